@@ -74,12 +74,61 @@ u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind
 
 namespace detail {
 
-void StoreWords(u32 address, const u32* words, u32 count) {
-    for (u32 i = 0; i < count; i++) St32(address + 4 * i, words[i]);
+// The routine's clock goes to the ARM9 for the access's wait states and comes
+// back with them.
+ColdLoaded ColdLoad8(u32 a, u64 clock) {
+    *recomp.timestamp = clock;
+    const u32 v = RecompRead8(a);
+    return {TakeClock(), v};
+}
+ColdLoaded ColdLoad16(u32 a, u64 clock) {
+    *recomp.timestamp = clock;
+    const u32 v = RecompRead16(a);
+    return {TakeClock(), v};
+}
+ColdLoaded ColdLoad32(u32 a, u64 clock) {
+    *recomp.timestamp = clock;
+    const u32 v = RecompRead32(a);
+    return {TakeClock(), v};
+}
+ClockState ColdStore8(u32 a, u32 v, u64 clock) {
+    *recomp.timestamp = clock;
+    RecompWrite8(a, v);
+    return TakeClock();
+}
+ClockState ColdStore16(u32 a, u32 v, u64 clock) {
+    *recomp.timestamp = clock;
+    RecompWrite16(a, v);
+    return TakeClock();
+}
+ClockState ColdStore32(u32 a, u32 v, u64 clock) {
+    *recomp.timestamp = clock;
+    RecompWrite32(a, v);
+    return TakeClock();
 }
 
-void LoadWords(u32 address, u32* words, u32 count) {
-    for (u32 i = 0; i < count; i++) words[i] = LdWord(address + 4 * i);
+ClockState StoreWords(u32 address, const u32* words, u32 count, u64 clock) {
+    *recomp.timestamp = clock;
+    const Arm9FastPages* pages = *recomp.fastPages;
+    for (u32 i = 0; i < count; i++) {
+        const u32 a = address + 4 * i;
+        if (const std::uintptr_t base = FastBase<true>(pages, a))
+            HostStore(base, a & ~3u, words[i]);
+        else
+            RecompWrite32(a, words[i]);
+    }
+    return TakeClock();
+}
+
+ClockState LoadWords(u32 address, u32* words, u32 count, u64 clock) {
+    *recomp.timestamp = clock;
+    const Arm9FastPages* pages = *recomp.fastPages;
+    for (u32 i = 0; i < count; i++) {
+        const u32 a = address + 4 * i;
+        const std::uintptr_t base = FastBase<false>(pages, a);
+        words[i] = base ? HostLoad<u32>(base, a & ~3u) : RecompRead32(a);
+    }
+    return TakeClock();
 }
 
 } // namespace detail

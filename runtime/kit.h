@@ -13,6 +13,15 @@
 #include "core/arm/alu.h"
 #include "runtime/recomp.h"
 
+// Forced inlining where the optimiser keeps the routine's copy in host
+// registers; an unoptimised build calls these instead, which keeps its game
+// library within what a program may link.
+#ifdef __OPTIMIZE__
+#define FEN_INLINE [[gnu::always_inline]] inline
+#else
+#define FEN_INLINE inline
+#endif
+
 namespace fen {
 
 using Tessarin::s16;
@@ -72,70 +81,125 @@ inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, Ca
                                                                 : ResolveReturn(site, f.self, callee, nth, kind);
 }
 
-// ---- cold calls ------------------------------------------------------------
-// The yield and the loads and stores that miss the fast pages (I/O, video
-// memory, watched pages) are ordinary calls, kept out of line and cold.
+// ---- the routine's state ----------------------------------------------------
+// A routine body works on its own copy of what the ARM9 holds while native code
+// runs: R0..R14, the four flags, the clock and its limit, the fast pages of the
+// current mode. The compiler keeps the copy in host registers; the ARM9's own
+// state is current only at the points where something else can see it: calls,
+// the yield, SWIs, PSR writes. RegsOut writes the copy back before such a point
+// and RegsIn takes it again after it. `r` points at the copy's registers, and
+// every kit operation that needs more of the routine's state takes `r`.
+//
+// The registers are kRegBlock words: R0..R14, then from kSyncedRegs what the
+// ARM9's registers held at the last copy. RegsOut stores only registers and
+// flags that differ from that; for one the body never writes the compiler sees
+// both as one value, and its loads and stores drop out. Unrolled, so that the
+// copy stays in host registers.
+constexpr u32 kSyncedRegs = 16, kRegBlock = 32;
+struct Block {
+    u32 regs[kRegBlock];
+    u64 clock; // the ARM9's timestamp
+    u64 limit; // its target; 0 while the IRQ line is up
+    const Tessarin::Arm9FastPages* pages;
+    // The flags, kept as what the last flag-setting operation saw, so that a
+    // condition right after a compare is one host compare and flags nothing
+    // reads are never worked out: `flagKind` says how N, Z, C and V follow
+    // from `fa` and `fb` (FlagKind).
+    u32 fa, fb;
+    u8 flagKind;
+    bool fc, fv;     // C and V of a Logic result
+    u32 syncedFlags; // NZCV (bits 31-28) at the last copy
+};
+// Sub: the flags of fa - fb (SUBS, CMP). Add: of fa + fb (ADDS, CMN). Logic:
+// N and Z of the result fa, C and V in fc and fv. Packed: NZCV in fa's bits
+// 31-28.
+enum FlagKind : u8 { kFlagsPacked, kFlagsSub, kFlagsAdd, kFlagsLogic };
 namespace detail {
-inline void ColdYield() { RecompYield(); }
-template <int Bits>
-inline u32 ColdRead(u32 a) {
-    if constexpr (Bits == 8)
-        return RecompRead8(a);
-    else if constexpr (Bits == 16)
-        return RecompRead16(a);
-    else
-        return RecompRead32(a);
+FEN_INLINE u32 FlagResult(const Block& b) {
+    return b.flagKind == kFlagsSub ? b.fa - b.fb : b.flagKind == kFlagsAdd ? b.fa + b.fb : b.fa;
 }
-template <int Bits>
-inline void ColdWrite(u32 a, u32 v) {
-    if constexpr (Bits == 8)
-        RecompWrite8(a, v);
-    else if constexpr (Bits == 16)
-        RecompWrite16(a, v);
-    else
-        RecompWrite32(a, v);
+FEN_INLINE bool FlagN(const Block& b) { return FlagResult(b) >> 31; }
+FEN_INLINE bool FlagZ(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return b.fa == b.fb;
+    case kFlagsAdd: return b.fa + b.fb == 0;
+    case kFlagsLogic: return b.fa == 0;
+    default: return b.fa >> 30 & 1;
+    }
+}
+FEN_INLINE bool FlagC(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return b.fa >= b.fb;
+    case kFlagsAdd: return b.fa + b.fb < b.fa;
+    case kFlagsLogic: return b.fc;
+    default: return b.fa >> 29 & 1;
+    }
+}
+FEN_INLINE bool FlagV(const Block& b) {
+    switch (b.flagKind) {
+    case kFlagsSub: return ((b.fa ^ b.fb) & (b.fa ^ (b.fa - b.fb))) >> 31;
+    case kFlagsAdd: return (~(b.fa ^ b.fb) & (b.fa ^ (b.fa + b.fb))) >> 31;
+    case kFlagsLogic: return b.fv;
+    default: return b.fa >> 28 & 1;
+    }
+}
+FEN_INLINE u32 PackFlags(const Block& b) {
+    return b.flagKind == kFlagsPacked
+               ? b.fa & 0xF0000000u
+               : u32(FlagN(b)) << 31 | u32(FlagZ(b)) << 30 | u32(FlagC(b)) << 29 | u32(FlagV(b)) << 28;
 }
 } // namespace detail
-
-// ---- the routine's registers ------------------------------------------------
-// A routine body works on its own copy of R0..R14 (`r`), so that the compiler
-// keeps guest registers in host registers; the ARM9's own registers are
-// current only at the points where something else can see them: calls, the
-// yield, SWIs, mode switches. RegsOut writes the copy back before such a point
-// and RegsIn takes the registers again after it. The loads and stores that
-// miss the fast pages need neither: they run no guest code and leave the
-// registers alone.
-//
-// The copy is kRegBlock words: the registers, then from kSyncedRegs what the
-// ARM9's registers held at the last copy. RegsOut stores only registers that
-// differ from that; for a register the body never writes the compiler sees
-// both as one value, and its loads and stores drop out. Unrolled, so that the
-// copy stays in host registers. Native code outside a body passes the ARM9's
-// own registers as `r`, and the copies do nothing.
-constexpr u32 kSyncedRegs = 16, kRegBlock = 32;
-#define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
 #ifdef FEN_CHECK_REGISTER_COPY
 // Checking builds: the ARM9's registers hold a pattern while a body runs, so
 // that whatever reads or writes them there instead of across RegsOut and
 // RegsIn fails its test; every register is then written back.
+inline bool BodyRunning() { return recomp.regs && (recomp.regs[0] & 0xFFFFFFF0u) == 0xDEAD0000u; }
 inline void PoisonRegs() {
     for (u32 i = 0; i < 15; i++) recomp.regs[i] = 0xDEAD0000u | i;
 }
-#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i];
-#else
-// A select rather than a branch: for a register the body never wrote the store
-// writes back the word it reads and drops out; one it wrote costs no branch.
-#define FEN_REG_OUT_(i) g[i] = r[kSyncedRegs + i] = r[i] != r[kSyncedRegs + i] ? r[i] : g[i];
 #endif
-[[gnu::always_inline]] inline void RegsOut(u32* r) {
-    u32* const g = recomp.regs;
-    if (r == g) return;
-    FEN_REGS_EACH_(FEN_REG_OUT_)
+// The copy `r` belongs to; never the ARM9's own registers.
+FEN_INLINE Block& Of(u32* r) {
+#ifdef FEN_CHECK_REGISTER_COPY
+    if (r == recomp.regs) __builtin_trap(); // native code outside a body has no copy
+#endif
+    return *reinterpret_cast<Block*>(r);
 }
+FEN_INLINE const Block& Of(const u32* r) { return Of(const_cast<u32*>(r)); }
+#define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
+#ifdef FEN_CHECK_REGISTER_COPY
+#define FEN_SYNC_OUT_(mine, synced, theirs) theirs = synced = mine;
+#else
+// A select rather than a branch: for a value the body never wrote the store
+// writes back the one it reads and drops out; one it wrote costs no branch.
+#define FEN_SYNC_OUT_(mine, synced, theirs) theirs = synced = mine != synced ? mine : theirs;
+#endif
+// Where the clock and the limit come from after anything that may have moved
+// them: a call, the yield, a data operation (wait states, a store that raises
+// the IRQ line or moves the target).
+struct ClockState {
+    u64 clock, limit;
+};
+inline ClockState TakeClock() { return {*recomp.timestamp, *recomp.irq ? 0 : *recomp.target}; }
+FEN_INLINE void RegsOut(u32* r) {
+    Block& b = Of(r);
+    u32* const g = recomp.regs;
+#define FEN_REG_OUT_(i) FEN_SYNC_OUT_(r[i], r[kSyncedRegs + i], g[i])
+    FEN_REGS_EACH_(FEN_REG_OUT_)
 #undef FEN_REG_OUT_
-[[gnu::always_inline]] inline void RegsIn(u32* r) {
+    const u32 flags = detail::PackFlags(b);
+    const bool flagsChanged = flags != b.syncedFlags;
+    recomp.N = flagsChanged ? flags >> 31 : recomp.N;
+    recomp.Z = flagsChanged ? flags >> 30 & 1 : recomp.Z;
+    recomp.C = flagsChanged ? flags >> 29 & 1 : recomp.C;
+    recomp.V = flagsChanged ? flags >> 28 & 1 : recomp.V;
+    b.syncedFlags = flags;
+    *recomp.timestamp = b.clock;
+}
+#undef FEN_SYNC_OUT_
+FEN_INLINE void RegsIn(u32* r) {
+    Block& b = Of(r);
     const u32* const g = recomp.regs;
-    if (r == g) return;
 #ifdef FEN_CHECK_REGISTER_COPY
     for (u32 i = 0; i < 15; i++)
         if ((g[i] & 0xFFFFFFF0u) == 0xDEAD0000u) __builtin_trap(); // a body's registers were not written back
@@ -143,26 +207,38 @@ inline void PoisonRegs() {
 #define FEN_REG_IN_(i) r[kSyncedRegs + i] = r[i] = g[i];
     FEN_REGS_EACH_(FEN_REG_IN_)
 #undef FEN_REG_IN_
+    b.flagKind = kFlagsPacked;
+    b.syncedFlags = b.fa = u32(recomp.N) << 31 | u32(recomp.Z) << 30 | u32(recomp.C) << 29 | u32(recomp.V) << 28;
+    const ClockState t = TakeClock();
+    b.clock = t.clock;
+    b.limit = t.limit;
+    b.pages = *recomp.fastPages;
 #ifdef FEN_CHECK_REGISTER_COPY
     PoisonRegs();
 #endif
 }
 
 // ---- time ----------------------------------------------------------------
+namespace detail {
+inline void ColdYield() { RecompYield(); }
+} // namespace detail
+// The routine's entry check, before its copy exists.
 inline void YieldCheck() {
     if (*recomp.timestamp >= *recomp.target || *recomp.irq) [[unlikely]]
         detail::ColdYield();
 }
 // Per block: adds the cost to the clock; true when the clock has reached the
 // target or the IRQ line is up (the caller yields: FEN_CYCLES).
-inline bool CyclesDue(u32 cost) {
+FEN_INLINE bool CyclesDue(u32* r, u32 cost) {
+    Block& b = Of(r);
+    b.clock += cost;
+    return b.clock >= b.limit;
+}
+// For native code outside a routine body, which has no copy.
+inline void Cycles(u32 cost) {
     const u64 clock = *recomp.timestamp + cost;
     *recomp.timestamp = clock;
-    return clock >= *recomp.target || *recomp.irq;
-}
-// For native code outside a routine body, whose registers are the ARM9's own.
-inline void Cycles(u32 cost) {
-    if (CyclesDue(cost)) [[unlikely]]
+    if (clock >= *recomp.target || *recomp.irq) [[unlikely]]
         detail::ColdYield();
 }
 
@@ -171,17 +247,17 @@ inline void Cycles(u32 cost) {
 // current mode may access it) is read and written here with host loads and
 // stores; everything else, and every page the runtime watches, takes the
 // ARM9's data operations (RecompRead32 ..), which also see the protection
-// unit's refusals, I/O, DMA starts and halts.
+// unit's refusals, I/O, DMA starts and halts. Those are cold calls, which
+// take the routine's clock and give it back with the new limit.
 namespace detail {
 // The page's host base (fast_pages.h) for a read (Write: a write), or 0.
 template <bool Write>
-inline std::uintptr_t FastBase(u32 a) {
-    const Tessarin::Arm9FastPages& pages = **recomp.fastPages;
+FEN_INLINE std::uintptr_t FastBase(const Tessarin::Arm9FastPages* pages, u32 a) {
     // Past the fast range: the last entry, always 0 (a compare and a move, no branch).
     const u32 page = a >> 12 < Tessarin::kFastDataPages ? a >> 12 : Tessarin::kFastDataPages;
-    // Volatile: a cold call may remap the page (a store to WRAMCNT, an
-    // interrupt handler's CP15 write).
-    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages.write : pages.read)[page]);
+    // Volatile: a data operation may remap the page (a store to WRAMCNT) and a
+    // CP15 write change what the protection unit allows.
+    return *static_cast<const volatile std::uintptr_t*>(&(Write ? pages->write : pages->read)[page]);
 }
 template <typename T>
 inline T HostLoad(std::uintptr_t base, u32 a) {
@@ -191,43 +267,119 @@ template <typename T>
 inline void HostStore(std::uintptr_t base, u32 a, T v) {
     *reinterpret_cast<volatile T*>(base + a) = v;
 }
+// The data operations with the routine's clock (runtime/callsite.cpp).
+struct ColdLoaded {
+    ClockState time;
+    u32 value;
+};
+[[gnu::cold]] ColdLoaded ColdLoad8(u32 a, u64 clock);
+[[gnu::cold]] ColdLoaded ColdLoad16(u32 a, u64 clock);
+[[gnu::cold]] ColdLoaded ColdLoad32(u32 a, u64 clock);
+[[gnu::cold]] ClockState ColdStore8(u32 a, u32 v, u64 clock);
+[[gnu::cold]] ClockState ColdStore16(u32 a, u32 v, u64 clock);
+[[gnu::cold]] ClockState ColdStore32(u32 a, u32 v, u64 clock);
+FEN_INLINE u32 Loaded(Block& b, ColdLoaded l) {
+    b.clock = l.time.clock;
+    b.limit = l.time.limit;
+    return l.value;
+}
+FEN_INLINE void Stored(Block& b, ClockState t) {
+    b.clock = t.clock;
+    b.limit = t.limit;
+}
 } // namespace detail
 
 using alu::Ror;
-inline u32 Ld8(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+FEN_INLINE u32 Ld8(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u8>(base, a);
-    return detail::ColdRead<8>(a);
+    return detail::Loaded(b, detail::ColdLoad8(a, b.clock));
 }
-inline u32 Ld16(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+FEN_INLINE u32 Ld16(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u16>(base, a & ~1u);
-    return detail::ColdRead<16>(a);
+    return detail::Loaded(b, detail::ColdLoad16(a, b.clock));
 }
 // The aligned word at a & ~3 (LDM, POP).
-inline u32 LdWord(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(a)) [[likely]]
+FEN_INLINE u32 LdWord(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
         return detail::HostLoad<u32>(base, a & ~3u);
-    return detail::ColdRead<32>(a);
+    return detail::Loaded(b, detail::ColdLoad32(a, b.clock));
+}
+inline u32 LdS8(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(r, a)))); }
+inline u32 LdS16(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(r, a)))); }
+// An unaligned LDR rotates the aligned word; it is rare, and takes the data
+// operations, so that the common one is a plain host load.
+FEN_INLINE u32 Ld32(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
+        return detail::HostLoad<u32>(base, a);
+    return Ror(detail::Loaded(b, detail::ColdLoad32(a, b.clock)), (a & 3) * 8);
+}
+FEN_INLINE void St8(u32* r, u32 a, u32 v) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
+        return detail::HostStore(base, a, static_cast<u8>(v));
+    detail::Stored(b, detail::ColdStore8(a, v, b.clock));
+}
+FEN_INLINE void St16(u32* r, u32 a, u32 v) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
+        return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
+    detail::Stored(b, detail::ColdStore16(a, v, b.clock));
+}
+FEN_INLINE void St32(u32* r, u32 a, u32 v) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
+        return detail::HostStore(base, a & ~3u, v);
+    detail::Stored(b, detail::ColdStore32(a, v, b.clock));
+}
+
+// The same for native code outside a routine body (hooks, test doubles, test
+// set-up), which has no copy: the ARM9's own clock and current fast pages.
+namespace detail {
+inline const Tessarin::Arm9FastPages* OutsidePages() {
+#ifdef FEN_CHECK_REGISTER_COPY
+    if (BodyRunning()) __builtin_trap(); // a body's memory access without its copy
+#endif
+    return *recomp.fastPages;
+}
+} // namespace detail
+inline u32 Ld8(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
+        return detail::HostLoad<u8>(base, a);
+    return RecompRead8(a);
+}
+inline u32 Ld16(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
+        return detail::HostLoad<u16>(base, a & ~1u);
+    return RecompRead16(a);
+}
+inline u32 LdWord(u32 a) {
+    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
+        return detail::HostLoad<u32>(base, a & ~3u);
+    return RecompRead32(a);
 }
 inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(a)))); }
 inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(a)))); }
-// An unaligned LDR rotates the aligned word.
 inline u32 Ld32(u32 a) { return Ror(LdWord(a), (a & 3) * 8); }
 inline void St8(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
         return detail::HostStore(base, a, static_cast<u8>(v));
-    detail::ColdWrite<8>(a, v);
+    RecompWrite8(a, v);
 }
 inline void St16(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
         return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
-    detail::ColdWrite<16>(a, v);
+    RecompWrite16(a, v);
 }
 inline void St32(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(a)) [[likely]]
+    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
         return detail::HostStore(base, a & ~3u, v);
-    detail::ColdWrite<32>(a, v);
+    RecompWrite32(a, v);
 }
 
 // The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
@@ -240,17 +392,18 @@ u32* UserSpLr();
 // check for the whole run, and a run that leaves its page or misses the fast
 // pages takes the data operations word by word.
 namespace detail {
-void StoreWords(u32 address, const u32* words, u32 count);
-void LoadWords(u32 address, u32* words, u32 count);
+[[gnu::cold]] ClockState StoreWords(u32 address, const u32* words, u32 count, u64 clock);
+[[gnu::cold]] ClockState LoadWords(u32 address, u32* words, u32 count, u64 clock);
 // The host base of `count` words from the aligned `first` when all lie on one
 // fast page, else 0.
 template <bool Write>
-inline std::uintptr_t RunBase(u32 first, u32 count) {
-    const std::uintptr_t base = FastBase<Write>(first);
+FEN_INLINE std::uintptr_t RunBase(const Tessarin::Arm9FastPages* pages, u32 first, u32 count) {
+    const std::uintptr_t base = FastBase<Write>(pages, first);
     return (first & 0xFFF) + 4 * count <= 0x1000 ? base : 0;
 }
 } // namespace detail
-[[gnu::always_inline]] inline void Push(u32* r, u32 mask) {
+FEN_INLINE void Push(u32* r, u32 mask) {
+    Block& b = Of(r);
     mask &= 0x7FFF;
     const u32 count = static_cast<u32>(__builtin_popcount(mask));
     if (!count) return;
@@ -263,20 +416,21 @@ inline std::uintptr_t RunBase(u32 first, u32 count) {
 #undef FEN_PUSH_REG_
     r[SP] = address;
     const u32 first = address & ~3u;
-    if (const std::uintptr_t base = detail::RunBase<true>(first, count)) [[likely]]
+    if (const std::uintptr_t base = detail::RunBase<true>(b.pages, first, count)) [[likely]]
         std::memcpy(reinterpret_cast<void*>(base + first), words, 4 * count);
     else
-        detail::StoreWords(address, words, count);
+        detail::Stored(b, detail::StoreWords(address, words, count, b.clock));
 }
-[[gnu::always_inline]] inline u32 Pop(u32* r, u32 mask) {
+FEN_INLINE u32 Pop(u32* r, u32 mask) {
+    Block& b = Of(r);
     const u32 count = static_cast<u32>(__builtin_popcount(mask & 0xFFFF));
     const u32 address = r[SP];
     u32 words[16];
     const u32 first = address & ~3u;
-    if (const std::uintptr_t base = detail::RunBase<false>(first, count)) [[likely]]
+    if (const std::uintptr_t base = detail::RunBase<false>(b.pages, first, count)) [[likely]]
         std::memcpy(words, reinterpret_cast<const void*>(base + first), 4 * count);
     else
-        detail::LoadWords(address, words, count);
+        detail::Stored(b, detail::LoadWords(address, words, count, b.clock));
     u32 n = 0;
 #define FEN_POP_REG_(i) \
     if ((mask >> (i)) & 1) (i) == SP ? n++ : (r[i] = words[n++]);
@@ -294,8 +448,8 @@ concept StackWord = std::is_integral_v<T> && sizeof(T) <= 4 && !std::same_as<T, 
 // The i-th stack argument the caller placed, relative to the SP the routine
 // was entered with.
 template <StackWord T = u32>
-inline T InArg(const Frame& f, u32 i) {
-    return static_cast<T>(Ld32(f.entrySp + 4 * i));
+inline T InArg(u32* r, const Frame& f, u32 i) {
+    return static_cast<T>(Ld32(r, f.entrySp + 4 * i));
 }
 // The i-th stack argument at the current SP: what a callee finds on entry
 // (hooks and test doubles, which have no frame), or what a caller has written.
@@ -304,39 +458,91 @@ inline T StackArg(u32 i) {
     return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i));
 }
 // Writes the i-th outgoing stack argument at the current SP.
-inline void OutArg(const u32* r, u32 i, u32 v) { St32(r[SP] + 4 * i, v); }
+inline void OutArg(u32* r, u32 i, u32 v) { St32(r, r[SP] + 4 * i, v); }
 
 // ---- flags ---------------------------------------------------------------
 // The arithmetic is the interpreter's (core/arm/alu.h); these keep the flags
-// in the four words.
-inline void SetNZ(u32 v) {
-    recomp.N = v >> 31;
-    recomp.Z = v == 0;
+// in the routine's copy.
+namespace detail {
+FEN_INLINE void SetLogic(Block& b, u32 value, bool c, bool v) {
+    b.flagKind = kFlagsLogic;
+    b.fa = value;
+    b.fc = c;
+    b.fv = v;
 }
-inline u32 SetNZCV(alu::Sum s) {
-    SetNZ(s.value);
-    recomp.C = s.c;
-    recomp.V = s.v;
+FEN_INLINE void SetPacked(Block& b, u32 nzcv) {
+    b.flagKind = kFlagsPacked;
+    b.fa = nzcv;
+}
+} // namespace detail
+// N and Z of v; C and V stay.
+FEN_INLINE void SetNZ(u32* r, u32 v) {
+    Block& b = Of(r);
+    detail::SetLogic(b, v, detail::FlagC(b), detail::FlagV(b));
+}
+FEN_INLINE u32 SetNZCV(u32* r, alu::Sum s) {
+    detail::SetLogic(Of(r), s.value, s.c, s.v);
     return s.value;
 }
-inline u32 Adds(u32 a, u32 b) { return SetNZCV(alu::Add(a, b)); }
-inline u32 Subs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b)); } // also CMP
-inline u32 Adcs(u32 a, u32 b) { return SetNZCV(alu::Add(a, b, recomp.C)); }
-inline u32 Sbcs(u32 a, u32 b) { return SetNZCV(alu::Sub(a, b, recomp.C)); }
-inline bool EQ() { return recomp.Z; }
-inline bool NE() { return !recomp.Z; }
-inline bool CS() { return recomp.C; }
-inline bool CC() { return !recomp.C; }
-inline bool MI() { return recomp.N; }
-inline bool PL() { return !recomp.N; }
-inline bool VS() { return recomp.V; }
-inline bool VC() { return !recomp.V; }
-inline bool HI() { return recomp.C && !recomp.Z; }
-inline bool LS() { return !recomp.C || recomp.Z; }
-inline bool GE() { return recomp.N == recomp.V; }
-inline bool LT() { return recomp.N != recomp.V; }
-inline bool GT() { return !recomp.Z && recomp.N == recomp.V; }
-inline bool LE() { return recomp.Z || recomp.N != recomp.V; }
+FEN_INLINE u32 Adds(u32* r, u32 a, u32 b) {
+    Block& k = Of(r);
+    k.flagKind = kFlagsAdd, k.fa = a, k.fb = b;
+    return a + b;
+}
+// Also CMP.
+FEN_INLINE u32 Subs(u32* r, u32 a, u32 b) {
+    Block& k = Of(r);
+    k.flagKind = kFlagsSub, k.fa = a, k.fb = b;
+    return a - b;
+}
+inline u32 Adcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Add(a, b, detail::FlagC(Of(r)))); }
+inline u32 Sbcs(u32* r, u32 a, u32 b) { return SetNZCV(r, alu::Sub(a, b, detail::FlagC(Of(r)))); }
+// The flags as NZCV in bits 31-28, and written as such or one at a time (a
+// routine that repairs the flags before MSR).
+constexpr u32 kFlagN = 31, kFlagZ = 30, kFlagC = 29, kFlagV = 28;
+FEN_INLINE u32 Flags(const u32* r) { return detail::PackFlags(Of(r)); }
+FEN_INLINE void SetFlags(u32* r, u32 nzcv) { detail::SetPacked(Of(r), nzcv & 0xF0000000u); }
+FEN_INLINE void SetFlag(u32* r, u32 bit, bool on) { SetFlags(r, (Flags(r) & ~(1u << bit)) | u32(on) << bit); }
+// The conditions. After a compare, the signed and unsigned ones are the host's
+// own compares of its operands.
+FEN_INLINE bool EQ(const u32* r) { return detail::FlagZ(Of(r)); }
+FEN_INLINE bool NE(const u32* r) { return !EQ(r); }
+FEN_INLINE bool CS(const u32* r) { return detail::FlagC(Of(r)); }
+FEN_INLINE bool CC(const u32* r) { return !CS(r); }
+FEN_INLINE bool MI(const u32* r) { return detail::FlagN(Of(r)); }
+FEN_INLINE bool PL(const u32* r) { return !MI(r); }
+FEN_INLINE bool VS(const u32* r) { return detail::FlagV(Of(r)); }
+FEN_INLINE bool VC(const u32* r) { return !VS(r); }
+FEN_INLINE bool HI(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? b.fa > b.fb : detail::FlagC(b) && !detail::FlagZ(b);
+}
+FEN_INLINE bool LS(const u32* r) { return !HI(r); }
+FEN_INLINE bool GE(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) >= static_cast<s32>(b.fb)
+                                   : detail::FlagN(b) == detail::FlagV(b);
+}
+FEN_INLINE bool LT(const u32* r) { return !GE(r); }
+FEN_INLINE bool GT(const u32* r) {
+    const Block& b = Of(r);
+    return b.flagKind == kFlagsSub ? static_cast<s32>(b.fa) > static_cast<s32>(b.fb)
+                                   : !detail::FlagZ(b) && detail::FlagN(b) == detail::FlagV(b);
+}
+FEN_INLINE bool LE(const u32* r) { return !GT(r); }
+// MRS and MSR. The CPSR's flags are the copy's; a write goes through the ARM9
+// (it may switch mode or unmask an interrupt), so the copy is written back and
+// taken again around it.
+inline u32 ReadPsr(const u32* r, u32 spsr) {
+    const u32 psr = RecompReadPsr(spsr);
+    if (spsr) return psr;
+    return (psr & 0x0FFFFFFFu) | detail::PackFlags(Of(r));
+}
+FEN_INLINE void WritePsr(u32* r, u32 spsr, u32 fields, u32 value) {
+    RegsOut(r);
+    RecompWritePsr(spsr, fields, value);
+    RegsIn(r);
+}
 
 // ---- ARM-exact arithmetic (never host shifts or division on guest values) --
 // Register-specified shifts use the bottom byte of the count, as the ARM does;
@@ -345,26 +551,26 @@ inline u32 Lsl(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSL>(v, n); }
 inline u32 Lsr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_LSR>(v, n); }
 inline u32 Asr(u32 v, u32 n) { return alu::ShiftValue<alu::Shift_ASR>(v, n); }
 // RRX: C enters at the top.
-inline u32 Rrx(u32 v) { return recomp.C << 31 | v >> 1; }
+inline u32 Rrx(const u32* r, u32 v) { return u32(CS(r)) << 31 | v >> 1; }
 // Flag-setting forms write N and Z, and C (with the shifter carry) unless the
 // count is 0.
 template <int Kind>
-inline u32 ShiftWithFlags(u32 v, u32 n) {
+inline u32 ShiftWithFlags(u32* r, u32 v, u32 n) {
     n &= 0xFF;
-    u32 carry = recomp.C;
+    Block& b = Of(r);
+    u32 carry = detail::FlagC(b);
     const u32 res = alu::ShiftReg<Kind>(v, n, carry);
-    if (n) recomp.C = recomp.shifterCarry = carry != 0;
-    SetNZ(res);
+    detail::SetLogic(b, res, carry != 0, detail::FlagV(b)); // a count of 0 leaves C
     return res;
 }
-inline u32 Lsls(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSL>(v, n); }
-inline u32 Lsrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSR>(v, n); }
-inline u32 Asrs(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(v, n); }
-inline u32 Rors(u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(v, n); }
-inline u32 Rrxs(u32 v) {
-    const u32 res = Rrx(v);
-    recomp.C = recomp.shifterCarry = (v & 1) != 0;
-    SetNZ(res);
+inline u32 Lsls(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSL>(r, v, n); }
+inline u32 Lsrs(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_LSR>(r, v, n); }
+inline u32 Asrs(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ASR>(r, v, n); }
+inline u32 Rors(u32* r, u32 v, u32 n) { return ShiftWithFlags<alu::Shift_ROR>(r, v, n); }
+inline u32 Rrxs(u32* r, u32 v) {
+    const u32 res = Rrx(r, v);
+    Block& b = Of(r);
+    detail::SetLogic(b, res, (v & 1) != 0, detail::FlagV(b));
     return res;
 }
 inline u32 Clz(u32 v) { return alu::Clz(v); }
@@ -465,10 +671,10 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         }                                                                                                       \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
         fen::YieldCheck();                                                                                      \
-        Tessarin::u32 fenRegs[fen::kRegBlock];                                                                  \
-        fen::RegsIn(fenRegs);                                                                                   \
-        name##_body(f, fenRegs);                                                                                \
-        fen::RegsOut(fenRegs);                                                                                  \
+        fen::Block fenBlock;                                                                                    \
+        fen::RegsIn(fenBlock.regs);                                                                             \
+        name##_body(f, fenBlock.regs);                                                                          \
+        fen::RegsOut(fenBlock.regs);                                                                            \
     }                                                                                                           \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
@@ -488,10 +694,10 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
             return RecompCallAddress(name##_routine.address);                                    \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
         fen::YieldCheck();                                                                       \
-        Tessarin::u32 fenRegs[fen::kRegBlock];                                                   \
-        fen::RegsIn(fenRegs);                                                                    \
-        name##_body(f, fenRegs);                                                                 \
-        fen::RegsOut(fenRegs);                                                                   \
+        fen::Block fenBlock;                                                                     \
+        fen::RegsIn(fenBlock.regs);                                                              \
+        name##_body(f, fenBlock.regs);                                                           \
+        fen::RegsOut(fenBlock.regs);                                                             \
     }                                                                                            \
     static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
@@ -501,7 +707,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // Basic-block cost: add the block's ARM cycles, then the yield check.
 #define FEN_CYCLES(n)                             \
     do {                                          \
-        if (fen::CyclesDue(n)) [[unlikely]]       \
+        if (fen::CyclesDue(r, n)) [[unlikely]]    \
             FEN_SYNCED(fen::detail::ColdYield()); \
     } while (0)
 

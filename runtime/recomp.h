@@ -56,11 +56,9 @@ struct RecompState {
     // which the kit's loads and stores try before the data operations.
     const Tessarin::Arm9FastPages* const* fastPages = &recompNoFastPages;
     Tessarin::u32* regs; // R0..R15 of the ARM9
-    // Live condition flags while native code runs. Not u32: a store to a
-    // guest register through `regs` cannot then overwrite them, so that
-    // translated code keeps them in host registers.
+    // The condition flags while native code runs (a routine body keeps its
+    // own and writes them here at its sync points).
     bool N, Z, C, V;
-    bool shifterCarry;           // written with C by flag-setting shifts, never read
     Tessarin::u32 nextPc;        // where control left the last native function (bit 0: Thumb)
     Tessarin::u64* timestamp;    // the console's ARM9 timestamp
     Tessarin::u64* target;       // the console's ARM9 target

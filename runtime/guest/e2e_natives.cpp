@@ -51,27 +51,27 @@ FEN_FUNC(kernel_main) {
     do {
         FEN_CYCLES(7);
         FEN_CALL(yield);
-        r[0] = fen::Ld32(kGuest_km_pool_tcbs);
-        r[1] = fen::Ld32(r[0] + kTcbSize + kTcbDone);
-        r[2] = fen::Ld32(r[0] + 2 * kTcbSize + kTcbDone);
+        r[0] = fen::Ld32(r, kGuest_km_pool_tcbs);
+        r[1] = fen::Ld32(r, r[0] + kTcbSize + kTcbDone);
+        r[2] = fen::Ld32(r, r[0] + 2 * kTcbSize + kTcbDone);
         r[1] = r[1] & r[2];
-        fen::Subs(r[1], 1);
-    } while (fen::NE());
+        fen::Subs(r, r[1], 1);
+    } while (fen::NE(r));
     FEN_CYCLES(6);
     FEN_CALL(catcher);
-    r[0] = fen::Ld32(kGuest_km_pool_boot);
+    r[0] = fen::Ld32(r, kGuest_km_pool_boot);
     r[1] = 1;
-    fen::St32(r[0], r[1]);
-    r[12] = fen::Ld32(kGuest_km_pool_entry);
+    fen::St32(r, r[0], r[1]);
+    r[12] = fen::Ld32(r, kGuest_km_pool_entry);
     FEN_JUMP(r[12]);
 }
 
 // Raise the trigger interrupt; it is taken before the return, as on the ARM9.
 FEN_FUNC(yield) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kGuest_yield_pool);
+    r[0] = fen::Ld32(r, kGuest_yield_pool);
     r[1] = 1;
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0], r[1]);
     FEN_CYCLES(1);
     FEN_RETURN_LR();
 }
@@ -80,15 +80,15 @@ FEN_FUNC(yield) {
 FEN_FUNC(irq_handler) {
     FEN_CYCLES(11);
     fen::Push(r, 1u << 14);
-    r[3] = fen::Ld32(kGuest_irqh_pool_io);
+    r[3] = fen::Ld32(r, kGuest_irqh_pool_io);
     r[2] = 1;
-    fen::St32(r[3] + 0x214, r[2]);
-    r[0] = fen::Ld32(kGuest_irqh_pool_count);
-    r[1] = fen::Ld32(r[0]);
+    fen::St32(r, r[3] + 0x214, r[2]);
+    r[0] = fen::Ld32(r, kGuest_irqh_pool_count);
+    r[1] = fen::Ld32(r, r[0]);
     r[1] = r[1] + 1;
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0], r[1]);
     r[0] = r[SP] + 4;
-    r[12] = fen::Ld32(kGuest_irqh_pool_switch);
+    r[12] = fen::Ld32(r, kGuest_irqh_pool_switch);
     FEN_CALL_ADDRESS(r[12]);
     FEN_POP_RETURN(0);
 }
@@ -96,13 +96,13 @@ FEN_FUNC(irq_handler) {
 // Marks the current thread done and never returns: it yields for ever.
 FEN_FUNC(thread_exit) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld32(kGuest_te_pool_index);
-    r[0] = fen::Ld32(r[0]);
-    r[1] = fen::Ld32(kGuest_te_pool_tcbs);
+    r[0] = fen::Ld32(r, kGuest_te_pool_index);
+    r[0] = fen::Ld32(r, r[0]);
+    r[1] = fen::Ld32(r, kGuest_te_pool_tcbs);
     r[2] = kTcbSize;
     r[1] = r[0] * r[2] + r[1];
     r[2] = 1;
-    fen::St32(r[1] + kTcbDone, r[2]);
+    fen::St32(r, r[1] + kTcbDone, r[2]);
     for (;;) {
         FEN_CYCLES(4);
         FEN_CALL(yield);
@@ -117,12 +117,12 @@ FEN_FUNC(thread_a) {
         FEN_CYCLES(9);
         r[0] = r[4];
         FEN_CALL(work_step);
-        r[1] = fen::Ld32(kGuest_ta_pool);
-        fen::St32(r[1] + r[4] * 4, r[0]);
+        r[1] = fen::Ld32(r, kGuest_ta_pool);
+        fen::St32(r, r[1] + r[4] * 4, r[0]);
         r[4] = r[4] + 1;
         FEN_CALL(yield);
-        fen::Subs(r[4], 6);
-    } while (fen::LT());
+        fen::Subs(r, r[4], 6);
+    } while (fen::LT(r));
     FEN_CYCLES(2);
     fen::Pop(r, 1u << 4 | 1u << 14);
     FEN_TAIL(thread_exit);
@@ -137,12 +137,12 @@ FEN_FUNC(thread_b) {
         r[0] = r[4] + 10;
         FEN_CALL(work_step);
         FEN_CALL(thumb_mix);
-        r[1] = fen::Ld32(kGuest_tb_pool);
-        fen::St32(r[1] + r[4] * 4, r[0]);
+        r[1] = fen::Ld32(r, kGuest_tb_pool);
+        fen::St32(r, r[1] + r[4] * 4, r[0]);
         FEN_CALL(yield);
         r[4] = r[4] + 1;
-        fen::Subs(r[4], 5);
-    } while (fen::LT());
+        fen::Subs(r, r[4], 5);
+    } while (fen::LT(r));
     FEN_CYCLES(2);
     fen::Pop(r, 1u << 4 | 1u << 5 | 1u << 14);
     FEN_TAIL(thread_exit);
@@ -154,7 +154,7 @@ FEN_FUNC(work_step) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = r[0];
     r[0] = r[4] & 3;
-    const fen::u32 target = fen::Ld32(kGuest_ws_table + r[0] * 4);
+    const fen::u32 target = fen::Ld32(r, kGuest_ws_table + r[0] * 4);
     switch (target) {
     case kGuest_ws_case0:
         FEN_CYCLES(2);
@@ -166,9 +166,9 @@ FEN_FUNC(work_step) {
         break;
     case kGuest_ws_case2:
         FEN_CYCLES(7);
-        r[1] = fen::Ld32(kGuest_ws_pool_fns);
+        r[1] = fen::Ld32(r, kGuest_ws_pool_fns);
         r[2] = r[4] & 4;
-        r[12] = fen::Ld32(r[1] + r[2]);
+        r[12] = fen::Ld32(r, r[1] + r[2]);
         r[0] = r[4];
         FEN_CALL_ADDRESS(r[12]);
         r[5] = r[0];
@@ -200,9 +200,9 @@ FEN_FUNC(square) {
 
 FEN_FUNC(thumb_mix) {
     FEN_CYCLES(4);
-    r[1] = fen::Lsls(r[0], 1);
-    r[0] = fen::Adds(r[0], r[1]);
-    r[0] = fen::Adds(r[0], 1);
+    r[1] = fen::Lsls(r, r[0], 1);
+    r[0] = fen::Adds(r, r[0], r[1]);
+    r[0] = fen::Adds(r, r[0], 1);
     FEN_RETURN_LR();
 }
 
@@ -210,15 +210,15 @@ FEN_FUNC(thumb_mix) {
 FEN_FUNC(catcher) {
     FEN_CYCLES(7);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kGuest_ca_pool_buf);
+    r[4] = fen::Ld32(r, kGuest_ca_pool_buf);
     r[0] = kGuest_catch_resume;
-    fen::St32(r[4], r[0]);
-    fen::St32(r[4] + 4, r[SP]);
-    r[12] = fen::Ld32(kGuest_ca_pool_middle);
+    fen::St32(r, r[4], r[0]);
+    fen::St32(r, r[4] + 4, r[SP]);
+    r[12] = fen::Ld32(r, kGuest_ca_pool_middle);
     FEN_CALL_ADDRESS(r[12]);
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(kGuest_ca_pool_result);
-    fen::St32(r[1], r[0]);
+    r[1] = fen::Ld32(r, kGuest_ca_pool_result);
+    fen::St32(r, r[1], r[0]);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -234,9 +234,9 @@ FEN_FUNC(f2) {
 // longjmp: BX R2 leaves for the recorded resume point with the recorded SP.
 FEN_FUNC(thrower) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kGuest_th_pool);
-    r[SP] = fen::Ld32(r[1] + 4);
-    r[2] = fen::Ld32(r[1]);
+    r[1] = fen::Ld32(r, kGuest_th_pool);
+    r[SP] = fen::Ld32(r, r[1] + 4);
+    r[2] = fen::Ld32(r, r[1]);
     r[0] = 0x42;
     FEN_RETURN(r[2]);
 }
@@ -246,13 +246,13 @@ FEN_FUNC(sum_words) {
     r[2] = 0;
     do {
         FEN_CYCLES(5);
-        r[1] = fen::Subs(r[1], 1);
-        if (fen::GE()) {
-            r[3] = fen::Ld32(r[0]);
+        r[1] = fen::Subs(r, r[1], 1);
+        if (fen::GE(r)) {
+            r[3] = fen::Ld32(r, r[0]);
             r[0] = r[0] + 4;
             r[2] = r[2] + r[3];
         }
-    } while (fen::GT());
+    } while (fen::GT(r));
     FEN_CYCLES(2);
     r[0] = r[2];
     FEN_RETURN_LR();
@@ -260,15 +260,15 @@ FEN_FUNC(sum_words) {
 
 FEN_FUNC(mix_loop) {
     FEN_CYCLES(1);
-    r[2] = fen::Ld32(kGuest_ml_pool);
+    r[2] = fen::Ld32(r, kGuest_ml_pool);
     do {
         FEN_CYCLES(7);
         r[3] = r[0] * r[2];
         r[0] = r[3] + 0x3000;
         r[0] = r[0] + 0x39;
         r[0] = r[0] ^ (r[0] >> 7);
-        r[1] = fen::Subs(r[1], 1);
-    } while (fen::NE());
+        r[1] = fen::Subs(r, r[1], 1);
+    } while (fen::NE(r));
     FEN_CYCLES(2);
     FEN_RETURN_LR();
 }
@@ -285,89 +285,89 @@ FEN_FUNC(kit_patterns) {
         r[1] = r[0] * r[0];
         fen::OutArg(r, r[4], r[1]);
         r[4] = r[4] + 1;
-        fen::Subs(r[4], 7);
-    } while (fen::LT());
+        fen::Subs(r, r[4], 7);
+    } while (fen::LT(r));
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(kGuest_kp_pool_results);
+    r[5] = fen::Ld32(r, kGuest_kp_pool_results);
     FEN_CALL(last_arg);
-    fen::St32(r[5], r[0]);
+    fen::St32(r, r[5], r[0]);
     r[0] = 10;
     r[1] = 3;
     r[2] = 5;
-    r[3] = fen::Ld32(kGuest_kp_pool_odd);
+    r[3] = fen::Ld32(r, kGuest_kp_pool_odd);
     FEN_CALL(sum_va);
     FEN_CYCLES(10);
-    fen::St32(r[5] + 4, r[0]);
+    fen::St32(r, r[5] + 4, r[0]);
     r[SP] += 28;
     r[6] = 0;
     r[0] = 5, r[1] = 1, r[2] = 7, r[3] = 1;
     FEN_CALL_NTH(cmp_pair, 1); // the answer comes back in C and Z
     FEN_CYCLES(6);
-    r[6] = r[6] + r[6] + recomp.C;
-    if (fen::EQ()) r[6] += 0x100;
+    r[6] = r[6] + r[6] + fen::CS(r);
+    if (fen::EQ(r)) r[6] += 0x100;
     r[7] = r[1] + r[2];
     r[7] = r[7] + r[3];
     r[0] = 9, r[1] = 9;
     FEN_CALL(cmp_words);
     FEN_CYCLES(8);
-    r[6] = r[6] + r[6] + recomp.C;
-    if (fen::EQ()) r[6] += 0x200;
-    if (fen::MI()) r[6] += 0x400;
+    r[6] = r[6] + r[6] + fen::CS(r);
+    if (fen::EQ(r)) r[6] += 0x200;
+    if (fen::MI(r)) r[6] += 0x400;
     r[0] = 2, r[2] = 2, r[1] = 3, r[3] = 1;
     FEN_CALL_NTH(cmp_pair, 2);
     FEN_CYCLES(7);
-    r[6] = r[6] + r[6] + recomp.C;
-    if (fen::HI()) r[6] += 0x800;
-    fen::St32(r[5] + 8, r[6]);
-    fen::St32(r[5] + 12, r[7]);
-    r[0] = fen::Ld32(kGuest_kp_pool_odd);
+    r[6] = r[6] + r[6] + fen::CS(r);
+    if (fen::HI(r)) r[6] += 0x800;
+    fen::St32(r, r[5] + 8, r[6]);
+    fen::St32(r, r[5] + 12, r[7]);
+    r[0] = fen::Ld32(r, kGuest_kp_pool_odd);
     r[1] = ~0x0Fu;
     FEN_CALL(mul_shift);
     FEN_CYCLES(4);
-    fen::St32(r[5] + 16, r[0]);
-    fen::St32(r[5] + 20, r[1]);
+    fen::St32(r, r[5] + 16, r[0]);
+    fen::St32(r, r[5] + 20, r[1]);
     r[0] = 150;
     FEN_CALL(thumb_clamp);
     FEN_CYCLES(5);
-    fen::St32(r[5] + 24, r[0]);
-    r[12] = fen::Ld32(kGuest_kp_pool_mid);
+    fen::St32(r, r[5] + 24, r[0]);
+    r[12] = fen::Ld32(r, kGuest_kp_pool_mid);
     r[0] = 300;
     r[1] = 200;
     FEN_CALL_ADDRESS_NTH(r[12], 1);
     FEN_CYCLES(3);
-    fen::St32(r[5] + 28, r[0]);
-    r[12] = fen::Ld32(kGuest_kp_pool_code);
+    fen::St32(r, r[5] + 28, r[0]);
+    r[12] = fen::Ld32(r, kGuest_kp_pool_code);
     FEN_CALL_ADDRESS_NTH(r[12], 2);
     FEN_CYCLES(2);
-    fen::St32(r[5] + 32, r[0]);
+    fen::St32(r, r[5] + 32, r[0]);
     FEN_CALL(pool_reader);
     FEN_CYCLES(5);
-    fen::St32(r[5] + 36, r[0]);
+    fen::St32(r, r[5] + 36, r[0]);
     r[0] = 130;
     FEN_CALL(clamp_veneer);
     FEN_CYCLES(3);
-    fen::St32(r[5] + 40, r[0]);
+    fen::St32(r, r[5] + 40, r[0]);
     r[0] = 40, r[1] = 50, r[2] = 20;
     FEN_CALL(clamp_add);
     FEN_CYCLES(3);
-    fen::St32(r[5] + 44, r[0]);
+    fen::St32(r, r[5] + 44, r[0]);
     r[4] = 0;
     do {
         FEN_CYCLES(7);
         r[0] = r[4];
         FEN_CALL(classify);
         r[1] = r[5] + 48;
-        fen::St32(r[1] + fen::Lsl(r[4], 2), r[0]);
+        fen::St32(r, r[1] + fen::Lsl(r[4], 2), r[0]);
         r[4] = r[4] + 1;
-        fen::Subs(r[4], 4);
-    } while (fen::LT());
+        fen::Subs(r, r[4], 4);
+    } while (fen::LT(r));
     FEN_CYCLES(2);
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6 | 1u << 7);
 }
 
 FEN_FUNC(last_arg) {
     FEN_CYCLES(4);
-    r[0] = fen::InArg(f, 6);
+    r[0] = fen::InArg(r, f, 6);
     FEN_RETURN_LR();
 }
 
@@ -377,18 +377,18 @@ FEN_FUNC(sum_va) {
     FEN_CYCLES(6);
     fen::Push(r, 0xF);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(r[SP] + 8);
+    r[4] = fen::Ld32(r, r[SP] + 8);
     r[1] = r[SP] + 12;
     r[0] = 0;
     do {
         FEN_CYCLES(5);
-        r[4] = fen::Subs(r[4], 1);
-        if (fen::GE()) {
-            r[2] = fen::Ld32(r[1]);
+        r[4] = fen::Subs(r, r[4], 1);
+        if (fen::GE(r)) {
+            r[2] = fen::Ld32(r, r[1]);
             r[1] = r[1] + 4;
             r[0] = r[2] ^ fen::Ror(r[0], 27);
         }
-    } while (fen::GT());
+    } while (fen::GT(r));
     FEN_CYCLES(4);
     fen::Pop(r, 1u << 4 | 1u << 14);
     r[SP] += 16;
@@ -398,8 +398,8 @@ FEN_FUNC(sum_va) {
 // Answers in C and Z; r0-r3 stay as they are.
 FEN_FUNC(cmp_pair) {
     FEN_CYCLES(5);
-    fen::Subs(r[1], r[3]);
-    if (fen::EQ()) fen::Subs(r[0], r[2]);
+    fen::Subs(r, r[1], r[3]);
+    if (fen::EQ(r)) fen::Subs(r, r[0], r[2]);
     FEN_RETURN_LR();
 }
 
@@ -416,10 +416,10 @@ FEN_FUNC(thumb_clamp) {
     FEN_CYCLES(4);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[1] = 100;
-    fen::SetNZ(r[1]);
+    fen::SetNZ(r, r[1]);
     FEN_CALL(clamp_mid);
     FEN_CYCLES(4);
-    r[0] = fen::Adds(r[0], 1);
+    r[0] = fen::Adds(r, r[0], 1);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -428,8 +428,8 @@ FEN_FUNC(clamp_add) {
     FEN_CYCLES(8);
     r[0] = r[0] + r[2];
     fen::Push(r, 1u << 4 | 1u << 14);
-    fen::Subs(r[0], r[1]);
-    if (fen::GT()) r[0] = r[1];
+    fen::Subs(r, r[0], r[1]);
+    if (fen::GT(r)) r[0] = r[1];
     r[4] = r[0];
     FEN_CALL(count_call);
     FEN_CYCLES(3);
@@ -441,8 +441,8 @@ FEN_FUNC(clamp_add) {
 FEN_FUNC_INSIDE(clamp_mid) {
     FEN_CYCLES(7);
     fen::Push(r, 1u << 4 | 1u << 14);
-    fen::Subs(r[0], r[1]);
-    if (fen::GT()) r[0] = r[1];
+    fen::Subs(r, r[0], r[1]);
+    if (fen::GT(r)) r[0] = r[1];
     r[4] = r[0];
     FEN_CALL(count_call);
     FEN_CYCLES(3);
@@ -459,7 +459,7 @@ FEN_FUNC(clamp_veneer) {
 
 FEN_FUNC(pool_reader) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(kGuest_pool_code);
+    r[0] = fen::Ld32(r, kGuest_pool_code);
     FEN_RETURN_LR();
 }
 
@@ -474,8 +474,8 @@ FEN_FUNC_INSIDE(pool_code) {
 // branch, as the ARM code does.
 FEN_FUNC(classify) {
     FEN_CYCLES(4);
-    fen::Subs(r[0], 2);
-    if (fen::LS()) {
+    fen::Subs(r, r[0], 2);
+    if (fen::LS(r)) {
         switch (r[0]) {
         case 0: r[0] = 0x10; break;
         case 1: r[0] = 0x20; break;

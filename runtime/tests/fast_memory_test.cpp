@@ -61,18 +61,28 @@ protected:
     std::unique_ptr<NDS> nds;
 };
 
-u32 KitLoad(int bits, u32 a) { return bits == 8 ? fen::Ld8(a) : bits == 16 ? fen::Ld16(a) : fen::Ld32(a); }
+// A body's load, which must match what native code outside a body reads.
+u32 KitLoad(int bits, u32 a) {
+    const u32 outside = bits == 8 ? fen::Ld8(a) : bits == 16 ? fen::Ld16(a) : fen::Ld32(a);
+    const u32 inBody = fentest::InBody([&](u32* r) {
+        return bits == 8 ? fen::Ld8(r, a) : bits == 16 ? fen::Ld16(r, a) : fen::Ld32(r, a);
+    });
+    EXPECT_EQ(inBody, outside);
+    return inBody;
+}
 // An LDR of an unaligned word rotates what the data operations return.
 u32 BusLoad(int bits, u32 a) {
     return bits == 8 ? RecompRead8(a) : bits == 16 ? RecompRead16(a) : fen::Ror(RecompRead32(a), (a & 3) * 8);
 }
 void KitStore(int bits, u32 a, u32 v) {
-    if (bits == 8)
-        fen::St8(a, v);
-    else if (bits == 16)
-        fen::St16(a, v);
-    else
-        fen::St32(a, v);
+    fentest::InBody([&](u32* r) {
+        if (bits == 8)
+            fen::St8(r, a, v);
+        else if (bits == 16)
+            fen::St16(r, a, v);
+        else
+            fen::St32(r, a, v);
+    });
 }
 void BusStore(int bits, u32 a, u32 v) {
     if (bits == 8)
@@ -113,7 +123,7 @@ TEST_F(FastMemoryTest, KitAndDataOperationsAgreeOnValueAndClock) {
         SCOPED_TRACE(c.what);
         Apply(c.map);
         const bool write = c.address >> 24 != 0x04; // leave I/O registers alone
-        const bool hostRead = fen::detail::FastBase<false>(c.address) != 0;
+        const bool hostRead = fen::detail::FastBase<false>(*recomp.fastPages, c.address) != 0;
         EXPECT_EQ(hostRead, c.fast);
         const u64 clock = nds->arm9Timestamp;
         const u32 aligned = c.address & ~(c.bits / 8u - 1);
@@ -190,11 +200,11 @@ TEST_F(FastMemoryTest, ProtectionUnitRefusalsTakeTheDataOperations) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mode << " " << c.address);
         nds->arm9.CPSR = c.mode;
         nds->arm9.SelectPermissionMap(c.mode);
-        EXPECT_EQ(fen::detail::FastBase<false>(c.address) != 0, c.read);
-        EXPECT_EQ(fen::detail::FastBase<true>(c.address) != 0, c.write);
+        EXPECT_EQ(fen::detail::FastBase<false>(*recomp.fastPages, c.address) != 0, c.read);
+        EXPECT_EQ(fen::detail::FastBase<true>(*recomp.fastPages, c.address) != 0, c.write);
     }
     Control(0, kProtectionOn);
-    EXPECT_NE(fen::detail::FastBase<true>(0x02200000), 0u) << "off again: everything plain";
+    EXPECT_NE(fen::detail::FastBase<true>(*recomp.fastPages, 0x02200000), 0u) << "off again: everything plain";
 }
 
 void OverlayEleven() { recomp.nextPc = 11; }

@@ -139,20 +139,21 @@ struct ByName {
 constexpr u32 kByNameCaller = 0x02001000, kRecord = 0x02100000;
 
 void CallByNames() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kByNameCaller, r[fen::LR], r[fen::SP]};
-    fen::Push(r, 1u << 14);
-    r[0] = static_cast<u32>(-7), r[1] = 2;
-    FEN_CALL(LibDivS32);
-    byName.quotient = r[0], byName.remainder = r[1];
-    const int before = contextSaves;
-    r[0] = kRecord;
-    FEN_CALL(SysContextSave);
-    byName.saves = static_cast<u32>(contextSaves - before);
-    byName.frames = static_cast<u32>(recomp.currentFiber->returnFrames.size());
-    if (byName.frames) byName.framePc = recomp.currentFiber->returnFrames.back().pc;
-    if (byName.frames) byName.frameSp = recomp.currentFiber->returnFrames.back().sp;
-    FEN_POP_RETURN(0);
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kByNameCaller, r[fen::LR], r[fen::SP]};
+        fen::Push(r, 1u << 14);
+        r[0] = static_cast<u32>(-7), r[1] = 2;
+        FEN_CALL(LibDivS32);
+        byName.quotient = r[0], byName.remainder = r[1];
+        const int before = contextSaves;
+        r[0] = kRecord;
+        FEN_CALL(SysContextSave);
+        byName.saves = static_cast<u32>(contextSaves - before);
+        byName.frames = static_cast<u32>(recomp.currentFiber->returnFrames.size());
+        if (byName.frames) byName.framePc = recomp.currentFiber->returnFrames.back().pc;
+        if (byName.frames) byName.frameSp = recomp.currentFiber->returnFrames.back().sp;
+        FEN_POP_RETURN(0);
+    });
 }
 
 TEST_F(RuntimeTest, CallsByNameLandOnTheHooks) {

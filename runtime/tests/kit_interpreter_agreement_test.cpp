@@ -39,6 +39,7 @@ protected:
     std::unique_ptr<TestConsole> nds = std::make_unique<TestConsole>();
     ARM& cpu = nds->arm9;
     std::mt19937 rng{0x5EED};
+    fen::Block copy{}; // a routine body's registers and flags
 
     // Values where carries, borrows, overflows and sign changes happen are
     // drawn a quarter of the time.
@@ -53,7 +54,7 @@ protected:
     void Load(const Operands& o) {
         cpu.R[kRn] = o.n, cpu.R[kRm] = o.m, cpu.R[kRs] = o.s, cpu.R[kRd] = o.lo, cpu.R[kHi] = o.hi;
         cpu.CPSR = (cpu.CPSR & 0x0FFFFFFF) | o.flags << 28;
-        recomp.N = o.flags >> 3 & 1, recomp.Z = o.flags >> 2 & 1, recomp.C = o.flags >> 1 & 1, recomp.V = o.flags & 1;
+        fen::SetFlags(copy.regs, o.flags << 28);
     }
     Outcome Interpreted() const {
         return {cpu.R[kRd], cpu.R[kHi], cpu.CPSR >> 31, cpu.CPSR >> 30 & 1, cpu.CPSR >> 29 & 1, cpu.CPSR >> 28 & 1};
@@ -70,14 +71,17 @@ protected:
         ArmDispatchTables::thumb[instr >> 6](cpu);
         return Interpreted();
     }
-    // The kit's view after a helper wrote `lo` (and `hi`) and the flag words.
-    static Outcome Kit(u32 lo, u32 hi) { return {lo, hi, recomp.N, recomp.Z, recomp.C, recomp.V}; }
+    // The kit's view after a helper wrote `lo` (and `hi`) and the copy's flags.
+    Outcome Kit(u32 lo, u32 hi) const {
+        const u32 flags = fen::Flags(copy.regs);
+        return {lo, hi, flags >> 31, flags >> 30 & 1, flags >> 29 & 1, flags >> 28 & 1};
+    }
 };
 
 constexpr u32 kMillion = 1u << 20;
 
 TEST_F(Agreement, FlagSettingAddAndSubtract) {
-    using Op = u32 (*)(u32 a, u32 b);
+    using Op = u32 (*)(u32 * r, u32 a, u32 b);
     const struct {
         const char* name;
         u32 opcode;
@@ -88,8 +92,8 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
         {"SUBS", 0x2, true, fen::Subs},
         {"ADCS", 0x5, true, fen::Adcs},
         {"SBCS", 0x6, true, fen::Sbcs},
-        {"RSBS", 0x3, true, [](u32 a, u32 b) { return fen::Subs(b, a); }},
-        {"RSCS", 0x7, true, [](u32 a, u32 b) { return fen::Sbcs(b, a); }},
+        {"RSBS", 0x3, true, [](u32* r, u32 a, u32 b) { return fen::Subs(r, b, a); }},
+        {"RSCS", 0x7, true, [](u32* r, u32 a, u32 b) { return fen::Sbcs(r, b, a); }},
         {"CMP", 0xA, false, fen::Subs},
         {"CMN", 0xB, false, fen::Adds},
     };
@@ -100,7 +104,7 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
             const Operands o = Random();
             const Outcome interpreted = Arm(instr, o);
             Load(o);
-            const u32 res = c.kit(o.n, o.m);
+            const u32 res = c.kit(copy.regs, o.n, o.m);
             ASSERT_EQ(Kit(c.writes ? res : o.lo, o.hi), interpreted)
                 << c.name << " " << std::hex << o.n << ", " << o.m << " flags " << o.flags;
         }
@@ -111,7 +115,7 @@ TEST_F(Agreement, FlagSettingAddAndSubtract) {
 struct ShiftKit {
     const char* name;
     u32 (*plain)(u32 v, u32 n);
-    u32 (*flags)(u32 v, u32 n);
+    u32 (*flags)(u32* r, u32 v, u32 n);
 };
 constexpr ShiftKit kShiftKits[] = {
     {"LSL", fen::Lsl, fen::Lsls},
@@ -133,7 +137,7 @@ TEST_F(Agreement, ShiftsByRegisterEveryTypeAndCount) {
                     const Outcome interpreted = Arm(instr, o);
                     Load(o);
                     const ShiftKit& kit = kShiftKits[type];
-                    const u32 res = flags ? kit.flags(o.m, o.s) : kit.plain(o.m, o.s);
+                    const u32 res = flags ? kit.flags(copy.regs, o.m, o.s) : kit.plain(o.m, o.s);
                     ASSERT_EQ(Kit(res, o.hi), interpreted) << (flags ? "MOVS " : "MOV ") << kit.name << " #" << count
                                                            << " of " << std::hex << o.m << " flags " << o.flags;
                 }
@@ -155,10 +159,10 @@ TEST_F(Agreement, ShiftsByImmediateIncludingThe32AndRrxForms) {
                     const ShiftKit& kit = kShiftKits[type];
                     u32 res;
                     if (type == 3 && imm == 0) {
-                        res = flags ? fen::Rrxs(o.m) : fen::Rrx(o.m);
+                        res = flags ? fen::Rrxs(copy.regs, o.m) : fen::Rrx(copy.regs, o.m);
                     } else {
                         const u32 count = imm == 0 && type != 0 ? 32 : imm;
-                        res = flags ? kit.flags(o.m, count) : kit.plain(o.m, count);
+                        res = flags ? kit.flags(copy.regs, o.m, count) : kit.plain(o.m, count);
                     }
                     ASSERT_EQ(Kit(res, o.hi), interpreted) << (flags ? "MOVS " : "MOV ") << kit.name << " #" << imm
                                                            << " of " << std::hex << o.m << " flags " << o.flags;
@@ -172,7 +176,7 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
     const struct {
         const char* name;
         u16 instr; // Rd = r4 holds the first operand, Rs = r1 the second
-        u32 (*kit)(u32 a, u32 b);
+        u32 (*kit)(u32* r, u32 a, u32 b);
     } cases[] = {
         {"ADC", 0x4140, fen::Adcs}, {"SBC", 0x4180, fen::Sbcs}, {"LSL", 0x4080, fen::Lsls},
         {"LSR", 0x40C0, fen::Lsrs}, {"ASR", 0x4100, fen::Asrs}, {"ROR", 0x41C0, fen::Rors},
@@ -184,8 +188,86 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
             if (i & 1) o.n = (o.n & ~0xFFu) | (o.n >> 8) % 40; // counts around 32
             const Outcome interpreted = Thumb(instr, o);
             Load(o);
-            const u32 res = c.kit(o.lo, o.n);
+            const u32 res = c.kit(copy.regs, o.lo, o.n);
             ASSERT_EQ(Kit(res, o.hi), interpreted) << c.name << " " << std::hex << o.lo << ", " << o.n;
+        }
+    }
+}
+
+// The condition `cc` (EQ .. LE) of NZCV in bits 3-0, as the ARM tests it.
+bool Holds(u32 cc, u32 flags) {
+    const bool n = flags >> 3 & 1, z = flags >> 2 & 1, c = flags >> 1 & 1, v = flags & 1;
+    const bool table[] = {z, !z, c, !c, n, !n, v, !v, c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v};
+    return table[cc];
+}
+
+// Translated code keeps the flags as the last operation that set them saw:
+// every condition after it, and the next operation that reads C or keeps C
+// and V, must see what the ARM's flags would be.
+TEST_F(Agreement, FlagsCarryIntoTheNextOperationAndEveryCondition) {
+    using Op = u32 (*)(u32 * r, const Operands& o);
+    struct Step {
+        const char* name;
+        u32 instr; // 0: none
+        Op kit;
+    };
+    const Step firsts[] = {
+        {"CMP", 0xE1500000 | kRn << 16 | kRm, [](u32* r, const Operands& o) { return fen::Subs(r, o.n, o.m); }},
+        {"CMN", 0xE1700000 | kRn << 16 | kRm, [](u32* r, const Operands& o) { return fen::Adds(r, o.n, o.m); }},
+        {"TST", 0xE1100000 | kRn << 16 | kRm,
+         [](u32* r, const Operands& o) {
+             fen::SetNZ(r, o.n & o.m);
+             return 0u;
+         }},
+        {"MOVS LSL", 0xE1B00010 | kRd << 12 | kRs << 8 | kRm,
+         [](u32* r, const Operands& o) { return fen::Lsls(r, o.m, o.s); }},
+        {"nothing", 0, nullptr},
+    };
+    const Step seconds[] = {
+        {"ADCS", 0xE0B00000 | kRn << 16 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) { return fen::Adcs(r, o.n, o.m); }},
+        {"SBCS", 0xE0D00000 | kRn << 16 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) { return fen::Sbcs(r, o.n, o.m); }},
+        {"MOVS", 0xE1B00000 | kRd << 12 | kRm,
+         [](u32* r, const Operands& o) {
+             fen::SetNZ(r, o.m);
+             return o.m;
+         }},
+        {"MOVS RRX", 0xE1B00060 | kRd << 12 | kRm, [](u32* r, const Operands& o) { return fen::Rrxs(r, o.m); }},
+        {"MOVS LSR", 0xE1B00030 | kRd << 12 | kRs << 8 | kRm,
+         [](u32* r, const Operands& o) { return fen::Lsrs(r, o.m, o.s); }},
+        {"nothing", 0, nullptr},
+    };
+    bool (*const conditions[])(const u32*) = {fen::EQ, fen::NE, fen::CS, fen::CC, fen::MI, fen::PL, fen::VS,
+                                              fen::VC, fen::HI, fen::LS, fen::GE, fen::LT, fen::GT, fen::LE};
+    for (const Step& first : firsts) {
+        for (const Step& second : seconds) {
+            for (u32 i = 0; i < kMillion / 64; i++) {
+                Operands o = Random();
+                if (i & 1) o.s = (o.s & ~0xFFu) | (o.s >> 8) % 34; // counts 0-33
+                Load(o);
+                u32 lo = o.lo;
+                for (const Step* step : {&first, &second}) {
+                    if (!step->instr) continue;
+                    cpu.currentInstr = step->instr;
+                    ArmDispatchTables::arm[ArmTableIndex(step->instr)](cpu);
+                }
+                const Outcome interpreted = Interpreted();
+                const u32 armFlags = cpu.CPSR >> 28;
+                Load(o);
+                for (const Step* step : {&first, &second}) {
+                    if (!step->kit) continue;
+                    const u32 res = step->kit(copy.regs, o);
+                    if (step->instr >> 20 & 1 && (step->instr >> 12 & 0xF) == kRd &&
+                        (step->instr & 0x01900000) != 0x01100000)
+                        lo = res; // it writes Rd (not a compare or test)
+                }
+                ASSERT_EQ(Kit(lo, o.hi), interpreted) << first.name << " then " << second.name << " of " << std::hex
+                                                      << o.n << ", " << o.m << ", " << o.s << " flags " << o.flags;
+                for (u32 cc = 0; cc < 14; cc++)
+                    ASSERT_EQ(conditions[cc](copy.regs), Holds(cc, armFlags))
+                        << "condition " << cc << " after " << first.name << " then " << second.name;
+            }
         }
     }
 }

@@ -141,7 +141,9 @@ TEST_F(KitTest, PushAndPopRunsAcrossPagesAndUnalignedStacks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "sp " << c.sp << " mask " << c.mask);
-        u32* r = recomp.regs;
+        fen::Block block;
+        fen::RegsIn(block.regs);
+        u32* r = block.regs;
         for (u32 i = 0; i < 13; i++) r[i] = 0x1000 + i;
         r[fen::SP] = c.sp, r[fen::LR] = 0x02004444;
         const u32 count = static_cast<u32>(__builtin_popcount(c.mask));
@@ -159,11 +161,14 @@ TEST_F(KitTest, PushAndPopRunsAcrossPagesAndUnalignedStacks) {
         EXPECT_EQ(r[fen::SP], c.sp);
         for (u32 i = 0; i < 13; i++) EXPECT_EQ(r[i], c.mask >> i & 1 ? 0x1000 + i : 0u) << i;
         EXPECT_EQ(r[fen::LR], c.mask >> fen::LR & 1 ? 0x02004444u : 0u);
+        fen::RegsOut(r);
     }
 }
 
 TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
-    u32* r = recomp.regs;
+    fen::Block block;
+    fen::RegsIn(block.regs);
+    u32* r = block.regs;
     r[fen::SP] = 0x02300000;
     r[4] = 4, r[5] = 5, r[fen::LR] = 0x02001234;
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
@@ -180,16 +185,17 @@ TEST_F(KitTest, PushAndPopUseTheGuestStackLikeStmfdAndLdmfd) {
     nds->Poke32(0x02300000, 55);
     nds->Poke32(0x02300004, 66);
     fen::Frame f{0x02010000, 0, 0x02300000};
-    EXPECT_EQ(fen::InArg(f, 1), 66u);
+    EXPECT_EQ(fen::InArg(r, f, 1), 66u);
     r[fen::SP] = 0x022FFF00;
     fen::OutArg(r, 2, 77);
     EXPECT_EQ(nds->Peek32(0x022FFF08), 77u);
+    fen::RegsOut(r);
 }
 
 TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
     // clang-format off
     struct Case {
-        u32 (*fn)(u32, u32);
+        u32 (*fn)(u32*, u32, u32);
         u32 carryIn, a, b, result, n, z, c, v;
     } cases[] = {
         {fen::Adds, 0, 0xFFFFFFFF, 1, 0, 0, 1, 1, 0},
@@ -203,9 +209,12 @@ TEST(KitArithmetic, FlagsMatchTheArmForAddSubtractAndCarryForms) {
     };
     // clang-format on
     for (const Case& t : cases) {
-        recomp.C = t.carryIn;
-        EXPECT_EQ(t.fn(t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
-        EXPECT_EQ((std::vector<u32>{recomp.N, recomp.Z, recomp.C, recomp.V}), (std::vector<u32>{t.n, t.z, t.c, t.v}))
+        fen::Block b{};
+        fen::SetFlags(b.regs, t.carryIn << fen::kFlagC);
+        EXPECT_EQ(t.fn(b.regs, t.a, t.b), t.result) << std::hex << t.a << "," << t.b;
+        const u32 flags = fen::Flags(b.regs);
+        EXPECT_EQ((std::vector<u32>{flags >> 31, flags >> 30 & 1, flags >> 29 & 1, flags >> 28 & 1}),
+                  (std::vector<u32>{t.n, t.z, t.c, t.v}))
             << std::hex << t.a << "," << t.b;
     }
 }
@@ -222,13 +231,13 @@ TEST(KitArithmetic, RegisterShiftsUseTheBottomByteAndNeverFaultOnLargeCounts) {
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(c.fn(c.v, c.n), c.expected) << std::hex << c.v << " by " << c.n;
-    recomp.C = 0;
-    EXPECT_EQ(fen::Lsls(0x80000001, 1), 2u);
-    EXPECT_EQ(recomp.C, 1u);
-    EXPECT_EQ(fen::Lsrs(0x80000000, 32), 0u);
-    EXPECT_EQ(recomp.C, 1u);
-    EXPECT_EQ(fen::Lsrs(3, 0), 3u);
-    EXPECT_EQ(recomp.C, 1u); // a zero count leaves C alone
+    fen::Block b{};
+    EXPECT_EQ(fen::Lsls(b.regs, 0x80000001, 1), 2u);
+    EXPECT_TRUE(fen::CS(b.regs));
+    EXPECT_EQ(fen::Lsrs(b.regs, 0x80000000, 32), 0u);
+    EXPECT_TRUE(fen::CS(b.regs));
+    EXPECT_EQ(fen::Lsrs(b.regs, 3, 0), 3u);
+    EXPECT_TRUE(fen::CS(b.regs)); // a zero count leaves C alone
     EXPECT_EQ(fen::Clz(0), 32u);
     EXPECT_EQ(fen::Clz(0x00010000), 15u);
     EXPECT_EQ(fen::UMulHi(0xFFFFFFFF, 0xFFFFFFFF), 0xFFFFFFFEu);
@@ -359,25 +368,28 @@ TEST_F(KitTest, StackArgumentsByFrameOrCurrentSpAndByType) {
     nds->Poke32(entrySp + 4, 0x80000001);
     const fen::Frame f{0x02010000, 0, entrySp};
     recomp.regs[fen::SP] = entrySp - 8;
-    EXPECT_EQ(fen::InArg(f, 1), 0x80000001u);
-    EXPECT_EQ(fen::InArg<fen::s32>(f, 1), -0x7FFFFFFF);
-    EXPECT_EQ(fen::InArg<fen::u16>(f, 0), 0xFF80u);
-    EXPECT_EQ(fen::InArg<fen::u8>(f, 0), 0x80u);
-    u32 reg = fen::InArg<fen::s16>(f, 0);
-    EXPECT_EQ(reg, 0xFFFFFF80u);
-    reg = fen::InArg<fen::s8>(f, 0);
-    EXPECT_EQ(reg, 0xFFFFFF80u);
     EXPECT_EQ(fen::StackArg(2), 0x1234FF80u);
-    fen::OutArg(recomp.regs, 1, 7);
+    InBody([&](u32* r) {
+        EXPECT_EQ(fen::InArg(r, f, 1), 0x80000001u);
+        EXPECT_EQ(fen::InArg<fen::s32>(r, f, 1), -0x7FFFFFFF);
+        EXPECT_EQ(fen::InArg<fen::u16>(r, f, 0), 0xFF80u);
+        EXPECT_EQ(fen::InArg<fen::u8>(r, f, 0), 0x80u);
+        u32 reg = fen::InArg<fen::s16>(r, f, 0);
+        EXPECT_EQ(reg, 0xFFFFFF80u);
+        reg = fen::InArg<fen::s8>(r, f, 0);
+        EXPECT_EQ(reg, 0xFFFFFF80u);
+        fen::OutArg(r, 1, 7);
+    });
     EXPECT_EQ(nds->Peek32(entrySp - 4), 7u);
 }
 
 // Sum of four register and three stack arguments; CMP of the sum with 100.
 void SevenArgumentSum() {
-    u32* r = recomp.regs;
-    const fen::Frame f{0x02020300, r[fen::LR], r[fen::SP]};
-    r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(f, 0) + fen::InArg(f, 1) + fen::InArg(f, 2);
-    fen::Subs(r[0], 100);
+    const fen::Frame f{0x02020300, recomp.regs[fen::LR], recomp.regs[fen::SP]};
+    InBody([&](u32* r) {
+        r[0] = r[0] + r[1] + r[2] + r[3] + fen::InArg(r, f, 0) + fen::InArg(r, f, 1) + fen::InArg(r, f, 2);
+        fen::Subs(r, r[0], 100);
+    });
     fen::ReturnToLr();
 }
 

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "core/nds.h"
+#include "runtime/kit.h"
 #include "runtime/registry.h"
 #include "runtime/runtime.h"
 
@@ -200,5 +202,22 @@ protected:
     }
     std::unique_ptr<TestConsole> nds;
 };
+
+// Runs fn(r) as a routine body runs: on its own copy of the ARM9's registers,
+// flags and clock, written back afterwards. For tests that call a body's
+// helpers, or the kit's operations that take `r`, directly.
+template <typename Fn>
+auto InBody(Fn&& fn) {
+    fen::Block block;
+    fen::RegsIn(block.regs);
+    if constexpr (std::is_void_v<decltype(fn(block.regs))>) {
+        fn(block.regs);
+        fen::RegsOut(block.regs);
+    } else {
+        auto result = fn(block.regs);
+        fen::RegsOut(block.regs);
+        return result;
+    }
+}
 
 } // namespace fentest

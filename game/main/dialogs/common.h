@@ -21,9 +21,9 @@ inline void PrintFormatVariadic(fen::Frame& f, u32* const r) {
 }
 
 // A frame countdown: the word is decremented; it ends when the value read was 0 or less.
-inline bool CountdownEnds(u32 address) {
-    const u32 c = fen::Ld32(address);
-    fen::St32(address, c - 1);
+inline bool CountdownEnds(u32* r, u32 address) {
+    const u32 c = fen::Ld32(r, address);
+    fen::St32(r, address, c - 1);
     return S(c) <= 0;
 }
 

@@ -28,8 +28,8 @@ constexpr u32 kWorkBuffer = 0, kWorkCount = 4, kWorkPending = 8, kWorkLevel = 10
               kWorkStep = 20, kWorkArray = 24, kWorkDestination = 28, kWorkPrev = 32, kWorkNext = 36;
 
 // Copies a 4-byte colour record byte by byte: records sit at halfword offsets.
-inline void CopyColour(u32 to, u32 from) {
-    for (u32 i = 0; i < 4; i++) fen::St8(to + i, fen::Ld8(from + i));
+inline void CopyColour(u32* r, u32 to, u32 from) {
+    for (u32 i = 0; i < 4; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 
 } // namespace display

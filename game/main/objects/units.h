@@ -11,7 +11,7 @@ namespace objects {
 inline void UnitsForSize(fen::Frame& f, fen::u32* const r, fen::u32 unitTablePool) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 14);
-    r[1] = fen::LdS16(fen::Ld32(unitTablePool) + fen::Lsl(r[2], 2));
+    r[1] = fen::LdS16(r, fen::Ld32(r, unitTablePool) + fen::Lsl(r[2], 2));
     r[0] = fen::Asr(fen::Lsl(r[0] + r[1] - 1, 16), 16);
     FEN_CALL(HookDivS32);
     FEN_CYCLES(2);

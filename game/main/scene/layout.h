@@ -80,18 +80,18 @@ constexpr u32 kRecKind = 0x00, kRecPart = 0x04, kRecPrinter = 0x1C, kRecName = 0
 // Whether two entries agree in the fields that make them the same entry, in
 // the order the game compares them, up to the parameter kind (the parameter
 // value and the extra part are compared by their own routines).
-inline bool EntryFieldsEqual(u32 a, u32 b) {
+inline bool EntryFieldsEqual(u32* r, u32 a, u32 b) {
     for (u32 at : {kEntryKind, kEntryVariant, kEntryKey, kEntryKey2})
-        if (fen::Ld8(a + at) != fen::Ld8(b + at)) return false;
-    if (fen::Ld32(a + kEntryRandom) != fen::Ld32(b + kEntryRandom)) return false;
+        if (fen::Ld8(r, a + at) != fen::Ld8(r, b + at)) return false;
+    if (fen::Ld32(r, a + kEntryRandom) != fen::Ld32(r, b + kEntryRandom)) return false;
     for (u32 at : {kEntryIdA, kEntryIdB, kEntryIdC, kEntryIdD})
-        if (fen::LdS16(a + at) != fen::LdS16(b + at)) return false;
-    return fen::Ld8(a + kEntryParamKind) == fen::Ld8(b + kEntryParamKind);
+        if (fen::LdS16(r, a + at) != fen::LdS16(r, b + at)) return false;
+    return fen::Ld8(r, a + kEntryParamKind) == fen::Ld8(r, b + kEntryParamKind);
 }
 
 // Copies `n` bytes of guest memory a word at a time, as the routines' LDM/STM
 // copies do (entries and history records are word-aligned).
-inline void CopyWords(u32 to, u32 from, u32 n) {
-    for (u32 i = 0; i < n; i += 4) fen::St32(to + i, fen::Ld32(from + i));
+inline void CopyWords(u32* r, u32 to, u32 from, u32 n) {
+    for (u32 i = 0; i < n; i += 4) fen::St32(r, to + i, fen::Ld32(r, from + i));
 }
 } // namespace scene

@@ -33,24 +33,25 @@ constexpr u32 kStatePool = 0x0206C5F8, kThreadPartPool = 0x0206C608, kImePool = 
 
 // Interrupts are masked through the master enable: read and kept, cleared,
 // read once more after the walk, then the kept value written back.
-inline u32 MaskIrq(u32 ime) {
-    const u32 kept = fen::Ld16(ime);
-    fen::St16(ime, 0);
+inline u32 MaskIrq(u32* r, u32 ime) {
+    const u32 kept = fen::Ld16(r, ime);
+    fen::St16(r, ime, 0);
     return kept;
 }
-inline void RestoreIrq(u32 ime, u32 kept) {
-    fen::Ld16(ime);
-    fen::St16(ime, kept);
+inline void RestoreIrq(u32* r, u32 ime, u32 kept) {
+    fen::Ld16(r, ime);
+    fen::St16(r, ime, kept);
 }
 
 // A chunk tag: its four bytes as a big-endian word.
-inline u32 TagAt(u32 chunk) {
-    return fen::Ld8(chunk) << 24 | fen::Ld8(chunk + 1) << 16 | fen::Ld8(chunk + 2) << 8 | fen::Ld8(chunk + 3);
+inline u32 TagAt(u32* r, u32 chunk) {
+    return fen::Ld8(r, chunk) << 24 | fen::Ld8(r, chunk + 1) << 16 | fen::Ld8(r, chunk + 2) << 8 |
+           fen::Ld8(r, chunk + 3);
 }
 // The chunk after this one: its 16-byte head and data rounded up to its alignment.
-inline u32 NextChunk(u32 chunk) {
-    const u32 align = fen::Ld8(chunk + 8);
-    return chunk + ((fen::Ld32(chunk + 12) + 16 + align - 1) & ~(align - 1));
+inline u32 NextChunk(u32* r, u32 chunk) {
+    const u32 align = fen::Ld8(r, chunk + 8);
+    return chunk + ((fen::Ld32(r, chunk + 12) + 16 + align - 1) & ~(align - 1));
 }
 
 

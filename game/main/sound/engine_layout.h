@@ -171,13 +171,13 @@ constexpr u32 kFxStackBytes = 1024;
 
 // The engine's guard halfword: read it, store 0, and give back the value read
 // for GuardRestore. Its address is a word of the caller's pool.
-inline u32 GuardTake(u32 pool) {
-    const u32 guard = fen::Ld32(pool);
-    const u32 kept = fen::Ld16(guard);
-    fen::St16(guard, 0);
+inline u32 GuardTake(u32* r, u32 pool) {
+    const u32 guard = fen::Ld32(r, pool);
+    const u32 kept = fen::Ld16(r, guard);
+    fen::St16(r, guard, 0);
     return kept;
 }
-inline void GuardRestore(u32 pool, u32 kept) { fen::St16(fen::Ld32(pool), kept); }
+inline void GuardRestore(u32* r, u32 pool, u32 kept) { fen::St16(r, fen::Ld32(r, pool), kept); }
 
 // x / D for the constant D that the reciprocal K encodes: the high word of
 // the signed product plus x, shifted, plus 1 for a negative x.
@@ -191,87 +191,88 @@ inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<
 
 // The track outputs: pitch, volume (divided by a constant through the
 // reciprocal in the routine's pool word) and pan.
-inline u32 TrackPitchOutput(u32 track) {
-    const u32 player = fen::Ld32(track + kTrPlayer);
-    return fen::Asr(fen::Ld32(track + kTrPitchSweep), 16) + fen::LdS16(player + kPlPitch) +
-           fen::LdS16(track + kTrTranspose);
+inline u32 TrackPitchOutput(u32* r, u32 track) {
+    const u32 player = fen::Ld32(r, track + kTrPlayer);
+    return fen::Asr(fen::Ld32(r, track + kTrPitchSweep), 16) + fen::LdS16(r, player + kPlPitch) +
+           fen::LdS16(r, track + kTrTranspose);
 }
-inline u32 TrackVolumeOutput(u32 track, u32 reciprocal) {
-    const u32 player = fen::Ld32(track + kTrPlayer);
-    const u32 x = fen::Ld8(track + kTrVolume) * Sext16(fen::Asr(fen::Ld32(track + kTrVolumeSweep), 16)) *
-                  fen::LdS8(player + kPlEffVolume);
+inline u32 TrackVolumeOutput(u32* r, u32 track, u32 reciprocal) {
+    const u32 player = fen::Ld32(r, track + kTrPlayer);
+    const u32 x = fen::Ld8(r, track + kTrVolume) * Sext16(fen::Asr(fen::Ld32(r, track + kTrVolumeSweep), 16)) *
+                  fen::LdS8(r, player + kPlEffVolume);
     return DivByReciprocal(reciprocal, x, 13);
 }
-inline u32 TrackPanOutput(u32 track) {
-    const u32 player = fen::Ld32(track + kTrPlayer);
-    return fen::Asr(fen::Ld32(track + kTrPanSweep), 16) + fen::LdS8(player + kPlPan) - 64;
+inline u32 TrackPanOutput(u32* r, u32 track) {
+    const u32 player = fen::Ld32(r, track + kTrPlayer);
+    return fen::Asr(fen::Ld32(r, track + kTrPanSweep), 16) + fen::LdS8(r, player + kPlPan) - 64;
 }
 // One tick of a sweep; the last tick lands on the target exactly. Gives
 // whether ticks are left.
-inline bool SweepAdvance(u32 sweep) {
-    const u32 ticks = (fen::Ld16(sweep + kSwTicks) - 1) & 0xFFFF;
-    fen::St16(sweep + kSwTicks, ticks);
-    fen::St32(sweep + kSwCurrent,
-              ticks == 0 ? fen::Ld32(sweep + kSwTarget) : fen::Ld32(sweep + kSwCurrent) + fen::Ld32(sweep + kSwStep));
+inline bool SweepAdvance(u32* r, u32 sweep) {
+    const u32 ticks = (fen::Ld16(r, sweep + kSwTicks) - 1) & 0xFFFF;
+    fen::St16(r, sweep + kSwTicks, ticks);
+    fen::St32(r, sweep + kSwCurrent,
+              ticks == 0 ? fen::Ld32(r, sweep + kSwTarget)
+                         : fen::Ld32(r, sweep + kSwCurrent) + fen::Ld32(r, sweep + kSwStep));
     return ticks != 0;
 }
 
 // Returns a track's whole note list to the front of the engine's free list.
 inline void ReturnNoteList(u32* r, u32 track, u32 block) {
-    const u32 head = fen::Ld32(track + kTrNotes);
+    const u32 head = fen::Ld32(r, track + kTrNotes);
     if (head == 0) return;
     u32 note = head;
     for (;;) {
         FEN_CYCLES(5);
-        fen::St8(note + kNoteInUse, 0);
-        fen::St32(note + kNoteLength, 0xFFFFFFFF);
-        if (fen::Ld32(note + kNoteNext) == 0) break;
-        note = fen::Ld32(note + kNoteNext);
+        fen::St8(r, note + kNoteInUse, 0);
+        fen::St32(r, note + kNoteLength, 0xFFFFFFFF);
+        if (fen::Ld32(r, note + kNoteNext) == 0) break;
+        note = fen::Ld32(r, note + kNoteNext);
     }
-    fen::St32(note + kNoteNext, fen::Ld32(block + kBlkFreeNotes));
-    fen::St32(block + kBlkFreeNotes, head);
-    fen::St32(track + kTrNotes, 0);
+    fen::St32(r, note + kNoteNext, fen::Ld32(r, block + kBlkFreeNotes));
+    fen::St32(r, block + kBlkFreeNotes, head);
+    fen::St32(r, track + kTrNotes, 0);
 }
 
 // ORs request bits into every channel of a track, the guard halfword held at 0.
 inline void FlagTrackChannels(u32* r, u32 track, u32 bits, u32 guardPool) {
-    const u32 kept = GuardTake(guardPool);
-    for (u32 ch = fen::Ld32(track + kTrChannels); ch != 0; ch = fen::Ld32(ch + kChNext)) {
+    const u32 kept = GuardTake(r, guardPool);
+    for (u32 ch = fen::Ld32(r, track + kTrChannels); ch != 0; ch = fen::Ld32(r, ch + kChNext)) {
         FEN_CYCLES(5);
-        fen::St16(ch + kChRequests, fen::Ld16(ch + kChRequests) | bits);
+        fen::St16(r, ch + kChRequests, fen::Ld16(r, ch + kChRequests) | bits);
     }
-    GuardRestore(guardPool, kept);
+    GuardRestore(r, guardPool, kept);
     FEN_CYCLES(2); // the guard store may let an interrupt in
 }
 
 // The volume sweep jumps to v (0..127): current and target v, no ticks left;
 // the volume output follows and the channels are told.
 inline void SetVolumeNow(u32* r, u32 track, u32 v, u32 reciprocalPool, u32 guardPool) {
-    fen::St32(track + kTrVolumeSweep + kSwCurrent, fen::Lsl(v, 16));
-    fen::St32(track + kTrVolumeSweep + kSwTarget, fen::Lsl(v, 16));
-    fen::St16(track + kTrVolumeSweep + kSwTicks, 0);
-    fen::St16(track + kTrVolumeOut, TrackVolumeOutput(track, fen::Ld32(reciprocalPool)));
+    fen::St32(r, track + kTrVolumeSweep + kSwCurrent, fen::Lsl(v, 16));
+    fen::St32(r, track + kTrVolumeSweep + kSwTarget, fen::Lsl(v, 16));
+    fen::St16(r, track + kTrVolumeSweep + kSwTicks, 0);
+    fen::St16(r, track + kTrVolumeOut, TrackVolumeOutput(r, track, fen::Ld32(r, reciprocalPool)));
     FlagTrackChannels(r, track, kReqVolume, guardPool);
 }
 // The same for the pan sweep.
 inline void SetPanNow(u32* r, u32 track, u32 p, u32 guardPool) {
-    fen::St32(track + kTrPanSweep + kSwCurrent, fen::Lsl(p, 16));
-    fen::St32(track + kTrPanSweep + kSwTarget, fen::Lsl(p, 16));
-    fen::St16(track + kTrPanSweep + kSwTicks, 0);
-    fen::St16(track + kTrPanOut, TrackPanOutput(track));
+    fen::St32(r, track + kTrPanSweep + kSwCurrent, fen::Lsl(p, 16));
+    fen::St32(r, track + kTrPanSweep + kSwTarget, fen::Lsl(p, 16));
+    fen::St16(r, track + kTrPanSweep + kSwTicks, 0);
+    fen::St16(r, track + kTrPanOut, TrackPanOutput(r, track));
     FlagTrackChannels(r, track, kReqPan, guardPool);
 }
 // A new transpose; the pitch output follows and the channels are told.
 inline void SetTranspose(u32* r, u32 track, u32 transpose, u32 guardPool) {
-    fen::St16(track + kTrTranspose, transpose);
-    fen::St16(track + kTrPitchOut, TrackPitchOutput(track));
+    fen::St16(r, track + kTrTranspose, transpose);
+    fen::St16(r, track + kTrPitchOut, TrackPitchOutput(r, track));
     FlagTrackChannels(r, track, kReqTimer, guardPool);
 }
 // The arguments of a stream's event routine for "stopped"; its address is
 // the stream's +504.
 inline void StreamStoppedArguments(u32* r, u32 stream) {
-    r[0] = fen::Ld32(stream + kSmHandle), r[1] = kStreamStoppedEvent, r[2] = 0,
-    r[3] = fen::Ld32(stream + kSmEventArg);
+    r[0] = fen::Ld32(r, stream + kSmHandle), r[1] = kStreamStoppedEvent, r[2] = 0,
+    r[3] = fen::Ld32(r, stream + kSmEventArg);
 }
 
 inline u32 Clamp0To127(u32 v) { return S(v) < 0 ? 0 : S(v) > 127 ? 127 : v; }

@@ -107,8 +107,8 @@ constexpr u32 kGameStatePool = 0x0200D30C;
 constexpr u32 kStorePool = 0x0200FDAC;
 
 // GameState's address, through a pool word.
-inline u32 GameStateVia(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
-inline u32 GameStateAddress() { return GameStateVia(kGameStatePool); }
+inline u32 GameStateVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
+inline u32 GameStateAddress(u32* r) { return GameStateVia(r, kGameStatePool); }
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }

@@ -147,7 +147,7 @@ inline u32 ContentOffset(u32 x, u32 y, u32 w) {
     do {                                         \
         r[2] = (arg);                            \
         r[0] = r[4];                             \
-        r[1] = fen::Ld32(formatPool);            \
+        r[1] = fen::Ld32(r, formatPool);         \
         FEN_CALL_NTH(TextPrintFormatB, nth);     \
         r[0] = r[4];                             \
     } while (0)

@@ -295,8 +295,8 @@ constexpr u32 kLabLineHeight = 12, kLabDefaultHeight = 2, kIdLabTextX = 4, kIdLa
 constexpr u32 kParamNumber0 = 16, kParamBlockSize = 80;
 
 // Guest copies of a whole number of words.
-inline void CopyWords(u32 to, u32 from, u32 bytes) {
-    for (u32 i = 0; i < bytes; i += 4) fen::St32(to + i, fen::Ld32(from + i));
+inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {
+    for (u32 i = 0; i < bytes; i += 4) fen::St32(r, to + i, fen::Ld32(r, from + i));
 }
 
 // Signed comparisons of guest words.
@@ -322,14 +322,14 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 
 // Accessors of a kind object found from the window id in r0: the field at
 // `offset` read with `load` into r0, or r1 written with `store`.
-#define WINKINDS_GET_FIELD(load, offset)   \
-    do {                                   \
-        FEN_CYCLES(3);                     \
-        fen::Push(r, winkinds::kLr);       \
-        FEN_CALL(SlotObjectById);          \
-        FEN_CYCLES(3);                     \
-        r[0] = fen::load(r[0] + (offset)); \
-        FEN_POP_RETURN(0);                 \
+#define WINKINDS_GET_FIELD(load, offset)      \
+    do {                                      \
+        FEN_CYCLES(3);                        \
+        fen::Push(r, winkinds::kLr);          \
+        FEN_CALL(SlotObjectById);             \
+        FEN_CYCLES(3);                        \
+        r[0] = fen::load(r, r[0] + (offset)); \
+        FEN_POP_RETURN(0);                    \
     } while (0)
 #define WINKINDS_SET_FIELD(store, offset)            \
     do {                                             \
@@ -338,7 +338,7 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
         r[4] = r[1];                                 \
         FEN_CALL(SlotObjectById);                    \
         FEN_CYCLES(2);                               \
-        fen::store(r[0] + (offset), r[4]);           \
+        fen::store(r, r[0] + (offset), r[4]);        \
         FEN_POP_RETURN(winkinds::kR4);               \
     } while (0)
 
@@ -360,29 +360,29 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 // The closing refresh of a list-based kind's handler (slot in r4, object in
 // r5, window id in r6): once the window is hidden, the slot's result from the
 // cancel byte and the state `done`.
-#define WINKINDS_CLOSING_REFRESH(cancelled, state, done)                                                     \
-    do {                                                                                                     \
-        FEN_CYCLES(2);                                                                                       \
-        r[0] = r[6];                                                                                         \
-        FEN_CALL(WindowHide);                                                                                \
-        fen::Subs(r[0], 0);                                                                                  \
-        if (fen::EQ()) break;                                                                                \
-        FEN_CYCLES(5);                                                                                       \
-        fen::St32(r[4] + winkinds::kSlotResult,                                                              \
-                  fen::Ld8(r[5] + (cancelled)) != 0 ? winkinds::kResultCancelled : winkinds::kResultChosen); \
-        fen::St32(r[5] + (state), (done));                                                                   \
+#define WINKINDS_CLOSING_REFRESH(cancelled, state, done)                                                        \
+    do {                                                                                                        \
+        FEN_CYCLES(2);                                                                                          \
+        r[0] = r[6];                                                                                            \
+        FEN_CALL(WindowHide);                                                                                   \
+        fen::Subs(r, r[0], 0);                                                                                  \
+        if (fen::EQ(r)) break;                                                                                  \
+        FEN_CYCLES(5);                                                                                          \
+        fen::St32(r, r[4] + winkinds::kSlotResult,                                                              \
+                  fen::Ld8(r, r[5] + (cancelled)) != 0 ? winkinds::kResultCancelled : winkinds::kResultChosen); \
+        fen::St32(r, r[5] + (state), (done));                                                                   \
     } while (0)
 
 // The template copy the kinds build on their stack at `to`: the caller's
 // template with the kind's handler in word +0, or the kind's default template
 // unchanged. True when the default was taken.
-inline bool CopyTemplate(u32 to, u32 callerTemplate, u32 defaultPool, u32 handlerPool) {
+inline bool CopyTemplate(u32* r, u32 to, u32 callerTemplate, u32 defaultPool, u32 handlerPool) {
     if (callerTemplate == 0) {
-        CopyWords(to, fen::Ld32(defaultPool), kTemplateSize);
+        CopyWords(r, to, fen::Ld32(r, defaultPool), kTemplateSize);
         return true;
     }
-    CopyWords(to, callerTemplate, kTemplateSize);
-    fen::St32(to + kTplHandler, fen::Ld32(handlerPool));
+    CopyWords(r, to, callerTemplate, kTemplateSize);
+    fen::St32(r, to + kTplHandler, fen::Ld32(r, handlerPool));
     return false;
 }
 

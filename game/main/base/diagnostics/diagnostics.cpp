@@ -24,9 +24,9 @@ FEN_FUNC(DebugInit) {
     FEN_CYCLES(18);
     FEN_CALL(EmptyRoutine_at_0200C230);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kDebugFlagPool);
+    r[0] = fen::Ld32(r, kDebugFlagPool);
     r[1] = 1;
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0], r[1]);
     FEN_CALL(EmptyRoutine);
     FEN_CYCLES(4);
     FEN_POP_RETURN(0);
@@ -53,17 +53,17 @@ FEN_FUNC(DiagnosticPrefixFormat) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
-    if (r[2] == 0) r[2] = fen::Ld32(kPrefixFormatDefaultTextPool);
+    if (r[2] == 0) r[2] = fen::Ld32(r, kPrefixFormatDefaultTextPool);
     if (r[1] != 0) {
         FEN_CYCLES(10);
-        r[12] = fen::Ld32(r[1] + 4);
-        r[3] = fen::Ld32(r[1]);
-        r[1] = fen::Ld32(kPrefixFormatWithLocationPool);
+        r[12] = fen::Ld32(r, r[1] + 4);
+        r[3] = fen::Ld32(r, r[1]);
+        r[1] = fen::Ld32(r, kPrefixFormatWithLocationPool);
         fen::OutArg(r, 0, r[12]);
         FEN_CALL_NTH(StrPrintFormat, 1);
     } else {
         FEN_CYCLES(5);
-        r[1] = fen::Ld32(kPrefixFormatPlainPool);
+        r[1] = fen::Ld32(r, kPrefixFormatPlainPool);
         FEN_CALL_NTH(StrPrintFormat, 2);
     }
     FEN_CYCLES(3);
@@ -79,7 +79,7 @@ FEN_FUNC(DiagnosticPrefix) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kTextBuffer;
     r[4] = r[0];
-    if (r[4] == 0) r[4] = fen::Ld32(kPrefixDefaultTextPool);
+    if (r[4] == 0) r[4] = fen::Ld32(r, kPrefixDefaultTextPool);
     if (r[1] != 0) {
         FEN_CYCLES(4);
         r[2] = r[4];
@@ -102,8 +102,8 @@ FEN_FUNC(DebugFormat256B) {
     fen::Push(r, kR0ToR3);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kTextBuffer;
-    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 8); // the format, in r0's slot
-    r[2] = r[fen::SP] + kTextBuffer + 12;           // the first argument, in r1's slot
+    r[1] = fen::Ld32(r, r[fen::SP] + kTextBuffer + 8); // the format, in r0's slot
+    r[2] = r[fen::SP] + kTextBuffer + 12;              // the first argument, in r1's slot
     r[0] = r[fen::SP];
     FEN_CALL(StrPrintFormatV);
     FEN_CYCLES(6);
@@ -119,7 +119,7 @@ FEN_FUNC(DebugFormat256) {
     fen::Push(r, kR0ToR3);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kTextBuffer;
-    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 8);
+    r[1] = fen::Ld32(r, r[fen::SP] + kTextBuffer + 8);
     r[2] = r[fen::SP] + kTextBuffer + 12;
     r[0] = r[fen::SP];
     FEN_CALL(StrPrintFormatV);
@@ -158,29 +158,29 @@ FEN_FUNC(DiagnosticFormat) {
     fen::Push(r, kR0ToR3);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kTextBuffer;
-    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 8); // the location, in r0's slot
-    r[0] = fen::Ld32(kFatalPrefixPool);
+    r[1] = fen::Ld32(r, r[fen::SP] + kTextBuffer + 8); // the location, in r0's slot
+    r[0] = fen::Ld32(r, kFatalPrefixPool);
     FEN_CALL(DiagnosticPrefix);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[fen::SP] + kTextBuffer + 12); // the message format, in r1's slot
+    r[1] = fen::Ld32(r, r[fen::SP] + kTextBuffer + 12); // the message format, in r1's slot
     if (r[1] != 0) {
         FEN_CYCLES(4);
         r[2] = r[fen::SP] + kTextBuffer + 16; // its first argument, in r2's slot
         r[0] = r[fen::SP];
         FEN_CALL(StrPrintFormatV);
         FEN_CYCLES(4);
-        r[1] = fen::Ld32(kFatalSuffixPool);
+        r[1] = fen::Ld32(r, kFatalSuffixPool);
         r[0] = r[fen::SP];
         FEN_CALL(StrConcat);
     } else {
         FEN_CYCLES(4);
-        r[1] = fen::Ld32(kFatalNullFormatTextPool);
+        r[1] = fen::Ld32(r, kFatalNullFormatTextPool);
         r[0] = r[fen::SP];
         FEN_CALL(StrCopy);
     }
     FEN_CYCLES(4);
     r[1] = r[fen::SP];
-    r[0] = fen::Ld32(kFatalLineFormatPool);
+    r[0] = fen::Ld32(r, kFatalLineFormatPool);
     FEN_CALL(DebugFormat256B);
     FEN_CYCLES(2);
     FEN_CALL(GameHaltForever);

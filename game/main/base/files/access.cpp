@@ -29,15 +29,15 @@ constexpr u32 kTickValue = 2;
 FEN_FUNC(FileAccessBegin) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kBeginLockPool);
+    r[0] = fen::Ld32(r, kBeginLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CALL(TaskFindCurrent);
     FEN_CYCLES(2);
     r[1] = kHolderPriority;
     FEN_CALL(TaskSetPriority);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kBeginSavePool);
-    fen::St32(r[1] + kSavedPriority, r[0]);
+    r[1] = fen::Ld32(r, kBeginSavePool);
+    fen::St32(r, r[1] + kSavedPriority, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -45,11 +45,11 @@ FEN_FUNC(FileAccessBegin) {
 FEN_FUNC(FileAccessEnd) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
-    r[1] = fen::Ld32(kEndSavePool);
-    r[4] = fen::Ld32(r[1] + kSavedPriority);
+    r[1] = fen::Ld32(r, kEndSavePool);
+    r[4] = fen::Ld32(r, r[1] + kSavedPriority);
     r[0] = 0;
-    fen::St32(r[1] + kSavedPriority, r[0]);
-    r[0] = fen::Ld32(kEndLockPool);
+    fen::St32(r, r[1] + kSavedPriority, r[0]);
+    r[0] = fen::Ld32(r, kEndLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CALL(TaskFindCurrent);
     FEN_CYCLES(2);
@@ -62,31 +62,31 @@ FEN_FUNC(FileAccessEnd) {
 // The file system's stop step, named in the pool.
 FEN_FUNC(FileStopVeneer) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kStopArgumentPool);
-    r[12] = fen::Ld32(kStopTargetPool);
+    r[0] = fen::Ld32(r, kStopArgumentPool);
+    r[12] = fen::Ld32(r, kStopTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // The error step of a fatal stop, named in the pool.
 FEN_FUNC(FatalErrorVeneer) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kFatalArgumentPool);
-    r[12] = fen::Ld32(kFatalTargetPool);
+    r[0] = fen::Ld32(r, kFatalArgumentPool);
+    r[12] = fen::Ld32(r, kFatalTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // The poll that tells when the file system has stopped, named in the pool.
 FEN_FUNC(FileStopPollVeneer) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kPollArgumentPool);
-    r[12] = fen::Ld32(kPollTargetPool);
+    r[0] = fen::Ld32(r, kPollArgumentPool);
+    r[12] = fen::Ld32(r, kPollTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // Prepares a file record for opening, through the routine named in the pool.
 FEN_FUNC(FileInitVeneer) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kInitTargetPool);
+    r[12] = fen::Ld32(r, kInitTargetPool);
     FEN_JUMP(r[12]);
 }
 
@@ -113,8 +113,8 @@ FEN_FUNC(FileOpenRetry) {
 // Length of an open file.
 FEN_FUNC(FileGetLength) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kFileStart);
-    r[0] = fen::Ld32(r[0] + kFileEnd) - r[1];
+    r[1] = fen::Ld32(r, r[0] + kFileStart);
+    r[0] = fen::Ld32(r, r[0] + kFileEnd) - r[1];
     FEN_RETURN_LR();
 }
 
@@ -182,8 +182,8 @@ FEN_FUNC(FileCloseChecked) {
 // The frame interrupt's mark for the file layer.
 FEN_FUNC(FileVBlankTick) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kTickWordPool);
+    r[0] = fen::Ld32(r, kTickWordPool);
     r[1] = kTickValue;
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0], r[1]);
     FEN_RETURN_LR();
 }

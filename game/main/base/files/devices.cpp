@@ -44,27 +44,27 @@ FEN_FUNC(FileDefaultPathSet) {
         r[5] = r[0];
         if (r[5] != 0) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(kSetDeviceBufferPool);
+            r[0] = fen::Ld32(r, kSetDeviceBufferPool);
             r[1] = r[4];
             r[2] = r[5] - r[4];
             FEN_CALL(StrCopyN);
             FEN_CYCLES(6);
-            fen::St8(fen::Ld32(kSetDeviceBufferPool) + (r[5] - r[4]), 0);
+            fen::St8(r, fen::Ld32(r, kSetDeviceBufferPool) + (r[5] - r[4]), 0);
             r[4] = r[5] + 1;
         }
         FEN_CYCLES(3);
-        if (fen::Ld8(r[4]) != 0) {
+        if (fen::Ld8(r, r[4]) != 0) {
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(kSetDirBufferPool);
-            r[1] = fen::Ld32(kSetDirFormatPool);
+            r[0] = fen::Ld32(r, kSetDirBufferPool);
+            r[1] = fen::Ld32(r, kSetDirFormatPool);
             r[2] = r[4];
             FEN_CALL(StrPrintFormat);
         }
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kSetReportFormatPool);
-    r[1] = fen::Ld32(kSetDeviceBufferPool);
-    r[2] = fen::Ld32(kSetDirBufferPool);
+    r[0] = fen::Ld32(r, kSetReportFormatPool);
+    r[1] = fen::Ld32(r, kSetDeviceBufferPool);
+    r[2] = fen::Ld32(r, kSetDirBufferPool);
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4 | kR5);
@@ -73,14 +73,14 @@ FEN_FUNC(FileDefaultPathSet) {
 // The start path's device name.
 FEN_FUNC(FileDefaultNameGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kDefaultNamePool);
+    r[0] = fen::Ld32(r, kDefaultNamePool);
     FEN_RETURN_LR();
 }
 
 // The init argument of devices of the default device's kind.
 FEN_FUNC(FileDefaultArgGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kDefaultArgPool);
+    r[0] = fen::Ld32(r, kDefaultArgPool);
     FEN_RETURN_LR();
 }
 
@@ -107,12 +107,12 @@ FEN_FUNC(FilePathSplitDevice) {
     }
     FEN_CYCLES(6);
     // An empty device part has no unit digit to look at.
-    r[0] = static_cast<s32>(r[4]) > 0 ? fen::Ld8(r[5] + r[4] - 1) : 0;
+    r[0] = static_cast<s32>(r[4]) > 0 ? fen::Ld8(r, r[5] + r[4] - 1) : 0;
     if (r[0] >= '0' && r[0] <= '9') {
-        fen::St32(r[6], r[0] - '0');
+        fen::St32(r, r[6], r[0] - '0');
         r[4] -= 1;
     } else {
-        fen::St32(r[6], 0);
+        fen::St32(r, r[6], 0);
     }
     FEN_CYCLES(3);
     r[0] = r[7];
@@ -120,7 +120,7 @@ FEN_FUNC(FilePathSplitDevice) {
     r[2] = r[4];
     FEN_CALL(StrCopyN);
     FEN_CYCLES(4);
-    fen::St8(r[7] + r[4], 0);
+    fen::St8(r, r[7] + r[4], 0);
     r[0] = r[8];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -139,8 +139,8 @@ FEN_FUNC(FilePathParse) {
     if (r[0] == 0) {
         FEN_CYCLES(5);
         r[0] = r[fen::SP] + kPathBuffer;
-        r[1] = fen::Ld32(kCompleteFormatPool);
-        r[2] = fen::Ld32(kCompleteDevicePool);
+        r[1] = fen::Ld32(r, kCompleteFormatPool);
+        r[2] = fen::Ld32(r, kCompleteDevicePool);
         r[3] = r[5];
         FEN_CALL(StrPrintFormat);
     } else {
@@ -162,12 +162,12 @@ FEN_FUNC(FilePathParse) {
     r[0] = r[4] + kParsedDevice;
     FEN_CALL(FileDeviceFind);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kParsedKind, fen::Ld32(r[0] + kDevKind));
+    fen::St32(r, r[4] + kParsedKind, fen::Ld32(r, r[0] + kDevKind));
     r[0] = r[4] + kParsedRest;
     r[1] = r[5];
     FEN_CALL_NTH(StrCopy, 2);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kParsedName, 0);
+    fen::St8(r, r[4] + kParsedName, 0);
     r[6] = 0;
     for (;;) {
         // One component: up to the end, a directory separator or the extension dot.
@@ -175,21 +175,21 @@ FEN_FUNC(FilePathParse) {
         r[1] = r[fen::SP];
         for (;;) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld8(r[5]);
+            r[0] = fen::Ld8(r, r[5]);
             if (r[0] == 0 || r[0] == '/' || r[0] == '.') break;
-            fen::St8(r[1], r[0]);
+            fen::St8(r, r[1], r[0]);
             r[1] += 1;
             r[5] += 1;
         }
         FEN_CYCLES(4);
-        fen::St8(r[1], 0);
+        fen::St8(r, r[1], 0);
         r[7] = r[0];
         if (r[7] == 0) {
             FEN_CYCLES(3);
             r[0] = r[4] + kParsedName;
             r[1] = r[fen::SP];
             FEN_CALL(StrConcat);
-            fen::St32(r[4] + kParsedDirCount, r[6]);
+            fen::St32(r, r[4] + kParsedDirCount, r[6]);
             break;
         }
         if (r[7] == '.') {
@@ -219,29 +219,29 @@ FEN_FUNC(FileNameDecode) {
     r[2] = r[0] + kParsedName;
     for (r[3] = 0; r[3] < kBaseLength; r[3]++) {
         FEN_CYCLES(5);
-        r[12] = fen::Ld8(r[2] + r[3]);
+        r[12] = fen::Ld8(r, r[2] + r[3]);
         if (r[12] == ' ') break;
-        fen::St8(r[1], r[12]);
+        fen::St8(r, r[1], r[12]);
         r[1] += 1;
         if (r[12] == 0) FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
     r[2] = r[0] + kParsedExtension;
-    if (fen::Ld8(r[2]) != 0) {
+    if (fen::Ld8(r, r[2]) != 0) {
         FEN_CYCLES(3);
-        fen::St8(r[1], '.');
+        fen::St8(r, r[1], '.');
         r[1] += 1;
         for (r[3] = 0; r[3] < kExtensionLength; r[3]++) {
             FEN_CYCLES(5);
-            r[12] = fen::Ld8(r[2] + r[3]);
+            r[12] = fen::Ld8(r, r[2] + r[3]);
             if (r[12] == ' ') break;
-            fen::St8(r[1], r[12]);
+            fen::St8(r, r[1], r[12]);
             r[1] += 1;
             if (r[12] == 0) FEN_POP_RETURN(kR4);
         }
     }
     FEN_CYCLES(3);
-    fen::St8(r[1], 0);
+    fen::St8(r, r[1], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -251,9 +251,9 @@ FEN_FUNC(FilePathJoinDirs) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[4] = r[1];
-    if (static_cast<s32>(fen::Ld32(r[5] + kParsedDirCount)) <= 0) {
+    if (static_cast<s32>(fen::Ld32(r, r[5] + kParsedDirCount)) <= 0) {
         FEN_CYCLES(3);
-        fen::St8(r[4], 0);
+        fen::St8(r, r[4], 0);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(2);
@@ -263,9 +263,9 @@ FEN_FUNC(FilePathJoinDirs) {
     r[6] = 1;
     for (;;) {
         FEN_CYCLES(4);
-        if (static_cast<s32>(r[6]) >= static_cast<s32>(fen::Ld32(r[5] + kParsedDirCount))) break;
+        if (static_cast<s32>(r[6]) >= static_cast<s32>(fen::Ld32(r, r[5] + kParsedDirCount))) break;
         r[0] = r[4];
-        r[1] = fen::Ld32(kSeparatorPool);
+        r[1] = fen::Ld32(r, kSeparatorPool);
         FEN_CALL_NTH(StrConcat, 1);
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -290,8 +290,8 @@ FEN_FUNC(FilePathBuild) {
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) > 0) {
         FEN_CYCLES(4);
-        fen::St8(r[4] + r[0], '/');
-        fen::St8(r[4] + r[0] + 1, 0);
+        fen::St8(r, r[4] + r[0], '/');
+        fen::St8(r, r[4] + r[0] + 1, 0);
         r[0] += 1;
     }
     r[1] = r[4] + r[0];
@@ -313,19 +313,19 @@ FEN_FUNC(FileDevicesInit) {
     FEN_CALL(FileDeviceFindByPath);
     FEN_CYCLES(3);
     r[6] = r[0];
-    r[5] = fen::Ld32(kInitTablePool);
+    r[5] = fen::Ld32(r, kInitTablePool);
     for (;;) {
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[5]);
+        r[4] = fen::Ld32(r, r[5]);
         if (r[4] == 0) break;
         FEN_CYCLES(4);
-        if (fen::Ld32(r[4] + kDevKind) == fen::Ld32(r[6] + kDevKind)) {
+        if (fen::Ld32(r, r[4] + kDevKind) == fen::Ld32(r, r[6] + kDevKind)) {
             FEN_CALL(FileDefaultArgGet);
         } else {
             r[0] = 0;
         }
         FEN_CYCLES(3);
-        r[1] = fen::Ld32(r[4] + kDevInit);
+        r[1] = fen::Ld32(r, r[4] + kDevInit);
         FEN_CALL_ADDRESS(r[1]);
         r[5] += 4;
     }
@@ -339,12 +339,12 @@ FEN_FUNC(FileDeviceFind) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    r[5] = fen::Ld32(kFindTablePool);
+    r[5] = fen::Ld32(r, kFindTablePool);
     for (;;) {
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[5]);
+        r[4] = fen::Ld32(r, r[5]);
         if (r[4] == 0) break;
-        r[0] = fen::Ld32(r[4] + kDevName);
+        r[0] = fen::Ld32(r, r[4] + kDevName);
         r[1] = r[6];
         FEN_CALL(StrCompare);
         FEN_CYCLES(2);
@@ -355,7 +355,7 @@ FEN_FUNC(FileDeviceFind) {
         r[5] += 4;
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kFindDefaultPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kFindDefaultPool));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -363,12 +363,12 @@ FEN_FUNC(FileDeviceFind) {
 FEN_FUNC(FileHandleDevice) {
     FEN_CYCLES(5);
     if (r[0] == 0) {
-        r[0] = fen::Ld32(fen::Ld32(kHandleDefaultPool));
+        r[0] = fen::Ld32(r, fen::Ld32(r, kHandleDefaultPool));
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(kHandleTablePool);
-    r[0] = fen::Ld32(r[1] + fen::Lsl(fen::Ld32(r[0] + kHandleKind), 2));
+    r[1] = fen::Ld32(r, kHandleTablePool);
+    r[0] = fen::Ld32(r, r[1] + fen::Lsl(fen::Ld32(r, r[0] + kHandleKind), 2));
     FEN_RETURN_LR();
 }
 
@@ -382,12 +382,12 @@ FEN_FUNC(FileDeviceFindByPath) {
     r[0] = r[fen::SP];
     FEN_CALL(FilePathSplitDevice);
     FEN_CYCLES(2);
-    r[5] = fen::Ld32(kByPathTablePool);
+    r[5] = fen::Ld32(r, kByPathTablePool);
     for (;;) {
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[5]);
+        r[4] = fen::Ld32(r, r[5]);
         if (r[4] == 0) break;
-        r[0] = fen::Ld32(r[4] + kDevName);
+        r[0] = fen::Ld32(r, r[4] + kDevName);
         r[1] = r[fen::SP];
         FEN_CALL(StrCompare);
         FEN_CYCLES(2);
@@ -399,7 +399,7 @@ FEN_FUNC(FileDeviceFindByPath) {
         r[5] += 4;
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kByPathDefaultPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kByPathDefaultPool));
     r[fen::SP] += kPathBuffer;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -414,7 +414,7 @@ FEN_FUNC(FilePathPrepare) {
     r[0] = r[fen::SP];
     FEN_CALL(FileDeviceFindByPath);
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[0] + kDevPathHook);
+    r[1] = fen::Ld32(r, r[0] + kDevPathHook);
     if (r[1] != 0) {
         FEN_CYCLES(2);
         r[0] = r[4];

@@ -67,8 +67,8 @@ FEN_FUNC(FileDateStampPrint) {
     r[1] = r[fen::SP];
     FEN_CALL(FileDateTimeFormat);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(kStampFormatPool);
-    r[1] = fen::Ld32(kStampNamePool);
+    r[0] = fen::Ld32(r, kStampFormatPool);
+    r[1] = fen::Ld32(r, kStampNamePool);
     r[2] = r[fen::SP];
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(2);
@@ -79,13 +79,13 @@ FEN_FUNC(FileDateStampPrint) {
 // Fills a date-time record.
 FEN_FUNC(FileDateTimeSet) {
     FEN_CYCLES(16);
-    fen::St32(r[0] + kDtZero, 0);
-    fen::St32(r[0] + kDtYear, r[1]);
-    fen::St32(r[0] + kDtMonth, r[2]);
-    fen::St32(r[0] + kDtDay, r[3]);
-    fen::St32(r[0] + kDtHour, fen::InArg(f, 0));
-    fen::St32(r[0] + kDtMinute, fen::InArg(f, 1));
-    fen::St32(r[0] + kDtSecond, fen::InArg(f, 2));
+    fen::St32(r, r[0] + kDtZero, 0);
+    fen::St32(r, r[0] + kDtYear, r[1]);
+    fen::St32(r, r[0] + kDtMonth, r[2]);
+    fen::St32(r, r[0] + kDtDay, r[3]);
+    fen::St32(r, r[0] + kDtHour, fen::InArg(r, f, 0));
+    fen::St32(r, r[0] + kDtMinute, fen::InArg(r, f, 1));
+    fen::St32(r, r[0] + kDtSecond, fen::InArg(r, f, 2));
     FEN_RETURN_LR();
 }
 
@@ -99,13 +99,13 @@ FEN_FUNC(FileDateTimeRead) {
     r[1] = r[fen::SP] + 28;
     FEN_CALL(SysRtcGetDateTime);
     FEN_CYCLES(14);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + 28));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + 32));
-    fen::OutArg(r, 2, fen::Ld32(r[fen::SP] + 36));
+    fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + 28));
+    fen::OutArg(r, 1, fen::Ld32(r, r[fen::SP] + 32));
+    fen::OutArg(r, 2, fen::Ld32(r, r[fen::SP] + 36));
     r[0] = r[4];
-    r[1] = fen::Ld32(r[fen::SP] + 16) + kCentury;
-    r[2] = fen::Ld32(r[fen::SP] + 20);
-    r[3] = fen::Ld32(r[fen::SP] + 24);
+    r[1] = fen::Ld32(r, r[fen::SP] + 16) + kCentury;
+    r[2] = fen::Ld32(r, r[fen::SP] + 20);
+    r[3] = fen::Ld32(r, r[fen::SP] + 24);
     FEN_CALL(FileDateTimeSet);
     FEN_CYCLES(2);
     r[fen::SP] += 12 + 12 + 16;
@@ -117,14 +117,14 @@ FEN_FUNC(FileDateTimeFormat) {
     FEN_CYCLES(14);
     fen::Push(r, kLr);
     r[fen::SP] -= 20;
-    fen::OutArg(r, 0, fen::Ld32(r[0] + kDtDay));
-    fen::OutArg(r, 1, fen::Ld32(r[0] + kDtHour));
-    fen::OutArg(r, 2, fen::Ld32(r[0] + kDtMinute));
-    fen::OutArg(r, 3, fen::Ld32(r[0] + kDtSecond));
-    r[2] = fen::Ld32(r[0] + kDtYear);
-    r[3] = fen::Ld32(r[0] + kDtMonth);
+    fen::OutArg(r, 0, fen::Ld32(r, r[0] + kDtDay));
+    fen::OutArg(r, 1, fen::Ld32(r, r[0] + kDtHour));
+    fen::OutArg(r, 2, fen::Ld32(r, r[0] + kDtMinute));
+    fen::OutArg(r, 3, fen::Ld32(r, r[0] + kDtSecond));
+    r[2] = fen::Ld32(r, r[0] + kDtYear);
+    r[3] = fen::Ld32(r, r[0] + kDtMonth);
     r[0] = r[1];
-    r[1] = fen::Ld32(kDateFormatPool);
+    r[1] = fen::Ld32(r, kDateFormatPool);
     FEN_CALL(StrPrintFormat);
     FEN_CYCLES(2);
     r[fen::SP] += 20;
@@ -141,11 +141,11 @@ FEN_FUNC(FileLayerStub) {
 FEN_FUNC(FileGlobalsInit) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    fen::St32(fen::Ld32(kGlobalWordPool), 0);
-    r[0] = fen::Ld32(kGlobalReplyPool);
+    fen::St32(r, fen::Ld32(r, kGlobalWordPool), 0);
+    r[0] = fen::Ld32(r, kGlobalReplyPool);
     FEN_CALL(FileReplyInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kGlobalInfoPool);
+    r[0] = fen::Ld32(r, kGlobalInfoPool);
     FEN_CALL(FileInfoInit);
     FEN_CYCLES(1);
     FEN_POP_RETURN(0);
@@ -154,7 +154,7 @@ FEN_FUNC(FileGlobalsInit) {
 // Prepares the working handle for a request, through the routine named in the pool.
 FEN_FUNC(FileHandleInitVeneer) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kHandleInitTargetPool);
+    r[12] = fen::Ld32(r, kHandleInitTargetPool);
     FEN_JUMP(r[12]);
 }
 
@@ -163,34 +163,34 @@ FEN_FUNC(FileLayerInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    r[0] = fen::Ld32(kInitQueuePool);
+    r[0] = fen::Ld32(r, kInitQueuePool);
     r[1] = kQueueDepth;
     FEN_CALL(MsgQueueCreate);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitQueueLockPool);
+    r[0] = fen::Ld32(r, kInitQueueLockPool);
     FEN_CALL_NTH(PrioMutexInit, 1);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(kInitQueueLockPool);
-    fen::St32(r[0] + kPmCeiling, kQueueCeiling);
+    r[0] = fen::Ld32(r, kInitQueueLockPool);
+    fen::St32(r, r[0] + kPmCeiling, kQueueCeiling);
     FEN_CALL_NTH(PrioMutexUnlock, 1);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kInitSlotSemPool);
+    r[0] = fen::Ld32(r, kInitSlotSemPool);
     r[1] = kSlots;
     r[2] = kSlots;
     FEN_CALL_NTH(SemaphoreInit, 1);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kInitWaitSemPool);
+    r[0] = fen::Ld32(r, kInitWaitSemPool);
     r[1] = kSlots;
     r[2] = 0;
     FEN_CALL_NTH(SemaphoreInit, 2);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitDoneSyncPool);
+    r[0] = fen::Ld32(r, kInitDoneSyncPool);
     FEN_CALL(SyncObjInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitStartLockPool);
+    r[0] = fen::Ld32(r, kInitStartLockPool);
     FEN_CALL_NTH(PrioMutexInit, 2);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kInitHoldSemPool);
+    r[0] = fen::Ld32(r, kInitHoldSemPool);
     r[1] = 1;
     r[2] = 0;
     FEN_CALL_NTH(SemaphoreInit, 3);
@@ -199,7 +199,7 @@ FEN_FUNC(FileLayerInit) {
     r[1] = kSlotTableKind;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kInitSlotTablePool), r[0]);
+    fen::St32(r, fen::Ld32(r, kInitSlotTablePool), r[0]);
     r[5] = r[0];
     r[4] = 0;
     while (r[4] < kSlots) {
@@ -207,7 +207,7 @@ FEN_FUNC(FileLayerInit) {
         r[0] = r[5] + r[4] * kRequestSize;
         r[1] = 0;
         r[2] = 0;
-        r[3] = fen::Ld32(kInitFreePathPool);
+        r[3] = fen::Ld32(r, kInitFreePathPool);
         FEN_CALL(FileRequestBuild);
         r[4] += 1;
     }
@@ -218,28 +218,28 @@ FEN_FUNC(FileLayerInit) {
     FEN_CALL(FileLayerStub);
     FEN_CALL(FileGlobalsInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitReportAPool);
+    r[0] = fen::Ld32(r, kInitReportAPool);
     FEN_CALL_NTH(DebugFormat256, 1);
     FEN_CALL(FileDevicesInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitReportBPool);
+    r[0] = fen::Ld32(r, kInitReportBPool);
     FEN_CALL_NTH(DebugFormat256, 2);
     // The thread's stack comes from the game heap.
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kInitParamsPool) + kParamStackSize);
-    r[1] = fen::Ld32(kInitStackKindPool);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kInitParamsPool) + kParamStackSize);
+    r[1] = fen::Ld32(r, kInitStackKindPool);
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kInitParamsBPool);
-    fen::St32(r[1] + kParamStack, r[0]);
-    r[0] = fen::Ld32(kInitTaskPool);
+    r[1] = fen::Ld32(r, kInitParamsBPool);
+    fen::St32(r, r[1] + kParamStack, r[0]);
+    r[0] = fen::Ld32(r, kInitTaskPool);
     r[2] = 0;
     FEN_CALL(TaskCreate);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitStartLockPool);
+    r[0] = fen::Ld32(r, kInitStartLockPool);
     FEN_CALL_NTH(PrioMutexUnlock, 2);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitTaskPool);
+    r[0] = fen::Ld32(r, kInitTaskPool);
     FEN_CALL(TaskStart);
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -250,16 +250,16 @@ FEN_FUNC(FileReplyInit) {
     FEN_CYCLES(16);
     r[1] = 0;
     r[2] = 0xFFFFFFFF;
-    fen::St32(r[0] + 0, r[1]);
-    fen::St32(r[0] + 4, r[2]);
-    fen::St32(r[0] + 8, r[1]);
-    fen::St8(r[0] + 12, r[1]);
-    fen::St32(r[0] + 16, r[2]);
-    fen::St32(r[0] + 20, r[1]);
-    fen::St32(r[0] + 24, r[1]);
-    fen::St32(r[0] + kReplyHandle, r[1]);
-    fen::St32(r[0] + kReplyKind, r[1]);
-    fen::St32(r[0] + kReplyState, r[1]);
+    fen::St32(r, r[0] + 0, r[1]);
+    fen::St32(r, r[0] + 4, r[2]);
+    fen::St32(r, r[0] + 8, r[1]);
+    fen::St8(r, r[0] + 12, r[1]);
+    fen::St32(r, r[0] + 16, r[2]);
+    fen::St32(r, r[0] + 20, r[1]);
+    fen::St32(r, r[0] + 24, r[1]);
+    fen::St32(r, r[0] + kReplyHandle, r[1]);
+    fen::St32(r, r[0] + kReplyKind, r[1]);
+    fen::St32(r, r[0] + kReplyState, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -268,12 +268,12 @@ FEN_FUNC(FileInfoInit) {
     FEN_CYCLES(12);
     r[1] = 0;
     r[2] = 0xFFFFFFFF;
-    fen::St32(r[0] + 0, r[1]);
-    fen::St32(r[0] + 4, r[2]);
-    fen::St32(r[0] + 8, r[1]);
-    fen::St32(r[0] + 12, r[2]);
-    fen::St32(r[0] + 16, r[2]);
-    fen::St32(r[0] + kInfoState, kQueued);
+    fen::St32(r, r[0] + 0, r[1]);
+    fen::St32(r, r[0] + 4, r[2]);
+    fen::St32(r, r[0] + 8, r[1]);
+    fen::St32(r, r[0] + 12, r[2]);
+    fen::St32(r, r[0] + 16, r[2]);
+    fen::St32(r, r[0] + kInfoState, kQueued);
     FEN_RETURN_LR();
 }
 
@@ -284,38 +284,38 @@ FEN_FUNC(FileThreadMain) {
     // Locals: [sp] outgoing stack words, +16 the slot received, +20 the working handle.
     r[fen::SP] -= 20 + kHandleBytes;
     const u32 slotWord = 16, handle = 20;
-    r[0] = fen::Ld32(kThreadStartLockPool);
+    r[0] = fen::Ld32(r, kThreadStartLockPool);
     FEN_CALL_NTH(PrioMutexLock, 1);
     for (;;) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(kThreadQueuePool);
+        r[0] = fen::Ld32(r, kThreadQueuePool);
         r[1] = r[fen::SP] + slotWord;
         r[2] = 1;
         FEN_CALL(MsgQueueReceive);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kThreadQueueLockPool);
+        r[0] = fen::Ld32(r, kThreadQueueLockPool);
         FEN_CALL_NTH(PrioMutexLock, 2);
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[fen::SP] + slotWord);
+        r[4] = fen::Ld32(r, r[fen::SP] + slotWord);
         r[5] = 0; // the reply, 0 once nothing is to be written into it
-        if (fen::Ld32(r[4] + kReqKind) != kFreeKind) {
+        if (fen::Ld32(r, r[4] + kReqKind) != kFreeKind) {
             FEN_CYCLES(6);
-            r[5] = fen::Ld32(r[4] + kReqReply);
+            r[5] = fen::Ld32(r, r[4] + kReqReply);
             r[1] = kRunning;
-            fen::St32(r[5] + kReplyState, r[1]);
+            fen::St32(r, r[5] + kReplyState, r[1]);
             r[0] = r[fen::SP] + handle;
             FEN_CALL(FileHandleInitVeneer);
             FEN_CYCLES(6);
-            fen::St32(r[5] + kReplyHandle, r[fen::SP] + handle);
+            fen::St32(r, r[5] + kReplyHandle, r[fen::SP] + handle);
             r[6] = 0; // succeeded
             r[7] = 0; // cancelled
             r[8] = 0; // answered with 0
-            r[0] = fen::Ld32(kThreadQueueLockPool);
+            r[0] = fen::Ld32(r, kThreadQueueLockPool);
             FEN_CALL_NTH(PrioMutexUnlock, 1);
             FEN_CYCLES(5);
             r[9] = r[fen::SP] + handle;
             r[10] = r[4] + kReqPath;
-            r[0] = fen::Ld32(r[5] + kReplyKind);
+            r[0] = fen::Ld32(r, r[5] + kReplyKind);
             bool transfer = false;
             bool hold = false;
             switch (r[0]) {
@@ -328,10 +328,10 @@ FEN_FUNC(FileThreadMain) {
                 break;
             case 3:
                 FEN_CYCLES(6);
-                r[3] = fen::Ld32(r[4] + kReqA);
+                r[3] = fen::Ld32(r, r[4] + kReqA);
                 r[0] = r[5];
                 r[1] = r[10];
-                r[2] = fen::Ld32(r[4] + kReqB);
+                r[2] = fen::Ld32(r, r[4] + kReqB);
                 FEN_CALL_ADDRESS(r[3]);
                 FEN_CYCLES(2);
                 if (r[0] != 0)
@@ -355,12 +355,12 @@ FEN_FUNC(FileThreadMain) {
                 r[0] = r[10];
                 FEN_CALL(FileOpPathQuery);
                 FEN_CYCLES(3);
-                fen::St32(fen::Ld32(r[4] + kReqB), r[0]);
+                fen::St32(r, fen::Ld32(r, r[4] + kReqB), r[0]);
                 r[6] = 1;
                 break;
             case 6:
                 FEN_CYCLES(5);
-                r[11] = fen::Ld32(r[4] + kReqB);
+                r[11] = fen::Ld32(r, r[4] + kReqB);
                 r[0] = r[9];
                 r[1] = r[5];
                 r[2] = r[10];
@@ -368,14 +368,14 @@ FEN_FUNC(FileThreadMain) {
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     FEN_CYCLES(8);
-                    fen::St32(r[11] + kInfoKind, fen::Ld32(r[5] + 0));
-                    fen::St32(r[11] + kInfoSize, fen::Ld32(r[5] + kHandleSize));
-                    fen::St32(r[11] + kInfoState, 0);
+                    fen::St32(r, r[11] + kInfoKind, fen::Ld32(r, r[5] + 0));
+                    fen::St32(r, r[11] + kInfoSize, fen::Ld32(r, r[5] + kHandleSize));
+                    fen::St32(r, r[11] + kInfoState, 0);
                 } else {
                     r[0] = r[11];
                     FEN_CALL(FileInfoInit);
                     FEN_CYCLES(3);
-                    fen::St32(r[11] + kInfoState, kInfoMissing);
+                    fen::St32(r, r[11] + kInfoState, kInfoMissing);
                 }
                 r[6] = 1;
                 break;
@@ -385,8 +385,8 @@ FEN_FUNC(FileThreadMain) {
                     fen::OutArg(r, 0, r[10]);
                     r[0] = r[9];
                     r[1] = r[5];
-                    r[2] = fen::Ld32(r[4] + kReqA);
-                    r[3] = fen::Ld32(r[4] + kReqC);
+                    r[2] = fen::Ld32(r, r[4] + kReqA);
+                    r[3] = fen::Ld32(r, r[4] + kReqC);
                     FEN_CALL(FileOpReadMax);
                     if (static_cast<s32>(r[0]) >= 0) break;
                 }
@@ -399,7 +399,7 @@ FEN_FUNC(FileThreadMain) {
                     fen::OutArg(r, 0, r[10]);
                     r[0] = r[9];
                     r[1] = r[5];
-                    r[2] = fen::Ld32(r[4] + kReqA);
+                    r[2] = fen::Ld32(r, r[4] + kReqA);
                     FEN_CALL(FileOpReadWhole);
                     if (static_cast<s32>(r[0]) >= 0) break;
                 }
@@ -409,11 +409,11 @@ FEN_FUNC(FileThreadMain) {
             case 9:
                 FEN_CYCLES(8);
                 fen::OutArg(r, 0, r[10]);
-                fen::OutArg(r, 1, fen::Ld32(r[4] + kReqE));
-                fen::OutArg(r, 2, fen::Ld32(r[4] + kReqD));
+                fen::OutArg(r, 1, fen::Ld32(r, r[4] + kReqE));
+                fen::OutArg(r, 2, fen::Ld32(r, r[4] + kReqD));
                 r[0] = r[9];
                 r[1] = r[5];
-                r[2] = fen::Ld32(r[4] + kReqA);
+                r[2] = fen::Ld32(r, r[4] + kReqA);
                 FEN_CALL(FileOpReadWholeSliced);
                 if (static_cast<s32>(r[0]) >= 0) r[6] = 1;
                 transfer = true;
@@ -421,11 +421,11 @@ FEN_FUNC(FileThreadMain) {
             case 10:
                 for (;;) {
                     FEN_CYCLES(7);
-                    fen::OutArg(r, 0, fen::Ld32(r[4] + kReqF));
-                    fen::OutArg(r, 1, fen::Ld32(r[4] + kReqG));
+                    fen::OutArg(r, 0, fen::Ld32(r, r[4] + kReqF));
+                    fen::OutArg(r, 1, fen::Ld32(r, r[4] + kReqG));
                     r[0] = r[9];
                     r[1] = r[5];
-                    r[2] = fen::Ld32(r[4] + kReqB);
+                    r[2] = fen::Ld32(r, r[4] + kReqB);
                     r[3] = r[10];
                     FEN_CALL(FileOpLoad);
                     if (r[0] != 0) break;
@@ -435,13 +435,13 @@ FEN_FUNC(FileThreadMain) {
                 break;
             case 11:
                 FEN_CYCLES(9);
-                fen::OutArg(r, 0, fen::Ld32(r[4] + kReqF));
-                fen::OutArg(r, 1, fen::Ld32(r[4] + kReqG));
-                fen::OutArg(r, 2, fen::Ld32(r[4] + kReqE));
-                fen::OutArg(r, 3, fen::Ld32(r[4] + kReqC));
+                fen::OutArg(r, 0, fen::Ld32(r, r[4] + kReqF));
+                fen::OutArg(r, 1, fen::Ld32(r, r[4] + kReqG));
+                fen::OutArg(r, 2, fen::Ld32(r, r[4] + kReqE));
+                fen::OutArg(r, 3, fen::Ld32(r, r[4] + kReqC));
                 r[0] = r[9];
                 r[1] = r[5];
-                r[2] = fen::Ld32(r[4] + kReqB);
+                r[2] = fen::Ld32(r, r[4] + kReqB);
                 r[3] = r[10];
                 FEN_CALL(FileOpLoadSliced);
                 if (r[0] != 0) r[6] = 1;
@@ -449,11 +449,11 @@ FEN_FUNC(FileThreadMain) {
                 break;
             case 12:
                 FEN_CYCLES(6);
-                fen::OutArg(r, 0, fen::Ld32(r[4] + kReqC));
+                fen::OutArg(r, 0, fen::Ld32(r, r[4] + kReqC));
                 r[0] = r[9];
                 r[1] = r[5];
                 r[2] = r[10];
-                r[3] = fen::Ld32(r[4] + kReqB);
+                r[3] = fen::Ld32(r, r[4] + kReqB);
                 FEN_CALL(FileOpWrite);
                 FEN_CYCLES(2);
                 if (r[0] != 0)
@@ -488,15 +488,15 @@ FEN_FUNC(FileThreadMain) {
             if (hold) {
                 // The requester goes on while the thread keeps the lock or the open file for it.
                 FEN_CYCLES(5);
-                r[11] = fen::Ld32(r[5] + kReplyKind);
-                fen::St32(r[5] + kReplyState, 0);
-                r[0] = fen::Ld32(kThreadStartLockPool);
+                r[11] = fen::Ld32(r, r[5] + kReplyKind);
+                fen::St32(r, r[5] + kReplyState, 0);
+                r[0] = fen::Ld32(r, kThreadStartLockPool);
                 FEN_CALL_NTH(PrioMutexUnlock, 2);
                 FEN_CYCLES(2);
                 r[0] = r[4];
                 FEN_CALL_NTH(FileRequestWake, 1);
                 FEN_CYCLES(2);
-                r[0] = fen::Ld32(kThreadHoldSemPool);
+                r[0] = fen::Ld32(r, kThreadHoldSemPool);
                 FEN_CALL(SemaphoreWait);
                 FEN_CYCLES(3);
                 r[0] = r[9];
@@ -509,25 +509,25 @@ FEN_FUNC(FileThreadMain) {
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     FEN_CYCLES(5);
-                    fen::St32(r[5] + kReplyHandle, 0);
-                    fen::St32(r[5] + kReplyState, 0);
-                    r[0] = fen::Ld32(kThreadHoldSemPool);
+                    fen::St32(r, r[5] + kReplyHandle, 0);
+                    fen::St32(r, r[5] + kReplyState, 0);
+                    r[0] = fen::Ld32(r, kThreadHoldSemPool);
                     FEN_CALL_NTH(SemaphorePost, 1);
                 }
                 r[5] = 0;
             }
-            if (transfer && fen::Ld8(r[9] + kHandleCancel) != 0) r[7] = 1;
+            if (transfer && fen::Ld8(r, r[9] + kHandleCancel) != 0) r[7] = 1;
             // Finish: the final state, the completion semaphore and the requester's wake-up.
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(kThreadQueueLockPool);
+            r[0] = fen::Ld32(r, kThreadQueueLockPool);
             FEN_CALL_NTH(PrioMutexLock, 3);
             FEN_CYCLES(8);
             if (r[5] != 0) {
-                fen::St32(r[5] + kReplyHandle, 0);
+                fen::St32(r, r[5] + kReplyHandle, 0);
                 r[0] = r[7] ? kCancelled : r[6] ? kSucceeded : r[8] ? kAnswered : kFailed;
-                fen::St32(r[5] + kReplyState, r[0]);
+                fen::St32(r, r[5] + kReplyState, r[0]);
             }
-            r[0] = fen::Ld32(r[4] + kReqE);
+            r[0] = fen::Ld32(r, r[4] + kReqE);
             if (r[0] != 0) FEN_CALL(SemaphorePostIfZero);
             FEN_CYCLES(2);
             r[0] = r[4];
@@ -538,16 +538,16 @@ FEN_FUNC(FileThreadMain) {
         r[0] = r[4];
         r[1] = 0;
         r[2] = 0;
-        r[3] = fen::Ld32(kThreadFreePathPool);
+        r[3] = fen::Ld32(r, kThreadFreePathPool);
         FEN_CALL(FileRequestBuild);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kThreadQueueLockPool);
+        r[0] = fen::Ld32(r, kThreadQueueLockPool);
         FEN_CALL_NTH(PrioMutexUnlock, 3);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kThreadDoneSyncPool);
+        r[0] = fen::Ld32(r, kThreadDoneSyncPool);
         FEN_CALL(SyncObjPulse);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kThreadSlotSemPool);
+        r[0] = fen::Ld32(r, kThreadSlotSemPool);
         FEN_CALL_NTH(SemaphorePost, 2);
     }
 }
@@ -557,12 +557,12 @@ FEN_FUNC(FileReplyBusy) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    r[0] = fen::Ld32(kBusyLockPool);
+    r[0] = fen::Ld32(r, kBusyLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[5] + kReplyState);
+    r[0] = fen::Ld32(r, r[5] + kReplyState);
     r[4] = (r[0] == kQueued || r[0] == kRunning) ? 1 : 0;
-    r[0] = fen::Ld32(kBusyLockPool);
+    r[0] = fen::Ld32(r, kBusyLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -574,10 +574,10 @@ FEN_FUNC(FileRequestBuild) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r[4] + kReqKind, r[2]);
-    fen::St32(r[4] + kReqReply, r[1]);
+    fen::St32(r, r[4] + kReqKind, r[2]);
+    fen::St32(r, r[4] + kReqReply, r[1]);
     if (r[3] == 0) {
-        fen::St8(r[4] + kReqPath, 0);
+        fen::St8(r, r[4] + kReqPath, 0);
     } else {
         FEN_CYCLES(2);
         r[0] = r[4] + kReqPath;
@@ -585,9 +585,9 @@ FEN_FUNC(FileRequestBuild) {
         FEN_CALL(StrCopy);
     }
     FEN_CYCLES(12);
-    fen::St8(r[4] + kReqZero, 0);
-    fen::St8(r[4] + kReqWaiter, 0);
-    for (u32 off = kReqA; off <= kReqG; off += 4) fen::St32(r[4] + off, 0);
+    fen::St8(r, r[4] + kReqZero, 0);
+    fen::St8(r, r[4] + kReqWaiter, 0);
+    for (u32 off = kReqA; off <= kReqG; off += 4) fen::St32(r, r[4] + off, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -596,22 +596,22 @@ FEN_FUNC(FileRequestEnqueue) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    r[0] = fen::Ld32(kEnqueueLockPool);
-    r[1] = fen::Ld32(kEnqueueSlotSemPool);
+    r[0] = fen::Ld32(r, kEnqueueLockPool);
+    r[1] = fen::Ld32(r, kEnqueueSlotSemPool);
     FEN_CALL(PrioMutexTryWaitLock);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kEnqueueLockPool);
-        r[1] = fen::Ld32(kEnqueueSlotSemPool);
+        r[0] = fen::Ld32(r, kEnqueueLockPool);
+        r[1] = fen::Ld32(r, kEnqueueSlotSemPool);
         FEN_CALL(PrioMutexWaitLock);
     }
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(fen::Ld32(kEnqueueTablePool));
+    r[5] = fen::Ld32(r, fen::Ld32(r, kEnqueueTablePool));
     r[4] = 0;
     for (u32 i = 0; i < kSlots; i++) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[5] + kReqKind) == 0) {
+        if (fen::Ld32(r, r[5] + kReqKind) == 0) {
             r[4] = r[5];
             break;
         }
@@ -621,11 +621,11 @@ FEN_FUNC(FileRequestEnqueue) {
         // Sixteen blocks of 16 bytes.
         for (u32 i = 0; i < kRequestSize; i += 16) {
             FEN_CYCLES(6);
-            for (u32 w = 0; w < 16; w += 4) fen::St32(r[4] + i + w, fen::Ld32(r[6] + i + w));
+            for (u32 w = 0; w < 16; w += 4) fen::St32(r, r[4] + i + w, fen::Ld32(r, r[6] + i + w));
         }
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kEnqueueLockPool);
+    r[0] = fen::Ld32(r, kEnqueueLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -639,7 +639,7 @@ FEN_FUNC(FileRequestRun) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 8 + 28;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kReqReply);
+    r[5] = fen::Ld32(r, r[4] + kReqReply);
     r[0] = r[5];
     FEN_CALL(FileReplyBusy);
     FEN_CYCLES(2);
@@ -647,26 +647,26 @@ FEN_FUNC(FileRequestRun) {
         r[6] = kRunning;
     } else {
         FEN_CYCLES(6);
-        fen::St32(r[5] + kReplyKind, fen::Ld32(r[4] + kReqKind));
-        fen::St32(r[5] + kReplyState, kQueued);
+        fen::St32(r, r[5] + kReplyKind, fen::Ld32(r, r[4] + kReqKind));
+        fen::St32(r, r[5] + kReplyState, kQueued);
         r[0] = r[4];
         FEN_CALL(FileRequestEnqueue);
         FEN_CYCLES(5);
-        fen::St8(r[0] + kReqWaiter, 1);
+        fen::St8(r, r[0] + kReqWaiter, 1);
         r[1] = r[0];
-        r[0] = fen::Ld32(kRunQueuePool);
+        r[0] = fen::Ld32(r, kRunQueuePool);
         r[2] = 1;
         FEN_CALL(MsgQueueSend);
         for (;;) {
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(kRunWaitSemPool);
+            r[0] = fen::Ld32(r, kRunWaitSemPool);
             FEN_CALL(SemaphoreWait);
             FEN_CYCLES(3);
-            r[6] = fen::Ld32(r[5] + kReplyState);
+            r[6] = fen::Ld32(r, r[5] + kReplyState);
             if (r[6] != kQueued) break;
             // The token was meant for another requester: pass it on.
             FEN_CYCLES(2);
-            r[0] = fen::Ld32(kRunWaitSemPool);
+            r[0] = fen::Ld32(r, kRunWaitSemPool);
             FEN_CALL(SemaphorePost);
         }
     }
@@ -676,19 +676,19 @@ FEN_FUNC(FileRequestRun) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(24);
-    r[0] = fen::Ld32(kRunLocationPool);
-    fen::St32(r[fen::SP] + 28, fen::Ld32(r[0] + kRunLocation));
-    fen::St32(r[fen::SP] + 32, fen::Ld32(r[0] + kRunLocation + 4));
+    r[0] = fen::Ld32(r, kRunLocationPool);
+    fen::St32(r, r[fen::SP] + 28, fen::Ld32(r, r[0] + kRunLocation));
+    fen::St32(r, r[fen::SP] + 32, fen::Ld32(r, r[0] + kRunLocation + 4));
     fen::OutArg(r, 0, r[6]);
-    fen::OutArg(r, 1, fen::Ld32(r[4] + kReqKind));
-    fen::OutArg(r, 2, fen::Ld32(r[5] + kReplyKind));
+    fen::OutArg(r, 1, fen::Ld32(r, r[4] + kReqKind));
+    fen::OutArg(r, 2, fen::Ld32(r, r[5] + kReplyKind));
     fen::OutArg(r, 3, r[5]);
-    fen::OutArg(r, 4, fen::Ld32(r[4] + kReqA));
-    fen::OutArg(r, 5, fen::Ld32(r[4] + kReqB));
-    fen::OutArg(r, 6, fen::Ld32(r[4] + kReqC));
-    r[2] = fen::Ld32(fen::Ld32(kRunKindNamesPool) + fen::Lsl(fen::Ld32(r[4] + kReqKind), 2));
+    fen::OutArg(r, 4, fen::Ld32(r, r[4] + kReqA));
+    fen::OutArg(r, 5, fen::Ld32(r, r[4] + kReqB));
+    fen::OutArg(r, 6, fen::Ld32(r, r[4] + kReqC));
+    r[2] = fen::Ld32(r, fen::Ld32(r, kRunKindNamesPool) + fen::Lsl(fen::Ld32(r, r[4] + kReqKind), 2));
     r[3] = r[4] + kReqPath;
-    r[1] = fen::Ld32(kRunFormatPool);
+    r[1] = fen::Ld32(r, kRunFormatPool);
     r[0] = r[fen::SP] + 28;
     FEN_CALL(DiagnosticFormat);
     FEN_CYCLES(3);
@@ -699,15 +699,15 @@ FEN_FUNC(FileRequestRun) {
 // Wakes the requester waiting on a slot, once.
 FEN_FUNC(FileRequestWake) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld8(r[0] + kReqWaiter);
+    r[1] = fen::Ld8(r, r[0] + kReqWaiter);
     if (r[1] == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    fen::St8(r[0] + kReqWaiter, 0);
-    r[0] = fen::Ld32(kWakeWaitSemPool);
+    fen::St8(r, r[0] + kReqWaiter, 0);
+    r[0] = fen::Ld32(r, kWakeWaitSemPool);
     FEN_CALL(SemaphorePost);
     FEN_CYCLES(2);
     r[0] = 1;

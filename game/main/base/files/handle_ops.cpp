@@ -28,14 +28,14 @@ constexpr u32 kChunk = 0x40000;
 constexpr u32 kFailed = 0xFFFFFFFF;
 
 // Copies the handle's first 28 bytes into the reply.
-void Publish(u32 handle, u32 reply) {
-    for (u32 i = 0; i < kPublished; i += 4) fen::St32(reply + i, fen::Ld32(handle + i));
+void Publish(u32* r, u32 handle, u32 reply) {
+    for (u32 i = 0; i < kPublished; i += 4) fen::St32(r, reply + i, fen::Ld32(r, handle + i));
 }
 // Binds the handle to the device of a parsed path.
-void Bind(u32 handle, u32 parsed, u32 device) {
-    fen::St32(handle + kHandleKind, fen::Ld32(device));
-    fen::St32(handle + kHandleUnit, fen::Ld32(parsed + kParsedUnit));
-    fen::St32(handle + kHandleZero, 0);
+void Bind(u32* r, u32 handle, u32 parsed, u32 device) {
+    fen::St32(r, handle + kHandleKind, fen::Ld32(r, device));
+    fen::St32(r, handle + kHandleUnit, fen::Ld32(r, parsed + kParsedUnit));
+    fen::St32(r, handle + kHandleZero, 0);
 }
 constexpr u32 Min(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b) ? a : b; }
 } // namespace
@@ -45,13 +45,13 @@ FEN_FUNC(FileHandleReset) {
     FEN_CYCLES(14);
     r[1] = 0;
     r[2] = kFailed;
-    fen::St32(r[0] + kHandleKind, r[1]);
-    fen::St32(r[0] + kHandleUnit, r[2]);
-    fen::St32(r[0] + kHandleZero, r[1]);
-    fen::St8(r[0] + kHandleCancel, r[1]);
-    fen::St32(r[0] + kHandleSize, r[2]);
-    fen::St32(r[0] + kHandleDone, r[1]);
-    fen::St32(r[0] + kHandleBusy, r[1]);
+    fen::St32(r, r[0] + kHandleKind, r[1]);
+    fen::St32(r, r[0] + kHandleUnit, r[2]);
+    fen::St32(r, r[0] + kHandleZero, r[1]);
+    fen::St8(r, r[0] + kHandleCancel, r[1]);
+    fen::St32(r, r[0] + kHandleSize, r[2]);
+    fen::St32(r, r[0] + kHandleDone, r[1]);
+    fen::St32(r, r[0] + kHandleBusy, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -60,12 +60,12 @@ FEN_FUNC(FileEntryInit) {
     FEN_CYCLES(12);
     r[1] = 0;
     r[2] = kFailed;
-    fen::St32(r[0] + kEntryZero, r[1]);
-    fen::St8(r[0] + kEntryName, r[1]);
-    fen::St32(r[0] + kEntrySize, r[1]);
-    fen::St32(r[0] + kEntryPosition, r[2]);
-    fen::St32(r[0] + kEntryC, r[2]);
-    fen::St32(r[0] + kEntryD, r[2]);
+    fen::St32(r, r[0] + kEntryZero, r[1]);
+    fen::St8(r, r[0] + kEntryName, r[1]);
+    fen::St32(r, r[0] + kEntrySize, r[1]);
+    fen::St32(r, r[0] + kEntryPosition, r[2]);
+    fen::St32(r, r[0] + kEntryC, r[2]);
+    fen::St32(r, r[0] + kEntryD, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -82,7 +82,7 @@ FEN_FUNC(FileOpPathQuery) {
     r[1] = r[4];
     FEN_CALL(FileDeviceFindByPath);
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r[0] + kSlotQuery);
+    r[2] = fen::Ld32(r, r[0] + kSlotQuery);
     r[0] = r[fen::SP] + 4;
     r[1] = r[4];
     FEN_CALL_ADDRESS(r[2]);
@@ -104,7 +104,7 @@ FEN_FUNC(FileOpPathAction) {
     r[1] = r[4];
     FEN_CALL(FileDeviceFindByPath);
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r[0] + kSlotPathAction);
+    r[2] = fen::Ld32(r, r[0] + kSlotPathAction);
     r[0] = r[fen::SP] + 4;
     r[1] = r[4];
     FEN_CALL_ADDRESS(r[2]);
@@ -121,8 +121,8 @@ FEN_FUNC(FileHoldBegin) {
     r[4] = r[1];
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(12);
-    fen::St32(r[5] + kHandleKind, kHeldKind);
-    Publish(r[5], r[4]);
+    fen::St32(r, r[5] + kHandleKind, kHeldKind);
+    Publish(r, r[5], r[4]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -131,8 +131,8 @@ FEN_FUNC(FileHoldBegin) {
 FEN_FUNC(FileHoldEnd) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    fen::St32(r[0] + kHandleKind, 0);
-    Publish(r[0], r[1]);
+    fen::St32(r, r[0] + kHandleKind, 0);
+    Publish(r, r[0], r[1]);
     FEN_CALL(FileAccessEnd);
     FEN_CYCLES(2);
     r[0] = 1;
@@ -157,15 +157,15 @@ FEN_FUNC(FileOpStat) {
     FEN_CALL(FileDeviceFind);
     FEN_CYCLES(20);
     r[4] = r[0];
-    Bind(r[6], r[fen::SP], r[4]);
-    Publish(r[6], r[5]);
-    r[2] = fen::Ld32(r[4] + kSlotStat);
+    Bind(r, r[6], r[fen::SP], r[4]);
+    Publish(r, r[6], r[5]);
+    r[2] = fen::Ld32(r, r[4] + kSlotStat);
     r[0] = r[6];
     r[1] = r[fen::SP];
     FEN_CALL_ADDRESS(r[2]);
     FEN_CYCLES(12);
     r[4] = r[0];
-    Publish(r[6], r[5]);
+    Publish(r, r[6], r[5]);
     r[0] = r[4];
     r[fen::SP] += kParsedSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -189,15 +189,15 @@ FEN_FUNC(FileOpOpen) {
     FEN_CALL(FileDeviceFind);
     FEN_CYCLES(20);
     r[4] = r[0];
-    Bind(r[6], r[fen::SP], r[4]);
-    Publish(r[6], r[5]);
-    r[2] = fen::Ld32(r[4] + kSlotOpen);
+    Bind(r, r[6], r[fen::SP], r[4]);
+    Publish(r, r[6], r[5]);
+    r[2] = fen::Ld32(r, r[4] + kSlotOpen);
     r[0] = r[6];
     r[1] = r[fen::SP];
     FEN_CALL_ADDRESS(r[2]);
     FEN_CYCLES(12);
     r[4] = r[0];
-    Publish(r[6], r[5]);
+    Publish(r, r[6], r[5]);
     r[0] = r[4];
     r[fen::SP] += kParsedSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -211,14 +211,14 @@ FEN_FUNC(FileOpClose) {
     r[4] = r[1];
     FEN_CALL(FileHandleDevice);
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[0] + kSlotClose);
+    r[1] = fen::Ld32(r, r[0] + kSlotClose);
     r[0] = r[5];
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(12);
-    fen::St32(r[5] + kHandleKind, 0);
-    Publish(r[5], r[4]);
+    fen::St32(r, r[5] + kHandleKind, 0);
+    Publish(r, r[5], r[4]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -232,15 +232,15 @@ FEN_FUNC(FileOpBegin) {
     FEN_CALL(FileHandleDevice);
     FEN_CYCLES(16);
     r[6] = r[0];
-    fen::St32(r[5] + kHandleDone, 0);
-    fen::St32(r[5] + kHandleBusy, 1);
-    Publish(r[5], r[4]);
-    r[1] = fen::Ld32(r[6] + kSlotBegin);
+    fen::St32(r, r[5] + kHandleDone, 0);
+    fen::St32(r, r[5] + kHandleBusy, 1);
+    Publish(r, r[5], r[4]);
+    r[1] = fen::Ld32(r, r[6] + kSlotBegin);
     r[0] = r[5];
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(12);
     r[6] = r[0];
-    Publish(r[5], r[4]);
+    Publish(r, r[5], r[4]);
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -254,14 +254,14 @@ FEN_FUNC(FileOpEnd) {
     FEN_CALL(FileHandleDevice);
     FEN_CYCLES(14);
     r[6] = r[0];
-    fen::St32(r[5] + kHandleBusy, 0);
-    Publish(r[5], r[4]);
-    r[1] = fen::Ld32(r[6] + kSlotEnd);
+    fen::St32(r, r[5] + kHandleBusy, 0);
+    Publish(r, r[5], r[4]);
+    r[1] = fen::Ld32(r, r[6] + kSlotEnd);
     r[0] = r[5];
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(12);
     r[6] = r[0];
-    Publish(r[5], r[4]);
+    Publish(r, r[5], r[4]);
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -286,14 +286,14 @@ FEN_FUNC(FileOpReadChunked) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[5]) <= 0) break;
         FEN_CYCLES(3);
-        if (fen::Ld8(r[8] + kHandleCancel) != 0) {
+        if (fen::Ld8(r, r[8] + kHandleCancel) != 0) {
             r[0] = kFailed;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
         }
         r[4] = static_cast<s32>(r[5]) < static_cast<s32>(kChunk) ? r[5] : kChunk;
         FEN_CALL(SysDCacheFlushAll);
         FEN_CYCLES(5);
-        r[3] = fen::Ld32(r[9] + kSlotRead);
+        r[3] = fen::Ld32(r, r[9] + kSlotRead);
         r[0] = r[8];
         r[1] = r[6];
         r[2] = r[4];
@@ -305,15 +305,15 @@ FEN_FUNC(FileOpReadChunked) {
         }
         FEN_CYCLES(20);
         r[4] = r[0];
-        fen::St32(r[8] + kHandleDone, fen::Ld32(r[8] + kHandleDone) + r[4]);
-        Publish(r[8], r[7]);
+        fen::St32(r, r[8] + kHandleDone, fen::Ld32(r, r[8] + kHandleDone) + r[4]);
+        Publish(r, r[8], r[7]);
         r[10] += r[4];
         r[5] -= r[4];
         r[6] += r[4];
         if (static_cast<s32>(r[4]) < static_cast<s32>(kChunk)) break;
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(r[8] + kHandleCancel) != 0 ? kFailed : r[10];
+    r[0] = fen::Ld8(r, r[8] + kHandleCancel) != 0 ? kFailed : r[10];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
 
@@ -325,10 +325,10 @@ FEN_FUNC(FileOpReadSliced) {
     r[8] = r[1];
     r[7] = r[2];
     r[6] = r[3];
-    r[5] = fen::InArg(f, 0);
-    r[4] = fen::InArg(f, 1);
-    fen::St32(r[9] + kHandleDone, 0);
-    Publish(r[9], r[8]);
+    r[5] = fen::InArg(r, f, 0);
+    r[4] = fen::InArg(r, f, 1);
+    fen::St32(r, r[9] + kHandleDone, 0);
+    Publish(r, r[9], r[8]);
     for (;;) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[6]) <= 0) break;
@@ -352,7 +352,7 @@ FEN_FUNC(FileOpReadSliced) {
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[9] + kHandleDone);
+    r[0] = fen::Ld32(r, r[9] + kHandleDone);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
 
@@ -363,7 +363,7 @@ FEN_FUNC(FileOpReadWhole) {
     r[7] = r[0];
     r[6] = r[1];
     r[5] = r[2];
-    r[2] = fen::InArg(f, 0);
+    r[2] = fen::InArg(r, f, 0);
     FEN_CALL(FileOpOpen);
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -371,7 +371,7 @@ FEN_FUNC(FileOpReadWhole) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(4);
-    r[8] = fen::Ld32(r[7] + kHandleSize);
+    r[8] = fen::Ld32(r, r[7] + kHandleSize);
     r[0] = r[7];
     r[1] = r[6];
     FEN_CALL(FileOpBegin);
@@ -403,7 +403,7 @@ FEN_FUNC(FileOpReadMax) {
     r[6] = r[1];
     r[5] = r[2];
     r[9] = r[3];
-    r[2] = fen::InArg(f, 0);
+    r[2] = fen::InArg(r, f, 0);
     FEN_CALL(FileOpOpen);
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -411,7 +411,7 @@ FEN_FUNC(FileOpReadMax) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     FEN_CYCLES(6);
-    r[8] = Min(fen::Ld32(r[7] + kHandleSize), r[9]);
+    r[8] = Min(fen::Ld32(r, r[7] + kHandleSize), r[9]);
     r[0] = r[7];
     r[1] = r[6];
     FEN_CALL(FileOpBegin);
@@ -443,9 +443,9 @@ FEN_FUNC(FileOpReadWholeSliced) {
     r[7] = r[0];
     r[6] = r[1];
     r[5] = r[2];
-    r[9] = fen::InArg(f, 1);
-    r[10] = fen::InArg(f, 2);
-    r[2] = fen::InArg(f, 0);
+    r[9] = fen::InArg(r, f, 1);
+    r[10] = fen::InArg(r, f, 2);
+    r[2] = fen::InArg(r, f, 0);
     FEN_CALL(FileOpOpen);
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -454,7 +454,7 @@ FEN_FUNC(FileOpReadWholeSliced) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     FEN_CYCLES(3);
-    r[8] = fen::Ld32(r[7] + kHandleSize);
+    r[8] = fen::Ld32(r, r[7] + kHandleSize);
     if (r[9] != 0) {
         r[0] = r[9];
         FEN_CALL(SemaphorePostIfZero);
@@ -499,15 +499,15 @@ FEN_FUNC(FileOpLoad) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     FEN_CYCLES(8);
-    r[8] = fen::Ld32(r[7] + kHandleSize);
-    fen::St32(r[5] + kBufSize, r[8]);
-    r[0] = fen::InArg(f, 0);
+    r[8] = fen::Ld32(r, r[7] + kHandleSize);
+    fen::St32(r, r[5] + kBufSize, r[8]);
+    r[0] = fen::InArg(r, f, 0);
     r[1] = r[8];
-    r[2] = fen::InArg(f, 1);
+    r[2] = fen::InArg(r, f, 1);
     FEN_CALL(HeapAlloc);
     FEN_CYCLES(4);
     r[9] = r[0];
-    fen::St32(r[5] + kBufData, r[9]);
+    fen::St32(r, r[5] + kBufData, r[9]);
     r[0] = r[7];
     r[1] = r[6];
     FEN_CALL(FileOpBegin);
@@ -535,8 +535,8 @@ FEN_FUNC(FileOpLoad) {
     r[0] = r[9];
     FEN_CALL(MemFree);
     FEN_CYCLES(6);
-    fen::St32(r[5] + kBufData, 0);
-    fen::St32(r[5] + kBufSize, kFailed);
+    fen::St32(r, r[5] + kBufData, 0);
+    fen::St32(r, r[5] + kBufSize, kFailed);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -549,8 +549,8 @@ FEN_FUNC(FileOpLoadSliced) {
     r[7] = r[0];
     r[6] = r[1];
     r[5] = r[2];
-    r[10] = fen::InArg(f, 2);
-    r[11] = fen::InArg(f, 3);
+    r[10] = fen::InArg(r, f, 2);
+    r[11] = fen::InArg(r, f, 3);
     r[2] = r[3];
     FEN_CALL(FileOpOpen);
     FEN_CYCLES(2);
@@ -559,15 +559,15 @@ FEN_FUNC(FileOpLoadSliced) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CYCLES(8);
-    r[8] = fen::Ld32(r[7] + kHandleSize);
-    fen::St32(r[5] + kBufSize, r[8]);
-    r[0] = fen::InArg(f, 0);
+    r[8] = fen::Ld32(r, r[7] + kHandleSize);
+    fen::St32(r, r[5] + kBufSize, r[8]);
+    r[0] = fen::InArg(r, f, 0);
     r[1] = r[8];
-    r[2] = fen::InArg(f, 1);
+    r[2] = fen::InArg(r, f, 1);
     FEN_CALL(HeapAlloc);
     FEN_CYCLES(4);
     r[9] = r[0];
-    fen::St32(r[5] + kBufData, r[9]);
+    fen::St32(r, r[5] + kBufData, r[9]);
     if (r[10] != 0) {
         r[0] = r[10];
         FEN_CALL(SemaphorePostIfZero);
@@ -603,8 +603,8 @@ FEN_FUNC(FileOpLoadSliced) {
     r[0] = r[9];
     FEN_CALL(MemFree);
     FEN_CYCLES(6);
-    fen::St32(r[5] + kBufData, 0);
-    fen::St32(r[5] + kBufSize, kFailed);
+    fen::St32(r, r[5] + kBufData, 0);
+    fen::St32(r, r[5] + kBufSize, kFailed);
     r[0] = 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -619,7 +619,7 @@ FEN_FUNC(FileOpWrite) {
     r[5] = r[1];
     r[4] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0);
+    r[8] = fen::InArg(r, f, 0);
     r[0] = r[fen::SP];
     r[1] = r[4];
     FEN_CALL(FilePathParse);
@@ -628,11 +628,11 @@ FEN_FUNC(FileOpWrite) {
     FEN_CALL(FileDeviceFind);
     FEN_CYCLES(20);
     r[4] = r[0];
-    Bind(r[6], r[fen::SP], r[4]);
-    Publish(r[6], r[5]);
+    Bind(r, r[6], r[fen::SP], r[4]);
+    Publish(r, r[6], r[5]);
     FEN_CALL(SysDCacheFlushAll);
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r[4] + kSlotWrite);
+    r[12] = fen::Ld32(r, r[4] + kSlotWrite);
     r[0] = r[6];
     r[1] = r[fen::SP];
     r[2] = r[7];
@@ -640,7 +640,7 @@ FEN_FUNC(FileOpWrite) {
     FEN_CALL_ADDRESS(r[12]);
     FEN_CYCLES(12);
     r[4] = r[0];
-    Publish(r[6], r[5]);
+    Publish(r, r[6], r[5]);
     r[0] = r[4];
     r[fen::SP] += kParsedSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -662,15 +662,15 @@ FEN_FUNC(FileOpParsedAction) {
     FEN_CALL(FileDeviceFind);
     FEN_CYCLES(20);
     r[4] = r[0];
-    Bind(r[6], r[fen::SP], r[4]);
-    Publish(r[6], r[5]);
-    r[2] = fen::Ld32(r[4] + kSlotParsedAction);
+    Bind(r, r[6], r[fen::SP], r[4]);
+    Publish(r, r[6], r[5]);
+    r[2] = fen::Ld32(r, r[4] + kSlotParsedAction);
     r[0] = r[6];
     r[1] = r[fen::SP];
     FEN_CALL_ADDRESS(r[2]);
     FEN_CYCLES(12);
     r[4] = r[0];
-    Publish(r[6], r[5]);
+    Publish(r, r[6], r[5]);
     r[0] = r[4];
     r[fen::SP] += kParsedSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

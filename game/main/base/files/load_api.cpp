@@ -22,15 +22,15 @@ constexpr u32 kNoFile = 0xFFFFFFFF;
 FEN_FUNC(FileBufferClear) {
     FEN_CYCLES(5);
     r[1] = 0;
-    fen::St32(r[0] + kBufData, r[1]);
-    fen::St32(r[0] + kBufSize, r[1]);
+    fen::St32(r, r[0] + kBufData, r[1]);
+    fen::St32(r, r[0] + kBufSize, r[1]);
     FEN_RETURN_LR();
 }
 
 // 1 when the buffer holds no block (its size is not looked at).
 FEN_FUNC(FileBufferIsEmpty) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kBufData) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kBufData) == 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -44,7 +44,7 @@ FEN_FUNC(FileGetSize) {
     r[1] = r[fen::SP] + kReplySize;
     FEN_CALL(FileStatRequestRun);
     FEN_CYCLES(4);
-    r[0] = r[0] != 0 ? fen::Ld32(r[fen::SP] + kReplySize + kInfoFileSize) : kNoFile;
+    r[0] = r[0] != 0 ? fen::Ld32(r, r[fen::SP] + kReplySize + kInfoFileSize) : kNoFile;
     r[fen::SP] += kReplySize + kInfoSize + 4;
     FEN_POP_RETURN(0);
 }
@@ -54,12 +54,12 @@ FEN_FUNC(FileBufferFree) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kBufData);
+    r[0] = fen::Ld32(r, r[4] + kBufData);
     FEN_CALL(MemFree);
     FEN_CYCLES(5);
     r[0] = 0;
-    fen::St32(r[4] + kBufData, r[0]);
-    fen::St32(r[4] + kBufSize, r[0]);
+    fen::St32(r, r[4] + kBufData, r[0]);
+    fen::St32(r, r[4] + kBufSize, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -122,14 +122,14 @@ FEN_FUNC(FileStatRequestRun) {
     r[3] = r[4];
     FEN_CALL(FileRequestBuild);
     FEN_CYCLES(3);
-    fen::St32(r[fen::SP] + kReqB, r[5]);
+    fen::St32(r, r[fen::SP] + kReqB, r[5]);
     r[0] = r[5];
     FEN_CALL(FileInfoInit);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(FileRequestRun);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[5] + kInfoState) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[5] + kInfoState) == 0 ? 1 : 0;
     r[fen::SP] += kRequestSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -150,12 +150,12 @@ FEN_FUNC(FileReadRequestRun) {
     r[3] = r[4];
     FEN_CALL(FileRequestBuild);
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + kReqA, r[5]);
-    fen::St32(r[fen::SP] + kReqC, kNoFile);
+    fen::St32(r, r[fen::SP] + kReqA, r[5]);
+    fen::St32(r, r[fen::SP] + kReqC, kNoFile);
     r[0] = r[fen::SP];
     FEN_CALL(FileRequestRun);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[6] + kReplyFileSize);
+    r[0] = fen::Ld32(r, r[6] + kReplyFileSize);
     r[fen::SP] += kRequestSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -176,12 +176,12 @@ FEN_FUNC(FileReadRangeRequestRun) {
     r[3] = r[4];
     FEN_CALL(FileRequestBuild);
     FEN_CYCLES(8);
-    fen::St32(r[fen::SP] + kReqA, fen::Ld32(r[5]));
-    fen::St32(r[fen::SP] + kReqC, fen::Ld32(r[5] + 4));
+    fen::St32(r, r[fen::SP] + kReqA, fen::Ld32(r, r[5]));
+    fen::St32(r, r[fen::SP] + kReqC, fen::Ld32(r, r[5] + 4));
     r[0] = r[fen::SP];
     FEN_CALL(FileRequestRun);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[6] + kReplyFileSize);
+    r[0] = fen::Ld32(r, r[6] + kReplyFileSize);
     r[fen::SP] += kRequestSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -203,12 +203,12 @@ FEN_FUNC(FileLoadRequestRun) {
     r[3] = r[5];
     FEN_CALL(FileRequestBuild);
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + kReqB, r[6]);
-    fen::St32(r[fen::SP] + kReqG, r[4]);
+    fen::St32(r, r[fen::SP] + kReqB, r[6]);
+    fen::St32(r, r[fen::SP] + kReqG, r[4]);
     r[0] = r[fen::SP];
     FEN_CALL(FileRequestRun);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[7] + kReplyFileSize);
+    r[0] = fen::Ld32(r, r[7] + kReplyFileSize);
     r[fen::SP] += kRequestSize;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }

@@ -27,10 +27,10 @@ constexpr u32 kInitLockPool = 0x02007ED8, kStatusLockPool = 0x02007F08, kStatLoc
 FEN_FUNC(RomDevInit) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
-    r[0] = fen::Ld32(kInitLockPool);
+    r[0] = fen::Ld32(r, kInitLockPool);
     FEN_CALL(PrioMutexInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitLockPool);
+    r[0] = fen::Ld32(r, kInitLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(1);
     FEN_POP_RETURN(0);
@@ -40,12 +40,12 @@ FEN_FUNC(RomDevInit) {
 FEN_FUNC(RomDevStatus) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kStatusLockPool);
+    r[0] = fen::Ld32(r, kStatusLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CALL(CardIsPulledOut);
     FEN_CYCLES(3);
     r[4] = r[0];
-    r[0] = fen::Ld32(kStatusLockPool);
+    r[0] = fen::Ld32(r, kStatusLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
     r[0] = r[4] != 0 ? kPulledOut : 0;
@@ -54,15 +54,15 @@ FEN_FUNC(RomDevStatus) {
 
 namespace {
 // The handle's entry after a successful open: size, position and name of the file.
-void FillEntry(u32 handle) {
-    fen::St32(handle + kEntry, 0);
-    fen::St32(handle + kEntrySize, fen::Ld32(handle + kFsEnd) - fen::Ld32(handle + kFsStart));
-    fen::St32(handle + kEntryPosition, fen::Ld32(handle + kFsPosition) - fen::Ld32(handle + kFsStart));
+void FillEntry(u32* r, u32 handle) {
+    fen::St32(r, handle + kEntry, 0);
+    fen::St32(r, handle + kEntrySize, fen::Ld32(r, handle + kFsEnd) - fen::Ld32(r, handle + kFsStart));
+    fen::St32(r, handle + kEntryPosition, fen::Ld32(r, handle + kFsPosition) - fen::Ld32(r, handle + kFsStart));
 }
-void FinishEntry(u32 handle) {
-    fen::St32(handle + kBlocks, 0);
-    fen::St32(handle + kHandleSize, fen::Ld32(handle + kEntrySize));
-    fen::St32(handle + kHandleDone, 0);
+void FinishEntry(u32* r, u32 handle) {
+    fen::St32(r, handle + kBlocks, 0);
+    fen::St32(r, handle + kHandleSize, fen::Ld32(r, handle + kEntrySize));
+    fen::St32(r, handle + kHandleDone, 0);
 }
 } // namespace
 
@@ -73,7 +73,7 @@ FEN_FUNC(RomDevStat) {
     r[fen::SP] -= kPathBuffer;
     r[5] = r[0];
     r[4] = r[1];
-    r[0] = fen::Ld32(kStatLockPool);
+    r[0] = fen::Ld32(r, kStatLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(2);
     r[0] = r[5] + kFsFile;
@@ -91,7 +91,7 @@ FEN_FUNC(RomDevStat) {
         r[0] = kFileSystemError;
         FEN_CALL(FatalErrorCheck);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kStatLockPool);
+        r[0] = fen::Ld32(r, kStatLockPool);
         FEN_CALL_NTH(PrioMutexUnlock, 1);
         FEN_CYCLES(3);
         r[0] = 0;
@@ -102,13 +102,13 @@ FEN_FUNC(RomDevStat) {
     r[0] = r[5] + kEntry;
     FEN_CALL(FileEntryInit);
     FEN_CYCLES(14);
-    FillEntry(r[5]);
+    FillEntry(r, r[5]);
     r[0] = r[5] + kEntryName;
     r[1] = r[4] + kParsedName;
     FEN_CALL(StrCopy);
     FEN_CYCLES(10);
-    FinishEntry(r[5]);
-    r[0] = fen::Ld32(kStatLockPool);
+    FinishEntry(r, r[5]);
+    r[0] = fen::Ld32(r, kStatLockPool);
     FEN_CALL_NTH(PrioMutexUnlock, 2);
     FEN_CYCLES(3);
     r[0] = 1;
@@ -123,7 +123,7 @@ FEN_FUNC(RomDevOpen) {
     r[fen::SP] -= kPathBuffer;
     r[5] = r[0];
     r[4] = r[1];
-    r[0] = fen::Ld32(kOpenLockPool);
+    r[0] = fen::Ld32(r, kOpenLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(2);
     r[0] = r[5] + kFsFile;
@@ -146,12 +146,12 @@ FEN_FUNC(RomDevOpen) {
     r[0] = r[5] + kEntry;
     FEN_CALL(FileEntryInit);
     FEN_CYCLES(14);
-    FillEntry(r[5]);
+    FillEntry(r, r[5]);
     r[0] = r[5] + kEntryName;
     r[1] = r[4] + kParsedName;
     FEN_CALL(StrCopy);
     FEN_CYCLES(10);
-    FinishEntry(r[5]);
+    FinishEntry(r, r[5]);
     r[0] = 1;
     r[fen::SP] += kPathBuffer;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -169,7 +169,7 @@ FEN_FUNC(RomDevClose) {
         FEN_CALL(FatalErrorCheck);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kCloseLockPool);
+    r[0] = fen::Ld32(r, kCloseLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(2);
     r[0] = 1;
@@ -183,7 +183,7 @@ FEN_FUNC(RomDevRead) {
     r[7] = r[0];
     r[6] = r[1];
     r[5] = r[2];
-    r[0] = fen::Ld32(r[7] + kEntrySize) - fen::Lsl(fen::Ld32(r[7] + kBlocks), kBlockShift);
+    r[0] = fen::Ld32(r, r[7] + kEntrySize) - fen::Lsl(fen::Ld32(r, r[7] + kBlocks), kBlockShift);
     if (static_cast<s32>(r[5]) > static_cast<s32>(r[0])) r[5] = r[0];
     r[4] = 0;
     for (;;) {
@@ -204,8 +204,8 @@ FEN_FUNC(RomDevRead) {
     }
     FEN_CYCLES(6);
     // Whole blocks only: a partial block is not counted.
-    r[0] = fen::Ld32(r[7] + kBlocks) + fen::Asr(r[4], kBlockShift);
-    fen::St32(r[7] + kBlocks, r[0]);
+    r[0] = fen::Ld32(r, r[7] + kBlocks) + fen::Asr(r[4], kBlockShift);
+    fen::St32(r, r[7] + kBlocks, r[0]);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -214,7 +214,7 @@ FEN_FUNC(RomDevRead) {
 FEN_FUNC(RomDevSeek) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    fen::St32(r[0] + kBlocks, r[1]);
+    fen::St32(r, r[0] + kBlocks, r[1]);
     r[0] += kFsFile;
     r[1] = fen::Lsl(r[1], kBlockShift);
     r[2] = 0;

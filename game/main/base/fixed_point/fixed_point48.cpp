@@ -18,9 +18,9 @@ constexpr u32 kHalfUnit = 0x8000;
 
 s32 S(u32 v) { return static_cast<s32>(v); }
 
-void Store(u32 at, u32 high, u32 low) {
-    fen::St32(at + kHigh, high);
-    fen::St32(at + kLow, low);
+void Store(u32* r, u32 at, u32 high, u32 low) {
+    fen::St32(r, at + kHigh, high);
+    fen::St32(r, at + kLow, low);
 }
 
 // The signed multiply and divide: stack copies A (sp), B (sp + 8) and C (sp + 16),
@@ -32,8 +32,8 @@ void Store(u32 at, u32 high, u32 low) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);                                                          \
     r[fen::SP] -= 28;                                                                                   \
     r[4] = r[0];                                                                                        \
-    Store(r[fen::SP], fen::Ld32(r[1] + kHigh), fen::Ld32(r[1] + kLow));                                 \
-    Store(r[fen::SP] + 8, fen::Ld32(r[2] + kHigh), fen::Ld32(r[2] + kLow));                             \
+    Store(r, r[fen::SP], fen::Ld32(r, r[1] + kHigh), fen::Ld32(r, r[1] + kLow));                        \
+    Store(r, r[fen::SP] + 8, fen::Ld32(r, r[2] + kHigh), fen::Ld32(r, r[2] + kLow));                    \
     r[0] = r[fen::SP];                                                                                  \
     FEN_CALL_NTH(Fixed48IsNegative, 1);                                                                 \
     FEN_CYCLES(2);                                                                                      \
@@ -47,7 +47,7 @@ void Store(u32 at, u32 high, u32 low) {
     FEN_CYCLES(2);                                                                                      \
     if (r[0] != 0) {                                                                                    \
         FEN_CYCLES(4);                                                                                  \
-        Store(r[4], (firstZeroHigh), (firstZeroLow));                                                   \
+        Store(r, r[4], (firstZeroHigh), (firstZeroLow));                                                \
         r[fen::SP] += 28;                                                                               \
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                          \
     }                                                                                                   \
@@ -56,7 +56,7 @@ void Store(u32 at, u32 high, u32 low) {
     FEN_CYCLES(2);                                                                                      \
     if (r[0] != 0) {                                                                                    \
         FEN_CYCLES(4);                                                                                  \
-        Store(r[4], (secondZeroHigh), (secondZeroLow));                                                 \
+        Store(r, r[4], (secondZeroHigh), (secondZeroLow));                                              \
         r[fen::SP] += 28;                                                                               \
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);                                                          \
     }                                                                                                   \
@@ -83,8 +83,8 @@ void Store(u32 at, u32 high, u32 low) {
         FEN_CALL_NTH(Fixed48Negate, 3);                                                                 \
     }                                                                                                   \
     FEN_CYCLES(6);                                                                                      \
-    fen::St32(r[4] + kHigh, fen::Ld32(r[fen::SP] + 16 + kHigh));                                        \
-    fen::St32(r[4] + kLow, fen::Ld32(r[fen::SP] + 16 + kLow));                                          \
+    fen::St32(r, r[4] + kHigh, fen::Ld32(r, r[fen::SP] + 16 + kHigh));                                  \
+    fen::St32(r, r[4] + kLow, fen::Ld32(r, r[fen::SP] + 16 + kLow));                                    \
     r[fen::SP] += 28;                                                                                   \
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7)
 } // namespace
@@ -92,12 +92,12 @@ void Store(u32 at, u32 high, u32 low) {
 // A 16-bit integer as 48.16; the high half of the high word follows bit 15.
 FEN_FUNC(Fixed48FromInt16) {
     FEN_CYCLES(9);
-    fen::St32(r[0] + kHigh, fen::Lsr(r[1], 16));
-    fen::St32(r[0] + kLow, fen::Lsl(r[1], 16));
+    fen::St32(r, r[0] + kHigh, fen::Lsr(r[1], 16));
+    fen::St32(r, r[0] + kLow, fen::Lsl(r[1], 16));
     if (r[1] & 0x8000) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r[0] + kHigh);
-        fen::St32(r[0] + kHigh, r[2] | 0xFFFF0000);
+        r[2] = fen::Ld32(r, r[0] + kHigh);
+        fen::St32(r, r[0] + kHigh, r[2] | 0xFFFF0000);
     }
     FEN_RETURN_LR();
 }
@@ -105,8 +105,8 @@ FEN_FUNC(Fixed48FromInt16) {
 // The integer part, rounded half up (the high word's low 16 bits reach the result).
 FEN_FUNC(Fixed48ToInt) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[0] + kHigh);
-    r[2] = fen::Ld32(r[0] + kLow);
+    r[1] = fen::Ld32(r, r[0] + kHigh);
+    r[2] = fen::Ld32(r, r[0] + kLow);
     r[0] = fen::Lsl(r[1], 16) | fen::Lsr(r[2], 16);
     if (r[2] & 0x8000) r[0] += 1;
     FEN_RETURN_LR();
@@ -116,22 +116,22 @@ FEN_FUNC(Fixed48ToInt) {
 FEN_FUNC(Fixed48FromFixed8) {
     FEN_CYCLES(8);
     r[2] = fen::Asr(r[1], 24);
-    fen::St32(r[0] + kHigh, r[2]);
-    fen::St32(r[0] + kLow, fen::Lsl(r[1], 8));
-    fen::St32(r[0] + kHigh, r[2]);
+    fen::St32(r, r[0] + kHigh, r[2]);
+    fen::St32(r, r[0] + kLow, fen::Lsl(r[1], 8));
+    fen::St32(r, r[0] + kHigh, r[2]);
     FEN_RETURN_LR();
 }
 
 // Two's complement of the whole 64 bits, in place.
 FEN_FUNC(Fixed48Negate) {
     FEN_CYCLES(10);
-    r[1] = ~fen::Ld32(r[0] + kHigh);
-    fen::St32(r[0] + kHigh, r[1]);
-    r[2] = ~fen::Ld32(r[0] + kLow) + 1;
-    fen::St32(r[0] + kLow, r[2]);
+    r[1] = ~fen::Ld32(r, r[0] + kHigh);
+    fen::St32(r, r[0] + kHigh, r[1]);
+    r[2] = ~fen::Ld32(r, r[0] + kLow) + 1;
+    fen::St32(r, r[0] + kLow, r[2]);
     if (r[2] == 0) {
         FEN_CYCLES(3);
-        fen::St32(r[0] + kHigh, fen::Ld32(r[0] + kHigh) + 1);
+        fen::St32(r, r[0] + kHigh, fen::Ld32(r, r[0] + kHigh) + 1);
     }
     FEN_RETURN_LR();
 }
@@ -139,20 +139,20 @@ FEN_FUNC(Fixed48Negate) {
 // 1 when both words are 0.
 FEN_FUNC(Fixed48IsZero) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kHigh);
+    r[1] = fen::Ld32(r, r[0] + kHigh);
     if (r[1] != 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kLow) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kLow) == 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // 1 when the high word is negative.
 FEN_FUNC(Fixed48IsNegative) {
     FEN_CYCLES(5);
-    r[0] = S(fen::Ld32(r[0] + kHigh)) < 0 ? 1 : 0;
+    r[0] = S(fen::Ld32(r, r[0] + kHigh)) < 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -160,8 +160,8 @@ FEN_FUNC(Fixed48IsNegative) {
 FEN_FUNC(Fixed48Less) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld32(r[0] + kHigh);
-    r[3] = fen::Ld32(r[1] + kHigh);
+    r[12] = fen::Ld32(r, r[0] + kHigh);
+    r[3] = fen::Ld32(r, r[1] + kHigh);
     r[4] = (S(r[3]) < 0 ? 2 : 0) + (S(r[12]) < 0 ? 1 : 0);
     switch (r[4]) {
     case 1:
@@ -175,8 +175,8 @@ FEN_FUNC(Fixed48Less) {
     case 0:
         FEN_CYCLES(6);
         r[2] = r[3];
-        r[3] = fen::Ld32(r[1] + kLow);
-        r[1] = fen::Ld32(r[0] + kLow);
+        r[3] = fen::Ld32(r, r[1] + kLow);
+        r[1] = fen::Ld32(r, r[0] + kLow);
         r[0] = r[12];
         FEN_CALL_NTH(U64Less, 1);
         FEN_CYCLES(1);
@@ -184,8 +184,8 @@ FEN_FUNC(Fixed48Less) {
     default:
         FEN_CYCLES(6);
         r[2] = r[3];
-        r[3] = fen::Ld32(r[1] + kLow);
-        r[1] = fen::Ld32(r[0] + kLow);
+        r[3] = fen::Ld32(r, r[1] + kLow);
+        r[1] = fen::Ld32(r, r[0] + kLow);
         r[0] = r[12];
         FEN_CALL_NTH(U64Less, 2);
         FEN_CYCLES(2);
@@ -207,13 +207,13 @@ FEN_FUNC(Fixed48MulU) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[10] = r[0];
     // Multiplicand r4:r5, multiplier r6:r7, product r8:r9 (high:low).
-    r[4] = fen::Ld32(r[1] + kHigh);
-    r[5] = fen::Ld32(r[1] + kLow);
-    r[6] = fen::Ld32(r[2] + kHigh);
-    r[7] = fen::Ld32(r[2] + kLow);
+    r[4] = fen::Ld32(r, r[1] + kHigh);
+    r[5] = fen::Ld32(r, r[1] + kLow);
+    r[6] = fen::Ld32(r, r[2] + kHigh);
+    r[7] = fen::Ld32(r, r[2] + kLow);
     if ((r[4] | r[5]) == 0 || (r[6] | r[7]) == 0) {
         FEN_CYCLES(4);
-        Store(r[10], 0, 0);
+        Store(r, r[10], 0, 0);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     FEN_CYCLES(3);
@@ -221,8 +221,8 @@ FEN_FUNC(Fixed48MulU) {
     for (r[12] = 0; r[12] < kLoopSteps; r[12]++) {
         FEN_CYCLES(11);
         if (r[7] & 1) {
-            r[9] = fen::Adds(r[9], r[5]);
-            r[8] = fen::Adcs(r[8], r[4]);
+            r[9] = fen::Adds(r, r[9], r[5]);
+            r[8] = fen::Adcs(r, r[8], r[4]);
         }
         r[4] = fen::Lsl(r[4], 1) | fen::Lsr(r[5], 31);
         r[5] = fen::Lsl(r[5], 1);
@@ -233,7 +233,7 @@ FEN_FUNC(Fixed48MulU) {
     r[0] = fen::Lsr(r[8], 16);
     r[1] = fen::Lsl(r[8], 16) | fen::Lsr(r[9], 16);
     if (r[9] & 0x8000) r[1] += 1;
-    Store(r[10], r[0], r[1]);
+    Store(r, r[10], r[0], r[1]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
 
@@ -243,20 +243,20 @@ FEN_FUNC(Fixed48DivU) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= 4;
-    fen::St32(r[fen::SP], r[0]);
+    fen::St32(r, r[fen::SP], r[0]);
     r[10] = r[2];
-    if ((fen::Ld32(r[10] + kHigh) | fen::Ld32(r[10] + kLow)) == 0) {
+    if ((fen::Ld32(r, r[10] + kHigh) | fen::Ld32(r, r[10] + kLow)) == 0) {
         FEN_CYCLES(4);
-        Store(r[0], kLargestHigh, kLargestLow);
+        Store(r, r[0], kLargestHigh, kLargestLow);
         r[fen::SP] += 4;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(r[1] + kHigh);
-    r[5] = fen::Ld32(r[1] + kLow);
+    r[4] = fen::Ld32(r, r[1] + kHigh);
+    r[5] = fen::Ld32(r, r[1] + kLow);
     if ((r[4] | r[5]) == 0) {
         FEN_CYCLES(4);
-        Store(r[0], 0, 0);
+        Store(r, r[0], 0, 0);
         r[fen::SP] += 4;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
@@ -274,20 +274,20 @@ FEN_FUNC(Fixed48DivU) {
         r[5] = fen::Lsl(r[5], 1);
         r[0] = r[6];
         r[1] = r[7];
-        r[2] = fen::Ld32(r[10] + kHigh);
-        r[3] = fen::Ld32(r[10] + kLow);
+        r[2] = fen::Ld32(r, r[10] + kHigh);
+        r[3] = fen::Ld32(r, r[10] + kLow);
         FEN_CALL(U64Less);
         FEN_CYCLES(8);
         r[8] = fen::Lsl(r[8], 1) | fen::Lsr(r[9], 31);
         r[9] = fen::Lsl(r[9], 1);
         if (r[0] == 0) {
-            r[7] = fen::Subs(r[7], fen::Ld32(r[10] + kLow));
-            r[6] = fen::Sbcs(r[6], fen::Ld32(r[10] + kHigh));
+            r[7] = fen::Subs(r, r[7], fen::Ld32(r, r[10] + kLow));
+            r[6] = fen::Sbcs(r, r[6], fen::Ld32(r, r[10] + kHigh));
             r[9] |= 1;
         }
     }
     FEN_CYCLES(5);
-    Store(fen::Ld32(r[fen::SP]), r[8], r[9]);
+    Store(r, fen::Ld32(r, r[fen::SP]), r[8], r[9]);
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -296,13 +296,13 @@ FEN_FUNC(Fixed48DivU) {
 FEN_FUNC(Fixed48Add) {
     FEN_CYCLES(11);
     fen::Push(r, kR4 | kLr);
-    r[3] = fen::Ld32(r[1] + kHigh);
-    r[12] = fen::Ld32(r[1] + kLow);
-    r[4] = fen::Ld32(r[2] + kHigh);
-    r[1] = fen::Ld32(r[2] + kLow);
-    r[1] = fen::Adds(r[12], r[1]);
-    r[3] = fen::Adcs(r[3], r[4]);
-    Store(r[0], r[3], r[1]);
+    r[3] = fen::Ld32(r, r[1] + kHigh);
+    r[12] = fen::Ld32(r, r[1] + kLow);
+    r[4] = fen::Ld32(r, r[2] + kHigh);
+    r[1] = fen::Ld32(r, r[2] + kLow);
+    r[1] = fen::Adds(r, r[12], r[1]);
+    r[3] = fen::Adcs(r, r[3], r[4]);
+    Store(r, r[0], r[3], r[1]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -311,10 +311,10 @@ FEN_FUNC(Fixed48Add) {
 FEN_FUNC(Fixed48FromTable) {
     FEN_CYCLES(7);
     if (S(r[1]) < 1) r[1] = 1;
-    if (S(r[1]) >= S(kTableIndexLimit)) r[1] = fen::Ld32(kTableLastPool);
+    if (S(r[1]) >= S(kTableIndexLimit)) r[1] = fen::Ld32(r, kTableLastPool);
     FEN_CYCLES(7);
-    r[2] = fen::Ld32(kTablePool);
-    r[2] = fen::LdS16(r[2] + r[1] * 2);
-    Store(r[0], 0, fen::Lsl(r[2], 4));
+    r[2] = fen::Ld32(r, kTablePool);
+    r[2] = fen::LdS16(r, r[2] + r[1] * 2);
+    Store(r, r[0], 0, fen::Lsl(r[2], 4));
     FEN_RETURN_LR();
 }

@@ -25,13 +25,13 @@ u32 S32Negative(u32 v) { return v >> 31; }
 FEN_FUNC(Sin4096) {
     FEN_CYCLES(12);
     r[1] = r[0] & kQuadrant;
-    r[2] = fen::Ld32(kSinTablePool);
-    r[3] = fen::Ld32(kSinMaskPool);
+    r[2] = fen::Ld32(r, kSinTablePool);
+    r[3] = fen::Ld32(r, kSinMaskPool);
     switch (r[1]) {
-    case 0x000: r[0] = fen::LdS16(r[2] + DirectOffset(r[0])); break;
-    case 0x400: r[0] = fen::LdS16(r[2] + MirroredOffset(r[0], r[3])); break;
-    case 0x800: r[0] = 0u - fen::LdS16(r[2] + DirectOffset(r[0])); break;
-    default: r[0] = 0u - fen::LdS16(r[2] + MirroredOffset(r[0], r[3])); break;
+    case 0x000: r[0] = fen::LdS16(r, r[2] + DirectOffset(r[0])); break;
+    case 0x400: r[0] = fen::LdS16(r, r[2] + MirroredOffset(r[0], r[3])); break;
+    case 0x800: r[0] = 0u - fen::LdS16(r, r[2] + DirectOffset(r[0])); break;
+    default: r[0] = 0u - fen::LdS16(r, r[2] + MirroredOffset(r[0], r[3])); break;
     }
     FEN_RETURN_LR();
 }
@@ -40,13 +40,13 @@ FEN_FUNC(Sin4096) {
 FEN_FUNC(Cos4096) {
     FEN_CYCLES(12);
     r[1] = r[0] & kQuadrant;
-    r[2] = fen::Ld32(kCosTablePool);
-    r[3] = fen::Ld32(kCosMaskPool);
+    r[2] = fen::Ld32(r, kCosTablePool);
+    r[3] = fen::Ld32(r, kCosMaskPool);
     switch (r[1]) {
-    case 0x000: r[0] = fen::LdS16(r[2] + MirroredOffset(r[0], r[3])); break;
-    case 0x400: r[0] = 0u - fen::LdS16(r[2] + DirectOffset(r[0])); break;
-    case 0x800: r[0] = 0u - fen::LdS16(r[2] + MirroredOffset(r[0], r[3])); break;
-    default: r[0] = fen::LdS16(r[2] + DirectOffset(r[0])); break;
+    case 0x000: r[0] = fen::LdS16(r, r[2] + MirroredOffset(r[0], r[3])); break;
+    case 0x400: r[0] = 0u - fen::LdS16(r, r[2] + DirectOffset(r[0])); break;
+    case 0x800: r[0] = 0u - fen::LdS16(r, r[2] + MirroredOffset(r[0], r[3])); break;
+    default: r[0] = fen::LdS16(r, r[2] + DirectOffset(r[0])); break;
     }
     FEN_RETURN_LR();
 }
@@ -123,8 +123,8 @@ FEN_FUNC(Fixed8MulU) {
     for (r[12] = 0; r[12] < kLoopSteps; r[12]++) {
         FEN_CYCLES(11);
         if (r[4] & 1) {
-            r[6] = fen::Adds(r[6], r[2]);
-            r[7] = fen::Adcs(r[7], r[3]);
+            r[6] = fen::Adds(r, r[6], r[2]);
+            r[7] = fen::Adcs(r, r[7], r[3]);
         }
         r[3] = fen::Lsl(r[3], 1) | fen::Lsr(r[2], 31);
         r[2] = fen::Lsl(r[2], 1);
@@ -171,8 +171,8 @@ FEN_FUNC(Fixed8DivU) {
         FEN_CALL(U64Less);
         FEN_CYCLES(6);
         if (r[0] == 0) {
-            r[6] = fen::Subs(r[6], r[9]);
-            r[7] = fen::Sbcs(r[7], 0);
+            r[6] = fen::Subs(r, r[6], r[9]);
+            r[7] = fen::Sbcs(r, r[7], 0);
             r[8] = fen::Lsl(r[8], 1) | 1;
         } else {
             r[8] = fen::Lsl(r[8], 1);

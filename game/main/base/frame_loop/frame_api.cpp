@@ -37,34 +37,34 @@ constexpr u32 kPoolTimeHalfword = 0x0200381C, kPoolTimeFactor = 0x02003820;
 // The resource-mask module's own twin of IrqMasterOff.
 FEN_FUNC(ResIrqMasterOff) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020030E0);
-    r[0] = fen::Ld16(r[1]);
-    fen::St16(r[1], 0);
+    r[1] = fen::Ld32(r, 0x020030E0);
+    r[0] = fen::Ld16(r, r[1]);
+    fen::St16(r, r[1], 0);
     FEN_RETURN_LR();
 }
 
 // The resource-mask module's own twin of IrqMasterOn.
 FEN_FUNC(ResIrqMasterOn) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020030F8);
-    r[0] = fen::Ld16(r[1]);
-    fen::St16(r[1], 1);
+    r[1] = fen::Ld32(r, 0x020030F8);
+    r[0] = fen::Ld16(r, r[1]);
+    fen::St16(r, r[1], 1);
     FEN_RETURN_LR();
 }
 
 // Sets the interrupt master enable on; returns what it held.
 FEN_FUNC(IrqMasterOn) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x0200361C);
-    r[0] = fen::Ld16(r[1]);
-    fen::St16(r[1], 1);
+    r[1] = fen::Ld32(r, 0x0200361C);
+    r[0] = fen::Ld16(r, r[1]);
+    fen::St16(r, r[1], 1);
     FEN_RETURN_LR();
 }
 
 // The tick-thread pass count.
 FEN_FUNC(FrameCtlGetWord40) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x020037B0) + kTickPasses);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x020037B0) + kTickPasses);
     FEN_RETURN_LR();
 }
 
@@ -74,21 +74,21 @@ FEN_FUNC(FrameTimeGet) {
     FEN_CYCLES(4);
     fen::Push(r, 0x30u | 1u << 14);
     FEN_CALL(IrqMasterOff);
-    r[4] = fen::Ld32(fen::Ld32(kPoolFrameControl) + kTimeCount);
-    fen::Subs(r[4], 0);
-    if (fen::EQ()) {
+    r[4] = fen::Ld32(r, fen::Ld32(r, kPoolFrameControl) + kTimeCount);
+    fen::Subs(r, r[4], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
         FEN_CALL_NTH(IrqMasterOn, 1);
         r[0] = 0;
         FEN_POP_RETURN(0x30u);
     }
     FEN_CYCLES(6);
-    r[5] = fen::Ld16(fen::Ld32(kPoolTimeHalfword));
+    r[5] = fen::Ld16(r, fen::Ld32(r, kPoolTimeHalfword));
     FEN_CALL_NTH(IrqMasterOn, 2);
     r[0] = r[5];
     FEN_CALL_NTH(FloatFromInt, 1);
     r[1] = r[0];
-    r[0] = fen::Ld32(kPoolTimeFactor);
+    r[0] = fen::Ld32(r, kPoolTimeFactor);
     FEN_CALL(FloatMultiply);
     r[5] = r[0];
     r[0] = r[4];
@@ -101,9 +101,9 @@ FEN_FUNC(FrameTimeGet) {
 // Sets the interrupt master enable off; returns what it held.
 FEN_FUNC(IrqMasterOff) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02003838);
-    r[0] = fen::Ld16(r[1]);
-    fen::St16(r[1], 0);
+    r[1] = fen::Ld32(r, 0x02003838);
+    r[0] = fen::Ld16(r, r[1]);
+    fen::St16(r, r[1], 0);
     FEN_RETURN_LR();
 }
 
@@ -117,29 +117,29 @@ FEN_FUNC(FrameProcSet) {
     PRIORITY_BRACKET_ENTER(1);
     FEN_CALL(GameLockEnter);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(kPoolFrameControl);
-    fen::St8(r[6] + kLidActive, 1);
-    r[5] = fen::Ld32(r[6] + kFrameProc);
-    fen::St32(r[6] + kFrameProc, r[4]);
+    r[6] = fen::Ld32(r, kPoolFrameControl);
+    fen::St8(r, r[6] + kLidActive, 1);
+    r[5] = fen::Ld32(r, r[6] + kFrameProc);
+    fen::St32(r, r[6] + kFrameProc, r[4]);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(4);
-    fen::Subs(r[4], 0);
-    if (fen::NE()) {
-        fen::Subs(r[5], 0);
-        if (fen::EQ()) {
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r)) {
+        fen::Subs(r, r[5], 0);
+        if (fen::EQ(r)) {
             FEN_CYCLES(5);
-            fen::St8(r[6] + kModeBlocked, 1);
-            r[0] = fen::Ld32(kPoolFrameDone);
+            fen::St8(r, r[6] + kModeBlocked, 1);
+            r[0] = fen::Ld32(r, kPoolFrameDone);
             FEN_CALL_NTH(SyncObjPost, 1);
-            r[0] = fen::Ld32(kPoolFrameGo);
+            r[0] = fen::Ld32(r, kPoolFrameGo);
             FEN_CALL(SyncObjWait);
         }
     } else {
-        fen::Subs(r[5], 0);
-        if (fen::NE()) {
+        fen::Subs(r, r[5], 0);
+        if (fen::NE(r)) {
             FEN_CYCLES(4);
-            fen::St8(r[6] + kLoopWaiting, 0);
-            r[0] = fen::Ld32(kPoolFrameDone);
+            fen::St8(r, r[6] + kLoopWaiting, 0);
+            r[0] = fen::Ld32(r, kPoolFrameDone);
             FEN_CALL_NTH(SyncObjPost, 2);
         }
     }
@@ -152,7 +152,7 @@ FEN_FUNC(FrameProcSet) {
 // Whether the main loop waits for the mode thread.
 FEN_FUNC(FrameCtlIsWaiting) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kPoolFrameControl) + kLoopWaiting);
+    r[0] = fen::Ld8(r, fen::Ld32(r, kPoolFrameControl) + kLoopWaiting);
     FEN_RETURN_LR();
 }
 
@@ -164,29 +164,29 @@ FEN_FUNC(FrameWait) {
     r[fen::SP] -= 8;
     PRIORITY_BRACKET_ENTER(1);
     FEN_CALL(GameLockEnter);
-    r[4] = fen::Ld32(kPoolFrameControl);
-    r[5] = fen::Ld32(r[4] + kRunning);
+    r[4] = fen::Ld32(r, kPoolFrameControl);
+    r[5] = fen::Ld32(r, r[4] + kRunning);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(4);
-    fen::Subs(r[5], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[5], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(5);
-        fen::St8(r[4] + kModeBlocked, 1);
-        if (fen::Ld8(r[4] + kSkipTickWait) != 0) {
+        fen::St8(r, r[4] + kModeBlocked, 1);
+        if (fen::Ld8(r, r[4] + kSkipTickWait) != 0) {
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(fen::Ld32(r[4] + kMainTask));
+            r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kMainTask));
             FEN_CALL(SysThreadWakeupDirect);
         }
-        r[0] = fen::Ld32(kPoolFrameGo);
+        r[0] = fen::Ld32(r, kPoolFrameGo);
         FEN_CALL(SyncObjWait);
     } else {
         FEN_CYCLES(2);
-        fen::St8(r[4] + kSkipTickWait, 0);
+        fen::St8(r, r[4] + kSkipTickWait, 0);
     }
     FEN_CYCLES(5);
-    fen::St32(r[4] + kWaitCount, fen::Ld32(r[4] + kWaitCount) + 1);
+    fen::St32(r, r[4] + kWaitCount, fen::Ld32(r, r[4] + kWaitCount) + 1);
     PRIORITY_BRACKET_LEAVE(1);
-    if (fen::Ld8(r[4] + kCardRemoved) != 0) {
+    if (fen::Ld8(r, r[4] + kCardRemoved) != 0) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_CALL(ThreadHaltOrStop);
@@ -200,13 +200,13 @@ FEN_FUNC(FrameHandshakePost) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[4] + kLoopWaiting) != 0) {
+    r[4] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[4] + kLoopWaiting) != 0) {
         FEN_CYCLES(6);
         PRIORITY_BRACKET_ENTER(1);
-        fen::St8(r[4] + kLoopWaiting, 0);
-        fen::St8(r[4] + kLastResult, 0);
-        r[0] = fen::Ld32(kPoolFrameDone);
+        fen::St8(r, r[4] + kLoopWaiting, 0);
+        fen::St8(r, r[4] + kLastResult, 0);
+        r[0] = fen::Ld32(r, kPoolFrameDone);
         FEN_CALL(SyncObjPost);
         PRIORITY_BRACKET_LEAVE(1);
     }
@@ -219,14 +219,14 @@ FEN_FUNC(FrameHandshakePostWait) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[4] + kLoopWaiting) != 0) {
+    r[4] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[4] + kLoopWaiting) != 0) {
         FEN_CYCLES(6);
         PRIORITY_BRACKET_ENTER(1);
-        fen::St8(r[4] + kLastResult, 0);
-        r[0] = fen::Ld32(kPoolFrameDone);
+        fen::St8(r, r[4] + kLastResult, 0);
+        r[0] = fen::Ld32(r, kPoolFrameDone);
         FEN_CALL(SyncObjPost);
-        r[0] = fen::Ld32(kPoolFrameGo);
+        r[0] = fen::Ld32(r, kPoolFrameGo);
         FEN_CALL(SyncObjWait);
         PRIORITY_BRACKET_LEAVE(1);
     }
@@ -241,22 +241,22 @@ FEN_FUNC(FrameIdleSleep) {
     fen::Push(r, 0x10u | 1u << 14);
     r[fen::SP] -= 8;
     PRIORITY_BRACKET_ENTER(1);
-    r[4] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[4] + kIdleWaitsForMode) == 0) {
+    r[4] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[4] + kIdleWaitsForMode) == 0) {
         FEN_CYCLES(4);
-        fen::St8(r[4] + kVBlankSleep, 1);
+        fen::St8(r, r[4] + kVBlankSleep, 1);
         r[0] = 0;
         FEN_CALL_NTH(SysThreadSleepOn, 1);
-        fen::St8(r[4] + kVBlankSleep, 0);
+        fen::St8(r, r[4] + kVBlankSleep, 0);
     } else {
         FEN_CYCLES(5);
-        fen::St8(r[4] + kIdleWaitsForMode, 0);
-        fen::St8(r[4] + kSkipTickWait, 1);
+        fen::St8(r, r[4] + kIdleWaitsForMode, 0);
+        fen::St8(r, r[4] + kSkipTickWait, 1);
         r[0] = 0;
         FEN_CALL_NTH(SysThreadSleepOn, 2);
     }
     FEN_CYCLES(4);
-    r[4] = fen::Ld8(r[4] + kModeBlocked);
+    r[4] = fen::Ld8(r, r[4] + kModeBlocked);
     PRIORITY_BRACKET_LEAVE(1);
     r[0] = r[4];
     r[fen::SP] += 8;
@@ -267,9 +267,9 @@ FEN_FUNC(FrameIdleSleep) {
 FEN_FUNC(FrameTickWait) {
     FEN_CYCLES(3);
     fen::Push(r, 1u << 14);
-    r[0] = fen::Ld32(kPoolFrameTick);
+    r[0] = fen::Ld32(r, kPoolFrameTick);
     FEN_CALL(SyncObjWait);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kPoolFrameControl) + kTickPasses);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kPoolFrameControl) + kTickPasses);
     FEN_POP_RETURN(0);
 }

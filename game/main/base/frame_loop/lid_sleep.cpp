@@ -30,27 +30,27 @@ constexpr u32 kVBlankMask = 1, kBackupFailure = 1;
 FEN_FUNC(FrameServicesShutdown) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[4] + kShutdownDone) != 0) FEN_POP_RETURN(0x10u);
+    r[4] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[4] + kShutdownDone) != 0) FEN_POP_RETURN(0x10u);
     FEN_CALL_NTH(TaskFindCurrent, 1);
     r[1] = 1;
     FEN_CALL(TaskSetPriority);
     FEN_CALL_NTH(TaskFindCurrent, 2);
     FEN_CALL(TaskGetId);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kPoolFrameTick);
+        r[0] = fen::Ld32(r, kPoolFrameTick);
         FEN_CALL(SyncObjWait);
     }
     FEN_CYCLES(5);
-    fen::St8(r[4] + kShutdownDone, 1);
-    if (fen::Ld8(r[4] + kFileStopped) == 0) {
-        fen::St8(r[4] + kFileStopped, 1);
+    fen::St8(r, r[4] + kShutdownDone, 1);
+    if (fen::Ld8(r, r[4] + kFileStopped) == 0) {
+        fen::St8(r, r[4] + kFileStopped, 1);
         FEN_CALL(FileStopVeneer);
     }
     FEN_CALL(IrqMasterOff);
-    r[0] = fen::Ld32(kPoolLineAlarm);
+    r[0] = fen::Ld32(r, kPoolLineAlarm);
     FEN_CALL(SysVAlarmCancel);
     r[0] = kVBlankMask;
     r[1] = 0;
@@ -62,13 +62,13 @@ FEN_FUNC(FrameServicesShutdown) {
 // Whether the lid is closed (or reported closed by the game).
 FEN_FUNC(LidIsClosed) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[0] + kLidForcedClosed) != 0) {
+    r[0] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[0] + kLidForcedClosed) != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(fen::Ld32(kPoolKeyState));
+    r[0] = fen::Ld16(r, fen::Ld32(r, kPoolKeyState));
     r[0] = (r[0] >> kLidClosedBit) & 1;
     FEN_RETURN_LR();
 }
@@ -76,19 +76,19 @@ FEN_FUNC(LidIsClosed) {
 // A closed lid no longer sleeps the console, and input freezes.
 FEN_FUNC(SleepModeDisable) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kPoolFrameControl);
+    r[1] = fen::Ld32(r, kPoolFrameControl);
     r[0] = 0;
-    fen::St8(r[1] + kSleepAllowed, r[0]);
-    fen::St8(r[1] + kInputWhileClosed, r[0]);
+    fen::St8(r, r[1] + kSleepAllowed, r[0]);
+    fen::St8(r, r[1] + kInputWhileClosed, r[0]);
     FEN_RETURN_LR();
 }
 
 // A closed lid no longer sleeps the console; input goes on.
 FEN_FUNC(SleepModeDisableKeepInput) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kPoolFrameControl);
-    fen::St8(r[1] + kSleepAllowed, 0);
-    fen::St8(r[1] + kInputWhileClosed, 1);
+    r[1] = fen::Ld32(r, kPoolFrameControl);
+    fen::St8(r, r[1] + kSleepAllowed, 0);
+    fen::St8(r, r[1] + kInputWhileClosed, 1);
     FEN_RETURN_LR();
 }
 
@@ -98,16 +98,16 @@ FEN_FUNC(SleepModeEnable) {
     fen::Push(r, 1u << 14);
     FEN_CALL(LidMuteRestore);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kPoolFrameControl);
-    fen::St8(r[1] + kSleepAllowed, 1);
-    fen::St8(r[1] + kInputWhileClosed, 0);
+    r[1] = fen::Ld32(r, kPoolFrameControl);
+    fen::St8(r, r[1] + kSleepAllowed, 1);
+    fen::St8(r, r[1] + kInputWhileClosed, 0);
     FEN_POP_RETURN(0);
 }
 
 // Whether a closed lid sleeps the console.
 FEN_FUNC(SleepModeIsEnabled) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kPoolFrameControl) + kSleepAllowed);
+    r[0] = fen::Ld8(r, fen::Ld32(r, kPoolFrameControl) + kSleepAllowed);
     FEN_RETURN_LR();
 }
 
@@ -117,13 +117,13 @@ FEN_FUNC(FatalErrorCheck) {
     FEN_CYCLES(5);
     fen::Push(r, 0x10u | 1u << 14);
     r[4] = r[0];
-    if (fen::Ld8(fen::Ld32(kPoolFrameControl) + kCardRemoved) == 0) FEN_POP_RETURN(0x10u);
+    if (fen::Ld8(r, fen::Ld32(r, kPoolFrameControl) + kCardRemoved) == 0) FEN_POP_RETURN(0x10u);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kPoolFatalFormat);
+    r[0] = fen::Ld32(r, kPoolFatalFormat);
     r[1] = r[4];
     FEN_CALL(DebugFormat256);
-    fen::Subs(r[4], 0);
-    if (fen::NE()) FEN_CALL(FatalErrorVeneer);
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r)) FEN_CALL(FatalErrorVeneer);
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_CALL(ThreadHaltOrStop);
@@ -134,9 +134,9 @@ FEN_FUNC(FatalErrorCheck) {
 FEN_FUNC(CardRemovedNotice) {
     FEN_CYCLES(4);
     fen::Push(r, 1u << 14);
-    r[0] = fen::Ld32(kPoolCardFormat);
+    r[0] = fen::Ld32(r, kPoolCardFormat);
     FEN_CALL(DebugFormat256);
-    fen::St8(fen::Ld32(kPoolFrameControl) + kCardRemoved, 1);
+    fen::St8(r, fen::Ld32(r, kPoolFrameControl) + kCardRemoved, 1);
     FEN_POP_RETURN(0);
 }
 
@@ -144,9 +144,9 @@ FEN_FUNC(CardRemovedNotice) {
 FEN_FUNC(BackupFailureNotice) {
     FEN_CYCLES(4);
     fen::Push(r, 1u << 14);
-    r[0] = fen::Ld32(kPoolBackupFormat);
+    r[0] = fen::Ld32(r, kPoolBackupFormat);
     FEN_CALL(DebugFormat256);
-    fen::St8(fen::Ld32(kPoolBackupControl) + kBackupFailed, 1);
+    fen::St8(r, fen::Ld32(r, kPoolBackupControl) + kBackupFailed, 1);
     FEN_POP_RETURN(0);
 }
 
@@ -157,22 +157,22 @@ FEN_FUNC(FrameTerminate) {
     fen::Push(r, 0x70u | 1u << 14);
     r[4] = r[0];
     FEN_CALL(TaskFindCurrent);
-    r[6] = fen::Ld32(kPoolTerminateTask);
+    r[6] = fen::Ld32(r, kPoolTerminateTask);
     r[6] = r[0] == r[6] ? 1 : 0;
-    r[5] = fen::Ld32(kPoolFrameControl);
-    if (fen::Ld8(r[5] + kFileStopped) == 0) {
+    r[5] = fen::Ld32(r, kPoolFrameControl);
+    if (fen::Ld8(r, r[5] + kFileStopped) == 0) {
         FEN_CYCLES(3);
-        fen::St8(r[5] + kFileStopped, 1);
+        fen::St8(r, r[5] + kFileStopped, 1);
         if (r[6] != 0) {
             // The file thread's own task waits here until its queue has stopped.
             for (;;) {
                 FEN_CYCLES(6);
                 FEN_CALL(FileStopPollVeneer);
-                fen::Subs(r[0], 0);
-                if (fen::NE()) break;
+                fen::Subs(r, r[0], 0);
+                if (fen::NE(r)) break;
                 r[0] = 0;
                 FEN_CALL(SysThreadSleepOn);
-                r[0] = fen::Ld32(kPoolTerminateSync);
+                r[0] = fen::Ld32(r, kPoolTerminateSync);
                 FEN_CALL(SyncObjPulse);
             }
         } else {
@@ -183,11 +183,11 @@ FEN_FUNC(FrameTerminate) {
     r[0] = 1;
     FEN_CALL(ThreadPrioritySet);
     FEN_CALL(SndVeneer184a8);
-    r[0] = fen::Ld32(kPoolTerminateFormat);
+    r[0] = fen::Ld32(r, kPoolTerminateFormat);
     r[1] = r[4];
     FEN_CALL(DebugFormat256);
-    fen::Subs(r[4], kBackupFailure);
-    if (fen::NE()) FEN_CALL(DispStopReset);
+    fen::Subs(r, r[4], kBackupFailure);
+    if (fen::NE(r)) FEN_CALL(DispStopReset);
     FEN_CALL(CardRemovedTerminate);
     r[0] = 0;
     FEN_CALL(ThreadHaltOrStop);

@@ -42,31 +42,31 @@ FEN_FUNC(HeapSystemInit) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 16;
-    r[4] = fen::Ld32(kDefaultStartPool);
-    r[5] = fen::Ld32(kDefaultSizePool);
+    r[4] = fen::Ld32(r, kDefaultStartPool);
+    r[5] = fen::Ld32(r, kDefaultSizePool);
     fen::OutArg(r, 0, r[4]);
     fen::OutArg(r, 1, r[5]);
     r[3] = r[5];
     r[2] = r[4];
     r[1] = r[4];
-    r[0] = fen::Ld32(kInitFormatPool);
+    r[0] = fen::Ld32(r, kInitFormatPool);
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(14);
     // The table's count through HeapInit's pool word: this routine's is not known.
-    fen::St32(fen::Ld32(kTableCountPool), 0);
-    fen::St32(r[fen::SP] + 8, r[4]);
-    fen::St32(r[fen::SP] + 12, r[5]);
-    r[0] = fen::Ld32(kDefaultHeapPool);
+    fen::St32(r, fen::Ld32(r, kTableCountPool), 0);
+    fen::St32(r, r[fen::SP] + 8, r[4]);
+    fen::St32(r, r[fen::SP] + 12, r[5]);
+    r[0] = fen::Ld32(r, kDefaultHeapPool);
     r[1] = r[fen::SP] + 8;
-    r[2] = fen::Ld32(kDefaultEntriesPool);
+    r[2] = fen::Ld32(r, kDefaultEntriesPool);
     r[3] = kDefaultCapacity;
     FEN_CALL(HeapInit);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kHeapMutexPool);
+    r[0] = fen::Ld32(r, kHeapMutexPool);
     FEN_CALL(PrioMutexInit);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kHeapMutexPool);
-    fen::St32(r[0] + kPmCeiling, kHeapMutexCeiling);
+    r[0] = fen::Ld32(r, kHeapMutexPool);
+    fen::St32(r, r[0] + kPmCeiling, kHeapMutexCeiling);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
     r[0] = 0;
@@ -93,27 +93,27 @@ FEN_FUNC(HeapSelectIdentityB) {
 FEN_FUNC(HeapInit) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld32(kTableCountPool);
-    r[4] = fen::Ld32(r[12]);
-    r[14] = fen::Ld32(kTableArrayPool);
-    fen::St32(r[14] + fen::Lsl(r[4], 2), r[0]);
-    fen::St32(r[12], r[4] + 1);
+    r[12] = fen::Ld32(r, kTableCountPool);
+    r[4] = fen::Ld32(r, r[12]);
+    r[14] = fen::Ld32(r, kTableArrayPool);
+    fen::St32(r, r[14] + fen::Lsl(r[4], 2), r[0]);
+    fen::St32(r, r[12], r[4] + 1);
     FEN_CYCLES(24);
-    fen::St32(r[0] + kHeapKind, kHeapKindValue);
-    fen::St32(r[0] + kHeapParent, 0);
-    fen::St32(r[0] + kHeapEntries, r[2]);
-    fen::St32(r[0] + kHeapCount, 1);
-    fen::St32(r[0] + kHeapCapacity, r[3]);
-    r[12] = fen::Ld32(r[1]);
-    r[14] = fen::Ld32(r[1] + 4) & ~3u;
-    fen::St32(r[0] + kHeapDataStart, r[12]);
-    fen::St32(r[0] + kHeapDataSize, r[14]);
-    fen::St32(r[2] + kEntryClass, 0);
-    fen::St32(r[2] + kEntryFlags, 0);
-    fen::St32(r[2] + kEntryTag, 0);
-    fen::St32(r[2] + kEntryStart, r[12]);
-    fen::St32(r[2] + kEntrySize, r[14]);
-    fen::St32(r[2] + kEntryRequested, 0);
+    fen::St32(r, r[0] + kHeapKind, kHeapKindValue);
+    fen::St32(r, r[0] + kHeapParent, 0);
+    fen::St32(r, r[0] + kHeapEntries, r[2]);
+    fen::St32(r, r[0] + kHeapCount, 1);
+    fen::St32(r, r[0] + kHeapCapacity, r[3]);
+    r[12] = fen::Ld32(r, r[1]);
+    r[14] = fen::Ld32(r, r[1] + 4) & ~3u;
+    fen::St32(r, r[0] + kHeapDataStart, r[12]);
+    fen::St32(r, r[0] + kHeapDataSize, r[14]);
+    fen::St32(r, r[2] + kEntryClass, 0);
+    fen::St32(r, r[2] + kEntryFlags, 0);
+    fen::St32(r, r[2] + kEntryTag, 0);
+    fen::St32(r, r[2] + kEntryStart, r[12]);
+    fen::St32(r, r[2] + kEntrySize, r[14]);
+    fen::St32(r, r[2] + kEntryRequested, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -141,15 +141,15 @@ FEN_FUNC(HeapBlockClass) {
 FEN_FUNC(HeapFindFreeTopDown) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[3] = fen::Ld32(r[0] + kHeapCount) - 1;
-    r[4] = fen::Ld32(r[0] + kHeapEntries);
-    r[5] = 0xFFFFFFFF;                   // best index
-    r[6] = fen::Ld32(kTopDownBoundPool); // best size so far
+    r[3] = fen::Ld32(r, r[0] + kHeapCount) - 1;
+    r[4] = fen::Ld32(r, r[0] + kHeapEntries);
+    r[5] = 0xFFFFFFFF;                      // best index
+    r[6] = fen::Ld32(r, kTopDownBoundPool); // best size so far
     for (; static_cast<s32>(r[3]) >= 0; r[3] -= 1) {
         FEN_CYCLES(10);
         r[12] = Entry(r[4], r[3]);
-        if (fen::Ld32(r[12] + kEntryFlags) & kFlagInUse) continue;
-        r[7] = fen::Ld32(r[12] + kEntrySize);
+        if (fen::Ld32(r, r[12] + kEntryFlags) & kFlagInUse) continue;
+        r[7] = fen::Ld32(r, r[12] + kEntrySize);
         if (static_cast<s32>(r[7]) < static_cast<s32>(r[2])) continue;
         if (r[1] & kFlagFirstFit) {
             r[0] = r[3];
@@ -175,48 +175,50 @@ FEN_FUNC(HeapTakeBlockTop) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[11] = fen::InArg(f, 0); // tag
-    r[8] = (r[7] + 3) & ~3u;  // rounded size
-    r[9] = fen::Ld32(r[4] + kHeapEntries);
+    r[11] = fen::InArg(r, f, 0); // tag
+    r[8] = (r[7] + 3) & ~3u;     // rounded size
+    r[9] = fen::Ld32(r, r[4] + kHeapEntries);
     r[10] = Entry(r[9], r[5]);
-    r[0] = fen::Ld32(r[10] + kEntrySize);
+    r[0] = fen::Ld32(r, r[10] + kEntrySize);
     if (static_cast<s32>(r[0]) > static_cast<s32>(r[8])) {
         FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kHeapCount);
-        r[2] = fen::Ld32(r[4] + kHeapCapacity);
+        r[1] = fen::Ld32(r, r[4] + kHeapCount);
+        r[2] = fen::Ld32(r, r[4] + kHeapCapacity);
         if (static_cast<s32>(r[1]) >= static_cast<s32>(r[2])) {
             FEN_CYCLES(10);
-            r[12] = fen::Ld32(kTakeLocationTablePool);
-            fen::St32(r[fen::SP], fen::Ld32(r[12] + kTakeLocationWords));
-            fen::St32(r[fen::SP] + 4, fen::Ld32(r[12] + kTakeLocationWords + 4));
+            r[12] = fen::Ld32(r, kTakeLocationTablePool);
+            fen::St32(r, r[fen::SP], fen::Ld32(r, r[12] + kTakeLocationWords));
+            fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[12] + kTakeLocationWords + 4));
             r[3] = r[2];
             r[2] = r[1];
-            r[1] = fen::Ld32(kTakeFullFormatPool);
+            r[1] = fen::Ld32(r, kTakeFullFormatPool);
             r[0] = r[fen::SP];
             FEN_CALL(DiagnosticFormat);
         }
         // Open a slot after entry i: move the later entries up by one, last first.
-        for (r[3] = fen::Ld32(r[4] + kHeapCount) - 1; static_cast<s32>(r[3]) >= static_cast<s32>(r[5]); r[3] -= 1) {
+        for (r[3] = fen::Ld32(r, r[4] + kHeapCount) - 1; static_cast<s32>(r[3]) >= static_cast<s32>(r[5]);
+             r[3] -= 1) {
             FEN_CYCLES(16);
             r[12] = Entry(r[9], r[3]);
-            for (u32 w = 0; w < kEntrySizeBytes; w += 4) fen::St32(r[12] + kEntrySizeBytes + w, fen::Ld32(r[12] + w));
+            for (u32 w = 0; w < kEntrySizeBytes; w += 4)
+                fen::St32(r, r[12] + kEntrySizeBytes + w, fen::Ld32(r, r[12] + w));
         }
         FEN_CYCLES(20);
-        fen::St32(r[4] + kHeapCount, fen::Ld32(r[4] + kHeapCount) + 1);
-        r[0] = fen::Ld32(r[10] + kEntrySize) - r[8];
-        fen::St32(r[10] + kEntrySize, r[0]);
+        fen::St32(r, r[4] + kHeapCount, fen::Ld32(r, r[4] + kHeapCount) + 1);
+        r[0] = fen::Ld32(r, r[10] + kEntrySize) - r[8];
+        fen::St32(r, r[10] + kEntrySize, r[0]);
         r[10] += kEntrySizeBytes;
-        fen::St32(r[10] + kEntryStart, fen::Ld32(r[10] + kEntryStart) + r[0]);
-        fen::St32(r[10] + kEntrySize, r[8]);
-        fen::St32(r[10] + kEntryRequested, r[7]);
+        fen::St32(r, r[10] + kEntryStart, fen::Ld32(r, r[10] + kEntryStart) + r[0]);
+        fen::St32(r, r[10] + kEntrySize, r[8]);
+        fen::St32(r, r[10] + kEntryRequested, r[7]);
     }
     FEN_CYCLES(3);
     r[0] = r[6];
     FEN_CALL(HeapBlockClass);
     FEN_CYCLES(8);
-    fen::St32(r[10] + kEntryClass, r[0]);
-    fen::St32(r[10] + kEntryFlags, r[6]);
-    fen::St32(r[10] + kEntryTag, r[11]);
+    fen::St32(r, r[10] + kEntryClass, r[0]);
+    fen::St32(r, r[10] + kEntryFlags, r[6]);
+    fen::St32(r, r[10] + kEntryTag, r[11]);
     r[0] = r[10];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -228,7 +230,7 @@ FEN_FUNC(MemAlloc) {
     r[2] = r[1];
     r[1] = r[0];
     r[0] = 0;
-    r[3] = fen::Ld32(kMemAllocTargetPool);
+    r[3] = fen::Ld32(r, kMemAllocTargetPool);
     FEN_JUMP(r[3]);
 }
 
@@ -237,7 +239,7 @@ FEN_FUNC(MemFree) {
     FEN_CYCLES(9);
     r[1] = r[0];
     r[0] = 0;
-    r[2] = fen::Ld32(kMemFreeTargetPool);
+    r[2] = fen::Ld32(r, kMemFreeTargetPool);
     FEN_JUMP(r[2]);
 }
 
@@ -246,11 +248,11 @@ FEN_FUNC(HeapCreateInPlace) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(r[0]);
-    r[12] = fen::Ld32(r[0] + 4);
+    r[4] = fen::Ld32(r, r[0]);
+    r[12] = fen::Ld32(r, r[0] + 4);
     r[2] = (r[1] * kEntrySizeBytes + 3) & ~3u;
-    fen::St32(r[fen::SP], r[4] + kHeapRecordSize + r[2]);
-    fen::St32(r[fen::SP] + 4, ((r[12] - r[2]) & ~3u) - kHeapRecordSize);
+    fen::St32(r, r[fen::SP], r[4] + kHeapRecordSize + r[2]);
+    fen::St32(r, r[fen::SP] + 4, ((r[12] - r[2]) & ~3u) - kHeapRecordSize);
     r[3] = r[1];
     r[2] = r[4] + kHeapRecordSize;
     r[1] = r[fen::SP];
@@ -270,31 +272,31 @@ FEN_FUNC(SubHeapDestroy) {
     r[4] = r[0];
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[4] + kHeapEntries);
-    if (static_cast<s32>(fen::Ld32(r[4] + kHeapCount)) > 1 || (fen::Ld32(r[1] + kEntryFlags) & kFlagInUse)) {
+    r[1] = fen::Ld32(r, r[4] + kHeapEntries);
+    if (static_cast<s32>(fen::Ld32(r, r[4] + kHeapCount)) > 1 || (fen::Ld32(r, r[1] + kEntryFlags) & kFlagInUse)) {
         FEN_CYCLES(3);
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     // The table through HeapInit's pool words: this routine's are not known.
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(kTableCountPool);
-    r[3] = fen::Ld32(kTableArrayPool);
-    r[1] = fen::Ld32(r[2]);
+    r[2] = fen::Ld32(r, kTableCountPool);
+    r[3] = fen::Ld32(r, kTableArrayPool);
+    r[1] = fen::Ld32(r, r[2]);
     for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[1]); r[0] += 1) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r[3] + fen::Lsl(r[0], 2)) == r[4]) break;
+        if (fen::Ld32(r, r[3] + fen::Lsl(r[0], 2)) == r[4]) break;
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) >= static_cast<s32>(r[1])) FEN_POP_RETURN(kR4);
     for (r[0] += 1; static_cast<s32>(r[0]) < static_cast<s32>(r[1]); r[0] += 1) {
         FEN_CYCLES(7);
         r[12] = r[3] + fen::Lsl(r[0], 2);
-        fen::St32(r[12] - 4, fen::Ld32(r[12]));
+        fen::St32(r, r[12] - 4, fen::Ld32(r, r[12]));
     }
     FEN_CYCLES(6);
-    fen::St32(r[2], r[1] - 1);
-    r[0] = fen::Ld32(r[4] + kHeapParent);
+    fen::St32(r, r[2], r[1] - 1);
+    r[0] = fen::Ld32(r, r[4] + kHeapParent);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(2);
     r[1] = r[4];
@@ -306,11 +308,11 @@ FEN_FUNC(SubHeapDestroy) {
 // 1 when a block (free or in use) of the heap starts at the pointer.
 FEN_FUNC(HeapHasBlock) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(r[0] + kHeapCount);
-    r[3] = fen::Ld32(r[0] + kHeapEntries);
+    r[2] = fen::Ld32(r, r[0] + kHeapCount);
+    r[3] = fen::Ld32(r, r[0] + kHeapEntries);
     for (r[12] = 0; static_cast<s32>(r[12]) < static_cast<s32>(r[2]); r[12] += 1) {
         FEN_CYCLES(7);
-        if (fen::Ld32(Entry(r[3], r[12]) + kEntryStart) == r[1]) {
+        if (fen::Ld32(r, Entry(r[3], r[12]) + kEntryStart) == r[1]) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -324,7 +326,7 @@ FEN_FUNC(HeapHasBlock) {
 FEN_FUNC(PrioMutexSync) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSyncMutexPool);
+    r[4] = fen::Ld32(r, kSyncMutexPool);
     r[0] = r[4];
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(2);

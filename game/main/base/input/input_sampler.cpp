@@ -20,12 +20,12 @@ constexpr u32 kButtonsKind = 2;
 FEN_FUNC(InputSamplerInit) {
     FEN_CYCLES(5);
     fen::Push(r, 0x30u | 1u << 14);
-    r[0] = fen::Ld32(0x02005EA4);
+    r[0] = fen::Ld32(r, 0x02005EA4);
     FEN_CALL(PrioMutexInit);
-    r[0] = fen::Ld32(0x02005EA4);
+    r[0] = fen::Ld32(r, 0x02005EA4);
     r[1] = 8;
     FEN_CALL(PrioMutexSetCeiling);
-    r[5] = fen::Ld32(0x02005EA8);
+    r[5] = fen::Ld32(r, 0x02005EA8);
     r[4] = 0;
     for (;;) {
         FEN_CYCLES(6);
@@ -36,11 +36,11 @@ FEN_FUNC(InputSamplerInit) {
         r[1] = 0;
         FEN_CALL(InputChannelReset);
         r[4] += 1;
-        fen::Subs(r[4], kChannels);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[4], kChannels);
+        if (!fen::LT(r)) break;
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x02005EA4);
+    r[0] = fen::Ld32(r, 0x02005EA4);
     FEN_CALL(PrioMutexUnlock);
     FEN_CALL(InputSampleTick);
     FEN_POP_RETURN(0x30u);
@@ -50,26 +50,26 @@ FEN_FUNC(InputSamplerInit) {
 FEN_FUNC(InputChannelsClear) {
     FEN_CYCLES(4);
     fen::Push(r, 0x70u | 1u << 14);
-    r[6] = fen::Ld32(0x02005F10);
+    r[6] = fen::Ld32(r, 0x02005F10);
     r[4] = 0;
     r[5] = 0;
     for (;;) {
         FEN_CYCLES(14);
         r[1] = r[6] + r[4] * kChannelSize;
-        fen::St16(r[1] + kEdgeBCurrent, r[5]);
-        fen::St16(r[1] + kEdgeACurrent, fen::Ld16(r[1] + kEdgeBCurrent));
+        fen::St16(r, r[1] + kEdgeBCurrent, r[5]);
+        fen::St16(r, r[1] + kEdgeACurrent, fen::Ld16(r, r[1] + kEdgeBCurrent));
         r[0] = r[4];
         FEN_CALL(InputEdgeReset);
         r[1] = r[6] + r[4] * kChannelSize;
-        fen::St16(r[1] + kRepeatBCurrent, r[5]);
-        fen::St16(r[1] + kRepeatACurrent, fen::Ld16(r[1] + kRepeatBCurrent));
+        fen::St16(r, r[1] + kRepeatBCurrent, r[5]);
+        fen::St16(r, r[1] + kRepeatACurrent, fen::Ld16(r, r[1] + kRepeatBCurrent));
         r[0] = r[4];
         FEN_CALL(InputRepeatResetA);
         r[0] = r[4];
         FEN_CALL(InputRepeatResetB);
         r[4] += 1;
-        fen::Subs(r[4], kChannels);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[4], kChannels);
+        if (!fen::LT(r)) break;
     }
     FEN_POP_RETURN(0x70u);
 }
@@ -77,12 +77,12 @@ FEN_FUNC(InputChannelsClear) {
 // Restarts a sample with a new input kind.
 FEN_FUNC(InputSampleReset) {
     FEN_CYCLES(7);
-    fen::St32(r[0] + kKind, r[1]);
+    fen::St32(r, r[0] + kKind, r[1]);
     r[2] = 0;
-    fen::St32(r[0] + kTicks, r[2]);
-    fen::St16(r[0] + kHeld, r[2]);
-    r[1] = fen::Ld32(0x02005F2C);
-    fen::St16(r[0] + kHeldThroughout, r[1]);
+    fen::St32(r, r[0] + kTicks, r[2]);
+    fen::St16(r, r[0] + kHeld, r[2]);
+    r[1] = fen::Ld32(r, 0x02005F2C);
+    fen::St16(r, r[0] + kHeldThroughout, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -91,20 +91,20 @@ FEN_FUNC(InputChannelReset) {
     FEN_CYCLES(8);
     fen::Push(r, 0x30u | 1u << 14);
     r[4] = r[0];
-    r[2] = fen::Ld32(0x02005F80);
+    r[2] = fen::Ld32(r, 0x02005F80);
     r[5] = r[2] + r[4] * kChannelSize;
     r[0] = r[5];
     FEN_CALL(InputSampleReset);
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St16(r[5] + kEdgeBCurrent, r[1]);
-    fen::St16(r[5] + kEdgeACurrent, r[1]);
+    fen::St16(r, r[5] + kEdgeBCurrent, r[1]);
+    fen::St16(r, r[5] + kEdgeACurrent, r[1]);
     r[0] = r[4];
     FEN_CALL(InputEdgeReset);
     FEN_CYCLES(5);
     r[1] = 0;
-    fen::St16(r[5] + kRepeatBCurrent, r[1]);
-    fen::St16(r[5] + kRepeatACurrent, r[1]);
+    fen::St16(r, r[5] + kRepeatBCurrent, r[1]);
+    fen::St16(r, r[5] + kRepeatACurrent, r[1]);
     r[0] = r[4];
     FEN_CALL(InputRepeatResetA);
     r[0] = r[4];
@@ -117,44 +117,44 @@ FEN_FUNC(InputSampleRead) {
     FEN_CYCLES(6);
     fen::Push(r, 0x70u | 1u << 14);
     r[4] = r[0];
-    r[6] = fen::Ld32(0x0200602C); // latest button state
-    fen::Subs(r[4], 0);
-    if (fen::EQ()) {
+    r[6] = fen::Ld32(r, 0x0200602C); // latest button state
+    fen::Subs(r, r[4], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(10);
         // The registers read 0 for a pressed button.
-        r[0] = fen::Ld16(fen::Ld32(0x02006020));
-        r[1] = fen::Ld16(fen::Ld32(0x02006024));
-        r[2] = fen::Ld32(0x02006028);
+        r[0] = fen::Ld16(r, fen::Ld32(r, 0x02006020));
+        r[1] = fen::Ld16(r, fen::Ld32(r, 0x02006024));
+        r[2] = fen::Ld32(r, 0x02006028);
         r[0] |= r[1];
         r[0] ^= r[2];
         r[0] &= r[2];
-        fen::St16(r[6], r[0]);
+        fen::St16(r, r[6], r[0]);
         r[5] = kButtonsKind;
     } else {
         FEN_CYCLES(1);
         r[5] = 0;
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(0x0200601C);
+    r[0] = fen::Ld32(r, 0x0200601C);
     r[0] += r[4] * kSampleSize;
-    r[1] = fen::Ld32(r[0] + kKind);
-    fen::Subs(r[1], r[5]);
-    if (fen::NE()) {
+    r[1] = fen::Ld32(r, r[0] + kKind);
+    fen::Subs(r, r[1], r[5]);
+    if (fen::NE(r)) {
         FEN_CYCLES(4);
         r[1] = r[5];
         FEN_CALL(InputSampleReset);
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(InputChannelReset);
-        r[0] = fen::Ld32(0x0200601C);
+        r[0] = fen::Ld32(r, 0x0200601C);
         r[0] += r[4] * kSampleSize;
     }
     FEN_CYCLES(10);
-    r[1] = fen::Ld16(r[6]);
-    fen::St16(r[0] + kHeld, r[1]);
-    r[2] = fen::Ld16(r[0] + kHeldThroughout);
-    fen::St16(r[0] + kHeldThroughout, r[2] & r[1]);
-    fen::St32(r[0] + kTicks, fen::Ld32(r[0] + kTicks) + 1);
+    r[1] = fen::Ld16(r, r[6]);
+    fen::St16(r, r[0] + kHeld, r[1]);
+    r[2] = fen::Ld16(r, r[0] + kHeldThroughout);
+    fen::St16(r, r[0] + kHeldThroughout, r[2] & r[1]);
+    fen::St32(r, r[0] + kTicks, fen::Ld32(r, r[0] + kTicks) + 1);
     r[0] = r[5];
     FEN_POP_RETURN(0x70u);
 }
@@ -164,34 +164,34 @@ FEN_FUNC(InputSampleRead) {
 FEN_FUNC(InputSampleTick) {
     FEN_CYCLES(4);
     fen::Push(r, 0x70u | 1u << 14);
-    r[0] = fen::Ld32(0x0200608C);
+    r[0] = fen::Ld32(r, 0x0200608C);
     FEN_CALL(PrioMutexLock);
     r[4] = 0;
     for (;;) {
         FEN_CYCLES(5);
         r[0] = r[4];
         FEN_CALL(InputSampleRead);
-        r[5] = fen::Ld32(0x02006094) + r[4] * kChannelSize;
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) {
+        r[5] = fen::Ld32(r, 0x02006094) + r[4] * kChannelSize;
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) {
             FEN_CYCLES(2);
-            fen::St32(r[5] + kKind, 0);
+            fen::St32(r, r[5] + kKind, 0);
         } else {
-            fen::Subs(r[0], 1);
-            if (fen::NE()) {
+            fen::Subs(r, r[0], 1);
+            if (fen::NE(r)) {
                 FEN_CYCLES(8);
-                r[6] = fen::Ld32(0x02006090) + r[4] * kSampleSize;
-                fen::St32(r[5] + 0, fen::Ld32(r[6] + 0));
-                fen::St32(r[5] + 4, fen::Ld32(r[6] + 4));
-                fen::St32(r[5] + 8, fen::Ld32(r[6] + 8));
+                r[6] = fen::Ld32(r, 0x02006090) + r[4] * kSampleSize;
+                fen::St32(r, r[5] + 0, fen::Ld32(r, r[6] + 0));
+                fen::St32(r, r[5] + 4, fen::Ld32(r, r[6] + 4));
+                fen::St32(r, r[5] + 8, fen::Ld32(r, r[6] + 8));
             }
         }
         r[4] += 1;
-        fen::Subs(r[4], kChannels);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[4], kChannels);
+        if (!fen::LT(r)) break;
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(0x0200608C);
+    r[0] = fen::Ld32(r, 0x0200608C);
     FEN_CALL(PrioMutexUnlock);
     FEN_POP_RETURN(0x70u);
 }

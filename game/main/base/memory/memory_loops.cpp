@@ -31,8 +31,8 @@ FEN_FUNC(Fixed8Ceil64) {
     FEN_CYCLES(4);
     if (r[0] & 0xFF) {
         FEN_CYCLES(2);
-        r[0] = fen::Adds(r[0], 0x100);
-        r[1] = fen::Adcs(r[1], 0);
+        r[0] = fen::Adds(r, r[0], 0x100);
+        r[1] = fen::Adcs(r, r[1], 0);
     }
     FEN_CYCLES(3);
     r[0] = fen::Lsr(r[0], 8) | fen::Lsl(r[1], 24);
@@ -45,7 +45,7 @@ FEN_FUNC(MemZero8) {
     r[2] = 0;
     while (CountLeft(r[1])) {
         FEN_CYCLES(5);
-        fen::St8(r[0], r[2]);
+        fen::St8(r, r[0], r[2]);
         r[0] += 1;
         r[1] -= 1;
     }
@@ -58,7 +58,7 @@ FEN_FUNC(MemZero16) {
     r[2] = 0;
     while (CountLeft(r[1])) {
         FEN_CYCLES(5);
-        fen::St16(r[0], r[2]);
+        fen::St16(r, r[0], r[2]);
         r[0] += 2;
         r[1] -= 2;
     }
@@ -71,7 +71,7 @@ FEN_FUNC(MemZero32) {
     r[2] = 0;
     while (CountLeft(r[1])) {
         FEN_CYCLES(5);
-        fen::St32(r[0], r[2]);
+        fen::St32(r, r[0], r[2]);
         r[0] += 4;
         r[1] -= 4;
     }
@@ -83,7 +83,7 @@ FEN_FUNC(MemFill8) {
     FEN_CYCLES(2);
     while (CountLeft(r[2])) {
         FEN_CYCLES(5);
-        fen::St8(r[0], r[1]);
+        fen::St8(r, r[0], r[1]);
         r[0] += 1;
         r[2] -= 1;
     }
@@ -95,7 +95,7 @@ FEN_FUNC(MemFill32) {
     FEN_CYCLES(2);
     while (CountLeft(r[2])) {
         FEN_CYCLES(5);
-        fen::St32(r[0], r[1]);
+        fen::St32(r, r[0], r[1]);
         r[0] += 4;
         r[2] -= 4;
     }
@@ -107,9 +107,9 @@ FEN_FUNC(MemCopy8) {
     FEN_CYCLES(2);
     while (CountLeft(r[2])) {
         FEN_CYCLES(7);
-        r[3] = fen::Ld8(r[1]);
+        r[3] = fen::Ld8(r, r[1]);
         r[1] += 1;
-        fen::St8(r[0], r[3]);
+        fen::St8(r, r[0], r[3]);
         r[0] += 1;
         r[2] -= 1;
     }
@@ -121,9 +121,9 @@ FEN_FUNC(MemCopy16) {
     FEN_CYCLES(2);
     while (CountLeft(r[2])) {
         FEN_CYCLES(7);
-        r[3] = fen::Ld16(r[1]);
+        r[3] = fen::Ld16(r, r[1]);
         r[1] += 2;
-        fen::St16(r[0], r[3]);
+        fen::St16(r, r[0], r[3]);
         r[0] += 2;
         r[2] -= 2;
     }
@@ -135,9 +135,9 @@ FEN_FUNC(MemCopy32) {
     FEN_CYCLES(2);
     while (CountLeft(r[2])) {
         FEN_CYCLES(7);
-        r[3] = fen::Ld32(r[1]);
+        r[3] = fen::Ld32(r, r[1]);
         r[1] += 4;
-        fen::St32(r[0], r[3]);
+        fen::St32(r, r[0], r[3]);
         r[0] += 4;
         r[2] -= 4;
     }

@@ -21,7 +21,7 @@ FEN_FUNC(MsgQueueCreate) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = fen::Ld32(kCreateLockPool);
+    r[0] = fen::Ld32(r, kCreateLockPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(4);
     r[0] = fen::Lsl(r[5], 2);
@@ -29,14 +29,14 @@ FEN_FUNC(MsgQueueCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[6] = r[0];
-    fen::St32(r[4] + kQueueBuffer, r[6]);
-    fen::St32(r[4] + kQueueCapacity, r[5]);
+    fen::St32(r, r[4] + kQueueBuffer, r[6]);
+    fen::St32(r, r[4] + kQueueCapacity, r[5]);
     r[0] = r[4];
     r[1] = r[6];
     r[2] = r[5];
     FEN_CALL(SysMessageQueueInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kCreateLockPool);
+    r[0] = fen::Ld32(r, kCreateLockPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
     FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -38,25 +38,25 @@ FEN_FUNC(IdDispatch37A) {
     r[fen::SP] -= 8;
     if (r[0] > kLastGroup) {
         FEN_CYCLES(10);
-        r[1] = fen::Ld32(kTestLocationPool);
-        fen::St32(r[fen::SP], fen::Ld32(r[1] + kTestLocation));
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kTestLocation + 4));
+        r[1] = fen::Ld32(r, kTestLocationPool);
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[1] + kTestLocation));
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + kTestLocation + 4));
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(kTestMessagePool);
+        r[1] = fen::Ld32(r, kTestMessagePool);
         FEN_CALL(DiagnosticFormat);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kTestSlotsPool);
+    r[1] = fen::Ld32(r, kTestSlotsPool);
     const u32 id = r[0];
     const auto parentThen = [&](u32 parentSlot, u32 parent, u32 slot) {
-        return fen::Ld32(r[1] + parentSlot) == parent && fen::Ld32(r[1] + slot) == id ? 1u : 0u;
+        return fen::Ld32(r, r[1] + parentSlot) == parent && fen::Ld32(r, r[1] + slot) == id ? 1u : 0u;
     };
     if (id == 0)
         r[0] = 1;
     else if (id <= 3)
-        r[0] = fen::Ld32(r[1] + kLevel1) == id ? 1 : 0;
+        r[0] = fen::Ld32(r, r[1] + kLevel1) == id ? 1 : 0;
     else if (id <= 5)
         r[0] = parentThen(kLevel1, 1, kLevel2);
     else if (id <= 12)
@@ -80,11 +80,11 @@ FEN_FUNC_UNREGISTERED(OverlayGroupLoad) {
     r[4] = r[0];
     if (r[4] > kLastGroup) {
         FEN_CYCLES(10);
-        r[1] = fen::Ld32(kLoadLocationPool);
-        fen::St32(r[fen::SP], fen::Ld32(r[1] + kLoadLocation));
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kLoadLocation + 4));
+        r[1] = fen::Ld32(r, kLoadLocationPool);
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[1] + kLoadLocation));
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + kLoadLocation + 4));
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(kLoadMessagePool);
+        r[1] = fen::Ld32(r, kLoadMessagePool);
         FEN_CALL(DiagnosticFormat);
         r[fen::SP] += kOverlayRecordSize + 8;
         FEN_POP_RETURN(kR4 | kR5);
@@ -95,7 +95,7 @@ FEN_FUNC_UNREGISTERED(OverlayGroupLoad) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kLoadSlotsPool) + SlotOf(r[4]), r[4]);
+    fen::St32(r, fen::Ld32(r, kLoadSlotsPool) + SlotOf(r[4]), r[4]);
     FEN_CALL(FileAccessBegin);
     FEN_CALL(SysICacheInvalidateAll);
     FEN_CALL(SysDCacheFlushAll);
@@ -103,7 +103,7 @@ FEN_FUNC_UNREGISTERED(OverlayGroupLoad) {
     r[5] = r[fen::SP] + 8; // the overlay record
     r[0] = r[5];
     r[1] = kArm9;
-    r[2] = fen::Ld32(kLoadOverlays + 4 * (r[4] - 1));
+    r[2] = fen::Ld32(r, kLoadOverlays + 4 * (r[4] - 1));
     FEN_CALL(FsOverlayInfoGet);
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -140,11 +140,11 @@ FEN_FUNC(IdDispatch37B) {
     r[4] = r[0];
     if (r[4] > kLastGroup) {
         FEN_CYCLES(10);
-        r[1] = fen::Ld32(kUnloadLocationPool);
-        fen::St32(r[fen::SP], fen::Ld32(r[1] + kUnloadLocation));
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kUnloadLocation + 4));
+        r[1] = fen::Ld32(r, kUnloadLocationPool);
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[1] + kUnloadLocation));
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + kUnloadLocation + 4));
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(kUnloadMessagePool);
+        r[1] = fen::Ld32(r, kUnloadMessagePool);
         FEN_CALL(DiagnosticFormat);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
@@ -155,11 +155,11 @@ FEN_FUNC(IdDispatch37B) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kUnloadSlotsPool) + SlotOf(r[4]), 0);
+    fen::St32(r, fen::Ld32(r, kUnloadSlotsPool) + SlotOf(r[4]), 0);
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(4);
     r[0] = kArm9;
-    r[1] = fen::Ld32(kUnloadOverlays + 4 * (r[4] - 1));
+    r[1] = fen::Ld32(r, kUnloadOverlays + 4 * (r[4] - 1));
     FEN_CALL(FsOverlayUnloadById);
     FEN_CYCLES(2);
     if (r[0] == 0) {

@@ -29,15 +29,15 @@ FEN_FUNC(PackOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kOpenTablePool), r[4]);
+    fen::St32(r, fen::Ld32(r, kOpenTablePool), r[4]);
     r[1] = kPacks * kPackRecordSize;
     FEN_CALL(MemZero8);
     r[5] = 0;
-    r[6] = fen::Ld32(kOpenNamesPool);
+    r[6] = fen::Ld32(r, kOpenNamesPool);
     while (r[5] < kPacks) {
         FEN_CYCLES(6);
         r[0] = r[4] + r[5] * kPackRecordSize;
-        r[1] = fen::Ld32(r[6] + 4 * r[5]);
+        r[1] = fen::Ld32(r, r[6] + 4 * r[5]);
         FEN_CALL(PackReadTable);
         r[5] += 1;
     }
@@ -48,16 +48,16 @@ FEN_FUNC(PackOpen) {
 // The pack's record in place of its index, then on to the routine of the pool (the entry size).
 FEN_FUNC(PackRecordDispatch) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(fen::Ld32(kDispatchTablePool));
+    r[2] = fen::Ld32(r, fen::Ld32(r, kDispatchTablePool));
     r[0] = r[2] + r[0] * kPackRecordSize;
-    r[12] = fen::Ld32(kDispatchTargetPool);
+    r[12] = fen::Ld32(r, kDispatchTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // Reads an entry of a pack, by pack index, into the caller's buffer.
 FEN_FUNC(PackReadEntryInto) {
     FEN_CYCLES(8);
-    r[3] = fen::Ld32(fen::Ld32(kIntoTablePool));
+    r[3] = fen::Ld32(r, fen::Ld32(r, kIntoTablePool));
     r[0] = r[3] + r[0] * kPackRecordSize;
     r[3] = r[1];
     r[1] = r[2];
@@ -69,18 +69,18 @@ FEN_FUNC(PackReadEntryInto) {
 FEN_FUNC(PackLoadEntry) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[7] = fen::Ld32(fen::Ld32(kLoadTablePool)) + r[0] * kPackRecordSize;
+    r[7] = fen::Ld32(r, fen::Ld32(r, kLoadTablePool)) + r[0] * kPackRecordSize;
     r[6] = r[1];
     r[5] = r[2];
     r[4] = r[3];
     r[0] = r[7];
     FEN_CALL(PackEntrySize);
     FEN_CYCLES(3);
-    fen::St32(r[5] + 4, r[0]);
+    fen::St32(r, r[5] + 4, r[0]);
     r[1] = r[4];
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
-    fen::St32(r[5], r[0]);
+    fen::St32(r, r[5], r[0]);
     r[1] = r[0];
     r[0] = r[7];
     r[2] = r[6];
@@ -115,21 +115,21 @@ FEN_FUNC(PackReadTable) {
     r[2] = kFromStart;
     FEN_CALL(FileSeekChecked);
     FEN_CYCLES(4);
-    r[6] = fen::Lsl(fen::Ld32(r[5] + kPackCount), 3);
+    r[6] = fen::Lsl(fen::Ld32(r, r[5] + kPackCount), 3);
     r[0] = r[6];
     r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
-    fen::St32(r[5] + kPackTable, r[0]);
+    fen::St32(r, r[5] + kPackTable, r[0]);
     r[1] = r[0];
     r[0] = r[5] + kPackFile;
     r[2] = r[6];
     FEN_CALL_NTH(FileReadExact, 2);
     FEN_CYCLES(8);
     fen::OutArg(r, 0, r[4]);
-    r[0] = fen::Ld32(kTableReportPool);
-    r[1] = fen::Ld32(r[5] + kPackHeader);
-    r[2] = fen::Ld32(r[5] + kPackCount);
+    r[0] = fen::Ld32(r, kTableReportPool);
+    r[1] = fen::Ld32(r, r[5] + kPackHeader);
+    r[2] = fen::Ld32(r, r[5] + kPackCount);
     r[3] = r[6];
     FEN_CALL(DebugFormat256);
     FEN_CALL(FileAccessEnd);
@@ -141,7 +141,7 @@ FEN_FUNC(PackReadTable) {
 // An entry's size, from the table in memory.
 FEN_FUNC(PackEntrySize) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(fen::Ld32(r[0] + kPackTable) + fen::Lsl(r[1], 3) + kEntryLength);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[0] + kPackTable) + fen::Lsl(r[1], 3) + kEntryLength);
     FEN_RETURN_LR();
 }
 
@@ -154,18 +154,18 @@ FEN_FUNC(PackReadEntry) {
     r[4] = r[2];
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(r[6] + kPackTable) + fen::Lsl(r[4], 3);
+    r[4] = fen::Ld32(r, r[6] + kPackTable) + fen::Lsl(r[4], 3);
     r[0] = r[6] + kPackFile;
-    r[1] = fen::Ld32(r[4] + kEntryOffset);
+    r[1] = fen::Ld32(r, r[4] + kEntryOffset);
     r[2] = kFromStart;
     FEN_CALL(FileSeekChecked);
     FEN_CYCLES(4);
     r[0] = r[6] + kPackFile;
     r[1] = r[5];
-    r[2] = fen::Ld32(r[4] + kEntryLength);
+    r[2] = fen::Ld32(r, r[4] + kEntryLength);
     FEN_CALL(FileReadExact);
     FEN_CALL(FileAccessEnd);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kEntryLength);
+    r[0] = fen::Ld32(r, r[4] + kEntryLength);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

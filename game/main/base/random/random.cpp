@@ -20,27 +20,27 @@ FEN_FUNC(RandModuleInit) {
 // Generator state, for the save image.
 FEN_FUNC(Rand16StateGet) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kStateGetPool);
-    r[0] = fen::Ld16(r[0]);
+    r[0] = fen::Ld32(r, kStateGetPool);
+    r[0] = fen::Ld16(r, r[0]);
     FEN_RETURN_LR();
 }
 
 // Restores the generator state from a loaded save.
 FEN_FUNC(Rand16StateSet) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(kStateSetPool);
-    fen::St16(r[1], r[0]);
+    r[1] = fen::Ld32(r, kStateSetPool);
+    fen::St16(r, r[1], r[0]);
     FEN_RETURN_LR();
 }
 
 // Advances the shared generator and returns the new 16-bit state.
 FEN_FUNC(Rand16Next) {
     FEN_CYCLES(14);
-    r[1] = fen::Ld32(kNextPool);
-    r[0] = fen::Ld16(r[1]);
+    r[1] = fen::Ld32(r, kNextPool);
+    r[0] = fen::Ld16(r, r[1]);
     r[0] = r[0] * kRand16Multiplier + kRand16Increment;
-    fen::St16(r[1], r[0]);
-    r[0] = fen::Ld16(r[1]);
+    fen::St16(r, r[1], r[0]);
+    r[0] = fen::Ld16(r, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -86,17 +86,17 @@ FEN_FUNC(Rand16Next32) {
 FEN_FUNC(Lcg32Seed) {
     FEN_CYCLES(5);
     r[1] = 1;
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 // Advances a caller-owned 32-bit generator and scales its high half to 0..n-1.
 FEN_FUNC(Lcg32Below) {
     FEN_CYCLES(16);
-    r[2] = fen::Ld32(kLcg32MultiplierPool);
-    r[3] = fen::Ld32(r[0]);
+    r[2] = fen::Ld32(r, kLcg32MultiplierPool);
+    r[3] = fen::Ld32(r, r[0]);
     r[2] = r[3] * r[2] + 1;
-    fen::St32(r[0], r[2]);
+    fen::St32(r, r[0], r[2]);
     r[0] = fen::Lsr(r[2], 16) * r[1];
     r[0] = fen::Lsr(r[0], 16);
     FEN_RETURN_LR();
@@ -120,13 +120,13 @@ FEN_FUNC(Rand16Between) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
     r[4] = r[1];
-    fen::Subs(r[5], r[4]);
-    if (fen::EQ()) {
+    fen::Subs(r, r[5], r[4]);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_POP_RETURN(kR4 | kR5);
     }
-    if (fen::GT()) {
+    if (fen::GT(r)) {
         FEN_CALL_NTH(Rand16Next, 1);
         FEN_CYCLES(9);
         r[0] = fen::Lsr(fen::Lsl(r[0], 16), 16);

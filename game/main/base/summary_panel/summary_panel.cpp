@@ -48,18 +48,18 @@ constexpr u32 kFrameSize = kFrameBuffer + kTextBufferSize;
 // Copies the game's 232-byte default block, 16 bytes at a time.
 FEN_FUNC(DefaultBlockCopy232) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(kDefaultBlockPool);
+    r[1] = fen::Ld32(r, kDefaultBlockPool);
     r[12] = kDefaultBlockSize / 16;
     while (r[12] != 0) {
         FEN_CYCLES(12);
-        for (u32 i = 0; i < 16; i += 4) fen::St32(r[0] + i, fen::Ld32(r[1] + i));
+        for (u32 i = 0; i < 16; i += 4) fen::St32(r, r[0] + i, fen::Ld32(r, r[1] + i));
         r[0] += 16;
         r[1] += 16;
         r[12] -= 1;
     }
     FEN_CYCLES(6);
-    fen::St32(r[0], fen::Ld32(r[1]));
-    fen::St32(r[0] + 4, fen::Ld32(r[1] + 4));
+    fen::St32(r, r[0], fen::Ld32(r, r[1]));
+    fen::St32(r, r[0] + 4, fen::Ld32(r, r[1] + 4));
     FEN_RETURN_LR();
 }
 
@@ -72,12 +72,12 @@ FEN_FUNC(NameFormatById) {
     r[6] = r[1];
     r[5] = r[2];
     r[4] = r[3];
-    r[12] = fen::Ld32(kNameFirstIdPool);
-    fen::Subs(r[7], r[12]);
-    if (fen::GE()) {
+    r[12] = fen::Ld32(r, kNameFirstIdPool);
+    fen::Subs(r, r[7], r[12]);
+    if (fen::GE(r)) {
         FEN_CYCLES(7);
-        r[1] = fen::Ld32(kNameTablePool);
-        r[0] = fen::Ld16(r[1] + (r[7] - r[12]) * 4);
+        r[1] = fen::Ld32(r, kNameTablePool);
+        r[0] = fen::Ld16(r, r[1] + (r[7] - r[12]) * 4);
         FEN_CALL_NTH(TextByIdToScratch, 1);
         FEN_CYCLES(5);
         fen::OutArg(r, 0, r[4]);
@@ -92,14 +92,14 @@ FEN_FUNC(NameFormatById) {
         r[1] = r[7] & 0xFFFF;
         FEN_CALL(DefInstInitB);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(kDefTablePool);
+        r[0] = fen::Ld32(r, kDefTablePool);
         r[1] = r[fen::SP] + kNameFrameInstance;
         r[2] = 0;
         FEN_CALL(DefInstNameFormat);
         FEN_CYCLES(6);
-        r[0] = fen::Ld16(r[fen::SP] + kNameFrameInstance + kDefInstValue);
-        fen::St32(r[fen::SP] + kNameFrameParams + kParamA, r[0]);
-        r[0] = fen::Ld32(kNameFallbackTextPool);
+        r[0] = fen::Ld16(r, r[fen::SP] + kNameFrameInstance + kDefInstValue);
+        fen::St32(r, r[fen::SP] + kNameFrameParams + kParamA, r[0]);
+        r[0] = fen::Ld32(r, kNameFallbackTextPool);
         FEN_CALL_NTH(TextByIdToScratch, 2);
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[fen::SP] + kNameFrameParams);
@@ -117,15 +117,15 @@ FEN_FUNC(NameFormatById) {
 // 1 for ids below the classifier table, else the table's byte for the id.
 FEN_FUNC(IdFlagLookup) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(kFlagFirstIdPool);
-    fen::Subs(r[0], r[1]);
-    if (fen::LT()) {
+    r[1] = fen::Ld32(r, kFlagFirstIdPool);
+    fen::Subs(r, r[0], r[1]);
+    if (fen::LT(r)) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(5);
-    r[2] = fen::Ld32(kFlagTablePool);
-    r[0] = fen::Ld8(r[2] + (r[0] - r[1]) * 4);
+    r[2] = fen::Ld32(r, kFlagTablePool);
+    r[0] = fen::Ld8(r, r[2] + (r[0] - r[1]) * 4);
     FEN_RETURN_LR();
 }
 
@@ -138,7 +138,7 @@ FEN_FUNC(SummaryPanelDraw) {
     r[4] = r[1];
     r[5] = r[fen::SP] + kFrameParams;
     r[6] = r[fen::SP] + kFrameBuffer;
-    r[7] = fen::Ld8(fen::Ld32(kWindowTablePool) + r[8] * kWindowSlotSize + kWindowWidthTiles);
+    r[7] = fen::Ld8(r, fen::Ld32(r, kWindowTablePool) + r[8] * kWindowSlotSize + kWindowWidthTiles);
 
 // One line: the text of `textId` formatted with P into the buffer, drawn at (x, y).
 #define SUMMARY_FORMAT(textId, nth)       \
@@ -169,29 +169,29 @@ FEN_FUNC(SummaryPanelDraw) {
 
     // 1: level (61 is shown as 60) and rank.
     FEN_CYCLES(8);
-    r[0] = fen::Ld8(r[4] + kRecLevel);
+    r[0] = fen::Ld8(r, r[4] + kRecLevel);
     if (r[0] == kLevelShownCapped) r[0] = kLevelCap;
-    fen::St32(r[5] + kParamA, r[0] | kLevelTag);
-    fen::St32(r[5] + kParamB, fen::Ld8(r[4] + kRecRank));
-    SUMMARY_FORMAT(fen::Ld32(kLine1Text), 1);
+    fen::St32(r, r[5] + kParamA, r[0] | kLevelTag);
+    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecRank));
+    SUMMARY_FORMAT(fen::Ld32(r, kLine1Text), 1);
     SUMMARY_DRAW(kLeftX, 16, 1);
 
     // 2: the record's three names, under a heading chosen by the thing's class.
     FEN_CYCLES(8);
-    fen::St32(r[5] + kParamC, r[4]);
-    fen::St32(r[5] + kParamC + 4, r[4] + kRecName1);
-    fen::St32(r[5] + kParamC + 8, r[4] + kRecName2);
-    r[0] = fen::LdS16(r[4] + kRecThing);
+    fen::St32(r, r[5] + kParamC, r[4]);
+    fen::St32(r, r[5] + kParamC + 4, r[4] + kRecName1);
+    fen::St32(r, r[5] + kParamC + 8, r[4] + kRecName2);
+    r[0] = fen::LdS16(r, r[4] + kRecThing);
     FEN_CALL(IdFlagLookup);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] != 0 ? kLine2KnownText : kLine2OtherText);
+    r[0] = fen::Ld32(r, r[0] != 0 ? kLine2KnownText : kLine2OtherText);
     SUMMARY_FORMAT(r[0], 2);
     SUMMARY_CENTRE(1);
     SUMMARY_DRAW(r[1], 26, 2);
 
     // 3: the thing's name.
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(r[4] + kRecThing);
+    r[0] = fen::LdS16(r, r[4] + kRecThing);
     r[1] = r[6];
     r[2] = kTextBufferSize;
     r[3] = r[5];
@@ -201,63 +201,63 @@ FEN_FUNC(SummaryPanelDraw) {
 
     // 4: count and second rank.
     FEN_CYCLES(6);
-    fen::St32(r[5] + kParamB, fen::Ld32(r[4] + kRecCount));
-    fen::St32(r[5] + kParamB + 4, fen::Ld8(r[4] + kRecRankB));
-    SUMMARY_FORMAT(fen::Ld32(kLine4Text), 3);
+    fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[4] + kRecCount));
+    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecRankB));
+    SUMMARY_FORMAT(fen::Ld32(r, kLine4Text), 3);
     SUMMARY_DRAW(kLeftX, 52, 4);
 
     // 5: score.
     FEN_CYCLES(4);
-    fen::St32(r[5] + kParamB, fen::LdS16(r[4] + kRecScore));
+    fen::St32(r, r[5] + kParamB, fen::LdS16(r, r[4] + kRecScore));
     SUMMARY_FORMAT(kScoreTextId, 4);
     SUMMARY_DRAW(kLeftX, 62, 5);
 
     // 6 to 9: two pairs of base values, each with its bonus when there is one;
     // the two texts of a pair share a position.
     FEN_CYCLES(8);
-    fen::St32(r[5] + kParamB, fen::Ld8(r[4] + kRecBaseA1));
-    fen::St32(r[5] + kParamB + 4, fen::Ld8(r[4] + kRecBaseA2));
-    r[1] = fen::Ld8(r[4] + kRecBonusA1);
-    if (r[1] != 0) fen::St32(r[5] + kParamB, fen::Ld32(r[5] + kParamB) + r[1]);
-    SUMMARY_FORMAT(fen::Ld32(r[1] != 0 ? kLine6BonusText : kLine6Text), 5);
+    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecBaseA1));
+    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecBaseA2));
+    r[1] = fen::Ld8(r, r[4] + kRecBonusA1);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[5] + kParamB) + r[1]);
+    SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine6BonusText : kLine6Text), 5);
     SUMMARY_DRAW(kLeftX, 72, 6);
 
     FEN_CYCLES(5);
-    r[1] = fen::Ld8(r[4] + kRecBonusA2);
-    if (r[1] != 0) fen::St32(r[5] + kParamB + 4, fen::Ld32(r[5] + kParamB + 4) + r[1]);
-    SUMMARY_FORMAT(fen::Ld32(r[1] != 0 ? kLine7BonusText : kLine7Text), 6);
+    r[1] = fen::Ld8(r, r[4] + kRecBonusA2);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamB + 4, fen::Ld32(r, r[5] + kParamB + 4) + r[1]);
+    SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine7BonusText : kLine7Text), 6);
     SUMMARY_DRAW(kLeftX, 72, 7);
 
     FEN_CYCLES(8);
-    fen::St32(r[5] + kParamB, fen::Ld8(r[4] + kRecBaseB1));
-    fen::St32(r[5] + kParamB + 4, fen::Ld8(r[4] + kRecBaseB2));
-    r[1] = fen::Ld8(r[4] + kRecBonusB1);
-    if (r[1] != 0) fen::St32(r[5] + kParamB, fen::Ld32(r[5] + kParamB) + r[1]);
-    SUMMARY_FORMAT(fen::Ld32(r[1] != 0 ? kLine8BonusText : kLine8Text), 7);
+    fen::St32(r, r[5] + kParamB, fen::Ld8(r, r[4] + kRecBaseB1));
+    fen::St32(r, r[5] + kParamB + 4, fen::Ld8(r, r[4] + kRecBaseB2));
+    r[1] = fen::Ld8(r, r[4] + kRecBonusB1);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamB, fen::Ld32(r, r[5] + kParamB) + r[1]);
+    SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine8BonusText : kLine8Text), 7);
     SUMMARY_DRAW(kLeftX, 82, 8);
 
     FEN_CYCLES(5);
-    r[1] = fen::Ld8(r[4] + kRecBonusB2);
-    if (r[1] != 0) fen::St32(r[5] + kParamB + 4, fen::Ld32(r[5] + kParamB + 4) + r[1]);
-    SUMMARY_FORMAT(fen::Ld32(r[1] != 0 ? kLine9BonusText : kLine9Text), 8);
+    r[1] = fen::Ld8(r, r[4] + kRecBonusB2);
+    if (r[1] != 0) fen::St32(r, r[5] + kParamB + 4, fen::Ld32(r, r[5] + kParamB + 4) + r[1]);
+    SUMMARY_FORMAT(fen::Ld32(r, r[1] != 0 ? kLine9BonusText : kLine9Text), 8);
     SUMMARY_DRAW(kLeftX, 82, 9);
 
     // 10: a formatted name when the record has one, else a fixed text.
     FEN_CYCLES(4);
-    if (fen::Ld8(r[4] + kRecFlags) & 1) {
+    if (fen::Ld8(r, r[4] + kRecFlags) & 1) {
         FEN_CYCLES(2);
         FEN_CALL(TextScratchBufferNext);
         FEN_CYCLES(5);
-        fen::St32(r[5] + kParamC, r[0]);
+        fen::St32(r, r[5] + kParamC, r[0]);
         r[1] = r[4] + kRecFlags;
-        r[2] = fen::Ld32(kLine10FormatArgPool);
+        r[2] = fen::Ld32(r, kLine10FormatArgPool);
         FEN_CALL(GameRecFormatNameA);
         FEN_CYCLES(2);
-        SUMMARY_FORMAT(fen::Ld32(kLine10NamedText), 9);
+        SUMMARY_FORMAT(fen::Ld32(r, kLine10NamedText), 9);
     } else {
         FEN_CYCLES(3);
         r[0] = r[6];
-        r[1] = fen::Ld32(kLine10PlainText);
+        r[1] = fen::Ld32(r, kLine10PlainText);
         FEN_CALL(TextCopyByIdVeneer);
     }
     SUMMARY_DRAW(kLeftX, 98, 10);
@@ -274,8 +274,8 @@ FEN_FUNC(IdPickForObject) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    fen::Subs(r[1], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[1], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(4);
         r[0] = fen::Asr(fen::Lsl(r[0], 16), 16);
         r[fen::SP] += 4;
@@ -283,10 +283,10 @@ FEN_FUNC(IdPickForObject) {
     }
     FEN_CYCLES(4);
     r[0] = r[1];
-    r[1] = fen::Ld32(kPickRoutinePool);
+    r[1] = fen::Ld32(r, kPickRoutinePool);
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] == kPickMatchKind ? kPickMatchIdPool : kPickOtherIdPool);
+    r[0] = fen::Ld32(r, r[0] == kPickMatchKind ? kPickMatchIdPool : kPickOtherIdPool);
     r[fen::SP] += 4;
     FEN_POP_RETURN(0);
 }

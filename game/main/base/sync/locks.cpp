@@ -30,14 +30,14 @@ constexpr u32 kSharedPrioMutexPool = 0x02002F30;
 // Threads that take the game lock, and the shared PrioMutex's ceiling.
 constexpr u32 kGameLockPriority = 7;
 
-inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
+inline u32 CurrentThread(u32* r) { return fen::Ld32(r, fen::Ld32(r, kThreadInfoPool) + kInfoCurrent); }
 } // namespace
 
 // Takes the game lock at priority 7 and records the holder's earlier priority.
 FEN_FUNC(GameLockEnter) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = CurrentThread();
+    r[4] = CurrentThread(r);
     r[0] = r[4];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -46,12 +46,12 @@ FEN_FUNC(GameLockEnter) {
     r[1] = kGameLockPriority;
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kEnterMutexPool);
+    r[0] = fen::Ld32(r, kEnterMutexPool);
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kEnterRecordPool);
-    fen::St32(r[0] + kLockThread, r[4]);
-    fen::St32(r[0] + kLockPriority, r[5]);
+    r[0] = fen::Ld32(r, kEnterRecordPool);
+    fen::St32(r, r[0] + kLockThread, r[4]);
+    fen::St32(r, r[0] + kLockPriority, r[5]);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -59,10 +59,10 @@ FEN_FUNC(GameLockEnter) {
 FEN_FUNC(GameLockLeave) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[0] = fen::Ld32(kLeaveRecordPool);
-    r[4] = fen::Ld32(r[0] + kLockThread);
-    r[5] = fen::Ld32(r[0] + kLockPriority);
-    r[0] = fen::Ld32(kLeaveMutexPool);
+    r[0] = fen::Ld32(r, kLeaveRecordPool);
+    r[4] = fen::Ld32(r, r[0] + kLockThread);
+    r[5] = fen::Ld32(r, r[0] + kLockPriority);
+    r[0] = fen::Ld32(r, kLeaveMutexPool);
     FEN_CALL(SysMutexUnlock);
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -90,11 +90,11 @@ FEN_FUNC(MutexCreateLocked) {
     FEN_CYCLES(1);
     FEN_CALL(GameLockEnter);
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(kCreationCounterPool);
-    r[1] = fen::Ld32(r[0] + kMade) + 1;
-    fen::St32(r[0] + kMade, r[1]);
-    r[2] = fen::Ld32(r[0] + kMadePeak);
-    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r[0] + kMadePeak, r[1]);
+    r[0] = fen::Ld32(r, kCreationCounterPool);
+    r[1] = fen::Ld32(r, r[0] + kMade) + 1;
+    fen::St32(r, r[0] + kMade, r[1]);
+    r[2] = fen::Ld32(r, r[0] + kMadePeak);
+    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r, r[0] + kMadePeak, r[1]);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(3);
     FEN_POP_RETURN(kR4);
@@ -103,14 +103,14 @@ FEN_FUNC(MutexCreateLocked) {
 // The kernel's unlock, reached through the pool.
 FEN_FUNC(MutexUnlockVeneer) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kUnlockTargetPool);
+    r[12] = fen::Ld32(r, kUnlockTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // The kernel's lock, reached through the pool.
 FEN_FUNC(MutexLockVeneer) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kLockTargetPool);
+    r[12] = fen::Ld32(r, kLockTargetPool);
     FEN_JUMP(r[12]);
 }
 
@@ -126,7 +126,7 @@ FEN_FUNC(MutexTryLockFresh) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[4] + kMutexCount);
+    r[0] = fen::Ld32(r, r[4] + kMutexCount);
     if (static_cast<s32>(r[0]) <= 1) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
@@ -143,8 +143,8 @@ FEN_FUNC(MutexTryLockFresh) {
 // Sets up the PrioMutex creation lock through the routine named in the pool.
 FEN_FUNC(PrioMutexModuleInit) {
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(kModuleInitTargetPool);
-    r[0] = fen::Ld32(kModuleInitArgumentPool);
+    r[1] = fen::Ld32(r, kModuleInitTargetPool);
+    r[0] = fen::Ld32(r, kModuleInitArgumentPool);
     FEN_JUMP(r[1]);
 }
 
@@ -153,7 +153,7 @@ FEN_FUNC(PrioMutexInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -162,7 +162,7 @@ FEN_FUNC(PrioMutexInit) {
     r[1] = kGameLockPriority;
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kCreationLockPool);
+    r[0] = fen::Ld32(r, kCreationLockPool);
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -170,10 +170,10 @@ FEN_FUNC(PrioMutexInit) {
     FEN_CYCLES(1);
     FEN_CALL(TaskFindCurrent);
     FEN_CYCLES(8);
-    fen::St32(r[4] + kPmOwner, r[0]);
-    fen::St32(r[4] + kPmCeiling, 0);
-    fen::St32(r[4] + kPmRestore, 0);
-    r[0] = fen::Ld32(kCreationLockPool);
+    fen::St32(r, r[4] + kPmOwner, r[0]);
+    fen::St32(r, r[4] + kPmCeiling, 0);
+    fen::St32(r, r[4] + kPmRestore, 0);
+    r[0] = fen::Ld32(r, kCreationLockPool);
     FEN_CALL(SysMutexUnlock);
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -186,7 +186,7 @@ FEN_FUNC(PrioMutexInit) {
 // Sets the priority a locking thread is raised to.
 FEN_FUNC(PrioMutexSetCeiling) {
     FEN_CYCLES(5);
-    fen::St32(r[0] + kPmCeiling, r[1]);
+    fen::St32(r, r[0] + kPmCeiling, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -195,11 +195,11 @@ FEN_FUNC(PrioMutexLock) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[1] = fen::Ld32(r, r[4] + kPmCeiling);
     r[6] = 0;
     if (r[1] != 0 && r[1] < r[0]) {
         FEN_CYCLES(3);
@@ -212,10 +212,10 @@ FEN_FUNC(PrioMutexLock) {
     FEN_CALL(MutexLockVeneer);
     // Written only once held, so a waiter never overwrites the holder's values.
     FEN_CYCLES(2);
-    fen::St32(r[4] + kPmRestore, r[6]);
+    fen::St32(r, r[4] + kPmRestore, r[6]);
     FEN_CALL(TaskFindCurrent);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r, r[4] + kPmOwner, r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -225,11 +225,11 @@ FEN_FUNC(PrioMutexWaitLock) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = CurrentThread();
+    r[6] = CurrentThread(r);
     r[0] = r[6];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[1] = fen::Ld32(r, r[4] + kPmCeiling);
     r[7] = 0;
     if (r[1] != 0 && r[1] < r[0]) {
         FEN_CYCLES(3);
@@ -244,10 +244,10 @@ FEN_FUNC(PrioMutexWaitLock) {
     r[0] = r[4];
     FEN_CALL(MutexLockVeneer);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kPmRestore, r[7]);
+    fen::St32(r, r[4] + kPmRestore, r[7]);
     FEN_CALL(TaskFindCurrent);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r, r[4] + kPmOwner, r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -260,15 +260,15 @@ FEN_FUNC(PrioMutexTryWaitLock) {
     FEN_CALL_NTH(TaskFindCurrent, 1);
     FEN_CYCLES(3);
     r[6] = r[0];
-    r[0] = fen::Ld32(r[6] + kTaskThread);
+    r[0] = fen::Ld32(r, r[6] + kTaskThread);
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(6);
     r[7] = r[0];
-    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[1] = fen::Ld32(r, r[4] + kPmCeiling);
     r[8] = 0;
     if (r[1] != 0 && r[1] < r[7]) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[6] + kTaskThread);
+        r[0] = fen::Ld32(r, r[6] + kTaskThread);
         FEN_CALL(SysThreadSetPriority);
         r[8] = r[7];
     }
@@ -280,10 +280,10 @@ FEN_FUNC(PrioMutexTryWaitLock) {
         r[0] = r[4];
         FEN_CALL(MutexLockVeneer);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kPmRestore, r[8]);
+        fen::St32(r, r[4] + kPmRestore, r[8]);
         FEN_CALL_NTH(TaskFindCurrent, 2);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kPmOwner, r[0]);
+        fen::St32(r, r[4] + kPmOwner, r[0]);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
@@ -303,11 +303,11 @@ FEN_FUNC(PrioMutexTryLock) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[4] + kPmCeiling);
+    r[1] = fen::Ld32(r, r[4] + kPmCeiling);
     r[6] = 0;
     if (r[1] != 0 && r[1] < r[0]) {
         FEN_CYCLES(3);
@@ -320,10 +320,10 @@ FEN_FUNC(PrioMutexTryLock) {
     FEN_CALL(MutexTryLockFresh);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        fen::St32(r[4] + kPmRestore, r[6]);
+        fen::St32(r, r[4] + kPmRestore, r[6]);
         FEN_CALL(TaskFindCurrent);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kPmOwner, r[0]);
+        fen::St32(r, r[4] + kPmOwner, r[0]);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -343,11 +343,11 @@ FEN_FUNC(PrioMutexUnlock) {
     FEN_CYCLES(14);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[6] = fen::Ld32(r[4] + kPmRestore);
-    r[5] = fen::Ld32(r[4] + kPmOwner);
+    r[6] = fen::Ld32(r, r[4] + kPmRestore);
+    r[5] = fen::Ld32(r, r[4] + kPmOwner);
     r[0] = 0;
-    fen::St32(r[4] + kPmRestore, r[0]);
-    fen::St32(r[4] + kPmOwner, r[0]);
+    fen::St32(r, r[4] + kPmRestore, r[0]);
+    fen::St32(r, r[4] + kPmOwner, r[0]);
     r[0] = r[4];
     FEN_CALL(MutexUnlockVeneer);
     FEN_CYCLES(3);
@@ -367,11 +367,11 @@ FEN_FUNC(PrioMutexUnlockPost) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[7] = fen::Ld32(r[4] + kPmRestore);
-    r[6] = fen::Ld32(r[4] + kPmOwner);
+    r[7] = fen::Ld32(r, r[4] + kPmRestore);
+    r[6] = fen::Ld32(r, r[4] + kPmOwner);
     r[0] = 0;
-    fen::St32(r[4] + kPmOwner, r[0]);
-    fen::St32(r[4] + kPmRestore, r[0]);
+    fen::St32(r, r[4] + kPmOwner, r[0]);
+    fen::St32(r, r[4] + kPmRestore, r[0]);
     r[0] = r[4];
     FEN_CALL(MutexUnlockVeneer);
     FEN_CYCLES(2);
@@ -392,7 +392,7 @@ FEN_FUNC(PrioMutexUnlockPost) {
 FEN_FUNC(SharedPrioMutexInit) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSharedPrioMutexPool);
+    r[4] = fen::Ld32(r, kSharedPrioMutexPool);
     r[0] = r[4];
     FEN_CALL(PrioMutexInit);
     FEN_CYCLES(3);

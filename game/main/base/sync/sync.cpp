@@ -23,7 +23,7 @@ constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
 constexpr u32 kWaitPriority = 6, kPulsePriority = 7;
 constexpr u32 kBlock = 1;
 
-inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
+inline u32 CurrentThread(u32* r) { return fen::Ld32(r, fen::Ld32(r, kThreadInfoPool) + kInfoCurrent); }
 } // namespace
 
 // Nothing to set up.
@@ -38,18 +38,18 @@ FEN_FUNC(SyncObjInit) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[1] = r[4] + kSyncBuffer;
-    fen::St32(r[4] + kSyncBufferPointer, r[1]);
+    fen::St32(r, r[4] + kSyncBufferPointer, r[1]);
     r[0] = r[4] + kSyncQueue;
     r[2] = 1;
     FEN_CALL(SysMessageQueueInit);
     FEN_CYCLES(1);
     FEN_CALL(GameLockEnter);
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(kSyncCounterPool);
-    r[1] = fen::Ld32(r[0] + kMade) + 1;
-    fen::St32(r[0] + kMade, r[1]);
-    r[2] = fen::Ld32(r[0] + kMadePeak);
-    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r[0] + kMadePeak, r[1]);
+    r[0] = fen::Ld32(r, kSyncCounterPool);
+    r[1] = fen::Ld32(r, r[0] + kMade) + 1;
+    fen::St32(r, r[0] + kMade, r[1]);
+    r[2] = fen::Ld32(r, r[0] + kMadePeak);
+    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r, r[0] + kMadePeak, r[1]);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(3);
     FEN_POP_RETURN(kR4);
@@ -58,7 +58,7 @@ FEN_FUNC(SyncObjInit) {
 // Posts a wake-up without blocking; a second pending post is dropped.
 FEN_FUNC(SyncObjPost) {
     FEN_CYCLES(10);
-    r[12] = fen::Ld32(kSyncPostTargetPool);
+    r[12] = fen::Ld32(r, kSyncPostTargetPool);
     r[0] += kSyncQueue;
     r[1] = 0;
     r[2] = 0;
@@ -72,7 +72,7 @@ FEN_FUNC(SyncObjPulse) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -119,7 +119,7 @@ FEN_FUNC(SyncObjWait) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -152,18 +152,18 @@ FEN_FUNC(SemaphoreInit) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    fen::St32(r[4] + kSemCapacity, r[1]);
-    fen::St32(r[4] + kSemInitial, r[2]);
+    fen::St32(r, r[4] + kSemCapacity, r[1]);
+    fen::St32(r, r[4] + kSemInitial, r[2]);
     r[1] = r[4] + kSemBuffer;
-    fen::St32(r[4] + kSemBufferPointer, r[1]);
-    r[2] = fen::Ld32(r[4] + kSemCapacity);
+    fen::St32(r, r[4] + kSemBufferPointer, r[1]);
+    r[2] = fen::Ld32(r, r[4] + kSemCapacity);
     r[0] = r[4] + kSemQueue;
     FEN_CALL(SysMessageQueueInit);
     FEN_CYCLES(2);
     r[5] = 0;
     for (;;) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[4] + kSemInitial);
+        r[0] = fen::Ld32(r, r[4] + kSemInitial);
         if (static_cast<s32>(r[5]) >= static_cast<s32>(r[0])) break;
         r[0] = r[4] + kSemQueue;
         r[1] = 0;
@@ -174,11 +174,11 @@ FEN_FUNC(SemaphoreInit) {
     FEN_CYCLES(1);
     FEN_CALL(GameLockEnter);
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(kSemCounterPool);
-    r[1] = fen::Ld32(r[0] + kMade) + 1;
-    fen::St32(r[0] + kMade, r[1]);
-    r[2] = fen::Ld32(r[0] + kMadePeak);
-    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r[0] + kMadePeak, r[1]);
+    r[0] = fen::Ld32(r, kSemCounterPool);
+    r[1] = fen::Ld32(r, r[0] + kMade) + 1;
+    fen::St32(r, r[0] + kMade, r[1]);
+    r[2] = fen::Ld32(r, r[0] + kMadePeak);
+    if (static_cast<s32>(r[1]) > static_cast<s32>(r[2])) fen::St32(r, r[0] + kMadePeak, r[1]);
     FEN_CALL(GameLockLeave);
     FEN_CYCLES(3);
     FEN_POP_RETURN(kR4 | kR5);
@@ -187,7 +187,7 @@ FEN_FUNC(SemaphoreInit) {
 // Posts one token without blocking.
 FEN_FUNC(SemaphorePost) {
     FEN_CYCLES(10);
-    r[12] = fen::Ld32(kSemPostTargetPool);
+    r[12] = fen::Ld32(r, kSemPostTargetPool);
     r[0] += kSemQueue;
     r[1] = 0;
     r[2] = 0;
@@ -197,7 +197,7 @@ FEN_FUNC(SemaphorePost) {
 // The same post, through its own pool word.
 FEN_FUNC(SemaphorePostB) {
     FEN_CYCLES(10);
-    r[12] = fen::Ld32(kSemPostBTargetPool);
+    r[12] = fen::Ld32(r, kSemPostBTargetPool);
     r[0] += kSemQueue;
     r[1] = 0;
     r[2] = 0;
@@ -208,7 +208,7 @@ FEN_FUNC(SemaphorePostB) {
 FEN_FUNC(SemaphorePostIfZero) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[1] = fen::Ld32(r[0] + kSemQueueCapacity);
+    r[1] = fen::Ld32(r, r[0] + kSemQueueCapacity);
     if (r[1] != 0) {
         FEN_CYCLES(3);
         r[0] = 0;
@@ -229,7 +229,7 @@ FEN_FUNC(SemaphoreWait) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -257,7 +257,7 @@ FEN_FUNC(SemaphoreTryWait) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);

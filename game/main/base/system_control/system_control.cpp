@@ -20,7 +20,7 @@ constexpr u32 kSpace = 0x20;
 FEN_FUNC(StrScanChar) {
     for (;;) {
         FEN_CYCLES(8);
-        r[2] = fen::LdS8(r[0]);
+        r[2] = fen::LdS8(r, r[0]);
         if (r[2] == 0) {
             r[0] = 0;
             FEN_RETURN_LR();
@@ -44,21 +44,21 @@ FEN_FUNC(StrCopySpacePad) {
     r[3] = 0;
     while (static_cast<s32>(r[3]) < static_cast<s32>(r[2])) {
         FEN_CYCLES(7);
-        r[12] = fen::Ld8(r[1]);
+        r[12] = fen::Ld8(r, r[1]);
         if (r[12] == 0) {
             while (static_cast<s32>(r[3]) < static_cast<s32>(r[2])) {
                 FEN_CYCLES(5);
-                fen::St8(r[0] + r[3], kSpace);
+                fen::St8(r, r[0] + r[3], kSpace);
                 r[3] += 1;
             }
             break;
         }
-        fen::St8(r[0] + r[3], r[12]);
+        fen::St8(r, r[0] + r[3], r[12]);
         r[1] += 1;
         r[3] += 1;
     }
     FEN_CYCLES(4);
-    fen::St8(r[0] + r[3], 0);
+    fen::St8(r, r[0] + r[3], 0);
     FEN_RETURN_LR();
 }
 
@@ -68,8 +68,8 @@ FEN_FUNC(StrMatchN) {
     r[3] = 0;
     while (static_cast<s32>(r[3]) < static_cast<s32>(r[2])) {
         FEN_CYCLES(10);
-        r[12] = fen::Ld8(r[1] + r[3]);
-        const u32 a = fen::Ld8(r[0] + r[3]);
+        r[12] = fen::Ld8(r, r[1] + r[3]);
+        const u32 a = fen::Ld8(r, r[0] + r[3]);
         if (r[12] != a) {
             r[0] = 0;
             FEN_RETURN_LR();
@@ -109,11 +109,11 @@ FEN_FUNC(GameSystemReset) {
     FEN_CYCLES(2);
     FEN_CALL(SysDispOff);
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(kResetStatusPool);
-    r[2] = fen::Ld32(r[0]);
+    r[0] = fen::Ld32(r, kResetStatusPool);
+    r[2] = fen::Ld32(r, r[0]);
     r[2] &= ~kResetStatusClearBit;
-    fen::St32(r[0], r[2]);
-    r[0] = fen::Ld32(kResetFormatPool);
+    fen::St32(r, r[0], r[2]);
+    r[0] = fen::Ld32(r, kResetFormatPool);
     r[1] = r[4];
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(3);
@@ -130,15 +130,15 @@ FEN_FUNC(GameSystemReset) {
 // A status word of the game, read by the shutdown path.
 FEN_FUNC(GlobalWordGet) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kGlobalWordPool);
-    r[0] = fen::Ld32(r[0]);
+    r[0] = fen::Ld32(r, kGlobalWordPool);
+    r[0] = fen::Ld32(r, r[0]);
     FEN_RETURN_LR();
 }
 
 // Runs the routine named in the literal pool with argument 0.
 FEN_FUNC(PoolCallZero) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kZeroCallTargetPool);
+    r[1] = fen::Ld32(r, kZeroCallTargetPool);
     r[0] = 0;
     FEN_JUMP(r[1]);
 }
@@ -146,8 +146,8 @@ FEN_FUNC(PoolCallZero) {
 // Runs the routine named in the literal pool on the record named beside it.
 FEN_FUNC(PoolCallRecord) {
     FEN_CYCLES(11);
-    r[1] = fen::Ld32(kRecordCallTargetPool);
-    r[0] = fen::Ld32(kRecordCallArgumentPool);
+    r[1] = fen::Ld32(r, kRecordCallTargetPool);
+    r[0] = fen::Ld32(r, kRecordCallArgumentPool);
     FEN_JUMP(r[1]);
 }
 

@@ -28,43 +28,43 @@ constexpr u32 kThreadInfoPool = 0x02079404, kInfoCurrent = 4;
 // The main thread's priority after start-up, and the one the table is changed at.
 constexpr u32 kTaskTablePriority = 7;
 
-inline u32 CurrentThread() { return fen::Ld32(fen::Ld32(kThreadInfoPool) + kInfoCurrent); }
+inline u32 CurrentThread(u32* r) { return fen::Ld32(r, fen::Ld32(r, kThreadInfoPool) + kInfoCurrent); }
 } // namespace
 
 // Empties the task table and registers the start-up thread as the main task.
 FEN_FUNC(TaskSystemInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     FEN_CALL(SysMutexInit);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(kInitTablePool);
+    r[1] = fen::Ld32(r, kInitTablePool);
     for (r[0] = 0; r[0] < kTableSlots; r[0] += 1) {
         FEN_CYCLES(4);
-        fen::St32(r[1] + fen::Lsl(r[0], 2), 0);
+        fen::St32(r, r[1] + fen::Lsl(r[0], 2), 0);
     }
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kInitCountPool);
-    fen::St32(r[1] + kCountRegistered, 0);
-    fen::St32(r[1] + kCountLatest, 0);
-    fen::St32(r[1] + kCountPeak, 0);
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[1] = fen::Ld32(r, kInitCountPool);
+    fen::St32(r, r[1] + kCountRegistered, 0);
+    fen::St32(r, r[1] + kCountLatest, 0);
+    fen::St32(r, r[1] + kCountPeak, 0);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     FEN_CALL(SysMutexUnlock);
     FEN_CYCLES(16);
-    r[4] = fen::Ld32(kMainTaskPool);
-    fen::St32(r[4] + kTaskThread, CurrentThread());
-    fen::St32(r[4] + kTaskEntry, 0);
-    fen::St32(r[4] + kTaskStackBase, 0);
-    fen::St32(r[4] + kTaskStackSize, 0);
-    fen::St32(r[4] + kTaskPriority, kTaskTablePriority);
-    fen::St32(r[4] + kTaskId, 0);
+    r[4] = fen::Ld32(r, kMainTaskPool);
+    fen::St32(r, r[4] + kTaskThread, CurrentThread(r));
+    fen::St32(r, r[4] + kTaskEntry, 0);
+    fen::St32(r, r[4] + kTaskStackBase, 0);
+    fen::St32(r, r[4] + kTaskStackSize, 0);
+    fen::St32(r, r[4] + kTaskPriority, kTaskTablePriority);
+    fen::St32(r, r[4] + kTaskId, 0);
     r[0] = r[4];
     FEN_CALL(TaskRegister);
     FEN_CYCLES(4);
-    r[0] = CurrentThread();
+    r[0] = CurrentThread(r);
     r[1] = kTaskTablePriority;
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(3);
@@ -75,23 +75,23 @@ FEN_FUNC(TaskSystemInit) {
 FEN_FUNC(TaskFindCurrent) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = CurrentThread();
-    r[0] = fen::Ld32(kFindMutexPool);
+    r[4] = CurrentThread(r);
+    r[0] = fen::Ld32(r, kFindMutexPool);
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(6);
     r[5] = 0;
-    r[1] = fen::Ld32(kFindCountPool);
-    r[2] = fen::Ld32(kFindTablePool);
-    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(fen::Ld32(r[1] + kCountRegistered)); r[3] += 1) {
+    r[1] = fen::Ld32(r, kFindCountPool);
+    r[2] = fen::Ld32(r, kFindTablePool);
+    for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(fen::Ld32(r, r[1] + kCountRegistered)); r[3] += 1) {
         FEN_CYCLES(8);
-        r[0] = fen::Ld32(r[2] + fen::Lsl(r[3], 2));
-        if (fen::Ld32(r[0] + kTaskThread) == r[4]) {
+        r[0] = fen::Ld32(r, r[2] + fen::Lsl(r[3], 2));
+        if (fen::Ld32(r, r[0] + kTaskThread) == r[4]) {
             r[5] = r[0];
             break;
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kFindMutexPool);
+    r[0] = fen::Ld32(r, kFindMutexPool);
     FEN_CALL(SysMutexUnlock);
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -104,7 +104,7 @@ FEN_FUNC(ThreadHaltOrStop) {
     fen::Push(r, kLr);
     if (r[0] != 0) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[0] + kTaskThread);
+        r[0] = fen::Ld32(r, r[0] + kTaskThread);
         r[1] = 0;
         FEN_CALL(SysThreadSleepThreadOn);
         FEN_CYCLES(3);
@@ -123,12 +123,12 @@ FEN_FUNC(ThreadPrioritySave) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = CurrentThread();
-    fen::St32(r[4] + kSaveThread, r[0]);
+    r[0] = CurrentThread(r);
+    fen::St32(r, r[4] + kSaveThread, r[0]);
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kSavePriority, r[0]);
-    r[0] = fen::Ld32(r[4] + kSaveThread);
+    fen::St32(r, r[4] + kSavePriority, r[0]);
+    r[0] = fen::Ld32(r, r[4] + kSaveThread);
     r[1] = r[5];
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(3);
@@ -138,9 +138,9 @@ FEN_FUNC(ThreadPrioritySave) {
 // Puts back the priority a save block recorded.
 FEN_FUNC(ThreadPriorityRestore) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(kRestoreTargetPool);
-    r[1] = fen::Ld32(r[0] + kSavePriority);
-    r[0] = fen::Ld32(r[0] + kSaveThread);
+    r[2] = fen::Ld32(r, kRestoreTargetPool);
+    r[1] = fen::Ld32(r, r[0] + kSavePriority);
+    r[0] = fen::Ld32(r, r[0] + kSaveThread);
     FEN_JUMP(r[2]);
 }
 
@@ -149,7 +149,7 @@ FEN_FUNC(TaskRegister) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = CurrentThread();
+    r[5] = CurrentThread(r);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(4);
@@ -158,22 +158,22 @@ FEN_FUNC(TaskRegister) {
     r[1] = kTaskTablePriority;
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kRegisterMutexPool);
+    r[0] = fen::Ld32(r, kRegisterMutexPool);
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kRegisterCountPool);
-    r[0] = fen::Ld32(r[1] + kCountRegistered);
+    r[1] = fen::Ld32(r, kRegisterCountPool);
+    r[0] = fen::Ld32(r, r[1] + kCountRegistered);
     if (static_cast<s32>(r[0]) < static_cast<s32>(kTableSlots)) {
         FEN_CYCLES(14);
-        fen::St32(r[1] + kCountRegistered, r[0] + 1);
-        fen::St32(fen::Ld32(kRegisterTablePool) + fen::Lsl(r[0], 2), r[4]);
-        r[2] = fen::Ld32(r[1] + kCountRegistered);
-        fen::St32(r[1] + kCountLatest, r[2]);
-        if (static_cast<s32>(r[2]) > static_cast<s32>(fen::Ld32(r[1] + kCountPeak)))
-            fen::St32(r[1] + kCountPeak, r[2]);
+        fen::St32(r, r[1] + kCountRegistered, r[0] + 1);
+        fen::St32(r, fen::Ld32(r, kRegisterTablePool) + fen::Lsl(r[0], 2), r[4]);
+        r[2] = fen::Ld32(r, r[1] + kCountRegistered);
+        fen::St32(r, r[1] + kCountLatest, r[2]);
+        if (static_cast<s32>(r[2]) > static_cast<s32>(fen::Ld32(r, r[1] + kCountPeak)))
+            fen::St32(r, r[1] + kCountPeak, r[2]);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kRegisterMutexPool);
+    r[0] = fen::Ld32(r, kRegisterMutexPool);
     FEN_CALL(SysMutexUnlock);
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -192,20 +192,20 @@ FEN_FUNC(TaskCreate) {
     r[5] = r[1];
     r[6] = r[2];
     FEN_CYCLES(30);
-    fen::St32(r[4] + kTaskThread, r[4] + kTaskSysThread);
-    fen::St32(r[4] + kTaskEntry, fen::Ld32(r[5] + kParamEntry));
-    fen::St32(r[4] + kTaskStackBase, fen::Ld32(r[5] + kParamStackBase));
-    fen::St32(r[4] + kTaskStackSize, fen::Ld32(r[5] + kParamStackSize));
-    fen::St32(r[4] + kTaskPriority, fen::Ld32(r[5] + kParamPriority));
-    fen::St32(r[4] + kTaskId, fen::Ld32(r[5] + kParamId));
-    fen::St32(r[4] + kTaskArgument, r[6]);
-    r[12] = fen::Ld32(r[5] + kParamStackSize);
+    fen::St32(r, r[4] + kTaskThread, r[4] + kTaskSysThread);
+    fen::St32(r, r[4] + kTaskEntry, fen::Ld32(r, r[5] + kParamEntry));
+    fen::St32(r, r[4] + kTaskStackBase, fen::Ld32(r, r[5] + kParamStackBase));
+    fen::St32(r, r[4] + kTaskStackSize, fen::Ld32(r, r[5] + kParamStackSize));
+    fen::St32(r, r[4] + kTaskPriority, fen::Ld32(r, r[5] + kParamPriority));
+    fen::St32(r, r[4] + kTaskId, fen::Ld32(r, r[5] + kParamId));
+    fen::St32(r, r[4] + kTaskArgument, r[6]);
+    r[12] = fen::Ld32(r, r[5] + kParamStackSize);
     fen::OutArg(r, 0, r[12]);
-    fen::OutArg(r, 1, fen::Ld32(r[5] + kParamPriority));
+    fen::OutArg(r, 1, fen::Ld32(r, r[5] + kParamPriority));
     // The stack grows down from the base plus the size rounded down to 8 bytes.
-    r[3] = fen::Ld32(r[5] + kParamStackBase) + (r[12] & ~7u);
+    r[3] = fen::Ld32(r, r[5] + kParamStackBase) + (r[12] & ~7u);
     r[2] = r[6];
-    r[1] = fen::Ld32(r[5] + kParamEntry);
+    r[1] = fen::Ld32(r, r[5] + kParamEntry);
     r[0] = r[4] + kTaskSysThread;
     FEN_CALL(SysThreadCreate);
     FEN_CYCLES(2);
@@ -219,8 +219,8 @@ FEN_FUNC(TaskCreate) {
 // Makes a created task's thread ready.
 FEN_FUNC(TaskStart) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kStartTargetPool);
-    r[0] = fen::Ld32(r[0] + kTaskThread);
+    r[1] = fen::Ld32(r, kStartTargetPool);
+    r[0] = fen::Ld32(r, r[0] + kTaskThread);
     FEN_JUMP(r[1]);
 }
 
@@ -229,7 +229,7 @@ FEN_FUNC(TaskSetPriority) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[1];
-    r[4] = fen::Ld32(r[0] + kTaskThread);
+    r[4] = fen::Ld32(r, r[0] + kTaskThread);
     r[0] = r[4];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(3);
@@ -247,7 +247,7 @@ FEN_FUNC(ThreadPrioritySet) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    r[4] = CurrentThread();
+    r[4] = CurrentThread(r);
     r[0] = r[4];
     FEN_CALL(SysThreadGetPriority);
     FEN_CYCLES(3);
@@ -263,7 +263,7 @@ FEN_FUNC(ThreadPrioritySet) {
 // Tags a task with a numeric id.
 FEN_FUNC(TaskSetId) {
     FEN_CYCLES(5);
-    fen::St32(r[0] + kTaskId, r[1]);
+    fen::St32(r, r[0] + kTaskId, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -272,13 +272,13 @@ FEN_FUNC(TaskGetId) {
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r[0] + kTaskThread);
+    r[1] = fen::Ld32(r, r[0] + kTaskThread);
     if (r[1] == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kTaskId);
+    r[0] = fen::Ld32(r, r[0] + kTaskId);
     FEN_RETURN_LR();
 }
 
@@ -291,6 +291,6 @@ FEN_FUNC(TaskIsCurrent) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[0] + kTaskId) == r[4] ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kTaskId) == r[4] ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }

@@ -11,7 +11,7 @@ constexpr u32 kSha1ContextSize = 104;
 // Number of set bits of a word, by parallel sums of bits, pairs and nibbles.
 FEN_FUNC(BitCount32) {
     FEN_CYCLES(16);
-    const u32 m1 = fen::Ld32(0x02084F6C), m2 = fen::Ld32(0x02084F70), m3 = fen::Ld32(0x02084F74);
+    const u32 m1 = fen::Ld32(r, 0x02084F6C), m2 = fen::Ld32(r, 0x02084F70), m3 = fen::Ld32(r, 0x02084F74);
     u32 d = r[0] - ((r[0] >> 1) & m1);
     d = (d & m2) + ((d >> 2) & m2);
     u32 g = d + (d >> 4);
@@ -50,7 +50,7 @@ FEN_FUNC(Crc8TableBuild) {
         FEN_CYCLES(36);
         r[2] = r[3];
         for (r[12] = 0; r[12] < 8; r[12]++) r[2] = (r[2] & 0x80) ? (r[2] << 1) ^ r[1] : r[2] << 1;
-        fen::St8(r[0] + r[3], r[2]);
+        fen::St8(r, r[0] + r[3], r[2]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -59,13 +59,13 @@ FEN_FUNC(Crc8TableBuild) {
 FEN_FUNC(Crc8Update) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld8(r[1]);
+    r[12] = fen::Ld8(r, r[1]);
     for (; r[3] != 0; r[3]--) {
         FEN_CYCLES(8);
-        r[4] = fen::Ld8(r[2]++);
-        r[12] = fen::Ld8(r[0] + ((r[12] ^ r[4]) & 0xFF));
+        r[4] = fen::Ld8(r, r[2]++);
+        r[12] = fen::Ld8(r, r[0] + ((r[12] ^ r[4]) & 0xFF));
     }
-    fen::St8(r[1], r[12]);
+    fen::St8(r, r[1], r[12]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -77,7 +77,7 @@ FEN_FUNC(Crc16TableBuild) {
         FEN_CYCLES(36);
         r[2] = r[3];
         for (r[12] = 0; r[12] < 8; r[12]++) r[2] = (r[2] & 1) ? (r[2] >> 1) ^ r[1] : r[2] >> 1;
-        fen::St16(r[0] + 2 * r[3], r[2]);
+        fen::St16(r, r[0] + 2 * r[3], r[2]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -86,13 +86,13 @@ FEN_FUNC(Crc16TableBuild) {
 FEN_FUNC(Crc16Update) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld16(r[1]);
+    r[12] = fen::Ld16(r, r[1]);
     for (; r[3] != 0; r[3]--) {
         FEN_CYCLES(9);
-        r[4] = fen::Ld8(r[2]++);
-        r[12] = fen::Ld16(r[0] + 2 * ((r[12] ^ r[4]) & 0xFF)) ^ (r[12] >> 8);
+        r[4] = fen::Ld8(r, r[2]++);
+        r[12] = fen::Ld16(r, r[0] + 2 * ((r[12] ^ r[4]) & 0xFF)) ^ (r[12] >> 8);
     }
-    fen::St16(r[1], r[12]);
+    fen::St16(r, r[1], r[12]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -104,7 +104,7 @@ FEN_FUNC(Crc32TableBuild) {
         FEN_CYCLES(36);
         r[2] = r[3];
         for (r[12] = 0; r[12] < 8; r[12]++) r[2] = (r[2] & 1) ? (r[2] >> 1) ^ r[1] : r[2] >> 1;
-        fen::St32(r[0] + 4 * r[3], r[2]);
+        fen::St32(r, r[0] + 4 * r[3], r[2]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -113,13 +113,13 @@ FEN_FUNC(Crc32TableBuild) {
 FEN_FUNC(Crc32Update) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld32(r[1]);
+    r[12] = fen::Ld32(r, r[1]);
     for (; r[3] != 0; r[3]--) {
         FEN_CYCLES(9);
-        r[4] = fen::Ld8(r[2]++);
-        r[12] = fen::Ld32(r[0] + 4 * ((r[12] ^ r[4]) & 0xFF)) ^ (r[12] >> 8);
+        r[4] = fen::Ld8(r, r[2]++);
+        r[12] = fen::Ld32(r, r[0] + 4 * ((r[12] ^ r[4]) & 0xFF)) ^ (r[12] >> 8);
     }
-    fen::St32(r[1], r[12]);
+    fen::St32(r, r[1], r[12]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -127,12 +127,12 @@ FEN_FUNC(Crc32Update) {
 FEN_FUNC(Crc8Calc) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
-    fen::St8(r[fen::SP], 0);
+    fen::St8(r, r[fen::SP], 0);
     r[3] = r[2];
     r[2] = r[1];
     r[1] = r[fen::SP];
     FEN_CALL(Crc8Update);
-    r[0] = fen::Ld8(r[fen::SP]);
+    r[0] = fen::Ld8(r, r[fen::SP]);
     FEN_POP_RETURN(kR3);
 }
 
@@ -140,12 +140,12 @@ FEN_FUNC(Crc8Calc) {
 FEN_FUNC(Crc16Calc) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
-    fen::St16(r[fen::SP], 0);
+    fen::St16(r, r[fen::SP], 0);
     r[3] = r[2];
     r[2] = r[1];
     r[1] = r[fen::SP];
     FEN_CALL(Crc16Update);
-    r[0] = fen::Ld16(r[fen::SP]);
+    r[0] = fen::Ld16(r, r[fen::SP]);
     FEN_POP_RETURN(kR3);
 }
 
@@ -153,11 +153,11 @@ FEN_FUNC(Crc16Calc) {
 FEN_FUNC(Crc32Calc) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
-    fen::St32(r[fen::SP], 0xFFFFFFFF);
+    fen::St32(r, r[fen::SP], 0xFFFFFFFF);
     r[3] = r[2];
     r[2] = r[1];
     r[1] = r[fen::SP];
     FEN_CALL(Crc32Update);
-    r[0] = ~fen::Ld32(r[fen::SP]);
+    r[0] = ~fen::Ld32(r, r[fen::SP]);
     FEN_POP_RETURN(kR3);
 }

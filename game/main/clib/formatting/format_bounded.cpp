@@ -28,12 +28,12 @@ inline bool IsLeadByte(u32 c) { return ((c ^ 0x20) - 0xA1) < 0x3C; }
 // Stores one byte while there is room; the pointer always advances.
 FEN_FUNC(ClibBoundedPutChar) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(r[0] + kSinkRoom);
+    r[2] = fen::Ld32(r, r[0] + kSinkRoom);
     if (r[2] != 0) {
-        fen::St8(fen::Ld32(r[0] + kSinkPointer), r[1]);
-        fen::St32(r[0] + kSinkRoom, r[2] - 1);
+        fen::St8(r, fen::Ld32(r, r[0] + kSinkPointer), r[1]);
+        fen::St32(r, r[0] + kSinkRoom, r[2] - 1);
     }
-    fen::St32(r[0] + kSinkPointer, fen::Ld32(r[0] + kSinkPointer) + 1);
+    fen::St32(r, r[0] + kSinkPointer, fen::Ld32(r, r[0] + kSinkPointer) + 1);
     FEN_RETURN_LR();
 }
 
@@ -42,14 +42,14 @@ FEN_FUNC(ClibBoundedPutRepeat) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     if (S(r[2]) > 0) {
-        r[3] = Min(fen::Ld32(r[0] + kSinkRoom), r[2]);
-        r[12] = fen::Ld32(r[0] + kSinkPointer);
-        fen::St32(r[0] + kSinkRoom, fen::Ld32(r[0] + kSinkRoom) - r[3]);
+        r[3] = Min(fen::Ld32(r, r[0] + kSinkRoom), r[2]);
+        r[12] = fen::Ld32(r, r[0] + kSinkPointer);
+        fen::St32(r, r[0] + kSinkRoom, fen::Ld32(r, r[0] + kSinkRoom) - r[3]);
         for (r[4] = 0; r[4] < r[3]; r[4]++) {
             FEN_CYCLES(4);
-            fen::St8(r[12] + r[4], r[1]);
+            fen::St8(r, r[12] + r[4], r[1]);
         }
-        fen::St32(r[0] + kSinkPointer, r[12] + r[2]);
+        fen::St32(r, r[0] + kSinkPointer, r[12] + r[2]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -59,14 +59,14 @@ FEN_FUNC(ClibBoundedPutBytes) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     if (S(r[2]) > 0) {
-        r[3] = Min(fen::Ld32(r[0] + kSinkRoom), r[2]);
-        r[12] = fen::Ld32(r[0] + kSinkPointer);
-        fen::St32(r[0] + kSinkRoom, fen::Ld32(r[0] + kSinkRoom) - r[3]);
+        r[3] = Min(fen::Ld32(r, r[0] + kSinkRoom), r[2]);
+        r[12] = fen::Ld32(r, r[0] + kSinkPointer);
+        fen::St32(r, r[0] + kSinkRoom, fen::Ld32(r, r[0] + kSinkRoom) - r[3]);
         for (r[4] = 0; r[4] < r[3]; r[4]++) {
             FEN_CYCLES(6);
-            fen::St8(r[12] + r[4], fen::Ld8(r[1] + r[4]));
+            fen::St8(r, r[12] + r[4], fen::Ld8(r, r[1] + r[4]));
         }
-        fen::St32(r[0] + kSinkPointer, r[12] + r[2]);
+        fen::St32(r, r[0] + kSinkPointer, r[12] + r[2]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -99,21 +99,21 @@ FEN_FUNC(ClibFormatOutputBounded) {
     FEN_CYCLES(12);
     fen::Push(r, kR3ToR11 | kLr);
     r[fen::SP] -= kFrameSize;
-    fen::St32(r[fen::SP] + kFrameBufferSize, r[1]);
-    fen::St32(r[fen::SP] + kFrameSink + kSinkRoom, r[1]);
-    fen::St32(r[fen::SP] + kFrameSink + kSinkPointer, r[0]);
-    fen::St32(r[fen::SP] + kFrameStart, r[0]);
+    fen::St32(r, r[fen::SP] + kFrameBufferSize, r[1]);
+    fen::St32(r, r[fen::SP] + kFrameSink + kSinkRoom, r[1]);
+    fen::St32(r, r[fen::SP] + kFrameSink + kSinkPointer, r[0]);
+    fen::St32(r, r[fen::SP] + kFrameStart, r[0]);
     r[4] = r[2]; // format
     r[5] = r[3]; // argument list
-    while ((c = fen::Ld8(r[4])) != 0) {
+    while ((c = fen::Ld8(r, r[4])) != 0) {
         FEN_CYCLES(8);
         if (IsLeadByte(c)) {
             BOUNDED_PUT_CHAR(c, 1);
-            if (fen::Ld8(r[4] + 1) == 0) {
+            if (fen::Ld8(r, r[4] + 1) == 0) {
                 r[4] += 1;
                 break;
             }
-            BOUNDED_PUT_CHAR(fen::Ld8(r[4] + 1), 2);
+            BOUNDED_PUT_CHAR(fen::Ld8(r, r[4] + 1), 2);
             r[4] += 2;
             continue;
         }
@@ -129,21 +129,21 @@ FEN_FUNC(ClibFormatOutputBounded) {
         r[4] += 1;
         for (;;) {
             FEN_CYCLES(6);
-            c = fen::Ld8(r[4]);
+            c = fen::Ld8(r, r[4]);
             if (c == ' ')
                 r[6] |= kFlagSpace;
             else if (c == '-')
                 r[6] |= kFlagLeft;
             else if (c == '0')
                 r[6] |= kFlagZero;
-            else if (c == '+' && fen::Ld8(r[4] - 1) == ' ')
+            else if (c == '+' && fen::Ld8(r, r[4] - 1) == ' ')
                 r[6] |= kFlagPlus;
             else
                 break;
             r[4] += 1;
         }
         if (c == '*') {
-            r[7] = fen::Ld32(r[5]);
+            r[7] = fen::Ld32(r, r[5]);
             r[5] += 4;
             if (S(r[7]) < 0) {
                 r[6] |= kFlagLeft;
@@ -151,39 +151,39 @@ FEN_FUNC(ClibFormatOutputBounded) {
             }
             r[4] += 1;
         } else {
-            while ((c = fen::Ld8(r[4])) >= '0' && c <= '9') {
+            while ((c = fen::Ld8(r, r[4])) >= '0' && c <= '9') {
                 FEN_CYCLES(6);
                 r[7] = r[7] * 10 + (c - '0');
                 r[4] += 1;
             }
         }
-        if (fen::Ld8(r[4]) == '.') {
+        if (fen::Ld8(r, r[4]) == '.') {
             r[4] += 1;
-            if (fen::Ld8(r[4]) == '*') {
-                r[8] = fen::Ld32(r[5]);
+            if (fen::Ld8(r, r[4]) == '*') {
+                r[8] = fen::Ld32(r, r[5]);
                 r[5] += 4;
                 if (S(r[8]) < 0) r[8] = 0xFFFFFFFF;
                 r[4] += 1;
             } else {
                 r[8] = 0;
-                while ((c = fen::Ld8(r[4])) >= '0' && c <= '9') {
+                while ((c = fen::Ld8(r, r[4])) >= '0' && c <= '9') {
                     FEN_CYCLES(6);
                     r[8] = r[8] * 10 + (c - '0');
                     r[4] += 1;
                 }
             }
         }
-        c = fen::Ld8(r[4]);
+        c = fen::Ld8(r, r[4]);
         if (c == 'h') {
             r[4] += 1;
             r[6] |= kFlagH;
-            if (fen::Ld8(r[4]) == 'h') r[6] = (r[6] & ~kFlagH) | kFlagHH, r[4] += 1;
+            if (fen::Ld8(r, r[4]) == 'h') r[6] = (r[6] & ~kFlagH) | kFlagHH, r[4] += 1;
         } else if (c == 'l') {
             r[4] += 1;
             r[6] |= kFlagL;
-            if (fen::Ld8(r[4]) == 'l') r[6] = (r[6] & ~kFlagL) | kFlagLL, r[4] += 1;
+            if (fen::Ld8(r, r[4]) == 'l') r[6] = (r[6] & ~kFlagL) | kFlagLL, r[4] += 1;
         }
-        c = fen::Ld8(r[4]);
+        c = fen::Ld8(r, r[4]);
         base = 0;
         switch (c) {
         case 'd':
@@ -208,7 +208,7 @@ FEN_FUNC(ClibFormatOutputBounded) {
             break;
         case 'c':
             if (S(r[8]) >= 0) goto unchanged;
-            r[10] = fen::Ld32(r[5]) & 0xFF;
+            r[10] = fen::Ld32(r, r[5]) & 0xFF;
             r[5] += 4;
             if (r[6] & kFlagLeft) {
                 BOUNDED_PUT_CHAR(r[10], 4);
@@ -220,11 +220,11 @@ FEN_FUNC(ClibFormatOutputBounded) {
             r[4] += 1;
             continue;
         case 's':
-            r[10] = fen::Ld32(r[5]);
+            r[10] = fen::Ld32(r, r[5]);
             r[5] += 4;
             for (r[11] = 0; S(r[8]) < 0 || r[11] < r[8]; r[11]++) {
                 FEN_CYCLES(5);
-                if (fen::Ld8(r[10] + r[11]) == 0) break;
+                if (fen::Ld8(r, r[10] + r[11]) == 0) break;
             }
             if (r[6] & kFlagLeft) {
                 BOUNDED_PUT_BYTES(r[10], r[11], 1);
@@ -236,17 +236,17 @@ FEN_FUNC(ClibFormatOutputBounded) {
             r[4] += 1;
             continue;
         case 'n':
-            r[10] = fen::Ld32(r[fen::SP] + kFrameSink + kSinkPointer) - fen::Ld32(r[fen::SP] + kFrameStart);
+            r[10] = fen::Ld32(r, r[fen::SP] + kFrameSink + kSinkPointer) - fen::Ld32(r, r[fen::SP] + kFrameStart);
             if (!(r[6] & kFlagHH)) {
-                r[11] = fen::Ld32(r[5]);
+                r[11] = fen::Ld32(r, r[5]);
                 r[5] += 4;
                 if (r[6] & kFlagH) {
-                    fen::St16(r[11], r[10]);
+                    fen::St16(r, r[11], r[10]);
                 } else if (r[6] & kFlagLL) {
-                    fen::St32(r[11], r[10]);
-                    fen::St32(r[11] + 4, fen::Asr(r[10], 31));
+                    fen::St32(r, r[11], r[10]);
+                    fen::St32(r, r[11] + 4, fen::Asr(r[10], 31));
                 } else {
-                    fen::St32(r[11], r[10]);
+                    fen::St32(r, r[11], r[10]);
                 }
             }
             r[4] += 1;
@@ -272,13 +272,13 @@ FEN_FUNC(ClibFormatOutputBounded) {
             r[6] &= ~kFlagZero;
         else
             r[8] = 1;
-        fen::St32(r[fen::SP] + kFrameLeft, r[6] & kFlagLeft);
+        fen::St32(r, r[fen::SP] + kFrameLeft, r[6] & kFlagLeft);
         if (r[6] & kFlagLL) {
-            r[10] = fen::Ld32(r[5]);
-            r[11] = fen::Ld32(r[5] + 4);
+            r[10] = fen::Ld32(r, r[5]);
+            r[11] = fen::Ld32(r, r[5] + 4);
             r[5] += 8;
         } else {
-            r[10] = fen::Ld32(r[5]);
+            r[10] = fen::Ld32(r, r[5]);
             r[5] += 4;
             if (r[6] & kFlagHH)
                 r[10] = r[6] & kFlagUnsigned ? r[10] & 0xFF : static_cast<u32>(static_cast<Tessarin::s8>(r[10]));
@@ -291,21 +291,21 @@ FEN_FUNC(ClibFormatOutputBounded) {
             if (S(r[11]) < 0) {
                 r[10] = 0 - r[10];
                 r[11] = 0 - r[11] - (r[10] != 0 ? 1 : 0);
-                fen::St8(r[fen::SP] + kFramePrefix, '-');
+                fen::St8(r, r[fen::SP] + kFramePrefix, '-');
                 prefixLength = 1;
             } else if ((r[10] | r[11]) == 0 && r[8] == 0) {
             } else if (r[6] & kFlagPlus) {
-                fen::St8(r[fen::SP] + kFramePrefix, '+');
+                fen::St8(r, r[fen::SP] + kFramePrefix, '+');
                 prefixLength = 1;
             } else if (r[6] & kFlagSpace) {
-                fen::St8(r[fen::SP] + kFramePrefix, ' ');
+                fen::St8(r, r[fen::SP] + kFramePrefix, ' ');
                 prefixLength = 1;
             }
         } else {
             r[6] &= ~(kFlagSpace | kFlagPlus);
             if ((r[6] & kFlagAddress) && (r[10] | r[11]) != 0) {
-                fen::St8(r[fen::SP] + kFramePrefix, 'x');
-                fen::St8(r[fen::SP] + kFramePrefix + 1, '0');
+                fen::St8(r, r[fen::SP] + kFramePrefix, 'x');
+                fen::St8(r, r[fen::SP] + kFramePrefix + 1, '0');
                 prefixLength = 2;
             }
         }
@@ -317,7 +317,7 @@ FEN_FUNC(ClibFormatOutputBounded) {
                 r[10] = fen::Lsr(r[10], bits) | fen::Lsl(r[11], 32 - bits);
                 r[11] = fen::Lsr(r[11], bits);
             } else if (r[11] == 0) {
-                r[0] = fen::Lsr(fen::UMulHi(r[10], fen::Ld32(0x0208644C)), 3);
+                r[0] = fen::Lsr(fen::UMulHi(r[10], fen::Ld32(r, 0x0208644C)), 3);
                 r[1] = r[10] - 10 * r[0];
                 r[10] = r[0];
             } else {
@@ -332,30 +332,30 @@ FEN_FUNC(ClibFormatOutputBounded) {
                 r[1] = r[2];
             }
             r[1] = r[1] < 10 ? r[1] + '0' : r[1] + (c == 'X' ? 'A' - 10 : 'a' - 10);
-            fen::St8(r[fen::SP] + kFrameDigits + digits, r[1]);
+            fen::St8(r, r[fen::SP] + kFrameDigits + digits, r[1]);
         }
         zeros = r[8] - digits;
         if ((r[6] & kFlagZero) && S(r[7] - (digits + prefixLength)) > S(zeros))
             zeros = r[7] - (digits + prefixLength);
         padding = r[7] - (prefixLength + digits + (S(zeros) > 0 ? zeros : 0));
         pad = ' ';
-        if (!fen::Ld32(r[fen::SP] + kFrameLeft)) BOUNDED_PUT_REPEAT(pad, padding, 5);
-        for (u32 i = prefixLength; i != 0; i--) BOUNDED_PUT_CHAR(fen::Ld8(r[fen::SP] + kFramePrefix + i - 1), 7);
+        if (!fen::Ld32(r, r[fen::SP] + kFrameLeft)) BOUNDED_PUT_REPEAT(pad, padding, 5);
+        for (u32 i = prefixLength; i != 0; i--) BOUNDED_PUT_CHAR(fen::Ld8(r, r[fen::SP] + kFramePrefix + i - 1), 7);
         BOUNDED_PUT_REPEAT('0', zeros, 6);
         for (u32 i = digits; i != 0; i--) {
             FEN_CYCLES(6);
-            BOUNDED_PUT_CHAR(fen::Ld8(r[fen::SP] + kFrameDigits + i - 1), 8);
+            BOUNDED_PUT_CHAR(fen::Ld8(r, r[fen::SP] + kFrameDigits + i - 1), 8);
         }
-        if (fen::Ld32(r[fen::SP] + kFrameLeft)) BOUNDED_PUT_REPEAT(pad, padding, 7);
+        if (fen::Ld32(r, r[fen::SP] + kFrameLeft)) BOUNDED_PUT_REPEAT(pad, padding, 7);
         r[4] += 1;
     }
     FEN_CYCLES(10);
-    r[0] = fen::Ld32(r[fen::SP] + kFrameSink + kSinkPointer);
-    if (fen::Ld32(r[fen::SP] + kFrameSink + kSinkRoom) != 0)
-        fen::St8(r[0], 0);
-    else if (fen::Ld32(r[fen::SP] + kFrameBufferSize) != 0)
-        fen::St8(fen::Ld32(r[fen::SP] + kFrameStart) + fen::Ld32(r[fen::SP] + kFrameBufferSize) - 1, 0);
-    r[0] -= fen::Ld32(r[fen::SP] + kFrameStart);
+    r[0] = fen::Ld32(r, r[fen::SP] + kFrameSink + kSinkPointer);
+    if (fen::Ld32(r, r[fen::SP] + kFrameSink + kSinkRoom) != 0)
+        fen::St8(r, r[0], 0);
+    else if (fen::Ld32(r, r[fen::SP] + kFrameBufferSize) != 0)
+        fen::St8(r, fen::Ld32(r, r[fen::SP] + kFrameStart) + fen::Ld32(r, r[fen::SP] + kFrameBufferSize) - 1, 0);
+    r[0] -= fen::Ld32(r, r[fen::SP] + kFrameStart);
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kR3ToR11);
 }

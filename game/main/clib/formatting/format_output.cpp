@@ -25,12 +25,14 @@ constexpr u32 kDecRecordSign = 0, kDecExponent = 2, kDecCount = 4, kDecDigits = 
 constexpr u32 kClassDigit = 0x08;
 
 // Takes one 4-byte argument through the argument-pointer word.
-inline u32 TakeArg32(u32 apWord) {
-    const u32 ap = fen::Ld32(apWord) + 4;
-    fen::St32(apWord, ap);
-    return fen::Ld32(ap - 4);
+inline u32 TakeArg32(u32* r, u32 apWord) {
+    const u32 ap = fen::Ld32(r, apWord) + 4;
+    fen::St32(r, apWord, ap);
+    return fen::Ld32(r, ap - 4);
 }
-inline bool IsDigit(u32 c) { return c < 128 && (fen::Ld16(fen::Ld32(0x020879C0) + 2 * c) & kClassDigit); }
+inline bool IsDigit(u32* r, u32 c) {
+    return c < 128 && (fen::Ld16(r, fen::Ld32(r, 0x020879C0) + 2 * c) & kClassDigit);
+}
 inline u32 Sx8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<Tessarin::s8>(v))); }
 inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<Tessarin::s16>(v))); }
 } // namespace
@@ -44,64 +46,64 @@ FEN_FUNC(ClibFormatParseSpec) {
     r[4] = r[0];
     r[5] = r[1]; // argument-pointer word
     r[6] = r[2]; // caller's record
-    fen::St8(spec + kSpecJustify, kJustifyRight);
-    fen::St8(spec + kSpecSign, kSignMinusOnly);
-    fen::St8(spec + kSpecPrecisionGiven, 0);
-    fen::St8(spec + kSpecAlternate, 0);
-    fen::St8(spec + kSpecLength, kLenNone);
-    fen::St32(spec + kSpecWidth, 0);
-    fen::St32(spec + kSpecPrecision, 0);
-    r[7] = fen::LdS8(++r[4]);
+    fen::St8(r, spec + kSpecJustify, kJustifyRight);
+    fen::St8(r, spec + kSpecSign, kSignMinusOnly);
+    fen::St8(r, spec + kSpecPrecisionGiven, 0);
+    fen::St8(r, spec + kSpecAlternate, 0);
+    fen::St8(r, spec + kSpecLength, kLenNone);
+    fen::St32(r, spec + kSpecWidth, 0);
+    fen::St32(r, spec + kSpecPrecision, 0);
+    r[7] = fen::LdS8(r, ++r[4]);
     if (r[7] == '%') {
-        fen::St8(spec + kSpecConversion, r[7]);
+        fen::St8(r, spec + kSpecConversion, r[7]);
     } else {
         for (bool flag = true; flag;) {
             FEN_CYCLES(8);
             switch (r[7]) {
-            case '-': fen::St8(spec + kSpecJustify, kJustifyLeft); break;
+            case '-': fen::St8(r, spec + kSpecJustify, kJustifyLeft); break;
             case '0':
-                if (fen::Ld8(spec + kSpecJustify) != kJustifyLeft) fen::St8(spec + kSpecJustify, kJustifyZero);
+                if (fen::Ld8(r, spec + kSpecJustify) != kJustifyLeft) fen::St8(r, spec + kSpecJustify, kJustifyZero);
                 break;
             case ' ':
-                if (fen::Ld8(spec + kSpecSign) != kSignAlways) fen::St8(spec + kSpecSign, kSignSpace);
+                if (fen::Ld8(r, spec + kSpecSign) != kSignAlways) fen::St8(r, spec + kSpecSign, kSignSpace);
                 break;
-            case '+': fen::St8(spec + kSpecSign, kSignAlways); break;
-            case '#': fen::St8(spec + kSpecAlternate, 1); break;
+            case '+': fen::St8(r, spec + kSpecSign, kSignAlways); break;
+            case '#': fen::St8(r, spec + kSpecAlternate, 1); break;
             default: flag = false; continue;
             }
-            r[7] = fen::LdS8(++r[4]);
+            r[7] = fen::LdS8(r, ++r[4]);
         }
         if (r[7] == '*') {
-            r[0] = TakeArg32(r[5]);
+            r[0] = TakeArg32(r, r[5]);
             if (static_cast<s32>(r[0]) < 0) {
-                fen::St8(spec + kSpecJustify, kJustifyLeft);
+                fen::St8(r, spec + kSpecJustify, kJustifyLeft);
                 r[0] = 0 - r[0];
             }
-            fen::St32(spec + kSpecWidth, r[0]);
-            r[7] = fen::LdS8(++r[4]);
+            fen::St32(r, spec + kSpecWidth, r[0]);
+            r[7] = fen::LdS8(r, ++r[4]);
         } else {
-            while (IsDigit(r[7])) {
+            while (IsDigit(r, r[7])) {
                 FEN_CYCLES(8);
-                fen::St32(spec + kSpecWidth, fen::Ld32(spec + kSpecWidth) * 10 + (r[7] - 48));
-                r[7] = fen::LdS8(++r[4]);
+                fen::St32(r, spec + kSpecWidth, fen::Ld32(r, spec + kSpecWidth) * 10 + (r[7] - 48));
+                r[7] = fen::LdS8(r, ++r[4]);
             }
         }
-        if (static_cast<s32>(fen::Ld32(spec + kSpecWidth)) > static_cast<s32>(fen::Ld32(0x020879C4))) {
-            fen::St8(spec + kSpecConversion, kInvalid);
+        if (static_cast<s32>(fen::Ld32(r, spec + kSpecWidth)) > static_cast<s32>(fen::Ld32(r, 0x020879C4))) {
+            fen::St8(r, spec + kSpecConversion, kInvalid);
         } else {
             if (r[7] == '.') {
-                fen::St8(spec + kSpecPrecisionGiven, 1);
-                r[7] = fen::LdS8(++r[4]);
+                fen::St8(r, spec + kSpecPrecisionGiven, 1);
+                r[7] = fen::LdS8(r, ++r[4]);
                 if (r[7] == '*') {
-                    r[0] = TakeArg32(r[5]);
-                    if (static_cast<s32>(r[0]) < 0) fen::St8(spec + kSpecPrecisionGiven, 0);
-                    fen::St32(spec + kSpecPrecision, r[0]);
-                    r[7] = fen::LdS8(++r[4]);
+                    r[0] = TakeArg32(r, r[5]);
+                    if (static_cast<s32>(r[0]) < 0) fen::St8(r, spec + kSpecPrecisionGiven, 0);
+                    fen::St32(r, spec + kSpecPrecision, r[0]);
+                    r[7] = fen::LdS8(r, ++r[4]);
                 } else {
-                    while (IsDigit(r[7])) {
+                    while (IsDigit(r, r[7])) {
                         FEN_CYCLES(8);
-                        fen::St32(spec + kSpecPrecision, fen::Ld32(spec + kSpecPrecision) * 10 + (r[7] - 48));
-                        r[7] = fen::LdS8(++r[4]);
+                        fen::St32(r, spec + kSpecPrecision, fen::Ld32(r, spec + kSpecPrecision) * 10 + (r[7] - 48));
+                        r[7] = fen::LdS8(r, ++r[4]);
                     }
                 }
             }
@@ -109,21 +111,21 @@ FEN_FUNC(ClibFormatParseSpec) {
             switch (r[7]) {
             case 'h':
                 r[8] = kLenH;
-                if (fen::LdS8(r[4] + 1) == 'h') r[8] = kLenHH, r[4]++;
+                if (fen::LdS8(r, r[4] + 1) == 'h') r[8] = kLenHH, r[4]++;
                 break;
             case 'l':
                 r[8] = kLenL;
-                if (fen::LdS8(r[4] + 1) == 'l') r[8] = kLenLL, r[4]++;
+                if (fen::LdS8(r, r[4] + 1) == 'l') r[8] = kLenLL, r[4]++;
                 break;
             case 'j': r[8] = kLenJ; break;
             case 'z': r[8] = kLenZ; break;
             case 't': r[8] = kLenT; break;
             case 'L': r[8] = kLenBigL; break;
             }
-            if (r[8] != kLenNone) r[7] = fen::LdS8(++r[4]);
-            fen::St8(spec + kSpecLength, r[8]);
-            fen::St8(spec + kSpecConversion, r[7]);
-            const bool given = fen::Ld8(spec + kSpecPrecisionGiven) != 0;
+            if (r[8] != kLenNone) r[7] = fen::LdS8(r, ++r[4]);
+            fen::St8(r, spec + kSpecLength, r[8]);
+            fen::St8(r, spec + kSpecConversion, r[7]);
+            const bool given = fen::Ld8(r, spec + kSpecPrecisionGiven) != 0;
             bool rejected = false;
             switch (r[7]) {
             case 'd':
@@ -134,20 +136,20 @@ FEN_FUNC(ClibFormatParseSpec) {
             case 'X':
                 rejected = r[8] == kLenBigL;
                 if (!given)
-                    fen::St32(spec + kSpecPrecision, 1);
-                else if (fen::Ld8(spec + kSpecJustify) == kJustifyZero)
-                    fen::St8(spec + kSpecJustify, kJustifyRight);
+                    fen::St32(r, spec + kSpecPrecision, 1);
+                else if (fen::Ld8(r, spec + kSpecJustify) == kJustifyZero)
+                    fen::St8(r, spec + kSpecJustify, kJustifyRight);
                 break;
             case 'p':
-                fen::St8(spec + kSpecConversion, 'x');
-                fen::St8(spec + kSpecAlternate, 1);
-                fen::St8(spec + kSpecLength, kLenL);
-                fen::St32(spec + kSpecPrecision, 8);
+                fen::St8(r, spec + kSpecConversion, 'x');
+                fen::St8(r, spec + kSpecAlternate, 1);
+                fen::St8(r, spec + kSpecLength, kLenL);
+                fen::St32(r, spec + kSpecPrecision, 8);
                 break;
             case 'c':
             case 's':
                 rejected = (r[7] == 'c' && given) || (r[8] != kLenNone && r[8] != kLenL);
-                if (!rejected && r[8] == kLenL) fen::St8(spec + kSpecLength, kLenWide);
+                if (!rejected && r[8] == kLenL) fen::St8(r, spec + kSpecLength, kLenWide);
                 break;
             case 'n': rejected = r[8] == kLenBigL; break;
             case 'e':
@@ -156,28 +158,28 @@ FEN_FUNC(ClibFormatParseSpec) {
             case 'G':
                 rejected = r[8] == kLenH || r[8] == kLenHH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ ||
                            r[8] == kLenT;
-                if ((r[7] == 'g' || r[7] == 'G') && fen::Ld32(spec + kSpecPrecision) == 0)
-                    fen::St32(spec + kSpecPrecision, 1);
-                if (!given) fen::St32(spec + kSpecPrecision, 6);
+                if ((r[7] == 'g' || r[7] == 'G') && fen::Ld32(r, spec + kSpecPrecision) == 0)
+                    fen::St32(r, spec + kSpecPrecision, 1);
+                if (!given) fen::St32(r, spec + kSpecPrecision, 6);
                 break;
             case 'f':
             case 'F':
                 rejected = r[8] == kLenH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ || r[8] == kLenT;
-                if (!given) fen::St32(spec + kSpecPrecision, 6);
+                if (!given) fen::St32(r, spec + kSpecPrecision, 6);
                 break;
             case 'a':
             case 'A':
                 rejected = r[8] == kLenH || r[8] == kLenHH || r[8] == kLenLL || r[8] == kLenJ || r[8] == kLenZ ||
                            r[8] == kLenT;
-                if (!given) fen::St32(spec + kSpecPrecision, 13);
+                if (!given) fen::St32(r, spec + kSpecPrecision, 13);
                 break;
             default: rejected = true; break;
             }
-            if (rejected) fen::St8(spec + kSpecConversion, kInvalid);
+            if (rejected) fen::St8(r, spec + kSpecConversion, kInvalid);
         }
     }
     FEN_CYCLES(10);
-    for (u32 i = 0; i < kSpecSize; i += 4) fen::St32(r[6] + i, fen::Ld32(spec + i));
+    for (u32 i = 0; i < kSpecSize; i += 4) fen::St32(r, r[6] + i, fen::Ld32(r, spec + i));
     r[0] = r[4] + 1;
     r[fen::SP] += kSpecSize;
     FEN_POP_RETURN(kR4ToR8);
@@ -193,13 +195,13 @@ FEN_FUNC(ClibFormatInt32) {
     r[4] = r[0];      // value
     r[11] = r[1];     // end
     r[5] = r[11] - 1; // p
-    fen::St8(r[5], 0);
-    r[6] = fen::Ld32(spec + kSpecPrecision);
-    r[7] = fen::Ld8(spec + kSpecSign);
-    r[8] = fen::Ld8(spec + kSpecConversion);
+    fen::St8(r, r[5], 0);
+    r[6] = fen::Ld32(r, spec + kSpecPrecision);
+    r[7] = fen::Ld8(r, spec + kSpecSign);
+    r[8] = fen::Ld8(r, spec + kSpecConversion);
     r[9] = 0;  // digits
     r[10] = 0; // negative
-    const bool alternate = fen::Ld8(spec + kSpecAlternate) != 0;
+    const bool alternate = fen::Ld8(r, spec + kSpecAlternate) != 0;
     if (r[4] == 0 && r[6] == 0 && !(alternate && r[8] == 'o')) {
         r[0] = r[5];
         r[fen::SP] += 16;
@@ -209,20 +211,20 @@ FEN_FUNC(ClibFormatInt32) {
     }
     switch (r[8]) {
     case 'o':
-        fen::St32(r[fen::SP], 8);
+        fen::St32(r, r[fen::SP], 8);
         r[7] = 0;
         break;
     case 'u':
-        fen::St32(r[fen::SP], 10);
+        fen::St32(r, r[fen::SP], 10);
         r[7] = 0;
         break;
     case 'x':
     case 'X':
-        fen::St32(r[fen::SP], 16);
+        fen::St32(r, r[fen::SP], 16);
         r[7] = 0;
         break;
     default:
-        fen::St32(r[fen::SP], 10);
+        fen::St32(r, r[fen::SP], 10);
         if (static_cast<s32>(r[4]) < 0) {
             r[10] = 1;
             r[4] = 0 - r[4];
@@ -232,47 +234,47 @@ FEN_FUNC(ClibFormatInt32) {
     do {
         FEN_CYCLES(12);
         r[0] = r[4];
-        r[1] = fen::Ld32(r[fen::SP]);
+        r[1] = fen::Ld32(r, r[fen::SP]);
         FEN_CALL_NTH(HookDivU32, 1);
-        fen::St32(r[fen::SP] + 4, r[1]); // the digit, kept over the second division
+        fen::St32(r, r[fen::SP] + 4, r[1]); // the digit, kept over the second division
         r[0] = r[4];
-        r[1] = fen::Ld32(r[fen::SP]);
+        r[1] = fen::Ld32(r, r[fen::SP]);
         FEN_CALL_NTH(HookDivU32, 2);
         r[4] = r[0];
-        r[3] = fen::Ld32(r[fen::SP] + 4);
+        r[3] = fen::Ld32(r, r[fen::SP] + 4);
         r[3] = r[3] < 10 ? r[3] + 48 : r[3] + (r[8] == 'x' ? 87 : 55);
-        fen::St8(--r[5], r[3]);
+        fen::St8(r, --r[5], r[3]);
         r[9] += 1;
     } while (r[4] != 0);
     FEN_CYCLES(14);
-    const u32 base = fen::Ld32(r[fen::SP]);
-    if (base == 8 && alternate && fen::Ld8(r[5]) != 48) {
-        fen::St8(--r[5], 48);
+    const u32 base = fen::Ld32(r, r[fen::SP]);
+    if (base == 8 && alternate && fen::Ld8(r, r[5]) != 48) {
+        fen::St8(r, --r[5], 48);
         r[9] += 1;
     }
-    if (fen::Ld8(spec + kSpecJustify) == kJustifyZero) {
-        r[6] = fen::Ld32(spec + kSpecWidth);
+    if (fen::Ld8(r, spec + kSpecJustify) == kJustifyZero) {
+        r[6] = fen::Ld32(r, spec + kSpecWidth);
         if (r[10] == 1 || r[7] != 0) r[6] -= 1;
         if (base == 16 && alternate) r[6] -= 2;
     }
-    if (static_cast<s32>(r[6] + (r[11] - r[5])) > static_cast<s32>(fen::Ld32(0x02087C10))) {
+    if (static_cast<s32>(r[6] + (r[11] - r[5])) > static_cast<s32>(fen::Ld32(r, 0x02087C10))) {
         r[0] = 0;
     } else {
         while (static_cast<s32>(r[9]) < static_cast<s32>(r[6])) {
             FEN_CYCLES(5);
-            fen::St8(--r[5], 48);
+            fen::St8(r, --r[5], 48);
             r[9] += 1;
         }
         if (base == 16 && alternate) {
-            fen::St8(--r[5], r[8]);
-            fen::St8(--r[5], 48);
+            fen::St8(r, --r[5], r[8]);
+            fen::St8(r, --r[5], 48);
         }
         if (r[10] != 0)
-            fen::St8(--r[5], 45);
+            fen::St8(r, --r[5], 45);
         else if (r[7] == kSignAlways)
-            fen::St8(--r[5], 43);
+            fen::St8(r, --r[5], 43);
         else if (r[7] == kSignSpace)
-            fen::St8(--r[5], 32);
+            fen::St8(r, --r[5], 32);
         r[0] = r[5];
     }
     r[fen::SP] += 16;
@@ -292,13 +294,13 @@ FEN_FUNC(ClibFormatInt64) {
     r[5] = r[1];      // value, high
     r[11] = r[2];     // end
     r[6] = r[11] - 1; // p
-    fen::St8(r[6], 0);
-    r[7] = fen::Ld32(spec + kSpecPrecision);
-    r[8] = fen::Ld8(spec + kSpecSign);
+    fen::St8(r, r[6], 0);
+    r[7] = fen::Ld32(r, spec + kSpecPrecision);
+    r[8] = fen::Ld8(r, spec + kSpecSign);
     r[9] = 0;  // digits
     r[10] = 0; // negative
-    const u32 conversion = fen::Ld8(spec + kSpecConversion);
-    const bool alternate = fen::Ld8(spec + kSpecAlternate) != 0;
+    const u32 conversion = fen::Ld8(r, spec + kSpecConversion);
+    const bool alternate = fen::Ld8(r, spec + kSpecAlternate) != 0;
     if ((r[4] | r[5]) == 0 && r[7] == 0 && !(alternate && conversion == 'o')) {
         r[0] = r[6];
         r[fen::SP] += 28;
@@ -308,20 +310,20 @@ FEN_FUNC(ClibFormatInt64) {
     }
     switch (conversion) {
     case 'o':
-        fen::St32(r[fen::SP], 8);
+        fen::St32(r, r[fen::SP], 8);
         r[8] = 0;
         break;
     case 'u':
-        fen::St32(r[fen::SP], 10);
+        fen::St32(r, r[fen::SP], 10);
         r[8] = 0;
         break;
     case 'x':
     case 'X':
-        fen::St32(r[fen::SP], 16);
+        fen::St32(r, r[fen::SP], 16);
         r[8] = 0;
         break;
     default:
-        fen::St32(r[fen::SP], 10);
+        fen::St32(r, r[fen::SP], 10);
         if (static_cast<s32>(r[5]) < 0) {
             r[10] = 1;
             r[4] = 0 - r[4];
@@ -333,51 +335,51 @@ FEN_FUNC(ClibFormatInt64) {
         FEN_CYCLES(16);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = fen::Ld32(r[fen::SP]);
+        r[2] = fen::Ld32(r, r[fen::SP]);
         r[3] = 0;
         FEN_CALL(HookModU64);
-        fen::St32(r[fen::SP] + 4, r[0]);
+        fen::St32(r, r[fen::SP] + 4, r[0]);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = fen::Ld32(r[fen::SP]);
+        r[2] = fen::Ld32(r, r[fen::SP]);
         r[3] = 0;
         FEN_CALL(HookDivU64);
         r[4] = r[0];
         r[5] = r[1];
-        r[3] = fen::Ld32(r[fen::SP] + 4);
+        r[3] = fen::Ld32(r, r[fen::SP] + 4);
         r[3] = r[3] < 10 ? r[3] + 48 : r[3] + (conversion == 'x' ? 87 : 55);
-        fen::St8(--r[6], r[3]);
+        fen::St8(r, --r[6], r[3]);
         r[9] += 1;
     } while ((r[4] | r[5]) != 0);
     FEN_CYCLES(14);
-    const u32 base = fen::Ld32(r[fen::SP]);
-    if (base == 8 && alternate && fen::Ld8(r[6]) != 48) {
-        fen::St8(--r[6], 48);
+    const u32 base = fen::Ld32(r, r[fen::SP]);
+    if (base == 8 && alternate && fen::Ld8(r, r[6]) != 48) {
+        fen::St8(r, --r[6], 48);
         r[9] += 1;
     }
-    if (fen::Ld8(spec + kSpecJustify) == kJustifyZero) {
-        r[7] = fen::Ld32(spec + kSpecWidth);
+    if (fen::Ld8(r, spec + kSpecJustify) == kJustifyZero) {
+        r[7] = fen::Ld32(r, spec + kSpecWidth);
         if (r[10] == 1 || r[8] != 0) r[7] -= 1;
         if (base == 16 && alternate) r[7] -= 2;
     }
-    if (static_cast<s32>(r[7] + (r[11] - r[6])) > static_cast<s32>(fen::Ld32(0x02087F0C))) {
+    if (static_cast<s32>(r[7] + (r[11] - r[6])) > static_cast<s32>(fen::Ld32(r, 0x02087F0C))) {
         r[0] = 0;
     } else {
         while (static_cast<s32>(r[9]) < static_cast<s32>(r[7])) {
             FEN_CYCLES(5);
-            fen::St8(--r[6], 48);
+            fen::St8(r, --r[6], 48);
             r[9] += 1;
         }
         if (base == 16 && alternate) {
-            fen::St8(--r[6], conversion);
-            fen::St8(--r[6], 48);
+            fen::St8(r, --r[6], conversion);
+            fen::St8(r, --r[6], 48);
         }
         if (r[10] != 0)
-            fen::St8(--r[6], 45);
+            fen::St8(r, --r[6], 45);
         else if (r[8] == kSignAlways)
-            fen::St8(--r[6], 43);
+            fen::St8(r, --r[6], 43);
         else if (r[8] == kSignSpace)
-            fen::St8(--r[6], 32);
+            fen::St8(r, --r[6], 32);
         r[0] = r[6];
     }
     r[fen::SP] += 28;
@@ -401,21 +403,21 @@ FEN_FUNC(ClibFormatHexFloat) {
     r[fen::SP] -= kHexFrameSize;
     r[4] = r[2]; // end
     r[8] = r[fen::SP] + kHexRecord;
-    r[7] = fen::Ld32(r[9] + kSpecPrecision);
-    upper = fen::Ld8(r[9] + kSpecConversion) == 'A';
-    if (static_cast<s32>(r[7]) > static_cast<s32>(fen::Ld32(0x020883C0))) {
+    r[7] = fen::Ld32(r, r[9] + kSpecPrecision);
+    upper = fen::Ld8(r, r[9] + kSpecConversion) == 'A';
+    if (static_cast<s32>(r[7]) > static_cast<s32>(fen::Ld32(r, 0x020883C0))) {
         r[0] = 0;
         goto leave;
     }
-    fen::St8(r[fen::SP] + kHexRequest, 0);
-    fen::St16(r[fen::SP] + kHexRequest + 2, 32);
+    fen::St8(r, r[fen::SP] + kHexRequest, 0);
+    fen::St16(r, r[fen::SP] + kHexRequest + 2, 32);
     r[0] = r[fen::SP] + kHexRequest;
     r[2] = r[1];
-    r[1] = fen::Ld32(r[9] - 12);
+    r[1] = fen::Ld32(r, r[9] - 12);
     r[3] = r[8];
     FEN_CALL(DecimalFromDoubleDigits);
-    r[0] = fen::Ld32(r[9] - 12);
-    r[1] = fen::Ld32(r[9] - 8);
+    r[0] = fen::Ld32(r, r[9] - 12);
+    r[1] = fen::Ld32(r, r[9] - 8);
     FEN_CALL(DoubleAbs);
     r[2] = r[0];
     r[3] = r[1];
@@ -423,25 +425,26 @@ FEN_FUNC(ClibFormatHexFloat) {
     r[1] = 0;
     FEN_CALL(DoubleCompareEq);
     FEN_CYCLES(10);
-    if (fen::EQ()) {
-        r[1] = fen::Ld32(0x020883C4);
+    if (fen::EQ(r)) {
+        r[1] = fen::Ld32(r, 0x020883C4);
         r[5] = r[4] - 6;
         goto special;
     }
-    if (fen::Ld8(r[8] + kDecDigits) == 'I' || fen::Ld8(r[8] + kDecDigits) == 'N') {
-        r[0] = fen::Ld8(r[8] + kDecDigits) == 'I' ? 0x020883C8 : 0x020883D8;
-        if (fen::Ld8(r[8] + kDecRecordSign) != 0) {
+    if (fen::Ld8(r, r[8] + kDecDigits) == 'I' || fen::Ld8(r, r[8] + kDecDigits) == 'N') {
+        r[0] = fen::Ld8(r, r[8] + kDecDigits) == 'I' ? 0x020883C8 : 0x020883D8;
+        if (fen::Ld8(r, r[8] + kDecRecordSign) != 0) {
             r[5] = r[4] - 5;
         } else {
             r[0] += 8;
             r[5] = r[4] - 4;
         }
-        r[1] = fen::Ld32(r[0] + (upper ? 0 : 4));
+        r[1] = fen::Ld32(r, r[0] + (upper ? 0 : 4));
         goto special;
     }
-    for (u32 i = 0; i < 8; i++) fen::St8(r[fen::SP] + kHexBytes + i, fen::Ld8(r[9] - 12 + 7 - i));
-    r[10] = fen::Ld32(0x020883E8);
-    r[0] = (((fen::Ld8(r[fen::SP] + kHexBytes) << 25 | fen::Ld8(r[fen::SP] + kHexBytes + 1) << 17) >> 21) & r[10]) -
+    for (u32 i = 0; i < 8; i++) fen::St8(r, r[fen::SP] + kHexBytes + i, fen::Ld8(r, r[9] - 12 + 7 - i));
+    r[10] = fen::Ld32(r, 0x020883E8);
+    r[0] = (((fen::Ld8(r, r[fen::SP] + kHexBytes) << 25 | fen::Ld8(r, r[fen::SP] + kHexBytes + 1) << 17) >> 21) &
+            r[10]) -
            r[10] + 1024;
     r[1] = r[4];
     r[2] = 1 | 1u << 8;   // right-justified, always signed
@@ -450,31 +453,31 @@ FEN_FUNC(ClibFormatHexFloat) {
     fen::OutArg(r, 1, 1); // precision
     FEN_CALL(ClibFormatInt32);
     r[5] = r[0];
-    fen::St8(--r[5], upper ? 'P' : 'p');
+    fen::St8(r, --r[5], upper ? 'P' : 'p');
     for (r[6] = r[7]; static_cast<s32>(r[6]) >= 1; r[6]--) {
         FEN_CYCLES(10);
         digit = 0;
         if (r[6] <= 13) {
             const u32 bit = 8 + 4 * r[6];
-            const u32 byte = fen::Ld8(r[fen::SP] + kHexBytes + (bit >> 3));
+            const u32 byte = fen::Ld8(r, r[fen::SP] + kHexBytes + (bit >> 3));
             digit = (bit & 7) ? byte & 0xF : byte >> 4;
         }
-        fen::St8(--r[5], digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
+        fen::St8(r, --r[5], digit < 10 ? '0' + digit : (upper ? 'A' : 'a') + digit - 10);
     }
-    if (r[7] != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
-    fen::St8(--r[5], '1');
-    fen::St8(--r[5], upper ? 'X' : 'x');
-    fen::St8(--r[5], '0');
-    if (fen::Ld8(r[8] + kDecRecordSign) != 0)
-        fen::St8(--r[5], '-');
-    else if (fen::Ld8(r[9] + kSpecSign) == kSignAlways)
-        fen::St8(--r[5], '+');
-    else if (fen::Ld8(r[9] + kSpecSign) == kSignSpace)
-        fen::St8(--r[5], ' ');
+    if (r[7] != 0 || fen::Ld8(r, r[9] + kSpecAlternate) != 0) fen::St8(r, --r[5], '.');
+    fen::St8(r, --r[5], '1');
+    fen::St8(r, --r[5], upper ? 'X' : 'x');
+    fen::St8(r, --r[5], '0');
+    if (fen::Ld8(r, r[8] + kDecRecordSign) != 0)
+        fen::St8(r, --r[5], '-');
+    else if (fen::Ld8(r, r[9] + kSpecSign) == kSignAlways)
+        fen::St8(r, --r[5], '+');
+    else if (fen::Ld8(r, r[9] + kSpecSign) == kSignSpace)
+        fen::St8(r, --r[5], ' ');
     r[0] = r[5];
     goto leave;
 special:
-    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r[5] + r[2], fen::Ld8(r[1] + r[2]));
+    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r, r[5] + r[2], fen::Ld8(r, r[1] + r[2]));
     r[0] = r[5];
 leave:
     r[fen::SP] += kHexFrameSize;
@@ -487,11 +490,11 @@ leave:
 FEN_FUNC(ClibDecimalRound) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[2] = fen::Ld8(r[0] + kDecCount);
+    r[2] = fen::Ld8(r, r[0] + kDecCount);
     r[3] = r[0] + kDecDigits;
     if (static_cast<s32>(r[1]) >= 0 && static_cast<s32>(r[1]) >= static_cast<s32>(r[2])) FEN_POP_RETURN(kR4);
     if (static_cast<s32>(r[1]) >= 0) {
-        r[4] = fen::Ld8(r[3] + r[1]) - 48;
+        r[4] = fen::Ld8(r, r[3] + r[1]) - 48;
         if (static_cast<s32>(r[4]) > 5) {
             r[12] = 1;
         } else if (static_cast<s32>(r[4]) < 5) {
@@ -500,34 +503,34 @@ FEN_FUNC(ClibDecimalRound) {
             r[12] = 2; // a tie unless a later digit is not zero
             for (u32 i = r[1] + 1; i < r[2]; i++) {
                 FEN_CYCLES(5);
-                if (fen::Ld8(r[3] + i) != 48) r[12] = 1;
+                if (fen::Ld8(r, r[3] + i) != 48) r[12] = 1;
             }
-            if (r[12] == 2) r[12] = r[1] == 0 ? 1 : (fen::Ld8(r[3] + r[1] - 1) - 48) & 1;
+            if (r[12] == 2) r[12] = r[1] == 0 ? 1 : (fen::Ld8(r, r[3] + r[1] - 1) - 48) & 1;
         }
         while (r[1] != 0) {
             FEN_CYCLES(8);
-            r[4] = fen::Ld8(r[3] + r[1] - 1) - 48 + r[12];
+            r[4] = fen::Ld8(r, r[3] + r[1] - 1) - 48 + r[12];
             if (r[4] > 9 || r[4] == 0) {
                 r[1] -= 1;
                 continue;
             }
-            fen::St8(r[3] + r[1] - 1, 48 + r[4]);
+            fen::St8(r, r[3] + r[1] - 1, 48 + r[4]);
             break;
         }
         if (r[12] == 1 && r[1] == 0) {
-            fen::St8(r[3], 49);
-            fen::St8(r[0] + kDecCount, 1);
-            fen::St16(r[0] + kDecExponent, fen::Ld16(r[0] + kDecExponent) + 1);
+            fen::St8(r, r[3], 49);
+            fen::St8(r, r[0] + kDecCount, 1);
+            fen::St16(r, r[0] + kDecExponent, fen::Ld16(r, r[0] + kDecExponent) + 1);
             FEN_POP_RETURN(kR4);
         }
         if (r[1] != 0) {
-            fen::St8(r[0] + kDecCount, r[1]);
+            fen::St8(r, r[0] + kDecCount, r[1]);
             FEN_POP_RETURN(kR4);
         }
     }
-    fen::St8(r[3], 48);
-    fen::St16(r[0] + kDecExponent, 0);
-    fen::St8(r[0] + kDecCount, 1);
+    fen::St8(r, r[3], 48);
+    fen::St16(r, r[0] + kDecExponent, 0);
+    fen::St8(r, r[0] + kDecCount, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -553,50 +556,50 @@ FEN_FUNC(ClibFormatDecFloat) {
     r[fen::SP] -= kDecFrameSize;
     r[4] = r[2]; // end
     r[8] = r[fen::SP] + kDecRecord;
-    r[7] = fen::Ld8(r[9] + kSpecConversion);
-    q = static_cast<s32>(fen::Ld32(r[9] + kSpecPrecision));
-    if (q > static_cast<s32>(fen::Ld32(0x02088C48))) {
+    r[7] = fen::Ld8(r, r[9] + kSpecConversion);
+    q = static_cast<s32>(fen::Ld32(r, r[9] + kSpecPrecision));
+    if (q > static_cast<s32>(fen::Ld32(r, 0x02088C48))) {
         r[0] = 0;
         goto leave;
     }
-    fen::St8(r[fen::SP] + kDecRequest, 0);
-    fen::St16(r[fen::SP] + kDecRequest + 2, 32);
+    fen::St8(r, r[fen::SP] + kDecRequest, 0);
+    fen::St16(r, r[fen::SP] + kDecRequest + 2, 32);
     r[0] = r[fen::SP] + kDecRequest;
     r[2] = r[1];
-    r[1] = fen::Ld32(r[9] - 12);
+    r[1] = fen::Ld32(r, r[9] - 12);
     r[3] = r[8];
     FEN_CALL(DecimalFromDoubleDigits);
     FEN_CYCLES(10);
-    count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
-    exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
-    while (count > 1 && fen::Ld8(r[8] + kDecDigits + count - 1) == '0') count--, exponent++;
-    pool = r[7] < 128 && (fen::Ld16(fen::Ld32(0x02088C4C) + 2 * r[7]) & kClassUpper) ? 0 : 4;
-    switch (fen::Ld8(r[8] + kDecDigits)) {
+    count = static_cast<s32>(fen::Ld8(r, r[8] + kDecCount));
+    exponent = static_cast<Tessarin::s16>(fen::Ld16(r, r[8] + kDecExponent));
+    while (count > 1 && fen::Ld8(r, r[8] + kDecDigits + count - 1) == '0') count--, exponent++;
+    pool = r[7] < 128 && (fen::Ld16(r, fen::Ld32(r, 0x02088C4C) + 2 * r[7]) & kClassUpper) ? 0 : 4;
+    switch (fen::Ld8(r, r[8] + kDecDigits)) {
     case 'I':
-        r[0] = fen::Ld32(r[9] - 12);
-        r[1] = fen::Ld32(r[9] - 8);
+        r[0] = fen::Ld32(r, r[9] - 12);
+        r[1] = fen::Ld32(r, r[9] - 8);
         r[2] = 0;
         r[3] = 0;
         FEN_CALL(DoubleCompareLt);
-        if (!fen::CS()) {
-            r[1] = fen::Ld32(0x02088C50 + pool), r[5] = r[4] - 5;
+        if (!fen::CS(r)) {
+            r[1] = fen::Ld32(r, 0x02088C50 + pool), r[5] = r[4] - 5;
         } else {
-            r[1] = fen::Ld32(0x02088C58 + pool), r[5] = r[4] - 4;
+            r[1] = fen::Ld32(r, 0x02088C58 + pool), r[5] = r[4] - 4;
         }
         goto special;
     case 'N':
-        if (fen::Ld8(r[8] + kDecRecordSign) != 0)
-            r[1] = fen::Ld32(0x02088C60 + pool), r[5] = r[4] - 5;
+        if (fen::Ld8(r, r[8] + kDecRecordSign) != 0)
+            r[1] = fen::Ld32(r, 0x02088C60 + pool), r[5] = r[4] - 5;
         else
-            r[1] = fen::Ld32(0x02088C68 + pool), r[5] = r[4] - 4;
+            r[1] = fen::Ld32(r, 0x02088C68 + pool), r[5] = r[4] - 4;
         goto special;
     case '0': exponent = 0; break;
     }
     exponent = count + exponent - 1;
-    fen::St8(r[8] + kDecCount, static_cast<u32>(count));
-    fen::St16(r[8] + kDecExponent, static_cast<u32>(exponent));
+    fen::St8(r, r[8] + kDecCount, static_cast<u32>(count));
+    fen::St16(r, r[8] + kDecExponent, static_cast<u32>(exponent));
     r[5] = r[4] - 1;
-    fen::St8(r[5], 0);
+    fen::St8(r, r[5], 0);
     switch (r[7]) {
     case 'e':
     case 'E':
@@ -615,10 +618,10 @@ FEN_FUNC(ClibFormatDecFloat) {
             r[0] = r[8];
             r[1] = static_cast<u32>(precision);
             FEN_CALL_NTH(ClibDecimalRound, 1);
-            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
-            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+            count = static_cast<s32>(fen::Ld8(r, r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r, r[8] + kDecExponent));
         }
-        const bool alternate = fen::Ld8(r[9] + kSpecAlternate) != 0;
+        const bool alternate = fen::Ld8(r, r[9] + kSpecAlternate) != 0;
         if (exponent < -4 || exponent >= precision) {
             form = 1;
             letter = r[7] == 'g' ? 'e' : 'E';
@@ -637,8 +640,8 @@ FEN_FUNC(ClibFormatDecFloat) {
             r[0] = r[8];
             r[1] = static_cast<u32>(q) + 1;
             FEN_CALL_NTH(ClibDecimalRound, 2);
-            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
-            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+            count = static_cast<s32>(fen::Ld8(r, r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r, r[8] + kDecExponent));
         }
         FEN_CYCLES(16);
         r[6] = static_cast<u32>(exponent);
@@ -647,64 +650,64 @@ FEN_FUNC(ClibFormatDecFloat) {
         stored = 0;
         do {
             FEN_CYCLES(8);
-            r[0] = fen::Asr(fen::SMulHi(r[6], fen::Ld32(0x02088C70)), 2) + (r[6] >> 31);
-            fen::St8(--r[5], 48 + r[6] - 10 * r[0]);
+            r[0] = fen::Asr(fen::SMulHi(r[6], fen::Ld32(r, 0x02088C70)), 2) + (r[6] >> 31);
+            fen::St8(r, --r[5], 48 + r[6] - 10 * r[0]);
             r[6] = r[0];
             stored++;
         } while (r[6] != 0);
-        if (stored < 2) fen::St8(--r[5], '0');
-        fen::St8(--r[5], r[10]);
-        fen::St8(--r[5], letter);
-        if (Plus(q, static_cast<s32>(r[4] - r[5])) > static_cast<s32>(fen::Ld32(0x02088C48))) {
+        if (stored < 2) fen::St8(r, --r[5], '0');
+        fen::St8(r, --r[5], r[10]);
+        fen::St8(r, --r[5], letter);
+        if (Plus(q, static_cast<s32>(r[4] - r[5])) > static_cast<s32>(fen::Ld32(r, 0x02088C48))) {
             r[0] = 0;
             goto leave;
         }
-        for (s32 i = count; i < Plus(q, 1); i++) fen::St8(--r[5], '0');
-        for (s32 i = count - 1; i >= 1; i--) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + i));
-        if (q != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
-        fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits));
+        for (s32 i = count; i < Plus(q, 1); i++) fen::St8(r, --r[5], '0');
+        for (s32 i = count - 1; i >= 1; i--) fen::St8(r, --r[5], fen::Ld8(r, r[8] + kDecDigits + i));
+        if (q != 0 || fen::Ld8(r, r[9] + kSpecAlternate) != 0) fen::St8(r, --r[5], '.');
+        fen::St8(r, --r[5], fen::Ld8(r, r[8] + kDecDigits));
     } else {
         fraction = Max0(count - exponent - 1);
         if (fraction > q) {
             r[0] = r[8];
             r[1] = static_cast<u32>(count) - static_cast<u32>(Minus(fraction, q));
             FEN_CALL_NTH(ClibDecimalRound, 3);
-            count = static_cast<s32>(fen::Ld8(r[8] + kDecCount));
-            exponent = static_cast<Tessarin::s16>(fen::Ld16(r[8] + kDecExponent));
+            count = static_cast<s32>(fen::Ld8(r, r[8] + kDecCount));
+            exponent = static_cast<Tessarin::s16>(fen::Ld16(r, r[8] + kDecExponent));
             fraction = Max0(count - exponent - 1);
         }
         FEN_CYCLES(16);
         whole = Max0(exponent + 1);
         // The area holds 512 bytes: a text that the limit word lets through but the area
         // cannot hold fails like the limit test.
-        if (whole + fraction > static_cast<s32>(fen::Ld32(0x02088C48)) ||
+        if (whole + fraction > static_cast<s32>(fen::Ld32(r, 0x02088C48)) ||
             s64{q > fraction ? q : fraction} + whole + 3 > 512) {
             r[0] = 0;
             goto leave;
         }
-        for (s32 i = fraction; i < q; i++) fen::St8(--r[5], '0');
+        for (s32 i = fraction; i < q; i++) fen::St8(r, --r[5], '0');
         stored = fraction < count ? fraction : count;
-        for (s32 i = 0; i < stored; i++) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + count - 1 - i));
-        for (s32 i = stored; i < fraction; i++) fen::St8(--r[5], '0');
-        if (q != 0 || fen::Ld8(r[9] + kSpecAlternate) != 0) fen::St8(--r[5], '.');
+        for (s32 i = 0; i < stored; i++) fen::St8(r, --r[5], fen::Ld8(r, r[8] + kDecDigits + count - 1 - i));
+        for (s32 i = stored; i < fraction; i++) fen::St8(r, --r[5], '0');
+        if (q != 0 || fen::Ld8(r, r[9] + kSpecAlternate) != 0) fen::St8(r, --r[5], '.');
         if (whole == 0) {
-            fen::St8(--r[5], '0');
+            fen::St8(r, --r[5], '0');
         } else {
-            for (s32 i = count; i < whole; i++) fen::St8(--r[5], '0');
-            for (s32 i = count - stored - 1; i >= 0; i--) fen::St8(--r[5], fen::Ld8(r[8] + kDecDigits + i));
+            for (s32 i = count; i < whole; i++) fen::St8(r, --r[5], '0');
+            for (s32 i = count - stored - 1; i >= 0; i--) fen::St8(r, --r[5], fen::Ld8(r, r[8] + kDecDigits + i));
         }
     }
-    if (fen::Ld8(r[8] + kDecRecordSign) != 0)
-        fen::St8(--r[5], '-');
-    else if (fen::Ld8(r[9] + kSpecSign) == kSignAlways)
-        fen::St8(--r[5], '+');
-    else if (fen::Ld8(r[9] + kSpecSign) == kSignSpace)
-        fen::St8(--r[5], ' ');
+    if (fen::Ld8(r, r[8] + kDecRecordSign) != 0)
+        fen::St8(r, --r[5], '-');
+    else if (fen::Ld8(r, r[9] + kSpecSign) == kSignAlways)
+        fen::St8(r, --r[5], '+');
+    else if (fen::Ld8(r, r[9] + kSpecSign) == kSignSpace)
+        fen::St8(r, --r[5], ' ');
     r[0] = r[5];
     goto leave;
 special:
     // The special text is copied with its terminator so that it ends at the area's last byte.
-    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r[5] + r[2], fen::Ld8(r[1] + r[2]));
+    for (r[2] = 0; r[5] + r[2] < r[4]; r[2]++) fen::St8(r, r[5] + r[2], fen::Ld8(r, r[1] + r[2]));
     r[0] = r[5];
 leave:
     r[fen::SP] += kDecFrameSize;
@@ -742,8 +745,8 @@ FEN_FUNC(ClibFormatOutput) {
     r[9] = r[1];  // sink state
     r[4] = r[2];  // format
     r[5] = 0;     // count
-    fen::St8(r[fen::SP] + kOutPadChar, 32);
-    if (fen::Ld8(r[4]) == 0) {
+    fen::St8(r, r[fen::SP] + kOutPadChar, 32);
+    if (fen::Ld8(r, r[4]) == 0) {
         r[0] = 0;
         goto done;
     }
@@ -761,47 +764,47 @@ FEN_FUNC(ClibFormatOutput) {
             r[0] = r[5];
             goto done;
         }
-        fen::St32(r[fen::SP] + kOutPercent, r[0]);
+        fen::St32(r, r[fen::SP] + kOutPercent, r[0]);
         r[6] = r[0] - r[4];
         r[5] += r[6];
         if (r[6] != 0) CLIB_SINK(r[4], r[6], 2);
-        r[0] = fen::Ld32(r[fen::SP] + kOutPercent);
+        r[0] = fen::Ld32(r, r[fen::SP] + kOutPercent);
         r[1] = r[fen::SP] + kOutArgPointer;
         r[2] = spec;
         FEN_CALL(ClibFormatParseSpec);
         r[4] = r[0];
         FEN_CYCLES(10);
-        conversion = fen::Ld8(spec + kSpecConversion);
-        length = fen::Ld8(spec + kSpecLength);
+        conversion = fen::Ld8(r, spec + kSpecConversion);
+        length = fen::Ld8(r, spec + kSpecLength);
         r[6] = r[fen::SP] + kOutArea; // T
         switch (conversion) {
         case '%':
-            fen::St8(r[6], 37);
+            fen::St8(r, r[6], 37);
             r[7] = 1;
             break;
         case 'c':
-            fen::St8(r[6], TakeArg32(r[fen::SP] + kOutArgPointer));
+            fen::St8(r, r[6], TakeArg32(r, r[fen::SP] + kOutArgPointer));
             r[7] = 1;
             break;
         case 's':
             if (length == kLenWide) {
-                r[1] = TakeArg32(r[fen::SP] + kOutArgPointer);
-                if (r[1] == 0) r[1] = fen::Ld32(0x02089490);
+                r[1] = TakeArg32(r, r[fen::SP] + kOutArgPointer);
+                if (r[1] == 0) r[1] = fen::Ld32(r, 0x02089490);
                 r[0] = r[6];
                 r[2] = kAreaSize;
                 FEN_CALL(ClibWideStringToMultibyte);
                 if (static_cast<s32>(r[0]) < 0) goto invalid;
             } else {
-                r[6] = TakeArg32(r[fen::SP] + kOutArgPointer);
+                r[6] = TakeArg32(r, r[fen::SP] + kOutArgPointer);
             }
-            if (r[6] == 0) r[6] = fen::Ld32(0x02089494);
-            if (fen::Ld8(spec + kSpecAlternate) != 0) {
-                r[7] = fen::Ld8(r[6]);
+            if (r[6] == 0) r[6] = fen::Ld32(r, 0x02089494);
+            if (fen::Ld8(r, spec + kSpecAlternate) != 0) {
+                r[7] = fen::Ld8(r, r[6]);
                 r[6] += 1;
-                if (fen::Ld8(spec + kSpecPrecisionGiven) != 0 && r[7] > fen::Ld32(spec + kSpecPrecision))
-                    r[7] = fen::Ld32(spec + kSpecPrecision);
-            } else if (fen::Ld8(spec + kSpecPrecisionGiven) != 0) {
-                r[7] = fen::Ld32(spec + kSpecPrecision);
+                if (fen::Ld8(r, spec + kSpecPrecisionGiven) != 0 && r[7] > fen::Ld32(r, spec + kSpecPrecision))
+                    r[7] = fen::Ld32(r, spec + kSpecPrecision);
+            } else if (fen::Ld8(r, spec + kSpecPrecisionGiven) != 0) {
+                r[7] = fen::Ld32(r, spec + kSpecPrecision);
                 r[0] = r[6];
                 r[1] = 0;
                 r[2] = r[7];
@@ -820,28 +823,28 @@ FEN_FUNC(ClibFormatOutput) {
         case 'x':
         case 'X':
             if (length == kLenLL || length == kLenJ) {
-                r[0] = fen::Ld32(r[fen::SP] + kOutArgPointer) + 8;
-                fen::St32(r[fen::SP] + kOutArgPointer, r[0]);
-                fen::St32(r[fen::SP] + kOutInt64, fen::Ld32(r[0] - 8));
-                fen::St32(r[fen::SP] + kOutInt64 + 4, fen::Ld32(r[0] - 4));
-                r[0] = fen::Ld32(r[fen::SP] + kOutInt64);
-                r[1] = fen::Ld32(r[fen::SP] + kOutInt64 + 4);
+                r[0] = fen::Ld32(r, r[fen::SP] + kOutArgPointer) + 8;
+                fen::St32(r, r[fen::SP] + kOutArgPointer, r[0]);
+                fen::St32(r, r[fen::SP] + kOutInt64, fen::Ld32(r, r[0] - 8));
+                fen::St32(r, r[fen::SP] + kOutInt64 + 4, fen::Ld32(r, r[0] - 4));
+                r[0] = fen::Ld32(r, r[fen::SP] + kOutInt64);
+                r[1] = fen::Ld32(r, r[fen::SP] + kOutInt64 + 4);
                 r[2] = r[fen::SP] + kOutAreaEnd;
-                r[3] = fen::Ld32(spec);
-                fen::OutArg(r, 0, fen::Ld32(spec + 4));
-                fen::OutArg(r, 1, fen::Ld32(spec + 8));
-                fen::OutArg(r, 2, fen::Ld32(spec + 12));
+                r[3] = fen::Ld32(r, spec);
+                fen::OutArg(r, 0, fen::Ld32(r, spec + 4));
+                fen::OutArg(r, 1, fen::Ld32(r, spec + 8));
+                fen::OutArg(r, 2, fen::Ld32(r, spec + 12));
                 FEN_CALL(ClibFormatInt64);
             } else {
-                r[0] = TakeArg32(r[fen::SP] + kOutArgPointer);
+                r[0] = TakeArg32(r, r[fen::SP] + kOutArgPointer);
                 const bool isSigned = conversion == 'd' || conversion == 'i';
                 if (length == kLenH) r[0] = isSigned ? Sx16(r[0]) : r[0] & 0xFFFF;
                 if (length == kLenHH) r[0] = isSigned ? Sx8(r[0]) : r[0] & 0xFF;
                 r[1] = r[fen::SP] + kOutAreaEnd;
-                r[2] = fen::Ld32(spec);
-                r[3] = fen::Ld32(spec + 4);
-                fen::OutArg(r, 0, fen::Ld32(spec + 8));
-                fen::OutArg(r, 1, fen::Ld32(spec + 12));
+                r[2] = fen::Ld32(r, spec);
+                r[3] = fen::Ld32(r, spec + 4);
+                fen::OutArg(r, 0, fen::Ld32(r, spec + 8));
+                fen::OutArg(r, 1, fen::Ld32(r, spec + 12));
                 FEN_CALL(ClibFormatInt32);
             }
             if (r[0] == 0) goto invalid;
@@ -849,16 +852,16 @@ FEN_FUNC(ClibFormatOutput) {
             r[7] = r[fen::SP] + kOutTerminator - r[6];
             break;
         case 'n':
-            r[0] = TakeArg32(r[fen::SP] + kOutArgPointer);
+            r[0] = TakeArg32(r, r[fen::SP] + kOutArgPointer);
             switch (length) {
-            case kLenH: fen::St16(r[0], r[5]); break;
+            case kLenH: fen::St16(r, r[0], r[5]); break;
             case kLenHH: break;
             case kLenLL:
             case kLenJ:
-                fen::St32(r[0], r[5]);
-                fen::St32(r[0] + 4, fen::Asr(r[5], 31));
+                fen::St32(r, r[0], r[5]);
+                fen::St32(r, r[0] + 4, fen::Asr(r[5], 31));
                 break;
-            default: fen::St32(r[0], r[5]); break;
+            default: fen::St32(r, r[0], r[5]); break;
             }
             goto next;
         case 'e':
@@ -869,15 +872,15 @@ FEN_FUNC(ClibFormatOutput) {
         case 'G':
         case 'a':
         case 'A':
-            r[2] = fen::Ld32(r[fen::SP] + kOutArgPointer) + 8;
-            fen::St32(r[fen::SP] + kOutArgPointer, r[2]);
-            r[0] = fen::Ld32(r[2] - 8);
-            r[1] = fen::Ld32(r[2] - 4);
+            r[2] = fen::Ld32(r, r[fen::SP] + kOutArgPointer) + 8;
+            fen::St32(r, r[fen::SP] + kOutArgPointer, r[2]);
+            r[0] = fen::Ld32(r, r[2] - 8);
+            r[1] = fen::Ld32(r, r[2] - 4);
             r[2] = r[fen::SP] + kOutAreaEnd;
-            r[3] = fen::Ld32(spec);
-            fen::OutArg(r, 0, fen::Ld32(spec + 4));
-            fen::OutArg(r, 1, fen::Ld32(spec + 8));
-            fen::OutArg(r, 2, fen::Ld32(spec + 12));
+            r[3] = fen::Ld32(r, spec);
+            fen::OutArg(r, 0, fen::Ld32(r, spec + 4));
+            fen::OutArg(r, 1, fen::Ld32(r, spec + 8));
+            fen::OutArg(r, 2, fen::Ld32(r, spec + 12));
             if (conversion == 'a' || conversion == 'A')
                 FEN_CALL(ClibFormatHexFloat);
             else
@@ -890,13 +893,13 @@ FEN_FUNC(ClibFormatOutput) {
         }
         // Padding around the text: r8 counts the characters of the field.
         FEN_CYCLES(10);
-        justify = fen::Ld8(spec + kSpecJustify);
-        width = fen::Ld32(spec + kSpecWidth);
+        justify = fen::Ld8(r, spec + kSpecJustify);
+        width = fen::Ld32(r, spec + kSpecWidth);
         r[8] = r[7];
         if (justify != kJustifyLeft) {
-            fen::St8(r[fen::SP] + kOutPadChar, justify == kJustifyZero ? 48 : 32);
+            fen::St8(r, r[fen::SP] + kOutPadChar, justify == kJustifyZero ? 48 : 32);
             if (justify == kJustifyZero) {
-                r[0] = fen::Ld8(r[6]);
+                r[0] = fen::Ld8(r, r[6]);
                 if (r[0] == '+' || r[0] == '-' || r[0] == ' ') {
                     CLIB_SINK(r[6], 1, 3);
                     r[6] += 1;
@@ -913,24 +916,24 @@ FEN_FUNC(ClibFormatOutput) {
         if (justify == kJustifyLeft) {
             while (static_cast<s32>(r[8]) < static_cast<s32>(width)) {
                 FEN_CYCLES(8);
-                fen::St8(r[fen::SP] + kOutPadSpace, 32);
+                fen::St8(r, r[fen::SP] + kOutPadSpace, 32);
                 CLIB_SINK(r[fen::SP] + kOutPadSpace, 1, 6);
                 r[8] += 1;
             }
         }
         r[5] += r[8];
     next:
-        if (fen::Ld8(r[4]) == 0) {
+        if (fen::Ld8(r, r[4]) == 0) {
             r[0] = r[5];
             goto done;
         }
     }
 invalid:
     // The rest of the format from the percent sign on goes out unchanged.
-    r[0] = fen::Ld32(r[fen::SP] + kOutPercent);
+    r[0] = fen::Ld32(r, r[fen::SP] + kOutPercent);
     FEN_CALL_NTH(StrLength, 3);
     r[6] = r[0];
-    if (r[6] != 0) CLIB_SINK(fen::Ld32(r[fen::SP] + kOutPercent), r[6], 7);
+    if (r[6] != 0) CLIB_SINK(fen::Ld32(r, r[fen::SP] + kOutPercent), r[6], 7);
     r[0] = r[5] + r[6];
     goto done;
 refused:
@@ -948,12 +951,12 @@ FEN_FUNC(StrPrintSink) {
     FEN_CYCLES(12);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[3] = fen::Ld32(r[4] + 8);
-    r[5] = r[3] + r[2] <= fen::Ld32(r[4] + 4) ? r[2] : fen::Ld32(r[4] + 4) - r[3];
-    r[0] = fen::Ld32(r[4]) + r[3];
+    r[3] = fen::Ld32(r, r[4] + 8);
+    r[5] = r[3] + r[2] <= fen::Ld32(r, r[4] + 4) ? r[2] : fen::Ld32(r, r[4] + 4) - r[3];
+    r[0] = fen::Ld32(r, r[4]) + r[3];
     r[2] = r[5];
     FEN_CALL(MemCopy);
-    fen::St32(r[4] + 8, fen::Ld32(r[4] + 8) + r[5]);
+    fen::St32(r, r[4] + 8, fen::Ld32(r, r[4] + 8) + r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
@@ -965,18 +968,18 @@ FEN_FUNC(StrPrintFormatNV) {
     r[fen::SP] -= 12;
     r[4] = r[0];
     r[5] = r[1];
-    fen::St32(r[fen::SP], r[4]);
-    fen::St32(r[fen::SP] + 4, r[5]);
-    fen::St32(r[fen::SP] + 8, 0);
-    r[0] = fen::Ld32(0x02089540);
+    fen::St32(r, r[fen::SP], r[4]);
+    fen::St32(r, r[fen::SP] + 4, r[5]);
+    fen::St32(r, r[fen::SP] + 8, 0);
+    r[0] = fen::Ld32(r, 0x02089540);
     r[1] = r[fen::SP];
     FEN_CALL(ClibFormatOutput);
     FEN_CYCLES(8);
     if (r[4] != 0) {
         if (r[0] < r[5])
-            fen::St8(r[4] + r[0], 0);
+            fen::St8(r, r[4] + r[0], 0);
         else if (r[5] != 0)
-            fen::St8(r[4] + r[5] - 1, 0);
+            fen::St8(r, r[4] + r[5] - 1, 0);
     }
     r[fen::SP] += 12;
     FEN_POP_RETURN(kR4 | kR5);
@@ -985,7 +988,7 @@ FEN_FUNC(StrPrintFormatNV) {
 // Argument-pointer front end without a size limit: a jump into the bounded one.
 FEN_FUNC(StrPrintFormatV) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(0x02089558);
+    r[12] = fen::Ld32(r, 0x02089558);
     r[3] = r[2];
     r[2] = r[1];
     r[1] = 0xFFFFFFFF;

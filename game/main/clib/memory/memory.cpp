@@ -13,8 +13,8 @@ FEN_FUNC(MemCopy) {
     r[3] = r[0];
     for (; r[2] != 0; r[2]--) {
         FEN_CYCLES(6);
-        r[12] = fen::Ld8(r[1]++);
-        fen::St8(r[3]++, r[12]);
+        r[12] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[3]++, r[12]);
     }
     FEN_RETURN_LR();
 }
@@ -27,16 +27,16 @@ FEN_FUNC(MemMove) {
         r[3] = r[0] + r[2];
         for (; r[2] != 0; r[2]--) {
             FEN_CYCLES(6);
-            r[12] = fen::Ld8(--r[1]);
-            fen::St8(--r[3], r[12]);
+            r[12] = fen::Ld8(r, --r[1]);
+            fen::St8(r, --r[3], r[12]);
         }
         FEN_RETURN_LR();
     }
     r[3] = r[0];
     for (; r[2] != 0; r[2]--) {
         FEN_CYCLES(6);
-        r[12] = fen::Ld8(r[1]++);
-        fen::St8(r[3]++, r[12]);
+        r[12] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[3]++, r[12]);
     }
     FEN_RETURN_LR();
 }
@@ -57,7 +57,7 @@ FEN_FUNC(MemFindByte) {
     r[1] &= 0xFF;
     for (; r[2] != 0; r[2]--) {
         FEN_CYCLES(7);
-        r[3] = fen::Ld8(r[0]++);
+        r[3] = fen::Ld8(r, r[0]++);
         if (r[3] == r[1]) {
             r[0] -= 1;
             FEN_RETURN_LR();
@@ -72,8 +72,8 @@ FEN_FUNC(MemCompare) {
     FEN_CYCLES(3);
     for (; r[2] != 0; r[2]--) {
         FEN_CYCLES(9);
-        r[3] = fen::Ld8(r[0]++);
-        r[12] = fen::Ld8(r[1]++);
+        r[3] = fen::Ld8(r, r[0]++);
+        r[12] = fen::Ld8(r, r[1]++);
         if (r[3] != r[12]) {
             r[0] = r[3] < r[12] ? 0xFFFFFFFF : 1;
             FEN_RETURN_LR();
@@ -90,7 +90,7 @@ FEN_FUNC(MemFillBytes) {
     if (r[2] < 32) {
         for (; r[2] != 0; r[2]--) {
             FEN_CYCLES(4);
-            fen::St8(r[0]++, r[1]);
+            fen::St8(r, r[0]++, r[1]);
         }
         FEN_RETURN_LR();
     }
@@ -99,23 +99,23 @@ FEN_FUNC(MemFillBytes) {
         r[2] -= r[12];
         for (; r[12] != 0; r[12]--) {
             FEN_CYCLES(4);
-            fen::St8(r[0]++, r[1]);
+            fen::St8(r, r[0]++, r[1]);
         }
     }
     r[3] = r[1] == 0 ? 0 : r[1] | r[1] << 8 | r[1] << 16 | r[1] << 24;
     for (r[12] = r[2] >> 5; r[12] != 0; r[12]--) {
         FEN_CYCLES(11);
-        for (u32 i = 0; i < 8; i++) fen::St32(r[0] + 4 * i, r[3]);
+        for (u32 i = 0; i < 8; i++) fen::St32(r, r[0] + 4 * i, r[3]);
         r[0] += 32;
     }
     for (r[12] = (r[2] >> 2) & 7; r[12] != 0; r[12]--) {
         FEN_CYCLES(4);
-        fen::St32(r[0], r[3]);
+        fen::St32(r, r[0], r[3]);
         r[0] += 4;
     }
     for (r[2] &= 3; r[2] != 0; r[2]--) {
         FEN_CYCLES(4);
-        fen::St8(r[0]++, r[1]);
+        fen::St8(r, r[0]++, r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -123,12 +123,12 @@ FEN_FUNC(MemFillBytes) {
 // Steps the linear congruential state and returns its masked upper half.
 FEN_FUNC(ClibRandNext) {
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(0x020895D8);
-    r[0] = fen::Ld32(0x020895DC);
-    r[2] = fen::Ld32(r[1]);
-    r[3] = fen::Ld32(0x020895E0);
+    r[1] = fen::Ld32(r, 0x020895D8);
+    r[0] = fen::Ld32(r, 0x020895DC);
+    r[2] = fen::Ld32(r, r[1]);
+    r[3] = fen::Ld32(r, 0x020895E0);
     r[0] = r[2] * r[0] + 12345;
-    fen::St32(r[1], r[0]);
+    fen::St32(r, r[1], r[0]);
     r[0] = (r[0] >> 16) & r[3];
     FEN_RETURN_LR();
 }
@@ -136,7 +136,7 @@ FEN_FUNC(ClibRandNext) {
 // Sets the whole generator state.
 FEN_FUNC(ClibRandSeed) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x020895F0);
-    fen::St32(r[1], r[0]);
+    r[1] = fen::Ld32(r, 0x020895F0);
+    fen::St32(r, r[1], r[0]);
     FEN_RETURN_LR();
 }

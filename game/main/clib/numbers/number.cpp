@@ -20,7 +20,7 @@ constexpr u32 kErrorRange = 34;
 constexpr u32 kCutOff = 0, kSpaceCount = 4, kLimit = 8;
 
 // Class bits of a character; codes outside 0 to 127 belong to no class.
-inline u32 CharClass(u32 c) { return c < 128 ? fen::Ld16(fen::Ld32(0x0208B1F8) + 2 * c) : 0; }
+inline u32 CharClass(u32* r, u32 c) { return c < 128 ? fen::Ld16(r, fen::Ld32(r, 0x0208B1F8) + 2 * c) : 0; }
 } // namespace
 
 // Scans one unsigned magnitude with optional sign and base prefix through a character reader.
@@ -32,13 +32,13 @@ FEN_FUNC(StrScanNumber) {
     r[11] = r[1]; // limit
     r[9] = r[2];  // reader
     r[8] = r[3];  // reader record
-    fen::St32(fen::InArg(f, 2), 0);
-    fen::St32(fen::InArg(f, 1), 0);
+    fen::St32(r, fen::InArg(r, f, 2), 0);
+    fen::St32(r, fen::InArg(r, f, 1), 0);
     r[5] = 0; // value
     r[4] = 0; // character count
-    fen::St32(r[fen::SP] + kSpaceCount, 0);
-    fen::St32(r[fen::SP] + kCutOff, 0);
-    fen::St32(r[fen::SP] + kLimit, r[11]);
+    fen::St32(r, r[fen::SP] + kSpaceCount, 0);
+    fen::St32(r, r[fen::SP] + kCutOff, 0);
+    fen::St32(r, r[fen::SP] + kLimit, r[11]);
     r[7] = kStart;
     if (static_cast<s32>(r[10]) < 0 || r[10] == 1 || static_cast<s32>(r[10]) > 36 || static_cast<s32>(r[11]) < 1) {
         r[7] = kFailed;
@@ -53,23 +53,23 @@ FEN_FUNC(StrScanNumber) {
             r[0] = 0xFFFFFFFF;
             r[1] = r[10];
             FEN_CALL_NTH(HookDivU32, 1);
-            fen::St32(r[fen::SP] + kCutOff, r[0]);
+            fen::St32(r, r[fen::SP] + kCutOff, r[0]);
         }
     }
     for (;;) {
         FEN_CYCLES(8);
-        if (static_cast<s32>(r[4]) > static_cast<s32>(fen::Ld32(r[fen::SP] + kLimit)) || r[6] == kEndOfText ||
+        if (static_cast<s32>(r[4]) > static_cast<s32>(fen::Ld32(r, r[fen::SP] + kLimit)) || r[6] == kEndOfText ||
             (r[7] & kFinished) != 0)
             break;
         switch (r[7]) {
         case kStart:
-            if (CharClass(r[6]) & kClassSpace) {
+            if (CharClass(r, r[6]) & kClassSpace) {
                 r[0] = r[8];
                 r[1] = 0;
                 r[2] = 0;
                 FEN_CALL_ADDRESS_NTH(r[9], 2);
                 r[6] = r[0];
-                fen::St32(r[fen::SP] + kSpaceCount, fen::Ld32(r[fen::SP] + kSpaceCount) + 1);
+                fen::St32(r, r[fen::SP] + kSpaceCount, fen::Ld32(r, r[fen::SP] + kSpaceCount) + 1);
                 break;
             }
             if (r[6] == '+') {
@@ -86,7 +86,7 @@ FEN_FUNC(StrScanNumber) {
                 FEN_CALL_ADDRESS_NTH(r[9], 4);
                 r[6] = r[0];
                 r[4] += 1;
-                fen::St32(fen::InArg(f, 1), 1);
+                fen::St32(r, fen::InArg(r, f, 1), 1);
             }
             r[7] = kAfterSign;
             break;
@@ -121,26 +121,26 @@ FEN_FUNC(StrScanNumber) {
         case kFirstDigit:
         case kInDigits: {
             if (r[10] == 0) r[10] = 10;
-            if (fen::Ld32(r[fen::SP] + kCutOff) == 0) {
+            if (fen::Ld32(r, r[fen::SP] + kCutOff) == 0) {
                 r[0] = 0xFFFFFFFF;
                 r[1] = r[10];
                 FEN_CALL_NTH(HookDivU32, 2);
-                fen::St32(r[fen::SP] + kCutOff, r[0]);
+                fen::St32(r, r[fen::SP] + kCutOff, r[0]);
             }
             r[1] = 0xFFFFFFFF; // no digit
-            if (CharClass(r[6]) & kClassDigit)
+            if (CharClass(r, r[6]) & kClassDigit)
                 r[1] = r[6] - 48;
-            else if (CharClass(r[6]) & kClassLetter)
-                r[1] = fen::Ld8(fen::Ld32(0x0208B1FC) + r[6]) - 55;
-            if (!(CharClass(r[6]) & (kClassDigit | kClassLetter)) ||
+            else if (CharClass(r, r[6]) & kClassLetter)
+                r[1] = fen::Ld8(r, fen::Ld32(r, 0x0208B1FC) + r[6]) - 55;
+            if (!(CharClass(r, r[6]) & (kClassDigit | kClassLetter)) ||
                 static_cast<s32>(r[1]) >= static_cast<s32>(r[10])) {
                 r[7] = r[7] == kInDigits ? kEnded : kFailed;
                 break;
             }
             r[7] = kInDigits;
-            if (r[5] > fen::Ld32(r[fen::SP] + kCutOff)) fen::St32(fen::InArg(f, 2), 1);
+            if (r[5] > fen::Ld32(r, r[fen::SP] + kCutOff)) fen::St32(r, fen::InArg(r, f, 2), 1);
             r[2] = r[10] * r[5];
-            if (r[1] > 0xFFFFFFFF - r[2]) fen::St32(fen::InArg(f, 2), 1);
+            if (r[1] > 0xFFFFFFFF - r[2]) fen::St32(r, fen::InArg(r, f, 2), 1);
             r[5] = r[2] + r[1];
             r[0] = r[8];
             r[1] = 0;
@@ -154,9 +154,9 @@ FEN_FUNC(StrScanNumber) {
     }
     FEN_CYCLES(10);
     if (r[7] & kSucceeded) {
-        fen::St32(fen::InArg(f, 0), fen::Ld32(r[fen::SP] + kSpaceCount) + r[4] - 1);
+        fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, r[fen::SP] + kSpaceCount) + r[4] - 1);
     } else {
-        fen::St32(fen::InArg(f, 0), 0);
+        fen::St32(r, fen::InArg(r, f, 0), 0);
         r[5] = 0;
     }
     r[0] = r[8];
@@ -180,23 +180,23 @@ FEN_FUNC(StrToULong) {
     r[fen::SP] -= kFrameSize;
     r[5] = r[0];
     r[4] = r[1];
-    fen::St32(r[fen::SP] + kRecord, r[5]);
-    fen::St32(r[fen::SP] + kRecord + 4, 0);
+    fen::St32(r, r[fen::SP] + kRecord, r[5]);
+    fen::St32(r, r[fen::SP] + kRecord + 4, 0);
     fen::OutArg(r, 0, r[fen::SP] + kConsumed);
     fen::OutArg(r, 1, r[fen::SP] + kNegative);
     fen::OutArg(r, 2, r[fen::SP] + kOverflow);
     r[0] = r[2];
     r[1] = 0x7FFFFFFF;
-    r[2] = fen::Ld32(0x0208B290);
+    r[2] = fen::Ld32(r, 0x0208B290);
     r[3] = r[fen::SP] + kRecord;
     FEN_CALL(StrScanNumber);
     FEN_CYCLES(8);
-    if (r[4] != 0) fen::St32(r[4], r[5] + fen::Ld32(r[fen::SP] + kConsumed));
-    if (fen::Ld32(r[fen::SP] + kOverflow) != 0) {
-        r[1] = fen::Ld32(0x0208B294);
-        fen::St32(r[1], kErrorRange);
+    if (r[4] != 0) fen::St32(r, r[4], r[5] + fen::Ld32(r, r[fen::SP] + kConsumed));
+    if (fen::Ld32(r, r[fen::SP] + kOverflow) != 0) {
+        r[1] = fen::Ld32(r, 0x0208B294);
+        fen::St32(r, r[1], kErrorRange);
         r[0] = 0xFFFFFFFF;
-    } else if (fen::Ld32(r[fen::SP] + kNegative) != 0) {
+    } else if (fen::Ld32(r, r[fen::SP] + kNegative) != 0) {
         r[0] = 0 - r[0];
     }
     r[fen::SP] += kFrameSize;
@@ -210,24 +210,24 @@ FEN_FUNC(StrToLong) {
     r[fen::SP] -= kFrameSize;
     r[5] = r[0];
     r[4] = r[1];
-    fen::St32(r[fen::SP] + kRecord, r[5]);
-    fen::St32(r[fen::SP] + kRecord + 4, 0);
+    fen::St32(r, r[fen::SP] + kRecord, r[5]);
+    fen::St32(r, r[fen::SP] + kRecord + 4, 0);
     fen::OutArg(r, 0, r[fen::SP] + kConsumed);
     fen::OutArg(r, 1, r[fen::SP] + kNegative);
     fen::OutArg(r, 2, r[fen::SP] + kOverflow);
     r[0] = r[2];
     r[1] = 0x7FFFFFFF;
-    r[2] = fen::Ld32(0x0208B358);
+    r[2] = fen::Ld32(r, 0x0208B358);
     r[3] = r[fen::SP] + kRecord;
     FEN_CALL(StrScanNumber);
     FEN_CYCLES(10);
-    if (r[4] != 0) fen::St32(r[4], r[5] + fen::Ld32(r[fen::SP] + kConsumed));
-    r[2] = fen::Ld32(r[fen::SP] + kNegative);
-    const bool rangeError = fen::Ld32(r[fen::SP] + kOverflow) != 0 || (r[2] == 0 && r[0] > 0x7FFFFFFF) ||
+    if (r[4] != 0) fen::St32(r, r[4], r[5] + fen::Ld32(r, r[fen::SP] + kConsumed));
+    r[2] = fen::Ld32(r, r[fen::SP] + kNegative);
+    const bool rangeError = fen::Ld32(r, r[fen::SP] + kOverflow) != 0 || (r[2] == 0 && r[0] > 0x7FFFFFFF) ||
                             (r[2] != 0 && r[0] > 0x80000000);
     if (rangeError) {
-        r[1] = fen::Ld32(0x0208B35C);
-        fen::St32(r[1], kErrorRange);
+        r[1] = fen::Ld32(r, 0x0208B35C);
+        fen::St32(r, r[1], kErrorRange);
         r[0] = r[2] != 0 ? 0x80000000 : 0x7FFFFFFF;
     } else if (r[2] != 0) {
         r[0] = 0 - r[0];
@@ -239,7 +239,7 @@ FEN_FUNC(StrToLong) {
 // Decimal text to int: a tail jump to the converter named in the pool.
 FEN_FUNC(StrToInt) {
     FEN_CYCLES(4);
-    r[12] = fen::Ld32(0x0208B370);
+    r[12] = fen::Ld32(r, 0x0208B370);
     r[1] = 0;
     r[2] = 10;
     FEN_JUMP(r[12]);

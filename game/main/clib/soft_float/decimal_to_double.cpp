@@ -30,14 +30,14 @@ FEN_FUNC(DecimalToDouble) {
     const u32 frame = r[fen::SP];
     const u32 in = r[0];
     r[4] = in;
-    const u32 negative = fen::Ld8(in + kRecSign) != 0;
-    const u32 count = fen::Ld8(in + kRecCount);
-    const u32 first = fen::Ld8(in + kRecDigits);
+    const u32 negative = fen::Ld8(r, in + kRecSign) != 0;
+    const u32 count = fen::Ld8(r, in + kRecCount);
+    const u32 first = fen::Ld8(r, in + kRecDigits);
     u64 x = 0;
     auto setX = [&](u64 v) { r[0] = static_cast<u32>(v), r[1] = static_cast<u32>(v >> 32); };
     auto carrier = [&] {
         r[2] = 0;
-        r[3] = fen::Ld32(negative ? kNegativeCarrierPool : kPositiveCarrierPool);
+        r[3] = fen::Ld32(r, negative ? kNegativeCarrierPool : kPositiveCarrierPool);
     };
 
     // Zeros, infinities and NaNs.
@@ -49,24 +49,25 @@ FEN_FUNC(DecimalToDouble) {
     }
     if (first == 'N') {
         r[0] = 0;
-        r[1] = fen::Ld32(kNaNHighPool) | 0x00080000 | (negative ? 0x80000000 : 0);
+        r[1] = fen::Ld32(r, kNaNHighPool) | 0x00080000 | (negative ? 0x80000000 : 0);
         goto done;
     }
     if (first != 'I') {
         // The copy in scientific form, digits as values.
-        for (u32 i = 0; i < kRecSize; i += 2) fen::St16(frame + kCopy + i, fen::Ld16(in + i));
+        for (u32 i = 0; i < kRecSize; i += 2) fen::St16(r, frame + kCopy + i, fen::Ld16(r, in + i));
         for (u32 i = 0; i < count; i++)
-            fen::St8(frame + kCopy + kRecDigits + i, fen::Ld8(frame + kCopy + kRecDigits + i) - 0x30);
-        s32 n = static_cast<s32>(fen::LdS16(in + kRecExponent)) + static_cast<s32>(count) - 1;
-        fen::St16(frame + kCopy + kRecExponent, static_cast<u32>(n));
+            fen::St8(r, frame + kCopy + kRecDigits + i, fen::Ld8(r, frame + kCopy + kRecDigits + i) - 0x30);
+        s32 n = static_cast<s32>(fen::LdS16(r, in + kRecExponent)) + static_cast<s32>(count) - 1;
+        fen::St16(r, frame + kCopy + kRecExponent, static_cast<u32>(n));
 
-        r[0] = frame + kMaxRecord, r[1] = fen::Ld32(kMaxDoubleTextPool), r[2] = static_cast<u32>(kMaxDoubleExponent);
+        r[0] = frame + kMaxRecord, r[1] = fen::Ld32(r, kMaxDoubleTextPool),
+        r[2] = static_cast<u32>(kMaxDoubleExponent);
         FEN_CALL(DecimalFromDigitText);
         r[0] = frame + kMaxRecord, r[1] = frame + kCopy;
         FEN_CALL(DecimalLess);
         if (r[0] == 0) {
             // Eight digits at a time into one integer, then one multiply-add.
-            r[0] = fen::Ld8(frame + kCopy + kRecDigits);
+            r[0] = fen::Ld8(r, frame + kCopy + kRecDigits);
             FEN_CALL(DoubleFromUint);
             r[5] = r[0], r[6] = r[1];
             for (u32 pos = 1; pos < count;) {
@@ -74,9 +75,9 @@ FEN_FUNC(DecimalToDouble) {
                 u32 k = (count - pos) & 7;
                 if (k == 0) k = 8;
                 u32 c = 0;
-                for (u32 i = 0; i < k; i++) c = c * 10 + fen::Ld8(frame + kCopy + kRecDigits + pos + i);
-                const u32 power = fen::Ld32(kPowersOfTenPool) + 8 * (k - 1);
-                r[0] = r[5], r[1] = r[6], r[2] = fen::Ld32(power), r[3] = fen::Ld32(power + 4);
+                for (u32 i = 0; i < k; i++) c = c * 10 + fen::Ld8(r, frame + kCopy + kRecDigits + pos + i);
+                const u32 power = fen::Ld32(r, kPowersOfTenPool) + 8 * (k - 1);
+                r[0] = r[5], r[1] = r[6], r[2] = fen::Ld32(r, power), r[3] = fen::Ld32(r, power + 4);
                 FEN_CALL(DoubleMultiply);
                 r[7] = r[0], r[8] = r[1];
                 r[0] = c;
@@ -87,7 +88,7 @@ FEN_FUNC(DecimalToDouble) {
                 if (c != 0) {
                     r[2] = r[7], r[3] = r[8];
                     FEN_CALL(DoubleCompareEq);
-                    if (fen::EQ()) break; // the remaining digits cannot change x
+                    if (fen::EQ(r)) break; // the remaining digits cannot change x
                 }
                 r[5] = r[9], r[6] = r[10];
                 n -= static_cast<s32>(k);
@@ -96,7 +97,7 @@ FEN_FUNC(DecimalToDouble) {
             // x x 10^n as x x 5^n x 2^n.
             r[0] = static_cast<u32>(n < 0 ? -n : n);
             FEN_CALL(DoubleFromInt);
-            r[2] = r[0], r[3] = r[1], r[0] = 0, r[1] = fen::Ld32(kPowerBasePool);
+            r[2] = r[0], r[3] = r[1], r[0] = 0, r[1] = fen::Ld32(r, kPowerBasePool);
             FEN_CALL(DoublePow);
             r[2] = r[0], r[3] = r[1], r[0] = r[5], r[1] = r[6];
             if (n < 0)
@@ -107,7 +108,7 @@ FEN_FUNC(DecimalToDouble) {
             FEN_CALL(DoubleScalePow2);
             r[5] = r[0], r[6] = r[1];
             FEN_CALL(DoubleClassify);
-            if (r[0] == 2) r[5] = 0xFFFFFFFF, r[6] = fen::Ld32(kMaxDoubleHighPool);
+            if (r[0] == 2) r[5] = 0xFFFFFFFF, r[6] = fen::Ld32(r, kMaxDoubleHighPool);
 
             // Check, then walk one unit in the last place at a time.
             u32 current = frame + kCurrent, trial = frame + kTrial;
@@ -174,7 +175,7 @@ FEN_FUNC(DecimalToDouble) {
         }
     }
     // Infinity of the record's sign.
-    r[0] = fen::Ld32(fen::Ld32(kFloatInfinityPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kFloatInfinityPool));
     FEN_CALL(FloatToDouble);
     carrier();
     FEN_CALL_NTH(DoubleCopySign, 2);

@@ -81,7 +81,7 @@ void Normalise(u32 a, u32& m, s32& e) {
     }
 }
 
-u32 Divide(u32 a, u32 b) {
+u32 Divide(u32* r, u32 a, u32 b) {
     const u32 sign = (a ^ b) & kSign;
     if (IsNaN(a) || IsNaN(b)) return kDefaultNaN;
     const bool aInf = Exponent(a) == 0xFF, bInf = Exponent(b) == 0xFF;
@@ -94,7 +94,7 @@ u32 Divide(u32 a, u32 b) {
     Normalise(a, n, ea);
     Normalise(b, d, eb);
     if (n < d) n <<= 1, ea--;
-    const u32 t = fen::Ld8(kDivideTableBase + (d >> 15));
+    const u32 t = fen::Ld8(r, kDivideTableBase + (d >> 15));
     const u32 u = ((fen::Asr(0u - d, 1) * t) >> 6) ^ 0x02000000;
     const u32 x1 = u * t;
     const u32 y = x1 >> 14;
@@ -135,18 +135,18 @@ FEN_FUNC(FloatCompareFlags) {
     const u32 a = r[0], b = r[1];
     if ((a << 1) > r[3] || (b << 1) > r[3]) {
         r[0] = 0;
-        recomp.N = 1, recomp.Z = 0, recomp.C = 0, recomp.V = 0;
-        r[12] = RecompReadPsr(0) | 0x20000000;
-        RecompWritePsr(0, 8, r[12]);
+        fen::SetFlags(r, 1u << fen::kFlagN);
+        r[12] = fen::ReadPsr(r, 0) | 0x20000000;
+        fen::WritePsr(r, 0, 8, r[12]);
         FEN_RETURN_LR();
     }
     const u32 sa = (a & kSign) ? 0u - (a & ~kSign) : a;
     r[1] = (b & kSign) ? 0u - (b & ~kSign) : b;
-    fen::Subs(sa, r[1]);
-    r[0] = fen::LT() ? 1 : 0;
-    r[12] = RecompReadPsr(0);
+    fen::Subs(r, sa, r[1]);
+    r[0] = fen::LT(r) ? 1 : 0;
+    r[12] = fen::ReadPsr(r, 0);
     r[12] = r[0] ? r[12] & ~0x20000000u : r[12] | 0x20000000u;
-    RecompWritePsr(0, 8, r[12]);
+    fen::WritePsr(r, 0, 8, r[12]);
     FEN_RETURN_LR();
 }
 
@@ -154,7 +154,7 @@ FEN_FUNC(FloatCompareFlags) {
 FEN_FUNC(FloatDivide) {
     FEN_CYCLES(40);
     fen::Push(r, 1u << fen::LR);
-    r[0] = Divide(r[0], r[1]);
+    r[0] = Divide(r, r[0], r[1]);
     FEN_POP_RETURN(0);
 }
 
@@ -167,7 +167,7 @@ FEN_FUNC(FloatToDouble) {
     s32 e = static_cast<s32>(Exponent(a));
     if (e == 0xFF) {
         if (fr == 0)
-            r[1] = fen::Ld32(kInfinityHighPool) | s, r[0] = 0;
+            r[1] = fen::Ld32(r, kInfinityHighPool) | s, r[0] = 0;
         else
             r[1] = 0x7FFFFFFF, r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
@@ -275,8 +275,8 @@ FEN_FUNC(FloatSqrt) {
         FEN_POP_RETURN(0);
     }
     if (a != 0x7F800000 && a != 0x80000000) {
-        r[0] = a | fen::Ld32(kSqrtNaNBitsPool);
-        fen::St32(fen::Ld32(kErrorWordPool), kDomainError);
+        r[0] = a | fen::Ld32(r, kSqrtNaNBitsPool);
+        fen::St32(r, fen::Ld32(r, kErrorWordPool), kDomainError);
     }
     FEN_POP_RETURN(0);
 }

@@ -24,7 +24,7 @@ constexpr u32 kDivideMaskPool = 0x020907EC;
 constexpr u32 kDivideTableBase = 0x020902E4; // indexed by the divisor's high word >> 12
 constexpr u32 kDomainError = 33;
 
-u64 Pair(const u32* r, int first) { return u64{r[first + 1]} << 32 | r[first]; }
+u64 Pair(u32* r, int first) { return u64{r[first + 1]} << 32 | r[first]; }
 void SetResult(u32* r, u64 v) { r[0] = static_cast<u32>(v), r[1] = static_cast<u32>(v >> 32); }
 u32 Exponent(u64 a) { return static_cast<u32>(a >> 52) & 0x7FF; }
 bool IsNaN(u64 a) { return (a << 1) > 0xFFE0000000000000ull; }
@@ -41,14 +41,14 @@ void Unpack(u64 a, u64& m, int& lsb) {
 
 // The shared body of addition and subtraction; `infinityPool` names the literal
 // word of the code that adds magnitudes.
-u64 Add(u64 a, u64 b) {
+u64 Add(u32* r, u64 a, u64 b) {
     if (IsNaN(a) || IsNaN(b)) return kDefaultNaN;
     const bool subtract = ((a ^ b) & kSign64) != 0;
     if (IsInf(a) || IsInf(b)) {
         if (IsInf(a) && IsInf(b) && subtract) return kDefaultNaN;
         const u64 inf = IsInf(a) ? a : b;
         const u32 pool = subtract ? kSubtractInfinityPool : kAddInfinityPool;
-        return (u64{fen::Ld32(pool)} << 32) | (inf & kSign64);
+        return (u64{fen::Ld32(r, pool)} << 32) | (inf & kSign64);
     }
     if (IsZero(a)) return IsZero(b) ? (a & b) : b; // -0 only for (-0) + (-0)
     if (IsZero(b)) return a;
@@ -69,7 +69,7 @@ u64 Add(u64 a, u64 b) {
     const u128 sum = subtract ? big - small : big + small;
     if (sum == 0) return 0;
     const u64 result = RoundPack64(a & kSign64, la - scale, sum);
-    if (IsInf(result)) return (u64{fen::Ld32(kAddInfinityPool)} << 32) | (result & kSign64);
+    if (IsInf(result)) return (u64{fen::Ld32(r, kAddInfinityPool)} << 32) | (result & kSign64);
     return result;
 }
 
@@ -79,7 +79,7 @@ u64 Add(u64 a, u64 b) {
 FEN_FUNC(DoubleAdd) {
     FEN_CYCLES(30);
     fen::Push(r, 1u << 4 | 1u << fen::LR);
-    SetResult(r, Add(Pair(r, 0), Pair(r, 2)));
+    SetResult(r, Add(r, Pair(r, 0), Pair(r, 2)));
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -113,7 +113,7 @@ FEN_FUNC(DoubleToUint64) {
         r[0] = r[1] = nan ? 0xFFFFFFFF : 0;
         FEN_RETURN_LR();
     }
-    const s32 k = static_cast<s32>(fen::Ld32(kUint64ShiftPool) - (hi >> 20));
+    const s32 k = static_cast<s32>(fen::Ld32(r, kUint64ShiftPool) - (hi >> 20));
     if (k < 0) {
         r[0] = r[1] = 0xFFFFFFFF;
     } else if (k >= 64) {
@@ -166,7 +166,7 @@ FEN_FUNC(DoubleMultiply) {
     if (IsNaN(a) || IsNaN(b) || ((IsInf(a) || IsInf(b)) && (IsZero(a) || IsZero(b)))) {
         result = kDefaultNaN;
     } else if (IsInf(a) || IsInf(b)) {
-        result = (u64{fen::Ld32(kMultiplyInfinityPool)} << 32) | sign;
+        result = (u64{fen::Ld32(r, kMultiplyInfinityPool)} << 32) | sign;
     } else if (IsZero(a) || IsZero(b)) {
         result = sign;
     } else {
@@ -175,7 +175,7 @@ FEN_FUNC(DoubleMultiply) {
         Unpack(a, ma, la);
         Unpack(b, mb, lb);
         result = RoundPack64(sign, la + lb, static_cast<u128>(ma) * mb);
-        if (IsInf(result)) result = (u64{fen::Ld32(kMultiplyInfinityPool)} << 32) | sign;
+        if (IsInf(result)) result = (u64{fen::Ld32(r, kMultiplyInfinityPool)} << 32) | sign;
     }
     SetResult(r, result);
     FEN_POP_RETURN(0xF0u);
@@ -207,7 +207,7 @@ FEN_FUNC(DoubleSqrt) {
     fen::Push(r, 0x70u | 1u << fen::LR);
     const u64 x = Pair(r, 0);
     if (IsZero(x)) FEN_POP_RETURN(0x70u);
-    if (r[1] < fen::Ld32(kSqrtMaskPool)) {
+    if (r[1] < fen::Ld32(r, kSqrtMaskPool)) {
         u64 m;
         int lsb;
         Unpack(x, m, lsb);
@@ -220,8 +220,8 @@ FEN_FUNC(DoubleSqrt) {
         FEN_POP_RETURN(0x70u);
     }
     if (x != 0x7FF0000000000000ull) {
-        r[1] |= fen::Ld32(kSqrtNaNBitsPool);
-        fen::St32(fen::Ld32(kSqrtErrorWordPool), kDomainError);
+        r[1] |= fen::Ld32(r, kSqrtNaNBitsPool);
+        fen::St32(r, fen::Ld32(r, kSqrtErrorWordPool), kDomainError);
     }
     FEN_POP_RETURN(0x70u);
 }
@@ -231,7 +231,7 @@ FEN_FUNC(DoubleSubtract) {
     FEN_CYCLES(30);
     fen::Push(r, 1u << 4 | 1u << fen::LR);
     r[3] ^= kSign;
-    SetResult(r, Add(Pair(r, 0), Pair(r, 2)));
+    SetResult(r, Add(r, Pair(r, 0), Pair(r, 2)));
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -242,38 +242,39 @@ enum class Order { Ordered, Zeros, Unordered };
 // The body the five comparisons share: C set exactly when a >= b and Z when
 // a == b for ordered operands that are not both zeros.
 Order CompareBody(u32* r) {
-    auto nanFlags = [](u32 hi, u32 lo) {
+    auto nanFlags = [r](u32 hi, u32 lo) {
         if ((hi << 1) + 0x00200000 < (hi << 1)) { // exponent all ones
-            if ((hi << 1) != 0xFFE00000) return recomp.N = 0, recomp.V = 0, true;
-            if (lo != 0) return recomp.N = lo >> 31, recomp.V = 0, true;
+            if ((hi << 1) != 0xFFE00000)
+                return fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagV, 0), true;
+            if (lo != 0) return fen::SetFlag(r, fen::kFlagN, lo >> 31), fen::SetFlag(r, fen::kFlagV, 0), true;
         }
         return false;
     };
     r[12] = 0x00200000;
     if (nanFlags(r[1], r[0]) || nanFlags(r[3], r[2])) {
-        recomp.Z = 0, recomp.C = 1;
+        fen::SetFlag(r, fen::kFlagZ, 0), fen::SetFlag(r, fen::kFlagC, 1);
         return Order::Unordered;
     }
     r[12] = r[1] | r[3];
     if (!(r[12] & kSign)) {
-        fen::Subs(r[1], r[3]);
-        if (fen::EQ()) fen::Subs(r[0], r[2]);
+        fen::Subs(r, r[1], r[3]);
+        if (fen::EQ(r)) fen::Subs(r, r[0], r[2]);
         return Order::Ordered;
     }
     r[12] = (r[12] << 1) | r[0] | r[2];
     if (r[12] == 0) {
-        recomp.N = 0, recomp.Z = 1, recomp.C = 1;
+        fen::SetFlag(r, fen::kFlagN, 0), fen::SetFlag(r, fen::kFlagZ, 1), fen::SetFlag(r, fen::kFlagC, 1);
         return Order::Zeros;
     }
-    fen::Subs(r[3], r[1]);
-    if (fen::EQ()) fen::Subs(r[2], r[0]);
+    fen::Subs(r, r[3], r[1]);
+    if (fen::EQ(r)) fen::Subs(r, r[2], r[0]);
     return Order::Ordered;
 }
 
 // Writes the flag byte back after a repair, as the routines do with MSR.
 void WriteFlags(u32* r) {
-    r[12] = RecompReadPsr(0);
-    RecompWritePsr(0, 8, r[12]);
+    r[12] = fen::ReadPsr(r, 0);
+    fen::WritePsr(r, 0, 8, r[12]);
 }
 
 } // namespace
@@ -282,8 +283,8 @@ void WriteFlags(u32* r) {
 FEN_FUNC(DoubleCompareGt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) recomp.C = 0, WriteFlags(r);
-    r[0] = fen::HI() ? 1 : 0;
+    if (order != Order::Ordered) fen::SetFlag(r, fen::kFlagC, 0), WriteFlags(r);
+    r[0] = fen::HI(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -291,9 +292,9 @@ FEN_FUNC(DoubleCompareGt) {
 FEN_FUNC(DoubleCompareLe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, recomp.C = 1, WriteFlags(r);
-    if (order == Order::Zeros) recomp.Z = 1, recomp.C = 0, WriteFlags(r);
-    r[0] = fen::LS() ? 1 : 0;
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), fen::SetFlag(r, fen::kFlagC, 1), WriteFlags(r);
+    if (order == Order::Zeros) fen::SetFlag(r, fen::kFlagZ, 1), fen::SetFlag(r, fen::kFlagC, 0), WriteFlags(r);
+    r[0] = fen::LS(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -301,8 +302,8 @@ FEN_FUNC(DoubleCompareLe) {
 FEN_FUNC(DoubleCompareLt) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order != Order::Ordered) recomp.C = 1, WriteFlags(r);
-    r[0] = fen::CC() ? 1 : 0;
+    if (order != Order::Ordered) fen::SetFlag(r, fen::kFlagC, 1), WriteFlags(r);
+    r[0] = fen::CC(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -310,8 +311,8 @@ FEN_FUNC(DoubleCompareLt) {
 FEN_FUNC(DoubleCompareEq) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, WriteFlags(r);
-    r[0] = fen::EQ() ? 1 : 0;
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), WriteFlags(r);
+    r[0] = fen::EQ(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -319,8 +320,8 @@ FEN_FUNC(DoubleCompareEq) {
 FEN_FUNC(DoubleCompareNe) {
     FEN_CYCLES(12);
     const Order order = CompareBody(r);
-    if (order == Order::Unordered) recomp.Z = 0, WriteFlags(r);
-    r[0] = fen::NE() ? 1 : 0;
+    if (order == Order::Unordered) fen::SetFlag(r, fen::kFlagZ, 0), WriteFlags(r);
+    r[0] = fen::NE(r) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -348,7 +349,7 @@ void Normalise(u64 a, u64& m, s32& e) {
     }
 }
 
-u64 Divide(u64 a, u64 b) {
+u64 Divide(u32* r, u64 a, u64 b) {
     const u64 quietBit = 0x7FF8000000000000ull;
     const u64 sign = (a ^ b) & kSign64;
     const bool aQuiet = a & 0x0008000000000000ull, bQuiet = b & 0x0008000000000000ull;
@@ -367,7 +368,7 @@ u64 Divide(u64 a, u64 b) {
     if (n < d) n <<= 1, r12 -= 2, ea--;
     const u32 r0 = static_cast<u32>(n), r1 = static_cast<u32>(n >> 32);
     const u32 r2 = static_cast<u32>(d), r3 = static_cast<u32>(d >> 32);
-    const u32 t = fen::Ld8(kDivideTableBase + (r3 >> 12));
+    const u32 t = fen::Ld8(r, kDivideTableBase + (r3 >> 12));
     const u32 nl = 0u - r2, nh = 0u - r3 - (r2 != 0 ? 1 : 0);
     const u32 y1 = ((((nh * t) + 0x20000000) >> 7) * t) >> 13;
     const u32 s = (nh << 10) | (nl >> 22);
@@ -409,6 +410,6 @@ u64 Divide(u64 a, u64 b) {
 FEN_FUNC(DoubleDivide) {
     FEN_CYCLES(60);
     fen::Push(r, 0x70u | 1u << fen::LR);
-    SetResult(r, Divide(Pair(r, 0), Pair(r, 2)));
+    SetResult(r, Divide(r, Pair(r, 0), Pair(r, 2)));
     FEN_POP_RETURN(0x70u);
 }

@@ -42,25 +42,26 @@ enum : u32 {
 constexpr u32 kRecord = 0, kInfinityText = 40, kNaNText = 52, kPayload = 60, kAssembly = 96, kFrameSize = 168;
 constexpr u32 kRecExponent = 2, kRecCount = 4, kRecDigits = 5, kMaxStoredDigits = 20;
 
-u32 CharClass(u32 c) { return c < 128 ? fen::Ld16(fen::Ld32(kClassTablePool) + 2 * c) : 0; }
-u32 Upper(u32 c) { return c < 128 ? fen::Ld8(fen::Ld32(kUpperTablePool) + c) : c; }
+u32 CharClass(u32* r, u32 c) { return c < 128 ? fen::Ld16(r, fen::Ld32(r, kClassTablePool) + 2 * c) : 0; }
+u32 Upper(u32* r, u32 c) { return c < 128 ? fen::Ld8(r, fen::Ld32(r, kUpperTablePool) + c) : c; }
 
 } // namespace
 
 // Scans one number through a character reader and converts it.
 FEN_FUNC(ClibTextFloat) {
     FEN_CYCLES(40);
-    const u32 rangeFlag = fen::InArg(f, 0);
+    const u32 rangeFlag = fen::InArg(r, f, 0);
     fen::Push(r, 0x0FF8u | 1u << fen::LR);
     r[fen::SP] -= kFrameSize;
     const u32 frame = r[fen::SP];
     const s32 limit = static_cast<s32>(r[0]);
     const u32 reader = r[1], readerRecord = r[2], countWord = r[3];
-    for (u32 i = 0; i < 38; i++) fen::St8(frame + kRecord + i, 0);
-    fen::St32(rangeFlag, 0);
-    for (u32 i = 0; i < 9; i++) fen::St8(frame + kInfinityText + i, fen::Ld8(fen::Ld32(kInfinityTextPool) + i));
-    for (u32 i = 0; i < 5; i++) fen::St8(frame + kNaNText + i, fen::Ld8(fen::Ld32(kNaNTextPool) + i));
-    const u32 expLimit = fen::Ld32(kExponentLimitPool);
+    for (u32 i = 0; i < 38; i++) fen::St8(r, frame + kRecord + i, 0);
+    fen::St32(r, rangeFlag, 0);
+    for (u32 i = 0; i < 9; i++)
+        fen::St8(r, frame + kInfinityText + i, fen::Ld8(r, fen::Ld32(r, kInfinityTextPool) + i));
+    for (u32 i = 0; i < 5; i++) fen::St8(r, frame + kNaNText + i, fen::Ld8(r, fen::Ld32(r, kNaNTextPool) + i));
+    const u32 expLimit = fen::Ld32(r, kExponentLimitPool);
 
     u32 ch, count = 0, state = kStart, sub = 0, whiteSpace = 0, digits = 0;
     bool signSeen = false, negative = false, expNegative = false, hexExpNegative = false;
@@ -79,15 +80,15 @@ FEN_FUNC(ClibTextFloat) {
     READ_CHAR();
     count = 1;
     auto appendDigit = [&](u32 c) {
-        fen::St8(frame + kRecord + kRecDigits + digits, c);
+        fen::St8(r, frame + kRecord + kRecDigits + digits, c);
         digits++;
-        fen::St8(frame + kRecord + kRecCount, digits);
+        fen::St8(r, frame + kRecord + kRecCount, digits);
     };
-    auto finishWord = [&](u32 consumed) { fen::St32(countWord, whiteSpace + consumed + (signSeen ? 1 : 0)); };
+    auto finishWord = [&](u32 consumed) { fen::St32(r, countWord, whiteSpace + consumed + (signSeen ? 1 : 0)); };
 
     while (static_cast<s32>(count) <= limit && ch != kEof && state != kEnded && state != kFailed) {
         FEN_CYCLES(12);
-        const u32 cls = CharClass(ch), up = Upper(ch);
+        const u32 cls = CharClass(r, ch), up = Upper(r, ch);
         const bool digit = cls & kClassDigit;
         switch (state) {
         case kStart:
@@ -122,7 +123,7 @@ FEN_FUNC(ClibTextFloat) {
             } else if (ch == '0') {
                 READ_CHAR();
                 count++;
-                if (Upper(ch) == 'X')
+                if (Upper(r, ch) == 'X')
                     sub = kHexX, state = kHex;
                 else
                     state = kLeadingZeros;
@@ -202,7 +203,7 @@ FEN_FUNC(ClibTextFloat) {
         case kExponentDigits:
             if (digit) {
                 expValue = static_cast<s32>(static_cast<u32>(expValue) * 10 + (ch - '0'));
-                if (expValue > static_cast<s32>(expLimit)) fen::St32(rangeFlag, 1);
+                if (expValue > static_cast<s32>(expLimit)) fen::St32(r, rangeFlag, 1);
                 READ_CHAR();
                 count++;
             } else
@@ -210,16 +211,16 @@ FEN_FUNC(ClibTextFloat) {
             break;
         case kNaNWord: {
             u32 i = 1;
-            while (i < 4 && Upper(ch) == fen::Ld8(frame + kNaNText + i)) {
+            while (i < 4 && Upper(r, ch) == fen::Ld8(r, frame + kNaNText + i)) {
                 READ_CHAR();
                 count++;
                 i++;
             }
             if (i == 4) {
                 u32 payload = 0;
-                while (payload < 32 && ((CharClass(ch) & (kClassDigit | kClassLetter)) || ch == '.')) {
+                while (payload < 32 && ((CharClass(r, ch) & (kClassDigit | kClassLetter)) || ch == '.')) {
                     FEN_CYCLES(8);
-                    fen::St8(frame + kPayload + payload++, ch);
+                    fen::St8(r, frame + kPayload + payload++, ch);
                     READ_CHAR();
                     count++;
                 }
@@ -243,7 +244,7 @@ FEN_FUNC(ClibTextFloat) {
         }
         case kInfinityWord: {
             u32 i = 1;
-            while (i < 8 && Upper(ch) == fen::Ld8(frame + kInfinityText + i)) {
+            while (i < 8 && Upper(r, ch) == fen::Ld8(r, frame + kInfinityText + i)) {
                 READ_CHAR();
                 count++;
                 i++;
@@ -252,7 +253,7 @@ FEN_FUNC(ClibTextFloat) {
                 state = kFailed;
                 break;
             }
-            r[0] = fen::Ld32(fen::Ld32(kFloatInfinityPool));
+            r[0] = fen::Ld32(r, fen::Ld32(r, kFloatInfinityPool));
             if (negative) {
                 r[1] = r[0], r[0] = 0;
                 FEN_CALL(FloatSubtract);
@@ -346,7 +347,7 @@ FEN_FUNC(ClibTextFloat) {
             case kHexExponentDigits:
                 if (digit) {
                     hexExp = static_cast<s32>(static_cast<u32>(hexExp) * 10 + (ch - '0'));
-                    if (hexExp > static_cast<s32>(expLimit)) fen::St32(rangeFlag, 1);
+                    if (hexExp > static_cast<s32>(expLimit)) fen::St32(r, rangeFlag, 1);
                     READ_CHAR();
                     count++;
                 } else
@@ -360,9 +361,9 @@ FEN_FUNC(ClibTextFloat) {
         }
     }
 
-    const bool success = state == kHex ? count > 3 && (sub & fen::Ld32(kHexSuccessPool)) != 0
-                                       : (state & fen::Ld32(kDecimalSuccessPool)) != 0;
-    fen::St32(countWord, success ? whiteSpace + count - 1 : 0);
+    const bool success = state == kHex ? count > 3 && (sub & fen::Ld32(r, kHexSuccessPool)) != 0
+                                       : (state & fen::Ld32(r, kDecimalSuccessPool)) != 0;
+    fen::St32(r, countWord, success ? whiteSpace + count - 1 : 0);
     r[0] = readerRecord, r[1] = ch, r[2] = 1;
     FEN_CALL_ADDRESS_NTH(reader, 3);
 #undef READ_CHAR
@@ -380,61 +381,61 @@ FEN_FUNC(ClibTextFloat) {
             const u64 fraction = zeros + 1 >= 64 ? 0 : nibbles << (zeros + 1);
             const u32 biased = static_cast<u32>(e) + 0x3FE;
             if (biased >= 0x800) {
-                fen::St32(rangeFlag, 1);
+                fen::St32(r, rangeFlag, 1);
                 x = 0;
             } else {
                 x = (negative ? 0x8000000000000000ull : 0) | (u64{biased} << 52) | (fraction >> 12);
             }
         }
-        fen::St32(frame + kAssembly, static_cast<u32>(x));
-        fen::St32(frame + kAssembly + 4, static_cast<u32>(x >> 32));
+        fen::St32(r, frame + kAssembly, static_cast<u32>(x));
+        fen::St32(r, frame + kAssembly + 4, static_cast<u32>(x >> 32));
         r[0] = static_cast<u32>(x), r[1] = static_cast<u32>(x >> 32);
     } else {
         if (expNegative) expValue = static_cast<s32>(0u - static_cast<u32>(expValue));
-        while (digits > 0 && fen::Ld8(frame + kRecord + kRecDigits + digits - 1) == '0') digits--, expAdjust++;
+        while (digits > 0 && fen::Ld8(r, frame + kRecord + kRecDigits + digits - 1) == '0') digits--, expAdjust++;
         if (digits == 0) {
-            fen::St8(frame + kRecord + kRecDigits, '0');
+            fen::St8(r, frame + kRecord + kRecDigits, '0');
             digits = 1;
         }
-        fen::St8(frame + kRecord + kRecCount, digits);
+        fen::St8(r, frame + kRecord + kRecCount, digits);
         const s32 exponent = static_cast<s32>(static_cast<u32>(expValue) + static_cast<u32>(expAdjust));
-        if (exponent < -0x8000 || exponent > 0x7FFF) fen::St32(rangeFlag, 1);
-        const u32 huge = fen::Ld32(kHugePool);
-        if (fen::Ld32(rangeFlag) != 0) {
+        if (exponent < -0x8000 || exponent > 0x7FFF) fen::St32(r, rangeFlag, 1);
+        const u32 huge = fen::Ld32(r, kHugePool);
+        if (fen::Ld32(r, rangeFlag) != 0) {
             if (expNegative) {
                 r[0] = 0, r[1] = 0;
             } else {
-                r[0] = fen::Ld32(huge), r[1] = fen::Ld32(huge + 4);
+                r[0] = fen::Ld32(r, huge), r[1] = fen::Ld32(r, huge + 4);
                 if (negative) {
                     r[2] = r[0], r[3] = r[1], r[0] = 0, r[1] = 0;
                     FEN_CALL_NTH(DoubleSubtract, 2);
                 }
             }
         } else {
-            fen::St16(frame + kRecord + kRecExponent, static_cast<u32>(exponent));
+            fen::St16(r, frame + kRecord + kRecExponent, static_cast<u32>(exponent));
             r[0] = frame + kRecord, r[1] = static_cast<u32>(exponent);
             FEN_CALL(DecimalToDouble);
             r[4] = r[0], r[5] = r[1];
             r[2] = 0, r[3] = 0;
             FEN_CALL(DoubleCompareNe);
             bool tiny = false;
-            if (fen::NE()) {
+            if (fen::NE(r)) {
                 r[0] = r[4], r[1] = r[5], r[2] = 0, r[3] = 0x00100000;
                 FEN_CALL(DoubleCompareLt);
-                tiny = fen::CC();
+                tiny = fen::CC(r);
             }
             if (tiny) {
-                fen::St32(rangeFlag, 1);
+                fen::St32(r, rangeFlag, 1);
             } else {
-                r[0] = r[4], r[1] = r[5], r[2] = 0xFFFFFFFF, r[3] = fen::Ld32(kMaxDoubleHighPool);
+                r[0] = r[4], r[1] = r[5], r[2] = 0xFFFFFFFF, r[3] = fen::Ld32(r, kMaxDoubleHighPool);
                 FEN_CALL(DoubleCompareGt);
-                if (fen::HI()) {
-                    fen::St32(rangeFlag, 1);
-                    r[4] = fen::Ld32(huge), r[5] = fen::Ld32(huge + 4);
+                if (fen::HI(r)) {
+                    fen::St32(r, rangeFlag, 1);
+                    r[4] = fen::Ld32(r, huge), r[5] = fen::Ld32(r, huge + 4);
                 }
             }
             r[0] = r[4], r[1] = r[5];
-            if (negative && (state & fen::Ld32(kDecimalSuccessPool)) != 0) {
+            if (negative && (state & fen::Ld32(r, kDecimalSuccessPool)) != 0) {
                 r[2] = r[0], r[3] = r[1], r[0] = 0, r[1] = 0;
                 FEN_CALL_NTH(DoubleSubtract, 3);
             }
@@ -451,31 +452,31 @@ FEN_FUNC(StrToDouble) {
     r[fen::SP] -= 20;
     const u32 frame = r[fen::SP];
     r[6] = r[0], r[7] = r[1];
-    fen::St32(frame + 0, frame + 12); // the range-flag word's address, passed on the stack
-    fen::St32(frame + 4, r[6]);
-    fen::St32(frame + 8, 0);
-    r[0] = 0x7FFFFFFF, r[1] = fen::Ld32(kStringReaderPool), r[2] = frame + 4, r[3] = frame + 16;
+    fen::St32(r, frame + 0, frame + 12); // the range-flag word's address, passed on the stack
+    fen::St32(r, frame + 4, r[6]);
+    fen::St32(r, frame + 8, 0);
+    r[0] = 0x7FFFFFFF, r[1] = fen::Ld32(r, kStringReaderPool), r[2] = frame + 4, r[3] = frame + 16;
     FEN_CALL(ClibTextFloat);
     r[4] = r[0], r[5] = r[1];
-    if (r[7] != 0) fen::St32(r[7], r[6] + fen::Ld32(frame + 16));
+    if (r[7] != 0) fen::St32(r, r[7], r[6] + fen::Ld32(r, frame + 16));
     FEN_CALL(DoubleAbs);
     const u32 absLo = r[0], absHi = r[1];
-    bool rangeError = fen::Ld32(frame + 12) != 0;
+    bool rangeError = fen::Ld32(r, frame + 12) != 0;
     if (!rangeError) {
         r[0] = r[4], r[1] = r[5], r[2] = 0, r[3] = 0;
         FEN_CALL(DoubleCompareNe);
-        if (fen::NE()) {
+        if (fen::NE(r)) {
             r[0] = absLo, r[1] = absHi, r[2] = 0, r[3] = 0x00100000;
             FEN_CALL(DoubleCompareLt);
-            rangeError = fen::CC();
+            rangeError = fen::CC(r);
             if (!rangeError) {
-                r[0] = absLo, r[1] = absHi, r[2] = 0xFFFFFFFF, r[3] = fen::Ld32(kStrToDoubleMaxHighPool);
+                r[0] = absLo, r[1] = absHi, r[2] = 0xFFFFFFFF, r[3] = fen::Ld32(r, kStrToDoubleMaxHighPool);
                 FEN_CALL(DoubleCompareGt);
-                rangeError = fen::HI();
+                rangeError = fen::HI(r);
             }
         }
     }
-    if (rangeError) fen::St32(fen::Ld32(kErrorWordPool), kRangeError);
+    if (rangeError) fen::St32(r, fen::Ld32(r, kErrorWordPool), kRangeError);
     r[0] = r[4], r[1] = r[5];
     r[fen::SP] += 20;
     FEN_POP_RETURN(0xF0u);
@@ -484,7 +485,7 @@ FEN_FUNC(StrToDouble) {
 // strtod without an end pointer: a veneer to the routine named by its literal word.
 FEN_FUNC(StrToDoubleNoEnd) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kNoEndTargetPool);
+    r[12] = fen::Ld32(r, kNoEndTargetPool);
     r[1] = 0;
     FEN_JUMP(r[12]);
 }

@@ -18,7 +18,7 @@ FEN_FUNC(InfoHeaderAccept) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kHeaderSize;
     r[4] = r[0];
-    if (r[4] == 0 || fen::Ld16(r[4] + kRecordPresent) == 0) {
+    if (r[4] == 0 || fen::Ld16(r, r[4] + kRecordPresent) == 0) {
         r[0] = 0;
         r[fen::SP] += kHeaderSize;
         FEN_POP_RETURN(kR4);
@@ -32,10 +32,10 @@ FEN_FUNC(InfoHeaderAccept) {
     FEN_CALL(SysDCacheCleanRange);
     FEN_CYCLES(12);
     r[0] = 0;
-    if (fen::Ld32(r[4] + kRecordBusy) == 0) {
-        r[1] = fen::Ld16(r[fen::SP]);
-        if (r[1] == fen::Ld32(0x0208523C) || r[1] == fen::Ld32(0x02085240))
-            r[0] = fen::Ld16(r[fen::SP] + kHeaderKind) == kAcceptedKind ? 1 : 0;
+    if (fen::Ld32(r, r[4] + kRecordBusy) == 0) {
+        r[1] = fen::Ld16(r, r[fen::SP]);
+        if (r[1] == fen::Ld32(r, 0x0208523C) || r[1] == fen::Ld32(r, 0x02085240))
+            r[0] = fen::Ld16(r, r[fen::SP] + kHeaderKind) == kAcceptedKind ? 1 : 0;
     }
     r[fen::SP] += kHeaderSize;
     FEN_POP_RETURN(kR4);
@@ -51,15 +51,15 @@ FEN_FUNC(StrCopyBounded) {
     if (static_cast<s32>(r[3]) > 0) {
         for (;;) {
             FEN_CYCLES(8);
-            r[1] = fen::Ld8(r[4] + r[12]);
-            fen::St8(r[0] + r[12], r[1]);
+            r[1] = fen::Ld8(r, r[4] + r[12]);
+            fen::St8(r, r[0] + r[12], r[1]);
             if (r[1] == 0) break;
             r[12] += 1;
             if (r[12] == r[3]) break;
         }
     }
     FEN_CYCLES(6);
-    if (static_cast<s32>(r[12]) >= static_cast<s32>(r[3]) && r[2] != 0) fen::St8(r[0] + r[12], 0);
+    if (static_cast<s32>(r[12]) >= static_cast<s32>(r[3]) && r[2] != 0) fen::St8(r, r[0] + r[12], 0);
     r[0] = r[4];
     FEN_CALL(StrLengthB);
     FEN_POP_RETURN(kR4);
@@ -71,7 +71,7 @@ FEN_FUNC(StrLengthB) {
     r[2] = 0;
     for (;;) {
         FEN_CYCLES(6);
-        r[1] = fen::LdS8(r[0] + r[2]);
+        r[1] = fen::LdS8(r, r[0] + r[2]);
         if (r[1] == 0) break;
         r[2] += 1;
     }
@@ -89,8 +89,8 @@ FEN_FUNC(StrCompareSignedEntry) {
 FEN_FUNC(StrCompareSigned) {
     for (;;) {
         FEN_CYCLES(9);
-        r[2] = fen::LdS8(++r[0]);
-        r[3] = fen::LdS8(++r[1]);
+        r[2] = fen::LdS8(r, ++r[0]);
+        r[3] = fen::LdS8(r, ++r[1]);
         if (r[2] != r[3]) {
             r[0] = r[2] - r[3];
             FEN_RETURN_LR();
@@ -108,8 +108,8 @@ FEN_FUNC(MemCompareB) {
     fen::Push(r, kR3 | kLr);
     for (r[12] = 0; static_cast<s32>(r[12]) < static_cast<s32>(r[2]); r[12]++) {
         FEN_CYCLES(9);
-        r[3] = fen::Ld8(r[0] + r[12]);
-        r[14] = fen::Ld8(r[1] + r[12]);
+        r[3] = fen::Ld8(r, r[0] + r[12]);
+        r[14] = fen::Ld8(r, r[1] + r[12]);
         if (r[3] != r[14]) {
             r[0] = r[3] - r[14];
             FEN_POP_RETURN(kR3);

@@ -18,7 +18,7 @@ FEN_FUNC(StrLength) {
     r[2] = 0xFFFFFFFF;
     do {
         FEN_CYCLES(6);
-        r[1] = fen::LdS8(r[0]++);
+        r[1] = fen::LdS8(r, r[0]++);
         r[2] += 1;
     } while (r[1] != 0);
     r[0] = r[2];
@@ -35,34 +35,34 @@ FEN_FUNC(StrCopy) {
     if (r[2] == r[3]) {
         if (r[2] != 0) {
             // Head bytes up to the word boundary.
-            r[4] = fen::Ld8(r[1]);
-            fen::St8(r[12], r[4]);
+            r[4] = fen::Ld8(r, r[1]);
+            fen::St8(r, r[12], r[4]);
             if (r[4] == 0) FEN_POP_RETURN(kR3 | kR4 | kR5);
             for (r[3] = 3 - r[2]; r[3] != 0; r[3]--) {
                 FEN_CYCLES(7);
-                r[4] = fen::Ld8(++r[1]);
-                fen::St8(++r[12], r[4]);
+                r[4] = fen::Ld8(r, ++r[1]);
+                fen::St8(r, ++r[12], r[4]);
                 if (r[4] == 0) FEN_POP_RETURN(kR3 | kR4 | kR5);
             }
             r[1] += 1;
             r[12] += 1;
         }
         FEN_CYCLES(6);
-        r[2] = fen::Ld32(0x02089754);
-        r[3] = fen::Ld32(0x02089758);
-        r[5] = fen::Ld32(r[1]);
+        r[2] = fen::Ld32(r, 0x02089754);
+        r[3] = fen::Ld32(r, 0x02089758);
+        r[5] = fen::Ld32(r, r[1]);
         while (ZeroByteTest(r[5], r[2], r[3]) == 0) {
             FEN_CYCLES(7);
-            fen::St32(r[12], r[5]);
+            fen::St32(r, r[12], r[5]);
             r[12] += 4;
             r[1] += 4;
-            r[5] = fen::Ld32(r[1]);
+            r[5] = fen::Ld32(r, r[1]);
         }
     }
     do {
         FEN_CYCLES(7);
-        r[4] = fen::Ld8(r[1]++);
-        fen::St8(r[12]++, r[4]);
+        r[4] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[12]++, r[4]);
     } while (r[4] != 0);
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
@@ -74,13 +74,13 @@ FEN_FUNC(StrCopyN) {
     r[12] = r[0];
     while (r[2] != 0) {
         FEN_CYCLES(9);
-        r[3] = fen::Ld8(r[1]++);
-        fen::St8(r[12], r[3]);
-        r[3] = fen::Ld8(r[12]++);
+        r[3] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[12], r[3]);
+        r[3] = fen::Ld8(r, r[12]++);
         if (r[3] == 0) {
             for (r[2] -= 1; r[2] != 0; r[2]--) {
                 FEN_CYCLES(4);
-                fen::St8(r[12]++, 0);
+                fen::St8(r, r[12]++, 0);
             }
             break;
         }
@@ -93,15 +93,15 @@ FEN_FUNC(StrCopyN) {
 FEN_FUNC(StrConcat) {
     FEN_CYCLES(3);
     r[12] = r[0];
-    while (fen::Ld8(r[12]) != 0) {
+    while (fen::Ld8(r, r[12]) != 0) {
         FEN_CYCLES(5);
         r[12] += 1;
     }
     do {
         FEN_CYCLES(8);
-        r[2] = fen::Ld8(r[1]++);
-        fen::St8(r[12], r[2]);
-        r[2] = fen::Ld8(r[12]++);
+        r[2] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[12], r[2]);
+        r[2] = fen::Ld8(r, r[12]++);
     } while (r[2] != 0);
     FEN_RETURN_LR();
 }
@@ -111,22 +111,22 @@ FEN_FUNC(StrConcatN) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[12] = r[0];
-    while (fen::Ld8(r[12]) != 0) {
+    while (fen::Ld8(r, r[12]) != 0) {
         FEN_CYCLES(5);
         r[12] += 1;
     }
     while (r[2] != 0) {
         FEN_CYCLES(9);
-        r[3] = fen::Ld8(r[1]++);
-        fen::St8(r[12], r[3]);
-        r[3] = fen::Ld8(r[12]++);
+        r[3] = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[12], r[3]);
+        r[3] = fen::Ld8(r, r[12]++);
         if (r[3] == 0) {
             r[12] -= 1;
             break;
         }
         r[2] -= 1;
     }
-    fen::St8(r[12], 0);
+    fen::St8(r, r[12], 0);
     FEN_POP_RETURN(kR3);
 }
 
@@ -134,8 +134,8 @@ FEN_FUNC(StrConcatN) {
 FEN_FUNC(StrCompare) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[2] = fen::Ld8(r[0]);
-    r[3] = fen::Ld8(r[1]);
+    r[2] = fen::Ld8(r, r[0]);
+    r[3] = fen::Ld8(r, r[1]);
     if (r[2] != r[3]) {
         r[0] = r[2] - r[3];
         FEN_POP_RETURN(kR4);
@@ -149,8 +149,8 @@ FEN_FUNC(StrCompare) {
             }
             for (r[4] ^= 3; r[4] != 0; r[4]--) {
                 FEN_CYCLES(9);
-                r[2] = fen::Ld8(++r[0]);
-                r[3] = fen::Ld8(++r[1]);
+                r[2] = fen::Ld8(r, ++r[0]);
+                r[3] = fen::Ld8(r, ++r[1]);
                 if (r[2] != r[3]) {
                     r[0] = r[2] - r[3];
                     FEN_POP_RETURN(kR4);
@@ -164,24 +164,24 @@ FEN_FUNC(StrCompare) {
             r[1] += 1;
         }
         FEN_CYCLES(8);
-        r[12] = fen::Ld32(0x02089938);
-        r[4] = fen::Ld32(0x0208993C);
-        r[2] = fen::Ld32(r[0]);
+        r[12] = fen::Ld32(r, 0x02089938);
+        r[4] = fen::Ld32(r, 0x0208993C);
+        r[2] = fen::Ld32(r, r[0]);
         const u32 firstTest = ZeroByteTest(r[2], r[12], r[4]);
-        r[3] = fen::Ld32(r[1]);
+        r[3] = fen::Ld32(r, r[1]);
         bool zeroInWord = firstTest != 0;
         while (!zeroInWord && r[2] == r[3]) {
             // The loop's own test leaves out the NOT term; the byte loop settles any word it flags.
             FEN_CYCLES(8);
             r[0] += 4;
             r[1] += 4;
-            r[2] = fen::Ld32(r[0]);
-            r[3] = fen::Ld32(r[1]);
+            r[2] = fen::Ld32(r, r[0]);
+            r[3] = fen::Ld32(r, r[1]);
             zeroInWord = ((r[2] + r[12]) & r[4]) != 0;
         }
         if (zeroInWord) {
-            r[2] = fen::Ld8(r[0]);
-            r[3] = fen::Ld8(r[1]);
+            r[2] = fen::Ld8(r, r[0]);
+            r[3] = fen::Ld8(r, r[1]);
             if (r[2] != r[3]) {
                 r[0] = r[2] - r[3];
                 FEN_POP_RETURN(kR4);
@@ -200,8 +200,8 @@ FEN_FUNC(StrCompare) {
             r[0] = 0;
             FEN_POP_RETURN(kR4);
         }
-        r[2] = fen::Ld8(++r[0]);
-        r[3] = fen::Ld8(++r[1]);
+        r[2] = fen::Ld8(r, ++r[0]);
+        r[3] = fen::Ld8(r, ++r[1]);
         if (r[2] != r[3]) {
             r[0] = r[2] - r[3];
             FEN_POP_RETURN(kR4);
@@ -214,8 +214,8 @@ FEN_FUNC(StrCompareN) {
     FEN_CYCLES(3);
     for (; r[2] != 0; r[2]--) {
         FEN_CYCLES(10);
-        r[3] = fen::Ld8(r[0]++);
-        r[12] = fen::Ld8(r[1]++);
+        r[3] = fen::Ld8(r, r[0]++);
+        r[12] = fen::Ld8(r, r[1]++);
         if (r[3] != r[12]) {
             r[0] = r[3] - r[12];
             FEN_RETURN_LR();
@@ -232,7 +232,7 @@ FEN_FUNC(StrFindChar) {
     r[1] = static_cast<u32>(static_cast<Tessarin::s32>(static_cast<Tessarin::s8>(r[1])));
     for (;;) {
         FEN_CYCLES(7);
-        r[2] = fen::LdS8(r[0]);
+        r[2] = fen::LdS8(r, r[0]);
         if (r[2] == 0) break;
         if (r[2] == r[1]) FEN_RETURN_LR();
         r[0] += 1;
@@ -249,25 +249,25 @@ FEN_FUNC(StrSpanExcluding) {
     r[12] = 0;
     for (r[3] = 0; r[3] < kSpanSetSize; r[3] += 4) {
         FEN_CYCLES(6);
-        fen::St8(r[fen::SP] + r[3], r[12]);
-        fen::St8(r[fen::SP] + r[3] + 1, r[12]);
-        fen::St8(r[fen::SP] + r[3] + 2, r[12]);
-        fen::St8(r[fen::SP] + r[3] + 3, r[12]);
+        fen::St8(r, r[fen::SP] + r[3], r[12]);
+        fen::St8(r, r[fen::SP] + r[3] + 1, r[12]);
+        fen::St8(r, r[fen::SP] + r[3] + 2, r[12]);
+        fen::St8(r, r[fen::SP] + r[3] + 3, r[12]);
     }
     for (;;) {
         FEN_CYCLES(10);
-        r[2] = fen::Ld8(r[1]++);
+        r[2] = fen::Ld8(r, r[1]++);
         if (r[2] == 0) break;
         r[3] = r[fen::SP] + (r[2] >> 3);
-        r[4] = fen::Ld8(r[3]);
-        fen::St8(r[3], r[4] | 1u << (r[2] & 7));
+        r[4] = fen::Ld8(r, r[3]);
+        fen::St8(r, r[3], r[4] | 1u << (r[2] & 7));
     }
     r[12] = r[0];
     for (;;) {
         FEN_CYCLES(10);
-        r[2] = fen::Ld8(r[12]);
+        r[2] = fen::Ld8(r, r[12]);
         if (r[2] == 0) break;
-        r[3] = fen::Ld8(r[fen::SP] + (r[2] >> 3));
+        r[3] = fen::Ld8(r, r[fen::SP] + (r[2] >> 3));
         if (r[3] & 1u << (r[2] & 7)) break;
         r[12] += 1;
     }
@@ -281,19 +281,19 @@ FEN_FUNC(StrFindSubstring) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     if (r[1] == 0) FEN_POP_RETURN(kR4);
-    r[4] = fen::Ld8(r[1]);
+    r[4] = fen::Ld8(r, r[1]);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     for (;;) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld8(r[0]);
+        r[2] = fen::Ld8(r, r[0]);
         if (r[2] == 0) break;
         if (r[2] == r[4]) {
             r[3] = r[0] + 1;
             r[12] = r[1] + 1;
             for (;;) {
                 FEN_CYCLES(9);
-                r[2] = fen::Ld8(r[12]);
-                const u32 t = fen::Ld8(r[3]);
+                r[2] = fen::Ld8(r, r[12]);
+                const u32 t = fen::Ld8(r, r[3]);
                 if (t != r[2] || t == 0) break;
                 r[3] += 1;
                 r[12] += 1;
@@ -312,7 +312,7 @@ FEN_FUNC(WStrLength) {
     r[2] = 0xFFFFFFFF;
     do {
         FEN_CYCLES(6);
-        r[1] = fen::Ld16(r[0]);
+        r[1] = fen::Ld16(r, r[0]);
         r[0] += 2;
         r[2] += 1;
     } while (r[1] != 0);

@@ -15,8 +15,8 @@ constexpr u32 kLocaleConversion = 8, kConversionWideToMultibyte = 4;
 // A stored single-precision constant, widened to a double by the routine named in the pool.
 FEN_FUNC(ClibStoredConstDouble) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(fen::Ld32(0x02086460));
-    r[12] = fen::Ld32(0x02086464);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02086460));
+    r[12] = fen::Ld32(r, 0x02086464);
     FEN_JUMP(r[12]);
 }
 
@@ -31,15 +31,15 @@ FEN_FUNC(IntAbs) {
 FEN_FUNC(StrCompareNoCaseN) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
-    r[3] = fen::Ld32(0x02086CE8);
+    r[3] = fen::Ld32(r, 0x02086CE8);
     r[0] -= 1;
     r[1] -= 1;
     for (r[14] = 0; static_cast<s32>(r[14]) < static_cast<s32>(r[2]); r[14]++) {
         FEN_CYCLES(16);
-        r[4] = fen::LdS8(++r[0]);
-        r[5] = fen::LdS8(++r[1]);
-        if (r[4] < 128) r[4] = fen::LdS8(r[3] + r[4]);
-        if (r[5] < 128) r[5] = fen::LdS8(r[3] + r[5]);
+        r[4] = fen::LdS8(r, ++r[0]);
+        r[5] = fen::LdS8(r, ++r[1]);
+        if (r[4] < 128) r[4] = fen::LdS8(r, r[3] + r[4]);
+        if (r[5] < 128) r[5] = fen::LdS8(r, r[3] + r[5]);
         if (static_cast<s32>(r[4]) < static_cast<s32>(r[5])) {
             r[0] = 0xFFFFFFFF;
             FEN_POP_RETURN(kR3 | kR4 | kR5);
@@ -65,8 +65,8 @@ FEN_FUNC(ClibCharToWide) {
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
-    r[2] = fen::Ld8(r[1]);
-    if (r[0] != 0) fen::St16(r[0], r[2]);
+    r[2] = fen::Ld8(r, r[1]);
+    if (r[0] != 0) fen::St16(r, r[0], r[2]);
     r[0] = r[2] != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -75,7 +75,7 @@ FEN_FUNC(ClibCharToWide) {
 FEN_FUNC(ClibWideToChar) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_RETURN_LR();
-    fen::St8(r[0], r[1]);
+    fen::St8(r, r[0], r[1]);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -84,9 +84,9 @@ FEN_FUNC(ClibWideToChar) {
 FEN_FUNC(ClibWideToMultibyte) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
-    r[2] = fen::Ld32(0x02087220);
-    r[2] = fen::Ld32(r[2] + kLocaleConversion);
-    r[2] = fen::Ld32(r[2] + kConversionWideToMultibyte);
+    r[2] = fen::Ld32(r, 0x02087220);
+    r[2] = fen::Ld32(r, r[2] + kLocaleConversion);
+    r[2] = fen::Ld32(r, r[2] + kConversionWideToMultibyte);
     FEN_CALL_ADDRESS(r[2]);
     FEN_POP_RETURN(kR3);
 }
@@ -105,9 +105,9 @@ FEN_FUNC(ClibWideStringToMultibyte) {
     }
     for (;;) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld16(r[8]);
+        r[1] = fen::Ld16(r, r[8]);
         if (r[1] == 0) {
-            fen::St8(r[9] + r[6], 0);
+            fen::St8(r, r[9] + r[6], 0);
             break;
         }
         // The saved-r3 slot is the buffer of one converted character.

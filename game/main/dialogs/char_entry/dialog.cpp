@@ -24,10 +24,10 @@ constexpr u32 kCloseWindowsStep = 3, kCloseFreeStep = 5;
 // Update's frame: outgoing arguments, a touch snapshot and the three masks.
 constexpr u32 kSnapshot = 8, kRepeat = 44, kHeld = 46, kPressed = 48, kUpdateFrame = 56;
 
-u32 WorkAt(u32 globalsPool) { return fen::Ld32(fen::Ld32(globalsPool) + kOpenWork); }
-u32 KeyRecord(u32 globalsPool, u32 w, u32 key) {
-    const u32 layouts = fen::Ld32(fen::Ld32(globalsPool) + kLayoutTable);
-    return fen::Ld32(layouts + 4 * fen::Ld8(w + kLayout)) + kKeyBytes * key;
+u32 WorkAt(u32* r, u32 globalsPool) { return fen::Ld32(r, fen::Ld32(r, globalsPool) + kOpenWork); }
+u32 KeyRecord(u32* r, u32 globalsPool, u32 w, u32 key) {
+    const u32 layouts = fen::Ld32(r, fen::Ld32(r, globalsPool) + kLayoutTable);
+    return fen::Ld32(r, layouts + 4 * fen::Ld8(r, w + kLayout)) + kKeyBytes * key;
 }
 u32 Half(u32 v) { return fen::DivS32(v, 2); }
 } // namespace
@@ -39,7 +39,7 @@ FEN_FUNC(DlgA488ProcOpen) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[0] = fen::Ld32(kProcOpenDesc);
+    r[0] = fen::Ld32(r, kProcOpenDesc);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -66,7 +66,7 @@ FEN_FUNC(DlgA488Open) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[8] = r[0];
-    fen::St32(fen::Ld32(kOpenGlobals) + kOpenWork, r[8]);
+    fen::St32(r, fen::Ld32(r, kOpenGlobals) + kOpenWork, r[8]);
     r[1] = kWorkBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
@@ -75,119 +75,119 @@ FEN_FUNC(DlgA488Open) {
         r[1] = r[7];
         FEN_CALL(TextCopy);
     } else {
-        fen::St8(r[8] + kDefault, 0);
+        fen::St8(r, r[8] + kDefault, 0);
     }
     FEN_CYCLES(16);
-    fen::St8(r[8] + kFlagA, 0);
-    fen::St8(r[8] + kFlagB, 0);
+    fen::St8(r, r[8] + kFlagA, 0);
+    fen::St8(r, r[8] + kFlagB, 0);
     if (r[6] != 0) {
-        fen::St8(r[8] + kFlagA, 1);
-        fen::St8(r[8] + kFlagB, 1);
+        fen::St8(r, r[8] + kFlagA, 1);
+        fen::St8(r, r[8] + kFlagB, 1);
     }
     r[4] &= 0xFF;
-    fen::St32(r[8] + kMode, r[4]);
-    fen::St8(r[8] + kTouchedPos, 0);
-    fen::St8(r[8] + kCooldown, 0);
-    if (r[4] == 10) fen::St32(r[8] + kMode, 1);
-    r[4] = fen::Ld32(r[8] + kMode);
-    fen::St16(r[8] + kTitle, r[4] + kTitleBase);
-    fen::St8(r[8] + kLayout, 0);
-    fen::St8(r[8] + kInsert, 0);
-    fen::St16(r[8] + kCloseStep, 0);
-    fen::St8(r[8] + kRestricted, 0);
+    fen::St32(r, r[8] + kMode, r[4]);
+    fen::St8(r, r[8] + kTouchedPos, 0);
+    fen::St8(r, r[8] + kCooldown, 0);
+    if (r[4] == 10) fen::St32(r, r[8] + kMode, 1);
+    r[4] = fen::Ld32(r, r[8] + kMode);
+    fen::St16(r, r[8] + kTitle, r[4] + kTitleBase);
+    fen::St8(r, r[8] + kLayout, 0);
+    fen::St8(r, r[8] + kInsert, 0);
+    fen::St16(r, r[8] + kCloseStep, 0);
+    fen::St8(r, r[8] + kRestricted, 0);
     // By mode: selected key, maximum length, restricted flag, layout (and title).
     FEN_CYCLES(6);
     switch (r[4]) {
-    case 4: fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 1); break;
+    case 4: fen::St8(r, r[8] + kSelectedKey, 6), fen::St8(r, r[8] + kMaxLength, 1); break;
     case 5:
     case 6:
-        fen::St8(r[8] + kSelectedKey, 9), fen::St8(r[8] + kMaxLength, r[4] == 5 ? 54 : 34);
-        fen::St8(r[8] + kRestricted, 1), fen::St8(r[8] + kLayout, 2);
+        fen::St8(r, r[8] + kSelectedKey, 9), fen::St8(r, r[8] + kMaxLength, r[4] == 5 ? 54 : 34);
+        fen::St8(r, r[8] + kRestricted, 1), fen::St8(r, r[8] + kLayout, 2);
         break;
-    case 7: fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 54); break;
+    case 7: fen::St8(r, r[8] + kSelectedKey, 6), fen::St8(r, r[8] + kMaxLength, 54); break;
     case 8:
-        fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 54);
-        fen::St8(r[8] + kRestricted, 1), fen::St8(r[8] + kLayout, 3);
-        fen::St16(r[8] + kTitle, kTitleCode);
+        fen::St8(r, r[8] + kSelectedKey, 6), fen::St8(r, r[8] + kMaxLength, 54);
+        fen::St8(r, r[8] + kRestricted, 1), fen::St8(r, r[8] + kLayout, 3);
+        fen::St16(r, r[8] + kTitle, kTitleCode);
         break;
     case 9:
-        fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 1);
-        fen::St8(r[8] + kLayout, 4);
-        fen::St16(r[8] + kTitle, kTitleLetter);
+        fen::St8(r, r[8] + kSelectedKey, 6), fen::St8(r, r[8] + kMaxLength, 1);
+        fen::St8(r, r[8] + kLayout, 4);
+        fen::St16(r, r[8] + kTitle, kTitleLetter);
         break;
     default: // 0 to 3 and above 9
-        fen::St8(r[8] + kSelectedKey, 6), fen::St8(r[8] + kMaxLength, 10);
+        fen::St8(r, r[8] + kSelectedKey, 6), fen::St8(r, r[8] + kMaxLength, 10);
         break;
     }
     FEN_CYCLES(4);
-    fen::St32(r[8] + kTextPtr, r[8] + kText);
-    for (u32 i = 0; i < kTextBytes; i++) fen::St8(r[8] + kText + i, 0);
+    fen::St32(r, r[8] + kTextPtr, r[8] + kText);
+    for (u32 i = 0; i < kTextBytes; i++) fen::St8(r, r[8] + kText + i, 0);
     if (r[5] != 0) {
         r[0] = r[8] + kText;
         r[1] = r[5];
-        r[2] = fen::Ld8(r[8] + kMaxLength);
+        r[2] = fen::Ld8(r, r[8] + kMaxLength);
         FEN_CALL_NTH(MemCopy8, 1);
         FEN_CYCLES(4);
-        fen::St32(r[8] + kSavedPtr, r[8] + kSaved);
+        fen::St32(r, r[8] + kSavedPtr, r[8] + kSaved);
         r[0] = r[8] + kSaved;
         r[1] = r[8] + kText;
-        r[2] = fen::Ld8(r[8] + kMaxLength);
+        r[2] = fen::Ld8(r, r[8] + kMaxLength);
         FEN_CALL_NTH(MemCopy8, 2);
     } else {
-        fen::St32(r[8] + kSavedPtr, r[8] + kSaved);
+        fen::St32(r, r[8] + kSavedPtr, r[8] + kSaved);
     }
     // Bytes behind the first terminator are cleared.
     FEN_CYCLES(6);
-    r[2] = fen::Ld8(r[8] + kMaxLength);
-    for (r[1] = 0; S(r[1]) < S(r[2]) && fen::Ld8(r[8] + kText + r[1]) != 0; r[1]++) FEN_CYCLES(4);
+    r[2] = fen::Ld8(r, r[8] + kMaxLength);
+    for (r[1] = 0; S(r[1]) < S(r[2]) && fen::Ld8(r, r[8] + kText + r[1]) != 0; r[1]++) FEN_CYCLES(4);
     for (; S(r[1]) < S(r[2]); r[1]++) {
         FEN_CYCLES(3);
-        fen::St8(r[8] + kText + r[1], 0);
+        fen::St8(r, r[8] + kText + r[1], 0);
     }
     FEN_CALL(DlgA488TextLength);
     FEN_CYCLES(5);
-    r[1] = fen::Ld8(r[8] + kMaxLength);
-    fen::St8(r[8] + kCursor, r[0] == r[1] ? r[1] - 1 : r[0]);
-    fen::St8(r[8] + kLayoutAtOpen, fen::Ld8(r[8] + kLayout));
-    fen::St8(r[8] + kThirdWindow, kNoWindow);
+    r[1] = fen::Ld8(r, r[8] + kMaxLength);
+    fen::St8(r, r[8] + kCursor, r[0] == r[1] ? r[1] - 1 : r[0]);
+    fen::St8(r, r[8] + kLayoutAtOpen, fen::Ld8(r, r[8] + kLayout));
+    fen::St8(r, r[8] + kThirdWindow, kNoWindow);
     FEN_CALL(DlgA488MeasureText);
     // The windows.
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(r[8] + kMode);
+    r[4] = fen::Ld32(r, r[8] + kMode);
     if (r[4] >= 5 && r[4] <= 8) {
-        r[0] = fen::Ld32(kTemplateC);
-        r[1] = fen::Ld32(kTextWindowValue);
+        r[0] = fen::Ld32(r, kTemplateC);
+        r[1] = fen::Ld32(r, kTextWindowValue);
         FEN_CALL_NTH(WinKindHOpen, 1);
         FEN_CYCLES(3);
-        fen::St8(r[8] + kTextWindow, r[0]);
-        if (fen::Ld8(r[8] + kFlagB) != 1) {
-            r[0] = fen::Ld32(kThirdTemplate);
-            r[1] = fen::Ld32(r[4] == 7 ? kThirdValueB : kThirdValueC);
+        fen::St8(r, r[8] + kTextWindow, r[0]);
+        if (fen::Ld8(r, r[8] + kFlagB) != 1) {
+            r[0] = fen::Ld32(r, kThirdTemplate);
+            r[1] = fen::Ld32(r, r[4] == 7 ? kThirdValueB : kThirdValueC);
             FEN_CALL_NTH(WinKindHOpen, 2);
             FEN_CYCLES(1);
-            fen::St8(r[8] + kThirdWindow, r[0]);
+            fen::St8(r, r[8] + kThirdWindow, r[0]);
         }
     } else {
-        r[0] = fen::Ld32(kTemplateA);
-        r[1] = fen::Ld32(kTextWindowValue);
+        r[0] = fen::Ld32(r, kTemplateA);
+        r[1] = fen::Ld32(r, kTextWindowValue);
         FEN_CALL_NTH(WinKindHOpen, 3);
         FEN_CYCLES(4);
-        fen::St8(r[8] + kTextWindow, r[0]);
-        if (r[4] != 4 && r[4] != 9 && fen::Ld8(r[8] + kFlagB) != 1) {
-            r[0] = fen::Ld32(kThirdTemplate);
-            r[1] = fen::Ld32(kThirdValueB);
+        fen::St8(r, r[8] + kTextWindow, r[0]);
+        if (r[4] != 4 && r[4] != 9 && fen::Ld8(r, r[8] + kFlagB) != 1) {
+            r[0] = fen::Ld32(r, kThirdTemplate);
+            r[1] = fen::Ld32(r, kThirdValueB);
             FEN_CALL_NTH(WinKindHOpen, 4);
             FEN_CYCLES(1);
-            fen::St8(r[8] + kThirdWindow, r[0]);
+            fen::St8(r, r[8] + kThirdWindow, r[0]);
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kKeysTemplate);
-    r[1] = fen::Ld32(kKeysValue);
+    r[0] = fen::Ld32(r, kKeysTemplate);
+    r[1] = fen::Ld32(r, kKeysValue);
     FEN_CALL_NTH(WinKindHOpen, 5);
     FEN_CYCLES(3);
-    fen::St8(r[8] + kKeysWindow, r[0]);
-    fen::St32(r[8] + kSequenceState, 0);
+    fen::St8(r, r[8] + kKeysWindow, r[0]);
+    fen::St32(r, r[8] + kSequenceState, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -198,69 +198,69 @@ FEN_FUNC(DlgA488Update) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kUpdateFrame;
-    r[4] = WorkAt(kUpdateGlobals);
-    r[5] = fen::Ld32(r[4] + kMode);
-    r[6] = fen::Ld8(r[4] + kCursor);
+    r[4] = WorkAt(r, kUpdateGlobals);
+    r[5] = fen::Ld32(r, r[4] + kMode);
+    r[6] = fen::Ld8(r, r[4] + kCursor);
     // The text cursor on the keyboard window.
     switch (r[5]) {
     case 4:
     case 9:
-        r[1] = fen::Ld8(fen::Ld32(kCursorX) + r[5]) + fen::LdS16(r[4] + kOffsets) + 37;
-        r[2] = fen::Ld8(fen::Ld32(kCursorY) + r[5]) + 36;
+        r[1] = fen::Ld8(r, fen::Ld32(r, kCursorX) + r[5]) + fen::LdS16(r, r[4] + kOffsets) + 37;
+        r[2] = fen::Ld8(r, fen::Ld32(r, kCursorY) + r[5]) + 36;
         break;
     case 5:
     case 8:
-        r[1] = fen::Ld16(fen::Ld32(kCellXLong) + 4 * r[6]) + 12;
-        r[2] = fen::Ld16(fen::Ld32(kCellYLong) + 4 * r[6]) + 36;
+        r[1] = fen::Ld16(r, fen::Ld32(r, kCellXLong) + 4 * r[6]) + 12;
+        r[2] = fen::Ld16(r, fen::Ld32(r, kCellYLong) + 4 * r[6]) + 36;
         break;
     case 6:
-        r[1] = fen::Ld16(fen::Ld32(kCellXSix) + 4 * r[6]) + 12;
-        r[2] = fen::Ld16(fen::Ld32(kCellYSix) + 4 * r[6]) + 36;
+        r[1] = fen::Ld16(r, fen::Ld32(r, kCellXSix) + 4 * r[6]) + 12;
+        r[2] = fen::Ld16(r, fen::Ld32(r, kCellYSix) + 4 * r[6]) + 36;
         break;
     case 7:
-        r[1] = fen::Ld16(fen::Ld32(kCellXLong) + 4 * r[6]) + 12;
-        r[2] = fen::Ld16(fen::Ld32(kCellYLong) + 4 * (18 * fen::DivU32(r[6], 18))) + 36;
+        r[1] = fen::Ld16(r, fen::Ld32(r, kCellXLong) + 4 * r[6]) + 12;
+        r[2] = fen::Ld16(r, fen::Ld32(r, kCellYLong) + 4 * (18 * fen::DivU32(r[6], 18))) + 36;
         break;
     default:
-        r[1] = fen::Ld8(fen::Ld32(kCursorX) + r[5]) + fen::LdS16(r[4] + kOffsets + 2 * r[6]) +
-               Half(fen::LdS16(r[4] + kWidths + 2 * r[6])) + 31;
-        r[2] = fen::Ld8(fen::Ld32(kCursorY) + r[5]) + 36;
+        r[1] = fen::Ld8(r, fen::Ld32(r, kCursorX) + r[5]) + fen::LdS16(r, r[4] + kOffsets + 2 * r[6]) +
+               Half(fen::LdS16(r, r[4] + kWidths + 2 * r[6])) + 31;
+        r[2] = fen::Ld8(r, fen::Ld32(r, kCursorY) + r[5]) + 36;
         break;
     }
     r[3] = r[2];
     r[2] = r[1];
-    r[0] = fen::LdS8(r[4] + kKeysWindow);
+    r[0] = fen::LdS8(r, r[4] + kKeysWindow);
     r[1] = kMarkerText;
     FEN_CALL_NTH(WindowCursorSet, 1);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kBlink, fen::Ld8(r[4] + kBlink) + 1);
+    fen::St8(r, r[4] + kBlink, fen::Ld8(r, r[4] + kBlink) + 1);
     // Hover: the key or text position under the stylus becomes the selection.
     r[0] = r[fen::SP] + kSnapshot;
     r[1] = kListFlags;
     FEN_CALL_NTH(ListInputSample, 1);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
-    r[1] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
+    r[0] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
+    r[1] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
     FEN_CALL_NTH(DlgA488HitTest, 1);
     FEN_CYCLES(4);
     if (S(r[0]) >= 100) {
         r[1] = (r[0] - 100) & 0xFF;
-        if (r[1] != fen::Ld8(r[4] + kCursor)) {
-            fen::St8(r[4] + kCursor, r[1]);
+        if (r[1] != fen::Ld8(r, r[4] + kCursor)) {
+            fen::St8(r, r[4] + kCursor, r[1]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kBlink, kBlinkReset);
+            fen::St8(r, r[4] + kBlink, kBlinkReset);
         }
     } else if (S(r[0]) >= 0) {
-        if (r[0] != fen::Ld8(r[4] + kSelectedKey)) {
-            fen::St8(r[4] + kSelectedKey, r[0]);
-            fen::St8(r[4] + kBlink, kBlinkReset);
+        if (r[0] != fen::Ld8(r, r[4] + kSelectedKey)) {
+            fen::St8(r, r[4] + kSelectedKey, r[0]);
+            fen::St8(r, r[4] + kBlink, kBlinkReset);
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[4] + kCooldown);
-    if (r[0] != 0) fen::St8(r[4] + kCooldown, r[0] - 1);
+    r[0] = fen::Ld8(r, r[4] + kCooldown);
+    if (r[0] != 0) fen::St8(r, r[4] + kCooldown, r[0] - 1);
     r[0] = 0;
     r[1] = r[fen::SP] + kRepeat;
     FEN_CALL_NTH(InputRepeatStep, 1);
@@ -269,33 +269,33 @@ FEN_FUNC(DlgA488Update) {
     FEN_CALL_NTH(InputGetHeld, 1);
     // Without R the directions move the key cursor.
     FEN_CYCLES(6);
-    r[7] = KeyRecord(kUpdateGlobals, r[4], fen::Ld8(r[4] + kSelectedKey));
-    if ((fen::Ld16(r[fen::SP] + kHeld) & kKeyR) == 0) {
-        r[1] = fen::Ld16(r[fen::SP] + kRepeat);
-        r[0] = fen::Ld8(r[4] + kSelectedKey);
+    r[7] = KeyRecord(r, kUpdateGlobals, r[4], fen::Ld8(r, r[4] + kSelectedKey));
+    if ((fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) == 0) {
+        r[1] = fen::Ld16(r, r[fen::SP] + kRepeat);
+        r[0] = fen::Ld8(r, r[4] + kSelectedKey);
         if (r[1] == kKeyUp)
-            r[0] = fen::Ld8(r[7] + kNavUp);
+            r[0] = fen::Ld8(r, r[7] + kNavUp);
         else if (r[1] == kKeyDown)
-            r[0] = fen::Ld8(r[7] + kNavDown);
+            r[0] = fen::Ld8(r, r[7] + kNavDown);
         else if (r[1] == kKeyLeft)
-            r[0] = fen::Ld8(r[7] + kNavLeft);
+            r[0] = fen::Ld8(r, r[7] + kNavLeft);
         else if (r[1] == kKeyRight)
-            r[0] = fen::Ld8(r[7] + kNavRight);
-        if (r[0] != fen::Ld8(r[4] + kSelectedKey)) {
-            fen::St8(r[4] + kSelectedKey, r[0]);
+            r[0] = fen::Ld8(r, r[7] + kNavRight);
+        if (r[0] != fen::Ld8(r, r[4] + kSelectedKey)) {
+            fen::St8(r, r[4] + kSelectedKey, r[0]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kBlink, kBlinkReset);
+            fen::St8(r, r[4] + kBlink, kBlinkReset);
         }
     }
     // The key cursor on the text-field window.
     FEN_CYCLES(6);
-    r[7] = KeyRecord(kUpdateGlobals, r[4], fen::Ld8(r[4] + kSelectedKey));
-    r[0] = fen::LdS8(r[4] + kTextWindow);
+    r[7] = KeyRecord(r, kUpdateGlobals, r[4], fen::Ld8(r, r[4] + kSelectedKey));
+    r[0] = fen::LdS8(r, r[4] + kTextWindow);
     r[1] = kMarkerKey;
-    r[2] = fen::Ld8(r[7] + kKeyPosX) + 2;
-    r[3] = fen::Ld8(r[7] + kKeyPosY) + 97;
+    r[2] = fen::Ld8(r, r[7] + kKeyPosX) + 2;
+    r[3] = fen::Ld8(r, r[7] + kKeyPosY) + 97;
     FEN_CALL_NTH(WindowCursorSet, 2);
     // Press: a touch with the press bit outside the cooldown.
     r[0] = r[fen::SP] + kSnapshot;
@@ -303,29 +303,30 @@ FEN_FUNC(DlgA488Update) {
     FEN_CALL_NTH(ListInputSample, 2);
     FEN_CYCLES(4);
     r[6] = kNone;
-    if ((fen::Ld16(r[fen::SP] + kSnapshot + kTouchFlags) & kTouchPress) != 0 && fen::Ld8(r[4] + kCooldown) == 0) {
-        r[0] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
-        r[1] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
+    if ((fen::Ld16(r, r[fen::SP] + kSnapshot + kTouchFlags) & kTouchPress) != 0 &&
+        fen::Ld8(r, r[4] + kCooldown) == 0) {
+        r[0] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
+        r[1] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
         FEN_CALL_NTH(DlgA488HitTest, 2);
         FEN_CYCLES(2);
         r[6] = S(r[0]) >= 100 ? kNone : r[0];
     }
     if (S(r[6]) >= 0 && S(r[6]) < 100) {
         FEN_CYCLES(10);
-        r[0] = fen::LdS8(r[4] + kKeysWindow);
+        r[0] = fen::LdS8(r, r[4] + kKeysWindow);
         FEN_CALL(WindowSlotAddress);
         FEN_CYCLES(12);
-        r[7] = KeyRecord(kUpdateGlobals, r[4], r[6]);
+        r[7] = KeyRecord(r, kUpdateGlobals, r[4], r[6]);
         r[8] = r[0];
-        fen::OutArg(r, 0, fen::Ld32(kPressRecord));
+        fen::OutArg(r, 0, fen::Ld32(r, kPressRecord));
         fen::OutArg(r, 1, kPressDuration);
-        r[0] = fen::Ld8(r[7] + kKeyPosX) + 8 * fen::Ld8(r[8] + kSlotTileX);
-        r[1] = fen::Ld8(r[7] + kKeyPosY) + 8 * fen::Ld8(r[8] + kSlotTileY);
+        r[0] = fen::Ld8(r, r[7] + kKeyPosX) + 8 * fen::Ld8(r, r[8] + kSlotTileX);
+        r[1] = fen::Ld8(r, r[7] + kKeyPosY) + 8 * fen::Ld8(r, r[8] + kSlotTileY);
         r[2] = r[6] <= 5 ? 36 : 12;
         r[3] = 12;
         FEN_CALL(FadeBoxAdd);
         FEN_CYCLES(3);
-        if (fen::Ld16(r[7] + kKeyCode) != kCodeConfirm) fen::St8(r[4] + kCooldown, kCooldownFrames);
+        if (fen::Ld16(r, r[7] + kKeyCode) != kCodeConfirm) fen::St8(r, r[4] + kCooldown, kCooldownFrames);
         FEN_CALL_NTH(DlgA488PressKey, 1);
         r[fen::SP] += kUpdateFrame;
         FEN_POP_RETURN(kR4ToR8);
@@ -342,17 +343,17 @@ FEN_FUNC(DlgA488Update) {
     FEN_CALL_NTH(InputRepeatStep, 2);
     // With R the directions move the text cursor.
     FEN_CYCLES(6);
-    if ((fen::Ld16(r[fen::SP] + kHeld) & kKeyR) != 0) {
-        r[5] = fen::Ld16(r[fen::SP] + kRepeat);
-        r[6] = fen::LdS8(fen::Ld32(kRowLengths) + fen::Ld32(r[4] + kMode));
-        r[7] = fen::Ld8(r[4] + kCursor);
-        r[8] = fen::Ld8(r[4] + kMaxLength) - 1;
+    if ((fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) != 0) {
+        r[5] = fen::Ld16(r, r[fen::SP] + kRepeat);
+        r[6] = fen::LdS8(r, fen::Ld32(r, kRowLengths) + fen::Ld32(r, r[4] + kMode));
+        r[7] = fen::Ld8(r, r[4] + kCursor);
+        r[8] = fen::Ld8(r, r[4] + kMaxLength) - 1;
         if (r[5] == kKeyLeft) {
             FEN_CYCLES(3);
             if (r[7] == 0) {
                 r[0] = kSoundRefuse;
             } else {
-                fen::St8(r[4] + kCursor, r[7] - 1);
+                fen::St8(r, r[4] + kCursor, r[7] - 1);
                 r[0] = kSoundMove;
             }
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
@@ -362,7 +363,7 @@ FEN_FUNC(DlgA488Update) {
             if (r[7] == r[8] || S(r[7]) >= S(r[0])) {
                 r[0] = kSoundRefuse;
             } else {
-                fen::St8(r[4] + kCursor, r[7] + 1);
+                fen::St8(r, r[4] + kCursor, r[7] + 1);
                 r[0] = kSoundMove;
             }
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
@@ -372,7 +373,7 @@ FEN_FUNC(DlgA488Update) {
                 if (S(r[7]) < S(r[6])) {
                     r[0] = kSoundRefuse;
                 } else {
-                    fen::St8(r[4] + kCursor, r[7] - r[6]);
+                    fen::St8(r, r[4] + kCursor, r[7] - r[6]);
                     r[0] = kSoundMove;
                 }
                 FEN_CALL_NTH(SndPlayFromIdTable, 5);
@@ -385,7 +386,7 @@ FEN_FUNC(DlgA488Update) {
                 if (r[7] == r[8] || S(r[7] + r[6]) >= S(r[0])) {
                     r[0] = kSoundRefuse;
                 } else {
-                    fen::St8(r[4] + kCursor, r[7] + r[6]);
+                    fen::St8(r, r[4] + kCursor, r[7] + r[6]);
                     r[0] = kSoundMove;
                 }
                 FEN_CALL_NTH(SndPlayFromIdTable, 6);
@@ -394,7 +395,7 @@ FEN_FUNC(DlgA488Update) {
     }
     // The newly pressed buttons, as a whole.
     FEN_CYCLES(4);
-    r[5] = fen::Ld16(r[fen::SP] + kPressed);
+    r[5] = fen::Ld16(r, r[fen::SP] + kPressed);
     r[0] = 0;
     if (r[5] == kKeyA) {
         FEN_CALL_NTH(DlgA488PressKey, 2);
@@ -404,12 +405,12 @@ FEN_FUNC(DlgA488Update) {
         r[0] = r[0] != 0 ? 2 : 0;
     } else if (r[5] == kKeySelect) {
         FEN_CYCLES(4);
-        r[1] = fen::Ld8(r[4] + kLayout);
-        if (fen::Ld8(r[4] + kRestricted) == 0 && r[1] <= 1) {
-            fen::St8(r[4] + kLayout, (r[1] + 1) & 1);
+        r[1] = fen::Ld8(r, r[4] + kLayout);
+        if (fen::Ld8(r, r[4] + kRestricted) == 0 && r[1] <= 1) {
+            fen::St8(r, r[4] + kLayout, (r[1] + 1) & 1);
             r[0] = kSoundToggle;
             FEN_CALL_NTH(SndPlayFromIdTable, 7);
-            r[0] = fen::LdS8(r[4] + kKeysWindow);
+            r[0] = fen::LdS8(r, r[4] + kKeysWindow);
             FEN_CALL(DlgA488DrawKeyboard);
             r[0] = 1;
             FEN_CALL(DlgA488SelectDefaultKey);
@@ -419,7 +420,7 @@ FEN_FUNC(DlgA488Update) {
         r[0] = kSoundMove;
         FEN_CALL_NTH(SndPlayFromIdTable, 8);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kSelectedKey, kStartKey);
+        fen::St8(r, r[4] + kSelectedKey, kStartKey);
         r[0] = 0;
     }
     r[fen::SP] += kUpdateFrame;
@@ -431,45 +432,45 @@ FEN_FUNC(DlgA488Update) {
 FEN_FUNC(DlgA488Close) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kCloseGlobals);
-    r[4] = fen::Ld32(r[5] + kOpenWork);
+    r[5] = fen::Ld32(r, kCloseGlobals);
+    r[4] = fen::Ld32(r, r[5] + kOpenWork);
     if (r[4] == 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    r[1] = fen::LdS16(r[4] + kCloseStep);
+    r[1] = fen::LdS16(r, r[4] + kCloseStep);
     if (r[1] == kCloseWindowsStep) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         FEN_CALL_NTH(WinKindHSetA, 1);
-        r[0] = fen::LdS8(r[4] + kKeysWindow);
+        r[0] = fen::LdS8(r, r[4] + kKeysWindow);
         FEN_CALL_NTH(WinKindHSetA, 2);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kThirdWindow);
+        r[0] = fen::LdS8(r, r[4] + kThirdWindow);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
         FEN_CYCLES(2);
-        fen::St16(r[4] + kCloseStep, kCloseWindowsStep + 1);
+        fen::St16(r, r[4] + kCloseStep, kCloseWindowsStep + 1);
         r[0] = 0;
     } else if (r[1] == kCloseWindowsStep + 1) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         FEN_CALL_NTH(WinKindHClose, 1);
-        r[0] = fen::LdS8(r[4] + kKeysWindow);
+        r[0] = fen::LdS8(r, r[4] + kKeysWindow);
         FEN_CALL_NTH(WinKindHClose, 2);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kThirdWindow);
+        r[0] = fen::LdS8(r, r[4] + kThirdWindow);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
         FEN_CYCLES(3);
-        fen::St8(r[4] + kThirdWindow, kNoWindow);
-        fen::St16(r[4] + kCloseStep, kCloseFreeStep);
+        fen::St8(r, r[4] + kThirdWindow, kNoWindow);
+        fen::St16(r, r[4] + kCloseStep, kCloseFreeStep);
         r[0] = 0;
     } else if (r[1] == kCloseFreeStep) {
         r[0] = r[4];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[5] + kOpenWork, 0);
+        fen::St32(r, r[5] + kOpenWork, 0);
         r[0] = 1;
     } else {
-        fen::St16(r[4] + kCloseStep, r[1] + 1);
+        fen::St16(r, r[4] + kCloseStep, r[1] + 1);
         r[0] = 0;
     }
     FEN_POP_RETURN(kR4 | kR5);
@@ -478,6 +479,6 @@ FEN_FUNC(DlgA488Close) {
 // The entered text, valid until the last close step.
 FEN_FUNC(DlgA488Result) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(WorkAt(kResultGlobals) + kTextPtr);
+    r[0] = fen::Ld32(r, WorkAt(r, kResultGlobals) + kTextPtr);
     FEN_RETURN_LR();
 }

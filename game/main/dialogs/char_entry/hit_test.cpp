@@ -29,16 +29,16 @@ FEN_FUNC(DlgA488HitTest) {
     r[fen::SP] -= 8;
     r[4] = r[0] & 0xFFFF; // x
     r[5] = r[1] & 0xFFFF; // y
-    r[6] = fen::Ld32(fen::Ld32(kGlobals) + kOpenWork);
-    r[11] = fen::Ld32(r[6] + kMode);
-    r[0] = fen::Ld8(r[6] + kRestricted) != 0 || r[11] == 7 ? 2 : 1; // the text-field template entry
+    r[6] = fen::Ld32(r, fen::Ld32(r, kGlobals) + kOpenWork);
+    r[11] = fen::Ld32(r, r[6] + kMode);
+    r[0] = fen::Ld8(r, r[6] + kRestricted) != 0 || r[11] == 7 ? 2 : 1; // the text-field template entry
     r[1] = r[0] * kTemplateBytes;
-    r[7] = 8 * fen::Ld8(fen::Ld32(kTileX) + r[1]);                                         // x0
-    r[8] = 8 * fen::Ld8(fen::Ld32(kTileY) + r[1]);                                         // y0
-    r[9] = 8 * (fen::Ld8(fen::Ld32(kTileX) + r[1]) + fen::Ld8(fen::Ld32(kTileW) + r[1]));  // x1
-    r[10] = 8 * (fen::Ld8(fen::Ld32(kTileY) + r[1]) + fen::Ld8(fen::Ld32(kTileH) + r[1])); // y1
+    r[7] = 8 * fen::Ld8(r, fen::Ld32(r, kTileX) + r[1]);                                               // x0
+    r[8] = 8 * fen::Ld8(r, fen::Ld32(r, kTileY) + r[1]);                                               // y0
+    r[9] = 8 * (fen::Ld8(r, fen::Ld32(r, kTileX) + r[1]) + fen::Ld8(r, fen::Ld32(r, kTileW) + r[1]));  // x1
+    r[10] = 8 * (fen::Ld8(r, fen::Ld32(r, kTileY) + r[1]) + fen::Ld8(r, fen::Ld32(r, kTileH) + r[1])); // y1
     r[3] = r[0];
-    r[2] = fen::Ld32(kNoTouch);
+    r[2] = fen::Ld32(r, kNoTouch);
     if (r[4] == r[2] || r[5] == r[2]) {
         r[0] = kNone;
         r[fen::SP] += 8;
@@ -55,8 +55,9 @@ FEN_FUNC(DlgA488HitTest) {
             r[4] = Clamp(r[4], 36, 244);
             r[5] = Clamp(r[5], 100, 176);
             r[0] = fen::DivS32(r[4] - 35, kColumnWidth) * kRowsPerColumn + fen::DivS32(r[5] - 99, kRowHeight);
-            r[1] = fen::Ld32(fen::Ld32(fen::Ld32(kGlobals) + kLayoutTable) + 4 * fen::Ld8(r[6] + kLayout));
-            if (fen::Ld16(r[1] + kKeyBytes * r[0] + kKeyCode) == kCodeBlank || fen::Ld8(r[6] + kCooldown) != 0)
+            r[1] =
+                fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGlobals) + kLayoutTable) + 4 * fen::Ld8(r, r[6] + kLayout));
+            if (fen::Ld16(r, r[1] + kKeyBytes * r[0] + kKeyCode) == kCodeBlank || fen::Ld8(r, r[6] + kCooldown) != 0)
                 r[0] = kNone;
         }
         r[fen::SP] += 8;
@@ -67,8 +68,8 @@ FEN_FUNC(DlgA488HitTest) {
         // One line of packed characters.
         FEN_CALL_NTH(DlgA488TextLength, 1);
         FEN_CYCLES(10);
-        if (r[0] == fen::Ld8(r[6] + kMaxLength)) r[0] -= 1;
-        r[1] = fen::Ld8(fen::Ld32(kTextX) + r[11]) + r[7]; // o
+        if (r[0] == fen::Ld8(r, r[6] + kMaxLength)) r[0] -= 1;
+        r[1] = fen::Ld8(r, fen::Ld32(r, kTextX) + r[11]) + r[7]; // o
         if (S(r[5]) < S(r[8] + 22) || S(r[5]) > S(r[8] + 54) || S(r[4]) < S(r[1] - 4) || S(r[4]) > S(r[1] + 104)) {
             r[0] = kNone;
             r[fen::SP] += 8;
@@ -76,7 +77,7 @@ FEN_FUNC(DlgA488HitTest) {
         }
         for (r[9] = 0; S(r[9]) <= S(r[0]); r[9]++) {
             FEN_CYCLES(7);
-            r[2] = fen::LdS16(r[6] + kOffsets + 2 * r[9]) + fen::LdS16(r[6] + kWidths + 2 * r[9]);
+            r[2] = fen::LdS16(r, r[6] + kOffsets + 2 * r[9]) + fen::LdS16(r, r[6] + kWidths + 2 * r[9]);
             if (S(r[4] - r[1]) < S(r[2])) break;
         }
         if (S(r[9]) > S(r[0])) r[9] = r[0];
@@ -111,36 +112,36 @@ FEN_FUNC(DlgA488HitTest) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR11);
     }
-    fen::St8(r[6] + kTouchedPos, r[9]);
-    r[0] = fen::LdS8(r[6] + kTextWindow);
+    fen::St8(r, r[6] + kTouchedPos, r[9]);
+    r[0] = fen::LdS8(r, r[6] + kTextWindow);
     FEN_CALL(WindowSlotAddress);
     r[10] = r[0];
     FEN_CALL(DlgA488MeasureText);
     // The highlight over the hit cell.
     FEN_CYCLES(16);
-    r[0] = 8 * fen::Ld8(r[10] + kSlotTileX) + fen::Ld8(fen::Ld32(kTextX) + r[11]);
-    r[1] = 8 * fen::Ld8(r[10] + kSlotTileY) + fen::Ld8(fen::Ld32(kTextY) + r[11]);
+    r[0] = 8 * fen::Ld8(r, r[10] + kSlotTileX) + fen::Ld8(r, fen::Ld32(r, kTextX) + r[11]);
+    r[1] = 8 * fen::Ld8(r, r[10] + kSlotTileY) + fen::Ld8(r, fen::Ld32(r, kTextY) + r[11]);
     r[2] = 12;
     switch (r[11]) {
     case 4:
-    case 9: r[0] += fen::LdS16(r[6] + kOffsets); break;
+    case 9: r[0] += fen::LdS16(r, r[6] + kOffsets); break;
     case 5:
     case 7:
     case 8:
-        r[0] += fen::Ld16(fen::Ld32(kCellXLong) + 4 * r[9]) - 8;
-        r[1] += fen::Ld16(fen::Ld32(kCellYLong) + 4 * r[9]) - 22;
+        r[0] += fen::Ld16(r, fen::Ld32(r, kCellXLong) + 4 * r[9]) - 8;
+        r[1] += fen::Ld16(r, fen::Ld32(r, kCellYLong) + 4 * r[9]) - 22;
         break;
     case 6:
-        r[0] += fen::Ld16(fen::Ld32(kCellXSix) + 4 * r[9]) - 8;
-        r[1] += fen::Ld16(fen::Ld32(kCellYSix) + 4 * r[9]) - 22;
+        r[0] += fen::Ld16(r, fen::Ld32(r, kCellXSix) + 4 * r[9]) - 8;
+        r[1] += fen::Ld16(r, fen::Ld32(r, kCellYSix) + 4 * r[9]) - 22;
         break;
     default:
-        r[0] += fen::LdS16(r[6] + kOffsets + 2 * r[9]);
-        r[2] = fen::LdS16(r[6] + kWidths + 2 * r[9]);
+        r[0] += fen::LdS16(r, r[6] + kOffsets + 2 * r[9]);
+        r[2] = fen::LdS16(r, r[6] + kWidths + 2 * r[9]);
         break;
     }
     r[3] = kHighlightHeight;
-    fen::OutArg(r, 0, fen::Ld32(kHighlightRecord));
+    fen::OutArg(r, 0, fen::Ld32(r, kHighlightRecord));
     fen::OutArg(r, 1, kHighlightDuration);
     FEN_CALL(FadeBoxAdd);
     r[0] = r[9] + kPositionBase;

@@ -17,9 +17,11 @@ constexpr u32 kFilterType = 1, kFilterHalf4 = 2, kFilterNameInitial = 3, kFilter
 constexpr u32 kSortKind = 1, kSortSecond = 2, kSortItcm = 3, kSortName = 4;
 constexpr u32 kRec68Second = 1;
 
-u32 Work(u32 ownerPool) { return fen::Ld32(fen::Ld32(ownerPool) + idlist::kWork); }
-u32 Id(u32 work, u32 i) { return fen::LdS16(work + kIds + 2 * i); }
-u32 Record(u32 rosterPool, u32 id) { return fen::Ld32(fen::Ld32(rosterPool)) + kRec68Bytes * SExt16(id); }
+u32 Work(u32* r, u32 ownerPool) { return fen::Ld32(r, fen::Ld32(r, ownerPool) + idlist::kWork); }
+u32 Id(u32* r, u32 work, u32 i) { return fen::LdS16(r, work + kIds + 2 * i); }
+u32 Record(u32* r, u32 rosterPool, u32 id) {
+    return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * SExt16(id);
+}
 } // namespace
 
 // Rebuilds the shown part of the collected ids: filter, pins, sort.
@@ -27,13 +29,13 @@ FEN_FUNC(IdListArrange) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    r[10] = Work(kArrangeOwner);
-    r[9] = fen::Ld32(r[10] + kCount) & 0xFFFF; // shown
-    r[11] = fen::Ld32(fen::Ld32(kArrangeOwner) + kFilter);
+    r[10] = Work(r, kArrangeOwner);
+    r[9] = fen::Ld32(r, r[10] + kCount) & 0xFFFF; // shown
+    r[11] = fen::Ld32(r, fen::Ld32(r, kArrangeOwner) + kFilter);
     if (r[11] >= kFilterType && r[11] <= kFilterKindInitial) {
         // The filter value, read as the kind's width.
-        r[8] = r[11] == kFilterType || r[11] == kFilterNameInitial ? fen::Ld8(fen::Ld32(kArrangeValue))
-                                                                   : fen::LdS16(fen::Ld32(kArrangeValue));
+        r[8] = r[11] == kFilterType || r[11] == kFilterNameInitial ? fen::Ld8(r, fen::Ld32(r, kArrangeValue))
+                                                                   : fen::LdS16(r, fen::Ld32(r, kArrangeValue));
         r[0] = r[8];
         if (r[11] == kFilterType)
             FEN_CALL(IdListAnyTypeMatch);
@@ -48,10 +50,10 @@ FEN_FUNC(IdListArrange) {
             r[9] = kNone;
         } else {
             r[7] = 0; // m
-            for (r[6] = 0; r[6] < fen::Ld32(r[10] + kCount); r[6]++) {
+            for (r[6] = 0; r[6] < fen::Ld32(r, r[10] + kCount); r[6]++) {
                 FEN_CYCLES(8);
-                r[4] = Id(r[10], r[6]);
-                r[5] = fen::LdS16(Record(kArrangeRoster, r[4]) + kRec68Kind); // L
+                r[4] = Id(r, r[10], r[6]);
+                r[5] = fen::LdS16(r, Record(r, kArrangeRoster, r[4]) + kRec68Kind); // L
                 if (r[11] == kFilterType) {
                     r[0] = r[5];
                     r[1] = 0;
@@ -70,12 +72,12 @@ FEN_FUNC(IdListArrange) {
                     FEN_CYCLES(2);
                     r[0] = SExt16(r[0]) == r[8] ? 1 : 0;
                 } else if (r[11] == kFilterNameInitial) {
-                    r[0] = fen::Ld8(Record(kArrangeRoster, r[4]) + kRec68Name) == r[8] ? 1 : 0;
+                    r[0] = fen::Ld8(r, Record(r, kArrangeRoster, r[4]) + kRec68Name) == r[8] ? 1 : 0;
                 } else {
                     r[0] = r[5];
                     FEN_CALL(KindNameText);
                     FEN_CYCLES(3);
-                    fen::St32(r[fen::SP], r[0]);
+                    fen::St32(r, r[fen::SP], r[0]);
                     r[0] = r[fen::SP];
                     FEN_CALL(TextNextChar);
                     FEN_CYCLES(2);
@@ -83,8 +85,8 @@ FEN_FUNC(IdListArrange) {
                 }
                 if (r[0] != 0) {
                     // Swap into the matched prefix.
-                    fen::St16(r[10] + kIds + 2 * r[6], Id(r[10], r[7]));
-                    fen::St16(r[10] + kIds + 2 * r[7], r[4]);
+                    fen::St16(r, r[10] + kIds + 2 * r[6], Id(r, r[10], r[7]));
+                    fen::St16(r, r[10] + kIds + 2 * r[7], r[4]);
                     r[7]++;
                 }
             }
@@ -93,26 +95,26 @@ FEN_FUNC(IdListArrange) {
     }
     FEN_CYCLES(4);
     // An unmatched filter shows everything.
-    if (S(SExt16(r[9])) <= 0) r[9] = fen::Ld32(r[10] + kCount);
-    fen::St16(r[10] + kShown, r[9]);
-    r[9] = fen::LdS16(r[10] + kShown);
+    if (S(SExt16(r[9])) <= 0) r[9] = fen::Ld32(r, r[10] + kCount);
+    fen::St16(r, r[10] + kShown, r[9]);
+    r[9] = fen::LdS16(r, r[10] + kShown);
     // Pin the members of the active slots, in slot order.
     r[7] = 0; // p
-    r[11] = fen::Ld32(fen::Ld32(fen::Ld32(kArrangeRoster)) + kActiveSlots);
+    r[11] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kArrangeRoster)) + kActiveSlots);
     for (r[8] = 0; r[8] < kSlotCount; r[8]++) {
         FEN_CYCLES(6);
-        r[4] = fen::LdS16(r[11] + 2 * r[8]);
+        r[4] = fen::LdS16(r, r[11] + 2 * r[8]);
         if (r[4] == kNone) continue;
         for (r[6] = 0; S(r[6]) < S(r[9]); r[6]++) {
             FEN_CYCLES(4);
-            if (Id(r[10], r[6]) == r[4]) break;
+            if (Id(r, r[10], r[6]) == r[4]) break;
         }
         if (S(r[6]) >= S(r[9])) continue;
         for (r[5] = r[6]; S(r[5]) > S(r[7]); r[5]--) {
             FEN_CYCLES(4);
-            fen::St16(r[10] + kIds + 2 * r[5], Id(r[10], r[5] - 1));
+            fen::St16(r, r[10] + kIds + 2 * r[5], Id(r, r[10], r[5] - 1));
         }
-        fen::St16(r[10] + kIds + 2 * r[7], r[4]);
+        fen::St16(r, r[10] + kIds + 2 * r[7], r[4]);
         r[7]++;
     }
     // Four roster ids to the front; the last one moved ends up first.
@@ -133,28 +135,28 @@ FEN_FUNC(IdListArrange) {
         if (S(r[0]) >= S(r[7])) r[7]++;
     }
     // Stable insertion sort of the unpinned ids.
-    r[11] = fen::Ld32(fen::Ld32(kArrangeOwner) + kSort);
+    r[11] = fen::Ld32(r, fen::Ld32(r, kArrangeOwner) + kSort);
     if (r[11] >= kSortKind && r[11] <= kSortName) {
         for (r[8] = r[7] & 0xFFFF; S(r[8]) < S(r[9]); r[8] = (r[8] + 1) & 0xFFFF) {
             FEN_CYCLES(8);
-            r[4] = Id(r[10], r[8]);
+            r[4] = Id(r, r[10], r[8]);
             // The key of ids[k], once.
             if (r[11] == kSortKind) {
-                r[0] = fen::LdS16(Record(kArrangeRoster, r[4]) + kRec68Kind);
+                r[0] = fen::LdS16(r, Record(r, kArrangeRoster, r[4]) + kRec68Kind);
                 FEN_CALL_NTH(KindBaseForm, 1);
             } else if (r[11] == kSortSecond) {
-                r[0] = fen::Ld8(Record(kArrangeRoster, r[4]) + kRec68Second);
+                r[0] = fen::Ld8(r, Record(r, kArrangeRoster, r[4]) + kRec68Second);
                 FEN_CALL_NTH(KindBaseForm, 2);
             } else if (r[11] == kSortItcm) {
-                r[0] = fen::LdS16(Record(kArrangeRoster, r[4]) + kRec68Kind);
+                r[0] = fen::LdS16(r, Record(r, kArrangeRoster, r[4]) + kRec68Kind);
                 r[1] = 0;
                 FEN_CALL_NTH(ItcmIdCallB, 1);
             }
             FEN_CYCLES(2);
-            fen::St32(r[fen::SP] + 4, r[0]);
+            fen::St32(r, r[fen::SP] + 4, r[0]);
             for (r[6] = r[7] & 0xFFFF; r[6] < r[8]; r[6] = (r[6] + 1) & 0xFFFF) {
                 FEN_CYCLES(6);
-                r[5] = Id(r[10], r[6]);
+                r[5] = Id(r, r[10], r[6]);
                 if (r[11] == kSortName) {
                     r[0] = r[4];
                     r[1] = r[5];
@@ -164,18 +166,18 @@ FEN_FUNC(IdListArrange) {
                     continue;
                 }
                 if (r[11] == kSortKind) {
-                    r[0] = fen::LdS16(Record(kArrangeRoster, r[5]) + kRec68Kind);
+                    r[0] = fen::LdS16(r, Record(r, kArrangeRoster, r[5]) + kRec68Kind);
                     FEN_CALL_NTH(KindBaseForm, 3);
                 } else if (r[11] == kSortSecond) {
-                    r[0] = fen::Ld8(Record(kArrangeRoster, r[5]) + kRec68Second);
+                    r[0] = fen::Ld8(r, Record(r, kArrangeRoster, r[5]) + kRec68Second);
                     FEN_CALL_NTH(KindBaseForm, 4);
                 } else {
-                    r[0] = fen::LdS16(Record(kArrangeRoster, r[5]) + kRec68Kind);
+                    r[0] = fen::LdS16(r, Record(r, kArrangeRoster, r[5]) + kRec68Kind);
                     r[1] = 0;
                     FEN_CALL_NTH(ItcmIdCallB, 2);
                 }
                 FEN_CYCLES(3);
-                r[1] = fen::Ld32(r[fen::SP] + 4);
+                r[1] = fen::Ld32(r, r[fen::SP] + 4);
                 if (r[11] == kSortSecond ? S(r[0]) < S(r[1]) : S(r[0]) > S(r[1])) break;
             }
             r[0] = r[4];
@@ -185,7 +187,7 @@ FEN_FUNC(IdListArrange) {
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[10] + kSideWindow);
+    r[0] = fen::LdS8(r, r[10] + kSideWindow);
     if (r[0] != SExt8(kNoWindow)) FEN_CALL(WinKindHSetB);
     FEN_CYCLES(2);
     r[fen::SP] += 8;
@@ -197,16 +199,16 @@ FEN_FUNC(IdListMoveToFront) {
     FEN_CYCLES(6);
     r[0] = SExt16(r[0]);
     if (r[0] == kNone) FEN_RETURN_LR();
-    r[3] = Work(kFrontOwner);
-    r[2] = fen::LdS16(r[3] + kShown);
+    r[3] = Work(r, kFrontOwner);
+    r[2] = fen::LdS16(r, r[3] + kShown);
     for (r[1] = 0; S(r[1]) < S(r[2]); r[1]++) {
         FEN_CYCLES(4);
-        if (Id(r[3], r[1]) != r[0]) continue;
+        if (Id(r, r[3], r[1]) != r[0]) continue;
         for (r[2] = r[1]; r[2] > 0; r[2]--) {
             FEN_CYCLES(4);
-            fen::St16(r[3] + kIds + 2 * r[2], Id(r[3], r[2] - 1));
+            fen::St16(r, r[3] + kIds + 2 * r[2], Id(r, r[3], r[2] - 1));
         }
-        fen::St16(r[3] + kIds, r[0]);
+        fen::St16(r, r[3] + kIds, r[0]);
         r[0] = r[1];
         FEN_RETURN_LR();
     }
@@ -218,12 +220,12 @@ FEN_FUNC(IdListMoveToFront) {
 FEN_FUNC(IdListInsertAt) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[3] = Work(kInsertOwner);
+    r[3] = Work(r, kInsertOwner);
     for (r[4] = r[2]; S(r[4]) > S(r[1]); r[4]--) {
         FEN_CYCLES(4);
-        fen::St16(r[3] + kIds + 2 * r[4], Id(r[3], r[4] - 1));
+        fen::St16(r, r[3] + kIds + 2 * r[4], Id(r, r[3], r[4] - 1));
     }
-    fen::St16(r[3] + kIds + 2 * r[1], r[0]);
+    fen::St16(r, r[3] + kIds + 2 * r[1], r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -232,10 +234,10 @@ FEN_FUNC(IdListAnyTypeMatch) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[8] = r[0] & 0xFF;
-    r[7] = Work(kTypeOwner);
-    for (r[6] = 0; r[6] < fen::Ld32(r[7] + kCount); r[6]++) {
+    r[7] = Work(r, kTypeOwner);
+    for (r[6] = 0; r[6] < fen::Ld32(r, r[7] + kCount); r[6]++) {
         FEN_CYCLES(6);
-        r[5] = fen::LdS16(Record(kTypeRoster, Id(r[7], r[6])) + kRec68Kind);
+        r[5] = fen::LdS16(r, Record(r, kTypeRoster, Id(r, r[7], r[6])) + kRec68Kind);
         r[0] = r[5];
         r[1] = 0;
         FEN_CALL_NTH(KindDefByte20At, 1);
@@ -247,7 +249,7 @@ FEN_FUNC(IdListAnyTypeMatch) {
         FEN_CYCLES(2);
         if ((r[0] & 0xFF) == r[8]) break;
     }
-    r[0] = r[6] < fen::Ld32(r[7] + kCount) ? 1 : 0;
+    r[0] = r[6] < fen::Ld32(r, r[7] + kCount) ? 1 : 0;
     FEN_POP_RETURN(kR4ToR8);
 }
 
@@ -256,15 +258,15 @@ FEN_FUNC(IdListAnyHalf4Match) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = SExt16(r[0]);
-    r[7] = Work(kHalfOwner);
-    for (r[6] = 0; r[6] < fen::Ld32(r[7] + kCount); r[6]++) {
+    r[7] = Work(r, kHalfOwner);
+    for (r[6] = 0; r[6] < fen::Ld32(r, r[7] + kCount); r[6]++) {
         FEN_CYCLES(6);
-        r[0] = fen::LdS16(Record(kHalfRoster, Id(r[7], r[6])) + kRec68Kind);
+        r[0] = fen::LdS16(r, Record(r, kHalfRoster, Id(r, r[7], r[6])) + kRec68Kind);
         FEN_CALL(KindDefHalf4);
         FEN_CYCLES(2);
         if (SExt16(r[0]) == r[4]) break;
     }
-    r[0] = r[6] < fen::Ld32(r[7] + kCount) ? 1 : 0;
+    r[0] = r[6] < fen::Ld32(r, r[7] + kCount) ? 1 : 0;
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -272,10 +274,10 @@ FEN_FUNC(IdListAnyHalf4Match) {
 FEN_FUNC(IdListAnyNameInitial) {
     FEN_CYCLES(6);
     r[0] &= 0xFF;
-    r[3] = Work(kInitialOwner);
-    for (r[2] = 0; r[2] < fen::Ld32(r[3] + kCount); r[2]++) {
+    r[3] = Work(r, kInitialOwner);
+    for (r[2] = 0; r[2] < fen::Ld32(r, r[3] + kCount); r[2]++) {
         FEN_CYCLES(6);
-        if (fen::Ld8(Record(kInitialRoster, Id(r[3], r[2])) + kRec68Name) == r[0]) {
+        if (fen::Ld8(r, Record(r, kInitialRoster, Id(r, r[3], r[2])) + kRec68Name) == r[0]) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -290,19 +292,19 @@ FEN_FUNC(IdListAnyKindInitial) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = SExt16(r[0]);
-    r[7] = Work(kKindOwner);
-    for (r[6] = 0; r[6] < fen::Ld32(r[7] + kCount); r[6]++) {
+    r[7] = Work(r, kKindOwner);
+    for (r[6] = 0; r[6] < fen::Ld32(r, r[7] + kCount); r[6]++) {
         FEN_CYCLES(6);
-        r[0] = fen::LdS16(Record(kKindRoster, Id(r[7], r[6])) + kRec68Kind);
+        r[0] = fen::LdS16(r, Record(r, kKindRoster, Id(r, r[7], r[6])) + kRec68Kind);
         FEN_CALL(KindNameText);
         FEN_CYCLES(3);
-        fen::St32(r[fen::SP], r[0]);
+        fen::St32(r, r[fen::SP], r[0]);
         r[0] = r[fen::SP];
         FEN_CALL(TextNextChar);
         FEN_CYCLES(2);
         if (r[0] == r[4]) break;
     }
-    r[0] = r[6] < fen::Ld32(r[7] + kCount) ? 1 : 0;
+    r[0] = r[6] < fen::Ld32(r, r[7] + kCount) ? 1 : 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
 }

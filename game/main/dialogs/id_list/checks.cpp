@@ -11,7 +11,7 @@ constexpr u32 kAllowedRoster = 0x0203AD60, kAllowedOwner = 0x0203AD64, kEmptyRos
               kEmptyCount = 0x0203AF08, kResetOwner = 0x0203AF24;
 constexpr u32 kExcludedKind = 532, kSaveMode = 2;
 
-u32 Member(u32 rosterPool, u32 x) { return fen::Ld32(fen::Ld32(rosterPool)) + kRec68Bytes * SExt16(x); }
+u32 Member(u32* r, u32 rosterPool, u32 x) { return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * SExt16(x); }
 } // namespace
 
 // Whether record x may be listed under the open menu's filter flags.
@@ -19,14 +19,14 @@ FEN_FUNC(IdListRecordAllowed) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0];
-    r[5] = Member(kAllowedRoster, r[4]);
-    r[6] = fen::Ld32(fen::Ld32(kAllowedOwner) + kWork); // the flags are at +8 to +16
-    r[7] = fen::LdS16(r[5] + kRec68Kind);               // L
-    if ((fen::Ld8(r[5] + kRec68Flags) & 1) == 0 || (fen::Ld8(r[6] + kF12) != 0 && r[7] == kExcludedKind)) {
+    r[5] = Member(r, kAllowedRoster, r[4]);
+    r[6] = fen::Ld32(r, fen::Ld32(r, kAllowedOwner) + kWork); // the flags are at +8 to +16
+    r[7] = fen::LdS16(r, r[5] + kRec68Kind);                  // L
+    if ((fen::Ld8(r, r[5] + kRec68Flags) & 1) == 0 || (fen::Ld8(r, r[6] + kF12) != 0 && r[7] == kExcludedKind)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR7);
     }
-    if (fen::Ld8(r[6] + kF16) != 0) {
+    if (fen::Ld8(r, r[6] + kF16) != 0) {
         r[0] = r[7];
         FEN_CALL(KindIdIs534To536);
         FEN_CYCLES(2);
@@ -40,7 +40,7 @@ FEN_FUNC(IdListRecordAllowed) {
         if (r[0] == 0) FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r[6] + kF13) != 0) {
+    if (fen::Ld8(r, r[6] + kF13) != 0) {
         r[0] = r[7];
         FEN_CALL(KindIdInPoolPair);
         FEN_CYCLES(2);
@@ -51,7 +51,7 @@ FEN_FUNC(IdListRecordAllowed) {
         // Membership: in team lists 0 and 1, and 2 with F15.
         for (u32 list = 0; list < 3; list++) {
             FEN_CYCLES(4);
-            if (fen::Ld8(r[6] + kF11) == 0 || (list == 2 && fen::Ld8(r[6] + kF15) == 0)) continue;
+            if (fen::Ld8(r, r[6] + kF11) == 0 || (list == 2 && fen::Ld8(r, r[6] + kF15) == 0)) continue;
             r[0] = r[4];
             r[1] = list;
             FEN_CALL_NTH(RosterTeamContains, 1);
@@ -63,7 +63,7 @@ FEN_FUNC(IdListRecordAllowed) {
         }
         for (u32 list = 0; list < 3; list++) {
             FEN_CYCLES(4);
-            if (fen::Ld8(r[6] + kF8) == 0 || (list == 2 && fen::Ld8(r[6] + kF15) == 0)) continue;
+            if (fen::Ld8(r, r[6] + kF8) == 0 || (list == 2 && fen::Ld8(r, r[6] + kF15) == 0)) continue;
             r[0] = r[4];
             r[1] = list;
             FEN_CALL_NTH(RosterTeamContains, 2);
@@ -72,7 +72,7 @@ FEN_FUNC(IdListRecordAllowed) {
         }
     } else {
         // Membership: in one of the four active slots.
-        if (fen::Ld8(r[6] + kF11) != 0) {
+        if (fen::Ld8(r, r[6] + kF11) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(RosterSlotContains, 1);
             FEN_CYCLES(2);
@@ -82,7 +82,7 @@ FEN_FUNC(IdListRecordAllowed) {
             }
         }
         FEN_CYCLES(2);
-        if (fen::Ld8(r[6] + kF8) != 0) {
+        if (fen::Ld8(r, r[6] + kF8) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(RosterSlotContains, 2);
             FEN_CYCLES(2);
@@ -98,13 +98,13 @@ FEN_FUNC(IdListModeEmpty) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[5] = r[0];
-    for (r[4] = 0; r[4] < fen::Ld32(kEmptyCount); r[4]++) {
+    for (r[4] = 0; r[4] < fen::Ld32(r, kEmptyCount); r[4]++) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(RosterMemberUsable);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
-        r[6] = fen::LdS16(Member(kEmptyRoster, r[4]) + kRec68Kind);
+        r[6] = fen::LdS16(r, Member(r, kEmptyRoster, r[4]) + kRec68Kind);
         r[7] = 0; // qualifies
         if (r[5] == 2 || r[5] == 3) {
             r[0] = r[4];
@@ -171,9 +171,9 @@ FEN_FUNC(IdListModeEmpty) {
 // Forgets the menu's saved choice: chosen id -1, cursor id 0.
 FEN_FUNC(HalfPairReset) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kResetOwner);
-    fen::St16(r[0] + kChosen, kNone);
-    fen::St16(r[0] + kCursorId, 0);
+    r[0] = fen::Ld32(r, kResetOwner);
+    fen::St16(r, r[0] + kChosen, kNone);
+    fen::St16(r, r[0] + kCursorId, 0);
     FEN_RETURN_LR();
 }
 

@@ -25,17 +25,17 @@ constexpr u32 kLayoutBMode = 9, kFirstPlainRecord = 5, kSaveMode = 2, kWindowSho
 constexpr u32 kColourD = 0x44, kColourF = 0x46, kColourW = 0x57, kColourY = 0x59, kMarkUnavailable = 3;
 constexpr u32 kEvalCount = 8, kEntrySlots = 4;
 
-u32 Owner(u32 pool) { return fen::Ld32(pool); }
-u32 Work(u32 pool) { return fen::Ld32(Owner(pool) + idlist::kWork); }
-bool ListExists(u32 work) { return work != 0 && fen::LdS8(work + kListWindow) != SExt8(kNoWindow); }
+u32 Owner(u32* r, u32 pool) { return fen::Ld32(r, pool); }
+u32 Work(u32* r, u32 pool) { return fen::Ld32(r, Owner(r, pool) + idlist::kWork); }
+bool ListExists(u32* r, u32 work) { return work != 0 && fen::LdS8(r, work + kListWindow) != SExt8(kNoWindow); }
 bool MembersLayout(u32 mode) { return mode == 6 || mode == 10 || mode == 11 || mode == 12; }
 
 // Appends an id; the array's bound holds whatever the record count.
-void Append(u32 work, u32 id) {
-    const u32 n = fen::Ld32(work + kCount);
+void Append(u32* r, u32 work, u32 id) {
+    const u32 n = fen::Ld32(r, work + kCount);
     if (n >= kIdSlots) return;
-    fen::St16(work + kIds + 2 * n, id);
-    fen::St32(work + kCount, n + 1);
+    fen::St16(r, work + kIds + 2 * n, id);
+    fen::St32(r, work + kCount, n + 1);
 }
 
 // The filter flags F8 to F16 of each mode; F15 of modes 7 and 8 is decided at
@@ -60,7 +60,7 @@ FEN_FUNC(IdListMenuOpenEx) {
     FEN_CYCLES(3);
     r[4] = r[0];
     if (r[4] != SExt8(kNoWindow)) {
-        r[1] = fen::Ld32(kOpenFrameRoutine);
+        r[1] = fen::Ld32(r, kOpenFrameRoutine);
         FEN_CALL(MenuESetFrameRoutine);
     }
     FEN_CYCLES(1);
@@ -83,33 +83,33 @@ FEN_FUNC(IdListMenuOpen) {
         r[fen::SP] += 8 + kResultBytes;
         FEN_POP_RETURN(kR4ToR9);
     }
-    r[5] = Owner(kOpenOwner);
-    if (fen::Ld32(r[5] + idlist::kWork) == 0) {
+    r[5] = Owner(r, kOpenOwner);
+    if (fen::Ld32(r, r[5] + idlist::kWork) == 0) {
         r[0] = kWorkBytes;
         r[1] = kHeapDialog;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
-        fen::St32(r[5] + idlist::kWork, r[0]);
+        fen::St32(r, r[5] + idlist::kWork, r[0]);
     }
     FEN_CYCLES(8);
-    if (fen::Ld32(r[5] + kMode) != r[4]) {
-        fen::St32(r[5] + kSort, 1);
-        fen::St32(r[5] + kFilter, 0);
-        fen::St32(r[5] + kMode, r[4]);
-        fen::St16(r[5] + kCursorId, 0);
+    if (fen::Ld32(r, r[5] + kMode) != r[4]) {
+        fen::St32(r, r[5] + kSort, 1);
+        fen::St32(r, r[5] + kFilter, 0);
+        fen::St32(r, r[5] + kMode, r[4]);
+        fen::St16(r, r[5] + kCursorId, 0);
     }
-    fen::St16(r[5] + kChosen, fen::Ld16(r[5] + kCursorId));
-    r[6] = fen::Ld32(r[5] + idlist::kWork);
-    fen::St32(r[6] + kArgument, r[7]);
-    for (u32 flag = kF8; flag <= kF16; flag++) fen::St8(r[6] + flag, 0);
+    fen::St16(r, r[5] + kChosen, fen::Ld16(r, r[5] + kCursorId));
+    r[6] = fen::Ld32(r, r[5] + idlist::kWork);
+    fen::St32(r, r[6] + kArgument, r[7]);
+    for (u32 flag = kF8; flag <= kF16; flag++) fen::St8(r, r[6] + flag, 0);
     for (u32 id :
          {kListWindow, kSideWindow, kTextBox, kSortMenu, kOptionsMenu, kValueMenu, kNumber + number::kWindow})
-        fen::St8(r[6] + id, kNoWindow);
-    fen::St16(r[6] + kModeValue, 0);
-    fen::St8(r[6] + kOwnsSide, 0);
+        fen::St8(r, r[6] + id, kNoWindow);
+    fen::St16(r, r[6] + kModeValue, 0);
+    fen::St8(r, r[6] + kOwnsSide, 0);
     if (r[4] <= 12) {
         for (u32 i = 0; i < 9; i++)
-            if (kModeFlags[r[4]][i] != 0) fen::St8(r[6] + kF8 + i, 1);
+            if (kModeFlags[r[4]][i] != 0) fen::St8(r, r[6] + kF8 + i, 1);
     }
     if (r[4] == 7 || r[4] == 8) {
         FEN_CALL(GameVarMode50);
@@ -117,14 +117,14 @@ FEN_FUNC(IdListMenuOpen) {
         if (r[0] == kSaveMode) {
             FEN_CALL(SaveModeCheck);
             FEN_CYCLES(2);
-            if (r[0] != 0) fen::St8(r[6] + kF15, 1);
+            if (r[0] != 0) fen::St8(r, r[6] + kF15, 1);
         }
     }
     // Collect.
     FEN_CYCLES(6);
-    fen::St32(r[6] + kCount, 0);
-    for (u32 i = 0; i < kIdSlots; i++) fen::St16(r[6] + kIds + 2 * i, kNone);
-    r[9] = fen::Ld32(kOpenCount); // N
+    fen::St32(r, r[6] + kCount, 0);
+    for (u32 i = 0; i < kIdSlots; i++) fen::St16(r, r[6] + kIds + 2 * i, kNone);
+    r[9] = fen::Ld32(r, kOpenCount); // N
     if (r[4] == 5) {
         FEN_CALL(RosterForwardR0Ten);
         FEN_CYCLES(2);
@@ -135,10 +135,10 @@ FEN_FUNC(IdListMenuOpen) {
                 r[1] = r[fen::SP] + 8;
                 FEN_CALL_NTH(KindSuccessorScan, 1);
                 FEN_CYCLES(2);
-                if (fen::Ld16(r[fen::SP] + 8 + kEvalCount) != 0) {
+                if (fen::Ld16(r, r[fen::SP] + 8 + kEvalCount) != 0) {
                     FEN_CALL(RosterMember0Index);
                     FEN_CYCLES(2);
-                    Append(r[6], r[0]);
+                    Append(r, r[6], r[0]);
                 }
             }
             FEN_CALL(RosterMember1Ptr);
@@ -147,44 +147,45 @@ FEN_FUNC(IdListMenuOpen) {
                 r[1] = r[fen::SP] + 8;
                 FEN_CALL_NTH(KindSuccessorScan, 2);
                 FEN_CYCLES(2);
-                if (fen::Ld16(r[fen::SP] + 8 + kEvalCount) != 0) {
+                if (fen::Ld16(r, r[fen::SP] + 8 + kEvalCount) != 0) {
                     FEN_CALL(RosterMember1Index);
                     FEN_CYCLES(2);
-                    Append(r[6], r[0]);
+                    Append(r, r[6], r[0]);
                 }
             }
             for (r[8] = kFirstPlainRecord; S(r[8]) < S(r[9]); r[8]++) {
                 FEN_CYCLES(6);
-                r[0] = fen::Ld32(fen::Ld32(kOpenRoster)) + kRec68Bytes * r[8];
-                if ((fen::Ld8(r[0] + kRec68Flags) & 1) == 0) continue;
+                r[0] = fen::Ld32(r, fen::Ld32(r, kOpenRoster)) + kRec68Bytes * r[8];
+                if ((fen::Ld8(r, r[0] + kRec68Flags) & 1) == 0) continue;
                 r[1] = r[fen::SP] + 8;
                 FEN_CALL_NTH(KindSuccessorScan, 3);
                 FEN_CYCLES(2);
-                if (fen::Ld16(r[fen::SP] + 8 + kEvalCount) != 0) Append(r[6], r[8]);
+                if (fen::Ld16(r, r[fen::SP] + 8 + kEvalCount) != 0) Append(r, r[6], r[8]);
             }
         }
     } else if (r[4] == 6 || r[4] == 9 || MembersLayout(r[4])) {
         FEN_CALL_NTH(RosterModeAdjustA, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r[6], r[0]);
+        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
         FEN_CALL_NTH(RosterModeAdjustB, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r[6], r[0]);
+        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
         FEN_CALL_NTH(RosterFlag272, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r[6], r[0]);
+        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
         for (r[8] = kFirstPlainRecord; S(r[8]) < S(r[9]); r[8]++) {
             FEN_CYCLES(6);
-            if ((fen::Ld8(fen::Ld32(fen::Ld32(kOpenRoster)) + kRec68Bytes * r[8] + kRec68Flags) & 1) == 0) continue;
+            if ((fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kOpenRoster)) + kRec68Bytes * r[8] + kRec68Flags) & 1) == 0)
+                continue;
             r[0] = r[8];
             FEN_CALL(RosterSlotContains);
             FEN_CYCLES(2);
-            if (r[0] != 0) Append(r[6], r[8]);
+            if (r[0] != 0) Append(r, r[6], r[8]);
         }
     } else {
         for (u32 lookup = 0; lookup < 3; lookup++) {
             FEN_CYCLES(4);
-            if (fen::Ld8(r[6] + (lookup == 0 ? kF9 : kF10)) != 0) continue;
+            if (fen::Ld8(r, r[6] + (lookup == 0 ? kF9 : kF10)) != 0) continue;
             if (lookup == 0)
                 FEN_CALL_NTH(RosterModeAdjustA, 2);
             else if (lookup == 1)
@@ -197,64 +198,64 @@ FEN_FUNC(IdListMenuOpen) {
             r[0] = r[8];
             FEN_CALL_NTH(IdListRecordAllowed, 1);
             FEN_CYCLES(2);
-            if (r[0] != 0) Append(r[6], r[8]);
+            if (r[0] != 0) Append(r, r[6], r[8]);
         }
         for (r[8] = kFirstPlainRecord; S(r[8]) < S(r[9]); r[8]++) {
             FEN_CYCLES(4);
             r[0] = r[8];
             FEN_CALL_NTH(IdListRecordAllowed, 2);
             FEN_CYCLES(2);
-            if (r[0] != 0) Append(r[6], r[8]);
+            if (r[0] != 0) Append(r, r[6], r[8]);
         }
     }
     FEN_CALL(IdListArrange);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[5] + kCursorId);
+    r[0] = fen::LdS16(r, r[5] + kCursorId);
     FEN_CALL(IdListMenuFindId);
     FEN_CYCLES(8);
-    fen::St32(r[6] + kLayoutIndex, r[0]);
-    r[0] = r[4] == 2 || r[4] == 6 || r[4] == 11 || r[4] == 12 ? fen::Ld32(kTitleMembers)
-           : r[4] == kLayoutBMode                             ? fen::Ld32(kTitleMode9)
+    fen::St32(r, r[6] + kLayoutIndex, r[0]);
+    r[0] = r[4] == 2 || r[4] == 6 || r[4] == 11 || r[4] == 12 ? fen::Ld32(r, kTitleMembers)
+           : r[4] == kLayoutBMode                             ? fen::Ld32(r, kTitleMode9)
            : r[4] == 10                                       ? kTitleMode10
-                                                              : fen::Ld32(kTitleOther);
-    fen::St16(r[6] + kLayoutTitle, r[0]);
-    fen::St32(r[6] + kLayoutTitleHeight, kTitleHeight);
-    fen::St32(r[6] + kLayoutRowHeight, kRowHeight);
+                                                              : fen::Ld32(r, kTitleOther);
+    fen::St16(r, r[6] + kLayoutTitle, r[0]);
+    fen::St32(r, r[6] + kLayoutTitleHeight, kTitleHeight);
+    fen::St32(r, r[6] + kLayoutRowHeight, kRowHeight);
     // The list window, by layout.
-    r[0] = fen::Ld32(kListTemplate);
+    r[0] = fen::Ld32(r, kListTemplate);
     r[2] = r[6] + kLayout;
-    r[3] = fen::Ld32(kItemRoutine);
-    fen::OutArg(r, 0, fen::LdS16(r[6] + kShown));
+    r[3] = fen::Ld32(r, kItemRoutine);
+    fen::OutArg(r, 0, fen::LdS16(r, r[6] + kShown));
     if (MembersLayout(r[4])) {
-        r[1] = fen::Ld32(kFlagsMembers);
+        r[1] = fen::Ld32(r, kFlagsMembers);
         fen::OutArg(r, 1, kRowsOther);
     } else if (r[4] == kLayoutBMode) {
-        fen::St32(r[6] + kLayoutMarks, r[6] + kMarks);
-        r[1] = fen::Ld32(kFlagsMode9);
+        fen::St32(r, r[6] + kLayoutMarks, r[6] + kMarks);
+        r[1] = fen::Ld32(r, kFlagsMode9);
         fen::OutArg(r, 1, kRowsOther);
     } else {
-        fen::St32(r[6] + kLayoutY, fen::Ld32(kYRoutine));
-        fen::St32(r[6] + kLayoutX, fen::Ld32(kXRoutine));
-        fen::St32(r[6] + kStep, 0);
-        r[1] = fen::Ld32(kFlagsDefault);
+        fen::St32(r, r[6] + kLayoutY, fen::Ld32(r, kYRoutine));
+        fen::St32(r, r[6] + kLayoutX, fen::Ld32(r, kXRoutine));
+        fen::St32(r, r[6] + kStep, 0);
+        r[1] = fen::Ld32(r, kFlagsDefault);
         fen::OutArg(r, 1, kRowsDefault);
     }
     FEN_CALL(MenuECreate);
     FEN_CYCLES(3);
-    fen::St8(r[6] + kListWindow, r[0]);
+    fen::St8(r, r[6] + kListWindow, r[0]);
     if (!MembersLayout(r[4]) && r[4] != kLayoutBMode) {
-        r[0] = fen::LdS8(r[6] + kListWindow);
-        r[1] = fen::Ld32(kSelectRoutine);
+        r[0] = fen::LdS8(r, r[6] + kListWindow);
+        r[1] = fen::Ld32(r, kSelectRoutine);
         FEN_CALL(MenuESetSelectRoutine);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kSideTemplate);
-        r[1] = fen::Ld32(kSideDraw);
+        r[0] = fen::Ld32(r, kSideTemplate);
+        r[1] = fen::Ld32(r, kSideDraw);
         FEN_CALL(WinKindHOpen);
         FEN_CYCLES(3);
-        fen::St8(r[6] + kSideWindow, r[0]);
-        fen::St8(r[6] + kOwnsSide, 1);
+        fen::St8(r, r[6] + kSideWindow, r[0]);
+        fen::St8(r, r[6] + kOwnsSide, 1);
     }
-    r[0] = fen::LdS8(r[6] + kListWindow);
+    r[0] = fen::LdS8(r, r[6] + kListWindow);
     r[fen::SP] += 8 + kResultBytes;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -263,28 +264,28 @@ FEN_FUNC(IdListMenuOpen) {
 FEN_FUNC(IdListMenuClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = Owner(kCloseOwner);
-    r[4] = fen::Ld32(r[5] + idlist::kWork);
+    r[5] = Owner(r, kCloseOwner);
+    r[4] = fen::Ld32(r, r[5] + idlist::kWork);
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CALL(IdListMenuCursor);
     FEN_CYCLES(2);
-    fen::St16(r[5] + kChosen, r[0]);
+    fen::St16(r, r[5] + kChosen, r[0]);
     FEN_CALL(IdListMenuSelectedId);
     FEN_CYCLES(3);
-    fen::St16(r[5] + kCursorId, r[0]);
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    fen::St16(r, r[5] + kCursorId, r[0]);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(MenuEClose);
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[4] + kSideWindow);
+    r[0] = fen::LdS8(r, r[4] + kSideWindow);
     if (r[0] != SExt8(kNoWindow)) {
         FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kSideWindow, kNoWindow);
+        fen::St8(r, r[4] + kSideWindow, kNoWindow);
     }
     r[0] = r[4];
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[5] + idlist::kWork, 0);
+    fen::St32(r, r[5] + idlist::kWork, 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -292,18 +293,18 @@ FEN_FUNC(IdListMenuClose) {
 FEN_FUNC(IdListMenuSaveIds) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Owner(kSaveOwner);
-    if (fen::Ld32(r[4] + idlist::kWork) == 0) {
+    r[4] = Owner(r, kSaveOwner);
+    if (fen::Ld32(r, r[4] + idlist::kWork) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CALL(IdListMenuCursor);
     FEN_CYCLES(2);
-    fen::St16(r[4] + kChosen, r[0]);
+    fen::St16(r, r[4] + kChosen, r[0]);
     FEN_CALL(IdListMenuSelectedId);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kCursorId, r[0]);
-    r[0] = fen::LdS8(fen::Ld32(r[4] + idlist::kWork) + kListWindow);
+    fen::St16(r, r[4] + kCursorId, r[0]);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + idlist::kWork) + kListWindow);
     FEN_CALL(MenuEIsOpen);
     FEN_POP_RETURN(kR4);
 }
@@ -311,23 +312,23 @@ FEN_FUNC(IdListMenuSaveIds) {
 // Confirms the entry under the cursor without a sound.
 FEN_FUNC(IdListMenuFinish) {
     FEN_CYCLES(4);
-    r[0] = Work(kFinishOwner);
+    r[0] = Work(r, kFinishOwner);
     if (r[0] == 0) FEN_RETURN_LR();
-    r[0] = fen::LdS8(r[0] + kListWindow);
+    r[0] = fen::LdS8(r, r[0] + kListWindow);
     FEN_TAIL(MenuEFinish);
 }
 
 // Suspends the menu when it is open.
 FEN_FUNC(IdListMenuSuspendIfOpen) {
     FEN_CYCLES(4);
-    if (Work(kSuspendIfOwner) == 0) FEN_RETURN_LR();
+    if (Work(r, kSuspendIfOwner) == 0) FEN_RETURN_LR();
     FEN_TAIL(IdListMenuSuspend);
 }
 
 // Resumes the menu when it is open.
 FEN_FUNC(IdListMenuResumeIfOpen) {
     FEN_CYCLES(4);
-    if (Work(kResumeIfOwner) == 0) FEN_RETURN_LR();
+    if (Work(r, kResumeIfOwner) == 0) FEN_RETURN_LR();
     FEN_TAIL(IdListMenuResume);
 }
 
@@ -335,22 +336,22 @@ FEN_FUNC(IdListMenuResumeIfOpen) {
 FEN_FUNC(IdListMenuSuspend) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = Owner(kSuspendOwner);
+    r[5] = Owner(r, kSuspendOwner);
     FEN_CALL(IdListMenuCursor);
     FEN_CYCLES(2);
-    fen::St16(r[5] + kChosen, r[0]);
+    fen::St16(r, r[5] + kChosen, r[0]);
     FEN_CALL(IdListMenuSelectedId);
     FEN_CYCLES(3);
-    fen::St16(r[5] + kCursorId, r[0]);
-    r[4] = fen::Ld32(r[5] + idlist::kWork);
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    fen::St16(r, r[5] + kCursorId, r[0]);
+    r[4] = fen::Ld32(r, r[5] + idlist::kWork);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(WindowHide);
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[4] + kSideWindow);
+    r[0] = fen::LdS8(r, r[4] + kSideWindow);
     if (r[0] != SExt8(kNoWindow)) {
         FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kSideWindow, kNoWindow);
+        fen::St8(r, r[4] + kSideWindow, kNoWindow);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -359,26 +360,26 @@ FEN_FUNC(IdListMenuSuspend) {
 FEN_FUNC(IdListMenuResume) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kResumeOwner);
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    r[4] = Work(r, kResumeOwner);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(WindowSlotByteGet);
     FEN_CYCLES(2);
     if (r[0] == kWindowShown) {
-        r[0] = fen::LdS8(r[4] + kListWindow);
+        r[0] = fen::LdS8(r, r[4] + kListWindow);
         FEN_CALL(WindowOpenVeneer);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(MenuEReset);
     FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kOwnsSide) == 0) FEN_POP_RETURN(kR4);
-    r[0] = fen::LdS8(r[4] + kSideWindow);
+    if (fen::Ld8(r, r[4] + kOwnsSide) == 0) FEN_POP_RETURN(kR4);
+    r[0] = fen::LdS8(r, r[4] + kSideWindow);
     if (r[0] == SExt8(kNoWindow)) {
-        r[0] = fen::Ld32(kResumeSideTemplate);
-        r[1] = fen::Ld32(kResumeSideDraw);
+        r[0] = fen::Ld32(r, kResumeSideTemplate);
+        r[1] = fen::Ld32(r, kResumeSideDraw);
         FEN_CALL(WinKindHOpen);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kSideWindow, r[0]);
+        fen::St8(r, r[4] + kSideWindow, r[0]);
     } else {
         FEN_CALL(WinKindHSetB);
     }
@@ -391,15 +392,15 @@ FEN_FUNC(IdListItemText) {
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= 40; // +8 name (11 bytes), +20 kind value (16 bytes)
     r[4] = r[0];      // buffer
-    r[10] = Owner(kItemOwner);
-    r[5] = fen::Ld32(r[10] + idlist::kWork);
-    r[6] = fen::LdS16(r[5] + kIds + 2 * r[1]);                     // id
-    r[7] = fen::Ld32(fen::Ld32(kItemRoster)) + kRec68Bytes * r[6]; // R
-    r[9] = r[5] + kMarks + r[1];                                   // mark
-    fen::St8(r[9], 0);
+    r[10] = Owner(r, kItemOwner);
+    r[5] = fen::Ld32(r, r[10] + idlist::kWork);
+    r[6] = fen::LdS16(r, r[5] + kIds + 2 * r[1]);                        // id
+    r[7] = fen::Ld32(r, fen::Ld32(r, kItemRoster)) + kRec68Bytes * r[6]; // R
+    r[9] = r[5] + kMarks + r[1];                                         // mark
+    fen::St8(r, r[9], 0);
     r[8] = kColourD;
-    if (fen::Ld32(r[10] + kMode) == kLayoutBMode) {
-        r[0] = fen::Ld16(r[5] + kModeValue);
+    if (fen::Ld32(r, r[10] + kMode) == kLayoutBMode) {
+        r[0] = fen::Ld16(r, r[5] + kModeValue);
         FEN_CALL(Rec16Half8CurU);
         FEN_CYCLES(4);
         r[0] &= 0xFFFF; // V
@@ -407,16 +408,16 @@ FEN_FUNC(IdListItemText) {
         for (u32 j = 0; j < kEntrySlots; j++) {
             FEN_CYCLES(5);
             const u32 entry = r[7] + kRec68Slots + kRec68SlotBytes * j;
-            if ((fen::Ld8(entry + kRec68SlotFlags) & 1) != 0 && fen::Ld16(entry + kRec68SlotId) == r[0]) {
+            if ((fen::Ld8(r, entry + kRec68SlotFlags) & 1) != 0 && fen::Ld16(r, entry + kRec68SlotId) == r[0]) {
                 r[1] = 1;
                 break;
             }
         }
-        fen::St32(r[fen::SP] + 4, r[1]);
-        r[1] = fen::LdS16(r[7] + kRec68Kind);
+        fen::St32(r, r[fen::SP] + 4, r[1]);
+        r[1] = fen::LdS16(r, r[7] + kRec68Kind);
         FEN_CALL(KindListsHaveId);
         FEN_CYCLES(3);
-        if (r[0] != 0 && fen::Ld32(r[fen::SP] + 4) == 0) {
+        if (r[0] != 0 && fen::Ld32(r, r[fen::SP] + 4) == 0) {
             r[0] = r[6];
             FEN_CALL_NTH(RosterSlotContains, 1);
             FEN_CYCLES(2);
@@ -427,7 +428,7 @@ FEN_FUNC(IdListItemText) {
                 r[8] = r[0] != 0 ? kColourY : kColourF;
             }
         } else {
-            fen::St8(r[9], kMarkUnavailable);
+            fen::St8(r, r[9], kMarkUnavailable);
         }
     } else {
         r[0] = r[6];
@@ -438,7 +439,7 @@ FEN_FUNC(IdListItemText) {
             FEN_CALL_NTH(RosterMemberIsSelected, 2);
             FEN_CYCLES(2);
             r[8] = r[0] != 0 ? kColourY : kColourF;
-        } else if (fen::Ld32(r[10] + kMode) <= 2 || fen::Ld32(r[10] + kMode) > 12) {
+        } else if (fen::Ld32(r, r[10] + kMode) <= 2 || fen::Ld32(r, r[10] + kMode) > 12) {
             r[0] = r[6];
             FEN_CALL(RosterMemberCanJoin);
             FEN_CYCLES(2);
@@ -451,7 +452,7 @@ FEN_FUNC(IdListItemText) {
     r[2] = kNameBytes;
     FEN_CALL(TextCopyBounded);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[7] + kRec68Kind);
+    r[0] = fen::LdS16(r, r[7] + kRec68Kind);
     FEN_CALL(KindDefHalf4);
     FEN_CYCLES(3);
     r[1] = r[0];
@@ -461,13 +462,13 @@ FEN_FUNC(IdListItemText) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[2] = r[fen::SP] + 20;
-    if (fen::Ld8(r[9]) == 0) {
-        r[1] = fen::Ld32(kFormatA);
+    if (fen::Ld8(r, r[9]) == 0) {
+        r[1] = fen::Ld32(r, kFormatA);
         r[3] = r[8];
         fen::OutArg(r, 0, r[fen::SP] + 8);
         FEN_CALL_NTH(IdListPrintFormat, 1);
     } else {
-        r[1] = fen::Ld32(kFormatB);
+        r[1] = fen::Ld32(r, kFormatB);
         r[3] = r[fen::SP] + 8;
         FEN_CALL_NTH(IdListPrintFormat, 2);
     }
@@ -483,31 +484,31 @@ FEN_FUNC(IdListPrintFormat) { PrintFormatVariadic(f, r); }
 // 1 while the menu's work object exists.
 FEN_FUNC(IdListMenuIsOpen) {
     FEN_CYCLES(4);
-    r[0] = Work(kIsOpenOwner) != 0 ? 1 : 0;
+    r[0] = Work(r, kIsOpenOwner) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // Whether the list window still runs; 0 without one.
 FEN_FUNC(IdListMenuIsActive) {
     FEN_CYCLES(5);
-    r[0] = Work(kActiveOwner);
-    if (!ListExists(r[0])) {
+    r[0] = Work(r, kActiveOwner);
+    if (!ListExists(r, r[0])) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    r[0] = fen::LdS8(r[0] + kListWindow);
+    r[0] = fen::LdS8(r, r[0] + kListWindow);
     FEN_TAIL(MenuEIsOpen);
 }
 
 // Whether the list window takes input; 0 without one.
 FEN_FUNC(IdListMenuIsInteractive) {
     FEN_CYCLES(5);
-    r[0] = Work(kInteractiveOwner);
-    if (!ListExists(r[0])) {
+    r[0] = Work(r, kInteractiveOwner);
+    if (!ListExists(r, r[0])) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    r[0] = fen::LdS8(r[0] + kListWindow);
+    r[0] = fen::LdS8(r, r[0] + kListWindow);
     FEN_TAIL(MenuEIsInteractive);
 }
 
@@ -516,22 +517,22 @@ FEN_FUNC(IdListMenuIsInteractive) {
 FEN_FUNC(IdListMenuCursor) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kCursorOwner);
-    if (!ListExists(r[4])) {
-        r[0] = fen::LdS16(Owner(kCursorOwner) + kChosen);
+    r[4] = Work(r, kCursorOwner);
+    if (!ListExists(r, r[4])) {
+        r[0] = fen::LdS16(r, Owner(r, kCursorOwner) + kChosen);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(MenuEIsOpen);
     FEN_CYCLES(2);
     r[1] = r[0];
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     if (r[1] != 0)
         FEN_CALL(MenuESelectedIndex);
     else
         FEN_CALL(MenuEResult);
     FEN_CYCLES(3);
-    r[0] = S(SExt16(r[0])) < 0 ? kNone : fen::LdS16(r[4] + kIds + 2 * SExt16(r[0]));
+    r[0] = S(SExt16(r[0])) < 0 ? kNone : fen::LdS16(r, r[4] + kIds + 2 * SExt16(r[0]));
     FEN_POP_RETURN(kR4);
 }
 
@@ -539,15 +540,15 @@ FEN_FUNC(IdListMenuCursor) {
 FEN_FUNC(IdListMenuSelectedId) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kSelectedOwner);
-    if (!ListExists(r[4])) {
-        r[0] = fen::LdS16(Owner(kSelectedOwner) + kCursorId);
+    r[4] = Work(r, kSelectedOwner);
+    if (!ListExists(r, r[4])) {
+        r[0] = fen::LdS16(r, Owner(r, kSelectedOwner) + kCursorId);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::LdS8(r[4] + kListWindow);
+    r[0] = fen::LdS8(r, r[4] + kListWindow);
     FEN_CALL(MenuESelectedIndex);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[4] + kIds + 2 * r[0]);
+    r[0] = fen::LdS16(r, r[4] + kIds + 2 * r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -555,11 +556,11 @@ FEN_FUNC(IdListMenuSelectedId) {
 FEN_FUNC(IdListMenuFindId) {
     FEN_CYCLES(5);
     r[0] = SExt16(r[0]);
-    r[3] = Work(kFindOwner);
-    r[2] = fen::LdS16(r[3] + kShown);
+    r[3] = Work(r, kFindOwner);
+    r[2] = fen::LdS16(r, r[3] + kShown);
     for (r[1] = 0; S(r[1]) < S(r[2]); r[1]++) {
         FEN_CYCLES(4);
-        if (fen::LdS16(r[3] + kIds + 2 * r[1]) == r[0]) {
+        if (fen::LdS16(r, r[3] + kIds + 2 * r[1]) == r[0]) {
             r[0] = r[1];
             FEN_RETURN_LR();
         }

@@ -21,19 +21,19 @@ constexpr u32 kArrowUp = 0x20000000, kArrowDown = 0x40000000, kHeldUp = 0x40000,
 constexpr u32 kRecordIndex = 0, kRecordHeight = 4, kRecordTitleId = 8, kRecordFirstRow = 12, kRecordTitle = 72,
               kRecordBytes = 152;
 
-u32 Work(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
-u32 PageWord(u32 w) { return fen::Ld32(w + kPages + 4 * fen::LdS16(w + kPage)); }
-u32 EntryByte(u32 w, u32 i) { return fen::Ld8(w + kEntryIds + i); }
+u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
+u32 PageWord(u32* r, u32 w) { return fen::Ld32(r, w + kPages + 4 * fen::LdS16(r, w + kPage)); }
+u32 EntryByte(u32* r, u32 w, u32 i) { return fen::Ld8(r, w + kEntryIds + i); }
 } // namespace
 
 // The page drawer of the window: the selected page's title and content.
 FEN_FUNC(DlgB252PageContent) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = Work(kContentCell);
-    r[5] = PageWord(r[4]);
+    r[4] = Work(r, kContentCell);
+    r[5] = PageWord(r, r[4]);
     r[0] = r[4] + kTitle;
-    r[1] = fen::Ld16(fen::Ld32(kContentTitles) + 2 * r[5]);
+    r[1] = fen::Ld16(r, fen::Ld32(r, kContentTitles) + 2 * r[5]);
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -55,56 +55,56 @@ FEN_FUNC(DlgB252Open) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kOpenCell), r[4]);
-    fen::St8(r[4] + kWindow, kNoWindow);
-    for (u32 i = 0; i < kPageWords; i++) fen::St32(r[4] + kPages + 4 * i, 0);
+    fen::St32(r, fen::Ld32(r, kOpenCell), r[4]);
+    fen::St8(r, r[4] + kWindow, kNoWindow);
+    for (u32 i = 0; i < kPageWords; i++) fen::St32(r, r[4] + kPages + 4 * i, 0);
     // The layout's pages, up to six, a 0 word ending them.
-    r[7] = fen::Ld32(kLayoutTable) + kRowBytes * r[6];
-    for (r[0] = 0; r[0] < kPageWords && fen::Ld32(r[7] + 4 * r[0]) != 0; r[0]++) {
+    r[7] = fen::Ld32(r, kLayoutTable) + kRowBytes * r[6];
+    for (r[0] = 0; r[0] < kPageWords && fen::Ld32(r, r[7] + 4 * r[0]) != 0; r[0]++) {
         FEN_CYCLES(5);
-        fen::St32(r[4] + kPages + 4 * r[0], fen::Ld32(r[7] + 4 * r[0]));
+        fen::St32(r, r[4] + kPages + 4 * r[0], fen::Ld32(r, r[7] + 4 * r[0]));
     }
-    fen::St16(r[4] + kPageCount, r[0]);
-    fen::St16(r[4] + kPage, 0);
-    fen::St16(r[4] + kPageShown, kNone);
-    fen::St16(r[4] + kLine, 0);
-    fen::St8(r[4] + kRedraw, 1);
-    fen::St32(r[4] + kLayoutKind, r[6]);
-    fen::St32(r[4] + kState, 1);
+    fen::St16(r, r[4] + kPageCount, r[0]);
+    fen::St16(r, r[4] + kPage, 0);
+    fen::St16(r, r[4] + kPageShown, kNone);
+    fen::St16(r, r[4] + kLine, 0);
+    fen::St8(r, r[4] + kRedraw, 1);
+    fen::St32(r, r[4] + kLayoutKind, r[6]);
+    fen::St32(r, r[4] + kState, 1);
     r[0] = r[4] + kBlock;
     r[1] = r[5];
     r[2] = kBlockBytes;
     FEN_CALL(MemCopy);
     FEN_CYCLES(10);
     r[7] = r[fen::SP] + 8; // the list record
-    for (u32 i = 0; i < kRecordBytes; i += 4) fen::St32(r[7] + i, 0);
-    fen::St32(r[7] + kRecordIndex, fen::LdS16(r[4] + kPage));
-    fen::St32(r[7] + kRecordHeight, kLineHeight);
-    fen::St16(r[7] + kRecordTitleId, fen::Ld32(kTitleId));
-    fen::St32(r[7] + kRecordFirstRow, kFirstRowY);
-    fen::St32(r[7] + kRecordTitle, r[4] + kTitle);
+    for (u32 i = 0; i < kRecordBytes; i += 4) fen::St32(r, r[7] + i, 0);
+    fen::St32(r, r[7] + kRecordIndex, fen::LdS16(r, r[4] + kPage));
+    fen::St32(r, r[7] + kRecordHeight, kLineHeight);
+    fen::St16(r, r[7] + kRecordTitleId, fen::Ld32(r, kTitleId));
+    fen::St32(r, r[7] + kRecordFirstRow, kFirstRowY);
+    fen::St32(r, r[7] + kRecordTitle, r[4] + kTitle);
     r[0] = r[4] + kTitle;
-    r[1] = fen::Ld16(fen::Ld32(kTitles) + 2 * PageWord(r[4]));
+    r[1] = fen::Ld16(r, fen::Ld32(r, kTitles) + 2 * PageWord(r, r[4]));
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(4);
     if (r[6] <= 3) {
-        r[0] = fen::Ld32(kTemplate);
-        r[1] = fen::Ld32(r[6] == 0 ? kFlagsKind0 : r[6] == 1 ? kFlagsKind1 : kFlagsOther);
+        r[0] = fen::Ld32(r, kTemplate);
+        r[1] = fen::Ld32(r, r[6] == 0 ? kFlagsKind0 : r[6] == 1 ? kFlagsKind1 : kFlagsOther);
         r[2] = r[7];
-        r[3] = fen::Ld32(kDrawRoutine);
-        fen::OutArg(r, 0, fen::LdS16(r[4] + kPageCount));
+        r[3] = fen::Ld32(r, kDrawRoutine);
+        fen::OutArg(r, 0, fen::LdS16(r, r[4] + kPageCount));
         fen::OutArg(r, 1, 1);
         FEN_CALL(WinKindIFn305b4);
         FEN_CYCLES(3);
-        fen::St8(r[4] + kWindow, r[0]);
+        fen::St8(r, r[4] + kWindow, r[0]);
         if (r[6] <= 1) {
-            r[0] = fen::LdS8(r[4] + kWindow);
-            r[1] = fen::Ld32(kFinish);
+            r[0] = fen::LdS8(r, r[4] + kWindow);
+            r[1] = fen::Ld32(r, kFinish);
             FEN_CALL(WinKindISet440);
         }
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kWindow);
+    r[0] = fen::LdS8(r, r[4] + kWindow);
     r[fen::SP] += 8 + kRecordBytes;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -115,11 +115,11 @@ FEN_FUNC(DlgB252ListSize) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = Work(kSizeCell) + kBlock;
+    r[0] = Work(r, kSizeCell) + kBlock;
     FEN_CALL(SummaryListCountVisible);
     FEN_CYCLES(4);
-    fen::St32(r[4], r[0]);
-    fen::St32(r[5], kLineHeight);
+    fen::St32(r, r[4], r[0]);
+    fen::St32(r, r[5], kLineHeight);
     r[0] = kLineHeight;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -129,7 +129,7 @@ FEN_FUNC(DlgB252Update) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
-    r[4] = Work(kUpdateCell);
+    r[4] = Work(r, kUpdateCell);
 #define B252_RETURN(value)       \
     do {                         \
         r[0] = (value);          \
@@ -137,40 +137,40 @@ FEN_FUNC(DlgB252Update) {
         FEN_POP_RETURN(kR4ToR8); \
     } while (0)
     if (r[4] == 0) B252_RETURN(1);
-    r[5] = fen::LdS8(r[4] + kWindow);
-    switch (fen::Ld32(r[4] + kState)) {
+    r[5] = fen::LdS8(r, r[4] + kWindow);
+    switch (fen::Ld32(r, r[4] + kState)) {
     case 0:
         r[0] = r[5];
         FEN_CALL(WinKindISet444);
         r[0] = r[5];
         FEN_CALL(WindowOpenVeneer);
-        fen::St32(r[4] + kState, 1);
+        fen::St32(r, r[4] + kState, 1);
         B252_RETURN(0);
     case 1: break;
     case 3: {
         // The detail window for the entry under the cursor.
-        r[6] = EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + fen::LdS16(r[4] + kLine));
-        r[0] = fen::Ld32(kDetailTemplate);
-        r[1] = fen::Ld32(kDetailValue);
+        r[6] = EntryByte(r, r[4], fen::LdS16(r, r[4] + kFirstEntry) + fen::LdS16(r, r[4] + kLine));
+        r[0] = fen::Ld32(r, kDetailTemplate);
+        r[1] = fen::Ld32(r, kDetailValue);
         r[2] = 0;
-        r[3] = fen::Ld16(fen::Ld32(kDetailB) + 4 * r[6]);
+        r[3] = fen::Ld16(r, fen::Ld32(r, kDetailB) + 4 * r[6]);
         fen::OutArg(r, 0, 0);
-        fen::OutArg(r, 1, fen::Ld16(fen::Ld32(kDetailA) + 4 * r[6]));
+        fen::OutArg(r, 1, fen::Ld16(r, fen::Ld32(r, kDetailA) + 4 * r[6]));
         fen::OutArg(r, 2, 0);
         FEN_CALL(WinKindECreate);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kDetail, r[0]);
-        fen::St32(r[4] + kState, 4);
+        fen::St8(r, r[4] + kDetail, r[0]);
+        fen::St32(r, r[4] + kState, 4);
         B252_RETURN(0);
     }
     case 4:
-        r[0] = fen::LdS8(r[4] + kDetail);
+        r[0] = fen::LdS8(r, r[4] + kDetail);
         FEN_CALL(WinKindEIsOpen);
         FEN_CYCLES(2);
         if (r[0] != 0) B252_RETURN(0);
-        r[0] = fen::LdS8(r[4] + kDetail);
+        r[0] = fen::LdS8(r, r[4] + kDetail);
         FEN_CALL(WinKindEClose);
-        fen::St32(r[4] + kState, 0);
+        fen::St32(r, r[4] + kState, 0);
         B252_RETURN(0);
     default: B252_RETURN(0);
     }
@@ -179,29 +179,29 @@ FEN_FUNC(DlgB252Update) {
     r[1] = 0;
     FEN_CALL_NTH(WinKindISet436, 1);
     FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kRedraw) != 0) {
+    if (fen::Ld8(r, r[4] + kRedraw) != 0) {
         r[0] = r[5];
-        r[1] = PageWord(r[4]) == kListPage ? fen::LdS16(r[4] + kLine) : 0;
+        r[1] = PageWord(r, r[4]) == kListPage ? fen::LdS16(r, r[4] + kLine) : 0;
         FEN_CALL(WinKindISetCursor);
         r[0] = r[5];
         FEN_CALL(WinKindISet450);
-        fen::St8(r[4] + kRedraw, 0);
+        fen::St8(r, r[4] + kRedraw, 0);
     }
     r[0] = 0;
     r[1] = r[fen::SP];
     FEN_CALL(InputPressedOrRepeat);
     FEN_CYCLES(2);
-    r[6] = fen::Ld16(r[fen::SP]); // m
+    r[6] = fen::Ld16(r, r[fen::SP]); // m
     r[0] = r[5];
     FEN_CALL(WinKindIPageFirstIndex);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kPage, r[0]);
-    if (fen::LdS16(r[4] + kPage) != fen::LdS16(r[4] + kPageShown)) {
-        fen::St16(r[4] + kPageShown, fen::Ld16(r[4] + kPage));
-        fen::St8(r[4] + kRedraw, 1);
+    fen::St16(r, r[4] + kPage, r[0]);
+    if (fen::LdS16(r, r[4] + kPage) != fen::LdS16(r, r[4] + kPageShown)) {
+        fen::St16(r, r[4] + kPageShown, fen::Ld16(r, r[4] + kPage));
+        fen::St8(r, r[4] + kRedraw, 1);
         B252_RETURN(0);
     }
-    if (PageWord(r[4]) != kListPage) {
+    if (PageWord(r, r[4]) != kListPage) {
         r[0] = r[5];
         r[1] = kArrowUp;
         FEN_CALL_NTH(WinKindISetCoreFlags, 1);
@@ -218,7 +218,7 @@ FEN_FUNC(DlgB252Update) {
     }
     // The list page.
     r[0] = r[5];
-    r[1] = fen::Ld32(kListWord);
+    r[1] = fen::Ld32(r, kListWord);
     FEN_CALL_NTH(WinKindISet436, 2);
     r[0] = r[5];
     FEN_CALL(WinKindIGet432);
@@ -250,7 +250,7 @@ FEN_FUNC(DlgB252Update) {
         if (r[0] < kDetailHeap) B252_RETURN(1);
         r[0] = r[5];
         FEN_CALL_NTH(WindowHide, 1);
-        fen::St32(r[4] + kState, 3);
+        fen::St32(r, r[4] + kState, 3);
         r[8] = 0;
     } else if ((r[6] & kKeyStart) != 0 && r[8] != 0) {
         FEN_CALL_NTH(DlgB252HasEntries, 3);
@@ -266,15 +266,15 @@ FEN_FUNC(DlgB252Update) {
                 FEN_CALL(WinKindIFinish);
                 r[0] = r[5];
                 FEN_CALL_NTH(WindowHide, 2);
-                fen::St32(r[4] + kState, 3);
+                fen::St32(r, r[4] + kState, 3);
                 r[8] = 0;
             }
         }
     } else if (((r[6] & kKeyUp) != 0 || (r[7] & kHeldUp) != 0) && r[8] != 0) {
-        if (fen::LdS16(r[4] + kLine) == 0) {
-            if (fen::LdS16(r[4] + kFirstEntry) != 0) {
-                fen::St16(r[4] + kFirstEntry, fen::LdS16(r[4] + kFirstEntry) - 1);
-                fen::St8(r[4] + kRedraw, 1);
+        if (fen::LdS16(r, r[4] + kLine) == 0) {
+            if (fen::LdS16(r, r[4] + kFirstEntry) != 0) {
+                fen::St16(r, r[4] + kFirstEntry, fen::LdS16(r, r[4] + kFirstEntry) - 1);
+                fen::St8(r, r[4] + kRedraw, 1);
                 if ((r[6] & kKeyUp) != 0) {
                     r[0] = kSoundMove;
                     FEN_CALL_NTH(SndPlayFromIdTable, 1);
@@ -288,13 +288,13 @@ FEN_FUNC(DlgB252Update) {
                 r[0] = kSoundMove;
                 FEN_CALL_NTH(SndPlayFromIdTable, 2);
             }
-            fen::St16(r[4] + kLine, fen::LdS16(r[4] + kLine) - 1);
+            fen::St16(r, r[4] + kLine, fen::LdS16(r, r[4] + kLine) - 1);
         }
     } else if (((r[6] & kKeyDown) != 0 || (r[7] & kHeldDown) != 0) && r[8] != 0) {
-        if (fen::LdS16(r[4] + kLine) == kLastLine) {
-            if (EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + kLines) != 0) {
-                fen::St16(r[4] + kFirstEntry, fen::LdS16(r[4] + kFirstEntry) + 1);
-                fen::St8(r[4] + kRedraw, 1);
+        if (fen::LdS16(r, r[4] + kLine) == kLastLine) {
+            if (EntryByte(r, r[4], fen::LdS16(r, r[4] + kFirstEntry) + kLines) != 0) {
+                fen::St16(r, r[4] + kFirstEntry, fen::LdS16(r, r[4] + kFirstEntry) + 1);
+                fen::St8(r, r[4] + kRedraw, 1);
                 if ((r[6] & kKeyDown) != 0) {
                     r[0] = kSoundMove;
                     FEN_CALL_NTH(SndPlayFromIdTable, 3);
@@ -308,21 +308,21 @@ FEN_FUNC(DlgB252Update) {
                 r[0] = kSoundMove;
                 FEN_CALL_NTH(SndPlayFromIdTable, 4);
             }
-            if (EntryByte(r[4], fen::LdS16(r[4] + kLine) + 1) != 0)
-                fen::St16(r[4] + kLine, fen::LdS16(r[4] + kLine) + 1);
+            if (EntryByte(r, r[4], fen::LdS16(r, r[4] + kLine) + 1) != 0)
+                fen::St16(r, r[4] + kLine, fen::LdS16(r, r[4] + kLine) + 1);
         }
     }
     // The scroll marks, then the cursor.
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = kArrowDown;
-    if (EntryByte(r[4], fen::LdS16(r[4] + kFirstEntry) + kLines) != 0)
+    if (EntryByte(r, r[4], fen::LdS16(r, r[4] + kFirstEntry) + kLines) != 0)
         FEN_CALL_NTH(WinKindIClearCoreFlags, 1);
     else
         FEN_CALL_NTH(WinKindISetCoreFlags, 3);
     r[0] = r[5];
     r[1] = kArrowUp;
-    if (fen::LdS16(r[4] + kFirstEntry) != 0)
+    if (fen::LdS16(r, r[4] + kFirstEntry) != 0)
         FEN_CALL_NTH(WinKindIClearCoreFlags, 2);
     else
         FEN_CALL_NTH(WinKindISetCoreFlags, 4);
@@ -330,7 +330,7 @@ FEN_FUNC(DlgB252Update) {
     if (r[8] != 0) {
         r[1] = kCursorKind;
         r[2] = kCursorColour;
-        r[3] = kLineHeight * fen::LdS16(r[4] + kLine) + kCursorTop;
+        r[3] = kLineHeight * fen::LdS16(r, r[4] + kLine) + kCursorTop;
         FEN_CALL_NTH(WinKindISetMark, 1);
     } else {
         FEN_CALL_NTH(WindowCursorRequestVeneer, 2);
@@ -342,11 +342,11 @@ FEN_FUNC(DlgB252Update) {
 // Whether the list page has any entry.
 FEN_FUNC(DlgB252HasEntries) {
     FEN_CYCLES(4);
-    r[1] = Work(kEntriesCell);
+    r[1] = Work(r, kEntriesCell);
     r[0] = 0;
     for (r[2] = 0; r[2] < kEntries; r[2]++) {
         FEN_CYCLES(3);
-        if (EntryByte(r[1], r[2]) != 0) {
+        if (EntryByte(r, r[1], r[2]) != 0) {
             r[0] = 1;
             break;
         }
@@ -360,14 +360,14 @@ FEN_FUNC(DlgB252CursorPlace) {
     fen::Push(r, kR4 | kR5 | kLr);
     if (r[1] == 0) FEN_POP_RETURN(kR4 | kR5);
     r[4] = r[0];
-    r[5] = Work(kPlaceCell);
+    r[5] = Work(r, kPlaceCell);
     FEN_CALL(WinKindICursorResult);
     FEN_CYCLES(4);
-    fen::St16(r[5] + kLine, r[0]);
+    fen::St16(r, r[5] + kLine, r[0]);
     r[0] = r[4];
     r[1] = kCursorKind;
     r[2] = kCursorColour;
-    r[3] = kLineHeight * fen::LdS16(r[5] + kLine) + kCursorTop;
+    r[3] = kLineHeight * fen::LdS16(r, r[5] + kLine) + kCursorTop;
     FEN_CALL(WinKindISetMark);
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -375,21 +375,21 @@ FEN_FUNC(DlgB252CursorPlace) {
 // Hands the dialog's window id on to the module's continuation.
 FEN_FUNC(DlgB252ForwardId) {
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(Work(kForwardCell) + kWindow);
-    FEN_JUMP(fen::Ld32(kForwardTarget));
+    r[0] = fen::LdS8(r, Work(r, kForwardCell) + kWindow);
+    FEN_JUMP(fen::Ld32(r, kForwardTarget));
 }
 
 // Closes the window and frees the dialog.
 FEN_FUNC(DlgB252Close) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kCloseCell);
-    if (fen::Ld32(r[4]) == 0) FEN_POP_RETURN(kR4);
-    r[0] = fen::LdS8(fen::Ld32(r[4]) + kWindow);
+    r[4] = fen::Ld32(r, kCloseCell);
+    if (fen::Ld32(r, r[4]) == 0) FEN_POP_RETURN(kR4);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4]) + kWindow);
     FEN_CALL(WinKindIClose);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }

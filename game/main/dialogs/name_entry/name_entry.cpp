@@ -19,7 +19,7 @@ constexpr u32 kNameVariable = 63, kCopyBound = 64, kEditKey = 6;
 constexpr u32 kCloseFreeStep = 12, kWindowsSetStep = 3, kWindowsCloseStep = 4, kWindowsDoneStep = 5;
 constexpr u32 kConfirmed = 0, kEditAgain = 1;
 
-u32 WorkAt(u32 globalsPool) { return fen::Ld32(fen::Ld32(globalsPool) + kOpenWork); }
+u32 WorkAt(u32* r, u32 globalsPool) { return fen::Ld32(r, fen::Ld32(r, globalsPool) + kOpenWork); }
 
 // The whole body of the two draw routines: the text of the id in the pool word at (0, 0).
 void DrawFixedText(fen::Frame& f, u32* const r, u32 textIdPool) {
@@ -30,7 +30,7 @@ void DrawFixedText(fen::Frame& f, u32* const r, u32 textIdPool) {
     r[0] = r[4];
     r[1] = 0;
     r[2] = 0;
-    r[3] = fen::Ld32(textIdPool);
+    r[3] = fen::Ld32(r, textIdPool);
     FEN_CALL(TextDrawId);
     r[0] = r[4];
     FEN_CALL(WindowRewind);
@@ -50,36 +50,36 @@ FEN_FUNC(NameEntryOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kOpenGlobals) + kOpenWork, r[4]);
+    fen::St32(r, fen::Ld32(r, kOpenGlobals) + kOpenWork, r[4]);
     r[1] = kWorkBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(8);
-    fen::St8(r[4] + kNameEntryFlag, 1);
+    fen::St8(r, r[4] + kNameEntryFlag, 1);
     if (r[5] == 0 || r[5] == 1) {
-        fen::St32(r[4] + kMode, r[5] == 0 ? 5 : 6);
-        fen::St8(r[4] + kMaxLength, r[5] == 0 ? 54 : 34);
-        fen::St16(r[4] + kTitle, fen::InArg<u16>(f, 0));
+        fen::St32(r, r[4] + kMode, r[5] == 0 ? 5 : 6);
+        fen::St8(r, r[4] + kMaxLength, r[5] == 0 ? 54 : 34);
+        fen::St16(r, r[4] + kTitle, fen::InArg<u16>(r, f, 0));
     }
-    fen::St32(r[4] + kSavedPtr, 0);
-    fen::St32(r[4] + kTextPtr, r[4] + kText);
-    for (u32 i = 0; i < kTextBytes; i++) fen::St8(r[4] + kText + i, 0);
+    fen::St32(r, r[4] + kSavedPtr, 0);
+    fen::St32(r, r[4] + kTextPtr, r[4] + kText);
+    for (u32 i = 0; i < kTextBytes; i++) fen::St8(r, r[4] + kText + i, 0);
     r[0] = r[4] + kText;
     r[1] = r[6];
-    r[2] = fen::Ld8(r[4] + kMaxLength);
+    r[2] = fen::Ld8(r, r[4] + kMaxLength);
     FEN_CALL(MemCopy8);
     FEN_CYCLES(6);
-    r[2] = fen::Ld8(r[4] + kMaxLength);
-    for (r[1] = 0; S(r[1]) < S(r[2]) && fen::Ld8(r[4] + kText + r[1]) != 0; r[1]++) FEN_CYCLES(4);
+    r[2] = fen::Ld8(r, r[4] + kMaxLength);
+    for (r[1] = 0; S(r[1]) < S(r[2]) && fen::Ld8(r, r[4] + kText + r[1]) != 0; r[1]++) FEN_CYCLES(4);
     for (; S(r[1]) < S(r[2]); r[1]++) {
         FEN_CYCLES(3);
-        fen::St8(r[4] + kText + r[1], 0);
+        fen::St8(r, r[4] + kText + r[1], 0);
     }
-    r[0] = fen::Ld32(kOpenTemplate);
-    r[1] = fen::Ld32(kOpenDraw);
+    r[0] = fen::Ld32(r, kOpenTemplate);
+    r[1] = fen::Ld32(r, kOpenDraw);
     FEN_CALL(WinKindHOpen);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kTextWindow, r[0]);
-    fen::St32(r[4] + kSequenceState, 0);
+    fen::St8(r, r[4] + kTextWindow, r[0]);
+    fen::St32(r, r[4] + kSequenceState, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -88,30 +88,30 @@ FEN_FUNC(NameEntryOpen) {
 FEN_FUNC(NameEntryClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kCloseGlobals);
-    r[4] = fen::Ld32(r[5] + kOpenWork);
+    r[5] = fen::Ld32(r, kCloseGlobals);
+    r[4] = fen::Ld32(r, r[5] + kOpenWork);
     if (r[4] == 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    r[1] = fen::LdS16(r[4] + kCloseStep);
+    r[1] = fen::LdS16(r, r[4] + kCloseStep);
     if (r[1] == 0) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         FEN_CALL(WinKindHSetA);
     } else if (r[1] == 1) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         FEN_CALL(WinKindHClose);
     } else if (r[1] == kCloseFreeStep) {
         r[0] = r[4];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[5] + kOpenWork, 0);
+        fen::St32(r, r[5] + kOpenWork, 0);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    fen::St16(r[4] + kCloseStep, fen::Ld16(r[4] + kCloseStep) + 1);
+    fen::St16(r, r[4] + kCloseStep, fen::Ld16(r, r[4] + kCloseStep) + 1);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -121,14 +121,14 @@ FEN_FUNC(NameEntryUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= kCopyBound;
-    r[4] = WorkAt(kUpdateGlobals);
-    r[5] = fen::Ld32(r[4] + kMode);
-    switch (fen::Ld32(r[4] + kSequenceState)) {
-    case 0: fen::St32(r[4] + kSequenceState, 1); break;
+    r[4] = WorkAt(r, kUpdateGlobals);
+    r[5] = fen::Ld32(r, r[4] + kMode);
+    switch (fen::Ld32(r, r[4] + kSequenceState)) {
+    case 0: fen::St32(r, r[4] + kSequenceState, 1); break;
     case 1:
         FEN_CALL(DlgA488Update);
         FEN_CYCLES(2);
-        if (r[0] == 3) fen::St32(r[4] + kSequenceState, 2);
+        if (r[0] == 3) fen::St32(r, r[4] + kSequenceState, 2);
         break;
     case 2: {
         // The dialog's windows close over six frames.
@@ -137,32 +137,32 @@ FEN_FUNC(NameEntryUpdate) {
         if (r[4] == 0) {
             r[6] = 1;
         } else {
-            r[1] = fen::LdS16(r[4] + kCloseStep);
+            r[1] = fen::LdS16(r, r[4] + kCloseStep);
             if (r[1] == kWindowsSetStep) {
-                r[0] = fen::LdS8(r[4] + kTextWindow);
+                r[0] = fen::LdS8(r, r[4] + kTextWindow);
                 FEN_CALL_NTH(WinKindHSetA, 1);
-                r[0] = fen::LdS8(r[4] + kKeysWindow);
+                r[0] = fen::LdS8(r, r[4] + kKeysWindow);
                 FEN_CALL_NTH(WinKindHSetA, 2);
                 FEN_CYCLES(2);
-                r[0] = fen::LdS8(r[4] + kThirdWindow);
+                r[0] = fen::LdS8(r, r[4] + kThirdWindow);
                 if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
             } else if (r[1] == kWindowsCloseStep) {
-                r[0] = fen::LdS8(r[4] + kTextWindow);
+                r[0] = fen::LdS8(r, r[4] + kTextWindow);
                 FEN_CALL_NTH(WinKindHClose, 1);
-                r[0] = fen::LdS8(r[4] + kKeysWindow);
+                r[0] = fen::LdS8(r, r[4] + kKeysWindow);
                 FEN_CALL_NTH(WinKindHClose, 2);
                 FEN_CYCLES(2);
-                r[0] = fen::LdS8(r[4] + kThirdWindow);
+                r[0] = fen::LdS8(r, r[4] + kThirdWindow);
                 if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
                 FEN_CYCLES(1);
-                fen::St8(r[4] + kThirdWindow, kNoWindow);
+                fen::St8(r, r[4] + kThirdWindow, kNoWindow);
             } else if (r[1] == kWindowsDoneStep) {
                 r[6] = 1;
             }
-            if (r[6] == 0) fen::St16(r[4] + kCloseStep, fen::Ld16(r[4] + kCloseStep) + 1);
+            if (r[6] == 0) fen::St16(r, r[4] + kCloseStep, fen::Ld16(r, r[4] + kCloseStep) + 1);
         }
         FEN_CYCLES(3);
-        if (r[6] != 0) fen::St32(r[4] + kSequenceState, r[5] == 8 || r[5] > 9 ? 4 : 5);
+        if (r[6] != 0) fen::St32(r, r[4] + kSequenceState, r[5] == 8 || r[5] > 9 ? 4 : 5);
         break;
     }
     case 3:
@@ -213,25 +213,25 @@ FEN_FUNC(NameEntryUpdate) {
         FEN_CYCLES(2);
         if (r[5] == 1) FEN_CALL(TextEntrySetAltFormat);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kSequenceState, 6);
+        fen::St32(r, r[4] + kSequenceState, 6);
         break;
     case 6:
         FEN_CALL(TextEntryUpdate);
         FEN_CYCLES(3);
         if (r[0] == kConfirmed) {
-            fen::St32(r[4] + kSequenceState, 8);
+            fen::St32(r, r[4] + kSequenceState, 8);
         } else if (r[0] == kEditAgain) {
-            fen::St32(r[4] + kSequenceState, 9);
-            fen::St16(r[4] + kCloseStep, 0);
+            fen::St32(r, r[4] + kSequenceState, 9);
+            fen::St16(r, r[4] + kCloseStep, 0);
         }
         break;
     case 8:
         FEN_CALL_NTH(TextEntryClose, 1);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            if (fen::Ld8(r[4] + kFlagA) == 0) FEN_CALL_OVERLAY(ScriptObjDeliverZero);
+            if (fen::Ld8(r, r[4] + kFlagA) == 0) FEN_CALL_OVERLAY(ScriptObjDeliverZero);
             FEN_CYCLES(1);
-            fen::St32(r[4] + kSequenceState, 3);
+            fen::St32(r, r[4] + kSequenceState, 3);
         }
         break;
     case 9:
@@ -240,41 +240,41 @@ FEN_FUNC(NameEntryUpdate) {
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         if (r[5] == 5 || r[5] == 6) {
-            r[0] = fen::Ld32(kCodeTemplate);
-            r[1] = fen::Ld32(kFieldDraw);
+            r[0] = fen::Ld32(r, kCodeTemplate);
+            r[1] = fen::Ld32(r, kFieldDraw);
             FEN_CALL_NTH(WinKindHOpen, 1);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kTextWindow, r[0]);
+            fen::St8(r, r[4] + kTextWindow, r[0]);
         } else {
             FEN_CYCLES(6);
-            fen::St8(r[4] + kLayout, fen::Ld8(r[4] + kLayoutAtOpen));
-            fen::St8(r[4] + kSelectedKey, kEditKey);
-            fen::St8(r[4] + kInsert, 0);
-            r[0] = fen::Ld32(kFieldTemplate);
-            r[1] = fen::Ld32(kFieldDraw);
+            fen::St8(r, r[4] + kLayout, fen::Ld8(r, r[4] + kLayoutAtOpen));
+            fen::St8(r, r[4] + kSelectedKey, kEditKey);
+            fen::St8(r, r[4] + kInsert, 0);
+            r[0] = fen::Ld32(r, kFieldTemplate);
+            r[1] = fen::Ld32(r, kFieldDraw);
             FEN_CALL_NTH(WinKindHOpen, 2);
             FEN_CYCLES(3);
-            fen::St8(r[4] + kTextWindow, r[0]);
+            fen::St8(r, r[4] + kTextWindow, r[0]);
             if (r[5] == 4 || r[5] == 9) {
-                fen::St8(r[4] + kThirdWindow, kNoWindow);
+                fen::St8(r, r[4] + kThirdWindow, kNoWindow);
             } else {
-                r[0] = fen::Ld32(kThirdTemplate);
-                r[1] = fen::Ld32(kThirdDraw);
+                r[0] = fen::Ld32(r, kThirdTemplate);
+                r[1] = fen::Ld32(r, kThirdDraw);
                 FEN_CALL_NTH(WinKindHOpen, 3);
                 FEN_CYCLES(1);
-                fen::St8(r[4] + kThirdWindow, r[0]);
+                fen::St8(r, r[4] + kThirdWindow, r[0]);
             }
             FEN_CALL(DlgA488TextLength);
             FEN_CYCLES(3);
-            r[1] = fen::Ld8(r[4] + kMaxLength);
-            fen::St8(r[4] + kCursor, r[0] == r[1] ? r[1] - 1 : r[0]);
+            r[1] = fen::Ld8(r, r[4] + kMaxLength);
+            fen::St8(r, r[4] + kCursor, r[0] == r[1] ? r[1] - 1 : r[0]);
         }
-        r[0] = fen::Ld32(kKeysTemplate);
-        r[1] = fen::Ld32(kKeysDraw);
+        r[0] = fen::Ld32(r, kKeysTemplate);
+        r[1] = fen::Ld32(r, kKeysDraw);
         FEN_CALL_NTH(WinKindHOpen, 4);
         FEN_CYCLES(3);
-        fen::St8(r[4] + kKeysWindow, r[0]);
-        fen::St32(r[4] + kSequenceState, 0);
+        fen::St8(r, r[4] + kKeysWindow, r[0]);
+        fen::St32(r, r[4] + kSequenceState, 0);
         break;
     default: break; // 4, 7 and above: rest
     }
@@ -287,12 +287,12 @@ FEN_FUNC(NameEntryUpdate) {
 FEN_FUNC(NameEntryFree) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFreeGlobals);
-    r[0] = fen::Ld32(r[4] + kOpenWork);
+    r[4] = fen::Ld32(r, kFreeGlobals);
+    r[0] = fen::Ld32(r, r[4] + kOpenWork);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kOpenWork, 0);
+        fen::St32(r, r[4] + kOpenWork, 0);
     }
     FEN_POP_RETURN(kR4);
 }

@@ -21,10 +21,10 @@ constexpr u32 kDigitBufferBytes = 4 * kDigitBuffer;
 struct DigitRow {
     u32 right, left, top;
 };
-DigitRow RowOf(u32 rect, u32 rec) {
-    const u32 right = fen::Ld32(rect + kRectLeft) + fen::Ld32(rec + kRight);
-    return {right, right - kDigitWidth * fen::Ld8(rec + kMaxDigits),
-            fen::Ld32(rect + kRectTop) + fen::Ld32(rec + kTop)};
+DigitRow RowOf(u32* r, u32 rect, u32 rec) {
+    const u32 right = fen::Ld32(r, rect + kRectLeft) + fen::Ld32(r, rec + kRight);
+    return {right, right - kDigitWidth * fen::Ld8(r, rec + kMaxDigits),
+            fen::Ld32(r, rect + kRectTop) + fen::Ld32(r, rec + kTop)};
 }
 } // namespace
 
@@ -34,27 +34,27 @@ FEN_FUNC(NumEntryOpen) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8 + 16;
     r[4] = r[0];
-    fen::St32(fen::Ld32(kOpenCell), r[4]);
-    r[1] = fen::Ld32(r[4] + kDigits);
+    fen::St32(r, fen::Ld32(r, kOpenCell), r[4]);
+    r[1] = fen::Ld32(r, r[4] + kDigits);
     if (r[1] >= kWideDigits) {
-        fen::St32(r[4] + kDigits, r[1] & 0xF);
-        r[1] = fen::Ld32(kWideTemplate);
+        fen::St32(r, r[4] + kDigits, r[1] & 0xF);
+        r[1] = fen::Ld32(r, kWideTemplate);
     } else {
-        r[1] = fen::Ld32(kNarrowTemplate);
+        r[1] = fen::Ld32(r, kNarrowTemplate);
     }
     FEN_CYCLES(12);
-    for (u32 i = 0; i < 16; i += 4) fen::St32(r[fen::SP] + 8 + i, fen::Ld32(r[1] + i));
-    fen::St8(r[fen::SP] + 8 + 12, fen::Ld32(r[4] + kTemplateByte12));
-    fen::St8(r[fen::SP] + 8 + 13, fen::Ld32(r[4] + kTemplateByte13));
+    for (u32 i = 0; i < 16; i += 4) fen::St32(r, r[fen::SP] + 8 + i, fen::Ld32(r, r[1] + i));
+    fen::St8(r, r[fen::SP] + 8 + 12, fen::Ld32(r, r[4] + kTemplateByte12));
+    fen::St8(r, r[fen::SP] + 8 + 13, fen::Ld32(r, r[4] + kTemplateByte13));
     fen::OutArg(r, 0, 0);
     fen::OutArg(r, 1, 0);
     r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(kWindowFlags);
+    r[1] = fen::Ld32(r, kWindowFlags);
     r[2] = 0;
-    r[3] = fen::Ld32(kDrawRoutine);
+    r[3] = fen::Ld32(r, kDrawRoutine);
     FEN_CALL(WinKindIFn305b4);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kWindow, r[0]);
+    fen::St8(r, r[4] + kWindow, r[0]);
     r[0] = r[4];
     FEN_CALL(NumEntryLayout);
     r[fen::SP] += 8 + 16;
@@ -67,8 +67,8 @@ FEN_FUNC(NumEntryUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kValue);
-    fen::St32(fen::Ld32(kUpdateCell), r[4]);
+    r[5] = fen::Ld32(r, r[4] + kValue);
+    fen::St32(r, fen::Ld32(r, kUpdateCell), r[4]);
     FEN_CALL(NumEntryInput);
     FEN_CYCLES(3);
     if (r[0] == kInputConfirm || r[0] == kInputCancel) {
@@ -77,15 +77,15 @@ FEN_FUNC(NumEntryUpdate) {
             r[0] = kSoundConfirm;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
         }
-        r[0] = fen::LdS8(r[4] + kWindow);
+        r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WindowEraseCells);
-        r[0] = fen::LdS8(r[4] + kWindow);
+        r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WinKindISetState5);
-        r[0] = fen::LdS8(r[4] + kWindow);
+        r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WinKindIClose);
         FEN_CYCLES(2);
         if (r[5] == kInputConfirm) {
-            r[0] = fen::Ld32(r[4] + kValue);
+            r[0] = fen::Ld32(r, r[4] + kValue);
             FEN_POP_RETURN(kR4 | kR5);
         }
         r[0] = kSoundCancel;
@@ -94,8 +94,8 @@ FEN_FUNC(NumEntryUpdate) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + kValue) != r[5]) {
-        r[0] = fen::LdS8(r[4] + kWindow);
+    if (fen::Ld32(r, r[4] + kValue) != r[5]) {
+        r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WinKindISet450);
     }
     r[0] = kRunning;
@@ -109,25 +109,25 @@ FEN_FUNC(NumEntryLayout) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kDigitBufferBytes;
     r[4] = r[0];
-    fen::St32(fen::Ld32(kLayoutCell), r[4]);
+    fen::St32(r, fen::Ld32(r, kLayoutCell), r[4]);
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(r[4] + kMax);
-    r[2] = fen::Ld32(r[4] + kDigits);
+    r[1] = fen::Ld32(r, r[4] + kMax);
+    r[2] = fen::Ld32(r, r[4] + kDigits);
     FEN_CALL_NTH(DigitsSplit, 1);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kMaxDigits, fen::Ld32(r[4] + kDigits));
-    for (r[1] = fen::Ld8(r[4] + kMaxDigits); r[1] > 1 && fen::Ld32(r[fen::SP] + 4 * (r[1] - 1)) == 0; r[1]--)
+    fen::St8(r, r[4] + kMaxDigits, fen::Ld32(r, r[4] + kDigits));
+    for (r[1] = fen::Ld8(r, r[4] + kMaxDigits); r[1] > 1 && fen::Ld32(r, r[fen::SP] + 4 * (r[1] - 1)) == 0; r[1]--)
         FEN_CYCLES(5);
-    fen::St8(r[4] + kMaxDigits, r[1]);
-    fen::St32(r[4] + kValue, fen::Ld32(r[4] + kInitial));
+    fen::St8(r, r[4] + kMaxDigits, r[1]);
+    fen::St32(r, r[4] + kValue, fen::Ld32(r, r[4] + kInitial));
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(r[4] + kValue);
-    r[2] = fen::Ld32(r[4] + kDigits);
+    r[1] = fen::Ld32(r, r[4] + kValue);
+    r[2] = fen::Ld32(r, r[4] + kDigits);
     FEN_CALL_NTH(DigitsSplit, 2);
     FEN_CYCLES(4);
-    for (r[1] = fen::Ld8(r[4] + kMaxDigits) - 1; S(r[1]) > 0 && fen::Ld32(r[fen::SP] + 4 * r[1]) == 0; r[1]--)
+    for (r[1] = fen::Ld8(r, r[4] + kMaxDigits) - 1; S(r[1]) > 0 && fen::Ld32(r, r[fen::SP] + 4 * r[1]) == 0; r[1]--)
         FEN_CYCLES(5);
-    fen::St8(r[4] + kCursor, r[1]);
+    fen::St8(r, r[4] + kCursor, r[1]);
     r[fen::SP] += kDigitBufferBytes;
     FEN_POP_RETURN(kR4);
 }
@@ -147,7 +147,7 @@ FEN_FUNC(DigitsSplit) {
         r[1] = 10;
         FEN_CALL(HookDivS32);
         FEN_CYCLES(4);
-        fen::St32(r[4] + 4 * r[8], r[1]);
+        fen::St32(r, r[4] + 4 * r[8], r[1]);
         r[6] = r[0];
     }
     r[0] = r[5];
@@ -164,11 +164,11 @@ FEN_FUNC(NumEntryInput) {
     r[0] = 0;
     r[1] = r[fen::SP] + kPressed;
     FEN_CALL(MaskRecordStep);
-    r[0] = fen::LdS8(r[4] + kWindow);
+    r[0] = fen::LdS8(r, r[4] + kWindow);
     FEN_CALL(WinKindIIsOpen);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        r[0] = fen::LdS8(r[4] + kWindow);
+        r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WinKindIIndexResult);
         FEN_CYCLES(1);
         r[0] = r[0] != kNone ? kInputConfirm : kInputCancel;
@@ -180,27 +180,27 @@ FEN_FUNC(NumEntryInput) {
     r[1] = r[fen::SP] + kRepeat;
     FEN_CALL_NTH(InputRepeatStep, 1);
     FEN_CYCLES(8);
-    r[5] = fen::Ld8(r[4] + kCursor);
-    r[6] = fen::Ld8(r[4] + kMaxDigits) - 1;
-    r[1] = fen::Ld16(r[fen::SP] + kRepeat);
+    r[5] = fen::Ld8(r, r[4] + kCursor);
+    r[6] = fen::Ld8(r, r[4] + kMaxDigits) - 1;
+    r[1] = fen::Ld16(r, r[fen::SP] + kRepeat);
     r[0] = r[5];
     if ((r[1] & kKeyRight) != 0)
         r[0] = r[5] == 0 ? r[6] : r[5] - 1;
     else if ((r[1] & kKeyLeft) != 0)
         r[0] = S(r[5]) >= S(r[6]) ? 0 : r[5] + 1;
     if ((r[0] & 0xFF) != r[5]) {
-        fen::St8(r[4] + kCursor, r[0]);
+        fen::St8(r, r[4] + kCursor, r[0]);
         r[0] = kSoundMove;
         FEN_CALL_NTH(SndPlayFromIdTable, 1);
     }
     // The cursor mark around the selected digit.
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[4] + kRight) - kDigitWidth * (fen::Ld8(r[4] + kCursor) + 1) + 3;
+    r[1] = fen::Ld32(r, r[4] + kRight) - kDigitWidth * (fen::Ld8(r, r[4] + kCursor) + 1) + 3;
     fen::OutArg(r, 0, r[1]);
-    fen::OutArg(r, 1, fen::Ld32(r[4] + kTop) + 15);
+    fen::OutArg(r, 1, fen::Ld32(r, r[4] + kTop) + 15);
     r[2] = r[1];
-    r[3] = fen::Ld32(r[4] + kTop) - 1;
-    r[0] = fen::LdS8(r[4] + kWindow);
+    r[3] = fen::Ld32(r, r[4] + kTop) - 1;
+    r[0] = fen::LdS8(r, r[4] + kWindow);
     r[1] = kMarkMode;
     FEN_CALL(WinKindISetMark2);
     // Up and down: a touch above or below the digit, else the buttons.
@@ -211,19 +211,19 @@ FEN_FUNC(NumEntryInput) {
         r[0] = 0;
         r[1] = r[fen::SP] + kRepeat;
         FEN_CALL_NTH(InputRepeatStep, 2);
-        r[0] = fen::Ld16(r[fen::SP] + kRepeat);
+        r[0] = fen::Ld16(r, r[fen::SP] + kRepeat);
     }
     FEN_CYCLES(8);
-    r[5] = fen::Ld32(fen::Ld32(kSteps) + 4 * fen::Ld8(r[4] + kCursor));
-    r[6] = fen::Ld32(r[4] + kValue);
+    r[5] = fen::Ld32(r, fen::Ld32(r, kSteps) + 4 * fen::Ld8(r, r[4] + kCursor));
+    r[6] = fen::Ld32(r, r[4] + kValue);
     if ((r[0] & kKeyUp) != 0) {
-        if (r[6] == fen::Ld32(r[4] + kMax)) {
+        if (r[6] == fen::Ld32(r, r[4] + kMax)) {
             r[0] = kSoundRefuse;
             FEN_CALL_NTH(SndPlayFromIdTable, 2);
         } else {
             r[6] += r[5];
-            if (S(r[6]) > S(fen::Ld32(r[4] + kMax))) r[6] = fen::Ld32(r[4] + kMax);
-            fen::St32(r[4] + kValue, r[6]);
+            if (S(r[6]) > S(fen::Ld32(r, r[4] + kMax))) r[6] = fen::Ld32(r, r[4] + kMax);
+            fen::St32(r, r[4] + kValue, r[6]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
             r[0] = kInputChanged;
@@ -231,13 +231,13 @@ FEN_FUNC(NumEntryInput) {
             FEN_POP_RETURN(kR4ToR6);
         }
     } else if ((r[0] & kKeyDown) != 0) {
-        if (r[6] == fen::Ld32(r[4] + kMin)) {
+        if (r[6] == fen::Ld32(r, r[4] + kMin)) {
             r[0] = kSoundRefuse;
             FEN_CALL_NTH(SndPlayFromIdTable, 4);
         } else {
             r[6] -= r[5];
-            if (S(r[6]) < S(fen::Ld32(r[4] + kMin))) r[6] = fen::Ld32(r[4] + kMin);
-            fen::St32(r[4] + kValue, r[6]);
+            if (S(r[6]) < S(fen::Ld32(r, r[4] + kMin))) r[6] = fen::Ld32(r, r[4] + kMin);
+            fen::St32(r, r[4] + kValue, r[6]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 5);
             r[0] = kInputChanged;
@@ -249,7 +249,7 @@ FEN_FUNC(NumEntryInput) {
     r[0] = r[4];
     FEN_CALL_NTH(NumEntryTouchKey, 2);
     FEN_CYCLES(3);
-    if (r[0] == 0) r[0] = fen::Ld16(r[fen::SP] + kPressed);
+    if (r[0] == 0) r[0] = fen::Ld16(r, r[fen::SP] + kPressed);
     if ((r[0] & kKeyA) != 0 || (r[0] & kKeyB) != 0) {
         r[0] = (r[0] & kKeyA) != 0 ? kInputConfirm : kInputCancel;
         r[fen::SP] += 8 + kTouchBytes + 8;
@@ -260,12 +260,12 @@ FEN_FUNC(NumEntryInput) {
     r[1] = kListFlags;
     FEN_CALL(ListInputSample);
     r[0] = r[4];
-    r[1] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
-    r[2] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
+    r[1] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
+    r[2] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
     FEN_CALL(NumEntryHitDigit);
     FEN_CYCLES(4);
-    if (S(r[0]) >= 0 && r[0] != fen::Ld8(r[4] + kCursor)) {
-        fen::St8(r[4] + kCursor, r[0]);
+    if (S(r[0]) >= 0 && r[0] != fen::Ld8(r, r[4] + kCursor)) {
+        fen::St8(r, r[4] + kCursor, r[0]);
         r[0] = kSoundMove;
         FEN_CALL_NTH(SndPlayFromIdTable, 6);
     }
@@ -285,10 +285,10 @@ FEN_FUNC(NumEntryTouchKey) {
     r[1] = kListFlags;
     FEN_CALL(ListInputSample);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
-    r[2] = fen::Ld32(r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
-    r[3] = fen::Ld32(kTouchNoTouch);
-    if ((fen::Ld16(r[fen::SP] + kSnapshot + kTouchFlags) & kTouchDown) == 0 || (r[1] == r[3] && r[2] == r[3])) {
+    r[1] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchX) & 0xFFFF;
+    r[2] = fen::Ld32(r, r[fen::SP] + kSnapshot + kTouchY) & 0xFFFF;
+    r[3] = fen::Ld32(r, kTouchNoTouch);
+    if ((fen::Ld16(r, r[fen::SP] + kSnapshot + kTouchFlags) & kTouchDown) == 0 || (r[1] == r[3] && r[2] == r[3])) {
         r[0] = 0;
         r[fen::SP] += kTouchBytes + 4 + 16;
         FEN_POP_RETURN(kR4 | kR5);
@@ -297,16 +297,16 @@ FEN_FUNC(NumEntryTouchKey) {
     r[0] = r[4];
     FEN_CALL(NumEntryHitDigit);
     FEN_CYCLES(3);
-    if (r[0] != fen::Ld8(r[4] + kCursor)) {
+    if (r[0] != fen::Ld8(r, r[4] + kCursor)) {
         r[0] = 0;
         r[fen::SP] += kTouchBytes + 4 + 16;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    r[0] = fen::LdS8(r[4] + kWindow);
+    r[0] = fen::LdS8(r, r[4] + kWindow);
     r[1] = r[fen::SP] + kRect;
     FEN_CALL(WindowGetPixelRect);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[fen::SP] + kRect + kRectTop) + fen::Ld32(r[4] + kTop); // T
+    r[1] = fen::Ld32(r, r[fen::SP] + kRect + kRectTop) + fen::Ld32(r, r[4] + kTop); // T
     r[0] = S(r[5]) < S(r[1]) ? kKeyUp : S(r[5]) > S(r[1] + 12) ? kKeyDown : 0;
     r[fen::SP] += kTouchBytes + 4 + 16;
     FEN_POP_RETURN(kR4 | kR5);
@@ -321,18 +321,18 @@ FEN_FUNC(NumEntryHitDigit) {
     r[4] = r[0];
     r[5] = r[1] & 0xFFFF;
     r[6] = r[2] & 0xFFFF;
-    r[0] = fen::LdS8(r[4] + kWindow);
+    r[0] = fen::LdS8(r, r[4] + kWindow);
     r[1] = r[fen::SP];
     FEN_CALL(WindowGetPixelRect);
     FEN_CYCLES(16);
-    const DigitRow row = RowOf(r[fen::SP], r[4]);
-    r[3] = fen::Ld32(kHitNoTouch);
+    const DigitRow row = RowOf(r, r[fen::SP], r[4]);
+    r[3] = fen::Ld32(r, kHitNoTouch);
     if (r[5] == r[3] || r[6] == r[3]) {
         r[0] = kNone;
-    } else if (S(r[5]) < S(fen::Ld32(r[fen::SP] + kRectLeft) - 6) ||
-               S(r[6]) < S(fen::Ld32(r[fen::SP] + kRectTop) - 6) ||
-               S(r[5]) > S(fen::Ld32(r[fen::SP] + kRectRight) + 6) ||
-               S(r[6]) > S(fen::Ld32(r[fen::SP] + kRectBottom) + 6)) {
+    } else if (S(r[5]) < S(fen::Ld32(r, r[fen::SP] + kRectLeft) - 6) ||
+               S(r[6]) < S(fen::Ld32(r, r[fen::SP] + kRectTop) - 6) ||
+               S(r[5]) > S(fen::Ld32(r, r[fen::SP] + kRectRight) + 6) ||
+               S(r[6]) > S(fen::Ld32(r, r[fen::SP] + kRectBottom) + 6)) {
         r[0] = 0xFFFFFFFE;
     } else if (S(r[6]) < S(row.top - 10) || S(r[6]) > S(row.top + 22) || S(r[5]) < S(row.left - 4) ||
                S(r[5]) > S(row.right + 4)) {
@@ -353,31 +353,31 @@ FEN_FUNC(NumEntryDraw) {
     r[fen::SP] -= 8 + kDigitBufferBytes;
     r[4] = r[0];
     r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(r[4] + kValue);
-    r[2] = fen::Ld32(r[4] + kDigits);
+    r[1] = fen::Ld32(r, r[4] + kValue);
+    r[2] = fen::Ld32(r, r[4] + kDigits);
     FEN_CALL(DigitsSplit);
     FEN_CYCLES(4);
-    for (r[1] = fen::Ld32(r[4] + kDigits) - 1; S(r[1]) >= 1; r[1]--) {
+    for (r[1] = fen::Ld32(r, r[4] + kDigits) - 1; S(r[1]) >= 1; r[1]--) {
         FEN_CYCLES(5);
-        if (fen::Ld32(r[fen::SP] + 8 + 4 * r[1]) != 0) break;
-        fen::St32(r[fen::SP] + 8 + 4 * r[1], kBlankDigit);
+        if (fen::Ld32(r, r[fen::SP] + 8 + 4 * r[1]) != 0) break;
+        fen::St32(r, r[fen::SP] + 8 + 4 * r[1], kBlankDigit);
     }
-    for (r[5] = 0; S(r[5]) < S(fen::Ld32(r[4] + kDigits)); r[5]++) {
+    for (r[5] = 0; S(r[5]) < S(fen::Ld32(r, r[4] + kDigits)); r[5]++) {
         FEN_CYCLES(10);
-        r[3] = fen::Ld32(r[fen::SP] + 8 + 4 * r[5]);
+        r[3] = fen::Ld32(r, r[fen::SP] + 8 + 4 * r[5]);
         r[3] = r[3] == kBlankDigit ? kStarChar : kZeroChar + r[3];
         fen::OutArg(r, 0, kDigitColour);
-        r[0] = fen::LdS8(r[4] + kWindow);
-        r[1] = fen::Ld32(r[4] + kRight) - kDigitWidth * (r[5] + 1);
-        r[2] = fen::Ld32(r[4] + kTop);
+        r[0] = fen::LdS8(r, r[4] + kWindow);
+        r[1] = fen::Ld32(r, r[4] + kRight) - kDigitWidth * (r[5] + 1);
+        r[2] = fen::Ld32(r, r[4] + kTop);
         FEN_CALL(TextDrawInWindow);
     }
-    for (r[5] = 0; S(r[5]) < S(fen::Ld32(r[4] + kDigits)); r[5]++) {
+    for (r[5] = 0; S(r[5]) < S(fen::Ld32(r, r[4] + kDigits)); r[5]++) {
         FEN_CYCLES(10);
         fen::OutArg(r, 0, kMarkColour);
-        r[0] = fen::LdS8(r[4] + kWindow);
-        r[1] = fen::Ld32(r[4] + kRight) - kDigitWidth * (r[5] + 1) - 1;
-        r[2] = fen::Ld32(r[4] + kTop) + 12;
+        r[0] = fen::LdS8(r, r[4] + kWindow);
+        r[1] = fen::Ld32(r, r[4] + kRight) - kDigitWidth * (r[5] + 1) - 1;
+        r[2] = fen::Ld32(r, r[4] + kTop) + 12;
         r[3] = kMarkWidth;
         FEN_CALL(TextDrawRule);
     }
@@ -388,13 +388,13 @@ FEN_FUNC(NumEntryDraw) {
 // Hands the record in the cell on to the routine its pool word names.
 FEN_FUNC(NumEntryDrawVeneer) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kVeneerCell));
-    FEN_JUMP(fen::Ld32(kVeneerTarget));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kVeneerCell));
+    FEN_JUMP(fen::Ld32(r, kVeneerTarget));
 }
 
 // Hands its first two arguments and 0 on to the routine its pool word names.
 FEN_FUNC(ForwardR2ZeroA) {
     FEN_CYCLES(4);
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(kForwardTarget));
+    FEN_JUMP(fen::Ld32(r, kForwardTarget));
 }

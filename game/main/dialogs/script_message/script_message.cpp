@@ -23,14 +23,14 @@ constexpr u32 kBoxClosed = 0xFFFFFFFA; // -6, the text box's slot word once it h
 constexpr u32 kPrinterEnded = 16, kPrinterIdle = 0, kPrinterWaiting = 12;
 constexpr u32 kPictureScreen = 0, kPictureBank = 3, kPictureFrame = 1;
 
-u32 Record(u32 pool) { return fen::Ld32(pool); }
+u32 Record(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 
 // The running part of the menu busy query, shared with its second entry: r1
 // holds the window record, r2 the work object.
 u32 MenuBusyRunning(u32* r) {
-    if (fen::Ld32(r[2] + kMenuRequest) != 0) return 1;
-    if (fen::LdS8(r[1] + kMenuWindow) == SExt8(kNoWindow)) return 0;
-    return fen::Ld8(r[1] + kMenuShown);
+    if (fen::Ld32(r, r[2] + kMenuRequest) != 0) return 1;
+    if (fen::LdS8(r, r[1] + kMenuWindow) == SExt8(kNoWindow)) return 0;
+    return fen::Ld8(r, r[1] + kMenuShown);
 }
 } // namespace
 
@@ -38,25 +38,25 @@ u32 MenuBusyRunning(u32* r) {
 FEN_FUNC(ScriptMsgPostCommand3) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Record(kPostCommand3Record);
-    if (fen::Ld32(r[4] + kWindows) == 0) {
-        r[0] = fen::Ld32(r[4] + kWork);
+    r[4] = Record(r, kPostCommand3Record);
+    if (fen::Ld32(r, r[4] + kWindows) == 0) {
+        r[0] = fen::Ld32(r, r[4] + kWork);
         if (r[0] != 0) {
             FEN_CALL(MemFree);
             FEN_CYCLES(2);
-            fen::St32(r[4] + kWork, 0);
+            fen::St32(r, r[4] + kWork, 0);
         }
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[4] + kWork);
-    if (fen::Ld8(r[1] + kCloseRequest) != 0) {
+    r[1] = fen::Ld32(r, r[4] + kWork);
+    if (fen::Ld8(r, r[1] + kCloseRequest) != 0) {
         r[0] = 1;
-    } else if (fen::Ld32(r[1] + kTextCommand) != 0) {
+    } else if (fen::Ld32(r, r[1] + kTextCommand) != 0) {
         r[0] = 0;
     } else {
-        fen::St32(r[1] + kTextCommand, 3);
+        fen::St32(r, r[1] + kTextCommand, 3);
         r[0] = 1;
     }
     FEN_POP_RETURN(kR4);
@@ -66,15 +66,15 @@ FEN_FUNC(ScriptMsgPostCommand3) {
 FEN_FUNC(ScriptMsgClose) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Record(kCloseRecord);
-    if (fen::Ld32(r[4] + kWindows) != 0) {
-        fen::St8(fen::Ld32(r[4] + kWork) + kCloseRequest, 1);
+    r[4] = Record(r, kCloseRecord);
+    if (fen::Ld32(r, r[4] + kWindows) != 0) {
+        fen::St8(r, fen::Ld32(r, r[4] + kWork) + kCloseRequest, 1);
     } else {
-        r[0] = fen::Ld32(r[4] + kWork);
+        r[0] = fen::Ld32(r, r[4] + kWork);
         if (r[0] != 0) {
             FEN_CALL(MemFree);
             FEN_CYCLES(2);
-            fen::St32(r[4] + kWork, 0);
+            fen::St32(r, r[4] + kWork, 0);
         }
     }
     r[0] = 1;
@@ -85,19 +85,19 @@ FEN_FUNC(ScriptMsgClose) {
 FEN_FUNC(ScriptMsgWorkEnsure) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Record(kEnsureRecord);
-    if (fen::Ld32(r[4] + kWork) == 0) {
-        r[0] = fen::Ld32(kWorkSizePool);
+    r[4] = Record(r, kEnsureRecord);
+    if (fen::Ld32(r, r[4] + kWork) == 0) {
+        r[0] = fen::Ld32(r, kWorkSizePool);
         r[1] = kHeapDialog;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kWork, r[0]);
+        fen::St32(r, r[4] + kWork, r[0]);
         FEN_CALL(Rec16Init);
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[4] + kWork);
-        fen::St32(r[0] + kTextCommand, 0);
-        fen::St32(r[0] + kMenuRequest, 0);
-        fen::St8(r[0] + kCloseRequest, 0);
+        r[0] = fen::Ld32(r, r[4] + kWork);
+        fen::St32(r, r[0] + kTextCommand, 0);
+        fen::St32(r, r[0] + kMenuRequest, 0);
+        fen::St8(r, r[0] + kCloseRequest, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -106,26 +106,26 @@ FEN_FUNC(ScriptMsgWorkEnsure) {
 FEN_FUNC(ScriptMsgTextBusy) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Record(kTextBusyRecord);
-    r[1] = fen::Ld32(r[4] + kWindows);
-    r[2] = fen::Ld32(r[4] + kWork);
+    r[4] = Record(r, kTextBusyRecord);
+    r[1] = fen::Ld32(r, r[4] + kWindows);
+    r[2] = fen::Ld32(r, r[4] + kWork);
     if (r[1] == 0) {
         FEN_CYCLES(2);
         if (r[2] == 0) {
-            r[0] = fen::Ld32(kTextBusyDesc);
+            r[0] = fen::Ld32(r, kTextBusyDesc);
             FEN_CALL(ProcIsRequested);
             FEN_CYCLES(1);
             r[0] = r[0] != 0 ? 1 : 0;
             FEN_POP_RETURN(kR4);
         }
-        r[0] = fen::Ld32(r[2] + kTextCommand) != 0 ? 1 : 0;
+        r[0] = fen::Ld32(r, r[2] + kTextCommand) != 0 ? 1 : 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    if (fen::Ld8(r[2] + kCloseRequest) != 0 || fen::Ld32(r[2] + kTextCommand) != 0)
+    if (fen::Ld8(r, r[2] + kCloseRequest) != 0 || fen::Ld32(r, r[2] + kTextCommand) != 0)
         r[0] = 1;
     else
-        r[0] = fen::Ld8(r[1] + kTextActive);
+        r[0] = fen::Ld8(r, r[1] + kTextActive);
     FEN_POP_RETURN(kR4);
 }
 
@@ -136,39 +136,39 @@ FEN_FUNC(ScriptMsgSetRec16) {
     r[4] = r[0];
     FEN_CALL(ScriptMsgWorkEnsure);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(Record(kSetRec16Record) + kWork);
+    r[0] = fen::Ld32(r, Record(r, kSetRec16Record) + kWork);
     if (r[4] == 0) {
         FEN_CALL(Rec16Init);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(8);
-    for (u32 i = 0; i < kRec16Bytes; i += 4) fen::St32(r[0] + kRec16 + i, fen::Ld32(r[4] + i));
+    for (u32 i = 0; i < kRec16Bytes; i += 4) fen::St32(r, r[0] + kRec16 + i, fen::Ld32(r, r[4] + i));
     FEN_POP_RETURN(kR4);
 }
 
 // Keeps the two words handed to the text box's printer after a print.
 FEN_FUNC(ScriptMsgSetTextPair) {
     FEN_CYCLES(4);
-    r[2] = Record(kSetPairRecord);
-    fen::St32(r[2] + kPairA, r[0]);
-    fen::St32(r[2] + kPairB, r[1]);
+    r[2] = Record(r, kSetPairRecord);
+    fen::St32(r, r[2] + kPairA, r[0]);
+    fen::St32(r, r[2] + kPairB, r[1]);
     FEN_RETURN_LR();
 }
 
 // Asks the text box for step D; waits while a post is pending.
 FEN_FUNC(ScriptMsgPostCommand4) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(Record(kPostCommand4Record) + kWork);
-    if (r[1] == 0 || fen::Ld8(r[1] + kCloseRequest) != 0) {
+    r[1] = fen::Ld32(r, Record(r, kPostCommand4Record) + kWork);
+    if (r[1] == 0 || fen::Ld8(r, r[1] + kCloseRequest) != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    if (fen::Ld32(r[1] + kTextCommand) != 0) {
+    if (fen::Ld32(r, r[1] + kTextCommand) != 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    fen::St32(r[1] + kTextCommand, kCommandStepD);
+    fen::St32(r, r[1] + kTextCommand, kCommandStepD);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -182,19 +182,19 @@ FEN_FUNC(ScriptMsgPrintId) {
     r[6] = r[2];
     FEN_CALL(ScriptMsgWorkEnsure);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(Record(kPrintIdRecord) + kWork);
-    fen::St16(r[0] + kPrintFlags, r[4]);
-    fen::St16(r[0] + kTextId, r[5]);
+    r[0] = fen::Ld32(r, Record(r, kPrintIdRecord) + kWork);
+    fen::St16(r, r[0] + kPrintFlags, r[4]);
+    fen::St16(r, r[0] + kTextId, r[5]);
     r[0] += kParams;
     r[1] = r[6];
     FEN_CALL(ParamBlockCopyOrInit);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(Record(kPrintIdRecord) + kWork) + kTextCommand, kCommandPrintId);
-    r[0] = fen::Ld32(kPrintIdDesc);
+    fen::St32(r, fen::Ld32(r, Record(r, kPrintIdRecord) + kWork) + kTextCommand, kCommandPrintId);
+    r[0] = fen::Ld32(r, kPrintIdDesc);
     FEN_CALL(ProcIsRequested);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        r[0] = fen::Ld32(kPrintIdDesc);
+        r[0] = fen::Ld32(r, kPrintIdDesc);
         FEN_CALL(ProcRequest);
     }
     FEN_POP_RETURN(kR4ToR6);
@@ -209,22 +209,22 @@ FEN_FUNC(ScriptMsgPrintString) {
     r[6] = r[2];
     FEN_CALL(ScriptMsgWorkEnsure);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(Record(kPrintStringRecord) + kWork);
-    fen::St16(r[0] + kPrintFlags, r[4]);
+    r[0] = fen::Ld32(r, Record(r, kPrintStringRecord) + kWork);
+    fen::St16(r, r[0] + kPrintFlags, r[4]);
     r[0] += kString;
     r[1] = r[5];
     FEN_CALL(StrCopy);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(Record(kPrintStringRecord) + kWork) + kParams;
+    r[0] = fen::Ld32(r, Record(r, kPrintStringRecord) + kWork) + kParams;
     r[1] = r[6];
     FEN_CALL(ParamBlockCopyOrInit);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(Record(kPrintStringRecord) + kWork) + kTextCommand, kCommandPrintString);
-    r[0] = fen::Ld32(kPrintStringDesc);
+    fen::St32(r, fen::Ld32(r, Record(r, kPrintStringRecord) + kWork) + kTextCommand, kCommandPrintString);
+    r[0] = fen::Ld32(r, kPrintStringDesc);
     FEN_CALL(ProcIsRequested);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        r[0] = fen::Ld32(kPrintStringDesc);
+        r[0] = fen::Ld32(r, kPrintStringDesc);
         FEN_CALL(ProcRequest);
     }
     FEN_POP_RETURN(kR4ToR6);
@@ -233,12 +233,12 @@ FEN_FUNC(ScriptMsgPrintString) {
 // Whether the menu side is busy: a menu is posted, or the shown menu runs.
 FEN_FUNC(ScriptMsgMenuBusy) {
     FEN_CYCLES(6);
-    r[0] = Record(kMenuBusyRecord);
-    r[1] = fen::Ld32(r[0] + kWindows);
+    r[0] = Record(r, kMenuBusyRecord);
+    r[1] = fen::Ld32(r, r[0] + kWindows);
     if (r[1] != 0) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r[0] + kWork);
-        if (fen::Ld8(r[2] + kCloseRequest) != 0) {
+        r[2] = fen::Ld32(r, r[0] + kWork);
+        if (fen::Ld8(r, r[2] + kCloseRequest) != 0) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -249,15 +249,15 @@ FEN_FUNC(ScriptMsgMenuBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kMenuBusyDesc);
+    r[0] = fen::Ld32(r, kMenuBusyDesc);
     FEN_CALL(ProcIsRequested);
     FEN_CYCLES(5);
     if (r[0] != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
-    r[2] = fen::Ld32(r[4] + kWork);
-    r[0] = r[2] != 0 && fen::Ld32(r[2] + kMenuRequest) != 0 ? 1 : 0;
+    r[2] = fen::Ld32(r, r[4] + kWork);
+    r[0] = r[2] != 0 && fen::Ld32(r, r[2] + kMenuRequest) != 0 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -279,19 +279,19 @@ FEN_FUNC(ScriptMsgMenuOpen) {
     r[7] = r[3];
     FEN_CALL(ScriptMsgWorkEnsure);
     FEN_CYCLES(12);
-    r[1] = Record(kMenuOpenRecord);
-    fen::St32(r[1] + kSelection, 0);
-    r[0] = fen::Ld32(r[1] + kWork);
-    fen::St32(r[0] + kMenuFlags, r[4]);
-    fen::St32(r[0] + kMenuListB, r[5]);
-    fen::St32(r[0] + kMenuTemplate, r[6]);
-    fen::St32(r[0] + kMenuStart, r[7]);
-    fen::St32(r[0] + kMenuRequest, 2);
-    r[0] = fen::Ld32(kMenuOpenDesc);
+    r[1] = Record(r, kMenuOpenRecord);
+    fen::St32(r, r[1] + kSelection, 0);
+    r[0] = fen::Ld32(r, r[1] + kWork);
+    fen::St32(r, r[0] + kMenuFlags, r[4]);
+    fen::St32(r, r[0] + kMenuListB, r[5]);
+    fen::St32(r, r[0] + kMenuTemplate, r[6]);
+    fen::St32(r, r[0] + kMenuStart, r[7]);
+    fen::St32(r, r[0] + kMenuRequest, 2);
+    r[0] = fen::Ld32(r, kMenuOpenDesc);
     FEN_CALL(ProcIsRequested);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        r[0] = fen::Ld32(kMenuOpenDesc);
+        r[0] = fen::Ld32(r, kMenuOpenDesc);
         FEN_CALL(ProcRequest);
     }
     FEN_POP_RETURN(kR4ToR7);
@@ -301,16 +301,16 @@ FEN_FUNC(ScriptMsgMenuOpen) {
 FEN_FUNC(ScriptMsgMenuSelection) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Record(kSelectionRecord);
-    r[1] = fen::Ld32(r[4] + kWindows);
-    if (r[1] != 0 && fen::LdS8(r[1] + kMenuWindow) != SExt8(kNoWindow)) {
-        r[0] = fen::LdS8(r[1] + kMenuWindow);
+    r[4] = Record(r, kSelectionRecord);
+    r[1] = fen::Ld32(r, r[4] + kWindows);
+    if (r[1] != 0 && fen::LdS8(r, r[1] + kMenuWindow) != SExt8(kNoWindow)) {
+        r[0] = fen::LdS8(r, r[1] + kMenuWindow);
         FEN_CALL(MenuBSelectedItem);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kSelection, r[0]);
+        fen::St32(r, r[4] + kSelection, r[0]);
     }
     FEN_CYCLES(1);
-    r[0] = fen::Ld32(r[4] + kSelection);
+    r[0] = fen::Ld32(r, r[4] + kSelection);
     FEN_POP_RETURN(kR4);
 }
 
@@ -323,22 +323,22 @@ FEN_FUNC(ScriptMsgStart) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[4] = r[0];
-    fen::St32(Record(kStartRecord) + kWindows, r[4]);
-    fen::St32(r[4] + kClosing, 0);
-    fen::St8(r[4] + kTextActive, 0);
-    fen::St8(r[4] + kMenuShown, 0);
-    fen::St8(r[4] + kPrinted, 0);
+    fen::St32(r, Record(r, kStartRecord) + kWindows, r[4]);
+    fen::St32(r, r[4] + kClosing, 0);
+    fen::St8(r, r[4] + kTextActive, 0);
+    fen::St8(r, r[4] + kMenuShown, 0);
+    fen::St8(r, r[4] + kPrinted, 0);
     r[0] = kPictureScreen;
     r[1] = kPictureBank;
     r[2] = kPictureFrame;
     FEN_CALL(WinKindGCreate);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kPictureWindow, r[0]);
+    fen::St8(r, r[4] + kPictureWindow, r[0]);
     r[0] = 0;
     FEN_CALL(TextBoxCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kTextBox, r[0]);
-    fen::St8(r[4] + kMenuWindow, kNoWindow);
+    fen::St8(r, r[4] + kTextBox, r[0]);
+    fen::St8(r, r[4] + kMenuWindow, kNoWindow);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -347,29 +347,29 @@ FEN_FUNC(ScriptMsgStart) {
 FEN_FUNC(ScriptMsgExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = Record(kExitRecord);
-    r[4] = fen::Ld32(r[5] + kWindows);
+    r[5] = Record(r, kExitRecord);
+    r[4] = fen::Ld32(r, r[5] + kWindows);
     if (r[4] != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[4] + kMenuWindow);
+        r[0] = fen::LdS8(r, r[4] + kMenuWindow);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL(MenuBClose);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxClose);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kPictureWindow);
+        r[0] = fen::LdS8(r, r[4] + kPictureWindow);
         FEN_CALL(WinKindGClose);
         r[0] = r[4];
         FEN_CALL_NTH(MemFree, 1);
         FEN_CYCLES(2);
-        fen::St32(r[5] + kWindows, 0);
+        fen::St32(r, r[5] + kWindows, 0);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[5] + kWork);
+    r[0] = fen::Ld32(r, r[5] + kWork);
     if (r[0] != 0) {
         FEN_CALL_NTH(MemFree, 2);
         FEN_CYCLES(2);
-        fen::St32(r[5] + kWork, 0);
+        fen::St32(r, r[5] + kWork, 0);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -380,14 +380,14 @@ FEN_FUNC(ScriptMsgUpdate) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
-    r[6] = Record(kUpdateRecord);
-    r[4] = fen::Ld32(r[6] + kWindows);
-    r[5] = fen::Ld32(r[6] + kWork);
-    r[0] = fen::Ld32(r[4] + kClosing);
+    r[6] = Record(r, kUpdateRecord);
+    r[4] = fen::Ld32(r, r[6] + kWindows);
+    r[5] = fen::Ld32(r, r[6] + kWork);
+    r[0] = fen::Ld32(r, r[4] + kClosing);
     if (r[0] != 0) {
         FEN_CYCLES(3);
         if (r[0] == 1) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(WindowSlotWordGet);
             FEN_CYCLES(2);
             r[0] = r[0] == kBoxClosed ? proc::kUpdateExit : proc::kUpdateGoOn;
@@ -399,131 +399,131 @@ FEN_FUNC(ScriptMsgUpdate) {
     }
     // The text part; r7 is the text active value.
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[5] + kTextCommand);
+    r[1] = fen::Ld32(r, r[5] + kTextCommand);
     if (r[1] == 0) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxBusy);
         r[7] = r[0];
     } else {
         FEN_CYCLES(4);
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         if (r[1] == kCommandPrintId) {
-            r[1] = fen::Ld16(r[5] + kPrintFlags);
-            r[2] = fen::Ld16(r[5] + kTextId);
+            r[1] = fen::Ld16(r, r[5] + kPrintFlags);
+            r[2] = fen::Ld16(r, r[5] + kTextId);
             r[3] = r[5] + kParams;
             FEN_CALL(TextBoxPrintId);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kPrinted, 1);
+            fen::St8(r, r[4] + kPrinted, 1);
         } else if (r[1] == kCommandPrintString) {
-            r[1] = fen::Ld16(r[5] + kPrintFlags);
+            r[1] = fen::Ld16(r, r[5] + kPrintFlags);
             r[2] = r[5] + kString;
             r[3] = r[5] + kParams;
             FEN_CALL(TextBoxPrintString);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kPrinted, 1);
+            fen::St8(r, r[4] + kPrinted, 1);
         } else if (r[1] == kCommandStepD) {
             FEN_CALL(TextBoxStepD);
         } else {
             FEN_CALL(TextBoxStepA);
         }
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kPrinted) != 0 && (fen::Ld16(r[5] + kPrintFlags) & kPrintPassesPair) != 0) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
-            r[1] = fen::Ld32(r[6] + kPairA);
-            r[2] = fen::Ld32(r[6] + kPairB);
+        if (fen::Ld8(r, r[4] + kPrinted) != 0 && (fen::Ld16(r, r[5] + kPrintFlags) & kPrintPassesPair) != 0) {
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
+            r[1] = fen::Ld32(r, r[6] + kPairA);
+            r[2] = fen::Ld32(r, r[6] + kPairB);
             FEN_CALL(TextBoxPrinterPair);
         }
         FEN_CYCLES(2);
-        fen::St32(r[5] + kTextCommand, 0);
+        fen::St32(r, r[5] + kTextCommand, 0);
         r[7] = 1;
     }
-    fen::St8(r[4] + kTextActive, r[7]);
+    fen::St8(r, r[4] + kTextActive, r[7]);
     // The menu part.
     FEN_CYCLES(3);
-    r[8] = fen::Ld32(r[5] + kMenuRequest);
+    r[8] = fen::Ld32(r, r[5] + kMenuRequest);
     if (r[8] != 0) {
         FEN_CYCLES(14);
-        for (u32 i = 0; i < 16; i += 4) fen::St32(r[fen::SP] + i, 0);
-        fen::St32(r[fen::SP], fen::Ld32(r[5] + kMenuTemplate));
-        r[1] = fen::Ld32(r[5] + kMenuFlags) | kMenuFlagShown;
-        fen::St32(r[5] + kMenuFlags, r[1]);
+        for (u32 i = 0; i < 16; i += 4) fen::St32(r, r[fen::SP] + i, 0);
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[5] + kMenuTemplate));
+        r[1] = fen::Ld32(r, r[5] + kMenuFlags) | kMenuFlagShown;
+        fen::St32(r, r[5] + kMenuFlags, r[1]);
         r[7] = kMenuLastArg;
         if ((r[1] & kMenuFlagTop) != 0) {
-            fen::St32(r[5] + kMenuFlags, r[1] | kMenuFlagsTop);
-            fen::St16(r[fen::SP] + 8, 0);
-            fen::St32(r[fen::SP] + 12, kMenuTemplateTopWord);
+            fen::St32(r, r[5] + kMenuFlags, r[1] | kMenuFlagsTop);
+            fen::St16(r, r[fen::SP] + 8, 0);
+            fen::St32(r, r[fen::SP] + 12, kMenuTemplateTopWord);
             r[7] = kMenuLastArgTop;
         }
-        r[0] = fen::LdS8(r[4] + kMenuWindow);
+        r[0] = fen::LdS8(r, r[4] + kMenuWindow);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(MenuBClose, 1);
         FEN_CYCLES(8);
         r[fen::SP] -= 8;
         fen::OutArg(r, 0, r[7]);
         r[0] = 0;
-        r[1] = fen::Ld32(r[5] + kMenuFlags);
+        r[1] = fen::Ld32(r, r[5] + kMenuFlags);
         r[2] = r[fen::SP] + 8;
         if (r[8] == 1) {
-            r[3] = fen::Ld32(r[5] + kMenuListA);
+            r[3] = fen::Ld32(r, r[5] + kMenuListA);
             FEN_CALL(MenuBCreate);
         } else {
-            r[3] = fen::Ld32(r[5] + kMenuListB);
+            r[3] = fen::Ld32(r, r[5] + kMenuListB);
             FEN_CALL(MenuBCreateEx);
         }
         FEN_CYCLES(3);
         r[fen::SP] += 8;
-        fen::St8(r[4] + kMenuWindow, r[0]);
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        fen::St8(r, r[4] + kMenuWindow, r[0]);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxStepC);
         FEN_CYCLES(3);
-        r[1] = fen::Ld32(r[5] + kMenuStart);
+        r[1] = fen::Ld32(r, r[5] + kMenuStart);
         if (S(r[1]) > 0) {
-            r[0] = fen::LdS8(r[4] + kMenuWindow);
+            r[0] = fen::LdS8(r, r[4] + kMenuWindow);
             FEN_CALL(MenuCSetDrawArg);
         }
         FEN_CYCLES(4);
-        fen::St32(r[5] + kMenuRequest, 0);
-        fen::St8(r[4] + kMenuShown, 1);
+        fen::St32(r, r[5] + kMenuRequest, 0);
+        fen::St8(r, r[4] + kMenuShown, 1);
         r[7] = 1;
-    } else if (fen::LdS8(r[4] + kMenuWindow) != SExt8(kNoWindow)) {
+    } else if (fen::LdS8(r, r[4] + kMenuWindow) != SExt8(kNoWindow)) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[4] + kMenuWindow);
+        r[0] = fen::LdS8(r, r[4] + kMenuWindow);
         FEN_CALL(MenuBSelectedItem);
         FEN_CYCLES(4);
-        fen::St32(r[6] + kSelection, r[0]);
-        fen::St8(r[4] + kMenuShown, 1);
+        fen::St32(r, r[6] + kSelection, r[0]);
+        fen::St8(r, r[4] + kMenuShown, 1);
         r[7] = 1;
-        r[0] = fen::LdS8(r[4] + kMenuWindow);
+        r[0] = fen::LdS8(r, r[4] + kMenuWindow);
         FEN_CALL(MenuBIsOpen);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            r[0] = fen::LdS8(r[4] + kMenuWindow);
+            r[0] = fen::LdS8(r, r[4] + kMenuWindow);
             FEN_CALL_NTH(MenuBClose, 2);
             FEN_CYCLES(1);
-            fen::St8(r[4] + kMenuWindow, kNoWindow);
+            fen::St8(r, r[4] + kMenuWindow, kNoWindow);
         }
     }
     // The close part.
     FEN_CYCLES(3);
-    if (fen::Ld8(r[5] + kCloseRequest) != 0) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
+    if (fen::Ld8(r, r[5] + kCloseRequest) != 0) {
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxStepB);
-        r[0] = fen::LdS8(r[4] + kPictureWindow);
+        r[0] = fen::LdS8(r, r[4] + kPictureWindow);
         FEN_CALL_NTH(WinKindGSet, 1);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kClosing, 1);
+        fen::St32(r, r[4] + kClosing, 1);
     } else if (r[7] == 0) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL_NTH(TextBoxFn2f16c, 1);
         FEN_CYCLES(2);
         if (r[0] == kPrinterEnded || r[0] == kPrinterIdle) {
-            r[0] = fen::LdS8(r[4] + kPictureWindow);
+            r[0] = fen::LdS8(r, r[4] + kPictureWindow);
             FEN_CALL_NTH(WinKindGSet, 2);
             FEN_CYCLES(2);
-            fen::St32(r[4] + kClosing, 1);
-            fen::St8(r[4] + kTextActive, 1);
+            fen::St32(r, r[4] + kClosing, 1);
+            fen::St8(r, r[4] + kTextActive, 1);
         }
-    } else if (fen::Ld8(r[4] + kPrinted) != 0) {
-        r[0] = fen::LdS8(r[4] + kTextBox);
+    } else if (fen::Ld8(r, r[4] + kPrinted) != 0) {
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL_NTH(TextBoxFn2f16c, 2);
         FEN_CYCLES(2);
         if (r[0] != kPrinterWaiting) {
@@ -531,16 +531,16 @@ FEN_FUNC(ScriptMsgUpdate) {
             FEN_CALL(Rec16HasPicture);
             FEN_CYCLES(2);
             if (r[0] != 0) {
-                r[0] = fen::LdS8(r[4] + kPictureWindow);
+                r[0] = fen::LdS8(r, r[4] + kPictureWindow);
                 r[1] = r[5] + kRec16;
                 FEN_CALL(WinKindGUpdate);
             } else {
-                r[0] = fen::LdS8(r[4] + kPictureWindow);
+                r[0] = fen::LdS8(r, r[4] + kPictureWindow);
                 FEN_CALL_NTH(WinKindGSet, 3);
             }
             FEN_CYCLES(2);
-            fen::St8(r[4] + kTextActive, 1);
-            fen::St8(r[4] + kPrinted, 0);
+            fen::St8(r, r[4] + kTextActive, 1);
+            fen::St8(r, r[4] + kPrinted, 0);
         }
     }
     r[0] = proc::kUpdateGoOn;

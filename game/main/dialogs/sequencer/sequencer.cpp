@@ -16,9 +16,9 @@ constexpr u32 kQueryCell = 0x020348DC, kQueryIdle = 0x020348E0;
 constexpr u32 kRequestCell = 0x02034970, kRequestParamCell = 0x02034A34, kParamGetCell = 0x02034A7C;
 constexpr u32 kRunCell = 0x02034C9C, kRunIdle = 0x02034CA0;
 
-u32 Mgr(u32 cellPool) { return fen::Ld32(fen::Ld32(cellPool)); }
-void CopyDesc(u32 dst, u32 src) {
-    for (u32 i = 0; i < kDescBytes; i += 4) fen::St32(dst + i, fen::Ld32(src + i));
+u32 Mgr(u32* r, u32 cellPool) { return fen::Ld32(r, fen::Ld32(r, cellPool)); }
+void CopyDesc(u32* r, u32 dst, u32 src) {
+    for (u32 i = 0; i < kDescBytes; i += 4) fen::St32(r, dst + i, fen::Ld32(r, src + i));
 }
 } // namespace
 
@@ -30,11 +30,11 @@ FEN_FUNC(ProcMgrCreate) {
     r[1] = kHeapSequencer;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
-    fen::St32(fen::Ld32(kCreateCell), r[0]);
+    fen::St32(r, fen::Ld32(r, kCreateCell), r[0]);
     r[4] = r[0];
-    CopyDesc(r[4] + kCurrent, fen::Ld32(kCreateIdle));
-    fen::St32(r[4] + kState, 0);
-    fen::St8(r[4] + kGroupLoaded, 0);
+    CopyDesc(r, r[4] + kCurrent, fen::Ld32(r, kCreateIdle));
+    fen::St32(r, r[4] + kState, 0);
+    fen::St8(r, r[4] + kGroupLoaded, 0);
     FEN_CALL(ProcMgrReset);
     FEN_CALL(PromptSystemCreate);
     FEN_POP_RETURN(kR4);
@@ -44,34 +44,34 @@ FEN_FUNC(ProcMgrCreate) {
 FEN_FUNC(ProcMgrReset) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Mgr(kResetCell);
+    r[4] = Mgr(r, kResetCell);
     r[0] = r[4] + kCurrent;
-    r[1] = fen::Ld32(kResetIdle);
+    r[1] = fen::Ld32(r, kResetIdle);
     FEN_CALL(Desc16Equal);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_CALL(ProcMgrExitCurrent);
     FEN_CYCLES(20);
-    r[4] = Mgr(kResetCell);
-    r[1] = fen::Ld32(kResetIdle);
-    CopyDesc(r[4] + kSpare, r[1]);
-    CopyDesc(r[4] + kPending, r[1]);
-    CopyDesc(r[4] + kCurrent, r[1]);
-    fen::St8(r[4] + kPendingFlag, 0);
-    fen::St32(r[4] + kParamWord, 0);
-    fen::St8(r[4] + kStopFlag, 0);
-    fen::St32(r[4] + kState, 0);
+    r[4] = Mgr(r, kResetCell);
+    r[1] = fen::Ld32(r, kResetIdle);
+    CopyDesc(r, r[4] + kSpare, r[1]);
+    CopyDesc(r, r[4] + kPending, r[1]);
+    CopyDesc(r, r[4] + kCurrent, r[1]);
+    fen::St8(r, r[4] + kPendingFlag, 0);
+    fen::St32(r, r[4] + kParamWord, 0);
+    fen::St8(r, r[4] + kStopFlag, 0);
+    fen::St32(r, r[4] + kState, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Whether two descriptors name the same process; null stands for the idle one.
 FEN_FUNC(Desc16Equal) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(kEqualIdle);
+    r[2] = fen::Ld32(r, kEqualIdle);
     if (r[0] == 0) r[0] = r[2];
     if (r[1] == 0) r[1] = r[2];
     for (u32 i = 0; i < kDescBytes; i += 4) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[0] + i) != fen::Ld32(r[1] + i)) {
+        if (fen::Ld32(r, r[0] + i) != fen::Ld32(r, r[1] + i)) {
             r[0] = 0;
             FEN_RETURN_LR();
         }
@@ -85,15 +85,15 @@ FEN_FUNC(Desc16Equal) {
 FEN_FUNC(ProcMgrExitCurrent) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Mgr(kExitCell);
-    r[1] = fen::Ld32(r[4] + kCurrent + kExit);
+    r[4] = Mgr(r, kExitCell);
+    r[1] = fen::Ld32(r, r[4] + kCurrent + kExit);
     if (r[1] != 0) FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(4);
-    if (fen::Ld8(r[4] + kGroupLoaded) != 0) {
-        r[0] = fen::Ld32(r[4] + kCurrent + kGroup);
+    if (fen::Ld8(r, r[4] + kGroupLoaded) != 0) {
+        r[0] = fen::Ld32(r, r[4] + kCurrent + kGroup);
         FEN_CALL(IdDispatch37B);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kGroupLoaded, 0);
+        fen::St8(r, r[4] + kGroupLoaded, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -104,10 +104,10 @@ FEN_FUNC(ProcIsRequested) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = Mgr(kQueryCell);
+    r[4] = Mgr(r, kQueryCell);
     if (r[5] != 0) {
         FEN_CYCLES(3);
-        if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+        if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
             r[0] = r[5];
             r[1] = r[4] + kPending;
             FEN_CALL_NTH(Desc16Equal, 1);
@@ -123,9 +123,9 @@ FEN_FUNC(ProcIsRequested) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+    if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
         r[0] = r[4] + kPending;
-        r[1] = fen::Ld32(kQueryIdle);
+        r[1] = fen::Ld32(r, kQueryIdle);
         FEN_CALL_NTH(Desc16Equal, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) {
@@ -134,7 +134,7 @@ FEN_FUNC(ProcIsRequested) {
         }
     }
     r[0] = r[4] + kCurrent;
-    r[1] = fen::Ld32(kQueryIdle);
+    r[1] = fen::Ld32(r, kQueryIdle);
     FEN_CALL_NTH(Desc16Equal, 4);
     FEN_CYCLES(2);
     r[0] = r[0] == 0 ? 1 : 0;
@@ -146,7 +146,7 @@ FEN_FUNC(ProcRequest) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = Mgr(kRequestCell);
+    r[4] = Mgr(r, kRequestCell);
     r[1] = r[4] + kCurrent;
     FEN_CALL_NTH(Desc16Equal, 1);
     FEN_CYCLES(3);
@@ -154,7 +154,7 @@ FEN_FUNC(ProcRequest) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+    if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
         r[0] = r[5];
         r[1] = r[4] + kPending;
         FEN_CALL_NTH(Desc16Equal, 2);
@@ -165,10 +165,10 @@ FEN_FUNC(ProcRequest) {
         }
     }
     FEN_CYCLES(12);
-    fen::St8(r[4] + kPendingFlag, 1);
-    fen::St8(r[4] + kStopFlag, 0);
-    CopyDesc(r[4] + kPending, r[5]);
-    fen::St32(r[4] + kParamWord, 0);
+    fen::St8(r, r[4] + kPendingFlag, 1);
+    fen::St8(r, r[4] + kStopFlag, 0);
+    CopyDesc(r, r[4] + kPending, r[5]);
+    fen::St32(r, r[4] + kParamWord, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -180,7 +180,7 @@ FEN_FUNC(ProcRequestWithParam) {
     r[5] = r[0];
     r[6] = r[1];
     r[7] = r[2];
-    r[4] = Mgr(kRequestParamCell);
+    r[4] = Mgr(r, kRequestParamCell);
     r[1] = r[4] + kCurrent;
     FEN_CALL_NTH(Desc16Equal, 1);
     FEN_CYCLES(3);
@@ -188,7 +188,7 @@ FEN_FUNC(ProcRequestWithParam) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR7);
     }
-    if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+    if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
         r[0] = r[5];
         r[1] = r[4] + kPending;
         FEN_CALL_NTH(Desc16Equal, 2);
@@ -199,14 +199,14 @@ FEN_FUNC(ProcRequestWithParam) {
         }
     }
     FEN_CYCLES(12);
-    fen::St8(r[4] + kPendingFlag, 1);
-    fen::St8(r[4] + kStopFlag, 0);
-    CopyDesc(r[4] + kPending, r[5]);
-    fen::St32(r[4] + kParamWord, r[6]);
+    fen::St8(r, r[4] + kPendingFlag, 1);
+    fen::St8(r, r[4] + kStopFlag, 0);
+    CopyDesc(r, r[4] + kPending, r[5]);
+    fen::St32(r, r[4] + kParamWord, r[6]);
     if (r[7] != 0) {
         for (u32 i = 0; i < kParamBlockBytes; i += 4) {
             FEN_CYCLES(3);
-            fen::St32(r[4] + kParamBlock + i, fen::Ld32(r[7] + i));
+            fen::St32(r, r[4] + kParamBlock + i, fen::Ld32(r, r[7] + i));
         }
     }
     r[0] = 1;
@@ -217,12 +217,12 @@ FEN_FUNC(ProcRequestWithParam) {
 // copied only when the parameter word is non-zero.
 FEN_FUNC(ProcParamGet) {
     FEN_CYCLES(6);
-    r[1] = Mgr(kParamGetCell);
-    r[2] = fen::Ld32(r[1] + kParamWord);
+    r[1] = Mgr(r, kParamGetCell);
+    r[2] = fen::Ld32(r, r[1] + kParamWord);
     if (r[2] != 0) {
         for (u32 i = 0; i < kParamBlockBytes; i += 4) {
             FEN_CYCLES(3);
-            fen::St32(r[0] + i, fen::Ld32(r[1] + kParamBlock + i));
+            fen::St32(r, r[0] + i, fen::Ld32(r, r[1] + kParamBlock + i));
         }
     }
     r[0] = r[2];
@@ -235,54 +235,54 @@ FEN_FUNC(ProcMgrRun) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kDescBytes;
-    r[4] = Mgr(kRunCell);
-    r[5] = fen::Ld32(kRunIdle);
-    r[0] = fen::Ld32(r[4] + kState);
+    r[4] = Mgr(r, kRunCell);
+    r[5] = fen::Ld32(r, kRunIdle);
+    r[0] = fen::Ld32(r, r[4] + kState);
     if (r[0] == kStartDue) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+        if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
             // A newer request replaces the process before it started: no exit.
             FEN_CYCLES(10);
-            CopyDesc(r[4] + kCurrent, r[4] + kPending);
-            CopyDesc(r[4] + kPending, r[5]);
-            fen::St8(r[4] + kPendingFlag, 0);
+            CopyDesc(r, r[4] + kCurrent, r[4] + kPending);
+            CopyDesc(r, r[4] + kPending, r[5]);
+            fen::St8(r, r[4] + kPendingFlag, 0);
         }
         FEN_CYCLES(2);
-        if (fen::Ld8(r[4] + kStopFlag) != 0) {
+        if (fen::Ld8(r, r[4] + kStopFlag) != 0) {
             FEN_CYCLES(6);
-            CopyDesc(r[4] + kCurrent, r[5]);
-            fen::St8(r[4] + kStopFlag, 0);
-            fen::St32(r[4] + kState, kIdle);
+            CopyDesc(r, r[4] + kCurrent, r[5]);
+            fen::St8(r, r[4] + kStopFlag, 0);
+            fen::St32(r, r[4] + kState, kIdle);
             r[fen::SP] += kDescBytes;
             FEN_POP_RETURN(kR4 | kR5);
         }
-        r[0] = fen::Ld32(r[4] + kCurrent + kGroup);
+        r[0] = fen::Ld32(r, r[4] + kCurrent + kGroup);
         FEN_CALL(IdDispatch37A);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            r[0] = fen::Ld32(r[4] + kCurrent + kGroup);
+            r[0] = fen::Ld32(r, r[4] + kCurrent + kGroup);
             FEN_CALL(OverlayGroupLoad);
             FEN_CYCLES(2);
-            fen::St8(r[4] + kGroupLoaded, 1);
+            fen::St8(r, r[4] + kGroupLoaded, 1);
         }
-        r[1] = fen::Ld32(r[4] + kCurrent + kStart);
+        r[1] = fen::Ld32(r, r[4] + kCurrent + kStart);
         if (r[1] != 0) {
             FEN_CALL_ADDRESS_NTH(r[1], 1);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                fen::St32(r[4] + kState, kEnded);
+                fen::St32(r, r[4] + kState, kEnded);
                 r[fen::SP] += kDescBytes;
                 FEN_POP_RETURN(kR4 | kR5);
             }
         }
         FEN_CYCLES(2);
-        fen::St32(r[4] + kState, kRunning);
+        fen::St32(r, r[4] + kState, kRunning);
         r[0] = kRunning;
     }
     if (r[0] == kRunning) {
         FEN_CYCLES(10);
-        CopyDesc(r[fen::SP], r[4] + kCurrent);
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kCurrent + kUpdate), 2);
+        CopyDesc(r, r[fen::SP], r[4] + kCurrent);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kCurrent + kUpdate), 2);
         FEN_CYCLES(3);
         if (r[0] == kUpdateEnded || r[0] == kUpdateExit) {
             r[5] = r[0];
@@ -291,41 +291,41 @@ FEN_FUNC(ProcMgrRun) {
             FEN_CALL_NTH(Desc16Equal, 1);
             FEN_CYCLES(3);
             if (r[0] != 0) {
-                fen::St32(r[4] + kState, kEnded);
+                fen::St32(r, r[4] + kState, kEnded);
                 if (r[5] == kUpdateExit) {
                     FEN_CALL_NTH(ProcMgrExitCurrent, 1);
                     FEN_CYCLES(8);
-                    CopyDesc(r[4] + kCurrent, fen::Ld32(kRunIdle));
-                    fen::St8(r[4] + kStopFlag, 0);
-                    fen::St32(r[4] + kState, kIdle);
+                    CopyDesc(r, r[4] + kCurrent, fen::Ld32(r, kRunIdle));
+                    fen::St8(r, r[4] + kStopFlag, 0);
+                    fen::St32(r, r[4] + kState, kIdle);
                 }
             }
         }
     }
     // The switch: a pending request, else a stop.
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(kRunIdle);
-    if (fen::Ld8(r[4] + kPendingFlag) != 0) {
+    r[5] = fen::Ld32(r, kRunIdle);
+    if (fen::Ld8(r, r[4] + kPendingFlag) != 0) {
         r[0] = r[4] + kCurrent;
         r[1] = r[5];
         FEN_CALL_NTH(Desc16Equal, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) FEN_CALL_NTH(ProcMgrExitCurrent, 2);
         FEN_CYCLES(12);
-        CopyDesc(r[4] + kCurrent, r[4] + kPending);
-        fen::St8(r[4] + kPendingFlag, 0);
-        CopyDesc(r[4] + kPending, fen::Ld32(kRunIdle));
-        fen::St32(r[4] + kState, kStartDue);
-    } else if (fen::Ld8(r[4] + kStopFlag) != 0) {
+        CopyDesc(r, r[4] + kCurrent, r[4] + kPending);
+        fen::St8(r, r[4] + kPendingFlag, 0);
+        CopyDesc(r, r[4] + kPending, fen::Ld32(r, kRunIdle));
+        fen::St32(r, r[4] + kState, kStartDue);
+    } else if (fen::Ld8(r, r[4] + kStopFlag) != 0) {
         r[0] = r[4] + kCurrent;
         r[1] = r[5];
         FEN_CALL_NTH(Desc16Equal, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) FEN_CALL_NTH(ProcMgrExitCurrent, 3);
         FEN_CYCLES(8);
-        CopyDesc(r[4] + kCurrent, fen::Ld32(kRunIdle));
-        fen::St8(r[4] + kStopFlag, 0);
-        fen::St32(r[4] + kState, kIdle);
+        CopyDesc(r, r[4] + kCurrent, fen::Ld32(r, kRunIdle));
+        fen::St8(r, r[4] + kStopFlag, 0);
+        fen::St32(r, r[4] + kState, kIdle);
     }
     r[fen::SP] += kDescBytes;
     FEN_POP_RETURN(kR4 | kR5);

@@ -21,9 +21,9 @@ constexpr u32 kLoadRoster = 0x0203FDE0, kLoadSummary = 0x0203FDE4, kLoadModule =
 constexpr u32 kCodeY = 'Y', kCodeF = 'F', kCodeD = 'D', kCodeW = 'W', kBitsBytes = 12, kSlotCount = 4;
 constexpr u32 kNameBuffer = 12; // the local copy of the 10-byte name
 
-u32 Summary(u32 pool) { return fen::Ld32(pool); }
-void CopyBytes(u32 to, u32 from, u32 n) {
-    for (u32 i = 0; i < n; i++) fen::St8(to + i, fen::Ld8(from + i));
+u32 Summary(u32* r, u32 pool) { return fen::Ld32(r, pool); }
+void CopyBytes(u32* r, u32 to, u32 from, u32 n) {
+    for (u32 i = 0; i < n; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 } // namespace
 
@@ -32,23 +32,23 @@ FEN_FUNC(EntitySlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = fen::Ld32(r[5] + kEntityData);
-    fen::St32(Summary(kEntityCell) + kEntity, 0);
-    r[0] = fen::Ld32(kEntityName);
+    r[4] = fen::Ld32(r, r[5] + kEntityData);
+    fen::St32(r, Summary(r, kEntityCell) + kEntity, 0);
+    r[0] = fen::Ld32(r, kEntityName);
     r[1] = r[4];
     FEN_CALL_OVERLAY(FormatKind1NameAlt);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kEntitySave);
+    r[0] = fen::Ld32(r, kEntitySave);
     r[1] = r[4] + kDataSaved;
     r[2] = kDataSavedBytes;
     FEN_CALL(MemCopy);
     FEN_CYCLES(10);
-    r[0] = Summary(kEntityCell);
-    fen::St8(r[0] + kTeam, fen::Ld8(r[4] + kDataLeader));
-    fen::St32(r[0] + kEntity, r[5]);
-    fen::St8(r[0] + kKindFlag, fen::LdS16(r[4] + kDataKind) == fen::Ld32(kEntityKind) ? 1 : 0);
-    fen::St16(r[0] + kKind, fen::Ld16(r[4] + kDataId));
-    CopyBytes(fen::Ld32(kEntityBits), r[4] + kDataBits, kBitsBytes);
+    r[0] = Summary(r, kEntityCell);
+    fen::St8(r, r[0] + kTeam, fen::Ld8(r, r[4] + kDataLeader));
+    fen::St32(r, r[0] + kEntity, r[5]);
+    fen::St8(r, r[0] + kKindFlag, fen::LdS16(r, r[4] + kDataKind) == fen::Ld32(r, kEntityKind) ? 1 : 0);
+    fen::St16(r, r[0] + kKind, fen::Ld16(r, r[4] + kDataId));
+    CopyBytes(r, fen::Ld32(r, kEntityBits), r[4] + kDataBits, kBitsBytes);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -59,14 +59,14 @@ FEN_FUNC(Rec68SlotsStore) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kNameBuffer;
     r[6] = SExt16(r[0]);
-    r[4] = fen::Ld32(fen::Ld32(kRecRoster)) + kRec68Bytes * r[6];
-    if ((fen::Ld8(r[4] + kRec68Flags) & 1) == 0) {
+    r[4] = fen::Ld32(r, fen::Ld32(r, kRecRoster)) + kRec68Bytes * r[6];
+    if ((fen::Ld8(r, r[4] + kRec68Flags) & 1) == 0) {
         r[0] = 0;
         r[fen::SP] += kNameBuffer;
         FEN_POP_RETURN(kR4ToR8);
     }
-    r[5] = Summary(kRecSummary);
-    fen::St32(r[5] + kEntity, 0);
+    r[5] = Summary(r, kRecSummary);
+    fen::St32(r, r[5] + kEntity, 0);
     // The name's one-letter code.
     r[0] = r[6];
     FEN_CALL(RosterSlotContains);
@@ -86,15 +86,15 @@ FEN_FUNC(Rec68SlotsStore) {
     r[2] = kNameBytes;
     FEN_CALL(TextCopyBounded);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kRecName);
-    r[1] = fen::Ld32(kRecFormat);
+    r[0] = fen::Ld32(r, kRecName);
+    r[1] = fen::Ld32(r, kRecFormat);
     r[2] = r[7];
     r[3] = r[fen::SP];
     FEN_CALL(Rec68PrintFormat);
     FEN_CYCLES(5);
-    fen::St16(r[5] + kKind, fen::Ld16(r[4] + kRec68Kind));
-    CopyBytes(fen::Ld32(kRecBits), r[4] + kRec68Bits, kBitsBytes);
-    r[0] = fen::LdS16(r[4] + kRec68Kind);
+    fen::St16(r, r[5] + kKind, fen::Ld16(r, r[4] + kRec68Kind));
+    CopyBytes(r, fen::Ld32(r, kRecBits), r[4] + kRec68Bits, kBitsBytes);
+    r[0] = fen::LdS16(r, r[4] + kRec68Kind);
     r[1] = r[4] + kRec68Bits;
     FEN_CALL(DefInstFlagsFor);
     FEN_CYCLES(2);
@@ -102,25 +102,25 @@ FEN_FUNC(Rec68SlotsStore) {
     for (r[8] = 0; r[8] < kSlotCount; r[8]++) {
         FEN_CYCLES(8);
         const u32 e = r[4] + kRec68Slots + kRec68SlotBytes * r[8];
-        r[0] = fen::Ld32(kRecEntries) + kEntryBytes * r[8];
-        r[1] = fen::Ld16(e + kRec68SlotId);
+        r[0] = fen::Ld32(r, kRecEntries) + kEntryBytes * r[8];
+        r[1] = fen::Ld16(r, e + kRec68SlotId);
         FEN_CALL(DefInstInit);
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(kRecEntries) + kEntryBytes * r[8];
+        r[0] = fen::Ld32(r, kRecEntries) + kEntryBytes * r[8];
         const u32 from = r[4] + kRec68Slots + kRec68SlotBytes * r[8];
-        fen::St8(r[0] + kEntryFlags, fen::Ld8(from + kRec68SlotFlags));
-        fen::St16(r[0] + kEntryBits, r[7]);
-        fen::St8(r[0] + kEntryCapped, 0);
-        fen::St8(r[0] + kEntryCount, fen::Ld8(from + kRec68SlotCount));
+        fen::St8(r, r[0] + kEntryFlags, fen::Ld8(r, from + kRec68SlotFlags));
+        fen::St16(r, r[0] + kEntryBits, r[7]);
+        fen::St8(r, r[0] + kEntryCapped, 0);
+        fen::St8(r, r[0] + kEntryCount, fen::Ld8(r, from + kRec68SlotCount));
         FEN_CALL(DefInstCount);
         FEN_CYCLES(3);
-        fen::St8(fen::Ld32(kRecEntries) + kEntryBytes * r[8] + kEntryCapped, r[0]);
+        fen::St8(r, fen::Ld32(r, kRecEntries) + kEntryBytes * r[8] + kEntryCapped, r[0]);
     }
     r[0] = r[6];
     FEN_CALL_NTH(RosterMemberIsSelected, 2);
     FEN_CYCLES(2);
-    fen::St8(r[5] + kTeam, r[0]);
-    r[0] = fen::LdS16(r[4] + kRec68Kind);
+    fen::St8(r, r[5] + kTeam, r[0]);
+    r[0] = fen::LdS16(r, r[4] + kRec68Kind);
     FEN_CALL(Rec68KindFlagSet);
     r[0] = 1;
     r[fen::SP] += kNameBuffer;
@@ -132,31 +132,31 @@ FEN_FUNC(StateRecord104SlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kNameBuffer;
-    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(kTeamRoster)) + kRosterRecords104) + kRec104Bytes * SExt16(r[0]);
-    r[5] = Summary(kTeamSummary);
-    fen::St32(r[5] + kEntity, 0);
-    r[0] = fen::LdS16(r[4] + kRec104Member);
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kTeamRoster)) + kRosterRecords104) + kRec104Bytes * SExt16(r[0]);
+    r[5] = Summary(r, kTeamSummary);
+    fen::St32(r, r[5] + kEntity, 0);
+    r[0] = fen::LdS16(r, r[4] + kRec104Member);
     if (r[0] == kNone) {
-        fen::St8(r[5] + kTeam, 0);
+        fen::St8(r, r[5] + kTeam, 0);
     } else {
         FEN_CALL(RosterMemberIsSelected);
         FEN_CYCLES(1);
-        fen::St8(r[5] + kTeam, r[0]);
+        fen::St8(r, r[5] + kTeam, r[0]);
     }
     FEN_CYCLES(3);
-    r[7] = fen::Ld8(r[5] + kTeam) != 0 ? kCodeY : kCodeF;
+    r[7] = fen::Ld8(r, r[5] + kTeam) != 0 ? kCodeY : kCodeF;
     r[0] = r[fen::SP];
     r[1] = r[4] + kRec104Name;
     r[2] = kNameBytes;
     FEN_CALL(TextCopyBounded);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kTeamName);
-    r[1] = fen::Ld32(kTeamFormat);
+    r[0] = fen::Ld32(r, kTeamName);
+    r[1] = fen::Ld32(r, kTeamFormat);
     r[2] = r[7];
     r[3] = r[fen::SP];
     FEN_CALL(Rec68PrintFormat);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[4] + kRec104Kind);
+    r[0] = fen::LdS16(r, r[4] + kRec104Kind);
     r[1] = r[4] + kRec104Bits;
     FEN_CALL(DefInstFlagsFor);
     FEN_CYCLES(2);
@@ -164,26 +164,26 @@ FEN_FUNC(StateRecord104SlotsStore) {
     for (r[8] = 0; r[8] < kSlotCount; r[8]++) {
         FEN_CYCLES(8);
         const u32 e = r[4] + kRec104Slots + kEntryBytes * r[8];
-        r[0] = fen::Ld32(kTeamEntries) + kEntryBytes * r[8];
-        r[1] = fen::Ld16(e + kEntryId);
+        r[0] = fen::Ld32(r, kTeamEntries) + kEntryBytes * r[8];
+        r[1] = fen::Ld16(r, e + kEntryId);
         FEN_CALL(DefInstInit);
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(kTeamEntries) + kEntryBytes * r[8];
+        r[0] = fen::Ld32(r, kTeamEntries) + kEntryBytes * r[8];
         const u32 from = r[4] + kRec104Slots + kEntryBytes * r[8];
-        fen::St8(r[0] + kEntryFlags, fen::Ld8(from + kEntryFlags));
-        fen::St16(r[0] + kEntryBits, r[7]);
-        fen::St8(r[0] + kEntryCapped, fen::Ld8(from + kEntryCapped));
-        fen::St8(r[0] + kEntryCount, fen::Ld8(from + kEntryCount));
-        r[1] = fen::Ld8(from + kEntryCount);
+        fen::St8(r, r[0] + kEntryFlags, fen::Ld8(r, from + kEntryFlags));
+        fen::St16(r, r[0] + kEntryBits, r[7]);
+        fen::St8(r, r[0] + kEntryCapped, fen::Ld8(r, from + kEntryCapped));
+        fen::St8(r, r[0] + kEntryCount, fen::Ld8(r, from + kEntryCount));
+        r[1] = fen::Ld8(r, from + kEntryCount);
         FEN_CALL(DefInstCount);
         FEN_CYCLES(3);
-        fen::St8(fen::Ld32(kTeamEntries) + kEntryBytes * r[8] + kEntryCapped, r[0]);
+        fen::St8(r, fen::Ld32(r, kTeamEntries) + kEntryBytes * r[8] + kEntryCapped, r[0]);
     }
-    r[0] = fen::LdS16(r[4] + kRec104Kind);
+    r[0] = fen::LdS16(r, r[4] + kRec104Kind);
     FEN_CALL(Rec68KindFlagSet);
     FEN_CYCLES(4);
-    fen::St16(r[5] + kKind, fen::Ld16(r[4] + kRec104Kind));
-    CopyBytes(fen::Ld32(kTeamBits), r[4] + kRec104Bits, kBitsBytes);
+    fen::St16(r, r[5] + kKind, fen::Ld16(r, r[4] + kRec104Kind));
+    CopyBytes(r, fen::Ld32(r, kTeamBits), r[4] + kRec104Bits, kBitsBytes);
     r[0] = 1;
     r[fen::SP] += kNameBuffer;
     FEN_POP_RETURN(kR4ToR8);
@@ -193,21 +193,21 @@ FEN_FUNC(StateRecord104SlotsStore) {
 FEN_FUNC(Rec68Forward) {
     FEN_CYCLES(3);
     r[1] = r[0];
-    r[0] = fen::Ld32(kForwardArg);
-    FEN_JUMP(fen::Ld32(kForwardTarget));
+    r[0] = fen::Ld32(r, kForwardArg);
+    FEN_JUMP(fen::Ld32(r, kForwardTarget));
 }
 
 // The address of one 8-byte entry of the module's tables.
 FEN_FUNC(Rec68TableAddrB) {
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kTableB);
+    r[0] = fen::Ld32(r, kTableB);
     FEN_RETURN_LR();
 }
 
 // The address of the module's four 8-byte entries.
 FEN_FUNC(Rec68TableAddr) {
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kTable);
+    r[0] = fen::Ld32(r, kTable);
     FEN_RETURN_LR();
 }
 
@@ -215,30 +215,30 @@ FEN_FUNC(Rec68TableAddr) {
 FEN_FUNC(EntitySlotsLoad) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(r[0] + kEntityData);
+    r[4] = fen::Ld32(r, r[0] + kEntityData);
     r[0] = r[4] + kDataSaved;
-    r[1] = fen::Ld32(kRestoreArea);
+    r[1] = fen::Ld32(r, kRestoreArea);
     r[2] = kDataSavedBytes;
     FEN_CALL(MemCopy);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kDataLeader, fen::Ld8(Summary(kRestoreSummary) + kTeam));
-    r[0] = fen::LdS16(fen::Ld32(kRestoreModule) + kSelected);
+    fen::St8(r, r[4] + kDataLeader, fen::Ld8(r, Summary(r, kRestoreSummary) + kTeam));
+    r[0] = fen::LdS16(r, fen::Ld32(r, kRestoreModule) + kSelected);
     FEN_POP_RETURN(kR4);
 }
 
 // Writes flags, id and raw count of the four entries back into roster record n; the selected slot.
 FEN_FUNC(Rec68SlotsLoad) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(fen::Ld32(kLoadRoster)) + kRec68Bytes * SExt16(r[0]);
-    r[2] = Summary(kLoadSummary) + kEntries;
+    r[1] = fen::Ld32(r, fen::Ld32(r, kLoadRoster)) + kRec68Bytes * SExt16(r[0]);
+    r[2] = Summary(r, kLoadSummary) + kEntries;
     for (r[3] = 0; r[3] < kSlotCount; r[3]++) {
         FEN_CYCLES(7);
         const u32 e = r[1] + kRec68Slots + kRec68SlotBytes * r[3], s = r[2] + kEntryBytes * r[3];
-        fen::St8(e + kRec68SlotFlags, fen::Ld8(s + kEntryFlags));
-        fen::St16(e + kRec68SlotId, fen::Ld16(s + kEntryId));
-        fen::St8(e + kRec68SlotCount, fen::Ld8(s + kEntryCount));
+        fen::St8(r, e + kRec68SlotFlags, fen::Ld8(r, s + kEntryFlags));
+        fen::St16(r, e + kRec68SlotId, fen::Ld16(r, s + kEntryId));
+        fen::St8(r, e + kRec68SlotCount, fen::Ld8(r, s + kEntryCount));
     }
-    r[0] = fen::LdS16(fen::Ld32(kLoadModule) + kSelected);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kLoadModule) + kSelected);
     FEN_RETURN_LR();
 }
 
@@ -249,17 +249,17 @@ FEN_FUNC(StateRecord104SlotsLoad) {
     FEN_CALL(StateRecord104At);
     FEN_CYCLES(4);
     r[4] = r[0];
-    r[2] = Summary(kTeamLoadSummary) + kEntries;
+    r[2] = Summary(r, kTeamLoadSummary) + kEntries;
     for (r[3] = 0; r[3] < kSlotCount; r[3]++) {
         FEN_CYCLES(9);
         const u32 q = r[4] + kRec104Slots + kEntryBytes * r[3], s = r[2] + kEntryBytes * r[3];
-        fen::St8(q + kEntryFlags, fen::Ld8(s + kEntryFlags));
-        fen::St16(q + kEntryBits, fen::Ld16(s + kEntryBits));
-        fen::St16(q + kEntryId, fen::Ld16(s + kEntryId));
-        fen::St8(q + kEntryCapped, fen::Ld8(s + kEntryCapped));
-        fen::St8(q + kEntryCount, fen::Ld8(s + kEntryCount));
+        fen::St8(r, q + kEntryFlags, fen::Ld8(r, s + kEntryFlags));
+        fen::St16(r, q + kEntryBits, fen::Ld16(r, s + kEntryBits));
+        fen::St16(r, q + kEntryId, fen::Ld16(r, s + kEntryId));
+        fen::St8(r, q + kEntryCapped, fen::Ld8(r, s + kEntryCapped));
+        fen::St8(r, q + kEntryCount, fen::Ld8(r, s + kEntryCount));
     }
-    r[0] = fen::LdS16(fen::Ld32(kTeamLoadModule) + kSelected);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kTeamLoadModule) + kSelected);
     FEN_POP_RETURN(kR4);
 }
 
@@ -269,7 +269,7 @@ FEN_FUNC(Rec68KindFlagSet) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(KindIdInPoolQuad);
     FEN_CYCLES(3);
-    fen::St8(Summary(kKindFlagSummary) + kKindFlag, r[0] != 0 ? 1 : 0);
+    fen::St8(r, Summary(r, kKindFlagSummary) + kKindFlag, r[0] != 0 ? 1 : 0);
     FEN_POP_RETURN(kR4);
 }
 

@@ -28,55 +28,55 @@ FEN_FUNC(TextEntryOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kOpenCell), r[4]);
-    fen::St32(r[4] + kCloseStep, 0);
-    fen::St8(r[4] + kBlank, 0);
-    fen::St8(r[4] + kTextWindow, kNoWindow);
-    fen::St8(r[4] + kMenu, kNoWindow);
-    fen::St8(r[4] + kTextBox, kNoWindow);
-    fen::St32(r[4] + kFormat, 0);
+    fen::St32(r, fen::Ld32(r, kOpenCell), r[4]);
+    fen::St32(r, r[4] + kCloseStep, 0);
+    fen::St8(r, r[4] + kBlank, 0);
+    fen::St8(r, r[4] + kTextWindow, kNoWindow);
+    fen::St8(r, r[4] + kMenu, kNoWindow);
+    fen::St8(r, r[4] + kTextBox, kNoWindow);
+    fen::St32(r, r[4] + kFormat, 0);
     // Empty or all blanks?
     r[1] = 0; // bytes
     r[2] = 0; // blanks
-    for (r[0] = 0; r[0] < kTextBytes && fen::Ld8(r[5] + r[0]) != 0; r[0]++) {
+    for (r[0] = 0; r[0] < kTextBytes && fen::Ld8(r, r[5] + r[0]) != 0; r[0]++) {
         FEN_CYCLES(5);
         r[1]++;
-        if (fen::Ld8(r[5] + r[0]) == kBlankChar) r[2]++;
+        if (fen::Ld8(r, r[5] + r[0]) == kBlankChar) r[2]++;
     }
-    if (r[1] == r[2]) fen::St8(r[4] + kBlank, 1);
+    if (r[1] == r[2]) fen::St8(r, r[4] + kBlank, 1);
     for (r[0] = 0; r[0] < kTextBytes; r[0]++) {
         FEN_CYCLES(3);
-        fen::St8(r[4] + kText + r[0], fen::Ld8(r[5] + r[0]));
+        fen::St8(r, r[4] + kText + r[0], fen::Ld8(r, r[5] + r[0]));
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r[4] + kBlank) == 1) {
+    if (fen::Ld8(r, r[4] + kBlank) == 1) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kTextBox, r[0]);
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        fen::St8(r, r[4] + kTextBox, r[0]);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         r[1] = kBlankPrintFlags;
         r[2] = kBlankTextId;
         r[3] = 0;
         FEN_CALL(TextBoxPrintId);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kMode, kModeBlank);
+        fen::St32(r, r[4] + kMode, kModeBlank);
     } else {
-        r[0] = fen::Ld32(kWindowTemplate);
-        r[1] = fen::Ld32(kDrawRoutine);
+        r[0] = fen::Ld32(r, kWindowTemplate);
+        r[1] = fen::Ld32(r, kDrawRoutine);
         FEN_CALL(WinKindHOpen);
         FEN_CYCLES(10);
-        fen::St8(r[4] + kTextWindow, r[0]);
-        fen::St32(r[fen::SP] + 4, 1);
+        fen::St8(r, r[4] + kTextWindow, r[0]);
+        fen::St32(r, r[fen::SP] + 4, 1);
         fen::OutArg(r, 0, 0);
         r[0] = 0;
         r[1] = kMenuFlags;
         r[2] = r[fen::SP] + 4;
-        r[3] = fen::Ld32(kMenuItems);
+        r[3] = fen::Ld32(r, kMenuItems);
         FEN_CALL(MenuBCreate);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kMenu, r[0]);
-        fen::St32(r[4] + kMode, 0);
+        fen::St8(r, r[4] + kMenu, r[0]);
+        fen::St32(r, r[4] + kMode, 0);
     }
     r[0] = 1;
     r[fen::SP] += 8;
@@ -87,40 +87,40 @@ FEN_FUNC(TextEntryOpen) {
 FEN_FUNC(TextEntryClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kCloseCell);
-    r[4] = fen::Ld32(r[5]);
+    r[5] = fen::Ld32(r, kCloseCell);
+    r[4] = fen::Ld32(r, r[5]);
     if (r[4] == 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[4] + kCloseStep);
+    r[1] = fen::Ld32(r, r[4] + kCloseStep);
     if (r[1] == kCloseWindowsStep) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         if (r[0] != SExt8(kNoWindow)) {
             FEN_CALL(WinKindHSetA);
-            r[0] = fen::LdS8(r[4] + kTextWindow);
+            r[0] = fen::LdS8(r, r[4] + kTextWindow);
             FEN_CALL(WindowEraseCells);
         }
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kMenu);
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL(MenuBClose);
     } else if (r[1] == kCloseBoxStep) {
-        r[0] = fen::LdS8(r[4] + kTextWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextWindow);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         if (r[0] != SExt8(kNoWindow)) FEN_CALL(TextBoxClose);
     } else if (r[1] == kCloseFreeStep) {
         r[0] = r[4];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[5], 0);
+        fen::St32(r, r[5], 0);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + kCloseStep, fen::Ld32(r[4] + kCloseStep) + 1);
+    fen::St32(r, r[4] + kCloseStep, fen::Ld32(r, r[4] + kCloseStep) + 1);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -128,7 +128,7 @@ FEN_FUNC(TextEntryClose) {
 // The draw handler frames the text with the second format from now on.
 FEN_FUNC(TextEntrySetAltFormat) {
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(fen::Ld32(kAltCell)) + kFormat, 1);
+    fen::St32(r, fen::Ld32(r, fen::Ld32(r, kAltCell)) + kFormat, 1);
     FEN_RETURN_LR();
 }
 
@@ -136,21 +136,21 @@ FEN_FUNC(TextEntrySetAltFormat) {
 FEN_FUNC(TextEntryUpdate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kUpdateCell));
-    if (fen::Ld32(r[4] + kMode) != kModeBlank && fen::Ld8(r[4] + kBlank) == 0) {
-        r[0] = fen::LdS8(r[4] + kMenu);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kUpdateCell));
+    if (fen::Ld32(r, r[4] + kMode) != kModeBlank && fen::Ld8(r, r[4] + kBlank) == 0) {
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(MenuBIsOpen);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = kRunning;
             FEN_POP_RETURN(kR4);
         }
-        r[0] = fen::LdS8(r[4] + kMenu);
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(MenuBSelectedItem);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kTextBox);
+    r[0] = fen::LdS8(r, r[4] + kTextBox);
     FEN_CALL(TextBoxBusy);
     FEN_CYCLES(1);
     r[0] = r[0] != 0 ? kRunning : kEditAgain;
@@ -165,19 +165,19 @@ FEN_FUNC(TextEntryDrawHandler) {
     r[4] = r[0];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(fen::Ld32(kDrawCell));
+    r[5] = fen::Ld32(r, fen::Ld32(r, kDrawCell));
     r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(fen::Ld32(r[5] + kFormat) == 0 ? kFormatA : kFormatB);
+    r[1] = fen::Ld32(r, fen::Ld32(r, r[5] + kFormat) == 0 ? kFormatA : kFormatB);
     r[2] = r[5] + kText;
     FEN_CALL(TextEntryPrintFormat);
     FEN_CYCLES(8);
     r[3] = r[fen::SP] + 8 + 2 * kBufferBytes; // the parameter block
-    fen::St32(r[3] + kParamStrings, r[fen::SP] + 8);
+    fen::St32(r, r[3] + kParamStrings, r[fen::SP] + 8);
     fen::OutArg(r, 0, r[3]);
     r[0] = r[fen::SP] + 8 + kBufferBytes;
     r[1] = kBufferBytes;
     r[2] = kFramedTextId;
-    r[3] = fen::Ld32(kFormatFlags);
+    r[3] = fen::Ld32(r, kFormatFlags);
     FEN_CALL(TextFormatById);
     FEN_CYCLES(4);
     r[0] = r[4];

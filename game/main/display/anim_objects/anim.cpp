@@ -17,14 +17,14 @@ constexpr u32 kFrameRestart = 255;
 constexpr u32 kForwardHalfR2Pool = 0x0201BFFC, kNoSequenceTextPool = 0x0201C134, kAnimForwardPool = 0x0201C140;
 
 // Reset followed by the active flag; two entries share these steps.
-#define ANIM_OBJ_ACTIVATE_BODY                       \
-    FEN_CYCLES(3);                                   \
-    fen::Push(r, kR4 | kLr);                         \
-    r[4] = r[0];                                     \
-    FEN_CALL(AnimObjReset);                          \
-    FEN_CYCLES(6);                                   \
-    r[0] = fen::Ld16(r[4] + kObjFlags);              \
-    fen::St16(r[4] + kObjFlags, r[0] | kFlagActive); \
+#define ANIM_OBJ_ACTIVATE_BODY                          \
+    FEN_CYCLES(3);                                      \
+    fen::Push(r, kR4 | kLr);                            \
+    r[4] = r[0];                                        \
+    FEN_CALL(AnimObjReset);                             \
+    FEN_CYCLES(6);                                      \
+    r[0] = fen::Ld16(r, r[4] + kObjFlags);              \
+    fen::St16(r, r[4] + kObjFlags, r[0] | kFlagActive); \
     FEN_POP_RETURN(kR4)
 } // namespace
 
@@ -32,7 +32,7 @@ constexpr u32 kForwardHalfR2Pool = 0x0201BFFC, kNoSequenceTextPool = 0x0201C134,
 FEN_FUNC(GfxForwardHalfR2) {
     FEN_CYCLES(6);
     r[2] = fen::Asr(r[2], 1);
-    r[12] = fen::Ld32(kForwardHalfR2Pool);
+    r[12] = fen::Ld32(r, kForwardHalfR2Pool);
     FEN_JUMP(r[12]);
 }
 
@@ -44,15 +44,15 @@ FEN_FUNC(AnimObjReset) {
     r[1] = kObjSize;
     FEN_CALL(MemZero8);
     FEN_CYCLES(10);
-    fen::St8(r[4] + kObjFrame, kFrameRestart);
-    fen::St16(r[4] + kObjField54, 0xFFFF);
-    fen::St8(r[4] + kObjField64, 9);
+    fen::St8(r, r[4] + kObjFrame, kFrameRestart);
+    fen::St16(r, r[4] + kObjField54, 0xFFFF);
+    fen::St8(r, r[4] + kObjField64, 9);
     r[0] = r[4] + kObjAttrMask;
     FEN_CALL(GfxAttrMaskInit);
     FEN_CYCLES(7);
-    r[0] = fen::Ld16(r[4] + kObjFlags);
+    r[0] = fen::Ld16(r, r[4] + kObjFlags);
     r[0] = (r[0] & ~kFlagSequenceSet) | kFlagReset;
-    fen::St16(r[4] + kObjFlags, r[0]);
+    fen::St16(r, r[4] + kObjFlags, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -65,14 +65,14 @@ FEN_FUNC(AnimObjActivateB) { ANIM_OBJ_ACTIVATE_BODY; }
 // Requests an animation sequence; a new one starts from its first frame.
 FEN_FUNC(AnimObjSetSequence) {
     FEN_CYCLES(10);
-    fen::St16(r[0] + kObjRequestedSeq, r[1]);
-    r[2] = fen::LdS16(r[0] + kObjCurrentSeq);
-    r[1] = fen::LdS16(r[0] + kObjRequestedSeq);
-    fen::Subs(r[2], r[1]);
-    if (fen::NE()) {
+    fen::St16(r, r[0] + kObjRequestedSeq, r[1]);
+    r[2] = fen::LdS16(r, r[0] + kObjCurrentSeq);
+    r[1] = fen::LdS16(r, r[0] + kObjRequestedSeq);
+    fen::Subs(r, r[2], r[1]);
+    if (fen::NE(r)) {
         FEN_CYCLES(4);
-        fen::St16(r[0] + kObjCurrentSeq, r[1]);
-        fen::St8(r[0] + kObjFrame, kFrameRestart);
+        fen::St16(r, r[0] + kObjCurrentSeq, r[1]);
+        fen::St8(r, r[0] + kObjFrame, kFrameRestart);
     }
     FEN_RETURN_LR();
 }
@@ -82,22 +82,22 @@ FEN_FUNC(AnimObjSetBit15) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld16(r[4] + kObjRequestedSeq);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) {
+    r[0] = fen::Ld16(r, r[4] + kObjRequestedSeq);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kNoSequenceTextPool);
+        r[0] = fen::Ld32(r, kNoSequenceTextPool);
         FEN_CALL(DebugFormat256);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld16(r[4] + kObjFlags);
-    fen::St16(r[4] + kObjFlags, r[0] | kFlagSequenceSet);
+    r[0] = fen::Ld16(r, r[4] + kObjFlags);
+    fen::St16(r, r[4] + kObjFlags, r[0] | kFlagSequenceSet);
     FEN_POP_RETURN(kR4);
 }
 
 // Continues in an object routine of the game image.
 FEN_FUNC(AnimObjForward) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kAnimForwardPool);
+    r[12] = fen::Ld32(r, kAnimForwardPool);
     FEN_JUMP(r[12]);
 }

@@ -30,69 +30,69 @@ FEN_FUNC(SysDispNop) {
 FEN_FUNC(SysGxInit) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 4 | 1u << 14);
-    const u32 powcnt = fen::Ld32(0x0207619C);
-    fen::St16(powcnt, fen::Ld16(powcnt) | 0x8000);
-    fen::St16(powcnt, (fen::Ld16(powcnt) & fen::Ld32(0x020761A0)) | 0x020E);
-    fen::St16(powcnt, fen::Ld16(powcnt) | 0x0001);
+    const u32 powcnt = fen::Ld32(r, 0x0207619C);
+    fen::St16(r, powcnt, fen::Ld16(r, powcnt) | 0x8000);
+    fen::St16(r, powcnt, (fen::Ld16(r, powcnt) & fen::Ld32(r, 0x020761A0)) | 0x020E);
+    fen::St16(r, powcnt, fen::Ld16(r, powcnt) | 0x0001);
     FEN_CALL(SysVramStateReset);
 
     for (;;) {
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(0x020761A4);
-        if (fen::Ld16(r[4] + 2) != 0) break;
+        r[4] = fen::Ld32(r, 0x020761A4);
+        if (fen::Ld16(r, r[4] + 2) != 0) break;
         FEN_CALL(SysLockIdAlloc);
         if (r[0] == kNoLockId) {
             FEN_CALL(SysHaltForever);
             break;
         }
-        fen::St16(r[4] + 2, r[0]);
+        fen::St16(r, r[4] + 2, r[0]);
     }
 
     FEN_CYCLES(6);
-    fen::St16(fen::Ld32(0x020761A8), 0);
-    fen::St32(kDispCntA, 0);
-    r[4] = fen::Ld32(0x020761AC);
-    if (fen::Ld32(r[4] + 4) == kNoDmaChannel) {
+    fen::St16(r, fen::Ld32(r, 0x020761A8), 0);
+    fen::St32(r, kDispCntA, 0);
+    r[4] = fen::Ld32(r, 0x020761AC);
+    if (fen::Ld32(r, r[4] + 4) == kNoDmaChannel) {
         r[0] = 0, r[1] = 0x04000008, r[2] = 96;
         FEN_CALL_NTH(SysCpuFill32, 1);
-        fen::St16(fen::Ld32(0x020761B0), 0);
-        r[0] = 0, r[1] = fen::Ld32(0x020761B4), r[2] = 112;
+        fen::St16(r, fen::Ld32(r, 0x020761B0), 0);
+        r[0] = 0, r[1] = fen::Ld32(r, 0x020761B4), r[2] = 112;
         FEN_CALL_NTH(SysCpuFill32, 2);
     } else {
-        r[0] = fen::Ld32(r[4] + 4), r[1] = 0x04000008, r[2] = 0, r[3] = 96;
+        r[0] = fen::Ld32(r, r[4] + 4), r[1] = 0x04000008, r[2] = 0, r[3] = 96;
         FEN_CALL_NTH(SysDmaFill32, 1);
-        fen::St16(fen::Ld32(0x020761B0), 0);
-        r[0] = fen::Ld32(r[4] + 4), r[1] = fen::Ld32(0x020761B4), r[2] = 0, r[3] = 112;
+        fen::St16(r, fen::Ld32(r, 0x020761B0), 0);
+        r[0] = fen::Ld32(r, r[4] + 4), r[1] = fen::Ld32(r, 0x020761B4), r[2] = 0, r[3] = 112;
         FEN_CALL_NTH(SysDmaFill32, 2);
     }
 
     FEN_CYCLES(12);
-    const u32 mainPa = fen::Ld32(0x020761B8);
-    fen::St16(mainPa, kAffineOne);
-    fen::St16(mainPa + 0x06, kAffineOne);
-    fen::St16(mainPa + 0x10, kAffineOne);
-    fen::St16(mainPa + 0x16, kAffineOne);
-    fen::St16(mainPa + 0x1000, kAffineOne);
-    const u32 subPd = fen::Ld32(0x020761BC);
-    fen::St16(subPd, kAffineOne);
-    fen::St16(subPd + 0x0A, kAffineOne);
-    fen::St16(subPd + 0x10, kAffineOne);
+    const u32 mainPa = fen::Ld32(r, 0x020761B8);
+    fen::St16(r, mainPa, kAffineOne);
+    fen::St16(r, mainPa + 0x06, kAffineOne);
+    fen::St16(r, mainPa + 0x10, kAffineOne);
+    fen::St16(r, mainPa + 0x16, kAffineOne);
+    fen::St16(r, mainPa + 0x1000, kAffineOne);
+    const u32 subPd = fen::Ld32(r, 0x020761BC);
+    fen::St16(r, subPd, kAffineOne);
+    fen::St16(r, subPd + 0x0A, kAffineOne);
+    fen::St16(r, subPd + 0x10, kAffineOne);
     FEN_POP_RETURN(1u << 4);
 }
 
 // Sets or clears the V-count match line (bit 8 of the line sits in bit 7).
 FEN_FUNC(SysDispSetVCountMatch) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(kVCountMatchDispStatPool);
-    fen::St16(r[1], (fen::Ld16(r[1]) & 0x003F) | (r[0] & 0xFF) << 8 | (r[0] & 0x100) >> 1);
+    r[1] = fen::Ld32(r, kVCountMatchDispStatPool);
+    fen::St16(r, r[1], (fen::Ld16(r, r[1]) & 0x003F) | (r[0] & 0xFF) << 8 | (r[0] & 0x100) >> 1);
     FEN_RETURN_LR();
 }
 
 // Switches the V-blank interrupt request on or off; returns the old bit.
 FEN_FUNC(SysDispVBlankIrqEnable) {
     FEN_CYCLES(7);
-    const u32 old = fen::Ld16(kDispStat);
-    fen::St16(kDispStat, r[0] == 0 ? old & ~kVBlankIrq : old | kVBlankIrq);
+    const u32 old = fen::Ld16(r, kDispStat);
+    fen::St16(r, kDispStat, r[0] == 0 ? old & ~kVBlankIrq : old | kVBlankIrq);
     r[0] = old & kVBlankIrq;
     FEN_RETURN_LR();
 }
@@ -100,20 +100,20 @@ FEN_FUNC(SysDispVBlankIrqEnable) {
 // Blanks the main display, keeping its display mode for SysDispOn.
 FEN_FUNC(SysDispOff) {
     FEN_CYCLES(8);
-    const u32 dispcnt = fen::Ld32(kDispCntA);
-    fen::St16(fen::Ld32(0x02076250), 0);
-    fen::St16(fen::Ld32(0x02076254), (dispcnt & kDisplayModeBits) >> 16);
-    fen::St32(kDispCntA, dispcnt & ~kDisplayModeBits);
+    const u32 dispcnt = fen::Ld32(r, kDispCntA);
+    fen::St16(r, fen::Ld32(r, 0x02076250), 0);
+    fen::St16(r, fen::Ld32(r, 0x02076254), (dispcnt & kDisplayModeBits) >> 16);
+    fen::St32(r, kDispCntA, dispcnt & ~kDisplayModeBits);
     FEN_RETURN_LR();
 }
 
 // Shows the main display again in its saved mode (normal BG display if none).
 FEN_FUNC(SysDispOn) {
     FEN_CYCLES(8);
-    fen::St16(fen::Ld32(0x0207629C), 1);
-    const u32 saved = fen::Ld16(fen::Ld32(0x02076298));
-    const u32 dispcnt = fen::Ld32(kDispCntA);
-    fen::St32(kDispCntA, saved == 0 ? dispcnt | 0x10000 : (dispcnt & ~kDisplayModeBits) | saved << 16);
+    fen::St16(r, fen::Ld32(r, 0x0207629C), 1);
+    const u32 saved = fen::Ld16(r, fen::Ld32(r, 0x02076298));
+    const u32 dispcnt = fen::Ld32(r, kDispCntA);
+    fen::St32(r, kDispCntA, saved == 0 ? dispcnt | 0x10000 : (dispcnt & ~kDisplayModeBits) | saved << 16);
     FEN_RETURN_LR();
 }
 
@@ -121,19 +121,19 @@ FEN_FUNC(SysDispOn) {
 // only while the display is on, and mode 0 leaves it off.
 FEN_FUNC(SysDispSetGraphicsMode) {
     FEN_CYCLES(12);
-    const u32 flagAddress = fen::Ld32(0x020762FC);
-    const u32 on = fen::Ld16(flagAddress);
-    fen::St16(fen::Ld32(0x02076300), r[0]);
+    const u32 flagAddress = fen::Ld32(r, 0x020762FC);
+    const u32 on = fen::Ld16(r, flagAddress);
+    fen::St16(r, fen::Ld32(r, 0x02076300), r[0]);
     const u32 mode = on ? r[0] << 16 : 0;
-    fen::St32(kDispCntA, (fen::Ld32(kDispCntA) & fen::Ld32(0x02076304)) | mode | r[1] | r[2] << 3);
-    if (r[0] == 0) fen::St16(flagAddress, 0);
+    fen::St32(r, kDispCntA, (fen::Ld32(r, kDispCntA) & fen::Ld32(r, 0x02076304)) | mode | r[1] | r[2] << 3);
+    if (r[0] == 0) fen::St16(r, flagAddress, 0);
     FEN_RETURN_LR();
 }
 
 // The sub engine's BG mode.
 FEN_FUNC(SysDispSubSetBgMode) {
     FEN_CYCLES(6);
-    fen::St32(kDispCntB, (fen::Ld32(kDispCntB) & ~7u) | r[0]);
+    fen::St32(r, kDispCntB, (fen::Ld32(r, kDispCntB) & ~7u) | r[0]);
     FEN_RETURN_LR();
 }
 
@@ -142,18 +142,18 @@ FEN_FUNC(SysDispSetMasterBrightness) {
     FEN_CYCLES(6);
     const fen::s32 level = static_cast<fen::s32>(r[1]);
     if (level == 0)
-        fen::St16(r[0], 0);
+        fen::St16(r, r[0], 0);
     else if (level > 0)
-        fen::St16(r[0], 0x4000 | r[1]);
+        fen::St16(r, r[0], 0x4000 | r[1]);
     else
-        fen::St16(r[0], 0x8000 | (0u - r[1]));
+        fen::St16(r, r[0], 0x8000 | (0u - r[1]));
     FEN_RETURN_LR();
 }
 
 // Alpha blending: targets and coefficients in one word at BLDCNT.
 FEN_FUNC(SysBlendSetAlpha) {
     FEN_CYCLES(7);
-    fen::St32(r[0], fen::InArg(f, 0) << 24 | r[3] << 16 | r[2] << 8 | 0x40 | r[1]);
+    fen::St32(r, r[0], fen::InArg(r, f, 0) << 24 | r[3] << 16 | r[2] << 8 | 0x40 | r[1]);
     FEN_RETURN_LR();
 }
 
@@ -161,11 +161,11 @@ FEN_FUNC(SysBlendSetAlpha) {
 FEN_FUNC(SysBlendSetBrightness) {
     FEN_CYCLES(6);
     if (static_cast<fen::s32>(r[2]) >= 0) {
-        fen::St16(r[0], r[1] | 0x80);
-        fen::St16(r[0] + 4, r[2]);
+        fen::St16(r, r[0], r[1] | 0x80);
+        fen::St16(r, r[0] + 4, r[2]);
     } else {
-        fen::St16(r[0], r[1] | 0xC0);
-        fen::St16(r[0] + 4, 0u - r[2]);
+        fen::St16(r, r[0], r[1] | 0xC0);
+        fen::St16(r, r[0] + 4, 0u - r[2]);
     }
     FEN_RETURN_LR();
 }
@@ -174,13 +174,13 @@ FEN_FUNC(SysBlendSetBrightness) {
 // into one towards black or back as the sign asks; other effects keep theirs.
 FEN_FUNC(SysBlendChangeBrightness) {
     FEN_CYCLES(8);
-    const u32 effect = fen::Ld16(r[0]) & 0xC0;
+    const u32 effect = fen::Ld16(r, r[0]) & 0xC0;
     if (static_cast<fen::s32>(r[1]) < 0) {
-        if (effect == 0x80) fen::St16(r[0], fen::Ld16(r[0]) | 0xC0);
-        fen::St16(r[0] + 4, 0u - r[1]);
+        if (effect == 0x80) fen::St16(r, r[0], fen::Ld16(r, r[0]) | 0xC0);
+        fen::St16(r, r[0] + 4, 0u - r[1]);
     } else {
-        if (effect == 0xC0) fen::St16(r[0], (fen::Ld16(r[0]) & ~0xC0u) | 0x80);
-        fen::St16(r[0] + 4, r[1]);
+        if (effect == 0xC0) fen::St16(r, r[0], (fen::Ld16(r, r[0]) & ~0xC0u) | 0x80);
+        fen::St16(r, r[0] + 4, r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -194,14 +194,14 @@ FEN_FUNC(SysIrqWait) {
     r[5] = r[1];
     FEN_CALL(SysIrqDisable);
     if (r[4] != 0) {
-        const u32 check = fen::Ld32(0x0207896C) + 0x3FF8;
-        fen::St32(check, fen::Ld32(check) & ~r[5]);
+        const u32 check = fen::Ld32(r, 0x0207896C) + 0x3FF8;
+        fen::St32(r, check, fen::Ld32(r, check) & ~r[5]);
     }
     FEN_CALL(SysIrqRestore);
     for (;;) {
         FEN_CYCLES(6);
-        if (fen::Ld32(fen::Ld32(0x0207896C) + 0x3FF8) & r[5]) break;
-        r[0] = fen::Ld32(0x02078970);
+        if (fen::Ld32(r, fen::Ld32(r, 0x0207896C) + 0x3FF8) & r[5]) break;
+        r[0] = fen::Ld32(r, 0x02078970);
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5);

@@ -35,28 +35,28 @@ FEN_FUNC(DmaChannelsInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= kTemplateSize;
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     FEN_CALL(PrioMutexInit);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     r[1] = kCeiling;
     FEN_CALL(PrioMutexSetCeiling);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kInitMutexPool);
+    r[0] = fen::Ld32(r, kInitMutexPool);
     FEN_CALL(PrioMutexUnlock);
     // The template for channels without a semaphore, copied once to the stack.
-    r[0] = fen::Ld32(kTemplatePool);
+    r[0] = fen::Ld32(r, kTemplatePool);
     for (u32 i = 0; i < kTemplateSize; i += 4) {
         FEN_CYCLES(4);
-        fen::St32(r[fen::SP] + i, fen::Ld32(r[0] + i));
+        fen::St32(r, r[fen::SP] + i, fen::Ld32(r, r[0] + i));
     }
     r[4] = 0;
-    r[5] = fen::Ld32(kInitRecordsPool);
-    r[6] = fen::Ld32(kInitDescPool);
+    r[5] = fen::Ld32(r, kInitRecordsPool);
+    r[6] = fen::Ld32(r, kInitDescPool);
     while (r[4] < 4) {
         FEN_CYCLES(8);
-        fen::St16(r[5] + kRecChannel, r[4]);
-        if (fen::Ld8(r[6] + kDescHasSemaphore) != 0) {
+        fen::St16(r, r[5] + kRecChannel, r[4]);
+        if (fen::Ld8(r, r[6] + kDescHasSemaphore) != 0) {
             FEN_CYCLES(3);
             r[0] = r[5] + kRecSemaphore;
             r[1] = 1;
@@ -65,16 +65,16 @@ FEN_FUNC(DmaChannelsInit) {
         } else {
             for (u32 i = 0; i < kTemplateSize; i += 4) {
                 FEN_CYCLES(4);
-                fen::St32(r[5] + kRecSemaphore + i, fen::Ld32(r[fen::SP] + i));
+                fen::St32(r, r[5] + kRecSemaphore + i, fen::Ld32(r, r[fen::SP] + i));
             }
         }
         FEN_CYCLES(8);
         r[7] = 0;
-        fen::St16(r[5] + kRecFlags, r[7]);
-        fen::St32(r[5] + kRecHandler, r[7]);
-        fen::St32(r[5] + kRecSerial, r[7]);
+        fen::St16(r, r[5] + kRecFlags, r[7]);
+        fen::St32(r, r[5] + kRecHandler, r[7]);
+        fen::St32(r, r[5] + kRecSerial, r[7]);
         r[0] = r[4];
-        r[1] = fen::Ld32(r[6] + kDescHandler);
+        r[1] = fen::Ld32(r, r[6] + kDescHandler);
         FEN_CALL(DmaChannelSetHandler);
         r[4] += 1;
         r[5] += kRecSize;
@@ -91,8 +91,8 @@ FEN_FUNC(DmaChannelSetHandler) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = fen::Ld32(kSetDescPool) + r[4] * kDescSize;
-    r[0] = fen::Ld16(r[0] + kDescResources);
+    r[0] = fen::Ld32(r, kSetDescPool) + r[4] * kDescSize;
+    r[0] = fen::Ld16(r, r[0] + kDescResources);
     if (r[0] == 0) {
         FEN_CYCLES(2);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -106,13 +106,13 @@ FEN_FUNC(DmaChannelSetHandler) {
     r[0] = r[4];
     FEN_CALL(DmaChannelWaitIdle);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kSetMutexPool);
+    r[0] = fen::Ld32(r, kSetMutexPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(8);
-    r[7] = fen::Ld32(kSetRecordsPool) + r[4] * kRecSize;
-    r[8] = fen::Ld32(r[7] + kRecHandler);
-    fen::St32(r[7] + kRecHandler, r[5]);
-    r[0] = fen::Ld32(kSetMutexPool);
+    r[7] = fen::Ld32(r, kSetRecordsPool) + r[4] * kRecSize;
+    r[8] = fen::Ld32(r, r[7] + kRecHandler);
+    fen::St32(r, r[7] + kRecHandler, r[5]);
+    r[0] = fen::Ld32(r, kSetMutexPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -128,36 +128,36 @@ FEN_FUNC(DmaRequestRun) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::LdS16(r[4] + kReqChannel);
-    r[6] = fen::Ld16(r[4] + kReqFlags);
-    r[7] = fen::Ld32(kRunRecordsPool) + r[5] * kRecSize;
-    r[8] = fen::Ld32(kRunDescPool) + r[5] * kDescSize;
+    r[5] = fen::LdS16(r, r[4] + kReqChannel);
+    r[6] = fen::Ld16(r, r[4] + kReqFlags);
+    r[7] = fen::Ld32(r, kRunRecordsPool) + r[5] * kRecSize;
+    r[8] = fen::Ld32(r, kRunDescPool) + r[5] * kDescSize;
     if (r[6] & kAskSignal) {
         r[6] = (r[6] | kSignalled) & 0xFFFF;
     } else if ((r[6] & kNoDefaults) == 0) {
         FEN_CYCLES(3);
-        r[6] = (r[6] | fen::Ld32(r[8] + kDescDefaultFlags)) & 0xFFFF;
+        r[6] = (r[6] | fen::Ld32(r, r[8] + kDescDefaultFlags)) & 0xFFFF;
     }
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL_NTH(DmaChannelWaitIdle, 1);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kRunMutexPool);
+    r[0] = fen::Ld32(r, kRunMutexPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(10);
-    r[0] = fen::Ld32(kCounterPool);
-    r[1] = fen::Ld32(r[0]) + 1;
-    fen::St32(r[0], r[1]);
-    fen::St32(r[7] + kRecSerial, r[1]);
-    fen::St16(r[7] + kRecFlags, r[6]);
+    r[0] = fen::Ld32(r, kCounterPool);
+    r[1] = fen::Ld32(r, r[0]) + 1;
+    fen::St32(r, r[0], r[1]);
+    fen::St32(r, r[7] + kRecSerial, r[1]);
+    fen::St16(r, r[7] + kRecFlags, r[6]);
     r[9] = r[6] & kKindMask;
     // Every kind passes (channel, source, destination, size, completion routine, record).
     const auto args = [&] {
         r[0] = r[5];
-        r[1] = fen::Ld32(r[4] + kReqSource);
-        r[2] = fen::Ld32(r[4] + kReqDestination);
-        r[3] = fen::Ld32(r[4] + kReqSize);
-        fen::OutArg(r, 0, fen::Ld32(fen::Ld32(r[7] + kRecHandler) + kHandlerDone));
+        r[1] = fen::Ld32(r, r[4] + kReqSource);
+        r[2] = fen::Ld32(r, r[4] + kReqDestination);
+        r[3] = fen::Ld32(r, r[4] + kReqSize);
+        fen::OutArg(r, 0, fen::Ld32(r, fen::Ld32(r, r[7] + kRecHandler) + kHandlerDone));
         fen::OutArg(r, 1, r[7]);
     };
     switch (r[9]) {
@@ -208,7 +208,7 @@ FEN_FUNC(DmaRequestRun) {
     default: break; // kinds 7 and above move nothing
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kRunMutexPool);
+    r[0] = fen::Ld32(r, kRunMutexPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
     if (r[6] & kWaitForEnd) {
@@ -223,7 +223,7 @@ FEN_FUNC(DmaRequestRun) {
 // Completion at interrupt time: a semaphore-signalled request gets its token.
 FEN_FUNC(DmaDoneCallback) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld16(r[0] + kRecFlags);
+    r[1] = fen::Ld16(r, r[0] + kRecFlags);
     if ((r[1] & kSignalled) == 0) FEN_RETURN_LR();
     FEN_CYCLES(2);
     r[0] += kRecSemaphore;
@@ -235,10 +235,10 @@ FEN_FUNC(DmaChannelWaitIdle) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(fen::Ld32(kIdleRecordsPool) + r[4] * kRecSize + kRecHandler);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kIdleRecordsPool) + r[4] * kRecSize + kRecHandler);
     if (r[1] != 0) {
         FEN_CYCLES(3);
-        r[1] = fen::Ld32(r[1] + kHandlerWait);
+        r[1] = fen::Ld32(r, r[1] + kHandlerWait);
         FEN_CALL_ADDRESS(r[1]);
         FEN_CYCLES(1);
         FEN_POP_RETURN(kR4);
@@ -258,13 +258,13 @@ FEN_FUNC(DmaChannelWait) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = static_cast<u32>(static_cast<Tessarin::s32>(static_cast<Tessarin::s16>(r[0] & 0xFFFF)));
-    r[5] = fen::Ld32(kWaitRecordsPool) + r[4] * kRecSize;
-    if (fen::Ld16(r[5] + kRecFlags) & kSignalled) {
+    r[5] = fen::Ld32(r, kWaitRecordsPool) + r[4] * kRecSize;
+    if (fen::Ld16(r, r[5] + kRecFlags) & kSignalled) {
         FEN_CYCLES(2);
         r[0] = r[5] + kRecSemaphore;
         FEN_CALL(SemaphoreWait);
         FEN_CYCLES(5);
-        fen::St16(r[5] + kRecFlags, fen::Ld16(r[5] + kRecFlags) & ~kSignalled);
+        fen::St16(r, r[5] + kRecFlags, fen::Ld16(r, r[5] + kRecFlags) & ~kSignalled);
         FEN_POP_RETURN(kR4 | kR5);
     }
     for (;;) {
@@ -281,8 +281,8 @@ FEN_FUNC(DmaChannelWait) {
 FEN_FUNC(DmaChannelBusy) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
-    r[1] = fen::Ld32(kBusyRecordsPool) + r[0] * kRecSize;
-    if (fen::Ld16(r[1] + kRecFlags) & kSignalled) {
+    r[1] = fen::Ld32(r, kBusyRecordsPool) + r[0] * kRecSize;
+    if (fen::Ld16(r, r[1] + kRecFlags) & kSignalled) {
         r[0] = 1;
         FEN_POP_RETURN(0);
     }
@@ -297,12 +297,12 @@ FEN_FUNC(DmaRequest) {
     FEN_CYCLES(12);
     fen::Push(r, kLr);
     r[fen::SP] -= 20;
-    r[12] = fen::InArg(f, 0);
-    fen::St16(r[fen::SP] + kReqChannel, r[0]);
-    fen::St16(r[fen::SP] + kReqFlags, r[1]);
-    fen::St32(r[fen::SP] + kReqSize, r[12]);
-    fen::St32(r[fen::SP] + kReqSource, r[3]);
-    fen::St32(r[fen::SP] + kReqDestination, r[2]);
+    r[12] = fen::InArg(r, f, 0);
+    fen::St16(r, r[fen::SP] + kReqChannel, r[0]);
+    fen::St16(r, r[fen::SP] + kReqFlags, r[1]);
+    fen::St32(r, r[fen::SP] + kReqSize, r[12]);
+    fen::St32(r, r[fen::SP] + kReqSource, r[3]);
+    fen::St32(r, r[fen::SP] + kReqDestination, r[2]);
     r[0] = r[fen::SP];
     FEN_CALL(DmaRequestRun);
     FEN_CYCLES(3);

@@ -24,23 +24,23 @@ constexpr u32 kStartLevelsPool = 0x0200B904, kTargetsPool = 0x0200BA00, kRampSta
 constexpr u32 kAttachPool = 0x0200B914, kDetachPool = 0x0200B924, kActiveAPool = 0x0200BB70,
               kActiveBPool = 0x0200BB84, kVeneerPool = 0x0200BC5C, kVeneerBPool = 0x0200C01C;
 
-inline s32 Level(u32 fade) { return static_cast<s32>(fen::LdS16(fade + kFadeLevel)); }
+inline s32 Level(u32* r, u32 fade) { return static_cast<s32>(fen::LdS16(r, fade + kFadeLevel)); }
 
 // Effects 3, 5, 7, 9 and 11 show black or white at level 0 and run toward 0
 // to appear; the even ones run toward the colour mode's target.
 inline bool EndsAtZero(u32 effect) { return effect >= 3 && effect <= 11 && (effect & 1); }
 
 // A ramp that is already where it should end: shown once at that level.
-inline void SetAtOnce(u32 fade, u32 level) {
-    fen::St16(fade + kFadeLevel, level);
-    fen::St32(fade + kFadeState, kStateOnce);
-    fen::St32(fade + kFadeRemaining, 0);
-    fen::St32(fade + kFadeTotal, 0);
+inline void SetAtOnce(u32* r, u32 fade, u32 level) {
+    fen::St16(r, fade + kFadeLevel, level);
+    fen::St32(r, fade + kFadeState, kStateOnce);
+    fen::St32(r, fade + kFadeRemaining, 0);
+    fen::St32(r, fade + kFadeTotal, 0);
 }
 inline u32 Frames(u32 frames) { return static_cast<s32>(frames) < 0 ? kDefaultFrames : frames; }
-inline void SetFrames(u32 fade, u32 frames) {
-    fen::St32(fade + kFadeRemaining, frames);
-    fen::St32(fade + kFadeTotal, frames);
+inline void SetFrames(u32* r, u32 fade, u32 frames) {
+    fen::St32(r, fade + kFadeRemaining, frames);
+    fen::St32(r, fade + kFadeTotal, frames);
 }
 } // namespace
 
@@ -75,15 +75,15 @@ FEN_FUNC(FadeStop) {
 // Puts a fade at a mode's start level, to be shown once, with no effect.
 FEN_FUNC(FadeStart) {
     FEN_CYCLES(12);
-    r[2] = fen::Ld32(kStartLevelsPool);
-    r[2] = fen::LdS16(r[2] + fen::Lsl(r[1], 1));
+    r[2] = fen::Ld32(r, kStartLevelsPool);
+    r[2] = fen::LdS16(r, r[2] + fen::Lsl(r[1], 1));
     r[3] = 0;
-    fen::St32(r[0] + kFadeEffect, r[3]);
-    fen::St32(r[0] + kFadeState, kStateOnce);
-    fen::St32(r[0] + kFadeRemaining, r[3]);
-    fen::St32(r[0] + kFadeTotal, r[3]);
-    fen::St16(r[0] + kFadeTarget, r[2]);
-    fen::St16(r[0] + kFadeLevel, r[2]);
+    fen::St32(r, r[0] + kFadeEffect, r[3]);
+    fen::St32(r, r[0] + kFadeState, kStateOnce);
+    fen::St32(r, r[0] + kFadeRemaining, r[3]);
+    fen::St32(r, r[0] + kFadeTotal, r[3]);
+    fen::St16(r, r[0] + kFadeTarget, r[2]);
+    fen::St16(r, r[0] + kFadeLevel, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -91,52 +91,52 @@ FEN_FUNC(FadeStart) {
 FEN_FUNC(FadeAttachWork) {
     FEN_CYCLES(4);
     r[0] += kFadeList;
-    FEN_JUMP(fen::Ld32(kAttachPool));
+    FEN_JUMP(fen::Ld32(r, kAttachPool));
 }
 
 // Takes a work record off the fade's list.
 FEN_FUNC(FadeDetachWork) {
     FEN_CYCLES(4);
     r[0] += kFadeList;
-    FEN_JUMP(fen::Ld32(kDetachPool));
+    FEN_JUMP(fen::Ld32(r, kDetachPool));
 }
 
 // Ramps back to level 0 (no effect) over a number of frames.
 FEN_FUNC(FadeToNormal) {
     FEN_CYCLES(8);
-    const s32 level = Level(r[0]);
-    fen::St16(r[0] + kFadeTarget, 0);
+    const s32 level = Level(r, r[0]);
+    fen::St16(r, r[0] + kFadeTarget, 0);
     if (r[1] == 0 || level == 0) {
         FEN_CYCLES(6);
-        SetAtOnce(r[0], 0);
+        SetAtOnce(r, r[0], 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(10);
     r[1] = Frames(r[1]);
-    fen::St32(r[0] + kFadeState, level < 0 ? kStateUp : kStateDown);
-    fen::St16(r[0] + kFadeDelta, static_cast<u32>(level < 0 ? -level : level));
-    SetFrames(r[0], r[1]);
+    fen::St32(r, r[0] + kFadeState, level < 0 ? kStateUp : kStateDown);
+    fen::St16(r, r[0] + kFadeDelta, static_cast<u32>(level < 0 ? -level : level));
+    SetFrames(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 // Ramps to a mode's target level in the mode's ramp state.
 FEN_FUNC(FadeToMode) {
     FEN_CYCLES(10);
-    const s32 level = Level(r[0]);
-    r[3] = fen::Ld32(kTargetsPool);
-    const s32 target = static_cast<s32>(fen::LdS16(r[3] + fen::Lsl(r[1], 1)));
-    fen::St16(r[0] + kFadeTarget, static_cast<u32>(target));
+    const s32 level = Level(r, r[0]);
+    r[3] = fen::Ld32(r, kTargetsPool);
+    const s32 target = static_cast<s32>(fen::LdS16(r, r[3] + fen::Lsl(r[1], 1)));
+    fen::St16(r, r[0] + kFadeTarget, static_cast<u32>(target));
     if (r[2] == 0 || level == target) {
         FEN_CYCLES(6);
-        SetAtOnce(r[0], static_cast<u32>(target));
+        SetAtOnce(r, r[0], static_cast<u32>(target));
         FEN_RETURN_LR();
     }
     FEN_CYCLES(12);
     r[2] = Frames(r[2]);
-    fen::St16(r[0] + kFadeDelta, static_cast<u32>(target >= 0 ? target - level : level - target));
-    r[3] = fen::Ld32(kRampStatesPool);
-    fen::St32(r[0] + kFadeState, fen::Ld32(r[3] + fen::Lsl(r[1], 2)));
-    SetFrames(r[0], r[2]);
+    fen::St16(r, r[0] + kFadeDelta, static_cast<u32>(target >= 0 ? target - level : level - target));
+    r[3] = fen::Ld32(r, kRampStatesPool);
+    fen::St32(r, r[0] + kFadeState, fen::Ld32(r, r[3] + fen::Lsl(r[1], 2)));
+    SetFrames(r, r[0], r[2]);
     FEN_RETURN_LR();
 }
 
@@ -145,11 +145,11 @@ FEN_FUNC(FadeStep) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    const u32 state = fen::Ld32(r[4] + kFadeState);
+    const u32 state = fen::Ld32(r, r[4] + kFadeState);
     switch (state) {
     case kStateOnce:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kFadeState, kStateIdle);
+        fen::St32(r, r[4] + kFadeState, kStateIdle);
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     case kStateUp:
@@ -157,21 +157,21 @@ FEN_FUNC(FadeStep) {
     case kStateUpHold:
     case kStateDownHold: {
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(r[4] + kFadeRemaining) - 1;
-        fen::St32(r[4] + kFadeRemaining, r[1]);
-        const u32 target = fen::LdS16(r[4] + kFadeTarget);
+        r[1] = fen::Ld32(r, r[4] + kFadeRemaining) - 1;
+        fen::St32(r, r[4] + kFadeRemaining, r[1]);
+        const u32 target = fen::LdS16(r, r[4] + kFadeTarget);
         if (static_cast<s32>(r[1]) <= 0) {
             FEN_CYCLES(4);
-            fen::St16(r[4] + kFadeLevel, target);
-            if (state == kStateUp || state == kStateDown) fen::St32(r[4] + kFadeState, kStateIdle);
+            fen::St16(r, r[4] + kFadeLevel, target);
+            if (state == kStateUp || state == kStateDown) fen::St32(r, r[4] + kFadeState, kStateIdle);
         } else {
             FEN_CYCLES(8);
-            r[0] = fen::LdS16(r[4] + kFadeDelta) * r[1];
-            r[1] = fen::Ld32(r[4] + kFadeTotal);
+            r[0] = fen::LdS16(r, r[4] + kFadeDelta) * r[1];
+            r[1] = fen::Ld32(r, r[4] + kFadeTotal);
             FEN_CALL(HookDivS32);
             FEN_CYCLES(5);
             const bool up = state == kStateUp || state == kStateUpHold;
-            fen::St16(r[4] + kFadeLevel, up ? target - r[0] : target + r[0]);
+            fen::St16(r, r[4] + kFadeLevel, up ? target - r[0] : target + r[0]);
         }
         r[0] = 1;
         FEN_POP_RETURN(kR4);
@@ -187,71 +187,71 @@ FEN_FUNC(FadeStep) {
 FEN_FUNC(FadeSetActiveA) {
     FEN_CYCLES(5);
     r[2] = 1;
-    fen::St32(r[0] + kFadeEffect, r[2]);
-    FEN_JUMP(fen::Ld32(kActiveAPool));
+    fen::St32(r, r[0] + kFadeEffect, r[2]);
+    FEN_JUMP(fen::Ld32(r, kActiveAPool));
 }
 
 // The same with a mode in r1 and the frames in r2.
 FEN_FUNC(FadeSetActiveB) {
     FEN_CYCLES(5);
     r[3] = 1;
-    fen::St32(r[0] + kFadeEffect, r[3]);
-    FEN_JUMP(fen::Ld32(kActiveBPool));
+    fen::St32(r, r[0] + kFadeEffect, r[3]);
+    FEN_JUMP(fen::Ld32(r, kActiveBPool));
 }
 
 // Darkening ramp back to level 0 that keeps showing its level once it is there.
 FEN_FUNC(FadeToNormalHold) {
     FEN_CYCLES(10);
-    fen::St32(r[0] + kFadeEffect, kEffectDarken);
-    const s32 level = Level(r[0]);
-    fen::St16(r[0] + kFadeTarget, 0);
+    fen::St32(r, r[0] + kFadeEffect, kEffectDarken);
+    const s32 level = Level(r, r[0]);
+    fen::St16(r, r[0] + kFadeTarget, 0);
     if (r[1] == 0 || level == 0) {
         FEN_CYCLES(6);
-        SetAtOnce(r[0], 0);
+        SetAtOnce(r, r[0], 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(10);
     r[1] = Frames(r[1]);
-    fen::St32(r[0] + kFadeState, level < 0 ? kStateUpHold : kStateDownHold);
-    fen::St16(r[0] + kFadeDelta, static_cast<u32>(level < 0 ? -level : level));
-    SetFrames(r[0], r[1]);
+    fen::St32(r, r[0] + kFadeState, level < 0 ? kStateUpHold : kStateDownHold);
+    fen::St16(r, r[0] + kFadeDelta, static_cast<u32>(level < 0 ? -level : level));
+    SetFrames(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 // Darkening ramp between two given levels.
 FEN_FUNC(FadeRange) {
     FEN_CYCLES(14);
-    fen::St32(r[0] + kFadeEffect, kEffectDarken);
+    fen::St32(r, r[0] + kFadeEffect, kEffectDarken);
     r[1] = Frames(r[1]);
     const s32 from = static_cast<s32>(r[2]), to = static_cast<s32>(r[3]);
     if (from > to) {
-        fen::St32(r[0] + kFadeState, kStateDown);
-        fen::St16(r[0] + kFadeDelta, r[2] - r[3]);
+        fen::St32(r, r[0] + kFadeState, kStateDown);
+        fen::St16(r, r[0] + kFadeDelta, r[2] - r[3]);
     } else if (from < to) {
-        fen::St32(r[0] + kFadeState, kStateUp);
-        fen::St16(r[0] + kFadeDelta, r[3] - r[2]);
+        fen::St32(r, r[0] + kFadeState, kStateUp);
+        fen::St16(r, r[0] + kFadeDelta, r[3] - r[2]);
     } else {
-        fen::St32(r[0] + kFadeState, kStateOnce);
-        fen::St16(r[0] + kFadeDelta, 0);
+        fen::St32(r, r[0] + kFadeState, kStateOnce);
+        fen::St16(r, r[0] + kFadeDelta, 0);
     }
-    SetFrames(r[0], r[1]);
-    fen::St16(r[0] + kFadeLevel, r[2]);
-    fen::St16(r[0] + kFadeTarget, r[3]);
+    SetFrames(r, r[0], r[1]);
+    fen::St16(r, r[0] + kFadeLevel, r[2]);
+    fen::St16(r, r[0] + kFadeTarget, r[3]);
     FEN_RETURN_LR();
 }
 
 // Passes every register on to the game's routine behind the pool word.
 FEN_FUNC(FadeVeneer) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kVeneerPool));
+    FEN_JUMP(fen::Ld32(r, kVeneerPool));
 }
 
 // Takes an effect away again: ramps to where it shows no change.
 FEN_FUNC(FadeEffectRevert) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    fen::St32(r[0] + kFadeEffect, r[1]);
-    CopyColour(r[0] + kFadeColour, r[3]);
+    fen::St32(r, r[0] + kFadeEffect, r[1]);
+    CopyColour(r, r[0] + kFadeColour, r[3]);
     if (EndsAtZero(r[1])) {
         FEN_CYCLES(3);
         r[1] = kModeColour;
@@ -268,8 +268,8 @@ FEN_FUNC(FadeEffectRevert) {
 FEN_FUNC(FadeEffectApply) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    fen::St32(r[0] + kFadeEffect, r[1]);
-    CopyColour(r[0] + kFadeColour, r[3]);
+    fen::St32(r, r[0] + kFadeEffect, r[1]);
+    CopyColour(r, r[0] + kFadeColour, r[3]);
     if (r[1] == kEffectDarken) {
         FEN_CYCLES(3);
         r[1] = kModeDarken;
@@ -289,14 +289,14 @@ FEN_FUNC(FadeEffectApply) {
 // 1 while the fade still has a level to show.
 FEN_FUNC(FadeIsActive) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kFadeState) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kFadeState) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // Which way the fade runs: 1 toward black, 2 toward the full colour effect.
 FEN_FUNC(FadeDirection) {
     FEN_CYCLES(6);
-    const s32 target = static_cast<s32>(fen::LdS16(r[0] + kFadeTarget));
+    const s32 target = static_cast<s32>(fen::LdS16(r, r[0] + kFadeTarget));
     r[0] = target == -kFullLevel ? 1 : target == kFullLevel ? 2 : 0;
     FEN_RETURN_LR();
 }
@@ -308,23 +308,23 @@ FEN_FUNC(FadeUpdate) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 8; // a fixed effect colour for the list setters
     r[4] = r[0];
-    if (fen::Ld32(r[4] + kFadeEffect) == kEffectNone && fen::Ld32(r[4] + kFadeState) == kStateIdle) {
+    if (fen::Ld32(r, r[4] + kFadeEffect) == kEffectNone && fen::Ld32(r, r[4] + kFadeState) == kStateIdle) {
         FEN_CYCLES(2);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CALL(FadeStep);
     FEN_CYCLES(4);
-    const u32 effect = fen::Ld32(r[4] + kFadeEffect);
-    const s32 level = Level(r[4]);
+    const u32 effect = fen::Ld32(r, r[4] + kFadeEffect);
+    const s32 level = Level(r, r[4]);
     if (r[0] == 1) {
         FEN_CYCLES(6);
         const u32 colour = r[fen::SP];
-        auto fixed = [colour](u32 red, u32 green, u32 blue) {
-            fen::St8(colour + 0, red);
-            fen::St8(colour + 1, green);
-            fen::St8(colour + 2, blue);
-            fen::St8(colour + 3, 0xFF);
+        auto fixed = [r, colour](u32 red, u32 green, u32 blue) {
+            fen::St8(r, colour + 0, red);
+            fen::St8(r, colour + 1, green);
+            fen::St8(r, colour + 2, blue);
+            fen::St8(r, colour + 3, 0xFF);
             return colour;
         };
         const u32 inverse = static_cast<u32>(kFullLevel - level) & 0xFFFF;
@@ -380,12 +380,12 @@ FEN_FUNC(FadeUpdate) {
             break;
         default: break; // no effect, or one the fade does not know
         }
-    } else if (fen::Ld32(r[4] + kFadeState) == kStateIdle) {
+    } else if (fen::Ld32(r, r[4] + kFadeState) == kStateIdle) {
         // A colour effect that has run out to its far end is over.
         FEN_CYCLES(6);
         const bool evenEnded = effect >= 2 && effect <= 10 && !(effect & 1) && level >= kFullLevel;
         const bool oddEnded = EndsAtZero(effect) && level <= 0;
-        if (evenEnded || oddEnded) fen::St32(r[4] + kFadeEffect, kEffectNone);
+        if (evenEnded || oddEnded) fen::St32(r, r[4] + kFadeEffect, kEffectNone);
     }
     FEN_CYCLES(2);
     r[fen::SP] += 8;
@@ -399,5 +399,5 @@ FEN_FUNC(FadeVeneerB) {
     r[3] = fen::Lsl(r[2], 16);
     r[2] = r[1];
     r[1] = fen::Lsr(r[3], 16);
-    FEN_JUMP(fen::Ld32(kVeneerBPool));
+    FEN_JUMP(fen::Ld32(r, kVeneerBPool));
 }

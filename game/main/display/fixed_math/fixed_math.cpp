@@ -20,35 +20,35 @@ constexpr u32 kOne = 4096; // 1.0 in 20.12
 // The units finish after a few dozen cycles; each poll charges its cost so
 // that emulated time reaches the unit's completion.
 inline void WaitDivider(u32* r) {
-    while (fen::Ld16(kDivCnt) & kBusy) FEN_CYCLES(4);
+    while (fen::Ld16(r, kDivCnt) & kBusy) FEN_CYCLES(4);
 }
 inline void WaitSqrt(u32* r) {
-    while (fen::Ld16(kSqrtCnt) & kBusy) FEN_CYCLES(4);
+    while (fen::Ld16(r, kSqrtCnt) & kBusy) FEN_CYCLES(4);
 }
-inline u64 Ld64(u32 a) { return u64{fen::Ld32(a)} | u64{fen::Ld32(a + 4)} << 32; }
-inline void St64(u32 a, u64 v) {
-    fen::St32(a, static_cast<u32>(v));
-    fen::St32(a + 4, static_cast<u32>(v >> 32));
+inline u64 Ld64(u32* r, u32 a) { return u64{fen::Ld32(r, a)} | u64{fen::Ld32(r, a + 4)} << 32; }
+inline void St64(u32* r, u32 a, u64 v) {
+    fen::St32(r, a, static_cast<u32>(v));
+    fen::St32(r, a + 4, static_cast<u32>(v >> 32));
 }
 inline s64 Mul(u32 a, u32 b) { return s64{static_cast<s32>(a)} * static_cast<s32>(b); }
 // Low word of (v + 2048) >> 12: a 64-bit 20.12 product rounded back to 20.12.
 inline u32 Round12(u64 v) { return static_cast<u32>(static_cast<s64>(v + 2048) >> 12); }
 
 // Starts a 2^44 / x division: the reciprocal of a 20.12 value as 32.32.
-inline void StartReciprocal(u32 x) {
-    fen::St16(kDivCnt, kDiv64By32);
-    St64(kDividend, u64{kOne} << 32);
-    St64(kDivisor, x);
+inline void StartReciprocal(u32* r, u32 x) {
+    fen::St16(r, kDivCnt, kDiv64By32);
+    St64(r, kDividend, u64{kOne} << 32);
+    St64(r, kDivisor, x);
 }
 
 struct Vec {
     u32 x, y, z;
 };
-inline Vec LdVec(u32 a) { return {fen::Ld32(a), fen::Ld32(a + 4), fen::Ld32(a + 8)}; }
-inline void StVec(u32 a, const Vec& v) {
-    fen::St32(a, v.x);
-    fen::St32(a + 4, v.y);
-    fen::St32(a + 8, v.z);
+inline Vec LdVec(u32* r, u32 a) { return {fen::Ld32(r, a), fen::Ld32(r, a + 4), fen::Ld32(r, a + 8)}; }
+inline void StVec(u32* r, u32 a, const Vec& v) {
+    fen::St32(r, a, v.x);
+    fen::St32(r, a + 4, v.y);
+    fen::St32(r, a + 8, v.z);
 }
 } // namespace
 
@@ -59,8 +59,8 @@ FEN_FUNC(SysMtxLookAt) {
     r[fen::SP] -= 36; // z, x, y
     r[4] = r[0], r[5] = r[1], r[7] = r[3];
     const u32 z = r[fen::SP], x = z + 12, y = z + 24;
-    const Vec eye = LdVec(r[4]), target = LdVec(r[2]);
-    StVec(z, {eye.x - target.x, eye.y - target.y, eye.z - target.z});
+    const Vec eye = LdVec(r, r[4]), target = LdVec(r, r[2]);
+    StVec(r, z, {eye.x - target.x, eye.y - target.y, eye.z - target.z});
     r[0] = z, r[1] = z;
     FEN_CALL_NTH(SysVecNormalize, 1);
     r[0] = r[5], r[1] = z, r[2] = x;
@@ -72,19 +72,19 @@ FEN_FUNC(SysMtxLookAt) {
 
     FEN_CYCLES(20);
     for (u32 row = 0; row < 3; row++) {
-        fen::St32(r[7] + 12 * row + 0, fen::Ld32(x + 4 * row));
-        fen::St32(r[7] + 12 * row + 4, fen::Ld32(y + 4 * row));
-        fen::St32(r[7] + 12 * row + 8, fen::Ld32(z + 4 * row));
+        fen::St32(r, r[7] + 12 * row + 0, fen::Ld32(r, x + 4 * row));
+        fen::St32(r, r[7] + 12 * row + 4, fen::Ld32(r, y + 4 * row));
+        fen::St32(r, r[7] + 12 * row + 8, fen::Ld32(r, z + 4 * row));
     }
     r[0] = r[4], r[1] = x;
     FEN_CALL_NTH(SysVecDot, 1);
-    fen::St32(r[7] + 36, 0u - r[0]);
+    fen::St32(r, r[7] + 36, 0u - r[0]);
     r[0] = r[4], r[1] = y;
     FEN_CALL_NTH(SysVecDot, 2);
-    fen::St32(r[7] + 40, 0u - r[0]);
+    fen::St32(r, r[7] + 40, 0u - r[0]);
     r[0] = r[4], r[1] = z;
     FEN_CALL_NTH(SysVecDot, 3);
-    fen::St32(r[7] + 44, 0u - r[0]);
+    fen::St32(r, r[7] + 44, 0u - r[0]);
     r[fen::SP] += 36;
     FEN_POP_RETURN(0xF0u);
 }
@@ -95,16 +95,16 @@ FEN_FUNC(SysMtxOrthoScaled) {
     FEN_CYCLES(12);
     fen::Push(r, 0xFF0u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::InArg(f, 0);  // near
-    r[9] = fen::InArg(f, 1);  // far
-    r[10] = fen::InArg(f, 2); // w
-    r[11] = fen::InArg(f, 3); // out
+    r[8] = fen::InArg(r, f, 0);  // near
+    r[9] = fen::InArg(r, f, 1);  // far
+    r[10] = fen::InArg(r, f, 2); // w
+    r[11] = fen::InArg(r, f, 3); // out
     r[0] = r[7] - r[6];
     FEN_CALL(SysFxReciprocalStart);
     FEN_CYCLES(12);
     constexpr u32 kZeroWords[] = {1, 2, 3, 4, 6, 7, 8, 9, 11};
-    for (u32 word : kZeroWords) fen::St32(r[11] + 4 * word, 0);
-    fen::St32(r[11] + 60, r[10]);
+    for (u32 word : kZeroWords) fen::St32(r, r[11] + 4 * word, 0);
+    fen::St32(r, r[11] + 60, r[10]);
 
     // The three terms: 2/(r-l), 2/(t-b), 2/(n-f), each as 32.32 first.
     u64 inverse[3];
@@ -114,8 +114,8 @@ FEN_FUNC(SysMtxOrthoScaled) {
         FEN_CYCLES(8);
         u64 value = u64{r[0]} | u64{r[1]} << 32;
         if (term < 2) {
-            St64(kDividend, u64{kOne} << 32);
-            St64(kDivisor, nextDivisor[term]);
+            St64(r, kDividend, u64{kOne} << 32);
+            St64(r, kDivisor, nextDivisor[term]);
         }
         if (r[10] != kOne) {
             const u64 product = value * static_cast<u64>(s64{static_cast<s32>(r[10])});
@@ -126,7 +126,7 @@ FEN_FUNC(SysMtxOrthoScaled) {
         }
         inverse[term] = value;
         const u32 word = static_cast<u32>(static_cast<s64>(value) >> 19) + ((value >> 18) & 1);
-        fen::St32(r[11] + 4 * (5 * term), word);
+        fen::St32(r, r[11] + 4 * (5 * term), word);
     }
 
     FEN_CYCLES(24);
@@ -135,7 +135,7 @@ FEN_FUNC(SysMtxOrthoScaled) {
                          static_cast<u64>(-(s64{static_cast<s32>(r[4] + r[5])})),
                          static_cast<u64>(s64{static_cast<s32>(r[8] + r[9])})};
     for (u32 term = 0; term < 3; term++)
-        fen::St32(r[11] + 48 + 4 * term, static_cast<u32>((sums[term] * inverse[term] + half) >> 32));
+        fen::St32(r, r[11] + 48 + 4 * term, static_cast<u32>((sums[term] * inverse[term] + half) >> 32));
     FEN_POP_RETURN(0xFF0u);
 }
 
@@ -152,8 +152,8 @@ FEN_FUNC(SysFxDiv) {
 FEN_FUNC(SysHwDivResult64) {
     FEN_CYCLES(4);
     WaitDivider(r);
-    r[0] = fen::Ld32(kQuotient);
-    r[1] = fen::Ld32(kQuotient + 4);
+    r[0] = fen::Ld32(r, kQuotient);
+    r[1] = fen::Ld32(r, kQuotient + 4);
     FEN_RETURN_LR();
 }
 
@@ -161,52 +161,52 @@ FEN_FUNC(SysHwDivResult64) {
 FEN_FUNC(SysFxDivResult) {
     FEN_CYCLES(6);
     WaitDivider(r);
-    r[0] = static_cast<u32>(static_cast<s64>(Ld64(kQuotient) + (u64{1} << 19)) >> 20);
+    r[0] = static_cast<u32>(static_cast<s64>(Ld64(r, kQuotient) + (u64{1} << 19)) >> 20);
     FEN_RETURN_LR();
 }
 
 // Starts 2^44 / x (the reciprocal of a 20.12 value); collect with SysHwDivResult64.
 FEN_FUNC(SysFxReciprocalStart) {
     FEN_CYCLES(8);
-    StartReciprocal(r[0]);
+    StartReciprocal(r, r[0]);
     FEN_RETURN_LR();
 }
 
 // Starts a * 2^32 / b.
 FEN_FUNC(SysFxDivStart) {
     FEN_CYCLES(8);
-    fen::St16(kDivCnt, kDiv64By32);
-    St64(kDividend, u64{r[0]} << 32);
-    St64(kDivisor, r[1]);
+    fen::St16(r, kDivCnt, kDiv64By32);
+    St64(r, kDividend, u64{r[0]} << 32);
+    St64(r, kDivisor, r[1]);
     FEN_RETURN_LR();
 }
 
 // 32-bit quotient on the divider (a zero divisor gives what the unit gives).
 FEN_FUNC(SysHwDivQuot32) {
     FEN_CYCLES(8);
-    fen::St16(kDivCnt, kDiv32);
-    fen::St32(kDividend, r[0]);
-    St64(kDivisor, r[1]);
+    fen::St16(r, kDivCnt, kDiv32);
+    fen::St32(r, kDividend, r[0]);
+    St64(r, kDivisor, r[1]);
     WaitDivider(r);
-    r[0] = fen::Ld32(kQuotient);
+    r[0] = fen::Ld32(r, kQuotient);
     FEN_RETURN_LR();
 }
 
 // 32-bit remainder on the divider.
 FEN_FUNC(SysHwDivRem32) {
     FEN_CYCLES(8);
-    fen::St16(kDivCnt, kDiv32);
-    fen::St32(kDividend, r[0]);
-    St64(kDivisor, r[1]);
+    fen::St16(r, kDivCnt, kDiv32);
+    fen::St32(r, kDividend, r[0]);
+    St64(r, kDivisor, r[1]);
     WaitDivider(r);
-    r[0] = fen::Ld32(kRemainder);
+    r[0] = fen::Ld32(r, kRemainder);
     FEN_RETURN_LR();
 }
 
 // Dot product of two 20.12 vectors.
 FEN_FUNC(SysVecDot) {
     FEN_CYCLES(12);
-    const Vec a = LdVec(r[0]), b = LdVec(r[1]);
+    const Vec a = LdVec(r, r[0]), b = LdVec(r, r[1]);
     r[0] =
         Round12(static_cast<u64>(Mul(a.y, b.y)) + static_cast<u64>(Mul(a.x, b.x)) + static_cast<u64>(Mul(a.z, b.z)));
     FEN_RETURN_LR();
@@ -215,10 +215,11 @@ FEN_FUNC(SysVecDot) {
 // Cross product; the output may be either input.
 FEN_FUNC(SysVecCross) {
     FEN_CYCLES(20);
-    const Vec a = LdVec(r[0]), b = LdVec(r[1]);
-    StVec(r[2], {Round12(static_cast<u64>(Mul(a.y, b.z) - Mul(a.z, b.y))),
-                 Round12(static_cast<u64>(Mul(a.z, b.x) - Mul(a.x, b.z))),
-                 Round12(static_cast<u64>(Mul(a.x, b.y) - Mul(a.y, b.x)))});
+    const Vec a = LdVec(r, r[0]), b = LdVec(r, r[1]);
+    StVec(r, r[2],
+          {Round12(static_cast<u64>(Mul(a.y, b.z) - Mul(a.z, b.y))),
+           Round12(static_cast<u64>(Mul(a.z, b.x) - Mul(a.x, b.z))),
+           Round12(static_cast<u64>(Mul(a.x, b.y) - Mul(a.y, b.x)))});
     FEN_RETURN_LR();
 }
 
@@ -226,22 +227,22 @@ FEN_FUNC(SysVecCross) {
 // sqrt(4s); their product scales each component.
 FEN_FUNC(SysVecNormalize) {
     FEN_CYCLES(20);
-    const Vec v = LdVec(r[0]);
+    const Vec v = LdVec(r, r[0]);
     const u64 s = static_cast<u64>(Mul(v.x, v.x)) + static_cast<u64>(Mul(v.y, v.y)) + static_cast<u64>(Mul(v.z, v.z));
-    fen::St16(kDivCnt, kDiv64By64);
-    St64(kDividend, u64{0x01000000} << 32);
-    St64(kDivisor, s);
-    fen::St16(kSqrtCnt, kSqrt64);
-    St64(kSqrtInput, s << 2);
+    fen::St16(r, kDivCnt, kDiv64By64);
+    St64(r, kDividend, u64{0x01000000} << 32);
+    St64(r, kDivisor, s);
+    fen::St16(r, kSqrtCnt, kSqrt64);
+    St64(r, kSqrtInput, s << 2);
     WaitSqrt(r);
-    const u32 root = fen::Ld32(kSqrtResult);
+    const u32 root = fen::Ld32(r, kSqrtResult);
     WaitDivider(r);
-    const u64 t = Ld64(kQuotient) * static_cast<u64>(s64{static_cast<s32>(root)});
+    const u64 t = Ld64(r, kQuotient) * static_cast<u64>(s64{static_cast<s32>(root)});
     FEN_CYCLES(20);
     const u32 components[3] = {v.x, v.y, v.z};
     for (u32 i = 0; i < 3; i++) {
         const u32 h = static_cast<u32>((t * static_cast<u64>(s64{static_cast<s32>(components[i])})) >> 32);
-        fen::St32(r[1] + 4 * i, fen::Asr(h + 4096, 13));
+        fen::St32(r, r[1] + 4 * i, fen::Asr(h + 4096, 13));
     }
     FEN_RETURN_LR();
 }
@@ -249,13 +250,13 @@ FEN_FUNC(SysVecNormalize) {
 // Distance between two points, rounded to the nearest 1/4096.
 FEN_FUNC(SysVecDistance) {
     FEN_CYCLES(16);
-    const Vec a = LdVec(r[0]), b = LdVec(r[1]);
+    const Vec a = LdVec(r, r[0]), b = LdVec(r, r[1]);
     const u32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     const u64 s = static_cast<u64>(Mul(dy, dy)) + static_cast<u64>(Mul(dx, dx)) + static_cast<u64>(Mul(dz, dz));
-    fen::St16(kSqrtCnt, kSqrt64);
-    St64(kSqrtInput, s << 2);
+    fen::St16(r, kSqrtCnt, kSqrt64);
+    St64(r, kSqrtInput, s << 2);
     WaitSqrt(r);
-    r[0] = fen::Asr(fen::Ld32(kSqrtResult) + 1, 1);
+    r[0] = fen::Asr(fen::Ld32(r, kSqrtResult) + 1, 1);
     FEN_RETURN_LR();
 }
 
@@ -318,7 +319,7 @@ FEN_FUNC(SysFxAtan2Angle) {
     r[0] = a, r[1] = b;
     FEN_CALL(SysFxDiv);
     FEN_CYCLES(8);
-    const u32 angle = fen::Ld16(fen::Ld32(0x0207606C) + fen::Lsl(fen::Asr(r[0], 5), 1));
+    const u32 angle = fen::Ld16(r, fen::Ld32(r, 0x0207606C) + fen::Lsl(fen::Asr(r[0], 5), 1));
     r[0] = (r[5] ? r[4] + angle : r[4] - angle) & 0xFFFF;
     FEN_POP_RETURN(0x70u);
 }

@@ -18,32 +18,32 @@ constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 constexpr u32 kGxBlockPool = 0x020761AC;
 
 inline void WaitEngineIdle(u32* r, u32 gxstat) {
-    while (fen::Ld32(gxstat) & kEngineBusy) FEN_CYCLES(4);
+    while (fen::Ld32(r, gxstat) & kEngineBusy) FEN_CYCLES(4);
 }
 } // namespace
 
 // Loads a 4x4 matrix into the current matrix.
 FEN_FUNC(SysGx3DLoadMtx44) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02077784);
-    fen::St32(r[1], kCmdLoad44);
-    FEN_JUMP(fen::Ld32(0x02077788));
+    r[1] = fen::Ld32(r, 0x02077784);
+    fen::St32(r, r[1], kCmdLoad44);
+    FEN_JUMP(fen::Ld32(r, 0x02077788));
 }
 
 // Loads a 4x3 matrix into the current matrix.
 FEN_FUNC(SysGx3DLoadMtx43) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020777A0);
-    fen::St32(r[1], kCmdLoad43);
-    FEN_JUMP(fen::Ld32(0x020777A4));
+    r[1] = fen::Ld32(r, 0x020777A0);
+    fen::St32(r, r[1], kCmdLoad43);
+    FEN_JUMP(fen::Ld32(r, 0x020777A4));
 }
 
 // Multiplies the current matrix by a 4x3 matrix.
 FEN_FUNC(SysGx3DMultMtx43) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020777BC);
-    fen::St32(r[1], kCmdMult43);
-    FEN_JUMP(fen::Ld32(0x020777C0));
+    r[1] = fen::Ld32(r, 0x020777BC);
+    fen::St32(r, r[1], kCmdMult43);
+    FEN_JUMP(fen::Ld32(r, 0x020777C0));
 }
 
 // One-time start-up of the geometry engine.
@@ -53,41 +53,41 @@ FEN_FUNC(SysGx3DInit) {
     FEN_CALL(SysGx3DFlushFifo);
 
     FEN_CYCLES(6);
-    const u32 endVtxs = fen::Ld32(0x020778B0);
-    fen::St32(endVtxs, 0);
+    const u32 endVtxs = fen::Ld32(r, 0x020778B0);
+    fen::St32(r, endVtxs, 0);
     WaitEngineIdle(r, endVtxs + 0xFC);
     const u32 gxstat = endVtxs + 0xFC;
 
     FEN_CYCLES(20);
-    const u32 disp3d = fen::Ld32(0x020778B4);
-    fen::St16(disp3d, 0);
-    fen::St32(gxstat, 0);
-    fen::St32(disp3d - 0x50, 0);
-    fen::St16(disp3d, fen::Ld16(disp3d) | kDisp3dAckRam);
-    fen::St16(disp3d, fen::Ld16(disp3d) | kDisp3dAckError);
-    fen::St16(disp3d, fen::Ld16(disp3d) & fen::Ld32(0x020778B8));
-    fen::St16(disp3d, (fen::Ld16(disp3d) & ~0x3010u) | 0x0010);
-    fen::St16(disp3d, fen::Ld16(disp3d) & fen::Ld32(0x020778BC));
-    fen::St32(gxstat, fen::Ld32(gxstat) | kStackErrorAck);
-    fen::St32(gxstat, (fen::Ld32(gxstat) & kFifoIrqMask) | kFifoIrqLessThanHalf);
+    const u32 disp3d = fen::Ld32(r, 0x020778B4);
+    fen::St16(r, disp3d, 0);
+    fen::St32(r, gxstat, 0);
+    fen::St32(r, disp3d - 0x50, 0);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) | kDisp3dAckRam);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) | kDisp3dAckError);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) & fen::Ld32(r, 0x020778B8));
+    fen::St16(r, disp3d, (fen::Ld16(r, disp3d) & ~0x3010u) | 0x0010);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) & fen::Ld32(r, 0x020778BC));
+    fen::St32(r, gxstat, fen::Ld32(r, gxstat) | kStackErrorAck);
+    fen::St32(r, gxstat, (fen::Ld32(r, gxstat) & kFifoIrqMask) | kFifoIrqLessThanHalf);
     FEN_CALL(SysGx3DMatrixInit);
 
     FEN_CYCLES(14);
-    const u32 clearColor = fen::Ld32(0x020778C0);
-    fen::St32(clearColor, 0);
-    fen::St16(clearColor + 4, fen::Ld32(0x020778C4));
-    fen::St16(clearColor + 6, 0);
-    fen::St32(clearColor + 8, 0);
-    fen::St16(clearColor + 0xC, 0);
+    const u32 clearColor = fen::Ld32(r, 0x020778C0);
+    fen::St32(r, clearColor, 0);
+    fen::St16(r, clearColor + 4, fen::Ld32(r, 0x020778C4));
+    fen::St16(r, clearColor + 6, 0);
+    fen::St32(r, clearColor + 8, 0);
+    fen::St16(r, clearColor + 0xC, 0);
     const u32 bg0cnt = clearColor - 0x348;
-    fen::St16(bg0cnt, fen::Ld16(bg0cnt) & ~3u);
+    fen::St16(r, bg0cnt, fen::Ld16(r, bg0cnt) & ~3u);
     FEN_CALL(SysGx3DClearTables);
 
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(0x020778CC);
-    fen::St32(r[4], fen::Ld32(0x020778C8));
-    fen::St32(r[4] + 4, 0);
-    fen::St32(r[4] + 8, 0);
+    r[4] = fen::Ld32(r, 0x020778CC);
+    fen::St32(r, r[4], fen::Ld32(r, 0x020778C8));
+    fen::St32(r, r[4] + 4, 0);
+    fen::St32(r, r[4] + 8, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -96,19 +96,19 @@ FEN_FUNC(SysGx3DInit) {
 FEN_FUNC(SysGx3DReset) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 14);
-    const u32 gxstat = fen::Ld32(0x0207792C);
+    const u32 gxstat = fen::Ld32(r, 0x0207792C);
     WaitEngineIdle(r, gxstat);
     FEN_CYCLES(10);
-    fen::St32(gxstat, fen::Ld32(gxstat) | kStackErrorAck);
-    const u32 disp3d = fen::Ld32(0x02077930);
-    fen::St16(disp3d, fen::Ld16(disp3d) | kDisp3dAckRam);
-    fen::St16(disp3d, fen::Ld16(disp3d) | kDisp3dAckError);
+    fen::St32(r, gxstat, fen::Ld32(r, gxstat) | kStackErrorAck);
+    const u32 disp3d = fen::Ld32(r, 0x02077930);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) | kDisp3dAckRam);
+    fen::St16(r, disp3d, fen::Ld16(r, disp3d) | kDisp3dAckError);
     FEN_CALL(SysGx3DMatrixReset);
     FEN_CYCLES(6);
-    const u32 reg = fen::Ld32(0x02077938);
-    fen::St32(reg, fen::Ld32(0x02077934));
-    fen::St32(reg + 4, 0);
-    fen::St32(reg + 8, 0);
+    const u32 reg = fen::Ld32(r, 0x02077938);
+    fen::St32(r, reg, fen::Ld32(r, 0x02077934));
+    fen::St32(r, reg + 4, 0);
+    fen::St32(r, reg + 8, 0);
     FEN_POP_RETURN(0);
 }
 
@@ -116,25 +116,25 @@ FEN_FUNC(SysGx3DReset) {
 FEN_FUNC(SysGx3DFlushFifo) {
     FEN_CYCLES(4);
     fen::Push(r, 1u << 14);
-    r[0] = fen::Ld32(0x0207795C);
+    r[0] = fen::Ld32(r, 0x0207795C);
     FEN_CALL(SysPortZero128);
-    WaitEngineIdle(r, fen::Ld32(0x02077960));
+    WaitEngineIdle(r, fen::Ld32(r, 0x02077960));
     FEN_POP_RETURN(0);
 }
 
 // Steps 1 and 2 of the matrix set-up shared by init and reset: acknowledge
 // stack errors, then the two stack levels into the guest words at SP and SP+4.
-#define GX3D_READ_STACK_LEVELS(gxstat)                       \
-    fen::St32((gxstat), fen::Ld32(gxstat) | kStackErrorAck); \
-    do {                                                     \
-        FEN_CYCLES(4);                                       \
-        r[0] = r[fen::SP];                                   \
-        FEN_CALL(SysGx3DPosStackLevel);                      \
-    } while (r[0] != 0);                                     \
-    do {                                                     \
-        FEN_CYCLES(4);                                       \
-        r[0] = r[fen::SP] + 4;                               \
-        FEN_CALL(SysGx3DProjStackLevel);                     \
+#define GX3D_READ_STACK_LEVELS(gxstat)                             \
+    fen::St32(r, (gxstat), fen::Ld32(r, gxstat) | kStackErrorAck); \
+    do {                                                           \
+        FEN_CYCLES(4);                                             \
+        r[0] = r[fen::SP];                                         \
+        FEN_CALL(SysGx3DPosStackLevel);                            \
+    } while (r[0] != 0);                                           \
+    do {                                                           \
+        FEN_CYCLES(4);                                             \
+        r[0] = r[fen::SP] + 4;                                     \
+        FEN_CALL(SysGx3DProjStackLevel);                           \
     } while (r[0] != 0)
 
 // Empties both matrix stacks and sets the texture, projection and position
@@ -143,18 +143,18 @@ FEN_FUNC(SysGx3DMatrixInit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 14);
     r[fen::SP] -= 8;
-    GX3D_READ_STACK_LEVELS(fen::Ld32(0x020779F0));
+    GX3D_READ_STACK_LEVELS(fen::Ld32(r, 0x020779F0));
     FEN_CYCLES(14);
-    const u32 mode = fen::Ld32(0x020779F4), identity = fen::Ld32(0x020779F8);
-    fen::St32(mode, kModeTexture);
-    fen::St32(identity, 0);
-    fen::St32(mode, kModeProjection);
-    const u32 proj = fen::Ld32(r[fen::SP] + 4);
-    if (proj != 0) fen::St32(mode + kMtxPop, proj);
-    fen::St32(identity, 0);
-    fen::St32(mode, kModePosition);
-    fen::St32(mode + kMtxPop, fen::Ld32(r[fen::SP]));
-    fen::St32(identity, 0);
+    const u32 mode = fen::Ld32(r, 0x020779F4), identity = fen::Ld32(r, 0x020779F8);
+    fen::St32(r, mode, kModeTexture);
+    fen::St32(r, identity, 0);
+    fen::St32(r, mode, kModeProjection);
+    const u32 proj = fen::Ld32(r, r[fen::SP] + 4);
+    if (proj != 0) fen::St32(r, mode + kMtxPop, proj);
+    fen::St32(r, identity, 0);
+    fen::St32(r, mode, kModePosition);
+    fen::St32(r, mode + kMtxPop, fen::Ld32(r, r[fen::SP]));
+    fen::St32(r, identity, 0);
     r[fen::SP] += 8;
     FEN_POP_RETURN(0);
 }
@@ -164,17 +164,17 @@ FEN_FUNC(SysGx3DMatrixReset) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 14);
     r[fen::SP] -= 8;
-    GX3D_READ_STACK_LEVELS(fen::Ld32(0x02077A84));
+    GX3D_READ_STACK_LEVELS(fen::Ld32(r, 0x02077A84));
     FEN_CYCLES(12);
-    const u32 mode = fen::Ld32(0x02077A88);
-    fen::St32(mode, kModeTexture);
-    fen::St32(mode + kMtxIdentity, 0);
-    fen::St32(mode, kModeProjection);
-    const u32 proj = fen::Ld32(r[fen::SP] + 4);
-    if (proj != 0) fen::St32(mode + kMtxPop, proj);
-    fen::St32(mode, kModePosition);
-    fen::St32(mode + kMtxPop, fen::Ld32(r[fen::SP]));
-    fen::St32(mode + kMtxIdentity, 0);
+    const u32 mode = fen::Ld32(r, 0x02077A88);
+    fen::St32(r, mode, kModeTexture);
+    fen::St32(r, mode + kMtxIdentity, 0);
+    fen::St32(r, mode, kModeProjection);
+    const u32 proj = fen::Ld32(r, r[fen::SP] + 4);
+    if (proj != 0) fen::St32(r, mode + kMtxPop, proj);
+    fen::St32(r, mode, kModePosition);
+    fen::St32(r, mode + kMtxPop, fen::Ld32(r, r[fen::SP]));
+    fen::St32(r, mode + kMtxIdentity, 0);
     r[fen::SP] += 8;
     FEN_POP_RETURN(0);
 }
@@ -182,9 +182,9 @@ FEN_FUNC(SysGx3DMatrixReset) {
 // Rear-plane colour, alpha, polygon id, fog flag and depth.
 FEN_FUNC(SysGx3DSetClearColor) {
     FEN_CYCLES(8);
-    const u32 clearColor = fen::Ld32(0x02077AB0);
-    fen::St32(clearColor, r[0] | r[1] << 16 | r[3] << 24 | (fen::InArg(f, 0) ? 0x8000 : 0));
-    fen::St16(clearColor + 4, r[2]);
+    const u32 clearColor = fen::Ld32(r, 0x02077AB0);
+    fen::St32(r, clearColor, r[0] | r[1] << 16 | r[3] << 24 | (fen::InArg(r, f, 0) ? 0x8000 : 0));
+    fen::St16(r, clearColor + 4, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -193,25 +193,25 @@ FEN_FUNC(SysGx3DClearTables) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kGxBlockPool);
-    if (fen::Ld32(r[4] + 4) == kNoDmaChannel) {
-        r[0] = 0, r[1] = fen::Ld32(0x02077B48), r[2] = 16;
+    r[4] = fen::Ld32(r, kGxBlockPool);
+    if (fen::Ld32(r, r[4] + 4) == kNoDmaChannel) {
+        r[0] = 0, r[1] = fen::Ld32(r, 0x02077B48), r[2] = 16;
         FEN_CALL_NTH(SysCpuFill32, 1);
-        r[0] = 0, r[1] = fen::Ld32(0x02077B4C), r[2] = 96;
+        r[0] = 0, r[1] = fen::Ld32(r, 0x02077B4C), r[2] = 96;
         FEN_CALL_NTH(SysCpuFill32, 2);
     } else {
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
-        r[0] = fen::Ld32(r[4] + 4), r[1] = fen::Ld32(0x02077B48), r[2] = 0, r[3] = 16;
+        r[0] = fen::Ld32(r, r[4] + 4), r[1] = fen::Ld32(r, 0x02077B48), r[2] = 0, r[3] = 16;
         FEN_CALL(SysDmaFill32Async);
-        r[0] = fen::Ld32(r[4] + 4), r[1] = fen::Ld32(0x02077B4C), r[2] = 0, r[3] = 96;
+        r[0] = fen::Ld32(r, r[4] + 4), r[1] = fen::Ld32(r, 0x02077B4C), r[2] = 0, r[3] = 96;
         FEN_CALL(SysDmaFill32);
     }
     FEN_CYCLES(4);
-    const u32 shininess = fen::Ld32(0x02077B50);
+    const u32 shininess = fen::Ld32(r, 0x02077B50);
     for (u32 i = 0; i < 32; i++) {
         FEN_CYCLES(2);
-        fen::St32(shininess, 0);
+        fen::St32(r, shininess, 0);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 4);
@@ -220,12 +220,12 @@ FEN_FUNC(SysGx3DClearTables) {
 // Position matrix stack level into *r0; -1 while a push or pop is running.
 FEN_FUNC(SysGx3DPosStackLevel) {
     FEN_CYCLES(6);
-    const u32 gxstat = fen::Ld32(0x02077B80);
-    if (fen::Ld32(gxstat) & kStackBusy) {
+    const u32 gxstat = fen::Ld32(r, 0x02077B80);
+    if (fen::Ld32(r, gxstat) & kStackBusy) {
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
-    fen::St32(r[0], (fen::Ld32(gxstat) >> 8) & 0x1F);
+    fen::St32(r, r[0], (fen::Ld32(r, gxstat) >> 8) & 0x1F);
     r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -233,12 +233,12 @@ FEN_FUNC(SysGx3DPosStackLevel) {
 // Projection matrix stack level into *r0; -1 while busy.
 FEN_FUNC(SysGx3DProjStackLevel) {
     FEN_CYCLES(6);
-    const u32 gxstat = fen::Ld32(0x02077BB0);
-    if (fen::Ld32(gxstat) & kStackBusy) {
+    const u32 gxstat = fen::Ld32(r, 0x02077BB0);
+    if (fen::Ld32(r, gxstat) & kStackBusy) {
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
-    fen::St32(r[0], (fen::Ld32(gxstat) >> 13) & 1);
+    fen::St32(r, r[0], (fen::Ld32(r, gxstat) >> 13) & 1);
     r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -248,10 +248,10 @@ FEN_FUNC(SysPortZero128) {
     FEN_CYCLES(3);
     for (u32 i = 0; i < 32; i++) {
         FEN_CYCLES(6);
-        fen::St32(r[0], 0);
-        fen::St32(r[0] + 4, 0);
-        fen::St32(r[0] + 8, 0);
-        fen::St32(r[0] + 12, 0);
+        fen::St32(r, r[0], 0);
+        fen::St32(r, r[0] + 4, 0);
+        fen::St32(r, r[0] + 8, 0);
+        fen::St32(r, r[0] + 12, 0);
     }
     FEN_RETURN_LR();
 }
@@ -262,17 +262,17 @@ FEN_FUNC(SysGx3DOrtho) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[fen::SP] -= 0x50; // four outgoing words and a 64-byte matrix
-    r[5] = fen::InArg(f, 3);
-    r[4] = fen::InArg(f, 4);
+    r[5] = fen::InArg(r, f, 3);
+    r[4] = fen::InArg(r, f, 4);
     if (r[4] == 0) r[4] = r[fen::SP] + 0x10;
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg(f, 1));
-    fen::OutArg(r, 2, fen::InArg(f, 2));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg(r, f, 1));
+    fen::OutArg(r, 2, fen::InArg(r, f, 2));
     fen::OutArg(r, 3, r[4]);
     FEN_CALL(SysMtxOrthoScaled);
     if (r[5] != 0) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(0x02077CA8), kModeProjection);
+        fen::St32(r, fen::Ld32(r, 0x02077CA8), kModeProjection);
         r[0] = r[4];
         FEN_CALL(SysGx3DLoadMtx44);
     }
@@ -286,13 +286,13 @@ FEN_FUNC(SysGx3DLookAt) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[fen::SP] -= 0x30;
     r[5] = r[3];
-    r[4] = fen::InArg(f, 0);
+    r[4] = fen::InArg(r, f, 0);
     if (r[4] == 0) r[4] = r[fen::SP];
     r[3] = r[4];
     FEN_CALL(SysMtxLookAt);
     if (r[5] != 0) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(0x02077CF4), kModePosition);
+        fen::St32(r, fen::Ld32(r, 0x02077CF4), kModePosition);
         r[0] = r[4];
         FEN_CALL(SysGx3DLoadMtx43);
     }
@@ -305,7 +305,7 @@ FEN_FUNC(SysPortCopy48) {
     FEN_CYCLES(3);
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(8);
-        for (u32 k = 0; k < 3; k++) fen::St32(r[1] + 4 * k, fen::Ld32(r[0] + 4 * k));
+        for (u32 k = 0; k < 3; k++) fen::St32(r, r[1] + 4 * k, fen::Ld32(r, r[0] + 4 * k));
         r[0] += 12;
     }
     FEN_RETURN_LR();
@@ -316,7 +316,7 @@ FEN_FUNC(SysPortCopy64) {
     FEN_CYCLES(3);
     for (u32 i = 0; i < 2; i++) {
         FEN_CYCLES(18);
-        for (u32 k = 0; k < 8; k++) fen::St32(r[1] + 4 * k, fen::Ld32(r[0] + 4 * k));
+        for (u32 k = 0; k < 8; k++) fen::St32(r, r[1] + 4 * k, fen::Ld32(r, r[0] + 4 * k));
         r[0] += 32;
     }
     FEN_RETURN_LR();

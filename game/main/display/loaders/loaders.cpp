@@ -17,25 +17,25 @@ constexpr u32 kCpuMax16 = 28, kCpuMax32 = 48;
 // their own known here read the block through SysGxInit's.
 constexpr u32 kGxBlockPool = 0x020761AC;
 
-inline u32 GxDmaChannel(u32 pool) { return fen::Ld32(fen::Ld32(pool) + 4); }
+inline u32 GxDmaChannel(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + 4); }
 
 // Screen and character base rules of the two engines.
-inline u32 ScreenBase(u32 bgcnt) {
-    return kBgVramA | ((fen::Ld32(kDispCntA) >> 11) & 0x70000) | (fen::Ld16(bgcnt) & 0x1F00) << 3;
+inline u32 ScreenBase(u32* r, u32 bgcnt) {
+    return kBgVramA | ((fen::Ld32(r, kDispCntA) >> 11) & 0x70000) | (fen::Ld16(r, bgcnt) & 0x1F00) << 3;
 }
-inline u32 SubScreenBase(u32 bgcnt) { return kBgVramB + ((fen::Ld16(bgcnt) & 0x1F00) << 3); }
-inline u32 CharBase(u32 bgcnt) {
-    return kBgVramA + ((fen::Ld32(kDispCntA) >> 8) & 0x70000) + ((fen::Ld16(bgcnt) & 0x3C) << 12);
+inline u32 SubScreenBase(u32* r, u32 bgcnt) { return kBgVramB + ((fen::Ld16(r, bgcnt) & 0x1F00) << 3); }
+inline u32 CharBase(u32* r, u32 bgcnt) {
+    return kBgVramA + ((fen::Ld32(r, kDispCntA) >> 8) & 0x70000) + ((fen::Ld16(r, bgcnt) & 0x3C) << 12);
 }
-inline u32 SubCharBase(u32 bgcnt) { return kBgVramB + ((fen::Ld16(bgcnt) & 0x3C) << 12); }
-inline u32 BitmapBase(u32 bgcnt) { return kBgVramA + (((fen::Ld16(bgcnt) >> 8) & 0x1F) << 14); }
-inline bool Bitmap(u32 bgcnt) { return fen::Ld16(bgcnt) & 0x80; }
-inline u32 BgMode() { return fen::Ld32(kDispCntA) & 7; }
+inline u32 SubCharBase(u32* r, u32 bgcnt) { return kBgVramB + ((fen::Ld16(r, bgcnt) & 0x3C) << 12); }
+inline u32 BitmapBase(u32* r, u32 bgcnt) { return kBgVramA + (((fen::Ld16(r, bgcnt) >> 8) & 0x1F) << 14); }
+inline bool Bitmap(u32* r, u32 bgcnt) { return fen::Ld16(r, bgcnt) & 0x80; }
+inline u32 BgMode(u32* r) { return fen::Ld32(r, kDispCntA) & 7; }
 } // namespace
 
 // Copy rule A: halfwords by CPU up to 28 bytes or without a channel, else DMA.
 #define LOAD16(channelPool)                                 \
-    r[3] = GxDmaChannel(channelPool);                       \
+    r[3] = GxDmaChannel(r, channelPool);                    \
     if (r[3] == kNoDmaChannel || r[6] <= kCpuMax16) {       \
         r[0] = r[4], r[1] = r[5], r[2] = r[6];              \
         FEN_CALL(SysCpuCopy16);                             \
@@ -45,7 +45,7 @@ inline u32 BgMode() { return fen::Ld32(kDispCntA) & 7; }
     }
 // Copy rule B: words by CPU up to 48 bytes or without a channel, else DMA.
 #define LOAD32(channelPool)                                 \
-    r[3] = GxDmaChannel(channelPool);                       \
+    r[3] = GxDmaChannel(r, channelPool);                    \
     if (r[3] == kNoDmaChannel || r[6] <= kCpuMax32) {       \
         r[0] = r[4], r[1] = r[5], r[2] = r[6];              \
         FEN_CALL(SysCpuCopy32);                             \
@@ -56,25 +56,25 @@ inline u32 BgMode() { return fen::Ld32(kDispCntA) & 7; }
 // Address of the main BG0 screen data.
 FEN_FUNC(SysBg0ScrBase) {
     FEN_CYCLES(8);
-    r[0] = ScreenBase(fen::Ld32(0x02077418));
+    r[0] = ScreenBase(r, fen::Ld32(r, 0x02077418));
     FEN_RETURN_LR();
 }
 // Address of the sub BG0 screen data.
 FEN_FUNC(SysSubBg0ScrBase) {
     FEN_CYCLES(8);
-    r[0] = SubScreenBase(fen::Ld32(0x02077438));
+    r[0] = SubScreenBase(r, fen::Ld32(r, 0x02077438));
     FEN_RETURN_LR();
 }
 // Address of the main BG1 screen data.
 FEN_FUNC(SysBg1ScrBase) {
     FEN_CYCLES(8);
-    r[0] = ScreenBase(fen::Ld32(0x0207746C));
+    r[0] = ScreenBase(r, fen::Ld32(r, 0x0207746C));
     FEN_RETURN_LR();
 }
 // Address of the sub BG1 screen data.
 FEN_FUNC(SysSubBg1ScrBase) {
     FEN_CYCLES(8);
-    r[0] = SubScreenBase(fen::Ld32(0x0207748C));
+    r[0] = SubScreenBase(r, fen::Ld32(r, 0x0207748C));
     FEN_RETURN_LR();
 }
 // Address of the main BG2 screen data, by BG mode: text and affine
@@ -82,11 +82,11 @@ FEN_FUNC(SysSubBg1ScrBase) {
 // the start of BG VRAM, none in mode 7.
 FEN_FUNC(SysBg2ScrBase) {
     FEN_CYCLES(10);
-    const u32 mode = BgMode();
+    const u32 mode = BgMode(r);
     if (mode <= 4)
-        r[0] = ScreenBase(kBg2Cnt);
+        r[0] = ScreenBase(r, kBg2Cnt);
     else if (mode == 5)
-        r[0] = Bitmap(kBg2Cnt) ? BitmapBase(kBg2Cnt) : ScreenBase(kBg2Cnt);
+        r[0] = Bitmap(r, kBg2Cnt) ? BitmapBase(r, kBg2Cnt) : ScreenBase(r, kBg2Cnt);
     else if (mode == 6)
         r[0] = kBgVramA;
     else
@@ -97,11 +97,11 @@ FEN_FUNC(SysBg2ScrBase) {
 // Address of the main BG3 screen data, by BG mode.
 FEN_FUNC(SysBg3ScrBase) {
     FEN_CYCLES(10);
-    const u32 mode = BgMode();
+    const u32 mode = BgMode(r);
     if (mode <= 2)
-        r[0] = ScreenBase(kBg3Cnt);
+        r[0] = ScreenBase(r, kBg3Cnt);
     else if (mode <= 5)
-        r[0] = Bitmap(kBg3Cnt) ? BitmapBase(kBg3Cnt) : ScreenBase(kBg3Cnt);
+        r[0] = Bitmap(r, kBg3Cnt) ? BitmapBase(r, kBg3Cnt) : ScreenBase(r, kBg3Cnt);
     else
         r[0] = 0;
     FEN_RETURN_LR();
@@ -110,43 +110,43 @@ FEN_FUNC(SysBg3ScrBase) {
 // Address of the main BG0 character data.
 FEN_FUNC(SysBg0CharBase) {
     FEN_CYCLES(8);
-    r[0] = CharBase(fen::Ld32(0x020775C8));
+    r[0] = CharBase(r, fen::Ld32(r, 0x020775C8));
     FEN_RETURN_LR();
 }
 
 // Address of the sub BG0 character data.
 FEN_FUNC(SysSubBg0CharBase) {
     FEN_CYCLES(8);
-    r[0] = SubCharBase(fen::Ld32(0x020775E8));
+    r[0] = SubCharBase(r, fen::Ld32(r, 0x020775E8));
     FEN_RETURN_LR();
 }
 
 // Address of the main BG1 character data.
 FEN_FUNC(SysBg1CharBase) {
     FEN_CYCLES(8);
-    r[0] = CharBase(fen::Ld32(0x0207761C));
+    r[0] = CharBase(r, fen::Ld32(r, 0x0207761C));
     FEN_RETURN_LR();
 }
 
 // Address of the sub BG1 character data.
 FEN_FUNC(SysSubBg1CharBase) {
     FEN_CYCLES(8);
-    r[0] = SubCharBase(fen::Ld32(0x0207763C));
+    r[0] = SubCharBase(r, fen::Ld32(r, 0x0207763C));
     FEN_RETURN_LR();
 }
 
 // Address of the main BG2 character data; none for a bitmap (modes 5-7).
 FEN_FUNC(SysBg2CharBase) {
     FEN_CYCLES(10);
-    r[0] = BgMode() >= 5 && Bitmap(kBg2Cnt) ? 0 : CharBase(kBg2Cnt);
+    r[0] = BgMode(r) >= 5 && Bitmap(r, kBg2Cnt) ? 0 : CharBase(r, kBg2Cnt);
     FEN_RETURN_LR();
 }
 
 // Address of the main BG3 character data; none in modes 6-7 or for a bitmap.
 FEN_FUNC(SysBg3CharBase) {
     FEN_CYCLES(10);
-    const u32 mode = BgMode();
-    r[0] = mode >= 6 || (mode >= 3 && Bitmap(kBg3Cnt)) ? 0 : CharBase(kBg3Cnt);
+    const u32 mode = BgMode(r);
+    r[0] = mode >= 6 || (mode >= 3 && Bitmap(r, kBg3Cnt)) ? 0 : CharBase(r, kBg3Cnt);
     FEN_RETURN_LR();
 }
 // Copies a block into the BgPal area at byte offset r1.

@@ -16,19 +16,19 @@ constexpr u32 kBgCntKeep = 0x43; // priority and mosaic bits survive the control
 constexpr u32 kMosaic = 0x40;
 constexpr u32 kReleased = 0xFF;
 
-inline void Or32(u32 a, u32 v) { fen::St32(a, fen::Ld32(a) | v); }
-inline void And32(u32 a, u32 v) { fen::St32(a, fen::Ld32(a) & v); }
-inline void SetBgControl(u32 a, u32 v) { fen::St16(a, (fen::Ld16(a) & kBgCntKeep) | v); }
-inline void SetBgPriority(u32 a, u32 p) { fen::St16(a, (fen::Ld16(a) & ~3u) | p); }
-inline void ClearWindowRects(u32 win0h) {
-    fen::St16(win0h + 0, 0);
-    fen::St16(win0h + 4, 0);
-    fen::St16(win0h + 2, 0);
-    fen::St16(win0h + 6, 0);
+inline void Or32(u32* r, u32 a, u32 v) { fen::St32(r, a, fen::Ld32(r, a) | v); }
+inline void And32(u32* r, u32 a, u32 v) { fen::St32(r, a, fen::Ld32(r, a) & v); }
+inline void SetBgControl(u32* r, u32 a, u32 v) { fen::St16(r, a, (fen::Ld16(r, a) & kBgCntKeep) | v); }
+inline void SetBgPriority(u32* r, u32 a, u32 p) { fen::St16(r, a, (fen::Ld16(r, a) & ~3u) | p); }
+inline void ClearWindowRects(u32* r, u32 win0h) {
+    fen::St16(r, win0h + 0, 0);
+    fen::St16(r, win0h + 4, 0);
+    fen::St16(r, win0h + 2, 0);
+    fen::St16(r, win0h + 6, 0);
 }
-inline void Disp3dEnable(u32 bit) {
+inline void Disp3dEnable(u32* r, u32 bit) {
     // The acknowledge bits 12 and 13 are written as 0 so that no flag clears.
-    fen::St16(kDisp3d, (fen::Ld16(kDisp3d) & ~(0x3000u | bit)) | bit);
+    fen::St16(r, kDisp3d, (fen::Ld16(r, kDisp3d) & ~(0x3000u | bit)) | bit);
 }
 } // namespace
 
@@ -37,20 +37,20 @@ inline void Disp3dEnable(u32 bit) {
 FEN_FUNC(DisplayStartup) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    fen::St8(fen::Ld32(0x02008EAC), kReleased);
-    fen::St32(fen::Ld32(0x02008EB0), 3);
+    fen::St8(r, fen::Ld32(r, 0x02008EAC), kReleased);
+    fen::St32(r, fen::Ld32(r, 0x02008EB0), 3);
     FEN_CALL(SysGxInit);
     FEN_CYCLES(6);
-    const u32 powcnt = fen::Ld32(0x02008EB4);
-    fen::St16(powcnt, (fen::Ld16(powcnt) & fen::Ld32(0x02008EB8)) | 0x020E);
+    const u32 powcnt = fen::Ld32(r, 0x02008EB4);
+    fen::St16(r, powcnt, (fen::Ld16(r, powcnt) & fen::Ld32(r, 0x02008EB8)) | 0x020E);
     FEN_CALL(SysGx3DInit);
     FEN_CALL(SysGx3DFlushFifo);
     FEN_CALL(SysDispOff);
     FEN_CYCLES(4);
-    And32(fen::Ld32(0x02008EBC), ~0x10000u);
+    And32(r, fen::Ld32(r, 0x02008EBC), ~0x10000u);
     FEN_CALL(DispVramUnmapAll);
 
-    r[0] = fen::Ld32(0x02008EC0);
+    r[0] = fen::Ld32(r, 0x02008EC0);
     FEN_CALL(SysVramAddLcdc);
     r[0] = 0, r[1] = 0x06800000, r[2] = 0xA4000;
     FEN_CALL_NTH(SysCpuFillFast32, 1);
@@ -59,20 +59,20 @@ FEN_FUNC(DisplayStartup) {
     FEN_CALL_NTH(SysCpuFillFast32, 2);
     r[0] = 0, r[1] = 0x05000000, r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 3);
-    r[0] = 0xC0, r[1] = fen::Ld32(0x02008EC4), r[2] = 0x400;
+    r[0] = 0xC0, r[1] = fen::Ld32(r, 0x02008EC4), r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 4);
-    r[0] = 0, r[1] = fen::Ld32(0x02008EC8), r[2] = 0x400;
+    r[0] = 0, r[1] = fen::Ld32(r, 0x02008EC8), r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 5);
 
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(0x02008ECC);
-    fen::St32(r[4] + 4, 0x100);
-    fen::St32(r[4] + 8, 0x100);
+    r[4] = fen::Ld32(r, 0x02008ECC);
+    fen::St32(r, r[4] + 4, 0x100);
+    fen::St32(r, r[4] + 8, 0x100);
     FEN_CALL(Display2DInit);
     FEN_CYCLES(6);
-    fen::St32(r[4], 0);
-    fen::St32(r[4] + 4, 0x100);
-    fen::St32(r[4] + 8, 0x100);
+    fen::St32(r, r[4], 0);
+    fen::St32(r, r[4] + 4, 0x100);
+    fen::St32(r, r[4] + 8, 0x100);
     FEN_CALL(Display2DApply);
     do {
         FEN_CYCLES(4);
@@ -120,15 +120,15 @@ FEN_FUNC(Display2DInit) {
     FEN_CALL(SysDispSetGraphicsMode);
 
     FEN_CYCLES(30);
-    Or32(kDispCntA, 0x1F00);
-    And32(kDispCntA, 0xC7FFFFFF);
-    And32(kDispCntA, 0xF8FFFFFF);
-    r[4] = fen::Ld32(0x02009B78) + 0x208; // BG3 control
-    SetBgControl(kBgCntA + 2, 0x1B80);
-    SetBgControl(kBgCntA + 4, 0x5C10);
-    SetBgControl(kBgCntA + 6, r[4]);
-    And32(kDispCntA, ~0xE000u);
-    And32(kDispCntA, ~0x800000u);
+    Or32(r, kDispCntA, 0x1F00);
+    And32(r, kDispCntA, 0xC7FFFFFF);
+    And32(r, kDispCntA, 0xF8FFFFFF);
+    r[4] = fen::Ld32(r, 0x02009B78) + 0x208; // BG3 control
+    SetBgControl(r, kBgCntA + 2, 0x1B80);
+    SetBgControl(r, kBgCntA + 4, 0x5C10);
+    SetBgControl(r, kBgCntA + 6, r[4]);
+    And32(r, kDispCntA, ~0xE000u);
+    And32(r, kDispCntA, ~0x800000u);
     r[0] = 0x1C, r[1] = 0;
     FEN_CALL(DispWin0InsideSet);
     r[0] = 0x1C, r[1] = 0;
@@ -138,19 +138,19 @@ FEN_FUNC(Display2DInit) {
     r[0] = 0x0C, r[1] = 0;
     FEN_CALL(DispWinOutsideSet);
     fen::OutArg(r, 0, 8);
-    r[0] = fen::Ld32(0x02009B7C), r[1] = 0x01, r[2] = 0x3E, r[3] = 8;
+    r[0] = fen::Ld32(r, 0x02009B7C), r[1] = 0x01, r[2] = 0x3E, r[3] = 8;
     FEN_CALL(SysBlendSetAlpha);
 
     FEN_CYCLES(40);
-    ClearWindowRects(fen::Ld32(0x02009B80));
-    SetBgPriority(kBgCntA + 2, 0);
-    SetBgPriority(kBgCntA + 0, 1);
-    SetBgPriority(kBgCntA + 4, 2);
-    SetBgPriority(kBgCntA + 6, 3);
-    for (u32 bg = 1; bg < 4; bg++) fen::St32(kScrollA + 4 * bg, 0);
-    for (u32 bg = 0; bg < 4; bg++) fen::St16(kBgCntA + 2 * bg, fen::Ld16(kBgCntA + 2 * bg) & ~kMosaic);
-    r[5] = fen::Ld32(0x02009B84); // K5
-    fen::St32(kDispCntA, (fen::Ld32(kDispCntA) & r[5]) | 0x200010);
+    ClearWindowRects(r, fen::Ld32(r, 0x02009B80));
+    SetBgPriority(r, kBgCntA + 2, 0);
+    SetBgPriority(r, kBgCntA + 0, 1);
+    SetBgPriority(r, kBgCntA + 4, 2);
+    SetBgPriority(r, kBgCntA + 6, 3);
+    for (u32 bg = 1; bg < 4; bg++) fen::St32(r, kScrollA + 4 * bg, 0);
+    for (u32 bg = 0; bg < 4; bg++) fen::St16(r, kBgCntA + 2 * bg, fen::Ld16(r, kBgCntA + 2 * bg) & ~kMosaic);
+    r[5] = fen::Ld32(r, 0x02009B84); // K5
+    fen::St32(r, kDispCntA, (fen::Ld32(r, kDispCntA) & r[5]) | 0x200010);
 
     r[0] = 0x004;
     FEN_CALL(SysVramSetSubBg);
@@ -162,14 +162,14 @@ FEN_FUNC(Display2DInit) {
     FEN_CALL(SysDispSubSetBgMode);
 
     FEN_CYCLES(30);
-    const u32 subDispCnt = fen::Ld32(0x02009B88);
-    Or32(subDispCnt, 0x1F00);
-    SetBgControl(kBgCntB + 0, 0x1A80);
-    SetBgControl(kBgCntB + 2, 0x1B8C);
-    SetBgControl(kBgCntB + 4, 0x5C10);
-    SetBgControl(kBgCntB + 6, r[4]);
-    And32(subDispCnt, ~0xE000u);
-    Or32(subDispCnt, 0x800000);
+    const u32 subDispCnt = fen::Ld32(r, 0x02009B88);
+    Or32(r, subDispCnt, 0x1F00);
+    SetBgControl(r, kBgCntB + 0, 0x1A80);
+    SetBgControl(r, kBgCntB + 2, 0x1B8C);
+    SetBgControl(r, kBgCntB + 4, 0x5C10);
+    SetBgControl(r, kBgCntB + 6, r[4]);
+    And32(r, subDispCnt, ~0xE000u);
+    Or32(r, subDispCnt, 0x800000);
     r[0] = 0x1E, r[1] = 1;
     FEN_CALL(DispSubWin0InsideSet);
     r[0] = 0x1E, r[1] = 1;
@@ -180,23 +180,23 @@ FEN_FUNC(Display2DInit) {
     FEN_CALL(DispSubWinOutsideSet);
 
     FEN_CYCLES(40);
-    fen::St16(fen::Ld32(0x02009B8C), 0);
-    ClearWindowRects(kWindowsB);
-    for (u32 bg = 0; bg < 4; bg++) SetBgPriority(kBgCntB + 2 * bg, bg);
-    for (u32 bg = 0; bg < 4; bg++) fen::St32(kScrollB + 4 * bg, 0);
-    for (u32 bg = 0; bg < 4; bg++) fen::St16(kBgCntB + 2 * bg, fen::Ld16(kBgCntB + 2 * bg) & ~kMosaic);
-    const u32 subDispCntAgain = fen::Ld32(0x02009B88);
-    fen::St32(subDispCntAgain, (fen::Ld32(subDispCntAgain) & r[5]) | 0x200010);
+    fen::St16(r, fen::Ld32(r, 0x02009B8C), 0);
+    ClearWindowRects(r, kWindowsB);
+    for (u32 bg = 0; bg < 4; bg++) SetBgPriority(r, kBgCntB + 2 * bg, bg);
+    for (u32 bg = 0; bg < 4; bg++) fen::St32(r, kScrollB + 4 * bg, 0);
+    for (u32 bg = 0; bg < 4; bg++) fen::St16(r, kBgCntB + 2 * bg, fen::Ld16(r, kBgCntB + 2 * bg) & ~kMosaic);
+    const u32 subDispCntAgain = fen::Ld32(r, 0x02009B88);
+    fen::St32(r, subDispCntAgain, (fen::Ld32(r, subDispCntAgain) & r[5]) | 0x200010);
 
     FEN_CYCLES(20);
-    const u32 powcnt = fen::Ld32(0x02009B94);
-    fen::St16(powcnt, fen::Ld16(powcnt) & ~0x8000u);
-    r[5] = fen::Ld32(0x02009B90); // K6
-    fen::St16(kDisp3d, fen::Ld16(kDisp3d) & r[5]);
-    Disp3dEnable(0x10); // anti-aliasing
-    Disp3dEnable(0x08); // alpha blending
-    Disp3dEnable(0x04); // alpha test
-    fen::St16(kAlphaTestRef, 0);
+    const u32 powcnt = fen::Ld32(r, 0x02009B94);
+    fen::St16(r, powcnt, fen::Ld16(r, powcnt) & ~0x8000u);
+    r[5] = fen::Ld32(r, 0x02009B90); // K6
+    fen::St16(r, kDisp3d, fen::Ld16(r, kDisp3d) & r[5]);
+    Disp3dEnable(r, 0x10); // anti-aliasing
+    Disp3dEnable(r, 0x08); // alpha blending
+    Disp3dEnable(r, 0x04); // alpha test
+    fen::St16(r, kAlphaTestRef, 0);
     fen::OutArg(r, 0, 0);
     r[0] = fen::Lsr(r[5], 22), r[1] = 0, r[2] = fen::Lsr(r[5], 17), r[3] = 63;
     FEN_CALL(SysGx3DSetClearColor);
@@ -227,22 +227,22 @@ FEN_FUNC(Display2DSetMode) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0] & 0xFF;
-    const u32 modeByte = fen::Ld32(0x02008F30);
-    if (fen::Ld8(modeByte) == r[4]) FEN_POP_RETURN(1u << 4);
-    r[0] = fen::Ld32(0x02008F34);
-    r[1] = fen::Ld8(modeByte);
+    const u32 modeByte = fen::Ld32(r, 0x02008F30);
+    if (fen::Ld8(r, modeByte) == r[4]) FEN_POP_RETURN(1u << 4);
+    r[0] = fen::Ld32(r, 0x02008F34);
+    r[1] = fen::Ld8(r, modeByte);
     r[2] = r[4];
     FEN_CALL(DebugFormat256);
     if (r[4] == 0) {
         FEN_CALL(Display2DInit);
         FEN_CALL(SysDispOn);
         FEN_CYCLES(4);
-        const u32 reg = fen::Ld32(0x02008F38);
-        fen::St32(reg, fen::Ld32(reg) | 0x10000);
+        const u32 reg = fen::Ld32(r, 0x02008F38);
+        fen::St32(r, reg, fen::Ld32(r, reg) | 0x10000);
     } else if (r[4] == 0xFF) {
         FEN_CALL(DispVramUnmapAll);
     }
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(0x02008F30), r[4]);
+    fen::St8(r, fen::Ld32(r, 0x02008F30), r[4]);
     FEN_POP_RETURN(1u << 4);
 }

@@ -20,8 +20,8 @@ FEN_FUNC(DispStopReset) {
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(SysDispOff);
     FEN_CYCLES(5);
-    r[4] = fen::Ld32(0x0200B874);
-    fen::St32(r[4], fen::Ld32(r[4]) & 0xFFFEFFFF);
+    r[4] = fen::Ld32(r, 0x0200B874);
+    fen::St32(r, r[4], fen::Ld32(r, r[4]) & 0xFFFEFFFF);
     r[0] = kGraphicsDmaChannel;
     FEN_CALL(SysDmaStopChannel);
 
@@ -34,7 +34,7 @@ FEN_FUNC(DispStopReset) {
     FEN_CALL(SysVramDisableSubBg);
     FEN_CALL(SysVramDisableSubObj);
     FEN_CALL(SysVramDisableSubBgExtPal);
-    r[0] = fen::Ld32(0x0200B878);
+    r[0] = fen::Ld32(r, 0x0200B878);
     FEN_CALL(SysVramAddLcdc);
 
     // All VRAM through the LCDC window, both OAMs with every object at y 192
@@ -45,30 +45,30 @@ FEN_FUNC(DispStopReset) {
     FEN_CALL_NTH(SysCpuFillFast32, 2);
     r[0] = 0, r[1] = 0x05000000, r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 3);
-    r[0] = 0xC0, r[1] = fen::Ld32(0x0200B87C), r[2] = 0x400;
+    r[0] = 0xC0, r[1] = fen::Ld32(r, 0x0200B87C), r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 4);
-    r[0] = 0, r[1] = fen::Ld32(0x0200B880), r[2] = 0x400;
+    r[0] = 0, r[1] = fen::Ld32(r, 0x0200B880), r[2] = 0x400;
     FEN_CALL_NTH(SysCpuFillFast32, 5);
 
     // The packed stop image goes through a sound-layer buffer, then is unpacked.
     FEN_CALL(SndClientBlockGet);
     r[4] = r[0];
-    r[1] = fen::Ld32(0x0200B884), r[2] = kStopImageBytes;
+    r[1] = fen::Ld32(r, 0x0200B884), r[2] = kStopImageBytes;
     FEN_CALL(MemCopy8);
-    r[0] = fen::Ld32(0x0200B888), r[1] = kStopImageBytes, r[2] = r[4];
+    r[0] = fen::Ld32(r, 0x0200B888), r[1] = kStopImageBytes, r[2] = r[4];
     FEN_CALL(ResUnpackWords);
 
     r[0] = 2, r[1] = 0, r[2] = 0;
     FEN_CALL(SysDispSetGraphicsMode);
     r[0] = 0;
     FEN_CALL(SysDispSubSetBgMode);
-    r[0] = fen::Ld32(0x0200B88C), r[1] = 0;
+    r[0] = fen::Ld32(r, 0x0200B88C), r[1] = 0;
     FEN_CALL_NTH(SysDispSetMasterBrightness, 1);
-    r[0] = fen::Ld32(0x0200B890), r[1] = 0;
+    r[0] = fen::Ld32(r, 0x0200B890), r[1] = 0;
     FEN_CALL_NTH(SysDispSetMasterBrightness, 2);
     FEN_CALL(SysDispOn);
     FEN_CYCLES(5);
-    r[4] = fen::Ld32(0x0200B874);
-    fen::St32(r[4], fen::Ld32(r[4]) | 0x10000);
+    r[4] = fen::Ld32(r, 0x0200B874);
+    fen::St32(r, r[4], fen::Ld32(r, r[4]) | 0x10000);
     FEN_POP_RETURN(1u << 4);
 }

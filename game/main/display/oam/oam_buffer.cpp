@@ -17,10 +17,10 @@ constexpr u32 kEmptyLevel = 0xFFFF;
 // Attribute 0 with bit 9 set and bit 8 clear: the object is not drawn.
 constexpr u32 kHiddenAttr0 = 0x200;
 
-inline void HideSlot(u32 slot) {
-    fen::St16(slot + 0, kHiddenAttr0);
-    fen::St16(slot + 2, 0);
-    fen::St16(slot + 4, 0);
+inline void HideSlot(u32* r, u32 slot) {
+    fen::St16(r, slot + 0, kHiddenAttr0);
+    fen::St16(r, slot + 2, 0);
+    fen::St16(r, slot + 4, 0);
 }
 } // namespace
 
@@ -30,34 +30,34 @@ FEN_FUNC(OamBufferInit) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::InArg(f, 0);
-    fen::St32(r[4] + kOamCapacity, r[5]);
-    fen::St32(r[4] + kOamLevels, r[2]);
-    fen::St8(r[4] + kOamDirty, 0);
-    fen::St32(r[4] + kOamDestination, r[3]);
+    r[6] = fen::InArg(r, f, 0);
+    fen::St32(r, r[4] + kOamCapacity, r[5]);
+    fen::St32(r, r[4] + kOamLevels, r[2]);
+    fen::St8(r, r[4] + kOamDirty, 0);
+    fen::St32(r, r[4] + kOamDestination, r[3]);
     if (static_cast<s32>(r[2]) > 0) {
         FEN_CYCLES(4);
         r[0] = fen::Lsl(r[2], 1);
         r[1] = r[6];
         FEN_CALL_NTH(MemAlloc, 1);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kOamHeads, r[0]);
+        fen::St32(r, r[4] + kOamHeads, r[0]);
         r[0] = fen::Lsl(r[5], 3);
         r[1] = r[6];
         FEN_CALL_NTH(MemAlloc, 2);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kOamEntries, r[0]);
+        fen::St32(r, r[4] + kOamEntries, r[0]);
     } else {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kOamHeads, 0);
-        fen::St32(r[4] + kOamEntries, 0);
+        fen::St32(r, r[4] + kOamHeads, 0);
+        fen::St32(r, r[4] + kOamEntries, 0);
     }
     FEN_CYCLES(4);
     r[0] = fen::Lsl(r[5], 3);
     r[1] = r[6];
     FEN_CALL_NTH(MemAlloc, 3);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kOamShadow, r[0]);
+    fen::St32(r, r[4] + kOamShadow, r[0]);
     r[0] = r[4];
     FEN_CALL(OamBufferClear);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -67,7 +67,7 @@ FEN_FUNC(OamBufferInit) {
 FEN_FUNC(OamBufferMarkDirty) {
     FEN_CYCLES(4);
     r[1] = 1;
-    fen::St8(r[0] + kOamDirty, r[1]);
+    fen::St8(r, r[0] + kOamDirty, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -79,34 +79,34 @@ FEN_FUNC(OamBufferOrder) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    const u32 used = fen::Ld32(r[4] + kOamUsed);
+    const u32 used = fen::Ld32(r, r[4] + kOamUsed);
     if (static_cast<s32>(used) <= 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(8);
-    const u32 capacity = fen::Ld32(r[4] + kOamCapacity);
-    r[5] = fen::Ld32(r[4] + kOamShadow) + fen::Lsl(capacity, 3); // one past the next slot to fill
+    const u32 capacity = fen::Ld32(r, r[4] + kOamCapacity);
+    r[5] = fen::Ld32(r, r[4] + kOamShadow) + fen::Lsl(capacity, 3); // one past the next slot to fill
     for (r[6] = capacity - used; static_cast<s32>(r[6]) > 0; r[6] -= 1) {
         FEN_CYCLES(7);
         r[5] -= kEntryBytes;
-        HideSlot(r[5]);
+        HideSlot(r, r[5]);
     }
-    const u32 heads = fen::Ld32(r[4] + kOamHeads), entries = fen::Ld32(r[4] + kOamEntries);
-    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(r[4] + kOamLevels)); r[6] += 1) {
+    const u32 heads = fen::Ld32(r, r[4] + kOamHeads), entries = fen::Ld32(r, r[4] + kOamEntries);
+    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(r, r[4] + kOamLevels)); r[6] += 1) {
         FEN_CYCLES(7);
         const u32 head = heads + fen::Lsl(r[6], 1);
-        r[7] = fen::LdS16(head);
-        fen::St16(head, kEmptyLevel);
+        r[7] = fen::LdS16(r, head);
+        fen::St16(r, head, kEmptyLevel);
         while (static_cast<s32>(r[7]) >= 0) {
             FEN_CYCLES(12);
             const u32 entry = entries + fen::Lsl(r[7], 3);
             r[5] -= kEntryBytes;
-            fen::St16(r[5] + 0, fen::Ld16(entry + 0));
-            fen::St16(r[5] + 2, fen::Ld16(entry + 2));
-            fen::St16(r[5] + 4, fen::Ld16(entry + 4));
-            r[7] = fen::LdS16(entry + kEntryNext);
+            fen::St16(r, r[5] + 0, fen::Ld16(r, entry + 0));
+            fen::St16(r, r[5] + 2, fen::Ld16(r, entry + 2));
+            fen::St16(r, r[5] + 4, fen::Ld16(r, entry + 4));
+            r[7] = fen::LdS16(r, entry + kEntryNext);
         }
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + kOamUsed, 0);
+    fen::St32(r, r[4] + kOamUsed, 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -115,39 +115,39 @@ FEN_FUNC(OamBufferUpload) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kOamDirty) == 0) FEN_POP_RETURN(kR4);
+    if (fen::Ld8(r, r[4] + kOamDirty) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(5);
     // The copy reads memory, not the data cache.
-    r[0] = fen::Ld32(r[4] + kOamShadow);
-    r[1] = fen::Lsl(fen::Ld32(r[4] + kOamCapacity), 3);
+    r[0] = fen::Ld32(r, r[4] + kOamShadow);
+    r[1] = fen::Lsl(fen::Ld32(r, r[4] + kOamCapacity), 3);
     FEN_CALL(SysDCacheFlushRange);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[4] + kOamDestination);
-    r[1] = fen::Ld32(r[4] + kOamShadow);
-    r[2] = fen::Lsl(fen::Ld32(r[4] + kOamCapacity), 3);
+    r[0] = fen::Ld32(r, r[4] + kOamDestination);
+    r[1] = fen::Ld32(r, r[4] + kOamShadow);
+    r[2] = fen::Lsl(fen::Ld32(r, r[4] + kOamCapacity), 3);
     FEN_CALL(MemCopy32);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kOamDirty, 0);
+    fen::St8(r, r[4] + kOamDirty, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Empties the queue and hides every slot of the shadow.
 FEN_FUNC(OamBufferClear) {
     FEN_CYCLES(6);
-    fen::St32(r[0] + kOamUsed, 0);
-    r[2] = fen::Ld32(r[0] + kOamShadow);
-    for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(fen::Ld32(r[0] + kOamCapacity)); r[1] += 1) {
+    fen::St32(r, r[0] + kOamUsed, 0);
+    r[2] = fen::Ld32(r, r[0] + kOamShadow);
+    for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(fen::Ld32(r, r[0] + kOamCapacity)); r[1] += 1) {
         FEN_CYCLES(9);
-        HideSlot(r[2]);
-        fen::St16(r[2] + 6, 0);
+        HideSlot(r, r[2]);
+        fen::St16(r, r[2] + 6, 0);
         r[2] += kEntryBytes;
     }
     FEN_CYCLES(3);
-    if (static_cast<s32>(fen::Ld32(r[0] + kOamLevels)) > 0) {
-        r[2] = fen::Ld32(r[0] + kOamHeads);
-        for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(fen::Ld32(r[0] + kOamLevels)); r[1] += 1) {
+    if (static_cast<s32>(fen::Ld32(r, r[0] + kOamLevels)) > 0) {
+        r[2] = fen::Ld32(r, r[0] + kOamHeads);
+        for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(fen::Ld32(r, r[0] + kOamLevels)); r[1] += 1) {
             FEN_CYCLES(6);
-            fen::St16(r[2] + fen::Lsl(r[1], 1), kEmptyLevel);
+            fen::St16(r, r[2] + fen::Lsl(r[1], 1), kEmptyLevel);
         }
     }
     FEN_RETURN_LR();
@@ -157,20 +157,20 @@ FEN_FUNC(OamBufferClear) {
 // the buffer is full.
 FEN_FUNC(OamBufferAdd) {
     FEN_CYCLES(8);
-    const u32 used = fen::Ld32(r[0] + kOamUsed);
-    if (static_cast<s32>(used) >= static_cast<s32>(fen::Ld32(r[0] + kOamCapacity))) FEN_RETURN_LR();
+    const u32 used = fen::Ld32(r, r[0] + kOamUsed);
+    if (static_cast<s32>(used) >= static_cast<s32>(fen::Ld32(r, r[0] + kOamCapacity))) FEN_RETURN_LR();
     FEN_CYCLES(16);
-    const u32 levels = fen::Ld32(r[0] + kOamLevels);
+    const u32 levels = fen::Ld32(r, r[0] + kOamLevels);
     u32 level = r[2];
     if (static_cast<s32>(level) < 0) level = 0;
     if (static_cast<s32>(level) >= static_cast<s32>(levels)) level = levels - 1;
-    const u32 head = fen::Ld32(r[0] + kOamHeads) + fen::Lsl(level, 1);
-    const u32 entry = fen::Ld32(r[0] + kOamEntries) + fen::Lsl(used, 3);
-    fen::St16(entry + 0, fen::Ld16(r[1] + 0));
-    fen::St16(entry + 2, fen::Ld16(r[1] + 2));
-    fen::St16(entry + 4, fen::Ld16(r[1] + 4));
-    fen::St16(entry + kEntryNext, fen::Ld16(head));
-    fen::St16(head, used);
-    fen::St32(r[0] + kOamUsed, used + 1);
+    const u32 head = fen::Ld32(r, r[0] + kOamHeads) + fen::Lsl(level, 1);
+    const u32 entry = fen::Ld32(r, r[0] + kOamEntries) + fen::Lsl(used, 3);
+    fen::St16(r, entry + 0, fen::Ld16(r, r[1] + 0));
+    fen::St16(r, entry + 2, fen::Ld16(r, r[1] + 2));
+    fen::St16(r, entry + 4, fen::Ld16(r, r[1] + 4));
+    fen::St16(r, entry + kEntryNext, fen::Ld16(r, head));
+    fen::St16(r, head, used);
+    fen::St32(r, r[0] + kOamUsed, used + 1);
     FEN_RETURN_LR();
 }

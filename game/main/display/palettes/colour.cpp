@@ -14,7 +14,7 @@ constexpr u32 kChannelBits = 0xF8;
 // Continues in a routine of the game image with every register as the caller left it.
 FEN_FUNC(PoolWordVeneer) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneerTargetPool);
+    r[12] = fen::Ld32(r, kVeneerTargetPool);
     FEN_JUMP(r[12]);
 }
 
@@ -29,7 +29,7 @@ FEN_FUNC(Crc32Buffer) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
-    r[1] = fen::Ld32(kCrcPolynomialPool);
+    r[1] = fen::Ld32(r, kCrcPolynomialPool);
     FEN_CALL(Crc32TableBuild);
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -48,10 +48,10 @@ FEN_FUNC(Crc32Buffer) {
 // Stores a 24-bit colour as a 15-bit colour word, dropping each channel's low three bits.
 FEN_FUNC(ColorRgb8To15) {
     FEN_CYCLES(14);
-    r[2] = fen::Ld8(r[1]) & kChannelBits;
-    r[3] = fen::Ld8(r[1] + 1) & kChannelBits;
-    r[12] = fen::Ld8(r[1] + 2) & kChannelBits;
+    r[2] = fen::Ld8(r, r[1]) & kChannelBits;
+    r[3] = fen::Ld8(r, r[1] + 1) & kChannelBits;
+    r[12] = fen::Ld8(r, r[1] + 2) & kChannelBits;
     r[2] = fen::Lsr(r[2], 3) | fen::Lsl(r[3], 2) | fen::Lsl(r[12], 7);
-    fen::St16(r[0], r[2]);
+    fen::St16(r, r[0], r[2]);
     FEN_RETURN_LR();
 }

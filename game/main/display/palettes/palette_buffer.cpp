@@ -18,15 +18,15 @@ FEN_FUNC(PaletteBufInit) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r[4] + kBufKind, r[1]);
-    fen::St32(r[4] + kBufCount, r[2]);
-    fen::St8(r[4] + kBufDirty, 0);
-    fen::St32(r[4] + kBufDestination, r[3]);
-    r[1] = fen::InArg(f, 0);
+    fen::St32(r, r[4] + kBufKind, r[1]);
+    fen::St32(r, r[4] + kBufCount, r[2]);
+    fen::St8(r, r[4] + kBufDirty, 0);
+    fen::St32(r, r[4] + kBufDestination, r[3]);
+    r[1] = fen::InArg(r, f, 0);
     r[0] = fen::Lsl(r[2], 1);
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kBufData, r[0]); // MemAlloc never returns 0; a 0 would be kept as it is
+    fen::St32(r, r[4] + kBufData, r[0]); // MemAlloc never returns 0; a 0 would be kept as it is
     r[0] = r[4];
     FEN_CALL(PaletteBufClear);
     FEN_POP_RETURN(kR4);
@@ -37,10 +37,10 @@ FEN_FUNC(PaletteBufFree) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kBufData);
+    r[0] = fen::Ld32(r, r[4] + kBufData);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kBufData, 0);
+    fen::St32(r, r[4] + kBufData, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -48,7 +48,7 @@ FEN_FUNC(PaletteBufFree) {
 FEN_FUNC(PaletteBufSetDirty) {
     FEN_CYCLES(4);
     r[1] = 1;
-    fen::St8(r[0] + kBufDirty, r[1]);
+    fen::St8(r, r[0] + kBufDirty, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -64,14 +64,14 @@ FEN_FUNC(PaletteBufUpload) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kBufDirty) == 0) FEN_POP_RETURN(kR4);
+    if (fen::Ld8(r, r[4] + kBufDirty) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(6);
     // The copy reads memory, not the data cache: write the CPU's colours back first.
-    r[0] = fen::Ld32(r[4] + kBufData);
-    r[1] = fen::Lsl(fen::Ld32(r[4] + kBufCount), 1);
+    r[0] = fen::Ld32(r, r[4] + kBufData);
+    r[1] = fen::Lsl(fen::Ld32(r, r[4] + kBufCount), 1);
     FEN_CALL(SysDCacheFlushRange);
     FEN_CYCLES(4);
-    switch (fen::Ld32(r[4] + kBufKind)) {
+    switch (fen::Ld32(r, r[4] + kBufKind)) {
     case kKindMainBgExt: FEN_CALL(SysBgExtPalBeginLoad); break;
     case kKindMainObjExt: FEN_CALL(SysObjExtPalBeginLoad); break;
     case kKindSubBgExt: FEN_CALL(SysSubBgExtPalBeginLoad); break;
@@ -79,12 +79,12 @@ FEN_FUNC(PaletteBufUpload) {
     default: break;
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[4] + kBufDestination);
-    r[1] = fen::Ld32(r[4] + kBufData);
-    r[2] = fen::Lsl(fen::Ld32(r[4] + kBufCount), 1);
+    r[0] = fen::Ld32(r, r[4] + kBufDestination);
+    r[1] = fen::Ld32(r, r[4] + kBufData);
+    r[2] = fen::Lsl(fen::Ld32(r, r[4] + kBufCount), 1);
     FEN_CALL(MemCopy32);
     FEN_CYCLES(4);
-    switch (fen::Ld32(r[4] + kBufKind)) {
+    switch (fen::Ld32(r, r[4] + kBufKind)) {
     case kKindMainBgExt: FEN_CALL(SysBgExtPalEndLoad); break;
     case kKindMainObjExt: FEN_CALL(SysObjExtPalEndLoad); break;
     case kKindSubBgExt: FEN_CALL(SysSubBgExtPalEndLoad); break;
@@ -92,19 +92,19 @@ FEN_FUNC(PaletteBufUpload) {
     default: break;
     }
     FEN_CYCLES(3);
-    fen::St8(r[4] + kBufDirty, 0);
+    fen::St8(r, r[4] + kBufDirty, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Blacks out every colour of the buffer.
 FEN_FUNC(PaletteBufClear) {
     FEN_CYCLES(5);
-    r[3] = fen::Ld32(r[0] + kBufCount);
+    r[3] = fen::Ld32(r, r[0] + kBufCount);
     r[2] = 0;
     r[1] = 0;
     while (static_cast<s32>(r[2]) < static_cast<s32>(r[3])) {
         FEN_CYCLES(6);
-        fen::St16(fen::Ld32(r[0] + kBufData) + fen::Lsl(r[2], 1), r[1]);
+        fen::St16(r, fen::Ld32(r, r[0] + kBufData) + fen::Lsl(r[2], 1), r[1]);
         r[2] += 1;
     }
     FEN_RETURN_LR();
@@ -113,16 +113,16 @@ FEN_FUNC(PaletteBufClear) {
 // Stores a colour record into one entry, through the game's colour writer.
 FEN_FUNC(PaletteBufWrite) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[0] + kBufData) + fen::Lsl(r[1], 1);
+    r[0] = fen::Ld32(r, r[0] + kBufData) + fen::Lsl(r[1], 1);
     r[1] = r[2]; // r2 keeps the record's address as well
-    FEN_JUMP(fen::Ld32(kWriteColourPool));
+    FEN_JUMP(fen::Ld32(r, kWriteColourPool));
 }
 
 // Reads one entry into a colour record, through the game's colour reader.
 FEN_FUNC(PaletteBufRead) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r[0] + kBufData);
+    r[12] = fen::Ld32(r, r[0] + kBufData);
     r[0] = r[1];
     r[1] = r[12] + fen::Lsl(r[2], 1);
-    FEN_JUMP(fen::Ld32(kReadColourPool));
+    FEN_JUMP(fen::Ld32(r, kReadColourPool));
 }

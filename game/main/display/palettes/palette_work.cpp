@@ -30,30 +30,30 @@ struct StepRun {
         return static_cast<s32>(blocks ? i & ~(kBlockEntries - 1) : i) < static_cast<s32>(count);
     }
     bool PlainAt(u32 i) const { return blocks && (i & (kBlockEntries - 1)) >= kBlockEffectEntries; }
-    u32 Channel(u32 c) const { return fen::Ld8(src + c); }
-    void Put(u32 colour) {
-        fen::St16(dst, colour);
+    u32 Channel(u32* r, u32 c) const { return fen::Ld8(r, src + c); }
+    void Put(u32* r, u32 colour) {
+        fen::St16(r, dst, colour);
         dst += 2;
         src += 4;
     }
-    void PutPlain() { Put(Rgb15(Channel(0), Channel(1), Channel(2))); }
+    void PutPlain(u32* r) { Put(r, Rgb15(Channel(r, 0), Channel(r, 1), Channel(r, 2))); }
 };
-inline StepRun RunOf(u32 work) {
-    const u32 kind = fen::Ld32(fen::Ld32(work + kWorkBuffer) + kBufKind);
-    return {fen::Ld32(work + kWorkArray), fen::Ld32(work + kWorkDestination), fen::Ld32(work + kWorkCount),
+inline StepRun RunOf(u32* r, u32 work) {
+    const u32 kind = fen::Ld32(r, fen::Ld32(r, work + kWorkBuffer) + kBufKind);
+    return {fen::Ld32(r, work + kWorkArray), fen::Ld32(r, work + kWorkDestination), fen::Ld32(r, work + kWorkCount),
             kind == kKindMainObjExt};
 }
-inline u32 Level(u32 work) { return fen::Ld16(work + kWorkLevel); }
-inline u32 EffectChannel(u32 work, u32 c) { return fen::Ld8(work + kWorkColour + c); }
+inline u32 Level(u32* r, u32 work) { return fen::Ld16(r, work + kWorkLevel); }
+inline u32 EffectChannel(u32* r, u32 work, u32 c) { return fen::Ld8(r, work + kWorkColour + c); }
 
 // The effect setters' common tail: effect colour, level and step routine.
-inline void SetEffect(u32 work, u32 level, u32 stepPool) {
-    fen::St32(work + kWorkUnused, 0);
-    fen::St16(work + kWorkLevel, level);
-    fen::St32(work + kWorkStep, fen::Ld32(stepPool));
-    fen::St8(work + kWorkPending, 1);
+inline void SetEffect(u32* r, u32 work, u32 level, u32 stepPool) {
+    fen::St32(r, work + kWorkUnused, 0);
+    fen::St16(r, work + kWorkLevel, level);
+    fen::St32(r, work + kWorkStep, fen::Ld32(r, stepPool));
+    fen::St8(r, work + kWorkPending, 1);
 }
-inline void SetEffectColour(u32 work, u32 colour) { CopyColour(work + kWorkColour, colour); }
+inline void SetEffectColour(u32* r, u32 work, u32 colour) { CopyColour(r, work + kWorkColour, colour); }
 } // namespace
 
 // Takes a list of work records back to an empty head.
@@ -62,8 +62,8 @@ FEN_FUNC(PaletteListInit) {
     r[1] = 0;
     constexpr u32 kFields[] = {kWorkBuffer,      kWorkCount, kWorkStep, kWorkArray,
                                kWorkDestination, kWorkPrev,  kWorkNext};
-    for (u32 field : kFields) fen::St32(r[0] + field, r[1]);
-    fen::St8(r[0] + kWorkPending, r[1]);
+    for (u32 field : kFields) fen::St32(r, r[0] + field, r[1]);
+    fen::St8(r, r[0] + kWorkPending, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -73,9 +73,9 @@ FEN_FUNC(PaletteListDissolve) {
     r[2] = 0;
     while (r[0] != 0) {
         FEN_CYCLES(7);
-        r[1] = fen::Ld32(r[0] + kWorkNext);
-        fen::St32(r[0] + kWorkPrev, r[2]);
-        fen::St32(r[0] + kWorkNext, r[2]);
+        r[1] = fen::Ld32(r, r[0] + kWorkNext);
+        fen::St32(r, r[0] + kWorkPrev, r[2]);
+        fen::St32(r, r[0] + kWorkNext, r[2]);
         r[0] = r[1];
     }
     FEN_RETURN_LR();
@@ -86,13 +86,13 @@ FEN_FUNC(PaletteListSetDarken) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[1];
-    r[4] = fen::Ld32(r[0] + kWorkNext);
+    r[4] = fen::Ld32(r, r[0] + kWorkNext);
     while (r[4] != 0) {
         FEN_CYCLES(6);
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(PaletteWorkSetDarken);
-        r[4] = fen::Ld32(r[4] + kWorkNext);
+        r[4] = fen::Ld32(r, r[4] + kWorkNext);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -103,14 +103,14 @@ FEN_FUNC(PaletteListSetBlend) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = fen::Ld32(r[0] + kWorkNext);
+    r[4] = fen::Ld32(r, r[0] + kWorkNext);
     while (r[4] != 0) {
         FEN_CYCLES(7);
         r[0] = r[4];
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(PaletteWorkSetBlend);
-        r[4] = fen::Ld32(r[4] + kWorkNext);
+        r[4] = fen::Ld32(r, r[4] + kWorkNext);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -121,14 +121,14 @@ FEN_FUNC(PaletteListSetFill) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = fen::Ld32(r[0] + kWorkNext);
+    r[4] = fen::Ld32(r, r[0] + kWorkNext);
     while (r[4] != 0) {
         FEN_CYCLES(7);
         r[0] = r[4];
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(PaletteWorkSetFill);
-        r[4] = fen::Ld32(r[4] + kWorkNext);
+        r[4] = fen::Ld32(r, r[4] + kWorkNext);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -139,14 +139,14 @@ FEN_FUNC(PaletteListSetTint) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = fen::Ld32(r[0] + kWorkNext);
+    r[4] = fen::Ld32(r, r[0] + kWorkNext);
     while (r[4] != 0) {
         FEN_CYCLES(7);
         r[0] = r[4];
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(PaletteWorkSetTint);
-        r[4] = fen::Ld32(r[4] + kWorkNext);
+        r[4] = fen::Ld32(r, r[4] + kWorkNext);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -157,14 +157,14 @@ FEN_FUNC(PaletteListSetMultiply) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = fen::Ld32(r[0] + kWorkNext);
+    r[4] = fen::Ld32(r, r[0] + kWorkNext);
     while (r[4] != 0) {
         FEN_CYCLES(7);
         r[0] = r[4];
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(PaletteWorkSetMultiply);
-        r[4] = fen::Ld32(r[4] + kWorkNext);
+        r[4] = fen::Ld32(r, r[4] + kWorkNext);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -176,18 +176,18 @@ FEN_FUNC(PaletteWorkInit) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    fen::St32(r[4] + kWorkBuffer, r[5]);
-    fen::St32(r[4] + kWorkCount, r[3]);
+    fen::St32(r, r[4] + kWorkBuffer, r[5]);
+    fen::St32(r, r[4] + kWorkCount, r[3]);
     r[0] = fen::Lsl(r[3], 2);
-    r[1] = fen::InArg(f, 0);
+    r[1] = fen::InArg(r, f, 0);
     FEN_CALL(MemAlloc);
     FEN_CYCLES(9);
-    fen::St32(r[4] + kWorkArray, r[0]);
-    r[1] = fen::Ld32(r[5] + kBufData);
-    fen::St32(r[4] + kWorkDestination, r[1] + fen::Lsl(r[6], 1));
+    fen::St32(r, r[4] + kWorkArray, r[0]);
+    r[1] = fen::Ld32(r, r[5] + kBufData);
+    fen::St32(r, r[4] + kWorkDestination, r[1] + fen::Lsl(r[6], 1));
     r[1] = 0;
-    fen::St32(r[4] + kWorkPrev, r[1]);
-    fen::St32(r[4] + kWorkNext, r[1]);
+    fen::St32(r, r[4] + kWorkPrev, r[1]);
+    fen::St32(r, r[4] + kWorkNext, r[1]);
     r[0] = r[4];
     FEN_CALL(PaletteWorkReset);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -198,17 +198,17 @@ FEN_FUNC(PaletteWorkFree) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kWorkPrev);
-    r[2] = fen::Ld32(r[4] + kWorkNext);
-    if (r[1] != 0) fen::St32(r[1] + kWorkNext, r[2]);
-    if (r[2] != 0) fen::St32(r[2] + kWorkPrev, r[1]);
+    r[1] = fen::Ld32(r, r[4] + kWorkPrev);
+    r[2] = fen::Ld32(r, r[4] + kWorkNext);
+    if (r[1] != 0) fen::St32(r, r[1] + kWorkNext, r[2]);
+    if (r[2] != 0) fen::St32(r, r[2] + kWorkPrev, r[1]);
     r[1] = 0;
-    fen::St32(r[4] + kWorkPrev, r[1]);
-    fen::St32(r[4] + kWorkNext, r[1]);
-    r[0] = fen::Ld32(r[4] + kWorkArray);
+    fen::St32(r, r[4] + kWorkPrev, r[1]);
+    fen::St32(r, r[4] + kWorkNext, r[1]);
+    r[0] = fen::Ld32(r, r[4] + kWorkArray);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kWorkArray, 0);
+    fen::St32(r, r[4] + kWorkArray, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -217,7 +217,7 @@ FEN_FUNC(PaletteWorkFree) {
 FEN_FUNC(PaletteWorkMarkPending) {
     FEN_CYCLES(4);
     r[1] = 1;
-    fen::St8(r[0] + kWorkPending, r[1]);
+    fen::St8(r, r[0] + kWorkPending, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -227,48 +227,48 @@ FEN_FUNC(PaletteWorkApply) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kWorkPending) == 0) FEN_POP_RETURN(kR4);
+    if (fen::Ld8(r, r[4] + kWorkPending) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(5);
     r[0] = r[4];
-    FEN_CALL_ADDRESS(fen::Ld32(r[4] + kWorkStep));
+    FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kWorkStep));
     FEN_CYCLES(6);
-    fen::St8(r[4] + kWorkPending, 0);
-    fen::St8(fen::Ld32(r[4] + kWorkBuffer) + kBufDirty, 1);
+    fen::St8(r, r[4] + kWorkPending, 0);
+    fen::St8(r, fen::Ld32(r, r[4] + kWorkBuffer) + kBufDirty, 1);
     FEN_POP_RETURN(kR4);
 }
 
 // Back to black sources and the plain step.
 FEN_FUNC(PaletteWorkReset) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(r[0] + kWorkCount);
+    r[3] = fen::Ld32(r, r[0] + kWorkCount);
     r[2] = 0;
     r[1] = 0;
     while (static_cast<s32>(r[2]) < static_cast<s32>(r[3])) {
         FEN_CYCLES(6);
-        fen::St32(fen::Ld32(r[0] + kWorkArray) + fen::Lsl(r[2], 2), r[1]);
+        fen::St32(r, fen::Ld32(r, r[0] + kWorkArray) + fen::Lsl(r[2], 2), r[1]);
         r[2] += 1;
     }
     FEN_CYCLES(6);
-    fen::St32(r[0] + kWorkStep, fen::Ld32(kStepPlainPool));
-    fen::St8(r[0] + kWorkPending, 1);
+    fen::St32(r, r[0] + kWorkStep, fen::Ld32(r, kStepPlainPool));
+    fen::St8(r, r[0] + kWorkPending, 1);
     FEN_RETURN_LR();
 }
 
 // Sets one source colour (the record is not marked pending).
 FEN_FUNC(PaletteWorkSetColour) {
     FEN_CYCLES(8);
-    r[3] = fen::Ld32(r[0] + kWorkArray);
-    CopyColour(r[3] + fen::Lsl(r[1], 2), r[2]);
+    r[3] = fen::Ld32(r, r[0] + kWorkArray);
+    CopyColour(r, r[3] + fen::Lsl(r[1], 2), r[2]);
     FEN_RETURN_LR();
 }
 
 // Sets a run of source colours from consecutive colour records.
 FEN_FUNC(PaletteWorkSetRange) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(r[0] + kWorkArray) + fen::Lsl(r[1], 2);
+    r[12] = fen::Ld32(r, r[0] + kWorkArray) + fen::Lsl(r[1], 2);
     while (static_cast<s32>(r[3]) > 0) {
         FEN_CYCLES(7);
-        CopyColour(r[12], r[2]);
+        CopyColour(r, r[12], r[2]);
         r[12] += 4;
         r[2] += 4;
         r[3] -= 1;
@@ -279,8 +279,8 @@ FEN_FUNC(PaletteWorkSetRange) {
 // Reads one source colour.
 FEN_FUNC(PaletteWorkGet) {
     FEN_CYCLES(8);
-    r[3] = fen::Ld32(r[0] + kWorkArray);
-    CopyColour(r[1], r[3] + fen::Lsl(r[2], 2));
+    r[3] = fen::Ld32(r, r[0] + kWorkArray);
+    CopyColour(r, r[1], r[3] + fen::Lsl(r[2], 2));
     FEN_RETURN_LR();
 }
 
@@ -288,51 +288,51 @@ FEN_FUNC(PaletteWorkGet) {
 FEN_FUNC(PaletteWorkSetDarken) {
     FEN_CYCLES(9);
     r[2] = 0;
-    fen::St32(r[0] + kWorkColour, r[2]);
-    SetEffect(r[0], r[1], kStepDarkenPool);
+    fen::St32(r, r[0] + kWorkColour, r[2]);
+    SetEffect(r, r[0], r[1], kStepDarkenPool);
     FEN_RETURN_LR();
 }
 
 // Blends toward a colour: level 0 the colour, 256 unchanged.
 FEN_FUNC(PaletteWorkSetBlend) {
     FEN_CYCLES(12);
-    SetEffectColour(r[0], r[2]);
-    SetEffect(r[0], r[1], kStepBlendPool);
+    SetEffectColour(r, r[0], r[2]);
+    SetEffect(r, r[0], r[1], kStepBlendPool);
     FEN_RETURN_LR();
 }
 
 // Fills with a colour: level 0 black, 256 the colour.
 FEN_FUNC(PaletteWorkSetFill) {
     FEN_CYCLES(12);
-    SetEffectColour(r[0], r[2]);
-    SetEffect(r[0], r[1], kStepFillPool);
+    SetEffectColour(r, r[0], r[2]);
+    SetEffect(r, r[0], r[1], kStepFillPool);
     FEN_RETURN_LR();
 }
 
 // Tints with a colour: level 0 multiplied by the colour, 256 unchanged.
 FEN_FUNC(PaletteWorkSetTint) {
     FEN_CYCLES(12);
-    SetEffectColour(r[0], r[2]);
-    SetEffect(r[0], r[1], kStepTintPool);
+    SetEffectColour(r, r[0], r[2]);
+    SetEffect(r, r[0], r[1], kStepTintPool);
     FEN_RETURN_LR();
 }
 
 // Multiplies by a colour faded in from black: level 0 black, 256 the product.
 FEN_FUNC(PaletteWorkSetMultiply) {
     FEN_CYCLES(12);
-    SetEffectColour(r[0], r[2]);
-    SetEffect(r[0], r[1], kStepMultiplyPool);
+    SetEffectColour(r, r[0], r[2]);
+    SetEffect(r, r[0], r[1], kStepMultiplyPool);
     FEN_RETURN_LR();
 }
 
 // The plain step: every source colour converted as it is.
 FEN_FUNC(PaletteStepPlain) {
     FEN_CYCLES(6);
-    StepRun run = RunOf(r[0]);
+    StepRun run = RunOf(r, r[0]);
     run.blocks = false;
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(12);
-        run.PutPlain();
+        run.PutPlain(r);
     }
     FEN_RETURN_LR();
 }
@@ -343,18 +343,18 @@ FEN_FUNC(PaletteStepPlain) {
 FEN_FUNC(PaletteStepDarken) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    StepRun run = RunOf(r[0]);
-    const u32 level = Level(r[0]);
+    StepRun run = RunOf(r, r[0]);
+    const u32 level = Level(r, r[0]);
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(14);
         if (level >= kFullLevel || run.PlainAt(i)) {
-            run.PutPlain();
+            run.PutPlain(r);
         } else if (level == 0) {
-            fen::St16(run.dst, 0);
+            fen::St16(r, run.dst, 0);
             run.dst += 2;
         } else {
-            run.Put(
-                Rgb15((run.Channel(0) * level) >> 8, (run.Channel(1) * level) >> 8, (run.Channel(2) * level) >> 8));
+            run.Put(r, Rgb15((run.Channel(r, 0) * level) >> 8, (run.Channel(r, 1) * level) >> 8,
+                             (run.Channel(r, 2) * level) >> 8));
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -364,18 +364,18 @@ FEN_FUNC(PaletteStepDarken) {
 FEN_FUNC(PaletteStepBlend) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    StepRun run = RunOf(r[0]);
-    const u32 level = Level(r[0]);
+    StepRun run = RunOf(r, r[0]);
+    const u32 level = Level(r, r[0]);
     u32 towards[3];
-    for (u32 c = 0; c < 3; c++) towards[c] = EffectChannel(r[0], c) * (kFullLevel - level);
+    for (u32 c = 0; c < 3; c++) towards[c] = EffectChannel(r, r[0], c) * (kFullLevel - level);
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(16);
         if (level >= kFullLevel || run.PlainAt(i)) {
-            run.PutPlain();
+            run.PutPlain(r);
         } else {
             u32 out[3];
-            for (u32 c = 0; c < 3; c++) out[c] = (run.Channel(c) * level + towards[c]) >> 8;
-            run.Put(Rgb15(out[0], out[1], out[2]));
+            for (u32 c = 0; c < 3; c++) out[c] = (run.Channel(r, c) * level + towards[c]) >> 8;
+            run.Put(r, Rgb15(out[0], out[1], out[2]));
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -385,20 +385,20 @@ FEN_FUNC(PaletteStepBlend) {
 FEN_FUNC(PaletteStepFill) {
     FEN_CYCLES(14);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    StepRun run = RunOf(r[0]);
-    const u32 level = Level(r[0]);
+    StepRun run = RunOf(r, r[0]);
+    const u32 level = Level(r, r[0]);
     u32 fill = 0;
     if (level >= kFullLevel)
-        fill = Rgb15(EffectChannel(r[0], 0), EffectChannel(r[0], 1), EffectChannel(r[0], 2));
+        fill = Rgb15(EffectChannel(r, r[0], 0), EffectChannel(r, r[0], 1), EffectChannel(r, r[0], 2));
     else if (level != 0)
-        fill = Rgb15((EffectChannel(r[0], 0) * level) >> 8, (EffectChannel(r[0], 1) * level) >> 8,
-                     (EffectChannel(r[0], 2) * level) >> 8);
+        fill = Rgb15((EffectChannel(r, r[0], 0) * level) >> 8, (EffectChannel(r, r[0], 1) * level) >> 8,
+                     (EffectChannel(r, r[0], 2) * level) >> 8);
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(8);
         if (run.PlainAt(i))
-            run.PutPlain();
+            run.PutPlain(r);
         else
-            run.Put(fill);
+            run.Put(r, fill);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -409,34 +409,34 @@ FEN_FUNC(PaletteStepTint) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0];
-    StepRun run = RunOf(r[4]);
-    const u32 level = Level(r[4]);
+    StepRun run = RunOf(r, r[4]);
+    const u32 level = Level(r, r[4]);
     // r7-r9: the per-channel factors.
     for (u32 c = 0; c < 3; c++) {
-        const u32 k = EffectChannel(r[4], c);
+        const u32 k = EffectChannel(r, r[4], c);
         r[7 + c] = k + (((255 - k) * level) >> 8);
     }
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(12);
         if (level >= kFullLevel || run.PlainAt(i)) {
-            run.PutPlain();
+            run.PutPlain(r);
             continue;
         }
         u32 out[3];
-        r[0] = run.Channel(0) * r[7];
+        r[0] = run.Channel(r, 0) * r[7];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 1);
         out[0] = r[0];
-        r[0] = run.Channel(1) * r[8];
+        r[0] = run.Channel(r, 1) * r[8];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 2);
         out[1] = r[0];
-        r[0] = run.Channel(2) * r[9];
+        r[0] = run.Channel(r, 2) * r[9];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 3);
         out[2] = r[0];
         FEN_CYCLES(8);
-        run.Put(Rgb15(out[0], out[1], out[2]));
+        run.Put(r, Rgb15(out[0], out[1], out[2]));
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -447,35 +447,35 @@ FEN_FUNC(PaletteStepMultiply) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0];
-    StepRun run = RunOf(r[4]);
-    u32 level = Level(r[4]);
+    StepRun run = RunOf(r, r[4]);
+    u32 level = Level(r, r[4]);
     if (level > kFullLevel) level = kFullLevel;
-    for (u32 c = 0; c < 3; c++) r[7 + c] = (EffectChannel(r[4], c) * level) >> 8;
+    for (u32 c = 0; c < 3; c++) r[7 + c] = (EffectChannel(r, r[4], c) * level) >> 8;
     for (u32 i = 0; run.More(i); i++) {
         FEN_CYCLES(12);
         if (run.PlainAt(i)) {
-            run.PutPlain();
+            run.PutPlain(r);
             continue;
         }
         if (level == 0) {
-            run.Put(0);
+            run.Put(r, 0);
             continue;
         }
         u32 out[3];
-        r[0] = run.Channel(0) * r[7];
+        r[0] = run.Channel(r, 0) * r[7];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 1);
         out[0] = r[0];
-        r[0] = run.Channel(1) * r[8];
+        r[0] = run.Channel(r, 1) * r[8];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 2);
         out[1] = r[0];
-        r[0] = run.Channel(2) * r[9];
+        r[0] = run.Channel(r, 2) * r[9];
         r[1] = 255;
         FEN_CALL_NTH(HookDivS32, 3);
         out[2] = r[0];
         FEN_CYCLES(8);
-        run.Put(Rgb15(out[0], out[1], out[2]));
+        run.Put(r, Rgb15(out[0], out[1], out[2]));
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -486,16 +486,16 @@ FEN_FUNC(PaletteWorkSetScaled) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
-    r[4] = fen::InArg(f, 0); // remap table
+    r[4] = fen::InArg(r, f, 0); // remap table
     r[12] = r[1];
     for (u32 c = 0; c < 3; c++) {
         FEN_CYCLES(6);
-        u32 value = fen::Ld8(r[12] + c);
-        if (r[4] != 0) value = fen::Ld8(r[4] + fen::Lsl(value, 2) + c);
-        fen::St8(r[fen::SP] + c, fen::Asr(value * r[3], 5));
+        u32 value = fen::Ld8(r, r[12] + c);
+        if (r[4] != 0) value = fen::Ld8(r, r[4] + fen::Lsl(value, 2) + c);
+        fen::St8(r, r[fen::SP] + c, fen::Asr(value * r[3], 5));
     }
     FEN_CYCLES(5);
-    fen::St8(r[fen::SP] + 3, 0xFF);
+    fen::St8(r, r[fen::SP] + 3, 0xFF);
     r[1] = r[2] & 0xFFFF;
     r[2] = r[fen::SP];
     FEN_CALL(PaletteWorkSetColour);

@@ -41,10 +41,10 @@ constexpr u32 kXferPlain = 0, kXferExpand8 = 2;
 constexpr u32 kScreenXOrigin = 256, kScreenYOrigin = 512;
 
 // Byte offset in OBJ VRAM of a character name, by the panel's mapping mode.
-u32 CharNameOffset(u32 panel, u32 name, u32 unitPool) {
-    const u32 mode = fen::Ld16(panel + kPanelMapMode) & 3;
-    const u32 unit = fen::LdS16(fen::Ld32(unitPool) + mode * 2);
-    return fen::Ld32(panel + kPanelObjVram) + unit * name;
+u32 CharNameOffset(u32* r, u32 panel, u32 name, u32 unitPool) {
+    const u32 mode = fen::Ld16(r, panel + kPanelMapMode) & 3;
+    const u32 unit = fen::LdS16(r, fen::Ld32(r, unitPool) + mode * 2);
+    return fen::Ld32(r, panel + kPanelObjVram) + unit * name;
 }
 } // namespace
 
@@ -53,23 +53,23 @@ FEN_FUNC(GfxPanelCopyTiles) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::Subs(r[1], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[1], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(3);
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(r[3] + kHeaderFormat);
-    fen::Subs(r[0], 1);
-    if (fen::HI()) {
+    r[0] = fen::Ld16(r, r[3] + kHeaderFormat);
+    fen::Subs(r, r[0], 1);
+    if (fen::HI(r)) {
         FEN_CYCLES(3);
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(12);
     r[0] = r[1];
-    r[1] = CharNameOffset(r[4], r[2], kUnitTableCopyPool);
+    r[1] = CharNameOffset(r, r[4], r[2], kUnitTableCopyPool);
     FEN_CALL(GfxXferCopyBlocksNow);
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4);
@@ -81,19 +81,19 @@ FEN_FUNC(GfxPanelQueueTiles) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
-    fen::Subs(r[1], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[1], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(3);
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(8);
-    r[12] = fen::Ld8(r[3] + kHeaderBank);
-    if (r[12] == kCallerBank) r[12] = fen::InArg<fen::u8>(f, 0);
+    r[12] = fen::Ld8(r, r[3] + kHeaderBank);
+    if (r[12] == kCallerBank) r[12] = fen::InArg<fen::u8>(r, f, 0);
     r[4] = r[0];
-    r[2] = CharNameOffset(r[4], r[2], kUnitTableQueuePool);
-    r[3] = fen::Ld16(r[3] + kHeaderFormat);
+    r[2] = CharNameOffset(r, r[4], r[2], kUnitTableQueuePool);
+    r[3] = fen::Ld16(r, r[3] + kHeaderFormat);
     u32 mode;
     if (r[3] == 1) {
         mode = kXferPlain;
@@ -107,7 +107,7 @@ FEN_FUNC(GfxPanelQueueTiles) {
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, 0);
-    r[0] = fen::Ld32(r[4] + kPanelXferList);
+    r[0] = fen::Ld32(r, r[4] + kPanelXferList);
     r[3] = mode;
     FEN_CALL(GfxXferListAddBlocks);
     FEN_CYCLES(3);
@@ -123,23 +123,23 @@ FEN_FUNC(GfxBlockLoadPalette) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 8;
     r[5] = r[1];
-    r[8] = fen::Ld32(r[0] + kPanelPalSet);
-    r[4] = fen::Ld8(r[5] + kHeaderBank);
+    r[8] = fen::Ld32(r, r[0] + kPanelPalSet);
+    r[4] = fen::Ld8(r, r[5] + kHeaderBank);
     if (r[4] == kCallerBank) r[4] = r[2];
-    r[0] = fen::Ld16(r[5] + kHeaderFormat);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) {
+    r[0] = fen::Ld16(r, r[5] + kHeaderFormat);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(6);
-        fen::Subs(r[4], kExtendedBankBase);
-        if (fen::LT()) {
+        fen::Subs(r, r[4], kExtendedBankBase);
+        if (fen::LT(r)) {
             r[0] = r[8];
             r[1] = fen::Lsl(r[4], 4) & 0xFF;
-            r[2] = fen::Ld16(r[5] + kHeaderCount) & 0xFF;
-            r[3] = fen::Ld32(r[5] + kHeaderColours);
+            r[2] = fen::Ld16(r, r[5] + kHeaderCount) & 0xFF;
+            r[3] = fen::Ld32(r, r[5] + kHeaderColours);
             FEN_CALL(GfxPalSetWriteStd);
         } else {
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(r[5] + kHeaderColours);
+            r[0] = fen::Ld32(r, r[5] + kHeaderColours);
             fen::OutArg(r, 0, r[0]);
             r[0] = r[8];
             r[1] = (r[4] - kExtendedBankBase) & 0xFF;
@@ -149,36 +149,36 @@ FEN_FUNC(GfxBlockLoadPalette) {
         }
     } else if (r[0] == 1) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld8(r[5] + kHeaderSlotRun);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) {
+        r[0] = fen::Ld8(r, r[5] + kHeaderSlotRun);
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) {
             // count / 16, rounded toward zero as the signed division does.
-            r[0] = fen::LdS16(r[5] + kHeaderCount);
+            r[0] = fen::LdS16(r, r[5] + kHeaderCount);
             r[7] = fen::Asr(r[0] + fen::Lsr(fen::Asr(r[0], 31), 28), 4);
             r[6] = 0;
             for (;;) {
                 FEN_CYCLES(3);
-                fen::Subs(r[6], r[7]);
-                if (!fen::LT()) break;
+                fen::Subs(r, r[6], r[7]);
+                if (!fen::LT(r)) break;
                 FEN_CYCLES(12);
-                r[0] = fen::Ld32(r[5] + kHeaderColours);
+                r[0] = fen::Ld32(r, r[5] + kHeaderColours);
                 r[0] += r[6] * kColoursPerSlot * kColourRecordSize;
                 fen::OutArg(r, 0, r[0]);
                 r[0] = r[8];
                 r[1] = (r[4] + r[6]) & 0xFF;
-                r[2] = fen::Ld16(r[5] + kHeaderFirst);
+                r[2] = fen::Ld16(r, r[5] + kHeaderFirst);
                 r[3] = kColoursPerSlot;
                 FEN_CALL_NTH(GfxPalSetWriteExt, 2);
                 r[6] += 1;
             }
         } else {
             FEN_CYCLES(7);
-            r[0] = fen::Ld32(r[5] + kHeaderColours);
+            r[0] = fen::Ld32(r, r[5] + kHeaderColours);
             fen::OutArg(r, 0, r[0]);
             r[0] = r[8];
             r[1] = r[4];
-            r[2] = fen::Ld16(r[5] + kHeaderFirst);
-            r[3] = fen::Ld16(r[5] + kHeaderCount);
+            r[2] = fen::Ld16(r, r[5] + kHeaderFirst);
+            r[3] = fen::Ld16(r, r[5] + kHeaderCount);
             FEN_CALL_NTH(GfxPalSetWriteExt, 3);
         }
     }
@@ -196,21 +196,21 @@ FEN_FUNC(GfxCellPrepare) {
     r[8] = r[0];
     r[7] = r[3];
     r[4] = fen::Asr(fen::Lsl(r[2], 16), 16);
-    r[6] = fen::InArg(f, 0);
-    r[5] = fen::InArg<fen::u16>(f, 1);
-    r[2] = fen::Ld32(kFormatTablePool);
-    r[3] = fen::Ld16(r[6] + kHeaderFormat);
-    r[2] = fen::Ld16(r[2] + r[3] * 2);
+    r[6] = fen::InArg(r, f, 0);
+    r[5] = fen::InArg<fen::u16>(r, f, 1);
+    r[2] = fen::Ld32(r, kFormatTablePool);
+    r[3] = fen::Ld16(r, r[6] + kHeaderFormat);
+    r[2] = fen::Ld16(r, r[2] + r[3] * 2);
     r[3] = r[2] == 0 && r[5] >= kExtendedBankBase ? 1 : 0;
-    r[2] = fen::LdS16(r[8] + kPanelMapMode);
+    r[2] = fen::LdS16(r, r[8] + kPanelMapMode);
     r[0] = r[1];
     r[1] = r[4];
     FEN_CALL(GfxCellCharName);
     FEN_CYCLES(4);
     r[4] = r[0] & 0xFFFF;
-    r[0] = fen::InArg<fen::u8>(f, 3);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) {
+    r[0] = fen::InArg<fen::u8>(r, f, 3);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[5]);
         r[0] = r[8];
@@ -220,9 +220,9 @@ FEN_FUNC(GfxCellPrepare) {
         FEN_CALL(GfxPanelQueueTiles);
     }
     FEN_CYCLES(3);
-    r[0] = fen::InArg<fen::u8>(f, 4);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) {
+    r[0] = fen::InArg<fen::u8>(r, f, 4);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(4);
         r[0] = r[8];
         r[1] = r[6];
@@ -248,8 +248,8 @@ FEN_FUNC(GfxCellCharName) {
     r[0] = r[fen::SP];
     FEN_CALL(GfxCellDecode);
     FEN_CYCLES(14);
-    r[0] = fen::Ld16(r[fen::SP] + kD8) & fen::Ld32(kNameMaskPool);
-    r[1] = fen::LdS16(fen::Ld32(kNameShiftPool) + r[5] * 2);
+    r[0] = fen::Ld16(r, r[fen::SP] + kD8) & fen::Ld32(r, kNameMaskPool);
+    r[1] = fen::LdS16(r, fen::Ld32(r, kNameShiftPool) + r[5] * 2);
     r[0] = fen::Asr(fen::Lsl(fen::Lsl(r[0], r[1]), 16), 16);
     r[0] = fen::Lsl(r[0], r[4] != 0 ? 1 : 0);
     r[0] = fen::Asr(fen::Lsl(r[0], 16), 16);
@@ -261,19 +261,19 @@ FEN_FUNC(GfxCellCharName) {
 // Splits a cell into attribute words, its Y (in sixteenths) and its flags.
 FEN_FUNC(GfxCellDecode) {
     FEN_CYCLES(22);
-    r[12] = fen::Ld32(kDecodeMaskPool);
-    r[2] = fen::Ld16(r[1]);
-    fen::St16(r[0] + kD0, r[2]);
-    r[2] = fen::Ld16(r[1] + kCellC2);
-    fen::St16(r[0] + kD2, r[2]);
-    r[2] = fen::Ld16(r[1] + kCellC4);
-    r[3] = fen::Ld16(r[1] + kCellC6);
-    fen::St16(r[0] + kD4, r[2] & r[12]);
-    fen::St16(r[0] + kD6, r[3] & (r[12] - 0xB00));
-    r[12] = fen::Ld16(r[1] + kCellC8);
-    fen::St16(r[0] + kD8, r[12]);
+    r[12] = fen::Ld32(r, kDecodeMaskPool);
+    r[2] = fen::Ld16(r, r[1]);
+    fen::St16(r, r[0] + kD0, r[2]);
+    r[2] = fen::Ld16(r, r[1] + kCellC2);
+    fen::St16(r, r[0] + kD2, r[2]);
+    r[2] = fen::Ld16(r, r[1] + kCellC4);
+    r[3] = fen::Ld16(r, r[1] + kCellC6);
+    fen::St16(r, r[0] + kD4, r[2] & r[12]);
+    fen::St16(r, r[0] + kD6, r[3] & (r[12] - 0xB00));
+    r[12] = fen::Ld16(r, r[1] + kCellC8);
+    fen::St16(r, r[0] + kD8, r[12]);
     r[2] = (fen::Lsl(r[2], 4) & 0x3FF0) | (fen::Lsr(r[3], 9) & 7);
-    fen::St16(r[0] + kD10, r[2]);
+    fen::St16(r, r[0] + kD10, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -288,15 +288,15 @@ FEN_FUNC(GfxCellDraw) {
     r[6] = r[2];
     r[5] = r[3];
     r[0] = r[7];
-    r[1] = fen::LdS16(r[6] + kParamCharBase);
-    r[2] = fen::LdS16(r[8] + kPanelMapMode);
-    r[3] = fen::Ld8(r[6] + kParamDoubleNames);
+    r[1] = fen::LdS16(r, r[6] + kParamCharBase);
+    r[2] = fen::LdS16(r, r[8] + kPanelMapMode);
+    r[3] = fen::Ld8(r, r[6] + kParamDoubleNames);
     FEN_CALL(GfxCellCharName);
     FEN_CYCLES(5);
     r[9] = r[0];
-    r[0] = fen::Ld32(r[8] + kPanelCount);
-    fen::Subs(r[0], kPanelEntryLimit);
-    if (fen::GE()) {
+    r[0] = fen::Ld32(r, r[8] + kPanelCount);
+    fen::Subs(r, r[0], kPanelEntryLimit);
+    if (fen::GE(r)) {
         FEN_CYCLES(3);
         r[0] = static_cast<u32>(-1);
         r[fen::SP] += 28;
@@ -308,85 +308,85 @@ FEN_FUNC(GfxCellDraw) {
     r[1] = r[7];
     FEN_CALL(GfxCellDecode);
     FEN_CYCLES(10);
-    r[10] = fen::Ld16(r[6] + kParamPriority) + fen::LdS8(r[fen::SP] + 8 + kD2 + 1);
-    fen::Subs(r[10], 0);
-    if (fen::LE()) {
+    r[10] = fen::Ld16(r, r[6] + kParamPriority) + fen::LdS8(r, r[fen::SP] + 8 + kD2 + 1);
+    fen::Subs(r, r[10], 0);
+    if (fen::LE(r)) {
         r[10] = 0;
     } else if (static_cast<s32>(r[10]) >= static_cast<s32>(kPriorityLevels)) {
-        r[10] = fen::Ld32(kTopPriorityPool);
+        r[10] = fen::Ld32(r, kTopPriorityPool);
     }
     FEN_CYCLES(14);
-    r[0] = fen::Ld16(r[fen::SP] + 8 + kD4);
-    r[1] = fen::Ld16(r[fen::SP] + 8 + kD6);
-    r[2] = fen::Ld16(r[fen::SP] + 8 + kD8);
+    r[0] = fen::Ld16(r, r[fen::SP] + 8 + kD4);
+    r[1] = fen::Ld16(r, r[fen::SP] + 8 + kD6);
+    r[2] = fen::Ld16(r, r[fen::SP] + 8 + kD8);
     if (r[5] != 0) {
         FEN_CYCLES(12);
-        r[0] = (r[0] & fen::Ld16(r[5] + kMaskAnd)) | fen::Ld16(r[5] + kMaskOr);
-        r[1] = (r[1] & fen::Ld16(r[5] + kMaskAnd + 2)) | fen::Ld16(r[5] + kMaskOr + 2);
-        r[2] = (r[2] & fen::Ld16(r[5] + kMaskAnd + 4)) | fen::Ld16(r[5] + kMaskOr + 4);
+        r[0] = (r[0] & fen::Ld16(r, r[5] + kMaskAnd)) | fen::Ld16(r, r[5] + kMaskOr);
+        r[1] = (r[1] & fen::Ld16(r, r[5] + kMaskAnd + 2)) | fen::Ld16(r, r[5] + kMaskOr + 2);
+        r[2] = (r[2] & fen::Ld16(r, r[5] + kMaskAnd + 4)) | fen::Ld16(r, r[5] + kMaskOr + 4);
     }
-    fen::St16(r[fen::SP] + 20, r[0]);
-    fen::St16(r[fen::SP] + 22, r[1]);
+    fen::St16(r, r[fen::SP] + 20, r[0]);
+    fen::St16(r, r[fen::SP] + 22, r[1]);
     r[2] = (r[2] & ~0x3FFu & 0xFFFF) | (r[9] & 0x3FF);
-    fen::St16(r[fen::SP] + 24, r[2]);
-    r[11] = fen::Ld16(r[fen::SP] + 8 + kD10);
-    fen::St16(r[fen::SP] + 26, r[11]);
-    r[4] = (r[1] & 0x1FF) + fen::LdS16(r[6] + kParamX) - kScreenXOrigin;
+    fen::St16(r, r[fen::SP] + 24, r[2]);
+    r[11] = fen::Ld16(r, r[fen::SP] + 8 + kD10);
+    fen::St16(r, r[fen::SP] + 26, r[11]);
+    r[4] = (r[1] & 0x1FF) + fen::LdS16(r, r[6] + kParamX) - kScreenXOrigin;
     r[0] = fen::Asr(fen::Lsl(r[4], 16), 16);
     FEN_CALL(HookIsOffscreenWide);
     FEN_CYCLES(3);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(3);
         r[0] = static_cast<u32>(-2);
         r[fen::SP] += 28;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CYCLES(10);
-    r[1] = fen::Ld16(r[fen::SP] + 22);
-    fen::St16(r[fen::SP] + 22, (r[1] & ~0x1FFu) | (r[4] & 0x1FF));
-    r[4] = (fen::Lsr(r[11], 4) & 0xFFF) + fen::LdS16(r[6] + kParamY) - kScreenYOrigin;
+    r[1] = fen::Ld16(r, r[fen::SP] + 22);
+    fen::St16(r, r[fen::SP] + 22, (r[1] & ~0x1FFu) | (r[4] & 0x1FF));
+    r[4] = (fen::Lsr(r[11], 4) & 0xFFF) + fen::LdS16(r, r[6] + kParamY) - kScreenYOrigin;
     r[0] = fen::Asr(fen::Lsl(r[4], 16), 16);
     FEN_CALL(GfxIsOffscreenY);
     FEN_CYCLES(3);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(3);
         r[0] = static_cast<u32>(-2);
         r[fen::SP] += 28;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CYCLES(12);
-    r[0] = fen::Ld16(r[fen::SP] + 20);
-    r[0] = (((r[0] & ~0xFFu) | (r[4] & 0xFF)) & ~0x2000u) | fen::Lsl(fen::Ld16(r[6] + kParamColourMode) & 1, 13);
-    fen::St16(r[fen::SP] + 20, r[0]);
+    r[0] = fen::Ld16(r, r[fen::SP] + 20);
+    r[0] = (((r[0] & ~0xFFu) | (r[4] & 0xFF)) & ~0x2000u) | fen::Lsl(fen::Ld16(r, r[6] + kParamColourMode) & 1, 13);
+    fen::St16(r, r[fen::SP] + 20, r[0]);
     // Palette number, in bits 12 to 15 of attribute 2; sums wrap at 16.
-    r[2] = fen::Ld16(r[fen::SP] + 24);
+    r[2] = fen::Ld16(r, r[fen::SP] + 24);
     r[1] = fen::Lsr(r[2], 12);
     if ((r[11] & 2) == 0) {
         FEN_CYCLES(5);
-        r[3] = fen::Ld8(r[6] + kParamPalette);
-        if (fen::Ld8(r[6] + kParamReplacePalette) != 0)
+        r[3] = fen::Ld8(r, r[6] + kParamPalette);
+        if (fen::Ld8(r, r[6] + kParamReplacePalette) != 0)
             r[1] = r[3] & 0xF;
         else
             r[1] += r[3];
     }
     FEN_CYCLES(8);
-    r[1] += fen::Ld8(r[6] + kParamPaletteOffset);
+    r[1] += fen::Ld8(r, r[6] + kParamPaletteOffset);
     r[2] = (r[2] & 0x0FFF) | fen::Lsl(r[1] & 0xF, 12);
-    fen::St16(r[fen::SP] + 24, r[2]);
-    r[0] = fen::Ld32(r[8] + kPanelCount);
-    r[1] = fen::Ld32(r[8] + kPanelOam + kOamCapacity);
-    fen::Subs(r[0], r[1]);
-    if (fen::LT()) {
+    fen::St16(r, r[fen::SP] + 24, r[2]);
+    r[0] = fen::Ld32(r, r[8] + kPanelCount);
+    r[1] = fen::Ld32(r, r[8] + kPanelOam + kOamCapacity);
+    fen::Subs(r, r[0], r[1]);
+    if (fen::LT(r)) {
         FEN_CYCLES(5);
         r[0] = r[8] + kPanelOam;
         r[1] = r[fen::SP] + 20;
         r[2] = r[10];
         FEN_CALL(OamBufferAdd);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[8] + kPanelCount);
-        fen::St32(r[8] + kPanelCount, r[0] + 1);
+        r[0] = fen::Ld32(r, r[8] + kPanelCount);
+        fen::St32(r, r[8] + kPanelCount, r[0] + 1);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -408,9 +408,9 @@ FEN_FUNC(GfxOamEntryAdd) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[3] = fen::Ld32(r[4] + kPanelCount);
-    fen::Subs(r[3], kPanelEntryLimit);
-    if (fen::GE()) {
+    r[3] = fen::Ld32(r, r[4] + kPanelCount);
+    fen::Subs(r, r[3], kPanelEntryLimit);
+    if (fen::GE(r)) {
         FEN_CYCLES(3);
         r[0] = static_cast<u32>(-1);
         r[fen::SP] += 8;
@@ -424,22 +424,22 @@ FEN_FUNC(GfxOamEntryAdd) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kPanelOam + kOamCapacity);
-    fen::Subs(r[3], r[0]);
-    if (fen::LT()) {
+    r[0] = fen::Ld32(r, r[4] + kPanelOam + kOamCapacity);
+    fen::Subs(r, r[3], r[0]);
+    if (fen::LT(r)) {
         FEN_CYCLES(16);
-        r[12] = fen::Ld32(kEntryYMaskPool) & 0xFF;
-        r[0] = fen::Ld16(r[1]) & 0xFF00;
-        r[3] = fen::Lsr(fen::Ld16(r[1] + 6), 4) & r[12];
-        fen::St16(r[fen::SP], r[0] | r[3]);
-        fen::St16(r[fen::SP] + 2, fen::Ld16(r[1] + 2));
-        fen::St16(r[fen::SP] + 4, fen::Ld16(r[1] + 4));
+        r[12] = fen::Ld32(r, kEntryYMaskPool) & 0xFF;
+        r[0] = fen::Ld16(r, r[1]) & 0xFF00;
+        r[3] = fen::Lsr(fen::Ld16(r, r[1] + 6), 4) & r[12];
+        fen::St16(r, r[fen::SP], r[0] | r[3]);
+        fen::St16(r, r[fen::SP] + 2, fen::Ld16(r, r[1] + 2));
+        fen::St16(r, r[fen::SP] + 4, fen::Ld16(r, r[1] + 4));
         r[0] = r[4] + kPanelOam;
         r[1] = r[fen::SP];
         FEN_CALL(OamBufferAdd);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kPanelCount);
-        fen::St32(r[4] + kPanelCount, r[0] + 1);
+        r[0] = fen::Ld32(r, r[4] + kPanelCount);
+        fen::St32(r, r[4] + kPanelCount, r[0] + 1);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -453,10 +453,10 @@ FEN_FUNC(GfxPanelQueueXfer) {
     fen::Push(r, kLr);
     r[fen::SP] -= 12;
     r[12] = r[1];
-    fen::OutArg(r, 0, fen::InArg<fen::u8>(f, 0));
-    fen::OutArg(r, 1, fen::InArg<fen::u8>(f, 1));
-    r[1] = CharNameOffset(r[0], r[2], kUnitTableXferPool);
-    r[0] = fen::Ld32(r[0] + kPanelXferList);
+    fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg<fen::u8>(r, f, 1));
+    r[1] = CharNameOffset(r, r[0], r[2], kUnitTableXferPool);
+    r[0] = fen::Ld32(r, r[0] + kPanelXferList);
     r[2] = r[12];
     FEN_CALL(GfxXferListAdd);
     FEN_CYCLES(2);
@@ -469,13 +469,13 @@ FEN_FUNC(GfxPanelCopyTilesNo) {
     FEN_CYCLES(12);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[12] = fen::InArg(f, 0);
+    r[12] = fen::InArg(r, f, 0);
     fen::OutArg(r, 0, r[3]);
     r[3] = r[2];
     r[2] = r[1];
     r[1] = r[0];
     // The block's global, through the pool word GfxPanelsCreate stores it by.
-    r[0] = fen::Ld32(fen::Ld32(kBlockGlobalPool)) + r[12] * kPanelSize;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kBlockGlobalPool)) + r[12] * kPanelSize;
     FEN_CALL(GfxPanelCopyTiles);
     FEN_CYCLES(2);
     r[fen::SP] += 4;
@@ -485,28 +485,28 @@ FEN_FUNC(GfxPanelCopyTilesNo) {
 // The identity attribute mask: keep every bit, add none.
 FEN_FUNC(GfxAttrMaskInit) {
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(kAttrMaskIdentityPool);
+    r[1] = fen::Ld32(r, kAttrMaskIdentityPool);
     r[2] = 0;
-    fen::St16(r[0] + kMaskAnd, r[1]);
-    fen::St16(r[0] + kMaskAnd + 2, r[1]);
-    fen::St16(r[0] + kMaskAnd + 4, r[1]);
-    fen::St16(r[0] + kMaskOr, r[2]);
-    fen::St16(r[0] + kMaskOr + 2, r[2]);
-    fen::St16(r[0] + kMaskOr + 4, r[2]);
+    fen::St16(r, r[0] + kMaskAnd, r[1]);
+    fen::St16(r, r[0] + kMaskAnd + 2, r[1]);
+    fen::St16(r, r[0] + kMaskAnd + 4, r[1]);
+    fen::St16(r, r[0] + kMaskOr, r[2]);
+    fen::St16(r, r[0] + kMaskOr + 2, r[2]);
+    fen::St16(r, r[0] + kMaskOr + 4, r[2]);
     FEN_RETURN_LR();
 }
 
 // Sets an attribute mask's three AND and three OR halfwords.
 FEN_FUNC(GfxAttrMaskSet) {
     FEN_CYCLES(11);
-    fen::St16(r[0] + kMaskAnd, r[1]);
-    fen::St16(r[0] + kMaskAnd + 2, r[2]);
-    fen::St16(r[0] + kMaskAnd + 4, r[3]);
-    r[12] = fen::InArg(f, 0);
-    fen::St16(r[0] + kMaskOr, r[12]);
-    r[12] = fen::InArg(f, 1);
-    fen::St16(r[0] + kMaskOr + 2, r[12]);
-    r[12] = fen::InArg(f, 2);
-    fen::St16(r[0] + kMaskOr + 4, r[12]);
+    fen::St16(r, r[0] + kMaskAnd, r[1]);
+    fen::St16(r, r[0] + kMaskAnd + 2, r[2]);
+    fen::St16(r, r[0] + kMaskAnd + 4, r[3]);
+    r[12] = fen::InArg(r, f, 0);
+    fen::St16(r, r[0] + kMaskOr, r[12]);
+    r[12] = fen::InArg(r, f, 1);
+    fen::St16(r, r[0] + kMaskOr + 2, r[12]);
+    r[12] = fen::InArg(r, f, 2);
+    fen::St16(r, r[0] + kMaskOr + 4, r[12]);
     FEN_RETURN_LR();
 }

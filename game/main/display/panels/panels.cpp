@@ -19,7 +19,7 @@ constexpr u32 kUploadResource = 8;
 
 // The routines below that the block's global pool word is not given for read the
 // same global through the one of GfxPanelsCreate.
-u32 PanelBlock() { return fen::Ld32(fen::Ld32(kBlockGlobalPool)); }
+u32 PanelBlock(u32* r) { return fen::Ld32(r, fen::Ld32(r, kBlockGlobalPool)); }
 } // namespace
 
 // Sets up one panel: its engine, list, palette set, OBJ VRAM base and OAM section.
@@ -34,24 +34,24 @@ FEN_FUNC(GfxPanelInit) {
     r[1] = kPanelSize;
     FEN_CALL_NTH(MemZero8, 1);
     FEN_CYCLES(9);
-    r[0] = fen::InArg(f, 0);
-    fen::St8(r[7] + kPanelKind, r[0]);
-    fen::St8(r[7] + kPanelEngine, r[4]);
-    fen::St32(r[7] + kPanelXferList, r[5]);
-    fen::St32(r[7] + kPanelPalSet, r[6]);
+    r[0] = fen::InArg(r, f, 0);
+    fen::St8(r, r[7] + kPanelKind, r[0]);
+    fen::St8(r, r[7] + kPanelEngine, r[4]);
+    fen::St32(r, r[7] + kPanelXferList, r[5]);
+    fen::St32(r, r[7] + kPanelPalSet, r[6]);
     r[0] = r[5];
     FEN_CALL(GfxXferListReset);
     FEN_CYCLES(10);
-    fen::St16(r[7] + kPanelMapMode, 2);
+    fen::St16(r, r[7] + kPanelMapMode, 2);
     r[0] = r[4] == 0 ? kObjVramMain : kObjVramSub;
-    fen::St32(r[7] + kPanelObjVram, r[0]);
-    r[0] = fen::Ld8(r[7] + kPanelKind);
+    fen::St32(r, r[7] + kPanelObjVram, r[0]);
+    r[0] = fen::Ld8(r, r[7] + kPanelKind);
     u32 capacity = 0, oam = 0;
     switch (r[0]) {
     case 0: capacity = kMainPanelCapacity, oam = kOamMain; break;
-    case 1: capacity = kMainPanelCapacity, oam = fen::Ld32(kOamKind1Pool); break;
-    case 2: capacity = kExtraPanelCapacity, oam = fen::Ld32(kOamKind2Pool); break;
-    case 3: capacity = kExtraPanelCapacity, oam = fen::Ld32(kOamKind3Pool); break;
+    case 1: capacity = kMainPanelCapacity, oam = fen::Ld32(r, kOamKind1Pool); break;
+    case 2: capacity = kExtraPanelCapacity, oam = fen::Ld32(r, kOamKind2Pool); break;
+    case 3: capacity = kExtraPanelCapacity, oam = fen::Ld32(r, kOamKind3Pool); break;
     default: break;
     }
     if (capacity) {
@@ -77,20 +77,20 @@ FEN_FUNC(GfxPanelClear) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[1] = 0;
-    fen::St32(r[4] + kPanelCount, r[1]);
+    fen::St32(r, r[4] + kPanelCount, r[1]);
     r[0] = r[4] + kPanelOam;
     FEN_CALL(OamBufferClear);
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(r[4] + kPanelClearFlag);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) {
+    r[0] = fen::Ld8(r, r[4] + kPanelClearFlag);
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(4);
         r[0] = r[4] + kPanelClearArea;
         r[1] = kPanelClearAreaSize;
         FEN_CALL(MemZero8);
         FEN_CYCLES(2);
         r[0] = 0;
-        fen::St8(r[4] + kPanelClearFlag, r[0]);
+        fen::St8(r, r[4] + kPanelClearFlag, r[0]);
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4);
@@ -100,7 +100,7 @@ FEN_FUNC(GfxPanelClear) {
 FEN_FUNC(GfxPanelOamOrder) {
     FEN_CYCLES(6);
     r[0] += kPanelOam;
-    r[1] = fen::Ld32(kOamOrderPool);
+    r[1] = fen::Ld32(r, kOamOrderPool);
     FEN_JUMP(r[1]);
 }
 
@@ -123,10 +123,10 @@ FEN_FUNC(GfxPanelRunXfers) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kPanelXferList);
+    r[0] = fen::Ld32(r, r[4] + kPanelXferList);
     FEN_CALL(GfxXferListRunAll);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kPanelXferList);
+    r[0] = fen::Ld32(r, r[4] + kPanelXferList);
     FEN_CALL(GfxXferListReset);
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4);
@@ -142,8 +142,8 @@ FEN_FUNC(GfxPanelsCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
     r[4] = r[0];
-    r[1] = fen::Ld32(kBlockGlobalPool);
-    fen::St32(r[1], r[4]);
+    r[1] = fen::Ld32(r, kBlockGlobalPool);
+    fen::St32(r, r[1], r[4]);
     r[1] = kBlockSize;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
@@ -164,11 +164,11 @@ FEN_FUNC(GfxPanelsCreate) {
     FEN_CALL_NTH(GfxPalSetInit, 1);
     FEN_CYCLES(4);
     r[0] = r[4] + kPalSet0;
-    r[1] = fen::Ld32(kPalStdTarget0Pool);
+    r[1] = fen::Ld32(r, kPalStdTarget0Pool);
     FEN_CALL_NTH(GfxPalSetInitStd, 1);
     FEN_CYCLES(4);
     r[0] = r[4] + kPalSet0;
-    r[1] = fen::Ld32(kPalExtTarget0Pool);
+    r[1] = fen::Ld32(r, kPalExtTarget0Pool);
     FEN_CALL(GfxPalSetInitExt);
     FEN_CYCLES(3);
     r[0] = r[4] + kPalSet0 + kPalSetSize;
@@ -176,7 +176,7 @@ FEN_FUNC(GfxPanelsCreate) {
     FEN_CALL_NTH(GfxPalSetInit, 2);
     FEN_CYCLES(4);
     r[0] = r[4] + kPalSet0 + kPalSetSize;
-    r[1] = fen::Ld32(kPalStdTarget1Pool);
+    r[1] = fen::Ld32(r, kPalStdTarget1Pool);
     FEN_CALL_NTH(GfxPalSetInitStd, 2);
     // Panels 2 and 3 share the lists and palette sets of the engines' first panels.
 #define PANEL_INIT(n, list, engine)                \
@@ -200,38 +200,38 @@ FEN_FUNC(GfxPanelsCreate) {
 // Runs palette-set routine A of the game image on engine n's set.
 FEN_FUNC(GfxPalSetCallA) {
     FEN_CYCLES(9);
-    r[1] = PanelBlock() + kPalSet0;
+    r[1] = PanelBlock(r) + kPalSet0;
     r[0] = r[1] + r[0] * kPalSetSize;
     r[2] = kPalSetSize;
-    r[12] = fen::Ld32(kPalSetCallAPool);
+    r[12] = fen::Ld32(r, kPalSetCallAPool);
     FEN_JUMP(r[12]);
 }
 
 // Runs palette-set routine B of the game image on engine n's set.
 FEN_FUNC(GfxPalSetCallB) {
     FEN_CYCLES(9);
-    r[1] = PanelBlock() + kPalSet0;
+    r[1] = PanelBlock(r) + kPalSet0;
     r[0] = r[1] + r[0] * kPalSetSize;
     r[2] = kPalSetSize;
-    r[12] = fen::Ld32(kPalSetCallBPool);
+    r[12] = fen::Ld32(r, kPalSetCallBPool);
     FEN_JUMP(r[12]);
 }
 
 // Switches engine n's standard palette between whole and row-by-row upload.
 FEN_FUNC(GfxPalSetRowMode) {
     FEN_CYCLES(11);
-    r[2] = PanelBlock() + kPalSet0 + r[1] * kPalSetSize;
-    r[3] = fen::Ld8(r[2] + kPalSetFlags);
+    r[2] = PanelBlock(r) + kPalSet0 + r[1] * kPalSetSize;
+    r[3] = fen::Ld8(r, r[2] + kPalSetFlags);
     r[0] &= 1;
     r[3] = (r[3] & ~1u) | r[0];
-    fen::St8(r[2] + kPalSetFlags, r[3]);
+    fen::St8(r, r[2] + kPalSetFlags, r[3]);
     FEN_RETURN_LR();
 }
 
 // Marks the standard-palette row of a colour of engine n for the upload.
 FEN_FUNC(GfxPalMarkStdRow) {
     FEN_CYCLES(8);
-    r[2] = PanelBlock() + kPalSet0;
+    r[2] = PanelBlock(r) + kPalSet0;
     r[2] += r[1] * kPalSetSize;
     r[1] = r[0];
     r[0] = r[2];
@@ -241,7 +241,7 @@ FEN_FUNC(GfxPalMarkStdRow) {
 // Marks an extended-palette row of engine n for the upload.
 FEN_FUNC(GfxPalMarkExtRow) {
     FEN_CYCLES(9);
-    r[3] = PanelBlock() + kPalSet0;
+    r[3] = PanelBlock(r) + kPalSet0;
     r[3] += r[2] * kPalSetSize;
     r[2] = r[1];
     r[1] = r[0];
@@ -257,10 +257,10 @@ FEN_FUNC(GfxPanelsOamUploadA) {
     r[0] = kUploadResource;
     FEN_CALL(ResourceMaskAcquire);
     FEN_CYCLES(3);
-    r[0] = PanelBlock();
+    r[0] = PanelBlock(r);
     FEN_CALL_NTH(GfxPanelOamUpload, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPanelSize;
+    r[0] = PanelBlock(r) + kPanelSize;
     FEN_CALL_NTH(GfxPanelOamUpload, 2);
     FEN_CYCLES(2);
     r[0] = kUploadResource;
@@ -278,10 +278,10 @@ FEN_FUNC(GfxPanelsOamUploadB) {
     r[0] = kUploadResource;
     FEN_CALL(ResourceMaskAcquire);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 2 * kPanelSize;
+    r[0] = PanelBlock(r) + 2 * kPanelSize;
     FEN_CALL_NTH(GfxPanelOamUpload, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 3 * kPanelSize;
+    r[0] = PanelBlock(r) + 3 * kPanelSize;
     FEN_CALL_NTH(GfxPanelOamUpload, 2);
     FEN_CYCLES(2);
     r[0] = kUploadResource;
@@ -296,10 +296,10 @@ FEN_FUNC(GfxPanelsPalettePrepare) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[0] = PanelBlock() + kPalSet0;
+    r[0] = PanelBlock(r) + kPalSet0;
     FEN_CALL_NTH(GfxPalSetPrepare, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPalSet0 + kPalSetSize;
+    r[0] = PanelBlock(r) + kPalSet0 + kPalSetSize;
     FEN_CALL_NTH(GfxPalSetPrepare, 2);
     FEN_CYCLES(2);
     r[fen::SP] += 4;
@@ -311,10 +311,10 @@ FEN_FUNC(GfxPanelsOamOrderA) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[0] = PanelBlock();
+    r[0] = PanelBlock(r);
     FEN_CALL_NTH(GfxPanelOamOrder, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPanelSize;
+    r[0] = PanelBlock(r) + kPanelSize;
     FEN_CALL_NTH(GfxPanelOamOrder, 2);
     FEN_CYCLES(2);
     r[fen::SP] += 4;
@@ -326,10 +326,10 @@ FEN_FUNC(GfxPanelsOamOrderB) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[0] = PanelBlock() + 2 * kPanelSize;
+    r[0] = PanelBlock(r) + 2 * kPanelSize;
     FEN_CALL_NTH(GfxPanelOamOrder, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 3 * kPanelSize;
+    r[0] = PanelBlock(r) + 3 * kPanelSize;
     FEN_CALL_NTH(GfxPanelOamOrder, 2);
     FEN_CYCLES(2);
     r[fen::SP] += 4;
@@ -344,16 +344,16 @@ FEN_FUNC(GfxPanelsVramUploadA) {
     r[0] = kUploadResource;
     FEN_CALL(ResourceMaskAcquire);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPalSet0;
+    r[0] = PanelBlock(r) + kPalSet0;
     FEN_CALL_NTH(GfxPalSetUpload, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPalSet0 + kPalSetSize;
+    r[0] = PanelBlock(r) + kPalSet0 + kPalSetSize;
     FEN_CALL_NTH(GfxPalSetUpload, 2);
     FEN_CYCLES(3);
-    r[0] = PanelBlock();
+    r[0] = PanelBlock(r);
     FEN_CALL_NTH(GfxPanelRunXfers, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPanelSize;
+    r[0] = PanelBlock(r) + kPanelSize;
     FEN_CALL_NTH(GfxPanelRunXfers, 2);
     FEN_CYCLES(2);
     r[0] = kUploadResource;
@@ -372,10 +372,10 @@ FEN_FUNC(GfxPanelsVramUploadB) {
     r[0] = kUploadResource;
     FEN_CALL(ResourceMaskAcquire);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 2 * kPanelSize;
+    r[0] = PanelBlock(r) + 2 * kPanelSize;
     FEN_CALL_NTH(GfxPanelRunXfers, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 3 * kPanelSize;
+    r[0] = PanelBlock(r) + 3 * kPanelSize;
     FEN_CALL_NTH(GfxPanelRunXfers, 2);
     FEN_CYCLES(2);
     r[0] = kUploadResource;
@@ -407,16 +407,16 @@ FEN_FUNC(GfxPanelsClearAll) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[0] = PanelBlock();
+    r[0] = PanelBlock(r);
     FEN_CALL_NTH(GfxPanelClear, 1);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + kPanelSize;
+    r[0] = PanelBlock(r) + kPanelSize;
     FEN_CALL_NTH(GfxPanelClear, 2);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 2 * kPanelSize;
+    r[0] = PanelBlock(r) + 2 * kPanelSize;
     FEN_CALL_NTH(GfxPanelClear, 3);
     FEN_CYCLES(4);
-    r[0] = PanelBlock() + 3 * kPanelSize;
+    r[0] = PanelBlock(r) + 3 * kPanelSize;
     FEN_CALL_NTH(GfxPanelClear, 4);
     FEN_CYCLES(2);
     r[fen::SP] += 4;

@@ -22,12 +22,14 @@ constexpr u32 kBackdrop = 0x20;
 constexpr u32 kEffectsWin0 = 3, kEffectsWin1 = 4, kEffectsObjWin = 5, kEffectsOutside = 6;
 
 // The register-field setters: 16-bit read-modify-writes.
-inline void SetPriority(u32 bgcnt, u32 priority) { fen::St16(bgcnt, (fen::Ld16(bgcnt) & ~3u) | priority); }
-inline void SetPlanesLow(u32 reg, u32 planes, u32 effects) {
-    fen::St16(reg, (fen::Ld16(reg) & ~0x3Fu) | planes | (effects ? 0x20 : 0));
+inline void SetPriority(u32* r, u32 bgcnt, u32 priority) {
+    fen::St16(r, bgcnt, (fen::Ld16(r, bgcnt) & ~3u) | priority);
 }
-inline void SetPlanesHigh(u32 reg, u32 planes, u32 effects) {
-    fen::St16(reg, (fen::Ld16(reg) & ~0x3F00u) | planes << 8 | (effects ? 0x2000 : 0));
+inline void SetPlanesLow(u32* r, u32 reg, u32 planes, u32 effects) {
+    fen::St16(r, reg, (fen::Ld16(r, reg) & ~0x3Fu) | planes | (effects ? 0x20 : 0));
+}
+inline void SetPlanesHigh(u32* r, u32 reg, u32 planes, u32 effects) {
+    fen::St16(r, reg, (fen::Ld16(r, reg) & ~0x3F00u) | planes << 8 | (effects ? 0x2000 : 0));
 }
 constexpr u32 kWinInA = 0x04000048, kWinOutA = 0x0400004A, kWinInB = 0x04001048, kWinOutB = 0x0400104A;
 } // namespace
@@ -35,21 +37,21 @@ constexpr u32 kWinInA = 0x04000048, kWinOutA = 0x0400004A, kWinInB = 0x04001048,
 // One word of the settings (clear mask, main and sub brightness).
 FEN_FUNC(DispSettingSetWord) {
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(0x02008F48) + fen::Lsl(r[0], 2), r[1]);
+    fen::St32(r, fen::Ld32(r, 0x02008F48) + fen::Lsl(r[0], 2), r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSettingGetWord) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x02008F60) + fen::Lsl(r[0], 2));
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02008F60) + fen::Lsl(r[0], 2));
     FEN_RETURN_LR();
 }
 
 // Asks Display2DApply to clear one layer's memory once.
 FEN_FUNC(DispSettingSetMaskBit) {
     FEN_CYCLES(6);
-    const u32 settings = fen::Ld32(0x02008F80);
-    fen::St32(settings + kClearMaskWord,
-              fen::Ld32(settings + kClearMaskWord) | fen::Lsl(1, fen::Lsl(r[0], 2) + r[1]));
+    const u32 settings = fen::Ld32(r, 0x02008F80);
+    fen::St32(r, settings + kClearMaskWord,
+              fen::Ld32(r, settings + kClearMaskWord) | fen::Lsl(1, fen::Lsl(r[0], 2) + r[1]));
     FEN_RETURN_LR();
 }
 
@@ -81,31 +83,31 @@ FEN_FUNC(Display2DApply) {
     FEN_CALL_NTH(DispApplyBlend, 2);
 
     FEN_CYCLES(8);
-    r[4] = fen::Ld32(0x02009080);
-    r[0] = fen::Ld32(0x02009084);
-    r[1] = fen::DivS32(fen::Ld32(r[4] + 4), 16);
+    r[4] = fen::Ld32(r, 0x02009080);
+    r[0] = fen::Ld32(r, 0x02009084);
+    r[1] = fen::DivS32(fen::Ld32(r, r[4] + 4), 16);
     FEN_CALL_NTH(SysDispSetMasterBrightness, 1);
-    r[0] = fen::Ld32(0x02009088);
-    r[1] = fen::DivS32(fen::Ld32(r[4] + 8), 16);
+    r[0] = fen::Ld32(r, 0x02009088);
+    r[1] = fen::DivS32(fen::Ld32(r, r[4] + 8), 16);
     FEN_CALL_NTH(SysDispSetMasterBrightness, 2);
 
-    if (fen::Ld32(r[4] + kClearMaskWord) != 0) {
-        for (r[5] = 0, r[6] = fen::Ld32(r[4] + kClearMaskWord); fen::Lsr(r[6], r[5]) != 0; r[5]++) {
+    if (fen::Ld32(r, r[4] + kClearMaskWord) != 0) {
+        for (r[5] = 0, r[6] = fen::Ld32(r, r[4] + kClearMaskWord); fen::Lsr(r[6], r[5]) != 0; r[5]++) {
             FEN_CYCLES(5);
             if (!(fen::Lsr(r[6], r[5]) & 1)) continue;
             const u32 at = fen::Lsl(r[5], 2);
-            r[0] = fen::Ld32(fen::Ld32(0x0200908C) + at);
+            r[0] = fen::Ld32(r, fen::Ld32(r, 0x0200908C) + at);
             r[1] = 2;
             FEN_CALL(MemZero16);
-            r[0] = fen::Ld32(fen::Ld32(0x02009090) + fen::Lsl(r[5], 2));
-            r[1] = fen::Ld32(fen::Ld32(0x02009094) + fen::Lsl(r[5], 2));
+            r[0] = fen::Ld32(r, fen::Ld32(r, 0x02009090) + fen::Lsl(r[5], 2));
+            r[1] = fen::Ld32(r, fen::Ld32(r, 0x02009094) + fen::Lsl(r[5], 2));
             FEN_CALL_NTH(MemZero32, 1);
-            r[0] = fen::Ld32(fen::Ld32(0x02009098) + fen::Lsl(r[5], 2));
-            r[1] = fen::Ld32(fen::Ld32(0x0200909C) + fen::Lsl(r[5], 2));
+            r[0] = fen::Ld32(r, fen::Ld32(r, 0x02009098) + fen::Lsl(r[5], 2));
+            r[1] = fen::Ld32(r, fen::Ld32(r, 0x0200909C) + fen::Lsl(r[5], 2));
             FEN_CALL_NTH(MemZero32, 2);
         }
         FEN_CYCLES(3);
-        fen::St32(r[4] + kClearMaskWord, 0);
+        fen::St32(r, r[4] + kClearMaskWord, 0);
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
@@ -115,7 +117,7 @@ FEN_FUNC(DispPrioritySet) {
     FEN_CYCLES(8);
     u32 priority;
     fen::DivS32(r[1], 4, &priority);
-    fen::St32(fen::Ld32(0x020090BC) + fen::Lsl(r[2], 4) + fen::Lsl(r[0], 2), priority);
+    fen::St32(r, fen::Ld32(r, 0x020090BC) + fen::Lsl(r[2], 4) + fen::Lsl(r[0], 2), priority);
     FEN_RETURN_LR();
 }
 
@@ -128,7 +130,7 @@ FEN_FUNC(DispPrioritySetAll) {
     for (r[6] = 0; r[6] < kBackgrounds; r[6]++) {
         FEN_CYCLES(6);
         r[0] = r[6];
-        r[1] = fen::Ld8(r[4] + r[6]);
+        r[1] = fen::Ld8(r, r[4] + r[6]);
         r[2] = r[5];
         FEN_CALL(DispPrioritySet);
     }
@@ -138,10 +140,10 @@ FEN_FUNC(DispPrioritySetAll) {
 // The priorities of BG0-BG3 into four bytes.
 FEN_FUNC(DispPriorityGetAll) {
     FEN_CYCLES(4);
-    const u32 row = fen::Ld32(0x0200911C) + fen::Lsl(r[1], 4);
+    const u32 row = fen::Ld32(r, 0x0200911C) + fen::Lsl(r[1], 4);
     for (u32 n = 0; n < kBackgrounds; n++) {
         FEN_CYCLES(4);
-        fen::St8(r[0] + n, fen::Ld32(row + 4 * n));
+        fen::St8(r, r[0] + n, fen::Ld32(r, row + 4 * n));
     }
     FEN_RETURN_LR();
 }
@@ -152,29 +154,29 @@ FEN_FUNC(DispScreenDefaults) {
     const u32 row = fen::Lsl(r[0], 4);
     const u32 main[kBackgrounds] = {1, 0, 2, 3}, sub[kBackgrounds] = {0, 1, 2, 3};
     for (u32 n = 0; n < kBackgrounds; n++)
-        fen::St32(fen::Ld32(0x02009184 + 4 * n) + row, r[0] == 0 ? main[n] : sub[n]);
+        fen::St32(r, fen::Ld32(r, 0x02009184 + 4 * n) + row, r[0] == 0 ? main[n] : sub[n]);
     FEN_RETURN_LR();
 }
 
 // Hides a layer.
 FEN_FUNC(DispGridSet5) {
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(0x020091AC) + r[1] * kGridStride + r[0], 1);
+    fen::St8(r, fen::Ld32(r, 0x020091AC) + r[1] * kGridStride + r[0], 1);
     FEN_RETURN_LR();
 }
 
 // Shows a layer.
 FEN_FUNC(DispGridClear5) {
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(0x020091C8) + r[1] * kGridStride + r[0], 0);
+    fen::St8(r, fen::Ld32(r, 0x020091C8) + r[1] * kGridStride + r[0], 0);
     FEN_RETURN_LR();
 }
 
 // Shows BG0-BG3 of a screen; OBJ keeps its setting.
 FEN_FUNC(DispBgShowAll) {
     FEN_CYCLES(6);
-    const u32 row = fen::Ld32(0x020091F4) + r[0] * kGridStride;
-    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(row + n, 0);
+    const u32 row = fen::Ld32(r, 0x020091F4) + r[0] * kGridStride;
+    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(r, row + n, 0);
     FEN_RETURN_LR();
 }
 
@@ -182,9 +184,9 @@ FEN_FUNC(DispBgShowAll) {
 FEN_FUNC(DispWindowEnableSet) {
     FEN_CYCLES(6);
     const u32 record = r[3] * kWindowStride;
-    fen::St8(fen::Ld32(0x02009220) + record, r[0]);
-    fen::St8(fen::Ld32(0x02009224) + record, r[1]);
-    fen::St8(fen::Ld32(0x02009228) + record, r[2]);
+    fen::St8(r, fen::Ld32(r, 0x02009220) + record, r[0]);
+    fen::St8(r, fen::Ld32(r, 0x02009224) + record, r[1]);
+    fen::St8(r, fen::Ld32(r, 0x02009228) + record, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -193,9 +195,9 @@ namespace {
 // pool words name is the game image's.
 void WindowGroupSet(const fen::Frame& f, u32* r) {
     const u32 pool = (f.self & ~1u) + kWindowLayerGroups;
-    const u32 record = fen::InArg(f, 2) * kWindowStride;
-    const u32 bytes[kLayers + 1] = {r[0], r[1], r[2], r[3], fen::InArg(f, 0), fen::InArg(f, 1)};
-    for (u32 n = 0; n <= kLayers; n++) fen::St8(fen::Ld32(pool + 4 * n) + record, bytes[n]);
+    const u32 record = fen::InArg(r, f, 2) * kWindowStride;
+    const u32 bytes[kLayers + 1] = {r[0], r[1], r[2], r[3], fen::InArg(r, f, 0), fen::InArg(r, f, 1)};
+    for (u32 n = 0; n <= kLayers; n++) fen::St8(r, fen::Ld32(r, pool + 4 * n) + record, bytes[n]);
 }
 } // namespace
 
@@ -247,21 +249,21 @@ FEN_FUNC(DispWindowsClear) {
 // The blend target of one layer (1 first, 2 second, else neither).
 FEN_FUNC(DispGridSet10) {
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(0x02009468) + r[2] * kBlendStride + r[0], r[1]);
+    fen::St8(r, fen::Ld32(r, 0x02009468) + r[2] * kBlendStride + r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 // The blend targets of BG0-BG3 from and into four bytes.
 FEN_FUNC(DispBlendTargetsSet) {
     FEN_CYCLES(8);
-    const u32 row = fen::Ld32(0x02009494) + r[1] * kBlendStride;
-    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(row + n, fen::Ld8(r[0] + n));
+    const u32 row = fen::Ld32(r, 0x02009494) + r[1] * kBlendStride;
+    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(r, row + n, fen::Ld8(r, r[0] + n));
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispBlendTargetsGet) {
     FEN_CYCLES(8);
-    const u32 row = fen::Ld32(0x020094C0) + r[1] * kBlendStride;
-    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(r[0] + n, fen::Ld8(row + n));
+    const u32 row = fen::Ld32(r, 0x020094C0) + r[1] * kBlendStride;
+    for (u32 n = 0; n < kBackgrounds; n++) fen::St8(r, r[0] + n, fen::Ld8(r, row + n));
     FEN_RETURN_LR();
 }
 
@@ -269,15 +271,15 @@ FEN_FUNC(DispBlendTargetsGet) {
 FEN_FUNC(DispPairSet) {
     FEN_CYCLES(6);
     const u32 record = r[2] * kBlendStride;
-    fen::St16(fen::Ld32(0x020094E0) + record, r[0]);
-    fen::St16(fen::Ld32(0x020094E4) + record, r[1]);
+    fen::St16(r, fen::Ld32(r, 0x020094E0) + record, r[0]);
+    fen::St16(r, fen::Ld32(r, 0x020094E4) + record, r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispPairGet) {
     FEN_CYCLES(8);
     const u32 record = r[2] * kBlendStride;
-    fen::St16(r[0], fen::Ld16(fen::Ld32(0x0200950C) + record));
-    fen::St16(r[1], fen::Ld16(fen::Ld32(0x02009510) + record));
+    fen::St16(r, r[0], fen::Ld16(r, fen::Ld32(r, 0x0200950C) + record));
+    fen::St16(r, r[1], fen::Ld16(r, fen::Ld32(r, 0x02009510) + record));
     FEN_RETURN_LR();
 }
 
@@ -291,91 +293,92 @@ FEN_FUNC(DispBlendDefaults) {
     FEN_CALL(DispPairSet);
     FEN_CYCLES(12);
     const u32 record = r[4] * kBlendStride;
-    for (u32 n = 0; n < kLayers; n++) fen::St8(fen::Ld32(0x02009598 + 4 * n) + record, r[4] == 0 && n == 0 ? 1 : 2);
+    for (u32 n = 0; n < kLayers; n++)
+        fen::St8(r, fen::Ld32(r, 0x02009598 + 4 * n) + record, r[4] == 0 && n == 0 ? 1 : 2);
     FEN_POP_RETURN(1u << 4);
 }
 
 // Background priority setters, one per BGnCNT.
 FEN_FUNC(DispBg1PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400000A, r[0]);
+    SetPriority(r, 0x0400000A, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispBg0PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x04000008, r[0]);
+    SetPriority(r, 0x04000008, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispBg2PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400000C, r[0]);
+    SetPriority(r, 0x0400000C, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispBg3PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400000E, r[0]);
+    SetPriority(r, 0x0400000E, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubBg0PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x04001008, r[0]);
+    SetPriority(r, 0x04001008, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubBg1PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400100A, r[0]);
+    SetPriority(r, 0x0400100A, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubBg2PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400100C, r[0]);
+    SetPriority(r, 0x0400100C, r[0]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubBg3PrioSet) {
     FEN_CYCLES(5);
-    SetPriority(0x0400100E, r[0]);
+    SetPriority(r, 0x0400100E, r[0]);
     FEN_RETURN_LR();
 }
 
 // Window plane setters: r0 plane bits, r1 colour effects on.
 FEN_FUNC(DispWin0InsideSet) {
     FEN_CYCLES(7);
-    SetPlanesLow(kWinInA, r[0], r[1]);
+    SetPlanesLow(r, kWinInA, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispWin1InsideSet) {
     FEN_CYCLES(7);
-    SetPlanesHigh(kWinInA, r[0], r[1]);
+    SetPlanesHigh(r, kWinInA, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispObjWinInsideSet) {
     FEN_CYCLES(7);
-    SetPlanesHigh(kWinOutA, r[0], r[1]);
+    SetPlanesHigh(r, kWinOutA, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispWinOutsideSet) {
     FEN_CYCLES(7);
-    SetPlanesLow(kWinOutA, r[0], r[1]);
+    SetPlanesLow(r, kWinOutA, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubWin0InsideSet) {
     FEN_CYCLES(7);
-    SetPlanesLow(kWinInB, r[0], r[1]);
+    SetPlanesLow(r, kWinInB, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubWin1InsideSet) {
     FEN_CYCLES(7);
-    SetPlanesHigh(kWinInB, r[0], r[1]);
+    SetPlanesHigh(r, kWinInB, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubObjWinInsideSet) {
     FEN_CYCLES(7);
-    SetPlanesHigh(kWinOutB, r[0], r[1]);
+    SetPlanesHigh(r, kWinOutB, r[0], r[1]);
     FEN_RETURN_LR();
 }
 FEN_FUNC(DispSubWinOutsideSet) {
     FEN_CYCLES(7);
-    SetPlanesLow(kWinOutB, r[0], r[1]);
+    SetPlanesLow(r, kWinOutB, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -385,9 +388,9 @@ FEN_FUNC(DispApplyPriorities) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = fen::Lsl(r[0], 4);
     r[5] = r[0];
-#define DISPLAY_PRIORITY(n, setter)                         \
-    FEN_CYCLES(4);                                          \
-    r[0] = fen::Ld32(fen::Ld32(0x02009DBC + 4 * n) + r[4]); \
+#define DISPLAY_PRIORITY(n, setter)                               \
+    FEN_CYCLES(4);                                                \
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02009DBC + 4 * n) + r[4]); \
     FEN_CALL(setter)
     if (r[5] == 0) {
         DISPLAY_PRIORITY(0, DispBg0PrioSet);
@@ -410,10 +413,10 @@ FEN_FUNC(DispApplyLayers) {
     u32 bits = 0x1F;
     for (u32 n = 0; n < kLayers; n++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(fen::Ld32(0x02009E58 + 4 * n) + r[0] * kGridStride)) bits &= ~(1u << n);
+        if (fen::Ld8(r, fen::Ld32(r, 0x02009E58 + 4 * n) + r[0] * kGridStride)) bits &= ~(1u << n);
     }
-    const u32 dispcnt = r[0] == 0 ? kDispCntA : fen::Ld32(0x02009E6C);
-    fen::St32(dispcnt, (fen::Ld32(dispcnt) & ~0x1F00u) | bits << 8);
+    const u32 dispcnt = r[0] == 0 ? kDispCntA : fen::Ld32(r, 0x02009E6C);
+    fen::St32(r, dispcnt, (fen::Ld32(r, dispcnt) & ~0x1F00u) | bits << 8);
     FEN_RETURN_LR();
 }
 
@@ -426,17 +429,17 @@ FEN_FUNC(DispApplyBlend) {
     u32 first = 0, second = kBackdrop;
     for (u32 n = 0; n < kLayers; n++) {
         FEN_CYCLES(5);
-        const u32 target = fen::Ld8(fen::Ld32(0x02009F78 + 4 * n) + record);
+        const u32 target = fen::Ld8(r, fen::Ld32(r, 0x02009F78 + 4 * n) + record);
         if (target == 1)
             first |= 1u << n;
         else if (target == 2)
             second |= 1u << n;
     }
     FEN_CYCLES(10);
-    const u32 eva = (fen::Ld16(fen::Ld32(0x02009F8C) + record) >> 3) & 0x1F;
-    const u32 evb = (fen::Ld16(fen::Ld32(0x02009F90) + record) >> 3) & 0x1F;
+    const u32 eva = (fen::Ld16(r, fen::Ld32(r, 0x02009F8C) + record) >> 3) & 0x1F;
+    const u32 evb = (fen::Ld16(r, fen::Ld32(r, 0x02009F90) + record) >> 3) & 0x1F;
     fen::OutArg(r, 0, evb);
-    r[0] = fen::Ld32(r[0] == 0 ? 0x02009F94 : 0x02009F98);
+    r[0] = fen::Ld32(r, r[0] == 0 ? 0x02009F94 : 0x02009F98);
     r[1] = first, r[2] = second, r[3] = eva;
     FEN_CALL(SysBlendSetAlpha);
     r[fen::SP] += 8;
@@ -449,28 +452,28 @@ FEN_FUNC(DispApplyWindows) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 8 | 1u << 14);
     r[4] = r[0];
     const u32 record = r[4] * kWindowStride;
-    const u32 base = fen::Ld32(0x0200A100) + record;
+    const u32 base = fen::Ld32(r, 0x0200A100) + record;
     u32 enables = 0;
-    if (fen::Ld8(base)) enables |= 1;
-    if (fen::Ld8(fen::Ld32(0x0200A104) + record)) enables |= 2;
-    if (fen::Ld8(fen::Ld32(0x0200A108) + record)) enables |= 4;
+    if (fen::Ld8(r, base)) enables |= 1;
+    if (fen::Ld8(r, fen::Ld32(r, 0x0200A104) + record)) enables |= 2;
+    if (fen::Ld8(r, fen::Ld32(r, 0x0200A108) + record)) enables |= 4;
     r[5] = 0, r[6] = 0, r[7] = 0; // window 0, OBJ window, outside
     for (u32 n = 0; n < kLayers; n++) {
         FEN_CYCLES(10);
-        const u32 plane = fen::Ld32(fen::Ld32(0x0200A10C) + 4 * n);
-        if (fen::Ld8(fen::Ld32(0x0200A110) + record + n) || fen::Ld8(fen::Ld32(0x0200A114) + record + n))
+        const u32 plane = fen::Ld32(r, fen::Ld32(r, 0x0200A10C) + 4 * n);
+        if (fen::Ld8(r, fen::Ld32(r, 0x0200A110) + record + n) || fen::Ld8(r, fen::Ld32(r, 0x0200A114) + record + n))
             r[5] |= plane;
-        if (fen::Ld8(fen::Ld32(0x0200A118) + record + n)) r[6] |= plane;
-        if (fen::Ld8(fen::Ld32(0x0200A11C) + record + n)) r[7] |= plane;
+        if (fen::Ld8(r, fen::Ld32(r, 0x0200A118) + record + n)) r[6] |= plane;
+        if (fen::Ld8(r, fen::Ld32(r, 0x0200A11C) + record + n)) r[7] |= plane;
     }
     FEN_CYCLES(6);
     r[8] = base;
-    const u32 dispcnt = r[4] == 0 ? kDispCntA : fen::Ld32(0x0200A120);
-    fen::St32(dispcnt, (fen::Ld32(dispcnt) & ~0xE000u) | enables << 13);
+    const u32 dispcnt = r[4] == 0 ? kDispCntA : fen::Ld32(r, 0x0200A120);
+    fen::St32(r, dispcnt, (fen::Ld32(r, dispcnt) & ~0xE000u) | enables << 13);
 #define DISPLAY_WINDOW(setter, planes, effects) \
     FEN_CYCLES(4);                              \
     r[0] = (planes);                            \
-    r[1] = fen::Ld8(r[8] + (effects));          \
+    r[1] = fen::Ld8(r, r[8] + (effects));       \
     FEN_CALL(setter)
     if (r[4] == 0) {
         DISPLAY_WINDOW(DispWin0InsideSet, r[5], kEffectsWin0);

@@ -25,13 +25,13 @@ inline bool Expands(u32 kind) { return kind == kKindExpandBank || kind == kKindE
 // Fills one record; expansions write twice the source size. r0 = the size stored.
 FEN_FUNC(GfxXferRecSet) {
     FEN_CYCLES(12);
-    const u32 kind = fen::InArg<u8>(f, 0), param = fen::InArg<u16>(f, 1);
+    const u32 kind = fen::InArg<u8>(r, f, 0), param = fen::InArg<u16>(r, f, 1);
     if (Expands(kind)) r[3] = fen::Lsl(r[3], 1);
-    fen::St32(r[0] + kRecSize, r[3]);
-    fen::St32(r[0] + kRecSource, r[2]);
-    fen::St32(r[0] + kRecDestination, r[1]);
-    fen::St8(r[0] + kRecKind, kind);
-    fen::St16(r[0] + kRecParam, param);
+    fen::St32(r, r[0] + kRecSize, r[3]);
+    fen::St32(r, r[0] + kRecSource, r[2]);
+    fen::St32(r, r[0] + kRecDestination, r[1]);
+    fen::St8(r, r[0] + kRecKind, kind);
+    fen::St16(r, r[0] + kRecParam, param);
     r[0] = r[3];
     FEN_RETURN_LR();
 }
@@ -41,34 +41,34 @@ FEN_FUNC(GfxXferRecRun) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kRecSource);
+    r[1] = fen::Ld32(r, r[4] + kRecSource);
     if (r[1] == 0) {
         FEN_CYCLES(4);
         r[0] = 0;
-        r[1] = fen::Ld32(r[4] + kRecDestination);
-        r[2] = fen::Ld32(r[4] + kRecSize);
+        r[1] = fen::Ld32(r, r[4] + kRecDestination);
+        r[2] = fen::Ld32(r, r[4] + kRecSize);
         FEN_CALL(SysCpuFill32);
         FEN_POP_RETURN(kR4);
     }
-    switch (fen::Ld8(r[4] + kRecKind)) {
+    switch (fen::Ld8(r, r[4] + kRecKind)) {
     case kKindCopy:
         FEN_CYCLES(4);
         r[0] = r[1];
-        r[1] = fen::Ld32(r[4] + kRecDestination);
-        r[2] = fen::Ld32(r[4] + kRecSize);
+        r[1] = fen::Ld32(r, r[4] + kRecDestination);
+        r[2] = fen::Ld32(r, r[4] + kRecSize);
         FEN_CALL(SysCpuCopy32);
         break;
     case kKindExpandBank:
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r[4] + kRecDestination);
-        r[2] = fen::Lsr(fen::Ld32(r[4] + kRecSize), 1);
-        r[3] = fen::Ld16(r[4] + kRecParam);
+        r[0] = fen::Ld32(r, r[4] + kRecDestination);
+        r[2] = fen::Lsr(fen::Ld32(r, r[4] + kRecSize), 1);
+        r[3] = fen::Ld16(r, r[4] + kRecParam);
         FEN_CALL(ItcmPixels4To8A);
         break;
     case kKindExpand:
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kRecDestination);
-        r[2] = fen::Lsr(fen::Ld32(r[4] + kRecSize), 1);
+        r[0] = fen::Ld32(r, r[4] + kRecDestination);
+        r[2] = fen::Lsr(fen::Ld32(r, r[4] + kRecSize), 1);
         FEN_CALL(ItcmPixels4To8B);
         break;
     default: break; // a record of no known kind does nothing
@@ -81,9 +81,9 @@ FEN_FUNC(GfxXferListInit) {
     FEN_CYCLES(8);
     r[2] = r[0] + kListCount;
     r[3] = 0;
-    fen::St16(r[2], r[3]);
+    fen::St16(r, r[2], r[3]);
     r[1] = kListCount;
-    FEN_JUMP(fen::Ld32(kListClearPool));
+    FEN_JUMP(fen::Ld32(r, kListClearPool));
 }
 
 // Performs each block of a block list at once as a plain copy (or zero-fill)
@@ -95,14 +95,14 @@ FEN_FUNC(GfxXferCopyBlocksNow) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = 0;
-    while (fen::Ld32(r[4] + kBlockSize) != 0) {
+    while (fen::Ld32(r, r[4] + kBlockSize) != 0) {
         FEN_CYCLES(14);
-        const u32 size = fen::Ld32(r[4] + kBlockSize);
-        fen::St32(r[fen::SP] + kRecSize, size);
-        fen::St32(r[fen::SP] + kRecSource, fen::Ld32(r[4] + kBlockSource));
-        fen::St32(r[fen::SP] + kRecDestination, r[5]);
-        fen::St16(r[fen::SP] + kRecParam, 0);
-        fen::St8(r[fen::SP] + kRecKind, kKindCopy);
+        const u32 size = fen::Ld32(r, r[4] + kBlockSize);
+        fen::St32(r, r[fen::SP] + kRecSize, size);
+        fen::St32(r, r[fen::SP] + kRecSource, fen::Ld32(r, r[4] + kBlockSource));
+        fen::St32(r, r[fen::SP] + kRecDestination, r[5]);
+        fen::St16(r, r[fen::SP] + kRecParam, 0);
+        fen::St8(r, r[fen::SP] + kRecKind, kKindCopy);
         r[0] = r[fen::SP];
         FEN_CALL(GfxXferRecRun);
         FEN_CYCLES(5);
@@ -121,7 +121,7 @@ FEN_FUNC(GfxXferListReset) {
     FEN_CYCLES(4);
     r[0] += kListCount;
     r[1] = 0;
-    fen::St16(r[0], r[1]);
+    fen::St16(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -132,17 +132,17 @@ FEN_FUNC(GfxXferListAdd) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    const u32 count = fen::Ld16(r[4] + kListCount);
+    const u32 count = fen::Ld16(r, r[4] + kListCount);
     if (count >= kListRecords) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     }
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg(f, 1));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg(r, f, 1));
     r[0] = r[4] + count * kRecBytes;
     FEN_CALL(GfxXferRecSet);
     FEN_CYCLES(5);
-    fen::St16(r[4] + kListCount, fen::Ld16(r[4] + kListCount) + 1);
+    fen::St16(r, r[4] + kListCount, fen::Ld16(r, r[4] + kListCount) + 1);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }
@@ -157,20 +157,20 @@ FEN_FUNC(GfxXferListAddBlocks) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = r[3] & 0xFF;                                    // the records' kind
-    r[8] = r[3] == kKindExpandBank ? fen::InArg(f, 0) : 0; // only mode 1 carries a bank
-    while (fen::Ld32(r[5] + kBlockSize) != 0 && fen::Ld16(r[4] + kListCount) < kListRecords) {
+    r[7] = r[3] & 0xFF;                                       // the records' kind
+    r[8] = r[3] == kKindExpandBank ? fen::InArg(r, f, 0) : 0; // only mode 1 carries a bank
+    while (fen::Ld32(r, r[5] + kBlockSize) != 0 && fen::Ld16(r, r[4] + kListCount) < kListRecords) {
         FEN_CYCLES(16);
         fen::OutArg(r, 0, r[7]);
         fen::OutArg(r, 1, r[8]);
-        r[0] = r[4] + fen::Ld16(r[4] + kListCount) * kRecBytes;
+        r[0] = r[4] + fen::Ld16(r, r[4] + kListCount) * kRecBytes;
         r[1] = r[6];
-        r[2] = fen::Ld32(r[5] + kBlockSource);
-        r[3] = fen::Ld32(r[5] + kBlockSize);
+        r[2] = fen::Ld32(r, r[5] + kBlockSource);
+        r[3] = fen::Ld32(r, r[5] + kBlockSize);
         FEN_CALL(GfxXferRecSet);
         FEN_CYCLES(6);
         r[6] += r[0];
-        fen::St16(r[4] + kListCount, fen::Ld16(r[4] + kListCount) + 1);
+        fen::St16(r, r[4] + kListCount, fen::Ld16(r, r[4] + kListCount) + 1);
         r[5] += kBlockBytes;
     }
     FEN_CYCLES(3);
@@ -183,7 +183,7 @@ FEN_FUNC(GfxXferListRunAll) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::Ld16(r[4] + kListCount));
+    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::Ld16(r, r[4] + kListCount));
          r[5] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5] + 1)))) {
         FEN_CYCLES(7);
         r[0] = r[4] + fen::Lsl(r[5], 4);

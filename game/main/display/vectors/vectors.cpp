@@ -65,14 +65,14 @@ u32 BoxGap(u32 posA, u32 sizeA, u32 posB, u32 sizeB) {
     FEN_CYCLES(5);                       \
     fen::Push(r, kR4 | kR5 | kR6 | kLr); \
     r[6] = r[0];                         \
-    r[0] = fen::Ld32(r[6] + kVecX);      \
+    r[0] = fen::Ld32(r, r[6] + kVecX);   \
     FEN_CALL_NTH(FloatFromInt, 1);       \
     FEN_CYCLES(2);                       \
     r[1] = r[0];                         \
     FEN_CALL_NTH(FloatMultiply, 1);      \
     FEN_CYCLES(2);                       \
     r[4] = r[0];                         \
-    r[0] = fen::Ld32(r[6] + kVecY);      \
+    r[0] = fen::Ld32(r, r[6] + kVecY);   \
     FEN_CALL_NTH(FloatFromInt, 2);       \
     FEN_CYCLES(2);                       \
     r[1] = r[0];                         \
@@ -86,27 +86,27 @@ u32 BoxGap(u32 posA, u32 sizeA, u32 posB, u32 sizeB) {
     FEN_CYCLES(1);                       \
     FEN_POP_RETURN(kR4 | kR5 | kR6)
 
-#define DIR_FROM_DELTA8_BODY        \
-    FEN_CYCLES(24);                 \
-    r[1] = fen::Ld32(r[0] + kVecX); \
-    r[2] = fen::Ld32(r[0] + kVecY); \
-    r[0] = Direction8(r[1], r[2]);  \
+#define DIR_FROM_DELTA8_BODY           \
+    FEN_CYCLES(24);                    \
+    r[1] = fen::Ld32(r, r[0] + kVecX); \
+    r[2] = fen::Ld32(r, r[0] + kVecY); \
+    r[0] = Direction8(r[1], r[2]);     \
     FEN_RETURN_LR()
 
-#define BOX_DIRECTION_BODY(direction)                                                                               \
-    FEN_CYCLES(30);                                                                                                 \
-    fen::Push(r, kLr);                                                                                              \
-    r[fen::SP] -= 12;                                                                                               \
-    r[12] =                                                                                                         \
-        BoxGap(fen::Ld32(r[0] + kVecX), fen::Ld32(r[1] + kVecX), fen::Ld32(r[2] + kVecX), fen::Ld32(r[3] + kVecX)); \
-    fen::St32(r[fen::SP] + kVecX, r[12]);                                                                           \
-    r[12] =                                                                                                         \
-        BoxGap(fen::Ld32(r[0] + kVecY), fen::Ld32(r[1] + kVecY), fen::Ld32(r[2] + kVecY), fen::Ld32(r[3] + kVecY)); \
-    fen::St32(r[fen::SP] + kVecY, r[12]);                                                                           \
-    r[0] = r[fen::SP];                                                                                              \
-    FEN_CALL(direction);                                                                                            \
-    FEN_CYCLES(2);                                                                                                  \
-    r[fen::SP] += 12;                                                                                               \
+#define BOX_DIRECTION_BODY(direction)                                                                  \
+    FEN_CYCLES(30);                                                                                    \
+    fen::Push(r, kLr);                                                                                 \
+    r[fen::SP] -= 12;                                                                                  \
+    r[12] = BoxGap(fen::Ld32(r, r[0] + kVecX), fen::Ld32(r, r[1] + kVecX), fen::Ld32(r, r[2] + kVecX), \
+                   fen::Ld32(r, r[3] + kVecX));                                                        \
+    fen::St32(r, r[fen::SP] + kVecX, r[12]);                                                           \
+    r[12] = BoxGap(fen::Ld32(r, r[0] + kVecY), fen::Ld32(r, r[1] + kVecY), fen::Ld32(r, r[2] + kVecY), \
+                   fen::Ld32(r, r[3] + kVecY));                                                        \
+    fen::St32(r, r[fen::SP] + kVecY, r[12]);                                                           \
+    r[0] = r[fen::SP];                                                                                 \
+    FEN_CALL(direction);                                                                               \
+    FEN_CYCLES(2);                                                                                     \
+    r[fen::SP] += 12;                                                                                  \
     FEN_POP_RETURN(0)
 } // namespace
 
@@ -121,17 +121,17 @@ FEN_FUNC(Vec2Clamp) {
     FEN_CYCLES(6);
     r[2] = 0u - r[1];
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(r[0] + kVecX);
+    r[3] = fen::Ld32(r, r[0] + kVecX);
     if (S(r[3]) > S(r[1]))
-        fen::St32(r[0] + kVecX, r[1]);
+        fen::St32(r, r[0] + kVecX, r[1]);
     else if (S(r[3]) < S(r[2]))
-        fen::St32(r[0] + kVecX, r[2]);
+        fen::St32(r, r[0] + kVecX, r[2]);
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(r[0] + kVecY);
+    r[3] = fen::Ld32(r, r[0] + kVecY);
     if (S(r[3]) > S(r[1]))
-        fen::St32(r[0] + kVecY, r[1]);
+        fen::St32(r, r[0] + kVecY, r[1]);
     else if (S(r[3]) < S(r[2]))
-        fen::St32(r[0] + kVecY, r[2]);
+        fen::St32(r, r[0] + kVecY, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -143,17 +143,17 @@ FEN_FUNC(Vec2WeightedMix) {
     r[7] = r[1];
     r[6] = r[2];
     r[5] = r[3];
-    r[4] = fen::InArg(f, 0);
-    r[0] = fen::Ld32(r[7] + kVecX) * r[5] + fen::Ld32(r[6] + kVecX) * r[4];
+    r[4] = fen::InArg(r, f, 0);
+    r[0] = fen::Ld32(r, r[7] + kVecX) * r[5] + fen::Ld32(r, r[6] + kVecX) * r[4];
     r[1] = r[5] + r[4];
     FEN_CALL_NTH(HookDivS32, 1);
     FEN_CYCLES(9);
-    fen::St32(r[8] + kVecX, r[0]);
-    r[0] = fen::Ld32(r[7] + kVecY) * r[5] + fen::Ld32(r[6] + kVecY) * r[4];
+    fen::St32(r, r[8] + kVecX, r[0]);
+    r[0] = fen::Ld32(r, r[7] + kVecY) * r[5] + fen::Ld32(r, r[6] + kVecY) * r[4];
     r[1] = r[5] + r[4];
     FEN_CALL_NTH(HookDivS32, 2);
     FEN_CYCLES(2);
-    fen::St32(r[8] + kVecY, r[0]);
+    fen::St32(r, r[8] + kVecY, r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
@@ -220,8 +220,8 @@ FEN_FUNC(DirApplyToward) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    fen::Subs(r[4], r[5]);
-    if (fen::EQ()) {
+    fen::Subs(r, r[4], r[5]);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_POP_RETURN(kR4 | kR5);
@@ -275,11 +275,11 @@ FEN_FUNC(DirStepToward) {
 // The step vector of a direction, scaled.
 FEN_FUNC(DirToVector) {
     FEN_CYCLES(12);
-    r[3] = fen::Ld32(kStepTablePool) + (r[0] + 1) * kStepEntrySize;
-    r[0] = fen::Ld32(r[3] + kVecX) * r[2];
-    fen::St32(r[1] + kVecX, r[0]);
-    r[0] = fen::Ld32(r[3] + kVecY) * r[2];
-    fen::St32(r[1] + kVecY, r[0]);
+    r[3] = fen::Ld32(r, kStepTablePool) + (r[0] + 1) * kStepEntrySize;
+    r[0] = fen::Ld32(r, r[3] + kVecX) * r[2];
+    fen::St32(r, r[1] + kVecX, r[0]);
+    r[0] = fen::Ld32(r, r[3] + kVecY) * r[2];
+    fen::St32(r, r[1] + kVecY, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -292,8 +292,8 @@ FEN_FUNC(DirFromDelta8B) { DIR_FROM_DELTA8_BODY; }
 // The four-way direction of a vector; a tie goes to the horizontal.
 FEN_FUNC(DirFromDelta4) {
     FEN_CYCLES(18);
-    r[1] = fen::Ld32(r[0] + kVecX);
-    r[2] = fen::Ld32(r[0] + kVecY);
+    r[1] = fen::Ld32(r, r[0] + kVecX);
+    r[2] = fen::Ld32(r, r[0] + kVecY);
     if (r[1] == 0) {
         r[0] = S(r[2]) < 0 ? kUp : S(r[2]) > 0 ? kDown : kNoDirection;
     } else if (S(Abs(r[2])) > S(Abs(r[1]))) {

@@ -12,7 +12,7 @@ constexpr u32 kNoDmaChannel = 0xFFFFFFFF;
 // GxDmaChannel (+4 of the graphics block) through SysGxInit's pool word: the
 // routines' own pool words for it are not known here.
 constexpr u32 kGxBlockPool = 0x020761AC;
-inline u32 GxDmaChannel() { return fen::Ld32(fen::Ld32(kGxBlockPool) + 4); }
+inline u32 GxDmaChannel(u32* r) { return fen::Ld32(r, fen::Ld32(r, kGxBlockPool) + 4); }
 constexpr u32 kBankE = 0x10, kBankF = 0x20, kBankG = 0x40;
 constexpr u32 kCpuMax32 = 48;
 } // namespace
@@ -20,14 +20,14 @@ constexpr u32 kCpuMax32 = 48;
 // The end sequence: the graphics DMA finishes before the banks leave the
 // LCDC view, then the use's setter maps them back.
 #define STAGED_END(setter, banksField)               \
-    r[0] = GxDmaChannel();                           \
+    r[0] = GxDmaChannel(r);                          \
     if (r[0] != kNoDmaChannel) FEN_CALL(SysDmaWait); \
-    r[0] = fen::Ld32(r[4] + (banksField));           \
+    r[0] = fen::Ld32(r, r[4] + (banksField));        \
     FEN_CALL(setter)
 
 // An asynchronous copy on the graphics channel, or a CPU copy without one.
 #define STAGED_COPY_ASYNC(src, dst, size)                       \
-    r[3] = GxDmaChannel();                                      \
+    r[3] = GxDmaChannel(r);                                     \
     if (r[3] == kNoDmaChannel) {                                \
         r[0] = (src), r[1] = (dst), r[2] = (size);              \
         FEN_CALL(SysCpuCopy32);                                 \
@@ -45,17 +45,17 @@ FEN_FUNC(SysBgExtPalBeginLoad) {
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(SysVramResetBgExtPal);
     FEN_CYCLES(8);
-    r[4] = fen::Ld32(0x02078460);
-    fen::St32(r[4] + 20, r[0]);
+    r[4] = fen::Ld32(r, 0x02078460);
+    fen::St32(r, r[4] + 20, r[0]);
     if (r[0] == kBankE) {
-        fen::St32(r[4] + 16, fen::Ld32(0x02078464));
-        fen::St32(r[4] + 12, 0);
+        fen::St32(r, r[4] + 16, fen::Ld32(r, 0x02078464));
+        fen::St32(r, r[4] + 12, 0);
     } else if (r[0] == kBankF || r[0] == (kBankF | kBankG)) {
-        fen::St32(r[4] + 16, fen::Ld32(0x0207846C));
-        fen::St32(r[4] + 12, 0);
+        fen::St32(r, r[4] + 16, fen::Ld32(r, 0x0207846C));
+        fen::St32(r, r[4] + 12, 0);
     } else if (r[0] == kBankG) {
-        fen::St32(r[4] + 16, fen::Ld32(0x02078468));
-        fen::St32(r[4] + 12, 0x4000);
+        fen::St32(r, r[4] + 16, fen::Ld32(r, 0x02078468));
+        fen::St32(r, r[4] + 12, 0x4000);
     }
     FEN_POP_RETURN(1u << 4);
 }
@@ -63,12 +63,12 @@ FEN_FUNC(SysBgExtPalBeginLoad) {
 FEN_FUNC(SysBgExtPalEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x020784B4);
+    r[4] = fen::Ld32(r, 0x020784B4);
     STAGED_END(SysVramSetBgExtPal, 20);
     FEN_CYCLES(4);
-    fen::St32(r[4] + 20, 0);
-    fen::St32(r[4] + 16, 0);
-    fen::St32(r[4] + 12, 0);
+    fen::St32(r, r[4] + 20, 0);
+    fen::St32(r, r[4] + 16, 0);
+    fen::St32(r, r[4] + 12, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -78,23 +78,23 @@ FEN_FUNC(SysObjExtPalBeginLoad) {
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(SysVramResetObjExtPal);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(0x020784F4);
-    fen::St32(r[4] + 8, r[0]);
+    r[4] = fen::Ld32(r, 0x020784F4);
+    fen::St32(r, r[4] + 8, r[0]);
     if (r[0] == kBankF)
-        fen::St32(r[4] + 4, fen::Ld32(0x020784FC));
+        fen::St32(r, r[4] + 4, fen::Ld32(r, 0x020784FC));
     else if (r[0] == kBankG)
-        fen::St32(r[4] + 4, fen::Ld32(0x020784F8));
+        fen::St32(r, r[4] + 4, fen::Ld32(r, 0x020784F8));
     FEN_POP_RETURN(1u << 4);
 }
 
 FEN_FUNC(SysObjExtPalEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x02078540);
+    r[4] = fen::Ld32(r, 0x02078540);
     STAGED_END(SysVramSetObjExtPal, 8);
     FEN_CYCLES(3);
-    fen::St32(r[4] + 8, 0);
-    fen::St32(r[4] + 4, 0);
+    fen::St32(r, r[4] + 8, 0);
+    fen::St32(r, r[4] + 4, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -104,17 +104,17 @@ FEN_FUNC(SysSubBgExtPalBeginLoad) {
     fen::Push(r, 1u << 14);
     FEN_CALL(SysVramResetSubBgExtPal);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x02078558), r[0]);
+    fen::St32(r, fen::Ld32(r, 0x02078558), r[0]);
     FEN_POP_RETURN(0);
 }
 
 FEN_FUNC(SysSubBgExtPalEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x02078598);
+    r[4] = fen::Ld32(r, 0x02078598);
     STAGED_END(SysVramSetSubBgExtPal, 0);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -124,17 +124,17 @@ FEN_FUNC(SysSubObjExtPalBeginLoad) {
     fen::Push(r, 1u << 14);
     FEN_CALL(SysVramResetSubObjExtPal);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x020785B0) + 24, r[0]);
+    fen::St32(r, fen::Ld32(r, 0x020785B0) + 24, r[0]);
     FEN_POP_RETURN(0);
 }
 
 FEN_FUNC(SysSubObjExtPalEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x020785F0);
+    r[4] = fen::Ld32(r, 0x020785F0);
     STAGED_END(SysVramSetSubObjExtPal, 24);
     FEN_CYCLES(2);
-    fen::St32(r[4] + 24, 0);
+    fen::St32(r, r[4] + 24, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -144,12 +144,12 @@ FEN_FUNC(SysTexBeginLoad) {
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(SysVramResetTex);
     FEN_CYCLES(14);
-    r[4] = fen::Ld32(0x0207864C);
+    r[4] = fen::Ld32(r, 0x0207864C);
     const u32 entry = r[0] * 6; // the bank mask indexes the game's table as it stands
-    fen::St32(r[4] + 20, r[0]);
-    fen::St32(r[4] + 4, fen::Ld16(fen::Ld32(0x02078640) + entry) << 12);
-    fen::St32(r[4] + 24, fen::Ld16(fen::Ld32(0x02078644) + entry) << 12);
-    fen::St32(r[4] + 28, fen::Ld16(fen::Ld32(0x02078648) + entry) << 12);
+    fen::St32(r, r[4] + 20, r[0]);
+    fen::St32(r, r[4] + 4, fen::Ld16(r, fen::Ld32(r, 0x02078640) + entry) << 12);
+    fen::St32(r, r[4] + 24, fen::Ld16(r, fen::Ld32(r, 0x02078644) + entry) << 12);
+    fen::St32(r, r[4] + 28, fen::Ld16(r, fen::Ld32(r, 0x02078648) + entry) << 12);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -160,8 +160,8 @@ FEN_FUNC(SysTexLoad) {
     fen::Push(r, 0x3F0u | 1u << 14);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(0x02078788);
-    const u32 first = fen::Ld32(r[7] + 4), second = fen::Ld32(r[7] + 24), split = fen::Ld32(r[7] + 28);
+    r[7] = fen::Ld32(r, 0x02078788);
+    const u32 first = fen::Ld32(r, r[7] + 4), second = fen::Ld32(r, r[7] + 24), split = fen::Ld32(r, r[7] + 28);
     r[8] = first, r[9] = second;
     if (second == 0 || r[5] + r[6] < split) {
         STAGED_COPY_ASYNC(r[4], r[8] + r[5], r[6]);
@@ -169,7 +169,7 @@ FEN_FUNC(SysTexLoad) {
         STAGED_COPY_ASYNC(r[4], r[9] + (r[5] - split), r[6]);
     } else {
         r[7] = split - r[5]; // bytes before the split
-        r[3] = GxDmaChannel();
+        r[3] = GxDmaChannel(r);
         if (r[3] == kNoDmaChannel || r[7] <= kCpuMax32) {
             r[0] = r[4], r[1] = r[8] + r[5], r[2] = r[7];
             FEN_CALL_NTH(SysCpuCopy32, 2);
@@ -187,13 +187,13 @@ FEN_FUNC(SysTexLoad) {
 FEN_FUNC(SysTexEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x020787D8);
+    r[4] = fen::Ld32(r, 0x020787D8);
     STAGED_END(SysVramSetTex, 20);
     FEN_CYCLES(5);
-    fen::St32(r[4] + 28, 0);
-    fen::St32(r[4] + 24, 0);
-    fen::St32(r[4] + 4, 0);
-    fen::St32(r[4] + 20, 0);
+    fen::St32(r, r[4] + 28, 0);
+    fen::St32(r, r[4] + 24, 0);
+    fen::St32(r, r[4] + 4, 0);
+    fen::St32(r, r[4] + 20, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -203,9 +203,9 @@ FEN_FUNC(SysTexPalBeginLoad) {
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(SysVramResetTexPal);
     FEN_CYCLES(8);
-    r[4] = fen::Ld32(0x02078808);
-    fen::St32(r[4] + 12, r[0]);
-    fen::St32(r[4] + 8, fen::Ld16(fen::Ld32(0x0207880C) + fen::Lsl(fen::Lsr(r[0], 4), 1)) << 12);
+    r[4] = fen::Ld32(r, 0x02078808);
+    fen::St32(r, r[4] + 12, r[0]);
+    fen::St32(r, r[4] + 8, fen::Ld16(r, fen::Ld32(r, 0x0207880C) + fen::Lsl(fen::Lsr(r[0], 4), 1)) << 12);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -214,7 +214,7 @@ FEN_FUNC(SysTexPalLoad) {
     fen::Push(r, 0x70u | 1u << 14);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    STAGED_COPY_ASYNC(r[4], fen::Ld32(fen::Ld32(0x02078878) + 8) + r[5], r[6]);
+    STAGED_COPY_ASYNC(r[4], fen::Ld32(r, fen::Ld32(r, 0x02078878) + 8) + r[5], r[6]);
     r[fen::SP] += 8;
     FEN_POP_RETURN(0x70u);
 }
@@ -222,10 +222,10 @@ FEN_FUNC(SysTexPalLoad) {
 FEN_FUNC(SysTexPalEndLoad) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x020788BC);
+    r[4] = fen::Ld32(r, 0x020788BC);
     STAGED_END(SysVramSetTexPal, 12);
     FEN_CYCLES(3);
-    fen::St32(r[4] + 12, 0);
-    fen::St32(r[4] + 8, 0);
+    fen::St32(r, r[4] + 12, 0);
+    fen::St32(r, r[4] + 8, 0);
     FEN_POP_RETURN(1u << 4);
 }

@@ -66,46 +66,46 @@ void WriteBanks(u32* r, u32 mask, u32 values) {
     for (u32 bank = 0; bank < kBankCount && values; bank++) {
         if (!(mask >> bank & 1)) continue;
         FEN_CYCLES(4);
-        fen::St8(VramCnt(bank), values & 0xFF);
+        fen::St8(r, VramCnt(bank), values & 0xFF);
         values >>= 8;
     }
 }
 
 // Step 1 of every setter: the use's old banks go back to LCDC, the new ones leave it.
-void TakeFromLcdc(u32 record, u32 field, u32 mask) {
-    const u32 lcdc = fen::Ld16(record + kLcdc);
-    fen::St16(record + kLcdc, (lcdc | fen::Ld16(record + field)) & ~mask);
-    fen::St16(record + field, mask);
+void TakeFromLcdc(u32* r, u32 record, u32 field, u32 mask) {
+    const u32 lcdc = fen::Ld16(r, record + kLcdc);
+    fen::St16(r, record + kLcdc, (lcdc | fen::Ld16(r, record + field)) & ~mask);
+    fen::St16(r, record + field, mask);
 }
 
 // The extended-palette engine bit: on for an accepted set, off for none.
-void EngineBit(u32 dispcnt, u32 bit, u32 mask, bool accepted) {
+void EngineBit(u32* r, u32 dispcnt, u32 bit, u32 mask, bool accepted) {
     if (accepted)
-        fen::St32(dispcnt, fen::Ld32(dispcnt) | bit);
+        fen::St32(r, dispcnt, fen::Ld32(r, dispcnt) | bit);
     else if (mask == 0)
-        fen::St32(dispcnt, fen::Ld32(dispcnt) & ~bit);
+        fen::St32(r, dispcnt, fen::Ld32(r, dispcnt) & ~bit);
 }
 } // namespace
 
 // The setters share one shape: bookkeeping, the engine bit, the bank values,
 // then every bank left in LCDC back to the CPU view.
-#define VRAM_SETTER_TAIL()          \
-    FEN_CYCLES(4);                  \
-    r[0] = fen::Ld16(r[4] + kLcdc); \
-    FEN_CALL(SysVramMapLcdc);       \
+#define VRAM_SETTER_TAIL()             \
+    FEN_CYCLES(4);                     \
+    r[0] = fen::Ld16(r, r[4] + kLcdc); \
+    FEN_CALL(SysVramMapLcdc);          \
     FEN_POP_RETURN(1u << 4)
 
 // Clears the bank bookkeeping and the graphics state block.
 FEN_FUNC(SysVramStateReset) {
     FEN_CYCLES(8);
-    const u32 record = fen::Ld32(kUseRecordPool);
-    for (u32 field = kLcdc; field <= kSubObjExtPal; field += 2) fen::St16(record + field, 0);
-    const u32 state = fen::Ld32(kStatePool);
-    fen::St32(state + 0, 0);
-    fen::St8(state + 4, 0);
-    fen::St8(state + 5, 0);
-    fen::St8(state + 6, 0);
-    fen::St16(state + 8, 0);
+    const u32 record = fen::Ld32(r, kUseRecordPool);
+    for (u32 field = kLcdc; field <= kSubObjExtPal; field += 2) fen::St16(r, record + field, 0);
+    const u32 state = fen::Ld32(r, kStatePool);
+    fen::St32(r, state + 0, 0);
+    fen::St8(r, state + 4, 0);
+    fen::St8(r, state + 5, 0);
+    fen::St8(r, state + 6, 0);
+    fen::St16(r, state + 8, 0);
     FEN_RETURN_LR();
 }
 
@@ -114,7 +114,7 @@ FEN_FUNC(SysVramMapLcdc) {
     FEN_CYCLES(3);
     for (u32 bank = 0; bank < kBankCount; bank++) {
         FEN_CYCLES(3);
-        if (r[0] >> bank & 1) fen::St8(fen::Ld32(0x02076440 + 4 * bank), kEnabledLcdc);
+        if (r[0] >> bank & 1) fen::St8(r, fen::Ld32(r, 0x02076440 + 4 * bank), kEnabledLcdc);
     }
     FEN_RETURN_LR();
 }
@@ -123,8 +123,8 @@ FEN_FUNC(SysVramMapLcdc) {
 FEN_FUNC(SysVramSetBg) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kBg, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kBg, r[0]);
     u32 values = LowBankRun(r[0], 0x81);
     if (!values) values = Lookup(kBgHighSets, r[0]);
     WriteBanks(r, r[0], values);
@@ -135,8 +135,8 @@ FEN_FUNC(SysVramSetBg) {
 FEN_FUNC(SysVramSetObj) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kObj, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kObj, r[0]);
     WriteBanks(r, r[0], Lookup(kObjSets, r[0]));
     VRAM_SETTER_TAIL();
 }
@@ -145,10 +145,10 @@ FEN_FUNC(SysVramSetObj) {
 FEN_FUNC(SysVramSetBgExtPal) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kBgExtPal, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kBgExtPal, r[0]);
     const u32 values = Lookup(kBgExtPalSets, r[0]);
-    EngineBit(kDispCntA, 0x40000000, r[0], values != 0);
+    EngineBit(r, kDispCntA, 0x40000000, r[0], values != 0);
     WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
@@ -157,10 +157,10 @@ FEN_FUNC(SysVramSetBgExtPal) {
 FEN_FUNC(SysVramSetObjExtPal) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kObjExtPal, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kObjExtPal, r[0]);
     const u32 values = Lookup(kObjExtPalSets, r[0]);
-    EngineBit(kDispCntA, 0x80000000, r[0], values != 0);
+    EngineBit(r, kDispCntA, 0x80000000, r[0], values != 0);
     WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
@@ -170,13 +170,13 @@ FEN_FUNC(SysVramSetObjExtPal) {
 FEN_FUNC(SysVramSetTex) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kTex, r[0]);
-    const u32 disp3d = fen::Ld32(0x02076BB0);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kTex, r[0]);
+    const u32 disp3d = fen::Ld32(r, 0x02076BB0);
     if (r[0] == 0)
-        fen::St16(disp3d, fen::Ld16(disp3d) & fen::Ld32(0x02076BB4));
+        fen::St16(r, disp3d, fen::Ld16(r, disp3d) & fen::Ld32(r, 0x02076BB4));
     else
-        fen::St16(disp3d, (fen::Ld16(disp3d) & ~0x3000u) | 1);
+        fen::St16(r, disp3d, (fen::Ld16(r, disp3d) & ~0x3000u) | 1);
     WriteBanks(r, r[0], LowBankRun(r[0], 0x83));
     VRAM_SETTER_TAIL();
 }
@@ -185,8 +185,8 @@ FEN_FUNC(SysVramSetTex) {
 FEN_FUNC(SysVramSetTexPal) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kTexPal, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kTexPal, r[0]);
     WriteBanks(r, r[0], Lookup(kTexPalSets, r[0]));
     VRAM_SETTER_TAIL();
 }
@@ -195,14 +195,14 @@ FEN_FUNC(SysVramSetTexPal) {
 FEN_FUNC(SysVramSetClearImage) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kClearImage, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kClearImage, r[0]);
     const u32 values = Lookup(kClearImageSets, r[0]);
-    const u32 disp3d = fen::Ld32(0x02076DD8);
+    const u32 disp3d = fen::Ld32(r, 0x02076DD8);
     if (values)
-        fen::St16(disp3d, fen::Ld16(disp3d) | 0x4000);
+        fen::St16(r, disp3d, fen::Ld16(r, disp3d) | 0x4000);
     else if (r[0] == 0)
-        fen::St16(disp3d, fen::Ld16(disp3d) & ~0x4000u);
+        fen::St16(r, disp3d, fen::Ld16(r, disp3d) & ~0x4000u);
     WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
@@ -211,8 +211,8 @@ FEN_FUNC(SysVramSetClearImage) {
 FEN_FUNC(SysVramSetArm7) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kArm7, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kArm7, r[0]);
     WriteBanks(r, r[0], Lookup(kArm7Sets, r[0]));
     VRAM_SETTER_TAIL();
 }
@@ -220,17 +220,17 @@ FEN_FUNC(SysVramSetArm7) {
 // Adds banks to the LCDC set and maps them there; no use loses them.
 FEN_FUNC(SysVramAddLcdc) {
     FEN_CYCLES(6);
-    const u32 record = fen::Ld32(kUseRecordPool);
-    fen::St16(record + kLcdc, fen::Ld16(record + kLcdc) | r[0]);
-    FEN_JUMP(fen::Ld32(0x02076EAC));
+    const u32 record = fen::Ld32(r, kUseRecordPool);
+    fen::St16(r, record + kLcdc, fen::Ld16(r, record + kLcdc) | r[0]);
+    FEN_JUMP(fen::Ld32(r, 0x02076EAC));
 }
 
 // Sub-engine background banks.
 FEN_FUNC(SysVramSetSubBg) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kSubBg, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kSubBg, r[0]);
     WriteBanks(r, r[0], Lookup(kSubBgSets, r[0]));
     VRAM_SETTER_TAIL();
 }
@@ -239,8 +239,8 @@ FEN_FUNC(SysVramSetSubBg) {
 FEN_FUNC(SysVramSetSubObj) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kSubObj, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kSubObj, r[0]);
     WriteBanks(r, r[0], Lookup(kSubObjSets, r[0]));
     VRAM_SETTER_TAIL();
 }
@@ -249,10 +249,10 @@ FEN_FUNC(SysVramSetSubObj) {
 FEN_FUNC(SysVramSetSubBgExtPal) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kSubBgExtPal, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kSubBgExtPal, r[0]);
     const u32 values = Lookup(kSubBgExtPalSets, r[0]);
-    EngineBit(fen::Ld32(0x02077040), 0x40000000, r[0], values != 0);
+    EngineBit(r, fen::Ld32(r, 0x02077040), 0x40000000, r[0], values != 0);
     WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
@@ -261,10 +261,10 @@ FEN_FUNC(SysVramSetSubBgExtPal) {
 FEN_FUNC(SysVramSetSubObjExtPal) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kUseRecordPool);
-    TakeFromLcdc(r[4], kSubObjExtPal, r[0]);
+    r[4] = fen::Ld32(r, kUseRecordPool);
+    TakeFromLcdc(r, r[4], kSubObjExtPal, r[0]);
     const u32 values = Lookup(kSubObjExtPalSets, r[0]);
-    EngineBit(fen::Ld32(0x020770C0), 0x80000000, r[0], values != 0);
+    EngineBit(r, fen::Ld32(r, 0x020770C0), 0x80000000, r[0], values != 0);
     WriteBanks(r, r[0], values);
     VRAM_SETTER_TAIL();
 }
@@ -273,10 +273,10 @@ FEN_FUNC(SysVramSetSubObjExtPal) {
 FEN_FUNC(SysVramReleaseUse) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    const u32 record = fen::Ld32(kUseRecordPool);
-    r[4] = fen::Ld16(r[0]);
-    fen::St16(r[0], 0);
-    fen::St16(record + kLcdc, fen::Ld16(record + kLcdc) | r[4]);
+    const u32 record = fen::Ld32(r, kUseRecordPool);
+    r[4] = fen::Ld16(r, r[0]);
+    fen::St16(r, r[0], 0);
+    fen::St16(r, record + kLcdc, fen::Ld16(r, record + kLcdc) | r[4]);
     r[0] = r[4];
     FEN_CALL(SysVramMapLcdc);
     r[0] = r[4];
@@ -284,43 +284,43 @@ FEN_FUNC(SysVramReleaseUse) {
 }
 
 namespace {
-inline u32 UseField(u32 field) { return fen::Ld32(kUseRecordPool) + field; }
-inline void ClearEngineBit(u32 dispcnt, u32 bit) { fen::St32(dispcnt, fen::Ld32(dispcnt) & ~bit); }
+inline u32 UseField(u32* r, u32 field) { return fen::Ld32(r, kUseRecordPool) + field; }
+inline void ClearEngineBit(u32* r, u32 dispcnt, u32 bit) { fen::St32(r, dispcnt, fen::Ld32(r, dispcnt) & ~bit); }
 } // namespace
 
 // The reset family: a use's banks back to LCDC for a CPU copy.
 FEN_FUNC(SysVramResetBgExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntA, 0x40000000);
-    r[0] = UseField(kBgExtPal);
+    ClearEngineBit(r, kDispCntA, 0x40000000);
+    r[0] = UseField(r, kBgExtPal);
     FEN_TAIL(SysVramReleaseUse);
 }
 FEN_FUNC(SysVramResetObjExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntA, 0x80000000);
-    r[0] = UseField(kObjExtPal);
+    ClearEngineBit(r, kDispCntA, 0x80000000);
+    r[0] = UseField(r, kObjExtPal);
     FEN_TAIL(SysVramReleaseUse);
 }
 FEN_FUNC(SysVramResetTex) {
     FEN_CYCLES(3);
-    r[0] = UseField(kTex);
+    r[0] = UseField(r, kTex);
     FEN_TAIL(SysVramReleaseUse);
 }
 FEN_FUNC(SysVramResetTexPal) {
     FEN_CYCLES(3);
-    r[0] = UseField(kTexPal);
+    r[0] = UseField(r, kTexPal);
     FEN_TAIL(SysVramReleaseUse);
 }
 FEN_FUNC(SysVramResetSubBgExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntB, 0x40000000);
-    r[0] = UseField(kSubBgExtPal);
+    ClearEngineBit(r, kDispCntB, 0x40000000);
+    r[0] = UseField(r, kSubBgExtPal);
     FEN_TAIL(SysVramReleaseUse);
 }
 FEN_FUNC(SysVramResetSubObjExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntB, 0x80000000);
-    r[0] = UseField(kSubObjExtPal);
+    ClearEngineBit(r, kDispCntB, 0x80000000);
+    r[0] = UseField(r, kSubObjExtPal);
     FEN_TAIL(SysVramReleaseUse);
 }
 
@@ -328,14 +328,14 @@ FEN_FUNC(SysVramResetSubObjExtPal) {
 FEN_FUNC(SysVramDisableUse) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld16(r[0]);
-    fen::St16(r[0], 0);
+    r[4] = fen::Ld16(r, r[0]);
+    fen::St16(r, r[0], 0);
     for (u32 bank = 0; bank < kBankCount; bank++) {
         FEN_CYCLES(3);
-        if (r[4] >> bank & 1) fen::St8(fen::Ld32(0x02077274 + 4 * bank), 0);
+        if (r[4] >> bank & 1) fen::St8(r, fen::Ld32(r, 0x02077274 + 4 * bank), 0);
     }
     r[0] = r[4] & 0xFFFF;
-    r[1] = fen::Ld16(fen::Ld32(0x02077298));
+    r[1] = fen::Ld16(r, fen::Ld32(r, 0x02077298));
     FEN_CALL(SysBankUnlock);
     r[0] = r[4];
     FEN_POP_RETURN(1u << 4);
@@ -344,70 +344,70 @@ FEN_FUNC(SysVramDisableUse) {
 // The disable family, one per use.
 FEN_FUNC(SysVramDisableBg) {
     FEN_CYCLES(3);
-    r[0] = UseField(kBg);
+    r[0] = UseField(r, kBg);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableObj) {
     FEN_CYCLES(3);
-    r[0] = UseField(kObj);
+    r[0] = UseField(r, kObj);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableBgExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntA, 0x40000000);
-    r[0] = UseField(kBgExtPal);
+    ClearEngineBit(r, kDispCntA, 0x40000000);
+    r[0] = UseField(r, kBgExtPal);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableObjExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntA, 0x80000000);
-    r[0] = UseField(kObjExtPal);
+    ClearEngineBit(r, kDispCntA, 0x80000000);
+    r[0] = UseField(r, kObjExtPal);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableTex) {
     FEN_CYCLES(3);
-    r[0] = UseField(kTex);
+    r[0] = UseField(r, kTex);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableTexPal) {
     FEN_CYCLES(3);
-    r[0] = UseField(kTexPal);
+    r[0] = UseField(r, kTexPal);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableClearImage) {
     FEN_CYCLES(3);
-    r[0] = UseField(kClearImage);
+    r[0] = UseField(r, kClearImage);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableArm7) {
     FEN_CYCLES(3);
-    r[0] = UseField(kArm7);
+    r[0] = UseField(r, kArm7);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableLcdc) {
     FEN_CYCLES(3);
-    r[0] = UseField(kLcdc);
+    r[0] = UseField(r, kLcdc);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableSubBg) {
     FEN_CYCLES(3);
-    r[0] = UseField(kSubBg);
+    r[0] = UseField(r, kSubBg);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableSubObj) {
     FEN_CYCLES(3);
-    r[0] = UseField(kSubObj);
+    r[0] = UseField(r, kSubObj);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableSubBgExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntB, 0x40000000);
-    r[0] = UseField(kSubBgExtPal);
+    ClearEngineBit(r, kDispCntB, 0x40000000);
+    r[0] = UseField(r, kSubBgExtPal);
     FEN_TAIL(SysVramDisableUse);
 }
 FEN_FUNC(SysVramDisableSubObjExtPal) {
     FEN_CYCLES(6);
-    ClearEngineBit(kDispCntB, 0x80000000);
-    r[0] = UseField(kSubObjExtPal);
+    ClearEngineBit(r, kDispCntB, 0x80000000);
+    r[0] = UseField(r, kSubObjExtPal);
     FEN_TAIL(SysVramDisableUse);
 }

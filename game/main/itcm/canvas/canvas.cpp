@@ -13,21 +13,21 @@ constexpr u32 kSavedLowRegisters = 0x40FF; // r0-r7 and LR
 
 // Four 4-bit pixels of one source halfword into four bytes; `bank` 0x10-0xF0
 // tags every non-zero pixel with its palette bank, zero stays transparent.
-inline void ExpandHalfword(u32 dst, u32 src, u32 bank) {
-    const u32 h = fen::Ld16(src);
+inline void ExpandHalfword(u32* r, u32 dst, u32 src, u32 bank) {
+    const u32 h = fen::Ld16(r, src);
     u32 b[4];
     for (u32 k = 0; k < 4; k++) {
         const u32 p = h >> (4 * k) & 0xF;
         b[k] = p ? (bank | p) : 0;
     }
-    fen::St16(dst, b[0] | b[1] << 8);
-    fen::St16(dst + 2, b[2] | b[3] << 8);
+    fen::St16(r, dst, b[0] | b[1] << 8);
+    fen::St16(r, dst + 2, b[2] | b[3] << 8);
 }
 
 // Moves one 8-byte row as two words.
-inline void CopyRow(u32 to, u32 from) {
-    fen::St32(to, fen::Ld32(from));
-    fen::St32(to + 4, fen::Ld32(from + 4));
+inline void CopyRow(u32* r, u32 to, u32 from) {
+    fen::St32(r, to, fen::Ld32(r, from));
+    fen::St32(r, to + 4, fen::Ld32(r, from + 4));
 }
 
 } // namespace
@@ -39,7 +39,7 @@ FEN_FUNC(ItcmPixels4To8A) {
     r[3] &= 0xF;
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(r[2]); r[4] += 2) {
         FEN_CYCLES(24);
-        ExpandHalfword(r[0], r[1], r[3] << 4);
+        ExpandHalfword(r, r[0], r[1], r[3] << 4);
         r[0] += 4, r[1] += 2;
     }
     FEN_POP_RETURN(kSavedLowRegisters & 0xFF);
@@ -51,7 +51,7 @@ FEN_FUNC(ItcmPixels4To8B) {
     fen::Push(r, kSavedLowRegisters);
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(r[2]); r[4] += 2) {
         FEN_CYCLES(20);
-        ExpandHalfword(r[0], r[1], 0);
+        ExpandHalfword(r, r[0], r[1], 0);
         r[0] += 4, r[1] += 2;
     }
     FEN_POP_RETURN(kSavedLowRegisters & 0xFF);
@@ -62,14 +62,14 @@ FEN_FUNC(ItcmWindowHLine) {
     FEN_CYCLES(10);
     fen::Push(r, 0x47F0); // r4-r10, LR
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[10] = fen::InArg<fen::u8>(f, 0); // colour byte
+    r[10] = fen::InArg<fen::u8>(r, f, 0); // colour byte
     FEN_CALL(WindowSlotAddress);
     r[8] = r[0];
     r[0] = r[4];
     FEN_CALL(TextWindowContent);
     r[9] = r[0];
     FEN_CYCLES(12);
-    const u32 width = fen::Ld8(r[8] + kSlotWidth), height = fen::Ld8(r[8] + kSlotHeight);
+    const u32 width = fen::Ld8(r, r[8] + kSlotWidth), height = fen::Ld8(r, r[8] + kSlotHeight);
     const s32 y = static_cast<s32>(r[6]);
     if (y < 0 || y >= static_cast<s32>(height * 8)) FEN_POP_RETURN(0x07F0);
     s32 x = static_cast<s32>(r[5]);
@@ -87,7 +87,7 @@ FEN_FUNC(ItcmWindowHLine) {
     const u32 row = r[9] + 64 * width * (static_cast<u32>(y) >> 3) + 8 * (static_cast<u32>(y) & 7);
     for (s32 c = x; c <= end; c++) {
         FEN_CYCLES(7);
-        fen::St8(row + 64 * (static_cast<u32>(c) >> 3) + (static_cast<u32>(c) & 7), r[10]);
+        fen::St8(r, row + 64 * (static_cast<u32>(c) >> 3) + (static_cast<u32>(c) & 7), r[10]);
     }
     FEN_POP_RETURN(0x07F0);
 }
@@ -97,24 +97,24 @@ FEN_FUNC(ItcmWindowScrollUp1) {
     FEN_CYCLES(12);
     fen::Push(r, 0x47F0);
     r[4] = r[0];
-    r[5] = fen::Ld32(0x01FF9290) + r[4] * kSlotSize;
-    r[6] = fen::Ld8(r[5] + kSlotHeight);
+    r[5] = fen::Ld32(r, 0x01FF9290) + r[4] * kSlotSize;
+    r[6] = fen::Ld8(r, r[5] + kSlotHeight);
     if (r[6] == 0) FEN_POP_RETURN(0x07F0);
     FEN_CYCLES(10);
-    const u32 stride = (fen::Ld32(fen::Ld32(0x01FF9294) + r[4] * kSlotSize) + 8) * 8;
-    const u32 canvas = fen::Ld32(fen::Ld32(0x01FF9298) + r[4] * kSlotSize);
-    for (r[7] = 0; r[7] < fen::Ld8(r[5] + kSlotWidth); r[7]++) {
+    const u32 stride = (fen::Ld32(r, fen::Ld32(r, 0x01FF9294) + r[4] * kSlotSize) + 8) * 8;
+    const u32 canvas = fen::Ld32(r, fen::Ld32(r, 0x01FF9298) + r[4] * kSlotSize);
+    for (r[7] = 0; r[7] < fen::Ld8(r, r[5] + kSlotWidth); r[7]++) {
         FEN_CYCLES(6);
         u32 t = canvas + 64 * r[7];
         for (u32 tile = 1; tile < r[6]; tile++, t += stride) {
             FEN_CYCLES(60);
-            for (u32 row = 1; row < 8; row++) CopyRow(t + 8 * (row - 1), t + 8 * row);
-            CopyRow(t + 56, t + stride);
+            for (u32 row = 1; row < 8; row++) CopyRow(r, t + 8 * (row - 1), t + 8 * row);
+            CopyRow(r, t + 56, t + stride);
         }
         FEN_CYCLES(52);
-        for (u32 row = 1; row < 8; row++) CopyRow(t + 8 * (row - 1), t + 8 * row);
-        fen::St32(t + 56, 0);
-        fen::St32(t + 60, 0);
+        for (u32 row = 1; row < 8; row++) CopyRow(r, t + 8 * (row - 1), t + 8 * row);
+        fen::St32(r, t + 56, 0);
+        fen::St32(r, t + 60, 0);
     }
     r[0] = r[4];
     FEN_CALL(WindowRewind);
@@ -126,25 +126,25 @@ FEN_FUNC(ItcmWindowScrollUp2) {
     FEN_CYCLES(12);
     fen::Push(r, 0x47F0);
     r[4] = r[0];
-    r[5] = fen::Ld32(0x01FF9428) + r[4] * kSlotSize;
-    r[6] = fen::Ld8(r[5] + kSlotHeight);
+    r[5] = fen::Ld32(r, 0x01FF9428) + r[4] * kSlotSize;
+    r[6] = fen::Ld8(r, r[5] + kSlotHeight);
     if (r[6] == 0) FEN_POP_RETURN(0x07F0);
     FEN_CYCLES(10);
-    const u32 x = fen::Ld32(fen::Ld32(0x01FF942C) + r[4] * kSlotSize);
-    const u32 canvas = fen::Ld32(fen::Ld32(0x01FF9430) + r[4] * kSlotSize);
+    const u32 x = fen::Ld32(r, fen::Ld32(r, 0x01FF942C) + r[4] * kSlotSize);
+    const u32 canvas = fen::Ld32(r, fen::Ld32(r, 0x01FF9430) + r[4] * kSlotSize);
     const u32 stride = (x + 8) * 8;
-    for (r[7] = 0; r[7] < fen::Ld8(r[5] + kSlotWidth); r[7]++) {
+    for (r[7] = 0; r[7] < fen::Ld8(r, r[5] + kSlotWidth); r[7]++) {
         FEN_CYCLES(6);
         u32 t = canvas + 64 * r[7];
         for (u32 tile = 1; tile < r[6]; tile++, t += stride) {
             FEN_CYCLES(56);
-            for (u32 row = 2; row < 8; row++) CopyRow(t + 8 * (row - 2), t + 8 * row);
-            CopyRow(t + 48, t + (x + 8) * 8);
-            CopyRow(t + 56, t + (x + 9) * 8);
+            for (u32 row = 2; row < 8; row++) CopyRow(r, t + 8 * (row - 2), t + 8 * row);
+            CopyRow(r, t + 48, t + (x + 8) * 8);
+            CopyRow(r, t + 56, t + (x + 9) * 8);
         }
         FEN_CYCLES(48);
-        for (u32 row = 2; row < 8; row++) CopyRow(t + 8 * (row - 2), t + 8 * row);
-        for (u32 k = 48; k < 64; k += 4) fen::St32(t + k, 0);
+        for (u32 row = 2; row < 8; row++) CopyRow(r, t + 8 * (row - 2), t + 8 * row);
+        for (u32 k = 48; k < 64; k += 4) fen::St32(r, t + k, 0);
     }
     r[0] = r[4];
     FEN_CALL(WindowRewind);

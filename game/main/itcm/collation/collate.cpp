@@ -15,8 +15,8 @@ inline bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(
 inline u32 FoldSecondBank(u32 id) { return static_cast<s32>(id) >= 600 ? SignExtend16(id - 600) : id; }
 
 // Entry `id` of a packed table: two halfwords per word, odd ids in the high half.
-inline u32 PackedEntry(u32 table, u32 id) {
-    const u32 word = fen::Ld32(table + fen::Lsl(fen::Asr(id, 1), 2));
+inline u32 PackedEntry(u32* r, u32 table, u32 id) {
+    const u32 word = fen::Ld32(r, table + fen::Lsl(fen::Asr(id, 1), 2));
     return fen::Asr(word, (id & 1) << 4);
 }
 
@@ -29,15 +29,15 @@ constexpr u32 kTableA = 20, kTableB = 28;
 FEN_FUNC(ItcmCollateCompare) {
     FEN_CYCLES(10);
     fen::Push(r, 0x4FF0);
-    const u32 table = fen::Ld32(0x01FF9054);
-    const u32 mask = fen::Ld32(0x01FF9058) & 0xFFFF;
+    const u32 table = fen::Ld32(r, 0x01FF9054);
+    const u32 mask = fen::Ld32(r, 0x01FF9058) & 0xFFFF;
     u32 secondary = 0, secondaryLess = 0, tertiary = 0, tertiaryLess = 0;
     u32 i = 0;
     for (;;) {
         FEN_CYCLES(20);
-        const u32 ca = fen::Ld8(r[0] + i), cb = fen::Ld8(r[1] + i);
+        const u32 ca = fen::Ld8(r, r[0] + i), cb = fen::Ld8(r, r[1] + i);
         i++;
-        const u32 wa = fen::Ld16(table + 2 * ca), wb = fen::Ld16(table + 2 * cb);
+        const u32 wa = fen::Ld16(r, table + 2 * ca), wb = fen::Ld16(r, table + 2 * cb);
         if ((wa & 0xFF00) != (wb & 0xFF00)) {
             r[0] = (wa & 0xFF00) > (wb & 0xFF00) ? 1 : 0xFFFFFFFF;
             FEN_POP_RETURN(0x0FF0);
@@ -67,10 +67,10 @@ FEN_FUNC(ItcmIdCallA) {
     FEN_CYCLES(9);
     fen::Push(r, 1u << 14);
     r[fen::SP] -= 12;
-    r[2] = fen::Ld32(0x01FF9464);
-    fen::St32(r[fen::SP], fen::Ld32(r[2]));
-    fen::St32(r[fen::SP] + 4, fen::Ld32(r[2] + 4));
-    r[1] = fen::Ld32(r[fen::SP] + fen::Lsl(r[1], 2));
+    r[2] = fen::Ld32(r, 0x01FF9464);
+    fen::St32(r, r[fen::SP], fen::Ld32(r, r[2]));
+    fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[2] + 4));
+    r[1] = fen::Ld32(r, r[fen::SP] + fen::Lsl(r[1], 2));
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(3);
     r[fen::SP] += 12;
@@ -81,14 +81,14 @@ FEN_FUNC(ItcmIdCallA) {
 FEN_FUNC(ItcmIdLookupA) {
     FEN_CYCLES(12);
     u32 id = FoldSecondBank(r[0]);
-    const u32 limit = fen::Ld32(0x01FF94CC);
+    const u32 limit = fen::Ld32(r, 0x01FF94CC);
     if (static_cast<s32>(id) < 0 || !Below(id, limit)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(8);
-    const u32 table = fen::Ld32(fen::Ld32(0x01FF94D0) + kTableA);
-    const u32 e = PackedEntry(table, id) & (limit + 468);
+    const u32 table = fen::Ld32(r, fen::Ld32(r, 0x01FF94D0) + kTableA);
+    const u32 e = PackedEntry(r, table, id) & (limit + 468);
     r[0] = Below(limit - 1, e) ? 0 : SignExtend16(e);
     FEN_RETURN_LR();
 }
@@ -97,7 +97,7 @@ FEN_FUNC(ItcmIdLookupA) {
 FEN_FUNC(ItcmIdConvertA) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 14);
-    if (static_cast<s32>(r[0]) < 0 || !Below(r[0], fen::Ld32(0x01FF9508))) {
+    if (static_cast<s32>(r[0]) < 0 || !Below(r[0], fen::Ld32(r, 0x01FF9508))) {
         r[0] = 0;
         FEN_POP_RETURN(0);
     }
@@ -113,10 +113,10 @@ FEN_FUNC(ItcmIdCallB) {
     FEN_CYCLES(9);
     fen::Push(r, 1u << 14);
     r[fen::SP] -= 12;
-    r[2] = fen::Ld32(0x01FF953C);
-    fen::St32(r[fen::SP], fen::Ld32(r[2] + 8));
-    fen::St32(r[fen::SP] + 4, fen::Ld32(r[2] + 12));
-    r[1] = fen::Ld32(r[fen::SP] + fen::Lsl(r[1], 2));
+    r[2] = fen::Ld32(r, 0x01FF953C);
+    fen::St32(r, r[fen::SP], fen::Ld32(r, r[2] + 8));
+    fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[2] + 12));
+    r[1] = fen::Ld32(r, r[fen::SP] + fen::Lsl(r[1], 2));
     FEN_CALL_ADDRESS(r[1]);
     FEN_CYCLES(3);
     r[fen::SP] += 12;
@@ -127,11 +127,11 @@ FEN_FUNC(ItcmIdCallB) {
 FEN_FUNC(ItcmIdLookupB) {
     FEN_CYCLES(12);
     u32 id = FoldSecondBank(r[0]);
-    if (static_cast<s32>(id) < 0 || !Below(id, fen::Ld32(0x01FF95A0))) id = 0;
+    if (static_cast<s32>(id) < 0 || !Below(id, fen::Ld32(r, 0x01FF95A0))) id = 0;
     FEN_CYCLES(8);
-    const u32 table = fen::Ld32(fen::Ld32(0x01FF95A4) + kTableB);
-    const u32 mask = fen::Ld32(0x01FF95A8);
-    const u32 e = PackedEntry(table, id) & mask;
+    const u32 table = fen::Ld32(r, fen::Ld32(r, 0x01FF95A4) + kTableB);
+    const u32 mask = fen::Ld32(r, 0x01FF95A8);
+    const u32 e = PackedEntry(r, table, id) & mask;
     r[0] = Below(e, mask - 468) ? SignExtend16(e) : 0;
     FEN_RETURN_LR();
 }
@@ -141,7 +141,7 @@ FEN_FUNC(ItcmIdConvertB) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 14);
     r[0] = FoldSecondBank(r[0]);
-    if (static_cast<s32>(r[0]) < 0 || !Below(r[0], fen::Ld32(0x01FF95E4))) r[0] = 0;
+    if (static_cast<s32>(r[0]) < 0 || !Below(r[0], fen::Ld32(r, 0x01FF95E4))) r[0] = 0;
     FEN_CALL(KindFoldAB);
     FEN_CALL(ItcmIdLookupB);
     FEN_POP_RETURN(0);

@@ -17,7 +17,7 @@ constexpr u32 kX = 4, kY = 6, kEntityData = 0xB4;
 constexpr u32 kTargetKind = 0x7C, kTargetSerial = 0x80, kTargetEntity = 0x84, kTargetX = 0x8C, kTargetY = 0x8E,
               kBehaviour = 0xBC;
 
-inline u32 Data(u32 e) { return fen::Ld32(e + kEntityData); }
+inline u32 Data(u32* r, u32 e) { return fen::Ld32(r, e + kEntityData); }
 
 } // namespace
 
@@ -31,19 +31,19 @@ FEN_FUNC(EntityShouldFlee) {
         r[0] = 1;
         FEN_POP_RETURN(1u << 4);
     }
-    r[0] = fen::Ld8(Data(r[4]) + kBehaviour) == 3 ? 1 : 0;
+    r[0] = fen::Ld8(r, Data(r, r[4]) + kBehaviour) == 3 ? 1 : 0;
     FEN_POP_RETURN(1u << 4);
 }
 
 // Forgets the move target: the entity's own tile, no entity.
 FEN_FUNC(EntityClearMoveTarget) {
     FEN_CYCLES(10);
-    r[1] = Data(r[0]);
-    fen::St8(r[1] + kTargetKind, 0);
-    fen::St16(r[1] + kTargetX, fen::Ld16(r[0] + kX));
-    fen::St16(r[1] + kTargetY, fen::Ld16(r[0] + kY));
-    fen::St32(r[1] + kTargetEntity, 0);
-    fen::St16(r[1] + kTargetSerial, 0);
+    r[1] = Data(r, r[0]);
+    fen::St8(r, r[1] + kTargetKind, 0);
+    fen::St16(r, r[1] + kTargetX, fen::Ld16(r, r[0] + kX));
+    fen::St16(r, r[1] + kTargetY, fen::Ld16(r, r[0] + kY));
+    fen::St32(r, r[1] + kTargetEntity, 0);
+    fen::St16(r, r[1] + kTargetSerial, 0);
     FEN_RETURN_LR();
 }
 

@@ -20,9 +20,9 @@ constexpr u32 kEntityPtrTable = 0x12B28, kThirdListFirst = 20, kThirdListEnd = 4
 constexpr u32 kConditionDrawsA = 50, kConditionDrawsB = 122, kConditionNoRedirect = 83;
 
 // Side 1 is the side whose opposing list is the party list.
-inline u32 SideRecord(u32 modeState, u32 entity) {
-    const u32 data = fen::Ld32(entity + kEntityData);
-    const u32 side = fen::Ld8(data + kDataSide) != 0 && fen::Ld8(data + kDataSecondSide) == 0 ? 1 : 0;
+inline u32 SideRecord(u32* r, u32 modeState, u32 entity) {
+    const u32 data = fen::Ld32(r, entity + kEntityData);
+    const u32 side = fen::Ld8(r, data + kDataSide) != 0 && fen::Ld8(r, data + kDataSecondSide) == 0 ? 1 : 0;
     return modeState + kRedirectRecords + kRecordSize * side;
 }
 
@@ -37,28 +37,28 @@ FEN_FUNC(RecordRedirectEntity) {
     FEN_CALL_OVERLAY(EntityIsActor);
     if (r[0] == 0) FEN_POP_RETURN(0x00F0);
     FEN_CYCLES(12);
-    r[6] = SideRecord(fen::Ld32(fen::Ld32(kPoolModeState)), r[5]);
+    r[6] = SideRecord(r, fen::Ld32(r, fen::Ld32(r, kPoolModeState)), r[5]);
     r[0] = r[5], r[1] = kConditionDrawsA;
     FEN_CALL_OVERLAY_NTH(EntityHasCondition, 1);
-    if (r[0] != 0 && fen::Ld32(r[6]) == 0) {
+    if (r[0] != 0 && fen::Ld32(r, r[6]) == 0) {
         FEN_CYCLES(4);
         r[0] = r[4], r[1] = r[5];
         FEN_CALL_NTH(RedirectEntityQualifies, 1);
         if (r[0] == 1) {
-            fen::St32(r[6], r[5]);
-            fen::St32(r[6] + 4, fen::Ld32(fen::Ld32(r[5] + kEntityData) + kDataTag));
+            fen::St32(r, r[6], r[5]);
+            fen::St32(r, r[6] + 4, fen::Ld32(r, fen::Ld32(r, r[5] + kEntityData) + kDataTag));
         }
     }
     FEN_CYCLES(4);
     r[0] = r[5], r[1] = kConditionDrawsB;
     FEN_CALL_OVERLAY_NTH(EntityHasCondition, 2);
-    if (r[0] != 0 && fen::Ld32(r[6] + 8) == 0) {
+    if (r[0] != 0 && fen::Ld32(r, r[6] + 8) == 0) {
         FEN_CYCLES(4);
         r[0] = r[4], r[1] = r[5];
         FEN_CALL_NTH(RedirectEntityQualifies, 2);
         if (r[0] == 1) {
-            fen::St32(r[6] + 8, r[5]);
-            fen::St32(r[6] + 12, fen::Ld32(fen::Ld32(r[5] + kEntityData) + kDataTag));
+            fen::St32(r, r[6] + 8, r[5]);
+            fen::St32(r, r[6] + 12, fen::Ld32(r, fen::Ld32(r, r[5] + kEntityData) + kDataTag));
         }
     }
     FEN_POP_RETURN(0x00F0);
@@ -73,10 +73,10 @@ FEN_FUNC(RefreshRedirectRecords) {
     r[0] = r[4];
     FEN_CALL_OVERLAY_NTH(EntityExists_at_02319F8C, 1);
     if (r[0] == 0) FEN_POP_RETURN(0x00F0);
-    r[5] = fen::Ld32(fen::Ld32(kPoolModeState)) + kEntityPtrTable;
+    r[5] = fen::Ld32(r, fen::Ld32(r, kPoolModeState)) + kEntityPtrTable;
     for (r[6] = kThirdListFirst; r[6] < kThirdListEnd; r[6]++) {
         FEN_CYCLES(10);
-        r[7] = fen::Ld32(r[5] + 4 * r[6]);
+        r[7] = fen::Ld32(r, r[5] + 4 * r[6]);
         r[0] = r[7];
         FEN_CALL_OVERLAY_NTH(EntityExists_at_02319F8C, 2);
         if (r[0] != 0 && r[7] != r[4]) {
@@ -92,7 +92,7 @@ FEN_FUNC(FindRedirectEntity) {
     FEN_CYCLES(8);
     fen::Push(r, 0x47F0); // r4-r10, LR
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::Ld32(fen::Ld32(kPoolModeState)) + kRedirectRecords;
+    r[8] = fen::Ld32(r, fen::Ld32(r, kPoolModeState)) + kRedirectRecords;
     for (r[9] = 0; r[9] < 2; r[9]++) {
         FEN_CYCLES(6);
         r[0] = r[4], r[1] = kConditionNoRedirect;
@@ -100,23 +100,23 @@ FEN_FUNC(FindRedirectEntity) {
         if (r[0] != 0) continue;
         r[0] = r[4], r[1] = r[6];
         FEN_CALL_OVERLAY(ActionDefByte2);
-        if (r[0] != fen::Ld8(fen::Ld32(kPoolKinds) + r[7])) continue;
+        if (r[0] != fen::Ld8(r, fen::Ld32(r, kPoolKinds) + r[7])) continue;
         r[0] = r[4], r[1] = r[6], r[2] = 0;
         FEN_CALL_OVERLAY(DefInstTargetCode);
         if ((r[0] & 0xF0) == 0x70) continue;
         FEN_CYCLES(6);
         const u32 entry = r[8] + kRecordSize * r[9] + 8 * r[7];
-        r[10] = fen::Ld32(entry);
+        r[10] = fen::Ld32(r, entry);
         r[0] = r[10];
         FEN_CALL_OVERLAY(EntityIsActor);
         if (r[0] == 0) continue;
-        if (fen::Ld32(entry + 4) != fen::Ld32(fen::Ld32(r[10] + kEntityData) + kDataTag)) continue;
+        if (fen::Ld32(r, entry + 4) != fen::Ld32(r, fen::Ld32(r, r[10] + kEntityData) + kDataTag)) continue;
         r[0] = r[10], r[1] = r[4], r[2] = 1, r[3] = 0;
         FEN_CALL_OVERLAY(EntityConditionState);
         if (r[0] != 1) continue;
         FEN_CYCLES(8);
-        const bool bothFree = fen::Ld8(fen::Ld32(r[5] + kEntityData) + kDataRedirectBlock) == 0 &&
-                              fen::Ld8(fen::Ld32(r[10] + kEntityData) + kDataRedirectBlock) == 0;
+        const bool bothFree = fen::Ld8(r, fen::Ld32(r, r[5] + kEntityData) + kDataRedirectBlock) == 0 &&
+                              fen::Ld8(r, fen::Ld32(r, r[10] + kEntityData) + kDataRedirectBlock) == 0;
         if (bothFree || r[10] == r[5]) {
             r[0] = r[10];
             FEN_POP_RETURN(0x07F0);

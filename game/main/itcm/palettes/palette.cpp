@@ -19,13 +19,13 @@ inline u32 Raw555(u32 red, u32 green, u32 blue) { return (red >> 3) | ((green & 
 inline u32 Scale(u32 c, u32 b) { return (c * b) >> 8 & 0xFF; }
 
 // Source entry i converted; `table` 0 skips the lookup, `scaled` false keeps the bytes.
-inline u32 Convert(u32 source, u32 i, u32 table, u32 b, bool scaled) {
+inline u32 Convert(u32* r, u32 source, u32 i, u32 table, u32 b, bool scaled) {
     const u32 at = source + 4 * i;
-    u32 red = fen::Ld8(at), green = fen::Ld8(at + 1), blue = fen::Ld8(at + 2);
+    u32 red = fen::Ld8(r, at), green = fen::Ld8(r, at + 1), blue = fen::Ld8(r, at + 2);
     if (table) {
-        red = fen::Ld8(table + 4 * red);
-        green = fen::Ld8(table + 4 * green + 1);
-        blue = fen::Ld8(table + 4 * blue + 2);
+        red = fen::Ld8(r, table + 4 * red);
+        green = fen::Ld8(r, table + 4 * green + 1);
+        blue = fen::Ld8(r, table + 4 * blue + 2);
     }
     if (scaled) red = Scale(red, b), green = Scale(green, b), blue = Scale(blue, b);
     return Raw555(red, green, blue);
@@ -39,28 +39,28 @@ FEN_FUNC(ItcmPaletteConvert) {
     FEN_CYCLES(12);
     fen::Push(r, 0x4FF0);
     r[4] = r[0];
-    r[5] = fen::Ld16(r[4] + kRecBrightness);
-    r[6] = fen::Ld32(r[4] + kRecTable);
-    r[7] = fen::Ld32(r[4] + kRecSource);
-    r[8] = fen::Ld32(r[4] + kRecDest);
+    r[5] = fen::Ld16(r, r[4] + kRecBrightness);
+    r[6] = fen::Ld32(r, r[4] + kRecTable);
+    r[7] = fen::Ld32(r, r[4] + kRecSource);
+    r[8] = fen::Ld32(r, r[4] + kRecDest);
     for (r[9] = 0; r[9] < 224; r[9]++) {
         FEN_CYCLES(14);
-        fen::St16(r[8] + 2 * r[9], Convert(r[7], r[9], r[6], r[5], true));
+        fen::St16(r, r[8] + 2 * r[9], Convert(r, r[7], r[9], r[6], r[5], true));
     }
     for (; r[9] < 240; r[9]++) {
         FEN_CYCLES(10);
-        fen::St16(r[8] + 2 * r[9], Convert(r[7], r[9], 0, r[5], false));
+        fen::St16(r, r[8] + 2 * r[9], Convert(r, r[7], r[9], 0, r[5], false));
     }
     if (r[6] != 0) {
         // Only a tinted palette converts the top entries; the count is signed.
-        for (; static_cast<fen::s32>(r[9]) < static_cast<fen::s32>(fen::Ld32(r[4] + kRecCount)); r[9]++) {
+        for (; static_cast<fen::s32>(r[9]) < static_cast<fen::s32>(fen::Ld32(r, r[4] + kRecCount)); r[9]++) {
             FEN_CYCLES(16);
-            fen::St16(r[8] + 2 * r[9], Convert(r[7], r[9], r[6], r[5], true));
+            fen::St16(r, r[8] + 2 * r[9], Convert(r, r[7], r[9], r[6], r[5], true));
         }
     }
     FEN_CYCLES(6);
     r[0] = r[8];
-    r[1] = fen::Ld32(fen::Ld32(0x01FF9E10)) + kFixedColour;
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x01FF9E10)) + kFixedColour;
     FEN_CALL(ColorRgb8To15);
     FEN_POP_RETURN(0x0FF0);
 }
@@ -70,17 +70,17 @@ FEN_FUNC(ItcmPaletteConvert) {
 FEN_FUNC(ItcmPaletteConvertFlagged) {
     FEN_CYCLES(12);
     fen::Push(r, 0x4FF0);
-    r[10] = fen::Ld32(fen::Ld32(0x01FF9F7C)) + kGroupFlags;
-    r[5] = fen::Ld16(r[0] + kRecBrightness);
-    r[6] = fen::Ld32(r[0] + kRecTable);
-    r[7] = fen::Ld32(r[0] + kRecSource);
-    r[8] = fen::Ld32(r[0] + kRecDest);
-    r[4] = fen::Ld32(r[0] + kRecCount);
+    r[10] = fen::Ld32(r, fen::Ld32(r, 0x01FF9F7C)) + kGroupFlags;
+    r[5] = fen::Ld16(r, r[0] + kRecBrightness);
+    r[6] = fen::Ld32(r, r[0] + kRecTable);
+    r[7] = fen::Ld32(r, r[0] + kRecSource);
+    r[8] = fen::Ld32(r, r[0] + kRecDest);
+    r[4] = fen::Ld32(r, r[0] + kRecCount);
     for (r[9] = 0; static_cast<fen::s32>(r[9]) < static_cast<fen::s32>(r[4]); r[9]++) {
         FEN_CYCLES(18);
-        const bool exempt = fen::Ld8(r[10] + fen::Asr(r[9], 4)) != 0;
-        fen::St16(r[8] + 2 * r[9],
-                  exempt ? Convert(r[7], r[9], 0, r[5], false) : Convert(r[7], r[9], r[6], r[5], true));
+        const bool exempt = fen::Ld8(r, r[10] + fen::Asr(r[9], 4)) != 0;
+        fen::St16(r, r[8] + 2 * r[9],
+                  exempt ? Convert(r, r[7], r[9], 0, r[5], false) : Convert(r, r[7], r[9], r[6], r[5], true));
         r[0] = r[9] & 0xFF;
         r[1] = 0;
         FEN_CALL(GfxPalMarkStdRow);
@@ -93,18 +93,18 @@ FEN_FUNC(ItcmPaletteConvertFlagged) {
 FEN_FUNC(ItcmPaletteConvertExt) {
     FEN_CYCLES(12);
     fen::Push(r, 0x4FF0);
-    r[10] = fen::Ld32(fen::Ld32(0x01FFA38C)) + kGroupFlags + kExtSlotFlags;
-    r[5] = fen::Ld16(r[0] + kRecBrightness);
-    r[6] = fen::Ld32(r[0] + kRecTable);
-    r[7] = fen::Ld32(r[0] + kRecSource);
-    r[8] = fen::Ld32(r[0] + kRecDest);
+    r[10] = fen::Ld32(r, fen::Ld32(r, 0x01FFA38C)) + kGroupFlags + kExtSlotFlags;
+    r[5] = fen::Ld16(r, r[0] + kRecBrightness);
+    r[6] = fen::Ld32(r, r[0] + kRecTable);
+    r[7] = fen::Ld32(r, r[0] + kRecSource);
+    r[8] = fen::Ld32(r, r[0] + kRecDest);
     if (r[6] == 0) {
         for (r[4] = 0; r[4] < 16; r[4]++) {
             for (r[9] = 0; r[9] < 240; r[9]++) {
                 FEN_CYCLES(18);
                 const u32 i = (r[4] << 8) + r[9];
-                const bool exempt = fen::Ld8(r[10] + r[4]) != 0;
-                fen::St16(r[8] + 2 * i, Convert(r[7], i, 0, r[5], !exempt));
+                const bool exempt = fen::Ld8(r, r[10] + r[4]) != 0;
+                fen::St16(r, r[8] + 2 * i, Convert(r, r[7], i, 0, r[5], !exempt));
                 r[0] = r[4], r[1] = r[9], r[2] = 0;
                 FEN_CALL_NTH(GfxPalMarkExtRow, 1);
             }
@@ -115,15 +115,16 @@ FEN_FUNC(ItcmPaletteConvertExt) {
         for (r[9] = 0; r[9] < 16; r[9]++) {
             FEN_CYCLES(18);
             const u32 i = (r[4] << 8) + r[9];
-            const bool exempt = fen::Ld8(r[10] + r[4]) != 0;
-            fen::St16(r[8] + 2 * i, exempt ? Convert(r[7], i, 0, r[5], false) : Convert(r[7], i, r[6], r[5], true));
+            const bool exempt = fen::Ld8(r, r[10] + r[4]) != 0;
+            fen::St16(r, r[8] + 2 * i,
+                      exempt ? Convert(r, r[7], i, 0, r[5], false) : Convert(r, r[7], i, r[6], r[5], true));
             r[0] = r[4], r[1] = r[9], r[2] = 0;
             FEN_CALL_NTH(GfxPalMarkExtRow, 2);
         }
         for (r[9] = 16; r[9] < 240; r[9] = r[9] == 31 ? 192 : r[9] + 1) {
             FEN_CYCLES(16);
             const u32 i = (r[4] << 8) + r[9];
-            fen::St16(r[8] + 2 * i, Convert(r[7], i, r[6], r[5], true));
+            fen::St16(r, r[8] + 2 * i, Convert(r, r[7], i, r[6], r[5], true));
             r[0] = r[4], r[1] = r[9], r[2] = 0;
             FEN_CALL_NTH(GfxPalMarkExtRow, 3);
         }
@@ -133,12 +134,12 @@ FEN_FUNC(ItcmPaletteConvertExt) {
         for (r[9] = 240; r[9] < 256; r[9]++) {
             FEN_CYCLES(12);
             const u32 i = (r[4] << 8) + r[9];
-            fen::St16(r[8] + 2 * i, Convert(r[7], i, 0, r[5], true));
+            fen::St16(r, r[8] + 2 * i, Convert(r, r[7], i, 0, r[5], true));
         }
     }
     for (r[9] = 176; r[9] < 192; r[9]++) {
         FEN_CYCLES(16);
-        fen::St16(r[8] + 2 * r[9], Convert(r[7], r[9], r[6], r[5], true));
+        fen::St16(r, r[8] + 2 * r[9], Convert(r, r[7], r[9], r[6], r[5], true));
         r[0] = 0, r[1] = r[9], r[2] = 0;
         FEN_CALL_NTH(GfxPalMarkExtRow, 5);
     }

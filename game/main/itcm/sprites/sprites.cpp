@@ -23,19 +23,19 @@ constexpr u32 kPixelScale = 0x40000;                                            
 // Slot pool header.
 constexpr u32 kPoolCount = 0, kPoolCapacity = 2, kPoolSlots = 64, kSlotSize = 52, kFlushEntries = 128;
 
-inline u32 Sx16(u32 a) { return fen::LdS16(a); }
+inline u32 Sx16(u32* r, u32 a) { return fen::LdS16(r, a); }
 // One VTX_16 vertex from pixel coordinates.
 inline u32 VertexXY(u32 x, u32 y) { return ((y * 64) & 0xFFFF) << 16 | ((x * 64) & 0xFFFF); }
 inline u32 Texcoord(u32 s, u32 t) { return (t * 16) << 16 | ((s * 16) & 0xFFFF); }
 
 // The 4x3 matrix on the guest stack: rotation, flat z, translation and depth.
-inline void BuildMatrix(u32 at, u32 m00, u32 m01, u32 m10, u32 m11, u32 m30, u32 m31, u32 depth) {
+inline void BuildMatrix(u32* r, u32 at, u32 m00, u32 m01, u32 m10, u32 m11, u32 m30, u32 m31, u32 depth) {
     const u32 words[12] = {m00, m01, 0, m10, m11, 0, 0, 0, 0, m30, m31, (~depth) << 12};
-    for (u32 k = 0; k < 12; k++) fen::St32(at + 4 * k, words[k]);
+    for (u32 k = 0; k < 12; k++) fen::St32(r, at + 4 * k, words[k]);
 }
 // Entry (angle >> 4) of the sine table: {sine, cosine}.
-inline u32 Sine(u32 table, u32 angle) { return fen::LdS16(table + (angle >> 4) * 4); }
-inline u32 Cosine(u32 table, u32 angle) { return fen::LdS16(table + (angle >> 4) * 4 + 2); }
+inline u32 Sine(u32* r, u32 table, u32 angle) { return fen::LdS16(r, table + (angle >> 4) * 4); }
+inline u32 Cosine(u32* r, u32 table, u32 angle) { return fen::LdS16(r, table + (angle >> 4) * 4 + 2); }
 
 } // namespace
 
@@ -43,22 +43,22 @@ inline u32 Cosine(u32 table, u32 angle) { return fen::LdS16(table + (angle >> 4)
 FEN_FUNC(ItcmTexImageSet) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
-    if (fen::Ld32(fen::Ld32(0x01FF81B8) + kTexImage) == r[1]) FEN_POP_RETURN(1u << 4 | 1u << 5);
+    if (fen::Ld32(r, fen::Ld32(r, 0x01FF81B8) + kTexImage) == r[1]) FEN_POP_RETURN(1u << 4 | 1u << 5);
     FEN_CYCLES(20);
     r[fen::SP] -= 16;
     r[5] = r[1];
-    r[4] = fen::Ld16(r[0]);
-    fen::OutArg(r, 0, fen::Ld32(fen::Ld32(0x01FF81BC) + (r[4] >> 11 & 3) * 4)); // repeat
-    fen::OutArg(r, 1, 0);                                                       // flip
-    fen::OutArg(r, 2, 1);                                                       // colour 0 transparent
+    r[4] = fen::Ld16(r, r[0]);
+    fen::OutArg(r, 0, fen::Ld32(r, fen::Ld32(r, 0x01FF81BC) + (r[4] >> 11 & 3) * 4)); // repeat
+    fen::OutArg(r, 1, 0);                                                             // flip
+    fen::OutArg(r, 2, 1);                                                             // colour 0 transparent
     fen::OutArg(r, 3, r[5]);
-    r[0] = fen::Ld32(fen::Ld32(0x01FF81C0) + (r[4] >> 8 & 7) * 4);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x01FF81C0) + (r[4] >> 8 & 7) * 4);
     r[1] = 0;
-    r[2] = fen::Ld32(fen::Ld32(0x01FF81C4) + (r[4] & 7) * 4);
-    r[3] = fen::Ld32(fen::Ld32(0x01FF81C8) + (r[4] >> 3 & 7) * 4);
+    r[2] = fen::Ld32(r, fen::Ld32(r, 0x01FF81C4) + (r[4] & 7) * 4);
+    r[3] = fen::Ld32(r, fen::Ld32(r, 0x01FF81C8) + (r[4] >> 3 & 7) * 4);
     FEN_CALL(GfxTexParamWrite);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(0x01FF81B8) + kTexImage, r[5]);
+    fen::St32(r, fen::Ld32(r, 0x01FF81B8) + kTexImage, r[5]);
     r[fen::SP] += 16;
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
@@ -67,12 +67,12 @@ FEN_FUNC(ItcmTexImageSet) {
 // textures count the base in 8-byte units, the others in 16.
 FEN_FUNC(ItcmTexPaletteSet) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(0x01FF8218);
-    if (fen::Ld32(r[2] + kTexPalette) == r[1]) FEN_RETURN_LR();
+    r[2] = fen::Ld32(r, 0x01FF8218);
+    if (fen::Ld32(r, r[2] + kTexPalette) == r[1]) FEN_RETURN_LR();
     FEN_CYCLES(10);
-    r[3] = fen::Ld32(fen::Ld32(0x01FF821C) + (fen::Ld16(r[0]) >> 8 & 7) * 4);
-    fen::St32(fen::Ld32(0x01FF8220), r[3] == 2 ? r[1] >> 3 : r[1] >> 4);
-    fen::St32(r[2] + kTexPalette, r[1]);
+    r[3] = fen::Ld32(r, fen::Ld32(r, 0x01FF821C) + (fen::Ld16(r, r[0]) >> 8 & 7) * 4);
+    fen::St32(r, fen::Ld32(r, 0x01FF8220), r[3] == 2 ? r[1] >> 3 : r[1] >> 4);
+    fen::St32(r, r[2] + kTexPalette, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -81,45 +81,46 @@ FEN_FUNC(ItcmDrawRect) {
     FEN_CYCLES(6);
     fen::Push(r, 0x41F0); // r4-r8, LR
     r[4] = r[0];
-    if (fen::Ld8(r[4] + 35) == 0) FEN_POP_RETURN(0x01F0);
+    if (fen::Ld8(r, r[4] + 35) == 0) FEN_POP_RETURN(0x01F0);
     FEN_CYCLES(30);
     r[fen::SP] -= 0x40; // four outgoing stack words, then the matrix
     {
-        const u32 sine = fen::Ld32(0x01FF8468), angle = fen::Ld16(r[4] + 24);
-        const u32 s = Sine(sine, angle), c = Cosine(sine, angle);
-        BuildMatrix(r[fen::SP] + 16, c, s, 0 - s, c, Sx16(r[4] + 4) << 12, Sx16(r[4] + 6) << 12, fen::Ld16(r[4] + 2));
+        const u32 sine = fen::Ld32(r, 0x01FF8468), angle = fen::Ld16(r, r[4] + 24);
+        const u32 s = Sine(r, sine, angle), c = Cosine(r, sine, angle);
+        BuildMatrix(r, r[fen::SP] + 16, c, s, 0 - s, c, Sx16(r, r[4] + 4) << 12, Sx16(r, r[4] + 6) << 12,
+                    fen::Ld16(r, r[4] + 2));
     }
-    r[0] = fen::Ld8(r[4] + 34);
-    r[1] = fen::Ld8(r[4] + 35);
+    r[0] = fen::Ld8(r, r[4] + 34);
+    r[1] = fen::Ld8(r, r[4] + 35);
     FEN_CALL(ItcmPolygonAttrSet);
     FEN_CYCLES(10);
     r[0] = r[1] = r[2] = r[3] = 0;
     fen::OutArg(r, 0, 0), fen::OutArg(r, 1, 0), fen::OutArg(r, 2, 1), fen::OutArg(r, 3, 0);
     FEN_CALL(GfxTexParamWrite);
     FEN_CYCLES(10);
-    fen::St32(fen::Ld32(0x01FF846C) + kTexImage, kNone);
-    fen::St32(fen::Ld32(0x01FF8470), 0);
+    fen::St32(r, fen::Ld32(r, 0x01FF846C) + kTexImage, kNone);
+    fen::St32(r, fen::Ld32(r, 0x01FF8470), 0);
     r[0] = r[fen::SP] + 16;
     FEN_CALL(SysGx3DMultMtx43);
     FEN_CYCLES(40);
-    r[5] = fen::Ld32(0x01FF8474); // MTX_SCALE
-    fen::St32(r[5], fen::Ld16(r[4] + 20) << 6);
-    fen::St32(r[5], fen::Ld16(r[4] + 22) << 6);
-    fen::St32(r[5], kOne);
-    r[6] = fen::Ld8(r[4] + 36);
-    if (r[6] == 0) fen::St32(r[5] + kScaleToColor, fen::Ld16(r[4] + 26));
-    r[7] = fen::Ld32(0x01FF8478);
-    fen::St32(r[7], 2);
-    r[8] = fen::Ld32(0x01FF847C); // VTX_16
-    const u32 w = Sx16(r[4] + 8), h = Sx16(r[4] + 10), px = Sx16(r[4] + 12), py = Sx16(r[4] + 14);
+    r[5] = fen::Ld32(r, 0x01FF8474); // MTX_SCALE
+    fen::St32(r, r[5], fen::Ld16(r, r[4] + 20) << 6);
+    fen::St32(r, r[5], fen::Ld16(r, r[4] + 22) << 6);
+    fen::St32(r, r[5], kOne);
+    r[6] = fen::Ld8(r, r[4] + 36);
+    if (r[6] == 0) fen::St32(r, r[5] + kScaleToColor, fen::Ld16(r, r[4] + 26));
+    r[7] = fen::Ld32(r, 0x01FF8478);
+    fen::St32(r, r[7], 2);
+    r[8] = fen::Ld32(r, 0x01FF847C); // VTX_16
+    const u32 w = Sx16(r, r[4] + 8), h = Sx16(r, r[4] + 10), px = Sx16(r, r[4] + 12), py = Sx16(r, r[4] + 14);
     const u32 xs[4] = {0 - px, w - px, 0 - px, w - px}, ys[4] = {0 - py, 0 - py, h - py, h - py};
     for (u32 k = 0; k < 4; k++) {
-        if (r[6] != 0) fen::St32(r[8] + kVtxToColor, fen::Ld16(r[4] + 26 + 2 * k));
-        fen::St32(r[8], VertexXY(xs[k], ys[k]));
-        fen::St32(r[8], kOne);
+        if (r[6] != 0) fen::St32(r, r[8] + kVtxToColor, fen::Ld16(r, r[4] + 26 + 2 * k));
+        fen::St32(r, r[8], VertexXY(xs[k], ys[k]));
+        fen::St32(r, r[8], kOne);
     }
-    fen::St32(r[8] + kVtxToEnd, 0);
-    fen::St32(r[8] + kVtxToPop, 1);
+    fen::St32(r, r[8] + kVtxToEnd, 0);
+    fen::St32(r, r[8] + kVtxToPop, 1);
     r[fen::SP] += 0x40;
     FEN_POP_RETURN(0x01F0);
 }
@@ -127,7 +128,7 @@ FEN_FUNC(ItcmDrawRect) {
 // POLYGON_ATTR: modulation, both faces, no lights.
 FEN_FUNC(ItcmPolygonAttrSet) {
     FEN_CYCLES(6);
-    fen::St32(fen::Ld32(0x01FF8498), r[0] << 24 | r[1] << 16 | 0xC0);
+    fen::St32(r, fen::Ld32(r, 0x01FF8498), r[0] << 24 | r[1] << 16 | 0xC0);
     FEN_RETURN_LR();
 }
 
@@ -136,41 +137,41 @@ FEN_FUNC(ItcmDrawQuad) {
     FEN_CYCLES(6);
     fen::Push(r, 0x41F0);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + 35) == 0) FEN_POP_RETURN(0x01F0);
+    if (fen::Ld8(r, r[4] + 35) == 0) FEN_POP_RETURN(0x01F0);
     FEN_CYCLES(24);
     r[fen::SP] -= 0x40; // four outgoing stack words, then the matrix
-    r[5] = fen::Ld32(0x01FF8710);
-    BuildMatrix(r[fen::SP] + 16, kOne, 0, 0, kOne, fen::Ld32(r[5]) << 12, fen::Ld32(r[5] + 4) << 12,
-                fen::Ld16(r[4] + 2));
+    r[5] = fen::Ld32(r, 0x01FF8710);
+    BuildMatrix(r, r[fen::SP] + 16, kOne, 0, 0, kOne, fen::Ld32(r, r[5]) << 12, fen::Ld32(r, r[5] + 4) << 12,
+                fen::Ld16(r, r[4] + 2));
     r[0] = 16;
-    r[1] = fen::Ld8(r[4] + 35);
+    r[1] = fen::Ld8(r, r[4] + 35);
     FEN_CALL(ItcmPolygonAttrSet);
     FEN_CYCLES(10);
     r[0] = r[1] = r[2] = r[3] = 0;
     fen::OutArg(r, 0, 0), fen::OutArg(r, 1, 0), fen::OutArg(r, 2, 1), fen::OutArg(r, 3, 0);
     FEN_CALL(GfxTexParamWrite);
     FEN_CYCLES(10);
-    fen::St32(fen::Ld32(0x01FF8714) + kTexImage, kNone);
-    fen::St32(fen::Ld32(0x01FF8718), 0);
+    fen::St32(r, fen::Ld32(r, 0x01FF8714) + kTexImage, kNone);
+    fen::St32(r, fen::Ld32(r, 0x01FF8718), 0);
     r[0] = r[fen::SP] + 16;
     FEN_CALL(SysGx3DMultMtx43);
     FEN_CYCLES(40);
-    r[5] = fen::Ld32(0x01FF871C);
-    fen::St32(r[5], kPixelScale);
-    fen::St32(r[5], kPixelScale);
-    fen::St32(r[5], kOne);
-    r[6] = fen::Ld8(r[4] + 36);
-    if (r[6] == 0) fen::St32(r[5] + kScaleToColor, fen::Ld16(r[4] + 26));
-    fen::St32(fen::Ld32(0x01FF8720), 2);
-    r[8] = fen::Ld32(0x01FF8724);
-    const u32 x0 = Sx16(r[4] + 4), y0 = Sx16(r[4] + 6);
+    r[5] = fen::Ld32(r, 0x01FF871C);
+    fen::St32(r, r[5], kPixelScale);
+    fen::St32(r, r[5], kPixelScale);
+    fen::St32(r, r[5], kOne);
+    r[6] = fen::Ld8(r, r[4] + 36);
+    if (r[6] == 0) fen::St32(r, r[5] + kScaleToColor, fen::Ld16(r, r[4] + 26));
+    fen::St32(r, fen::Ld32(r, 0x01FF8720), 2);
+    r[8] = fen::Ld32(r, 0x01FF8724);
+    const u32 x0 = Sx16(r, r[4] + 4), y0 = Sx16(r, r[4] + 6);
     for (u32 k = 0; k < 4; k++) {
-        if (r[6] != 0) fen::St32(r[8] + kVtxToColor, fen::Ld16(r[4] + 26 + 2 * k));
-        fen::St32(r[8], VertexXY(Sx16(r[4] + 4 + 4 * k) - x0, Sx16(r[4] + 6 + 4 * k) - y0));
-        fen::St32(r[8], kOne);
+        if (r[6] != 0) fen::St32(r, r[8] + kVtxToColor, fen::Ld16(r, r[4] + 26 + 2 * k));
+        fen::St32(r, r[8], VertexXY(Sx16(r, r[4] + 4 + 4 * k) - x0, Sx16(r, r[4] + 6 + 4 * k) - y0));
+        fen::St32(r, r[8], kOne);
     }
-    fen::St32(r[8] + kVtxToEnd, 0);
-    fen::St32(r[8] + kVtxToPop, 1);
+    fen::St32(r, r[8] + kVtxToEnd, 0);
+    fen::St32(r, r[8] + kVtxToPop, 1);
     r[fen::SP] += 0x40;
     FEN_POP_RETURN(0x01F0);
 }
@@ -180,50 +181,50 @@ FEN_FUNC(ItcmDrawTexQuad) {
     FEN_CYCLES(6);
     fen::Push(r, 0x41F0);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + 49) == 0) FEN_POP_RETURN(0x01F0);
+    if (fen::Ld8(r, r[4] + 49) == 0) FEN_POP_RETURN(0x01F0);
     FEN_CYCLES(8);
     r[fen::SP] -= 0x38;
     r[0] = r[4] + 20;
-    r[1] = fen::Ld32(r[4] + 4);
+    r[1] = fen::Ld32(r, r[4] + 4);
     FEN_CALL(ItcmTexImageSet);
     r[0] = r[4] + 20;
-    r[1] = fen::Ld32(r[4] + 8);
+    r[1] = fen::Ld32(r, r[4] + 8);
     FEN_CALL(ItcmTexPaletteSet);
     FEN_CYCLES(24);
-    r[5] = fen::Ld32(0x01FF89F4);
-    BuildMatrix(r[fen::SP], kOne, 0, 0, kOne, fen::Ld32(r[5] + 8) << 12, fen::Ld32(r[5] + 12) << 12,
-                fen::Ld16(r[4] + 2));
-    r[0] = fen::Ld8(r[4] + 48);
-    r[1] = fen::Ld8(r[4] + 49);
+    r[5] = fen::Ld32(r, 0x01FF89F4);
+    BuildMatrix(r, r[fen::SP], kOne, 0, 0, kOne, fen::Ld32(r, r[5] + 8) << 12, fen::Ld32(r, r[5] + 12) << 12,
+                fen::Ld16(r, r[4] + 2));
+    r[0] = fen::Ld8(r, r[4] + 48);
+    r[1] = fen::Ld8(r, r[4] + 49);
     FEN_CALL(ItcmPolygonAttrSet);
     FEN_CYCLES(8);
-    fen::St32(fen::Ld32(0x01FF89F8), 0);
+    fen::St32(r, fen::Ld32(r, 0x01FF89F8), 0);
     r[0] = r[fen::SP];
     FEN_CALL(SysGx3DMultMtx43);
     FEN_CYCLES(30);
-    r[5] = fen::Ld32(0x01FF89FC);
-    fen::St32(r[5], kPixelScale);
-    fen::St32(r[5], kPixelScale);
-    fen::St32(r[5], kOne);
-    r[6] = fen::Ld8(r[4] + 50);
-    r[7] = fen::Ld32(0x01FF8A08); // COLOR
-    if (r[6] == 0) fen::St32(r[7], fen::Ld16(r[4] + 38));
-    fen::St32(fen::Ld32(0x01FF8A00), 1);
-    r[8] = fen::Ld32(0x01FF8A04); // TEXCOORD
+    r[5] = fen::Ld32(r, 0x01FF89FC);
+    fen::St32(r, r[5], kPixelScale);
+    fen::St32(r, r[5], kPixelScale);
+    fen::St32(r, r[5], kOne);
+    r[6] = fen::Ld8(r, r[4] + 50);
+    r[7] = fen::Ld32(r, 0x01FF8A08); // COLOR
+    if (r[6] == 0) fen::St32(r, r[7], fen::Ld16(r, r[4] + 38));
+    fen::St32(r, fen::Ld32(r, 0x01FF8A00), 1);
+    r[8] = fen::Ld32(r, 0x01FF8A04); // TEXCOORD
     {
-        const u32 u = Sx16(r[4] + 12), v = Sx16(r[4] + 14), w = Sx16(r[4] + 16), h = Sx16(r[4] + 18);
+        const u32 u = Sx16(r, r[4] + 12), v = Sx16(r, r[4] + 14), w = Sx16(r, r[4] + 16), h = Sx16(r, r[4] + 18);
         const u32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
         const u32 corner[4] = {22, 26, 34, 30}, colour[4] = {38, 40, 44, 42};
         for (u32 k = 0; k < 4; k++) {
             FEN_CYCLES(12);
-            if (r[6] != 0) fen::St32(r[7], fen::Ld16(r[4] + colour[k]));
-            fen::St32(r[8], Texcoord(ss[k], ts[k]));
-            const u32 x = Sx16(r[4] + corner[k]), y = Sx16(r[4] + corner[k] + 2);
+            if (r[6] != 0) fen::St32(r, r[7], fen::Ld16(r, r[4] + colour[k]));
+            fen::St32(r, r[8], Texcoord(ss[k], ts[k]));
+            const u32 x = Sx16(r, r[4] + corner[k]), y = Sx16(r, r[4] + corner[k] + 2);
             r[0] = x * 64, r[1] = y * 64, r[2] = kOne;
             switch (k) {
             case 0: // the first vertex goes to the port directly
-                fen::St32(r[8] + kTexcoordToVtx16, VertexXY(x, y));
-                fen::St32(r[8] + kTexcoordToVtx16, kOne);
+                fen::St32(r, r[8] + kTexcoordToVtx16, VertexXY(x, y));
+                fen::St32(r, r[8] + kTexcoordToVtx16, kOne);
                 break;
             case 1: FEN_CALL_NTH(GfxVertexWrite, 1); break;
             case 2: FEN_CALL_NTH(GfxVertexWrite, 2); break;
@@ -232,9 +233,9 @@ FEN_FUNC(ItcmDrawTexQuad) {
         }
     }
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(0x01FF8A0C);
-    fen::St32(r[5], 0);
-    fen::St32(r[5] + kEndToPop, 1);
+    r[5] = fen::Ld32(r, 0x01FF8A0C);
+    fen::St32(r, r[5], 0);
+    fen::St32(r, r[5] + kEndToPop, 1);
     r[fen::SP] += 0x38;
     FEN_POP_RETURN(0x01F0);
 }
@@ -246,35 +247,36 @@ FEN_FUNC(ItcmDrawSpriteBody) {
     r[4] = r[0];
     r[fen::SP] -= 0x38;
     {
-        const u32 sine = fen::Ld32(0x01FF8C1C), angle = fen::Ld16(r[4] + 36);
-        const u32 s = Sine(sine, angle), c = Cosine(sine, angle);
-        BuildMatrix(r[fen::SP], c, s, 0 - s, c, Sx16(r[4] + 22) << 12, Sx16(r[4] + 24) << 12, fen::Ld16(r[4] + 2));
+        const u32 sine = fen::Ld32(r, 0x01FF8C1C), angle = fen::Ld16(r, r[4] + 36);
+        const u32 s = Sine(r, sine, angle), c = Cosine(r, sine, angle);
+        BuildMatrix(r, r[fen::SP], c, s, 0 - s, c, Sx16(r, r[4] + 22) << 12, Sx16(r, r[4] + 24) << 12,
+                    fen::Ld16(r, r[4] + 2));
     }
-    r[0] = fen::Ld8(r[4] + 38);
-    r[1] = fen::Ld8(r[4] + 39);
+    r[0] = fen::Ld8(r, r[4] + 38);
+    r[1] = fen::Ld8(r, r[4] + 39);
     FEN_CALL(ItcmPolygonAttrSet);
     FEN_CYCLES(8);
-    fen::St32(fen::Ld32(0x01FF8C20), 0);
+    fen::St32(r, fen::Ld32(r, 0x01FF8C20), 0);
     r[0] = r[fen::SP];
     FEN_CALL(SysGx3DMultMtx43);
     FEN_CYCLES(50);
-    r[5] = fen::Ld32(0x01FF8C24); // MTX_SCALE, the other ports at fixed distances
-    fen::St32(r[5], fen::Ld16(r[4] + 30) << 6);
-    fen::St32(r[5], fen::Ld16(r[4] + 32) << 6);
-    fen::St32(r[5], kOne);
-    fen::St32(r[5] + kScaleToColor, fen::Ld16(r[4] + 34));
-    fen::St32(r[5] + kScaleToBegin, 1);
-    const u32 u = Sx16(r[4] + 12), v = Sx16(r[4] + 14), w = Sx16(r[4] + 16), h = Sx16(r[4] + 18);
-    const u32 px = Sx16(r[4] + 26), py = Sx16(r[4] + 28);
+    r[5] = fen::Ld32(r, 0x01FF8C24); // MTX_SCALE, the other ports at fixed distances
+    fen::St32(r, r[5], fen::Ld16(r, r[4] + 30) << 6);
+    fen::St32(r, r[5], fen::Ld16(r, r[4] + 32) << 6);
+    fen::St32(r, r[5], kOne);
+    fen::St32(r, r[5] + kScaleToColor, fen::Ld16(r, r[4] + 34));
+    fen::St32(r, r[5] + kScaleToBegin, 1);
+    const u32 u = Sx16(r, r[4] + 12), v = Sx16(r, r[4] + 14), w = Sx16(r, r[4] + 16), h = Sx16(r, r[4] + 18);
+    const u32 px = Sx16(r, r[4] + 26), py = Sx16(r, r[4] + 28);
     const u32 xs[4] = {0 - px, w - px, w - px, 0 - px}, ys[4] = {0 - py, 0 - py, h - py, h - py};
     const u32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
     for (u32 k = 0; k < 4; k++) {
-        fen::St32(r[5] + kScaleToTexcoord, Texcoord(ss[k], ts[k]));
-        fen::St32(r[5] + kScaleToVtx16, VertexXY(xs[k], ys[k]));
-        fen::St32(r[5] + kScaleToVtx16, kOne);
+        fen::St32(r, r[5] + kScaleToTexcoord, Texcoord(ss[k], ts[k]));
+        fen::St32(r, r[5] + kScaleToVtx16, VertexXY(xs[k], ys[k]));
+        fen::St32(r, r[5] + kScaleToVtx16, kOne);
     }
-    fen::St32(r[5] + kScaleToEnd, 0);
-    fen::St32(r[5] + kScaleToPop, 1);
+    fen::St32(r, r[5] + kScaleToEnd, 0);
+    fen::St32(r, r[5] + kScaleToPop, 1);
     r[fen::SP] += 0x38;
     FEN_POP_RETURN(0x01F0);
 }
@@ -284,13 +286,13 @@ FEN_FUNC(ItcmDrawSprite) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + 39) == 0) FEN_POP_RETURN(1u << 4);
+    if (fen::Ld8(r, r[4] + 39) == 0) FEN_POP_RETURN(1u << 4);
     FEN_CYCLES(6);
     r[0] = r[4] + 20;
-    r[1] = fen::Ld32(r[4] + 4);
+    r[1] = fen::Ld32(r, r[4] + 4);
     FEN_CALL(ItcmTexImageSet);
     r[0] = r[4] + 20;
-    r[1] = fen::Ld32(r[4] + 8);
+    r[1] = fen::Ld32(r, r[4] + 8);
     FEN_CALL(ItcmTexPaletteSet);
     r[0] = r[4];
     FEN_CALL(ItcmDrawSpriteBody);
@@ -301,7 +303,7 @@ FEN_FUNC(ItcmDrawSprite) {
 FEN_FUNC(ItcmDrawSpriteNoTex) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    if (fen::Ld8(r[0] + 39) == 0) FEN_POP_RETURN(1u << 4);
+    if (fen::Ld8(r, r[0] + 39) == 0) FEN_POP_RETURN(1u << 4);
     FEN_CALL(ItcmDrawSpriteBody);
     FEN_POP_RETURN(1u << 4);
 }
@@ -309,16 +311,16 @@ FEN_FUNC(ItcmDrawSpriteNoTex) {
 // Takes the next free 52-byte slot of the pool, 0 when the pool is full.
 FEN_FUNC(ItcmSlotAlloc52) {
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(0x01FF8CA8);
-    r[2] = fen::LdS16(r[1] + kPoolCount);
-    r[3] = fen::LdS16(r[1] + kPoolCapacity);
+    r[1] = fen::Ld32(r, 0x01FF8CA8);
+    r[2] = fen::LdS16(r, r[1] + kPoolCount);
+    r[3] = fen::LdS16(r, r[1] + kPoolCapacity);
     if (static_cast<s32>(r[2]) >= static_cast<s32>(r[3])) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(8);
-    fen::St16(r[1] + kPoolCount, r[2] + 1);
-    r[0] = fen::Ld32(r[1] + kPoolSlots) + r[2] * kSlotSize;
+    fen::St16(r, r[1] + kPoolCount, r[2] + 1);
+    r[0] = fen::Ld32(r, r[1] + kPoolSlots) + r[2] * kSlotSize;
     FEN_RETURN_LR();
 }
 
@@ -337,7 +339,7 @@ static void SlotCopy(fen::Frame& f, u32* const r, u32 kind, u32 size) {
     r[0] = r[5], r[1] = r[4], r[2] = size;
     FEN_CALL(SysByteCopy);
     r[0] = kind;
-    fen::St16(r[4], r[0]);
+    fen::St16(r, r[4], r[0]);
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
@@ -350,7 +352,7 @@ static void SlotNew(fen::Frame& f, u32* const r, u32 kind, u32 size) {
     FEN_CYCLES(6);
     r[1] = 0, r[2] = size;
     FEN_CALL(SysByteFill);
-    fen::St16(r[4], kind);
+    fen::St16(r, r[4], kind);
     r[0] = r[4];
     FEN_POP_RETURN(1u << 4);
 }
@@ -375,8 +377,8 @@ FEN_FUNC(ItcmSlotNewKind2) { SlotNew(f, r, 2, 52); }
 FEN_FUNC(ItcmSlotFlush) {
     FEN_CYCLES(8);
     fen::Push(r, 0x47F0); // r4-r10, LR
-    r[4] = fen::Ld32(0x01FF8FFC);
-    r[5] = fen::LdS16(r[4] + kPoolCount);
+    r[4] = fen::Ld32(r, 0x01FF8FFC);
+    r[5] = fen::LdS16(r, r[4] + kPoolCount);
     if (r[5] == 0) FEN_POP_RETURN(0x07F0);
     r[fen::SP] -= 4 * kFlushEntries;
     const u32 list = r[fen::SP];
@@ -384,32 +386,32 @@ FEN_FUNC(ItcmSlotFlush) {
     auto less = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
     for (r[6] = 0; less(r[6], r[5]); r[6] = s16step(r[6])) {
         FEN_CYCLES(8);
-        fen::St32(list + 4 * r[6], fen::Ld32(r[4] + kPoolSlots) + kSlotSize * r[6]);
+        fen::St32(r, list + 4 * r[6], fen::Ld32(r, r[4] + kPoolSlots) + kSlotSize * r[6]);
     }
     for (; less(r[6], kFlushEntries); r[6] = s16step(r[6])) {
         FEN_CYCLES(4);
-        fen::St32(list + 4 * r[6], 0);
+        fen::St32(r, list + 4 * r[6], 0);
     }
-    r[5] = fen::LdS16(r[4] + kPoolCount);
+    r[5] = fen::LdS16(r, r[4] + kPoolCount);
     for (r[6] = 0; less(r[6], r[5] - 1); r[6] = s16step(r[6])) {
         for (r[7] = r[6]; less(r[7], r[5]); r[7] = s16step(r[7])) {
             FEN_CYCLES(12);
-            r[8] = fen::Ld32(list + 4 * r[6]);
-            r[9] = fen::Ld32(list + 4 * r[7]);
-            if (fen::Ld16(r[8] + 2) < fen::Ld16(r[9] + 2)) {
-                fen::St32(list + 4 * r[6], r[9]);
-                fen::St32(list + 4 * r[7], r[8]);
+            r[8] = fen::Ld32(r, list + 4 * r[6]);
+            r[9] = fen::Ld32(r, list + 4 * r[7]);
+            if (fen::Ld16(r, r[8] + 2) < fen::Ld16(r, r[9] + 2)) {
+                fen::St32(r, list + 4 * r[6], r[9]);
+                fen::St32(r, list + 4 * r[7], r[8]);
             }
         }
     }
-    r[10] = fen::Ld32(0x01FF8F00);
-    for (r[6] = 0; less(r[6], fen::LdS16(r[4] + kPoolCount)); r[6] = s16step(r[6])) {
+    r[10] = fen::Ld32(r, 0x01FF8F00);
+    for (r[6] = 0; less(r[6], fen::LdS16(r, r[4] + kPoolCount)); r[6] = s16step(r[6])) {
         FEN_CYCLES(10);
-        r[0] = fen::Ld32(list + 4 * r[6]);
-        FEN_CALL_ADDRESS(fen::Ld32(r[10] + 4 * (fen::Ld16(r[0]) & 3)));
+        r[0] = fen::Ld32(r, list + 4 * r[6]);
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[10] + 4 * (fen::Ld16(r, r[0]) & 3)));
     }
     FEN_CYCLES(4);
-    fen::St16(r[4] + kPoolCount, 0);
+    fen::St16(r, r[4] + kPoolCount, 0);
     r[fen::SP] += 4 * kFlushEntries;
     FEN_POP_RETURN(0x07F0);
 }
@@ -417,8 +419,8 @@ FEN_FUNC(ItcmSlotFlush) {
 // Forgets the cached texture palette so the next request reaches the hardware.
 FEN_FUNC(ItcmTexStateReset) {
     FEN_CYCLES(8);
-    fen::St32(fen::Ld32(0x01FF8F20), 0);
-    fen::St32(fen::Ld32(0x01FF8F24) + kTexPalette, kNone);
+    fen::St32(r, fen::Ld32(r, 0x01FF8F20), 0);
+    fen::St32(r, fen::Ld32(r, 0x01FF8F24) + kTexPalette, kNone);
     FEN_RETURN_LR();
 }
 

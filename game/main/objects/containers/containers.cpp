@@ -19,14 +19,14 @@ constexpr u32 kOpenFrame = 24, kOpenContent = 0, kOpenBuffer = 4;
 constexpr u32 kAllocFrame = 280, kAllocBuffer = 0, kAllocPath = 8;
 
 // Opens the block of a filled FileBuffer into a reference: ref.block, ref.content.
-#define OPEN_INTO_REF(ref, buffer, content, nth)                         \
-    r[0] = (content);                                                    \
-    r[1] = fen::Ld32((buffer) + kFileBufferData);                        \
-    FEN_CALL_NTH(RelocContainerOpen, nth);                               \
-    FEN_CYCLES(6);                                                       \
-    r[0] = fen::Ld32(content);                                           \
-    fen::St32((ref) + kRefBlock, fen::Ld32((buffer) + kFileBufferData)); \
-    fen::St32((ref) + kRefContent, r[0])
+#define OPEN_INTO_REF(ref, buffer, content, nth)                               \
+    r[0] = (content);                                                          \
+    r[1] = fen::Ld32(r, (buffer) + kFileBufferData);                           \
+    FEN_CALL_NTH(RelocContainerOpen, nth);                                     \
+    FEN_CYCLES(6);                                                             \
+    r[0] = fen::Ld32(r, content);                                              \
+    fen::St32(r, (ref) + kRefBlock, fen::Ld32(r, (buffer) + kFileBufferData)); \
+    fen::St32(r, (ref) + kRefContent, r[0])
 } // namespace
 
 // Loads the file prefix + name, opens it as a container and fills the reference.
@@ -38,7 +38,7 @@ FEN_FUNC(ResLoadByName) {
     r[5] = r[1];
     r[6] = r[2];
     r[0] = r[fen::SP] + kByNamePath;
-    r[1] = fen::Ld32(kByNamePrefixPool);
+    r[1] = fen::Ld32(r, kByNamePrefixPool);
     FEN_CALL(StrCopy);
     FEN_CYCLES(3);
     r[0] = r[fen::SP] + kByNamePath;
@@ -76,12 +76,12 @@ FEN_FUNC(ResLoadRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kRefBlock);
+    r[0] = fen::Ld32(r, r[4] + kRefBlock);
     FEN_CALL(MemFree);
     FEN_CYCLES(4);
     r[0] = 0;
-    fen::St32(r[4] + kRefBlock, r[0]);
-    fen::St32(r[4] + kRefContent, r[0]);
+    fen::St32(r, r[4] + kRefBlock, r[0]);
+    fen::St32(r, r[4] + kRefContent, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -97,7 +97,7 @@ FEN_FUNC(ResLoadByNameAlloc) {
     FEN_CYCLES(4);
     r[4] = r[0];
     r[0] = r[fen::SP] + kAllocPath;
-    r[1] = fen::Ld32(kByNameAllocPrefixPool);
+    r[1] = fen::Ld32(r, kByNameAllocPrefixPool);
     FEN_CALL(StrCopy);
     FEN_CYCLES(3);
     r[0] = r[fen::SP] + kAllocPath;
@@ -109,9 +109,9 @@ FEN_FUNC(ResLoadByNameAlloc) {
     r[2] = r[6];
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[fen::SP] + kAllocBuffer + kFileBufferData);
-    fen::St32(r[4] + kRefBlock, r[1]);
-    fen::St32(r[4] + kRefContent, r[1] + fen::Ld32(r[1] + kHeaderedContent));
+    r[1] = fen::Ld32(r, r[fen::SP] + kAllocBuffer + kFileBufferData);
+    fen::St32(r, r[4] + kRefBlock, r[1]);
+    fen::St32(r, r[4] + kRefContent, r[1] + fen::Ld32(r, r[1] + kHeaderedContent));
     r[0] = r[4];
     r[fen::SP] += kAllocFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -136,9 +136,9 @@ FEN_FUNC(ResLoadOpenAlloc) {
     r[3] = r[7];
     FEN_CALL(PackLoadEntry);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[fen::SP] + kFileBufferData);
-    fen::St32(r[4] + kRefBlock, r[1]);
-    fen::St32(r[4] + kRefContent, r[1] + fen::Ld32(r[1] + kHeaderedContent));
+    r[1] = fen::Ld32(r, r[fen::SP] + kFileBufferData);
+    fen::St32(r, r[4] + kRefBlock, r[1]);
+    fen::St32(r, r[4] + kRefContent, r[1] + fen::Ld32(r, r[1] + kHeaderedContent));
     r[0] = r[4];
     r[fen::SP] += 12;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -149,16 +149,16 @@ FEN_FUNC(ResFn1e020) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = fen::Ld32(r[5]);
+    r[4] = fen::Ld32(r, r[5]);
     if (r[4] != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4] + kRefBlock);
+        r[0] = fen::Ld32(r, r[4] + kRefBlock);
         FEN_CALL_NTH(MemFree, 1);
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_CALL_NTH(MemFree, 2);
         FEN_CYCLES(2);
-        fen::St32(r[5], 0);
+        fen::St32(r, r[5], 0);
     }
     FEN_CYCLES(2);
     r[0] = 0;
@@ -168,8 +168,8 @@ FEN_FUNC(ResFn1e020) {
 // Continues in the routine of its pool word with the reference's content.
 FEN_FUNC(ObjRecVeneer1e12c) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kRefContent);
-    r[12] = fen::Ld32(kVeneer1e12cPool);
+    r[0] = fen::Ld32(r, r[0] + kRefContent);
+    r[12] = fen::Ld32(r, kVeneer1e12cPool);
     FEN_JUMP(r[12]);
 }
 
@@ -180,12 +180,12 @@ FEN_FUNC(RelocContainerOpen) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    const bool sir =
-        fen::Ld8(r[5]) == kRelocMagic0 && fen::Ld8(r[5] + 1) == kRelocMagic1 && fen::Ld8(r[5] + 2) == kRelocMagic2;
-    r[2] = fen::Ld8(r[5] + kRelocState);
+    const bool sir = fen::Ld8(r, r[5]) == kRelocMagic0 && fen::Ld8(r, r[5] + 1) == kRelocMagic1 &&
+                     fen::Ld8(r, r[5] + 2) == kRelocMagic2;
+    r[2] = fen::Ld8(r, r[5] + kRelocState);
     if (sir && r[2] == kRelocRaw) {
         FEN_CYCLES(4);
-        fen::St8(r[5] + kRelocState, kRelocDone);
+        fen::St8(r, r[5] + kRelocState, kRelocDone);
         r[0] = r[5];
         FEN_CALL(RelocContainerFixPointers);
         r[0] = 1;
@@ -194,34 +194,35 @@ FEN_FUNC(RelocContainerOpen) {
         r[0] = 2;
     } else {
         FEN_CYCLES(4);
-        fen::St32(r[4], r[5]);
+        fen::St32(r, r[4], r[5]);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(4);
-    fen::St32(r[4], fen::Ld8(r[5] + kRelocContent) | fen::Ld8(r[5] + kRelocContent + 1) << 8 |
-                        fen::Ld8(r[5] + kRelocContent + 2) << 16 | fen::Ld8(r[5] + kRelocContent + 3) << 24);
+    fen::St32(r, r[4],
+              fen::Ld8(r, r[5] + kRelocContent) | fen::Ld8(r, r[5] + kRelocContent + 1) << 8 |
+                  fen::Ld8(r, r[5] + kRelocContent + 2) << 16 | fen::Ld8(r, r[5] + kRelocContent + 3) << 24);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
 // Adds the block's address to every word its relocation list names.
 FEN_FUNC(RelocContainerFixPointers) {
     FEN_CYCLES(6);
-    r[1] = r[0] + fen::Ld32(r[0] + kRelocList);
+    r[1] = r[0] + fen::Ld32(r, r[0] + kRelocList);
     r[2] = r[0];
     for (;;) {
         FEN_CYCLES(4);
         r[3] = 0;
         do {
             FEN_CYCLES(6);
-            r[12] = fen::Ld8(r[1]);
+            r[12] = fen::Ld8(r, r[1]);
             r[1] += 1;
             r[3] = fen::Lsl(r[3], 7) | (r[12] & 0x7F);
         } while (r[12] & 0x80);
         if (r[3] == 0) break;
         FEN_CYCLES(6);
         r[2] += r[3];
-        fen::St32(r[2], fen::Ld32(r[2]) + r[0]);
+        fen::St32(r, r[2], fen::Ld32(r, r[2]) + r[0]);
     }
     FEN_RETURN_LR();
 }

@@ -30,20 +30,20 @@ enum class Magic { None, Zotr, At4p, At3p };
 constexpr u32 Tag(char a, char b, char c, char d) {
     return static_cast<u32>(a) | static_cast<u32>(b) << 8 | static_cast<u32>(c) << 16 | static_cast<u32>(d) << 24;
 }
-inline u32 MagicOf(u32 container) {
-    return fen::Ld8(container) | fen::Ld8(container + 1) << 8 | fen::Ld8(container + 2) << 16 |
-           fen::Ld8(container + 3) << 24;
+inline u32 MagicOf(u32* r, u32 container) {
+    return fen::Ld8(r, container) | fen::Ld8(r, container + 1) << 8 | fen::Ld8(r, container + 2) << 16 |
+           fen::Ld8(r, container + 3) << 24;
 }
-inline Magic Recognise(u32 container) {
-    switch (MagicOf(container)) {
+inline Magic Recognise(u32* r, u32 container) {
+    switch (MagicOf(r, container)) {
     case Tag('Z', 'O', 'T', 'R'): return Magic::Zotr;
     case Tag('A', 'T', '4', 'P'): return Magic::At4p;
     case Tag('A', 'T', '3', 'P'): return Magic::At3p;
     default: return Magic::None;
     }
 }
-inline u32 Half(u32 a) { return fen::Ld8(a) | fen::Ld8(a + 1) << 8; }
-inline u32 Word(u32 a) { return Half(a) | Half(a + 2) << 16; }
+inline u32 Half(u32* r, u32 a) { return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8; }
+inline u32 Word(u32* r, u32 a) { return Half(r, a) | Half(r, a + 2) << 16; }
 
 // The two bytes of pattern p for nibble n, as nibble offsets {hi, lo} per byte.
 struct PatternBytes {
@@ -59,22 +59,22 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
 
 // One output byte through the variant's stage; r8 is the output position.
 // Words go through ResUnpackPutByte, so this is a macro over the caller's frame.
-#define UNPACK_EMIT(byteValue)                                           \
-    do {                                                                 \
-        const u32 emitByte = (byteValue);                                \
-        if (out == Output::Bytes) {                                      \
-            fen::St8(r[4] + r[8], emitByte);                             \
-            r[8] += 1;                                                   \
-        } else if (out == Output::Nibbles) {                             \
-            const u32 lo = emitByte & 15, hi = emitByte >> 4;            \
-            fen::St8(r[4] + r[8], lo != 0 ? (lo | r[7]) & 0xFF : 0);     \
-            fen::St8(r[4] + r[8] + 1, hi != 0 ? (hi | r[7]) & 0xFF : 0); \
-            r[8] += 2;                                                   \
-        } else {                                                         \
-            r[0] = emitByte;                                             \
-            FEN_CALL(ResUnpackPutByte);                                  \
-            r[8] += 1;                                                   \
-        }                                                                \
+#define UNPACK_EMIT(byteValue)                                              \
+    do {                                                                    \
+        const u32 emitByte = (byteValue);                                   \
+        if (out == Output::Bytes) {                                         \
+            fen::St8(r, r[4] + r[8], emitByte);                             \
+            r[8] += 1;                                                      \
+        } else if (out == Output::Nibbles) {                                \
+            const u32 lo = emitByte & 15, hi = emitByte >> 4;               \
+            fen::St8(r, r[4] + r[8], lo != 0 ? (lo | r[7]) & 0xFF : 0);     \
+            fen::St8(r, r[4] + r[8] + 1, hi != 0 ? (hi | r[7]) & 0xFF : 0); \
+            r[8] += 2;                                                      \
+        } else {                                                            \
+            r[0] = emitByte;                                                \
+            FEN_CALL(ResUnpackPutByte);                                     \
+            r[8] += 1;                                                      \
+        }                                                                   \
     } while (0)
 
 #define UNPACK_RETURN()                                                  \
@@ -91,18 +91,18 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
     r[fen::SP] -= kLocals;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     if (out == Output::Words) {
-        r[12] = fen::Ld32(kWordStatePool);
-        fen::St32(r[12] + kWordAt, r[4]);
-        fen::St32(r[12] + kWordValue, 0);
-        fen::St32(r[12] + kWordFill, 0);
-        fen::St32(r[12] + kWordStart, r[4]);
+        r[12] = fen::Ld32(r, kWordStatePool);
+        fen::St32(r, r[12] + kWordAt, r[4]);
+        fen::St32(r, r[12] + kWordValue, 0);
+        fen::St32(r, r[12] + kWordFill, 0);
+        fen::St32(r, r[12] + kWordStart, r[4]);
     }
-    const Magic magic = Recognise(r[6]);
+    const Magic magic = Recognise(r, r[6]);
     u32 start = 0;
     bool sized = true;
     switch (magic) {
-    case Magic::Zotr: start = 20, r[9] = Word(r[6] + kSize); break;
-    case Magic::At4p: start = 18, r[9] = Half(r[6] + kSize); break;
+    case Magic::Zotr: start = 20, r[9] = Word(r, r[6] + kSize); break;
+    case Magic::At4p: start = 18, r[9] = Half(r, r[6] + kSize); break;
     case Magic::At3p: start = 16, sized = false; break;
     case Magic::None:
         FEN_CYCLES(3);
@@ -110,8 +110,8 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
         UNPACK_RETURN();
     }
     FEN_CYCLES(10);
-    const bool stored = fen::Ld8(r[6] + kMode) == kStored;
-    r[10] = Half(r[6] + kLength);
+    const bool stored = fen::Ld8(r, r[6] + kMode) == kStored;
+    r[10] = Half(r, r[6] + kLength);
     if (out == Output::Nibbles && magic == Magic::At4p && stored) r[9] = r[10];
     if (r[5] != 0 && sized && r[9] != r[5]) {
         FEN_CYCLES(3);
@@ -122,7 +122,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
     if (stored) {
         for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(r[10]); r[9] += 1) {
             FEN_CYCLES(7);
-            UNPACK_EMIT(fen::Ld8(r[6] + kCodes + r[9]));
+            UNPACK_EMIT(fen::Ld8(r, r[6] + kCodes + r[9]));
         }
         r[0] = r[10];
     } else {
@@ -139,7 +139,7 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
                 UNPACK_RETURN();
             }
             if ((r[11] & 0x7F) == 0) {
-                r[11] = fen::Ld8(r[6] + r[9]) << 1 | 1;
+                r[11] = fen::Ld8(r, r[6] + r[9]) << 1 | 1;
                 r[9] += 1;
             } else {
                 r[11] = fen::Lsl(r[11], 1);
@@ -147,50 +147,50 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
             if (r[11] & 0x100) {
                 FEN_CYCLES(6);
                 r[11] &= 0xFF;
-                r[0] = fen::Ld8(r[6] + r[9]);
+                r[0] = fen::Ld8(r, r[6] + r[9]);
                 r[9] += 1;
                 UNPACK_EMIT(r[0]);
                 continue;
             }
             FEN_CYCLES(30);
             r[11] &= 0xFF;
-            r[12] = fen::Ld8(r[6] + r[9]);
+            r[12] = fen::Ld8(r, r[6] + r[9]);
             r[9] += 1;
             const u32 n = r[12] & 15;
             u32 v = (r[12] >> 4) + 3;
             for (u32 i = 0; i < kCodeCount; i++)
-                if (v == fen::Ld8(r[6] + kCodes + i) + 3) v = kPatternTop - i;
+                if (v == fen::Ld8(r, r[6] + kCodes + i) + 3) v = kPatternTop - i;
             if (v >= kPatternBase) {
                 FEN_CYCLES(12);
                 const PatternBytes& p = kPatterns[kPatternTop - v];
-                fen::St32(r[fen::SP] + kLocalSecond, NibbleByte(n, p.hi1, p.lo1));
+                fen::St32(r, r[fen::SP] + kLocalSecond, NibbleByte(n, p.hi1, p.lo1));
                 UNPACK_EMIT(NibbleByte(n, p.hi0, p.lo0));
-                UNPACK_EMIT(fen::Ld32(r[fen::SP] + kLocalSecond));
+                UNPACK_EMIT(fen::Ld32(r, r[fen::SP] + kLocalSecond));
                 continue;
             }
             // Back-reference: v bytes from 4096 - d back, one at a time, so
             // that a source overlapping the bytes being written repeats them.
-            const u32 distance = n << 8 | fen::Ld8(r[6] + r[9]);
+            const u32 distance = n << 8 | fen::Ld8(r, r[6] + r[9]);
             r[9] += 1;
             if (out == Output::Nibbles) {
                 const u32 back = (kWindow - distance) * 2;
                 for (u32 k = 0; k < 2 * v; k++) {
                     FEN_CYCLES(6);
-                    fen::St8(r[4] + r[8], fen::Ld8(r[4] + r[8] - back));
+                    fen::St8(r, r[4] + r[8], fen::Ld8(r, r[4] + r[8] - back));
                     r[8] += 1;
                 }
                 continue;
             }
-            fen::St32(r[fen::SP] + kLocalDistance, distance);
-            for (fen::St32(r[fen::SP] + kLocalLeft, v); fen::Ld32(r[fen::SP] + kLocalLeft) != 0;
-                 fen::St32(r[fen::SP] + kLocalLeft, fen::Ld32(r[fen::SP] + kLocalLeft) - 1)) {
+            fen::St32(r, r[fen::SP] + kLocalDistance, distance);
+            for (fen::St32(r, r[fen::SP] + kLocalLeft, v); fen::Ld32(r, r[fen::SP] + kLocalLeft) != 0;
+                 fen::St32(r, r[fen::SP] + kLocalLeft, fen::Ld32(r, r[fen::SP] + kLocalLeft) - 1)) {
                 FEN_CYCLES(8);
-                const u32 from = r[8] + fen::Ld32(r[fen::SP] + kLocalDistance) - kWindow;
+                const u32 from = r[8] + fen::Ld32(r, r[fen::SP] + kLocalDistance) - kWindow;
                 u32 b;
                 if (out == Output::Words) {
-                    b = fen::Lsr(fen::Ld32(r[4] + (from & ~3u)), (from & 3) * 8) & 0xFF;
+                    b = fen::Lsr(fen::Ld32(r, r[4] + (from & ~3u)), (from & 3) * 8) & 0xFF;
                 } else {
-                    b = fen::Ld8(r[4] + from);
+                    b = fen::Ld8(r, r[4] + from);
                 }
                 UNPACK_EMIT(b);
             }
@@ -217,7 +217,7 @@ FEN_FUNC(ResUnpackNibbles) { Unpack(f, r, Output::Nibbles); }
 // Continues in the unpacker of its pool word (the mode launcher's entry).
 FEN_FUNC(ObjRecVeneer1ff4c) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kVeneer1ff4cPool);
+    r[12] = fen::Ld32(r, kVeneer1ff4cPool);
     FEN_JUMP(r[12]);
 }
 
@@ -227,19 +227,19 @@ FEN_FUNC(ResUnpackWords) { Unpack(f, r, Output::Words); }
 // Adds a byte to the word being assembled and stores the word.
 FEN_FUNC(ResUnpackPutByte) {
     FEN_CYCLES(16);
-    r[1] = fen::Ld32(kPutStatePool);
-    r[2] = fen::Ld32(r[1] + kWordFill);
-    r[3] = fen::Ld32(fen::Ld32(kByteShiftPool) + fen::Lsl(r[2], 2));
-    r[12] = fen::Lsl(r[0] & 0xFF, r[3]) | fen::Ld32(r[1] + kWordValue);
-    fen::St32(r[1] + kWordValue, r[12]);
-    fen::St32(fen::Ld32(r[1] + kWordAt), r[12]);
+    r[1] = fen::Ld32(r, kPutStatePool);
+    r[2] = fen::Ld32(r, r[1] + kWordFill);
+    r[3] = fen::Ld32(r, fen::Ld32(r, kByteShiftPool) + fen::Lsl(r[2], 2));
+    r[12] = fen::Lsl(r[0] & 0xFF, r[3]) | fen::Ld32(r, r[1] + kWordValue);
+    fen::St32(r, r[1] + kWordValue, r[12]);
+    fen::St32(r, fen::Ld32(r, r[1] + kWordAt), r[12]);
     r[2] += 1;
-    fen::St32(r[1] + kWordFill, r[2]);
+    fen::St32(r, r[1] + kWordFill, r[2]);
     if (r[2] == 4) {
         FEN_CYCLES(6);
-        fen::St32(r[1] + kWordAt, fen::Ld32(r[1] + kWordAt) + 4);
-        fen::St32(r[1] + kWordValue, 0);
-        fen::St32(r[1] + kWordFill, 0);
+        fen::St32(r, r[1] + kWordAt, fen::Ld32(r, r[1] + kWordAt) + 4);
+        fen::St32(r, r[1] + kWordValue, 0);
+        fen::St32(r, r[1] + kWordFill, 0);
     }
     FEN_RETURN_LR();
 }
@@ -247,10 +247,10 @@ FEN_FUNC(ResUnpackPutByte) {
 // Stores the partly filled word again when it holds a byte.
 FEN_FUNC(ResUnpackFlush) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kFlushStatePool);
-    if (fen::Ld32(r[0] + kWordFill) != 0) {
+    r[0] = fen::Ld32(r, kFlushStatePool);
+    if (fen::Ld32(r, r[0] + kWordFill) != 0) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(r[0] + kWordAt), fen::Ld32(r[0] + kWordValue));
+        fen::St32(r, fen::Ld32(r, r[0] + kWordAt), fen::Ld32(r, r[0] + kWordValue));
     }
     FEN_RETURN_LR();
 }
@@ -258,9 +258,9 @@ FEN_FUNC(ResUnpackFlush) {
 // The unpacked size a container's header gives; 0 for "AT3P" and unknown headers.
 FEN_FUNC(ResUnpackedSize) {
     FEN_CYCLES(10);
-    switch (Recognise(r[0])) {
-    case Magic::Zotr: r[0] = Word(r[0] + kSize); break;
-    case Magic::At4p: r[0] = Half(r[0] + kSize); break;
+    switch (Recognise(r, r[0])) {
+    case Magic::Zotr: r[0] = Word(r, r[0] + kSize); break;
+    case Magic::At4p: r[0] = Half(r, r[0] + kSize); break;
     default: r[0] = 0; break;
     }
     FEN_RETURN_LR();

@@ -38,59 +38,60 @@ constexpr u32 kFrameAtX = kParamsSize, kFrameAtY = kParamsSize + 4, kFrameAtU = 
               kFrameAtPiece = kParamsSize + 12;
 
 inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
-inline u32 Pool() { return fen::Ld32(fen::Ld32(kPoolGlobalPool)); }
-inline u32 PoolEntry(u32 index) { return Pool() + Sx16(index) * kPoolEntrySize; }
+inline u32 Pool(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPoolGlobalPool)); }
+inline u32 PoolEntry(u32* r, u32 index) { return Pool(r) + Sx16(index) * kPoolEntrySize; }
 // A 4-byte colour {red, green, blue, -} as a 15-bit colour.
-inline u32 Colour15(u32 c) {
-    return fen::Lsr(fen::Ld8(c), 3) | fen::Lsl(fen::Ld8(c + 1) & 0xF8, 2) | fen::Lsl(fen::Ld8(c + 2) & 0xF8, 7);
+inline u32 Colour15(u32* r, u32 c) {
+    return fen::Lsr(fen::Ld8(r, c), 3) | fen::Lsl(fen::Ld8(r, c + 1) & 0xF8, 2) |
+           fen::Lsl(fen::Ld8(r, c + 2) & 0xF8, 7);
 }
-inline u32 Alpha5(u32 block) { return fen::Lsr(fen::Ld8(block + kPrmAlpha), 3) & 31; }
-inline u32 HiddenBit(u32 block) { return fen::Lsr(fen::Ld8(block + kPrmFlags), 1) & 1; }
-inline void Copy16(u32 to, u32 from) { fen::St16(to, fen::Ld16(from)); }
+inline u32 Alpha5(u32* r, u32 block) { return fen::Lsr(fen::Ld8(r, block + kPrmAlpha), 3) & 31; }
+inline u32 HiddenBit(u32* r, u32 block) { return fen::Lsr(fen::Ld8(r, block + kPrmFlags), 1) & 1; }
+inline void Copy16(u32* r, u32 to, u32 from) { fen::St16(r, to, fen::Ld16(r, from)); }
 
 // Fills a kind-3 slot from a block.
-void FillSprite(u32 slot, u32 block) {
-    Copy16(slot + kSprX, block + kPrmX);
-    Copy16(slot + kSprY, block + kPrmY);
-    Copy16(slot + kSprW, block + kPrmWidth);
-    Copy16(slot + kSprH, block + kPrmHeight);
-    for (u32 k = 0; k < 8; k += 2) Copy16(slot + kSprCoords + k, block + kPrmTexCoords + k);
-    fen::St16(slot + kSprColour, Colour15(block + kPrmColour0));
-    fen::St8(slot + kSprAlpha, Alpha5(block));
-    Copy16(slot + kSprScaleX, block + kPrmScaleX);
-    Copy16(slot + kSprScaleY, block + kPrmScaleY);
-    Copy16(slot + kSprValue, block + kPrmValue40);
-    fen::St32(slot + kSprTexture, fen::Ld32(block + kPrmTexture));
-    fen::St32(slot + kSprPalette, fen::Ld32(block + kPrmPalette));
-    fen::St8(slot + kSprAttr, fen::Ld8(block + kPrmAttr));
-    Copy16(slot + kSlotDepth, block + kPrmDepth);
-    Copy16(slot + kSprParam, block + kPrmTexParam);
+void FillSprite(u32* r, u32 slot, u32 block) {
+    Copy16(r, slot + kSprX, block + kPrmX);
+    Copy16(r, slot + kSprY, block + kPrmY);
+    Copy16(r, slot + kSprW, block + kPrmWidth);
+    Copy16(r, slot + kSprH, block + kPrmHeight);
+    for (u32 k = 0; k < 8; k += 2) Copy16(r, slot + kSprCoords + k, block + kPrmTexCoords + k);
+    fen::St16(r, slot + kSprColour, Colour15(r, block + kPrmColour0));
+    fen::St8(r, slot + kSprAlpha, Alpha5(r, block));
+    Copy16(r, slot + kSprScaleX, block + kPrmScaleX);
+    Copy16(r, slot + kSprScaleY, block + kPrmScaleY);
+    Copy16(r, slot + kSprValue, block + kPrmValue40);
+    fen::St32(r, slot + kSprTexture, fen::Ld32(r, block + kPrmTexture));
+    fen::St32(r, slot + kSprPalette, fen::Ld32(r, block + kPrmPalette));
+    fen::St8(r, slot + kSprAttr, fen::Ld8(r, block + kPrmAttr));
+    Copy16(r, slot + kSlotDepth, block + kPrmDepth);
+    Copy16(r, slot + kSprParam, block + kPrmTexParam);
 }
 
 // Fills a kind-2 slot from a block, all but its four points.
-void FillQuad(u32 slot, u32 block) {
-    const u32 colour = Colour15(block + kPrmColour0);
-    for (u32 i = 0; i < 4; i++) fen::St16(slot + kQuadColours + 2 * i, colour);
-    fen::St8(slot + kQuadAlpha, Alpha5(block));
-    Copy16(slot + kQuadValue, block + kPrmValue40);
-    fen::St32(slot + kQuadTexture, fen::Ld32(block + kPrmTexture));
-    fen::St32(slot + kQuadPalette, fen::Ld32(block + kPrmPalette));
-    fen::St8(slot + kQuadAttr, fen::Ld8(block + kPrmAttr));
-    Copy16(slot + kSlotDepth, block + kPrmDepth);
-    Copy16(slot + kQuadParam, block + kPrmTexParam);
-    for (u32 k = 0; k < 8; k += 2) Copy16(slot + kQuadCoords + k, block + kPrmTexCoords + k);
+void FillQuad(u32* r, u32 slot, u32 block) {
+    const u32 colour = Colour15(r, block + kPrmColour0);
+    for (u32 i = 0; i < 4; i++) fen::St16(r, slot + kQuadColours + 2 * i, colour);
+    fen::St8(r, slot + kQuadAlpha, Alpha5(r, block));
+    Copy16(r, slot + kQuadValue, block + kPrmValue40);
+    fen::St32(r, slot + kQuadTexture, fen::Ld32(r, block + kPrmTexture));
+    fen::St32(r, slot + kQuadPalette, fen::Ld32(r, block + kPrmPalette));
+    fen::St8(r, slot + kQuadAttr, fen::Ld8(r, block + kPrmAttr));
+    Copy16(r, slot + kSlotDepth, block + kPrmDepth);
+    Copy16(r, slot + kQuadParam, block + kPrmTexParam);
+    for (u32 k = 0; k < 8; k += 2) Copy16(r, slot + kQuadCoords + k, block + kPrmTexCoords + k);
 }
 
 // Fills a kind-0 slot from a block: its three points, colour 0 and the scales.
-void FillPolygon(u32 slot, u32 block) {
-    for (u32 k = 0; k < 12; k += 2) Copy16(slot + kPolyPoints + k, block + kPrmX + k);
-    fen::St16(slot + kPolyColours, Colour15(block + kPrmColour0));
-    fen::St8(slot + kPolyAlpha, Alpha5(block));
-    Copy16(slot + kPolyScaleX, block + kPrmScaleX);
-    Copy16(slot + kPolyScaleY, block + kPrmScaleY);
-    Copy16(slot + kPolyValue, block + kPrmValue40);
-    fen::St8(slot + kPolyAttr, fen::Ld8(block + kPrmAttr));
-    Copy16(slot + kSlotDepth, block + kPrmDepth);
+void FillPolygon(u32* r, u32 slot, u32 block) {
+    for (u32 k = 0; k < 12; k += 2) Copy16(r, slot + kPolyPoints + k, block + kPrmX + k);
+    fen::St16(r, slot + kPolyColours, Colour15(r, block + kPrmColour0));
+    fen::St8(r, slot + kPolyAlpha, Alpha5(r, block));
+    Copy16(r, slot + kPolyScaleX, block + kPrmScaleX);
+    Copy16(r, slot + kPolyScaleY, block + kPrmScaleY);
+    Copy16(r, slot + kPolyValue, block + kPrmValue40);
+    fen::St8(r, slot + kPolyAttr, fen::Ld8(r, block + kPrmAttr));
+    Copy16(r, slot + kSlotDepth, block + kPrmDepth);
 }
 
 // A handler's slot; a full draw slot pool gives none, and the handler then
@@ -105,12 +106,12 @@ void FillPolygon(u32 slot, u32 block) {
 // Resets a block: white, opaque, unscaled, depth 64.
 FEN_FUNC(GfxParams64Init) {
     FEN_CYCLES(24);
-    for (u32 k = 0; k < kParamsSize; k += 4) fen::St32(r[0] + k, 0);
-    for (u32 k = 0; k < 4; k++) fen::St8(r[0] + kPrmColour0 + k, kOpaque);
-    fen::St16(r[0] + kPrmScaleX, kOne);
-    fen::St16(r[0] + kPrmScaleY, kOne);
-    fen::St16(r[0] + kPrmDepth, kDefaultDepth);
-    fen::St8(r[0] + kPrmAttr, 0);
+    for (u32 k = 0; k < kParamsSize; k += 4) fen::St32(r, r[0] + k, 0);
+    for (u32 k = 0; k < 4; k++) fen::St8(r, r[0] + kPrmColour0 + k, kOpaque);
+    fen::St16(r, r[0] + kPrmScaleX, kOne);
+    fen::St16(r, r[0] + kPrmScaleY, kOne);
+    fen::St16(r, r[0] + kPrmDepth, kDefaultDepth);
+    fen::St8(r, r[0] + kPrmAttr, 0);
     FEN_RETURN_LR();
 }
 
@@ -119,22 +120,22 @@ FEN_FUNC(GfxParamsFromHeader) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    Copy16(r[4] + kPrmTexParam, r[1] + kHeaderParam);
-    for (u32 k = 0; k < 8; k += 2) Copy16(r[4] + kPrmTexCoords + k, r[1] + kHeaderCoords + k);
-    fen::St32(r[4] + kPrmTexture, r[2]);
+    Copy16(r, r[4] + kPrmTexParam, r[1] + kHeaderParam);
+    for (u32 k = 0; k < 8; k += 2) Copy16(r, r[4] + kPrmTexCoords + k, r[1] + kHeaderCoords + k);
+    fen::St32(r, r[4] + kPrmTexture, r[2]);
     r[0] = r[3];
-    r[1] = fen::InArg<fen::u16>(f, 0);
+    r[1] = fen::InArg<fen::u16>(r, f, 0);
     FEN_CALL(GfxPaletteOffset);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kPrmPalette, r[0]);
+    fen::St32(r, r[4] + kPrmPalette, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
 // The texture-palette address of a palette of a bank, from the palette stage's base.
 FEN_FUNC(GfxPaletteOffset) {
     FEN_CYCLES(7);
-    r[2] = fen::Ld32(fen::Ld32(kPaletteRenderPool));
-    r[0] = fen::Ld32(r[2] + kRenderPaletteBase) + fen::Lsl(fen::Lsl(r[0], 8) + r[1], 1);
+    r[2] = fen::Ld32(r, fen::Ld32(r, kPaletteRenderPool));
+    r[0] = fen::Ld32(r, r[2] + kRenderPaletteBase) + fen::Lsl(fen::Lsl(r[0], 8) + r[1], 1);
     FEN_RETURN_LR();
 }
 
@@ -143,16 +144,16 @@ FEN_FUNC(GfxParamsFromTable) {
     FEN_CYCLES(18);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[12] = fen::Ld32(r[1]);
-    Copy16(r[4] + kPrmTexParam, r[12] + kTableParam);
-    r[12] = fen::Ld32(r[12] + kTableCoordRows) + r[2] * kCoordRowSize;
-    for (u32 k = 0; k < 8; k += 2) Copy16(r[4] + kPrmTexCoords + k, r[12] + k);
-    fen::St32(r[4] + kPrmTexture, r[3]);
-    r[0] = fen::InArg<fen::u16>(f, 0);
-    r[1] = fen::InArg<fen::u16>(f, 1);
+    r[12] = fen::Ld32(r, r[1]);
+    Copy16(r, r[4] + kPrmTexParam, r[12] + kTableParam);
+    r[12] = fen::Ld32(r, r[12] + kTableCoordRows) + r[2] * kCoordRowSize;
+    for (u32 k = 0; k < 8; k += 2) Copy16(r, r[4] + kPrmTexCoords + k, r[12] + k);
+    fen::St32(r, r[4] + kPrmTexture, r[3]);
+    r[0] = fen::InArg<fen::u16>(r, f, 0);
+    r[1] = fen::InArg<fen::u16>(r, f, 1);
     FEN_CALL(GfxPaletteOffset);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kPrmPalette, r[0]);
+    fen::St32(r, r[4] + kPrmPalette, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -163,18 +164,19 @@ FEN_FUNC(GfxDrawSpriteGrid) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind3);
     FEN_CYCLES(40);
-    FillSprite(r[0], r[4]);
-    const u32 x = fen::Ld16(r[4] + kPrmX), y = fen::Ld16(r[4] + kPrmY), colour = Colour15(r[4] + kPrmColour0);
+    FillSprite(r, r[0], r[4]);
+    const u32 x = fen::Ld16(r, r[4] + kPrmX), y = fen::Ld16(r, r[4] + kPrmY),
+              colour = Colour15(r, r[4] + kPrmColour0);
     for (u32 row = 0; row < kGridRows; row++) {
         for (u32 column = 0; column < kGridColumns; column++) {
             FEN_CYCLES(12);
-            fen::St16(r[0] + kSprX, x + column * kGridCell);
-            fen::St16(r[0] + kSprY, y + row * kGridCell);
-            fen::St16(r[0] + kSprCoords, column * kGridCell);
-            fen::St16(r[0] + kSprCoords + 2, row * kGridCell);
-            fen::St16(r[0] + kSprCoords + 4, kGridCell);
-            fen::St16(r[0] + kSprCoords + 6, kGridCell);
-            fen::St16(r[0] + kSprColour, ((column ^ row) & 1) != 0 ? kGridOddColour : colour);
+            fen::St16(r, r[0] + kSprX, x + column * kGridCell);
+            fen::St16(r, r[0] + kSprY, y + row * kGridCell);
+            fen::St16(r, r[0] + kSprCoords, column * kGridCell);
+            fen::St16(r, r[0] + kSprCoords + 2, row * kGridCell);
+            fen::St16(r, r[0] + kSprCoords + 4, kGridCell);
+            fen::St16(r, r[0] + kSprCoords + 6, kGridCell);
+            fen::St16(r, r[0] + kSprColour, ((column ^ row) & 1) != 0 ? kGridOddColour : colour);
         }
     }
     FEN_POP_RETURN(kR4);
@@ -187,42 +189,42 @@ FEN_FUNC(GfxDrawFrame) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kParamsSize + 16;
     r[4] = r[fen::SP]; // the copy
-    for (u32 k = 0; k < kParamsSize; k += 4) fen::St32(r[4] + k, fen::Ld32(r[0] + k));
-    fen::St8(r[4] + kPrmHandler, kFrameHandler);
-    fen::St16(r[4] + kPrmTexCoords + 4, kFrameTile);
-    fen::St16(r[4] + kPrmTexCoords + 6, kFrameTile);
-    const u32 x = fen::LdS16(r[0] + kPrmX), y = fen::LdS16(r[0] + kPrmY), w = fen::LdS16(r[0] + kPrmX1),
-              h = fen::LdS16(r[0] + kPrmY1);
-    const u32 u = fen::LdS16(r[0] + kPrmTexCoords), v = fen::LdS16(r[0] + kPrmTexCoords + 2);
+    for (u32 k = 0; k < kParamsSize; k += 4) fen::St32(r, r[4] + k, fen::Ld32(r, r[0] + k));
+    fen::St8(r, r[4] + kPrmHandler, kFrameHandler);
+    fen::St16(r, r[4] + kPrmTexCoords + 4, kFrameTile);
+    fen::St16(r, r[4] + kPrmTexCoords + 6, kFrameTile);
+    const u32 x = fen::LdS16(r, r[0] + kPrmX), y = fen::LdS16(r, r[0] + kPrmY), w = fen::LdS16(r, r[0] + kPrmX1),
+              h = fen::LdS16(r, r[0] + kPrmY1);
+    const u32 u = fen::LdS16(r, r[0] + kPrmTexCoords), v = fen::LdS16(r, r[0] + kPrmTexCoords + 2);
     // Half the size, toward zero, up to 16; else 8.
     const u32 bx = static_cast<s32>(w) <= 16 ? fen::Asr(w + fen::Lsr(w, 31), 1) : kFrameBorder;
     const u32 by = static_cast<s32>(h) <= 16 ? fen::Asr(h + fen::Lsr(h, 31), 1) : kFrameBorder;
     // The column and row edges: the four corners, the two edges between them.
-    fen::St32(r[fen::SP] + kFrameAtX, x);
-    fen::St32(r[fen::SP] + kFrameAtY, y);
-    fen::St32(r[fen::SP] + kFrameAtU, u);
+    fen::St32(r, r[fen::SP] + kFrameAtX, x);
+    fen::St32(r, r[fen::SP] + kFrameAtY, y);
+    fen::St32(r, r[fen::SP] + kFrameAtU, u);
     r[5] = x + bx, r[6] = x + w - bx, r[7] = x + w;
     r[8] = y + by, r[9] = y + h - by, r[10] = y + h;
     r[11] = v;
     // Pieces by (column, row) of the 3 x 3 grid, the centre left out.
     constexpr u32 kPieces[8][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
-    fen::St32(r[fen::SP] + kFrameAtPiece, 0);
+    fen::St32(r, r[fen::SP] + kFrameAtPiece, 0);
     do {
         FEN_CYCLES(20);
-        const u32 piece = fen::Ld32(r[fen::SP] + kFrameAtPiece);
+        const u32 piece = fen::Ld32(r, r[fen::SP] + kFrameAtPiece);
         const u32 column = kPieces[piece & 7][0], row = kPieces[piece & 7][1];
-        const u32 xs[4] = {fen::Ld32(r[fen::SP] + kFrameAtX), r[5], r[6], r[7]};
-        const u32 ys[4] = {fen::Ld32(r[fen::SP] + kFrameAtY), r[8], r[9], r[10]};
-        fen::St16(r[4] + kPrmX, xs[column]);
-        fen::St16(r[4] + kPrmY, ys[row]);
-        fen::St16(r[4] + kPrmX1, xs[column + 1]);
-        fen::St16(r[4] + kPrmY1, ys[row + 1]);
-        fen::St16(r[4] + kPrmTexCoords, fen::Ld32(r[fen::SP] + kFrameAtU) + column * kFrameTile);
-        fen::St16(r[4] + kPrmTexCoords + 2, r[11] + row * kFrameTile);
-        fen::St32(r[fen::SP] + kFrameAtPiece, piece + 1);
+        const u32 xs[4] = {fen::Ld32(r, r[fen::SP] + kFrameAtX), r[5], r[6], r[7]};
+        const u32 ys[4] = {fen::Ld32(r, r[fen::SP] + kFrameAtY), r[8], r[9], r[10]};
+        fen::St16(r, r[4] + kPrmX, xs[column]);
+        fen::St16(r, r[4] + kPrmY, ys[row]);
+        fen::St16(r, r[4] + kPrmX1, xs[column + 1]);
+        fen::St16(r, r[4] + kPrmY1, ys[row + 1]);
+        fen::St16(r, r[4] + kPrmTexCoords, fen::Ld32(r, r[fen::SP] + kFrameAtU) + column * kFrameTile);
+        fen::St16(r, r[4] + kPrmTexCoords + 2, r[11] + row * kFrameTile);
+        fen::St32(r, r[fen::SP] + kFrameAtPiece, piece + 1);
         r[0] = r[4];
         FEN_CALL(GfxDrawRectQuad);
-    } while (fen::Ld32(r[fen::SP] + kFrameAtPiece) < 8);
+    } while (fen::Ld32(r, r[fen::SP] + kFrameAtPiece) < 8);
     r[fen::SP] += kParamsSize + 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -233,13 +235,13 @@ FEN_FUNC(GfxDrawRectQuad) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind2);
     FEN_CYCLES(40);
-    const u32 xs[2] = {fen::Ld16(r[4] + kPrmX), fen::Ld16(r[4] + kPrmX1)};
-    const u32 ys[2] = {fen::Ld16(r[4] + kPrmY), fen::Ld16(r[4] + kPrmY1)};
+    const u32 xs[2] = {fen::Ld16(r, r[4] + kPrmX), fen::Ld16(r, r[4] + kPrmX1)};
+    const u32 ys[2] = {fen::Ld16(r, r[4] + kPrmY), fen::Ld16(r, r[4] + kPrmY1)};
     for (u32 i = 0; i < 4; i++) {
-        fen::St16(r[0] + kQuadPoints + 4 * i, xs[i & 1]);
-        fen::St16(r[0] + kQuadPoints + 4 * i + 2, ys[i >> 1]);
+        fen::St16(r, r[0] + kQuadPoints + 4 * i, xs[i & 1]);
+        fen::St16(r, r[0] + kQuadPoints + 4 * i + 2, ys[i >> 1]);
     }
-    FillQuad(r[0], r[4]);
+    FillQuad(r, r[0], r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -249,8 +251,8 @@ FEN_FUNC(GfxDrawQuad) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind2);
     FEN_CYCLES(40);
-    for (u32 k = 0; k < 16; k += 2) Copy16(r[0] + kQuadPoints + k, r[4] + kPrmX + k);
-    FillQuad(r[0], r[4]);
+    for (u32 k = 0; k < 16; k += 2) Copy16(r, r[0] + kQuadPoints + k, r[4] + kPrmX + k);
+    FillQuad(r, r[0], r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -260,16 +262,16 @@ FEN_FUNC(GfxDrawColourQuad) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind1);
     FEN_CYCLES(30);
-    const u32 colour = Colour15(r[4] + kPrmColour0);
+    const u32 colour = Colour15(r, r[4] + kPrmColour0);
     for (u32 i = 0; i < 4; i++) {
-        Copy16(r[0] + kCQuadPoints + 4 * i, r[4] + kPrmX + 4 * i);
-        Copy16(r[0] + kCQuadPoints + 4 * i + 2, r[4] + kPrmX + 4 * i + 2);
-        fen::St16(r[0] + kCQuadColours + 2 * i, colour);
+        Copy16(r, r[0] + kCQuadPoints + 4 * i, r[4] + kPrmX + 4 * i);
+        Copy16(r, r[0] + kCQuadPoints + 4 * i + 2, r[4] + kPrmX + 4 * i + 2);
+        fen::St16(r, r[0] + kCQuadColours + 2 * i, colour);
     }
-    fen::St8(r[0] + kCQuadAlpha, Alpha5(r[4]));
-    fen::St8(r[0] + kCQuadAttr, fen::Ld8(r[4] + kPrmAttr));
-    Copy16(r[0] + kSlotDepth, r[4] + kPrmDepth);
-    fen::St8(r[0] + kCQuadFlag, HiddenBit(r[4]));
+    fen::St8(r, r[0] + kCQuadAlpha, Alpha5(r, r[4]));
+    fen::St8(r, r[0] + kCQuadAttr, fen::Ld8(r, r[4] + kPrmAttr));
+    Copy16(r, r[0] + kSlotDepth, r[4] + kPrmDepth);
+    fen::St8(r, r[0] + kCQuadFlag, HiddenBit(r, r[4]));
     FEN_POP_RETURN(kR4);
 }
 
@@ -279,13 +281,13 @@ FEN_FUNC(GfxDrawShadedPolygon) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind0);
     FEN_CYCLES(30);
-    FillPolygon(r[0], r[4]);
-    r[1] = HiddenBit(r[4]);
-    fen::St8(r[0] + kPolyShaded, r[1]);
+    FillPolygon(r, r[0], r[4]);
+    r[1] = HiddenBit(r, r[4]);
+    fen::St8(r, r[0] + kPolyShaded, r[1]);
     if (r[1] != 0) {
         FEN_CYCLES(12);
         for (u32 i = 1; i < 4; i++)
-            fen::St16(r[0] + kPolyColours + 2 * i, Colour15(r[4] + kPrmColour0 + kColourRecord * i));
+            fen::St16(r, r[0] + kPolyColours + 2 * i, Colour15(r, r[4] + kPrmColour0 + kColourRecord * i));
     }
     FEN_POP_RETURN(kR4);
 }
@@ -296,8 +298,8 @@ FEN_FUNC(GfxDrawPolygon) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind0);
     FEN_CYCLES(30);
-    FillPolygon(r[0], r[4]);
-    fen::St8(r[0] + kPolyShaded, 0);
+    FillPolygon(r, r[0], r[4]);
+    fen::St8(r, r[0] + kPolyShaded, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -313,7 +315,7 @@ FEN_FUNC(GfxDrawSprite) {
     fen::Push(r, kR4 | kLr);
     PARAMS_TAKE_SLOT(ItcmSlotNewKind3);
     FEN_CYCLES(36);
-    FillSprite(r[0], r[4]);
+    FillSprite(r, r[0], r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -321,9 +323,9 @@ FEN_FUNC(GfxDrawSprite) {
 FEN_FUNC(Pool68DrawEntry) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    if ((fen::Ld8(r[0] + kPrmFlags) & kPrmHidden) != 0 || fen::Ld8(r[0] + kPrmAlpha) == 0) FEN_POP_RETURN(0);
+    if ((fen::Ld8(r, r[0] + kPrmFlags) & kPrmHidden) != 0 || fen::Ld8(r, r[0] + kPrmAlpha) == 0) FEN_POP_RETURN(0);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(fen::Ld32(kHandlerTablePool) + fen::Lsl(fen::Ld8(r[0] + kPrmHandler), 2));
+    r[1] = fen::Ld32(r, fen::Ld32(r, kHandlerTablePool) + fen::Lsl(fen::Ld8(r, r[0] + kPrmHandler), 2));
     FEN_CALL_ADDRESS(r[1]);
     FEN_POP_RETURN(0);
 }
@@ -332,37 +334,37 @@ FEN_FUNC(Pool68DrawEntry) {
 FEN_FUNC(Pool68Create) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kPoolSizePool);
+    r[0] = fen::Ld32(r, kPoolSizePool);
     r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kPoolGlobalPool), r[4]);
-    r[1] = fen::Ld32(kPoolSizePool);
+    fen::St32(r, fen::Ld32(r, kPoolGlobalPool), r[4]);
+    r[1] = fen::Ld32(r, kPoolSizePool);
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
-    fen::St16(r[4] + kPoolCursor, 0);
+    fen::St16(r, r[4] + kPoolCursor, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Full flag = 1 exactly when all 80 entries are in use.
 FEN_FUNC(Pool68UpdateFull) {
     FEN_CYCLES(4);
-    r[0] = Pool();
-    fen::St8(r[0] + kPoolFull, 0);
+    r[0] = Pool(r);
+    fen::St8(r, r[0] + kPoolFull, 0);
     for (r[1] = 0; r[1] < kPoolEntries; r[1] += 1) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[0] + r[1] * kPoolEntrySize + kPoolInUse) == 0) FEN_RETURN_LR();
+        if (fen::Ld8(r, r[0] + r[1] * kPoolEntrySize + kPoolInUse) == 0) FEN_RETURN_LR();
     }
     FEN_CYCLES(2);
-    fen::St8(r[0] + kPoolFull, 1);
+    fen::St8(r, r[0] + kPoolFull, 1);
     FEN_RETURN_LR();
 }
 
 // Continues in the routine of its pool word (drawing a single block).
 FEN_FUNC(ObjRecVeneer1f2a0) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kVeneer1f2a0Pool);
+    r[12] = fen::Ld32(r, kVeneer1f2a0Pool);
     FEN_JUMP(r[12]);
 }
 
@@ -370,11 +372,11 @@ FEN_FUNC(ObjRecVeneer1f2a0) {
 FEN_FUNC(Pool68Release) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = PoolEntry(r[0]);
+    r[4] = PoolEntry(r, r[0]);
     r[0] = r[4];
     FEN_CALL(GfxParams64Init);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kPoolInUse, 0);
+    fen::St8(r, r[4] + kPoolInUse, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -388,23 +390,23 @@ FEN_FUNC(Pool68ReleaseAll) {
         FEN_CALL(Pool68Release);
     }
     FEN_CYCLES(3);
-    fen::St16(Pool() + kPoolCursor, 0);
+    fen::St16(r, Pool(r) + kPoolCursor, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // The entry when it is in use, else 0.
 FEN_FUNC(Pool68Get) {
     FEN_CYCLES(6);
-    r[0] = PoolEntry(r[0]);
-    if (fen::Ld8(r[0] + kPoolInUse) == 0) r[0] = 0;
+    r[0] = PoolEntry(r, r[0]);
+    if (fen::Ld8(r, r[0] + kPoolInUse) == 0) r[0] = 0;
     FEN_RETURN_LR();
 }
 
 // Shows or hides an entry that is in use.
 FEN_FUNC(Pool68SetVisible) {
     FEN_CYCLES(6);
-    r[0] = PoolEntry(r[0]);
-    if (fen::Ld8(r[0] + kPoolInUse) != 0) fen::St8(r[0] + kPoolVisible, r[1]);
+    r[0] = PoolEntry(r, r[0]);
+    if (fen::Ld8(r, r[0] + kPoolInUse) != 0) fen::St8(r, r[0] + kPoolVisible, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -413,34 +415,34 @@ FEN_FUNC(Pool68SetVisible) {
 FEN_FUNC(Pool68Alloc) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = Pool();
+    r[5] = Pool(r);
     r[2] = 0;
-    r[4] = fen::LdS16(r[5] + kPoolCursor);
+    r[4] = fen::LdS16(r, r[5] + kPoolCursor);
     for (;;) {
         FEN_CYCLES(4);
         if (static_cast<s32>(r[2]) >= static_cast<s32>(kPoolEntries)) {
             FEN_CYCLES(3);
-            fen::St8(r[5] + kPoolFull, 1);
+            fen::St8(r, r[5] + kPoolFull, 1);
             r[0] = 0xFFFFFFFF;
             FEN_POP_RETURN(kR4 | kR5);
         }
         if (static_cast<s32>(r[4]) >= static_cast<s32>(kPoolEntries)) r[4] = 0;
         FEN_CYCLES(4);
         r[0] = r[5] + r[4] * kPoolEntrySize;
-        if (fen::Ld8(r[0] + kPoolInUse) == 0) break;
+        if (fen::Ld8(r, r[0] + kPoolInUse) == 0) break;
         r[2] = Sx16(r[2] + 1);
         r[4] = Sx16(r[4] + 1);
     }
     FEN_CYCLES(8);
-    fen::St8(r[0] + kPoolInUse, 1);
+    fen::St8(r, r[0] + kPoolInUse, 1);
     r[1] = Sx16(r[4] + 1);
     if (static_cast<s32>(r[1]) >= static_cast<s32>(kPoolEntries)) r[1] = 0;
-    fen::St16(r[5] + kPoolCursor, r[1]);
+    fen::St16(r, r[5] + kPoolCursor, r[1]);
     FEN_CALL(GfxParams64Init);
     FEN_CYCLES(6);
     r[0] = r[5] + r[4] * kPoolEntrySize;
-    fen::St8(r[0] + kPoolInUse, 1);
-    fen::St8(r[0] + kPoolVisible, 1);
+    fen::St8(r, r[0] + kPoolInUse, 1);
+    fen::St8(r, r[0] + kPoolVisible, 1);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -451,8 +453,8 @@ FEN_FUNC(Pool68Fn1f464) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kPoolEntries; r[4] += 1) {
         FEN_CYCLES(8);
-        r[5] = Pool() + r[4] * kPoolEntrySize;
-        if (fen::Ld8(r[5] + kPoolInUse) == 0 || fen::Ld8(r[5] + kPoolVisible) == 0) continue;
+        r[5] = Pool(r) + r[4] * kPoolEntrySize;
+        if (fen::Ld8(r, r[5] + kPoolInUse) == 0 || fen::Ld8(r, r[5] + kPoolVisible) == 0) continue;
         r[0] = r[5];
         FEN_CALL(Pool68DrawEntry);
     }

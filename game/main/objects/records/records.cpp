@@ -17,17 +17,17 @@ constexpr u32 kSetupPalette = 0, kSetupMask = 1, kSetupLoop = 2, kSetupTarget = 
 // ObjRecInitFromRes's: base first, then the same four.
 constexpr u32 kInitBase = 0, kInitPalette = 1, kInitMask = 2, kInitLoop = 3, kInitTarget = 4;
 
-inline u32 GroupAt(u32 anim, u32 group) { return fen::Ld32(anim + kAnimGroups) + group * kGroupSize; }
+inline u32 GroupAt(u32* r, u32 anim, u32 group) { return fen::Ld32(r, anim + kAnimGroups) + group * kGroupSize; }
 // Point i of the current image: the frame offset added, (99, 99) kept as it is.
-inline void PointOf(u32 rec, u32 i, u32 out) {
-    const u32 p = fen::Ld32(rec + kObjPoints) + fen::LdS16(rec + kObjImage) * kPointSize + i * kPointStride;
-    const u32 x = fen::LdS16(p), y = fen::LdS16(p + 2);
+inline void PointOf(u32* r, u32 rec, u32 i, u32 out) {
+    const u32 p = fen::Ld32(r, rec + kObjPoints) + fen::LdS16(r, rec + kObjImage) * kPointSize + i * kPointStride;
+    const u32 x = fen::LdS16(r, p), y = fen::LdS16(r, p + 2);
     if (x == kNoPoint && y == kNoPoint) {
-        fen::St16(out, kNoPoint);
-        fen::St16(out + 2, kNoPoint);
+        fen::St16(r, out, kNoPoint);
+        fen::St16(r, out + 2, kNoPoint);
     } else {
-        fen::St16(out, fen::Ld16(rec + kObjOffsetX) + x);
-        fen::St16(out + 2, fen::Ld16(rec + kObjOffsetY) + y);
+        fen::St16(r, out, fen::Ld16(r, rec + kObjOffsetX) + x);
+        fen::St16(r, out + 2, fen::Ld16(r, rec + kObjOffsetY) + y);
     }
 }
 } // namespace
@@ -38,49 +38,49 @@ FEN_FUNC(ObjRecInitFromRes) {
     FEN_CYCLES(20);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[12] = fen::InArg(f, kInitMask);
-    fen::St16(r[4] + kObjState, 0);
-    fen::St16(r[4] + kObjFrameTime, 0);
-    fen::St16(r[4] + kObjDelayMask, r[12]);
-    fen::St16(r[4] + kObjDelay, fen::Ld16(r[4] + kObjDelayMask));
-    fen::St16(r[4] + kObjElapsed, 0);
-    fen::St16(r[4] + kObjStep, 1);
-    fen::St16(r[4] + kObjState, fen::InArg<fen::u8>(f, kInitLoop) != 0 ? kStateLive | kStateLoop : kStateLive);
-    r[8] = fen::Ld32(r[5] + kDataAnim);
-    if (static_cast<s32>(r[7]) >= static_cast<s32>(fen::Ld16(GroupAt(r[8], r[6]) + kGroupCount))) r[7] = 0;
+    r[12] = fen::InArg(r, f, kInitMask);
+    fen::St16(r, r[4] + kObjState, 0);
+    fen::St16(r, r[4] + kObjFrameTime, 0);
+    fen::St16(r, r[4] + kObjDelayMask, r[12]);
+    fen::St16(r, r[4] + kObjDelay, fen::Ld16(r, r[4] + kObjDelayMask));
+    fen::St16(r, r[4] + kObjElapsed, 0);
+    fen::St16(r, r[4] + kObjStep, 1);
+    fen::St16(r, r[4] + kObjState, fen::InArg<fen::u8>(r, f, kInitLoop) != 0 ? kStateLive | kStateLoop : kStateLive);
+    r[8] = fen::Ld32(r, r[5] + kDataAnim);
+    if (static_cast<s32>(r[7]) >= static_cast<s32>(fen::Ld16(r, GroupAt(r, r[8], r[6]) + kGroupCount))) r[7] = 0;
     FEN_CYCLES(24);
-    fen::St16(r[4] + kObjOffsetX, 0);
-    fen::St16(r[4] + kObjOffsetY, 0);
-    fen::St16(r[4] + kObjBase, fen::InArg(f, kInitBase));
-    fen::St16(r[4] + kObjImage, kNoImage);
-    fen::St16(r[4] + kObjShown, kNoImage);
-    fen::St32(r[4] + kObjFlags, 0);
-    fen::St32(r[4] + kObjFlagsSeen, 0);
-    fen::St16(r[4] + kObjElapsed, 0);
-    fen::St16(r[4] + kObjGroup, r[6]);
-    fen::St16(r[4] + kObjSequence, r[7]);
-    fen::St32(r[4] + kObjImages, fen::Ld32(r[8] + kAnimImages));
-    r[12] = fen::Ld32(r[5] + kDataImage);
-    fen::St32(r[4] + kObjCells, r[12] != 0 ? fen::Ld32(r[12] + kImageCells) : 0);
-    fen::St32(r[4] + kObjImageData, r[12] != 0 ? fen::Ld32(r[12] + kImageData) : 0);
-    r[0] = r[12] != 0 ? fen::Ld16(r[12] + kImageFormat) : fen::Ld16(r[8] + kAnimFlags);
-    fen::St16(r[4] + kObjFormat, r[0] & 1);
-    fen::St32(r[4] + kObjPoints, fen::Ld32(r[8] + kAnimPoints));
-    fen::St8(r[4] + kObjPalette, fen::InArg(f, kInitPalette));
-    fen::St8(r[4] + kObjTarget, fen::InArg(f, kInitTarget));
-    if (fen::Ld8(r[5] + kDataKind) == kKindGrouped) {
+    fen::St16(r, r[4] + kObjOffsetX, 0);
+    fen::St16(r, r[4] + kObjOffsetY, 0);
+    fen::St16(r, r[4] + kObjBase, fen::InArg(r, f, kInitBase));
+    fen::St16(r, r[4] + kObjImage, kNoImage);
+    fen::St16(r, r[4] + kObjShown, kNoImage);
+    fen::St32(r, r[4] + kObjFlags, 0);
+    fen::St32(r, r[4] + kObjFlagsSeen, 0);
+    fen::St16(r, r[4] + kObjElapsed, 0);
+    fen::St16(r, r[4] + kObjGroup, r[6]);
+    fen::St16(r, r[4] + kObjSequence, r[7]);
+    fen::St32(r, r[4] + kObjImages, fen::Ld32(r, r[8] + kAnimImages));
+    r[12] = fen::Ld32(r, r[5] + kDataImage);
+    fen::St32(r, r[4] + kObjCells, r[12] != 0 ? fen::Ld32(r, r[12] + kImageCells) : 0);
+    fen::St32(r, r[4] + kObjImageData, r[12] != 0 ? fen::Ld32(r, r[12] + kImageData) : 0);
+    r[0] = r[12] != 0 ? fen::Ld16(r, r[12] + kImageFormat) : fen::Ld16(r, r[8] + kAnimFlags);
+    fen::St16(r, r[4] + kObjFormat, r[0] & 1);
+    fen::St32(r, r[4] + kObjPoints, fen::Ld32(r, r[8] + kAnimPoints));
+    fen::St8(r, r[4] + kObjPalette, fen::InArg(r, f, kInitPalette));
+    fen::St8(r, r[4] + kObjTarget, fen::InArg(r, f, kInitTarget));
+    if (fen::Ld8(r, r[5] + kDataKind) == kKindGrouped) {
         FEN_CYCLES(10);
-        fen::St16(r[4] + kObjCount, fen::Ld16(r[8] + kAnimGroupCount));
-        r[0] = GroupAt(r[8], r[6]);
+        fen::St16(r, r[4] + kObjCount, fen::Ld16(r, r[8] + kAnimGroupCount));
+        r[0] = GroupAt(r, r[8], r[6]);
     } else {
         FEN_CYCLES(8);
-        r[0] = GroupAt(r[8], 0);
-        fen::St16(r[4] + kObjCount, fen::Ld16(r[0] + kGroupCount));
+        r[0] = GroupAt(r, r[8], 0);
+        fen::St16(r, r[4] + kObjCount, fen::Ld16(r, r[0] + kGroupCount));
     }
-    fen::St16(r[4] + kObjLoopFrame, fen::Ld16(r[0] + kGroupLoopFrame));
-    r[0] = fen::Ld32(fen::Ld32(r[0] + kGroupSequences) + fen::Lsl(r[7], 2));
-    fen::St32(r[4] + kObjFirstFrame, r[0]);
-    fen::St32(r[4] + kObjNextFrame, r[0]);
+    fen::St16(r, r[4] + kObjLoopFrame, fen::Ld16(r, r[0] + kGroupLoopFrame));
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[0] + kGroupSequences) + fen::Lsl(r[7], 2));
+    fen::St32(r, r[4] + kObjFirstFrame, r[0]);
+    fen::St32(r, r[4] + kObjNextFrame, r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
@@ -91,7 +91,7 @@ FEN_FUNC(ObjRecSetup) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= 20;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[0] = fen::LdS16(r[4] + kObjResource);
+    r[0] = fen::LdS16(r, r[4] + kObjResource);
     FEN_CALL(ResKindById);
     FEN_CYCLES(4);
     if (r[0] == 0 || r[0] == 2 || r[0] == kKindPolygon) {
@@ -99,7 +99,7 @@ FEN_FUNC(ObjRecSetup) {
         r[9] = r[5]; // sequence
     } else {
         FEN_CYCLES(4);
-        r[0] = fen::LdS16(r[4] + kObjResource);
+        r[0] = fen::LdS16(r, r[4] + kObjResource);
         r[1] = r[5];
         FEN_CALL(ResGroupCheck);
         FEN_CYCLES(3);
@@ -110,10 +110,10 @@ FEN_FUNC(ObjRecSetup) {
     r[0] = r[4];
     FEN_CALL(ObjRecDataHeader);
     fen::OutArg(r, kInitBase, r[7]);
-    fen::OutArg(r, kInitPalette, fen::InArg<fen::u8>(f, kSetupPalette));
-    fen::OutArg(r, kInitMask, fen::InArg(f, kSetupMask));
-    fen::OutArg(r, kInitLoop, fen::InArg<fen::u8>(f, kSetupLoop));
-    fen::OutArg(r, kInitTarget, fen::InArg<fen::u8>(f, kSetupTarget));
+    fen::OutArg(r, kInitPalette, fen::InArg<fen::u8>(r, f, kSetupPalette));
+    fen::OutArg(r, kInitMask, fen::InArg(r, f, kSetupMask));
+    fen::OutArg(r, kInitLoop, fen::InArg<fen::u8>(r, f, kSetupLoop));
+    fen::OutArg(r, kInitTarget, fen::InArg<fen::u8>(r, f, kSetupTarget));
     r[1] = r[0];
     r[0] = r[4];
     r[2] = r[8];
@@ -126,15 +126,15 @@ FEN_FUNC(ObjRecSetup) {
 // The record's data header: the override record's, or its resource's.
 FEN_FUNC(ObjRecDataHeader) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kObjHeaderOverride);
+    r[1] = fen::Ld32(r, r[0] + kObjHeaderOverride);
     if (r[1] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[1] + kDataImage);
+        r[0] = fen::Ld32(r, r[1] + kDataImage);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(fen::Ld32(kTablePool));
-    r[0] = fen::Ld32(r[1] + fen::LdS16(r[0] + kObjResource) * kResEntrySize + kResContent);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kTablePool));
+    r[0] = fen::Ld32(r, r[1] + fen::LdS16(r, r[0] + kObjResource) * kResEntrySize + kResContent);
     FEN_RETURN_LR();
 }
 
@@ -144,11 +144,11 @@ FEN_FUNC(ObjRecSetupAndStart) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0];
-    for (u32 i = 0; i < 4; i++) fen::OutArg(r, i, fen::InArg(f, i));
+    for (u32 i = 0; i < 4; i++) fen::OutArg(r, i, fen::InArg(r, f, i));
     FEN_CALL(ObjRecSetup);
     FEN_CYCLES(3);
     r[0] = r[4];
-    r[1] = fen::Ld32(r[4] + kObjNextFrame);
+    r[1] = fen::Ld32(r, r[4] + kObjNextFrame);
     FEN_CALL(ObjRecApplyFrame);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4);
@@ -157,20 +157,20 @@ FEN_FUNC(ObjRecSetupAndStart) {
 // Makes the next display update upload the palette again.
 FEN_FUNC(ObjRecForcePaletteReload) {
     FEN_CYCLES(4);
-    fen::St8(r[0] + kObjPaletteLoaded, fen::Ld8(r[0] + kObjPalette) + 1);
+    fen::St8(r, r[0] + kObjPaletteLoaded, fen::Ld8(r, r[0] + kObjPalette) + 1);
     FEN_RETURN_LR();
 }
 
 // One reference point (0..3) of the current image, offset by the frame offset.
 FEN_FUNC(ObjRecFn1cf90) {
     FEN_CYCLES(8);
-    fen::St16(r[0], 0);
-    fen::St16(r[0] + 2, 0);
-    if ((fen::Ld16(r[1] + kObjState) & kStateLive) == 0 || r[2] > 3) FEN_RETURN_LR();
+    fen::St16(r, r[0], 0);
+    fen::St16(r, r[0] + 2, 0);
+    if ((fen::Ld16(r, r[1] + kObjState) & kStateLive) == 0 || r[2] > 3) FEN_RETURN_LR();
     FEN_CYCLES(5);
-    if (fen::LdS16(r[1] + kObjImage) == kNoImage || fen::Ld32(r[1] + kObjPoints) == 0) FEN_RETURN_LR();
+    if (fen::LdS16(r, r[1] + kObjImage) == kNoImage || fen::Ld32(r, r[1] + kObjPoints) == 0) FEN_RETURN_LR();
     FEN_CYCLES(12);
-    PointOf(r[1], r[2], r[0]);
+    PointOf(r, r[1], r[2], r[0]);
     FEN_RETURN_LR();
 }
 
@@ -178,16 +178,17 @@ FEN_FUNC(ObjRecFn1cf90) {
 FEN_FUNC(ObjRecGetPoints) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    if ((fen::Ld16(r[2] + kObjState) & kStateLive) == 0) FEN_POP_RETURN(kR4);
-    const bool points = fen::Ld32(r[2] + kObjPoints) != 0 && static_cast<s32>(fen::LdS16(r[2] + kObjImage)) >= 0;
+    if ((fen::Ld16(r, r[2] + kObjState) & kStateLive) == 0) FEN_POP_RETURN(kR4);
+    const bool points =
+        fen::Ld32(r, r[2] + kObjPoints) != 0 && static_cast<s32>(fen::LdS16(r, r[2] + kObjImage)) >= 0;
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(r[1]); r[4] = (r[4] + 1) & 0xFF) {
         FEN_CYCLES(10);
         r[3] = r[0] + r[4] * kPointStride;
         if (points) {
-            PointOf(r[2], r[4], r[3]);
+            PointOf(r, r[2], r[4], r[3]);
         } else {
-            fen::St16(r[3], 0);
-            fen::St16(r[3] + 2, 0);
+            fen::St16(r, r[3], 0);
+            fen::St16(r, r[3] + 2, 0);
         }
     }
     FEN_POP_RETURN(kR4);
@@ -196,22 +197,22 @@ FEN_FUNC(ObjRecGetPoints) {
 // Sets the palette bank the record's palette uploads go to.
 FEN_FUNC(ObjRecSetPaletteBank) {
     FEN_CYCLES(3);
-    fen::St8(r[0] + kObjBank, r[1]);
+    fen::St8(r, r[0] + kObjBank, r[1]);
     FEN_RETURN_LR();
 }
 
 // Continues in the routine of its pool word with the record's resource id.
 FEN_FUNC(ObjRecResIdForward) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(r[0] + kObjResource);
-    r[12] = fen::Ld32(kResIdForwardPool);
+    r[0] = fen::LdS16(r, r[0] + kObjResource);
+    r[12] = fen::Ld32(r, kResIdForwardPool);
     FEN_JUMP(r[12]);
 }
 
 // Copies six halfwords into the attribute override set.
 FEN_FUNC(ObjRecSetParams6) {
     FEN_CYCLES(14);
-    for (u32 k = 0; k < 6; k++) fen::St16(r[0] + kObjOverride + 2 * k, fen::Ld16(r[1] + 2 * k));
+    for (u32 k = 0; k < 6; k++) fen::St16(r, r[0] + kObjOverride + 2 * k, fen::Ld16(r, r[1] + 2 * k));
     FEN_RETURN_LR();
 }
 
@@ -219,11 +220,11 @@ FEN_FUNC(ObjRecSetParams6) {
 // attribute's OR value.
 FEN_FUNC(ObjRecSetAttrBits) {
     FEN_CYCLES(16);
-    fen::St16(r[0] + kObjDisplay, fen::Ld16(r[0] + kObjDisplay) | kDisplayOverride);
-    r[2] = fen::Ld32(kAttrMaskPool);
-    fen::St16(r[0] + kObjOverrideAnd2, fen::Ld16(r[0] + kObjOverrideAnd2) & r[2]);
-    r[3] = fen::Ld16(r[0] + kObjOverrideOr2) & r[2];
-    fen::St16(r[0] + kObjOverrideOr2, r[3] | fen::Lsl(r[1] & 3, kAttrModeShift));
+    fen::St16(r, r[0] + kObjDisplay, fen::Ld16(r, r[0] + kObjDisplay) | kDisplayOverride);
+    r[2] = fen::Ld32(r, kAttrMaskPool);
+    fen::St16(r, r[0] + kObjOverrideAnd2, fen::Ld16(r, r[0] + kObjOverrideAnd2) & r[2]);
+    r[3] = fen::Ld16(r, r[0] + kObjOverrideOr2) & r[2];
+    fen::St16(r, r[0] + kObjOverrideOr2, r[3] | fen::Lsl(r[1] & 3, kAttrModeShift));
     FEN_RETURN_LR();
 }
 
@@ -233,31 +234,31 @@ FEN_FUNC(ObjRecHeaderValue14) {
     fen::Push(r, kLr);
     FEN_CALL(ObjRecDataHeader);
     FEN_CYCLES(4);
-    if (r[0] != 0) r[0] = fen::Ld32(r[0] + kDataAnim);
-    if (r[0] != 0) r[0] = fen::LdS16(r[0] + kAnimValue14);
+    if (r[0] != 0) r[0] = fen::Ld32(r, r[0] + kDataAnim);
+    if (r[0] != 0) r[0] = fen::LdS16(r, r[0] + kAnimValue14);
     FEN_POP_RETURN(0);
 }
 
 // The record is no longer live: it neither ticks nor draws.
 FEN_FUNC(ObjRecStop) {
     FEN_CYCLES(3);
-    fen::St16(r[0] + kObjState, 0);
+    fen::St16(r, r[0] + kObjState, 0);
     FEN_RETURN_LR();
 }
 
 // Freezes or resumes the animation.
 FEN_FUNC(ObjRecSetPaused) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld16(r[0] + kObjState) & ~kStatePaused;
+    r[2] = fen::Ld16(r, r[0] + kObjState) & ~kStatePaused;
     if (r[1] != 0) r[2] |= kStatePaused;
-    fen::St16(r[0] + kObjState, r[2]);
+    fen::St16(r, r[0] + kObjState, r[2]);
     FEN_RETURN_LR();
 }
 
 // 1 while the record is live and its sequence has not finished.
 FEN_FUNC(ObjRecIsRunning) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld16(r[0] + kObjState);
+    r[1] = fen::Ld16(r, r[0] + kObjState);
     r[0] = (r[1] & kStateLive) != 0 && (r[1] & kStateFinished) == 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -265,6 +266,6 @@ FEN_FUNC(ObjRecIsRunning) {
 // The flags of every frame applied since set-up.
 FEN_FUNC(ObjRecFrameFlags) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kObjFlagsSeen);
+    r[0] = fen::Ld32(r, r[0] + kObjFlagsSeen);
     FEN_RETURN_LR();
 }

@@ -24,23 +24,23 @@ constexpr u32 kStateWord8 = 8;
 
 // The end of a 3D pass: no texture, colour 0 transparent; the state block's
 // counters reset; the pass's word to its register.
-#define RENDER_PASS_END(statePool, valuePool, portPool)   \
-    FEN_CYCLES(10);                                       \
-    r[fen::SP] -= 16;                                     \
-    fen::OutArg(r, 0, 0);                                 \
-    fen::OutArg(r, 1, 0);                                 \
-    fen::OutArg(r, 2, 1);                                 \
-    fen::OutArg(r, 3, 0);                                 \
-    r[0] = r[1] = r[2] = r[3] = 0;                        \
-    FEN_CALL(GfxTexParamWrite);                           \
-    r[fen::SP] += 16;                                     \
-    FEN_CYCLES(6);                                        \
-    r[0] = fen::Ld32(statePool);                          \
-    r[1] = 0xFFFFFFFF;                                    \
-    fen::St32(r[0] + kStateWord8, r[1]);                  \
-    FEN_CALL(ItcmTexStateReset);                          \
-    FEN_CYCLES(4);                                        \
-    fen::St32(fen::Ld32(portPool), fen::Ld32(valuePool)); \
+#define RENDER_PASS_END(statePool, valuePool, portPool)            \
+    FEN_CYCLES(10);                                                \
+    r[fen::SP] -= 16;                                              \
+    fen::OutArg(r, 0, 0);                                          \
+    fen::OutArg(r, 1, 0);                                          \
+    fen::OutArg(r, 2, 1);                                          \
+    fen::OutArg(r, 3, 0);                                          \
+    r[0] = r[1] = r[2] = r[3] = 0;                                 \
+    FEN_CALL(GfxTexParamWrite);                                    \
+    r[fen::SP] += 16;                                              \
+    FEN_CYCLES(6);                                                 \
+    r[0] = fen::Ld32(r, statePool);                                \
+    r[1] = 0xFFFFFFFF;                                             \
+    fen::St32(r, r[0] + kStateWord8, r[1]);                        \
+    FEN_CALL(ItcmTexStateReset);                                   \
+    FEN_CYCLES(4);                                                 \
+    fen::St32(r, fen::Ld32(r, portPool), fen::Ld32(r, valuePool)); \
     FEN_CYCLES(1)
 } // namespace
 
@@ -54,10 +54,10 @@ FEN_FUNC(RenderBlockCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kRenderBlockPool), r[4]);
+    fen::St32(r, fen::Ld32(r, kRenderBlockPool), r[4]);
     FEN_CALL(RenderBlockInit);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kQueueValuePool);
+    r[1] = fen::Ld32(r, kQueueValuePool);
     r[0] = r[4] + kRenderQueue;
     r[2] = r[1] + kQueueBSpan;
     r[3] = kQueueLimit;
@@ -66,7 +66,7 @@ FEN_FUNC(RenderBlockCreate) {
     fen::OutArg(r, 0, kStageColourCount);
     r[0] = r[4] + kRenderStage;
     r[1] = r[4] + kRenderQueue;
-    r[2] = fen::Ld32(kStageValuePool);
+    r[2] = fen::Ld32(r, kStageValuePool);
     r[3] = 0;
     FEN_CALL(PaletteStageInit);
     r[fen::SP] += 8;
@@ -87,9 +87,9 @@ FEN_FUNC(ResFn1ddfc) {
 FEN_FUNC(GfxTexParamWrite) {
     FEN_CYCLES(16);
     r[12] = fen::Lsl(r[0], 26) | fen::Lsl(r[1], 30) | fen::Lsl(r[2], 20) | fen::Lsl(r[3], 23) |
-            fen::Lsl(fen::InArg(f, 0), 16) | fen::Lsl(fen::InArg(f, 1), 18) | fen::Lsl(fen::InArg(f, 2), 29) |
-            fen::Lsr(fen::InArg(f, 3), 3);
-    fen::St32(fen::Ld32(kTexParamPortPool), r[12]);
+            fen::Lsl(fen::InArg(r, f, 0), 16) | fen::Lsl(fen::InArg(r, f, 1), 18) |
+            fen::Lsl(fen::InArg(r, f, 2), 29) | fen::Lsr(fen::InArg(r, f, 3), 3);
+    fen::St32(r, fen::Ld32(r, kTexParamPortPool), r[12]);
     FEN_CYCLES(1);
     FEN_RETURN_LR();
 }
@@ -97,9 +97,9 @@ FEN_FUNC(GfxTexParamWrite) {
 // Writes one vertex as two words: (y, x) then z.
 FEN_FUNC(GfxVertexWrite) {
     FEN_CYCLES(9);
-    r[3] = fen::Ld32(kVertexPortPool);
-    fen::St32(r[3], fen::Lsl(r[1], 16) | (r[0] & 0xFFFF));
-    fen::St32(r[3], r[2] & 0xFFFF);
+    r[3] = fen::Ld32(r, kVertexPortPool);
+    fen::St32(r, r[3], fen::Lsl(r[1], 16) | (r[0] & 0xFFFF));
+    fen::St32(r, r[3], r[2] & 0xFFFF);
     FEN_CYCLES(1);
     FEN_RETURN_LR();
 }
@@ -108,16 +108,16 @@ FEN_FUNC(GfxVertexWrite) {
 FEN_FUNC(DrawSlotPoolAlloc) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSlotPoolPool);
-    if (fen::Ld32(r[4] + kSlotPoolArray) != 0) FEN_POP_RETURN(kR4);
+    r[4] = fen::Ld32(r, kSlotPoolPool);
+    if (fen::Ld32(r, r[4] + kSlotPoolArray) != 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(3);
     r[0] = kSlotArrayBytes;
     r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kSlotPoolArray, r[0]);
-    fen::St16(r[4] + kSlotPoolUsed, 0);
-    fen::St16(r[4] + kSlotPoolCapacity, kSlotCount);
+    fen::St32(r, r[4] + kSlotPoolArray, r[0]);
+    fen::St16(r, r[4] + kSlotPoolUsed, 0);
+    fen::St16(r, r[4] + kSlotPoolCapacity, kSlotCount);
     FEN_POP_RETURN(kR4);
 }
 
@@ -126,7 +126,7 @@ FEN_FUNC(RenderPassB) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
     RENDER_PASS_END(kPassBStatePool, kPassBValuePool, kPassBPortPool);
-    fen::St16(fen::Ld32(kPassBStatePool), 0);
+    fen::St16(r, fen::Ld32(r, kPassBStatePool), 0);
     FEN_POP_RETURN(0);
 }
 
@@ -159,36 +159,36 @@ FEN_FUNC(Render3DSetup) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 24;
     r[4] = r[0];
-    r[1] = fen::Ld32(kFarPool);
-    fen::St32(r[4] + kProjLeft, 0);
-    fen::St32(r[4] + kProjRight, kScreenRight);
-    fen::St32(r[4] + kProjTop, 0);
-    fen::St32(r[4] + kProjBottom, kScreenBottom);
-    fen::St32(r[4] + kProjNear, kOne);
-    fen::St32(r[4] + kProjFar, r[1]);
-    fen::St32(r[4] + kCamPosition, 0);
-    fen::St32(r[4] + kCamPosition + 4, 0);
-    fen::St32(r[4] + kCamPosition + 8, kOne);
-    fen::St32(r[4] + kCamTarget, 0);
-    fen::St32(r[4] + kCamTarget + 4, 0);
-    fen::St32(r[4] + kCamTarget + 8, fen::Lsl(r[1], 12));
-    fen::St32(r[4] + kCamUp, 0);
-    fen::St32(r[4] + kCamUp + 4, kOne);
-    fen::St32(r[4] + kCamUp + 8, 0);
-    fen::St32(fen::Ld32(kSetupPortPool), fen::Ld32(kSetupValuePool));
+    r[1] = fen::Ld32(r, kFarPool);
+    fen::St32(r, r[4] + kProjLeft, 0);
+    fen::St32(r, r[4] + kProjRight, kScreenRight);
+    fen::St32(r, r[4] + kProjTop, 0);
+    fen::St32(r, r[4] + kProjBottom, kScreenBottom);
+    fen::St32(r, r[4] + kProjNear, kOne);
+    fen::St32(r, r[4] + kProjFar, r[1]);
+    fen::St32(r, r[4] + kCamPosition, 0);
+    fen::St32(r, r[4] + kCamPosition + 4, 0);
+    fen::St32(r, r[4] + kCamPosition + 8, kOne);
+    fen::St32(r, r[4] + kCamTarget, 0);
+    fen::St32(r, r[4] + kCamTarget + 4, 0);
+    fen::St32(r, r[4] + kCamTarget + 8, fen::Lsl(r[1], 12));
+    fen::St32(r, r[4] + kCamUp, 0);
+    fen::St32(r, r[4] + kCamUp + 4, kOne);
+    fen::St32(r, r[4] + kCamUp + 8, 0);
+    fen::St32(r, fen::Ld32(r, kSetupPortPool), fen::Ld32(r, kSetupValuePool));
     FEN_CYCLES(12);
-    fen::OutArg(r, 0, fen::Ld32(r[4] + kProjNear));
-    fen::OutArg(r, 1, fen::Ld32(r[4] + kProjFar));
+    fen::OutArg(r, 0, fen::Ld32(r, r[4] + kProjNear));
+    fen::OutArg(r, 1, fen::Ld32(r, r[4] + kProjFar));
     fen::OutArg(r, 2, kOrthoScale);
     fen::OutArg(r, 3, 1);
     fen::OutArg(r, 4, r[4] + kProjMatrix);
-    r[0] = fen::Ld32(r[4] + kProjTop);
-    r[1] = fen::Ld32(r[4] + kProjBottom);
-    r[2] = fen::Ld32(r[4] + kProjLeft);
-    r[3] = fen::Ld32(r[4] + kProjRight);
+    r[0] = fen::Ld32(r, r[4] + kProjTop);
+    r[1] = fen::Ld32(r, r[4] + kProjBottom);
+    r[2] = fen::Ld32(r, r[4] + kProjLeft);
+    r[3] = fen::Ld32(r, r[4] + kProjRight);
     FEN_CALL(SysGx3DOrtho);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kSetupClearPortPool), 0);
+    fen::St32(r, fen::Ld32(r, kSetupClearPortPool), 0);
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[4] + kCamMatrix);
     r[0] = r[4] + kCamPosition;
@@ -203,7 +203,7 @@ FEN_FUNC(Render3DSetup) {
 // Marks that the frame's 3D drawing has been issued.
 FEN_FUNC(RenderFrameMark) {
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kFrameMarkPool), 1);
+    fen::St32(r, fen::Ld32(r, kFrameMarkPool), 1);
     FEN_RETURN_LR();
 }
 

@@ -27,8 +27,8 @@ inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline u32 Entry(u32 table, u32 index) { return table + Sx16(index) * kResEntrySize; }
 // The game's table, for routines whose own pool word for its global block is
 // not known: read through Res56TableCreate's.
-inline u32 GlobalTable() { return fen::Ld32(fen::Ld32(kGlobalBlockPool) + kResGlobalTable); }
-inline u32 Count(u32 table) { return fen::LdS16(table + kResCount); }
+inline u32 GlobalTable(u32* r) { return fen::Ld32(r, fen::Ld32(r, kGlobalBlockPool) + kResGlobalTable); }
+inline u32 Count(u32* r, u32 table) { return fen::LdS16(r, table + kResCount); }
 
 // Refuses a load when no entry is free: the entry at index -1 would lie in
 // front of the table.
@@ -41,21 +41,21 @@ inline u32 Count(u32 table) { return fen::LdS16(table + kResCount); }
 
 // Reads a pack entry (pack r5, entry r6) through the scratch buffer of table
 // r4 and unpacks it into r7; r8 = the unpacked size. `nth` numbers the calls.
-#define RES_READ_PACKED(nth)               \
-    r[0] = r[5], r[1] = r[6];              \
-    FEN_CALL_NTH(PackRecordDispatch, nth); \
-    FEN_CYCLES(4);                         \
-    r[0] = r[5], r[1] = r[6];              \
-    r[2] = fen::Ld32(r[4] + kResScratch);  \
-    FEN_CALL_NTH(PackReadEntryInto, nth);  \
-    FEN_CYCLES(2);                         \
-    r[0] = fen::Ld32(r[4] + kResScratch);  \
-    FEN_CALL(ResUnpackedSize);             \
+#define RES_READ_PACKED(nth)                 \
+    r[0] = r[5], r[1] = r[6];                \
+    FEN_CALL_NTH(PackRecordDispatch, nth);   \
+    FEN_CYCLES(4);                           \
+    r[0] = r[5], r[1] = r[6];                \
+    r[2] = fen::Ld32(r, r[4] + kResScratch); \
+    FEN_CALL_NTH(PackReadEntryInto, nth);    \
+    FEN_CYCLES(2);                           \
+    r[0] = fen::Ld32(r, r[4] + kResScratch); \
+    FEN_CALL(ResUnpackedSize);               \
     r[8] = r[0]
 
-#define RES_UNPACK_INTO_R7()              \
-    r[0] = r[7], r[1] = r[8];             \
-    r[2] = fen::Ld32(r[4] + kResScratch); \
+#define RES_UNPACK_INTO_R7()                 \
+    r[0] = r[7], r[1] = r[8];                \
+    r[2] = fen::Ld32(r, r[4] + kResScratch); \
     FEN_CALL(Res56UnpackVeneer)
 } // namespace
 
@@ -64,7 +64,7 @@ FEN_FUNC(Res56Release) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = Entry(r[0], r[1]);
-    if (fen::Ld8(r[4] + kResExternal) != 0) {
+    if (fen::Ld8(r, r[4] + kResExternal) != 0) {
         FEN_CYCLES(3);
         r[0] = r[4];
         r[1] = kResEntrySize;
@@ -72,12 +72,12 @@ FEN_FUNC(Res56Release) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kResData);
-    r[1] = fen::LdS16(r[4] + kResRefs);
+    r[0] = fen::Ld32(r, r[4] + kResData);
+    r[1] = fen::LdS16(r, r[4] + kResRefs);
     if (r[0] == 0 || r[1] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
     r[1] -= 1;
-    fen::St16(r[4] + kResRefs, r[1]);
+    fen::St16(r, r[4] + kResRefs, r[1]);
     if ((r[1] & 0xFFFF) != 0) FEN_POP_RETURN(kR4);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
@@ -92,9 +92,9 @@ FEN_FUNC(Res56FindFree) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[2] = Count(r[4]);
+    r[2] = Count(r, r[4]);
     r[3] = 1;
-    r[5] = fen::LdS16(r[4] + kResCursor);
+    r[5] = fen::LdS16(r, r[4] + kResCursor);
     for (;;) {
         FEN_CYCLES(4);
         if (static_cast<s32>(r[3]) >= static_cast<s32>(r[2])) {
@@ -104,14 +104,14 @@ FEN_FUNC(Res56FindFree) {
         }
         if (static_cast<s32>(r[5]) >= static_cast<s32>(r[2])) r[5] = 1;
         FEN_CYCLES(4);
-        if (fen::Ld32(Entry(r[4], r[5]) + kResData) == 0) break;
+        if (fen::Ld32(r, Entry(r[4], r[5]) + kResData) == 0) break;
         r[3] = Sx16(r[3] + 1);
         r[5] = Sx16(r[5] + 1);
     }
     FEN_CYCLES(8);
     r[0] = Sx16(r[5] + 1);
     if (static_cast<s32>(r[0]) >= static_cast<s32>(r[2])) r[0] = 1;
-    fen::St16(r[4] + kResCursor, r[0]);
+    fen::St16(r, r[4] + kResCursor, r[0]);
     r[0] = Entry(r[4], r[5]);
     r[1] = kResEntrySize;
     FEN_CALL(MemZero8);
@@ -125,10 +125,10 @@ FEN_FUNC(Res56FindByName) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    for (r[6] = 1; static_cast<s32>(r[6]) < static_cast<s32>(Count(r[4])); r[6] = Sx16(r[6] + 1)) {
+    for (r[6] = 1; static_cast<s32>(r[6]) < static_cast<s32>(Count(r, r[4])); r[6] = Sx16(r[6] + 1)) {
         FEN_CYCLES(6);
         r[0] = Entry(r[4], r[6]);
-        if (fen::Ld8(r[0] + kResKind) != kResByPath) continue;
+        if (fen::Ld8(r, r[0] + kResKind) != kResByPath) continue;
         FEN_CYCLES(2);
         r[1] = r[5];
         FEN_CALL(StrCompare);
@@ -147,11 +147,11 @@ FEN_FUNC(Res56FindByName) {
 FEN_FUNC(Res56FindByPackEntry) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(Count(r[0])); r[3] = Sx16(r[3] + 1)) {
+    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(Count(r, r[0])); r[3] = Sx16(r[3] + 1)) {
         FEN_CYCLES(9);
         r[12] = Entry(r[0], r[3]);
-        if (fen::Ld8(r[12] + kResKind) == kResFromPack && fen::Ld16(r[12] + kResPack) == r[1] &&
-            fen::Ld16(r[12] + kResPackEntry) == r[2]) {
+        if (fen::Ld8(r, r[12] + kResKind) == kResFromPack && fen::Ld16(r, r[12] + kResPack) == r[1] &&
+            fen::Ld16(r, r[12] + kResPackEntry) == r[2]) {
             r[0] = r[3];
             FEN_POP_RETURN(kR4);
         }
@@ -166,11 +166,11 @@ FEN_FUNC(Res56TableInit) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(kInitSizePool);
+    r[1] = fen::Ld32(r, kInitSizePool);
     FEN_CALL(MemZero8);
     FEN_CYCLES(5);
-    fen::St16(r[4] + kResCursor, 1);
-    fen::St8(r[4] + kResReady, 1);
+    fen::St16(r, r[4] + kResCursor, 1);
+    fen::St8(r, r[4] + kResReady, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -182,7 +182,7 @@ FEN_FUNC(Res56TableClear) {
     r[1] = kEntryArea;
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kResCount, kResEntries);
+    fen::St16(r, r[4] + kResCount, kResEntries);
     FEN_POP_RETURN(kR4);
 }
 
@@ -197,7 +197,7 @@ FEN_FUNC(Res56Load) {
     if (r[0] != kResNotFound) {
         FEN_CYCLES(5);
         r[1] = Entry(r[4], r[0]);
-        fen::St16(r[1] + kResRefs, fen::Ld16(r[1] + kResRefs) + 1);
+        fen::St16(r, r[1] + kResRefs, fen::Ld16(r, r[1] + kResRefs) + 1);
         r[fen::SP] += kLoadFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
@@ -211,21 +211,21 @@ FEN_FUNC(Res56Load) {
     FEN_CYCLES(6);
     r[7] = r[0];
     r[4] = Entry(r[4], r[7]);
-    fen::St8(r[4] + kResKind, kResByPath);
+    fen::St8(r, r[4] + kResKind, kResByPath);
     r[0] = r[fen::SP];
     r[1] = r[5];
     r[2] = r[6];
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kResData, fen::Ld32(r[fen::SP] + kFileBufferData));
-    fen::St32(r[4] + kResSize, fen::Ld32(r[fen::SP] + kFileBufferSize));
+    fen::St32(r, r[4] + kResData, fen::Ld32(r, r[fen::SP] + kFileBufferData));
+    fen::St32(r, r[4] + kResSize, fen::Ld32(r, r[fen::SP] + kFileBufferSize));
     r[0] = r[4] + kResKey;
     r[1] = r[5];
     FEN_CALL(StrCopy);
     FEN_CYCLES(6);
-    fen::St16(r[4] + kResRefs, fen::Ld16(r[4] + kResRefs) + 1);
+    fen::St16(r, r[4] + kResRefs, fen::Ld16(r, r[4] + kResRefs) + 1);
     r[0] = r[4] + kResContent;
-    r[1] = fen::Ld32(r[4] + kResData);
+    r[1] = fen::Ld32(r, r[4] + kResData);
     FEN_CALL(Res56OpenVeneer);
     r[0] = r[7];
     r[fen::SP] += kLoadFrame;
@@ -237,13 +237,13 @@ FEN_FUNC(Res56LoadEx) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[10] = r[3];
-    r[9] = fen::InArg<fen::u8>(f, kPackedArg);
+    r[9] = fen::InArg<fen::u8>(r, f, kPackedArg);
     FEN_CALL(Res56FindByPackEntry);
     FEN_CYCLES(3);
     if (r[0] != kResNotFound) {
         FEN_CYCLES(5);
         r[1] = Entry(r[4], r[0]);
-        fen::St16(r[1] + kResRefs, fen::Ld16(r[1] + kResRefs) + 1);
+        fen::St16(r, r[1] + kResRefs, fen::Ld16(r, r[1] + kResRefs) + 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     r[0] = r[4];
@@ -251,9 +251,9 @@ FEN_FUNC(Res56LoadEx) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 0); // the index, under the table
     r[12] = Entry(r[4], r[0]);
-    fen::St8(r[12] + kResKind, kResFromPack);
-    fen::St16(r[12] + kResPack, r[5]);
-    fen::St16(r[12] + kResPackEntry, r[6]);
+    fen::St8(r, r[12] + kResKind, kResFromPack);
+    fen::St16(r, r[12] + kResPack, r[5]);
+    fen::St16(r, r[12] + kResPackEntry, r[6]);
     if (r[9] == 0) {
         FEN_CYCLES(3);
         r[0] = r[5], r[1] = r[6];
@@ -267,8 +267,8 @@ FEN_FUNC(Res56LoadEx) {
         r[0] = r[5], r[1] = r[6], r[2] = r[7];
         FEN_CALL(PackReadEntryInto);
         FEN_CYCLES(3);
-        r[12] = Entry(r[4], fen::Ld32(r[fen::SP]));
-        fen::St32(r[12] + kResSize, r[8]);
+        r[12] = Entry(r[4], fen::Ld32(r, r[fen::SP]));
+        fen::St32(r, r[12] + kResSize, r[8]);
     } else {
         FEN_CYCLES(3);
         RES_READ_PACKED(2);
@@ -283,8 +283,8 @@ FEN_FUNC(Res56LoadEx) {
     fen::Pop(r, 1u << 0);
     r[5] = r[0];
     r[4] = Entry(r[4], r[5]);
-    fen::St32(r[4] + kResData, r[7]);
-    fen::St16(r[4] + kResRefs, fen::Ld16(r[4] + kResRefs) + 1);
+    fen::St32(r, r[4] + kResData, r[7]);
+    fen::St16(r, r[4] + kResRefs, fen::Ld16(r, r[4] + kResRefs) + 1);
     r[0] = r[4] + kResContent;
     r[1] = r[7];
     FEN_CALL(Res56OpenVeneer);
@@ -297,13 +297,13 @@ FEN_FUNC(Res56LoadIntoBuffer) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[9] = fen::InArg<fen::u8>(f, kPackedArg);
+    r[9] = fen::InArg<fen::u8>(r, f, kPackedArg);
     FEN_CALL(Res56FindByPackEntry);
     FEN_CYCLES(3);
     if (r[0] != kResNotFound) {
         FEN_CYCLES(5);
         r[1] = Entry(r[4], r[0]);
-        fen::St16(r[1] + kResRefs, fen::Ld16(r[1] + kResRefs) + 1);
+        fen::St16(r, r[1] + kResRefs, fen::Ld16(r, r[1] + kResRefs) + 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     r[0] = r[4];
@@ -319,7 +319,7 @@ FEN_FUNC(Res56LoadIntoBuffer) {
         r[0] = r[5], r[1] = r[6], r[2] = r[7];
         FEN_CALL(PackReadEntryInto);
         FEN_CYCLES(3);
-        fen::St32(Entry(r[4], fen::Ld32(r[fen::SP])) + kResSize, r[8]);
+        fen::St32(r, Entry(r[4], fen::Ld32(r, r[fen::SP])) + kResSize, r[8]);
     } else {
         FEN_CYCLES(3);
         RES_READ_PACKED(2);
@@ -330,16 +330,16 @@ FEN_FUNC(Res56LoadIntoBuffer) {
     fen::Pop(r, 1u << 0);
     r[8] = r[0];
     r[4] = Entry(r[4], r[8]);
-    fen::St8(r[4] + kResKind, kResFromPack);
-    fen::St16(r[4] + kResPack, r[5]);
-    fen::St16(r[4] + kResPackEntry, r[6]);
-    fen::St32(r[4] + kResData, r[7]);
-    fen::St16(r[4] + kResRefs, fen::Ld16(r[4] + kResRefs) + 1);
+    fen::St8(r, r[4] + kResKind, kResFromPack);
+    fen::St16(r, r[4] + kResPack, r[5]);
+    fen::St16(r, r[4] + kResPackEntry, r[6]);
+    fen::St32(r, r[4] + kResData, r[7]);
+    fen::St16(r, r[4] + kResRefs, fen::Ld16(r, r[4] + kResRefs) + 1);
     r[0] = r[4] + kResContent;
     r[1] = r[7];
     FEN_CALL(Res56OpenVeneer);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kResExternal, 1);
+    fen::St8(r, r[4] + kResExternal, 1);
     r[0] = r[8];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -350,8 +350,8 @@ FEN_FUNC(Res56Reload) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[9] = Entry(r[0], r[1]);
     r[4] = r[0], r[5] = r[2], r[6] = r[3];
-    r[7] = fen::Ld32(r[9] + kResData);
-    if (fen::InArg<fen::u8>(f, kPackedArg) == 0) {
+    r[7] = fen::Ld32(r, r[9] + kResData);
+    if (fen::InArg<fen::u8>(r, f, kPackedArg) == 0) {
         FEN_CYCLES(3);
         r[0] = r[5], r[1] = r[6];
         FEN_CALL_NTH(PackRecordDispatch, 1);
@@ -369,9 +369,9 @@ FEN_FUNC(Res56Reload) {
     r[1] = r[7];
     FEN_CALL(Res56OpenVeneer);
     FEN_CYCLES(6);
-    fen::St8(r[9] + kResKind, kResFromPack);
-    fen::St16(r[9] + kResPack, r[5]);
-    fen::St16(r[9] + kResPackEntry, r[6]);
+    fen::St8(r, r[9] + kResKind, kResFromPack);
+    fen::St16(r, r[9] + kResPack, r[5]);
+    fen::St16(r, r[9] + kResPackEntry, r[6]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -379,7 +379,7 @@ FEN_FUNC(Res56Reload) {
 // Continues in the routine of its pool word (the release of a table entry).
 FEN_FUNC(ObjRecVeneer1d72c) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kVeneer1d72cPool);
+    r[12] = fen::Ld32(r, kVeneer1d72cPool);
     FEN_JUMP(r[12]);
 }
 
@@ -388,14 +388,14 @@ FEN_FUNC(Res56ScratchAlloc) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    if (fen::Ld32(r[4] + kResScratch) != 0) FEN_CALL(Res56ScratchFree);
+    if (fen::Ld32(r, r[4] + kResScratch) != 0) FEN_CALL(Res56ScratchFree);
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = r[6];
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kResScratch, r[0]);
-    fen::St32(r[4] + kResScratchSize, r[5]);
+    fen::St32(r, r[4] + kResScratch, r[0]);
+    fen::St32(r, r[4] + kResScratchSize, r[5]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -404,12 +404,12 @@ FEN_FUNC(Res56ScratchFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kResScratch);
+    r[0] = fen::Ld32(r, r[4] + kResScratch);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
         FEN_CYCLES(3);
-        fen::St32(r[4] + kResScratch, 0);
-        fen::St32(r[4] + kResScratchSize, 0);
+        fen::St32(r, r[4] + kResScratch, 0);
+        fen::St32(r, r[4] + kResScratchSize, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -418,13 +418,13 @@ FEN_FUNC(Res56ScratchFree) {
 FEN_FUNC(Res56TableCreate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kCreateSizePool);
+    r[0] = fen::Ld32(r, kCreateSizePool);
     r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kGlobalBlockPool) + kResGlobalTable, r[4]);
-    r[1] = fen::Ld32(kCreateSizePool);
+    fen::St32(r, fen::Ld32(r, kGlobalBlockPool) + kResGlobalTable, r[4]);
+    r[1] = fen::Ld32(r, kCreateSizePool);
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -437,8 +437,8 @@ FEN_FUNC(Res56GlobalForwardA) {
     FEN_CYCLES(6);
     r[2] = r[1];
     r[1] = r[0];
-    r[0] = GlobalTable();
-    r[12] = fen::Ld32(kForwardAPool);
+    r[0] = GlobalTable(r);
+    r[12] = fen::Ld32(r, kForwardAPool);
     FEN_JUMP(r[12]);
 }
 
@@ -446,42 +446,42 @@ FEN_FUNC(Res56GlobalForwardA) {
 FEN_FUNC(Res56GlobalForwardB) {
     FEN_CYCLES(5);
     r[1] = r[0];
-    r[0] = GlobalTable();
-    r[12] = fen::Ld32(kForwardBPool);
+    r[0] = GlobalTable(r);
+    r[12] = fen::Ld32(r, kForwardBPool);
     FEN_JUMP(r[12]);
 }
 
 // Continues in the routine of its pool word with (content of entry, 56, the table, r3).
 FEN_FUNC(ResContentForward) {
     FEN_CYCLES(7);
-    r[2] = GlobalTable();
-    r[0] = fen::Ld32(Entry(r[2], r[0]) + kResContent);
+    r[2] = GlobalTable(r);
+    r[0] = fen::Ld32(r, Entry(r[2], r[0]) + kResContent);
     r[1] = kResEntrySize;
-    r[12] = fen::Ld32(kContentForwardPool);
+    r[12] = fen::Ld32(r, kContentForwardPool);
     FEN_JUMP(r[12]);
 }
 
 // Continues in the group check of its pool word with (content of entry, r1, 56, the table).
 FEN_FUNC(ResGroupCheck) {
     FEN_CYCLES(7);
-    r[3] = fen::Ld32(fen::Ld32(kGroupCheckBlockPool) + kResGlobalTable);
-    r[0] = fen::Ld32(Entry(r[3], r[0]) + kResContent);
+    r[3] = fen::Ld32(r, fen::Ld32(r, kGroupCheckBlockPool) + kResGlobalTable);
+    r[0] = fen::Ld32(r, Entry(r[3], r[0]) + kResContent);
     r[2] = kResEntrySize;
-    r[12] = fen::Ld32(kGroupCheckPool);
+    r[12] = fen::Ld32(r, kGroupCheckPool);
     FEN_JUMP(r[12]);
 }
 
 // The resource kind (byte +8 of the data header) of an entry of the game's table.
 FEN_FUNC(ResKindById) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld8(fen::Ld32(Entry(GlobalTable(), r[0]) + kResContent) + kDataKind);
+    r[0] = fen::Ld8(r, fen::Ld32(r, Entry(GlobalTable(r), r[0]) + kResContent) + kDataKind);
     FEN_RETURN_LR();
 }
 
 // Continues in the container opener of its pool word.
 FEN_FUNC(Res56OpenVeneer) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kOpenVeneerPool);
+    r[12] = fen::Ld32(r, kOpenVeneerPool);
     FEN_JUMP(r[12]);
 }
 
@@ -489,19 +489,19 @@ FEN_FUNC(Res56OpenVeneer) {
 // from the stack, and a zero byte.
 FEN_FUNC(Rec12SetFields) {
     FEN_CYCLES(10);
-    fen::St32(r[0], r[1]);
-    fen::St16(r[0] + 4, r[2]);
-    fen::St16(r[0] + 6, r[3]);
-    fen::St16(r[0] + 8, fen::InArg(f, 0));
-    fen::St8(r[0] + 10, fen::InArg(f, 1));
-    fen::St8(r[0] + 11, 0);
+    fen::St32(r, r[0], r[1]);
+    fen::St16(r, r[0] + 4, r[2]);
+    fen::St16(r, r[0] + 6, r[3]);
+    fen::St16(r, r[0] + 8, fen::InArg(r, f, 0));
+    fen::St8(r, r[0] + 10, fen::InArg(r, f, 1));
+    fen::St8(r, r[0] + 11, 0);
     FEN_RETURN_LR();
 }
 
 // Continues in the unpacker of its pool word.
 FEN_FUNC(Res56UnpackVeneer) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(kUnpackVeneerPool);
+    r[12] = fen::Ld32(r, kUnpackVeneerPool);
     FEN_JUMP(r[12]);
 }
 

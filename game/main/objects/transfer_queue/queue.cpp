@@ -17,12 +17,12 @@ constexpr u32 kFixedSourcePool = 0x0201E310;
 // Graphics content record read by ResFn1e0b0.
 constexpr u32 kContentImage = 4, kContentImageSize = 8, kContentColours = 24, kContentColourCount = 28;
 
-inline u32 RenderBlock(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 RenderBlock(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // Posts (r1 source, r2 destination, r3 size, mode) on the render block's queue.
-#define QUEUE_ADD_ON_RENDER_BLOCK(pool, mode) \
-    fen::OutArg(r, 0, (mode));                \
-    r[0] = RenderBlock(pool) + kRenderQueue;  \
+#define QUEUE_ADD_ON_RENDER_BLOCK(pool, mode)   \
+    fen::OutArg(r, 0, (mode));                  \
+    r[0] = RenderBlock(r, pool) + kRenderQueue; \
     FEN_CALL(XferQueueAdd)
 } // namespace
 
@@ -30,7 +30,7 @@ inline u32 RenderBlock(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
 FEN_FUNC(ResFn1de10) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = RenderBlock(kFrameStepPool);
+    r[4] = RenderBlock(r, kFrameStepPool);
     r[0] = r[4] + kRenderStage;
     FEN_CALL(PaletteStageFlush);
     FEN_CYCLES(2);
@@ -75,23 +75,23 @@ FEN_FUNC(ResFn1e0b0) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = RenderBlock(kContentLoadPool);
-    r[1] = fen::Ld32(r[4] + kContentImage);
+    r[8] = RenderBlock(r, kContentLoadPool);
+    r[1] = fen::Ld32(r, r[4] + kContentImage);
     if (r[1] != 0) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, kModeLoadA);
         r[0] = r[8] + kRenderQueue;
         r[2] = r[5];
-        r[3] = fen::Ld32(r[4] + kContentImageSize);
+        r[3] = fen::Ld32(r, r[4] + kContentImageSize);
         FEN_CALL(XferQueueAdd);
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[4] + kContentColours);
+    r[1] = fen::Ld32(r, r[4] + kContentColours);
     if (r[1] != 0) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[7]);
         r[0] = r[8] + kRenderStage;
-        r[2] = fen::LdS16(r[4] + kContentColourCount);
+        r[2] = fen::LdS16(r, r[4] + kContentColourCount);
         r[3] = r[6];
         FEN_CALL(PaletteStageWriteRun);
     }
@@ -106,13 +106,13 @@ FEN_FUNC(ResFn1e13c) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kRefBlock);
+    r[1] = fen::Ld32(r, r[4] + kRefBlock);
     r[2] = 0;
     r[3] = 0;
     QUEUE_ADD_ON_RENDER_BLOCK(kRefFreePool, kModeFree);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kRefBlock, 0);
-    fen::St32(r[4] + kRefContent, 0);
+    fen::St32(r, r[4] + kRefBlock, 0);
+    fen::St32(r, r[4] + kRefContent, 0);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }
@@ -127,41 +127,41 @@ FEN_FUNC(XferQueueInit) {
     r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kQueueArray, r[0]);
+    fen::St32(r, r[4] + kQueueArray, r[0]);
     r[1] = r[7];
     FEN_CALL(MemZero8);
     FEN_CYCLES(5);
-    fen::St16(r[4] + kQueueCount, 0);
-    fen::St32(r[4] + kQueueA, r[5]);
-    fen::St32(r[4] + kQueueB, r[6]);
+    fen::St16(r, r[4] + kQueueCount, 0);
+    fen::St32(r, r[4] + kQueueA, r[5]);
+    fen::St32(r, r[4] + kQueueB, r[6]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // Empties the queue.
 FEN_FUNC(XferQueueReset) {
     FEN_CYCLES(3);
-    fen::St16(r[0] + kQueueCount, 0);
+    fen::St16(r, r[0] + kQueueCount, 0);
     FEN_RETURN_LR();
 }
 
 // Appends a request; -1 once 128 are queued.
 FEN_FUNC(XferQueueAdd) {
     FEN_CYCLES(6);
-    r[12] = fen::LdS16(r[0] + kQueueCount);
+    r[12] = fen::LdS16(r, r[0] + kQueueCount);
     if (static_cast<s32>(r[12]) >= static_cast<s32>(kQueueLimit)) {
         FEN_CYCLES(2);
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(14);
-    const u32 e = fen::Ld32(r[0] + kQueueArray) + r[12] * kRequestSize;
-    fen::St32(e + kRequestBytes, r[3]);
-    fen::St32(e + kRequestSource, r[1]);
-    fen::St32(e + kRequestDestination, r[2]);
-    fen::St32(e + kRequestMode, fen::InArg<fen::u8>(f, 0));
-    fen::St8(e + kRequestDone, 0);
+    const u32 e = fen::Ld32(r, r[0] + kQueueArray) + r[12] * kRequestSize;
+    fen::St32(r, e + kRequestBytes, r[3]);
+    fen::St32(r, e + kRequestSource, r[1]);
+    fen::St32(r, e + kRequestDestination, r[2]);
+    fen::St32(r, e + kRequestMode, fen::InArg<fen::u8>(r, f, 0));
+    fen::St8(r, e + kRequestDone, 0);
     r[12] += 1;
-    fen::St16(r[0] + kQueueCount, r[12]);
+    fen::St16(r, r[0] + kQueueCount, r[12]);
     r[0] = fen::Asr(fen::Lsl(r[12], 16), 16);
     FEN_RETURN_LR();
 }
@@ -170,22 +170,22 @@ FEN_FUNC(XferQueueAdd) {
 FEN_FUNC(XferQueueRun) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[8] = fen::LdS16(r[0] + kQueueCount);
-    r[4] = fen::Ld32(r[0] + kQueueArray);
-    r[7] = fen::Ld32(kFixedSourcePool);
+    r[8] = fen::LdS16(r, r[0] + kQueueCount);
+    r[4] = fen::Ld32(r, r[0] + kQueueArray);
+    r[7] = fen::Ld32(r, kFixedSourcePool);
     for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(r[8]); r[5] += 1) {
         FEN_CYCLES(6);
         r[6] = r[4] + r[5] * kRequestSize;
-        switch (fen::Ld32(r[6] + kRequestMode)) {
+        switch (fen::Ld32(r, r[6] + kRequestMode)) {
         case kModeLoadA:
             FEN_CYCLES(3);
             r[0] = 0;
             FEN_CALL(SysTexBeginLoad);
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(r[6] + kRequestSource);
+            r[0] = fen::Ld32(r, r[6] + kRequestSource);
             if (r[0] == 0) r[0] = r[7];
-            r[1] = fen::Ld32(r[6] + kRequestDestination);
-            r[2] = fen::Ld32(r[6] + kRequestBytes);
+            r[1] = fen::Ld32(r, r[6] + kRequestDestination);
+            r[2] = fen::Ld32(r, r[6] + kRequestBytes);
             FEN_CALL(SysTexLoad);
             FEN_CALL(SysTexEndLoad);
             break;
@@ -194,15 +194,15 @@ FEN_FUNC(XferQueueRun) {
             r[0] = 1;
             FEN_CALL(SysTexPalBeginLoad);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[6] + kRequestSource);
-            r[1] = fen::Ld32(r[6] + kRequestDestination);
-            r[2] = fen::Ld32(r[6] + kRequestBytes);
+            r[0] = fen::Ld32(r, r[6] + kRequestSource);
+            r[1] = fen::Ld32(r, r[6] + kRequestDestination);
+            r[2] = fen::Ld32(r, r[6] + kRequestBytes);
             FEN_CALL(SysTexPalLoad);
             FEN_CALL(SysTexPalEndLoad);
             break;
         case kModeFree:
             FEN_CYCLES(2);
-            r[0] = fen::Ld32(r[6] + kRequestSource);
+            r[0] = fen::Ld32(r, r[6] + kRequestSource);
             FEN_CALL(MemFree);
             break;
         default: break;
@@ -216,30 +216,30 @@ FEN_FUNC(PaletteStageInit) {
     FEN_CYCLES(16);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::InArg(f, 0);
-    fen::St32(r[4] + kStageQueue, r[1]);
-    fen::St32(r[4] + kStageColours, r[5]);
+    r[5] = fen::InArg(r, f, 0);
+    fen::St32(r, r[4] + kStageQueue, r[1]);
+    fen::St32(r, r[4] + kStageColours, r[5]);
     // n / 256, rounded toward zero.
     r[6] = fen::Asr(r[5] + fen::Lsr(fen::Asr(r[5], 31), 24), 8);
-    fen::St32(r[4] + kStageRows, r[6]);
-    fen::St8(r[4] + kStageByte12, 0);
-    fen::St32(r[4] + kStageValue, r[2]);
-    fen::St32(r[4] + kStageBase, r[3]);
+    fen::St32(r, r[4] + kStageRows, r[6]);
+    fen::St8(r, r[4] + kStageByte12, 0);
+    fen::St32(r, r[4] + kStageValue, r[2]);
+    fen::St32(r, r[4] + kStageBase, r[3]);
     r[0] = fen::Lsl(r[5], 1);
     r[1] = 0;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kStageBuffer, r[0]);
+    fen::St32(r, r[4] + kStageBuffer, r[0]);
     r[0] = r[6];
     r[1] = 0;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kStageDirty, r[0]);
-    r[0] = fen::Ld32(r[4] + kStageBuffer);
+    fen::St32(r, r[4] + kStageDirty, r[0]);
+    r[0] = fen::Ld32(r, r[4] + kStageBuffer);
     r[1] = fen::Lsl(r[5], 1);
     FEN_CALL_NTH(MemZero8, 1);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kStageDirty);
+    r[0] = fen::Ld32(r, r[4] + kStageDirty);
     r[1] = r[6];
     FEN_CALL_NTH(MemZero8, 2);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -251,10 +251,10 @@ FEN_FUNC(PaletteStageSetColour) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[2];
-    r[0] = fen::Ld32(r[4] + kStageBuffer) + r[2] * kStageRowBytes + fen::Lsl(r[3], 1);
+    r[0] = fen::Ld32(r, r[4] + kStageBuffer) + r[2] * kStageRowBytes + fen::Lsl(r[3], 1);
     FEN_CALL(ColorRgb8To15);
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(r[4] + kStageDirty) + r[5], 1);
+    fen::St8(r, fen::Ld32(r, r[4] + kStageDirty) + r[5], 1);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -263,14 +263,14 @@ FEN_FUNC(PaletteStageWriteRun) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::InArg<fen::u16>(f, 0) + r[7] * kStageRowColours;
+    r[8] = fen::InArg<fen::u16>(r, f, 0) + r[7] * kStageRowColours;
     for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(r[6]); r[9] += 1) {
         FEN_CYCLES(10);
-        r[0] = fen::Ld32(r[4] + kStageBuffer) + fen::Lsl(r[8] + r[9], 1);
+        r[0] = fen::Ld32(r, r[4] + kStageBuffer) + fen::Lsl(r[8] + r[9], 1);
         r[1] = r[5] + r[9] * kColourRecord;
         FEN_CALL(ColorRgb8To15);
         FEN_CYCLES(4);
-        fen::St8(fen::Ld32(r[4] + kStageDirty) + r[7], 1);
+        fen::St8(r, fen::Ld32(r, r[4] + kStageDirty) + r[7], 1);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -282,8 +282,8 @@ FEN_FUNC(ResPaletteLoad) {
     r[fen::SP] -= 4;
     fen::OutArg(r, 0, r[3]);
     r[3] = r[2];
-    r[2] = fen::LdS16(r[1] + kColourCount);
-    r[1] = fen::Ld32(r[1] + kColourData);
+    r[2] = fen::LdS16(r, r[1] + kColourCount);
+    r[1] = fen::Ld32(r, r[1] + kColourData);
     FEN_CALL(PaletteStageWriteRun);
     r[fen::SP] += 4;
     FEN_POP_RETURN(0);
@@ -295,18 +295,18 @@ FEN_FUNC(PaletteStageFlush) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 4;
     r[4] = r[0];
-    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::Ld32(r[4] + kStageRows)); r[5] += 1) {
+    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::Ld32(r, r[4] + kStageRows)); r[5] += 1) {
         FEN_CYCLES(6);
-        if (fen::Ld8(fen::Ld32(r[4] + kStageDirty) + r[5]) == 0) continue;
+        if (fen::Ld8(r, fen::Ld32(r, r[4] + kStageDirty) + r[5]) == 0) continue;
         FEN_CYCLES(10);
         fen::OutArg(r, 0, kModeLoadA);
-        r[0] = fen::Ld32(r[4] + kStageQueue);
-        r[1] = fen::Ld32(r[4] + kStageBuffer) + r[5] * kStageRowBytes;
-        r[2] = fen::Ld32(r[4] + kStageBase) + r[5] * kStageRowBytes;
+        r[0] = fen::Ld32(r, r[4] + kStageQueue);
+        r[1] = fen::Ld32(r, r[4] + kStageBuffer) + r[5] * kStageRowBytes;
+        r[2] = fen::Ld32(r, r[4] + kStageBase) + r[5] * kStageRowBytes;
         r[3] = kStageRowBytes;
         FEN_CALL(XferQueueAdd);
         FEN_CYCLES(3);
-        fen::St8(fen::Ld32(r[4] + kStageDirty) + r[5], 0);
+        fen::St8(r, fen::Ld32(r, r[4] + kStageDirty) + r[5], 0);
     }
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5);

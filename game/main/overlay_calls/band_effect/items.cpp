@@ -37,11 +37,11 @@ inline bool Within(u32 v, s32 lo, s32 hi) { return S(v) >= lo && S(v) <= hi; }
 FEN_FUNC(BandFxObjectsTick) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[0] = fen::Ld32(fen::Ld32(0x0206BA58) + 8);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0206BA58) + 8);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
-    r[4] = fen::Ld32(r[0] + kWorkItems);
-    if (fen::Ld8(r[0] + kWorkLoadPending) == 0 && fen::Ld32(r[0] + kWorkHold) == 0 && r[4] != 0 &&
-        fen::Ld8(r[4] + kItemsActive) != 0) {
+    r[4] = fen::Ld32(r, r[0] + kWorkItems);
+    if (fen::Ld8(r, r[0] + kWorkLoadPending) == 0 && fen::Ld32(r, r[0] + kWorkHold) == 0 && r[4] != 0 &&
+        fen::Ld8(r, r[4] + kItemsActive) != 0) {
         for (r[5] = 0; r[5] < kObjects; r[5]++) {
             FEN_CYCLES(4);
             r[0] = r[4] + kItemsObjects + r[5] * kObjectSize;
@@ -58,33 +58,33 @@ FEN_FUNC(BandFxDriftStep) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    r[4] = fen::Ld32(r[6] + 4);
-    r[0] = fen::LdS16(r[4]);
+    r[4] = fen::Ld32(r, r[6] + 4);
+    r[0] = fen::LdS16(r, r[4]);
     FEN_CALL(Pool68Get);
     r[5] = r[0];
-    if (S(fen::Ld32(r[4] + kEntryWait)) > 0) {
-        r[0] = fen::LdS16(r[4]);
+    if (S(fen::Ld32(r, r[4] + kEntryWait)) > 0) {
+        r[0] = fen::LdS16(r, r[4]);
         r[1] = 0;
         FEN_CALL_NTH(Pool68SetVisible, 1);
-        fen::St32(r[4] + kEntryWait, fen::Ld32(r[4] + kEntryWait) - 1);
+        fen::St32(r, r[4] + kEntryWait, fen::Ld32(r, r[4] + kEntryWait) - 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(6);
-    r[1] = fen::Ld16(r[5] + kSpriteScaleX);
+    r[1] = fen::Ld16(r, r[5] + kSpriteScaleX);
     if (r[1] != kFullScale) {
         r[1] = r[1] >= 0xF00 ? kFullScale : r[1] + 0x100;
-        fen::St16(r[5] + kSpriteScaleY, r[1]);
-        fen::St16(r[5] + kSpriteScaleX, fen::Ld16(r[5] + kSpriteScaleY));
+        fen::St16(r, r[5] + kSpriteScaleY, r[1]);
+        fen::St16(r, r[5] + kSpriteScaleX, fen::Ld16(r, r[5] + kSpriteScaleY));
     }
-    r[0] = fen::LdS16(r[4]);
+    r[0] = fen::LdS16(r, r[4]);
     r[1] = 1;
     FEN_CALL_NTH(Pool68SetVisible, 2);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kEntryX, fen::Ld32(r[4] + kEntryX) + fen::Ld32(r[4] + kEntryDx));
-    fen::St32(r[4] + kEntryY, fen::Ld32(r[4] + kEntryY) + fen::Ld32(r[4] + kEntryDy));
-    if (Within(fen::LdS16(r[5] + kSpriteX), -64, 320) && Within(fen::LdS16(r[5] + kSpriteY), -64, 256)) {
-        fen::St16(r[5] + kSpriteX, Pixels(fen::Ld32(r[4] + kEntryX)));
-        fen::St16(r[5] + kSpriteY, Pixels(fen::Ld32(r[4] + kEntryY)));
+    fen::St32(r, r[4] + kEntryX, fen::Ld32(r, r[4] + kEntryX) + fen::Ld32(r, r[4] + kEntryDx));
+    fen::St32(r, r[4] + kEntryY, fen::Ld32(r, r[4] + kEntryY) + fen::Ld32(r, r[4] + kEntryDy));
+    if (Within(fen::LdS16(r, r[5] + kSpriteX), -64, 320) && Within(fen::LdS16(r, r[5] + kSpriteY), -64, 256)) {
+        fen::St16(r, r[5] + kSpriteX, Pixels(fen::Ld32(r, r[4] + kEntryX)));
+        fen::St16(r, r[5] + kSpriteY, Pixels(fen::Ld32(r, r[4] + kEntryY)));
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     END_ITEM();
@@ -97,36 +97,36 @@ FEN_FUNC(BandFxOrbitStep) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[6] = r[0];
-    r[4] = fen::Ld32(r[6] + 4);
-    r[0] = fen::LdS16(r[4]);
+    r[4] = fen::Ld32(r, r[6] + 4);
+    r[0] = fen::LdS16(r, r[4]);
     FEN_CALL(Pool68Get);
     r[5] = r[0];
-    r[0] = fen::Ld32(r[4] + kEntryAngle);
+    r[0] = fen::Ld32(r, r[4] + kEntryAngle);
     FEN_CALL(Cos4096);
-    r[1] = fen::Ld32(r[4] + kEntryRadius);
+    r[1] = fen::Ld32(r, r[4] + kEntryRadius);
     FEN_CALL_NTH(Fixed8Mul, 1);
-    r[7] = fen::Ld32(r[4] + kEntryCentreX) + r[0];
-    r[0] = fen::Ld32(r[4] + kEntryAngle);
+    r[7] = fen::Ld32(r, r[4] + kEntryCentreX) + r[0];
+    r[0] = fen::Ld32(r, r[4] + kEntryAngle);
     FEN_CALL(Sin4096);
     r[0] = 0 - r[0];
-    r[1] = fen::Ld32(r[4] + kEntryRadius);
+    r[1] = fen::Ld32(r, r[4] + kEntryRadius);
     FEN_CALL_NTH(Fixed8Mul, 2);
     FEN_CYCLES(16);
-    fen::St32(r[4] + kEntryX, r[7]);
-    fen::St32(r[4] + kEntryY, fen::Ld32(r[4] + kEntryCentreY) + r[0]);
-    fen::St32(r[4] + kEntryAngle,
-              (fen::Ld32(r[4] + kEntryAngle) + fen::Ld32(r[4] + kEntryAngleStep)) & fen::Ld32(0x0206C0D4));
-    fen::St32(r[4] + kEntryRadius, fen::Ld32(r[4] + kEntryRadius) + fen::Ld32(r[4] + kEntryRadiusStep));
-    if (fen::Ld16(r[5] + kSpriteScaleX) < 0xFFF) {
-        fen::St16(r[5] + kSpriteScaleX, fen::Ld16(r[5] + kSpriteScaleX) + 128);
-        fen::St16(r[5] + kSpriteScaleY, fen::Ld16(r[5] + kSpriteScaleY) + 128);
+    fen::St32(r, r[4] + kEntryX, r[7]);
+    fen::St32(r, r[4] + kEntryY, fen::Ld32(r, r[4] + kEntryCentreY) + r[0]);
+    fen::St32(r, r[4] + kEntryAngle,
+              (fen::Ld32(r, r[4] + kEntryAngle) + fen::Ld32(r, r[4] + kEntryAngleStep)) & fen::Ld32(r, 0x0206C0D4));
+    fen::St32(r, r[4] + kEntryRadius, fen::Ld32(r, r[4] + kEntryRadius) + fen::Ld32(r, r[4] + kEntryRadiusStep));
+    if (fen::Ld16(r, r[5] + kSpriteScaleX) < 0xFFF) {
+        fen::St16(r, r[5] + kSpriteScaleX, fen::Ld16(r, r[5] + kSpriteScaleX) + 128);
+        fen::St16(r, r[5] + kSpriteScaleY, fen::Ld16(r, r[5] + kSpriteScaleY) + 128);
     }
-    fen::St32(r[4] + kEntryRadiusStep, fen::Ld32(r[4] + kEntryRadiusStep) + 8);
-    if (Within(fen::LdS16(r[5] + kSpriteX), -64, 320) && Within(fen::LdS16(r[5] + kSpriteY), -64, 320)) {
-        r[0] = fen::Lsl(fen::Ld32(r[4] + kEntryAngle), 4);
-        fen::St16(r[5] + kSpriteRotation, S(fen::Ld32(r[4] + kEntryAngleStep)) < 0 ? r[0] : 0x10000 - r[0]);
-        fen::St16(r[5] + kSpriteX, Pixels(fen::Ld32(r[4] + kEntryX)));
-        fen::St16(r[5] + kSpriteY, Pixels(fen::Ld32(r[4] + kEntryY)));
+    fen::St32(r, r[4] + kEntryRadiusStep, fen::Ld32(r, r[4] + kEntryRadiusStep) + 8);
+    if (Within(fen::LdS16(r, r[5] + kSpriteX), -64, 320) && Within(fen::LdS16(r, r[5] + kSpriteY), -64, 320)) {
+        r[0] = fen::Lsl(fen::Ld32(r, r[4] + kEntryAngle), 4);
+        fen::St16(r, r[5] + kSpriteRotation, S(fen::Ld32(r, r[4] + kEntryAngleStep)) < 0 ? r[0] : 0x10000 - r[0]);
+        fen::St16(r, r[5] + kSpriteX, Pixels(fen::Ld32(r, r[4] + kEntryX)));
+        fen::St16(r, r[5] + kSpriteY, Pixels(fen::Ld32(r, r[4] + kEntryY)));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     END_ITEM();

@@ -22,8 +22,8 @@ FEN_FUNC(IdByteTableGet) {
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(0x0206A768);
-    r[0] = fen::Ld8(r[1] + r[0]);
+    r[1] = fen::Ld32(r, 0x0206A768);
+    r[0] = fen::Ld8(r, r[1] + r[0]);
     FEN_RETURN_LR();
 }
 
@@ -66,7 +66,7 @@ FEN_FUNC(IdResolve) {
         r[1] = 32;
         FEN_CALL(GameVarGet);
         r[0] = SignExtend16(r[0]);
-    } else if (r[4] == fen::Ld32(0x0206A848)) {
+    } else if (r[4] == fen::Ld32(r, 0x0206A848)) {
         FEN_CALL(GlobalByte13Get);
         if (r[0] == 2) {
             FEN_CALL(GlobalByte20GetB);
@@ -105,7 +105,7 @@ FEN_FUNC(IdRowGroupGet) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(IdResolve);
     FEN_CYCLES(4);
-    if (r[0] != kNone) r[0] = fen::LdS16(fen::Ld32(0x0206A89C) + r[0] * kRowSize + kRowGroup);
+    if (r[0] != kNone) r[0] = fen::LdS16(r, fen::Ld32(r, 0x0206A89C) + r[0] * kRowSize + kRowGroup);
     FEN_POP_RETURN(kR4);
 }
 
@@ -120,13 +120,13 @@ FEN_FUNC(IdSameGroup) {
     FEN_CALL_NTH(IdResolve, 2);
     FEN_CYCLES(6);
     r[4] = r[0];
-    r[6] = fen::Ld32(0x0206A908);
+    r[6] = fen::Ld32(r, 0x0206A908);
     if (r[5] != kNone) {
-        r[0] = fen::LdS16(r[6] + r[5] * kRowSize + kRowGroup);
+        r[0] = fen::LdS16(r, r[6] + r[5] * kRowSize + kRowGroup);
         if (r[0] != kNone) r[5] = r[0];
     }
     if (r[4] != kNone) {
-        r[0] = fen::LdS16(r[6] + r[4] * kRowSize + kRowGroup);
+        r[0] = fen::LdS16(r, r[6] + r[4] * kRowSize + kRowGroup);
         if (r[0] != kNone) r[4] = r[0];
     }
     r[0] = r[5] == r[4];
@@ -141,9 +141,9 @@ FEN_FUNC(IdCodeGet) {
     FEN_CALL(IdResolve);
     FEN_CYCLES(4);
     if (r[0] == kNone) {
-        r[0] = fen::Ld32(0x0206A964);
+        r[0] = fen::Ld32(r, 0x0206A964);
     } else if (r[0] == 0) {
-        r[0] = fen::Ld32(0x0206A968);
+        r[0] = fen::Ld32(r, 0x0206A968);
     } else if (static_cast<s32>(r[0]) >= 1 && static_cast<s32>(r[0]) <= 180) {
         r[0] = (r[0] - 1) & 0xFF;
         FEN_CALL(TextForwardZeroArgs);
@@ -163,20 +163,20 @@ FEN_FUNC(IdRowValuesGet) {
     FEN_CALL(IdResolve);
     FEN_CYCLES(4);
     if (r[0] == kNone) FEN_POP_RETURN(kR4 | kR5 | kR6);
-    r[6] = fen::Ld32(0x0206A9D8);
+    r[6] = fen::Ld32(r, 0x0206A9D8);
     r[1] = r[6] + r[0] * kRowSize;
-    if (r[5] != kNone && fen::LdS16(r[1] + kRowGroup) != r[5]) {
+    if (r[5] != kNone && fen::LdS16(r, r[1] + kRowGroup) != r[5]) {
         r[0] = kNone;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(8);
-    r[2] = fen::LdS16(r[1] + kRowRedirect);
+    r[2] = fen::LdS16(r, r[1] + kRowRedirect);
     if (r[2] != r[0] && r[2] != kNone) {
         r[0] = r[2];
         r[1] = r[6] + r[0] * kRowSize;
     }
-    fen::St32(r[4], fen::LdS16(r[1] + kRowFirst));
-    fen::St32(r[4] + 4, fen::LdS16(r[1] + kRowSecond));
+    fen::St32(r, r[4], fen::LdS16(r, r[1] + kRowFirst));
+    fen::St32(r, r[4] + 4, fen::LdS16(r, r[1] + kRowSecond));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -191,11 +191,11 @@ FEN_FUNC(Var49TableGetA) {
         r[0] = 1000;
         FEN_CALL(IdResolve);
         FEN_CYCLES(6);
-        r[0] = fen::LdS16(fen::Ld32(0x0206AA34) + r[0] * kRowSize + kRowGroup);
-        if (((r[0] + fen::Ld32(0x0206AA38)) & 0xFFFF) <= 1) FEN_POP_RETURN(kR4);
+        r[0] = fen::LdS16(r, fen::Ld32(r, 0x0206AA34) + r[0] * kRowSize + kRowGroup);
+        if (((r[0] + fen::Ld32(r, 0x0206AA38)) & 0xFFFF) <= 1) FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(0x0206AA3C) + r[4] * 2);
+    r[0] = fen::LdS16(r, fen::Ld32(r, 0x0206AA3C) + r[4] * 2);
     FEN_POP_RETURN(kR4);
 }
 
@@ -205,6 +205,6 @@ FEN_FUNC(Var49TableGetB) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(GameVar49Get);
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(0x0206AA58) + r[0] * 2);
+    r[0] = fen::LdS16(r, fen::Ld32(r, 0x0206AA58) + r[0] * 2);
     FEN_POP_RETURN(kR4);
 }

@@ -23,7 +23,7 @@ constexpr u32 kFadeColours = 0x380, kFadeEntries = 16, kColourBase = 0xE0;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-inline u32 FrameOf(u32 sheet, u32 j) { return fen::Ld32(fen::Ld32(sheet + kSheetFrameTable) + 4 * j); }
+inline u32 FrameOf(u32* r, u32 sheet, u32 j) { return fen::Ld32(r, fen::Ld32(r, sheet + kSheetFrameTable) + 4 * j); }
 // v mod 256 with the sign of v, as the ARM code's signed remainder gives it.
 inline u32 Mod256(u32 v) {
     u32 rem;
@@ -35,7 +35,7 @@ inline u32 Mod256(u32 v) {
 // r0 = the display of layer r4's player (its layer word).
 #define PLAYER_DISPLAY(nth)                       \
     do {                                          \
-        r[0] = fen::Ld32(r[4] + kPlayerLayer);    \
+        r[0] = fen::Ld32(r, r[4] + kPlayerLayer); \
         FEN_CALL_NTH(LayerScreenToDisplayB, nth); \
     } while (0)
 
@@ -43,20 +43,20 @@ inline u32 Mod256(u32 v) {
 FEN_FUNC(LayerAnimPlayerClear) {
     FEN_CYCLES(3);
     r[1] = kPlayerSize;
-    FEN_JUMP(fen::Ld32(0x020640C8));
+    FEN_JUMP(fen::Ld32(r, 0x020640C8));
 }
 
 // Sets the player's slot id.
 FEN_FUNC(LayerAnimPlayerSetId) {
     FEN_CYCLES(3);
-    fen::St16(r[0] + kPlayerId, r[1]);
+    fen::St16(r, r[0] + kPlayerId, r[1]);
     FEN_RETURN_LR();
 }
 
 // Sets the player's hold byte.
 FEN_FUNC(LayerAnimPlayerHold) {
     FEN_CYCLES(3);
-    fen::St8(r[0] + kPlayerHold, r[1]);
+    fen::St8(r, r[0] + kPlayerHold, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -67,11 +67,11 @@ FEN_FUNC(LayerAnimPlayerOpen) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    fen::St32(r[4] + kPlayerLayer, r[5]);
-    fen::St8(r[4] + kPlayerOpened, 1);
-    fen::St8(r[4] + kPlayerFinished, 0);
-    fen::St32(r[4] + kPlayerIndex, 0);
-    r[0] = fen::LdS16(r[4] + kPlayerId);
+    fen::St32(r, r[4] + kPlayerLayer, r[5]);
+    fen::St8(r, r[4] + kPlayerOpened, 1);
+    fen::St8(r, r[4] + kPlayerFinished, 0);
+    fen::St32(r, r[4] + kPlayerIndex, 0);
+    r[0] = fen::LdS16(r, r[4] + kPlayerId);
     FEN_CALL(LayerAnimSlotData);
     r[6] = r[0];
     PLAYER_DISPLAY(1);
@@ -88,19 +88,19 @@ FEN_FUNC(LayerAnimPlayerOpen) {
     r[0] = r[4] + kPlayerOrderSave;
     FEN_CALL(DispPriorityGetAll);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[6] + 8) == 0) {
-        fen::St32(r[4] + kPlayerSheet, 0);
-        fen::St32(r[4] + kPlayerImage, fen::Ld32(r[6] + 0x0C));
-        r[0] = fen::Ld32(r[4] + kPlayerImage);
-        r[1] = fen::Ld32(r[4] + kPlayerIndex);
+    if (fen::Ld32(r, r[6] + 8) == 0) {
+        fen::St32(r, r[4] + kPlayerSheet, 0);
+        fen::St32(r, r[4] + kPlayerImage, fen::Ld32(r, r[6] + 0x0C));
+        r[0] = fen::Ld32(r, r[4] + kPlayerImage);
+        r[1] = fen::Ld32(r, r[4] + kPlayerIndex);
         FEN_CALL(QuadLayerCallA);
-        r[0] = fen::Ld32(r[4] + kPlayerImage);
+        r[0] = fen::Ld32(r, r[4] + kPlayerImage);
         FEN_CALL(QuadLayerCallB);
         r[0] = 0;
         r[1] = kQuadLayerIndex;
         FEN_CALL_NTH(LayerAnimScreenCallA, 1);
-        r[0] = fen::Ld32(r[4] + kPlayerImage);
-        r[1] = fen::Ld32(r[4] + kPlayerIndex);
+        r[0] = fen::Ld32(r, r[4] + kPlayerImage);
+        r[1] = fen::Ld32(r, r[4] + kPlayerIndex);
         r[2] = r[4] + kPlayerDelay;
         FEN_CALL(QuadFrameDelayGet);
         r[0] = 1;
@@ -109,12 +109,12 @@ FEN_FUNC(LayerAnimPlayerOpen) {
     r[0] = r[5];
     FEN_CALL(LayerAnimScreenCallC);
     FEN_CYCLES(10);
-    fen::St16(r[4] + kPlayerPosSaveA, fen::Ld32(r[0] + 4));
-    fen::St16(r[4] + kPlayerPosSaveB, fen::Ld32(r[0] + 8));
-    fen::St32(r[0] + 4, 0);
-    fen::St32(r[0] + 8, 0);
-    fen::St32(r[4] + kPlayerSheet, fen::Ld32(r[6] + 8));
-    fen::St32(r[4] + kPlayerImage, 0);
+    fen::St16(r, r[4] + kPlayerPosSaveA, fen::Ld32(r, r[0] + 4));
+    fen::St16(r, r[4] + kPlayerPosSaveB, fen::Ld32(r, r[0] + 8));
+    fen::St32(r, r[0] + 4, 0);
+    fen::St32(r, r[0] + 8, 0);
+    fen::St32(r, r[4] + kPlayerSheet, fen::Ld32(r, r[6] + 8));
+    fen::St32(r, r[4] + kPlayerImage, 0);
     FEN_CALL(LayerAnimOrderFlagGet);
     if (r[0] != 0) {
         r[0] = 0;
@@ -133,7 +133,7 @@ FEN_FUNC(LayerAnimPlayerOpen) {
         r[1] = r[5];
         FEN_CALL_NTH(LayerOrderPresetSet, 2);
     }
-    r[0] = fen::LdS16(r[4] + kPlayerId);
+    r[0] = fen::LdS16(r, r[4] + kPlayerId);
     r[1] = r[5];
     FEN_CALL(LayerColoursLoad);
     r[0] = 0;
@@ -148,12 +148,12 @@ FEN_FUNC(LayerAnimPlayerClose) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kPlayerLayer);
+    r[0] = fen::Ld32(r, r[4] + kPlayerLayer);
     if (r[0] != kQuadLayerIndex) {
         FEN_CALL(LayerAnimScreenCallC);
         FEN_CYCLES(5);
-        fen::St32(r[0] + 4, fen::LdS16(r[4] + kPlayerPosSaveA));
-        fen::St32(r[0] + 8, fen::LdS16(r[4] + kPlayerPosSaveB));
+        fen::St32(r, r[0] + 4, fen::LdS16(r, r[4] + kPlayerPosSaveA));
+        fen::St32(r, r[0] + 8, fen::LdS16(r, r[4] + kPlayerPosSaveB));
     }
     PLAYER_DISPLAY(1);
     r[1] = r[0];
@@ -161,8 +161,8 @@ FEN_FUNC(LayerAnimPlayerClose) {
     FEN_CALL(DispBlendTargetsSet);
     PLAYER_DISPLAY(2);
     r[2] = r[0];
-    r[0] = fen::LdS16(r[4] + kPlayerPairSaveA);
-    r[1] = fen::LdS16(r[4] + kPlayerPairSaveB);
+    r[0] = fen::LdS16(r, r[4] + kPlayerPairSaveA);
+    r[1] = fen::LdS16(r, r[4] + kPlayerPairSaveB);
     FEN_CALL(DispPairSet);
     PLAYER_DISPLAY(3);
     r[1] = r[0];
@@ -177,51 +177,51 @@ FEN_FUNC(LayerAnimPlayerStep) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= 16; // q0..q3, then the stack words of the frame draw
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kPlayerLayer);
-    if (fen::Ld32(r[4] + kPlayerSheet) == 0) {
+    r[5] = fen::Ld32(r, r[4] + kPlayerLayer);
+    if (fen::Ld32(r, r[4] + kPlayerSheet) == 0) {
         // Plain mode: frames loop for ever.
         r[0] = 0;
-        if (fen::Ld32(r[4] + kPlayerImage) == 0) goto leave;
-        if (fen::Ld32(r[4] + kPlayerDelay) == 0) {
-            fen::St32(r[4] + kPlayerIndex, fen::Ld32(r[4] + kPlayerIndex) + 1);
-            r[0] = fen::Ld32(r[4] + kPlayerImage);
-            r[1] = fen::Ld32(r[4] + kPlayerIndex);
+        if (fen::Ld32(r, r[4] + kPlayerImage) == 0) goto leave;
+        if (fen::Ld32(r, r[4] + kPlayerDelay) == 0) {
+            fen::St32(r, r[4] + kPlayerIndex, fen::Ld32(r, r[4] + kPlayerIndex) + 1);
+            r[0] = fen::Ld32(r, r[4] + kPlayerImage);
+            r[1] = fen::Ld32(r, r[4] + kPlayerIndex);
             r[2] = r[4] + kPlayerDelay;
             FEN_CALL_NTH(QuadFrameDelayGet, 1);
             if (r[0] == 0) {
-                fen::St32(r[4] + kPlayerIndex, 0);
-                r[0] = fen::Ld32(r[4] + kPlayerImage);
+                fen::St32(r, r[4] + kPlayerIndex, 0);
+                r[0] = fen::Ld32(r, r[4] + kPlayerImage);
                 r[1] = 0;
                 r[2] = r[4] + kPlayerDelay;
                 FEN_CALL_NTH(QuadFrameDelayGet, 2);
             }
         }
         FEN_CYCLES(6);
-        r[6] = fen::Ld8(r[4] + kPlayerHold) != 0 ? 1 : 0;
-        r[0] = fen::Ld32(r[4] + kPlayerImage);
-        r[1] = fen::Ld32(r[4] + kPlayerIndex);
-        r[2] = fen::Ld32(r[4] + kPlayerDelay);
+        r[6] = fen::Ld8(r, r[4] + kPlayerHold) != 0 ? 1 : 0;
+        r[0] = fen::Ld32(r, r[4] + kPlayerImage);
+        r[1] = fen::Ld32(r, r[4] + kPlayerIndex);
+        r[2] = fen::Ld32(r, r[4] + kPlayerDelay);
         r[3] = r[6];
         FEN_CALL(QuadLayerDraw);
-        if (r[6] == 0) fen::St32(r[4] + kPlayerDelay, fen::Ld32(r[4] + kPlayerDelay) - 1);
+        if (r[6] == 0) fen::St32(r, r[4] + kPlayerDelay, fen::Ld32(r, r[4] + kPlayerDelay) - 1);
         r[0] = 1;
         goto leave;
     }
     // Sheet mode.
-    if (fen::Ld8(r[4] + kPlayerFinished) != 0) {
+    if (fen::Ld8(r, r[4] + kPlayerFinished) != 0) {
         r[0] = r[4];
         FEN_CALL(LayerAnimPlayerClose);
         r[0] = 0;
         goto leave;
     }
     r[0] = 1;
-    if (fen::Ld8(r[4] + kPlayerHold) != 0) goto leave;
-    if (fen::Ld32(r[4] + kPlayerDelay) == 0) {
+    if (fen::Ld8(r, r[4] + kPlayerHold) != 0) goto leave;
+    if (fen::Ld32(r, r[4] + kPlayerDelay) == 0) {
         r[fen::SP] -= 16;
         fen::OutArg(r, 0, 1);
         fen::OutArg(r, 1, r[4] + kPlayerDelay);
         fen::OutArg(r, 2, r[5]);
-        r[0] = fen::LdS16(r[4] + kPlayerId);
+        r[0] = fen::LdS16(r, r[4] + kPlayerId);
         r[1] = r[4] + kPlayerIndex;
         r[2] = 0;
         r[3] = 0;
@@ -236,35 +236,35 @@ FEN_FUNC(LayerAnimPlayerStep) {
         if (r[6] == 0) {
             r[0] = r[5];
             FEN_CALL(LayerAnimScreenClear);
-            fen::St8(r[4] + kPlayerFinished, 1);
+            fen::St8(r, r[4] + kPlayerFinished, 1);
             r[0] = 1;
             goto leave;
         }
-        if (fen::Ld16(r[fen::SP]) != 0) {
-            fen::St8(r[4] + kPlayerFade, 1);
-            fen::St32(r[4] + kPlayerLevel, 0);
-            fen::St32(r[4] + kPlayerStep, 0);
+        if (fen::Ld16(r, r[fen::SP]) != 0) {
+            fen::St8(r, r[4] + kPlayerFade, 1);
+            fen::St32(r, r[4] + kPlayerLevel, 0);
+            fen::St32(r, r[4] + kPlayerStep, 0);
         }
-        r[7] = fen::LdS16(r[fen::SP] + 2); // q1
+        r[7] = fen::LdS16(r, r[fen::SP] + 2); // q1
         if (r[7] != 0) {
             FEN_CYCLES(5);
             if (r[7] == kJumpToFull) {
-                fen::St32(r[4] + kPlayerLevel, fen::Ld32(kFullFadePool));
-                fen::St32(r[4] + kPlayerStep, 0);
+                fen::St32(r, r[4] + kPlayerLevel, fen::Ld32(r, kFullFadePool));
+                fen::St32(r, r[4] + kPlayerStep, 0);
             } else {
-                r[0] = fen::Ld32(kFullFadePool);
+                r[0] = fen::Ld32(r, kFullFadePool);
                 r[1] = r[7];
                 FEN_CALL_NTH(HookDivS32, 1);
-                fen::St32(r[4] + kPlayerStep, r[0]);
-                fen::St32(r[4] + kPlayerLevel, S(r[7]) > 0 ? r[0] : fen::Ld32(kFullFadePool));
+                fen::St32(r, r[4] + kPlayerStep, r[0]);
+                fen::St32(r, r[4] + kPlayerLevel, S(r[7]) > 0 ? r[0] : fen::Ld32(r, kFullFadePool));
             }
         }
-        if (fen::Ld8(r[4] + kPlayerFade) != 0) {
-            r[0] = fen::Ld32(r[4] + kPlayerLevel);
+        if (fen::Ld8(r, r[4] + kPlayerFade) != 0) {
+            r[0] = fen::Ld32(r, r[4] + kPlayerLevel);
             r[1] = 100;
             FEN_CALL_NTH(HookDivS32, 2);
             r[8] = r[0]; // v
-            r[9] = fen::Ld32(fen::Ld32(r[4] + kPlayerSheet) + kSheetColours) + kFadeColours;
+            r[9] = fen::Ld32(r, fen::Ld32(r, r[4] + kPlayerSheet) + kSheetColours) + kFadeColours;
             for (r[7] = 0; r[7] < kFadeEntries; r[7]++) {
                 FEN_CYCLES(8);
                 r[0] = r[5];
@@ -290,32 +290,32 @@ FEN_FUNC(LayerAnimPlayerStep) {
             r[1] = 0x50;
             FEN_CALL_NTH(DispPairSet, 1);
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(r[4] + kPlayerLevel) + fen::Ld32(r[4] + kPlayerStep);
+            r[0] = fen::Ld32(r, r[4] + kPlayerLevel) + fen::Ld32(r, r[4] + kPlayerStep);
             if (S(r[0]) < 0) r[0] = 0;
-            if (S(r[0]) > S(fen::Ld32(kFullFadePool))) r[0] = fen::Ld32(kFullFadePool);
-            fen::St32(r[4] + kPlayerLevel, r[0]);
+            if (S(r[0]) > S(fen::Ld32(r, kFullFadePool))) r[0] = fen::Ld32(r, kFullFadePool);
+            fen::St32(r, r[4] + kPlayerLevel, r[0]);
         }
-        fen::St32(r[4] + kPlayerIndex, fen::Ld32(r[4] + kPlayerIndex) + 1);
+        fen::St32(r, r[4] + kPlayerIndex, fen::Ld32(r, r[4] + kPlayerIndex) + 1);
     }
-    if (fen::Ld8(r[4] + kPlayerFade) == 0) {
+    if (fen::Ld8(r, r[4] + kPlayerFade) == 0) {
         // The blend pair of the frame on show, interpolated toward the next one.
-        r[0] = fen::LdS16(r[4] + kPlayerId);
+        r[0] = fen::LdS16(r, r[4] + kPlayerId);
         FEN_CALL(LayerAnimSlotData);
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r[4] + kPlayerIndex) - 1; // j
+        r[6] = fen::Ld32(r, r[4] + kPlayerIndex) - 1; // j
         if (S(r[6]) < 0) r[6] = 0;
-        r[7] = kNoBlend;            // b
-        r[8] = fen::Ld32(r[0] + 8); // the sheet
+        r[7] = kNoBlend;               // b
+        r[8] = fen::Ld32(r, r[0] + 8); // the sheet
         if (r[8] != 0) {
-            r[9] = FrameOf(r[8], r[6]); // E
-            if (r[6] != fen::Ld32(r[8] + kSheetFrames) - 1) {
-                if (fen::LdS16(r[9] + kFrameParam0) == 0 && fen::Ld32(r[9] + kFrameLevel) != kFullBlend) {
-                    r[0] = fen::Lsl(fen::LdS16(r[9] + kFrameDelay) - fen::Ld32(r[4] + kPlayerDelay), 8);
-                    r[1] = fen::Lsl(fen::LdS16(r[9] + kFrameDelay), 8);
+            r[9] = FrameOf(r, r[8], r[6]); // E
+            if (r[6] != fen::Ld32(r, r[8] + kSheetFrames) - 1) {
+                if (fen::LdS16(r, r[9] + kFrameParam0) == 0 && fen::Ld32(r, r[9] + kFrameLevel) != kFullBlend) {
+                    r[0] = fen::Lsl(fen::LdS16(r, r[9] + kFrameDelay) - fen::Ld32(r, r[4] + kPlayerDelay), 8);
+                    r[1] = fen::Lsl(fen::LdS16(r, r[9] + kFrameDelay), 8);
                     FEN_CALL(Fixed8Div);
-                    r[1] = fen::Ld32(FrameOf(r[8], r[6] + 1) + kFrameLevel) - fen::Ld32(r[9] + kFrameLevel);
+                    r[1] = fen::Ld32(r, FrameOf(r, r[8], r[6] + 1) + kFrameLevel) - fen::Ld32(r, r[9] + kFrameLevel);
                     FEN_CALL(Fixed8Mul);
-                    r[7] = Mod256(fen::Asr(fen::Ld32(r[9] + kFrameLevel) + r[0], 8));
+                    r[7] = Mod256(fen::Asr(fen::Ld32(r, r[9] + kFrameLevel) + r[0], 8));
                     r[0] = r[5];
                     FEN_CALL_NTH(LayerScreenIsOne, 2);
                     r[2] = r[0];
@@ -324,7 +324,7 @@ FEN_FUNC(LayerAnimPlayerStep) {
                     FEN_CALL_NTH(DispPairSet, 2);
                 }
             } else {
-                r[7] = Mod256(fen::Asr(fen::Ld32(r[9] + kFrameLevel), 8));
+                r[7] = Mod256(fen::Asr(fen::Ld32(r, r[9] + kFrameLevel), 8));
                 r[0] = r[5];
                 FEN_CALL_NTH(LayerScreenIsOne, 3);
                 r[2] = r[0];
@@ -338,7 +338,7 @@ FEN_FUNC(LayerAnimPlayerStep) {
         FEN_CALL_NTH(LayerBlendPresetSet, 2);
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + kPlayerDelay, fen::Ld32(r[4] + kPlayerDelay) - 1);
+    fen::St32(r, r[4] + kPlayerDelay, fen::Ld32(r, r[4] + kPlayerDelay) - 1);
     r[0] = 1;
 leave:
     r[fen::SP] += 16;

@@ -37,7 +37,7 @@ FEN_FUNC(LayerScreenIsOne) {
 // The work block's order flag.
 FEN_FUNC(LayerAnimOrderFlagGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(fen::Ld32(0x02063A30)) + kWorkOrderFlag);
+    r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, 0x02063A30)) + kWorkOrderFlag);
     FEN_RETURN_LR();
 }
 
@@ -62,7 +62,7 @@ FEN_FUNC(LayerOrderPresetSet) {
         FEN_CALL(DispPrioritySet);
     }
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(fen::Ld32(0x02063BB4)) + kWorkOrderPreset + r[5], r[4]);
+    fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x02063BB4)) + kWorkOrderPreset + r[5], r[4]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
@@ -86,7 +86,7 @@ FEN_FUNC(LayerBlendPresetSet) {
         FEN_CALL(DispPairSet);
     }
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(fen::Ld32(0x02063DE0)) + kWorkBlendPreset + r[5], r[4]);
+    fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x02063DE0)) + kWorkBlendPreset + r[5], r[4]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 

@@ -13,9 +13,9 @@ FEN_FUNC(ScriptModuleFreeNop) {
 // Entry n = the two halfwords at r1.
 FEN_FUNC(PointPairStore) {
     FEN_CYCLES(7);
-    r[2] = fen::Ld32(0x02065CD4) + 4 * r[0];
-    fen::St16(r[2], fen::Ld16(r[1]));
-    fen::St16(r[2] + 2, fen::Ld16(r[1] + 2));
+    r[2] = fen::Ld32(r, 0x02065CD4) + 4 * r[0];
+    fen::St16(r, r[2], fen::Ld16(r, r[1]));
+    fen::St16(r, r[2] + 2, fen::Ld16(r, r[1] + 2));
     FEN_RETURN_LR();
 }
 
@@ -23,17 +23,17 @@ FEN_FUNC(PointPairStore) {
 FEN_FUNC(PointPairEntryCall) {
     FEN_CYCLES(6);
     r[3] = r[0];
-    r[2] = fen::Ld32(0x02065CF0);
+    r[2] = fen::Ld32(r, 0x02065CF0);
     r[0] = r[1];
     r[1] = r[2] + 4 * r[3];
-    FEN_JUMP(fen::Ld32(0x02065CF4));
+    FEN_JUMP(fen::Ld32(r, 0x02065CF4));
 }
 
 // The two halfwords at r1 = entry n.
 FEN_FUNC(PointPairLoad) {
     FEN_CYCLES(7);
-    r[2] = fen::Ld32(0x02065D18) + 4 * r[0];
-    fen::St16(r[1], fen::Ld16(r[2]));
-    fen::St16(r[1] + 2, fen::Ld16(r[2] + 2));
+    r[2] = fen::Ld32(r, 0x02065D18) + 4 * r[0];
+    fen::St16(r, r[1], fen::Ld16(r, r[2]));
+    fen::St16(r, r[1] + 2, fen::Ld16(r, r[2] + 2));
     FEN_RETURN_LR();
 }

@@ -43,11 +43,11 @@ constexpr u8 kModeOfStartKind[16] = {4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 
 // Clears the four halfword pairs of the point-pair table.
 FEN_FUNC(HalfPairTableClear) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x02065CAC);
+    r[1] = fen::Ld32(r, 0x02065CAC);
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(4);
-        fen::St16(r[1] + 4 * r[2], 0);
-        fen::St16(r[1] + 4 * r[2] + 2, 0);
+        fen::St16(r, r[1] + 4 * r[2], 0);
+        fen::St16(r, r[1] + 4 * r[2] + 2, 0);
     }
     FEN_RETURN_LR();
 }
@@ -68,7 +68,7 @@ FEN_FUNC(GameTopLevel) {
     FEN_CALL(GfxPanelsCreate);
     FEN_CALL(Res56TableCreate);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x02066374));
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02066374));
     r[1] = 128;
     FEN_CALL(Res56TableClear);
     FEN_CALL(Pool68Create);
@@ -136,7 +136,7 @@ FEN_FUNC(GameTopLevel) {
             FEN_CYCLES(3);
             r[0] = r[fen::SP];
             FEN_CALL(GlobalByte9Copy);
-            r[0] = fen::Ld8(r[fen::SP]);
+            r[0] = fen::Ld8(r, r[fen::SP]);
             FEN_CALL(TextFrameStyleSet);
             FEN_CALL(TextModuleRestart);
         }
@@ -167,7 +167,7 @@ FEN_FUNC(GameTopLevel) {
         }
         FEN_CALL(GameVar4AGet);
         r[1] = r[0];
-        r[0] = fen::Ld32(0x02066378);
+        r[0] = fen::Ld32(r, 0x02066378);
         FEN_CALL(DebugFormat256);
         FEN_CYCLES(3);
         if (r[7] - 4 > 9) continue;

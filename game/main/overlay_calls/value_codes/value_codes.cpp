@@ -16,7 +16,9 @@ constexpr u32 kListsBusy = 0x022E96E4;
 constexpr u32 kFirstListA = 22, kFirstListB = 26, kListLength = 4;
 
 inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-inline u32 Rec12Kind(u32 pool, u32 code) { return fen::LdS16(fen::Ld32(pool) + code * kRec12Size + kRec12Kind); }
+inline u32 Rec12Kind(u32* r, u32 pool, u32 code) {
+    return fen::LdS16(r, fen::Ld32(r, pool) + code * kRec12Size + kRec12Kind);
+}
 // Whether a code is one of the two list ranges; q its index in the list.
 inline bool ListCode(u32 code, u32& q) {
     if (code - kFirstListA < kListLength) return q = code - kFirstListA, true;
@@ -51,17 +53,17 @@ FEN_FUNC(OverlayCallValueRead) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 16; // two member lists: +8 and +0
     r[4] = r[0];
-    r[0] = fen::LdS16(r[4]);
+    r[0] = fen::LdS16(r, r[4]);
     if (r[0] - 46 <= 3) {
         FEN_CYCLES(5);
         constexpr u8 kField[4] = {0x18, 0x16, 0x14, 0x12};
-        fen::St16(r[4], fen::LdS16(fen::Ld32(0x02065494) + kField[r[0] - 46]));
+        fen::St16(r, r[4], fen::LdS16(r, fen::Ld32(r, 0x02065494) + kField[r[0] - 46]));
     }
     FEN_CYCLES(4);
-    r[5] = fen::LdS16(r[4]); // x
-    r[6] = kNone;            // the result
+    r[5] = fen::LdS16(r, r[4]); // x
+    r[6] = kNone;               // the result
     if (r[5] == kNone) goto done;
-    r[0] = Rec12Kind(0x02065498, r[5]);
+    r[0] = Rec12Kind(r, 0x02065498, r[5]);
     if (r[0] == 1) {
         r[6] = 0;
         if (r[5] != 0) goto done;
@@ -70,30 +72,30 @@ FEN_FUNC(OverlayCallValueRead) {
         FEN_CALL_NTH(GameVarGet, 1);
         FEN_CYCLES(4);
         if (r[0] == 0) {
-            fen::St16(r[4], 1);
+            fen::St16(r, r[4], 1);
         } else if (r[0] == 1) {
-            fen::St16(r[4], 2);
+            fen::St16(r, r[4], 2);
         } else if (r[0] == 3) {
             FEN_CALL_NTH(RosterTeamMember, 1);
             r[5] = r[0];
             if (r[5] == kNone) {
-                fen::St16(r[4], 1);
+                fen::St16(r, r[4], 1);
                 goto done;
             }
             FEN_CALL_NTH(RosterModeAdjustA, 1);
             if (r[5] == r[0]) {
-                fen::St16(r[4], 1);
+                fen::St16(r, r[4], 1);
                 goto done;
             }
             FEN_CALL_NTH(RosterModeAdjustB, 1);
-            fen::St16(r[4], r[5] == r[0] ? 2 : 4);
+            fen::St16(r, r[4], r[5] == r[0] ? 2 : 4);
         } else if (r[0] - 4 <= 4) {
             r[0] = 0;
             r[1] = 52;
             FEN_CALL_NTH(GameVarGet, 2);
-            fen::St16(r[4], r[0] + 1);
+            fen::St16(r, r[4], r[0] + 1);
         } else {
-            fen::St16(r[4], kNone);
+            fen::St16(r, r[4], kNone);
             r[6] = kNone;
         }
     } else if (r[0] == 2) {
@@ -111,47 +113,47 @@ FEN_FUNC(OverlayCallValueRead) {
             else
                 r[0] = r[6] != 0 ? r[0] : 0;
             if (r[0] == 1) {
-                fen::St16(r[4], 12);
+                fen::St16(r, r[4], 12);
             } else if (r[0] == 2) {
-                fen::St16(r[4], 13);
+                fen::St16(r, r[4], 13);
             } else if (r[0] == 10) {
-                fen::St16(r[4], 21);
+                fen::St16(r, r[4], 21);
             } else if (r[0] - 5 <= 4) {
-                fen::St16(r[4], r[0] + 11);
+                fen::St16(r, r[4], r[0] + 11);
             } else if (r[0] == 4) {
                 FEN_CALL_NTH(RosterTeamMember, 2);
                 r[5] = r[0];
                 if (r[5] == kNone) {
-                    fen::St16(r[4], 12);
+                    fen::St16(r, r[4], 12);
                 } else {
                     FEN_CALL_NTH(RosterModeAdjustA, 2);
                     if (r[5] == r[0]) {
-                        fen::St16(r[4], 12);
+                        fen::St16(r, r[4], 12);
                     } else {
                         FEN_CALL_NTH(RosterModeAdjustB, 2);
-                        fen::St16(r[4], r[5] == r[0] ? 13 : 15);
+                        fen::St16(r, r[4], r[5] == r[0] ? 13 : 15);
                     }
                 }
             } else {
-                fen::St16(r[4], kNone);
+                fen::St16(r, r[4], kNone);
                 r[6] = kNone;
                 goto done;
             }
         }
         FEN_CYCLES(5);
-        r[0] = fen::LdS16(r[4]);
+        r[0] = fen::LdS16(r, r[4]);
         if (r[0] == 12 || r[0] == 15 || r[0] == 21) {
             r[6] = 2;
         } else if (r[0] == 13) {
             r[6] = 1;
         } else {
-            fen::St16(r[4], kNone);
+            fen::St16(r, r[4], kNone);
             r[6] = kNone;
         }
     } else if (r[0] == 3) {
         u32 q;
         if (!ListCode(r[5], q)) {
-            fen::St16(r[4], kNone);
+            fen::St16(r, r[4], kNone);
             goto done;
         }
         LISTS_BUSY();
@@ -159,31 +161,31 @@ FEN_FUNC(OverlayCallValueRead) {
         SCAN_LIST(r[5], r[fen::SP] + 8, r[fen::SP]);
         FEN_CYCLES(4);
         ListCode(r[5], q);
-        if (static_cast<s32>(q) >= static_cast<s32>(r[0])) fen::St16(r[4], kNone);
+        if (static_cast<s32>(q) >= static_cast<s32>(r[0])) fen::St16(r, r[4], kNone);
     } else {
         FEN_CALL_NTH(RosterTeamMember, 3);
         r[5] = r[0];
-        if (fen::LdS16(r[4]) != 63) goto done;
+        if (fen::LdS16(r, r[4]) != 63) goto done;
         FEN_CYCLES(3);
         if (r[5] == kNone) {
-            fen::St16(r[4], 60);
+            fen::St16(r, r[4], 60);
             goto done;
         }
         r[0] = r[5];
         FEN_CALL(RosterIdScanA);
         if (r[0] != 0) {
-            fen::St16(r[4], 60);
+            fen::St16(r, r[4], 60);
             goto done;
         }
         r[0] = r[5];
         FEN_CALL(RosterIdScanB);
         if (r[0] != 0) {
-            fen::St16(r[4], 61);
+            fen::St16(r, r[4], 61);
             goto done;
         }
         r[0] = r[5];
         FEN_CALL(RosterIdScanC);
-        if (r[0] != 0) fen::St16(r[4], 62);
+        if (r[0] != 0) fen::St16(r, r[4], 62);
     }
 done:
     FEN_CYCLES(3);
@@ -202,38 +204,38 @@ FEN_FUNC(ScriptRosterSwitch) {
     FEN_CALL(OverlayCallValueRead);
     FEN_CYCLES(5);
     r[6] = r[0];
-    fen::St16(r[5], 0);
-    r[7] = fen::LdS16(r[4]); // x
+    fen::St16(r, r[5], 0);
+    r[7] = fen::LdS16(r, r[4]); // x
     if (r[7] == kNone) {
         r[6] = kNone;
         goto done;
     }
-    if (Rec12Kind(0x02065964, r[7]) == 3) {
+    if (Rec12Kind(r, 0x02065964, r[7]) == 3) {
         r[6] = kNone;
         u32 q;
         if (!ListCode(r[7], q)) {
-            fen::St16(r[4], kNone);
+            fen::St16(r, r[4], kNone);
             goto done;
         }
         LISTS_BUSY();
         FEN_CYCLES(4);
         ListCode(r[7], q);
         if (r[0] != 0) {
-            r[0] = fen::LdS16(fen::Ld32(0x02065968) + q * 2);
-            fen::St16(r[5], r[0]);
-            if (r[0] == 0) fen::St16(r[4], kNone);
+            r[0] = fen::LdS16(r, fen::Ld32(r, 0x02065968) + q * 2);
+            fen::St16(r, r[5], r[0]);
+            if (r[0] == 0) fen::St16(r, r[4], kNone);
             goto done;
         }
         SCAN_LIST(r[7], r[fen::SP] + 8, r[fen::SP]);
         FEN_CYCLES(6);
         ListCode(r[7], q);
         if (static_cast<s32>(q) >= static_cast<s32>(r[0])) {
-            fen::St16(r[4], kNone);
+            fen::St16(r, r[4], kNone);
             goto done;
         }
-        r[0] = fen::LdS16(r[fen::SP] + (r[7] < kFirstListB ? 8 : 0) + q * 2);
-        r[1] = fen::Ld32(fen::Ld32(0x0206596C));
-        fen::St16(r[5], fen::LdS16(r[1] + r[0] * kKindRecordSize + kKindRecordValue));
+        r[0] = fen::LdS16(r, r[fen::SP] + (r[7] < kFirstListB ? 8 : 0) + q * 2);
+        r[1] = fen::Ld32(r, fen::Ld32(r, 0x0206596C));
+        fen::St16(r, r[5], fen::LdS16(r, r[1] + r[0] * kKindRecordSize + kKindRecordValue));
         goto done;
     }
     FEN_CYCLES(4);
@@ -256,13 +258,13 @@ FEN_FUNC(ScriptRosterSwitch) {
         r[0] = 0;
         r[1] = 62;
         FEN_CALL_NTH(GameVarGet, 1);
-        fen::St16(r[5], r[0]);
+        fen::St16(r, r[5], r[0]);
         goto done;
     case 67:
         r[0] = 0;
         r[1] = 64;
         FEN_CALL_NTH(GameVarGet, 2);
-        fen::St16(r[5], r[0]);
+        fen::St16(r, r[5], r[0]);
         goto done;
     case 52:
         r[0] = 0;
@@ -280,21 +282,23 @@ FEN_FUNC(ScriptRosterSwitch) {
     case 58:
     case 59:
         r[6] = kNone;
-        fen::St16(r[5], fen::LdS16(fen::Ld32(0x02065970) + (r[7] == 58 ? 0x0A : 0x04)));
+        fen::St16(r, r[5], fen::LdS16(r, fen::Ld32(r, 0x02065970) + (r[7] == 58 ? 0x0A : 0x04)));
         goto done;
-    default: fen::St16(r[5], fen::LdS16(fen::Ld32(0x02065964) + r[7] * kRec12Size + kRec12Default)); goto done;
+    default:
+        fen::St16(r, r[5], fen::LdS16(r, fen::Ld32(r, 0x02065964) + r[7] * kRec12Size + kRec12Default));
+        goto done;
     }
 field:
-    r[0] = fen::LdS16(fen::Ld32(0x02065970) + r[0]);
+    r[0] = fen::LdS16(r, fen::Ld32(r, 0x02065970) + r[0]);
 stored:
     FEN_CYCLES(4);
     r[6] = kNone;
-    fen::St16(r[5], r[0]);
-    if ((r[0] & 0xFFFF) == 0) fen::St16(r[4], kNone);
+    fen::St16(r, r[5], r[0]);
+    if ((r[0] & 0xFFFF) == 0) fen::St16(r, r[4], kNone);
     goto done;
 record:
     FEN_CYCLES(3);
-    fen::St16(r[5], fen::LdS16(r[0] + 4));
+    fen::St16(r, r[5], fen::LdS16(r, r[0] + 4));
 done:
     FEN_CYCLES(3);
     r[0] = r[6];
@@ -312,7 +316,7 @@ FEN_FUNC(ScriptRosterSwitchArgs) {
     r[1] = r[fen::SP];
     FEN_CALL(ScriptRosterSwitch);
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(r[fen::SP]);
+    r[0] = fen::LdS16(r, r[fen::SP]);
     r[fen::SP] += 4;
     fen::Pop(r, kLr);
     r[fen::SP] += 16;
@@ -328,7 +332,7 @@ FEN_FUNC(OverlayCallRosterCheck) {
     r[0] = r[fen::SP] + 24;
     FEN_CALL(OverlayCallValueRead);
     FEN_CYCLES(5);
-    r[4] = fen::LdS16(r[fen::SP] + 24);
+    r[4] = fen::LdS16(r, r[fen::SP] + 24);
     switch (r[4]) {
     case 1:
     case 12:
@@ -366,7 +370,7 @@ FEN_FUNC(OverlayCallRosterCheck) {
         if (static_cast<s32>(q) >= static_cast<s32>(r[0]))
             r[0] = kNone;
         else
-            r[0] = fen::LdS16(r[fen::SP] + (r[4] < kFirstListB ? 8 : 0) + q * 2);
+            r[0] = fen::LdS16(r, r[fen::SP] + (r[4] < kFirstListB ? 8 : 0) + q * 2);
     }
 done:
     FEN_CYCLES(3);

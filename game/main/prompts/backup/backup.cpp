@@ -66,17 +66,17 @@ constexpr u32 kRequestArgs = 20;
     } while (0)
 
 // The backup tool's 1024-byte stack buffer (r9), filled with 0xFF.
-#define BACKUP_TOOL_BUFFER()                                                           \
-    do {                                                                               \
-        r[9] = r[fen::SP] + kRequestArgs;                                              \
-        for (u32 i = 0; i < kToolBufferBytes; i += 4) fen::St32(r[9] + i, 0xFFFFFFFF); \
-        FEN_CYCLES(kToolBufferBytes / 4);                                              \
+#define BACKUP_TOOL_BUFFER()                                                              \
+    do {                                                                                  \
+        r[9] = r[fen::SP] + kRequestArgs;                                                 \
+        for (u32 i = 0; i < kToolBufferBytes; i += 4) fen::St32(r, r[9] + i, 0xFFFFFFFF); \
+        FEN_CYCLES(kToolBufferBytes / 4);                                                 \
     } while (0)
 
 // The save state code of the header template.
 FEN_FUNC(SaveStateQuery) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kQueryStatePool) + kHeaderState);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kQueryStatePool) + kHeaderState);
     FEN_RETURN_LR();
 }
 
@@ -90,7 +90,7 @@ FEN_FUNC(SaveHeaderRead) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
     r[4] = r[0];
-    fen::St32(r[fen::SP], fen::Ld32(kReadHeaderPagePool));
+    fen::St32(r, r[fen::SP], fen::Ld32(r, kReadHeaderPagePool));
     r[0] = r[fen::SP], r[1] = r[4], r[2] = kHeaderAreaBytes;
     FEN_CALL(BackupReadChecked);
     FEN_CYCLES(3);
@@ -102,20 +102,20 @@ FEN_FUNC(SaveHeaderRead) {
         FEN_CYCLES(4);
         if (r[0] == 0)
             r[5] = kStatusSignature;
-        else if (fen::Ld32(r[4] + kHeaderVersion) != fen::Ld32(kReadVersionPool))
+        else if (fen::Ld32(r, r[4] + kHeaderVersion) != fen::Ld32(r, kReadVersionPool))
             r[5] = kStatusVersion;
     }
     FEN_CALL(SaveHeaderReset);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kReadBlockPool);
+    r[0] = fen::Ld32(r, kReadBlockPool);
     if (r[5] == 0) {
-        fen::St32(r[0] + kHeaderState, fen::Ld32(r[4] + kHeaderState));
-        fen::St8(r[0] + kHeaderProgressA, fen::Ld8(r[4] + kHeaderProgressA));
-        fen::St8(r[0] + kHeaderProgressB, fen::Ld8(r[4] + kHeaderProgressB));
+        fen::St32(r, r[0] + kHeaderState, fen::Ld32(r, r[4] + kHeaderState));
+        fen::St8(r, r[0] + kHeaderProgressA, fen::Ld8(r, r[4] + kHeaderProgressA));
+        fen::St8(r, r[0] + kHeaderProgressB, fen::Ld8(r, r[4] + kHeaderProgressB));
     } else if (r[5] == kStatusVersion || r[5] == kStatusSignature) {
-        fen::St32(r[0] + kHeaderState, fen::Ld32(kForeignCodePool));
+        fen::St32(r, r[0] + kHeaderState, fen::Ld32(r, kForeignCodePool));
     } else {
-        fen::St32(r[0] + kHeaderState, fen::Ld32(kDamagedCodePool));
+        fen::St32(r, r[0] + kHeaderState, fen::Ld32(r, kDamagedCodePool));
     }
     r[0] = r[4];
     FEN_CALL(MemFree);
@@ -138,24 +138,24 @@ FEN_FUNC(SaveHeaderWrite) {
     r[4] = r[0];
     FEN_CALL(SaveHeaderReset);
     FEN_CYCLES(20);
-    r[0] = fen::Ld32(kWriteTemplatePool);
-    for (u32 i = 0; i < kHeaderBlockBytes; i += 4) fen::St32(r[4] + i, fen::Ld32(r[0] + i));
-    fen::St32(r[4] + kHeaderState, r[6]);
+    r[0] = fen::Ld32(r, kWriteTemplatePool);
+    for (u32 i = 0; i < kHeaderBlockBytes; i += 4) fen::St32(r, r[4] + i, fen::Ld32(r, r[0] + i));
+    fen::St32(r, r[4] + kHeaderState, r[6]);
     FEN_CALL(GlobalArea632Addr);
     FEN_CYCLES(6);
-    fen::St8(r[4] + kHeaderProgressA, fen::Ld8(r[0]));
-    fen::St8(r[4] + kHeaderProgressB, fen::Ld8(r[0] + 1));
-    fen::St32(r[fen::SP], fen::Ld32(kWriteHeaderPagePool));
+    fen::St8(r, r[4] + kHeaderProgressA, fen::Ld8(r, r[0]));
+    fen::St8(r, r[4] + kHeaderProgressB, fen::Ld8(r, r[0] + 1));
+    fen::St32(r, r[fen::SP], fen::Ld32(r, kWriteHeaderPagePool));
     r[0] = r[fen::SP], r[1] = r[4], r[2] = kHeaderAreaBytes;
     FEN_CALL(BackupWriteChecked);
     FEN_CYCLES(3);
     r[5] = r[0];
     if (r[5] == 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(kWriteBlockPool);
-        fen::St32(r[0] + kHeaderState, r[6]);
-        fen::St8(r[0] + kHeaderProgressA, fen::Ld8(r[4] + kHeaderProgressA));
-        fen::St8(r[0] + kHeaderProgressB, fen::Ld8(r[4] + kHeaderProgressB));
+        r[0] = fen::Ld32(r, kWriteBlockPool);
+        fen::St32(r, r[0] + kHeaderState, r[6]);
+        fen::St8(r, r[0] + kHeaderProgressA, fen::Ld8(r, r[4] + kHeaderProgressA));
+        fen::St8(r, r[0] + kHeaderProgressB, fen::Ld8(r, r[4] + kHeaderProgressB));
     }
     r[0] = r[4];
     FEN_CALL(MemFree);
@@ -170,8 +170,8 @@ FEN_FUNC(BackupWriteChecked) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
     r[5] = r[1], r[4] = r[2];
-    r[6] = fen::Ld32(r[0]);
-    fen::St32(r[0], r[6] + fen::DivS32(r[4] + (kPageBytes - 1), kPageBytes));
+    r[6] = fen::Ld32(r, r[0]);
+    fen::St32(r, r[0], r[6] + fen::DivS32(r[4] + (kPageBytes - 1), kPageBytes));
     r[0] = r[5], r[1] = r[4];
     FEN_CALL(SaveChecksumStamp);
     FEN_CYCLES(3);
@@ -190,8 +190,8 @@ FEN_FUNC(BackupReadChecked) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
     r[5] = r[1], r[4] = r[2];
-    r[6] = fen::Ld32(r[0]);
-    fen::St32(r[0], r[6] + fen::DivS32(r[4] + (kPageBytes - 1), kPageBytes));
+    r[6] = fen::Ld32(r, r[0]);
+    fen::St32(r, r[0], r[6] + fen::DivS32(r[4] + (kPageBytes - 1), kPageBytes));
     r[0] = r[6], r[1] = r[5], r[2] = r[4];
     FEN_CALL(BackupReadRaw);
     FEN_CYCLES(2);
@@ -213,10 +213,10 @@ FEN_FUNC(SaveChecksumStamp) {
     r[2] = 0;
     for (r[12] = 1; static_cast<s32>(r[12]) < static_cast<s32>(r[3]); r[12]++) {
         FEN_CYCLES(4);
-        r[2] += fen::Ld32(r[0] + 4 * r[12]);
+        r[2] += fen::Ld32(r, r[0] + 4 * r[12]);
     }
     FEN_CYCLES(2);
-    fen::St32(r[0], r[2]);
+    fen::St32(r, r[0], r[2]);
     FEN_RETURN_LR();
 }
 
@@ -227,10 +227,10 @@ FEN_FUNC(SaveChecksumVerify) {
     r[2] = 0;
     for (r[12] = 1; static_cast<s32>(r[12]) < static_cast<s32>(r[3]); r[12]++) {
         FEN_CYCLES(4);
-        r[2] += fen::Ld32(r[0] + 4 * r[12]);
+        r[2] += fen::Ld32(r, r[0] + 4 * r[12]);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0]) == r[2] ? 0 : 1;
+    r[0] = fen::Ld32(r, r[0]) == r[2] ? 0 : 1;
     FEN_RETURN_LR();
 }
 
@@ -239,12 +239,12 @@ FEN_FUNC(SaveProbe) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
     r[6] = r[0];
-    r[0] = fen::Ld32(kProbeSizePool), r[1] = kHeapSave;
+    r[0] = fen::Ld32(r, kProbeSizePool), r[1] = kHeapSave;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
     r[4] = r[0];
-    r[5] = fen::Ld32(kProbeRecordPool);
-    fen::St32(r[5] + kProbeMode, 0);
+    r[5] = fen::Ld32(r, kProbeRecordPool);
+    fen::St32(r, r[5] + kProbeMode, 0);
     r[0] = 0, r[1] = r[4], r[2] = kProbeBytes;
     FEN_CALL_NTH(BackupReadRaw, 1);
     FEN_CYCLES(2);
@@ -261,29 +261,29 @@ FEN_FUNC(SaveProbe) {
         FEN_CYCLES(4);
         if (r[0] == 0) {
             r[0] = kStatusSignature;
-        } else if (fen::Ld32(r[4] + kImageVersion) != fen::Ld32(kProbeVersionPool)) {
+        } else if (fen::Ld32(r, r[4] + kImageVersion) != fen::Ld32(r, kProbeVersionPool)) {
             r[0] = kStatusVersion;
         } else {
-            fen::St32(r[5] + kProbeMode, fen::Ld32(r[4] + kImageMode));
+            fen::St32(r, r[5] + kProbeMode, fen::Ld32(r, r[4] + kImageMode));
             r[0] = 0;
         }
     }
     FEN_CYCLES(3);
-    fen::St32(r[5] + kProbeStatus, r[0]);
+    fen::St32(r, r[5] + kProbeStatus, r[0]);
     r[0] = r[4];
     FEN_CALL(MemFree);
     FEN_CYCLES(5);
-    fen::St32(r[6], fen::Ld32(r[5] + kProbeMode));
-    r[0] = fen::Ld32(r[5] + kProbeStatus);
+    fen::St32(r, r[6], fen::Ld32(r, r[5] + kProbeMode));
+    r[0] = fen::Ld32(r, r[5] + kProbeStatus);
     FEN_POP_RETURN(kR4ToR6);
 }
 
 // The last probe's status, and its saved mode into *r0.
 FEN_FUNC(SaveProbeResultGet) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kProbeResultPool);
-    fen::St32(r[0], fen::Ld32(r[1] + kProbeMode));
-    r[0] = fen::Ld32(r[1] + kProbeStatus);
+    r[1] = fen::Ld32(r, kProbeResultPool);
+    fen::St32(r, r[0], fen::Ld32(r, r[1] + kProbeMode));
+    r[0] = fen::Ld32(r, r[1] + kProbeStatus);
     FEN_RETURN_LR();
 }
 
@@ -297,11 +297,11 @@ FEN_FUNC(CardBackupSetup) {
     r[4] = r[0];
     FEN_CALL(CardBackupLock);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kDeviceTypePool);
+    r[0] = fen::Ld32(r, kDeviceTypePool);
     FEN_CALL(CardBackupIdentify);
     FEN_CALL(CardBackupSizeGet);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kDeviceSizePool), r[0]);
+    fen::St32(r, fen::Ld32(r, kDeviceSizePool), r[0]);
     r[0] = r[4];
     FEN_CALL(CardBackupUnlock);
     r[0] = r[4];
@@ -369,7 +369,7 @@ FEN_FUNC(BackupScramble) {
                     FEN_CYCLES(4);
                     r[0] = 256;
                     FEN_CALL_NTH(Rand16Below, 2);
-                    fen::St8(r[9] + r[6], r[0]);
+                    fen::St8(r, r[9] + r[6], r[0]);
                 }
             }
             BACKUP_REQUEST(2, r[9], r[8] << kPageShift, kToolBufferBytes, kRequestWrite, kWriteCount, kWriteMode);

@@ -25,16 +25,16 @@ constexpr u32 kMsgRunning = 1, kMsgDone = 4;
 FEN_FUNC(WinIPanelClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kPanelClosePool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kPanelClosePool);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(fen::Ld32(r[4]));
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4]));
         FEN_CALL(WinKindIClose);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -49,25 +49,26 @@ FEN_FUNC(WinIPanelOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[5] = r[0];
-    fen::St32(fen::Ld32(kPanelOpenPool), r[5]);
+    fen::St32(r, fen::Ld32(r, kPanelOpenPool), r[5]);
     r[1] = kIPanelBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2 * kIPanelRecordBytes / 4);
-    for (u32 i = 0; i < kIPanelRecordBytes; i += 4) fen::St32(r[5] + kIPanelRecord + i, fen::Ld32(r[4] + i));
+    for (u32 i = 0; i < kIPanelRecordBytes; i += 4) fen::St32(r, r[5] + kIPanelRecord + i, fen::Ld32(r, r[4] + i));
     // The game sets two fields of this record; the rest is cleared so that
     // the window reads nothing left on the stack.
     FEN_CYCLES(10 + kParamsBytes / 4);
     r[1] = r[fen::SP] + 8;
-    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r[1] + i, 0);
-    fen::St16(r[1] + kPanelHalf, fen::Ld32(kPanelHalfPool));
-    fen::St32(r[1] + kPanelWord12, kPanelWord12Value);
+    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r, r[1] + i, 0);
+    fen::St16(r, r[1] + kPanelHalf, fen::Ld32(r, kPanelHalfPool));
+    fen::St32(r, r[1] + kPanelWord12, kPanelWord12Value);
     fen::OutArg(r, 0, 0);
     fen::OutArg(r, 1, 0);
     r[2] = r[1];
-    r[0] = fen::Ld32(kPanelTemplatePool), r[1] = fen::Ld32(kPanelFlagsPool), r[3] = fen::Ld32(kPanelRoutinePool);
+    r[0] = fen::Ld32(r, kPanelTemplatePool), r[1] = fen::Ld32(r, kPanelFlagsPool),
+    r[3] = fen::Ld32(r, kPanelRoutinePool);
     FEN_CALL(WinKindIFn305b4);
     FEN_CYCLES(2);
-    fen::St8(r[5], r[0]);
+    fen::St8(r, r[5], r[0]);
     r[fen::SP] += 8 + kParamsBytes;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -75,16 +76,16 @@ FEN_FUNC(WinIPanelOpen) {
 // Plays sound 20 when a value of the game reaches a threshold, else 19.
 FEN_FUNC(WinIPanelSound) {
     FEN_CYCLES(7);
-    r[0] = fen::LdS16(fen::Ld32(fen::Ld32(kSoundRecordPool)) + kSoundValue);
-    r[0] = S(r[0]) >= S(fen::Ld32(kSoundThresholdPool)) ? kSoundHigh : kSoundLow;
+    r[0] = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kSoundRecordPool)) + kSoundValue);
+    r[0] = S(r[0]) >= S(fen::Ld32(r, kSoundThresholdPool)) ? kSoundHigh : kSoundLow;
     FEN_TAIL(SndVeneer17b58);
 }
 
 // Continues in a routine named by a literal word with the panel's window id.
 FEN_FUNC(WinIPanelForwardId) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(fen::Ld32(fen::Ld32(kPanelForwardPool)));
-    FEN_JUMP(fen::Ld32(kPanelForwardTargetPool));
+    r[0] = fen::LdS8(r, fen::Ld32(r, fen::Ld32(r, kPanelForwardPool)));
+    FEN_JUMP(fen::Ld32(r, kPanelForwardTargetPool));
 }
 
 // Whether the pen touches inside a rectangle; never while the global flag is
@@ -113,8 +114,8 @@ FEN_FUNC(TouchRectHit) {
 // Continues in a routine named by a literal word with r0 from another.
 FEN_FUNC(ForwardLit467f0) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kForwardArgPool);
-    FEN_JUMP(fen::Ld32(kForwardTargetPool));
+    r[0] = fen::Ld32(r, kForwardArgPool);
+    FEN_JUMP(fen::Ld32(r, kForwardTargetPool));
 }
 
 // Requests the message process; keeps the text id when the request is taken.
@@ -122,12 +123,12 @@ FEN_FUNC(MsgProcRequest) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kDescriptorPool);
+    r[0] = fen::Ld32(r, kDescriptorPool);
     FEN_CALL(ProcRequestWithParam);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[0] = fen::Ld32(kRequestTextPool);
-        fen::St16(r[0], r[4]);
+        r[0] = fen::Ld32(r, kRequestTextPool);
+        fen::St16(r, r[0], r[4]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -141,17 +142,17 @@ FEN_FUNC(MsgProcStart) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kMsgStartPool), r[4]);
+    fen::St32(r, fen::Ld32(r, kMsgStartPool), r[4]);
     r[0] = r[4] + kMsgParams;
     FEN_CALL(ProcParamGet);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kMsgFlags, r[0]);
-    fen::St16(r[4] + kMsgText, fen::Ld16(fen::Ld32(kStartTextPool)));
+    fen::St32(r, r[4] + kMsgFlags, r[0]);
+    fen::St16(r, r[4] + kMsgText, fen::Ld16(r, fen::Ld32(r, kStartTextPool)));
     r[0] = 0;
     FEN_CALL(TextBoxCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kMsgBox, r[0]);
-    fen::St32(r[4] + kMsgState, 0);
+    fen::St8(r, r[4] + kMsgBox, r[0]);
+    fen::St32(r, r[4] + kMsgState, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -160,16 +161,16 @@ FEN_FUNC(MsgProcStart) {
 FEN_FUNC(MsgProcExit) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kMsgExitPool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kMsgExitPool);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(fen::Ld32(r[4]) + kMsgBox);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4]) + kMsgBox);
         FEN_CALL(TextBoxClose);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -179,43 +180,44 @@ FEN_FUNC(MsgProcExit) {
 FEN_FUNC(MsgProcUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kMsgUpdatePool));
-    r[1] = fen::Ld32(r[4] + kMsgState);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kMsgUpdatePool));
+    r[1] = fen::Ld32(r, r[4] + kMsgState);
     r[0] = kMsgRunning;
     switch (r[1]) {
     case 0:
         FEN_CYCLES(5);
-        r[0] = fen::LdS8(r[4] + kMsgBox), r[1] = fen::Ld32(kPrintFlagsPool), r[2] = fen::Ld16(r[4] + kMsgText);
+        r[0] = fen::LdS8(r, r[4] + kMsgBox), r[1] = fen::Ld32(r, kPrintFlagsPool),
+        r[2] = fen::Ld16(r, r[4] + kMsgText);
         r[3] = 0;
         FEN_CALL(TextBoxPrintId);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kMsgState, 1);
+        fen::St32(r, r[4] + kMsgState, 1);
         r[0] = kMsgRunning;
         break;
     case 1:
     case 2:
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[4] + kMsgBox);
+        r[0] = fen::LdS8(r, r[4] + kMsgBox);
         FEN_CALL(TextBoxBusy);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            if (fen::Ld32(r[4] + kMsgState) == 1) {
-                r[0] = fen::LdS8(r[4] + kMsgBox);
+            if (fen::Ld32(r, r[4] + kMsgState) == 1) {
+                r[0] = fen::LdS8(r, r[4] + kMsgBox);
                 FEN_CALL(TextBoxStepB);
                 FEN_CYCLES(2);
-                fen::St32(r[4] + kMsgState, 2);
+                fen::St32(r, r[4] + kMsgState, 2);
             } else {
-                fen::St32(r[4] + kMsgState, 3);
+                fen::St32(r, r[4] + kMsgState, 3);
             }
         }
         r[0] = kMsgRunning;
         break;
     case 3:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kMsgState, kMsgDone);
-        if (fen::Ld32(r[4] + kMsgFlags) & kMsgCallbackFlag) {
-            r[0] = fen::Ld32(r[4] + kMsgCallbackArg), r[1] = 0;
-            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kMsgCallback));
+        fen::St32(r, r[4] + kMsgState, kMsgDone);
+        if (fen::Ld32(r, r[4] + kMsgFlags) & kMsgCallbackFlag) {
+            r[0] = fen::Ld32(r, r[4] + kMsgCallbackArg), r[1] = 0;
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kMsgCallback));
             FEN_CYCLES(2);
         }
         r[0] = kMsgDone;

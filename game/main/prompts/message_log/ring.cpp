@@ -28,9 +28,9 @@ FEN_FUNC(MsgLogCreate) {
     r[1] = kLogBlockBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kLogPool), r[4]);
-    fen::St32(r[4] + kLogOwner, r[5]);
-    fen::St8(r[4] + kLogRecording, 1);
+    fen::St32(r, fen::Ld32(r, kLogPool), r[4]);
+    fen::St32(r, r[4] + kLogOwner, r[5]);
+    fen::St8(r, r[4] + kLogRecording, 1);
     FEN_CALL(MsgLogReset);
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -39,12 +39,12 @@ FEN_FUNC(MsgLogCreate) {
 FEN_FUNC(MsgLogDestroy) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kLogPool);
-    if (fen::Ld32(r[4]) != 0) {
-        r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, kLogPool);
+    if (fen::Ld32(r, r[4]) != 0) {
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -52,16 +52,16 @@ FEN_FUNC(MsgLogDestroy) {
 // Switches recording on or off (the dialogs pause it while they run).
 FEN_FUNC(MsgLogSetRecording) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(fen::Ld32(kRecordingPool));
-    if (r[1] != 0) fen::St8(r[1] + kLogRecording, r[0]);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kRecordingPool));
+    if (r[1] != 0) fen::St8(r, r[1] + kLogRecording, r[0]);
     FEN_RETURN_LR();
 }
 
 // Whether printed text is recorded (0 without a block).
 FEN_FUNC(MsgLogIsRecording) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(fen::Ld32(kLogPool));
-    r[0] = r[1] != 0 ? fen::Ld8(r[1] + kLogRecording) : 0;
+    r[1] = fen::Ld32(r, fen::Ld32(r, kLogPool));
+    r[0] = r[1] != 0 ? fen::Ld8(r, r[1] + kLogRecording) : 0;
     FEN_RETURN_LR();
 }
 
@@ -69,9 +69,9 @@ FEN_FUNC(MsgLogIsRecording) {
 FEN_FUNC(MsgLogReset) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kLogPool));
-    fen::St16(r[4] + kLogNext, 0);
-    fen::St8(r[4] + kLogChanged, 1);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kLogPool));
+    fen::St16(r, r[4] + kLogNext, 0);
+    fen::St8(r, r[4] + kLogChanged, 1);
     for (r[5] = 0; r[5] < kLogEntries; r[5]++) {
         FEN_CYCLES(4);
         r[6] = r[4] + r[5] * kLogEntryBytes;
@@ -93,26 +93,26 @@ FEN_FUNC(MsgLogAppend) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4ToR7);
     FEN_CYCLES(8);
-    r[4] = fen::Ld32(fen::Ld32(kLogPool));
-    r[12] = r[4] + static_cast<u32>(fen::LdS16(r[4] + kLogNext)) * kLogEntryBytes;
-    fen::St8(r[12] + kEntryUsed, 1);
-    fen::St8(r[12] + kEntryAttribute, r[6]);
-    fen::St8(r[12] + kEntrySecond, r[7]);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kLogPool));
+    r[12] = r[4] + static_cast<u32>(fen::LdS16(r, r[4] + kLogNext)) * kLogEntryBytes;
+    fen::St8(r, r[12] + kEntryUsed, 1);
+    fen::St8(r, r[12] + kEntryAttribute, r[6]);
+    fen::St8(r, r[12] + kEntrySecond, r[7]);
     r[2] = r[12] + kEntryLine;
     for (r[3] = 0; r[3] < kEntryLineChars; r[3]++) {
         FEN_CYCLES(4);
-        r[1] = fen::Ld8(r[5] + r[3]);
+        r[1] = fen::Ld8(r, r[5] + r[3]);
         if (r[1] == 0 || r[1] == kCr) break;
-        fen::St8(r[2] + r[3], r[1]);
+        fen::St8(r, r[2] + r[3], r[1]);
     }
     FEN_CYCLES(6);
-    fen::St8(r[2] + r[3], 0);
-    r[0] = static_cast<u32>(fen::LdS16(r[4] + kLogNext)) + 1;
+    fen::St8(r, r[2] + r[3], 0);
+    r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kLogNext)) + 1;
     if (r[0] == kLogEntries) r[0] = 0;
-    fen::St16(r[4] + kLogNext, r[0]);
-    fen::St8(r[4] + kLogChanged, 1);
-    if (fen::Ld8(r[4] + kLogWindowAttached) != 0) {
-        r[0] = static_cast<u32>(fen::LdS16(r[4] + kLogNext));
+    fen::St16(r, r[4] + kLogNext, r[0]);
+    fen::St8(r, r[4] + kLogChanged, 1);
+    if (fen::Ld8(r, r[4] + kLogWindowAttached) != 0) {
+        r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kLogNext));
         FEN_CALL(MsgLogWinRefill);
     }
     FEN_POP_RETURN(kR4ToR7);
@@ -123,7 +123,7 @@ FEN_FUNC(MsgLogAddText) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(fen::Ld32(kAddTextPool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kAddTextPool));
     if (r[4] == 0) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR6);
@@ -133,20 +133,20 @@ FEN_FUNC(MsgLogAddText) {
     r[5] = 0;
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kLogRawText + r[5]) == 0) break;
+        if (fen::Ld8(r, r[4] + kLogRawText + r[5]) == 0) break;
         fen::OutArg(r, 0, 0);
         r[0] = r[4] + kLogLineText, r[1] = kLogTextBytes, r[2] = r[4] + kLogRawText + r[5], r[3] = kTagFlags;
         FEN_CALL(TextTagFormat);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kLogLineText + r[0], 0);
+        fen::St8(r, r[4] + kLogLineText + r[0], 0);
         r[5] += r[0];
-        r[6] = fen::Ld8(r[4] + kLogRawText + r[5]);
+        r[6] = fen::Ld8(r, r[4] + kLogRawText + r[5]);
         if (r[6] != 0) {
-            r[0] = r[4] + kLogRawText + r[5], r[1] = fen::Ld32(kLineTagPool), r[2] = kLineTagChars;
+            r[0] = r[4] + kLogRawText + r[5], r[1] = fen::Ld32(r, kLineTagPool), r[2] = kLineTagChars;
             FEN_CALL(StrCompareN);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                r[0] = fen::Ld32(kLineTagPool);
+                r[0] = fen::Ld32(r, kLineTagPool);
                 FEN_CALL(StrLength);
                 r[5] += r[0];
             } else if (r[6] == kCr || r[6] == kLf) {
@@ -164,10 +164,10 @@ FEN_FUNC(MsgLogAddText) {
 // Opens the viewer over the ring (request 9), oldest line first.
 FEN_FUNC(MsgLogViewerLaunch) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(fen::Ld32(kLogPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kLogPool));
     r[1] = kViewerRequest;
-    r[2] = static_cast<u32>(fen::LdS16(r[0] + kLogNext));
-    FEN_JUMP(fen::Ld32(kViewerTargetPool));
+    r[2] = static_cast<u32>(fen::LdS16(r, r[0] + kLogNext));
+    FEN_JUMP(fen::Ld32(r, kViewerTargetPool));
 }
 
 // The viewer's result: 1 or 2 once it has ended, else 0.
@@ -184,19 +184,19 @@ FEN_FUNC(MsgLogViewerStatus) {
 FEN_FUNC(MsgLogWindowOpen) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kLogPool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kLogPool));
     r[0] = r[4], r[1] = kLiveLines;
     FEN_CALL(MsgLogWinAttach);
     FEN_CYCLES(2);
-    if (r[0] != 0) fen::St8(r[4] + kLogWindowAttached, 1);
+    if (r[0] != 0) fen::St8(r, r[4] + kLogWindowAttached, 1);
     FEN_POP_RETURN(kR4);
 }
 
 // Refills the live window from the ring's oldest line.
 FEN_FUNC(MsgLogRefreshLaunch) {
     FEN_CYCLES(5);
-    r[0] = static_cast<u32>(fen::LdS16(fen::Ld32(fen::Ld32(kLogPool)) + kLogNext));
-    FEN_JUMP(fen::Ld32(kRefreshTargetPool));
+    r[0] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kLogPool)) + kLogNext));
+    FEN_JUMP(fen::Ld32(r, kRefreshTargetPool));
 }
 
 // Detaches the live log window.
@@ -205,13 +205,13 @@ FEN_FUNC(MsgLogWindowClose) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(MsgLogWinDetach);
     FEN_CYCLES(3);
-    if (r[0] != 0) fen::St8(fen::Ld32(fen::Ld32(kLogPool)) + kLogWindowAttached, 0);
+    if (r[0] != 0) fen::St8(r, fen::Ld32(r, fen::Ld32(r, kLogPool)) + kLogWindowAttached, 0);
     FEN_POP_RETURN(kR3);
 }
 
 // Whether the log block exists.
 FEN_FUNC(MsgLogExists) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kExistsPool)) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kExistsPool)) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }

@@ -20,24 +20,24 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
 FEN_FUNC(MsgLogViewerUpdate) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kViewerGlobalPool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kViewerGlobalPool));
     if (r[4] == 0) {
         r[0] = kProcContinue;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    switch (fen::Ld32(r[4] + kViewerState)) {
-    case kViewerRunning: fen::St32(r[4] + kViewerState, kViewerWaiting); break;
+    switch (fen::Ld32(r, r[4] + kViewerState)) {
+    case kViewerRunning: fen::St32(r, r[4] + kViewerState, kViewerWaiting); break;
     case kViewerWaiting:
         r[0] = kViewerIndex;
         FEN_CALL(MsgLogWinUpdate);
         FEN_CYCLES(2);
-        if (r[0] == 1) fen::St32(r[4] + kViewerState, kViewerFinished);
+        if (r[0] == 1) fen::St32(r, r[4] + kViewerState, kViewerFinished);
         break;
     case kViewerFinished:
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(kViewerGlobalPool) + kStatusWord, 1);
-        fen::St32(r[4] + kViewerState, kViewerDone);
+        fen::St32(r, fen::Ld32(r, kViewerGlobalPool) + kStatusWord, 1);
+        fen::St32(r, r[4] + kViewerState, kViewerDone);
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4);
     default: break;
@@ -50,15 +50,15 @@ FEN_FUNC(MsgLogViewerUpdate) {
 FEN_FUNC(MsgLogViewerExit) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kViewerGlobalPool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kViewerGlobalPool);
+    if (fen::Ld32(r, r[4]) != 0) {
         r[0] = kViewerIndex;
         FEN_CALL(MsgLogWinDestroy);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -69,8 +69,8 @@ FEN_FUNC(MsgLogViewerOpen) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
     r[5] = r[0], r[6] = r[1], r[7] = r[2];
-    fen::St32(fen::Ld32(kViewerGlobalPool) + kStatusWord, 0);
-    r[0] = fen::Ld32(kViewerDescriptorPool);
+    fen::St32(r, fen::Ld32(r, kViewerGlobalPool) + kStatusWord, 0);
+    r[0] = fen::Ld32(r, kViewerDescriptorPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -84,10 +84,10 @@ FEN_FUNC(MsgLogViewerOpen) {
     r[1] = kViewerRecBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(6);
-    fen::St32(fen::Ld32(kViewerGlobalPool), r[4]);
-    fen::St32(r[4] + kViewerRing, r[5]);
-    fen::St16(r[4] + kViewerCount, 0);
-    fen::St16(r[4] + kViewerVisible, r[6]);
+    fen::St32(r, fen::Ld32(r, kViewerGlobalPool), r[4]);
+    fen::St32(r, r[4] + kViewerRing, r[5]);
+    fen::St16(r, r[4] + kViewerCount, 0);
+    fen::St16(r, r[4] + kViewerVisible, r[6]);
     r[0] = r[6], r[1] = kViewerIndex;
     FEN_CALL(MsgLogWinCreate);
     FEN_CYCLES(4);
@@ -102,7 +102,7 @@ FEN_FUNC(MsgLogViewerOpen) {
 // The viewer status word: 0 while the viewer runs, 1 once it has finished.
 FEN_FUNC(MsgLogViewerStatusWord) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kStatusGlobalPool) + kStatusWord);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kStatusGlobalPool) + kStatusWord);
     FEN_RETURN_LR();
 }
 
@@ -118,14 +118,14 @@ FEN_FUNC(MsgLogWinAttach) {
     r[1] = kLiveRecBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
-    fen::St32(fen::Ld32(kLiveGlobalPool), r[4]);
+    fen::St32(r, fen::Ld32(r, kLiveGlobalPool), r[4]);
     r[0] = r[4] + kLiveParams;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kLiveWord76, 0);
-    fen::St32(r[4] + kLiveRing, r[5]);
-    fen::St16(r[4] + kLiveVisible, r[6]);
-    fen::St16(r[4] + kLiveCount, 0);
+    fen::St32(r, r[4] + kLiveWord76, 0);
+    fen::St32(r, r[4] + kLiveRing, r[5]);
+    fen::St16(r, r[4] + kLiveVisible, r[6]);
+    fen::St16(r, r[4] + kLiveCount, 0);
     r[0] = r[6], r[1] = kLiveIndex;
     FEN_CALL(MsgLogWinCreate);
     FEN_CYCLES(1);
@@ -138,9 +138,9 @@ FEN_FUNC(MsgLogWinRefill) {
     FEN_CYCLES(7);
     fen::Push(r, kR3 | kLr);
     r[1] = r[0];
-    r[12] = fen::Ld32(fen::Ld32(kLiveGlobalPool));
+    r[12] = fen::Ld32(r, fen::Ld32(r, kLiveGlobalPool));
     fen::OutArg(r, 0, kLiveIndex);
-    r[0] = fen::Ld32(r[12] + kLiveRing), r[2] = r[12] + kLiveCount, r[3] = fen::Ld16(r[12] + kLiveVisible);
+    r[0] = fen::Ld32(r, r[12] + kLiveRing), r[2] = r[12] + kLiveCount, r[3] = fen::Ld16(r, r[12] + kLiveVisible);
     FEN_CALL(MsgLogWinFill);
     FEN_POP_RETURN(kR3);
 }
@@ -149,18 +149,18 @@ FEN_FUNC(MsgLogWinRefill) {
 FEN_FUNC(MsgLogWinDetach) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kLiveGlobalPool);
-    if (fen::Ld32(r[4]) == 0) {
+    r[4] = fen::Ld32(r, kLiveGlobalPool);
+    if (fen::Ld32(r, r[4]) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     r[0] = kLiveIndex;
     FEN_CALL(MsgLogWinDestroy);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -171,23 +171,23 @@ FEN_FUNC(MsgLogWinFill) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR9 | kLr);
     r[8] = r[0], r[6] = r[2], r[7] = r[3];
-    r[9] = fen::InArg(f, 0);
+    r[9] = fen::InArg(r, f, 0);
     r[0] = r[1], r[1] = kLogEntries;
     FEN_CALL_NTH(HookDivS32, 1);
     FEN_CYCLES(3);
     r[4] = r[1];
-    fen::St16(r[6], 0);
+    fen::St16(r, r[6], 0);
     r[0] = r[9];
     FEN_CALL(MsgLogWinBegin);
     for (r[5] = 0; r[5] < kLogEntries; r[5]++) {
         FEN_CYCLES(5);
         r[12] = r[8] + r[4] * kLogEntryBytes;
-        if (fen::Ld8(r[12] + kEntryUsed) != 0) {
-            r[0] = r[12] + kEntryLine, r[1] = fen::Ld8(r[12] + kEntryAttribute), r[2] = r[12] + kEntryParams;
+        if (fen::Ld8(r, r[12] + kEntryUsed) != 0) {
+            r[0] = r[12] + kEntryLine, r[1] = fen::Ld8(r, r[12] + kEntryAttribute), r[2] = r[12] + kEntryParams;
             r[3] = r[9];
             FEN_CALL(MsgLogWinAddLine);
             FEN_CYCLES(3);
-            fen::St16(r[6], fen::Ld16(r[6]) + 1);
+            fen::St16(r, r[6], fen::Ld16(r, r[6]) + 1);
         }
         FEN_CYCLES(2);
         r[0] = r[4] + 1, r[1] = kLogEntries;
@@ -195,7 +195,7 @@ FEN_FUNC(MsgLogWinFill) {
         r[4] = r[1];
     }
     FEN_CYCLES(4);
-    if (static_cast<s32>(fen::Ld16(r[6])) < static_cast<s32>(r[7])) fen::St16(r[6], r[7]);
+    if (static_cast<s32>(fen::Ld16(r, r[6])) < static_cast<s32>(r[7])) fen::St16(r, r[6], r[7]);
     r[0] = r[9];
     FEN_CALL(MsgLogWinEnd);
     FEN_POP_RETURN(kR4ToR9);

@@ -50,7 +50,7 @@ FEN_FUNC(ModeMembersPlace) {
     FEN_CALL(GameVar4CForward);
     FEN_CYCLES(3);
     if (r[4] < kModeTemplates) {
-        r[0] = kModeSlot, r[1] = fen::Ld32(kModeTemplatesPool + 4 * r[4]);
+        r[0] = kModeSlot, r[1] = fen::Ld32(r, kModeTemplatesPool + 4 * r[4]);
         FEN_CALL(MemberFromTemplate);
     }
     FEN_CYCLES(2);
@@ -61,7 +61,7 @@ FEN_FUNC(ModeMembersPlace) {
     r[0] = kModeSlot;
     FEN_CALL_NTH(StateBlockEntryAt, 2);
     FEN_CYCLES(2);
-    r[1] = fen::Ld32(kModeCellValuePool);
+    r[1] = fen::Ld32(r, kModeCellValuePool);
     FEN_CALL(KindByteEntryFind);
     FEN_CYCLES(3);
     r[1] = r[0], r[0] = r[5], r[2] = 1;
@@ -84,16 +84,16 @@ FEN_FUNC(NewGameSetUp) {
 // Copies a 60-byte default record of the game's data to r0.
 FEN_FUNC(DefaultRecordCopyA) {
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kDefaultAPool);
-    for (u32 i = 0; i < kDefaultRecordBytes; i += 4) fen::St32(r[0] + i, fen::Ld32(r[1] + i));
+    r[1] = fen::Ld32(r, kDefaultAPool);
+    for (u32 i = 0; i < kDefaultRecordBytes; i += 4) fen::St32(r, r[0] + i, fen::Ld32(r, r[1] + i));
     FEN_RETURN_LR();
 }
 
 // Copies the second 60-byte default record to r0.
 FEN_FUNC(DefaultRecordCopyB) {
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kDefaultBPool);
-    for (u32 i = 0; i < kDefaultRecordBytes; i += 4) fen::St32(r[0] + i, fen::Ld32(r[1] + i));
+    r[1] = fen::Ld32(r, kDefaultBPool);
+    for (u32 i = 0; i < kDefaultRecordBytes; i += 4) fen::St32(r, r[0] + i, fen::Ld32(r, r[1] + i));
     FEN_RETURN_LR();
 }
 
@@ -103,22 +103,22 @@ FEN_FUNC(NewGameApply) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 20;
-    r[4] = fen::Ld32(kSetUpPool);
-    if (fen::Ld8(r[4] + kSetUpNameA) == 0) {
+    r[4] = fen::Ld32(r, kSetUpPool);
+    if (fen::Ld8(r, r[4] + kSetUpNameA) == 0) {
         FEN_CYCLES(3);
-        r[0] = r[fen::SP], r[1] = fen::Ld32(kNameTextAPool);
+        r[0] = r[fen::SP], r[1] = fen::Ld32(r, kNameTextAPool);
         FEN_CALL_NTH(TextCopyByIdVeneer, 1);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kNameBufferAPool), r[1] = r[fen::SP], r[2] = kNameBytes;
+        r[0] = fen::Ld32(r, kNameBufferAPool), r[1] = r[fen::SP], r[2] = kNameBytes;
         FEN_CALL_NTH(TextCopyUnescapeBounded, 1);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r[4] + kSetUpNameB) == 0) {
+    if (fen::Ld8(r, r[4] + kSetUpNameB) == 0) {
         FEN_CYCLES(3);
-        r[0] = r[fen::SP], r[1] = fen::Ld32(kNameTextBPool);
+        r[0] = r[fen::SP], r[1] = fen::Ld32(r, kNameTextBPool);
         FEN_CALL_NTH(TextCopyByIdVeneer, 2);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kNameBufferBPool), r[1] = r[fen::SP], r[2] = kNameBytes;
+        r[0] = fen::Ld32(r, kNameBufferBPool), r[1] = r[fen::SP], r[2] = kNameBytes;
         FEN_CALL_NTH(TextCopyUnescapeBounded, 2);
     }
     FEN_CYCLES(2);
@@ -127,13 +127,13 @@ FEN_FUNC(NewGameApply) {
     FEN_CYCLES(2);
     if (r[0] == kRowNotInUse) {
         FEN_CYCLES(5);
-        r[0] = 0, r[1] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindA)), r[2] = kLeadPlaceA;
-        r[3] = fen::Ld32(kNameBufferAPool);
+        r[0] = 0, r[1] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindA)), r[2] = kLeadPlaceA;
+        r[3] = fen::Ld32(r, kNameBufferAPool);
         FEN_CALL_NTH(RosterMemberCreate, 1);
         FEN_CALL(RosterMember0Ptr);
         FEN_CYCLES(3);
         r[5] = r[0];
-        r[0] = 0, r[1] = kVarKindA, r[2] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindA));
+        r[0] = 0, r[1] = kVarKindA, r[2] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindA));
         FEN_CALL_NTH(GameVarSet, 1);
         FEN_CYCLES(3);
         r[0] = kVarNameA, r[1] = r[5] + kRowName, r[2] = kNameBytes;
@@ -149,13 +149,13 @@ FEN_FUNC(NewGameApply) {
     FEN_CYCLES(2);
     if (r[0] == kRowNotInUse) {
         FEN_CYCLES(5);
-        r[0] = 1, r[1] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindB)), r[2] = kLeadPlaceB;
-        r[3] = fen::Ld32(kNameBufferBPool);
+        r[0] = 1, r[1] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindB)), r[2] = kLeadPlaceB;
+        r[3] = fen::Ld32(r, kNameBufferBPool);
         FEN_CALL_NTH(RosterMemberCreate, 2);
         FEN_CALL(RosterMember1Ptr);
         FEN_CYCLES(3);
         r[5] = r[0];
-        r[0] = 0, r[1] = kVarKindB, r[2] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindB));
+        r[0] = 0, r[1] = kVarKindB, r[2] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindB));
         FEN_CALL_NTH(GameVarSet, 2);
         FEN_CYCLES(3);
         r[0] = kVarNameB, r[1] = r[5] + kRowName, r[2] = kNameBytes;
@@ -170,7 +170,7 @@ FEN_FUNC(NewGameApply) {
     FEN_CYCLES(2);
     if (r[6] != 0) FEN_CALL(RosterModeEvaluate);
     FEN_CYCLES(3);
-    r[0] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindA));
+    r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindA));
     if (r[0] != 0) {
         FEN_CALL(ForwardKindA);
         FEN_CYCLES(4);
@@ -179,23 +179,23 @@ FEN_FUNC(NewGameApply) {
         FEN_CALL_NTH(GameVarSet, 3);
     }
     FEN_CYCLES(3);
-    r[7] = static_cast<u32>(fen::LdS16(r[4] + kSetUpKindB));
+    r[7] = static_cast<u32>(fen::LdS16(r, r[4] + kSetUpKindB));
     if (r[7] != 0) {
         // The first entry whose key is 0 or the second lead's kind; the
         // terminating entry's value stands for an absent key.
-        r[5] = fen::Ld32(kKeyTablePool);
+        r[5] = fen::Ld32(r, kKeyTablePool);
         for (;;) {
             FEN_CYCLES(5);
-            r[0] = static_cast<u32>(fen::LdS16(r[5] + kKeyEntryKey));
+            r[0] = static_cast<u32>(fen::LdS16(r, r[5] + kKeyEntryKey));
             if (r[0] == 0 || r[0] == r[7]) break;
             r[5] += kKeyEntryBytes;
         }
         FEN_CYCLES(3);
-        r[0] = 0, r[1] = kVarKey, r[2] = fen::Ld32(r[5]);
+        r[0] = 0, r[1] = kVarKey, r[2] = fen::Ld32(r, r[5]);
         FEN_CALL_NTH(GameVarSet, 4);
     }
     FEN_CYCLES(3);
-    r[0] = 0, r[1] = kVarSetUp45, r[2] = fen::Ld32(r[4] + kSetUpVar45);
+    r[0] = 0, r[1] = kVarSetUp45, r[2] = fen::Ld32(r, r[4] + kSetUpVar45);
     FEN_CALL_NTH(GameVarSet, 5);
     FEN_CYCLES(1);
     r[0] = 1;
@@ -229,16 +229,16 @@ FEN_FUNC(ModeMembersPlace49A) {
     FEN_CALL(GameVar49Get);
     FEN_CYCLES(3);
     if (r[0] == 1) {
-        r[0] = 3, r[1] = fen::Ld32(kVar49Slot3APool);
+        r[0] = 3, r[1] = fen::Ld32(r, kVar49Slot3APool);
         FEN_CALL_NTH(MemberFromTemplate, 1);
     } else if (r[0] == 3) {
-        r[0] = 3, r[1] = fen::Ld32(kVar49Slot3BPool);
+        r[0] = 3, r[1] = fen::Ld32(r, kVar49Slot3BPool);
         FEN_CALL_NTH(MemberFromTemplate, 2);
         FEN_CYCLES(2);
-        r[0] = 4, r[1] = fen::Ld32(kVar49Slot4BPool);
+        r[0] = 4, r[1] = fen::Ld32(r, kVar49Slot4BPool);
         FEN_CALL_NTH(MemberFromTemplate, 3);
     } else if (r[0] == 4) {
-        r[0] = 3, r[1] = fen::Ld32(kVar49Slot3CPool);
+        r[0] = 3, r[1] = fen::Ld32(r, kVar49Slot3CPool);
         FEN_CALL_NTH(MemberFromTemplate, 4);
     }
     FEN_CYCLES(1);
@@ -253,7 +253,7 @@ FEN_FUNC(ModeMembersPlace49B) {
     FEN_CALL(GameVar49Get);
     FEN_CYCLES(3);
     if (r[0] == 4) {
-        r[0] = 4, r[1] = fen::Ld32(kVar49BSlot4Pool);
+        r[0] = 4, r[1] = fen::Ld32(r, kVar49BSlot4Pool);
         FEN_CALL(MemberFromTemplate);
     }
     FEN_CYCLES(1);
@@ -266,25 +266,26 @@ FEN_FUNC(MemberFromTemplate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[5] = r[0], r[4] = r[1];
-    r[0] = r[5], r[1] = static_cast<u32>(fen::LdS16(r[4] + kTplKind)), r[2] = fen::Ld8(r[4] + kTplArg), r[3] = 0;
+    r[0] = r[5], r[1] = static_cast<u32>(fen::LdS16(r, r[4] + kTplKind)), r[2] = fen::Ld8(r, r[4] + kTplArg),
+    r[3] = 0;
     FEN_CALL(RosterMemberCreate);
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(StateBlockEntryAt);
     FEN_CYCLES(4);
     r[6] = r[0];
-    r[1] = static_cast<u32>(fen::LdS16(r[4] + kTplEvaluate)), r[2] = fen::Ld8(r[4] + kTplListKind);
+    r[1] = static_cast<u32>(fen::LdS16(r, r[4] + kTplEvaluate)), r[2] = fen::Ld8(r, r[4] + kTplListKind);
     FEN_CALL(KindRecordEvaluate);
     FEN_CYCLES(6);
-    r[0] = static_cast<u32>(fen::LdS16(r[4] + kTplWord10));
-    if (r[0] != 0) fen::St16(r[6] + kMemberWord10, r[0]);
-    fen::St16(r[6] + kMemberWord8, fen::Ld16(r[4] + kTplWord8));
-    r[0] = r[6] + kMemberBits, r[1] = static_cast<u32>(fen::LdS16(r[6] + kRosterMemberKind));
+    r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kTplWord10));
+    if (r[0] != 0) fen::St16(r, r[6] + kMemberWord10, r[0]);
+    fen::St16(r, r[6] + kMemberWord8, fen::Ld16(r, r[4] + kTplWord8));
+    r[0] = r[6] + kMemberBits, r[1] = static_cast<u32>(fen::LdS16(r, r[6] + kRosterMemberKind));
     FEN_CALL(BitSetBuildAll);
     FEN_CYCLES(4);
-    if (fen::Ld16(r[4] + kTplList) != 0) {
+    if (fen::Ld16(r, r[4] + kTplList) != 0) {
         r[0] = r[6] + kMemberList, r[1] = r[4] + kTplList;
-        if (fen::Ld8(r[4] + kTplListKind) == 0)
+        if (fen::Ld8(r, r[4] + kTplListKind) == 0)
             FEN_CALL(DefSlotsFromIds);
         else
             FEN_CALL(DefSlotsMerge);

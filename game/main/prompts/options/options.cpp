@@ -44,16 +44,16 @@ void StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits, bool& left) {
         if (fenLeft) return;                                 \
     } while (0)
 // A flag bit goes out from a stack byte that holds 0 or 1.
-#define OPT_FLAG_OUT(scratch, byteAddress)                       \
-    do {                                                         \
-        fen::St8((scratch), fen::Ld8(byteAddress) != 0 ? 1 : 0); \
-        OPT_BITS(true, (scratch), 1);                            \
+#define OPT_FLAG_OUT(scratch, byteAddress)                             \
+    do {                                                               \
+        fen::St8(r, (scratch), fen::Ld8(r, byteAddress) != 0 ? 1 : 0); \
+        OPT_BITS(true, (scratch), 1);                                  \
     } while (0)
 // A field comes in through a stack byte and is stored masked.
-#define OPT_MASKED_IN(scratch, byteAddress, bits, mask)      \
-    do {                                                     \
-        OPT_BITS(false, (scratch), (bits));                  \
-        fen::St8((byteAddress), fen::Ld8(scratch) & (mask)); \
+#define OPT_MASKED_IN(scratch, byteAddress, bits, mask)            \
+    do {                                                           \
+        OPT_BITS(false, (scratch), (bits));                        \
+        fen::St8(r, (byteAddress), fen::Ld8(r, scratch) & (mask)); \
     } while (0)
 } // namespace
 
@@ -61,17 +61,17 @@ void StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits, bool& left) {
 FEN_FUNC(LinkRecordInit) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(kLinkBlockPool), r[1] = kLinkRecordBytes;
+    r[0] = fen::Ld32(r, kLinkBlockPool), r[1] = kLinkRecordBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kLinkPointerPool), fen::Ld32(kLinkBlockPool));
+    fen::St32(r, fen::Ld32(r, kLinkPointerPool), fen::Ld32(r, kLinkBlockPool));
     FEN_POP_RETURN(kR3);
 }
 
 // The link record's address for the wireless-play overlays.
 FEN_FUNC(GlobalWord0Get) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kLinkGetPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kLinkGetPool));
     FEN_RETURN_LR();
 }
 
@@ -82,7 +82,7 @@ FEN_FUNC(SaveSecLinkRead) {
     r[fen::SP] -= kStreamBytes + 8;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInit);
-    r[4] = fen::Ld32(fen::Ld32(kLinkReadPool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kLinkReadPool));
     r[6] = r[fen::SP] + kStreamBytes; // scratch
     OPT_BITS(false, r[4] + kLinkHead, kLinkHeadBits);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
@@ -93,14 +93,14 @@ FEN_FUNC(SaveSecLinkRead) {
     OPT_BITS(false, r[4] + kLinkTail, kLinkTailBits);
     for (r[7] = kLinkHalfA; r[7] <= kLinkHalfB; r[7] += 2) {
         OPT_BITS(false, r[6], kLinkHalfBits);
-        fen::St16(r[4] + r[7], fen::Ld16(r[6]) & kLinkHalfMask);
+        fen::St16(r, r[4] + r[7], fen::Ld16(r, r[6]) & kLinkHalfMask);
     }
     for (r[5] = 0; r[5] < kLinkFlagsBCount; r[5]++) OPT_MASKED_IN(r[6], r[4] + kLinkFlagsB + r[5], 1, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
     r[fen::SP] += kStreamBytes + 8;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -112,7 +112,7 @@ FEN_FUNC(SaveSecLinkWrite) {
     r[fen::SP] -= kStreamBytes + 8;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInitClear);
-    r[4] = fen::Ld32(fen::Ld32(kLinkWritePool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kLinkWritePool));
     r[6] = r[fen::SP] + kStreamBytes;
     OPT_BITS(true, r[4] + kLinkHead, kLinkHeadBits);
     for (r[5] = 0; r[5] < kLinkEntries; r[5]++)
@@ -128,7 +128,7 @@ FEN_FUNC(SaveSecLinkWrite) {
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
     r[fen::SP] += kStreamBytes + 8;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -136,25 +136,25 @@ FEN_FUNC(SaveSecLinkWrite) {
 // Start-up forwarder to a routine named by game data.
 FEN_FUNC(ForwardLit4ab20) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kForwardPool));
+    FEN_JUMP(fen::Ld32(r, kForwardPool));
 }
 
 // The options' defaults.
 FEN_FUNC(ModuleDefaults4ab24) {
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(kDefaultsPool);
+    r[0] = fen::Ld32(r, kDefaultsPool);
     static constexpr u8 kDefaults[kOptionsBytes] = {2, 1, 0, 1, 0, 1, 1, 0, 0, 0};
-    for (u32 i = 0; i < kOptionsBytes; i++) fen::St8(r[0] + i, kDefaults[i]);
+    for (u32 i = 0; i < kOptionsBytes; i++) fen::St8(r, r[0] + i, kDefaults[i]);
     FEN_RETURN_LR();
 }
 
 // Copies the options out to r0 (the options menu's working copy).
 FEN_FUNC(OptionsCopyOut) {
     FEN_CYCLES(3);
-    r[2] = fen::Ld32(kCopyOutPool);
+    r[2] = fen::Ld32(r, kCopyOutPool);
     for (r[3] = 0; r[3] < kOptionsBytes; r[3]++) {
         FEN_CYCLES(4);
-        fen::St8(r[0] + r[3], fen::Ld8(r[2] + r[3]));
+        fen::St8(r, r[0] + r[3], fen::Ld8(r, r[2] + r[3]));
     }
     FEN_RETURN_LR();
 }
@@ -162,10 +162,10 @@ FEN_FUNC(OptionsCopyOut) {
 // Copies the options in from r0.
 FEN_FUNC(OptionsCopyIn) {
     FEN_CYCLES(3);
-    r[2] = fen::Ld32(kCopyInPool);
+    r[2] = fen::Ld32(r, kCopyInPool);
     for (r[3] = 0; r[3] < kOptionsBytes; r[3]++) {
         FEN_CYCLES(4);
-        fen::St8(r[2] + r[3], fen::Ld8(r[0] + r[3]));
+        fen::St8(r, r[2] + r[3], fen::Ld8(r, r[0] + r[3]));
     }
     FEN_RETURN_LR();
 }
@@ -183,14 +183,14 @@ FEN_FUNC(OptionsBitsWrite) {
         r[0] = r[4], r[1] = (address), r[2] = (bits); \
         FEN_CALL(BitStreamWriteBits);                 \
     } while (0)
-    OPT_STREAM_BITS(fen::Ld32(kBitsByte0Pool), 2);
-    OPT_STREAM_BITS(fen::Ld32(kBitsByte2Pool), 3);
-    OPT_STREAM_BITS(fen::Ld32(kBitsByte1Pool), 2);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte0Pool), 2);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte2Pool), 3);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte1Pool), 2);
     for (r[5] = 0; r[5] < kOptFlagsCount; r[5]++) {
-        fen::St8(r[6], fen::Ld8(fen::Ld32(kBitsFlagsPool) + r[5]) != 0 ? 1 : 0);
+        fen::St8(r, r[6], fen::Ld8(r, fen::Ld32(r, kBitsFlagsPool) + r[5]) != 0 ? 1 : 0);
         OPT_STREAM_BITS(r[6], 1);
     }
-    OPT_STREAM_BITS(fen::Ld32(kBitsByte9Pool), 3);
+    OPT_STREAM_BITS(fen::Ld32(r, kBitsByte9Pool), 3);
 #undef OPT_STREAM_BITS
     FEN_CYCLES(2);
     r[fen::SP] += 8;
@@ -204,13 +204,13 @@ FEN_FUNC(OptionsBitsRead) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[6] = r[fen::SP];
-    r[7] = fen::Ld32(kBitsReadPool);
-#define OPT_STREAM_IN(offset, bits, mask)                   \
-    do {                                                    \
-        FEN_CYCLES(5);                                      \
-        r[0] = r[4], r[1] = r[6], r[2] = (bits);            \
-        FEN_CALL(BitStreamReadBits);                        \
-        fen::St8(r[7] + (offset), fen::Ld8(r[6]) & (mask)); \
+    r[7] = fen::Ld32(r, kBitsReadPool);
+#define OPT_STREAM_IN(offset, bits, mask)                         \
+    do {                                                          \
+        FEN_CYCLES(5);                                            \
+        r[0] = r[4], r[1] = r[6], r[2] = (bits);                  \
+        FEN_CALL(BitStreamReadBits);                              \
+        fen::St8(r, r[7] + (offset), fen::Ld8(r, r[6]) & (mask)); \
     } while (0)
     OPT_STREAM_IN(0, 2, 3);
     OPT_STREAM_IN(2, 3, 7);

@@ -36,7 +36,7 @@ FEN_FUNC(PromptSystemCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kPoolCreate), r[4]);
+    fen::St32(r, fen::Ld32(r, kPoolCreate), r[4]);
     r[0] = r[4], r[1] = kPromptBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
@@ -49,15 +49,15 @@ FEN_FUNC(PromptSystemCreate) {
 FEN_FUNC(PromptSystemDestroy) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kPoolDestroy);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kPoolDestroy);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
         FEN_CALL(PromptTextBoxBlockFree);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -68,22 +68,22 @@ FEN_FUNC(ChoicePromptInit) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::Ld32(kPoolInit);
-    r[0] = fen::Ld32(r[8]), r[1] = kPromptBytes;
+    r[8] = fen::Ld32(r, kPoolInit);
+    r[0] = fen::Ld32(r, r[8]), r[1] = kPromptBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(8);
     fen::OutArg(r, 0, r[7]);
-    fen::OutArg(r, 1, fen::InArg(f, 0));
-    fen::OutArg(r, 2, fen::InArg<u16>(f, 1));
-    fen::OutArg(r, 3, fen::InArg(f, 2));
-    r[0] = fen::Ld32(r[8]) + kPromptMenu;
+    fen::OutArg(r, 1, fen::InArg(r, f, 0));
+    fen::OutArg(r, 2, fen::InArg<u16>(r, f, 1));
+    fen::OutArg(r, 3, fen::InArg(r, f, 2));
+    r[0] = fen::Ld32(r, r[8]) + kPromptMenu;
     r[1] = r[4], r[2] = r[5], r[3] = r[6];
     FEN_CALL(ChoiceMenuSetup);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[8]);
-    fen::St32(r[0] + kPromptState, 1);
-    fen::St32(r[0] + kPromptMenuFlags, r[6]);
-    fen::St32(r[0] + kPromptCursor, 0);
+    r[0] = fen::Ld32(r, r[8]);
+    fen::St32(r, r[0] + kPromptState, 1);
+    fen::St32(r, r[0] + kPromptMenuFlags, r[6]);
+    fen::St32(r, r[0] + kPromptCursor, 0);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -95,12 +95,12 @@ FEN_FUNC(ChoicePromptInitB) {
     r[fen::SP] -= 16 + kOptionBytes; // outgoing words, then the option record
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     const u32 record = r[fen::SP] + 16;
-    for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(record + i, 0);
+    for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r, record + i, 0);
     FEN_CYCLES(2 * kOptionBytes / 4);
-    r[0] = fen::InArg<s8>(f, 0);
+    r[0] = fen::InArg<s8>(r, f, 0);
     if (S(r[0]) >= 0) {
         FEN_CYCLES(3);
-        fen::St32(record, fen::Ld32(r[6] + 8 * r[0] + 4));
+        fen::St32(r, record, fen::Ld32(r, r[6] + 8 * r[0] + 4));
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[6]);
@@ -117,37 +117,37 @@ FEN_FUNC(ChoicePromptInitB) {
 FEN_FUNC(ChoicePromptUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kPoolUpdate));
-    r[0] = fen::Ld32(r[4] + kPromptState);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kPoolUpdate));
+    r[0] = fen::Ld32(r, r[4] + kPromptState);
     if (r[0] == 1) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4] + kPromptMenu);
+        r[0] = fen::Ld32(r, r[4] + kPromptMenu);
         FEN_CALL(ChoiceMenuStep);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4] + kPromptMenu);
+        r[0] = fen::Ld32(r, r[4] + kPromptMenu);
         FEN_CALL_NTH(ChoiceMenuChosenGet, 1);
         FEN_CYCLES(3);
         r[5] = r[0];
-        r[0] = fen::Ld32(r[4] + kPromptMenu);
+        r[0] = fen::Ld32(r, r[4] + kPromptMenu);
         FEN_CALL(ChoiceMenuCursorGet);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kPromptCursor, r[0]);
-        if (r[5] != 0xFFFFFFFF) fen::St32(r[4] + kPromptState, kStepChosen);
+        fen::St32(r, r[4] + kPromptCursor, r[0]);
+        if (r[5] != 0xFFFFFFFF) fen::St32(r, r[4] + kPromptState, kStepChosen);
         r[0] = 0xFFFFFFFF;
     } else if (r[0] == kStepChosen) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4] + kPromptMenu);
+        r[0] = fen::Ld32(r, r[4] + kPromptMenu);
         FEN_CALL_NTH(ChoiceMenuChosenGet, 2);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kPromptChosen, r[0]);
-        if ((fen::Ld32(r[4] + kPromptMenuFlags) & kKeepMenuOpen) == 0) {
+        fen::St32(r, r[4] + kPromptChosen, r[0]);
+        if ((fen::Ld32(r, r[4] + kPromptMenuFlags) & kKeepMenuOpen) == 0) {
             FEN_CYCLES(3);
             r[0] = r[4] + kPromptMenu;
             FEN_CALL(ChoiceMenuFree);
             FEN_CYCLES(2);
-            fen::St32(r[4] + kPromptState, 0);
+            fen::St32(r, r[4] + kPromptState, 0);
         }
-        r[0] = fen::Ld32(r[4] + kPromptChosen);
+        r[0] = fen::Ld32(r, r[4] + kPromptChosen);
     } else {
         FEN_CYCLES(2);
         r[0] = 0xFFFFFFFF;
@@ -158,7 +158,7 @@ FEN_FUNC(ChoicePromptUpdate) {
 // The menu's cursor row at the last running step.
 FEN_FUNC(ChoicePromptResult) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(kPoolResult)) + kPromptCursor);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kPoolResult)) + kPromptCursor);
     FEN_RETURN_LR();
 }
 
@@ -166,13 +166,13 @@ FEN_FUNC(ChoicePromptResult) {
 FEN_FUNC(ChoicePromptClose) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kPoolClose);
-    r[0] = fen::Ld32(r[4]) + kPromptMenu;
+    r[4] = fen::Ld32(r, kPoolClose);
+    r[0] = fen::Ld32(r, r[4]) + kPromptMenu;
     FEN_CALL(ChoiceMenuFree);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[4]);
-    fen::St32(r[0] + kPromptState, 0);
-    fen::St32(r[0] + kPromptChosen, 0xFFFFFFFE);
+    r[0] = fen::Ld32(r, r[4]);
+    fen::St32(r, r[0] + kPromptState, 0);
+    fen::St32(r, r[0] + kPromptChosen, 0xFFFFFFFE);
     FEN_POP_RETURN(kR4);
 }
 
@@ -181,16 +181,16 @@ FEN_FUNC(TextPromptInit) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kPoolTextInit);
-    r[0] = fen::Ld32(r[7]), r[1] = kPromptBytes;
+    r[7] = fen::Ld32(r, kPoolTextInit);
+    r[0] = fen::Ld32(r, r[7]), r[1] = kPromptBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
     r[0] = r[4], r[1] = r[5], r[2] = r[6];
     FEN_CALL(PromptTextShowId);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[7]);
-    fen::St32(r[0] + kPromptState, 1);
-    fen::St16(r[0] + kPromptFlags, r[4]);
+    r[0] = fen::Ld32(r, r[7]);
+    fen::St32(r, r[0] + kPromptState, 1);
+    fen::St16(r, r[0] + kPromptFlags, r[4]);
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -199,16 +199,16 @@ FEN_FUNC(TextPromptInitB) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kPoolTextInitB);
-    r[0] = fen::Ld32(r[7]), r[1] = kPromptBytes;
+    r[7] = fen::Ld32(r, kPoolTextInitB);
+    r[0] = fen::Ld32(r, r[7]), r[1] = kPromptBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
     r[0] = r[4], r[1] = r[5], r[2] = r[6];
     FEN_CALL(PromptTextShowString);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[7]);
-    fen::St32(r[0] + kPromptState, 1);
-    fen::St16(r[0] + kPromptFlags, r[4]);
+    r[0] = fen::Ld32(r, r[7]);
+    fen::St32(r, r[0] + kPromptState, 1);
+    fen::St16(r, r[0] + kPromptFlags, r[4]);
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -216,31 +216,31 @@ FEN_FUNC(TextPromptInitB) {
 FEN_FUNC(TextPromptUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kPoolTextUpdate));
-    r[0] = fen::Ld32(r[4] + kPromptState);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kPoolTextUpdate));
+    r[0] = fen::Ld32(r, r[4] + kPromptState);
     if (r[0] == 1) {
         FEN_CYCLES(2);
         FEN_CALL(PromptTextBoxStatus);
         FEN_CYCLES(3);
         if (r[0] == 2) {
             FEN_CYCLES(4);
-            if (fen::Ld16(r[4] + kPromptFlags) & kWaitFlag) {
-                fen::St32(r[4] + kPromptState, kStepDone);
-                fen::St32(r[4] + kPromptCountdown, kWaitFrames);
+            if (fen::Ld16(r, r[4] + kPromptFlags) & kWaitFlag) {
+                fen::St32(r, r[4] + kPromptState, kStepDone);
+                fen::St32(r, r[4] + kPromptCountdown, kWaitFrames);
             } else {
-                fen::St32(r[4] + kPromptState, kStepChosen);
+                fen::St32(r, r[4] + kPromptState, kStepChosen);
             }
         }
         r[0] = 0;
     } else if (r[0] == kStepChosen) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kPromptState, 0);
+        fen::St32(r, r[4] + kPromptState, 0);
         r[0] = 1;
     } else if (r[0] == kStepDone) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r[4] + kPromptCountdown) - 1;
-        fen::St32(r[4] + kPromptCountdown, r[0]);
-        if (S(r[0]) < 0) fen::St32(r[4] + kPromptState, kStepChosen);
+        r[0] = fen::Ld32(r, r[4] + kPromptCountdown) - 1;
+        fen::St32(r, r[4] + kPromptCountdown, r[0]);
+        if (S(r[0]) < 0) fen::St32(r, r[4] + kPromptState, kStepChosen);
         r[0] = 0;
     } else {
         FEN_CYCLES(2);
@@ -252,15 +252,15 @@ FEN_FUNC(TextPromptUpdate) {
 // Continues in the routine named by a literal word, registers unchanged.
 FEN_FUNC(ForwardPromptA) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x02046d28));
+    FEN_JUMP(fen::Ld32(r, 0x02046d28));
 }
 
 // Puts a new value into a global word and returns the old one.
 FEN_FUNC(PromptWordSwapA) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02046d40);
-    r[2] = fen::Ld32(r[1]);
-    fen::St32(r[1], r[0]);
+    r[1] = fen::Ld32(r, 0x02046d40);
+    r[2] = fen::Ld32(r, r[1]);
+    fen::St32(r, r[1], r[0]);
     r[0] = r[2];
     FEN_RETURN_LR();
 }
@@ -268,7 +268,7 @@ FEN_FUNC(PromptWordSwapA) {
 // Continues in the routine named by a literal word, registers unchanged.
 FEN_FUNC(ForwardPromptB) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x02046d4c));
+    FEN_JUMP(fen::Ld32(r, 0x02046d4c));
 }
 
 // Fills a choice menu record and opens its menu, or prints its question first.
@@ -281,22 +281,22 @@ FEN_FUNC(ChoiceMenuSetup) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[8] = r[0];
-    fen::St32(r[4], r[8]);
+    fen::St32(r, r[4], r[8]);
     r[1] = kChoiceBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(4);
-    r[9] = fen::InArg(f, 1); // items
+    r[9] = fen::InArg(r, f, 1); // items
     if (r[5] != 0) {
         FEN_CYCLES(8);
-        for (u32 i = 0; i < kTemplateBytes; i += 4) fen::St32(r[8] + kChoiceTemplate + i, fen::Ld32(r[5] + i));
+        for (u32 i = 0; i < kTemplateBytes; i += 4) fen::St32(r, r[8] + kChoiceTemplate + i, fen::Ld32(r, r[5] + i));
     } else if (r[9] != 0) {
         FEN_CYCLES(4);
         r[10] = 0; // widest label
         r[11] = 0; // items measured
-        while (r[11] <= kMaxMeasured && fen::Ld16(r[9] + 8 * r[11]) != 0) {
+        while (r[11] <= kMaxMeasured && fen::Ld16(r, r[9] + 8 * r[11]) != 0) {
             FEN_CYCLES(5);
             r[0] = r[fen::SP] + kTemplateBytes;
-            r[1] = fen::Ld16(r[9] + 8 * r[11]);
+            r[1] = fen::Ld16(r, r[9] + 8 * r[11]);
             FEN_CALL(TextCopyByIdVeneer);
             FEN_CYCLES(2);
             r[0] = r[fen::SP] + kTemplateBytes;
@@ -309,37 +309,37 @@ FEN_FUNC(ChoiceMenuSetup) {
         const u32 tw = fen::DivS32(r[10] + 7, 8);
         const u32 h = fen::DivS32(r[11] * kRowPixels + 7, 8);
         const u32 t = r[fen::SP];
-        fen::St32(t + 0, 0);
-        fen::St8(t + 4, kRightColumn - tw);
-        fen::St8(t + 5, kBottomRow - h);
-        fen::St8(t + 6, tw + 2);
-        fen::St8(t + 7, h);
-        fen::St8(t + 8, kTemplateScreen);
-        fen::St8(t + 9, 0xFF);
-        fen::St8(t + 10, kTemplateByte10);
-        fen::St8(t + 11, kTemplateByte11);
-        fen::St32(t + 12, 0);
-        for (u32 i = 0; i < kTemplateBytes; i += 4) fen::St32(r[8] + kChoiceTemplate + i, fen::Ld32(t + i));
+        fen::St32(r, t + 0, 0);
+        fen::St8(r, t + 4, kRightColumn - tw);
+        fen::St8(r, t + 5, kBottomRow - h);
+        fen::St8(r, t + 6, tw + 2);
+        fen::St8(r, t + 7, h);
+        fen::St8(r, t + 8, kTemplateScreen);
+        fen::St8(r, t + 9, 0xFF);
+        fen::St8(r, t + 10, kTemplateByte10);
+        fen::St8(r, t + 11, kTemplateByte11);
+        fen::St32(r, t + 12, 0);
+        for (u32 i = 0; i < kTemplateBytes; i += 4) fen::St32(r, r[8] + kChoiceTemplate + i, fen::Ld32(r, t + i));
     }
     FEN_CYCLES(12);
-    r[10] = fen::InArg<u16>(f, 2); // question
-    fen::St16(r[8] + kChoiceQuestion, r[10]);
-    fen::St16(r[8] + kChoicePrintFlags, r[6]);
-    fen::St32(r[8] + kChoiceParams, fen::InArg(f, 3));
-    fen::St32(r[8] + kChoiceItems, r[9]);
-    fen::St32(r[8] + kChoiceValue, 0xFFFFFFFF);
-    fen::St32(r[8] + kChoiceMenuFlags, r[7]);
-    fen::St32(r[8] + kChoiceCursor, 0);
-    r[0] = fen::InArg(f, 0); // option record
+    r[10] = fen::InArg<u16>(r, f, 2); // question
+    fen::St16(r, r[8] + kChoiceQuestion, r[10]);
+    fen::St16(r, r[8] + kChoicePrintFlags, r[6]);
+    fen::St32(r, r[8] + kChoiceParams, fen::InArg(r, f, 3));
+    fen::St32(r, r[8] + kChoiceItems, r[9]);
+    fen::St32(r, r[8] + kChoiceValue, 0xFFFFFFFF);
+    fen::St32(r, r[8] + kChoiceMenuFlags, r[7]);
+    fen::St32(r, r[8] + kChoiceCursor, 0);
+    r[0] = fen::InArg(r, f, 0); // option record
     if (r[0] != 0) {
         FEN_CYCLES(4 + kOptionBytes / 4);
-        for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r[8] + kChoiceOptions + i, fen::Ld32(r[0] + i));
-        fen::St8(r[8] + kChoiceHasOptions, 1);
+        for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r, r[8] + kChoiceOptions + i, fen::Ld32(r, r[0] + i));
+        fen::St8(r, r[8] + kChoiceHasOptions, 1);
     } else {
         FEN_CYCLES(2);
-        fen::St8(r[8] + kChoiceHasOptions, 0);
+        fen::St8(r, r[8] + kChoiceHasOptions, 0);
     }
-    fen::St8(r[8] + kChoiceWindow, kNoWindowByte);
+    fen::St8(r, r[8] + kChoiceWindow, kNoWindowByte);
     if (r[10] != 0) {
         FEN_CYCLES(2);
         FEN_CALL(PromptTextBoxStatus);
@@ -349,22 +349,22 @@ FEN_FUNC(ChoiceMenuSetup) {
             FEN_CYCLES(2);
         }
         FEN_CYCLES(4);
-        r[0] = fen::Ld16(r[8] + kChoicePrintFlags);
+        r[0] = fen::Ld16(r, r[8] + kChoicePrintFlags);
         r[1] = r[10];
-        r[2] = fen::Ld32(r[8] + kChoiceParams);
+        r[2] = fen::Ld32(r, r[8] + kChoiceParams);
         FEN_CALL(PromptTextBoxPrintId);
         FEN_CYCLES(2);
-        fen::St32(r[8] + kChoiceState, kStepQuestion);
+        fen::St32(r, r[8] + kChoiceState, kStepQuestion);
     } else {
         FEN_CYCLES(6);
         r[0] = r[8] + kChoiceTemplate;
-        r[1] = fen::Ld32(r[8] + kChoiceMenuFlags);
-        r[2] = fen::Ld8(r[8] + kChoiceHasOptions) ? r[8] + kChoiceOptions : 0;
-        r[3] = fen::Ld32(r[8] + kChoiceItems);
+        r[1] = fen::Ld32(r, r[8] + kChoiceMenuFlags);
+        r[2] = fen::Ld8(r, r[8] + kChoiceHasOptions) ? r[8] + kChoiceOptions : 0;
+        r[3] = fen::Ld32(r, r[8] + kChoiceItems);
         FEN_CALL(MenuAOpenTextIds);
         FEN_CYCLES(3);
-        fen::St8(r[8] + kChoiceWindow, r[0]);
-        fen::St32(r[8] + kChoiceState, kStepOpen);
+        fen::St8(r, r[8] + kChoiceWindow, r[0]);
+        fen::St32(r, r[8] + kChoiceState, kStepOpen);
     }
     r[0] = 1;
     r[fen::SP] += kLabelBuffer + kTemplateBytes;
@@ -377,7 +377,7 @@ FEN_FUNC(ChoiceMenuStep) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kChoiceState);
+    r[0] = fen::Ld32(r, r[4] + kChoiceState);
     if (r[0] == kStepQuestion) {
         FEN_CYCLES(2);
         FEN_CALL(PromptTextBoxStatus);
@@ -385,44 +385,44 @@ FEN_FUNC(ChoiceMenuStep) {
         if (r[0] == 2) {
             FEN_CYCLES(6);
             r[0] = r[4] + kChoiceTemplate;
-            r[1] = fen::Ld32(r[4] + kChoiceMenuFlags);
-            r[2] = fen::Ld8(r[4] + kChoiceHasOptions) ? r[4] + kChoiceOptions : 0;
-            r[3] = fen::Ld32(r[4] + kChoiceItems);
+            r[1] = fen::Ld32(r, r[4] + kChoiceMenuFlags);
+            r[2] = fen::Ld8(r, r[4] + kChoiceHasOptions) ? r[4] + kChoiceOptions : 0;
+            r[3] = fen::Ld32(r, r[4] + kChoiceItems);
             FEN_CALL(MenuAOpenTextIds);
             FEN_CYCLES(3);
-            fen::St8(r[4] + kChoiceWindow, r[0]);
-            fen::St32(r[4] + kChoiceState, kStepOpen);
+            fen::St8(r, r[4] + kChoiceWindow, r[0]);
+            fen::St32(r, r[4] + kChoiceState, kStepOpen);
         }
     } else if (r[0] == kStepOpen) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[4] + kChoiceWindow);
+        r[0] = fen::LdS8(r, r[4] + kChoiceWindow);
         FEN_CALL(WindowSlotWordGet);
         FEN_CYCLES(3);
         r[5] = r[0];
-        r[0] = fen::LdS8(r[4] + kChoiceWindow);
+        r[0] = fen::LdS8(r, r[4] + kChoiceWindow);
         FEN_CALL(MenuACursor);
         FEN_CYCLES(3);
-        fen::St32(r[4] + kChoiceCursor, r[0]);
-        r[0] = fen::LdS8(r[4] + kChoiceWindow);
+        fen::St32(r, r[4] + kChoiceCursor, r[0]);
+        r[0] = fen::LdS8(r, r[4] + kChoiceWindow);
         FEN_CALL(MenuAIsOpen);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             if (r[5] == kWindowChosen) {
                 FEN_CYCLES(3);
-                r[0] = fen::LdS8(r[4] + kChoiceWindow);
+                r[0] = fen::LdS8(r, r[4] + kChoiceWindow);
                 FEN_CALL(MenuASelectedItem);
                 FEN_CYCLES(3);
-                fen::St32(r[4] + kChoiceValue, r[0]);
-                fen::St32(r[4] + kChoiceState, kStepChosen);
+                fen::St32(r, r[4] + kChoiceValue, r[0]);
+                fen::St32(r, r[4] + kChoiceState, kStepChosen);
             } else if (r[5] == kWindowCancelled) {
                 FEN_CYCLES(3);
-                fen::St32(r[4] + kChoiceValue, 0xFFFFFFFE);
-                fen::St32(r[4] + kChoiceState, kStepChosen);
+                fen::St32(r, r[4] + kChoiceValue, 0xFFFFFFFE);
+                fen::St32(r, r[4] + kChoiceState, kStepChosen);
             }
         }
     } else if (r[0] == kStepChosen) {
         FEN_CYCLES(2);
-        fen::St32(r[4] + kChoiceState, kStepDone);
+        fen::St32(r, r[4] + kChoiceState, kStepDone);
     }
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -430,14 +430,14 @@ FEN_FUNC(ChoiceMenuStep) {
 // The value chosen: -1 while none, -2 when cancelled.
 FEN_FUNC(ChoiceMenuChosenGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kChoiceValue);
+    r[0] = fen::Ld32(r, r[0] + kChoiceValue);
     FEN_RETURN_LR();
 }
 
 // The cursor row at the last step.
 FEN_FUNC(ChoiceMenuCursorGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kChoiceCursor);
+    r[0] = fen::Ld32(r, r[0] + kChoiceCursor);
     FEN_RETURN_LR();
 }
 
@@ -446,10 +446,10 @@ FEN_FUNC(ChoiceMenuFree) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4]);
+    r[5] = fen::Ld32(r, r[4]);
     if (r[5] != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[5] + kChoiceWindow);
+        r[0] = fen::LdS8(r, r[5] + kChoiceWindow);
         if (r[0] != kNoWindow) {
             FEN_CALL(MenuAClose);
             FEN_CYCLES(2);
@@ -457,7 +457,7 @@ FEN_FUNC(ChoiceMenuFree) {
         r[0] = r[5];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -471,16 +471,16 @@ FEN_FUNC(WinHPanelOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[7] = r[0];
-    fen::St32(r[4], r[7]);
+    fen::St32(r, r[4], r[7]);
     r[1] = kPanelHBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
     r[0] = r[5], r[1] = r[6];
     FEN_CALL(WinKindHOpen);
     FEN_CYCLES(5);
-    fen::St8(r[7] + kPanelHWindow, r[0]);
-    fen::St32(r[7] + kPanelHState, 3);
-    fen::St32(r[7] + kPanelHResult, 0xFFFFFFFF);
+    fen::St8(r, r[7] + kPanelHWindow, r[0]);
+    fen::St32(r, r[7] + kPanelHState, 3);
+    fen::St32(r, r[7] + kPanelHResult, 0xFFFFFFFF);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -490,25 +490,25 @@ FEN_FUNC(WinHPanelUpdate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kPanelHState);
+    r[1] = fen::Ld32(r, r[4] + kPanelHState);
     if (r[1] == 0) {
         FEN_CYCLES(2);
-        fen::St32(r[4] + kPanelHState, 3);
+        fen::St32(r, r[4] + kPanelHState, 3);
     } else if (r[1] == 3) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kPanelHWindow);
+        r[0] = fen::LdS8(r, r[4] + kPanelHWindow);
         FEN_CALL(WindowSlotWordGet);
         FEN_CYCLES(3);
         if (r[0] == kWindowChosen) {
-            fen::St32(r[4] + kPanelHResult, 0xFFFFFFFD);
-            fen::St32(r[4] + kPanelHState, 4);
+            fen::St32(r, r[4] + kPanelHResult, 0xFFFFFFFD);
+            fen::St32(r, r[4] + kPanelHState, 4);
         } else if (r[0] == kWindowCancelled) {
-            fen::St32(r[4] + kPanelHResult, 0xFFFFFFFE);
-            fen::St32(r[4] + kPanelHState, 4);
+            fen::St32(r, r[4] + kPanelHResult, 0xFFFFFFFE);
+            fen::St32(r, r[4] + kPanelHState, 4);
         }
     } else if (r[1] == 4) {
         FEN_CYCLES(2);
-        fen::St32(r[4] + kPanelHState, 8);
+        fen::St32(r, r[4] + kPanelHState, 8);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -516,7 +516,7 @@ FEN_FUNC(WinHPanelUpdate) {
 // The panel's result: -1 while open.
 FEN_FUNC(WinHPanelResult) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kPanelHResult);
+    r[0] = fen::Ld32(r, r[0] + kPanelHResult);
     FEN_RETURN_LR();
 }
 
@@ -525,19 +525,19 @@ FEN_FUNC(WinHPanelClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4]);
+    r[5] = fen::Ld32(r, r[4]);
     if (r[5] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[5] + kPanelHWindow);
+        r[0] = fen::LdS8(r, r[5] + kPanelHWindow);
         FEN_CALL(WindowHide);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[5] + kPanelHWindow);
+        r[0] = fen::LdS8(r, r[5] + kPanelHWindow);
         FEN_CALL(WinKindHCloseRedraw);
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -546,13 +546,13 @@ FEN_FUNC(WinHPanelClose) {
 FEN_FUNC(WinHPanelRearm) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(r[0]);
+    r[4] = fen::Ld32(r, r[0]);
     if (r[4] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kPanelHWindow);
+        r[0] = fen::LdS8(r, r[4] + kPanelHWindow);
         FEN_CALL(WindowClearContent);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kPanelHWindow);
+        r[0] = fen::LdS8(r, r[4] + kPanelHWindow);
         FEN_CALL(WinKindHSetB);
     }
     FEN_POP_RETURN(kR4);
@@ -566,11 +566,11 @@ FEN_FUNC(PromptTextBoxBlockCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kBoxPoolCreate), r[4]);
+    fen::St32(r, fen::Ld32(r, kBoxPoolCreate), r[4]);
     r[1] = kTextBoxBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kTextBoxWindow, kNoWindowByte);
+    fen::St8(r, r[4] + kTextBoxWindow, kNoWindowByte);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -579,14 +579,14 @@ FEN_FUNC(PromptTextBoxBlockCreate) {
 FEN_FUNC(PromptTextBoxBlockFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kBoxPoolFree);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kBoxPoolFree);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CALL(PromptTextBoxClose);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -595,11 +595,11 @@ FEN_FUNC(PromptTextBoxBlockFree) {
 FEN_FUNC(PromptTextBoxOpen) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kBoxPoolOpen));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolOpen));
     r[0] = 0;
     FEN_CALL(TextBoxCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kTextBoxWindow, r[0]);
+    fen::St8(r, r[4] + kTextBoxWindow, r[0]);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -608,19 +608,19 @@ FEN_FUNC(PromptTextBoxOpen) {
 FEN_FUNC(PromptTextBoxPrintId) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kBoxPoolPrintId));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolPrintId));
     r[5] = r[2];
-    fen::St16(r[4] + kTextBoxFlags, r[0]);
-    fen::St16(r[4] + kTextBoxTextId, r[1]);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    fen::St16(r, r[4] + kTextBoxFlags, r[0]);
+    fen::St16(r, r[4] + kTextBoxTextId, r[1]);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     FEN_CALL(WindowCursorRequestVeneer);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     FEN_CALL(TextBoxStepC);
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
-    r[1] = fen::Ld16(r[4] + kTextBoxFlags);
-    r[2] = fen::Ld16(r[4] + kTextBoxTextId);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
+    r[1] = fen::Ld16(r, r[4] + kTextBoxFlags);
+    r[2] = fen::Ld16(r, r[4] + kTextBoxTextId);
     r[3] = r[5];
     FEN_CALL(TextBoxPrintId);
     FEN_CYCLES(2);
@@ -633,14 +633,14 @@ FEN_FUNC(PromptTextShowId) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kBoxPoolShowId);
+    r[7] = fen::Ld32(r, kBoxPoolShowId);
     FEN_CALL(PromptTextBoxStatus);
     FEN_CYCLES(2);
     if (r[0] == 1) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
         FEN_CYCLES(2);
-        fen::St8(fen::Ld32(r[7]) + kTextBoxWindow, r[0]);
+        fen::St8(r, fen::Ld32(r, r[7]) + kTextBoxWindow, r[0]);
     }
     FEN_CYCLES(3);
     r[0] = r[4], r[1] = r[5], r[2] = r[6];
@@ -654,18 +654,18 @@ FEN_FUNC(PromptTextShowId) {
 FEN_FUNC(PromptTextBoxPrintString) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kBoxPoolPrintString));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolPrintString));
     r[5] = r[1], r[6] = r[2];
-    fen::St16(r[4] + kTextBoxTextId, 0);
-    fen::St16(r[4] + kTextBoxFlags, r[0]);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    fen::St16(r, r[4] + kTextBoxTextId, 0);
+    fen::St16(r, r[4] + kTextBoxFlags, r[0]);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     FEN_CALL(WindowCursorRequestVeneer);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     FEN_CALL(TextBoxStepC);
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
-    r[1] = fen::Ld16(r[4] + kTextBoxFlags);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
+    r[1] = fen::Ld16(r, r[4] + kTextBoxFlags);
     r[2] = r[5];
     r[3] = r[6];
     FEN_CALL(TextBoxPrintString);
@@ -679,14 +679,14 @@ FEN_FUNC(PromptTextShowString) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kBoxPoolShowString);
+    r[7] = fen::Ld32(r, kBoxPoolShowString);
     FEN_CALL(PromptTextBoxStatus);
     FEN_CYCLES(2);
     if (r[0] == 1) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
         FEN_CYCLES(2);
-        fen::St8(fen::Ld32(r[7]) + kTextBoxWindow, r[0]);
+        fen::St8(r, fen::Ld32(r, r[7]) + kTextBoxWindow, r[0]);
     }
     FEN_CYCLES(3);
     r[0] = r[4], r[1] = r[5], r[2] = r[6];
@@ -700,18 +700,18 @@ FEN_FUNC(PromptTextShowString) {
 FEN_FUNC(PromptTextBoxClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kBoxPoolClose));
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolClose));
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     if (r[0] != kNoWindow) {
         FEN_CALL(WindowEraseCells);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
         FEN_CALL(TextBoxStepA);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
         FEN_CALL(TextBoxClose);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kTextBoxWindow, kNoWindowByte);
+        fen::St8(r, r[4] + kTextBoxWindow, kNoWindowByte);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -721,8 +721,8 @@ FEN_FUNC(PromptTextBoxClose) {
 FEN_FUNC(PromptTextBoxStatus) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kBoxPoolStatus));
-    r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kBoxPoolStatus));
+    r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
     if (r[0] == kNoWindow) {
         FEN_CYCLES(2);
         r[0] = 1;
@@ -733,7 +733,7 @@ FEN_FUNC(PromptTextBoxStatus) {
     if (r[0] != 0) {
         r[0] = 4;
     } else {
-        r[0] = fen::LdS8(r[4] + kTextBoxWindow);
+        r[0] = fen::LdS8(r, r[4] + kTextBoxWindow);
         FEN_CALL(TextBoxFn2f16c);
         FEN_CYCLES(3);
     }
@@ -751,9 +751,9 @@ FEN_FUNC(PromptTextBoxStatus) {
 // Puts a new value into a second global word and returns the old one.
 FEN_FUNC(PromptWordSwapB) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020474b4);
-    r[2] = fen::Ld32(r[1]);
-    fen::St32(r[1], r[0]);
+    r[1] = fen::Ld32(r, 0x020474b4);
+    r[2] = fen::Ld32(r, r[1]);
+    fen::St32(r, r[1], r[0]);
     r[0] = r[2];
     FEN_RETURN_LR();
 }

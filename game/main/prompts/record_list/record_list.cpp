@@ -27,9 +27,9 @@ constexpr u32 kBlockWord = 0, kBlockByte4 = 4, kBlockHalf6 = 6, kBlockByte8 = 8;
 constexpr u32 kLocalText = 256;
 constexpr u32 kMode4Half = 106;
 
-u32 Globals() { return fen::Ld32(kGlobals); }
-u32 Object() { return fen::Ld32(Globals() + kRecListObject); }
-u32 Marks() { return fen::Ld32(Globals() + kRecListMarks); }
+u32 Globals(u32* r) { return fen::Ld32(r, kGlobals); }
+u32 Object(u32* r) { return fen::Ld32(r, Globals(r) + kRecListObject); }
+u32 Marks(u32* r) { return fen::Ld32(r, Globals(r) + kRecListMarks); }
 } // namespace
 
 // Creates the record list and its window, with the mode's panels; returns
@@ -43,38 +43,39 @@ FEN_FUNC(G01RecListCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[7] = r[0];
-    fen::St32(Globals() + kRecListObject, r[7]);
-    fen::St32(r[7] + kRecListMode, r[4]);
+    fen::St32(r, Globals(r) + kRecListObject, r[7]);
+    fen::St32(r, r[7] + kRecListMode, r[4]);
     FEN_CALL(GameRecsCall);
     // The block is not cleared and the window copies the whole record, its
     // routine words included: clear it before filling.
     FEN_CYCLES(4 + kParamsBytes / 4);
     r[8] = r[7] + kRecListParams;
-    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r[8] + i, 0);
+    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r, r[8] + i, 0);
     r[0] = kCursorMemory;
     FEN_CALL(MenuCursorMemoryGet);
     FEN_CYCLES(8);
-    fen::St32(r[8] + kParamsPosition, r[0]);
-    fen::St32(r[8] + kParamsWord4, kWord4Value);
-    fen::St16(r[8] + kParamsHalf8, fen::Ld32(kParamsHalfPool));
-    fen::St32(r[8] + kParamsWord12, kWord12Value);
-    fen::St32(r[8] + kParamsRoutineA, fen::Ld32(kParamsRoutinePool));
+    fen::St32(r, r[8] + kParamsPosition, r[0]);
+    fen::St32(r, r[8] + kParamsWord4, kWord4Value);
+    fen::St16(r, r[8] + kParamsHalf8, fen::Ld32(r, kParamsHalfPool));
+    fen::St32(r, r[8] + kParamsWord12, kWord12Value);
+    fen::St32(r, r[8] + kParamsRoutineA, fen::Ld32(r, kParamsRoutinePool));
     FEN_CALL(GameRecCountUsed);
     FEN_CYCLES(8);
-    fen::OutArg(r, 0, r[6] != 0 ? fen::Ld32(kKeyHandlerPool) : 0);
+    fen::OutArg(r, 0, r[6] != 0 ? fen::Ld32(r, kKeyHandlerPool) : 0);
     fen::OutArg(r, 1, r[0]);
     fen::OutArg(r, 2, r[5]);
-    r[0] = fen::Ld32(kTemplatePool), r[1] = fen::Ld32(kFlagsPool), r[2] = r[8], r[3] = fen::Ld32(kItemDrawPool);
+    r[0] = fen::Ld32(r, kTemplatePool), r[1] = fen::Ld32(r, kFlagsPool), r[2] = r[8],
+    r[3] = fen::Ld32(r, kItemDrawPool);
     FEN_CALL(MenuDCreate);
     FEN_CYCLES(4);
-    fen::St8(r[7] + kRecListWindow, r[0]);
-    r[0] = fen::LdS8(r[7] + kRecListWindow), r[1] = fen::Ld32(kRoutine396Pool);
+    fen::St8(r, r[7] + kRecListWindow, r[0]);
+    r[0] = fen::LdS8(r, r[7] + kRecListWindow), r[1] = fen::Ld32(r, kRoutine396Pool);
     FEN_CALL(MenuDSetSelectRoutine);
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[7] + kRecListWindow), r[1] = fen::Ld32(kRoutine424Pool);
+    r[0] = fen::LdS8(r, r[7] + kRecListWindow), r[1] = fen::Ld32(r, kRoutine424Pool);
     FEN_CALL(MenuDSetIndexRoutine);
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[7] + kRecListWindow), r[1] = kTextX;
+    r[0] = fen::LdS8(r, r[7] + kRecListWindow), r[1] = kTextX;
     FEN_CALL(MenuDSetTextX);
     FEN_CYCLES(3);
     if (r[4] == 3) {
@@ -84,7 +85,7 @@ FEN_FUNC(G01RecListCreate) {
         r[0] = 2;
         FEN_CALL_NTH(G01PanelInfoOpen, 1);
     } else if (r[4] == 4) {
-        r[0] = fen::LdS8(r[7] + kRecListWindow), r[1] = kRightEdge;
+        r[0] = fen::LdS8(r, r[7] + kRecListWindow), r[1] = kRightEdge;
         FEN_CALL(MenuDSetRightEdge);
         FEN_CYCLES(2);
         r[0] = 0;
@@ -97,7 +98,7 @@ FEN_FUNC(G01RecListCreate) {
         FEN_CALL(G01PanelExtraOpen);
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[7] + kRecListWindow);
+    r[0] = fen::LdS8(r, r[7] + kRecListWindow);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -109,8 +110,8 @@ FEN_FUNC(G01RecListKeyHandler) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR9 | kLr);
     r[4] = 0; // result
-    r[5] = Object();
-    r[6] = fen::Ld32(r[5] + kRecListMode);
+    r[5] = Object(r);
+    r[6] = fen::Ld32(r, r[5] + kRecListMode);
     r[7] = r[0]; // keys
     if (r[6] == 3 && (r[7] & kKeyY) != 0) {
         FEN_CALL_NTH(G01RecListMarkCount, 1);
@@ -127,12 +128,12 @@ FEN_FUNC(G01RecListKeyHandler) {
                 r[0] = r[9];
                 FEN_CALL_NTH(GameRecAt, 1);
                 FEN_CYCLES(2);
-                r[0] = fen::LdS16(r[0] + kCopyId);
+                r[0] = fen::LdS16(r, r[0] + kCopyId);
                 FEN_CALL_NTH(IdNotIn178_183_187, 1);
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     FEN_CYCLES(4);
-                    fen::St32(Marks() + 4 * r[9], 1);
+                    fen::St32(r, Marks(r) + 4 * r[9], 1);
                     r[4] = 1;
                     r[8]--;
                 }
@@ -149,23 +150,23 @@ FEN_FUNC(G01RecListKeyHandler) {
         }
     } else if ((r[7] & kKeyX) != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[5] + kRecListWindow);
+        r[0] = fen::LdS8(r, r[5] + kRecListWindow);
         FEN_CALL(MenuDCursorIndexGet);
         FEN_CYCLES(3);
         r[8] = r[0]; // index
         if (r[6] == 3) {
             FEN_CALL_NTH(GameRecAt, 2);
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r[0] + kCopyId);
+            r[0] = fen::LdS16(r, r[0] + kCopyId);
             FEN_CALL_NTH(IdNotIn178_183_187, 2);
             FEN_CYCLES(3);
-            r[9] = Marks() + 4 * r[8];
+            r[9] = Marks(r) + 4 * r[8];
             if (r[0] == 0) {
                 r[0] = kSoundRefuse;
                 FEN_CALL_NTH(SndPlayFromIdTable, 3);
-            } else if ((fen::Ld32(r[9]) & 1) != 0) {
+            } else if ((fen::Ld32(r, r[9]) & 1) != 0) {
                 FEN_CYCLES(2);
-                fen::St32(r[9], 0);
+                fen::St32(r, r[9], 0);
                 r[0] = kSoundAccept;
                 FEN_CALL_NTH(SndPlayFromIdTable, 4);
                 r[4] = 1;
@@ -179,7 +180,7 @@ FEN_FUNC(G01RecListKeyHandler) {
                 FEN_CALL_NTH(GameStateVeneerE, 2);
                 FEN_CYCLES(3);
                 if (S(r[8]) < S(r[0])) {
-                    fen::St32(r[9], 1);
+                    fen::St32(r, r[9], 1);
                     r[0] = kSoundAccept;
                     FEN_CALL_NTH(SndPlayFromIdTable, 5);
                     r[4] = 1;
@@ -191,7 +192,7 @@ FEN_FUNC(G01RecListKeyHandler) {
         } else if (r[6] == 4) {
             FEN_CALL_NTH(GameRecAt, 3);
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r[0] + kCopyId);
+            r[0] = fen::LdS16(r, r[0] + kCopyId);
             FEN_CALL(IdHasBothValues);
             FEN_CYCLES(3);
             if (r[0] == 0) {
@@ -199,8 +200,8 @@ FEN_FUNC(G01RecListKeyHandler) {
                 FEN_CALL_NTH(SndPlayFromIdTable, 7);
             } else {
                 FEN_CYCLES(4);
-                r[9] = Marks() + 4 * r[8];
-                fen::St32(r[9], (fen::Ld32(r[9]) & 1) != 0 ? 0 : 1);
+                r[9] = Marks(r) + 4 * r[8];
+                fen::St32(r, r[9], (fen::Ld32(r, r[9]) & 1) != 0 ? 0 : 1);
                 r[0] = kSoundAccept;
                 FEN_CALL_NTH(SndPlayFromIdTable, 8);
                 r[4] = 1;
@@ -211,7 +212,7 @@ FEN_FUNC(G01RecListKeyHandler) {
     FEN_CALL_NTH(G01RecListMarkCount, 3);
     FEN_CYCLES(4);
     r[1] = r[0] != 0 ? 1 : 0;
-    r[0] = fen::LdS8(r[5] + kRecListWindow);
+    r[0] = fen::LdS8(r, r[5] + kRecListWindow);
     FEN_CALL(MenuDConfirmEnable);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -235,8 +236,8 @@ FEN_ALSO_AT(G01RecListSettleA, 0x0204262c, kMainProgram, 0);
 FEN_FUNC(G01RecListDestroy) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = Globals();
-    r[5] = fen::Ld32(r[4] + kRecListObject);
+    r[4] = Globals(r);
+    r[5] = fen::Ld32(r, r[4] + kRecListObject);
     if (r[5] == 0) FEN_POP_RETURN(kR4ToR5);
     FEN_CALL(G01PanelValueClose);
     FEN_CYCLES(2);
@@ -244,13 +245,13 @@ FEN_FUNC(G01RecListDestroy) {
     FEN_CYCLES(2);
     FEN_CALL(G01PanelExtraClose);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[5] + kRecListWindow);
+    r[0] = fen::LdS8(r, r[5] + kRecListWindow);
     FEN_CALL(MenuDClose);
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kRecListObject, 0);
+    fen::St32(r, r[4] + kRecListObject, 0);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -258,17 +259,17 @@ FEN_FUNC(G01RecListDestroy) {
 FEN_FUNC(G01RecListPoll) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = Globals();
-    r[5] = fen::Ld32(r[4] + kRecListObject);
+    r[4] = Globals(r);
+    r[5] = fen::Ld32(r, r[4] + kRecListObject);
     if (r[5] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    r[0] = fen::LdS8(r[5] + kRecListWindow);
+    r[0] = fen::LdS8(r, r[5] + kRecListWindow);
     FEN_CALL(MenuDIsOpen);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        r[0] = fen::LdS8(r[5] + kRecListWindow);
+        r[0] = fen::LdS8(r, r[5] + kRecListWindow);
         FEN_CALL(MenuDSelectedIndex);
         FEN_CYCLES(3);
         r[1] = r[0], r[0] = kCursorMemory;
@@ -277,13 +278,13 @@ FEN_FUNC(G01RecListPoll) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    r[0] = fen::LdS8(r[5] + kRecListWindow);
+    r[0] = fen::LdS8(r, r[5] + kRecListWindow);
     FEN_CALL(MenuDSelectedItem);
     FEN_CYCLES(3);
     if (r[0] == 0xFFFFFFFF) {
         r[0] = 2;
     } else {
-        fen::St16(r[4] + kRecListChosen, r[0]);
+        fen::St16(r, r[4] + kRecListChosen, r[0]);
         r[0] = 3;
     }
     FEN_POP_RETURN(kR4ToR5);
@@ -292,15 +293,15 @@ FEN_FUNC(G01RecListPoll) {
 // Clears the halfword named by a literal word.
 FEN_FUNC(G01RecListPositionClear) {
     FEN_CYCLES(4);
-    fen::St16(fen::Ld32(kPositionPool), 0);
+    fen::St16(r, fen::Ld32(r, kPositionPool), 0);
     FEN_RETURN_LR();
 }
 
 // Continues in a routine named by a literal word with the list window id.
 FEN_FUNC(G01RecListForwardA) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(Object() + kRecListWindow);
-    FEN_JUMP(fen::Ld32(kForwardAPool));
+    r[0] = fen::LdS8(r, Object(r) + kRecListWindow);
+    FEN_JUMP(fen::Ld32(r, kForwardAPool));
 }
 
 // Formats one record by the list's mode and reports its mark.
@@ -314,10 +315,10 @@ FEN_FUNC(G01RecListItemDraw) {
     FEN_CALL_NTH(GameRecAt, 1);
     FEN_CYCLES(6);
     r[7] = r[0];
-    fen::St16(copy + 0, fen::Ld16(r[7] + 0));
-    fen::St16(copy + 2, fen::Ld16(r[7] + 2));
-    fen::St16(copy + 4, fen::Ld16(r[7] + 4));
-    r[8] = fen::Ld32(Object() + kRecListMode);
+    fen::St16(r, copy + 0, fen::Ld16(r, r[7] + 0));
+    fen::St16(r, copy + 2, fen::Ld16(r, r[7] + 2));
+    fen::St16(r, copy + 4, fen::Ld16(r, r[7] + 4));
+    r[8] = fen::Ld32(r, Object(r) + kRecListMode);
     r[9] = 0; // 0: first text form, 1: second, into the local text (modes 3 and 4)
     switch (r[8]) {
     case 0:
@@ -327,11 +328,11 @@ FEN_FUNC(G01RecListItemDraw) {
         break;
     case 3:
         FEN_CYCLES(6);
-        fen::St32(block + kBlockWord, 0), fen::St8(block + kBlockByte4, 0), fen::St8(block + kBlockByte8, 1);
-        fen::St8(copy + kCopyFlags, 1);
-        r[0] = fen::Ld32(Marks() + 4 * r[5]) & 1;
+        fen::St32(r, block + kBlockWord, 0), fen::St8(r, block + kBlockByte4, 0), fen::St8(r, block + kBlockByte8, 1);
+        fen::St8(r, copy + kCopyFlags, 1);
+        r[0] = fen::Ld32(r, Marks(r) + 4 * r[5]) & 1;
         if (r[0] == 0) {
-            r[0] = fen::LdS16(copy + kCopyId);
+            r[0] = fen::LdS16(r, copy + kCopyId);
             FEN_CALL(IdNotIn178_183_187);
             FEN_CYCLES(2);
         }
@@ -346,7 +347,7 @@ FEN_FUNC(G01RecListItemDraw) {
         break;
     case 4:
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(copy + kCopyId);
+        r[0] = fen::LdS16(r, copy + kCopyId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
         if (r[0] == 0) {
@@ -356,16 +357,16 @@ FEN_FUNC(G01RecListItemDraw) {
             break;
         }
         FEN_CYCLES(8);
-        fen::St32(block + kBlockWord, 3), fen::St8(block + kBlockByte4, 0);
-        fen::St16(block + kBlockHalf6, kMode4Half), fen::St8(block + kBlockByte8, 1);
-        fen::St8(copy + kCopyFlags, 3);
+        fen::St32(r, block + kBlockWord, 3), fen::St8(r, block + kBlockByte4, 0);
+        fen::St16(r, block + kBlockHalf6, kMode4Half), fen::St8(r, block + kBlockByte8, 1);
+        fen::St8(r, copy + kCopyFlags, 3);
         r[0] = copy;
         FEN_CALL(GameRecValueUsableB);
         FEN_CYCLES(2);
         r[9] = r[0];
         FEN_CALL(GameSlotWordGet);
         FEN_CYCLES(4);
-        r[9] = S(r[9] + r[0]) <= S(fen::Ld32(kValueLimitPool)) ? 0 : 1;
+        r[9] = S(r[9] + r[0]) <= S(fen::Ld32(r, kValueLimitPool)) ? 0 : 1;
         r[0] = text, r[1] = copy, r[2] = block;
         if (r[9] == 0) {
             FEN_CALL_NTH(GameRecFormatNameA, 3);
@@ -375,9 +376,9 @@ FEN_FUNC(G01RecListItemDraw) {
         break;
     case 5:
         FEN_CYCLES(6);
-        fen::St32(block + kBlockWord, 0), fen::St8(block + kBlockByte4, 5), fen::St8(block + kBlockByte8, 1);
-        fen::St8(copy + kCopyFlags, 1);
-        r[0] = fen::LdS16(copy + kCopyId);
+        fen::St32(r, block + kBlockWord, 0), fen::St8(r, block + kBlockByte4, 5), fen::St8(r, block + kBlockByte8, 1);
+        fen::St8(r, copy + kCopyFlags, 1);
+        r[0] = fen::LdS16(r, copy + kCopyId);
         FEN_CALL(IdIn119To136);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -387,34 +388,34 @@ FEN_FUNC(G01RecListItemDraw) {
             r[0] = text, r[1] = copy, r[2] = block;
             FEN_CALL_NTH(GameRecFormatNameB, 4);
             FEN_CYCLES(3);
-            r[0] = r[4], r[1] = fen::Ld32(kFormatMode5Pool), r[2] = text;
+            r[0] = r[4], r[1] = fen::Ld32(r, kFormatMode5Pool), r[2] = text;
             FEN_CALL_NTH(G01FormatText, 1);
         }
         break;
     default: // 1, 2 and any mode above 5
         FEN_CYCLES(6);
-        fen::St32(block + kBlockWord, 0), fen::St8(block + kBlockByte4, 0), fen::St8(block + kBlockByte8, 1);
-        fen::St8(copy + kCopyFlags, 1);
+        fen::St32(r, block + kBlockWord, 0), fen::St8(r, block + kBlockByte4, 0), fen::St8(r, block + kBlockByte8, 1);
+        fen::St8(r, copy + kCopyFlags, 1);
         r[0] = r[4], r[1] = copy, r[2] = block;
         FEN_CALL_NTH(GameRecFormatNameA, 5);
         break;
     }
     if (r[8] == 3 || r[8] == 4) {
         FEN_CYCLES(5);
-        r[2] = fen::Ld8(r[7] + kCopyNumber);
+        r[2] = fen::Ld8(r, r[7] + kCopyNumber);
         r[0] = r[4];
         if (r[2] != 0) {
-            r[1] = fen::Ld32(r[9] == 0 ? kFormatNumberAPool : kFormatNumberBPool);
+            r[1] = fen::Ld32(r, r[9] == 0 ? kFormatNumberAPool : kFormatNumberBPool);
             r[3] = text;
             FEN_CALL_NTH(G01FormatText, 2);
         } else {
-            r[1] = fen::Ld32(r[9] == 0 ? kFormatPlainAPool : kFormatPlainBPool);
+            r[1] = fen::Ld32(r, r[9] == 0 ? kFormatPlainAPool : kFormatPlainBPool);
             r[2] = text;
             FEN_CALL_NTH(G01FormatText, 3);
         }
     }
     FEN_CYCLES(5);
-    fen::St32(r[6], fen::Ld32(Marks() + 4 * r[5]) & 1);
+    fen::St32(r, r[6], fen::Ld32(r, Marks(r) + 4 * r[5]) & 1);
     r[0] = r[4];
     r[fen::SP] += 8 + 8 + 12 + kLocalText;
     FEN_POP_RETURN(kR4ToR9);
@@ -437,10 +438,10 @@ FEN_FUNC(G01FormatText) {
 FEN_FUNC(G01RecListMenuStateIs3) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = Object();
+    r[1] = Object(r);
     if (r[1] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[1] + kRecListWindow);
+        r[0] = fen::LdS8(r, r[1] + kRecListWindow);
         if (r[0] != kNoWindow) {
             FEN_CALL(MenuDIsInputState);
             FEN_POP_RETURN(0);
@@ -453,17 +454,17 @@ FEN_FUNC(G01RecListMenuStateIs3) {
 // Continues in a second routine named by a literal word with the window id.
 FEN_FUNC(G01RecListForwardB) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(Object() + kRecListWindow);
-    FEN_JUMP(fen::Ld32(kForwardBPool));
+    r[0] = fen::LdS8(r, Object(r) + kRecListWindow);
+    FEN_JUMP(fen::Ld32(r, kForwardBPool));
 }
 
 // Unmarks every record.
 FEN_FUNC(G01RecListMarkClear) {
     FEN_CYCLES(4);
-    r[1] = Marks();
+    r[1] = Marks(r);
     for (r[0] = 0; r[0] < kRecMarks; r[0]++) {
         FEN_CYCLES(3);
-        fen::St32(r[1] + 4 * r[0], 0);
+        fen::St32(r, r[1] + 4 * r[0], 0);
     }
     FEN_RETURN_LR();
 }
@@ -471,11 +472,11 @@ FEN_FUNC(G01RecListMarkClear) {
 // The number of marked records.
 FEN_FUNC(G01RecListMarkCount) {
     FEN_CYCLES(4);
-    r[1] = Marks();
+    r[1] = Marks(r);
     r[0] = 0;
     for (r[2] = 0; r[2] < kRecMarks; r[2]++) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[1] + 4 * r[2]) & 1) r[0]++;
+        if (fen::Ld32(r, r[1] + 4 * r[2]) & 1) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -483,10 +484,10 @@ FEN_FUNC(G01RecListMarkCount) {
 // The first marked index from a start, or -1.
 FEN_FUNC(G01RecListMarkNext) {
     FEN_CYCLES(4);
-    r[1] = Marks();
+    r[1] = Marks(r);
     for (; S(r[0]) < S(kRecMarks); r[0]++) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[1] + 4 * r[0]) & 1) FEN_RETURN_LR();
+        if (fen::Ld32(r, r[1] + 4 * r[0]) & 1) FEN_RETURN_LR();
     }
     r[0] = 0xFFFFFFFF;
     FEN_RETURN_LR();
@@ -495,7 +496,7 @@ FEN_FUNC(G01RecListMarkNext) {
 // The mark word of a record.
 FEN_FUNC(G01RecListMarkGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(Marks() + 4 * r[0]);
+    r[0] = fen::Ld32(r, Marks(r) + 4 * r[0]);
     FEN_RETURN_LR();
 }
 
@@ -506,7 +507,7 @@ FEN_FUNC(G01RecListMarksAlloc) {
     r[0] = 4 * kRecMarks, r[1] = kHeapWork;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
-    fen::St32(Globals() + kRecListMarks, r[0]);
+    fen::St32(r, Globals(r) + kRecListMarks, r[0]);
     FEN_CALL(G01RecListMarkClear);
     FEN_POP_RETURN(0);
 }
@@ -515,11 +516,11 @@ FEN_FUNC(G01RecListMarksAlloc) {
 FEN_FUNC(G01RecListMarksFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Globals();
-    r[0] = fen::Ld32(r[4] + kRecListMarks);
+    r[4] = Globals(r);
+    r[0] = fen::Ld32(r, r[4] + kRecListMarks);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kRecListMarks, 0);
+    fen::St32(r, r[4] + kRecListMarks, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -536,9 +537,9 @@ FEN_FUNC(G01RecListSettle) {
         r[0] = r[5];
         FEN_CALL_NTH(GameRecAt, 1);
         FEN_CYCLES(5);
-        r[6] = fen::Ld8(r[0]) & ~kCarriedMark;
-        if (fen::Ld32(Marks() + 4 * r[5]) & 1) r[6] |= kCarriedMark;
-        fen::St8(r[0], r[6]);
+        r[6] = fen::Ld8(r, r[0]) & ~kCarriedMark;
+        if (fen::Ld32(r, Marks(r) + 4 * r[5]) & 1) r[6] |= kCarriedMark;
+        fen::St8(r, r[0], r[6]);
     }
     FEN_CALL(GameRecsSettle);
     for (r[5] = 0; S(r[5]) < S(r[4]); r[5]++) {
@@ -546,17 +547,17 @@ FEN_FUNC(G01RecListSettle) {
         r[0] = r[5];
         FEN_CALL_NTH(GameRecAt, 2);
         FEN_CYCLES(6);
-        r[6] = fen::Ld8(r[0]);
-        fen::St32(Marks() + 4 * r[5], (r[6] & kCarriedMark) != 0 ? 1 : 0);
-        fen::St8(r[0], r[6] & ~kCarriedMark);
+        r[6] = fen::Ld8(r, r[0]);
+        fen::St32(r, Marks(r) + 4 * r[5], (r[6] & kCarriedMark) != 0 ? 1 : 0);
+        fen::St8(r, r[0], r[6] & ~kCarriedMark);
     }
     FEN_CYCLES(3);
-    r[5] = Object();
-    if (fen::LdS8(r[5] + kRecListWindow) != kNoWindow) {
+    r[5] = Object(r);
+    if (fen::LdS8(r, r[5] + kRecListWindow) != kNoWindow) {
         FEN_CALL_NTH(GameRecCountUsed, 2);
         FEN_CYCLES(3);
         r[1] = r[0];
-        r[0] = fen::LdS8(r[5] + kRecListWindow);
+        r[0] = fen::LdS8(r, r[5] + kRecListWindow);
         r[2] = kRelistParam, r[3] = 0;
         FEN_CALL(MenuDRelist);
     }

@@ -173,7 +173,7 @@ FEN_FUNC(SetSelectAfterMode) {
 // The save writer's forwarder to a routine named by game data.
 FEN_FUNC(ForwardLit48760) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kForwardPool));
+    FEN_JUMP(fen::Ld32(r, kForwardPool));
 }
 
 // Clears every module of the game's state, in a fixed order.

@@ -28,29 +28,29 @@ FEN_FUNC(GameIdIsSet) {
 FEN_FUNC(SaveIdentClear) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kClearIdentPool);
-    r[0] = fen::Ld32(kClearFormatPool);
-    r[1] = fen::Ld32(r[4] + kIdentMode);
+    r[4] = fen::Ld32(r, kClearIdentPool);
+    r[0] = fen::Ld32(r, kClearFormatPool);
+    r[1] = fen::Ld32(r, r[4] + kIdentMode);
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kIdentMode, 0);
-    fen::St32(fen::Ld32(kClearIdPool), kNoGameId);
+    fen::St32(r, r[4] + kIdentMode, 0);
+    fen::St32(r, fen::Ld32(r, kClearIdPool), kNoGameId);
     FEN_POP_RETURN(kR4);
 }
 
 // Copies the 32 characters of the save signature to r0.
 FEN_FUNC(SaveSignatureCopy) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(fen::Ld32(kCopySignaturePool));
+    r[1] = fen::Ld32(r, fen::Ld32(r, kCopySignaturePool));
     r[2] = kSignatureChars;
-    FEN_JUMP(fen::Ld32(kCopyRoutinePool));
+    FEN_JUMP(fen::Ld32(r, kCopyRoutinePool));
 }
 
 // Whether a text starts with the save signature's 32 characters.
 FEN_FUNC(SaveSignatureMatch) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[1] = fen::Ld32(fen::Ld32(kMatchSignaturePool));
+    r[1] = fen::Ld32(r, fen::Ld32(r, kMatchSignaturePool));
     r[2] = kSignatureChars;
     FEN_CALL(StrCompareN);
     FEN_CYCLES(3);
@@ -61,7 +61,7 @@ FEN_FUNC(SaveSignatureMatch) {
 // The save mode of the running game.
 FEN_FUNC(GlobalWord4Get) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kWord4Pool) + kIdentMode);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kWord4Pool) + kIdentMode);
     FEN_RETURN_LR();
 }
 
@@ -71,25 +71,25 @@ FEN_FUNC(SaveModeSet) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[2] = r[4];
-    r[1] = fen::Ld32(fen::Ld32(kModeSetIdentPool) + kIdentMode);
-    r[0] = fen::Ld32(kModeSetFormatPool);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kModeSetIdentPool) + kIdentMode);
+    r[0] = fen::Ld32(r, kModeSetFormatPool);
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kModeSetIdentPool) + kIdentMode, r[4]);
+    fen::St32(r, fen::Ld32(r, kModeSetIdentPool) + kIdentMode, r[4]);
     FEN_POP_RETURN(kR4);
 }
 
 // The game id.
 FEN_FUNC(GameIdGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kIdGetPool) + kIdentGameId);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kIdGetPool) + kIdentGameId);
     FEN_RETURN_LR();
 }
 
 // Sets the game id.
 FEN_FUNC(GameIdSet) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kIdSetPool) + kIdentGameId, r[0]);
+    fen::St32(r, fen::Ld32(r, kIdSetPool) + kIdentGameId, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -97,17 +97,17 @@ FEN_FUNC(GameIdSet) {
 FEN_FUNC(SaveHeaderReset) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kResetFillPool), r[1] = 0, r[2] = kHeaderBlockBytes;
+    r[0] = fen::Ld32(r, kResetFillPool), r[1] = 0, r[2] = kHeaderBlockBytes;
     FEN_CALL(MemFill8);
     FEN_CYCLES(5);
-    r[4] = fen::Ld32(kResetBlockPool);
-    fen::St32(r[4] + kHeaderVersion, fen::Ld32(kResetVersionPool));
-    r[0] = fen::Ld32(kResetSignaturePool);
+    r[4] = fen::Ld32(r, kResetBlockPool);
+    fen::St32(r, r[4] + kHeaderVersion, fen::Ld32(r, kResetVersionPool));
+    r[0] = fen::Ld32(r, kResetSignaturePool);
     FEN_CALL(SaveSignatureCopy);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(kResetBlockPool);
-    fen::St32(r[4] + kHeaderState, fen::Ld32(kResetStatePool));
-    fen::St8(r[4] + kHeaderProgressA, 0xFF);
-    fen::St8(r[4] + kHeaderProgressB, 0);
+    r[4] = fen::Ld32(r, kResetBlockPool);
+    fen::St32(r, r[4] + kHeaderState, fen::Ld32(r, kResetStatePool));
+    fen::St8(r, r[4] + kHeaderProgressA, 0xFF);
+    fen::St8(r, r[4] + kHeaderProgressB, 0);
     FEN_POP_RETURN(kR4);
 }

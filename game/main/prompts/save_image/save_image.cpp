@@ -35,15 +35,15 @@ constexpr u32 kNoCopy = 0xFFFFFFFF;
         FEN_CYCLES(4);                                  \
         r[0] = r[5] + (offset), r[1] = (size);          \
         FEN_CALL(writer);                               \
-        fen::St32(r[4] + (check), r[0]);                \
+        fen::St32(r, r[4] + (check), r[0]);             \
     } while (0)
 // One section reader: status 3 when its result differs from the check word.
-#define SAVE_SECTION_READ(reader, offset, size, check)                \
-    do {                                                              \
-        FEN_CYCLES(5);                                                \
-        r[0] = r[5] + (offset), r[1] = (size);                        \
-        FEN_CALL(reader);                                             \
-        if (r[0] != fen::Ld32(r[4] + (check))) r[6] = kStatusSection; \
+#define SAVE_SECTION_READ(reader, offset, size, check)                   \
+    do {                                                                 \
+        FEN_CYCLES(5);                                                   \
+        r[0] = r[5] + (offset), r[1] = (size);                           \
+        FEN_CALL(reader);                                                \
+        if (r[0] != fen::Ld32(r, r[4] + (check))) r[6] = kStatusSection; \
     } while (0)
 
 // Builds the save image and writes both copies; kind 3 keeps the save mode.
@@ -53,14 +53,14 @@ FEN_FUNC(SaveDataWrite) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
     r[7] = r[0];
-    r[0] = fen::Ld32(kWriteSizePool), r[1] = kHeapSave;
+    r[0] = fen::Ld32(r, kWriteSizePool), r[1] = kHeapSave;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
     r[4] = r[0];
     r[5] = r[4] + kImageArea;
     FEN_CALL_NTH(GlobalWord4Get, 1);
     FEN_CYCLES(3);
-    r[2] = r[0], r[1] = r[7], r[0] = fen::Ld32(kWriteFormatPool);
+    r[2] = r[0], r[1] = r[7], r[0] = fen::Ld32(r, kWriteFormatPool);
     FEN_CALL_NTH(DebugFormat256, 1);
     FEN_CYCLES(1);
     r[0] = 0;
@@ -78,13 +78,13 @@ FEN_FUNC(SaveDataWrite) {
         FEN_CALL(SaveModeSet);
     }
     FEN_CYCLES(2);
-    fen::St32(r[4] + kImageMode, r[7]);
+    fen::St32(r, r[4] + kImageMode, r[7]);
     FEN_CALL(GameIdGet);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kImageGameId, r[0]);
+    fen::St32(r, r[4] + kImageGameId, r[0]);
     FEN_CALL(Rand16StateGet);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kImageRandom, r[0]);
+    fen::St32(r, r[4] + kImageRandom, r[0]);
     if (r[7] != 0) {
         FEN_CALL(TextGlobalByte1);
         FEN_CYCLES(1);
@@ -92,21 +92,21 @@ FEN_FUNC(SaveDataWrite) {
         r[0] = 0xFFFFFFFF;
     }
     FEN_CYCLES(4);
-    fen::St8(r[4] + kImagePrinterByte, r[0]);
-    fen::St32(r[4] + kImageVersion, fen::Ld32(kWriteVersionPool));
+    fen::St8(r, r[4] + kImagePrinterByte, r[0]);
+    fen::St32(r, r[4] + kImageVersion, fen::Ld32(r, kWriteVersionPool));
     r[0] = r[4] + kImageSignature;
     FEN_CALL(SaveSignatureCopy);
     FEN_CYCLES(2);
     r[0] = r[4] + kImageGameVars;
     FEN_CALL(SaveSecGameVarsWrite);
-    SAVE_SECTION_WRITE(RosterMembersSave, kSec1, fen::Ld32(kWriteSec1Pool), kCheck1);
-    SAVE_SECTION_WRITE(RosterTeamsSave, kSec2, fen::Ld32(kWriteSec2Pool), kCheck2);
-    SAVE_SECTION_WRITE(SaveSecIdFlagsWrite, kSec3, fen::Ld32(kWriteSec3Pool), kCheck3);
-    SAVE_SECTION_WRITE(GameStateSave, kSec4, fen::Ld32(kWriteSec4Pool), kCheck4);
+    SAVE_SECTION_WRITE(RosterMembersSave, kSec1, fen::Ld32(r, kWriteSec1Pool), kCheck1);
+    SAVE_SECTION_WRITE(RosterTeamsSave, kSec2, fen::Ld32(r, kWriteSec2Pool), kCheck2);
+    SAVE_SECTION_WRITE(SaveSecIdFlagsWrite, kSec3, fen::Ld32(r, kWriteSec3Pool), kCheck3);
+    SAVE_SECTION_WRITE(GameStateSave, kSec4, fen::Ld32(r, kWriteSec4Pool), kCheck4);
     SAVE_SECTION_WRITE(SaveSecMiscWrite, kSec5, kSec5Size, kCheck5);
     SAVE_SECTION_WRITE(SaveSecProgressWrite, kSec6, kSec6Size, kCheck6);
-    SAVE_SECTION_WRITE(StateTableSave, kSec7, fen::Ld32(kWriteSec7Pool), kCheck7);
-    SAVE_SECTION_WRITE(Entry32BlockSave, kSec8, fen::Ld32(kWriteSec8Pool), kCheck8);
+    SAVE_SECTION_WRITE(StateTableSave, kSec7, fen::Ld32(r, kWriteSec7Pool), kCheck7);
+    SAVE_SECTION_WRITE(Entry32BlockSave, kSec8, fen::Ld32(r, kWriteSec8Pool), kCheck8);
     SAVE_SECTION_WRITE(RollListWrite, kSec9, kSec9Size, kCheck9);
     SAVE_SECTION_WRITE(SaveSecLinkWrite, kSec10, kSec10Size, kCheck10);
 
@@ -117,14 +117,14 @@ FEN_FUNC(SaveDataWrite) {
     FEN_CALL_NTH(FloatSubtract, 1);
     FEN_CALL_NTH(FloatToDouble, 1);
     FEN_CYCLES(3);
-    r[2] = r[0], r[3] = r[1], r[0] = fen::Ld32(kWriteTimeFormatPool);
+    r[2] = r[0], r[3] = r[1], r[0] = fen::Ld32(r, kWriteTimeFormatPool);
     FEN_CALL_NTH(DebugFormat256, 2);
 
     FEN_CYCLES(3);
     r[9] = 0;             // header result
     r[10] = 0, r[11] = 0; // copy 0 and copy 1 results
     if (r[7] != kSaveKindNoHeader) {
-        r[0] = fen::Ld32(kWriteHeaderCodePool);
+        r[0] = fen::Ld32(r, kWriteHeaderCodePool);
         FEN_CALL(SaveHeaderWrite);
         r[9] = r[0];
     }
@@ -134,8 +134,8 @@ FEN_FUNC(SaveDataWrite) {
         FEN_CYCLES(3);
         if (r[0] == 1) {
             // Copy 1 holds the newest good data: overwrite copy 0 first.
-            fen::St32(r[fen::SP], 0);
-            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kWriteSizePool);
+            fen::St32(r, r[fen::SP], 0);
+            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kWriteSizePool);
             FEN_CALL_NTH(BackupWriteChecked, 1);
             FEN_CYCLES(2);
             r[10] = r[0];
@@ -144,13 +144,13 @@ FEN_FUNC(SaveDataWrite) {
                 FEN_CALL_NTH(SaveCopyIndexSet, 1);
             }
             FEN_CYCLES(3);
-            fen::St32(r[fen::SP], kCopy1Page);
-            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kWriteSizePool);
+            fen::St32(r, r[fen::SP], kCopy1Page);
+            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kWriteSizePool);
             FEN_CALL_NTH(BackupWriteChecked, 2);
             r[11] = r[0];
         } else {
-            fen::St32(r[fen::SP], kCopy1Page);
-            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kWriteSizePool);
+            fen::St32(r, r[fen::SP], kCopy1Page);
+            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kWriteSizePool);
             FEN_CALL_NTH(BackupWriteChecked, 3);
             FEN_CYCLES(2);
             r[11] = r[0];
@@ -159,8 +159,8 @@ FEN_FUNC(SaveDataWrite) {
                 FEN_CALL_NTH(SaveCopyIndexSet, 2);
             }
             FEN_CYCLES(3);
-            fen::St32(r[fen::SP], 0);
-            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kWriteSizePool);
+            fen::St32(r, r[fen::SP], 0);
+            r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kWriteSizePool);
             FEN_CALL_NTH(BackupWriteChecked, 4);
             r[10] = r[0];
         }
@@ -172,7 +172,7 @@ FEN_FUNC(SaveDataWrite) {
     FEN_CALL_NTH(FloatSubtract, 2);
     FEN_CALL_NTH(FloatToDouble, 2);
     FEN_CYCLES(3);
-    r[2] = r[0], r[3] = r[1], r[0] = fen::Ld32(kWriteTotalFormatPool);
+    r[2] = r[0], r[3] = r[1], r[0] = fen::Ld32(r, kWriteTotalFormatPool);
     FEN_CALL_NTH(DebugFormat256, 3);
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -188,7 +188,7 @@ FEN_FUNC(SaveArea400Write) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[2] = r[1], r[1] = r[0];
-    fen::St32(r[fen::SP], kArea400Page);
+    fen::St32(r, r[fen::SP], kArea400Page);
     r[0] = r[fen::SP];
     FEN_CALL(BackupWriteChecked);
     FEN_POP_RETURN(kR3);
@@ -197,14 +197,14 @@ FEN_FUNC(SaveArea400Write) {
 // Which copy was read or written first last: 0, 1, or -1 for none.
 FEN_FUNC(SaveCopyIndexGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kCopyIndexGetPool) + kProbeCopyIndex);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kCopyIndexGetPool) + kProbeCopyIndex);
     FEN_RETURN_LR();
 }
 
 // Sets the copy index.
 FEN_FUNC(SaveCopyIndexSet) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kCopyIndexSetPool) + kProbeCopyIndex, r[0]);
+    fen::St32(r, fen::Ld32(r, kCopyIndexSetPool) + kProbeCopyIndex, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -215,34 +215,34 @@ FEN_FUNC(SaveDataRead) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
-    r[0] = fen::Ld32(kReadSizePool), r[1] = kHeapSave;
+    r[0] = fen::Ld32(r, kReadSizePool), r[1] = kHeapSave;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(2);
     r[4] = r[0];
     r[5] = r[4] + kImageArea;
     FEN_CALL(GlobalWord4Get);
     FEN_CYCLES(2);
-    r[1] = r[0], r[0] = fen::Ld32(kReadFormatPool);
+    r[1] = r[0], r[0] = fen::Ld32(r, kReadFormatPool);
     FEN_CALL_NTH(DebugFormat256, 1);
     FEN_CYCLES(1);
     r[0] = 0;
     FEN_CALL(StoreByteArg);
     FEN_CYCLES(4);
-    fen::St32(r[fen::SP], 0);
-    r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kReadSizePool);
+    fen::St32(r, r[fen::SP], 0);
+    r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kReadSizePool);
     FEN_CALL_NTH(BackupReadChecked, 1);
     FEN_CYCLES(3);
     r[6] = r[0];
-    r[7] = fen::Ld32(kReadProbePool);
+    r[7] = fen::Ld32(r, kReadProbePool);
     if (r[6] == 0) {
-        fen::St32(r[7] + kProbeCopyIndex, 0);
+        fen::St32(r, r[7] + kProbeCopyIndex, 0);
     } else {
-        fen::St32(r[fen::SP], kCopy1Page);
-        r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(kReadSizePool);
+        fen::St32(r, r[fen::SP], kCopy1Page);
+        r[0] = r[fen::SP], r[1] = r[4], r[2] = fen::Ld32(r, kReadSizePool);
         FEN_CALL_NTH(BackupReadChecked, 2);
         FEN_CYCLES(3);
         r[6] = r[0];
-        fen::St32(r[7] + kProbeCopyIndex, r[6] == 0 ? 1 : kNoCopy);
+        fen::St32(r, r[7] + kProbeCopyIndex, r[6] == 0 ? 1 : kNoCopy);
     }
     FEN_CYCLES(2);
     if (r[6] == kCheckedOk || r[6] == kCheckedBadSum) {
@@ -251,24 +251,24 @@ FEN_FUNC(SaveDataRead) {
         FEN_CYCLES(4);
         if (r[0] == 0)
             r[6] = kStatusSignature;
-        else if (fen::Ld32(r[4] + kImageVersion) != fen::Ld32(kReadVersionPool))
+        else if (fen::Ld32(r, r[4] + kImageVersion) != fen::Ld32(r, kReadVersionPool))
             r[6] = kStatusVersion;
     }
     FEN_CYCLES(2);
     if (r[6] == 0) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kReadModeFormatPool), r[1] = fen::Ld32(r[4] + kImageMode);
+        r[0] = fen::Ld32(r, kReadModeFormatPool), r[1] = fen::Ld32(r, r[4] + kImageMode);
         FEN_CALL_NTH(DebugFormat256, 2);
-        r[0] = fen::Ld32(r[4] + kImageMode);
+        r[0] = fen::Ld32(r, r[4] + kImageMode);
         FEN_CALL(SaveModeSet);
-        r[0] = fen::Ld32(r[4] + kImageGameId);
+        r[0] = fen::Ld32(r, r[4] + kImageGameId);
         FEN_CALL(GameIdSet);
-        r[0] = fen::Ld16(r[4] + kImageRandom);
+        r[0] = fen::Ld16(r, r[4] + kImageRandom);
         FEN_CALL(Rand16StateSet);
         FEN_CYCLES(4);
         // The printer byte is only looked up: nothing is restored from it.
-        if (fen::Ld32(r[4] + kImageMode) != 0 && fen::Ld32(r[4] + kImageGameId) != kNoGameId) {
-            r[0] = static_cast<u32>(fen::LdS8(r[4] + kImagePrinterByte));
+        if (fen::Ld32(r, r[4] + kImageMode) != 0 && fen::Ld32(r, r[4] + kImageGameId) != kNoGameId) {
+            r[0] = static_cast<u32>(fen::LdS8(r, r[4] + kImagePrinterByte));
             FEN_CALL(TextTableByte9);
             FEN_CALL(TextNoOpA);
         }
@@ -281,14 +281,14 @@ FEN_FUNC(SaveDataRead) {
     FEN_CYCLES(2);
     if (r[6] == 0) {
         // Every reader runs; a mismatch anywhere leaves status 3.
-        SAVE_SECTION_READ(RosterMembersLoad, kSec1, fen::Ld32(kReadSec1Pool), kCheck1);
-        SAVE_SECTION_READ(RosterTeamsLoad, kSec2, fen::Ld32(kReadSec2Pool), kCheck2);
-        SAVE_SECTION_READ(SaveSecIdFlagsRead, kSec3, fen::Ld32(kReadSec3Pool), kCheck3);
-        SAVE_SECTION_READ(GameStateLoad, kSec4, fen::Ld32(kReadSec4Pool), kCheck4);
+        SAVE_SECTION_READ(RosterMembersLoad, kSec1, fen::Ld32(r, kReadSec1Pool), kCheck1);
+        SAVE_SECTION_READ(RosterTeamsLoad, kSec2, fen::Ld32(r, kReadSec2Pool), kCheck2);
+        SAVE_SECTION_READ(SaveSecIdFlagsRead, kSec3, fen::Ld32(r, kReadSec3Pool), kCheck3);
+        SAVE_SECTION_READ(GameStateLoad, kSec4, fen::Ld32(r, kReadSec4Pool), kCheck4);
         SAVE_SECTION_READ(SaveSecMiscRead, kSec5, kSec5Size, kCheck5);
         SAVE_SECTION_READ(SaveSecProgressRead, kSec6, kSec6Size, kCheck6);
-        SAVE_SECTION_READ(StateTableLoad, kSec7, fen::Ld32(kReadSec7Pool), kCheck7);
-        SAVE_SECTION_READ(Entry32BlockLoad, kSec8, fen::Ld32(kReadSec8Pool), kCheck8);
+        SAVE_SECTION_READ(StateTableLoad, kSec7, fen::Ld32(r, kReadSec7Pool), kCheck7);
+        SAVE_SECTION_READ(Entry32BlockLoad, kSec8, fen::Ld32(r, kReadSec8Pool), kCheck8);
         SAVE_SECTION_READ(RollListRead, kSec9, kSec9Size, kCheck9);
         SAVE_SECTION_READ(SaveSecLinkRead, kSec10, kSec10Size, kCheck10);
     }
@@ -311,7 +311,7 @@ FEN_FUNC(SaveArea400Read) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[2] = r[1], r[1] = r[0];
-    fen::St32(r[fen::SP], kArea400Page);
+    fen::St32(r, r[fen::SP], kArea400Page);
     r[0] = r[fen::SP];
     FEN_CALL(BackupReadChecked);
     FEN_POP_RETURN(kR3);

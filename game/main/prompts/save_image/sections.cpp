@@ -24,15 +24,15 @@ constexpr u32 kRefDescriptor = 0, kRefVariable = 4, kDescStartValue = 10;
         FEN_CALL(init);                              \
     } while (0)
 // Ends the stream and returns its bitIndex.
-#define SECTION_CLOSE(mask)                             \
-    do {                                                \
-        FEN_CYCLES(2);                                  \
-        r[0] = r[fen::SP];                              \
-        FEN_CALL(BitStreamEnd);                         \
-        FEN_CYCLES(3);                                  \
-        r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex); \
-        r[fen::SP] += kStreamBytes;                     \
-        FEN_POP_RETURN(mask);                           \
+#define SECTION_CLOSE(mask)                                \
+    do {                                                   \
+        FEN_CYCLES(2);                                     \
+        r[0] = r[fen::SP];                                 \
+        FEN_CALL(BitStreamEnd);                            \
+        FEN_CYCLES(3);                                     \
+        r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex); \
+        r[fen::SP] += kStreamBytes;                        \
+        FEN_POP_RETURN(mask);                              \
     } while (0)
 
 // Section 0: the mode's game variables kept, then the raw 1024-byte area.
@@ -42,7 +42,7 @@ FEN_FUNC(SaveSecGameVarsWrite) {
     r[4] = r[0];
     FEN_CALL(ModeVarsApplyB);
     FEN_CYCLES(3);
-    r[0] = r[4], r[1] = fen::Ld32(kVarsWriteAreaPool), r[2] = kGameVarAreaBytes;
+    r[0] = r[4], r[1] = fen::Ld32(r, kVarsWriteAreaPool), r[2] = kGameVarAreaBytes;
     FEN_CALL(MemCopy8);
     FEN_CYCLES(1);
     r[0] = 1;
@@ -58,11 +58,11 @@ FEN_FUNC(SaveSecGameVarsRead) {
     r[0] = r[fen::SP], r[1] = 0, r[2] = 0;
     FEN_CALL(GameVarRef);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kVarsReadAreaPool), r[1] = r[4], r[2] = kGameVarAreaBytes;
+    r[0] = fen::Ld32(r, kVarsReadAreaPool), r[1] = r[4], r[2] = kGameVarAreaBytes;
     FEN_CALL(MemCopy8);
     FEN_CYCLES(6);
-    r[1] = static_cast<u32>(fen::LdS16(fen::Ld32(r[fen::SP] + kRefDescriptor) + kDescStartValue));
-    r[0] = fen::Ld32(fen::Ld32(r[fen::SP] + kRefVariable)) == r[1] ? 1 : 0;
+    r[1] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, r[fen::SP] + kRefDescriptor) + kDescStartValue));
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[fen::SP] + kRefVariable)) == r[1] ? 1 : 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }
@@ -124,17 +124,17 @@ FEN_FUNC(SaveSecMiscWrite) {
     fen::Push(r, kR3 | kLr);
     SECTION_OPEN(BitStreamInitClear);
     FEN_CYCLES(3);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(kMiscBlockPool), r[2] = kMiscBlockBits;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, kMiscBlockPool), r[2] = kMiscBlockBits;
     FEN_CALL_NTH(BitStreamWriteBits, 1);
     FEN_CYCLES(3);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(kMiscWordPool), r[2] = kMiscWordBits;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, kMiscWordPool), r[2] = kMiscWordBits;
     FEN_CALL_NTH(BitStreamWriteBits, 2);
     FEN_CYCLES(1);
     r[0] = kMiscQueryId;
     FEN_CALL(GameVarQuery8);
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(kMiscRecordPool) + kMiscRecordFlag, r[0]);
-    r[1] = (r[0] & 0xFF) != 0 ? fen::Ld32(kMiscOnePool) : fen::Ld32(kMiscZeroPool);
+    fen::St8(r, fen::Ld32(r, kMiscRecordPool) + kMiscRecordFlag, r[0]);
+    r[1] = (r[0] & 0xFF) != 0 ? fen::Ld32(r, kMiscOnePool) : fen::Ld32(r, kMiscZeroPool);
     r[0] = r[fen::SP], r[2] = 1;
     FEN_CALL_NTH(BitStreamWriteBits, 3);
     SECTION_CLOSE(kR3);
@@ -145,13 +145,13 @@ FEN_FUNC(SaveSecMiscRead) {
     fen::Push(r, kR3 | kLr);
     SECTION_OPEN(BitStreamInit);
     FEN_CYCLES(3);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(kMiscReadBlockPool), r[2] = kMiscBlockBits;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, kMiscReadBlockPool), r[2] = kMiscBlockBits;
     FEN_CALL_NTH(BitStreamReadBits, 1);
     FEN_CYCLES(3);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(kMiscReadWordPool), r[2] = kMiscWordBits;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, kMiscReadWordPool), r[2] = kMiscWordBits;
     FEN_CALL_NTH(BitStreamReadBits, 2);
     FEN_CYCLES(3);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(kMiscReadRecordPool) + kMiscRecordFlag, r[2] = 1;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, kMiscReadRecordPool) + kMiscRecordFlag, r[2] = 1;
     FEN_CALL_NTH(BitStreamReadBits, 3);
     SECTION_CLOSE(kR3);
 }

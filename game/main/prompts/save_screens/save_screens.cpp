@@ -67,60 +67,60 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
         FEN_CALL(MemAlloc);                          \
         FEN_CYCLES(4);                               \
         r[4] = r[0];                                 \
-        fen::St32((cell), r[4]);                     \
+        fen::St32(r, (cell), r[4]);                  \
         r[0] = r[4] + (params);                      \
         FEN_CALL(ProcParamGet);                      \
         FEN_CYCLES(2);                               \
-        fen::St32(r[4] + (paramFlags), r[0]);        \
+        fen::St32(r, r[4] + (paramFlags), r[0]);     \
         r[0] = 0;                                    \
         FEN_CALL(TextBoxCreate);                     \
         FEN_CYCLES(3);                               \
-        fen::St8(r[4] + kWBox, r[0]);                \
-        fen::St32(r[4] + kWState, 0);                \
+        fen::St8(r, r[4] + kWBox, r[0]);             \
+        fen::St32(r, r[4] + kWState, 0);             \
     } while (0)
 
 // A screen's exit: its box closed, its block freed, the word at `cell` 0.
-#define SCREEN_FREE(cell)                                            \
-    do {                                                             \
-        r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(cell) + kWBox)); \
-        FEN_CALL(TextBoxClose);                                      \
-        FEN_CYCLES(2);                                               \
-        r[0] = fen::Ld32(cell);                                      \
-        FEN_CALL(MemFree);                                           \
-        FEN_CYCLES(2);                                               \
-        fen::St32((cell), 0);                                        \
+#define SCREEN_FREE(cell)                                                  \
+    do {                                                                   \
+        r[0] = static_cast<u32>(fen::LdS8(r, fen::Ld32(r, cell) + kWBox)); \
+        FEN_CALL(TextBoxClose);                                            \
+        FEN_CYCLES(2);                                                     \
+        r[0] = fen::Ld32(r, cell);                                         \
+        FEN_CALL(MemFree);                                                 \
+        FEN_CYCLES(2);                                                     \
+        fen::St32(r, (cell), 0);                                           \
     } while (0)
 
 // The update states the screens share (work block in r4, box id in `box`):
 // wait for the first text, show the pointer, the result text's second step,
 // then the result word 2 once that is read.
-#define SCREEN_SHARED_STATES(box, resultCell)         \
-    case 1:                                           \
-        r[0] = (box);                                 \
-        FEN_CALL_NTH(TextBoxBusy, 1);                 \
-        if (r[0] == 0) fen::St32(r[4] + kWState, 2);  \
-        break;                                        \
-    case 2:                                           \
-        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1; \
-        FEN_CALL(PointerSpriteShow);                  \
-        fen::St32(r[4] + kWState, 3);                 \
-        break;                                        \
-    case 5:                                           \
-        r[0] = (box);                                 \
-        FEN_CALL_NTH(TextBoxBusy, 2);                 \
-        if (r[0] == 0) {                              \
-            r[0] = (box);                             \
-            FEN_CALL(TextBoxStepB);                   \
-            fen::St32(r[4] + kWState, 6);             \
-        }                                             \
-        break;                                        \
-    case 6:                                           \
-        r[0] = (box);                                 \
-        FEN_CALL_NTH(TextBoxBusy, 3);                 \
-        if (r[0] == 0) {                              \
-            fen::St32((resultCell), kResultRead);     \
-            fen::St32(r[4] + kWState, 7);             \
-        }                                             \
+#define SCREEN_SHARED_STATES(box, resultCell)           \
+    case 1:                                             \
+        r[0] = (box);                                   \
+        FEN_CALL_NTH(TextBoxBusy, 1);                   \
+        if (r[0] == 0) fen::St32(r, r[4] + kWState, 2); \
+        break;                                          \
+    case 2:                                             \
+        r[0] = kPointerX, r[1] = kPointerY, r[2] = 1;   \
+        FEN_CALL(PointerSpriteShow);                    \
+        fen::St32(r, r[4] + kWState, 3);                \
+        break;                                          \
+    case 5:                                             \
+        r[0] = (box);                                   \
+        FEN_CALL_NTH(TextBoxBusy, 2);                   \
+        if (r[0] == 0) {                                \
+            r[0] = (box);                               \
+            FEN_CALL(TextBoxStepB);                     \
+            fen::St32(r, r[4] + kWState, 6);            \
+        }                                               \
+        break;                                          \
+    case 6:                                             \
+        r[0] = (box);                                   \
+        FEN_CALL_NTH(TextBoxBusy, 3);                   \
+        if (r[0] == 0) {                                \
+            fen::St32(r, (resultCell), kResultRead);    \
+            fen::St32(r, r[4] + kWState, 7);            \
+        }                                               \
         break;
 
 // The device did not answer: the stop text stays and the game stops.
@@ -132,18 +132,18 @@ constexpr u32 kProcContinue = 1, kProcEnd = 4;
         break;
 
 // A notice screen's start: a one-byte block holding its box, one text.
-#define NOTICE_OPEN(cell, flags, text)                                               \
-    do {                                                                             \
-        r[0] = 1, r[1] = kHeapWork;                                                  \
-        FEN_CALL(MemAlloc);                                                          \
-        FEN_CYCLES(3);                                                               \
-        r[4] = r[0];                                                                 \
-        fen::St32((cell), r[4]);                                                     \
-        r[0] = 0;                                                                    \
-        FEN_CALL(TextBoxCreate);                                                     \
-        FEN_CYCLES(2);                                                               \
-        fen::St8(r[4] + kWBox, r[0]);                                                \
-        SCREEN_PRINT(1, static_cast<u32>(fen::LdS8(r[4] + kWBox)), (flags), (text)); \
+#define NOTICE_OPEN(cell, flags, text)                                                  \
+    do {                                                                                \
+        r[0] = 1, r[1] = kHeapWork;                                                     \
+        FEN_CALL(MemAlloc);                                                             \
+        FEN_CYCLES(3);                                                                  \
+        r[4] = r[0];                                                                    \
+        fen::St32(r, (cell), r[4]);                                                     \
+        r[0] = 0;                                                                       \
+        FEN_CALL(TextBoxCreate);                                                        \
+        FEN_CYCLES(2);                                                                  \
+        fen::St8(r, r[4] + kWBox, r[0]);                                                \
+        SCREEN_PRINT(1, static_cast<u32>(fen::LdS8(r, r[4] + kWBox)), (flags), (text)); \
     } while (0)
 
 // Requests the save screen with a variant; the variant and the result word are
@@ -152,13 +152,13 @@ FEN_FUNC(ProcParamSetDefault) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kSaveDescriptorPool);
+    r[0] = fen::Ld32(r, kSaveDescriptorPool);
     FEN_CALL(ProcRequestWithParam);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(kSaveVariantSetPool), r[4]);
-        fen::St32(fen::Ld32(kSaveResultSetPool) + kResultWord, 0);
+        fen::St32(r, fen::Ld32(r, kSaveVariantSetPool), r[4]);
+        fen::St32(r, fen::Ld32(r, kSaveResultSetPool) + kResultWord, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -167,9 +167,9 @@ FEN_FUNC(ProcParamSetDefault) {
 FEN_FUNC(SaveScreenStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    SCREEN_OPEN(kSaveWorkBytes, fen::Ld32(kSaveStartPool), kWParams, kWParamFlags);
-    fen::St32(r[4] + kWVariant, fen::Ld32(fen::Ld32(kSaveVariantGetPool)));
-    fen::St32(fen::Ld32(kSaveStartPool) + kResultWord, 0);
+    SCREEN_OPEN(kSaveWorkBytes, fen::Ld32(r, kSaveStartPool), kWParams, kWParamFlags);
+    fen::St32(r, r[4] + kWVariant, fen::Ld32(r, fen::Ld32(r, kSaveVariantGetPool)));
+    fen::St32(r, fen::Ld32(r, kSaveStartPool) + kResultWord, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -178,8 +178,8 @@ FEN_FUNC(SaveScreenStart) {
 FEN_FUNC(SaveScreenExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSaveExitPool);
-    if (fen::Ld32(r[4]) != 0) SCREEN_FREE(r[4]);
+    r[4] = fen::Ld32(r, kSaveExitPool);
+    if (fen::Ld32(r, r[4]) != 0) SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -187,71 +187,73 @@ FEN_FUNC(SaveScreenExit) {
 FEN_FUNC(SaveScreenUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[5] = fen::Ld32(kSaveUpdatePool);
-    r[4] = fen::Ld32(r[5]);
-    r[6] = fen::Ld32(r[4] + kWVariant);
-    const u32 box = static_cast<u32>(fen::LdS8(r[4] + kWBox));
-    switch (fen::Ld32(r[4] + kWState)) {
+    r[5] = fen::Ld32(r, kSaveUpdatePool);
+    r[4] = fen::Ld32(r, r[5]);
+    r[6] = fen::Ld32(r, r[4] + kWVariant);
+    const u32 box = static_cast<u32>(fen::LdS8(r, r[4] + kWBox));
+    switch (fen::Ld32(r, r[4] + kWState)) {
     case 0:
-        SCREEN_PRINT(1, box, fen::Ld32(kSaveFirstFlagsPool), fen::Ld16(fen::Ld32(kSaveFirstTextsPool) + 2 * r[6]));
-        fen::St32(r[4] + kWState, 1);
+        SCREEN_PRINT(1, box, fen::Ld32(r, kSaveFirstFlagsPool),
+                     fen::Ld16(r, fen::Ld32(r, kSaveFirstTextsPool) + 2 * r[6]));
+        fen::St32(r, r[4] + kWState, 1);
         break;
     case 3:
         FEN_CALL(SleepModeDisable);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kWKind, fen::Ld32(fen::Ld32(kSaveKindsPool) + 4 * r[6]));
-        if (fen::Ld32(r[4] + kWKind) == kWriteKindHeader) {
-            r[0] = fen::Ld32(kSaveHeaderCodePool);
+        fen::St32(r, r[4] + kWKind, fen::Ld32(r, fen::Ld32(r, kSaveKindsPool) + 4 * r[6]));
+        if (fen::Ld32(r, r[4] + kWKind) == kWriteKindHeader) {
+            r[0] = fen::Ld32(r, kSaveHeaderCodePool);
             FEN_CALL_NTH(SaveHeaderWrite, 1);
             r[0] = kSaveKindNoHeader;
             FEN_CALL_NTH(SaveDataWrite, 1);
-            fen::St32(r[4] + kWResult, r[0]);
-        } else if (fen::Ld32(r[4] + kWKind) == kWriteKindMarked) {
+            fen::St32(r, r[4] + kWResult, r[0]);
+        } else if (fen::Ld32(r, r[4] + kWKind) == kWriteKindMarked) {
             // A marked code is raised by one for the save and put back once it succeeded.
             FEN_CALL(SaveStateQuery);
             FEN_CYCLES(3);
-            fen::St32(r[4] + kWCodeBefore, r[0]);
-            if (r[0] == fen::Ld32(kSaveMarkedCodePool)) {
-                r[0] = fen::Ld32(r[4] + kWCodeBefore) + 1;
+            fen::St32(r, r[4] + kWCodeBefore, r[0]);
+            if (r[0] == fen::Ld32(r, kSaveMarkedCodePool)) {
+                r[0] = fen::Ld32(r, r[4] + kWCodeBefore) + 1;
                 FEN_CALL_NTH(SaveHeaderWrite, 2);
             }
             FEN_CYCLES(2);
             r[0] = kSaveKindNoHeader;
             FEN_CALL_NTH(SaveDataWrite, 2);
             FEN_CYCLES(4);
-            fen::St32(r[4] + kWResult, r[0]);
-            if (r[0] == 0 && fen::Ld32(r[4] + kWCodeBefore) == fen::Ld32(kSaveMarkedCodePool)) {
-                r[0] = fen::Ld32(r[4] + kWCodeBefore);
+            fen::St32(r, r[4] + kWResult, r[0]);
+            if (r[0] == 0 && fen::Ld32(r, r[4] + kWCodeBefore) == fen::Ld32(r, kSaveMarkedCodePool)) {
+                r[0] = fen::Ld32(r, r[4] + kWCodeBefore);
                 FEN_CALL_NTH(SaveHeaderWrite, 3);
             }
         } else {
-            r[0] = fen::Ld32(r[4] + kWKind);
+            r[0] = fen::Ld32(r, r[4] + kWKind);
             FEN_CALL_NTH(SaveDataWrite, 3);
-            fen::St32(r[4] + kWResult, r[0]);
+            fen::St32(r, r[4] + kWResult, r[0]);
         }
         FEN_CALL(SleepModeEnable);
-        fen::St32(r[4] + kWState, 4);
+        fen::St32(r, r[4] + kWState, 4);
         break;
     case 4:
         FEN_CALL(PointerSpriteHide);
         FEN_CYCLES(3);
-        if (fen::Ld32(r[4] + kWResult) == kWriteProbeFailed) {
-            SCREEN_PRINT(2, box, fen::Ld32(kSaveStopFlagsPool), kTextStop);
-            fen::St32(r[4] + kWState, 8);
-        } else if (fen::Ld32(r[4] + kWResult) == 0) {
-            SCREEN_PRINT(3, box, fen::Ld32(kSaveDoneFlagsPool), fen::Ld16(fen::Ld32(kSaveDoneTextsPool) + 2 * r[6]));
-            fen::St32(r[4] + kWState, 5);
+        if (fen::Ld32(r, r[4] + kWResult) == kWriteProbeFailed) {
+            SCREEN_PRINT(2, box, fen::Ld32(r, kSaveStopFlagsPool), kTextStop);
+            fen::St32(r, r[4] + kWState, 8);
+        } else if (fen::Ld32(r, r[4] + kWResult) == 0) {
+            SCREEN_PRINT(3, box, fen::Ld32(r, kSaveDoneFlagsPool),
+                         fen::Ld16(r, fen::Ld32(r, kSaveDoneTextsPool) + 2 * r[6]));
+            fen::St32(r, r[4] + kWState, 5);
         } else {
-            SCREEN_PRINT(4, box, fen::Ld32(kSaveDoneFlagsPool), fen::Ld32(kSaveFailTextPool));
-            fen::St32(r[4] + kWState, 5);
+            SCREEN_PRINT(4, box, fen::Ld32(r, kSaveDoneFlagsPool), fen::Ld32(r, kSaveFailTextPool));
+            fen::St32(r, r[4] + kWState, 5);
         }
         break;
     case 7:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kWState, 9);
-        if (fen::Ld32(r[4] + kWParamFlags) & kParamCallbackBit) {
-            r[0] = fen::Ld32(r[4] + kWCallbackArg), r[1] = fen::Ld32(r[5] + kResultWord);
-            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kWCallback));
+        fen::St32(r, r[4] + kWState, 9);
+        if (fen::Ld32(r, r[4] + kWParamFlags) & kParamCallbackBit) {
+            r[0] = fen::Ld32(r, r[4] + kWCallbackArg), r[1] = fen::Ld32(r, r[5] + kResultWord);
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kWCallback));
         }
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4ToR6);
@@ -269,10 +271,10 @@ FEN_FUNC(SaveScreenBRequest) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[2] = r[1], r[1] = r[0], r[3] = r[0];
-    r[0] = fen::Ld32(kBDescriptorPool);
+    r[0] = fen::Ld32(r, kBDescriptorPool);
     FEN_CALL(ProcRequestWithParam);
     FEN_CYCLES(2);
-    if (r[0] != 0) fen::St32(fen::Ld32(kBResultSetPool) + kResultWord, 0);
+    if (r[0] != 0) fen::St32(r, fen::Ld32(r, kBResultSetPool) + kResultWord, 0);
     FEN_POP_RETURN(kR3);
 }
 
@@ -280,8 +282,8 @@ FEN_FUNC(SaveScreenBRequest) {
 FEN_FUNC(SaveScreenBStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    SCREEN_OPEN(kBWorkBytes, fen::Ld32(kBStartPool), kBParams, kBParamFlags);
-    fen::St32(fen::Ld32(kBStartPool) + kResultWord, 0);
+    SCREEN_OPEN(kBWorkBytes, fen::Ld32(r, kBStartPool), kBParams, kBParamFlags);
+    fen::St32(r, fen::Ld32(r, kBStartPool) + kResultWord, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -290,8 +292,8 @@ FEN_FUNC(SaveScreenBStart) {
 FEN_FUNC(SaveScreenBExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kBExitPool);
-    if (fen::Ld32(r[4]) != 0) SCREEN_FREE(r[4]);
+    r[4] = fen::Ld32(r, kBExitPool);
+    if (fen::Ld32(r, r[4]) != 0) SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -300,13 +302,13 @@ FEN_FUNC(SaveScreenBUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 8;
-    r[5] = fen::Ld32(kBUpdatePool);
-    r[4] = fen::Ld32(r[5]);
-    const u32 box = static_cast<u32>(fen::LdS8(r[4] + kWBox));
-    switch (fen::Ld32(r[4] + kWState)) {
+    r[5] = fen::Ld32(r, kBUpdatePool);
+    r[4] = fen::Ld32(r, r[5]);
+    const u32 box = static_cast<u32>(fen::LdS8(r, r[4] + kWBox));
+    switch (fen::Ld32(r, r[4] + kWState)) {
     case 0:
-        SCREEN_PRINT(1, box, fen::Ld32(kBFirstFlagsPool), fen::Ld32(kBFirstTextPool));
-        fen::St32(r[4] + kWState, 1);
+        SCREEN_PRINT(1, box, fen::Ld32(r, kBFirstFlagsPool), fen::Ld32(r, kBFirstTextPool));
+        fen::St32(r, r[4] + kWState, 1);
         break;
     case 3:
         FEN_CALL(SleepModeDisable);
@@ -315,36 +317,36 @@ FEN_FUNC(SaveScreenBUpdate) {
         r[0] = 0;
         FEN_CALL(SaveDataWrite);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kBResult, r[0]);
+        fen::St32(r, r[4] + kBResult, r[0]);
         FEN_CALL(SleepModeEnable);
-        fen::St32(r[4] + kWState, 4);
+        fen::St32(r, r[4] + kWState, 4);
         break;
     case 4:
         FEN_CALL(PointerSpriteHide);
         FEN_CYCLES(3);
-        if (fen::Ld32(r[4] + kBResult) == kWriteProbeFailed) {
-            SCREEN_PRINT(2, box, fen::Ld32(kBStopFlagsPool), kTextStop);
-            fen::St32(r[4] + kWState, 8);
-        } else if (fen::Ld32(r[4] + kBResult) == 0) {
-            SCREEN_PRINT(3, box, fen::Ld32(kBDoneFlagsPool), kTextSavedB);
-            fen::St32(r[4] + kWState, 5);
+        if (fen::Ld32(r, r[4] + kBResult) == kWriteProbeFailed) {
+            SCREEN_PRINT(2, box, fen::Ld32(r, kBStopFlagsPool), kTextStop);
+            fen::St32(r, r[4] + kWState, 8);
+        } else if (fen::Ld32(r, r[4] + kBResult) == 0) {
+            SCREEN_PRINT(3, box, fen::Ld32(r, kBDoneFlagsPool), kTextSavedB);
+            fen::St32(r, r[4] + kWState, 5);
         } else {
-            SCREEN_PRINT(4, box, fen::Ld32(kBDoneFlagsPool), fen::Ld32(kBFailTextPool));
-            fen::St32(r[4] + kWState, 5);
+            SCREEN_PRINT(4, box, fen::Ld32(r, kBDoneFlagsPool), fen::Ld32(r, kBFailTextPool));
+            fen::St32(r, r[4] + kWState, 5);
         }
         break;
     case 7:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kWState, 9);
+        fen::St32(r, r[4] + kWState, 9);
         r[0] = r[fen::SP];
         FEN_CALL(GlobalByte9Copy);
         FEN_CYCLES(2);
-        r[0] = fen::Ld8(r[fen::SP]);
+        r[0] = fen::Ld8(r, r[fen::SP]);
         FEN_CALL(TextFrameStyleSet);
         FEN_CYCLES(3);
-        if (fen::Ld32(r[4] + kBParamFlags) & kParamCallbackBit) {
-            r[0] = fen::Ld32(r[4] + kBCallbackArg), r[1] = kCallbackResultB;
-            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kBCallback));
+        if (fen::Ld32(r, r[4] + kBParamFlags) & kParamCallbackBit) {
+            r[0] = fen::Ld32(r, r[4] + kBCallbackArg), r[1] = kCallbackResultB;
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kBCallback));
         }
         r[0] = kProcEnd;
         r[fen::SP] += 8;
@@ -364,13 +366,13 @@ FEN_FUNC(BackupToolRequest) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kToolDescriptorPool);
+    r[0] = fen::Ld32(r, kToolDescriptorPool);
     FEN_CALL(ProcRequestWithParam);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(kToolVariantSetPool), r[4]);
-        fen::St32(fen::Ld32(kToolResultSetPool), 0);
+        fen::St32(r, fen::Ld32(r, kToolVariantSetPool), r[4]);
+        fen::St32(r, fen::Ld32(r, kToolResultSetPool), 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -379,10 +381,10 @@ FEN_FUNC(BackupToolRequest) {
 FEN_FUNC(BackupToolStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR5 | kLr);
-    r[5] = fen::Ld32(kToolStartPool);
+    r[5] = fen::Ld32(r, kToolStartPool);
     SCREEN_OPEN(kBWorkBytes, r[5] + kToolWork, kBParams, kBParamFlags);
-    fen::St32(r[4] + kToolVariant, fen::Ld32(fen::Ld32(kToolVariantGetPool)));
-    fen::St32(r[5] + kToolResult, 0);
+    fen::St32(r, r[4] + kToolVariant, fen::Ld32(r, fen::Ld32(r, kToolVariantGetPool)));
+    fen::St32(r, r[5] + kToolResult, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -391,8 +393,8 @@ FEN_FUNC(BackupToolStart) {
 FEN_FUNC(BackupToolExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kToolExitPool);
-    if (fen::Ld32(r[4] + kToolWork) != 0) SCREEN_FREE(r[4] + kToolWork);
+    r[4] = fen::Ld32(r, kToolExitPool);
+    if (fen::Ld32(r, r[4] + kToolWork) != 0) SCREEN_FREE(r[4] + kToolWork);
     FEN_POP_RETURN(kR4);
 }
 
@@ -400,14 +402,15 @@ FEN_FUNC(BackupToolExit) {
 FEN_FUNC(BackupToolUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[5] = fen::Ld32(kToolUpdatePool);
-    r[4] = fen::Ld32(r[5] + kToolWork);
-    r[6] = fen::Ld32(r[4] + kToolVariant);
-    const u32 box = static_cast<u32>(fen::LdS8(r[4] + kWBox));
-    switch (fen::Ld32(r[4] + kWState)) {
+    r[5] = fen::Ld32(r, kToolUpdatePool);
+    r[4] = fen::Ld32(r, r[5] + kToolWork);
+    r[6] = fen::Ld32(r, r[4] + kToolVariant);
+    const u32 box = static_cast<u32>(fen::LdS8(r, r[4] + kWBox));
+    switch (fen::Ld32(r, r[4] + kWState)) {
     case 0:
-        SCREEN_PRINT(1, box, fen::Ld32(kToolFirstFlagsPool), fen::Ld16(fen::Ld32(kToolFirstTextsPool) + 2 * r[6]));
-        fen::St32(r[4] + kWState, 1);
+        SCREEN_PRINT(1, box, fen::Ld32(r, kToolFirstFlagsPool),
+                     fen::Ld16(r, fen::Ld32(r, kToolFirstTextsPool) + 2 * r[6]));
+        fen::St32(r, r[4] + kWState, 1);
         break;
     case 3:
         FEN_CALL(SleepModeDisable);
@@ -417,19 +420,20 @@ FEN_FUNC(BackupToolUpdate) {
         else if (r[6] == 1)
             FEN_CALL(BackupScramble);
         FEN_CALL(SleepModeEnable);
-        fen::St32(r[4] + kWState, 4);
+        fen::St32(r, r[4] + kWState, 4);
         break;
     case 4:
         FEN_CALL(PointerSpriteHide);
-        SCREEN_PRINT(2, box, fen::Ld32(kToolDoneFlagsPool), fen::Ld16(fen::Ld32(kToolDoneTextsPool) + 2 * r[6]));
-        fen::St32(r[4] + kWState, 5);
+        SCREEN_PRINT(2, box, fen::Ld32(r, kToolDoneFlagsPool),
+                     fen::Ld16(r, fen::Ld32(r, kToolDoneTextsPool) + 2 * r[6]));
+        fen::St32(r, r[4] + kWState, 5);
         break;
     case 7:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kWState, 8);
-        if (fen::Ld32(r[4] + kBParamFlags) & kParamCallbackBit) {
-            r[0] = fen::Ld32(r[4] + kBCallbackArg), r[1] = fen::Ld32(r[5] + kToolResult);
-            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kBCallback));
+        fen::St32(r, r[4] + kWState, 8);
+        if (fen::Ld32(r, r[4] + kBParamFlags) & kParamCallbackBit) {
+            r[0] = fen::Ld32(r, r[4] + kBCallbackArg), r[1] = fen::Ld32(r, r[5] + kToolResult);
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kBCallback));
         }
         r[0] = kProcEnd;
         FEN_POP_RETURN(kR4ToR6);
@@ -444,15 +448,15 @@ FEN_FUNC(BackupToolUpdate) {
 // Forwarder with a fixed argument, both named by game data.
 FEN_FUNC(ForwardLit4a024) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kFwdA24ArgPool);
-    FEN_JUMP(fen::Ld32(kFwdA24TargetPool));
+    r[0] = fen::Ld32(r, kFwdA24ArgPool);
+    FEN_JUMP(fen::Ld32(r, kFwdA24TargetPool));
 }
 
 // Notice screen start: a box with the stop text 568.
 FEN_FUNC(NoticeScreenStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    NOTICE_OPEN(fen::Ld32(kNoticeStartPool), fen::Ld32(kNoticeFlagsPool), kTextStop);
+    NOTICE_OPEN(fen::Ld32(r, kNoticeStartPool), fen::Ld32(r, kNoticeFlagsPool), kTextStop);
     FEN_CYCLES(1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -462,7 +466,7 @@ FEN_FUNC(NoticeScreenStart) {
 FEN_FUNC(NoticeScreenExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kNoticeExitPool);
+    r[4] = fen::Ld32(r, kNoticeExitPool);
     SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
@@ -471,7 +475,7 @@ FEN_FUNC(NoticeScreenExit) {
 FEN_FUNC(NoticeScreenUpdate) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = static_cast<u32>(fen::LdS8(fen::Ld32(fen::Ld32(kNoticeUpdatePool)) + kWBox));
+    r[0] = static_cast<u32>(fen::LdS8(r, fen::Ld32(r, fen::Ld32(r, kNoticeUpdatePool)) + kWBox));
     FEN_CALL(TextBoxBusy);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_CALL(BackupFailureNotice);
@@ -483,15 +487,15 @@ FEN_FUNC(NoticeScreenUpdate) {
 // Forwarder for overlay 34's head routine.
 FEN_FUNC(ForwardLit4a0f4) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kFwdAf4ArgPool);
-    FEN_JUMP(fen::Ld32(kFwdAf4TargetPool));
+    r[0] = fen::Ld32(r, kFwdAf4ArgPool);
+    FEN_JUMP(fen::Ld32(r, kFwdAf4TargetPool));
 }
 
 // Second notice screen start: its own flags and text.
 FEN_FUNC(NoticeScreenBStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    NOTICE_OPEN(fen::Ld32(kNoticeBStartPool), fen::Ld32(kNoticeBFlagsPool), fen::Ld32(kNoticeBTextPool));
+    NOTICE_OPEN(fen::Ld32(r, kNoticeBStartPool), fen::Ld32(r, kNoticeBFlagsPool), fen::Ld32(r, kNoticeBTextPool));
     FEN_CYCLES(1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
@@ -501,7 +505,7 @@ FEN_FUNC(NoticeScreenBStart) {
 FEN_FUNC(NoticeScreenBExit) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kNoticeBExitPool);
+    r[4] = fen::Ld32(r, kNoticeBExitPool);
     SCREEN_FREE(r[4]);
     FEN_POP_RETURN(kR4);
 }
@@ -509,7 +513,7 @@ FEN_FUNC(NoticeScreenBExit) {
 // Forwarder for overlay 13.
 FEN_FUNC(ForwardLit4a1a0) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kFwdA1a0TargetPool));
+    FEN_JUMP(fen::Ld32(r, kFwdA1a0TargetPool));
 }
 #undef SCREEN_PRINT
 #undef SCREEN_OPEN

@@ -35,16 +35,16 @@ FEN_FUNC(G01ListBuild) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP] + 0, r[0]); // order
-    r[4] = r[1];                     // flag
-    r[10] = fen::Ld32(kGlobalsBuild);
-    r[11] = fen::Ld32(r[10] + kG01Work);
-    r[9] = fen::Ld32(fen::Ld32(kStateBuild)); // GameState
-    r[5] = fen::Ld32(r[11] + kWorkMode);
+    fen::St32(r, r[fen::SP] + 0, r[0]); // order
+    r[4] = r[1];                        // flag
+    r[10] = fen::Ld32(r, kGlobalsBuild);
+    r[11] = fen::Ld32(r, r[10] + kG01Work);
+    r[9] = fen::Ld32(r, fen::Ld32(r, kStateBuild)); // GameState
+    r[5] = fen::Ld32(r, r[11] + kWorkMode);
     FEN_CALL_NTH(GameStateVeneerE, 1);
     FEN_CYCLES(3);
     r[6] = r[0]; // capacity
-    fen::St32(r[fen::SP] + 4, r[5] >= kFilteredModeFirst && r[5] <= kPartnerMode ? 1 : 0);
+    fen::St32(r, r[fen::SP] + 4, r[5] >= kFilteredModeFirst && r[5] <= kPartnerMode ? 1 : 0);
 
     if (r[4] != 0) {
         FEN_CYCLES(3);
@@ -52,30 +52,30 @@ FEN_FUNC(G01ListBuild) {
         FEN_CALL(MemAlloc);
         FEN_CYCLES(3);
         r[7] = r[0];
-        r[8] = fen::Ld32(r[10] + kG01Marks);
+        r[8] = fen::Ld32(r, r[10] + kG01Marks);
         for (r[1] = 0; r[1] < kSlots; r[1]++) {
             FEN_CYCLES(5);
-            fen::St8(r[7] + r[1], fen::Ld8(r[8] + r[1]) == 1 ? 1 : 0);
+            fen::St8(r, r[7] + r[1], fen::Ld8(r, r[8] + r[1]) == 1 ? 1 : 0);
         }
         FEN_CALL_NTH(GameStateVeneerE, 2);
         FEN_CYCLES(3);
         r[1] = r[0], r[0] = r[7];
         FEN_CALL(GameStoreNormalize);
         FEN_CYCLES(3);
-        r[8] = fen::Ld32(r[10] + kG01Marks);
+        r[8] = fen::Ld32(r, r[10] + kG01Marks);
         for (r[1] = 0; r[1] < kSlots; r[1]++) {
             FEN_CYCLES(5);
-            fen::St8(r[8] + r[1], fen::Ld8(r[7] + r[1]) != 0 ? 1 : 0);
+            fen::St8(r, r[8] + r[1], fen::Ld8(r, r[7] + r[1]) != 0 ? 1 : 0);
         }
         r[0] = r[7];
         FEN_CALL(MemFree);
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[11] + kWorkPanelH);
+        r[0] = fen::LdS8(r, r[11] + kWorkPanelH);
         if (r[0] != kNoWindow) {
             FEN_CALL_NTH(WinKindHSetB, 1);
             FEN_CYCLES(2);
         }
-        r[0] = fen::LdS8(r[11] + kWorkPanelH2);
+        r[0] = fen::LdS8(r, r[11] + kWorkPanelH2);
         if (r[0] != kNoWindow) {
             FEN_CALL_NTH(WinKindHSetB, 2);
             FEN_CYCLES(2);
@@ -86,9 +86,9 @@ FEN_FUNC(G01ListBuild) {
     r[7] = 0; // n
     for (r[8] = 0; S(r[8]) < S(r[6]); r[8] = Sext16(r[8] + 1)) {
         FEN_CYCLES(5);
-        r[4] = fen::LdS16(r[9] + kStoreIds + 2 * r[8]); // id
+        r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[8]); // id
         if (r[4] == 0) break;
-        if (fen::Ld32(r[fen::SP] + 4) != 0) {
+        if (fen::Ld32(r, r[fen::SP] + 4) != 0) {
             FEN_CYCLES(2);
             r[0] = r[4];
             FEN_CALL(GameStateVeneerC);
@@ -105,7 +105,7 @@ FEN_FUNC(G01ListBuild) {
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     FEN_CYCLES(3);
-                    r[0] = fen::LdS16(r[9] + kStorePartners + 2 * r[8]);
+                    r[0] = fen::LdS16(r, r[9] + kStorePartners + 2 * r[8]);
                     FEN_CALL_NTH(Rec16Flag2, 2);
                     FEN_CYCLES(2);
                     if (r[0] == 0) continue;
@@ -113,21 +113,21 @@ FEN_FUNC(G01ListBuild) {
             }
         }
         FEN_CYCLES(3);
-        fen::St16(r[11] + kWorkList + 2 * r[7], r[8]);
+        fen::St16(r, r[11] + kWorkList + 2 * r[7], r[8]);
         r[7] = Sext16(r[7] + 1);
     }
     // The game fills up to the capacity, past the 1000 entries when the
     // capacity is larger; such writes land in guest memory as they would.
     for (r[1] = r[7]; S(r[1]) < S(r[6]); r[1] = Sext16(r[1] + 1)) {
         FEN_CYCLES(3);
-        fen::St16(r[11] + kWorkList + 2 * r[1], 0xFFFF);
+        fen::St16(r, r[11] + kWorkList + 2 * r[1], 0xFFFF);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[fen::SP] + 0);
-    fen::St32(r[10] + kG01Order, r[0]);
+    r[0] = fen::Ld32(r, r[fen::SP] + 0);
+    fen::St32(r, r[10] + kG01Order, r[0]);
     if (r[7] == 0) {
         FEN_CYCLES(2);
-        fen::St32(r[10] + kG01Order, kOrderAll);
+        fen::St32(r, r[10] + kG01Order, kOrderAll);
         r[0] = 0xFFFFFFFF;
     } else if (r[0] == kOrderAll) {
         r[0] = r[7];
@@ -135,19 +135,19 @@ FEN_FUNC(G01ListBuild) {
         r[5] = 0; // kept
         for (r[8] = 0; S(r[8]) < S(r[7]); r[8] = Sext16(r[8] + 1)) {
             FEN_CYCLES(6);
-            r[1] = fen::LdS16(r[11] + kWorkList + 2 * r[8]);
-            r[4] = fen::LdS16(r[9] + kStoreIds + 2 * r[1]);
+            r[1] = fen::LdS16(r, r[11] + kWorkList + 2 * r[8]);
+            r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[1]);
             r[0] = r[4];
             FEN_CALL(GameStateVeneerA);
             FEN_CYCLES(4);
             if (r[4] == kIdAlways || (S(r[4]) >= S(kIdAlwaysFirst) && S(r[4]) <= S(kIdAlwaysLast)))
                 r[0] = kAlwaysCategory;
-            if (OrderKeeps(fen::Ld32(r[fen::SP] + 0), r[0])) {
+            if (OrderKeeps(fen::Ld32(r, r[fen::SP] + 0), r[0])) {
                 FEN_CYCLES(6);
-                r[2] = fen::Ld16(r[11] + kWorkList + 2 * r[5]);
-                r[3] = fen::Ld16(r[11] + kWorkList + 2 * r[8]);
-                fen::St16(r[11] + kWorkList + 2 * r[5], r[3]);
-                fen::St16(r[11] + kWorkList + 2 * r[8], r[2]);
+                r[2] = fen::Ld16(r, r[11] + kWorkList + 2 * r[5]);
+                r[3] = fen::Ld16(r, r[11] + kWorkList + 2 * r[8]);
+                fen::St16(r, r[11] + kWorkList + 2 * r[5], r[3]);
+                fen::St16(r, r[11] + kWorkList + 2 * r[8], r[2]);
                 r[5] = Sext16(r[5] + 1);
             }
         }
@@ -165,7 +165,7 @@ FEN_FUNC(G01SubAlloc1000) {
     r[0] = kSlots, r[1] = kHeapWork;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kGlobalsAlloc) + kG01Marks, r[0]);
+    fen::St32(r, fen::Ld32(r, kGlobalsAlloc) + kG01Marks, r[0]);
     FEN_CALL(G01MarksClear);
     FEN_CYCLES(2);
     FEN_POP_RETURN(0);
@@ -175,20 +175,20 @@ FEN_FUNC(G01SubAlloc1000) {
 FEN_FUNC(G01SubFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kGlobalsFree);
-    r[0] = fen::Ld32(r[4] + kG01Marks);
+    r[4] = fen::Ld32(r, kGlobalsFree);
+    r[0] = fen::Ld32(r, r[4] + kG01Marks);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kG01Marks, 0);
+    fen::St32(r, r[4] + kG01Marks, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Resets the remembered order to 9 and the chosen kind to none.
 FEN_FUNC(Counter9Init) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kGlobalsReset);
-    fen::St32(r[1] + kG01Order, kOrderAll);
-    fen::St16(r[1] + kG01Kind, 0);
+    r[1] = fen::Ld32(r, kGlobalsReset);
+    fen::St32(r, r[1] + kG01Order, kOrderAll);
+    fen::St16(r, r[1] + kG01Kind, 0);
     FEN_RETURN_LR();
 }
 
@@ -201,22 +201,22 @@ FEN_FUNC(G01ListBuildKind) {
     FEN_CALL(KindDefByte20At);
     FEN_CYCLES(5);
     r[5] = r[0];
-    r[6] = fen::Ld32(fen::Ld32(kGlobalsKind) + kG01Work);
-    r[7] = fen::Ld32(fen::Ld32(kStateKind));
+    r[6] = fen::Ld32(r, fen::Ld32(r, kGlobalsKind) + kG01Work);
+    r[7] = fen::Ld32(r, fen::Ld32(r, kStateKind));
     r[8] = 0; // kept
-    for (r[9] = 0; S(r[9]) < S(fen::LdS16(r[6] + kWorkCount)); r[9] = Sext16(r[9] + 1)) {
+    for (r[9] = 0; S(r[9]) < S(fen::LdS16(r, r[6] + kWorkCount)); r[9] = Sext16(r[9] + 1)) {
         FEN_CYCLES(6);
-        r[1] = fen::LdS16(r[6] + kWorkList + 2 * r[9]);
-        r[0] = fen::LdS16(r[7] + kStoreIds + 2 * r[1]);
+        r[1] = fen::LdS16(r, r[6] + kWorkList + 2 * r[9]);
+        r[0] = fen::LdS16(r, r[7] + kStoreIds + 2 * r[1]);
         r[1] = r[4], r[2] = r[5];
         FEN_CALL(Rec16Kind15Match);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(6);
-            r[2] = fen::Ld16(r[6] + kWorkList + 2 * r[8]);
-            r[3] = fen::Ld16(r[6] + kWorkList + 2 * r[9]);
-            fen::St16(r[6] + kWorkList + 2 * r[8], r[3]);
-            fen::St16(r[6] + kWorkList + 2 * r[9], r[2]);
+            r[2] = fen::Ld16(r, r[6] + kWorkList + 2 * r[8]);
+            r[3] = fen::Ld16(r, r[6] + kWorkList + 2 * r[9]);
+            fen::St16(r, r[6] + kWorkList + 2 * r[8], r[3]);
+            fen::St16(r, r[6] + kWorkList + 2 * r[9], r[2]);
             r[8] = Sext16(r[8] + 1);
         }
     }
@@ -230,15 +230,15 @@ FEN_FUNC(G01ListBuildKind) {
 FEN_FUNC(G01ListRebuildB) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = fen::Ld32(kGlobalsRebuild);
-    r[5] = fen::Ld32(r[4] + kG01Work);
-    r[0] = fen::Ld32(r[4] + kG01Order), r[1] = 1;
+    r[4] = fen::Ld32(r, kGlobalsRebuild);
+    r[5] = fen::Ld32(r, r[4] + kG01Work);
+    r[0] = fen::Ld32(r, r[4] + kG01Order), r[1] = 1;
     FEN_CALL(G01ListBuild);
     FEN_CYCLES(6);
-    fen::St16(r[5] + kWorkCount, r[0]);
-    r[0] = fen::LdS8(r[5] + kWorkListWindow);
-    r[1] = fen::LdS16(r[5] + kWorkCount);
-    r[2] = fen::Ld32(r[5] + kWorkListParam);
+    fen::St16(r, r[5] + kWorkCount, r[0]);
+    r[0] = fen::LdS8(r, r[5] + kWorkListWindow);
+    r[1] = fen::LdS16(r, r[5] + kWorkCount);
+    r[2] = fen::Ld32(r, r[5] + kWorkListParam);
     r[3] = 0;
     FEN_CALL(MenuDRelist);
     FEN_CYCLES(2);

@@ -34,9 +34,9 @@ FEN_FUNC(G01MarkCountDraw) {
     FEN_CYCLES(2);
     FEN_CALL(G01MarkCount);
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + 8 + kArgA, r[0]);
+    fen::St32(r, r[fen::SP] + 8 + kArgA, r[0]);
     fen::OutArg(r, 0, r[fen::SP] + 8);
-    r[0] = r[4], r[1] = 102, r[2] = 2, r[3] = fen::Ld32(kMarkCountTextPool);
+    r[0] = r[4], r[1] = 102, r[2] = 2, r[3] = fen::Ld32(r, kMarkCountTextPool);
     FEN_CALL(TextDrawIdB);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -56,14 +56,14 @@ FEN_FUNC(G01PanelInfoOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[5] = r[0];
-    fen::St32(fen::Ld32(kInfoOpenPool), r[5]);
-    fen::St32(r[5] + kPanelVariant, r[4]);
-    fen::St8(r[5] + kPanelDirty, 1);
-    r[0] = fen::Ld32(kInfoTemplatesPool) + kTemplateBytes * r[4];
-    r[1] = fen::Ld32(kInfoDrawPool);
+    fen::St32(r, fen::Ld32(r, kInfoOpenPool), r[5]);
+    fen::St32(r, r[5] + kPanelVariant, r[4]);
+    fen::St8(r, r[5] + kPanelDirty, 1);
+    r[0] = fen::Ld32(r, kInfoTemplatesPool) + kTemplateBytes * r[4];
+    r[1] = fen::Ld32(r, kInfoDrawPool);
     FEN_CALL(WinKindHOpen);
     FEN_CYCLES(2);
-    fen::St8(r[5] + kPanelWindow, r[0]);
+    fen::St8(r, r[5] + kPanelWindow, r[0]);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -71,16 +71,16 @@ FEN_FUNC(G01PanelInfoOpen) {
 FEN_FUNC(G01PanelInfoClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kInfoClosePool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kInfoClosePool);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(fen::Ld32(r[4]) + kPanelWindow);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4]) + kPanelWindow);
         FEN_CALL(WinKindHCloseRedraw);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -89,11 +89,11 @@ FEN_FUNC(G01PanelInfoClose) {
 FEN_FUNC(G01PanelInfoRefresh) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = fen::Ld32(fen::Ld32(kInfoRefreshPool));
+    r[1] = fen::Ld32(r, fen::Ld32(r, kInfoRefreshPool));
     if (r[1] != 0) {
         FEN_CYCLES(3);
-        fen::St8(r[1] + kPanelDirty, 1);
-        r[0] = fen::LdS8(r[1] + kPanelWindow);
+        fen::St8(r, r[1] + kPanelDirty, 1);
+        r[0] = fen::LdS8(r, r[1] + kPanelWindow);
         FEN_CALL(WinKindHSetB);
     }
     FEN_POP_RETURN(0);
@@ -106,24 +106,24 @@ FEN_FUNC(G01PanelInfoDraw) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8 + kParamBlockBytes;
     r[4] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(kInfoDrawRecordPool));
-    if (fen::Ld8(r[5] + kPanelDirty) == 0) {
+    r[5] = fen::Ld32(r, fen::Ld32(r, kInfoDrawRecordPool));
+    if (fen::Ld8(r, r[5] + kPanelDirty) == 0) {
         r[fen::SP] += 8 + kParamBlockBytes;
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(3);
-    fen::St8(r[5] + kPanelDirty, 0);
+    fen::St8(r, r[5] + kPanelDirty, 0);
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(4);
     r[6] = 2; // y
-    r[7] = fen::Ld32(r[5] + kPanelVariant);
+    r[7] = fen::Ld32(r, r[5] + kPanelVariant);
     if (r[7] == 0 || r[7] == 2) {
         FEN_CALL(GameRecCountUsed);
         FEN_CYCLES(2);
-        fen::St32(r[fen::SP] + 8 + kArgA, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kArgA, r[0]);
         FEN_CALL(GameRecCapacity);
         FEN_CYCLES(6);
-        fen::St32(r[fen::SP] + 8 + kArgB, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kArgB, r[0]);
         fen::OutArg(r, 0, r[fen::SP] + 8);
         r[0] = r[4], r[1] = 0, r[2] = 2, r[3] = kTextRecords;
         FEN_CALL_NTH(TextDrawIdB, 1);
@@ -133,12 +133,12 @@ FEN_FUNC(G01PanelInfoDraw) {
     if (r[7] == 1 || r[7] == 2) {
         FEN_CALL(GameStoreCountUsed);
         FEN_CYCLES(2);
-        fen::St32(r[fen::SP] + 8 + kArgA, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kArgA, r[0]);
         FEN_CALL(GameStateVeneerE);
         FEN_CYCLES(6);
-        fen::St32(r[fen::SP] + 8 + kArgB, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kArgB, r[0]);
         fen::OutArg(r, 0, r[fen::SP] + 8);
-        r[0] = r[4], r[1] = 0, r[2] = r[6], r[3] = fen::Ld32(kInfoStorageTextPool);
+        r[0] = r[4], r[1] = 0, r[2] = r[6], r[3] = fen::Ld32(r, kInfoStorageTextPool);
         FEN_CALL_NTH(TextDrawIdB, 2);
         FEN_CYCLES(2);
     }
@@ -158,16 +158,16 @@ FEN_FUNC(G01PanelValueOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
     r[5] = r[0];
-    fen::St32(fen::Ld32(kValueOpenPool), r[5]);
-    fen::St32(r[5] + kPanelVariant, r[4]);
-    fen::St16(r[5] + kValueRequested, 0);
-    fen::St16(r[5] + kValueShown, 0);
-    fen::St8(r[5] + kPanelDirty, 1);
-    r[0] = fen::Ld32(kValueTemplatePool);
-    r[1] = fen::Ld32(kValueDrawPool);
+    fen::St32(r, fen::Ld32(r, kValueOpenPool), r[5]);
+    fen::St32(r, r[5] + kPanelVariant, r[4]);
+    fen::St16(r, r[5] + kValueRequested, 0);
+    fen::St16(r, r[5] + kValueShown, 0);
+    fen::St8(r, r[5] + kPanelDirty, 1);
+    r[0] = fen::Ld32(r, kValueTemplatePool);
+    r[1] = fen::Ld32(r, kValueDrawPool);
     FEN_CALL(WinKindHOpen);
     FEN_CYCLES(2);
-    fen::St8(r[5] + kValueWindow, r[0]);
+    fen::St8(r, r[5] + kValueWindow, r[0]);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -175,16 +175,16 @@ FEN_FUNC(G01PanelValueOpen) {
 FEN_FUNC(G01PanelValueClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kValueClosePool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kValueClosePool);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(fen::Ld32(r[4]) + kValueWindow);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4]) + kValueWindow);
         FEN_CALL(WinKindHCloseRedraw);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -193,12 +193,12 @@ FEN_FUNC(G01PanelValueClose) {
 FEN_FUNC(G01PanelValueSet) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[1] = fen::Ld32(fen::Ld32(kValueSetPool));
-    if (r[1] != 0 && fen::LdS16(r[1] + kValueRequested) != r[0]) {
+    r[1] = fen::Ld32(r, fen::Ld32(r, kValueSetPool));
+    if (r[1] != 0 && fen::LdS16(r, r[1] + kValueRequested) != r[0]) {
         FEN_CYCLES(4);
-        fen::St16(r[1] + kValueRequested, r[0]);
-        fen::St8(r[1] + kPanelDirty, 1);
-        r[0] = fen::LdS8(r[1] + kValueWindow);
+        fen::St16(r, r[1] + kValueRequested, r[0]);
+        fen::St8(r, r[1] + kPanelDirty, 1);
+        r[0] = fen::LdS8(r, r[1] + kValueWindow);
         FEN_CALL(WinKindHSetB);
     }
     FEN_POP_RETURN(0);
@@ -209,14 +209,14 @@ FEN_FUNC(G01PanelValueDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(kValueDrawRecordPool));
-    if (fen::Ld8(r[5] + kPanelDirty) == 0) FEN_POP_RETURN(kR4ToR5);
+    r[5] = fen::Ld32(r, fen::Ld32(r, kValueDrawRecordPool));
+    if (fen::Ld8(r, r[5] + kPanelDirty) == 0) FEN_POP_RETURN(kR4ToR5);
     FEN_CYCLES(3);
-    fen::St8(r[5] + kPanelDirty, 0);
+    fen::St8(r, r[5] + kPanelDirty, 0);
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(5);
-    fen::St16(r[5] + kValueShown, fen::Ld16(r[5] + kValueRequested));
-    r[3] = fen::Ld16(r[5] + kValueShown);
+    fen::St16(r, r[5] + kValueShown, fen::Ld16(r, r[5] + kValueRequested));
+    r[3] = fen::Ld16(r, r[5] + kValueShown);
     if (r[3] != 0) {
         FEN_CYCLES(4);
         r[0] = r[4], r[1] = 2, r[2] = 2, r[3] = (r[3] + kCaptionBase) & 0xFFFF;
@@ -238,14 +238,14 @@ FEN_FUNC(G01PanelExtraOpen) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
     r[5] = r[0];
-    fen::St32(fen::Ld32(kExtraOpenPool), r[5]);
-    fen::St32(r[5] + kPanelVariant, r[4]);
-    fen::St8(r[5] + kPanelDirty, 1);
-    r[0] = fen::Ld32(kExtraTemplatesPool) + kTemplateBytes * r[4];
-    r[1] = fen::Ld32(kExtraDrawPool);
+    fen::St32(r, fen::Ld32(r, kExtraOpenPool), r[5]);
+    fen::St32(r, r[5] + kPanelVariant, r[4]);
+    fen::St8(r, r[5] + kPanelDirty, 1);
+    r[0] = fen::Ld32(r, kExtraTemplatesPool) + kTemplateBytes * r[4];
+    r[1] = fen::Ld32(r, kExtraDrawPool);
     FEN_CALL(WinKindHOpen);
     FEN_CYCLES(2);
-    fen::St8(r[5] + kPanelWindow, r[0]);
+    fen::St8(r, r[5] + kPanelWindow, r[0]);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -253,16 +253,16 @@ FEN_FUNC(G01PanelExtraOpen) {
 FEN_FUNC(G01PanelExtraClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kExtraClosePool);
-    if (fen::Ld32(r[4]) != 0) {
+    r[4] = fen::Ld32(r, kExtraClosePool);
+    if (fen::Ld32(r, r[4]) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(fen::Ld32(r[4]) + kPanelWindow);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4]) + kPanelWindow);
         FEN_CALL(WinKindHCloseRedraw);
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4]);
+        r[0] = fen::Ld32(r, r[4]);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -273,13 +273,13 @@ FEN_FUNC(G01PanelExtraDraw) {
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 8 + kParamBlockBytes;
     r[4] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(kExtraDrawRecordPool));
-    if (fen::Ld8(r[5] + kPanelDirty) == 0) {
+    r[5] = fen::Ld32(r, fen::Ld32(r, kExtraDrawRecordPool));
+    if (fen::Ld8(r, r[5] + kPanelDirty) == 0) {
         r[fen::SP] += 8 + kParamBlockBytes;
         FEN_POP_RETURN(kR4ToR5);
     }
     FEN_CYCLES(3);
-    fen::St8(r[5] + kPanelDirty, 0);
+    fen::St8(r, r[5] + kPanelDirty, 0);
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(4);
     r[0] = r[4], r[1] = 4, r[2] = 0, r[3] = kTextSlotWord;
@@ -287,10 +287,10 @@ FEN_FUNC(G01PanelExtraDraw) {
     FEN_CYCLES(2);
     FEN_CALL(GameSlotWordGet);
     FEN_CYCLES(7);
-    fen::St32(r[fen::SP] + 8 + kArgA, r[0]);
-    fen::St32(r[fen::SP] + 8 + kArgB, kSlotWordDigits);
+    fen::St32(r, r[fen::SP] + 8 + kArgA, r[0]);
+    fen::St32(r, r[fen::SP] + 8 + kArgB, kSlotWordDigits);
     fen::OutArg(r, 0, r[fen::SP] + 8);
-    r[0] = r[4], r[1] = 16, r[2] = 12, r[3] = fen::Ld32(kExtraNumberTextPool);
+    r[0] = r[4], r[1] = 16, r[2] = 12, r[3] = fen::Ld32(r, kExtraNumberTextPool);
     FEN_CALL(TextDrawIdB);
     FEN_CYCLES(2);
     r[0] = r[4];

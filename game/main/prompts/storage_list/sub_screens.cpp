@@ -21,8 +21,8 @@ constexpr u32 kWindowIdle = 3;
 constexpr u32 kStateOrder = 0, kStateNoticeOpen = 1, kStateNoticeWait = 2, kStateNoticeClose = 3, kStateKindOpen = 4,
               kStateKindWait = 5, kStateResume = 6;
 
-u32 Globals() { return fen::Ld32(kGlobals); }
-u32 Work() { return fen::Ld32(Globals() + kG01Work); }
+u32 Globals(u32* r) { return fen::Ld32(r, kGlobals); }
+u32 Work(u32* r) { return fen::Ld32(r, Globals(r) + kG01Work); }
 } // namespace
 
 // Runs the handler of the current sub-screen state from the game's table.
@@ -30,13 +30,13 @@ FEN_FUNC(G01StateStep) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= 4 * kStates + 4;
-    r[1] = fen::Ld32(kHandlerTablePool);
-    for (u32 i = 0; i < kStates; i++) fen::St32(r[fen::SP] + 4 * i, fen::Ld32(r[1] + 4 * i));
+    r[1] = fen::Ld32(r, kHandlerTablePool);
+    for (u32 i = 0; i < kStates; i++) fen::St32(r, r[fen::SP] + 4 * i, fen::Ld32(r, r[1] + 4 * i));
     FEN_CYCLES(2 * kStates);
-    r[0] = fen::Ld32(Work() + kWorkState);
+    r[0] = fen::Ld32(r, Work(r) + kWorkState);
     if (r[0] < kStates) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[fen::SP] + 4 * r[0]);
+        r[0] = fen::Ld32(r, r[fen::SP] + 4 * r[0]);
         FEN_CALL_ADDRESS(r[0]);
     }
     FEN_CYCLES(2);
@@ -49,15 +49,16 @@ FEN_FUNC(G01StateOrderMenu) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= 8;
-    r[4] = Work();
-    r[0] = fen::LdS8(r[4] + kWorkOrderMenu);
+    r[4] = Work(r);
+    r[0] = fen::LdS8(r, r[4] + kWorkOrderMenu);
     if (r[0] == kNoWindow) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, kOrderMenuWord);
-        r[0] = fen::Ld32(kOrderTemplatePool), r[1] = kOrderMenuFlags, r[2] = 0, r[3] = fen::Ld32(kOrderItemsPool);
+        r[0] = fen::Ld32(r, kOrderTemplatePool), r[1] = kOrderMenuFlags, r[2] = 0,
+        r[3] = fen::Ld32(r, kOrderItemsPool);
         FEN_CALL(MenuBCreate);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kWorkOrderMenu, r[0]);
+        fen::St8(r, r[4] + kWorkOrderMenu, r[0]);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR6);
     }
@@ -68,18 +69,18 @@ FEN_FUNC(G01StateOrderMenu) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kWorkOrderMenu);
+    r[0] = fen::LdS8(r, r[4] + kWorkOrderMenu);
     FEN_CALL(MenuBSelectedItem);
     FEN_CYCLES(2);
     r[5] = r[0];
-    r[0] = fen::LdS8(r[4] + kWorkOrderMenu);
+    r[0] = fen::LdS8(r, r[4] + kWorkOrderMenu);
     FEN_CALL(MenuBClose);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kWorkOrderMenu, kNoWindowByte);
+    fen::St8(r, r[4] + kWorkOrderMenu, kNoWindowByte);
     if (r[5] == kOrderKeep) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kWorkState, kStateOrder);
-        r[0] = fen::LdS8(r[4] + kWorkListWindow);
+        fen::St32(r, r[4] + kWorkState, kStateOrder);
+        r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
         FEN_CALL_NTH(MenuDReset, 1);
     } else {
         FEN_CYCLES(2);
@@ -89,33 +90,33 @@ FEN_FUNC(G01StateOrderMenu) {
         r[6] = r[0];
         if (r[6] == 0xFFFFFFFF) {
             FEN_CYCLES(3);
-            r[0] = fen::LdS8(r[4] + kWorkPanelH);
+            r[0] = fen::LdS8(r, r[4] + kWorkPanelH);
             if (r[0] != kNoWindow) {
                 FEN_CALL_NTH(WindowHide, 1);
                 FEN_CYCLES(2);
             }
-            r[0] = fen::LdS8(r[4] + kWorkPanelH2);
+            r[0] = fen::LdS8(r, r[4] + kWorkPanelH2);
             if (r[0] != kNoWindow) {
                 FEN_CALL_NTH(WindowHide, 2);
                 FEN_CYCLES(2);
             }
-            r[0] = fen::LdS8(r[4] + kWorkListWindow);
+            r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
             FEN_CALL_NTH(WindowHide, 3);
             FEN_CYCLES(2);
-            fen::St32(r[4] + kWorkState, kStateNoticeOpen);
+            fen::St32(r, r[4] + kWorkState, kStateNoticeOpen);
         } else {
             FEN_CYCLES(4);
-            fen::St16(r[4] + kWorkCount, r[6]);
-            r[0] = fen::LdS8(r[4] + kWorkListWindow);
-            r[1] = fen::LdS16(r[4] + kWorkCount);
+            fen::St16(r, r[4] + kWorkCount, r[6]);
+            r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
+            r[1] = fen::LdS16(r, r[4] + kWorkCount);
             FEN_CALL(MenuDSetCount);
             FEN_CYCLES(2);
             if (r[5] == kOrderByKind) {
-                fen::St32(r[4] + kWorkState, kStateKindOpen);
+                fen::St32(r, r[4] + kWorkState, kStateKindOpen);
             } else {
                 FEN_CYCLES(3);
-                fen::St32(r[4] + kWorkState, kStateOrder);
-                r[0] = fen::LdS8(r[4] + kWorkListWindow);
+                fen::St32(r, r[4] + kWorkState, kStateOrder);
+                r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
                 FEN_CALL_NTH(MenuDReset, 2);
             }
         }
@@ -129,16 +130,16 @@ FEN_FUNC(G01StateOrderMenu) {
 FEN_FUNC(G01StateNoticeOpen) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work();
-    r[0] = fen::Ld32(kNoticeTemplatePool);
+    r[4] = Work(r);
+    r[0] = fen::Ld32(r, kNoticeTemplatePool);
     FEN_CALL(TextBoxCreate);
     FEN_CYCLES(5);
-    fen::St8(r[4] + kWorkNotice, r[0]);
-    r[0] = fen::LdS8(r[4] + kWorkNotice);
-    r[1] = fen::Ld32(kNoticeFlagsPool), r[2] = fen::Ld32(kNoticeTextPool), r[3] = 0;
+    fen::St8(r, r[4] + kWorkNotice, r[0]);
+    r[0] = fen::LdS8(r, r[4] + kWorkNotice);
+    r[1] = fen::Ld32(r, kNoticeFlagsPool), r[2] = fen::Ld32(r, kNoticeTextPool), r[3] = 0;
     FEN_CALL(TextBoxPrintId);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kWorkState, kStateNoticeWait);
+    fen::St32(r, r[4] + kWorkState, kStateNoticeWait);
     FEN_POP_RETURN(kR4);
 }
 
@@ -146,8 +147,8 @@ FEN_FUNC(G01StateNoticeOpen) {
 FEN_FUNC(G01StateNoticeWait) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work();
-    r[0] = fen::LdS8(r[4] + kWorkNotice);
+    r[4] = Work(r);
+    r[0] = fen::LdS8(r, r[4] + kWorkNotice);
     FEN_CALL(TextBoxBusy);
     FEN_CYCLES(2);
     if (r[0] != 0) FEN_POP_RETURN(kR4);
@@ -155,15 +156,15 @@ FEN_FUNC(G01StateNoticeWait) {
     r[0] = kOrderAll, r[1] = 1;
     FEN_CALL(G01ListBuild);
     FEN_CYCLES(4);
-    fen::St16(r[4] + kWorkCount, r[0]);
-    r[0] = fen::LdS8(r[4] + kWorkListWindow);
-    r[1] = fen::LdS16(r[4] + kWorkCount);
+    fen::St16(r, r[4] + kWorkCount, r[0]);
+    r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
+    r[1] = fen::LdS16(r, r[4] + kWorkCount);
     FEN_CALL(MenuDSetCount);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kWorkNotice);
+    r[0] = fen::LdS8(r, r[4] + kWorkNotice);
     FEN_CALL(TextBoxStepA);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kWorkState, kStateNoticeClose);
+    fen::St32(r, r[4] + kWorkState, kStateNoticeClose);
     FEN_POP_RETURN(kR4);
 }
 
@@ -171,16 +172,16 @@ FEN_FUNC(G01StateNoticeWait) {
 FEN_FUNC(G01StateNoticeClose) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = Work();
-    r[0] = fen::LdS8(r[4] + kWorkNotice);
+    r[4] = Work(r);
+    r[0] = fen::LdS8(r, r[4] + kWorkNotice);
     if (r[0] == kNoWindow) FEN_POP_RETURN(kR4ToR6);
     FEN_CALL(TextBoxClose);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kWorkNotice, kNoWindowByte);
+    fen::St8(r, r[4] + kWorkNotice, kNoWindowByte);
     constexpr u32 kWindows[3] = {kWorkPanelH, kWorkPanelH2, kWorkListWindow};
     for (r[5] = 0; r[5] < 3; r[5]++) {
         FEN_CYCLES(3);
-        r[6] = fen::LdS8(r[4] + kWindows[r[5]]);
+        r[6] = fen::LdS8(r, r[4] + kWindows[r[5]]);
         if (r[5] < 2 && r[6] == kNoWindow) continue;
         r[0] = r[6];
         FEN_CALL(WindowSlotByteGet);
@@ -192,10 +193,10 @@ FEN_FUNC(G01StateNoticeClose) {
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[4] + kWorkListWindow);
+    r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
     FEN_CALL(MenuDReset);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kWorkState, kStateOrder);
+    fen::St32(r, r[4] + kWorkState, kStateOrder);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -204,7 +205,7 @@ FEN_FUNC(G01StateKindMenuOpen) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 8;
-    r[4] = Work();
+    r[4] = Work(r);
     r[0] = r[4] + kWorkKinds;
     FEN_CALL(CountPtrPairClear);
     FEN_CYCLES(3);
@@ -214,18 +215,18 @@ FEN_FUNC(G01StateKindMenuOpen) {
     // menu finds no stale routine in it.
     FEN_CYCLES(4 + kParamsBytes / 4);
     r[5] = r[4] + kWorkKindParams;
-    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r[5] + i, 0);
-    fen::St16(r[5] + kParamsHalf8, fen::Ld32(kKindHalfPool));
-    fen::St32(r[5] + kParamsWord12, kKindParamsWord12);
+    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r, r[5] + i, 0);
+    fen::St16(r, r[5] + kParamsHalf8, fen::Ld32(r, kKindHalfPool));
+    fen::St32(r, r[5] + kParamsWord12, kKindParamsWord12);
     FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::LdS16(r[4] + kWorkKinds));
+    fen::OutArg(r, 0, fen::LdS16(r, r[4] + kWorkKinds));
     fen::OutArg(r, 1, kKindMenuWord);
-    r[0] = fen::Ld32(kKindTemplatePool), r[1] = fen::Ld32(kKindFlagsPool), r[2] = r[5];
-    r[3] = fen::Ld32(kKindItemDrawPool);
+    r[0] = fen::Ld32(r, kKindTemplatePool), r[1] = fen::Ld32(r, kKindFlagsPool), r[2] = r[5];
+    r[3] = fen::Ld32(r, kKindItemDrawPool);
     FEN_CALL(MenuCCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kWorkKindMenu, r[0]);
-    fen::St32(r[4] + kWorkState, kStateKindWait);
+    fen::St8(r, r[4] + kWorkKindMenu, r[0]);
+    fen::St32(r, r[4] + kWorkState, kStateKindWait);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -234,33 +235,33 @@ FEN_FUNC(G01StateKindMenuOpen) {
 FEN_FUNC(G01StateKindMenuWait) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
-    r[4] = Work();
-    r[0] = fen::LdS8(r[4] + kWorkKindMenu);
+    r[4] = Work(r);
+    r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCIsOpen);
     FEN_CYCLES(2);
     if (r[0] != 0) FEN_POP_RETURN(kR4ToR8);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kWorkKindMenu);
+    r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCSelectedIndex);
     FEN_CYCLES(2);
     r[5] = Sext16(r[0]);
-    r[0] = fen::LdS8(r[4] + kWorkKindMenu);
+    r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCSelectedItem);
     FEN_CYCLES(2);
     r[6] = Sext16(r[0]);
-    r[0] = fen::LdS8(r[4] + kWorkKindMenu);
+    r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCClose);
     FEN_CYCLES(5);
-    fen::St8(r[4] + kWorkKindMenu, kNoWindowByte);
-    r[7] = fen::LdS16(fen::Ld32(r[4] + kWorkKinds + 4) + 2 * r[5]); // the kind
+    fen::St8(r, r[4] + kWorkKindMenu, kNoWindowByte);
+    r[7] = fen::LdS16(r, fen::Ld32(r, r[4] + kWorkKinds + 4) + 2 * r[5]); // the kind
     r[0] = r[4] + kWorkKinds;
     FEN_CALL(CountPtrPairFree);
     FEN_CYCLES(3);
-    r[8] = Globals();
+    r[8] = Globals(r);
     if (r[6] == 0xFFFFFFFF) {
         FEN_CYCLES(2);
-        fen::St16(r[8] + kG01Kind, 0);
-        fen::St32(r[4] + kWorkState, kStateResume);
+        fen::St16(r, r[8] + kG01Kind, 0);
+        fen::St32(r, r[4] + kWorkState, kStateResume);
         FEN_POP_RETURN(kR4ToR8);
     }
     r[0] = r[7];
@@ -268,30 +269,30 @@ FEN_FUNC(G01StateKindMenuWait) {
     FEN_CYCLES(3);
     if (S(r[0]) < 1) {
         FEN_CYCLES(3);
-        fen::St16(r[8] + kG01Kind, 0);
-        r[0] = fen::LdS8(r[4] + kWorkPanelH);
+        fen::St16(r, r[8] + kG01Kind, 0);
+        r[0] = fen::LdS8(r, r[4] + kWorkPanelH);
         if (r[0] != kNoWindow) {
             FEN_CALL_NTH(WindowHide, 1);
             FEN_CYCLES(2);
         }
-        r[0] = fen::LdS8(r[4] + kWorkPanelH2);
+        r[0] = fen::LdS8(r, r[4] + kWorkPanelH2);
         if (r[0] != kNoWindow) {
             FEN_CALL_NTH(WindowHide, 2);
             FEN_CYCLES(2);
         }
-        r[0] = fen::LdS8(r[4] + kWorkListWindow);
+        r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
         FEN_CALL_NTH(WindowHide, 3);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kWorkState, kStateNoticeOpen);
+        fen::St32(r, r[4] + kWorkState, kStateNoticeOpen);
     } else {
         FEN_CYCLES(5);
-        fen::St16(r[8] + kG01Kind, r[7]);
-        fen::St16(r[4] + kWorkCount, r[0]);
-        r[0] = fen::LdS8(r[4] + kWorkListWindow);
-        r[1] = fen::LdS16(r[4] + kWorkCount);
+        fen::St16(r, r[8] + kG01Kind, r[7]);
+        fen::St16(r, r[4] + kWorkCount, r[0]);
+        r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
+        r[1] = fen::LdS16(r, r[4] + kWorkCount);
         FEN_CALL(MenuDSetCount);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kWorkState, kStateResume);
+        fen::St32(r, r[4] + kWorkState, kStateResume);
     }
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -300,11 +301,11 @@ FEN_FUNC(G01StateKindMenuWait) {
 FEN_FUNC(G01StateResume) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work();
-    r[0] = fen::LdS8(r[4] + kWorkListWindow);
+    r[4] = Work(r);
+    r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
     FEN_CALL(MenuDReset);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kWorkState, kStateOrder);
+    fen::St32(r, r[4] + kWorkState, kStateOrder);
     FEN_POP_RETURN(kR4);
 }
 
@@ -313,13 +314,13 @@ FEN_FUNC(G01KindItemDraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[2] = Work();
-    if (S(r[1]) < 0 || S(r[1]) >= S(fen::LdS16(r[2] + kWorkKinds))) {
+    r[2] = Work(r);
+    if (S(r[1]) < 0 || S(r[1]) >= S(fen::LdS16(r, r[2] + kWorkKinds))) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[1] = fen::LdS16(fen::Ld32(r[2] + kWorkKinds + 4) + 2 * r[1]);
+    r[1] = fen::LdS16(r, fen::Ld32(r, r[2] + kWorkKinds + 4) + 2 * r[1]);
     r[0] = r[4];
     FEN_CALL(KindNameCopy);
     FEN_CYCLES(2);

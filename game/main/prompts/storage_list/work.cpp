@@ -19,8 +19,8 @@ constexpr u32 kKeyX = 0x400;
 constexpr u32 kNoHandlerModes = 0x2b;
 constexpr u32 kListWord4 = 13, kListWord12 = 16;
 
-u32 Globals(u32 pool) { return fen::Ld32(pool); }
-u32 Work(u32 pool) { return fen::Ld32(Globals(pool) + kG01Work); }
+u32 Globals(u32* r, u32 pool) { return fen::Ld32(r, pool); }
+u32 Work(u32* r, u32 pool) { return fen::Ld32(r, Globals(r, pool) + kG01Work); }
 } // namespace
 
 // Creates the storage-list screen: the work object, its slot list, the list
@@ -31,67 +31,67 @@ FEN_FUNC(G01WorkCreate) {
     r[fen::SP] -= 16;
     r[4] = r[0]; // mode
     r[5] = r[2]; // list parameter
-    r[6] = Globals(kGlobalsCreate);
+    r[6] = Globals(r, kGlobalsCreate);
     r[0] = kWorkBytes, r[1] = kHeapWork;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(10);
     r[7] = r[0];
-    fen::St32(r[6] + kG01Work, r[7]);
-    fen::St32(r[7] + kWorkMode, r[4]);
-    for (u32 id = kWorkPanelH; id <= kWorkKindMenu; id++) fen::St8(r[7] + id, kNoWindowByte);
-    fen::St32(r[7] + kWorkState, 0);
-    fen::St16(r[7] + kWorkCount, 0);
-    r[0] = fen::Ld32(r[6] + kG01Order), r[1] = 0;
+    fen::St32(r, r[6] + kG01Work, r[7]);
+    fen::St32(r, r[7] + kWorkMode, r[4]);
+    for (u32 id = kWorkPanelH; id <= kWorkKindMenu; id++) fen::St8(r, r[7] + id, kNoWindowByte);
+    fen::St32(r, r[7] + kWorkState, 0);
+    fen::St16(r, r[7] + kWorkCount, 0);
+    r[0] = fen::Ld32(r, r[6] + kG01Order), r[1] = 0;
     FEN_CALL_NTH(G01ListBuild, 1);
     FEN_CYCLES(6);
-    fen::St16(r[7] + kWorkCount, r[0]);
-    if (S(fen::LdS16(r[7] + kWorkCount)) > 0 && fen::Ld32(r[6] + kG01Order) == kOrderByKind &&
-        fen::LdS16(r[6] + kG01Kind) != 0) {
+    fen::St16(r, r[7] + kWorkCount, r[0]);
+    if (S(fen::LdS16(r, r[7] + kWorkCount)) > 0 && fen::Ld32(r, r[6] + kG01Order) == kOrderByKind &&
+        fen::LdS16(r, r[6] + kG01Kind) != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r[6] + kG01Kind);
+        r[0] = fen::LdS16(r, r[6] + kG01Kind);
         FEN_CALL(G01ListBuildKind);
         FEN_CYCLES(2);
-        fen::St16(r[7] + kWorkCount, r[0]);
+        fen::St16(r, r[7] + kWorkCount, r[0]);
     }
     FEN_CYCLES(3);
-    if (S(fen::LdS16(r[7] + kWorkCount)) < 1) {
+    if (S(fen::LdS16(r, r[7] + kWorkCount)) < 1) {
         FEN_CYCLES(3);
         r[0] = kOrderAll, r[1] = 0;
         FEN_CALL_NTH(G01ListBuild, 2);
         FEN_CYCLES(3);
-        fen::St16(r[7] + kWorkCount, r[0]);
-        fen::St32(r[6] + kG01Order, kOrderAll);
+        fen::St16(r, r[7] + kWorkCount, r[0]);
+        fen::St32(r, r[6] + kG01Order, kOrderAll);
     }
     // The heap block is not cleared: clear the record so that the fields left
     // unset hold no routine for the menu to call.
     FEN_CYCLES(4 + kParamsBytes / 4);
-    fen::St32(r[7] + kWorkListParam, r[5]);
+    fen::St32(r, r[7] + kWorkListParam, r[5]);
     r[8] = r[7] + kWorkListParams;
-    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r[8] + i, 0);
-    fen::St32(r[8] + kParamsPosition, fen::LdS16(r[6] + kG01Position));
-    fen::St32(r[8] + kParamsWord4, kListWord4);
-    fen::St16(r[8] + kParamsHalf8, fen::Ld32(kListHalfPool));
-    fen::St32(r[8] + kParamsWord12, kListWord12);
-    fen::St32(r[8] + kParamsRoutineA, fen::Ld32(kListRoutineAPool));
-    fen::St32(r[8] + kParamsRoutineB, fen::Ld32(kListRoutineBPool));
+    for (u32 i = 0; i < kParamsBytes; i += 4) fen::St32(r, r[8] + i, 0);
+    fen::St32(r, r[8] + kParamsPosition, fen::LdS16(r, r[6] + kG01Position));
+    fen::St32(r, r[8] + kParamsWord4, kListWord4);
+    fen::St16(r, r[8] + kParamsHalf8, fen::Ld32(r, kListHalfPool));
+    fen::St32(r, r[8] + kParamsWord12, kListWord12);
+    fen::St32(r, r[8] + kParamsRoutineA, fen::Ld32(r, kListRoutineAPool));
+    fen::St32(r, r[8] + kParamsRoutineB, fen::Ld32(r, kListRoutineBPool));
 
     FEN_CYCLES(12);
     r[1] = r[4] - 2;
-    r[0] = r[1] <= 5 && (kNoHandlerModes >> r[1] & 1) ? 0 : fen::Ld32(kKeyHandlerPool);
+    r[0] = r[1] <= 5 && (kNoHandlerModes >> r[1] & 1) ? 0 : fen::Ld32(r, kKeyHandlerPool);
     fen::OutArg(r, 0, r[0]);
-    fen::OutArg(r, 1, fen::LdS16(r[7] + kWorkCount));
+    fen::OutArg(r, 1, fen::LdS16(r, r[7] + kWorkCount));
     fen::OutArg(r, 2, r[5]);
-    r[0] = fen::Ld32(kListTemplatePool);
-    r[1] = fen::Ld32(kListFlagsPool);
+    r[0] = fen::Ld32(r, kListTemplatePool);
+    r[1] = fen::Ld32(r, kListFlagsPool);
     r[2] = r[8];
-    r[3] = fen::Ld32(kItemDrawPool);
+    r[3] = fen::Ld32(r, kItemDrawPool);
     FEN_CALL(MenuDCreate);
     FEN_CYCLES(4);
-    fen::St8(r[7] + kWorkListWindow, r[0]);
-    r[0] = fen::LdS8(r[7] + kWorkListWindow), r[1] = fen::Ld32(kRoutine396Pool);
+    fen::St8(r, r[7] + kWorkListWindow, r[0]);
+    r[0] = fen::LdS8(r, r[7] + kWorkListWindow), r[1] = fen::Ld32(r, kRoutine396Pool);
     FEN_CALL(MenuDSetSelectRoutine);
     FEN_CYCLES(4);
-    r[0] = fen::LdS8(r[7] + kWorkListWindow), r[1] = fen::Ld32(kRoutine424Pool);
+    r[0] = fen::LdS8(r, r[7] + kWorkListWindow), r[1] = fen::Ld32(r, kRoutine424Pool);
     FEN_CALL(MenuDSetIndexRoutine);
     FEN_CYCLES(4);
 
@@ -118,17 +118,17 @@ FEN_FUNC(G01WorkCreate) {
         FEN_CALL_NTH(G01PanelInfoOpen, 2);
         break;
     case 6:
-        r[0] = fen::Ld32(kMarkPanelTemplatePool), r[1] = fen::Ld32(kMarkPanelDrawPool);
+        r[0] = fen::Ld32(r, kMarkPanelTemplatePool), r[1] = fen::Ld32(r, kMarkPanelDrawPool);
         FEN_CALL(WinKindHOpen);
         FEN_CYCLES(3);
-        fen::St8(r[7] + kWorkPanelH, r[0]);
+        fen::St8(r, r[7] + kWorkPanelH, r[0]);
         r[0] = 1;
         FEN_CALL_NTH(G01PanelInfoOpen, 3);
         break;
     default: break;
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[7] + kWorkListWindow);
+    r[0] = fen::LdS8(r, r[7] + kWorkListWindow);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -139,15 +139,15 @@ FEN_FUNC(G01ListKeyHandler) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = 0; // result
-    r[5] = Work(kGlobals);
-    r[6] = fen::Ld32(r[5] + kWorkMode);
+    r[5] = Work(r, kGlobals);
+    r[6] = fen::Ld32(r, r[5] + kWorkMode);
     if ((r[0] & kKeyX) != 0 && (r[6] == 1 || r[6] == 4 || r[6] == 6)) {
         FEN_CYCLES(3);
         FEN_CALL(G01MenuDSelection);
         FEN_CYCLES(4);
-        r[7] = fen::Ld32(Globals(kGlobals) + kG01Marks) + Sext16(r[0]); // the slot's mark byte
-        r[8] = 1;                                                       // allowed
-        if ((fen::Ld8(r[7]) & 1) == 0 && r[6] == 1) {
+        r[7] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks) + Sext16(r[0]); // the slot's mark byte
+        r[8] = 1;                                                             // allowed
+        if ((fen::Ld8(r, r[7]) & 1) == 0 && r[6] == 1) {
             FEN_CYCLES(2);
             FEN_CALL(GameRecCountUsed);
             FEN_CYCLES(2);
@@ -165,15 +165,15 @@ FEN_FUNC(G01ListKeyHandler) {
             r[0] = kSoundAccept;
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             FEN_CYCLES(5);
-            fen::St8(r[7], fen::Ld8(r[7]) ^ 1);
-            r[0] = fen::LdS8(r[5] + kWorkPanelH2);
+            fen::St8(r, r[7], fen::Ld8(r, r[7]) ^ 1);
+            r[0] = fen::LdS8(r, r[5] + kWorkPanelH2);
             if (r[0] != kNoWindow) {
                 FEN_CALL_NTH(WinKindHSetB, 1);
                 FEN_CYCLES(2);
             }
             if (r[6] == 6) {
                 FEN_CYCLES(2);
-                r[0] = fen::LdS8(r[5] + kWorkPanelH);
+                r[0] = fen::LdS8(r, r[5] + kWorkPanelH);
                 FEN_CALL_NTH(WinKindHSetB, 2);
             }
             r[4] = 1;
@@ -187,7 +187,7 @@ FEN_FUNC(G01ListKeyHandler) {
     FEN_CALL_NTH(G01MarkCount, 2);
     FEN_CYCLES(4);
     r[1] = S(r[0]) >= 1 ? 1 : 0;
-    r[0] = fen::LdS8(r[5] + kWorkListWindow);
+    r[0] = fen::LdS8(r, r[5] + kWorkListWindow);
     FEN_CALL(MenuDConfirmEnable);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -199,15 +199,15 @@ FEN_FUNC(G01ListKeyHandler) {
 FEN_FUNC(G01ListRebuild) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = Globals(kGlobals);
-    r[5] = fen::Ld32(r[4] + kG01Work);
-    r[0] = fen::Ld32(r[4] + kG01Order), r[1] = 1;
+    r[4] = Globals(r, kGlobals);
+    r[5] = fen::Ld32(r, r[4] + kG01Work);
+    r[0] = fen::Ld32(r, r[4] + kG01Order), r[1] = 1;
     FEN_CALL(G01ListBuild);
     FEN_CYCLES(6);
-    fen::St16(r[5] + kWorkCount, r[0]);
-    r[0] = fen::LdS8(r[5] + kWorkListWindow);
-    r[1] = fen::LdS16(r[5] + kWorkCount);
-    r[2] = fen::Ld32(r[5] + kWorkListParam);
+    fen::St16(r, r[5] + kWorkCount, r[0]);
+    r[0] = fen::LdS8(r, r[5] + kWorkListWindow);
+    r[1] = fen::LdS16(r, r[5] + kWorkCount);
+    r[2] = fen::Ld32(r, r[5] + kWorkListParam);
     r[3] = 0;
     FEN_CALL(MenuDRelist);
     FEN_CYCLES(2);
@@ -220,8 +220,8 @@ FEN_FUNC(G01ListRebuild) {
 FEN_FUNC(G01ListEntryShow) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[1] = Work(kGlobals);
-    r[0] = fen::LdS16(r[1] + kWorkList + 2 * r[0]);
+    r[1] = Work(r, kGlobals);
+    r[0] = fen::LdS16(r, r[1] + kWorkList + 2 * r[0]);
     FEN_CALL(GameStoreGetId);
     FEN_CYCLES(2);
     FEN_CALL(G01PanelValueSet);
@@ -240,8 +240,8 @@ FEN_FUNC(G01ModeForFlag) {
 FEN_FUNC(G01WorkDestroy) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = Globals(kGlobalsDestroy);
-    r[5] = fen::Ld32(r[4] + kG01Work);
+    r[4] = Globals(r, kGlobalsDestroy);
+    r[5] = fen::Ld32(r, r[4] + kG01Work);
     if (r[5] == 0) FEN_POP_RETURN(kR4ToR5);
     FEN_CYCLES(2);
     FEN_CALL(G01PanelValueClose);
@@ -250,40 +250,40 @@ FEN_FUNC(G01WorkDestroy) {
     FEN_CYCLES(2);
     FEN_CALL(G01PanelExtraClose);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[5] + kWorkMode) == 6) {
+    if (fen::Ld32(r, r[5] + kWorkMode) == 6) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[5] + kWorkPanelH);
+        r[0] = fen::LdS8(r, r[5] + kWorkPanelH);
         FEN_CALL_NTH(WinKindHClose, 1);
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[5] + kWorkPanelH2);
+    r[0] = fen::LdS8(r, r[5] + kWorkPanelH2);
     if (r[0] != kNoWindow) {
         FEN_CALL_NTH(WinKindHClose, 2);
         FEN_CYCLES(2);
     }
     FEN_CYCLES(4);
-    fen::St32(r[4] + kG01LastMode, fen::Ld32(r[5] + kWorkMode));
-    r[0] = fen::LdS8(r[5] + kWorkListWindow);
+    fen::St32(r, r[4] + kG01LastMode, fen::Ld32(r, r[5] + kWorkMode));
+    r[0] = fen::LdS8(r, r[5] + kWorkListWindow);
     FEN_CALL(MenuDClose);
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kG01Work, 0);
+    fen::St32(r, r[4] + kG01Work, 0);
     FEN_POP_RETURN(kR4ToR5);
 }
 
 // Forgets the remembered list position.
 FEN_FUNC(HalfPairClear) {
     FEN_CYCLES(4);
-    fen::St16(Globals(kGlobals) + kG01Position, 0);
+    fen::St16(r, Globals(r, kGlobals) + kG01Position, 0);
     FEN_RETURN_LR();
 }
 
 // Remembers a list position.
 FEN_FUNC(G01PositionSet) {
     FEN_CYCLES(4);
-    fen::St16(Globals(kGlobals) + kG01Position, r[0]);
+    fen::St16(r, Globals(r, kGlobals) + kG01Position, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -293,17 +293,17 @@ FEN_FUNC(G01PositionSetBySlot) {
     fen::Push(r, kLr);
     FEN_CALL(G01ListIndexOfSlot);
     FEN_CYCLES(4);
-    fen::St16(Globals(kGlobals) + kG01Position, r[0]);
+    fen::St16(r, Globals(r, kGlobals) + kG01Position, r[0]);
     FEN_POP_RETURN(0);
 }
 
 // The list index of a slot; 0 when the slot is not found before a -1 entry.
 FEN_FUNC(G01ListIndexOfSlot) {
     FEN_CYCLES(5);
-    r[2] = Work(kGlobals) + kWorkList;
+    r[2] = Work(r, kGlobals) + kWorkList;
     for (r[1] = 0; r[1] < kSlots; r[1]++) {
         FEN_CYCLES(5);
-        r[3] = fen::LdS16(r[2] + 2 * r[1]);
+        r[3] = fen::LdS16(r, r[2] + 2 * r[1]);
         if (r[3] == 0xFFFFFFFF) break;
         if (r[3] == r[0]) {
             r[0] = r[1];
@@ -318,7 +318,7 @@ FEN_FUNC(G01ListIndexOfSlot) {
 // The slot listed at an index.
 FEN_FUNC(G01ListSlotAt) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(Work(kGlobals) + kWorkList + 2 * r[0]);
+    r[0] = fen::LdS16(r, Work(r, kGlobals) + kWorkList + 2 * r[0]);
     FEN_RETURN_LR();
 }
 
@@ -328,15 +328,15 @@ FEN_FUNC(G01ListItemDraw) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8; // the instance record
     r[4] = r[0], r[6] = r[2];
-    r[5] = fen::LdS16(Work(kGlobals) + kWorkList + 2 * r[1]);
+    r[5] = fen::LdS16(r, Work(r, kGlobals) + kWorkList + 2 * r[1]);
     r[0] = r[5], r[1] = r[fen::SP];
     FEN_CALL(GameStoreGetRec);
     FEN_CYCLES(4);
-    r[0] = r[4], r[1] = r[fen::SP], r[2] = fen::Ld32(kEntryFormatPool);
+    r[0] = r[4], r[1] = r[fen::SP], r[2] = fen::Ld32(r, kEntryFormatPool);
     FEN_CALL(GameRecFormatNameA);
     FEN_CYCLES(6);
-    r[7] = fen::Ld8(fen::Ld32(Globals(kGlobals) + kG01Marks) + r[5]);
-    fen::St32(r[6], r[7] & 1);
+    r[7] = fen::Ld8(r, fen::Ld32(r, Globals(r, kGlobals) + kG01Marks) + r[5]);
+    fen::St32(r, r[6], r[7] & 1);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
@@ -373,10 +373,10 @@ FEN_FUNC(G01ModeApplyB) {
 FEN_FUNC(G01MenuDFinish) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = Work(kGlobals);
+    r[1] = Work(r, kGlobals);
     if (r[1] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[1] + kWorkListWindow);
+        r[0] = fen::LdS8(r, r[1] + kWorkListWindow);
         FEN_CALL(MenuDFinish);
     }
     FEN_POP_RETURN(0);
@@ -385,14 +385,14 @@ FEN_FUNC(G01MenuDFinish) {
 // Continues in a routine named by a literal word with the list window id.
 FEN_FUNC(G01ForwardWindowId) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS8(Work(kGlobals) + kWorkListWindow);
-    FEN_JUMP(fen::Ld32(kForwardPool));
+    r[0] = fen::LdS8(r, Work(r, kGlobals) + kWorkListWindow);
+    FEN_JUMP(fen::Ld32(r, kForwardPool));
 }
 
 // Whether a storage-list screen exists.
 FEN_FUNC(G01WorkExists) {
     FEN_CYCLES(4);
-    r[0] = Work(kGlobals) != 0 ? 1 : 0;
+    r[0] = Work(r, kGlobals) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -400,10 +400,10 @@ FEN_FUNC(G01WorkExists) {
 FEN_FUNC(G01MenuDIsOpen) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = Work(kGlobals);
+    r[1] = Work(r, kGlobals);
     if (r[1] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[1] + kWorkListWindow);
+        r[0] = fen::LdS8(r, r[1] + kWorkListWindow);
         if (r[0] != kNoWindow) {
             FEN_CALL(MenuDIsOpen);
             FEN_POP_RETURN(0);
@@ -417,10 +417,10 @@ FEN_FUNC(G01MenuDIsOpen) {
 FEN_FUNC(G01WindowOpB) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = Work(kGlobals);
+    r[1] = Work(r, kGlobals);
     if (r[1] != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[1] + kWorkListWindow);
+        r[0] = fen::LdS8(r, r[1] + kWorkListWindow);
         if (r[0] != kNoWindow) {
             FEN_CALL(MenuDIsInputState);
             FEN_POP_RETURN(0);
@@ -435,29 +435,29 @@ FEN_FUNC(G01WindowOpB) {
 FEN_FUNC(G01MenuDSelection) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kGlobals);
-    r[0] = fen::LdS8(r[4] + kWorkListWindow);
+    r[4] = Work(r, kGlobals);
+    r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
     FEN_CALL(MenuDIsOpen);
     FEN_CYCLES(3);
     r[1] = r[0];
-    r[0] = fen::LdS8(r[4] + kWorkListWindow);
+    r[0] = fen::LdS8(r, r[4] + kWorkListWindow);
     if (r[1] != 0) {
         FEN_CALL(MenuDSelectedIndex);
     } else {
         FEN_CALL(MenuDSelectedItem);
     }
     FEN_CYCLES(3);
-    r[0] = S(r[0]) < 0 ? 0xFFFFFFFF : fen::LdS16(r[4] + kWorkList + 2 * r[0]);
+    r[0] = S(r[0]) < 0 ? 0xFFFFFFFF : fen::LdS16(r, r[4] + kWorkList + 2 * r[0]);
     FEN_POP_RETURN(kR4);
 }
 
 // Unmarks every storage slot.
 FEN_FUNC(G01MarksClear) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(Globals(kGlobals) + kG01Marks);
+    r[1] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks);
     for (r[0] = 0; r[0] < kSlots; r[0]++) {
         FEN_CYCLES(3);
-        fen::St8(r[1] + r[0], 0);
+        fen::St8(r, r[1] + r[0], 0);
     }
     FEN_RETURN_LR();
 }
@@ -465,11 +465,11 @@ FEN_FUNC(G01MarksClear) {
 // The number of marked storage slots.
 FEN_FUNC(G01MarkCount) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(Globals(kGlobals) + kG01Marks);
+    r[1] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks);
     r[0] = 0;
     for (r[2] = 0; r[2] < kSlots; r[2]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[1] + r[2]) & 1) r[0]++;
+        if (fen::Ld8(r, r[1] + r[2]) & 1) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -477,10 +477,10 @@ FEN_FUNC(G01MarkCount) {
 // The lowest marked slot, or -1.
 FEN_FUNC(G01MarkFirst) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(Globals(kGlobals) + kG01Marks);
+    r[1] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks);
     for (r[0] = 0; r[0] < kSlots; r[0]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[1] + r[0]) & 1) FEN_RETURN_LR();
+        if (fen::Ld8(r, r[1] + r[0]) & 1) FEN_RETURN_LR();
     }
     r[0] = 0xFFFFFFFF;
     FEN_RETURN_LR();
@@ -489,6 +489,6 @@ FEN_FUNC(G01MarkFirst) {
 // The mark byte of a slot.
 FEN_FUNC(G01MarkGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(Globals(kGlobals) + kG01Marks) + r[0]);
+    r[0] = fen::Ld8(r, fen::Ld32(r, Globals(r, kGlobals) + kG01Marks) + r[0]);
     FEN_RETURN_LR();
 }

@@ -9,7 +9,9 @@ using namespace roster;
 namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kMode3 = 3, kFirstOrdinary = 5;
-inline bool InUse(u32 block, u32 member) { return (fen::Ld8(block + kMemberSize * Sx16(member)) & kInUse) != 0; }
+inline bool InUse(u32* r, u32 block, u32 member) {
+    return (fen::Ld8(r, block + kMemberSize * Sx16(member)) & kInUse) != 0;
+}
 inline bool RoleMemberOfMode(u32 mode, u32 member) {
     return mode == kMode3 ? member == 2 || member == 3 || member == 4 : member == 0 || member == 1;
 }
@@ -22,7 +24,7 @@ inline bool RoleMemberOfMode(u32 mode, u32 member) {
     FEN_CYCLES(6);                                          \
     fen::Push(r, kR4 | kLr);                                \
     r[4] = r[0];                                            \
-    if (!InUse(Block(pool), r[4])) {                        \
+    if (!InUse(r, Block(r, pool), r[4])) {                  \
         r[0] = 0;                                           \
         FEN_POP_RETURN(kR4);                                \
     }                                                       \
@@ -47,8 +49,8 @@ inline bool RoleMemberOfMode(u32 mode, u32 member) {
         r[0] = (none);                                      \
         FEN_POP_RETURN(kR4);                                \
     }                                                       \
-    r[1] = Block(pool);                                     \
-    r[0] = InUse(r[1], r[4]) ? (inUse) : (none);            \
+    r[1] = Block(r, pool);                                  \
+    r[0] = InUse(r, r[1], r[4]) ? (inUse) : (none);         \
     FEN_POP_RETURN(kR4)
 
 
@@ -70,14 +72,14 @@ FEN_FUNC(RosterSpecialActive) { MEMBER_INDEX_TEST(0x020555A4, 0, RoleMemberOfMod
 // Entry 0's index when it is in use, else -1.
 FEN_FUNC(RosterMember0Index) {
     FEN_CYCLES(5);
-    r[0] = InUse(Block(0x02055678), 0) ? 0 : kNone;
+    r[0] = InUse(r, Block(r, 0x02055678), 0) ? 0 : kNone;
     FEN_RETURN_LR();
 }
 
 // Entry 1's index when it is in use, else -1.
 FEN_FUNC(RosterMember1Index) {
     FEN_CYCLES(5);
-    r[0] = InUse(Block(0x020556A4), 1) ? 1 : kNone;
+    r[0] = InUse(r, Block(r, 0x020556A4), 1) ? 1 : kNone;
     FEN_RETURN_LR();
 }
 
@@ -93,16 +95,16 @@ FEN_FUNC(RosterFlag272) { MODE_ROLE_ENTRY(0x0205576C, kNone, 4, r[4], kNone); }
 // Entry 0's address when it is in use, else 0.
 FEN_FUNC(RosterMember0Ptr) {
     FEN_CYCLES(5);
-    r[1] = Block(0x02055794);
-    r[0] = InUse(r[1], 0) ? r[1] : 0;
+    r[1] = Block(r, 0x02055794);
+    r[0] = InUse(r, r[1], 0) ? r[1] : 0;
     FEN_RETURN_LR();
 }
 
 // Entry 1's address when it is in use, else 0.
 FEN_FUNC(RosterMember1Ptr) {
     FEN_CYCLES(5);
-    r[1] = Block(0x020557C0);
-    r[0] = InUse(r[1], 1) ? r[1] + kMemberSize : 0;
+    r[1] = Block(r, 0x020557C0);
+    r[0] = InUse(r, r[1], 1) ? r[1] + kMemberSize : 0;
     FEN_RETURN_LR();
 }
 

@@ -52,7 +52,7 @@ constexpr u32 kSavedAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
     fen::OutArg(r, 0, r[fen::SP] + kParams); \
     r[0] = r[fen::SP] + kLine;               \
     r[1] = kLineBytes;                       \
-    r[2] = fen::Ld32(formatPool);            \
+    r[2] = fen::Ld32(r, formatPool);         \
     r[3] = 0;                                \
     FEN_CALL(TextTagFormat);                 \
     r[0] = r[7];                             \
@@ -60,7 +60,7 @@ constexpr u32 kSavedAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
     r[2] = (y);                              \
     r[3] = r[fen::SP] + kLine;               \
     FEN_CALL(TextDrawString)
-#define PARAM(offset, value) fen::St32(r[fen::SP] + kParams + (offset), (value))
+#define PARAM(offset, value) fen::St32(r, r[fen::SP] + kParams + (offset), (value))
 
 // Draws page 1 to 5 of a member's information from its summary.
 FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
@@ -74,107 +74,107 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
     switch (r[4]) {
     case 1: {
         FEN_CYCLES(6);
-        r[8] = fen::LdS16(r[5] + kSumListStart);
-        for (r[0] = 3; r[0] <= 12; r[0]++) fen::St32(r[6] + 4 * r[0], 0);
+        r[8] = fen::LdS16(r, r[5] + kSumListStart);
+        for (r[0] = 3; r[0] <= 12; r[0]++) fen::St32(r, r[6] + 4 * r[0], 0);
         r[10] = 0;
         for (r[9] = 0; r[9] < kRowCount; r[9]++) {
             FEN_CYCLES(6);
             r[11] = r[8] - 1 + r[9];
             if (4 + 12 * r[9] < 16 || S(r[11]) < 0) continue;
             if (S(r[11]) > S(kListLast)) break;
-            if (fen::Ld8(r[5] + kSumList + r[11]) == 0) continue;
+            if (fen::Ld8(r, r[5] + kSumList + r[11]) == 0) continue;
             FEN_CALL_NTH(TextScratchBufferNext, 1);
-            r[1] = fen::Ld16(fen::Ld32(0x0205ADEC) + 2 * fen::Ld8(r[5] + kSumList + r[11]));
+            r[1] = fen::Ld16(r, fen::Ld32(r, 0x0205ADEC) + 2 * fen::Ld8(r, r[5] + kSumList + r[11]));
             r[2] = kTextLimit;
             PARAM(kParam60, r[0]);
             FEN_CALL_NTH(TextCopyByIdN, 1);
             INFO_TAG_LINE(0x0205ADF0, 4 + 12 * r[9]);
-            fen::St32(r[6] + 8 + 4 * r[9], fen::Ld8(r[5] + kSumList + r[11]));
+            fen::St32(r, r[6] + 8 + 4 * r[9], fen::Ld8(r, r[5] + kSumList + r[11]));
             r[10]++;
         }
         if (r[10] == 0) {
-            INFO_ID(fen::Ld32(0x0205ADF4), 12, 16);
+            INFO_ID(fen::Ld32(r, 0x0205ADF4), 12, 16);
         }
         break;
     }
     case 2: {
-        PARAM(kParam36, fen::Ld32(r[5] + kSumByte2));
-        PARAM(kParam40, fen::Ld32(r[5] + kSumWord24));
-        INFO_LINE(fen::Ld32(0x0205ADA0), 4, 16);
-        INFO_LINE(fen::Ld32(0x0205ADA4), 4, 28);
-        if (S(fen::Ld32(r[5] + kSumByte2)) < S(kStatLevelMax)) {
+        PARAM(kParam36, fen::Ld32(r, r[5] + kSumByte2));
+        PARAM(kParam40, fen::Ld32(r, r[5] + kSumWord24));
+        INFO_LINE(fen::Ld32(r, 0x0205ADA0), 4, 16);
+        INFO_LINE(fen::Ld32(r, 0x0205ADA4), 4, 28);
+        if (S(fen::Ld32(r, r[5] + kSumByte2)) < S(kStatLevelMax)) {
             r[0] = r[fen::SP] + kStep;
-            r[1] = fen::LdS16(r[5] + kSumKind);
-            r[2] = fen::Ld32(r[5] + kSumByte2) + 1;
+            r[1] = fen::LdS16(r, r[5] + kSumKind);
+            r[2] = fen::Ld32(r, r[5] + kSumByte2) + 1;
             FEN_CALL(FileKindLoad);
-            PARAM(kParam36, fen::Ld32(r[fen::SP] + kStep) - fen::Ld32(r[5] + kSumWord24));
-            INFO_LINE(fen::Ld32(0x0205ADA8), 4, 40);
+            PARAM(kParam36, fen::Ld32(r, r[fen::SP] + kStep) - fen::Ld32(r, r[5] + kSumWord24));
+            INFO_LINE(fen::Ld32(r, 0x0205ADA8), 4, 40);
         }
-        PARAM(kParam36, fen::Ld32(r[5] + kSumStat));
-        PARAM(kParam40, fen::Ld32(r[5] + kSumStatCopy));
-        INFO_LINE(fen::Ld32(0x0205ADAC), 4, 54);
-        INFO_LINE(fen::Ld32(0x0205ADB0), 4, 66);
+        PARAM(kParam36, fen::Ld32(r, r[5] + kSumStat));
+        PARAM(kParam40, fen::Ld32(r, r[5] + kSumStatCopy));
+        INFO_LINE(fen::Ld32(r, 0x0205ADAC), 4, 54);
+        INFO_LINE(fen::Ld32(r, 0x0205ADB0), 4, 66);
         // A base byte with its bonus, when it has one, and the two lines of each stat.
         for (r[9] = 0; r[9] < 2; r[9]++) {
             const u32 y = r[9] == 0 ? 66 : 78;
             if (r[9] == 1) {
-                INFO_LINE(fen::Ld32(0x0205ADC0), 4, 78);
+                INFO_LINE(fen::Ld32(r, 0x0205ADC0), 4, 78);
             }
-            r[8] = fen::Ld8(r[5] + kSumBonuses + r[9]);
-            PARAM(kParam36, fen::Ld8(r[5] + kSumBytes52 + r[9]) + r[8]);
-            INFO_LINE(fen::Ld32(r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y);
-            r[8] = fen::Ld8(r[5] + kSumBonuses + 2 + r[9]);
-            PARAM(kParam36, fen::Ld8(r[5] + kSumBytes54 + r[9]) + r[8]);
-            INFO_LINE(
-                fen::Ld32(r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8) : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
-                4, y);
+            r[8] = fen::Ld8(r, r[5] + kSumBonuses + r[9]);
+            PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes52 + r[9]) + r[8]);
+            INFO_LINE(fen::Ld32(r, r[9] == 0 ? 0x0205ADB4 : 0x0205ADC4) + (r[8] != 0 ? 1 : 0), 4, y);
+            r[8] = fen::Ld8(r, r[5] + kSumBonuses + 2 + r[9]);
+            PARAM(kParam36, fen::Ld8(r, r[5] + kSumBytes54 + r[9]) + r[8]);
+            INFO_LINE(fen::Ld32(r, r[8] != 0 ? (r[9] == 0 ? 0x0205ADB8 : 0x0205ADC8)
+                                             : (r[9] == 0 ? 0x0205ADBC : 0x0205ADCC)),
+                      4, y);
         }
-        if (fen::Ld8(r[5] + kSumGameRec) & 1) {
+        if (fen::Ld8(r, r[5] + kSumGameRec) & 1) {
             FEN_CALL_NTH(TextScratchBufferNext, 2);
             r[8] = r[0];
             r[1] = r[5] + kSumGameRec;
-            r[2] = fen::Ld32(0x0205ADD0);
+            r[2] = fen::Ld32(r, 0x0205ADD0);
             FEN_CALL(GameRecFormatNameA);
             PARAM(kParam56, r[8]);
             INFO_LINE(kGameRecLine, 4, 90);
         } else {
-            INFO_LINE(fen::Ld32(0x0205ADD4), 4, 90);
+            INFO_LINE(fen::Ld32(r, 0x0205ADD4), 4, 90);
         }
-        PARAM(kParam36, fen::LdS16(r[5] + kSumHalf62));
-        r[0] = fen::LdS16(r[5] + kSumHalf62);
+        PARAM(kParam36, fen::LdS16(r, r[5] + kSumHalf62));
+        r[0] = fen::LdS16(r, r[5] + kSumHalf62);
         r[1] = 10;
         FEN_CALL(HookDivS32);
         if (S(r[0]) < 0) r[0] = 0;
         if (S(r[0]) > 99) r[0] = 99;
         r[1] = r[0];
-        r[0] = fen::Ld32(0x0205ADD8);
+        r[0] = fen::Ld32(r, 0x0205ADD8);
         FEN_CALL_NTH(RatingGlyphsText, 1);
         PARAM(kParam56, r[0]);
-        INFO_LINE(fen::Ld32(0x0205ADDC), 4, 104);
-        if (fen::Ld8(r[5] + kSumSelected) == 0) {
+        INFO_LINE(fen::Ld32(r, 0x0205ADDC), 4, 104);
+        if (fen::Ld8(r, r[5] + kSumSelected) == 0) {
             FEN_CALL_NTH(TextScratchBufferNext, 3);
             r[8] = r[0];
-            r[1] = fen::Ld8(r[5] + kSumByte84);
+            r[1] = fen::Ld8(r, r[5] + kSumByte84);
             FEN_CALL(RosterVeneerA);
             PARAM(kParam56, r[8]);
-            INFO_LINE(fen::Ld32(0x0205ADE0), 4, 116);
+            INFO_LINE(fen::Ld32(r, 0x0205ADE0), 4, 116);
         }
         break;
     }
     case 3: {
-        INFO_ID(fen::Ld32(0x0205ADE4), 4, 16);
-        r[0] = fen::Ld8(r[5] + kSumBytes20);
+        INFO_ID(fen::Ld32(r, 0x0205ADE4), 4, 16);
+        r[0] = fen::Ld8(r, r[5] + kSumBytes20);
         FEN_CALL_NTH(TextId35CB, 1);
         INFO_ID(r[0], 56, 16);
-        if (fen::Ld8(r[5] + kSumBytes20 + 1) != 0) {
-            r[0] = fen::Ld8(r[5] + kSumBytes20 + 1);
+        if (fen::Ld8(r, r[5] + kSumBytes20 + 1) != 0) {
+            r[0] = fen::Ld8(r, r[5] + kSumBytes20 + 1);
             FEN_CALL_NTH(TextId35CB, 2);
             INFO_ID(r[0], 104, 16);
         }
-        INFO_ID(fen::Ld32(0x0205ADE8), 4, 28);
+        INFO_ID(fen::Ld32(r, 0x0205ADE8), 4, 28);
         for (r[9] = 0; r[9] < 2; r[9]++) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld8(r[5] + kSumBytes24 + r[9]);
+            r[0] = fen::Ld8(r, r[5] + kSumBytes24 + r[9]);
             if (r[9] == 1 && r[0] == 0) break;
             FEN_CALL(TextIdOffset365A);
             FEN_CALL_NTH(TextByIdToScratch, 1);
@@ -190,18 +190,18 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
     }
     case 4: {
         r[0] = r[fen::SP] + kIdList;
-        r[1] = fen::LdS16(r[5] + kSumKind);
-        r[2] = fen::LdS16(r[5] + kSumHalf62);
+        r[1] = fen::LdS16(r, r[5] + kSumKind);
+        r[2] = fen::LdS16(r, r[5] + kSumHalf62);
         FEN_CALL(IdRowListBuild);
-        r[8] = fen::LdS16(r[5] + kSumIdListStart);
-        for (r[0] = 0; r[0] < 9; r[0]++) fen::St8(r[6] + r[0], 0);
+        r[8] = fen::LdS16(r, r[5] + kSumIdListStart);
+        for (r[0] = 0; r[0] < 9; r[0]++) fen::St8(r, r[6] + r[0], 0);
         r[10] = 0;
         for (r[9] = 0; r[9] < kRowCount; r[9]++) {
             FEN_CYCLES(6);
             r[11] = r[8] - 1 + r[9];
             if (S(r[11]) < 0) continue;
             if (S(r[11]) >= S(kIdListEnd)) break;
-            r[11] = fen::Ld8(r[fen::SP] + kIdList + r[11]);
+            r[11] = fen::Ld8(r, r[fen::SP] + kIdList + r[11]);
             if (r[11] == 0) continue;
             FEN_CALL_NTH(TextScratchBufferNext, 4);
             PARAM(kParam60, r[0]);
@@ -211,23 +211,23 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
             r[0] = r[5] + kSumIdSet;
             r[1] = r[11];
             FEN_CALL(BitArrayTest);
-            r[1] = fen::Ld32(r[0] == 1 ? 0x0205ADF8 : 0x0205ADFC);
-            fen::St32(r[fen::SP], r[1]);
+            r[1] = fen::Ld32(r, r[0] == 1 ? 0x0205ADF8 : 0x0205ADFC);
+            fen::St32(r, r[fen::SP], r[1]);
             FEN_CALL_NTH(TextScratchBufferNext, 5);
             PARAM(kParam56, r[0]);
-            r[1] = fen::Ld32(r[fen::SP]);
+            r[1] = fen::Ld32(r, r[fen::SP]);
             FEN_CALL_NTH(StrCopy, 1);
-            if (r[9] >= 1) fen::St8(r[6] + r[9] - 1, r[11]);
+            if (r[9] >= 1) fen::St8(r, r[6] + r[9] - 1, r[11]);
             INFO_TAG_LINE(0x0205AE00, 4 + 12 * r[9]);
             r[10]++;
         }
         if (r[10] == 0) {
-            INFO_ID(fen::Ld32(0x0205AE04), 12, 32);
+            INFO_ID(fen::Ld32(r, 0x0205AE04), 12, 32);
         }
         break;
     }
     case 5: {
-        r[8] = fen::LdS16(r[5] + kSumKind);
+        r[8] = fen::LdS16(r, r[5] + kSumKind);
         FEN_CALL_NTH(TextScratchBufferNext, 6);
         PARAM(kParam56, r[0]);
         r[1] = r[8];
@@ -235,10 +235,10 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         PARAM(kParam36, r[8]);
         r[0] = r[8];
         FEN_CALL(ForwardKindA);
-        INFO_LINE(fen::Ld32(r[0] == 1 ? 0x0205AE08 : r[0] == 2 ? 0x0205AE0C : 0x0205AE10), 4, 16);
-        INFO_ID(fen::Ld32(0x0205AE14), 4, 31);
-        PARAM(kParam16, fen::Ld8(r[5] + kSumByte26));
-        INFO_LINE(fen::Ld32(0x0205AE18), 4, 43);
+        INFO_LINE(fen::Ld32(r, r[0] == 1 ? 0x0205AE08 : r[0] == 2 ? 0x0205AE0C : 0x0205AE10), 4, 16);
+        INFO_ID(fen::Ld32(r, 0x0205AE14), 4, 31);
+        PARAM(kParam16, fen::Ld8(r, r[5] + kSumByte26));
+        INFO_LINE(fen::Ld32(r, 0x0205AE18), 4, 43);
         FEN_CALL_NTH(TextScratchBufferNext, 7);
         r[9] = r[0];
         r[0] = r[8];
@@ -246,17 +246,17 @@ FEN_FUNC_GUARDED(MemberInfoPageDraw, 1u << 5) {
         r[1] = r[0];
         r[0] = r[9];
         FEN_CALL_NTH(StrCopy, 2);
-        fen::St8(r[9] + 4, kKindTextMark);
+        fen::St8(r, r[9] + 4, kKindTextMark);
         PARAM(kParam56, r[9]);
-        INFO_LINE(fen::Ld32(0x0205AE1C), 4, 58);
+        INFO_LINE(fen::Ld32(r, 0x0205AE1C), 4, 58);
         r[0] = r[8];
         FEN_CALL(KindDefByte19);
         r[1] = r[0];
-        r[0] = fen::Ld32(0x0205AE20);
+        r[0] = fen::Ld32(r, 0x0205AE20);
         FEN_CALL_NTH(RatingGlyphsText, 2);
         PARAM(kParam56, r[0]);
-        INFO_LINE(fen::Ld32(0x0205AE24), 4, 88);
-        INFO_ID((kSuccessorTextBase + fen::Ld8(r[5] + kSumSuccessor)) & 0xFFFF, 4, 103);
+        INFO_LINE(fen::Ld32(r, 0x0205AE24), 4, 88);
+        INFO_ID((kSuccessorTextBase + fen::Ld8(r, r[5] + kSumSuccessor)) & 0xFFFF, 4, 103);
         break;
     }
     default: break;
@@ -279,15 +279,15 @@ FEN_FUNC(RatingGlyphsText) {
     r[5] = r[1];
     FEN_CALL(TextScratchBufferNext);
     r[6] = r[0];
-    fen::St8(r[6], 0);
-    while (S(fen::LdS8(r[4])) >= 0 && S(fen::LdS8(r[4])) > S(r[5])) {
+    fen::St8(r, r[6], 0);
+    while (S(fen::LdS8(r, r[4])) >= 0 && S(fen::LdS8(r, r[4])) > S(r[5])) {
         FEN_CYCLES(4);
         r[4] += 2;
     }
-    r[5] = fen::LdS8(r[4] + 1);
+    r[5] = fen::LdS8(r, r[4] + 1);
     if (r[5] == 0) {
         r[0] = r[6];
-        r[1] = fen::Ld32(0x0205B43C);
+        r[1] = fen::Ld32(r, 0x0205B43C);
         FEN_CALL_NTH(StrConcat, 1);
         r[0] = r[6];
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -296,12 +296,12 @@ FEN_FUNC(RatingGlyphsText) {
     for (r[4] = fen::DivS32(r[5], 2, &odd); S(r[4]) > 0; r[4]--) {
         FEN_CYCLES(4);
         r[0] = r[6];
-        r[1] = fen::Ld32(0x0205B434);
+        r[1] = fen::Ld32(r, 0x0205B434);
         FEN_CALL_NTH(StrConcat, 2);
     }
     if (odd != 0) {
         r[0] = r[6];
-        r[1] = fen::Ld32(0x0205B438);
+        r[1] = fen::Ld32(r, 0x0205B438);
         FEN_CALL_NTH(StrConcat, 3);
     }
     r[0] = r[6];

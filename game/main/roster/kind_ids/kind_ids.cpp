@@ -25,7 +25,7 @@ inline bool InRange16(u32 kind, u32 addend, u32 span) { return ((kind + addend) 
 // Kind ids at or below 0 and at or above the table's bound are refused.
 FEN_FUNC(KindIdOutOfRange) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02053B5C);
+    r[1] = fen::Ld32(r, 0x02053B5C);
     r[0] = (S(r[0]) <= 0 || S(r[0]) >= S(r[1])) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -33,7 +33,7 @@ FEN_FUNC(KindIdOutOfRange) {
 // Folds variant kind ids onto their representative (the full chain).
 FEN_FUNC(KindFoldA) {
     FEN_CYCLES(6);
-    const u32 p0 = fen::Ld32(0x02054244), p1 = fen::Ld32(0x02054248), p2 = fen::Ld32(0x0205424C);
+    const u32 p0 = fen::Ld32(r, 0x02054244), p1 = fen::Ld32(r, 0x02054248), p2 = fen::Ld32(r, 0x0205424C);
     const FoldRow head[] = {{380, p0},        {p1, p1 - 2},          {p1 + 1, p1 - 2},
                             {980, 1360 - p1}, {p1 + 600, 1360 - p1}, {p2, p2 - 3}};
     const FoldRow tail[] = {{p1 + 38, p2 - 564}, {420, p2 - 564},      {p1 + 40, p2 - 564},
@@ -58,7 +58,7 @@ FEN_FUNC(KindFoldA) {
 // Folds kind ids by the second rule set.
 FEN_FUNC(KindFoldB) {
     FEN_CYCLES(6);
-    const u32 q1 = fen::Ld32(0x02054390), q2 = fen::Ld32(0x02054394);
+    const u32 q1 = fen::Ld32(r, 0x02054390), q2 = fen::Ld32(r, 0x02054394);
     const FoldRow rows[] = {{q1, q1},           {448, q1},          {q1 + 2, q1},       {q1 + 600, q1},
                             {q2, q1},           {q2 + 1, q1},       {q1 + 3, q1 + 3},   {q1 + 4, q1 + 3},
                             {452, q1 + 3},      {q1 + 15, q1 + 15}, {q1 + 16, q1 + 15}, {q2 + 14, q1 + 15},
@@ -72,7 +72,7 @@ FEN_FUNC(KindFoldB) {
 // The first fold chain without the 201 group and its last two rows.
 FEN_FUNC(KindFoldAShort) {
     FEN_CYCLES(6);
-    const u32 p0 = fen::Ld32(0x02054458), p1 = fen::Ld32(0x0205445C), p2 = fen::Ld32(0x02054460);
+    const u32 p0 = fen::Ld32(r, 0x02054458), p1 = fen::Ld32(r, 0x0205445C), p2 = fen::Ld32(r, 0x02054460);
     const FoldRow rows[] = {
         {380, p0},           {p1, p1 - 2},    {p1 + 1, p1 - 2},   {980, 1360 - p1},   {p1 + 600, 1360 - p1},
         {p2, p2 - 3},        {460, 460},      {p1 + 80, 460},     {p2 + 78, p2 + 78}, {p2 + 79, p2 + 78},
@@ -94,7 +94,7 @@ FEN_FUNC(KindFoldAB) {
 FEN_FUNC(KindIdValid) {
     FEN_CYCLES(6);
     const s32 k = S(r[0]);
-    if (k <= 0 || (k >= S(fen::Ld32(0x020547C0)) && k <= 600) || k >= S(fen::Ld32(0x020547C4))) {
+    if (k <= 0 || (k >= S(fen::Ld32(r, 0x020547C0)) && k <= 600) || k >= S(fen::Ld32(r, 0x020547C4))) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
@@ -117,28 +117,29 @@ FEN_FUNC(KindIdIs201To228) {
 
 FEN_FUNC(KindIdInPoolPair) {
     FEN_CYCLES(4);
-    r[0] = InRange16(r[0], fen::Ld32(0x02054AD0), 1) ? 1 : 0;
+    r[0] = InRange16(r[0], fen::Ld32(r, 0x02054AD0), 1) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(KindIdInSetA) {
     FEN_CYCLES(8);
-    const u32 k = fen::Ld32(0x02054B24);
-    r[0] = (r[0] == k || r[0] == 380 || r[0] == k + 2 || r[0] == k + 3 || InRange16(r[0], fen::Ld32(0x02054B28), 3))
-               ? 1
-               : 0;
+    const u32 k = fen::Ld32(r, 0x02054B24);
+    r[0] =
+        (r[0] == k || r[0] == 380 || r[0] == k + 2 || r[0] == k + 3 || InRange16(r[0], fen::Ld32(r, 0x02054B28), 3))
+            ? 1
+            : 0;
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(KindIdInSetB) {
     FEN_CYCLES(7);
-    r[0] = (r[0] == 460 || r[0] == fen::Ld32(0x02054B6C) || InRange16(r[0], fen::Ld32(0x02054B70), 1)) ? 1 : 0;
+    r[0] = (r[0] == 460 || r[0] == fen::Ld32(r, 0x02054B6C) || InRange16(r[0], fen::Ld32(r, 0x02054B70), 1)) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(KindIdInPoolQuad) {
     FEN_CYCLES(4);
-    r[0] = InRange16(r[0], fen::Ld32(0x02054BA0), 3) ? 1 : 0;
+    r[0] = InRange16(r[0], fen::Ld32(r, 0x02054BA0), 3) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -183,9 +184,9 @@ FEN_FUNC(KindGroupFirst) {
     r[4] = r[0];
     FEN_CALL(KindIdInPoolQuad);
     FEN_CYCLES(8);
-    const u32 c2 = fen::Ld32(0x02054CD0), c3 = fen::Ld32(0x02054CD4);
+    const u32 c2 = fen::Ld32(r, 0x02054CD0), c3 = fen::Ld32(r, 0x02054CD4);
     if (r[0] == 1)
-        r[0] = fen::Ld32(0x02054CCC);
+        r[0] = fen::Ld32(r, 0x02054CCC);
     else if (InRange16(r[4], c2, 3))
         r[0] = 0 - c2;
     else if (InRange16(r[4], c2 + 0xFDA8, 3))
@@ -252,7 +253,7 @@ FEN_FUNC(KindsRelatedStrict) {
     r[0] = r[5];
     FEN_CALL_NTH(KindFoldB, 2);
     FEN_CYCLES(8);
-    const u32 groups[] = {fen::Ld32(0x02054DB8), fen::Ld32(0x02054DBC), fen::Ld32(0x02054DC0), 464};
+    const u32 groups[] = {fen::Ld32(r, 0x02054DB8), fen::Ld32(r, 0x02054DBC), fen::Ld32(r, 0x02054DC0), 464};
     for (u32 g : groups)
         if (r[6] == g && r[0] == g) {
             r[0] = 0;

@@ -20,22 +20,22 @@ constexpr u32 kValuePairBytes = 72, kValuePairSize = 8, kValueTableBytes = 13;
 FEN_FUNC(KindValuePairCheck) {
     FEN_CYCLES(5);
     if (r[1] < kValueTableBytes) {
-        r[0] = fen::Ld8(fen::Ld32(0x020530D0) + r[1]);
+        r[0] = fen::Ld8(r, fen::Ld32(r, 0x020530D0) + r[1]);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kValuePairBytes;
-    r[2] = fen::Ld32(0x020530CC);
-    for (r[3] = 0; r[3] < kValuePairBytes; r[3] += 4) fen::St32(r[fen::SP] + r[3], fen::Ld32(r[2] + r[3]));
+    r[2] = fen::Ld32(r, 0x020530CC);
+    for (r[3] = 0; r[3] < kValuePairBytes; r[3] += 4) fen::St32(r, r[fen::SP] + r[3], fen::Ld32(r, r[2] + r[3]));
     r[4] = r[0];
     r[0] = 0;
     for (r[3] = 0; r[3] < kValuePairBytes / kValuePairSize; r[3]++) {
         FEN_CYCLES(6);
         r[2] = r[fen::SP] + kValuePairSize * r[3];
-        r[5] = fen::LdS16(r[2]);
+        r[5] = fen::LdS16(r, r[2]);
         if (r[5] == 0) break;
-        if (r[5] == r[4] && fen::Ld32(r[2] + 4) == r[1]) {
+        if (r[5] == r[4] && fen::Ld32(r, r[2] + 4) == r[1]) {
             r[0] = 1;
             break;
         }
@@ -57,11 +57,11 @@ FEN_FUNC(FileKindLoad) {
     FEN_CALL(HookDivS32);
     FEN_CYCLES(5);
     r[6] = r[1];
-    r[2] = fen::Ld32(0x02053844);
-    if (fen::LdS16(r[2]) != r[6]) {
+    r[2] = fen::Ld32(r, 0x02053844);
+    if (fen::LdS16(r, r[2]) != r[6]) {
         FEN_CYCLES(10);
         // The cache names the kind before the load, so a failed load is not retried.
-        fen::St16(r[2], r[6]);
+        fen::St16(r, r[2], r[6]);
         r[0] = kStepPack;
         r[1] = Sx16(r[6] - 1);
         r[2] = r[fen::SP];
@@ -69,12 +69,12 @@ FEN_FUNC(FileKindLoad) {
         FEN_CALL(PackLoadEntry);
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + 8;
-        r[1] = fen::Ld32(r[fen::SP]);
+        r[1] = fen::Ld32(r, r[fen::SP]);
         FEN_CALL(RelocContainerOpen);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(0x02053848);
+        r[0] = fen::Ld32(r, 0x02053848);
         r[1] = 0;
-        r[2] = fen::Ld32(r[fen::SP] + 8);
+        r[2] = fen::Ld32(r, r[fen::SP] + 8);
         FEN_CALL(Res56UnpackVeneer);
         r[0] = r[fen::SP];
         FEN_CALL(FileBufferFree);
@@ -82,10 +82,10 @@ FEN_FUNC(FileKindLoad) {
     FEN_CYCLES(9);
     r[0] = r[5] - 1;
     if (S(r[0]) < 0) r[0] = 0;
-    r[1] = fen::Ld32(0x02053848) + kStepRecordSize * r[0];
-    fen::St32(r[4] + 0, fen::Ld32(r[1] + 0));
-    fen::St32(r[4] + 4, fen::Ld32(r[1] + 4));
-    fen::St32(r[4] + 8, fen::Ld32(r[1] + 8));
+    r[1] = fen::Ld32(r, 0x02053848) + kStepRecordSize * r[0];
+    fen::St32(r, r[4] + 0, fen::Ld32(r, r[1] + 0));
+    fen::St32(r, r[4] + 4, fen::Ld32(r, r[1] + 4));
+    fen::St32(r, r[4] + 8, fen::Ld32(r, r[1] + 8));
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -93,15 +93,15 @@ FEN_FUNC(FileKindLoad) {
 // Decodes a 7-bit variable-length id: one byte, or two when bit 7 is set.
 FEN_FUNC(VarLen7Decode) {
     FEN_CYCLES(5);
-    r[2] = fen::Ld8(r[0]);
+    r[2] = fen::Ld8(r, r[0]);
     if (r[2] & 0x80) {
         FEN_CYCLES(5);
-        r[3] = fen::Ld8(r[0] + 1);
-        fen::St16(r[1], (r[2] & 0x7F) << 7 | (r[3] & 0x7F));
+        r[3] = fen::Ld8(r, r[0] + 1);
+        fen::St16(r, r[1], (r[2] & 0x7F) << 7 | (r[3] & 0x7F));
         r[0] += 2;
         FEN_RETURN_LR();
     }
-    fen::St16(r[1], r[2] & 0x7F);
+    fen::St16(r, r[1], r[2] & 0x7F);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -111,10 +111,10 @@ FEN_FUNC(VarLen7Decode) {
 FEN_FUNC(KindListIdAllowed) {
     FEN_CYCLES(10);
     r[2] = 1;
-    if (r[0] == 238 && S(r[1]) < S(fen::LdS16(fen::Ld32(0x020538F0)))) r[2] = 0;
-    if (r[0] == 239 && S(r[1]) < S(fen::LdS16(fen::Ld32(0x020538F4)))) r[2] = 0;
-    if (r[0] == 272 && S(r[1]) < S(fen::LdS16(fen::Ld32(0x020538F8)))) r[2] = 0;
-    if (r[0] == fen::Ld32(0x020538FC) && S(r[1]) < S(fen::LdS16(fen::Ld32(0x02053900)))) r[2] = 0;
+    if (r[0] == 238 && S(r[1]) < S(fen::LdS16(r, fen::Ld32(r, 0x020538F0)))) r[2] = 0;
+    if (r[0] == 239 && S(r[1]) < S(fen::LdS16(r, fen::Ld32(r, 0x020538F4)))) r[2] = 0;
+    if (r[0] == 272 && S(r[1]) < S(fen::LdS16(r, fen::Ld32(r, 0x020538F8)))) r[2] = 0;
+    if (r[0] == fen::Ld32(r, 0x020538FC) && S(r[1]) < S(fen::LdS16(r, fen::Ld32(r, 0x02053900)))) r[2] = 0;
     r[0] = r[2];
     FEN_RETURN_LR();
 }
@@ -127,14 +127,14 @@ FEN_FUNC(KindListIdAllowed) {
         bool excluded = false;                                            \
         for (r[2] = 0; S(Sx16(r[2])) < S(count); r[2] = Sx16(r[2] + 1)) { \
             FEN_CYCLES(5);                                                \
-            if (fen::Ld16((excl) + fen::Lsl(r[2], 1)) == r[0]) {          \
+            if (fen::Ld16(r, (excl) + fen::Lsl(r[2], 1)) == r[0]) {       \
                 excluded = true;                                          \
                 break;                                                    \
             }                                                             \
         }                                                                 \
         if (excluded || (refused) || S(r[8]) >= S(kGatherMax)) continue;  \
         FEN_CYCLES(3);                                                    \
-        fen::St16(r[4] + fen::Lsl(r[8], 1), r[0]);                        \
+        fen::St16(r, r[4] + fen::Lsl(r[8], 1), r[0]);                     \
         r[8]++;                                                           \
     }
 
@@ -147,9 +147,9 @@ FEN_FUNC(KindListAGather) {
     r[4] = r[0];
     r[5] = r[2];
     r[6] = r[3];
-    r[9] = fen::InArg(f, 0);
-    r[10] = Sx16(fen::InArg(f, 1));
-    if (r[1] == fen::Ld32(0x02053A08) || r[1] == 0) {
+    r[9] = fen::InArg(r, f, 0);
+    r[10] = Sx16(fen::InArg(r, f, 1));
+    if (r[1] == fen::Ld32(r, 0x02053A08) || r[1] == 0) {
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -159,21 +159,21 @@ FEN_FUNC(KindListAGather) {
     FEN_CALL(KindEntryWord0);
     r[7] = r[0];
     r[8] = 0;
-    while (fen::Ld8(r[7]) != 0) {
+    while (fen::Ld8(r, r[7]) != 0) {
         FEN_CYCLES(6);
         r[0] = r[7];
         r[1] = r[fen::SP];
         FEN_CALL(VarLen7Decode);
-        r[11] = fen::Ld8(r[0]);
+        r[11] = fen::Ld8(r, r[0]);
         r[7] = r[0] + 1;
         if (r[11] < r[5]) continue;
         if (r[11] > r[5]) break;
-        r[0] = fen::Ld16(r[fen::SP]);
+        r[0] = fen::Ld16(r, r[fen::SP]);
         r[1] = r[6];
         FEN_CALL(KindListIdAllowed);
         FEN_CYCLES(4);
         r[11] = r[0];
-        r[0] = fen::Ld16(r[fen::SP]);
+        r[0] = fen::Ld16(r, r[fen::SP]);
         GATHER_UNLESS_EXCLUDED(r[9], r[10], r[11] == 0);
     }
     r[0] = r[8];
@@ -212,8 +212,8 @@ FEN_FUNC(KindListCGather) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[10] = fen::InArg(f, 0);
-    r[11] = fen::InArg(f, 1);
+    r[10] = fen::InArg(r, f, 0);
+    r[11] = fen::InArg(r, f, 1);
     r[8] = 0;
     r[0] = r[3];
     FEN_CALL(KindBaseForm);
@@ -228,18 +228,18 @@ FEN_FUNC(KindListCGather) {
     r[0] = r[7];
     FEN_CALL(KindEntryWord8);
     r[7] = r[0];
-    while (fen::Ld8(r[7]) != 0) {
+    while (fen::Ld8(r, r[7]) != 0) {
         FEN_CYCLES(6);
         r[0] = r[7];
         r[1] = r[fen::SP];
         FEN_CALL(VarLen7Decode);
         r[7] = r[0];
-        r[0] = fen::Ld16(r[fen::SP]);
+        r[0] = fen::Ld16(r, r[fen::SP]);
         r[1] = r[11];
         FEN_CALL(KindListIdAllowed);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
-        r[0] = fen::Ld16(r[fen::SP]);
+        r[0] = fen::Ld16(r, r[fen::SP]);
         GATHER_UNLESS_EXCLUDED(r[5], r[6], false);
     }
     r[0] = r[8];
@@ -286,7 +286,7 @@ FEN_FUNC(KindPickFourIds) {
     const u32 cand = r[fen::SP] + 8, excl = r[fen::SP] + 0x28;
     for (r[0] = 0; S(r[0]) < S(r[8]); r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(excl + 2 * r[0], fen::Ld16(r[4] + 2 * r[0]));
+        fen::St16(r, excl + 2 * r[0], fen::Ld16(r, r[4] + 2 * r[0]));
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[6]);
@@ -301,17 +301,17 @@ FEN_FUNC(KindPickFourIds) {
         FEN_CYCLES(6);
         r[0] = r[9];
         FEN_CALL(Rand16BelowAlt);
-        fen::St16(r[4] + 2 * r[8], fen::Ld16(cand + 2 * r[0]));
+        fen::St16(r, r[4] + 2 * r[8], fen::Ld16(r, cand + 2 * r[0]));
         for (r[1] = r[0] + 1; S(r[1]) < S(r[9]); r[1]++) {
             FEN_CYCLES(4);
-            fen::St16(cand + 2 * (r[1] - 1), fen::Ld16(cand + 2 * r[1]));
+            fen::St16(r, cand + 2 * (r[1] - 1), fen::Ld16(r, cand + 2 * r[1]));
         }
         r[9]--;
         r[8]++;
     }
     for (r[0] = r[8]; S(r[0]) < 4; r[0]++) {
         FEN_CYCLES(3);
-        fen::St16(r[4] + 2 * r[0], 0);
+        fen::St16(r, r[4] + 2 * r[0], 0);
     }
     r[0] = r[8];
     r[fen::SP] += 0x48;
@@ -322,23 +322,23 @@ FEN_FUNC(KindPickFourIds) {
 // terminating 0 when the capacity allows.
 FEN_FUNC(PairKeyValueCopy) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(0x02053D18);
-    while (fen::LdS16(r[12]) != 0) {
+    r[12] = fen::Ld32(r, 0x02053D18);
+    while (fen::LdS16(r, r[12]) != 0) {
         FEN_CYCLES(6);
-        if (fen::LdS16(r[12]) == r[2] && fen::Ld8(r[12] + 2) == r[3]) {
+        if (fen::LdS16(r, r[12]) == r[2] && fen::Ld8(r, r[12] + 2) == r[3]) {
             const u32 limit = S(r[1]) > 1 ? 1 : r[1] - 1;
             r[2] = 0;
-            if (limit == 1 && fen::Ld16(r[12] + 4) != 0) {
-                fen::St16(r[0], fen::Ld16(r[12] + 4));
+            if (limit == 1 && fen::Ld16(r, r[12] + 4) != 0) {
+                fen::St16(r, r[0], fen::Ld16(r, r[12] + 4));
                 r[2] = 1;
             }
-            fen::St16(r[0] + 2 * r[2], 0);
+            fen::St16(r, r[0] + 2 * r[2], 0);
             r[0] = r[2];
             FEN_RETURN_LR();
         }
         r[12] += 6;
     }
-    fen::St16(r[0], 0);
+    fen::St16(r, r[0], 0);
     r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -350,7 +350,7 @@ FEN_FUNC(KindListsHaveId) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    if (r[5] == fen::Ld32(0x02053DCC) || r[5] == 0 || r[4] == kNoListId) {
+    if (r[5] == fen::Ld32(r, 0x02053DCC) || r[5] == 0 || r[4] == kNoListId) {
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -358,13 +358,13 @@ FEN_FUNC(KindListsHaveId) {
     r[0] = r[5];
     FEN_CALL(KindEntryWord0);
     r[6] = r[0];
-    while (fen::Ld8(r[6]) != 0) {
+    while (fen::Ld8(r, r[6]) != 0) {
         FEN_CYCLES(6);
         r[0] = r[6];
         r[1] = r[fen::SP];
         FEN_CALL_NTH(VarLen7Decode, 1);
         r[6] = r[0] + 1;
-        if (fen::Ld16(r[fen::SP]) == r[4]) {
+        if (fen::Ld16(r, r[fen::SP]) == r[4]) {
             r[0] = 1;
             r[fen::SP] += 8;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -373,13 +373,13 @@ FEN_FUNC(KindListsHaveId) {
     r[0] = r[5];
     FEN_CALL(KindEntryWord4);
     r[6] = r[0];
-    while (fen::Ld8(r[6]) != 0) {
+    while (fen::Ld8(r, r[6]) != 0) {
         FEN_CYCLES(6);
         r[0] = r[6];
         r[1] = r[fen::SP];
         FEN_CALL_NTH(VarLen7Decode, 2);
         r[6] = r[0];
-        if (fen::Ld16(r[fen::SP]) == r[4]) {
+        if (fen::Ld16(r, r[fen::SP]) == r[4]) {
             r[0] = 1;
             r[fen::SP] += 8;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -397,32 +397,32 @@ FEN_FUNC(KindLinkChainBuild) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 12;
     r[4] = r[1];
-    r[2] = fen::Ld32(0x02053E84);
-    fen::St8(r[fen::SP] + 0, fen::Ld32(r[2] + 8));
-    fen::St8(r[fen::SP] + 1, fen::Ld32(r[2] + 12));
-    r[5] = fen::LdS16(r[0] + 4);
-    fen::St16(r[4], r[5]);
-    fen::St8(r[4] + 2, fen::Ld8(r[0] + 1));
-    r[2] = fen::Ld8(r[0] + 6);
-    r[3] = fen::Ld8(r[0] + 7);
+    r[2] = fen::Ld32(r, 0x02053E84);
+    fen::St8(r, r[fen::SP] + 0, fen::Ld32(r, r[2] + 8));
+    fen::St8(r, r[fen::SP] + 1, fen::Ld32(r, r[2] + 12));
+    r[5] = fen::LdS16(r, r[0] + 4);
+    fen::St16(r, r[4], r[5]);
+    fen::St8(r, r[4] + 2, fen::Ld8(r, r[0] + 1));
+    r[2] = fen::Ld8(r, r[0] + 6);
+    r[3] = fen::Ld8(r, r[0] + 7);
     if (r[2] != 0 && r[3] != 0) {
-        fen::St8(r[fen::SP] + 0, r[3]);
-        fen::St8(r[fen::SP] + 1, r[2]);
+        fen::St8(r, r[fen::SP] + 0, r[3]);
+        fen::St8(r, r[fen::SP] + 1, r[2]);
     } else {
-        fen::St8(r[fen::SP] + 0, r[2]);
-        fen::St8(r[fen::SP] + 1, r[3]);
+        fen::St8(r, r[fen::SP] + 0, r[2]);
+        fen::St8(r, r[fen::SP] + 1, r[3]);
     }
     r[6] = 1;
     for (r[7] = 0; r[7] < 2; r[7]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[fen::SP] + r[7]) == 0) break;
+        if (fen::Ld8(r, r[fen::SP] + r[7]) == 0) break;
         r[0] = r[5];
         FEN_CALL(KindDefHalf8);
         r[5] = r[0];
         if (r[5] == 0) break;
         FEN_CYCLES(4);
-        fen::St16(r[4] + 4 * r[6], r[5]);
-        fen::St8(r[4] + 4 * r[6] + 2, fen::Ld8(r[fen::SP] + r[7]));
+        fen::St16(r, r[4] + 4 * r[6], r[5]);
+        fen::St8(r, r[4] + 4 * r[6] + 2, fen::Ld8(r, r[fen::SP] + r[7]));
         r[6]++;
     }
     r[0] = r[6];
@@ -440,7 +440,7 @@ FEN_FUNC(KindLinkedFromList) {
     r[6] = r[2];
     r[7] = r[3];
     r[8] = 0;
-    for (r[9] = 1; S(r[9]) < S(fen::Ld32(0x02053F0C)); r[9]++) {
+    for (r[9] = 1; S(r[9]) < S(fen::Ld32(r, 0x02053F0C)); r[9]++) {
         FEN_CYCLES(6);
         r[0] = Sx16(r[9]);
         FEN_CALL(KindDefHalf8);
@@ -456,7 +456,7 @@ FEN_FUNC(KindLinkedFromList) {
         }
         if (r[7] == 0 && r[9] == 320) continue;
         FEN_CYCLES(3);
-        fen::St16(r[5] + 2 * r[8], r[9]);
+        fen::St16(r, r[5] + 2 * r[8], r[9]);
         r[8]++;
     }
     r[0] = r[8];
@@ -492,18 +492,18 @@ FEN_FUNC(MemberSlotsFill) {
     }
     r[6] = r[0];
     if (r[6] == 0) {
-        fen::St16(r[fen::SP] + 8, kDefaultCellId);
+        fen::St16(r, r[fen::SP] + 8, kDefaultCellId);
         r[6] = 1;
     }
     for (r[5] = 0; S(r[5]) < S(r[6]) && S(r[5]) < 4; r[5]++) {
         FEN_CYCLES(4);
         r[0] = r[4] + kCellSize * r[5];
-        r[1] = fen::Ld16(r[fen::SP] + 8 + 2 * r[5]);
+        r[1] = fen::Ld16(r, r[fen::SP] + 8 + 2 * r[5]);
         FEN_CALL(DefSlotInit);
     }
     for (r[5] = r[6]; S(r[5]) < 4; r[5]++) {
         FEN_CYCLES(3);
-        fen::St8(r[4] + kCellSize * r[5] + kCellFlags, 0);
+        fen::St8(r, r[4] + kCellSize * r[5] + kCellFlags, 0);
     }
     r[fen::SP] += 0x28;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -517,14 +517,14 @@ FEN_FUNC(RandomWordPick) {
     r[0] = 10;
     FEN_CALL_NTH(Rand16BelowAlt, 1);
     FEN_CYCLES(4);
-    fen::St16(r[4], fen::Ld32(fen::Ld32(0x02054020) + 4 * r[0]));
+    fen::St16(r, r[4], fen::Ld32(r, fen::Ld32(r, 0x02054020) + 4 * r[0]));
     for (r[5] = 0; r[5] < 100; r[5]++) {
         FEN_CYCLES(4);
         r[0] = 18;
         FEN_CALL_NTH(Rand16BelowAlt, 2);
-        fen::St8(r[4] + 2, r[0]);
+        fen::St8(r, r[4] + 2, r[0]);
         if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5);
     }
-    fen::St8(r[4] + 2, 2);
+    fen::St8(r, r[4] + 2, 2);
     FEN_POP_RETURN(kR4 | kR5);
 }

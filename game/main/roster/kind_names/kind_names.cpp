@@ -22,7 +22,7 @@ FEN_FUNC(KindNameFormatArg) {
     FEN_CYCLES(5);
     r[3] = r[0];
     r[2] = r[5];
-    r[1] = fen::Ld32(0x02052414);
+    r[1] = fen::Ld32(r, 0x02052414);
     r[0] = r[4];
     FEN_CALL(KindStrPrintFormat);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -55,19 +55,19 @@ FEN_FUNC(KindNameFormat) {
     FEN_CALL(KindNameText);
     FEN_CYCLES(8);
     r[3] = r[0];
-    r[1] = fen::Ld32(fen::Ld32(0x020524F4));
-    r[1] = fen::Ld8(r[1] + kKindEntrySize * Sx16(r[5]) + kKindClass);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x020524F4));
+    r[1] = fen::Ld8(r, r[1] + kKindEntrySize * Sx16(r[5]) + kKindClass);
     if (r[1] == 3 || r[5] == 29 || r[5] == 32) {
         FEN_CYCLES(4);
         r[0] = r[4];
-        r[1] = fen::Ld32(0x020524F8);
+        r[1] = fen::Ld32(r, 0x020524F8);
         r[2] = r[6];
         FEN_CALL_NTH(KindStrPrintFormat, 1);
     } else {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[1] == 2 ? 190 : 189);
         r[0] = r[4];
-        r[1] = fen::Ld32(0x020524FC);
+        r[1] = fen::Ld32(r, 0x020524FC);
         r[2] = r[6];
         FEN_CALL_NTH(KindStrPrintFormat, 2);
     }
@@ -95,7 +95,7 @@ FEN_FUNC(KindNameSpecial) {
         FEN_CALL_NTH(TextByIdToScratch, 1);
         FEN_CYCLES(4);
         r[2] = r[0];
-        r[1] = fen::Ld32(0x020526C4);
+        r[1] = fen::Ld32(r, 0x020526C4);
         r[0] = r[4];
         FEN_CALL_NTH(KindStrPrintFormat, 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -107,12 +107,12 @@ FEN_FUNC(KindNameSpecial) {
             r[6] = id - kSpecialFirst;
             break;
         }
-    r[0] = fen::Ld32(0x020526B8);
+    r[0] = fen::Ld32(r, 0x020526B8);
     FEN_CALL_NTH(TextByIdToScratch, 2);
     FEN_CYCLES(6);
     r[2] = r[0];
-    r[3] = fen::Ld32(fen::Ld32(0x020526BC) + fen::Lsl(r[6], 2));
-    r[1] = fen::Ld32(0x020526C0);
+    r[3] = fen::Ld32(r, fen::Ld32(r, 0x020526BC) + fen::Lsl(r[6], 2));
+    r[1] = fen::Ld32(r, 0x020526C0);
     r[0] = r[4];
     FEN_CALL_NTH(KindStrPrintFormat, 2);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -145,7 +145,7 @@ FEN_FUNC(KindText2Format) {
     FEN_CALL(TextByIdToScratch);
     FEN_CYCLES(4);
     r[2] = r[0];
-    r[1] = fen::Ld32(0x020527A4);
+    r[1] = fen::Ld32(r, 0x020527A4);
     r[0] = r[4];
     FEN_CALL(KindStrPrintFormat);
     r[0] = r[4];

@@ -15,7 +15,7 @@ constexpr u32 kTransferMarker = 0, kTransferByte1 = 1, kTransferName = 2, kTrans
 // Whether received entry 0 holds a kind.
 FEN_FUNC(RosterRecvPresent) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(Block(0x02058FC8) + kRecvEntries + kMemKind) != 0 ? 1 : 0;
+    r[0] = fen::LdS16(r, Block(r, 0x02058FC8) + kRecvEntries + kMemKind) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -26,9 +26,9 @@ FEN_FUNC(RosterRecvImport) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     FEN_CYCLES(10);
     r[4] = r[0];
-    r[5] = Block(0x0205905C);
-    fen::St8(r[5] + kRecvMarker, fen::Ld8(r[4] + kTransferMarker));
-    fen::St8(r[5] + kRecvByte2, fen::Ld8(r[4] + kTransferByte1));
+    r[5] = Block(r, 0x0205905C);
+    fen::St8(r, r[5] + kRecvMarker, fen::Ld8(r, r[4] + kTransferMarker));
+    fen::St8(r, r[5] + kRecvByte2, fen::Ld8(r, r[4] + kTransferByte1));
     r[0] = r[5] + kRecvName;
     r[1] = r[4] + kTransferName;
     r[2] = kRecvNameBytes;
@@ -55,8 +55,8 @@ FEN_FUNC(RosterRecvNameGet) {
     if (r[0] == 1) {
         FEN_CYCLES(3);
         FEN_CALL(TextGlobalByte1);
-        r[5] = Block(0x020590B8);
-        if (fen::LdS8(r[5] + kRecvMarker) == r[0]) {
+        r[5] = Block(r, 0x020590B8);
+        if (fen::LdS8(r, r[5] + kRecvMarker) == r[0]) {
             FEN_CYCLES(4);
             r[0] = r[4];
             r[1] = r[5] + kRecvName;
@@ -67,30 +67,30 @@ FEN_FUNC(RosterRecvNameGet) {
     }
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = fen::Ld32(0x020590BC);
+    r[1] = fen::Ld32(r, 0x020590BC);
     FEN_CALL(TextCopyByIdVeneer);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
 FEN_FUNC(RosterRecvWordsGet) {
     FEN_CYCLES(5);
-    r[2] = Block(0x020590D8);
-    r[0] = fen::Ld32(r[2] + kRecvWordA);
-    r[1] = fen::Ld32(r[2] + kRecvWordB);
+    r[2] = Block(r, 0x020590D8);
+    r[0] = fen::Ld32(r, r[2] + kRecvWordA);
+    r[1] = fen::Ld32(r, r[2] + kRecvWordB);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(RosterRecvWordsSet) {
     FEN_CYCLES(5);
-    r[2] = Block(0x020590F4);
-    fen::St32(r[2] + kRecvWordA, r[0]);
-    fen::St32(r[2] + kRecvWordB, r[1]);
+    r[2] = Block(r, 0x020590F4);
+    fen::St32(r, r[2] + kRecvWordA, r[0]);
+    fen::St32(r, r[2] + kRecvWordB, r[1]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(RosterRecvEntryAt) {
     FEN_CYCLES(4);
-    r[0] = Block(0x02059114) + kRecvEntries + kMemberSize * r[0];
+    r[0] = Block(r, 0x02059114) + kRecvEntries + kMemberSize * r[0];
     FEN_RETURN_LR();
 }
 
@@ -116,36 +116,36 @@ FEN_FUNC(RosterRecvEntryAt) {
     FEN_CALL_NTH(bits, 4)
 
 // The whole section: N members, the received header and its four entries.
-#define MEMBERS_SECTION(open, record, bits, blockPool, countPool) \
-    FEN_CYCLES(8);                                                \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);                          \
-    r[fen::SP] -= kStreamBytes;                                   \
-    r[2] = r[1];                                                  \
-    r[1] = r[0];                                                  \
-    r[0] = r[fen::SP];                                            \
-    FEN_CALL(open);                                               \
-    r[5] = Block(blockPool);                                      \
-    for (r[4] = 0; S(r[4]) < S(fen::Ld32(countPool)); r[4]++) {   \
-        FEN_CYCLES(5);                                            \
-        r[0] = r[fen::SP];                                        \
-        r[1] = r[5] + kMemberSize * r[4];                         \
-        FEN_CALL_NTH(record, 1);                                  \
-    }                                                             \
-    RECV_HEADER(bits);                                            \
-    for (r[4] = 0; r[4] < kRecvEntryCount; r[4]++) {              \
-        FEN_CYCLES(5);                                            \
-        r[0] = r[fen::SP];                                        \
-        r[1] = r[5] + kRecvEntries + kMemberSize * r[4];          \
-        FEN_CALL_NTH(record, 2);                                  \
-    }                                                             \
-    r[0] = r[fen::SP];                                            \
+#define MEMBERS_SECTION(open, record, bits, blockPool, countPool)  \
+    FEN_CYCLES(8);                                                 \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);                           \
+    r[fen::SP] -= kStreamBytes;                                    \
+    r[2] = r[1];                                                   \
+    r[1] = r[0];                                                   \
+    r[0] = r[fen::SP];                                             \
+    FEN_CALL(open);                                                \
+    r[5] = Block(r, blockPool);                                    \
+    for (r[4] = 0; S(r[4]) < S(fen::Ld32(r, countPool)); r[4]++) { \
+        FEN_CYCLES(5);                                             \
+        r[0] = r[fen::SP];                                         \
+        r[1] = r[5] + kMemberSize * r[4];                          \
+        FEN_CALL_NTH(record, 1);                                   \
+    }                                                              \
+    RECV_HEADER(bits);                                             \
+    for (r[4] = 0; r[4] < kRecvEntryCount; r[4]++) {               \
+        FEN_CYCLES(5);                                             \
+        r[0] = r[fen::SP];                                         \
+        r[1] = r[5] + kRecvEntries + kMemberSize * r[4];           \
+        FEN_CALL_NTH(record, 2);                                   \
+    }                                                              \
+    r[0] = r[fen::SP];                                             \
     FEN_CALL(BitStreamEnd)
 
 // Writes the member table's section into a cleared buffer; returns the bit
 // position within the last byte.
 FEN_FUNC(RosterMembersSave) {
     MEMBERS_SECTION(BitStreamInitClear, RosterMemberWrite, BitStreamWriteBits, 0x0205921C, 0x02059220);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
     r[fen::SP] += kStreamBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -154,7 +154,7 @@ FEN_FUNC(RosterMembersSave) {
 FEN_FUNC(RosterMembersLoad) {
     MEMBERS_SECTION(BitStreamInit, RosterMemberRead, BitStreamReadBits, 0x0205932C, 0x02059330);
     FEN_CALL(RosterLoadFinish);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
     r[fen::SP] += kStreamBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -55,14 +55,15 @@ FEN_FUNC(RosterTeamWrite) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[7] = Block(0x020597A4);
+    r[7] = Block(r, 0x020597A4);
     TEAM_HEADER(BitStreamWriteBits);
     for (r[8] = 0; r[8] < kTeamSlots; r[8]++) {
         FEN_CYCLES(6);
         r[6] = r[7] + kBlockTeamRecords + kTeamRecordsStride * r[5] + kTeamRecSize * r[8];
         FIELD_AT(BitStreamWriteBits, 4, r[6] + kRecFlags, 4);
         // The selected byte is stored as one bit, taken from one of two constant bytes.
-        FIELD_AT(BitStreamWriteBits, 4, fen::Ld32(fen::Ld8(r[6] + kRecSelected) != 0 ? 0x020597A8 : 0x020597AC), 1);
+        FIELD_AT(BitStreamWriteBits, 4, fen::Ld32(r, fen::Ld8(r, r[6] + kRecSelected) != 0 ? 0x020597A8 : 0x020597AC),
+                 1);
         TEAM_RECORD_REST(BitStreamWriteBits, BitStreamWritePair, DefInstsWrite, GameRecWrite, Num1000Write);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -70,24 +71,24 @@ FEN_FUNC(RosterTeamWrite) {
 
 // The section: the three teams through `team`, in a stream opened by `open`;
 // returns the bit position within the last byte.
-#define TEAMS_SECTION(open, team)              \
-    FEN_CYCLES(6);                             \
-    fen::Push(r, kR4 | kLr);                   \
-    r[fen::SP] -= kStreamBytes;                \
-    r[2] = r[1];                               \
-    r[1] = r[0];                               \
-    r[0] = r[fen::SP];                         \
-    FEN_CALL(open);                            \
-    for (r[4] = 0; r[4] < kTeams; r[4]++) {    \
-        FEN_CYCLES(4);                         \
-        r[0] = r[fen::SP];                     \
-        r[1] = r[4];                           \
-        FEN_CALL(team);                        \
-    }                                          \
-    r[0] = r[fen::SP];                         \
-    FEN_CALL(BitStreamEnd);                    \
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit); \
-    r[fen::SP] += kStreamBytes;                \
+#define TEAMS_SECTION(open, team)                 \
+    FEN_CYCLES(6);                                \
+    fen::Push(r, kR4 | kLr);                      \
+    r[fen::SP] -= kStreamBytes;                   \
+    r[2] = r[1];                                  \
+    r[1] = r[0];                                  \
+    r[0] = r[fen::SP];                            \
+    FEN_CALL(open);                               \
+    for (r[4] = 0; r[4] < kTeams; r[4]++) {       \
+        FEN_CYCLES(4);                            \
+        r[0] = r[fen::SP];                        \
+        r[1] = r[4];                              \
+        FEN_CALL(team);                           \
+    }                                             \
+    r[0] = r[fen::SP];                            \
+    FEN_CALL(BitStreamEnd);                       \
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit); \
+    r[fen::SP] += kStreamBytes;                   \
     FEN_POP_RETURN(kR4)
 
 // Writes the three teams into a cleared buffer.
@@ -100,7 +101,7 @@ FEN_FUNC(RosterTeamRead) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    r[7] = Block(0x02059A70);
+    r[7] = Block(r, 0x02059A70);
     TEAM_HEADER(BitStreamReadBits);
     for (r[8] = 0; r[8] < kTeamSlots; r[8]++) {
         FEN_CYCLES(6);
@@ -111,7 +112,7 @@ FEN_FUNC(RosterTeamRead) {
         FEN_CALL(MemSet);
         FIELD_AT(BitStreamReadBits, 4, r[6] + kRecFlags, 4);
         FIELD_AT(BitStreamReadBits, 4, r[fen::SP], 1);
-        fen::St8(r[6] + kRecSelected, fen::Ld8(r[fen::SP]) != 0 ? 1 : 0);
+        fen::St8(r, r[6] + kRecSelected, fen::Ld8(r, r[fen::SP]) != 0 ? 1 : 0);
         TEAM_RECORD_REST(BitStreamReadBits, BitStreamReadPair, DefInstsRead, GameRecRead, Num1000Read);
     }
     r[fen::SP] += 8;

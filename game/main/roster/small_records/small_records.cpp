@@ -17,15 +17,15 @@ constexpr u32 kNameBuffer = 24;
 // Continues at its pool word's routine with every register unchanged.
 FEN_FUNC(ForwardKindB) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0205447C));
+    FEN_JUMP(fen::Ld32(r, 0x0205447C));
 }
 
 // The entry's id: its packed +6 value's remainder by the pool divisor.
 FEN_FUNC(ListEntryIdGet) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[0] = fen::LdS16(r[0] + kEntryPacked);
-    r[1] = fen::Ld32(0x0205449C);
+    r[0] = fen::LdS16(r, r[0] + kEntryPacked);
+    r[1] = fen::Ld32(r, 0x0205449C);
     FEN_CALL(HookDivS32);
     r[0] = r[1];
     FEN_POP_RETURN(0);
@@ -33,34 +33,34 @@ FEN_FUNC(ListEntryIdGet) {
 
 FEN_FUNC(ListEntryHalf6Set) {
     FEN_CYCLES(3);
-    fen::St16(r[0] + kEntryPacked, r[1]);
+    fen::St16(r, r[0] + kEntryPacked, r[1]);
     FEN_RETURN_LR();
 }
 
 // Sets an entry's 7-bit value (bits 9..15 of +0) and its packed value.
 FEN_FUNC(ListEntrySet) {
     FEN_CYCLES(4);
-    fen::St16(r[0] + kEntryBits, fen::Lsl(r[1], 9));
-    fen::St16(r[0] + kEntryPacked, r[2]);
+    fen::St16(r, r[0] + kEntryBits, fen::Lsl(r[1], 9));
+    fen::St16(r, r[0] + kEntryPacked, r[2]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(HalfBits9To15) {
     FEN_CYCLES(4);
-    r[0] = fen::Lsr(fen::Ld16(r[0]), 9) & 0x7F;
+    r[0] = fen::Lsr(fen::Ld16(r, r[0]), 9) & 0x7F;
     FEN_RETURN_LR();
 }
 
 // Continues at its pool word's routine with every register unchanged.
 FEN_FUNC(ForwardKindA) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x02054768));
+    FEN_JUMP(fen::Ld32(r, 0x02054768));
 }
 
 FEN_FUNC(CountPtrPairClear) {
     FEN_CYCLES(4);
-    fen::St16(r[0] + kCountPtrCount, 0);
-    fen::St32(r[0] + kCountPtrList, 0);
+    fen::St16(r, r[0] + kCountPtrCount, 0);
+    fen::St32(r, r[0] + kCountPtrList, 0);
     FEN_RETURN_LR();
 }
 
@@ -69,11 +69,11 @@ FEN_FUNC(CountPtrPairFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St16(r[4] + kCountPtrCount, 0);
-    r[0] = fen::Ld32(r[4] + kCountPtrList);
+    fen::St16(r, r[4] + kCountPtrCount, 0);
+    r[0] = fen::Ld32(r, r[4] + kCountPtrList);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kCountPtrList, 0);
+        fen::St32(r, r[4] + kCountPtrList, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -83,7 +83,7 @@ FEN_FUNC(CallTableAEntry1) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
     r[1] = 0;
-    FEN_CALL_ADDRESS(fen::Ld32(fen::Ld32(0x02054820) + 4));
+    FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, 0x02054820) + 4));
     FEN_POP_RETURN(0);
 }
 
@@ -92,7 +92,7 @@ FEN_FUNC(CallTableBEntry0) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
     r[1] = 1;
-    FEN_CALL_ADDRESS(fen::Ld32(fen::Ld32(0x02054840)));
+    FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, 0x02054840)));
     FEN_POP_RETURN(0);
 }
 
@@ -110,7 +110,7 @@ FEN_FUNC(NameFormatByFlag) {
     r[2] = kNameBytes;
     FEN_CALL(TextCopyBounded);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r[5] == 0 ? 0x02054F98 : 0x02054F9C);
+    r[1] = fen::Ld32(r, r[5] == 0 ? 0x02054F98 : 0x02054F9C);
     r[0] = r[4];
     r[2] = r[fen::SP];
     FEN_CALL(KindStrPrintFormatB);
@@ -122,7 +122,7 @@ FEN_FUNC(NameFormatByFlag) {
 FEN_FUNC(ForwardFlagChar) {
     FEN_CYCLES(4);
     r[2] = r[2] != 0 ? kFlagYes : kFlagNo;
-    FEN_JUMP(fen::Ld32(0x02054FB4));
+    FEN_JUMP(fen::Ld32(r, 0x02054FB4));
 }
 
 // Returns at once.

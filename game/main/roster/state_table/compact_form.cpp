@@ -21,15 +21,15 @@ FEN_FUNC(StateEntryReadCompact) {
     FEN_CALL_NTH(BitStreamReadBits, 1);
     r[0] = r[4], r[1] = r[5] + kStByteA;
     FEN_CALL(BitStreamReadPair7);
-    r[6] = fen::Ld8(r[5] + kStKind);
+    r[6] = fen::Ld8(r, r[5] + kStKind);
     if (r[6] == kStKindOwn) {
         r[0] = r[4], r[1] = r[5] + kStRandom24, r[2] = 24;
         FEN_CALL_NTH(BitStreamReadBits, 2);
     } else {
-        fen::St32(r[5] + kStRandom24, 0);
+        fen::St32(r, r[5] + kStRandom24, 0);
     }
-    fen::St32(r[5] + kStCountLo, 0);
-    fen::St32(r[5] + kStCountHi, 0);
+    fen::St32(r, r[5] + kStCountLo, 0);
+    fen::St32(r, r[5] + kStCountHi, 0);
     r[0] = r[4], r[1] = r[5] + kStId, r[2] = 64;
     FEN_CALL_NTH(BitStreamReadBits, 3);
     r[0] = r[4], r[1] = r[5] + kStPrinterByte, r[2] = 4;
@@ -37,8 +37,8 @@ FEN_FUNC(StateEntryReadCompact) {
     r[0] = r[4], r[1] = r[5] + kStName, r[2] = 80;
     FEN_CALL_NTH(BitStreamReadBits, 5);
     if (r[6] == kStKindOwn) {
-        fen::St16(r[5] + kStValue160, 0);
-        fen::St16(r[5] + kStValue162, 0);
+        fen::St16(r, r[5] + kStValue160, 0);
+        fen::St16(r, r[5] + kStValue162, 0);
     } else {
         r[0] = r[4], r[1] = r[5] + kStValue160, r[2] = kLowBits;
         FEN_CALL_NTH(BitStreamReadBits, 6);
@@ -47,28 +47,29 @@ FEN_FUNC(StateEntryReadCompact) {
     }
     r[0] = r[4], r[1] = r[5] + kStData164, r[2] = 64;
     FEN_CALL_NTH(BitStreamReadBits, 8);
-    r[0] = fen::Ld8(r[5] + kStByteA);
+    r[0] = fen::Ld8(r, r[5] + kStByteA);
     FEN_CALL(Def12SByte);
-    fen::St8(r[5] + kStByte172, r[0]);
-    fen::St8(r[5] + kStFlag173, 1);
+    fen::St8(r, r[5] + kStByte172, r[0]);
+    fen::St8(r, r[5] + kStFlag173, 1);
     r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
     FEN_CALL_NTH(BitStreamReadBits, 9);
-    fen::St8(r[5] + kStMode, fen::Ld8(r[fen::SP] + kStreamBits) != 0 ? 1 : 0);
+    fen::St8(r, r[5] + kStMode, fen::Ld8(r, r[fen::SP] + kStreamBits) != 0 ? 1 : 0);
     r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
     FEN_CALL_NTH(BitStreamReadBits, 10);
-    if (fen::Ld8(r[fen::SP] + kStreamBits) == 1) fen::St8(r[5] + kStMode, fen::Ld8(r[5] + kStMode) | kModeCreated);
+    if (fen::Ld8(r, r[fen::SP] + kStreamBits) == 1)
+        fen::St8(r, r[5] + kStMode, fen::Ld8(r, r[5] + kStMode) | kModeCreated);
     if (r[6] != kStKindOwn) {
-        r[0] = fen::Ld8(r[5] + kStMode);
+        r[0] = fen::Ld8(r, r[5] + kStMode);
         FEN_CALL(ModeToFlagsMap);
         if (r[0] == 0) {
             r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
             FEN_CALL_NTH(BitStreamReadBits, 11);
-            fen::St16(r[5] + kStValue160, fen::Ld16(r[5] + kStValue160) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1)
-                                                                              << kHighBit);
+            fen::St16(r, r[5] + kStValue160,
+                      fen::Ld16(r, r[5] + kStValue160) | (fen::Ld8(r, r[fen::SP] + kStreamBits) & 1) << kHighBit);
             r[0] = r[4], r[1] = r[fen::SP] + kStreamBits, r[2] = 1;
             FEN_CALL_NTH(BitStreamReadBits, 12);
-            fen::St16(r[5] + kStValue162, fen::Ld16(r[5] + kStValue162) | (fen::Ld8(r[fen::SP] + kStreamBits) & 1)
-                                                                              << kHighBit);
+            fen::St16(r, r[5] + kStValue162,
+                      fen::Ld16(r, r[5] + kStValue162) | (fen::Ld8(r, r[fen::SP] + kStreamBits) & 1) << kHighBit);
         }
     }
     r[fen::SP] += 8;
@@ -82,7 +83,7 @@ FEN_FUNC(StateEntryWriteCompact) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld8(r[5] + kStKind);
+    r[6] = fen::Ld8(r, r[5] + kStKind);
     r[0] = r[4], r[1] = r[5] + kStKind, r[2] = 4;
     FEN_CALL_NTH(BitStreamWriteBits, 1);
     r[0] = r[4], r[1] = r[5] + kStByteA;
@@ -105,18 +106,18 @@ FEN_FUNC(StateEntryWriteCompact) {
     }
     r[0] = r[4], r[1] = r[5] + kStData164, r[2] = 64;
     FEN_CALL_NTH(BitStreamWriteBits, 8);
-    r[0] = r[4], r[1] = fen::Ld32((fen::Ld8(r[5] + kStMode) & 1) != 0 ? 0x0205C684 : 0x0205C680), r[2] = 1;
+    r[0] = r[4], r[1] = fen::Ld32(r, (fen::Ld8(r, r[5] + kStMode) & 1) != 0 ? 0x0205C684 : 0x0205C680), r[2] = 1;
     FEN_CALL_NTH(BitStreamWriteBits, 9);
-    r[0] = r[4], r[1] = fen::Ld32(0x0205C684), r[2] = 1;
+    r[0] = r[4], r[1] = fen::Ld32(r, 0x0205C684), r[2] = 1;
     FEN_CALL_NTH(BitStreamWriteBits, 10);
     if (r[6] != kStKindOwn) {
-        r[0] = fen::Ld8(r[5] + kStMode);
+        r[0] = fen::Ld8(r, r[5] + kStMode);
         FEN_CALL(ModeToFlagsMap);
         if (r[0] == 0) {
-            fen::St8(r[fen::SP], fen::Ld16(r[5] + kStValue160) >> kHighBit & 1);
+            fen::St8(r, r[fen::SP], fen::Ld16(r, r[5] + kStValue160) >> kHighBit & 1);
             r[0] = r[4], r[1] = r[fen::SP], r[2] = 1;
             FEN_CALL_NTH(BitStreamWriteBits, 11);
-            fen::St8(r[fen::SP], fen::Asr(fen::LdS16(r[5] + kStValue162), kHighBit) & 1);
+            fen::St8(r, r[fen::SP], fen::Asr(fen::LdS16(r, r[5] + kStValue162), kHighBit) & 1);
             r[0] = r[4], r[1] = r[fen::SP], r[2] = 1;
             FEN_CALL_NTH(BitStreamWriteBits, 12);
         }

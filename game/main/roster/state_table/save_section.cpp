@@ -38,23 +38,23 @@ constexpr u32 kFlagBits = 1, kModeBits = 2;
 
 // Opens the stream over the buffer (r0, r1 bytes), moves the section word and
 // the 32 entries; leaves the head in r4 and the member slot in r6.
-#define SECTION_OPEN(initOp, bitsOp, wordPool, headPool, entryOp)                                  \
-    FEN_CYCLES(8);                                                                                 \
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                           \
-    r[fen::SP] -= kFrame;                                                                          \
-    r[2] = r[1];                                                                                   \
-    r[1] = r[0];                                                                                   \
-    r[0] = r[fen::SP] + kStream;                                                                   \
-    FEN_CALL(initOp);                                                                              \
-    r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(wordPool), r[2] = kSectionWordBits;              \
-    FEN_CALL_NTH(bitsOp, 1);                                                                       \
-    r[4] = fen::Ld32(headPool);                                                                    \
-    for (r[5] = 0; r[5] < kStateEntries; r[5]++) {                                                 \
-        FEN_CYCLES(5);                                                                             \
-        r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r[4] + kHeadTable) + kStateEntrySize * r[5]; \
-        FEN_CALL(entryOp);                                                                         \
-    }                                                                                              \
-    r[6] = fen::Ld32(r[4] + kHeadSlot)
+#define SECTION_OPEN(initOp, bitsOp, wordPool, headPool, entryOp)                                     \
+    FEN_CYCLES(8);                                                                                    \
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                              \
+    r[fen::SP] -= kFrame;                                                                             \
+    r[2] = r[1];                                                                                      \
+    r[1] = r[0];                                                                                      \
+    r[0] = r[fen::SP] + kStream;                                                                      \
+    FEN_CALL(initOp);                                                                                 \
+    r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r, wordPool), r[2] = kSectionWordBits;              \
+    FEN_CALL_NTH(bitsOp, 1);                                                                          \
+    r[4] = fen::Ld32(r, headPool);                                                                    \
+    for (r[5] = 0; r[5] < kStateEntries; r[5]++) {                                                    \
+        FEN_CYCLES(5);                                                                                \
+        r[0] = r[fen::SP] + kStream, r[1] = fen::Ld32(r, r[4] + kHeadTable) + kStateEntrySize * r[5]; \
+        FEN_CALL(entryOp);                                                                            \
+    }                                                                                                 \
+    r[6] = fen::Ld32(r, r[4] + kHeadSlot)
 
 // The member fields of the slot at r6, through the stream at the frame's base.
 #define SECTION_MEMBER(bitsOp, pairOp, sevenOp, cellsOp)                                                        \
@@ -76,7 +76,7 @@ constexpr u32 kFlagBits = 1, kModeBits = 2;
     FEN_CALL_NTH(bitsOp, 3);                                                                   \
     r[0] = r[fen::SP] + kStream, r[1] = r[6] + kSlotExtra + 4, r[2] = kExtraBits;              \
     FEN_CALL_NTH(bitsOp, 4);                                                                   \
-    r[6] = fen::Ld32(r[4] + kHeadRing);                                                        \
+    r[6] = fen::Ld32(r, r[4] + kHeadRing);                                                     \
     r[0] = r[fen::SP] + kStream, r[1] = r[6] + kRingNext, r[2] = kRingIndexBits;               \
     FEN_CALL_NTH(bitsOp, 5);                                                                   \
     for (r[5] = 0; r[5] < kRingCount; r[5]++) {                                                \
@@ -102,7 +102,7 @@ FEN_FUNC(StateEntryWrite) {
     }
     FEN_CYCLES(6);
     r[0] = r[4];
-    r[1] = fen::Ld32(fen::Ld8(r[5] + kStFlag173) == 1 ? 0x0205C540 : 0x0205C544);
+    r[1] = fen::Ld32(r, fen::Ld8(r, r[5] + kStFlag173) == 1 ? 0x0205C540 : 0x0205C544);
     r[2] = kFlagBits;
     FEN_CALL_NTH(BitStreamWriteBits, 2);
     r[0] = r[4], r[1] = r[5] + kStMode, r[2] = kModeBits;
@@ -129,7 +129,7 @@ FEN_FUNC(StateEntryRead) {
     FEN_CYCLES(6);
     r[0] = r[4], r[1] = r[fen::SP], r[2] = kFlagBits;
     FEN_CALL_NTH(BitStreamReadBits, 2);
-    fen::St8(r[5] + kStFlag173, fen::Ld8(r[fen::SP]) != 0 ? 1 : 0);
+    fen::St8(r, r[5] + kStFlag173, fen::Ld8(r, r[fen::SP]) != 0 ? 1 : 0);
     r[0] = r[4], r[1] = r[5] + kStMode, r[2] = kModeBits;
     FEN_CALL_NTH(BitStreamReadBits, 3);
     r[fen::SP] += 8;
@@ -143,7 +143,7 @@ FEN_FUNC(StateTableSave) {
     SECTION_EXTRAS_AND_RING(BitStreamWriteBits);
     r[0] = r[fen::SP] + kStream;
     FEN_CALL(BitStreamEnd);
-    r[0] = fen::Ld32(r[fen::SP] + kStream + kStreamBitPos);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStream + kStreamBitPos);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -163,7 +163,7 @@ FEN_FUNC(StateTableLoad) {
     FEN_CALL(BitStreamEnd);
     FEN_CALL(Rand16Next);
     FEN_CALL(StoreWordArg);
-    r[0] = fen::Ld32(r[fen::SP] + kStream + kStreamBitPos);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStream + kStreamBitPos);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

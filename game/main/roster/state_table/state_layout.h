@@ -26,11 +26,11 @@ constexpr u32 kSlotBytes = 76, kSlotExtra = 68;
 // The mode byte: bit 1 for every entry this module creates, bit 0 random.
 constexpr u32 kModeCreated = 2;
 
-inline u32 StateTable(u32 pool) { return fen::Ld32(fen::Ld32(pool) + kHeadTable); }
-inline u32 StateEntry(u32 pool, u32 i) { return StateTable(pool) + kStateEntrySize * i; }
+inline u32 StateTable(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kHeadTable); }
+inline u32 StateEntry(u32* r, u32 pool, u32 i) { return StateTable(r, pool) + kStateEntrySize * i; }
 // Whether an entry's u64 count is at least 2.
-inline bool CountReached(u32 entry) {
-    return fen::Ld32(entry + kStCountHi) != 0 || fen::Ld32(entry + kStCountLo) >= 2;
+inline bool CountReached(u32* r, u32 entry) {
+    return fen::Ld32(r, entry + kStCountHi) != 0 || fen::Ld32(r, entry + kStCountLo) >= 2;
 }
 
 } // namespace roster

@@ -23,35 +23,35 @@ FEN_FUNC(KindRecordEvaluate) {
     r[5] = r[1];
     r[6] = r[2];
     const u32 ids = r[fen::SP] + 8, tmp = r[fen::SP] + 0x28;
-    if ((fen::Ld8(r[4] + kMemFlags) & kInUse) == 0) {
+    if ((fen::Ld8(r, r[4] + kMemFlags) & kInUse) == 0) {
         r[fen::SP] += 0x48;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    for (r[7] = fen::Ld8(r[4] + kMemByte1) + 1; S(r[7]) <= S(r[5]); r[7]++) {
+    for (r[7] = fen::Ld8(r, r[4] + kMemByte1) + 1; S(r[7]) <= S(r[5]); r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(MemberStepAdvance);
-        r[0] = fen::LdS16(r[4] + kMemKind);
+        r[0] = fen::LdS16(r, r[4] + kMemKind);
         FEN_CALL(KindBaseForm);
         FEN_CYCLES(6);
         r[1] = r[0];
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
         r[0] = ids;
-        r[2] = fen::Ld8(r[4] + kMemByte1);
-        r[3] = fen::Ld32(0x020546E4);
+        r[2] = fen::Ld8(r, r[4] + kMemByte1);
+        r[3] = fen::Ld32(r, 0x020546E4);
         FEN_CALL(KindListAGather);
         r[8] = r[0];
         for (r[9] = 0; S(r[9]) < S(r[8]); r[9]++) {
             FEN_CYCLES(6);
-            r[10] = fen::Ld16(ids + 2 * r[9]);
+            r[10] = fen::Ld16(r, ids + 2 * r[9]);
             r[0] = kCellCount;
             r[1] = kCellCount;
             for (r[2] = 0; r[2] < kCellCount; r[2]++) {
                 FEN_CYCLES(4);
                 r[3] = r[4] + kMemCells + kCellSize * r[2];
-                if (fen::Ld8(r[3] + kCellFlags) & kInUse) {
-                    if (fen::Ld16(r[3] + kCellId) == r[10]) r[0] = r[2];
+                if (fen::Ld8(r, r[3] + kCellFlags) & kInUse) {
+                    if (fen::Ld16(r, r[3] + kCellId) == r[10]) r[0] = r[2];
                 } else if (r[1] == kCellCount) {
                     r[1] = r[2];
                 }
@@ -68,7 +68,7 @@ FEN_FUNC(KindRecordEvaluate) {
             if (r[6] == 0) continue;
             FEN_CYCLES(20);
             for (r[2] = 0; r[2] < kCellCount * 3; r[2]++)
-                fen::St16(tmp + 2 * r[2], fen::Ld16(r[4] + kMemCells + 2 * r[2]));
+                fen::St16(r, tmp + 2 * r[2], fen::Ld16(r, r[4] + kMemCells + 2 * r[2]));
             r[0] = tmp + kCellSize * kCellCount;
             r[1] = r[10];
             FEN_CALL_NTH(DefSlotInit, 2);
@@ -77,7 +77,7 @@ FEN_FUNC(KindRecordEvaluate) {
             FEN_CALL(DefSlotsRemoveRandom);
             FEN_CYCLES(16);
             for (r[2] = 0; r[2] < kCellCount * 3; r[2]++)
-                fen::St16(r[4] + kMemCells + 2 * r[2], fen::Ld16(tmp + 2 * r[2]));
+                fen::St16(r, r[4] + kMemCells + 2 * r[2], fen::Ld16(r, tmp + 2 * r[2]));
         }
     }
     r[fen::SP] += 0x48;
@@ -91,45 +91,45 @@ FEN_FUNC(MemberStepAdvance) {
     r[fen::SP] -= 16;
     r[4] = r[0];
     r[0] = r[fen::SP];
-    r[1] = fen::LdS16(r[4] + kMemKind);
-    r[2] = fen::Ld8(r[4] + kMemByte1) + 1;
+    r[1] = fen::LdS16(r, r[4] + kMemKind);
+    r[2] = fen::Ld8(r, r[4] + kMemByte1) + 1;
     FEN_CALL(FileKindLoad);
     FEN_CYCLES(8);
-    fen::St8(r[4] + kMemByte1, fen::Ld8(r[4] + kMemByte1) + 1);
-    fen::St32(r[4] + kMemWord16, fen::Ld32(r[fen::SP] + kStepWord));
+    fen::St8(r, r[4] + kMemByte1, fen::Ld8(r, r[4] + kMemByte1) + 1);
+    fen::St32(r, r[4] + kMemWord16, fen::Ld32(r, r[fen::SP] + kStepWord));
     r[0] = r[4] + kMemHalf10;
-    r[1] = fen::Ld16(r[fen::SP] + kStepHalf4);
+    r[1] = fen::Ld16(r, r[fen::SP] + kStepHalf4);
     FEN_CALL(RecHalfPut);
     r[0] = r[4] + kMemBytes12;
-    r[1] = fen::Ld8(r[fen::SP] + kStepBytes6);
+    r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6);
     FEN_CALL_NTH(RecBytePutA, 1);
     r[0] = r[4] + kMemBytes12 + 1;
-    r[1] = fen::Ld8(r[fen::SP] + kStepBytes6 + 1);
+    r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6 + 1);
     FEN_CALL_NTH(RecBytePutA, 2);
     r[0] = r[4] + kMemBytes14;
-    r[1] = fen::Ld8(r[fen::SP] + kStepBytes6 + 2);
+    r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6 + 2);
     FEN_CALL_NTH(RecBytePutB, 1);
     r[0] = r[4] + kMemBytes14 + 1;
-    r[1] = fen::Ld8(r[fen::SP] + kStepBytes6 + 3);
+    r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6 + 3);
     FEN_CALL_NTH(RecBytePutB, 2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4);
 }
 
 // A field widened into a stack word, clamped-added, stored back.
-#define FIELD_ADD_CLAMP(load, store, bound) \
-    FEN_CYCLES(7);                          \
-    fen::Push(r, kR4 | kLr);                \
-    r[fen::SP] -= 8;                        \
-    r[4] = r[0];                            \
-    fen::St32(r[fen::SP], load(r[4]));      \
-    r[0] = r[fen::SP];                      \
-    r[2] = 1;                               \
-    r[3] = (bound);                         \
-    FEN_CALL(WordAddClamp);                 \
-    FEN_CYCLES(3);                          \
-    store(r[4], fen::Ld32(r[fen::SP]));     \
-    r[fen::SP] += 8;                        \
+#define FIELD_ADD_CLAMP(load, store, bound)   \
+    FEN_CYCLES(7);                            \
+    fen::Push(r, kR4 | kLr);                  \
+    r[fen::SP] -= 8;                          \
+    r[4] = r[0];                              \
+    fen::St32(r, r[fen::SP], load(r, r[4]));  \
+    r[0] = r[fen::SP];                        \
+    r[2] = 1;                                 \
+    r[3] = (bound);                           \
+    FEN_CALL(WordAddClamp);                   \
+    FEN_CYCLES(3);                            \
+    store(r, r[4], fen::Ld32(r, r[fen::SP])); \
+    r[fen::SP] += 8;                          \
     FEN_POP_RETURN(kR4)
 
 // A signed 16-bit field kept within 1..999, and its byte-identical copy.
@@ -144,7 +144,7 @@ FEN_ALSO_AT(RecBytePutA, RecBytePutB_routine.address, kMainProgram, 0);
 // direction; 0 when the word already sat on that bound.
 FEN_FUNC(WordAddClamp) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r[0]);
+    r[12] = fen::Ld32(r, r[0]);
     if (S(r[1]) <= 0) {
         if (r[12] == r[2]) {
             r[0] = 0;
@@ -160,7 +160,7 @@ FEN_FUNC(WordAddClamp) {
         r[12] += r[1];
         if (S(r[12]) > S(r[3])) r[12] = r[3];
     }
-    fen::St32(r[0], r[12]);
+    fen::St32(r, r[0], r[12]);
     r[0] = 1;
     FEN_RETURN_LR();
 }

@@ -25,13 +25,13 @@ FEN_FUNC(StatBonusApply) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8 + kBonusBlock;
     r[4] = r[0];
-    fen::OutArg(r, 0, fen::InArg<fen::u8>(f, 0));
+    fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
     r[0] = r[fen::SP] + 8;
     FEN_CALL(StatBonusCompute);
     for (r[0] = 0; r[0] < 4; r[0]++) {
         FEN_CYCLES(5);
         r[1] = r[4] + kSumBonuses + r[0];
-        fen::St8(r[1], fen::Ld8(r[1]) + fen::Ld16(r[fen::SP] + 8 + 2 * (r[0] + 1)));
+        fen::St8(r, r[1], fen::Ld8(r, r[1]) + fen::Ld16(r, r[fen::SP] + 8 + 2 * (r[0] + 1)));
     }
     r[fen::SP] += 8 + kBonusBlock;
     FEN_POP_RETURN(kR4);
@@ -45,7 +45,7 @@ FEN_FUNC(RosterSummaryBuild) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[0] = fen::LdS16(r[5] + kRecMember);
+    r[0] = fen::LdS16(r, r[5] + kRecMember);
     FEN_CALL(StateBlockEntryAt);
     r[7] = r[0];
     r[1] = r[0];
@@ -53,58 +53,58 @@ FEN_FUNC(RosterSummaryBuild) {
     r[2] = kNameLimit;
     FEN_CALL(RosterNameForwardA);
     FEN_CYCLES(10);
-    fen::St16(r[4] + kSumKind, fen::Ld16(r[5] + kRecKind));
-    fen::St32(r[4] + kSumStat, fen::LdS16(r[5] + kRecHalf14));
-    fen::St32(r[4] + kSumStatCopy, fen::LdS16(r[5] + kRecHalf14));
-    fen::St32(r[4] + kSumByte2, fen::Ld8(r[5] + kRecByte2));
-    fen::St32(r[4] + kSumWord24, fen::Ld32(r[5] + kRecWord24));
+    fen::St16(r, r[4] + kSumKind, fen::Ld16(r, r[5] + kRecKind));
+    fen::St32(r, r[4] + kSumStat, fen::LdS16(r, r[5] + kRecHalf14));
+    fen::St32(r, r[4] + kSumStatCopy, fen::LdS16(r, r[5] + kRecHalf14));
+    fen::St32(r, r[4] + kSumByte2, fen::Ld8(r, r[5] + kRecByte2));
+    fen::St32(r, r[4] + kSumWord24, fen::Ld32(r, r[5] + kRecWord24));
     for (r[1] = 0; r[1] < 2; r[1]++) {
         FEN_CYCLES(8);
-        fen::St8(r[4] + kSumBytes52 + r[1], fen::Ld8(r[5] + kRecBytes18 + r[1]));
-        fen::St8(r[4] + kSumBytes54 + r[1], fen::Ld8(r[5] + kRecBytes20 + r[1]));
-        fen::St32(r[fen::SP], r[1]);
-        r[0] = fen::LdS16(r[4] + kSumKind);
+        fen::St8(r, r[4] + kSumBytes52 + r[1], fen::Ld8(r, r[5] + kRecBytes18 + r[1]));
+        fen::St8(r, r[4] + kSumBytes54 + r[1], fen::Ld8(r, r[5] + kRecBytes20 + r[1]));
+        fen::St32(r, r[fen::SP], r[1]);
+        r[0] = fen::LdS16(r, r[4] + kSumKind);
         FEN_CALL(KindDefByte20At);
-        r[1] = fen::Ld32(r[fen::SP]);
-        fen::St8(r[4] + kSumBytes20 + r[1], r[0]);
-        r[0] = fen::LdS16(r[4] + kSumKind);
+        r[1] = fen::Ld32(r, r[fen::SP]);
+        fen::St8(r, r[4] + kSumBytes20 + r[1], r[0]);
+        r[0] = fen::LdS16(r, r[4] + kSumKind);
         FEN_CALL(KindDefByte24At);
-        r[1] = fen::Ld32(r[fen::SP]);
-        fen::St8(r[4] + kSumBytes24 + r[1], r[0]);
+        r[1] = fen::Ld32(r, r[fen::SP]);
+        fen::St8(r, r[4] + kSumBytes24 + r[1], r[0]);
     }
     FEN_CYCLES(16);
-    fen::St8(r[4] + kSumSelected, r[6]);
-    for (r[0] = 0; r[0] < 4; r[0]++) fen::St8(r[4] + kSumBonuses + r[0], 0);
-    fen::St8(r[4] + kSumByte69, 0);
-    fen::St8(r[4] + kSumByte84, fen::Ld8(r[5] + kRecByte88));
+    fen::St8(r, r[4] + kSumSelected, r[6]);
+    for (r[0] = 0; r[0] < 4; r[0]++) fen::St8(r, r[4] + kSumBonuses + r[0], 0);
+    fen::St8(r, r[4] + kSumByte69, 0);
+    fen::St8(r, r[4] + kSumByte84, fen::Ld8(r, r[5] + kRecByte88));
     for (r[0] = 0; r[0] < 3; r[0]++)
-        fen::St16(r[4] + kSumGameRec + 2 * r[0], fen::Ld16(r[5] + kRecGameRec + 2 * r[0]));
-    fen::St16(r[4] + kSumHalf62, fen::Ld16(r[5] + kRecHalf6));
-    fen::St8(r[4] + kSumByte26, fen::Ld8(r[5] + kRecByte3));
-    fen::St8(r[4] + kSumByte27, fen::Ld8(r[5] + kRecByte4));
+        fen::St16(r, r[4] + kSumGameRec + 2 * r[0], fen::Ld16(r, r[5] + kRecGameRec + 2 * r[0]));
+    fen::St16(r, r[4] + kSumHalf62, fen::Ld16(r, r[5] + kRecHalf6));
+    fen::St8(r, r[4] + kSumByte26, fen::Ld8(r, r[5] + kRecByte3));
+    fen::St8(r, r[4] + kSumByte27, fen::Ld8(r, r[5] + kRecByte4));
     for (r[0] = 0; r[0] < kIdSetBytes; r[0] += 4)
-        fen::St32(r[4] + kSumIdSet + r[0], fen::Ld32(r[5] + kRecIdSet + r[0]));
+        fen::St32(r, r[4] + kSumIdSet + r[0], fen::Ld32(r, r[5] + kRecIdSet + r[0]));
     r[0] = r[4];
     FEN_CALL(SummaryHasKindByte111);
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[0]);
     r[0] = r[fen::SP] + 8;
-    r[1] = fen::LdS16(r[4] + kSumKind);
+    r[1] = fen::LdS16(r, r[4] + kSumKind);
     r[2] = r[5] + kRecGameRec;
-    r[3] = fen::LdS16(r[4] + kSumHalf62);
+    r[3] = fen::LdS16(r, r[4] + kSumHalf62);
     FEN_CALL(StatBonusCompute);
     FEN_CYCLES(12);
     for (r[0] = 0; r[0] < 4; r[0]++) {
         r[1] = r[4] + kSumBonuses + r[0];
-        fen::St8(r[1], fen::Ld8(r[1]) + fen::Ld16(r[fen::SP] + 8 + 2 * (r[0] + 1)));
+        fen::St8(r, r[1], fen::Ld8(r, r[1]) + fen::Ld16(r, r[fen::SP] + 8 + 2 * (r[0] + 1)));
     }
-    r[0] = fen::Ld32(r[4] + kSumStat) + fen::LdS16(r[fen::SP] + 8);
-    r[1] = fen::Ld32(0x0205B004);
+    r[0] = fen::Ld32(r, r[4] + kSumStat) + fen::LdS16(r, r[fen::SP] + 8);
+    r[1] = fen::Ld32(r, 0x0205B004);
     if (S(r[0]) > S(r[1])) r[0] = r[1];
-    fen::St32(r[4] + kSumStat, r[0]);
-    fen::St32(r[4] + kSumStatCopy, r[0]);
-    fen::St8(r[4] + kSumByte6, fen::Ld8(r[7] + kMemByte6));
-    fen::St8(r[4] + kSumByte7, fen::Ld8(r[7] + kMemByte7));
+    fen::St32(r, r[4] + kSumStat, r[0]);
+    fen::St32(r, r[4] + kSumStatCopy, r[0]);
+    fen::St8(r, r[4] + kSumByte6, fen::Ld8(r, r[7] + kMemByte6));
+    fen::St8(r, r[4] + kSumByte7, fen::Ld8(r, r[7] + kMemByte7));
     r[0] = kQuerySuccessor;
     FEN_CALL(GameVarQuery8);
     if (r[0] != 0) {
@@ -114,8 +114,8 @@ FEN_FUNC(RosterSummaryBuild) {
         r[0] = kNoSuccessorQuery;
     }
     FEN_CYCLES(8);
-    fen::St8(r[4] + kSumSuccessor, r[0]);
-    for (r[0] = 0; r[0] < kSumListBytes; r[0]++) fen::St8(r[4] + kSumList + r[0], 0);
+    fen::St8(r, r[4] + kSumSuccessor, r[0]);
+    for (r[0] = 0; r[0] < kSumListBytes; r[0]++) fen::St8(r, r[4] + kSumList + r[0], 0);
     r[fen::SP] += 8 + kBonusBlock;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -165,14 +165,14 @@ FEN_FUNC(RosterMemberSummary) {
 // The non-zero list entries in the nine-row window from +86 (indexes up to 29).
 FEN_FUNC(SummaryListCountVisible) {
     FEN_CYCLES(5);
-    r[1] = fen::LdS16(r[0] + kSumListStart);
+    r[1] = fen::LdS16(r, r[0] + kSumListStart);
     r[2] = 0;
     for (r[3] = 1; r[3] <= kWindowRows; r[3]++) {
         FEN_CYCLES(5);
         r[12] = r[1] - 1 + r[3];
         if (S(r[12]) < 0) continue;
         if (S(r[12]) > S(kListLast)) break;
-        if (fen::Ld8(r[0] + kSumList + r[12]) != 0) r[2]++;
+        if (fen::Ld8(r, r[0] + kSumList + r[12]) != 0) r[2]++;
     }
     r[0] = r[2];
     FEN_RETURN_LR();
@@ -187,9 +187,9 @@ FEN_FUNC(StatBonusCompute) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[8] = fen::InArg<fen::u8>(f, 0);
+    r[8] = fen::InArg<fen::u8>(r, f, 0);
     const u32 set = r[fen::SP], stats = r[fen::SP] + kIdSetBytes;
-    for (r[0] = 0; r[0] < 5; r[0]++) fen::St16(r[4] + 2 * r[0], 0);
+    for (r[0] = 0; r[0] < 5; r[0]++) fen::St16(r, r[4] + 2 * r[0], 0);
     r[0] = set;
     r[1] = r[5];
     r[2] = r[3];
@@ -209,15 +209,15 @@ FEN_FUNC(StatBonusCompute) {
     r[0] = stats;
     FEN_CALL(GameStatsBlockSum76);
     FEN_CYCLES(10);
-    fen::St16(r[4], fen::Ld16(r[4]) + r[0]);
+    fen::St16(r, r[4], fen::Ld16(r, r[4]) + r[0]);
     for (r[0] = 0; r[0] < 4; r[0]++)
-        fen::St16(r[4] + 2 * (r[0] + 1), fen::Ld16(r[4] + 2 * (r[0] + 1)) + fen::Ld8(stats + r[0]));
-    if (r[8] == 0 && r[6] != 0 && (fen::Ld8(r[6]) & 1) && (fen::Ld8(r[6]) & 8) == 0) {
+        fen::St16(r, r[4] + 2 * (r[0] + 1), fen::Ld16(r, r[4] + 2 * (r[0] + 1)) + fen::Ld8(r, stats + r[0]));
+    if (r[8] == 0 && r[6] != 0 && (fen::Ld8(r, r[6]) & 1) && (fen::Ld8(r, r[6]) & 8) == 0) {
         FEN_CYCLES(10);
-        r[7] = fen::LdS16(r[6] + 4);
+        r[7] = fen::LdS16(r, r[6] + 4);
         // Bonus n goes to b(n) (halfword 2n of the block).
         auto add = [&](u32 n, u32 pool) {
-            fen::St16(r[4] + 2 * n, fen::Ld16(r[4] + 2 * n) + fen::LdS16(fen::Ld32(pool)));
+            fen::St16(r, r[4] + 2 * n, fen::Ld16(r, r[4] + 2 * n) + fen::LdS16(r, fen::Ld32(r, pool)));
         };
         if (r[7] == 26) add(1, 0x0205B338);
         if (r[7] == 50) add(1, 0x0205B33C), add(2, 0x0205B33C);
@@ -232,7 +232,7 @@ FEN_FUNC(StatBonusCompute) {
     r[0] = set;
     r[1] = kBonusIdSetBit;
     FEN_CALL(BitArrayTest);
-    if (r[0] == 1) fen::St16(r[4], fen::Ld16(r[4]) + fen::LdS16(fen::Ld32(0x0205B350)));
+    if (r[0] == 1) fen::St16(r, r[4], fen::Ld16(r, r[4]) + fen::LdS16(r, fen::Ld32(r, 0x0205B350)));
     r[fen::SP] += kIdSetBytes + kStatsBlock;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -240,8 +240,8 @@ FEN_FUNC(StatBonusCompute) {
 // Whether the summary's type bytes hold 111 (with +69 clear).
 FEN_FUNC(SummaryHasKindByte111) {
     FEN_CYCLES(6);
-    r[0] = (fen::Ld8(r[0] + kSumByte69) == 0 &&
-            (fen::Ld8(r[0] + kSumBytes24) == kTypeByte111 || fen::Ld8(r[0] + kSumBytes24 + 1) == kTypeByte111))
+    r[0] = (fen::Ld8(r, r[0] + kSumByte69) == 0 &&
+            (fen::Ld8(r, r[0] + kSumBytes24) == kTypeByte111 || fen::Ld8(r, r[0] + kSumBytes24 + 1) == kTypeByte111))
                ? 1
                : 0;
     FEN_RETURN_LR();

@@ -25,7 +25,7 @@ FEN_FUNC(RosterTeamNameFlagFormat) {
     r[4] = r[0];
     r[0] = r[1];
     FEN_CALL(StateRecord104At);
-    r[2] = fen::Ld8(r[0] + kRecSelected) != 0 ? 1 : 0;
+    r[2] = fen::Ld8(r, r[0] + kRecSelected) != 0 ? 1 : 0;
     r[1] = r[0] + kRecName;
     r[0] = r[4];
     FEN_CALL(ForwardFlagChar);
@@ -42,7 +42,7 @@ FEN_FUNC(RosterTeamNameFormat) {
     FEN_CALL(StateRecord104At);
     r[1] = r[0] + kRecName;
     if (r[5] == kFlagLetter) {
-        r[2] = fen::Ld8(r[0] + kRecSelected) != 0 ? 1 : 0;
+        r[2] = fen::Ld8(r, r[0] + kRecSelected) != 0 ? 1 : 0;
         r[0] = r[4];
         FEN_CALL(ForwardFlagChar);
     } else {
@@ -70,9 +70,9 @@ FEN_FUNC(RosterTeamNameCopy) {
 // Hands on a team record's name with 1 when the record is the selected member's.
 FEN_FUNC(ForwardByte1) {
     FEN_CYCLES(5);
-    r[2] = fen::Ld8(r[1] + kRecSelected) != 0 ? 1 : 0;
+    r[2] = fen::Ld8(r, r[1] + kRecSelected) != 0 ? 1 : 0;
     r[1] += kRecName;
-    FEN_JUMP(fen::Ld32(0x020585D4));
+    FEN_JUMP(fen::Ld32(r, 0x020585D4));
 }
 
 // Whether an in-use current-team record may take the id derived from a value.
@@ -82,7 +82,7 @@ FEN_FUNC(RosterTeamEntryMatch) {
     r[5] = r[1];
     FEN_CALL(StateRecord104At);
     r[4] = r[0];
-    if ((fen::Ld8(r[4] + kRecFlags) & kInUse) == 0) {
+    if ((fen::Ld8(r, r[4] + kRecFlags) & kInUse) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
@@ -92,13 +92,13 @@ FEN_FUNC(RosterTeamEntryMatch) {
     for (r[1] = 0; r[1] < 4; r[1]++) {
         FEN_CYCLES(5);
         r[2] = r[4] + kRecEntries + kEntrySize * r[1];
-        if ((fen::Ld8(r[2] + kEntryFlags) & 1) != 0 && fen::Ld16(r[2] + kEntryId) == r[5]) {
+        if ((fen::Ld8(r, r[2] + kEntryFlags) & 1) != 0 && fen::Ld16(r, r[2] + kEntryId) == r[5]) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5);
         }
     }
     r[0] = r[5];
-    r[1] = fen::LdS16(r[4] + kRecKind);
+    r[1] = fen::LdS16(r, r[4] + kRecKind);
     FEN_CALL(KindListsHaveId);
     r[0] = r[0] != 0 ? 1 : 0;
     FEN_POP_RETURN(kR4 | kR5);
@@ -114,7 +114,7 @@ FEN_FUNC(RosterTeamRecordStore) {
     r[0] = r[4];
     FEN_CALL(StateRecord104At);
     r[5] = r[0];
-    r[0] = fen::LdS16(r[5] + kRecMember);
+    r[0] = fen::LdS16(r, r[5] + kRecMember);
     FEN_CALL(StateBlockEntryAt);
     r[1] = r[5];
     FEN_CALL(RosterMemberFromTeamRecord);

@@ -13,14 +13,16 @@ constexpr u32 kHeldFlags = kRecGameRec, kHeldHolder = kRecGameRec + 1, kHeldHalf
 constexpr u32 kHeld = 1, kLock = 8, kChanged = 0x10;
 constexpr u32 kSettledId = 183;
 constexpr u32 kGameRecBytes = 6;
-inline u32 CurRecord(u32 block, u32 k) { return fen::Ld32(block + kBlockCurRecords) + kTeamRecSize * Sx16(k); }
-inline bool InUseHolding(u32 rec) {
-    return (fen::Ld8(rec + kRecFlags) & kInUse) != 0 && (fen::Ld8(rec + kHeldFlags) & kHeld) != 0;
+inline u32 CurRecord(u32* r, u32 block, u32 k) {
+    return fen::Ld32(r, block + kBlockCurRecords) + kTeamRecSize * Sx16(k);
+}
+inline bool InUseHolding(u32* r, u32 rec) {
+    return (fen::Ld8(r, rec + kRecFlags) & kInUse) != 0 && (fen::Ld8(r, rec + kHeldFlags) & kHeld) != 0;
 }
 // Copies the held GameRec to a stack value without its bit 4.
-inline void HeldCopy(u32 to, u32 rec) {
-    for (u32 b = 0; b < kGameRecBytes; b++) fen::St8(to + b, fen::Ld8(rec + kHeldFlags + b));
-    fen::St8(to, fen::Ld8(to) & ~kChanged);
+inline void HeldCopy(u32* r, u32 to, u32 rec) {
+    for (u32 b = 0; b < kGameRecBytes; b++) fen::St8(r, to + b, fen::Ld8(r, rec + kHeldFlags + b));
+    fen::St8(r, to, fen::Ld8(r, to) & ~kChanged);
 }
 } // namespace
 
@@ -30,10 +32,10 @@ FEN_FUNC(RosterTeamHeldSettle) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(8);
-        r[5] = CurRecord(Block(0x02057CE4), r[4]);
-        if (!InUseHolding(r[5])) continue;
-        fen::St8(r[5] + kHeldFlags, fen::Ld8(r[5] + kHeldFlags) & ~kLock);
-        if (fen::LdS16(r[5] + kHeldId) != kSettledId) continue;
+        r[5] = CurRecord(r, Block(r, 0x02057CE4), r[4]);
+        if (!InUseHolding(r, r[5])) continue;
+        fen::St8(r, r[5] + kHeldFlags, fen::Ld8(r, r[5] + kHeldFlags) & ~kLock);
+        if (fen::LdS16(r, r[5] + kHeldId) != kSettledId) continue;
         r[0] = r[5] + kHeldFlags;
         FEN_CALL(GameRecCalc);
         FEN_CALL(GameSlotWordCall);
@@ -53,7 +55,7 @@ FEN_FUNC(RosterTeamHeldBit3Clear) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(StateRecord104At);
-        if (InUseHolding(r[0])) fen::St8(r[0] + kHeldFlags, fen::Ld8(r[0] + kHeldFlags) & ~kLock);
+        if (InUseHolding(r, r[0])) fen::St8(r, r[0] + kHeldFlags, fen::Ld8(r, r[0] + kHeldFlags) & ~kLock);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -61,15 +63,15 @@ FEN_FUNC(RosterTeamHeldBit3Clear) {
 // The holder positions the in-use records get when numbered from 1.
 FEN_FUNC(RosterTeamPositionMap) {
     FEN_CYCLES(8);
-    fen::St8(r[0], 0);
+    fen::St8(r, r[0], 0);
     r[1] = 1;
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(5);
-        if ((fen::Ld8(CurRecord(Block(0x02058134), r[2]) + kRecFlags) & kInUse) != 0) {
-            fen::St8(r[0] + 1 + r[2], r[1]);
+        if ((fen::Ld8(r, CurRecord(r, Block(r, 0x02058134), r[2]) + kRecFlags) & kInUse) != 0) {
+            fen::St8(r, r[0] + 1 + r[2], r[1]);
             r[1] = (r[1] + 1) & 0xFF;
         } else {
-            fen::St8(r[0] + 1 + r[2], 0);
+            fen::St8(r, r[0] + 1 + r[2], 0);
         }
     }
     FEN_RETURN_LR();
@@ -80,13 +82,14 @@ FEN_FUNC(RosterTeamHeldReturn) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
-    r[4] = CurRecord(Block(0x020581EC), r[0]);
-    if (!InUseHolding(r[4]) || fen::Ld8(r[4] + kHeldHolder) == 0 || (fen::Ld8(r[4] + kHeldFlags) & kLock) != 0) {
+    r[4] = CurRecord(r, Block(r, 0x020581EC), r[0]);
+    if (!InUseHolding(r, r[4]) || fen::Ld8(r, r[4] + kHeldHolder) == 0 ||
+        (fen::Ld8(r, r[4] + kHeldFlags) & kLock) != 0) {
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     }
-    HeldCopy(r[fen::SP], r[4]);
+    HeldCopy(r, r[fen::SP], r[4]);
     r[0] = r[4] + kHeldFlags;
     FEN_CALL(GameRecClear);
     r[0] = r[fen::SP];
@@ -106,10 +109,10 @@ FEN_FUNC(RosterTeamHeldReturnAt) {
     }
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(8);
-        r[4] = CurRecord(Block(0x020582DC), r[2]);
-        if (!InUseHolding(r[4]) || fen::Ld8(r[4] + kHeldHolder) != r[0]) continue;
-        if (r[1] != 0 && (fen::Ld8(r[4] + kHeldFlags) & kLock) != 0) continue;
-        HeldCopy(r[fen::SP], r[4]);
+        r[4] = CurRecord(r, Block(r, 0x020582DC), r[2]);
+        if (!InUseHolding(r, r[4]) || fen::Ld8(r, r[4] + kHeldHolder) != r[0]) continue;
+        if (r[1] != 0 && (fen::Ld8(r, r[4] + kHeldFlags) & kLock) != 0) continue;
+        HeldCopy(r, r[fen::SP], r[4]);
         r[0] = r[4] + kHeldFlags;
         FEN_CALL(GameRecClear);
         r[0] = r[fen::SP];
@@ -126,7 +129,7 @@ FEN_FUNC(RosterTeamHeldReturnAt) {
 FEN_FUNC(ForwardRosterA) {
     FEN_CYCLES(3);
     r[1] = 1;
-    FEN_JUMP(fen::Ld32(0x020582EC));
+    FEN_JUMP(fen::Ld32(r, 0x020582EC));
 }
 
 // Gives GameRec n to a record, swapping out one it holds unless that one is locked without a holder.
@@ -134,9 +137,9 @@ FEN_FUNC(RosterTeamHeldGive) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 16;
-    r[4] = CurRecord(Block(0x0205845C), r[0]);
+    r[4] = CurRecord(r, Block(r, 0x0205845C), r[0]);
     r[5] = r[1];
-    if ((fen::Ld8(r[4] + kRecFlags) & kInUse) == 0) {
+    if ((fen::Ld8(r, r[4] + kRecFlags) & kInUse) == 0) {
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -144,31 +147,33 @@ FEN_FUNC(RosterTeamHeldGive) {
     r[0] = r[5];
     FEN_CALL(GameRecAt);
     r[6] = r[0];
-    r[7] = (fen::Ld16(r[4] + kRecPosition) + 1) & 0xFF;
-    if ((fen::Ld8(r[4] + kHeldFlags) & kHeld) == 0) {
+    r[7] = (fen::Ld16(r, r[4] + kRecPosition) + 1) & 0xFF;
+    if ((fen::Ld8(r, r[4] + kHeldFlags) & kHeld) == 0) {
         FEN_CYCLES(10);
-        for (r[0] = 0; r[0] < kGameRecBytes; r[0] += 2) fen::St16(r[4] + kHeldFlags + r[0], fen::Ld16(r[6] + r[0]));
-        fen::St8(r[4] + kHeldHolder, r[7]);
-        fen::St8(r[4] + kHeldFlags, fen::Ld8(r[4] + kHeldFlags) & ~kChanged);
+        for (r[0] = 0; r[0] < kGameRecBytes; r[0] += 2)
+            fen::St16(r, r[4] + kHeldFlags + r[0], fen::Ld16(r, r[6] + r[0]));
+        fen::St8(r, r[4] + kHeldHolder, r[7]);
+        fen::St8(r, r[4] + kHeldFlags, fen::Ld8(r, r[4] + kHeldFlags) & ~kChanged);
         r[0] = r[5], r[1] = r[6], r[2] = r[7];
         FEN_CALL_NTH(GameRecSetByte1, 1);
         r[0] = 1;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    if (fen::Ld8(r[4] + kHeldHolder) == 0 && (fen::Ld8(r[4] + kHeldFlags) & kLock) != 0) {
+    if (fen::Ld8(r, r[4] + kHeldHolder) == 0 && (fen::Ld8(r, r[4] + kHeldFlags) & kLock) != 0) {
         r[0] = 1;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(16);
-    HeldCopy(r[fen::SP], r[4]); // the old one
-    for (r[0] = 0; r[0] < kGameRecBytes; r[0]++) fen::St8(r[fen::SP] + 8 + r[0], fen::Ld8(r[6] + r[0]));
-    fen::St8(r[fen::SP] + 8, fen::Ld8(r[fen::SP] + 8) & ~kChanged);
-    fen::St8(r[fen::SP] + 9, r[7]);
+    HeldCopy(r, r[fen::SP], r[4]); // the old one
+    for (r[0] = 0; r[0] < kGameRecBytes; r[0]++) fen::St8(r, r[fen::SP] + 8 + r[0], fen::Ld8(r, r[6] + r[0]));
+    fen::St8(r, r[fen::SP] + 8, fen::Ld8(r, r[fen::SP] + 8) & ~kChanged);
+    fen::St8(r, r[fen::SP] + 9, r[7]);
     r[0] = r[fen::SP];
     FEN_CALL(GameRecMatchClearByte1);
-    for (r[0] = 0; r[0] < kGameRecBytes; r[0]++) fen::St8(r[4] + kHeldFlags + r[0], fen::Ld8(r[fen::SP] + 8 + r[0]));
+    for (r[0] = 0; r[0] < kGameRecBytes; r[0]++)
+        fen::St8(r, r[4] + kHeldFlags + r[0], fen::Ld8(r, r[fen::SP] + 8 + r[0]));
     r[0] = r[5], r[1] = r[fen::SP] + 8, r[2] = r[7];
     FEN_CALL_NTH(GameRecSetByte1, 2);
     r[0] = 1;
@@ -186,8 +191,9 @@ FEN_FUNC(RosterTeamHeldGiveAt) {
     }
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(6);
-        r[3] = CurRecord(Block(0x020584F4), r[2]);
-        if ((fen::Ld8(r[3] + kRecFlags) & kInUse) == 0 || fen::LdS16(r[3] + kRecPosition) != Sx16(r[1] - 1)) continue;
+        r[3] = CurRecord(r, Block(r, 0x020584F4), r[2]);
+        if ((fen::Ld8(r, r[3] + kRecFlags) & kInUse) == 0 || fen::LdS16(r, r[3] + kRecPosition) != Sx16(r[1] - 1))
+            continue;
         r[1] = r[0];
         r[0] = r[2];
         FEN_CALL(RosterTeamHeldGive);

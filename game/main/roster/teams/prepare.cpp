@@ -15,16 +15,16 @@ constexpr u32 kNumWhole = 100;
 constexpr u32 kSwapKind = 536;
 constexpr u32 kRestoreSwap = 2, kRestoreK3 = 1;
 constexpr u32 kAllFlags = 0xFFFFFFFF;
-inline u32 CurRecord(u32 block, u32 k) { return fen::Ld32(block + kBlockCurRecords) + kTeamRecSize * k; }
+inline u32 CurRecord(u32* r, u32 block, u32 k) { return fen::Ld32(r, block + kBlockCurRecords) + kTeamRecSize * k; }
 } // namespace
 
 // Both Num1000 fields of a record to 100.
 FEN_FUNC(RosterTeamRecordNum1000Reset) {
     FEN_CYCLES(6);
-    fen::St16(r[0] + kRecNumB, kNumWhole);
-    fen::St16(r[0] + kRecNumA, kNumWhole);
-    fen::St16(r[0] + kRecNumB + 2, 0);
-    fen::St16(r[0] + kRecNumA + 2, 0);
+    fen::St16(r, r[0] + kRecNumB, kNumWhole);
+    fen::St16(r, r[0] + kRecNumA, kNumWhole);
+    fen::St16(r, r[0] + kRecNumB + 2, 0);
+    fen::St16(r, r[0] + kRecNumA + 2, 0);
     FEN_RETURN_LR();
 }
 
@@ -34,19 +34,19 @@ FEN_FUNC(RosterTeamRecordsRestore) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(8);
-        r[5] = CurRecord(Block(0x02057DF8), r[4]);
-        if ((fen::Ld8(r[5] + kRecFlags) & kInUse) == 0) continue;
-        fen::St16(r[5] + kRecHalf14, fen::Ld16(r[5] + kRecHalf16));
+        r[5] = CurRecord(r, Block(r, 0x02057DF8), r[4]);
+        if ((fen::Ld8(r, r[5] + kRecFlags) & kInUse) == 0) continue;
+        fen::St16(r, r[5] + kRecHalf14, fen::Ld16(r, r[5] + kRecHalf16));
         r[0] = r[5];
         FEN_CALL(RosterTeamRecordNum1000Reset);
         for (r[6] = 0; r[6] < 4; r[6]++) {
             FEN_CYCLES(5);
             r[0] = r[5] + kRecEntries + kEntrySize * r[6];
-            if ((fen::Ld8(r[0] + kEntryFlags) & 1) == 0) continue;
+            if ((fen::Ld8(r, r[0] + kEntryFlags) & 1) == 0) continue;
             FEN_CALL(DefInstCount);
-            fen::St8(r[5] + kRecEntries + kEntrySize * r[6] + kEntryCount, r[0]);
+            fen::St8(r, r[5] + kRecEntries + kEntrySize * r[6] + kEntryCount, r[0]);
         }
-        fen::St16(r[5] + kRecPosition, r[4]);
+        fen::St16(r, r[5] + kRecPosition, r[4]);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -54,14 +54,14 @@ FEN_FUNC(RosterTeamRecordsRestore) {
 // Keeps the low four flag bits of every used entry of the in-use records.
 FEN_FUNC(RosterTeamEntryFlagsTrim) {
     FEN_CYCLES(6);
-    r[3] = Block(0x02057E8C);
+    r[3] = Block(r, 0x02057E8C);
     for (r[0] = 0; r[0] < 4; r[0]++) {
         FEN_CYCLES(6);
-        r[1] = CurRecord(r[3], r[0]);
-        if ((fen::Ld8(r[1] + kRecFlags) & kInUse) == 0) continue;
+        r[1] = CurRecord(r, r[3], r[0]);
+        if ((fen::Ld8(r, r[1] + kRecFlags) & kInUse) == 0) continue;
         for (r[2] = 0; r[2] < 4; r[2]++) {
             r[12] = r[1] + kRecEntries + kEntrySize * r[2] + kEntryFlags;
-            if ((fen::Ld8(r[12]) & 1) != 0) fen::St8(r[12], fen::Ld8(r[12]) & kEntryFlagsKept);
+            if ((fen::Ld8(r, r[12]) & 1) != 0) fen::St8(r, r[12], fen::Ld8(r, r[12]) & kEntryFlagsKept);
         }
     }
     FEN_RETURN_LR();
@@ -73,11 +73,11 @@ FEN_FUNC(RosterTeamSpecialDrop) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = CurRecord(Block(0x02057EF0), r[4]);
-        if ((fen::Ld8(r[5] + kRecFlags) & kInUse) == 0) continue;
-        r[0] = fen::LdS16(r[5] + kRecMember);
+        r[5] = CurRecord(r, Block(r, 0x02057EF0), r[4]);
+        if ((fen::Ld8(r, r[5] + kRecFlags) & kInUse) == 0) continue;
+        r[0] = fen::LdS16(r, r[5] + kRecMember);
         FEN_CALL(RosterIndexReserved);
-        if (r[0] == 1) fen::St8(r[5] + kRecFlags, 0);
+        if (r[0] == 1) fen::St8(r, r[5] + kRecFlags, 0);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -88,23 +88,23 @@ FEN_FUNC(RosterTeamRecordsReset) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(8);
-        r[5] = CurRecord(Block(0x02058060), r[4]);
-        if ((fen::Ld8(r[5] + kRecFlags) & (kInUse | kRecTaken)) == 0) continue;
-        r[7] = fen::LdS16(r[5] + kRecMember);
-        fen::St16(r[5] + kRecHalf14, fen::Ld16(r[5] + kRecHalf16));
+        r[5] = CurRecord(r, Block(r, 0x02058060), r[4]);
+        if ((fen::Ld8(r, r[5] + kRecFlags) & (kInUse | kRecTaken)) == 0) continue;
+        r[7] = fen::LdS16(r, r[5] + kRecMember);
+        fen::St16(r, r[5] + kRecHalf14, fen::Ld16(r, r[5] + kRecHalf16));
         r[0] = r[5];
         FEN_CALL(RosterTeamRecordNum1000Reset);
         for (r[6] = 0; r[6] < 4; r[6]++) {
             FEN_CYCLES(5);
             r[0] = r[5] + kRecEntries + kEntrySize * r[6];
-            if ((fen::Ld8(r[0] + kEntryFlags) & 1) == 0) continue;
+            if ((fen::Ld8(r, r[0] + kEntryFlags) & 1) == 0) continue;
             FEN_CALL(DefInstCount);
             r[1] = r[5] + kRecEntries + kEntrySize * r[6];
-            fen::St8(r[1] + kEntryCount, r[0]);
-            fen::St16(r[1] + kEntryHalf2, 0);
+            fen::St8(r, r[1] + kEntryCount, r[0]);
+            fen::St16(r, r[1] + kEntryHalf2, 0);
         }
-        fen::St16(r[5] + kRecPosition, r[4]);
-        fen::St8(r[5] + kRecFlags, (fen::Ld8(r[5] + kRecFlags) & kResetKeep) | kInUse);
+        fen::St16(r, r[5] + kRecPosition, r[4]);
+        fen::St8(r, r[5] + kRecFlags, (fen::Ld8(r, r[5] + kRecFlags) & kResetKeep) | kInUse);
         r[0] = r[7];
         FEN_CALL(RosterIndexReserved);
         if (r[0] != 1) continue;
@@ -124,8 +124,9 @@ FEN_FUNC(RosterTeamKindSwapIn) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(StateRecord104At);
-        if ((fen::Ld8(r[0] + kRecFlags) & kInUse) != 0 && fen::LdS16(r[0] + kRecKind) == fen::Ld32(0x02058640))
-            fen::St16(r[0] + kRecKind, kSwapKind);
+        if ((fen::Ld8(r, r[0] + kRecFlags) & kInUse) != 0 &&
+            fen::LdS16(r, r[0] + kRecKind) == fen::Ld32(r, 0x02058640))
+            fen::St16(r, r[0] + kRecKind, kSwapKind);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -153,14 +154,14 @@ FEN_FUNC(RosterTeamKindRestore) {
     if (r[0] == 1) FEN_POP_RETURN(kR4 | kR5);
     r[0] = r[4];
     FEN_CALL(StateRecord104At);
-    if ((fen::Ld8(r[0] + kRecFlags) & kInUse) == 0) FEN_POP_RETURN(kR4 | kR5);
+    if ((fen::Ld8(r, r[0] + kRecFlags) & kInUse) == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(6);
-    if ((r[5] & kRestoreSwap) != 0 && fen::LdS16(r[0] + kRecKind) == kSwapKind) {
-        fen::St16(r[0] + kRecKind, fen::Ld32(0x020586E8));
+    if ((r[5] & kRestoreSwap) != 0 && fen::LdS16(r, r[0] + kRecKind) == kSwapKind) {
+        fen::St16(r, r[0] + kRecKind, fen::Ld32(r, 0x020586E8));
         FEN_POP_RETURN(kR4 | kR5);
     }
-    r[1] = fen::Ld32(0x020586EC);
-    if ((r[5] & kRestoreK3) != 0 && fen::LdS16(r[0] + kRecKind) == r[1]) fen::St16(r[0] + kRecKind, r[1] - 1);
+    r[1] = fen::Ld32(r, 0x020586EC);
+    if ((r[5] & kRestoreK3) != 0 && fen::LdS16(r, r[0] + kRecKind) == r[1]) fen::St16(r, r[0] + kRecKind, r[1] - 1);
     FEN_POP_RETURN(kR4 | kR5);
 }
 

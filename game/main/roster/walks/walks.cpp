@@ -23,14 +23,14 @@ FEN_FUNC(RosterKindIndexList) {
     r[4] = r[0];
     r[5] = r[1];
     const u32 set = r[fen::SP] + 24, name = r[fen::SP];
-    for (r[0] = 0; r[0] < kIndexSetBytes; r[0] += 4) fen::St32(set + r[0], 0);
+    for (r[0] = 0; r[0] < kIndexSetBytes; r[0] += 4) fen::St32(r, set + r[0], 0);
     r[6] = 0;
-    for (r[7] = 0; S(r[7]) < S(fen::Ld32(0x02054A54)); r[7]++) {
+    for (r[7] = 0; S(r[7]) < S(fen::Ld32(r, 0x02054A54)); r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[7];
         FEN_CALL(RosterMemberUsable);
         if (r[0] == 0) continue;
-        r[8] = fen::LdS16(Block(0x02054A50) + kMemberSize * r[7] + kMemKind);
+        r[8] = fen::LdS16(r, Block(r, 0x02054A50) + kMemberSize * r[7] + kMemKind);
         if (r[5] != 0) {
             r[0] = r[8];
             FEN_CALL(KindIdInPoolPair);
@@ -44,30 +44,30 @@ FEN_FUNC(RosterKindIndexList) {
         if (r[0] >= kIndexBits) continue;
         r[1] = set + 4 * (r[0] >> 5);
         r[2] = 1u << (r[0] & 31);
-        if ((fen::Ld32(r[1]) & r[2]) == 0) r[6] = Sx16(r[6] + 1);
-        fen::St32(r[1], fen::Ld32(r[1]) | r[2]);
+        if ((fen::Ld32(r, r[1]) & r[2]) == 0) r[6] = Sx16(r[6] + 1);
+        fen::St32(r, r[1], fen::Ld32(r, r[1]) | r[2]);
     }
     FEN_CYCLES(6);
-    fen::St16(r[4] + kCountPtrCount, r[6]);
+    fen::St16(r, r[4] + kCountPtrCount, r[6]);
     r[0] = 2 * r[6];
     r[1] = 0;
     FEN_CALL(MemAlloc);
-    fen::St32(r[4] + kCountPtrList, r[0]);
-    r[0] = fen::Ld32(0x02054A58);
+    fen::St32(r, r[4] + kCountPtrList, r[0]);
+    r[0] = fen::Ld32(r, 0x02054A58);
     FEN_CALL_NTH(DebugFormat256, 1);
     r[7] = 0;
     for (r[8] = 0; r[8] < kIndexBits && S(r[7]) < S(r[6]); r[8]++) {
         FEN_CYCLES(5);
-        if ((fen::Ld32(set + 4 * (r[8] >> 5)) >> (r[8] & 31) & 1) == 0) continue;
+        if ((fen::Ld32(r, set + 4 * (r[8] >> 5)) >> (r[8] & 31) & 1) == 0) continue;
         r[0] = r[8];
         r[1] = 1;
         FEN_CALL(ItcmIdCallA);
         r[9] = r[0];
-        fen::St16(fen::Ld32(r[4] + kCountPtrList) + 2 * r[7], r[9]);
+        fen::St16(r, fen::Ld32(r, r[4] + kCountPtrList) + 2 * r[7], r[9]);
         r[0] = name;
         r[1] = Sx16(r[9]);
         FEN_CALL(KindNameCopy);
-        r[0] = fen::Ld32(0x02054A5C);
+        r[0] = fen::Ld32(r, 0x02054A5C);
         r[1] = r[7];
         r[2] = r[9];
         r[3] = name;
@@ -81,24 +81,24 @@ FEN_FUNC(RosterKindIndexList) {
 // Clears the in-use byte of every member, then continues at its pool word's routine.
 FEN_FUNC(RosterMembersUnflag) {
     FEN_CYCLES(6);
-    r[0] = Block(0x0205510C);
-    r[1] = fen::Ld32(0x02055110);
+    r[0] = Block(r, 0x0205510C);
+    r[1] = fen::Ld32(r, 0x02055110);
     r[2] = 0;
     do {
         FEN_CYCLES(4);
-        fen::St8(r[0] + kMemberSize * r[2] + kMemFlags, 0);
+        fen::St8(r, r[0] + kMemberSize * r[2] + kMemFlags, 0);
         r[2]++;
     } while (S(r[2]) < S(r[1]));
-    FEN_JUMP(fen::Ld32(0x02055114));
+    FEN_JUMP(fen::Ld32(r, 0x02055114));
 }
 
 // Clears the in-use byte of special members 2, 3 and 4, then continues at its
 // pool word's routine.
 FEN_FUNC(RosterSpecialsUnflag) {
     FEN_CYCLES(7);
-    r[0] = Block(0x02055140);
-    for (r[1] = 2; r[1] <= 4; r[1]++) fen::St8(r[0] + kMemberSize * r[1] + kMemFlags, 0);
-    FEN_JUMP(fen::Ld32(0x02055144));
+    r[0] = Block(r, 0x02055140);
+    for (r[1] = 2; r[1] <= 4; r[1]++) fen::St8(r, r[0] + kMemberSize * r[1] + kMemFlags, 0);
+    FEN_JUMP(fen::Ld32(r, 0x02055144));
 }
 
 // Asks predicate `sel` about the kind of every in-use member in play (0 and 1
@@ -110,13 +110,13 @@ FEN_FUNC(RosterAnyMemberMatch) {
     r[5] = r[1];
     FEN_CALL(GlobalByte0Get);
     r[6] = r[0] == kMode3 ? 0 : 5;
-    for (; S(r[6]) < S(fen::Ld32(0x02055238)); r[6] = r[6] == 1 ? 5 : r[6] + 1) {
+    for (; S(r[6]) < S(fen::Ld32(r, 0x02055238)); r[6] = r[6] == 1 ? 5 : r[6] + 1) {
         FEN_CYCLES(7);
-        r[7] = Block(0x02055230) + kMemberSize * r[6];
-        if ((fen::Ld8(r[7] + kMemFlags) & kInUse) == 0) continue;
-        r[0] = fen::LdS16(r[7] + kMemKind);
+        r[7] = Block(r, 0x02055230) + kMemberSize * r[6];
+        if ((fen::Ld8(r, r[7] + kMemFlags) & kInUse) == 0) continue;
+        r[0] = fen::LdS16(r, r[7] + kMemKind);
         r[1] = r[4];
-        FEN_CALL_ADDRESS(fen::Ld32(fen::Ld32(0x02055234) + 4 * r[5]));
+        FEN_CALL_ADDRESS(fen::Ld32(r, fen::Ld32(r, 0x02055234) + 4 * r[5]));
         if (r[0] != 0) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -134,18 +134,18 @@ FEN_FUNC(RosterLoadFinish) {
     r[1] = 0;
     FEN_CALL(RosterAnyMemberMatch);
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(0x0205526C), r[0] == 1 ? fen::Ld32(0x02055268) : fen::Ld32(0x02055270));
+    fen::St32(r, fen::Ld32(r, 0x0205526C), r[0] == 1 ? fen::Ld32(r, 0x02055268) : fen::Ld32(r, 0x02055270));
     FEN_POP_RETURN(0);
 }
 
 // Adds the in-use members r5 .. r6 - 1 to the s16 counts by kind at r4.
-#define TALLY_RANGE()                                             \
-    for (; S(r[5]) < S(r[6]); r[5]++) {                           \
-        FEN_CYCLES(8);                                            \
-        r[0] = Block(0x02055388) + kMemberSize * r[5];            \
-        if ((fen::Ld8(r[0] + kMemFlags) & kInUse) == 0) continue; \
-        r[1] = r[4] + fen::Lsl(fen::LdS16(r[0] + kMemKind), 1);   \
-        fen::St16(r[1], fen::Ld16(r[1]) + 1);                     \
+#define TALLY_RANGE()                                                \
+    for (; S(r[5]) < S(r[6]); r[5]++) {                              \
+        FEN_CYCLES(8);                                               \
+        r[0] = Block(r, 0x02055388) + kMemberSize * r[5];            \
+        if ((fen::Ld8(r, r[0] + kMemFlags) & kInUse) == 0) continue; \
+        r[1] = r[4] + fen::Lsl(fen::LdS16(r, r[0] + kMemKind), 1);   \
+        fen::St16(r, r[1], fen::Ld16(r, r[1]) + 1);                  \
     }
 
 // Counts the in-use members in play by kind into an array of s16.
@@ -153,7 +153,7 @@ FEN_FUNC(RosterKindTally) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(0x02055384);
+    r[1] = fen::Ld32(r, 0x02055384);
     FEN_CALL(MemZero8);
     FEN_CALL(GlobalByte0Get);
     // Mode 3 plays special members 0 and 1, ordinary play 2, 3 and 4.
@@ -161,7 +161,7 @@ FEN_FUNC(RosterKindTally) {
     r[6] = r[0] == kMode3 ? 2 : 5;
     TALLY_RANGE();
     r[5] = 5;
-    r[6] = fen::Ld32(0x0205538C);
+    r[6] = fen::Ld32(r, 0x0205538C);
     TALLY_RANGE();
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

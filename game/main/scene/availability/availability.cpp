@@ -15,7 +15,7 @@ constexpr u32 kLeaderKind = 4; // s16 kind id of a leading roster record
 bool Listed(u32* r, u32 list, u32 id) {
     for (;; list += 2) {
         FEN_CYCLES(5);
-        const u32 e = fen::LdS16(list);
+        const u32 e = fen::LdS16(r, list);
         if (e == 0) return false;
         if (e == id) return true;
     }
@@ -28,7 +28,7 @@ FEN_FUNC(KindNotExcluded) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(KindFoldA);
     FEN_CALL(KindBaseForm);
-    r[0] = Listed(r, fen::Ld32(0x02062A54), r[0]) ? 0 : 1;
+    r[0] = Listed(r, fen::Ld32(r, 0x02062A54), r[0]) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 
@@ -86,20 +86,20 @@ FEN_FUNC(KindAllowed) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
-    if (Listed(r, fen::Ld32(0x02062B60), r[4])) {
+    if (Listed(r, fen::Ld32(r, 0x02062B60), r[4])) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     // With no live leader the game compares against the halfword at address 4.
     FEN_CALL(RosterMember0Ptr);
-    r[0] = fen::LdS16(r[0] + kLeaderKind);
+    r[0] = fen::LdS16(r, r[0] + kLeaderKind);
     FEN_CALL_NTH(KindBaseForm, 1);
     if (r[0] == r[4]) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CALL(RosterMember1Ptr);
-    r[0] = fen::LdS16(r[0] + kLeaderKind);
+    r[0] = fen::LdS16(r, r[0] + kLeaderKind);
     FEN_CALL_NTH(KindBaseForm, 2);
     r[0] = r[0] == r[4] ? 0 : 1;
     FEN_POP_RETURN(kR4);
@@ -112,8 +112,8 @@ FEN_FUNC(RangeCheck384To552) {
     r[4] = r[0];
     FEN_CALL(KindIdValid);
     const s32 id = static_cast<s32>(r[4]);
-    r[0] = r[0] == 0 || (static_cast<s32>(fen::Ld32(0x02062BB0)) <= id && id <= 552) || r[4] == 384 ||
-                   r[4] == fen::Ld32(0x02062BB4)
+    r[0] = r[0] == 0 || (static_cast<s32>(fen::Ld32(r, 0x02062BB0)) <= id && id <= 552) || r[4] == 384 ||
+                   r[4] == fen::Ld32(r, 0x02062BB4)
                ? 1
                : 0;
     FEN_POP_RETURN(kR4);
@@ -163,7 +163,7 @@ FEN_FUNC(IdAllowedUnlisted) {
         FEN_CALL(Rec16Flag2);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
     }
-    r[0] = Listed(r, fen::Ld32(0x02062E30), r[4]) ? 0 : 1;
+    r[0] = Listed(r, fen::Ld32(r, 0x02062E30), r[4]) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 
@@ -171,8 +171,8 @@ FEN_FUNC(IdAllowedUnlisted) {
 FEN_FUNC(RecordIdAllowed) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::LdS16(r[0] + (r[1] != 0 ? kRecIdA : kRecIdB));
-    r[0] = fen::Ld8(r[0] + kRecMode);
+    r[4] = fen::LdS16(r, r[0] + (r[1] != 0 ? kRecIdA : kRecIdB));
+    r[0] = fen::Ld8(r, r[0] + kRecMode);
     FEN_CALL(ModeFlagsSet);
     r[1] = r[0];
     r[0] = r[4];
@@ -187,7 +187,7 @@ FEN_FUNC(KeySecondaryCount) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     r[0] = r[6];
     FEN_CALL(DefId180Map);
-    if (!(r[4] == 11 && fen::Ld8(r[5]) == 5) && r[6] == 174) r[0] -= 1;
+    if (!(r[4] == 11 && fen::Ld8(r, r[5]) == 5) && r[6] == 174) r[0] -= 1;
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -221,10 +221,10 @@ FEN_FUNC(MarkedValuesCollect) {
     r[5] = 0;
     for (r[6] = 0; r[6] < kMarkedValues; r[6]++) {
         FEN_CYCLES(6);
-        r[7] = fen::LdS16(fen::Ld32(0x020634F0) + 2 * r[6]);
+        r[7] = fen::LdS16(r, fen::Ld32(r, 0x020634F0) + 2 * r[6]);
         r[0] = r[7];
         FEN_CALL(ValueMarkedForAnyId);
-        if (r[0] == 1) fen::St16(r[4] + 2 * r[5]++, r[7]);
+        if (r[0] == 1) fen::St16(r, r[4] + 2 * r[5]++, r[7]);
     }
     r[0] = r[5];
     FEN_POP_RETURN(kR4ToR7);
@@ -233,10 +233,10 @@ FEN_FUNC(MarkedValuesCollect) {
 // The first position of an id in the 213-byte id table, -1 when absent.
 FEN_FUNC(IdTable213Find) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x0206A74C);
+    r[1] = fen::Ld32(r, 0x0206A74C);
     for (r[2] = 0; r[2] < kIdTableSize; r[2]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[1] + r[2]) == r[0]) {
+        if (fen::Ld8(r, r[1] + r[2]) == r[0]) {
             r[0] = r[2];
             FEN_RETURN_LR();
         }

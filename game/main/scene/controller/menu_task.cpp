@@ -14,8 +14,8 @@ constexpr u32 kTaskState = 0x00, kTaskMode = 0x04, kTaskKind = 0x08, kTaskView =
               kTaskBytes = 168;
 constexpr u32 kCursorRecordBytes = 20, kKeptCursorByte = 0x0C;
 
-u32 Task() { return fen::Ld32(fen::Ld32(kStepPool) + kLiveTask); }
-void SetTaskState(u32 state) { fen::St32(Task() + kTaskState, state); }
+u32 Task(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStepPool) + kLiveTask); }
+void SetTaskState(u32* r, u32 state) { fen::St32(r, Task(r) + kTaskState, state); }
 } // namespace
 
 // Creates the menu task of kind 0 or 1 (which list set its prompt offers).
@@ -24,17 +24,17 @@ FEN_FUNC(SceneMenuTaskCreate) {
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
     FEN_CALL(SceneCursorBytesClear);
-    r[5] = fen::Ld32(kCreatePool);
-    fen::St8(r[5] + kTaskCursor, 0);
+    r[5] = fen::Ld32(r, kCreatePool);
+    fen::St8(r, r[5] + kTaskCursor, 0);
     r[0] = kTaskBytes;
     r[1] = kWorkHeap;
     FEN_CALL(MemAlloc);
-    fen::St32(r[5] + kLiveTask, r[0]);
+    fen::St32(r, r[5] + kLiveTask, r[0]);
     r[1] = kTaskBytes;
     FEN_CALL(MemZero8);
-    r[0] = fen::Ld32(r[5] + kLiveTask);
-    fen::St32(r[0] + kTaskKind, r[4]);
-    fen::St32(r[0] + kTaskState, 0);
+    r[0] = fen::Ld32(r, r[5] + kLiveTask);
+    fen::St32(r, r[0] + kTaskKind, r[4]);
+    fen::St32(r, r[0] + kTaskState, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -45,41 +45,42 @@ FEN_FUNC(SceneMenuTaskStep) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= 0x0C;
-    r[4] = fen::Ld32(kStepPool);
-    r[5] = fen::Ld32(Task() + kTaskState);
+    r[4] = fen::Ld32(r, kStepPool);
+    r[5] = fen::Ld32(r, Task(r) + kTaskState);
     r[0] = 0;
     switch (r[5]) {
     case 0: {
-        r[6] = Task();
-        for (u32 i = 0; i < 4; i++) fen::St8(r[6] + kTaskFlags + i, 0);
+        r[6] = Task(r);
+        for (u32 i = 0; i < 4; i++) fen::St8(r, r[6] + kTaskFlags + i, 0);
         r[0] = r[6] + kTaskView;
         r[1] = kListViewBytes;
         FEN_CALL(MemZero8);
-        r[6] = Task();
-        fen::St32(r[6] + kTaskView + kViewFlags, r[6] + kTaskFlags);
+        r[6] = Task(r);
+        fen::St32(r, r[6] + kTaskView + kViewFlags, r[6] + kTaskFlags);
         r[6] = 0; // the item table
-        const u32 kind = fen::Ld32(Task() + kTaskKind);
+        const u32 kind = fen::Ld32(r, Task(r) + kTaskKind);
         if (kind == 0) {
-            r[6] = fen::Ld32(0x02066878);
+            r[6] = fen::Ld32(r, 0x02066878);
             FEN_CALL(Area0Forward);
-            if (r[0] == 0) fen::St8(Task() + kTaskFlags, 3);
+            if (r[0] == 0) fen::St8(r, Task(r) + kTaskFlags, 3);
         } else if (kind == 1) {
-            r[6] = fen::Ld32(0x0206687C);
+            r[6] = fen::Ld32(r, 0x0206687C);
             FEN_CALL(Area512Forward);
-            if (r[0] == 0) fen::St8(Task() + kTaskFlags, 3);
+            if (r[0] == 0) fen::St8(r, Task(r) + kTaskFlags, 3);
         }
         FEN_CALL(ForwardArea24D);
-        if (r[0] == 0) fen::St8(Task() + kTaskFlags + 1, 3);
-        fen::St32(Task() + kTaskView + kViewCursor, fen::Ld32(r[6] + 8 * fen::LdS8(r[4] + kTaskCursor) + 4));
+        if (r[0] == 0) fen::St8(r, Task(r) + kTaskFlags + 1, 3);
+        fen::St32(r, Task(r) + kTaskView + kViewCursor,
+                  fen::Ld32(r, r[6] + 8 * fen::LdS8(r, r[4] + kTaskCursor) + 4));
         fen::OutArg(r, 0, r[6]);
         fen::OutArg(r, 1, 0);
         fen::OutArg(r, 2, 0);
-        r[0] = fen::Ld32(0x02066880);
+        r[0] = fen::Ld32(r, 0x02066880);
         r[1] = 0;
-        r[2] = fen::Ld32(0x02066884);
-        r[3] = Task() + kTaskView;
+        r[2] = fen::Ld32(r, 0x02066884);
+        r[3] = Task(r) + kTaskView;
         FEN_CALL(ChoicePromptInit);
-        SetTaskState(1);
+        SetTaskState(r, 1);
         r[0] = 0;
         break;
     }
@@ -91,15 +92,15 @@ FEN_FUNC(SceneMenuTaskStep) {
         else if (r[6] == ~0u)
             r[6] = 0;
         FEN_CALL(ChoicePromptResult);
-        fen::St8(r[4] + kTaskCursor, r[0]);
+        fen::St8(r, r[4] + kTaskCursor, r[0]);
         switch (r[6]) {
         case 1:
         case 2:
         case 3:
-            fen::St32(Task() + kTaskMode, r[6] == 1 ? 10 : r[6] == 2 ? 11 : 14);
-            SetTaskState(3);
+            fen::St32(r, Task(r) + kTaskMode, r[6] == 1 ? 10 : r[6] == 2 ? 11 : 14);
+            SetTaskState(r, 3);
             break;
-        case 4: SetTaskState(2); break;
+        case 4: SetTaskState(r, 2); break;
         default: break;
         }
         r[0] = 0;
@@ -107,11 +108,11 @@ FEN_FUNC(SceneMenuTaskStep) {
     }
     case 2: r[0] = 1; break;
     case 3:
-        r[0] = fen::Ld32(Task() + kTaskMode);
+        r[0] = fen::Ld32(r, Task(r) + kTaskMode);
         FEN_CALL(SceneCtlOpen);
         // A mode with nothing to show opens no controller: back to the prompt
         // rather than stepping a controller that does not exist.
-        SetTaskState(r[0] != 0 ? 4 : 0);
+        SetTaskState(r, r[0] != 0 ? 4 : 0);
         r[0] = 0;
         break;
     case 4:
@@ -120,13 +121,13 @@ FEN_FUNC(SceneMenuTaskStep) {
         r[6] = r[0];
         FEN_CALL(SceneCtlClose);
         if (r[6] == ~0u || r[6] == 1) {
-            SetTaskState(0);
+            SetTaskState(r, 0);
             r[0] = 0;
         } else if (r[6] - 3 <= 19) {
             r[0] = r[6] - 1;
         } else {
             // Any other result leaves no controller to step: end as a cancel does.
-            SetTaskState(2);
+            SetTaskState(r, 2);
             r[0] = 1;
         }
         break;
@@ -140,11 +141,11 @@ FEN_FUNC(SceneMenuTaskStep) {
 FEN_FUNC(SceneMenuTaskFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFreePool);
-    r[0] = fen::Ld32(r[4] + kLiveTask);
+    r[4] = fen::Ld32(r, kFreePool);
+    r[0] = fen::Ld32(r, r[4] + kLiveTask);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kLiveTask, 0);
+        fen::St32(r, r[4] + kLiveTask, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -152,8 +153,8 @@ FEN_FUNC(SceneMenuTaskFree) {
 // Clears the 20 remembered cursor bytes but byte +0x0C.
 FEN_FUNC(SceneCursorBytesClear) {
     FEN_CYCLES(22);
-    r[1] = fen::Ld32(0x02067704);
+    r[1] = fen::Ld32(r, 0x02067704);
     for (u32 i = 0; i < kCursorRecordBytes; i++)
-        if (i != kKeptCursorByte) fen::St8(r[1] + i, 0);
+        if (i != kKeptCursorByte) fen::St8(r, r[1] + i, 0);
     FEN_RETURN_LR();
 }

@@ -14,7 +14,7 @@ FEN_FUNC(ScenePromptOpenB) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    fen::OutArg(r, 0, static_cast<u32>(fen::InArg<fen::s8>(f, 0)));
+    fen::OutArg(r, 0, static_cast<u32>(fen::InArg<fen::s8>(r, f, 0)));
     FEN_CALL(ChoicePromptInitB);
     r[fen::SP] += 4;
     FEN_POP_RETURN(0);
@@ -25,8 +25,8 @@ FEN_FUNC(ScenePromptOpenA) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= 0x0C;
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg<u16>(f, 1));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg<u16>(r, f, 1));
     fen::OutArg(r, 2, 0);
     FEN_CALL(ChoicePromptInit);
     r[fen::SP] += 0x0C;
@@ -38,9 +38,9 @@ FEN_FUNC(ScenePromptOpenC) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= 0x0C;
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg<u16>(f, 1));
-    fen::OutArg(r, 2, fen::InArg(f, 2));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg<u16>(r, f, 1));
+    fen::OutArg(r, 2, fen::InArg(r, f, 2));
     FEN_CALL(ChoicePromptInit);
     r[fen::SP] += 0x0C;
     FEN_POP_RETURN(0);
@@ -61,27 +61,27 @@ FEN_FUNC(ScenePromptStep) {
 // Continues at the routine its pool word names.
 FEN_FUNC(ScenePoolJumpA) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x02066464));
+    FEN_JUMP(fen::Ld32(r, 0x02066464));
 }
 
 // Continues at the routine its pool word names with r2 = 0.
 FEN_FUNC(ScenePoolJumpB) {
     FEN_CYCLES(4);
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(0x02066474));
+    FEN_JUMP(fen::Ld32(r, 0x02066474));
 }
 
 // Continues at the routine its pool word names with r2 = 0.
 FEN_FUNC(ScenePoolJumpC) {
     FEN_CYCLES(4);
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(0x02066484));
+    FEN_JUMP(fen::Ld32(r, 0x02066484));
 }
 
 // Continues at the routine its pool word names.
 FEN_FUNC(ScenePoolJumpD) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x02066490));
+    FEN_JUMP(fen::Ld32(r, 0x02066490));
 }
 
 // One frame of the text prompt: 31 once it is over.
@@ -96,5 +96,5 @@ FEN_FUNC(SceneTextPromptStep) {
 // Continues at the routine its pool word names.
 FEN_FUNC(ScenePoolJumpE) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x020664B4));
+    FEN_JUMP(fen::Ld32(r, 0x020664B4));
 }

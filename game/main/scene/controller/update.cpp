@@ -13,20 +13,20 @@ constexpr u32 kCursorTable = 0x020674B0, kMarkChoiceByte = 0x020674B4, kMarkItem
               kSecondItems = 0x020674C8;
 constexpr u32 kLocals = 0x0C; // the prompt's three stack words
 
-u32 Work(const u32* r) { return fen::Ld32(r[4] + kLiveWork); }
-u32 Mode(const u32* r) { return fen::Ld32(Work(r) + kWorkMode); }
-void SetState(const u32* r, u32 state) { fen::St32(Work(r) + kWorkState, state); }
+u32 Work(u32* r) { return fen::Ld32(r, r[4] + kLiveWork); }
+u32 Mode(u32* r) { return fen::Ld32(r, Work(r) + kWorkMode); }
+void SetState(u32* r, u32 state) { fen::St32(r, Work(r) + kWorkState, state); }
 // The current entry index: list[cursor]'s low byte, signed.
-u32 EntryIndex(const u32* r) {
+u32 EntryIndex(u32* r) {
     const u32 w = Work(r);
-    return fen::LdS8(w + kWorkList + fen::Lsl(fen::Ld32(w + kWorkCursor), 1));
+    return fen::LdS8(r, w + kWorkList + fen::Lsl(fen::Ld32(r, w + kWorkCursor), 1));
 }
 bool AreaMode(u32 mode) { return mode - 10 <= 3; }
 void ClearMarks(u32* r) {
     const u32 w = Work(r);
-    for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(fen::Ld32(w + kWorkCount)); i++) {
+    for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(fen::Ld32(r, w + kWorkCount)); i++) {
         FEN_CYCLES(4);
-        fen::St8(w + kWorkMarks + i, 0);
+        fen::St8(r, w + kWorkMarks + i, 0);
     }
 }
 } // namespace
@@ -49,12 +49,12 @@ void ClearMarks(u32* r) {
         }                                                  \
     } while (0)
 // Stores the prompt's choice through +0xEF4 when it names a byte.
-#define UPDATE_STORE_CHOICE(nth)                                  \
-    do {                                                          \
-        if (fen::Ld32(Work(r) + kWorkChoiceByte) != 0) {          \
-            FEN_CALL_NTH(ChoicePromptResult, nth);                \
-            fen::St8(fen::Ld32(Work(r) + kWorkChoiceByte), r[0]); \
-        }                                                         \
+#define UPDATE_STORE_CHOICE(nth)                                        \
+    do {                                                                \
+        if (fen::Ld32(r, Work(r) + kWorkChoiceByte) != 0) {             \
+            FEN_CALL_NTH(ChoicePromptResult, nth);                      \
+            fen::St8(r, fen::Ld32(r, Work(r) + kWorkChoiceByte), r[0]); \
+        }                                                               \
     } while (0)
 
 // One frame of the scene controller: 0 while it runs, else its result.
@@ -62,24 +62,24 @@ FEN_FUNC(SceneCtlUpdate) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= kLocals;
-    r[4] = fen::Ld32(kAnchorPool);
-    r[7] = fen::Ld32(Work(r) + kWorkState);
+    r[4] = fen::Ld32(r, kAnchorPool);
+    r[7] = fen::Ld32(r, Work(r) + kWorkState);
     if (r[7] > 6) UPDATE_RETURN(0);
     switch (r[7]) {
     case 0: {
         FEN_CALL_NTH(SceneCtlListMenuShow, 1);
         SetState(r, 1);
-        if (fen::Ld32(Work(r) + kWorkPanel) == 0) {
+        if (fen::Ld32(r, Work(r) + kWorkPanel) == 0) {
             if (AreaMode(Mode(r))) {
                 r[0] = Work(r) + kWorkPanel;
-                r[1] = fen::Ld32(kPanelParam);
-                r[2] = fen::Ld32(kPanelAreas);
+                r[1] = fen::Ld32(r, kPanelParam);
+                r[2] = fen::Ld32(r, kPanelAreas);
                 FEN_CALL_NTH(WinHPanelOpen, 1);
             }
             if (Mode(r) == 14) {
                 r[0] = Work(r) + kWorkPanel;
-                r[1] = fen::Ld32(kPanelParam);
-                r[2] = fen::Ld32(kPanelMode14);
+                r[1] = fen::Ld32(r, kPanelParam);
+                r[2] = fen::Ld32(r, kPanelMode14);
                 FEN_CALL_NTH(WinHPanelOpen, 2);
             }
         } else {
@@ -89,19 +89,19 @@ FEN_FUNC(SceneCtlUpdate) {
         UPDATE_RETURN(0);
     }
     case 1: {
-        r[0] = fen::LdS8(Work(r) + kWorkMenu);
+        r[0] = fen::LdS8(r, Work(r) + kWorkMenu);
         FEN_CALL(MenuDSelectedIndex);
         r[5] = r[0]; // s: the highlighted row
-        if (fen::Ld32(Work(r) + kWorkCursorByte) != 0) fen::St8(fen::Ld32(Work(r) + kWorkCursorByte), r[5]);
-        r[0] = fen::LdS8(Work(r) + kWorkMenu);
+        if (fen::Ld32(r, Work(r) + kWorkCursorByte) != 0) fen::St8(r, fen::Ld32(r, Work(r) + kWorkCursorByte), r[5]);
+        r[0] = fen::LdS8(r, Work(r) + kWorkMenu);
         FEN_CALL(MenuDIsOpen);
         if (r[0] == 0) {
-            r[0] = fen::LdS8(Work(r) + kWorkMenu);
+            r[0] = fen::LdS8(r, Work(r) + kWorkMenu);
             FEN_CALL(MenuDSelectedItem);
             r[6] = r[0]; // p: the picked row
             if (static_cast<s32>(r[6]) < 0) {
                 ClearMarks(r);
-                fen::St32(Work(r) + kWorkCursor, ~0u);
+                fen::St32(r, Work(r) + kWorkCursor, ~0u);
                 FEN_CALL_NTH(SceneCtlListMenuClose, 1);
                 r[0] = Work(r) + kWorkPanel;
                 FEN_CALL_NTH(WinHPanelClose, 1);
@@ -117,7 +117,7 @@ FEN_FUNC(SceneCtlUpdate) {
                     FEN_CALL_NTH(SceneCtlListMenuClose, 2);
                     SetState(r, 2);
                 }
-            } else if (r[6] != fen::Ld32(Work(r) + kWorkCursor)) {
+            } else if (r[6] != fen::Ld32(r, Work(r) + kWorkCursor)) {
                 FEN_CALL_NTH(SceneCtlListMenuShow, 2);
             } else {
                 const u32 mode = Mode(r);
@@ -137,7 +137,7 @@ FEN_FUNC(SceneCtlUpdate) {
                 } else if (mode == 16) {
                     FEN_CALL_NTH(SceneCtlListMenuShow, 4);
                 } else if (mode == 18 || mode == 19) {
-                    fen::St8(Work(r) + kWorkMarks + fen::Ld32(Work(r) + kWorkCursor), 1);
+                    fen::St8(r, Work(r) + kWorkMarks + fen::Ld32(r, Work(r) + kWorkCursor), 1);
                     SetState(r, 2);
                     FEN_CALL_NTH(SceneCtlListMenuClose, 3);
                 } else if (mode == 4 || mode == 9 || mode == 20) {
@@ -151,12 +151,12 @@ FEN_FUNC(SceneCtlUpdate) {
         }
         // The panel follows the highlight.
         FEN_CALL(SceneCtlPanelUpdate);
-        if (r[0] != 0 && static_cast<s32>(r[5]) >= 0 && r[5] != fen::Ld32(Work(r) + kWorkCursor)) {
-            fen::St32(Work(r) + kWorkCursor, r[5]);
+        if (r[0] != 0 && static_cast<s32>(r[5]) >= 0 && r[5] != fen::Ld32(r, Work(r) + kWorkCursor)) {
+            fen::St32(r, Work(r) + kWorkCursor, r[5]);
             FEN_CALL_NTH(SceneCtlPanelShowCurrent, 2);
         }
-        if (fen::Ld32(Work(r) + kWorkPanel) != 0) {
-            r[0] = fen::Ld32(Work(r) + kWorkPanel);
+        if (fen::Ld32(r, Work(r) + kWorkPanel) != 0) {
+            r[0] = fen::Ld32(r, Work(r) + kWorkPanel);
             FEN_CALL(WinHPanelUpdate);
         }
         UPDATE_RETURN(0);
@@ -193,7 +193,7 @@ FEN_FUNC(SceneCtlUpdate) {
             FEN_CALL_NTH(SndPlayFromIdTable, 1);
             r[0] = EntryIndex(r);
             FEN_CALL(Area256Entry32At);
-            fen::St8(r[0] + kEntryState, kStateStaged);
+            fen::St8(r, r[0] + kEntryState, kStateStaged);
             FEN_CALL_NTH(SceneCtlListBuild, 3);
             FEN_CALL_NTH(SceneCtlPanelShowCurrent, 4);
             SetState(r, 0);
@@ -220,7 +220,7 @@ FEN_FUNC(SceneCtlUpdate) {
             FEN_CALL_NTH(SceneCtlListBuild, 4);
             FEN_CALL_NTH(SceneCtlPanelShowCurrent, 5);
             SetState(r, 0);
-            fen::St8(Work(r) + kWorkRowsChanged, 1);
+            fen::St8(r, Work(r) + kWorkRowsChanged, 1);
             UPDATE_RETURN(0);
         case 6:
         case 7:
@@ -229,7 +229,7 @@ FEN_FUNC(SceneCtlUpdate) {
                 switch (mode) {
                 case 17:
                     FEN_CALL_NTH(ForwardPromptA, 2);
-                    fen::St32(Work(r) + kWorkListView + kViewCursor, fen::Ld32(Work(r) + kWorkCursor));
+                    fen::St32(r, Work(r) + kWorkListView + kViewCursor, fen::Ld32(r, Work(r) + kWorkCursor));
                     break;
                 case 9:
                     FEN_CALL_NTH(SceneCtlInfoWindowClose, 2);
@@ -255,28 +255,28 @@ FEN_FUNC(SceneCtlUpdate) {
             }
             // The marked walk: keep (6) or drop (7, 8 in mode 19) the row, then the next marked one.
             const bool keep = r[5] == 6;
-            r[6] = fen::Ld32(Work(r) + kWorkMarkWalk);
-            fen::St8(Work(r) + kWorkMarks + r[6], keep ? 1 : 0);
-            for (r[0] = r[6] + 1; static_cast<s32>(r[0]) < static_cast<s32>(fen::Ld32(Work(r) + kWorkCount));
+            r[6] = fen::Ld32(r, Work(r) + kWorkMarkWalk);
+            fen::St8(r, Work(r) + kWorkMarks + r[6], keep ? 1 : 0);
+            for (r[0] = r[6] + 1; static_cast<s32>(r[0]) < static_cast<s32>(fen::Ld32(r, Work(r) + kWorkCount));
                  r[0]++) {
                 FEN_CYCLES(5);
-                if (fen::Ld8(Work(r) + kWorkMarks + r[0]) != 0) {
-                    fen::St32(Work(r) + kWorkMarkWalk, r[0]);
+                if (fen::Ld8(r, Work(r) + kWorkMarks + r[0]) != 0) {
+                    fen::St32(r, Work(r) + kWorkMarkWalk, r[0]);
                     break;
                 }
             }
-            if (fen::Ld32(Work(r) + kWorkMarkWalk) != r[6]) {
-                fen::St32(Work(r) + kWorkCursor, fen::Ld32(Work(r) + kWorkMarkWalk));
+            if (fen::Ld32(r, Work(r) + kWorkMarkWalk) != r[6]) {
+                fen::St32(r, Work(r) + kWorkCursor, fen::Ld32(r, Work(r) + kWorkMarkWalk));
                 FEN_CALL_NTH(SceneCtlPanelShowCurrent, 6);
-                r[0] = fen::Ld32(fen::Ld32(kCursorTable) + 8 * fen::LdS8(r[4] + 0x0D));
-                fen::St32(Work(r) + kWorkPromptView + kViewCursor, r[0]);
-                fen::St32(Work(r) + kWorkChoiceByte, fen::Ld32(kMarkChoiceByte));
-                fen::OutArg(r, 0, fen::Ld32(kMarkItems));
-                fen::OutArg(r, 1, fen::Ld32(kMarkParam));
+                r[0] = fen::Ld32(r, fen::Ld32(r, kCursorTable) + 8 * fen::LdS8(r, r[4] + 0x0D));
+                fen::St32(r, Work(r) + kWorkPromptView + kViewCursor, r[0]);
+                fen::St32(r, Work(r) + kWorkChoiceByte, fen::Ld32(r, kMarkChoiceByte));
+                fen::OutArg(r, 0, fen::Ld32(r, kMarkItems));
+                fen::OutArg(r, 1, fen::Ld32(r, kMarkParam));
                 fen::OutArg(r, 2, 0);
                 r[0] = 0;
                 r[1] = 0;
-                r[2] = fen::Ld32(kPromptParam);
+                r[2] = fen::Ld32(r, kPromptParam);
                 r[3] = Work(r) + kWorkPromptView;
                 FEN_CALL_NTH(ChoicePromptInit, 1);
                 UPDATE_RETURN(0);
@@ -284,7 +284,7 @@ FEN_FUNC(SceneCtlUpdate) {
             FEN_CALL_NTH(SceneCtlMarkCount, 2);
             if (r[0] != 0) UPDATE_RETURN(2);
             FEN_CALL_NTH(ForwardPromptA, 6);
-            fen::St32(Work(r) + kWorkCursor, 0);
+            fen::St32(r, Work(r) + kWorkCursor, 0);
             if (!keep) FEN_CALL_NTH(SceneCtlPanelShowCurrent, 7);
             SetState(r, 0);
             UPDATE_RETURN(0);
@@ -295,20 +295,20 @@ FEN_FUNC(SceneCtlUpdate) {
     case 4:
         r[0] = 0;
         FEN_CALL_NTH(PromptWordSwapA, 1);
-        fen::St32(Work(r) + kWorkSavedPrompt, r[0]);
+        fen::St32(r, Work(r) + kWorkSavedPrompt, r[0]);
         r[0] = 0;
         FEN_CALL_NTH(PromptWordSwapB, 1);
-        fen::St32(Work(r) + kWorkSavedPanel, r[0]);
+        fen::St32(r, Work(r) + kWorkSavedPanel, r[0]);
         FEN_CALL(PromptSystemCreate);
         FEN_CALL(SceneCtlListViewBReset);
-        fen::St32(Work(r) + kWorkPromptView + kViewCursor, 7);
-        fen::St32(Work(r) + kWorkChoiceByte, 0);
-        fen::OutArg(r, 0, fen::Ld32(kSecondItems));
+        fen::St32(r, Work(r) + kWorkPromptView + kViewCursor, 7);
+        fen::St32(r, Work(r) + kWorkChoiceByte, 0);
+        fen::OutArg(r, 0, fen::Ld32(r, kSecondItems));
         fen::OutArg(r, 1, 0);
         fen::OutArg(r, 2, 0);
-        r[0] = fen::Ld32(kSecondParam);
+        r[0] = fen::Ld32(r, kSecondParam);
         r[1] = 0;
-        r[2] = fen::Ld32(kPromptParam);
+        r[2] = fen::Ld32(r, kPromptParam);
         r[3] = Work(r) + kWorkPromptView;
         FEN_CALL_NTH(ChoicePromptInit, 2);
         SetState(r, 5);
@@ -321,12 +321,12 @@ FEN_FUNC(SceneCtlUpdate) {
         if (r[5] != 5 && r[5] != 7 && r[5] != 8) UPDATE_RETURN(0);
         // Closes the second prompt and gives the first its module objects back.
         FEN_CALL(PromptSystemDestroy);
-        r[0] = fen::Ld32(Work(r) + kWorkSavedPrompt);
+        r[0] = fen::Ld32(r, Work(r) + kWorkSavedPrompt);
         FEN_CALL_NTH(PromptWordSwapA, 2);
-        r[0] = fen::Ld32(Work(r) + kWorkSavedPanel);
+        r[0] = fen::Ld32(r, Work(r) + kWorkSavedPanel);
         FEN_CALL_NTH(PromptWordSwapB, 2);
-        fen::St32(Work(r) + kWorkSavedPrompt, 0);
-        fen::St32(Work(r) + kWorkSavedPanel, 0);
+        fen::St32(r, Work(r) + kWorkSavedPrompt, 0);
+        fen::St32(r, Work(r) + kWorkSavedPanel, 0);
         FEN_CALL_NTH(ChoicePromptClose, 3);
         if (r[5] != 5) {
             SetState(r, 0);
@@ -345,7 +345,7 @@ FEN_FUNC(SceneCtlUpdate) {
         FEN_CALL_NTH(SceneCtlListBuild, 5);
         FEN_CALL_NTH(SceneCtlPanelShowCurrent, 8);
         SetState(r, 0);
-        fen::St8(Work(r) + kWorkRowsChanged, 1);
+        fen::St8(r, Work(r) + kWorkRowsChanged, 1);
         UPDATE_RETURN(0);
     }
     default: // 6: a text prompt is up

@@ -10,50 +10,50 @@ constexpr u32 kTextHeap = 15, kTries = 30;
 constexpr u32 kIdListBytes = 1072, kLastListId = 535, kByteListBytes = 180, kKeys = 180, kTableListBytes = 728;
 constexpr u32 kQueryRun = 3, kQueryAll = 9;
 
-u32 Anchor(u32 pool) { return fen::Ld32(pool); }
+u32 Anchor(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 } // namespace
 
 // The fill loop of one area: entries 0..last from random templates, each
 // retried up to 30 times in a row; the area's parameter flag and whether it
 // publishes the entry's id.
-#define REGEN_FILL(area, last, flag, publish, nth)                                                            \
-    do {                                                                                                      \
-        r[0] = (area);                                                                                        \
-        FEN_CALL_NTH(TemplateWeightsBuild, nth);                                                              \
-        if (r[0] != 0) {                                                                                      \
-            r[8] = 0;      /* i */                                                                            \
-            r[9] = kTries; /* tries */                                                                        \
-            while (static_cast<s32>(r[8]) <= static_cast<s32>(last)) {                                        \
-                FEN_CYCLES(10);                                                                               \
-                r[10] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kAreaOffset[area] + fen::Lsl(r[8], 5); \
-                r[0] = r[10];                                                                                 \
-                FEN_CALL_NTH(TemplatePickRandom, nth);                                                        \
-                if (r[0] == 0) {                                                                              \
-                    r[0] = 1;                                                                                 \
-                } else {                                                                                      \
-                    r[1] = r[10];                                                                             \
-                    FEN_CALL_NTH(Entry32Generate, nth);                                                       \
-                    if (r[0] == 0) {                                                                          \
-                        r[0] = r[10], r[1] = (flag);                                                          \
-                        FEN_CALL_NTH(EntryParamPrepare, nth);                                                 \
-                        if (publish) {                                                                        \
-                            r[0] = r[10];                                                                     \
-                            FEN_CALL(Entry32IdPublish);                                                       \
-                        }                                                                                     \
-                        r[0] = 0;                                                                             \
-                    }                                                                                         \
-                }                                                                                             \
-                if (r[0] == 2) break;                                                                         \
-                if (r[0] == 1) {                                                                              \
-                    r[9] -= 1;                                                                                \
-                    if (static_cast<s32>(r[9]) <= 0) break;                                                   \
-                    continue;                                                                                 \
-                }                                                                                             \
-                r[9] = kTries;                                                                                \
-                r[8] += 1;                                                                                    \
-            }                                                                                                 \
-        }                                                                                                     \
-        FEN_CALL_NTH(TemplateWeightsFree, nth);                                                               \
+#define REGEN_FILL(area, last, flag, publish, nth)                                                                  \
+    do {                                                                                                            \
+        r[0] = (area);                                                                                              \
+        FEN_CALL_NTH(TemplateWeightsBuild, nth);                                                                    \
+        if (r[0] != 0) {                                                                                            \
+            r[8] = 0;      /* i */                                                                                  \
+            r[9] = kTries; /* tries */                                                                              \
+            while (static_cast<s32>(r[8]) <= static_cast<s32>(last)) {                                              \
+                FEN_CYCLES(10);                                                                                     \
+                r[10] = fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kAreaOffset[area] + fen::Lsl(r[8], 5); \
+                r[0] = r[10];                                                                                       \
+                FEN_CALL_NTH(TemplatePickRandom, nth);                                                              \
+                if (r[0] == 0) {                                                                                    \
+                    r[0] = 1;                                                                                       \
+                } else {                                                                                            \
+                    r[1] = r[10];                                                                                   \
+                    FEN_CALL_NTH(Entry32Generate, nth);                                                             \
+                    if (r[0] == 0) {                                                                                \
+                        r[0] = r[10], r[1] = (flag);                                                                \
+                        FEN_CALL_NTH(EntryParamPrepare, nth);                                                       \
+                        if (publish) {                                                                              \
+                            r[0] = r[10];                                                                           \
+                            FEN_CALL(Entry32IdPublish);                                                             \
+                        }                                                                                           \
+                        r[0] = 0;                                                                                   \
+                    }                                                                                               \
+                }                                                                                                   \
+                if (r[0] == 2) break;                                                                               \
+                if (r[0] == 1) {                                                                                    \
+                    r[9] -= 1;                                                                                      \
+                    if (static_cast<s32>(r[9]) <= 0) break;                                                         \
+                    continue;                                                                                       \
+                }                                                                                                   \
+                r[9] = kTries;                                                                                      \
+                r[8] += 1;                                                                                          \
+            }                                                                                                       \
+        }                                                                                                           \
+        FEN_CALL_NTH(TemplateWeightsFree, nth);                                                                     \
     } while (0)
 
 namespace {
@@ -76,11 +76,11 @@ FEN_FUNC(Entry32Regenerate) {
     for (u32 area : {kArea0, kArea512}) {
         for (u32 i = 0; i < kAreaEntries; i++) {
             FEN_CYCLES(4);
-            fen::St8(fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + area + 32 * i, 0);
+            fen::St8(r, fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + area + 32 * i, 0);
         }
     }
-    fen::St8(fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea768, 0);
-    fen::St8(fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea800, 0);
+    fen::St8(r, fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea768, 0);
+    fen::St8(r, fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea800, 0);
     FEN_CALL(GlobalHalf0Get);
     r[6] = fen::Lsl(r[0], 16);
     FEN_CALL(Rand16Next);
@@ -96,15 +96,15 @@ FEN_FUNC(Entry32Regenerate) {
     FEN_CALL(EntryIdListFree);
     FEN_CALL(EntryByteListFree);
     FEN_CALL(EntryTableListFree);
-    r[0] = kAreaEntries, r[1] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea0;
+    r[0] = kAreaEntries, r[1] = fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea0;
     FEN_CALL_NTH(Entry32ArrayCompact, 1);
-    r[0] = kAreaEntries, r[1] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea0;
-    r[2] = fen::Ld32(0x0205E94C);
+    r[0] = kAreaEntries, r[1] = fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea0;
+    r[2] = fen::Ld32(r, 0x0205E94C);
     FEN_CALL_NTH(Entry32ArraySort, 1);
-    r[0] = kAreaEntries, r[1] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea512;
+    r[0] = kAreaEntries, r[1] = fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea512;
     FEN_CALL_NTH(Entry32ArrayCompact, 2);
-    r[0] = kAreaEntries, r[1] = fen::Ld32(Anchor(0x0205E948) + kAnchorBlock) + kArea512;
-    r[2] = fen::Ld32(0x0205E950);
+    r[0] = kAreaEntries, r[1] = fen::Ld32(r, Anchor(r, 0x0205E948) + kAnchorBlock) + kArea512;
+    r[2] = fen::Ld32(r, 0x0205E950);
     FEN_CALL_NTH(Entry32ArraySort, 2);
     FEN_CALL(Mt19937Next);
     FEN_CALL(StoreWordArg);
@@ -119,7 +119,7 @@ FEN_FUNC(Entry32IdPublish) {
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    const u32 kind = fen::Ld8(r[4] + kEntryKind);
+    const u32 kind = fen::Ld8(r, r[4] + kEntryKind);
     if (kind == 11 || kind == 14) {
         r[0] = r[fen::SP];
         FEN_CALL(EntryIdListGet);
@@ -132,8 +132,8 @@ FEN_FUNC(Entry32IdPublish) {
             FEN_CYCLES(6);
             r[0] = r[5];
             FEN_CALL(Rand16Below);
-            r[6] = fen::LdS16(fen::Ld32(r[fen::SP]) + 2 * r[0]);
-            if (kind == 14 || r[6] != fen::LdS16(r[4] + kEntryIdA)) break;
+            r[6] = fen::LdS16(r, fen::Ld32(r, r[fen::SP]) + 2 * r[0]);
+            if (kind == 14 || r[6] != fen::LdS16(r, r[4] + kEntryIdA)) break;
             if (r[5] == 1) {
                 r[fen::SP] += 8;
                 FEN_POP_RETURN(kR4ToR6);
@@ -141,7 +141,7 @@ FEN_FUNC(Entry32IdPublish) {
         }
         r[0] = r[6];
     } else {
-        r[0] = fen::LdS16(r[4] + kEntryIdA);
+        r[0] = fen::LdS16(r, r[4] + kEntryIdA);
     }
     FEN_CALL(PoolJumpFill68);
     r[fen::SP] += 8;
@@ -151,9 +151,9 @@ FEN_FUNC(Entry32IdPublish) {
 // The count of the id candidate list, and the list through a pointer given.
 FEN_FUNC(EntryIdListGet) {
     FEN_CYCLES(5);
-    r[1] = Anchor(0x0205F754);
-    if (r[0] != 0) fen::St32(r[0], fen::Ld32(r[1] + kAnchorIdList));
-    r[0] = fen::Ld32(r[1] + kAnchorIdCount);
+    r[1] = Anchor(r, 0x0205F754);
+    if (r[0] != 0) fen::St32(r, r[0], fen::Ld32(r, r[1] + kAnchorIdList));
+    r[0] = fen::Ld32(r, r[1] + kAnchorIdCount);
     FEN_RETURN_LR();
 }
 
@@ -169,11 +169,11 @@ FEN_FUNC(EntryIdListBuild) {
         FEN_CYCLES(6);
         r[0] = r[6];
         FEN_CALL(PoolJumpFlagOne);
-        if (r[0] != 0) fen::St16(r[4] + 2 * r[5]++, r[6]);
+        if (r[0] != 0) fen::St16(r, r[4] + 2 * r[5]++, r[6]);
     }
     if (r[5] != 0) {
-        fen::St32(Anchor(0x0205F7C0) + kAnchorIdList, r[4]);
-        fen::St32(Anchor(0x0205F7C0) + kAnchorIdCount, r[5]);
+        fen::St32(r, Anchor(r, 0x0205F7C0) + kAnchorIdList, r[4]);
+        fen::St32(r, Anchor(r, 0x0205F7C0) + kAnchorIdCount, r[5]);
     } else {
         r[0] = r[4];
         FEN_CALL(MemFree);
@@ -186,12 +186,12 @@ FEN_FUNC(EntryIdListBuild) {
 FEN_FUNC(EntryIdListFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Anchor(0x0205F7F0);
-    r[0] = fen::Ld32(r[4] + kAnchorIdList);
+    r[4] = Anchor(r, 0x0205F7F0);
+    r[0] = fen::Ld32(r, r[4] + kAnchorIdList);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kAnchorIdCount, 0);
-        fen::St32(r[4] + kAnchorIdList, 0);
+        fen::St32(r, r[4] + kAnchorIdCount, 0);
+        fen::St32(r, r[4] + kAnchorIdList, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -204,21 +204,21 @@ FEN_FUNC(EntryByteListBuild) {
     r[0] = kByteListBytes, r[1] = kTextHeap;
     FEN_CALL(MemAlloc);
     r[4] = r[0];
-    for (u32 i = 0; i < kKeys; i += 4) fen::St32(r[fen::SP] + i, 0);
+    for (u32 i = 0; i < kKeys; i += 4) fen::St32(r, r[fen::SP] + i, 0);
     for (r[6] = 0; r[6] < kKeys; r[6]++) {
         FEN_CYCLES(6);
         r[0] = r[6];
         FEN_CALL(KeyOfferable);
-        if (r[0] != 0) fen::St8(r[fen::SP] + r[6], 1);
+        if (r[0] != 0) fen::St8(r, r[fen::SP] + r[6], 1);
     }
     r[5] = 0;
     for (r[6] = 0; r[6] < kKeys; r[6]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[fen::SP] + r[6]) != 0) fen::St8(r[4] + r[5]++, r[6]);
+        if (fen::Ld8(r, r[fen::SP] + r[6]) != 0) fen::St8(r, r[4] + r[5]++, r[6]);
     }
     if (r[5] != 0) {
-        fen::St32(Anchor(0x0205F89C) + kAnchorByteList, r[4]);
-        fen::St32(Anchor(0x0205F89C) + kAnchorByteCount, r[5]);
+        fen::St32(r, Anchor(r, 0x0205F89C) + kAnchorByteList, r[4]);
+        fen::St32(r, Anchor(r, 0x0205F89C) + kAnchorByteCount, r[5]);
     } else {
         r[0] = r[4];
         FEN_CALL(MemFree);
@@ -232,12 +232,12 @@ FEN_FUNC(EntryByteListBuild) {
 FEN_FUNC(EntryByteListFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Anchor(0x0205F8CC);
-    r[0] = fen::Ld32(r[4] + kAnchorByteList);
+    r[4] = Anchor(r, 0x0205F8CC);
+    r[0] = fen::Ld32(r, r[4] + kAnchorByteList);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kAnchorByteCount, 0);
-        fen::St32(r[4] + kAnchorByteList, 0);
+        fen::St32(r, r[4] + kAnchorByteCount, 0);
+        fen::St32(r, r[4] + kAnchorByteList, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -252,8 +252,8 @@ FEN_FUNC(EntryTableListBuild) {
     FEN_CALL(MarkedValuesCollect);
     r[5] = r[0];
     if (r[5] != 0) {
-        fen::St32(Anchor(0x0205F908) + kAnchorList3, r[4]);
-        fen::St32(Anchor(0x0205F908) + kAnchorList3Count, r[5]);
+        fen::St32(r, Anchor(r, 0x0205F908) + kAnchorList3, r[4]);
+        fen::St32(r, Anchor(r, 0x0205F908) + kAnchorList3Count, r[5]);
     } else {
         r[0] = r[4];
         FEN_CALL(MemFree);
@@ -266,12 +266,12 @@ FEN_FUNC(EntryTableListBuild) {
 FEN_FUNC(EntryTableListFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Anchor(0x0205F938);
-    r[0] = fen::Ld32(r[4] + kAnchorList3);
+    r[4] = Anchor(r, 0x0205F938);
+    r[0] = fen::Ld32(r, r[4] + kAnchorList3);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kAnchorList3Count, 0);
-        fen::St32(r[4] + kAnchorList3, 0);
+        fen::St32(r, r[4] + kAnchorList3Count, 0);
+        fen::St32(r, r[4] + kAnchorList3, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -286,14 +286,14 @@ FEN_FUNC(EntrySymbolPick) {
     } else if (k == 11 && v - 1 <= 4) {
         r[0] = 0x90 + v;
     } else if ((k == 10 && v == 6) || (k == 11 && v == 0)) {
-        r[0] = fen::Ld32(k == 10 ? 0x02060078 : 0x0206007C);
+        r[0] = fen::Ld32(r, k == 10 ? 0x02060078 : 0x0206007C);
         r[1] = ~0u;
         FEN_CALL_NTH(StrRandomChar, 1);
     } else if (k == 12) {
         r[0] = kQueryAll;
         FEN_CALL(GameVarQuery8);
         r[1] = r[0] != 0 ? ~0u : 15;
-        r[0] = fen::Ld32(0x02060080);
+        r[0] = fen::Ld32(r, 0x02060080);
         FEN_CALL_NTH(StrRandomChar, 2);
     } else {
         r[0] = 0;
@@ -307,7 +307,7 @@ FEN_FUNC(StrRandomChar) {
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
     r[5] = 0;
-    while (fen::Ld8(r[4] + r[5]) != 0) {
+    while (fen::Ld8(r, r[4] + r[5]) != 0) {
         FEN_CYCLES(4);
         r[5]++;
     }
@@ -315,11 +315,11 @@ FEN_FUNC(StrRandomChar) {
     FEN_CALL(Rand16Next);
     if (r[5] == 0) {
         // An empty string would divide by 0 and index past it: give its terminator.
-        r[0] = fen::Ld8(r[4]);
+        r[0] = fen::Ld8(r, r[4]);
         FEN_POP_RETURN(kR4ToR5);
     }
     r[1] = r[5];
     FEN_CALL(HookDivS32);
-    r[0] = fen::Ld8(r[4] + r[1]);
+    r[0] = fen::Ld8(r, r[4] + r[1]);
     FEN_POP_RETURN(kR4ToR5);
 }

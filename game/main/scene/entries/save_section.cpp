@@ -20,8 +20,8 @@ FEN_FUNC(Entry32Write) {
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1];
-    fen::St8(r[fen::SP], 0);
-    fen::St8(r[fen::SP] + 1, 0xFF);
+    fen::St8(r, r[fen::SP], 0);
+    fen::St8(r, r[fen::SP] + 1, 0xFF);
     u32 site = 0;
     for (const auto& field : kHead) {
         r[0] = r[4], r[1] = r[5] + field.at, r[2] = field.bits;
@@ -38,7 +38,7 @@ FEN_FUNC(Entry32Write) {
         }
     }
     r[0] = r[4];
-    r[1] = r[fen::SP] + (fen::Ld8(r[5] + kEntryExtra) == 1 ? 1 : 0);
+    r[1] = r[fen::SP] + (fen::Ld8(r, r[5] + kEntryExtra) == 1 ? 1 : 0);
     r[2] = 1;
     FEN_CALL_NTH(BitStreamWriteBits, 10);
     r[0] = r[4], r[1] = r[5] + kEntryExtraValue, r[2] = 11;
@@ -76,7 +76,7 @@ FEN_FUNC(Entry32Read) {
     }
     r[0] = r[4], r[1] = r[fen::SP], r[2] = 1;
     FEN_CALL_NTH(BitStreamReadBits, 10);
-    fen::St8(r[5] + kEntryExtra, fen::Ld8(r[fen::SP]) != 0 ? 1 : 0);
+    fen::St8(r, r[5] + kEntryExtra, fen::Ld8(r, r[fen::SP]) != 0 ? 1 : 0);
     r[0] = r[4], r[1] = r[5] + kEntryExtraValue, r[2] = 11;
     FEN_CALL_NTH(BitStreamReadBits, 11);
     r[0] = r[4], r[1] = r[5] + kEntryRandom, r[2] = 24;
@@ -96,21 +96,21 @@ FEN_FUNC(Entry32BlockSave) {
     r[fen::SP] -= kStreamBytes;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInitClear);
-    r[4] = fen::Ld32(0x0205FD84);
+    r[4] = fen::Ld32(r, 0x0205FD84);
     for (u32 area : {kArea0, kArea256, kArea512}) {
         for (r[5] = 0; r[5] < kAreaEntries; r[5]++) {
             FEN_CYCLES(6);
-            r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + area + fen::Lsl(r[5], 5);
+            r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + area + fen::Lsl(r[5], 5);
             FEN_CALL_NTH(Entry32Write, 1);
         }
     }
-    r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + kArea768;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + kArea768;
     FEN_CALL_NTH(Entry32Write, 2);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + kArea800;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + kArea800;
     FEN_CALL_NTH(Entry32Write, 3);
     for (r[5] = 0; r[5] < kHistoryRecords; r[5]++) {
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r[4] + kAnchorBlock) + kHistory + r[5] * kHistoryRecordBytes;
+        r[6] = fen::Ld32(r, r[4] + kAnchorBlock) + kHistory + r[5] * kHistoryRecordBytes;
         r[0] = r[fen::SP], r[1] = r[6] + kTailDigest, r[2] = 32;
         FEN_CALL_NTH(BitStreamWriteBits, 1);
         r[0] = r[fen::SP], r[1] = r[6] + kTailRandom, r[2] = 24;
@@ -120,7 +120,7 @@ FEN_FUNC(Entry32BlockSave) {
     }
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
     r[fen::SP] += kStreamBytes;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -133,21 +133,21 @@ FEN_FUNC(Entry32BlockLoad) {
     r[fen::SP] -= kStreamBytes;
     r[2] = r[1], r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(BitStreamInit);
-    r[4] = fen::Ld32(0x0205FC1C);
+    r[4] = fen::Ld32(r, 0x0205FC1C);
     for (u32 area : {kArea0, kArea256, kArea512}) {
         for (r[5] = 0; r[5] < kAreaEntries; r[5]++) {
             FEN_CYCLES(6);
-            r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + area + fen::Lsl(r[5], 5);
+            r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + area + fen::Lsl(r[5], 5);
             FEN_CALL_NTH(Entry32Read, 1);
         }
     }
-    r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + kArea768;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + kArea768;
     FEN_CALL_NTH(Entry32Read, 2);
-    r[0] = r[fen::SP], r[1] = fen::Ld32(r[4] + kAnchorBlock) + kArea800;
+    r[0] = r[fen::SP], r[1] = fen::Ld32(r, r[4] + kAnchorBlock) + kArea800;
     FEN_CALL_NTH(Entry32Read, 3);
     for (r[5] = 0; r[5] < kHistoryRecords; r[5]++) {
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r[4] + kAnchorBlock) + kHistory + r[5] * kHistoryRecordBytes;
+        r[6] = fen::Ld32(r, r[4] + kAnchorBlock) + kHistory + r[5] * kHistoryRecordBytes;
         r[0] = r[fen::SP], r[1] = r[6] + kTailDigest, r[2] = 32;
         FEN_CALL_NTH(BitStreamReadBits, 1);
         r[0] = r[fen::SP], r[1] = r[6] + kTailRandom, r[2] = 24;
@@ -159,7 +159,7 @@ FEN_FUNC(Entry32BlockLoad) {
     FEN_CALL(BitStreamEnd);
     FEN_CALL(Rand16Next);
     FEN_CALL(StoreWordArg);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBit);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBit);
     r[fen::SP] += kStreamBytes;
     FEN_POP_RETURN(kR4ToR6);
 }

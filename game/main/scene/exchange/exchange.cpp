@@ -23,20 +23,20 @@ constexpr u32 kPromptDone = 18, kPromptKind = 28;
 constexpr u32 kRequest = 0, kBlock = 0x24, kName = kBlock + 80, kLocals = kName + 44;
 constexpr u32 kBlockString = 0x38;
 
-u32 Work() { return fen::Ld32(fen::Ld32(0x0206A5E0)); }
-void SetState(u32 state) { fen::St32(Work() + kXState, state); }
+u32 Work(u32* r) { return fen::Ld32(r, fen::Ld32(r, 0x0206A5E0)); }
+void SetState(u32* r, u32 state) { fen::St32(r, Work(r) + kXState, state); }
 // The transfer descriptor of a role.
-void SetXfer(u32 w, u32 sendBytes, u32 send, u32 recvBytes, u32 recv, u32 pool) {
-    fen::St32(w + kXXfer + 0x00, sendBytes);
-    fen::St32(w + kXXfer + 0x04, send);
-    fen::St32(w + kXXfer + 0x08, recvBytes);
-    fen::St32(w + kXXfer + 0x0C, recv);
-    fen::St32(w + kXXfer + 0x10, fen::Ld32(pool));
-    fen::St8(w + kXXfer + 0x14, 0);
+void SetXfer(u32* r, u32 w, u32 sendBytes, u32 send, u32 recvBytes, u32 recv, u32 pool) {
+    fen::St32(r, w + kXXfer + 0x00, sendBytes);
+    fen::St32(r, w + kXXfer + 0x04, send);
+    fen::St32(r, w + kXXfer + 0x08, recvBytes);
+    fen::St32(r, w + kXXfer + 0x0C, recv);
+    fen::St32(r, w + kXXfer + 0x10, fen::Ld32(r, pool));
+    fen::St8(r, w + kXXfer + 0x14, 0);
 }
-void ZeroMessages(u32 w) {
-    for (u32 i = 0; i < kEntryMsgBytes; i++) fen::St8(w + kXEntryMsg + i, 0);
-    for (u32 i = 0; i < kNameMsgBytes; i++) fen::St8(w + kXNameMsg + i, 0);
+void ZeroMessages(u32* r, u32 w) {
+    for (u32 i = 0; i < kEntryMsgBytes; i++) fen::St8(r, w + kXEntryMsg + i, 0);
+    for (u32 i = 0; i < kNameMsgBytes; i++) fen::St8(r, w + kXNameMsg + i, 0);
 }
 } // namespace
 
@@ -47,14 +47,14 @@ FEN_FUNC(ExchangeWorkCreate) {
     r[4] = r[0];
     r[0] = kWorkBytes, r[1] = kWorkHeap;
     FEN_CALL(MemAlloc);
-    r[5] = fen::Ld32(0x02069D90);
-    fen::St32(r[5], r[0]);
+    r[5] = fen::Ld32(r, 0x02069D90);
+    fen::St32(r, r[5], r[0]);
     r[1] = kWorkBytes;
     FEN_CALL(MemZero8);
-    r[0] = fen::Ld32(r[5]);
-    fen::St32(r[0] + kXState, 0);
-    fen::St16(r[0] + kXSlot, r[4]);
-    fen::St32(r[0] + kXBuffer, (r[0] + 0x37) & ~0x1Fu);
+    r[0] = fen::Ld32(r, r[5]);
+    fen::St32(r, r[0] + kXState, 0);
+    fen::St16(r, r[0] + kXSlot, r[4]);
+    fen::St32(r, r[0] + kXBuffer, (r[0] + 0x37) & ~0x1Fu);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -62,37 +62,37 @@ FEN_FUNC(ExchangeWorkCreate) {
 FEN_FUNC(ExchangeWorkFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(0x02069DBC);
-    r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, 0x02069DBC);
+    r[0] = fen::Ld32(r, r[4]);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4], 0);
     }
     FEN_POP_RETURN(kR4);
 }
 
 // The message with the partner's name: the received name when the printers
 // match, else a fixed name text.
-#define X_NAME_MESSAGE(msg, textPool, initBlock, nth)                               \
-    do {                                                                            \
-        if (initBlock) {                                                            \
-            r[0] = r[fen::SP] + kBlock;                                             \
-            FEN_CALL_NTH(ParamBlockInit, nth);                                      \
-        }                                                                           \
-        r[0] = r[fen::SP] + kName, r[1] = 42;                                       \
-        FEN_CALL_NTH(MemZero8, nth);                                                \
-        FEN_CALL_NTH(TextGlobalByte1, nth);                                         \
-        if (r[0] == fen::LdS8((msg) + kMsgPrinter)) {                               \
-            r[0] = r[fen::SP] + kName, r[1] = (msg) + kMsgName, r[2] = kNameBytes;  \
-            FEN_CALL_NTH(TextCopyBounded, nth);                                     \
-        } else {                                                                    \
-            r[0] = r[fen::SP] + kName, r[1] = fen::Ld32(0x0206A600);                \
-            FEN_CALL_NTH(TextCopyByIdVeneer, nth);                                  \
-        }                                                                           \
-        fen::St32(r[fen::SP] + kBlock + kBlockString, r[fen::SP] + kName);          \
-        r[0] = kPromptKind, r[1] = fen::Ld32(textPool), r[2] = r[fen::SP] + kBlock; \
-        r[3] = r[fen::SP] + kName;                                                  \
-        FEN_CALL_ADDRESS_NTH(kPromptName, nth);                                     \
+#define X_NAME_MESSAGE(msg, textPool, initBlock, nth)                                  \
+    do {                                                                               \
+        if (initBlock) {                                                               \
+            r[0] = r[fen::SP] + kBlock;                                                \
+            FEN_CALL_NTH(ParamBlockInit, nth);                                         \
+        }                                                                              \
+        r[0] = r[fen::SP] + kName, r[1] = 42;                                          \
+        FEN_CALL_NTH(MemZero8, nth);                                                   \
+        FEN_CALL_NTH(TextGlobalByte1, nth);                                            \
+        if (r[0] == fen::LdS8(r, (msg) + kMsgPrinter)) {                               \
+            r[0] = r[fen::SP] + kName, r[1] = (msg) + kMsgName, r[2] = kNameBytes;     \
+            FEN_CALL_NTH(TextCopyBounded, nth);                                        \
+        } else {                                                                       \
+            r[0] = r[fen::SP] + kName, r[1] = fen::Ld32(r, 0x0206A600);                \
+            FEN_CALL_NTH(TextCopyByIdVeneer, nth);                                     \
+        }                                                                              \
+        fen::St32(r, r[fen::SP] + kBlock + kBlockString, r[fen::SP] + kName);          \
+        r[0] = kPromptKind, r[1] = fen::Ld32(r, textPool), r[2] = r[fen::SP] + kBlock; \
+        r[3] = r[fen::SP] + kName;                                                     \
+        FEN_CALL_ADDRESS_NTH(kPromptName, nth);                                        \
     } while (0)
 #define X_RETURN(value)          \
     do {                         \
@@ -112,72 +112,72 @@ FEN_FUNC(ExchangeStep) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= kLocals;
-    const u32 s = fen::Ld32(Work() + kXState);
-    const u32 a = fen::Ld32(0x0206A5E4), c = fen::Ld32(0x0206A5E8), d = fen::Ld32(0x0206A5EC);
+    const u32 s = fen::Ld32(r, Work(r) + kXState);
+    const u32 a = fen::Ld32(r, 0x0206A5E4), c = fen::Ld32(r, 0x0206A5E8), d = fen::Ld32(r, 0x0206A5EC);
     if (s == 0) {
         FEN_CALL_ADDRESS_NTH(kLinkRole, 1);
-        r[4] = Work();
+        r[4] = Work(r);
         if (r[0] == 1) {
-            fen::St32(r[4] + kXRole, 1);
-            ZeroMessages(r[4]);
-            SetXfer(r[4], kNameMsgBytes, r[4] + kXNameMsg, kEntryMsgBytes, r[4] + kXEntryMsg, 0x0206A5F0);
-            fen::St8(r[4] + kXRoleByte, 1);
+            fen::St32(r, r[4] + kXRole, 1);
+            ZeroMessages(r, r[4]);
+            SetXfer(r, r[4], kNameMsgBytes, r[4] + kXNameMsg, kEntryMsgBytes, r[4] + kXEntryMsg, 0x0206A5F0);
+            fen::St8(r, r[4] + kXRoleByte, 1);
         } else {
             FEN_CALL_ADDRESS_NTH(kLinkRole, 2);
             if (r[0] != 0) X_RETURN(0);
-            r[4] = Work();
-            fen::St32(r[4] + kXRole, 0);
-            ZeroMessages(r[4]);
-            r[0] = fen::LdS8(r[4] + kXSlot);
+            r[4] = Work(r);
+            fen::St32(r, r[4] + kXRole, 0);
+            ZeroMessages(r, r[4]);
+            r[0] = fen::LdS8(r, r[4] + kXSlot);
             FEN_CALL_NTH(Area256Entry32At, 1);
-            CopyWords(Work() + kXEntryMsg + kMsgEntry, r[0], kEntryBytes);
-            r[4] = Work();
-            SetXfer(r[4], kEntryMsgBytes, r[4] + kXEntryMsg, kNameMsgBytes, r[4] + kXNameMsg, 0x0206A5F4);
-            fen::St8(r[4] + kXRoleByte, 0);
+            CopyWords(r, Work(r) + kXEntryMsg + kMsgEntry, r[0], kEntryBytes);
+            r[4] = Work(r);
+            SetXfer(r, r[4], kEntryMsgBytes, r[4] + kXEntryMsg, kNameMsgBytes, r[4] + kXNameMsg, 0x0206A5F4);
+            fen::St8(r, r[4] + kXRoleByte, 0);
         }
-        fen::St8(fen::Ld32(r[4] + kXBuffer), 9);
-        fen::St8(fen::Ld32(r[4] + kXBuffer) + 1, 0);
-        fen::St8(r[4] + kXEntryMsg + kMsgKind, kKindEntryMsg);
-        fen::St8(r[4] + kXNameMsg + kMsgKind, kKindNameMsg);
+        fen::St8(r, fen::Ld32(r, r[4] + kXBuffer), 9);
+        fen::St8(r, fen::Ld32(r, r[4] + kXBuffer) + 1, 0);
+        fen::St8(r, r[4] + kXEntryMsg + kMsgKind, kKindEntryMsg);
+        fen::St8(r, r[4] + kXNameMsg + kMsgKind, kKindNameMsg);
         FEN_CALL_NTH(TextGlobalByte1, 1);
-        r[4] = Work();
-        fen::St8(r[4] + kXNameMsg + kMsgPrinter, r[0]);
-        fen::St8(r[4] + kXEntryMsg + kMsgPrinter, r[0]);
-        if (fen::Ld32(r[4] + kXRole) == 1) {
+        r[4] = Work(r);
+        fen::St8(r, r[4] + kXNameMsg + kMsgPrinter, r[0]);
+        fen::St8(r, r[4] + kXEntryMsg + kMsgPrinter, r[0]);
+        if (fen::Ld32(r, r[4] + kXRole) == 1) {
             r[0] = r[4] + kXNameMsg + kMsgName;
             FEN_CALL_NTH(TextNameOrDefaultCopy, 1);
-            r[4] = Work();
-            if (fen::Ld8(r[4] + kXNameMsg + kMsgName) == 0) {
+            r[4] = Work(r);
+            if (fen::Ld8(r, r[4] + kXNameMsg + kMsgName) == 0) {
                 r[0] = r[4] + kXNameMsg + kMsgName;
                 FEN_CALL(TextSetUnknown);
             }
-            r[0] = Work() + kXNameMsg + kMsgName, r[1] = kNameBytes;
+            r[0] = Work(r) + kXNameMsg + kMsgName, r[1] = kNameBytes;
             FEN_CALL_ADDRESS_NTH(kByteSum, 1);
-            fen::St8(Work() + kXNameMsg + kMsgSum, r[0]);
+            fen::St8(r, Work(r) + kXNameMsg + kMsgSum, r[0]);
         } else {
             r[0] = r[4] + kXEntryMsg + kMsgName;
             FEN_CALL_NTH(TextNameOrDefaultCopy, 2);
-            r[0] = Work() + kXEntryMsg + kMsgName, r[1] = kEntryMsgBytes - kMsgName;
+            r[0] = Work(r) + kXEntryMsg + kMsgName, r[1] = kEntryMsgBytes - kMsgName;
             FEN_CALL_ADDRESS_NTH(kByteSum, 2);
-            fen::St8(Work() + kXEntryMsg + kMsgSum, r[0]);
+            fen::St8(r, Work(r) + kXEntryMsg + kMsgSum, r[0]);
         }
-        SetState(0x1000);
+        SetState(r, 0x1000);
         X_RETURN(0);
     }
     if (s == 0x1000) {
-        r[4] = Work();
+        r[4] = Work(r);
         const u32 q = r[fen::SP] + kRequest;
-        fen::St32(q + 0x00, 1);
-        fen::St32(q + 0x04, r[4] + kXXfer);
-        fen::St32(q + 0x10, fen::Ld32(r[4] + kXRole));
-        fen::St8(q + 0x14, fen::Ld8(r[4] + kXRoleByte));
-        fen::St32(q + 0x18, fen::Ld32(r[4] + kXBuffer));
-        fen::St16(q + 0x1C, 32);
-        fen::St8(q + 0x1E, 0);
-        fen::St32(q + 0x20, 1);
+        fen::St32(r, q + 0x00, 1);
+        fen::St32(r, q + 0x04, r[4] + kXXfer);
+        fen::St32(r, q + 0x10, fen::Ld32(r, r[4] + kXRole));
+        fen::St8(r, q + 0x14, fen::Ld8(r, r[4] + kXRoleByte));
+        fen::St32(r, q + 0x18, fen::Ld32(r, r[4] + kXBuffer));
+        fen::St16(r, q + 0x1C, 32);
+        fen::St8(r, q + 0x1E, 0);
+        fen::St32(r, q + 0x20, 1);
         r[0] = q;
         FEN_CALL_ADDRESS_NTH(kLinkSend, 1);
-        SetState(a);
+        SetState(r, a);
         X_RETURN(0);
     }
     if (s == a) {
@@ -190,43 +190,43 @@ FEN_FUNC(ExchangeStep) {
         // The transfer is complete.
         FEN_CALL_ADDRESS_NTH(kLinkRole, 3);
         if (r[0] == 1) {
-            r[6] = Work() + kXEntryMsg + kMsgEntry; // e
+            r[6] = Work(r) + kXEntryMsg + kMsgEntry; // e
             r[0] = r[6];
             FEN_CALL_NTH(Entry32IsKind14Var2, 1);
             if (r[0] != 0) {
                 r[0] = 2;
                 FEN_CALL(GameVar4BTest);
                 if (r[0] != 0) {
-                    r[0] = kPromptKind, r[1] = fen::Ld32(0x0206A5F8);
+                    r[0] = kPromptKind, r[1] = fen::Ld32(r, 0x0206A5F8);
                     FEN_CALL_ADDRESS_NTH(kPromptOpenId, 1);
-                    SetState(fen::Ld32(0x0206A5FC));
+                    SetState(r, fen::Ld32(r, 0x0206A5FC));
                     X_RETURN(0);
                 }
                 r[0] = r[fen::SP] + kBlock;
                 FEN_CALL_NTH(ParamBlockInit, 1);
                 r[0] = 2, r[1] = 1;
                 FEN_CALL(GameVar4BForward);
-                X_NAME_MESSAGE(Work() + kXEntryMsg, 0x0206A604, false, 1);
+                X_NAME_MESSAGE(Work(r) + kXEntryMsg, 0x0206A604, false, 1);
             } else {
                 r[0] = r[6];
                 FEN_CALL_NTH(ForwardArea24A, 1);
                 if (r[0] != 0) {
-                    SetState(0x3000);
+                    SetState(r, 0x3000);
                     X_RETURN(0);
                 }
                 FEN_CALL_NTH(ForwardArea24B, 1);
                 FEN_CALL_NTH(ForwardArea24C, 1);
-                X_NAME_MESSAGE(Work() + kXEntryMsg, 0x0206A604, true, 2);
+                X_NAME_MESSAGE(Work(r) + kXEntryMsg, 0x0206A604, true, 2);
             }
-            r[0] = Work() + kXEntryMsg + kMsgEntry, r[1] = 0;
+            r[0] = Work(r) + kXEntryMsg + kMsgEntry, r[1] = 0;
             FEN_CALL_NTH(SceneCtlPanelCreate, 1);
-            SetState(0x2000);
+            SetState(r, 0x2000);
             X_RETURN(0);
         }
         FEN_CALL_ADDRESS_NTH(kLinkRole, 4);
         if (r[0] != 0) X_RETURN(0);
-        X_NAME_MESSAGE(Work() + kXNameMsg, 0x0206A608, true, 3);
-        SetState(0x8000);
+        X_NAME_MESSAGE(Work(r) + kXNameMsg, 0x0206A608, true, 3);
+        SetState(r, 0x8000);
         X_RETURN(0);
     }
     if (s == a + 0x1000) {
@@ -239,13 +239,13 @@ FEN_FUNC(ExchangeStep) {
         FEN_CALL(SceneCtlPanelUpdate);
         if (r[5] == kPromptDone) {
             FEN_CALL(SceneCtlPanelFree);
-            SetState(0x4000);
+            SetState(r, 0x4000);
         }
         X_RETURN(0);
     }
     if (s == 0x3000) {
         FEN_CALL_ADDRESS_NTH(kFullOpen, 1);
-        SetState(fen::Ld32(0x0206A5E8));
+        SetState(r, fen::Ld32(r, 0x0206A5E8));
         X_RETURN(0);
     }
     if (s == c) {
@@ -258,20 +258,20 @@ FEN_FUNC(ExchangeStep) {
         FEN_CALL_ADDRESS_NTH(kFullClose, 2);
         r[0] = r[fen::SP] + kBlock;
         FEN_CALL_NTH(ParamBlockInit, 2);
-        r[0] = Work() + kXEntryMsg + kMsgEntry;
+        r[0] = Work(r) + kXEntryMsg + kMsgEntry;
         FEN_CALL_NTH(ForwardArea24A, 2);
         FEN_CALL_NTH(ForwardArea24B, 2);
         FEN_CALL_NTH(ForwardArea24C, 2);
-        X_NAME_MESSAGE(Work() + kXEntryMsg, 0x0206A604, false, 4);
-        r[0] = Work() + kXEntryMsg + kMsgEntry, r[1] = 0;
+        X_NAME_MESSAGE(Work(r) + kXEntryMsg, 0x0206A604, false, 4);
+        r[0] = Work(r) + kXEntryMsg + kMsgEntry, r[1] = 0;
         FEN_CALL_NTH(SceneCtlPanelCreate, 2);
-        SetState(0x2000);
+        SetState(r, 0x2000);
         X_RETURN(0);
     }
     if (s == 0x4000) {
-        r[0] = 0, r[1] = fen::Ld32(0x0206A60C);
+        r[0] = 0, r[1] = fen::Ld32(r, 0x0206A60C);
         FEN_CALL_ADDRESS_NTH(kPromptOpenId, 2);
-        SetState(fen::Ld32(0x0206A610));
+        SetState(r, fen::Ld32(r, 0x0206A610));
         X_RETURN(0);
     }
     if (s == d - 3) {
@@ -281,18 +281,18 @@ FEN_FUNC(ExchangeStep) {
         FEN_CALL(SleepModeEnable);
         FEN_CALL(PointerSpriteHide);
         if (r[5] == 0) {
-            r[0] = Work() + kXEntryMsg + kMsgEntry;
+            r[0] = Work(r) + kXEntryMsg + kMsgEntry;
             FEN_CALL_NTH(Entry32IsKind14Var2, 2);
-            r[1] = r[0] != 0 ? fen::Ld32(0x0206A618) : 572;
+            r[1] = r[0] != 0 ? fen::Ld32(r, 0x0206A618) : 572;
             r[0] = kPromptKind;
             FEN_CALL_ADDRESS_NTH(kPromptOpenId, 3);
-            SetState(fen::Ld32(0x0206A61C));
+            SetState(r, fen::Ld32(r, 0x0206A61C));
             X_RETURN(0);
         }
         if (r[5] == 1) X_RETURN(3);
-        r[0] = kPromptKind, r[1] = fen::Ld32(0x0206A620);
+        r[0] = kPromptKind, r[1] = fen::Ld32(r, 0x0206A620);
         FEN_CALL_ADDRESS_NTH(kPromptOpenId, 4);
-        SetState(d);
+        SetState(r, d);
         X_RETURN(0);
     }
     if (s == d - 2) {
@@ -300,14 +300,14 @@ FEN_FUNC(ExchangeStep) {
         r[0] = 0xE0, r[1] = 0x88, r[2] = 1;
         FEN_CALL(PointerSpriteShow);
         FEN_CALL(SleepModeDisable);
-        SetState(fen::Ld32(0x0206A614));
+        SetState(r, fen::Ld32(r, 0x0206A614));
         X_RETURN(0);
     }
     if (s == d - 1) {
         X_WAIT_PROMPT(4);
-        r[0] = kPromptKind, r[1] = fen::Ld32(0x0206A624);
+        r[0] = kPromptKind, r[1] = fen::Ld32(r, 0x0206A624);
         FEN_CALL_ADDRESS_NTH(kPromptOpenId, 5);
-        SetState(0x8000);
+        SetState(r, 0x8000);
         X_RETURN(0);
     }
     if (s == d) {
@@ -339,9 +339,9 @@ FEN_FUNC(ExchangeEntryMsgCheck) {
     FEN_CALL_ADDRESS_NTH(kByteSum, 1);
     r[5] = r[4] + kMsgEntry;
     u32 result = 1;
-    if ((r[0] & 0xFF) != fen::Ld8(r[4] + kMsgSum)) {
+    if ((r[0] & 0xFF) != fen::Ld8(r, r[4] + kMsgSum)) {
         result = 3;
-    } else if (fen::Ld8(r[4] + kMsgKind) != kKindEntryMsg) {
+    } else if (fen::Ld8(r, r[4] + kMsgKind) != kKindEntryMsg) {
         result = 2;
     } else {
         r[0] = r[5];
@@ -352,12 +352,12 @@ FEN_FUNC(ExchangeEntryMsgCheck) {
             if (r[0] == 0) {
                 result = 6;
             } else {
-                r[0] = fen::LdS16(r[5] + kEntryIdD), r[1] = 1;
+                r[0] = fen::LdS16(r, r[5] + kEntryIdD), r[1] = 1;
                 FEN_CALL_NTH(IdAllowedUnlisted, 1);
                 if (r[0] == 0) result = 6;
             }
-            if (result == 1 && fen::Ld8(r[5] + kEntryParamKind) - 1 <= 3) {
-                r[0] = fen::LdS16(r[5] + kEntryParam), r[1] = 1;
+            if (result == 1 && fen::Ld8(r, r[5] + kEntryParamKind) - 1 <= 3) {
+                r[0] = fen::LdS16(r, r[5] + kEntryParam), r[1] = 1;
                 FEN_CALL_NTH(IdAllowedUnlisted, 2);
                 if (r[0] == 0) result = 6;
             }

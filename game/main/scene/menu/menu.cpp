@@ -16,44 +16,44 @@ FEN_FUNC(SceneCtlListMenuShow) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 0x0C;
-    r[4] = fen::Ld32(0x020692A8);
-    r[12] = fen::Ld32(r[4] + kLiveWork);
-    if (fen::LdS8(r[12] + kWorkMenu) == static_cast<u32>(-2)) {
+    r[4] = fen::Ld32(r, 0x020692A8);
+    r[12] = fen::Ld32(r, r[4] + kLiveWork);
+    if (fen::LdS8(r, r[12] + kWorkMenu) == static_cast<u32>(-2)) {
         FEN_CYCLES(14);
-        fen::St32(r[12] + kWorkListView + kViewCursor, fen::Ld32(r[12] + kWorkCursor));
-        fen::OutArg(r, 0, fen::Ld32(r[12] + kWorkMenuWordA));
-        fen::OutArg(r, 1, fen::Ld32(r[12] + kWorkRowCount));
+        fen::St32(r, r[12] + kWorkListView + kViewCursor, fen::Ld32(r, r[12] + kWorkCursor));
+        fen::OutArg(r, 0, fen::Ld32(r, r[12] + kWorkMenuWordA));
+        fen::OutArg(r, 1, fen::Ld32(r, r[12] + kWorkRowCount));
         fen::OutArg(r, 2, 4);
-        r[0] = fen::Ld32(0x020692AC);
-        r[1] = fen::Ld32(0x020692B0);
+        r[0] = fen::Ld32(r, 0x020692AC);
+        r[1] = fen::Ld32(r, 0x020692B0);
         r[2] = r[12] + kWorkListView;
-        r[3] = fen::Ld32(r[12] + kWorkMenuWordB);
+        r[3] = fen::Ld32(r, r[12] + kWorkMenuWordB);
         FEN_CALL(MenuDCreate);
-        fen::St8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu, r[0]);
-        r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+        fen::St8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu, r[0]);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
         r[1] = 0;
         r[2] = 12;
         FEN_CALL(MenuDSetDrawArgs);
-        r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
         r[1] = 1;
         FEN_CALL(MenuDSetTouchSelectFirst);
-        r[12] = fen::Ld32(r[4] + kLiveWork);
-        if (fen::Ld8(r[12] + kWorkMarking) == 0) {
-            r[0] = fen::LdS8(r[12] + kWorkMenu);
+        r[12] = fen::Ld32(r, r[4] + kLiveWork);
+        if (fen::Ld8(r, r[12] + kWorkMarking) == 0) {
+            r[0] = fen::LdS8(r, r[12] + kWorkMenu);
             r[1] = 1;
             FEN_CALL(MenuDAControlEnable);
         }
-    } else if (fen::Ld8(r[12] + kWorkRowsChanged) != 0) {
-        r[0] = fen::LdS8(r[12] + kWorkMenu);
-        r[1] = fen::Ld32(r[12] + kWorkRowCount);
+    } else if (fen::Ld8(r, r[12] + kWorkRowsChanged) != 0) {
+        r[0] = fen::LdS8(r, r[12] + kWorkMenu);
+        r[1] = fen::Ld32(r, r[12] + kWorkRowCount);
         r[2] = 4;
         r[3] = 0;
         FEN_CALL(MenuDRelist);
     } else {
-        r[0] = fen::LdS8(r[12] + kWorkMenu);
+        r[0] = fen::LdS8(r, r[12] + kWorkMenu);
         FEN_CALL(MenuDReset);
     }
-    fen::St8(fen::Ld32(r[4] + kLiveWork) + kWorkRowsChanged, 0);
+    fen::St8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkRowsChanged, 0);
     r[fen::SP] += 0x0C;
     FEN_POP_RETURN(kR4);
 }
@@ -62,13 +62,13 @@ FEN_FUNC(SceneCtlListMenuShow) {
 FEN_FUNC(SceneCtlListMenuClose) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(0x020692F8);
-    r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+    r[4] = fen::Ld32(r, 0x020692F8);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
     if (r[0] != static_cast<u32>(-2)) {
         FEN_CALL(WindowEraseCells);
-        r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+        r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
         FEN_CALL(MenuDClose);
-        fen::St8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu, kNoWindow);
+        fen::St8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -77,11 +77,11 @@ FEN_FUNC(SceneCtlListMenuClose) {
 FEN_FUNC(SceneCtlInfoWindowClose) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(0x02069594);
-    r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkSideWindow);
+    r[4] = fen::Ld32(r, 0x02069594);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkSideWindow);
     if (r[0] != static_cast<u32>(-2)) {
         FEN_CALL(WinKindGClose);
-        fen::St8(fen::Ld32(r[4] + kLiveWork) + kWorkSideWindow, kNoWindow);
+        fen::St8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkSideWindow, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -94,33 +94,33 @@ FEN_FUNC(SceneCtlMarkToggle) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    r[4] = fen::Ld32(0x0206965C);
-    r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+    r[4] = fen::Ld32(r, 0x0206965C);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
     FEN_CALL(MenuDSelectedIndex);
-    r[5] = fen::Ld32(r[4] + kLiveWork);
-    if (r[0] != fen::Ld32(r[5] + kWorkCursor)) {
+    r[5] = fen::Ld32(r, r[4] + kLiveWork);
+    if (r[0] != fen::Ld32(r, r[5] + kWorkCursor)) {
         r[0] = kSoundMoved;
         FEN_CALL_NTH(SndPlayFromIdTable, 1);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    r[5] = r[5] + kWorkMarks + fen::Ld32(r[5] + kWorkCursor); // the mark byte
-    if (fen::Ld8(r[5]) != 0) {
+    r[5] = r[5] + kWorkMarks + fen::Ld32(r, r[5] + kWorkCursor); // the mark byte
+    if (fen::Ld8(r, r[5]) != 0) {
         r[0] = kSoundMark;
         FEN_CALL_NTH(SndPlayFromIdTable, 2);
-        fen::St8(r[5], 0);
+        fen::St8(r, r[5], 0);
         FEN_CALL_NTH(SceneCtlMarkCount, 1);
         if (r[0] == 0) {
-            r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+            r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
             r[1] = 0;
             FEN_CALL_NTH(MenuDAControlEnable, 1);
         }
         r[0] = 1;
         FEN_POP_RETURN(kR4ToR5);
     }
-    if (static_cast<s32>(fen::Ld32(fen::Ld32(r[4] + kLiveWork) + kWorkValue)) >= 0) {
+    if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkValue)) >= 0) {
         FEN_CALL_NTH(SceneCtlMarkCount, 2);
-        if (fen::Ld32(fen::Ld32(r[4] + kLiveWork) + kWorkValue) <= r[0]) {
+        if (fen::Ld32(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkValue) <= r[0]) {
             r[0] = kSoundRefused;
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
             r[0] = 1;
@@ -129,10 +129,10 @@ FEN_FUNC(SceneCtlMarkToggle) {
     }
     r[0] = kSoundMark;
     FEN_CALL_NTH(SndPlayFromIdTable, 4);
-    r[0] = fen::LdS8(fen::Ld32(r[4] + kLiveWork) + kWorkMenu);
+    r[0] = fen::LdS8(r, fen::Ld32(r, r[4] + kLiveWork) + kWorkMenu);
     r[1] = 1;
     FEN_CALL_NTH(MenuDAControlEnable, 2);
-    fen::St8(r[5], 1);
+    fen::St8(r, r[5], 1);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -142,10 +142,10 @@ FEN_FUNC(SceneCtlRowDescribe) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[6] = fen::Ld32(fen::Ld32(0x020696E4) + kLiveWork);
-    fen::St32(r[2], fen::Ld8(r[6] + kWorkMarks + r[1]) != 0 ? 1 : 0);
+    r[6] = fen::Ld32(r, fen::Ld32(r, 0x020696E4) + kLiveWork);
+    fen::St32(r, r[2], fen::Ld8(r, r[6] + kWorkMarks + r[1]) != 0 ? 1 : 0);
     r[5] = r[6] + kWorkRows + r[1] * kRowBytes;
-    r[0] = fen::Ld32(r[5] + kViewEntry);
+    r[0] = fen::Ld32(r, r[5] + kViewEntry);
     if (r[0] != 0) {
         FEN_CALL(Entry32IsKind14Var2);
         if (r[0] != 0) {
@@ -169,12 +169,12 @@ FEN_FUNC(SceneCtlCountWindowDraw) {
     r[0] = r[fen::SP] + 4;
     FEN_CALL(ParamBlockInit);
     FEN_CALL(ForwardArea24D);
-    fen::St32(r[fen::SP] + 4 + kParamValue0, r[0]);
-    fen::St32(r[fen::SP] + 4 + kParamValue1, 8);
+    fen::St32(r, r[fen::SP] + 4 + kParamValue0, r[0]);
+    fen::St32(r, r[fen::SP] + 4 + kParamValue1, 8);
     fen::OutArg(r, 0, r[fen::SP] + 4);
     r[0] = r[fen::SP] + 4 + kParamBlockBytes;
     r[1] = kTextBuffer;
-    r[2] = fen::Ld32(0x0206974C);
+    r[2] = fen::Ld32(r, 0x0206974C);
     r[3] = 0;
     FEN_CALL(TextFormatById);
     r[0] = r[4];
@@ -195,8 +195,8 @@ FEN_FUNC(SceneCtlTextWindowDraw) {
     r[fen::SP] -= kTextBuffer;
     r[4] = r[0];
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(0x0206978C);
-    FEN_CALL_ADDRESS(fen::Ld32(0x020258C0)); // the copy veneer's own target
+    r[1] = fen::Ld32(r, 0x0206978C);
+    FEN_CALL_ADDRESS(fen::Ld32(r, 0x020258C0)); // the copy veneer's own target
     r[0] = r[4];
     r[1] = 0;
     r[2] = 3;

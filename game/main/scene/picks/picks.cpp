@@ -19,7 +19,7 @@ FEN_FUNC(WeightedPick) {
     r[3] = 0;
     for (r[12] = 0; r[12] < r[0]; r[12]++) {
         FEN_CYCLES(5);
-        r[3] += fen::Ld16(r[1] + 2 * r[12]);
+        r[3] += fen::Ld16(r, r[1] + 2 * r[12]);
     }
     r[2] = r[1];
     r[1] = r[0];
@@ -36,7 +36,7 @@ FEN_FUNC(WeightedPickWithTotal) {
     r[4] = 0; // acc
     for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[5]); r[3]++) {
         FEN_CYCLES(6);
-        r[4] += fen::Ld16(r[6] + 2 * r[3]);
+        r[4] += fen::Ld16(r, r[6] + 2 * r[3]);
         if (r[0] < r[4]) {
             r[0] = r[3];
             FEN_POP_RETURN(kR4ToR6);
@@ -63,25 +63,25 @@ FEN_FUNC(TemplateWeightsBuild) {
         r[8] = r[0];
         for (r[9] = 0; r[9] < kGroupCount; r[9]++) {
             FEN_CYCLES(12);
-            r[10] = fen::Ld32(fen::Ld32(0x02062544) + kAnchorGroups) + r[9] * kGroupBytes;
+            r[10] = fen::Ld32(r, fen::Ld32(r, 0x02062544) + kAnchorGroups) + r[9] * kGroupBytes;
             u32 weight = 0;
-            if (r[7] >= fen::Ld8(r[10] + kGroupLevelA) &&
-                static_cast<s32>(r[8]) >= static_cast<s32>(fen::Ld8(r[10] + kGroupLevelB))) {
+            if (r[7] >= fen::Ld8(r, r[10] + kGroupLevelA) &&
+                static_cast<s32>(r[8]) >= static_cast<s32>(fen::Ld8(r, r[10] + kGroupLevelB))) {
                 bool open = true;
-                if (fen::Ld16(r[10] + kGroupGate) != 0) {
+                if (fen::Ld16(r, r[10] + kGroupGate) != 0) {
                     r[0] = kQueryGate;
                     FEN_CALL(GameVarQuery8);
                     open = r[0] != 0;
                 }
-                if (open) weight = fen::Ld16(r[10] + 2 * r[4]);
+                if (open) weight = fen::Ld16(r, r[10] + 2 * r[4]);
             }
-            fen::St16(r[5] + 2 * r[9], weight);
+            fen::St16(r, r[5] + 2 * r[9], weight);
             r[6] += weight;
         }
     }
-    r[0] = fen::Ld32(0x02062544);
-    fen::St32(r[0] + kAnchorTotal, r[6]);
-    fen::St32(r[0] + kAnchorWeights, r[5]);
+    r[0] = fen::Ld32(r, 0x02062544);
+    fen::St32(r, r[0] + kAnchorTotal, r[6]);
+    fen::St32(r, r[0] + kAnchorWeights, r[5]);
     r[0] = r[6] != 0 ? 1 : 0;
     FEN_POP_RETURN(kR4ToR10);
 }
@@ -90,12 +90,12 @@ FEN_FUNC(TemplateWeightsBuild) {
 FEN_FUNC(TemplateWeightsFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(0x02062574);
-    r[0] = fen::Ld32(r[4] + kAnchorWeights);
+    r[4] = fen::Ld32(r, 0x02062574);
+    r[0] = fen::Ld32(r, r[4] + kAnchorWeights);
     if (r[0] != 0) {
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kAnchorWeights, 0);
-        fen::St32(r[4] + kAnchorTotal, 0);
+        fen::St32(r, r[4] + kAnchorWeights, 0);
+        fen::St32(r, r[4] + kAnchorTotal, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -104,21 +104,21 @@ FEN_FUNC(TemplateWeightsFree) {
 FEN_FUNC(TemplatePickRandom) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[4] = fen::Ld32(0x02062768);
-    r[0] = fen::Ld32(r[4] + kAnchorTotal);
+    r[4] = fen::Ld32(r, 0x02062768);
+    r[0] = fen::Ld32(r, r[4] + kAnchorTotal);
     r[1] = kGroupCount;
-    r[2] = fen::Ld32(r[4] + kAnchorWeights);
+    r[2] = fen::Ld32(r, r[4] + kAnchorWeights);
     FEN_CALL(WeightedPickWithTotal);
     if (static_cast<s32>(r[0]) < 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR7);
     }
-    r[5] = fen::Ld32(r[4] + kAnchorGroups) + r[0] * kGroupBytes;
-    r[0] = fen::Ld16(r[5] + kGroupCount_);
+    r[5] = fen::Ld32(r, r[4] + kAnchorGroups) + r[0] * kGroupBytes;
+    r[0] = fen::Ld16(r, r[5] + kGroupCount_);
     FEN_CALL(Rand16Below);
-    r[5] = fen::Ld32(r[4] + kAnchorTemplates) + (fen::Ld16(r[5] + kGroupFirst) + r[0]) * kTemplateBytes; // t
-    const u32 kind = fen::Ld8(r[5] + 32), variant = fen::Ld8(r[5] + 33);
-    r[6] = fen::Ld8(r[5] + 12); // key
+    r[5] = fen::Ld32(r, r[4] + kAnchorTemplates) + (fen::Ld16(r, r[5] + kGroupFirst) + r[0]) * kTemplateBytes; // t
+    const u32 kind = fen::Ld8(r, r[5] + 32), variant = fen::Ld8(r, r[5] + 33);
+    r[6] = fen::Ld8(r, r[5] + 12); // key
     bool rejected = false;
     if (kind == 3 && variant == 2) {
         r[0] = kQueryKind3;
@@ -141,7 +141,7 @@ FEN_FUNC(TemplatePickRandom) {
             rejected = r[0] == 0;
         }
         if (!rejected) {
-            r[0] = fen::LdS16(r[5] + 18);
+            r[0] = fen::LdS16(r, r[5] + 18);
             FEN_CALL(RosterFindKind);
             rejected = r[0] != ~0u;
             if (!rejected) {
@@ -172,21 +172,21 @@ FEN_FUNC(TemplatePickRandom) {
 // The word +8 of the pool's record (the first id table).
 FEN_FUNC(IdTableBaseA) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x02062800) + 8);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02062800) + 8);
     FEN_RETURN_LR();
 }
 
 // The word +16 of the pool's record (the second id table).
 FEN_FUNC(IdTableBaseB) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x02062810) + 16);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02062810) + 16);
     FEN_RETURN_LR();
 }
 
 // Stores the pool's constant through a pointer given; returns 3.
 FEN_FUNC(PoolWordStore) {
     FEN_CYCLES(4);
-    if (r[0] != 0) fen::St32(r[0], fen::Ld32(0x02062828));
+    if (r[0] != 0) fen::St32(r, r[0], fen::Ld32(r, 0x02062828));
     r[0] = 3;
     FEN_RETURN_LR();
 }
@@ -199,13 +199,13 @@ FEN_FUNC(Kind3KeysOpen) {
     r[5] = 0; // count
     for (r[6] = 0; r[6] < kSpecialKeys; r[6]++) {
         FEN_CYCLES(8);
-        r[7] = fen::Ld8(fen::Ld32(0x020628FC) + 2 * r[6]); // key
+        r[7] = fen::Ld8(r, fen::Ld32(r, 0x020628FC) + 2 * r[6]); // key
         r[0] = r[7];
         FEN_CALL(IdTable213Find);
         FEN_CALL(GameVarFlag54);
         if (r[0] != 0) continue;
         FEN_CALL(GameVarDerived49);
-        if (r[0] < fen::Ld8(fen::Ld32(0x020628FC) + 2 * r[6] + 1)) continue;
+        if (r[0] < fen::Ld8(r, fen::Ld32(r, 0x020628FC) + 2 * r[6] + 1)) continue;
         r[0] = r[7];
         FEN_CALL(DefTable180Byte);
         if (r[0] != 0 || r[7] == kClosedKey) continue;
@@ -214,11 +214,11 @@ FEN_FUNC(Kind3KeysOpen) {
             FEN_CYCLES(8);
             r[0] = r[8];
             FEN_CALL(Area256Entry32At);
-            placed = fen::Ld8(r[0] + kEntryKind) == 3 && fen::Ld8(r[0] + kEntryVariant) == 3 &&
-                     fen::Ld8(r[0] + kEntryKey) == r[7];
+            placed = fen::Ld8(r, r[0] + kEntryKind) == 3 && fen::Ld8(r, r[0] + kEntryVariant) == 3 &&
+                     fen::Ld8(r, r[0] + kEntryKey) == r[7];
         }
         if (placed) continue;
-        if (r[4] != 0) fen::St8(r[4] + r[5], r[7]);
+        if (r[4] != 0) fen::St8(r, r[4] + r[5], r[7]);
         r[5]++;
     }
     r[0] = r[5];
@@ -230,8 +230,8 @@ FEN_FUNC(ExtraPartRollDefault) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= 12;
-    r[12] = fen::Ld32(0x02062940);
-    for (u32 i = 0; i < 6; i += 2) fen::St16(r[fen::SP] + 4 + i, fen::Ld16(r[12] + i));
+    r[12] = fen::Ld32(r, 0x02062940);
+    for (u32 i = 0; i < 6; i += 2) fen::St16(r, r[fen::SP] + 4 + i, fen::Ld16(r, r[12] + i));
     r[3] = r[fen::SP] + 4;
     FEN_CALL(ExtraPartRoll);
     r[fen::SP] += 12;
@@ -250,28 +250,28 @@ FEN_FUNC(ExtraPartRoll) {
     if (r[4] != 0) {
         r[0] = r[4];
         FEN_CALL_NTH(Rand16BelowAlt, 2);
-        r[9] = fen::LdS16(r[5] + 2 * r[0]);
+        r[9] = fen::LdS16(r, r[5] + 2 * r[0]);
     }
     FEN_CALL_NTH(RankTableScan, 1);
-    if (r[0] < 3 || r[8] == 0) fen::St16(r[7] + 2, 0);
+    if (r[0] < 3 || r[8] == 0) fen::St16(r, r[7] + 2, 0);
     FEN_CALL_NTH(RankTableScan, 2);
-    if (r[0] < 4 || r[9] == 0) fen::St16(r[7] + 4, 0);
+    if (r[0] < 4 || r[9] == 0) fen::St16(r, r[7] + 4, 0);
     r[0] = 3, r[1] = r[7];
     FEN_CALL(WeightedPick);
     switch (r[0]) {
     case 0:
-        fen::St8(r[6], 0);
-        fen::St16(r[6] + 2, 0);
+        fen::St8(r, r[6], 0);
+        fen::St16(r, r[6] + 2, 0);
         r[0] = 0;
         break;
     case 1:
-        fen::St8(r[6], 0);
-        fen::St16(r[6] + 2, r[8]);
+        fen::St8(r, r[6], 0);
+        fen::St16(r, r[6] + 2, r[8]);
         r[0] = 0;
         break;
     case 2:
-        fen::St8(r[6], 1);
-        fen::St16(r[6] + 2, r[9]);
+        fen::St8(r, r[6], 1);
+        fen::St16(r, r[6] + 2, r[9]);
         r[0] = 1;
         break;
     default: break;
@@ -283,7 +283,7 @@ FEN_FUNC(ExtraPartRoll) {
 FEN_FUNC(PoolJumpFlagOne) {
     FEN_CYCLES(3);
     r[1] = 1;
-    FEN_JUMP(fen::Ld32(0x02062A64));
+    FEN_JUMP(fen::Ld32(r, 0x02062A64));
 }
 
 // A random key pair of the list (level lo..hi-1 of each key) that is neither
@@ -300,45 +300,45 @@ FEN_FUNC(KeyPairPickRandom) {
     }
     r[0] = r[4];
     FEN_CALL(Rand16BelowAlt);
-    fen::St32(r[fen::SP] + 4, r[0]); // s
-    r[8] = r[0];                     // i
+    fen::St32(r, r[fen::SP] + 4, r[0]); // s
+    r[8] = r[0];                        // i
     for (;;) {
         FEN_CYCLES(10);
-        r[9] = fen::Ld8(r[5] + r[8]); // key
+        r[9] = fen::Ld8(r, r[5] + r[8]); // key
         r[0] = r[9];
         FEN_CALL(DefId180Map);
         const u32 hi = r[0] + (r[9] != kKeyNoExtraLevel ? 1 : 0);
         const u32 lo = fen::DivS32(hi, 2);
-        fen::St32(r[fen::SP] + 8, hi);
-        fen::St32(r[fen::SP] + 12, lo);
+        fen::St32(r, r[fen::SP] + 8, hi);
+        fen::St32(r, r[fen::SP] + 12, lo);
         r[0] = lo, r[1] = hi;
         FEN_CALL(Rand16Between);
         r[10] = r[0]; // l0
         r[11] = r[0]; // l
         for (;;) {
             FEN_CYCLES(10);
-            fen::St8(r[fen::SP], r[9]);
-            fen::St8(r[fen::SP] + 1, r[11]);
+            fen::St8(r, r[fen::SP], r[9]);
+            fen::St8(r, r[fen::SP] + 1, r[11]);
             r[0] = r[fen::SP];
             FEN_CALL(IdLevelPairListed);
             const bool listed = r[0] != 0;
             r[0] = r[9], r[1] = r[11], r[2] = r[7];
             FEN_CALL(Entry32KeyExists);
             if (!listed && r[0] == 0) {
-                fen::St8(r[6], r[9]);
-                fen::St8(r[6] + 1, r[11]);
+                fen::St8(r, r[6], r[9]);
+                fen::St8(r, r[6] + 1, r[11]);
                 r[0] = 1;
                 r[fen::SP] += 16;
                 FEN_POP_RETURN(kR4ToR11);
             }
             r[11] += 1;
-            if (static_cast<s32>(r[11]) >= static_cast<s32>(fen::Ld32(r[fen::SP] + 8)))
-                r[11] = fen::Ld32(r[fen::SP] + 12);
+            if (static_cast<s32>(r[11]) >= static_cast<s32>(fen::Ld32(r, r[fen::SP] + 8)))
+                r[11] = fen::Ld32(r, r[fen::SP] + 12);
             if (r[11] == r[10]) break;
         }
         r[8] += 1;
         if (r[8] == r[4]) r[8] = 0;
-        if (r[8] == fen::Ld32(r[fen::SP] + 4)) {
+        if (r[8] == fen::Ld32(r, r[fen::SP] + 4)) {
             r[0] = 0;
             r[fen::SP] += 16;
             FEN_POP_RETURN(kR4ToR11);
@@ -355,9 +355,9 @@ FEN_FUNC(Kind3KeyStatus) {
     r[5] = r[0]; // t
     for (r[6] = 0; r[6] < kSpecialKeys; r[6]++) {
         FEN_CYCLES(6);
-        if (fen::Ld8(fen::Ld32(0x0206341C) + 2 * r[6]) != r[4]) continue;
+        if (fen::Ld8(r, fen::Ld32(r, 0x0206341C) + 2 * r[6]) != r[4]) continue;
         FEN_CALL(GameVarDerived49);
-        if (fen::Ld8(fen::Ld32(0x02063420) + 2 * r[6]) > r[0]) {
+        if (fen::Ld8(r, fen::Ld32(r, 0x02063420) + 2 * r[6]) > r[0]) {
             r[0] = 1;
             FEN_POP_RETURN(kR4ToR6);
         }
@@ -377,13 +377,13 @@ FEN_FUNC(Kind3KeyStatus) {
 // Stores a word into the pool's global.
 FEN_FUNC(StoreWordArg) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x02063500), r[0]);
+    fen::St32(r, fen::Ld32(r, 0x02063500), r[0]);
     FEN_RETURN_LR();
 }
 
 // The pool's global halfword.
 FEN_FUNC(GlobalHalf0Get) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld16(fen::Ld32(0x02063518));
+    r[0] = fen::Ld16(r, fen::Ld32(r, 0x02063518));
     FEN_RETURN_LR();
 }

@@ -40,27 +40,27 @@ constexpr ClassRow kClassRows[] = {
 };
 // clang-format on
 
-u32 Templates(u32 pool) { return fen::Ld32(fen::Ld32(pool) + kAnchorTemplates); }
+u32 Templates(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kAnchorTemplates); }
 // Whether a template's kind and variant are the entry's.
-bool SameKind(u32 tpl, u32 entry) {
-    return fen::Ld8(tpl + kTplKind) == fen::Ld8(entry + kEntryKind) &&
-           fen::Ld8(tpl + kTplVariant) == fen::Ld8(entry + kEntryVariant);
+bool SameKind(u32* r, u32 tpl, u32 entry) {
+    return fen::Ld8(r, tpl + kTplKind) == fen::Ld8(r, entry + kEntryKind) &&
+           fen::Ld8(r, tpl + kTplVariant) == fen::Ld8(r, entry + kEntryVariant);
 }
 // Whether the match group whose mode halfword is at `mode` is open.
-bool Open(u32 tpl, u32 mode) { return fen::Ld16(tpl + mode) <= 1; }
+bool Open(u32* r, u32 tpl, u32 mode) { return fen::Ld16(r, tpl + mode) <= 1; }
 } // namespace
 
 // Classifies a shown entry: description form, page form, kind line; returns the predicate selector.
 FEN_FUNC(EntryViewClassify) {
     FEN_CYCLES(10);
-    const u32 k = fen::Ld8(r[0] + kEntryKind), v = fen::Ld8(r[0] + kEntryVariant);
+    const u32 k = fen::Ld8(r, r[0] + kEntryKind), v = fen::Ld8(r, r[0] + kEntryVariant);
     r[2] = 0;
     for (const ClassRow& row : kClassRows) {
         if (row.kind != k || v < row.lo || v > row.hi) continue;
-        if (row.form != kUnchanged) fen::St8(r[1] + kViewForm, row.form);
-        if (row.page != kUnchanged) fen::St8(r[1] + kViewForm + 1, row.page);
-        if (row.line != kUnchanged) fen::St8(r[1] + kViewKindLine, row.line);
-        if (k == 14 && v == 1) fen::St8(r[1] + kViewDetailKind, 7);
+        if (row.form != kUnchanged) fen::St8(r, r[1] + kViewForm, row.form);
+        if (row.page != kUnchanged) fen::St8(r, r[1] + kViewForm + 1, row.page);
+        if (row.line != kUnchanged) fen::St8(r, r[1] + kViewKindLine, row.line);
+        if (k == 14 && v == 1) fen::St8(r, r[1] + kViewDetailKind, 7);
         r[2] = row.selector;
         break;
     }
@@ -71,36 +71,38 @@ FEN_FUNC(EntryViewClassify) {
 // Template accepted when group 0 is open and its id is the entry's id D.
 FEN_FUNC(TemplateMatchId6) {
     FEN_CYCLES(10);
-    r[0] = SameKind(r[0], r[1]) && Open(r[0], 2) && fen::LdS16(r[0] + 6) == fen::LdS16(r[1] + kEntryIdD) ? 1 : 0;
+    r[0] = SameKind(r, r[0], r[1]) && Open(r, r[0], 2) && fen::LdS16(r, r[0] + 6) == fen::LdS16(r, r[1] + kEntryIdD)
+               ? 1
+               : 0;
     FEN_RETURN_LR();
 }
 
 // Template accepted when groups 2 up to 2 + n - 1 are open and their kinds are
 // related to ids A, B, C in turn; the first unrelated kind stops the tests.
-#define TEMPLATE_KINDS_BODY(n)                                               \
-    FEN_CYCLES(8);                                                           \
-    fen::Push(r, kR4ToR5 | kLr);                                             \
-    r[4] = r[0], r[5] = r[1];                                                \
-    {                                                                        \
-        bool open = SameKind(r[4], r[5]);                                    \
-        for (u32 g = 0; g < (n); g++) open = open && Open(r[4], 14 + 6 * g); \
-        if (!open) {                                                         \
-            r[0] = 0;                                                        \
-            FEN_POP_RETURN(kR4ToR5);                                         \
-        }                                                                    \
-    }                                                                        \
-    for (u32 g = 0; g < (n); g++) {                                          \
-        FEN_CYCLES(6);                                                       \
-        r[0] = fen::LdS16(r[4] + 18 + 6 * g);                                \
-        r[1] = fen::LdS16(r[5] + kEntryIdA + 2 * g);                         \
-        switch (g) { /* one call site per kind test */                       \
-        case 0: FEN_CALL_NTH(KindsRelated, 1); break;                        \
-        case 1: FEN_CALL_NTH(KindsRelated, 2); break;                        \
-        default: FEN_CALL_NTH(KindsRelated, 3); break;                       \
-        }                                                                    \
-        if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);                              \
-    }                                                                        \
-    r[0] = 1;                                                                \
+#define TEMPLATE_KINDS_BODY(n)                                                  \
+    FEN_CYCLES(8);                                                              \
+    fen::Push(r, kR4ToR5 | kLr);                                                \
+    r[4] = r[0], r[5] = r[1];                                                   \
+    {                                                                           \
+        bool open = SameKind(r, r[4], r[5]);                                    \
+        for (u32 g = 0; g < (n); g++) open = open && Open(r, r[4], 14 + 6 * g); \
+        if (!open) {                                                            \
+            r[0] = 0;                                                           \
+            FEN_POP_RETURN(kR4ToR5);                                            \
+        }                                                                       \
+    }                                                                           \
+    for (u32 g = 0; g < (n); g++) {                                             \
+        FEN_CYCLES(6);                                                          \
+        r[0] = fen::LdS16(r, r[4] + 18 + 6 * g);                                \
+        r[1] = fen::LdS16(r, r[5] + kEntryIdA + 2 * g);                         \
+        switch (g) { /* one call site per kind test */                          \
+        case 0: FEN_CALL_NTH(KindsRelated, 1); break;                           \
+        case 1: FEN_CALL_NTH(KindsRelated, 2); break;                           \
+        default: FEN_CALL_NTH(KindsRelated, 3); break;                          \
+        }                                                                       \
+        if (r[0] == 0) FEN_POP_RETURN(kR4ToR5);                                 \
+    }                                                                           \
+    r[0] = 1;                                                                   \
     FEN_POP_RETURN(kR4ToR5)
 
 // Template accepted when group 2 is open and its kind is related to id A.
@@ -117,7 +119,8 @@ FEN_FUNC(TemplateMatchKind3) { TEMPLATE_KINDS_BODY(3); }
 // Template accepted when group 1 is open and its key is the entry's primary key.
 FEN_FUNC(TemplateMatchKey) {
     FEN_CYCLES(10);
-    r[0] = SameKind(r[0], r[1]) && Open(r[0], 8) && fen::Ld8(r[0] + 12) == fen::Ld8(r[1] + kEntryKey) ? 1 : 0;
+    r[0] = SameKind(r, r[0], r[1]) && Open(r, r[0], 8) && fen::Ld8(r, r[0] + 12) == fen::Ld8(r, r[1] + kEntryKey) ? 1
+                                                                                                                  : 0;
     FEN_RETURN_LR();
 }
 
@@ -127,14 +130,14 @@ FEN_FUNC(TemplateFindMatch) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[7] = fen::Ld32(fen::Ld32(0x020609E0) + fen::Lsl(r[4], 2)); // the predicate
+    r[7] = fen::Ld32(r, fen::Ld32(r, 0x020609E0) + fen::Lsl(r[4], 2)); // the predicate
     for (r[6] = 0; r[6] < kTemplateCount; r[6]++) {
         FEN_CYCLES(6);
-        r[0] = Templates(0x020609E4) + r[6] * kTemplateBytes;
+        r[0] = Templates(r, 0x020609E4) + r[6] * kTemplateBytes;
         r[1] = r[5];
         FEN_CALL_ADDRESS(r[7]);
         if (r[0] != 0) {
-            r[0] = Templates(0x020609E4) + r[6] * kTemplateBytes;
+            r[0] = Templates(r, 0x020609E4) + r[6] * kTemplateBytes;
             FEN_POP_RETURN(kR4ToR7);
         }
     }
@@ -152,16 +155,16 @@ FEN_FUNC(TemplateFindMatch) {
 FEN_FUNC(TemplateGroupLookup) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = fen::Ld32(0x020627F0);
+    r[4] = fen::Ld32(r, 0x020627F0);
     for (r[5] = 0; r[5] < kGroupCount; r[5]++) {
         FEN_CYCLES(10);
-        r[12] = fen::Ld32(r[4] + kAnchorGroups) + r[5] * kGroupBytes;
-        const u32 tpl = fen::Ld32(r[4] + kAnchorTemplates) + fen::Ld16(r[12] + kGroupFirst) * kTemplateBytes;
-        if (fen::Ld8(tpl + kTplKind) != r[0] || fen::Ld8(tpl + kTplVariant) != fen::Ld8(r[1])) continue;
-        if (r[2] != 0) fen::St8(r[2], fen::Ld8(r[12] + kGroupLevelA));
-        if (r[3] != 0) fen::St32(r[3], fen::Ld8(r[12] + kGroupLevelB));
-        const u32 gateOut = fen::InArg(f, 0);
-        if (gateOut != 0) fen::St32(gateOut, fen::Ld16(r[12] + kGroupGate));
+        r[12] = fen::Ld32(r, r[4] + kAnchorGroups) + r[5] * kGroupBytes;
+        const u32 tpl = fen::Ld32(r, r[4] + kAnchorTemplates) + fen::Ld16(r, r[12] + kGroupFirst) * kTemplateBytes;
+        if (fen::Ld8(r, tpl + kTplKind) != r[0] || fen::Ld8(r, tpl + kTplVariant) != fen::Ld8(r, r[1])) continue;
+        if (r[2] != 0) fen::St8(r, r[2], fen::Ld8(r, r[12] + kGroupLevelA));
+        if (r[3] != 0) fen::St32(r, r[3], fen::Ld8(r, r[12] + kGroupLevelB));
+        const u32 gateOut = fen::InArg(r, f, 0);
+        if (gateOut != 0) fen::St32(r, gateOut, fen::Ld16(r, r[12] + kGroupGate));
         r[0] = 1;
         FEN_POP_RETURN(kR4ToR5);
     }

@@ -23,9 +23,9 @@ FEN_FUNC(SndInstBankRegister) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], r[2]);
+    fen::St32(r, r[fen::SP], r[2]);
     r[4] = r[0];
-    r[1] = fen::Ld32(kMagicPool), r[2] = fen::Ld32(kVersionPool);
+    r[1] = fen::Ld32(r, kMagicPool), r[2] = fen::Ld32(r, kVersionPool);
     FEN_CALL(SndDataHeaderCheck);
     r[5] = r[0];
     if (static_cast<s32>(r[5]) < 0) {
@@ -45,7 +45,7 @@ FEN_FUNC(SndInstBankRegister) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(3);
-    r[0] = inst::kSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(kRecordTagPool);
+    r[0] = inst::kSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(r, kRecordTagPool);
     FEN_CALL(SndHeapAlloc);
     r[6] = r[0];
     if (r[6] == 0) {
@@ -57,45 +57,46 @@ FEN_FUNC(SndInstBankRegister) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(16);
-    fen::St32(r[6] + inst::kData, r[4]);
-    fen::St16(r[6] + inst::kId, r[5]);
-    fen::St16(r[6] + inst::kSampleFile, 0);
-    fen::St16(r[6] + inst::kCount, fen::Ld16(r[4] + inst::kDataCount));
-    fen::St16(r[6] + inst::kCountB, fen::Ld16(r[4] + inst::kDataCountB));
-    fen::St8(r[6] + inst::kByte12, fen::Ld8(r[4] + inst::kDataByte74));
-    fen::St8(r[6] + inst::kKind, fen::Ld8(r[4] + inst::kDataKind));
-    for (r[0] = inst::kChunks; r[0] <= inst::kNext; r[0] += 4) fen::St32(r[6] + r[0], 0);
+    fen::St32(r, r[6] + inst::kData, r[4]);
+    fen::St16(r, r[6] + inst::kId, r[5]);
+    fen::St16(r, r[6] + inst::kSampleFile, 0);
+    fen::St16(r, r[6] + inst::kCount, fen::Ld16(r, r[4] + inst::kDataCount));
+    fen::St16(r, r[6] + inst::kCountB, fen::Ld16(r, r[4] + inst::kDataCountB));
+    fen::St8(r, r[6] + inst::kByte12, fen::Ld8(r, r[4] + inst::kDataByte74));
+    fen::St8(r, r[6] + inst::kKind, fen::Ld8(r, r[4] + inst::kDataKind));
+    for (r[0] = inst::kChunks; r[0] <= inst::kNext; r[0] += 4) fen::St32(r, r[6] + r[0], 0);
     for (r[7] = r[4] + inst::kDataChunks;;) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[7] + data::kChunkMagic);
+        r[0] = fen::Ld32(r, r[7] + data::kChunkMagic);
         FEN_CALL(SndByteSwap32);
         FEN_CYCLES(12);
-        if (r[0] == fen::Ld32(kEndChunkPool)) break;
+        if (r[0] == fen::Ld32(r, kEndChunkPool)) break;
         for (r[1] = 0; r[1] < 4; r[1]++)
-            if (r[0] == fen::Ld32(kChunkKindPools[r[1]])) {
-                fen::St32(r[6] + inst::kChunks + 4 * r[1], r[7] + data::kChunkHead);
+            if (r[0] == fen::Ld32(r, kChunkKindPools[r[1]])) {
+                fen::St32(r, r[6] + inst::kChunks + 4 * r[1], r[7] + data::kChunkHead);
                 break;
             }
-        r[7] = NextChunk(r[7]);
+        r[7] = NextChunk(r, r[7]);
     }
     FEN_CYCLES(6);
-    r[7] = MaskIrq(fen::Ld32(kRegisterImePool));
-    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + inst::kNext) FEN_CYCLES(4);
-    fen::St32(r[1], r[6]);
-    RestoreIrq(fen::Ld32(kRegisterImePool), r[7]);
-    FEN_CYCLES(4);
-    if (fen::Ld8(r[4] + inst::kDataKind) == inst::kFromFile) {
+    r[7] = MaskIrq(r, fen::Ld32(r, kRegisterImePool));
+    for (r[1] = fen::Ld32(r, kListHeadPool); fen::Ld32(r, r[1]) != 0; r[1] = fen::Ld32(r, r[1]) + inst::kNext)
         FEN_CYCLES(4);
-        fen::St16(r[6] + inst::kSampleFile, fen::Ld16(r[4] + inst::kDataSampleFile));
-        r[1] = fen::Ld32(r[fen::SP]);
+    fen::St32(r, r[1], r[6]);
+    RestoreIrq(r, fen::Ld32(r, kRegisterImePool), r[7]);
+    FEN_CYCLES(4);
+    if (fen::Ld8(r, r[4] + inst::kDataKind) == inst::kFromFile) {
+        FEN_CYCLES(4);
+        fen::St16(r, r[6] + inst::kSampleFile, fen::Ld16(r, r[4] + inst::kDataSampleFile));
+        r[1] = fen::Ld32(r, r[fen::SP]);
         if (r[1] != 0) {
             FEN_CYCLES(2);
-            r[0] = fen::Ld16(r[6] + inst::kId);
+            r[0] = fen::Ld16(r, r[6] + inst::kId);
             FEN_CALL(SndInstBankLoad);
         }
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld16(r[6] + inst::kId);
+    r[0] = fen::Ld16(r, r[6] + inst::kId);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -117,12 +118,12 @@ FEN_FUNC(SndInstBankLoad) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[6] + inst::kKind) != inst::kFromFile) {
+    if (fen::Ld8(r, r[6] + inst::kKind) != inst::kFromFile) {
         r[0] = err::kNotFromFile;
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld16(r[6] + inst::kSampleFile);
+    r[0] = fen::Ld16(r, r[6] + inst::kSampleFile);
     FEN_CALL(SndSampleFileById);
     if (r[0] == 0) {
         FEN_CYCLES(4);
@@ -132,7 +133,7 @@ FEN_FUNC(SndInstBankLoad) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(r[6] + inst::kTotal);
+    r[4] = fen::Ld32(r, r[6] + inst::kTotal);
     if (r[4] == 0) {
         FEN_CYCLES(2);
         r[0] = r[6], r[1] = 0;
@@ -141,10 +142,10 @@ FEN_FUNC(SndInstBankLoad) {
     }
     if (r[5] != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(kLoadThreadPartPool);
-        fen::St32(r[0] + mgr::kPostedBank, r[6]);
-        fen::St32(r[0] + mgr::kPostedDest, r[5]);
-        r[0] = fen::Ld32(kLoadThreadPool);
+        r[0] = fen::Ld32(r, kLoadThreadPartPool);
+        fen::St32(r, r[0] + mgr::kPostedBank, r[6]);
+        fen::St32(r, r[0] + mgr::kPostedDest, r[5]);
+        r[0] = fen::Ld32(r, kLoadThreadPool);
         FEN_CALL(SysThreadWakeupDirect);
     }
     FEN_CYCLES(1);
@@ -159,7 +160,7 @@ FEN_FUNC(SndInstBankLoadParts) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kPartsFrame;
     r[4] = r[0], r[5] = r[1];
-    r[0] = fen::Ld16(r[4] + inst::kSampleFile);
+    r[0] = fen::Ld16(r, r[4] + inst::kSampleFile);
     FEN_CALL(SndSampleFileById);
     r[6] = r[0];
     if (r[6] == 0) {
@@ -174,22 +175,22 @@ FEN_FUNC(SndInstBankLoadParts) {
     r[9] = 0;    // total
     r[8] = r[5]; // where the next sample goes
     r[0] = r[fen::SP] + kPartsProgress;
-    fen::St32(r[0] + progress::kDone, 0);
-    fen::St32(r[0] + progress::kTotal, fen::Ld32(r[4] + inst::kTotal));
-    fen::St32(r[0] + progress::kParts, fen::LdS16(r[4] + inst::kCount));
-    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r[4] + inst::kCount)); r[7]++) {
+    fen::St32(r, r[0] + progress::kDone, 0);
+    fen::St32(r, r[0] + progress::kTotal, fen::Ld32(r, r[4] + inst::kTotal));
+    fen::St32(r, r[0] + progress::kParts, fen::LdS16(r, r[4] + inst::kCount));
+    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r, r[4] + inst::kCount)); r[7]++) {
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = r[7];
         FEN_CALL(SndInstBankInstrument);
         r[10] = r[0];
         if (r[10] == 0) continue;
         FEN_CYCLES(6);
-        fen::St32(r[10] + inst::kSampleAddress, r[8]);
-        r[11] = fen::Ld16(fen::Ld32(r[6] + sample::kIndex) + 2 * r[7]);
+        fen::St32(r, r[10] + inst::kSampleAddress, r[8]);
+        r[11] = fen::Ld16(r, fen::Ld32(r, r[6] + sample::kIndex) + 2 * r[7]);
         if (r[11] == 0) continue;
         FEN_CYCLES(6);
-        fen::St32(r[fen::SP] + kPartsProgress + progress::kPart, r[7] + 1);
-        r[12] = (fen::Ld32(r[10] + inst::kLengthA) + fen::Ld32(r[10] + inst::kLengthB)) * 4;
+        fen::St32(r, r[fen::SP] + kPartsProgress + progress::kPart, r[7] + 1);
+        r[12] = (fen::Ld32(r, r[10] + inst::kLengthA) + fen::Ld32(r, r[10] + inst::kLengthB)) * 4;
         r[10] = r[12];
         if (r[5] != 0) {
             FEN_CYCLES(8);
@@ -197,8 +198,8 @@ FEN_FUNC(SndInstBankLoadParts) {
             r[0] = r[6] + sample::kFile;
             r[1] = r[8];
             r[2] = r[10];
-            r[3] = fen::Ld32(r[6] + sample::kRegion) +
-                   fen::Ld32(fen::Ld32(r[6] + sample::kIndex) + r[11] + sample::kSampleOffset);
+            r[3] = fen::Ld32(r, r[6] + sample::kRegion) +
+                   fen::Ld32(r, fen::Ld32(r, r[6] + sample::kIndex) + r[11] + sample::kSampleOffset);
             FEN_CALL(SndFileRead);
         }
         FEN_CYCLES(2);
@@ -206,7 +207,7 @@ FEN_FUNC(SndInstBankLoadParts) {
         r[9] += r[10];
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + inst::kTotal, r[9]);
+    fen::St32(r, r[4] + inst::kTotal, r[9]);
     r[0] = r[9];
     r[fen::SP] += kPartsFrame;
     FEN_POP_RETURN(kR4ToR11);
@@ -218,22 +219,22 @@ FEN_FUNC(SndInstBankUnregister) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[6] = MaskIrq(fen::Ld32(kUnregisterImePool));
-    for (r[1] = fen::Ld32(kUnregisterHeadPool);; r[1] = r[5] + inst::kNext) {
+    r[6] = MaskIrq(r, fen::Ld32(r, kUnregisterImePool));
+    for (r[1] = fen::Ld32(r, kUnregisterHeadPool);; r[1] = r[5] + inst::kNext) {
         FEN_CYCLES(5);
-        r[5] = fen::Ld32(r[1]);
-        if (r[5] == 0 || fen::Ld16(r[5] + inst::kId) == r[4]) break;
+        r[5] = fen::Ld32(r, r[1]);
+        if (r[5] == 0 || fen::Ld16(r, r[5] + inst::kId) == r[4]) break;
     }
     if (r[5] == 0) {
         FEN_CYCLES(4);
-        RestoreIrq(fen::Ld32(kUnregisterImePool), r[6]);
+        RestoreIrq(r, fen::Ld32(r, kUnregisterImePool), r[6]);
         FEN_CYCLES(1);
         r[0] = err::kNoInstBank;
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(6);
-    fen::St32(r[1], fen::Ld32(r[5] + inst::kNext));
-    RestoreIrq(fen::Ld32(kUnregisterImePool), r[6]);
+    fen::St32(r, r[1], fen::Ld32(r, r[5] + inst::kNext));
+    RestoreIrq(r, fen::Ld32(r, kUnregisterImePool), r[6]);
     FEN_CYCLES(1);
     r[0] = r[5];
     FEN_CALL(SndHeapFree);
@@ -244,16 +245,16 @@ FEN_FUNC(SndInstBankUnregister) {
 
 // Entry n of one of a bank's offset tables (its chunk's data, its count),
 // or 0 when the table is absent, n is past the count or the offset is 0.
-#define SND_TABLE_ENTRY(tableField, countField)                                                     \
-    FEN_CYCLES(6);                                                                                  \
-    r[2] = fen::Ld32(r[0] + (tableField));                                                          \
-    if (r[2] == 0 || static_cast<s32>(r[1]) >= static_cast<s32>(fen::LdS16(r[0] + (countField)))) { \
-        r[0] = 0;                                                                                   \
-        FEN_RETURN_LR();                                                                            \
-    }                                                                                               \
-    FEN_CYCLES(4);                                                                                  \
-    r[3] = fen::Ld16(r[2] + fen::Lsl(r[1], 1));                                                     \
-    r[0] = r[3] != 0 ? r[2] + r[3] : 0;                                                             \
+#define SND_TABLE_ENTRY(tableField, countField)                                                        \
+    FEN_CYCLES(6);                                                                                     \
+    r[2] = fen::Ld32(r, r[0] + (tableField));                                                          \
+    if (r[2] == 0 || static_cast<s32>(r[1]) >= static_cast<s32>(fen::LdS16(r, r[0] + (countField)))) { \
+        r[0] = 0;                                                                                      \
+        FEN_RETURN_LR();                                                                               \
+    }                                                                                                  \
+    FEN_CYCLES(4);                                                                                     \
+    r[3] = fen::Ld16(r, r[2] + fen::Lsl(r[1], 1));                                                     \
+    r[0] = r[3] != 0 ? r[2] + r[3] : 0;                                                                \
     FEN_RETURN_LR()
 
 // Instrument n of a bank's first table, or 0.
@@ -268,7 +269,7 @@ FEN_FUNC(SndInstBankEntryB) { SND_TABLE_ENTRY(inst::kChunks + 4, inst::kCountB);
 FEN_FUNC(SndRegionFind) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld8(r[0] + inst::kRegionCount);
+    r[12] = fen::Ld8(r, r[0] + inst::kRegionCount);
     if (r[12] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -276,7 +277,7 @@ FEN_FUNC(SndRegionFind) {
     r[12] -= 1; // the last region's number
     if (r[1] != 0) {
         FEN_CYCLES(3);
-        if (static_cast<s32>(fen::Ld8(r[1] + inst::kRegionNumber)) >= static_cast<s32>(r[12])) {
+        if (static_cast<s32>(fen::Ld8(r, r[1] + inst::kRegionNumber)) >= static_cast<s32>(r[12])) {
             r[0] = 0;
             FEN_POP_RETURN(kR4);
         }
@@ -286,13 +287,13 @@ FEN_FUNC(SndRegionFind) {
     }
     for (;; r[4] += inst::kRegionSize) {
         FEN_CYCLES(10);
-        if (r[2] >= fen::Ld8(r[4] + inst::kKeyLow) && r[2] <= fen::Ld8(r[4] + inst::kKeyHigh) &&
-            static_cast<s32>(r[3]) >= static_cast<s32>(fen::Ld8(r[4] + inst::kVelocityLow)) &&
-            static_cast<s32>(r[3]) <= static_cast<s32>(fen::Ld8(r[4] + inst::kVelocityHigh))) {
+        if (r[2] >= fen::Ld8(r, r[4] + inst::kKeyLow) && r[2] <= fen::Ld8(r, r[4] + inst::kKeyHigh) &&
+            static_cast<s32>(r[3]) >= static_cast<s32>(fen::Ld8(r, r[4] + inst::kVelocityLow)) &&
+            static_cast<s32>(r[3]) <= static_cast<s32>(fen::Ld8(r, r[4] + inst::kVelocityHigh))) {
             r[0] = r[4];
             FEN_POP_RETURN(kR4);
         }
-        if (static_cast<s32>(fen::Ld8(r[4] + inst::kRegionNumber)) >= static_cast<s32>(r[12])) {
+        if (static_cast<s32>(fen::Ld8(r, r[4] + inst::kRegionNumber)) >= static_cast<s32>(r[12])) {
             r[0] = 0;
             FEN_POP_RETURN(kR4);
         }
@@ -303,13 +304,13 @@ FEN_FUNC(SndRegionFind) {
 FEN_FUNC(SndInstBankById) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = MaskIrq(fen::Ld32(kByIdImePool));
-    for (r[1] = fen::Ld32(fen::Ld32(kByIdStatePool) + mgr::kInstBanks); r[1] != 0;
-         r[1] = fen::Ld32(r[1] + inst::kNext)) {
+    r[4] = MaskIrq(r, fen::Ld32(r, kByIdImePool));
+    for (r[1] = fen::Ld32(r, fen::Ld32(r, kByIdStatePool) + mgr::kInstBanks); r[1] != 0;
+         r[1] = fen::Ld32(r, r[1] + inst::kNext)) {
         FEN_CYCLES(5);
-        if (fen::Ld16(r[1] + inst::kId) == r[0]) break;
+        if (fen::Ld16(r, r[1] + inst::kId) == r[0]) break;
     }
-    RestoreIrq(fen::Ld32(kByIdImePool), r[4]);
+    RestoreIrq(r, fen::Ld32(r, kByIdImePool), r[4]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_POP_RETURN(kR4);

@@ -26,14 +26,14 @@ constexpr u32 kMeMode = 0, kMeA = 2, kMeB = 8, kMeC = 10;
 // allocates and starts the new one.
 FEN_FUNC(SndFxSet) {
     FEN_CYCLES(6);
-    if (r[1] == fen::Ld32(kIgnoredModePool)) {
+    if (r[1] == fen::Ld32(r, kIgnoredModePool)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     fen::Push(r, kR4ToR11 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kSetBlockPool);
-    if (r[5] == 0 && fen::Ld16(r[7] + kFxMode) == 0) {
+    r[7] = fen::Ld32(r, kSetBlockPool);
+    if (r[5] == 0 && fen::Ld16(r, r[7] + kFxMode) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR11);
     }
@@ -46,26 +46,26 @@ FEN_FUNC(SndFxSet) {
     }
     FEN_CYCLES(14);
     r[8] = r[9] = r[10] = 0; // a, b, c
-    if (r[6] != 0) r[8] = fen::Ld8(r[6]), r[9] = fen::Ld8(r[6] + 1), r[10] = fen::Ld8(r[6] + 2);
-    r[0] = fen::Ld32(kModeTablePool) + r[4] * kFxModeEntryBytes;
-    fen::St16(r[0] + kMeMode, r[5]);
-    fen::St16(r[0] + kMeA, r[8]);
-    fen::St16(r[0] + kMeB, r[9]);
-    fen::St16(r[0] + kMeC, r[10]);
-    r[0] = fen::Ld32(kStopArgumentPool);
+    if (r[6] != 0) r[8] = fen::Ld8(r, r[6]), r[9] = fen::Ld8(r, r[6] + 1), r[10] = fen::Ld8(r, r[6] + 2);
+    r[0] = fen::Ld32(r, kModeTablePool) + r[4] * kFxModeEntryBytes;
+    fen::St16(r, r[0] + kMeMode, r[5]);
+    fen::St16(r, r[0] + kMeA, r[8]);
+    fen::St16(r, r[0] + kMeB, r[9]);
+    fen::St16(r, r[0] + kMeC, r[10]);
+    r[0] = fen::Ld32(r, kStopArgumentPool);
     FEN_CALL(SndFxCaptureStop);
     FEN_CYCLES(4);
-    fen::St8(r[7] + kFxOn, 0);
-    r[0] = fen::Ld32(r[7] + kFxCapture);
+    fen::St8(r, r[7] + kFxOn, 0);
+    r[0] = fen::Ld32(r, r[7] + kFxCapture);
     if (r[0] != 0) {
         FEN_CALL_NTH(SndHeapFree, 1);
-        fen::St32(r[7] + kFxCapture, 0);
+        fen::St32(r, r[7] + kFxCapture, 0);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[7] + kFxDelay);
+    r[0] = fen::Ld32(r, r[7] + kFxDelay);
     if (r[0] != 0) {
         FEN_CALL_NTH(SndHeapFree, 2);
-        fen::St32(r[7] + kFxDelay, 0);
+        fen::St32(r, r[7] + kFxDelay, 0);
     }
     FEN_CYCLES(3);
     if (r[5] == 0) {
@@ -80,55 +80,55 @@ FEN_FUNC(SndFxSet) {
     FEN_CYCLES(6);
     // Every mode but the plain capture plays back at full volume, with a, and
     // echoes through a delay buffer.
-    fen::St8(r[7] + kFxVolume, r[11] == 0 ? r[8] : 127);
-    if (r[11] != 0 && r[11] != kWithoutDelay) fen::St8(r[7] + kFxA, r[8]);
-    fen::St32(r[7] + kFxRoutine, fen::Ld32(kRoutinePools + 4 * r[11]));
+    fen::St8(r, r[7] + kFxVolume, r[11] == 0 ? r[8] : 127);
+    if (r[11] != 0 && r[11] != kWithoutDelay) fen::St8(r, r[7] + kFxA, r[8]);
+    fen::St32(r, r[7] + kFxRoutine, fen::Ld32(r, kRoutinePools + 4 * r[11]));
     if (r[9] == 0 && r[11] != kWithoutDelay) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR11);
     }
     FEN_CYCLES(16);
-    fen::St32(r[7] + kFxSize, r[9] * 256);
-    fen::St32(r[7] + kFxHalf, DivPow2(fen::Ld32(r[7] + kFxSize), 1));
-    fen::St32(r[7] + kFxQuarter, DivPow2(fen::Ld32(r[7] + kFxHalf), 1));
-    fen::St16(r[7] + kFxMode, r[5]);
-    fen::St8(r[7] + kFxC, r[10]);
-    fen::St16(r[7] + kFxFeedback, DivByReciprocal(fen::Ld32(kFeedbackReciprocalPool), r[10] * 192, 6) + 64);
-    r[0] = fen::Ld32(r[7] + kFxSize), r[1] = kBufferAlign;
+    fen::St32(r, r[7] + kFxSize, r[9] * 256);
+    fen::St32(r, r[7] + kFxHalf, DivPow2(fen::Ld32(r, r[7] + kFxSize), 1));
+    fen::St32(r, r[7] + kFxQuarter, DivPow2(fen::Ld32(r, r[7] + kFxHalf), 1));
+    fen::St16(r, r[7] + kFxMode, r[5]);
+    fen::St8(r, r[7] + kFxC, r[10]);
+    fen::St16(r, r[7] + kFxFeedback, DivByReciprocal(fen::Ld32(r, kFeedbackReciprocalPool), r[10] * 192, 6) + 64);
+    r[0] = fen::Ld32(r, r[7] + kFxSize), r[1] = kBufferAlign;
     FEN_CALL_NTH(SndVeneer6c9a8, 1);
     FEN_CYCLES(3);
     if (r[0] == 0) {
         r[0] = kNoMemory;
         FEN_POP_RETURN(kR4ToR11);
     }
-    fen::St32(r[7] + kFxCapture, r[0]);
-    fen::St32(r[7] + kFxCaptureRight, r[0] + fen::Ld32(r[7] + kFxHalf));
+    fen::St32(r, r[7] + kFxCapture, r[0]);
+    fen::St32(r, r[7] + kFxCaptureRight, r[0] + fen::Ld32(r, r[7] + kFxHalf));
     if (r[11] != 0 && r[11] != kWithoutDelay) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[7] + kFxSize), r[1] = kBufferAlign;
+        r[0] = fen::Ld32(r, r[7] + kFxSize), r[1] = kBufferAlign;
         FEN_CALL_NTH(SndVeneer6c9a8, 2);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            r[0] = fen::Ld32(r[7] + kFxCapture);
+            r[0] = fen::Ld32(r, r[7] + kFxCapture);
             FEN_CALL_NTH(SndHeapFree, 3);
-            fen::St32(r[7] + kFxCapture, 0);
+            fen::St32(r, r[7] + kFxCapture, 0);
             r[0] = kNoMemory, r[1] = 0, r[2] = 0;
             FEN_CALL_NTH(SndMgrEntryA, 2);
             r[0] = kNoMemory;
             FEN_POP_RETURN(kR4ToR11);
         }
-        fen::St32(r[7] + kFxDelay, r[0]);
-        fen::St32(r[7] + kFxDelayRight, r[0] + fen::Ld32(r[7] + kFxHalf));
+        fen::St32(r, r[7] + kFxDelay, r[0]);
+        fen::St32(r, r[7] + kFxDelayRight, r[0] + fen::Ld32(r, r[7] + kFxHalf));
     }
     FEN_CYCLES(5);
-    fen::St8(r[7] + kFxPhase, 0);
+    fen::St8(r, r[7] + kFxPhase, 0);
     r[0] = r[7], r[1] = 0, r[2] = kLeftChannel;
     FEN_CALL_NTH(SndFxClaimChannel, 1);
     r[0] = r[7], r[1] = 1, r[2] = kRightChannel;
     FEN_CALL_NTH(SndFxClaimChannel, 2);
     r[0] = r[7];
     FEN_CALL(SndFxCaptureStart);
-    fen::St8(r[7] + kFxOn, 1);
+    fen::St8(r, r[7] + kFxOn, 1);
     r[0] = 0;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -139,8 +139,8 @@ FEN_FUNC(SndFxClaimChannel) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[6] = fen::Ld32(kClaimChannelsPool) + r[2] * kChannelBytes;
-    r[7] = GuardTake(kClaimGuardPool);
+    r[6] = fen::Ld32(r, kClaimChannelsPool) + r[2] * kChannelBytes;
+    r[7] = GuardTake(r, kClaimGuardPool);
     r[0] = r[6];
     FEN_CALL(SndChanDetach);
     r[0] = r[6] + kChEnvelope, r[1] = kLevelCeiling;
@@ -148,10 +148,10 @@ FEN_FUNC(SndFxClaimChannel) {
     r[0] = r[6] + kChMod;
     FEN_CALL(SndModClearOutputs);
     FEN_CYCLES(6);
-    fen::St16(r[6] + kChRequests, 0);
-    fen::St8(r[6] + kChAllocPriority, kClaimedPriority);
-    fen::St32(r[4] + kFxChannels + 4 * r[5], r[6]);
-    GuardRestore(kClaimGuardPool, r[7]);
+    fen::St16(r, r[6] + kChRequests, 0);
+    fen::St8(r, r[6] + kChAllocPriority, kClaimedPriority);
+    fen::St32(r, r[4] + kFxChannels + 4 * r[5], r[6]);
+    GuardRestore(r, kClaimGuardPool, r[7]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -163,56 +163,56 @@ FEN_FUNC(SndFxCaptureStart) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0];
-    fen::St8(r[4] + kFxPhase, 0);
-    r[0] = (fen::Ld32(r[4] + kFxQuarter) * 256) & ~0x1FFu;
+    fen::St8(r, r[4] + kFxPhase, 0);
+    r[0] = (fen::Ld32(r, r[4] + kFxQuarter) * 256) & ~0x1FFu;
     r[5] = r[0] >> 5;            // period
     r[6] = (r[0] + 0x2000) >> 5; // first tick
-    if (fen::Ld16(r[4] + kFxMode) == kPlainCapture)
+    if (fen::Ld16(r, r[4] + kFxMode) == kPlainCapture)
         r[0] = r[1] = r[2] = r[3] = 0;
     else
         r[0] = 1, r[1] = 2, r[2] = 1, r[3] = 1;
     FEN_CALL_NTH(SysArm7Cmd25, 1);
     FEN_CYCLES(10);
     fen::OutArg(r, 0, 1), fen::OutArg(r, 1, 0), fen::OutArg(r, 2, 0);
-    r[0] = 0, r[1] = 0, r[2] = fen::Ld32(r[4] + kFxCapture), r[3] = fen::Ld32(r[4] + kFxHalf) >> 2;
+    r[0] = 0, r[1] = 0, r[2] = fen::Ld32(r, r[4] + kFxCapture), r[3] = fen::Ld32(r, r[4] + kFxHalf) >> 2;
     FEN_CALL_NTH(SysArm7Cmd17, 1);
     FEN_CYCLES(10);
     fen::OutArg(r, 0, 1), fen::OutArg(r, 1, 0), fen::OutArg(r, 2, 0);
-    r[0] = 1, r[1] = 0, r[2] = fen::Ld32(r[4] + kFxCaptureRight), r[3] = fen::Ld32(r[4] + kFxHalf) >> 2;
+    r[0] = 1, r[1] = 0, r[2] = fen::Ld32(r, r[4] + kFxCaptureRight), r[3] = fen::Ld32(r, r[4] + kFxHalf) >> 2;
     FEN_CALL_NTH(SysArm7Cmd17, 2);
     FEN_CYCLES(6);
-    fen::OutArg(r, 0, fen::Ld32(kAlarmArgumentPool));
-    r[0] = kFxAlarm, r[1] = r[6], r[2] = r[5], r[3] = fen::Ld32(kAlarmRoutinePool);
+    fen::OutArg(r, 0, fen::Ld32(r, kAlarmArgumentPool));
+    r[0] = kFxAlarm, r[1] = r[6], r[2] = r[5], r[3] = fen::Ld32(r, kAlarmRoutinePool);
     FEN_CALL(SysArm7Cmd18);
     FEN_CYCLES(4);
-    r[8] = GuardTake(kStartGuardPool);
+    r[8] = GuardTake(r, kStartGuardPool);
     for (r[7] = 0; r[7] < 2; r[7]++) {
         FEN_CYCLES(22);
-        r[5] = fen::Ld32(r[4] + kFxChannels + 4 * r[7]);
-        fen::St16(r[5] + kChNoteState, kManagedChannel);
-        fen::St8(r[5] + kChManaged, 1);
-        fen::St8(r[5] + kChWaveKind, 1);
-        fen::St32(r[5] + kChData, fen::Ld32(r[4] + kFxCapture + 4 * r[7]));
-        fen::St32(r[5] + kChLoopStart, 0);
-        fen::St32(r[5] + kChLoopLength, fen::Ld32(r[4] + kFxHalf) >> 2);
-        fen::St8(r[5] + kChLoopFlag, 1);
-        fen::St32(r[5] + kChTimer, kPlaybackTimer);
-        fen::St32(r[5] + kChVolumeWord, fen::Ld8(r[4] + kFxVolume));
-        fen::St32(r[5] + kChPanWord, r[7] == 0 ? 0 : 127);
+        r[5] = fen::Ld32(r, r[4] + kFxChannels + 4 * r[7]);
+        fen::St16(r, r[5] + kChNoteState, kManagedChannel);
+        fen::St8(r, r[5] + kChManaged, 1);
+        fen::St8(r, r[5] + kChWaveKind, 1);
+        fen::St32(r, r[5] + kChData, fen::Ld32(r, r[4] + kFxCapture + 4 * r[7]));
+        fen::St32(r, r[5] + kChLoopStart, 0);
+        fen::St32(r, r[5] + kChLoopLength, fen::Ld32(r, r[4] + kFxHalf) >> 2);
+        fen::St8(r, r[5] + kChLoopFlag, 1);
+        fen::St32(r, r[5] + kChTimer, kPlaybackTimer);
+        fen::St32(r, r[5] + kChVolumeWord, fen::Ld8(r, r[4] + kFxVolume));
+        fen::St32(r, r[5] + kChPanWord, r[7] == 0 ? 0 : 127);
         r[0] = r[5] + kChEnvelope, r[1] = kLevelCeiling;
         FEN_CALL(SndEnvSetFixed);
         r[0] = r[5] + kChMod;
         FEN_CALL(SndModClearOutputs);
-        fen::St16(r[5] + kChRequests, kReqStart);
+        fen::St16(r, r[5] + kChRequests, kReqStart);
     }
     FEN_CYCLES(12);
-    fen::St8(r[4] + kFxProcessing, 1);
-    r[0] = fen::Ld32(kStartBlockPool);
-    fen::St8(r[0] + kBlkAlarmStop, fen::Ld8(r[0] + kBlkAlarmStop) & ~kFxAlarmBit);
-    fen::St8(r[0] + kBlkUnitStop, fen::Ld8(r[0] + kBlkUnitStop) & ~kFxUnitBits);
-    fen::St8(r[0] + kBlkAlarmStart, fen::Ld8(r[0] + kBlkAlarmStart) | kFxAlarmBit);
-    fen::St8(r[0] + kBlkUnitStart, fen::Ld8(r[0] + kBlkUnitStart) | kFxUnitBits);
-    GuardRestore(kStartGuardPool, r[8]);
+    fen::St8(r, r[4] + kFxProcessing, 1);
+    r[0] = fen::Ld32(r, kStartBlockPool);
+    fen::St8(r, r[0] + kBlkAlarmStop, fen::Ld8(r, r[0] + kBlkAlarmStop) & ~kFxAlarmBit);
+    fen::St8(r, r[0] + kBlkUnitStop, fen::Ld8(r, r[0] + kBlkUnitStop) & ~kFxUnitBits);
+    fen::St8(r, r[0] + kBlkAlarmStart, fen::Ld8(r, r[0] + kBlkAlarmStart) | kFxAlarmBit);
+    fen::St8(r, r[0] + kBlkUnitStart, fen::Ld8(r, r[0] + kBlkUnitStart) | kFxUnitBits);
+    GuardRestore(r, kStartGuardPool, r[8]);
     FEN_CYCLES(3);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR8);
@@ -222,22 +222,22 @@ FEN_FUNC(SndFxCaptureStart) {
 // output selection; the buffers stay.
 FEN_FUNC(SndFxCaptureStop) {
     FEN_CYCLES(4);
-    if (fen::Ld8(r[0] + kFxProcessing) == 0) FEN_RETURN_LR();
+    if (fen::Ld8(r, r[0] + kFxProcessing) == 0) FEN_RETURN_LR();
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    fen::St8(r[4] + kFxProcessing, 0);
-    r[6] = GuardTake(kStopGuardPool);
+    fen::St8(r, r[4] + kFxProcessing, 0);
+    r[6] = GuardTake(r, kStopGuardPool);
     for (r[5] = 0; r[5] < 2; r[5]++) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kFxChannels + 4 * r[5]);
+        r[0] = fen::Ld32(r, r[4] + kFxChannels + 4 * r[5]);
         if (r[0] != 0) FEN_CALL(SndChanDetach);
     }
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kStopEngineBlockPool);
-    fen::St8(r[0] + kBlkAlarmStop, fen::Ld8(r[0] + kBlkAlarmStop) | kFxAlarmBit);
-    fen::St8(r[0] + kBlkUnitStop, fen::Ld8(r[0] + kBlkUnitStop) | kFxUnitBits);
-    GuardRestore(kStopGuardPool, r[6]);
+    r[0] = fen::Ld32(r, kStopEngineBlockPool);
+    fen::St8(r, r[0] + kBlkAlarmStop, fen::Ld8(r, r[0] + kBlkAlarmStop) | kFxAlarmBit);
+    fen::St8(r, r[0] + kBlkUnitStop, fen::Ld8(r, r[0] + kBlkUnitStop) | kFxUnitBits);
+    GuardRestore(r, kStopGuardPool, r[6]);
     FEN_CYCLES(3);
     r[0] = r[1] = r[2] = r[3] = 0;
     FEN_CALL(SysArm7Cmd25);

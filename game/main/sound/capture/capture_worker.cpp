@@ -17,16 +17,16 @@ constexpr u32 kStackAlign = 16;
 inline u32 Clamp16(u32 v) { return S(v) > 32767 ? 32767 : S(v) < -32768 ? static_cast<u32>(-32768) : v; }
 
 // The delay line's quarter: the second one in phase 1.
-inline u32 DelayQuarter(u32 block, u32 half, u32 q) {
-    return fen::Ld32(block + half) + (fen::Ld8(block + kFxPhase) == 1 ? (q & ~1u) : 0);
+inline u32 DelayQuarter(u32* r, u32 block, u32 half, u32 q) {
+    return fen::Ld32(r, block + half) + (fen::Ld8(r, block + kFxPhase) == 1 ? (q & ~1u) : 0);
 }
 
 // One side of a stereo echo: the delay sample takes the feedback and the new
 // input; the output adds the delayed sound at strength a.
-inline u32 EchoSide(u32 in, u32 delay, u32 g, u32 a) {
-    const u32 x = fen::LdS16(in);
-    const u32 t = g * fen::LdS16(delay);
-    fen::St16(delay, DivPow2(t, 8) + fen::Asr(x, 8));
+inline u32 EchoSide(u32* r, u32 in, u32 delay, u32 g, u32 a) {
+    const u32 x = fen::LdS16(r, in);
+    const u32 t = g * fen::LdS16(r, delay);
+    fen::St16(r, delay, DivPow2(t, 8) + fen::Asr(x, 8));
     return Clamp16(x + fen::Asr(t * a, 7));
 }
 
@@ -35,15 +35,15 @@ template <bool InvertRight>
 void EchoStereo(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR7 | kLr);
-    r[12] = fen::Ld16(r[0] + kFxFeedback);
-    r[4] = fen::Ld8(r[0] + kFxA);
-    r[5] = DelayQuarter(r[0], kFxDelay, r[3]);
-    r[6] = DelayQuarter(r[0], kFxDelayRight, r[3]);
+    r[12] = fen::Ld16(r, r[0] + kFxFeedback);
+    r[4] = fen::Ld8(r, r[0] + kFxA);
+    r[5] = DelayQuarter(r, r[0], kFxDelay, r[3]);
+    r[6] = DelayQuarter(r, r[0], kFxDelayRight, r[3]);
     for (r[7] = fen::Asr(r[3], 1); S(r[7]) > 0; r[7]--) {
         FEN_CYCLES(24);
-        fen::St16(r[1], EchoSide(r[1], r[5], r[12], r[4]));
-        r[0] = EchoSide(r[2], r[6], r[12], r[4]);
-        fen::St16(r[2], InvertRight ? 0u - r[0] : r[0]);
+        fen::St16(r, r[1], EchoSide(r, r[1], r[5], r[12], r[4]));
+        r[0] = EchoSide(r, r[2], r[6], r[12], r[4]);
+        fen::St16(r, r[2], InvertRight ? 0u - r[0] : r[0]);
         r[1] += 2, r[2] += 2, r[5] += 2, r[6] += 2;
     }
     FEN_POP_RETURN(kR4ToR7);
@@ -54,17 +54,17 @@ template <bool InvertRight>
 void EchoMono(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR9 | kLr);
-    r[12] = fen::Ld16(r[0] + kFxFeedback);
-    r[4] = fen::Ld8(r[0] + kFxA);
-    r[5] = DelayQuarter(r[0], kFxDelay, r[3]);
+    r[12] = fen::Ld16(r, r[0] + kFxFeedback);
+    r[4] = fen::Ld8(r, r[0] + kFxA);
+    r[5] = DelayQuarter(r, r[0], kFxDelay, r[3]);
     for (r[6] = fen::Asr(r[3], 1); S(r[6]) > 0; r[6]--) {
         FEN_CYCLES(26);
-        r[7] = fen::LdS16(r[1]), r[8] = fen::LdS16(r[2]);
-        r[0] = r[12] * fen::LdS16(r[5]); // t
+        r[7] = fen::LdS16(r, r[1]), r[8] = fen::LdS16(r, r[2]);
+        r[0] = r[12] * fen::LdS16(r, r[5]); // t
         r[9] = InvertRight ? fen::Asr(r[4] * r[0], 7) : DivPow2(r[4] * r[0], 7);
-        fen::St16(r[5], DivPow2(r[0], 8) + fen::Asr(r[7] + r[8], 9));
-        fen::St16(r[1], Clamp16(r[7] + r[9]));
-        fen::St16(r[2], InvertRight ? 0u - Clamp16(r[8] + r[9]) : Clamp16(r[8] + r[9]));
+        fen::St16(r, r[5], DivPow2(r[0], 8) + fen::Asr(r[7] + r[8], 9));
+        fen::St16(r, r[1], Clamp16(r[7] + r[9]));
+        fen::St16(r, r[2], InvertRight ? 0u - Clamp16(r[8] + r[9]) : Clamp16(r[8] + r[9]));
         r[1] += 2, r[2] += 2, r[5] += 2;
     }
     FEN_POP_RETURN(kR4ToR9);
@@ -77,23 +77,23 @@ FEN_FUNC(SndFxThreadStart) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(kStartBlockPool);
-    fen::St32(r[4] + kFxCapture, 0);
-    fen::St32(r[4] + kFxDelay, 0);
-    fen::St8(r[4] + kFxOn, 0);
-    fen::St8(r[4] + kFxProcessing, 0);
-    fen::St8(r[4] + kFxStop, 0);
-    r[0] = kFxStackBytes, r[1] = kStackAlign, r[2] = fen::Ld32(kStackTagPool);
+    r[4] = fen::Ld32(r, kStartBlockPool);
+    fen::St32(r, r[4] + kFxCapture, 0);
+    fen::St32(r, r[4] + kFxDelay, 0);
+    fen::St8(r, r[4] + kFxOn, 0);
+    fen::St8(r, r[4] + kFxProcessing, 0);
+    fen::St8(r, r[4] + kFxStop, 0);
+    r[0] = kFxStackBytes, r[1] = kStackAlign, r[2] = fen::Ld32(r, kStackTagPool);
     FEN_CALL(SndHeapAllocTop);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kFxStack, r[0]);
+    fen::St32(r, r[4] + kFxStack, r[0]);
     if (r[0] != 0) {
         fen::OutArg(r, 0, kFxStackBytes);
-        fen::OutArg(r, 1, fen::Ld8(fen::Ld32(kEngineWorkPool) + kWorkEnginePriority) + 1);
+        fen::OutArg(r, 1, fen::Ld8(r, fen::Ld32(r, kEngineWorkPool) + kWorkEnginePriority) + 1);
         r[3] = r[0] + kFxStackBytes;
-        r[0] = fen::Ld32(kStartThreadPool), r[1] = fen::Ld32(kEntryPool), r[2] = 0;
+        r[0] = fen::Ld32(r, kStartThreadPool), r[1] = fen::Ld32(r, kEntryPool), r[2] = 0;
         FEN_CALL(SysThreadCreate);
-        r[0] = fen::Ld32(kStartThreadPool);
+        r[0] = fen::Ld32(r, kStartThreadPool);
         FEN_CALL(SysThreadWakeupDirect);
     }
     FEN_CYCLES(2);
@@ -109,18 +109,18 @@ FEN_FUNC(SndFxThreadStop) {
     r[0] = 0, r[1] = 0, r[2] = 0;
     FEN_CALL(SndFxSet);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kStopBlockPool);
-    fen::St8(r[4] + kFxStop, 1);
+    r[4] = fen::Ld32(r, kStopBlockPool);
+    fen::St8(r, r[4] + kFxStop, 1);
     // A start that found no stack made no thread: nothing to wake or join.
-    if (fen::Ld32(r[4] + kFxStack) != 0) {
-        r[5] = GuardTake(kStopGuardPool);
-        r[0] = fen::Ld32(kStopThreadPool);
+    if (fen::Ld32(r, r[4] + kFxStack) != 0) {
+        r[5] = GuardTake(r, kStopGuardPool);
+        r[0] = fen::Ld32(r, kStopThreadPool);
         FEN_CALL(SysThreadWakeupDirect);
-        GuardRestore(kStopGuardPool, r[5]);
+        GuardRestore(r, kStopGuardPool, r[5]);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kStopThreadPool);
+        r[0] = fen::Ld32(r, kStopThreadPool);
         FEN_CALL(SysThreadJoin);
-        r[0] = fen::Ld32(r[4] + kFxStack);
+        r[0] = fen::Ld32(r, r[4] + kFxStack);
         FEN_CALL(SndHeapFree);
     }
     FEN_CYCLES(2);
@@ -138,23 +138,23 @@ FEN_FUNC(SndFxWorker) {
         r[0] = 0;
         FEN_CALL(SysThreadSleepOn);
         FEN_CYCLES(5);
-        r[4] = fen::Ld32(kWorkerBlockPool);
-        if (fen::Ld8(r[4] + kFxStop) == 1) break;
-        if (fen::Ld8(r[4] + kFxProcessing) != 1) continue;
+        r[4] = fen::Ld32(r, kWorkerBlockPool);
+        if (fen::Ld8(r, r[4] + kFxStop) == 1) break;
+        if (fen::Ld8(r, r[4] + kFxProcessing) != 1) continue;
         FEN_CYCLES(10);
-        r[5] = fen::Ld32(r[4] + kFxCapture);
-        r[6] = fen::Ld32(r[4] + kFxCaptureRight);
-        r[7] = fen::Ld32(r[4] + kFxQuarter);
-        if (fen::Ld8(r[4] + kFxPhase) == 1) r[5] += r[7], r[6] += r[7];
-        r[0] = fen::Ld32(kRoutineBlockPool), r[1] = r[5], r[2] = r[6], r[3] = r[7];
-        FEN_CALL_ADDRESS(fen::Ld32(r[4] + kFxRoutine));
+        r[5] = fen::Ld32(r, r[4] + kFxCapture);
+        r[6] = fen::Ld32(r, r[4] + kFxCaptureRight);
+        r[7] = fen::Ld32(r, r[4] + kFxQuarter);
+        if (fen::Ld8(r, r[4] + kFxPhase) == 1) r[5] += r[7], r[6] += r[7];
+        r[0] = fen::Ld32(r, kRoutineBlockPool), r[1] = r[5], r[2] = r[6], r[3] = r[7];
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kFxRoutine));
         r[0] = r[5], r[1] = r[7];
         FEN_CALL_NTH(SysDCacheFlushRange, 1);
         r[0] = r[6], r[1] = r[7];
         FEN_CALL_NTH(SysDCacheFlushRange, 2);
         FEN_CALL(SysWriteBufferDrain);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kFxPhase, fen::Ld8(r[4] + kFxPhase) == 0 ? 1 : 0);
+        fen::St8(r, r[4] + kFxPhase, fen::Ld8(r, r[4] + kFxPhase) == 0 ? 1 : 0);
     }
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -162,11 +162,11 @@ FEN_FUNC(SndFxWorker) {
 // Gain: every sample times (c + 128) / 256, not clamped.
 FEN_FUNC(SndFxGain) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld8(r[0] + kFxC) + 128;
+    r[12] = fen::Ld8(r, r[0] + kFxC) + 128;
     for (r[3] = fen::Asr(r[3], 1); S(r[3]) > 0; r[3]--) {
         FEN_CYCLES(12);
-        fen::St16(r[1], DivPow2(fen::LdS16(r[1]) * r[12], 8));
-        fen::St16(r[2], DivPow2(fen::LdS16(r[2]) * r[12], 8));
+        fen::St16(r, r[1], DivPow2(fen::LdS16(r, r[1]) * r[12], 8));
+        fen::St16(r, r[2], DivPow2(fen::LdS16(r, r[2]) * r[12], 8));
         r[1] += 2, r[2] += 2;
     }
     FEN_RETURN_LR();

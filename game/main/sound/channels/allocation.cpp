@@ -12,13 +12,13 @@ constexpr u32 kReleaseHeaderPool = 0x02073B10, kAllocHeaderPool = 0x02074774, kA
 // A channel leaves its track: no note, no owner, a fresh envelope, only the
 // level byte of its allocation value, and a stop with the next stop command.
 // The envelope reset is the caller's.
-inline void ForgetOwner(u32 ch, u32 header) {
-    fen::St32(ch + kChAlloc, fen::Ld32(ch + kChAlloc) & 0xFF);
-    fen::St32(ch + kChOwner, 0);
-    fen::St16(ch + kChGroupKey, 0);
-    const u32 bit = fen::Ld16(ch + kChBit);
-    fen::St16(header + kHdrStartMask, fen::Ld16(header + kHdrStartMask) & ~bit);
-    fen::St16(header + kHdrStopMaskB, fen::Ld16(header + kHdrStopMaskB) | bit);
+inline void ForgetOwner(u32* r, u32 ch, u32 header) {
+    fen::St32(r, ch + kChAlloc, fen::Ld32(r, ch + kChAlloc) & 0xFF);
+    fen::St32(r, ch + kChOwner, 0);
+    fen::St16(r, ch + kChGroupKey, 0);
+    const u32 bit = fen::Ld16(r, ch + kChBit);
+    fen::St16(r, header + kHdrStartMask, fen::Ld16(r, header + kHdrStartMask) & ~bit);
+    fen::St16(r, header + kHdrStopMaskB, fen::Ld16(r, header + kHdrStopMaskB) | bit);
 }
 } // namespace
 
@@ -26,19 +26,19 @@ inline void ForgetOwner(u32 ch, u32 header) {
 FEN_FUNC(SndTrackReleaseChannels) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = fen::Ld32(r[0] + kTrChannels);
-    fen::St32(r[0] + kTrChannels, 0);
-    r[5] = fen::Ld32(kReleaseHeaderPool);
+    r[4] = fen::Ld32(r, r[0] + kTrChannels);
+    fen::St32(r, r[0] + kTrChannels, 0);
+    r[5] = fen::Ld32(r, kReleaseHeaderPool);
     while (r[4] != 0) {
         FEN_CYCLES(8);
-        r[6] = fen::Ld32(r[4] + kChNext);
-        fen::St16(r[4] + kChNoteState, 0);
-        fen::St32(r[4] + kChTrack, 0);
-        fen::St32(r[4] + kChNext, 0);
+        r[6] = fen::Ld32(r, r[4] + kChNext);
+        fen::St16(r, r[4] + kChNoteState, 0);
+        fen::St32(r, r[4] + kChTrack, 0);
+        fen::St32(r, r[4] + kChNext, 0);
         r[0] = r[4] + kChEnvelope;
         FEN_CALL(SndEnvReset);
         FEN_CYCLES(12);
-        ForgetOwner(r[4], r[5]);
+        ForgetOwner(r, r[4], r[5]);
         r[4] = r[6];
     }
     FEN_CYCLES(1);
@@ -50,20 +50,20 @@ FEN_FUNC(SndTrackReleaseChannels) {
 FEN_FUNC(SndTrackPause) {
     FEN_CYCLES(4);
     if (r[1] == 1) {
-        fen::St8(r[0] + kTrFlags, fen::Ld8(r[0] + kTrFlags) | kTrPaused);
-        for (r[2] = fen::Ld32(r[0] + kTrChannels); r[2] != 0; r[2] = fen::Ld32(r[2] + kChNext)) {
+        fen::St8(r, r[0] + kTrFlags, fen::Ld8(r, r[0] + kTrFlags) | kTrPaused);
+        for (r[2] = fen::Ld32(r, r[0] + kTrChannels); r[2] != 0; r[2] = fen::Ld32(r, r[2] + kChNext)) {
             FEN_CYCLES(8);
-            fen::St32(r[2] + kChTimer, 0);
-            fen::St32(r[2] + kChVolumeWord, 0);
-            fen::St16(r[2] + kChRequests, fen::Ld16(r[2] + kChRequests) | kReqTimer | kReqVolume);
+            fen::St32(r, r[2] + kChTimer, 0);
+            fen::St32(r, r[2] + kChVolumeWord, 0);
+            fen::St16(r, r[2] + kChRequests, fen::Ld16(r, r[2] + kChRequests) | kReqTimer | kReqVolume);
         }
     } else {
-        for (r[2] = fen::Ld32(r[0] + kTrChannels); r[2] != 0; r[2] = fen::Ld32(r[2] + kChNext)) {
+        for (r[2] = fen::Ld32(r, r[0] + kTrChannels); r[2] != 0; r[2] = fen::Ld32(r, r[2] + kChNext)) {
             FEN_CYCLES(6);
-            fen::St16(r[2] + kChRequests, fen::Ld16(r[2] + kChRequests) | kReqTimer | kReqVolume);
+            fen::St16(r, r[2] + kChRequests, fen::Ld16(r, r[2] + kChRequests) | kReqTimer | kReqVolume);
         }
         FEN_CYCLES(3);
-        fen::St8(r[0] + kTrFlags, fen::Ld8(r[0] + kTrFlags) & ~kTrPaused);
+        fen::St8(r, r[0] + kTrFlags, fen::Ld8(r, r[0] + kTrFlags) & ~kTrPaused);
     }
     FEN_RETURN_LR();
 }
@@ -73,10 +73,10 @@ FEN_FUNC(SndTrackReleaseKey) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld8(r[1] + kNoteKey);
-    for (r[6] = fen::Ld32(r[4] + kTrChannels); r[6] != 0; r[6] = fen::Ld32(r[6] + kChNext)) {
+    r[5] = fen::Ld8(r, r[1] + kNoteKey);
+    for (r[6] = fen::Ld32(r, r[4] + kTrChannels); r[6] != 0; r[6] = fen::Ld32(r, r[6] + kChNext)) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[6] + kChKey) != r[5]) continue;
+        if (fen::Ld8(r, r[6] + kChKey) != r[5]) continue;
         r[0] = r[4], r[1] = r[6];
         FEN_CALL(SndChanRelease);
     }
@@ -95,38 +95,39 @@ FEN_FUNC(SndChanAlloc) {
     r[5] = r[1];                               // allocation entry
     r[6] = r[2];                               // group key
     r[7] = fen::Lsl(r[3], 16) + kAllocStarted; // threshold
-    r[8] = fen::Ld8(r[5] + kAiHigh);
-    r[0] = fen::Ld16(fen::Ld32(kAllocHeaderPool) + kHdrChannelCount) - 1;
+    r[8] = fen::Ld8(r, r[5] + kAiHigh);
+    r[0] = fen::Ld16(r, fen::Ld32(r, kAllocHeaderPool) + kHdrChannelCount) - 1;
     if (S(r[8]) > S(r[0])) r[8] = r[0];
-    r[9] = fen::Ld32(kAllocChannelsPool);
-    r[0] = fen::Ld8(r[4] + kTrVoiceMode);
+    r[9] = fen::Ld32(r, kAllocChannelsPool);
+    r[0] = fen::Ld8(r, r[4] + kTrVoiceMode);
     if (r[0] == 0) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[4] + kTrChannels);
+        r[0] = fen::Ld32(r, r[4] + kTrChannels);
         if (r[0] != 0) FEN_POP_RETURN(kR4ToR11);
     } else if (r[0] != 1) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR11);
     }
-    if (fen::Ld8(r[5] + kAiGroupLimit) != 0) {
+    if (fen::Ld8(r, r[5] + kAiGroupLimit) != 0) {
         FEN_CYCLES(6);
         r[10] = 0;    // voices of the group
         r[11] = r[8]; // the one to steal
         r[2] = r[7];  // lowest value so far
-        for (r[3] = fen::Ld8(r[5] + kAiLow); S(r[3]) <= S(r[8]); r[3]++) {
+        for (r[3] = fen::Ld8(r, r[5] + kAiLow); S(r[3]) <= S(r[8]); r[3]++) {
             FEN_CYCLES(8);
             r[0] = r[9] + r[3] * kChannelBytes;
-            if (fen::Ld32(r[0] + kChOwner) != fen::Ld32(r[4] + kTrOwner) || fen::Ld16(r[0] + kChGroupKey) != r[6])
+            if (fen::Ld32(r, r[0] + kChOwner) != fen::Ld32(r, r[4] + kTrOwner) ||
+                fen::Ld16(r, r[0] + kChGroupKey) != r[6])
                 continue;
             FEN_CYCLES(5);
             r[10]++;
-            r[1] = fen::Ld32(r[0] + kChAlloc);
+            r[1] = fen::Ld32(r, r[0] + kChAlloc);
             if (r[1] < r[2]) r[2] = r[1], r[11] = r[3];
-            if (S(r[10]) >= S(fen::Ld8(r[5] + kAiGroupVoices))) break;
+            if (S(r[10]) >= S(fen::Ld8(r, r[5] + kAiGroupVoices))) break;
         }
         FEN_CYCLES(3);
-        if (S(r[10]) >= S(fen::Ld8(r[5] + kAiGroupVoices))) {
+        if (S(r[10]) >= S(fen::Ld8(r, r[5] + kAiGroupVoices))) {
             FEN_CYCLES(4);
             r[10] = r[9] + r[11] * kChannelBytes;
             r[0] = r[10];
@@ -138,10 +139,10 @@ FEN_FUNC(SndChanAlloc) {
     FEN_CYCLES(4);
     r[10] = 0;   // candidate
     r[2] = r[7]; // limit
-    for (r[3] = fen::Ld8(r[5] + kAiLow); S(r[3]) <= S(r[8]); r[3]++) {
+    for (r[3] = fen::Ld8(r, r[5] + kAiLow); S(r[3]) <= S(r[8]); r[3]++) {
         FEN_CYCLES(7);
         r[0] = r[9] + r[3] * kChannelBytes;
-        r[1] = fen::Ld32(r[0] + kChAlloc);
+        r[1] = fen::Ld32(r, r[0] + kChAlloc);
         if (r[1] >= r[2]) continue;
         r[10] = r[0];
         if (r[1] == 0) break;
@@ -163,16 +164,16 @@ FEN_FUNC(SndChanAttach) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0], r[5] = r[1];
-    fen::St16(r[5] + kChRequests, (fen::Ld16(r[5] + kChRequests) & ~(kReqStart | kReqStop)) | kReqStart);
-    fen::St32(r[5] + kChAlloc, fen::Ld32(r[5] + kChAlloc) | (fen::Lsl(r[2], 16) + kAllocStarted));
+    fen::St16(r, r[5] + kChRequests, (fen::Ld16(r, r[5] + kChRequests) & ~(kReqStart | kReqStop)) | kReqStart);
+    fen::St32(r, r[5] + kChAlloc, fen::Ld32(r, r[5] + kChAlloc) | (fen::Lsl(r[2], 16) + kAllocStarted));
     r[0] = r[5] + kChEnvelope;
     FEN_CALL(SndEnvStart);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[5] + kChTrack) != r[4]) {
+    if (fen::Ld32(r, r[5] + kChTrack) != r[4]) {
         FEN_CYCLES(6);
-        fen::St32(r[5] + kChNext, fen::Ld32(r[4] + kTrChannels));
-        fen::St32(r[4] + kTrChannels, r[5]);
-        fen::St32(r[5] + kChTrack, r[4]);
+        fen::St32(r, r[5] + kChNext, fen::Ld32(r, r[4] + kTrChannels));
+        fen::St32(r, r[4] + kTrChannels, r[5]);
+        fen::St32(r, r[5] + kChTrack, r[4]);
     }
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -180,16 +181,16 @@ FEN_FUNC(SndChanAttach) {
 // Key-off of one channel; with the pedal held the note keeps sounding.
 FEN_FUNC(SndChanRelease) {
     FEN_CYCLES(8);
-    fen::St16(r[1] + kChNoteState, fen::Ld16(r[1] + kChNoteState) | kNoteReleased);
-    if (fen::Ld8(r[0] + kTrFlags) & kTrPedal) FEN_RETURN_LR();
+    fen::St16(r, r[1] + kChNoteState, fen::Ld16(r, r[1] + kChNoteState) | kNoteReleased);
+    if (fen::Ld8(r, r[0] + kTrFlags) & kTrPedal) FEN_RETURN_LR();
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    fen::St32(r[4] + kChAlloc, fen::Ld32(r[4] + kChAlloc) & 0xFF);
+    fen::St32(r, r[4] + kChAlloc, fen::Ld32(r, r[4] + kChAlloc) & 0xFF);
     r[0] = r[4] + kChEnvelope;
     FEN_CALL(SndEnvRelease);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kChRequests, fen::Ld16(r[4] + kChRequests) & ~kReqStart);
+    fen::St16(r, r[4] + kChRequests, fen::Ld16(r, r[4] + kChRequests) & ~kReqStart);
     FEN_POP_RETURN(kR4);
 }
 
@@ -199,23 +200,23 @@ FEN_FUNC(SndChanDetach) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kChTrack);
+    r[1] = fen::Ld32(r, r[4] + kChTrack);
     if (r[1] != 0) {
-        for (r[1] += kTrChannels; fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + kChNext) {
+        for (r[1] += kTrChannels; fen::Ld32(r, r[1]) != 0; r[1] = fen::Ld32(r, r[1]) + kChNext) {
             FEN_CYCLES(4);
-            if (fen::Ld32(r[1]) == r[4]) {
-                fen::St32(r[1], fen::Ld32(r[4] + kChNext));
+            if (fen::Ld32(r, r[1]) == r[4]) {
+                fen::St32(r, r[1], fen::Ld32(r, r[4] + kChNext));
                 break;
             }
         }
     }
     FEN_CYCLES(6);
-    fen::St16(r[4] + kChNoteState, 0);
-    fen::St32(r[4] + kChTrack, 0);
-    fen::St32(r[4] + kChNext, 0);
+    fen::St16(r, r[4] + kChNoteState, 0);
+    fen::St32(r, r[4] + kChTrack, 0);
+    fen::St32(r, r[4] + kChNext, 0);
     r[0] = r[4] + kChEnvelope;
     FEN_CALL(SndEnvReset);
     FEN_CYCLES(12);
-    ForgetOwner(r[4], fen::Ld32(kDetachHeaderPool));
+    ForgetOwner(r, r[4], fen::Ld32(r, kDetachHeaderPool));
     FEN_POP_RETURN(kR4);
 }

@@ -21,18 +21,18 @@ FEN_FUNC(SndEngChannelSync) {
     fen::Push(r, kR4ToR8 | kLr);
     FEN_CALL(SysArm7SharedHalfRead);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(kSyncHeaderPool);
-    r[7] = (r[0] | fen::Ld16(r[4] + kHdrStarted)) & 0xFFFF; // started this tick counts as playing
-    r[5] = fen::Ld32(kSyncChannelsPool);
-    for (r[6] = 0; r[6] < fen::Ld16(r[4] + kHdrChannelCount); r[6]++) {
+    r[4] = fen::Ld32(r, kSyncHeaderPool);
+    r[7] = (r[0] | fen::Ld16(r, r[4] + kHdrStarted)) & 0xFFFF; // started this tick counts as playing
+    r[5] = fen::Ld32(r, kSyncChannelsPool);
+    for (r[6] = 0; r[6] < fen::Ld16(r, r[4] + kHdrChannelCount); r[6]++) {
         FEN_CYCLES(8);
         r[8] = r[5] + r[6] * kChannelBytes;
-        const bool noteRuns = fen::Ld8(r[8] + kChEnvelope + kEnvRunning) == 1;
+        const bool noteRuns = fen::Ld8(r, r[8] + kChEnvelope + kEnvRunning) == 1;
         if (noteRuns && !(r[7] & 1)) {
             FEN_CYCLES(4);
             r[0] = r[8] + kChEnvelope;
             FEN_CALL(SndEnvResetB);
-            fen::St32(r[8] + kChAlloc, fen::Ld32(r[8] + kChAlloc) & 0xFFFF0000);
+            fen::St32(r, r[8] + kChAlloc, fen::Ld32(r, r[8] + kChAlloc) & 0xFFFF0000);
         } else if (!noteRuns && (r[7] & 1)) {
             FEN_CYCLES(2);
             r[0] = r[8];
@@ -48,13 +48,13 @@ FEN_FUNC(SndEngChannelSync) {
 // and the level byte 0xFF forces a volume update at the next tick.
 FEN_FUNC(SndChanStarted) {
     FEN_CYCLES(14);
-    fen::St16(r[0] + kChRequests, kReqNoteOn);
-    fen::St32(r[0] + kChAlloc, fen::Ld32(r[0] + kChAlloc) | kAllocStarted);
-    r[1] = fen::Ld32(kStartedHeaderPool);
-    r[2] = fen::Ld16(r[0] + kChBit);
-    fen::St16(r[1] + kHdrStopMaskA, fen::Ld16(r[1] + kHdrStopMaskA) & ~r[2]);
-    fen::St16(r[1] + kHdrStopMaskB, fen::Ld16(r[1] + kHdrStopMaskB) & ~r[2]);
-    fen::St16(r[1] + kHdrStartMask, fen::Ld16(r[1] + kHdrStartMask) | r[2]);
+    fen::St16(r, r[0] + kChRequests, kReqNoteOn);
+    fen::St32(r, r[0] + kChAlloc, fen::Ld32(r, r[0] + kChAlloc) | kAllocStarted);
+    r[1] = fen::Ld32(r, kStartedHeaderPool);
+    r[2] = fen::Ld16(r, r[0] + kChBit);
+    fen::St16(r, r[1] + kHdrStopMaskA, fen::Ld16(r, r[1] + kHdrStopMaskA) & ~r[2]);
+    fen::St16(r, r[1] + kHdrStopMaskB, fen::Ld16(r, r[1] + kHdrStopMaskB) & ~r[2]);
+    fen::St16(r, r[1] + kHdrStartMask, fen::Ld16(r, r[1] + kHdrStartMask) | r[2]);
     FEN_RETURN_LR();
 }
 
@@ -62,22 +62,22 @@ FEN_FUNC(SndChanStarted) {
 // mask, into the next stop command.
 FEN_FUNC(SndChanStopRequest) {
     FEN_CYCLES(12);
-    fen::St32(r[0] + kChAlloc, fen::Ld32(r[0] + kChAlloc) & 0xFFFF00FF);
-    r[1] = fen::Ld32(kStopHeaderPool);
-    r[2] = fen::Ld16(r[0] + kChBit);
-    fen::St16(r[1] + kHdrStartMask, fen::Ld16(r[1] + kHdrStartMask) & ~r[2]);
-    fen::St16(r[1] + kHdrStopMaskA, fen::Ld16(r[1] + kHdrStopMaskA) | r[2]);
+    fen::St32(r, r[0] + kChAlloc, fen::Ld32(r, r[0] + kChAlloc) & 0xFFFF00FF);
+    r[1] = fen::Ld32(r, kStopHeaderPool);
+    r[2] = fen::Ld16(r, r[0] + kChBit);
+    fen::St16(r, r[1] + kHdrStartMask, fen::Ld16(r, r[1] + kHdrStartMask) & ~r[2]);
+    fen::St16(r, r[1] + kHdrStopMaskA, fen::Ld16(r, r[1] + kHdrStopMaskA) | r[2]);
     FEN_RETURN_LR();
 }
 
 // How many of a track's channels still have a level (the wait-for-silence command).
 FEN_FUNC(SndTrackSoundingCount) {
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[0] + kTrChannels);
+    r[1] = fen::Ld32(r, r[0] + kTrChannels);
     r[0] = 0;
-    for (; r[1] != 0; r[1] = fen::Ld32(r[1] + kChNext)) {
+    for (; r[1] != 0; r[1] = fen::Ld32(r, r[1] + kChNext)) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[1] + kChAlloc) != 0) r[0]++;
+        if (fen::Ld8(r, r[1] + kChAlloc) != 0) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -88,44 +88,44 @@ FEN_FUNC(SndEngChannelCommands) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= 24; // the set-up commands' stack words
-    r[4] = fen::Ld32(kCommandsHeaderPool);
-    r[5] = fen::Ld32(kCommandsChannelsPool);
-    for (r[6] = 0; r[6] < fen::Ld16(r[4] + kHdrChannelCount); r[6]++) {
+    r[4] = fen::Ld32(r, kCommandsHeaderPool);
+    r[5] = fen::Ld32(r, kCommandsChannelsPool);
+    for (r[6] = 0; r[6] < fen::Ld16(r, r[4] + kHdrChannelCount); r[6]++) {
         FEN_CYCLES(6);
         r[8] = r[5] + r[6] * kChannelBytes;
-        r[7] = fen::Ld16(r[8] + kChRequests);
+        r[7] = fen::Ld16(r, r[8] + kChRequests);
         if (r[7] == 0) continue;
         if (r[7] & kReqStart) {
             FEN_CYCLES(6);
-            r[1] = fen::Ld8(r[8] + kChWaveKind);
-            r[3] = fen::Ld8(r[8] + kChLoopFlag) != 0 ? kLoopOn : kLoopOff;
+            r[1] = fen::Ld8(r, r[8] + kChWaveKind);
+            r[3] = fen::Ld8(r, r[8] + kChLoopFlag) != 0 ? kLoopOn : kLoopOff;
             if (r[1] <= 2) {
                 FEN_CYCLES(14);
-                fen::OutArg(r, 0, fen::Ld32(r[8] + kChLoopStart));
-                fen::OutArg(r, 1, fen::Ld32(r[8] + kChLoopLength));
-                fen::OutArg(r, 2, fen::Ld32(r[8] + kChVolumeWord));
+                fen::OutArg(r, 0, fen::Ld32(r, r[8] + kChLoopStart));
+                fen::OutArg(r, 1, fen::Ld32(r, r[8] + kChLoopLength));
+                fen::OutArg(r, 2, fen::Ld32(r, r[8] + kChVolumeWord));
                 fen::OutArg(r, 3, 0);
-                fen::OutArg(r, 4, fen::Ld32(r[8] + kChTimer));
-                fen::OutArg(r, 5, fen::Ld32(r[8] + kChPanWord));
-                r[0] = fen::Ld16(r[8] + kChNumber);
-                r[2] = fen::Ld32(r[8] + kChData);
+                fen::OutArg(r, 4, fen::Ld32(r, r[8] + kChTimer));
+                fen::OutArg(r, 5, fen::Ld32(r, r[8] + kChPanWord));
+                r[0] = fen::Ld16(r, r[8] + kChNumber);
+                r[2] = fen::Ld32(r, r[8] + kChData);
                 FEN_CALL(SysArm7Cmd14);
             } else if (r[1] == kWaveTone) {
                 FEN_CYCLES(9);
-                fen::OutArg(r, 0, fen::Ld32(r[8] + kChTimer));
-                fen::OutArg(r, 1, fen::Ld32(r[8] + kChPanWord));
-                r[0] = fen::Ld16(r[8] + kChNumber);
-                r[1] = fen::Ld8(r[8] + kChDuty);
-                r[2] = fen::Ld32(r[8] + kChVolumeWord);
+                fen::OutArg(r, 0, fen::Ld32(r, r[8] + kChTimer));
+                fen::OutArg(r, 1, fen::Ld32(r, r[8] + kChPanWord));
+                r[0] = fen::Ld16(r, r[8] + kChNumber);
+                r[1] = fen::Ld8(r, r[8] + kChDuty);
+                r[2] = fen::Ld32(r, r[8] + kChVolumeWord);
                 r[3] = 0;
                 FEN_CALL(SysArm7Cmd15);
             } else if (r[1] == kWaveNoise) {
                 FEN_CYCLES(8);
-                fen::OutArg(r, 0, fen::Ld32(r[8] + kChPanWord));
-                r[0] = fen::Ld16(r[8] + kChNumber);
-                r[1] = fen::Ld32(r[8] + kChVolumeWord);
+                fen::OutArg(r, 0, fen::Ld32(r, r[8] + kChPanWord));
+                r[0] = fen::Ld16(r, r[8] + kChNumber);
+                r[1] = fen::Ld32(r, r[8] + kChVolumeWord);
                 r[2] = 0;
-                r[3] = fen::Ld32(r[8] + kChTimer);
+                r[3] = fen::Ld32(r, r[8] + kChTimer);
                 FEN_CALL(SysArm7Cmd16);
             }
             FEN_CYCLES(2);
@@ -140,53 +140,53 @@ FEN_FUNC(SndEngChannelCommands) {
             }
             if (r[7] & kReqTimer) {
                 FEN_CYCLES(4);
-                r[0] = fen::Ld16(r[8] + kChBit);
-                r[1] = fen::Ld32(r[8] + kChTimer);
+                r[0] = fen::Ld16(r, r[8] + kChBit);
+                r[1] = fen::Ld32(r, r[8] + kChTimer);
                 FEN_CALL(SysArm7Cmd19);
             }
             if (r[7] & kReqVolume) {
                 FEN_CYCLES(5);
-                r[0] = fen::Ld16(r[8] + kChBit);
-                r[1] = fen::Ld32(r[8] + kChVolumeWord);
+                r[0] = fen::Ld16(r, r[8] + kChBit);
+                r[1] = fen::Ld32(r, r[8] + kChVolumeWord);
                 r[2] = 0;
                 FEN_CALL(SysArm7Cmd20);
             }
             if (r[7] & kReqPan) {
                 FEN_CYCLES(4);
-                r[0] = fen::Ld16(r[8] + kChBit);
-                r[1] = fen::Ld32(r[8] + kChPanWord);
+                r[0] = fen::Ld16(r, r[8] + kChBit);
+                r[1] = fen::Ld32(r, r[8] + kChPanWord);
                 FEN_CALL(SysArm7Cmd21);
             }
         }
         FEN_CYCLES(2);
-        fen::St16(r[8] + kChRequests, 0);
+        fen::St16(r, r[8] + kChRequests, 0);
     }
     FEN_CYCLES(10);
-    r[9] = fen::Ld32(kCommandsBlockPool);
-    r[0] = fen::Ld16(r[4] + kHdrStartMask);
-    fen::St16(r[4] + kHdrStarted, r[0]);
-    if (r[0] != 0 || fen::Ld8(r[9] + kBlkUnitStart) != 0 || fen::Ld8(r[9] + kBlkAlarmStart) != 0) {
+    r[9] = fen::Ld32(r, kCommandsBlockPool);
+    r[0] = fen::Ld16(r, r[4] + kHdrStartMask);
+    fen::St16(r, r[4] + kHdrStarted, r[0]);
+    if (r[0] != 0 || fen::Ld8(r, r[9] + kBlkUnitStart) != 0 || fen::Ld8(r, r[9] + kBlkAlarmStart) != 0) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld8(r[9] + kBlkUnitStart);
-        r[2] = fen::Ld8(r[9] + kBlkAlarmStart);
+        r[1] = fen::Ld8(r, r[9] + kBlkUnitStart);
+        r[2] = fen::Ld8(r, r[9] + kBlkAlarmStart);
         r[3] = 0;
         FEN_CALL(SysArm7Cmd12);
-        fen::St8(r[9] + kBlkAlarmStart, 0);
-        fen::St8(r[9] + kBlkUnitStart, 0);
-        fen::St16(r[4] + kHdrStartMask, 0);
+        fen::St8(r, r[9] + kBlkAlarmStart, 0);
+        fen::St8(r, r[9] + kBlkUnitStart, 0);
+        fen::St16(r, r[4] + kHdrStartMask, 0);
     }
     FEN_CYCLES(8);
-    r[0] = fen::Ld16(r[4] + kHdrStopMaskA) | fen::Ld16(r[4] + kHdrStopMaskB);
-    if (r[0] != 0 || fen::Ld8(r[9] + kBlkUnitStop) != 0 || fen::Ld8(r[9] + kBlkAlarmStop) != 0) {
+    r[0] = fen::Ld16(r, r[4] + kHdrStopMaskA) | fen::Ld16(r, r[4] + kHdrStopMaskB);
+    if (r[0] != 0 || fen::Ld8(r, r[9] + kBlkUnitStop) != 0 || fen::Ld8(r, r[9] + kBlkAlarmStop) != 0) {
         FEN_CYCLES(10);
-        r[1] = fen::Ld8(r[9] + kBlkUnitStop);
-        r[2] = fen::Ld8(r[9] + kBlkAlarmStop);
+        r[1] = fen::Ld8(r, r[9] + kBlkUnitStop);
+        r[2] = fen::Ld8(r, r[9] + kBlkAlarmStop);
         r[3] = 0;
         FEN_CALL(SysArm7Cmd13);
-        fen::St8(r[9] + kBlkAlarmStop, 0);
-        fen::St8(r[9] + kBlkUnitStop, 0);
-        fen::St16(r[4] + kHdrStopMaskA, 0);
-        fen::St16(r[4] + kHdrStopMaskB, 0);
+        fen::St8(r, r[9] + kBlkAlarmStop, 0);
+        fen::St8(r, r[9] + kBlkUnitStop, 0);
+        fen::St16(r, r[4] + kHdrStopMaskA, 0);
+        fen::St16(r, r[4] + kHdrStopMaskB, 0);
     }
     FEN_CYCLES(3);
     r[fen::SP] += 24;

@@ -38,72 +38,72 @@ constexpr u32 kFileFrame = 72;                         // a file object
 } // namespace
 
 // Reads a whole file into a block of the client's pool; gives the read's result.
-#define SND_FILE_LOAD(poolRecordPool, modeExpr)                                                      \
-    FEN_CYCLES(5);                                                                                   \
-    fen::Push(r, kR4ToR7 | kLr);                                                                     \
-    r[fen::SP] -= kFileFrame;                                                                        \
-    r[4] = r[0], r[5] = r[1];                                                                        \
-    FEN_CALL(FileAccessBegin);                                                                       \
-    FEN_CYCLES(1);                                                                                   \
-    r[0] = r[fen::SP];                                                                               \
-    FEN_CALL(FileInitVeneer);                                                                        \
-    FEN_CYCLES(2);                                                                                   \
-    r[0] = r[fen::SP], r[1] = r[5];                                                                  \
-    FEN_CALL(FileOpenRetry);                                                                         \
-    FEN_CYCLES(1);                                                                                   \
-    r[0] = r[fen::SP];                                                                               \
-    FEN_CALL(FileGetLength);                                                                         \
-    FEN_CYCLES(6);                                                                                   \
-    r[6] = r[0];                                                                                     \
-    fen::St32(r[4] + client::kBufferSize, r[6]);                                                     \
-    r[0] = fen::Ld32(fen::Ld32(poolRecordPool) + client::kPoolHandle), r[1] = r[6], r[2] = modeExpr; \
-    FEN_CALL(HeapAlloc);                                                                             \
-    FEN_CYCLES(4);                                                                                   \
-    fen::St32(r[4] + client::kBufferData, r[0]);                                                     \
-    r[1] = r[0], r[2] = r[6], r[0] = r[fen::SP];                                                     \
-    FEN_CALL(FileReadExact);                                                                         \
-    r[7] = r[0];                                                                                     \
-    FEN_CYCLES(1);                                                                                   \
-    r[0] = r[fen::SP];                                                                               \
-    FEN_CALL(FileCloseChecked);                                                                      \
-    FEN_CALL(FileAccessEnd);                                                                         \
-    FEN_CYCLES(2);                                                                                   \
-    r[0] = r[7];                                                                                     \
-    r[fen::SP] += kFileFrame;                                                                        \
+#define SND_FILE_LOAD(poolRecordPool, modeExpr)                                                            \
+    FEN_CYCLES(5);                                                                                         \
+    fen::Push(r, kR4ToR7 | kLr);                                                                           \
+    r[fen::SP] -= kFileFrame;                                                                              \
+    r[4] = r[0], r[5] = r[1];                                                                              \
+    FEN_CALL(FileAccessBegin);                                                                             \
+    FEN_CYCLES(1);                                                                                         \
+    r[0] = r[fen::SP];                                                                                     \
+    FEN_CALL(FileInitVeneer);                                                                              \
+    FEN_CYCLES(2);                                                                                         \
+    r[0] = r[fen::SP], r[1] = r[5];                                                                        \
+    FEN_CALL(FileOpenRetry);                                                                               \
+    FEN_CYCLES(1);                                                                                         \
+    r[0] = r[fen::SP];                                                                                     \
+    FEN_CALL(FileGetLength);                                                                               \
+    FEN_CYCLES(6);                                                                                         \
+    r[6] = r[0];                                                                                           \
+    fen::St32(r, r[4] + client::kBufferSize, r[6]);                                                        \
+    r[0] = fen::Ld32(r, fen::Ld32(r, poolRecordPool) + client::kPoolHandle), r[1] = r[6], r[2] = modeExpr; \
+    FEN_CALL(HeapAlloc);                                                                                   \
+    FEN_CYCLES(4);                                                                                         \
+    fen::St32(r, r[4] + client::kBufferData, r[0]);                                                        \
+    r[1] = r[0], r[2] = r[6], r[0] = r[fen::SP];                                                           \
+    FEN_CALL(FileReadExact);                                                                               \
+    r[7] = r[0];                                                                                           \
+    FEN_CYCLES(1);                                                                                         \
+    r[0] = r[fen::SP];                                                                                     \
+    FEN_CALL(FileCloseChecked);                                                                            \
+    FEN_CALL(FileAccessEnd);                                                                               \
+    FEN_CYCLES(2);                                                                                         \
+    r[0] = r[7];                                                                                           \
+    r[fen::SP] += kFileFrame;                                                                              \
     FEN_POP_RETURN(kR4ToR7)
 
 // Player A's loader: a block of the client's pool in allocation mode 2.
 FEN_FUNC(SndClientFileLoad) { SND_FILE_LOAD(kLoadPool, client::kAllocMode); }
 
 // The loader of player B and the sequence banks: pool record and mode from its pool.
-FEN_FUNC(SndClientFileLoadMode) { SND_FILE_LOAD(kLoadModePool, fen::Ld32(kLoadModeWordPool)); }
+FEN_FUNC(SndClientFileLoadMode) { SND_FILE_LOAD(kLoadModePool, fen::Ld32(r, kLoadModeWordPool)); }
 #undef SND_FILE_LOAD
 
 // Closes a loaded slot's player, unregisters its bank and frees its song,
 // bank and sample blocks (its caller holds the client's mutex).
-#define SND_RELEASE_AB(slot, bufferPool, poolRecordPool)                         \
-    FEN_CYCLES(3);                                                               \
-    fen::Push(r, kR4 | kR5 | kLr);                                               \
-    r[0] = fen::Ld32(bufferPool);                                                \
-    FEN_CALL(FileBufferIsEmpty);                                                 \
-    if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5);                                    \
-    FEN_CYCLES(3);                                                               \
-    r[4] = fen::Ld32(client::kStatePool);                                        \
-    r[0] = fen::Ld32(r[4] + (slot).handle);                                      \
-    FEN_CALL(SndDedicatedClose);                                                 \
-    FEN_CYCLES(2);                                                               \
-    r[0] = fen::Ld32(r[4] + (slot).bank) & 0xFFFF;                               \
-    FEN_CALL(SndInstBankUnregister);                                             \
-    FEN_CYCLES(4);                                                               \
-    r[5] = fen::Ld32(fen::Ld32(poolRecordPool) + client::kPoolHandle);           \
-    r[0] = r[5], r[1] = fen::Ld32(r[4] + (slot).songFile + client::kBufferData); \
-    FEN_CALL_NTH(HeapFree, 1);                                                   \
-    FEN_CYCLES(2);                                                               \
-    r[0] = r[5], r[1] = fen::Ld32(r[4] + (slot).bankFile + client::kBufferData); \
-    FEN_CALL_NTH(HeapFree, 2);                                                   \
-    FEN_CYCLES(2);                                                               \
-    r[0] = r[5], r[1] = fen::Ld32(r[4] + (slot).samples);                        \
-    FEN_CALL_NTH(HeapFree, 3);                                                   \
+#define SND_RELEASE_AB(slot, bufferPool, poolRecordPool)                            \
+    FEN_CYCLES(3);                                                                  \
+    fen::Push(r, kR4 | kR5 | kLr);                                                  \
+    r[0] = fen::Ld32(r, bufferPool);                                                \
+    FEN_CALL(FileBufferIsEmpty);                                                    \
+    if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5);                                       \
+    FEN_CYCLES(3);                                                                  \
+    r[4] = fen::Ld32(r, client::kStatePool);                                        \
+    r[0] = fen::Ld32(r, r[4] + (slot).handle);                                      \
+    FEN_CALL(SndDedicatedClose);                                                    \
+    FEN_CYCLES(2);                                                                  \
+    r[0] = fen::Ld32(r, r[4] + (slot).bank) & 0xFFFF;                               \
+    FEN_CALL(SndInstBankUnregister);                                                \
+    FEN_CYCLES(4);                                                                  \
+    r[5] = fen::Ld32(r, fen::Ld32(r, poolRecordPool) + client::kPoolHandle);        \
+    r[0] = r[5], r[1] = fen::Ld32(r, r[4] + (slot).songFile + client::kBufferData); \
+    FEN_CALL_NTH(HeapFree, 1);                                                      \
+    FEN_CYCLES(2);                                                                  \
+    r[0] = r[5], r[1] = fen::Ld32(r, r[4] + (slot).bankFile + client::kBufferData); \
+    FEN_CALL_NTH(HeapFree, 2);                                                      \
+    FEN_CYCLES(2);                                                                  \
+    r[0] = r[5], r[1] = fen::Ld32(r, r[4] + (slot).samples);                        \
+    FEN_CALL_NTH(HeapFree, 3);                                                      \
     FEN_POP_RETURN(kR4 | kR5)
 
 // Releases player A's player, bank and blocks.
@@ -116,124 +116,124 @@ FEN_FUNC(SndClientReleaseB) { SND_RELEASE_AB(kSlotB, kReleaseBufferB, kReleasePo
 // Loads the id's instrument bank, song and samples and plays the song on the
 // slot with a fade-in; the other slot gives the id up first, and this slot's
 // song is stopped and released first. Ids 0 and above 201 leave it idle.
-#define SND_PLAY_AB(slot, pools, StopOther, StopSelf, FileLoad, resetCounts)                        \
-    FEN_CYCLES(6);                                                                                  \
-    fen::Push(r, kR4ToR8 | kLr);                                                                    \
-    r[fen::SP] -= kPlayFrame;                                                                       \
-    r[4] = r[0], r[5] = r[1], r[6] = r[2];                                                          \
-    r[7] = fen::Ld32((pools).state);                                                                \
-    r[8] = fen::Ld32((pools).mutex);                                                                \
-    r[0] = r[8];                                                                                    \
-    FEN_CALL_NTH(PrioMutexLock, 1);                                                                 \
-    FEN_CYCLES(3);                                                                                  \
-    if (r[4] == fen::Ld16(r[7] + (slot).otherId)) {                                                 \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexUnlock, 1);                                                           \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = 0;                                                                                   \
-        FEN_CALL(StopOther);                                                                        \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexLock, 2);                                                             \
-    }                                                                                               \
-    FEN_CYCLES(3);                                                                                  \
-    if (fen::Ld16(r[7] + (slot).id) != fen::Ld32((pools).noSong)) {                                 \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexUnlock, 2);                                                           \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = 0;                                                                                   \
-        FEN_CALL(StopSelf);                                                                         \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexLock, 3);                                                             \
-    }                                                                                               \
-    FEN_CYCLES(3);                                                                                  \
-    if (r[4] == 0 || r[4] > client::kMaxSongId) {                                                   \
-        FEN_CYCLES(4);                                                                              \
-        fen::St32(r[7] + (slot).state, client::kIdle);                                              \
-        fen::St16(r[7] + (slot).id, fen::Ld32((pools).noSong));                                     \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexUnlock, 3);                                                           \
-        r[fen::SP] += kPlayFrame;                                                                   \
-        FEN_POP_RETURN(kR4ToR8);                                                                    \
-    }                                                                                               \
-    FEN_CYCLES(8);                                                                                  \
-    fen::St32(r[7] + (slot).state, client::kLoading);                                               \
-    fen::St16(r[7] + (slot).id, r[4]);                                                              \
-    fen::St16(r[7] + (slot).volume, r[6]);                                                          \
-    resetCounts;                                                                                    \
-    /* Entered while C is active (the dispatcher waits for C to be idle first):                     \
-       the slot is marked playing without loading anything. */                                      \
-    if (fen::Ld32(r[7] + client::kCActive) == 0) {                                                  \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexUnlock, 4);                                                           \
-        FEN_CYCLES(3);                                                                              \
-        r[0] = r[fen::SP] + kPathBuffer, r[1] = fen::Ld32((pools).format1), r[2] = r[4];            \
-        FEN_CALL_NTH(StrPrintFormat, 1);                                                            \
-        FEN_CYCLES(2);                                                                              \
-        r[0] = fen::Ld32((pools).buffer1), r[1] = r[fen::SP] + kPathBuffer;                         \
-        FEN_CALL_NTH(FileLoad, 1);                                                                  \
-        FEN_CYCLES(3);                                                                              \
-        r[0] = r[fen::SP] + kPathBuffer, r[1] = fen::Ld32((pools).format2), r[2] = r[4];            \
-        FEN_CALL_NTH(StrPrintFormat, 2);                                                            \
-        FEN_CYCLES(2);                                                                              \
-        r[0] = fen::Ld32((pools).buffer2), r[1] = r[fen::SP] + kPathBuffer;                         \
-        FEN_CALL_NTH(FileLoad, 2);                                                                  \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexLock, 4);                                                             \
-        FEN_CYCLES(3);                                                                              \
-        r[0] = fen::Ld32(r[7] + (slot).bankFile + client::kBufferData), r[1] = 0, r[2] = 0;         \
-        FEN_CALL(SndInstBankRegister);                                                              \
-        FEN_CYCLES(3);                                                                              \
-        fen::St32(r[7] + (slot).bank, r[0]);                                                        \
-        r[0] &= 0xFFFF, r[1] = 0;                                                                   \
-        FEN_CALL_NTH(SndInstBankLoad, 1);                                                           \
-        FEN_CYCLES(4);                                                                              \
-        fen::St32(r[7] + (slot).samplesSize, r[0]);                                                 \
-        r[1] = r[0];                                                                                \
-        r[0] = fen::Ld32(fen::Ld32((pools).pool) + client::kPoolHandle), r[2] = client::kAllocMode; \
-        FEN_CALL(HeapAlloc);                                                                        \
-        FEN_CYCLES(2);                                                                              \
-        fen::St32(r[7] + (slot).samples, r[0]);                                                     \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexUnlock, 5);                                                           \
-        FEN_CALL(FileAccessBegin);                                                                  \
-        FEN_CALL_NTH(FrameTickWait, 1);                                                             \
-        FEN_CYCLES(3);                                                                              \
-        r[0] = fen::Ld32(r[7] + (slot).bank) & 0xFFFF, r[1] = fen::Ld32(r[7] + (slot).samples);     \
-        FEN_CALL_NTH(SndInstBankLoad, 2);                                                           \
-        do {                                                                                        \
-            FEN_CYCLES(2);                                                                          \
-            FEN_CALL_NTH(FrameTickWait, 2);                                                         \
-            FEN_CALL(SndWorkerBusy);                                                                \
-        } while (r[0] != 0);                                                                        \
-        FEN_CALL(FileAccessEnd);                                                                    \
-        FEN_CYCLES(1);                                                                              \
-        r[0] = r[8];                                                                                \
-        FEN_CALL_NTH(PrioMutexLock, 5);                                                             \
-        FEN_CYCLES(2);                                                                              \
-        r[0] = fen::Ld32(r[7] + (slot).songFile + client::kBufferData);                             \
-        FEN_CALL(SndDedicatedOpen);                                                                 \
-        FEN_CYCLES(3);                                                                              \
-        fen::St32(r[7] + (slot).handle, r[0]);                                                      \
-        r[1] = fen::Ld32((pools).handler), r[2] = 0;                                                \
-        FEN_CALL(SndDedicatedSetHandler);                                                           \
-        SND_FRAMES_TO_MS(r[5], r[5], 1);                                                            \
-        FEN_CYCLES(8);                                                                              \
-        fen::St8(r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);                     \
-        fen::St32(r[fen::SP] + params_block::kVolume, fen::Lsl(r[5], 16) + client::Volume7(r[6]));  \
-        r[0] = fen::Ld32(r[7] + (slot).handle), r[1] = r[fen::SP], r[2] = 1;                        \
-        FEN_CALL(SndDedicatedPlay);                                                                 \
-    }                                                                                               \
-    FEN_CYCLES(3);                                                                                  \
-    fen::St32(r[7] + (slot).state, client::kPlaying);                                               \
-    r[0] = r[8];                                                                                    \
-    FEN_CALL_NTH(PrioMutexUnlock, 6);                                                               \
-    r[fen::SP] += kPlayFrame;                                                                       \
+#define SND_PLAY_AB(slot, pools, StopOther, StopSelf, FileLoad, resetCounts)                              \
+    FEN_CYCLES(6);                                                                                        \
+    fen::Push(r, kR4ToR8 | kLr);                                                                          \
+    r[fen::SP] -= kPlayFrame;                                                                             \
+    r[4] = r[0], r[5] = r[1], r[6] = r[2];                                                                \
+    r[7] = fen::Ld32(r, (pools).state);                                                                   \
+    r[8] = fen::Ld32(r, (pools).mutex);                                                                   \
+    r[0] = r[8];                                                                                          \
+    FEN_CALL_NTH(PrioMutexLock, 1);                                                                       \
+    FEN_CYCLES(3);                                                                                        \
+    if (r[4] == fen::Ld16(r, r[7] + (slot).otherId)) {                                                    \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexUnlock, 1);                                                                 \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = 0;                                                                                         \
+        FEN_CALL(StopOther);                                                                              \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexLock, 2);                                                                   \
+    }                                                                                                     \
+    FEN_CYCLES(3);                                                                                        \
+    if (fen::Ld16(r, r[7] + (slot).id) != fen::Ld32(r, (pools).noSong)) {                                 \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexUnlock, 2);                                                                 \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = 0;                                                                                         \
+        FEN_CALL(StopSelf);                                                                               \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexLock, 3);                                                                   \
+    }                                                                                                     \
+    FEN_CYCLES(3);                                                                                        \
+    if (r[4] == 0 || r[4] > client::kMaxSongId) {                                                         \
+        FEN_CYCLES(4);                                                                                    \
+        fen::St32(r, r[7] + (slot).state, client::kIdle);                                                 \
+        fen::St16(r, r[7] + (slot).id, fen::Ld32(r, (pools).noSong));                                     \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexUnlock, 3);                                                                 \
+        r[fen::SP] += kPlayFrame;                                                                         \
+        FEN_POP_RETURN(kR4ToR8);                                                                          \
+    }                                                                                                     \
+    FEN_CYCLES(8);                                                                                        \
+    fen::St32(r, r[7] + (slot).state, client::kLoading);                                                  \
+    fen::St16(r, r[7] + (slot).id, r[4]);                                                                 \
+    fen::St16(r, r[7] + (slot).volume, r[6]);                                                             \
+    resetCounts;                                                                                          \
+    /* Entered while C is active (the dispatcher waits for C to be idle first):                           \
+       the slot is marked playing without loading anything. */                                            \
+    if (fen::Ld32(r, r[7] + client::kCActive) == 0) {                                                     \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexUnlock, 4);                                                                 \
+        FEN_CYCLES(3);                                                                                    \
+        r[0] = r[fen::SP] + kPathBuffer, r[1] = fen::Ld32(r, (pools).format1), r[2] = r[4];               \
+        FEN_CALL_NTH(StrPrintFormat, 1);                                                                  \
+        FEN_CYCLES(2);                                                                                    \
+        r[0] = fen::Ld32(r, (pools).buffer1), r[1] = r[fen::SP] + kPathBuffer;                            \
+        FEN_CALL_NTH(FileLoad, 1);                                                                        \
+        FEN_CYCLES(3);                                                                                    \
+        r[0] = r[fen::SP] + kPathBuffer, r[1] = fen::Ld32(r, (pools).format2), r[2] = r[4];               \
+        FEN_CALL_NTH(StrPrintFormat, 2);                                                                  \
+        FEN_CYCLES(2);                                                                                    \
+        r[0] = fen::Ld32(r, (pools).buffer2), r[1] = r[fen::SP] + kPathBuffer;                            \
+        FEN_CALL_NTH(FileLoad, 2);                                                                        \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexLock, 4);                                                                   \
+        FEN_CYCLES(3);                                                                                    \
+        r[0] = fen::Ld32(r, r[7] + (slot).bankFile + client::kBufferData), r[1] = 0, r[2] = 0;            \
+        FEN_CALL(SndInstBankRegister);                                                                    \
+        FEN_CYCLES(3);                                                                                    \
+        fen::St32(r, r[7] + (slot).bank, r[0]);                                                           \
+        r[0] &= 0xFFFF, r[1] = 0;                                                                         \
+        FEN_CALL_NTH(SndInstBankLoad, 1);                                                                 \
+        FEN_CYCLES(4);                                                                                    \
+        fen::St32(r, r[7] + (slot).samplesSize, r[0]);                                                    \
+        r[1] = r[0];                                                                                      \
+        r[0] = fen::Ld32(r, fen::Ld32(r, (pools).pool) + client::kPoolHandle), r[2] = client::kAllocMode; \
+        FEN_CALL(HeapAlloc);                                                                              \
+        FEN_CYCLES(2);                                                                                    \
+        fen::St32(r, r[7] + (slot).samples, r[0]);                                                        \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexUnlock, 5);                                                                 \
+        FEN_CALL(FileAccessBegin);                                                                        \
+        FEN_CALL_NTH(FrameTickWait, 1);                                                                   \
+        FEN_CYCLES(3);                                                                                    \
+        r[0] = fen::Ld32(r, r[7] + (slot).bank) & 0xFFFF, r[1] = fen::Ld32(r, r[7] + (slot).samples);     \
+        FEN_CALL_NTH(SndInstBankLoad, 2);                                                                 \
+        do {                                                                                              \
+            FEN_CYCLES(2);                                                                                \
+            FEN_CALL_NTH(FrameTickWait, 2);                                                               \
+            FEN_CALL(SndWorkerBusy);                                                                      \
+        } while (r[0] != 0);                                                                              \
+        FEN_CALL(FileAccessEnd);                                                                          \
+        FEN_CYCLES(1);                                                                                    \
+        r[0] = r[8];                                                                                      \
+        FEN_CALL_NTH(PrioMutexLock, 5);                                                                   \
+        FEN_CYCLES(2);                                                                                    \
+        r[0] = fen::Ld32(r, r[7] + (slot).songFile + client::kBufferData);                                \
+        FEN_CALL(SndDedicatedOpen);                                                                       \
+        FEN_CYCLES(3);                                                                                    \
+        fen::St32(r, r[7] + (slot).handle, r[0]);                                                         \
+        r[1] = fen::Ld32(r, (pools).handler), r[2] = 0;                                                   \
+        FEN_CALL(SndDedicatedSetHandler);                                                                 \
+        SND_FRAMES_TO_MS(r[5], r[5], 1);                                                                  \
+        FEN_CYCLES(8);                                                                                    \
+        fen::St8(r, r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);                        \
+        fen::St32(r, r[fen::SP] + params_block::kVolume, fen::Lsl(r[5], 16) + client::Volume7(r[6]));     \
+        r[0] = fen::Ld32(r, r[7] + (slot).handle), r[1] = r[fen::SP], r[2] = 1;                           \
+        FEN_CALL(SndDedicatedPlay);                                                                       \
+    }                                                                                                     \
+    FEN_CYCLES(3);                                                                                        \
+    fen::St32(r, r[7] + (slot).state, client::kPlaying);                                                  \
+    r[0] = r[8];                                                                                          \
+    FEN_CALL_NTH(PrioMutexUnlock, 6);                                                                     \
+    r[fen::SP] += kPlayFrame;                                                                             \
     FEN_POP_RETURN(kR4ToR8)
 
 // Stops the slot's song: with 0 frames (or while C is active) at once, waiting
@@ -243,17 +243,17 @@ FEN_FUNC(SndClientReleaseB) { SND_RELEASE_AB(kSlotB, kReleaseBufferB, kReleasePo
     FEN_CYCLES(5);                                                                  \
     fen::Push(r, kR4ToR6 | kLr);                                                    \
     r[4] = r[0];                                                                    \
-    r[5] = fen::Ld32(client::kStatePool);                                           \
-    r[6] = fen::Ld32(client::kMutexPool);                                           \
+    r[5] = fen::Ld32(r, client::kStatePool);                                        \
+    r[6] = fen::Ld32(r, client::kMutexPool);                                        \
     r[0] = r[6];                                                                    \
     FEN_CALL_NTH(PrioMutexLock, 1);                                                 \
     FEN_CYCLES(3);                                                                  \
-    if (fen::Ld32(r[5] + (slot).state) == client::kIdle) {                          \
+    if (fen::Ld32(r, r[5] + (slot).state) == client::kIdle) {                       \
         r[0] = r[6];                                                                \
         FEN_CALL_NTH(PrioMutexUnlock, 1);                                           \
         FEN_POP_RETURN(kR4ToR6);                                                    \
     }                                                                               \
-    while (fen::Ld32(r[5] + (slot).state) == client::kLoading) {                    \
+    while (fen::Ld32(r, r[5] + (slot).state) == client::kLoading) {                 \
         FEN_CYCLES(3);                                                              \
         r[0] = r[6];                                                                \
         FEN_CALL_NTH(PrioMutexUnlock, 2);                                           \
@@ -263,17 +263,17 @@ FEN_FUNC(SndClientReleaseB) { SND_RELEASE_AB(kSlotB, kReleaseBufferB, kReleasePo
         FEN_CALL_NTH(PrioMutexLock, 2);                                             \
     }                                                                               \
     FEN_CYCLES(3);                                                                  \
-    if (fen::Ld32(r[5] + (slot).state) == client::kPlaying) {                       \
+    if (fen::Ld32(r, r[5] + (slot).state) == client::kPlaying) {                    \
         SND_FRAMES_TO_MS(r[1], r[4], 1);                                            \
         FEN_CYCLES(3);                                                              \
         r[1] &= 0xFFFF;                                                             \
-        r[0] = fen::Ld32(r[5] + (slot).handle);                                     \
+        r[0] = fen::Ld32(r, r[5] + (slot).handle);                                  \
         FEN_CALL(SndDedicatedStop);                                                 \
         FEN_CYCLES(3);                                                              \
-        if (r[4] == 0 || fen::Ld32(r[5] + client::kCActive) != 0) {                 \
+        if (r[4] == 0 || fen::Ld32(r, r[5] + client::kCActive) != 0) {              \
             for (;;) {                                                              \
                 FEN_CYCLES(3);                                                      \
-                r[0] = fen::Ld32(r[5] + (slot).handle);                             \
+                r[0] = fen::Ld32(r, r[5] + (slot).handle);                          \
                 FEN_CALL(SndDedicatedState);                                        \
                 /* A handle the manager does not know has no player to wait for. */ \
                 if (static_cast<s32>(r[0]) <= 0) break;                             \
@@ -287,8 +287,8 @@ FEN_FUNC(SndClientReleaseB) { SND_RELEASE_AB(kSlotB, kReleaseBufferB, kReleasePo
             }                                                                       \
             FEN_CALL(Release);                                                      \
             FEN_CYCLES(4);                                                          \
-            fen::St32(r[5] + (slot).state, client::kIdle);                          \
-            fen::St16(r[5] + (slot).id, fen::Ld32(noSongPool));                     \
+            fen::St32(r, r[5] + (slot).state, client::kIdle);                       \
+            fen::St16(r, r[5] + (slot).id, fen::Ld32(r, noSongPool));               \
         }                                                                           \
     }                                                                               \
     FEN_CYCLES(1);                                                                  \
@@ -297,39 +297,39 @@ FEN_FUNC(SndClientReleaseB) { SND_RELEASE_AB(kSlotB, kReleaseBufferB, kReleasePo
     FEN_POP_RETURN(kR4ToR6)
 
 // Fades the slot's volume (only its kept volume while C is active).
-#define SND_VOLUME_AB(slot)                                                                            \
-    FEN_CYCLES(5);                                                                                     \
-    fen::Push(r, kR4ToR7 | kLr);                                                                       \
-    r[fen::SP] -= 24;                                                                                  \
-    r[4] = r[0], r[5] = r[1];                                                                          \
-    r[6] = fen::Ld32(client::kStatePool);                                                              \
-    r[7] = fen::Ld32(client::kMutexPool);                                                              \
-    r[0] = r[7];                                                                                       \
-    FEN_CALL(PrioMutexLock);                                                                           \
-    FEN_CYCLES(3);                                                                                     \
-    if (fen::Ld32(r[6] + (slot).state) != client::kIdle) {                                             \
-        FEN_CYCLES(3);                                                                                 \
-        if (fen::Ld32(r[6] + client::kCActive) == 0) {                                                 \
-            SND_FRAMES_TO_MS(r[4], r[4], 1);                                                           \
-            FEN_CYCLES(8);                                                                             \
-            fen::St8(r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);                    \
-            fen::St32(r[fen::SP] + params_block::kVolume, fen::Lsl(r[4], 16) + client::Volume7(r[5])); \
-            r[0] = fen::Ld32(r[6] + (slot).handle), r[1] = r[fen::SP];                                 \
-            FEN_CALL(SndDedicatedSetParams);                                                           \
-        }                                                                                              \
-        FEN_CYCLES(2);                                                                                 \
-        fen::St16(r[6] + (slot).volume, r[5]);                                                         \
-    }                                                                                                  \
-    FEN_CYCLES(1);                                                                                     \
-    r[0] = r[7];                                                                                       \
-    FEN_CALL(PrioMutexUnlock);                                                                         \
-    r[fen::SP] += 24;                                                                                  \
+#define SND_VOLUME_AB(slot)                                                                               \
+    FEN_CYCLES(5);                                                                                        \
+    fen::Push(r, kR4ToR7 | kLr);                                                                          \
+    r[fen::SP] -= 24;                                                                                     \
+    r[4] = r[0], r[5] = r[1];                                                                             \
+    r[6] = fen::Ld32(r, client::kStatePool);                                                              \
+    r[7] = fen::Ld32(r, client::kMutexPool);                                                              \
+    r[0] = r[7];                                                                                          \
+    FEN_CALL(PrioMutexLock);                                                                              \
+    FEN_CYCLES(3);                                                                                        \
+    if (fen::Ld32(r, r[6] + (slot).state) != client::kIdle) {                                             \
+        FEN_CYCLES(3);                                                                                    \
+        if (fen::Ld32(r, r[6] + client::kCActive) == 0) {                                                 \
+            SND_FRAMES_TO_MS(r[4], r[4], 1);                                                              \
+            FEN_CYCLES(8);                                                                                \
+            fen::St8(r, r[fen::SP] + params_block::kFlags, params_block::kVolumeFlag);                    \
+            fen::St32(r, r[fen::SP] + params_block::kVolume, fen::Lsl(r[4], 16) + client::Volume7(r[5])); \
+            r[0] = fen::Ld32(r, r[6] + (slot).handle), r[1] = r[fen::SP];                                 \
+            FEN_CALL(SndDedicatedSetParams);                                                              \
+        }                                                                                                 \
+        FEN_CYCLES(2);                                                                                    \
+        fen::St16(r, r[6] + (slot).volume, r[5]);                                                         \
+    }                                                                                                     \
+    FEN_CYCLES(1);                                                                                        \
+    r[0] = r[7];                                                                                          \
+    FEN_CALL(PrioMutexUnlock);                                                                            \
+    r[fen::SP] += 24;                                                                                     \
     FEN_POP_RETURN(kR4ToR7)
 
 // Plays a song on player A; its event count and query maximum start at 0.
 FEN_FUNC(SndClientPlayA) {
     SND_PLAY_AB(kSlotA, kPlayA, SndClientStopB, SndClientStopA, SndClientFileLoad,
-                (fen::St32(r[7] + client::kEventsA, 0), fen::St32(r[7] + client::kQueryMaxA, 0)));
+                (fen::St32(r, r[7] + client::kEventsA, 0), fen::St32(r, r[7] + client::kQueryMaxA, 0)));
 }
 
 // Stops player A.

@@ -32,18 +32,18 @@ FEN_FUNC(SndHeapSetup) {
         r[1] -= 16;
     }
     FEN_CYCLES(20);
-    r[3] = fen::Ld32(kSetupStatePool);
-    fen::St32(r[3] + mgr::kHeapStart, r[0]);
-    fen::St32(r[3] + mgr::kHeapEnd, r[0] + r[1]);
-    fen::St32(r[3] + mgr::kHeapSize, r[1]);
-    fen::St32(r[0] + heap::kTag, fen::Ld32(kHeadTagPool));
-    fen::St8(r[0] + heap::kKind, heap::kHeadKind);
-    fen::St8(r[0] + heap::kByte5, 0);
-    fen::St32(r[0] + heap::kDataEnd, r[0] + heap::kHeader);
-    fen::St32(r[0] + heap::kNext, 0);
-    fen::St8(r[0] + heap::kByte6, 0);
-    r[3] = fen::Ld32(kSetupWordsPool);
-    for (r[12] = 0; r[12] < 12; r[12] += 4) fen::St32(r[3] + r[12], fen::Ld32(r[2] + r[12]));
+    r[3] = fen::Ld32(r, kSetupStatePool);
+    fen::St32(r, r[3] + mgr::kHeapStart, r[0]);
+    fen::St32(r, r[3] + mgr::kHeapEnd, r[0] + r[1]);
+    fen::St32(r, r[3] + mgr::kHeapSize, r[1]);
+    fen::St32(r, r[0] + heap::kTag, fen::Ld32(r, kHeadTagPool));
+    fen::St8(r, r[0] + heap::kKind, heap::kHeadKind);
+    fen::St8(r, r[0] + heap::kByte5, 0);
+    fen::St32(r, r[0] + heap::kDataEnd, r[0] + heap::kHeader);
+    fen::St32(r, r[0] + heap::kNext, 0);
+    fen::St8(r, r[0] + heap::kByte6, 0);
+    r[3] = fen::Ld32(r, kSetupWordsPool);
+    for (r[12] = 0; r[12] < 12; r[12] += 4) fen::St32(r, r[3] + r[12], fen::Ld32(r, r[2] + r[12]));
     r[0] = r[1];
     FEN_POP_RETURN(kR4);
 }
@@ -51,10 +51,10 @@ FEN_FUNC(SndHeapSetup) {
 // Forgets the heap.
 FEN_FUNC(SndHeapReset) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kResetStatePool);
-    fen::St32(r[1] + mgr::kHeapStart, 0);
-    fen::St32(r[1] + mgr::kHeapEnd, 0);
-    fen::St32(r[1] + mgr::kHeapSize, 0);
+    r[1] = fen::Ld32(r, kResetStatePool);
+    fen::St32(r, r[1] + mgr::kHeapStart, 0);
+    fen::St32(r, r[1] + mgr::kHeapEnd, 0);
+    fen::St32(r, r[1] + mgr::kHeapSize, 0);
     FEN_RETURN_LR();
 }
 
@@ -63,8 +63,8 @@ FEN_FUNC(SndHeapAlloc) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR9 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kAllocStatePool);
-    r[8] = fen::Ld32(r[7] + mgr::kHeapStart);
+    r[7] = fen::Ld32(r, kAllocStatePool);
+    r[8] = fen::Ld32(r, r[7] + mgr::kHeapStart);
     if (r[8] == 0) {
         FEN_CYCLES(1);
         r[0] = 0;
@@ -72,15 +72,15 @@ FEN_FUNC(SndHeapAlloc) {
     }
     FEN_CYCLES(8);
     if (r[5] == 0) r[5] = heap::kDefaultAlign;
-    r[12] = fen::Ld32(kAllocImePool);
-    r[9] = MaskIrq(r[12]);
+    r[12] = fen::Ld32(r, kAllocImePool);
+    r[9] = MaskIrq(r, r[12]);
     r[3] = ((r[4] + r[5] - 1) & ~(r[5] - 1)) + heap::kHeader; // need
     r[0] = 0;                                                 // data, 0 = no gap holds it
     for (;;) {
         FEN_CYCLES(7);
-        r[1] = fen::Ld32(r[8] + heap::kNext);
-        r[2] = r[1] != 0 ? r[1] : fen::Ld32(r[7] + mgr::kHeapEnd);
-        const u32 end = fen::Ld32(r[8] + heap::kDataEnd);
+        r[1] = fen::Ld32(r, r[8] + heap::kNext);
+        r[2] = r[1] != 0 ? r[1] : fen::Ld32(r, r[7] + mgr::kHeapEnd);
+        const u32 end = fen::Ld32(r, r[8] + heap::kDataEnd);
         if (static_cast<s32>(r[2] - end) >= static_cast<s32>(r[3]) &&
             PlacedWithin(DataAbove(end, r[5]), r[4], r[2])) {
             r[0] = DataAbove(end, r[5]);
@@ -91,22 +91,22 @@ FEN_FUNC(SndHeapAlloc) {
     }
     if (r[0] == 0) {
         FEN_CYCLES(4);
-        RestoreIrq(fen::Ld32(kAllocImePool), r[9]);
+        RestoreIrq(r, fen::Ld32(r, kAllocImePool), r[9]);
         FEN_CYCLES(1);
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(14);
     r[1] = r[0] - heap::kHeader;
-    fen::St32(r[1] + heap::kDataEnd, r[0] + r[4]);
-    fen::St32(r[1] + heap::kTag, r[6]);
-    fen::St8(r[1] + heap::kKind, heap::kBottomKind);
-    fen::St8(r[1] + heap::kByte5, 0);
-    fen::St32(r[1] + heap::kNext, fen::Ld32(r[8] + heap::kNext));
-    fen::St32(r[8] + heap::kNext, r[1]);
-    fen::St8(r[1] + heap::kByte6, 0);
-    fen::St8(r[8] + heap::kByte6, 0);
+    fen::St32(r, r[1] + heap::kDataEnd, r[0] + r[4]);
+    fen::St32(r, r[1] + heap::kTag, r[6]);
+    fen::St8(r, r[1] + heap::kKind, heap::kBottomKind);
+    fen::St8(r, r[1] + heap::kByte5, 0);
+    fen::St32(r, r[1] + heap::kNext, fen::Ld32(r, r[8] + heap::kNext));
+    fen::St32(r, r[8] + heap::kNext, r[1]);
+    fen::St8(r, r[1] + heap::kByte6, 0);
+    fen::St8(r, r[8] + heap::kByte6, 0);
     r[6] = r[0];
-    RestoreIrq(fen::Ld32(kAllocImePool), r[9]);
+    RestoreIrq(r, fen::Ld32(r, kAllocImePool), r[9]);
     FEN_CYCLES(3);
     r[1] = r[6], r[2] = r[4], r[0] = 0;
     FEN_CALL(SysCpuFillFast32);
@@ -121,8 +121,8 @@ FEN_FUNC(SndHeapAllocTop) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR10 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(kTopStatePool);
-    r[8] = fen::Ld32(r[7] + mgr::kHeapStart);
+    r[7] = fen::Ld32(r, kTopStatePool);
+    r[8] = fen::Ld32(r, r[7] + mgr::kHeapStart);
     if (r[8] == 0) {
         FEN_CYCLES(4);
         r[0] = err::kNoHeap, r[1] = r[4], r[2] = r[5];
@@ -132,15 +132,15 @@ FEN_FUNC(SndHeapAllocTop) {
     }
     FEN_CYCLES(8);
     if (r[5] == 0) r[5] = heap::kDefaultAlign;
-    r[9] = MaskIrq(fen::Ld32(kTopImePool));
+    r[9] = MaskIrq(r, fen::Ld32(r, kTopImePool));
     r[3] = ((r[4] + r[5] - 1) & ~(r[5] - 1)) + heap::kHeader; // need
     r[10] = 0;                                                // the gap's block
     r[0] = 0;                                                 // its data
-    for (; r[8] != 0; r[8] = fen::Ld32(r[8] + heap::kNext)) {
+    for (; r[8] != 0; r[8] = fen::Ld32(r, r[8] + heap::kNext)) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(r[8] + heap::kNext);
-        r[2] = r[1] != 0 ? r[1] : fen::Ld32(r[7] + mgr::kHeapEnd); // top of the gap
-        const u32 end = fen::Ld32(r[8] + heap::kDataEnd);
+        r[1] = fen::Ld32(r, r[8] + heap::kNext);
+        r[2] = r[1] != 0 ? r[1] : fen::Ld32(r, r[7] + mgr::kHeapEnd); // top of the gap
+        const u32 end = fen::Ld32(r, r[8] + heap::kDataEnd);
         u32 data = (r[2] - r[3] + r[5] + 15) & ~(r[5] - 1);
         // Rounded up under a top that is not a multiple of the alignment the
         // block would cross the top: it goes one alignment step lower.
@@ -153,24 +153,24 @@ FEN_FUNC(SndHeapAllocTop) {
     }
     if (r[10] == 0) {
         FEN_CYCLES(4);
-        RestoreIrq(fen::Ld32(kTopImePool), r[9]);
+        RestoreIrq(r, fen::Ld32(r, kTopImePool), r[9]);
         FEN_CYCLES(1);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR10);
     }
     FEN_CYCLES(16);
     r[1] = r[0] - heap::kHeader;
-    fen::St32(r[1] + heap::kTag, r[6]);
-    fen::St8(r[1] + heap::kKind, heap::kTopKind);
-    fen::St8(r[1] + heap::kByte5, 0);
-    fen::St8(r[1] + heap::kAlign, r[5]);
-    fen::St32(r[1] + heap::kDataEnd, r[0] + r[4]);
-    fen::St32(r[1] + heap::kNext, fen::Ld32(r[10] + heap::kNext));
-    fen::St32(r[10] + heap::kNext, r[1]);
-    fen::St8(r[1] + heap::kByte6, 0);
-    fen::St8(r[10] + heap::kByte6, 0);
+    fen::St32(r, r[1] + heap::kTag, r[6]);
+    fen::St8(r, r[1] + heap::kKind, heap::kTopKind);
+    fen::St8(r, r[1] + heap::kByte5, 0);
+    fen::St8(r, r[1] + heap::kAlign, r[5]);
+    fen::St32(r, r[1] + heap::kDataEnd, r[0] + r[4]);
+    fen::St32(r, r[1] + heap::kNext, fen::Ld32(r, r[10] + heap::kNext));
+    fen::St32(r, r[10] + heap::kNext, r[1]);
+    fen::St8(r, r[1] + heap::kByte6, 0);
+    fen::St8(r, r[10] + heap::kByte6, 0);
     r[6] = r[0];
-    RestoreIrq(fen::Ld32(kTopImePool), r[9]);
+    RestoreIrq(r, fen::Ld32(r, kTopImePool), r[9]);
     FEN_CYCLES(3);
     r[1] = r[6], r[2] = r[4], r[0] = 0;
     FEN_CALL(SysCpuFillFast32);
@@ -185,7 +185,7 @@ FEN_FUNC(SndHeapFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(kFreeStatePool) + mgr::kHeapStart);
+    r[5] = fen::Ld32(r, fen::Ld32(r, kFreeStatePool) + mgr::kHeapStart);
     if (r[5] == 0) {
         FEN_CYCLES(4);
         r[0] = err::kNoHeap, r[1] = r[4], r[2] = 0;
@@ -194,7 +194,7 @@ FEN_FUNC(SndHeapFree) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(5);
-    r[6] = MaskIrq(fen::Ld32(kFreeImePool));
+    r[6] = MaskIrq(r, fen::Ld32(r, kFreeImePool));
     r[0] = r[4] - heap::kHeader;
     r[1] = 0;
     // The walk ends at the list's end: an address that is no block's data
@@ -202,18 +202,18 @@ FEN_FUNC(SndHeapFree) {
     while (r[5] != r[0] && r[5] != 0) {
         FEN_CYCLES(4);
         r[1] = r[5];
-        r[5] = fen::Ld32(r[5] + heap::kNext);
+        r[5] = fen::Ld32(r, r[5] + heap::kNext);
     }
     if (r[5] != 0 && r[1] != 0) {
         FEN_CYCLES(6);
-        fen::St32(r[1] + heap::kNext, fen::Ld32(r[0] + heap::kNext));
-        RestoreIrq(fen::Ld32(kFreeImePool), r[6]);
+        fen::St32(r, r[1] + heap::kNext, fen::Ld32(r, r[0] + heap::kNext));
+        RestoreIrq(r, fen::Ld32(r, kFreeImePool), r[6]);
         FEN_CYCLES(1);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(6);
-    RestoreIrq(fen::Ld32(kFreeImePool), r[6]);
+    RestoreIrq(r, fen::Ld32(r, kFreeImePool), r[6]);
     FEN_CYCLES(4);
     r[5] = r[5] == 0 ? err::kBadArgument : err::kFreeHead;
     r[0] = r[5], r[1] = r[4], r[2] = 0;
@@ -227,18 +227,18 @@ FEN_FUNC(SndMemClear) {
     FEN_CYCLES(3);
     for (; static_cast<s32>(r[1]) >= 16; r[0] += 16, r[1] -= 16) {
         FEN_CYCLES(7);
-        fen::St32(r[0] + 12, 0);
-        fen::St32(r[0] + 8, 0);
-        fen::St32(r[0] + 4, 0);
-        fen::St32(r[0], 0);
+        fen::St32(r, r[0] + 12, 0);
+        fen::St32(r, r[0] + 8, 0);
+        fen::St32(r, r[0] + 4, 0);
+        fen::St32(r, r[0], 0);
     }
     for (; static_cast<s32>(r[1]) >= 4; r[0] += 4, r[1] -= 4) {
         FEN_CYCLES(4);
-        fen::St32(r[0], 0);
+        fen::St32(r, r[0], 0);
     }
     for (; static_cast<s32>(r[1]) > 0; r[0] += 1, r[1] -= 1) {
         FEN_CYCLES(4);
-        fen::St8(r[0], 0);
+        fen::St8(r, r[0], 0);
     }
     FEN_RETURN_LR();
 }

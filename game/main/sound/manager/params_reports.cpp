@@ -27,17 +27,17 @@ FEN_FUNC(SndMgrParamsCheck) {
     }
     FEN_CYCLES(24);
     r[5] = 0;
-    r[0] = fen::Ld32(r[4] + params::kHeapBuffer);
+    r[0] = fen::Ld32(r, r[4] + params::kHeapBuffer);
     if (r[0] == 0 || (r[0] & 0xF) != 0) r[5] |= params::kBadBuffer;
-    r[0] = fen::Ld32(r[4] + params::kHeapSize);
+    r[0] = fen::Ld32(r, r[4] + params::kHeapSize);
     if (r[0] == 0 || (r[0] & 0xF) != 0) r[5] |= params::kBadSize;
-    r[0] = fen::Ld8(r[4] + params::kTickSource);
+    r[0] = fen::Ld8(r, r[4] + params::kTickSource);
     if (r[0] != 0 && r[0] != 1) r[5] |= params::kBadTickSource;
-    r[0] = fen::Ld8(r[4] + params::kThreadPriority);
+    r[0] = fen::Ld8(r, r[4] + params::kThreadPriority);
     if (r[0] < kMinThreadPriority) r[5] |= params::kBadThreadPriority;
-    if (fen::Ld8(r[4] + params::kWorkerPriority) <= r[0]) r[5] |= params::kBadWorkerPriority;
-    r[0] = fen::LdS16(r[4] + params::kFirstChannel);
-    r[1] = fen::LdS16(r[4] + params::kLastChannel);
+    if (fen::Ld8(r, r[4] + params::kWorkerPriority) <= r[0]) r[5] |= params::kBadWorkerPriority;
+    r[0] = fen::LdS16(r, r[4] + params::kFirstChannel);
+    r[1] = fen::LdS16(r, r[4] + params::kLastChannel);
     if (r[0] != 0) r[5] |= params::kBadFirstChannel;
     if (static_cast<s32>(r[1]) > static_cast<s32>(kLastChannel)) r[5] |= params::kBadLastChannel;
     if (static_cast<s32>(r[0]) > static_cast<s32>(r[1])) r[5] |= params::kBadChannelOrder;
@@ -47,7 +47,7 @@ FEN_FUNC(SndMgrParamsCheck) {
         FEN_CALL_NTH(SndMgrEntryA, 2);
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + params::kFaults, r[5]);
+    fen::St32(r, r[4] + params::kFaults, r[5]);
     r[0] = r[5];
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -68,8 +68,8 @@ FEN_FUNC(SndMgrParamsSetHeap) {
     fen::Push(r, kLr);
     SND_PARAMS_SETTER_NULL_CHECK();
     FEN_CYCLES(3);
-    fen::St32(r[0] + params::kHeapBuffer, r[1]);
-    fen::St32(r[0] + params::kHeapSize, r[2]);
+    fen::St32(r, r[0] + params::kHeapBuffer, r[1]);
+    fen::St32(r, r[0] + params::kHeapSize, r[2]);
     r[0] = 0;
     FEN_POP_RETURN(0);
 }
@@ -80,8 +80,8 @@ FEN_FUNC(SndMgrParamsSetTick) {
     fen::Push(r, kLr);
     SND_PARAMS_SETTER_NULL_CHECK();
     FEN_CYCLES(3);
-    fen::St8(r[0] + params::kTickSource, r[1]);
-    fen::St8(r[0] + params::kThreadPriority, r[2]);
+    fen::St8(r, r[0] + params::kTickSource, r[1]);
+    fen::St8(r, r[0] + params::kThreadPriority, r[2]);
     r[0] = 0;
     FEN_POP_RETURN(0);
 }
@@ -94,8 +94,8 @@ FEN_FUNC(SndMgrParamsSetChannels) {
     FEN_CYCLES(5);
     if (static_cast<s32>(r[1]) < 0) r[1] = 0;
     if (static_cast<s32>(r[2]) < 0) r[2] = kLastChannel;
-    fen::St16(r[0] + params::kFirstChannel, r[1]);
-    fen::St16(r[0] + params::kLastChannel, r[2]);
+    fen::St16(r, r[0] + params::kFirstChannel, r[1]);
+    fen::St16(r, r[0] + params::kLastChannel, r[2]);
     r[0] = 0;
     FEN_POP_RETURN(0);
 }
@@ -105,10 +105,10 @@ FEN_FUNC(SndMgrParamsSetChannels) {
 FEN_FUNC(SndMgrPauseState) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
-    r[1] = fen::Ld32(kPauseStatePool);
-    if (fen::LdS8(r[1] + mgr::kStarted) != 0) {
+    r[1] = fen::Ld32(r, kPauseStatePool);
+    if (fen::LdS8(r, r[1] + mgr::kStarted) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[1] + mgr::kPaused);
+        r[0] = fen::LdS8(r, r[1] + mgr::kPaused);
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(4);
@@ -122,15 +122,15 @@ FEN_FUNC(SndMgrPauseState) {
 FEN_FUNC(SndMgrEntryA) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[3] = fen::Ld32(kErrorStatePool);
-    fen::St32(r[3] + mgr::kErrorCode, r[0]);
-    fen::St32(r[3] + mgr::kErrorDetail, r[1]);
-    fen::St32(r[3] + mgr::kErrorDetail2, r[2]);
-    r[12] = fen::Ld32(r[3] + mgr::kErrorRoutine);
+    r[3] = fen::Ld32(r, kErrorStatePool);
+    fen::St32(r, r[3] + mgr::kErrorCode, r[0]);
+    fen::St32(r, r[3] + mgr::kErrorDetail, r[1]);
+    fen::St32(r, r[3] + mgr::kErrorDetail2, r[2]);
+    r[12] = fen::Ld32(r, r[3] + mgr::kErrorRoutine);
     if (r[12] != 0) {
         FEN_CYCLES(4);
         r[1] = 0;
-        r[2] = fen::Ld32(kErrorArgumentPool);
+        r[2] = fen::Ld32(r, kErrorArgumentPool);
         r[3] = 0;
         FEN_CALL_ADDRESS(r[12]);
     }
@@ -141,15 +141,15 @@ FEN_FUNC(SndMgrEntryA) {
 FEN_FUNC(SndMgrWarn) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[3] = fen::Ld32(kWarnStatePool);
-    fen::St32(r[3] + mgr::kWarnCode, r[0]);
-    fen::St32(r[3] + mgr::kWarnDetail, r[1]);
-    fen::St32(r[3] + mgr::kWarnDetail2, r[2]);
-    r[12] = fen::Ld32(r[3] + mgr::kWarnRoutine);
+    r[3] = fen::Ld32(r, kWarnStatePool);
+    fen::St32(r, r[3] + mgr::kWarnCode, r[0]);
+    fen::St32(r, r[3] + mgr::kWarnDetail, r[1]);
+    fen::St32(r, r[3] + mgr::kWarnDetail2, r[2]);
+    r[12] = fen::Ld32(r, r[3] + mgr::kWarnRoutine);
     if (r[12] != 0) {
         FEN_CYCLES(4);
         r[1] = 0;
-        r[2] = fen::Ld32(kWarnArgumentPool);
+        r[2] = fen::Ld32(r, kWarnArgumentPool);
         r[3] = 0;
         FEN_CALL_ADDRESS(r[12]);
     }
@@ -159,20 +159,20 @@ FEN_FUNC(SndMgrWarn) {
 // The sequence engine's random words: a shift-xor step on the state word.
 FEN_FUNC(SndRandNext) {
     FEN_CYCLES(9);
-    r[1] = fen::Ld32(kRandStatePool);
-    r[0] = fen::Ld32(r[1] + mgr::kRandState);
+    r[1] = fen::Ld32(r, kRandStatePool);
+    r[0] = fen::Ld32(r, r[1] + mgr::kRandState);
     r[0] ^= fen::Lsl(r[0], 17);
     r[0] ^= fen::Asr(r[0], 15);
-    fen::St32(r[1] + mgr::kRandState, r[0]);
-    r[0] &= fen::Ld32(kRandMaskPool);
+    fen::St32(r, r[1] + mgr::kRandState, r[0]);
+    r[0] &= fen::Ld32(r, kRandMaskPool);
     FEN_RETURN_LR();
 }
 
 // Tail call with a fixed third argument to the routine of the pool.
 FEN_FUNC(SndVeneer6c9a8) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneerTargetPool);
-    r[2] = fen::Ld32(kVeneerArgumentPool);
+    r[12] = fen::Ld32(r, kVeneerTargetPool);
+    r[2] = fen::Ld32(r, kVeneerArgumentPool);
     FEN_JUMP(r[12]);
 }
 

@@ -18,11 +18,11 @@ constexpr u32 kMsgStatus = 0, kMsgChannel = 1, kMsgData1 = 2, kMsgData2 = 3, kFr
 // Message length by status, the status byte included.
 inline u32 MessageLength(u32 status) { return status == kProgram || status == kChannelPressure ? 2 : 3; }
 // A note event in the pump's frame: kind, key, velocity, no length.
-inline void BuildEvent(u32 event, u32 kind, u32 key, u32 velocity) {
-    fen::St8(event + kEvKind, kind);
-    fen::St8(event + kEvKey, key);
-    fen::St8(event + kEvVelocity, velocity);
-    fen::St32(event + kEvLength, 0);
+inline void BuildEvent(u32* r, u32 event, u32 kind, u32 key, u32 velocity) {
+    fen::St8(r, event + kEvKind, kind);
+    fen::St8(r, event + kEvKey, key);
+    fen::St8(r, event + kEvVelocity, velocity);
+    fen::St32(r, event + kEvLength, 0);
 }
 } // namespace
 
@@ -32,47 +32,47 @@ inline void BuildEvent(u32 event, u32 kind, u32 key, u32 velocity) {
 FEN_FUNC(SndLiveInputRead) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[12] = fen::Ld32(fen::Ld32(kReadLivePool));
-    r[4] = fen::Ld8(r[12] + kLiUnread);
+    r[12] = fen::Ld32(r, fen::Ld32(r, kReadLivePool));
+    r[4] = fen::Ld8(r, r[12] + kLiUnread);
     if (r[4] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR6);
     }
-    r[5] = fen::Ld8(r[12] + kLiRead);
+    r[5] = fen::Ld8(r, r[12] + kLiRead);
     r[6] = 0;
     while (r[4] != 0) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld8(r[12] + kLiRing + r[5]);
+        r[1] = fen::Ld8(r, r[12] + kLiRing + r[5]);
         r[5] = (r[5] + 1) & (kLiRingBytes - 1);
         r[4]--;
-        r[2] = fen::Ld8(r[12] + kLiCollected);
+        r[2] = fen::Ld8(r, r[12] + kLiCollected);
         if (r[2] != 0) {
-            fen::St8(r[12] + kLiChannel + r[2], r[1]);
+            fen::St8(r, r[12] + kLiChannel + r[2], r[1]);
         } else if (r[1] < kStatusBit) {
             // Running status: the last status again.
             r[2] = 1;
-            fen::St8(r[12] + kLiData1, r[1]);
+            fen::St8(r, r[12] + kLiData1, r[1]);
         } else {
-            fen::St8(r[12] + kLiStatus, r[1] & 0xF0);
-            fen::St8(r[12] + kLiChannel, r[1] & 0x0F);
-            fen::St8(r[12] + kLiLength, MessageLength(r[1] & 0xF0));
+            fen::St8(r, r[12] + kLiStatus, r[1] & 0xF0);
+            fen::St8(r, r[12] + kLiChannel, r[1] & 0x0F);
+            fen::St8(r, r[12] + kLiLength, MessageLength(r[1] & 0xF0));
         }
         r[2] = (r[2] + 1) & 0xFF;
-        fen::St8(r[12] + kLiCollected, r[2]);
-        if (r[2] == fen::Ld8(r[12] + kLiLength)) {
+        fen::St8(r, r[12] + kLiCollected, r[2]);
+        if (r[2] == fen::Ld8(r, r[12] + kLiLength)) {
             FEN_CYCLES(10);
-            fen::St8(r[12] + kLiCollected, 0);
-            fen::St8(r[0] + kMsgStatus, fen::Ld8(r[12] + kLiStatus));
-            fen::St8(r[0] + kMsgChannel, fen::Ld8(r[12] + kLiChannel));
-            fen::St8(r[0] + kMsgData1, fen::Ld8(r[12] + kLiData1));
-            fen::St8(r[0] + kMsgData2, fen::Ld8(r[12] + kLiData2));
+            fen::St8(r, r[12] + kLiCollected, 0);
+            fen::St8(r, r[0] + kMsgStatus, fen::Ld8(r, r[12] + kLiStatus));
+            fen::St8(r, r[0] + kMsgChannel, fen::Ld8(r, r[12] + kLiChannel));
+            fen::St8(r, r[0] + kMsgData1, fen::Ld8(r, r[12] + kLiData1));
+            fen::St8(r, r[0] + kMsgData2, fen::Ld8(r, r[12] + kLiData2));
             r[6] = 1;
             break;
         }
     }
     FEN_CYCLES(3);
-    fen::St8(r[12] + kLiRead, r[5]);
-    fen::St8(r[12] + kLiUnread, r[4]);
+    fen::St8(r, r[12] + kLiRead, r[5]);
+    fen::St8(r, r[12] + kLiUnread, r[4]);
     r[0] = r[6];
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -82,28 +82,28 @@ FEN_FUNC(SndLiveInputPump) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= kFrameBytes;
-    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(kPumpLivePool)) + kLiPlayer);
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kPumpLivePool)) + kLiPlayer);
     while (r[4] != 0) {
         FEN_CYCLES(3);
         r[0] = r[fen::SP];
         FEN_CALL(SndLiveInputRead);
         if (r[0] != 1) break;
         FEN_CYCLES(10);
-        r[5] = r[4] + kPlTracks + fen::Ld8(r[fen::SP] + kMsgChannel) * kTrackBytes;
-        r[1] = fen::Ld8(r[fen::SP] + kMsgStatus);
-        r[2] = fen::Ld8(r[fen::SP] + kMsgData1), r[3] = fen::Ld8(r[fen::SP] + kMsgData2);
+        r[5] = r[4] + kPlTracks + fen::Ld8(r, r[fen::SP] + kMsgChannel) * kTrackBytes;
+        r[1] = fen::Ld8(r, r[fen::SP] + kMsgStatus);
+        r[2] = fen::Ld8(r, r[fen::SP] + kMsgData1), r[3] = fen::Ld8(r, r[fen::SP] + kMsgData2);
         if (r[1] == kNoteOn && r[3] == 0) r[1] = kNoteOff;
         switch (r[1]) {
         case kNoteOff:
             FEN_CYCLES(8);
-            BuildEvent(r[fen::SP] + kFrameEvent, 0, r[2], r[3]);
-            if (fen::Ld8(r[5] + kTrFlags) & kTrPedal) break;
+            BuildEvent(r, r[fen::SP] + kFrameEvent, 0, r[2], r[3]);
+            if (fen::Ld8(r, r[5] + kTrFlags) & kTrPedal) break;
             r[0] = r[5], r[1] = r[fen::SP] + kFrameEvent;
             FEN_CALL(SndNoteRelease);
             break;
         case kNoteOn:
             FEN_CYCLES(8);
-            BuildEvent(r[fen::SP] + kFrameEvent, 1, r[2], r[3]);
+            BuildEvent(r, r[fen::SP] + kFrameEvent, 1, r[2], r[3]);
             r[0] = r[5], r[1] = r[fen::SP] + kFrameEvent;
             FEN_CALL(SndNoteOff);
             r[0] = r[5], r[1] = r[fen::SP] + kFrameEvent;
@@ -115,7 +115,7 @@ FEN_FUNC(SndLiveInputPump) {
             break;
         case kController:
             FEN_CYCLES(5);
-            r[12] = fen::Ld32(fen::Ld32(kControllerTablePool) + 4 * r[2]);
+            r[12] = fen::Ld32(r, fen::Ld32(r, kControllerTablePool) + 4 * r[2]);
             if (r[12] == 0) break;
             r[0] = r[5], r[1] = r[3];
             FEN_CALL_ADDRESS(r[12]);
@@ -149,11 +149,11 @@ FEN_FUNC(SndLiveCtlVolume) {
 FEN_FUNC(SndLiveCtlPedal) {
     FEN_CYCLES(4);
     if (r[1] >= kPedalDown) {
-        fen::St8(r[0] + kTrFlags, fen::Ld8(r[0] + kTrFlags) | kTrPedal);
+        fen::St8(r, r[0] + kTrFlags, fen::Ld8(r, r[0] + kTrFlags) | kTrPedal);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    fen::St8(r[0] + kTrFlags, fen::Ld8(r[0] + kTrFlags) & ~kTrPedal);
+    fen::St8(r, r[0] + kTrFlags, fen::Ld8(r, r[0] + kTrFlags) & ~kTrPedal);
     FEN_TAIL(SndTrackPedalRelease);
 }
 
@@ -168,7 +168,7 @@ FEN_ALSO_AT(SndLiveCtlNone, 0x02072FA8, kMainProgram, 0);
 FEN_FUNC(SndLiveCtlPlayerOff) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(kPlayerOffLivePool)) + kLiPlayer);
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kPlayerOffLivePool)) + kLiPlayer);
     r[0] = r[4];
     FEN_CALL(SndEngBlockStopTracks);
     r[0] = r[4];
@@ -183,9 +183,9 @@ FEN_FUNC(SndLiveCtlTrackOff) {
     r[4] = r[0];
     FEN_CALL(SndTrackReleaseChannels);
     FEN_CYCLES(6);
-    r[1] = GuardTake(kTrackOffGuardPool);
-    ReturnNoteList(r, r[4], fen::Ld32(kTrackOffBlockPool));
-    GuardRestore(kTrackOffGuardPool, r[1]);
+    r[1] = GuardTake(r, kTrackOffGuardPool);
+    ReturnNoteList(r, r[4], fen::Ld32(r, kTrackOffBlockPool));
+    GuardRestore(r, kTrackOffGuardPool, r[1]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4);
 }

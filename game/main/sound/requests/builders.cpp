@@ -40,7 +40,7 @@ FEN_FUNC(SndStopAllFade) {
     r[0] = r[4];
     FEN_CALL(SndReqStopB);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kStopAllFadeSequencePool), r[1] = r[4];
+    r[0] = fen::Ld32(r, kStopAllFadeSequencePool), r[1] = r[4];
     FEN_CALL_NTH(SndReqSeqStop, 1);
     FEN_CYCLES(2);
     r[0] = client::kNoSequence, r[1] = r[4];
@@ -55,7 +55,7 @@ FEN_FUNC(SndStopAllFade) {
     r[4] = r[0];                     \
     FEN_CALL(Query);                 \
     FEN_CYCLES(4);                   \
-    r[1] = fen::Ld32(idlePool);      \
+    r[1] = fen::Ld32(r, idlePool);   \
     if (r[4] == r[1])                \
         r[0] = r[0] != r[1] ? 1 : 0; \
     else                             \
@@ -76,11 +76,11 @@ FEN_FUNC(SndIsActiveIdC) { SND_ID_TEST(SndPlayingIdC, kIsActiveCIdlePool); }
 FEN_FUNC(SndPrinterBlip) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 3 | kLr);
-    r[1] = fen::Ld32(kBlipCounterPool);
-    if (static_cast<s32>(fen::LdS16(r[1])) > 0) FEN_POP_RETURN(1u << 3);
+    r[1] = fen::Ld32(r, kBlipCounterPool);
+    if (static_cast<s32>(fen::LdS16(r, r[1])) > 0) FEN_POP_RETURN(1u << 3);
     FEN_CYCLES(4);
-    fen::St16(r[1], kBlipCooldown);
-    r[0] = fen::Ld32(kBlipSequencePool), r[1] = request::kFull;
+    fen::St16(r, r[1], kBlipCooldown);
+    r[0] = fen::Ld32(r, kBlipSequencePool), r[1] = request::kFull;
     FEN_CALL(SndReqSeqPlay);
     FEN_POP_RETURN(1u << 3);
 }
@@ -92,15 +92,15 @@ FEN_FUNC(SndPrinterBlip) {
     fen::Push(r, kR4 | kLr);                                                    \
     FEN_CALL(ClientId);                                                         \
     FEN_CYCLES(4);                                                              \
-    r[1] = fen::Ld32(idlePool);                                                 \
-    r[4] = fen::Ld32(statePool);                                                \
+    r[1] = fen::Ld32(r, idlePool);                                              \
+    r[4] = fen::Ld32(r, statePool);                                             \
     if (r[0] == r[1]) {                                                         \
         FEN_CYCLES(2);                                                          \
-        fen::St16(r[4] + (requested), r[1]);                                    \
-        fen::St16(r[4] + (playing), r[1]);                                      \
+        fen::St16(r, r[4] + (requested), r[1]);                                 \
+        fen::St16(r, r[4] + (playing), r[1]);                                   \
         r[0] = r[1];                                                            \
     } else {                                                                    \
-        r[0] = fen::Ld16(r[4] + (result));                                      \
+        r[0] = fen::Ld16(r, r[4] + (result));                                   \
     }                                                                           \
     FEN_POP_RETURN(kR4)
 
@@ -122,8 +122,8 @@ FEN_FUNC(SndPlayingIdA) {
     FEN_CYCLES(6);                                                          \
     fen::Push(r, kR4ToR8 | kLr);                                            \
     r[4] = r[0], r[5] = r[1], r[6] = r[2];                                  \
-    r[7] = fen::Ld32(statePool);                                            \
-    r[8] = fen::Ld32(idlePool);                                             \
+    r[7] = fen::Ld32(r, statePool);                                         \
+    r[8] = fen::Ld32(r, idlePool);                                          \
     if (skip) FEN_POP_RETURN(kR4ToR8);                                      \
     FEN_CALL(SndRequestEnter);                                              \
     FEN_CYCLES(4);                                                          \
@@ -136,50 +136,52 @@ FEN_FUNC(SndPlayingIdA) {
     FEN_POP_RETURN(kR4ToR8)
 
 // A play request's slot: id, volume, fade-in frames.
-#define SND_PLAY_FIELDS(volume, fade)                                                        \
-    (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, volume), \
-     fen::St16(r[0] + request::kFadeOrVolume, fade))
+#define SND_PLAY_FIELDS(volume, fade)                                                              \
+    (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, volume), \
+     fen::St16(r, r[0] + request::kFadeOrVolume, fade))
 // A slot with one fade field.
-#define SND_FADE_FIELD(fade) fen::St16(r[0] + request::kFadeOrVolume, fade)
+#define SND_FADE_FIELD(fade) fen::St16(r, r[0] + request::kFadeOrVolume, fade)
 // A volume request's slot: volume and fade frames.
 #define SND_VOLUME_FIELDS(volume, fade) \
-    (fen::St16(r[0] + request::kVolumeOrFade, volume), fen::St16(r[0] + request::kFadeOrVolume, fade))
+    (fen::St16(r, r[0] + request::kVolumeOrFade, volume), fen::St16(r, r[0] + request::kFadeOrVolume, fade))
 
 // Plays a song on player A at full volume (nothing when it already plays there).
 FEN_FUNC(SndReqPlayA) {
-    SND_LOCKED_BUILDER(kPlayA, 0x02017E68, 0x02017E6C, r[4] == r[8] || r[4] == fen::Ld16(r[7] + request::kPlayingA),
-                       (fen::St16(r[7] + request::kRequestedA, r[4]), fen::St16(r[7] + request::kPlayingA, r[4]),
-                        fen::St16(r[7] + request::kVolumeA, request::kFull)),
-                       SND_PLAY_FIELDS(request::kFull, 0));
+    SND_LOCKED_BUILDER(
+        kPlayA, 0x02017E68, 0x02017E6C, r[4] == r[8] || r[4] == fen::Ld16(r, r[7] + request::kPlayingA),
+        (fen::St16(r, r[7] + request::kRequestedA, r[4]), fen::St16(r, r[7] + request::kPlayingA, r[4]),
+         fen::St16(r, r[7] + request::kVolumeA, request::kFull)),
+        SND_PLAY_FIELDS(request::kFull, 0));
 }
 
 // Plays a song on player A with a fade-in and a volume.
 FEN_FUNC(SndReqPlayAEx) {
-    SND_LOCKED_BUILDER(kPlayA, 0x02017EE0, 0x02017EE4, r[4] == r[8] || r[4] == fen::Ld16(r[7] + request::kPlayingA),
-                       (fen::St16(r[7] + request::kRequestedA, r[4]), fen::St16(r[7] + request::kPlayingA, r[4]),
-                        fen::St16(r[7] + request::kVolumeA, r[6])),
+    SND_LOCKED_BUILDER(kPlayA, 0x02017EE0, 0x02017EE4,
+                       r[4] == r[8] || r[4] == fen::Ld16(r, r[7] + request::kPlayingA),
+                       (fen::St16(r, r[7] + request::kRequestedA, r[4]),
+                        fen::St16(r, r[7] + request::kPlayingA, r[4]), fen::St16(r, r[7] + request::kVolumeA, r[6])),
                        SND_PLAY_FIELDS(r[6], r[5]));
 }
 
 // Stops player A at once and forgets what was asked of it.
 FEN_FUNC(SndReqStopANow) {
     SND_LOCKED_BUILDER(kStopA, 0x02017F20, 0x02017F24, false,
-                       (fen::St16(r[7] + request::kRequestedA, r[8]), fen::St16(r[7] + request::kPlayingA, r[8]),
-                        fen::St16(r[7] + request::kVolumeA, 0)),
+                       (fen::St16(r, r[7] + request::kRequestedA, r[8]),
+                        fen::St16(r, r[7] + request::kPlayingA, r[8]), fen::St16(r, r[7] + request::kVolumeA, 0)),
                        SND_FADE_FIELD(0));
 }
 
 // Stops player A with a fade (its requested id stays until A falls idle).
 FEN_FUNC(SndReqStopA) {
     SND_LOCKED_BUILDER(kStopA, 0x02017F5C, 0x02017F60, false,
-                       (fen::St16(r[7] + request::kPlayingA, r[8]), fen::St16(r[7] + request::kVolumeA, 0)),
+                       (fen::St16(r, r[7] + request::kPlayingA, r[8]), fen::St16(r, r[7] + request::kVolumeA, 0)),
                        SND_FADE_FIELD(r[4]));
 }
 
 // Fades player A's volume (nothing while nothing plays there).
 FEN_FUNC(SndReqVolumeA) {
-    SND_LOCKED_BUILDER(kVolumeA, 0x02017FAC, 0x02017FA8, fen::Ld16(r[7] + request::kPlayingA) == r[8],
-                       fen::St16(r[7] + request::kVolumeA, r[5]), SND_VOLUME_FIELDS(r[5], r[4]));
+    SND_LOCKED_BUILDER(kVolumeA, 0x02017FAC, 0x02017FA8, fen::Ld16(r, r[7] + request::kPlayingA) == r[8],
+                       fen::St16(r, r[7] + request::kVolumeA, r[5]), SND_VOLUME_FIELDS(r[5], r[4]));
 }
 
 // The id last asked for on player B.
@@ -195,39 +197,41 @@ FEN_FUNC(SndPlayingIdB) {
 
 // Plays a song on player B at full volume (nothing when it already plays there).
 FEN_FUNC(SndReqPlayB) {
-    SND_LOCKED_BUILDER(kPlayB, 0x02018098, 0x0201809C, r[4] == r[8] || r[4] == fen::Ld16(r[7] + request::kPlayingB),
-                       (fen::St16(r[7] + request::kRequestedB, r[4]), fen::St16(r[7] + request::kPlayingB, r[4]),
-                        fen::St16(r[7] + request::kVolumeB, request::kFull)),
-                       SND_PLAY_FIELDS(request::kFull, 0));
+    SND_LOCKED_BUILDER(
+        kPlayB, 0x02018098, 0x0201809C, r[4] == r[8] || r[4] == fen::Ld16(r, r[7] + request::kPlayingB),
+        (fen::St16(r, r[7] + request::kRequestedB, r[4]), fen::St16(r, r[7] + request::kPlayingB, r[4]),
+         fen::St16(r, r[7] + request::kVolumeB, request::kFull)),
+        SND_PLAY_FIELDS(request::kFull, 0));
 }
 
 // Plays a song on player B with a fade-in and a volume.
 FEN_FUNC(SndReqPlayBEx) {
-    SND_LOCKED_BUILDER(kPlayB, 0x02018110, 0x02018114, r[4] == r[8] || r[4] == fen::Ld16(r[7] + request::kPlayingB),
-                       (fen::St16(r[7] + request::kRequestedB, r[4]), fen::St16(r[7] + request::kPlayingB, r[4]),
-                        fen::St16(r[7] + request::kVolumeB, r[6])),
+    SND_LOCKED_BUILDER(kPlayB, 0x02018110, 0x02018114,
+                       r[4] == r[8] || r[4] == fen::Ld16(r, r[7] + request::kPlayingB),
+                       (fen::St16(r, r[7] + request::kRequestedB, r[4]),
+                        fen::St16(r, r[7] + request::kPlayingB, r[4]), fen::St16(r, r[7] + request::kVolumeB, r[6])),
                        SND_PLAY_FIELDS(r[6], r[5]));
 }
 
 // Stops player B at once and forgets what was asked of it.
 FEN_FUNC(SndReqStopBNow) {
     SND_LOCKED_BUILDER(kStopB, 0x02018150, 0x02018154, false,
-                       (fen::St16(r[7] + request::kRequestedB, r[8]), fen::St16(r[7] + request::kPlayingB, r[8]),
-                        fen::St16(r[7] + request::kVolumeB, 0)),
+                       (fen::St16(r, r[7] + request::kRequestedB, r[8]),
+                        fen::St16(r, r[7] + request::kPlayingB, r[8]), fen::St16(r, r[7] + request::kVolumeB, 0)),
                        SND_FADE_FIELD(0));
 }
 
 // Stops player B with a fade (its requested id stays until B falls idle).
 FEN_FUNC(SndReqStopB) {
     SND_LOCKED_BUILDER(kStopB, 0x0201818C, 0x02018190, false,
-                       (fen::St16(r[7] + request::kPlayingB, r[8]), fen::St16(r[7] + request::kVolumeB, 0)),
+                       (fen::St16(r, r[7] + request::kPlayingB, r[8]), fen::St16(r, r[7] + request::kVolumeB, 0)),
                        SND_FADE_FIELD(r[4]));
 }
 
 // Fades player B's volume (nothing while nothing plays there).
 FEN_FUNC(SndReqVolumeB) {
-    SND_LOCKED_BUILDER(kVolumeB, 0x020181DC, 0x020181D8, fen::Ld16(r[7] + request::kPlayingB) == r[8],
-                       fen::St16(r[7] + request::kVolumeB, r[5]), SND_VOLUME_FIELDS(r[5], r[4]));
+    SND_LOCKED_BUILDER(kVolumeB, 0x020181DC, 0x020181D8, fen::Ld16(r, r[7] + request::kPlayingB) == r[8],
+                       fen::St16(r, r[7] + request::kVolumeB, r[5]), SND_VOLUME_FIELDS(r[5], r[4]));
 }
 
 // The id playing on player C, read back after an idle C reset it.
@@ -236,22 +240,22 @@ FEN_FUNC(SndPlayingIdC) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SndClientIdC);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02018204);
-    r[4] = fen::Ld32(0x02018208);
-    if (r[0] == r[1]) fen::St16(r[4] + request::kIdC, r[1]);
-    r[0] = fen::Ld16(r[4] + request::kIdC);
+    r[1] = fen::Ld32(r, 0x02018204);
+    r[4] = fen::Ld32(r, 0x02018208);
+    if (r[0] == r[1]) fen::St16(r, r[4] + request::kIdC, r[1]);
+    r[0] = fen::Ld16(r, r[4] + request::kIdC);
     FEN_POP_RETURN(kR4);
 }
 
 // Plays a song on player C (ids 0 to 13; nothing for C's idle id).
 FEN_FUNC(SndReqPlayC) {
     SND_LOCKED_BUILDER(kPlayC, 0x02018270, 0x02018274, r[4] == r[8] || r[4] > client::kMaxCId,
-                       fen::St16(r[7] + request::kIdC, r[4]), SND_PLAY_FIELDS(request::kFull, 0));
+                       fen::St16(r, r[7] + request::kIdC, r[4]), SND_PLAY_FIELDS(request::kFull, 0));
 }
 
 // Stops player C at once.
 FEN_FUNC(SndReqStopCNow) {
-    SND_LOCKED_BUILDER(kStopC, 0x020182A4, 0x020182A8, false, fen::St16(r[7] + request::kIdC, r[8]),
+    SND_LOCKED_BUILDER(kStopC, 0x020182A4, 0x020182A8, false, fen::St16(r, r[7] + request::kIdC, r[8]),
                        SND_FADE_FIELD(0));
 }
 #undef SND_LOCKED_BUILDER
@@ -281,41 +285,44 @@ FEN_FUNC(SndReqStopCNow) {
 
 // Plays a sequence at a volume.
 FEN_FUNC(SndReqSeqPlay) {
-    SND_UNLOCKED_BUILDER(kSeqPlay, SND_SEQ_PLAY_CHECKS(r[5]),
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kFadeOrVolume, r[5])));
+    SND_UNLOCKED_BUILDER(
+        kSeqPlay, SND_SEQ_PLAY_CHECKS(r[5]),
+        (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kFadeOrVolume, r[5])));
 }
 
 // Plays a sequence with a fade-in, a volume and a pan.
 FEN_FUNC(SndReqSeqPlayEx) {
     SND_UNLOCKED_BUILDER(kSeqPlayEx, SND_SEQ_PLAY_CHECKS(r[6]),
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, r[5]),
-                          fen::St16(r[0] + request::kFadeOrVolume, r[6]), fen::St16(r[0] + request::kPan, r[7])));
+                         (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, r[5]),
+                          fen::St16(r, r[0] + request::kFadeOrVolume, r[6]),
+                          fen::St16(r, r[0] + request::kPan, r[7])));
 }
 #undef SND_SEQ_PLAY_CHECKS
 
 // Fades a sequence's volume.
 FEN_FUNC(SndReqSeqVolume) {
     SND_UNLOCKED_BUILDER(kSeqVolume, (void)0,
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, r[5]),
-                          fen::St16(r[0] + request::kFadeOrVolume, r[6])));
+                         (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, r[5]),
+                          fen::St16(r, r[0] + request::kFadeOrVolume, r[6])));
 }
 
 // Moves a sequence's pan.
 FEN_FUNC(SndReqSeqPan) {
     SND_UNLOCKED_BUILDER(kSeqPan, (void)0,
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, r[5]),
-                          fen::St16(r[0] + request::kPan, r[6])));
+                         (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, r[5]),
+                          fen::St16(r, r[0] + request::kPan, r[6])));
 }
 
 // Stops a sequence at once (0x3F00: every sequence).
 FEN_FUNC(SndReqSeqStopNow) {
     SND_UNLOCKED_BUILDER(kSeqStop, (void)0,
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, 0)));
+                         (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, 0)));
 }
 
 // Stops a sequence with a fade (0x3F00: every sequence).
 FEN_FUNC(SndReqSeqStop) {
-    SND_UNLOCKED_BUILDER(kSeqStop, (void)0,
-                         (fen::St16(r[0] + request::kId, r[4]), fen::St16(r[0] + request::kVolumeOrFade, r[5])));
+    SND_UNLOCKED_BUILDER(
+        kSeqStop, (void)0,
+        (fen::St16(r, r[0] + request::kId, r[4]), fen::St16(r, r[0] + request::kVolumeOrFade, r[5])));
 }
 #undef SND_UNLOCKED_BUILDER

@@ -17,8 +17,8 @@ constexpr u32 kWait = 1;
 u32 TakeFirstFree(u32* r, u32 base, u32 kind) {
     for (u32 i = 0, slot = base; i < request::kSlots; i++, slot += request::kSize) {
         FEN_CYCLES(4);
-        if (fen::Ld32(slot + request::kKind) == 0) {
-            fen::St32(slot + request::kKind, kind);
+        if (fen::Ld32(r, slot + request::kKind) == 0) {
+            fen::St32(r, slot + request::kKind, kind);
             return slot;
         }
     }
@@ -31,11 +31,11 @@ FEN_FUNC(SndRequestAllocWait) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kWaitMutexPool), r[1] = fen::Ld32(kWaitSlotsPool);
+    r[0] = fen::Ld32(r, kWaitMutexPool), r[1] = fen::Ld32(r, kWaitSlotsPool);
     FEN_CALL(PrioMutexWaitLock);
     FEN_CYCLES(3);
-    r[4] = TakeFirstFree(r, fen::Ld32(kWaitBasePool), r[4]);
-    r[0] = fen::Ld32(kWaitMutexPool);
+    r[4] = TakeFirstFree(r, fen::Ld32(r, kWaitBasePool), r[4]);
+    r[0] = fen::Ld32(r, kWaitMutexPool);
     FEN_CALL(PrioMutexUnlock);
     r[0] = r[4];
     FEN_POP_RETURN(kR4);
@@ -46,14 +46,14 @@ FEN_FUNC(SndRequestPost) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(kPostMutexPool);
+    r[0] = fen::Ld32(r, kPostMutexPool);
     FEN_CALL(PrioMutexLock);
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(kPostPendingPool), 1);
-    r[0] = fen::Ld32(kPostMutexPool);
+    fen::St8(r, fen::Ld32(r, kPostPendingPool), 1);
+    r[0] = fen::Ld32(r, kPostMutexPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kPostQueuePool), r[1] = r[4], r[2] = kWait;
+    r[0] = fen::Ld32(r, kPostQueuePool), r[1] = r[4], r[2] = kWait;
     FEN_CALL(MsgQueueSend);
     FEN_POP_RETURN(kR4);
 }
@@ -61,16 +61,16 @@ FEN_FUNC(SndRequestPost) {
 // Takes a free-slot token and the request mutex (through the routine of the pool).
 FEN_FUNC(SndRequestEnter) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kEnterTargetPool);
-    r[0] = fen::Ld32(kEnterArgument0Pool);
-    r[1] = fen::Ld32(kEnterArgument1Pool);
+    r[12] = fen::Ld32(r, kEnterTargetPool);
+    r[0] = fen::Ld32(r, kEnterArgument0Pool);
+    r[1] = fen::Ld32(r, kEnterArgument1Pool);
     FEN_JUMP(r[12]);
 }
 
 // The first free slot, given the kind (the caller holds the request mutex); 0 when none.
 FEN_FUNC(SndRequestAlloc) {
     FEN_CYCLES(3);
-    r[0] = TakeFirstFree(r, fen::Ld32(kAllocBasePool), r[0]);
+    r[0] = TakeFirstFree(r, fen::Ld32(r, kAllocBasePool), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -79,11 +79,11 @@ FEN_FUNC(SndRequestCommit) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St8(fen::Ld32(kCommitPendingPool), 1);
-    r[0] = fen::Ld32(kCommitMutexPool);
+    fen::St8(r, fen::Ld32(r, kCommitPendingPool), 1);
+    r[0] = fen::Ld32(r, kCommitMutexPool);
     FEN_CALL(PrioMutexUnlock);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kCommitQueuePool), r[1] = r[4], r[2] = kWait;
+    r[0] = fen::Ld32(r, kCommitQueuePool), r[1] = r[4], r[2] = kWait;
     FEN_CALL(MsgQueueSend);
     FEN_POP_RETURN(kR4);
 }
@@ -91,8 +91,8 @@ FEN_FUNC(SndRequestCommit) {
 // Gives back what SndRequestEnter took (through the routine of the pool).
 FEN_FUNC(SndRequestLeave) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kLeaveTargetPool);
-    r[0] = fen::Ld32(kLeaveArgument0Pool);
-    r[1] = fen::Ld32(kLeaveArgument1Pool);
+    r[12] = fen::Ld32(r, kLeaveTargetPool);
+    r[0] = fen::Ld32(r, kLeaveArgument0Pool);
+    r[1] = fen::Ld32(r, kLeaveArgument1Pool);
     FEN_JUMP(r[12]);
 }

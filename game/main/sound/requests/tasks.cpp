@@ -19,13 +19,13 @@ constexpr u32 kDropped = 1, kLastPlayerKind = 12, kSeqPlay = 13, kSeqPlayEx = 14
 
 // Gives a request's slot back to the pool: kind 0 under the mutex, then the
 // mutex released with one free-slot token.
-#define SND_GIVE_BACK(mutexPool, slotsPool, nth)              \
-    FEN_CYCLES(2);                                            \
-    r[0] = fen::Ld32(mutexPool);                              \
-    FEN_CALL_NTH(PrioMutexLock, nth);                         \
-    FEN_CYCLES(4);                                            \
-    fen::St32(r[4] + request::kKind, 0);                      \
-    r[0] = fen::Ld32(mutexPool), r[1] = fen::Ld32(slotsPool); \
+#define SND_GIVE_BACK(mutexPool, slotsPool, nth)                    \
+    FEN_CYCLES(2);                                                  \
+    r[0] = fen::Ld32(r, mutexPool);                                 \
+    FEN_CALL_NTH(PrioMutexLock, nth);                               \
+    FEN_CYCLES(4);                                                  \
+    fen::St32(r, r[4] + request::kKind, 0);                         \
+    r[0] = fen::Ld32(r, mutexPool), r[1] = fen::Ld32(r, slotsPool); \
     FEN_CALL_NTH(PrioMutexUnlockPost, nth)
 
 // Updates the players, starts the router and the dispatcher, then updates
@@ -35,10 +35,10 @@ FEN_FUNC(SndUpdateThread) {
     fen::Push(r, 1u << 3 | kLr);
     FEN_CALL_NTH(SndClientUpdate, 1);
     FEN_CYCLES(1);
-    r[0] = fen::Ld32(kUpdateRouterTaskPool);
+    r[0] = fen::Ld32(r, kUpdateRouterTaskPool);
     FEN_CALL_NTH(TaskStart, 1);
     FEN_CYCLES(1);
-    r[0] = fen::Ld32(kUpdateDispatchTaskPool);
+    r[0] = fen::Ld32(r, kUpdateDispatchTaskPool);
     FEN_CALL_NTH(TaskStart, 2);
     for (;;) {
         FEN_CYCLES(2);
@@ -55,11 +55,11 @@ FEN_FUNC(SndRouterThread) {
     r[fen::SP] -= 8;
     for (;;) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(kRouterQueuePool), r[1] = r[fen::SP], r[2] = kWait;
+        r[0] = fen::Ld32(r, kRouterQueuePool), r[1] = r[fen::SP], r[2] = kWait;
         FEN_CALL(MsgQueueReceive);
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[fen::SP]);
-        r[5] = fen::Ld32(r[4] + request::kKind);
+        r[4] = fen::Ld32(r, r[fen::SP]);
+        r[5] = fen::Ld32(r, r[4] + request::kKind);
         if (r[5] == kDropped) continue; // its slot is not given back
         bool forward = false;
         if (r[5] != 0 && r[5] <= kLastKind) {
@@ -67,10 +67,10 @@ FEN_FUNC(SndRouterThread) {
                 forward = true;
             } else {
                 FEN_CYCLES(3);
-                if (r[5] == kSeqStop && fen::Ld16(r[4] + request::kId) == client::kNoSequence) {
+                if (r[5] == kSeqStop && fen::Ld16(r, r[4] + request::kId) == client::kNoSequence) {
                     forward = true;
                 } else {
-                    r[0] = fen::Ld16(r[4] + request::kId);
+                    r[0] = fen::Ld16(r, r[4] + request::kId);
                     FEN_CALL(SndSeqIdIsResident);
                     forward = r[0] == 0;
                 }
@@ -78,35 +78,35 @@ FEN_FUNC(SndRouterThread) {
         }
         if (forward) {
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(kRouterDispatchQueuePool), r[1] = r[4], r[2] = kWait;
+            r[0] = fen::Ld32(r, kRouterDispatchQueuePool), r[1] = r[4], r[2] = kWait;
             FEN_CALL(MsgQueueSend);
             continue;
         }
         FEN_CYCLES(6);
-        r[0] = fen::Ld16(r[4] + request::kId);
+        r[0] = fen::Ld16(r, r[4] + request::kId);
         switch (r[5]) {
         case kSeqPlay:
-            r[1] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndSeqPlay);
             break;
         case kSeqPlayEx:
-            r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
-            r[2] = fen::Ld16(r[4] + request::kFadeOrVolume);
-            r[3] = fen::LdS16(r[4] + request::kPan);
+            r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
+            r[2] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
+            r[3] = fen::LdS16(r, r[4] + request::kPan);
             FEN_CALL(SndSeqPlayEx);
             break;
         case kSeqStop:
-            r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndSeqStop);
             break;
         case kSeqVolume:
-            r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
-            r[2] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
+            r[2] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndSeqVolume);
             break;
         case kSeqPan:
-            r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
-            r[2] = fen::LdS16(r[4] + request::kPan);
+            r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
+            r[2] = fen::LdS16(r, r[4] + request::kPan);
             FEN_CALL(SndSeqPan);
             break;
         default: break; // kind 0 and kinds above 17: only the slot goes back
@@ -116,12 +116,12 @@ FEN_FUNC(SndRouterThread) {
 }
 
 // Waits frame by frame until a player's id is its idle id.
-#define SND_WAIT_IDLE(ClientId, idlePool)       \
-    for (;;) {                                  \
-        FEN_CYCLES(3);                          \
-        FEN_CALL(ClientId);                     \
-        if (r[0] == fen::Ld32(idlePool)) break; \
-        FEN_CALL_NTH(FrameTickWait, 10);        \
+#define SND_WAIT_IDLE(ClientId, idlePool)          \
+    for (;;) {                                     \
+        FEN_CYCLES(3);                             \
+        FEN_CALL(ClientId);                        \
+        if (r[0] == fen::Ld32(r, idlePool)) break; \
+        FEN_CALL_NTH(FrameTickWait, 10);           \
     }
 
 // Carries out request kinds 2 to 17 one at a time, in the order received.
@@ -131,11 +131,11 @@ FEN_FUNC(SndDispatchThread) {
     r[fen::SP] -= 8;
     for (;;) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(kDispatchQueuePool), r[1] = r[fen::SP], r[2] = kWait;
+        r[0] = fen::Ld32(r, kDispatchQueuePool), r[1] = r[fen::SP], r[2] = kWait;
         FEN_CALL(MsgQueueReceive);
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[fen::SP]);
-        r[5] = fen::Ld32(r[4] + request::kKind);
+        r[4] = fen::Ld32(r, r[fen::SP]);
+        r[5] = fen::Ld32(r, r[4] + request::kKind);
         switch (r[5]) {
         case 2: FEN_CALL(SndClientStopAll); break;
         case 3:
@@ -143,16 +143,16 @@ FEN_FUNC(SndDispatchThread) {
             SND_WAIT_IDLE(SndClientIdC, kDispatchIdleCPool);
             if (r[5] == 4) SND_WAIT_IDLE(SndClientIdA, kDispatchNoSongPool);
             FEN_CYCLES(4);
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kFadeOrVolume),
-            r[2] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume),
+            r[2] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndClientPlayA);
             break;
         case 5:
-            r[0] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[0] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndClientStopA);
             break;
         case 6:
-            r[0] = fen::Ld16(r[4] + request::kFadeOrVolume), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kFadeOrVolume), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndClientVolumeA);
             break;
         case 7:
@@ -160,48 +160,48 @@ FEN_FUNC(SndDispatchThread) {
             SND_WAIT_IDLE(SndClientIdC, kDispatchIdleCPool);
             if (r[5] == 8) SND_WAIT_IDLE(SndClientIdB, kDispatchNoSongPool);
             FEN_CYCLES(4);
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kFadeOrVolume),
-            r[2] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume),
+            r[2] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndClientPlayB);
             break;
         case 9:
-            r[0] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[0] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndClientStopB);
             break;
         case 10:
-            r[0] = fen::Ld16(r[4] + request::kFadeOrVolume), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kFadeOrVolume), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndClientVolumeB);
             break;
         case 11:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kFadeOrVolume),
-            r[2] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume),
+            r[2] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndClientPlayC);
             break;
         case 12:
-            r[0] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[0] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndClientStopC);
             break;
         case kSeqPlay:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndSeqPlay);
             break;
         case kSeqPlayEx:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade),
-            r[2] = fen::Ld16(r[4] + request::kFadeOrVolume), r[3] = fen::LdS16(r[4] + request::kPan);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade),
+            r[2] = fen::Ld16(r, r[4] + request::kFadeOrVolume), r[3] = fen::LdS16(r, r[4] + request::kPan);
             FEN_CALL(SndSeqPlayEx);
             break;
         case kSeqStop:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade);
             FEN_CALL(SndSeqStop);
             break;
         case kSeqVolume:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade),
-            r[2] = fen::Ld16(r[4] + request::kFadeOrVolume);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade),
+            r[2] = fen::Ld16(r, r[4] + request::kFadeOrVolume);
             FEN_CALL(SndSeqVolume);
             break;
         case kSeqPan:
-            r[0] = fen::Ld16(r[4] + request::kId), r[1] = fen::Ld16(r[4] + request::kVolumeOrFade),
-            r[2] = fen::LdS16(r[4] + request::kPan);
+            r[0] = fen::Ld16(r, r[4] + request::kId), r[1] = fen::Ld16(r, r[4] + request::kVolumeOrFade),
+            r[2] = fen::LdS16(r, r[4] + request::kPan);
             FEN_CALL(SndSeqPan);
             break;
         default: break; // kinds 0, 1 and above 17: only the slot goes back

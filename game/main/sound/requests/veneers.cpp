@@ -11,9 +11,9 @@ constexpr u32 kVolume256TargetPool = 0x02017C8C;
 } // namespace
 
 // A veneer's target is the word right behind its two instructions.
-#define SND_VENEER(address)           \
-    FEN_CYCLES(5);                    \
-    r[12] = fen::Ld32((address) + 8); \
+#define SND_VENEER(address)              \
+    FEN_CYCLES(5);                       \
+    r[12] = fen::Ld32(r, (address) + 8); \
     FEN_JUMP(r[12])
 
 // Far calls to sound routines (targets named in the game image).
@@ -37,7 +37,7 @@ FEN_FUNC(SndVeneer17c74) { SND_VENEER(0x02017C74); }
 // Far call with a volume of 256 in r1 (the caller passes the sound id only).
 FEN_FUNC(SndVeneer17c80) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kVolume256TargetPool);
+    r[12] = fen::Ld32(r, kVolume256TargetPool);
     r[1] = request::kFull;
     FEN_JUMP(r[12]);
 }
@@ -51,9 +51,9 @@ FEN_FUNC(SndVeneer17cc0) { SND_VENEER(0x02017CC0); }
 // Far call with the sound id of table entry r0 and a volume of 256.
 FEN_FUNC(SndPlayFromIdTable) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld16(fen::Ld32(kIdTablePool) + fen::Lsl(r[0], 1));
+    r[0] = fen::Ld16(r, fen::Ld32(r, kIdTablePool) + fen::Lsl(r[0], 1));
     r[1] = request::kFull;
-    r[12] = fen::Ld32(kIdTableTargetPool);
+    r[12] = fen::Ld32(r, kIdTableTargetPool);
     FEN_JUMP(r[12]);
 }
 

@@ -30,7 +30,7 @@ FEN_FUNC(SndDedicatedOpen) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(kMagicPool), r[2] = fen::Ld32(kVersionPool);
+    r[1] = fen::Ld32(r, kMagicPool), r[2] = fen::Ld32(r, kVersionPool);
     FEN_CALL(SndDataHeaderCheck);
     if (static_cast<s32>(r[0]) < 0) FEN_POP_RETURN(kR4ToR7);
     FEN_CYCLES(2);
@@ -56,9 +56,9 @@ FEN_FUNC(SndDedicatedOpen) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(r[6] + song::kTrackCount);
-    r[1] = fen::Ld8(r[6] + song::kByte7);
-    r[2] = fen::Ld32(kOwnerTagPool);
+    r[0] = fen::Ld8(r, r[6] + song::kTrackCount);
+    r[1] = fen::Ld8(r, r[6] + song::kByte7);
+    r[2] = fen::Ld32(r, kOwnerTagPool);
     FEN_CALL(SndPlayerCreate_at_0206E6A0);
     r[7] = r[0];
     if (r[7] == 0) {
@@ -66,18 +66,19 @@ FEN_FUNC(SndDedicatedOpen) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(4);
-    fen::St32(r[7] + player::kHandle, r[5]);
-    fen::St32(r[7] + player::kBankFile, r[4]);
+    fen::St32(r, r[7] + player::kHandle, r[5]);
+    fen::St32(r, r[7] + player::kBankFile, r[4]);
     r[0] = r[7], r[1] = r[6];
     FEN_CALL(SndPlayerBindSong);
     FEN_CYCLES(6);
-    fen::St8(r[7] + player::kBankStart, 0);
-    r[5] = MaskIrq(fen::Ld32(kOpenImePool));
-    for (r[1] = fen::Ld32(kOpenHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + player::kNext) FEN_CYCLES(4);
-    fen::St32(r[1], r[7]);
-    RestoreIrq(fen::Ld32(kOpenImePool), r[5]);
+    fen::St8(r, r[7] + player::kBankStart, 0);
+    r[5] = MaskIrq(r, fen::Ld32(r, kOpenImePool));
+    for (r[1] = fen::Ld32(r, kOpenHeadPool); fen::Ld32(r, r[1]) != 0; r[1] = fen::Ld32(r, r[1]) + player::kNext)
+        FEN_CYCLES(4);
+    fen::St32(r, r[1], r[7]);
+    RestoreIrq(r, fen::Ld32(r, kOpenImePool), r[5]);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[7] + player::kHandle);
+    r[0] = fen::Ld32(r, r[7] + player::kHandle);
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -102,11 +103,11 @@ FEN_FUNC(SndDedicatedSetHandler) {
     SND_PLAYER_OF(r[4], 1);
     FEN_CYCLES(4);
     if (r[5] != 0) {
-        fen::St32(r[0] + player::kHandler, r[5]);
-        fen::St32(r[0] + player::kHandlerArgument, r[6]);
+        fen::St32(r, r[0] + player::kHandler, r[5]);
+        fen::St32(r, r[0] + player::kHandlerArgument, r[6]);
     } else {
-        fen::St32(r[0] + player::kHandler, fen::Ld32(kDefaultHandlerPool));
-        fen::St32(r[0] + player::kHandlerArgument, 0);
+        fen::St32(r, r[0] + player::kHandler, fen::Ld32(r, kDefaultHandlerPool));
+        fen::St32(r, r[0] + player::kHandlerArgument, 0);
     }
     r[0] = 0;
     FEN_POP_RETURN(kR4ToR7);
@@ -118,7 +119,7 @@ FEN_FUNC(SndDedicatedState) {
     fen::Push(r, 1u << 3 | kLr);
     FEN_CALL(SndPlayerByHandle);
     FEN_CYCLES(3);
-    r[0] = r[0] != 0 ? fen::LdS8(r[0] + player::kPlaying) : err::kNoPlayer;
+    r[0] = r[0] != 0 ? fen::LdS8(r, r[0] + player::kPlaying) : err::kNoPlayer;
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -131,7 +132,7 @@ FEN_FUNC(SndDedicatedPlay) {
     SND_PLAYER_OF(r[4], 1);
     r[7] = r[0];
     FEN_CYCLES(3);
-    if (fen::LdS8(r[7] + player::kStopLock) == 1) {
+    if (fen::LdS8(r, r[7] + player::kStopLock) == 1) {
         FEN_CYCLES(4);
         r[0] = err::kPlayerBusy, r[1] = r[4], r[2] = 0;
         FEN_CALL_NTH(SndMgrEntryA, 2);
@@ -139,10 +140,10 @@ FEN_FUNC(SndDedicatedPlay) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(3);
-    if (fen::LdS8(r[7] + player::kBound) == 0) r[6] = 1;
+    if (fen::LdS8(r, r[7] + player::kBound) == 0) r[6] = 1;
     if (r[6] == 1) {
         FEN_CYCLES(2);
-        if (fen::LdS8(r[7] + player::kPlaying) == 1) {
+        if (fen::LdS8(r, r[7] + player::kPlaying) == 1) {
             FEN_CYCLES(2);
             r[0] = r[4], r[1] = 0;
             FEN_CALL(SndDedicatedStop);
@@ -153,12 +154,12 @@ FEN_FUNC(SndDedicatedPlay) {
         if (static_cast<s32>(r[0]) < 0) FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(4);
-    fen::St32(r[7] + player::kVolumeFade + player::kFadeCurrent, 0);
-    fen::St16(r[7] + player::kVolumeFade + player::kFadeRemaining, 0);
-    fen::St8(r[7] + player::kStartPending, r[6]);
+    fen::St32(r, r[7] + player::kVolumeFade + player::kFadeCurrent, 0);
+    fen::St16(r, r[7] + player::kVolumeFade + player::kFadeRemaining, 0);
+    fen::St8(r, r[7] + player::kStartPending, r[6]);
     FEN_CALL(SndMgrPauseState);
     FEN_CYCLES(4);
-    fen::St8(r[7] + player::kHeld, r[0] != 0 && fen::LdS8(r[7] + player::kPausable) != 0 ? 1 : 0);
+    fen::St8(r, r[7] + player::kHeld, r[0] != 0 && fen::LdS8(r, r[7] + player::kPausable) != 0 ? 1 : 0);
     r[0] = r[7], r[1] = 0, r[2] = 0, r[3] = r[5];
     FEN_CALL(SndPlayerStart_at_0206DB7C);
     FEN_CYCLES(2);
@@ -185,14 +186,14 @@ FEN_FUNC(SndDedicatedStopAll) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[6] = MaskIrq(fen::Ld32(kStopAllImePool));
-    for (r[5] = fen::Ld32(fen::Ld32(kStopAllStatePool) + mgr::kDedicated); r[5] != 0;
-         r[5] = fen::Ld32(r[5] + player::kNext)) {
+    r[6] = MaskIrq(r, fen::Ld32(r, kStopAllImePool));
+    for (r[5] = fen::Ld32(r, fen::Ld32(r, kStopAllStatePool) + mgr::kDedicated); r[5] != 0;
+         r[5] = fen::Ld32(r, r[5] + player::kNext)) {
         FEN_CYCLES(4);
         r[0] = r[5], r[1] = r[4], r[2] = 0;
         FEN_CALL(SndPlayerStop);
     }
-    RestoreIrq(fen::Ld32(kStopAllImePool), r[6]);
+    RestoreIrq(r, fen::Ld32(r, kStopAllImePool), r[6]);
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4ToR6);
 }

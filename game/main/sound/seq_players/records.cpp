@@ -22,57 +22,58 @@ FEN_FUNC(SndPlayerRewind) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + player::kEngineBlock), r[1] = 0, r[2] = fen::Ld32(r[4] + player::kHandle);
+    r[0] = fen::Ld32(r, r[4] + player::kEngineBlock), r[1] = 0, r[2] = fen::Ld32(r, r[4] + player::kHandle);
     FEN_CALL(SndPlayerStart);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + player::kEngineBlock), r[1] = fen::Ld8(r[4] + player::kSongByte25), r[2] = 0;
+    r[0] = fen::Ld32(r, r[4] + player::kEngineBlock), r[1] = fen::Ld8(r, r[4] + player::kSongByte25), r[2] = 0;
     FEN_CALL(SndPlayerSetVolume);
     FEN_CYCLES(36);
-    r[5] = fen::Ld32(kStatePool);
-    fen::St32(r[4] + player::kPlaying, 0);
-    fen::St8(r[4] + player::kByte3, 0);
-    fen::St8(r[4] + player::kRunningTracks, 0);
-    fen::St8(r[4] + player::kPausable, 1);
-    fen::St32(r[4] + player::kStartStamp, fen::Ld32(r[5] + mgr::kTickCounter));
-    fen::St8(r[4] + player::kTempo, player::kDefaultTempo);
-    fen::St32(r[4] + player::kElapsed, 0);
-    fen::St32(r[4] + player::kWord56, 0);
-    fen::St32(r[4] + player::kTempoAccumulator, 0);
-    fen::St32(r[4] + player::kTickIncrement,
-              fen::Ld8(r[4] + player::kResolution) * 8 * fen::LdS16(r[5] + mgr::kTickPeriod));
-    fen::St32(r[4] + player::kTickThreshold, fen::Ld32(kRewindThresholdPool));
-    fen::St8(r[4] + player::kFadeBits, 0);
-    fen::St32(r[4] + player::kTempoFade + player::kFadeCurrent, kTempoOne);
-    fen::St16(r[4] + player::kTempoFade + player::kFadeRemaining, 0);
-    fen::St32(r[4] + player::kPitchFade + player::kFadeCurrent, 0);
-    fen::St16(r[4] + player::kPitchFade + player::kFadeRemaining, 0);
-    fen::St32(r[4] + player::kVolumeFade + player::kFadeCurrent, kVolumeFull);
-    fen::St16(r[4] + player::kVolumeFade + player::kFadeRemaining, 0);
-    fen::St32(r[4] + player::kPanFade + player::kFadeCurrent, kPanCentre);
-    fen::St16(r[4] + player::kPanFade + player::kFadeRemaining, 0);
-    fen::St8(r[4] + player::kVolumeSetting, kFullVolume);
-    for (r[6] = 0, r[7] = r[4] + player::kTracks; r[6] < fen::Ld8(r[4] + player::kTrackCount);
+    r[5] = fen::Ld32(r, kStatePool);
+    fen::St32(r, r[4] + player::kPlaying, 0);
+    fen::St8(r, r[4] + player::kByte3, 0);
+    fen::St8(r, r[4] + player::kRunningTracks, 0);
+    fen::St8(r, r[4] + player::kPausable, 1);
+    fen::St32(r, r[4] + player::kStartStamp, fen::Ld32(r, r[5] + mgr::kTickCounter));
+    fen::St8(r, r[4] + player::kTempo, player::kDefaultTempo);
+    fen::St32(r, r[4] + player::kElapsed, 0);
+    fen::St32(r, r[4] + player::kWord56, 0);
+    fen::St32(r, r[4] + player::kTempoAccumulator, 0);
+    fen::St32(r, r[4] + player::kTickIncrement,
+              fen::Ld8(r, r[4] + player::kResolution) * 8 * fen::LdS16(r, r[5] + mgr::kTickPeriod));
+    fen::St32(r, r[4] + player::kTickThreshold, fen::Ld32(r, kRewindThresholdPool));
+    fen::St8(r, r[4] + player::kFadeBits, 0);
+    fen::St32(r, r[4] + player::kTempoFade + player::kFadeCurrent, kTempoOne);
+    fen::St16(r, r[4] + player::kTempoFade + player::kFadeRemaining, 0);
+    fen::St32(r, r[4] + player::kPitchFade + player::kFadeCurrent, 0);
+    fen::St16(r, r[4] + player::kPitchFade + player::kFadeRemaining, 0);
+    fen::St32(r, r[4] + player::kVolumeFade + player::kFadeCurrent, kVolumeFull);
+    fen::St16(r, r[4] + player::kVolumeFade + player::kFadeRemaining, 0);
+    fen::St32(r, r[4] + player::kPanFade + player::kFadeCurrent, kPanCentre);
+    fen::St16(r, r[4] + player::kPanFade + player::kFadeRemaining, 0);
+    fen::St8(r, r[4] + player::kVolumeSetting, kFullVolume);
+    for (r[6] = 0, r[7] = r[4] + player::kTracks; r[6] < fen::Ld8(r, r[4] + player::kTrackCount);
          r[6]++, r[7] += player::kTrackSize) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[7] + player::kTrackData);
+        r[0] = fen::Ld32(r, r[7] + player::kTrackData);
         if (r[0] != 0) {
             FEN_CYCLES(16);
-            fen::St8(r[7] + player::kTrackActive, 1);
-            fen::St16(r[7] + player::kTrackCounter, 0);
-            fen::St32(r[7] + player::kTrackRead, r[0]);
-            fen::St32(r[7] + player::kTrackWord12, 0);
-            fen::St32(r[7] + player::kTrackWord20, 0);
-            fen::St8(r[7] + player::kTrackByte5, kFullVolume);
-            fen::St8(r[7] + player::kTrackByte4, kTrackStart);
-            fen::St8(r[7] + player::kTrackByte6, 0);
-            fen::St32(r[7] + player::kTrackWord32, 0);
-            fen::St32(r[7] + player::kTrackState, fen::Ld32(r[4] + player::kEngineBlock) + eng::kTracks +
-                                                      eng::kTrackSize * fen::Ld8(r[7] + player::kTrackEngineIndex));
+            fen::St8(r, r[7] + player::kTrackActive, 1);
+            fen::St16(r, r[7] + player::kTrackCounter, 0);
+            fen::St32(r, r[7] + player::kTrackRead, r[0]);
+            fen::St32(r, r[7] + player::kTrackWord12, 0);
+            fen::St32(r, r[7] + player::kTrackWord20, 0);
+            fen::St8(r, r[7] + player::kTrackByte5, kFullVolume);
+            fen::St8(r, r[7] + player::kTrackByte4, kTrackStart);
+            fen::St8(r, r[7] + player::kTrackByte6, 0);
+            fen::St32(r, r[7] + player::kTrackWord32, 0);
+            fen::St32(r, r[7] + player::kTrackState,
+                      fen::Ld32(r, r[4] + player::kEngineBlock) + eng::kTracks +
+                          eng::kTrackSize * fen::Ld8(r, r[7] + player::kTrackEngineIndex));
         }
-        fen::St8(r[4] + player::kRunningTracks, fen::Ld8(r[4] + player::kRunningTracks) + 1);
+        fen::St8(r, r[4] + player::kRunningTracks, fen::Ld8(r, r[4] + player::kRunningTracks) + 1);
     }
     FEN_CYCLES(2);
-    fen::St8(r[4] + player::kBound, 1);
+    fen::St8(r, r[4] + player::kBound, 1);
     r[0] = 0;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -80,14 +81,14 @@ FEN_FUNC(SndPlayerRewind) {
 // The data of the sought chunk kind whose first halfword is the id, or 0.
 FEN_FUNC(SndChunkFindById) {
     FEN_CYCLES(3);
-    for (r[2] = r[0] + song::kFileChunks;; r[2] = NextChunk(r[2])) {
+    for (r[2] = r[0] + song::kFileChunks;; r[2] = NextChunk(r, r[2])) {
         FEN_CYCLES(12);
-        r[3] = TagAt(r[2]);
-        if (r[3] == fen::Ld32(kSearchEndTagPool)) {
+        r[3] = TagAt(r, r[2]);
+        if (r[3] == fen::Ld32(r, kSearchEndTagPool)) {
             r[0] = 0;
             FEN_RETURN_LR();
         }
-        if (r[3] == fen::Ld32(kSoughtTagPool) && fen::LdS16(r[2] + data::kChunkHead) == r[1]) {
+        if (r[3] == fen::Ld32(r, kSoughtTagPool) && fen::LdS16(r, r[2] + data::kChunkHead) == r[1]) {
             r[0] = r[2] + data::kChunkHead;
             FEN_RETURN_LR();
         }
@@ -100,36 +101,36 @@ FEN_FUNC(SndPlayerBindSong) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0], r[5] = r[1];
-    if (fen::Ld8(r[5] + song::kTrackCount) > fen::Ld8(r[4] + player::kCapacity)) {
+    if (fen::Ld8(r, r[5] + song::kTrackCount) > fen::Ld8(r, r[4] + player::kCapacity)) {
         r[0] = static_cast<u32>(-1);
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(18);
-    fen::St8(r[4] + player::kResolution, fen::Lsr(fen::Ld16(r[5] + song::kResolution), 3));
-    fen::St8(r[4] + player::kSongByte4, fen::Ld8(r[5] + song::kByte4));
-    fen::St8(r[4] + player::kTrackCount, fen::Ld8(r[5] + song::kTrackCount));
-    fen::St8(r[4] + player::kEngineValue, fen::Ld8(r[5] + song::kByte7));
-    fen::St8(r[4] + player::kPriority, fen::Ld8(r[5] + song::kPriority));
-    fen::St8(r[4] + player::kSongByte25, fen::Ld8(r[5] + song::kByte25));
-    fen::St8(r[4] + player::kGroup, fen::Ld8(r[5] + song::kGroup));
-    fen::St8(r[4] + player::kSongFlag, (fen::Ld8(r[5] + song::kFlags) & 0x80) != 0 ? 1 : 0);
+    fen::St8(r, r[4] + player::kResolution, fen::Lsr(fen::Ld16(r, r[5] + song::kResolution), 3));
+    fen::St8(r, r[4] + player::kSongByte4, fen::Ld8(r, r[5] + song::kByte4));
+    fen::St8(r, r[4] + player::kTrackCount, fen::Ld8(r, r[5] + song::kTrackCount));
+    fen::St8(r, r[4] + player::kEngineValue, fen::Ld8(r, r[5] + song::kByte7));
+    fen::St8(r, r[4] + player::kPriority, fen::Ld8(r, r[5] + song::kPriority));
+    fen::St8(r, r[4] + player::kSongByte25, fen::Ld8(r, r[5] + song::kByte25));
+    fen::St8(r, r[4] + player::kGroup, fen::Ld8(r, r[5] + song::kGroup));
+    fen::St8(r, r[4] + player::kSongFlag, (fen::Ld8(r, r[5] + song::kFlags) & 0x80) != 0 ? 1 : 0);
     r[6] = r[4] + player::kTracks;
     // Track chunks past the player's capacity are not bound: their slots
     // would lie beyond the record.
-    r[3] = r[6] + player::kTrackSize * fen::Ld8(r[4] + player::kCapacity);
-    for (r[1] = r[5] + song::kChunks;; r[1] = NextChunk(r[1])) {
+    r[3] = r[6] + player::kTrackSize * fen::Ld8(r, r[4] + player::kCapacity);
+    for (r[1] = r[5] + song::kChunks;; r[1] = NextChunk(r, r[1])) {
         FEN_CYCLES(12);
-        r[0] = TagAt(r[1]);
-        if (r[0] == fen::Ld32(kBindEndTagPool)) break;
-        if (r[0] == fen::Ld32(kSkipTagPool) || r[0] != fen::Ld32(kTrackTagPool) || r[6] >= r[3]) continue;
+        r[0] = TagAt(r, r[1]);
+        if (r[0] == fen::Ld32(r, kBindEndTagPool)) break;
+        if (r[0] == fen::Ld32(r, kSkipTagPool) || r[0] != fen::Ld32(r, kTrackTagPool) || r[6] >= r[3]) continue;
         FEN_CYCLES(6);
-        fen::St32(r[6] + player::kTrackData, r[1] + song::kTrackEvents);
-        fen::St16(r[6] + player::kTrackId, fen::Ld8(r[1] + song::kTrackChunkId));
-        fen::St8(r[6] + player::kTrackEngineIndex, fen::Ld8(r[1] + song::kTrackChunkIndex));
+        fen::St32(r, r[6] + player::kTrackData, r[1] + song::kTrackEvents);
+        fen::St16(r, r[6] + player::kTrackId, fen::Ld8(r, r[1] + song::kTrackChunkId));
+        fen::St8(r, r[6] + player::kTrackEngineIndex, fen::Ld8(r, r[1] + song::kTrackChunkIndex));
         r[6] += player::kTrackSize;
     }
     FEN_CYCLES(2);
-    fen::St32(r[4] + player::kSong, r[5]);
+    fen::St32(r, r[4] + player::kSong, r[5]);
     r[0] = 0;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -138,13 +139,13 @@ FEN_FUNC(SndPlayerBindSong) {
 FEN_FUNC(SndPlayerByHandle) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = MaskIrq(fen::Ld32(kByHandleImePool));
-    for (r[1] = fen::Ld32(fen::Ld32(kByHandleStatePool) + mgr::kDedicated); r[1] != 0;
-         r[1] = fen::Ld32(r[1] + player::kNext)) {
+    r[4] = MaskIrq(r, fen::Ld32(r, kByHandleImePool));
+    for (r[1] = fen::Ld32(r, fen::Ld32(r, kByHandleStatePool) + mgr::kDedicated); r[1] != 0;
+         r[1] = fen::Ld32(r, r[1] + player::kNext)) {
         FEN_CYCLES(5);
-        if (fen::Ld32(r[1] + player::kHandle) == r[0]) break;
+        if (fen::Ld32(r, r[1] + player::kHandle) == r[0]) break;
     }
-    RestoreIrq(fen::Ld32(kByHandleImePool), r[4]);
+    RestoreIrq(r, fen::Ld32(r, kByHandleImePool), r[4]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_POP_RETURN(kR4);
@@ -168,30 +169,30 @@ FEN_FUNC(SndPlayerCreate_at_0206E6A0) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(24);
-    fen::St32(r[4] + 0, 0);
-    fen::St32(r[4] + 4, 0);
-    fen::St32(r[4] + 8, 0);
-    fen::St8(r[4] + player::kByte22, 0);
-    fen::St8(r[4] + player::kRunningTracks, 0);
-    fen::St32(r[4] + player::kStartStamp, 0);
-    fen::St32(r[4] + player::kHandle, 0);
-    fen::St16(r[4] + player::kTag, 0);
-    fen::St8(r[4] + player::kResolution, player::kDefaultResolution);
-    fen::St8(r[4] + player::kRunningTracks, 0);
-    fen::St8(r[4] + player::kCapacity, r[5]);
-    fen::St8(r[4] + player::kTrackCount, r[5]);
-    fen::St8(r[4] + player::kEngineValue, r[6]);
-    fen::St8(r[4] + player::kSongByte4, 0);
-    fen::St8(r[4] + player::kPriority, 0);
-    fen::St8(r[4] + player::kSongByte25, 0);
-    fen::St32(r[4] + player::kBankFile, 0);
-    fen::St32(r[4] + player::kSong, 0);
+    fen::St32(r, r[4] + 0, 0);
+    fen::St32(r, r[4] + 4, 0);
+    fen::St32(r, r[4] + 8, 0);
+    fen::St8(r, r[4] + player::kByte22, 0);
+    fen::St8(r, r[4] + player::kRunningTracks, 0);
+    fen::St32(r, r[4] + player::kStartStamp, 0);
+    fen::St32(r, r[4] + player::kHandle, 0);
+    fen::St16(r, r[4] + player::kTag, 0);
+    fen::St8(r, r[4] + player::kResolution, player::kDefaultResolution);
+    fen::St8(r, r[4] + player::kRunningTracks, 0);
+    fen::St8(r, r[4] + player::kCapacity, r[5]);
+    fen::St8(r, r[4] + player::kTrackCount, r[5]);
+    fen::St8(r, r[4] + player::kEngineValue, r[6]);
+    fen::St8(r, r[4] + player::kSongByte4, 0);
+    fen::St8(r, r[4] + player::kPriority, 0);
+    fen::St8(r, r[4] + player::kSongByte25, 0);
+    fen::St32(r, r[4] + player::kBankFile, 0);
+    fen::St32(r, r[4] + player::kSong, 0);
     r[0] = r[6];
-    r[1] = fen::Ld32(kOwnerValuePool) | (r[7] & 0xFF);
+    r[1] = fen::Ld32(r, kOwnerValuePool) | (r[7] & 0xFF);
     r[2] = r[7] & 0xFF;
     FEN_CALL(SndPlayerCreate);
     FEN_CYCLES(2);
-    fen::St32(r[4] + player::kEngineBlock, r[0]);
+    fen::St32(r, r[4] + player::kEngineBlock, r[0]);
     if (r[0] == 0) {
         FEN_CYCLES(1);
         r[0] = r[4];
@@ -203,14 +204,14 @@ FEN_FUNC(SndPlayerCreate_at_0206E6A0) {
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(12);
-    fen::St8(r[4] + player::kTempo, player::kDefaultTempo);
-    fen::St32(r[4] + player::kTempoAccumulator, 0);
-    fen::St32(r[4] + player::kTickIncrement,
-              player::kDefaultResolution * 8 * fen::LdS16(fen::Ld32(kStatePool) + mgr::kTickPeriod));
-    fen::St32(r[4] + player::kTickThreshold, fen::Ld32(kCreateThresholdPool));
-    fen::St32(r[4] + player::kHandler, fen::Ld32(kDefaultHandlerPool));
-    fen::St32(r[4] + player::kHandlerArgument, 0);
-    fen::St32(r[4] + player::kNext, 0);
+    fen::St8(r, r[4] + player::kTempo, player::kDefaultTempo);
+    fen::St32(r, r[4] + player::kTempoAccumulator, 0);
+    fen::St32(r, r[4] + player::kTickIncrement,
+              player::kDefaultResolution * 8 * fen::LdS16(r, fen::Ld32(r, kStatePool) + mgr::kTickPeriod));
+    fen::St32(r, r[4] + player::kTickThreshold, fen::Ld32(r, kCreateThresholdPool));
+    fen::St32(r, r[4] + player::kHandler, fen::Ld32(r, kDefaultHandlerPool));
+    fen::St32(r, r[4] + player::kHandlerArgument, 0);
+    fen::St32(r, r[4] + player::kNext, 0);
     r[0] = r[4];
     FEN_CALL(SndSeqTracksReset);
     FEN_CYCLES(1);
@@ -224,23 +225,23 @@ FEN_FUNC(SndPlayerDestroy) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + player::kPlaying) == 1) {
+    if (fen::Ld8(r, r[4] + player::kPlaying) == 1) {
         FEN_CYCLES(2);
         r[1] = 0, r[2] = 0;
         FEN_CALL(SndPlayerStop);
     }
     FEN_CYCLES(5);
-    r[5] = MaskIrq(fen::Ld32(kDestroyImePool));
-    for (r[1] = fen::Ld32(kDestroyHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + player::kNext) {
+    r[5] = MaskIrq(r, fen::Ld32(r, kDestroyImePool));
+    for (r[1] = fen::Ld32(r, kDestroyHeadPool); fen::Ld32(r, r[1]) != 0; r[1] = fen::Ld32(r, r[1]) + player::kNext) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[1]) == r[4]) {
-            fen::St32(r[1], fen::Ld32(r[4] + player::kNext));
+        if (fen::Ld32(r, r[1]) == r[4]) {
+            fen::St32(r, r[1], fen::Ld32(r, r[4] + player::kNext));
             break;
         }
     }
-    RestoreIrq(fen::Ld32(kDestroyImePool), r[5]);
+    RestoreIrq(r, fen::Ld32(r, kDestroyImePool), r[5]);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + player::kEngineBlock);
+    r[0] = fen::Ld32(r, r[4] + player::kEngineBlock);
     FEN_CALL(SndPlayerDestroy_at_02073350);
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -256,8 +257,8 @@ FEN_FUNC(SndPlayerPoolCreate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR9 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[6] = fen::Ld32(kStatePool);
-    if (fen::Ld8(r[6] + mgr::kStarted) == 0) {
+    r[6] = fen::Ld32(r, kStatePool);
+    if (fen::Ld8(r, r[6] + mgr::kStarted) == 0) {
         FEN_CYCLES(4);
         r[0] = err::kNotStarted, r[1] = 0, r[2] = 0;
         FEN_CALL(SndMgrEntryA);
@@ -265,35 +266,35 @@ FEN_FUNC(SndPlayerPoolCreate) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(6);
-    r[7] = fen::Ld32(r[6] + mgr::kPooled);
-    fen::St32(r[6] + mgr::kPooled, 0);
-    r[9] = MaskIrq(fen::Ld32(kImePool));
+    r[7] = fen::Ld32(r, r[6] + mgr::kPooled);
+    fen::St32(r, r[6] + mgr::kPooled, 0);
+    r[9] = MaskIrq(r, fen::Ld32(r, kImePool));
     while (r[7] != 0) {
         FEN_CYCLES(3);
         r[0] = r[7];
-        r[7] = fen::Ld32(r[7] + player::kNext);
+        r[7] = fen::Ld32(r, r[7] + player::kNext);
         FEN_CALL(SndPlayerDestroy);
     }
-    RestoreIrq(fen::Ld32(kImePool), r[9]);
+    RestoreIrq(r, fen::Ld32(r, kImePool), r[9]);
     FEN_CYCLES(8);
-    fen::St8(r[6] + mgr::kPoolPlayers, r[4]);
-    fen::St8(r[6] + mgr::kPoolTracks, r[5]);
-    r[9] = MaskIrq(fen::Ld32(kImePool));
+    fen::St8(r, r[6] + mgr::kPoolPlayers, r[4]);
+    fen::St8(r, r[6] + mgr::kPoolTracks, r[5]);
+    r[9] = MaskIrq(r, fen::Ld32(r, kImePool));
     r[7] = r[6] + mgr::kPooled; // the link word the next player goes into
     r[8] = 0;                   // the result
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[4]); r[6]++) {
         FEN_CYCLES(4);
-        r[0] = r[5], r[1] = r[5], r[2] = fen::Ld32(kPoolTagPool);
+        r[0] = r[5], r[1] = r[5], r[2] = fen::Ld32(r, kPoolTagPool);
         FEN_CALL(SndPlayerCreate_at_0206E6A0);
         if (r[0] == 0) {
             r[8] = err::kNoPlayerMemory;
             break;
         }
         FEN_CYCLES(2);
-        fen::St32(r[7], r[0]);
+        fen::St32(r, r[7], r[0]);
         r[7] = r[0] + player::kNext;
     }
-    RestoreIrq(fen::Ld32(kImePool), r[9]);
+    RestoreIrq(r, fen::Ld32(r, kImePool), r[9]);
     FEN_CYCLES(1);
     r[0] = r[8];
     FEN_POP_RETURN(kR4ToR9);

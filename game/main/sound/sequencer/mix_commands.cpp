@@ -21,7 +21,7 @@ FEN_FUNC(SndCmdModDepth) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + 1;
-    r[1] = fen::LdS8(r[0]);
+    r[1] = fen::LdS8(r, r[0]);
     r[0] = r[3];
     FEN_CALL(SndTrackSetModDepth);
     r[0] = r[4];
@@ -34,11 +34,11 @@ FEN_FUNC(SndCmdPedal) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + 1;
-    if (fen::Ld8(r[0]) >= kPedalDown) {
-        fen::St8(r[3] + kTrFlags, fen::Ld8(r[3] + kTrFlags) | kTrPedal);
+    if (fen::Ld8(r, r[0]) >= kPedalDown) {
+        fen::St8(r, r[3] + kTrFlags, fen::Ld8(r, r[3] + kTrFlags) | kTrPedal);
     } else {
         FEN_CYCLES(4);
-        fen::St8(r[3] + kTrFlags, fen::Ld8(r[3] + kTrFlags) & ~kTrPedal);
+        fen::St8(r, r[3] + kTrFlags, fen::Ld8(r, r[3] + kTrFlags) & ~kTrPedal);
         r[0] = r[3];
         FEN_CALL(SndTrackPedalRelease);
     }
@@ -49,7 +49,7 @@ FEN_FUNC(SndCmdPedal) {
 // Sets the auxiliary volume.
 FEN_FUNC(SndCmdVolumeAux) {
     FEN_CYCLES(3);
-    fen::St8(r[3] + kTrAuxVolume, fen::Ld8(r[0]));
+    fen::St8(r, r[3] + kTrAuxVolume, fen::Ld8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -57,7 +57,7 @@ FEN_FUNC(SndCmdVolumeAux) {
 // Transposes by whole semitones.
 FEN_FUNC(SndCmdTranspose) {
     FEN_CYCLES(14);
-    SetTranspose(r, r[3], fen::LdS8(r[0]) * 256, kTransposeGuardPool);
+    SetTranspose(r, r[3], fen::LdS8(r, r[0]) * 256, kTransposeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -65,7 +65,7 @@ FEN_FUNC(SndCmdTranspose) {
 // Moves the transpose by whole semitones.
 FEN_FUNC(SndCmdTransposeAdd) {
     FEN_CYCLES(15);
-    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 256, kTransposeAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r, r[3] + kTrTranspose) + fen::LdS8(r, r[0]) * 256, kTransposeAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -73,7 +73,7 @@ FEN_FUNC(SndCmdTransposeAdd) {
 // Moves the transpose by 1/64 semitone steps.
 FEN_FUNC(SndCmdTuneAdd) {
     FEN_CYCLES(15);
-    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + fen::LdS8(r[0]) * 4, kTuneAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r, r[3] + kTrTranspose) + fen::LdS8(r, r[0]) * 4, kTuneAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -81,7 +81,7 @@ FEN_FUNC(SndCmdTuneAdd) {
 // Moves the transpose by 1/256 semitone steps.
 FEN_FUNC(SndCmdPitchAdd) {
     FEN_CYCLES(16);
-    SetTranspose(r, r[3], fen::Ld16(r[3] + kTrTranspose) + Le16(r[0]), kPitchAddGuardPool);
+    SetTranspose(r, r[3], fen::Ld16(r, r[3] + kTrTranspose) + Le16(r, r[0]), kPitchAddGuardPool);
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -92,12 +92,12 @@ FEN_FUNC(SndCmdPitchSweep) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0] + 3;
     r[5] = r[3];
-    r[6] = Le16(r[0]);
-    if (!(fen::Ld8(r[5] + kTrFlags) & kTrTie)) fen::St32(r[5] + kTrPitchSweep + kSwCurrent, 0);
-    r[1] = Sext8(fen::Ld8(r[0] + 2)) * 256 + fen::Asr(fen::Ld32(r[5] + kTrPitchSweep + kSwCurrent), 16);
+    r[6] = Le16(r, r[0]);
+    if (!(fen::Ld8(r, r[5] + kTrFlags) & kTrTie)) fen::St32(r, r[5] + kTrPitchSweep + kSwCurrent, 0);
+    r[1] = Sext8(fen::Ld8(r, r[0] + 2)) * 256 + fen::Asr(fen::Ld32(r, r[5] + kTrPitchSweep + kSwCurrent), 16);
     SND_SWEEP_SET(r[5] + kTrPitchSweep, r[6], (r[1] & 0xFFFF) << 16);
     FEN_CYCLES(12);
-    fen::St16(r[5] + kTrPitchOut, TrackPitchOutput(r[5]));
+    fen::St16(r, r[5] + kTrPitchOut, TrackPitchOutput(r, r[5]));
     FlagTrackChannels(r, r[5], kReqTimer, kPitchSweepGuardPool);
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR6);
@@ -106,9 +106,9 @@ FEN_FUNC(SndCmdPitchSweep) {
 // Sets the random key range (lower, upper in either order).
 FEN_FUNC(SndCmdRandomKey) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld8(r[0]), r[2] = fen::Ld8(r[0] + 1);
-    fen::St8(r[3] + kTrKeyLow, r[1] < r[2] ? r[1] : r[2]);
-    fen::St8(r[3] + kTrKeyHigh, r[1] < r[2] ? r[2] : r[1]);
+    r[1] = fen::Ld8(r, r[0]), r[2] = fen::Ld8(r, r[0] + 1);
+    fen::St8(r, r[3] + kTrKeyLow, r[1] < r[2] ? r[1] : r[2]);
+    fen::St8(r, r[3] + kTrKeyHigh, r[1] < r[2] ? r[2] : r[1]);
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -116,7 +116,7 @@ FEN_FUNC(SndCmdRandomKey) {
 // Sets the random detune range.
 FEN_FUNC(SndCmdRandomDetune) {
     FEN_CYCLES(4);
-    fen::St16(r[3] + kTrDetune, Le16(r[0]));
+    fen::St16(r, r[3] + kTrDetune, Le16(r, r[0]));
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -126,7 +126,7 @@ FEN_FUNC(SndCmdBend) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + 2;
-    r[1] = Sext16(Be16(r[0]));
+    r[1] = Sext16(Be16(r, r[0]));
     r[0] = r[3];
     FEN_CALL(SndTrackSetBend);
     r[0] = r[4];
@@ -136,7 +136,7 @@ FEN_FUNC(SndCmdBend) {
 // Sets the halfword at track +86 (big-endian), which the engine keeps.
 FEN_FUNC(SndCmdSet86) {
     FEN_CYCLES(5);
-    fen::St16(r[3] + kTrHalf86, Be16(r[0]));
+    fen::St16(r, r[3] + kTrHalf86, Be16(r, r[0]));
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -144,7 +144,7 @@ FEN_FUNC(SndCmdSet86) {
 // Sets the bend range (0: the regions').
 FEN_FUNC(SndCmdBendRange) {
     FEN_CYCLES(3);
-    fen::St8(r[3] + kTrBendRange, fen::Ld8(r[0]));
+    fen::St8(r, r[3] + kTrBendRange, fen::Ld8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -152,7 +152,7 @@ FEN_FUNC(SndCmdBendRange) {
 // Sets the volume.
 FEN_FUNC(SndCmdVolume) {
     FEN_CYCLES(16);
-    SetVolumeNow(r, r[3], fen::LdS8(r[0]), kVolumeReciprocalPool, kVolumeGuardPool);
+    SetVolumeNow(r, r[3], fen::LdS8(r, r[0]), kVolumeReciprocalPool, kVolumeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -160,7 +160,7 @@ FEN_FUNC(SndCmdVolume) {
 // Moves the volume, kept within 0..127.
 FEN_FUNC(SndCmdVolumeAdd) {
     FEN_CYCLES(20);
-    r[1] = Clamp0To127(fen::Asr(fen::Ld32(r[3] + kTrVolumeSweep + kSwCurrent), 16) + fen::LdS8(r[0]));
+    r[1] = Clamp0To127(fen::Asr(fen::Ld32(r, r[3] + kTrVolumeSweep + kSwCurrent), 16) + fen::LdS8(r, r[0]));
     SetVolumeNow(r, r[3], r[1], kVolumeAddReciprocalPool, kVolumeAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
@@ -172,8 +172,8 @@ FEN_FUNC(SndCmdVolumeSweep) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0] + 3;
     r[5] = r[3] + kTrVolumeSweep;
-    r[6] = Le16(r[0]);
-    SND_SWEEP_SET(r[5], r[6], fen::Lsl(fen::LdS8(r[0] + 2), 16));
+    r[6] = Le16(r, r[0]);
+    SND_SWEEP_SET(r[5], r[6], fen::Lsl(fen::LdS8(r, r[0] + 2), 16));
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -181,8 +181,8 @@ FEN_FUNC(SndCmdVolumeSweep) {
 // Sets the track volume.
 FEN_FUNC(SndCmdTrackVolume) {
     FEN_CYCLES(14);
-    fen::St8(r[3] + kTrVolume, fen::Ld8(r[0]));
-    fen::St16(r[3] + kTrVolumeOut, TrackVolumeOutput(r[3], fen::Ld32(kTrackVolumeReciprocalPool)));
+    fen::St8(r, r[3] + kTrVolume, fen::Ld8(r, r[0]));
+    fen::St16(r, r[3] + kTrVolumeOut, TrackVolumeOutput(r, r[3], fen::Ld32(r, kTrackVolumeReciprocalPool)));
     FlagTrackChannels(r, r[3], kReqVolume, kTrackVolumeGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
@@ -191,7 +191,7 @@ FEN_FUNC(SndCmdTrackVolume) {
 // Sets the pan (above 127: 127).
 FEN_FUNC(SndCmdPan) {
     FEN_CYCLES(14);
-    r[1] = fen::Ld8(r[0]);
+    r[1] = fen::Ld8(r, r[0]);
     SetPanNow(r, r[3], r[1] > 127 ? 127 : r[1], kPanGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
@@ -200,7 +200,7 @@ FEN_FUNC(SndCmdPan) {
 // Moves the pan, kept within 0..127.
 FEN_FUNC(SndCmdPanAdd) {
     FEN_CYCLES(18);
-    r[1] = Clamp0To127(fen::Asr(fen::Ld32(r[3] + kTrPanSweep + kSwCurrent), 16) + fen::LdS8(r[0]));
+    r[1] = Clamp0To127(fen::Asr(fen::Ld32(r, r[3] + kTrPanSweep + kSwCurrent), 16) + fen::LdS8(r, r[0]));
     SetPanNow(r, r[3], r[1], kPanAddGuardPool);
     r[0] += 1;
     FEN_RETURN_LR();
@@ -212,8 +212,8 @@ FEN_FUNC(SndCmdPanSweep) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0] + 3;
     r[5] = r[3] + kTrPanSweep;
-    r[6] = Le16(r[0]);
-    SND_SWEEP_SET(r[5], r[6], fen::Lsl(fen::LdS8(r[0] + 2), 16));
+    r[6] = Le16(r, r[0]);
+    SND_SWEEP_SET(r[5], r[6], fen::Lsl(fen::LdS8(r, r[0] + 2), 16));
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR6);
 }

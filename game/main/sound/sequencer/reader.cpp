@@ -11,15 +11,15 @@ constexpr u32 kFirstRest = 0x80, kFirstCommand = 0x90;
 
 // The innermost open repeat frame; 0 when none is open (or the depth byte
 // lies outside the four frames).
-inline u32 InnermostFrame(u32 st) {
-    const u32 depth = fen::Ld8(st + kStDepth);
+inline u32 InnermostFrame(u32* r, u32 st) {
+    const u32 depth = fen::Ld8(r, st + kStDepth);
     if (depth == 0 || depth > kRepeatFrames) return 0;
     return st + kStRepeats + (depth - 1) * kRepeatFrameBytes;
 }
 // A rest of n steps that the next rest command may repeat.
-inline void Rest(u32 st, u32 n) {
-    fen::St32(st + kStLastRest, n);
-    fen::St32(st + kStWait, n);
+inline void Rest(u32* r, u32 st, u32 n) {
+    fen::St32(r, st + kStLastRest, n);
+    fen::St32(r, st + kStWait, n);
 }
 } // namespace
 
@@ -30,47 +30,47 @@ FEN_FUNC(SndSeqTrackStep) {
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kEventBytes;
     r[4] = r[0], r[5] = r[1];
-    r[6] = fen::Ld32(r[5] + kStPosition);
-    r[7] = fen::Ld32(r[5] + kStTrack);
-    if (fen::Ld32(r[5] + kStWait) == 0) {
+    r[6] = fen::Ld32(r, r[5] + kStPosition);
+    r[7] = fen::Ld32(r, r[5] + kStTrack);
+    if (fen::Ld32(r, r[5] + kStWait) == 0) {
         do {
             FEN_CYCLES(5);
-            r[8] = fen::Ld8(r[6]++);
+            r[8] = fen::Ld8(r, r[6]++);
             if (r[8] < kFirstRest) {
                 // A note: the velocity, then semitone, octave change and the
                 // number of length bytes (most significant first).
                 FEN_CYCLES(10);
-                r[9] = fen::Ld8(r[6]++);
-                r[0] = fen::LdS8(r[5] + kStOctave) + ((r[9] >> 4) & 3) - 2;
-                fen::St8(r[5] + kStOctave, r[0]);
-                fen::St8(r[fen::SP] + kEvKey, 12 * r[0] + (r[9] & 0x0F));
+                r[9] = fen::Ld8(r, r[6]++);
+                r[0] = fen::LdS8(r, r[5] + kStOctave) + ((r[9] >> 4) & 3) - 2;
+                fen::St8(r, r[5] + kStOctave, r[0]);
+                fen::St8(r, r[fen::SP] + kEvKey, 12 * r[0] + (r[9] & 0x0F));
                 if (r[9] >> 6 == 0) {
-                    r[0] = fen::Ld32(r[5] + kStLastLength);
+                    r[0] = fen::Ld32(r, r[5] + kStLastLength);
                 } else {
                     for (r[0] = 0, r[1] = r[9] >> 6; r[1] != 0; r[1]--) {
                         FEN_CYCLES(3);
-                        r[0] = r[0] << 8 | fen::Ld8(r[6]++);
+                        r[0] = r[0] << 8 | fen::Ld8(r, r[6]++);
                     }
-                    fen::St32(r[5] + kStLastLength, r[0]);
+                    fen::St32(r, r[5] + kStLastLength, r[0]);
                 }
                 FEN_CYCLES(14);
-                r[0] *= fen::Ld8(r[5] + kStGate);
-                r[1] = fen::UMulHi(r[0], fen::Ld32(kGateReciprocalPool));
-                fen::St8(r[fen::SP] + kEvKind, 0);
-                fen::St8(r[fen::SP] + kEvVelocity, r[8]);
-                fen::St32(r[fen::SP] + kEvLength, (((r[0] - r[1]) >> 1) + r[1]) >> 6);
-                r[9] = fen::Ld8(r[fen::SP] + kEvKey);
-                if (fen::Ld8(r[5] + kStMute) == 0) {
-                    if (fen::Ld8(r[7] + kTrFlags) & kTrTie) {
+                r[0] *= fen::Ld8(r, r[5] + kStGate);
+                r[1] = fen::UMulHi(r[0], fen::Ld32(r, kGateReciprocalPool));
+                fen::St8(r, r[fen::SP] + kEvKind, 0);
+                fen::St8(r, r[fen::SP] + kEvVelocity, r[8]);
+                fen::St32(r, r[fen::SP] + kEvLength, (((r[0] - r[1]) >> 1) + r[1]) >> 6);
+                r[9] = fen::Ld8(r, r[fen::SP] + kEvKey);
+                if (fen::Ld8(r, r[5] + kStMute) == 0) {
+                    if (fen::Ld8(r, r[7] + kTrFlags) & kTrTie) {
                         FEN_CYCLES(4);
-                        r[0] = r[7], r[1] = r[fen::SP], r[2] = fen::Ld8(r[5] + kStLastKey);
+                        r[0] = r[7], r[1] = r[fen::SP], r[2] = fen::Ld8(r, r[5] + kStLastKey);
                         FEN_CALL(SndNoteChange);
                     } else {
                         FEN_CYCLES(3);
                         r[0] = r[7], r[1] = r[fen::SP];
                         FEN_CALL(SndNoteOff);
                         FEN_CYCLES(4);
-                        fen::St32(r[7] + kTrPitchSweep + kSwCurrent, 0);
+                        fen::St32(r, r[7] + kTrPitchSweep + kSwCurrent, 0);
                         r[0] = r[7], r[1] = r[fen::SP];
                         FEN_CALL(SndNoteAdd);
                         FEN_CYCLES(2);
@@ -81,24 +81,24 @@ FEN_FUNC(SndSeqTrackStep) {
                     }
                 }
                 FEN_CYCLES(5);
-                fen::St8(r[5] + kStLastKey, r[9]);
-                fen::St8(r[7] + kTrFlags, fen::Ld8(r[7] + kTrFlags) & ~kTrTie);
+                fen::St8(r, r[5] + kStLastKey, r[9]);
+                fen::St8(r, r[7] + kTrFlags, fen::Ld8(r, r[7] + kTrFlags) & ~kTrTie);
             } else if (r[8] < kFirstCommand) {
                 FEN_CYCLES(6);
-                Rest(r[5], fen::Ld8(fen::Ld32(kRestTablePool) + r[8] - kFirstRest));
+                Rest(r, r[5], fen::Ld8(r, fen::Ld32(r, kRestTablePool) + r[8] - kFirstRest));
             } else {
                 FEN_CYCLES(6);
-                r[12] = fen::Ld32(fen::Ld32(kCommandTablePool) + 4 * (r[8] - kFirstCommand));
+                r[12] = fen::Ld32(r, fen::Ld32(r, kCommandTablePool) + 4 * (r[8] - kFirstCommand));
                 r[0] = r[6], r[1] = r[4], r[2] = r[5], r[3] = r[7];
                 FEN_CALL_ADDRESS(r[12]);
                 r[6] = r[0];
             }
             FEN_CYCLES(4);
-        } while (fen::LdS8(r[5] + kStRunning) != 0 && fen::Ld32(r[5] + kStWait) == 0);
+        } while (fen::LdS8(r, r[5] + kStRunning) != 0 && fen::Ld32(r, r[5] + kStWait) == 0);
     }
     FEN_CYCLES(5);
-    fen::St32(r[5] + kStWait, fen::Ld32(r[5] + kStWait) - 1);
-    fen::St32(r[5] + kStPosition, r[6]);
+    fen::St32(r, r[5] + kStWait, fen::Ld32(r, r[5] + kStWait) - 1);
+    fen::St32(r, r[5] + kStPosition, r[6]);
     r[fen::SP] += kEventBytes;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -106,21 +106,21 @@ FEN_FUNC(SndSeqTrackStep) {
 // End of the track: the reader stops.
 FEN_FUNC(SndCmdEnd) {
     FEN_CYCLES(3);
-    fen::St8(r[2] + kStRunning, 0);
+    fen::St8(r, r[2] + kStRunning, 0);
     FEN_RETURN_LR();
 }
 
 // The last rest again.
 FEN_FUNC(SndCmdRestAgain) {
     FEN_CYCLES(3);
-    fen::St32(r[2] + kStWait, fen::Ld32(r[2] + kStLastRest));
+    fen::St32(r, r[2] + kStWait, fen::Ld32(r, r[2] + kStLastRest));
     FEN_RETURN_LR();
 }
 
 // The last rest, longer or shorter.
 FEN_FUNC(SndCmdRestAdjust) {
     FEN_CYCLES(6);
-    Rest(r[2], fen::Ld32(r[2] + kStLastRest) + fen::LdS8(r[0]));
+    Rest(r, r[2], fen::Ld32(r, r[2] + kStLastRest) + fen::LdS8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -128,7 +128,7 @@ FEN_FUNC(SndCmdRestAdjust) {
 // A rest of a byte's length.
 FEN_FUNC(SndCmdRest8) {
     FEN_CYCLES(4);
-    Rest(r[2], fen::Ld8(r[0]));
+    Rest(r, r[2], fen::Ld8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -136,7 +136,7 @@ FEN_FUNC(SndCmdRest8) {
 // A rest of a halfword's length.
 FEN_FUNC(SndCmdRest16) {
     FEN_CYCLES(5);
-    Rest(r[2], Le16(r[0]));
+    Rest(r, r[2], Le16(r, r[0]));
     r[0] += 2;
     FEN_RETURN_LR();
 }
@@ -144,7 +144,7 @@ FEN_FUNC(SndCmdRest16) {
 // A rest of three bytes' length.
 FEN_FUNC(SndCmdRest24) {
     FEN_CYCLES(6);
-    Rest(r[2], Le16(r[0]) | fen::Ld8(r[0] + 2) << 16);
+    Rest(r, r[2], Le16(r, r[0]) | fen::Ld8(r, r[0] + 2) << 16);
     r[0] += 3;
     FEN_RETURN_LR();
 }
@@ -158,7 +158,7 @@ FEN_FUNC(SndCmdWaitSilent) {
     FEN_CALL(SndTrackSoundingCount);
     FEN_CYCLES(3);
     if (S(r[0]) > 0) {
-        fen::St32(r[5] + kStWait, fen::Ld8(r[4]));
+        fen::St32(r, r[5] + kStWait, fen::Ld8(r, r[4]));
         r[0] = r[4] - 1; // this command runs again
     } else {
         r[0] = r[4] + 1;
@@ -170,18 +170,18 @@ FEN_FUNC(SndCmdWaitSilent) {
 // ends and its channels are released.
 FEN_FUNC(SndCmdLoopBack) {
     FEN_CYCLES(4);
-    r[12] = fen::Ld32(r[2] + kStLoopPoint);
+    r[12] = fen::Ld32(r, r[2] + kStLoopPoint);
     if (r[12] != 0) {
         FEN_CYCLES(5);
-        fen::St16(r[2] + kStLoops, fen::Ld16(r[2] + kStLoops) + 1);
-        fen::St8(r[1] + kSqLooped, 1);
+        fen::St16(r, r[2] + kStLoops, fen::Ld16(r, r[2] + kStLoops) + 1);
+        fen::St8(r, r[1] + kSqLooped, 1);
         r[0] = r[12];
         FEN_RETURN_LR();
     }
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] - 1;
-    fen::St8(r[2] + kStRunning, 0);
+    fen::St8(r, r[2] + kStRunning, 0);
     r[0] = r[3];
     FEN_CALL(SndTrackReleaseChannels);
     r[0] = r[4];
@@ -191,7 +191,7 @@ FEN_FUNC(SndCmdLoopBack) {
 // The loop point is here.
 FEN_FUNC(SndCmdLoopPoint) {
     FEN_CYCLES(2);
-    fen::St32(r[2] + kStLoopPoint, r[0]);
+    fen::St32(r, r[2] + kStLoopPoint, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -199,16 +199,16 @@ FEN_FUNC(SndCmdLoopPoint) {
 // block is not opened: the frames end at four.
 FEN_FUNC(SndCmdRepeatStart) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld8(r[0]++);
-    r[1] = fen::Ld8(r[2] + kStDepth);
+    r[12] = fen::Ld8(r, r[0]++);
+    r[1] = fen::Ld8(r, r[2] + kStDepth);
     if (r[1] >= kRepeatFrames) FEN_RETURN_LR();
     FEN_CYCLES(8);
     r[3] = r[2] + kStRepeats + r[1] * kRepeatFrameBytes;
-    fen::St32(r[3] + kRfStart, r[0]);
-    fen::St32(r[3] + kRfEnd, 0);
-    fen::St8(r[3] + kRfPasses, r[12]);
-    fen::St8(r[3] + kRfOctave, fen::Ld8(r[2] + kStOctave));
-    fen::St8(r[2] + kStDepth, r[1] + 1);
+    fen::St32(r, r[3] + kRfStart, r[0]);
+    fen::St32(r, r[3] + kRfEnd, 0);
+    fen::St8(r, r[3] + kRfPasses, r[12]);
+    fen::St8(r, r[3] + kRfOctave, fen::Ld8(r, r[2] + kStOctave));
+    fen::St8(r, r[2] + kStDepth, r[1] + 1);
     FEN_RETURN_LR();
 }
 
@@ -216,19 +216,19 @@ FEN_FUNC(SndCmdRepeatStart) {
 // until the last pass. Without an open block it does nothing.
 FEN_FUNC(SndCmdRepeatEnd) {
     FEN_CYCLES(4);
-    r[3] = InnermostFrame(r[2]);
+    r[3] = InnermostFrame(r, r[2]);
     if (r[3] == 0) FEN_RETURN_LR();
     FEN_CYCLES(4);
-    r[1] = fen::Ld8(r[3] + kRfPasses);
+    r[1] = fen::Ld8(r, r[3] + kRfPasses);
     if (r[1] == 1) {
-        fen::St8(r[2] + kStDepth, fen::Ld8(r[2] + kStDepth) - 1);
+        fen::St8(r, r[2] + kStDepth, fen::Ld8(r, r[2] + kStDepth) - 1);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
-    fen::St32(r[3] + kRfEnd, r[0]);
-    fen::St8(r[3] + kRfPasses, r[1] - 1);
-    fen::St8(r[2] + kStOctave, fen::Ld8(r[3] + kRfOctave));
-    r[0] = fen::Ld32(r[3] + kRfStart);
+    fen::St32(r, r[3] + kRfEnd, r[0]);
+    fen::St8(r, r[3] + kRfPasses, r[1] - 1);
+    fen::St8(r, r[2] + kStOctave, fen::Ld8(r, r[3] + kRfOctave));
+    r[0] = fen::Ld32(r, r[3] + kRfStart);
     FEN_RETURN_LR();
 }
 
@@ -237,18 +237,18 @@ FEN_FUNC(SndCmdRepeatEnd) {
 // and the block's end closes it.
 FEN_FUNC(SndCmdRepeatBreak) {
     FEN_CYCLES(4);
-    r[3] = InnermostFrame(r[2]);
-    if (r[3] == 0 || fen::Ld8(r[3] + kRfPasses) != 1 || fen::Ld32(r[3] + kRfEnd) == 0) FEN_RETURN_LR();
+    r[3] = InnermostFrame(r, r[2]);
+    if (r[3] == 0 || fen::Ld8(r, r[3] + kRfPasses) != 1 || fen::Ld32(r, r[3] + kRfEnd) == 0) FEN_RETURN_LR();
     FEN_CYCLES(4);
-    fen::St8(r[2] + kStDepth, fen::Ld8(r[2] + kStDepth) - 1);
-    r[0] = fen::Ld32(r[3] + kRfEnd);
+    fen::St8(r, r[2] + kStDepth, fen::Ld8(r, r[2] + kStDepth) - 1);
+    r[0] = fen::Ld32(r, r[3] + kRfEnd);
     FEN_RETURN_LR();
 }
 
 // Sets the octave.
 FEN_FUNC(SndCmdOctave) {
     FEN_CYCLES(3);
-    fen::St8(r[2] + kStOctave, fen::Ld8(r[0]));
+    fen::St8(r, r[2] + kStOctave, fen::Ld8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -256,7 +256,7 @@ FEN_FUNC(SndCmdOctave) {
 // Moves the octave.
 FEN_FUNC(SndCmdOctaveAdd) {
     FEN_CYCLES(4);
-    fen::St8(r[2] + kStOctave, fen::Ld8(r[2] + kStOctave) + fen::LdS8(r[0]));
+    fen::St8(r, r[2] + kStOctave, fen::Ld8(r, r[2] + kStOctave) + fen::LdS8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -271,7 +271,7 @@ FEN_FUNC(SndCmdSkip1) {
 // Sets the gate: how much of a note's length it sounds.
 FEN_FUNC(SndCmdGate) {
     FEN_CYCLES(3);
-    fen::St8(r[2] + kStGate, fen::Ld8(r[0]));
+    fen::St8(r, r[2] + kStGate, fen::Ld8(r, r[0]));
     r[0] += 1;
     FEN_RETURN_LR();
 }
@@ -279,7 +279,7 @@ FEN_FUNC(SndCmdGate) {
 // The next note continues the sounding one.
 FEN_FUNC(SndCmdTie) {
     FEN_CYCLES(3);
-    fen::St8(r[3] + kTrFlags, fen::Ld8(r[3] + kTrFlags) | kTrTie);
+    fen::St8(r, r[3] + kTrFlags, fen::Ld8(r, r[3] + kTrFlags) | kTrTie);
     FEN_RETURN_LR();
 }
 

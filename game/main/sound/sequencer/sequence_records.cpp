@@ -19,14 +19,14 @@ constexpr u32 kStopIdGuardPool = 0x0206F5C0, kStopIdListPool = 0x0206F5C4;
 constexpr u32 kMakeRoom = 1;
 constexpr u32 kOldestFirst = 0x7FFFFFFF;
 
-inline u32 FirstSequence(u32 listPool) { return fen::Ld32(fen::Ld32(listPool) + kBlkSeqListB); }
-inline bool Active(u32 seq) { return fen::Ld8(seq + kSqInUse) == 1; }
+inline u32 FirstSequence(u32* r, u32 listPool) { return fen::Ld32(r, fen::Ld32(r, listPool) + kBlkSeqListB); }
+inline bool Active(u32* r, u32 seq) { return fen::Ld8(r, seq + kSqInUse) == 1; }
 
 // Whether an active sequence is one of the sounds a limit counts.
 template <bool ByGroup>
-bool Counted(u32 seq, u32 key) {
-    if (!Active(seq)) return false;
-    return ByGroup ? fen::Ld8(seq + kSqGroup) == (key & 0xFF) : fen::Ld32(seq + kSqSoundId) == key;
+bool Counted(u32* r, u32 seq, u32 key) {
+    if (!Active(r, seq)) return false;
+    return ByGroup ? fen::Ld8(r, seq + kSqGroup) == (key & 0xFF) : fen::Ld32(r, seq + kSqSoundId) == key;
 }
 
 // The limit on sounds of one id or one group (r0 key, r1 limit, r2 mode):
@@ -42,18 +42,18 @@ void Limit(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR10 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[10] = GuardTake(GuardPool);
+    r[10] = GuardTake(r, GuardPool);
     for (;;) {
         FEN_CYCLES(4);
         r[7] = 0; // count
         r[8] = 0; // the oldest
         r[9] = kOldestFirst;
-        for (r[0] = FirstSequence(ListPool); r[0] != 0; r[0] = fen::Ld32(r[0] + kSqNext)) {
+        for (r[0] = FirstSequence(r, ListPool); r[0] != 0; r[0] = fen::Ld32(r, r[0] + kSqNext)) {
             FEN_CYCLES(6);
-            if (!Counted<ByGroup>(r[0], r[4])) continue;
+            if (!Counted<ByGroup>(r, r[0], r[4])) continue;
             r[7]++;
-            if (r[6] == kMakeRoom && fen::Ld32(r[0] + kSqStamp) < r[9])
-                r[9] = fen::Ld32(r[0] + kSqStamp), r[8] = r[0];
+            if (r[6] == kMakeRoom && fen::Ld32(r, r[0] + kSqStamp) < r[9])
+                r[9] = fen::Ld32(r, r[0] + kSqStamp), r[8] = r[0];
         }
         FEN_CYCLES(3);
         if (r[6] != kMakeRoom) {
@@ -68,7 +68,7 @@ void Limit(fen::Frame& f, u32* r) {
             if (r[8] != 0) {
                 r[0] = r[8], r[1] = 0, r[2] = 1;
                 FEN_CALL(SndPlayerStop);
-                if (Active(r[8])) r[7] = r[5];
+                if (Active(r, r[8])) r[7] = r[5];
             } else {
                 r[7] = r[5];
             }
@@ -79,7 +79,7 @@ void Limit(fen::Frame& f, u32* r) {
             break;
         }
     }
-    GuardRestore(GuardPool, r[10]);
+    GuardRestore(r, GuardPool, r[10]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4ToR10);
 }
@@ -89,12 +89,13 @@ void Limit(fen::Frame& f, u32* r) {
 // 0 when none runs.
 FEN_FUNC(SndSeqLoopCount) {
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(kLoopCountNonePool);
+    r[12] = fen::Ld32(r, kLoopCountNonePool);
     r[2] = r[12];
-    for (r[1] = 0; r[1] < fen::Ld8(r[0] + kSqTrackCount); r[1]++) {
+    for (r[1] = 0; r[1] < fen::Ld8(r, r[0] + kSqTrackCount); r[1]++) {
         FEN_CYCLES(6);
         r[3] = r[0] + kSqTracks + r[1] * kSeqTrackBytes;
-        if (fen::Ld8(r[3] + kStRunning) == 1 && fen::Ld16(r[3] + kStLoops) < r[2]) r[2] = fen::Ld16(r[3] + kStLoops);
+        if (fen::Ld8(r, r[3] + kStRunning) == 1 && fen::Ld16(r, r[3] + kStLoops) < r[2])
+            r[2] = fen::Ld16(r, r[3] + kStLoops);
     }
     FEN_CYCLES(2);
     r[0] = r[2] == r[12] ? 0 : r[2];
@@ -104,17 +105,17 @@ FEN_FUNC(SndSeqLoopCount) {
 // Every track reader of a sequence stopped and numbered, without data.
 FEN_FUNC(SndSeqTracksReset) {
     FEN_CYCLES(3);
-    for (r[1] = 0; r[1] < fen::Ld8(r[0] + kSqTrackCount); r[1]++) {
+    for (r[1] = 0; r[1] < fen::Ld8(r, r[0] + kSqTrackCount); r[1]++) {
         FEN_CYCLES(10);
         r[2] = r[0] + kSqTracks + r[1] * kSeqTrackBytes;
-        fen::St8(r[2] + kStRunning, 0);
-        fen::St16(r[2] + kStIndex, r[1]);
-        fen::St8(r[2] + kStIndexByte, r[1]);
-        fen::St16(r[2] + kStLoops, 0);
-        fen::St32(r[2] + kStWord24, 0);
-        fen::St32(r[2] + kStPosition, 0);
-        fen::St32(r[2] + kStLoopPoint, 0);
-        fen::St32(r[2] + kStTrack, 0);
+        fen::St8(r, r[2] + kStRunning, 0);
+        fen::St16(r, r[2] + kStIndex, r[1]);
+        fen::St8(r, r[2] + kStIndexByte, r[1]);
+        fen::St16(r, r[2] + kStLoops, 0);
+        fen::St32(r, r[2] + kStWord24, 0);
+        fen::St32(r, r[2] + kStPosition, 0);
+        fen::St32(r, r[2] + kStLoopPoint, 0);
+        fen::St32(r, r[2] + kStTrack, 0);
     }
     FEN_RETURN_LR();
 }
@@ -122,19 +123,19 @@ FEN_FUNC(SndSeqTracksReset) {
 // Links the 128 notes of the engine's pool into its free list.
 FEN_FUNC(SndEngNotePoolInit) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kNotePoolBlockPool);
+    r[0] = fen::Ld32(r, kNotePoolBlockPool);
     for (r[1] = 0; r[1] < kNotePool; r[1]++) {
         FEN_CYCLES(3);
-        fen::St32(r[0] + kBlkNotePool + r[1] * kNoteBytes + kNoteLength, 0xFFFFFFFF);
+        fen::St32(r, r[0] + kBlkNotePool + r[1] * kNoteBytes + kNoteLength, 0xFFFFFFFF);
     }
     for (r[1] = 0; r[1] < kNotePool - 1; r[1]++) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(kFirstNotePool) + r[1] * kNoteBytes;
-        fen::St32(r[2] + kNoteNext, r[2] + kNoteBytes);
+        r[2] = fen::Ld32(r, kFirstNotePool) + r[1] * kNoteBytes;
+        fen::St32(r, r[2] + kNoteNext, r[2] + kNoteBytes);
     }
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kFirstNoteLinkPool) + kLastNoteLink, 0);
-    fen::St32(r[0] + kBlkFreeNotes, fen::Ld32(kFirstNotePool));
+    fen::St32(r, fen::Ld32(r, kFirstNoteLinkPool) + kLastNoteLink, 0);
+    fen::St32(r, r[0] + kBlkFreeNotes, fen::Ld32(r, kFirstNotePool));
     FEN_RETURN_LR();
 }
 
@@ -142,16 +143,16 @@ FEN_FUNC(SndEngNotePoolInit) {
 // or the one kept outside it); 0 when there is none.
 FEN_FUNC(SndDefSetEntry) {
     FEN_CYCLES(5);
-    if (S(r[1]) < 0 || S(r[1]) >= S(fen::LdS16(r[0] + kDhCount))) {
+    if (S(r[1]) < 0 || S(r[1]) >= S(fen::LdS16(r, r[0] + kDhCount))) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
-    if (fen::Ld8(r[0] + kDhOutsideTable) == 0)
+    if (fen::Ld8(r, r[0] + kDhOutsideTable) == 0)
         r[3] = r[0] + kDhTable;
     else
         r[3] = r[2], r[0] = r[2];
-    r[1] = fen::Ld16(r[3] + 2 * r[1]);
+    r[1] = fen::Ld16(r, r[3] + 2 * r[1]);
     r[0] = r[1] == 0 ? 0 : r[0] + r[1];
     FEN_RETURN_LR();
 }
@@ -168,11 +169,11 @@ FEN_FUNC(SndSeqStopByKey) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[7] = GuardTake(kStopKeyGuardPool);
+    r[7] = GuardTake(r, kStopKeyGuardPool);
     r[0] = 0;
-    for (r[6] = FirstSequence(kStopKeyListPool); r[6] != 0; r[6] = fen::Ld32(r[6] + kSqNext)) {
+    for (r[6] = FirstSequence(r, kStopKeyListPool); r[6] != 0; r[6] = fen::Ld32(r, r[6] + kSqNext)) {
         FEN_CYCLES(6);
-        if (!Active(r[6]) || fen::Ld16(r[6] + kSqKey) != r[4]) continue;
+        if (!Active(r, r[6]) || fen::Ld16(r, r[6] + kSqKey) != r[4]) continue;
         if (r[5] != kMakeRoom) {
             r[0] = 1;
             break;
@@ -181,7 +182,7 @@ FEN_FUNC(SndSeqStopByKey) {
         FEN_CALL(SndPlayerStop);
         r[0] = 0;
     }
-    GuardRestore(kStopKeyGuardPool, r[7]);
+    GuardRestore(r, kStopKeyGuardPool, r[7]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -190,19 +191,19 @@ FEN_FUNC(SndSeqStopByKey) {
 // sound of the same or a lower priority; 0 when there is none.
 FEN_FUNC(SndSeqPickFree) {
     FEN_CYCLES(6);
-    r[12] = GuardTake(kPickGuardPool);
+    r[12] = GuardTake(r, kPickGuardPool);
     r[1] = 0;          // the candidate
     r[2] = 0xFFFFFFFF; // its stamp
-    for (r[3] = FirstSequence(kPickListPool); r[3] != 0; r[3] = fen::Ld32(r[3] + kSqNext)) {
+    for (r[3] = FirstSequence(r, kPickListPool); r[3] != 0; r[3] = fen::Ld32(r, r[3] + kSqNext)) {
         FEN_CYCLES(6);
-        if (fen::Ld8(r[3] + kSqInUse) == 0) {
+        if (fen::Ld8(r, r[3] + kSqInUse) == 0) {
             r[1] = r[3];
             break;
         }
-        if (fen::Ld8(r[3] + kSqPriority) >= r[0] && fen::Ld32(r[3] + kSqStamp) < r[2])
-            r[2] = fen::Ld32(r[3] + kSqStamp), r[1] = r[3];
+        if (fen::Ld8(r, r[3] + kSqPriority) >= r[0] && fen::Ld32(r, r[3] + kSqStamp) < r[2])
+            r[2] = fen::Ld32(r, r[3] + kSqStamp), r[1] = r[3];
     }
-    GuardRestore(kPickGuardPool, r[12]);
+    GuardRestore(r, kPickGuardPool, r[12]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_RETURN_LR();
@@ -211,12 +212,13 @@ FEN_FUNC(SndSeqPickFree) {
 // The loaded definition set of an id, or 0.
 FEN_FUNC(SndDefSetFind) {
     FEN_CYCLES(6);
-    r[12] = GuardTake(kDefSetGuardPool);
-    for (r[1] = fen::Ld32(fen::Ld32(kDefSetListPool) + kBlkDefSets); r[1] != 0; r[1] = fen::Ld32(r[1] + kDsNext)) {
+    r[12] = GuardTake(r, kDefSetGuardPool);
+    for (r[1] = fen::Ld32(r, fen::Ld32(r, kDefSetListPool) + kBlkDefSets); r[1] != 0;
+         r[1] = fen::Ld32(r, r[1] + kDsNext)) {
         FEN_CYCLES(4);
-        if (fen::Ld16(r[1] + kDsId) == r[0]) break;
+        if (fen::Ld16(r, r[1] + kDsId) == r[0]) break;
     }
-    GuardRestore(kDefSetGuardPool, r[12]);
+    GuardRestore(r, kDefSetGuardPool, r[12]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_RETURN_LR();
@@ -227,14 +229,14 @@ FEN_FUNC(SndSeqStopById16) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[6] = GuardTake(kStopIdGuardPool);
-    for (r[5] = FirstSequence(kStopIdListPool); r[5] != 0; r[5] = fen::Ld32(r[5] + kSqNext)) {
+    r[6] = GuardTake(r, kStopIdGuardPool);
+    for (r[5] = FirstSequence(r, kStopIdListPool); r[5] != 0; r[5] = fen::Ld32(r, r[5] + kSqNext)) {
         FEN_CYCLES(6);
-        if (!Active(r[5]) || (fen::Ld32(r[5] + kSqSoundId) & 0xFFFF) != r[4]) continue;
+        if (!Active(r, r[5]) || (fen::Ld32(r, r[5] + kSqSoundId) & 0xFFFF) != r[4]) continue;
         r[0] = r[5], r[1] = 0, r[2] = 1;
         FEN_CALL(SndPlayerStop);
     }
-    GuardRestore(kStopIdGuardPool, r[6]);
+    GuardRestore(r, kStopIdGuardPool, r[6]);
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4ToR6);
 }

@@ -16,9 +16,9 @@ constexpr u32 kSampledPcm16 = 1;
 
 // The channel volume of a stream's level and its two volume factors, on the
 // ear's square law.
-inline u32 StreamVolume(u32 stream, u32 reciprocal1, u32 reciprocal2) {
-    const u32 v = Sext16(fen::Asr(fen::Ld32(stream + kSmLevel), 16)) * fen::Ld8(stream + kSmVolumeA) *
-                  fen::Ld8(stream + kSmVolumeB);
+inline u32 StreamVolume(u32* r, u32 stream, u32 reciprocal1, u32 reciprocal2) {
+    const u32 v = Sext16(fen::Asr(fen::Ld32(r, stream + kSmLevel), 16)) * fen::Ld8(r, stream + kSmVolumeA) *
+                  fen::Ld8(r, stream + kSmVolumeB);
     const u32 w = DivByReciprocal(reciprocal1, v, 13);
     return DivByReciprocal(reciprocal2, w * w, 6);
 }
@@ -29,23 +29,25 @@ inline u32 StreamVolume(u32 stream, u32 reciprocal1, u32 reciprocal2) {
 FEN_FUNC(SndStreamFadeTick) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    for (r[4] = fen::Ld32(fen::Ld32(kFadeMgrPool) + kMgStreams); r[4] != 0; r[4] = fen::Ld32(r[4] + kSmNext)) {
+    for (r[4] = fen::Ld32(r, fen::Ld32(r, kFadeMgrPool) + kMgStreams); r[4] != 0;
+         r[4] = fen::Ld32(r, r[4] + kSmNext)) {
         FEN_CYCLES(6);
-        if (fen::Ld8(r[4] + kSmPlaying) == 0 || fen::Ld8(r[4] + kSmReady) == 0 || fen::Ld16(r[4] + kSmFadeTicks) == 0)
+        if (fen::Ld8(r, r[4] + kSmPlaying) == 0 || fen::Ld8(r, r[4] + kSmReady) == 0 ||
+            fen::Ld16(r, r[4] + kSmFadeTicks) == 0)
             continue;
         FEN_CYCLES(8);
-        SweepAdvance(r[4] + kSmLevel);
+        SweepAdvance(r, r[4] + kSmLevel);
         r[0] = r[4];
         FEN_CALL(SndStreamApplyVolume);
         FEN_CYCLES(4);
-        if (fen::Ld16(r[4] + kSmFadeTicks) != 0 || fen::Ld8(r[4] + kSmStopAtFadeEnd) != 1) continue;
-        fen::St8(r[4] + kSmPlaying, 0);
-        fen::St8(r[4] + kSmStopAtFadeEnd, 0);
+        if (fen::Ld16(r, r[4] + kSmFadeTicks) != 0 || fen::Ld8(r, r[4] + kSmStopAtFadeEnd) != 1) continue;
+        fen::St8(r, r[4] + kSmPlaying, 0);
+        fen::St8(r, r[4] + kSmStopAtFadeEnd, 0);
         r[0] = r[4];
         FEN_CALL(SndStreamReleaseChannels);
         FEN_CYCLES(4);
         StreamStoppedArguments(r, r[4]);
-        FEN_CALL_ADDRESS(fen::Ld32(r[4] + kSmEvent));
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kSmEvent));
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4);
@@ -54,15 +56,15 @@ FEN_FUNC(SndStreamFadeTick) {
 // Sends a stream's volume to its channels.
 FEN_FUNC(SndStreamApplyVolume) {
     FEN_CYCLES(14);
-    r[2] = StreamVolume(r[0], fen::Ld32(kApplyReciprocal1Pool), fen::Ld32(kApplyReciprocal2Pool));
-    r[12] = GuardTake(kApplyGuardPool);
-    for (r[1] = 0; r[1] < fen::Ld8(r[0] + kSmChannelCount); r[1]++) {
+    r[2] = StreamVolume(r, r[0], fen::Ld32(r, kApplyReciprocal1Pool), fen::Ld32(r, kApplyReciprocal2Pool));
+    r[12] = GuardTake(r, kApplyGuardPool);
+    for (r[1] = 0; r[1] < fen::Ld8(r, r[0] + kSmChannelCount); r[1]++) {
         FEN_CYCLES(6);
-        r[3] = fen::Ld32(r[0] + kSmChannels + 4 * r[1]);
-        fen::St32(r[3] + kChVolumeWord, r[2]);
-        fen::St16(r[3] + kChRequests, fen::Ld16(r[3] + kChRequests) | kReqVolume);
+        r[3] = fen::Ld32(r, r[0] + kSmChannels + 4 * r[1]);
+        fen::St32(r, r[3] + kChVolumeWord, r[2]);
+        fen::St16(r, r[3] + kChRequests, fen::Ld16(r, r[3] + kChRequests) | kReqVolume);
     }
-    GuardRestore(kApplyGuardPool, r[12]);
+    GuardRestore(r, kApplyGuardPool, r[12]);
     FEN_CYCLES(2);
     FEN_RETURN_LR();
 }
@@ -71,70 +73,70 @@ FEN_FUNC(SndStreamApplyVolume) {
 // its refill alarm; they go out with the next tick's start command.
 FEN_FUNC(SndStreamStartChannels) {
     FEN_CYCLES(4);
-    if (fen::Ld8(r[0] + kSmStarted) == 1) {
+    if (fen::Ld8(r, r[0] + kSmStarted) == 1) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kSmClearBuffer) == 1) {
+    if (fen::Ld8(r, r[4] + kSmClearBuffer) == 1) {
         FEN_CYCLES(6);
-        r[0] = 0, r[1] = fen::Ld32(r[4] + kSmBuffer), r[2] = fen::Ld32(r[4] + kSmBufferBytes);
+        r[0] = 0, r[1] = fen::Ld32(r, r[4] + kSmBuffer), r[2] = fen::Ld32(r, r[4] + kSmBufferBytes);
         FEN_CALL(SysCpuFillFast32);
-        r[0] = fen::Ld32(r[4] + kSmBuffer), r[1] = fen::Ld32(r[4] + kSmBufferBytes);
+        r[0] = fen::Ld32(r, r[4] + kSmBuffer), r[1] = fen::Ld32(r, r[4] + kSmBufferBytes);
         FEN_CALL(SysDCacheFlushRange);
-        fen::St8(r[4] + kSmClearBuffer, 0);
+        fen::St8(r, r[4] + kSmClearBuffer, 0);
     }
     FEN_CYCLES(5);
-    fen::St8(r[4] + kSmByte484, 0);
-    r[0] = fen::Ld32(kTimerDividendPool), r[1] = fen::Ld32(r[4] + kSmRate);
+    fen::St8(r, r[4] + kSmByte484, 0);
+    r[0] = fen::Ld32(r, kTimerDividendPool), r[1] = fen::Ld32(r, r[4] + kSmRate);
     FEN_CALL(HookDivU32);
     FEN_CYCLES(10);
     r[5] = r[0]; // the channel timer
-    r[1] = fen::Ld32(r[4] + kSmPeriodSamples) * r[5] >> 6;
-    fen::OutArg(r, 0, fen::Ld32(kAlarmArgumentPool));
-    r[0] = kStreamAlarm, r[2] = r[1], r[3] = fen::Ld32(kAlarmRoutinePool);
+    r[1] = fen::Ld32(r, r[4] + kSmPeriodSamples) * r[5] >> 6;
+    fen::OutArg(r, 0, fen::Ld32(r, kAlarmArgumentPool));
+    r[0] = kStreamAlarm, r[2] = r[1], r[3] = fen::Ld32(r, kAlarmRoutinePool);
     FEN_CALL(SysArm7Cmd18);
     FEN_CYCLES(12);
-    r[6] = StreamVolume(r[4], fen::Ld32(kStartReciprocal1Pool), fen::Ld32(kStartReciprocal2Pool));
-    r[7] = fen::Ld32(r[4] + kSmChannelBufferBytes) >> 2; // loop length in words
-    r[8] = GuardTake(kStartGuardPool);
-    r[9] = fen::Ld32(kStartBlockPool);
-    for (r[10] = 0; r[10] < fen::Ld8(r[4] + kSmChannelCount); r[10]++) {
+    r[6] = StreamVolume(r, r[4], fen::Ld32(r, kStartReciprocal1Pool), fen::Ld32(r, kStartReciprocal2Pool));
+    r[7] = fen::Ld32(r, r[4] + kSmChannelBufferBytes) >> 2; // loop length in words
+    r[8] = GuardTake(r, kStartGuardPool);
+    r[9] = fen::Ld32(r, kStartBlockPool);
+    for (r[10] = 0; r[10] < fen::Ld8(r, r[4] + kSmChannelCount); r[10]++) {
         FEN_CYCLES(24);
-        r[11] = fen::Ld32(r[4] + kSmChannels + 4 * r[10]);
-        fen::St16(r[11] + kChNoteState, kManagedChannel);
-        fen::St8(r[11] + kChManaged, 1);
-        fen::St8(r[11] + kChWaveKind, kSampledPcm16);
-        r[0] = fen::Ld8(r[4] + kSmBuffers) == 1 ? 0 : r[10];
-        fen::St32(r[11] + kChData, fen::Ld32(r[4] + kSmChannelBuffers + 4 * r[0]));
-        fen::St32(r[11] + kChLoopStart, 0);
-        fen::St32(r[11] + kChLoopLength, r[7]);
-        fen::St8(r[11] + kChLoopFlag, 1);
-        fen::St32(r[11] + kChTimer, r[5]);
-        fen::St32(r[11] + kChVolumeWord, r[6]);
-        if (fen::Ld8(r[4] + kSmBuffers) == 1 || fen::Ld8(r[9] + kBlkOutputMode) == kMonoOutput)
+        r[11] = fen::Ld32(r, r[4] + kSmChannels + 4 * r[10]);
+        fen::St16(r, r[11] + kChNoteState, kManagedChannel);
+        fen::St8(r, r[11] + kChManaged, 1);
+        fen::St8(r, r[11] + kChWaveKind, kSampledPcm16);
+        r[0] = fen::Ld8(r, r[4] + kSmBuffers) == 1 ? 0 : r[10];
+        fen::St32(r, r[11] + kChData, fen::Ld32(r, r[4] + kSmChannelBuffers + 4 * r[0]));
+        fen::St32(r, r[11] + kChLoopStart, 0);
+        fen::St32(r, r[11] + kChLoopLength, r[7]);
+        fen::St8(r, r[11] + kChLoopFlag, 1);
+        fen::St32(r, r[11] + kChTimer, r[5]);
+        fen::St32(r, r[11] + kChVolumeWord, r[6]);
+        if (fen::Ld8(r, r[4] + kSmBuffers) == 1 || fen::Ld8(r, r[9] + kBlkOutputMode) == kMonoOutput)
             r[0] = kPanCentre;
         else
             r[0] = (r[10] & 1) ? kPanRight : kPanLeft;
-        fen::St32(r[11] + kChPanWord, r[0]);
+        fen::St32(r, r[11] + kChPanWord, r[0]);
         r[0] = r[11] + kChEnvelope, r[1] = kLevelCeiling;
         FEN_CALL(SndEnvSetFixed);
         r[0] = r[11] + kChMod;
         FEN_CALL(SndModClearOutputs);
-        fen::St16(r[11] + kChRequests, kReqStart);
+        fen::St16(r, r[11] + kChRequests, kReqStart);
     }
     FEN_CYCLES(8);
-    fen::St8(r[9] + kBlkAlarmStop, fen::Ld8(r[9] + kBlkAlarmStop) & ~kStreamAlarmBit);
-    fen::St8(r[9] + kBlkAlarmStart, fen::Ld8(r[9] + kBlkAlarmStart) | kStreamAlarmBit);
-    GuardRestore(kStartGuardPool, r[8]);
+    fen::St8(r, r[9] + kBlkAlarmStop, fen::Ld8(r, r[9] + kBlkAlarmStop) & ~kStreamAlarmBit);
+    fen::St8(r, r[9] + kBlkAlarmStart, fen::Ld8(r, r[9] + kBlkAlarmStart) | kStreamAlarmBit);
+    GuardRestore(r, kStartGuardPool, r[8]);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kSmStarted, 1);
-    for (r[0] = 0; r[0] < fen::Ld8(r[4] + kSmBuffers); r[0]++) {
+    fen::St8(r, r[4] + kSmStarted, 1);
+    for (r[0] = 0; r[0] < fen::Ld8(r, r[4] + kSmBuffers); r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(r[4] + kSmBufferWords + 4 * r[0], 0);
-        fen::St16(r[4] + kSmBufferWords + 2 + 4 * r[0], 0);
+        fen::St16(r, r[4] + kSmBufferWords + 4 * r[0], 0);
+        fen::St16(r, r[4] + kSmBufferWords + 2 + 4 * r[0], 0);
     }
     r[0] = 0;
     r[fen::SP] += 8;

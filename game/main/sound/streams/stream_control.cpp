@@ -15,14 +15,14 @@ constexpr u32 kNotStarted = static_cast<u32>(-90), kNoStream = static_cast<u32>(
               kNotActive = static_cast<u32>(-177);
 constexpr u32 kPause = 1, kCloseWait = 4, kBlockHeader = 16, kStreamKind2 = 2;
 
-inline bool Started(u32 mgrPool) { return fen::Ld8(fen::Ld32(mgrPool) + kMgStarted) != 0; }
+inline bool Started(u32* r, u32 mgrPool) { return fen::Ld8(r, fen::Ld32(r, mgrPool) + kMgStarted) != 0; }
 } // namespace
 
 // The handle of a stream that is in use, 0 for one that is not, -177 for no
 // such stream.
 FEN_FUNC(SndStreamIsActive) {
     FEN_CYCLES(4);
-    if (!Started(kIsActiveMgrPool)) {
+    if (!Started(r, kIsActiveMgrPool)) {
         r[0] = kNotStarted;
         FEN_RETURN_LR();
     }
@@ -32,7 +32,7 @@ FEN_FUNC(SndStreamIsActive) {
     if (r[0] == 0)
         r[0] = kNotActive;
     else
-        r[0] = fen::Ld8(r[0] + kSmActive) == 0 ? 0 : fen::Ld32(r[0] + kSmHandle);
+        r[0] = fen::Ld8(r, r[0] + kSmActive) == 0 ? 0 : fen::Ld32(r, r[0] + kSmHandle);
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -40,9 +40,10 @@ FEN_FUNC(SndStreamIsActive) {
 FEN_FUNC(SndStreamCloseAll) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    for (r[4] = fen::Ld32(fen::Ld32(kCloseAllMgrPool) + kMgStreams); r[4] != 0; r[4] = fen::Ld32(r[4] + kSmNext)) {
+    for (r[4] = fen::Ld32(r, fen::Ld32(r, kCloseAllMgrPool) + kMgStreams); r[4] != 0;
+         r[4] = fen::Ld32(r, r[4] + kSmNext)) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kSmHandle);
+        r[0] = fen::Ld32(r, r[4] + kSmHandle);
         if (S(r[0]) > 0) FEN_CALL(SndStreamClose);
     }
     FEN_POP_RETURN(kR4);
@@ -52,7 +53,7 @@ FEN_FUNC(SndStreamCloseAll) {
 // it away and waits until it has. A second close while one runs does nothing.
 FEN_FUNC(SndStreamClose) {
     FEN_CYCLES(5);
-    if (!Started(kCloseMgrPool)) {
+    if (!Started(r, kCloseMgrPool)) {
         r[0] = kNotStarted;
         FEN_RETURN_LR();
     }
@@ -68,19 +69,19 @@ FEN_FUNC(SndStreamClose) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(10);
-    fen::St8(r[5] + kSmByte43, 0);
-    fen::St8(r[5] + kSmByte9, 0);
-    r[1] = GuardTake(kCloseGuardPool);
-    r[6] = fen::Ld8(r[5] + kSmClosing);
-    if (r[6] == 0) fen::St8(r[5] + kSmClosing, 1);
-    GuardRestore(kCloseGuardPool, r[1]);
+    fen::St8(r, r[5] + kSmByte43, 0);
+    fen::St8(r, r[5] + kSmByte9, 0);
+    r[1] = GuardTake(r, kCloseGuardPool);
+    r[6] = fen::Ld8(r, r[5] + kSmClosing);
+    if (r[6] == 0) fen::St8(r, r[5] + kSmClosing, 1);
+    GuardRestore(r, kCloseGuardPool, r[1]);
     FEN_CYCLES(2);
     if (r[6] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR6);
     }
-    fen::St8(r[5] + kSmStopAtFadeEnd, 0);
-    if (fen::LdS8(r[5] + kSmPlaying) == 1) {
+    fen::St8(r, r[5] + kSmStopAtFadeEnd, 0);
+    if (fen::LdS8(r, r[5] + kSmPlaying) == 1) {
         r[0] = r[4], r[1] = 0;
         FEN_CALL(SndStreamStop);
         for (;;) {
@@ -93,15 +94,15 @@ FEN_FUNC(SndStreamClose) {
         }
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[5] + kSmStarted) == 1) {
+    if (fen::Ld8(r, r[5] + kSmStarted) == 1) {
         r[0] = r[5];
         FEN_CALL(SndStreamReleaseChannels);
     }
     FEN_CYCLES(8);
-    fen::St8(r[5] + kSmRemove, 1);
-    fen::St8(r[5] + kSmRemove16, 1);
-    fen::St8(r[5] + kSmHeld, 0);
-    if (fen::Ld8(r[5] + kSmKind) == kStreamKind2) fen::St8(r[5] + kSmKind2Closed, 1);
+    fen::St8(r, r[5] + kSmRemove, 1);
+    fen::St8(r, r[5] + kSmRemove16, 1);
+    fen::St8(r, r[5] + kSmHeld, 0);
+    if (fen::Ld8(r, r[5] + kSmKind) == kStreamKind2) fen::St8(r, r[5] + kSmKind2Closed, 1);
     for (;;) {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -117,14 +118,14 @@ FEN_FUNC(SndStreamClose) {
 // Whether a stream plays (1) or is stopped (0).
 FEN_FUNC(SndStreamState) {
     FEN_CYCLES(4);
-    if (!Started(kStateMgrPool)) {
+    if (!Started(r, kStateMgrPool)) {
         r[0] = kNotStarted;
         FEN_RETURN_LR();
     }
     fen::Push(r, 1u << 3 | kLr);
     FEN_CALL(SndStreamFind);
     FEN_CYCLES(3);
-    r[0] = r[0] == 0 ? kNoStream : fen::LdS8(r[0] + kSmPlaying);
+    r[0] = r[0] == 0 ? kNoStream : fen::LdS8(r, r[0] + kSmPlaying);
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -132,7 +133,7 @@ FEN_FUNC(SndStreamState) {
 // fade tick stops it at the end of the fade.
 FEN_FUNC(SndStreamStop) {
     FEN_CYCLES(5);
-    if (!Started(kStopMgrPool)) {
+    if (!Started(r, kStopMgrPool)) {
         r[0] = kNotStarted;
         FEN_RETURN_LR();
     }
@@ -147,40 +148,40 @@ FEN_FUNC(SndStreamStop) {
         r[0] = kNoStream;
         FEN_POP_RETURN(kR4ToR6);
     }
-    fen::St8(r[5] + kSmByte42, 0);
+    fen::St8(r, r[5] + kSmByte42, 0);
     if (r[6] != 0) {
         FEN_CYCLES(5);
         r[0] = r[6] * 1000;
-        r[1] = fen::LdS16(fen::Ld32(kStopTickBlockPool) + kTickLength);
+        r[1] = fen::LdS16(r, fen::Ld32(r, kStopTickBlockPool) + kTickLength);
         FEN_CALL(HookDivU32);
         r[6] = r[0] & 0xFFFF;
         if (r[6] == 0) r[6] = 1;
     }
     FEN_CYCLES(3);
     if (r[6] != 0) {
-        fen::St8(r[5] + kSmStopAtFadeEnd, 1);
-        fen::St32(r[5] + kSmFadeTarget, 0);
-        if (fen::Ld32(r[5] + kSmLevel) == 0) {
-            fen::St16(r[5] + kSmFadeTicks, 0);
+        fen::St8(r, r[5] + kSmStopAtFadeEnd, 1);
+        fen::St32(r, r[5] + kSmFadeTarget, 0);
+        if (fen::Ld32(r, r[5] + kSmLevel) == 0) {
+            fen::St16(r, r[5] + kSmFadeTicks, 0);
         } else {
             FEN_CYCLES(4);
-            r[0] = 0u - fen::Ld32(r[5] + kSmLevel), r[1] = r[6];
+            r[0] = 0u - fen::Ld32(r, r[5] + kSmLevel), r[1] = r[6];
             FEN_CALL(HookDivS32);
-            fen::St32(r[5] + kSmFadeStep, r[0]);
-            fen::St16(r[5] + kSmFadeTicks, r[6]);
+            fen::St32(r, r[5] + kSmFadeStep, r[0]);
+            fen::St16(r, r[5] + kSmFadeTicks, r[6]);
         }
     } else {
         FEN_CYCLES(6);
-        fen::St8(r[5] + kSmStopAtFadeEnd, 0);
-        fen::St8(r[5] + kSmPlaying, 0);
-        fen::St8(r[5] + kSmByte13, 0);
+        fen::St8(r, r[5] + kSmStopAtFadeEnd, 0);
+        fen::St8(r, r[5] + kSmPlaying, 0);
+        fen::St8(r, r[5] + kSmByte13, 0);
         r[0] = r[5];
         FEN_CALL(SndStreamReleaseChannels);
         FEN_CYCLES(6);
-        fen::St32(r[5] + kSmLevel, 0);
-        fen::St16(r[5] + kSmFadeTicks, 0);
+        fen::St32(r, r[5] + kSmLevel, 0);
+        fen::St16(r, r[5] + kSmFadeTicks, 0);
         StreamStoppedArguments(r, r[5]);
-        FEN_CALL_ADDRESS(fen::Ld32(r[5] + kSmEvent));
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[5] + kSmEvent));
     }
     FEN_CYCLES(1);
     r[0] = 0;
@@ -194,44 +195,44 @@ FEN_FUNC(SndStreamPause) {
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0], r[5] = r[1];
     r[0] = r[2] * 1000;
-    r[1] = fen::LdS16(fen::Ld32(kPauseTickBlockPool) + kTickLength);
+    r[1] = fen::LdS16(r, fen::Ld32(r, kPauseTickBlockPool) + kTickLength);
     FEN_CALL_NTH(HookDivS32, 1);
     FEN_CYCLES(3);
     r[6] = r[0];
-    if (fen::Ld8(r[4] + kSmHeld) == 1) {
+    if (fen::Ld8(r, r[4] + kSmHeld) == 1) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR6);
     }
     if (r[5] == kPause) {
         if (r[6] != 0) {
             FEN_CYCLES(6);
-            fen::St8(r[4] + kSmStopAtFadeEnd, 1);
-            fen::St32(r[4] + kSmFadeTarget, 0);
+            fen::St8(r, r[4] + kSmStopAtFadeEnd, 1);
+            fen::St32(r, r[4] + kSmFadeTarget, 0);
             r[6] &= 0xFFFF;
             if (r[6] == 0) {
-                fen::St32(r[4] + kSmLevel, 0);
-                fen::St16(r[4] + kSmFadeTicks, 0);
-            } else if (fen::Ld32(r[4] + kSmLevel) == 0) {
-                fen::St16(r[4] + kSmFadeTicks, 0);
+                fen::St32(r, r[4] + kSmLevel, 0);
+                fen::St16(r, r[4] + kSmFadeTicks, 0);
+            } else if (fen::Ld32(r, r[4] + kSmLevel) == 0) {
+                fen::St16(r, r[4] + kSmFadeTicks, 0);
             } else {
                 FEN_CYCLES(4);
-                r[0] = 0u - fen::Ld32(r[4] + kSmLevel), r[1] = r[6];
+                r[0] = 0u - fen::Ld32(r, r[4] + kSmLevel), r[1] = r[6];
                 FEN_CALL_NTH(HookDivS32, 2);
-                fen::St32(r[4] + kSmFadeStep, r[0]);
-                fen::St16(r[4] + kSmFadeTicks, r[6]);
+                fen::St32(r, r[4] + kSmFadeStep, r[0]);
+                fen::St16(r, r[4] + kSmFadeTicks, r[6]);
             }
-        } else if (fen::Ld8(r[4] + kSmReady) == 1) {
+        } else if (fen::Ld8(r, r[4] + kSmReady) == 1) {
             FEN_CYCLES(3);
             r[0] = r[4];
             FEN_CALL(SndStreamReleaseChannels);
             StreamStoppedArguments(r, r[4]);
-            FEN_CALL_ADDRESS(fen::Ld32(r[4] + kSmEvent));
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kSmEvent));
         }
     } else {
         FEN_CYCLES(4);
-        fen::St8(r[4] + kSmPlaying, 1);
-        if (fen::Ld8(r[4] + kSmReady) == 1) {
-            fen::St8(r[4] + kSmClearBuffer, 1);
+        fen::St8(r, r[4] + kSmPlaying, 1);
+        if (fen::Ld8(r, r[4] + kSmReady) == 1) {
+            fen::St8(r, r[4] + kSmClearBuffer, 1);
             r[0] = r[4];
             FEN_CALL(SndStreamStartChannels);
         }
@@ -246,12 +247,13 @@ FEN_FUNC(SndStreamFind) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(5);
-    r[12] = GuardTake(kFindGuardPool);
-    for (r[1] = fen::Ld32(fen::Ld32(kFindMgrPool) + kMgStreams); r[1] != 0; r[1] = fen::Ld32(r[1] + kSmNext)) {
+    r[12] = GuardTake(r, kFindGuardPool);
+    for (r[1] = fen::Ld32(r, fen::Ld32(r, kFindMgrPool) + kMgStreams); r[1] != 0;
+         r[1] = fen::Ld32(r, r[1] + kSmNext)) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[1] + kSmHandle) == r[0]) break;
+        if (fen::Ld32(r, r[1] + kSmHandle) == r[0]) break;
     }
-    GuardRestore(kFindGuardPool, r[12]);
+    GuardRestore(r, kFindGuardPool, r[12]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_RETURN_LR();
@@ -263,10 +265,10 @@ FEN_FUNC(SndMgrBufferRelease) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[12] = fen::Ld32(kBufferReleaseMgrPool);
+    r[12] = fen::Ld32(r, kBufferReleaseMgrPool);
     r[1] = r[4] - kBlockHeader;
-    r[0] = fen::Ld32(r[12] + kMgReleaseArg);
-    FEN_CALL_ADDRESS(fen::Ld32(r[12] + kMgRelease));
+    r[0] = fen::Ld32(r, r[12] + kMgReleaseArg);
+    FEN_CALL_ADDRESS(fen::Ld32(r, r[12] + kMgRelease));
     r[0] = r[4];
     FEN_POP_RETURN(kR4);
 }
@@ -274,19 +276,19 @@ FEN_FUNC(SndMgrBufferRelease) {
 // Stops a stream's channels and its refill alarm.
 FEN_FUNC(SndStreamReleaseChannels) {
     FEN_CYCLES(6);
-    r[12] = GuardTake(kReleaseGuardPool);
-    if (fen::Ld8(r[0] + kSmStarted) != 0) {
+    r[12] = GuardTake(r, kReleaseGuardPool);
+    if (fen::Ld8(r, r[0] + kSmStarted) != 0) {
         FEN_CYCLES(4);
-        fen::St8(r[0] + kSmStarted, 0);
-        for (r[1] = 0; r[1] < fen::Ld8(r[0] + kSmChannelCount); r[1]++) {
+        fen::St8(r, r[0] + kSmStarted, 0);
+        for (r[1] = 0; r[1] < fen::Ld8(r, r[0] + kSmChannelCount); r[1]++) {
             FEN_CYCLES(4);
-            fen::St16(fen::Ld32(r[0] + kSmChannels + 4 * r[1]) + kChRequests, kReqStop);
+            fen::St16(r, fen::Ld32(r, r[0] + kSmChannels + 4 * r[1]) + kChRequests, kReqStop);
         }
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(kReleaseBlockPool);
-        fen::St8(r[2] + kBlkAlarmStop, fen::Ld8(r[2] + kBlkAlarmStop) | kStreamAlarmBit);
+        r[2] = fen::Ld32(r, kReleaseBlockPool);
+        fen::St8(r, r[2] + kBlkAlarmStop, fen::Ld8(r, r[2] + kBlkAlarmStop) | kStreamAlarmBit);
     }
-    GuardRestore(kReleaseGuardPool, r[12]);
+    GuardRestore(r, kReleaseGuardPool, r[12]);
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_RETURN_LR();
@@ -296,33 +298,33 @@ FEN_FUNC(SndStreamReleaseChannels) {
 FEN_FUNC(SndMgrFreeBuffers) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = fen::Ld32(kFreeBuffersMgrPool);
-    for (r[5] = fen::Ld32(r[4] + kMgStreams); r[5] != 0; r[5] = r[6]) {
+    r[4] = fen::Ld32(r, kFreeBuffersMgrPool);
+    for (r[5] = fen::Ld32(r, r[4] + kMgStreams); r[5] != 0; r[5] = r[6]) {
         FEN_CYCLES(4);
-        r[6] = fen::Ld32(r[5] + kSmNext);
+        r[6] = fen::Ld32(r, r[5] + kSmNext);
         r[0] = r[5];
         FEN_CALL_NTH(SndHeapFree, 1);
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + kMgStreams, 0);
-    r[0] = fen::Ld32(r[4] + kMgBlock236);
+    fen::St32(r, r[4] + kMgStreams, 0);
+    r[0] = fen::Ld32(r, r[4] + kMgBlock236);
     if (r[0] != 0) FEN_CALL_NTH(SndHeapFree, 2);
-    fen::St32(r[4] + kMgBlock236, 0);
+    fen::St32(r, r[4] + kMgBlock236, 0);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kMgBlock440);
+    r[0] = fen::Ld32(r, r[4] + kMgBlock440);
     if (r[0] != 0) FEN_CALL_NTH(SndHeapFree, 3);
-    fen::St32(r[4] + kMgBlock440, 0);
+    fen::St32(r, r[4] + kMgBlock440, 0);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kMgBuffer36);
+    r[0] = fen::Ld32(r, r[4] + kMgBuffer36);
     if (r[0] != 0) FEN_CALL_NTH(SndMgrBufferRelease, 1);
-    fen::St32(r[4] + kMgBuffer36, 0);
+    fen::St32(r, r[4] + kMgBuffer36, 0);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kMgBuffer24);
+    r[0] = fen::Ld32(r, r[4] + kMgBuffer24);
     if (r[0] != 0) FEN_CALL_NTH(SndMgrBufferRelease, 2);
-    fen::St32(r[4] + kMgBuffer24, 0);
+    fen::St32(r, r[4] + kMgBuffer24, 0);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kMgBuffer28);
+    r[0] = fen::Ld32(r, r[4] + kMgBuffer28);
     if (r[0] != 0) FEN_CALL_NTH(SndMgrBufferRelease, 3);
-    fen::St32(r[4] + kMgBuffer28, 0);
+    fen::St32(r, r[4] + kMgBuffer28, 0);
     FEN_POP_RETURN(kR4ToR6);
 }

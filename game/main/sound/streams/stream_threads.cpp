@@ -14,10 +14,10 @@ constexpr u32 kRefillAlarmBits = 0x06; // alarms 1 and 2
 // Wakes the refilling stream thread, unless the threads are being stopped.
 FEN_FUNC(SndStreamAlarmWake) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kWakeFlagsPool);
-    if (fen::Ld8(r[0] + kStfFirstStop) == 1 || fen::Ld8(r[0] + kStfSecondRun) == 0) FEN_RETURN_LR();
+    r[0] = fen::Ld32(r, kWakeFlagsPool);
+    if (fen::Ld8(r, r[0] + kStfFirstStop) == 1 || fen::Ld8(r, r[0] + kStfSecondRun) == 0) FEN_RETURN_LR();
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kWakeThreadPool);
+    r[0] = fen::Ld32(r, kWakeThreadPool);
     FEN_TAIL(SysThreadWakeupDirect);
 }
 
@@ -26,22 +26,22 @@ FEN_FUNC(SndStreamAlarmWake) {
 FEN_FUNC(SndStreamThreadsStop) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kStopBlockPool);
-    fen::St8(r[0] + kBlkAlarmStart, fen::Ld8(r[0] + kBlkAlarmStart) & ~kRefillAlarmBits);
-    fen::St8(r[0] + kBlkAlarmStop, fen::Ld8(r[0] + kBlkAlarmStop) | kRefillAlarmBits);
-    r[4] = fen::Ld32(kStopFlagsPool);
-    fen::St8(r[4] + kStfFirstRun, 0);
-    fen::St8(r[4] + kStfFirstStop, 1);
-    r[0] = fen::Ld32(kFirstThreadPool);
+    r[0] = fen::Ld32(r, kStopBlockPool);
+    fen::St8(r, r[0] + kBlkAlarmStart, fen::Ld8(r, r[0] + kBlkAlarmStart) & ~kRefillAlarmBits);
+    fen::St8(r, r[0] + kBlkAlarmStop, fen::Ld8(r, r[0] + kBlkAlarmStop) | kRefillAlarmBits);
+    r[4] = fen::Ld32(r, kStopFlagsPool);
+    fen::St8(r, r[4] + kStfFirstRun, 0);
+    fen::St8(r, r[4] + kStfFirstStop, 1);
+    r[0] = fen::Ld32(r, kFirstThreadPool);
     FEN_CALL_NTH(SysThreadWakeupDirect, 1);
-    r[0] = fen::Ld32(kFirstThreadPool);
+    r[0] = fen::Ld32(r, kFirstThreadPool);
     FEN_CALL_NTH(SysThreadJoin, 1);
     FEN_CYCLES(5);
-    fen::St8(r[4] + kStfSecondRun, 0);
-    fen::St8(r[4] + kStfSecondStop, 1);
-    r[0] = fen::Ld32(kSecondThreadPool);
+    fen::St8(r, r[4] + kStfSecondRun, 0);
+    fen::St8(r, r[4] + kStfSecondStop, 1);
+    r[0] = fen::Ld32(r, kSecondThreadPool);
     FEN_CALL_NTH(SysThreadWakeupDirect, 2);
-    r[0] = fen::Ld32(kSecondThreadPool);
+    r[0] = fen::Ld32(r, kSecondThreadPool);
     FEN_CALL_NTH(SysThreadJoin, 2);
     FEN_POP_RETURN(kR4);
 }

@@ -16,17 +16,17 @@ FEN_FUNC(SndStreamPauseAll) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[6] = MaskIrq(fen::Ld32(kPauseImePool));
-    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kStreams); r[5] != 0;
-         r[5] = fen::Ld32(r[5] + tick::kStreamNext)) {
+    r[6] = MaskIrq(r, fen::Ld32(r, kPauseImePool));
+    for (r[5] = fen::Ld32(r, fen::Ld32(r, kStatePool) + mgr::kStreams); r[5] != 0;
+         r[5] = fen::Ld32(r, r[5] + tick::kStreamNext)) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[5] + tick::kStreamActive) != 1) continue;
+        if (fen::Ld8(r, r[5] + tick::kStreamActive) != 1) continue;
         FEN_CYCLES(3);
         r[0] = r[5], r[1] = 1, r[2] = r[4];
         FEN_CALL(SndStreamPause);
-        fen::St8(r[5] + tick::kStreamHeld, 1);
+        fen::St8(r, r[5] + tick::kStreamHeld, 1);
     }
-    RestoreIrq(fen::Ld32(kPauseImePool), r[6]);
+    RestoreIrq(r, fen::Ld32(r, kPauseImePool), r[6]);
     FEN_CYCLES(1);
     r[0] = 0;
     FEN_POP_RETURN(kR4ToR6);
@@ -37,12 +37,12 @@ FEN_FUNC(SndStreamResumeAll) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kStreams); r[5] != 0;
-         r[5] = fen::Ld32(r[5] + tick::kStreamNext)) {
+    for (r[5] = fen::Ld32(r, fen::Ld32(r, kStatePool) + mgr::kStreams); r[5] != 0;
+         r[5] = fen::Ld32(r, r[5] + tick::kStreamNext)) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[5] + tick::kStreamHeld) != 1) continue;
+        if (fen::Ld8(r, r[5] + tick::kStreamHeld) != 1) continue;
         FEN_CYCLES(4);
-        fen::St8(r[5] + tick::kStreamHeld, 0);
+        fen::St8(r, r[5] + tick::kStreamHeld, 0);
         r[0] = r[5], r[1] = 0, r[2] = r[4];
         FEN_CALL(SndStreamPause);
     }
@@ -56,12 +56,12 @@ FEN_FUNC(SndStreamStopAll) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    for (r[5] = fen::Ld32(fen::Ld32(kStatePool) + mgr::kStreams); r[5] != 0;
-         r[5] = fen::Ld32(r[5] + tick::kStreamNext)) {
+    for (r[5] = fen::Ld32(r, fen::Ld32(r, kStatePool) + mgr::kStreams); r[5] != 0;
+         r[5] = fen::Ld32(r, r[5] + tick::kStreamNext)) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[5] + tick::kStreamActive) != 1) continue;
+        if (fen::Ld8(r, r[5] + tick::kStreamActive) != 1) continue;
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[5] + tick::kStreamHandle), r[1] = r[4];
+        r[0] = fen::Ld32(r, r[5] + tick::kStreamHandle), r[1] = r[4];
         FEN_CALL(SndStreamStop);
     }
     FEN_CYCLES(1);
@@ -73,9 +73,9 @@ FEN_FUNC(SndStreamStopAll) {
 FEN_FUNC(SndAuxInit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | kLr);
-    r[0] = fen::Ld32(kAuxInitPool);
-    fen::St16(r[0] + tick::kAuxWork, 0);
-    fen::St16(r[0] + tick::kAuxCounter, 0);
+    r[0] = fen::Ld32(r, kAuxInitPool);
+    fen::St16(r, r[0] + tick::kAuxWork, 0);
+    fen::St16(r, r[0] + tick::kAuxCounter, 0);
     FEN_CALL(SndFxThreadStart);
     r[0] = 0;
     FEN_POP_RETURN(1u << 3);
@@ -94,7 +94,7 @@ FEN_FUNC(SndAuxShutdown) {
 FEN_FUNC(SndAuxUpdate) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 3 | kLr);
-    if (fen::Ld16(fen::Ld32(kAuxUpdatePool) + tick::kAuxWork) != 0) {
+    if (fen::Ld16(r, fen::Ld32(r, kAuxUpdatePool) + tick::kAuxWork) != 0) {
         FEN_CYCLES(2);
         r[0] = 0, r[1] = 0, r[2] = 0;
         FEN_CALL(SndFxSet);
@@ -107,9 +107,9 @@ FEN_FUNC(SndAuxUpdate) {
 FEN_FUNC(SndAuxPause) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 3 | kLr);
-    if (fen::Ld8(fen::Ld32(kAuxPausePool) + tick::kAuxActive) != 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kAuxPausePool) + tick::kAuxActive) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kAuxPauseWordPool);
+        r[0] = fen::Ld32(r, kAuxPauseWordPool);
         FEN_CALL(SndFxCaptureStop);
     }
     FEN_POP_RETURN(1u << 3);
@@ -119,9 +119,9 @@ FEN_FUNC(SndAuxPause) {
 FEN_FUNC(SndAuxResume) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    if (fen::Ld8(fen::Ld32(kAuxResumePool) + tick::kAuxActive) != 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kAuxResumePool) + tick::kAuxActive) != 0) {
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(kAuxResumeWordPool);
+        r[4] = fen::Ld32(r, kAuxResumeWordPool);
         r[0] = r[4], r[1] = 0, r[2] = 1;
         FEN_CALL_NTH(SndFxClaimChannel, 1);
         FEN_CYCLES(3);
@@ -137,10 +137,10 @@ FEN_FUNC(SndAuxResume) {
 // Marks the stream module closed.
 FEN_FUNC(SndStreamModuleInit) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kStreamInitPool);
-    fen::St8(r[0] + tick::kModuleOpen, 0);
-    fen::St32(r[0] + tick::kModuleReady, 1);
-    fen::St8(r[0] + tick::kModuleByte8, 0);
+    r[0] = fen::Ld32(r, kStreamInitPool);
+    fen::St8(r, r[0] + tick::kModuleOpen, 0);
+    fen::St32(r, r[0] + tick::kModuleReady, 1);
+    fen::St8(r, r[0] + tick::kModuleByte8, 0);
     FEN_RETURN_LR();
 }
 
@@ -149,8 +149,8 @@ FEN_FUNC(SndStreamModuleInit) {
 FEN_FUNC(SndStreamModuleShutdown) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kStreamShutdownPool);
-    if (fen::Ld8(r[4] + tick::kModuleOpen) == 0) {
+    r[4] = fen::Ld32(r, kStreamShutdownPool);
+    if (fen::Ld8(r, r[4] + tick::kModuleOpen) == 0) {
         r[0] = err::kStreamsClosed;
         FEN_POP_RETURN(kR4);
     }
@@ -158,7 +158,7 @@ FEN_FUNC(SndStreamModuleShutdown) {
     FEN_CALL(SndStreamThreadsStop);
     FEN_CALL(SndMgrFreeBuffers);
     FEN_CYCLES(2);
-    fen::St8(r[4] + tick::kModuleOpen, 0);
+    fen::St8(r, r[4] + tick::kModuleOpen, 0);
     r[0] = 0;
     FEN_POP_RETURN(kR4);
 }

@@ -19,38 +19,38 @@ constexpr u32 kPanCentre = 64;
 FEN_FUNC(SndThreadStart) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::Ld32(kThreadPartPool);
-    if (fen::Ld8(r[4] + mgr::kThreadPriority) == 0) {
+    r[4] = fen::Ld32(r, kThreadPartPool);
+    if (fen::Ld8(r, r[4] + mgr::kThreadPriority) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(8);
-    fen::St8(r[4] + mgr::kThread3346, 0);
-    fen::St8(r[4] + mgr::kThreadRunning, 1);
-    fen::St8(r[4] + mgr::kThread3347, 0);
-    r[0] = tick::kThreadStackSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(kStackTagPool);
+    fen::St8(r, r[4] + mgr::kThread3346, 0);
+    fen::St8(r, r[4] + mgr::kThreadRunning, 1);
+    fen::St8(r, r[4] + mgr::kThread3347, 0);
+    r[0] = tick::kThreadStackSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(r, kStackTagPool);
     FEN_CALL(SndHeapAllocTop);
     FEN_CYCLES(2);
-    fen::St32(r[4] + mgr::kThreadStack, r[0]);
+    fen::St32(r, r[4] + mgr::kThreadStack, r[0]);
     r[5] = r[0];
     if (r[5] == 0) {
         // No stack: no thread, and no tick that would wake one.
-        fen::St8(r[4] + mgr::kThreadRunning, 0);
+        fen::St8(r, r[4] + mgr::kThreadRunning, 0);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(8);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, tick::kThreadStackSize);
-    fen::OutArg(r, 1, fen::Ld8(r[4] + mgr::kThreadPriority));
-    r[0] = fen::Ld32(kThreadPool);
-    r[1] = fen::Ld32(kEntryPool);
+    fen::OutArg(r, 1, fen::Ld8(r, r[4] + mgr::kThreadPriority));
+    r[0] = fen::Ld32(r, kThreadPool);
+    r[1] = fen::Ld32(r, kEntryPool);
     r[2] = 0;
     r[3] = r[5] + tick::kThreadStackSize;
     FEN_CALL(SysThreadCreate);
     FEN_CYCLES(3);
     r[fen::SP] += 8;
-    r[0] = fen::Ld32(kThreadPool);
+    r[0] = fen::Ld32(r, kThreadPool);
     FEN_CALL(SysThreadWakeupDirect);
     FEN_CALL(SndTickStart);
     FEN_CYCLES(1);
@@ -64,15 +64,15 @@ FEN_FUNC(SndThreadStop) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SndTickStop);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kThreadPartPool);
-    fen::St8(r[4] + mgr::kThreadRunning, 0);
-    r[0] = fen::Ld32(kThreadPool);
+    r[4] = fen::Ld32(r, kThreadPartPool);
+    fen::St8(r, r[4] + mgr::kThreadRunning, 0);
+    r[0] = fen::Ld32(r, kThreadPool);
     FEN_CALL(SysThreadWakeupDirect);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kThreadPool);
+    r[0] = fen::Ld32(r, kThreadPool);
     FEN_CALL(SysThreadJoin);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + mgr::kThreadStack);
+    r[0] = fen::Ld32(r, r[4] + mgr::kThreadStack);
     FEN_CALL(SndHeapFree);
     FEN_POP_RETURN(kR4);
 }
@@ -81,14 +81,14 @@ FEN_FUNC(SndThreadStop) {
 FEN_FUNC(SndTickStart) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 3 | kLr);
-    if (fen::Ld8(fen::Ld32(kThreadPartPool) + mgr::kTickSource) == 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kThreadPartPool) + mgr::kTickSource) == 0) {
         FEN_CYCLES(8);
         r[fen::SP] -= 8;
-        fen::OutArg(r, 0, fen::Ld32(kAlarmArgumentPool));
+        fen::OutArg(r, 0, fen::Ld32(r, kAlarmArgumentPool));
         r[0] = 0;
-        r[1] = fen::Ld32(kAlarmTimingPool);
+        r[1] = fen::Ld32(r, kAlarmTimingPool);
         r[2] = r[1];
-        r[3] = fen::Ld32(kAlarmHandlerPool);
+        r[3] = fen::Ld32(r, kAlarmHandlerPool);
         FEN_CALL(SysArm7Cmd18);
         FEN_CYCLES(3);
         r[fen::SP] += 8;
@@ -109,10 +109,10 @@ FEN_FUNC(SndTickStart) {
 FEN_FUNC(SndTickStop) {
     FEN_CYCLES(4);
     fen::Push(r, 1u << 3 | kLr);
-    r[0] = fen::Ld32(kStopMaskPool), r[1] = 0, r[2] = kAlarm0Bit, r[3] = 0;
+    r[0] = fen::Ld32(r, kStopMaskPool), r[1] = 0, r[2] = kAlarm0Bit, r[3] = 0;
     FEN_CALL(SysArm7Cmd13);
     FEN_CYCLES(4);
-    if (fen::Ld8(fen::Ld32(kThreadPartPool) + mgr::kTickSource) == 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kThreadPartPool) + mgr::kTickSource) == 0) {
         FEN_CYCLES(5);
         r[fen::SP] -= 8;
         fen::OutArg(r, 0, 0);
@@ -128,13 +128,13 @@ FEN_FUNC(SndTickStop) {
     r[0] = kWaitAll;
     FEN_CALL(SysArm7CmdWait);
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(kStopHeaderPool);
-    fen::St16(r[1] + tick::kHeader48, 0);
-    fen::St16(r[1] + tick::kHeader52, 0);
-    fen::St16(r[1] + tick::kHeader50, 0);
-    r[1] = fen::Ld32(kStatePool);
-    fen::St8(r[1] + mgr::kAlarmStop, 0);
-    fen::St8(r[1] + mgr::kAlarmStart, 0);
+    r[1] = fen::Ld32(r, kStopHeaderPool);
+    fen::St16(r, r[1] + tick::kHeader48, 0);
+    fen::St16(r, r[1] + tick::kHeader52, 0);
+    fen::St16(r, r[1] + tick::kHeader50, 0);
+    r[1] = fen::Ld32(r, kStatePool);
+    fen::St8(r, r[1] + mgr::kAlarmStop, 0);
+    fen::St8(r, r[1] + mgr::kAlarmStart, 0);
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -142,23 +142,23 @@ FEN_FUNC(SndTickStop) {
 FEN_FUNC(SndChannelTableInit) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
-    r[5] = fen::Ld32(kTablePool);
-    for (r[4] = 0; r[4] < fen::Ld16(fen::Ld32(kTableHeaderPool) + tick::kHeaderChannels);
+    r[5] = fen::Ld32(r, kTablePool);
+    for (r[4] = 0; r[4] < fen::Ld16(r, fen::Ld32(r, kTableHeaderPool) + tick::kHeaderChannels);
          r[4]++, r[5] += tick::kChannelSize) {
         FEN_CYCLES(20);
-        fen::St32(r[5] + 0, 0);
-        fen::St16(r[5] + 4, 0);
-        fen::St16(r[5] + 6, 0);
-        fen::St16(r[5] + tick::kChannelIndex, r[4]);
-        fen::St16(r[5] + tick::kChannelBit, r[4] < 32 ? fen::Lsl(1, r[4]) : 0);
-        fen::St8(r[5] + 13, 0);
-        fen::St8(r[5] + 14, 0);
-        fen::St16(r[5] + 18, 0);
-        fen::St8(r[5] + 22, 0);
-        fen::St8(r[5] + tick::kChannelPan, kPanCentre);
-        fen::St32(r[5] + 332, 0);
-        fen::St32(r[5] + 340, 0);
-        fen::St32(r[5] + 344, 0);
+        fen::St32(r, r[5] + 0, 0);
+        fen::St16(r, r[5] + 4, 0);
+        fen::St16(r, r[5] + 6, 0);
+        fen::St16(r, r[5] + tick::kChannelIndex, r[4]);
+        fen::St16(r, r[5] + tick::kChannelBit, r[4] < 32 ? fen::Lsl(1, r[4]) : 0);
+        fen::St8(r, r[5] + 13, 0);
+        fen::St8(r, r[5] + 14, 0);
+        fen::St16(r, r[5] + 18, 0);
+        fen::St8(r, r[5] + 22, 0);
+        fen::St8(r, r[5] + tick::kChannelPan, kPanCentre);
+        fen::St32(r, r[5] + 332, 0);
+        fen::St32(r, r[5] + 340, 0);
+        fen::St32(r, r[5] + 344, 0);
         r[0] = r[5] + tick::kChannelSubA;
         FEN_CALL(SndEnvInit);
         FEN_CYCLES(1);
@@ -166,7 +166,7 @@ FEN_FUNC(SndChannelTableInit) {
         FEN_CALL(SndModClearOutputs);
     }
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kTableBlockPool) + tick::kTableWord1620, 0);
+    fen::St32(r, fen::Ld32(r, kTableBlockPool) + tick::kTableWord1620, 0);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -175,31 +175,31 @@ FEN_FUNC(SndChannelTableInit) {
 FEN_FUNC(SndChannelCountSet) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[1] = fen::Ld32(kCountHeaderPool);
-    r[2] = fen::Ld32(kCountBlockPool);
+    r[1] = fen::Ld32(r, kCountHeaderPool);
+    r[2] = fen::Ld32(r, kCountBlockPool);
     if (static_cast<s32>(r[0]) > 0) {
         FEN_CYCLES(5);
-        fen::St16(r[1] + tick::kHeaderCount16, tick::kMaxChannels);
-        fen::St16(r[1] + tick::kHeaderChannels,
+        fen::St16(r, r[1] + tick::kHeaderCount16, tick::kMaxChannels);
+        fen::St16(r, r[1] + tick::kHeaderChannels,
                   static_cast<s32>(r[0]) > static_cast<s32>(tick::kMaxChannels) ? tick::kMaxChannels : r[0]);
-        fen::St8(r[2] + tick::kBlock3340, 0);
+        fen::St8(r, r[2] + tick::kBlock3340, 0);
     }
     FEN_CYCLES(16);
-    fen::St16(r[1] + tick::kHeader50, 0);
-    fen::St16(r[1] + tick::kHeader52, 0);
-    fen::St16(r[1] + tick::kHeader54, 0);
-    r[3] = fen::Ld32(kStatePool);
-    fen::St8(r[3] + mgr::kAlarmStart, 0);
-    fen::St8(r[3] + mgr::kAlarmStop, 0);
-    fen::St16(r[1] + tick::kHeader48, 0);
-    fen::St32(r[2] + tick::kBlock3324, 0);
-    fen::St32(r[2] + tick::kBlock3328, 0);
-    fen::St32(r[2] + tick::kBlock3332, 0xFFFFFFFF);
-    fen::St32(r[2] + tick::kBlockPeriod, fen::LdS16(r[3] + mgr::kTickPeriod));
+    fen::St16(r, r[1] + tick::kHeader50, 0);
+    fen::St16(r, r[1] + tick::kHeader52, 0);
+    fen::St16(r, r[1] + tick::kHeader54, 0);
+    r[3] = fen::Ld32(r, kStatePool);
+    fen::St8(r, r[3] + mgr::kAlarmStart, 0);
+    fen::St8(r, r[3] + mgr::kAlarmStop, 0);
+    fen::St16(r, r[1] + tick::kHeader48, 0);
+    fen::St32(r, r[2] + tick::kBlock3324, 0);
+    fen::St32(r, r[2] + tick::kBlock3328, 0);
+    fen::St32(r, r[2] + tick::kBlock3332, 0xFFFFFFFF);
+    fen::St32(r, r[2] + tick::kBlockPeriod, fen::LdS16(r, r[3] + mgr::kTickPeriod));
     r[0] = 0, r[1] = 0, r[2] = 0, r[3] = 0;
     FEN_CALL(SysArm7Cmd12);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kCountMaskPool);
+    r[0] = fen::Ld32(r, kCountMaskPool);
     r[1] = r[0], r[2] = r[0], r[3] = 0;
     FEN_CALL(SysArm7Cmd13);
     FEN_POP_RETURN(kR4);

@@ -39,21 +39,21 @@ FEN_FUNC(SndDataHeaderCheck) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    if (fen::LdS8(fen::Ld32(kCheckStatePool) + mgr::kStarted) == 0) {
+    if (fen::LdS8(r, fen::Ld32(r, kCheckStatePool) + mgr::kStarted) == 0) {
         r[7] = err::kNotStarted;
     } else if (r[4] == 0) {
         r[7] = err::kBadArgument;
     } else {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4] + data::kMagic);
+        r[0] = fen::Ld32(r, r[4] + data::kMagic);
         FEN_CALL(SndByteSwap32);
         FEN_CYCLES(4);
         if (r[0] != r[5]) {
             r[7] = err::kBadMagic;
-        } else if (r[6] != 0 && fen::Ld16(r[4] + data::kVersion) != r[6]) {
+        } else if (r[6] != 0 && fen::Ld16(r, r[4] + data::kVersion) != r[6]) {
             r[7] = err::kBadVersion;
         } else {
-            r[0] = fen::Ld16(r[4] + data::kId);
+            r[0] = fen::Ld16(r, r[4] + data::kId);
             FEN_POP_RETURN(kR4ToR7);
         }
     }
@@ -69,30 +69,30 @@ FEN_FUNC(SndWorkerStart) {
     FEN_CYCLES(14);
     fen::Push(r, kR4ToR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(kStartThreadPartPool);
-    fen::St32(r[5] + mgr::kChunkSize, sample::kDefaultChunk);
-    fen::St32(r[5] + mgr::kProgressRoutine, 0);
-    fen::St32(r[5] + mgr::kProgressArgument, 0);
-    fen::St8(r[5] + mgr::kWorkerPriority, r[4]);
-    fen::St8(r[5] + mgr::kWorker3565, 0);
-    fen::St8(r[5] + mgr::kWorkerQuit, 0);
-    fen::St8(r[5] + mgr::kWorkerSleeping, 0);
-    r[0] = kWorkerStackSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(kStackTagPool);
+    r[5] = fen::Ld32(r, kStartThreadPartPool);
+    fen::St32(r, r[5] + mgr::kChunkSize, sample::kDefaultChunk);
+    fen::St32(r, r[5] + mgr::kProgressRoutine, 0);
+    fen::St32(r, r[5] + mgr::kProgressArgument, 0);
+    fen::St8(r, r[5] + mgr::kWorkerPriority, r[4]);
+    fen::St8(r, r[5] + mgr::kWorker3565, 0);
+    fen::St8(r, r[5] + mgr::kWorkerQuit, 0);
+    fen::St8(r, r[5] + mgr::kWorkerSleeping, 0);
+    r[0] = kWorkerStackSize, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(r, kStackTagPool);
     FEN_CALL(SndHeapAllocTop);
     FEN_CYCLES(10);
-    fen::St32(r[5] + mgr::kWorkerStack, r[0]);
+    fen::St32(r, r[5] + mgr::kWorkerStack, r[0]);
     r[6] = r[0];
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, kWorkerStackSize);
     fen::OutArg(r, 1, r[4]);
-    r[0] = fen::Ld32(kThreadPool);
-    r[1] = fen::Ld32(kEntryPool);
+    r[0] = fen::Ld32(r, kThreadPool);
+    r[1] = fen::Ld32(r, kEntryPool);
     r[2] = 0;
     r[3] = r[6] + kWorkerStackSize;
     FEN_CALL(SysThreadCreate);
     FEN_CYCLES(3);
     r[fen::SP] += 8;
-    r[0] = fen::Ld32(kThreadPool);
+    r[0] = fen::Ld32(r, kThreadPool);
     FEN_CALL(SysThreadWakeupDirect);
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -101,16 +101,16 @@ FEN_FUNC(SndWorkerStart) {
 FEN_FUNC(SndWorkerStop) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kStopThreadPartPool);
-    fen::St8(r[4] + mgr::kWorker3565, 0);
-    fen::St8(r[4] + mgr::kWorkerQuit, 1);
-    r[0] = fen::Ld32(kStopThreadPool);
+    r[4] = fen::Ld32(r, kStopThreadPartPool);
+    fen::St8(r, r[4] + mgr::kWorker3565, 0);
+    fen::St8(r, r[4] + mgr::kWorkerQuit, 1);
+    r[0] = fen::Ld32(r, kStopThreadPool);
     FEN_CALL(SysThreadWakeupDirect);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(kStopThreadPool);
+    r[0] = fen::Ld32(r, kStopThreadPool);
     FEN_CALL(SysThreadJoin);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + mgr::kWorkerStack);
+    r[0] = fen::Ld32(r, r[4] + mgr::kWorkerStack);
     FEN_CALL(SndHeapFree);
     FEN_POP_RETURN(kR4);
 }
@@ -120,23 +120,23 @@ FEN_FUNC(SndWorkerStop) {
 FEN_FUNC(SndWorkerMain) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kMainThreadPartPool);
+    r[4] = fen::Ld32(r, kMainThreadPartPool);
     for (;;) {
         FEN_CYCLES(3);
-        fen::St8(r[4] + mgr::kWorkerSleeping, 1);
+        fen::St8(r, r[4] + mgr::kWorkerSleeping, 1);
         r[0] = 0;
         FEN_CALL(SysThreadSleepOn);
         FEN_CYCLES(5);
-        fen::St8(r[4] + mgr::kWorkerSleeping, 0);
-        if (fen::LdS8(r[4] + mgr::kWorkerQuit) == 1) FEN_POP_RETURN(kR4);
-        r[0] = fen::Ld32(r[4] + mgr::kPostedBank);
+        fen::St8(r, r[4] + mgr::kWorkerSleeping, 0);
+        if (fen::LdS8(r, r[4] + mgr::kWorkerQuit) == 1) FEN_POP_RETURN(kR4);
+        r[0] = fen::Ld32(r, r[4] + mgr::kPostedBank);
         if (r[0] == 0) continue;
         FEN_CYCLES(2);
-        r[1] = fen::Ld32(r[4] + mgr::kPostedDest);
+        r[1] = fen::Ld32(r, r[4] + mgr::kPostedDest);
         FEN_CALL(SndInstBankLoadParts);
         FEN_CYCLES(3);
-        fen::St32(r[4] + mgr::kPostedBank, 0);
-        fen::St32(r[4] + mgr::kPostedDest, 0);
+        fen::St32(r, r[4] + mgr::kPostedBank, 0);
+        fen::St32(r, r[4] + mgr::kPostedDest, 0);
     }
 }
 
@@ -156,10 +156,10 @@ FEN_FUNC(SndSampleFileOpen) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(10);
-    r[5] = fen::Ld32(kOpenThreadPartPool);
-    fen::St32(r[5] + mgr::kChunkSize, r[1] != 0 ? r[1] : sample::kDefaultChunk);
-    fen::St32(r[5] + mgr::kProgressRoutine, r[2] != 0 ? r[2] : fen::Ld32(kDefaultProgressPool));
-    fen::St32(r[5] + mgr::kProgressArgument, r[3]);
+    r[5] = fen::Ld32(r, kOpenThreadPartPool);
+    fen::St32(r, r[5] + mgr::kChunkSize, r[1] != 0 ? r[1] : sample::kDefaultChunk);
+    fen::St32(r, r[5] + mgr::kProgressRoutine, r[2] != 0 ? r[2] : fen::Ld32(r, kDefaultProgressPool));
+    fen::St32(r, r[5] + mgr::kProgressArgument, r[3]);
     r[6] = r[fen::SP] + kOpenFile;
     r[0] = r[6];
     FEN_CALL_NTH(SndFileInit, 1);
@@ -173,18 +173,18 @@ FEN_FUNC(SndSampleFileOpen) {
     }
     FEN_CYCLES(14);
     r[7] = r[fen::SP] + kOpenProgress;
-    fen::St32(r[7] + progress::kTotal, sample::kFileHeader);
-    fen::St32(r[7] + progress::kDone, sample::kFileHeader);
-    fen::St32(r[7] + progress::kRequest, 0);
-    fen::St32(r[7] + progress::kRequestDone, 0);
-    fen::St32(r[7] + progress::kParts, 1);
-    fen::St32(r[7] + progress::kPart, 1);
+    fen::St32(r, r[7] + progress::kTotal, sample::kFileHeader);
+    fen::St32(r, r[7] + progress::kDone, sample::kFileHeader);
+    fen::St32(r, r[7] + progress::kRequest, 0);
+    fen::St32(r, r[7] + progress::kRequestDone, 0);
+    fen::St32(r, r[7] + progress::kParts, 1);
+    fen::St32(r, r[7] + progress::kPart, 1);
     fen::OutArg(r, 0, r[7]);
     r[8] = r[fen::SP] + kOpenHeader;
     r[0] = r[6], r[1] = r[8], r[2] = sample::kFileHeader, r[3] = 0;
     FEN_CALL_NTH(SndFileRead, 1);
     FEN_CYCLES(3);
-    r[0] = r[8], r[1] = fen::Ld32(kMagicPool), r[2] = fen::Ld32(kVersionPool);
+    r[0] = r[8], r[1] = fen::Ld32(r, kMagicPool), r[2] = fen::Ld32(r, kVersionPool);
     FEN_CALL(SndDataHeaderCheck);
     r[9] = r[0];
     if (static_cast<s32>(r[9]) < 0) {
@@ -196,7 +196,7 @@ FEN_FUNC(SndSampleFileOpen) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld16(r[8] + sample::kFileId);
+    r[0] = fen::Ld16(r, r[8] + sample::kFileId);
     FEN_CALL(SndSampleFileById);
     if (r[0] != 0) {
         FEN_CYCLES(1);
@@ -210,8 +210,8 @@ FEN_FUNC(SndSampleFileOpen) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(4);
-    r[9] = fen::Ld32(r[8] + sample::kFileIndexSize);
-    r[0] = r[9] + sample::kIndexData, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(kRecordTagPool);
+    r[9] = fen::Ld32(r, r[8] + sample::kFileIndexSize);
+    r[0] = r[9] + sample::kIndexData, r[1] = heap::kDefaultAlign, r[2] = fen::Ld32(r, kRecordTagPool);
     FEN_CALL(SndHeapAlloc);
     r[5] = r[0];
     if (r[5] == 0) {
@@ -226,18 +226,18 @@ FEN_FUNC(SndSampleFileOpen) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(12);
-    fen::St16(r[5] + sample::kId, fen::Ld16(r[8] + sample::kFileId));
-    fen::St16(r[5] + sample::kHalf2, fen::Ld16(r[8] + sample::kFileWord70));
-    fen::St32(r[5] + sample::kRegion, r[9] + sample::kIndexData);
-    fen::St32(r[7] + progress::kTotal, r[9]);
-    fen::St32(r[7] + progress::kDone, r[9]);
+    fen::St16(r, r[5] + sample::kId, fen::Ld16(r, r[8] + sample::kFileId));
+    fen::St16(r, r[5] + sample::kHalf2, fen::Ld16(r, r[8] + sample::kFileWord70));
+    fen::St32(r, r[5] + sample::kRegion, r[9] + sample::kIndexData);
+    fen::St32(r, r[7] + progress::kTotal, r[9]);
+    fen::St32(r, r[7] + progress::kDone, r[9]);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[6], r[1] = r[5] + sample::kChunkHead, r[2] = r[9] + 16, r[3] = sample::kFileIndexChunk;
     FEN_CALL_NTH(SndFileRead, 2);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[5] + sample::kChunkHead);
+    r[0] = fen::Ld32(r, r[5] + sample::kChunkHead);
     FEN_CALL(SndByteSwap32);
-    if (r[0] != fen::Ld32(kIndexMagicPool)) {
+    if (r[0] != fen::Ld32(r, kIndexMagicPool)) {
         FEN_CYCLES(1);
         r[0] = r[6];
         FEN_CALL_NTH(SndFileClose, 4);
@@ -246,15 +246,16 @@ FEN_FUNC(SndSampleFileOpen) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(3);
-    fen::St32(r[5] + sample::kIndex, r[5] + sample::kIndexData);
+    fen::St32(r, r[5] + sample::kIndex, r[5] + sample::kIndexData);
     r[0] = r[6];
     FEN_CALL_NTH(SndFileClose, 5);
     FEN_CYCLES(6);
-    fen::St32(r[5] + sample::kNext, 0);
-    r[9] = MaskIrq(fen::Ld32(kOpenImePool));
-    for (r[1] = fen::Ld32(kListHeadPool); fen::Ld32(r[1]) != 0; r[1] = fen::Ld32(r[1]) + sample::kNext) FEN_CYCLES(4);
-    fen::St32(r[1], r[5]);
-    RestoreIrq(fen::Ld32(kOpenImePool), r[9]);
+    fen::St32(r, r[5] + sample::kNext, 0);
+    r[9] = MaskIrq(r, fen::Ld32(r, kOpenImePool));
+    for (r[1] = fen::Ld32(r, kListHeadPool); fen::Ld32(r, r[1]) != 0; r[1] = fen::Ld32(r, r[1]) + sample::kNext)
+        FEN_CYCLES(4);
+    fen::St32(r, r[1], r[5]);
+    RestoreIrq(r, fen::Ld32(r, kOpenImePool), r[9]);
     FEN_CYCLES(2);
     r[0] = r[5] + sample::kFile;
     FEN_CALL_NTH(SndFileInit, 2);
@@ -262,7 +263,7 @@ FEN_FUNC(SndSampleFileOpen) {
     r[0] = r[5] + sample::kFile, r[1] = r[4];
     FEN_CALL_NTH(SndFileOpen, 2);
     FEN_CYCLES(2);
-    r[0] = fen::Ld16(r[5] + sample::kId);
+    r[0] = fen::Ld16(r, r[5] + sample::kId);
     r[fen::SP] += kOpenFrame;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -270,7 +271,7 @@ FEN_FUNC(SndSampleFileOpen) {
 // 1 while a posted sample load has not finished.
 FEN_FUNC(SndWorkerBusy) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kBusyThreadPartPool) + mgr::kPostedBank) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kBusyThreadPartPool) + mgr::kPostedBank) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -278,14 +279,14 @@ FEN_FUNC(SndWorkerBusy) {
 FEN_FUNC(SndSampleFileById) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[12] = fen::Ld32(kByIdImePool);
-    r[4] = MaskIrq(r[12]);
-    for (r[1] = fen::Ld32(fen::Ld32(kByIdThreadPartPool) + mgr::kSampleFiles); r[1] != 0;
-         r[1] = fen::Ld32(r[1] + sample::kNext)) {
+    r[12] = fen::Ld32(r, kByIdImePool);
+    r[4] = MaskIrq(r, r[12]);
+    for (r[1] = fen::Ld32(r, fen::Ld32(r, kByIdThreadPartPool) + mgr::kSampleFiles); r[1] != 0;
+         r[1] = fen::Ld32(r, r[1] + sample::kNext)) {
         FEN_CYCLES(5);
-        if (fen::Ld16(r[1] + sample::kId) == r[0]) break;
+        if (fen::Ld16(r, r[1] + sample::kId) == r[0]) break;
     }
-    RestoreIrq(fen::Ld32(kByIdImePool), r[4]);
+    RestoreIrq(r, fen::Ld32(r, kByIdImePool), r[4]);
     FEN_CYCLES(2);
     r[0] = r[1];
     FEN_POP_RETURN(kR4);
@@ -333,20 +334,20 @@ FEN_FUNC(SndFileRead) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR9 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::InArg(f, 0);
-    r[8] = fen::Ld32(kReadThreadPartPool);
+    r[7] = fen::InArg(r, f, 0);
+    r[8] = fen::Ld32(r, kReadThreadPartPool);
     r[1] = r[3], r[2] = 0;
     FEN_CALL(FsFileSeek);
     FEN_CYCLES(3);
-    fen::St32(r[7] + progress::kRequest, r[6]);
-    fen::St32(r[7] + progress::kRequestDone, 0);
+    fen::St32(r, r[7] + progress::kRequest, r[6]);
+    fen::St32(r, r[7] + progress::kRequestDone, 0);
     while (static_cast<s32>(r[6]) > 0) {
         FEN_CYCLES(4);
-        r[9] = fen::Ld32(r[8] + mgr::kChunkSize);
+        r[9] = fen::Ld32(r, r[8] + mgr::kChunkSize);
         if (static_cast<s32>(r[6]) < static_cast<s32>(r[9])) r[9] = r[6];
         for (;;) {
             FEN_CYCLES(4);
-            if (fen::Ld16(fen::Ld32(kReadLinePool)) < kReadBelowLine) break;
+            if (fen::Ld16(r, fen::Ld32(r, kReadLinePool)) < kReadBelowLine) break;
             r[0] = kReadSleep;
             FEN_CALL(SysThreadSleep);
         }
@@ -357,13 +358,13 @@ FEN_FUNC(SndFileRead) {
         r[0] = r[4];
         FEN_CALL(FsFileWaitAsync);
         FEN_CYCLES(12);
-        fen::St32(r[7] + progress::kRequestDone, fen::Ld32(r[7] + progress::kRequestDone) + r[9]);
-        fen::St32(r[7] + progress::kDone, fen::Ld32(r[7] + progress::kDone) + r[9]);
+        fen::St32(r, r[7] + progress::kRequestDone, fen::Ld32(r, r[7] + progress::kRequestDone) + r[9]);
+        fen::St32(r, r[7] + progress::kDone, fen::Ld32(r, r[7] + progress::kDone) + r[9]);
         r[6] -= r[9];
         r[5] += r[9];
         r[0] = r[7];
-        r[1] = fen::Ld32(r[8] + mgr::kProgressArgument);
-        FEN_CALL_ADDRESS(fen::Ld32(r[8] + mgr::kProgressRoutine));
+        r[1] = fen::Ld32(r, r[8] + mgr::kProgressArgument);
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[8] + mgr::kProgressRoutine));
     }
     FEN_CYCLES(1);
     r[0] = 0;

@@ -39,10 +39,10 @@ FEN_FUNC(RecBoostById) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR11 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = Sext16(fen::InArg(f, 0)); // id
-    r[9] = fen::InArg(f, 2);         // result pair
-    fen::St16(r[9] + 0, 0);
-    fen::St16(r[9] + 2, 0);
+    r[8] = Sext16(fen::InArg(r, f, 0)); // id
+    r[9] = fen::InArg(r, f, 2);         // result pair
+    fen::St16(r, r[9] + 0, 0);
+    fen::St16(r, r[9] + 2, 0);
     r[0] = r[8];
     FEN_CALL(IdIn119To136);
     FEN_CYCLES(2);
@@ -50,35 +50,35 @@ FEN_FUNC(RecBoostById) {
 
     if (r[8] == kFixedBonusId) {
         FEN_CYCLES(6);
-        r[10] = fen::LdS16(fen::Ld32(kBonus136Pool));  // bonus
-        r[11] = fen::LdS16(fen::Ld32(kAmount136Pool)); // byte amount
+        r[10] = fen::LdS16(r, fen::Ld32(r, kBonus136Pool));  // bonus
+        r[11] = fen::LdS16(r, fen::Ld32(r, kAmount136Pool)); // byte amount
     } else {
         FEN_CYCLES(4);
-        r[0] = fen::LdS16(r[4]), r[1] = 0;
+        r[0] = fen::LdS16(r, r[4]), r[1] = 0;
         FEN_CALL_NTH(KindDefByte20At, 1);
         FEN_CYCLES(3);
         r[10] = r[0];
-        r[0] = fen::LdS16(r[4]), r[1] = 1;
+        r[0] = fen::LdS16(r, r[4]), r[1] = 1;
         FEN_CALL_NTH(KindDefByte20At, 2);
         FEN_CYCLES(10);
-        const u32 table = fen::Ld32(kBonusTablePool), column = 2 * (r[8] - kFirstBoostId);
-        r[1] = fen::LdS16(table + r[10] * kBonusRowBytes + column);
-        r[2] = fen::LdS16(table + r[0] * kBonusRowBytes + column);
+        const u32 table = fen::Ld32(r, kBonusTablePool), column = 2 * (r[8] - kFirstBoostId);
+        r[1] = fen::LdS16(r, table + r[10] * kBonusRowBytes + column);
+        r[2] = fen::LdS16(r, table + r[0] * kBonusRowBytes + column);
         r[10] = S(r[1]) >= S(r[2]) ? r[1] : r[2];
-        r[11] = fen::LdS16(fen::Ld32(kAmountPool));
+        r[11] = fen::LdS16(r, fen::Ld32(r, kAmountPool));
     }
 
     // The category follows the gain before the clamps.
     FEN_CYCLES(12);
-    r[1] = fen::LdS16(r[5]); // old
-    fen::St16(r[5], r[1] + r[10]);
-    r[2] = fen::LdS16(r[5]); // new
+    r[1] = fen::LdS16(r, r[5]); // old
+    fen::St16(r, r[5], r[1] + r[10]);
+    r[2] = fen::LdS16(r, r[5]); // new
     r[3] = r[2] - r[1];
-    if (S(r[2]) < 1) fen::St16(r[5], 1);
-    if (S(fen::LdS16(r[5])) > S(fen::Ld32(kValueMaxPool))) fen::St16(r[5], fen::Ld32(kValueMaxPool));
+    if (S(r[2]) < 1) fen::St16(r, r[5], 1);
+    if (S(fen::LdS16(r, r[5])) > S(fen::Ld32(r, kValueMaxPool))) fen::St16(r, r[5], fen::Ld32(r, kValueMaxPool));
     r[10] = Category(S(r[3]));
-    fen::St16(r[9] + 0, r[10]);
-    if (fen::InArg<u8>(f, 1) != 0) FEN_POP_RETURN(kR4ToR11);
+    fen::St16(r, r[9] + 0, r[10]);
+    if (fen::InArg<u8>(r, f, 1) != 0) FEN_POP_RETURN(kR4ToR11);
 
     FEN_CYCLES(3);
     bool all = false;
@@ -96,17 +96,17 @@ FEN_FUNC(RecBoostById) {
         r[0] = kMaskChoices;
         FEN_CALL_NTH(Rand16BelowAlt, 2);
         FEN_CYCLES(4);
-        r[0] = fen::Ld16(fen::Ld32(kMaskTablePool) + fen::Lsl(r[0], 1));
+        r[0] = fen::Ld16(r, fen::Ld32(r, kMaskTablePool) + fen::Lsl(r[0], 1));
     }
-    fen::St16(r[9] + 2, r[0]);
+    fen::St16(r, r[9] + 2, r[0]);
 
     for (r[10] = 0; r[10] < 4; r[10]++) {
         FEN_CYCLES(5);
-        if ((fen::Ld16(r[9] + 2) >> r[10] & 1) == 0) continue;
+        if ((fen::Ld16(r, r[9] + 2) >> r[10] & 1) == 0) continue;
         const u32 field = (r[10] < 2 ? r[6] : r[7]) + (r[10] & 1);
-        if (fen::Ld8(field) >= kByteMax) {
+        if (fen::Ld8(r, field) >= kByteMax) {
             FEN_CYCLES(4);
-            fen::St16(r[9] + 2, fen::Ld16(r[9] + 2) & ~(1u << r[10]));
+            fen::St16(r, r[9] + 2, fen::Ld16(r, r[9] + 2) & ~(1u << r[10]));
             continue;
         }
         FEN_CYCLES(2);
@@ -154,7 +154,7 @@ void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0] + field, r[5] = r[1], r[6] = amount;
     constexpr bool half = C == Clamp::HalfA || C == Clamp::HalfB;
-    r[7] = half ? fen::LdS16(r[4]) : fen::Ld8(r[4]); // old
+    r[7] = half ? fen::LdS16(r, r[4]) : fen::Ld8(r, r[4]); // old
     r[0] = r[4], r[1] = r[6];
     if constexpr (C == Clamp::HalfA)
         FEN_CALL(RecHalfPut);
@@ -165,35 +165,35 @@ void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
     else
         FEN_CALL(RecBytePutB);
     FEN_CYCLES(5);
-    if (r[5] != 0) fen::St32(r[5], r[6]);
-    r[0] = (half ? fen::LdS16(r[4]) : fen::Ld8(r[4])) - r[7];
+    if (r[5] != 0) fen::St32(r, r[5], r[6]);
+    r[0] = (half ? fen::LdS16(r, r[4]) : fen::Ld8(r, r[4])) - r[7];
     FEN_POP_RETURN(kR4ToR7);
 }
-u32 AmountAt(u32 pool) { return fen::LdS16(fen::Ld32(pool)); }
+u32 AmountAt(u32* r, u32 pool) { return fen::LdS16(r, fen::Ld32(r, pool)); }
 } // namespace
 
 FEN_FUNC(RecBoostHalf10A) {
-    FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115B8));
+    FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115B8));
 }
 
 FEN_FUNC(RecBoostHalf10B) {
-    FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(0x020115F4));
+    FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115F4));
 }
 
 FEN_FUNC(RecBoostByte12) {
-    FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(0x02011744));
+    FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(r, 0x02011744));
 }
 
 FEN_FUNC(RecBoostByte13) {
-    FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(0x02011780));
+    FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(r, 0x02011780));
 }
 
 FEN_FUNC(RecBoostByte14) {
-    FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(0x020117BC));
+    FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(r, 0x020117BC));
 }
 
 FEN_FUNC(RecBoostByte15) {
-    FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(0x020117F8));
+    FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(r, 0x020117F8));
 }
 
 FEN_FUNC(RecBoostHalf8By10) {
@@ -204,7 +204,7 @@ FEN_FUNC(RecBoostHalf8By10) {
 FEN_FUNC(RecKindIs480Or185) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    r[0] = fen::LdS16(r[0] + kAKind);
+    r[0] = fen::LdS16(r, r[0] + kAKind);
     FEN_CALL(KindBaseForm);
     FEN_CYCLES(4);
     r[0] = r[0] == kBaseKindA || r[0] == kBaseKindB ? 1 : 0;
@@ -219,7 +219,7 @@ FEN_FUNC(RecBoostHalf8IfKind) {
     FEN_CALL(RecKindIs480Or185);
     FEN_CYCLES(4);
     r[6] = 0; // amount
-    r[7] = fen::LdS16(r[4] + kAHalf8);
+    r[7] = fen::LdS16(r, r[4] + kAHalf8);
     if (r[0] == 1) {
         FEN_CYCLES(3);
         r[6] = kFixedBoost;
@@ -227,8 +227,8 @@ FEN_FUNC(RecBoostHalf8IfKind) {
         FEN_CALL(RecHalfPutB);
     }
     FEN_CYCLES(5);
-    if (r[5] != 0) fen::St32(r[5], r[6]);
-    r[0] = fen::LdS16(r[4] + kAHalf8) - r[7];
+    if (r[5] != 0) fen::St32(r, r[5], r[6]);
+    r[0] = fen::LdS16(r, r[4] + kAHalf8) - r[7];
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -241,15 +241,16 @@ FEN_FUNC(RecSlotLevelUp) {
     r[0] = kLevelChanceRoll;
     FEN_CALL(Rand16Below);
     FEN_CYCLES(5);
-    r[7] = S(r[0]) < S(fen::LdS16(fen::Ld32(kLevelChancePool))) ? kLevelBig : kLevelSmall;
+    r[7] = S(r[0]) < S(fen::LdS16(r, fen::Ld32(r, kLevelChancePool))) ? kLevelBig : kLevelSmall;
     for (r[8] = 0; r[8] < kSlotCount; r[8]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kASlots + r[8] * gamestate::kSlotSize + gamestate::kSlotFlags) & gamestate::kUsed) break;
+        if (fen::Ld8(r, r[4] + kASlots + r[8] * gamestate::kSlotSize + gamestate::kSlotFlags) & gamestate::kUsed)
+            break;
     }
     if (r[8] == kSlotCount) {
         FEN_CYCLES(5);
-        if (r[5] != 0) fen::St16(r[5], 0);
-        if (r[6] != 0) fen::St32(r[6], 0);
+        if (r[5] != 0) fen::St16(r, r[5], 0);
+        if (r[6] != 0) fen::St32(r, r[6], 0);
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR9);
     }
@@ -264,15 +265,15 @@ FEN_FUNC(RecSlotLevelUp) {
         r[0] = r[8];
         FEN_CALL(DefSlotByte14);
         FEN_CYCLES(9);
-        const u32 old = fen::Ld8(r[8] + gamestate::kSlotExtra);
+        const u32 old = fen::Ld8(r, r[8] + gamestate::kSlotExtra);
         const u32 v = (old + r[7]) & 0xFF;
-        fen::St8(r[8] + gamestate::kSlotExtra, v);
-        if (v >= r[0]) fen::St8(r[8] + gamestate::kSlotExtra, r[0]);
-        r[9] = fen::Ld8(r[8] + gamestate::kSlotExtra) != old ? 1 : 0;
+        fen::St8(r, r[8] + gamestate::kSlotExtra, v);
+        if (v >= r[0]) fen::St8(r, r[8] + gamestate::kSlotExtra, r[0]);
+        r[9] = fen::Ld8(r, r[8] + gamestate::kSlotExtra) != old ? 1 : 0;
     }
     FEN_CYCLES(5);
-    if (r[5] != 0) fen::St16(r[5], fen::Ld16(r[8] + gamestate::kSlotId));
-    if (r[6] != 0) fen::St32(r[6], r[7]);
+    if (r[5] != 0) fen::St16(r, r[5], fen::Ld16(r, r[8] + gamestate::kSlotId));
+    if (r[6] != 0) fen::St32(r, r[6], r[7]);
     r[0] = r[9] != 0 ? r[7] : 0;
     FEN_POP_RETURN(kR4ToR9);
 }

@@ -22,8 +22,8 @@ FEN_FUNC(Rec16Kind15Index) {
     r[4] = r[0];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(6);
-    fen::Subs(r[0], kClass15);
-    r[0] = fen::EQ() ? Sext16(r[4] - kClass15First) : 0;
+    fen::Subs(r, r[0], kClass15);
+    r[0] = fen::EQ(r) ? Sext16(r[4] - kClass15First) : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -37,14 +37,14 @@ FEN_FUNC(Rec16Kind15Match) {
     r[4] = r[3];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(2);
-    fen::Subs(r[0], kClass15);
-    if (!fen::EQ()) {
+    fen::Subs(r, r[0], kClass15);
+    if (!fen::EQ(r)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(2);
-    fen::Subs(r[6], kKindNormaliseAbove);
-    if (fen::GT()) {
+    fen::Subs(r, r[6], kKindNormaliseAbove);
+    if (fen::GT(r)) {
         r[0] = r[6];
         FEN_CALL(KindBaseForm);
         r[6] = r[0];
@@ -53,8 +53,8 @@ FEN_FUNC(Rec16Kind15Match) {
     r[0] = r[7];
     FEN_CALL(Rec16HighByte0);
     FEN_CYCLES(3);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) FEN_POP_RETURN(kR4ToR7);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) FEN_POP_RETURN(kR4ToR7);
     if ((fen::Lsl(r[0] - 1, 16) >> 16) <= 3) {
         FEN_CYCLES(2);
         r[0] = r[7];
@@ -86,14 +86,14 @@ FEN_FUNC(Rec16Kind15Match) {
 // The class-15 fit of a used, unmarked record.
 FEN_FUNC(GameRecKind15Match) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld8(r[0] + kRecFlags);
+    r[12] = fen::Ld8(r, r[0] + kRecFlags);
     if (!(r[12] & kRecUsed) || (r[12] & kRecMark)) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[0] + kRecId);
+    r[0] = fen::LdS16(r, r[0] + kRecId);
     FEN_TAIL(Rec16Kind15Match);
 }
 
@@ -114,7 +114,7 @@ FEN_FUNC(GameRecsFindKind15Id) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(8);
-        r[5] = fen::Ld32(GameStateAddress() + kCurrentArray) + r[4] * kRecBytes;
+        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kRecBytes;
         r[0] = r[5];
         r[1] = r[10];
         r[2] = r[9];
@@ -123,11 +123,11 @@ FEN_FUNC(GameRecsFindKind15Id) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(3);
-            r[6] = fen::LdS16(r[5] + kRecId);
+            r[6] = fen::LdS16(r, r[5] + kRecId);
             r[0] = r[6];
             FEN_CALL(Rec16Kind15Index);
             FEN_CYCLES(6);
-            r[0] = fen::Ld8(fen::Ld32(kFindIdGroupTablePool) + fen::Lsl(r[0], 1));
+            r[0] = fen::Ld8(r, fen::Ld32(r, kFindIdGroupTablePool) + fen::Lsl(r[0], 1));
             if (r[0] == r[11]) {
                 r[0] = r[6];
                 FEN_POP_RETURN(kR4ToR11);
@@ -157,24 +157,24 @@ FEN_FUNC(GameRecsFindKind15Copy) {
         FEN_CYCLES(3);
         if (static_cast<s32>(r[4]) >= static_cast<s32>(r[7])) break;
         FEN_CYCLES(9);
-        r[5] = fen::Ld32(GameStateAddress() + kCurrentArray) + r[4] * kRecBytes;
+        r[5] = fen::Ld32(r, GameStateAddress(r) + kCurrentArray) + r[4] * kRecBytes;
         r[0] = r[5];
         r[1] = r[9];
         r[2] = r[8];
-        r[3] = fen::InArg(f, 0);
+        r[3] = fen::InArg(r, f, 0);
         FEN_CALL(GameRecKind15Match);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r[5] + kRecId);
+            r[0] = fen::LdS16(r, r[5] + kRecId);
             FEN_CALL(Rec16Kind15Index);
             FEN_CYCLES(6);
-            r[0] = fen::Ld8(fen::Ld32(kFindCopyGroupTablePool) + fen::Lsl(r[0], 1));
+            r[0] = fen::Ld8(r, fen::Ld32(r, kFindCopyGroupTablePool) + fen::Lsl(r[0], 1));
             if (r[0] == r[10]) {
                 FEN_CYCLES(8);
-                fen::St16(r[11] + 0, fen::Ld16(r[5] + 0));
-                fen::St16(r[11] + 2, fen::Ld16(r[5] + 2));
-                fen::St16(r[11] + 4, fen::Ld16(r[5] + 4));
+                fen::St16(r, r[11] + 0, fen::Ld16(r, r[5] + 0));
+                fen::St16(r, r[11] + 2, fen::Ld16(r, r[5] + 2));
+                fen::St16(r, r[11] + 4, fen::Ld16(r, r[5] + 4));
                 r[0] = 1;
                 FEN_POP_RETURN(kR4ToR11);
             }
@@ -208,7 +208,7 @@ FEN_FUNC(Rec16Kind15List) {
     r[11] = r[0];
     // The scratch holds 1400 ids; a larger id bound gets a scratch to match
     // instead of running past the block.
-    r[10] = fen::Ld32(kListBoundPool);
+    r[10] = fen::Ld32(r, kListBoundPool);
     r[0] = kListScratchBytes;
     if (static_cast<s32>(r[10] - kClass15First) > static_cast<s32>(kListScratchIds))
         r[0] = (r[10] - kClass15First) * 2;
@@ -220,7 +220,7 @@ FEN_FUNC(Rec16Kind15List) {
     r[4] = kClass15First;
     for (;;) {
         FEN_CYCLES(4);
-        if (static_cast<s32>(r[4]) >= static_cast<s32>(fen::Ld32(kListBoundPool))) break;
+        if (static_cast<s32>(r[4]) >= static_cast<s32>(fen::Ld32(r, kListBoundPool))) break;
         r[0] = r[4];
         r[1] = r[9];
         r[2] = r[8];
@@ -228,7 +228,7 @@ FEN_FUNC(Rec16Kind15List) {
         FEN_CALL(Rec16Kind15Match);
         FEN_CYCLES(3);
         if (r[0] != 0) {
-            fen::St16(r[6] + fen::Lsl(r[5], 1), r[4]);
+            fen::St16(r, r[6] + fen::Lsl(r[5], 1), r[4]);
             r[5]++;
         }
         r[4] = Sext16(r[4] + 1);
@@ -238,11 +238,11 @@ FEN_FUNC(Rec16Kind15List) {
     r[1] = 0;
     FEN_CALL_NTH(MemAlloc, 3);
     FEN_CYCLES(4);
-    fen::St32(r[11] + 0, r[0]);
-    fen::St32(r[11] + 4, r[5]);
+    fen::St32(r, r[11] + 0, r[0]);
+    fen::St32(r, r[11] + 4, r[5]);
     for (r[1] = 0; r[1] < r[5]; r[1]++) {
         FEN_CYCLES(5);
-        fen::St16(r[0] + fen::Lsl(r[1], 1), fen::Ld16(r[6] + fen::Lsl(r[1], 1)));
+        fen::St16(r, r[0] + fen::Lsl(r[1], 1), fen::Ld16(r, r[6] + fen::Lsl(r[1], 1)));
     }
     FEN_CYCLES(2);
     r[0] = r[6];

@@ -33,33 +33,34 @@ FEN_FUNC(GameStatsBlock) {
     for (r[9] = 0; S(Sext16(r[9])) < S(r[8]); r[9] = Sext16(r[9] + 1)) {
         FEN_CYCLES(8);
         // The current list's address is read for every record.
-        r[11] = fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) + r[9] * kRecBytes;
+        r[11] =
+            fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) + r[9] * kRecBytes;
         r[0] = r[11], r[1] = r[5], r[2] = r[6], r[3] = r[7];
         FEN_CALL(GameRecKind15Match);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
-        const u32 id = fen::LdS16(r[11] + kRecId);
+        const u32 id = fen::LdS16(r, r[11] + kRecId);
         bool seen = false;
         for (u32 k = 0; k < r[10] && !seen; k++) {
             FEN_CYCLES(6);
-            const u32 other = fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) +
-                              fen::LdS16(r[fen::SP] + 2 * k) * kRecBytes;
-            seen = fen::LdS16(other + kRecId) == id;
+            const u32 other = fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
+                              fen::LdS16(r, r[fen::SP] + 2 * k) * kRecBytes;
+            seen = fen::LdS16(r, other + kRecId) == id;
         }
         if (!seen && r[10] < kListEntries) {
             FEN_CYCLES(3);
-            fen::St16(r[fen::SP] + 2 * r[10], r[9]);
+            fen::St16(r, r[fen::SP] + 2 * r[10], r[9]);
             r[10]++;
         }
     }
     for (r[9] = 0; r[9] < r[10]; r[9]++) {
         FEN_CYCLES(8);
-        r[11] = fen::LdS16(fen::Ld32(GameStateVia(gamestate::kGameStatePool) + gamestate::kCurrentArray) +
-                           fen::LdS16(r[fen::SP] + 2 * r[9]) * kRecBytes + kRecId);
+        r[11] = fen::LdS16(r, fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + gamestate::kCurrentArray) +
+                                  fen::LdS16(r, r[fen::SP] + 2 * r[9]) * kRecBytes + kRecId);
         r[0] = r[11];
         FEN_CALL(Rec16Kind15Index);
         FEN_CYCLES(5);
-        r[1] = fen::Ld8(fen::Ld32(kFlagTablePool) + fen::Lsl(r[0], 1));
+        r[1] = fen::Ld8(r, fen::Ld32(r, kFlagTablePool) + fen::Lsl(r[0], 1));
         r[0] = r[4] + kBlockFlags;
         FEN_CALL(WordBitsSet);
         FEN_CYCLES(6);
@@ -81,14 +82,14 @@ FEN_FUNC(GameBonusAdd) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = r[1], r[5] = r[2], r[6] = r[3];
-    r[7] = fen::InArg(f, 0);
+    r[7] = fen::InArg(r, f, 0);
     FEN_CALL(Rec16Kind15Index);
     FEN_CYCLES(20);
-    r[8] = fen::Lsl(fen::Ld8(fen::Ld32(kBonusRowPool) + fen::Lsl(r[0], 1)), 2);
+    r[8] = fen::Lsl(fen::Ld8(r, fen::Ld32(r, kBonusRowPool) + fen::Lsl(r[0], 1)), 2);
     const u32 targets[4] = {r[4], r[5], r[6], r[7]};
     for (u32 i = 0; i < 4; i++) {
-        const u32 d = fen::LdS8(fen::Ld32(kContributionPools[i]) + r[8]);
-        u32 s = fen::Ld8(targets[i]) + d;
+        const u32 d = fen::LdS8(r, fen::Ld32(r, kContributionPools[i]) + r[8]);
+        u32 s = fen::Ld8(r, targets[i]) + d;
         if (i < 2) {
             s &= 0xFFFF;
             if (s > 255) s = 255;
@@ -96,7 +97,7 @@ FEN_FUNC(GameBonusAdd) {
             s = Sext16(s);
             if (S(s) > 255) s = 255;
         }
-        fen::St8(targets[i], s);
+        fen::St8(r, targets[i], s);
     }
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -107,14 +108,14 @@ FEN_FUNC(WordBitsSet) {
     if (r[1] == 0) FEN_RETURN_LR();
     FEN_CYCLES(6);
     r[2] = r[0] + fen::Lsl(fen::Lsr(r[1], 5), 2);
-    fen::St32(r[2], fen::Ld32(r[2]) | fen::Lsl(1, r[1] & 31));
+    fen::St32(r, r[2], fen::Ld32(r, r[2]) | fen::Lsl(1, r[1] & 31));
     FEN_RETURN_LR();
 }
 
 // 1 when bit n of a word bit set is set.
 FEN_FUNC(WordBitsTest) {
     FEN_CYCLES(6);
-    r[0] = fen::Lsr(fen::Ld32(r[0] + fen::Lsl(fen::Lsr(r[1], 5), 2)), r[1] & 31) & 1;
+    r[0] = fen::Lsr(fen::Ld32(r, r[0] + fen::Lsl(fen::Lsr(r[1], 5), 2)), r[1] & 31) & 1;
     FEN_RETURN_LR();
 }
 
@@ -127,15 +128,15 @@ FEN_FUNC(GameStatsBlockSum76) {
     r[0] = r[5], r[1] = 76;
     FEN_CALL_NTH(WordBitsTest, 1);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + fen::LdS16(fen::Ld32(kSum76FactorPool)));
+    if (r[0] == 1) r[4] = Sext16(r[4] + fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[5], r[1] = 77;
     FEN_CALL_NTH(WordBitsTest, 2);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + 2 * fen::LdS16(fen::Ld32(kSum76FactorPool)));
+    if (r[0] == 1) r[4] = Sext16(r[4] + 2 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[5], r[1] = 78;
     FEN_CALL_NTH(WordBitsTest, 3);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + 3 * fen::LdS16(fen::Ld32(kSum76FactorPool)));
+    if (r[0] == 1) r[4] = Sext16(r[4] + 3 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -10,8 +10,8 @@ constexpr u32 kTable4Bytes = 4 * 4 * kInstSize, kTable8Bytes = 8 * 8 * kInstSize
 constexpr u32 kFlags2Pending = 0x20;
 constexpr u32 kNotFound = 0xFFFFFFFF;
 
-inline void CopyInst(u32 dst, u32 src) {
-    for (u32 i = 0; i < kInstSize; i += 2) fen::St16(dst + i, fen::Ld16(src + i));
+inline void CopyInst(u32* r, u32 dst, u32 src) {
+    for (u32 i = 0; i < kInstSize; i += 2) fen::St16(r, dst + i, fen::Ld16(r, src + i));
 }
 
 // Table of n groups of n slots: every entry of the block in order, a new group
@@ -20,20 +20,20 @@ void Split(u32* r, u32 n) {
     const u32 groupBytes = n * kInstSize;
     for (r[2] = 0; r[2] < n * n; r[2]++) {
         FEN_CYCLES(3);
-        fen::St8(r[1] + r[2] * kInstSize + kInstFlags, 0);
+        fen::St8(r, r[1] + r[2] * kInstSize + kInstFlags, 0);
     }
     r[2] = 0xFFFFFFFF; // group
     r[3] = 0;          // slot
     for (r[12] = 0; r[12] < n; r[12]++) {
         FEN_CYCLES(14);
         const u32 e = r[0] + r[12] * kInstSize;
-        if (r[12] == 0 || !(fen::Ld8(e + kInstFlags) & kJoinsPrevious)) {
+        if (r[12] == 0 || !(fen::Ld8(r, e + kInstFlags) & kJoinsPrevious)) {
             r[2]++;
             r[3] = 0;
         }
         const u32 slot = r[1] + r[2] * groupBytes + r[3] * kInstSize;
-        CopyInst(slot, e);
-        fen::St8(slot + kInstFlags, fen::Ld8(slot + kInstFlags) & ~kJoinsPrevious);
+        CopyInst(r, slot, e);
+        fen::St8(r, slot + kInstFlags, fen::Ld8(r, slot + kInstFlags) & ~kJoinsPrevious);
         r[3]++;
     }
 }
@@ -47,14 +47,14 @@ void Join(u32* r, u32 n) {
     const u32 hasA = r[fen::SP], hasB = r[fen::SP] + 8;
     for (u32 g = 0; g < n; g++) {
         FEN_CYCLES(3);
-        fen::St8(hasA + g, 0);
-        fen::St8(hasB + g, 0);
+        fen::St8(r, hasA + g, 0);
+        fen::St8(r, hasB + g, 0);
         for (u32 s = 0; s < n; s++) {
             FEN_CYCLES(5);
-            const u32 flags = fen::Ld8(r[1] + g * groupBytes + s * kInstSize + kInstFlags);
+            const u32 flags = fen::Ld8(r, r[1] + g * groupBytes + s * kInstSize + kInstFlags);
             if (!(flags & kUsed)) continue;
-            if (flags & kGroupFlagA) fen::St8(hasA + g, 1);
-            if (flags & kGroupFlagB) fen::St8(hasB + g, 1);
+            if (flags & kGroupFlagA) fen::St8(r, hasA + g, 1);
+            if (flags & kGroupFlagB) fen::St8(r, hasB + g, 1);
         }
     }
     u32 k = 0;
@@ -62,18 +62,18 @@ void Join(u32* r, u32 n) {
         for (u32 s = 0; s < n && k < n; s++) {
             FEN_CYCLES(4);
             const u32 slot = r[1] + g * groupBytes + s * kInstSize;
-            if (!(fen::Ld8(slot + kInstFlags) & kUsed)) continue;
+            if (!(fen::Ld8(r, slot + kInstFlags) & kUsed)) continue;
             FEN_CYCLES(12);
             const u32 e = r[0] + k * kInstSize;
-            CopyInst(e, slot);
-            u32 flags = fen::Ld8(e + kInstFlags);
+            CopyInst(r, e, slot);
+            u32 flags = fen::Ld8(r, e + kInstFlags);
             flags = s > 0 ? flags | kJoinsPrevious : flags & ~kJoinsPrevious;
             flags &= ~(kGroupFlagA | kGroupFlagB);
             if (s == 0) {
-                if (fen::Ld8(hasA + g)) flags |= kGroupFlagA;
-                if (fen::Ld8(hasB + g)) flags |= kGroupFlagB;
+                if (fen::Ld8(r, hasA + g)) flags |= kGroupFlagA;
+                if (fen::Ld8(r, hasB + g)) flags |= kGroupFlagB;
             }
-            fen::St8(e + kInstFlags, flags);
+            fen::St8(r, e + kInstFlags, flags);
             k++;
         }
     }
@@ -90,7 +90,7 @@ void MoveGroup(fen::Frame& f, u32* r, bool later) {
     r[4] = r[1];
     r[6] = r[fen::SP];
     r[0] = r[5] + r[4] * kInstSize;
-    fen::St8(r[0] + kInstFlags, fen::Ld8(r[0] + kInstFlags) | kMoveMark);
+    fen::St8(r, r[0] + kInstFlags, fen::Ld8(r, r[0] + kInstFlags) | kMoveMark);
     r[0] = r[5];
     r[1] = r[6];
     FEN_CALL(DefInstGroupsSplit4);
@@ -104,9 +104,9 @@ void MoveGroup(fen::Frame& f, u32* r, bool later) {
         for (u32 s = 0; s < 4; s++) {
             FEN_CYCLES(14);
             const u32 a = r[6] + static_cast<u32>(g) * 32 + s * kInstSize, b = r[6] + other * 32 + s * kInstSize;
-            CopyInst(temp, a);
-            CopyInst(a, b);
-            CopyInst(b, temp);
+            CopyInst(r, temp, a);
+            CopyInst(r, a, b);
+            CopyInst(r, b, temp);
         }
     }
     FEN_CYCLES(3);
@@ -117,9 +117,9 @@ void MoveGroup(fen::Frame& f, u32* r, bool later) {
     for (r[1] = 0; r[1] < 4; r[1]++) {
         FEN_CYCLES(5);
         r[2] = r[5] + r[1] * kInstSize;
-        r[3] = fen::Ld8(r[2] + kInstFlags);
+        r[3] = fen::Ld8(r, r[2] + kInstFlags);
         if (r[3] & kMoveMark) {
-            fen::St8(r[2] + kInstFlags, r[3] & ~kMoveMark);
+            fen::St8(r, r[2] + kInstFlags, r[3] & ~kMoveMark);
             r[0] = r[1];
             break;
         }
@@ -129,8 +129,8 @@ void MoveGroup(fen::Frame& f, u32* r, bool later) {
     FEN_POP_RETURN(kR4ToR6);
 }
 
-inline bool UsedJoining(u32 block, u32 i) {
-    const u32 flags = fen::Ld8(block + i * kInstSize + kInstFlags);
+inline bool UsedJoining(u32* r, u32 block, u32 i) {
+    const u32 flags = fen::Ld8(r, block + i * kInstSize + kInstFlags);
     return (flags & kUsed) && (flags & kJoinsPrevious);
 }
 } // namespace
@@ -168,7 +168,7 @@ FEN_FUNC(DefInstGroupsFindMarked) {
     for (u32 g = 0; g < 4; g++) {
         for (u32 s = 0; s < 4; s++) {
             FEN_CYCLES(5);
-            const u32 flags = fen::Ld8(r[0] + g * 32 + s * kInstSize + kInstFlags);
+            const u32 flags = fen::Ld8(r, r[0] + g * 32 + s * kInstSize + kInstFlags);
             if ((flags & kUsed) && (flags & kMoveMark)) {
                 r[0] = g;
                 FEN_RETURN_LR();
@@ -228,13 +228,13 @@ FEN_FUNC(DefInstGroupMinCount) {
     auto S = [](u32 v) { return static_cast<s32>(v); };
     u32 first = r[1];
     // Entry 0 never continues a group; the walk stops there whatever its flags say.
-    while (S(first) > 0 && UsedJoining(r[0], first)) {
+    while (S(first) > 0 && UsedJoining(r, r[0], first)) {
         FEN_CYCLES(5);
         first--;
     }
     u32 end = first + 1;
     bool multi = false;
-    while (S(end) <= 3 && UsedJoining(r[0], end)) {
+    while (S(end) <= 3 && UsedJoining(r, r[0], end)) {
         FEN_CYCLES(5);
         multi = true;
         end++;
@@ -249,13 +249,13 @@ FEN_FUNC(DefInstGroupMinCount) {
     for (u32 t = end - 1; S(t) >= S(first); t--) {
         FEN_CYCLES(9);
         const u32 e = r[0] + t * kInstSize;
-        if (!(fen::Ld8(e + kInstFlags) & kUsed)) break;
-        const u32 count = fen::Ld8(e + kInstCount);
+        if (!(fen::Ld8(r, e + kInstFlags) & kUsed)) break;
+        const u32 count = fen::Ld8(r, e + kInstCount);
         if (count < least) least = count;
         if (count == 0) breakUp = true;
-        const u32 flags2 = fen::Ld16(e + kInstFlags2);
+        const u32 flags2 = fen::Ld16(r, e + kInstFlags2);
         if (flags2 & kFlags2Pending) {
-            fen::St16(e + kInstFlags2, flags2 & ~kFlags2Pending);
+            fen::St16(r, e + kInstFlags2, flags2 & ~kFlags2Pending);
             breakUp = true;
         }
     }
@@ -265,10 +265,10 @@ FEN_FUNC(DefInstGroupMinCount) {
         FEN_RETURN_LR();
     }
     bool changed = false;
-    for (u32 t = first + 1; S(t) <= 3 && UsedJoining(r[0], t); t++) {
+    for (u32 t = first + 1; S(t) <= 3 && UsedJoining(r, r[0], t); t++) {
         FEN_CYCLES(6);
         const u32 e = r[0] + t * kInstSize;
-        fen::St8(e + kInstFlags, fen::Ld8(e + kInstFlags) & ~kJoinsPrevious);
+        fen::St8(r, e + kInstFlags, fen::Ld8(r, e + kInstFlags) & ~kJoinsPrevious);
         changed = true;
     }
     FEN_CYCLES(2);

@@ -17,8 +17,8 @@ constexpr u32 kCopyClearsFlags2 = 0x0004;
 constexpr u32 kKindFlagBit = 57, kGroupAdjust9 = 74, kGroupAdjust10 = 75;
 constexpr u32 kNotFound = 0xFFFFFFFF;
 
-inline void CopyHalves(u32 dst, u32 src, u32 halves) {
-    for (u32 i = 0; i < halves; i++) fen::St16(dst + 2 * i, fen::Ld16(src + 2 * i));
+inline void CopyHalves(u32* r, u32 dst, u32 src, u32 halves) {
+    for (u32 i = 0; i < halves; i++) fen::St16(r, dst + 2 * i, fen::Ld16(r, src + 2 * i));
 }
 
 // The first used slot of a four-slot block with the given id, or -1.
@@ -26,7 +26,7 @@ void SlotFindId(u32* r) {
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(7);
         r[3] = r[0] + r[2] * kSlotSize;
-        if ((fen::Ld8(r[3] + kSlotFlags) & kUsed) && fen::Ld16(r[3] + kSlotId) == r[1]) {
+        if ((fen::Ld8(r, r[3] + kSlotFlags) & kUsed) && fen::Ld16(r, r[3] + kSlotId) == r[1]) {
             r[0] = r[2];
             return;
         }
@@ -41,13 +41,13 @@ FEN_FUNC(DefInstInit) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St8(r[4] + kInstFlags, kInitFlags);
-    fen::St16(r[4] + kInstFlags2, 0);
-    fen::St16(r[4] + kInstId, r[1]);
+    fen::St8(r, r[4] + kInstFlags, kInitFlags);
+    fen::St16(r, r[4] + kInstFlags2, 0);
+    fen::St16(r, r[4] + kInstId, r[1]);
     FEN_CALL(DefInstCount);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kInstCount, r[0]);
-    fen::St8(r[4] + kInstExtra, 0);
+    fen::St8(r, r[4] + kInstCount, r[0]);
+    fen::St8(r, r[4] + kInstExtra, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -56,7 +56,7 @@ FEN_FUNC(DefInstInitB) {
     FEN_CYCLES(3);
     if (r[1] == 0) {
         FEN_CYCLES(2);
-        fen::St8(r[0] + kInstFlags, 0);
+        fen::St8(r, r[0] + kInstFlags, 0);
         FEN_RETURN_LR();
     }
     FEN_TAIL(DefInstInit);
@@ -67,14 +67,14 @@ FEN_FUNC(DefInstCount) {
     FEN_CYCLES(9);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld8(fen::Ld32(fen::Ld32(kCountDescPool) + kDefDescRecords) +
-                    fen::Ld16(r[4] + kInstId) * kDefRecBytes + kDefRecCount);
-    r[1] = fen::Ld16(r[4] + kInstFlags2);
+    r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kCountDescPool) + kDefDescRecords) +
+                           fen::Ld16(r, r[4] + kInstId) * kDefRecBytes + kDefRecCount);
+    r[1] = fen::Ld16(r, r[4] + kInstFlags2);
     for (u32 i = 0; i < 3; i++) {
         FEN_CYCLES(2);
         if (r[1] & kAdjustBits[i]) {
             FEN_CYCLES(5);
-            r[0] = Sext16(r[0] + fen::LdS16(fen::Ld32(kAdjustPools[i])));
+            r[0] = Sext16(r[0] + fen::LdS16(r, fen::Ld32(r, kAdjustPools[i])));
         }
     }
     FEN_CYCLES(3);
@@ -137,25 +137,25 @@ FEN_FUNC(DefInstFlagsFor) {
 // A fresh stored slot of a definition.
 FEN_FUNC(DefSlotInit) {
     FEN_CYCLES(6);
-    fen::St8(r[0] + kSlotFlags, kInitFlags);
-    fen::St16(r[0] + kSlotId, r[1]);
-    fen::St8(r[0] + kSlotExtra, 0);
+    fen::St8(r, r[0] + kSlotFlags, kInitFlags);
+    fen::St16(r, r[0] + kSlotId, r[1]);
+    fen::St8(r, r[0] + kSlotExtra, 0);
     FEN_RETURN_LR();
 }
 
 // The stored form of an instance; an unused instance only clears the slot's flags.
 FEN_FUNC(DefSlotFromInst) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld8(r[1] + kInstFlags);
+    r[2] = fen::Ld8(r, r[1] + kInstFlags);
     if (!(r[2] & kUsed)) {
         FEN_CYCLES(2);
-        fen::St8(r[0] + kSlotFlags, 0);
+        fen::St8(r, r[0] + kSlotFlags, 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
-    fen::St8(r[0] + kSlotFlags, r[2]);
-    fen::St16(r[0] + kSlotId, fen::Ld16(r[1] + kInstId));
-    fen::St8(r[0] + kSlotExtra, fen::Ld8(r[1] + kInstExtra));
+    fen::St8(r, r[0] + kSlotFlags, r[2]);
+    fen::St16(r, r[0] + kSlotId, fen::Ld16(r, r[1] + kInstId));
+    fen::St8(r, r[0] + kSlotExtra, fen::Ld8(r, r[1] + kInstExtra));
     FEN_RETURN_LR();
 }
 
@@ -169,24 +169,24 @@ FEN_FUNC(DefInstsFromSlots) {
         FEN_CYCLES(6);
         r[4] = r[7] + r[5] * kInstSize;
         r[1] = r[6] + r[5] * kSlotSize;
-        r[0] = fen::Ld8(r[1] + kSlotFlags);
+        r[0] = fen::Ld8(r, r[1] + kSlotFlags);
         if (!(r[0] & kUsed)) {
             FEN_CYCLES(2);
-            fen::St8(r[4] + kInstFlags, 0);
+            fen::St8(r, r[4] + kInstFlags, 0);
             continue;
         }
         FEN_CYCLES(6);
-        fen::St8(r[4] + kInstFlags, r[0]);
-        fen::St16(r[4] + kInstFlags2, 0);
-        fen::St16(r[4] + kInstId, fen::Ld16(r[1] + kSlotId));
+        fen::St8(r, r[4] + kInstFlags, r[0]);
+        fen::St16(r, r[4] + kInstFlags2, 0);
+        fen::St16(r, r[4] + kInstId, fen::Ld16(r, r[1] + kSlotId));
         r[0] = r[4];
         FEN_CALL(DefInstByte8);
         FEN_CYCLES(5);
-        fen::St8(r[4] + kInstCount, r[0]);
-        fen::St8(r[4] + kInstExtra, fen::Ld8(r[6] + r[5] * kSlotSize + kSlotExtra));
+        fen::St8(r, r[4] + kInstCount, r[0]);
+        fen::St8(r, r[4] + kInstExtra, fen::Ld8(r, r[6] + r[5] * kSlotSize + kSlotExtra));
     }
     FEN_CYCLES(3);
-    fen::St8(r[7] + kInstBlockByte, 0);
+    fen::St8(r, r[7] + kInstBlockByte, 0);
     FEN_POP_RETURN(kR4ToR7);
 }
 
@@ -196,9 +196,9 @@ FEN_FUNC(DefSlotsFromInsts) {
         FEN_CYCLES(9);
         r[3] = r[1] + r[2] * kInstSize;
         r[12] = r[0] + r[2] * kSlotSize;
-        fen::St8(r[12] + kSlotFlags, fen::Ld8(r[3] + kInstFlags));
-        fen::St16(r[12] + kSlotId, fen::Ld16(r[3] + kInstId));
-        fen::St8(r[12] + kSlotExtra, fen::Ld8(r[3] + kInstExtra));
+        fen::St8(r, r[12] + kSlotFlags, fen::Ld8(r, r[3] + kInstFlags));
+        fen::St16(r, r[12] + kSlotId, fen::Ld16(r, r[3] + kInstId));
+        fen::St8(r, r[12] + kSlotExtra, fen::Ld8(r, r[3] + kInstExtra));
     }
     FEN_CYCLES(1);
     FEN_RETURN_LR();
@@ -212,11 +212,11 @@ FEN_FUNC(DefSlotsFromIds) {
     r[5] = r[1];
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(5);
-        r[1] = fen::Ld16(r[5] + fen::Lsl(r[4], 1));
+        r[1] = fen::Ld16(r, r[5] + fen::Lsl(r[4], 1));
         r[0] = r[6] + r[4] * kSlotSize;
         if (r[1] == 0) {
             FEN_CYCLES(1);
-            fen::St8(r[0] + kSlotFlags, 0);
+            fen::St8(r, r[0] + kSlotFlags, 0);
             continue;
         }
         FEN_CALL(DefSlotInit);
@@ -233,16 +233,16 @@ FEN_FUNC(DefInstsCopyUsed) {
     while (r[2] < 4) {
         FEN_CYCLES(4);
         r[3] = r[1] + r[2] * kInstSize;
-        if (!(fen::Ld8(r[3] + kInstFlags) & kUsed)) break;
+        if (!(fen::Ld8(r, r[3] + kInstFlags) & kUsed)) break;
         FEN_CYCLES(10);
         r[12] = r[0] + r[2] * kInstSize;
-        CopyHalves(r[12], r[3], 4);
-        fen::St16(r[12] + kInstFlags2, fen::Ld16(r[12] + kInstFlags2) & ~kCopyClearsFlags2);
+        CopyHalves(r, r[12], r[3], 4);
+        fen::St16(r, r[12] + kInstFlags2, fen::Ld16(r, r[12] + kInstFlags2) & ~kCopyClearsFlags2);
         r[2]++;
     }
     for (r[3] = r[2]; r[3] < 8; r[3]++) {
         FEN_CYCLES(4);
-        fen::St8(r[0] + r[3] * kInstSize + kInstFlags, 0);
+        fen::St8(r, r[0] + r[3] * kInstSize + kInstFlags, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[2];
@@ -252,16 +252,16 @@ FEN_FUNC(DefInstsCopyUsed) {
 // Whether a used instance's definition is among the leading used entries of a block.
 FEN_FUNC(DefInstsHasId) {
     FEN_CYCLES(4);
-    if (!(fen::Ld8(r[1] + kInstFlags) & kUsed)) {
+    if (!(fen::Ld8(r, r[1] + kInstFlags) & kUsed)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    r[1] = fen::Ld16(r[1] + kInstId);
+    r[1] = fen::Ld16(r, r[1] + kInstId);
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(7);
         r[3] = r[0] + r[2] * kInstSize;
-        if (!(fen::Ld8(r[3] + kInstFlags) & kUsed)) break;
-        if (fen::Ld16(r[3] + kInstId) == r[1]) {
+        if (!(fen::Ld8(r, r[3] + kInstFlags) & kUsed)) break;
+        if (fen::Ld16(r, r[3] + kInstId) == r[1]) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -277,7 +277,7 @@ FEN_FUNC(DefSlotsCountUsed) {
     r[2] = 0;
     for (r[1] = 0; r[1] < 4; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[0] + r[1] * kSlotSize + kSlotFlags) & kUsed) r[2]++;
+        if (fen::Ld8(r, r[0] + r[1] * kSlotSize + kSlotFlags) & kUsed) r[2]++;
     }
     FEN_CYCLES(2);
     r[0] = r[2];
@@ -302,7 +302,7 @@ FEN_FUNC(DefSlotFindIdB) {
 FEN_FUNC(DefSlotFindFree) {
     for (r[1] = 0; r[1] < 4; r[1]++) {
         FEN_CYCLES(5);
-        if (!(fen::Ld8(r[0] + r[1] * kSlotSize + kSlotFlags) & kUsed)) {
+        if (!(fen::Ld8(r, r[0] + r[1] * kSlotSize + kSlotFlags) & kUsed)) {
             r[0] = r[1];
             FEN_RETURN_LR();
         }
@@ -320,10 +320,10 @@ FEN_FUNC(DefSlotsMerge) {
     r[fen::SP] -= 8; // kept[4] at +0, the unclaimed indices at +4
     r[8] = r[0];
     r[7] = r[1];
-    fen::St32(r[fen::SP], 0);
+    fen::St32(r, r[fen::SP], 0);
     for (r[4] = 0; r[4] < 4; r[4]++) {
         FEN_CYCLES(4);
-        r[5] = fen::Ld16(r[7] + fen::Lsl(r[4], 1));
+        r[5] = fen::Ld16(r, r[7] + fen::Lsl(r[4], 1));
         if (r[5] == 0) break;
         FEN_CYCLES(2);
         r[0] = r[8];
@@ -332,7 +332,7 @@ FEN_FUNC(DefSlotsMerge) {
         FEN_CYCLES(2);
         if (r[0] != kNotFound) {
             FEN_CYCLES(2);
-            fen::St8(r[fen::SP] + r[0], 1);
+            fen::St8(r, r[fen::SP] + r[0], 1);
             continue;
         }
         FEN_CYCLES(2);
@@ -346,15 +346,15 @@ FEN_FUNC(DefSlotsMerge) {
             r[1] = r[5];
             FEN_CALL_NTH(DefSlotInit, 1);
             FEN_CYCLES(2);
-            fen::St8(r[fen::SP] + r[6], 1);
+            fen::St8(r, r[fen::SP] + r[6], 1);
             continue;
         }
         FEN_CYCLES(2);
         r[6] = 0;
         for (r[0] = 0; r[0] < 4; r[0]++) {
             FEN_CYCLES(5);
-            if (fen::Ld8(r[fen::SP] + r[0]) == 0) {
-                fen::St8(r[fen::SP] + 4 + r[6], r[0]);
+            if (fen::Ld8(r, r[fen::SP] + r[0]) == 0) {
+                fen::St8(r, r[fen::SP] + 4 + r[6], r[0]);
                 r[6]++;
             }
         }
@@ -363,13 +363,13 @@ FEN_FUNC(DefSlotsMerge) {
         r[1] = r[6];
         FEN_CALL(HookDivS32);
         FEN_CYCLES(7);
-        r[6] = fen::Ld8(r[fen::SP] + 4 + r[1]);
+        r[6] = fen::Ld8(r, r[fen::SP] + 4 + r[1]);
         r[0] = r[8] + r[6] * kSlotSize;
-        fen::St8(r[0] + kSlotFlags, 0);
+        fen::St8(r, r[0] + kSlotFlags, 0);
         r[1] = r[5];
         FEN_CALL_NTH(DefSlotInit, 2);
         FEN_CYCLES(2);
-        fen::St8(r[fen::SP] + r[6], 1);
+        fen::St8(r, r[fen::SP] + r[6], 1);
     }
     FEN_CYCLES(2);
     r[fen::SP] += 8;
@@ -387,9 +387,9 @@ FEN_FUNC(DefSlotsRemoveRandom) {
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(r[6]); r[4]++) {
         FEN_CYCLES(6);
         r[0] = r[7] + r[4] * kSlotSize;
-        r[1] = fen::Ld8(r[0] + kSlotFlags);
+        r[1] = fen::Ld8(r, r[0] + kSlotFlags);
         if (r[1] & kUsed) {
-            fen::St8(r[0] + kSlotFlags, r[1] & ~kJoinsPrevious);
+            fen::St8(r, r[0] + kSlotFlags, r[1] & ~kJoinsPrevious);
             r[5]++;
         }
     }
@@ -404,14 +404,14 @@ FEN_FUNC(DefSlotsRemoveRandom) {
     FEN_CALL(HookDivS32);
     FEN_CYCLES(4);
     r[4] = r[1];
-    r[5] = fen::Ld16(r[7] + r[4] * kSlotSize + kSlotId);
+    r[5] = fen::Ld16(r, r[7] + r[4] * kSlotSize + kSlotId);
     for (; static_cast<s32>(r[4]) < static_cast<s32>(r[6] - 1); r[4]++) {
         FEN_CYCLES(8);
         r[0] = r[7] + r[4] * kSlotSize;
-        CopyHalves(r[0], r[0] + kSlotSize, 3);
+        CopyHalves(r, r[0], r[0] + kSlotSize, 3);
     }
     FEN_CYCLES(4);
-    fen::St8(r[7] + (r[6] - 1) * kSlotSize + kSlotFlags, 0);
+    fen::St8(r, r[7] + (r[6] - 1) * kSlotSize + kSlotFlags, 0);
     r[0] = r[5];
     FEN_POP_RETURN(kR4ToR7);
 }

@@ -28,38 +28,39 @@ FEN_FUNC(DefInstNameFormat) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = ((fen::Ld8(r[5] + kInstFlags) & kInstHighlight) || (fen::Ld16(r[5] + kInstFlags2) & 1)) ? kHighlightOn
-                                                                                                   : kHighlightOff;
-    r[3] = fen::Ld8(r[5] + kInstExtra);
-    if (r[6] == 0) r[6] = fen::Ld32(kDefaultStylePool);
+    r[7] = ((fen::Ld8(r, r[5] + kInstFlags) & kInstHighlight) || (fen::Ld16(r, r[5] + kInstFlags2) & 1))
+               ? kHighlightOn
+               : kHighlightOff;
+    r[3] = fen::Ld8(r, r[5] + kInstExtra);
+    if (r[6] == 0) r[6] = fen::Ld32(r, kDefaultStylePool);
     if (r[3] != 0) {
         FEN_CYCLES(4);
         r[0] = r[fen::SP] + kExtraText;
-        r[1] = fen::Ld32(kExtraFormatPool);
+        r[1] = fen::Ld32(r, kExtraFormatPool);
         r[2] = kExtraLead;
         FEN_CALL_NTH(StrPrintFormatD, 1);
     } else {
         FEN_CYCLES(2);
-        fen::St8(r[fen::SP] + kExtraText, 0);
+        fen::St8(r, r[fen::SP] + kExtraText, 0);
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[6] + kStyleHighlight) != 0) {
+    if (fen::Ld8(r, r[6] + kStyleHighlight) != 0) {
         r[7] = kHighlightOn;
-    } else if (fen::Ld8(r[6] + kStyleHighlightSetA) != 0) {
+    } else if (fen::Ld8(r, r[6] + kStyleHighlightSetA) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld16(r[5] + kInstId);
+        r[0] = fen::Ld16(r, r[5] + kInstId);
         FEN_CALL(DefIdInSetA);
         FEN_CYCLES(2);
         if (r[0] == 1) r[7] = kHighlightOn;
     }
     FEN_CYCLES(3);
-    r[8] = fen::Ld32(r[6] + kStyleLayout);
+    r[8] = fen::Ld32(r, r[6] + kStyleLayout);
     if (r[8] > kLastLayout) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR8);
     }
     FEN_CYCLES(4);
-    r[0] = (fen::Ld16(r[5] + kInstId) + kNameTextBase) & 0xFFFF;
+    r[0] = (fen::Ld16(r, r[5] + kInstId) + kNameTextBase) & 0xFFFF;
     FEN_CALL(TextByIdToScratch);
     FEN_CYCLES(3);
     r[6] = r[0]; // the name text
@@ -67,7 +68,7 @@ FEN_FUNC(DefInstNameFormat) {
     case 0:
         FEN_CYCLES(5);
         r[0] = r[4];
-        r[1] = fen::Ld32(kLayout0FormatPool);
+        r[1] = fen::Ld32(r, kLayout0FormatPool);
         r[2] = r[6];
         r[3] = r[fen::SP] + kExtraText;
         FEN_CALL_NTH(StrPrintFormatD, 2);
@@ -83,11 +84,11 @@ FEN_FUNC(DefInstNameFormat) {
         const u32 markerBit = r[8] <= 2 ? kGroupFlagA : kGroupFlagB;
         fen::OutArg(r, 0, r[6]);
         fen::OutArg(r, 1, r[fen::SP] + kExtraText);
-        fen::OutArg(r, 2, fen::Ld8(r[5] + kInstCount));
+        fen::OutArg(r, 2, fen::Ld8(r, r[5] + kInstCount));
         fen::OutArg(r, 3, r[0]);
-        r[3] = fen::Ld32((fen::Ld8(r[5] + kInstFlags) & markerBit) ? kMarkerSetPool : kMarkerClearPool);
+        r[3] = fen::Ld32(r, (fen::Ld8(r, r[5] + kInstFlags) & markerBit) ? kMarkerSetPool : kMarkerClearPool);
         r[2] = r[7];
-        r[1] = fen::Ld32(r[8] == 3 ? kLayout3FormatPool : kLayout124FormatPool);
+        r[1] = fen::Ld32(r, r[8] == 3 ? kLayout3FormatPool : kLayout124FormatPool);
         r[0] = r[4];
         FEN_CALL_NTH(StrPrintFormatD, 3);
         break;
@@ -98,9 +99,9 @@ FEN_FUNC(DefInstNameFormat) {
         FEN_CALL_NTH(DefInstCount, 2);
         FEN_CYCLES(7);
         fen::OutArg(r, 0, r[0]);
-        r[3] = fen::Ld8(r[5] + kInstCount);
+        r[3] = fen::Ld8(r, r[5] + kInstCount);
         r[2] = r[6];
-        r[1] = fen::Ld32(kLayout5FormatPool);
+        r[1] = fen::Ld32(r, kLayout5FormatPool);
         r[0] = r[4];
         FEN_CALL_NTH(StrPrintFormatD, 4);
         break;
@@ -114,8 +115,8 @@ FEN_FUNC(DefInstNameFormat) {
 // caller's word table.
 FEN_FUNC(DefInstNameToSlot) {
     FEN_CYCLES(9);
-    fen::St32(r[0] + kSlotWordBase + fen::Lsl(r[1], 2), r[1] | kSlotWordTag);
-    r[0] = fen::Ld32(kTextBuffersPool) + r[1] * kTextBufferBytes;
+    fen::St32(r, r[0] + kSlotWordBase + fen::Lsl(r[1], 2), r[1] | kSlotWordTag);
+    r[0] = fen::Ld32(r, kTextBuffersPool) + r[1] * kTextBufferBytes;
     r[1] = r[2];
     r[2] = r[3];
     FEN_TAIL(DefInstNameFormat);

@@ -176,7 +176,7 @@ FEN_FUNC(DefInstsRead) {
         FEN_CALL(DefInstRead);
     }
     FEN_CYCLES(5);
-    fen::St8(r[5] + kInstBlockByte, 0);
+    fen::St8(r, r[5] + kInstBlockByte, 0);
     r[0] = r[6];
     r[1] = r[5] + kInstBlockByte;
     r[2] = kBlockByteBits;

@@ -29,8 +29,8 @@ FEN_FUNC(GameRecFormatName) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[11] = fen::InArg<u8>(f, 0); // wrap request
-    r[8] = fen::LdS16(r[5] + kRecId);
+    r[11] = fen::InArg<u8>(r, f, 0); // wrap request
+    r[8] = fen::LdS16(r, r[5] + kRecId);
     r[0] = r[8];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(4);
@@ -40,23 +40,23 @@ FEN_FUNC(GameRecFormatName) {
     FEN_CYCLES(6);
     r[10] = r[0];
     const u32 n = r[fen::SP] + kFrameName;
-    const bool showCount = r[6] != 0 && fen::Ld8(r[6] + kSpecShowCount) != 0;
+    const bool showCount = r[6] != 0 && fen::Ld8(r, r[6] + kSpecShowCount) != 0;
     r[0] = n;
     if (r[9] == 0 || r[9] == 1) {
         if (showCount) {
             FEN_CYCLES(4);
-            r[1] = fen::Ld32(r[7] != 0 ? kFmtCountAlt : kFmtCountPlain), r[2] = r[10],
-            r[3] = fen::Ld16(r[5] + kRecValue);
+            r[1] = fen::Ld32(r, r[7] != 0 ? kFmtCountAlt : kFmtCountPlain), r[2] = r[10],
+            r[3] = fen::Ld16(r, r[5] + kRecValue);
             FEN_CALL_NTH(StrPrintFormatC, 1);
         } else {
             FEN_CYCLES(3);
-            r[1] = fen::Ld32(r[7] != 0 ? kFmtNameAlt : kFmtNamePlain), r[2] = r[10];
+            r[1] = fen::Ld32(r, r[7] != 0 ? kFmtNameAlt : kFmtNamePlain), r[2] = r[10];
             FEN_CALL_NTH(StrPrintFormatC, 2);
         }
     } else if (r[9] >= 12 && r[9] <= 14) {
         FEN_CYCLES(3);
         if (r[7] != 0) {
-            r[1] = fen::Ld32(kFmtValueClassAlt), r[2] = r[10];
+            r[1] = fen::Ld32(r, kFmtValueClassAlt), r[2] = r[10];
             FEN_CALL_NTH(StrPrintFormatC, 3);
         } else {
             r[1] = r[10];
@@ -72,12 +72,12 @@ FEN_FUNC(GameRecFormatName) {
         FEN_CALL(TextVeneer238e0);
         FEN_CYCLES(4);
         r[0] = r[fen::SP] + kFrameName;
-        r[1] = fen::Ld32(r[7] != 0 ? kFmtAmountAlt : kFmtAmountPlain), r[2] = r[fen::SP] + kFrameAmount;
+        r[1] = fen::Ld32(r, r[7] != 0 ? kFmtAmountAlt : kFmtAmountPlain), r[2] = r[fen::SP] + kFrameAmount;
         FEN_CALL_NTH(StrPrintFormatC, 4);
     } else if (r[9] == 15) {
         FEN_CYCLES(3);
         if (r[7] != 0) {
-            r[1] = fen::Ld32(kFmtClass15Alt), r[2] = r[10];
+            r[1] = fen::Ld32(r, kFmtClass15Alt), r[2] = r[10];
             FEN_CALL_NTH(StrPrintFormatC, 5);
         } else {
             r[1] = r[10];
@@ -86,7 +86,7 @@ FEN_FUNC(GameRecFormatName) {
     } else {
         FEN_CYCLES(3);
         if (r[7] != 0) {
-            r[1] = fen::Ld32(kFmtNameAlt), r[2] = r[10];
+            r[1] = fen::Ld32(r, kFmtNameAlt), r[2] = r[10];
             FEN_CALL_NTH(StrPrintFormatC, 6);
         } else {
             r[1] = r[10], r[2] = kNameBytes;
@@ -98,9 +98,9 @@ FEN_FUNC(GameRecFormatName) {
     // text goes back into N.
     FEN_CYCLES(4);
     r[10] = 0; // wrapped
-    if (fen::Ld8(r[5] + kRecFlags) & kFlagWrapped) {
+    if (fen::Ld8(r, r[5] + kRecFlags) & kFlagWrapped) {
         FEN_CYCLES(3);
-        r[0] = r[4], r[1] = fen::Ld32(kFmtWrapMarked), r[2] = r[fen::SP] + kFrameName;
+        r[0] = r[4], r[1] = fen::Ld32(r, kFmtWrapMarked), r[2] = r[fen::SP] + kFrameName;
         FEN_CALL_NTH(StrPrintFormatC, 7);
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kFrameName, r[1] = r[4], r[2] = kNameBytes;
@@ -108,7 +108,7 @@ FEN_FUNC(GameRecFormatName) {
         r[10] = 1;
     } else if (r[11] != 0) {
         FEN_CYCLES(3);
-        r[0] = r[4], r[1] = fen::Ld32(kFmtWrapAsked), r[2] = r[fen::SP] + kFrameName;
+        r[0] = r[4], r[1] = fen::Ld32(r, kFmtWrapAsked), r[2] = r[fen::SP] + kFrameName;
         FEN_CALL_NTH(StrPrintFormatC, 8);
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kFrameName, r[1] = r[4], r[2] = kNameBytes;
@@ -125,16 +125,16 @@ FEN_FUNC(GameRecFormatName) {
         FEN_POP_RETURN(kR4ToR11);
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r[6] + kSpecMark) != 0 && (fen::Ld8(r[5] + kRecFlags) & kFlagMarked))
-        fen::St8(r[fen::SP] + kFrameName + kMarkByte, r[10] != 0 ? kMarkWrapped : kMarkPlain);
-    r[1] = fen::Ld32(r[6] + kSpecMode);
+    if (fen::Ld8(r, r[6] + kSpecMark) != 0 && (fen::Ld8(r, r[5] + kRecFlags) & kFlagMarked))
+        fen::St8(r, r[fen::SP] + kFrameName + kMarkByte, r[10] != 0 ? kMarkWrapped : kMarkPlain);
+    r[1] = fen::Ld32(r, r[6] + kSpecMode);
     if (r[1] != 1 && r[1] != 3) {
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = r[fen::SP] + kFrameName, r[2] = r[5], r[3] = r[6];
         FEN_CALL_NTH(GameRecNameAppendValue, 1);
         FEN_CYCLES(2);
         r[0] = 0;
-    } else if (fen::Ld8(r[5] + kRecFlags) & kFlagShowValue) {
+    } else if (fen::Ld8(r, r[5] + kRecFlags) & kFlagShowValue) {
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = r[fen::SP] + kFrameName, r[2] = r[5], r[3] = r[6];
         FEN_CALL_NTH(GameRecNameAppendValue, 2);
@@ -187,7 +187,7 @@ FEN_FUNC(IdNameWithValue) {
     r[0] = r[fen::SP] + kNameBytes, r[1] = r[5], r[2] = 0, r[3] = 0;
     FEN_CALL(GameRecInit);
     FEN_CYCLES(6);
-    fen::St16(r[fen::SP] + kNameBytes + kRecValue, 1);
+    fen::St16(r, r[fen::SP] + kNameBytes + kRecValue, 1);
     r[0] = r[4], r[1] = r[fen::SP], r[2] = r[fen::SP] + kNameBytes, r[3] = r[6];
     FEN_CALL(GameRecNameAppendValue);
     FEN_CYCLES(2);
@@ -210,7 +210,7 @@ FEN_FUNC(GameRecNameAppendValue) {
     }
     FEN_CYCLES(3);
     r[0] = r[6];
-    switch (fen::Ld32(r[7] + kSpecMode)) {
+    switch (fen::Ld32(r, r[7] + kSpecMode)) {
     case 1:
     case 2: FEN_CALL(GameRecValueA); break;
     case 3:
@@ -228,20 +228,20 @@ FEN_FUNC(GameRecNameAppendValue) {
         FEN_POP_RETURN(kR4ToR7);
     }
     r[1] = r[fen::SP] + 8;
-    if (fen::LdS16(r[7] + kSpecColumnArg) != 0) {
+    if (fen::LdS16(r, r[7] + kSpecColumnArg) != 0) {
         FEN_CYCLES(2);
         r[2] = 1;
         FEN_CALL_NTH(NumberToDigits, 1);
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[fen::SP] + 8);
-        r[0] = r[4], r[1] = fen::Ld32(kFmtColumnPadded), r[2] = r[5], r[3] = fen::LdS16(r[7] + kSpecColumnArg);
+        r[0] = r[4], r[1] = fen::Ld32(r, kFmtColumnPadded), r[2] = r[5], r[3] = fen::LdS16(r, r[7] + kSpecColumnArg);
         FEN_CALL_NTH(StrPrintFormatC, 1);
     } else {
         FEN_CYCLES(2);
         r[2] = 0;
         FEN_CALL_NTH(NumberToDigits, 2);
         FEN_CYCLES(5);
-        r[0] = r[4], r[1] = fen::Ld32(kFmtColumnPlain), r[2] = r[5], r[3] = r[fen::SP] + 8;
+        r[0] = r[4], r[1] = fen::Ld32(r, kFmtColumnPlain), r[2] = r[5], r[3] = r[fen::SP] + 8;
         FEN_CALL_NTH(StrPrintFormatC, 2);
     }
     FEN_CYCLES(1);
@@ -255,13 +255,13 @@ FEN_FUNC(NumberToDigits) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR9 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[7] = fen::Ld32(fen::Ld32(kDigitsRecordPool) + 4); // digit characters
-    r[8] = fen::Ld32(kDivisorsPool);
+    r[7] = fen::Ld32(r, fen::Ld32(r, kDigitsRecordPool) + 4); // digit characters
+    r[8] = fen::Ld32(r, kDivisorsPool);
     r[9] = 0;  // count
     r[12] = 0; // started
     for (r[3] = 0; r[3] < kDivisors; r[3]++) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r[8] + 4 * r[3]);
+        r[2] = fen::Ld32(r, r[8] + 4 * r[3]);
         r[1] = 0; // q
         while (S(r[4]) >= S(r[2])) {
             FEN_CYCLES(4);
@@ -271,19 +271,19 @@ FEN_FUNC(NumberToDigits) {
         if (r[1] > 9) r[1] = 9;
         FEN_CYCLES(4);
         if (r[1] != 0) {
-            fen::St8(r[5]++, fen::Ld8(r[7] + r[1]));
+            fen::St8(r, r[5]++, fen::Ld8(r, r[7] + r[1]));
             r[12] = 1;
             r[9]++;
         } else if (r[12] != 0) {
-            fen::St8(r[5]++, fen::Ld8(r[7]));
+            fen::St8(r, r[5]++, fen::Ld8(r, r[7]));
             r[9]++;
         } else if (r[6] != 0) {
-            fen::St8(r[5]++, kDigitFiller);
+            fen::St8(r, r[5]++, kDigitFiller);
         }
     }
     FEN_CYCLES(5);
-    fen::St8(r[5]++, fen::Ld8(r[7] + r[4]));
-    fen::St8(r[5], 0);
+    fen::St8(r, r[5]++, fen::Ld8(r, r[7] + r[4]));
+    fen::St8(r, r[5], 0);
     r[0] = r[9] + 1;
     FEN_POP_RETURN(kR4ToR9);
 }

@@ -21,14 +21,14 @@ FEN_FUNC(HoldListBuild) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 16; // +0 wide, +4 ns, +8 nr, +12 block
-    fen::St32(r[fen::SP] + 0, r[0]);
+    fen::St32(r, r[fen::SP] + 0, r[0]);
     r[0] = kListBytes, r[1] = kListHeap;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(4);
-    fen::St32(r[fen::SP] + 12, r[0]);
+    fen::St32(r, r[fen::SP] + 12, r[0]);
     r[8] = 0, r[9] = 0; // t1, t2
-    fen::St32(r[fen::SP] + 4, 0);
-    fen::St32(r[fen::SP] + 8, 0);
+    fen::St32(r, r[fen::SP] + 4, 0);
+    fen::St32(r, r[fen::SP] + 8, 0);
 
     FEN_CALL(GameStoreCountUsed);
     FEN_CYCLES(3);
@@ -44,15 +44,15 @@ FEN_FUNC(HoldListBuild) {
             r[0] = r[5];
             FEN_CALL(GameStoreGetId);
             FEN_CYCLES(2);
-            r[1] = fen::Ld32(r[fen::SP] + 0);
+            r[1] = fen::Ld32(r, r[fen::SP] + 0);
             FEN_CALL_NTH(HoldIdMatches, 1);
             FEN_CYCLES(3);
             if (r[0] != 1) continue;
             FEN_CYCLES(6);
-            r[6] = fen::Ld32(r[fen::SP] + 4);
-            fen::St16(r[8] + r[6] * kItemBytes + kItemIndex, r[5]);
-            fen::St8(r[8] + r[6] * kItemBytes + kItemSpare, 0);
-            fen::St32(r[fen::SP] + 4, r[6] + 1);
+            r[6] = fen::Ld32(r, r[fen::SP] + 4);
+            fen::St16(r, r[8] + r[6] * kItemBytes + kItemIndex, r[5]);
+            fen::St8(r, r[8] + r[6] * kItemBytes + kItemSpare, 0);
+            fen::St32(r, r[fen::SP] + 4, r[6] + 1);
         }
     }
 
@@ -71,60 +71,60 @@ FEN_FUNC(HoldListBuild) {
             r[0] = r[5];
             FEN_CALL(GameRecAt);
             FEN_CYCLES(3);
-            r[0] = fen::LdS16(r[0] + kRecId);
-            r[1] = fen::Ld32(r[fen::SP] + 0);
+            r[0] = fen::LdS16(r, r[0] + kRecId);
+            r[1] = fen::Ld32(r, r[fen::SP] + 0);
             FEN_CALL_NTH(HoldIdMatches, 2);
             FEN_CYCLES(3);
             if (r[0] != 1) continue;
             FEN_CYCLES(6);
-            r[6] = fen::Ld32(r[fen::SP] + 8);
-            fen::St16(r[9] + r[6] * kItemBytes + kItemIndex, r[5]);
-            fen::St8(r[9] + r[6] * kItemBytes + kItemSpare, 0);
-            fen::St32(r[fen::SP] + 8, r[6] + 1);
+            r[6] = fen::Ld32(r, r[fen::SP] + 8);
+            fen::St16(r, r[9] + r[6] * kItemBytes + kItemIndex, r[5]);
+            fen::St8(r, r[9] + r[6] * kItemBytes + kItemSpare, 0);
+            fen::St32(r, r[fen::SP] + 8, r[6] + 1);
         }
     }
 
     FEN_CYCLES(8);
-    r[4] = fen::Ld32(r[fen::SP] + 4); // ns
-    r[5] = fen::Ld32(r[fen::SP] + 8); // nr
-    r[6] = 0;                         // pad
+    r[4] = fen::Ld32(r, r[fen::SP] + 4); // ns
+    r[5] = fen::Ld32(r, r[fen::SP] + 8); // nr
+    r[6] = 0;                            // pad
     if (r[5] != 0 && (r[4] & (kGroup - 1)) != 0) r[6] = kGroup - (r[4] & (kGroup - 1));
     r[7] = r[4] + r[6] + r[5];
-    r[10] = fen::Ld32(r[fen::SP] + 12);
-    fen::St32(r[10] + kListCount, r[7]);
+    r[10] = fen::Ld32(r, r[fen::SP] + 12);
+    fen::St32(r, r[10] + kListCount, r[7]);
     if (r[7] == 0) {
         FEN_CYCLES(2);
-        fen::St32(r[10] + kListArray, 0);
+        fen::St32(r, r[10] + kListArray, 0);
     } else {
         FEN_CYCLES(3);
         r[0] = r[7] * kHoldBytes, r[1] = kListHeap;
         FEN_CALL_NTH(MemAlloc, 4);
         FEN_CYCLES(3);
-        r[10] = fen::Ld32(r[fen::SP] + 12);
-        fen::St32(r[10] + kListArray, r[0]);
+        r[10] = fen::Ld32(r, r[fen::SP] + 12);
+        fen::St32(r, r[10] + kListArray, r[0]);
         r[11] = r[0]; // next entry
         for (r[1] = 0; r[1] < r[4]; r[1]++, r[11] += kHoldBytes) {
             FEN_CYCLES(6);
-            fen::St32(r[11] + kHoldSource, kSourceStore);
-            fen::St16(r[11] + kHoldIndex, fen::Ld16(r[8] + r[1] * kItemBytes + kItemIndex));
-            fen::St8(r[11] + kHoldSpare, fen::Ld8(r[8] + r[1] * kItemBytes + kItemSpare));
+            fen::St32(r, r[11] + kHoldSource, kSourceStore);
+            fen::St16(r, r[11] + kHoldIndex, fen::Ld16(r, r[8] + r[1] * kItemBytes + kItemIndex));
+            fen::St8(r, r[11] + kHoldSpare, fen::Ld8(r, r[8] + r[1] * kItemBytes + kItemSpare));
         }
         for (r[1] = 0; r[1] < r[6]; r[1]++, r[11] += kHoldBytes) {
             FEN_CYCLES(5);
-            fen::St32(r[11] + kHoldSource, kSourceBlank);
-            fen::St16(r[11] + kHoldIndex, 0xFFFF);
-            fen::St8(r[11] + kHoldSpare, 0);
+            fen::St32(r, r[11] + kHoldSource, kSourceBlank);
+            fen::St16(r, r[11] + kHoldIndex, 0xFFFF);
+            fen::St8(r, r[11] + kHoldSpare, 0);
         }
         for (r[1] = 0; r[1] < r[5]; r[1]++, r[11] += kHoldBytes) {
             FEN_CYCLES(6);
-            fen::St32(r[11] + kHoldSource, kSourceRec);
-            fen::St16(r[11] + kHoldIndex, fen::Ld16(r[9] + r[1] * kItemBytes + kItemIndex));
-            fen::St8(r[11] + kHoldSpare, fen::Ld8(r[9] + r[1] * kItemBytes + kItemSpare));
+            fen::St32(r, r[11] + kHoldSource, kSourceRec);
+            fen::St16(r, r[11] + kHoldIndex, fen::Ld16(r, r[9] + r[1] * kItemBytes + kItemIndex));
+            fen::St8(r, r[11] + kHoldSpare, fen::Ld8(r, r[9] + r[1] * kItemBytes + kItemSpare));
         }
-        r[11] = fen::Ld32(r[10] + kListArray);
+        r[11] = fen::Ld32(r, r[10] + kListArray);
         for (r[1] = 0; r[1] < r[7]; r[1]++) {
             FEN_CYCLES(3);
-            fen::St8(r[11] + r[1] * kHoldBytes + kHoldMark, 0);
+            fen::St8(r, r[11] + r[1] * kHoldBytes + kHoldMark, 0);
         }
     }
     FEN_CYCLES(2);
@@ -138,7 +138,7 @@ FEN_FUNC(HoldListBuild) {
         FEN_CALL_NTH(MemFree, 2);
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[fen::SP] + 12);
+    r[0] = fen::Ld32(r, r[fen::SP] + 12);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -148,20 +148,20 @@ FEN_FUNC(HoldEntryId) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4; // a pair
-    r[1] = fen::Ld32(r[0] + kHoldSource);
+    r[1] = fen::Ld32(r, r[0] + kHoldSource);
     if (r[1] == kSourceRec) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[0] + kHoldIndex);
+        r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         FEN_CALL(GameRecAt);
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[0] + kRecId);
+        r[0] = fen::LdS16(r, r[0] + kRecId);
     } else if (r[1] == kSourceStore) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r[0] + kHoldIndex);
+        r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         r[1] = r[fen::SP];
         FEN_CALL(GameStoreGetPair);
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[fen::SP] + kPairId);
+        r[0] = fen::LdS16(r, r[fen::SP] + kPairId);
     } else {
         FEN_CYCLES(1);
         r[0] = 0;
@@ -175,23 +175,23 @@ FEN_FUNC(HoldEntryValue) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[1] = fen::Ld32(r[0] + kHoldSource);
+    r[1] = fen::Ld32(r, r[0] + kHoldSource);
     if (r[1] == kSourceRec) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[0] + kHoldIndex);
+        r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         FEN_CALL(GameRecAt);
         FEN_CYCLES(2);
-        r[0] = fen::Ld16(r[0] + kRecValue);
+        r[0] = fen::Ld16(r, r[0] + kRecValue);
     } else if (r[1] == kSourceStore) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r[0] + kHoldIndex);
+        r[0] = fen::LdS16(r, r[0] + kHoldIndex);
         r[1] = r[fen::SP];
         FEN_CALL(GameStoreGetPair);
         FEN_CYCLES(2);
-        r[0] = fen::Ld16(r[fen::SP] + kPairValue);
+        r[0] = fen::Ld16(r, r[fen::SP] + kPairValue);
     } else {
         FEN_CYCLES(1);
-        r[0] = fen::Ld32(kBlankValuePool);
+        r[0] = fen::Ld32(r, kBlankValuePool);
     }
     r[fen::SP] += 4;
     FEN_POP_RETURN(0);
@@ -207,19 +207,19 @@ FEN_FUNC(HoldListDup) {
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(4);
     r[5] = r[0];
-    r[6] = fen::Ld32(r[4] + kListCount);
+    r[6] = fen::Ld32(r, r[4] + kListCount);
     r[0] = r[6] * kHoldBytes, r[1] = kListHeap;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(3);
-    fen::St32(r[5] + kListArray, r[0]);
-    r[2] = fen::Ld32(r[4] + kListArray);
+    fen::St32(r, r[5] + kListArray, r[0]);
+    r[2] = fen::Ld32(r, r[4] + kListArray);
     for (r[1] = 0; r[1] < r[6]; r[1]++) {
         FEN_CYCLES(6);
-        fen::St32(r[0] + r[1] * kHoldBytes, fen::Ld32(r[2] + r[1] * kHoldBytes));
-        fen::St32(r[0] + r[1] * kHoldBytes + 4, fen::Ld32(r[2] + r[1] * kHoldBytes + 4));
+        fen::St32(r, r[0] + r[1] * kHoldBytes, fen::Ld32(r, r[2] + r[1] * kHoldBytes));
+        fen::St32(r, r[0] + r[1] * kHoldBytes + 4, fen::Ld32(r, r[2] + r[1] * kHoldBytes + 4));
     }
     FEN_CYCLES(2);
-    fen::St32(r[5] + kListCount, r[6]);
+    fen::St32(r, r[5] + kListCount, r[6]);
     r[0] = r[5];
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -230,12 +230,12 @@ FEN_FUNC(HoldListRemoveMarked) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[1];
-    for (r[4] = 0; r[4] < fen::Ld32(r[5] + kListCount); r[4]++) {
+    for (r[4] = 0; r[4] < fen::Ld32(r, r[5] + kListCount); r[4]++) {
         FEN_CYCLES(6);
-        const u32 e = fen::Ld32(r[5] + kListArray) + r[4] * kHoldBytes;
-        if (fen::Ld8(e + kHoldMark) == 0) continue;
-        r[1] = fen::Ld32(e + kHoldSource);
-        r[0] = fen::LdS16(e + kHoldIndex);
+        const u32 e = fen::Ld32(r, r[5] + kListArray) + r[4] * kHoldBytes;
+        if (fen::Ld8(r, e + kHoldMark) == 0) continue;
+        r[1] = fen::Ld32(r, e + kHoldSource);
+        r[0] = fen::LdS16(r, e + kHoldIndex);
         if (r[1] == kSourceRec) {
             FEN_CALL(GameRecRemoveNoPack);
         } else if (r[1] == kSourceStore) {

@@ -15,7 +15,7 @@ constexpr u32 kHighEntryBytes = 4;
 // Byte +14 bits.
 constexpr u32 kValidBit = 0x01, kFlag2Bit = 0x02;
 
-inline u32 Rec16Table(u32 pool) { return fen::Ld32(fen::Ld32(pool) + kRec16TableInBlock); }
+inline u32 Rec16Table(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kRec16TableInBlock); }
 } // namespace
 
 // The high-table entry of an id from 444 on (entry 85 for any other).
@@ -24,8 +24,8 @@ FEN_FUNC(Rec16HighByte0) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16HighIndex);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(fen::Ld32(0x0200E778));
-    r[0] = fen::Ld8(r[1] + r[0] * kHighEntryBytes);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x0200E778));
+    r[0] = fen::Ld8(r, r[1] + r[0] * kHighEntryBytes);
     FEN_POP_RETURN(0);
 }
 
@@ -34,7 +34,7 @@ FEN_FUNC(Rec16HighIndex) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(kHighBoundPool);
+    r[1] = fen::Ld32(r, kHighBoundPool);
     if (static_cast<fen::s32>(r[4]) < static_cast<fen::s32>(kRec16HighFirstId) ||
         static_cast<fen::s32>(r[4]) >= static_cast<fen::s32>(r[1])) {
         FEN_CYCLES(2);
@@ -54,8 +54,8 @@ FEN_FUNC(Rec16HighIndex) {
 // Whether record n is marked valid; n is not range-checked.
 FEN_FUNC(Rec16Valid) {
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200E7E4);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Flags) & kValidBit;
+    r[1] = Rec16Table(r, 0x0200E7E4);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Flags) & kValidBit;
     FEN_RETURN_LR();
 }
 
@@ -65,8 +65,8 @@ FEN_FUNC(Rec16HighHalf2) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16HighIndex);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(fen::Ld32(0x0200E804));
-    r[0] = fen::LdS16(r[1] + r[0] * kHighEntryBytes + 2);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x0200E804));
+    r[0] = fen::LdS16(r, r[1] + r[0] * kHighEntryBytes + 2);
     FEN_POP_RETURN(0);
 }
 
@@ -76,8 +76,8 @@ FEN_FUNC(Rec16Byte4Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200E824);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Class);
+    r[1] = Rec16Table(r, 0x0200E824);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Class);
     FEN_POP_RETURN(0);
 }
 
@@ -92,7 +92,7 @@ FEN_FUNC(Rec16Select) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(kCountPool);
+    r[1] = fen::Ld32(r, kCountPool);
     if (static_cast<fen::s32>(r[4]) >= static_cast<fen::s32>(r[1])) {
         FEN_CYCLES(2);
         r[0] = kRec16Fallback;
@@ -133,9 +133,9 @@ FEN_FUNC(Rec16NameFormat) {
     FEN_CYCLES(5);
     if (r[7] == 0 && ((r[0] - 12) & 0xFF) > 2) {
         if (r[0] == kClassNamed15)
-            r[1] = fen::Ld32(r[6] != 0 ? 0x0200E984 : 0x0200E988);
+            r[1] = fen::Ld32(r, r[6] != 0 ? 0x0200E984 : 0x0200E988);
         else
-            r[1] = fen::Ld32(r[6] != 0 ? 0x0200E98C : 0x0200E988);
+            r[1] = fen::Ld32(r, r[6] != 0 ? 0x0200E98C : 0x0200E988);
         r[0] = r[4], r[2] = r[8];
         FEN_CALL_NTH(StrPrintFormatB, 1);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -143,7 +143,7 @@ FEN_FUNC(Rec16NameFormat) {
     FEN_CYCLES(2);
     if (r[6] != 0) {
         FEN_CYCLES(3);
-        r[0] = r[4], r[1] = fen::Ld32(0x0200E980), r[2] = r[8];
+        r[0] = r[4], r[1] = fen::Ld32(r, 0x0200E980), r[2] = r[8];
         FEN_CALL_NTH(StrPrintFormatB, 2);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
@@ -173,8 +173,8 @@ FEN_FUNC(Rec16Half0Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200E9D4);
-    r[0] = fen::Ld16(r[1] + r[0] * kRec16Bytes + kRec16HalfA);
+    r[1] = Rec16Table(r, 0x0200E9D4);
+    r[0] = fen::Ld16(r, r[1] + r[0] * kRec16Bytes + kRec16HalfA);
     FEN_POP_RETURN(0);
 }
 
@@ -184,8 +184,8 @@ FEN_FUNC(Rec16Half2Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200E9F4);
-    r[0] = fen::Ld16(r[1] + r[0] * kRec16Bytes + kRec16HalfB);
+    r[1] = Rec16Table(r, 0x0200E9F4);
+    r[0] = fen::Ld16(r, r[1] + r[0] * kRec16Bytes + kRec16HalfB);
     FEN_POP_RETURN(0);
 }
 
@@ -195,8 +195,8 @@ FEN_FUNC(Rec16Byte5Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200EA14);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Byte5);
+    r[1] = Rec16Table(r, 0x0200EA14);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Byte5);
     FEN_POP_RETURN(0);
 }
 
@@ -206,8 +206,8 @@ FEN_FUNC(Rec16Byte12Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200EA34);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Byte12);
+    r[1] = Rec16Table(r, 0x0200EA34);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Byte12);
     FEN_POP_RETURN(0);
 }
 
@@ -217,8 +217,8 @@ FEN_FUNC(Rec16Byte13Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200EA54);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Byte13);
+    r[1] = Rec16Table(r, 0x0200EA54);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Byte13);
     FEN_POP_RETURN(0);
 }
 
@@ -229,8 +229,8 @@ FEN_FUNC(Rec16Byte10Cur) {
     r[4] = r[1];
     FEN_CALL(Rec16Select);
     FEN_CYCLES(8);
-    r[1] = Rec16Table(0x0200EA7C);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Range + r[4]);
+    r[1] = Rec16Table(r, 0x0200EA7C);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Range + r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -240,8 +240,8 @@ FEN_FUNC(Rec16Half8Cur) {
     fen::Push(r, kLr);
     FEN_CALL(Rec16Select);
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200EA9C);
-    r[0] = fen::LdS16(r[1] + r[0] * kRec16Bytes + kRec16Half8);
+    r[1] = Rec16Table(r, 0x0200EA9C);
+    r[0] = fen::LdS16(r, r[1] + r[0] * kRec16Bytes + kRec16Half8);
     FEN_POP_RETURN(0);
 }
 
@@ -252,8 +252,8 @@ FEN_FUNC(Rec16FlagHighCur) {
     r[4] = r[1];
     FEN_CALL(Rec16Select);
     FEN_CYCLES(9);
-    r[1] = Rec16Table(0x0200EB2C);
-    r[0] = fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Flags);
+    r[1] = Rec16Table(r, 0x0200EB2C);
+    r[0] = fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Flags);
     r[1] = r[4] == 0 ? 7 : r[4] == 1 ? 6 : 5;
     r[0] = (r[0] >> r[1]) & 1; // the count is one of three constants
     FEN_POP_RETURN(kR4);
@@ -262,7 +262,7 @@ FEN_FUNC(Rec16FlagHighCur) {
 // Bit 1 of +14 of record n itself (no selection, no range check).
 FEN_FUNC(Rec16Flag2) {
     FEN_CYCLES(7);
-    r[1] = Rec16Table(0x0200EB54);
-    r[0] = (fen::Ld8(r[1] + r[0] * kRec16Bytes + kRec16Flags) & kFlag2Bit) ? 1 : 0;
+    r[1] = Rec16Table(r, 0x0200EB54);
+    r[0] = (fen::Ld8(r, r[1] + r[0] * kRec16Bytes + kRec16Flags) & kFlag2Bit) ? 1 : 0;
     FEN_RETURN_LR();
 }

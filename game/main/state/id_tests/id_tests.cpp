@@ -51,7 +51,7 @@ FEN_FUNC(Rec16IsClass2or3) {
 // The first list of fixed ids, partly relative to a base id from the pool.
 FEN_FUNC(IdInListA) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x0200CBF0);
+    r[1] = fen::Ld32(r, 0x0200CBF0);
     const u32 list[] = {r[1], r[1] + 1, r[1] + 2, 288, r[1] + 5, r[1] + 6, 292, r[1] + 4};
     for (u32 entry : list) {
         FEN_CYCLES(2);
@@ -73,7 +73,7 @@ FEN_FUNC(IdIn119To136) {
 // Ids from 428 up to a limit from the pool.
 FEN_FUNC(IdIn428ToLimit) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x0200CC34);
+    r[1] = fen::Ld32(r, 0x0200CC34);
     r[0] = (S(r[0]) >= 428 && S(r[0]) <= S(r[1])) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -83,15 +83,15 @@ FEN_FUNC(GameRecMarkedInRange) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (!(fen::Ld8(r[4] + kRecFlags) & kRecUsed)) {
+    if (!(fen::Ld8(r, r[4] + kRecFlags) & kRecUsed)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[4] + kRecId);
+    r[0] = fen::LdS16(r, r[4] + kRecId);
     FEN_CALL(IdIn428ToLimit);
     FEN_CYCLES(4);
-    r[0] = (r[0] != 0 && (fen::Ld8(r[4] + kRecFlags) & kRecApart)) ? 1 : 0;
+    r[0] = (r[0] != 0 && (fen::Ld8(r, r[4] + kRecFlags) & kRecApart)) ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -142,11 +142,11 @@ FEN_FUNC(IdAtLeast364OrListed) {
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x0200CDF0);
-    r[2] = fen::Ld32(0x0200CDF4);
+    r[1] = fen::Ld32(r, 0x0200CDF0);
+    r[2] = fen::Ld32(r, 0x0200CDF4);
     for (;; r[1] += 2) {
         FEN_CYCLES(5);
-        r[3] = fen::LdS16(r[1]);
+        r[3] = fen::LdS16(r, r[1]);
         if (r[3] == r[2]) {
             r[0] = 0;
             FEN_RETURN_LR();
@@ -162,12 +162,12 @@ FEN_FUNC(IdAtLeast364OrListed) {
 FEN_FUNC(GameRecBit1Allowed) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    if (!(fen::Ld8(r[0] + kRecFlags) & kRecApart)) {
+    if (!(fen::Ld8(r, r[0] + kRecFlags) & kRecApart)) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
-    r[4] = fen::LdS16(r[0] + kRecId);
+    r[4] = fen::LdS16(r, r[0] + kRecId);
     r[0] = r[4];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(2);
@@ -200,7 +200,7 @@ FEN_FUNC(GameRecValueA) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kRecId);
     if (r[5] == kIdSettled) {
         FEN_CALL(GameRecCalc);
         FEN_POP_RETURN(kR4 | kR5);
@@ -213,7 +213,7 @@ FEN_FUNC(GameRecValueA) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half0Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -226,7 +226,7 @@ FEN_FUNC(GameRecValueB) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kRecId);
     if (r[5] == kIdSettled) {
         FEN_CALL(GameRecCalc);
         FEN_POP_RETURN(kR4 | kR5);
@@ -239,7 +239,7 @@ FEN_FUNC(GameRecValueB) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half2Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -252,7 +252,7 @@ FEN_FUNC(GameRecValueUsableA) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kRecId);
     r[0] = r[5];
     FEN_CALL(IdHasBothValues);
     FEN_CYCLES(2);
@@ -264,7 +264,7 @@ FEN_FUNC(GameRecValueUsableA) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half0Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -277,7 +277,7 @@ FEN_FUNC(GameRecValueUsableB) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::LdS16(r[4] + kRecId);
+    r[5] = fen::LdS16(r, r[4] + kRecId);
     r[0] = r[5];
     FEN_CALL(IdHasBothValues);
     FEN_CYCLES(2);
@@ -289,7 +289,7 @@ FEN_FUNC(GameRecValueUsableB) {
         r[0] = r[5];
         FEN_CALL_NTH(Rec16Half2Cur, 1);
         FEN_CYCLES(3);
-        r[0] = r[0] * fen::Ld16(r[4] + kRecValue);
+        r[0] = r[0] * fen::Ld16(r, r[4] + kRecValue);
         FEN_POP_RETURN(kR4 | kR5);
     }
     r[0] = r[5];
@@ -303,12 +303,12 @@ FEN_FUNC(GameRecCalc) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(0x0200D8DC);
-    r[0] = fen::Ld32(r[1] + 4 * fen::Ld16(r[4] + kRecValue));
-    if (fen::Ld8(r[4] + kRecFlags) & kRecDivided) {
+    r[1] = fen::Ld32(r, 0x0200D8DC);
+    r[0] = fen::Ld32(r, r[1] + 4 * fen::Ld16(r, r[4] + kRecValue));
+    if (fen::Ld8(r, r[4] + kRecFlags) & kRecDivided) {
         FEN_CYCLES(3);
         r[0] = fen::Lsl(r[0], 8);
-        r[1] = fen::Ld32(0x0200D8E0);
+        r[1] = fen::Ld32(r, 0x0200D8E0);
         FEN_CALL(Fixed8Mul);
         FEN_CYCLES(2);
         r[0] = fen::Asr(r[0], 8);
@@ -328,17 +328,17 @@ FEN_FUNC(Rec16Kind15Next) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    for (r[5] = fen::Ld32(0x0200D958);; r[5] += 4) {
+    for (r[5] = fen::Ld32(r, 0x0200D958);; r[5] += 4) {
         FEN_CYCLES(3);
-        if (fen::LdS16(r[5]) == 0) break;
+        if (fen::LdS16(r, r[5]) == 0) break;
         r[0] = r[4];
         FEN_CALL_NTH(Rec16HighByte0, 1);
         FEN_CYCLES(3);
-        if (r[0] == fen::LdS16(r[5])) r[4] = static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(r[4] + 1)));
+        if (r[0] == fen::LdS16(r, r[5])) r[4] = static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(r[4] + 1)));
         r[0] = r[4];
         FEN_CALL_NTH(Rec16HighByte0, 2);
         FEN_CYCLES(3);
-        if (r[0] == fen::LdS16(r[5] + 2)) {
+        if (r[0] == fen::LdS16(r, r[5] + 2)) {
             r[0] = r[4];
             FEN_POP_RETURN(kR4 | kR5);
         }
@@ -359,9 +359,9 @@ FEN_FUNC(FlagBlockBitTest) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(0x0200E050) + r[0] * 128;
+    r[1] = fen::Ld32(r, 0x0200E050) + r[0] * 128;
     r[2] = fen::Asr(r[4] + fen::Lsr(fen::Asr(r[4], 31), 29), 3); // n / 8, toward zero
-    r[0] = fen::Ld8(r[1] + r[2]);
+    r[0] = fen::Ld8(r, r[1] + r[2]);
     r[0] = fen::Lsr(r[0], r[4] & 7) & 1;
     FEN_POP_RETURN(kR4);
 }
@@ -370,7 +370,7 @@ FEN_FUNC(FlagBlockBitTest) {
 // relative to a pool constant K); other ids come back unchanged.
 FEN_FUNC(IdGroupOf3Base) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x0200E39C);
+    r[1] = fen::Ld32(r, 0x0200E39C);
     const u32 k = r[1];
     struct Window {
         u32 start, result;

@@ -24,17 +24,17 @@ FEN_FUNC(KindEntryWord0) {
     FEN_CALL(KindIdInvalid);
     FEN_CYCLES(4);
     if (r[0] == 1) {
-        r[0] = fen::Ld32(0x020138C4);
+        r[0] = fen::Ld32(r, 0x020138C4);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(0x020138C8)) + r[4] * kKindEntryBytes + 0);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020138C8)) + r[4] * kKindEntryBytes + 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Kinds 1 to K - 1 are valid.
 FEN_FUNC(KindIdInvalid) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020138F0);
+    r[1] = fen::Ld32(r, 0x020138F0);
     r[0] = (static_cast<s32>(r[0]) <= 0 || static_cast<s32>(r[0]) >= static_cast<s32>(r[1])) ? 1 : 0;
     FEN_RETURN_LR();
 }
@@ -48,10 +48,10 @@ FEN_FUNC(KindEntryWord4) {
     FEN_CALL(KindIdInvalid);
     FEN_CYCLES(4);
     if (r[0] == 1) {
-        r[0] = fen::Ld32(0x02013938);
+        r[0] = fen::Ld32(r, 0x02013938);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(0x0201393C)) + r[4] * kKindEntryBytes + 4);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x0201393C)) + r[4] * kKindEntryBytes + 4);
     FEN_POP_RETURN(kR4);
 }
 
@@ -64,9 +64,9 @@ FEN_FUNC(KindEntryWord8) {
     FEN_CALL(KindIdInvalid);
     FEN_CYCLES(4);
     if (r[0] == 1) {
-        r[0] = fen::Ld32(0x02013984);
+        r[0] = fen::Ld32(r, 0x02013984);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(0x02013988)) + r[4] * kKindEntryBytes + 8);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x02013988)) + r[4] * kKindEntryBytes + 8);
     FEN_POP_RETURN(kR4);
 }

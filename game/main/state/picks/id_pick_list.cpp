@@ -30,50 +30,51 @@ FEN_FUNC(GameIdListPick) {
     FEN_CYCLES(8);
     r[8] = r[0]; // E, its copy
     r[0] = r[4] <= 1 ? 0 : r[4] - 1;
-    r[9] = fen::Ld32(fen::Ld32(kListTablePool) + fen::Lsl(r[0], 2)); // source halfwords
-    r[11] = fen::Ld32(kRunBiasPool);                                 // K; runs are the halfwords from -K up
+    r[9] = fen::Ld32(r, fen::Ld32(r, kListTablePool) + fen::Lsl(r[0], 2)); // source halfwords
+    r[11] = fen::Ld32(r, kRunBiasPool);                                    // K; runs are the halfwords from -K up
 
     // A run never carries the decoded count past the 380 entries of the buffers.
     r[10] = 0;
     for (r[3] = 0; r[10] < kEntries; r[3]++) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld16(r[9] + fen::Lsl(r[3], 1));
+        r[0] = fen::Ld16(r, r[9] + fen::Lsl(r[3], 1));
         if (r[0] < 0u - r[11]) {
-            fen::St16(r[7] + fen::Lsl(r[10], 1), r[0]);
+            fen::St16(r, r[7] + fen::Lsl(r[10], 1), r[0]);
             r[10]++;
             continue;
         }
         for (r[1] = r[0] + r[11]; r[1] != 0 && r[10] < kEntries; r[1]--) {
             FEN_CYCLES(4);
-            fen::St16(r[7] + fen::Lsl(r[10], 1), 0);
+            fen::St16(r, r[7] + fen::Lsl(r[10], 1), 0);
             r[10]++;
         }
     }
     for (r[0] = 0; r[0] < kClasses; r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(r[8] + fen::Lsl(r[0], 1), fen::Ld16(r[7] + fen::Lsl(r[0], 1)));
+        fen::St16(r, r[8] + fen::Lsl(r[0], 1), fen::Ld16(r, r[7] + fen::Lsl(r[0], 1)));
     }
     for (r[0] = kClasses; r[0] < kEntries; r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(r[8] + fen::Lsl(r[0], 1), fen::Ld16(r[7] + fen::Lsl(r[0], 1)));
+        fen::St16(r, r[8] + fen::Lsl(r[0], 1), fen::Ld16(r, r[7] + fen::Lsl(r[0], 1)));
     }
 
     FEN_CYCLES(2);
     for (r[9] = 0; r[9] < kClasses; r[9]++) {
         FEN_CYCLES(5);
-        r[0] = fen::LdS16(r[8] + fen::Lsl(r[9], 1));
+        r[0] = fen::LdS16(r, r[8] + fen::Lsl(r[9], 1));
         if (r[0] != 0 && static_cast<s32>(r[0]) >= static_cast<s32>(r[5])) break;
     }
     r[11] = kFallbackId;
     if (r[9] < kClasses) {
         for (r[10] = 0; r[10] < kIds; r[10]++) {
             FEN_CYCLES(5);
-            if (fen::LdS16(r[8] + fen::Lsl(kClasses + r[10], 1)) == 0) continue;
+            if (fen::LdS16(r, r[8] + fen::Lsl(kClasses + r[10], 1)) == 0) continue;
             r[0] = r[10];
             FEN_CALL(Rec16Byte4Cur);
             FEN_CYCLES(5);
             if (r[0] != r[9]) continue;
-            if (static_cast<s32>(fen::LdS16(r[8] + fen::Lsl(kClasses + r[10], 1))) < static_cast<s32>(r[6])) continue;
+            if (static_cast<s32>(fen::LdS16(r, r[8] + fen::Lsl(kClasses + r[10], 1))) < static_cast<s32>(r[6]))
+                continue;
             r[11] = Sext16(r[10]);
             break;
         }

@@ -9,7 +9,9 @@ using namespace gamestate;
 namespace {
 // These routines' own pool words for GameState are not known; the id search's
 // word (0x0200D30C) holds the same pointer cell.
-u32 ActiveBlock(u32 activeField) { return fen::Ld32(GameStateVia(gamestate::kGameStatePool) + activeField); }
+u32 ActiveBlock(u32* r, u32 activeField) {
+    return fen::Ld32(r, GameStateVia(r, gamestate::kGameStatePool) + activeField);
+}
 u32 Entry(u32 block, u32 k) { return block + fen::Lsl(k, 2); }
 
 template <u32 N>
@@ -31,16 +33,16 @@ void Count(u32* r) {
     r[0] = 0;
     for (r[1] = 0; r[1] < N; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::Ld16(Entry(ActiveBlock(Family<N>::kActive), r[1]) + kPairId) != 0) r[0]++;
+        if (fen::Ld16(r, Entry(ActiveBlock(r, Family<N>::kActive), r[1]) + kPairId) != 0) r[0]++;
     }
 }
 
 template <u32 N>
 void Clear(u32* r) {
     FEN_CYCLES(6);
-    r[1] = Entry(ActiveBlock(Family<N>::kActive), r[0]);
-    fen::St16(r[1] + kPairId, 0);
-    fen::St16(r[1] + kPairValue, 0);
+    r[1] = Entry(ActiveBlock(r, Family<N>::kActive), r[0]);
+    fen::St16(r, r[1] + kPairId, 0);
+    fen::St16(r, r[1] + kPairValue, 0);
 }
 
 // One instance per calling routine (Caller), so each keeps its own call site.
@@ -62,13 +64,13 @@ void Compact(fen::Frame& f, u32* r) {
     r[4] = 0, r[5] = 0; // read and write index
     while (r[4] < N) {
         FEN_CYCLES(5);
-        const u32 from = Entry(ActiveBlock(Family<N>::kActive), r[4]);
-        if (fen::Ld16(from + kPairId) != 0) {
+        const u32 from = Entry(ActiveBlock(r, Family<N>::kActive), r[4]);
+        if (fen::Ld16(r, from + kPairId) != 0) {
             if (r[4] > r[5]) {
                 FEN_CYCLES(6);
-                const u32 to = Entry(ActiveBlock(Family<N>::kActive), r[5]);
-                fen::St16(to + kPairId, fen::Ld16(from + kPairId));
-                fen::St16(to + kPairValue, fen::Ld16(from + kPairValue));
+                const u32 to = Entry(ActiveBlock(r, Family<N>::kActive), r[5]);
+                fen::St16(r, to + kPairId, fen::Ld16(r, from + kPairId));
+                fen::St16(r, to + kPairValue, fen::Ld16(r, from + kPairValue));
             }
             r[5]++;
         }
@@ -93,27 +95,27 @@ void Sort(fen::Frame& f, u32* r) {
     for (r[4] = 0; r[4] < N - 1; r[4]++) {
         for (r[5] = r[4] + 1; r[5] < N; r[5]++) {
             FEN_CYCLES(5);
-            r[0] = fen::LdS16(Entry(ActiveBlock(Family<N>::kActive), r[4]) + kPairId);
+            r[0] = fen::LdS16(r, Entry(ActiveBlock(r, Family<N>::kActive), r[4]) + kPairId);
             FEN_CALL_NTH(GameStateVeneerH, 1);
             FEN_CYCLES(4);
             r[6] = r[0];
-            r[0] = fen::LdS16(Entry(ActiveBlock(Family<N>::kActive), r[5]) + kPairId);
+            r[0] = fen::LdS16(r, Entry(ActiveBlock(r, Family<N>::kActive), r[5]) + kPairId);
             FEN_CALL_NTH(GameStateVeneerH, 2);
             FEN_CYCLES(4);
-            r[7] = ActiveBlock(Family<N>::kActive);
+            r[7] = ActiveBlock(r, Family<N>::kActive);
             const u32 a = Entry(r[7], r[4]), b = Entry(r[7], r[5]);
             bool swap;
             if (r[6] != r[0])
                 swap = S(r[6]) > S(r[0]);
             else
-                swap = fen::Ld16(a + kPairValue) < fen::Ld16(b + kPairValue);
+                swap = fen::Ld16(r, a + kPairValue) < fen::Ld16(r, b + kPairValue);
             if (swap) {
                 FEN_CYCLES(10);
-                r[2] = fen::Ld16(a + kPairId), r[3] = fen::Ld16(a + kPairValue);
-                fen::St16(a + kPairId, fen::Ld16(b + kPairId));
-                fen::St16(a + kPairValue, fen::Ld16(b + kPairValue));
-                fen::St16(b + kPairId, r[2]);
-                fen::St16(b + kPairValue, r[3]);
+                r[2] = fen::Ld16(r, a + kPairId), r[3] = fen::Ld16(r, a + kPairValue);
+                fen::St16(r, a + kPairId, fen::Ld16(r, b + kPairId));
+                fen::St16(r, a + kPairValue, fen::Ld16(r, b + kPairValue));
+                fen::St16(r, b + kPairId, r[2]);
+                fen::St16(r, b + kPairValue, r[3]);
             }
         }
     }
@@ -132,11 +134,11 @@ void Add(fen::Frame& f, u32* r) {
     FEN_CALL(GamePairFor);
     for (r[4] = 0; r[4] < N; r[4]++) {
         FEN_CYCLES(5);
-        const u32 e = Entry(ActiveBlock(Family<N>::kActive), r[4]);
-        if (fen::Ld16(e + kPairId) == 0) {
+        const u32 e = Entry(ActiveBlock(r, Family<N>::kActive), r[4]);
+        if (fen::Ld16(r, e + kPairId) == 0) {
             FEN_CYCLES(6);
-            fen::St16(e + kPairId, fen::Ld16(r[fen::SP] + kPairId));
-            fen::St16(e + kPairValue, fen::Ld16(r[fen::SP] + kPairValue));
+            fen::St16(r, e + kPairId, fen::Ld16(r, r[fen::SP] + kPairId));
+            fen::St16(r, e + kPairValue, fen::Ld16(r, r[fen::SP] + kPairValue));
             r[0] = 0;
             r[fen::SP] += 8;
             FEN_POP_RETURN(kR4);
@@ -163,8 +165,8 @@ void Refill(fen::Frame& f, u32* r) {
         if (left) return;
     }
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(fen::Ld32(Family<N>::kListTablePool) + fen::Lsl(r[8], 2)); // the list
-    r[6] = fen::Ld32(Family<N>::kBoundPool);
+    r[5] = fen::Ld32(r, fen::Ld32(r, Family<N>::kListTablePool) + fen::Lsl(r[8], 2)); // the list
+    r[6] = fen::Ld32(r, Family<N>::kBoundPool);
     for (r[4] = 0; r[4] < N; r[4]++) {
         FEN_CYCLES(2);
         r[0] = r[6];
@@ -211,7 +213,7 @@ FEN_FUNC(GamePick8Clear) {
 // The address of entry k of the active 8-entry block.
 FEN_FUNC(GamePick8At) {
     FEN_CYCLES(4);
-    r[0] = Entry(ActiveBlock(gamestate::kPick8Active), r[0]);
+    r[0] = Entry(ActiveBlock(r, gamestate::kPick8Active), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -238,7 +240,7 @@ FEN_FUNC(GameStateTable4976Clear) {
 // The address of entry k of the active 4-entry block.
 FEN_FUNC(GameStateTable4976At) {
     FEN_CYCLES(4);
-    r[0] = Entry(ActiveBlock(gamestate::kPick4Active), r[0]);
+    r[0] = Entry(ActiveBlock(r, gamestate::kPick4Active), r[0]);
     FEN_RETURN_LR();
 }
 

@@ -18,12 +18,12 @@ FEN_FUNC(GameRecsInitAll) {
     for (r[4] = 0; r[4] < 3; r[4]++) {
         for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
             FEN_CYCLES(5);
-            r[0] = GameStateVia(kGameStatePool) + kArrays + r[4] * kArrayBytes + r[5] * kRecBytes;
+            r[0] = GameStateVia(r, kGameStatePool) + kArrays + r[4] * kArrayBytes + r[5] * kRecBytes;
             FEN_CALL(GameRecClear);
         }
         FEN_CYCLES(5);
-        r[6] = GameStateVia(kGameStatePool);
-        fen::St32(r[6] + kSlotWords + 4 * r[4], 0);
+        r[6] = GameStateVia(r, kGameStatePool);
+        fen::St32(r, r[6] + kSlotWords + 4 * r[4], 0);
     }
     FEN_CYCLES(2);
     r[0] = 0;
@@ -37,11 +37,11 @@ FEN_FUNC(GameRecsClearArray1) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = GameStateVia(kGameStatePool) + kArrayBytes + r[4] * kRecBytes;
+        r[0] = GameStateVia(r, kGameStatePool) + kArrayBytes + r[4] * kRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(4);
-    fen::St32(GameStateVia(kGameStatePool) + kSlotWords + 4, 0);
+    fen::St32(r, GameStateVia(r, kGameStatePool) + kSlotWords + 4, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -51,51 +51,51 @@ FEN_FUNC(GameRecsClearArray2) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = GameStateVia(kGameStatePool) + 2 * kArrayBytes + r[4] * kRecBytes;
+        r[0] = GameStateVia(r, kGameStatePool) + 2 * kArrayBytes + r[4] * kRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(4);
-    fen::St32(GameStateVia(kGameStatePool) + kSlotWords + 8, 0);
+    fen::St32(r, GameStateVia(r, kGameStatePool) + kSlotWords + 8, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Makes array n current (n is not checked).
 FEN_FUNC(GameRecsSelect) {
     FEN_CYCLES(7);
-    r[1] = GameStateVia(kGameStatePool);
-    fen::St8(r[1] + kCurrentIndex, r[0]);
-    fen::St32(r[1] + kCurrentArray, r[1] + r[0] * kArrayBytes);
+    r[1] = GameStateVia(r, kGameStatePool);
+    fen::St8(r, r[1] + kCurrentIndex, r[0]);
+    fen::St32(r, r[1] + kCurrentArray, r[1] + r[0] * kArrayBytes);
     FEN_RETURN_LR();
 }
 
 // The current array's slot word.
 FEN_FUNC(GameSlotWordGet) {
     FEN_CYCLES(7);
-    r[1] = GameStateVia(kGameStatePool);
-    r[0] = fen::Ld32(r[1] + kSlotWords + 4 * fen::Ld8(r[1] + kCurrentIndex));
+    r[1] = GameStateVia(r, kGameStatePool);
+    r[0] = fen::Ld32(r, r[1] + kSlotWords + 4 * fen::Ld8(r, r[1] + kCurrentIndex));
     FEN_RETURN_LR();
 }
 
 // Stores the current slot word kept within 0 and the pool maximum.
 FEN_FUNC(GameSlotWordSet) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(0x0200ED50);
+    r[1] = fen::Ld32(r, 0x0200ED50);
     if (S(r[0]) > S(r[1]))
         r[0] = r[1];
     else if (S(r[0]) < 0)
         r[0] = 0;
-    r[2] = GameStateVia(kGameStatePool);
-    fen::St32(r[2] + kSlotWords + 4 * fen::Ld8(r[2] + kCurrentIndex), r[0]);
+    r[2] = GameStateVia(r, kGameStatePool);
+    fen::St32(r, r[2] + kSlotWords + 4 * fen::Ld8(r, r[2] + kCurrentIndex), r[0]);
     FEN_RETURN_LR();
 }
 
 // Hands x plus the current slot word on to the routine its pool word names.
 FEN_FUNC(GameSlotWordCall) {
     FEN_CYCLES(8);
-    r[12] = GameStateVia(kGameStatePool);
-    r[12] = fen::Ld32(r[12] + kSlotWords + 4 * fen::Ld8(r[12] + kCurrentIndex));
+    r[12] = GameStateVia(r, kGameStatePool);
+    r[12] = fen::Ld32(r, r[12] + kSlotWords + 4 * fen::Ld8(r, r[12] + kCurrentIndex));
     r[0] += r[12];
-    FEN_JUMP(fen::Ld32(0x0200ED80));
+    FEN_JUMP(fen::Ld32(r, 0x0200ED80));
 }
 
 // How many records of the current array may be used: by game variable 0x49
@@ -130,8 +130,8 @@ FEN_FUNC(GameRecsFull) {
         r[0] = 1;
         FEN_POP_RETURN(0);
     }
-    r[1] = fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray);
-    r[0] = fen::Ld8(r[1] + kRecBytes * (r[0] - 1) + kRecFlags) & kRecUsed;
+    r[1] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray);
+    r[0] = fen::Ld8(r, r[1] + kRecBytes * (r[0] - 1) + kRecFlags) & kRecUsed;
     FEN_POP_RETURN(0);
 }
 
@@ -142,7 +142,7 @@ FEN_FUNC(GameRecAt) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    r[1] = fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray);
+    r[1] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray);
     r[0] = r[1] + r[0] * kRecBytes;
     FEN_RETURN_LR();
 }
@@ -150,9 +150,9 @@ FEN_FUNC(GameRecAt) {
 // Hands the current array and its length on to the routine its pool word names.
 FEN_FUNC(GameRecsCall) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray);
+    r[0] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray);
     r[1] = kArrayRecords;
-    FEN_JUMP(fen::Ld32(0x0200F38C));
+    FEN_JUMP(fen::Ld32(r, 0x0200F38C));
 }
 
 // Clears the 50 records of the current array; the slot words stay.
@@ -161,7 +161,7 @@ FEN_FUNC(GameRecsClearCur) {
     fen::Push(r, kR4 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray) + r[4] * kRecBytes;
+        r[0] = fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray) + r[4] * kRecBytes;
         FEN_CALL(GameRecClear);
     }
     FEN_CYCLES(1);

@@ -9,11 +9,11 @@ using fen::s32;
 using fen::u32;
 constexpr u32 kMaskUsed = 0x01, kMaskUsedApartMark = 0x0B;
 constexpr u32 kRemapStatePool = 0x0200FA64; // GameRecsRemapByte1In's own word for the state cell
-inline u32 CurrentArray() { return fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray); }
-inline void CopyRec(u32 dst, u32 src) {
-    fen::St16(dst + 0, fen::Ld16(src + 0));
-    fen::St16(dst + 2, fen::Ld16(src + 2));
-    fen::St16(dst + 4, fen::Ld16(src + 4));
+inline u32 CurrentArray(u32* r) { return fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray); }
+inline void CopyRec(u32* r, u32 dst, u32 src) {
+    fen::St16(r, dst + 0, fen::Ld16(r, src + 0));
+    fen::St16(r, dst + 2, fen::Ld16(r, src + 2));
+    fen::St16(r, dst + 4, fen::Ld16(r, src + 4));
 }
 } // namespace
 
@@ -24,14 +24,14 @@ FEN_FUNC(GameRecDecrementMatch) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray() + r[5] * kRecBytes;
-        if (!(fen::Ld8(r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kRecBytes;
+        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(3);
-        fen::St16(r[6] + kRecValue, fen::Ld16(r[6] + kRecValue) - 1);
+        fen::St16(r, r[6] + kRecValue, fen::Ld16(r, r[6] + kRecValue) - 1);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -58,7 +58,7 @@ FEN_FUNC(GameRecAddPair) {
 FEN_FUNC(GameStateVeneerD) {
     FEN_CYCLES(3);
     r[1] = 0;
-    FEN_JUMP(fen::Ld32(0x0200F880));
+    FEN_JUMP(fen::Ld32(r, 0x0200F880));
 }
 
 // Copies src with the given owner into the first free record below the
@@ -72,11 +72,11 @@ FEN_FUNC(GameRecInsert) {
     r[7] = r[0];
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[7]); r[6]++) {
         FEN_CYCLES(5);
-        r[0] = CurrentArray() + r[6] * kRecBytes;
-        if (fen::Ld8(r[0] + kRecFlags) & kRecUsed) continue;
+        r[0] = CurrentArray(r) + r[6] * kRecBytes;
+        if (fen::Ld8(r, r[0] + kRecFlags) & kRecUsed) continue;
         FEN_CYCLES(8);
-        CopyRec(r[0], r[4]);
-        fen::St8(r[0] + kRecOwner, r[5]);
+        CopyRec(r, r[0], r[4]);
+        fen::St8(r, r[0] + kRecOwner, r[5]);
         FEN_CALL(ProgressMarkId);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -88,11 +88,11 @@ FEN_FUNC(GameRecInsert) {
 // Drops the creation mark of all 50 records, used or not.
 FEN_FUNC(GameRecsClearBit3) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
         r[3] = r[2] + r[1] * kRecBytes;
-        fen::St8(r[3] + kRecFlags, fen::Ld8(r[3] + kRecFlags) & ~kRecMark);
+        fen::St8(r, r[3] + kRecFlags, fen::Ld8(r, r[3] + kRecFlags) & ~kRecMark);
     }
     FEN_RETURN_LR();
 }
@@ -100,12 +100,13 @@ FEN_FUNC(GameRecsClearBit3) {
 // New owners for the owned used records of the current array, from a 256-byte map.
 FEN_FUNC(GameRecsRemapByte1) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
         r[3] = r[2] + r[1] * kRecBytes;
-        r[12] = fen::Ld8(r[3] + kRecOwner);
-        if ((fen::Ld8(r[3] + kRecFlags) & kRecUsed) && r[12] != 0) fen::St8(r[3] + kRecOwner, fen::Ld8(r[0] + r[12]));
+        r[12] = fen::Ld8(r, r[3] + kRecOwner);
+        if ((fen::Ld8(r, r[3] + kRecFlags) & kRecUsed) && r[12] != 0)
+            fen::St8(r, r[3] + kRecOwner, fen::Ld8(r, r[0] + r[12]));
     }
     FEN_RETURN_LR();
 }
@@ -113,12 +114,13 @@ FEN_FUNC(GameRecsRemapByte1) {
 // The same on array a, whichever array is current.
 FEN_FUNC(GameRecsRemapByte1In) {
     FEN_CYCLES(6);
-    r[2] = GameStateVia(kRemapStatePool) + r[1] * kArrayBytes;
+    r[2] = GameStateVia(r, kRemapStatePool) + r[1] * kArrayBytes;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
         r[3] = r[2] + r[1] * kRecBytes;
-        r[12] = fen::Ld8(r[3] + kRecOwner);
-        if ((fen::Ld8(r[3] + kRecFlags) & kRecUsed) && r[12] != 0) fen::St8(r[3] + kRecOwner, fen::Ld8(r[0] + r[12]));
+        r[12] = fen::Ld8(r, r[3] + kRecOwner);
+        if ((fen::Ld8(r, r[3] + kRecFlags) & kRecUsed) && r[12] != 0)
+            fen::St8(r, r[3] + kRecOwner, fen::Ld8(r, r[0] + r[12]));
     }
     FEN_RETURN_LR();
 }
@@ -126,14 +128,14 @@ FEN_FUNC(GameRecsRemapByte1In) {
 // Overwrites the first used record with src's owner by src.
 FEN_FUNC(GameRecReplaceByByte1) {
     FEN_CYCLES(6);
-    r[2] = CurrentArray();
-    r[3] = fen::Ld8(r[0] + kRecOwner);
+    r[2] = CurrentArray(r);
+    r[3] = fen::Ld8(r, r[0] + kRecOwner);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
         r[12] = r[2] + r[1] * kRecBytes;
-        if (!(fen::Ld8(r[12] + kRecFlags) & kRecUsed) || fen::Ld8(r[12] + kRecOwner) != r[3]) continue;
+        if (!(fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) || fen::Ld8(r, r[12] + kRecOwner) != r[3]) continue;
         FEN_CYCLES(7);
-        CopyRec(r[12], r[0]);
+        CopyRec(r, r[12], r[0]);
         r[0] = 1;
         FEN_RETURN_LR();
     }
@@ -145,12 +147,12 @@ FEN_FUNC(GameRecReplaceByByte1) {
 FEN_FUNC(GameRecsSetFlagsByte1) {
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_RETURN_LR();
-    r[3] = CurrentArray();
+    r[3] = CurrentArray(r);
     for (r[2] = 0; r[2] < kArrayRecords; r[2]++) {
         FEN_CYCLES(6);
         r[12] = r[3] + r[2] * kRecBytes;
-        if ((fen::Ld8(r[12] + kRecFlags) & kRecUsed) && fen::Ld8(r[12] + kRecOwner) == r[0])
-            fen::St8(r[12] + kRecFlags, fen::Ld8(r[12] + kRecFlags) | r[1]);
+        if ((fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) && fen::Ld8(r, r[12] + kRecOwner) == r[0])
+            fen::St8(r, r[12] + kRecFlags, fen::Ld8(r, r[12] + kRecFlags) | r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -163,15 +165,15 @@ FEN_FUNC(GameRecMatchClearByte1) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray() + r[5] * kRecBytes;
-        if (!(fen::Ld8(r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kRecBytes;
+        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsed;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(4);
-        fen::St8(r[6] + kRecOwner, 0);
-        fen::St8(r[6] + kRecFlags, fen::Ld8(r[4] + kRecFlags));
+        fen::St8(r, r[6] + kRecOwner, 0);
+        fen::St8(r, r[6] + kRecFlags, fen::Ld8(r, r[4] + kRecFlags));
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -183,10 +185,10 @@ FEN_FUNC(GameRecMatchClearByte1) {
 // (so with itself as the other it only loses the second mark).
 FEN_FUNC(GameRecSetByte1) {
     FEN_CYCLES(10);
-    r[0] = CurrentArray() + Sext16(r[0]) * kRecBytes;
-    fen::St8(r[0] + kRecFlags, fen::Ld8(r[0] + kRecFlags) & ~kRecMark2);
-    fen::St8(r[1] + kRecOwner, r[2]);
-    fen::St8(r[0] + kRecOwner, r[2]);
-    fen::St8(r[0] + kRecFlags, fen::Ld8(r[1] + kRecFlags));
+    r[0] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[0] + kRecFlags) & ~kRecMark2);
+    fen::St8(r, r[1] + kRecOwner, r[2]);
+    fen::St8(r, r[0] + kRecOwner, r[2]);
+    fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[1] + kRecFlags));
     FEN_RETURN_LR();
 }

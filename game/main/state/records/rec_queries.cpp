@@ -9,17 +9,17 @@ using fen::s32;
 using fen::u32;
 constexpr u32 kMaskUsed = 0x01, kMaskUsedApartMark = 0x0B;
 constexpr u32 kNotFound = 0xFFFFFFFF;
-inline u32 CurrentArray() { return fen::Ld32(GameStateVia(kGameStatePool) + kCurrentArray); }
+inline u32 CurrentArray(u32* r) { return fen::Ld32(r, GameStateVia(r, kGameStatePool) + kCurrentArray); }
 } // namespace
 
 // Number of used records.
 FEN_FUNC(GameRecCountUsed) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     r[0] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[2] + r[1] * kRecBytes + kRecFlags) & kRecUsed) r[0]++;
+        if (fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags) & kRecUsed) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -27,11 +27,11 @@ FEN_FUNC(GameRecCountUsed) {
 // Number of records of an id, used or not.
 FEN_FUNC(GameRecCountId) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     r[3] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r[2] + r[1] * kRecBytes + kRecId) == r[0]) r[3]++;
+        if (fen::LdS16(r, r[2] + r[1] * kRecBytes + kRecId) == r[0]) r[3]++;
     }
     r[0] = r[3];
     FEN_RETURN_LR();
@@ -45,12 +45,12 @@ FEN_FUNC(GameRecSumId) {
     r[6] = 0;
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[7] = CurrentArray() + r[5] * kRecBytes;
-        if (fen::LdS16(r[7] + kRecId) != r[4]) continue;
+        r[7] = CurrentArray(r) + r[5] * kRecBytes;
+        if (fen::LdS16(r, r[7] + kRecId) != r[4]) continue;
         r[0] = r[4];
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(3);
-        r[6] += r[0] != 0 ? fen::Ld16(r[7] + kRecValue) : 1;
+        r[6] += r[0] != 0 ? fen::Ld16(r, r[7] + kRecValue) : 1;
     }
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -59,10 +59,10 @@ FEN_FUNC(GameRecSumId) {
 // Whether any record, used or not, has the id.
 FEN_FUNC(GameRecHasId) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r[2] + r[1] * kRecBytes + kRecId) == r[0]) {
+        if (fen::LdS16(r, r[2] + r[1] * kRecBytes + kRecId) == r[0]) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -74,11 +74,11 @@ FEN_FUNC(GameRecHasId) {
 // Whether a record of the id carries any of the flag bits.
 FEN_FUNC(GameRecHasIdFlags) {
     FEN_CYCLES(5);
-    r[3] = CurrentArray();
+    r[3] = CurrentArray(r);
     for (r[2] = 0; r[2] < kArrayRecords; r[2]++) {
         FEN_CYCLES(6);
         r[12] = r[3] + r[2] * kRecBytes;
-        if (fen::LdS16(r[12] + kRecId) == r[0] && (fen::Ld8(r[12] + kRecFlags) & r[1])) {
+        if (fen::LdS16(r, r[12] + kRecId) == r[0] && (fen::Ld8(r, r[12] + kRecFlags) & r[1])) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -94,11 +94,11 @@ FEN_FUNC(GameRecHasValue12to14) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray() + r[5] * kRecBytes;
-        r[0] = fen::LdS16(r[6] + kRecId);
+        r[6] = CurrentArray(r) + r[5] * kRecBytes;
+        r[0] = fen::LdS16(r, r[6] + kRecId);
         FEN_CALL(GameStateVeneerA);
         FEN_CYCLES(5);
-        if (((r[0] - 12) & 0xFF) <= 2 && fen::Ld16(r[6] + kRecValue) == r[4]) {
+        if (((r[0] - 12) & 0xFF) <= 2 && fen::Ld16(r, r[6] + kRecValue) == r[4]) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
@@ -114,8 +114,8 @@ FEN_FUNC(GameRecHasOtherFree) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(6);
-        r[6] = CurrentArray() + r[5] * kRecBytes;
-        if (!(fen::Ld8(r[6] + kRecFlags) & kRecUsed) || fen::Ld8(r[6] + kRecOwner) != 0) continue;
+        r[6] = CurrentArray(r) + r[5] * kRecBytes;
+        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed) || fen::Ld8(r, r[6] + kRecOwner) != 0) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsed;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
@@ -131,12 +131,12 @@ FEN_FUNC(GameRecHasOtherFree) {
 // Whether a used record of id 173 or 174 lacks the creation mark.
 FEN_FUNC(GameRecHas173Unmarked) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(7);
         r[3] = r[2] + r[1] * kRecBytes;
-        r[0] = fen::Ld8(r[3] + kRecFlags);
-        if ((r[0] & kRecUsed) && ((fen::LdS16(r[3] + kRecId) - 173) & 0xFFFF) < 2 && !(r[0] & kRecMark)) {
+        r[0] = fen::Ld8(r, r[3] + kRecFlags);
+        if ((r[0] & kRecUsed) && ((fen::LdS16(r, r[3] + kRecId) - 173) & 0xFFFF) < 2 && !(r[0] & kRecMark)) {
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -151,9 +151,9 @@ FEN_FUNC(GameRecHasIdNotIn178Set) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kArrayRecords; r[4]++) {
         FEN_CYCLES(5);
-        r[5] = CurrentArray() + r[4] * kRecBytes;
-        if (!(fen::Ld8(r[5] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r[5] + kRecId);
+        r[5] = CurrentArray(r) + r[4] * kRecBytes;
+        if (!(fen::Ld8(r, r[5] + kRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[5] + kRecId);
         FEN_CALL(IdNotIn178_183_187);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -168,7 +168,7 @@ FEN_FUNC(GameRecHasIdNotIn178Set) {
 // The index of the record at an address, or -1.
 FEN_FUNC(GameRecIndexOf) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(4);
         if (r[2] + r[1] * kRecBytes == r[0]) {
@@ -188,8 +188,8 @@ FEN_FUNC(GameRecFindEqual) {
     r[4] = r[0];
     for (r[5] = 0; r[5] < kArrayRecords; r[5]++) {
         FEN_CYCLES(5);
-        r[6] = CurrentArray() + r[5] * kRecBytes;
-        if (!(fen::Ld8(r[6] + kRecFlags) & kRecUsed)) continue;
+        r[6] = CurrentArray(r) + r[5] * kRecBytes;
+        if (!(fen::Ld8(r, r[6] + kRecFlags) & kRecUsed)) continue;
         r[0] = r[6], r[1] = r[4], r[2] = kMaskUsedApartMark;
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
@@ -205,10 +205,10 @@ FEN_FUNC(GameRecFindEqual) {
 // The index of the first used record with the second mark, or -1.
 FEN_FUNC(GameRecFindBit4) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld8(r[2] + r[1] * kRecBytes + kRecFlags);
+        r[0] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
         if ((r[0] & kRecUsed) && (r[0] & kRecMark2)) {
             r[0] = Sext16(r[1]);
             FEN_RETURN_LR();
@@ -226,13 +226,13 @@ FEN_FUNC(GameRecFindId) {
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     r[3] = kNotFound;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
         r[12] = r[2] + r[1] * kRecBytes;
-        if (fen::LdS16(r[12] + kRecId) != r[0]) continue;
-        if (fen::Ld8(r[12] + kRecOwner) == 0) {
+        if (fen::LdS16(r, r[12] + kRecId) != r[0]) continue;
+        if (fen::Ld8(r, r[12] + kRecOwner) == 0) {
             r[0] = Sext16(r[1]);
             FEN_RETURN_LR();
         }
@@ -247,12 +247,12 @@ FEN_FUNC(GameRecCopyOut) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    r[2] = CurrentArray() + Sext16(r[0]) * kRecBytes;
-    if (fen::Ld8(r[2] + kRecFlags) & kRecUsed) {
+    r[2] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    if (fen::Ld8(r, r[2] + kRecFlags) & kRecUsed) {
         FEN_CYCLES(8);
-        fen::St16(r[4] + 0, fen::Ld16(r[2] + 0));
-        fen::St16(r[4] + 2, fen::Ld16(r[2] + 2));
-        fen::St16(r[4] + 4, fen::Ld16(r[2] + 4));
+        fen::St16(r, r[4] + 0, fen::Ld16(r, r[2] + 0));
+        fen::St16(r, r[4] + 2, fen::Ld16(r, r[2] + 2));
+        fen::St16(r, r[4] + 4, fen::Ld16(r, r[2] + 4));
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
@@ -266,11 +266,11 @@ FEN_FUNC(GameRecCopyOut) {
 // Number of used records with the creation mark.
 FEN_FUNC(GameRecsCountBit3) {
     FEN_CYCLES(5);
-    r[2] = CurrentArray();
+    r[2] = CurrentArray(r);
     r[0] = 0;
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
-        r[3] = fen::Ld8(r[2] + r[1] * kRecBytes + kRecFlags);
+        r[3] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
         if ((r[3] & kRecUsed) && (r[3] & kRecMark)) r[0] = Sext16(r[0] + 1);
     }
     FEN_RETURN_LR();

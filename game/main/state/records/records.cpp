@@ -22,15 +22,15 @@ FEN_FUNC(GameRecInit) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     if (r[5] == 0) {
         FEN_CYCLES(6);
-        fen::St8(r[4] + kRecFlags, 0);
-        fen::St16(r[4] + kRecId, 0);
-        fen::St16(r[4] + kRecValue, 0);
+        fen::St8(r, r[4] + kRecFlags, 0);
+        fen::St16(r, r[4] + kRecId, 0);
+        fen::St16(r, r[4] + kRecValue, 0);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(6);
-    fen::St8(r[4] + kRecFlags, kRecUsed);
-    fen::St16(r[4] + kRecId, r[5]);
-    fen::St8(r[4] + kRecOwner, 0);
+    fen::St8(r, r[4] + kRecFlags, kRecUsed);
+    fen::St16(r, r[4] + kRecId, r[5]);
+    fen::St8(r, r[4] + kRecOwner, 0);
     r[0] = r[5];
     FEN_CALL(Rec16IsClass0or1);
     FEN_CYCLES(2);
@@ -46,7 +46,7 @@ FEN_FUNC(GameRecInit) {
         r[1] = r[0], r[0] = r[6];
         FEN_CALL(Rand16Between);
         FEN_CYCLES(2);
-        fen::St16(r[4] + kRecValue, r[0]);
+        fen::St16(r, r[4] + kRecValue, r[0]);
     } else {
         FEN_CYCLES(2);
         r[0] = r[5];
@@ -58,10 +58,10 @@ FEN_FUNC(GameRecInit) {
             r[0] = r[6];
         else
             r[0] = 0;
-        fen::St16(r[4] + kRecValue, r[0]);
+        fen::St16(r, r[4] + kRecValue, r[0]);
     }
     FEN_CYCLES(3);
-    if (r[7] != 0) fen::St8(r[4] + kRecFlags, fen::Ld8(r[4] + kRecFlags) | kRecMark);
+    if (r[7] != 0) fen::St8(r, r[4] + kRecFlags, fen::Ld8(r, r[4] + kRecFlags) | kRecMark);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -70,10 +70,10 @@ FEN_FUNC(GamePairFor) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0], r[5] = r[1];
-    fen::St16(r[4] + kPairId, r[5]);
+    fen::St16(r, r[4] + kPairId, r[5]);
     if (r[5] == 0) {
         FEN_CYCLES(3);
-        fen::St16(r[4] + kPairValue, 0);
+        fen::St16(r, r[4] + kPairValue, 0);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(2);
@@ -92,14 +92,14 @@ FEN_FUNC(GamePairFor) {
         r[1] = r[0], r[0] = r[6];
         FEN_CALL(Rand16Between);
         FEN_CYCLES(2);
-        fen::St16(r[4] + kPairValue, r[0]);
+        fen::St16(r, r[4] + kPairValue, r[0]);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(4);
-    fen::St16(r[4] + kPairValue, r[0] == kClassOne ? 1 : 0);
+    fen::St16(r, r[4] + kPairValue, r[0] == kClassOne ? 1 : 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -108,7 +108,7 @@ FEN_FUNC(GameRecFromPair) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0], r[5] = r[1];
-    r[6] = fen::LdS16(r[5] + kPairId);
+    r[6] = fen::LdS16(r, r[5] + kPairId);
     if (r[6] == 0) {
         FEN_CYCLES(2);
         r[0] = r[4];
@@ -116,15 +116,15 @@ FEN_FUNC(GameRecFromPair) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(5);
-    fen::St8(r[4] + kRecFlags, kRecUsed);
-    fen::St16(r[4] + kRecId, r[6]);
-    fen::St8(r[4] + kRecOwner, 0);
+    fen::St8(r, r[4] + kRecFlags, kRecUsed);
+    fen::St16(r, r[4] + kRecId, r[6]);
+    fen::St8(r, r[4] + kRecOwner, 0);
     r[0] = r[6];
     FEN_CALL(Rec16IsClass0or1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
-        fen::St16(r[4] + kRecValue, fen::Ld16(r[5] + kPairValue));
+        fen::St16(r, r[4] + kRecValue, fen::Ld16(r, r[5] + kPairValue));
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(2);
@@ -150,23 +150,23 @@ FEN_FUNC(GameRecFromPair) {
         keep = r[0] == kClassPairKept;
     }
     FEN_CYCLES(3);
-    fen::St16(r[4] + kRecValue, keep ? fen::Ld16(r[5] + kPairValue) : 0);
+    fen::St16(r, r[4] + kRecValue, keep ? fen::Ld16(r, r[5] + kPairValue) : 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // The compact form of a used record; a free record gives the empty pair.
 FEN_FUNC(GameRecToPair) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld8(r[1] + kRecFlags);
+    r[2] = fen::Ld8(r, r[1] + kRecFlags);
     if (r[2] & kRecUsed) {
         FEN_CYCLES(5);
-        fen::St16(r[0] + kPairId, fen::Ld16(r[1] + kRecId));
-        fen::St16(r[0] + kPairValue, fen::Ld16(r[1] + kRecValue));
+        fen::St16(r, r[0] + kPairId, fen::Ld16(r, r[1] + kRecId));
+        fen::St16(r, r[0] + kPairValue, fen::Ld16(r, r[1] + kRecValue));
     } else {
         FEN_CYCLES(4);
         r[1] = 0;
-        fen::St16(r[0] + kPairId, 0);
-        fen::St16(r[0] + kPairValue, 0);
+        fen::St16(r, r[0] + kPairId, 0);
+        fen::St16(r, r[0] + kPairValue, 0);
     }
     FEN_RETURN_LR();
 }
@@ -175,34 +175,34 @@ FEN_FUNC(GameRecToPair) {
 FEN_FUNC(GameRecClear) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St16(r[0] + kRecId, r[1]);
-    fen::St16(r[0] + kRecValue, r[1]);
-    fen::St8(r[0] + kRecFlags, r[1]);
-    fen::St8(r[0] + kRecOwner, r[1]);
+    fen::St16(r, r[0] + kRecId, r[1]);
+    fen::St16(r, r[0] + kRecValue, r[1]);
+    fen::St8(r, r[0] + kRecFlags, r[1]);
+    fen::St8(r, r[0] + kRecOwner, r[1]);
     FEN_RETURN_LR();
 }
 
 // Two records are equal when the masked flags, owner, value and id all agree.
 FEN_FUNC(GameRecEqual) {
     FEN_CYCLES(6);
-    r[3] = fen::Ld8(r[0] + kRecFlags) & r[2];
-    r[12] = fen::Ld8(r[1] + kRecFlags) & r[2];
+    r[3] = fen::Ld8(r, r[0] + kRecFlags) & r[2];
+    r[12] = fen::Ld8(r, r[1] + kRecFlags) & r[2];
     if (r[3] != r[12]) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[0] + kRecOwner) != fen::Ld8(r[1] + kRecOwner)) {
+    if (fen::Ld8(r, r[0] + kRecOwner) != fen::Ld8(r, r[1] + kRecOwner)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    if (fen::Ld16(r[0] + kRecValue) != fen::Ld16(r[1] + kRecValue)) {
+    if (fen::Ld16(r, r[0] + kRecValue) != fen::Ld16(r, r[1] + kRecValue)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(r[0] + kRecId) == fen::LdS16(r[1] + kRecId) ? 1 : 0;
+    r[0] = fen::LdS16(r, r[0] + kRecId) == fen::LdS16(r, r[1] + kRecId) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -210,9 +210,9 @@ FEN_FUNC(GameRecEqual) {
 FEN_FUNC(GameRecClearMarks) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St8(r[0] + kRecOwner, r[1]);
-    r[1] = fen::Ld8(r[0] + kRecFlags) & ~(kRecMark | kRecMark2);
-    fen::St8(r[0] + kRecFlags, r[1]);
+    fen::St8(r, r[0] + kRecOwner, r[1]);
+    r[1] = fen::Ld8(r, r[0] + kRecFlags) & ~(kRecMark | kRecMark2);
+    fen::St8(r, r[0] + kRecFlags, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -220,19 +220,19 @@ FEN_FUNC(GameRecClearMarks) {
 // or -1.
 FEN_FUNC(GameFindId) {
     FEN_CYCLES(5);
-    r[3] = GameStateVia(0x0200D30C);
-    r[2] = fen::Ld32(r[3] + kCurrentArray);
+    r[3] = GameStateVia(r, 0x0200D30C);
+    r[2] = fen::Ld32(r, r[3] + kCurrentArray);
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(6);
         r[12] = r[2] + r[1] * kRecBytes;
-        if ((fen::Ld8(r[12] + kRecFlags) & kRecUsed) && fen::LdS16(r[12] + kRecId) == r[0]) {
+        if ((fen::Ld8(r, r[12] + kRecFlags) & kRecUsed) && fen::LdS16(r, r[12] + kRecId) == r[0]) {
             r[0] = r[1];
             FEN_RETURN_LR();
         }
     }
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r[3] + kStoreIds + 2 * r[1]) == r[0]) {
+        if (fen::LdS16(r, r[3] + kStoreIds + 2 * r[1]) == r[0]) {
             r[0] = kFoundInStore + r[1];
             FEN_RETURN_LR();
         }
@@ -250,18 +250,18 @@ FEN_FUNC(GameRecsPack) {
     for (r[6] = 0;; r[6]++) {
         FEN_CYCLES(4);
         if (static_cast<fen::s32>(r[6]) >= static_cast<fen::s32>(r[5])) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-        if (!(fen::Ld8(r[4] + r[6] * kRecBytes + kRecFlags) & kRecUsed)) break;
+        if (!(fen::Ld8(r, r[4] + r[6] * kRecBytes + kRecFlags) & kRecUsed)) break;
     }
     FEN_CYCLES(2);
     r[7] = r[4] + r[6] * kRecBytes; // write position; r6 counts the kept records
     for (r[1] = r[6] + 1; static_cast<fen::s32>(r[1]) < static_cast<fen::s32>(r[5]); r[1]++) {
         FEN_CYCLES(5);
         r[2] = r[4] + r[1] * kRecBytes;
-        if (fen::Ld8(r[2] + kRecFlags) & kRecUsed) {
+        if (fen::Ld8(r, r[2] + kRecFlags) & kRecUsed) {
             FEN_CYCLES(8);
-            fen::St16(r[7] + 0, fen::Ld16(r[2] + 0));
-            fen::St16(r[7] + 2, fen::Ld16(r[2] + 2));
-            fen::St16(r[7] + 4, fen::Ld16(r[2] + 4));
+            fen::St16(r, r[7] + 0, fen::Ld16(r, r[2] + 0));
+            fen::St16(r, r[7] + 2, fen::Ld16(r, r[2] + 2));
+            fen::St16(r, r[7] + 4, fen::Ld16(r, r[2] + 4));
             r[7] += kRecBytes;
             r[6]++;
         }
@@ -285,32 +285,32 @@ FEN_FUNC(GameRecListNormalize) {
     for (r[6] = 0; static_cast<fen::s32>(r[6]) < static_cast<fen::s32>(r[5]); r[6]++) {
         FEN_CYCLES(5);
         r[7] = r[4] + r[6] * kRecBytes; // A
-        if (!(fen::Ld8(r[7] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r[7] + kRecId);
+        if (!(fen::Ld8(r, r[7] + kRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[7] + kRecId);
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(5);
-        if (r[0] == 0 || fen::Ld8(r[7] + kRecOwner) != 0 || (fen::Ld8(r[7] + kRecFlags) & kRecApart)) continue;
+        if (r[0] == 0 || fen::Ld8(r, r[7] + kRecOwner) != 0 || (fen::Ld8(r, r[7] + kRecFlags) & kRecApart)) continue;
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(6);
-            if (fen::Ld16(r[7] + kRecValue) == kStackLimit) break;
+            if (fen::Ld16(r, r[7] + kRecValue) == kStackLimit) break;
             r[9] = r[4] + r[8] * kRecBytes; // B
-            r[0] = fen::Ld8(r[9] + kRecFlags);
-            if (!(r[0] & kRecUsed) || fen::Ld8(r[9] + kRecOwner) != 0 || (r[0] & kRecApart) ||
-                fen::LdS16(r[9] + kRecId) != fen::LdS16(r[7] + kRecId))
+            r[0] = fen::Ld8(r, r[9] + kRecFlags);
+            if (!(r[0] & kRecUsed) || fen::Ld8(r, r[9] + kRecOwner) != 0 || (r[0] & kRecApart) ||
+                fen::LdS16(r, r[9] + kRecId) != fen::LdS16(r, r[7] + kRecId))
                 continue;
             FEN_CYCLES(10);
-            fen::St16(r[7] + kRecValue, fen::Ld16(r[7] + kRecValue) + fen::Ld16(r[9] + kRecValue));
-            r[1] = fen::Ld8(r[7] + kRecFlags);
-            r[2] = fen::Ld8(r[9] + kRecFlags);
+            fen::St16(r, r[7] + kRecValue, fen::Ld16(r, r[7] + kRecValue) + fen::Ld16(r, r[9] + kRecValue));
+            r[1] = fen::Ld8(r, r[7] + kRecFlags);
+            r[2] = fen::Ld8(r, r[9] + kRecFlags);
             if (!((r[1] & kRecMark) && (r[2] & kRecMark))) {
-                fen::St8(r[7] + kRecFlags, r[1] & ~kRecMark);
-                fen::St8(r[9] + kRecFlags, r[2] & ~kRecMark);
+                fen::St8(r, r[7] + kRecFlags, r[1] & ~kRecMark);
+                fen::St8(r, r[9] + kRecFlags, r[2] & ~kRecMark);
             }
-            r[10] = fen::Ld16(r[7] + kRecValue);
+            r[10] = fen::Ld16(r, r[7] + kRecValue);
             if (r[10] > kStackLimit) {
                 FEN_CYCLES(4);
-                fen::St16(r[9] + kRecValue, r[10] - kStackLimit);
-                fen::St16(r[7] + kRecValue, kStackLimit);
+                fen::St16(r, r[9] + kRecValue, r[10] - kStackLimit);
+                fen::St16(r, r[7] + kRecValue, kStackLimit);
             } else {
                 FEN_CYCLES(2);
                 r[0] = r[9];
@@ -324,8 +324,8 @@ FEN_FUNC(GameRecListNormalize) {
     for (r[6] = 0; static_cast<fen::s32>(r[6]) < static_cast<fen::s32>(r[5]); r[6]++) {
         FEN_CYCLES(5);
         r[7] = r[4] + r[6] * kRecBytes;
-        if (!(fen::Ld8(r[7] + kRecFlags) & kRecUsed)) continue;
-        r[0] = fen::LdS16(r[7] + kRecId);
+        if (!(fen::Ld8(r, r[7] + kRecFlags) & kRecUsed)) continue;
+        r[0] = fen::LdS16(r, r[7] + kRecId);
         FEN_CALL_NTH(GameIdSortKey, 1);
         FEN_CYCLES(3);
         r[9] = r[0];        // smallest key so far
@@ -333,8 +333,8 @@ FEN_FUNC(GameRecListNormalize) {
         for (r[8] = r[6] + 1; static_cast<fen::s32>(r[8]) < static_cast<fen::s32>(r[5]); r[8]++) {
             FEN_CYCLES(5);
             r[0] = r[4] + r[8] * kRecBytes;
-            if (!(fen::Ld8(r[0] + kRecFlags) & kRecUsed)) continue;
-            r[0] = fen::LdS16(r[0] + kRecId);
+            if (!(fen::Ld8(r, r[0] + kRecFlags) & kRecUsed)) continue;
+            r[0] = fen::LdS16(r, r[0] + kRecId);
             FEN_CALL_NTH(GameIdSortKey, 2);
             FEN_CYCLES(3);
             if (static_cast<fen::s32>(r[0]) < static_cast<fen::s32>(r[9])) r[9] = r[0], r[10] = r[8];
@@ -344,10 +344,10 @@ FEN_FUNC(GameRecListNormalize) {
             FEN_CYCLES(14);
             r[1] = r[4] + r[10] * kRecBytes;
             for (u32 h = 0; h < kRecBytes; h += 2) {
-                r[2] = fen::Ld16(r[7] + h);
-                r[3] = fen::Ld16(r[1] + h);
-                fen::St16(r[7] + h, r[3]);
-                fen::St16(r[1] + h, r[2]);
+                r[2] = fen::Ld16(r, r[7] + h);
+                r[3] = fen::Ld16(r, r[1] + h);
+                fen::St16(r, r[7] + h, r[3]);
+                fen::St16(r, r[1] + h, r[2]);
             }
         }
     }

@@ -12,43 +12,43 @@ constexpr u32 kKeyPairEntries = 16;
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerI) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200CAEC));
+    FEN_JUMP(fen::Ld32(r, 0x0200CAEC));
 }
 
 // Forwards to the routine its pool word names; callers read the result as a class byte.
 FEN_FUNC(GameStateVeneerA) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200CAF8));
+    FEN_JUMP(fen::Ld32(r, 0x0200CAF8));
 }
 
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerJ) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200CF74));
+    FEN_JUMP(fen::Ld32(r, 0x0200CF74));
 }
 
 // Forwards to the routine its pool word names; the key of the pick-block sorts.
 FEN_FUNC(GameStateVeneerH) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200D1F8));
+    FEN_JUMP(fen::Ld32(r, 0x0200D1F8));
 }
 
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerK) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200D204));
+    FEN_JUMP(fen::Ld32(r, 0x0200D204));
 }
 
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerL) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200D210));
+    FEN_JUMP(fen::Ld32(r, 0x0200D210));
 }
 
 // Forwards to the routine its pool word names; an id test, non-zero or 0.
 FEN_FUNC(GameStateVeneerC) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200EB60));
+    FEN_JUMP(fen::Ld32(r, 0x0200EB60));
 }
 
 // Forwards (r0, r1, r2) as (r0, r1, 0, r2).
@@ -56,27 +56,27 @@ FEN_FUNC(GameStateVeneerB) {
     FEN_CYCLES(4);
     r[3] = r[2];
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(0x0200CF68));
+    FEN_JUMP(fen::Ld32(r, 0x0200CF68));
 }
 
 // The 16-bit sort key of an id: two keys per table word, the odd id's in the
 // high half (arithmetically shifted, so the pool mask decides what survives).
 FEN_FUNC(GameIdSortKey) {
     FEN_CYCLES(9);
-    r[1] = fen::Ld32(fen::Ld32(0x0200EB88) + 8);
-    r[1] = fen::Ld32(r[1] + 4 * fen::Asr(r[0], 1));
-    r[0] = fen::Asr(r[1], 16 * (r[0] & 1)) & fen::Ld32(0x0200EB8C);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x0200EB88) + 8);
+    r[1] = fen::Ld32(r, r[1] + 4 * fen::Asr(r[0], 1));
+    r[0] = fen::Asr(r[1], 16 * (r[0] & 1)) & fen::Ld32(r, 0x0200EB8C);
     FEN_RETURN_LR();
 }
 
 // The value of the first of 16 {value, key} entries whose key matches, else 0.
 FEN_FUNC(GameKeyPairLookup) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(0x0200EBC8);
+    r[2] = fen::Ld32(r, 0x0200EBC8);
     for (r[1] = 0; r[1] < kKeyPairEntries; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r[2] + 4 * r[1] + 2) == r[0]) {
-            r[0] = fen::LdS16(r[2] + 4 * r[1]);
+        if (fen::LdS16(r, r[2] + 4 * r[1] + 2) == r[0]) {
+            r[0] = fen::LdS16(r, r[2] + 4 * r[1]);
             FEN_RETURN_LR();
         }
     }
@@ -88,5 +88,5 @@ FEN_FUNC(GameKeyPairLookup) {
 FEN_FUNC(GameStateVeneerF) {
     FEN_CYCLES(3);
     r[0] = 0;
-    FEN_JUMP(fen::Ld32(0x0200EBD8));
+    FEN_JUMP(fen::Ld32(r, 0x0200EBD8));
 }

@@ -39,19 +39,19 @@ FEN_FUNC(ReqCount) {
     fen::Push(r, kR4ToR9 | kLr);
     r[5] = r[0], r[6] = r[1], r[7] = r[2];
     r[8] = 0;
-    r[9] = fen::Ld32(kCountTablePool);
+    r[9] = fen::Ld32(r, kCountTablePool);
     for (r[4] = 0; r[4] < kReqEntries; r[4]++) {
         FEN_CYCLES(4);
         const u32 e = r[9] + r[4] * kReqDefBytes;
         if (r[5] != kSelectorAll) {
-            r[0] = r[5], r[1] = fen::Ld32(e + kReqType);
+            r[0] = r[5], r[1] = fen::Ld32(r, e + kReqType);
             FEN_CALL(ReqTypeMatch);
             FEN_CYCLES(2);
             if (r[0] != 1) continue;
         }
         FEN_CYCLES(6);
-        if (fen::Ld8(e + kReqBound8) > r[6]) continue;
-        if (S(fen::Ld32(e + kReqBound12)) > S(r[7])) continue;
+        if (fen::Ld8(r, e + kReqBound8) > r[6]) continue;
+        if (S(fen::Ld32(r, e + kReqBound12)) > S(r[7])) continue;
         r[8]++;
     }
     r[0] = r[8];
@@ -64,49 +64,49 @@ FEN_FUNC(ReqPickFill) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
     r[4] = r[0], r[5] = Sext16(r[1]), r[6] = r[3];
-    r[7] = fen::InArg(f, 0);
+    r[7] = fen::InArg(r, f, 0);
     r[0] = r[2];
-    r[1] = fen::Ld32(fen::Ld32(kFillTypePool) + r[5] * kReqDefBytes);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kFillTypePool) + r[5] * kReqDefBytes);
     FEN_CALL(ReqTypeMatch);
     FEN_CYCLES(8);
-    if (r[0] != 1 || fen::Ld8(fen::Ld32(kFillBound8Pool) + r[5] * kReqDefBytes) > r[6] ||
-        S(fen::Ld32(fen::Ld32(kFillBound12Pool) + r[5] * kReqDefBytes)) > S(r[7])) {
+    if (r[0] != 1 || fen::Ld8(r, fen::Ld32(r, kFillBound8Pool) + r[5] * kReqDefBytes) > r[6] ||
+        S(fen::Ld32(r, fen::Ld32(r, kFillBound12Pool) + r[5] * kReqDefBytes)) > S(r[7])) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR11);
     }
-    r[8] = fen::Ld32(kFillDefPool) + r[5] * kReqDefBytes;
-    fen::St32(r[4] + kPickDef, r[8]);
+    r[8] = fen::Ld32(r, kFillDefPool) + r[5] * kReqDefBytes;
+    fen::St32(r, r[4] + kPickDef, r[8]);
     for (r[9] = 0; r[9] < kNeedsMax; r[9]++) {
         FEN_CYCLES(6);
-        r[10] = fen::LdS16(r[8] + kReqNeeds + r[9] * kReqNeedBytes);
+        r[10] = fen::LdS16(r, r[8] + kReqNeeds + r[9] * kReqNeedBytes);
         if (r[10] == 0) break;
-        if (r[10] == fen::Ld32(kFillSpecialPool)) {
+        if (r[10] == fen::Ld32(r, kFillSpecialPool)) {
             FEN_CYCLES(3);
-            r[0] = fen::LdS16(r[8]);
+            r[0] = fen::LdS16(r, r[8]);
             FEN_CALL(IdIn169To172);
             FEN_CYCLES(2);
             r[11] = r[0];
             FEN_CALL(GameRecCountMatching);
             FEN_CYCLES(3);
-            fen::St16(r[4] + kPickHeldRecs + 2 * r[9], r[0]);
+            fen::St16(r, r[4] + kPickHeldRecs + 2 * r[9], r[0]);
             r[0] = r[11];
             FEN_CALL(GameStoreCountMatching);
             FEN_CYCLES(2);
-            fen::St16(r[4] + kPickHeldStore + 2 * r[9], r[0]);
+            fen::St16(r, r[4] + kPickHeldStore + 2 * r[9], r[0]);
         } else {
             FEN_CYCLES(2);
             r[0] = r[10];
             FEN_CALL(GameRecCountId);
             FEN_CYCLES(3);
-            fen::St16(r[4] + kPickHeldRecs + 2 * r[9], r[0]);
+            fen::St16(r, r[4] + kPickHeldRecs + 2 * r[9], r[0]);
             r[0] = r[10];
             FEN_CALL(GameStoreCountId);
             FEN_CYCLES(2);
-            fen::St16(r[4] + kPickHeldStore + 2 * r[9], r[0]);
+            fen::St16(r, r[4] + kPickHeldStore + 2 * r[9], r[0]);
         }
     }
     FEN_CYCLES(3);
-    fen::St16(r[4] + kPickCount, r[9]);
+    fen::St16(r, r[4] + kPickCount, r[9]);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -126,10 +126,10 @@ FEN_FUNC(ReqListBuild) {
     FEN_CALL(ReqCount);
     FEN_CYCLES(3);
     r[8] = r[0];
-    fen::St32(r[4] + kListCount, r[8]);
+    fen::St32(r, r[4] + kListCount, r[8]);
     if (r[8] == 0) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kListArray, 0);
+        fen::St32(r, r[4] + kListArray, 0);
         r[0] = r[4];
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR11);
@@ -139,7 +139,7 @@ FEN_FUNC(ReqListBuild) {
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(4);
     r[9] = r[0];
-    fen::St32(r[4] + kListArray, r[9]);
+    fen::St32(r, r[4] + kListArray, r[9]);
     r[1] = r[8] * kPickBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
@@ -158,20 +158,20 @@ FEN_FUNC(ReqListBuild) {
     // Selection sort: a later pick becomes the minimum only with a strictly smaller key.
     for (r[5] = 0; r[5] < r[8]; r[5]++) {
         FEN_CYCLES(4);
-        r[0] = fen::LdS16(fen::Ld32(r[9] + r[5] * kPickBytes + kPickDef));
+        r[0] = fen::LdS16(r, fen::Ld32(r, r[9] + r[5] * kPickBytes + kPickDef));
         FEN_CALL_NTH(GameStateVeneerH, 1);
         FEN_CYCLES(2);
         r[6] = r[0];       // min
         r[7] = 0xFFFFFFFF; // m
         for (r[10] = r[5] + 1; r[10] < r[8]; r[10]++) {
             FEN_CYCLES(4);
-            r[0] = fen::LdS16(fen::Ld32(r[9] + r[10] * kPickBytes + kPickDef));
+            r[0] = fen::LdS16(r, fen::Ld32(r, r[9] + r[10] * kPickBytes + kPickDef));
             FEN_CALL_NTH(GameStateVeneerH, 2);
             FEN_CYCLES(2);
             if (S(r[6]) > S(r[0])) {
                 FEN_CYCLES(4);
                 r[7] = r[10];
-                r[0] = fen::LdS16(fen::Ld32(r[9] + r[10] * kPickBytes + kPickDef));
+                r[0] = fen::LdS16(r, fen::Ld32(r, r[9] + r[10] * kPickBytes + kPickDef));
                 FEN_CALL_NTH(GameStateVeneerH, 3);
                 FEN_CYCLES(1);
                 r[6] = r[0];
@@ -181,9 +181,9 @@ FEN_FUNC(ReqListBuild) {
             for (u32 w = 0; w < kPickBytes; w += 4) {
                 FEN_CYCLES(4);
                 const u32 a = r[9] + r[5] * kPickBytes + w, b = r[9] + r[7] * kPickBytes + w;
-                r[0] = fen::Ld32(a);
-                fen::St32(a, fen::Ld32(b));
-                fen::St32(b, r[0]);
+                r[0] = fen::Ld32(r, a);
+                fen::St32(r, a, fen::Ld32(r, b));
+                fen::St32(r, b, r[0]);
             }
         }
     }
@@ -201,7 +201,7 @@ FEN_FUNC(ReqListBuildOrPicked) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
     r[5] = r[1], r[6] = r[2];
-    r[7] = fen::LdS16(GameStateVia(kPickedStatePool) + gamestate::kReqPicked);
+    r[7] = fen::LdS16(r, GameStateVia(r, kPickedStatePool) + gamestate::kReqPicked);
     if (r[7] == 0xFFFFFFFF) {
         FEN_CYCLES(2);
         r[0] = 0;
@@ -213,16 +213,16 @@ FEN_FUNC(ReqListBuildOrPicked) {
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(5);
     r[4] = r[0];
-    fen::St32(r[4] + kListCount, 1);
+    fen::St32(r, r[4] + kListCount, 1);
     r[0] = kPickBytes, r[1] = kListHeap;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kListArray, r[0]);
+    fen::St32(r, r[4] + kListArray, r[0]);
     r[1] = kPickBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[6]);
-    r[0] = fen::Ld32(r[4] + kListArray), r[1] = r[7], r[2] = kSelectorPicked, r[3] = r[5];
+    r[0] = fen::Ld32(r, r[4] + kListArray), r[1] = r[7], r[2] = kSelectorPicked, r[3] = r[5];
     FEN_CALL(ReqPickFill);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -276,9 +276,9 @@ FEN_FUNC(GameRecCountMatching) {
     r[6] = 0;
     for (r[4] = 0; r[4] < gamestate::kArrayRecords; r[4]++) {
         FEN_CYCLES(6);
-        r[7] = fen::Ld32(GameStateVia(kRecsStatePool) + gamestate::kCurrentArray) + r[4] * kRecBytes;
-        if ((fen::Ld8(r[7] + kRecFlags) & kRecUsed) == 0) continue;
-        r[0] = fen::LdS16(r[7] + kRecId), r[1] = r[5];
+        r[7] = fen::Ld32(r, GameStateVia(r, kRecsStatePool) + gamestate::kCurrentArray) + r[4] * kRecBytes;
+        if ((fen::Ld8(r, r[7] + kRecFlags) & kRecUsed) == 0) continue;
+        r[0] = fen::LdS16(r, r[7] + kRecId), r[1] = r[5];
         FEN_CALL(HoldIdMatches);
         FEN_CYCLES(2);
         if (r[0] != 0) r[6]++;
@@ -295,7 +295,7 @@ FEN_FUNC(GameStoreCountMatching) {
     r[6] = 0;
     for (r[4] = 0; r[4] < gamestate::kStoreSlots; r[4]++) {
         FEN_CYCLES(6);
-        r[0] = fen::LdS16(GameStateVia(kStoreStatePool) + gamestate::kStoreIds + 2 * r[4]);
+        r[0] = fen::LdS16(r, GameStateVia(r, kStoreStatePool) + gamestate::kStoreIds + 2 * r[4]);
         if (r[0] == 0) continue;
         r[1] = r[5];
         FEN_CALL(HoldIdMatches);
@@ -311,16 +311,16 @@ FEN_FUNC(ListBlockFree) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4]);
+    r[5] = fen::Ld32(r, r[4]);
     if (r[5] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[5] + kListArray);
+    r[0] = fen::Ld32(r, r[5] + kListArray);
     if (r[0] != 0) FEN_CALL_NTH(MemFree, 1);
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL_NTH(MemFree, 2);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -329,16 +329,16 @@ FEN_FUNC(ListBlockFreeA) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4]);
+    r[5] = fen::Ld32(r, r[4]);
     if (r[5] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[5] + kListArray);
+    r[0] = fen::Ld32(r, r[5] + kListArray);
     FEN_CALL_NTH(MemFree, 1);
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL_NTH(MemFree, 2);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 FEN_ALSO_AT(ListBlockFreeA, ListBlockFreeB_routine.address, kMainProgram, 0);

@@ -30,11 +30,11 @@ constexpr u32 kTierWordPool = 0x02012218, kTierBytePool = 0x0201221C, kReqTableP
 FEN_FUNC(GameReqStateReset) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
-    r[4] = GameStateVia(kResetPool);
-    fen::St8(r[4] + kBound8, 0);
-    fen::St32(r[4] + kBound12, 0);
-    fen::St16(r[4] + kCountdown, 0);
-    fen::St16(r[4] + kPicked, 0xFFFF);
+    r[4] = GameStateVia(r, kResetPool);
+    fen::St8(r, r[4] + kBound8, 0);
+    fen::St32(r, r[4] + kBound12, 0);
+    fen::St16(r, r[4] + kCountdown, 0);
+    fen::St16(r, r[4] + kPicked, 0xFFFF);
     const u32 vars[4] = {kVarTier, kVarTierStepped, kVarBoundSource, kVarMorePassed};
     for (u32 i = 0; i < 4; i++) {
         FEN_CYCLES(3);
@@ -53,26 +53,26 @@ FEN_FUNC(GameReqStateReset) {
 // 1 while an entry is picked.
 FEN_FUNC(GameReqPickIsSet) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(GameStateVia(kIsSetPool) + kPicked) != kNoPick ? 1 : 0;
+    r[0] = fen::LdS16(r, GameStateVia(r, kIsSetPool) + kPicked) != kNoPick ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // Drops the pick, so the next update picks anew.
 FEN_FUNC(GameReqPickClear) {
     FEN_CYCLES(5);
-    fen::St16(GameStateVia(kClearPool) + kPicked, 0xFFFF);
+    fen::St16(r, GameStateVia(r, kClearPool) + kPicked, 0xFFFF);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameReqGateWord) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(GameStateVia(kGateWordPool) + kBound12);
+    r[0] = fen::Ld32(r, GameStateVia(r, kGateWordPool) + kBound12);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(GameReqGateByte) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(GameStateVia(kGateBytePool) + kBound8);
+    r[0] = fen::Ld8(r, GameStateVia(r, kGateBytePool) + kBound8);
     FEN_RETURN_LR();
 }
 
@@ -84,7 +84,7 @@ FEN_FUNC(GameReqVar6cIncrement) {
     FEN_CALL(GameVarGet);
     FEN_CYCLES(5);
     r[4] = r[0] + 1;
-    r[1] = fen::Ld32(kVar6cCapPool);
+    r[1] = fen::Ld32(r, kVar6cCapPool);
     if (S(r[4]) > S(r[1])) r[4] = r[1];
     r[0] = 0, r[1] = kVarBoundSource, r[2] = r[4];
     FEN_CALL(GameVarSet);
@@ -98,7 +98,7 @@ FEN_FUNC(GameReqVar6cIncrement) {
 // 1 when the countdown has run out.
 FEN_FUNC(GameReqCountdownDone) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld16(GameStateVia(kDonePool) + kCountdown) == 0 ? 1 : 0;
+    r[0] = fen::Ld16(r, GameStateVia(r, kDonePool) + kCountdown) == 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -110,15 +110,15 @@ FEN_FUNC(GameReqCountdownStep) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_CYCLES(5);
-        r[1] = GameStateVia(kStepPool);
-        fen::St16(r[1] + kCountdown, fen::LdS16(r[1] + kCountdown) - 1);
+        r[1] = GameStateVia(r, kStepPool);
+        fen::St16(r, r[1] + kCountdown, fen::LdS16(r, r[1] + kCountdown) - 1);
     }
     FEN_POP_RETURN(0);
 }
 
 FEN_FUNC(GameReqCountdownGet) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(GameStateVia(kGetPool) + kCountdown);
+    r[0] = fen::LdS16(r, GameStateVia(r, kGetPool) + kCountdown);
     FEN_RETURN_LR();
 }
 
@@ -128,7 +128,7 @@ FEN_FUNC(GameReqUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 8; // the list block's word
-    r[4] = GameStateVia(kUpdatePool);
+    r[4] = GameStateVia(r, kUpdatePool);
 
     // 1. Bound refresh.
     r[0] = 0, r[1] = kVarRefresh;
@@ -136,26 +136,26 @@ FEN_FUNC(GameReqUpdate) {
     FEN_CYCLES(3);
     if ((r[0] & 0xFF) == 1) {
         FEN_CYCLES(4);
-        r[0] = kSelectorAll, r[1] = fen::Ld8(r[4] + kBound8), r[2] = fen::Ld32(r[4] + kBound12);
+        r[0] = kSelectorAll, r[1] = fen::Ld8(r, r[4] + kBound8), r[2] = fen::Ld32(r, r[4] + kBound12);
         FEN_CALL_NTH(ReqCount, 1);
         FEN_CYCLES(4);
         r[5] = r[0];
-        r[0] = kSelectorPicked, r[1] = fen::Ld8(r[4] + kBound8), r[2] = fen::Ld32(r[4] + kBound12);
+        r[0] = kSelectorPicked, r[1] = fen::Ld8(r, r[4] + kBound8), r[2] = fen::Ld32(r, r[4] + kBound12);
         FEN_CALL_NTH(ReqCount, 2);
         FEN_CYCLES(3);
         r[5] = r[5] - r[0]; // before
         r[0] = 0, r[1] = kVarBoundSource;
         FEN_CALL_NTH(GameVarGet, 2);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kBound12, r[0]);
+        fen::St32(r, r[4] + kBound12, r[0]);
         FEN_CALL(RankTableScan);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kBound8, r[0]);
-        r[0] = kSelectorAll, r[1] = fen::Ld8(r[4] + kBound8), r[2] = fen::Ld32(r[4] + kBound12);
+        fen::St8(r, r[4] + kBound8, r[0]);
+        r[0] = kSelectorAll, r[1] = fen::Ld8(r, r[4] + kBound8), r[2] = fen::Ld32(r, r[4] + kBound12);
         FEN_CALL_NTH(ReqCount, 3);
         FEN_CYCLES(4);
         r[6] = r[0];
-        r[0] = kSelectorPicked, r[1] = fen::Ld8(r[4] + kBound8), r[2] = fen::Ld32(r[4] + kBound12);
+        r[0] = kSelectorPicked, r[1] = fen::Ld8(r, r[4] + kBound8), r[2] = fen::Ld32(r, r[4] + kBound12);
         FEN_CALL_NTH(ReqCount, 4);
         FEN_CYCLES(3);
         r[6] = r[6] - r[0]; // after
@@ -178,10 +178,10 @@ FEN_FUNC(GameReqUpdate) {
         FEN_CYCLES(5);
         r[5] = r[0];
         if (S(r[5]) < S(kTiers) &&
-            S(fen::Ld32(r[4] + kBound12)) >= S(fen::Ld32(fen::Ld32(kTierWordPool) + r[5] * kTierRowBytes))) {
+            S(fen::Ld32(r, r[4] + kBound12)) >= S(fen::Ld32(r, fen::Ld32(r, kTierWordPool) + r[5] * kTierRowBytes))) {
             FEN_CALL(GameVarDerived49);
             FEN_CYCLES(5);
-            if (r[0] >= fen::Ld8(fen::Ld32(kTierBytePool) + r[5] * kTierRowBytes)) {
+            if (r[0] >= fen::Ld8(r, fen::Ld32(r, kTierBytePool) + r[5] * kTierRowBytes)) {
                 FEN_CYCLES(3);
                 r[0] = 0, r[1] = kVarTier, r[2] = r[5] + 1;
                 FEN_CALL_NTH(GameVarSet, 2);
@@ -194,7 +194,7 @@ FEN_FUNC(GameReqUpdate) {
 
     // 3. Keep or renew the pick.
     FEN_CYCLES(4);
-    if (fen::LdS16(r[4] + kPicked) != kNoPick) {
+    if (fen::LdS16(r, r[4] + kPicked) != kNoPick) {
         FEN_CALL(GameReqCountdownDone);
         FEN_CYCLES(2);
         if (r[0] == 0) {
@@ -205,14 +205,14 @@ FEN_FUNC(GameReqUpdate) {
         }
     }
     FEN_CYCLES(4);
-    r[0] = kSelectorPicked, r[1] = fen::Ld8(r[4] + kBound8), r[2] = fen::Ld32(r[4] + kBound12);
+    r[0] = kSelectorPicked, r[1] = fen::Ld8(r, r[4] + kBound8), r[2] = fen::Ld32(r, r[4] + kBound12);
     FEN_CALL(ReqListBuild);
     FEN_CYCLES(4);
-    fen::St32(r[fen::SP], r[0]);
-    r[5] = fen::Ld32(r[0] + kListCount);
+    fen::St32(r, r[fen::SP], r[0]);
+    r[5] = fen::Ld32(r, r[0] + kListCount);
     if (r[5] == 0) {
         FEN_CYCLES(2);
-        fen::St16(r[4] + kPicked, kNoPick);
+        fen::St16(r, r[4] + kPicked, kNoPick);
     } else {
         FEN_CALL(Rand16Next);
         FEN_CYCLES(2);
@@ -221,20 +221,20 @@ FEN_FUNC(GameReqUpdate) {
         FEN_CYCLES(6);
         // The remainder picks one of the sorted list's entries; its table index is
         // found by walking the table for the entry's address.
-        r[6] = fen::Ld32(fen::Ld32(fen::Ld32(r[fen::SP]) + kListArray) + r[1] * kPickBytes);
-        r[7] = fen::Ld32(kReqTablePool);
+        r[6] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kListArray) + r[1] * kPickBytes);
+        r[7] = fen::Ld32(r, kReqTablePool);
         for (r[8] = 0; S(Sext16(r[8])) < S(kReqEntries); r[8] = Sext16(r[8] + 1)) {
             FEN_CYCLES(3);
             if (r[7] + r[8] * kReqDefBytes == r[6]) break;
         }
         FEN_CYCLES(2);
-        fen::St16(r[4] + kPicked, S(r[8]) < S(kReqEntries) ? r[8] : kNoPick);
+        fen::St16(r, r[4] + kPicked, S(r[8]) < S(kReqEntries) ? r[8] : kNoPick);
     }
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(ListBlockFree);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kCountdown, kCountdownStart);
+    fen::St16(r, r[4] + kCountdown, kCountdownStart);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR8);
 }

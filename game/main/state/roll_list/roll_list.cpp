@@ -13,11 +13,11 @@ constexpr u32 kWriteListPool = 0x0201324C;
 // Empties the roll list.
 FEN_FUNC(RollListClear) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(kClearListPool);
+    r[1] = fen::Ld32(r, kClearListPool);
     r[0] = 0;
     for (r[2] = 0; r[2] < kRollListKeys; r[2]++) {
         FEN_CYCLES(3);
-        fen::St16(r[1] + fen::Lsl(r[2], 1), r[0]);
+        fen::St16(r, r[1] + fen::Lsl(r[2], 1), r[0]);
     }
     FEN_RETURN_LR();
 }
@@ -25,13 +25,13 @@ FEN_FUNC(RollListClear) {
 // Strikes the first entry holding the key; 1 when there was one.
 FEN_FUNC(RollListRemove) {
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(kRemoveListPool);
+    r[1] = fen::Ld32(r, kRemoveListPool);
     for (r[2] = 0; r[2] < kRollListKeys; r[2]++) {
         FEN_CYCLES(5);
         r[3] = r[1] + fen::Lsl(r[2], 1);
-        if (fen::LdS16(r[3]) == r[0]) {
+        if (fen::LdS16(r, r[3]) == r[0]) {
             FEN_CYCLES(3);
-            fen::St16(r[3], 0);
+            fen::St16(r, r[3], 0);
             r[0] = 1;
             FEN_RETURN_LR();
         }
@@ -52,7 +52,7 @@ FEN_FUNC(RollListWrite) {
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamInitClear);
     FEN_CYCLES(2);
-    r[5] = fen::Ld32(kWriteListPool);
+    r[5] = fen::Ld32(r, kWriteListPool);
     for (r[4] = 0; r[4] < kRollListKeys; r[4]++) {
         FEN_CYCLES(4);
         r[0] = r[fen::SP];
@@ -64,7 +64,7 @@ FEN_FUNC(RollListWrite) {
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
     r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -79,7 +79,7 @@ FEN_FUNC(RollListRead) {
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamInit);
     FEN_CYCLES(2);
-    r[5] = fen::Ld32(kReadListPool);
+    r[5] = fen::Ld32(r, kReadListPool);
     for (r[4] = 0; r[4] < kRollListKeys; r[4]++) {
         FEN_CYCLES(4);
         r[0] = r[fen::SP];
@@ -88,7 +88,7 @@ FEN_FUNC(RollListRead) {
         FEN_CALL(BitStreamReadBits);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
     r[fen::SP] += kStreamSize;
     FEN_POP_RETURN(kR4 | kR5);
 }

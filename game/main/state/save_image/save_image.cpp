@@ -52,7 +52,7 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
     // GameRec arrays: flags, value, id, owner.
     for (r[5] = 0; r[5] < kArrays; r[5]++) {
         for (r[6] = 0; r[6] < gamestate::kArrayRecords; r[6]++) {
-            r[4] = GameStateVia(pool) + r[5] * gamestate::kArrayBytes + r[6] * kRecBytes;
+            r[4] = GameStateVia(r, pool) + r[5] * gamestate::kArrayBytes + r[6] * kRecBytes;
             STATE_BITS(r[4] + kRecFlags, kFlagsBits);
             STATE_BITS(r[4] + kRecValue, kValueBits);
             STATE_BITS(r[4] + kRecId, kIdBits);
@@ -60,15 +60,15 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
         }
     }
     // Store ids, then store values.
-    r[4] = GameStateVia(pool);
+    r[4] = GameStateVia(r, pool);
     for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
         STATE_BITS(r[4] + gamestate::kStoreIds + 2 * r[5], kStoreBits);
-    r[4] = GameStateVia(pool);
+    r[4] = GameStateVia(r, pool);
     for (r[5] = 0; r[5] < gamestate::kStoreSlots; r[5]++)
         STATE_BITS(r[4] + gamestate::kStoreValues + 2 * r[5], kStoreBits);
     // Pick sets: the 8-entry block, then the 4-entry block of each set.
     for (r[5] = 0; r[5] < kPickSets; r[5]++) {
-        r[4] = GameStateVia(pool);
+        r[4] = GameStateVia(r, pool);
         for (r[6] = 0; r[6] < kPick8; r[6]++) {
             r[7] = r[4] + gamestate::kPick8Blocks + r[5] * kPick8SetBytes + r[6] * kPairBytes;
             STATE_BITS(r[7] + kPairId, kPickBits);
@@ -81,9 +81,9 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
         }
     }
     // Slot words and counters.
-    r[4] = GameStateVia(pool);
+    r[4] = GameStateVia(r, pool);
     for (r[5] = 0; r[5] < kArrays; r[5]++) STATE_BITS(r[4] + gamestate::kSlotWords + 4 * r[5], kSlotWordBits);
-    r[4] = GameStateVia(pool);
+    r[4] = GameStateVia(r, pool);
     STATE_BITS(r[4] + gamestate::kCounterWord, kCounterWordBits);
     STATE_BITS(r[4] + gamestate::kCounterHalfA, kHalfABits);
     STATE_BITS(r[4] + gamestate::kCounterHalfB, kHalfBBits);
@@ -97,7 +97,7 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
     r[0] = r[fen::SP];
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[fen::SP] + kStreamBitIndex);
+    r[0] = fen::Ld32(r, r[fen::SP] + kStreamBitIndex);
     r[fen::SP] += kStreamBytes;
     FEN_POP_RETURN(kR4ToR7);
 }

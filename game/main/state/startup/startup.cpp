@@ -16,7 +16,7 @@ constexpr u32 kFileBufferBytes = 8, kFileBufferData = 0, kFileKind = 1;
 FEN_FUNC(GameDataLoadInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
-    fen::St32(fen::Ld32(kInitCellPool), fen::Ld32(kInitValuePool));
+    fen::St32(r, fen::Ld32(r, kInitCellPool), fen::Ld32(r, kInitValuePool));
     FEN_CALL(GameDataFilesLoad);
     FEN_CYCLES(1);
     FEN_CALL(GameStateVeneerF);
@@ -65,20 +65,20 @@ FEN_FUNC(GameDataFilesLoad) {
     const u32 files[2][2] = {{kPathAPool, kOutAPool}, {kPathBPool, kOutBPool}};
     for (u32 i = 0; i < 2; i++) {
         FEN_CYCLES(4);
-        r[0] = r[fen::SP], r[1] = fen::Ld32(files[i][0]), r[2] = kFileKind;
+        r[0] = r[fen::SP], r[1] = fen::Ld32(r, files[i][0]), r[2] = kFileKind;
         if (i == 0)
             FEN_CALL_NTH(FileLoadToBuffer, 1);
         else
             FEN_CALL_NTH(FileLoadToBuffer, 2);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(files[i][1]), r[1] = fen::Ld32(r[fen::SP] + kFileBufferData);
+        r[0] = fen::Ld32(r, files[i][1]), r[1] = fen::Ld32(r, r[fen::SP] + kFileBufferData);
         if (i == 0)
             FEN_CALL_NTH(RelocContainerOpen, 1);
         else
             FEN_CALL_NTH(RelocContainerOpen, 2);
     }
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(kBufferGPool);
+    r[4] = fen::Ld32(r, kBufferGPool);
     r[0] = r[4];
     FEN_CALL(FileBufferIsEmpty);
     FEN_CYCLES(2);
@@ -87,7 +87,7 @@ FEN_FUNC(GameDataFilesLoad) {
         r[0] = r[4];
         FEN_CALL(FileBufferClear);
         FEN_CYCLES(4);
-        r[0] = r[4], r[1] = fen::Ld32(kPathCPool), r[2] = kFileKind;
+        r[0] = r[4], r[1] = fen::Ld32(r, kPathCPool), r[2] = kFileKind;
         FEN_CALL_NTH(FileLoadToBuffer, 3);
     }
     FEN_CYCLES(2);

@@ -10,7 +10,7 @@ using fen::s32;
 using fen::u32;
 constexpr u32 kIdTestPool = 0x0200EB60; // the id test behind GameStateVeneerC
 constexpr u32 kHeapDefault = 0;
-inline u32 Store() { return GameStateVia(kStorePool); }
+inline u32 Store(u32* r) { return GameStateVia(r, kStorePool); }
 inline u32 IdAt(u32 state, u32 i) { return state + kStoreIds + 2 * i; }
 inline u32 ValueAt(u32 state, u32 i) { return state + kStoreValues + 2 * i; }
 } // namespace
@@ -24,13 +24,13 @@ FEN_FUNC(GameStateNopA) {
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerG) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200FD44));
+    FEN_JUMP(fen::Ld32(r, 0x0200FD44));
 }
 
 // Forwards to the routine its pool word names.
 FEN_FUNC(GameStateVeneerE) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0200FD50));
+    FEN_JUMP(fen::Ld32(r, 0x0200FD50));
 }
 
 // Whether the store holds as many pairs as its capacity allows.
@@ -49,11 +49,11 @@ FEN_FUNC(GameStoreIsFull) {
 // Number of used slots.
 FEN_FUNC(GameStoreCountUsed) {
     FEN_CYCLES(5);
-    r[2] = GameStateVia(0x0200FDAC);
+    r[2] = GameStateVia(r, 0x0200FDAC);
     r[0] = 0;
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(4);
-        if (fen::LdS16(IdAt(r[2], r[1])) != 0) r[0]++;
+        if (fen::LdS16(r, IdAt(r[2], r[1])) != 0) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -65,9 +65,9 @@ FEN_FUNC(GameStoreCountTestC) {
     r[5] = 0;
     for (r[4] = 0; r[4] < kStoreSlots; r[4]++) {
         FEN_CYCLES(5);
-        r[0] = fen::LdS16(IdAt(Store(), r[4]));
+        r[0] = fen::LdS16(r, IdAt(Store(r), r[4]));
         if (r[0] == 0) continue;
-        FEN_CALL_ADDRESS(fen::Ld32(kIdTestPool));
+        FEN_CALL_ADDRESS(fen::Ld32(r, kIdTestPool));
         FEN_CYCLES(2);
         if (r[0] != 0) r[5]++;
     }
@@ -83,10 +83,10 @@ FEN_FUNC(GameStoreCountTestCFlag2) {
     r[5] = 0;
     for (r[4] = 0; r[4] < kStoreSlots; r[4]++) {
         FEN_CYCLES(5);
-        r[6] = fen::LdS16(IdAt(Store(), r[4]));
+        r[6] = fen::LdS16(r, IdAt(Store(r), r[4]));
         if (r[6] == 0) continue;
         r[0] = r[6];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(kIdTestPool), 1);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, kIdTestPool), 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[6];
@@ -98,9 +98,9 @@ FEN_FUNC(GameStoreCountTestCFlag2) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(3);
-            r[7] = fen::Ld16(ValueAt(Store(), r[4]));
+            r[7] = fen::Ld16(r, ValueAt(Store(r), r[4]));
             r[0] = r[7];
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(kIdTestPool), 2);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, kIdTestPool), 2);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[7];
@@ -117,11 +117,11 @@ FEN_FUNC(GameStoreCountTestCFlag2) {
 // Number of slots holding the id (0 counts the empty slots).
 FEN_FUNC(GameStoreCountId) {
     FEN_CYCLES(5);
-    r[2] = Store();
+    r[2] = Store(r);
     r[3] = 0;
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(4);
-        if (fen::LdS16(IdAt(r[2], r[1])) == r[0]) r[3]++;
+        if (fen::LdS16(r, IdAt(r[2], r[1])) == r[0]) r[3]++;
     }
     r[0] = r[3];
     FEN_RETURN_LR();
@@ -132,15 +132,15 @@ FEN_FUNC(GameStoreCountId) {
 FEN_FUNC(GameStoreSumPairId) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = fen::LdS16(r[0] + kPairId);
+    r[4] = fen::LdS16(r, r[0] + kPairId);
     r[6] = 0;
     for (r[5] = 0; r[5] < kStoreSlots; r[5]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(IdAt(Store(), r[5])) != r[4]) continue;
+        if (fen::LdS16(r, IdAt(Store(r), r[5])) != r[4]) continue;
         r[0] = r[4];
         FEN_CALL(Rec16IsClass0or1);
         FEN_CYCLES(3);
-        r[6] += r[0] != 0 ? fen::Ld16(ValueAt(Store(), r[5])) : 1;
+        r[6] += r[0] != 0 ? fen::Ld16(r, ValueAt(Store(r), r[5])) : 1;
     }
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -149,12 +149,12 @@ FEN_FUNC(GameStoreSumPairId) {
 // The first slot holding the pair, or -1.
 FEN_FUNC(GameStoreFindPair) {
     FEN_CYCLES(6);
-    r[2] = Store();
-    r[3] = fen::LdS16(r[0] + kPairId);
-    r[12] = fen::Ld16(r[0] + kPairValue);
+    r[2] = Store(r);
+    r[3] = fen::LdS16(r, r[0] + kPairId);
+    r[12] = fen::Ld16(r, r[0] + kPairValue);
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(IdAt(r[2], r[1])) == r[3] && fen::Ld16(ValueAt(r[2], r[1])) == r[12]) {
+        if (fen::LdS16(r, IdAt(r[2], r[1])) == r[3] && fen::Ld16(r, ValueAt(r[2], r[1])) == r[12]) {
             r[0] = Sext16(r[1]);
             FEN_RETURN_LR();
         }
@@ -166,38 +166,38 @@ FEN_FUNC(GameStoreFindPair) {
 // Slot n as a pair; 1 when it is used.
 FEN_FUNC(GameStoreGetPair) {
     FEN_CYCLES(9);
-    r[2] = Store();
-    fen::St16(r[1] + kPairId, fen::Ld16(IdAt(r[2], r[0])));
-    fen::St16(r[1] + kPairValue, fen::Ld16(ValueAt(r[2], r[0])));
-    r[0] = fen::LdS16(r[1] + kPairId) != 0 ? 1 : 0;
+    r[2] = Store(r);
+    fen::St16(r, r[1] + kPairId, fen::Ld16(r, IdAt(r[2], r[0])));
+    fen::St16(r, r[1] + kPairValue, fen::Ld16(r, ValueAt(r[2], r[0])));
+    r[0] = fen::LdS16(r, r[1] + kPairId) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // Slot n as an unowned record with no flags; 1 when it is used.
 FEN_FUNC(GameStoreGetRec) {
     FEN_CYCLES(11);
-    r[2] = Store();
-    fen::St16(r[1] + kRecId, fen::Ld16(IdAt(r[2], r[0])));
-    fen::St16(r[1] + kRecValue, fen::Ld16(ValueAt(r[2], r[0])));
-    fen::St8(r[1] + kRecFlags, 0);
-    fen::St8(r[1] + kRecOwner, 0);
-    r[0] = fen::LdS16(r[1] + kRecId) != 0 ? 1 : 0;
+    r[2] = Store(r);
+    fen::St16(r, r[1] + kRecId, fen::Ld16(r, IdAt(r[2], r[0])));
+    fen::St16(r, r[1] + kRecValue, fen::Ld16(r, ValueAt(r[2], r[0])));
+    fen::St8(r, r[1] + kRecFlags, 0);
+    fen::St8(r, r[1] + kRecOwner, 0);
+    r[0] = fen::LdS16(r, r[1] + kRecId) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // Slot n's id.
 FEN_FUNC(GameStoreGetId) {
     FEN_CYCLES(6);
-    r[1] = GameStateVia(0x0201005C);
-    r[0] = fen::LdS16(IdAt(r[1], r[0]));
+    r[1] = GameStateVia(r, 0x0201005C);
+    r[0] = fen::LdS16(r, IdAt(r[1], r[0]));
     FEN_RETURN_LR();
 }
 
 // Slot n's value.
 FEN_FUNC(GameStoreGetValue) {
     FEN_CYCLES(6);
-    r[1] = Store();
-    r[0] = fen::Ld16(ValueAt(r[1], r[0]));
+    r[1] = Store(r);
+    r[0] = fen::Ld16(r, ValueAt(r[1], r[0]));
     FEN_RETURN_LR();
 }
 
@@ -205,25 +205,25 @@ FEN_FUNC(GameStoreGetValue) {
 // slot behind them is emptied.
 FEN_FUNC(GameStoreCompact) {
     FEN_CYCLES(5);
-    r[3] = Store();
+    r[3] = Store(r);
     for (r[0] = 0;; r[0]++) {
         FEN_CYCLES(4);
         if (r[0] >= kStoreSlots) FEN_RETURN_LR();
-        if (fen::LdS16(IdAt(r[3], r[0])) == 0) break;
+        if (fen::LdS16(r, IdAt(r[3], r[0])) == 0) break;
     }
     for (r[1] = r[0] + 1; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(4);
-        r[2] = fen::LdS16(IdAt(r[3], r[1]));
+        r[2] = fen::LdS16(r, IdAt(r[3], r[1]));
         if (r[2] == 0) continue;
         FEN_CYCLES(5);
-        fen::St16(IdAt(r[3], r[0]), r[2]);
-        fen::St16(ValueAt(r[3], r[0]), fen::Ld16(ValueAt(r[3], r[1])));
+        fen::St16(r, IdAt(r[3], r[0]), r[2]);
+        fen::St16(r, ValueAt(r[3], r[0]), fen::Ld16(r, ValueAt(r[3], r[1])));
         r[0]++;
     }
     for (; r[0] < kStoreSlots; r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(IdAt(r[3], r[0]), 0);
-        fen::St16(ValueAt(r[3], r[0]), 0);
+        fen::St16(r, IdAt(r[3], r[0]), 0);
+        fen::St16(r, ValueAt(r[3], r[0]), 0);
     }
     FEN_RETURN_LR();
 }
@@ -232,14 +232,14 @@ FEN_FUNC(GameStoreCompact) {
 FEN_FUNC(GameStoreRemoveAt) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[1] = Store();
-    if (fen::LdS16(IdAt(r[1], r[0])) == 0) {
+    r[1] = Store(r);
+    if (fen::LdS16(r, IdAt(r[1], r[0])) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(4);
-    fen::St16(IdAt(r[1], r[0]), 0);
-    fen::St16(ValueAt(r[1], r[0]), 0);
+    fen::St16(r, IdAt(r[1], r[0]), 0);
+    fen::St16(r, ValueAt(r[1], r[0]), 0);
     FEN_CALL(GameStoreCompact);
     r[0] = 1;
     FEN_POP_RETURN(0);
@@ -248,14 +248,14 @@ FEN_FUNC(GameStoreRemoveAt) {
 // Empties a used slot and leaves the hole: 1; 0 for an empty slot.
 FEN_FUNC(GameStoreRemoveAtNoPack) {
     FEN_CYCLES(6);
-    r[1] = Store();
-    if (fen::LdS16(IdAt(r[1], r[0])) == 0) {
+    r[1] = Store(r);
+    if (fen::LdS16(r, IdAt(r[1], r[0])) == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    fen::St16(IdAt(r[1], r[0]), 0);
-    fen::St16(ValueAt(r[1], r[0]), 0);
+    fen::St16(r, IdAt(r[1], r[0]), 0);
+    fen::St16(r, ValueAt(r[1], r[0]), 0);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -264,15 +264,15 @@ FEN_FUNC(GameStoreRemoveAtNoPack) {
 FEN_FUNC(GameStoreRemovePair) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::LdS16(r[0] + kPairId);
-    r[5] = fen::Ld16(r[0] + kPairValue);
-    r[2] = Store();
+    r[4] = fen::LdS16(r, r[0] + kPairId);
+    r[5] = fen::Ld16(r, r[0] + kPairValue);
+    r[2] = Store(r);
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(IdAt(r[2], r[1])) != r[4] || fen::Ld16(ValueAt(r[2], r[1])) != r[5]) continue;
+        if (fen::LdS16(r, IdAt(r[2], r[1])) != r[4] || fen::Ld16(r, ValueAt(r[2], r[1])) != r[5]) continue;
         FEN_CYCLES(4);
-        fen::St16(IdAt(r[2], r[1]), 0);
-        fen::St16(ValueAt(r[2], r[1]), 0);
+        fen::St16(r, IdAt(r[2], r[1]), 0);
+        fen::St16(r, ValueAt(r[2], r[1]), 0);
         FEN_CALL(GameStoreCompact);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
@@ -285,15 +285,15 @@ FEN_FUNC(GameStoreRemovePair) {
 FEN_FUNC(GameStoreRemoveRec) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::LdS16(r[0] + kRecId);
-    r[5] = fen::Ld16(r[0] + kRecValue);
-    r[2] = Store();
+    r[4] = fen::LdS16(r, r[0] + kRecId);
+    r[5] = fen::Ld16(r, r[0] + kRecValue);
+    r[2] = Store(r);
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(IdAt(r[2], r[1])) != r[4] || fen::Ld16(ValueAt(r[2], r[1])) != r[5]) continue;
+        if (fen::LdS16(r, IdAt(r[2], r[1])) != r[4] || fen::Ld16(r, ValueAt(r[2], r[1])) != r[5]) continue;
         FEN_CYCLES(4);
-        fen::St16(IdAt(r[2], r[1]), 0);
-        fen::St16(ValueAt(r[2], r[1]), 0);
+        fen::St16(r, IdAt(r[2], r[1]), 0);
+        fen::St16(r, ValueAt(r[2], r[1]), 0);
         FEN_CALL(GameStoreCompact);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
@@ -305,11 +305,11 @@ FEN_FUNC(GameStoreRemoveRec) {
 // Empties every slot.
 FEN_FUNC(GameStoreClearAll) {
     FEN_CYCLES(4);
-    r[2] = Store();
+    r[2] = Store(r);
     for (r[0] = 0; r[0] < kStoreSlots; r[0]++) {
         FEN_CYCLES(4);
-        fen::St16(IdAt(r[2], r[0]), 0);
-        fen::St16(ValueAt(r[2], r[0]), 0);
+        fen::St16(r, IdAt(r[2], r[0]), 0);
+        fen::St16(r, ValueAt(r[2], r[0]), 0);
     }
     FEN_RETURN_LR();
 }
@@ -328,13 +328,13 @@ FEN_FUNC(GameStoreAddPair) {
     r[0] = r[fen::SP], r[1] = r[4];
     FEN_CALL(GameRecFromPair);
     FEN_CYCLES(2);
-    r[7] = Store();
+    r[7] = Store(r);
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]) && r[6] < kStoreSlots; r[6]++) {
         FEN_CYCLES(4);
-        if (fen::LdS16(IdAt(r[7], r[6])) != 0) continue;
+        if (fen::LdS16(r, IdAt(r[7], r[6])) != 0) continue;
         FEN_CYCLES(6);
-        fen::St16(IdAt(r[7], r[6]), fen::Ld16(r[4] + kPairId));
-        fen::St16(ValueAt(r[7], r[6]), fen::Ld16(r[4] + kPairValue));
+        fen::St16(r, IdAt(r[7], r[6]), fen::Ld16(r, r[4] + kPairId));
+        fen::St16(r, ValueAt(r[7], r[6]), fen::Ld16(r, r[4] + kPairValue));
         r[0] = r[fen::SP];
         FEN_CALL(ProgressMarkId);
         r[0] = 1;
@@ -354,13 +354,13 @@ FEN_FUNC(GameStoreAddRec) {
     FEN_CALL(GameVarArrCapacity);
     FEN_CYCLES(3);
     r[5] = r[0];
-    r[7] = Store();
+    r[7] = Store(r);
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]) && r[6] < kStoreSlots; r[6]++) {
         FEN_CYCLES(4);
-        if (fen::LdS16(IdAt(r[7], r[6])) != 0) continue;
+        if (fen::LdS16(r, IdAt(r[7], r[6])) != 0) continue;
         FEN_CYCLES(6);
-        fen::St16(IdAt(r[7], r[6]), fen::Ld16(r[4] + kRecId));
-        fen::St16(ValueAt(r[7], r[6]), fen::Ld16(r[4] + kRecValue));
+        fen::St16(r, IdAt(r[7], r[6]), fen::Ld16(r, r[4] + kRecId));
+        fen::St16(r, ValueAt(r[7], r[6]), fen::Ld16(r, r[4] + kRecValue));
         r[0] = r[4];
         FEN_CALL(ProgressMarkId);
         r[0] = 1;
@@ -383,14 +383,14 @@ FEN_FUNC(GameStoreNormalize) {
     r[6] = r[0]; // the list
     for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(r[5]); r[7]++) {
         FEN_CYCLES(5);
-        if (fen::LdS16(IdAt(Store(), r[7])) == 0) break;
+        if (fen::LdS16(r, IdAt(Store(r), r[7])) == 0) break;
         r[8] = r[6] + r[7] * kRecBytes;
         r[0] = r[8];
         FEN_CALL(GameRecClear);
         FEN_CYCLES(9);
-        fen::St8(r[8] + kRecFlags, fen::Ld8(r[4] + r[7]) != 0 ? (kRecCarry | kRecUsed) : kRecUsed);
-        fen::St16(r[8] + kRecId, fen::Ld16(IdAt(Store(), r[7])));
-        fen::St16(r[8] + kRecValue, fen::Ld16(ValueAt(Store(), r[7])));
+        fen::St8(r, r[8] + kRecFlags, fen::Ld8(r, r[4] + r[7]) != 0 ? (kRecCarry | kRecUsed) : kRecUsed);
+        fen::St16(r, r[8] + kRecId, fen::Ld16(r, IdAt(Store(r), r[7])));
+        fen::St16(r, r[8] + kRecValue, fen::Ld16(r, ValueAt(Store(r), r[7])));
     }
     FEN_CYCLES(2);
     r[0] = r[6], r[1] = r[7]; // the count built
@@ -399,15 +399,15 @@ FEN_FUNC(GameStoreNormalize) {
     for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {
         FEN_CYCLES(10);
         r[0] = r[6] + r[8] * kRecBytes;
-        fen::St16(IdAt(Store(), r[8]), fen::Ld16(r[0] + kRecId));
-        fen::St16(ValueAt(Store(), r[8]), fen::Ld16(r[0] + kRecValue));
-        fen::St8(r[4] + r[8], (fen::Ld8(r[0] + kRecFlags) & kRecCarry) ? 1 : 0);
+        fen::St16(r, IdAt(Store(r), r[8]), fen::Ld16(r, r[0] + kRecId));
+        fen::St16(r, ValueAt(Store(r), r[8]), fen::Ld16(r, r[0] + kRecValue));
+        fen::St8(r, r[4] + r[8], (fen::Ld8(r, r[0] + kRecFlags) & kRecCarry) ? 1 : 0);
     }
     for (; static_cast<s32>(r[8]) < static_cast<s32>(r[5]); r[8]++) {
         FEN_CYCLES(7);
-        fen::St16(IdAt(Store(), r[8]), 0);
-        fen::St16(ValueAt(Store(), r[8]), 0);
-        fen::St8(r[4] + r[8], 0);
+        fen::St16(r, IdAt(Store(r), r[8]), 0);
+        fen::St16(r, ValueAt(Store(r), r[8]), 0);
+        fen::St8(r, r[4] + r[8], 0);
     }
     FEN_CYCLES(2);
     r[0] = r[6];

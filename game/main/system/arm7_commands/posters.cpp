@@ -59,14 +59,14 @@ FEN_FUNC(SysArm7Cmd03) {
 FEN_FUNC(SysArm7CmdParamForward6) {
     FEN_CYCLES(5);
     r[2] = r[1], r[1] = 6, r[3] = 2;
-    FEN_JUMP(fen::Ld32(0x0207C858));
+    FEN_JUMP(fen::Ld32(r, 0x0207C858));
 }
 
 // Veneer: (a, 4, b, 1) to the routine of the pool.
 FEN_FUNC(SysArm7CmdParamForward4) {
     FEN_CYCLES(5);
     r[2] = r[1], r[1] = 4, r[3] = 1;
-    FEN_JUMP(fen::Ld32(0x0207C870));
+    FEN_JUMP(fen::Ld32(r, 0x0207C870));
 }
 
 // Command 7 at offset 12 with 2 in the top byte of its first word.
@@ -118,8 +118,8 @@ FEN_FUNC(SysArm7Cmd13) {
 FEN_FUNC(SysArm7Cmd17) {
     FEN_CYCLES(12);
     fen::Push(r, kFrame);
-    r[12] = fen::Lsl(r[0], 31) | fen::Lsl(r[1], 30) | fen::Lsl(fen::InArg(f, 0), 29) |
-            fen::Lsl(fen::InArg(f, 1), 28) | fen::Lsl(fen::InArg(f, 2), 27);
+    r[12] = fen::Lsl(r[0], 31) | fen::Lsl(r[1], 30) | fen::Lsl(fen::InArg(r, f, 0), 29) |
+            fen::Lsl(fen::InArg(r, f, 1), 28) | fen::Lsl(fen::InArg(r, f, 2), 27);
     fen::OutArg(r, 0, 0);
     r[1] = r[2], r[2] = r[3], r[3] = r[12];
     r[0] = 17;
@@ -132,7 +132,7 @@ FEN_FUNC(SysArm7Cmd18) {
     FEN_CYCLES(8);
     fen::Push(r, 0x78u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[1] = r[3], r[2] = fen::InArg(f, 0);
+    r[1] = r[3], r[2] = fen::InArg(r, f, 0);
     FEN_CALL(SysArm7CallbackSlotSet);
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[0]);
@@ -168,8 +168,8 @@ FEN_FUNC(SysArm7Cmd21) { POST2(21); }
 FEN_FUNC(SysArm7Cmd14) {
     FEN_CYCLES(20);
     fen::Push(r, kFrame);
-    const u32 e = fen::InArg(f, 0), ff = fen::InArg(f, 1), g = fen::InArg(f, 2), h = fen::InArg(f, 3);
-    const u32 i = fen::InArg(f, 4), j = fen::InArg(f, 5);
+    const u32 e = fen::InArg(r, f, 0), ff = fen::InArg(r, f, 1), g = fen::InArg(r, f, 2), h = fen::InArg(r, f, 3);
+    const u32 i = fen::InArg(r, f, 4), j = fen::InArg(r, f, 5);
     fen::OutArg(r, 0, e | fen::Lsl(j, 16) | fen::Lsl(r[1], 24) | fen::Lsl(r[3], 26));
     r[1] = r[0] | fen::Lsl(i, 16);
     r[3] = ff | fen::Lsl(h, 22) | fen::Lsl(g, 24);
@@ -185,7 +185,7 @@ FEN_FUNC(SysArm7Cmd15) {
     fen::OutArg(r, 0, r[1]);
     r[1] = r[0];
     r[2] = r[2] | fen::Lsl(r[3], 8);
-    r[3] = fen::Lsl(fen::InArg(f, 0), 8) | fen::InArg(f, 1);
+    r[3] = fen::Lsl(fen::InArg(r, f, 0), 8) | fen::InArg(r, f, 1);
     r[0] = 15;
     FEN_CALL(SysArm7CmdPost);
     FEN_POP_RETURN(1u << 3);
@@ -196,7 +196,7 @@ FEN_FUNC(SysArm7Cmd16) {
     FEN_CYCLES(12);
     fen::Push(r, kFrame);
     fen::OutArg(r, 0, 0);
-    r[12] = fen::InArg(f, 0) | fen::Lsl(r[3], 8);
+    r[12] = fen::InArg(r, f, 0) | fen::Lsl(r[3], 8);
     r[2] = r[1] | fen::Lsl(r[2], 8);
     r[1] = r[0];
     r[3] = r[12];
@@ -223,7 +223,7 @@ FEN_FUNC(SysArm7Cmd07) {
     fen::Push(r, kFrame);
     fen::OutArg(r, 0, r[3]);
     r[3] = r[2], r[2] = r[1];
-    r[1] = r[0] | fen::Lsl(fen::InArg(f, 0), 24);
+    r[1] = r[0] | fen::Lsl(fen::InArg(r, f, 0), 24);
     r[0] = 7;
     FEN_CALL(SysArm7CmdPost);
     FEN_POP_RETURN(1u << 3);

@@ -22,8 +22,8 @@ void RangeLoop(u32* r, u32 self, u32 crm, u32 op2, bool drain) {
         if (drain) fen::Mcr(self + 0x10, 15, 0, 7, 10, 4, r[12]);
         fen::Mcr(self + (drain ? 0x14 : 0x0C), 15, 0, 7, crm, op2, r[0]);
         r[0] += kCacheLine;
-        fen::Subs(r[0], r[1]);
-    } while (fen::LT());
+        fen::Subs(r, r[0], r[1]);
+    } while (fen::LT(r));
 }
 
 // Every segment and line of the data cache, by set and way.
@@ -38,10 +38,10 @@ void WholeLoop(u32* r, u32 self, u32 crm, u32 op2, bool drain) {
             if (drain) fen::Mcr(self + 0x14, 15, 0, 7, 10, 4, r[12]);
             fen::Mcr(self + 0x18, 15, 0, 7, crm, op2, r[2]);
             r[0] += kCacheLine;
-            fen::Subs(r[0], 0x400);
-        } while (fen::LT());
-        r[1] = fen::Adds(r[1], 0x40000000);
-    } while (fen::NE());
+            fen::Subs(r, r[0], 0x400);
+        } while (fen::LT(r));
+        r[1] = fen::Adds(r, r[1], 0x40000000);
+    } while (fen::NE(r));
 }
 } // namespace
 
@@ -135,7 +135,7 @@ FEN_FUNC(SysICacheInvalidateRange) {
 FEN_FUNC(SysDtcmBaseGet) {
     FEN_CYCLES(6);
     r[0] = fen::Mrc(15, 0, 9, 1, 0);
-    r[1] = fen::Ld32(0x0207AADC);
+    r[1] = fen::Ld32(r, 0x0207AADC);
     r[0] &= r[1];
     FEN_RETURN_LR();
 }

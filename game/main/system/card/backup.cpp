@@ -30,21 +30,21 @@ constexpr u32 kStateParams = 0x02083808, kStartMaskPool = 0x0208380C, kW1 = 0x02
               kStateIdentify = 0x02083C6C, kThreadInfoIdentify = 0x02083C70, kStateFifo = 0x020843B0;
 
 // The request start that every card request opens with: one request at a time.
-#define CARD_REQUEST_START(state, callback, argument)                            \
-    do {                                                                         \
-        FEN_CALL(SysIrqDisable);                                                 \
-        r[7] = r[0];                                                             \
-        for (;;) {                                                               \
-            FEN_CYCLES(4);                                                       \
-            if ((fen::Ld32((state) + kFlags) & kFlagRunning) == 0) break;        \
-            r[0] = (state) + kRequestQueue;                                      \
-            FEN_CALL(SysThreadSleepOn);                                          \
-        }                                                                        \
-        fen::St32((state) + kFlags, fen::Ld32((state) + kFlags) | kFlagRunning); \
-        fen::St32((state) + kCallback, (callback));                              \
-        fen::St32((state) + kCallbackArg, (argument));                           \
-        r[0] = r[7];                                                             \
-        FEN_CALL(SysIrqRestore);                                                 \
+#define CARD_REQUEST_START(state, callback, argument)                                  \
+    do {                                                                               \
+        FEN_CALL(SysIrqDisable);                                                       \
+        r[7] = r[0];                                                                   \
+        for (;;) {                                                                     \
+            FEN_CYCLES(4);                                                             \
+            if ((fen::Ld32(r, (state) + kFlags) & kFlagRunning) == 0) break;           \
+            r[0] = (state) + kRequestQueue;                                            \
+            FEN_CALL(SysThreadSleepOn);                                                \
+        }                                                                              \
+        fen::St32(r, (state) + kFlags, fen::Ld32(r, (state) + kFlags) | kFlagRunning); \
+        fen::St32(r, (state) + kCallback, (callback));                                 \
+        fen::St32(r, (state) + kCallbackArg, (argument));                              \
+        r[0] = r[7];                                                                   \
+        FEN_CALL(SysIrqRestore);                                                       \
     } while (0)
 } // namespace
 
@@ -53,30 +53,30 @@ FEN_FUNC(CardBackupParamsSet) {
     FEN_CYCLES(10);
     fen::Push(r, 0xF0u | 1u << 14);
     r[6] = r[0];
-    r[4] = fen::Ld32(fen::Ld32(kStateParams) + kCommandBlock);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kStateParams) + kCommandBlock);
     r[0] = r[4] + kSize, r[1] = 0, r[2] = kDevicePartSize;
     FEN_CALL(SysByteFill);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kType, r[6]);
-    fen::St32(r[4] + kCommandMask, fen::Ld32(kStartMaskPool));
+    fen::St32(r, r[4] + kType, r[6]);
+    fen::St32(r, r[4] + kCommandMask, fen::Ld32(r, kStartMaskPool));
     if (r[6] == 0) FEN_POP_RETURN(0xF0u);
     FEN_CYCLES(12);
     const u32 exponent = (r[6] >> 8) & 0xFF;
     const u32 size = fen::Lsl(1, exponent);
     const u32 kind = r[6] & 0xFF, vendor = (r[6] >> 16) & 0xFF;
     const u32 b = r[4];
-    fen::St32(b + kSize, size);
-    fen::St8(b + kByteParam, 0xFF);
-    auto set = [b](u32 offset, u32 value) { fen::St32(b + offset, value); };
-    auto orMask = [b](u32 bits) { fen::St32(b + kCommandMask, fen::Ld32(b + kCommandMask) | bits); };
+    fen::St32(r, b + kSize, size);
+    fen::St8(r, b + kByteParam, 0xFF);
+    auto set = [r, b](u32 offset, u32 value) { fen::St32(r, b + offset, value); };
+    auto orMask = [r, b](u32 bits) { fen::St32(r, b + kCommandMask, fen::Ld32(r, b + kCommandMask) | bits); };
     auto eeprom = [&](u32 page, u32 width, u32 param, u32 byteParam) {
         set(kSectorSize, page), set(kPageSize, page), set(kAddressWidth, width), set(kParam, param);
-        fen::St8(b + kByteParam, byteParam);
+        fen::St8(r, b + kByteParam, byteParam);
         orMask(0x4340);
     };
     auto flash = [&](u32 byteParam) {
         set(kSectorSize, 65536), set(kPageSize, 256), set(kAddressWidth, 3), set(kParam, 5);
-        fen::St8(b + kByteParam, byteParam);
+        fen::St8(r, b + kByteParam, byteParam);
     };
     bool known = true;
     if (kind == kEeprom && size == 512) {
@@ -89,24 +89,24 @@ FEN_FUNC(CardBackupParamsSet) {
         eeprom(256, 3, 5, 0);
     } else if (kind == kFlash && (size == 0x40000 || size == 0x80000 || size == 0x100000)) {
         flash(0xFF);
-        set(kParam + 4, 25), set(kParam + 8, 300), set(kParam + 20, fen::Ld32(kW1)), set(kParam + 36, 300);
+        set(kParam + 4, 25), set(kParam + 8, 300), set(kParam + 20, fen::Ld32(r, kW1)), set(kParam + 36, 300);
         orMask(0x480), orMask(0xB40);
     } else if (kind == kFlash && size == 0x200000) {
         flash(0);
-        set(kParam + 4, 23), set(kParam + 8, 300), set(kParam + 12, 2 * fen::Ld32(kW1)),
-            set(kParam + 16, fen::Ld32(kW2));
-        set(kParam + 20, 500), set(kParam + 24, fen::Ld32(kW1));
+        set(kParam + 4, 23), set(kParam + 8, 300), set(kParam + 12, 2 * fen::Ld32(r, kW1)),
+            set(kParam + 16, fen::Ld32(r, kW2));
+        set(kParam + 20, 500), set(kParam + 24, fen::Ld32(r, kW1));
         orMask(0x5480), orMask(0xB40);
     } else if (kind == kFlash && size == 0x400000) {
         flash(0);
         set(kChunk15, 4096);
-        set(kParam + 12, fen::Ld32(kW3)), set(kParam + 16, fen::Ld32(kW4)), set(kParam + 20, 600);
+        set(kParam + 12, fen::Ld32(r, kW3)), set(kParam + 16, fen::Ld32(r, kW4)), set(kParam + 20, 600);
         set(kParam + 24, 3000), set(kParam + 28, 70), set(kParam + 32, 150);
         orMask(0xD000), orMask(0xB40);
     } else if (kind == kFlash && size == 0x800000) {
         if (vendor == 0 || vendor == 1) {
             flash(vendor == 0 ? 0 : 0x84);
-            set(kParam + 12, fen::Ld32(kW5)), set(kParam + 16, fen::Ld32(kW6)), set(kParam + 20, 1000);
+            set(kParam + 12, fen::Ld32(r, kW5)), set(kParam + 16, fen::Ld32(r, kW6)), set(kParam + 20, 1000);
             set(kParam + 24, 3000);
             orMask(0x5000);
         } else {
@@ -115,7 +115,7 @@ FEN_FUNC(CardBackupParamsSet) {
         orMask(0xB40);
     } else if (kind == kFram && (size == 8192 || size == 32768)) {
         set(kSectorSize, size), set(kPageSize, size), set(kAddressWidth, 2);
-        fen::St8(b + kByteParam, 0);
+        fen::St8(r, b + kByteParam, 0);
         orMask(0x4340);
     } else {
         known = false;
@@ -131,61 +131,61 @@ FEN_FUNC(CardBackupExecute) {
     FEN_CYCLES(8);
     fen::Push(r, 0xFF0u | 1u << 14); // r4-r11
     r[4] = r[0];
-    r[8] = fen::Ld32(r[4] + kCommandBlock);
+    r[8] = fen::Ld32(r, r[4] + kCommandBlock);
     r[9] = kBounceSize;
-    if (fen::Ld32(r[4] + kCommand) == kCmdSectorChunks) {
+    if (fen::Ld32(r, r[4] + kCommand) == kCmdSectorChunks) {
         FEN_CALL(CardBackupSectorSizeGet);
         r[9] = r[0];
-    } else if (fen::Ld32(r[4] + kCommand) == kCmdChunks15) {
-        r[9] = fen::Ld32(r[8] + kChunk15);
+    } else if (fen::Ld32(r, r[4] + kCommand) == kCmdChunks15) {
+        r[9] = fen::Ld32(r, r[8] + kChunk15);
     }
     r[10] = r[4] + kBounce;
     for (;;) {
         FEN_CYCLES(10);
-        r[11] = fen::Ld32(r[4] + kRemaining);
+        r[11] = fen::Ld32(r, r[4] + kRemaining);
         if (r[11] > r[9]) r[11] = r[9];
-        fen::St32(r[8] + kCmdLength, r[11]);
-        if (fen::Ld32(r[4] + kFlags) & kFlagCancel) {
-            fen::St32(r[4] + kFlags, fen::Ld32(r[4] + kFlags) & ~kFlagCancel);
-            fen::St32(r[8] + kResult, kResultCancelled);
+        fen::St32(r, r[8] + kCmdLength, r[11]);
+        if (fen::Ld32(r, r[4] + kFlags) & kFlagCancel) {
+            fen::St32(r, r[4] + kFlags, fen::Ld32(r, r[4] + kFlags) & ~kFlagCancel);
+            fen::St32(r, r[8] + kResult, kResultCancelled);
             break;
         }
-        const u32 mode = fen::Ld32(r[4] + kMode);
+        const u32 mode = fen::Ld32(r, r[4] + kMode);
         if (mode == 0) {
             r[0] = r[10], r[1] = r[11];
             FEN_CALL(SysDCacheInvalidateRange);
-            fen::St32(r[8] + kCmdSource, fen::Ld32(r[4] + kSource));
-            fen::St32(r[8] + kCmdDestination, r[10]);
+            fen::St32(r, r[8] + kCmdSource, fen::Ld32(r, r[4] + kSource));
+            fen::St32(r, r[8] + kCmdDestination, r[10]);
         } else if (mode == 1 || mode == 2) {
-            r[0] = fen::Ld32(r[4] + kSource), r[1] = r[10], r[2] = r[11];
+            r[0] = fen::Ld32(r, r[4] + kSource), r[1] = r[10], r[2] = r[11];
             FEN_CALL_NTH(SysByteCopy, 1);
             r[0] = r[10], r[1] = r[11];
             FEN_CALL(SysDCacheFlushRange);
             FEN_CALL(SysWriteBufferDrain);
-            fen::St32(r[8] + kCmdSource, r[10]);
-            fen::St32(r[8] + kCmdDestination, fen::Ld32(r[4] + kDestination));
+            fen::St32(r, r[8] + kCmdSource, r[10]);
+            fen::St32(r, r[8] + kCmdDestination, fen::Ld32(r, r[4] + kDestination));
         } else if (mode == 3) {
-            fen::St32(r[8] + kCmdSource, fen::Ld32(r[4] + kSource));
-            fen::St32(r[8] + kCmdDestination, fen::Ld32(r[4] + kDestination));
+            fen::St32(r, r[8] + kCmdSource, fen::Ld32(r, r[4] + kSource));
+            fen::St32(r, r[8] + kCmdDestination, fen::Ld32(r, r[4] + kDestination));
         }
         FEN_CYCLES(4);
-        r[0] = r[4], r[1] = fen::Ld32(r[4] + kCommand), r[2] = fen::Ld32(r[4] + kTries);
+        r[0] = r[4], r[1] = fen::Ld32(r, r[4] + kCommand), r[2] = fen::Ld32(r, r[4] + kTries);
         FEN_CALL_NTH(CardBackupCommand, 1);
         if (r[0] == 0) break;
         FEN_CYCLES(4);
-        if (fen::Ld32(r[4] + kMode) == 2) {
+        if (fen::Ld32(r, r[4] + kMode) == 2) {
             r[0] = r[4], r[1] = kCmdVerify, r[2] = 1;
             FEN_CALL_NTH(CardBackupCommand, 2);
             if (r[0] == 0) break;
-        } else if (fen::Ld32(r[4] + kMode) == 0) {
-            r[0] = r[10], r[1] = fen::Ld32(r[4] + kDestination), r[2] = r[11];
+        } else if (fen::Ld32(r, r[4] + kMode) == 0) {
+            r[0] = r[10], r[1] = fen::Ld32(r, r[4] + kDestination), r[2] = r[11];
             FEN_CALL_NTH(SysByteCopy, 2);
         }
         FEN_CYCLES(8);
-        fen::St32(r[4] + kSource, fen::Ld32(r[4] + kSource) + r[11]);
-        fen::St32(r[4] + kDestination, fen::Ld32(r[4] + kDestination) + r[11]);
-        fen::St32(r[4] + kRemaining, fen::Ld32(r[4] + kRemaining) - r[11]);
-        if (fen::Ld32(r[4] + kRemaining) == 0) break;
+        fen::St32(r, r[4] + kSource, fen::Ld32(r, r[4] + kSource) + r[11]);
+        fen::St32(r, r[4] + kDestination, fen::Ld32(r, r[4] + kDestination) + r[11]);
+        fen::St32(r, r[4] + kRemaining, fen::Ld32(r, r[4] + kRemaining) - r[11]);
+        if (fen::Ld32(r, r[4] + kRemaining) == 0) break;
     }
     CARD_REQUEST_COMPLETE(r[4]);
     FEN_POP_RETURN(0xFF0u);
@@ -196,47 +196,47 @@ FEN_FUNC(CardBackupRequest) {
     FEN_CYCLES(10);
     fen::Push(r, 0x3F0u | 1u << 14); // r4-r9
     r[5] = r[0], r[6] = r[1], r[8] = r[2], r[9] = r[3];
-    r[4] = fen::Ld32(kStateRequest);
-    CARD_REQUEST_START(r[4], r[9], fen::InArg(f, 0));
+    r[4] = fen::Ld32(r, kStateRequest);
+    CARD_REQUEST_START(r[4], r[9], fen::InArg(r, f, 0));
     FEN_CYCLES(10);
-    fen::St32(r[4] + kSource, r[5]);
-    fen::St32(r[4] + kDestination, r[6]);
-    fen::St32(r[4] + kRemaining, r[8]);
-    fen::St32(r[4] + kCommand, fen::InArg(f, 2));
-    fen::St32(r[4] + kTries, fen::InArg(f, 3));
-    fen::St32(r[4] + kMode, fen::InArg(f, 4));
-    if (fen::InArg(f, 1) != 0) {
-        r[0] = fen::Ld32(kTaskPool);
+    fen::St32(r, r[4] + kSource, r[5]);
+    fen::St32(r, r[4] + kDestination, r[6]);
+    fen::St32(r, r[4] + kRemaining, r[8]);
+    fen::St32(r, r[4] + kCommand, fen::InArg(r, f, 2));
+    fen::St32(r, r[4] + kTries, fen::InArg(r, f, 3));
+    fen::St32(r, r[4] + kMode, fen::InArg(r, f, 4));
+    if (fen::InArg(r, f, 1) != 0) {
+        r[0] = fen::Ld32(r, kTaskPool);
         FEN_CALL(CardRequestSubmit);
         r[0] = 1;
         FEN_POP_RETURN(0x3F0u);
     }
-    fen::St32(r[4] + kRequestThread, fen::Ld32(fen::Ld32(kThreadInfoRequest) + 4));
+    fen::St32(r, r[4] + kRequestThread, fen::Ld32(r, fen::Ld32(r, kThreadInfoRequest) + 4));
     r[0] = r[4];
     FEN_CALL(CardBackupExecute);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(r[4] + kCommandBlock) + kResult) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kCommandBlock) + kResult) == 0 ? 1 : 0;
     FEN_POP_RETURN(0x3F0u);
 }
 
 // The backup type word.
 FEN_FUNC(CardBackupTypeGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(kStateType) + kCommandBlock) + kType);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kStateType) + kCommandBlock) + kType);
     FEN_RETURN_LR();
 }
 
 // The backup device's size in bytes.
 FEN_FUNC(CardBackupSizeGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(kStateSize) + kCommandBlock) + kSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kStateSize) + kCommandBlock) + kSize);
     FEN_RETURN_LR();
 }
 
 // The backup device's sector size.
 FEN_FUNC(CardBackupSectorSizeGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(fen::Ld32(kStateSector) + kCommandBlock) + kSectorSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kStateSector) + kCommandBlock) + kSectorSize);
     FEN_RETURN_LR();
 }
 
@@ -247,24 +247,24 @@ FEN_FUNC(CardBackupIdentify) {
     r[6] = r[0];
     if (r[6] == 0) FEN_CALL(SysHaltForever);
     FEN_CALL(CardAccessCheck);
-    r[4] = fen::Ld32(kStateIdentify);
+    r[4] = fen::Ld32(r, kStateIdentify);
     CARD_REQUEST_START(r[4], 0, 0);
     r[0] = r[6];
     FEN_CALL(CardBackupParamsSet);
     FEN_CYCLES(8);
-    fen::St32(r[4] + kRequestThread, fen::Ld32(fen::Ld32(kThreadInfoIdentify) + 4));
+    fen::St32(r, r[4] + kRequestThread, fen::Ld32(r, fen::Ld32(r, kThreadInfoIdentify) + 4));
     r[0] = r[4], r[1] = kCmdIdentify, r[2] = 1;
     FEN_CALL_NTH(CardBackupCommand, 1);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[4] + kCommandBlock);
-    fen::St32(r[1] + kCmdSource, 0);
-    fen::St32(r[1] + kCmdDestination, r[4] + kBounce);
-    fen::St32(r[1] + kCmdLength, 1);
+    r[1] = fen::Ld32(r, r[4] + kCommandBlock);
+    fen::St32(r, r[1] + kCmdSource, 0);
+    fen::St32(r, r[1] + kCmdDestination, r[4] + kBounce);
+    fen::St32(r, r[1] + kCmdLength, 1);
     r[0] = r[4], r[1] = kCmdRead, r[2] = 1;
     FEN_CALL_NTH(CardBackupCommand, 2);
     CARD_REQUEST_COMPLETE(r[4]);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(r[4] + kCommandBlock) + kResult) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kCommandBlock) + kResult) == 0 ? 1 : 0;
     FEN_POP_RETURN(0xF0u);
 }
 
@@ -272,9 +272,9 @@ FEN_FUNC(CardBackupIdentify) {
 FEN_FUNC(CardFifoCallback) {
     FEN_CYCLES(6);
     if (r[0] == kTag && r[2] != 0) {
-        r[0] = fen::Ld32(kStateFifo);
-        fen::St32(r[0] + kFlags, fen::Ld32(r[0] + kFlags) & ~kFlagAwaitingReply);
-        r[0] = fen::Ld32(r[0] + kRequestThread);
+        r[0] = fen::Ld32(r, kStateFifo);
+        fen::St32(r, r[0] + kFlags, fen::Ld32(r, r[0] + kFlags) & ~kFlagAwaitingReply);
+        r[0] = fen::Ld32(r, r[0] + kRequestThread);
         FEN_TAIL(SysThreadWakeupDirect);
     }
     FEN_RETURN_LR();
@@ -285,8 +285,8 @@ FEN_FUNC(CardBackupCommand) {
     FEN_CYCLES(8);
     fen::Push(r, 0x1F0u | 1u << 14); // r4-r8
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    if ((fen::Ld32(r[4] + kFlags) & kFlagChannelOpen) == 0) {
-        fen::St32(r[4] + kFlags, fen::Ld32(r[4] + kFlags) | kFlagChannelOpen);
+    if ((fen::Ld32(r, r[4] + kFlags) & kFlagChannelOpen) == 0) {
+        fen::St32(r, r[4] + kFlags, fen::Ld32(r, r[4] + kFlags) | kFlagChannelOpen);
         for (;;) {
             FEN_CYCLES(5);
             r[0] = kTag, r[1] = 1;
@@ -299,14 +299,14 @@ FEN_FUNC(CardBackupCommand) {
         FEN_CALL(CardBackupCommand);
     }
     FEN_CYCLES(4);
-    r[7] = fen::Ld32(r[4] + kCommandBlock);
+    r[7] = fen::Ld32(r, r[4] + kCommandBlock);
     r[0] = r[7], r[1] = kBlockSize;
     FEN_CALL(SysDCacheFlushRange);
     FEN_CALL(SysWriteBufferDrain);
     for (;;) {
         FEN_CYCLES(6);
-        fen::St32(r[4] + kCommandInFlight, r[5]);
-        fen::St32(r[4] + kFlags, fen::Ld32(r[4] + kFlags) | kFlagAwaitingReply);
+        fen::St32(r, r[4] + kCommandInFlight, r[5]);
+        fen::St32(r, r[4] + kFlags, fen::Ld32(r, r[4] + kFlags) | kFlagAwaitingReply);
         do {
             FEN_CYCLES(5);
             r[0] = kTag, r[1] = r[5], r[2] = 1;
@@ -323,7 +323,7 @@ FEN_FUNC(CardBackupCommand) {
         r[8] = r[0];
         for (;;) {
             FEN_CYCLES(4);
-            if ((fen::Ld32(r[4] + kFlags) & kFlagAwaitingReply) == 0) break;
+            if ((fen::Ld32(r, r[4] + kFlags) & kFlagAwaitingReply) == 0) break;
             r[0] = 0;
             FEN_CALL(SysThreadSleepOn);
         }
@@ -332,10 +332,10 @@ FEN_FUNC(CardBackupCommand) {
         r[0] = r[7], r[1] = kBlockSize;
         FEN_CALL(SysDCacheInvalidateRange);
         FEN_CYCLES(5);
-        if (fen::Ld32(r[7] + kResult) != kResultRetry) break;
+        if (fen::Ld32(r, r[7] + kResult) != kResultRetry) break;
         r[6] -= 1;
         if (static_cast<fen::s32>(r[6]) <= 0) break;
     }
-    r[0] = fen::Ld32(r[7] + kResult) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[7] + kResult) == 0 ? 1 : 0;
     FEN_POP_RETURN(0x1F0u);
 }

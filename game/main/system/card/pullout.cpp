@@ -22,11 +22,11 @@ FEN_FUNC(CardPullOutSetup) {
     FEN_CALL(SysFifoInitForward);
     FEN_CYCLES(5);
     r[0] = kTag;
-    r[1] = fen::Ld32(kFifoCallbackPool);
+    r[1] = fen::Ld32(r, kFifoCallbackPool);
     FEN_CALL(SysFifoSetCallback);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kStateSetup);
-    fen::St32(r[0] + kUserCallback, 0);
+    r[0] = fen::Ld32(r, kStateSetup);
+    fen::St32(r, r[0] + kUserCallback, 0);
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -38,12 +38,12 @@ FEN_FUNC(CardPullOutFifoCallback) {
         FEN_CALL(SysHaltForever);
     }
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kStateCallback);
-    if (fen::Ld32(r[1] + kPulledOut) == 0) {
+    r[1] = fen::Ld32(r, kStateCallback);
+    if (fen::Ld32(r, r[1] + kPulledOut) == 0) {
         FEN_CYCLES(6);
-        fen::St32(r[1] + kPulledOut, 1);
+        fen::St32(r, r[1] + kPulledOut, 1);
         r[4] = 1;
-        r[12] = fen::Ld32(r[1] + kUserCallback);
+        r[12] = fen::Ld32(r, r[1] + kUserCallback);
         if (r[12] != 0) {
             r[0] = 1;
             FEN_CALL_ADDRESS(r[12]);
@@ -60,16 +60,16 @@ FEN_FUNC(CardPullOutFifoCallback) {
 // Installs the game's pull-out callback.
 FEN_FUNC(CardPullOutCallbackSet) {
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(kStateCallbackSet);
-    fen::St32(r[1] + kUserCallback, r[0]);
+    r[1] = fen::Ld32(r, kStateCallbackSet);
+    fen::St32(r, r[1] + kUserCallback, r[0]);
     FEN_RETURN_LR();
 }
 
 // Whether the card has been reported pulled out.
 FEN_FUNC(CardIsPulledOut) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kStateIsPulledOut);
-    r[0] = fen::Ld32(r[0] + kPulledOut);
+    r[0] = fen::Ld32(r, kStateIsPulledOut);
+    r[0] = fen::Ld32(r, r[0] + kPulledOut);
     FEN_RETURN_LR();
 }
 
@@ -87,12 +87,12 @@ FEN_FUNC(CardRemovedTerminate) {
     FEN_CALL_NTH(SysDmaStopChannel, 4);
     FEN_CYCLES(6);
     r[4] = 1;
-    r[0] = fen::Ld32(kPowerFlagsPool);
-    if (fen::Ld16(r[0]) & 0x8000) {
+    r[0] = fen::Ld32(r, kPowerFlagsPool);
+    if (fen::Ld16(r, r[0]) & 0x8000) {
         FEN_CALL_NTH(SysPmRequestSync, 1);
         while (r[0] == kPmBusy) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(kSpinCountPool);
+            r[0] = fen::Ld32(r, kSpinCountPool);
             FEN_CALL(SysSpinWait);
             FEN_CALL_NTH(SysPmRequestSync, 2);
         }

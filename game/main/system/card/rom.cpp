@@ -39,24 +39,24 @@ FEN_FUNC(CardRomCopyFromPage) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
     r[5] = r[0];
-    r[4] = fen::Ld32(kStateCopy);
-    r[1] = fen::Ld32(r[4] + kSource);
-    if ((r[1] & ~kPageMask) == fen::Ld32(r[5] + kBufferedPage)) {
+    r[4] = fen::Ld32(r, kStateCopy);
+    r[1] = fen::Ld32(r, r[4] + kSource);
+    if ((r[1] & ~kPageMask) == fen::Ld32(r, r[5] + kBufferedPage)) {
         FEN_CYCLES(12);
-        r[2] = r[1] - fen::Ld32(r[5] + kBufferedPage);
+        r[2] = r[1] - fen::Ld32(r, r[5] + kBufferedPage);
         r[6] = kPageSize - r[2];
-        if (fen::Ld32(r[4] + kRemaining) < r[6]) r[6] = fen::Ld32(r[4] + kRemaining);
+        if (fen::Ld32(r, r[4] + kRemaining) < r[6]) r[6] = fen::Ld32(r, r[4] + kRemaining);
         r[0] = r[5] + kPageBuffer + r[2];
-        r[1] = fen::Ld32(r[4] + kDestination);
+        r[1] = fen::Ld32(r, r[4] + kDestination);
         r[2] = r[6];
         FEN_CALL(SysByteCopy);
         FEN_CYCLES(8);
-        fen::St32(r[4] + kSource, fen::Ld32(r[4] + kSource) + r[6]);
-        fen::St32(r[4] + kDestination, fen::Ld32(r[4] + kDestination) + r[6]);
-        fen::St32(r[4] + kRemaining, fen::Ld32(r[4] + kRemaining) - r[6]);
+        fen::St32(r, r[4] + kSource, fen::Ld32(r, r[4] + kSource) + r[6]);
+        fen::St32(r, r[4] + kDestination, fen::Ld32(r, r[4] + kDestination) + r[6]);
+        fen::St32(r, r[4] + kRemaining, fen::Ld32(r, r[4] + kRemaining) - r[6]);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kRemaining) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[4] + kRemaining) != 0 ? 1 : 0;
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
 
@@ -64,13 +64,13 @@ FEN_FUNC(CardRomCopyFromPage) {
 FEN_FUNC(SysCardSendCommand) {
     for (;;) {
         FEN_CYCLES(4);
-        if ((fen::Ld32(fen::Ld32(kCmdTransferPool)) & kBusy) == 0) break;
+        if ((fen::Ld32(r, fen::Ld32(r, kCmdTransferPool)) & kBusy) == 0) break;
     }
     FEN_CYCLES(24);
-    r[3] = fen::Ld32(kCmdControlBytePool);
-    fen::St8(r[3], 0xC0);
-    for (u32 i = 0; i < 4; i++) fen::St8(r[3] + 7 + i, r[0] >> (24 - 8 * i));
-    for (u32 i = 0; i < 4; i++) fen::St8(r[3] + 11 + i, r[1] >> (24 - 8 * i));
+    r[3] = fen::Ld32(r, kCmdControlBytePool);
+    fen::St8(r, r[3], 0xC0);
+    for (u32 i = 0; i < 4; i++) fen::St8(r, r[3] + 7 + i, r[0] >> (24 - 8 * i));
+    for (u32 i = 0; i < 4; i++) fen::St8(r, r[3] + 11 + i, r[1] >> (24 - 8 * i));
     FEN_RETURN_LR();
 }
 
@@ -78,19 +78,19 @@ FEN_FUNC(SysCardSendCommand) {
 FEN_FUNC(CardRomDmaPageStart) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kStateDmaStart);
-    r[0] = fen::Ld32(r[4] + kDmaChannel);
-    r[1] = fen::Ld32(kDmaDataPool);
-    r[2] = fen::Ld32(r[4] + kDestination);
+    r[4] = fen::Ld32(r, kStateDmaStart);
+    r[0] = fen::Ld32(r, r[4] + kDmaChannel);
+    r[1] = fen::Ld32(r, kDmaDataPool);
+    r[2] = fen::Ld32(r, r[4] + kDestination);
     r[3] = kPageSize;
     FEN_CALL(SysDmaCardSetup);
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(r[4] + kSource);
+    r[2] = fen::Ld32(r, r[4] + kSource);
     r[0] = kCommandReadPage | (r[2] >> 8);
     r[1] = r[2] << 24;
     FEN_CALL(SysCardSendCommand);
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kDmaTransferPool), fen::Ld32(fen::Ld32(kPageDmaStart) + kPageControl));
+    fen::St32(r, fen::Ld32(r, kDmaTransferPool), fen::Ld32(r, fen::Ld32(r, kPageDmaStart) + kPageControl));
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -99,14 +99,14 @@ FEN_FUNC(CardRomDmaPageStart) {
 FEN_FUNC(CardRomDmaIrq) {
     FEN_CYCLES(8);
     fen::Push(r, 0xF0u | 1u << 14);
-    r[4] = fen::Ld32(kStateIrq);
-    r[0] = fen::Ld32(r[4] + kDmaChannel);
+    r[4] = fen::Ld32(r, kStateIrq);
+    r[0] = fen::Ld32(r, r[4] + kDmaChannel);
     FEN_CALL(SysDmaStopChannel);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kRemaining, fen::Ld32(r[4] + kRemaining) - kPageSize);
-    fen::St32(r[4] + kSource, fen::Ld32(r[4] + kSource) + kPageSize);
-    fen::St32(r[4] + kDestination, fen::Ld32(r[4] + kDestination) + kPageSize);
-    if (fen::Ld32(r[4] + kRemaining) != 0) {
+    fen::St32(r, r[4] + kRemaining, fen::Ld32(r, r[4] + kRemaining) - kPageSize);
+    fen::St32(r, r[4] + kSource, fen::Ld32(r, r[4] + kSource) + kPageSize);
+    fen::St32(r, r[4] + kDestination, fen::Ld32(r, r[4] + kDestination) + kPageSize);
+    if (fen::Ld32(r, r[4] + kRemaining) != 0) {
         FEN_CALL(CardRomDmaPageStart);
         FEN_POP_RETURN(0xF0u);
     }
@@ -118,7 +118,7 @@ FEN_FUNC(CardRomDmaIrq) {
     FEN_CALL(SysCardReadChipId);
     FEN_CALL(CardChipIdCheck);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
+    fen::St32(r, fen::Ld32(r, r[4] + kCommandBlock), 0);
     CARD_REQUEST_COMPLETE(r[4]);
     FEN_POP_RETURN(0xF0u);
 }
@@ -128,12 +128,12 @@ FEN_FUNC(CardRomReadPrepare) {
     FEN_CYCLES(12);
     fen::Push(r, 0xF0u | 1u << 14);
     r[7] = r[0];
-    r[4] = fen::Ld32(kStatePrepare);
-    r[5] = fen::Ld32(r[4] + kDestination);
-    r[6] = fen::Ld32(r[4] + kRemaining);
-    bool dma = (r[5] & 31) == 0 && fen::Ld32(r[4] + kDmaChannel) <= 3;
+    r[4] = fen::Ld32(r, kStatePrepare);
+    r[5] = fen::Ld32(r, r[4] + kDestination);
+    r[6] = fen::Ld32(r, r[4] + kRemaining);
+    bool dma = (r[5] & 31) == 0 && fen::Ld32(r, r[4] + kDmaChannel) <= 3;
     if (dma) {
-        const u32 low = fen::Ld32(kExcludedLowPool);
+        const u32 low = fen::Ld32(r, kExcludedLowPool);
         dma = !(r[5] + r[6] > low && r[5] <= kMainRamStart - 1);
     }
     if (dma) {
@@ -142,11 +142,11 @@ FEN_FUNC(CardRomReadPrepare) {
         dma = !(r[5] + r[6] > r[0] && r[5] < r[0] + kDtcmSize);
     }
     if (dma) {
-        dma = ((fen::Ld32(r[4] + kSource) | r[6]) & fen::Ld32(kAlignMaskPool)) == 0 && r[6] != 0;
+        dma = ((fen::Ld32(r, r[4] + kSource) | r[6]) & fen::Ld32(r, kAlignMaskPool)) == 0 && r[6] != 0;
     }
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(fen::Ld32(kHeaderPrepare)) + kHeaderRomControl;
-    fen::St32(r[7] + kPageControl, (fen::Ld32(r[1]) & 0x58FFFFFF) | 0xA1000000);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kHeaderPrepare)) + kHeaderRomControl;
+    fen::St32(r, r[7] + kPageControl, (fen::Ld32(r, r[1]) & 0x58FFFFFF) | 0xA1000000);
     if (!dma) {
         r[0] = 0;
         FEN_POP_RETURN(0xF0u);
@@ -154,14 +154,14 @@ FEN_FUNC(CardRomReadPrepare) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(4);
     r[7] = r[0];
-    if (r[6] < fen::Ld32(r[4] + kICacheThreshold)) {
+    if (r[6] < fen::Ld32(r, r[4] + kICacheThreshold)) {
         r[0] = r[5], r[1] = r[6];
         FEN_CALL(SysICacheInvalidateRange);
     } else {
         FEN_CALL(SysICacheInvalidateAll);
     }
     FEN_CYCLES(4);
-    if (r[6] < fen::Ld32(r[4] + kDCacheThreshold)) {
+    if (r[6] < fen::Ld32(r, r[4] + kDCacheThreshold)) {
         r[0] = r[5], r[1] = r[6];
         FEN_CALL(SysDCacheInvalidateRange);
         FEN_CALL(SysWriteBufferDrain);
@@ -170,7 +170,7 @@ FEN_FUNC(CardRomReadPrepare) {
     }
     FEN_CYCLES(4);
     r[0] = kCardIrq;
-    r[1] = fen::Ld32(kIrqHandlerPool);
+    r[1] = fen::Ld32(r, kIrqHandlerPool);
     FEN_CALL(SysIrqHandlerSet);
     r[0] = kCardIrq;
     FEN_CALL(SysIrqAcknowledge);
@@ -188,31 +188,31 @@ FEN_FUNC(CardRomReadPages) {
     FEN_CYCLES(6);
     fen::Push(r, 0x3F0u | 1u << 14); // r4-r9
     r[5] = r[0];
-    r[4] = fen::Ld32(kStatePages);
+    r[4] = fen::Ld32(r, kStatePages);
     for (;;) {
         FEN_CYCLES(12);
-        r[6] = fen::Ld32(r[4] + kSource) & ~kPageMask;
-        r[8] = fen::Ld32(r[4] + kSource) == r[6] && (fen::Ld32(r[4] + kDestination) & 3) == 0 &&
-               fen::Ld32(r[4] + kRemaining) >= kPageSize; // direct mode
+        r[6] = fen::Ld32(r, r[4] + kSource) & ~kPageMask;
+        r[8] = fen::Ld32(r, r[4] + kSource) == r[6] && (fen::Ld32(r, r[4] + kDestination) & 3) == 0 &&
+               fen::Ld32(r, r[4] + kRemaining) >= kPageSize; // direct mode
         if (r[8]) {
-            r[7] = fen::Ld32(r[4] + kDestination);
+            r[7] = fen::Ld32(r, r[4] + kDestination);
         } else {
-            fen::St32(r[5] + kBufferedPage, r[6]);
+            fen::St32(r, r[5] + kBufferedPage, r[6]);
             r[7] = r[5] + kPageBuffer;
         }
         r[0] = kCommandReadPage | (r[6] >> 8);
         r[1] = r[6] << 24;
         FEN_CALL(SysCardSendCommand);
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(kPagesTransferPool), fen::Ld32(r[5] + kPageControl));
+        fen::St32(r, fen::Ld32(r, kPagesTransferPool), fen::Ld32(r, r[5] + kPageControl));
         r[9] = 0; // bytes stored
         for (;;) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(fen::Ld32(kPagesTransferPool));
+            r[0] = fen::Ld32(r, fen::Ld32(r, kPagesTransferPool));
             if (r[0] & kWordReady) {
-                r[1] = fen::Ld32(fen::Ld32(kPagesDataPool));
+                r[1] = fen::Ld32(r, fen::Ld32(r, kPagesDataPool));
                 if (r[9] < kPageSize) {
-                    fen::St32(r[7] + r[9], r[1]);
+                    fen::St32(r, r[7] + r[9], r[1]);
                     r[9] += 4;
                 }
             }
@@ -220,10 +220,10 @@ FEN_FUNC(CardRomReadPages) {
         }
         FEN_CYCLES(6);
         if (r[8]) {
-            fen::St32(r[4] + kSource, fen::Ld32(r[4] + kSource) + kPageSize);
-            fen::St32(r[4] + kDestination, fen::Ld32(r[4] + kDestination) + kPageSize);
-            fen::St32(r[4] + kRemaining, fen::Ld32(r[4] + kRemaining) - kPageSize);
-            if (fen::Ld32(r[4] + kRemaining) == 0) break;
+            fen::St32(r, r[4] + kSource, fen::Ld32(r, r[4] + kSource) + kPageSize);
+            fen::St32(r, r[4] + kDestination, fen::Ld32(r, r[4] + kDestination) + kPageSize);
+            fen::St32(r, r[4] + kRemaining, fen::Ld32(r, r[4] + kRemaining) - kPageSize);
+            if (fen::Ld32(r, r[4] + kRemaining) == 0) break;
         } else {
             r[0] = r[5];
             FEN_CALL(CardRomCopyFromPage);
@@ -241,13 +241,13 @@ FEN_FUNC(SysCardReadChipId) {
     r[1] = 0;
     FEN_CALL(SysCardSendCommand);
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(fen::Ld32(kHeaderChipId)) + kHeaderRomControl;
-    fen::St32(fen::Ld32(kChipTransferPool), (fen::Ld32(r[0]) | 0xA7000000) & 0xFFFFE000);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kHeaderChipId)) + kHeaderRomControl;
+    fen::St32(r, fen::Ld32(r, kChipTransferPool), (fen::Ld32(r, r[0]) | 0xA7000000) & 0xFFFFE000);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(fen::Ld32(kChipTransferPool)) & kWordReady) break;
+        if (fen::Ld32(r, fen::Ld32(r, kChipTransferPool)) & kWordReady) break;
     }
-    r[0] = fen::Ld32(fen::Ld32(kChipDataPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kChipDataPool));
     FEN_POP_RETURN(1u << 3);
 }
 
@@ -255,18 +255,18 @@ FEN_FUNC(SysCardReadChipId) {
 FEN_FUNC(CardRomReadCpu) {
     FEN_CYCLES(6);
     fen::Push(r, 0xF0u | 1u << 14);
-    r[4] = fen::Ld32(kStateCpu);
-    r[0] = fen::Ld32(kPageCpu);
+    r[4] = fen::Ld32(r, kStateCpu);
+    r[0] = fen::Ld32(r, kPageCpu);
     FEN_CALL(CardRomCopyFromPage);
     FEN_CYCLES(3);
     if (r[0] == 1) {
-        r[0] = fen::Ld32(kPageCpu);
-        FEN_CALL_ADDRESS(fen::Ld32(r[0] + kPageReader));
+        r[0] = fen::Ld32(r, kPageCpu);
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[0] + kPageReader));
     }
     FEN_CALL(SysCardReadChipId);
     FEN_CALL(CardChipIdCheck);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
+    fen::St32(r, fen::Ld32(r, r[4] + kCommandBlock), 0);
     CARD_REQUEST_COMPLETE(r[4]);
     FEN_POP_RETURN(0xF0u);
 }
@@ -280,41 +280,41 @@ FEN_FUNC(CardRomRead) {
     r[8] = r[2];
     r[9] = r[3];
     FEN_CALL(CardAccessCheck);
-    r[4] = fen::Ld32(kStateRead);
+    r[4] = fen::Ld32(r, kStateRead);
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(4);
-        if ((fen::Ld32(r[4] + kFlags) & kFlagRunning) == 0) break;
+        if ((fen::Ld32(r, r[4] + kFlags) & kFlagRunning) == 0) break;
         r[0] = r[4] + kRequestQueue;
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kFlags, fen::Ld32(r[4] + kFlags) | kFlagRunning);
-    fen::St32(r[4] + kCallback, fen::InArg(f, 0));
-    fen::St32(r[4] + kCallbackArg, fen::InArg(f, 1));
+    fen::St32(r, r[4] + kFlags, fen::Ld32(r, r[4] + kFlags) | kFlagRunning);
+    fen::St32(r, r[4] + kCallback, fen::InArg(r, f, 0));
+    fen::St32(r, r[4] + kCallbackArg, fen::InArg(r, f, 1));
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kDmaChannel, r[6]);
-    fen::St32(r[4] + kDestination, r[8]);
-    fen::St32(r[4] + kSource, r[7] + fen::Ld32(fen::Ld32(kRomBaseRead)));
-    fen::St32(r[4] + kRemaining, r[9]);
+    fen::St32(r, r[4] + kDmaChannel, r[6]);
+    fen::St32(r, r[4] + kDestination, r[8]);
+    fen::St32(r, r[4] + kSource, r[7] + fen::Ld32(r, fen::Ld32(r, kRomBaseRead)));
+    fen::St32(r, r[4] + kRemaining, r[9]);
     if (r[6] <= 3) {
         r[0] = r[6];
         FEN_CALL(SysDmaStopChannel);
     }
-    r[0] = fen::Ld32(kPageRead);
+    r[0] = fen::Ld32(r, kPageRead);
     FEN_CALL(CardRomReadPrepare);
     FEN_CYCLES(4);
-    r[5] = fen::InArg(f, 2); // asynchronous
+    r[5] = fen::InArg(r, f, 2); // asynchronous
     if (r[0] == 1) {
         if (r[5] == 0) FEN_CALL(CardRomWaitJump);
     } else if (r[5] == 0) {
-        fen::St32(r[4] + kRequestThread, fen::Ld32(fen::Ld32(kThreadInfoRead) + 4));
+        fen::St32(r, r[4] + kRequestThread, fen::Ld32(r, fen::Ld32(r, kThreadInfoRead) + 4));
         FEN_CALL(CardRomReadCpu);
     } else {
-        r[0] = fen::Ld32(kCpuTaskPool);
+        r[0] = fen::Ld32(r, kCpuTaskPool);
         FEN_CALL(CardRequestSubmit);
     }
     FEN_POP_RETURN(0x3F0u);
@@ -323,13 +323,13 @@ FEN_FUNC(CardRomRead) {
 // Veneer to the synchronous DMA read's wait.
 FEN_FUNC(CardRomWaitJump) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kRomWaitPool));
+    FEN_JUMP(fen::Ld32(r, kRomWaitPool));
 }
 
 // The page-read routine for CardRomPageState.
 FEN_FUNC(CardRomPageReaderGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kPageReaderPool);
+    r[0] = fen::Ld32(r, kPageReaderPool);
     FEN_RETURN_LR();
 }
 
@@ -337,8 +337,8 @@ FEN_FUNC(CardRomPageReaderGet) {
 FEN_FUNC(CardChipIdCheck) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[1] = fen::Ld32(kRecordedIdPool);
-    r[1] = fen::Ld32(fen::Ld16(r[1]) != 0 ? r[1] - 16 : r[1] - 1040);
+    r[1] = fen::Ld32(r, kRecordedIdPool);
+    r[1] = fen::Ld32(r, fen::Ld16(r, r[1]) != 0 ? r[1] - 16 : r[1] - 1040);
     if (r[0] != r[1]) {
         FEN_CALL(SysIrqDisable);
         r[4] = r[0];

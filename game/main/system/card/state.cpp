@@ -36,14 +36,14 @@ FEN_FUNC(CardRequestSubmit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[5] = r[0];
-    r[4] = fen::Ld32(kStateSubmit);
+    r[4] = fen::Ld32(r, kStateSubmit);
     r[0] = r[4] + kThread;
-    r[1] = fen::Ld32(r[4] + kPriority);
+    r[1] = fen::Ld32(r, r[4] + kPriority);
     FEN_CALL(SysThreadSetPriority);
     FEN_CYCLES(8);
-    fen::St32(r[4] + kRequestThread, r[4] + kThread);
-    fen::St32(r[4] + kTask, r[5]);
-    fen::St32(r[4] + kFlags, fen::Ld32(r[4] + kFlags) | kFlagTask);
+    fen::St32(r, r[4] + kRequestThread, r[4] + kThread);
+    fen::St32(r, r[4] + kTask, r[5]);
+    fen::St32(r, r[4] + kFlags, fen::Ld32(r, r[4] + kFlags) | kFlagTask);
     r[0] = r[4] + kThread;
     FEN_CALL(SysThreadWakeupDirect);
     FEN_POP_RETURN(1u << 4 | 1u << 5);
@@ -55,25 +55,25 @@ FEN_FUNC(CardOwnerLock) {
     fen::Push(r, 0xF0u | 1u << 14);
     r[6] = r[0];
     r[5] = r[1];
-    r[4] = fen::Ld32(kStateOwnerLock);
+    r[4] = fen::Ld32(r, kStateOwnerLock);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(4);
     r[7] = r[0]; // the saved IRQ state, kept across the sleeps below
-    if (fen::Ld32(r[4] + kOwner) == r[6]) {
-        if (fen::Ld32(r[4] + kTarget) != r[5]) FEN_CALL(SysHaltForever);
+    if (fen::Ld32(r, r[4] + kOwner) == r[6]) {
+        if (fen::Ld32(r, r[4] + kTarget) != r[5]) FEN_CALL(SysHaltForever);
     } else {
         for (;;) {
             FEN_CYCLES(4);
-            if (fen::Ld32(r[4] + kOwner) == kNoOwner) break;
+            if (fen::Ld32(r, r[4] + kOwner) == kNoOwner) break;
             r[0] = r[4] + kOwnerQueue;
             FEN_CALL(SysThreadSleepOn);
         }
-        fen::St32(r[4] + kOwner, r[6]);
-        fen::St32(r[4] + kTarget, r[5]);
+        fen::St32(r, r[4] + kOwner, r[6]);
+        fen::St32(r, r[4] + kTarget, r[5]);
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kNesting, fen::Ld32(r[4] + kNesting) + 1);
-    fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
+    fen::St32(r, r[4] + kNesting, fen::Ld32(r, r[4] + kNesting) + 1);
+    fen::St32(r, fen::Ld32(r, r[4] + kCommandBlock), 0);
     r[0] = r[7];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0xF0u);
@@ -85,25 +85,25 @@ FEN_FUNC(CardOwnerUnlock) {
     fen::Push(r, 0xF0u | 1u << 14);
     r[6] = r[0];
     r[5] = r[1];
-    r[4] = fen::Ld32(kStateOwnerUnlock);
+    r[4] = fen::Ld32(r, kStateOwnerUnlock);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
     r[7] = r[0];
-    if (fen::Ld32(r[4] + kOwner) != r[6] || fen::Ld32(r[4] + kNesting) == 0) FEN_CALL_NTH(SysHaltForever, 1);
+    if (fen::Ld32(r, r[4] + kOwner) != r[6] || fen::Ld32(r, r[4] + kNesting) == 0) FEN_CALL_NTH(SysHaltForever, 1);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kTarget) != r[5]) FEN_CALL_NTH(SysHaltForever, 2);
+    if (fen::Ld32(r, r[4] + kTarget) != r[5]) FEN_CALL_NTH(SysHaltForever, 2);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r[4] + kNesting) - 1;
-    fen::St32(r[4] + kNesting, r[1]);
+    r[1] = fen::Ld32(r, r[4] + kNesting) - 1;
+    fen::St32(r, r[4] + kNesting, r[1]);
     if (r[1] == 0) {
         FEN_CYCLES(5);
-        fen::St32(r[4] + kOwner, kNoOwner);
-        fen::St32(r[4] + kTarget, 0);
+        fen::St32(r, r[4] + kOwner, kNoOwner);
+        fen::St32(r, r[4] + kTarget, 0);
         r[0] = r[4] + kOwnerQueue;
         FEN_CALL(SysThreadWakeupQueue);
     }
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(r[4] + kCommandBlock), 0);
+    fen::St32(r, fen::Ld32(r, r[4] + kCommandBlock), 0);
     r[0] = r[7];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0xF0u);
@@ -114,48 +114,48 @@ FEN_FUNC(CardStateInit) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[13] -= 8;
-    r[4] = fen::Ld32(kStateInit);
-    r[5] = fen::Ld32(kCommandBlockPool);
-    fen::St32(r[4] + kCommandBlock, r[5]);
-    fen::St32(r[4] + kOwner, kNoOwner);
-    fen::St32(r[4] + kNesting, 0);
-    fen::St32(r[4] + kTarget, 0);
+    r[4] = fen::Ld32(r, kStateInit);
+    r[5] = fen::Ld32(r, kCommandBlockPool);
+    fen::St32(r, r[4] + kCommandBlock, r[5]);
+    fen::St32(r, r[4] + kOwner, kNoOwner);
+    fen::St32(r, r[4] + kNesting, 0);
+    fen::St32(r, r[4] + kTarget, 0);
     r[0] = 0, r[1] = r[5], r[2] = kCommandBlockSize;
     FEN_CALL(SysCpuFillFast32);
     FEN_CYCLES(4);
     r[0] = r[5], r[1] = kCommandBlockSize;
     FEN_CALL(SysDCacheFlushRange);
     FEN_CYCLES(8);
-    fen::St32(r[4] + kICacheThreshold, 0xFFFFFFFF);
-    fen::St32(r[4] + kDCacheThreshold, 0xFFFFFFFF);
-    if (fen::Ld16(fen::Ld32(kBootTypePool)) != kAsBootedFromCard) {
+    fen::St32(r, r[4] + kICacheThreshold, 0xFFFFFFFF);
+    fen::St32(r, r[4] + kDCacheThreshold, 0xFFFFFFFF);
+    if (fen::Ld16(r, fen::Ld32(r, kBootTypePool)) != kAsBootedFromCard) {
         FEN_CYCLES(4);
-        r[1] = fen::Ld32(kRelocationPool);
+        r[1] = fen::Ld32(r, kRelocationPool);
         r[0] = r[1], r[1] = r[1] - kRelocationDistance, r[2] = kRelocatedBytes;
         FEN_CALL(SysByteCopy);
     }
     FEN_CYCLES(16);
-    fen::St32(r[4] + kPriority, kInitialPriority);
-    fen::St32(r[4] + kOwnerQueue + 4, 0);
-    fen::St32(r[4] + kOwnerQueue, 0);
-    fen::St32(r[4] + kRequestQueue + 4, 0);
-    fen::St32(r[4] + kRequestQueue, 0);
+    fen::St32(r, r[4] + kPriority, kInitialPriority);
+    fen::St32(r, r[4] + kOwnerQueue + 4, 0);
+    fen::St32(r, r[4] + kOwnerQueue, 0);
+    fen::St32(r, r[4] + kRequestQueue + 4, 0);
+    fen::St32(r, r[4] + kRequestQueue, 0);
     fen::OutArg(r, 0, kThreadStackSize);
-    fen::OutArg(r, 1, fen::Ld32(r[4] + kPriority));
+    fen::OutArg(r, 1, fen::Ld32(r, r[4] + kPriority));
     r[0] = r[4] + kThread;
-    r[1] = fen::Ld32(kThreadEntryPool);
+    r[1] = fen::Ld32(r, kThreadEntryPool);
     r[2] = 0;
-    r[3] = fen::Ld32(kThreadStackPool);
+    r[3] = fen::Ld32(r, kThreadStackPool);
     FEN_CALL(SysThreadCreate);
     FEN_CYCLES(3);
     r[0] = r[4] + kThread;
     FEN_CALL(SysThreadWakeupDirect);
     FEN_CYCLES(3);
     r[0] = kTag;
-    r[1] = fen::Ld32(kFifoCallbackPool);
+    r[1] = fen::Ld32(r, kFifoCallbackPool);
     FEN_CALL(SysFifoSetCallback);
     FEN_CYCLES(4);
-    if (fen::Ld16(fen::Ld32(kBootTypePool)) != kAsBootedFromCard) {
+    if (fen::Ld16(r, fen::Ld32(r, kBootTypePool)) != kAsBootedFromCard) {
         r[0] = 1;
         FEN_CALL(CardAccessEnable);
     }
@@ -167,7 +167,7 @@ FEN_FUNC(CardStateInit) {
 // Whether the game card may be used.
 FEN_FUNC(CardAccessIsEnabled) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(fen::Ld32(kAccessWordIsEnabled));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kAccessWordIsEnabled));
     FEN_RETURN_LR();
 }
 
@@ -184,7 +184,7 @@ FEN_FUNC(CardAccessCheck) {
 // Allows or forbids game-card access.
 FEN_FUNC(CardAccessEnable) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kAccessWordEnable), r[0]);
+    fen::St32(r, fen::Ld32(r, kAccessWordEnable), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -192,27 +192,27 @@ FEN_FUNC(CardAccessEnable) {
 FEN_FUNC(CardRequestWait) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
-    r[4] = fen::Ld32(kStateWait);
+    r[4] = fen::Ld32(r, kStateWait);
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(4);
-        if ((fen::Ld32(r[4] + kFlags) & kFlagRunning) == 0) break;
+        if ((fen::Ld32(r, r[4] + kFlags) & kFlagRunning) == 0) break;
         r[0] = r[4] + kRequestQueue;
         FEN_CALL(SysThreadSleepOn);
     }
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(r[4] + kCommandBlock)) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kCommandBlock)) == 0 ? 1 : 0;
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
 // 1 when no request runs.
 FEN_FUNC(CardRequestIsIdle) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kStateIdle);
-    r[0] = (fen::Ld32(r[0] + kFlags) & kFlagRunning) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, kStateIdle);
+    r[0] = (fen::Ld32(r, r[0] + kFlags) & kFlagRunning) == 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -221,12 +221,12 @@ FEN_FUNC(CardThreadPrioritySet) {
     FEN_CYCLES(5);
     fen::Push(r, 0xF0u | 1u << 14);
     r[5] = r[0];
-    r[4] = fen::Ld32(kStatePriority);
+    r[4] = fen::Ld32(r, kStatePriority);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
     r[7] = r[0];
-    r[6] = fen::Ld32(r[4] + kPriority);
-    fen::St32(r[4] + kPriority, r[5]);
+    r[6] = fen::Ld32(r, r[4] + kPriority);
+    fen::St32(r, r[4] + kPriority, r[5]);
     r[0] = r[4] + kThread;
     r[1] = r[5];
     FEN_CALL(SysThreadSetPriority);
@@ -264,7 +264,7 @@ FEN_FUNC(CardBusUnlock) {
 FEN_FUNC(CardBackupLock) {
     FEN_CYCLES(3);
     r[1] = kTargetBackup;
-    FEN_JUMP(fen::Ld32(kBackupLockPool));
+    FEN_JUMP(fen::Ld32(r, kBackupLockPool));
 }
 
 // Waits for a running backup request, then gives the ownership back.
@@ -285,34 +285,34 @@ FEN_FUNC(CardBackupUnlock) {
 // Veneer to the module's request wait.
 FEN_FUNC(CardBackupWaitJump) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kBackupWaitPool));
+    FEN_JUMP(fen::Ld32(r, kBackupWaitPool));
 }
 
 // Veneer to the module's idle test.
 FEN_FUNC(CardBackupIdleJump) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kBackupIdlePool));
+    FEN_JUMP(fen::Ld32(r, kBackupIdlePool));
 }
 
 // One-time set-up of the card client.
 FEN_FUNC(CardInit) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kStateCardInit);
-    if (fen::Ld32(r[4] + kFlags) != 0) FEN_POP_RETURN(1u << 4);
+    r[4] = fen::Ld32(r, kStateCardInit);
+    if (fen::Ld32(r, r[4] + kFlags) != 0) FEN_POP_RETURN(1u << 4);
     FEN_CYCLES(14);
-    fen::St32(r[4] + kFlags, kFlagInitialised);
-    fen::St32(r[4] + kRemaining, 0);
-    fen::St32(r[4] + kDestination, 0);
-    fen::St32(r[4] + kSource, 0);
-    fen::St32(r[4] + kDmaChannel, 0xFFFFFFFF);
-    fen::St32(r[4] + kCallback, 0);
-    fen::St32(r[4] + kCallbackArg, 0);
-    fen::St32(fen::Ld32(kRomBasePool), 0);
+    fen::St32(r, r[4] + kFlags, kFlagInitialised);
+    fen::St32(r, r[4] + kRemaining, 0);
+    fen::St32(r, r[4] + kDestination, 0);
+    fen::St32(r, r[4] + kSource, 0);
+    fen::St32(r, r[4] + kDmaChannel, 0xFFFFFFFF);
+    fen::St32(r, r[4] + kCallback, 0);
+    fen::St32(r, r[4] + kCallbackArg, 0);
+    fen::St32(r, fen::Ld32(r, kRomBasePool), 0);
     FEN_CALL(CardStateInit);
     FEN_CALL(CardRomPageReaderGet);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kRomBasePool) + kPageReader, r[0]);
+    fen::St32(r, fen::Ld32(r, kRomBasePool) + kPageReader, r[0]);
     FEN_CALL(CardPullOutSetup);
     FEN_POP_RETURN(1u << 4);
 }
@@ -321,14 +321,14 @@ FEN_FUNC(CardInit) {
 FEN_FUNC(CardThreadMain) {
     FEN_CYCLES(3);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
-    r[4] = fen::Ld32(kStateThread);
+    r[4] = fen::Ld32(r, kStateThread);
     for (;;) {
         FEN_CYCLES(3);
         FEN_CALL(SysIrqDisable);
         r[5] = r[0];
         for (;;) {
             FEN_CYCLES(4);
-            if (fen::Ld32(r[4] + kFlags) & kFlagTask) break;
+            if (fen::Ld32(r, r[4] + kFlags) & kFlagTask) break;
             r[0] = 0;
             FEN_CALL(SysThreadSleepOn);
         }
@@ -336,6 +336,6 @@ FEN_FUNC(CardThreadMain) {
         FEN_CALL(SysIrqRestore);
         FEN_CYCLES(4);
         r[0] = r[4];
-        FEN_CALL_ADDRESS(fen::Ld32(r[4] + kTask));
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kTask));
     }
 }

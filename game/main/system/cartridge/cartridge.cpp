@@ -46,14 +46,14 @@ FEN_FUNC(CartStateReset) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[13] -= 8; // the zero word the fill reads
-    fen::St32(r[13], 0);
+    fen::St32(r, r[13], 0);
     r[0] = r[13];
-    r[1] = fen::Ld32(kResetDstPool);
-    r[2] = fen::Ld32(kResetLenPool);
+    r[1] = fen::Ld32(r, kResetDstPool);
+    r[2] = fen::Ld32(r, kResetLenPool);
     FEN_SYNCED(RecompSwi(0x0B));
     FEN_CALL(SysLockIdAlloc);
     FEN_CYCLES(4);
-    fen::St16(fen::Ld32(kLockReset) + kLockIdHalf, r[0]);
+    fen::St16(r, fen::Ld32(r, kLockReset) + kLockIdHalf, r[0]);
     r[13] += 8;
     FEN_POP_RETURN(1u << 3);
 }
@@ -74,7 +74,7 @@ FEN_FUNC(CartPresentAndFlagClear) {
 // Whether the game code is compared too.
 FEN_FUNC(CartInfoFlagGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kInfoFlagGet) + kInfoFlags) & kFlagCompareGameCode;
+    r[0] = fen::Ld8(r, fen::Ld32(r, kInfoFlagGet) + kInfoFlags) & kFlagCompareGameCode;
     FEN_RETURN_LR();
 }
 
@@ -83,14 +83,14 @@ FEN_FUNC(CartPullOutCheck) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[13] -= 16; // save areas: bus at sp, timing at sp + 8
-    r[4] = fen::Ld32(kInfoCheck);
-    if (fen::Ld16(r[4] + kInfoId) == kNoCartridge || (fen::Ld8(r[4] + kInfoFlags) & kFlagRemoved)) {
+    r[4] = fen::Ld32(r, kInfoCheck);
+    if (fen::Ld16(r, r[4] + kInfoId) == kNoCartridge || (fen::Ld8(r, r[4] + kInfoFlags) & kFlagRemoved)) {
         r[0] = 0;
         r[13] += 16;
         FEN_POP_RETURN(1u << 4 | 1u << 5);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld16(fen::Ld32(kLockCheck) + kLockIdHalf);
+    r[0] = fen::Ld16(r, fen::Ld32(r, kLockCheck) + kLockIdHalf);
     r[1] = r[13];
     FEN_CALL(CartBusAcquire);
     r[0] = r[13] + 8;
@@ -98,21 +98,21 @@ FEN_FUNC(CartPullOutCheck) {
     FEN_CYCLES(10);
     r[5] = 1;
     bool mismatch;
-    if (fen::Ld8(kSlotFixedByte) == kFixedValue) {
-        mismatch = fen::Ld16(kSlotRom + kHeaderId) != fen::Ld16(r[4] + kInfoId);
+    if (fen::Ld8(r, kSlotFixedByte) == kFixedValue) {
+        mismatch = fen::Ld16(r, kSlotRom + kHeaderId) != fen::Ld16(r, r[4] + kInfoId);
     } else {
-        mismatch = fen::Ld16(fen::Ld32(kOtherIdPool)) != fen::Ld16(r[4] + kInfoId);
+        mismatch = fen::Ld16(r, fen::Ld32(r, kOtherIdPool)) != fen::Ld16(r, r[4] + kInfoId);
     }
-    if (!mismatch && fen::Ld32(kSlotRom + kHeaderGameCode) != fen::Ld32(r[4] + kInfoGameCode) &&
-        (fen::Ld8(r[4] + kInfoFlags) & kFlagCompareGameCode))
+    if (!mismatch && fen::Ld32(r, kSlotRom + kHeaderGameCode) != fen::Ld32(r, r[4] + kInfoGameCode) &&
+        (fen::Ld8(r, r[4] + kInfoFlags) & kFlagCompareGameCode))
         mismatch = true;
     if (mismatch) {
         r[5] = 0;
-        fen::St8(r[4] + kInfoFlags, fen::Ld8(r[4] + kInfoFlags) | kFlagRemoved);
+        fen::St8(r, r[4] + kInfoFlags, fen::Ld8(r, r[4] + kInfoFlags) | kFlagRemoved);
     }
     r[0] = r[13] + 8;
     FEN_CALL(CartTimingRestore);
-    r[0] = fen::Ld16(fen::Ld32(kLockCheck) + kLockIdHalf);
+    r[0] = fen::Ld16(r, fen::Ld32(r, kLockCheck) + kLockIdHalf);
     r[1] = r[13];
     FEN_CALL(CartBusRelease);
     r[0] = r[5];
@@ -124,12 +124,12 @@ FEN_FUNC(CartPullOutCheck) {
 FEN_FUNC(CartPullOutInit) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(kStateInit);
-    if (fen::Ld32(r[4] + kGuard) != 0) FEN_POP_RETURN(1u << 4);
+    r[4] = fen::Ld32(r, kStateInit);
+    if (fen::Ld32(r, r[4] + kGuard) != 0) FEN_POP_RETURN(1u << 4);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kGuard, 1);
+    fen::St32(r, r[4] + kGuard, 1);
     FEN_CALL(CartStateReset);
-    fen::St32(r[4] + kPulledOutReported, 0);
+    fen::St32(r, r[4] + kPulledOutReported, 0);
     FEN_CALL(SysFifoInitForward);
     for (;;) {
         FEN_CYCLES(4);
@@ -138,18 +138,18 @@ FEN_FUNC(CartPullOutInit) {
         if (r[0] != 0) break;
     }
     FEN_CYCLES(4);
-    r[0] = kTag, r[1] = fen::Ld32(kHandshakeCallbackPool);
+    r[0] = kTag, r[1] = fen::Ld32(r, kHandshakeCallbackPool);
     FEN_CALL_NTH(SysFifoSetCallback, 1);
     FEN_CALL(CartInfoCapture);
     r[0] = kTag, r[1] = 0;
     FEN_CALL_NTH(SysFifoSetCallback, 2);
-    r[0] = kTag, r[1] = fen::Ld32(kFifoCallbackPool);
+    r[0] = kTag, r[1] = fen::Ld32(r, kFifoCallbackPool);
     FEN_CALL_NTH(SysFifoSetCallback, 3);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kUserCallback, 0);
-    r[0] = fen::Ld32(kTaskThreadPool);
+    fen::St32(r, r[4] + kUserCallback, 0);
+    r[0] = fen::Ld32(r, kTaskThreadPool);
     FEN_CALL(CartTaskThreadStart);
-    r[0] = 17, r[1] = fen::Ld32(kTag17CallbackPool);
+    r[0] = 17, r[1] = fen::Ld32(r, kTag17CallbackPool);
     FEN_CALL_NTH(SysFifoSetCallback, 4);
     r[0] = 0;
     FEN_CALL(CartAccessModeSet);
@@ -161,13 +161,13 @@ FEN_FUNC(CartInfoCapture) {
     FEN_CYCLES(6);
     fen::Push(r, 0xFF0u | 1u << 14); // r4-r11
     r[13] -= 16;                     // save areas: bus at sp, timing at sp + 8
-    r[0] = fen::Ld32(kCaptureGuardPool);
-    if (fen::Ld32(r[0]) != 0) {
+    r[0] = fen::Ld32(r, kCaptureGuardPool);
+    if (fen::Ld32(r, r[0]) != 0) {
         r[13] += 16;
         FEN_POP_RETURN(0xFF0u);
     }
-    r[1] = fen::Ld16(fen::Ld32(kCaptureEnablePool));
-    fen::St32(r[0], 1);
+    r[1] = fen::Ld16(r, fen::Ld32(r, kCaptureEnablePool));
+    fen::St32(r, r[0], 1);
     if ((r[1] & 1) == 0) {
         r[13] += 16;
         FEN_POP_RETURN(0xFF0u);
@@ -176,46 +176,46 @@ FEN_FUNC(CartInfoCapture) {
     r[0] = kFifoReceiveIrq;
     FEN_CALL_NTH(SysIrqSetMask, 1);
     r[10] = r[0]; // the previous interrupt enables
-    r[11] = fen::Ld16(fen::Ld32(kCaptureHalfPool));
-    fen::St16(fen::Ld32(kCaptureHalfPool), 1);
-    r[4] = fen::Ld32(kHeaderBufferPool);
-    r[9] = fen::Ld32(kHandshakePool);
+    r[11] = fen::Ld16(r, fen::Ld32(r, kCaptureHalfPool));
+    fen::St16(r, fen::Ld32(r, kCaptureHalfPool), 1);
+    r[4] = fen::Ld32(r, kHeaderBufferPool);
+    r[9] = fen::Ld32(r, kHandshakePool);
 
-    r[0] = fen::Ld16(r[9] + kHandshakeLockId), r[1] = r[13];
+    r[0] = fen::Ld16(r, r[9] + kHandshakeLockId), r[1] = r[13];
     FEN_CALL(CartBusAcquire);
     FEN_CYCLES(6);
     // The external memory control halfword, through CartTimingSave's pool word
     // for it: this routine's own word is not known.
-    r[5] = fen::Ld32(kControlSave);
-    r[6] = fen::Ld16(r[5]) & kSlotAccessBit;
+    r[5] = fen::Ld32(r, kControlSave);
+    r[6] = fen::Ld16(r, r[5]) & kSlotAccessBit;
     r[0] = r[13] + 8;
     FEN_CALL(CartTimingSave);
-    fen::St16(r[5], fen::Ld16(r[5]) & ~kSlotAccessBit);
+    fen::St16(r, r[5], fen::Ld16(r, r[5]) & ~kSlotAccessBit);
     r[0] = r[4] + kHeaderPart, r[1] = kHeaderPartBytes;
     FEN_CALL(SysDCacheInvalidateRange);
-    r[0] = 1, r[1] = fen::Ld32(kSlotHeaderPool), r[2] = r[4] + kHeaderPart, r[3] = kHeaderPartBytes;
+    r[0] = 1, r[1] = fen::Ld32(r, kSlotHeaderPool), r[2] = r[4] + kHeaderPart, r[3] = kHeaderPartBytes;
     FEN_CALL(SysDmaCopy16);
     FEN_CYCLES(6);
-    fen::St16(r[5], (fen::Ld16(r[5]) & ~kSlotAccessBit) | r[6]);
+    fen::St16(r, r[5], (fen::Ld16(r, r[5]) & ~kSlotAccessBit) | r[6]);
     r[0] = r[13] + 8;
     FEN_CALL(CartTimingRestore);
-    r[0] = fen::Ld16(r[9] + kHandshakeLockId), r[1] = r[13];
+    r[0] = fen::Ld16(r, r[9] + kHandshakeLockId), r[1] = r[13];
     FEN_CALL(CartBusRelease);
 
     FEN_CYCLES(10);
-    r[7] = fen::Ld32(kCaptureFlagPool);
-    if (fen::Ld8(r[7]) != 0 || fen::Ld8(r[7] - 1) == 0) {
+    r[7] = fen::Ld32(r, kCaptureFlagPool);
+    if (fen::Ld8(r, r[7]) != 0 || fen::Ld8(r, r[7] - 1) == 0) {
         FEN_CYCLES(16);
-        r[8] = fen::Ld32(kInfoCapture);
-        fen::St16(r[8] + kInfoId, fen::Ld16(r[4] + kHeaderId));
-        for (u32 i = 0; i < 3; i++) fen::St8(r[8] + kInfoHeaderBytes + i, fen::Ld8(r[4] + 0xB5 + i));
-        fen::St16(r[8] + kInfoMaker, fen::Ld16(r[4] + kHeaderMaker));
-        fen::St32(r[8] + kInfoGameCode, fen::Ld32(r[4] + kHeaderGameCode));
+        r[8] = fen::Ld32(r, kInfoCapture);
+        fen::St16(r, r[8] + kInfoId, fen::Ld16(r, r[4] + kHeaderId));
+        for (u32 i = 0; i < 3; i++) fen::St8(r, r[8] + kInfoHeaderBytes + i, fen::Ld8(r, r[4] + 0xB5 + i));
+        fen::St16(r, r[8] + kInfoMaker, fen::Ld16(r, r[4] + kHeaderMaker));
+        fen::St32(r, r[8] + kInfoGameCode, fen::Ld32(r, r[4] + kHeaderGameCode));
         FEN_CALL(CartPullOutCheck);
-        fen::St8(r[7], r[0] != 0 ? 1 : 0);
-        fen::St8(r[7] - 1, 1);
+        fen::St8(r, r[7], r[0] != 0 ? 1 : 0);
+        fen::St8(r, r[7] - 1, 1);
     }
-    r[0] = fen::Ld32(kHandOverSourcePool), r[1] = fen::Ld32(kHandOverDestPool), r[2] = kHandOverBytes;
+    r[0] = fen::Ld32(r, kHandOverSourcePool), r[1] = fen::Ld32(r, kHandOverDestPool), r[2] = kHandOverBytes;
     FEN_CALL(SysCpuCopy32);
     FEN_CALL(SysDCacheFlushAll);
     FEN_CYCLES(4);
@@ -223,11 +223,11 @@ FEN_FUNC(CartInfoCapture) {
     FEN_CALL(CartFifoSend);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld16(r[9] + kHandshakeDone) == 1) break;
+        if (fen::Ld16(r, r[9] + kHandshakeDone) == 1) break;
         r[0] = 1;
         FEN_CALL(BiosWaitByLoop);
     }
-    fen::St16(fen::Ld32(kCaptureHalfPool), r[11]);
+    fen::St16(r, fen::Ld32(r, kCaptureHalfPool), r[11]);
     r[0] = r[10];
     FEN_CALL_NTH(SysIrqSetMask, 2);
     r[13] += 16;
@@ -237,21 +237,21 @@ FEN_FUNC(CartInfoCapture) {
 // Saves the slot's ROM access times and sets the slowest.
 FEN_FUNC(CartTimingSave) {
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kControlSave);
-    r[2] = fen::Ld16(r[1]);
-    fen::St32(r[0] + kSavedRomTime, (r[2] >> 2) & 3);
-    fen::St32(r[0] + kSavedRomTime2, (r[2] >> 4) & 1);
-    fen::St16(r[1], fen::Ld16(r[1]) | 0xC);
-    fen::St16(r[1], fen::Ld16(r[1]) & ~0x10u);
+    r[1] = fen::Ld32(r, kControlSave);
+    r[2] = fen::Ld16(r, r[1]);
+    fen::St32(r, r[0] + kSavedRomTime, (r[2] >> 2) & 3);
+    fen::St32(r, r[0] + kSavedRomTime2, (r[2] >> 4) & 1);
+    fen::St16(r, r[1], fen::Ld16(r, r[1]) | 0xC);
+    fen::St16(r, r[1], fen::Ld16(r, r[1]) & ~0x10u);
     FEN_RETURN_LR();
 }
 
 // Restores the slot's ROM access times.
 FEN_FUNC(CartTimingRestore) {
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kControlRestore);
-    fen::St16(r[1], (fen::Ld16(r[1]) & ~0xCu) | fen::Lsl(fen::Ld32(r[0] + kSavedRomTime), 2));
-    fen::St16(r[1], (fen::Ld16(r[1]) & ~0x10u) | fen::Lsl(fen::Ld32(r[0] + kSavedRomTime2), 4));
+    r[1] = fen::Ld32(r, kControlRestore);
+    fen::St16(r, r[1], (fen::Ld16(r, r[1]) & ~0xCu) | fen::Lsl(fen::Ld32(r, r[0] + kSavedRomTime), 2));
+    fen::St16(r, r[1], (fen::Ld16(r, r[1]) & ~0x10u) | fen::Lsl(fen::Ld32(r, r[0] + kSavedRomTime2), 4));
     FEN_RETURN_LR();
 }
 
@@ -263,14 +263,14 @@ FEN_FUNC(CartBusAcquire) {
     for (;;) {
         FEN_CYCLES(6);
         FEN_CALL(SysIrqDisable);
-        fen::St32(r[4] + kSavedIrq, r[0]);
-        r[6] = fen::Ld16(fen::Ld32(kSlotLockPool) + 4) & kArm9OwnerBit;
-        fen::St32(r[4] + kSavedOwnerBit, r[6]);
+        fen::St32(r, r[4] + kSavedIrq, r[0]);
+        r[6] = fen::Ld16(r, fen::Ld32(r, kSlotLockPool) + 4) & kArm9OwnerBit;
+        fen::St32(r, r[4] + kSavedOwnerBit, r[6]);
         if (r[6] != 0) break;
         r[0] = r[5];
         FEN_CALL(SysCardTryLockRaw);
         if (r[0] == 0) break;
-        r[0] = fen::Ld32(r[4] + kSavedIrq);
+        r[0] = fen::Ld32(r, r[4] + kSavedIrq);
         FEN_CALL(SysIrqRestore);
         r[0] = 1;
         FEN_SYNCED(RecompSwi(kBiosWaitByLoop));
@@ -283,8 +283,8 @@ FEN_FUNC(CartBusRelease) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[1];
-    if (fen::Ld32(r[4] + kSavedOwnerBit) == 0) FEN_CALL(SysBusLockAlias);
-    r[0] = fen::Ld32(r[4] + kSavedIrq);
+    if (fen::Ld32(r, r[4] + kSavedOwnerBit) == 0) FEN_CALL(SysBusLockAlias);
+    r[0] = fen::Ld32(r, r[4] + kSavedIrq);
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(1u << 4);
 }
@@ -312,7 +312,7 @@ FEN_FUNC(CartAccessModeSet) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    fen::St32(fen::Ld32(kModeWordPool), r[4]);
+    fen::St32(r, fen::Ld32(r, kModeWordPool), r[4]);
     FEN_CALL(CartPresentAndFlagClear);
     FEN_CYCLES(4);
     if (r[0] == 0) {
@@ -329,7 +329,7 @@ FEN_FUNC(CartAccessModeSet) {
 FEN_FUNC(CartHandshakeCallback) {
     FEN_CYCLES(4);
     if ((r[1] & 0x3F) != kAcknowledge) FEN_TAIL(SysHaltForever);
-    fen::St16(fen::Ld32(kHandshakeCallbackHalf), 1);
+    fen::St16(r, fen::Ld32(r, kHandshakeCallbackHalf), 1);
     FEN_RETURN_LR();
 }
 
@@ -339,16 +339,16 @@ FEN_FUNC(CartFifoCallback) {
     fen::Push(r, 1u << 4 | 1u << 14);
     if ((r[1] & 0x3F) != kPulledOutMessage) FEN_CALL(SysHaltForever);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kStateFifo);
-    if (fen::Ld32(r[4] + kPulledOutReported) == 0) {
+    r[4] = fen::Ld32(r, kStateFifo);
+    if (fen::Ld32(r, r[4] + kPulledOutReported) == 0) {
         r[0] = 0;
-        r[12] = fen::Ld32(r[4] + kUserCallback);
+        r[12] = fen::Ld32(r, r[4] + kUserCallback);
         if (r[12] != 0) {
             r[0] = 0;
             FEN_CALL_ADDRESS(r[12]);
         }
         if (r[0] != 0) FEN_CALL(CartTerminate);
-        fen::St32(r[4] + kPulledOutReported, 1);
+        fen::St32(r, r[4] + kPulledOutReported, 1);
     }
     FEN_POP_RETURN(1u << 4);
 }
@@ -366,7 +366,7 @@ FEN_FUNC(CartTerminate) {
 // Clears the word at +4 of the module's record.
 FEN_FUNC(CartStateWordClear) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(kStateWordPool) + 4, 0);
+    fen::St32(r, fen::Ld32(r, kStateWordPool) + 4, 0);
     FEN_RETURN_LR();
 }
 
@@ -378,19 +378,19 @@ FEN_FUNC(CartTaskThreadStart) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    r[6] = fen::Ld32(kThreadCellPool);
-    if (fen::Ld32(r[6]) == 0) {
+    r[6] = fen::Ld32(r, kThreadCellPool);
+    if (fen::Ld32(r, r[6]) == 0) {
         FEN_CYCLES(6);
-        fen::St32(r[6], r[4]);
+        fen::St32(r, r[6], r[4]);
         r[0] = r[4] + kThreadTask;
         FEN_CALL_NTH(CartTaskRecordClear, 1);
-        r[0] = fen::Ld32(kSecondTaskPool);
+        r[0] = fen::Ld32(r, kSecondTaskPool);
         FEN_CALL_NTH(CartTaskRecordClear, 2);
         FEN_CYCLES(8);
-        fen::St32(r[4] + kThreadPosted, 0);
+        fen::St32(r, r[4] + kThreadPosted, 0);
         fen::OutArg(r, 0, kTaskThreadStack);
         fen::OutArg(r, 1, kTaskThreadPriority);
-        r[0] = r[4], r[1] = fen::Ld32(kThreadEntryPool), r[2] = r[4], r[3] = fen::Ld32(kThreadStackPool);
+        r[0] = r[4], r[1] = fen::Ld32(r, kThreadEntryPool), r[2] = r[4], r[3] = fen::Ld32(r, kThreadStackPool);
         FEN_CALL(SysThreadCreate);
         r[0] = r[4];
         FEN_CALL(SysThreadWakeupDirect);
@@ -406,7 +406,7 @@ FEN_FUNC(CartTaskRecordClear) {
     FEN_CYCLES(3);
     r[1] = 0;
     r[2] = kTaskSize;
-    FEN_JUMP(fen::Ld32(kRecordClearPool));
+    FEN_JUMP(fen::Ld32(r, kRecordClearPool));
 }
 
 // Body of the task thread: runs each posted task and its completion callback.
@@ -423,32 +423,32 @@ FEN_FUNC(CartTaskThreadMain) {
         r[5] = r[0];
         for (;;) {
             FEN_CYCLES(4);
-            if (fen::Ld32(r[4] + kThreadPosted) != 0) break;
+            if (fen::Ld32(r, r[4] + kThreadPosted) != 0) break;
             r[0] = 0;
             FEN_CALL(SysThreadSleepOn);
         }
         FEN_CYCLES(20);
-        r[1] = fen::Ld32(r[4] + kThreadPosted);
-        for (u32 i = 0; i < kTaskSize; i += 4) fen::St32(r[13] + i, fen::Ld32(r[1] + i));
+        r[1] = fen::Ld32(r, r[4] + kThreadPosted);
+        for (u32 i = 0; i < kTaskSize; i += 4) fen::St32(r, r[13] + i, fen::Ld32(r, r[1] + i));
         r[0] = r[5];
         FEN_CALL_NTH(SysIrqRestore, 1);
         FEN_CYCLES(4);
-        if (fen::Ld32(r[13] + kTaskRoutine) != 0) {
+        if (fen::Ld32(r, r[13] + kTaskRoutine) != 0) {
             r[0] = r[13];
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[13] + kTaskRoutine), 1);
-            fen::St32(r[13] + kTaskResult, r[0]);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[13] + kTaskRoutine), 1);
+            fen::St32(r, r[13] + kTaskResult, r[0]);
         }
         FEN_CALL_NTH(SysIrqDisable, 2);
         r[5] = r[0];
-        r[6] = fen::Ld32(kThreadRecordPool);
-        fen::St8(r[6] + kThreadBusyByte, 0);
-        if (fen::Ld32(r[13] + kTaskCallback) != 0) {
+        r[6] = fen::Ld32(r, kThreadRecordPool);
+        fen::St8(r, r[6] + kThreadBusyByte, 0);
+        if (fen::Ld32(r, r[13] + kTaskCallback) != 0) {
             r[0] = r[13];
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[13] + kTaskCallback), 2);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[13] + kTaskCallback), 2);
         }
         FEN_CYCLES(4);
-        if (fen::Ld32(r[6]) == 0) FEN_CALL(SysThreadExit);
-        fen::St32(r[4] + kThreadPosted, 0);
+        if (fen::Ld32(r, r[6]) == 0) FEN_CALL(SysThreadExit);
+        fen::St32(r, r[4] + kThreadPosted, 0);
         r[0] = r[5];
         FEN_CALL_NTH(SysIrqRestore, 2);
     }

@@ -8,8 +8,8 @@ namespace {
 using fen::u32;
 
 // Merges `byte` into the halfword at `at` (even), keeping the other byte.
-void MergeLowByte(u32 at, u32 byte) { fen::St16(at, (fen::Ld16(at) & 0xFF00) | (byte & 0xFF)); }
-void MergeHighByte(u32 at, u32 byte) { fen::St16(at, (byte & 0xFF) << 8 | (fen::Ld16(at) & 0xFF)); }
+void MergeLowByte(u32* r, u32 at, u32 byte) { fen::St16(r, at, (fen::Ld16(r, at) & 0xFF00) | (byte & 0xFF)); }
+void MergeHighByte(u32* r, u32 at, u32 byte) { fen::St16(r, at, (byte & 0xFF) << 8 | (fen::Ld16(r, at) & 0xFF)); }
 } // namespace
 
 // Fills size bytes with a halfword value.
@@ -18,9 +18,9 @@ FEN_FUNC(SysCpuFill16) {
     r[3] = 0;
     for (;;) {
         FEN_CYCLES(4);
-        fen::Subs(r[3], r[2]);
-        if (!fen::LT()) break;
-        fen::St16(r[1] + r[3], r[0]);
+        fen::Subs(r, r[3], r[2]);
+        if (!fen::LT(r)) break;
+        fen::St16(r, r[1] + r[3], r[0]);
         r[3] += 2;
     }
     FEN_RETURN_LR();
@@ -32,10 +32,10 @@ FEN_FUNC(SysCpuCopy16) {
     r[12] = 0;
     for (;;) {
         FEN_CYCLES(6);
-        fen::Subs(r[12], r[2]);
-        if (!fen::LT()) break;
-        r[3] = fen::Ld16(r[0] + r[12]);
-        fen::St16(r[1] + r[12], r[3]);
+        fen::Subs(r, r[12], r[2]);
+        if (!fen::LT(r)) break;
+        r[3] = fen::Ld16(r, r[0] + r[12]);
+        fen::St16(r, r[1] + r[12], r[3]);
         r[12] += 2;
     }
     FEN_RETURN_LR();
@@ -47,9 +47,9 @@ FEN_FUNC(SysCpuFill32) {
     r[12] = r[1] + r[2];
     for (;;) {
         FEN_CYCLES(4);
-        fen::Subs(r[1], r[12]);
-        if (!fen::LT()) break;
-        fen::St32(r[1], r[0]);
+        fen::Subs(r, r[1], r[12]);
+        if (!fen::LT(r)) break;
+        fen::St32(r, r[1], r[0]);
         r[1] += 4;
     }
     FEN_RETURN_LR();
@@ -61,11 +61,11 @@ FEN_FUNC(SysCpuCopy32) {
     r[12] = r[1] + r[2];
     for (;;) {
         FEN_CYCLES(6);
-        fen::Subs(r[1], r[12]);
-        if (!fen::LT()) break;
-        r[2] = fen::Ld32(r[0]);
+        fen::Subs(r, r[1], r[12]);
+        if (!fen::LT(r)) break;
+        r[2] = fen::Ld32(r, r[0]);
         r[0] += 4;
-        fen::St32(r[1], r[2]);
+        fen::St32(r, r[1], r[2]);
         r[1] += 4;
     }
     FEN_RETURN_LR();
@@ -80,16 +80,16 @@ FEN_FUNC(SysCpuFillFast32) {
     for (u32 i = 2; i <= 9; i++) r[i] = r[0];
     for (;;) {
         FEN_CYCLES(12);
-        fen::Subs(r[1], r[14]);
-        if (!fen::LT()) break;
-        for (u32 i = 0; i < 8; i++) fen::St32(r[1] + 4 * i, r[2 + i]); // STMIA r1!, {r2-r9}
+        fen::Subs(r, r[1], r[14]);
+        if (!fen::LT(r)) break;
+        for (u32 i = 0; i < 8; i++) fen::St32(r, r[1] + 4 * i, r[2 + i]); // STMIA r1!, {r2-r9}
         r[1] += 32;
     }
     for (;;) {
         FEN_CYCLES(4);
-        fen::Subs(r[1], r[12]);
-        if (!fen::LT()) break;
-        fen::St32(r[1], r[0]);
+        fen::Subs(r, r[1], r[12]);
+        if (!fen::LT(r)) break;
+        fen::St32(r, r[1], r[0]);
         r[1] += 4;
     }
     FEN_CYCLES(10);
@@ -104,21 +104,21 @@ FEN_FUNC(SysCpuCopyBlocks) {
     r[14] = r[1] + (r[2] & ~31u);
     for (;;) {
         FEN_CYCLES(20);
-        fen::Subs(r[1], r[14]);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[1], r[14]);
+        if (!fen::LT(r)) break;
         // LDMIA r0!, {r2-r9}; STMIA r1!, {r2-r9}
-        for (u32 i = 0; i < 8; i++) r[2 + i] = fen::Ld32(r[0] + 4 * i);
-        for (u32 i = 0; i < 8; i++) fen::St32(r[1] + 4 * i, r[2 + i]);
+        for (u32 i = 0; i < 8; i++) r[2 + i] = fen::Ld32(r, r[0] + 4 * i);
+        for (u32 i = 0; i < 8; i++) fen::St32(r, r[1] + 4 * i, r[2 + i]);
         r[0] += 32;
         r[1] += 32;
     }
     for (;;) {
         FEN_CYCLES(6);
-        fen::Subs(r[1], r[12]);
-        if (!fen::LT()) break;
-        r[2] = fen::Ld32(r[0]);
+        fen::Subs(r, r[1], r[12]);
+        if (!fen::LT(r)) break;
+        r[2] = fen::Ld32(r, r[0]);
         r[0] += 4;
-        fen::St32(r[1], r[2]);
+        fen::St32(r, r[1], r[2]);
         r[1] += 4;
     }
     FEN_CYCLES(10);
@@ -131,7 +131,7 @@ FEN_FUNC(SysByteFill) {
     if (r[2] == 0) FEN_RETURN_LR();
     if (r[0] & 1) {
         FEN_CYCLES(8);
-        MergeHighByte(r[0] - 1, r[1]);
+        MergeHighByte(r, r[0] - 1, r[1]);
         r[0] += 1;
         r[2] -= 1;
         if (r[2] == 0) FEN_RETURN_LR();
@@ -141,7 +141,7 @@ FEN_FUNC(SysByteFill) {
         r[1] |= fen::Lsl(r[1], 8);
         if (r[0] & 2) {
             FEN_CYCLES(4);
-            fen::St16(r[0], r[1]);
+            fen::St16(r, r[0], r[1]);
             r[0] += 2;
             r[2] -= 2;
             if (r[2] == 0) FEN_RETURN_LR();
@@ -153,19 +153,19 @@ FEN_FUNC(SysByteFill) {
             r[2] &= 3;
             do {
                 FEN_CYCLES(4);
-                fen::St32(r[0], r[1]);
+                fen::St32(r, r[0], r[1]);
                 r[0] += 4;
             } while (r[0] < r[3]);
         }
         if (r[2] & 2) {
             FEN_CYCLES(2);
-            fen::St16(r[0], r[1]);
+            fen::St16(r, r[0], r[1]);
             r[0] += 2;
         }
     }
     if (r[2] & 1) {
         FEN_CYCLES(6);
-        MergeLowByte(r[0], r[1]);
+        MergeLowByte(r, r[0], r[1]);
     }
     FEN_CYCLES(3);
     FEN_RETURN_LR();
@@ -177,8 +177,8 @@ FEN_FUNC(SysByteCopy) {
     if (r[2] == 0) FEN_RETURN_LR();
     if (r[1] & 1) {
         FEN_CYCLES(10);
-        r[3] = (r[0] & 1) ? fen::Ld16(r[0] - 1) >> 8 : fen::Ld16(r[0]) & 0xFF;
-        MergeHighByte(r[1] - 1, r[3]);
+        r[3] = (r[0] & 1) ? fen::Ld16(r, r[0] - 1) >> 8 : fen::Ld16(r, r[0]) & 0xFF;
+        MergeHighByte(r, r[1] - 1, r[3]);
         r[0] += 1;
         r[1] += 1;
         r[2] -= 1;
@@ -188,21 +188,21 @@ FEN_FUNC(SysByteCopy) {
         // Source and destination differ in bit 0: build each halfword from two.
         FEN_CYCLES(6);
         r[0] &= ~1u;
-        r[3] = fen::Ld16(r[0]);
+        r[3] = fen::Ld16(r, r[0]);
         r[0] += 2;
         r[12] = r[3] >> 8;
         while (r[2] >= 2) {
             FEN_CYCLES(8);
-            r[3] = fen::Ld16(r[0]);
+            r[3] = fen::Ld16(r, r[0]);
             r[0] += 2;
-            fen::St16(r[1], (r[3] << 8 | r[12]) & 0xFFFF);
+            fen::St16(r, r[1], (r[3] << 8 | r[12]) & 0xFFFF);
             r[12] = r[3] >> 8;
             r[1] += 2;
             r[2] -= 2;
         }
         if (r[2] & 1) {
             FEN_CYCLES(6);
-            MergeLowByte(r[1], r[12]);
+            MergeLowByte(r, r[1], r[12]);
         }
         FEN_CYCLES(3);
         FEN_RETURN_LR();
@@ -210,7 +210,7 @@ FEN_FUNC(SysByteCopy) {
     if ((r[0] ^ r[1]) & 2) {
         while (r[2] >= 2) {
             FEN_CYCLES(7);
-            fen::St16(r[1], fen::Ld16(r[0]));
+            fen::St16(r, r[1], fen::Ld16(r, r[0]));
             r[0] += 2;
             r[1] += 2;
             r[2] -= 2;
@@ -218,7 +218,7 @@ FEN_FUNC(SysByteCopy) {
     } else if (r[2] >= 2) {
         if (r[1] & 2) {
             FEN_CYCLES(7);
-            fen::St16(r[1], fen::Ld16(r[0]));
+            fen::St16(r, r[1], fen::Ld16(r, r[0]));
             r[0] += 2;
             r[1] += 2;
             r[2] -= 2;
@@ -229,21 +229,21 @@ FEN_FUNC(SysByteCopy) {
             r[2] &= 3;
             do {
                 FEN_CYCLES(6);
-                fen::St32(r[1], fen::Ld32(r[0]));
+                fen::St32(r, r[1], fen::Ld32(r, r[0]));
                 r[0] += 4;
                 r[1] += 4;
             } while (r[1] < r[12]);
         }
         if (r[2] & 2) {
             FEN_CYCLES(7);
-            fen::St16(r[1], fen::Ld16(r[0]));
+            fen::St16(r, r[1], fen::Ld16(r, r[0]));
             r[0] += 2;
             r[1] += 2;
         }
     }
     if (r[2] & 1) {
         FEN_CYCLES(8);
-        MergeLowByte(r[1], fen::Ld16(r[0]));
+        MergeLowByte(r, r[1], fen::Ld16(r, r[0]));
     }
     FEN_CYCLES(3);
     FEN_RETURN_LR();
@@ -252,8 +252,8 @@ FEN_FUNC(SysByteCopy) {
 // Exchanges a word with memory in one uninterruptible step.
 FEN_FUNC(SysSwapWord) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(r[1]);
-    fen::St32(r[1] & ~3u, r[0]);
+    r[2] = fen::Ld32(r, r[1]);
+    fen::St32(r, r[1] & ~3u, r[0]);
     r[0] = r[2];
     FEN_RETURN_LR();
 }
@@ -263,52 +263,52 @@ FEN_FUNC(SysUncompressLz) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 14);
     // The header may sit unaligned: assemble it from bytes.
-    r[5] = fen::Ld8(r[0]) | fen::Ld8(r[0] + 1) << 8 | fen::Ld8(r[0] + 2) << 16 | fen::Ld8(r[0] + 3) << 24;
+    r[5] = fen::Ld8(r, r[0]) | fen::Ld8(r, r[0] + 1) << 8 | fen::Ld8(r, r[0] + 2) << 16 | fen::Ld8(r, r[0] + 3) << 24;
     r[0] += 4;
     r[2] = r[5] >> 8;   // bytes still to produce
     r[7] = r[5] & 0x0F; // extended length forms
     while (static_cast<fen::s32>(r[2]) > 0) {
         FEN_CYCLES(5);
-        r[3] = fen::Ld8(r[0]);
+        r[3] = fen::Ld8(r, r[0]);
         r[0] += 1;
         for (r[6] = 8; r[6] != 0; r[6]--) {
             FEN_CYCLES(4);
             if (!(r[3] & 0x80)) {
                 FEN_CYCLES(6);
-                r[4] = fen::Ld8(r[0]);
+                r[4] = fen::Ld8(r, r[0]);
                 r[0] += 1;
                 RecompRead8(r[1]); // SWPB reads the destination byte first
-                fen::St8(r[1], r[4]);
+                fen::St8(r, r[1], r[4]);
                 r[1] += 1;
                 r[2] -= 1;
             } else {
                 FEN_CYCLES(8);
-                r[5] = fen::Ld8(r[0]);
+                r[5] = fen::Ld8(r, r[0]);
                 if (!r[7]) {
                     r[4] = (r[5] >> 4) + 3;
                 } else if (r[5] >= 0x20) {
                     r[4] = (r[5] >> 4) + 1;
                 } else if ((r[5] >> 4) == 0) {
                     r[0] += 1;
-                    r[12] = fen::Ld8(r[0]);
+                    r[12] = fen::Ld8(r, r[0]);
                     r[4] = ((r[5] & 0x0F) << 4) + (r[12] >> 4) + 0x11;
                     r[5] = r[12];
                 } else {
                     r[0] += 1;
-                    r[12] = fen::Ld8(r[0]);
+                    r[12] = fen::Ld8(r, r[0]);
                     r[0] += 1;
-                    r[14] = fen::Ld8(r[0]);
+                    r[14] = fen::Ld8(r, r[0]);
                     r[4] = ((r[5] & 0x0F) << 12) + (r[12] << 4) + (r[14] >> 4) + 0x111;
                     r[5] = r[14];
                 }
-                r[12] = ((r[5] & 0x0F) << 8 | fen::Ld8(r[0] + 1)) + 1;
+                r[12] = ((r[5] & 0x0F) << 8 | fen::Ld8(r, r[0] + 1)) + 1;
                 r[0] += 2;
                 r[2] -= r[4];
                 do {
                     FEN_CYCLES(7);
-                    r[5] = fen::Ld8(r[1] - r[12]);
+                    r[5] = fen::Ld8(r, r[1] - r[12]);
                     RecompRead8(r[1]);
-                    fen::St8(r[1], r[5]);
+                    fen::St8(r, r[1], r[5]);
                     r[1] += 1;
                     r[4] -= 1;
                 } while (r[4] != 0);

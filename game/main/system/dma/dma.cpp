@@ -24,7 +24,7 @@ inline u32 ChannelRegs(u32 channel) { return kDmaSource + channel * kDmaStride; 
 inline void WaitIdle(u32* r, u32 regs) {
     for (;;) {
         FEN_CYCLES(6);
-        if (!(fen::Ld32(regs + 8) & kEnable)) break;
+        if (!(fen::Ld32(r, regs + 8) & kEnable)) break;
     }
 }
 
@@ -32,23 +32,23 @@ inline void WaitIdle(u32* r, u32 regs) {
 inline void Channel0FollowUp(u32* r, u32 channel, u32 pool) {
     if (channel != 0) return;
     FEN_CYCLES(6);
-    fen::St32(kDmaSource, 0);
-    fen::St32(kDmaSource + 4, 0);
-    fen::St32(kDmaSource + 8, fen::Ld32(pool));
+    fen::St32(r, kDmaSource, 0);
+    fen::St32(r, kDmaSource + 4, 0);
+    fen::St32(r, kDmaSource + 8, fen::Ld32(r, pool));
 }
 
 // The asynchronous copies and sends: check, callback now for an empty
 // transfer, wait for the channel, arm the completion callback, start.
 void AsyncStart(fen::Frame& f, u32* r, u32 plainControl, u32 callbackControl) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::InArg(f, 0), r[9] = fen::InArg(f, 1);
+    r[8] = fen::InArg(r, f, 0), r[9] = fen::InArg(r, f, 1);
     r[3] = 0;
     FEN_CALL(SysDmaCheckSource);
     FEN_CYCLES(4);
-    fen::Subs(r[7], 0);
-    if (fen::EQ()) {
-        fen::Subs(r[8], 0);
-        if (fen::NE()) {
+    fen::Subs(r, r[7], 0);
+    if (fen::EQ(r)) {
+        fen::Subs(r, r[8], 0);
+        if (fen::NE(r)) {
             r[0] = r[9];
             FEN_CALL_ADDRESS(r[8]);
         }
@@ -57,8 +57,8 @@ void AsyncStart(fen::Frame& f, u32* r, u32 plainControl, u32 callbackControl) {
     r[0] = r[4];
     FEN_CALL(SysDmaWait);
     FEN_CYCLES(4);
-    fen::Subs(r[8], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[8], 0);
+    if (fen::NE(r)) {
         r[0] = r[4], r[1] = r[8], r[2] = r[9];
         FEN_CALL(SysIrqDmaHandlerSet);
         r[3] = callbackControl;
@@ -79,9 +79,9 @@ FEN_FUNC(SysDmaSetItcm) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
     r[12] = ChannelRegs(r[4]);
-    fen::St32(r[12], r[5]);
-    fen::St32(r[12] + 4, r[6]);
-    fen::St32(r[12] + 8, r[7]);
+    fen::St32(r, r[12], r[5]);
+    fen::St32(r, r[12] + 4, r[6]);
+    fen::St32(r, r[12] + 8, r[7]);
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0xF0u);
 }
@@ -94,12 +94,12 @@ FEN_FUNC(SysDmaSetWaitItcm) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(8);
     r[12] = ChannelRegs(r[4]);
-    fen::St32(r[12], r[5]);
-    fen::St32(r[12] + 4, r[6]);
-    fen::St32(r[12] + 8, r[7]);
-    r[1] = fen::Ld32(0x01FF9B10);
-    fen::Ld32(r[1]);
-    fen::Ld32(r[1]);
+    fen::St32(r, r[12], r[5]);
+    fen::St32(r, r[12] + 4, r[6]);
+    fen::St32(r, r[12] + 8, r[7]);
+    r[1] = fen::Ld32(r, 0x01FF9B10);
+    fen::Ld32(r, r[1]);
+    fen::Ld32(r, r[1]);
     Channel0FollowUp(r, r[4], 0x01FF9B14);
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0xF0u);
@@ -109,9 +109,9 @@ FEN_FUNC(SysDmaSetWaitItcm) {
 FEN_FUNC(SysDmaSetRawItcm) {
     FEN_CYCLES(5);
     r[12] = ChannelRegs(r[0]);
-    fen::St32(r[12], r[1]);
-    fen::St32(r[12] + 4, r[2]);
-    fen::St32(r[12] + 8, r[3]);
+    fen::St32(r, r[12], r[1]);
+    fen::St32(r, r[12] + 4, r[2]);
+    fen::St32(r, r[12] + 8, r[3]);
     FEN_RETURN_LR();
 }
 
@@ -119,16 +119,16 @@ FEN_FUNC(SysDmaSetRawItcm) {
 FEN_FUNC(SysDmaFillItcm) {
     FEN_CYCLES(8);
     r[12] = ChannelRegs(r[0]);
-    fen::St32(r[12], r[1]);
-    fen::St32(r[12] + 4, r[2]);
-    fen::St32(r[12] + 8, r[3]);
-    r[1] = fen::Ld32(0x01FF9B98);
-    fen::Ld32(r[1]);
-    fen::Ld32(r[1]);
+    fen::St32(r, r[12], r[1]);
+    fen::St32(r, r[12] + 4, r[2]);
+    fen::St32(r, r[12] + 8, r[3]);
+    r[1] = fen::Ld32(r, 0x01FF9B98);
+    fen::Ld32(r, r[1]);
+    fen::Ld32(r, r[1]);
     Channel0FollowUp(r, r[0], 0x01FF9B9C);
     FEN_CYCLES(3);
-    fen::Ld32(r[1]);
-    fen::Ld32(r[1]);
+    fen::Ld32(r, r[1]);
+    fen::Ld32(r, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -136,8 +136,8 @@ FEN_FUNC(SysDmaFillItcm) {
 FEN_FUNC(SysDmaFill32) {
     FEN_CYCLES(6);
     fen::Push(r, 0x3F0u | 1u << 14);
-    fen::Subs(r[3], 0);
-    if (fen::EQ()) FEN_POP_RETURN(0x3F0u);
+    fen::Subs(r, r[3], 0);
+    if (fen::EQ(r)) FEN_POP_RETURN(0x3F0u);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[8] = ChannelRegs(r[4]);
     WaitIdle(r, r[8]);
@@ -145,7 +145,7 @@ FEN_FUNC(SysDmaFill32) {
     r[9] = r[0];
     FEN_CYCLES(6);
     r[1] = kDmaFill + fen::Lsl(r[4], 2);
-    fen::St32(r[1], r[6]);
+    fen::St32(r, r[1], r[6]);
     r[0] = r[4], r[2] = r[5], r[3] = kFill32 | fen::Lsr(r[7], 2);
     FEN_CALL(SysDmaFillItcm);
     r[0] = r[9];
@@ -161,8 +161,8 @@ FEN_FUNC(SysDmaCopy32) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[1] = r[5], r[2] = r[7], r[3] = 0;
     FEN_CALL(SysDmaCheckSource);
-    fen::Subs(r[7], 0);
-    if (fen::EQ()) FEN_POP_RETURN(0xF0u);
+    fen::Subs(r, r[7], 0);
+    if (fen::EQ(r)) FEN_POP_RETURN(0xF0u);
     WaitIdle(r, ChannelRegs(r[4]));
     r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = kCopy32 | fen::Lsr(r[7], 2);
     FEN_CALL(SysDmaSetWaitItcm);
@@ -174,8 +174,8 @@ FEN_FUNC(SysDmaCopy32) {
 FEN_FUNC(SysDmaCopy16) {
     FEN_CYCLES(6);
     fen::Push(r, 0xF0u | 1u << 14);
-    fen::Subs(r[3], 0);
-    if (fen::EQ()) FEN_POP_RETURN(0xF0u);
+    fen::Subs(r, r[3], 0);
+    if (fen::EQ(r)) FEN_POP_RETURN(0xF0u);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[1] = r[5], r[2] = r[7], r[3] = 0;
     FEN_CALL(SysDmaCheckSource);
@@ -191,11 +191,11 @@ FEN_FUNC(SysDmaFill32Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::InArg(f, 0), r[9] = fen::InArg(f, 1);
-    fen::Subs(r[7], 0);
-    if (fen::EQ()) {
-        fen::Subs(r[8], 0);
-        if (fen::NE()) {
+    r[8] = fen::InArg(r, f, 0), r[9] = fen::InArg(r, f, 1);
+    fen::Subs(r, r[7], 0);
+    if (fen::EQ(r)) {
+        fen::Subs(r, r[8], 0);
+        if (fen::NE(r)) {
             r[0] = r[9];
             FEN_CALL_ADDRESS(r[8]);
         }
@@ -205,8 +205,8 @@ FEN_FUNC(SysDmaFill32Async) {
     FEN_CALL(SysDmaWait);
     FEN_CYCLES(4);
     r[3] = kFill32;
-    fen::Subs(r[8], 0);
-    if (fen::NE()) {
+    fen::Subs(r, r[8], 0);
+    if (fen::NE(r)) {
         r[0] = r[4], r[1] = r[8], r[2] = r[9];
         FEN_CALL(SysIrqDmaHandlerSet);
         r[3] = kFill32Irq;
@@ -216,7 +216,7 @@ FEN_FUNC(SysDmaFill32Async) {
     r[9] = r[0];
     FEN_CYCLES(6);
     r[1] = kDmaFill + fen::Lsl(r[4], 2);
-    fen::St32(r[1], r[6]);
+    fen::St32(r, r[1], r[6]);
     r[0] = r[4], r[2] = r[5], r[3] = r[8];
     FEN_CALL(SysDmaSetRawItcm);
     r[0] = r[9];
@@ -235,7 +235,7 @@ FEN_FUNC(SysDmaCopy32Async) {
 FEN_FUNC(SysDmaSend32Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, fen::Ld32(0x0207BFA0) | fen::Lsr(r[3], 2), kSend32Irq | fen::Lsr(r[3], 2));
+    AsyncStart(f, r, fen::Ld32(r, 0x0207BFA0) | fen::Lsr(r[3], 2), kSend32Irq | fen::Lsr(r[3], 2));
 }
 
 // Starts a halfword copy; the callback reports its end.
@@ -249,13 +249,13 @@ FEN_FUNC(SysDmaCopy16Async) {
 FEN_FUNC(SysDmaSend16Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, fen::Ld32(0x0207C0D8) | fen::Lsr(r[3], 1), kSend16Irq | fen::Lsr(r[3], 1));
+    AsyncStart(f, r, fen::Ld32(r, 0x0207C0D8) | fen::Lsr(r[3], 1), kSend16Irq | fen::Lsr(r[3], 1));
 }
 
 // 1 while the channel is transferring.
 FEN_FUNC(SysDmaIsBusy) {
     FEN_CYCLES(4);
-    r[0] = fen::Lsr(fen::Ld32(ChannelRegs(r[0]) + 8), 31);
+    r[0] = fen::Lsr(fen::Ld32(r, ChannelRegs(r[0]) + 8), 31);
     FEN_RETURN_LR();
 }
 
@@ -282,10 +282,10 @@ FEN_FUNC(SysDmaStopChannel) {
     FEN_CYCLES(12);
     r[5] = r[0];
     r[1] = ChannelRegs(r[4]) + 10;
-    fen::St16(r[1], fen::Ld16(r[1]) & ~0x3A00u);
-    fen::St16(r[1], fen::Ld16(r[1]) & ~0x8000u);
-    fen::Ld16(r[1]);
-    fen::Ld16(r[1]);
+    fen::St16(r, r[1], fen::Ld16(r, r[1]) & ~0x3A00u);
+    fen::St16(r, r[1], fen::Ld16(r, r[1]) & ~0x8000u);
+    fen::Ld16(r, r[1]);
+    fen::Ld16(r, r[1]);
     Channel0FollowUp(r, r[4], 0x0207C1DC);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
@@ -300,7 +300,7 @@ FEN_FUNC(SysDmaCheckAutoStart) {
     for (r[4] = 0; r[4] < 3; r[4]++) {
         FEN_CYCLES(8);
         if (r[4] == r[0]) continue;
-        r[2] = fen::Ld32(ChannelRegs(r[4]) + 8);
+        r[2] = fen::Ld32(r, ChannelRegs(r[4]) + 8);
         if (!(r[2] & kEnable)) continue;
         r[2] &= kTimingMask;
         if (r[2] == r[1]) continue;
@@ -316,8 +316,8 @@ FEN_FUNC(SysDmaCheckAutoStart) {
 FEN_FUNC(SysDmaCheckSource) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 14);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) FEN_POP_RETURN(0);
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) FEN_POP_RETURN(0);
     r[0] = r[1] & 0xFF000000;
     if (r[3] == 0)
         r[1] = r[1] + r[2];
@@ -339,10 +339,10 @@ FEN_FUNC(SysDmaCardSetup) {
     FEN_CALL(SysDmaCheckAutoStart);
     r[0] = r[4], r[1] = r[5], r[2] = r[7], r[3] = kSourceFixed;
     FEN_CALL(SysDmaCheckSource);
-    fen::Subs(r[7], 0);
-    if (fen::EQ()) FEN_POP_RETURN(0xF0u);
+    fen::Subs(r, r[7], 0);
+    if (fen::EQ(r)) FEN_POP_RETURN(0xF0u);
     WaitIdle(r, ChannelRegs(r[4]));
-    r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = fen::Ld32(0x0207C7C0);
+    r[0] = r[4], r[1] = r[5], r[2] = r[6], r[3] = fen::Ld32(r, 0x0207C7C0);
     FEN_CALL(SysDmaSetItcm);
     FEN_POP_RETURN(0xF0u);
 }

@@ -18,7 +18,7 @@ constexpr u32 kSyncBudget = 1000;
 // Veneer to the FIFO set-up held in the literal pool.
 FEN_FUNC(SysFifoInitForward) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0207D9AC));
+    FEN_JUMP(fen::Ld32(r, 0x0207D9AC));
 }
 
 // One-time set-up: empty callback table, FIFO control, receive interrupt, and
@@ -28,56 +28,56 @@ FEN_FUNC(SysFifoInit) {
     fen::Push(r, 0x38u | 1u << 14);
     FEN_CALL(SysIrqDisable);
     r[4] = r[0];
-    r[0] = fen::Ld32(0x0207DA94);
-    r[1] = fen::Ld16(r[0]);
-    fen::Subs(r[1], 0);
-    if (fen::EQ()) {
+    r[0] = fen::Ld32(r, 0x0207DA94);
+    r[1] = fen::Ld16(r, r[0]);
+    fen::Subs(r, r[1], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(8);
-        fen::St16(r[0], 1);
-        r[1] = fen::Ld32(0x0207DA98);
-        fen::St32(r[1] + kReadyArm9, 0);
-        r[1] = fen::Ld32(0x0207DA9C);
+        fen::St16(r, r[0], 1);
+        r[1] = fen::Ld32(r, 0x0207DA98);
+        fen::St32(r, r[1] + kReadyArm9, 0);
+        r[1] = fen::Ld32(r, 0x0207DA9C);
         for (r[2] = 0; r[2] < 32; r[2]++) {
             FEN_CYCLES(4);
-            fen::St32(r[1] + fen::Lsl(r[2], 2), 0);
+            fen::St32(r, r[1] + fen::Lsl(r[2], 2), 0);
         }
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(0x0207DAA0);
-        r[1] = fen::Ld32(0x0207DAA4);
-        fen::St16(r[1], r[0]);
+        r[0] = fen::Ld32(r, 0x0207DAA0);
+        r[1] = fen::Ld32(r, 0x0207DAA4);
+        fen::St16(r, r[1], r[0]);
         r[0] = kRecvIrq;
         FEN_CALL(SysIrqAcknowledge);
         r[0] = kRecvIrq;
-        r[1] = fen::Ld32(0x0207DAA8);
+        r[1] = fen::Ld32(r, 0x0207DAA8);
         FEN_CALL(SysIrqHandlerSet);
         r[0] = kRecvIrq;
         FEN_CALL(SysIrqEnableMask);
 
         // The ARM9 shows back each value it sees; done once the ARM7 shows 0
         // on the sixth pass after its value last stood still a whole budget.
-        r[3] = fen::Ld32(0x0207DAAC);
+        r[3] = fen::Ld32(r, 0x0207DAAC);
         r[5] = 0; // passes
         for (;;) {
             FEN_CYCLES(8);
-            r[0] = fen::Ld16(r[3]) & 0xF;
-            fen::St16(r[3], fen::Lsl(r[0], 8));
-            fen::Subs(r[0], 0);
-            if (fen::EQ()) {
-                fen::Subs(r[5], 4);
-                if (fen::GT()) break;
+            r[0] = fen::Ld16(r, r[3]) & 0xF;
+            fen::St16(r, r[3], fen::Lsl(r[0], 8));
+            fen::Subs(r, r[0], 0);
+            if (fen::EQ(r)) {
+                fen::Subs(r, r[5], 4);
+                if (fen::GT(r)) break;
             }
             r[2] = kSyncBudget;
-            r[1] = fen::Ld16(r[3]) & 0xF;
+            r[1] = fen::Ld16(r, r[3]) & 0xF;
             for (;;) {
                 FEN_CYCLES(6);
-                fen::Subs(r[1], r[0]);
-                if (fen::NE()) break;
-                fen::Subs(r[2], 0);
-                if (fen::EQ()) {
+                fen::Subs(r, r[1], r[0]);
+                if (fen::NE(r)) break;
+                fen::Subs(r, r[2], 0);
+                if (fen::EQ(r)) {
                     r[5] = 0;
                     break;
                 }
-                r[1] = fen::Ld16(r[3]) & 0xF;
+                r[1] = fen::Ld16(r, r[3]) & 0xF;
                 r[2]--;
             }
             r[5]++;
@@ -97,16 +97,16 @@ FEN_FUNC(SysFifoSetCallback) {
     r[4] = r[0], r[5] = r[1];
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(0x0207DAF4);
-    fen::St32(r[1] + fen::Lsl(r[4], 2), r[5]);
-    r[2] = fen::Ld32(0x0207DAF8);
-    r[3] = fen::Ld32(r[2] + kReadyArm9);
-    fen::Subs(r[5], 0);
-    if (fen::NE())
+    r[1] = fen::Ld32(r, 0x0207DAF4);
+    fen::St32(r, r[1] + fen::Lsl(r[4], 2), r[5]);
+    r[2] = fen::Ld32(r, 0x0207DAF8);
+    r[3] = fen::Ld32(r, r[2] + kReadyArm9);
+    fen::Subs(r, r[5], 0);
+    if (fen::NE(r))
         r[3] |= fen::Lsl(1, r[4]);
     else
         r[3] &= ~fen::Lsl(1, r[4]);
-    fen::St32(r[2] + kReadyArm9, r[3]);
+    fen::St32(r, r[2] + kReadyArm9, r[3]);
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x38u);
 }
@@ -114,8 +114,8 @@ FEN_FUNC(SysFifoSetCallback) {
 // Whether a processor (0 ARM9, 1 ARM7) has a callback for a tag.
 FEN_FUNC(SysFifoIsRemoteTagReady) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(0x0207DB1C);
-    r[2] = fen::Ld32(r[2] + kReadyArm9 + fen::Lsl(r[1], 2));
+    r[2] = fen::Ld32(r, 0x0207DB1C);
+    r[2] = fen::Ld32(r, r[2] + kReadyArm9 + fen::Lsl(r[1], 2));
     r[0] = fen::Lsr(r[2], r[0]) & 1;
     FEN_RETURN_LR();
 }
@@ -126,19 +126,19 @@ FEN_FUNC(SysFifoSend) {
     fen::Push(r, 0x38u | 1u << 14);
     r[fen::SP] -= 8;
     r[3] = (r[0] & kTagMask) | fen::Lsl(r[2] & 1, 5) | fen::Lsl(r[1], 6);
-    fen::St32(r[fen::SP], r[3]);
-    r[4] = fen::Ld32(0x0207DBA4);
-    r[1] = fen::Ld16(r[4]);
+    fen::St32(r, r[fen::SP], r[3]);
+    r[4] = fen::Ld32(r, 0x0207DBA4);
+    r[1] = fen::Ld16(r, r[4]);
     if (r[1] & kCntError) {
         FEN_CYCLES(4);
-        fen::St16(r[4], r[1] | kCntAck);
+        fen::St16(r, r[4], r[1] | kCntAck);
         r[0] = 0xFFFFFFFF;
         r[fen::SP] += 8;
         FEN_POP_RETURN(0x38u);
     }
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    r[1] = fen::Ld16(r[4]);
+    r[1] = fen::Ld16(r, r[4]);
     if (r[1] & kCntSendFull) {
         FEN_CYCLES(4);
         r[0] = r[5];
@@ -148,7 +148,7 @@ FEN_FUNC(SysFifoSend) {
         FEN_POP_RETURN(0x38u);
     }
     FEN_CYCLES(5);
-    fen::St32(r[4] + 4, fen::Ld32(r[fen::SP]));
+    fen::St32(r, r[4] + 4, fen::Ld32(r, r[fen::SP]));
     r[0] = r[5];
     FEN_CALL_NTH(SysIrqRestore, 2);
     r[0] = 0;
@@ -162,32 +162,32 @@ FEN_FUNC(SysFifoReceiveIrq) {
     FEN_CYCLES(10);
     fen::Push(r, 0x7F8u | 1u << 14);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(0x0207DCB8);
-    r[5] = fen::Ld32(0x0207DCBC);
+    r[4] = fen::Ld32(r, 0x0207DCB8);
+    r[5] = fen::Ld32(r, 0x0207DCBC);
     for (;;) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(r[4]);
+        r[0] = fen::Ld16(r, r[4]);
         if (r[0] & kCntError) {
             FEN_CYCLES(4);
-            fen::St16(r[4], fen::Ld16(r[4]) | kCntAck);
+            fen::St16(r, r[4], fen::Ld16(r, r[4]) | kCntAck);
             continue;
         }
         FEN_CALL_NTH(SysIrqDisable, 1);
         r[6] = r[0];
-        r[1] = fen::Ld16(r[4]);
+        r[1] = fen::Ld16(r, r[4]);
         r[7] = r[1] & kCntRecvEmpty;
-        if (!r[7]) fen::St32(r[fen::SP], fen::Ld32(kFifoRecv));
+        if (!r[7]) fen::St32(r, r[fen::SP], fen::Ld32(r, kFifoRecv));
         r[0] = r[6];
         FEN_CALL_NTH(SysIrqRestore, 1);
         if (r[7]) break;
 
         FEN_CYCLES(6);
-        r[8] = fen::Ld32(r[fen::SP]);
+        r[8] = fen::Ld32(r, r[fen::SP]);
         r[0] = r[8] & kTagMask;
         if (r[0] == 0) continue;
-        r[12] = fen::Ld32(r[5] + fen::Lsl(r[0], 2));
-        fen::Subs(r[12], 0);
-        if (fen::NE()) {
+        r[12] = fen::Ld32(r, r[5] + fen::Lsl(r[0], 2));
+        fen::Subs(r, r[12], 0);
+        if (fen::NE(r)) {
             FEN_CYCLES(4);
             r[1] = fen::Lsr(r[8], 6);
             r[2] = fen::Lsr(r[8], 5) & 1;
@@ -198,16 +198,16 @@ FEN_FUNC(SysFifoReceiveIrq) {
         if (r[8] & kErrorBit) continue;
         FEN_CYCLES(6);
         r[8] |= kErrorBit;
-        fen::St32(r[fen::SP], r[8]);
-        r[0] = fen::Ld16(r[4]);
+        fen::St32(r, r[fen::SP], r[8]);
+        r[0] = fen::Ld16(r, r[4]);
         if (r[0] & kCntError) {
-            fen::St16(r[4], r[0] | kCntAck);
+            fen::St16(r, r[4], r[0] | kCntAck);
             continue;
         }
         FEN_CALL_NTH(SysIrqDisable, 2);
         r[6] = r[0];
-        r[1] = fen::Ld16(r[4]);
-        if (!(r[1] & kCntSendFull)) fen::St32(r[4] + 4, fen::Ld32(r[fen::SP]));
+        r[1] = fen::Ld16(r, r[4]);
+        if (!(r[1] & kCntSendFull)) fen::St32(r, r[4] + 4, fen::Ld32(r, r[fen::SP]));
         r[0] = r[6];
         FEN_CALL_NTH(SysIrqRestore, 2);
     }

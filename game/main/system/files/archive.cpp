@@ -38,14 +38,14 @@ FEN_FUNC(FsFileCommandDone) {
     r[5] = r[1];
     FEN_CALL(SysIrqDisable);
     r[6] = r[0];
-    r[0] = fen::Ld32(r[4] + kFilePrev);
-    r[1] = fen::Ld32(r[4] + kFileNext);
-    if (r[0] != 0) fen::St32(r[0] + kFileNext, r[1]);
-    if (r[1] != 0) fen::St32(r[1] + kFilePrev, r[0]);
-    fen::St32(r[4] + kFilePrev, 0);
-    fen::St32(r[4] + kFileNext, 0);
-    fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) & ~kFileDoneClears);
-    fen::St32(r[4] + kFileResult, r[5]);
+    r[0] = fen::Ld32(r, r[4] + kFilePrev);
+    r[1] = fen::Ld32(r, r[4] + kFileNext);
+    if (r[0] != 0) fen::St32(r, r[0] + kFileNext, r[1]);
+    if (r[1] != 0) fen::St32(r, r[1] + kFilePrev, r[0]);
+    fen::St32(r, r[4] + kFilePrev, 0);
+    fen::St32(r, r[4] + kFileNext, 0);
+    fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) & ~kFileDoneClears);
+    fen::St32(r, r[4] + kFileResult, r[5]);
     r[0] = r[4] + kFileQueue;
     FEN_CALL(SysThreadWakeupQueue);
     r[0] = r[6];
@@ -59,26 +59,27 @@ FEN_FUNC(FsArchiveExecCommand) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(r[4] + kFileArchive);
-    r[7] = fen::Ld32(r[4] + kFileFlags) & kFileSync;
+    r[6] = fen::Ld32(r, r[4] + kFileArchive);
+    r[7] = fen::Ld32(r, r[4] + kFileFlags) & kFileSync;
     r[8] = fen::Lsl(1, r[5]);
-    fen::St32(r[6] + kArchiveFlags, fen::Ld32(r[6] + kArchiveFlags) | (r[7] ? kArchiveSyncCall : kArchiveAsyncCall));
+    fen::St32(r, r[6] + kArchiveFlags,
+              fen::Ld32(r, r[6] + kArchiveFlags) | (r[7] ? kArchiveSyncCall : kArchiveAsyncCall));
     r[0] = kResultDefault;
-    if (fen::Ld32(r[6] + kArchiveUserMask) & r[8]) {
+    if (fen::Ld32(r, r[6] + kArchiveUserMask) & r[8]) {
         FEN_CYCLES(6);
         r[0] = r[4];
         r[1] = r[5];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[6] + kArchiveUserProc), 1);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[6] + kArchiveUserProc), 1);
         if (r[0] == kResultOk || r[0] == kResultFailed || r[0] == kResultUnsupported) {
-            fen::St32(r[4] + kFileResult, r[0]);
+            fen::St32(r, r[4] + kFileResult, r[0]);
         } else if (r[0] == kResultDefaultAndDrop) {
-            fen::St32(r[6] + kArchiveUserMask, fen::Ld32(r[6] + kArchiveUserMask) & ~r[8]);
+            fen::St32(r, r[6] + kArchiveUserMask, fen::Ld32(r, r[6] + kArchiveUserMask) & ~r[8]);
             r[0] = kResultDefault;
         }
     }
     if (r[0] == kResultDefault) {
         FEN_CYCLES(6);
-        r[12] = fen::Ld32(fen::Ld32(0x0207DEA8) + fen::Lsl(r[5], 2)); // the default command table
+        r[12] = fen::Ld32(r, fen::Ld32(r, 0x0207DEA8) + fen::Lsl(r[5], 2)); // the default command table
         r[0] = r[4];
         FEN_CALL_ADDRESS_NTH(r[12], 2);
     }
@@ -87,22 +88,22 @@ FEN_FUNC(FsArchiveExecCommand) {
         if (r[7] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         FEN_CALL(SysIrqDisable);
         r[8] = r[0];
-        while (fen::Ld32(r[6] + kArchiveFlags) & kArchiveSyncCall) {
+        while (fen::Ld32(r, r[6] + kArchiveFlags) & kArchiveSyncCall) {
             FEN_CYCLES(6);
             r[0] = r[6] + kArchiveSyncQueue;
             FEN_CALL(SysThreadSleepOn);
         }
-        r[5] = fen::Ld32(r[4] + kFileResult);
+        r[5] = fen::Ld32(r, r[4] + kFileResult);
         r[0] = r[8];
         FEN_CALL(SysIrqRestore);
         r[0] = r[5];
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     if (r[7] != 0) {
-        fen::St32(r[6] + kArchiveFlags, fen::Ld32(r[6] + kArchiveFlags) & ~kArchiveSyncCall);
-        fen::St32(r[4] + kFileResult, r[0]);
+        fen::St32(r, r[6] + kArchiveFlags, fen::Ld32(r, r[6] + kArchiveFlags) & ~kArchiveSyncCall);
+        fen::St32(r, r[4] + kFileResult, r[0]);
     } else {
-        fen::St32(r[6] + kArchiveFlags, fen::Ld32(r[6] + kArchiveFlags) & ~kArchiveAsyncCall);
+        fen::St32(r, r[6] + kArchiveFlags, fen::Ld32(r, r[6] + kArchiveFlags) & ~kArchiveAsyncCall);
         r[5] = r[0];
         r[1] = r[0];
         r[0] = r[4];
@@ -115,33 +116,33 @@ FEN_FUNC(FsArchiveExecCommand) {
 // Command 0: moves the position on, then reads through the archive's read procedure.
 FEN_FUNC(FsCmdRead) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r[0] + kFilePosition);
-    r[3] = fen::Ld32(r[0] + kFileArgs + 8);
-    fen::St32(r[0] + kFilePosition, r[2] + r[3]);
-    r[1] = fen::Ld32(r[0] + kFileArgs);
-    r[0] = fen::Ld32(r[0] + kFileArchive);
-    FEN_JUMP(fen::Ld32(r[0] + kArchiveRead));
+    r[2] = fen::Ld32(r, r[0] + kFilePosition);
+    r[3] = fen::Ld32(r, r[0] + kFileArgs + 8);
+    fen::St32(r, r[0] + kFilePosition, r[2] + r[3]);
+    r[1] = fen::Ld32(r, r[0] + kFileArgs);
+    r[0] = fen::Ld32(r, r[0] + kFileArchive);
+    FEN_JUMP(fen::Ld32(r, r[0] + kArchiveRead));
 }
 
 // Command 1: the same through the write procedure.
 FEN_FUNC(FsCmdWrite) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r[0] + kFilePosition);
-    r[3] = fen::Ld32(r[0] + kFileArgs + 8);
-    fen::St32(r[0] + kFilePosition, r[2] + r[3]);
-    r[1] = fen::Ld32(r[0] + kFileArgs);
-    r[0] = fen::Ld32(r[0] + kFileArchive);
-    FEN_JUMP(fen::Ld32(r[0] + kArchiveWrite));
+    r[2] = fen::Ld32(r, r[0] + kFilePosition);
+    r[3] = fen::Ld32(r, r[0] + kFileArgs + 8);
+    fen::St32(r, r[0] + kFilePosition, r[2] + r[3]);
+    r[1] = fen::Ld32(r, r[0] + kFileArgs);
+    r[0] = fen::Ld32(r, r[0] + kFileArchive);
+    FEN_JUMP(fen::Ld32(r, r[0] + kArchiveWrite));
 }
 
 // Command 7: the file becomes the given byte range, positioned at its start.
 FEN_FUNC(FsCmdOpenRange) {
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(r[0] + kFileArgs);
-    fen::St32(r[0] + kFileStart, r[1]);
-    fen::St32(r[0] + kFilePosition, r[1]);
-    fen::St32(r[0] + kFileEnd, fen::Ld32(r[0] + kFileArgs + 4));
-    fen::St32(r[0] + kFileId, fen::Ld32(r[0] + kFileArgs + 8));
+    r[1] = fen::Ld32(r, r[0] + kFileArgs);
+    fen::St32(r, r[0] + kFileStart, r[1]);
+    fen::St32(r, r[0] + kFilePosition, r[1]);
+    fen::St32(r, r[0] + kFileEnd, fen::Ld32(r, r[0] + kFileArgs + 4));
+    fen::St32(r, r[0] + kFileId, fen::Ld32(r, r[0] + kFileArgs + 8));
     r[0] = kResultOk;
     FEN_RETURN_LR();
 }
@@ -163,7 +164,7 @@ FEN_FUNC(FsArchiveNameToWord) {
     r[2] = 0;
     for (r[3] = 0; static_cast<Tessarin::s32>(r[3]) < static_cast<Tessarin::s32>(r[1]); r[3]++) {
         FEN_CYCLES(9);
-        r[12] = fen::Ld8(r[0] + r[3]);
+        r[12] = fen::Ld8(r, r[0] + r[3]);
         if (r[12] == 0) break;
         if (r[12] - 0x41 <= 25) r[12] += 32;
         r[2] |= fen::Lsl(r[12], 8 * r[3]);
@@ -176,7 +177,7 @@ FEN_FUNC(FsArchiveNameToWord) {
 FEN_FUNC(FsMemArchiveRead) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[0] = fen::Ld32(r[0] + kArchiveBase) + r[2];
+    r[0] = fen::Ld32(r, r[0] + kArchiveBase) + r[2];
     r[2] = r[3];
     FEN_CALL(SysByteCopy);
     r[0] = kResultOk;
@@ -187,7 +188,7 @@ FEN_FUNC(FsMemArchiveRead) {
 FEN_FUNC(FsMemArchiveWrite) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[12] = fen::Ld32(r[0] + kArchiveBase) + r[2];
+    r[12] = fen::Ld32(r, r[0] + kArchiveBase) + r[2];
     r[0] = r[1];
     r[1] = r[12];
     r[2] = r[3];
@@ -204,38 +205,38 @@ FEN_FUNC(FsArchiveNextCommand) {
     r[4] = r[0];
     FEN_CALL_NTH(SysIrqDisable, 1);
     r[5] = r[0];
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveCancel) {
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveCancel);
-        r[6] = fen::Ld32(r[4] + kArchivePending);
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveCancel) {
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveCancel);
+        r[6] = fen::Ld32(r, r[4] + kArchivePending);
         while (r[6] != 0) {
             FEN_CYCLES(8);
-            r[7] = fen::Ld32(r[6] + kFileNext);
-            if (fen::Ld32(r[6] + kFileFlags) & kFileCancel) {
-                if (fen::Ld32(r[4] + kArchivePending) == r[6]) fen::St32(r[4] + kArchivePending, r[7]);
+            r[7] = fen::Ld32(r, r[6] + kFileNext);
+            if (fen::Ld32(r, r[6] + kFileFlags) & kFileCancel) {
+                if (fen::Ld32(r, r[4] + kArchivePending) == r[6]) fen::St32(r, r[4] + kArchivePending, r[7]);
                 r[0] = r[6];
                 r[1] = kResultCancelled;
                 FEN_CALL(FsFileCommandDone);
-                if (r[7] == 0) r[7] = fen::Ld32(r[4] + kArchivePending);
+                if (r[7] == 0) r[7] = fen::Ld32(r, r[4] + kArchivePending);
             }
             r[6] = r[7];
         }
     }
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(r[4] + kArchivePending);
-    if (!(fen::Ld32(r[4] + kArchiveFlags) & (kArchiveSuspendRequest | kArchiveSuspended)) && r[6] != 0) {
-        r[7] = fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning; // clear when the archive starts anew
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveRunning);
+    r[6] = fen::Ld32(r, r[4] + kArchivePending);
+    if (!(fen::Ld32(r, r[4] + kArchiveFlags) & (kArchiveSuspendRequest | kArchiveSuspended)) && r[6] != 0) {
+        r[7] = fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveRunning; // clear when the archive starts anew
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveRunning);
         r[0] = r[5];
         FEN_CALL_NTH(SysIrqRestore, 1);
-        if (r[7] == 0 && (fen::Ld32(r[4] + kArchiveUserMask) & (1u << kCmdActivate))) {
+        if (r[7] == 0 && (fen::Ld32(r, r[4] + kArchiveUserMask) & (1u << kCmdActivate))) {
             r[0] = r[6];
             r[1] = kCmdActivate;
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kArchiveUserProc), 1);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kArchiveUserProc), 1);
         }
         FEN_CALL_NTH(SysIrqDisable, 2);
         r[5] = r[0];
-        fen::St32(r[6] + kFileFlags, fen::Ld32(r[6] + kFileFlags) | kFileStarted);
-        if (fen::Ld32(r[6] + kFileFlags) & kFileSync) {
+        fen::St32(r, r[6] + kFileFlags, fen::Ld32(r, r[6] + kFileFlags) | kFileStarted);
+        if (fen::Ld32(r, r[6] + kFileFlags) & kFileSync) {
             r[0] = r[6] + kFileQueue;
             FEN_CALL_NTH(SysThreadWakeupQueue, 1);
             r[6] = 0;
@@ -247,20 +248,20 @@ FEN_FUNC(FsArchiveNextCommand) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(8);
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning) {
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveRunning);
-        if (fen::Ld32(r[4] + kArchiveUserMask) & (1u << kCmdIdle)) {
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveRunning) {
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveRunning);
+        if (fen::Ld32(r, r[4] + kArchiveUserMask) & (1u << kCmdIdle)) {
             r[0] = r[fen::SP];
             FEN_CALL(FsFileInit);
-            fen::St32(r[fen::SP] + kFileArchive, r[4]);
+            fen::St32(r, r[fen::SP] + kFileArchive, r[4]);
             r[0] = r[fen::SP];
             r[1] = kCmdIdle;
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kArchiveUserProc), 2);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kArchiveUserProc), 2);
         }
     }
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
-        fen::St32(r[4] + kArchiveFlags,
-                  (fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveSuspendRequest | kArchiveSuspended)) |
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
+        fen::St32(r, r[4] + kArchiveFlags,
+                  (fen::Ld32(r, r[4] + kArchiveFlags) & ~(kArchiveSuspendRequest | kArchiveSuspended)) |
                       kArchiveSuspended);
         r[0] = r[4] + kArchiveSuspendQueue;
         FEN_CALL_NTH(SysThreadWakeupQueue, 2);
@@ -278,24 +279,24 @@ FEN_FUNC(FsFileRunAsyncChain) {
     if (r[0] == 0) FEN_RETURN_LR();
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kFileArchive);
+    r[5] = fen::Ld32(r, r[4] + kFileArchive);
     for (;;) {
         FEN_CYCLES(10);
         FEN_CALL(SysIrqDisable);
         r[6] = r[0];
-        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileStarted);
-        if (fen::Ld32(r[4] + kFileFlags) & kFileSync) {
+        fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) | kFileStarted);
+        if (fen::Ld32(r, r[4] + kFileFlags) & kFileSync) {
             r[0] = r[4] + kFileQueue;
             FEN_CALL(SysThreadWakeupQueue);
             r[0] = r[6];
             FEN_CALL_NTH(SysIrqRestore, 1);
             break;
         }
-        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileAsyncChain);
+        fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) | kFileAsyncChain);
         r[0] = r[6];
         FEN_CALL_NTH(SysIrqRestore, 2);
         r[0] = r[4];
-        r[1] = fen::Ld32(r[4] + kFileCommand);
+        r[1] = fen::Ld32(r, r[4] + kFileCommand);
         FEN_CALL(FsArchiveExecCommand);
         if (r[0] == kResultPending) break;
         r[0] = r[5];
@@ -311,15 +312,15 @@ FEN_FUNC(FsFileExecAndComplete) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kFileCommand);
+    r[1] = fen::Ld32(r, r[4] + kFileCommand);
     FEN_CALL(FsArchiveExecCommand);
     r[1] = r[0];
     r[0] = r[4];
     FEN_CALL(FsFileCommandDone);
-    r[0] = fen::Ld32(r[4] + kFileArchive);
+    r[0] = fen::Ld32(r, r[4] + kFileArchive);
     FEN_CALL(FsArchiveNextCommand);
     if (r[0] != 0) FEN_CALL(FsFileRunAsyncChain);
-    r[0] = fen::Ld32(r[4] + kFileResult) == 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, r[4] + kFileResult) == 0 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -328,14 +329,14 @@ FEN_FUNC(FsFileRunCommand) {
     FEN_CYCLES(14);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kFileArchive);
-    fen::St32(r[4] + kFileCommand, r[1]);
-    fen::St32(r[4] + kFileResult, kResultBusy);
-    fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileBusy);
+    r[5] = fen::Ld32(r, r[4] + kFileArchive);
+    fen::St32(r, r[4] + kFileCommand, r[1]);
+    fen::St32(r, r[4] + kFileResult, kResultBusy);
+    fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) | kFileBusy);
     r[6] = fen::Lsl(1, r[1]);
     FEN_CALL_NTH(SysIrqDisable, 1);
     r[7] = r[0];
-    if (fen::Ld32(r[5] + kArchiveFlags) & kArchiveUnloading) {
+    if (fen::Ld32(r, r[5] + kArchiveFlags) & kArchiveUnloading) {
         r[0] = r[4];
         r[1] = kResultCancelled;
         FEN_CALL(FsFileCommandDone);
@@ -345,32 +346,32 @@ FEN_FUNC(FsFileRunCommand) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(16);
-    if (r[6] & 0x1FC) fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileSync);
-    r[0] = fen::Ld32(r[4] + kFilePrev);
-    r[1] = fen::Ld32(r[4] + kFileNext);
-    if (r[0] != 0) fen::St32(r[0] + kFileNext, r[1]);
-    if (r[1] != 0) fen::St32(r[1] + kFilePrev, r[0]);
-    for (r[0] = r[5] + kArchivePendingAnchor; fen::Ld32(r[0] + kFileNext) != 0;) {
+    if (r[6] & 0x1FC) fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) | kFileSync);
+    r[0] = fen::Ld32(r, r[4] + kFilePrev);
+    r[1] = fen::Ld32(r, r[4] + kFileNext);
+    if (r[0] != 0) fen::St32(r, r[0] + kFileNext, r[1]);
+    if (r[1] != 0) fen::St32(r, r[1] + kFilePrev, r[0]);
+    for (r[0] = r[5] + kArchivePendingAnchor; fen::Ld32(r, r[0] + kFileNext) != 0;) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[0] + kFileNext);
+        r[0] = fen::Ld32(r, r[0] + kFileNext);
     }
-    fen::St32(r[0] + kFileNext, r[4]);
-    fen::St32(r[4] + kFilePrev, r[0]);
-    fen::St32(r[4] + kFileNext, 0);
-    if (!(fen::Ld32(r[5] + kArchiveFlags) & (kArchiveSuspended | kArchiveRunning))) {
+    fen::St32(r, r[0] + kFileNext, r[4]);
+    fen::St32(r, r[4] + kFilePrev, r[0]);
+    fen::St32(r, r[4] + kFileNext, 0);
+    if (!(fen::Ld32(r, r[5] + kArchiveFlags) & (kArchiveSuspended | kArchiveRunning))) {
         FEN_CYCLES(8);
-        fen::St32(r[5] + kArchiveFlags, fen::Ld32(r[5] + kArchiveFlags) | kArchiveRunning);
+        fen::St32(r, r[5] + kArchiveFlags, fen::Ld32(r, r[5] + kArchiveFlags) | kArchiveRunning);
         r[0] = r[7];
         FEN_CALL_NTH(SysIrqRestore, 2);
-        if (fen::Ld32(r[5] + kArchiveUserMask) & (1u << kCmdActivate)) {
+        if (fen::Ld32(r, r[5] + kArchiveUserMask) & (1u << kCmdActivate)) {
             r[0] = r[4];
             r[1] = kCmdActivate;
-            FEN_CALL_ADDRESS(fen::Ld32(r[5] + kArchiveUserProc));
+            FEN_CALL_ADDRESS(fen::Ld32(r, r[5] + kArchiveUserProc));
         }
         FEN_CALL_NTH(SysIrqDisable, 2);
         r[7] = r[0];
-        fen::St32(r[4] + kFileFlags, fen::Ld32(r[4] + kFileFlags) | kFileStarted);
-        if (!(fen::Ld32(r[4] + kFileFlags) & kFileSync)) {
+        fen::St32(r, r[4] + kFileFlags, fen::Ld32(r, r[4] + kFileFlags) | kFileStarted);
+        if (!(fen::Ld32(r, r[4] + kFileFlags) & kFileSync)) {
             r[0] = r[7];
             FEN_CALL_NTH(SysIrqRestore, 3);
             r[0] = r[4];
@@ -378,13 +379,13 @@ FEN_FUNC(FsFileRunCommand) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         }
-    } else if (!(fen::Ld32(r[4] + kFileFlags) & kFileSync)) {
+    } else if (!(fen::Ld32(r, r[4] + kFileFlags) & kFileSync)) {
         r[0] = r[7];
         FEN_CALL_NTH(SysIrqRestore, 4);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     } else {
-        while (!(fen::Ld32(r[4] + kFileFlags) & kFileStarted)) {
+        while (!(fen::Ld32(r, r[4] + kFileFlags) & kFileStarted)) {
             FEN_CYCLES(6);
             r[0] = r[4] + kFileQueue;
             FEN_CALL(SysThreadSleepOn);
@@ -414,10 +415,10 @@ FEN_FUNC(FsArchiveFind) {
     FEN_CALL(FsArchiveNameToWord);
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
-    r[5] = fen::Ld32(fen::Ld32(0x0207EDF0) + kStateFirst);
-    while (r[5] != 0 && fen::Ld32(r[5] + kArchiveName) != r[4]) {
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207EDF0) + kStateFirst);
+    while (r[5] != 0 && fen::Ld32(r, r[5] + kArchiveName) != r[4]) {
         FEN_CYCLES(5);
-        r[5] = fen::Ld32(r[5] + kArchiveNext);
+        r[5] = fen::Ld32(r, r[5] + kArchiveNext);
     }
     FEN_CALL(SysIrqRestore);
     r[0] = r[5];
@@ -439,27 +440,27 @@ FEN_FUNC(FsArchiveRegister) {
     r[8] = 0;
     if (r[0] == 0) {
         FEN_CYCLES(10);
-        r[1] = fen::Ld32(0x0207EEA4); // FsState
-        r[2] = fen::Ld32(r[1] + kStateFirst);
+        r[1] = fen::Ld32(r, 0x0207EEA4); // FsState
+        r[2] = fen::Ld32(r, r[1] + kStateFirst);
         if (r[2] != 0) {
-            while (fen::Ld32(r[2] + kArchiveNext) != 0) {
+            while (fen::Ld32(r, r[2] + kArchiveNext) != 0) {
                 FEN_CYCLES(4);
-                r[2] = fen::Ld32(r[2] + kArchiveNext);
+                r[2] = fen::Ld32(r, r[2] + kArchiveNext);
             }
-            fen::St32(r[2] + kArchiveNext, r[4]);
-            fen::St32(r[4] + kArchivePrev, r[2]);
+            fen::St32(r, r[2] + kArchiveNext, r[4]);
+            fen::St32(r, r[4] + kArchivePrev, r[2]);
         } else {
-            fen::St32(r[1] + kStateFirst, r[4]);
-            fen::St32(r[1] + kStateCurrent, r[4]);
-            fen::St16(r[1] + kStateCurrent + 4, 0);
-            fen::St16(r[1] + kStateCurrent + 6, 0);
-            fen::St32(r[1] + kStateCurrent + 8, 0);
+            fen::St32(r, r[1] + kStateFirst, r[4]);
+            fen::St32(r, r[1] + kStateCurrent, r[4]);
+            fen::St16(r, r[1] + kStateCurrent + 4, 0);
+            fen::St16(r, r[1] + kStateCurrent + 6, 0);
+            fen::St32(r, r[1] + kStateCurrent + 8, 0);
         }
         r[0] = r[5];
         r[1] = r[6];
         FEN_CALL(FsArchiveNameToWord);
-        fen::St32(r[4] + kArchiveName, r[0]);
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveRegistered);
+        fen::St32(r, r[4] + kArchiveName, r[0]);
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveRegistered);
         r[8] = 1;
     }
     r[0] = r[7];
@@ -471,26 +472,26 @@ FEN_FUNC(FsArchiveRegister) {
 // Takes an archive out of the list; a current directory inside it moves to the first archive's root.
 FEN_FUNC(FsArchiveUnregister) {
     FEN_CYCLES(6);
-    if (fen::Ld32(r[0] + kArchiveName) == 0) FEN_RETURN_LR();
+    if (fen::Ld32(r, r[0] + kArchiveName) == 0) FEN_RETURN_LR();
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
     FEN_CYCLES(16);
-    r[1] = fen::Ld32(r[4] + kArchiveNext);
-    r[2] = fen::Ld32(r[4] + kArchivePrev);
-    if (r[1] != 0) fen::St32(r[1] + kArchivePrev, r[2]);
-    if (r[2] != 0) fen::St32(r[2] + kArchiveNext, r[1]);
-    fen::St32(r[4] + kArchiveName, 0);
-    fen::St32(r[4] + kArchivePrev, 0);
-    fen::St32(r[4] + kArchiveNext, 0);
-    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveRegistered);
-    r[1] = fen::Ld32(0x0207EF28); // FsState
-    if (fen::Ld32(r[1] + kStateCurrent) == r[4]) {
-        fen::St32(r[1] + kStateCurrent, fen::Ld32(r[1] + kStateFirst));
-        fen::St32(r[1] + kStateCurrent + 8, 0);
-        fen::St16(r[1] + kStateCurrent + 6, 0);
-        fen::St16(r[1] + kStateCurrent + 4, 0);
+    r[1] = fen::Ld32(r, r[4] + kArchiveNext);
+    r[2] = fen::Ld32(r, r[4] + kArchivePrev);
+    if (r[1] != 0) fen::St32(r, r[1] + kArchivePrev, r[2]);
+    if (r[2] != 0) fen::St32(r, r[2] + kArchiveNext, r[1]);
+    fen::St32(r, r[4] + kArchiveName, 0);
+    fen::St32(r, r[4] + kArchivePrev, 0);
+    fen::St32(r, r[4] + kArchiveNext, 0);
+    fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveRegistered);
+    r[1] = fen::Ld32(r, 0x0207EF28); // FsState
+    if (fen::Ld32(r, r[1] + kStateCurrent) == r[4]) {
+        fen::St32(r, r[1] + kStateCurrent, fen::Ld32(r, r[1] + kStateFirst));
+        fen::St32(r, r[1] + kStateCurrent + 8, 0);
+        fen::St16(r, r[1] + kStateCurrent + 6, 0);
+        fen::St16(r, r[1] + kStateCurrent + 4, 0);
     }
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
@@ -500,23 +501,23 @@ FEN_FUNC(FsArchiveUnregister) {
 // Stores the table locations and procedures (memory procedures by default) and marks the tables set.
 FEN_FUNC(FsArchiveSetTables) {
     FEN_CYCLES(20);
-    fen::St32(r[0] + kArchiveBase, r[1]);
-    fen::St32(r[0] + kArchiveFatSize, r[3]);
-    fen::St32(r[0] + kArchiveFatOffsetSet, r[2]);
-    fen::St32(r[0] + kArchiveFatOffset, r[2]);
-    fen::St32(r[0] + kArchiveFntSize, fen::InArg(f, 1));
-    r[1] = fen::InArg(f, 0);
-    fen::St32(r[0] + kArchiveFntOffsetSet, r[1]);
-    fen::St32(r[0] + kArchiveFntOffset, r[1]);
-    r[1] = fen::InArg(f, 2);
-    if (r[1] == 0) r[1] = fen::Ld32(0x0207EF94);
-    fen::St32(r[0] + kArchiveRead, r[1]);
-    r[2] = fen::InArg(f, 3);
-    if (r[2] == 0) r[2] = fen::Ld32(0x0207EF98);
-    fen::St32(r[0] + kArchiveWrite, r[2]);
-    fen::St32(r[0] + kArchiveTableRead, r[1]);
-    fen::St32(r[0] + kArchiveTableBuffer, 0);
-    fen::St32(r[0] + kArchiveFlags, fen::Ld32(r[0] + kArchiveFlags) | kArchiveTablesSet);
+    fen::St32(r, r[0] + kArchiveBase, r[1]);
+    fen::St32(r, r[0] + kArchiveFatSize, r[3]);
+    fen::St32(r, r[0] + kArchiveFatOffsetSet, r[2]);
+    fen::St32(r, r[0] + kArchiveFatOffset, r[2]);
+    fen::St32(r, r[0] + kArchiveFntSize, fen::InArg(r, f, 1));
+    r[1] = fen::InArg(r, f, 0);
+    fen::St32(r, r[0] + kArchiveFntOffsetSet, r[1]);
+    fen::St32(r, r[0] + kArchiveFntOffset, r[1]);
+    r[1] = fen::InArg(r, f, 2);
+    if (r[1] == 0) r[1] = fen::Ld32(r, 0x0207EF94);
+    fen::St32(r, r[0] + kArchiveRead, r[1]);
+    r[2] = fen::InArg(r, f, 3);
+    if (r[2] == 0) r[2] = fen::Ld32(r, 0x0207EF98);
+    fen::St32(r, r[0] + kArchiveWrite, r[2]);
+    fen::St32(r, r[0] + kArchiveTableRead, r[1]);
+    fen::St32(r, r[0] + kArchiveTableBuffer, 0);
+    fen::St32(r, r[0] + kArchiveFlags, fen::Ld32(r, r[0] + kArchiveFlags) | kArchiveTablesSet);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -528,32 +529,32 @@ FEN_FUNC(FsArchiveUnload) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesSet) {
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveTablesSet) {
         r[0] = r[4];
         FEN_CALL(FsArchiveSuspend);
         r[6] = r[0];
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveUnloading);
-        for (r[7] = fen::Ld32(r[4] + kArchivePending); r[7] != 0;) {
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveUnloading);
+        for (r[7] = fen::Ld32(r, r[4] + kArchivePending); r[7] != 0;) {
             FEN_CYCLES(6);
             r[0] = r[7];
-            r[7] = fen::Ld32(r[7] + kFileNext);
+            r[7] = fen::Ld32(r, r[7] + kFileNext);
             r[1] = kResultCancelled;
             FEN_CALL(FsFileCommandDone);
         }
-        fen::St32(r[4] + kArchivePending, 0);
+        fen::St32(r, r[4] + kArchivePending, 0);
         if (r[6] != 0) {
             r[0] = r[4];
             FEN_CALL(FsArchiveResume);
         }
-        fen::St32(r[4] + kArchiveBase, 0);
-        fen::St32(r[4] + kArchiveFatOffset, 0);
-        fen::St32(r[4] + kArchiveFatSize, 0);
-        fen::St32(r[4] + kArchiveFntOffset, 0);
-        fen::St32(r[4] + kArchiveFntSize, 0);
-        fen::St32(r[4] + kArchiveFntOffsetSet, 0);
-        fen::St32(r[4] + kArchiveFatOffsetSet, 0);
-        fen::St32(r[4] + kArchiveFlags,
-                  fen::Ld32(r[4] + kArchiveFlags) & ~(kArchiveUnloading | kArchiveCancel | kArchiveTablesSet));
+        fen::St32(r, r[4] + kArchiveBase, 0);
+        fen::St32(r, r[4] + kArchiveFatOffset, 0);
+        fen::St32(r, r[4] + kArchiveFatSize, 0);
+        fen::St32(r, r[4] + kArchiveFntOffset, 0);
+        fen::St32(r, r[4] + kArchiveFntSize, 0);
+        fen::St32(r, r[4] + kArchiveFntOffsetSet, 0);
+        fen::St32(r, r[4] + kArchiveFatOffsetSet, 0);
+        fen::St32(r, r[4] + kArchiveFlags,
+                  fen::Ld32(r, r[4] + kArchiveFlags) & ~(kArchiveUnloading | kArchiveCancel | kArchiveTablesSet));
     }
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
@@ -569,13 +570,13 @@ FEN_FUNC(FsArchiveSuspend) {
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
     r[6] = 0;
-    if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspended)) {
+    if (!(fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveSuspended)) {
         r[6] = 1;
-        if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveRunning)) {
-            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSuspended);
+        if (!(fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveRunning)) {
+            fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveSuspended);
         } else {
-            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSuspendRequest);
-            while (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
+            fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveSuspendRequest);
+            while (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveSuspendRequest) {
                 FEN_CYCLES(6);
                 r[0] = r[4] + kArchiveSuspendQueue;
                 FEN_CALL(SysThreadSleepOn);
@@ -597,8 +598,8 @@ FEN_FUNC(FsArchiveResume) {
     r[5] = r[0];
     r[6] = 0; // next file to run
     r[7] = 1;
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSuspended) {
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSuspended);
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveSuspended) {
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveSuspended);
         r[0] = r[4];
         FEN_CALL(FsArchiveNextCommand);
         r[6] = r[0];
@@ -619,8 +620,8 @@ FEN_FUNC(FsArchiveSetProc) {
     FEN_CYCLES(6);
     if (r[2] == 0) r[1] = 0;
     if (r[1] == 0) r[2] = 0;
-    fen::St32(r[0] + kArchiveUserProc, r[1]);
-    fen::St32(r[0] + kArchiveUserMask, r[2]);
+    fen::St32(r, r[0] + kArchiveUserProc, r[1]);
+    fen::St32(r, r[0] + kArchiveUserMask, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -630,20 +631,20 @@ FEN_FUNC(FsArchiveNotifyDone) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    if (!(fen::Ld32(r[4] + kArchiveFlags) & kArchiveAsyncCall)) {
-        r[6] = fen::Ld32(r[4] + kArchivePending);
+    if (!(fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveAsyncCall)) {
+        r[6] = fen::Ld32(r, r[4] + kArchivePending);
         FEN_CALL(SysIrqDisable);
-        fen::St32(r[6] + kFileResult, r[5]);
+        fen::St32(r, r[6] + kFileResult, r[5]);
         r[6] = r[0];
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSyncCall);
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveSyncCall);
         r[0] = r[4] + kArchiveSyncQueue;
         FEN_CALL(SysThreadWakeupQueue);
         r[0] = r[6];
         FEN_CALL(SysIrqRestore);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveAsyncCall);
-    r[0] = fen::Ld32(r[4] + kArchivePending);
+    fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveAsyncCall);
+    r[0] = fen::Ld32(r, r[4] + kArchivePending);
     r[1] = r[5];
     FEN_CALL(FsFileCommandDone);
     r[0] = r[4];

@@ -36,8 +36,8 @@ FEN_FUNC(FsNameCompareN) {
     FEN_CYCLES(4);
     for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[2]); r[3]++) {
         FEN_CYCLES(12);
-        r[12] = fen::Ld8(r[0] + r[3]);
-        u32 y = fen::Ld8(r[1] + r[3]);
+        r[12] = fen::Ld8(r, r[0] + r[3]);
+        u32 y = fen::Ld8(r, r[1] + r[3]);
         if (r[12] - 0x41 <= 0x19) r[12] += 32;
         if (y - 0x41 <= 0x19) y += 32;
         if (r[12] != y) {
@@ -55,44 +55,44 @@ FEN_FUNC(FsArchiveReadTable) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[6] = r[2];
-    r[4] = fen::Ld32(r[5]);
-    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveSyncCall);
+    r[4] = fen::Ld32(r, r[5]);
+    fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveSyncCall);
     r[3] = r[6];
-    r[2] = fen::Ld32(r[5] + 4);
+    r[2] = fen::Ld32(r, r[5] + 4);
     r[0] = r[4];
-    r[12] = fen::Ld32(r[4] + kArchiveTableRead);
+    r[12] = fen::Ld32(r, r[4] + kArchiveTableRead);
     FEN_CALL_ADDRESS(r[12]);
     FEN_CYCLES(4);
     if (r[0] == 0 || r[0] == 1) {
-        fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveSyncCall);
+        fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveSyncCall);
     } else if (r[0] == kResultPending) {
         FEN_CALL(SysIrqDisable);
         r[1] = r[0]; // the saved interrupt state, kept in a scratch register the wait does not need
         fen::Push(r, 1u << 1);
-        while (fen::Ld32(r[4] + kArchiveFlags) & kArchiveSyncCall) {
+        while (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveSyncCall) {
             FEN_CYCLES(6);
             r[0] = r[4] + kArchiveSyncQueue;
             FEN_CALL(SysThreadSleepOn);
         }
         fen::Pop(r, 1u << 0);
         FEN_CALL(SysIrqRestore);
-        r[0] = fen::Ld32(fen::Ld32(r[4] + kArchivePending) + kFileResult);
+        r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kArchivePending) + kFileResult);
     }
     FEN_CYCLES(4);
-    fen::St32(r[5] + 4, fen::Ld32(r[5] + 4) + r[6]);
+    fen::St32(r, r[5] + 4, fen::Ld32(r, r[5] + 4) + r[6]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Runs the seek-directory command at once on a directory's start (used inside other commands).
 FEN_FUNC(FsFileSeekDirById) {
     FEN_CYCLES(10);
-    fen::St32(r[0] + kFileFlags, fen::Ld32(r[0] + kFileFlags) | kFileSync);
-    fen::St32(r[0] + kFileArgs, fen::Ld32(r[0] + kFileArchive));
-    fen::St32(r[0] + kFileArgs + 8, 0);
-    fen::St16(r[0] + kFileArgs + 6, 0);
-    fen::St16(r[0] + kFileArgs + 4, r[1]);
+    fen::St32(r, r[0] + kFileFlags, fen::Ld32(r, r[0] + kFileFlags) | kFileSync);
+    fen::St32(r, r[0] + kFileArgs, fen::Ld32(r, r[0] + kFileArchive));
+    fen::St32(r, r[0] + kFileArgs + 8, 0);
+    fen::St16(r, r[0] + kFileArgs + 6, 0);
+    fen::St16(r, r[0] + kFileArgs + 4, r[1]);
     r[1] = kCmdSeekDir;
-    FEN_JUMP(fen::Ld32(0x0207DFEC));
+    FEN_JUMP(fen::Ld32(r, 0x0207DFEC));
 }
 
 // Command 2: moves the file's directory state to the position in its arguments.
@@ -101,9 +101,9 @@ FEN_FUNC(FsCmdSeekDir) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 16; // table-read context at SP, directory entry at SP+8
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kFileArchive);
-    fen::St32(r[fen::SP], r[1]);
-    fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kArchiveFntOffset) + 8 * fen::Ld16(r[4] + kFileArgs + 4));
+    r[1] = fen::Ld32(r, r[4] + kFileArchive);
+    fen::St32(r, r[fen::SP], r[1]);
+    fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + kArchiveFntOffset) + 8 * fen::Ld16(r, r[4] + kFileArgs + 4));
     r[0] = r[fen::SP];
     r[1] = r[fen::SP] + 8;
     r[2] = 8;
@@ -114,15 +114,15 @@ FEN_FUNC(FsCmdSeekDir) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(14);
-    fen::St32(r[4] + kFileDir, fen::Ld32(r[4] + kFileArgs));
-    fen::St32(r[4] + kFileDir + 4, fen::Ld32(r[4] + kFileArgs + 4));
-    fen::St32(r[4] + kFileDir + 8, fen::Ld32(r[4] + kFileArgs + 8));
-    if (fen::Ld16(r[4] + kFileArgs + 6) == 0 && fen::Ld32(r[4] + kFileArgs + 8) == 0) {
-        fen::St16(r[4] + kFileNextId, fen::Ld16(r[fen::SP] + 8 + 4));
-        fen::St32(r[4] + kFileNextEntry,
-                  fen::Ld32(r[fen::SP] + 8) + fen::Ld32(fen::Ld32(r[4] + kFileArchive) + kArchiveFntOffset));
+    fen::St32(r, r[4] + kFileDir, fen::Ld32(r, r[4] + kFileArgs));
+    fen::St32(r, r[4] + kFileDir + 4, fen::Ld32(r, r[4] + kFileArgs + 4));
+    fen::St32(r, r[4] + kFileDir + 8, fen::Ld32(r, r[4] + kFileArgs + 8));
+    if (fen::Ld16(r, r[4] + kFileArgs + 6) == 0 && fen::Ld32(r, r[4] + kFileArgs + 8) == 0) {
+        fen::St16(r, r[4] + kFileNextId, fen::Ld16(r, r[fen::SP] + 8 + 4));
+        fen::St32(r, r[4] + kFileNextEntry,
+                  fen::Ld32(r, r[fen::SP] + 8) + fen::Ld32(r, fen::Ld32(r, r[4] + kFileArchive) + kArchiveFntOffset));
     }
-    fen::St32(r[4] + kFileParent, fen::Ld16(r[fen::SP] + 8 + 6) & fen::Ld32(0x0207E0DC));
+    fen::St32(r, r[4] + kFileParent, fen::Ld16(r, r[fen::SP] + 8 + 6) & fen::Ld32(r, 0x0207E0DC));
     r[0] = kResultOk;
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4);
@@ -134,31 +134,31 @@ FEN_FUNC(FsCmdReadDir) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 16; // table-read context at SP, read buffer at SP+8
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kFileArgs); // the entry out
-    fen::St32(r[fen::SP], fen::Ld32(r[4] + kFileArchive));
-    fen::St32(r[fen::SP] + 4, fen::Ld32(r[4] + kFileNextEntry));
+    r[5] = fen::Ld32(r, r[4] + kFileArgs); // the entry out
+    fen::St32(r, r[fen::SP], fen::Ld32(r, r[4] + kFileArchive));
+    fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[4] + kFileNextEntry));
     r[0] = r[fen::SP];
     r[1] = r[fen::SP] + 8;
     r[2] = 1;
     FEN_CALL_NTH(FsArchiveReadTable, 1);
     if (r[0] != 0) goto leave;
     FEN_CYCLES(8);
-    r[6] = fen::Ld8(r[fen::SP] + 8);
-    fen::St32(r[5] + kEntryNameLength, r[6] & 0x7F);
-    fen::St32(r[5] + kEntryIsDir, r[6] >> 7);
+    r[6] = fen::Ld8(r, r[fen::SP] + 8);
+    fen::St32(r, r[5] + kEntryNameLength, r[6] & 0x7F);
+    fen::St32(r, r[5] + kEntryIsDir, r[6] >> 7);
     if ((r[6] & 0x7F) == 0) {
         r[0] = kResultFailed;
         goto leave;
     }
-    if (fen::Ld32(r[4] + kFileArgs + 4) != 0) {
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[fen::SP] + 4) + (r[6] & 0x7F));
+    if (fen::Ld32(r, r[4] + kFileArgs + 4) != 0) {
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[fen::SP] + 4) + (r[6] & 0x7F));
     } else {
         r[0] = r[fen::SP];
         r[1] = r[5] + kEntryName;
         r[2] = r[6] & 0x7F;
         FEN_CALL_NTH(FsArchiveReadTable, 2);
         if (r[0] != 0) goto leave;
-        fen::St8(r[5] + kEntryName + (r[6] & 0x7F), 0);
+        fen::St8(r, r[5] + kEntryName + (r[6] & 0x7F), 0);
     }
     FEN_CYCLES(8);
     if (r[6] >> 7) {
@@ -167,17 +167,17 @@ FEN_FUNC(FsCmdReadDir) {
         r[2] = 2;
         FEN_CALL_NTH(FsArchiveReadTable, 3);
         if (r[0] != 0) goto leave;
-        fen::St32(r[5], fen::Ld32(r[4] + kFileArchive));
-        fen::St16(r[5] + 4, fen::Ld16(r[fen::SP] + 8) & fen::Ld32(0x0207E208));
-        fen::St16(r[5] + 6, 0);
-        fen::St32(r[5] + 8, 0);
+        fen::St32(r, r[5], fen::Ld32(r, r[4] + kFileArchive));
+        fen::St16(r, r[5] + 4, fen::Ld16(r, r[fen::SP] + 8) & fen::Ld32(r, 0x0207E208));
+        fen::St16(r, r[5] + 6, 0);
+        fen::St32(r, r[5] + 8, 0);
     } else {
-        fen::St32(r[5], fen::Ld32(r[4] + kFileArchive));
-        r[1] = fen::Ld16(r[4] + kFileNextId);
-        fen::St32(r[5] + 4, r[1]);
-        fen::St16(r[4] + kFileNextId, r[1] + 1);
+        fen::St32(r, r[5], fen::Ld32(r, r[4] + kFileArchive));
+        r[1] = fen::Ld16(r, r[4] + kFileNextId);
+        fen::St32(r, r[5] + 4, r[1]);
+        fen::St16(r, r[4] + kFileNextId, r[1] + 1);
     }
-    fen::St32(r[4] + kFileNextEntry, fen::Ld32(r[fen::SP] + 4));
+    fen::St32(r, r[4] + kFileNextEntry, fen::Ld32(r, r[fen::SP] + 4));
     r[0] = kResultOk;
 leave:
     FEN_CYCLES(3);
@@ -191,27 +191,27 @@ FEN_FUNC(FsCmdFindPath) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[fen::SP] -= kDirEntrySize;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kFileArgs + 12); // path
-    r[6] = fen::Ld32(r[4] + kFileArgs + 16); // want a directory
+    r[5] = fen::Ld32(r, r[4] + kFileArgs + 12); // path
+    r[6] = fen::Ld32(r, r[4] + kFileArgs + 16); // want a directory
     r[0] = r[4];
     r[1] = kCmdSeekDir;
     FEN_CALL_NTH(FsArchiveExecCommand, 1);
     for (;;) {
         FEN_CYCLES(6);
-        r[7] = fen::Ld8(r[5]);
+        r[7] = fen::Ld8(r, r[5]);
         if (r[7] == 0) {
             if (r[6] == 0) {
                 r[0] = kResultFailed;
                 break;
             }
-            r[1] = fen::Ld32(r[4] + kFileArgs + 20);
-            for (u32 k = 0; k < 12; k += 4) fen::St32(r[1] + k, fen::Ld32(r[4] + kFileDir + k));
+            r[1] = fen::Ld32(r, r[4] + kFileArgs + 20);
+            for (u32 k = 0; k < 12; k += 4) fen::St32(r, r[1] + k, fen::Ld32(r, r[4] + kFileDir + k));
             r[0] = kResultOk;
             break;
         }
         for (r[8] = 0;; r[8]++) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld8(r[5] + r[8]);
+            r[0] = fen::Ld8(r, r[5] + r[8]);
             if (r[0] == 0 || IsSeparator(r[0])) break;
         }
         r[9] = (r[0] != 0 || r[6] != 0) ? 1 : 0; // the component must be a directory
@@ -221,10 +221,10 @@ FEN_FUNC(FsCmdFindPath) {
         }
         if (r[7] == '.' && r[8] == 1) {
             r[5] += 1;
-        } else if (r[7] == '.' && r[8] == 2 && fen::Ld8(r[5] + 1) == '.') {
-            if (fen::Ld16(r[4] + kFileDirIndex) != 0) {
+        } else if (r[7] == '.' && r[8] == 2 && fen::Ld8(r, r[5] + 1) == '.') {
+            if (fen::Ld16(r, r[4] + kFileDirIndex) != 0) {
                 r[0] = r[4];
-                r[1] = fen::Ld32(r[4] + kFileParent);
+                r[1] = fen::Ld32(r, r[4] + kFileParent);
                 FEN_CALL(FsFileSeekDirById);
             }
             r[5] += 2;
@@ -233,15 +233,16 @@ FEN_FUNC(FsCmdFindPath) {
                 r[0] = kResultFailed;
                 break;
             }
-            fen::St32(r[4] + kFileArgs, r[fen::SP]);
-            fen::St32(r[4] + kFileArgs + 4, 0);
+            fen::St32(r, r[4] + kFileArgs, r[fen::SP]);
+            fen::St32(r, r[4] + kFileArgs + 4, 0);
             for (;;) {
                 FEN_CYCLES(10);
                 r[0] = r[4];
                 r[1] = kCmdReadDir;
                 FEN_CALL_NTH(FsArchiveExecCommand, 2);
                 if (r[0] != 0) break;
-                if (fen::Ld32(r[fen::SP] + kEntryIsDir) != r[9] || fen::Ld32(r[fen::SP] + kEntryNameLength) != r[8])
+                if (fen::Ld32(r, r[fen::SP] + kEntryIsDir) != r[9] ||
+                    fen::Ld32(r, r[fen::SP] + kEntryNameLength) != r[8])
                     continue;
                 r[0] = r[5];
                 r[1] = r[fen::SP] + kEntryName;
@@ -259,20 +260,20 @@ FEN_FUNC(FsCmdFindPath) {
                     r[0] = kResultFailed;
                     break;
                 }
-                r[1] = fen::Ld32(r[4] + kFileArgs + 20);
-                fen::St32(r[1], fen::Ld32(r[fen::SP]));
-                fen::St32(r[1] + 4, fen::Ld32(r[fen::SP] + 4));
+                r[1] = fen::Ld32(r, r[4] + kFileArgs + 20);
+                fen::St32(r, r[1], fen::Ld32(r, r[fen::SP]));
+                fen::St32(r, r[1] + 4, fen::Ld32(r, r[fen::SP] + 4));
                 r[0] = kResultOk;
                 break;
             }
             FEN_CYCLES(10);
-            for (u32 k = 0; k < 12; k += 4) fen::St32(r[4] + kFileArgs + k, fen::Ld32(r[fen::SP] + k));
+            for (u32 k = 0; k < 12; k += 4) fen::St32(r, r[4] + kFileArgs + k, fen::Ld32(r, r[fen::SP] + k));
             r[5] += r[8];
             r[0] = r[4];
             r[1] = kCmdSeekDir;
             FEN_CALL_NTH(FsArchiveExecCommand, 3);
         }
-        if (fen::Ld8(r[5]) != 0) r[5] += 1;
+        if (fen::Ld8(r, r[5]) != 0) r[5] += 1;
     }
     FEN_CYCLES(3);
     r[fen::SP] += kDirEntrySize;
@@ -287,13 +288,13 @@ FEN_FUNC(FsCmdGetPath) {
     r[4] = r[0];
     r[0] = r[fen::SP];
     FEN_CALL(FsFileInit);
-    fen::St32(r[fen::SP] + kFileArchive, fen::Ld32(r[4] + kFileArchive));
-    r[6] = (fen::Ld32(r[4] + kFileFlags) & kFileDirHandle) ? 0 : 1; // an open file has a name part
-    r[7] = fen::Ld32(r[4] + kFileDir);                              // its file id
+    fen::St32(r, r[fen::SP] + kFileArchive, fen::Ld32(r, r[4] + kFileArchive));
+    r[6] = (fen::Ld32(r, r[4] + kFileFlags) & kFileDirHandle) ? 0 : 1; // an open file has a name part
+    r[7] = fen::Ld32(r, r[4] + kFileDir);                              // its file id
     if (r[6] == 0) {
-        r[5] = fen::Ld16(r[4] + kFileDirIndex);
-    } else if (fen::Ld16(r[4] + kFileArgs + 8) != 0) {
-        r[5] = fen::Ld16(r[4] + kFileArgs + 10);
+        r[5] = fen::Ld16(r, r[4] + kFileDirIndex);
+    } else if (fen::Ld16(r, r[4] + kFileArgs + 8) != 0) {
+        r[5] = fen::Ld16(r, r[4] + kFileArgs + 10);
     } else {
         // Which directory lists the file: search them all.
         for (r[11] = 0;;) {
@@ -301,16 +302,17 @@ FEN_FUNC(FsCmdGetPath) {
             r[0] = r[fen::SP];
             r[1] = r[11];
             FEN_CALL_NTH(FsFileSeekDirById, 1);
-            if (r[11] == 0) r[10] = fen::Ld32(r[fen::SP] + kFileParent); // the root holds the directory count
-            fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
-            fen::St32(r[fen::SP] + kFileArgs + 4, 1);
+            if (r[11] == 0) r[10] = fen::Ld32(r, r[fen::SP] + kFileParent); // the root holds the directory count
+            fen::St32(r, r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+            fen::St32(r, r[fen::SP] + kFileArgs + 4, 1);
             for (;;) {
                 FEN_CYCLES(8);
                 r[0] = r[fen::SP];
                 r[1] = kCmdReadDir;
                 FEN_CALL_NTH(FsArchiveExecCommand, 1);
                 if (r[0] != 0) break;
-                if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r[fen::SP] + 72 + 4) == r[7]) break;
+                if (fen::Ld32(r, r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r, r[fen::SP] + 72 + 4) == r[7])
+                    break;
             }
             if (r[0] == 0) {
                 r[5] = r[11];
@@ -318,19 +320,19 @@ FEN_FUNC(FsCmdGetPath) {
             }
             r[11]++;
             if (r[11] >= r[10]) {
-                fen::St16(r[4] + kFileArgs + 8, 0);
+                fen::St16(r, r[4] + kFileArgs + 8, 0);
                 r[0] = kResultFailed;
                 r[fen::SP] += kGetPathFrame;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
             }
         }
     }
-    r[1] = fen::Ld32(fen::Ld32(r[4] + kFileArchive)); // the archive's name word
+    r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kFileArchive)); // the archive's name word
     r[10] = r[1] <= 0xFF ? 1 : r[1] <= 0xFF00 ? 2 : 3;
-    if (fen::Ld16(r[4] + kFileArgs + 8) == 0) {
+    if (fen::Ld16(r, r[4] + kFileArgs + 8) == 0) {
         FEN_CYCLES(8);
         r[8] = r[10] + 2;
-        if (r[6] != 0) r[8] += fen::Ld32(r[fen::SP] + 72 + kEntryNameLength);
+        if (r[6] != 0) r[8] += fen::Ld32(r, r[fen::SP] + 72 + kEntryNameLength);
         if (r[5] != 0) {
             r[0] = r[fen::SP];
             r[1] = r[5];
@@ -338,58 +340,58 @@ FEN_FUNC(FsCmdGetPath) {
             for (r[9] = r[5]; r[9] != 0;) {
                 FEN_CYCLES(8);
                 r[0] = r[fen::SP];
-                r[1] = fen::Ld32(r[fen::SP] + kFileParent);
+                r[1] = fen::Ld32(r, r[fen::SP] + kFileParent);
                 FEN_CALL_NTH(FsFileSeekDirById, 3);
-                fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
-                fen::St32(r[fen::SP] + kFileArgs + 4, 1);
+                fen::St32(r, r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+                fen::St32(r, r[fen::SP] + kFileArgs + 4, 1);
                 for (;;) {
                     FEN_CYCLES(8);
                     r[0] = r[fen::SP];
                     r[1] = kCmdReadDir;
                     FEN_CALL_NTH(FsArchiveExecCommand, 2);
                     if (r[0] != 0) break;
-                    if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9])
+                    if (fen::Ld32(r, r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r, r[fen::SP] + 72 + 4) == r[9])
                         break;
                 }
                 if (r[0] != 0) break;
-                r[8] += fen::Ld32(r[fen::SP] + 72 + kEntryNameLength) + 1;
-                r[9] = fen::Ld16(r[fen::SP] + kFileDirIndex);
+                r[8] += fen::Ld32(r, r[fen::SP] + 72 + kEntryNameLength) + 1;
+                r[9] = fen::Ld16(r, r[fen::SP] + kFileDirIndex);
             }
         }
-        fen::St16(r[4] + kFileArgs + 8, r[8] + 1);
-        fen::St16(r[4] + kFileArgs + 10, r[5]);
+        fen::St16(r, r[4] + kFileArgs + 8, r[8] + 1);
+        fen::St16(r, r[4] + kFileArgs + 10, r[5]);
     }
     FEN_CYCLES(8);
-    r[11] = fen::Ld32(r[4] + kFileArgs); // the buffer
-    if (r[11] == 0 || fen::Ld32(r[4] + kFileArgs + 4) < fen::Ld16(r[4] + kFileArgs + 8)) {
+    r[11] = fen::Ld32(r, r[4] + kFileArgs); // the buffer
+    if (r[11] == 0 || fen::Ld32(r, r[4] + kFileArgs + 4) < fen::Ld16(r, r[4] + kFileArgs + 8)) {
         r[0] = r[11] == 0 ? kResultOk : kResultFailed;
         r[fen::SP] += kGetPathFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
-    r[1] = fen::Ld32(fen::Ld32(r[4] + kFileArchive));
-    for (r[2] = 0; r[2] < r[10]; r[2]++) fen::St8(r[11] + r[2], fen::Lsr(r[1], 8 * r[2]));
-    r[1] = fen::Ld32(0x0207E798); // the two separator bytes
-    fen::St8(r[11] + r[10], fen::Ld8(r[1]));
-    fen::St8(r[11] + r[10] + 1, fen::Ld8(r[1] + 1));
+    r[1] = fen::Ld32(r, fen::Ld32(r, r[4] + kFileArchive));
+    for (r[2] = 0; r[2] < r[10]; r[2]++) fen::St8(r, r[11] + r[2], fen::Lsr(r[1], 8 * r[2]));
+    r[1] = fen::Ld32(r, 0x0207E798); // the two separator bytes
+    fen::St8(r, r[11] + r[10], fen::Ld8(r, r[1]));
+    fen::St8(r, r[11] + r[10] + 1, fen::Ld8(r, r[1] + 1));
     r[0] = r[fen::SP];
     r[1] = r[5];
     FEN_CALL_NTH(FsFileSeekDirById, 4);
-    r[8] = fen::Ld16(r[4] + kFileArgs + 8);
+    r[8] = fen::Ld16(r, r[4] + kFileArgs + 8);
     if (r[6] == 0) {
-        fen::St8(r[11] + r[8] - 1, 0);
+        fen::St8(r, r[11] + r[8] - 1, 0);
         r[8] -= 1;
     } else {
-        fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
-        fen::St32(r[fen::SP] + kFileArgs + 4, 0);
+        fen::St32(r, r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+        fen::St32(r, r[fen::SP] + kFileArgs + 4, 0);
         for (;;) {
             FEN_CYCLES(8);
             r[0] = r[fen::SP];
             r[1] = kCmdReadDir;
             FEN_CALL_NTH(FsArchiveExecCommand, 3);
             if (r[0] != 0) break;
-            if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r[fen::SP] + 72 + 4) == r[7]) break;
+            if (fen::Ld32(r, r[fen::SP] + 72 + kEntryIsDir) == 0 && fen::Ld32(r, r[fen::SP] + 72 + 4) == r[7]) break;
         }
-        r[2] = fen::Ld32(r[fen::SP] + 72 + kEntryNameLength) + 1;
+        r[2] = fen::Ld32(r, r[fen::SP] + 72 + kEntryNameLength) + 1;
         r[0] = r[fen::SP] + 72 + kEntryName;
         r[1] = r[11] + r[8] - r[2];
         r[8] -= r[2];
@@ -398,27 +400,27 @@ FEN_FUNC(FsCmdGetPath) {
     for (r[9] = r[5]; r[9] != 0;) {
         FEN_CYCLES(10);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(r[fen::SP] + kFileParent);
+        r[1] = fen::Ld32(r, r[fen::SP] + kFileParent);
         FEN_CALL_NTH(FsFileSeekDirById, 5);
-        fen::St8(r[11] + r[8] - 1, '/');
+        fen::St8(r, r[11] + r[8] - 1, '/');
         r[8] -= 1;
-        fen::St32(r[fen::SP] + kFileArgs, r[fen::SP] + 72);
-        fen::St32(r[fen::SP] + kFileArgs + 4, 0);
+        fen::St32(r, r[fen::SP] + kFileArgs, r[fen::SP] + 72);
+        fen::St32(r, r[fen::SP] + kFileArgs + 4, 0);
         for (;;) {
             FEN_CYCLES(8);
             r[0] = r[fen::SP];
             r[1] = kCmdReadDir;
             FEN_CALL_NTH(FsArchiveExecCommand, 4);
             if (r[0] != 0) break;
-            if (fen::Ld32(r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r[fen::SP] + 72 + 4) == r[9]) break;
+            if (fen::Ld32(r, r[fen::SP] + 72 + kEntryIsDir) != 0 && fen::Ld16(r, r[fen::SP] + 72 + 4) == r[9]) break;
         }
         if (r[0] != 0) break;
-        r[2] = fen::Ld32(r[fen::SP] + 72 + kEntryNameLength);
+        r[2] = fen::Ld32(r, r[fen::SP] + 72 + kEntryNameLength);
         r[0] = r[fen::SP] + 72 + kEntryName;
         r[1] = r[11] + r[8] - r[2];
         r[8] -= r[2];
         FEN_CALL_NTH(SysByteCopy, 2);
-        r[9] = fen::Ld16(r[fen::SP] + kFileDirIndex);
+        r[9] = fen::Ld16(r, r[fen::SP] + kFileDirIndex);
     }
     r[0] = kResultOk;
     r[fen::SP] += kGetPathFrame;
@@ -431,23 +433,23 @@ FEN_FUNC(FsCmdOpenById) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 16; // table-read context at SP, allocation entry at SP+8
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kFileArchive);
-    r[2] = fen::Ld32(r[4] + kFileArgs + 4);
-    if (fen::Ld32(r[1] + kArchiveFatSize) <= fen::Lsl(r[2], 3)) {
+    r[1] = fen::Ld32(r, r[4] + kFileArchive);
+    r[2] = fen::Ld32(r, r[4] + kFileArgs + 4);
+    if (fen::Ld32(r, r[1] + kArchiveFatSize) <= fen::Lsl(r[2], 3)) {
         r[0] = kResultFailed;
     } else {
-        fen::St32(r[fen::SP], r[1]);
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + kArchiveFatOffset) + fen::Lsl(r[2], 3));
+        fen::St32(r, r[fen::SP], r[1]);
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + kArchiveFatOffset) + fen::Lsl(r[2], 3));
         r[0] = r[fen::SP];
         r[1] = r[fen::SP] + 8;
         r[2] = 8;
         FEN_CALL(FsArchiveReadTable);
         if (r[0] == 0) {
             FEN_CYCLES(10);
-            r[2] = fen::Ld32(r[4] + kFileArgs + 4);
-            fen::St32(r[4] + kFileArgs, fen::Ld32(r[fen::SP] + 8));
-            fen::St32(r[4] + kFileArgs + 4, fen::Ld32(r[fen::SP] + 12));
-            fen::St32(r[4] + kFileArgs + 8, r[2]);
+            r[2] = fen::Ld32(r, r[4] + kFileArgs + 4);
+            fen::St32(r, r[4] + kFileArgs, fen::Ld32(r, r[fen::SP] + 8));
+            fen::St32(r, r[4] + kFileArgs + 4, fen::Ld32(r, r[fen::SP] + 12));
+            fen::St32(r, r[4] + kFileArgs + 8, r[2]);
             r[0] = r[4];
             r[1] = kCmdOpenRange;
             FEN_CALL(FsArchiveExecCommand);
@@ -476,7 +478,7 @@ FEN_FUNC(FsArchiveLoadTable) {
     r[fen::SP] -= 80; // stack argument at SP, scratch FsFile at SP+8
     r[4] = r[0];
     r[5] = r[1];
-    r[8] = (fen::Ld32(r[4] + kArchiveFatSize) + fen::Ld32(r[4] + kArchiveFntSize) + 63) & ~31u;
+    r[8] = (fen::Ld32(r, r[4] + kArchiveFatSize) + fen::Ld32(r, r[4] + kArchiveFntSize) + 63) & ~31u;
     if (r[2] < r[8]) {
         r[0] = r[8];
         r[fen::SP] += 80;
@@ -490,55 +492,55 @@ FEN_FUNC(FsArchiveLoadTable) {
     // The allocation table, then the name table right after it.
     r[0] = r[fen::SP] + 8;
     r[1] = r[4];
-    r[2] = fen::Ld32(r[4] + kArchiveFatOffset);
-    r[3] = r[2] + fen::Ld32(r[4] + kArchiveFatSize);
+    r[2] = fen::Ld32(r, r[4] + kArchiveFatOffset);
+    r[3] = r[2] + fen::Ld32(r, r[4] + kArchiveFatSize);
     fen::OutArg(r, 0, 0xFFFFFFFF);
     FEN_CALL_NTH(FsFileOpenDirect, 1);
     if (r[0] != 0) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + 8;
         r[1] = r[7];
-        r[2] = fen::Ld32(r[4] + kArchiveFatSize);
+        r[2] = fen::Ld32(r, r[4] + kArchiveFatSize);
         FEN_CALL_NTH(FsFileRead, 1);
         if (static_cast<s32>(r[0]) < 0) {
             r[0] = r[7];
             r[1] = 0;
-            r[2] = fen::Ld32(r[4] + kArchiveFatSize);
+            r[2] = fen::Ld32(r, r[4] + kArchiveFatSize);
             FEN_CALL_NTH(SysByteFill, 1);
         }
         r[0] = r[fen::SP] + 8;
         FEN_CALL_NTH(FsFileClose, 1);
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kArchiveFatOffset, r[7]);
-    r[7] += fen::Ld32(r[4] + kArchiveFatSize);
+    fen::St32(r, r[4] + kArchiveFatOffset, r[7]);
+    r[7] += fen::Ld32(r, r[4] + kArchiveFatSize);
 
     r[0] = r[fen::SP] + 8;
     r[1] = r[4];
-    r[2] = fen::Ld32(r[4] + kArchiveFntOffset);
-    r[3] = r[2] + fen::Ld32(r[4] + kArchiveFntSize);
+    r[2] = fen::Ld32(r, r[4] + kArchiveFntOffset);
+    r[3] = r[2] + fen::Ld32(r, r[4] + kArchiveFntSize);
     fen::OutArg(r, 0, 0xFFFFFFFF);
     FEN_CALL_NTH(FsFileOpenDirect, 2);
     if (r[0] != 0) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + 8;
         r[1] = r[7];
-        r[2] = fen::Ld32(r[4] + kArchiveFntSize);
+        r[2] = fen::Ld32(r, r[4] + kArchiveFntSize);
         FEN_CALL_NTH(FsFileRead, 2);
         if (static_cast<s32>(r[0]) < 0) {
             r[0] = r[7];
             r[1] = 0;
-            r[2] = fen::Ld32(r[4] + kArchiveFntSize);
+            r[2] = fen::Ld32(r, r[4] + kArchiveFntSize);
             FEN_CALL_NTH(SysByteFill, 2);
         }
         r[0] = r[fen::SP] + 8;
         FEN_CALL_NTH(FsFileClose, 2);
     }
     FEN_CYCLES(10);
-    fen::St32(r[4] + kArchiveFntOffset, r[7]);
-    fen::St32(r[4] + kArchiveTableBuffer, r[5]);
-    fen::St32(r[4] + kArchiveTableRead, fen::Ld32(0x0207F17C));
-    fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) | kArchiveTablesInMemory);
+    fen::St32(r, r[4] + kArchiveFntOffset, r[7]);
+    fen::St32(r, r[4] + kArchiveTableBuffer, r[5]);
+    fen::St32(r, r[4] + kArchiveTableRead, fen::Ld32(r, 0x0207F17C));
+    fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) | kArchiveTablesInMemory);
     r[0] = r[8];
     r[fen::SP] += 80;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -550,17 +552,17 @@ FEN_FUNC(FsArchiveUnloadTable) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = 0;
-    if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesSet) {
+    if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveTablesSet) {
         FEN_CALL(FsArchiveSuspend);
         r[6] = r[0];
         FEN_CYCLES(12);
-        if (fen::Ld32(r[4] + kArchiveFlags) & kArchiveTablesInMemory) {
-            fen::St32(r[4] + kArchiveFlags, fen::Ld32(r[4] + kArchiveFlags) & ~kArchiveTablesInMemory);
-            r[5] = fen::Ld32(r[4] + kArchiveTableBuffer);
-            fen::St32(r[4] + kArchiveTableBuffer, 0);
-            fen::St32(r[4] + kArchiveFatOffset, fen::Ld32(r[4] + kArchiveFatOffsetSet));
-            fen::St32(r[4] + kArchiveFntOffset, fen::Ld32(r[4] + kArchiveFntOffsetSet));
-            fen::St32(r[4] + kArchiveTableRead, fen::Ld32(r[4] + kArchiveRead));
+        if (fen::Ld32(r, r[4] + kArchiveFlags) & kArchiveTablesInMemory) {
+            fen::St32(r, r[4] + kArchiveFlags, fen::Ld32(r, r[4] + kArchiveFlags) & ~kArchiveTablesInMemory);
+            r[5] = fen::Ld32(r, r[4] + kArchiveTableBuffer);
+            fen::St32(r, r[4] + kArchiveTableBuffer, 0);
+            fen::St32(r, r[4] + kArchiveFatOffset, fen::Ld32(r, r[4] + kArchiveFatOffsetSet));
+            fen::St32(r, r[4] + kArchiveFntOffset, fen::Ld32(r, r[4] + kArchiveFntOffsetSet));
+            fen::St32(r, r[4] + kArchiveTableRead, fen::Ld32(r, r[4] + kArchiveRead));
         }
         if (r[6] != 0) {
             r[0] = r[4];
@@ -580,45 +582,45 @@ FEN_FUNC(FsPathFind) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[12] = fen::Ld32(0x0207F54C); // the current directory
-    if (IsSeparator(fen::Ld8(r[5]))) {
-        fen::St32(r[fen::SP], fen::Ld32(r[12]));
-        fen::St32(r[fen::SP] + 4, 0);
-        fen::St32(r[fen::SP] + 8, 0);
+    r[12] = fen::Ld32(r, 0x0207F54C); // the current directory
+    if (IsSeparator(fen::Ld8(r, r[5]))) {
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[12]));
+        fen::St32(r, r[fen::SP] + 4, 0);
+        fen::St32(r, r[fen::SP] + 8, 0);
         r[5] += 1;
     } else {
-        for (u32 k = 0; k < 12; k += 4) fen::St32(r[fen::SP] + k, fen::Ld32(r[12] + k));
+        for (u32 k = 0; k < 12; k += 4) fen::St32(r, r[fen::SP] + k, fen::Ld32(r, r[12] + k));
         for (r[8] = 0; r[8] < 4; r[8]++) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld8(r[5] + r[8]);
+            r[0] = fen::Ld8(r, r[5] + r[8]);
             if (r[0] == 0 || IsSeparator(r[0])) break;
             if (r[0] != ':') continue;
             r[0] = r[5];
             r[1] = r[8];
             FEN_CALL(FsArchiveFind);
-            if (r[0] == 0 || !(fen::Ld32(r[0] + kArchiveFlags) & kArchiveTablesSet)) {
+            if (r[0] == 0 || !(fen::Ld32(r, r[0] + kArchiveFlags) & kArchiveTablesSet)) {
                 r[0] = 0;
                 r[fen::SP] += 16;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
             }
-            fen::St32(r[fen::SP], r[0]);
-            fen::St32(r[fen::SP] + 4, 0);
-            fen::St32(r[fen::SP] + 8, 0);
+            fen::St32(r, r[fen::SP], r[0]);
+            fen::St32(r, r[fen::SP] + 4, 0);
+            fen::St32(r, r[fen::SP] + 8, 0);
             r[5] += r[8] + 1;
-            if (IsSeparator(fen::Ld8(r[5]))) r[5] += 1;
+            if (IsSeparator(fen::Ld8(r, r[5]))) r[5] += 1;
             break;
         }
     }
     FEN_CYCLES(16);
-    fen::St32(r[4] + kFileArchive, fen::Ld32(r[fen::SP]));
-    fen::St32(r[4] + kFileArgs + 12, r[5]);
-    for (u32 k = 0; k < 12; k += 4) fen::St32(r[4] + kFileArgs + k, fen::Ld32(r[fen::SP] + k));
+    fen::St32(r, r[4] + kFileArchive, fen::Ld32(r, r[fen::SP]));
+    fen::St32(r, r[4] + kFileArgs + 12, r[5]);
+    for (u32 k = 0; k < 12; k += 4) fen::St32(r, r[4] + kFileArgs + k, fen::Ld32(r, r[fen::SP] + k));
     if (r[7] != 0) {
-        fen::St32(r[4] + kFileArgs + 16, 1);
-        fen::St32(r[4] + kFileArgs + 20, r[7]);
+        fen::St32(r, r[4] + kFileArgs + 16, 1);
+        fen::St32(r, r[4] + kFileArgs + 20, r[7]);
     } else {
-        fen::St32(r[4] + kFileArgs + 16, 0);
-        fen::St32(r[4] + kFileArgs + 20, r[6]);
+        fen::St32(r, r[4] + kFileArgs + 16, 0);
+        fen::St32(r, r[4] + kFileArgs + 20, r[6]);
     }
     r[0] = r[4];
     r[1] = kCmdFindPath;
@@ -644,13 +646,13 @@ FEN_FUNC(FsRomRead) {
     FEN_CYCLES(14);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 16;
-    fen::OutArg(r, 0, fen::Ld32(0x0207F950));
+    fen::OutArg(r, 0, fen::Ld32(r, 0x0207F950));
     fen::OutArg(r, 1, r[0]);
     fen::OutArg(r, 2, 1);
     r[12] = r[1];
     r[1] = r[2];
     r[2] = r[12];
-    r[0] = fen::Ld32(fen::Ld32(0x0207F954) + kRomStateDma);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0207F954) + kRomStateDma);
     FEN_CALL(CardRomRead);
     r[0] = kResultPending;
     r[fen::SP] += 16;
@@ -671,11 +673,11 @@ FEN_FUNC(FsRomUserProc) {
     if (r[1] == 1) {
         r[0] = kResultUnsupported;
     } else if (r[1] == 9) {
-        r[0] = fen::Ld16(fen::Ld32(0x0207F9C8));
+        r[0] = fen::Ld16(r, fen::Ld32(r, 0x0207F9C8));
         FEN_CALL(CardBusLock);
         r[0] = kResultOk;
     } else if (r[1] == 10) {
-        r[0] = fen::Ld16(fen::Ld32(0x0207F9C8));
+        r[0] = fen::Ld16(r, fen::Ld32(r, 0x0207F9C8));
         FEN_CALL(CardBusUnlock);
         r[0] = kResultOk;
     } else {
@@ -704,54 +706,54 @@ FEN_FUNC(FsRomArchiveInit) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 16; // the stack arguments of FsArchiveSetTables
     r[4] = r[0];
-    r[5] = fen::Ld32(0x0207FAFC); // FsRomState
-    fen::St32(r[5] + kRomStateDma, r[4]);
+    r[5] = fen::Ld32(r, 0x0207FAFC); // FsRomState
+    fen::St32(r, r[5] + kRomStateDma, r[4]);
     FEN_CALL(SysLockIdAlloc);
-    fen::St32(r[5] + kRomStateLockId, r[0]);
-    for (u32 k = 8; k < 24; k += 4) fen::St32(r[5] + k, 0);
+    fen::St32(r, r[5] + kRomStateLockId, r[0]);
+    for (u32 k = 8; k < 24; k += 4) fen::St32(r, r[5] + k, 0);
     FEN_CALL(CardInit);
-    r[0] = fen::Ld32(0x0207FB00);
+    r[0] = fen::Ld32(r, 0x0207FB00);
     FEN_CALL(FsArchiveInit);
-    r[0] = fen::Ld32(0x0207FB00);
-    r[1] = fen::Ld32(0x0207FB04);
+    r[0] = fen::Ld32(r, 0x0207FB00);
+    r[1] = fen::Ld32(r, 0x0207FB04);
     r[2] = 3;
     FEN_CALL(FsArchiveRegister);
-    r[6] = fen::Ld32(0x0207FB08); // the boot indicator
-    if (fen::Ld16(r[6]) == 2) {
+    r[6] = fen::Ld32(r, 0x0207FB08); // the boot indicator
+    if (fen::Ld16(r, r[6]) == 2) {
         FEN_CYCLES(16);
-        fen::St32(r[5] + 8, 0xFFFFFFFF);
-        fen::St32(r[5] + 12, 0);
-        fen::St32(r[5] + 16, 0xFFFFFFFF);
-        fen::St32(r[5] + 20, 0);
-        r[0] = fen::Ld32(0x0207FB00);
-        r[1] = fen::Ld32(0x0207FB0C);
+        fen::St32(r, r[5] + 8, 0xFFFFFFFF);
+        fen::St32(r, r[5] + 12, 0);
+        fen::St32(r, r[5] + 16, 0xFFFFFFFF);
+        fen::St32(r, r[5] + 20, 0);
+        r[0] = fen::Ld32(r, 0x0207FB00);
+        r[1] = fen::Ld32(r, 0x0207FB0C);
         r[2] = 0xFFFFFFFF;
         FEN_CALL_NTH(FsArchiveSetProc, 1);
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
-        fen::OutArg(r, 2, fen::Ld32(0x0207FB10));
-        fen::OutArg(r, 3, fen::Ld32(0x0207FB14));
-        r[0] = fen::Ld32(0x0207FB00);
+        fen::OutArg(r, 2, fen::Ld32(r, 0x0207FB10));
+        fen::OutArg(r, 3, fen::Ld32(r, 0x0207FB14));
+        r[0] = fen::Ld32(r, 0x0207FB00);
         r[1] = 0;
         r[2] = 0;
         r[3] = 0;
         FEN_CALL_NTH(FsArchiveSetTables, 1);
     } else {
         FEN_CYCLES(12);
-        r[0] = fen::Ld32(0x0207FB00);
-        r[1] = fen::Ld32(0x0207FB18);
-        r[2] = fen::Ld32(0x0207FB1C);
+        r[0] = fen::Ld32(r, 0x0207FB00);
+        r[1] = fen::Ld32(r, 0x0207FB18);
+        r[2] = fen::Ld32(r, 0x0207FB1C);
         FEN_CALL_NTH(FsArchiveSetProc, 2);
-        r[1] = fen::Ld32(r[6] + 512); // name-table offset
-        r[2] = fen::Ld32(r[6] + 520); // allocation-table offset
+        r[1] = fen::Ld32(r, r[6] + 512); // name-table offset
+        r[2] = fen::Ld32(r, r[6] + 520); // allocation-table offset
         if (r[1] != 0xFFFFFFFF && r[1] != 0 && r[2] != 0xFFFFFFFF && r[2] != 0) {
             fen::OutArg(r, 0, r[1]);
-            fen::OutArg(r, 1, fen::Ld32(r[6] + 516));
-            fen::OutArg(r, 2, fen::Ld32(0x0207FB20));
-            fen::OutArg(r, 3, fen::Ld32(0x0207FB14));
-            r[0] = fen::Ld32(0x0207FB00);
+            fen::OutArg(r, 1, fen::Ld32(r, r[6] + 516));
+            fen::OutArg(r, 2, fen::Ld32(r, 0x0207FB20));
+            fen::OutArg(r, 3, fen::Ld32(r, 0x0207FB14));
+            r[0] = fen::Ld32(r, 0x0207FB00);
             r[1] = 0;
-            r[3] = fen::Ld32(r[6] + 524);
+            r[3] = fen::Ld32(r, r[6] + 524);
             FEN_CALL_NTH(FsArchiveSetTables, 2);
         }
     }

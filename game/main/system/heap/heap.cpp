@@ -24,14 +24,14 @@ inline bool SignedLt(u32 a, u32 b) { return static_cast<fen::s32>(a) < static_ca
 // Arena high bound of an id.
 FEN_FUNC(SysArenaHiGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kArenaHiTable + fen::Lsl(r[0], 2));
+    r[0] = fen::Ld32(r, kArenaHiTable + fen::Lsl(r[0], 2));
     FEN_RETURN_LR();
 }
 
 // Arena low bound of an id.
 FEN_FUNC(SysArenaLoGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kArenaLoTable + fen::Lsl(r[0], 2));
+    r[0] = fen::Ld32(r, kArenaLoTable + fen::Lsl(r[0], 2));
     FEN_RETURN_LR();
 }
 
@@ -40,37 +40,37 @@ FEN_FUNC(SysArenaHiDefault) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     switch (r[0]) {
-    case 0: r[0] = fen::Ld32(0x0207A610); break;
+    case 0: r[0] = fen::Ld32(r, 0x0207A610); break;
     case 1: r[0] = 0; break;
     case 2:
         // The expanded arena exists only with the extra memory fitted and not
         // switched off by the configuration word.
-        r[4] = fen::Ld32(fen::Ld32(0x0207A614) + 4);
-        fen::Subs(r[4], 0);
+        r[4] = fen::Ld32(r, fen::Ld32(r, 0x0207A614) + 4);
+        fen::Subs(r, r[4], 0);
         r[0] = 0;
-        if (fen::NE()) {
+        if (fen::NE(r)) {
             FEN_CALL(SysConfigWordGet);
             r[0] &= 3;
-            fen::Subs(r[0], 1);
-            r[0] = fen::NE() ? 0x02700000 : 0;
+            fen::Subs(r, r[0], 1);
+            r[0] = fen::NE(r) ? 0x02700000 : 0;
         }
         break;
     case 3: r[0] = 0x02000000; break;
     case 4: {
         // Data TCM: the IRQ stack ends at base + 0x3F80, the system stack below it.
-        const u32 base = fen::Ld32(0x0207A618), sysStack = fen::Ld32(0x0207A61C);
-        const u32 irqStack = fen::Ld32(0x0207A620), lowest = fen::Ld32(0x0207A624);
-        fen::Subs(sysStack, 0);
-        if (fen::GT())
+        const u32 base = fen::Ld32(r, 0x0207A618), sysStack = fen::Ld32(r, 0x0207A61C);
+        const u32 irqStack = fen::Ld32(r, 0x0207A620), lowest = fen::Ld32(r, 0x0207A624);
+        fen::Subs(r, sysStack, 0);
+        if (fen::GT(r))
             r[0] = base + 0x3F80 - irqStack - sysStack;
-        else if (fen::LT())
+        else if (fen::LT(r))
             r[0] = lowest - sysStack;
         else
             r[0] = base > lowest ? base : lowest;
         break;
     }
-    case 5: r[0] = fen::Ld32(0x0207A628); break;
-    case 6: r[0] = fen::Ld32(0x0207A62C); break;
+    case 5: r[0] = fen::Ld32(r, 0x0207A628); break;
+    case 6: r[0] = fen::Ld32(r, 0x0207A62C); break;
     default: r[0] = 0; break;
     }
     FEN_CYCLES(4);
@@ -82,23 +82,23 @@ FEN_FUNC(SysArenaLoDefault) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     switch (r[0]) {
-    case 0: r[0] = fen::Ld32(0x0207A6BC); break;
+    case 0: r[0] = fen::Ld32(r, 0x0207A6BC); break;
     case 1: r[0] = 0; break;
     case 2:
-        r[4] = fen::Ld32(fen::Ld32(0x0207A6C0) + 4);
-        fen::Subs(r[4], 0);
+        r[4] = fen::Ld32(r, fen::Ld32(r, 0x0207A6C0) + 4);
+        fen::Subs(r, r[4], 0);
         r[0] = 0;
-        if (fen::NE()) {
+        if (fen::NE(r)) {
             FEN_CALL(SysConfigWordGet);
             r[0] &= 3;
-            fen::Subs(r[0], 1);
-            r[0] = fen::NE() ? fen::Ld32(0x0207A6C4) : 0;
+            fen::Subs(r, r[0], 1);
+            r[0] = fen::NE(r) ? fen::Ld32(r, 0x0207A6C4) : 0;
         }
         break;
-    case 3: r[0] = fen::Ld32(0x0207A6C8); break;
-    case 4: r[0] = fen::Ld32(0x0207A6CC); break;
-    case 5: r[0] = fen::Ld32(0x0207A6D0); break;
-    case 6: r[0] = fen::Ld32(0x0207A6D4); break;
+    case 3: r[0] = fen::Ld32(r, 0x0207A6C8); break;
+    case 4: r[0] = fen::Ld32(r, 0x0207A6CC); break;
+    case 5: r[0] = fen::Ld32(r, 0x0207A6D0); break;
+    case 6: r[0] = fen::Ld32(r, 0x0207A6D4); break;
     default: r[0] = 0; break;
     }
     FEN_CYCLES(4);
@@ -109,11 +109,11 @@ FEN_FUNC(SysArenaLoDefault) {
 FEN_FUNC(SysArenaInit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[1] = fen::Ld32(0x0207A4B4);
-    r[0] = fen::Ld32(r[1]);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) FEN_POP_RETURN(1u << 4);
-    fen::St32(r[1], 1);
+    r[1] = fen::Ld32(r, 0x0207A4B4);
+    r[0] = fen::Ld32(r, r[1]);
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) FEN_POP_RETURN(1u << 4);
+    fen::St32(r, r[1], 1);
 
     r[0] = 0;
     FEN_CALL_NTH(SysArenaHiDefault, 1);
@@ -183,18 +183,18 @@ FEN_FUNC(SysArenaExInit) {
     r[1] = r[0], r[0] = 2;
     FEN_CALL(SysArenaLoSet);
 
-    r[4] = fen::Ld32(fen::Ld32(0x0207A518) + 4);
-    fen::Subs(r[4], 0);
-    if (fen::NE()) {
+    r[4] = fen::Ld32(r, fen::Ld32(r, 0x0207A518) + 4);
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r)) {
         FEN_CALL(SysConfigWordGet);
         r[0] &= 3;
-        fen::Subs(r[0], 1);
-        if (fen::NE()) FEN_POP_RETURN(1u << 4);
+        fen::Subs(r, r[0], 1);
+        if (fen::NE(r)) FEN_POP_RETURN(1u << 4);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(0x0207A51C);
+    r[0] = fen::Ld32(r, 0x0207A51C);
     FEN_CALL(SysProtectionRegion1Set);
-    r[0] = fen::Ld32(0x0207A520);
+    r[0] = fen::Ld32(r, 0x0207A520);
     FEN_CALL(SysProtectionRegion2Set);
     FEN_POP_RETURN(1u << 4);
 }
@@ -202,24 +202,24 @@ FEN_FUNC(SysArenaExInit) {
 // Arena high bound of an id := address.
 FEN_FUNC(SysArenaHiSet) {
     FEN_CYCLES(4);
-    fen::St32(kArenaHiTable + fen::Lsl(r[0], 2), r[1]);
+    fen::St32(r, kArenaHiTable + fen::Lsl(r[0], 2), r[1]);
     FEN_RETURN_LR();
 }
 
 // Arena low bound of an id := address.
 FEN_FUNC(SysArenaLoSet) {
     FEN_CYCLES(4);
-    fen::St32(kArenaLoTable + fen::Lsl(r[0], 2), r[1]);
+    fen::St32(r, kArenaLoTable + fen::Lsl(r[0], 2), r[1]);
     FEN_RETURN_LR();
 }
 
 // Puts a block at the head of a list; gives the new head.
 FEN_FUNC(SysHeapListPush) {
     FEN_CYCLES(6);
-    fen::St32(r[1] + kBlockNext, r[0]);
-    fen::St32(r[1] + kBlockPrev, 0);
-    fen::Subs(r[0], 0);
-    if (fen::NE()) fen::St32(r[0] + kBlockPrev, r[1]);
+    fen::St32(r, r[1] + kBlockNext, r[0]);
+    fen::St32(r, r[1] + kBlockPrev, 0);
+    fen::Subs(r, r[0], 0);
+    if (fen::NE(r)) fen::St32(r, r[0] + kBlockPrev, r[1]);
     r[0] = r[1];
     FEN_RETURN_LR();
 }
@@ -227,16 +227,16 @@ FEN_FUNC(SysHeapListPush) {
 // Unlinks a block from a list; gives the new head. The block keeps its links.
 FEN_FUNC(SysHeapListRemove) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(r[1] + kBlockNext);
-    fen::Subs(r[2], 0);
-    if (fen::NE()) fen::St32(r[2] + kBlockPrev, fen::Ld32(r[1] + kBlockPrev));
-    r[3] = fen::Ld32(r[1] + kBlockPrev);
-    fen::Subs(r[3], 0);
-    if (fen::NE()) {
-        fen::St32(r[3] + kBlockNext, fen::Ld32(r[1] + kBlockNext));
+    r[2] = fen::Ld32(r, r[1] + kBlockNext);
+    fen::Subs(r, r[2], 0);
+    if (fen::NE(r)) fen::St32(r, r[2] + kBlockPrev, fen::Ld32(r, r[1] + kBlockPrev));
+    r[3] = fen::Ld32(r, r[1] + kBlockPrev);
+    fen::Subs(r, r[3], 0);
+    if (fen::NE(r)) {
+        fen::St32(r, r[3] + kBlockNext, fen::Ld32(r, r[1] + kBlockNext));
         FEN_RETURN_LR();
     }
-    r[0] = fen::Ld32(r[1] + kBlockNext);
+    r[0] = fen::Ld32(r, r[1] + kBlockNext);
     FEN_RETURN_LR();
 }
 
@@ -249,51 +249,51 @@ FEN_FUNC(SysHeapListInsertMerge) {
     r[3] = r[0]; // next
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(r[3], 0);
-        if (fen::EQ()) break;
-        fen::Subs(r[3], r[1]);
-        if (fen::CS()) break;
+        fen::Subs(r, r[3], 0);
+        if (fen::EQ(r)) break;
+        fen::Subs(r, r[3], r[1]);
+        if (fen::CS(r)) break;
         r[2] = r[3];
-        r[3] = fen::Ld32(r[3] + kBlockNext);
+        r[3] = fen::Ld32(r, r[3] + kBlockNext);
     }
     FEN_CYCLES(4);
-    fen::St32(r[1] + kBlockPrev, r[2]);
-    fen::St32(r[1] + kBlockNext, r[3]);
-    fen::Subs(r[3], 0);
-    if (fen::NE()) {
+    fen::St32(r, r[1] + kBlockPrev, r[2]);
+    fen::St32(r, r[1] + kBlockNext, r[3]);
+    fen::Subs(r, r[3], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(6);
-        fen::St32(r[3] + kBlockPrev, r[1]);
-        r[12] = fen::Ld32(r[1] + kBlockSize);
-        fen::Subs(r[1] + r[12], r[3]);
-        if (fen::EQ()) {
+        fen::St32(r, r[3] + kBlockPrev, r[1]);
+        r[12] = fen::Ld32(r, r[1] + kBlockSize);
+        fen::Subs(r, r[1] + r[12], r[3]);
+        if (fen::EQ(r)) {
             FEN_CYCLES(7);
-            r[4] = fen::Ld32(r[3] + kBlockSize);
-            fen::St32(r[1] + kBlockSize, r[12] + r[4]);
-            r[3] = fen::Ld32(r[3] + kBlockNext);
-            fen::St32(r[1] + kBlockNext, r[3]);
-            fen::Subs(r[3], 0);
-            if (fen::NE()) fen::St32(r[3] + kBlockPrev, r[1]);
+            r[4] = fen::Ld32(r, r[3] + kBlockSize);
+            fen::St32(r, r[1] + kBlockSize, r[12] + r[4]);
+            r[3] = fen::Ld32(r, r[3] + kBlockNext);
+            fen::St32(r, r[1] + kBlockNext, r[3]);
+            fen::Subs(r, r[3], 0);
+            if (fen::NE(r)) fen::St32(r, r[3] + kBlockPrev, r[1]);
         }
     }
     FEN_CYCLES(3);
-    fen::Subs(r[2], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[2], 0);
+    if (fen::EQ(r)) {
         r[0] = r[1];
         fen::Pop(r, 1u << 4);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
-    fen::St32(r[2] + kBlockNext, r[1]);
-    r[12] = fen::Ld32(r[2] + kBlockSize);
-    fen::Subs(r[2] + r[12], r[1]);
-    if (fen::EQ()) {
+    fen::St32(r, r[2] + kBlockNext, r[1]);
+    r[12] = fen::Ld32(r, r[2] + kBlockSize);
+    fen::Subs(r, r[2] + r[12], r[1]);
+    if (fen::EQ(r)) {
         FEN_CYCLES(7);
-        r[4] = fen::Ld32(r[1] + kBlockSize);
-        fen::St32(r[2] + kBlockSize, r[12] + r[4]);
-        r[3] = fen::Ld32(r[1] + kBlockNext);
-        fen::St32(r[2] + kBlockNext, r[3]);
-        fen::Subs(r[3], 0);
-        if (fen::NE()) fen::St32(r[3] + kBlockPrev, r[2]);
+        r[4] = fen::Ld32(r, r[1] + kBlockSize);
+        fen::St32(r, r[2] + kBlockSize, r[12] + r[4]);
+        r[3] = fen::Ld32(r, r[1] + kBlockNext);
+        fen::St32(r, r[2] + kBlockNext, r[3]);
+        fen::Subs(r, r[3], 0);
+        if (fen::NE(r)) fen::St32(r, r[3] + kBlockPrev, r[2]);
     }
     fen::Pop(r, 1u << 4);
     FEN_RETURN_LR();
@@ -307,10 +307,10 @@ FEN_FUNC(SysHeapAlloc) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     FEN_CALL(SysIrqDisable);
     r[8] = r[0];
-    r[1] = fen::Ld32(0x0207A8F0);
-    r[7] = fen::Ld32(r[1] + fen::Lsl(r[4], 2));
-    fen::Subs(r[7], 0);
-    if (fen::EQ()) {
+    r[1] = fen::Ld32(r, 0x0207A8F0);
+    r[7] = fen::Ld32(r, r[1] + fen::Lsl(r[4], 2));
+    fen::Subs(r, r[7], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(4);
         r[0] = r[8];
         FEN_CALL_NTH(SysIrqRestore, 1);
@@ -318,22 +318,22 @@ FEN_FUNC(SysHeapAlloc) {
         FEN_POP_RETURN(0xF0u | 1u << 8);
     }
     FEN_CYCLES(10);
-    fen::Subs(r[5], 0);
-    if (fen::LT()) r[5] = fen::Ld32(r[7] + kHeapCurrent);
-    r[7] = fen::Ld32(r[7] + kHeapDescriptors) + r[5] * kDescStride; // descriptor
-    r[6] = (r[6] + 63) & ~31u;                                      // need, header included
-    r[4] = fen::Ld32(r[7] + kDescFree);
+    fen::Subs(r, r[5], 0);
+    if (fen::LT(r)) r[5] = fen::Ld32(r, r[7] + kHeapCurrent);
+    r[7] = fen::Ld32(r, r[7] + kHeapDescriptors) + r[5] * kDescStride; // descriptor
+    r[6] = (r[6] + 63) & ~31u;                                         // need, header included
+    r[4] = fen::Ld32(r, r[7] + kDescFree);
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(r[4], 0);
-        if (fen::EQ()) break;
-        r[0] = fen::Ld32(r[4] + kBlockSize);
-        fen::Subs(r[6], r[0]);
-        if (fen::LE()) break;
-        r[4] = fen::Ld32(r[4] + kBlockNext);
+        fen::Subs(r, r[4], 0);
+        if (fen::EQ(r)) break;
+        r[0] = fen::Ld32(r, r[4] + kBlockSize);
+        fen::Subs(r, r[6], r[0]);
+        if (fen::LE(r)) break;
+        r[4] = fen::Ld32(r, r[4] + kBlockNext);
     }
-    fen::Subs(r[4], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[4], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(4);
         r[0] = r[8];
         FEN_CALL_NTH(SysIrqRestore, 2);
@@ -341,36 +341,36 @@ FEN_FUNC(SysHeapAlloc) {
         FEN_POP_RETURN(0xF0u | 1u << 8);
     }
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(r[4] + kBlockSize) - r[6]; // remainder
-    fen::Subs(r[5], kMinRemainder);
-    if (fen::CC()) {
+    r[5] = fen::Ld32(r, r[4] + kBlockSize) - r[6]; // remainder
+    fen::Subs(r, r[5], kMinRemainder);
+    if (fen::CC(r)) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[7] + kDescFree);
+        r[0] = fen::Ld32(r, r[7] + kDescFree);
         r[1] = r[4];
         FEN_CALL(SysHeapListRemove);
-        fen::St32(r[7] + kDescFree, r[0]);
+        fen::St32(r, r[7] + kDescFree, r[0]);
     } else {
         FEN_CYCLES(14);
-        fen::St32(r[4] + kBlockSize, r[6]);
+        fen::St32(r, r[4] + kBlockSize, r[6]);
         r[0] = r[4] + r[6]; // the rest stays free in the block's place
-        fen::St32(r[0] + kBlockSize, r[5]);
-        r[1] = fen::Ld32(r[4] + kBlockPrev);
-        r[2] = fen::Ld32(r[4] + kBlockNext);
-        fen::St32(r[0] + kBlockPrev, r[1]);
-        fen::St32(r[0] + kBlockNext, r[2]);
-        fen::Subs(r[2], 0);
-        if (fen::NE()) fen::St32(r[2] + kBlockPrev, r[0]);
-        fen::Subs(r[1], 0);
-        if (fen::NE())
-            fen::St32(r[1] + kBlockNext, r[0]);
+        fen::St32(r, r[0] + kBlockSize, r[5]);
+        r[1] = fen::Ld32(r, r[4] + kBlockPrev);
+        r[2] = fen::Ld32(r, r[4] + kBlockNext);
+        fen::St32(r, r[0] + kBlockPrev, r[1]);
+        fen::St32(r, r[0] + kBlockNext, r[2]);
+        fen::Subs(r, r[2], 0);
+        if (fen::NE(r)) fen::St32(r, r[2] + kBlockPrev, r[0]);
+        fen::Subs(r, r[1], 0);
+        if (fen::NE(r))
+            fen::St32(r, r[1] + kBlockNext, r[0]);
         else
-            fen::St32(r[7] + kDescFree, r[0]);
+            fen::St32(r, r[7] + kDescFree, r[0]);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[7] + kDescUsed);
+    r[0] = fen::Ld32(r, r[7] + kDescUsed);
     r[1] = r[4];
     FEN_CALL(SysHeapListPush);
-    fen::St32(r[7] + kDescUsed, r[0]);
+    fen::St32(r, r[7] + kDescUsed, r[0]);
     r[0] = r[8];
     FEN_CALL_NTH(SysIrqRestore, 3);
     r[0] = r[4] + kBlockHeader;
@@ -383,22 +383,22 @@ FEN_FUNC(SysHeapFree) {
     fen::Push(r, 0x70u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     FEN_CALL(SysIrqDisable);
-    r[1] = fen::Ld32(0x0207A958);
-    r[2] = fen::Ld32(r[1] + fen::Lsl(r[4], 2));
-    fen::Subs(r[5], 0);
-    if (fen::LT()) r[5] = fen::Ld32(r[2] + kHeapCurrent);
+    r[1] = fen::Ld32(r, 0x0207A958);
+    r[2] = fen::Ld32(r, r[1] + fen::Lsl(r[4], 2));
+    fen::Subs(r, r[5], 0);
+    if (fen::LT(r)) r[5] = fen::Ld32(r, r[2] + kHeapCurrent);
     r[4] = r[0]; // saved interrupt state
-    r[5] = fen::Ld32(r[2] + kHeapDescriptors) + r[5] * kDescStride;
+    r[5] = fen::Ld32(r, r[2] + kHeapDescriptors) + r[5] * kDescStride;
     r[6] -= kBlockHeader;
     FEN_CYCLES(10);
-    r[0] = fen::Ld32(r[5] + kDescUsed);
+    r[0] = fen::Ld32(r, r[5] + kDescUsed);
     r[1] = r[6];
     FEN_CALL(SysHeapListRemove);
-    fen::St32(r[5] + kDescUsed, r[0]);
-    r[0] = fen::Ld32(r[5] + kDescFree);
+    fen::St32(r, r[5] + kDescUsed, r[0]);
+    r[0] = fen::Ld32(r, r[5] + kDescFree);
     r[1] = r[6];
     FEN_CALL(SysHeapListInsertMerge);
-    fen::St32(r[5] + kDescFree, r[0]);
+    fen::St32(r, r[5] + kDescFree, r[0]);
     r[0] = r[4];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x70u);
@@ -410,10 +410,10 @@ FEN_FUNC(SysHeapSetCurrent) {
     fen::Push(r, 0x30u | 1u << 14);
     r[4] = r[0], r[5] = r[1];
     FEN_CALL(SysIrqDisable);
-    r[1] = fen::Ld32(0x0207A988);
-    r[1] = fen::Ld32(r[1] + fen::Lsl(r[4], 2));
-    r[4] = fen::Ld32(r[1] + kHeapCurrent);
-    fen::St32(r[1] + kHeapCurrent, r[5]);
+    r[1] = fen::Ld32(r, 0x0207A988);
+    r[1] = fen::Ld32(r, r[1] + fen::Lsl(r[4], 2));
+    r[4] = fen::Ld32(r, r[1] + kHeapCurrent);
+    fen::St32(r, r[1] + kHeapCurrent, r[5]);
     FEN_CALL(SysIrqRestore);
     r[0] = r[4];
     FEN_POP_RETURN(0x30u);
@@ -426,28 +426,28 @@ FEN_FUNC(SysHeapArenaInit) {
     fen::Push(r, 0xF0u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     FEN_CALL(SysIrqDisable);
-    r[1] = fen::Ld32(0x0207AA30);
-    fen::St32(r[1] + fen::Lsl(r[4], 2), r[5]);
-    fen::St32(r[5] + kHeapDescriptors, r[5] + kHeapInfoSize);
-    fen::St32(r[5] + kHeapCount, r[7]);
+    r[1] = fen::Ld32(r, 0x0207AA30);
+    fen::St32(r, r[1] + fen::Lsl(r[4], 2), r[5]);
+    fen::St32(r, r[5] + kHeapDescriptors, r[5] + kHeapInfoSize);
+    fen::St32(r, r[5] + kHeapCount, r[7]);
     r[2] = 0;
     for (;;) {
         FEN_CYCLES(7);
-        fen::Subs(r[2], r[7]);
-        if (fen::GE()) break;
-        r[3] = fen::Ld32(r[5] + kHeapDescriptors) + r[2] * kDescStride;
-        fen::St32(r[3] + kDescSize, 0xFFFFFFFF);
-        fen::St32(r[3] + kDescFree, 0);
-        fen::St32(r[3] + kDescUsed, 0);
+        fen::Subs(r, r[2], r[7]);
+        if (fen::GE(r)) break;
+        r[3] = fen::Ld32(r, r[5] + kHeapDescriptors) + r[2] * kDescStride;
+        fen::St32(r, r[3] + kDescSize, 0xFFFFFFFF);
+        fen::St32(r, r[3] + kDescFree, 0);
+        fen::St32(r, r[3] + kDescUsed, 0);
         r[2]++;
     }
     FEN_CYCLES(10);
-    fen::St32(r[5] + kHeapCurrent, 0xFFFFFFFF);
-    r[1] = (fen::Ld32(r[5] + kHeapDescriptors) + r[7] * kDescStride + 31) & ~31u;
-    fen::St32(r[5] + kHeapLow, r[1]);
-    fen::St32(r[5] + kHeapHigh, r[6] & ~31u);
+    fen::St32(r, r[5] + kHeapCurrent, 0xFFFFFFFF);
+    r[1] = (fen::Ld32(r, r[5] + kHeapDescriptors) + r[7] * kDescStride + 31) & ~31u;
+    fen::St32(r, r[5] + kHeapLow, r[1]);
+    fen::St32(r, r[5] + kHeapHigh, r[6] & ~31u);
     FEN_CALL(SysIrqRestore);
-    r[0] = fen::Ld32(r[5] + kHeapLow);
+    r[0] = fen::Ld32(r, r[5] + kHeapLow);
     FEN_POP_RETURN(0xF0u);
 }
 
@@ -461,25 +461,25 @@ FEN_FUNC(SysHeapCreate) {
     r[6] = r[2] & ~31u;
     FEN_CALL(SysIrqDisable);
     r[8] = r[0];
-    r[1] = fen::Ld32(0x0207AAC8);
-    r[7] = fen::Ld32(r[1] + fen::Lsl(r[4], 2)); // info
+    r[1] = fen::Ld32(r, 0x0207AAC8);
+    r[7] = fen::Ld32(r, r[1] + fen::Lsl(r[4], 2)); // info
     r[4] = 0;
     for (;;) {
         FEN_CYCLES(7);
-        fen::Subs(r[4], fen::Ld32(r[7] + kHeapCount));
-        if (fen::GE()) break;
-        r[3] = fen::Ld32(r[7] + kHeapDescriptors) + r[4] * kDescStride;
-        r[2] = fen::Ld32(r[3] + kDescSize);
-        fen::Subs(r[2], 0);
-        if (fen::LT()) {
+        fen::Subs(r, r[4], fen::Ld32(r, r[7] + kHeapCount));
+        if (fen::GE(r)) break;
+        r[3] = fen::Ld32(r, r[7] + kHeapDescriptors) + r[4] * kDescStride;
+        r[2] = fen::Ld32(r, r[3] + kDescSize);
+        fen::Subs(r, r[2], 0);
+        if (fen::LT(r)) {
             FEN_CYCLES(12);
             r[2] = r[6] - r[5];
-            fen::St32(r[3] + kDescSize, r[2]);
-            fen::St32(r[5] + kBlockPrev, 0);
-            fen::St32(r[5] + kBlockNext, 0);
-            fen::St32(r[5] + kBlockSize, r[2]);
-            fen::St32(r[3] + kDescFree, r[5]);
-            fen::St32(r[3] + kDescUsed, 0);
+            fen::St32(r, r[3] + kDescSize, r[2]);
+            fen::St32(r, r[5] + kBlockPrev, 0);
+            fen::St32(r, r[5] + kBlockNext, 0);
+            fen::St32(r, r[5] + kBlockSize, r[2]);
+            fen::St32(r, r[3] + kDescFree, r[5]);
+            fen::St32(r, r[3] + kDescUsed, 0);
             r[0] = r[8];
             FEN_CALL_NTH(SysIrqRestore, 1);
             r[0] = r[4];

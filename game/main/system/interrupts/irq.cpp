@@ -18,19 +18,19 @@ constexpr u32 kPsrControl = 1;
 
 // The IE/IF read-modify-write with IME held at 0; `op` picks the write.
 enum class MaskOp { Set, Enable, Disable, Acknowledge };
-u32 ChangeInterruptRegister(u32 ime, MaskOp op, u32 bits) {
-    const u32 savedIme = fen::Ld16(ime);
-    fen::St16(ime, 0);
+u32 ChangeInterruptRegister(u32* r, u32 ime, MaskOp op, u32 bits) {
+    const u32 savedIme = fen::Ld16(r, ime);
+    fen::St16(r, ime, 0);
     const u32 reg = ime + (op == MaskOp::Acknowledge ? kIfFromIme : kIeFromIme);
-    const u32 previous = fen::Ld32(reg);
+    const u32 previous = fen::Ld32(r, reg);
     switch (op) {
-    case MaskOp::Set: fen::St32(reg, bits); break;
-    case MaskOp::Enable: fen::St32(reg, previous | bits); break;
-    case MaskOp::Disable: fen::St32(reg, previous & ~bits); break;
-    case MaskOp::Acknowledge: fen::St32(reg, bits); break;
+    case MaskOp::Set: fen::St32(r, reg, bits); break;
+    case MaskOp::Enable: fen::St32(r, reg, previous | bits); break;
+    case MaskOp::Disable: fen::St32(r, reg, previous & ~bits); break;
+    case MaskOp::Acknowledge: fen::St32(r, reg, bits); break;
     }
-    fen::Ld16(ime); // the routine reads IME again before restoring it
-    fen::St16(ime, savedIme);
+    fen::Ld16(r, ime); // the routine reads IME again before restoring it
+    fen::St16(r, ime, savedIme);
     return previous;
 }
 
@@ -41,23 +41,23 @@ FEN_FUNC(SysIrqSourceDispatch) {
     FEN_CYCLES(12);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
     r[6] = r[0] * kSourceRecordSize;
-    r[1] = fen::Ld32(0x020789EC);
-    r[4] = fen::Ld32(r[1] + r[6]);
-    fen::St32(r[1] + r[6], 0);
-    r[1] = fen::Ld32(0x020789F0);
-    r[5] = fen::Lsl(1, fen::Ld16(r[1] + fen::Lsl(r[0], 1)));
-    fen::Subs(r[4], 0);
-    if (fen::NE()) {
+    r[1] = fen::Ld32(r, 0x020789EC);
+    r[4] = fen::Ld32(r, r[1] + r[6]);
+    fen::St32(r, r[1] + r[6], 0);
+    r[1] = fen::Ld32(r, 0x020789F0);
+    r[5] = fen::Lsl(1, fen::Ld16(r, r[1] + fen::Lsl(r[0], 1)));
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r)) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(fen::Ld32(0x020789F4) + r[6]);
+        r[0] = fen::Ld32(r, fen::Ld32(r, 0x020789F4) + r[6]);
         FEN_CALL_ADDRESS(r[4]);
     }
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(0x020789F8);
-    fen::St32(r[1] + kIrqCheckWord, fen::Ld32(r[1] + kIrqCheckWord) | r[5]);
-    r[0] = fen::Ld32(fen::Ld32(0x020789FC) + r[6]);
-    fen::Subs(r[0], 0);
-    if (fen::EQ()) {
+    r[1] = fen::Ld32(r, 0x020789F8);
+    fen::St32(r, r[1] + kIrqCheckWord, fen::Ld32(r, r[1] + kIrqCheckWord) | r[5]);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x020789FC) + r[6]);
+    fen::Subs(r, r[0], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(SysIrqDisableMask);
@@ -70,9 +70,9 @@ FEN_FUNC(SysIrqSourceDispatch) {
 namespace {
 template <u32 Source>
 void SourceEntry() {
-    u32* const r = recomp.regs;
+    u32* const r = recomp.regs; // a stub without a body: the ARM9's own state
     fen::YieldCheck();
-    FEN_CYCLES(6);
+    fen::Cycles(6);
     r[0] = Source;
     r[12] = fen::Ld32(0x02078A0C + 16 * Source);
     RecompJumpAddress(r[12]);
@@ -91,10 +91,10 @@ FEN_REGISTER(SourceEntry<7>, 0x02078A70, kMainProgram, 0, 0, 0);
 // Empties the queue of threads waiting for an interrupt.
 FEN_FUNC(SysIrqWaitQueueInit) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld32(0x02078A94);
+    r[0] = fen::Ld32(r, 0x02078A94);
     r[1] = 0;
-    fen::St32(r[0] + 4, r[1]);
-    fen::St32(r[0], r[1]);
+    fen::St32(r, r[0] + 4, r[1]);
+    fen::St32(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -103,8 +103,8 @@ FEN_FUNC(SysIrqHandlerSet) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7);
     r[2] = 0; // bit number
-    r[4] = fen::Ld32(0x02078B18);
-    r[5] = fen::Ld32(0x02078B1C);
+    r[4] = fen::Ld32(r, 0x02078B18);
+    r[5] = fen::Ld32(r, 0x02078B1C);
     r[6] = 0;
     r[7] = 1;
     do {
@@ -121,18 +121,18 @@ FEN_FUNC(SysIrqHandlerSet) {
             if (isSource) {
                 FEN_CYCLES(8);
                 r[3] = r[5] + record * kSourceRecordSize;
-                fen::St32(r[3], r[1]);
-                fen::St32(r[3] + 4, r[7]);
-                fen::St32(r[3] + 8, r[6]);
+                fen::St32(r, r[3], r[1]);
+                fen::St32(r, r[3] + 4, r[7]);
+                fen::St32(r, r[3] + 8, r[6]);
             } else {
                 FEN_CYCLES(3);
-                fen::St32(r[4] + fen::Lsl(r[2], 2), r[1]);
+                fen::St32(r, r[4] + fen::Lsl(r[2], 2), r[1]);
             }
         }
         r[0] >>= 1;
         r[2] += 1;
-        fen::Subs(r[2], 22);
-    } while (fen::LT());
+        fen::Subs(r, r[2], 22);
+    } while (fen::LT(r));
     FEN_CYCLES(5);
     fen::Pop(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7);
     FEN_RETURN_LR();
@@ -147,8 +147,8 @@ FEN_FUNC(SysIrqHandlerGet) {
         if (r[0] & 1) break;
         r[0] >>= 1;
         r[2] += 1;
-        fen::Subs(r[2], 22);
-        if (fen::GE()) {
+        fen::Subs(r, r[2], 22);
+        if (fen::GE(r)) {
             FEN_CYCLES(3);
             r[0] = 0;
             FEN_RETURN_LR();
@@ -156,11 +156,11 @@ FEN_FUNC(SysIrqHandlerGet) {
     }
     FEN_CYCLES(6);
     if (r[2] - 8 <= 3) {
-        r[0] = fen::Ld32(fen::Ld32(0x02078BA8) + (r[2] - 8) * kSourceRecordSize);
+        r[0] = fen::Ld32(r, fen::Ld32(r, 0x02078BA8) + (r[2] - 8) * kSourceRecordSize);
     } else if (r[2] - 3 <= 3) {
-        r[0] = fen::Ld32(fen::Ld32(0x02078BA8) + (r[2] + 1) * kSourceRecordSize);
+        r[0] = fen::Ld32(r, fen::Ld32(r, 0x02078BA8) + (r[2] + 1) * kSourceRecordSize);
     } else {
-        r[0] = fen::Ld32(fen::Ld32(0x02078BA4) + fen::Lsl(r[2], 2));
+        r[0] = fen::Ld32(r, fen::Ld32(r, 0x02078BA4) + fen::Lsl(r[2], 2));
     }
     FEN_RETURN_LR();
 }
@@ -170,13 +170,13 @@ FEN_FUNC(SysIrqDmaHandlerSet) {
     FEN_CYCLES(14);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = r[0] * kSourceRecordSize;
-    fen::St32(fen::Ld32(0x02078BE8) + r[4], r[1]);
-    fen::St32(fen::Ld32(0x02078BEC) + r[4], r[2]);
+    fen::St32(r, fen::Ld32(r, 0x02078BE8) + r[4], r[1]);
+    fen::St32(r, fen::Ld32(r, 0x02078BEC) + r[4], r[2]);
     r[5] = fen::Lsl(1, r[0] + 8);
     r[0] = r[5];
     FEN_CALL(SysIrqEnableMask);
     FEN_CYCLES(6);
-    fen::St32(fen::Ld32(0x02078BF0) + r[4], r[0] & r[5]);
+    fen::St32(r, fen::Ld32(r, 0x02078BF0) + r[4], r[0] & r[5]);
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
@@ -185,20 +185,20 @@ FEN_FUNC(SysIrqTimerHandlerSet) {
     FEN_CYCLES(14);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0] * kSourceRecordSize; // the pool words point at record 4's columns
-    fen::St32(fen::Ld32(0x02078C30) + r[4], r[1]);
-    fen::St32(fen::Ld32(0x02078C34) + r[4], r[2]);
+    fen::St32(r, fen::Ld32(r, 0x02078C30) + r[4], r[1]);
+    fen::St32(r, fen::Ld32(r, 0x02078C34) + r[4], r[2]);
     r[0] = fen::Lsl(1, r[0] + 3);
     FEN_CALL(SysIrqEnableMask);
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(0x02078C38) + r[4], 1);
+    fen::St32(r, fen::Ld32(r, 0x02078C38) + r[4], 1);
     FEN_POP_RETURN(1u << 4);
 }
 
 // Replaces IE; returns the previous mask.
 FEN_FUNC(SysIrqSetMask) {
     FEN_CYCLES(12);
-    r[12] = fen::Ld32(0x02078C64);
-    r[0] = ChangeInterruptRegister(r[12], MaskOp::Set, r[0]);
+    r[12] = fen::Ld32(r, 0x02078C64);
+    r[0] = ChangeInterruptRegister(r, r[12], MaskOp::Set, r[0]);
     FEN_CYCLES(3); // the IME store may let an interrupt in
     FEN_RETURN_LR();
 }
@@ -206,8 +206,8 @@ FEN_FUNC(SysIrqSetMask) {
 // Sets IE bits; returns the previous mask.
 FEN_FUNC(SysIrqEnableMask) {
     FEN_CYCLES(13);
-    r[12] = fen::Ld32(0x02078C94);
-    r[0] = ChangeInterruptRegister(r[12], MaskOp::Enable, r[0]);
+    r[12] = fen::Ld32(r, 0x02078C94);
+    r[0] = ChangeInterruptRegister(r, r[12], MaskOp::Enable, r[0]);
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
@@ -215,8 +215,8 @@ FEN_FUNC(SysIrqEnableMask) {
 // Clears IE bits; returns the previous mask.
 FEN_FUNC(SysIrqDisableMask) {
     FEN_CYCLES(13);
-    r[12] = fen::Ld32(0x02078CC4);
-    r[0] = ChangeInterruptRegister(r[12], MaskOp::Disable, r[0]);
+    r[12] = fen::Ld32(r, 0x02078CC4);
+    r[0] = ChangeInterruptRegister(r, r[12], MaskOp::Disable, r[0]);
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
@@ -224,8 +224,8 @@ FEN_FUNC(SysIrqDisableMask) {
 // Clears requests in IF; returns IF as it was.
 FEN_FUNC(SysIrqAcknowledge) {
     FEN_CYCLES(12);
-    r[12] = fen::Ld32(0x02078CF0);
-    r[0] = ChangeInterruptRegister(r[12], MaskOp::Acknowledge, r[0]);
+    r[12] = fen::Ld32(r, 0x02078CF0);
+    r[0] = ChangeInterruptRegister(r, r[12], MaskOp::Acknowledge, r[0]);
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
@@ -233,18 +233,18 @@ FEN_FUNC(SysIrqAcknowledge) {
 // Plants the guard words above and below the IRQ stack.
 FEN_FUNC(SysIrqStackGuardSet) {
     FEN_CYCLES(14);
-    r[0] = fen::Ld32(0x02078D18);
-    fen::St32(r[0] + kIrqStackUpperGuard, fen::Ld32(0x02078D1C));
-    r[1] = fen::Ld32(0x02078D24);
+    r[0] = fen::Ld32(r, 0x02078D18);
+    fen::St32(r, r[0] + kIrqStackUpperGuard, fen::Ld32(r, 0x02078D1C));
+    r[1] = fen::Ld32(r, 0x02078D24);
     r[2] = r[0] + kIrqStackTop - r[1];
-    fen::St32(r[2], fen::Ld32(0x02078D20));
+    fen::St32(r, r[2], fen::Ld32(r, 0x02078D20));
     FEN_RETURN_LR();
 }
 
 // Clears the CPSR I bit; returns its old value.
 FEN_FUNC(SysIrqEnable) {
     FEN_CYCLES(5);
-    r[0] = RecompReadPsr(0);
+    r[0] = fen::ReadPsr(r, 0);
     r[1] = r[0] & ~0x80u;
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0x80;
@@ -255,7 +255,7 @@ FEN_FUNC(SysIrqEnable) {
 // Sets the CPSR I bit; returns its old value.
 FEN_FUNC(SysIrqDisable) {
     FEN_CYCLES(5);
-    r[0] = RecompReadPsr(0);
+    r[0] = fen::ReadPsr(r, 0);
     r[1] = r[0] | 0x80;
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0x80;
@@ -265,7 +265,7 @@ FEN_FUNC(SysIrqDisable) {
 // Puts back the I bit a disable returned; returns the I bit before the call.
 FEN_FUNC(SysIrqRestore) {
     FEN_CYCLES(6);
-    r[1] = RecompReadPsr(0);
+    r[1] = fen::ReadPsr(r, 0);
     r[2] = (r[1] & ~0x80u) | r[0];
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[2]));
     r[0] = r[1] & 0x80;
@@ -276,7 +276,7 @@ FEN_FUNC(SysIrqRestore) {
 // Sets the CPSR I and F bits; returns their old values.
 FEN_FUNC(SysIrqFiqDisable) {
     FEN_CYCLES(5);
-    r[0] = RecompReadPsr(0);
+    r[0] = fen::ReadPsr(r, 0);
     r[1] = r[0] | 0xC0;
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[1]));
     r[0] &= 0xC0;
@@ -286,7 +286,7 @@ FEN_FUNC(SysIrqFiqDisable) {
 // Puts back the I and F bits; returns them as they were before the call.
 FEN_FUNC(SysIrqFiqRestore) {
     FEN_CYCLES(6);
-    r[1] = RecompReadPsr(0);
+    r[1] = fen::ReadPsr(r, 0);
     r[2] = (r[1] & ~0xC0u) | r[0];
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, r[2]));
     r[0] = r[1] & 0xC0;
@@ -297,14 +297,14 @@ FEN_FUNC(SysIrqFiqRestore) {
 // The CPSR I bit.
 FEN_FUNC(SysIrqGetState) {
     FEN_CYCLES(5);
-    r[0] = RecompReadPsr(0) & 0x80;
+    r[0] = fen::ReadPsr(r, 0) & 0x80;
     FEN_RETURN_LR();
 }
 
 // The processor mode bits of CPSR.
 FEN_FUNC(SysGetProcessorMode) {
     FEN_CYCLES(5);
-    r[0] = RecompReadPsr(0) & 0x1F;
+    r[0] = fen::ReadPsr(r, 0) & 0x1F;
     FEN_RETURN_LR();
 }
 
@@ -312,8 +312,8 @@ FEN_FUNC(SysGetProcessorMode) {
 FEN_FUNC(SysSpinWait) {
     do {
         FEN_CYCLES(4);
-        r[0] = fen::Subs(r[0], 4);
-    } while (fen::CS());
+        r[0] = fen::Subs(r, r[0], 4);
+    } while (fen::CS(r));
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }

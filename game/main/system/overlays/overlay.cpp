@@ -23,8 +23,8 @@ constexpr u32 kNodeNext = 0, kNodeDestructor = 4, kNodeObject = 8;
 // Bytes of the overlay's image in its file: the compressed length, or the RAM size.
 FEN_FUNC(FsOverlayImageSize) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kInfoFlags);
-    r[0] = (r[1] & kFlagCompressed) ? r[1] & kCompressedLengthMask : fen::Ld32(r[0] + kInfoRamSize);
+    r[1] = fen::Ld32(r, r[0] + kInfoFlags);
+    r[0] = (r[1] & kFlagCompressed) ? r[1] & kCompressedLengthMask : fen::Ld32(r, r[0] + kInfoRamSize);
     FEN_RETURN_LR();
 }
 
@@ -33,17 +33,17 @@ FEN_FUNC(FsOverlayPrepareMemory) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kInfoLoadAddress);
-    r[6] = fen::Ld32(r[4] + kInfoRamSize) + fen::Ld32(r[4] + kInfoBssSize);
+    r[5] = fen::Ld32(r, r[4] + kInfoLoadAddress);
+    r[6] = fen::Ld32(r, r[4] + kInfoRamSize) + fen::Ld32(r, r[4] + kInfoBssSize);
     r[0] = r[5];
     r[1] = r[6];
     FEN_CALL(SysICacheInvalidateRange);
     r[0] = r[5];
     r[1] = r[6];
     FEN_CALL(SysDCacheInvalidateRange);
-    r[0] = r[5] + fen::Ld32(r[4] + kInfoRamSize);
+    r[0] = r[5] + fen::Ld32(r, r[4] + kInfoRamSize);
     r[1] = 0;
-    r[2] = fen::Ld32(r[4] + kInfoBssSize);
+    r[2] = fen::Ld32(r, r[4] + kInfoBssSize);
     FEN_CALL(SysByteFill);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -51,8 +51,8 @@ FEN_FUNC(FsOverlayPrepareMemory) {
 // The overlay's file as an (archive, file id) pair in the ROM archive.
 FEN_FUNC(FsOverlayFileId) {
     FEN_CYCLES(6);
-    fen::St32(r[0], fen::Ld32(0x0207FBA0));
-    fen::St32(r[0] + 4, fen::Ld32(r[1] + kInfoFileId));
+    fen::St32(r, r[0], fen::Ld32(r, 0x0207FBA0));
+    fen::St32(r, r[0] + 4, fen::Ld32(r, r[1] + kInfoFileId));
     FEN_RETURN_LR();
 }
 
@@ -65,8 +65,8 @@ FEN_FUNC(FsOverlayInfoLoad) {
     r[5] = r[1];
     r[6] = fen::Lsl(r[2], 5);
     r[7] = r[3];
-    r[8] = fen::InArg(f, r[5] == 0 ? 0 : 2); // table offset
-    r[9] = fen::InArg(f, r[5] == 0 ? 1 : 3); // table length
+    r[8] = fen::InArg(r, f, r[5] == 0 ? 0 : 2); // table offset
+    r[9] = fen::InArg(r, f, r[5] == 0 ? 1 : 3); // table length
     if (r[9] <= r[6]) goto fail;
     r[0] = r[fen::SP] + 12;
     FEN_CALL(FsFileInit);
@@ -88,19 +88,19 @@ FEN_FUNC(FsOverlayInfoLoad) {
     }
     r[0] = r[fen::SP] + 12;
     FEN_CALL_NTH(FsFileClose, 2);
-    fen::St32(r[4] + kInfoProcessor, r[5]);
+    fen::St32(r, r[4] + kInfoProcessor, r[5]);
     r[0] = r[fen::SP] + 4;
     r[1] = r[4];
     FEN_CALL(FsOverlayFileId);
     r[0] = r[fen::SP] + 12;
-    r[1] = fen::Ld32(r[fen::SP] + 4);
-    r[2] = fen::Ld32(r[fen::SP] + 8);
+    r[1] = fen::Ld32(r, r[fen::SP] + 4);
+    r[2] = fen::Ld32(r, r[fen::SP] + 8);
     FEN_CALL(FsFileOpenById);
     if (r[0] == 0) goto fail;
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[fen::SP] + 12 + kFileStart);
-    fen::St32(r[4] + kInfoFileStart, r[1]);
-    fen::St32(r[4] + kInfoFileLength, fen::Ld32(r[fen::SP] + 12 + kFileEnd) - r[1]);
+    r[1] = fen::Ld32(r, r[fen::SP] + 12 + kFileStart);
+    fen::St32(r, r[4] + kInfoFileStart, r[1]);
+    fen::St32(r, r[4] + kInfoFileLength, fen::Ld32(r, r[fen::SP] + 12 + kFileEnd) - r[1]);
     r[0] = r[fen::SP] + 12;
     FEN_CALL_NTH(FsFileClose, 3);
     r[0] = 1;
@@ -120,20 +120,20 @@ FEN_FUNC(FsOverlayInfoGet) {
     r[fen::SP] -= 96; // location words at SP, id pair at SP+16, FsFile at SP+24
     r[4] = r[0];
     r[5] = r[1];
-    r[3] = fen::Ld32(r[5] == 0 ? 0x0207FD88 : 0x0207FD8C); // the loaded-table record
-    r[12] = fen::Ld32(r[3]);
+    r[3] = fen::Ld32(r, r[5] == 0 ? 0x0207FD88 : 0x0207FD8C); // the loaded-table record
+    r[12] = fen::Ld32(r, r[3]);
     if (r[12] == 0) {
         FEN_CYCLES(10);
-        r[12] = fen::Ld32(0x0207FD90);
-        for (u32 k = 0; k < 16; k += 4) fen::St32(r[fen::SP] + k, fen::Ld32(r[12] + k));
+        r[12] = fen::Ld32(r, 0x0207FD90);
+        for (u32 k = 0; k < 16; k += 4) fen::St32(r, r[fen::SP] + k, fen::Ld32(r, r[12] + k));
         r[0] = r[4];
         r[1] = r[5];
-        r[3] = fen::Ld32(0x0207FD94);
+        r[3] = fen::Ld32(r, 0x0207FD94);
         FEN_CALL(FsOverlayInfoLoad);
         r[fen::SP] += 96;
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
-    if (fen::Ld32(r[3] + 4) <= fen::Lsl(r[2], 5)) {
+    if (fen::Ld32(r, r[3] + 4) <= fen::Lsl(r[2], 5)) {
         r[0] = 0;
         r[fen::SP] += 96;
         FEN_POP_RETURN(kR3 | kR4 | kR5);
@@ -143,21 +143,21 @@ FEN_FUNC(FsOverlayInfoGet) {
     r[1] = r[4];
     r[2] = kRecordSize;
     FEN_CALL(SysByteCopy);
-    fen::St32(r[4] + kInfoProcessor, r[5]);
+    fen::St32(r, r[4] + kInfoProcessor, r[5]);
     r[0] = r[fen::SP] + 24;
     FEN_CALL(FsFileInit);
     r[0] = r[fen::SP] + 16;
     r[1] = r[4];
     FEN_CALL(FsOverlayFileId);
     r[0] = r[fen::SP] + 24;
-    r[1] = fen::Ld32(r[fen::SP] + 16);
-    r[2] = fen::Ld32(r[fen::SP] + 20);
+    r[1] = fen::Ld32(r, r[fen::SP] + 16);
+    r[2] = fen::Ld32(r, r[fen::SP] + 20);
     FEN_CALL(FsFileOpenById);
     if (r[0] != 0) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(r[fen::SP] + 24 + kFileStart);
-        fen::St32(r[4] + kInfoFileStart, r[1]);
-        fen::St32(r[4] + kInfoFileLength, fen::Ld32(r[fen::SP] + 24 + kFileEnd) - r[1]);
+        r[1] = fen::Ld32(r, r[fen::SP] + 24 + kFileStart);
+        fen::St32(r, r[4] + kInfoFileStart, r[1]);
+        fen::St32(r, r[4] + kInfoFileLength, fen::Ld32(r, r[fen::SP] + 24 + kFileEnd) - r[1]);
         r[0] = r[fen::SP] + 24;
         FEN_CALL(FsFileClose);
         r[0] = 1;
@@ -178,8 +178,8 @@ FEN_FUNC(FsOverlayLoadImage) {
     r[1] = r[4];
     FEN_CALL(FsOverlayFileId);
     r[0] = r[fen::SP] + 8;
-    r[1] = fen::Ld32(r[fen::SP]);
-    r[2] = fen::Ld32(r[fen::SP] + 4);
+    r[1] = fen::Ld32(r, r[fen::SP]);
+    r[2] = fen::Ld32(r, r[fen::SP] + 4);
     FEN_CALL(FsFileOpenById);
     if (r[0] != 0) {
         r[0] = r[4];
@@ -188,7 +188,7 @@ FEN_FUNC(FsOverlayLoadImage) {
         r[0] = r[4];
         FEN_CALL(FsOverlayPrepareMemory);
         r[0] = r[fen::SP] + 8;
-        r[1] = fen::Ld32(r[4] + kInfoLoadAddress);
+        r[1] = fen::Ld32(r, r[4] + kInfoLoadAddress);
         r[2] = r[5];
         FEN_CALL(FsFileRead);
         r[4] = r[0];
@@ -212,12 +212,12 @@ FEN_FUNC(FsOverlayDigestCheck) {
     r[1] = 0;
     r[2] = kDigestSize;
     FEN_CALL(SysByteFill);
-    r[12] = fen::Ld32(0x0207FEB8); // the key record
-    r[0] = fen::Ld32(r[12]);
+    r[12] = fen::Ld32(r, 0x0207FEB8); // the key record
+    r[0] = fen::Ld32(r, r[12]);
     r[1] = r[fen::SP] + 32;
-    r[2] = fen::Ld32(r[12] + 4);
+    r[2] = fen::Ld32(r, r[12] + 4);
     FEN_CALL(SysByteCopy);
-    fen::OutArg(r, 0, fen::Ld32(fen::Ld32(0x0207FEB8) + 4));
+    fen::OutArg(r, 0, fen::Ld32(r, fen::Ld32(r, 0x0207FEB8) + 4));
     r[0] = r[fen::SP] + 8;
     r[1] = r[5];
     r[2] = r[6];
@@ -226,7 +226,7 @@ FEN_FUNC(FsOverlayDigestCheck) {
     r[0] = 1;
     for (r[1] = 0; r[1] < kDigestSize; r[1] += 4) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r[fen::SP] + 8 + r[1]) != fen::Ld32(r[4] + r[1])) {
+        if (fen::Ld32(r, r[fen::SP] + 8 + r[1]) != fen::Ld32(r, r[4] + r[1])) {
             r[0] = 0;
             break;
         }
@@ -242,24 +242,24 @@ FEN_FUNC(FsOverlayStart) {
     r[4] = r[0];
     FEN_CALL(FsOverlayImageSize);
     r[5] = r[0];
-    if (fen::Ld16(fen::Ld32(0x0207FFA0)) == kVerifiedLoadMode) {
+    if (fen::Ld16(r, fen::Ld32(r, 0x0207FFA0)) == kVerifiedLoadMode) {
         FEN_CYCLES(12);
         r[6] = 0;
-        if (fen::Ld32(r[4] + kInfoFlags) & kFlagDigest) {
-            r[1] = fen::Ld32(0x0207FFA8);
-            r[2] = fen::Ld32(0x0207FFA4) - r[1];
-            r[3] = fen::Asr(fen::SMulHi(r[2], fen::Ld32(0x0207FFAC)), 3) + (r[2] >> 31); // entries of 20 bytes
-            r[0] = fen::Ld32(r[4] + kInfoId);
+        if (fen::Ld32(r, r[4] + kInfoFlags) & kFlagDigest) {
+            r[1] = fen::Ld32(r, 0x0207FFA8);
+            r[2] = fen::Ld32(r, 0x0207FFA4) - r[1];
+            r[3] = fen::Asr(fen::SMulHi(r[2], fen::Ld32(r, 0x0207FFAC)), 3) + (r[2] >> 31); // entries of 20 bytes
+            r[0] = fen::Ld32(r, r[4] + kInfoId);
             if (r[0] < r[3]) {
                 r[0] = r[1] + r[0] * kDigestSize;
-                r[1] = fen::Ld32(r[4] + kInfoLoadAddress);
+                r[1] = fen::Ld32(r, r[4] + kInfoLoadAddress);
                 r[2] = r[5];
                 FEN_CALL(FsOverlayDigestCheck);
                 r[6] = r[0];
             }
         }
         if (r[6] == 0) {
-            r[0] = fen::Ld32(r[4] + kInfoLoadAddress);
+            r[0] = fen::Ld32(r, r[4] + kInfoLoadAddress);
             r[1] = 0;
             r[2] = r[5];
             FEN_CALL(SysByteFill);
@@ -268,18 +268,18 @@ FEN_FUNC(FsOverlayStart) {
         }
     }
     FEN_CYCLES(6);
-    if (fen::Ld32(r[4] + kInfoFlags) & kFlagCompressed) {
-        r[0] = fen::Ld32(r[4] + kInfoLoadAddress) + r[5];
+    if (fen::Ld32(r, r[4] + kInfoFlags) & kFlagCompressed) {
+        r[0] = fen::Ld32(r, r[4] + kInfoLoadAddress) + r[5];
         FEN_CALL(StartDecompressBackward);
     }
-    r[0] = fen::Ld32(r[4] + kInfoLoadAddress);
-    r[1] = fen::Ld32(r[4] + kInfoRamSize);
+    r[0] = fen::Ld32(r, r[4] + kInfoLoadAddress);
+    r[1] = fen::Ld32(r, r[4] + kInfoRamSize);
     FEN_CALL(SysDCacheFlushRange);
-    r[5] = fen::Ld32(r[4] + kInfoInitStart);
-    r[6] = fen::Ld32(r[4] + kInfoInitEnd);
+    r[5] = fen::Ld32(r, r[4] + kInfoInitStart);
+    r[6] = fen::Ld32(r, r[4] + kInfoInitEnd);
     for (; r[5] < r[6]; r[5] += 4) {
         FEN_CYCLES(8);
-        r[0] = fen::Ld32(r[5]);
+        r[0] = fen::Ld32(r, r[5]);
         if (r[0] != 0) FEN_CALL_ADDRESS(r[0]);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -289,8 +289,8 @@ FEN_FUNC(FsOverlayStart) {
 FEN_FUNC(FsOverlayDestroyStatics) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[4] = fen::Ld32(r[0] + kInfoLoadAddress);
-    r[5] = r[4] + fen::Ld32(r[0] + kInfoRamSize) + fen::Ld32(r[0] + kInfoBssSize);
+    r[4] = fen::Ld32(r, r[0] + kInfoLoadAddress);
+    r[5] = r[4] + fen::Ld32(r, r[0] + kInfoRamSize) + fen::Ld32(r, r[0] + kInfoBssSize);
     for (;;) {
         FEN_CYCLES(8);
         FEN_CALL(SysIrqDisable);
@@ -298,19 +298,19 @@ FEN_FUNC(FsOverlayDestroyStatics) {
         r[6] = 0; // first taken node
         r[7] = 0; // last taken node
         r[8] = 0; // last node kept
-        r[12] = fen::Ld32(0x0208009C);
-        for (r[1] = fen::Ld32(r[12]); r[1] != 0;) {
+        r[12] = fen::Ld32(r, 0x0208009C);
+        for (r[1] = fen::Ld32(r, r[12]); r[1] != 0;) {
             FEN_CYCLES(14);
-            r[0] = fen::Ld32(r[1] + kNodeNext);
-            r[2] = fen::Ld32(r[1] + kNodeDestructor);
-            r[3] = fen::Ld32(r[1] + kNodeObject);
+            r[0] = fen::Ld32(r, r[1] + kNodeNext);
+            r[2] = fen::Ld32(r, r[1] + kNodeDestructor);
+            r[3] = fen::Ld32(r, r[1] + kNodeObject);
             const bool taken = (r[3] == 0 && r[4] <= r[2] && r[2] < r[5]) || (r[4] <= r[3] && r[3] < r[5]);
             if (taken) {
-                if (fen::Ld32(r[12]) == r[1]) fen::St32(r[12], r[0]);
-                if (r[8] != 0) fen::St32(r[8] + kNodeNext, r[0]);
-                fen::St32(r[1] + kNodeNext, 0);
+                if (fen::Ld32(r, r[12]) == r[1]) fen::St32(r, r[12], r[0]);
+                if (r[8] != 0) fen::St32(r, r[8] + kNodeNext, r[0]);
+                fen::St32(r, r[1] + kNodeNext, 0);
                 if (r[7] != 0)
-                    fen::St32(r[7] + kNodeNext, r[1]);
+                    fen::St32(r, r[7] + kNodeNext, r[1]);
                 else
                     r[6] = r[1];
                 r[7] = r[1];
@@ -324,10 +324,10 @@ FEN_FUNC(FsOverlayDestroyStatics) {
         if (r[6] == 0) break;
         while (r[6] != 0) {
             FEN_CYCLES(8);
-            r[7] = fen::Ld32(r[6] + kNodeNext);
-            r[1] = fen::Ld32(r[6] + kNodeDestructor);
+            r[7] = fen::Ld32(r, r[6] + kNodeNext);
+            r[1] = fen::Ld32(r, r[6] + kNodeDestructor);
             if (r[1] != 0) {
-                r[0] = fen::Ld32(r[6] + kNodeObject);
+                r[0] = fen::Ld32(r, r[6] + kNodeObject);
                 FEN_CALL_ADDRESS(r[1]);
             }
             r[6] = r[7];

@@ -39,10 +39,10 @@ FEN_FUNC(SysPmTryLock) {
     fen::Push(r, 0x10u | 1u << 14);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kPoolPmState);
+    r[1] = fen::Ld32(r, kPoolPmState);
     r[4] = 0;
-    if (fen::Ld32(r[1] + kBusy) == 0) {
-        fen::St32(r[1] + kBusy, 1);
+    if (fen::Ld32(r, r[1] + kBusy) == 0) {
+        fen::St32(r, r[1] + kBusy, 1);
         r[4] = 1;
     }
     FEN_CALL(SysIrqRestore);
@@ -54,11 +54,11 @@ FEN_FUNC(SysPmTryLock) {
 FEN_FUNC(SysArm7RequestWait) {
     FEN_CYCLES(4);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kPoolPmState);
+    r[4] = fen::Ld32(r, kPoolPmState);
     for (;;) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r[4] + kBusy) == 0) break;
-        if (RecompReadPsr(0) & 0x80) FEN_CALL(SysFifoReceiveIrq);
+        if (fen::Ld32(r, r[4] + kBusy) == 0) break;
+        if (fen::ReadPsr(r, 0) & 0x80) FEN_CALL(SysFifoReceiveIrq);
     }
     FEN_POP_RETURN(0x10u);
 }
@@ -66,7 +66,7 @@ FEN_FUNC(SysArm7RequestWait) {
 // Completion callback of the synchronous forms: stores the result.
 FEN_FUNC(SysPmStoreResult) {
     FEN_CYCLES(3);
-    fen::St32(r[1], r[0]);
+    fen::St32(r, r[1], r[0]);
     FEN_RETURN_LR();
 }
 
@@ -74,12 +74,12 @@ FEN_FUNC(SysPmStoreResult) {
 FEN_FUNC(SysPmComplete) {
     FEN_CYCLES(10);
     fen::Push(r, 1u << 3 | 1u << 14);
-    r[3] = fen::Ld32(kPoolPmState);
-    r[12] = fen::Ld32(r[3] + kCallback);
-    r[1] = fen::Ld32(r[3] + kCallbackArg);
-    if (fen::Ld32(r[3] + kBusy) != 0) fen::St32(r[3] + kBusy, 0);
+    r[3] = fen::Ld32(r, kPoolPmState);
+    r[12] = fen::Ld32(r, r[3] + kCallback);
+    r[1] = fen::Ld32(r, r[3] + kCallbackArg);
+    if (fen::Ld32(r, r[3] + kBusy) != 0) fen::St32(r, r[3] + kBusy, 0);
     if (r[12] != 0) {
-        fen::St32(r[3] + kCallback, 0);
+        fen::St32(r, r[3] + kCallback, 0);
         FEN_CALL_ADDRESS(r[12]);
     }
     FEN_POP_RETURN(1u << 3);
@@ -89,11 +89,11 @@ FEN_FUNC(SysPmComplete) {
 FEN_FUNC(SysPmInit) {
     FEN_CYCLES(6);
     fen::Push(r, 0x10u | 1u << 14);
-    r[4] = fen::Ld32(kPoolPmState);
-    if (fen::Ld16(r[4] + kInit) != 0) FEN_POP_RETURN(0x10u);
-    fen::St16(r[4] + kInit, 1);
-    fen::St32(r[4] + kBusy, 0);
-    fen::St32(r[4] + kCallback, 0);
+    r[4] = fen::Ld32(r, kPoolPmState);
+    if (fen::Ld16(r, r[4] + kInit) != 0) FEN_POP_RETURN(0x10u);
+    fen::St16(r, r[4] + kInit, 1);
+    fen::St32(r, r[4] + kBusy, 0);
+    fen::St32(r, r[4] + kCallback, 0);
     FEN_CALL(SysFifoInitForward);
     for (;;) {
         FEN_CYCLES(4);
@@ -101,14 +101,14 @@ FEN_FUNC(SysPmInit) {
         FEN_CALL(SysFifoIsRemoteTagReady);
         if (r[0] != 0) break;
     }
-    r[0] = kTag, r[1] = fen::Ld32(0x02081B58);
+    r[0] = kTag, r[1] = fen::Ld32(r, 0x02081B58);
     FEN_CALL(SysFifoSetCallback);
     FEN_CYCLES(10);
-    r[1] = fen::Ld32(0x02081B5C);
-    for (r[2] = 0; r[2] < 5; r[2]++) fen::St16(r[1] + 8 * r[2], 0);
-    r[0] = fen::Ld32(0x02081B60);
+    r[1] = fen::Ld32(r, 0x02081B5C);
+    for (r[2] = 0; r[2] < 5; r[2]++) fen::St16(r, r[1] + 8 * r[2], 0);
+    r[0] = fen::Ld32(r, 0x02081B60);
     FEN_CALL(SysMutexInit);
-    fen::St32(r[4] + kLcdOffCount, fen::Ld32(fen::Ld32(0x02081B64)));
+    fen::St32(r, r[4] + kLcdOffCount, fen::Ld32(r, fen::Ld32(r, 0x02081B64)));
     FEN_POP_RETURN(0x10u);
 }
 
@@ -121,23 +121,23 @@ FEN_FUNC(SysPmFifoCallback) {
         FEN_CALL_NTH(SysPmComplete, 1);
         FEN_POP_RETURN(1u << 3);
     }
-    r[3] = fen::Ld32(kPoolPmState);
+    r[3] = fen::Ld32(r, kPoolPmState);
     r[2] = fen::Lsr(r[1], 8) & 0x7F; // command
     r[0] = r[1] & 0xFF;              // value
     if (r[2] >= kReplyRegRead && r[2] <= kReplyRegRead + 4) {
         FEN_CYCLES(8);
         r[2] -= kReplyRegRead;
-        r[12] = fen::Ld32(fen::Ld32(0x02081C24) + 8 * r[2]);
-        if (r[12] != 0) fen::St16(r[12], r[0]);
-        fen::St16(fen::Ld32(0x02081C28) + 8 * r[2], 1);
+        r[12] = fen::Ld32(r, fen::Ld32(r, 0x02081C24) + 8 * r[2]);
+        if (r[12] != 0) fen::St16(r, r[12], r[0]);
+        fen::St16(r, fen::Ld32(r, 0x02081C28) + 8 * r[2], 1);
         r[0] = 0;
     } else if (r[2] == kReplyHandshake) {
-        fen::St32(r[3] + kHandshake, 1);
+        fen::St32(r, r[3] + kHandshake, 1);
     } else if (r[2] == kReplyWake) {
-        fen::St32(r[3] + kWake, 1);
+        fen::St32(r, r[3] + kWake, 1);
     } else if (r[2] == kReplyParam) {
-        r[12] = fen::Ld32(r[3] + kParamResult);
-        if (r[12] != 0) fen::St32(r[12], r[0]);
+        r[12] = fen::Ld32(r, r[3] + kParamResult);
+        if (r[12] != 0) fen::St32(r, r[12], r[0]);
         r[0] = 0;
     }
     FEN_CALL_NTH(SysPmComplete, 2);
@@ -155,21 +155,21 @@ FEN_FUNC(SysPmSleepStart) {
         r[0] = 1;
         FEN_POP_RETURN(0x70u);
     }
-    r[6] = fen::Ld32(0x02081CB8);
-    fen::St32(r[6] + kHandshake, 0);
-    r[0] = fen::Ld32(0x02081CBC);
+    r[6] = fen::Ld32(r, 0x02081CB8);
+    fen::St32(r, r[6] + kHandshake, 0);
+    r[0] = fen::Ld32(r, 0x02081CBC);
     FEN_CALL_NTH(SysPmSendWord, 1);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[6] + kHandshake) != 0) break;
+        if (fen::Ld32(r, r[6] + kHandshake) != 0) break;
     }
-    fen::St32(r[6] + kHandshake, 0);
-    fen::St32(r[6] + kWake, 0);
+    fen::St32(r, r[6] + kHandshake, 0);
+    fen::St32(r, r[6] + kWake, 0);
     r[0] = 0, r[1] = 2, r[2] = 0, r[3] = 1;
     FEN_CALL(SysPmSetLcdPower);
     r[0] = kFirstOfTwo | kCmdSleep | (r[4] & 0xFF);
     FEN_CALL_NTH(SysPmSendWord, 2);
-    r[0] = fen::Ld32(0x02081CC0) | (r[5] & 0xFFFF);
+    r[0] = fen::Ld32(r, 0x02081CC0) | (r[5] & 0xFFFF);
     FEN_CALL_NTH(SysPmSendWord, 3);
     r[0] = 0;
     FEN_POP_RETURN(0x70u);
@@ -186,12 +186,12 @@ FEN_FUNC(SysPmUtilityAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(8);
-    r[7] = fen::Ld32(kPoolPmState);
-    fen::St32(r[7] + kCallback, r[5]);
-    fen::St32(r[7] + kCallbackArg, r[6]);
+    r[7] = fen::Ld32(r, kPoolPmState);
+    fen::St32(r, r[7] + kCallback, r[5]);
+    fen::St32(r, r[7] + kCallbackArg, r[6]);
     r[0] = kFirstOfTwo | kCmdUtility | (fen::Lsr(r[4], 16) & 0xFF);
     FEN_CALL_NTH(SysPmSendWord, 1);
-    r[0] = fen::Ld32(0x02081D20) | (r[4] & 0xFFFF);
+    r[0] = fen::Ld32(r, 0x02081D20) | (r[4] & 0xFFFF);
     FEN_CALL_NTH(SysPmSendWord, 2);
     r[0] = 0;
     FEN_POP_RETURN(0xF0u);
@@ -208,11 +208,11 @@ FEN_FUNC(SysPmRegReadAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(kPoolPmState);
-    fen::St32(r[1] + kCallback, r[6]);
-    fen::St32(r[1] + kCallbackArg, r[7]);
-    fen::St16(fen::Ld32(0x02081D8C) + 8 * r[4], 0);
-    fen::St32(fen::Ld32(0x02081D88) + 8 * r[4], r[5]);
+    r[1] = fen::Ld32(r, kPoolPmState);
+    fen::St32(r, r[1] + kCallback, r[6]);
+    fen::St32(r, r[1] + kCallbackArg, r[7]);
+    fen::St16(r, fen::Ld32(r, 0x02081D8C) + 8 * r[4], 0);
+    fen::St32(r, fen::Ld32(r, 0x02081D88) + 8 * r[4], r[5]);
     r[0] = kOneWord | kCmdRegRead | (r[4] & 0xFF);
     FEN_CALL(SysPmSendWord);
     r[0] = 0;
@@ -224,11 +224,11 @@ FEN_FUNC(SysPmRegRead) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[2] = fen::Ld32(0x02081DB4), r[3] = r[fen::SP];
+    r[2] = fen::Ld32(r, 0x02081DB4), r[3] = r[fen::SP];
     FEN_CALL(SysPmRegReadAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -245,12 +245,12 @@ FEN_FUNC(SysPmRegWriteAsync) {
         FEN_POP_RETURN(0xF0u);
     }
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kPoolPmState);
-    fen::St32(r[1] + kCallback, r[6]);
-    fen::St32(r[1] + kCallbackArg, r[7]);
+    r[1] = fen::Ld32(r, kPoolPmState);
+    fen::St32(r, r[1] + kCallback, r[6]);
+    fen::St32(r, r[1] + kCallbackArg, r[7]);
     r[0] = kFirstOfTwo | kCmdRegWrite | (r[4] & 0xFF);
     FEN_CALL_NTH(SysPmSendWord, 1);
-    r[0] = fen::Ld32(0x02081E14) | (r[5] & 0xFFFF);
+    r[0] = fen::Ld32(r, 0x02081E14) | (r[5] & 0xFFFF);
     FEN_CALL_NTH(SysPmSendWord, 2);
     r[0] = 0;
     FEN_POP_RETURN(0xF0u);
@@ -261,11 +261,11 @@ FEN_FUNC(SysPmRegWrite) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[2] = fen::Ld32(0x02081E3C), r[3] = r[fen::SP];
+    r[2] = fen::Ld32(r, 0x02081E3C), r[3] = r[fen::SP];
     FEN_CALL(SysPmRegWriteAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -278,7 +278,7 @@ FEN_FUNC(SysPmSetLedAsync) {
     case 1: r[0] = 1; break;
     case 2: r[0] = 3; break;
     case 3: r[0] = 2; break;
-    default: r[0] = fen::Ld32(0x02081E90); FEN_RETURN_LR();
+    default: r[0] = fen::Ld32(r, 0x02081E90); FEN_RETURN_LR();
     }
     FEN_TAIL(SysPmUtilityAsync);
 }
@@ -288,11 +288,11 @@ FEN_FUNC(SysPmSetLed) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[1] = fen::Ld32(0x02081EB8), r[2] = r[fen::SP];
+    r[1] = fen::Ld32(r, 0x02081EB8), r[2] = r[fen::SP];
     FEN_CALL(SysPmSetLedAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -302,7 +302,7 @@ FEN_FUNC(SysPmSetLed) {
 FEN_FUNC(SysPmSetBacklightAsync) {
     FEN_CYCLES(8);
     if (r[0] > 2 || r[1] > 1) {
-        r[0] = fen::Ld32(0x02081F34);
+        r[0] = fen::Ld32(r, 0x02081F34);
         FEN_RETURN_LR();
     }
     static constexpr u32 kOn[3] = {6, 4, 8};
@@ -316,11 +316,11 @@ FEN_FUNC(SysPmSetBacklight) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[2] = fen::Ld32(0x02081F5C), r[3] = r[fen::SP];
+    r[2] = fen::Ld32(r, 0x02081F5C), r[3] = r[fen::SP];
     FEN_CALL(SysPmSetBacklightAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -332,17 +332,17 @@ FEN_FUNC(SysPmRequestAsync) {
     fen::Push(r, 0x30u | 1u << 14);
     r[fen::SP] -= 8;
     r[4] = r[0], r[5] = r[1];
-    r[0] = fen::Ld32(0x02082008);
+    r[0] = fen::Ld32(r, 0x02082008);
     FEN_CALL_NTH(SysSpinWait, 1);
     FEN_CALL(SysPmIsLcdPowered);
     if (r[0] != 1) {
         r[0] = r[fen::SP], r[1] = r[fen::SP] + 4;
         FEN_CALL(SysPmGetBacklight);
-        if (fen::Ld32(r[fen::SP]) != 0) {
+        if (fen::Ld32(r, r[fen::SP]) != 0) {
             r[0] = 0, r[1] = 0;
             FEN_CALL_NTH(SysPmSetBacklight, 1);
         }
-        if (fen::Ld32(r[fen::SP] + 4) != 0) {
+        if (fen::Ld32(r, r[fen::SP] + 4) != 0) {
             r[0] = 1, r[1] = 0;
             FEN_CALL_NTH(SysPmSetBacklight, 2);
         }
@@ -351,7 +351,7 @@ FEN_FUNC(SysPmRequestAsync) {
         for (;;) {
             FEN_CYCLES(4);
             if (r[0] != 0) break;
-            r[0] = fen::Ld32(0x02082008);
+            r[0] = fen::Ld32(r, 0x02082008);
             FEN_CALL_NTH(SysSpinWait, 2);
             r[0] = 1;
             FEN_CALL_NTH(SysPmSwitchRequest, 2);
@@ -368,11 +368,11 @@ FEN_FUNC(SysPmRequestSync) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[0] = fen::Ld32(0x02082030), r[1] = r[fen::SP];
+    r[0] = fen::Ld32(r, 0x02082030), r[1] = r[fen::SP];
     FEN_CALL(SysPmRequestAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -400,9 +400,9 @@ FEN_FUNC(SysPmGetBacklight) {
     FEN_CALL(SysPmRegRead);
     if (r[0] == 0) {
         FEN_CYCLES(6);
-        r[1] = fen::Ld16(r[fen::SP]);
-        if (r[4] != 0) fen::St32(r[4], fen::Lsr(r[1], 3) & 1);
-        if (r[5] != 0) fen::St32(r[5], fen::Lsr(r[1], 2) & 1);
+        r[1] = fen::Ld16(r, r[fen::SP]);
+        if (r[4] != 0) fen::St32(r, r[4], fen::Lsr(r[1], 3) & 1);
+        if (r[5] != 0) fen::St32(r, r[5], fen::Lsr(r[1], 2) & 1);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(0x30u);
@@ -430,17 +430,17 @@ FEN_FUNC(SysSleepMode) {
     fen::Push(r, 0xFF0u | 1u << 14);
     r[fen::SP] -= 16; // +0 backlight 0, +4 backlight 1, +8 engine A control, +12 engine B control
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    r[11] = fen::Ld32(0x0208230C); // state
-    r[0] = fen::Ld32(r[11] + kPreSleep);
+    r[11] = fen::Ld32(r, 0x0208230C); // state
+    r[0] = fen::Ld32(r, r[11] + kPreSleep);
     FEN_CALL_NTH(SysPmRunCallbacks, 1);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x02082310);
-    r[7] = fen::Ld16(r[1]); // master enable
-    fen::St16(r[1], 0);
+    r[1] = fen::Ld32(r, 0x02082310);
+    r[7] = fen::Ld16(r, r[1]); // master enable
+    fen::St16(r, r[1], 0);
     FEN_CYCLES(2);
     FEN_CALL_NTH(SysIrqDisable, 1);
     r[8] = r[0];
-    r[0] = fen::Ld32(0x02082314);
+    r[0] = fen::Ld32(r, 0x02082314);
     FEN_CALL(SysIrqDisableMask);
     r[9] = r[0]; // saved IE
     FEN_CALL(SysRegRead16A);
@@ -448,16 +448,16 @@ FEN_FUNC(SysSleepMode) {
     FEN_CALL_NTH(SysIrqSetMask, 1);
     r[0] = r[8];
     FEN_CALL_NTH(SysIrqRestore, 1);
-    fen::St16(fen::Ld32(0x02082310), 1);
+    fen::St16(r, fen::Ld32(r, 0x02082310), 1);
     FEN_CYCLES(6);
-    if ((r[4] & kTriggerCard) && fen::Ld16(fen::Ld32(0x02082318)) == 2) r[4] &= ~kTriggerCard;
+    if ((r[4] & kTriggerCard) && fen::Ld16(r, fen::Ld32(r, 0x02082318)) == 2) r[4] &= ~kTriggerCard;
     if (r[4] & kTriggerCartridge) {
         FEN_CALL(CartPullOutCheck);
         if (r[0] == 0) r[4] &= ~kTriggerCartridge;
     }
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + 8, fen::Ld32(kDispCntA));
-    fen::St32(r[fen::SP] + 12, fen::Ld32(kDispCntB));
+    fen::St32(r, r[fen::SP] + 8, fen::Ld32(r, kDispCntA));
+    fen::St32(r, r[fen::SP] + 12, fen::Ld32(r, kDispCntB));
     FEN_CALL(SysPmIsLcdPowered);
     r[10] = r[0]; // LCD state
     r[0] = r[fen::SP], r[1] = r[fen::SP] + 4;
@@ -465,29 +465,29 @@ FEN_FUNC(SysSleepMode) {
     r[0] = 2, r[1] = 0;
     FEN_CALL(SysPmSetBacklight);
     // Display mode 0 between two counter steps, then two more steps.
-    r[2] = fen::Ld32(0x0208231C);
-    r[3] = fen::Ld32(r[2]);
+    r[2] = fen::Ld32(r, 0x0208231C);
+    r[3] = fen::Ld32(r, r[2]);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[2]) != r[3]) break;
+        if (fen::Ld32(r, r[2]) != r[3]) break;
     }
     FEN_CYCLES(10);
-    r[3] = fen::Ld32(r[2]);
-    fen::St32(kDispCntA, fen::Ld32(kDispCntA) & ~0x30000u);
-    fen::St32(kDispCntB, fen::Ld32(kDispCntB) & ~0x10000u);
+    r[3] = fen::Ld32(r, r[2]);
+    fen::St32(r, kDispCntA, fen::Ld32(r, kDispCntA) & ~0x30000u);
+    fen::St32(r, kDispCntB, fen::Ld32(r, kDispCntB) & ~0x10000u);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[2]) != r[3]) break;
+        if (fen::Ld32(r, r[2]) != r[3]) break;
     }
-    r[3] = fen::Ld32(r[2]);
+    r[3] = fen::Ld32(r, r[2]);
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[2]) != r[3]) break;
+        if (fen::Ld32(r, r[2]) != r[3]) break;
     }
     // Sleep until the ARM7 wakes the console.
     for (;;) {
         FEN_CYCLES(8);
-        r[0] = (fen::Lsl(fen::Ld32(r[fen::SP] + 4), 6) | fen::Lsl(fen::Ld32(r[fen::SP]), 5) | r[4]) & 0xFFFF;
+        r[0] = (fen::Lsl(fen::Ld32(r, r[fen::SP] + 4), 6) | fen::Lsl(fen::Ld32(r, r[fen::SP]), 5) | r[4]) & 0xFFFF;
         r[1] = (r[5] | r[6]) & 0xFFFF;
         FEN_CALL(SysPmSleepStart);
         if (r[0] == 0) break;
@@ -495,7 +495,7 @@ FEN_FUNC(SysSleepMode) {
     FEN_CALL(SysHalt);
     FEN_CYCLES(6);
     r[5] = 0; // shutdown
-    if ((r[4] & kTriggerCard) && (fen::Ld32(fen::Ld32(0x02082320)) & kCardRemoved)) r[5] = 1;
+    if ((r[4] & kTriggerCard) && (fen::Ld32(r, fen::Ld32(r, 0x02082320)) & kCardRemoved)) r[5] = 1;
     if (r[5] == 0) {
         if (r[10] == 1) {
             r[0] = 1, r[1] = 1, r[2] = 1, r[3] = 1;
@@ -505,10 +505,10 @@ FEN_FUNC(SysSleepMode) {
             FEN_CALL(SysPmSetLed);
         }
         FEN_CYCLES(4);
-        fen::St32(kDispCntA, fen::Ld32(r[fen::SP] + 8));
-        fen::St32(kDispCntB, fen::Ld32(r[fen::SP] + 12));
+        fen::St32(r, kDispCntA, fen::Ld32(r, r[fen::SP] + 8));
+        fen::St32(r, kDispCntB, fen::Ld32(r, r[fen::SP] + 12));
     }
-    r[0] = fen::Ld32(0x02082324);
+    r[0] = fen::Ld32(r, 0x02082324);
     FEN_CALL(SysSpinWait);
     FEN_CALL_NTH(SysIrqDisable, 2);
     r[0] = r[9];
@@ -516,9 +516,9 @@ FEN_FUNC(SysSleepMode) {
     r[0] = r[8];
     FEN_CALL_NTH(SysIrqRestore, 2);
     FEN_CYCLES(4);
-    fen::St16(fen::Ld32(0x02082310), r[7]);
+    fen::St16(r, fen::Ld32(r, 0x02082310), r[7]);
     if (r[5] == 1) FEN_CALL(SysPmRequestSync);
-    r[0] = fen::Ld32(r[11] + kPostSleep);
+    r[0] = fen::Ld32(r, r[11] + kPostSleep);
     FEN_CALL_NTH(SysPmRunCallbacks, 2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(0xFF0u);
@@ -529,14 +529,14 @@ FEN_FUNC(SysPmSetLcdPower) {
     FEN_CYCLES(8);
     fen::Push(r, 0xF8u | 1u << 14);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[3] = fen::Ld32(kPoolPmState);
+    r[3] = fen::Ld32(r, kPoolPmState);
     if (r[4] == 0) {
         r[0] = 0;
         FEN_CALL_NTH(SysPmWriteReg2IfLcd, 1);
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(0x0208241C);
-        fen::St16(r[1], fen::Ld16(r[1]) & ~kLcdEnable);
-        fen::St32(fen::Ld32(kPoolPmState) + kLcdOffCount, fen::Ld32(fen::Ld32(0x02082414)));
+        r[1] = fen::Ld32(r, 0x0208241C);
+        fen::St16(r, r[1], fen::Ld16(r, r[1]) & ~kLcdEnable);
+        fen::St32(r, fen::Ld32(r, kPoolPmState) + kLcdOffCount, fen::Ld32(r, fen::Ld32(r, 0x02082414)));
         if (r[5] != 0) {
             r[0] = r[5];
             if (r[7] != 0) {
@@ -547,7 +547,7 @@ FEN_FUNC(SysPmSetLcdPower) {
             }
         }
     } else if (r[4] == 1) {
-        if (r[6] == 0 && fen::Ld32(fen::Ld32(0x02082414)) - fen::Ld32(r[3] + kLcdOffCount) <= kLcdMinOff) {
+        if (r[6] == 0 && fen::Ld32(r, fen::Ld32(r, 0x02082414)) - fen::Ld32(r, r[3] + kLcdOffCount) <= kLcdMinOff) {
             r[0] = 0;
             FEN_POP_RETURN(0xF8u);
         }
@@ -561,9 +561,9 @@ FEN_FUNC(SysPmSetLcdPower) {
             }
         }
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(0x0208241C);
-        fen::St16(r[1], fen::Ld16(r[1]) | kLcdEnable);
-        r[0] = fen::Ld32(fen::Ld32(kPoolPmState) + kReg2Value);
+        r[1] = fen::Ld32(r, 0x0208241C);
+        fen::St16(r, r[1], fen::Ld16(r, r[1]) | kLcdEnable);
+        r[0] = fen::Ld32(r, fen::Ld32(r, kPoolPmState) + kReg2Value);
         FEN_CALL_NTH(SysPmWriteReg2IfLcd, 2);
     }
     r[0] = 1;
@@ -575,13 +575,13 @@ FEN_FUNC(SysPmSwitchRequest) {
     FEN_CYCLES(5);
     r[0] = r[0] == 1 ? 1 : 0;
     r[1] = 0, r[2] = 0, r[3] = 1;
-    FEN_JUMP(fen::Ld32(0x0208243C));
+    FEN_JUMP(fen::Ld32(r, 0x0208243C));
 }
 
 // LCD enable bit of the power-control register.
 FEN_FUNC(SysPmIsLcdPowered) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(fen::Ld32(0x02082458)) & kLcdEnable;
+    r[0] = fen::Ld16(r, fen::Ld32(r, 0x02082458)) & kLcdEnable;
     FEN_RETURN_LR();
 }
 
@@ -595,9 +595,9 @@ FEN_FUNC(SysPmSetParamAsync) {
         r[0] = 1;
         FEN_POP_RETURN(0xF0u);
     }
-    r[1] = fen::Ld32(kPoolPmState);
-    fen::St32(r[1] + kCallback, r[5]);
-    fen::St32(r[1] + kCallbackArg, r[6]);
+    r[1] = fen::Ld32(r, kPoolPmState);
+    fen::St32(r, r[1] + kCallback, r[5]);
+    fen::St32(r, r[1] + kCallbackArg, r[6]);
     r[0] = kOneWord | kCmdSetParam | (r[4] & 0xFF);
     FEN_CALL(SysPmSendWord);
     r[0] = 0;
@@ -609,11 +609,11 @@ FEN_FUNC(SysPmValueSet) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[1] = fen::Ld32(0x020824C8), r[2] = r[fen::SP];
+    r[1] = fen::Ld32(r, 0x020824C8), r[2] = r[fen::SP];
     FEN_CALL(SysPmSetParamAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -629,11 +629,11 @@ FEN_FUNC(SysPmGetParamAsync) {
         r[0] = 1;
         FEN_POP_RETURN(0xF0u);
     }
-    r[1] = fen::Ld32(kPoolPmState);
-    fen::St32(r[1] + kCallback, r[5]);
-    fen::St32(r[1] + kCallbackArg, r[6]);
-    fen::St32(r[1] + kParamResult, r[4]);
-    r[0] = fen::Ld32(0x02082510);
+    r[1] = fen::Ld32(r, kPoolPmState);
+    fen::St32(r, r[1] + kCallback, r[5]);
+    fen::St32(r, r[1] + kCallbackArg, r[6]);
+    fen::St32(r, r[1] + kParamResult, r[4]);
+    r[0] = fen::Ld32(r, 0x02082510);
     FEN_CALL(SysPmSendWord);
     r[0] = 0;
     FEN_POP_RETURN(0xF0u);
@@ -644,11 +644,11 @@ FEN_FUNC(SysPmValueGet) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 3 | 1u << 14);
     r[fen::SP] -= 8;
-    r[1] = fen::Ld32(0x02082538), r[2] = r[fen::SP];
+    r[1] = fen::Ld32(r, 0x02082538), r[2] = r[fen::SP];
     FEN_CALL(SysPmGetParamAsync);
     if (r[0] == 0) {
         FEN_CALL(SysArm7RequestWait);
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(1u << 3);
@@ -659,10 +659,10 @@ FEN_FUNC(SysPmValueGet) {
 FEN_FUNC(SysPmRunCallbacks) {
     FEN_CYCLES(4);
     fen::Push(r, 0x10u | 1u << 14);
-    for (r[4] = r[0]; r[4] != 0; r[4] = fen::Ld32(r[4] + kNodeNext)) {
+    for (r[4] = r[0]; r[4] != 0; r[4] = fen::Ld32(r, r[4] + kNodeNext)) {
         FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[4] + kNodeRoutine);
-        r[0] = fen::Ld32(r[4] + kNodeArgument);
+        r[1] = fen::Ld32(r, r[4] + kNodeRoutine);
+        r[0] = fen::Ld32(r, r[4] + kNodeArgument);
         FEN_CALL_ADDRESS(r[1]);
     }
     FEN_POP_RETURN(0x10u);
@@ -672,8 +672,8 @@ FEN_FUNC(SysPmRunCallbacks) {
 FEN_FUNC(SysPmListPrepend) {
     FEN_CYCLES(4);
     if (r[0] != 0) {
-        fen::St32(r[1] + kNodeNext, fen::Ld32(r[0]));
-        fen::St32(r[0], r[1]);
+        fen::St32(r, r[1] + kNodeNext, fen::Ld32(r, r[0]));
+        fen::St32(r, r[0], r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -682,20 +682,20 @@ FEN_FUNC(SysPmListPrepend) {
 FEN_FUNC(SysPmListAppend) {
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_RETURN_LR();
-    r[2] = fen::Ld32(r[0]);
+    r[2] = fen::Ld32(r, r[0]);
     if (r[2] == 0) {
-        fen::St32(r[1] + kNodeNext, 0);
-        fen::St32(r[0], r[1]);
+        fen::St32(r, r[1] + kNodeNext, 0);
+        fen::St32(r, r[0], r[1]);
         FEN_RETURN_LR();
     }
     for (;;) {
         FEN_CYCLES(4);
-        r[3] = fen::Ld32(r[2] + kNodeNext);
+        r[3] = fen::Ld32(r, r[2] + kNodeNext);
         if (r[3] == 0) break;
         r[2] = r[3];
     }
-    fen::St32(r[1] + kNodeNext, 0);
-    fen::St32(r[2] + kNodeNext, r[1]);
+    fen::St32(r, r[1] + kNodeNext, 0);
+    fen::St32(r, r[2] + kNodeNext, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -704,13 +704,13 @@ FEN_FUNC(SysPmListRemove) {
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_RETURN_LR();
     r[3] = 0; // previous
-    for (r[2] = fen::Ld32(r[0]); r[2] != 0; r[3] = r[2], r[2] = fen::Ld32(r[2] + kNodeNext)) {
+    for (r[2] = fen::Ld32(r, r[0]); r[2] != 0; r[3] = r[2], r[2] = fen::Ld32(r, r[2] + kNodeNext)) {
         FEN_CYCLES(5);
         if (r[2] != r[1]) continue;
         if (r[3] == 0)
-            fen::St32(r[0], fen::Ld32(r[1] + kNodeNext));
+            fen::St32(r, r[0], fen::Ld32(r, r[1] + kNodeNext));
         else
-            fen::St32(r[3] + kNodeNext, fen::Ld32(r[1] + kNodeNext));
+            fen::St32(r, r[3] + kNodeNext, fen::Ld32(r, r[1] + kNodeNext));
         break;
     }
     FEN_RETURN_LR();
@@ -719,27 +719,27 @@ FEN_FUNC(SysPmListRemove) {
 // Veneer: adds a node to the pool's list with the pool's list routine.
 FEN_FUNC(SysPmCallbackAddA) {
     FEN_CYCLES(4);
-    r[1] = r[0], r[0] = fen::Ld32(0x02082620);
-    FEN_JUMP(fen::Ld32(0x0208261C));
+    r[1] = r[0], r[0] = fen::Ld32(r, 0x02082620);
+    FEN_JUMP(fen::Ld32(r, 0x0208261C));
 }
 
 // Veneer: adds a node to the pool's list with the pool's list routine.
 FEN_FUNC(SysPmCallbackAddB) {
     FEN_CYCLES(4);
-    r[1] = r[0], r[0] = fen::Ld32(0x02082638);
-    FEN_JUMP(fen::Ld32(0x02082634));
+    r[1] = r[0], r[0] = fen::Ld32(r, 0x02082638);
+    FEN_JUMP(fen::Ld32(r, 0x02082634));
 }
 
 // Veneer: removes a node from the pool's list.
 FEN_FUNC(SysPmCallbackRemoveA) {
     FEN_CYCLES(4);
-    r[1] = r[0], r[0] = fen::Ld32(0x02082650);
-    FEN_JUMP(fen::Ld32(0x0208264C));
+    r[1] = r[0], r[0] = fen::Ld32(r, 0x02082650);
+    FEN_JUMP(fen::Ld32(r, 0x0208264C));
 }
 
 // Veneer: removes a node from the pool's list.
 FEN_FUNC(SysPmCallbackRemoveB) {
     FEN_CYCLES(4);
-    r[1] = r[0], r[0] = fen::Ld32(0x02082668);
-    FEN_JUMP(fen::Ld32(0x02082664));
+    r[1] = r[0], r[0] = fen::Ld32(r, 0x02082668);
+    FEN_JUMP(fen::Ld32(r, 0x02082664));
 }

@@ -15,7 +15,7 @@ FEN_FUNC(SysVariadicForwardA) {
     // after the format continue into them as one list.
     fen::Push(r, kArgRegs);
     fen::Push(r, kSavedRegs);
-    r[1] = fen::Ld32(r[fen::SP] + 0x0C);
+    r[1] = fen::Ld32(r, r[fen::SP] + 0x0C);
     r[2] = r[fen::SP] + 0x10;
     FEN_CALL(SysVariadicForwardAV);
     FEN_CYCLES(4);
@@ -30,7 +30,7 @@ FEN_FUNC(SysVariadicForwardAV) {
     r[3] = r[2];
     r[2] = r[1];
     r[1] = 0x7FFFFFFF;
-    FEN_JUMP(fen::Ld32(0x02079118));
+    FEN_JUMP(fen::Ld32(r, 0x02079118));
 }
 
 // Formats with a size limit: (buffer, size, format, ...).
@@ -38,7 +38,7 @@ FEN_FUNC(SysVariadicForwardB) {
     FEN_CYCLES(5);
     fen::Push(r, kArgRegs);
     fen::Push(r, kSavedRegs);
-    r[2] = fen::Ld32(r[fen::SP] + 0x10);
+    r[2] = fen::Ld32(r, r[fen::SP] + 0x10);
     r[3] = r[fen::SP] + 0x14;
     FEN_CALL(SysVariadicForwardBV);
     FEN_CYCLES(4);
@@ -50,5 +50,5 @@ FEN_FUNC(SysVariadicForwardB) {
 // Formats with a size limit from an argument list: (buffer, size, format, list).
 FEN_FUNC(SysVariadicForwardBV) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0207914C));
+    FEN_JUMP(fen::Ld32(r, 0x0207914C));
 }

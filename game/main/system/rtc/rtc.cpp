@@ -90,8 +90,8 @@ FEN_FUNC(SysRtcSendCommand) {
 // Seconds since midnight.
 FEN_FUNC(SysRtcTimeToSeconds) {
     FEN_CYCLES(8);
-    r[1] = RecompMlaAdd(fen::Ld32(r[0] + 0) * 60, fen::Ld32(r[0] + 4));
-    r[0] = RecompMlaAdd(r[1] * 60, fen::Ld32(r[0] + 8));
+    r[1] = RecompMlaAdd(fen::Ld32(r, r[0] + 0) * 60, fen::Ld32(r, r[0] + 4));
+    r[0] = RecompMlaAdd(r[1] * 60, fen::Ld32(r, r[0] + 8));
     FEN_RETURN_LR();
 }
 
@@ -106,11 +106,11 @@ FEN_FUNC(SysRtcToSeconds) {
         FEN_POP_RETURN(1u << 4);
     }
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], r[0]);
+    fen::St32(r, r[fen::SP], r[0]);
     r[0] = r[4];
     FEN_CALL(SysRtcTimeToSeconds);
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(r[fen::SP]);
+    r[2] = fen::Ld32(r, r[fen::SP]);
     r[fen::SP] += 8;
     if (r[0] == 0xFFFFFFFF) {
         r[1] = 0xFFFFFFFF;
@@ -126,15 +126,15 @@ FEN_FUNC(SysRtcToSeconds) {
 // Weekday (0 Sunday) of a date, by Gauss's rule with March as the first month.
 FEN_FUNC(SysRtcWeekday) {
     FEN_CYCLES(30);
-    r[1] = fen::Ld32(r[0] + 4); // month
-    r[2] = fen::Ld32(r[0] + 0) + 2000;
+    r[1] = fen::Ld32(r, r[0] + 4); // month
+    r[2] = fen::Ld32(r, r[0] + 0) + 2000;
     if (r[1] == 1 || r[1] == 2)
         r[2] -= 1, r[1] += 10;
     else
         r[1] -= 2;
     r[3] = DivByMagic(r[2], kDiv100, 5, false); // century
     r[2] -= r[3] * 100;                         // year of the century
-    r[12] = fen::Ld32(r[0] + 8);                // day
+    r[12] = fen::Ld32(r, r[0] + 8);             // day
     r[12] += DivByMagic(r[1] * 26 - 2, kDiv10, 2, false);
     r[12] += r[2] + fen::Asr(r[2], 2) + fen::Asr(r[3], 2) + r[3] * 5;
     r[0] = r[12] - DivByMagic(r[12], kDiv7, 2, true) * 7;

@@ -55,74 +55,74 @@ FEN_FUNC(BiosCpuSet) {
 FEN_FUNC(StartEntry) {
     FEN_CYCLES(3);
     r[12] = kIoBase;
-    fen::St32(r[12] + kIme, r[12]); // bit 0 clear: interrupts masked
+    fen::St32(r, r[12] + kIme, r[12]); // bit 0 clear: interrupts masked
     do {
         FEN_CYCLES(4);
-        r[0] = fen::Ld16(r[12] + kVCount);
-        fen::Subs(r[0], 0);
-    } while (fen::NE());
+        r[0] = fen::Ld16(r, r[12] + kVCount);
+        fen::Subs(r, r[0], 0);
+    } while (fen::NE(r));
     FEN_CALL(StartProtectionUnitInit);
 
     // One stack per mode at the top of DTCM.
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(0x02000930);
+    r[0] = fen::Ld32(r, 0x02000930);
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, kModeSvc));
     r[fen::SP] = r[0] + kSvcStackTop;
     FEN_SYNCED(RecompWritePsr(0, kPsrControl, kModeIrq));
     r[1] = r[0] + kIrqStackTop;
     if (!(r[1] & 4)) r[1] -= 4;
     r[fen::SP] = r[1];
-    r[1] = fen::Ld32(0x02000934);
+    r[1] = fen::Ld32(r, 0x02000934);
     FEN_SYNCED(RecompWritePsr(0, kPsrAll, kModeSys));
     r[1] = r[0] + kSysStackBase - r[1];
     r[fen::SP] = r[1] - 4;
 
     r[1] = r[0], r[0] = 0, r[2] = kDtcmSize;
     FEN_CALL_NTH(StartFill32, 1);
-    r[0] = 0, r[1] = fen::Ld32(0x02000938), r[2] = 0x400;
+    r[0] = 0, r[1] = fen::Ld32(r, 0x02000938), r[2] = 0x400;
     FEN_CALL_NTH(StartFill32, 2);
-    r[0] = 0x200, r[1] = fen::Ld32(0x0200093C), r[2] = 0x400;
+    r[0] = 0x200, r[1] = fen::Ld32(r, 0x0200093C), r[2] = 0x400;
     FEN_CALL_NTH(StartFill32, 3);
 
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(0x02000940);
-    r[0] = fen::Ld32(r[1] + kParamCompressedEnd);
+    r[1] = fen::Ld32(r, 0x02000940);
+    r[0] = fen::Ld32(r, r[1] + kParamCompressedEnd);
     FEN_CALL(StartDecompressBackward);
     FEN_CALL(StartAutoload);
 
     // The zero-initialised area.
     FEN_CYCLES(6);
-    r[3] = fen::Ld32(0x02000940);
-    r[0] = fen::Ld32(r[3] + kParamClearStart);
-    r[1] = fen::Ld32(r[3] + kParamClearEnd);
+    r[3] = fen::Ld32(r, 0x02000940);
+    r[0] = fen::Ld32(r, r[3] + kParamClearStart);
+    r[1] = fen::Ld32(r, r[3] + kParamClearEnd);
     r[2] = 0;
     for (r[12] = r[0];; r[12] += 4) {
         FEN_CYCLES(3);
-        fen::Subs(r[12], r[1]);
-        if (!fen::CC()) break;
-        fen::St32(r[12], r[2]);
+        fen::Subs(r, r[12], r[1]);
+        if (!fen::CC(r)) break;
+        fen::St32(r, r[12], r[2]);
     }
     r[0] &= ~(kCacheLine - 1);
     for (;;) {
         FEN_CYCLES(3);
-        fen::Subs(r[0], r[1]);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[0], r[1]);
+        if (!fen::LT(r)) break;
         FEN_CYCLES(3);
         SyncCodeLine(f.self, r[0]);
         r[0] += kCacheLine;
     }
 
     FEN_CYCLES(8);
-    fen::St32(fen::Ld32(0x02000944), 0);
-    fen::St32(fen::Ld32(0x02000930) + kIrqVectorOffset, fen::Ld32(0x02000948));
+    fen::St32(r, fen::Ld32(r, 0x02000944), 0);
+    fen::St32(r, fen::Ld32(r, 0x02000930) + kIrqVectorOffset, fen::Ld32(r, 0x02000948));
     FEN_CALL(SysStartupHook);
     FEN_CALL(StartInitHook);
     FEN_CALL(SysRunStaticInitializers);
 
     FEN_CYCLES(4);
-    r[fen::LR] = fen::Ld32(0x02000950);
+    r[fen::LR] = fen::Ld32(r, 0x02000950);
     if (r[fen::SP] & 4) r[fen::SP] -= 4;
-    FEN_JUMP(fen::Ld32(0x0200094C));
+    FEN_JUMP(fen::Ld32(r, 0x0200094C));
 }
 
 // Word fill used by the entry: (value, destination, size in bytes).
@@ -131,9 +131,9 @@ FEN_FUNC(StartFill32) {
     r[12] = r[1] + r[2];
     for (;;) {
         FEN_CYCLES(3);
-        fen::Subs(r[1], r[12]);
-        if (!fen::LT()) break;
-        fen::St32(r[1], r[0]);
+        fen::Subs(r, r[1], r[12]);
+        if (!fen::LT(r)) break;
+        fen::St32(r, r[1], r[0]);
         r[1] += 4;
     }
     FEN_RETURN_LR();
@@ -146,8 +146,8 @@ FEN_FUNC(StartDecompressBackward) {
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(12);
     fen::Push(r, kSaved);
-    r[1] = fen::Ld32(r[0] - 8);
-    r[2] = fen::Ld32(r[0] - 4);
+    r[1] = fen::Ld32(r, r[0] - 8);
+    r[2] = fen::Ld32(r, r[0] - 4);
     r[2] += r[0];                    // out: end of the unpacked program
     r[3] = r[0] - (r[1] >> 24);      // in: end of the compressed stream
     r[1] = r[0] - (r[1] & 0xFFFFFF); // limit: start of the compressed part
@@ -156,29 +156,29 @@ FEN_FUNC(StartDecompressBackward) {
     while (more) {
         FEN_CYCLES(4);
         r[3] -= 1;
-        r[5] = fen::Ld8(r[3]);
+        r[5] = fen::Ld8(r, r[3]);
         for (r[6] = 8; r[6] != 0 && more; r[6]--) {
             if (r[5] & 0x80) {
                 FEN_CYCLES(12);
                 r[3] -= 1;
-                r[12] = fen::Ld8(r[3]);
+                r[12] = fen::Ld8(r, r[3]);
                 r[3] -= 1;
-                r[7] = fen::Ld8(r[3]);
+                r[7] = fen::Ld8(r, r[3]);
                 r[7] = ((r[12] << 8 | r[7]) & 0x0FFF) + 2;
                 r[12] = (r[12] >> 4) + 3;
                 do {
                     FEN_CYCLES(5);
-                    r[4] = fen::Ld8(r[2] + r[7]);
+                    r[4] = fen::Ld8(r, r[2] + r[7]);
                     r[2] -= 1;
-                    fen::St8(r[2], r[4]);
+                    fen::St8(r, r[2], r[4]);
                     r[12] -= 1;
                 } while (r[12] != 0);
             } else {
                 FEN_CYCLES(6);
                 r[3] -= 1;
-                r[4] = fen::Ld8(r[3]);
+                r[4] = fen::Ld8(r, r[3]);
                 r[2] -= 1;
-                fen::St8(r[2], r[4]);
+                fen::St8(r, r[2], r[4]);
             }
             more = static_cast<s32>(r[3]) > static_cast<s32>(r[1]);
             r[5] = (r[5] << 1) & 0xFF;
@@ -187,8 +187,8 @@ FEN_FUNC(StartDecompressBackward) {
     FEN_CYCLES(3);
     for (r[3] = r[1] & ~(kCacheLine - 1);; r[3] += kCacheLine) {
         FEN_CYCLES(3);
-        fen::Subs(r[3], r[0]);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[3], r[0]);
+        if (!fen::LT(r)) break;
         FEN_CYCLES(3);
         SyncCodeLine(f.self, r[3]);
     }
@@ -201,42 +201,42 @@ FEN_FUNC(StartAutoload) {
     constexpr u32 kSaved = 1u << 4 | 1u << 5 | 1u << 6 | 1u << 7 | 1u << 14;
     FEN_CYCLES(8);
     fen::Push(r, kSaved);
-    r[0] = fen::Ld32(0x02000AA8);
-    r[1] = fen::Ld32(r[0] + 0); // entry
-    r[2] = fen::Ld32(r[0] + 4); // end of the table
-    r[3] = fen::Ld32(r[0] + 8); // source data
+    r[0] = fen::Ld32(r, 0x02000AA8);
+    r[1] = fen::Ld32(r, r[0] + 0); // entry
+    r[2] = fen::Ld32(r, r[0] + 4); // end of the table
+    r[3] = fen::Ld32(r, r[0] + 8); // source data
     for (;;) {
         FEN_CYCLES(3);
-        fen::Subs(r[1], r[2]);
-        if (fen::EQ()) break;
+        fen::Subs(r, r[1], r[2]);
+        if (fen::EQ(r)) break;
         FEN_CYCLES(6);
-        r[4] = fen::Ld32(r[1] + 0);
-        r[5] = fen::Ld32(r[1] + 4);
+        r[4] = fen::Ld32(r, r[1] + 0);
+        r[5] = fen::Ld32(r, r[1] + 4);
         r[6] = r[4] + r[5];
         r[7] = r[4];
         for (;;) {
             FEN_CYCLES(3);
-            fen::Subs(r[7], r[6]);
-            if (!fen::LT()) break;
+            fen::Subs(r, r[7], r[6]);
+            if (!fen::LT(r)) break;
             FEN_CYCLES(3);
-            fen::St32(r[7], fen::Ld32(r[3]));
+            fen::St32(r, r[7], fen::Ld32(r, r[3]));
             r[7] += 4, r[3] += 4;
         }
         FEN_CYCLES(4);
-        r[5] = fen::Ld32(r[1] + 8);
+        r[5] = fen::Ld32(r, r[1] + 8);
         r[6] = r[7] + r[5];
         r[5] = 0;
         for (;;) {
             FEN_CYCLES(3);
-            fen::Subs(r[7], r[6]);
-            if (!fen::CC()) break;
-            fen::St32(r[7], r[5]);
+            fen::Subs(r, r[7], r[6]);
+            if (!fen::CC(r)) break;
+            fen::St32(r, r[7], r[5]);
             r[7] += 4;
         }
         for (r[4] &= ~(kCacheLine - 1);; r[4] += kCacheLine) {
             FEN_CYCLES(3);
-            fen::Subs(r[4], r[6]);
-            if (!fen::LT()) break;
+            fen::Subs(r, r[4], r[6]);
+            if (!fen::LT(r)) break;
             FEN_CYCLES(3);
             SyncCodeLine(f.self, r[4]);
         }
@@ -256,29 +256,29 @@ FEN_FUNC(StartUnusedStub) {
 FEN_FUNC(StartProtectionUnitInit) {
     FEN_CYCLES(40);
     const u32 at = f.self;
-    r[0] = fen::Mrc(15, 0, 1, 0, 0) & ~fen::Ld32(0x02000B68);
+    r[0] = fen::Mrc(15, 0, 1, 0, 0) & ~fen::Ld32(r, 0x02000B68);
     fen::Mcr(at, 15, 0, 1, 0, 0, r[0]);
     r[0] = 0;
     fen::Mcr(at, 15, 0, 7, 5, 0, r[0]);
     fen::Mcr(at, 15, 0, 7, 6, 0, r[0]);
     fen::Mcr(at, 15, 0, 7, 10, 4, r[0]);
-    fen::Mcr(at, 15, 0, 6, 0, 0, fen::Ld32(0x02000B6C));
-    fen::Mcr(at, 15, 0, 6, 1, 0, fen::Ld32(0x02000B70));
-    fen::Mcr(at, 15, 0, 6, 2, 0, fen::Ld32(0x02000B74));
-    fen::Mcr(at, 15, 0, 6, 3, 0, fen::Ld32(0x02000B78));
-    r[0] = fen::Ld32(0x02000B7C) | 0x1B; // DTCM, 16 KiB, enabled
+    fen::Mcr(at, 15, 0, 6, 0, 0, fen::Ld32(r, 0x02000B6C));
+    fen::Mcr(at, 15, 0, 6, 1, 0, fen::Ld32(r, 0x02000B70));
+    fen::Mcr(at, 15, 0, 6, 2, 0, fen::Ld32(r, 0x02000B74));
+    fen::Mcr(at, 15, 0, 6, 3, 0, fen::Ld32(r, 0x02000B78));
+    r[0] = fen::Ld32(r, 0x02000B7C) | 0x1B; // DTCM, 16 KiB, enabled
     fen::Mcr(at, 15, 0, 6, 4, 0, r[0]);
-    fen::Mcr(at, 15, 0, 6, 5, 0, fen::Ld32(0x02000B80));
-    fen::Mcr(at, 15, 0, 6, 6, 0, fen::Ld32(0x02000B84));
-    fen::Mcr(at, 15, 0, 6, 7, 0, fen::Ld32(0x02000B88));
-    fen::Mcr(at, 15, 0, 9, 1, 1, 0x20);                         // ITCM at 0, 32 MiB
-    fen::Mcr(at, 15, 0, 9, 1, 0, fen::Ld32(0x02000B7C) | 0x0A); // DTCM, 16 KiB
-    fen::Mcr(at, 15, 0, 2, 0, 1, 0x42);                         // instruction-cacheable
-    fen::Mcr(at, 15, 0, 2, 0, 0, 0x42);                         // data-cacheable
-    fen::Mcr(at, 15, 0, 3, 0, 0, 0x02);                         // write buffer
-    fen::Mcr(at, 15, 0, 5, 0, 3, fen::Ld32(0x02000B8C));
-    fen::Mcr(at, 15, 0, 5, 0, 2, fen::Ld32(0x02000B90));
-    r[0] = fen::Mrc(15, 0, 1, 0, 0) | fen::Ld32(0x02000B94);
+    fen::Mcr(at, 15, 0, 6, 5, 0, fen::Ld32(r, 0x02000B80));
+    fen::Mcr(at, 15, 0, 6, 6, 0, fen::Ld32(r, 0x02000B84));
+    fen::Mcr(at, 15, 0, 6, 7, 0, fen::Ld32(r, 0x02000B88));
+    fen::Mcr(at, 15, 0, 9, 1, 1, 0x20);                            // ITCM at 0, 32 MiB
+    fen::Mcr(at, 15, 0, 9, 1, 0, fen::Ld32(r, 0x02000B7C) | 0x0A); // DTCM, 16 KiB
+    fen::Mcr(at, 15, 0, 2, 0, 1, 0x42);                            // instruction-cacheable
+    fen::Mcr(at, 15, 0, 2, 0, 0, 0x42);                            // data-cacheable
+    fen::Mcr(at, 15, 0, 3, 0, 0, 0x02);                            // write buffer
+    fen::Mcr(at, 15, 0, 5, 0, 3, fen::Ld32(r, 0x02000B8C));
+    fen::Mcr(at, 15, 0, 5, 0, 2, fen::Ld32(r, 0x02000B90));
+    r[0] = fen::Mrc(15, 0, 1, 0, 0) | fen::Ld32(r, 0x02000B94);
     fen::Mcr(at, 15, 0, 1, 0, 0, r[0]);
     FEN_CYCLES(2);
     FEN_RETURN_LR();
@@ -305,7 +305,7 @@ FEN_FUNC(MainInitSequence) {
     FEN_CALL(SysInit);
     r[0] = 18;
     FEN_CALL(CardThreadPrioritySet);
-    r[0] = fen::Ld32(0x02000DD0);
+    r[0] = fen::Ld32(r, 0x02000DD0);
     FEN_CALL(CardPullOutCallbackSet);
     FEN_CALL(SysTickInit);
     // SysDispNop is empty and performed here.
@@ -321,7 +321,7 @@ FEN_FUNC(MainInitSequence) {
     FEN_CALL_NTH(SysArenaHiGet, 1);
     r[2] = r[0];
     r[1] = r[4];
-    r[0] = fen::Ld32(0x02000DD4);
+    r[0] = fen::Ld32(r, 0x02000DD4);
     FEN_CALL(DebugFormat256);
 
     r[0] = 0;
@@ -329,8 +329,8 @@ FEN_FUNC(MainInitSequence) {
     r[4] = r[0];
     r[0] = 0;
     FEN_CALL_NTH(SysArenaHiGet, 2);
-    fen::Subs(r[4], r[0]);
-    if (fen::CC()) {
+    fen::Subs(r, r[4], r[0]);
+    if (fen::CC(r)) {
         r[0] = 0;
         FEN_CALL_NTH(SysArenaLoGet, 3);
         r[4] = r[0];
@@ -359,10 +359,10 @@ FEN_FUNC(MainInitSequence) {
     }
 
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x02000DD8);
-    r[1] = fen::Ld16(r[0]);
+    r[0] = fen::Ld32(r, 0x02000DD8);
+    r[1] = fen::Ld16(r, r[0]);
     r[1] = 1;
-    fen::St16(r[0], r[1]);
+    fen::St16(r, r[0], r[1]);
     FEN_CYCLES(1);
     FEN_CALL(SysIrqEnable);
     FEN_CALL(DisplayStartup);
@@ -371,9 +371,9 @@ FEN_FUNC(MainInitSequence) {
     FEN_CALL(SysFixedBytes6Copy);
     FEN_CYCLES(14);
     r[5] = r[fen::SP];
-    r[0] = fen::Ld8(r[5] + 0) * fen::Ld8(r[5] + 1);
-    r[0] = RecompMlaAdd(fen::Ld8(r[5] + 2) * fen::Ld8(r[5] + 3), r[0]);
-    r[0] = RecompMlaAdd(fen::Ld8(r[5] + 4) * fen::Ld8(r[5] + 5), r[0]);
+    r[0] = fen::Ld8(r, r[5] + 0) * fen::Ld8(r, r[5] + 1);
+    r[0] = RecompMlaAdd(fen::Ld8(r, r[5] + 2) * fen::Ld8(r, r[5] + 3), r[0]);
+    r[0] = RecompMlaAdd(fen::Ld8(r, r[5] + 4) * fen::Ld8(r, r[5] + 5), r[0]);
     FEN_CALL(RandModuleInit);
 
     FEN_CALL(TaskSystemInit);
@@ -385,7 +385,7 @@ FEN_FUNC(MainInitSequence) {
     FEN_CALL(InitRoutineVeneer);
     FEN_CALL(DebugInit);
     FEN_CALL(ResourceMaskInit);
-    r[0] = fen::Ld32(0x02000DDC);
+    r[0] = fen::Ld32(r, 0x02000DDC);
     FEN_CALL(FileLayerInit);
     FEN_CALL(CardBackupSetup);
     FEN_CALL(MainLoopPreInit);
@@ -403,7 +403,7 @@ FEN_FUNC(MainInitSequence) {
 FEN_FUNC(SysFixedBytes6Copy) {
     FEN_CYCLES(5);
     r[1] = r[0];
-    r[0] = fen::Ld32(0x0207BA04);
+    r[0] = fen::Ld32(r, 0x0207BA04);
     r[2] = 6;
-    FEN_JUMP(fen::Ld32(0x0207BA00));
+    FEN_JUMP(fen::Ld32(r, 0x0207BA00));
 }

@@ -42,20 +42,20 @@ FEN_FUNC(SysDebugReadLine) {
     fen::Push(r, kSaved);
     r[4] = r[1];
     r[5] = r[2];
-    r[7] = fen::Ld32(r[5]);
+    r[7] = fen::Ld32(r, r[5]);
     r[6] = 0;
     for (;;) {
         FEN_CYCLES(3);
-        fen::Subs(r[6], r[7]);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[6], r[7]);
+        if (!fen::LT(r)) break;
         FEN_CALL(SysDebugCharIn);
         FEN_CYCLES(6);
-        fen::St8(r[4] + r[6], r[0]);
+        fen::St8(r, r[4] + r[6], r[0]);
         r[0] &= 0xFF;
         r[6] += 1;
         if (r[0] == 13 || r[0] == 10) {
             FEN_CYCLES(2);
-            fen::St32(r[5], r[6]);
+            fen::St32(r, r[5], r[6]);
             break;
         }
     }
@@ -70,12 +70,12 @@ FEN_FUNC(SysDebugWrite) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved);
     r[4] = r[1];
-    r[5] = fen::Ld32(r[2]);
+    r[5] = fen::Ld32(r, r[2]);
     r[6] = 0;
     for (;;) {
         FEN_CYCLES(3);
-        fen::Subs(r[6], r[5]);
-        if (!fen::LT()) break;
+        fen::Subs(r, r[6], r[5]);
+        if (!fen::LT(r)) break;
         r[0] = r[4] + r[6];
         FEN_CALL(SysDebugCharOut);
         r[6] += 1;
@@ -89,11 +89,11 @@ FEN_FUNC(SysDebugWrite) {
 FEN_FUNC_GUARDED(SysRunStaticInitializers, 0x20) {
     FEN_CYCLES(5);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x020908D0);
+    r[4] = fen::Ld32(r, 0x020908D0);
     if (r[4] != 0) {
         for (;;) {
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[4]);
+            r[0] = fen::Ld32(r, r[4]);
             if (r[0] == 0) break;
             FEN_CALL_ADDRESS(r[0]);
             r[4] += 4;

@@ -10,14 +10,14 @@ constexpr fen::u32 kIoBase = 0x04000000, kIme = 0x208, kVCount = 0x006;
 FEN_FUNC(SysVCountZeroWait) {
     FEN_CYCLES(4);
     r[1] = kIoBase;
-    r[2] = fen::Ld32(r[1] + kIme);
-    fen::St32(r[1] + kIme, r[1]);
+    r[2] = fen::Ld32(r, r[1] + kIme);
+    fen::St32(r, r[1] + kIme, r[1]);
     do {
         FEN_CYCLES(4);
-        r[0] = fen::Ld16(r[1] + kVCount);
-        fen::Subs(r[0], 0);
-    } while (fen::NE());
-    fen::St32(r[1] + kIme, r[2]);
+        r[0] = fen::Ld16(r, r[1] + kVCount);
+        fen::Subs(r, r[0], 0);
+    } while (fen::NE(r));
+    fen::St32(r, r[1] + kIme, r[2]);
     FEN_CYCLES(2);
     FEN_RETURN_LR();
 }
@@ -32,7 +32,7 @@ FEN_FUNC(SysInit) {
         static fen::CallSite site;
         const fen::u32 ret =
             fen::ReturnAddress(site, f, SysFifoInitForward_routine.address, 1, fen::CallKind::Direct);
-        FEN_CALL_WITH_LR(fen::Ld32(0x0207D9AC), ret);
+        FEN_CALL_WITH_LR(fen::Ld32(r, 0x0207D9AC), ret);
     }
     FEN_CALL(SysBusLockInit);
     FEN_CALL(SysArenaExInit);

@@ -21,25 +21,25 @@ FEN_FUNC(SysOwnerInfoGet) {
     FEN_CYCLES(20);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0];
-    r[1] = fen::Ld32(0x0207BA88);
-    fen::St8(r[4] + kOwnerLanguage, fen::Ld16(r[1] + kProfileFlags) & 7);
-    fen::St8(r[4] + kOwnerColour, fen::Ld8(r[1] + kProfileColour) & 0x0F);
-    fen::St8(r[4] + kOwnerMonth, fen::Ld8(r[1] + kProfileMonth));
-    fen::St8(r[4] + kOwnerDay, fen::Ld8(r[1] + kProfileDay));
-    fen::St16(r[4] + kOwnerNicknameLength, fen::Ld8(r[1] + kProfileNicknameLength));
-    fen::St16(r[4] + kOwnerMessageLength, fen::Ld8(r[1] + kProfileMessageLength));
+    r[1] = fen::Ld32(r, 0x0207BA88);
+    fen::St8(r, r[4] + kOwnerLanguage, fen::Ld16(r, r[1] + kProfileFlags) & 7);
+    fen::St8(r, r[4] + kOwnerColour, fen::Ld8(r, r[1] + kProfileColour) & 0x0F);
+    fen::St8(r, r[4] + kOwnerMonth, fen::Ld8(r, r[1] + kProfileMonth));
+    fen::St8(r, r[4] + kOwnerDay, fen::Ld8(r, r[1] + kProfileDay));
+    fen::St16(r, r[4] + kOwnerNicknameLength, fen::Ld8(r, r[1] + kProfileNicknameLength));
+    fen::St16(r, r[4] + kOwnerMessageLength, fen::Ld8(r, r[1] + kProfileMessageLength));
     r[0] = r[1] + kProfileNickname;
     r[1] = r[4] + kOwnerNickname;
     r[2] = 20;
     FEN_CALL_NTH(SysCpuCopy16, 1);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(0x0207BA88) + kProfileMessage;
+    r[0] = fen::Ld32(r, 0x0207BA88) + kProfileMessage;
     r[1] = r[4] + kOwnerMessage;
     r[2] = 52;
     FEN_CALL_NTH(SysCpuCopy16, 2);
     FEN_CYCLES(6);
-    fen::St16(r[4] + kOwnerNicknameEnd, 0);
-    fen::St16(r[4] + kOwnerMessageEnd, 0);
+    fen::St16(r, r[4] + kOwnerNicknameEnd, 0);
+    fen::St16(r, r[4] + kOwnerMessageEnd, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -54,11 +54,11 @@ FEN_FUNC(SysCountLeadingZeros) {
 FEN_FUNC(SysBankLockInit) {
     FEN_CYCLES(8);
     r[1] = 0;
-    fen::St32(fen::Ld32(0x0207BAC0), r[1]);
-    r[2] = fen::Ld32(0x0207BAC4);
+    fen::St32(r, fen::Ld32(r, 0x0207BAC0), r[1]);
+    r[2] = fen::Ld32(r, 0x0207BAC4);
     for (r[3] = 0; r[3] < kBankCount; r[3]++) {
         FEN_CYCLES(3);
-        fen::St16(r[2] + 2 * r[3], r[1]);
+        fen::St16(r, r[2] + 2 * r[3], r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -72,9 +72,9 @@ FEN_FUNC(SysBankUnlock) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(10);
     r[6] = r[0];
-    r[7] = fen::Ld32(0x0207BB44);
-    r[8] = fen::Ld32(0x0207BB4C);
-    r[4] = fen::Ld32(r[7]) & r[4] & fen::Ld32(0x0207BB48);
+    r[7] = fen::Ld32(r, 0x0207BB44);
+    r[8] = fen::Ld32(r, 0x0207BB4C);
+    r[4] = fen::Ld32(r, r[7]) & r[4] & fen::Ld32(r, 0x0207BB48);
     while (r[4] != 0) {
         FEN_CYCLES(4);
         r[0] = r[4];
@@ -82,10 +82,10 @@ FEN_FUNC(SysBankUnlock) {
         FEN_CYCLES(10);
         r[9] = 31 - r[0]; // r[4] != 0, so 0..31
         r[4] &= ~fen::Lsl(1, r[9]);
-        if (fen::Ld16(r[8] + 2 * r[9]) == (r[5] & 0xFFFF)) {
+        if (fen::Ld16(r, r[8] + 2 * r[9]) == (r[5] & 0xFFFF)) {
             FEN_CYCLES(8);
-            fen::St16(r[8] + 2 * r[9], 0);
-            fen::St32(r[7], fen::Ld32(r[7]) & ~fen::Lsl(1, r[9]));
+            fen::St16(r, r[8] + 2 * r[9], 0);
+            fen::St32(r, r[7], fen::Ld32(r, r[7]) & ~fen::Lsl(1, r[9]));
         }
     }
     FEN_CYCLES(2);
@@ -100,23 +100,23 @@ FEN_FUNC(SysEntropyGather) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = r[0];
-    r[5] = fen::Ld16(fen::Ld32(0x0207BC10));
+    r[5] = fen::Ld16(r, fen::Ld32(r, 0x0207BC10));
     FEN_CALL(SysRegRead16B);
     FEN_CYCLES(50);
-    fen::St32(r[4], r[5] << 16 | r[0]);
-    const u32 b = fen::Ld32(0x0207BC14), c = fen::Ld32(0x0207BC18), d = fen::Ld32(0x0207BC1C);
-    r[0] = fen::Ld32(c);
-    fen::Ld32(c + 4);
-    fen::St32(r[4] + 4, fen::Ld16(b + 0xF8) << 16 ^ r[0]);
-    fen::Ld32(c);
-    r[0] = fen::Ld32(c + 4) ^ fen::Ld32(b + 0xF4) ^ fen::Ld32(b + 0x3C);
-    fen::St32(r[4] + 8, r[0]);
-    fen::St32(r[4] + 8, r[0] ^ fen::Ld32(d));
-    fen::St32(r[4] + 12, fen::Ld32(b + 0x1E8));
-    fen::St32(r[4] + 16, fen::Ld32(b + 0x1EC));
-    fen::St32(r[4] + 20, fen::Ld16(b + 0x394) << 16 ^ fen::Ld32(b + 0x390));
-    fen::St32(r[4] + 24, fen::Ld16(b + 0x3AA) << 16 | fen::Ld16(b + 0x3AC));
-    fen::St32(r[4] + 28, fen::Ld16(b + 0x398) << 16 | fen::Ld16(b + 0x3A8) | fen::Ld16(d - 0x4D0));
+    fen::St32(r, r[4], r[5] << 16 | r[0]);
+    const u32 b = fen::Ld32(r, 0x0207BC14), c = fen::Ld32(r, 0x0207BC18), d = fen::Ld32(r, 0x0207BC1C);
+    r[0] = fen::Ld32(r, c);
+    fen::Ld32(r, c + 4);
+    fen::St32(r, r[4] + 4, fen::Ld16(r, b + 0xF8) << 16 ^ r[0]);
+    fen::Ld32(r, c);
+    r[0] = fen::Ld32(r, c + 4) ^ fen::Ld32(r, b + 0xF4) ^ fen::Ld32(r, b + 0x3C);
+    fen::St32(r, r[4] + 8, r[0]);
+    fen::St32(r, r[4] + 8, r[0] ^ fen::Ld32(r, d));
+    fen::St32(r, r[4] + 12, fen::Ld32(r, b + 0x1E8));
+    fen::St32(r, r[4] + 16, fen::Ld32(r, b + 0x1EC));
+    fen::St32(r, r[4] + 20, fen::Ld16(r, b + 0x394) << 16 ^ fen::Ld32(r, b + 0x390));
+    fen::St32(r, r[4] + 24, fen::Ld16(r, b + 0x3AA) << 16 | fen::Ld16(r, b + 0x3AC));
+    fen::St32(r, r[4] + 28, fen::Ld16(r, b + 0x398) << 16 | fen::Ld16(r, b + 0x3A8) | fen::Ld16(r, d - 0x4D0));
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
@@ -143,6 +143,6 @@ FEN_FUNC(SysHalt) {
 // Stores a byte at a fixed address of the memory interface set-up.
 FEN_FUNC(SysByteStore) {
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(0x0207BC48), r[0]);
+    fen::St8(r, fen::Ld32(r, 0x0207BC48), r[0]);
     FEN_RETURN_LR();
 }

@@ -24,14 +24,14 @@ inline u32 ModS32(u32* r, u32 n, u32 d) {
 FEN_FUNC(SysMessageQueueInit) {
     FEN_CYCLES(10);
     r[3] = 0;
-    fen::St32(r[0] + 4, r[3]);
-    fen::St32(r[0] + 0, r[3]);
-    fen::St32(r[0] + 12, r[3]);
-    fen::St32(r[0] + 8, r[3]);
-    fen::St32(r[0] + kBuffer, r[1]);
-    fen::St32(r[0] + kCapacity, r[2]);
-    fen::St32(r[0] + kFirst, r[3]);
-    fen::St32(r[0] + kCount, r[3]);
+    fen::St32(r, r[0] + 4, r[3]);
+    fen::St32(r, r[0] + 0, r[3]);
+    fen::St32(r, r[0] + 12, r[3]);
+    fen::St32(r, r[0] + 8, r[3]);
+    fen::St32(r, r[0] + kBuffer, r[1]);
+    fen::St32(r, r[0] + kCapacity, r[2]);
+    fen::St32(r, r[0] + kFirst, r[3]);
+    fen::St32(r, r[0] + kCount, r[3]);
     FEN_RETURN_LR();
 }
 
@@ -44,8 +44,8 @@ FEN_FUNC(SysMessageSend) {
     r[7] = r[0];
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(fen::Ld32(r[5] + kCount), fen::Ld32(r[5] + kCapacity));
-        if (fen::LT()) break;
+        fen::Subs(r, fen::Ld32(r, r[5] + kCount), fen::Ld32(r, r[5] + kCapacity));
+        if (fen::LT(r)) break;
         if ((r[6] & 1) == 0) {
             FEN_CYCLES(4);
             r[0] = r[7];
@@ -57,10 +57,10 @@ FEN_FUNC(SysMessageSend) {
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(r[5] + kFirst) + fen::Ld32(r[5] + kCount);
-    r[1] = ModS32(r, r[0], fen::Ld32(r[5] + kCapacity));
-    fen::St32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
-    fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) + 1);
+    r[0] = fen::Ld32(r, r[5] + kFirst) + fen::Ld32(r, r[5] + kCount);
+    r[1] = ModS32(r, r[0], fen::Ld32(r, r[5] + kCapacity));
+    fen::St32(r, fen::Ld32(r, r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
+    fen::St32(r, r[5] + kCount, fen::Ld32(r, r[5] + kCount) + 1);
     r[0] = r[5] + kReceiveWaiters;
     FEN_CALL(SysThreadWakeupQueue);
     r[0] = r[7];
@@ -79,8 +79,8 @@ FEN_FUNC(SysMessageReceive) {
     r[7] = r[0];
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(fen::Ld32(r[5] + kCount), 0);
-        if (fen::NE()) break;
+        fen::Subs(r, fen::Ld32(r, r[5] + kCount), 0);
+        if (fen::NE(r)) break;
         if ((r[6] & 1) == 0) {
             FEN_CYCLES(4);
             r[0] = r[7];
@@ -92,12 +92,13 @@ FEN_FUNC(SysMessageReceive) {
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(14);
-    fen::Subs(r[4], 0);
-    if (fen::NE()) fen::St32(r[4], fen::Ld32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(fen::Ld32(r[5] + kFirst), 2)));
-    r[0] = fen::Ld32(r[5] + kFirst) + 1;
-    r[1] = ModS32(r, r[0], fen::Ld32(r[5] + kCapacity));
-    fen::St32(r[5] + kFirst, r[1]);
-    fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) - 1);
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r))
+        fen::St32(r, r[4], fen::Ld32(r, fen::Ld32(r, r[5] + kBuffer) + fen::Lsl(fen::Ld32(r, r[5] + kFirst), 2)));
+    r[0] = fen::Ld32(r, r[5] + kFirst) + 1;
+    r[1] = ModS32(r, r[0], fen::Ld32(r, r[5] + kCapacity));
+    fen::St32(r, r[5] + kFirst, r[1]);
+    fen::St32(r, r[5] + kCount, fen::Ld32(r, r[5] + kCount) - 1);
     r[0] = r[5] + kSendWaiters;
     FEN_CALL(SysThreadWakeupQueue);
     r[0] = r[7];
@@ -115,8 +116,8 @@ FEN_FUNC(SysMessageJam) {
     r[7] = r[0];
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(fen::Ld32(r[5] + kCount), fen::Ld32(r[5] + kCapacity));
-        if (fen::LT()) break;
+        fen::Subs(r, fen::Ld32(r, r[5] + kCount), fen::Ld32(r, r[5] + kCapacity));
+        if (fen::LT(r)) break;
         if ((r[6] & 1) == 0) {
             FEN_CYCLES(4);
             r[0] = r[7];
@@ -128,12 +129,12 @@ FEN_FUNC(SysMessageJam) {
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(14);
-    r[1] = fen::Ld32(r[5] + kCapacity);
-    r[0] = fen::Ld32(r[5] + kFirst) + r[1] - 1;
+    r[1] = fen::Ld32(r, r[5] + kCapacity);
+    r[0] = fen::Ld32(r, r[5] + kFirst) + r[1] - 1;
     r[1] = ModS32(r, r[0], r[1]);
-    fen::St32(r[5] + kFirst, r[1]);
-    fen::St32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
-    fen::St32(r[5] + kCount, fen::Ld32(r[5] + kCount) + 1);
+    fen::St32(r, r[5] + kFirst, r[1]);
+    fen::St32(r, fen::Ld32(r, r[5] + kBuffer) + fen::Lsl(r[1], 2), r[4]);
+    fen::St32(r, r[5] + kCount, fen::Ld32(r, r[5] + kCount) + 1);
     r[0] = r[5] + kReceiveWaiters;
     FEN_CALL(SysThreadWakeupQueue);
     r[0] = r[7];
@@ -152,8 +153,8 @@ FEN_FUNC(SysMessagePeek) {
     r[7] = r[0];
     for (;;) {
         FEN_CYCLES(5);
-        fen::Subs(fen::Ld32(r[5] + kCount), 0);
-        if (fen::NE()) break;
+        fen::Subs(r, fen::Ld32(r, r[5] + kCount), 0);
+        if (fen::NE(r)) break;
         if ((r[6] & 1) == 0) {
             FEN_CYCLES(4);
             r[0] = r[7];
@@ -165,8 +166,9 @@ FEN_FUNC(SysMessagePeek) {
         FEN_CALL(SysThreadSleepOn);
     }
     FEN_CYCLES(8);
-    fen::Subs(r[4], 0);
-    if (fen::NE()) fen::St32(r[4], fen::Ld32(fen::Ld32(r[5] + kBuffer) + fen::Lsl(fen::Ld32(r[5] + kFirst), 2)));
+    fen::Subs(r, r[4], 0);
+    if (fen::NE(r))
+        fen::St32(r, r[4], fen::Ld32(r, fen::Ld32(r, r[5] + kBuffer) + fen::Lsl(fen::Ld32(r, r[5] + kFirst), 2)));
     r[0] = r[7];
     FEN_CALL_NTH(SysIrqRestore, 2);
     r[0] = 1;

@@ -18,10 +18,10 @@ constexpr u32 kInfoCurrent = 4;
 FEN_FUNC(SysMutexInit) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St32(r[0] + kQueueLast, r[1]);
-    fen::St32(r[0] + kQueueFirst, r[1]);
-    fen::St32(r[0] + kOwner, r[1]);
-    fen::St32(r[0] + kCount, r[1]);
+    fen::St32(r, r[0] + kQueueLast, r[1]);
+    fen::St32(r, r[0] + kQueueFirst, r[1]);
+    fen::St32(r, r[0] + kOwner, r[1]);
+    fen::St32(r, r[0] + kCount, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -33,14 +33,14 @@ FEN_FUNC(SysMutexLock) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
     r[6] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(0x0207A0C8) + kInfoCurrent);
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A0C8) + kInfoCurrent);
     for (;;) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[4] + kOwner);
+        r[0] = fen::Ld32(r, r[4] + kOwner);
         if (r[0] == 0) {
             FEN_CYCLES(6);
-            fen::St32(r[4] + kOwner, r[5]);
-            fen::St32(r[4] + kCount, fen::Ld32(r[4] + kCount) + 1);
+            fen::St32(r, r[4] + kOwner, r[5]);
+            fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
             r[0] = r[5];
             r[1] = r[4];
             FEN_CALL(SysMutexListAppend);
@@ -48,15 +48,15 @@ FEN_FUNC(SysMutexLock) {
         }
         if (r[0] == r[5]) {
             FEN_CYCLES(4);
-            fen::St32(r[4] + kCount, fen::Ld32(r[4] + kCount) + 1);
+            fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
             break;
         }
         FEN_CYCLES(4);
-        fen::St32(r[5] + kWaitingFor, r[4]);
+        fen::St32(r, r[5] + kWaitingFor, r[4]);
         r[0] = r[4];
         FEN_CALL(SysThreadSleepOn);
         FEN_CYCLES(3);
-        fen::St32(r[5] + kWaitingFor, 0);
+        fen::St32(r, r[5] + kWaitingFor, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -72,17 +72,17 @@ FEN_FUNC(SysMutexUnlock) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(8);
     r[6] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(0x0207A124) + kInfoCurrent);
-    if (fen::Ld32(r[4] + kOwner) == r[5]) {
-        r[1] = fen::Ld32(r[4] + kCount) - 1;
-        fen::St32(r[4] + kCount, r[1]);
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A124) + kInfoCurrent);
+    if (fen::Ld32(r, r[4] + kOwner) == r[5]) {
+        r[1] = fen::Ld32(r, r[4] + kCount) - 1;
+        fen::St32(r, r[4] + kCount, r[1]);
         if (r[1] == 0) {
             FEN_CYCLES(3);
             r[0] = r[5];
             r[1] = r[4];
             FEN_CALL(SysMutexListRemove);
             FEN_CYCLES(3);
-            fen::St32(r[4] + kOwner, 0);
+            fen::St32(r, r[4] + kOwner, 0);
             r[0] = r[4];
             FEN_CALL(SysThreadWakeupQueue);
         }
@@ -100,13 +100,13 @@ FEN_FUNC(SysMutexReleaseAll) {
     r[5] = r[0];
     for (;;) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[5] + kHeldFirst) == 0) break;
+        if (fen::Ld32(r, r[5] + kHeldFirst) == 0) break;
         r[0] = r[5] + kHeldFirst;
         FEN_CALL(SysMutexListPop);
         FEN_CYCLES(5);
         r[4] = r[0];
-        fen::St32(r[4] + kCount, 0);
-        fen::St32(r[4] + kOwner, 0);
+        fen::St32(r, r[4] + kCount, 0);
+        fen::St32(r, r[4] + kOwner, 0);
         FEN_CALL(SysThreadWakeupQueue);
     }
     FEN_POP_RETURN(1u << 4 | 1u << 5);
@@ -120,20 +120,20 @@ FEN_FUNC(SysMutexTryLock) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(8);
     r[6] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(0x0207A1D4) + kInfoCurrent);
-    r[0] = fen::Ld32(r[4] + kOwner);
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207A1D4) + kInfoCurrent);
+    r[0] = fen::Ld32(r, r[4] + kOwner);
     r[7] = 0;
     if (r[0] == 0) {
         FEN_CYCLES(6);
-        fen::St32(r[4] + kOwner, r[5]);
-        fen::St32(r[4] + kCount, fen::Ld32(r[4] + kCount) + 1);
+        fen::St32(r, r[4] + kOwner, r[5]);
+        fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysMutexListAppend);
         r[7] = 1;
     } else if (r[0] == r[5]) {
         FEN_CYCLES(4);
-        fen::St32(r[4] + kCount, fen::Ld32(r[4] + kCount) + 1);
+        fen::St32(r, r[4] + kCount, fen::Ld32(r, r[4] + kCount) + 1);
         r[7] = 1;
     }
     FEN_CYCLES(3);
@@ -146,29 +146,29 @@ FEN_FUNC(SysMutexTryLock) {
 // Puts a mutex at the end of a thread's held-mutex list.
 FEN_FUNC(SysMutexListAppend) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r[0] + kHeldLast);
-    fen::St32(r[1] + kPrev, r[2]);
-    fen::St32(r[1] + kNext, 0);
+    r[2] = fen::Ld32(r, r[0] + kHeldLast);
+    fen::St32(r, r[1] + kPrev, r[2]);
+    fen::St32(r, r[1] + kNext, 0);
     if (r[2] != 0)
-        fen::St32(r[2] + kNext, r[1]);
+        fen::St32(r, r[2] + kNext, r[1]);
     else
-        fen::St32(r[0] + kHeldFirst, r[1]);
-    fen::St32(r[0] + kHeldLast, r[1]);
+        fen::St32(r, r[0] + kHeldFirst, r[1]);
+    fen::St32(r, r[0] + kHeldLast, r[1]);
     FEN_RETURN_LR();
 }
 
 // Takes a mutex out of a thread's held-mutex list.
 FEN_FUNC(SysMutexListRemove) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(r[1] + kNext);
-    r[3] = fen::Ld32(r[1] + kPrev);
+    r[2] = fen::Ld32(r, r[1] + kNext);
+    r[3] = fen::Ld32(r, r[1] + kPrev);
     if (r[2] != 0)
-        fen::St32(r[2] + kPrev, r[3]);
+        fen::St32(r, r[2] + kPrev, r[3]);
     else
-        fen::St32(r[0] + kHeldLast, r[3]);
+        fen::St32(r, r[0] + kHeldLast, r[3]);
     if (r[3] != 0)
-        fen::St32(r[3] + kNext, r[2]);
+        fen::St32(r, r[3] + kNext, r[2]);
     else
-        fen::St32(r[0] + kHeldFirst, r[2]);
+        fen::St32(r, r[0] + kHeldFirst, r[2]);
     FEN_RETURN_LR();
 }

@@ -27,7 +27,7 @@ constexpr u32 kRescheduleDisable = 4, kCurrentPointer = 8, kInitialised = 12, kC
 // Whether the thread service has been set up.
 FEN_FUNC(SysThreadIsInitialized) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(0x0207955C));
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0207955C));
     FEN_RETURN_LR();
 }
 
@@ -39,44 +39,44 @@ FEN_FUNC(SysThreadCreate) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0); // stack size
+    r[8] = fen::InArg(r, f, 0); // stack size
     FEN_IRQ_OFF_INTO(9);
     FEN_CALL(SysThreadIdAlloc);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kPriority, fen::InArg(f, 1));
-    fen::St32(r[4] + kId, r[0]);
-    fen::St32(r[4] + kState, kStateWaiting);
-    fen::St32(r[4] + kUnused116, 0);
+    fen::St32(r, r[4] + kPriority, fen::InArg(r, f, 1));
+    fen::St32(r, r[4] + kId, r[0]);
+    fen::St32(r, r[4] + kState, kStateWaiting);
+    fen::St32(r, r[4] + kUnused116, 0);
     r[0] = r[4];
     FEN_CALL(SysThreadListInsert);
     FEN_CYCLES(16);
-    fen::St32(r[4] + kStackTop, r[7]);
-    fen::St32(r[4] + kStackLow, r[7] - r[8]);
-    fen::St32(r[4] + kCleared152, 0);
-    fen::St32(r[7] - 4, fen::Ld32(0x02079650));
-    fen::St32(r[7] - r[8], fen::Ld32(0x02079654));
-    fen::St32(r[4] + kJoinQueue + 4, 0);
-    fen::St32(r[4] + kJoinQueue, 0);
+    fen::St32(r, r[4] + kStackTop, r[7]);
+    fen::St32(r, r[4] + kStackLow, r[7] - r[8]);
+    fen::St32(r, r[4] + kCleared152, 0);
+    fen::St32(r, r[7] - 4, fen::Ld32(r, 0x02079650));
+    fen::St32(r, r[7] - r[8], fen::Ld32(r, 0x02079654));
+    fen::St32(r, r[4] + kJoinQueue + 4, 0);
+    fen::St32(r, r[4] + kJoinQueue, 0);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[7] - 4;
     FEN_CALL(SysContextInit);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kCtxR0, r[6]);
-    fen::St32(r[4] + kCtxLr, fen::Ld32(0x02079658)); // an entry that returns ends the thread
+    fen::St32(r, r[4] + kCtxR0, r[6]);
+    fen::St32(r, r[4] + kCtxLr, fen::Ld32(r, 0x02079658)); // an entry that returns ends the thread
     r[0] = 0;
     r[1] = r[7] - r[8] + 4;
     r[2] = r[8] - 8;
     FEN_CALL_NTH(SysCpuFill32, 1);
     FEN_CYCLES(14);
     for (u32 at : {kWaitingFor, kHeldFirst, kHeldLast, kDestructor, kSleepQueue, kQueueNext, kQueuePrev})
-        fen::St32(r[4] + at, 0);
+        fen::St32(r, r[4] + at, 0);
     r[0] = 0;
     r[1] = r[4] + kCleared164;
     r[2] = 12;
     FEN_CALL_NTH(SysCpuFill32, 2);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kSleepAlarm, 0);
+    fen::St32(r, r[4] + kSleepAlarm, 0);
     r[0] = r[9];
     FEN_CALL(SysIrqRestore);
     FEN_POP_RETURN(0x03F0);
@@ -85,7 +85,7 @@ FEN_FUNC(SysThreadCreate) {
 // Cancels the alarm of a thread's running sleep, if any.
 FEN_FUNC(SysThreadSleepAlarmCancel) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kSleepAlarm);
+    r[0] = fen::Ld32(r, r[0] + kSleepAlarm);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_TAIL(SysAlarmCancel);
 }
@@ -97,7 +97,7 @@ FEN_FUNC(SysThreadJoin) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[4] + kState) != kStateTerminated) {
+    if (fen::Ld32(r, r[4] + kState) != kStateTerminated) {
         r[0] = r[4] + kJoinQueue;
         FEN_CALL(SysThreadSleepOn);
     }
@@ -110,7 +110,7 @@ FEN_FUNC(SysThreadJoin) {
 // Whether a thread has ended.
 FEN_FUNC(SysThreadIsTerminated) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kState) == kStateTerminated ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kState) == kStateTerminated ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -123,13 +123,13 @@ FEN_FUNC(SysThreadSleepThreadOn) {
     FEN_IRQ_OFF_INTO(6);
     FEN_CYCLES(4);
     if (r[5] != 0) {
-        fen::St32(r[4] + kSleepQueue, r[5]);
+        fen::St32(r, r[4] + kSleepQueue, r[5]);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysThreadQueueInsert);
     }
     FEN_CYCLES(4);
-    fen::St32(r[4] + kState, kStateWaiting);
+    fen::St32(r, r[4] + kState, kStateWaiting);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -144,15 +144,15 @@ FEN_FUNC(SysThreadSleepOn) {
     r[5] = r[0];
     FEN_IRQ_OFF_INTO(6);
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(0x020798D4) + kCurrentPointer));
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020798D4) + kCurrentPointer));
     if (r[5] != 0) {
-        fen::St32(r[4] + kSleepQueue, r[5]);
+        fen::St32(r, r[4] + kSleepQueue, r[5]);
         r[0] = r[5];
         r[1] = r[4];
         FEN_CALL(SysThreadQueueInsert);
     }
     FEN_CYCLES(4);
-    fen::St32(r[4] + kState, kStateWaiting);
+    fen::St32(r, r[4] + kState, kStateWaiting);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[6];
@@ -167,21 +167,21 @@ FEN_FUNC(SysThreadWakeupQueue) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[4]) != 0) {
+    if (fen::Ld32(r, r[4]) != 0) {
         for (;;) {
             FEN_CYCLES(4);
             r[0] = r[4];
             FEN_CALL(SysThreadQueuePop);
             FEN_CYCLES(8);
-            fen::St32(r[0] + kState, kStateReady);
-            fen::St32(r[0] + kSleepQueue, 0);
-            fen::St32(r[0] + kQueueNext, 0);
-            fen::St32(r[0] + kQueuePrev, 0);
-            if (fen::Ld32(r[4]) == 0) break;
+            fen::St32(r, r[0] + kState, kStateReady);
+            fen::St32(r, r[0] + kSleepQueue, 0);
+            fen::St32(r, r[0] + kQueueNext, 0);
+            fen::St32(r, r[0] + kQueuePrev, 0);
+            if (fen::Ld32(r, r[4]) == 0) break;
         }
         FEN_CYCLES(4);
-        fen::St32(r[4] + 4, 0);
-        fen::St32(r[4], 0);
+        fen::St32(r, r[4] + 4, 0);
+        fen::St32(r, r[4], 0);
         FEN_CALL(SysThreadReschedule);
     }
     FEN_CYCLES(2);
@@ -197,7 +197,7 @@ FEN_FUNC(SysThreadWakeupDirect) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kState, kStateReady);
+    fen::St32(r, r[4] + kState, kStateReady);
     FEN_CALL(SysThreadReschedule);
     FEN_CYCLES(2);
     r[0] = r[5];
@@ -223,28 +223,28 @@ FEN_FUNC(SysThreadSetPriority) {
     fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
     r[4] = r[0];
     r[5] = r[1];
-    r[8] = fen::Ld32(0x02079B04);
-    r[7] = fen::Ld32(r[8] + kListHead);
+    r[8] = fen::Ld32(r, 0x02079B04);
+    r[7] = fen::Ld32(r, r[8] + kListHead);
     FEN_IRQ_OFF_INTO(6);
     r[9] = 0; // previous thread
     while (r[7] != 0 && r[7] != r[4]) {
         FEN_CYCLES(4);
         r[9] = r[7];
-        r[7] = fen::Ld32(r[7] + kListNext);
+        r[7] = fen::Ld32(r, r[7] + kListNext);
     }
     FEN_CYCLES(6);
-    if (r[7] == 0 || r[4] == fen::Ld32(0x02079B08)) {
+    if (r[7] == 0 || r[4] == fen::Ld32(r, 0x02079B08)) {
         r[7] = 0; // not in the list, or the idle thread
     } else {
         r[7] = 1;
-        if (fen::Ld32(r[4] + kPriority) != r[5]) {
+        if (fen::Ld32(r, r[4] + kPriority) != r[5]) {
             FEN_CYCLES(8);
-            r[0] = fen::Ld32(r[4] + kListNext);
+            r[0] = fen::Ld32(r, r[4] + kListNext);
             if (r[9] != 0)
-                fen::St32(r[9] + kListNext, r[0]);
+                fen::St32(r, r[9] + kListNext, r[0]);
             else
-                fen::St32(r[8] + kListHead, r[0]);
-            fen::St32(r[4] + kPriority, r[5]);
+                fen::St32(r, r[8] + kListHead, r[0]);
+            fen::St32(r, r[4] + kPriority, r[5]);
             r[0] = r[4];
             FEN_CALL(SysThreadListInsert);
             FEN_CALL(SysThreadReschedule);
@@ -260,7 +260,7 @@ FEN_FUNC(SysThreadSetPriority) {
 // A thread's priority.
 FEN_FUNC(SysThreadGetPriority) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kPriority);
+    r[0] = fen::Ld32(r, r[0] + kPriority);
     FEN_RETURN_LR();
 }
 
@@ -271,9 +271,9 @@ FEN_FUNC(SysThreadSwitchCallbackSet) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x02079C00);
-    r[2] = fen::Ld32(r[1] + kSwitchCallback);
-    fen::St32(r[1] + kSwitchCallback, r[4]);
+    r[1] = fen::Ld32(r, 0x02079C00);
+    r[2] = fen::Ld32(r, r[1] + kSwitchCallback);
+    fen::St32(r, r[1] + kSwitchCallback, r[4]);
     r[4] = r[2];
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
@@ -297,9 +297,9 @@ FEN_FUNC(SysRescheduleDisable) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x02079C44);
-    r[4] = fen::Ld32(r[1] + kRescheduleDisable);
-    if (r[4] != 0xFFFFFFFF) fen::St32(r[1] + kRescheduleDisable, r[4] + 1);
+    r[1] = fen::Ld32(r, 0x02079C44);
+    r[4] = fen::Ld32(r, r[1] + kRescheduleDisable);
+    if (r[4] != 0xFFFFFFFF) fen::St32(r, r[1] + kRescheduleDisable, r[4] + 1);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     r[0] = r[4];
@@ -312,9 +312,9 @@ FEN_FUNC(SysRescheduleEnable) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x02079C78);
-    r[4] = fen::Ld32(r[1] + kRescheduleDisable);
-    if (r[4] != 0) fen::St32(r[1] + kRescheduleDisable, r[4] - 1);
+    r[1] = fen::Ld32(r, 0x02079C78);
+    r[4] = fen::Ld32(r, r[1] + kRescheduleDisable);
+    if (r[4] != 0) fen::St32(r, r[1] + kRescheduleDisable, r[4] - 1);
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
     r[0] = r[4];
@@ -324,7 +324,7 @@ FEN_FUNC(SysRescheduleEnable) {
 // Sets the routine a thread's exit calls with its exit value.
 FEN_FUNC(SysThreadDestructorSet) {
     FEN_CYCLES(3);
-    fen::St32(r[0] + kDestructor, r[1]);
+    fen::St32(r, r[0] + kDestructor, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -338,8 +338,8 @@ FEN_FUNC(SysStubZero) {
 // Stores the configuration word where the arena set-up reads it, and returns it.
 FEN_FUNC(SysConfigWordGet) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld32(0x02079DB0);
-    fen::St32(fen::Ld32(0x02079DB4), r[0]);
+    r[0] = fen::Ld32(r, 0x02079DB0);
+    fen::St32(r, fen::Ld32(r, 0x02079DB4), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -349,51 +349,51 @@ FEN_FUNC(SysConfigWordGet) {
 FEN_FUNC(SysThreadInit) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 6 | 1u << 14);
-    r[4] = fen::Ld32(0x02079518);
-    if (fen::Ld32(r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
+    r[4] = fen::Ld32(r, 0x02079518);
+    if (fen::Ld32(r, r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
     FEN_CYCLES(20);
-    fen::St32(r[4] + kInitialised, 1);
-    fen::St32(r[4] + kCurrentPointer, fen::Ld32(0x0207951C));
-    r[5] = fen::Ld32(0x02079524); // the launcher record
-    fen::St32(r[5] + kState, kStateReady);
-    fen::St32(r[5] + kListNext, 0);
-    fen::St32(r[5] + kId, 0);
-    fen::St32(r[5] + kPriority, 16);
-    fen::St32(r[5] + kUnused116, 0);
-    fen::St32(r[4] + kListHead, r[5]);
-    fen::St32(r[4] + kCurrent, r[5]);
-    r[0] = fen::Ld32(0x0207952C) + 0x3F80 - fen::Ld32(0x02079530); // launcher stack top
-    r[1] = fen::Ld32(0x02079520);
+    fen::St32(r, r[4] + kInitialised, 1);
+    fen::St32(r, r[4] + kCurrentPointer, fen::Ld32(r, 0x0207951C));
+    r[5] = fen::Ld32(r, 0x02079524); // the launcher record
+    fen::St32(r, r[5] + kState, kStateReady);
+    fen::St32(r, r[5] + kListNext, 0);
+    fen::St32(r, r[5] + kId, 0);
+    fen::St32(r, r[5] + kPriority, 16);
+    fen::St32(r, r[5] + kUnused116, 0);
+    fen::St32(r, r[4] + kListHead, r[5]);
+    fen::St32(r, r[4] + kCurrent, r[5]);
+    r[0] = fen::Ld32(r, 0x0207952C) + 0x3F80 - fen::Ld32(r, 0x02079530); // launcher stack top
+    r[1] = fen::Ld32(r, 0x02079520);
     if (static_cast<fen::s32>(r[1]) > 0)
         r[2] = r[0] - r[1];
     else
-        r[2] = fen::Ld32(0x02079528) - r[1];
-    fen::St32(r[5] + kStackTop, r[0]);
-    fen::St32(r[5] + kStackLow, r[2]);
-    fen::St32(r[5] + kCleared152, 0);
-    fen::St32(r[0] - 4, fen::Ld32(0x02079534));
-    fen::St32(r[2], fen::Ld32(0x02079538));
-    fen::St32(r[5] + kJoinQueue + 4, 0);
-    fen::St32(r[5] + kJoinQueue, 0);
-    fen::St16(r[4] + kCurrent - 4, 0); // SysThreadInfo: need-reschedule
-    fen::St16(r[4] + kCurrent - 2, 0); // and interrupt depth
-    fen::St32(fen::Ld32(0x02079540), fen::Ld32(0x0207953C));
+        r[2] = fen::Ld32(r, 0x02079528) - r[1];
+    fen::St32(r, r[5] + kStackTop, r[0]);
+    fen::St32(r, r[5] + kStackLow, r[2]);
+    fen::St32(r, r[5] + kCleared152, 0);
+    fen::St32(r, r[0] - 4, fen::Ld32(r, 0x02079534));
+    fen::St32(r, r[2], fen::Ld32(r, 0x02079538));
+    fen::St32(r, r[5] + kJoinQueue + 4, 0);
+    fen::St32(r, r[5] + kJoinQueue, 0);
+    fen::St16(r, r[4] + kCurrent - 4, 0); // SysThreadInfo: need-reschedule
+    fen::St16(r, r[4] + kCurrent - 2, 0); // and interrupt depth
+    fen::St32(r, fen::Ld32(r, 0x02079540), fen::Ld32(r, 0x0207953C));
     r[0] = 0;
     FEN_CALL(SysThreadSwitchCallbackSet);
     FEN_CYCLES(10);
     r[13] -= 8;
     fen::OutArg(r, 0, 200);
     fen::OutArg(r, 1, 31);
-    r[0] = fen::Ld32(0x02079544);
-    r[1] = fen::Ld32(0x02079548);
+    r[0] = fen::Ld32(r, 0x02079544);
+    r[1] = fen::Ld32(r, 0x02079548);
     r[2] = 0;
-    r[3] = fen::Ld32(0x0207954C);
+    r[3] = fen::Ld32(r, 0x0207954C);
     FEN_CALL(SysThreadCreate);
     FEN_CYCLES(6);
     r[13] += 8;
     // The idle thread stays last in the list and always ready.
-    fen::St32(r[4] + 52 + kPriority, 32);
-    fen::St32(r[4] + 52 + kState, kStateReady);
+    fen::St32(r, r[4] + 52 + kPriority, 32);
+    fen::St32(r, r[4] + 52 + kState, kStateReady);
     FEN_POP_RETURN(1u << 4 | 1u << 5 | 1u << 6);
 }
 
@@ -403,7 +403,7 @@ FEN_FUNC(SysThreadExit) {
     fen::Push(r, 1u << 3 | 1u << 14);
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(0x02079678) + kCurrent);
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02079678) + kCurrent);
     r[1] = 0;
     FEN_CALL(SysThreadExitCore);
     FEN_POP_RETURN(1u << 3);
@@ -415,7 +415,7 @@ FEN_FUNC(SysThreadExitCore) {
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = r[0];
     r[5] = r[1];
-    r[2] = fen::Ld32(fen::Ld32(0x020796D0) + 28);
+    r[2] = fen::Ld32(r, fen::Ld32(r, 0x020796D0) + 28);
     if (r[2] == 0) {
         FEN_CYCLES(2);
         r[0] = r[5];
@@ -423,12 +423,12 @@ FEN_FUNC(SysThreadExitCore) {
         FEN_POP_RETURN(1u << 4 | 1u << 5);
     }
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x020796D4);
+    r[1] = fen::Ld32(r, 0x020796D4);
     FEN_CALL(SysContextInit);
     FEN_CYCLES(10);
-    fen::St32(r[4] + kCtxR0, r[5]);
-    fen::St32(r[4], fen::Ld32(r[4]) | 0x80);
-    fen::St32(r[4] + kState, kStateReady);
+    fen::St32(r, r[4] + kCtxR0, r[5]);
+    fen::St32(r, r[4], fen::Ld32(r, r[4]) | 0x80);
+    fen::St32(r, r[4] + kState, kStateReady);
     r[0] = r[4];
     FEN_CALL_OVERLAY(SysContextLoad);
     FEN_POP_RETURN(1u << 4 | 1u << 5);
@@ -439,11 +439,11 @@ FEN_FUNC(SysThreadExitDestructor) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0];
-    r[1] = fen::Ld32(fen::Ld32(fen::Ld32(0x0207970C) + kCurrentPointer));
-    r[12] = fen::Ld32(r[1] + kDestructor);
+    r[1] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x0207970C) + kCurrentPointer));
+    r[12] = fen::Ld32(r, r[1] + kDestructor);
     if (r[12] != 0) {
         FEN_CYCLES(6);
-        fen::St32(r[1] + kDestructor, 0);
+        fen::St32(r, r[1] + kDestructor, 0);
         r[0] = r[4];
         FEN_CALL_ADDRESS(r[12]);
         FEN_CALL(SysIrqDisable);
@@ -457,13 +457,13 @@ FEN_FUNC(SysThreadExitDestructor) {
 FEN_FUNC(SysThreadExitDestroy) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(fen::Ld32(fen::Ld32(0x02079768) + kCurrentPointer));
+    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x02079768) + kCurrentPointer));
     FEN_CALL(SysRescheduleDisable);
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(SysMutexReleaseAll);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kSleepQueue);
+    r[0] = fen::Ld32(r, r[4] + kSleepQueue);
     if (r[0] != 0) {
         r[1] = r[4];
         FEN_CALL(SysThreadQueueRemove);
@@ -472,7 +472,7 @@ FEN_FUNC(SysThreadExitDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadListRemove);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kState, kStateTerminated);
+    fen::St32(r, r[4] + kState, kStateTerminated);
     r[0] = r[4] + kJoinQueue;
     FEN_CALL(SysThreadWakeupQueue);
     FEN_CALL(SysRescheduleEnable);
@@ -488,7 +488,7 @@ FEN_FUNC(SysThreadDestroy) {
     r[4] = r[0];
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(4);
-    if (r[4] == fen::Ld32(fen::Ld32(fen::Ld32(0x020797E4) + kCurrentPointer))) {
+    if (r[4] == fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x020797E4) + kCurrentPointer))) {
         FEN_CALL(SysThreadExitDestroy);
         FEN_POP_RETURN(1u << 4 | 1u << 5);
     }
@@ -498,7 +498,7 @@ FEN_FUNC(SysThreadDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadSleepAlarmCancel);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kSleepQueue);
+    r[0] = fen::Ld32(r, r[4] + kSleepQueue);
     if (r[0] != 0) {
         r[1] = r[4];
         FEN_CALL(SysThreadQueueRemove);
@@ -507,7 +507,7 @@ FEN_FUNC(SysThreadDestroy) {
     r[0] = r[4];
     FEN_CALL(SysThreadListRemove);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kState, kStateTerminated);
+    fen::St32(r, r[4] + kState, kStateTerminated);
     r[0] = r[4] + kJoinQueue;
     FEN_CALL(SysThreadWakeupQueue);
     FEN_CALL(SysRescheduleEnable);
@@ -521,30 +521,31 @@ FEN_FUNC(SysThreadDestroy) {
 FEN_FUNC(SysThreadYieldRoundRobin) {
     FEN_CYCLES(8);
     fen::Push(r, 0x03F0 | 1u << 14); // r4-r9
-    r[8] = fen::Ld32(0x02079A60);
-    r[4] = fen::Ld32(fen::Ld32(r[8] + kCurrentPointer));
+    r[8] = fen::Ld32(r, 0x02079A60);
+    r[4] = fen::Ld32(r, fen::Ld32(r, r[8] + kCurrentPointer));
     FEN_IRQ_OFF_INTO(9);
     FEN_CYCLES(4);
     r[5] = 0; // threads of cur's priority
     r[6] = 0; // the last of them
     r[7] = 0; // the thread before cur
-    for (r[0] = fen::Ld32(r[8] + kListHead), r[1] = 0; r[0] != 0; r[1] = r[0], r[0] = fen::Ld32(r[0] + kListNext)) {
+    for (r[0] = fen::Ld32(r, r[8] + kListHead), r[1] = 0; r[0] != 0;
+         r[1] = r[0], r[0] = fen::Ld32(r, r[0] + kListNext)) {
         FEN_CYCLES(8);
         if (r[0] == r[4]) r[7] = r[1];
-        if (fen::Ld32(r[0] + kPriority) == fen::Ld32(r[4] + kPriority)) {
+        if (fen::Ld32(r, r[0] + kPriority) == fen::Ld32(r, r[4] + kPriority)) {
             r[5] += 1;
             r[6] = r[0];
         }
     }
     if (r[5] >= 2 && r[6] != r[4]) {
         FEN_CYCLES(12);
-        r[0] = fen::Ld32(r[4] + kListNext);
+        r[0] = fen::Ld32(r, r[4] + kListNext);
         if (r[7] != 0)
-            fen::St32(r[7] + kListNext, r[0]);
+            fen::St32(r, r[7] + kListNext, r[0]);
         else
-            fen::St32(r[8] + kListHead, r[0]);
-        fen::St32(r[4] + kListNext, fen::Ld32(r[6] + kListNext));
-        fen::St32(r[6] + kListNext, r[4]);
+            fen::St32(r, r[8] + kListHead, r[0]);
+        fen::St32(r, r[4] + kListNext, fen::Ld32(r, r[6] + kListNext));
+        fen::St32(r, r[6] + kListNext, r[4]);
         FEN_CALL(SysThreadReschedule);
     }
     FEN_CYCLES(2);
@@ -563,20 +564,20 @@ FEN_FUNC(SysThreadSleep) {
     r[0] = r[13] + kAlarm;
     FEN_CALL(SysAlarmRecordInit);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(fen::Ld32(0x02079BB0) + kCurrentPointer);
-    fen::St32(r[13] + kWait, fen::Ld32(r[6]));
+    r[6] = fen::Ld32(r, fen::Ld32(r, 0x02079BB0) + kCurrentPointer);
+    fen::St32(r, r[13] + kWait, fen::Ld32(r, r[6]));
     FEN_IRQ_OFF_INTO(5);
     FEN_CYCLES(12);
     u32 lo, hi;
-    fen::UMull(lo, hi, r[4], fen::Ld32(0x02079BB4));
+    fen::UMull(lo, hi, r[4], fen::Ld32(r, 0x02079BB4));
     r[1] = lo >> 6 | hi << 26;
     r[2] = hi >> 6;
-    fen::St32(fen::Ld32(r[6]) + kSleepAlarm, r[13] + kAlarm);
+    fen::St32(r, fen::Ld32(r, r[6]) + kSleepAlarm, r[13] + kAlarm);
     fen::OutArg(r, 0, r[13] + kWait);
     r[0] = r[13] + kAlarm;
-    r[3] = fen::Ld32(0x02079BB8);
+    r[3] = fen::Ld32(r, 0x02079BB8);
     FEN_CALL(SysAlarmSet);
-    while (fen::Ld32(r[13] + kWait) != 0) {
+    while (fen::Ld32(r, r[13] + kWait) != 0) {
         FEN_CYCLES(4);
         r[0] = 0;
         FEN_CALL(SysThreadSleepOn);
@@ -591,9 +592,9 @@ FEN_FUNC(SysThreadSleep) {
 // A sleep's alarm fired: wakes the sleeping thread.
 FEN_FUNC(SysThreadSleepAlarmHandler) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[0]);
-    fen::St32(r[0], 0);
-    fen::St32(r[1] + kSleepAlarm, 0);
+    r[1] = fen::Ld32(r, r[0]);
+    fen::St32(r, r[0], 0);
+    fen::St32(r, r[1] + kSleepAlarm, 0);
     r[0] = r[1];
-    FEN_JUMP(fen::Ld32(0x02079BD8));
+    FEN_JUMP(fen::Ld32(r, 0x02079BD8));
 }

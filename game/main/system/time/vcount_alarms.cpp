@@ -22,17 +22,17 @@ constexpr u32 kIrqCheckWord = 0x3FF8;
 FEN_FUNC(SysVAlarmInit) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
-    r[4] = fen::Ld32(0x0207B3B4);
-    if (fen::Ld16(r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4);
+    r[4] = fen::Ld32(r, 0x0207B3B4);
+    if (fen::Ld16(r, r[4] + kInitialised) != 0) FEN_POP_RETURN(1u << 4);
     FEN_CYCLES(6);
-    fen::St16(r[4] + kInitialised, 1);
-    fen::St32(r[4] + kFirst, 0);
-    fen::St32(r[4] + kLast, 0);
+    fen::St16(r, r[4] + kInitialised, 1);
+    fen::St32(r, r[4] + kFirst, 0);
+    fen::St32(r, r[4] + kLast, 0);
     r[0] = kVCountIrq;
     FEN_CALL(SysIrqDisableMask);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kFrame, 0);
-    fen::St32(r[4] + kLastLine, 0);
+    fen::St32(r, r[4] + kFrame, 0);
+    fen::St32(r, r[4] + kLastLine, 0);
     FEN_POP_RETURN(1u << 4);
 }
 
@@ -41,30 +41,30 @@ FEN_FUNC(SysVAlarmInsert) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[4] = r[0];
-    r[5] = fen::Ld32(fen::Ld32(0x0207B430) + kFirst);
-    r[2] = fen::Ld32(r[4] + kAlarmFrame);
-    r[3] = fen::LdS16(r[4] + kLine);
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x0207B430) + kFirst);
+    r[2] = fen::Ld32(r, r[4] + kAlarmFrame);
+    r[3] = fen::LdS16(r, r[4] + kLine);
     while (r[5] != 0) {
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(r[5] + kAlarmFrame);
+        r[1] = fen::Ld32(r, r[5] + kAlarmFrame);
         const bool earlier =
-            r[1] < r[2] || (r[1] == r[2] && static_cast<s32>(fen::LdS16(r[5] + kLine)) <= static_cast<s32>(r[3]));
+            r[1] < r[2] || (r[1] == r[2] && static_cast<s32>(fen::LdS16(r, r[5] + kLine)) <= static_cast<s32>(r[3]));
         if (!earlier) {
             FEN_CYCLES(10);
-            r[0] = fen::Ld32(r[5] + kPrev);
-            fen::St32(r[4] + kPrev, r[0]);
-            fen::St32(r[4] + kNext, r[5]);
-            fen::St32(r[5] + kPrev, r[4]);
+            r[0] = fen::Ld32(r, r[5] + kPrev);
+            fen::St32(r, r[4] + kPrev, r[0]);
+            fen::St32(r, r[4] + kNext, r[5]);
+            fen::St32(r, r[5] + kPrev, r[4]);
             if (r[0] != 0) {
-                fen::St32(r[0] + kNext, r[4]);
+                fen::St32(r, r[0] + kNext, r[4]);
                 FEN_POP_RETURN(1u << 4 | 1u << 5);
             }
-            fen::St32(fen::Ld32(0x0207B430) + kFirst, r[4]);
+            fen::St32(r, fen::Ld32(r, 0x0207B430) + kFirst, r[4]);
             r[0] = r[4];
             FEN_CALL(SysVAlarmArmLine);
             FEN_POP_RETURN(1u << 4 | 1u << 5);
         }
-        r[5] = fen::Ld32(r[5] + kNext);
+        r[5] = fen::Ld32(r, r[5] + kNext);
     }
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -75,17 +75,17 @@ FEN_FUNC(SysVAlarmInsert) {
 // Puts an alarm at the end of the list.
 FEN_FUNC(SysVAlarmAppend) {
     FEN_CYCLES(10);
-    r[2] = fen::Ld32(0x0207B468);
-    r[1] = fen::Ld32(r[2] + kLast);
-    fen::St32(r[0] + kPrev, r[1]);
-    fen::St32(r[0] + kNext, 0);
-    fen::St32(r[2] + kLast, r[0]);
+    r[2] = fen::Ld32(r, 0x0207B468);
+    r[1] = fen::Ld32(r, r[2] + kLast);
+    fen::St32(r, r[0] + kPrev, r[1]);
+    fen::St32(r, r[0] + kNext, 0);
+    fen::St32(r, r[2] + kLast, r[0]);
     if (r[1] != 0) {
-        fen::St32(r[1] + kNext, r[0]);
+        fen::St32(r, r[1] + kNext, r[0]);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(2);
-    fen::St32(r[2] + kFirst, r[0]);
+    fen::St32(r, r[2] + kFirst, r[0]);
     FEN_TAIL(SysVAlarmArmLine);
 }
 
@@ -94,17 +94,17 @@ FEN_FUNC(SysVAlarmUnlink) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(12);
-    r[3] = fen::Ld32(0x0207B4A0);
-    r[1] = fen::Ld32(r[0] + kNext);
-    r[2] = fen::Ld32(r[0] + kPrev);
+    r[3] = fen::Ld32(r, 0x0207B4A0);
+    r[1] = fen::Ld32(r, r[0] + kNext);
+    r[2] = fen::Ld32(r, r[0] + kPrev);
     if (r[1] != 0)
-        fen::St32(r[1] + kPrev, r[2]);
+        fen::St32(r, r[1] + kPrev, r[2]);
     else
-        fen::St32(r[3] + kLast, r[2]);
+        fen::St32(r, r[3] + kLast, r[2]);
     if (r[2] != 0)
-        fen::St32(r[2] + kNext, r[1]);
+        fen::St32(r, r[2] + kNext, r[1]);
     else
-        fen::St32(r[3] + kFirst, r[1]);
+        fen::St32(r, r[3] + kFirst, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -112,9 +112,9 @@ FEN_FUNC(SysVAlarmUnlink) {
 FEN_FUNC(SysVAlarmRecordInit) {
     FEN_CYCLES(6);
     r[1] = 0;
-    fen::St32(r[0] + kHandler, r[1]);
-    fen::St32(r[0] + kTag, r[1]);
-    fen::St32(r[0] + kSpare, r[1]);
+    fen::St32(r, r[0] + kHandler, r[1]);
+    fen::St32(r, r[0] + kTag, r[1]);
+    fen::St32(r, r[0] + kSpare, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -129,23 +129,23 @@ FEN_FUNC(SysVAlarmSet) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(4);
     r[8] = r[0];
-    if (r[4] == 0 || fen::Ld32(r[4] + kHandler) != 0) {
+    if (r[4] == 0 || fen::Ld32(r, r[4] + kHandler) != 0) {
         FEN_CYCLES(2);
         FEN_CALL(SysHaltForever);
     }
     FEN_CYCLES(4);
-    r[9] = fen::Ld16(fen::Ld32(0x0207B540));
+    r[9] = fen::Ld16(r, fen::Ld32(r, 0x0207B540));
     r[0] = r[9];
     FEN_CALL(SysVFrameAt);
     FEN_CYCLES(16);
-    fen::St32(r[4] + kPeriodic, 1);
-    fen::St16(r[4] + kLine, r[5]);
+    fen::St32(r, r[4] + kPeriodic, 1);
+    fen::St16(r, r[4] + kLine, r[5]);
     if (static_cast<s32>(r[5]) <= static_cast<s32>(r[9])) r[0] += 1; // the line has passed this frame
-    fen::St32(r[4] + kAlarmFrame, r[0]);
-    fen::St16(r[4] + kDelay, r[6]);
-    fen::St32(r[4] + kHandler, r[7]);
-    fen::St32(r[4] + kArgument, fen::InArg(f, 0));
-    fen::St32(r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kAlarmFrame, r[0]);
+    fen::St16(r, r[4] + kDelay, r[6]);
+    fen::St32(r, r[4] + kHandler, r[7]);
+    fen::St32(r, r[4] + kArgument, fen::InArg(r, f, 0));
+    fen::St32(r, r[4] + kCancelled, 0);
     r[0] = r[4];
     FEN_CALL(SysVAlarmInsert);
     FEN_CYCLES(2);
@@ -161,14 +161,14 @@ FEN_FUNC(SysVAlarmArmLine) {
     fen::Push(r, 1u << 4 | 1u << 14);
     r[4] = r[0];
     r[0] = kVCountIrq;
-    r[1] = fen::Ld32(0x0207B57C);
+    r[1] = fen::Ld32(r, 0x0207B57C);
     FEN_CALL(SysIrqHandlerSet);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[4] + kLine);
+    r[0] = fen::LdS16(r, r[4] + kLine);
     FEN_CALL(SysDispSetVCountMatch);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(0x0207B580);
-    fen::St16(r[1], fen::Ld16(r[1]) | kDispStatMatchIrq);
+    r[1] = fen::Ld32(r, 0x0207B580);
+    fen::St16(r, r[1], fen::Ld16(r, r[1]) | kDispStatMatchIrq);
     r[0] = kVCountIrq;
     FEN_CALL(SysIrqEnableMask);
     FEN_POP_RETURN(1u << 4);
@@ -182,13 +182,13 @@ FEN_FUNC(SysVAlarmCancel) {
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(6);
     r[5] = r[0];
-    fen::St32(r[4] + kCancelled, 1);
-    if (fen::Ld32(r[4] + kHandler) != 0) {
+    fen::St32(r, r[4] + kCancelled, 1);
+    if (fen::Ld32(r, r[4] + kHandler) != 0) {
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_CALL(SysVAlarmUnlink);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kHandler, 0);
+        fen::St32(r, r[4] + kHandler, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[5];
@@ -203,20 +203,20 @@ FEN_FUNC(SysVAlarmIrq) {
     r[0] = kVCountIrq;
     FEN_CALL_NTH(SysIrqDisableMask, 1);
     FEN_CYCLES(14);
-    r[10] = fen::Ld32(0x0207B734);
-    fen::St16(r[10], fen::Ld16(r[10]) & ~kDispStatMatchIrq);
-    r[0] = fen::Ld32(0x0207B738);
-    fen::St32(r[0] + kIrqCheckWord, fen::Ld32(r[0] + kIrqCheckWord) | kVCountIrq);
-    r[1] = fen::Ld16(r[10]);
+    r[10] = fen::Ld32(r, 0x0207B734);
+    fen::St16(r, r[10], fen::Ld16(r, r[10]) & ~kDispStatMatchIrq);
+    r[0] = fen::Ld32(r, 0x0207B738);
+    fen::St32(r, r[0] + kIrqCheckWord, fen::Ld32(r, r[0] + kIrqCheckWord) | kVCountIrq);
+    r[1] = fen::Ld16(r, r[10]);
     r[0] = ((r[1] >> 8) | (r[1] & 0x80) << 1) - 1; // the matched line, bit 7 being line bit 8
     FEN_CALL_NTH(SysVFrameAt, 1);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(0x0207B73C);
-    r[9] = fen::Ld32(0x0207B740);
-    r[4] = fen::Ld32(r[6] + kFirst);
+    r[6] = fen::Ld32(r, 0x0207B73C);
+    r[9] = fen::Ld32(r, 0x0207B740);
+    r[4] = fen::Ld32(r, r[6] + kFirst);
     while (r[4] != 0) {
         FEN_CYCLES(6);
-        r[7] = fen::Ld16(r[9]);
+        r[7] = fen::Ld16(r, r[9]);
         r[0] = r[7];
         FEN_CALL_NTH(SysVFrameAt, 2);
         FEN_CYCLES(4);
@@ -231,31 +231,32 @@ FEN_FUNC(SysVAlarmIrq) {
             FEN_CALL(SysVAlarmArmLine);
             FEN_CYCLES(10);
             // The match point may have passed while the line was programmed.
-            if (fen::Ld16(r[9]) != (fen::LdS16(r[4] + kLine) & 0xFFFF) || fen::Ld32(r[4] + kAlarmFrame) != r[8])
+            if (fen::Ld16(r, r[9]) != (fen::LdS16(r, r[4] + kLine) & 0xFFFF) ||
+                fen::Ld32(r, r[4] + kAlarmFrame) != r[8])
                 FEN_POP_RETURN(0x07F0);
             r[0] = kVCountIrq;
             FEN_CALL_NTH(SysIrqDisableMask, 2);
             FEN_CYCLES(6);
-            fen::St16(r[10], fen::Ld16(r[10]) & ~kDispStatMatchIrq);
+            fen::St16(r, r[10], fen::Ld16(r, r[10]) & ~kDispStatMatchIrq);
             r[0] = kVCountIrq;
             FEN_CALL(SysIrqAcknowledge);
             r[0] = 1;
         }
         if (r[0] == 1) {
             FEN_CYCLES(8);
-            r[5] = fen::Ld32(r[4] + kHandler);
+            r[5] = fen::Ld32(r, r[4] + kHandler);
             r[0] = r[4];
             FEN_CALL_NTH(SysVAlarmUnlink, 1);
             FEN_CYCLES(4);
-            fen::St32(r[4] + kHandler, 0);
+            fen::St32(r, r[4] + kHandler, 0);
             if (r[5] != 0) {
-                r[0] = fen::Ld32(r[4] + kArgument);
+                r[0] = fen::Ld32(r, r[4] + kArgument);
                 FEN_CALL_ADDRESS(r[5]);
             }
             FEN_CYCLES(8);
-            if (fen::Ld32(r[4] + kPeriodic) != 0 && fen::Ld32(r[4] + kCancelled) == 0) {
-                fen::St32(r[4] + kHandler, r[5]);
-                fen::St32(r[4] + kAlarmFrame, fen::Ld32(r[6] + kFrame) + 1);
+            if (fen::Ld32(r, r[4] + kPeriodic) != 0 && fen::Ld32(r, r[4] + kCancelled) == 0) {
+                fen::St32(r, r[4] + kHandler, r[5]);
+                fen::St32(r, r[4] + kAlarmFrame, fen::Ld32(r, r[6] + kFrame) + 1);
                 r[0] = r[4];
                 FEN_CALL_NTH(SysVAlarmInsert, 1);
             }
@@ -265,12 +266,12 @@ FEN_FUNC(SysVAlarmIrq) {
             r[0] = r[4];
             FEN_CALL_NTH(SysVAlarmUnlink, 2);
             FEN_CYCLES(6);
-            fen::St32(r[4] + kAlarmFrame, fen::Ld32(r[6] + kFrame) + 1);
+            fen::St32(r, r[4] + kAlarmFrame, fen::Ld32(r, r[6] + kFrame) + 1);
             r[0] = r[4];
             FEN_CALL_NTH(SysVAlarmInsert, 2);
         }
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r[6] + kFirst);
+        r[4] = fen::Ld32(r, r[6] + kFirst);
     }
     FEN_CYCLES(2);
     FEN_POP_RETURN(0x07F0);
@@ -279,20 +280,20 @@ FEN_FUNC(SysVAlarmIrq) {
 // Whether an alarm is due at (frame, line): 0 not yet, 1 due, 2 missed.
 FEN_FUNC(SysVAlarmCheck) {
     FEN_CYCLES(6);
-    r[3] = r[1] - fen::Ld32(r[0] + kAlarmFrame);
+    r[3] = r[1] - fen::Ld32(r, r[0] + kAlarmFrame);
     if (r[3] & 0x80000000) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
-    r[2] = r[2] - fen::LdS16(r[0] + kLine);
+    r[2] = r[2] - fen::LdS16(r, r[0] + kLine);
     if (r[3] == 0 && static_cast<s32>(r[2]) < 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(6);
     if (static_cast<s32>(r[2]) < 0) r[2] += kLinesPerFrame;
-    r[0] = static_cast<s32>(r[2]) <= static_cast<s32>(fen::LdS16(r[0] + kDelay)) ? 1 : 2;
+    r[0] = static_cast<s32>(r[2]) <= static_cast<s32>(fen::LdS16(r, r[0] + kDelay)) ? 1 : 2;
     FEN_RETURN_LR();
 }
 
@@ -303,11 +304,11 @@ FEN_FUNC(SysVFrameAt) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     FEN_CYCLES(12);
-    r[2] = fen::Ld32(0x0207B7CC);
-    if (static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r[2] + kLastLine)))
-        fen::St32(r[2] + kFrame, fen::Ld32(r[2] + kFrame) + 1);
-    fen::St32(r[2] + kLastLine, r[4]);
-    r[4] = fen::Ld32(r[2] + kFrame);
+    r[2] = fen::Ld32(r, 0x0207B7CC);
+    if (static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r, r[2] + kLastLine)))
+        fen::St32(r, r[2] + kFrame, fen::Ld32(r, r[2] + kFrame) + 1);
+    fen::St32(r, r[2] + kLastLine, r[4]);
+    r[4] = fen::Ld32(r, r[2] + kFrame);
     FEN_CALL(SysIrqRestore);
     FEN_CYCLES(3);
     r[0] = r[4];

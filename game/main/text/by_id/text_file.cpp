@@ -26,7 +26,7 @@ FEN_FUNC_UNREGISTERED(TextLoadById) {
     r[5] = r[1];
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(5);
-    r[6] = fen::Ld32(kTextFilePool);
+    r[6] = fen::Ld32(r, kTextFilePool);
     r[0] = r[6];
     r[1] = fen::Lsl((r[5] - 1) & 0xFFFF, 2);
     r[2] = kFromStart;
@@ -38,13 +38,13 @@ FEN_FUNC_UNREGISTERED(TextLoadById) {
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(4);
     r[0] = r[6];
-    r[1] = fen::Ld32(r[fen::SP] + kOffsets);
+    r[1] = fen::Ld32(r, r[fen::SP] + kOffsets);
     r[2] = kFromStart;
     FEN_CALL_NTH(FileSeekChecked, 2);
     FEN_CYCLES(5);
     r[0] = r[6];
     r[1] = r[4];
-    r[2] = fen::Ld32(r[fen::SP] + kOffsets + 4) - fen::Ld32(r[fen::SP] + kOffsets);
+    r[2] = fen::Ld32(r, r[fen::SP] + kOffsets + 4) - fen::Ld32(r, r[fen::SP] + kOffsets);
     FEN_CALL_NTH(FileReadExact, 2);
     FEN_CALL(FileAccessEnd);
     r[fen::SP] += kFrame;
@@ -97,12 +97,12 @@ FEN_FUNC(TextVariantFileOpen) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(kVariantFileOpenPool);
+    r[4] = fen::Ld32(r, kVariantFileOpenPool);
     r[0] = r[4];
     FEN_CALL(FileInitVeneer);
     FEN_CYCLES(3);
     r[0] = r[4];
-    r[1] = fen::Ld32(kVariantPathPool);
+    r[1] = fen::Ld32(r, kVariantPathPool);
     FEN_CALL(FileOpenRetry);
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -111,7 +111,7 @@ FEN_FUNC(TextVariantFileOpen) {
     FEN_CALL(FileSeekChecked);
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = fen::Ld32(kKeyTablePosOpenPool);
+    r[1] = fen::Ld32(r, kKeyTablePosOpenPool);
     r[2] = 2;
     FEN_CALL(FileReadExact);
     FEN_CALL(FileAccessEnd);
@@ -128,13 +128,13 @@ FEN_FUNC(TextIdPickVariant) {
     r[4] = r[0]; // key
     r[5] = r[1]; // column
     r[6] = r[2]; // mode
-    const u32 special = fen::Ld32(kSpecialKeyPool);
+    const u32 special = fen::Ld32(r, kSpecialKeyPool);
     if ((r[4] == special || r[4] == special + kSpecialKeyStep) && r[6] == 2) r[6] = 0;
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(6);
-    r[7] = fen::Ld32(kVariantFilePool);
+    r[7] = fen::Ld32(r, kVariantFilePool);
     r[0] = r[7];
-    r[1] = fen::LdS16(fen::Ld32(kKeyTablePosPool)) + r[4];
+    r[1] = fen::LdS16(r, fen::Ld32(r, kKeyTablePosPool)) + r[4];
     r[2] = kFromStart;
     FEN_CALL_NTH(FileSeekChecked, 1);
     FEN_CYCLES(4);
@@ -143,10 +143,10 @@ FEN_FUNC(TextIdPickVariant) {
     r[2] = 1;
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(3);
-    r[8] = fen::LdS8(r[fen::SP] + kRow);
+    r[8] = fen::LdS8(r, r[fen::SP] + kRow);
     if (static_cast<s32>(r[8]) < 0) {
         FEN_CALL_NTH(FileAccessEnd, 1);
-        r[0] = fen::Ld32(kNoVariantPool);
+        r[0] = fen::Ld32(r, kNoVariantPool);
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR9);
     }
@@ -161,13 +161,13 @@ FEN_FUNC(TextIdPickVariant) {
     r[2] = 4;
     FEN_CALL_NTH(FileReadExact, 2);
     FEN_CYCLES(5);
-    r[8] = fen::LdS16(r[fen::SP] + kBounds);            // start
-    r[9] = fen::LdS16(r[fen::SP] + kBounds + 2) - r[8]; // count in bytes
+    r[8] = fen::LdS16(r, r[fen::SP] + kBounds);            // start
+    r[9] = fen::LdS16(r, r[fen::SP] + kBounds + 2) - r[8]; // count in bytes
     // An empty list has no variant; a reversed one is read as none either,
     // and a longer list than the stack area holds is cut to it.
     if (static_cast<s32>(r[9]) <= 0) {
         FEN_CALL_NTH(FileAccessEnd, 2);
-        r[0] = fen::Ld32(kNoVariantPool);
+        r[0] = fen::Ld32(r, kNoVariantPool);
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR9);
     }
@@ -196,8 +196,9 @@ FEN_FUNC(TextIdPickVariant) {
     }
     FEN_CALL_NTH(FileAccessEnd, 3);
     FEN_CYCLES(6);
-    r[0] = (fen::Ld16(r[fen::SP] + kList + 2 * r[8]) + fen::Ld16(fen::Ld32(kColumnBasePool) + 2 * r[5])) & 0xFFFF;
-    if (r[0] == 0) r[0] = fen::Ld32(kNoVariantPool);
+    r[0] = (fen::Ld16(r, r[fen::SP] + kList + 2 * r[8]) + fen::Ld16(r, fen::Ld32(r, kColumnBasePool) + 2 * r[5])) &
+           0xFFFF;
+    if (r[0] == 0) r[0] = fen::Ld32(r, kNoVariantPool);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR9);
 }

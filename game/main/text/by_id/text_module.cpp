@@ -20,7 +20,7 @@ FEN_FUNC(TextQueryTableByte) {
     r[0] = r[fen::SP];
     FEN_CALL(PoolWordVeneer);
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[fen::SP]);
+    r[0] = fen::LdS8(r, r[fen::SP]);
     FEN_CALL(TextTableByte9);
     r[fen::SP] += kQueryBufferSize;
     FEN_POP_RETURN(0);
@@ -35,35 +35,35 @@ FEN_FUNC(TextNoOpA) {
 // The byte that selects the keyword table of named glyphs.
 FEN_FUNC(TextGlobalByte1) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(0x020205AC);
-    r[0] = fen::LdS8(r[0] + 1);
+    r[0] = fen::Ld32(r, 0x020205AC);
+    r[0] = fen::LdS8(r, r[0] + 1);
     FEN_RETURN_LR();
 }
 
 // The wanted text-file index.
 FEN_FUNC(TextGlobalByte0) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(0x020205BC);
-    r[0] = fen::LdS8(r[0]);
+    r[0] = fen::Ld32(r, 0x020205BC);
+    r[0] = fen::LdS8(r, r[0]);
     FEN_RETURN_LR();
 }
 
 // Entry i of the nine-byte map, -1 outside it.
 FEN_FUNC(TextTableByte9) {
     FEN_CYCLES(3);
-    fen::Subs(r[0], 0);
-    if (fen::LT()) {
+    fen::Subs(r, r[0], 0);
+    if (fen::LT(r)) {
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
-    fen::Subs(r[0], kByteMapEntries);
-    if (fen::GE()) {
+    fen::Subs(r, r[0], kByteMapEntries);
+    if (fen::GE(r)) {
         r[0] = 0xFFFFFFFF;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(0x020205E0);
-    r[0] = fen::LdS8(r[1] + r[0]);
+    r[1] = fen::Ld32(r, 0x020205E0);
+    r[0] = fen::LdS8(r, r[1] + r[0]);
     FEN_RETURN_LR();
 }
 
@@ -90,7 +90,7 @@ FEN_FUNC(TextModuleRestart) {
 // Veneer called from a grid-mode routine.
 FEN_FUNC(TextVeneer20880) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x02020888);
+    r[12] = fen::Ld32(r, 0x02020888);
     FEN_JUMP(r[12]);
 }
 
@@ -103,14 +103,14 @@ FEN_FUNC(TextNoOpB) {
 // The tag-name test.
 FEN_FUNC(TextVeneer235f8) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x02023600);
+    r[12] = fen::Ld32(r, 0x02023600);
     FEN_JUMP(r[12]);
 }
 
 // The tag-number parser.
 FEN_FUNC(TextVeneer23604) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x0202360C);
+    r[12] = fen::Ld32(r, 0x0202360C);
     FEN_JUMP(r[12]);
 }
 
@@ -118,8 +118,8 @@ FEN_FUNC(TextVeneer23604) {
 FEN_FUNC(TextSplitThreeChars) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | (1u << 6) | kLr);
-    r[6] = fen::Ld32(0x02023644);
-    r[5] = fen::Ld32(0x02023648);
+    r[6] = fen::Ld32(r, 0x02023644);
+    r[5] = fen::Ld32(r, 0x02023648);
     for (r[4] = 0; r[4] < 3; r[4]++) {
         FEN_CYCLES(6);
         r[0] = r[6] + fen::Lsl(r[4], 2);
@@ -134,14 +134,14 @@ FEN_FUNC(TextSplitThreeChars) {
 FEN_FUNC(TextVeneer238e0) {
     FEN_CYCLES(3);
     r[2] = 0;
-    r[12] = fen::Ld32(0x020238EC);
+    r[12] = fen::Ld32(r, 0x020238EC);
     FEN_JUMP(r[12]);
 }
 
 // Record i of the 128-byte name-record table; r1 = the table base.
 FEN_FUNC(TextRecord128At) {
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(0x02024FE4);
+    r[1] = fen::Ld32(r, 0x02024FE4);
     r[0] = r[1] + fen::Lsl(r[0], 7);
     FEN_RETURN_LR();
 }
@@ -153,13 +153,13 @@ FEN_FUNC(TextCharToGlyph) {
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[12] = fen::Ld32(0x020254F0);
+    r[12] = fen::Ld32(r, 0x020254F0);
     r[2] = 0;
     r[3] = kGlyphTableLast;
     while (r[2] < r[3]) {
         FEN_CYCLES(8);
         r[1] = fen::Lsr(r[2] + r[3], 1);
-        r[4] = fen::Ld16(r[12] + fen::Lsl(r[1], 2));
+        r[4] = fen::Ld16(r, r[12] + fen::Lsl(r[1], 2));
         if (r[4] == r[0]) {
             r[2] = r[1];
             break;
@@ -170,10 +170,10 @@ FEN_FUNC(TextCharToGlyph) {
             r[2] = r[1] + 1;
     }
     FEN_CYCLES(5);
-    r[4] = fen::Ld16(r[12] + fen::Lsl(r[2], 2));
+    r[4] = fen::Ld16(r, r[12] + fen::Lsl(r[2], 2));
     if (r[4] == r[0]) {
-        r[5] = fen::Ld32(0x020254F4);
-        r[0] = fen::Ld16(r[5] + fen::Lsl(r[2], 2));
+        r[5] = fen::Ld32(r, 0x020254F4);
+        r[0] = fen::Ld16(r, r[5] + fen::Lsl(r[2], 2));
     } else {
         r[0] = 0;
     }
@@ -184,7 +184,7 @@ FEN_FUNC(TextCharToGlyph) {
 FEN_FUNC(TextFileStart) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
-    r[0] = fen::Ld32(0x02025814);
+    r[0] = fen::Ld32(r, 0x02025814);
     r[1] = 8;
     FEN_CALL(MemZero8);
     FEN_CALL(TextFileSelect);
@@ -198,22 +198,22 @@ FEN_FUNC(TextFileSelect) {
     FEN_CALL(TextGlobalByte0);
     FEN_CYCLES(4);
     r[4] = r[0];
-    r[5] = fen::Ld32(0x0202587C);
-    if (fen::LdS8(r[5]) == r[4]) FEN_POP_RETURN(kR4 | kR5);
+    r[5] = fen::Ld32(r, 0x0202587C);
+    if (fen::LdS8(r, r[5]) == r[4]) FEN_POP_RETURN(kR4 | kR5);
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(3);
-    if (fen::LdS8(r[5]) != kNoFileOpen) {
-        r[0] = fen::Ld32(0x02025880);
+    if (fen::LdS8(r, r[5]) != kNoFileOpen) {
+        r[0] = fen::Ld32(r, 0x02025880);
         FEN_CALL(FileCloseChecked);
     }
     FEN_CYCLES(5);
-    fen::St8(r[5], r[4]);
-    r[0] = fen::Ld32(0x02025880);
+    fen::St8(r, r[5], r[4]);
+    r[0] = fen::Ld32(r, 0x02025880);
     FEN_CALL(FileInitVeneer);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x02025884);
-    r[1] = fen::Ld32(r[1] + fen::Lsl(r[4], 2));
-    r[0] = fen::Ld32(0x02025880);
+    r[1] = fen::Ld32(r, 0x02025884);
+    r[1] = fen::Ld32(r, r[1] + fen::Lsl(r[4], 2));
+    r[0] = fen::Ld32(r, 0x02025880);
     FEN_CALL(FileOpenRetry);
     FEN_CALL(FileAccessEnd);
     FEN_POP_RETURN(kR4 | kR5);
@@ -222,11 +222,11 @@ FEN_FUNC(TextFileSelect) {
 // Address of the next scratch buffer of the ring; advances the ring index.
 FEN_FUNC(TextScratchBufferNext) {
     FEN_CYCLES(7);
-    r[2] = fen::Ld32(0x020258B0);
-    r[1] = fen::Ld32(0x020258B4);
-    r[3] = fen::Ld16(r[2] + 4);
+    r[2] = fen::Ld32(r, 0x020258B0);
+    r[1] = fen::Ld32(r, 0x020258B4);
+    r[3] = fen::Ld16(r, r[2] + 4);
     r[0] = r[3] + 1;
-    fen::St16(r[2] + 4, r[0] & (text::kScratchCount - 1));
+    fen::St16(r, r[2] + 4, r[0] & (text::kScratchCount - 1));
     r[0] = r[1] + fen::Lsl(r[3], 10);
     FEN_RETURN_LR();
 }
@@ -234,7 +234,7 @@ FEN_FUNC(TextScratchBufferNext) {
 // Copies the text of an id into a buffer of the caller's own.
 FEN_FUNC(TextCopyByIdVeneer) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(0x020258C0);
+    r[12] = fen::Ld32(r, 0x020258C0);
     FEN_JUMP(r[12]);
 }
 
@@ -255,15 +255,15 @@ FEN_FUNC(TextByIdToScratch) {
 // Loads the two pool words into r1 and r2 and goes on to the shared window routine.
 FEN_FUNC(Veneer265a8) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(0x020265BC);
-    r[2] = fen::Ld32(0x020265C0);
-    r[12] = fen::Ld32(0x020265B8);
+    r[1] = fen::Ld32(r, 0x020265BC);
+    r[2] = fen::Ld32(r, 0x020265C0);
+    r[12] = fen::Ld32(r, 0x020265B8);
     FEN_JUMP(r[12]);
 }
 // Window slot of an id: r0 = its address, r1 = the slot size, r2 = the table base.
 FEN_FUNC(WindowSlotAddress) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(0x02027608);
+    r[2] = fen::Ld32(r, 0x02027608);
     r[1] = kWindowSlotSize;
     r[0] = r[2] + r[0] * r[1];
     FEN_RETURN_LR();

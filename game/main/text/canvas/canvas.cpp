@@ -21,10 +21,10 @@ constexpr u32 kColourTableOffset = 204;
 constexpr u32 kShowBufferSize = 256;
 constexpr u32 kMessageKind = 3;
 
-inline u32 Current() { return fen::Ld32(fen::Ld32(kCanvasPointer)); }
+inline u32 Current(u32* r) { return fen::Ld32(r, fen::Ld32(r, kCanvasPointer)); }
 // One word of the current kind's entry, through the literal that names its field.
-inline u32 KindWord(u32 literal) {
-    return fen::Ld32(fen::Ld32(literal) + kKindEntrySize * fen::Ld32(fen::Ld32(kKindWord)));
+inline u32 KindWord(u32* r, u32 literal) {
+    return fen::Ld32(r, fen::Ld32(r, literal) + kKindEntrySize * fen::Ld32(r, fen::Ld32(r, kKindWord)));
 }
 inline s32 Signed(u32 v) { return static_cast<s32>(v); }
 } // namespace
@@ -38,45 +38,45 @@ FEN_FUNC(TextCanvasCreate) {
     r[6] = r[1];
     r[7] = r[2];
     r[8] = r[3];
-    r[9] = fen::InArg<fen::s16>(f, 0);  // T
-    r[10] = fen::InArg<fen::s16>(f, 1); // P
-    r[11] = fen::InArg(f, 2);           // file set
+    r[9] = fen::InArg<fen::s16>(r, f, 0);  // T
+    r[10] = fen::InArg<fen::s16>(r, f, 1); // P
+    r[11] = fen::InArg(r, f, 2);           // file set
     r[0] = kSize;
     r[1] = 0;
     FEN_CALL(MemAlloc);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kCanvasPointer), r[4]);
+    fen::St32(r, fen::Ld32(r, kCanvasPointer), r[4]);
     r[1] = kSize;
     FEN_CALL(MemZero8);
 
     // The font of the file set.
     FEN_CYCLES(6);
     r[0] = r[4] + kFontFile;
-    r[1] = fen::Ld32(fen::Ld32(0x02015504) + 4 * r[11]);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x02015504) + 4 * r[11]);
     r[2] = 0;
     FEN_CALL_NTH(FileLoadToBuffer, 1);
     r[0] = r[4] + kFontRoot;
-    r[1] = fen::Ld32(r[4] + kFontFile);
+    r[1] = fen::Ld32(r, r[4] + kFontFile);
     FEN_CALL_NTH(RelocContainerOpen, 1);
-    fen::St32(r[4] + kGlyphCount, fen::Ld32(fen::Ld32(r[4] + kFontRoot) + 4));
-    fen::St32(r[4] + kPalette, r[7]);
-    fen::St32(r[4] + kAltPalette, r[8]);
-    fen::St16(r[4] + kPaletteRow, r[10]);
+    fen::St32(r, r[4] + kGlyphCount, fen::Ld32(r, fen::Ld32(r, r[4] + kFontRoot) + 4));
+    fen::St32(r, r[4] + kPalette, r[7]);
+    fen::St32(r, r[4] + kAltPalette, r[8]);
+    fen::St16(r, r[4] + kPaletteRow, r[10]);
 
     if (r[11] == 2) {
         // Two palette files, one per row.
         for (u32 i = 0; i < 2; i++) {
             FEN_CYCLES(8);
             r[0] = r[fen::SP];
-            r[1] = fen::Ld32(i == 0 ? 0x02015508 : 0x0201550C);
+            r[1] = fen::Ld32(r, i == 0 ? 0x02015508 : 0x0201550C);
             r[2] = 0;
             FEN_CALL_NTH(FileLoadToBuffer, 2);
             r[0] = r[4] + kPaletteRoot;
-            r[1] = fen::Ld32(r[fen::SP]);
+            r[1] = fen::Ld32(r, r[fen::SP]);
             FEN_CALL_NTH(RelocContainerOpen, 2);
             r[0] = r[4];
             r[1] = r[10] + i;
-            r[2] = fen::Ld32(r[4] + kPaletteRoot);
+            r[2] = fen::Ld32(r, r[4] + kPaletteRoot);
             FEN_CALL_NTH(TextCanvasLoadPalette, 1);
             r[0] = r[fen::SP];
             FEN_CALL_NTH(FileBufferFree, 1);
@@ -85,28 +85,28 @@ FEN_FUNC(TextCanvasCreate) {
         // One palette file for row P, the fixed colours for row P + 1.
         FEN_CYCLES(8);
         r[0] = r[4] + kPaletteFile;
-        r[1] = fen::Ld32(r[11] == 1 ? 0x02015510 : 0x02015514);
+        r[1] = fen::Ld32(r, r[11] == 1 ? 0x02015510 : 0x02015514);
         r[2] = 0;
         FEN_CALL_NTH(FileLoadToBuffer, 3);
         r[0] = r[4] + kPaletteRoot;
-        r[1] = fen::Ld32(r[4] + kPaletteFile);
+        r[1] = fen::Ld32(r, r[4] + kPaletteFile);
         FEN_CALL_NTH(RelocContainerOpen, 3);
         r[0] = r[4];
         r[1] = r[10];
-        r[2] = fen::Ld32(r[4] + kPaletteRoot);
+        r[2] = fen::Ld32(r, r[4] + kPaletteRoot);
         FEN_CALL_NTH(TextCanvasLoadPalette, 2);
         r[0] = r[4];
         r[1] = r[10] + 1;
-        r[2] = fen::Ld32(0x02015518);
+        r[2] = fen::Ld32(r, 0x02015518);
         FEN_CALL_NTH(TextCanvasLoadPalette, 3);
         r[0] = r[4] + kPaletteFile;
         FEN_CALL_NTH(FileBufferFree, 2);
     }
     FEN_CYCLES(6);
-    fen::St32(r[4] + kBitmap, r[5]);
-    fen::St32(r[4] + kMap, r[6]);
-    fen::St16(r[4] + kTileOffset, r[9]);
-    fen::St8(r[4] + kUsed, 0);
+    fen::St32(r, r[4] + kBitmap, r[5]);
+    fen::St32(r, r[4] + kMap, r[6]);
+    fen::St16(r, r[4] + kTileOffset, r[9]);
+    fen::St8(r, r[4] + kUsed, 0);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR11);
@@ -116,21 +116,21 @@ FEN_FUNC(TextCanvasCreate) {
 FEN_FUNC(TextCanvasRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR11 | kLr);
-    r[4] = Current();
+    r[4] = Current(r);
     if (r[4] == 0) FEN_POP_RETURN(kR4ToR11);
-    if (fen::Ld8(r[4] + kUsed) != 0) FEN_CALL(TextCanvasClearMap);
+    if (fen::Ld8(r, r[4] + kUsed) != 0) FEN_CALL(TextCanvasClearMap);
     r[0] = r[4] + kFontFile;
     FEN_CALL(FileBufferFree);
     r[0] = r[4];
     FEN_CALL(MemFree);
-    fen::St32(fen::Ld32(kCanvasPointer), 0);
+    fen::St32(r, fen::Ld32(r, kCanvasPointer), 0);
     FEN_POP_RETURN(kR4ToR11);
 }
 
 // Marks the canvas as having shown something.
 FEN_FUNC(TextCanvasMarkUsed) {
     FEN_CYCLES(4);
-    fen::St8(Current() + kUsed, 1);
+    fen::St8(r, Current(r) + kUsed, 1);
     FEN_RETURN_LR();
 }
 
@@ -139,16 +139,16 @@ FEN_FUNC(TextCanvasClear) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    r[4] = Current();
-    r[0] = fen::Ld32(r[4] + kBitmap) + fen::LdS16(r[4] + kTileOffset) * kTileBytes;
+    r[4] = Current(r);
+    r[0] = fen::Ld32(r, r[4] + kBitmap) + fen::LdS16(r, r[4] + kTileOffset) * kTileBytes;
     r[1] = kBitmapBytes;
     FEN_CALL(MemZero32);
-    r[5] = fen::Ld32(r[4] + kMap);
+    r[5] = fen::Ld32(r, r[4] + kMap);
     if (r[5] != 0) {
         FEN_CALL(TextCanvasClearMap);
-        r[1] = fen::Ld32(0x020155F8);
-        fen::St32(r[fen::SP], fen::Ld32(r[1]));
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[1] + 4));
+        r[1] = fen::Ld32(r, 0x020155F8);
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[1]));
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[1] + 4));
         r[0] = r[5];
         r[1] = r[fen::SP];
         FEN_CALL(BgMapSetScroll);
@@ -166,21 +166,21 @@ FEN_FUNC(TextCanvasDrawRule) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4ToR11);
     }
-    r[4] = Current();
+    r[4] = Current(r);
     r[5] = fen::DivS32(r[0], 8, &r[6]); // tile row, pixel row within it
     r[7] = (r[1] & 15) * 0x11111111;
-    r[8] = fen::LdS16(r[4] + kTileOffset);
-    r[9] = fen::Ld32(r[4] + kBitmap);
+    r[8] = fen::LdS16(r, r[4] + kTileOffset);
+    r[9] = fen::Ld32(r, r[4] + kBitmap);
     for (r[10] = 0; r[10] < kTilesPerRow; r[10]++) {
         FEN_CYCLES(5);
-        fen::St32(r[9] + (r[8] + r[5] * kTilesPerRow + r[10]) * kTileBytes + r[6] * 4, r[7]);
+        fen::St32(r, r[9] + (r[8] + r[5] * kTilesPerRow + r[10]) * kTileBytes + r[6] * 4, r[7]);
     }
-    r[11] = fen::Lsl(fen::LdS16(r[4] + kPaletteRow) + 1, 12) & 0xFFFF;
+    r[11] = fen::Lsl(fen::LdS16(r, r[4] + kPaletteRow) + 1, 12) & 0xFFFF;
     for (r[10] = 0; r[10] < kTilesPerRow; r[10]++) {
         FEN_CYCLES(8);
-        fen::St32(r[fen::SP], r[10]);
-        fen::St32(r[fen::SP] + 4, r[5]);
-        r[0] = fen::Ld32(r[4] + kMap);
+        fen::St32(r, r[fen::SP], r[10]);
+        fen::St32(r, r[fen::SP] + 4, r[5]);
+        r[0] = fen::Ld32(r, r[4] + kMap);
         r[1] = r[fen::SP];
         r[2] = ((r[8] + r[5] * kTilesPerRow + r[10]) & 0xFFFF) | r[11];
         FEN_CALL(BgMapPutCell);
@@ -194,19 +194,19 @@ FEN_FUNC(TextCanvasDrawString) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 16;
-    r[4] = Current();
+    r[4] = Current(r);
     r[5] = r[0];
     r[6] = r[1];
     r[7] = r[2];
     r[8] = r[3];
     for (r[0] = r[7], r[1] = r[7];;) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld8(r[0]++);
-        fen::St8(r[1]++, r[2]);
+        r[2] = fen::Ld8(r, r[0]++);
+        fen::St8(r, r[1]++, r[2]);
         if (r[2] == 0) break;
-        if (r[2] == '~' && fen::Ld8(r[0]) == '2' && fen::Ld8(r[0] + 1) == '7') r[0] += 2;
+        if (r[2] == '~' && fen::Ld8(r, r[0]) == '2' && fen::Ld8(r, r[0] + 1) == '7') r[0] += 2;
     }
-    r[0] = fen::Ld32(r[4] + kBitmap);
+    r[0] = fen::Ld32(r, r[4] + kBitmap);
     r[1] = r[5];
     r[2] = r[6];
     r[3] = r[7];
@@ -218,8 +218,8 @@ FEN_FUNC(TextCanvasDrawString) {
     FEN_CYCLES(10);
     r[5] = fen::DivS32(r[6], 8, &r[1]);
     r[10] = fen::DivS32(r[1] + kLineHeight * r[9] + 7, 8);
-    r[8] = fen::LdS16(r[4] + kTileOffset);
-    r[11] = fen::Lsl(fen::LdS16(r[4] + kPaletteRow) & 15, 12);
+    r[8] = fen::LdS16(r, r[4] + kTileOffset);
+    r[11] = fen::Lsl(fen::LdS16(r, r[4] + kPaletteRow) & 15, 12);
     for (r[7] = 0; Signed(r[7]) < Signed(r[10]); r[7]++) {
         FEN_CYCLES(4);
         const s32 row = Signed(r[5] + r[7]);
@@ -227,9 +227,9 @@ FEN_FUNC(TextCanvasDrawString) {
         if (row >= static_cast<s32>(kScreenHeight / 8)) break;
         for (u32 col = 0; col < kTilesPerRow; col++) {
             FEN_CYCLES(8);
-            fen::St32(r[fen::SP] + 8, col);
-            fen::St32(r[fen::SP] + 12, r[5] + r[7]);
-            r[0] = fen::Ld32(r[4] + kMap);
+            fen::St32(r, r[fen::SP] + 8, col);
+            fen::St32(r, r[fen::SP] + 12, r[5] + r[7]);
+            r[0] = fen::Ld32(r, r[4] + kMap);
             r[1] = r[fen::SP] + 8;
             r[2] = ((r[8] + r[5] * kTilesPerRow + r[7] * kTilesPerRow + col) & 0xFFFF) | r[11];
             FEN_CALL(BgMapPutCell);
@@ -258,12 +258,12 @@ FEN_FUNC(TextCanvasDrawId) {
 // Marks the map and the palette object dirty.
 FEN_FUNC(TextCanvasMarkDirty) {
     FEN_CYCLES(6);
-    r[0] = Current();
-    r[1] = fen::Ld32(r[0] + kMap);
-    if (r[1] != 0) fen::St8(r[1] + kMapDirty, 1);
-    r[1] = fen::Ld32(r[0] + kPalette);
-    if (r[1] == 0) r[1] = fen::Ld32(r[0] + kAltPalette);
-    fen::St8(r[1] + kPaletteDirty, 1);
+    r[0] = Current(r);
+    r[1] = fen::Ld32(r, r[0] + kMap);
+    if (r[1] != 0) fen::St8(r, r[1] + kMapDirty, 1);
+    r[1] = fen::Ld32(r, r[0] + kPalette);
+    if (r[1] == 0) r[1] = fen::Ld32(r, r[0] + kAltPalette);
+    fen::St8(r, r[1] + kPaletteDirty, 1);
     FEN_RETURN_LR();
 }
 
@@ -271,11 +271,11 @@ FEN_FUNC(TextCanvasMarkDirty) {
 FEN_FUNC(TextCanvasClearMap) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR11 | kLr);
-    r[4] = fen::Ld32(Current() + kMap);
+    r[4] = fen::Ld32(r, Current(r) + kMap);
     if (r[4] != 0) {
         r[0] = r[4];
         FEN_CALL(BgMapFill);
-        fen::St8(r[4] + kMapDirty, 1);
+        fen::St8(r, r[4] + kMapDirty, 1);
     }
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -284,10 +284,10 @@ FEN_FUNC(TextCanvasClearMap) {
 FEN_FUNC(TextCanvasSetPaletteLevel) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR11 | kLr);
-    r[4] = Current();
-    if (fen::Ld32(r[4] + kPalette) == 0) {
+    r[4] = Current(r);
+    if (fen::Ld32(r, r[4] + kPalette) == 0) {
         r[1] = r[0] & 0xFFFF;
-        r[0] = fen::Ld32(r[4] + kAltPalette);
+        r[0] = fen::Ld32(r, r[4] + kAltPalette);
         FEN_CALL(PaletteWorkSetDarken);
     }
     FEN_POP_RETURN(kR4ToR11);
@@ -298,19 +298,19 @@ FEN_FUNC(TextCanvasExportPalette) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    r[4] = Current();
+    r[4] = Current(r);
     for (r[5] = 0; r[5] < kExportColours; r[5]++) {
         FEN_CYCLES(8);
         r[1] = r[fen::SP];
         r[2] = r[5];
-        r[0] = fen::Ld32(r[4] + kPalette);
+        r[0] = fen::Ld32(r, r[4] + kPalette);
         if (r[0] != 0) {
             FEN_CALL(PaletteBufRead);
         } else {
-            r[0] = fen::Ld32(r[4] + kAltPalette);
+            r[0] = fen::Ld32(r, r[4] + kAltPalette);
             FEN_CALL(PaletteWorkGet);
         }
-        r[0] = fen::Ld32(fen::Ld32(0x02015FD8)) + kColourTableOffset;
+        r[0] = fen::Ld32(r, fen::Ld32(r, 0x02015FD8)) + kColourTableOffset;
         r[1] = r[fen::SP];
         r[2] = kExportRow;
         r[3] = r[5];
@@ -331,17 +331,17 @@ FEN_FUNC(TextCanvasLoadPalette) {
         FEN_CYCLES(8);
         r[1] = (r[5] * kColoursPerRow + r[7]) & 0xFFFF;
         r[2] = r[6] + kColourBytes * r[7];
-        r[0] = fen::Ld32(r[4] + kPalette);
+        r[0] = fen::Ld32(r, r[4] + kPalette);
         if (r[0] != 0) {
             FEN_CALL(PaletteBufWrite);
         } else {
-            r[0] = fen::Ld32(r[4] + kAltPalette);
+            r[0] = fen::Ld32(r, r[4] + kAltPalette);
             FEN_CALL(PaletteWorkSetColour);
         }
     }
-    r[0] = fen::Ld32(r[4] + kPalette);
-    if (r[0] == 0) r[0] = fen::Ld32(r[4] + kAltPalette);
-    fen::St8(r[0] + kPaletteDirty, 1);
+    r[0] = fen::Ld32(r, r[4] + kPalette);
+    if (r[0] == 0) r[0] = fen::Ld32(r, r[4] + kAltPalette);
+    fen::St8(r, r[0] + kPaletteDirty, 1);
     FEN_POP_RETURN(kR4ToR11);
 }
 
@@ -350,13 +350,13 @@ FEN_FUNC(TextCanvasOpenKind) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 16;
-    r[4] = fen::InArg(f, 2);
-    fen::St32(fen::Ld32(kKindWord), r[4]);
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg(f, 1));
-    fen::OutArg(r, 2, KindWord(0x02016370));
+    r[4] = fen::InArg(r, f, 2);
+    fen::St32(r, fen::Ld32(r, kKindWord), r[4]);
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg(r, f, 1));
+    fen::OutArg(r, 2, KindWord(r, 0x02016370));
     FEN_CALL(TextCanvasCreate);
-    r[0] = KindWord(0x02016374);
+    r[0] = KindWord(r, 0x02016374);
     if (r[0] != 0) FEN_CALL_ADDRESS(r[0]);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR11);
@@ -366,7 +366,7 @@ FEN_FUNC(TextCanvasOpenKind) {
 FEN_FUNC(TextCanvasKindUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
-    r[12] = KindWord(0x020163A8);
+    r[12] = KindWord(r, 0x020163A8);
     if (r[12] != 0) FEN_CALL_ADDRESS(r[12]);
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -375,7 +375,7 @@ FEN_FUNC(TextCanvasKindUpdate) {
 FEN_FUNC(TextCanvasKindQuery) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
-    r[0] = KindWord(0x020163E0);
+    r[0] = KindWord(r, 0x020163E0);
     if (r[0] == 0) {
         r[0] = 2;
         FEN_POP_RETURN(kR4ToR11);
@@ -388,7 +388,7 @@ FEN_FUNC(TextCanvasKindQuery) {
 FEN_FUNC(TextCanvasCloseKind) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
-    r[0] = KindWord(0x02016418);
+    r[0] = KindWord(r, 0x02016418);
     if (r[0] != 0) FEN_CALL_ADDRESS(r[0]);
     FEN_CALL(TextCanvasRelease);
     FEN_POP_RETURN(kR4ToR11);

@@ -37,36 +37,36 @@ FEN_FUNC(TextCanvasShowTitle) {
     r[0] = r[7];
     FEN_CALL(Def12Flag);
     FEN_CYCLES(5);
-    r[9] = fen::Ld32(kTitleTablePool);
-    r[1] = fen::Ld32(r[9] + (r[0] != 0 ? kPrefixFlagged : kPrefixPlain));
+    r[9] = fen::Ld32(r, kTitleTablePool);
+    r[1] = fen::Ld32(r, r[9] + (r[0] != 0 ? kPrefixFlagged : kPrefixPlain));
     if (r[6] > 9) {
         FEN_CYCLES(8);
         r[2] = r[1];
-        fen::St32(r[fen::SP] + 4, r[2]); // the prefix across the divisions
+        fen::St32(r, r[fen::SP] + 4, r[2]); // the prefix across the divisions
         r[0] = r[6];
         r[1] = 10;
         FEN_CALL_NTH(HookDivS32, 1);
         r[3] = '0' + r[0];
-        fen::St32(r[fen::SP] + 0, r[3]);
+        fen::St32(r, r[fen::SP] + 0, r[3]);
         r[0] = r[6];
         r[1] = 10;
         FEN_CALL_NTH(HookDivS32, 2);
         FEN_CYCLES(6);
-        r[3] = fen::Ld32(r[fen::SP] + 0);
+        r[3] = fen::Ld32(r, r[fen::SP] + 0);
         fen::OutArg(r, 0, '0' + r[1]);
-        r[2] = fen::Ld32(r[fen::SP] + 4);
+        r[2] = fen::Ld32(r, r[fen::SP] + 4);
         r[0] = r[fen::SP] + kLine;
-        r[1] = fen::Ld32(r[9] + kTwoDigitFormat);
+        r[1] = fen::Ld32(r, r[9] + kTwoDigitFormat);
         FEN_CALL_NTH(TextFormatVeneerB, 1);
     } else if (r[6] != 0) {
         FEN_CYCLES(5);
         r[2] = r[1];
         r[3] = '0' + r[6];
         r[0] = r[fen::SP] + kLine;
-        r[1] = fen::Ld32(r[9] + kOneDigitFormat);
+        r[1] = fen::Ld32(r, r[9] + kOneDigitFormat);
         FEN_CALL_NTH(TextFormatVeneerB, 2);
     } else {
-        fen::St8(r[fen::SP] + kLine, 0);
+        fen::St8(r, r[fen::SP] + kLine, 0);
     }
     FEN_CALL(TextCanvasMarkUsed);
     r[0] = r[8];
@@ -99,7 +99,7 @@ FEN_FUNC(TextCanvasShowTitle) {
     fen::Push(r, kR3 | kLr);        \
     FEN_CALL(TextCanvasMarkUsed);   \
     r[0] = kFixedTitleY;            \
-    r[1] = fen::Ld32(textPool);     \
+    r[1] = fen::Ld32(r, textPool);  \
     FEN_CALL(TextCanvasDrawId);     \
     FEN_CALL(TextCanvasMarkDirty);  \
     FEN_POP_RETURN(kR3)
@@ -123,21 +123,21 @@ FEN_FUNC(TextFormatVeneerB) {
 // Stops both countdowns.
 FEN_FUNC(CountdownPairReset) {
     FEN_CYCLES(4);
-    const u32 pair = fen::Ld32(0x02017A7C);
-    fen::St16(pair + 2, 0);
-    fen::St16(pair + 0, 0);
+    const u32 pair = fen::Ld32(r, 0x02017A7C);
+    fen::St16(r, pair + 2, 0);
+    fen::St16(r, pair + 0, 0);
     FEN_RETURN_LR();
 }
 
 // One frame: each running countdown (B first, then A) goes down by one.
 FEN_FUNC(CountdownPairTick) {
     FEN_CYCLES(6);
-    const u32 pair = fen::Ld32(0x02017AAC);
+    const u32 pair = fen::Ld32(r, 0x02017AAC);
     constexpr u32 kCounters[] = {2, 0}; // B, then A
     for (u32 at : kCounters) {
         FEN_CYCLES(4);
-        const s32 v = static_cast<s16>(fen::Ld16(pair + at));
-        if (v > 0) fen::St16(pair + at, static_cast<u32>(v - 1));
+        const s32 v = static_cast<s16>(fen::Ld16(r, pair + at));
+        if (v > 0) fen::St16(r, pair + at, static_cast<u32>(v - 1));
     }
     FEN_RETURN_LR();
 }

@@ -45,8 +45,8 @@ constexpr u32 kSceneResA = 0x94, kSceneResB = 0x96, kSceneLarge = 0x98, kSceneSe
 constexpr u32 kSceneTwelve = 0x47C, kSceneDelays = 0xA4C, kObjSize = 124;
 constexpr u32 kObjX = 0x1C, kObjY = 0x1E, kObjHalf38 = 0x38, kObjNext = 0x78;
 
-u32 CardState(u32 pool) { return fen::Ld32(pool); }
-u32 CardWorkBlock() { return fen::Ld32(CardState(kCardStatePool) + kStateWork); }
+u32 CardState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
+u32 CardWorkBlock(u32* r) { return fen::Ld32(r, CardState(r, kCardStatePool) + kStateWork); }
 // x / 256 toward zero, as the game divides its 8.8 positions.
 u32 Whole(u32 fixed) { return fen::DivS32(fixed, 256); }
 } // namespace
@@ -59,7 +59,7 @@ FEN_FUNC(CardTilesToLinear) {
         for (u32 p = 0; p < 8; p++) {
             FEN_CYCLES(6);
             for (u32 c = 0; c < 32; c++) {
-                fen::St32(r[0], fen::Ld32(r[1] + row * 1024 + c * 32 + p * 4));
+                fen::St32(r, r[0], fen::Ld32(r, r[1] + row * 1024 + c * 32 + p * 4));
                 r[0] += 4;
             }
         }
@@ -71,43 +71,43 @@ FEN_FUNC(CardImageUpload) {
     FEN_CYCLES(5);
     r[1] += kImageBase;
     r[3] = 0;
-    FEN_JUMP(fen::Ld32(0x02016048));
+    FEN_JUMP(fen::Ld32(r, 0x02016048));
 }
 
 // Fills a pool entry's image fields: image offset, palette row and height shift.
 FEN_FUNC(CardObjSetImage) {
     FEN_CYCLES(16);
-    fen::St32(r[0] + kEntImage, r[1] + kImageBase);
-    fen::St16(r[0] + kEntTexA, 0);
-    fen::St16(r[0] + kEntTexB, 0);
-    fen::St16(r[0] + kEntImageW, kImageWidth);
-    fen::St16(r[0] + kEntImageH, fen::Lsl(8, r[3]));
-    fen::St16(r[0] + kEntAttr, kAttrFixed | (r[3] & 7) << 3);
-    const u32 canvas = fen::Ld32(fen::Ld32(0x02016110));
-    const u32 row = r[2] + fen::LdS16(canvas + 48);
+    fen::St32(r, r[0] + kEntImage, r[1] + kImageBase);
+    fen::St16(r, r[0] + kEntTexA, 0);
+    fen::St16(r, r[0] + kEntTexB, 0);
+    fen::St16(r, r[0] + kEntImageW, kImageWidth);
+    fen::St16(r, r[0] + kEntImageH, fen::Lsl(8, r[3]));
+    fen::St16(r, r[0] + kEntAttr, kAttrFixed | (r[3] & 7) << 3);
+    const u32 canvas = fen::Ld32(r, fen::Ld32(r, 0x02016110));
+    const u32 row = r[2] + fen::LdS16(r, canvas + 48);
     const u32 s = static_cast<u32>(static_cast<s32>(row << 20) >> 20); // 12-bit signed
-    const u32 base = fen::Ld32(fen::Ld32(fen::Ld32(0x02016114)) + 224);
-    fen::St32(r[0] + kEntPalette, base + 0x2000 + s * 32);
+    const u32 base = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, 0x02016114)) + 224);
+    fen::St32(r, r[0] + kEntPalette, base + 0x2000 + s * 32);
     FEN_RETURN_LR();
 }
 
 // A rectangle's colour from three colour tables.
 FEN_FUNC(CardObjSetColour) {
     FEN_CYCLES(10);
-    fen::St8(r[0] + kEntRed, fen::Ld8(fen::Ld32(0x02016140) + fen::Lsl(r[1], 2)));
-    fen::St8(r[0] + kEntRed + 1, fen::Ld8(fen::Ld32(0x02016144) + fen::Lsl(r[1], 2)));
-    fen::St8(r[0] + kEntRed + 2, fen::Ld8(fen::Ld32(0x02016148) + fen::Lsl(r[1], 2)));
+    fen::St8(r, r[0] + kEntRed, fen::Ld8(r, fen::Ld32(r, 0x02016140) + fen::Lsl(r[1], 2)));
+    fen::St8(r, r[0] + kEntRed + 1, fen::Ld8(r, fen::Ld32(r, 0x02016144) + fen::Lsl(r[1], 2)));
+    fen::St8(r, r[0] + kEntRed + 2, fen::Ld8(r, fen::Ld32(r, 0x02016148) + fen::Lsl(r[1], 2)));
     FEN_RETURN_LR();
 }
 
 // Clears the motion records of the work block.
 FEN_FUNC(CardMotionClear) {
     FEN_CYCLES(6);
-    const u32 w = CardWorkBlock();
+    const u32 w = CardWorkBlock(r);
     constexpr u32 kRecords[] = {kMotionNumber, kMotionString, kMotionE, kMotionRule, kMotionA, kMotionF};
     for (u32 record : kRecords) {
         FEN_CYCLES(12);
-        for (u32 i = 0; i < kMotionSize; i += 4) fen::St32(w + record + i, 0);
+        for (u32 i = 0; i < kMotionSize; i += 4) fen::St32(r, w + record + i, 0);
     }
     FEN_RETURN_LR();
 }
@@ -130,7 +130,7 @@ FEN_FUNC(CardRenderTexts) {
             FEN_CALL_NTH(MemZero8, 1);
         else
             FEN_CALL_NTH(MemZero8, 2);
-        fen::OutArg(r, 0, pass == 0 ? fen::InArg(f, 0) : r[6]);
+        fen::OutArg(r, 0, pass == 0 ? fen::InArg(r, f, 0) : r[6]);
         r[0] = r[4] + kWorkTiles;
         r[1] = 0;
         r[2] = 0;
@@ -175,7 +175,7 @@ FEN_FUNC(CardShow) {
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL(CardNumberText);
     FEN_CYCLES(3);
-    if (fen::InArg<u8>(f, 0) != 0) {
+    if (fen::InArg<u8>(r, f, 0) != 0) {
         FEN_CALL(TextCanvasMarkUsed);
         r[0] = 0;
         r[1] = kNumberTop;
@@ -198,7 +198,7 @@ FEN_FUNC(CardShow) {
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(6);
-    r[4] = fen::Ld32(CardState(kCardShowStatePool) + kStateWork);
+    r[4] = fen::Ld32(r, CardState(r, kCardShowStatePool) + kStateWork);
     fen::OutArg(r, 0, kAlignCentre);
     r[0] = r[4];
     r[1] = r[5];
@@ -206,12 +206,12 @@ FEN_FUNC(CardShow) {
     r[3] = r[fen::SP] + kBuffer;
     FEN_CALL(CardRenderTexts);
     FEN_CALL(CardMotionClear);
-    fen::St32(r[4] + kWorkFrames, 0);
+    fen::St32(r, r[4] + kWorkFrames, 0);
     FEN_CALL_NTH(Pool68Alloc, 1);
-    fen::St16(r[4] + kMotionNumber + kMotionIndex, r[0]);
+    fen::St16(r, r[4] + kMotionNumber + kMotionIndex, r[0]);
     r[8] = r[0];
     FEN_CALL_NTH(Pool68Alloc, 2);
-    fen::St16(r[4] + kMotionString + kMotionIndex, r[0]);
+    fen::St16(r, r[4] + kMotionString + kMotionIndex, r[0]);
     r[9] = r[0];
     // A full pool gives no entry; nothing is written for it.
     r[0] = r[8];
@@ -219,18 +219,18 @@ FEN_FUNC(CardShow) {
     r[8] = r[0];
     if (r[8] != 0) {
         FEN_CYCLES(14);
-        fen::St8(r[8] + kEntKind, kKindImage);
+        fen::St8(r, r[8] + kEntKind, kKindImage);
         r[1] = 0;
         r[2] = 0;
         r[3] = 2;
         FEN_CALL_NTH(CardObjSetImage, 1);
-        const u32 half = fen::DivS32(fen::LdS16(r[8] + kEntImageW), 2);
-        fen::St16(r[8] + kEntX, half);
-        fen::St16(r[8] + kEntY, kNumberTop);
-        fen::St8(r[8] + kEntLayer, kLayerStatic);
-        fen::St16(r[8] + kEntRefX, half);
-        fen::St16(r[8] + kEntRefY, 0);
-        fen::St16(r[8] + kEntFlags, kEntFlagsValue);
+        const u32 half = fen::DivS32(fen::LdS16(r, r[8] + kEntImageW), 2);
+        fen::St16(r, r[8] + kEntX, half);
+        fen::St16(r, r[8] + kEntY, kNumberTop);
+        fen::St8(r, r[8] + kEntLayer, kLayerStatic);
+        fen::St16(r, r[8] + kEntRefX, half);
+        fen::St16(r, r[8] + kEntRefY, 0);
+        fen::St16(r, r[8] + kEntFlags, kEntFlagsValue);
     }
     r[0] = r[9];
     FEN_CALL_NTH(Pool68Get, 2);
@@ -241,28 +241,28 @@ FEN_FUNC(CardShow) {
         r[2] = 0;
         r[3] = 4;
         FEN_CALL_NTH(CardObjSetImage, 2);
-        fen::St8(r[9] + kEntKind, kKindImage);
-        fen::St16(r[9] + kEntX, kScreenWidth / 2);
-        fen::St16(r[9] + kEntY, kStringTop);
-        fen::St8(r[9] + kEntLayer, kLayerStatic);
-        fen::St16(r[9] + kEntRefX, kScreenWidth / 2);
-        fen::St16(r[9] + kEntRefY, 0);
-        fen::St16(r[9] + kEntFlags, kEntFlagsValue);
+        fen::St8(r, r[9] + kEntKind, kKindImage);
+        fen::St16(r, r[9] + kEntX, kScreenWidth / 2);
+        fen::St16(r, r[9] + kEntY, kStringTop);
+        fen::St8(r, r[9] + kEntLayer, kLayerStatic);
+        fen::St16(r, r[9] + kEntRefX, kScreenWidth / 2);
+        fen::St16(r, r[9] + kEntRefY, 0);
+        fen::St16(r, r[9] + kEntFlags, kEntFlagsValue);
     }
     FEN_CYCLES(2);
     if (r[7] != 0) {
         FEN_CALL_NTH(Pool68Alloc, 3);
-        fen::St16(r[4] + kMotionRule + kMotionIndex, r[0]);
+        fen::St16(r, r[4] + kMotionRule + kMotionIndex, r[0]);
         FEN_CALL_NTH(Pool68Get, 3);
         if (r[0] != 0) {
             FEN_CYCLES(12);
-            fen::St8(r[0] + kEntKind, kKindRect);
-            fen::St16(r[0] + kEntX, 0);
-            fen::St16(r[0] + kEntY, kRuleY);
-            fen::St16(r[0] + kEntW, kScreenWidth);
-            fen::St16(r[0] + kEntH, 1);
-            fen::St8(r[0] + kEntLayer, kLayerStatic);
-            fen::St16(r[0] + kEntFlags, kEntFlagsValue);
+            fen::St8(r, r[0] + kEntKind, kKindRect);
+            fen::St16(r, r[0] + kEntX, 0);
+            fen::St16(r, r[0] + kEntY, kRuleY);
+            fen::St16(r, r[0] + kEntW, kScreenWidth);
+            fen::St16(r, r[0] + kEntH, 1);
+            fen::St8(r, r[0] + kEntLayer, kLayerStatic);
+            fen::St16(r, r[0] + kEntFlags, kEntFlagsValue);
             r[1] = r[6];
             FEN_CALL(CardObjSetColour);
         }
@@ -329,29 +329,29 @@ FEN_FUNC(CardShowWithRule) {
 }
 
 // Creates the zeroed work block and releases every pool entry.
-#define TEXT2_CARD_START(sizePool, statePool)           \
-    FEN_CYCLES(8);                                      \
-    fen::Push(r, kR4ToR5 | kLr);                        \
-    r[5] = fen::Ld32(sizePool);                         \
-    r[0] = r[5];                                        \
-    r[1] = 0;                                           \
-    FEN_CALL(MemAlloc);                                 \
-    r[4] = r[0];                                        \
-    fen::St32(CardState(statePool) + kStateWork, r[4]); \
-    r[1] = r[5];                                        \
-    FEN_CALL_NTH(MemZero8, 1);                          \
-    FEN_CALL(Pool68ReleaseAll);                         \
-    r[0] = r[4] + kWorkNumberImage;                     \
-    r[1] = kNumberImageBytes;                           \
-    FEN_CALL_NTH(MemZero8, 2);                          \
-    r[0] = r[4] + kWorkStringImage;                     \
-    r[1] = kStringImageBytes;                           \
-    FEN_CALL_NTH(MemZero8, 3);                          \
-    r[0] = r[4] + kWorkHeader;                          \
-    r[1] = kHeaderBytes;                                \
-    FEN_CALL_NTH(MemZero8, 4);                          \
-    FEN_CALL(TextCanvasExportPalette);                  \
-    fen::St32(r[4] + kWorkStep, 0);                     \
+#define TEXT2_CARD_START(sizePool, statePool)                 \
+    FEN_CYCLES(8);                                            \
+    fen::Push(r, kR4ToR5 | kLr);                              \
+    r[5] = fen::Ld32(r, sizePool);                            \
+    r[0] = r[5];                                              \
+    r[1] = 0;                                                 \
+    FEN_CALL(MemAlloc);                                       \
+    r[4] = r[0];                                              \
+    fen::St32(r, CardState(r, statePool) + kStateWork, r[4]); \
+    r[1] = r[5];                                              \
+    FEN_CALL_NTH(MemZero8, 1);                                \
+    FEN_CALL(Pool68ReleaseAll);                               \
+    r[0] = r[4] + kWorkNumberImage;                           \
+    r[1] = kNumberImageBytes;                                 \
+    FEN_CALL_NTH(MemZero8, 2);                                \
+    r[0] = r[4] + kWorkStringImage;                           \
+    r[1] = kStringImageBytes;                                 \
+    FEN_CALL_NTH(MemZero8, 3);                                \
+    r[0] = r[4] + kWorkHeader;                                \
+    r[1] = kHeaderBytes;                                      \
+    FEN_CALL_NTH(MemZero8, 4);                                \
+    FEN_CALL(TextCanvasExportPalette);                        \
+    fen::St32(r, r[4] + kWorkStep, 0);                        \
     FEN_POP_RETURN(kR4ToR5)
 
 FEN_FUNC(CardStart) { TEXT2_CARD_START(kCardSizePool, kCardStatePool); }
@@ -360,14 +360,14 @@ FEN_FUNC(CardStart) { TEXT2_CARD_START(kCardSizePool, kCardStatePool); }
 FEN_FUNC(CardEnd) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = CardWorkBlock();
+    r[4] = CardWorkBlock(r);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     r[0] = kPaletteLevelFull;
     FEN_CALL(TextCanvasSetPaletteLevel);
     FEN_CALL(Pool68ReleaseAll);
     r[0] = r[4];
     FEN_CALL(MemFree);
-    fen::St32(CardState(kCardStatePool) + kStateWork, 0);
+    fen::St32(r, CardState(r, kCardStatePool) + kStateWork, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -377,60 +377,60 @@ FEN_FUNC(CardSceneWorkStart) { TEXT2_CARD_START(kSceneWorkSizePool, kSceneWorkSt
 #define TEXT2_SLIDING_IMAGE(nth, e, motion, imageOffset, paletteRow, x, y, param) \
     if ((e) != 0) {                                                               \
         FEN_CYCLES(16);                                                           \
-        fen::St8((e) + kEntKind, kKindImage);                                     \
+        fen::St8(r, (e) + kEntKind, kKindImage);                                  \
         r[0] = (e);                                                               \
         r[1] = (imageOffset);                                                     \
         r[2] = (paletteRow);                                                      \
         r[3] = 2;                                                                 \
         FEN_CALL_NTH(CardObjSetImage, nth);                                       \
-        fen::St16((e) + kEntX, (x));                                              \
-        fen::St16((e) + kEntY, (y));                                              \
-        fen::St8((e) + kEntLayer, kLayerMoving);                                  \
-        fen::St16((e) + kEntRefX, kScreenWidth / 2);                              \
-        fen::St16((e) + kEntRefY, 0);                                             \
-        fen::St16((e) + kEntFlags, kEntFlagsValue);                               \
+        fen::St16(r, (e) + kEntX, (x));                                           \
+        fen::St16(r, (e) + kEntY, (y));                                           \
+        fen::St8(r, (e) + kEntLayer, kLayerMoving);                               \
+        fen::St16(r, (e) + kEntRefX, kScreenWidth / 2);                           \
+        fen::St16(r, (e) + kEntRefY, 0);                                          \
+        fen::St16(r, (e) + kEntFlags, kEntFlagsValue);                            \
     }                                                                             \
-    fen::St32(r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                      \
-    fen::St32(r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                      \
-    fen::St32(r[4] + (motion) + kMotionParam, (param));                           \
-    fen::St32(r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));                  \
-    fen::St32(r[4] + (motion) + kMotionOpacity, kOpaque)
+    fen::St32(r, r[4] + (motion) + kMotionX, fen::Lsl((x), 8));                   \
+    fen::St32(r, r[4] + (motion) + kMotionY, fen::Lsl((y), 8));                   \
+    fen::St32(r, r[4] + (motion) + kMotionParam, (param));                        \
+    fen::St32(r, r[4] + (motion) + kMotionYCopy, fen::Lsl((y), 8));               \
+    fen::St32(r, r[4] + (motion) + kMotionOpacity, kOpaque)
 
 // Renders the texts of a sliding card and takes its three pool entries
 // (r4 = work block, r7/r8/r9 = the entries of number line, string and rule).
-#define TEXT2_SLIDING_PREPARE()                            \
-    FEN_CYCLES(10);                                        \
-    fen::Push(r, kR4ToR9 | kLr);                           \
-    r[fen::SP] -= kFrame;                                  \
-    r[5] = r[1];                                           \
-    r[6] = r[2];                                           \
-    r[4] = CardWorkBlock();                                \
-    r[1] = r[0];                                           \
-    r[0] = r[fen::SP] + kBuffer;                           \
-    r[2] = 1;                                              \
-    FEN_CALL(CardNumberText);                              \
-    fen::OutArg(r, 0, kAlignCentre);                       \
-    r[0] = r[4];                                           \
-    r[1] = r[5];                                           \
-    r[2] = kAlignCentre;                                   \
-    r[3] = r[fen::SP] + kBuffer;                           \
-    FEN_CALL(CardRenderTexts);                             \
-    FEN_CALL(CardMotionClear);                             \
-    fen::St32(r[4] + kWorkFrames, 0);                      \
-    FEN_CALL_NTH(Pool68Alloc, 1);                          \
-    fen::St16(r[4] + kMotionNumber + kMotionIndex, r[0]);  \
-    FEN_CALL_NTH(Pool68Alloc, 2);                          \
-    fen::St16(r[4] + kMotionString + kMotionIndex, r[0]);  \
-    FEN_CALL_NTH(Pool68Alloc, 3);                          \
-    fen::St16(r[4] + kMotionRule + kMotionIndex, r[0]);    \
-    r[0] = fen::Ld16(r[4] + kMotionNumber + kMotionIndex); \
-    FEN_CALL_NTH(Pool68Get, 1);                            \
-    r[7] = r[0];                                           \
-    r[0] = fen::Ld16(r[4] + kMotionString + kMotionIndex); \
-    FEN_CALL_NTH(Pool68Get, 2);                            \
-    r[8] = r[0];                                           \
-    r[0] = fen::Ld16(r[4] + kMotionRule + kMotionIndex);   \
-    FEN_CALL_NTH(Pool68Get, 3);                            \
+#define TEXT2_SLIDING_PREPARE()                               \
+    FEN_CYCLES(10);                                           \
+    fen::Push(r, kR4ToR9 | kLr);                              \
+    r[fen::SP] -= kFrame;                                     \
+    r[5] = r[1];                                              \
+    r[6] = r[2];                                              \
+    r[4] = CardWorkBlock(r);                                  \
+    r[1] = r[0];                                              \
+    r[0] = r[fen::SP] + kBuffer;                              \
+    r[2] = 1;                                                 \
+    FEN_CALL(CardNumberText);                                 \
+    fen::OutArg(r, 0, kAlignCentre);                          \
+    r[0] = r[4];                                              \
+    r[1] = r[5];                                              \
+    r[2] = kAlignCentre;                                      \
+    r[3] = r[fen::SP] + kBuffer;                              \
+    FEN_CALL(CardRenderTexts);                                \
+    FEN_CALL(CardMotionClear);                                \
+    fen::St32(r, r[4] + kWorkFrames, 0);                      \
+    FEN_CALL_NTH(Pool68Alloc, 1);                             \
+    fen::St16(r, r[4] + kMotionNumber + kMotionIndex, r[0]);  \
+    FEN_CALL_NTH(Pool68Alloc, 2);                             \
+    fen::St16(r, r[4] + kMotionString + kMotionIndex, r[0]);  \
+    FEN_CALL_NTH(Pool68Alloc, 3);                             \
+    fen::St16(r, r[4] + kMotionRule + kMotionIndex, r[0]);    \
+    r[0] = fen::Ld16(r, r[4] + kMotionNumber + kMotionIndex); \
+    FEN_CALL_NTH(Pool68Get, 1);                               \
+    r[7] = r[0];                                              \
+    r[0] = fen::Ld16(r, r[4] + kMotionString + kMotionIndex); \
+    FEN_CALL_NTH(Pool68Get, 2);                               \
+    r[8] = r[0];                                              \
+    r[0] = fen::Ld16(r, r[4] + kMotionRule + kMotionIndex);   \
+    FEN_CALL_NTH(Pool68Get, 3);                               \
     r[9] = r[0]
 
 // The animated card: the rule slides in from the left and holds, then the
@@ -443,24 +443,24 @@ FEN_FUNC(CardShowAnimated) {
                         0xA000);
     if (r[9] != 0) {
         FEN_CYCLES(12);
-        fen::St8(r[9] + kEntKind, kKindRect);
-        fen::St16(r[9] + kEntX, static_cast<u32>(-256));
-        fen::St16(r[9] + kEntY, kRuleY);
-        fen::St16(r[9] + kEntW, kScreenWidth);
-        fen::St16(r[9] + kEntH, 1);
-        fen::St8(r[9] + kEntLayer, kLayerMoving);
-        fen::St16(r[9] + kEntFlags, kEntFlagsValue);
+        fen::St8(r, r[9] + kEntKind, kKindRect);
+        fen::St16(r, r[9] + kEntX, static_cast<u32>(-256));
+        fen::St16(r, r[9] + kEntY, kRuleY);
+        fen::St16(r, r[9] + kEntW, kScreenWidth);
+        fen::St16(r, r[9] + kEntH, 1);
+        fen::St8(r, r[9] + kEntLayer, kLayerMoving);
+        fen::St16(r, r[9] + kEntFlags, kEntFlagsValue);
         r[0] = r[9];
         r[1] = r[6];
         FEN_CALL(CardObjSetColour);
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kMotionRule + kMotionX, static_cast<u32>(-256 * 256));
-    fen::St32(r[4] + kMotionRule + kMotionY, kRuleY << 8);
-    fen::St32(r[4] + kMotionRule + kMotionVelocity, kRuleSpeed);
-    fen::St32(r[4] + kMotionRule + kMotionOpacity, kOpaque);
-    fen::St32(r[4] + kWorkFade, kFadeOne);
-    fen::St32(r[4] + kWorkStep, 16);
+    fen::St32(r, r[4] + kMotionRule + kMotionX, static_cast<u32>(-256 * 256));
+    fen::St32(r, r[4] + kMotionRule + kMotionY, kRuleY << 8);
+    fen::St32(r, r[4] + kMotionRule + kMotionVelocity, kRuleSpeed);
+    fen::St32(r, r[4] + kMotionRule + kMotionOpacity, kOpaque);
+    fen::St32(r, r[4] + kWorkFade, kFadeOne);
+    fen::St32(r, r[4] + kWorkStep, 16);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -469,12 +469,12 @@ FEN_FUNC(CardShowAnimated) {
 FEN_FUNC(CardSceneWorkEnd) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(CardState(kSceneWorkStatePool) + kStateWork);
+    r[4] = fen::Ld32(r, CardState(r, kSceneWorkStatePool) + kStateWork);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Pool68ReleaseAll);
     r[0] = r[4];
     FEN_CALL(MemFree);
-    fen::St32(CardState(kSceneWorkStatePool) + kStateWork, 0);
+    fen::St32(r, CardState(r, kSceneWorkStatePool) + kStateWork, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -482,89 +482,89 @@ FEN_FUNC(CardSceneWorkEnd) {
 FEN_FUNC(CardAnimatedUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[4] = CardWorkBlock();
+    r[4] = CardWorkBlock(r);
     if (r[4] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR7);
     }
     r[5] = r[4] + kMotionRule;
-    r[0] = fen::Ld16(r[5] + kMotionIndex);
+    r[0] = fen::Ld16(r, r[5] + kMotionIndex);
     FEN_CALL_NTH(Pool68Get, 1);
     r[6] = r[0];
     FEN_CYCLES(8);
-    switch (fen::Ld8(r[5] + kMotionStepByte)) {
+    switch (fen::Ld8(r, r[5] + kMotionStepByte)) {
     case kStepMoving: {
-        const u32 x = fen::Ld32(r[5] + kMotionX) + fen::Ld32(r[5] + kMotionVelocity);
-        fen::St32(r[5] + kMotionX, x);
+        const u32 x = fen::Ld32(r, r[5] + kMotionX) + fen::Ld32(r, r[5] + kMotionVelocity);
+        fen::St32(r, r[5] + kMotionX, x);
         if (static_cast<s32>(x) >= 0) {
-            fen::St8(r[5] + kMotionStepByte, kStepArrived);
-            fen::St32(r[5] + kMotionX, 0);
-            fen::St32(r[5] + kMotionTimer, kRuleHold);
+            fen::St8(r, r[5] + kMotionStepByte, kStepArrived);
+            fen::St32(r, r[5] + kMotionX, 0);
+            fen::St32(r, r[5] + kMotionTimer, kRuleHold);
         }
         break;
     }
     case kStepArrived: {
-        const u32 t = fen::Ld32(r[5] + kMotionTimer);
-        fen::St32(r[5] + kMotionTimer, t - 1);
-        if (t == 0) fen::St8(r[5] + kMotionStepByte, kStepLeaving);
+        const u32 t = fen::Ld32(r, r[5] + kMotionTimer);
+        fen::St32(r, r[5] + kMotionTimer, t - 1);
+        if (t == 0) fen::St8(r, r[5] + kMotionStepByte, kStepLeaving);
         break;
     }
-    case kStepLeaving: fen::St8(r[5] + kMotionStepByte, kStepIdle); break;
+    case kStepLeaving: fen::St8(r, r[5] + kMotionStepByte, kStepIdle); break;
     default: break;
     }
     FEN_CYCLES(6);
-    r[0] = Whole(fen::Ld32(r[5] + kMotionOpacity));
-    r[1] = fen::Ld32(r[4] + kWorkFade);
+    r[0] = Whole(fen::Ld32(r, r[5] + kMotionOpacity));
+    r[1] = fen::Ld32(r, r[4] + kWorkFade);
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
-        fen::St16(r[6] + kEntX, Whole(fen::Ld32(r[5] + kMotionX)));
-        fen::St8(r[6] + kEntOpacity, r[0]);
+        fen::St16(r, r[6] + kEntX, Whole(fen::Ld32(r, r[5] + kMotionX)));
+        fen::St8(r, r[6] + kEntOpacity, r[0]);
     }
     FEN_CYCLES(4);
     r[0] = r[4] + kMotionNumber;
-    r[1] = fen::Ld32(r[4] + kWorkFade);
+    r[1] = fen::Ld32(r, r[4] + kWorkFade);
     r[2] = 0;
     FEN_CALL(CardMotionStep);
     FEN_CYCLES(4);
-    if (static_cast<s32>(Whole(fen::Ld32(r[4] + kMotionNumber + kMotionX))) >= 128) {
-        fen::St32(r[4] + kMotionNumber + kMotionVelocity, 0);
-        fen::St32(r[4] + kMotionNumber + kMotionX, 128 << 8);
-        r[0] = fen::Ld16(r[4] + kMotionNumber + kMotionIndex);
+    if (static_cast<s32>(Whole(fen::Ld32(r, r[4] + kMotionNumber + kMotionX))) >= 128) {
+        fen::St32(r, r[4] + kMotionNumber + kMotionVelocity, 0);
+        fen::St32(r, r[4] + kMotionNumber + kMotionX, 128 << 8);
+        r[0] = fen::Ld16(r, r[4] + kMotionNumber + kMotionIndex);
         FEN_CALL_NTH(Pool68Get, 2);
-        if (r[0] != 0) fen::St16(r[0] + kEntX, 128);
+        if (r[0] != 0) fen::St16(r, r[0] + kEntX, 128);
     }
     FEN_CYCLES(5);
-    fen::St32(r[4] + kMotionString + kMotionX, 0x10000 - fen::Ld32(r[4] + kMotionNumber + kMotionX));
-    r[0] = fen::Ld16(r[4] + kMotionString + kMotionIndex);
+    fen::St32(r, r[4] + kMotionString + kMotionX, 0x10000 - fen::Ld32(r, r[4] + kMotionNumber + kMotionX));
+    r[0] = fen::Ld16(r, r[4] + kMotionString + kMotionIndex);
     FEN_CALL_NTH(Pool68Get, 3);
-    if (r[0] != 0) fen::St16(r[0] + kEntX, Whole(fen::Ld32(r[4] + kMotionString + kMotionX)));
+    if (r[0] != 0) fen::St16(r, r[0] + kEntX, Whole(fen::Ld32(r, r[4] + kMotionString + kMotionX)));
     FEN_CYCLES(5);
-    const u32 step = fen::Ld32(r[4] + kWorkStep);
+    const u32 step = fen::Ld32(r, r[4] + kWorkStep);
     r[0] = 1;
     switch (step) {
     case 0: r[0] = 0; break;
     case 16:
-        fen::St8(r[4] + kMotionRule + kMotionStepByte, kStepMoving);
-        fen::St32(r[4] + kWorkStep, 17);
+        fen::St8(r, r[4] + kMotionRule + kMotionStepByte, kStepMoving);
+        fen::St32(r, r[4] + kWorkStep, 17);
         break;
     case 17:
-        if (fen::Ld8(r[4] + kMotionRule + kMotionStepByte) == kStepIdle) {
-            fen::St8(r[4] + kMotionNumber + kMotionStepByte, kStepMoving);
-            fen::St8(r[4] + kMotionString + kMotionStepByte, kStepMoving);
-            fen::St32(r[4] + kWorkStep, 18);
+        if (fen::Ld8(r, r[4] + kMotionRule + kMotionStepByte) == kStepIdle) {
+            fen::St8(r, r[4] + kMotionNumber + kMotionStepByte, kStepMoving);
+            fen::St8(r, r[4] + kMotionString + kMotionStepByte, kStepMoving);
+            fen::St32(r, r[4] + kWorkStep, 18);
         }
         break;
     case 18:
-        if (fen::Ld8(r[4] + kMotionNumber + kMotionStepByte) == kStepArrived) {
-            fen::St32(r[4] + kWorkFrames, 60);
-            fen::St32(r[4] + kWorkStep, 19);
+        if (fen::Ld8(r, r[4] + kMotionNumber + kMotionStepByte) == kStepArrived) {
+            fen::St32(r, r[4] + kWorkFrames, 60);
+            fen::St32(r, r[4] + kWorkStep, 19);
         }
         break;
     case 19:
-        if (static_cast<s32>(Whole(fen::Ld32(r[4] + kMotionNumber + kMotionX))) >= 128)
-            fen::St32(r[4] + kWorkStep, 20);
+        if (static_cast<s32>(Whole(fen::Ld32(r, r[4] + kMotionNumber + kMotionX))) >= 128)
+            fen::St32(r, r[4] + kWorkStep, 20);
         break;
-    case 20: fen::St32(r[4] + kWorkStep, kStepDone); break;
+    case 20: fen::St32(r, r[4] + kWorkStep, kStepDone); break;
     case kStepDone: r[0] = 2; break;
     default: break;
     }
@@ -578,25 +578,25 @@ FEN_FUNC(CardSceneStart) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
     FEN_CALL(CardSceneWorkStart);
-    r[5] = fen::Ld32(kSceneSizePool);
+    r[5] = fen::Ld32(r, kSceneSizePool);
     r[0] = r[5];
     r[1] = 0;
     FEN_CALL(MemAlloc);
     r[4] = r[0];
-    fen::St32(CardState(kCardStatePool) + kStateScene, r[4]);
+    fen::St32(r, CardState(r, kCardStatePool) + kStateScene, r[4]);
     r[1] = r[5];
     FEN_CALL(MemZero8);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kSceneResTablePool));
-    r[1] = fen::Ld32(kSceneNameAPool);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kSceneResTablePool));
+    r[1] = fen::Ld32(r, kSceneNameAPool);
     r[2] = 0;
     FEN_CALL_NTH(Res56Load, 1);
-    fen::St16(r[4] + kSceneResA, r[0]);
-    r[0] = fen::Ld32(fen::Ld32(kSceneResTablePool));
-    r[1] = fen::Ld32(kSceneNameBPool);
+    fen::St16(r, r[4] + kSceneResA, r[0]);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kSceneResTablePool));
+    r[1] = fen::Ld32(r, kSceneNameBPool);
     r[2] = 0;
     FEN_CALL_NTH(Res56Load, 2);
-    fen::St16(r[4] + kSceneResB, r[0]);
+    fen::St16(r, r[4] + kSceneResB, r[0]);
     FEN_CALL(TextCanvasExportPalette);
 
     // The large object.
@@ -605,7 +605,7 @@ FEN_FUNC(CardSceneStart) {
     r[0] = r[6];
     FEN_CALL_NTH(AnimObjActivate, 1);
     r[0] = r[6];
-    r[1] = fen::LdS16(r[4] + kSceneResA);
+    r[1] = fen::LdS16(r, r[4] + kSceneResA);
     r[2] = 0;
     FEN_CALL_NTH(AnimObjSetSequence, 1);
     for (u32 i = 0; i < 4; i++) fen::OutArg(r, i, i == 0 ? 1 : 0);
@@ -614,8 +614,8 @@ FEN_FUNC(CardSceneStart) {
     r[2] = 0;
     r[3] = 0x100;
     FEN_CALL_NTH(ObjRecSetup, 1);
-    fen::St16(r[6] + kObjX, 208);
-    fen::St16(r[6] + kObjY, 106);
+    fen::St16(r, r[6] + kObjX, 208);
+    fen::St16(r, r[6] + kObjY, 106);
     r[0] = r[6];
     r[1] = 0;
     FEN_CALL_NTH(ObjRecSetAttrBits, 1);
@@ -624,11 +624,11 @@ FEN_FUNC(CardSceneStart) {
     for (r[7] = 0; r[7] < 7; r[7]++) {
         FEN_CYCLES(14);
         r[6] = r[4] + kSceneSeven + kObjSize * r[7];
-        r[8] = fen::Ld32(kSceneTable7Pool) + 12 * r[7];
+        r[8] = fen::Ld32(r, kSceneTable7Pool) + 12 * r[7];
         r[0] = r[6];
         FEN_CALL_NTH(AnimObjActivate, 2);
         r[0] = r[6];
-        r[1] = fen::LdS16(r[4] + kSceneResA);
+        r[1] = fen::LdS16(r, r[4] + kSceneResA);
         r[2] = 0;
         FEN_CALL_NTH(AnimObjSetSequence, 2);
         FEN_CALL_NTH(Rand16Next, 1);
@@ -637,12 +637,12 @@ FEN_FUNC(CardSceneStart) {
         fen::OutArg(r, 2, 1);
         fen::OutArg(r, 3, 0);
         r[0] = r[6];
-        r[1] = fen::Ld32(r[8]);
+        r[1] = fen::Ld32(r, r[8]);
         r[2] = 0;
         r[3] = 0x100;
         FEN_CALL_NTH(ObjRecSetup, 2);
-        fen::St16(r[6] + kObjX, fen::Ld32(r[8] + 4));
-        fen::St16(r[6] + kObjY, fen::Ld32(r[8] + 8));
+        fen::St16(r, r[6] + kObjX, fen::Ld32(r, r[8] + 4));
+        fen::St16(r, r[6] + kObjY, fen::Ld32(r, r[8] + 8));
         r[0] = r[6];
         r[1] = 0;
         FEN_CALL_NTH(ObjRecSetAttrBits, 2);
@@ -652,30 +652,30 @@ FEN_FUNC(CardSceneStart) {
     for (r[7] = 0; r[7] < 12; r[7]++) {
         FEN_CYCLES(16);
         r[6] = r[4] + kSceneTwelve + kObjSize * r[7];
-        r[8] = fen::Ld32(kSceneTable12Pool) + 12 * r[7];
+        r[8] = fen::Ld32(r, kSceneTable12Pool) + 12 * r[7];
         r[0] = r[6];
         FEN_CALL_NTH(AnimObjActivate, 3);
         r[0] = r[6];
-        r[1] = fen::LdS16(r[4] + kSceneResB);
+        r[1] = fen::LdS16(r, r[4] + kSceneResB);
         r[2] = 0;
         FEN_CALL_NTH(AnimObjSetSequence, 3);
-        fen::St16(r[6] + kObjHalf38, 64);
+        fen::St16(r, r[6] + kObjHalf38, 64);
         for (u32 i = 0; i < 4; i++) fen::OutArg(r, i, 0);
         r[0] = r[6];
-        r[1] = fen::Ld32(r[8]);
+        r[1] = fen::Ld32(r, r[8]);
         r[2] = 0;
         r[3] = 0;
         FEN_CALL_NTH(ObjRecSetup, 3);
-        fen::St16(r[6] + kObjX, fen::Ld32(r[8] + 4));
-        fen::St16(r[6] + kObjY, fen::Ld32(r[8] + 8));
+        fen::St16(r, r[6] + kObjX, fen::Ld32(r, r[8] + 4));
+        fen::St16(r, r[6] + kObjY, fen::Ld32(r, r[8] + 8));
         if (r[7] < 6) {
             FEN_CALL_NTH(Rand16Next, 2);
-            fen::St32(r[4] + kSceneDelays + 4 * r[7], r[0] & 15);
+            fen::St32(r, r[4] + kSceneDelays + 4 * r[7], r[0] & 15);
             r[0] = r[6];
             r[1] = 1;
             FEN_CALL_NTH(ObjRecSetAttrBits, 3);
         } else {
-            fen::St32(r[4] + kSceneDelays + 4 * r[7], fen::Ld32(r[4] + kSceneDelays + 4 * (r[7] - 6)));
+            fen::St32(r, r[4] + kSceneDelays + 4 * r[7], fen::Ld32(r, r[4] + kSceneDelays + 4 * (r[7] - 6)));
             r[0] = r[6];
             r[1] = 0;
             FEN_CALL_NTH(ObjRecSetAttrBits, 4);
@@ -700,8 +700,8 @@ FEN_FUNC(CardShowSliding) {
     TEXT2_SLIDING_IMAGE(2, r[8], kMotionString, kNumberImageBytes, 0, kScreenWidth / 2 + kScreenWidth, kStringTop,
                         0x8000);
     FEN_CYCLES(4);
-    fen::St32(r[4] + kWorkFade, kFadeOne);
-    fen::St32(r[4] + kWorkStep, 16);
+    fen::St32(r, r[4] + kWorkFade, kFadeOne);
+    fen::St32(r, r[4] + kWorkStep, 16);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -712,7 +712,7 @@ FEN_FUNC(CardSceneUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= 16;
-    r[4] = CardWorkBlock();
+    r[4] = CardWorkBlock(r);
     if (r[4] == 0) {
         r[0] = 0;
         r[fen::SP] += 16;
@@ -726,37 +726,37 @@ FEN_FUNC(CardSceneUpdate) {
         FEN_POP_RETURN(kR4ToR8);
     }
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(CardState(kCardStatePool) + kStateScene);
+    r[5] = fen::Ld32(r, CardState(r, kCardStatePool) + kStateScene);
     r[0] = r[4] + kMotionNumber;
-    r[1] = fen::Ld32(r[4] + kWorkFade);
+    r[1] = fen::Ld32(r, r[4] + kWorkFade);
     r[2] = 1;
     FEN_CALL_NTH(CardMotionStep, 1);
     r[0] = r[4] + kMotionString;
-    r[1] = fen::Ld32(r[4] + kWorkFade);
+    r[1] = fen::Ld32(r, r[4] + kWorkFade);
     r[2] = 1;
     FEN_CALL_NTH(CardMotionStep, 2);
     FEN_CYCLES(5);
-    switch (fen::Ld32(r[4] + kWorkStep)) {
+    switch (fen::Ld32(r, r[4] + kWorkStep)) {
     case 0:
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4ToR8);
     case 16:
-        fen::St8(r[4] + kMotionNumber + kMotionStepByte, kStepMoving);
-        fen::St8(r[4] + kMotionString + kMotionStepByte, kStepMoving);
-        fen::St32(r[4] + kWorkStep, 17);
+        fen::St8(r, r[4] + kMotionNumber + kMotionStepByte, kStepMoving);
+        fen::St8(r, r[4] + kMotionString + kMotionStepByte, kStepMoving);
+        fen::St32(r, r[4] + kWorkStep, 17);
         break;
     case 17:
-        if (fen::Ld32(r[4] + kMotionNumber + kMotionVelocity) == 0 ||
-            fen::Ld32(r[4] + kMotionString + kMotionVelocity) == 0) {
-            fen::St32(r[4] + kWorkStep, 18);
-            fen::St32(r[4] + kWorkFrames, 20);
+        if (fen::Ld32(r, r[4] + kMotionNumber + kMotionVelocity) == 0 ||
+            fen::Ld32(r, r[4] + kMotionString + kMotionVelocity) == 0) {
+            fen::St32(r, r[4] + kWorkStep, 18);
+            fen::St32(r, r[4] + kWorkFrames, 20);
         }
         break;
     case 18: {
-        const u32 frames = fen::Ld32(r[4] + kWorkFrames) - 1;
-        fen::St32(r[4] + kWorkFrames, frames);
-        if (frames == 0) fen::St32(r[4] + kWorkStep, 19);
+        const u32 frames = fen::Ld32(r, r[4] + kWorkFrames) - 1;
+        fen::St32(r, r[4] + kWorkFrames, frames);
+        if (frames == 0) fen::St32(r, r[4] + kWorkStep, 19);
         break;
     }
     case 19:
@@ -765,8 +765,8 @@ FEN_FUNC(CardSceneUpdate) {
         r[0] = r[5] + kSceneLarge;
         FEN_CALL_NTH(ObjRecIsRunning, 1);
         if (r[0] == 0) {
-            fen::St32(r[4] + kWorkStep, 20);
-            fen::St8(r[5] + kSceneLargeDone, 1);
+            fen::St32(r, r[4] + kWorkStep, 20);
+            fen::St8(r, r[5] + kSceneLargeDone, 1);
         }
         break;
     case kStepDone:
@@ -776,7 +776,7 @@ FEN_FUNC(CardSceneUpdate) {
     default: break;
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r[5] + kSceneLargeDone) != 0) {
+    if (fen::Ld8(r, r[5] + kSceneLargeDone) != 0) {
         for (r[7] = 0; r[7] < 7; r[7]++) {
             FEN_CYCLES(4);
             r[0] = r[5] + kSceneSeven + kObjSize * r[7];
@@ -787,13 +787,13 @@ FEN_FUNC(CardSceneUpdate) {
         FEN_CYCLES(7);
         r[6] = r[5] + kSceneTwelve + kObjSize * r[7];
         r[8] = r[5] + kSceneDelays + 4 * r[7];
-        if (fen::Ld32(r[8]) != 0) {
-            fen::St32(r[8], fen::Ld32(r[8]) - 1);
+        if (fen::Ld32(r, r[8]) != 0) {
+            fen::St32(r, r[8], fen::Ld32(r, r[8]) - 1);
             continue;
         }
         r[0] = r[6];
         FEN_CALL_NTH(ObjRecIsRunning, 2);
-        if (r[0] == 0 && fen::Ld16(r[6] + kObjNext) != 0) {
+        if (r[0] == 0 && fen::Ld16(r, r[6] + kObjNext) != 0) {
             FEN_CYCLES(10);
             r[0] = r[6];
             FEN_CALL(AnimObjSetBit15);
@@ -802,7 +802,7 @@ FEN_FUNC(CardSceneUpdate) {
             fen::OutArg(r, 2, 1);
             fen::OutArg(r, 3, 0);
             r[0] = r[6];
-            r[1] = (fen::Ld16(r[6] + kObjNext) + 1) & ~1u;
+            r[1] = (fen::Ld16(r, r[6] + kObjNext) + 1) & ~1u;
             r[2] = 0;
             r[3] = 0;
             FEN_CALL(ObjRecSetup);
@@ -819,18 +819,18 @@ FEN_FUNC(CardSceneUpdate) {
 FEN_FUNC(CardSceneEnd) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(CardState(kCardStatePool) + kStateScene);
+    r[4] = fen::Ld32(r, CardState(r, kCardStatePool) + kStateScene);
     if (r[4] != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(fen::Ld32(kSceneEndResTablePool));
-        r[1] = fen::LdS16(r[4] + kSceneResA);
+        r[0] = fen::Ld32(r, fen::Ld32(r, kSceneEndResTablePool));
+        r[1] = fen::LdS16(r, r[4] + kSceneResA);
         FEN_CALL_NTH(ObjRecVeneer1d72c, 1);
-        r[0] = fen::Ld32(fen::Ld32(kSceneEndResTablePool));
-        r[1] = fen::LdS16(r[4] + kSceneResB);
+        r[0] = fen::Ld32(r, fen::Ld32(r, kSceneEndResTablePool));
+        r[1] = fen::LdS16(r, r[4] + kSceneResB);
         FEN_CALL_NTH(ObjRecVeneer1d72c, 2);
         r[0] = r[4];
         FEN_CALL(MemFree);
-        fen::St32(CardState(kCardStatePool) + kStateScene, 0);
+        fen::St32(r, CardState(r, kCardStatePool) + kStateScene, 0);
         FEN_CALL_OVERLAY(Ov10CardSceneEndHook);
     }
     FEN_CALL(BandFxClose);
@@ -846,14 +846,14 @@ FEN_FUNC(CardNumberText) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(r[2] != 0 ? 0x020176D4 : 0x020176D8);
+    r[6] = fen::Ld32(r, r[2] != 0 ? 0x020176D4 : 0x020176D8);
     if (r[5] == kNoNumber) {
         FEN_CYCLES(4);
         r[0] = r[fen::SP] + kText;
         r[1] = kNoNumberText;
         FEN_CALL_NTH(TextCopyByIdVeneer, 1);
         r[0] = r[4];
-        r[1] = fen::Ld32(0x020176E0);
+        r[1] = fen::Ld32(r, 0x020176E0);
         r[2] = r[fen::SP] + kText;
         FEN_CALL_NTH(TextFormatVeneerA, 1);
         r[fen::SP] += kFrame;
@@ -872,15 +872,15 @@ FEN_FUNC(CardNumberText) {
     FEN_CALL_NTH(HookDivU32, 3);
     FEN_CYCLES(10);
     u32 at = r[fen::SP] + kDigits;
-    if (r[7] != 0) fen::St8(at++, '0' + r[7]);
-    if (r[1] != 0 || r[7] != 0) fen::St8(at++, '0' + r[1]);
-    fen::St8(at++, '0' + r[8]);
-    fen::St8(at, 0);
+    if (r[7] != 0) fen::St8(r, at++, '0' + r[7]);
+    if (r[1] != 0 || r[7] != 0) fen::St8(r, at++, '0' + r[1]);
+    fen::St8(r, at++, '0' + r[8]);
+    fen::St8(r, at, 0);
     r[0] = r[fen::SP] + kText;
     r[1] = r[6];
     FEN_CALL_NTH(TextCopyByIdVeneer, 2);
     r[0] = r[4];
-    r[1] = fen::Ld32(0x020176DC);
+    r[1] = fen::Ld32(r, 0x020176DC);
     r[2] = r[fen::SP] + kText;
     r[3] = r[fen::SP] + kDigits;
     FEN_CALL_NTH(TextFormatVeneerA, 2);
@@ -909,38 +909,38 @@ FEN_FUNC(CardMotionStep) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = fen::Ld16(r[4] + kMotionIndex);
+    r[0] = fen::Ld16(r, r[4] + kMotionIndex);
     FEN_CALL(Pool68Get);
     r[6] = r[0];
     FEN_CYCLES(3);
-    switch (fen::Ld8(r[4] + kMotionStepByte)) {
+    switch (fen::Ld8(r, r[4] + kMotionStepByte)) {
     case kStepMoving:
         FEN_CYCLES(6);
         fen::OutArg(r, 0, 0);
         r[0] = r[4] + kMotionVelocity;
-        r[1] = fen::Ld32(r[4] + kMotionX);
-        r[2] = fen::Ld32(r[4] + kMotionParam);
+        r[1] = fen::Ld32(r, r[4] + kMotionX);
+        r[2] = fen::Ld32(r, r[4] + kMotionParam);
         r[3] = 0x80;
         FEN_CALL_OVERLAY(Ov10MotionStep);
-        if (r[0] != 0) fen::St8(r[4] + kMotionStepByte, kStepArrived);
+        if (r[0] != 0) fen::St8(r, r[4] + kMotionStepByte, kStepArrived);
         break;
     case kStepArrived:
-        if (r[5] == 0) fen::St8(r[4] + kMotionStepByte, kStepLeaving);
+        if (r[5] == 0) fen::St8(r, r[4] + kMotionStepByte, kStepLeaving);
         break;
     case kStepLeaving:
-        fen::St8(r[4] + kMotionStepByte, kStepDone);
-        fen::St32(r[4] + kMotionVelocity, 0);
+        fen::St8(r, r[4] + kMotionStepByte, kStepDone);
+        fen::St32(r, r[4] + kMotionVelocity, 0);
         break;
     default: r[fen::SP] += 8; FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kMotionX, fen::Ld32(r[4] + kMotionX) + fen::Ld32(r[4] + kMotionVelocity));
-    r[0] = Whole(fen::Ld32(r[4] + kMotionOpacity));
+    fen::St32(r, r[4] + kMotionX, fen::Ld32(r, r[4] + kMotionX) + fen::Ld32(r, r[4] + kMotionVelocity));
+    r[0] = Whole(fen::Ld32(r, r[4] + kMotionOpacity));
     r[1] = r[5];
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
-        fen::St16(r[6] + kEntX, Whole(fen::Ld32(r[4] + kMotionX)));
-        fen::St8(r[6] + kEntOpacity, r[0]);
+        fen::St16(r, r[6] + kEntX, Whole(fen::Ld32(r, r[4] + kMotionX)));
+        fen::St8(r, r[6] + kEntOpacity, r[0]);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR6);

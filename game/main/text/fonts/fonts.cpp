@@ -30,32 +30,32 @@ FEN_FUNC(TextFontFilesLoad) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= kFrame;
-    r[4] = fen::Ld32(0x02025B70); // font table
+    r[4] = fen::Ld32(r, 0x02025B70); // font table
     for (u32 font = 0; font < 2; font++) {
         FEN_CYCLES(9);
         r[0] = r[fen::SP] + kBuffer;
-        r[1] = fen::Ld32(font == 0 ? 0x02025B6C : 0x02025B74);
+        r[1] = fen::Ld32(r, font == 0 ? 0x02025B6C : 0x02025B74);
         r[2] = kMemoryKind;
         if (font == 0)
             FEN_CALL_NTH(FileLoadToBuffer, 1);
         else
             FEN_CALL_NTH(FileLoadToBuffer, 2);
-        r[0] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
-        fen::St32(r[4] + (font == 0 ? kFontFile0 : kFontFile1), r[0]);
-        fen::St32(r[4] + (font == 0 ? kFontRecords0 : kFontRecords1), r[0] + 4);
+        r[0] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData);
+        fen::St32(r, r[4] + (font == 0 ? kFontFile0 : kFontFile1), r[0]);
+        fen::St32(r, r[4] + (font == 0 ? kFontRecords0 : kFontRecords1), r[0] + 4);
     }
     FEN_CYCLES(5);
     r[0] = r[fen::SP] + kBuffer;
-    r[1] = fen::Ld32(0x02025B78);
+    r[1] = fen::Ld32(r, 0x02025B78);
     r[2] = kMemoryKind;
     FEN_CALL_NTH(FileLoadToBuffer, 3);
     FEN_CYCLES(10);
-    r[5] = fen::Ld32(0x02025B7C); // font state
-    fen::St32(r[5] + kFontSmall, fen::Ld32(r[fen::SP] + kBuffer + kBufferData));
-    fen::St32(r[5] + kFontMode, 0);
-    fen::St32(r[4] + kFontRows0, kLargeGlyphRows);
-    fen::St32(r[4] + kFontRows1, kLargeGlyphRows);
-    fen::St8(r[5] + kFontShadow, 1);
+    r[5] = fen::Ld32(r, 0x02025B7C); // font state
+    fen::St32(r, r[5] + kFontSmall, fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData));
+    fen::St32(r, r[5] + kFontMode, 0);
+    fen::St32(r, r[4] + kFontRows0, kLargeGlyphRows);
+    fen::St32(r, r[4] + kFontRows1, kLargeGlyphRows);
+    fen::St8(r, r[5] + kFontShadow, 1);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -63,7 +63,7 @@ FEN_FUNC(TextFontFilesLoad) {
 // Selects the font mode: 0 and 1 the large fonts, 2 and 3 the small font.
 FEN_FUNC(TextFontSelect) {
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x02025B8C) + kFontMode, r[0]);
+    fen::St32(r, fen::Ld32(r, 0x02025B8C) + kFontMode, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -75,25 +75,25 @@ FEN_FUNC(TextPaletteSwapLoad) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[0] = r[fen::SP] + kPath;
-    r[1] = fen::Ld32(0x02025C04);
-    r[2] = fen::Ld32(fen::Ld32(0x02025C00) + fen::Lsl(r[4], 2));
+    r[1] = fen::Ld32(r, 0x02025C04);
+    r[2] = fen::Ld32(r, fen::Ld32(r, 0x02025C00) + fen::Lsl(r[4], 2));
     FEN_CALL_NTH(StrPrintFormat, 1);
     r[0] = r[fen::SP] + kPath;
     FEN_CALL(TextUpperPaletteLoad);
     FEN_CYCLES(6);
-    r[5] = fen::Ld32(0x02025C08);
-    if (fen::Ld32(r[5] + kFontSmall) != 0) fen::St32(r[5] + kFontSavedSmall, fen::Ld32(r[5] + kFontSmall));
+    r[5] = fen::Ld32(r, 0x02025C08);
+    if (fen::Ld32(r, r[5] + kFontSmall) != 0) fen::St32(r, r[5] + kFontSavedSmall, fen::Ld32(r, r[5] + kFontSmall));
     r[0] = r[fen::SP] + kPath;
-    r[1] = fen::Ld32(0x02025C04);
-    r[2] = fen::Ld32(fen::Ld32(0x02025C0C) + fen::Lsl(r[4], 2));
+    r[1] = fen::Ld32(r, 0x02025C04);
+    r[2] = fen::Ld32(r, fen::Ld32(r, 0x02025C0C) + fen::Lsl(r[4], 2));
     FEN_CALL_NTH(StrPrintFormat, 2);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x02025C10);
+    r[0] = fen::Ld32(r, 0x02025C10);
     r[1] = r[fen::SP] + kPath;
     r[2] = kMemoryKind;
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(3);
-    fen::St32(r[5] + kFontSmall, fen::Ld32(fen::Ld32(0x02025C10) + kBufferData));
+    fen::St32(r, r[5] + kFontSmall, fen::Ld32(r, fen::Ld32(r, 0x02025C10) + kBufferData));
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -103,20 +103,21 @@ FEN_FUNC(TextPaletteSwapLoad) {
 FEN_FUNC(TextPaletteSwapRestore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(0x02025C74);
-    if (fen::Ld32(r[4] + kBufferData) != 0) {
+    r[4] = fen::Ld32(r, 0x02025C74);
+    if (fen::Ld32(r, r[4] + kBufferData) != 0) {
         r[0] = r[4];
         FEN_CALL(FileBufferFree);
     }
     FEN_CYCLES(5);
-    fen::St32(r[4] + kBufferData, 0);
-    fen::St32(r[4] + kBufferSize, 0);
-    r[0] = fen::Ld32(0x02025C78);
+    fen::St32(r, r[4] + kBufferData, 0);
+    fen::St32(r, r[4] + kBufferSize, 0);
+    r[0] = fen::Ld32(r, 0x02025C78);
     FEN_CALL(TextUpperPaletteLoad);
     FEN_CYCLES(7);
-    r[4] = fen::Ld32(0x02025C70);
-    if (fen::Ld32(r[4] + kFontSavedSmall) != 0) fen::St32(r[4] + kFontSmall, fen::Ld32(r[4] + kFontSavedSmall));
-    fen::St32(r[4] + kFontSavedSmall, 0);
+    r[4] = fen::Ld32(r, 0x02025C70);
+    if (fen::Ld32(r, r[4] + kFontSavedSmall) != 0)
+        fen::St32(r, r[4] + kFontSmall, fen::Ld32(r, r[4] + kFontSavedSmall));
+    fen::St32(r, r[4] + kFontSavedSmall, 0);
     FEN_CALL(TextFrameStyleGet);
     FEN_CALL(TextFramePaletteLoad);
     FEN_POP_RETURN(kR4);
@@ -127,20 +128,20 @@ FEN_FUNC(TextWindowSystemInit) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
-    r[4] = fen::Ld32(0x02026FEC); // record W
-    fen::St8(r[4] + 2, 1);
-    r[0] = fen::Ld32(0x02026FF0);
+    r[4] = fen::Ld32(r, 0x02026FEC); // record W
+    fen::St8(r, r[4] + 2, 1);
+    r[0] = fen::Ld32(r, 0x02026FF0);
     r[1] = 0;
     r[2] = kSlotTableBytes;
     FEN_CALL(MemSet);
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(0x02026FF4); // flags
-    fen::St8(r[5] + kFlag5, kUnset);
-    r[6] = fen::Ld32(0x02026FF8);
+    r[5] = fen::Ld32(r, 0x02026FF4); // flags
+    fen::St8(r, r[5] + kFlag5, kUnset);
+    r[6] = fen::Ld32(r, 0x02026FF8);
     for (r[7] = 0; r[7] < kCursorRecords; r[7]++) {
         FEN_CYCLES(6);
-        fen::St8(r[6], 0);
-        fen::St8(r[6] + 44, kUnset);
+        fen::St8(r, r[6], 0);
+        fen::St8(r, r[6] + 44, kUnset);
         r[0] = r[6] + 4;
         FEN_CALL(WindowCursorStateReset);
         r[6] += kCursorRecordSize;
@@ -149,18 +150,18 @@ FEN_FUNC(TextWindowSystemInit) {
 #define TEXT2_MAP_INIT(nth, mapPool, argPoolA, argPoolB) \
     FEN_CYCLES(7);                                       \
     fen::OutArg(r, 0, 0);                                \
-    r[0] = fen::Ld32(mapPool);                           \
+    r[0] = fen::Ld32(r, mapPool);                        \
     r[1] = 0;                                            \
-    r[2] = fen::Ld32(argPoolA);                          \
-    r[3] = fen::Ld32(argPoolB);                          \
+    r[2] = fen::Ld32(r, argPoolA);                       \
+    r[3] = fen::Ld32(r, argPoolB);                       \
     FEN_CALL_NTH(BgMapInit, nth)
 #define TEXT2_PALETTE_INIT(nth, bufferPool, id, entries, targetPool) \
     FEN_CYCLES(7);                                                   \
     fen::OutArg(r, 0, 0);                                            \
-    r[0] = fen::Ld32(bufferPool);                                    \
+    r[0] = fen::Ld32(r, bufferPool);                                 \
     r[1] = (id);                                                     \
     r[2] = (entries);                                                \
-    r[3] = fen::Ld32(targetPool);                                    \
+    r[3] = fen::Ld32(r, targetPool);                                 \
     FEN_CALL_NTH(PaletteBufInit, nth)
     TEXT2_MAP_INIT(1, 0x02026FFC, 0x02027000, 0x02027004);
     TEXT2_MAP_INIT(2, 0x02027008, 0x0202700C, 0x02027010);
@@ -171,29 +172,29 @@ FEN_FUNC(TextWindowSystemInit) {
 #undef TEXT2_MAP_INIT
 #undef TEXT2_PALETTE_INIT
     FEN_CYCLES(8);
-    fen::St8(r[5] + kFlagPaletteA, 0);
-    fen::St8(r[5] + kFlagPaletteB, 0);
-    fen::St8(r[5] + kFlagPaletteC, 0);
-    r[0] = fen::Ld32(0x02027038);
+    fen::St8(r, r[5] + kFlagPaletteA, 0);
+    fen::St8(r, r[5] + kFlagPaletteB, 0);
+    fen::St8(r, r[5] + kFlagPaletteC, 0);
+    r[0] = fen::Ld32(r, 0x02027038);
     r[1] = kZeroBlockA;
     FEN_CALL_NTH(MemZero8, 1);
     FEN_CYCLES(4);
-    fen::St16(r[5] + kFlag6, 0);
-    r[0] = fen::Ld32(0x0202703C);
+    fen::St16(r, r[5] + kFlag6, 0);
+    r[0] = fen::Ld32(r, 0x0202703C);
     r[1] = kZeroBlockB;
     FEN_CALL_NTH(MemZero8, 2);
     r[0] = 0;
     FEN_CALL(TextFrameStyleSet);
     FEN_CYCLES(5);
-    fen::St16(r[5] + kFlag8, 1);
-    fen::St16(r[5] + kFlag10, 1);
-    fen::St8(r[5] + kFlag3, kUnset);
+    fen::St16(r, r[5] + kFlag8, 1);
+    fen::St16(r, r[5] + kFlag10, 1);
+    fen::St8(r, r[5] + kFlag3, kUnset);
     FEN_CALL(WindowCursorObjInit);
     FEN_CALL(PointerSpriteInit);
     FEN_CALL(FadeBoxTableCreate);
     FEN_CYCLES(4);
-    fen::St16(r[5] + kFlag6, 0);
-    fen::St32(r[4] + 8, 0);
+    fen::St16(r, r[5] + kFlag6, 0);
+    fen::St32(r, r[4] + 8, 0);
     FEN_CALL(WindowMainIndexVeneer);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
@@ -202,21 +203,21 @@ FEN_FUNC(TextWindowSystemInit) {
 // Marks palette C as changed.
 FEN_FUNC(TextPaletteFlagSet) {
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(0x02027158) + kFlagPaletteC, 1);
+    fen::St8(r, fen::Ld32(r, 0x02027158) + kFlagPaletteC, 1);
     FEN_RETURN_LR();
 }
 
 // Clears that mark.
 FEN_FUNC(TextPaletteFlagClear) {
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(0x0202716C) + kFlagPaletteC, 0);
+    fen::St8(r, fen::Ld32(r, 0x0202716C) + kFlagPaletteC, 0);
     FEN_RETURN_LR();
 }
 
 // The current window-frame style.
 FEN_FUNC(TextFrameStyleGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(fen::Ld32(0x0202717C) + kFrameStyle);
+    r[0] = fen::Ld8(r, fen::Ld32(r, 0x0202717C) + kFrameStyle);
     FEN_RETURN_LR();
 }
 
@@ -228,16 +229,16 @@ FEN_FUNC(TextFrameStyleSet) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[0] = r[fen::SP] + kRef;
-    r[1] = fen::Ld32(fen::Ld32(0x0202721C) + r[4] * kStyleRecordSize);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x0202721C) + r[4] * kStyleRecordSize);
     r[2] = kFrameResourceKind;
     FEN_CALL(ResLoadByName);
     FEN_CYCLES(12);
-    r[5] = fen::Ld32(0x02027220); // frame state
-    fen::St16(r[5] + kFrameResHalf, fen::Ld16(r[0] + 12));
-    r[6] = fen::Ld32(0x02027224);
-    for (u32 i = 0; i < 8; i += 2) fen::St16(r[6] + i, fen::Ld16(r[0] + 16 + i));
-    fen::St32(r[5] + kFrameWord84, kFrameWord84Value);
-    fen::St16(r[5] + kFrameHalf88, kFrameHalf88Value);
+    r[5] = fen::Ld32(r, 0x02027220); // frame state
+    fen::St16(r, r[5] + kFrameResHalf, fen::Ld16(r, r[0] + 12));
+    r[6] = fen::Ld32(r, 0x02027224);
+    for (u32 i = 0; i < 8; i += 2) fen::St16(r, r[6] + i, fen::Ld16(r, r[0] + 16 + i));
+    fen::St32(r, r[5] + kFrameWord84, kFrameWord84Value);
+    fen::St16(r, r[5] + kFrameHalf88, kFrameHalf88Value);
     r[0] = r[fen::SP] + kRef;
     FEN_CALL(ObjRecVeneer1e12c);
     r[0] = r[fen::SP] + kRef;
@@ -247,7 +248,7 @@ FEN_FUNC(TextFrameStyleSet) {
     r[0] = r[4];
     FEN_CALL(TextFramePaletteLoad);
     FEN_CYCLES(3);
-    fen::St8(r[5] + kFrameStyle, r[4]);
+    fen::St8(r, r[5] + kFrameStyle, r[4]);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR6);
 }
@@ -258,14 +259,14 @@ FEN_FUNC(TextFrameTilesLoad) {
     FEN_CYCLES(7);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kFrame;
-    r[1] = fen::Ld32(fen::Ld32(0x0202726C) + r[0] * kStyleRecordSize);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x0202726C) + r[0] * kStyleRecordSize);
     r[0] = r[fen::SP] + kBuffer;
     r[2] = kMemoryKind;
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(0x02027270);
-    r[1] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
-    r[2] = fen::Ld32(r[fen::SP] + kBuffer + kBufferSize);
+    r[0] = fen::Ld32(r, 0x02027270);
+    r[1] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData);
+    r[2] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferSize);
     FEN_CALL(MemCopy32);
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL(FileBufferFree);
@@ -284,17 +285,18 @@ FEN_FUNC(TextUpperPaletteLoad) {
     r[2] = kMemoryKind;
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
-    r[5] = fen::Ld32(0x0202736C); // template
+    r[4] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData);
+    r[5] = fen::Ld32(r, 0x0202736C); // template
     for (r[6] = 0; r[6] < kUpperCount; r[6]++) {
         FEN_CYCLES(10);
         const u32 at = r[4] + 4 * r[6];
-        fen::St32(r[fen::SP] + kColour, ColourRecord(r[5], fen::Ld8(at), fen::Ld8(at + 1), fen::Ld8(at + 2)));
-        r[0] = fen::Ld32(0x02027370);
+        fen::St32(r, r[fen::SP] + kColour,
+                  ColourRecord(r[5], fen::Ld8(r, at), fen::Ld8(r, at + 1), fen::Ld8(r, at + 2)));
+        r[0] = fen::Ld32(r, 0x02027370);
         r[1] = kUpperFirst + r[6];
         r[2] = r[fen::SP] + kColour;
         FEN_CALL_NTH(PaletteBufWrite, 1);
-        r[0] = fen::Ld32(0x02027374);
+        r[0] = fen::Ld32(r, 0x02027374);
         r[1] = kUpperFirst + r[6];
         r[2] = r[fen::SP] + kColour;
         FEN_CALL_NTH(PaletteBufWrite, 2);
@@ -302,9 +304,9 @@ FEN_FUNC(TextUpperPaletteLoad) {
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL(FileBufferFree);
     FEN_CYCLES(4);
-    r[7] = fen::Ld32(0x02027378);
-    fen::St8(r[7] + kFlagPaletteA, 1);
-    fen::St8(r[7] + kFlagPaletteB, 1);
+    r[7] = fen::Ld32(r, 0x02027378);
+    fen::St8(r, r[7] + kFlagPaletteA, 1);
+    fen::St8(r, r[7] + kFlagPaletteB, 1);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -312,8 +314,8 @@ FEN_FUNC(TextUpperPaletteLoad) {
 // Hands the word of its literal pool to the routine of another.
 FEN_FUNC(TextFwd737c) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x0202738C);
-    FEN_JUMP(fen::Ld32(0x02027388));
+    r[0] = fen::Ld32(r, 0x0202738C);
+    FEN_JUMP(fen::Ld32(r, 0x02027388));
 }
 
 // All frame and text colours of a style: the 32 frame colours, the default
@@ -325,42 +327,42 @@ FEN_FUNC(TextFramePaletteLoad) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[0] = r[fen::SP] + kBuffer;
-    r[1] = fen::Ld32(0x0202759C);
+    r[1] = fen::Ld32(r, 0x0202759C);
     r[2] = kMemoryKind;
     FEN_CALL_NTH(FileLoadToBuffer, 1);
     FEN_CYCLES(3);
-    r[5] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
+    r[5] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData);
     for (r[6] = 0; r[6] < kFrameCount; r[6]++) {
         FEN_CYCLES(9);
-        fen::St32(r[fen::SP] + kColour, fen::Ld32(r[5] + 4 * r[6]));
-        r[0] = fen::Ld32(0x020275A4);
+        fen::St32(r, r[fen::SP] + kColour, fen::Ld32(r, r[5] + 4 * r[6]));
+        r[0] = fen::Ld32(r, 0x020275A4);
         r[1] = kFrameFirst + r[6];
         r[2] = r[fen::SP] + kColour;
         FEN_CALL_NTH(PaletteBufWrite, 1);
-        r[0] = fen::Ld32(0x020275A8);
+        r[0] = fen::Ld32(r, 0x020275A8);
         r[1] = kFrameFirst + r[6];
         r[2] = r[fen::SP] + kColour;
         FEN_CALL_NTH(PaletteBufWrite, 2);
     }
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL_NTH(FileBufferFree, 1);
-    r[0] = fen::Ld32(0x020275AC);
+    r[0] = fen::Ld32(r, 0x020275AC);
     FEN_CALL(TextUpperPaletteLoad);
     FEN_CYCLES(5);
     r[0] = r[fen::SP] + kBuffer;
-    r[1] = fen::Ld32(fen::Ld32(0x020275B0) + r[4] * kStyleRecordSize);
+    r[1] = fen::Ld32(r, fen::Ld32(r, 0x020275B0) + r[4] * kStyleRecordSize);
     r[2] = kMemoryKind;
     FEN_CALL_NTH(FileLoadToBuffer, 2);
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(r[fen::SP] + kBuffer + kBufferData);
-    r[8] = fen::Ld32(0x020275A0); // template
+    r[5] = fen::Ld32(r, r[fen::SP] + kBuffer + kBufferData);
+    r[8] = fen::Ld32(r, 0x020275A0); // template
     for (u32 g = 0; g < kStyleGroups; g++) {
         for (r[6] = 0; r[6] < kGroupColours; r[6]++) {
             FEN_CYCLES(12);
-            const u32 c = fen::Ld16(r[5] + 2 * (kGroupColours * g + r[6]));
-            fen::St32(r[fen::SP] + kColour,
+            const u32 c = fen::Ld16(r, r[5] + 2 * (kGroupColours * g + r[6]));
+            fen::St32(r, r[fen::SP] + kColour,
                       ColourRecord(r[8], (c & 31) << 3, (c >> 5 & 31) << 3, (c >> 10 & 31) << 3));
-            r[0] = fen::Ld32(0x020275B8);
+            r[0] = fen::Ld32(r, 0x020275B8);
             r[1] = kGroupStride * g + r[6];
             r[2] = r[fen::SP] + kColour;
             FEN_CALL_NTH(PaletteBufWrite, 3);
@@ -369,10 +371,10 @@ FEN_FUNC(TextFramePaletteLoad) {
     r[0] = r[fen::SP] + kBuffer;
     FEN_CALL_NTH(FileBufferFree, 2);
     FEN_CYCLES(5);
-    r[7] = fen::Ld32(0x020275BC);
-    fen::St8(r[7] + kFlagPaletteA, 1);
-    fen::St8(r[7] + kFlagPaletteB, 1);
-    fen::St8(r[7] + kFlagPaletteC, 1);
+    r[7] = fen::Ld32(r, 0x020275BC);
+    fen::St8(r, r[7] + kFlagPaletteA, 1);
+    fen::St8(r, r[7] + kFlagPaletteB, 1);
+    fen::St8(r, r[7] + kFlagPaletteC, 1);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -380,13 +382,13 @@ FEN_FUNC(TextFramePaletteLoad) {
 // Two addresses of the game's data, handed out.
 FEN_FUNC(TextAddrPairA) {
     FEN_CYCLES(5);
-    fen::St32(r[0], fen::Ld32(0x020275D4));
-    fen::St32(r[1], fen::Ld32(0x020275D8));
+    fen::St32(r, r[0], fen::Ld32(r, 0x020275D4));
+    fen::St32(r, r[1], fen::Ld32(r, 0x020275D8));
     FEN_RETURN_LR();
 }
 FEN_FUNC(TextAddrPairB) {
     FEN_CYCLES(5);
-    fen::St32(r[0], fen::Ld32(0x020275F0));
-    fen::St32(r[1], fen::Ld32(0x020275F4));
+    fen::St32(r, r[0], fen::Ld32(r, 0x020275F0));
+    fen::St32(r, r[1], fen::Ld32(r, 0x020275F4));
     FEN_RETURN_LR();
 }

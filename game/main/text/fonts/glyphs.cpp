@@ -30,24 +30,24 @@ constexpr u8 kLetterColours[kLetterCount] = {
 };
 // clang-format on
 
-u32 FontMode(u32 statePool) { return fen::Ld32(fen::Ld32(statePool) + kFontMode); }
+u32 FontMode(u32* r, u32 statePool) { return fen::Ld32(r, fen::Ld32(r, statePool) + kFontMode); }
 } // namespace
 
 // The glyph record of a code in the current large font: codes from 0xF800 by
 // position, the rest by binary search; the not-found glyph otherwise.
 FEN_FUNC(TextGlyphFind_at_02025C7C) {
     FEN_CYCLES(8);
-    const u32 mode = FontMode(kFindStatePool);
+    const u32 mode = FontMode(r, kFindStatePool);
     // Only the large fonts have glyph records; with the small font selected
     // there is nothing to search.
     if (mode >= kLargeFonts) {
-        r[0] = fen::Ld32(kNotFoundPool);
+        r[0] = fen::Ld32(r, kNotFoundPool);
         FEN_RETURN_LR();
     }
-    const u32 records = fen::Ld32(fen::Ld32(kFindRecordsPool) + 4 * mode);
-    const u32 count = fen::Ld32(fen::Ld32(fen::Ld32(kFindFilesPool) + 4 * mode));
+    const u32 records = fen::Ld32(r, fen::Ld32(r, kFindRecordsPool) + 4 * mode);
+    const u32 count = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kFindFilesPool) + 4 * mode));
     const u32 code = r[0];
-    if (code >= kDirectRangeStart && code < fen::Ld32(kFindRangeEndPool)) {
+    if (code >= kDirectRangeStart && code < fen::Ld32(r, kFindRangeEndPool)) {
         FEN_CYCLES(5);
         const u32 index =
             ((code >> 8) - (kDirectRangeStart >> 8)) * kDirectRowGlyphs + ((code & 0xFF) - kDirectFirstLow);
@@ -58,7 +58,7 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
     while (SignedWord(lo) < SignedWord(hi)) {
         FEN_CYCLES(9);
         const u32 mid = fen::DivS32(lo + hi, 2);
-        const u32 at = fen::Ld16(records + mid * kGlyphSize);
+        const u32 at = fen::Ld16(r, records + mid * kGlyphSize);
         if (at == code) {
             lo = mid;
             break;
@@ -70,7 +70,7 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
     }
     FEN_CYCLES(4);
     const u32 found = records + lo * kGlyphSize;
-    r[0] = fen::Ld16(found) == code ? found : fen::Ld32(kNotFoundPool);
+    r[0] = fen::Ld16(r, found) == code ? found : fen::Ld32(r, kNotFoundPool);
     FEN_RETURN_LR();
 }
 
@@ -78,7 +78,7 @@ FEN_FUNC(TextGlyphFind_at_02025C7C) {
 FEN_FUNC(TextGlyphWidth) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    if (FontMode(kWidthStatePool) >= kLargeFonts) {
+    if (FontMode(r, kWidthStatePool) >= kLargeFonts) {
         FEN_CYCLES(5);
         r[3] = r[0];
         r[fen::SP] -= 8;
@@ -92,14 +92,14 @@ FEN_FUNC(TextGlyphWidth) {
     }
     FEN_CALL(TextGlyphFind_at_02025C7C);
     FEN_CYCLES(3);
-    if (r[0] != 0) r[0] = fen::Ld8(r[0] + kGlyphAdvance);
+    if (r[0] != 0) r[0] = fen::Ld8(r, r[0] + kGlyphAdvance);
     FEN_POP_RETURN(kR3);
 }
 
 // The width byte of a small-font entry.
 FEN_FUNC(TextSmallGlyphWidth) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(fen::Ld32(kSmallWidthStatePool) + kFontSmall) + fen::Lsl(r[0], 2));
+    r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kSmallWidthStatePool) + kFontSmall) + fen::Lsl(r[0], 2));
     FEN_RETURN_LR();
 }
 
@@ -118,13 +118,13 @@ FEN_FUNC(TextGlyphDraw) {
     FEN_CYCLES(9);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
-    r[4] = r[0];             // window
-    r[5] = r[1];             // x
-    r[6] = r[2];             // y
-    r[7] = r[3];             // character
-    r[8] = fen::InArg(f, 0); // colour
-    const u32 state = fen::Ld32(kDrawStatePool);
-    const u32 mode = fen::Ld32(state + kFontMode);
+    r[4] = r[0];                // window
+    r[5] = r[1];                // x
+    r[6] = r[2];                // y
+    r[7] = r[3];                // character
+    r[8] = fen::InArg(r, f, 0); // colour
+    const u32 state = fen::Ld32(r, kDrawStatePool);
+    const u32 mode = fen::Ld32(r, state + kFontMode);
     if (mode >= kLargeFonts) {
         FEN_CYCLES(3);
         fen::OutArg(r, 0, 1);
@@ -142,13 +142,14 @@ FEN_FUNC(TextGlyphDraw) {
     FEN_CALL(TextWindowContent);
     r[10] = r[0]; // content
     FEN_CYCLES(10);
-    const u32 width = fen::Ld32(r[fen::SP] + kSize + kSizeWidth);
-    const u32 height = fen::Ld32(r[fen::SP] + kSize + kSizeHeight);
+    const u32 width = fen::Ld32(r, r[fen::SP] + kSize + kSizeWidth);
+    const u32 height = fen::Ld32(r, r[fen::SP] + kSize + kSizeHeight);
     const u32 tilesPerRow = width >> 3;
-    u32 rows = fen::Ld32(fen::Ld32(kDrawRowsPool) + 4 * mode);
+    u32 rows = fen::Ld32(r, fen::Ld32(r, kDrawRowsPool) + 4 * mode);
     u32 x = r[5], y = r[6];
     u32 bits = r[9] + kGlyphRows;
-    const bool shadow = fen::Ld8(state + kFontShadow) != 0 && (fen::Ld8(r[9] + kGlyphFlags) & kGlyphShadowFlag) != 0;
+    const bool shadow =
+        fen::Ld8(r, state + kFontShadow) != 0 && (fen::Ld8(r, r[9] + kGlyphFlags) & kGlyphShadowFlag) != 0;
     bool clipped = false;
     if (SignedWord(y) < 0) {
         // The rows above the content, stepped over one at a time.
@@ -173,17 +174,17 @@ FEN_FUNC(TextGlyphDraw) {
                SignedWord(py) < SignedWord(height);
     };
     auto shade = [&](u32 px, u32 py) {
-        if (inside(px, py) && fen::Ld8(pixel(px, py)) == 0) fen::St8(pixel(px, py), kShadowColour);
+        if (inside(px, py) && fen::Ld8(r, pixel(px, py)) == 0) fen::St8(r, pixel(px, py), kShadowColour);
     };
     for (u32 row = 0; SignedWord(row) < SignedWord(rows); row++) {
         FEN_CYCLES(12);
-        const u32 line = fen::Ld16(bits);
-        const u32 above = shadow && hasPrevious ? fen::Ld16(previous) : 0;
+        const u32 line = fen::Ld16(r, bits);
+        const u32 above = shadow && hasPrevious ? fen::Ld16(r, previous) : 0;
         for (u32 col = 0; col < kGlyphColumns; col++) {
             FEN_CYCLES(4);
             const u32 px = x + col;
             if (line >> col & 1) {
-                if (inside(px, y)) fen::St8(pixel(px, y), r[8]);
+                if (inside(px, y)) fen::St8(r, pixel(px, y), r[8]);
             } else if (shadow && ((col > 0 && (line >> (col - 1) & 1)) || (above >> col & 1))) {
                 shade(px, y);
             }
@@ -196,12 +197,12 @@ FEN_FUNC(TextGlyphDraw) {
     }
     if (shadow && SignedWord(rows) > 0 && SignedWord(y + rows) < SignedWord(height)) {
         FEN_CYCLES(8);
-        const u32 last = fen::Ld16(previous);
+        const u32 last = fen::Ld16(r, previous);
         for (u32 col = 0; col < kGlyphColumns; col++)
             if (last >> col & 1) shade(x + col, y);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[9] + kGlyphAdvance);
+    r[0] = fen::Ld8(r, r[9] + kGlyphAdvance);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -216,9 +217,9 @@ FEN_FUNC(TextSmallGlyphDraw) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    const u32 table = fen::Ld32(fen::Ld32(kSmallDrawStatePool) + kFontSmall);
+    const u32 table = fen::Ld32(r, fen::Ld32(r, kSmallDrawStatePool) + kFontSmall);
     r[7] = table + fen::Lsl(r[3], 2); // entry
-    const s32 offset = static_cast<s32>(fen::LdS16(r[7] + 2));
+    const s32 offset = static_cast<s32>(fen::LdS16(r, r[7] + 2));
     if (offset < 0) {
         r[0] = 0;
         r[fen::SP] += kFrame;
@@ -232,9 +233,9 @@ FEN_FUNC(TextSmallGlyphDraw) {
     FEN_CALL(TextWindowContent);
     r[8] = r[0];
     FEN_CYCLES(10);
-    const u32 width = fen::Ld32(r[fen::SP] + kSize + kSizeWidth);
-    const u32 height = fen::Ld32(r[fen::SP] + kSize + kSizeHeight);
-    const u32 w = fen::Ld8(r[7]), h = fen::Ld8(r[7] + 1);
+    const u32 width = fen::Ld32(r, r[fen::SP] + kSize + kSizeWidth);
+    const u32 height = fen::Ld32(r, r[fen::SP] + kSize + kSizeHeight);
+    const u32 w = fen::Ld8(r, r[7]), h = fen::Ld8(r, r[7] + 1);
     u32 x = r[5], y = r[6];
     u32 yEnd = y + h;
     r[0] = w;
@@ -263,7 +264,7 @@ FEN_FUNC(TextSmallGlyphDraw) {
         FEN_CYCLES(5);
         for (u32 px = x; SignedWord(px) < SignedWord(xEnd); px++) {
             FEN_CYCLES(4);
-            fen::St8(r[8] + ContentOffset(px, py, tilesPerRow), fen::Ld8(pixels++));
+            fen::St8(r, r[8] + ContentOffset(px, py, tilesPerRow), fen::Ld8(r, pixels++));
         }
     }
     r[0] = static_cast<u32>(w);
@@ -275,8 +276,8 @@ FEN_FUNC(TextSmallGlyphDraw) {
 // and draws it when asked; unmapped characters only advance.
 FEN_FUNC(TextSmallGlyphMap) {
     FEN_CYCLES(8);
-    const u32 state = fen::Ld32(kSmallMapStatePool);
-    const u32 mode = fen::Ld32(state + kFontMode);
+    const u32 state = fen::Ld32(r, kSmallMapStatePool);
+    const u32 mode = fen::Ld32(r, state + kFontMode);
     const u32 c = r[3];
     u32 index = 0;
     bool mapped = true;
@@ -320,8 +321,8 @@ FEN_FUNC(TextSmallGlyphMap) {
         }
     }
     FEN_CYCLES(3);
-    if (fen::InArg<u8>(f, 0) == 0) {
-        r[0] = fen::Ld8(fen::Ld32(state + kFontSmall) + 4 * index);
+    if (fen::InArg<u8>(r, f, 0) == 0) {
+        r[0] = fen::Ld8(r, fen::Ld32(r, state + kFontSmall) + 4 * index);
         FEN_RETURN_LR();
     }
     r[3] = index;
@@ -337,11 +338,11 @@ FEN_FUNC(TextDrawInWindow) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg<u8>(f, 0);
+    r[8] = fen::InArg<u8>(r, f, 0);
     r[0] = r[7];
     FEN_CALL(TextGlyphFind_at_02025C7C);
     FEN_CYCLES(4);
-    const u32 advance = fen::Ld8(r[0] + kGlyphAdvance);
+    const u32 advance = fen::Ld8(r, r[0] + kGlyphAdvance);
     if (advance <= kCellWidth - 1) r[5] += fen::DivS32(kCellWidth - advance, 2);
     r[0] = r[8];
     FEN_CALL(TextColourFromLetter);

@@ -40,7 +40,7 @@ FEN_FUNC(TextFormatById) {
     FEN_CALL(TextByIdToScratch);
     FEN_CYCLES(7);
     r[2] = r[0];
-    fen::OutArg(r, 0, fen::InArg(f, 0)); // the parameter block
+    fen::OutArg(r, 0, fen::InArg(r, f, 0)); // the parameter block
     r[0] = r[4];
     r[1] = r[5];
     r[3] = r[6];
@@ -55,8 +55,8 @@ FEN_FUNC(TextTagNameMatch) {
     FEN_CYCLES(3);
     for (;;) {
         FEN_CYCLES(6);
-        const u32 k = fen::Ld8(r[1]++);
-        const u32 c = fen::Ld8(r[0]++);
+        const u32 k = fen::Ld8(r, r[1]++);
+        const u32 c = fen::Ld8(r, r[0]++);
         if (k == 0) {
             r[0] = (c == 0 || c == ':' || c == ']') ? 1 : 0;
             FEN_RETURN_LR();
@@ -71,11 +71,11 @@ FEN_FUNC(TextTagNameMatch) {
 // Clears the block; the speaker defaults to the fixed text of kind 6.
 FEN_FUNC(ParamBlockInit) {
     FEN_CYCLES(20);
-    fen::St32(r[0] + kParamSpeaker, kSpeakerDefault);
-    for (u32 i = 0; i < 4; i++) fen::St32(r[0] + kParamNameCodes + 4 * i, 0);
-    for (u32 i = 0; i < 5; i++) fen::St32(r[0] + kParamRefCodes + 4 * i, 0);
-    for (u32 i = 0; i < 5; i++) fen::St32(r[0] + kParamValues + 4 * i, 0);
-    for (u32 i = 0; i < 5; i++) fen::St32(r[0] + kParamStrings + 4 * i, 0);
+    fen::St32(r, r[0] + kParamSpeaker, kSpeakerDefault);
+    for (u32 i = 0; i < 4; i++) fen::St32(r, r[0] + kParamNameCodes + 4 * i, 0);
+    for (u32 i = 0; i < 5; i++) fen::St32(r, r[0] + kParamRefCodes + 4 * i, 0);
+    for (u32 i = 0; i < 5; i++) fen::St32(r, r[0] + kParamValues + 4 * i, 0);
+    for (u32 i = 0; i < 5; i++) fen::St32(r, r[0] + kParamStrings + 4 * i, 0);
     FEN_RETURN_LR();
 }
 
@@ -87,7 +87,7 @@ FEN_FUNC(ParamBlockCopyOrInit) {
     fen::Push(r, kR4 | kLr);
     for (u32 block = 0; block < kParamBlockSize / 16; block++) {
         FEN_CYCLES(5);
-        for (u32 w = 0; w < 16; w += 4) fen::St32(r[0] + w, fen::Ld32(r[1] + w));
+        for (u32 w = 0; w < 16; w += 4) fen::St32(r, r[0] + w, fen::Ld32(r, r[1] + w));
         r[0] += 16;
         r[1] += 16;
     }
@@ -103,7 +103,7 @@ FEN_FUNC(TextNumberPadded) {
     r[5] = r[2];
     r[2] = r[1];
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(kPaddedValueFormatPool);
+    r[1] = fen::Ld32(r, kPaddedValueFormatPool);
     FEN_CALL_NTH(TextPrintFormatB, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
@@ -112,7 +112,7 @@ FEN_FUNC(TextNumberPadded) {
     r[4] = r[0];
     if (static_cast<s32>(r[4]) > static_cast<s32>(r[5])) r[5] = r[4];
     r[0] = r[6];
-    r[1] = fen::Ld32(kPaddedFormatPool);
+    r[1] = fen::Ld32(r, kPaddedFormatPool);
     r[2] = r[5] - r[4];
     r[3] = r[fen::SP];
     FEN_CALL_NTH(TextPrintFormatB, 2);
@@ -145,7 +145,7 @@ FEN_FUNC(TextNumberGrouped) {
     r[9] = r[2]; // width
     r[2] = r[1];
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(kGroupedValueFormatPool);
+    r[1] = fen::Ld32(r, kGroupedValueFormatPool);
     FEN_CALL_NTH(TextPrintFormatB, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
@@ -172,17 +172,17 @@ FEN_FUNC(TextNumberGrouped) {
         FEN_CYCLES(8);
         u32 read = r[fen::SP] + r[4] - 1;
         u32 write = r[fen::SP] + r[4] + 4 * r[5] - 1;
-        fen::St8(write + 1, 0);
+        fen::St8(r, write + 1, 0);
         u32 moved = 0, run = 0;
         while (moved < r[4]) {
             FEN_CYCLES(6);
             if (run == kGroupDigits) {
-                for (u32 i = 0; i < 4; i++) fen::St8(write - 3 + i, kSeparator[i]);
+                for (u32 i = 0; i < 4; i++) fen::St8(r, write - 3 + i, kSeparator[i]);
                 write -= 4;
                 if (write == read) break;
                 run = 0;
             }
-            fen::St8(write, fen::Ld8(read));
+            fen::St8(r, write, fen::Ld8(r, read));
             write--;
             read--;
             moved++;
@@ -198,7 +198,7 @@ FEN_FUNC(TextNumberGrouped) {
     } else {
         FEN_CYCLES(6);
         r[0] = r[10];
-        r[1] = fen::Ld32(kGroupedFormatPool);
+        r[1] = fen::Ld32(r, kGroupedFormatPool);
         r[2] = (r[9] - r[4]) + (r[8] - r[5]);
         r[3] = r[fen::SP];
         FEN_CALL_NTH(TextPrintFormatB, 2);
@@ -214,20 +214,20 @@ FEN_FUNC(TextNumberGrouped) {
 FEN_FUNC(TextNumberW5) {
     FEN_CYCLES(3);
     r[2] = 5;
-    FEN_JUMP(fen::Ld32(0x020238DC));
+    FEN_JUMP(fen::Ld32(r, 0x020238DC));
 }
 FEN_FUNC(TextNumberW7) {
     FEN_CYCLES(3);
     r[2] = 7;
-    FEN_JUMP(fen::Ld32(0x020238FC));
+    FEN_JUMP(fen::Ld32(r, 0x020238FC));
 }
 FEN_FUNC(TextNumberW0A) {
     FEN_CYCLES(3);
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(0x0202390C));
+    FEN_JUMP(fen::Ld32(r, 0x0202390C));
 }
 FEN_FUNC(TextNumberW0B) {
     FEN_CYCLES(3);
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(0x0202391C));
+    FEN_JUMP(fen::Ld32(r, 0x0202391C));
 }

@@ -64,7 +64,7 @@ FEN_FUNC(TextMappedNameByCode) {
         break;
     default:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kMappedDefaultPool);
+        r[0] = fen::Ld32(r, kMappedDefaultPool);
         r[fen::SP] += kTextBufferSize;
         FEN_POP_RETURN(kR4ToR6);
     }
@@ -76,7 +76,7 @@ FEN_FUNC(TextMappedNameByCode) {
     r[0] = r[fen::SP];
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(4);
-    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(kMappedIdPool))
+    if (r[6] == 2 || r[6] == 3 || r[5] == fen::Ld32(r, kMappedIdPool))
         TEXT_HANDLER_PRINT(1, kMappedQuotedPool, r[fen::SP]);
     else
         TEXT_HANDLER_PRINT(2, kMappedPlainPool, r[fen::SP]);
@@ -102,14 +102,14 @@ FEN_FUNC(TextItemByCode) {
         break;
     case 1:
         FEN_CYCLES(11);
-        fen::St8(r[fen::SP] + kRecord, r[3]);
-        fen::St8(r[fen::SP] + kRecord + 1, 0);
-        fen::St16(r[fen::SP] + kRecord + 2, r[2]);
-        fen::St16(r[fen::SP] + kRecord + 4, RefId(r[5]));
+        fen::St8(r, r[fen::SP] + kRecord, r[3]);
+        fen::St8(r, r[fen::SP] + kRecord + 1, 0);
+        fen::St16(r, r[fen::SP] + kRecord + 2, r[2]);
+        fen::St16(r, r[fen::SP] + kRecord + 4, RefId(r[5]));
         fen::OutArg(r, 0, 0);
         r[0] = r[4];
         r[1] = r[fen::SP] + kRecord;
-        r[2] = fen::Ld32(kItemMode1Pool);
+        r[2] = fen::Ld32(r, kItemMode1Pool);
         r[3] = 1;
         FEN_CALL_NTH(GameRecFormatName, 1);
         break;
@@ -127,13 +127,13 @@ FEN_FUNC(TextItemByCode) {
         fen::OutArg(r, 0, 0);
         r[0] = r[4];
         r[1] = r[fen::SP] + kRecord;
-        r[2] = fen::Ld32(kItemMode5Pool);
+        r[2] = fen::Ld32(r, kItemMode5Pool);
         r[3] = 1;
         FEN_CALL_NTH(GameRecFormatName, 2);
         break;
     default:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kItemDefaultPool);
+        r[0] = fen::Ld32(r, kItemDefaultPool);
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR6);
     }
@@ -150,7 +150,7 @@ FEN_FUNC(TextVarStringByCode) {
     r[fen::SP] -= kTextBufferSize;
     r[4] = r[0];
     if ((r[1] & kKindMask) != 0) {
-        r[0] = fen::Ld32(kVarStringDefaultPool);
+        r[0] = fen::Ld32(r, kVarStringDefaultPool);
         r[fen::SP] += kTextBufferSize;
         FEN_POP_RETURN(kR4);
     }
@@ -176,7 +176,7 @@ FEN_FUNC(TextDefNameByCode) {
     r[7] = 0;    // the count
     const u32 kind = RefKind(r[1]);
     if (kind > 4) {
-        r[0] = fen::Ld32(kDefDefaultPool);
+        r[0] = fen::Ld32(r, kDefDefaultPool);
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR8);
     }
@@ -226,15 +226,15 @@ FEN_FUNC(TextDefNameByCode) {
         bool tagged = false;
         for (;;) {
             FEN_CYCLES(5);
-            const u32 c = fen::Ld8(from++);
+            const u32 c = fen::Ld8(r, from++);
             if (c == 0 || to >= end) break;
-            fen::St8(to++, c);
+            fen::St8(r, to++, c);
             if (c == kLineFeed && !tagged) {
                 tagged = true;
-                for (const char* t = kColumnTag; *t && to < end; t++) fen::St8(to++, static_cast<u8>(*t));
+                for (const char* t = kColumnTag; *t && to < end; t++) fen::St8(r, to++, static_cast<u8>(*t));
             }
         }
-        fen::St8(to, 0);
+        fen::St8(r, to, 0);
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kText;
         r[1] = r[fen::SP] + kWork;
@@ -246,7 +246,7 @@ FEN_FUNC(TextDefNameByCode) {
         r[0] = r[5] & 0xFF;
         FEN_CALL(Def12Flag);
         FEN_CYCLES(6);
-        r[1] = fen::Ld32(r[0] != 0 ? kDefFlaggedPool : kDefValuePool);
+        r[1] = fen::Ld32(r, r[0] != 0 ? kDefFlaggedPool : kDefValuePool);
         r[0] = r[4];
         r[2] = r[fen::SP] + kText;
         r[3] = r[6];
@@ -278,7 +278,7 @@ FEN_FUNC(TextBySelIndex) {
     r[4] = r[0];
     FEN_CALL(GameRecCapacity);
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(static_cast<s32>(r[0]) < 2 ? kSelIndexFirstPool : kSelIndexSecondPool) & 0xFFFF;
+    r[1] = fen::Ld32(r, static_cast<s32>(r[0]) < 2 ? kSelIndexFirstPool : kSelIndexSecondPool) & 0xFFFF;
     r[0] = r[4];
     FEN_CALL(TextCopyByIdVeneer);
     r[0] = r[4];
@@ -298,11 +298,11 @@ FEN_FUNC(TextShortCodeByCode) {
         FEN_CALL(ForwardKindA);
         r[5] = r[0] == 1 ? 0 : r[0] == 2 ? 1 : 2;
         break;
-    default: r[0] = fen::Ld32(kShortCodeDefaultPool); FEN_POP_RETURN(kR4ToR5);
+    default: r[0] = fen::Ld32(r, kShortCodeDefaultPool); FEN_POP_RETURN(kR4ToR5);
     }
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = fen::Ld32(kShortCodeTablePool) + fen::Lsl(r[5], 2);
+    r[1] = fen::Ld32(r, kShortCodeTablePool) + fen::Lsl(r[5], 2);
     FEN_CALL(StrCopy);
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR5);
@@ -331,7 +331,7 @@ FEN_FUNC(TextVar49Name) {
         if (unset) {
             FEN_CYCLES(3);
             r[0] = r[4];
-            r[1] = fen::Ld32(kVar49UnsetTextPool);
+            r[1] = fen::Ld32(r, kVar49UnsetTextPool);
             FEN_CALL_NTH(TextCopyByIdVeneer, 1);
             r[0] = r[4];
         } else {
@@ -343,12 +343,12 @@ FEN_FUNC(TextVar49Name) {
     } else if (r[5] == 1 && r[6] == 3) {
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kLocal;
-        r[1] = fen::Ld32(kVar49Mode1TextPool);
+        r[1] = fen::Ld32(r, kVar49Mode1TextPool);
         FEN_CALL_NTH(TextCopyByIdVeneer, 2);
         TEXT_HANDLER_PRINT(2, kVar49FormatPool, r[fen::SP] + kLocal);
     } else {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(kVar49DefaultPool);
+        r[0] = fen::Ld32(r, kVar49DefaultPool);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR6);
@@ -376,7 +376,7 @@ FEN_FUNC(TextNameOrBufferByCode) {
         FEN_CALL(StrCopy);
         r[0] = r[4];
         break;
-    default: r[0] = fen::Ld32(kNameOrBufferDefaultPool); break;
+    default: r[0] = fen::Ld32(r, kNameOrBufferDefaultPool); break;
     }
     FEN_POP_RETURN(kR4);
 }
@@ -388,33 +388,33 @@ FEN_FUNC(TextNameOrBufferByCode) {
     fen::Push(r, kR4ToR7 | kLr);                                                                                     \
     r[4] = r[0];                                                                                                     \
     r[5] = r[1] & 0xFFFF;                                                                                            \
-    if (r[5] < fen::Ld32(lowPool) || r[5] >= fen::Ld32(highPool)) {                                                  \
-        r[0] = fen::Ld32(defaultPool);                                                                               \
+    if (r[5] < fen::Ld32(r, lowPool) || r[5] >= fen::Ld32(r, highPool)) {                                            \
+        r[0] = fen::Ld32(r, defaultPool);                                                                            \
         FEN_POP_RETURN(kR4ToR7);                                                                                     \
     }                                                                                                                \
     FEN_CYCLES(3);                                                                                                   \
-    r[0] = (r[5] - fen::Ld32(lowPool)) & 0xFFFF;                                                                     \
+    r[0] = (r[5] - fen::Ld32(r, lowPool)) & 0xFFFF;                                                                  \
     FEN_CALL(valueRoutine);                                                                                          \
     FEN_CYCLES(4);                                                                                                   \
     r[6] = countBase;                                                                                                \
     for (u32 i = 0; i < (entries); i++) {                                                                            \
         FEN_CYCLES(4);                                                                                               \
-        if (static_cast<s32>(fen::Ld32(fen::Ld32(tablePool) + 4 * i)) > static_cast<s32>(r[0])) break;               \
+        if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, tablePool) + 4 * i)) > static_cast<s32>(r[0])) break;         \
         r[6]++;                                                                                                      \
     }                                                                                                                \
     if (r[6] == (textWhen)) {                                                                                        \
         FEN_CYCLES(3);                                                                                               \
         r[0] = r[4];                                                                                                 \
-        r[1] = fen::Ld32(textPool);                                                                                  \
+        r[1] = fen::Ld32(r, textPool);                                                                               \
         FEN_CALL(TextCopyByIdVeneer);                                                                                \
     } else {                                                                                                         \
         FEN_CYCLES(3);                                                                                               \
-        fen::St8(r[4], 0);                                                                                           \
+        fen::St8(r, r[4], 0);                                                                                        \
         if ((countBase) == 0) r[6] += 2;                                                                             \
         for (r[7] = 0; r[7] < r[6]; r[7]++) {                                                                        \
             FEN_CYCLES(4);                                                                                           \
             r[0] = r[4];                                                                                             \
-            r[1] = fen::Ld32(markPool);                                                                              \
+            r[1] = fen::Ld32(r, markPool);                                                                           \
             FEN_CALL(StrConcat);                                                                                     \
         }                                                                                                            \
     }                                                                                                                \
@@ -444,7 +444,7 @@ enum class OffsetOutput { CopyById, ScratchCopy, ScratchPrint };
     fen::Push(r, kR4 | kLr);                                       \
     r[4] = r[0];                                                   \
     if ((r[1] & kKindMask) != 0) {                                 \
-        r[0] = fen::Ld32(defaultPool);                             \
+        r[0] = fen::Ld32(r, defaultPool);                          \
         FEN_POP_RETURN(kR4);                                       \
     }                                                              \
     FEN_CYCLES(3);                                                 \
@@ -505,7 +505,7 @@ FEN_FUNC(TextNameOrBufferB) {
         FEN_CALL(StrCopy);
         r[0] = r[4];
         break;
-    default: r[0] = fen::Ld32(kNameBDefaultPool); break;
+    default: r[0] = fen::Ld32(r, kNameBDefaultPool); break;
     }
     r[fen::SP] += kTextBufferSize;
     FEN_POP_RETURN(kR4ToR5);
@@ -517,12 +517,12 @@ FEN_FUNC(TextForwardByCode) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     if ((r[1] & kKindMask) != 0) {
-        r[0] = fen::Ld32(kForwardDefaultPool);
+        r[0] = fen::Ld32(r, kForwardDefaultPool);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
     r[1] &= 0xFF;
-    FEN_CALL_ADDRESS(fen::Ld32(kForwardTargetPool));
+    FEN_CALL_ADDRESS(fen::Ld32(r, kForwardTargetPool));
     r[0] = r[4];
     FEN_POP_RETURN(kR4);
 }
@@ -535,16 +535,16 @@ FEN_FUNC(TextRosterCheckList) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[5] = r[1] & 0xFFFF;
-    r[0] = fen::Ld32(0x02024F94);
+    r[0] = fen::Ld32(r, 0x02024F94);
     FEN_CALL_NTH(TextByIdToScratch, 1);
     r[8] = r[0]; // T1
-    r[0] = fen::Ld32(0x02024F98);
+    r[0] = fen::Ld32(r, 0x02024F98);
     FEN_CALL_NTH(TextByIdToScratch, 2);
     r[9] = r[0]; // T2
     FEN_CYCLES(5);
     r[6] = 0; // x
-    if (r[5] >= fen::Ld32(0x02024F9C) && r[5] < fen::Ld32(0x02024FA0)) {
-        r[0] = SignedId(r[5] - fen::Ld32(0x02024F9C));
+    if (r[5] >= fen::Ld32(r, 0x02024F9C) && r[5] < fen::Ld32(r, 0x02024FA0)) {
+        r[0] = SignedId(r[5] - fen::Ld32(r, 0x02024F9C));
         FEN_CALL(Rec16Half8CurU);
         r[6] = r[0];
     }
@@ -553,30 +553,30 @@ FEN_FUNC(TextRosterCheckList) {
     r[1] = kRosterListOpenText;
     FEN_CALL(TextCopyByIdVeneer);
     r[0] = r[4];
-    r[1] = fen::Ld32(0x02024FA4);
+    r[1] = fen::Ld32(r, 0x02024FA4);
     FEN_CALL_NTH(StrConcat, 1);
     FEN_CYCLES(2);
     if (r[6] != 0) {
         FEN_CALL(GlobalByte0Get);
         FEN_CYCLES(3);
-        r[7] = fen::Ld32(r[0] < 2 ? 0x02024FA8 : 0x02024FAC); // the selector list
+        r[7] = fen::Ld32(r, r[0] < 2 ? 0x02024FA8 : 0x02024FAC); // the selector list
         for (;; r[7] += 2) {
             FEN_CYCLES(5);
-            r[10] = fen::LdS16(r[7]);
+            r[10] = fen::LdS16(r, r[7]);
             if (r[10] == kNoEntry) break;
             r[0] = r[10];
             FEN_CALL(OverlayCallRosterCheck);
             r[11] = r[0];
             if (r[10] == 0x16) {
                 r[0] = r[4];
-                r[1] = fen::Ld32(0x02024FA4);
+                r[1] = fen::Ld32(r, 0x02024FA4);
                 FEN_CALL_NTH(StrConcat, 2);
             }
             if (r[11] == kNoEntry) continue;
             FEN_CYCLES(4);
             r[0] = r[11];
             FEN_CALL(StateBlockEntryAt);
-            r[5] = fen::LdS16(r[0] + kMemberKind); // k
+            r[5] = fen::LdS16(r, r[0] + kMemberKind); // k
             FEN_CALL(SaveMode1Check);
             if (r[0] == 0) {
                 FEN_CYCLES(3);
@@ -584,7 +584,7 @@ FEN_FUNC(TextRosterCheckList) {
                 FEN_CALL(RosterSlotIndex);
                 if (r[0] != kNoEntry) {
                     FEN_CALL(StateRecord104At);
-                    r[5] = fen::LdS16(r[0] + kStateRecordKind);
+                    r[5] = fen::LdS16(r, r[0] + kStateRecordKind);
                 }
             }
             FEN_CYCLES(4);
@@ -597,7 +597,7 @@ FEN_FUNC(TextRosterCheckList) {
             FEN_CYCLES(6);
             r[3] = r[0] != 0 ? r[8] : r[9];
             r[2] = r[fen::SP] + kName;
-            r[1] = fen::Ld32(0x02024FB0);
+            r[1] = fen::Ld32(r, 0x02024FB0);
             r[0] = r[fen::SP] + kLine;
             FEN_CALL(TextPrintFormatB);
             r[0] = r[4];
@@ -607,7 +607,7 @@ FEN_FUNC(TextRosterCheckList) {
     }
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = fen::Ld32(0x02024FB4);
+    r[1] = fen::Ld32(r, 0x02024FB4);
     FEN_CALL_NTH(StrConcat, 4);
     r[0] = r[4];
     r[fen::SP] += kFrame;

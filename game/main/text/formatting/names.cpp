@@ -26,7 +26,7 @@ constexpr u32 kNoMember = 0xFFFFFFFF;
 // Keyword tables: 12-byte entries, keyword address at +4.
 constexpr u32 kKeywordEntrySize = 12, kKeywordEntryWord = 4;
 
-u32 RosterBlock(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+u32 RosterBlock(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 bool IsPartySelector(u32 s) {
     return static_cast<s32>(s) >= 0 && static_cast<s32>(s) <= static_cast<s32>(kPartySelectorLast);
 }
@@ -54,31 +54,32 @@ FEN_FUNC(TextKindNameByCode) {
         break;
     case 2: {
         FEN_CYCLES(8);
-        const u32 entry = RosterBlock(kKindRosterPool) + kMemberSize * r[6];
-        if ((fen::Ld8(entry) & 1) == 0) {
-            r[0] = fen::Ld32(kKindDefaultPool);
+        const u32 entry = RosterBlock(r, kKindRosterPool) + kMemberSize * r[6];
+        if ((fen::Ld8(r, entry) & 1) == 0) {
+            r[0] = fen::Ld32(r, kKindDefaultPool);
             break;
         }
-        r[0] = fen::LdS16(entry + kMemberKind);
+        r[0] = fen::LdS16(r, entry + kMemberKind);
         FEN_CALL_NTH(KindNameText, 2);
         TEXT_HANDLER_PRINT(2, kKindFormatPool, r[0]);
         break;
     }
     case 3: {
         FEN_CYCLES(9);
-        const u32 record = fen::Ld32(RosterBlock(kKindRosterPool) + kStateRecordsWord) + kStateRecordSize * r[6];
-        if ((fen::Ld8(record) & 1) == 0) {
-            r[0] = fen::Ld32(kKindDefaultPool);
+        const u32 record =
+            fen::Ld32(r, RosterBlock(r, kKindRosterPool) + kStateRecordsWord) + kStateRecordSize * r[6];
+        if ((fen::Ld8(r, record) & 1) == 0) {
+            r[0] = fen::Ld32(r, kKindDefaultPool);
             break;
         }
-        r[0] = fen::LdS16(record + kStateRecordKind);
+        r[0] = fen::LdS16(r, record + kStateRecordKind);
         FEN_CALL_NTH(KindNameText, 3);
         TEXT_HANDLER_PRINT(3, kKindFormatPool, r[0]);
         break;
     }
     case 6:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kKindFixedTextPool);
+        r[0] = fen::Ld32(r, kKindFixedTextPool);
         break;
     case 7:
         FEN_CYCLES(2);
@@ -94,30 +95,30 @@ FEN_FUNC(TextKindNameByCode) {
         FEN_CYCLES(4);
         if (r[0] == 1) {
             r[0] = r[4];
-            r[1] = fen::Ld32(kKindSuffix1Pool);
+            r[1] = fen::Ld32(r, kKindSuffix1Pool);
             FEN_CALL_NTH(StrConcat, 1);
         } else if (r[0] == 2) {
             r[0] = r[4];
-            r[1] = fen::Ld32(kKindSuffix2Pool);
+            r[1] = fen::Ld32(r, kKindSuffix2Pool);
             FEN_CALL_NTH(StrConcat, 2);
         }
         r[0] = r[4];
         break;
     case 9: {
         FEN_CYCLES(8);
-        const u32 entry = RosterBlock(kKindRosterPool) + kSecondMembers + kMemberSize * r[6];
-        if ((fen::Ld8(entry) & 1) == 0) {
-            r[0] = fen::Ld32(kKindDefaultPool);
+        const u32 entry = RosterBlock(r, kKindRosterPool) + kSecondMembers + kMemberSize * r[6];
+        if ((fen::Ld8(r, entry) & 1) == 0) {
+            r[0] = fen::Ld32(r, kKindDefaultPool);
             break;
         }
-        r[0] = fen::LdS16(entry + kMemberKind);
+        r[0] = fen::LdS16(r, entry + kMemberKind);
         FEN_CALL_NTH(KindNameText, 5);
         TEXT_HANDLER_PRINT(5, kKindSecondFormatPool, r[0]);
         break;
     }
     default:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kKindDefaultPool);
+        r[0] = fen::Ld32(r, kKindDefaultPool);
         break;
     }
     FEN_POP_RETURN(kR4ToR6);
@@ -148,9 +149,9 @@ FEN_FUNC(TextNameByCode) {
         break;
     case 2: {
         FEN_CYCLES(8);
-        const u32 entry = RosterBlock(kNameRosterPool) + kMemberSize * r[6];
-        if ((fen::Ld8(entry) & 1) == 0) {
-            r[0] = fen::Ld32(kNameDefaultPool);
+        const u32 entry = RosterBlock(r, kNameRosterPool) + kMemberSize * r[6];
+        if ((fen::Ld8(r, entry) & 1) == 0) {
+            r[0] = fen::Ld32(r, kNameDefaultPool);
             break;
         }
         r[0] = r[fen::SP] + kNameBuffer;
@@ -169,9 +170,10 @@ FEN_FUNC(TextNameByCode) {
     }
     case 3: {
         FEN_CYCLES(9);
-        const u32 record = fen::Ld32(RosterBlock(kNameRosterPool) + kStateRecordsWord) + kStateRecordSize * r[6];
-        if ((fen::Ld8(record) & 1) == 0) {
-            r[0] = fen::Ld32(kNameDefaultPool);
+        const u32 record =
+            fen::Ld32(r, RosterBlock(r, kNameRosterPool) + kStateRecordsWord) + kStateRecordSize * r[6];
+        if ((fen::Ld8(r, record) & 1) == 0) {
+            r[0] = fen::Ld32(r, kNameDefaultPool);
             break;
         }
         r[5] = record;
@@ -180,7 +182,7 @@ FEN_FUNC(TextNameByCode) {
         r[2] = kNameFieldSize;
         FEN_CALL_NTH(TextCopyBounded, 2);
         FEN_CYCLES(3);
-        if (fen::Ld8(r[5] + kStateRecordFlag) != 0)
+        if (fen::Ld8(r, r[5] + kStateRecordFlag) != 0)
             TEXT_HANDLER_PRINT(4, kNameInTeamFormatPool, r[fen::SP] + kNameBuffer);
         else
             TEXT_HANDLER_PRINT(5, kNameOtherFormatPool, r[fen::SP] + kNameBuffer);
@@ -198,7 +200,7 @@ FEN_FUNC(TextNameByCode) {
         break;
     case 6:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kNameSpeakerTextPool);
+        r[0] = fen::Ld32(r, kNameSpeakerTextPool);
         break;
     case 7:
         FEN_CYCLES(2);
@@ -206,7 +208,7 @@ FEN_FUNC(TextNameByCode) {
         break;
     default:
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kNameDefaultPool);
+        r[0] = fen::Ld32(r, kNameDefaultPool);
         break;
     }
     r[fen::SP] += kFrame;
@@ -220,12 +222,12 @@ FEN_FUNC(TextKindNameBySelector) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    fen::St16(r[fen::SP] + kSelector, r[1]);
+    fen::St16(r, r[fen::SP] + kSelector, r[1]);
     r[0] = r[fen::SP] + kSelector;
     r[1] = r[fen::SP] + kKind;
     FEN_CALL(ScriptRosterSwitch);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[fen::SP] + kKind);
+    r[0] = fen::LdS16(r, r[fen::SP] + kKind);
     if (r[0] == 0) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4);
@@ -244,18 +246,18 @@ FEN_FUNC(TextCharacterName) {
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    fen::St16(r[fen::SP] + kSelector, r[1]);
+    fen::St16(r, r[fen::SP] + kSelector, r[1]);
     r[0] = r[fen::SP] + kSelector;
     r[1] = r[fen::SP] + kKind;
     FEN_CALL(ScriptRosterSwitch);
     FEN_CYCLES(3);
-    if (fen::LdS16(r[fen::SP] + kKind) == 0) {
+    if (fen::LdS16(r, r[fen::SP] + kKind) == 0) {
         r[0] = 0;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR7);
     }
     FEN_CYCLES(3);
-    r[5] = fen::LdS16(r[fen::SP] + kSelector);
+    r[5] = fen::LdS16(r, r[fen::SP] + kSelector);
     if (r[5] == kSelectorFilledName) {
         FEN_CYCLES(2);
         r[0] = r[fen::SP] + kName;
@@ -291,7 +293,7 @@ FEN_FUNC(TextCharacterName) {
                 r[0] = r[fen::SP] + kName;
                 FEN_CALL(TextCopyByIdVeneer);
             } else {
-                r[0] = fen::LdS16(r[fen::SP] + kKind);
+                r[0] = fen::LdS16(r, r[fen::SP] + kKind);
                 FEN_CALL(KindNameText);
                 FEN_CYCLES(2);
                 r[1] = r[0];
@@ -349,18 +351,18 @@ FEN_FUNC(TextNameInitial) {
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    fen::St16(r[fen::SP] + kSelector, r[1]);
+    fen::St16(r, r[fen::SP] + kSelector, r[1]);
     r[0] = r[fen::SP] + kSelector;
     r[1] = r[fen::SP] + kKind;
     FEN_CALL(ScriptRosterSwitch);
     FEN_CYCLES(3);
-    if (fen::LdS16(r[fen::SP] + kKind) == 0) {
+    if (fen::LdS16(r, r[fen::SP] + kKind) == 0) {
         r[0] = 0;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[fen::SP] + kSelector);
+    r[0] = fen::LdS16(r, r[fen::SP] + kSelector);
     FEN_CALL(OverlayCallRosterCheck);
     FEN_CYCLES(2);
     r[5] = r[0];
@@ -368,24 +370,24 @@ FEN_FUNC(TextNameInitial) {
     FEN_CYCLES(2);
     r[6] = r[0];
     if (r[6] == 0) {
-        r[0] = fen::LdS16(r[fen::SP] + kKind);
+        r[0] = fen::LdS16(r, r[fen::SP] + kKind);
         FEN_CALL(KindNameText);
-        fen::St32(r[fen::SP] + kSrcCursor, r[0]);
+        fen::St32(r, r[fen::SP] + kSrcCursor, r[0]);
     } else {
         r[0] = r[fen::SP] + kName;
         r[1] = r[6] + kMemberName;
         r[2] = kNameFieldSize;
         FEN_CALL(TextCopyBounded);
-        fen::St32(r[fen::SP] + kSrcCursor, r[fen::SP] + kName);
+        fen::St32(r, r[fen::SP] + kSrcCursor, r[fen::SP] + kName);
     }
     FEN_CYCLES(7);
-    fen::St32(r[fen::SP] + kDstCursor, r[fen::SP] + kInitial);
+    fen::St32(r, r[fen::SP] + kDstCursor, r[fen::SP] + kInitial);
     r[0] = r[fen::SP] + kDstCursor;
     r[1] = r[fen::SP] + kSrcCursor;
     r[2] = r[fen::SP] + kInitial + kInitialSize;
     FEN_CALL(TextCopyChar);
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(r[fen::SP] + kDstCursor), 0);
+    fen::St8(r, fen::Ld32(r, r[fen::SP] + kDstCursor), 0);
     if (r[6] == 0) {
         TEXT_HANDLER_PRINT(1, kInitialKindPool, r[fen::SP] + kInitial);
     } else {
@@ -402,28 +404,28 @@ FEN_FUNC(TextNameInitial) {
 }
 
 // The tag argument is a word of a keyword table; its position is the selector.
-#define TEXT2_KEYWORD_LOOKUP(tablePool, countPool, handler)                    \
-    FEN_CYCLES(8);                                                             \
-    fen::Push(r, kR4ToR8 | kLr);                                               \
-    r[4] = r[0];                                                               \
-    r[5] = r[1];                                                               \
-    r[6] = fen::Ld32(tablePool);                                               \
-    r[7] = fen::Ld32(countPool);                                               \
-    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {  \
-        FEN_CYCLES(7);                                                         \
-        r[0] = r[5];                                                           \
-        r[1] = fen::Ld32(r[6] + kKeywordEntrySize * r[8] + kKeywordEntryWord); \
-        FEN_CALL(TextTagNameMatch);                                            \
-        if (r[0] == 1) {                                                       \
-            FEN_CYCLES(4);                                                     \
-            r[0] = r[4];                                                       \
-            r[1] = SignedId(r[8]);                                             \
-            FEN_CALL(handler);                                                 \
-            FEN_POP_RETURN(kR4ToR8);                                           \
-        }                                                                      \
-    }                                                                          \
-    FEN_CYCLES(2);                                                             \
-    r[0] = 0;                                                                  \
+#define TEXT2_KEYWORD_LOOKUP(tablePool, countPool, handler)                       \
+    FEN_CYCLES(8);                                                                \
+    fen::Push(r, kR4ToR8 | kLr);                                                  \
+    r[4] = r[0];                                                                  \
+    r[5] = r[1];                                                                  \
+    r[6] = fen::Ld32(r, tablePool);                                               \
+    r[7] = fen::Ld32(r, countPool);                                               \
+    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[7]); r[8]++) {     \
+        FEN_CYCLES(7);                                                            \
+        r[0] = r[5];                                                              \
+        r[1] = fen::Ld32(r, r[6] + kKeywordEntrySize * r[8] + kKeywordEntryWord); \
+        FEN_CALL(TextTagNameMatch);                                               \
+        if (r[0] == 1) {                                                          \
+            FEN_CYCLES(4);                                                        \
+            r[0] = r[4];                                                          \
+            r[1] = SignedId(r[8]);                                                \
+            FEN_CALL(handler);                                                    \
+            FEN_POP_RETURN(kR4ToR8);                                              \
+        }                                                                         \
+    }                                                                             \
+    FEN_CYCLES(2);                                                                \
+    r[0] = 0;                                                                     \
     FEN_POP_RETURN(kR4ToR8)
 
 FEN_FUNC(TextTagLookupKindName) { TEXT2_KEYWORD_LOOKUP(0x0202410C, 0x02024110, TextKindNameBySelector); }

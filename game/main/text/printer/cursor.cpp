@@ -35,37 +35,37 @@ FEN_FUNC(TextNextChar) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4]);
-    r[1] = fen::Ld8(r[5]);
+    r[5] = fen::Ld32(r, r[4]);
+    r[1] = fen::Ld8(r, r[5]);
     if (r[1] == kEscape) {
-        r[0] = fen::Ld8(r[5] + 1);
+        r[0] = fen::Ld8(r, r[5] + 1);
         FEN_CALL_NTH(HexDigitValue, 1);
         FEN_CYCLES(3);
         if (static_cast<fen::s32>(r[0]) < 0) {
-            fen::St32(r[4], r[5] + 1);
+            fen::St32(r, r[4], r[5] + 1);
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         r[6] = r[0];
-        r[0] = fen::Ld8(r[5] + 2);
+        r[0] = fen::Ld8(r, r[5] + 2);
         FEN_CALL_NTH(HexDigitValue, 2);
         FEN_CYCLES(3);
         if (static_cast<fen::s32>(r[0]) < 0) {
-            fen::St32(r[4], r[5] + 2);
+            fen::St32(r, r[4], r[5] + 2);
             r[0] = r[6];
         } else {
-            fen::St32(r[4], r[5] + 3);
+            fen::St32(r, r[4], r[5] + 3);
             r[0] = fen::Lsl(r[6], 4) + r[0];
         }
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(3);
     if (IsLeadByte(r[1])) {
-        r[0] = (fen::Lsl(r[1], 8) + fen::Ld8(r[5] + 1)) & 0xFFFF;
-        fen::St32(r[4], r[5] + 2);
+        r[0] = (fen::Lsl(r[1], 8) + fen::Ld8(r, r[5] + 1)) & 0xFFFF;
+        fen::St32(r, r[4], r[5] + 2);
     } else {
         r[0] = r[1];
-        fen::St32(r[4], r[5] + 1);
+        fen::St32(r, r[4], r[5] + 1);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -77,9 +77,9 @@ FEN_FUNC(TextCopyChar) {
     r[4] = r[0]; // destination cursor
     r[5] = r[1]; // source cursor
     r[6] = r[2]; // destination end, 0 = none
-    r[7] = fen::Ld32(r[5]);
-    r[8] = fen::Ld32(r[4]);
-    r[3] = fen::Ld8(r[7]);
+    r[7] = fen::Ld32(r, r[5]);
+    r[8] = fen::Ld32(r, r[4]);
+    r[3] = fen::Ld8(r, r[7]);
     // Room for n bytes: none of d+1 .. d+n-1 is the end.
     auto room = [&](u32 n) {
         for (u32 i = 1; i < n; i++)
@@ -87,56 +87,56 @@ FEN_FUNC(TextCopyChar) {
         return true;
     };
     if (r[3] == kEscape) {
-        r[0] = fen::Ld8(r[7] + 1);
+        r[0] = fen::Ld8(r, r[7] + 1);
         FEN_CALL_NTH(HexDigitValue, 1);
         FEN_CYCLES(4);
         if (static_cast<fen::s32>(r[0]) < 0) {
-            fen::St8(r[8], kEscape);
-            fen::St32(r[4], r[8] + 1);
-            fen::St32(r[5], r[7] + 1);
+            fen::St8(r, r[8], kEscape);
+            fen::St32(r, r[4], r[8] + 1);
+            fen::St32(r, r[5], r[7] + 1);
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
         fen::Push(r, 1u << 0);
-        r[0] = fen::Ld8(r[7] + 2);
+        r[0] = fen::Ld8(r, r[7] + 2);
         FEN_CALL_NTH(HexDigitValue, 2);
         FEN_CYCLES(6);
         r[1] = r[0];
         fen::Pop(r, 1u << 0);
         if (static_cast<fen::s32>(r[1]) < 0) {
             if (room(2)) {
-                fen::St8(r[8], fen::Ld8(r[7]));
-                fen::St8(r[8] + 1, fen::Ld8(r[7] + 1));
-                fen::St32(r[4], r[8] + 2);
+                fen::St8(r, r[8], fen::Ld8(r, r[7]));
+                fen::St8(r, r[8] + 1, fen::Ld8(r, r[7] + 1));
+                fen::St32(r, r[4], r[8] + 2);
             }
-            fen::St32(r[5], r[7] + 2);
+            fen::St32(r, r[5], r[7] + 2);
         } else {
             if (room(3)) {
-                fen::St8(r[8], fen::Ld8(r[7]));
-                fen::St8(r[8] + 1, fen::Ld8(r[7] + 1));
-                fen::St8(r[8] + 2, fen::Ld8(r[7] + 2));
-                fen::St32(r[4], r[8] + 3);
+                fen::St8(r, r[8], fen::Ld8(r, r[7]));
+                fen::St8(r, r[8] + 1, fen::Ld8(r, r[7] + 1));
+                fen::St8(r, r[8] + 2, fen::Ld8(r, r[7] + 2));
+                fen::St32(r, r[4], r[8] + 3);
             }
-            fen::St32(r[5], r[7] + 3);
+            fen::St32(r, r[5], r[7] + 3);
             r[0] = fen::Lsl(r[0], 4) + r[1];
         }
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(5);
     if (IsLeadByte(r[3])) {
-        r[1] = fen::Ld8(r[7] + 1);
+        r[1] = fen::Ld8(r, r[7] + 1);
         if (room(2)) {
-            fen::St8(r[8], r[3]);
-            fen::St8(r[8] + 1, r[1]);
-            fen::St32(r[4], r[8] + 2);
+            fen::St8(r, r[8], r[3]);
+            fen::St8(r, r[8] + 1, r[1]);
+            fen::St32(r, r[4], r[8] + 2);
         }
-        fen::St32(r[5], r[7] + 2);
+        fen::St32(r, r[5], r[7] + 2);
         r[0] = (fen::Lsl(r[3], 8) + r[1]) & 0xFFFF;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
-    fen::St8(r[8], r[3]);
-    fen::St32(r[4], r[8] + 1);
-    fen::St32(r[5], r[7] + 1);
+    fen::St8(r, r[8], r[3]);
+    fen::St32(r, r[4], r[8] + 1);
+    fen::St32(r, r[5], r[7] + 1);
     r[0] = r[3];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -144,7 +144,7 @@ FEN_FUNC(TextCopyChar) {
 // Address of a text's terminating zero.
 FEN_FUNC(TextFindEnd) {
     FEN_CYCLES(2);
-    while (fen::Ld8(r[0]) != 0) {
+    while (fen::Ld8(r, r[0]) != 0) {
         FEN_CYCLES(4);
         r[0] += 1;
     }
@@ -158,19 +158,19 @@ FEN_FUNC(TextAppendBounded) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
-    r[3] = fen::Ld32(r[0]);
+    r[3] = fen::Ld32(r, r[0]);
     for (;;) {
         FEN_CYCLES(6);
         if (r[3] == r[2]) {
-            fen::St8(r[2] - 1, 0);
+            fen::St8(r, r[2] - 1, 0);
             r[0] = 0;
             FEN_RETURN_LR();
         }
-        r[12] = fen::Ld8(r[1]++);
+        r[12] = fen::Ld8(r, r[1]++);
         if (r[12] == 0) break;
-        fen::St8(r[3]++, r[12]);
+        fen::St8(r, r[3]++, r[12]);
     }
-    fen::St32(r[0], r[3]);
+    fen::St32(r, r[0], r[3]);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -180,9 +180,9 @@ FEN_FUNC(TextTagKeywordIs) {
     FEN_CYCLES(2);
     for (;;) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld8(r[1]);
+        r[2] = fen::Ld8(r, r[1]);
         if (r[2] == 0) break;
-        r[3] = fen::Ld8(r[0]);
+        r[3] = fen::Ld8(r, r[0]);
         if (r[3] != r[2]) {
             r[0] = 0;
             FEN_RETURN_LR();
@@ -191,7 +191,7 @@ FEN_FUNC(TextTagKeywordIs) {
         r[1] += 1;
     }
     FEN_CYCLES(3);
-    r[0] = EndsArgument(fen::Ld8(r[0])) ? 1 : 0;
+    r[0] = EndsArgument(fen::Ld8(r, r[0])) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -201,7 +201,7 @@ FEN_FUNC(TextTagNumber) {
     r[2] = 0;
     for (;;) {
         FEN_CYCLES(6);
-        r[1] = fen::Ld8(r[0]++);
+        r[1] = fen::Ld8(r, r[0]++);
         if (EndsArgument(r[1])) break;
         if (r[1] >= '0' && r[1] <= '9') r[2] = r[2] * 10 + (r[1] - '0');
     }
@@ -218,7 +218,7 @@ inline u32 S16(u32 v) { return static_cast<u32>(static_cast<fen::s32>(static_cas
 FEN_FUNC(TextTagGlyphCode) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld8(r[0]);
+    r[4] = fen::Ld8(r, r[0]);
     if (r[4] >= 'A' && r[4] <= 'Z') {
         r[0] += 1;
         FEN_CALL_NTH(TextTagNumber, 1);
@@ -251,10 +251,10 @@ FEN_FUNC(TextTagTableLookup) {
     r[5] = r[0];
     FEN_CALL(TextGlobalByte1);
     FEN_CYCLES(4);
-    r[4] = r[0] == 3 ? fen::Ld32(0x02020A94) : fen::Ld32(0x02020A98);
+    r[4] = r[0] == 3 ? fen::Ld32(r, 0x02020A94) : fen::Ld32(r, 0x02020A98);
     for (;;) {
         FEN_CYCLES(5);
-        r[1] = fen::Ld32(r[4]);
+        r[1] = fen::Ld32(r, r[4]);
         if (r[1] == 0) {
             r[0] = 0;
             break;
@@ -262,7 +262,7 @@ FEN_FUNC(TextTagTableLookup) {
         r[0] = r[5];
         FEN_CALL(TextTagKeywordIs);
         if (r[0] != 0) {
-            r[0] = fen::Ld16(r[4] + 4);
+            r[0] = fen::Ld16(r, r[4] + 4);
             break;
         }
         r[4] += 8;

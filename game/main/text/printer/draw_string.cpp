@@ -14,8 +14,8 @@ FEN_FUNC(TextDrawString) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[3];
-    fen::St32(r[fen::SP] + kStart, r[1]);
-    fen::St32(r[fen::SP] + kStart + 4, r[2]);
+    fen::St32(r, r[fen::SP] + kStart, r[1]);
+    fen::St32(r, r[fen::SP] + kStart + 4, r[2]);
     r[1] = r[0] & 0xFF;
     r[0] = r[fen::SP] + kRecord;
     FEN_CALL(TextPrinterInit);
@@ -23,7 +23,7 @@ FEN_FUNC(TextDrawString) {
     r[0] = r[fen::SP] + kRecord + text::window_printer::kPrinter;
     FEN_CALL(TextPrinterSetOrigin);
     r[2] = r[4];
-    r[1] = fen::Ld32(0x02026264);
+    r[1] = fen::Ld32(r, 0x02026264);
     r[0] = r[fen::SP] + kRecord + text::window_printer::kPrinter;
     FEN_CALL(TextPrinterSetText);
     r[0] = r[fen::SP] + kRecord + text::window_printer::kPrinter;

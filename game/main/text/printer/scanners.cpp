@@ -14,18 +14,18 @@ constexpr u32 kLineEndPools[] = {0x020223E0, 0x020223E4, 0x020223E8, 0x020223EC}
 
 // Scans from `p` to the command's closing ']' and returns the byte after it;
 // a command cut off by the end of the text ends on its terminator.
-inline u32 SkipToClose(u32 p) {
+inline u32 SkipToClose(u32* r, u32 p) {
     for (;;) {
-        const u32 c = fen::Ld8(p);
+        const u32 c = fen::Ld8(r, p);
         if (c == 0) return p;
         p += 1;
         if (c == ']') return p;
     }
 }
 // The byte after the next ':' from `p`, or the ']' (or terminator) that comes first.
-inline u32 NextArgument(u32 p) {
+inline u32 NextArgument(u32* r, u32 p) {
     for (;;) {
-        const u32 c = fen::Ld8(p);
+        const u32 c = fen::Ld8(r, p);
         if (c == 0 || c == ']') return p;
         p += 1;
         if (c == ':') return p;
@@ -38,9 +38,9 @@ FEN_FUNC(TextNextPage) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], r[0]);
+    fen::St32(r, r[fen::SP], r[0]);
     r[4] = r[1];
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     for (;;) {
         FEN_CYCLES(4);
         r[0] = r[fen::SP];
@@ -48,29 +48,29 @@ FEN_FUNC(TextNextPage) {
         if (r[0] == 0) break;
         if (r[0] != '[') continue;
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(r[fen::SP]); // K
-        r[6] = SkipToClose(r[5] + 1);
-        fen::St32(r[fen::SP], r[6]);
+        r[5] = fen::Ld32(r, r[fen::SP]); // K
+        r[6] = SkipToClose(r, r[5] + 1);
+        fen::St32(r, r[fen::SP], r[6]);
         r[0] = r[5];
-        r[1] = fen::Ld32(0x02022020);
+        r[1] = fen::Ld32(r, 0x02022020);
         FEN_CALL_NTH(TextTagKeywordIs, 1);
         if (r[0] == 0) {
             r[0] = r[5];
-            r[1] = fen::Ld32(0x02022024);
+            r[1] = fen::Ld32(r, 0x02022024);
             FEN_CALL_NTH(TextTagKeywordIs, 2);
         }
         if (r[0] != 0) {
             FEN_CYCLES(4);
-            r[1] = fen::Ld8(r[6]);
+            r[1] = fen::Ld8(r, r[6]);
             if (r[1] == '\r' || r[1] == '\n') r[6] += 1;
             r[0] = r[6];
             r[fen::SP] += 8;
             FEN_POP_RETURN(kR4ToR11);
         }
         r[0] = r[5];
-        r[1] = fen::Ld32(0x02022028);
+        r[1] = fen::Ld32(r, 0x02022028);
         FEN_CALL_NTH(TextTagKeywordIs, 3);
-        if (r[0] != 0) fen::St32(r[4], fen::Ld32(r[4]) + 1);
+        if (r[0] != 0) fen::St32(r, r[4], fen::Ld32(r, r[4]) + 1);
     }
     r[0] = 0;
     r[fen::SP] += 8;
@@ -82,16 +82,16 @@ FEN_FUNC(TextRegionCopy) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], fen::Ld32(r[1] + text::printer::kRegionOpen)); // source cursor
-    fen::St32(r[fen::SP] + 4, r[0]);                                     // destination cursor
+    fen::St32(r, r[fen::SP], fen::Ld32(r, r[1] + text::printer::kRegionOpen)); // source cursor
+    fen::St32(r, r[fen::SP] + 4, r[0]);                                        // destination cursor
     for (;;) {
         FEN_CYCLES(5);
-        r[7] = fen::Ld32(r[fen::SP]);
+        r[7] = fen::Ld32(r, r[fen::SP]);
         r[0] = r[fen::SP];
         FEN_CALL(TextNextChar);
         if (r[0] == 0) break;
         if (r[0] != '[') {
-            fen::St32(r[fen::SP], r[7]);
+            fen::St32(r, r[fen::SP], r[7]);
             r[0] = r[fen::SP] + 4;
             r[1] = r[fen::SP];
             r[2] = 0;
@@ -99,29 +99,29 @@ FEN_FUNC(TextRegionCopy) {
             continue;
         }
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(r[fen::SP]); // K
-        r[6] = SkipToClose(r[5] + 1);
-        fen::St32(r[fen::SP], r[6]);
+        r[5] = fen::Ld32(r, r[fen::SP]); // K
+        r[6] = SkipToClose(r, r[5] + 1);
+        fen::St32(r, r[fen::SP], r[6]);
         r[0] = r[5];
-        r[1] = fen::Ld32(0x02022110);
+        r[1] = fen::Ld32(r, 0x02022110);
         FEN_CALL_NTH(TextTagKeywordIs, 1);
         if (r[0] != 0) break;
         r[0] = r[5];
-        r[1] = fen::Ld32(0x02022114);
+        r[1] = fen::Ld32(r, 0x02022114);
         FEN_CALL_NTH(TextTagKeywordIs, 2);
         if (r[0] != 0) continue;
         // Any other command is copied unchanged.
-        r[1] = fen::Ld32(r[fen::SP] + 4);
-        fen::St8(r[1]++, '[');
+        r[1] = fen::Ld32(r, r[fen::SP] + 4);
+        fen::St8(r, r[1]++, '[');
         for (r[2] = r[5]; r[2] != r[6]; r[2]++) {
             FEN_CYCLES(4);
-            fen::St8(r[1]++, fen::Ld8(r[2]));
+            fen::St8(r, r[1]++, fen::Ld8(r, r[2]));
         }
-        fen::St32(r[fen::SP] + 4, r[1]);
+        fen::St32(r, r[fen::SP] + 4, r[1]);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[fen::SP] + 4);
-    fen::St8(r[0], 0);
+    r[0] = fen::Ld32(r, r[fen::SP] + 4);
+    fen::St8(r, r[0], 0);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -131,7 +131,7 @@ FEN_FUNC(TextPrinterLineWidth) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], r[0]);
+    fen::St32(r, r[fen::SP], r[0]);
     r[8] = r[1]; // width routine
     r[9] = r[2]; // coded-glyph width routine
     r[4] = 0;    // w
@@ -147,12 +147,12 @@ FEN_FUNC(TextPrinterLineWidth) {
         }
         // A command: K after '[', argument A after the first ':'.
         FEN_CYCLES(8);
-        r[5] = fen::Ld32(r[fen::SP]);
-        r[6] = SkipToClose(r[5] + 1);
-        fen::St32(r[fen::SP], r[6]);
+        r[5] = fen::Ld32(r, r[fen::SP]);
+        r[6] = SkipToClose(r, r[5] + 1);
+        fen::St32(r, r[fen::SP], r[6]);
         r[7] = 0;
         for (r[1] = r[5] + 1; r[1] < r[6]; r[1]++) {
-            if (fen::Ld8(r[1]) == ':') {
+            if (fen::Ld8(r, r[1]) == ':') {
                 r[7] = r[1] + 1;
                 break;
             }
@@ -160,7 +160,7 @@ FEN_FUNC(TextPrinterLineWidth) {
         for (r[10] = 0; r[10] < 6; r[10]++) {
             FEN_CYCLES(4);
             r[0] = r[5];
-            r[1] = fen::Ld32(kWidthKeywordPools[r[10]]);
+            r[1] = fen::Ld32(r, kWidthKeywordPools[r[10]]);
             FEN_CALL_NTH(TextTagKeywordIs, 1);
             if (r[0] != 0) break;
         }
@@ -198,10 +198,10 @@ FEN_FUNC(TextPrinterLineWidth) {
             r[0] = r[7];
             FEN_CALL_NTH(TextTagNumber, 3);
             r[11] = r[0];
-            r[0] = NextArgument(r[7]);
+            r[0] = NextArgument(r, r[7]);
             FEN_CALL_NTH(TextTagNumber, 4);
             fen::Push(r, 1u << 0);
-            r[0] = fen::Ld16(fen::Ld32(0x020223DC) + fen::Lsl(r[11], 1));
+            r[0] = fen::Ld16(r, fen::Ld32(r, 0x020223DC) + fen::Lsl(r[11], 1));
             FEN_CALL_ADDRESS_NTH(r[8], 4);
             r[1] = r[0];
             fen::Pop(r, 1u << 0);
@@ -211,12 +211,12 @@ FEN_FUNC(TextPrinterLineWidth) {
         }
         // Not a width command: an upper-case line-ending command ends the line.
         FEN_CYCLES(4);
-        r[0] = fen::Ld8(r[5]);
+        r[0] = fen::Ld8(r, r[5]);
         if (r[0] < 'A' || r[0] > 'Z') continue;
         for (r[10] = 0; r[10] < 4; r[10]++) {
             FEN_CYCLES(4);
             r[0] = r[5];
-            r[1] = fen::Ld32(kLineEndPools[r[10]]);
+            r[1] = fen::Ld32(r, kLineEndPools[r[10]]);
             FEN_CALL_NTH(TextTagKeywordIs, 2);
             if (r[0] != 0) break;
         }

@@ -18,10 +18,10 @@ u32 HexDigit(u32 c) {
 // Reads the two digits after a tilde at `src` (pointing past the tilde).
 // A terminator among them ends the escape there instead of reading past the
 // string: the byte so far is stored and the cursor stays on the terminator.
-u32 EscapeByte(u32& src) {
+u32 EscapeByte(u32* r, u32& src) {
     u32 value = 0;
     for (u32 i = 0; i < 2; i++) {
-        const u32 c = fen::Ld8(src);
+        const u32 c = fen::Ld8(r, src);
         if (c == 0) return value;
         value = value * 16 + HexDigit(c);
         src++;
@@ -36,8 +36,8 @@ FEN_FUNC(TextCopy) {
     u32 c;
     do {
         FEN_CYCLES(5);
-        c = fen::Ld8(r[1]++);
-        fen::St8(r[0]++, c);
+        c = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[0]++, c);
     } while (c != 0);
     FEN_RETURN_LR();
 }
@@ -49,14 +49,14 @@ FEN_FUNC(TextCopyPadded) {
     const s32 n = static_cast<s32>(r[2]);
     while (i < n) {
         FEN_CYCLES(6);
-        const u32 c = fen::Ld8(r[1]++);
-        fen::St8(r[0]++, c);
+        const u32 c = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[0]++, c);
         i++;
         if (c == 0) break;
     }
     while (i < n) {
         FEN_CYCLES(4);
-        fen::St8(r[0]++, 0);
+        fen::St8(r, r[0]++, 0);
         i++;
     }
     FEN_RETURN_LR();
@@ -69,13 +69,13 @@ FEN_FUNC(TextCopyN) {
     const s32 n = static_cast<s32>(r[2]);
     while (i < n) {
         FEN_CYCLES(6);
-        const u32 c = fen::Ld8(r[1]++);
-        fen::St8(r[0]++, c);
+        const u32 c = fen::Ld8(r, r[1]++);
+        fen::St8(r, r[0]++, c);
         if (c == 0) FEN_RETURN_LR();
         i++;
     }
     FEN_CYCLES(2);
-    fen::St8(r[0], 0);
+    fen::St8(r, r[0], 0);
     FEN_RETURN_LR();
 }
 
@@ -86,7 +86,7 @@ FEN_FUNC(TextCompareN) {
     const s32 n = static_cast<s32>(r[2]);
     do {
         FEN_CYCLES(8);
-        const u32 a = fen::Ld8(r[0] + i), b = fen::Ld8(r[1] + i);
+        const u32 a = fen::Ld8(r, r[0] + i), b = fen::Ld8(r, r[1] + i);
         i++;
         if (a != b) {
             r[0] = a > b ? 1 : static_cast<u32>(-1);
@@ -112,12 +112,12 @@ FEN_FUNC(TextCopyBounded) {
         const s32 left = static_cast<s32>(r[2]);
         r[2]--;
         if (left <= 0) break;
-        const u32 c = fen::Ld8(r[1]);
+        const u32 c = fen::Ld8(r, r[1]);
         if (c == 0) break;
-        fen::St8(r[0]++, c);
+        fen::St8(r, r[0]++, c);
         r[1]++;
     }
-    fen::St8(r[0], 0);
+    fen::St8(r, r[0], 0);
     FEN_RETURN_LR();
 }
 
@@ -126,12 +126,12 @@ FEN_FUNC(TextCopyUnescape) {
     FEN_CYCLES(2);
     for (;;) {
         FEN_CYCLES(6);
-        u32 c = fen::Ld8(r[1]++);
+        u32 c = fen::Ld8(r, r[1]++);
         if (c == 0) break;
-        if (c == kEscape) c = EscapeByte(r[1]);
-        fen::St8(r[0]++, c);
+        if (c == kEscape) c = EscapeByte(r, r[1]);
+        fen::St8(r, r[0]++, c);
     }
-    fen::St8(r[0], 0);
+    fen::St8(r, r[0], 0);
     FEN_RETURN_LR();
 }
 
@@ -143,11 +143,11 @@ FEN_FUNC(TextCopyUnescapeBounded) {
         const s32 left = static_cast<s32>(r[2]);
         r[2]--;
         if (left <= 0) FEN_RETURN_LR();
-        u32 c = fen::Ld8(r[1]++);
+        u32 c = fen::Ld8(r, r[1]++);
         if (c == 0) break;
-        if (c == kEscape) c = EscapeByte(r[1]);
-        fen::St8(r[0]++, c);
+        if (c == kEscape) c = EscapeByte(r, r[1]);
+        fen::St8(r, r[0]++, c);
     }
-    fen::St8(r[0], 0);
+    fen::St8(r, r[0], 0);
     FEN_RETURN_LR();
 }

@@ -19,9 +19,9 @@ constexpr u32 kMissingLead = 0x81, kMissingTrail = 0x48;
 constexpr u32 kWideLocalSize = 64;
 
 // Stores a game character: a lead byte first when it has one. Returns the new end.
-u32 StoreChar(u32 dst, u32 c) {
-    if ((c >> 8 & 0xFF) != 0) fen::St8(dst++, c >> 8);
-    fen::St8(dst++, c);
+u32 StoreChar(u32* r, u32 dst, u32 c) {
+    if ((c >> 8 & 0xFF) != 0) fen::St8(r, dst++, c >> 8);
+    fen::St8(r, dst++, c);
     return dst;
 }
 } // namespace
@@ -29,14 +29,14 @@ u32 StoreChar(u32 dst, u32 c) {
 // Record index of the first 128-byte text record array.
 FEN_FUNC(TextBuffer128At) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kRecordsAPool) + fen::Lsl(r[0], 7);
+    r[0] = fen::Ld32(r, kRecordsAPool) + fen::Lsl(r[0], 7);
     FEN_RETURN_LR();
 }
 
 // Record index of the second array.
 FEN_FUNC(TextBuffer128B) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kRecordsBPool) + fen::Lsl(r[0], 7);
+    r[0] = fen::Ld32(r, kRecordsBPool) + fen::Lsl(r[0], 7);
     FEN_RETURN_LR();
 }
 
@@ -46,23 +46,23 @@ FEN_FUNC(TextBuffer128B) {
 FEN_FUNC(TextSlotEntrySet) {
     FEN_CYCLES(8);
     const u32 e = r[0] * kEntrySize;
-    const u32 halves = fen::Ld32(kEntryHalvesPool) + e;
-    const u32 flag = fen::Ld32(kEntryFlagPool) + e;
-    const u32 words = fen::Ld32(kEntryWordsPool) + e;
+    const u32 halves = fen::Ld32(r, kEntryHalvesPool) + e;
+    const u32 flag = fen::Ld32(r, kEntryFlagPool) + e;
+    const u32 words = fen::Ld32(r, kEntryWordsPool) + e;
     if (r[1] != 0) {
         FEN_CYCLES(7);
-        for (u32 i = 0; i < 6; i += 2) fen::St16(halves + i, fen::Ld16(r[1] + i));
-        fen::St8(flag, 1);
+        for (u32 i = 0; i < 6; i += 2) fen::St16(r, halves + i, fen::Ld16(r, r[1] + i));
+        fen::St8(r, flag, 1);
     } else {
-        fen::St8(flag, 0);
+        fen::St8(r, flag, 0);
     }
     FEN_CYCLES(2);
     if (r[2] != 0) {
         FEN_CYCLES(7);
-        for (u32 i = 0; i < 12; i += 4) fen::St32(words + i, fen::Ld32(r[2] + i));
-        fen::St8(flag, 1);
+        for (u32 i = 0; i < 12; i += 4) fen::St32(r, words + i, fen::Ld32(r, r[2] + i));
+        fen::St8(r, flag, 1);
     } else {
-        fen::St8(flag, 0);
+        fen::St8(r, flag, 0);
     }
     FEN_RETURN_LR();
 }
@@ -75,13 +75,13 @@ FEN_FUNC(TextRecord20Format) {
     const u32 e = r[1] * kEntrySize;
     fen::OutArg(r, 0, 0);
     r[3] = 1;
-    if (fen::Ld8(fen::Ld32(0x020250D8) + e) == 0) {
-        r[1] = fen::Ld32(0x020250DC) + e;
+    if (fen::Ld8(r, fen::Ld32(r, 0x020250D8) + e) == 0) {
+        r[1] = fen::Ld32(r, 0x020250DC) + e;
         r[2] = 0;
         FEN_CALL_NTH(GameRecFormatName, 1);
     } else {
-        r[1] = fen::Ld32(0x020250D8) + e;
-        r[2] = fen::Ld32(0x020250E0) + e;
+        r[1] = fen::Ld32(r, 0x020250D8) + e;
+        r[2] = fen::Ld32(r, 0x020250E0) + e;
         FEN_CALL_NTH(GameRecFormatName, 2);
     }
     FEN_CYCLES(2);
@@ -92,8 +92,8 @@ FEN_FUNC(TextRecord20Format) {
 // Writes the placeholder "???".
 FEN_FUNC(TextSetUnknown) {
     FEN_CYCLES(5);
-    for (u32 i = 0; i < 3; i++) fen::St8(r[0] + i, kUnknownChar);
-    fen::St8(r[0] + 3, 0);
+    for (u32 i = 0; i < 3; i++) fen::St8(r, r[0] + i, kUnknownChar);
+    fen::St8(r, r[0] + 3, 0);
     FEN_RETURN_LR();
 }
 
@@ -103,7 +103,7 @@ FEN_FUNC(TextForwardZeroArgs) {
     r[1] = r[0];
     r[0] = 0;
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(kForwardZeroArgsPool));
+    FEN_JUMP(fen::Ld32(r, kForwardZeroArgsPool));
 }
 
 // Bytes to 16-bit codes, at most n; terminated only when two positions are left.
@@ -118,16 +118,16 @@ FEN_FUNC(TextCharsToWide) {
         const s32 left = static_cast<s32>(r[6]);
         r[6]--;
         if (left <= 0) break;
-        r[0] = fen::Ld8(r[5]);
+        r[0] = fen::Ld8(r, r[5]);
         if (r[0] == 0) break;
         FEN_CALL(TextCharToGlyph);
         FEN_CYCLES(4);
-        fen::St16(r[4], r[0]);
+        fen::St16(r, r[4], r[0]);
         r[4] += 2;
         r[5] += 1;
     }
     FEN_CYCLES(2);
-    if (static_cast<s32>(r[6]) > 0) fen::St16(r[4], 0);
+    if (static_cast<s32>(r[6]) > 0) fen::St16(r, r[4], 0);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -154,11 +154,11 @@ FEN_FUNC(TextWideToCharsUnescaped) {
 FEN_FUNC(TextWideToCharCode) {
     FEN_CYCLES(4);
     if (r[0] == 0 || r[0] == kLineFeed) FEN_RETURN_LR();
-    const u32 table = fen::Ld32(kLinearTablePool);
+    const u32 table = fen::Ld32(r, kLinearTablePool);
     for (u32 i = 0; i < kLinearEntries; i++) {
         FEN_CYCLES(5);
-        if (fen::Ld16(table + 4 * i + 2) == r[0]) {
-            r[0] = fen::Ld16(table + 4 * i);
+        if (fen::Ld16(r, table + 4 * i + 2) == r[0]) {
+            r[0] = fen::Ld16(r, table + 4 * i);
             FEN_RETURN_LR();
         }
     }
@@ -170,14 +170,14 @@ FEN_FUNC(TextWideToCharCode) {
 FEN_FUNC(TextWideToCharCodeSorted) {
     FEN_CYCLES(6);
     if (r[0] == 0 || r[0] == kLineFeed) FEN_RETURN_LR();
-    const u32 count = fen::Ld32(kSortedCountPool);
-    const u32 keys = fen::Ld32(kSortedKeysPool);
+    const u32 count = fen::Ld32(r, kSortedCountPool);
+    const u32 keys = fen::Ld32(r, kSortedKeysPool);
     s32 low = 0, high = static_cast<s32>(count);
     bool found = false;
     while (low < high) {
         FEN_CYCLES(9);
         const s32 mid = static_cast<s32>(fen::DivS32(static_cast<u32>(low) + static_cast<u32>(high), 2));
-        const u32 key = fen::Ld16(keys + 4 * static_cast<u32>(mid));
+        const u32 key = fen::Ld16(r, keys + 4 * static_cast<u32>(mid));
         if (key == r[0]) {
             low = mid;
             found = true;
@@ -189,9 +189,10 @@ FEN_FUNC(TextWideToCharCodeSorted) {
             high = mid;
     }
     // The game checks the final low bound once more; past the table there is nothing to find.
-    if (!found && low < static_cast<s32>(count) && fen::Ld16(keys + 4 * static_cast<u32>(low)) == r[0]) found = true;
+    if (!found && low < static_cast<s32>(count) && fen::Ld16(r, keys + 4 * static_cast<u32>(low)) == r[0])
+        found = true;
     FEN_CYCLES(3);
-    r[0] = found ? fen::Ld16(fen::Ld32(kSortedResultsPool) + 4 * static_cast<u32>(low)) : kUnknownChar;
+    r[0] = found ? fen::Ld16(r, fen::Ld32(r, kSortedResultsPool) + 4 * static_cast<u32>(low)) : kUnknownChar;
     FEN_RETURN_LR();
 }
 
@@ -203,18 +204,18 @@ FEN_FUNC(TextCharsToWideEscaped) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[0];
-    fen::St32(r[fen::SP] + kCursor, r[1]);
-    while (fen::Ld8(fen::Ld32(r[fen::SP] + kCursor)) != 0) {
+    fen::St32(r, r[fen::SP] + kCursor, r[1]);
+    while (fen::Ld8(r, fen::Ld32(r, r[fen::SP] + kCursor)) != 0) {
         FEN_CYCLES(5);
         r[0] = r[fen::SP] + kCursor;
         FEN_CALL(TextNextChar);
         FEN_CALL(TextCharToGlyph);
         FEN_CYCLES(3);
-        fen::St16(r[5], r[0]);
+        fen::St16(r, r[5], r[0]);
         r[5] += 2;
     }
     FEN_CYCLES(3);
-    fen::St16(r[5], 0);
+    fen::St16(r, r[5], 0);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR5);
@@ -231,19 +232,19 @@ FEN_FUNC(TextCharsToWideEscapedN) {
     r[5] = r[2];
     r[6] = r[3];
     r[7] = 0;
-    fen::St32(r[fen::SP] + kCursor, r[1]);
-    while (static_cast<s32>(r[7]) < static_cast<s32>(r[5]) && fen::Ld8(fen::Ld32(r[fen::SP] + kCursor)) != 0) {
+    fen::St32(r, r[fen::SP] + kCursor, r[1]);
+    while (static_cast<s32>(r[7]) < static_cast<s32>(r[5]) && fen::Ld8(r, fen::Ld32(r, r[fen::SP] + kCursor)) != 0) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + kCursor;
         FEN_CALL(TextNextChar);
         FEN_CALL(TextCharToGlyph);
         FEN_CYCLES(3);
-        fen::St16(r[4], r[0]);
+        fen::St16(r, r[4], r[0]);
         r[4] += 2;
         r[7]++;
     }
     FEN_CYCLES(3);
-    if (r[6] != 0 && static_cast<s32>(r[7]) < static_cast<s32>(r[5])) fen::St16(r[4], 0);
+    if (r[6] != 0 && static_cast<s32>(r[7]) < static_cast<s32>(r[5])) fen::St16(r, r[4], 0);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
@@ -261,16 +262,16 @@ FEN_FUNC(TextWideToChars) {
     r[8] = 0;
     while (static_cast<s32>(r[8]) < static_cast<s32>(r[6])) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(r[5]);
+        r[0] = fen::Ld16(r, r[5]);
         if (r[0] == 0) break;
         FEN_CALL(TextWideToCharCode);
         FEN_CYCLES(5);
-        r[4] = StoreChar(r[4], r[0]);
+        r[4] = StoreChar(r, r[4], r[0]);
         r[5] += 2;
         r[8]++;
     }
     FEN_CYCLES(3);
-    if (r[7] != 0 && static_cast<s32>(r[8]) < static_cast<s32>(r[6])) fen::St8(r[4], 0);
+    if (r[7] != 0 && static_cast<s32>(r[8]) < static_cast<s32>(r[6])) fen::St8(r, r[4], 0);
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR8);
 }
@@ -286,18 +287,18 @@ FEN_FUNC(TextWideToCharsGlyph) {
     r[7] = 0;
     while (static_cast<s32>(r[7]) < static_cast<s32>(r[6])) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(r[5]);
+        r[0] = fen::Ld16(r, r[5]);
         if (r[0] == 0) break;
         FEN_CALL(TextWideToCharCodeSorted);
         FEN_CYCLES(2);
         r[8] = r[0];
         FEN_CALL(TextGlyphFind_at_02025C7C);
         FEN_CYCLES(6);
-        if (fen::Ld16(r[0]) == fen::Ld32(kMissingGlyphPool)) {
-            fen::St8(r[4]++, kMissingLead);
-            fen::St8(r[4]++, kMissingTrail);
+        if (fen::Ld16(r, r[0]) == fen::Ld32(r, kMissingGlyphPool)) {
+            fen::St8(r, r[4]++, kMissingLead);
+            fen::St8(r, r[4]++, kMissingTrail);
         } else {
-            r[4] = StoreChar(r[4], r[8]);
+            r[4] = StoreChar(r, r[4], r[8]);
         }
         r[5] += 2;
         r[7]++;

@@ -109,20 +109,20 @@ FEN_FUNC(TextTagFormat) {
     r[10] = r[1];
     r[5] = r[0] + r[1];
     r[8] = r[3] & (kFlagOneLine | kFlagStopTag | kFlagSpeaker);
-    r[9] = fen::InArg(f, 0);
+    r[9] = fen::InArg(r, f, 0);
     r[6] = 1;
     r[7] = 1;
-    fen::St32(r[fen::SP] + kOutCursor, r[0]);
-    fen::St32(r[fen::SP] + kSrcCursor, r[2]);
+    fen::St32(r, r[fen::SP] + kOutCursor, r[0]);
+    fen::St32(r, r[fen::SP] + kSrcCursor, r[2]);
 
     for (;;) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r[fen::SP] + kOutCursor) == r[5]) goto full;
-        r[11] = fen::Ld32(r[fen::SP] + kSrcCursor);
-        r[0] = fen::Ld8(r[11]);
+        if (fen::Ld32(r, r[fen::SP] + kOutCursor) == r[5]) goto full;
+        r[11] = fen::Ld32(r, r[fen::SP] + kSrcCursor);
+        r[0] = fen::Ld8(r, r[11]);
         if (r[0] == 0) {
-            r[1] = fen::Ld32(r[fen::SP] + kOutCursor);
-            fen::St8(r[1], 0);
+            r[1] = fen::Ld32(r, r[fen::SP] + kOutCursor);
+            fen::St8(r, r[1], 0);
             r[0] = r[1] - r[4];
             goto done;
         }
@@ -135,13 +135,13 @@ FEN_FUNC(TextTagFormat) {
             r[7] = 0;
             if (r[8] & kFlagSpeaker) {
                 r[0] = r[fen::SP] + kWorkBuffer;
-                r[1] = fen::Ld32(r[9] + text::params::kSpeaker);
+                r[1] = fen::Ld32(r, r[9] + text::params::kSpeaker);
                 FEN_CALL(TextNameByCode);
                 FEN_CYCLES(4);
                 if (r[0] != 0) {
                     r[11] = r[0];
                     r[0] = r[fen::SP] + kOutCursor;
-                    r[1] = fen::Ld32(0x0202346C);
+                    r[1] = fen::Ld32(r, 0x0202346C);
                     r[2] = r[5];
                     FEN_CALL_NTH(TextAppendBounded, 1);
                     if (r[0] == 0) goto full_terminated;
@@ -151,7 +151,7 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_NTH(TextAppendBounded, 2);
                     if (r[0] == 0) goto full_terminated;
                     r[0] = r[fen::SP] + kOutCursor;
-                    r[1] = fen::Ld32(0x02023470);
+                    r[1] = fen::Ld32(r, 0x02023470);
                     r[2] = r[5];
                     FEN_CALL_NTH(TextAppendBounded, 3);
                     if (r[0] == 0) goto full_terminated;
@@ -162,7 +162,7 @@ FEN_FUNC(TextTagFormat) {
             r[7] = 0;
             if (r[8] & kFlagSpeaker) {
                 r[0] = r[fen::SP] + kOutCursor;
-                r[1] = fen::Ld32(0x02023474);
+                r[1] = fen::Ld32(r, 0x02023474);
                 r[2] = r[5];
                 FEN_CALL_NTH(TextAppendBounded, 4);
                 if (r[0] == 0) goto full_terminated;
@@ -170,8 +170,8 @@ FEN_FUNC(TextTagFormat) {
         }
 
         FEN_CYCLES(4);
-        r[11] = fen::Ld32(r[fen::SP] + kSrcCursor);
-        if (fen::Ld8(r[11]) != '[') {
+        r[11] = fen::Ld32(r, r[fen::SP] + kSrcCursor);
+        if (fen::Ld8(r, r[11]) != '[') {
             r[0] = r[fen::SP] + kOutCursor;
             r[1] = r[fen::SP] + kSrcCursor;
             r[2] = r[5];
@@ -180,42 +180,42 @@ FEN_FUNC(TextTagFormat) {
         }
 
         // A tag: remember its '[' and look at the letter after it.
-        fen::St32(r[fen::SP] + kBracket, r[11]);
+        fen::St32(r, r[fen::SP] + kBracket, r[11]);
         r[11] += 1;
-        fen::St32(r[fen::SP] + kSrcCursor, r[11]);
-        r[2] = fen::Ld8(r[11]);
+        fen::St32(r, r[fen::SP] + kSrcCursor, r[11]);
+        r[2] = fen::Ld8(r, r[11]);
         if (r[2] >= 'a' && r[2] <= 'z') {
             // Expansion tag: split it into parts in place. A tag cut off by the end of
             // the text ends there, and parts beyond the fifth are not recorded.
-            fen::St32(r[fen::SP] + kParts, r[11]);
-            for (r[0] = 1; r[0] < kMaxParts; r[0]++) fen::St32(r[fen::SP] + kParts + 4 * r[0], 0);
+            fen::St32(r, r[fen::SP] + kParts, r[11]);
+            for (r[0] = 1; r[0] < kMaxParts; r[0]++) fen::St32(r, r[fen::SP] + kParts + 4 * r[0], 0);
             r[0] = 1;
             for (;;) {
                 FEN_CYCLES(5);
-                r[1] = fen::Ld8(r[11]);
+                r[1] = fen::Ld8(r, r[11]);
                 if (r[1] == 0) break;
                 r[11] += 1;
                 if (r[1] == ']') break;
                 if (r[1] == ':') {
-                    if (r[0] < kMaxParts) fen::St32(r[fen::SP] + kParts + 4 * r[0], r[11]);
+                    if (r[0] < kMaxParts) fen::St32(r, r[fen::SP] + kParts + 4 * r[0], r[11]);
                     r[0] += 1;
                 }
             }
-            fen::St32(r[fen::SP] + kSrcCursor, r[11]);
-            fen::St32(r[fen::SP] + kPartCount, r[0]);
+            fen::St32(r, r[fen::SP] + kSrcCursor, r[11]);
+            fen::St32(r, r[fen::SP] + kPartCount, r[0]);
             // Arguments that are absent read as the empty text at the tag's end.
             for (r[0] = 1; r[0] < kMaxParts; r[0]++)
-                if (fen::Ld32(r[fen::SP] + kParts + 4 * r[0]) == 0)
-                    fen::St32(r[fen::SP] + kParts + 4 * r[0], r[11] - 1);
+                if (fen::Ld32(r, r[fen::SP] + kParts + 4 * r[0]) == 0)
+                    fen::St32(r, r[fen::SP] + kParts + 4 * r[0], r[11] - 1);
 
             FEN_CYCLES(4);
-            r[2] = fen::Ld8(fen::Ld32(r[fen::SP] + kParts));
+            r[2] = fen::Ld8(r, fen::Ld32(r, r[fen::SP] + kParts));
             for (r[3] = 0; r[3] < kKeywordCount; r[3]++) {
                 FEN_CYCLES(5);
                 if (static_cast<u32>(kKeywords[r[3]].letter) != r[2]) continue;
                 fen::Push(r, 1u << 2 | 1u << 3);
-                r[0] = fen::Ld32(r[fen::SP] + 8 + kParts);
-                r[1] = fen::Ld32(kKeywords[r[3]].pool);
+                r[0] = fen::Ld32(r, r[fen::SP] + 8 + kParts);
+                r[1] = fen::Ld32(r, kKeywords[r[3]].pool);
                 FEN_CALL(TextTagKeywordIs);
                 fen::Pop(r, 1u << 2 | 1u << 3);
                 if (r[0] != 0) break;
@@ -224,9 +224,9 @@ FEN_FUNC(TextTagFormat) {
                 // No keyword of the letter matches, or the letter has none.
                 FEN_CYCLES(6);
                 r[0] = 0;
-                r[1] = fen::Ld32(0x02023484);
-                r[2] = fen::Ld32(r[fen::SP] + kBracket);
-                r[3] = fen::Ld32(r[fen::SP] + kParts);
+                r[1] = fen::Ld32(r, 0x02023484);
+                r[2] = fen::Ld32(r, r[fen::SP] + kBracket);
+                r[3] = fen::Ld32(r, r[fen::SP] + kParts);
                 FEN_CALL_NTH(DiagnosticFormat, 2);
                 goto stopped;
             }
@@ -234,10 +234,10 @@ FEN_FUNC(TextTagFormat) {
             {
                 const Keyword& kw = kKeywords[r[3]];
                 // n and m: the numbers of parts 1 and 2.
-                r[0] = fen::Ld32(r[fen::SP] + kParts + 4);
+                r[0] = fen::Ld32(r, r[fen::SP] + kParts + 4);
                 FEN_CALL_NTH(TextTagNumber, 1);
                 fen::Push(r, 1u << 0);
-                r[0] = fen::Ld32(r[fen::SP] + 4 + kParts + 8);
+                r[0] = fen::Ld32(r, r[fen::SP] + 4 + kParts + 8);
                 FEN_CALL_NTH(TextTagNumber, 2);
                 r[3] = r[0];
                 fen::Pop(r, 1u << 0);
@@ -247,27 +247,27 @@ FEN_FUNC(TextTagFormat) {
                 const u32 a = r[9] + text::params::kA, b = r[9] + text::params::kB, p0 = r[9] + text::params::kP0;
                 switch (kw.act) {
                 case Act::BufA:
-                    r[1] = fen::Ld32(a + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 1);
                     break;
                 case Act::BufB:
-                    r[1] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 2);
                     break;
                 case Act::BufP0:
-                    r[1] = fen::Ld32(p0 + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, p0 + fen::Lsl(r[2], 2));
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 3);
                     break;
                 case Act::BufB4:
-                    r[1] = fen::Ld32(b + 16);
+                    r[1] = fen::Ld32(r, b + 16);
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 4);
                     break;
                 case Act::BufPart1:
-                    r[1] = fen::Ld32(r[fen::SP] + kParts + 4);
+                    r[1] = fen::Ld32(r, r[fen::SP] + kParts + 4);
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 5);
                     break;
@@ -281,22 +281,22 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_ADDRESS_NTH(kw.target, 7);
                     break;
                 case Act::BufAB:
-                    r[1] = fen::Ld32(a + fen::Lsl(r[2], 2));
-                    r[2] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
+                    r[2] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 8);
                     break;
                 case Act::BufAB0:
-                    r[1] = fen::Ld32(a + fen::Lsl(r[2], 2));
-                    r[2] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
+                    r[2] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[3] = 0;
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 9);
                     break;
                 case Act::BufABB1:
-                    r[1] = fen::Ld32(a + fen::Lsl(r[2], 2));
-                    r[3] = fen::Ld32(b + fen::Lsl(r[2] + 1, 2));
-                    r[2] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
+                    r[3] = fen::Ld32(r, b + fen::Lsl(r[2] + 1, 2));
+                    r[2] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 10);
                     break;
@@ -308,31 +308,31 @@ FEN_FUNC(TextTagFormat) {
                     FEN_CALL_ADDRESS_NTH(kw.target, 11);
                     break;
                 case Act::BufBM:
-                    r[1] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[2] = r[3];
                     r[0] = buf;
                     FEN_CALL_ADDRESS_NTH(kw.target, 12);
                     break;
-                case Act::Fixed: r[0] = fen::Ld32(kw.value); break;
+                case Act::Fixed: r[0] = fen::Ld32(r, kw.value); break;
                 case Act::PrintB:
-                    r[2] = fen::Ld32(b + fen::Lsl(r[2], 2));
-                    r[1] = fen::Ld32(kw.value);
+                    r[2] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, kw.value);
                     r[0] = buf;
                     FEN_CALL_NTH(TextPrintFormat, 1);
                     r[0] = buf;
                     break;
-                case Act::String0: r[0] = fen::Ld32(r[9] + text::params::kC); break;
+                case Act::String0: r[0] = fen::Ld32(r, r[9] + text::params::kC); break;
                 case Act::StringOne:
-                    r[0] = fen::Ld32(r[fen::SP] + kPartCount) == 2
-                               ? fen::Ld32(r[9] + text::params::kC + fen::Lsl(r[2], 2))
+                    r[0] = fen::Ld32(r, r[fen::SP] + kPartCount) == 2
+                               ? fen::Ld32(r, r[9] + text::params::kC + fen::Lsl(r[2], 2))
                                : 0;
                     break;
                 case Act::Var49:
-                    r[1] = fen::Ld32(r[fen::SP] + kPartCount);
+                    r[1] = fen::Ld32(r, r[fen::SP] + kPartCount);
                     if (r[1] == 1) {
                         r[1] = 0;
                     } else if (r[1] == 2) {
-                        r[1] = fen::Ld32(a + fen::Lsl(r[2], 2));
+                        r[1] = fen::Ld32(r, a + fen::Lsl(r[2], 2));
                     } else {
                         r[0] = 0;
                         break;
@@ -342,32 +342,32 @@ FEN_FUNC(TextTagFormat) {
                     break;
                 case Act::Time:
                     // Hours, minutes and seconds of a count of seconds.
-                    r[0] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[0] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     fen::Push(r, 1u << 0);
                     r[1] = kSecondsPerHour;
                     FEN_CALL_NTH(HookDivU32, 1);
-                    fen::St32(r[fen::SP], r[0]); // hours in place of the count
+                    fen::St32(r, r[fen::SP], r[0]); // hours in place of the count
                     r[0] = r[1];
                     r[1] = kSecondsPerMinute;
                     FEN_CALL_NTH(HookDivU32, 2);
                     fen::OutArg(r, 1, r[1]); // seconds: the first stack argument after the pop
                     r[3] = r[0];
                     fen::Pop(r, 1u << 2); // hours
-                    r[1] = fen::Ld32(kw.value);
+                    r[1] = fen::Ld32(r, kw.value);
                     r[0] = buf;
                     FEN_CALL_NTH(TextPrintFormat, 2);
                     r[0] = buf;
                     break;
                 case Act::PaddedPrint:
                     // The number padded to width m through the second buffer.
-                    r[1] = fen::Ld32(b + fen::Lsl(r[2], 2));
+                    r[1] = fen::Ld32(r, b + fen::Lsl(r[2], 2));
                     r[2] = r[3];
                     r[3] = r[1];
-                    r[1] = fen::Ld32(kw.value);
+                    r[1] = fen::Ld32(r, kw.value);
                     r[0] = r[fen::SP] + kSecondBuffer;
                     FEN_CALL_NTH(TextPrintFormat, 3);
                     r[2] = r[fen::SP] + kSecondBuffer;
-                    r[1] = fen::Ld32(0x02023550);
+                    r[1] = fen::Ld32(r, 0x02023550);
                     r[0] = buf;
                     FEN_CALL_NTH(TextPrintFormat, 4);
                     r[0] = buf;
@@ -377,13 +377,13 @@ FEN_FUNC(TextTagFormat) {
 
             // Insert the text the keyword gave, if any.
             if (r[0] != 0) {
-                for (r[1] = fen::Ld32(r[fen::SP] + kOutCursor);; r[0]++) {
+                for (r[1] = fen::Ld32(r, r[fen::SP] + kOutCursor);; r[0]++) {
                     FEN_CYCLES(5);
-                    r[2] = fen::Ld8(r[0]);
+                    r[2] = fen::Ld8(r, r[0]);
                     if (r[2] == 0) break;
                     if (r[1] == r[5]) goto full;
-                    fen::St8(r[1]++, r[2]);
-                    fen::St32(r[fen::SP] + kOutCursor, r[1]);
+                    fen::St8(r, r[1]++, r[2]);
+                    fen::St32(r, r[fen::SP] + kOutCursor, r[1]);
                 }
             }
             continue;
@@ -393,11 +393,11 @@ FEN_FUNC(TextTagFormat) {
             // Control tag: track restarts, line breaks and the stop tag, then copy it through.
             FEN_CYCLES(4);
             r[0] = r[11];
-            r[1] = fen::Ld32(0x02023560);
+            r[1] = fen::Ld32(r, 0x02023560);
             FEN_CALL_NTH(TextTagKeywordIs, 2);
             if (r[0] == 0) {
                 r[0] = r[11];
-                r[1] = fen::Ld32(0x02023564);
+                r[1] = fen::Ld32(r, 0x02023564);
                 FEN_CALL_NTH(TextTagKeywordIs, 3);
             }
             if (r[0] != 0) {
@@ -405,53 +405,53 @@ FEN_FUNC(TextTagFormat) {
                 r[7] = 1;
             }
             r[0] = r[11];
-            r[1] = fen::Ld32(0x02023568);
+            r[1] = fen::Ld32(r, 0x02023568);
             FEN_CALL_NTH(TextTagKeywordIs, 4);
             if (r[0] != 0) {
                 if (r[8] & kFlagOneLine) goto stopped;
                 r[7] = 1;
             }
             r[0] = r[11];
-            r[1] = fen::Ld32(0x0202356C);
+            r[1] = fen::Ld32(r, 0x0202356C);
             FEN_CALL_NTH(TextTagKeywordIs, 5);
             if (r[0] != 0 && (r[8] & kFlagStopTag)) goto stopped;
 
-            r[1] = fen::Ld32(r[fen::SP] + kOutCursor);
-            fen::St8(r[1]++, '[');
+            r[1] = fen::Ld32(r, r[fen::SP] + kOutCursor);
+            fen::St8(r, r[1]++, '[');
             for (;;) {
                 FEN_CYCLES(6);
                 if (r[1] == r[5]) {
-                    fen::St32(r[fen::SP] + kOutCursor, r[1]);
+                    fen::St32(r, r[fen::SP] + kOutCursor, r[1]);
                     goto full;
                 }
-                r[2] = fen::Ld8(r[11]);
+                r[2] = fen::Ld8(r, r[11]);
                 if (r[2] == 0) break; // a tag cut off by the end of the text
                 r[11] += 1;
-                fen::St8(r[1]++, r[2]);
+                fen::St8(r, r[1]++, r[2]);
                 if (r[2] == ']') break;
             }
-            fen::St32(r[fen::SP] + kOutCursor, r[1]);
-            fen::St32(r[fen::SP] + kSrcCursor, r[11]);
+            fen::St32(r, r[fen::SP] + kOutCursor, r[1]);
+            fen::St32(r, r[fen::SP] + kSrcCursor, r[11]);
             continue;
         }
 
         // Neither an expansion tag nor a control tag.
         FEN_CYCLES(6);
         r[3] = r[2];
-        fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kBracket));
-        r[1] = fen::Ld32(0x02023570);
+        fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kBracket));
+        r[1] = fen::Ld32(r, 0x02023570);
         r[0] = 0;
         FEN_CALL_NTH(DiagnosticFormat, 1);
         goto stopped;
     }
 
 full:
-    fen::St8(r[5] - 1, 0);
+    fen::St8(r, r[5] - 1, 0);
 full_terminated:
     r[0] = r[10];
     goto done;
 stopped:
-    r[0] = fen::Ld32(r[fen::SP] + kOutCursor) - r[4];
+    r[0] = fen::Ld32(r, r[fen::SP] + kOutCursor) - r[4];
 done:
     FEN_CYCLES(5);
     r[fen::SP] += kFrameLocals;

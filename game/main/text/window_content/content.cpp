@@ -20,7 +20,7 @@ FEN_FUNC(TextDrawRule) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    fen::OutArg(r, 0, fen::InArg(f, 0));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
     FEN_CALL_NTH(ItcmWindowHLine, 1);
     FEN_CYCLES(6);
     fen::OutArg(r, 0, kShadowColour);
@@ -50,11 +50,11 @@ FEN_FUNC(TextFillRectTransparent) {
     FEN_CALL(TextWindowContent);
     r[8] = r[0];
     FEN_CYCLES(8);
-    const u32 width = fen::Ld32(r[fen::SP] + kSize);
-    const u32 height = fen::Ld32(r[fen::SP] + kSize + 4);
+    const u32 width = fen::Ld32(r, r[fen::SP] + kSize);
+    const u32 height = fen::Ld32(r, r[fen::SP] + kSize + 4);
     const u32 tilesPerRow = width >> 3;
-    const u32 h = fen::InArg(f, 0);
-    const u32 colour = fen::InArg(f, 1);
+    const u32 h = fen::InArg(r, f, 0);
+    const u32 colour = fen::InArg(r, f, 1);
     const u32 yEnd = r[6] + h;
     u32 yy = r[6];
     if (SignedWord(yy) < 0 && SignedWord(yy) < SignedWord(yEnd)) {
@@ -82,7 +82,7 @@ FEN_FUNC(TextFillRectTransparent) {
         for (u32 xx = xs; SignedWord(xx) <= SignedWord(xe); xx++) {
             FEN_CYCLES(4);
             const u32 at = r[8] + ContentOffset(xx, yy, tilesPerRow);
-            if (fen::Ld8(at) == 0) fen::St8(at, colour);
+            if (fen::Ld8(r, at) == 0) fen::St8(r, at, colour);
         }
     }
     r[fen::SP] += kFrame;
@@ -117,19 +117,19 @@ FEN_FUNC(TextWindowSetPaletteRow) {
     r[fen::SP] -= kFrame;
     r[5] = r[1];
     r[6] = r[2];
-    r[8] = fen::Ld8(fen::Ld32(kSelectorBytePool) + r[0] * kSlotSize);
-    r[4] = fen::Ld32(r[8] == 0 ? kPaletteAPool : kPaletteBPool);
-    fen::St32(r[fen::SP] + kColour, fen::Ld32(kRowTemplatePool));
+    r[8] = fen::Ld8(r, fen::Ld32(r, kSelectorBytePool) + r[0] * kSlotSize);
+    r[4] = fen::Ld32(r, r[8] == 0 ? kPaletteAPool : kPaletteBPool);
+    fen::St32(r, r[fen::SP] + kColour, fen::Ld32(r, kRowTemplatePool));
     for (r[7] = 0; r[7] < kRowColours; r[7]++) {
         FEN_CYCLES(9);
-        for (u32 c = 0; c < 3; c++) fen::St8(r[fen::SP] + kColour + c, fen::Ld8(r[5] + 3 * r[7] + c));
+        for (u32 c = 0; c < 3; c++) fen::St8(r, r[fen::SP] + kColour + c, fen::Ld8(r, r[5] + 3 * r[7] + c));
         r[0] = r[4];
         r[1] = (r[6] + r[7]) & 0xFFFF;
         r[2] = r[fen::SP] + kColour;
         FEN_CALL(PaletteBufWrite);
     }
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kFlagsPool) + (r[8] == 0 ? kFlagPaletteA : kFlagPaletteB), 1);
+    fen::St8(r, fen::Ld32(r, kFlagsPool) + (r[8] == 0 ? kFlagPaletteA : kFlagPaletteB), 1);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR9);
 }
@@ -137,16 +137,16 @@ FEN_FUNC(TextWindowSetPaletteRow) {
 // The window's content buffer.
 FEN_FUNC(TextWindowContent) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kContentWordPool) + r[0] * kSlotSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kContentWordPool) + r[0] * kSlotSize);
     FEN_RETURN_LR();
 }
 
 // The content's size at 4 bits per pixel: width x height tiles x 32.
 FEN_FUNC(TextWindowContentSize) {
     FEN_CYCLES(6);
-    const u32 slot = fen::Ld32(kSlotTablePool) + r[0] * kSlotSize;
-    const s32 w = static_cast<s16>(fen::Ld8(slot + kSlotWidth));
-    const s32 h = static_cast<s16>(fen::Ld8(slot + kSlotHeight));
+    const u32 slot = fen::Ld32(r, kSlotTablePool) + r[0] * kSlotSize;
+    const s32 w = static_cast<s16>(fen::Ld8(r, slot + kSlotWidth));
+    const s32 h = static_cast<s16>(fen::Ld8(r, slot + kSlotHeight));
     r[0] = fen::Lsl(static_cast<u32>(w * h), 5);
     FEN_RETURN_LR();
 }

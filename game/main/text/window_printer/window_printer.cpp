@@ -29,15 +29,15 @@ FEN_FUNC(TextPrinterInit) {
     r[fen::SP] -= kTemplateSize + 4;
     r[4] = r[0];
     r[5] = r[1];
-    const u32 from = fen::Ld32(kTemplatePool);
+    const u32 from = fen::Ld32(r, kTemplatePool);
     for (u32 i = 0; i < kTemplateSize; i += 4) {
         if ((i & 15) == 0) FEN_CYCLES(5);
-        fen::St32(r[fen::SP] + i, fen::Ld32(from + i));
+        fen::St32(r, r[fen::SP] + i, fen::Ld32(r, from + i));
     }
     FEN_CYCLES(8);
-    fen::St8(r[4] + kPrinterWindow, r[5]);
-    fen::St32(r[4] + kPrinterColour, kDefaultTextColour);
-    fen::St32(r[4] + kPrinterShadow, kShadowColour);
+    fen::St8(r, r[4] + kPrinterWindow, r[5]);
+    fen::St32(r, r[4] + kPrinterColour, kDefaultTextColour);
+    fen::St32(r, r[4] + kPrinterShadow, kShadowColour);
     r[0] = r[4] + kPrinterEngine;
     r[1] = r[fen::SP];
     r[2] = r[4];
@@ -55,7 +55,7 @@ FEN_FUNC(TextPrinterWaitKeyCb) {
     r[1] = r[fen::SP];
     FEN_CALL(MaskRecordStep);
     FEN_CYCLES(4);
-    r[0] = (fen::Ld16(r[fen::SP]) & kKeysAB) != 0 ? 1 : 0;
+    r[0] = (fen::Ld16(r, r[fen::SP]) & kKeysAB) != 0 ? 1 : 0;
     FEN_POP_RETURN(kR3);
 }
 
@@ -74,8 +74,9 @@ FEN_FUNC(TextPrinterWaitKeyTouchCb) {
     r[1] = r[fen::SP] + kPressed;
     FEN_CALL(MaskRecordStep);
     FEN_CYCLES(6);
-    const u32 held = fen::Ld16(r[fen::SP] + kHeld);
-    if ((fen::Ld16(r[fen::SP] + kPressed) & kKeysAB) != 0 || ((held & kKeyB) != 0 && (held & kDirectionKeys) == 0)) {
+    const u32 held = fen::Ld16(r, r[fen::SP] + kHeld);
+    if ((fen::Ld16(r, r[fen::SP] + kPressed) & kKeysAB) != 0 ||
+        ((held & kKeyB) != 0 && (held & kDirectionKeys) == 0)) {
         r[0] = 1;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR5);
@@ -88,16 +89,16 @@ FEN_FUNC(TextPrinterWaitKeyTouchCb) {
     }
     FEN_CYCLES(3);
     r[5] = 0; // no rectangle: any touch
-    r[0] = fen::LdS8(r[4] + kPrinterWindow);
+    r[0] = fen::LdS8(r, r[4] + kPrinterWindow);
     FEN_CALL(WindowSlotByteGetU);
     if (r[0] == 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS8(r[4] + kPrinterWindow);
+        r[0] = fen::LdS8(r, r[4] + kPrinterWindow);
         FEN_CALL(WindowSlotAddress);
-        const u32 kind = fen::LdS8(r[0] + kSlotTouchKind);
+        const u32 kind = fen::LdS8(r, r[0] + kSlotTouchKind);
         if (kind != kTouchAnywhereA && kind != kTouchAnywhereB) {
             FEN_CYCLES(3);
-            r[0] = fen::LdS8(r[4] + kPrinterWindow);
+            r[0] = fen::LdS8(r, r[4] + kPrinterWindow);
             r[1] = r[fen::SP] + kRect;
             FEN_CALL(WindowGetPixelRect);
             r[5] = r[fen::SP] + kRect;
@@ -108,7 +109,7 @@ FEN_FUNC(TextPrinterWaitKeyTouchCb) {
     FEN_CALL(TouchSnapshotGet);
     FEN_CYCLES(4);
     r[0] = r[fen::SP] + kSnapshot;
-    r[1] = fen::Ld32(kTouchMaskPool);
+    r[1] = fen::Ld32(r, kTouchMaskPool);
     r[2] = r[5];
     FEN_CALL(TouchInRect);
     FEN_CYCLES(2);
@@ -125,7 +126,7 @@ FEN_FUNC(TextPrinterSetColourCb) {
     r[0] = r[1];
     FEN_CALL(TextColourFromLetter);
     FEN_CYCLES(2);
-    fen::St32(r[4] + kPrinterColour, r[0]);
+    fen::St32(r, r[4] + kPrinterColour, r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -133,8 +134,8 @@ FEN_FUNC(TextPrinterSetColourCb) {
 FEN_FUNC(TextPrinterDrawGlyphCb) {
     FEN_CYCLES(7);
     fen::Push(r, kR3 | kLr);
-    fen::OutArg(r, 0, fen::Ld32(r[0] + kPrinterColour));
-    r[0] = fen::LdS8(r[0] + kPrinterWindow);
+    fen::OutArg(r, 0, fen::Ld32(r, r[0] + kPrinterColour));
+    r[0] = fen::LdS8(r, r[0] + kPrinterWindow);
     FEN_CALL(TextGlyphDraw);
     FEN_POP_RETURN(kR3);
 }
@@ -148,8 +149,8 @@ FEN_FUNC(TextPrinterDrawRuleCb) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::LdS8(r[4] + kPrinterWindow);
-    fen::OutArg(r, 0, fen::Ld32(r[4] + kPrinterColour));
+    r[8] = fen::LdS8(r, r[4] + kPrinterWindow);
+    fen::OutArg(r, 0, fen::Ld32(r, r[4] + kPrinterColour));
     r[0] = r[8];
     FEN_CALL_NTH(ItcmWindowHLine, 1);
     FEN_CYCLES(6);
@@ -171,7 +172,7 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
     r[fen::SP] -= kFrame;
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = fen::LdS8(r[0] + kPrinterWindow);
+    r[4] = fen::LdS8(r, r[0] + kPrinterWindow);
     r[0] = r[4];
     r[1] = r[fen::SP] + kRect;
     FEN_CALL(WindowGetPixelRect);
@@ -179,13 +180,14 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
     r[0] = r[4];
     if (static_cast<s32>(r[5]) < 0) {
         r[1] = kMarkUnderWindow;
-        r[2] = fen::DivS32(fen::Ld32(r[fen::SP] + kRect + kRectLeft) + fen::Ld32(r[fen::SP] + kRect + kRectRight), 2);
-        r[3] = fen::Ld32(r[fen::SP] + kRect + kRectBottom) + kMarkBelowBottom;
+        r[2] = fen::DivS32(
+            fen::Ld32(r, r[fen::SP] + kRect + kRectLeft) + fen::Ld32(r, r[fen::SP] + kRect + kRectRight), 2);
+        r[3] = fen::Ld32(r, r[fen::SP] + kRect + kRectBottom) + kMarkBelowBottom;
         FEN_CALL_NTH(WindowCursorSet, 1);
     } else {
         r[1] = kMarkAfterText;
-        r[2] = fen::Ld32(r[fen::SP] + kRect + kRectLeft) + r[5];
-        r[3] = fen::Ld32(r[fen::SP] + kRect + kRectTop) + r[6];
+        r[2] = fen::Ld32(r, r[fen::SP] + kRect + kRectLeft) + r[5];
+        r[3] = fen::Ld32(r, r[fen::SP] + kRect + kRectTop) + r[6];
         FEN_CALL_NTH(WindowCursorSet, 2);
     }
     r[fen::SP] += kFrame;
@@ -197,7 +199,7 @@ FEN_FUNC(TextPrinterShowWaitMarkCb) {
 #define TEXT_HANDLER_PRINTER_FORWARDER(address) \
     FEN_CYCLES(4);                              \
     r[0] += kPrinterEngine;                     \
-    FEN_JUMP(fen::Ld32((address) + 12))
+    FEN_JUMP(fen::Ld32(r, (address) + 12))
 FEN_FUNC(TextPrinterFwd613c) { TEXT_HANDLER_PRINTER_FORWARDER(0x0202613C); }
 
 // The pen origin from two values, through a pair on the stack.
@@ -205,8 +207,8 @@ FEN_FUNC(TextPrinterSetOriginXY) {
     FEN_CYCLES(7);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
-    fen::St32(r[fen::SP], r[1]);
-    fen::St32(r[fen::SP] + 4, r[2]);
+    fen::St32(r, r[fen::SP], r[1]);
+    fen::St32(r, r[fen::SP] + 4, r[2]);
     r[0] += kPrinterEngine;
     r[1] = r[fen::SP];
     FEN_CALL(TextPrinterSetOrigin);
@@ -234,8 +236,8 @@ FEN_FUNC(TextPrinterFwd6204) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026204); }
     FEN_CALL(TextPrinterInit);                     \
     Before;                                        \
     FEN_CYCLES(6);                                 \
-    fen::St32(r[fen::SP] + kPair, r[5]);           \
-    fen::St32(r[fen::SP] + kPair + 4, r[6]);       \
+    fen::St32(r, r[fen::SP] + kPair, r[5]);        \
+    fen::St32(r, r[fen::SP] + kPair + 4, r[6]);    \
     r[0] = r[fen::SP] + kPrinter + kPrinterEngine; \
     r[1] = r[fen::SP] + kPair;                     \
     FEN_CALL(TextPrinterSetOrigin);                \
@@ -259,7 +261,7 @@ FEN_FUNC(TextPrinterFwd6204) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026204); }
     r[4] = r[0];                                        \
     r[5] = r[1];                                        \
     r[6] = r[2];                                        \
-    r[8] = fen::Ld32(flagsPool);                        \
+    r[8] = fen::Ld32(r, flagsPool);                     \
     fen::OutArg(r, 0, (block));                         \
     r[7] = r[fen::SP] + kIdBuffer;                      \
     r[0] = r[7];                                        \
@@ -272,7 +274,7 @@ FEN_FUNC(TextPrinterFwd6204) { TEXT_HANDLER_PRINTER_FORWARDER(0x02026204); }
     FEN_POP_RETURN(kR4ToR9)
 
 FEN_FUNC(TextDrawId) { TEXT2_DRAW_ID(0x020262DC, 0); }
-FEN_FUNC(TextDrawIdB) { TEXT2_DRAW_ID(0x02026354, fen::InArg(f, 0)); }
+FEN_FUNC(TextDrawIdB) { TEXT2_DRAW_ID(0x02026354, fen::InArg(r, f, 0)); }
 
 // Prints a string; the variants set the spacing pair or a starting colour.
 #define TEXT2_DRAW_STRING(flagsPool, Before, After) \
@@ -283,19 +285,19 @@ FEN_FUNC(TextDrawIdB) { TEXT2_DRAW_ID(0x02026354, fen::InArg(f, 0)); }
     r[5] = r[1];                                    \
     r[6] = r[2];                                    \
     r[7] = r[3];                                    \
-    r[8] = fen::Ld32(flagsPool);                    \
+    r[8] = fen::Ld32(r, flagsPool);                 \
     TEXT2_ONE_SHOT(r[4], Before, After);            \
     r[fen::SP] += kStringFrame;                     \
     FEN_POP_RETURN(kR4ToR9)
 
-#define TEXT2_SET_SPACING(advanceArg)                                     \
-    do {                                                                  \
-        FEN_CYCLES(6);                                                    \
-        fen::St32(r[fen::SP] + kPair, fen::InArg(f, advanceArg));         \
-        fen::St32(r[fen::SP] + kPair + 4, fen::InArg(f, advanceArg + 1)); \
-        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;                    \
-        r[1] = r[fen::SP] + kPair;                                        \
-        FEN_CALL(TextPrinterSetPitch);                                    \
+#define TEXT2_SET_SPACING(advanceArg)                                           \
+    do {                                                                        \
+        FEN_CYCLES(6);                                                          \
+        fen::St32(r, r[fen::SP] + kPair, fen::InArg(r, f, advanceArg));         \
+        fen::St32(r, r[fen::SP] + kPair + 4, fen::InArg(r, f, advanceArg + 1)); \
+        r[0] = r[fen::SP] + kPrinter + kPrinterEngine;                          \
+        r[1] = r[fen::SP] + kPair;                                              \
+        FEN_CALL(TextPrinterSetPitch);                                          \
     } while (0)
 
 FEN_FUNC(TextDrawStringSpaced) { TEXT2_DRAW_STRING(0x020263C4, TEXT2_SET_SPACING(0), TEXT2_NOTHING); }
@@ -304,7 +306,7 @@ FEN_FUNC(TextDrawStringB) {
     TEXT2_DRAW_STRING(
         0x02026424, TEXT2_NOTHING, do {
             r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-            r[1] = fen::InArg<u8>(f, 0);
+            r[1] = fen::InArg<u8>(r, f, 0);
             FEN_CALL(TextPrinterSetStyle);
         } while (0));
 }
@@ -313,7 +315,7 @@ FEN_FUNC(TextDrawStringSpacedB) {
     TEXT2_DRAW_STRING(
         0x020264A0, TEXT2_SET_SPACING(1), do {
             r[0] = r[fen::SP] + kPrinter + kPrinterEngine;
-            r[1] = fen::InArg<u8>(f, 0);
+            r[1] = fen::InArg<u8>(r, f, 0);
             FEN_CALL(TextPrinterSetStylePair);
         } while (0));
 }

@@ -7,22 +7,22 @@
 using namespace gamevars;
 
 namespace {
-inline void StartStream(u32 stream, u32 buffer, u32 size) {
-    fen::St32(stream + kStreamCur, buffer);
-    fen::St32(stream + kStreamEnd, buffer + size);
-    fen::St32(stream + kStreamBitIndex, 0);
-    fen::St32(stream + kStreamBitCount, 0);
+inline void StartStream(u32* r, u32 stream, u32 buffer, u32 size) {
+    fen::St32(r, stream + kStreamCur, buffer);
+    fen::St32(r, stream + kStreamEnd, buffer + size);
+    fen::St32(r, stream + kStreamBitIndex, 0);
+    fen::St32(r, stream + kStreamBitCount, 0);
 }
 
 // Moves the stream one bit on.
-inline void AdvanceStream(u32 stream) {
-    const u32 index = fen::Ld32(stream + kStreamBitIndex) + 1;
-    fen::St32(stream + kStreamBitIndex, index);
+inline void AdvanceStream(u32* r, u32 stream) {
+    const u32 index = fen::Ld32(r, stream + kStreamBitIndex) + 1;
+    fen::St32(r, stream + kStreamBitIndex, index);
     if (index == 8) {
-        fen::St32(stream + kStreamCur, fen::Ld32(stream + kStreamCur) + 1);
-        fen::St32(stream + kStreamBitIndex, 0);
+        fen::St32(r, stream + kStreamCur, fen::Ld32(r, stream + kStreamCur) + 1);
+        fen::St32(r, stream + kStreamBitIndex, 0);
     }
-    fen::St32(stream + kStreamBitCount, fen::Ld32(stream + kStreamBitCount) + 1);
+    fen::St32(r, stream + kStreamBitCount, fen::Ld32(r, stream + kStreamBitCount) + 1);
 }
 // Moves r2 bits between the stream r0 and the caller's bytes r1, into the
 // stream (Write: only ever sets bits) or out of it (each caller byte cleared
@@ -34,19 +34,19 @@ void MoveBits(fen::Frame&, u32* r) {
     r[3] = 0; // bit of the caller's byte
     for (r[4] = 0; r[4] != r[2]; r[4]++) {
         FEN_CYCLES(Write ? 14 : 15);
-        r[5] = fen::Ld32(r[0] + kStreamCur);
-        const u32 streamBit = fen::Lsl(1, fen::Ld32(r[0] + kStreamBitIndex)), callerBit = fen::Lsl(1, r[3]);
+        r[5] = fen::Ld32(r, r[0] + kStreamCur);
+        const u32 streamBit = fen::Lsl(1, fen::Ld32(r, r[0] + kStreamBitIndex)), callerBit = fen::Lsl(1, r[3]);
         if (Write) {
-            if (fen::Ld8(r[1]) & callerBit) fen::St8(r[5], fen::Ld8(r[5]) | streamBit);
+            if (fen::Ld8(r, r[1]) & callerBit) fen::St8(r, r[5], fen::Ld8(r, r[5]) | streamBit);
         } else {
-            if (r[3] == 0) fen::St8(r[1], 0);
-            if (fen::Ld8(r[5]) & streamBit) fen::St8(r[1], fen::Ld8(r[1]) | callerBit);
+            if (r[3] == 0) fen::St8(r, r[1], 0);
+            if (fen::Ld8(r, r[5]) & streamBit) fen::St8(r, r[1], fen::Ld8(r, r[1]) | callerBit);
         }
         if (++r[3] == 8) {
             r[3] = 0;
             r[1]++;
         }
-        AdvanceStream(r[0]);
+        AdvanceStream(r, r[0]);
     }
     FEN_CYCLES(3);
     fen::Pop(r, kR4 | kR5);
@@ -57,7 +57,7 @@ void MoveBits(fen::Frame&, u32* r) {
 // Starts a stream over a buffer without touching it (readers).
 FEN_FUNC(BitStreamInit) {
     FEN_CYCLES(6);
-    StartStream(r[0], r[1], r[2]);
+    StartStream(r, r[0], r[1], r[2]);
     FEN_RETURN_LR();
 }
 
@@ -65,10 +65,10 @@ FEN_FUNC(BitStreamInit) {
 // (writers: writing only ever sets bits).
 FEN_FUNC(BitStreamInitClear) {
     FEN_CYCLES(7);
-    StartStream(r[0], r[1], r[2]);
+    StartStream(r, r[0], r[1], r[2]);
     r[0] = r[1];
     r[1] = r[2];
-    FEN_JUMP(fen::Ld32(0x020509B8));
+    FEN_JUMP(fen::Ld32(r, 0x020509B8));
 }
 
 // Ends a stream; nothing to do.

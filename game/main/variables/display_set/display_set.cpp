@@ -14,26 +14,26 @@ constexpr u32 kResourceDisplay = 8;
 // Appends one transfer; a release entry keeps only its block.
 FEN_FUNC(DisplayQueueAppend) {
     FEN_CYCLES(8);
-    const u32 n = fen::LdS16(r[0] + (kSetQueueCount - kSetQueue));
+    const u32 n = fen::LdS16(r, r[0] + (kSetQueueCount - kSetQueue));
     const u32 entry = r[0] + kQueueEntrySize * n;
-    const u32 mode = fen::InArg(f, 0);
+    const u32 mode = fen::InArg(r, f, 0);
     if (mode == 1) {
         FEN_CYCLES(6);
-        fen::St32(entry + kQueueSize, 0);
-        fen::St32(entry + kQueueSource, r[2]);
-        fen::St32(entry + kQueueDest, 0);
-        fen::St32(entry + kQueueMode, 1);
-        fen::St32(entry + kQueueArg, 0);
+        fen::St32(r, entry + kQueueSize, 0);
+        fen::St32(r, entry + kQueueSource, r[2]);
+        fen::St32(r, entry + kQueueDest, 0);
+        fen::St32(r, entry + kQueueMode, 1);
+        fen::St32(r, entry + kQueueArg, 0);
     } else {
         FEN_CYCLES(7);
-        fen::St32(entry + kQueueSize, r[3]);
-        fen::St32(entry + kQueueSource, r[2]);
-        fen::St32(entry + kQueueDest, r[1]);
-        fen::St32(entry + kQueueMode, mode);
-        fen::St32(entry + kQueueArg, fen::InArg<u16>(f, 1));
+        fen::St32(r, entry + kQueueSize, r[3]);
+        fen::St32(r, entry + kQueueSource, r[2]);
+        fen::St32(r, entry + kQueueDest, r[1]);
+        fen::St32(r, entry + kQueueMode, mode);
+        fen::St32(r, entry + kQueueArg, fen::InArg<u16>(r, f, 1));
     }
     FEN_CYCLES(3);
-    fen::St16(r[0] + (kSetQueueCount - kSetQueue), n + 1);
+    fen::St16(r, r[0] + (kSetQueueCount - kSetQueue), n + 1);
     FEN_RETURN_LR();
 }
 
@@ -42,14 +42,14 @@ FEN_FUNC(DisplayLayerInit) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r[4] + kLayerNumber, r[2]);
-    fen::St32(r[4] + kLayerEngine, r[3]);
-    fen::St32(r[4] + kLayerPalTable, r[1]);
+    fen::St32(r, r[4] + kLayerNumber, r[2]);
+    fen::St32(r, r[4] + kLayerEngine, r[3]);
+    fen::St32(r, r[4] + kLayerPalTable, r[1]);
     r[0] = kMapRecordSize, r[1] = 0;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kLayerMap, r[0]);
-    fen::St8(r[4] + kLayerOwnsMap, 1);
+    fen::St32(r, r[4] + kLayerMap, r[0]);
+    fen::St8(r, r[4] + kLayerOwnsMap, 1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -59,12 +59,12 @@ FEN_FUNC(DisplayLayerRelease) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kLayerOwnsMap) != 0) {
+    if (fen::Ld8(r, r[4] + kLayerOwnsMap) != 0) {
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[4] + kLayerMap);
+        r[0] = fen::Ld32(r, r[4] + kLayerMap);
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kLayerOwnsMap, 0);
+        fen::St8(r, r[4] + kLayerOwnsMap, 0);
     }
     r[0] = 0;
     FEN_POP_RETURN(kR4);
@@ -97,9 +97,9 @@ FEN_FUNC(DisplayLayerMapInit) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(10);
-    const u32 first = fen::Ld32(pool), second = fen::Ld32(pool + 4);
-    fen::St32(r[4] + kLayerVram, first);
-    r[5] = fen::Ld32(r[4] + kLayerMap);
+    const u32 first = fen::Ld32(r, pool), second = fen::Ld32(r, pool + 4);
+    fen::St32(r, r[4] + kLayerVram, first);
+    r[5] = fen::Ld32(r, r[4] + kLayerMap);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 0);
     r[0] = r[5], r[1] = 1, r[2] = second, r[3] = first - offset;
@@ -125,14 +125,14 @@ FEN_FUNC(DisplaySetCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(0x02051B3C), r[4]);
+    fen::St32(r, fen::Ld32(r, 0x02051B3C), r[4]);
     r[1] = kSetSize;
     FEN_CALL(MemZero8);
     for (u32 e = 0; e < 2; e++) {
         FEN_CYCLES(7);
         fen::OutArg(r, 0, 0);
         r[0] = r[4] + kSetPalBuf + 20 * e, r[1] = 0, r[2] = kColours;
-        r[3] = e == 0 ? kPaletteMemory : fen::Ld32(0x02051B40);
+        r[3] = e == 0 ? kPaletteMemory : fen::Ld32(r, 0x02051B40);
         if (e == 0)
             FEN_CALL_NTH(PaletteBufInit, 1);
         else
@@ -183,17 +183,17 @@ FEN_FUNC(DisplaySetCreate) {
 FEN_FUNC(DisplaySetDestroy) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(0x02051C20));
+    r[4] = fen::Ld32(r, fen::Ld32(r, 0x02051C20));
     for (u32 e = 0; e < 2; e++) {
         const u32 layer0 = r[4] + kSetEngineStride * e, layer1 = layer0 + kSetLayerSize;
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(layer0 + kLayerMap);
+        r[0] = fen::Ld32(r, layer0 + kLayerMap);
         if (e == 0)
             FEN_CALL_NTH(BgMapFree, 1);
         else
             FEN_CALL_NTH(BgMapFree, 3);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(layer1 + kLayerMap);
+        r[0] = fen::Ld32(r, layer1 + kLayerMap);
         if (e == 0)
             FEN_CALL_NTH(BgMapFree, 2);
         else
@@ -227,7 +227,7 @@ FEN_FUNC(DisplaySetDestroy) {
     r[0] = r[4];
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x02051C20), 0);
+    fen::St32(r, fen::Ld32(r, 0x02051C20), 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -235,23 +235,23 @@ FEN_FUNC(DisplaySetDestroy) {
 FEN_FUNC(DisplaySetCommit) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(0x02051D64));
+    r[4] = fen::Ld32(r, fen::Ld32(r, 0x02051D64));
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(2);
     r[0] = kResourceDisplay;
     FEN_CALL(ResourceMaskAcquire);
     // Layer 0 of both engines first, then layer 1.
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kLayerMap);
+    r[0] = fen::Ld32(r, r[4] + kLayerMap);
     FEN_CALL_NTH(BgMapUpload, 1);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kSetEngineStride + kLayerMap);
+    r[0] = fen::Ld32(r, r[4] + kSetEngineStride + kLayerMap);
     FEN_CALL_NTH(BgMapUpload, 2);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kSetLayerSize + kLayerMap);
+    r[0] = fen::Ld32(r, r[4] + kSetLayerSize + kLayerMap);
     FEN_CALL_NTH(BgMapUpload, 3);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kSetEngineStride + kSetLayerSize + kLayerMap);
+    r[0] = fen::Ld32(r, r[4] + kSetEngineStride + kSetLayerSize + kLayerMap);
     FEN_CALL_NTH(BgMapUpload, 4);
     FEN_CYCLES(2);
     r[0] = r[4] + kSetPalTable;
@@ -268,18 +268,18 @@ FEN_FUNC(DisplaySetCommit) {
     r[5] = 0;
     for (;;) {
         FEN_CYCLES(4);
-        if (static_cast<s32>(static_cast<s16>(r[5])) >= static_cast<s32>(fen::LdS16(r[4] + kSetQueueCount))) break;
+        if (static_cast<s32>(static_cast<s16>(r[5])) >= static_cast<s32>(fen::LdS16(r, r[4] + kSetQueueCount))) break;
         r[6] = r[4] + kSetQueue + kQueueEntrySize * static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5])));
-        const u32 source = fen::Ld32(r[6] + kQueueSource);
+        const u32 source = fen::Ld32(r, r[6] + kQueueSource);
         if (source == 0) {
             FEN_CYCLES(3);
-            r[0] = 0, r[1] = fen::Ld32(r[6] + kQueueDest), r[2] = fen::Ld32(r[6] + kQueueSize);
+            r[0] = 0, r[1] = fen::Ld32(r, r[6] + kQueueDest), r[2] = fen::Ld32(r, r[6] + kQueueSize);
             FEN_CALL(SysCpuFill32);
-        } else if (fen::Ld32(r[6] + kQueueMode) == 0) {
+        } else if (fen::Ld32(r, r[6] + kQueueMode) == 0) {
             FEN_CYCLES(3);
-            r[0] = source, r[1] = fen::Ld32(r[6] + kQueueDest), r[2] = fen::Ld32(r[6] + kQueueSize);
+            r[0] = source, r[1] = fen::Ld32(r, r[6] + kQueueDest), r[2] = fen::Ld32(r, r[6] + kQueueSize);
             FEN_CALL(SysCpuCopy32);
-        } else if (fen::Ld32(r[6] + kQueueMode) == 1) {
+        } else if (fen::Ld32(r, r[6] + kQueueMode) == 1) {
             FEN_CYCLES(2);
             r[0] = source;
             FEN_CALL(MemFree);
@@ -287,7 +287,7 @@ FEN_FUNC(DisplaySetCommit) {
         r[5] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5] + 1)));
     }
     FEN_CYCLES(3);
-    fen::St16(r[4] + kSetQueueCount, 0);
+    fen::St16(r, r[4] + kSetQueueCount, 0);
     r[0] = kResourceDisplay;
     FEN_CALL(ResourceMaskRelease);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -301,7 +301,7 @@ FEN_FUNC(DisplayQueueTransfer) {
     fen::OutArg(r, 0, r[3]);
     fen::OutArg(r, 1, 0);
     r[3] = r[2], r[2] = r[1], r[1] = r[0];
-    r[0] = fen::Ld32(fen::Ld32(0x02051FEC)) + kSetQueue;
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x02051FEC)) + kSetQueue;
     FEN_CALL(DisplayQueueAppend);
     FEN_CYCLES(2);
     r[fen::SP] += 12;

@@ -32,20 +32,20 @@ FEN_FUNC(DefIdTeamCheck) {
     FEN_CALL(Def12ByteB);
     FEN_CYCLES(3);
     if (static_cast<s32>(r[6]) > static_cast<s32>(r[0])) {
-        r[0] = r[0] == 1 ? fen::Ld32(0x0204F354) : fen::Ld32(0x0204F358);
+        r[0] = r[0] == 1 ? fen::Ld32(r, 0x0204F354) : fen::Ld32(r, 0x0204F358);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR3ToR11);
     }
     if (r[5] != 0 && static_cast<s32>(r[6] + 1) > static_cast<s32>(kTeamSlots)) {
-        r[0] = fen::Ld32(0x0204F358);
+        r[0] = fen::Ld32(r, 0x0204F358);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR3ToR11);
     }
     r[7] = 0;
     for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[6]); r[8]++) {
         FEN_CYCLES(8);
-        const u32 member = fen::LdS16(r[fen::SP] + 2 * r[8]);
-        r[0] = fen::LdS16(fen::Ld32(fen::Ld32(0x0204F35C)) + kMemberSize * member + kMemberKind);
+        const u32 member = fen::LdS16(r, r[fen::SP] + 2 * r[8]);
+        r[0] = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, 0x0204F35C)) + kMemberSize * member + kMemberKind);
         FEN_CALL_NTH(KindDefByte19, 1);
         FEN_CYCLES(1);
         r[7] += r[0];
@@ -66,7 +66,7 @@ FEN_FUNC(DefIdTeamCheck) {
     r[0] = r[4];
     FEN_CALL(Def12WordA);
     FEN_CYCLES(3);
-    r[0] = r[0] != 0 ? fen::Ld32(0x0204F360) : 0;
+    r[0] = r[0] != 0 ? fen::Ld32(r, 0x0204F360) : 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR3ToR11);
 }
@@ -114,12 +114,12 @@ FEN_FUNC(DefIdEntryCheck) {
             FEN_CALL(Area256RequirementCheck);
             FEN_CYCLES(4);
             if (r[0] != 0) {
-                if (fen::LdS16(h0) != 0) {
+                if (fen::LdS16(r, h0) != 0) {
                     r[0] = kReasonH0;
                     r[fen::SP] += 8;
                     FEN_POP_RETURN(kR3 | kR4 | kR5);
                 }
-                if (fen::Ld16(h1) != 0) {
+                if (fen::Ld16(r, h1) != 0) {
                     r[0] = kReasonH1;
                     r[fen::SP] += 8;
                     FEN_POP_RETURN(kR3 | kR4 | kR5);
@@ -129,7 +129,7 @@ FEN_FUNC(DefIdEntryCheck) {
     }
     FEN_CYCLES(16);
     if (Listed(r[4])) {
-        r[0] = fen::Ld32(0x0204F484);
+        r[0] = fen::Ld32(r, 0x0204F484);
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
@@ -182,7 +182,7 @@ FEN_FUNC(DefIdEntryCheckEx) {
     }
     FEN_CYCLES(16);
     if (Listed(r[4])) {
-        r[0] = fen::Ld32(0x0204F558);
+        r[0] = fen::Ld32(r, 0x0204F558);
         FEN_POP_RETURN(kR3ToR9);
     }
     r[0] = r[4], r[1] = r[6];

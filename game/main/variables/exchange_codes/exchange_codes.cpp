@@ -17,32 +17,32 @@ u32 PackedBytes(u32 n) {
     const u32 bits = kCodeBits * n;
     return (bits >> 3) + ((bits & 7) != 0 ? 1 : 0);
 }
-void ZeroBytes(u32 at, u32 n) {
-    for (u32 i = 0; i < n; i++) fen::St8(at + i, 0);
+void ZeroBytes(u32* r, u32 at, u32 n) {
+    for (u32 i = 0; i < n; i++) fen::St8(r, at + i, 0);
 }
 // Takes n characters of a code into `chars` in packing order: character i
 // stands at position order[i] of the code.
 void CharsFromCode(u32* r, u32 code, u32 copy, u32 chars, u32 orderPool, u32 n) {
-    for (u32 i = 0; i < n; i++) fen::St8(copy + i, fen::Ld8(code + i));
-    const u32 order = fen::Ld32(orderPool);
+    for (u32 i = 0; i < n; i++) fen::St8(r, copy + i, fen::Ld8(r, code + i));
+    const u32 order = fen::Ld32(r, orderPool);
     for (u32 i = 0; i < n; i++) {
         FEN_CYCLES(5);
-        fen::St8(chars + i, fen::Ld8(copy + fen::Ld8(order + i)));
+        fen::St8(r, chars + i, fen::Ld8(r, copy + fen::Ld8(r, order + i)));
     }
 }
 // Places n characters in code order through `out` and copies them to the destination.
 void CodeFromChars(u32* r, u32 chars, u32 out, u32 dst, u32 orderPool, u32 n) {
-    const u32 order = fen::Ld32(orderPool);
+    const u32 order = fen::Ld32(r, orderPool);
     for (u32 i = 0; i < n; i++) {
         FEN_CYCLES(5);
-        fen::St8(out + fen::Ld8(order + i), fen::Ld8(chars + i));
+        fen::St8(r, out + fen::Ld8(r, order + i), fen::Ld8(r, chars + i));
     }
-    for (u32 i = 0; i < n; i++) fen::St8(dst + i, fen::Ld8(out + i));
+    for (u32 i = 0; i < n; i++) fen::St8(r, dst + i, fen::Ld8(r, out + i));
 }
 // The 8-bit sum of the long code over its unscrambled payload.
-u32 LongSum(u32 payload) {
+u32 LongSum(u32* r, u32 payload) {
     u32 sum = 0;
-    for (u32 i = 1; i <= kLongPayload; i++) sum += (i & 0xFF) + fen::Ld8(payload + i - 1);
+    for (u32 i = 1; i <= kLongPayload; i++) sum += (i & 0xFF) + fen::Ld8(r, payload + i - 1);
     return sum & 0xFF;
 }
 } // namespace
@@ -54,17 +54,17 @@ FEN_FUNC(Code5Pack) {
     r[fen::SP] -= 112;
     const u32 stream = r[fen::SP], packed = r[fen::SP] + 16, codes = r[fen::SP] + 52;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
-    ZeroBytes(packed, kShortChars);
-    const u32 map = fen::Ld32(0x0204DB04);
+    ZeroBytes(r, packed, kShortChars);
+    const u32 map = fen::Ld32(r, 0x0204DB04);
     for (u32 i = 0; i < r[6]; i++) {
         FEN_CYCLES(6);
-        const u32 c = fen::Ld8(map + fen::Ld8(r[4] + i));
+        const u32 c = fen::Ld8(r, map + fen::Ld8(r, r[4] + i));
         if (c == kBadChar) {
             r[0] = 0;
             r[fen::SP] += 112;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
-        fen::St8(codes + i, c);
+        fen::St8(r, codes + i, c);
     }
     FEN_CYCLES(5);
     r[7] = PackedBytes(r[6]);
@@ -98,7 +98,7 @@ FEN_FUNC(Code5Unpack) {
         r[0] = stream, r[1] = code, r[2] = kCodeBits;
         FEN_CALL(BitStreamReadBits);
         FEN_CYCLES(4);
-        fen::St8(r[4] + r[7], fen::Ld8(fen::Ld32(0x0204DB9C) + fen::Ld8(code)));
+        fen::St8(r, r[4] + r[7], fen::Ld8(r, fen::Ld32(r, 0x0204DB9C) + fen::Ld8(r, code)));
     }
     FEN_CYCLES(2);
     r[fen::SP] += 20;
@@ -121,10 +121,10 @@ FEN_FUNC(LongCodeDecode) {
         r[fen::SP] += kFrameSize;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    r[0] = fen::Ld8(packed), r[1] = packed + 1, r[2] = kLongPayload;
+    r[0] = fen::Ld8(r, packed), r[1] = packed + 1, r[2] = kLongPayload;
     FEN_CALL(CodeDescramble);
     FEN_CYCLES(70);
-    if (LongSum(packed + 1) != fen::Ld8(packed)) {
+    if (LongSum(r, packed + 1) != fen::Ld8(r, packed)) {
         r[0] = 0;
         r[fen::SP] += kFrameSize;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -150,7 +150,7 @@ FEN_FUNC(LongCodeEncode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, out = sp + kFrameOut;
-    ZeroBytes(packed, kShortChars);
+    ZeroBytes(r, packed, kShortChars);
     r[0] = sp + kFrameStream, r[1] = packed + 1, r[2] = kLongPayload;
     FEN_CALL(BitStreamInitClear);
     FEN_CYCLES(2);
@@ -160,8 +160,8 @@ FEN_FUNC(LongCodeEncode) {
     r[0] = sp + kFrameStream;
     FEN_CALL(BitStreamEnd);
     FEN_CYCLES(70);
-    fen::St8(packed, LongSum(packed + 1));
-    r[0] = fen::Ld8(packed), r[1] = packed + 1, r[2] = kLongPayload;
+    fen::St8(r, packed, LongSum(r, packed + 1));
+    r[0] = fen::Ld8(r, packed), r[1] = packed + 1, r[2] = kLongPayload;
     FEN_CALL(CodeScramble);
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kLongChars;
@@ -188,13 +188,13 @@ FEN_FUNC(ShortCodeDecode) {
         r[fen::SP] += kFrameSize;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    r[0] = fen::Ld8(packed), r[1] = packed + kShortHeader, r[2] = kShortPayload;
+    r[0] = fen::Ld8(r, packed), r[1] = packed + kShortHeader, r[2] = kShortPayload;
     FEN_CALL(CodeDescramble);
     FEN_CYCLES(3);
     r[0] = packed + kShortHeader, r[1] = kShortPayload;
     FEN_CALL(Crc32Buffer);
     FEN_CYCLES(3);
-    if (r[0] != fen::Ld32(packed)) {
+    if (r[0] != fen::Ld32(r, packed)) {
         r[0] = 0;
         r[fen::SP] += kFrameSize;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -220,7 +220,7 @@ FEN_FUNC(ShortCodeEncode) {
     r[fen::SP] -= kFrameSize;
     r[4] = r[0], r[5] = r[1];
     const u32 sp = r[fen::SP], packed = sp + kFramePacked, chars = sp + kFrameChars, out = sp + kFrameOut;
-    ZeroBytes(packed, 22);
+    ZeroBytes(r, packed, 22);
     r[0] = sp + kFrameStream, r[1] = packed + kShortHeader, r[2] = kShortPayload;
     FEN_CALL(BitStreamInitClear);
     FEN_CYCLES(3);
@@ -233,8 +233,8 @@ FEN_FUNC(ShortCodeEncode) {
     r[0] = packed + kShortHeader, r[1] = kShortPayload;
     FEN_CALL(Crc32Buffer);
     FEN_CYCLES(3);
-    fen::St32(packed, r[0]);
-    r[0] = fen::Ld8(packed), r[1] = packed + kShortHeader, r[2] = kShortPayload;
+    fen::St32(r, packed, r[0]);
+    r[0] = fen::Ld8(r, packed), r[1] = packed + kShortHeader, r[2] = kShortPayload;
     FEN_CALL(CodeScramble);
     FEN_CYCLES(3);
     r[0] = chars, r[1] = packed, r[2] = kShortChars;
@@ -252,11 +252,11 @@ FEN_FUNC(Block32Shuffle) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    const u32 perm = fen::Ld32(0x0204DFAC);
+    const u32 perm = fen::Ld32(r, 0x0204DFAC);
     for (u32 b = 0; b < r[2]; b += kBlock)
         for (u32 j = 0; j < kBlock; j++) {
             FEN_CYCLES(6);
-            fen::St8(r[0] + b + fen::Ld8(perm + j), fen::Ld8(r[1] + b + j));
+            fen::St8(r, r[0] + b + fen::Ld8(r, perm + j), fen::Ld8(r, r[1] + b + j));
         }
     r[0] = 1;
     FEN_RETURN_LR();
@@ -269,11 +269,11 @@ FEN_FUNC(Block32Unshuffle) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    const u32 perm = fen::Ld32(0x0204E028);
+    const u32 perm = fen::Ld32(r, 0x0204E028);
     for (u32 b = 0; b < r[2]; b += kBlock)
         for (u32 j = 0; j < kBlock; j++) {
             FEN_CYCLES(6);
-            fen::St8(r[0] + b + j, fen::Ld8(r[1] + b + fen::Ld8(perm + j)));
+            fen::St8(r, r[0] + b + j, fen::Ld8(r, r[1] + b + fen::Ld8(r, perm + j)));
         }
     r[0] = 1;
     FEN_RETURN_LR();

@@ -74,7 +74,7 @@ void FlagForward(u32* r, u32 id, u32 pool) {
     r[2] = r[0] & 0xFFFF;
     r[0] = 0;
     r[1] = id;
-    FEN_JUMP(fen::Ld32(pool));
+    FEN_JUMP(fen::Ld32(r, pool));
 }
 
 // Forwards (0, id) and, with a value, r0 as the third argument.
@@ -83,7 +83,7 @@ void IdForward(u32* r, u32 id, u32 pool, bool withValue) {
     if (withValue) r[2] = r[0];
     r[0] = 0;
     r[1] = id;
-    FEN_JUMP(fen::Ld32(pool));
+    FEN_JUMP(fen::Ld32(r, pool));
 }
 } // namespace
 
@@ -99,13 +99,13 @@ FEN_FUNC(GameVarPairGet) {
     r[2] = 0;
     FEN_CALL_NTH(GameVarGetAt, 1);
     FEN_CYCLES(5);
-    fen::St32(r[5], r[0]);
+    fen::St32(r, r[5], r[0]);
     r[1] = r[4];
     r[0] = 0;
     r[2] = 1;
     FEN_CALL_NTH(GameVarGetAt, 2);
     FEN_CYCLES(3);
-    fen::St32(r[6], r[0]);
+    fen::St32(r, r[6], r[0]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -134,7 +134,7 @@ FEN_FUNC(GameVarUpdatePair) {
     fen::OutArg(r, 2, r[6]);
     r[3] = r[7];
     r[2] = r[4];
-    r[1] = fen::Ld32(0x0204C6C4);
+    r[1] = fen::Ld32(r, 0x0204C6C4);
     r[0] = 9;
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(4);
@@ -371,10 +371,10 @@ FEN_FUNC(GameVar52SetAndCheck) {
     r[1] = 0x52;
     FEN_CALL(GameVarSetAt);
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(0x0204CF98);
+    r[4] = fen::Ld32(r, 0x0204CF98);
     for (;;) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld8(r[4]);
+        r[2] = fen::Ld8(r, r[4]);
         if (r[2] == 0xFF) break;
         r[0] = 0;
         r[1] = 0x52;

@@ -15,44 +15,44 @@ constexpr u32 kIdOne = 0x3A, kIdRoster = 0x3B, kIdSlotWord = 0x3C, kIdWord5024 =
               kIdMode = 0x48, kIdModeWord = 0x49, kIdStoredByte = 0x70;
 
 // The descriptor of `id` in the tables the two pool words name.
-inline u32 Descriptor(u32 id, u32 globalPool, u32 localPool) {
+inline u32 Descriptor(u32* r, u32 id, u32 globalPool, u32 localPool) {
     return static_cast<s32>(id) < static_cast<s32>(kFirstLocalId)
-               ? fen::Ld32(globalPool) + id * kDescSize
-               : fen::Ld32(localPool) + (id - kFirstLocalId) * kDescSize;
+               ? fen::Ld32(r, globalPool) + id * kDescSize
+               : fen::Ld32(r, localPool) + (id - kFirstLocalId) * kDescSize;
 }
 
 // The bit mask of a kind-1 variable's element 0: bit numbers of 8 and up give 0.
-inline u32 BitMask(u32 desc) { return fen::Lsl(1, fen::LdS16(desc + kDescBit) & 0xFF) & 0xFF; }
+inline u32 BitMask(u32* r, u32 desc) { return fen::Lsl(1, fen::LdS16(r, desc + kDescBit) & 0xFF) & 0xFF; }
 
 // Element i of a kind-1 array: the byte that holds it and its bit there.
-inline u32 BitByte(u32 desc, u32 address, u32 i) {
-    return address + fen::Lsr((fen::LdS16(desc + kDescBit) + i) & 0xFFFF, 3);
+inline u32 BitByte(u32* r, u32 desc, u32 address, u32 i) {
+    return address + fen::Lsr((fen::LdS16(r, desc + kDescBit) + i) & 0xFFFF, 3);
 }
-inline u32 BitOfByte(u32 desc, u32 i) { return fen::Lsl(1, (fen::LdS16(desc + kDescBit) + i) & 7); }
+inline u32 BitOfByte(u32* r, u32 desc, u32 i) { return fen::Lsl(1, (fen::LdS16(r, desc + kDescBit) + i) & 7); }
 
 // Reads element 0 (Indexed false) or element r5 (Indexed true) of variable
 // r4 once GameVarRef has filled the record at SP, then returns.
 template <bool Indexed>
 void ReadByKind(fen::Frame& f, u32* r, u32 saved) {
     FEN_CYCLES(6);
-    const u32 desc = fen::Ld32(r[fen::SP] + kRefDesc);
-    const u32 a = fen::Ld32(r[fen::SP] + kRefAddress);
+    const u32 desc = fen::Ld32(r, r[fen::SP] + kRefDesc);
+    const u32 a = fen::Ld32(r, r[fen::SP] + kRefAddress);
     const u32 i = Indexed ? r[5] : 0;
-    r[1] = fen::LdS16(desc + kDescKind);
+    r[1] = fen::LdS16(r, desc + kDescKind);
     if (r[1] > kKindComputed) r[1] = kKindNone;
     switch (r[1]) {
     case kKindNone: r[0] = 0; break;
     case kKindBit:
-        r[0] =
-            Indexed ? (fen::Ld8(BitByte(desc, a, i)) & BitOfByte(desc, i)) != 0 : (fen::Ld8(a) & BitMask(desc)) != 0;
+        r[0] = Indexed ? (fen::Ld8(r, BitByte(r, desc, a, i)) & BitOfByte(r, desc, i)) != 0
+                       : (fen::Ld8(r, a) & BitMask(r, desc)) != 0;
         break;
     case kKindU8:
-    case kKindU8b: r[0] = fen::Ld8(a + i); break;
-    case kKindS8: r[0] = fen::LdS8(a + i); break;
-    case kKindU16: r[0] = fen::Ld16(a + 2 * i); break;
-    case kKindS16: r[0] = fen::LdS16(a + 2 * i); break;
+    case kKindU8b: r[0] = fen::Ld8(r, a + i); break;
+    case kKindS8: r[0] = fen::LdS8(r, a + i); break;
+    case kKindU16: r[0] = fen::Ld16(r, a + 2 * i); break;
+    case kKindS16: r[0] = fen::LdS16(r, a + 2 * i); break;
     case kKindWord:
-    case kKindWordB: r[0] = fen::Ld32(a + 4 * i); break;
+    case kKindWordB: r[0] = fen::Ld32(r, a + 4 * i); break;
     default: // computed: by the id itself
         FEN_CYCLES(4);
         switch (r[4]) {
@@ -90,25 +90,25 @@ void ReadByKind(fen::Frame& f, u32* r, u32 saved) {
 template <bool Indexed>
 void WriteByKind(fen::Frame& f, u32* r, u32 saved) {
     FEN_CYCLES(6);
-    const u32 desc = fen::Ld32(r[fen::SP] + kRefDesc);
-    const u32 a = fen::Ld32(r[fen::SP] + kRefAddress);
+    const u32 desc = fen::Ld32(r, r[fen::SP] + kRefDesc);
+    const u32 a = fen::Ld32(r, r[fen::SP] + kRefAddress);
     const u32 i = Indexed ? r[5] : 0;
     const u32 v = r[6];
-    r[1] = fen::LdS16(desc + kDescKind);
+    r[1] = fen::LdS16(r, desc + kDescKind);
     switch (r[1]) {
     case kKindBit: {
-        const u32 at = Indexed ? BitByte(desc, a, i) : a;
-        const u32 mask = Indexed ? BitOfByte(desc, i) : BitMask(desc);
-        fen::St8(at, v != 0 ? fen::Ld8(at) | mask : fen::Ld8(at) & ~mask);
+        const u32 at = Indexed ? BitByte(r, desc, a, i) : a;
+        const u32 mask = Indexed ? BitOfByte(r, desc, i) : BitMask(r, desc);
+        fen::St8(r, at, v != 0 ? fen::Ld8(r, at) | mask : fen::Ld8(r, at) & ~mask);
         break;
     }
     case kKindU8:
     case kKindU8b:
-    case kKindS8: fen::St8(a + i, v); break;
+    case kKindS8: fen::St8(r, a + i, v); break;
     case kKindU16:
-    case kKindS16: fen::St16(a + 2 * i, v); break;
+    case kKindS16: fen::St16(r, a + 2 * i, v); break;
     case kKindWord:
-    case kKindWordB: fen::St32(a + 4 * i, v); break;
+    case kKindWordB: fen::St32(r, a + 4 * i, v); break;
     case kKindComputed:
         FEN_CYCLES(4);
         switch (r[4]) {
@@ -152,14 +152,14 @@ void EveryElement(fen::Frame& f, u32* r, u32 globalPool, u32 localPool) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = Descriptor(r[5], globalPool, localPool);
-    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r[6] + kDescCount));
+    r[6] = Descriptor(r, r[5], globalPool, localPool);
+    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r, r[6] + kDescCount));
          r[7] = (r[7] + 1) & 0xFFFF) {
         FEN_CYCLES(7);
         r[0] = r[4];
         r[1] = r[5];
         r[2] = r[7];
-        r[3] = Reset ? fen::LdS16(r[6] + kDescStart) : 0;
+        r[3] = Reset ? fen::LdS16(r, r[6] + kDescStart) : 0;
         FEN_CALL(GameVarSetAt);
     }
     FEN_CYCLES(2);
@@ -179,13 +179,13 @@ void CopyBytes(fen::Frame& f, u32* r) {
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r[fen::SP] + kRefAddress);
+    r[1] = fen::Ld32(r, r[fen::SP] + kRefAddress);
     for (r[0] = 0; static_cast<s32>(r[0]) < static_cast<s32>(r[5]); r[0]++) {
         FEN_CYCLES(5);
         if (Out)
-            fen::St8(r[4] + r[0], fen::Ld8(r[1] + r[0]));
+            fen::St8(r, r[4] + r[0], fen::Ld8(r, r[1] + r[0]));
         else
-            fen::St8(r[1] + r[0], fen::Ld8(r[4] + r[0]));
+            fen::St8(r, r[1] + r[0], fen::Ld8(r, r[4] + r[0]));
     }
     FEN_CYCLES(3);
     r[fen::SP] += kRefSize;
@@ -203,13 +203,13 @@ FEN_FUNC(GameVarClear) { EveryElement<false>(f, r, 0x0204B494, 0x0204B498); }
 // global area for ids below 0x400, 4-byte slots from the context above).
 FEN_FUNC(GameVarRef) {
     FEN_CYCLES(8);
-    r[3] = Descriptor(r[2], kRefGlobalTablePool, kRefLocalTablePool);
+    r[3] = Descriptor(r, r[2], kRefGlobalTablePool, kRefLocalTablePool);
     if (static_cast<s32>(r[2]) < static_cast<s32>(kFirstLocalId))
-        r[1] = fen::Ld32(kRefAreaPool) + fen::LdS16(r[3] + kDescOffset);
+        r[1] = fen::Ld32(r, kRefAreaPool) + fen::LdS16(r, r[3] + kDescOffset);
     else
-        r[1] = r[1] + 4 * fen::LdS16(r[3] + kDescOffset);
-    fen::St32(r[0] + kRefDesc, r[3]);
-    fen::St32(r[0] + kRefAddress, r[1]);
+        r[1] = r[1] + 4 * fen::LdS16(r, r[3] + kDescOffset);
+    fen::St32(r, r[0] + kRefDesc, r[3]);
+    fen::St32(r, r[0] + kRefAddress, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -281,9 +281,9 @@ FEN_FUNC(GameVarSum) {
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
     FEN_CYCLES(3);
-    r[8] = fen::Ld32(r[fen::SP] + kRefDesc);
+    r[8] = fen::Ld32(r, r[fen::SP] + kRefDesc);
     r[6] = 0;
-    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r[8] + kDescCount)); r[7]++) {
+    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r, r[8] + kDescCount)); r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[4];
         r[1] = r[5];
@@ -308,7 +308,7 @@ FEN_FUNC(GameVarReadString) {
     r[5] = r[2];
     FEN_CALL(GameVarReadBytes);
     FEN_CYCLES(4);
-    fen::St8(r[4] + r[5], 0);
+    fen::St8(r, r[4] + r[5], 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -333,7 +333,7 @@ FEN_FUNC(GameVarEqual) {
     r[0] = r[fen::SP] + kRefSize;
     FEN_CALL_NTH(GameVarRef, 2);
     FEN_CYCLES(2);
-    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(fen::Ld32(r[fen::SP]) + kDescCount));
+    for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::LdS16(r, fen::Ld32(r, r[fen::SP]) + kDescCount));
          r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[4];
@@ -364,19 +364,19 @@ FEN_FUNC(GameVar4AGet) {
     FEN_CYCLES(4);
     r[0] = 0;
     r[1] = 0x4A;
-    FEN_JUMP(fen::Ld32(0x0204C8FC));
+    FEN_JUMP(fen::Ld32(r, 0x0204C8FC));
 }
 
 // The storage word of computed variable 0x49 in mode 1.
 FEN_FUNC(GameVar49WordGet) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(0x0204C924));
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x0204C924));
     FEN_RETURN_LR();
 }
 
 // Sets the storage word of computed variable 0x49.
 FEN_FUNC(GameVar49WordSet) {
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(0x0204C934), r[0]);
+    fen::St32(r, fen::Ld32(r, 0x0204C934), r[0]);
     FEN_RETURN_LR();
 }

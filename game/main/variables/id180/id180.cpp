@@ -18,7 +18,7 @@ FEN_FUNC(DefId180Map) {
     else if (r[0] >= 191)
         r[0] = 48;
     else
-        r[0] = fen::Ld8(fen::Ld32(0x0204F5B0) + r[0] * kRowBytes);
+        r[0] = fen::Ld8(r, fen::Ld32(r, 0x0204F5B0) + r[0] * kRowBytes);
     FEN_RETURN_LR();
 }
 
@@ -35,7 +35,7 @@ FEN_FUNC(DefId180MapPlus1) {
 // Byte B of an id's row; 53 for ids 180 and above.
 FEN_FUNC(DefId180ByteB) {
     FEN_CYCLES(5);
-    r[0] = r[0] < kRows ? fen::Ld8(fen::Ld32(0x0204F5DC) + r[0] * kRowBytes) : 53;
+    r[0] = r[0] < kRows ? fen::Ld8(r, fen::Ld32(r, 0x0204F5DC) + r[0] * kRowBytes) : 53;
     FEN_RETURN_LR();
 }
 
@@ -54,7 +54,7 @@ FEN_FUNC(DefIdTextId) {
     case 1:
         FEN_CALL_NTH(DefIdNameTextId, 2);
         FEN_CYCLES(2);
-        r[0] = (r[0] + fen::Ld32(0x0204F778)) & 0xFFFF;
+        r[0] = (r[0] + fen::Ld32(r, 0x0204F778)) & 0xFFFF;
         break;
     case 2: r[0] = (r[0] + 0x43BC) & 0xFFFF; break;
     case 3: r[0] = (r[0] + 0x42BB) & 0xFFFF; break;

@@ -11,7 +11,7 @@ constexpr u32 kPairs = 256, kNoPair = 255;
 // Flag bit 2 of an entry.
 FEN_FUNC(Def12Bit2) {
     FEN_CYCLES(6);
-    r[0] = (fen::Ld32(fen::Ld32(0x02051740) + 12 * r[0]) >> 2) & 1;
+    r[0] = (fen::Ld32(r, fen::Ld32(r, 0x02051740) + 12 * r[0]) >> 2) & 1;
     FEN_RETURN_LR();
 }
 
@@ -32,18 +32,18 @@ FEN_FUNC(IdIs215Class) {
 // The first byte of a pair.
 FEN_FUNC(PairTableFirst) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(0x02051794) + 2 * r[0]);
+    r[0] = fen::Ld8(r, fen::Ld32(r, 0x02051794) + 2 * r[0]);
     FEN_RETURN_LR();
 }
 
 // The first byte of the first pair whose second byte is the value, 255 for none.
 FEN_FUNC(PairTableFindSecond) {
     FEN_CYCLES(3);
-    const u32 table = fen::Ld32(0x020517D0);
+    const u32 table = fen::Ld32(r, 0x020517D0);
     for (u32 i = 0; i < kPairs; i++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(table + 2 * i + 1) == r[0]) {
-            r[0] = fen::Ld8(table + 2 * i);
+        if (fen::Ld8(r, table + 2 * i + 1) == r[0]) {
+            r[0] = fen::Ld8(r, table + 2 * i);
             FEN_RETURN_LR();
         }
     }

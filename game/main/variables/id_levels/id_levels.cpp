@@ -10,27 +10,29 @@ constexpr u32 kPairId = 0, kPairLevel = 1;
 constexpr u32 kOrdinaryIds = 180, kGroupOfSpecial = 53, kGroupLimit = 100, kListEnd = 100, kNoOutcome = 85;
 
 // Byte or halfword tables reached through a group table of pointers (Def180Check, Def180CheckB).
-u32 GroupByte(u32 pool, u32 group, u32 level) { return fen::Ld8(fen::Ld32(fen::Ld32(pool) + 4 * group) + level); }
+u32 GroupByte(u32* r, u32 pool, u32 group, u32 level) {
+    return fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, pool) + 4 * group) + level);
+}
 } // namespace
 
 // Whether an id's byte is 2.
 FEN_FUNC(DefIdByteIs2) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(fen::Ld32(0x0204F578) + r[0]) == 2 ? 1 : 0;
+    r[0] = fen::Ld8(r, fen::Ld32(r, 0x0204F578) + r[0]) == 2 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // The level base of an ordinary id, 0 for the others.
 FEN_FUNC(DefIdLevelBase) {
     FEN_CYCLES(4);
-    r[0] = r[0] >= kOrdinaryIds ? 0 : fen::Ld8(fen::Ld32(0x0204F5F4) + 4 * r[0]);
+    r[0] = r[0] >= kOrdinaryIds ? 0 : fen::Ld8(r, fen::Ld32(r, 0x0204F5F4) + 4 * r[0]);
     FEN_RETURN_LR();
 }
 
 // Byte B of an ordinary id's 4-byte entry, 0 for the others.
 FEN_FUNC(DefIdByteB) {
     FEN_CYCLES(4);
-    r[0] = r[0] >= kOrdinaryIds ? 0 : fen::Ld8(fen::Ld32(0x0204F60C) + 4 * r[0]);
+    r[0] = r[0] >= kOrdinaryIds ? 0 : fen::Ld8(r, fen::Ld32(r, 0x0204F60C) + 4 * r[0]);
     FEN_RETURN_LR();
 }
 
@@ -39,35 +41,35 @@ FEN_FUNC(IdLevelMap) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[5] = r[0], r[4] = r[1];
-    const u32 id = fen::Ld8(r[4] + kPairId), level = fen::Ld8(r[4] + kPairLevel);
+    const u32 id = fen::Ld8(r, r[4] + kPairId), level = fen::Ld8(r, r[4] + kPairLevel);
     if (id - 180 <= 9) {
         FEN_CYCLES(5);
-        fen::St8(r[5] + kPairId, kGroupOfSpecial);
-        fen::St8(r[5] + kPairLevel, level + 5 * id - 900);
+        fen::St8(r, r[5] + kPairId, kGroupOfSpecial);
+        fen::St8(r, r[5] + kPairLevel, level + 5 * id - 900);
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
     if (id == 190) {
         FEN_CYCLES(4);
-        fen::St8(r[5] + kPairId, kGroupOfSpecial);
-        fen::St8(r[5] + kPairLevel, level + 50);
+        fen::St8(r, r[5] + kPairId, kGroupOfSpecial);
+        fen::St8(r, r[5] + kPairLevel, level + 50);
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
     if (id - 191 <= 20) {
         FEN_CYCLES(4);
-        fen::St8(r[5] + kPairId, kGroupOfSpecial);
-        fen::St8(r[5] + kPairLevel, level + 51);
+        fen::St8(r, r[5] + kPairId, kGroupOfSpecial);
+        fen::St8(r, r[5] + kPairLevel, level + 51);
         FEN_POP_RETURN(kR3 | kR4 | kR5);
     }
     FEN_CYCLES(3);
     r[0] = id;
     FEN_CALL(DefId180ByteB);
     FEN_CYCLES(3);
-    fen::St8(r[5] + kPairId, r[0]);
+    fen::St8(r, r[5] + kPairId, r[0]);
     // The source is read again: a pair mapped onto itself now holds the group id.
-    r[0] = fen::Ld8(r[4] + kPairId);
+    r[0] = fen::Ld8(r, r[4] + kPairId);
     FEN_CALL(DefIdLevelBase);
     FEN_CYCLES(3);
-    fen::St8(r[5] + kPairLevel, r[0] + fen::Ld8(r[4] + kPairLevel));
+    fen::St8(r, r[5] + kPairLevel, r[0] + fen::Ld8(r, r[4] + kPairLevel));
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
@@ -77,15 +79,15 @@ FEN_FUNC(IdLevelMap) {
     FEN_CYCLES(5);                                                       \
     fen::Push(r, kR3 | kR4 | kLr);                                       \
     r[4] = r[0];                                                         \
-    if (fen::Ld8(r[4] + kPairId) >= kOrdinaryIds) {                      \
+    if (fen::Ld8(r, r[4] + kPairId) >= kOrdinaryIds) {                   \
         r[0] = 1;                                                        \
         FEN_POP_RETURN(kR3 | kR4);                                       \
     }                                                                    \
     FEN_CYCLES(3);                                                       \
-    r[0] = fen::Ld8(r[4] + kPairId);                                     \
+    r[0] = fen::Ld8(r, r[4] + kPairId);                                  \
     FEN_CALL(DefId180Map);                                               \
     FEN_CYCLES(4);                                                       \
-    if (fen::Ld8(r[4] + kPairLevel) >= ((r[0] + 1) & 0xFF)) {            \
+    if (fen::Ld8(r, r[4] + kPairLevel) >= ((r[0] + 1) & 0xFF)) {         \
         r[0] = 1;                                                        \
         FEN_POP_RETURN(kR3 | kR4);                                       \
     }                                                                    \
@@ -94,15 +96,15 @@ FEN_FUNC(IdLevelMap) {
     FEN_CALL(IdLevelMap);                                                \
     FEN_CYCLES(5);                                                       \
     {                                                                    \
-        const u32 group = fen::Ld8(r[fen::SP] + kPairId);                \
-        u32 level = fen::Ld8(r[fen::SP] + kPairLevel);                   \
+        const u32 group = fen::Ld8(r, r[fen::SP] + kPairId);             \
+        u32 level = fen::Ld8(r, r[fen::SP] + kPairLevel);                \
         r[fen::SP] += 8;                                                 \
         if (group >= kGroupLimit) {                                      \
             r[0] = 1;                                                    \
             FEN_POP_RETURN(kR3 | kR4);                                   \
         }                                                                \
         if ((lowLevelsAsTwo) && static_cast<s32>(level) <= 1) level = 2; \
-        r[0] = GroupByte(pool, group, level);                            \
+        r[0] = GroupByte(r, pool, group, level);                         \
     }                                                                    \
     FEN_POP_RETURN(kR3 | kR4)
 
@@ -114,12 +116,12 @@ FEN_FUNC(Def180CheckB) { DEF180_LOOKUP(0x0204F888, true); }
 
 #undef DEF180_LOOKUP
 
-#define DEF18_HALF_AT(pool)                        \
-    FEN_CYCLES(3);                                 \
-    fen::Push(r, kR3 | kLr);                       \
-    FEN_CALL(Def180CheckB);                        \
-    FEN_CYCLES(4);                                 \
-    r[0] = fen::LdS16(fen::Ld32(pool) + 2 * r[0]); \
+#define DEF18_HALF_AT(pool)                              \
+    FEN_CYCLES(3);                                       \
+    fen::Push(r, kR3 | kLr);                             \
+    FEN_CALL(Def180CheckB);                              \
+    FEN_CYCLES(4);                                       \
+    r[0] = fen::LdS16(r, fen::Ld32(r, pool) + 2 * r[0]); \
     FEN_POP_RETURN(kR3)
 
 // A halfword of the first table chosen by a pair's second-table byte.
@@ -145,7 +147,7 @@ FEN_FUNC(DefIdNameTextId) {
         FEN_CALL_NTH(GameVarQuery8, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            r[0] = fen::Ld32(0x0204F9B0);
+            r[0] = fen::Ld32(r, 0x0204F9B0);
             FEN_POP_RETURN(kR4);
         }
     } else if (r[4] == 21) {
@@ -154,7 +156,7 @@ FEN_FUNC(DefIdNameTextId) {
         FEN_CALL_NTH(GameVarQuery8, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            r[0] = fen::Ld32(0x0204F9B4);
+            r[0] = fen::Ld32(r, 0x0204F9B4);
             FEN_POP_RETURN(kR4);
         }
     }
@@ -167,22 +169,22 @@ FEN_FUNC(DefIdNameTextId) {
     FEN_CYCLES(6);                                   \
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kLr); \
     r[7] = r[0], r[6] = r[1];                        \
-    r[0] = fen::Ld32(boundPool);                     \
+    r[0] = fen::Ld32(r, boundPool);                  \
     FEN_CALL_NTH(Rand16BelowAlt, 1);                 \
     FEN_CYCLES(3);                                   \
     r[5] = r[0];                                     \
-    r[0] = fen::Ld32(boundPool);                     \
+    r[0] = fen::Ld32(r, boundPool);                  \
     FEN_CALL_NTH(Rand16BelowAlt, 2);                 \
     FEN_CYCLES(4);                                   \
     r[4] = r[0];                                     \
-    if (fen::Ld8(r[7] + kPairId) >= (idLimit)) {     \
+    if (fen::Ld8(r, r[7] + kPairId) >= (idLimit)) {  \
         r[0] = kNoOutcome;                           \
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7); \
     }                                                \
-    r[0] = fen::Ld8(r[7] + kPairId);                 \
+    r[0] = fen::Ld8(r, r[7] + kPairId);              \
     FEN_CALL(DefId180MapPlus1);                      \
     FEN_CYCLES(4);                                   \
-    if (fen::Ld8(r[7] + kPairLevel) >= r[0]) {       \
+    if (fen::Ld8(r, r[7] + kPairLevel) >= r[0]) {    \
         r[0] = kNoOutcome;                           \
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7); \
     }                                                \
@@ -202,14 +204,14 @@ FEN_FUNC(IdLevelPairListed) {
     r[1] = r[0], r[0] = r[fen::SP];
     FEN_CALL(IdLevelMap);
     FEN_CYCLES(4);
-    const u32 id = fen::Ld8(r[fen::SP] + kPairId), level = fen::Ld8(r[fen::SP] + kPairLevel);
+    const u32 id = fen::Ld8(r, r[fen::SP] + kPairId), level = fen::Ld8(r, r[fen::SP] + kPairLevel);
     r[fen::SP] += 8;
-    const u32 list = fen::Ld32(0x020515C0);
+    const u32 list = fen::Ld32(r, 0x020515C0);
     for (u32 i = 0;; i++) {
         FEN_CYCLES(6);
-        const u32 entryId = fen::Ld8(list + 2 * i);
+        const u32 entryId = fen::Ld8(r, list + 2 * i);
         if (entryId == kListEnd) break;
-        if (entryId == id && fen::Ld8(list + 2 * i + 1) == level) {
+        if (entryId == id && fen::Ld8(r, list + 2 * i + 1) == level) {
             r[0] = 1;
             FEN_POP_RETURN(kR3 | kR4);
         }
@@ -231,10 +233,10 @@ FEN_FUNC(DefIdListed180) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
-    const u32 list = fen::Ld32(0x02051718);
+    const u32 list = fen::Ld32(r, 0x02051718);
     for (u32 i = 0;; i++) {
         FEN_CYCLES(5);
-        const u32 b = fen::Ld8(list + i);
+        const u32 b = fen::Ld8(r, list + i);
         if (b == kOrdinaryIds) break;
         if (b == r[0]) {
             r[0] = 1;

@@ -60,9 +60,9 @@ FEN_FUNC(IdNameText) {
     FEN_CALL(IdClassify214);
     FEN_CYCLES(4);
     if (r[0] == kClassFixedText)
-        r[0] = fen::Ld32(0x0204E14C);
+        r[0] = fen::Ld32(r, 0x0204E14C);
     else if (r[4] == kIdFixedText)
-        r[0] = fen::Ld32(0x0204E150);
+        r[0] = fen::Ld32(r, 0x0204E150);
     else
         r[0] = (r[4] + 0xA78) & 0xFFFF;
     FEN_CALL(TextByIdToScratch);
@@ -76,7 +76,7 @@ FEN_FUNC(GameVarSlotCode) {
     r[4] = r[0];
     FEN_CALL(GlobalByte0Get);
     FEN_CYCLES(3);
-    fen::St8(r[4], r[0]);
+    fen::St8(r, r[4], r[0]);
     if (r[0] <= 1) {
         for (u32 i = 0; i < 3; i++) {
             FEN_CYCLES(5);
@@ -92,12 +92,12 @@ FEN_FUNC(GameVarSlotCode) {
             if (r[0] != 6 && r[0] != 10) continue;
             if (i == 2) {
                 FEN_CYCLES(3);
-                fen::St8(r[4], 4);
+                fen::St8(r, r[4], 4);
                 r[0] = 2;
                 FEN_POP_RETURN(kR4 | kR5);
             }
             FEN_CYCLES(4);
-            fen::St8(r[4], 2 + i);
+            fen::St8(r, r[4], 2 + i);
             r[0] = 0, r[1] = kVarSlotValues, r[2] = i;
             if (i == 0)
                 FEN_CALL_NTH(GameVarGetAt, 4);
@@ -220,11 +220,11 @@ FEN_FUNC(GameVar27Plain) {
     FEN_CYCLES(4);
     const s32 v = AsS16(r[0]);
     if (v == kNoId || (v >= kIdPair && v <= kIdLast)) {
-        fen::St16(r[4], static_cast<u32>(kNoId));
+        fen::St16(r, r[4], static_cast<u32>(kNoId));
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    fen::St16(r[4], static_cast<u32>(v));
+    fen::St16(r, r[4], static_cast<u32>(v));
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -252,7 +252,7 @@ FEN_FUNC(GameVar215Check) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    fen::St8(r[4], r[0]);
+    fen::St8(r, r[4], r[0]);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -273,7 +273,7 @@ FEN_FUNC(GameVarReadPair) {
     r[0] = 0, r[1] = kVarAltId;
     FEN_CALL_NTH(GameVarGet, 2);
     FEN_CYCLES(2);
-    fen::St8(r[4], r[0]);
+    fen::St8(r, r[4], r[0]);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }

@@ -18,12 +18,12 @@ inline u32 Abs(u32 v) { return S(v) < 0 ? 0 - v : v; }
 FEN_FUNC(Rec16Init) {
     FEN_CYCLES(10);
     r[1] = 0;
-    fen::St16(r[0] + kPicKind, r[1]);
-    fen::St8(r[0] + kPicVariant, kPicNoVariant);
-    fen::St8(r[0] + kPicPlace, r[1]);
-    fen::St32(r[0] + kPicX, kDefaultX);
-    fen::St32(r[0] + kPicY, kDefaultY);
-    for (u32 at = kPicMirrored; at <= kPicVariantFallback; at++) fen::St8(r[0] + at, r[1]);
+    fen::St16(r, r[0] + kPicKind, r[1]);
+    fen::St8(r, r[0] + kPicVariant, kPicNoVariant);
+    fen::St8(r, r[0] + kPicPlace, r[1]);
+    fen::St32(r, r[0] + kPicX, kDefaultX);
+    fen::St32(r, r[0] + kPicY, kDefaultY);
+    for (u32 at = kPicMirrored; at <= kPicVariantFallback; at++) fen::St8(r, r[0] + at, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -34,8 +34,8 @@ FEN_FUNC(Rec16InitId) {
     r[4] = r[1];
     FEN_CALL(Rec16Init);
     FEN_CYCLES(4);
-    fen::St16(r[0] + kPicKind, r[4]);
-    fen::St8(r[0] + kPicVariant, 0);
+    fen::St16(r, r[0] + kPicKind, r[4]);
+    fen::St8(r, r[0] + kPicVariant, 0);
     r[0] = 0;
     FEN_POP_RETURN(kR4);
 }
@@ -43,20 +43,20 @@ FEN_FUNC(Rec16InitId) {
 // Chooses the variant of a descriptor that has a kind.
 FEN_FUNC(Rec16SetByte2) {
     FEN_CYCLES(4);
-    if (fen::LdS16(r[0] + kPicKind) != 0) fen::St8(r[0] + kPicVariant, r[1]);
+    if (fen::LdS16(r, r[0] + kPicKind) != 0) fen::St8(r, r[0] + kPicVariant, r[1]);
     FEN_RETURN_LR();
 }
 
 // Places a descriptor that has a kind at a row of the place table (32 keeps it).
 FEN_FUNC(Rec16SetEntry) {
     FEN_CYCLES(5);
-    if (fen::LdS16(r[0] + kPicKind) != 0 && r[1] != kPlaceUnchanged) {
+    if (fen::LdS16(r, r[0] + kPicKind) != 0 && r[1] != kPlaceUnchanged) {
         FEN_CYCLES(10);
-        r[2] = fen::Ld32(0x0204D844) + r[1] * kPlaceRowBytes;
-        fen::St8(r[0] + kPicPlace, r[1]);
-        fen::St32(r[0] + kPicX, fen::LdS16(r[2]));
-        fen::St32(r[0] + kPicY, fen::LdS16(r[2] + 2));
-        fen::St8(r[0] + kPicMirrored, fen::Ld8(r[2] + 4));
+        r[2] = fen::Ld32(r, 0x0204D844) + r[1] * kPlaceRowBytes;
+        fen::St8(r, r[0] + kPicPlace, r[1]);
+        fen::St32(r, r[0] + kPicX, fen::LdS16(r, r[2]));
+        fen::St32(r, r[0] + kPicY, fen::LdS16(r, r[2] + 2));
+        fen::St8(r, r[0] + kPicMirrored, fen::Ld8(r, r[2] + 4));
     }
     FEN_RETURN_LR();
 }
@@ -64,11 +64,11 @@ FEN_FUNC(Rec16SetEntry) {
 // Places a descriptor that has a kind at an origin plus its place row's offsets.
 FEN_FUNC(Rec16SetFromTable) {
     FEN_CYCLES(5);
-    if (fen::LdS16(r[0] + kPicKind) != 0) {
+    if (fen::LdS16(r, r[0] + kPicKind) != 0) {
         FEN_CYCLES(10);
-        r[2] = fen::Ld32(0x0204D890) + fen::Ld8(r[0] + kPicPlace) * kPlaceRowBytes;
-        fen::St32(r[0] + kPicX, fen::Ld32(r[1]) + fen::LdS16(r[2]));
-        fen::St32(r[0] + kPicY, fen::Ld32(r[1] + 4) + fen::LdS16(r[2] + 2));
+        r[2] = fen::Ld32(r, 0x0204D890) + fen::Ld8(r, r[0] + kPicPlace) * kPlaceRowBytes;
+        fen::St32(r, r[0] + kPicX, fen::Ld32(r, r[1]) + fen::LdS16(r, r[2]));
+        fen::St32(r, r[0] + kPicY, fen::Ld32(r, r[1] + 4) + fen::LdS16(r, r[2] + 2));
     }
     FEN_RETURN_LR();
 }
@@ -76,7 +76,7 @@ FEN_FUNC(Rec16SetFromTable) {
 // Whether a descriptor names a picture: a kind and a variant.
 FEN_FUNC(Rec16HasPicture) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(r[0] + kPicKind) != 0 && fen::Ld8(r[0] + kPicVariant) != kPicNoVariant;
+    r[0] = fen::LdS16(r, r[0] + kPicKind) != 0 && fen::Ld8(r, r[0] + kPicVariant) != kPicNoVariant;
     FEN_RETURN_LR();
 }
 
@@ -90,56 +90,56 @@ FEN_FUNC(Rec16LoadPicture) {
     r[fen::SP] -= kEntryBytes + 4;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::LdS16(r[4] + kPicKind);
-    r[7] = fen::LdS8(r[4] + kPicVariant);
+    r[6] = fen::LdS16(r, r[4] + kPicKind);
+    r[7] = fen::LdS8(r, r[4] + kPicVariant);
     FEN_CALL(FileAccessBegin);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kFilePool);
-    r[1] = fen::Ld32(kPathPool);
+    r[0] = fen::Ld32(r, kFilePool);
+    r[1] = fen::Ld32(r, kPathPool);
     FEN_CALL(FileOpenRetry);
     r[10] = 0; // result
     for (;;) {
         FEN_CYCLES(4);
         if (S(r[6]) <= 0) {
-            if (fen::Ld8(r[4] + kPicVariantFallback) != 0 && r[7] != 0) {
+            if (fen::Ld8(r, r[4] + kPicVariantFallback) != 0 && r[7] != 0) {
                 r[7] = 0;
-                r[6] = fen::LdS16(r[4] + kPicKind);
+                r[6] = fen::LdS16(r, r[4] + kPicKind);
                 continue;
             }
             break;
         }
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(kFilePool);
+        r[0] = fen::Ld32(r, kFilePool);
         r[1] = (r[6] * kWordsPerKind + r[7] * 2) * 4;
         r[2] = 0;
         FEN_CALL_NTH(FileSeekChecked, 1);
         FEN_CYCLES(4);
         r[6] -= kKindForms;
-        r[0] = fen::Ld32(kFilePool);
+        r[0] = fen::Ld32(r, kFilePool);
         r[1] = r[fen::SP];
         r[2] = kEntryBytes;
         FEN_CALL_NTH(FileReadExact, 1);
         FEN_CYCLES(12);
-        const u32 w0 = fen::Ld32(r[fen::SP]), w1 = fen::Ld32(r[fen::SP] + 4), w2 = fen::Ld32(r[fen::SP] + 8);
-        fen::St8(r[4] + kPicHasMirrored, S(w1) >= 0);
-        if (fen::Ld8(r[4] + kPicMirrored) == 0 || S(w1) < 0) {
+        const u32 w0 = fen::Ld32(r, r[fen::SP]), w1 = fen::Ld32(r, r[fen::SP] + 4), w2 = fen::Ld32(r, r[fen::SP] + 8);
+        fen::St8(r, r[4] + kPicHasMirrored, S(w1) >= 0);
+        if (fen::Ld8(r, r[4] + kPicMirrored) == 0 || S(w1) < 0) {
             r[8] = w0;
             r[9] = Abs(w1) - w0;
-            fen::St8(r[4] + kPicDrawMirrored, fen::Ld8(r[4] + kPicMirrored) != 0);
+            fen::St8(r, r[4] + kPicDrawMirrored, fen::Ld8(r, r[4] + kPicMirrored) != 0);
         } else {
             r[8] = w1;
             r[9] = Abs(w2) - w1;
-            fen::St8(r[4] + kPicDrawMirrored, 0);
+            fen::St8(r, r[4] + kPicDrawMirrored, 0);
         }
         if (S(r[8]) < 1) continue;
         if (r[5] != 0) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(kFilePool);
+            r[0] = fen::Ld32(r, kFilePool);
             r[1] = r[8];
             r[2] = 0;
             FEN_CALL_NTH(FileSeekChecked, 2);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(kFilePool);
+            r[0] = fen::Ld32(r, kFilePool);
             r[1] = r[5];
             r[2] = r[9];
             FEN_CALL_NTH(FileReadExact, 2);
@@ -148,7 +148,7 @@ FEN_FUNC(Rec16LoadPicture) {
         break;
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kFilePool);
+    r[0] = fen::Ld32(r, kFilePool);
     FEN_CALL(FileCloseChecked);
     FEN_CALL(FileAccessEnd);
     FEN_CYCLES(3);

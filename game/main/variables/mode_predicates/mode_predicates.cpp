@@ -22,7 +22,7 @@ constexpr u32 kModeSave = 2, kModeOne = 1, kNoMode = 0xFFFFFFFF;
     }                                                  \
     FEN_CALL(SaveStateQuery);                          \
     FEN_CYCLES(3);                                     \
-    if (r[0] != fen::Ld32(kPool)) {                    \
+    if (r[0] != fen::Ld32(r, kPool)) {                 \
         r[0] = 0;                                      \
         FEN_POP_RETURN(kR3);                           \
     }                                                  \
@@ -57,7 +57,7 @@ FEN_FUNC(SaveModeCheckC) {
     }
     FEN_CALL(SaveStateQuery);
     FEN_CYCLES(3);
-    r[0] = r[0] != fen::Ld32(0x0204E4E8) ? 1 : 0;
+    r[0] = r[0] != fen::Ld32(r, 0x0204E4E8) ? 1 : 0;
     FEN_POP_RETURN(kR3);
 }
 
@@ -70,7 +70,7 @@ FEN_FUNC(SaveModeCheckD) {
     r[4] = r[0];
     FEN_CALL(GlobalWord4Get);
     FEN_CYCLES(6);
-    const u32 k = fen::Ld32(0x0204E52C);
+    const u32 k = fen::Ld32(r, 0x0204E52C);
     r[0] = r[0] == kModeSave && r[4] != k && r[4] != k + 1 && r[4] != k + 3 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }

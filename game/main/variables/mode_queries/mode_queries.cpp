@@ -70,7 +70,7 @@ FEN_FUNC(SaveModeCheck) {
     if (r[0] == 2) {
         FEN_CALL(SaveStateQuery);
         FEN_CYCLES(3);
-        if (r[0] == fen::Ld32(0x0204E408)) {
+        if (r[0] == fen::Ld32(r, 0x0204E408)) {
             r[0] = 1;
             r[1] = 0;
             FEN_CALL(StateTableCountKind);

@@ -16,7 +16,7 @@ FEN_FUNC(TextCopy35DE) {
     FEN_CYCLES(5);
     r[1] = (r[1] + 0x35DE) & 0xFFFF;
     r[2] = 80;
-    FEN_JUMP(fen::Ld32(0x02050938));
+    FEN_JUMP(fen::Ld32(r, 0x02050938));
 }
 
 // The text id 0x35CB + n.
@@ -36,15 +36,15 @@ FEN_FUNC(NameDefault50acc) {
     r[1] = kDefaultNameText;
     FEN_CALL(TextCopyByIdVeneer);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x02050B08);
+    r[0] = fen::Ld32(r, 0x02050B08);
     r[1] = r[fen::SP];
     r[2] = kNameBytes;
     FEN_CALL(TextCopyUnescapeBounded);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(0x02050B0C);
+    r[1] = fen::Ld32(r, 0x02050B0C);
     r[0] = 0;
-    fen::St32(r[1] + kResetWord, r[0]);
-    fen::St8(r[1] + kResetByte, r[0]);
+    fen::St32(r, r[1] + kResetWord, r[0]);
+    fen::St8(r, r[1] + kResetByte, r[0]);
     r[fen::SP] += kDefaultTextBytes + 4;
     FEN_POP_RETURN(0);
 }
@@ -52,18 +52,18 @@ FEN_FUNC(NameDefault50acc) {
 // Copies the name buffer out through the routine the pool word names (at most 10 bytes).
 FEN_FUNC(NameBufferCopyOut) {
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(0x02050B90);
+    r[1] = fen::Ld32(r, 0x02050B90);
     r[2] = kNameBytes;
-    FEN_JUMP(fen::Ld32(0x02050B8C));
+    FEN_JUMP(fen::Ld32(r, 0x02050B8C));
 }
 
 // Sets the name buffer to exactly 10 bytes of the source.
 FEN_FUNC(NameBufferSet) {
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(0x02050BB4);
+    r[2] = fen::Ld32(r, 0x02050BB4);
     for (r[3] = 0; r[3] < kNameBytes; r[3]++) {
         FEN_CYCLES(4);
-        fen::St8(r[2] + r[3], fen::Ld8(r[0] + r[3]));
+        fen::St8(r, r[2] + r[3], fen::Ld8(r, r[0] + r[3]));
     }
     FEN_RETURN_LR();
 }

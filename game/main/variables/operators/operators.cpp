@@ -17,9 +17,9 @@ void ReportUnknownCode(fen::Frame& f, u32* r, u32 record, u32 textPool) {
     FEN_CYCLES(8);
     r[4] = r[2];
     r[fen::SP] -= kDiagRecordBytes;
-    for (u32 k = 0; k < kDiagRecordBytes; k += 4) fen::St32(r[fen::SP] + k, fen::Ld32(record + k));
+    for (u32 k = 0; k < kDiagRecordBytes; k += 4) fen::St32(r, r[fen::SP] + k, fen::Ld32(r, record + k));
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(textPool);
+    r[1] = fen::Ld32(r, textPool);
     r[2] = r[4];
     FEN_CALL(DiagnosticFormat);
     r[fen::SP] += kDiagRecordBytes;
@@ -32,7 +32,7 @@ FEN_FUNC(GameVarOperate) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     if (r[2] > kLastOperator)
-        return ReportUnknownCode<GameVarOperate_routine.address>(f, r, fen::Ld32(0x0204BD90), 0x0204BD94);
+        return ReportUnknownCode<GameVarOperate_routine.address>(f, r, fen::Ld32(r, 0x0204BD90), 0x0204BD94);
     const u32 s = r[1] & 0xFF;
     switch (r[2]) {
     case 0: r[0] = r[1]; break;
@@ -67,7 +67,7 @@ FEN_FUNC(GameVarCompareOp) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     if (r[2] > kLastComparison)
-        return ReportUnknownCode<GameVarCompareOp_routine.address>(f, r, fen::Ld32(0x0204BEC4) + 8, 0x0204BEC8);
+        return ReportUnknownCode<GameVarCompareOp_routine.address>(f, r, fen::Ld32(r, 0x0204BEC4) + 8, 0x0204BEC8);
     const s32 a = S(r[0]), b = S(r[1]);
     const u32 s = r[1] & 0xFF;
     bool holds;
@@ -91,7 +91,7 @@ FEN_FUNC(GameVarCompareOp) {
 // The interpreter's way to the arithmetic operators: the pool word's routine.
 FEN_FUNC(GameVarOperateForward) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0204BED4));
+    FEN_JUMP(fen::Ld32(r, 0x0204BED4));
 }
 
 // variable := variable op b.
@@ -145,7 +145,7 @@ FEN_FUNC(GameVarApplyVar) {
 // The interpreter's way to the comparisons: the pool word's routine.
 FEN_FUNC(GameVarCompareForward) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(0x0204BF64));
+    FEN_JUMP(fen::Ld32(r, 0x0204BF64));
 }
 
 // Whether variable cmp b holds.

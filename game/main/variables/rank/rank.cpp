@@ -16,23 +16,23 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 FEN_FUNC(RankPointsAdd) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[1] = fen::Ld32(0x02050C6C);
-    r[4] = fen::Ld32(r[1] + kPoints) + r[0];
+    r[1] = fen::Ld32(r, 0x02050C6C);
+    r[4] = fen::Ld32(r, r[1] + kPoints) + r[0];
     r[0] = kHighRanksQuery;
     FEN_CALL(GameVarQuery8);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[0] = fen::Ld32(0x02050C70);
+        r[0] = fen::Ld32(r, 0x02050C70);
         if (S(r[4]) > S(r[0])) r[4] = r[0];
     } else {
         r[0] = kClosedCapRow;
         FEN_CALL(RankRowAddr);
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[0] + kRowThreshold);
+        r[0] = fen::Ld32(r, r[0] + kRowThreshold);
         if (S(r[4]) > S(r[0])) r[4] = r[0];
     }
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(0x02050C6C) + kPoints, r[4]);
+    fen::St32(r, fen::Ld32(r, 0x02050C6C) + kPoints, r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -40,13 +40,13 @@ FEN_FUNC(RankPointsAdd) {
 FEN_FUNC(RankTableScan) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(fen::Ld32(0x02050CCC) + kPoints);
+    r[5] = fen::Ld32(r, fen::Ld32(r, 0x02050CCC) + kPoints);
     for (r[4] = 0; r[4] <= kLastScannedRow; r[4]++) {
         FEN_CYCLES(5);
         r[0] = r[4];
         FEN_CALL(RankRowAddr);
         FEN_CYCLES(3);
-        if (S(r[5]) < S(fen::Ld32(r[0] + kRowThreshold))) break;
+        if (S(r[5]) < S(fen::Ld32(r, r[0] + kRowThreshold))) break;
     }
     FEN_CYCLES(3);
     r[0] = kHighRanksQuery;
@@ -64,13 +64,13 @@ FEN_FUNC(GameVarArrCapacity) {
     FEN_CALL(RankTableScan);
     FEN_CALL(RankRowAddr);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[0] + kRowCapacity);
+    r[0] = fen::Ld32(r, r[0] + kRowCapacity);
     FEN_POP_RETURN(0);
 }
 
 // The address of rank row n.
 FEN_FUNC(RankRowAddr) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(0x02051800) + r[0] * kRowBytes;
+    r[0] = fen::Ld32(r, 0x02051800) + r[0] * kRowBytes;
     FEN_RETURN_LR();
 }

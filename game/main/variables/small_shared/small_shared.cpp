@@ -22,17 +22,17 @@ FEN_FUNC(MemberFromPresetNamed) {
     const u32 copy = r[fen::SP], name = r[fen::SP] + kPresetSize;
     for (u32 i = 0; i < kPresetSize; i += 4) {
         FEN_CYCLES(2);
-        fen::St32(copy + i, fen::Ld32(r[4] + i));
+        fen::St32(r, copy + i, fen::Ld32(r, r[4] + i));
     }
     FEN_CYCLES(4);
-    fen::St8(r[6] + kPresetUsedFlag, 1);
-    r[0] = fen::LdS16(copy + kPresetKind);
+    fen::St8(r, r[6] + kPresetUsedFlag, 1);
+    r[0] = fen::LdS16(r, copy + kPresetKind);
     FEN_CALL(KindNameText);
     FEN_CYCLES(3);
     r[1] = r[0], r[0] = name, r[2] = kNameLength;
     FEN_CALL(TextCopyUnescapeBounded);
     FEN_CYCLES(5);
-    fen::St32(copy + kPresetName, name);
+    fen::St32(r, copy + kPresetName, name);
     r[0] = r[6] + kMembersAt + kMemberSize * r[5];
     r[1] = copy;
     FEN_CALL(RosterMemberFromPreset);
@@ -44,15 +44,15 @@ FEN_FUNC(MemberFromPresetNamed) {
 // Jumps to the pool routine with the pool constant in r0.
 FEN_FUNC(ForwardLitCallA) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x0204F9DC);
-    FEN_JUMP(fen::Ld32(0x0204F9D8));
+    r[0] = fen::Ld32(r, 0x0204F9DC);
+    FEN_JUMP(fen::Ld32(r, 0x0204F9D8));
 }
 
 // Jumps to the pool routine with the pool constant in r0.
 FEN_FUNC(ForwardLitCallB) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(0x0204F9F0);
-    FEN_JUMP(fen::Ld32(0x0204F9EC));
+    r[0] = fen::Ld32(r, 0x0204F9F0);
+    FEN_JUMP(fen::Ld32(r, 0x0204F9EC));
 }
 
 // Jumps to the pool routine with the pool constant and the caller's r0 after it
@@ -60,22 +60,22 @@ FEN_FUNC(ForwardLitCallB) {
 FEN_FUNC(ForwardLitArgCallA) {
     FEN_CYCLES(5);
     r[1] = r[0];
-    r[0] = fen::Ld32(0x0204FA08);
-    FEN_JUMP(fen::Ld32(0x0204FA04));
+    r[0] = fen::Ld32(r, 0x0204FA08);
+    FEN_JUMP(fen::Ld32(r, 0x0204FA04));
 }
 
 // The same for the matching section loader.
 FEN_FUNC(ForwardLitArgCallB) {
     FEN_CYCLES(5);
     r[1] = r[0];
-    r[0] = fen::Ld32(0x0204FA20);
-    FEN_JUMP(fen::Ld32(0x0204FA1C));
+    r[0] = fen::Ld32(r, 0x0204FA20);
+    FEN_JUMP(fen::Ld32(r, 0x0204FA1C));
 }
 
 // Stores the pool constant into the pool's global word.
 FEN_FUNC(GlobalWordSetConst) {
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(0x0204FA38), fen::Ld32(0x0204FA34));
+    fen::St32(r, fen::Ld32(r, 0x0204FA38), fen::Ld32(r, 0x0204FA34));
     FEN_RETURN_LR();
 }
 
@@ -95,7 +95,7 @@ FEN_FUNC(TextIdOffset365A) {
 // A byte of the pool's byte table.
 FEN_FUNC(ByteTableAt) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(0x02050970) + r[0]);
+    r[0] = fen::Ld8(r, fen::Ld32(r, 0x02050970) + r[0]);
     FEN_RETURN_LR();
 }
 
@@ -108,13 +108,13 @@ FEN_FUNC(TextNameOrDefaultCopy) {
     r[0] = 1;
     FEN_CALL(GameVarQuery8);
     FEN_CYCLES(3);
-    if (r[0] != 0 && fen::Ld8(fen::Ld32(0x02050B70)) != 0) {
+    if (r[0] != 0 && fen::Ld8(r, fen::Ld32(r, 0x02050B70)) != 0) {
         FEN_CYCLES(3);
-        r[0] = r[4], r[1] = fen::Ld32(0x02050B74), r[2] = kNameLength;
+        r[0] = r[4], r[1] = fen::Ld32(r, 0x02050B74), r[2] = kNameLength;
         FEN_CALL(TextCopyN);
     } else {
         FEN_CYCLES(3);
-        r[0] = r[fen::SP], r[1] = fen::Ld32(0x02050B78);
+        r[0] = r[fen::SP], r[1] = fen::Ld32(r, 0x02050B78);
         FEN_CALL(TextCopyByIdVeneer);
         FEN_CYCLES(3);
         r[0] = r[4], r[1] = r[fen::SP], r[2] = kNameLength;
@@ -140,8 +140,8 @@ FEN_FUNC(Table16EntryDelta) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(6);
-    const u32 entry = fen::Ld32(0x02051800) + 16 * r[4];
-    r[0] = fen::Ld32(entry + 4) - fen::Ld32(fen::Ld32(0x02050C0C) + 12);
+    const u32 entry = fen::Ld32(r, 0x02051800) + 16 * r[4];
+    r[0] = fen::Ld32(r, entry + 4) - fen::Ld32(r, fen::Ld32(r, 0x02050C0C) + 12);
     FEN_POP_RETURN(kR4);
 }
 
@@ -158,21 +158,21 @@ FEN_FUNC(Table16ScanMax8) {
 // Resets a tick counter.
 FEN_FUNC(Tick60Clear) {
     FEN_CYCLES(3);
-    fen::St8(r[0] + kTickSub, 0);
-    fen::St32(r[0] + kTickWhole, 0);
+    fen::St8(r, r[0] + kTickSub, 0);
+    fen::St32(r, r[0] + kTickWhole, 0);
     FEN_RETURN_LR();
 }
 
 // One tick: every 60 ticks the whole count goes up, held at its limit.
 FEN_FUNC(Tick60Step) {
     FEN_CYCLES(5);
-    const u32 sub = (fen::Ld8(r[0] + kTickSub) + 1) & 0xFF;
-    fen::St8(r[0] + kTickSub, sub);
+    const u32 sub = (fen::Ld8(r, r[0] + kTickSub) + 1) & 0xFF;
+    fen::St8(r, r[0] + kTickSub, sub);
     if (sub >= kTicksPerCount) {
         FEN_CYCLES(5);
-        fen::St8(r[0] + kTickSub, 0);
-        const u32 whole = fen::Ld32(r[0] + kTickWhole);
-        if (whole < fen::Ld32(0x02050E50)) fen::St32(r[0] + kTickWhole, whole + 1);
+        fen::St8(r, r[0] + kTickSub, 0);
+        const u32 whole = fen::Ld32(r, r[0] + kTickWhole);
+        if (whole < fen::Ld32(r, 0x02050E50)) fen::St32(r, r[0] + kTickWhole, whole + 1);
     }
     FEN_RETURN_LR();
 }
@@ -180,7 +180,7 @@ FEN_FUNC(Tick60Step) {
 // The whole count of a tick counter.
 FEN_FUNC(Tick60Get) {
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[0] + kTickWhole);
+    r[0] = fen::Ld32(r, r[0] + kTickWhole);
     FEN_RETURN_LR();
 }
 
@@ -195,7 +195,7 @@ FEN_FUNC(BitStreamWritePair) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, false,
 
 // Reads two bytes of 8 bits from a save stream.
 FEN_FUNC(BitStreamReadPair) {
-    fen::St8(r[1], 0), fen::St8(r[1] + 1, 0);
+    fen::St8(r, r[1], 0), fen::St8(r, r[1] + 1, 0);
     SMALLTABLES_TWO_FIELDS(BitStreamReadBits, false, 0, 8, 1, 8);
 }
 
@@ -204,6 +204,6 @@ FEN_FUNC(BitStreamWritePair7) { SMALLTABLES_TWO_FIELDS(BitStreamWriteBits, false
 
 // Reads two bytes of 7 bits from a save stream.
 FEN_FUNC(BitStreamReadPair7) {
-    fen::St8(r[1], 0), fen::St8(r[1] + 1, 0);
+    fen::St8(r, r[1], 0), fen::St8(r, r[1] + 1, 0);
     SMALLTABLES_TWO_FIELDS(BitStreamReadBits, false, 0, 7, 1, 7);
 }

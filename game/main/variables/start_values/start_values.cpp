@@ -48,8 +48,8 @@ constexpr struct { u32 id; s32 value; } kStartSingles[] = {
 // clang-format on
 constexpr u32 kPairStorage = 0x1A, kArrayStorage = 0x1B, kModePair = 2, kModeArray = 0x11, kModeArrayElements = 128;
 
-inline u32 StartValue(Start s, u32 pool) {
-    return s.from == From::Constant ? static_cast<u32>(s.value) : fen::Ld32(pool) + static_cast<u32>(s.value);
+inline u32 StartValue(u32* r, Start s, u32 pool) {
+    return s.from == From::Constant ? static_cast<u32>(s.value) : fen::Ld32(r, pool) + static_cast<u32>(s.value);
 }
 
 // The slot of the mode byte into r4, passed to the debug formatter with the
@@ -65,7 +65,7 @@ void ModeSlot(fen::Frame& f, u32* r, u32 textPool, bool& left) {
     if (r[0] <= 1) FEN_POP_RETURN(kR4 | kR5);
     r[4] = r[0] - kModeSlotFirst;
     r[1] = r[4];
-    r[0] = fen::Ld32(textPool);
+    r[0] = fen::Ld32(r, textPool);
     FEN_CALL(DebugFormat256);
     left = false;
 }
@@ -176,22 +176,22 @@ constexpr u32 kGroup4F[] = {0x4F, 0x54, 0x50, 0x51, 0x52, 0x53};
 FEN_FUNC(GameVarsStartInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[0] = fen::Ld32(kAreaPool);
+    r[0] = fen::Ld32(r, kAreaPool);
     for (r[1] = 0; r[1] < kGlobalAreaBytes; r[1]++) {
         FEN_CYCLES(3);
-        fen::St8(r[0] + r[1], 0);
+        fen::St8(r, r[0] + r[1], 0);
     }
     for (r[4] = 0; r[4] < kStartIds; r[4]++) {
         FEN_CYCLES(6);
-        r[6] = fen::Ld32(kTablePool) + r[4] * kDescSize;
-        r[0] = fen::LdS16(r[6] + kDescKind);
+        r[6] = fen::Ld32(r, kTablePool) + r[4] * kDescSize;
+        r[0] = fen::LdS16(r, r[6] + kDescKind);
         if (r[0] == kKindNone || r[0] == kKindComputed) continue;
-        for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::LdS16(r[6] + kDescCount)); r[5]++) {
+        for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::LdS16(r, r[6] + kDescCount)); r[5]++) {
             FEN_CYCLES(7);
             r[0] = 0;
             r[1] = r[4];
             r[2] = r[5];
-            r[3] = fen::LdS16(r[6] + kDescStart);
+            r[3] = fen::LdS16(r, r[6] + kDescStart);
             FEN_CALL_NTH(GameVarSetAt, 1);
         }
     }
@@ -211,7 +211,7 @@ FEN_FUNC(GameVarsStartInit) {
             r[0] = 0;
             r[1] = kModeVars[r[5]].slots;
             r[2] = r[4];
-            r[3] = StartValue(kModeVars[r[5]].slot0, kSlotStartPool);
+            r[3] = StartValue(r, kModeVars[r[5]].slot0, kSlotStartPool);
             FEN_CALL_NTH(GameVarSetAt, 2);
         }
     }
@@ -244,7 +244,7 @@ FEN_FUNC(GameVarResetModeVars) {
         if (!IsSet(kModeVars[r[4]].current0)) continue;
         r[0] = 0;
         r[1] = kModeVars[r[4]].current;
-        r[2] = StartValue(kModeVars[r[4]].current0, kModeStartPool);
+        r[2] = StartValue(r, kModeVars[r[4]].current0, kModeStartPool);
         FEN_CALL(GameVarSet);
     }
     FEN_POP_RETURN(kR4);

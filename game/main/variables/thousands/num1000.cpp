@@ -8,7 +8,7 @@ using namespace smalltables;
 constexpr u32 kWhole = 0, kThousandths = 2;
 
 // The halves of a spilled operand, read back as the routines do.
-u32 Packed(u32 at) { return fen::Ld16(at + kWhole) | fen::Ld16(at + kThousandths) << 16; }
+u32 Packed(u32* r, u32 at) { return fen::Ld16(r, at + kWhole) | fen::Ld16(r, at + kThousandths) << 16; }
 } // namespace
 
 // Sum of two numbers, carried into the whole part once.
@@ -16,16 +16,16 @@ FEN_FUNC(Num1000Add) {
     FEN_CYCLES(12);
     r[fen::SP] -= 16;
     const u32 sp = r[fen::SP];
-    fen::St32(sp + 0, r[0]), fen::St32(sp + 4, r[1]), fen::St32(sp + 8, r[2]), fen::St32(sp + 12, r[3]);
-    fen::St16(sp + kThousandths, fen::LdS16(sp + kThousandths) + fen::LdS16(sp + 4 + kThousandths));
-    fen::St16(sp + kWhole, fen::LdS16(sp + kWhole) + fen::LdS16(sp + 4 + kWhole));
-    if (static_cast<s32>(fen::LdS16(sp + kThousandths)) >= 1000) {
+    fen::St32(r, sp + 0, r[0]), fen::St32(r, sp + 4, r[1]), fen::St32(r, sp + 8, r[2]), fen::St32(r, sp + 12, r[3]);
+    fen::St16(r, sp + kThousandths, fen::LdS16(r, sp + kThousandths) + fen::LdS16(r, sp + 4 + kThousandths));
+    fen::St16(r, sp + kWhole, fen::LdS16(r, sp + kWhole) + fen::LdS16(r, sp + 4 + kWhole));
+    if (static_cast<s32>(fen::LdS16(r, sp + kThousandths)) >= 1000) {
         FEN_CYCLES(4);
-        fen::St16(sp + kThousandths, fen::LdS16(sp + kThousandths) - 1000);
-        fen::St16(sp + kWhole, fen::LdS16(sp + kWhole) + 1);
+        fen::St16(r, sp + kThousandths, fen::LdS16(r, sp + kThousandths) - 1000);
+        fen::St16(r, sp + kWhole, fen::LdS16(r, sp + kWhole) + 1);
     }
     FEN_CYCLES(4);
-    r[0] = Packed(sp);
+    r[0] = Packed(r, sp);
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
@@ -35,22 +35,22 @@ FEN_FUNC(Num1000Sub) {
     FEN_CYCLES(12);
     r[fen::SP] -= 16;
     const u32 sp = r[fen::SP];
-    fen::St32(sp + 0, r[0]), fen::St32(sp + 4, r[1]), fen::St32(sp + 8, r[2]), fen::St32(sp + 12, r[3]);
-    fen::St16(sp + kThousandths, fen::LdS16(sp + kThousandths) - fen::LdS16(sp + 4 + kThousandths));
-    fen::St16(sp + kWhole, fen::LdS16(sp + kWhole) - fen::LdS16(sp + 4 + kWhole));
-    if (static_cast<s32>(fen::LdS16(sp + kThousandths)) < 0) {
+    fen::St32(r, sp + 0, r[0]), fen::St32(r, sp + 4, r[1]), fen::St32(r, sp + 8, r[2]), fen::St32(r, sp + 12, r[3]);
+    fen::St16(r, sp + kThousandths, fen::LdS16(r, sp + kThousandths) - fen::LdS16(r, sp + 4 + kThousandths));
+    fen::St16(r, sp + kWhole, fen::LdS16(r, sp + kWhole) - fen::LdS16(r, sp + 4 + kWhole));
+    if (static_cast<s32>(fen::LdS16(r, sp + kThousandths)) < 0) {
         FEN_CYCLES(4);
-        fen::St16(sp + kThousandths, fen::LdS16(sp + kThousandths) + 1000);
-        fen::St16(sp + kWhole, fen::LdS16(sp + kWhole) - 1);
+        fen::St16(r, sp + kThousandths, fen::LdS16(r, sp + kThousandths) + 1000);
+        fen::St16(r, sp + kWhole, fen::LdS16(r, sp + kWhole) - 1);
     }
     FEN_CYCLES(3);
-    if (static_cast<s32>(fen::LdS16(sp + kWhole)) < 0) {
+    if (static_cast<s32>(fen::LdS16(r, sp + kWhole)) < 0) {
         FEN_CYCLES(3);
-        fen::St16(sp + kWhole, 0);
-        fen::St16(sp + kThousandths, 0);
+        fen::St16(r, sp + kWhole, 0);
+        fen::St16(r, sp + kThousandths, 0);
     }
     FEN_CYCLES(4);
-    r[0] = Packed(sp);
+    r[0] = Packed(r, sp);
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
@@ -60,18 +60,20 @@ FEN_FUNC(Num1000Min) {
     FEN_CYCLES(10);
     r[fen::SP] -= 16;
     const u32 sp = r[fen::SP];
-    fen::St32(sp + 0, r[0]), fen::St32(sp + 4, r[1]), fen::St32(sp + 8, r[2]), fen::St32(sp + 12, r[3]);
-    const s32 wa = static_cast<s32>(fen::LdS16(sp + kWhole)), wb = static_cast<s32>(fen::LdS16(sp + 4 + kWhole));
+    fen::St32(r, sp + 0, r[0]), fen::St32(r, sp + 4, r[1]), fen::St32(r, sp + 8, r[2]), fen::St32(r, sp + 12, r[3]);
+    const s32 wa = static_cast<s32>(fen::LdS16(r, sp + kWhole)),
+              wb = static_cast<s32>(fen::LdS16(r, sp + 4 + kWhole));
     u32 pick = sp;
     if (wa > wb) {
         pick = sp + 4;
     } else if (wa == wb) {
         FEN_CYCLES(3);
-        if (static_cast<s32>(fen::LdS16(sp + kThousandths)) > static_cast<s32>(fen::LdS16(sp + 4 + kThousandths)))
+        if (static_cast<s32>(fen::LdS16(r, sp + kThousandths)) >
+            static_cast<s32>(fen::LdS16(r, sp + 4 + kThousandths)))
             pick = sp + 4;
     }
     FEN_CYCLES(4);
-    r[0] = Packed(pick);
+    r[0] = Packed(r, pick);
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
@@ -81,9 +83,9 @@ FEN_FUNC(Num1000FromShort) {
     FEN_CYCLES(6);
     r[fen::SP] -= 4;
     const u32 sp = r[fen::SP];
-    fen::St16(sp + kWhole, r[0]);
-    fen::St16(sp + kThousandths, 0);
-    r[0] = Packed(sp);
+    fen::St16(r, sp + kWhole, r[0]);
+    fen::St16(r, sp + kThousandths, 0);
+    r[0] = Packed(r, sp);
     r[fen::SP] += 4;
     FEN_RETURN_LR();
 }
@@ -93,10 +95,10 @@ FEN_FUNC(Num1000FromFixed) {
     FEN_CYCLES(9);
     r[fen::SP] -= 4;
     const u32 sp = r[fen::SP];
-    const u32 w = fen::Ld32(r[0] + 4);
-    fen::St16(sp + kWhole, w >> 16);
-    fen::St16(sp + kThousandths, ((w & 0xFFFF) * 1000) >> 16);
-    r[0] = Packed(sp);
+    const u32 w = fen::Ld32(r, r[0] + 4);
+    fen::St16(r, sp + kWhole, w >> 16);
+    fen::St16(r, sp + kThousandths, ((w & 0xFFFF) * 1000) >> 16);
+    r[0] = Packed(r, sp);
     r[fen::SP] += 4;
     FEN_RETURN_LR();
 }
@@ -106,8 +108,8 @@ FEN_FUNC(Num1000Ceil) {
     FEN_CYCLES(8);
     r[fen::SP] -= 16;
     const u32 sp = r[fen::SP];
-    fen::St32(sp + 0, r[0]), fen::St32(sp + 4, r[1]), fen::St32(sp + 8, r[2]), fen::St32(sp + 12, r[3]);
-    const u32 whole = fen::LdS16(sp + kWhole), th = fen::LdS16(sp + kThousandths);
+    fen::St32(r, sp + 0, r[0]), fen::St32(r, sp + 4, r[1]), fen::St32(r, sp + 8, r[2]), fen::St32(r, sp + 12, r[3]);
+    const u32 whole = fen::LdS16(r, sp + kWhole), th = fen::LdS16(r, sp + kThousandths);
     if (whole != 0)
         r[0] = th != 0 ? whole + 1 : whole;
     else

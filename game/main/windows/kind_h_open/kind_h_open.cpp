@@ -14,7 +14,7 @@ FEN_FUNC(WinKindHOpen) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
     FEN_CALL(WinKindHBuild);
-    fen::St32(r[0] + kHValue, r[4]);
-    r[0] = fen::LdS8(r[0] + kHWindowId);
+    fen::St32(r, r[0] + kHValue, r[4]);
+    r[0] = fen::LdS8(r, r[0] + kHWindowId);
     FEN_POP_RETURN(kR4);
 }

@@ -23,7 +23,7 @@ constexpr u32 kHitFrame = kRectSize;
 // Continues at the routine in its pool word with every register as it came.
 FEN_FUNC(FarBranchStub31908) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kStubTargetPool));
+    FEN_JUMP(fen::Ld32(r, kStubTargetPool));
 }
 
 // One frame of channel 0 as list events: new presses of the action buttons,
@@ -43,8 +43,8 @@ FEN_FUNC(ListInputSample) {
     r[1] = r[fen::SP] + kPressed;
     FEN_CALL(MaskRecordStep);
     FEN_CYCLES(16);
-    r[0] = fen::Ld16(r[fen::SP] + kPressed);
-    r[1] = fen::Ld16(r[fen::SP] + kHeld);
+    r[0] = fen::Ld16(r, r[fen::SP] + kPressed);
+    r[1] = fen::Ld16(r, r[fen::SP] + kHeld);
     if (r[0] & kKeyA) r[4] |= kEvConfirm;
     if (r[0] & kKeyB) r[4] |= kEvCancel;
     if (r[0] & kKeyY) r[4] |= kEvY;
@@ -55,15 +55,15 @@ FEN_FUNC(ListInputSample) {
     }
     if (r[0] & kKeyStart) r[4] |= kEvStart;
     if (r[0] & kKeySelect) r[4] |= kEvSelect;
-    fen::Subs(r[4], 0);
-    if (fen::EQ()) {
+    fen::Subs(r, r[4], 0);
+    if (fen::EQ(r)) {
         FEN_CYCLES(2);
         r[0] = 0;
         r[1] = r[fen::SP] + kRepeat;
         FEN_CALL(InputRepeatStep);
         FEN_CYCLES(14);
-        r[0] = fen::Ld16(r[fen::SP] + kRepeat);
-        if ((r[6] & kLfArrowPair) != 0 && (fen::Ld16(r[fen::SP] + kHeld) & kKeyR) != 0) {
+        r[0] = fen::Ld16(r, r[fen::SP] + kRepeat);
+        if ((r[6] & kLfArrowPair) != 0 && (fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) != 0) {
             if (r[0] & kKeyUp) r[4] |= kEvRUp;
             if (r[0] & kKeyDown) r[4] |= kEvRDown;
         } else {
@@ -78,15 +78,15 @@ FEN_FUNC(ListInputSample) {
         FEN_CALL(InputRepeatResetB);
     }
     FEN_CYCLES(6);
-    r[1] = fen::Ld16(r[fen::SP] + kHeld);
+    r[1] = fen::Ld16(r, r[fen::SP] + kHeld);
     if (r[1] & kKeyL) r[4] |= kEvLHeld;
     if (r[1] & kKeyR) r[4] |= kEvRHeld;
     if (r[5] != 0) {
         FEN_CALL(GlobalFlagIsSet);
         FEN_CYCLES(2);
-        fen::Subs(r[0], 1);
+        fen::Subs(r, r[0], 1);
         r[0] = r[5];
-        if (fen::EQ())
+        if (fen::EQ(r))
             FEN_CALL(TouchSnapshotGet);
         else
             FEN_CALL(TouchSnapshotClear);
@@ -121,9 +121,9 @@ FEN_FUNC(ListCoreInputStepLimit) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[9] = fen::InArg(f, 0); // row limit
-    r[7] = fen::Ld32(r[4] + kCorePage);
-    r[8] = fen::Ld32(r[4] + kCoreCursor);
+    r[9] = fen::InArg(r, f, 0); // row limit
+    r[7] = fen::Ld32(r, r[4] + kCorePage);
+    r[8] = fen::Ld32(r, r[4] + kCoreCursor);
     if ((r[3] & 0xFF) == 0) {
         FEN_CYCLES(2);
         r[0] = r[fen::SP] + kStepSnapshot;
@@ -132,11 +132,11 @@ FEN_FUNC(ListCoreInputStepLimit) {
     } else {
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kStepSnapshot;
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
+        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
         FEN_CALL(ListInputSample);
         FEN_CYCLES(8);
         r[10] = r[0];
-        r[1] = fen::Ld32(r[4] + kCoreFlags);
+        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
         if ((r[1] & (kLfPaged | kLfAltPaging)) == (kLfPaged | kLfAltPaging) && (r[1] & kLfNoPageKeys) == 0 &&
             (r[0] & kEvRHeld) != 0) {
             if (r[0] & kEvUp) {
@@ -169,7 +169,7 @@ FEN_FUNC(ListCoreInputStepLimit) {
 // Starts the six-frame mark of a button report, with no area.
 FEN_FUNC(ListCoreMarkStart) {
     FEN_CYCLES(8);
-    MarkStart(r[0], r[1]);
+    MarkStart(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -178,12 +178,12 @@ FEN_FUNC(ListCoreMarkRect) {
     FEN_CYCLES(6);
     if (r[1] == 0) {
         FEN_CYCLES(6);
-        MarkStart(r[0], 0);
-        fen::St32(r[0] + kCoreMarkIdle, 0xFFFFFFFF);
+        MarkStart(r, r[0], 0);
+        fen::St32(r, r[0] + kCoreMarkIdle, 0xFFFFFFFF);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(14);
-    MarkArea(r[0], r[1]);
+    MarkArea(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -196,28 +196,28 @@ FEN_FUNC(ListCoreRowHitEx) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    if ((fen::Ld16(r[5] + kSnapFlags) & r[6]) == 0) {
+    if ((fen::Ld16(r, r[5] + kSnapFlags) & r[6]) == 0) {
         r[0] = 0xFFFFFFFF;
         r[fen::SP] += kHitFrame;
         FEN_POP_RETURN(kR4ToR10);
     }
     FEN_CYCLES(12);
-    r[7] = BandEdge(r[4], r[3], S(r[3]) >= 0);
-    r[8] = BandEdge(r[4], fen::InArg(f, 0), S(fen::InArg(f, 0)) > 0);
-    r[10] = fen::Lsl(fen::InArg(f, 3), 8); // pitch
-    for (r[9] = 0; S(r[9]) < S(fen::InArg(f, 2)); r[9]++) {
+    r[7] = BandEdge(r, r[4], r[3], S(r[3]) >= 0);
+    r[8] = BandEdge(r, r[4], fen::InArg(r, f, 0), S(fen::InArg(r, f, 0)) > 0);
+    r[10] = fen::Lsl(fen::InArg(r, f, 3), 8); // pitch
+    for (r[9] = 0; S(r[9]) < S(fen::InArg(r, f, 2)); r[9]++) {
         FEN_CYCLES(16);
-        RowBand(r[4], r[10], r[9], r[7], r[8], r[fen::SP]);
+        RowBand(r, r[4], r[10], r[9], r[7], r[8], r[fen::SP]);
         r[0] = r[5];
         r[1] = r[6];
         r[2] = r[fen::SP];
         FEN_CALL(TouchInRect);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) {
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) {
             FEN_CYCLES(3);
-            if (fen::InArg<u8>(f, 1) != 0) {
+            if (fen::InArg<u8>(r, f, 1) != 0) {
                 FEN_CYCLES(18);
-                MarkArea(r[4], r[fen::SP]);
+                MarkArea(r, r[4], r[fen::SP]);
             }
             r[0] = r[9];
             r[fen::SP] += kHitFrame;
@@ -233,61 +233,61 @@ FEN_FUNC(ListCoreRowHitEx) {
 // The page count.
 FEN_FUNC(ListCorePageCount) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kCorePageCount);
+    r[0] = fen::Ld32(r, r[0] + kCorePageCount);
     FEN_RETURN_LR();
 }
 
 // Cursor one row down, back to row 0 past the last row of the page.
 FEN_FUNC(ListCoreCursorDownWrap) {
     FEN_CYCLES(10);
-    CursorWrap(r[0], true);
+    CursorWrap(r, r[0], true);
     FEN_RETURN_LR();
 }
 
 // Cursor one row down, stopping at the limit's last row.
 FEN_FUNC(ListCoreCursorDownClamp) {
     FEN_CYCLES(8);
-    fen::St8(r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kCoreRedraw, 1);
     if (S(r[1]) <= 0) {
-        fen::St32(r[0] + kCoreCursor, 0);
+        fen::St32(r, r[0] + kCoreCursor, 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r[0] + kCoreCursor) + 1;
-    fen::St32(r[0] + kCoreCursor, S(r[2]) > S(r[1] - 1) ? r[1] - 1 : r[2]);
+    r[2] = fen::Ld32(r, r[0] + kCoreCursor) + 1;
+    fen::St32(r, r[0] + kCoreCursor, S(r[2]) > S(r[1] - 1) ? r[1] - 1 : r[2]);
     FEN_RETURN_LR();
 }
 
 // Cursor one row up, round to the last row of the page from row 0.
 FEN_FUNC(ListCoreCursorUpWrap) {
     FEN_CYCLES(10);
-    CursorWrap(r[0], false);
+    CursorWrap(r, r[0], false);
     FEN_RETURN_LR();
 }
 
 // Cursor one row up, stopping at row 0.
 FEN_FUNC(ListCoreCursorUpClamp) {
     FEN_CYCLES(8);
-    fen::St8(r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kCoreRedraw, 1);
     if (S(r[1]) <= 0) {
-        fen::St32(r[0] + kCoreCursor, 0);
+        fen::St32(r, r[0] + kCoreCursor, 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r[0] + kCoreCursor) - 1;
-    fen::St32(r[0] + kCoreCursor, S(r[2]) < 0 ? 0 : r[2]);
+    r[2] = fen::Ld32(r, r[0] + kCoreCursor) - 1;
+    fen::St32(r, r[0] + kCoreCursor, S(r[2]) < 0 ? 0 : r[2]);
     FEN_RETURN_LR();
 }
 
 // The cursor on a touched row: row 0 below the rows, the page's last row at or past the count.
 FEN_FUNC(ListCoreCursorFromTouch) {
     FEN_CYCLES(8);
-    fen::St8(r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kCoreRedraw, 1);
     if (S(r[1]) < 0)
         r[1] = 0;
     else if (S(r[1]) >= S(r[2]))
-        r[1] = fen::Ld32(r[0] + kCoreRows) - 1;
-    fen::St32(r[0] + kCoreCursor, r[1]);
+        r[1] = fen::Ld32(r, r[0] + kCoreRows) - 1;
+    fen::St32(r, r[0] + kCoreCursor, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -296,35 +296,36 @@ FEN_FUNC(ListCorePaginate) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if ((fen::Ld32(r[4] + kCoreFlags) & kLfPaged) == 0) FEN_POP_RETURN(kR4);
+    if ((fen::Ld32(r, r[4] + kCoreFlags) & kLfPaged) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[4] + kCoreRowsPerPage);
-    r[0] = fen::Ld32(r[4] + kCoreCount) + r[1] - 1;
+    r[1] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
+    r[0] = fen::Ld32(r, r[4] + kCoreCount) + r[1] - 1;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(16);
-    fen::St32(r[4] + kCorePageCount, r[0]);
-    r[1] = fen::Ld32(r[4] + kCorePage);
+    fen::St32(r, r[4] + kCorePageCount, r[0]);
+    r[1] = fen::Ld32(r, r[4] + kCorePage);
     if (S(r[1]) >= S(r[0] - 1)) {
         // An empty list has no last page: it stays on page 0 with no rows
         // rather than on page -1 showing a page of items before the first.
         r[1] = S(r[0]) > 0 ? r[0] - 1 : 0;
-        fen::St32(r[4] + kCorePage, r[1]);
+        fen::St32(r, r[4] + kCorePage, r[1]);
     }
-    r[2] = fen::Ld32(r[4] + kCoreRowsPerPage);
-    r[3] = fen::Ld32(r[4] + kCoreCount) - r[2] * r[1];
+    r[2] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
+    r[3] = fen::Ld32(r, r[4] + kCoreCount) - r[2] * r[1];
     if (S(r[3]) > S(r[2])) r[3] = r[2];
-    fen::St32(r[4] + kCoreRows, r[3]);
-    if (S(fen::Ld32(r[4] + kCoreCursor)) > S(r[3] - 1)) fen::St32(r[4] + kCoreCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
+    fen::St32(r, r[4] + kCoreRows, r[3]);
+    if (S(fen::Ld32(r, r[4] + kCoreCursor)) > S(r[3] - 1))
+        fen::St32(r, r[4] + kCoreCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
     FEN_POP_RETURN(kR4);
 }
 
 // A new item count and page size with the cursor on the first row of page 0.
 FEN_FUNC(ListCoreResetCount) {
     FEN_CYCLES(6);
-    fen::St32(r[0] + kCoreCount, r[1]);
-    fen::St32(r[0] + kCoreRowsPerPage, r[2]);
-    fen::St32(r[0] + kCoreCursor, 0);
-    fen::St32(r[0] + kCorePage, 0);
+    fen::St32(r, r[0] + kCoreCount, r[1]);
+    fen::St32(r, r[0] + kCoreRowsPerPage, r[2]);
+    fen::St32(r, r[0] + kCoreCursor, 0);
+    fen::St32(r, r[0] + kCorePage, 0);
     FEN_RETURN_LR();
 }
 
@@ -334,43 +335,43 @@ FEN_FUNC(ListCoreResetCount) {
 // Next page, round to the first after the last.
 FEN_FUNC(ListCorePageNext) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r[0] + kCorePage);
-    r[2] = fen::Ld32(r[0] + kCorePageCount) - 1;
-    fen::St32(r[0] + kCorePage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
-    FEN_JUMP(fen::Ld32(kPageNextPool));
+    r[1] = fen::Ld32(r, r[0] + kCorePage);
+    r[2] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
+    fen::St32(r, r[0] + kCorePage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
+    FEN_JUMP(fen::Ld32(r, kPageNextPool));
 }
 
 // Previous page, round to the last before the first.
 FEN_FUNC(ListCorePagePrev) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r[0] + kCorePage);
-    fen::St32(r[0] + kCorePage, (S(r[1]) > 0 ? r[1] : fen::Ld32(r[0] + kCorePageCount)) - 1);
-    FEN_JUMP(fen::Ld32(kPagePrevPool));
+    r[1] = fen::Ld32(r, r[0] + kCorePage);
+    fen::St32(r, r[0] + kCorePage, (S(r[1]) > 0 ? r[1] : fen::Ld32(r, r[0] + kCorePageCount)) - 1);
+    FEN_JUMP(fen::Ld32(r, kPagePrevPool));
 }
 
 // Ten pages on, stopping at the last page; from the last page round to the first.
 FEN_FUNC(ListCorePageFwd10) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[0] + kCorePage);
-    r[2] = fen::Ld32(r[0] + kCorePageCount) - 1;
+    r[1] = fen::Ld32(r, r[0] + kCorePage);
+    r[2] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
     if (S(r[1]) >= S(r[2]))
         r[1] = 0;
     else
         r[1] = S(r[1] + kTenPages) > S(r[2]) ? r[2] : r[1] + kTenPages;
-    fen::St32(r[0] + kCorePage, r[1]);
-    FEN_JUMP(fen::Ld32(kPageFwd10Pool));
+    fen::St32(r, r[0] + kCorePage, r[1]);
+    FEN_JUMP(fen::Ld32(r, kPageFwd10Pool));
 }
 
 // Ten pages back, stopping at the first page; from the first round to the last.
 FEN_FUNC(ListCorePageBack10) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[0] + kCorePage);
+    r[1] = fen::Ld32(r, r[0] + kCorePage);
     if (S(r[1]) <= 0)
-        r[1] = fen::Ld32(r[0] + kCorePageCount) - 1;
+        r[1] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
     else
         r[1] = S(r[1]) > S(kTenPages) ? r[1] - kTenPages : 0;
-    fen::St32(r[0] + kCorePage, r[1]);
-    FEN_JUMP(fen::Ld32(kPageBack10Pool));
+    fen::St32(r, r[0] + kCorePage, r[1]);
+    FEN_JUMP(fen::Ld32(r, kPageBack10Pool));
 }
 
 // Row pitch in 1/256 pixel spreading the rows of a page over a height (0 or

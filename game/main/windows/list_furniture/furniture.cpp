@@ -30,19 +30,19 @@ constexpr u32 kTextBuffer = 256, kParamBlock = 80, kBlockPage = 36, kBlockPages 
 
 inline bool NotNegative(u32 v) { return static_cast<s32>(v) >= 0; }
 // The string of a control: the highlighted one when its bit is set.
-inline u32 Control(u32 pair, u32 highlighted) { return fen::Ld32(highlighted ? pair : pair + 4); }
+inline u32 Control(u32* r, u32 pair, u32 highlighted) { return fen::Ld32(r, highlighted ? pair : pair + 4); }
 } // namespace
 
 // The last cursor of a numbered menu.
 FEN_FUNC(MenuCursorMemoryGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kMemoryGetPool) + r[0]);
+    r[0] = fen::Ld8(r, fen::Ld32(r, kMemoryGetPool) + r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuCursorMemorySet) {
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kMemorySetPool) + r[0], r[1]);
+    fen::St8(r, fen::Ld32(r, kMemorySetPool) + r[0], r[1]);
     FEN_RETURN_LR();
 }
 
@@ -52,30 +52,30 @@ FEN_FUNC(WindowEmptyStub) {
 }
 
 // Title, footer and, while the highlight runs, the touched row's box.
-#define WINDOWS_FURNITURE(drawTitle, drawFooter)                                                                 \
-    FEN_CYCLES(6);                                                                                               \
-    fen::Push(r, kR4ToR5 | kLr);                                                                                 \
-    r[fen::SP] -= 8;                                                                                             \
-    r[4] = r[0];                                                                                                 \
-    r[5] = r[1];                                                                                                 \
-    FEN_CALL(drawTitle);                                                                                         \
-    r[0] = r[4];                                                                                                 \
-    r[1] = r[5];                                                                                                 \
-    FEN_CALL(drawFooter);                                                                                        \
-    FEN_CYCLES(10);                                                                                              \
-    if (static_cast<s32>(fen::Ld32(r[4] + kListHighlight)) > 0 && NotNegative(fen::Ld32(r[4] + kListBoxLeft)) && \
-        NotNegative(fen::Ld32(r[4] + kListBoxRight)) && NotNegative(fen::Ld32(r[4] + kListBoxTop)) &&            \
-        NotNegative(fen::Ld32(r[4] + kListBoxBottom))) {                                                         \
-        FEN_CYCLES(8);                                                                                           \
-        fen::OutArg(r, 0, fen::Ld32(r[4] + kListBoxBottom) - fen::Ld32(r[4] + kListBoxTop));                     \
-        fen::OutArg(r, 1, kBoxColour);                                                                           \
-        r[0] = r[5];                                                                                             \
-        r[1] = fen::Ld32(r[4] + kListBoxLeft);                                                                   \
-        r[2] = fen::Ld32(r[4] + kListBoxTop);                                                                    \
-        r[3] = fen::Ld32(r[4] + kListBoxRight) - r[1];                                                           \
-        FEN_CALL(TextFillRectTransparent);                                                                       \
-    }                                                                                                            \
-    r[fen::SP] += 8;                                                                                             \
+#define WINDOWS_FURNITURE(drawTitle, drawFooter)                                                             \
+    FEN_CYCLES(6);                                                                                           \
+    fen::Push(r, kR4ToR5 | kLr);                                                                             \
+    r[fen::SP] -= 8;                                                                                         \
+    r[4] = r[0];                                                                                             \
+    r[5] = r[1];                                                                                             \
+    FEN_CALL(drawTitle);                                                                                     \
+    r[0] = r[4];                                                                                             \
+    r[1] = r[5];                                                                                             \
+    FEN_CALL(drawFooter);                                                                                    \
+    FEN_CYCLES(10);                                                                                          \
+    if (static_cast<s32>(fen::Ld32(r, r[4] + kListHighlight)) > 0 &&                                         \
+        NotNegative(fen::Ld32(r, r[4] + kListBoxLeft)) && NotNegative(fen::Ld32(r, r[4] + kListBoxRight)) && \
+        NotNegative(fen::Ld32(r, r[4] + kListBoxTop)) && NotNegative(fen::Ld32(r, r[4] + kListBoxBottom))) { \
+        FEN_CYCLES(8);                                                                                       \
+        fen::OutArg(r, 0, fen::Ld32(r, r[4] + kListBoxBottom) - fen::Ld32(r, r[4] + kListBoxTop));           \
+        fen::OutArg(r, 1, kBoxColour);                                                                       \
+        r[0] = r[5];                                                                                         \
+        r[1] = fen::Ld32(r, r[4] + kListBoxLeft);                                                            \
+        r[2] = fen::Ld32(r, r[4] + kListBoxTop);                                                             \
+        r[3] = fen::Ld32(r, r[4] + kListBoxRight) - r[1];                                                    \
+        FEN_CALL(TextFillRectTransparent);                                                                   \
+    }                                                                                                        \
+    r[fen::SP] += 8;                                                                                         \
     FEN_POP_RETURN(kR4ToR5);
 
 FEN_FUNC(MenuListDrawFurniture){WINDOWS_FURNITURE(MenuListDrawTitle, MenuListDrawFooter)}
@@ -92,7 +92,7 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
 #define WINDOWS_TITLE(twin, flagsPool, formatPool, hasPages)                                  \
     constexpr u32 kBuffer = 8, kBlock = kBuffer + kTextBuffer, kFrame = kBlock + kParamBlock; \
     FEN_CYCLES(6);                                                                            \
-    if (!(fen::Ld32(r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                        \
+    if (!(fen::Ld32(r, r[0] + kListFlags) & kFlagTitle)) FEN_RETURN_LR();                     \
     fen::Push(r, kR4ToR6 | kLr);                                                              \
     r[fen::SP] -= kFrame;                                                                     \
     r[4] = r[0];                                                                              \
@@ -107,15 +107,15 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
         r[0] = r[5];                                                                          \
         r[1] = kTitleX;                                                                       \
         r[2] = 0;                                                                             \
-        r[3] = fen::Ld32(kTwinTitleIdPool);                                                   \
+        r[3] = fen::Ld32(r, kTwinTitleIdPool);                                                \
         FEN_CALL(TextDrawId);                                                                 \
-    } else if (fen::Ld16(r[4] + kListParams + kParTitleId) != 0) {                            \
+    } else if (fen::Ld16(r, r[4] + kListParams + kParTitleId) != 0) {                         \
         FEN_CYCLES(8);                                                                        \
         fen::OutArg(r, 0, r[4] + kListParams + kParTitleBlock);                               \
         r[0] = r[fen::SP] + kBuffer;                                                          \
         r[1] = kTextBuffer;                                                                   \
-        r[2] = fen::Ld16(r[4] + kListParams + kParTitleId);                                   \
-        r[3] = fen::Ld32(flagsPool);                                                          \
+        r[2] = fen::Ld16(r, r[4] + kListParams + kParTitleId);                                \
+        r[3] = fen::Ld32(r, flagsPool);                                                       \
         FEN_CALL(TextFormatById);                                                             \
         r[0] = r[5];                                                                          \
         r[1] = kTitleX;                                                                       \
@@ -128,7 +128,7 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
     r[0] = r[5];                                                                              \
     r[1] = kRuleX;                                                                            \
     r[2] = kTitleRuleY;                                                                       \
-    r[3] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - 4;                    \
+    r[3] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - 4;              \
     FEN_CALL(TextDrawRule);                                                                   \
     if (r[6] != 1) {                                                                          \
         r[0] = r[4];                                                                          \
@@ -137,22 +137,22 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
             FEN_CYCLES(6);                                                                    \
             r[0] = r[4];                                                                      \
             FEN_CALL(MenuListPageGet);                                                        \
-            fen::St32(r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                            \
+            fen::St32(r, r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                         \
             r[0] = r[4];                                                                      \
             FEN_CALL(ListCorePageCount);                                                      \
-            if (twin && fen::Ld8(r[4] + kListTwinExtra) != 0) r[0] -= 1;                      \
+            if (twin && fen::Ld8(r, r[4] + kListTwinExtra) != 0) r[0] -= 1;                   \
             FEN_CYCLES(8);                                                                    \
-            fen::St32(r[fen::SP] + kBlock + kBlockPages, r[0]);                               \
+            fen::St32(r, r[fen::SP] + kBlock + kBlockPages, r[0]);                            \
             fen::OutArg(r, 0, r[fen::SP] + kBlock);                                           \
             r[0] = r[fen::SP] + kBuffer;                                                      \
             r[1] = kTextBuffer;                                                               \
-            r[2] = fen::Ld32(formatPool);                                                     \
-            r[3] = fen::Ld32(flagsPool);                                                      \
+            r[2] = fen::Ld32(r, formatPool);                                                  \
+            r[3] = fen::Ld32(r, flagsPool);                                                   \
             FEN_CALL(TextTagFormat);                                                          \
             r[0] = r[fen::SP] + kBuffer;                                                      \
             FEN_CALL(Veneer265a8);                                                            \
             FEN_CYCLES(6);                                                                    \
-            r[1] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft) - r[0];         \
+            r[1] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft) - r[0];   \
             r[0] = r[5];                                                                      \
             r[2] = 0;                                                                         \
             r[3] = r[fen::SP] + kBuffer;                                                      \
@@ -186,15 +186,15 @@ FEN_FUNC(MenuListTwinDrawTitle) {
 #define WINDOWS_FOOTER(twin, Y, X, Back10, On10, Prev, Next, ArrowMask, FirstArrow, SecondArrow, B, ARefused, A, \
                        hasPages, canBack, canOn)                                                                 \
     FEN_CYCLES(6);                                                                                               \
-    if (!(fen::Ld32(r[0] + kListFlags) & kFlagFooter)) FEN_RETURN_LR();                                          \
+    if (!(fen::Ld32(r, r[0] + kListFlags) & kFlagFooter)) FEN_RETURN_LR();                                       \
     fen::Push(r, kR4ToR10 | kLr);                                                                                \
     r[fen::SP] -= 8;                                                                                             \
     r[4] = r[0];                                                                                                 \
     r[5] = r[1];                                                                                                 \
-    r[6] = fen::Ld32(r[4] + kListFlags);                                                                         \
-    r[7] = fen::Ld32(r[4] + kListHighlightKeys);                                                                 \
-    r[9] = fen::Ld32(r[4] + kListRight) - fen::Ld32(r[4] + kListLeft);                                           \
-    r[8] = fen::Ld32(r[4] + kListBottom) - fen::Ld32(r[4] + kListTop) - kFooterHeight;                           \
+    r[6] = fen::Ld32(r, r[4] + kListFlags);                                                                      \
+    r[7] = fen::Ld32(r, r[4] + kListHighlightKeys);                                                              \
+    r[9] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft);                                     \
+    r[8] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - kFooterHeight;                     \
     fen::OutArg(r, 0, kRuleColour);                                                                              \
     r[0] = r[5];                                                                                                 \
     r[1] = kRuleX;                                                                                               \
@@ -203,11 +203,11 @@ FEN_FUNC(MenuListTwinDrawTitle) {
     FEN_CALL(TextDrawRule);                                                                                      \
     r[10] = kControlsX;                                                                                          \
     if (r[6] & kFlagFooterY) {                                                                                   \
-        WINDOWS_CONTROL(1, kControlsX, Control(Y, r[7] & kInFooterY));                                           \
+        WINDOWS_CONTROL(1, kControlsX, Control(r, Y, r[7] & kInFooterY));                                        \
         r[10] += 18;                                                                                             \
     }                                                                                                            \
     if (r[6] & kFlagFooterX) {                                                                                   \
-        WINDOWS_CONTROL(2, twin ? 22 : r[10], Control(X, r[7] & kInFooterX));                                    \
+        WINDOWS_CONTROL(2, twin ? 22 : r[10], Control(r, X, r[7] & kInFooterX));                                 \
         r[10] += 20;                                                                                             \
     }                                                                                                            \
     if (twin) r[10] = 42;                                                                                        \
@@ -219,29 +219,29 @@ FEN_FUNC(MenuListTwinDrawTitle) {
                 r[0] = r[4];                                                                                     \
                 FEN_CALL_NTH(canBack, 1);                                                                        \
                 if (r[0] == 1 || (r[7] & kInPageBack10)) {                                                       \
-                    WINDOWS_CONTROL(3, r[10], Control(Back10, r[7] & kInPageBack10));                            \
+                    WINDOWS_CONTROL(3, r[10], Control(r, Back10, r[7] & kInPageBack10));                         \
                 }                                                                                                \
                 r[0] = r[4];                                                                                     \
                 FEN_CALL_NTH(canOn, 1);                                                                          \
                 if (r[0] == 1 || (r[7] & kInPageOn10)) {                                                         \
-                    WINDOWS_CONTROL(4, r[10] + 14, Control(On10, r[7] & kInPageOn10));                           \
+                    WINDOWS_CONTROL(4, r[10] + 14, Control(r, On10, r[7] & kInPageOn10));                        \
                 }                                                                                                \
             }                                                                                                    \
             r[0] = r[4];                                                                                         \
             FEN_CALL_NTH(canBack, 2);                                                                            \
             if (r[0] == 1 || (r[7] & kInPagePrev)) {                                                             \
-                WINDOWS_CONTROL(5, r[10] + 31, Control(Prev, r[7] & kInPagePrev));                               \
+                WINDOWS_CONTROL(5, r[10] + 31, Control(r, Prev, r[7] & kInPagePrev));                            \
             }                                                                                                    \
             r[0] = r[4];                                                                                         \
             FEN_CALL_NTH(canOn, 2);                                                                              \
             if (r[0] == 1 || (r[7] & kInPageNext)) {                                                             \
-                WINDOWS_CONTROL(6, r[10] + 45, Control(Next, r[7] & kInPageNext));                               \
+                WINDOWS_CONTROL(6, r[10] + 45, Control(r, Next, r[7] & kInPageNext));                            \
             }                                                                                                    \
         }                                                                                                        \
         r[10] += 62;                                                                                             \
     }                                                                                                            \
     FEN_CYCLES(4);                                                                                               \
-    if (r[6] & fen::Ld32(ArrowMask)) {                                                                           \
+    if (r[6] & fen::Ld32(r, ArrowMask)) {                                                                        \
         bool shown = (r[7] & kInFirstArrow) != 0;                                                                \
         if (!shown && !(r[6] & kFlagNoFirstArrow)) {                                                             \
             if (r[6] & kFlagArrows) {                                                                            \
@@ -253,7 +253,7 @@ FEN_FUNC(MenuListTwinDrawTitle) {
             }                                                                                                    \
         }                                                                                                        \
         if (shown) {                                                                                             \
-            WINDOWS_CONTROL(7, r[10], Control(FirstArrow, r[7] & kInFirstArrow));                                \
+            WINDOWS_CONTROL(7, r[10], Control(r, FirstArrow, r[7] & kInFirstArrow));                             \
         }                                                                                                        \
         shown = (r[7] & kInSecondArrow) != 0;                                                                    \
         if (!shown && !(r[6] & kFlagNoSecondArrow)) {                                                            \
@@ -266,19 +266,19 @@ FEN_FUNC(MenuListTwinDrawTitle) {
             }                                                                                                    \
         }                                                                                                        \
         if (shown) {                                                                                             \
-            WINDOWS_CONTROL(8, r[10] + 14, Control(SecondArrow, r[7] & kInSecondArrow));                         \
+            WINDOWS_CONTROL(8, r[10] + 14, Control(r, SecondArrow, r[7] & kInSecondArrow));                      \
         }                                                                                                        \
     }                                                                                                            \
     r[10] = r[9] - 14;                                                                                           \
     if (r[6] & kFlagCancel) {                                                                                    \
-        WINDOWS_CONTROL(9, r[9] - 14, Control(B, r[7] & kInFooterB));                                            \
+        WINDOWS_CONTROL(9, r[9] - 14, Control(r, B, r[7] & kInFooterB));                                         \
         r[10] = r[9] - 32;                                                                                       \
     }                                                                                                            \
     if (r[6] & kFlagFooterA) {                                                                                   \
         if (r[6] & (kFlagRefuseConfirm | kFlagFooterADisabled)) {                                                \
-            WINDOWS_CONTROL(10, r[10], twin ? fen::Ld32(ARefused) : Control(ARefused, r[7] & kInFooterA));       \
+            WINDOWS_CONTROL(10, r[10], twin ? fen::Ld32(r, ARefused) : Control(r, ARefused, r[7] & kInFooterA)); \
         } else {                                                                                                 \
-            WINDOWS_CONTROL(11, r[10], Control(A, r[7] & kInFooterA));                                           \
+            WINDOWS_CONTROL(11, r[10], Control(r, A, r[7] & kInFooterA));                                        \
         }                                                                                                        \
     }                                                                                                            \
     r[fen::SP] += 8;                                                                                             \
@@ -299,13 +299,13 @@ FEN_FUNC(MenuListTwinDrawFooter) {
 #undef WINDOWS_CONTROL
 
 // Tests one footer control's rectangle (footer rows, x0 to x1).
-#define WINDOWS_HIT(nth, x0, x1)              \
-    FEN_CYCLES(8);                            \
-    fen::St32(r[fen::SP] + kRect + 8, (x0));  \
-    fen::St32(r[fen::SP] + kRect + 12, (x1)); \
-    r[0] = r[6];                              \
-    r[1] = r[7];                              \
-    r[2] = r[fen::SP] + kRect;                \
+#define WINDOWS_HIT(nth, x0, x1)                 \
+    FEN_CYCLES(8);                               \
+    fen::St32(r, r[fen::SP] + kRect + 8, (x0));  \
+    fen::St32(r, r[fen::SP] + kRect + 12, (x1)); \
+    r[0] = r[6];                                 \
+    r[1] = r[7];                                 \
+    r[2] = r[fen::SP] + kRect;                   \
     FEN_CALL_NTH(TouchInRect, nth)
 
 // Plays a list sound.
@@ -324,19 +324,19 @@ FEN_FUNC(MenuListTouchFooter) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = fen::Ld8(r[4] + kListFooterMode) == 0 ? kTouchMaskPlain : fen::Ld32(kTouchMaskPool) & 0xFFFF;
-    r[9] = fen::Ld32(r[4] + kListFlags);
-    if ((r[9] & kFlagFooter) && (fen::Ld16(r[6] + kSnapFlags) & r[7])) {
+    r[7] = fen::Ld8(r, r[4] + kListFooterMode) == 0 ? kTouchMaskPlain : fen::Ld32(r, kTouchMaskPool) & 0xFFFF;
+    r[9] = fen::Ld32(r, r[4] + kListFlags);
+    if ((r[9] & kFlagFooter) && (fen::Ld16(r, r[6] + kSnapFlags) & r[7])) {
         FEN_CYCLES(8);
-        fen::St32(r[fen::SP] + kRect + 0, fen::Ld32(r[4] + kListBottom) - 15);
-        fen::St32(r[fen::SP] + kRect + 4, fen::Ld32(r[4] + kListBottom) - 2);
-        r[8] = fen::Ld32(r[4] + kListLeft) + 4;
+        fen::St32(r, r[fen::SP] + kRect + 0, fen::Ld32(r, r[4] + kListBottom) - 15);
+        fen::St32(r, r[fen::SP] + kRect + 4, fen::Ld32(r, r[4] + kListBottom) - 2);
+        r[8] = fen::Ld32(r, r[4] + kListLeft) + 4;
         if (r[9] & kFlagFooterY) {
             r[0] = kGlyphY;
             FEN_CALL_NTH(TextSmallGlyphWidth, 1);
             r[10] = r[8] + r[0] - 1;
             WINDOWS_HIT(1, r[8], r[10]);
-            if (r[0] != 0) fen::St32(r[5], fen::Ld32(r[5]) | kInFooterY | kInY);
+            if (r[0] != 0) fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFooterY | kInY);
             r[8] += 18;
         }
         if (r[9] & kFlagFooterX) {
@@ -344,7 +344,7 @@ FEN_FUNC(MenuListTouchFooter) {
             FEN_CALL_NTH(TextSmallGlyphWidth, 2);
             r[10] = r[8] + r[0] - 1;
             WINDOWS_HIT(2, r[8], r[10]);
-            if (r[0] != 0) fen::St32(r[5], fen::Ld32(r[5]) | kInFooterX | kInX);
+            if (r[0] != 0) fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFooterX | kInX);
             r[8] += 20;
         }
         if ((r[9] & kFlagPaged) && !(r[9] & kFlagPagesByR)) {
@@ -357,14 +357,14 @@ FEN_FUNC(MenuListTouchFooter) {
                         r[0] = r[4];
                         FEN_CALL(ListCorePageBack10);
                         WINDOWS_SOUND(1, kSoundPage);
-                        fen::St32(r[5], fen::Ld32(r[5]) | kInPageBack10);
+                        fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInPageBack10);
                     }
                     WINDOWS_HIT(4, r[8] + 14, r[8] + 25);
                     if (r[0] != 0) {
                         r[0] = r[4];
                         FEN_CALL(ListCorePageFwd10);
                         WINDOWS_SOUND(2, kSoundPage);
-                        fen::St32(r[5], fen::Ld32(r[5]) | kInPageOn10);
+                        fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInPageOn10);
                     }
                 }
                 WINDOWS_HIT(5, r[8] + 31, r[8] + 42);
@@ -372,14 +372,14 @@ FEN_FUNC(MenuListTouchFooter) {
                     r[0] = r[4];
                     FEN_CALL_NTH(ListCorePagePrev, 1);
                     WINDOWS_SOUND(3, kSoundPage);
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInPagePrev);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInPagePrev);
                 }
                 WINDOWS_HIT(6, r[8] + 45, r[8] + 56);
                 if (r[0] != 0) {
                     r[0] = r[4];
                     FEN_CALL_NTH(ListCorePageNext, 1);
                     WINDOWS_SOUND(4, kSoundPage);
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInPageNext);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInPageNext);
                 }
             }
             r[8] += 62;
@@ -395,12 +395,12 @@ FEN_FUNC(MenuListTouchFooter) {
             if (!(r[9] & kFlagNoFirstArrow)) {
                 WINDOWS_HIT(7, r[8], r[8] + 11);
                 if (r[0] != 0) {
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInFirstArrow);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFirstArrow);
                     if (r[9] & kFlagPagesByR) {
                         r[0] = r[4];
                         FEN_CALL_NTH(ListCorePageNext, 2);
                         WINDOWS_SOUND(5, kSoundPage);
-                        fen::St32(r[5], fen::Ld32(r[5]) | kInRUp);
+                        fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInRUp);
                     } else {
                         WINDOWS_SOUND(6, kSoundArrow);
                     }
@@ -409,12 +409,12 @@ FEN_FUNC(MenuListTouchFooter) {
             if (!(r[9] & kFlagNoSecondArrow)) {
                 WINDOWS_HIT(8, r[8] + 14, r[8] + 25);
                 if (r[0] != 0) {
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInSecondArrow);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInSecondArrow);
                     if (r[9] & kFlagPagesByR) {
                         r[0] = r[4];
                         FEN_CALL_NTH(ListCorePagePrev, 2);
                         WINDOWS_SOUND(7, kSoundPage);
-                        fen::St32(r[5], fen::Ld32(r[5]) | kInRDown);
+                        fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInRDown);
                     } else {
                         WINDOWS_SOUND(8, kSoundArrow);
                     }
@@ -422,26 +422,26 @@ FEN_FUNC(MenuListTouchFooter) {
             }
         }
         FEN_CYCLES(4);
-        r[10] = fen::Ld32(r[4] + kListRight) + 4; // A's place without a B control
+        r[10] = fen::Ld32(r, r[4] + kListRight) + 4; // A's place without a B control
         if (r[9] & kFlagCancel) {
-            r[10] = fen::Ld32(r[4] + kListRight) - 14;
+            r[10] = fen::Ld32(r, r[4] + kListRight) - 14;
             WINDOWS_HIT(9, r[10], r[10] + 11);
-            if (r[0] != 0) fen::St32(r[5], fen::Ld32(r[5]) | kInFooterB | kInB);
+            if (r[0] != 0) fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFooterB | kInB);
         }
         if (r[9] & kFlagFooterA) {
             WINDOWS_HIT(10, r[10] - 18, r[10] - 7);
             if (r[0] != 0) {
                 if (r[9] & (kFlagRefuseConfirm | kFlagFooterADisabled)) {
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInFooterA);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFooterA);
                     WINDOWS_SOUND(9, kSoundRefused);
                 } else {
-                    fen::St32(r[5], fen::Ld32(r[5]) | kInFooterA | kInA);
+                    fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInFooterA | kInA);
                 }
             }
         }
     }
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[5]);
+    r[1] = fen::Ld32(r, r[5]);
     if (r[1] == 0) {
         r[0] = 0;
     } else {

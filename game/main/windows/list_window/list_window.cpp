@@ -26,12 +26,12 @@ FEN_FUNC(WinKindIFn305b4) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[3];
-    r[3] = fen::InArg(f, 0);
-    fen::OutArg(r, 0, fen::InArg(f, 1));
+    r[3] = fen::InArg(r, f, 0);
+    fen::OutArg(r, 0, fen::InArg(r, f, 1));
     FEN_CALL(WinKindIBuild);
     FEN_CYCLES(4);
-    fen::St32(r[0] + kLwDraw, r[4]);
-    r[0] = fen::Ld8(r[0] + kLwId);
+    fen::St32(r, r[0] + kLwDraw, r[4]);
+    r[0] = fen::Ld8(r, r[0] + kLwId);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }
@@ -42,14 +42,14 @@ FEN_FUNC(WinKindIOpenEx) {
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[3];
-    r[5] = fen::InArg(f, 0);
-    r[3] = fen::InArg(f, 1);
-    fen::OutArg(r, 0, fen::InArg(f, 2));
+    r[5] = fen::InArg(r, f, 0);
+    r[3] = fen::InArg(r, f, 1);
+    fen::OutArg(r, 0, fen::InArg(r, f, 2));
     FEN_CALL(WinKindIBuild);
     FEN_CYCLES(5);
-    fen::St32(r[0] + kLwDrawWithArg, r[4]);
-    fen::St32(r[0] + kLwDrawArg, r[5]);
-    r[0] = fen::Ld8(r[0] + kLwId);
+    fen::St32(r, r[0] + kLwDrawWithArg, r[4]);
+    fen::St32(r, r[0] + kLwDrawArg, r[5]);
+    r[0] = fen::Ld8(r, r[0] + kLwId);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -69,47 +69,47 @@ FEN_FUNC(WinKindIBuild) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(24);
     r[4] = r[0];
-    fen::St32(r[4] + kLwDraw, 0);
-    fen::St32(r[4] + kLwDrawWithArg, 0);
-    fen::St32(r[4] + kLwDrawArg, 0);
-    fen::St32(r[4] + kLwFinish, 0);
-    fen::St8(r[4] + kLwCancelSound, 1);
-    if (CopyTemplate(r[fen::SP] + kBuildTemplate, r[5], kDefaultTemplatePool, kHandlerPool))
+    fen::St32(r, r[4] + kLwDraw, 0);
+    fen::St32(r, r[4] + kLwDrawWithArg, 0);
+    fen::St32(r, r[4] + kLwDrawArg, 0);
+    fen::St32(r, r[4] + kLwFinish, 0);
+    fen::St8(r, r[4] + kLwCancelSound, 1);
+    if (CopyTemplate(r, r[fen::SP] + kBuildTemplate, r[5], kDefaultTemplatePool, kHandlerPool))
         r[6] |= kFlagDefaultEdges;
     r[0] = r[fen::SP] + kBuildTemplate;
-    if (r[6] & kFlagRightEdge) fen::St8(r[0] + kTplX, fen::Ld8(r[0] + kTplX) - fen::Ld8(r[0] + kTplWidth));
-    if (r[6] & kFlagBottomEdge) fen::St8(r[0] + kTplY, fen::Ld8(r[0] + kTplY) - fen::Ld8(r[0] + kTplHeight));
-    fen::St32(r[0] + kTplObject, r[4]);
-    fen::St32(r[4] + kLwHandler, fen::Ld32(kHandlerPool));
-    fen::St32(r[4] + kLwFlags, r[6]);
+    if (r[6] & kFlagRightEdge) fen::St8(r, r[0] + kTplX, fen::Ld8(r, r[0] + kTplX) - fen::Ld8(r, r[0] + kTplWidth));
+    if (r[6] & kFlagBottomEdge) fen::St8(r, r[0] + kTplY, fen::Ld8(r, r[0] + kTplY) - fen::Ld8(r, r[0] + kTplHeight));
+    fen::St32(r, r[0] + kTplObject, r[4]);
+    fen::St32(r, r[4] + kLwHandler, fen::Ld32(r, kHandlerPool));
+    fen::St32(r, r[4] + kLwFlags, r[6]);
     FEN_CYCLES(80);
     // Without a block the copy is zeroed: the list core takes it over whole.
     if (r[7] != 0)
-        CopyWords(r[4] + kLwLayout, r[7], kLayoutSize);
+        CopyWords(r, r[4] + kLwLayout, r[7], kLayoutSize);
     else
-        for (u32 i = 0; i < kLayoutSize; i += 4) fen::St32(r[4] + kLwLayout + i, 0);
+        for (u32 i = 0; i < kLayoutSize; i += 4) fen::St32(r, r[4] + kLwLayout + i, 0);
     FEN_CYCLES(12);
-    fen::St32(r[4] + kLwState, kStateWaiting);
-    fen::St8(r[4] + kLwFinished, 0);
-    fen::St8(r[4] + kLwCancelled, 0);
-    fen::St8(r[4] + kLwRedraw, 0);
-    fen::St32(r[4] + kLwEvents, 0);
-    fen::St32(r[4] + kLwRowSource, 0);
-    fen::St8(r[4] + kLwKeepOpen, 0);
+    fen::St32(r, r[4] + kLwState, kStateWaiting);
+    fen::St8(r, r[4] + kLwFinished, 0);
+    fen::St8(r, r[4] + kLwCancelled, 0);
+    fen::St8(r, r[4] + kLwRedraw, 0);
+    fen::St32(r, r[4] + kLwEvents, 0);
+    fen::St32(r, r[4] + kLwRowSource, 0);
+    fen::St8(r, r[4] + kLwKeepOpen, 0);
     r[0] = r[fen::SP] + kBuildTemplate;
     r[1] = kCreateMode;
     r[2] = 0;
     FEN_CALL(WindowCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kLwId, r[0]);
+    fen::St8(r, r[4] + kLwId, r[0]);
     r[1] = r[fen::SP] + kBuildRect;
     FEN_CALL(WindowGetPixelRect);
     FEN_CYCLES(12);
-    fen::St16(r[4] + kLwMarkX, kLwOneMarker);
-    fen::St16(r[4] + kLwMarkY, kLwOneMarker);
-    fen::St16(r[4] + kLwMarkX2, kLwOneMarker);
-    fen::St16(r[4] + kLwMarkY2, kLwOneMarker);
-    r[0] = fen::InArg(f, 0); // rows per page
+    fen::St16(r, r[4] + kLwMarkX, kLwOneMarker);
+    fen::St16(r, r[4] + kLwMarkY, kLwOneMarker);
+    fen::St16(r, r[4] + kLwMarkX2, kLwOneMarker);
+    fen::St16(r, r[4] + kLwMarkY2, kLwOneMarker);
+    r[0] = fen::InArg(r, f, 0); // rows per page
     if ((r[6] & kLfPaged) == 0) {
         r[8] = 0;
         r[0] = 0;
@@ -134,9 +134,9 @@ FEN_FUNC(WinKindISet451) {
     r[4] = r[1] & 0xFF;
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(6);
-    fen::St8(r[0] + kLwKeepOpen, r[4]);
-    r[1] = fen::Ld32(r[0] + kLwFlags) & ~kKfKeepOpen;
-    fen::St32(r[0] + kLwFlags, r[4] != 0 ? r[1] | kKfKeepOpen : r[1]);
+    fen::St8(r, r[0] + kLwKeepOpen, r[4]);
+    r[1] = fen::Ld32(r, r[0] + kLwFlags) & ~kKfKeepOpen;
+    fen::St32(r, r[0] + kLwFlags, r[4] != 0 ? r[1] | kKfKeepOpen : r[1]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -150,10 +150,10 @@ FEN_FUNC(WinKindIRestart) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(8);
-    fen::St32(r[0] + kLwState, kStateRestart);
-    fen::St8(r[0] + kLwFinished, 0);
-    fen::St8(r[0] + kLwCancelled, 0);
-    fen::St32(r[0] + kLwFlags, fen::Ld32(r[0] + kLwFlags) & ~kKfParkAtOnce);
+    fen::St32(r, r[0] + kLwState, kStateRestart);
+    fen::St8(r, r[0] + kLwFinished, 0);
+    fen::St8(r, r[0] + kLwCancelled, 0);
+    fen::St32(r, r[0] + kLwFlags, fen::Ld32(r, r[0] + kLwFlags) & ~kKfParkAtOnce);
     r[0] += kLwCore;
     FEN_CALL(MenuListTouchReset);
     FEN_POP_RETURN(0);
@@ -166,13 +166,13 @@ FEN_FUNC(WinKindISet444) {
     r[4] = r[0];
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kLwState);
+    r[1] = fen::Ld32(r, r[0] + kLwState);
     if (r[1] == kStateParked) {
         FEN_CYCLES(1);
         r[0] = r[4];
         FEN_CALL(WinKindIRestart);
     } else if (r[1] == kStateDone) {
-        fen::St32(r[0] + kLwState, kStateWaiting);
+        fen::St32(r, r[0] + kLwState, kStateWaiting);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -183,7 +183,7 @@ FEN_FUNC(WinKindISet450) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(2);
-    fen::St8(r[0] + kLwRedraw, 1);
+    fen::St8(r, r[0] + kLwRedraw, 1);
     FEN_POP_RETURN(0);
 }
 
@@ -219,7 +219,7 @@ FEN_FUNC(WinKindISetState5) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(2);
-    fen::St32(r[0] + kLwState, kStateRefreshing);
+    fen::St32(r, r[0] + kLwState, kStateRefreshing);
     FEN_POP_RETURN(0);
 }
 
@@ -245,7 +245,7 @@ FEN_FUNC(WinKindIIsOpen) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kLwState);
+    r[0] = fen::Ld32(r, r[0] + kLwState);
     r[0] = r[0] == kStateDone || r[0] == kStateParked ? 0 : 1;
     FEN_POP_RETURN(0);
 }
@@ -256,25 +256,25 @@ FEN_FUNC(WinKindIWasCancelled) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r[0] + kLwFinished) != 0 && fen::Ld8(r[0] + kLwCancelled) != 0 ? 1 : 0;
+    r[0] = fen::Ld8(r, r[0] + kLwFinished) != 0 && fen::Ld8(r, r[0] + kLwCancelled) != 0 ? 1 : 0;
     FEN_POP_RETURN(0);
 }
 
 // A result through a list core query, -1 unless the list finished with a
 // selection.
-#define LIST_WINDOW_RESULT(query)                                                      \
-    do {                                                                               \
-        FEN_CYCLES(3);                                                                 \
-        fen::Push(r, kLr);                                                             \
-        FEN_CALL(SlotObjectById);                                                      \
-        FEN_CYCLES(5);                                                                 \
-        if (fen::Ld8(r[0] + kLwFinished) == 0 || fen::Ld8(r[0] + kLwCancelled) != 0) { \
-            r[0] = 0xFFFFFFFF;                                                         \
-            FEN_POP_RETURN(0);                                                         \
-        }                                                                              \
-        r[0] += kLwCore;                                                               \
-        FEN_CALL(query);                                                               \
-        FEN_POP_RETURN(0);                                                             \
+#define LIST_WINDOW_RESULT(query)                                                            \
+    do {                                                                                     \
+        FEN_CYCLES(3);                                                                       \
+        fen::Push(r, kLr);                                                                   \
+        FEN_CALL(SlotObjectById);                                                            \
+        FEN_CYCLES(5);                                                                       \
+        if (fen::Ld8(r, r[0] + kLwFinished) == 0 || fen::Ld8(r, r[0] + kLwCancelled) != 0) { \
+            r[0] = 0xFFFFFFFF;                                                               \
+            FEN_POP_RETURN(0);                                                               \
+        }                                                                                    \
+        r[0] += kLwCore;                                                                     \
+        FEN_CALL(query);                                                                     \
+        FEN_POP_RETURN(0);                                                                   \
     } while (0)
 
 // The chosen row of the page, or -1.
@@ -296,8 +296,8 @@ FEN_FUNC(WinKindISetMark) {
     r[7] = r[3];
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(8);
-    fen::St16(r[0] + kLwMarkX, r[6]);
-    fen::St16(r[0] + kLwMarkY, r[7]);
+    fen::St16(r, r[0] + kLwMarkX, r[6]);
+    fen::St16(r, r[0] + kLwMarkY, r[7]);
     fen::OutArg(r, 0, r[7]);
     r[1] = r[0] + kLwCore;
     r[0] = r[4];
@@ -317,14 +317,14 @@ FEN_FUNC(WinKindISetMark2) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0);
-    r[9] = fen::InArg(f, 1);
+    r[8] = fen::InArg(r, f, 0);
+    r[9] = fen::InArg(r, f, 1);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(12);
-    fen::St16(r[0] + kLwMarkX, r[6]);
-    fen::St16(r[0] + kLwMarkY, r[7]);
-    fen::St16(r[0] + kLwMarkX2, r[8]);
-    fen::St16(r[0] + kLwMarkY2, r[9]);
+    fen::St16(r, r[0] + kLwMarkX, r[6]);
+    fen::St16(r, r[0] + kLwMarkY, r[7]);
+    fen::St16(r, r[0] + kLwMarkX2, r[8]);
+    fen::St16(r, r[0] + kLwMarkY2, r[9]);
     fen::OutArg(r, 0, r[7]);
     fen::OutArg(r, 1, r[8]);
     fen::OutArg(r, 2, r[9]);
@@ -382,11 +382,11 @@ FEN_FUNC(WinKindIHandler) {
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kHandlerFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
-    r[6] = fen::LdS8(r[4] + kSlotId);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
+    r[6] = fen::LdS8(r, r[4] + kSlotId);
     r[7] = r[5] + kLwCore;
-    fen::St32(r[5] + kLwEvents, 0);
-    r[0] = fen::Ld32(r[5] + kLwState);
+    fen::St32(r, r[5] + kLwEvents, 0);
+    r[0] = fen::Ld32(r, r[5] + kLwState);
     if (r[0] > kStateRefreshing) {
         r[fen::SP] += kHandlerFrame;
         FEN_POP_RETURN(kR4ToR9);
@@ -396,32 +396,32 @@ FEN_FUNC(WinKindIHandler) {
         FEN_CYCLES(2);
         r[0] = r[6];
         FEN_CALL(WindowOpenVeneer);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
         [[fallthrough]];
-    case kStateRestart: fen::St32(r[5] + kLwState, kStateDrawing); [[fallthrough]];
+    case kStateRestart: fen::St32(r, r[5] + kLwState, kStateDrawing); [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_CALL_NTH(WinKindIRedraw, 1);
         FEN_CYCLES(8);
-        if (fen::Ld32(r[5] + kLwFlags) & kKfParkAtOnce) {
-            fen::St32(r[5] + kLwState, kStateParked);
-            fen::St8(r[5] + kLwFinished, 1);
-            fen::St8(r[5] + kLwCancelled, 0);
-            fen::St32(r[4] + kSlotResult, kResultChosen);
+        if (fen::Ld32(r, r[5] + kLwFlags) & kKfParkAtOnce) {
+            fen::St32(r, r[5] + kLwState, kStateParked);
+            fen::St8(r, r[5] + kLwFinished, 1);
+            fen::St8(r, r[5] + kLwCancelled, 0);
+            fen::St32(r, r[4] + kSlotResult, kResultChosen);
         } else {
-            fen::St32(r[5] + kLwState, kStateInteractive);
-            fen::St8(r[5] + kLwFinished, 0);
-            fen::St8(r[5] + kLwCancelled, 0);
-            fen::St32(r[4] + kSlotResult, kResultRunning);
+            fen::St32(r, r[5] + kLwState, kStateInteractive);
+            fen::St8(r, r[5] + kLwFinished, 0);
+            fen::St8(r, r[5] + kLwCancelled, 0);
+            fen::St32(r, r[4] + kSlotResult, kResultRunning);
         }
         break;
     case kStateInteractive:
         FEN_CYCLES(5);
-        r[8] = fen::Ld8(r[5] + kLwRedraw);
+        r[8] = fen::Ld8(r, r[5] + kLwRedraw);
         r[9] = 0;
-        r[12] = fen::Ld32(r[5] + kLwRowSource);
+        r[12] = fen::Ld32(r, r[5] + kLwRowSource);
         if (r[12] != 0) {
             FEN_CYCLES(2);
             r[0] = r[fen::SP] + kRowLimit;
@@ -436,49 +436,49 @@ FEN_FUNC(WinKindIHandler) {
         r[0] = r[7];
         r[1] = r[5] + kLwEvents;
         r[2] = r[fen::SP] + kSnapshot;
-        if (fen::Ld32(r[5] + kLwRowSource) != 0) {
+        if (fen::Ld32(r, r[5] + kLwRowSource) != 0) {
             FEN_CYCLES(2);
-            fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kRowLimit));
+            fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kRowLimit));
             FEN_CALL(ListCoreInputStepLimit);
         } else {
             FEN_CALL(MenuListInput);
         }
         FEN_CYCLES(6);
         r[8] |= r[0];
-        fen::St8(r[5] + kLwRedraw, 0);
-        r[12] = fen::Ld32(r[5] + kLwRowSource);
+        fen::St8(r, r[5] + kLwRedraw, 0);
+        r[12] = fen::Ld32(r, r[5] + kLwRowSource);
         if (r[12] != 0) {
             FEN_CYCLES(2);
             r[0] = r[fen::SP] + kTouchRows;
             r[1] = r[fen::SP] + kTouchRowHeight;
             FEN_CALL_ADDRESS_NTH(r[12], 2);
             FEN_CYCLES(4);
-            if (fen::Ld32(r[5] + kLwEvents) == 0 && (fen::Ld32(r[5] + kLwFlags) & kKfTouchRows) != 0) {
+            if (fen::Ld32(r, r[5] + kLwEvents) == 0 && (fen::Ld32(r, r[5] + kLwFlags) & kKfTouchRows) != 0) {
                 FEN_CYCLES(10);
                 fen::OutArg(r, 0, 0);
                 fen::OutArg(r, 1, 1);
-                fen::OutArg(r, 2, fen::Ld32(r[fen::SP] + kTouchRows));
-                fen::OutArg(r, 3, fen::Ld32(r[fen::SP] + kTouchRowHeight));
+                fen::OutArg(r, 2, fen::Ld32(r, r[fen::SP] + kTouchRows));
+                fen::OutArg(r, 3, fen::Ld32(r, r[fen::SP] + kTouchRowHeight));
                 r[0] = r[7];
                 r[1] = r[fen::SP] + kSnapshot;
-                r[2] = fen::Ld32(kTouchMaskPool);
+                r[2] = fen::Ld32(r, kTouchMaskPool);
                 r[3] = 0;
                 FEN_CALL(ListCoreRowHitEx);
                 if (S(r[0]) >= 0) {
                     FEN_CYCLES(3);
                     r[1] = r[0];
                     r[0] = r[7];
-                    r[2] = fen::Ld32(r[fen::SP] + kTouchRows);
+                    r[2] = fen::Ld32(r, r[fen::SP] + kTouchRows);
                     FEN_CALL(ListCoreCursorFromTouch);
                     FEN_CYCLES(4);
-                    fen::St32(r[5] + kLwEvents, fen::Ld32(r[5] + kLwEvents) | kEvConfirm);
+                    fen::St32(r, r[5] + kLwEvents, fen::Ld32(r, r[5] + kLwEvents) | kEvConfirm);
                     r[9] = 1;
                     r[8] = 1;
                 }
             }
         }
         FEN_CYCLES(4);
-        if (fen::Ld8(r[5] + kLwCore + kCoreStepSwitch) != 0 || fen::Ld32(r[5] + kLwEvents) == 0) {
+        if (fen::Ld8(r, r[5] + kLwCore + kCoreStepSwitch) != 0 || fen::Ld32(r, r[5] + kLwEvents) == 0) {
             FEN_CYCLES(3);
             r[0] = r[7];
             r[1] = r[5] + kLwEvents;
@@ -492,7 +492,7 @@ FEN_FUNC(WinKindIHandler) {
         FEN_CYCLES(4);
         r[2] = r[0];
         r[0] = r[7];
-        r[1] = fen::Ld32(r[5] + kLwEvents);
+        r[1] = fen::Ld32(r, r[5] + kLwEvents);
         r[3] = 0;
         FEN_CALL(MenuListXyCallbacks);
         FEN_CYCLES(2);
@@ -503,25 +503,25 @@ FEN_FUNC(WinKindIHandler) {
             FEN_CALL_NTH(WinKindIRedraw, 2);
         }
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[5] + kLwEvents);
+        r[0] = fen::Ld32(r, r[5] + kLwEvents);
         if (r[0] & kEvConfirm) {
             FEN_CYCLES(1);
             r[0] = r[7];
             FEN_CALL(MenuListCanConfirm);
-            fen::Subs(r[0], 0);
-            if (fen::NE()) {
+            fen::Subs(r, r[0], 0);
+            if (fen::NE(r)) {
                 FEN_CYCLES(3);
-                if ((fen::Ld32(r[5] + kLwFlags) & kKfNoConfirmSound) == 0) {
+                if ((fen::Ld32(r, r[5] + kLwFlags) & kKfNoConfirmSound) == 0) {
                     r[0] = r[7];
                     r[1] = kSndConfirm;
                     FEN_CALL_NTH(MenuListSound, 1);
                 }
                 FEN_CYCLES(8);
-                fen::St8(r[5] + kLwFinished, 1);
-                fen::St8(r[5] + kLwCancelled, 0);
-                fen::St32(r[4] + kSlotResult, kResultChosen);
-                fen::St32(r[5] + kLwState, kStateClosing);
-                r[12] = fen::Ld32(r[5] + kLwFinish);
+                fen::St8(r, r[5] + kLwFinished, 1);
+                fen::St8(r, r[5] + kLwCancelled, 0);
+                fen::St32(r, r[4] + kSlotResult, kResultChosen);
+                fen::St32(r, r[5] + kLwState, kStateClosing);
+                r[12] = fen::Ld32(r, r[5] + kLwFinish);
                 if (r[12] != 0) {
                     FEN_CYCLES(2);
                     r[0] = r[6];
@@ -531,52 +531,52 @@ FEN_FUNC(WinKindIHandler) {
             }
         } else if (r[0] & kEvCancel) {
             FEN_CYCLES(3);
-            if (fen::Ld8(r[5] + kLwCancelSound) != 0) {
+            if (fen::Ld8(r, r[5] + kLwCancelSound) != 0) {
                 r[0] = r[7];
                 r[1] = kSndCancel;
                 FEN_CALL_NTH(MenuListSound, 2);
             }
             FEN_CYCLES(8);
-            fen::St8(r[5] + kLwFinished, 1);
-            fen::St8(r[5] + kLwCancelled, 1);
-            fen::St32(r[4] + kSlotResult, kResultCancelled);
-            fen::St32(r[5] + kLwState, kStateClosing);
+            fen::St8(r, r[5] + kLwFinished, 1);
+            fen::St8(r, r[5] + kLwCancelled, 1);
+            fen::St32(r, r[4] + kSlotResult, kResultCancelled);
+            fen::St32(r, r[5] + kLwState, kStateClosing);
         }
         FEN_CYCLES(6);
         r[0] = r[6];
         r[1] = r[7];
-        r[2] = fen::Ld32(r[4] + kSlotMarker);
-        r[3] = fen::LdS16(r[5] + kLwMarkX);
-        if (fen::Ld16(r[5] + kLwMarkY) == kLwOneMarker) {
+        r[2] = fen::Ld32(r, r[4] + kSlotMarker);
+        r[3] = fen::LdS16(r, r[5] + kLwMarkX);
+        if (fen::Ld16(r, r[5] + kLwMarkY) == kLwOneMarker) {
             FEN_CYCLES(2);
-            fen::OutArg(r, 0, fen::LdS16(r[5] + kLwMarkY));
+            fen::OutArg(r, 0, fen::LdS16(r, r[5] + kLwMarkY));
             FEN_CALL(WindowCursorSetPos);
         } else {
             FEN_CYCLES(6);
-            fen::OutArg(r, 0, fen::LdS16(r[5] + kLwMarkY));
-            fen::OutArg(r, 1, fen::LdS16(r[5] + kLwMarkX2));
-            fen::OutArg(r, 2, fen::LdS16(r[5] + kLwMarkY2));
+            fen::OutArg(r, 0, fen::LdS16(r, r[5] + kLwMarkY));
+            fen::OutArg(r, 1, fen::LdS16(r, r[5] + kLwMarkX2));
+            fen::OutArg(r, 2, fen::LdS16(r, r[5] + kLwMarkY2));
             FEN_CALL(WindowCursorSetPos4);
         }
         FEN_CYCLES(3);
-        if (fen::Ld32(r[5] + kLwState) != kStateClosing) break;
+        if (fen::Ld32(r, r[5] + kLwState) != kStateClosing) break;
         [[fallthrough]];
     case kStateClosing:
         FEN_CYCLES(2);
         r[0] = r[7];
         FEN_CALL(MenuListHighlightStep);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) break;
         FEN_CYCLES(6);
-        if ((fen::Ld8(r[5] + kLwCancelled) == 0 || fen::Ld8(r[5] + kLwKeepOpen) != 0) &&
-            (fen::Ld32(r[5] + kLwFlags) & kKfKeepOpen) != 0) {
+        if ((fen::Ld8(r, r[5] + kLwCancelled) == 0 || fen::Ld8(r, r[5] + kLwKeepOpen) != 0) &&
+            (fen::Ld32(r, r[5] + kLwFlags) & kKfKeepOpen) != 0) {
             FEN_CYCLES(1);
             r[0] = r[4];
             FEN_CALL_NTH(WinKindIRedraw, 3);
-            fen::St32(r[5] + kLwState, kStateParked);
+            fen::St32(r, r[5] + kLwState, kStateParked);
             break;
         }
-        fen::St32(r[5] + kLwState, kStateRefreshing);
+        fen::St32(r, r[5] + kLwState, kStateRefreshing);
         [[fallthrough]];
     case kStateRefreshing: WINKINDS_CLOSING_REFRESH(kLwCancelled, kLwState, kStateDone); break;
     default: FEN_BAD_JUMP(r[0]);
@@ -591,19 +591,19 @@ FEN_FUNC(WinKindIHandler) {
 FEN_FUNC(WinKindIRedraw) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = fen::Ld32(r[0] + kSlotObject);
-    r[5] = fen::LdS8(r[0] + kSlotId);
+    r[4] = fen::Ld32(r, r[0] + kSlotObject);
+    r[5] = fen::LdS8(r, r[0] + kSlotId);
     r[0] = r[5];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(4);
-    r[12] = fen::Ld32(r[4] + kLwDrawWithArg);
+    r[12] = fen::Ld32(r, r[4] + kLwDrawWithArg);
     if (r[12] != 0) {
         FEN_CYCLES(2);
         r[0] = r[5];
-        r[1] = fen::Ld32(r[4] + kLwDrawArg);
+        r[1] = fen::Ld32(r, r[4] + kLwDrawArg);
         FEN_CALL_ADDRESS_NTH(r[12], 1);
     } else {
-        r[12] = fen::Ld32(r[4] + kLwDraw);
+        r[12] = fen::Ld32(r, r[4] + kLwDraw);
         if (r[12] != 0) {
             FEN_CYCLES(1);
             r[0] = r[5];
@@ -628,13 +628,13 @@ FEN_FUNC(WinKindIFinish) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[5] = r[0];
-    fen::St8(r[5] + kLwFinished, 1);
-    fen::St8(r[5] + kLwCancelled, 0);
+    fen::St8(r, r[5] + kLwFinished, 1);
+    fen::St8(r, r[5] + kLwCancelled, 0);
     r[0] = r[4];
     r[1] = kResultChosen;
     FEN_CALL(WindowSlotWordSet);
     FEN_CYCLES(2);
-    fen::St32(r[5] + kLwState, kStateClosing);
+    fen::St32(r, r[5] + kLwState, kStateClosing);
     FEN_POP_RETURN(kR4ToR5);
 }
 

@@ -18,23 +18,23 @@ constexpr u32 kStateStart = 0, kStateRestart = 1, kStateDelay = 2, kStateFirstDr
 // Counts 8-byte descriptors up to the one whose first field is 0 (a halfword
 // text id or a string address), allocates the entry array with room for the
 // terminator, fills each entry with `copy` and finishes with the terminator.
-#define WINDOWS_BUILD_ENTRIES(load, copy)                                     \
-    for (r[8] = 0; load(r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4); \
-    r[0] = r[8] * kEntrySizeItem + kEntrySizeItem;                            \
-    r[1] = 8;                                                                 \
-    FEN_CALL(MemAlloc);                                                       \
-    r[9] = r[0];                                                              \
-    r[10] = r[0];                                                             \
-    for (; load(r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {     \
-        FEN_CYCLES(6);                                                        \
-        r[0] = r[10];                                                         \
-        r[1] = load(r[7]);                                                    \
-        FEN_CALL(copy);                                                       \
-        fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue));         \
-    }                                                                         \
-    FEN_CYCLES(4);                                                            \
-    fen::St8(r[10] + kEntryText, 0);                                          \
-    fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue))
+#define WINDOWS_BUILD_ENTRIES(load, copy)                                        \
+    for (r[8] = 0; load(r, r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4); \
+    r[0] = r[8] * kEntrySizeItem + kEntrySizeItem;                               \
+    r[1] = 8;                                                                    \
+    FEN_CALL(MemAlloc);                                                          \
+    r[9] = r[0];                                                                 \
+    r[10] = r[0];                                                                \
+    for (; load(r, r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {     \
+        FEN_CYCLES(6);                                                           \
+        r[0] = r[10];                                                            \
+        r[1] = load(r, r[7]);                                                    \
+        FEN_CALL(copy);                                                          \
+        fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));      \
+    }                                                                            \
+    FEN_CYCLES(4);                                                               \
+    fen::St8(r, r[10] + kEntryText, 0);                                          \
+    fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue))
 
 // Opens a menu from (text id, value) descriptors; the hook at this address
 // runs it after adding its own row to some of the game's lists.
@@ -79,7 +79,7 @@ FEN_FUNC(MenuAOpenStringsKeep) {
     r[4] = r[0];
     if (r[4] != kNoSlot) {
         FEN_CALL(SlotObjectById);
-        fen::St8(r[0] + kStayAfterCancel, 1);
+        fen::St8(r, r[0] + kStayAfterCancel, 1);
     }
     r[0] = r[4];
     FEN_POP_RETURN(kR4);
@@ -100,11 +100,11 @@ FEN_FUNC(MenuACreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = r[0];
-    r[8] = (r[5] & kFlagInitial) ? fen::Ld32(r[6] + kParInitial) : 0;
+    r[8] = (r[5] & kFlagInitial) ? fen::Ld32(r, r[6] + kParInitial) : 0;
     r[9] = 0; // initial row
     WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[11] = 0;
         for (r[10] = r[7];; r[10] += kEntrySizeItem) {
             FEN_CYCLES(5);
@@ -120,46 +120,46 @@ FEN_FUNC(MenuACreate) {
         r[1] = r[6];
         r[2] = r[11] + 16;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
     for (r[11] = 0;; r[11]++) {
         FEN_CYCLES(6);
         r[0] = r[7] + r[11] * kEntrySizeItem;
         FEN_CALL_NTH(MenuItemIsEnd, 2);
         if (r[0] != 0) break;
-        if ((r[5] & kFlagInitial) && fen::Ld32(r[7] + r[11] * kEntrySizeItem + kEntryValue) == r[8]) r[9] = r[11];
+        if ((r[5] & kFlagInitial) && fen::Ld32(r, r[7] + r[11] * kEntrySizeItem + kEntryValue) == r[8]) r[9] = r[11];
     }
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + kCount, r[11]);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplHeight) == 0) {
+    fen::St32(r, r[fen::SP] + kCount, r[11]);
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplHeight) == 0) {
         r[0] = r[5];
         r[1] = r[6];
         r[2] = r[fen::SP] + kCount;
         r[3] = r[fen::SP] + kCount;
         FEN_CALL(MenuListHeightTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplHeight, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplHeight, r[0]);
     }
     FEN_CYCLES(14);
     if (r[5] & kFlagRightEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplX,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r[fen::SP] + kTemplate + kTplWidth));
+        fen::St8(r, r[fen::SP] + kTemplate + kTplX,
+                 fen::Ld8(r, r[fen::SP] + kTemplate + kTplX) - fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth));
     if (r[5] & kFlagBottomEdge)
-        fen::St8(r[fen::SP] + kTemplate + kTplY,
-                 fen::Ld8(r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r[fen::SP] + kTemplate + kTplHeight));
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplY,
+                 fen::Ld8(r, r[fen::SP] + kTemplate + kTplY) - fen::Ld8(r, r[fen::SP] + kTemplate + kTplHeight));
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kObjParInitial, r[9]);
-    fen::St32(r[4] + kEntries, r[7]);
-    fen::St32(r[4] + kState, kStateStart);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[4] + kEndKeys, 0);
-    fen::St32(r[4] + kDelay, 0);
-    fen::St32(r[4] + kCountdown, 0);
-    fen::St8(r[4] + kStayAfterCancel, 0);
-    fen::St8(r[fen::SP] + kTemplate + kTplLayer, 0);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kObjParInitial, r[9]);
+    fen::St32(r, r[4] + kEntries, r[7]);
+    fen::St32(r, r[4] + kState, kStateStart);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kEndKeys, 0);
+    fen::St32(r, r[4] + kDelay, 0);
+    fen::St32(r, r[4] + kCountdown, 0);
+    fen::St8(r, r[4] + kStayAfterCancel, 0);
+    fen::St8(r, r[fen::SP] + kTemplate + kTplLayer, 0);
     r[0] = r[fen::SP] + kTemplate;
     r[1] = kMenuDepth;
     FEN_CALL(WindowCreate);
@@ -177,8 +177,8 @@ FEN_FUNC(MenuACreate) {
     r[1] = r[fen::SP] + kRect;
     FEN_CALL(WindowGetPixelRect);
     FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kCount));
-    fen::OutArg(r, 1, fen::Ld32(r[fen::SP] + kCount));
+    fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kCount));
+    fen::OutArg(r, 1, fen::Ld32(r, r[fen::SP] + kCount));
     r[0] = r[4] + kObjList;
     r[1] = r[5];
     r[2] = r[4] + kObjParams;
@@ -190,7 +190,8 @@ FEN_FUNC(MenuACreate) {
 }
 
 // Restarts the menu from its start delay.
-FEN_FUNC(MenuAReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r[0] + kEndKeys, 0))}
+FEN_FUNC(MenuAReset){
+    WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r, r[0] + kEndKeys, 0))}
 
 // Replaces the rows of an open menu with strings and restarts it at its
 // first draw; the window keeps its size.
@@ -203,10 +204,10 @@ FEN_FUNC(MenuASetItems) {
     r[7] = r[1];
     FEN_CALL(WindowSlotAddress);
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
-    for (r[8] = 0; fen::Ld32(r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4);
-    if (fen::Ld32(r[5] + kEntries) != 0) {
-        r[0] = fen::Ld32(r[5] + kEntries);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
+    for (r[8] = 0; fen::Ld32(r, r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4);
+    if (fen::Ld32(r, r[5] + kEntries) != 0) {
+        r[0] = fen::Ld32(r, r[5] + kEntries);
         FEN_CALL(MemFree);
     }
     FEN_CYCLES(4);
@@ -215,16 +216,16 @@ FEN_FUNC(MenuASetItems) {
     FEN_CALL(MemAlloc);
     r[9] = r[0];
     r[10] = r[0];
-    for (; fen::Ld32(r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {
+    for (; fen::Ld32(r, r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {
         FEN_CYCLES(6);
         r[0] = r[10];
-        r[1] = fen::Ld32(r[7]);
+        r[1] = fen::Ld32(r, r[7]);
         FEN_CALL(StrCopy);
-        fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue));
+        fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));
     }
     FEN_CYCLES(4);
-    fen::St8(r[10] + kEntryText, 0);
-    fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue));
+    fen::St8(r, r[10] + kEntryText, 0);
+    fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));
     for (r[11] = 0;; r[11]++) {
         FEN_CYCLES(5);
         r[0] = r[9] + r[11] * kEntrySizeItem;
@@ -232,17 +233,17 @@ FEN_FUNC(MenuASetItems) {
         if (r[0] != 0) break;
     }
     FEN_CYCLES(4);
-    fen::St32(r[fen::SP] + kCount, r[11]);
-    fen::St32(r[5] + kEntries, r[9]);
-    r[0] = fen::Ld8(r[4] + kSlotLayer);
+    fen::St32(r, r[fen::SP] + kCount, r[11]);
+    fen::St32(r, r[5] + kEntries, r[9]);
+    r[0] = fen::Ld8(r, r[4] + kSlotLayer);
     FEN_CALL(WindowRedrawBitSet);
     r[0] = r[6];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(8);
-    fen::St32(r[5] + kState, kStateFirstDraw);
-    fen::St8(r[5] + kFinished, 0);
-    fen::St8(r[5] + kCancelled, 0);
-    fen::St32(r[5] + kEndKeys, 0);
+    fen::St32(r, r[5] + kState, kStateFirstDraw);
+    fen::St8(r, r[5] + kFinished, 0);
+    fen::St8(r, r[5] + kCancelled, 0);
+    fen::St32(r, r[5] + kEndKeys, 0);
     r[0] = r[6];
     r[1] = r[fen::SP] + kRect;
     FEN_CALL(WindowGetPixelRect);
@@ -250,7 +251,7 @@ FEN_FUNC(MenuASetItems) {
     fen::OutArg(r, 0, r[11]);
     fen::OutArg(r, 1, r[11]);
     r[0] = r[5] + kObjList;
-    r[1] = fen::Ld32(r[5] + kObjFlags);
+    r[1] = fen::Ld32(r, r[5] + kObjFlags);
     r[2] = r[5] + kObjParams;
     r[3] = r[fen::SP] + kRect;
     FEN_CALL(MenuListInit);
@@ -263,7 +264,7 @@ FEN_FUNC(MenuAStartClose) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
-    fen::St32(r[0] + kState, kStateClosing);
+    fen::St32(r, r[0] + kState, kStateClosing);
     FEN_POP_RETURN(0);
 }
 
@@ -290,17 +291,17 @@ FEN_FUNC(MenuASelectedItem) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kFinished) == 0) {
+    if (fen::Ld8(r, r[4] + kFinished) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     r[0] = r[4] + kObjList;
-    if (fen::Ld8(r[4] + kCancelled) != 0)
+    if (fen::Ld8(r, r[4] + kCancelled) != 0)
         FEN_CALL(MenuListCountGet);
     else
         FEN_CALL(MenuSelectedIndexGet);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(r[4] + kEntries) + r[0] * kEntrySizeItem + kEntryValue);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kEntries) + r[0] * kEntrySizeItem + kEntryValue);
     FEN_POP_RETURN(kR4);
 }
 
@@ -312,10 +313,10 @@ FEN_FUNC(MenuAUpdate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
-    r[0] = fen::Ld32(r[5] + kState);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
+    r[0] = fen::Ld32(r, r[5] + kState);
     if (r[0] > kStateClosing) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR8);
@@ -333,18 +334,18 @@ FEN_FUNC(MenuAUpdate) {
         [[fallthrough]];
     case kStateDecide:
         FEN_CYCLES(6);
-        if (fen::Ld8(r[5] + kCancelled) == 0) {
-            if (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice) {
+        if (fen::Ld8(r, r[5] + kCancelled) == 0) {
+            if (fen::Ld32(r, r[5] + kObjFlags) & kFlagStayOnChoice) {
                 r[0] = r[4];
                 FEN_CALL_NTH(MenuADrawItems, 4);
-                fen::St32(r[5] + kState, kStateDone);
+                fen::St32(r, r[5] + kState, kStateDone);
                 break;
             }
-        } else if (fen::Ld8(r[5] + kStayAfterCancel) != 0) {
-            fen::St32(r[5] + kState, kStateDone);
+        } else if (fen::Ld8(r, r[5] + kStayAfterCancel) != 0) {
+            fen::St32(r, r[5] + kState, kStateDone);
             break;
         }
-        fen::St32(r[5] + kState, kStateClosing);
+        fen::St32(r, r[5] + kState, kStateClosing);
         [[fallthrough]];
         WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     default: FEN_BAD_JUMP(r[0]);
@@ -360,11 +361,11 @@ FEN_FUNC(MenuADrawItems) {
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[10] = fen::LdS8(r[4] + kSlotId);
-    r[8] = fen::Ld32(r[5] + kEntries);
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) : 0;
+    r[10] = fen::LdS8(r, r[4] + kSlotId);
+    r[8] = fen::Ld32(r, r[5] + kEntries);
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) : 0;
     r[0] = r[10];
     FEN_CALL(WindowClearContent);
     for (r[7] = 0;; r[7]++, r[8] += kEntrySizeItem) {
@@ -374,7 +375,7 @@ FEN_FUNC(MenuADrawItems) {
         if (r[0] != 0) break;
         u32 style = kRowStyle;
         if (r[9] != 0) {
-            if (fen::Ld8(r[9]) & 2) style = kRowStyleDimmed;
+            if (fen::Ld8(r, r[9]) & 2) style = kRowStyleDimmed;
             r[9]++;
         }
         fen::OutArg(r, 0, style);

@@ -21,7 +21,7 @@ constexpr u32 kPassiveFlags = kFlagRefuseConfirm | kFlagNoCursorKeys | kFlagNoPa
 // Whether an entry ends its array: no entry, or an empty text.
 FEN_FUNC(MenuItemIsEnd) {
     FEN_CYCLES(5);
-    r[0] = (r[0] == 0 || fen::Ld8(r[0]) == 0) ? 1 : 0;
+    r[0] = (r[0] == 0 || fen::Ld8(r, r[0]) == 0) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -35,26 +35,26 @@ FEN_FUNC(MenuBCreate) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    for (r[8] = 0; fen::Ld16(r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4);
+    for (r[8] = 0; fen::Ld16(r, r[7] + r[8] * kDescSize) != 0; r[8]++) FEN_CYCLES(4);
     r[0] = r[8] * kEntrySizeItem + kEntrySizeItem;
     r[1] = 8;
     FEN_CALL(MemAlloc);
     r[9] = r[0];
     r[10] = r[0];
-    for (; fen::Ld16(r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {
+    for (; fen::Ld16(r, r[7]) != 0; r[7] += kDescSize, r[10] += kEntrySizeItem) {
         FEN_CYCLES(8);
         fen::OutArg(r, 0, 0);
         r[0] = r[10];
         r[1] = kItemTextSize;
-        r[2] = fen::Ld16(r[7]);
-        r[3] = fen::Ld32(kFormatFlagsPool);
+        r[2] = fen::Ld16(r, r[7]);
+        r[3] = fen::Ld32(r, kFormatFlagsPool);
         FEN_CALL(TextFormatById);
-        fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue));
+        fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));
     }
     FEN_CYCLES(8);
-    fen::St8(r[10] + kEntryText, 0);
-    fen::St32(r[10] + kEntryValue, fen::Ld32(r[7] + kDescValue));
-    fen::OutArg(r, 0, fen::InArg(f, 0));
+    fen::St8(r, r[10] + kEntryText, 0);
+    fen::St32(r, r[10] + kEntryValue, fen::Ld32(r, r[7] + kDescValue));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[6];
@@ -85,8 +85,8 @@ FEN_FUNC(MenuBCreateEx) {
     FEN_CYCLES(6);
     r[9] = r[0];
     // The entries and the terminating one, whole.
-    for (u32 i = 0; i < (r[8] + 1) * kEntrySizeItem; i += 4) fen::St32(r[9] + i, fen::Ld32(r[7] + i));
-    fen::OutArg(r, 0, fen::InArg(f, 0));
+    for (u32 i = 0; i < (r[8] + 1) * kEntrySizeItem; i += 4) fen::St32(r, r[9] + i, fen::Ld32(r, r[7] + i));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[6];
@@ -108,17 +108,17 @@ FEN_FUNC(MenuBCreateOwned) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    fen::St32(r[fen::SP] + kRows, fen::InArg(f, 0));
+    fen::St32(r, r[fen::SP] + kRows, fen::InArg(r, f, 0));
     r[0] = kObjSize;
     r[1] = 8;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = r[0];
-    r[8] = (r[5] & kFlagInitial) ? fen::Ld32(r[6] + kParInitial) : 0;
+    r[8] = (r[5] & kFlagInitial) ? fen::Ld32(r, r[6] + kParInitial) : 0;
     WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
     r[5] |= kFlagPaged;
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[11] = 0;
         for (r[9] = r[7];; r[9] += kEntrySizeItem) {
             FEN_CYCLES(5);
@@ -134,7 +134,7 @@ FEN_FUNC(MenuBCreateOwned) {
         r[1] = r[6];
         r[2] = r[11] + 16;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
     r[9] = 0;  // initial row
     r[11] = 0; // count
@@ -143,26 +143,26 @@ FEN_FUNC(MenuBCreateOwned) {
         r[0] = r[7] + r[11] * kEntrySizeItem;
         FEN_CALL_NTH(MenuItemIsEnd, 2);
         if (r[0] != 0) break;
-        if (fen::Ld32(r[7] + r[11] * kEntrySizeItem + kEntryValue) == r[8]) r[9] = r[11];
+        if (fen::Ld32(r, r[7] + r[11] * kEntrySizeItem + kEntryValue) == r[8]) r[9] = r[11];
         r[11]++;
     }
     FEN_CYCLES(10);
-    fen::St32(r[fen::SP] + kCount, r[11]);
-    if (static_cast<s32>(fen::Ld32(r[fen::SP] + kRows)) <= 0) fen::St32(r[fen::SP] + kRows, r[11]);
+    fen::St32(r, r[fen::SP] + kCount, r[11]);
+    if (static_cast<s32>(fen::Ld32(r, r[fen::SP] + kRows)) <= 0) fen::St32(r, r[fen::SP] + kRows, r[11]);
     WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kObjParInitial, r[9]);
-    fen::St32(r[4] + kEntries, r[7]);
-    fen::St32(r[4] + kState, kStateStart);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[4] + kLastKeys, 0);
-    fen::St32(r[4] + kDelay, 0);
-    fen::St32(r[4] + kCountdown, 0);
-    fen::St8(r[fen::SP] + kTemplate + kTplLayer, 0);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kObjParInitial, r[9]);
+    fen::St32(r, r[4] + kEntries, r[7]);
+    fen::St32(r, r[4] + kState, kStateStart);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kLastKeys, 0);
+    fen::St32(r, r[4] + kDelay, 0);
+    fen::St32(r, r[4] + kCountdown, 0);
+    fen::St8(r, r[fen::SP] + kTemplate + kTplLayer, 0);
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[7]; FEN_CALL_NTH(MemFree, 1))
 }
 
@@ -191,18 +191,18 @@ FEN_FUNC(MenuBSelectedItem) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     r[4] = r[0];
-    if (fen::Ld8(r[4] + kFinished) == 0) {
+    if (fen::Ld8(r, r[4] + kFinished) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    if (fen::Ld8(r[4] + kCancelled) != 0) {
-        r[0] = fen::Ld32(r[4] + kObjList + kListCount);
+    if (fen::Ld8(r, r[4] + kCancelled) != 0) {
+        r[0] = fen::Ld32(r, r[4] + kObjList + kListCount);
     } else {
         r[0] = r[4] + kObjList;
         FEN_CALL(MenuSelectedIndexGet);
     }
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(r[4] + kEntries) + r[0] * kEntrySizeItem + kEntryValue);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4] + kEntries) + r[0] * kEntrySizeItem + kEntryValue);
     FEN_POP_RETURN(kR4);
 }
 
@@ -221,19 +221,19 @@ FEN_FUNC(MenuBChooseCurrent) {
         FEN_CALL_NTH(MenuListSound, 2);
         FEN_POP_RETURN(kR4ToR5);
     }
-    if (!(fen::Ld32(r[4] + kObjFlags) & kFlagSilentChoice)) {
+    if (!(fen::Ld32(r, r[4] + kObjFlags) & kFlagSilentChoice)) {
         r[0] = r[4] + kObjList;
         r[1] = kSoundArrow;
         FEN_CALL_NTH(MenuListSound, 1);
     }
     FEN_CYCLES(6);
-    fen::St8(r[4] + kFinished, 1);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[4] + kLastKeys, 1);
+    fen::St8(r, r[4] + kFinished, 1);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kLastKeys, 1);
     r[0] = r[5];
     r[1] = kStatusChosen;
     FEN_CALL(WindowSlotWordSet);
-    fen::St32(r[4] + kState, kStateClosing);
+    fen::St32(r, r[4] + kState, kStateClosing);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -267,10 +267,10 @@ FEN_FUNC(MenuBUpdate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
-    r[0] = fen::Ld32(r[5] + kState);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
+    r[0] = fen::Ld32(r, r[5] + kState);
     if (r[0] > kStateClosing) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR8);
@@ -279,7 +279,7 @@ FEN_FUNC(MenuBUpdate) {
         WINDOWS_MENU_DELAY_STATES(MenuBDraw)
     case kStateInput:
         WINDOWS_MENU_INPUT_FRAME(kTouchMaskPool, MenuBDraw, kKeys, kSnapshot)
-        fen::St32(r[5] + kLastKeys, fen::Ld32(r[fen::SP] + kKeys));
+        fen::St32(r, r[5] + kLastKeys, fen::Ld32(r, r[fen::SP] + kKeys));
         WINDOWS_MENU_CHOICE_KEYS
         break;
     case kStateHighlight:
@@ -287,13 +287,13 @@ FEN_FUNC(MenuBUpdate) {
         FEN_CALL(MenuListHighlightStep);
         if (r[0] != 0) break;
         FEN_CYCLES(5);
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) {
+        if (fen::Ld8(r, r[5] + kCancelled) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagStayOnChoice)) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuBDraw, 4);
-            fen::St32(r[5] + kState, kStateDone);
+            fen::St32(r, r[5] + kState, kStateDone);
             break;
         }
-        fen::St32(r[5] + kState, kStateClosing);
+        fen::St32(r, r[5] + kState, kStateClosing);
         [[fallthrough]];
         WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     default: FEN_BAD_JUMP(r[0]);
@@ -309,9 +309,9 @@ FEN_FUNC(MenuBDraw) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[11] = fen::LdS8(r[4] + kSlotId);
+    r[11] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[6];
     FEN_CALL(MenuListPageFirstIndex);
     r[7] = r[0];
@@ -319,15 +319,15 @@ FEN_FUNC(MenuBDraw) {
     FEN_CALL(MenuListRowsGet);
     r[8] = r[0];
     FEN_CYCLES(6);
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) + r[7] : 0;
-    r[10] = fen::Ld32(r[5] + kEntries) + r[7] * kEntrySizeItem;
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) + r[7] : 0;
+    r[10] = fen::Ld32(r, r[5] + kEntries) + r[7] * kEntrySizeItem;
     r[0] = r[11];
     FEN_CALL(WindowClearContent);
     for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(r[8]); r[7]++) {
         FEN_CYCLES(8);
         u32 style = kRowStyle;
         if (r[9] != 0) {
-            if (fen::Ld8(r[9]) & 2) style = kRowStyleDimmed;
+            if (fen::Ld8(r, r[9]) & 2) style = kRowStyleDimmed;
             r[9]++;
         }
         fen::OutArg(r, 0, style);

@@ -28,8 +28,8 @@ FEN_FUNC(MenuCCreate) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    fen::St32(r[fen::SP] + kCount, fen::InArg(f, 0));
-    fen::St32(r[fen::SP] + kRows, fen::InArg(f, 1));
+    fen::St32(r, r[fen::SP] + kCount, fen::InArg(r, f, 0));
+    fen::St32(r, r[fen::SP] + kRows, fen::InArg(r, f, 1));
     r[0] = kObjSize;
     r[1] = 8;
     FEN_CALL(MemAlloc);
@@ -37,10 +37,10 @@ FEN_FUNC(MenuCCreate) {
     r[4] = r[0];
     WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
     r[5] |= kFlagPaged;
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[11] = 0;
-        for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r[fen::SP] + kCount)); r[8]++) {
+        for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r, r[fen::SP] + kCount)); r[8]++) {
             FEN_CYCLES(6);
             r[0] = r[fen::SP] + kBuffer;
             r[1] = r[8];
@@ -54,21 +54,21 @@ FEN_FUNC(MenuCCreate) {
         r[1] = r[6];
         r[2] = r[11] + 16;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
     WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kObjSelectRoutine, 0);
-    fen::St32(r[4] + kItemText, r[7]);
-    fen::St32(r[4] + kEndKeys, 0);
-    fen::St32(r[4] + kState, kStateStart);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[4] + kDrawWordA, 0);
-    fen::St32(r[4] + kDrawWordB, 0);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kObjSelectRoutine, 0);
+    fen::St32(r, r[4] + kItemText, r[7]);
+    fen::St32(r, r[4] + kEndKeys, 0);
+    fen::St32(r, r[4] + kState, kStateStart);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kDrawWordA, 0);
+    fen::St32(r, r[4] + kDrawWordB, 0);
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, )
 }
 
@@ -76,7 +76,8 @@ FEN_FUNC(MenuCCreate) {
 FEN_FUNC(MenuCSetDrawArg){WINDOWS_MENU_WORD_SET(kDrawWordB)}
 
 // Restarts the menu at its first draw after a redraw of the layer.
-FEN_FUNC(MenuCReset){WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r[0] + kEndKeys, 0))}
+FEN_FUNC(MenuCReset){
+    WINDOWS_MENU_RESET(kState, kStateRestart, kFinished, kCancelled, fen::St32(r, r[0] + kEndKeys, 0))}
 
 // Redraws the rows and clears the outcome while the menu waits for input.
 FEN_FUNC(MenuCRedraw) {
@@ -84,7 +85,7 @@ FEN_FUNC(MenuCRedraw) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[0] + kState) == kStateInput) fen::St32(r[0] + kState, kStateFirstDraw);
+    if (fen::Ld32(r, r[0] + kState) == kStateInput) fen::St32(r, r[0] + kState, kStateFirstDraw);
     FEN_POP_RETURN(0);
 }
 
@@ -115,10 +116,10 @@ FEN_FUNC(MenuCUpdate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
-    r[0] = fen::Ld32(r[5] + kState);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
+    r[0] = fen::Ld32(r, r[5] + kState);
     if (r[0] > kStateX) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR8);
@@ -128,25 +129,25 @@ FEN_FUNC(MenuCUpdate) {
         r[0] = r[7];
         FEN_CALL(WindowOpenVeneer);
         if (r[0] == 0) break;
-        fen::St32(r[5] + kState, kStateFirstDraw);
+        fen::St32(r, r[5] + kState, kStateFirstDraw);
         [[fallthrough]];
     case kStateFirstDraw:
         r[0] = r[4];
         FEN_CALL_NTH(MenuCDraw, 1);
         FEN_CYCLES(8);
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;
-        fen::St32(r[5] + kState, r[0] ? kStateDone : kStateInput);
-        fen::St8(r[5] + kFinished, r[0]);
-        fen::St8(r[5] + kCancelled, 0);
-        fen::St32(r[5] + kEndKeys, 0);
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);
+        r[0] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;
+        fen::St32(r, r[5] + kState, r[0] ? kStateDone : kStateInput);
+        fen::St8(r, r[5] + kFinished, r[0]);
+        fen::St8(r, r[5] + kCancelled, 0);
+        fen::St32(r, r[5] + kEndKeys, 0);
+        fen::St32(r, r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);
         break;
     case kStateRestart:
-        r[0] = fen::Ld8(r[4] + kSlotLayer);
+        r[0] = fen::Ld8(r, r[4] + kSlotLayer);
         FEN_CALL(WindowRedrawBitSet);
         r[0] = r[7];
         FEN_CALL(WindowRewind);
-        fen::St32(r[5] + kState, kStateFirstDraw);
+        fen::St32(r, r[5] + kState, kStateFirstDraw);
         break;
     case kStateInput:
         WINDOWS_MENU_INPUT_FRAME(kTouchMaskPool, MenuCDraw, kKeys, kSnapshot)
@@ -158,7 +159,7 @@ FEN_FUNC(MenuCUpdate) {
                 r[1] = kSoundRefused;
                 FEN_CALL_NTH(MenuListSound, 1);
             } else {
-                if (!(fen::Ld32(r[5] + kObjFlags) & kFlagSilentChoice)) {
+                if (!(fen::Ld32(r, r[5] + kObjFlags) & kFlagSilentChoice)) {
                     r[0] = r[6];
                     r[1] = kSoundArrow;
                     FEN_CALL_NTH(MenuListSound, 2);
@@ -170,19 +171,19 @@ FEN_FUNC(MenuCUpdate) {
             r[1] = kSoundCancel;
             FEN_CALL_NTH(MenuListSound, 3);
             WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 1, r[8], kStateHighlight);
-        } else if (((r[8] & kInY) && (fen::Ld32(r[5] + kObjFlags) & kFlagFooterY)) ||
-                   ((r[8] & kInX) && (fen::Ld32(r[5] + kObjFlags) & kFlagFooterX))) {
+        } else if (((r[8] & kInY) && (fen::Ld32(r, r[5] + kObjFlags) & kFlagFooterY)) ||
+                   ((r[8] & kInX) && (fen::Ld32(r, r[5] + kObjFlags) & kFlagFooterX))) {
             // Y or X hands control to the caller's routine (no silent-choice test).
             r[0] = r[6];
             r[1] = kSoundArrow;
             FEN_CALL_NTH(MenuListSound, 4);
-            const u32 next = (r[8] & kInY) && (fen::Ld32(r[5] + kObjFlags) & kFlagFooterY) ? kStateY : kStateX;
+            const u32 next = (r[8] & kInY) && (fen::Ld32(r, r[5] + kObjFlags) & kFlagFooterY) ? kStateY : kStateX;
             WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], next);
-        } else if ((r[8] & kInSelect) && fen::Ld32(r[5] + kObjSelectRoutine) != 0) {
+        } else if ((r[8] & kInSelect) && fen::Ld32(r, r[5] + kObjSelectRoutine) != 0) {
             r[0] = r[6];
             r[1] = kSoundSelect;
             FEN_CALL_NTH(MenuListSound, 5);
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kObjSelectRoutine), 1);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kObjSelectRoutine), 1);
         } else {
             r[0] = r[6];
             r[1] = r[8];
@@ -191,8 +192,8 @@ FEN_FUNC(MenuCUpdate) {
                 WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], kStateHighlight);
             } else if ((r[8] & (kInFirstArrow | kInSecondArrow)) && !(r[8] & (kInRUp | kInRDown))) {
                 // A footer arrow is reported while the menu stays open.
-                fen::St8(r[5] + kFinished, 1);
-                fen::St32(r[5] + kEndKeys, r[8]);
+                fen::St8(r, r[5] + kFinished, 1);
+                fen::St32(r, r[5] + kEndKeys, r[8]);
             }
         }
         r[0] = r[7];
@@ -206,13 +207,13 @@ FEN_FUNC(MenuCUpdate) {
         [[fallthrough]];
     case kStateDecide:
         FEN_CYCLES(5);
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) {
+        if (fen::Ld8(r, r[5] + kCancelled) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagStayOnChoice)) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuCDraw, 2);
-            fen::St32(r[5] + kState, kStateDone);
+            fen::St32(r, r[5] + kState, kStateDone);
             break;
         }
-        fen::St32(r[5] + kState, kStateClosing);
+        fen::St32(r, r[5] + kState, kStateClosing);
         [[fallthrough]];
         WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     case kStateClosed:
@@ -224,7 +225,7 @@ FEN_FUNC(MenuCUpdate) {
         if (r[0] != 0) break;
         r[0] = r[4];
         FEN_CALL_NTH(MenuCDraw, 4);
-        r[1] = fen::Ld32(r[5] + (fen::Ld32(r[5] + kState) == kStateY ? kObjYRoutine : kObjXRoutine));
+        r[1] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kState) == kStateY ? kObjYRoutine : kObjXRoutine));
         if (r[1] != 0) {
             r[0] = 0;
             r[2] = 0;
@@ -256,19 +257,19 @@ FEN_FUNC(MenuCChooseCurrent) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    if (!(fen::Ld32(r[4] + kObjFlags) & kFlagSilentChoice)) {
+    if (!(fen::Ld32(r, r[4] + kObjFlags) & kFlagSilentChoice)) {
         r[0] = r[4] + kObjList;
         r[1] = kSoundArrow;
         FEN_CALL_NTH(MenuListSound, 1);
     }
     FEN_CYCLES(6);
-    fen::St8(r[4] + kFinished, 1);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[4] + kEndKeys, 1);
+    fen::St8(r, r[4] + kFinished, 1);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kEndKeys, 1);
     r[0] = r[5];
     r[1] = kStatusChosen;
     FEN_CALL(WindowSlotWordSet);
-    fen::St32(r[4] + kState, kStateDecide);
+    fen::St32(r, r[4] + kState, kStateDecide);
     r[0] = 1;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -281,30 +282,30 @@ FEN_FUNC(MenuCDraw) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[11] = fen::LdS8(r[4] + kSlotId);
+    r[11] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[6];
     FEN_CALL(MenuListPageFirstIndex);
     r[7] = r[0];
     r[0] = r[6];
     FEN_CALL(MenuListRowsGet);
     r[8] = r[0];
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) + r[7] : 0;
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) + r[7] : 0;
     r[0] = r[11];
     FEN_CALL(WindowClearContent);
     for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[8]); r[10]++) {
         FEN_CYCLES(8);
         r[0] = r[fen::SP] + kBuffer;
         r[1] = r[7] + r[10];
-        FEN_CALL_ADDRESS(fen::Ld32(r[5] + kItemText));
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[5] + kItemText));
         bool dimmed = false;
         if (r[9] != 0) {
-            dimmed = (fen::Ld8(r[9]) & 2) != 0;
+            dimmed = (fen::Ld8(r, r[9]) & 2) != 0;
             r[9]++;
         }
         if (r[0] == 0) continue;
-        fen::St32(r[fen::SP] + 12, r[0]); // the text, kept over the row's y
+        fen::St32(r, r[fen::SP] + 12, r[0]); // the text, kept over the row's y
         r[0] = r[6];
         r[1] = r[10];
         FEN_CALL(MenuListRowY);
@@ -312,15 +313,15 @@ FEN_FUNC(MenuCDraw) {
         r[2] = r[0];
         r[0] = r[11];
         r[1] = kRowTextX;
-        r[3] = fen::Ld32(r[fen::SP] + 12);
+        r[3] = fen::Ld32(r, r[fen::SP] + 12);
         if (dimmed) {
             fen::OutArg(r, 0, kRowStyleDimmed);
-            fen::OutArg(r, 1, fen::Ld32(r[5] + kDrawWordA));
-            fen::OutArg(r, 2, fen::Ld32(r[5] + kDrawWordB));
+            fen::OutArg(r, 1, fen::Ld32(r, r[5] + kDrawWordA));
+            fen::OutArg(r, 2, fen::Ld32(r, r[5] + kDrawWordB));
             FEN_CALL(TextDrawStringSpacedB);
         } else {
-            fen::OutArg(r, 0, fen::Ld32(r[5] + kDrawWordA));
-            fen::OutArg(r, 1, fen::Ld32(r[5] + kDrawWordB));
+            fen::OutArg(r, 0, fen::Ld32(r, r[5] + kDrawWordA));
+            fen::OutArg(r, 1, fen::Ld32(r, r[5] + kDrawWordB));
             FEN_CALL(TextDrawStringSpaced);
         }
     }
@@ -339,6 +340,6 @@ FEN_FUNC(MenuCEndKeys) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld8(r[0] + kFinished) == 0 ? 0 : fen::Ld32(r[0] + kEndKeys);
+    r[0] = fen::Ld8(r, r[0] + kFinished) == 0 ? 0 : fen::Ld32(r, r[0] + kEndKeys);
     FEN_POP_RETURN(0);
 }

@@ -33,20 +33,20 @@ FEN_FUNC(MenuDCreate) {
     r[5] = r[1] | kFlagPaged;
     r[6] = r[2];
     r[7] = r[3];
-    r[9] = fen::InArg(f, 0);
-    if (r[9] != 0) r[5] |= fen::Ld32(kExtraFlagsPool);
-    fen::St32(r[fen::SP] + kCount, fen::InArg(f, 1));
-    fen::St32(r[fen::SP] + kRows, fen::InArg(f, 2));
+    r[9] = fen::InArg(r, f, 0);
+    if (r[9] != 0) r[5] |= fen::Ld32(r, kExtraFlagsPool);
+    fen::St32(r, r[fen::SP] + kCount, fen::InArg(r, f, 1));
+    fen::St32(r, r[fen::SP] + kRows, fen::InArg(r, f, 2));
     r[0] = kObjSize;
     r[1] = 8;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
     WINDOWS_MENU_TEMPLATE(kTemplate, kDefaultTemplatePool, kRoutinePool)
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[11] = 0;
-        for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r[fen::SP] + kCount)); r[8]++) {
+        for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r, r[fen::SP] + kCount)); r[8]++) {
             FEN_CYCLES(6);
             r[0] = r[fen::SP] + kBuffer;
             r[1] = r[8];
@@ -61,32 +61,32 @@ FEN_FUNC(MenuDCreate) {
         r[1] = r[6];
         r[2] = r[11] + 16;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
     WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
-    fen::St8(r[4] + kYEnded, 0);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
+    fen::St8(r, r[4] + kYEnded, 0);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kObjSelectRoutine, 0);
-    fen::St32(r[4] + kItemRoutine, r[7]);
-    fen::St32(r[4] + kInputRoutine, r[9]);
-    fen::St32(r[4] + kIndexRoutine, 0);
-    fen::St32(r[4] + kState, kStateOpening);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St8(r[4] + kTouchSelectsFirst, 0);
-    fen::St32(r[4] + kDrawWordA, 0);
-    fen::St32(r[4] + kDrawWordB, 0);
-    fen::St32(r[4] + kTextX, kTextXStart);
-    fen::St8(r[4] + kDrawSoon, 0);
-    fen::St32(r[4] + kRightEdge, fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) * 8 - 1);
-    fen::St8(r[4] + kRedrawRequest, 0);
-    fen::St8(r[4] + kStopAtEmpty, 0);
-    fen::St8(r[4] + kSpare, 0);
-    fen::St32(r[4] + kFurnitureRoutine, 0);
-    fen::St32(r[4] + kCancelRoutine, 0);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kObjSelectRoutine, 0);
+    fen::St32(r, r[4] + kItemRoutine, r[7]);
+    fen::St32(r, r[4] + kInputRoutine, r[9]);
+    fen::St32(r, r[4] + kIndexRoutine, 0);
+    fen::St32(r, r[4] + kState, kStateOpening);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St8(r, r[4] + kTouchSelectsFirst, 0);
+    fen::St32(r, r[4] + kDrawWordA, 0);
+    fen::St32(r, r[4] + kDrawWordB, 0);
+    fen::St32(r, r[4] + kTextX, kTextXStart);
+    fen::St8(r, r[4] + kDrawSoon, 0);
+    fen::St32(r, r[4] + kRightEdge, fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) * 8 - 1);
+    fen::St8(r, r[4] + kRedrawRequest, 0);
+    fen::St8(r, r[4] + kStopAtEmpty, 0);
+    fen::St8(r, r[4] + kSpare, 0);
+    fen::St32(r, r[4] + kFurnitureRoutine, 0);
+    fen::St32(r, r[4] + kCancelRoutine, 0);
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, )
 }
 
@@ -99,9 +99,9 @@ FEN_FUNC(MenuDSetRightEdge) {
     r[4] = r[1];
     FEN_CALL(WindowSlotAddress);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kSlotObject);
-    r[2] = fen::Ld8(r[0] + kSlotWidth) * 8 - 1;
-    fen::St32(r[1] + kRightEdge, static_cast<s32>(r[4]) > static_cast<s32>(r[2]) ? r[2] : r[4]);
+    r[1] = fen::Ld32(r, r[0] + kSlotObject);
+    r[2] = fen::Ld8(r, r[0] + kSlotWidth) * 8 - 1;
+    fen::St32(r, r[1] + kRightEdge, static_cast<s32>(r[4]) > static_cast<s32>(r[2]) ? r[2] : r[4]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -122,13 +122,13 @@ FEN_FUNC(MenuDRelist) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(6);
     r[4] = r[0];
-    fen::St32(r[4] + kState, kStateRestart);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
+    fen::St32(r, r[4] + kState, kStateRestart);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
     if (r[8] == 0) {
         r[0] = r[4] + kObjList;
         FEN_CALL(MenuSelectedIndexGet);
-        fen::St32(r[4] + kObjParInitial, r[0]);
+        fen::St32(r, r[4] + kObjParInitial, r[0]);
     }
     r[0] = r[5];
     r[1] = r[fen::SP] + kRect;
@@ -137,7 +137,7 @@ FEN_FUNC(MenuDRelist) {
     fen::OutArg(r, 0, r[6]);
     fen::OutArg(r, 1, r[7]);
     r[0] = r[4] + kObjList;
-    r[1] = fen::Ld32(r[4] + kObjFlags);
+    r[1] = fen::Ld32(r, r[4] + kObjFlags);
     r[2] = r[4] + kObjParams;
     r[3] = r[fen::SP] + kRect;
     FEN_CALL(MenuListInit);
@@ -154,8 +154,8 @@ FEN_FUNC(MenuDSetDrawArgs) {
     r[4] = r[1];
     r[5] = r[2];
     FEN_CALL(SlotObjectById);
-    fen::St32(r[0] + kDrawWordA, r[4]);
-    fen::St32(r[0] + kDrawWordB, r[5]);
+    fen::St32(r, r[0] + kDrawWordA, r[4]);
+    fen::St32(r, r[0] + kDrawWordB, r[5]);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -183,8 +183,8 @@ FEN_FUNC(MenuDRedraw) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[0] + kState) == kStateInput) {
-        fen::St32(r[0] + kState, kStateFirstDraw);
+    if (fen::Ld32(r, r[0] + kState) == kStateInput) {
+        fen::St32(r, r[0] + kState, kStateFirstDraw);
         r[0] = 1;
     } else {
         r[0] = 0;
@@ -193,11 +193,11 @@ FEN_FUNC(MenuDRedraw) {
 }
 
 // Ends the list: finished, the slot's status word and the next state.
-#define WINDOWS_D_END(cancel, next)                                             \
-    fen::St8(r[5] + kFinished, 1);                                              \
-    fen::St8(r[5] + kCancelled, (cancel));                                      \
-    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
-    fen::St32(r[5] + kState, (next))
+#define WINDOWS_D_END(cancel, next)                                                \
+    fen::St8(r, r[5] + kFinished, 1);                                              \
+    fen::St8(r, r[5] + kCancelled, (cancel));                                      \
+    fen::St32(r, r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
+    fen::St32(r, r[5] + kState, (next))
 
 // The window routine.
 FEN_FUNC(MenuDUpdate) {
@@ -206,41 +206,41 @@ FEN_FUNC(MenuDUpdate) {
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[7];
     FEN_CALL(WindowSlotByteGet);
-    fen::St32(r[fen::SP] + kHidden, r[0] == kStateHidden ? 1 : 0);
-    r[0] = fen::Ld32(r[5] + kState);
+    fen::St32(r, r[fen::SP] + kHidden, r[0] == kStateHidden ? 1 : 0);
+    r[0] = fen::Ld32(r, r[5] + kState);
     switch (r[0] > kStateSelect ? kStateClosed : r[0]) {
     case kStateOpening:
         r[0] = r[7];
         FEN_CALL(WindowOpenVeneer);
         if (r[0] == 0) break;
-        fen::St32(r[5] + kState, kStateFirstDraw);
+        fen::St32(r, r[5] + kState, kStateFirstDraw);
         goto firstDraw;
     case kStateRestart:
-        if (fen::Ld8(r[5] + kDrawSoon) != 0) {
+        if (fen::Ld8(r, r[5] + kDrawSoon) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuDDrawItems, 1);
         }
-        r[0] = fen::Ld8(r[4] + kSlotLayer);
+        r[0] = fen::Ld8(r, r[4] + kSlotLayer);
         FEN_CALL(WindowRedrawBitSet);
         r[0] = r[7];
         FEN_CALL(WindowRewind);
-        fen::St32(r[5] + kState, kStateFirstDraw);
+        fen::St32(r, r[5] + kState, kStateFirstDraw);
         break;
     case kStateFirstDraw:
     firstDraw:
         r[0] = r[4];
         FEN_CALL_NTH(MenuDDrawItems, 2);
         FEN_CYCLES(8);
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;
-        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);
-        fen::St8(r[5] + kFinished, r[0]);
-        fen::St8(r[5] + kCancelled, 0);
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);
+        r[0] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;
+        fen::St32(r, r[5] + kState, r[0] ? kStateStays : kStateInput);
+        fen::St8(r, r[5] + kFinished, r[0]);
+        fen::St8(r, r[5] + kCancelled, 0);
+        fen::St32(r, r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);
         break;
     case kStateInput:
         FEN_CYCLES(6);
@@ -250,46 +250,47 @@ FEN_FUNC(MenuDUpdate) {
         r[3] = 1;
         FEN_CALL(MenuListInput);
         r[8] = r[0];
-        fen::St32(r[fen::SP] + kFromKeys, fen::Ld32(r[fen::SP] + kBits) != 0 ? 1 : 0);
-        if (fen::Ld32(r[fen::SP] + kBits) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagConfirm)) {
+        fen::St32(r, r[fen::SP] + kFromKeys, fen::Ld32(r, r[fen::SP] + kBits) != 0 ? 1 : 0);
+        if (fen::Ld32(r, r[fen::SP] + kBits) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagConfirm)) {
             FEN_CYCLES(8);
             fen::OutArg(r, 0, 0);
             fen::OutArg(r, 1, 0);
             r[0] = r[6];
             r[1] = r[fen::SP] + kSnapshot;
-            r[2] = fen::Ld32(kTouchMaskPool);
+            r[2] = fen::Ld32(r, kTouchMaskPool);
             r[3] = 0;
             FEN_CALL(MenuListTouchRow);
             r[9] = r[0];
             if (static_cast<s32>(r[9]) >= 0) {
                 r[0] = r[6];
                 FEN_CALL_NTH(MenuSelectedIndexGet, 1);
-                if (fen::Ld8(r[5] + kTouchSelectsFirst) != 0 && r[9] != r[0]) {
+                if (fen::Ld8(r, r[5] + kTouchSelectsFirst) != 0 && r[9] != r[0]) {
                     r[0] = r[6];
                     r[1] = kSoundCursor;
                     FEN_CALL_NTH(MenuListSound, 1);
-                } else if (fen::Ld32(r[5] + kInputRoutine) != 0) {
-                    fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | kTouchAsL);
+                } else if (fen::Ld32(r, r[5] + kInputRoutine) != 0) {
+                    fen::St32(r, r[fen::SP] + kBits, fen::Ld32(r, r[fen::SP] + kBits) | kTouchAsL);
                 } else {
                     // The touched row's box, from the row's top to 2 pixels above the next.
                     FEN_CYCLES(12);
-                    fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | kInA);
-                    fen::St32(r[6] + kListHighlight, kHighlightFrames);
-                    fen::St32(r[6] + kListHighlightItem, 0xFFFFFFFF);
-                    fen::St32(r[6] + kListHighlightKeys, 0);
+                    fen::St32(r, r[fen::SP] + kBits, fen::Ld32(r, r[fen::SP] + kBits) | kInA);
+                    fen::St32(r, r[6] + kListHighlight, kHighlightFrames);
+                    fen::St32(r, r[6] + kListHighlightItem, 0xFFFFFFFF);
+                    fen::St32(r, r[6] + kListHighlightKeys, 0);
                     r[0] = r[6];
                     FEN_CALL(MenuListPageFirstIndex);
                     r[8] = r[9] - r[0]; // the row; the redraw below is asked for anyway
                     r[0] = r[6];
                     r[1] = r[8];
                     FEN_CALL_NTH(MenuListRowY, 1);
-                    fen::St32(r[6] + kListBoxTop, r[0]);
+                    fen::St32(r, r[6] + kListBoxTop, r[0]);
                     r[0] = r[6];
                     r[1] = r[8] + 1;
                     FEN_CALL_NTH(MenuListRowY, 2);
-                    fen::St32(r[6] + kListBoxBottom, r[0] - 2);
-                    fen::St32(r[6] + kListBoxLeft, 0);
-                    fen::St32(r[6] + kListBoxRight, fen::Ld32(r[6] + kListRight) - fen::Ld32(r[6] + kListLeft));
+                    fen::St32(r, r[6] + kListBoxBottom, r[0] - 2);
+                    fen::St32(r, r[6] + kListBoxLeft, 0);
+                    fen::St32(r, r[6] + kListBoxRight,
+                              fen::Ld32(r, r[6] + kListRight) - fen::Ld32(r, r[6] + kListLeft));
                 }
                 r[0] = r[6];
                 r[1] = r[9];
@@ -297,7 +298,7 @@ FEN_FUNC(MenuDUpdate) {
                 r[8] = 1;
             }
         }
-        if (fen::Ld32(r[fen::SP] + kBits) == 0) {
+        if (fen::Ld32(r, r[fen::SP] + kBits) == 0) {
             r[0] = r[6];
             r[1] = r[fen::SP] + kBits;
             r[2] = r[fen::SP] + kSnapshot;
@@ -308,21 +309,21 @@ FEN_FUNC(MenuDUpdate) {
         FEN_CALL_NTH(MenuSelectedIndexGet, 2);
         r[2] = r[0];
         r[0] = r[6];
-        r[1] = fen::Ld32(r[fen::SP] + kBits);
+        r[1] = fen::Ld32(r, r[fen::SP] + kBits);
         r[3] = 0;
         FEN_CALL(MenuListXyCallbacks);
         r[8] |= r[0];
-        if (r[8] != 0 || fen::Ld8(r[5] + kRedrawRequest) != 0) {
-            fen::St8(r[5] + kRedrawRequest, 0);
+        if (r[8] != 0 || fen::Ld8(r, r[5] + kRedrawRequest) != 0) {
+            fen::St8(r, r[5] + kRedrawRequest, 0);
             r[0] = r[4];
             FEN_CALL_NTH(MenuDDrawItems, 3);
         }
         FEN_CYCLES(6);
-        r[8] = fen::Ld32(r[fen::SP] + kBits);
-        r[9] = fen::Ld32(r[5] + kObjFlags);
+        r[8] = fen::Ld32(r, r[fen::SP] + kBits);
+        r[9] = fen::Ld32(r, r[5] + kObjFlags);
         if (r[8] & kInA) {
             r[0] = r[6];
-            if (fen::Ld32(r[fen::SP] + kFromKeys) != 0)
+            if (fen::Ld32(r, r[fen::SP] + kFromKeys) != 0)
                 FEN_CALL(MenuListItemSelectable);
             else
                 FEN_CALL(MenuListCanConfirm);
@@ -342,36 +343,36 @@ FEN_FUNC(MenuDUpdate) {
             r[0] = r[6];
             r[1] = kSoundCancel;
             FEN_CALL_NTH(MenuListSound, 4);
-            if (fen::Ld32(r[5] + kCancelRoutine) != 0) {
+            if (fen::Ld32(r, r[5] + kCancelRoutine) != 0) {
                 r[0] = r[7];
-                FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kCancelRoutine), 1);
+                FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kCancelRoutine), 1);
                 // A refused cancel leaves everything, the cursor request too.
                 if (r[0] != 0) break;
             }
             WINDOWS_D_END(1, kStateEnded);
         } else if ((r[8] & kInY) && (r[9] & kFlagFooterY)) {
-            if (fen::Ld32(r[5] + kObjYRoutine) != 0) {
+            if (fen::Ld32(r, r[5] + kObjYRoutine) != 0) {
                 r[0] = r[6];
                 r[1] = kSoundSelect;
                 FEN_CALL_NTH(MenuListSound, 5);
             }
-            fen::St8(r[5] + kEndedByKey, 1);
+            fen::St8(r, r[5] + kEndedByKey, 1);
             WINDOWS_D_END(0, kStateY);
         } else if ((r[8] & kInX) && (r[9] & kFlagFooterX)) {
             r[0] = r[6];
             r[1] = kSoundArrow;
             FEN_CALL_NTH(MenuListSound, 6);
-            fen::St8(r[5] + kEndedByKey, 1);
+            fen::St8(r, r[5] + kEndedByKey, 1);
             WINDOWS_D_END(0, kStateX);
-        } else if ((r[8] & kInSelect) && fen::Ld32(r[5] + kObjSelectRoutine) != 0) {
+        } else if ((r[8] & kInSelect) && fen::Ld32(r, r[5] + kObjSelectRoutine) != 0) {
             r[0] = r[6];
             r[1] = kSoundSelect;
             FEN_CALL_NTH(MenuListSound, 7);
-            fen::St8(r[5] + kEndedByKey, 1);
+            fen::St8(r, r[5] + kEndedByKey, 1);
             WINDOWS_D_END(0, kStateSelect);
-        } else if (fen::Ld32(r[5] + kInputRoutine) != 0) {
+        } else if (fen::Ld32(r, r[5] + kInputRoutine) != 0) {
             r[0] = r[8];
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kInputRoutine), 2);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kInputRoutine), 2);
             if (r[0] != 0) {
                 r[0] = r[4];
                 FEN_CALL_NTH(MenuDDrawItems, 4);
@@ -386,13 +387,13 @@ FEN_FUNC(MenuDUpdate) {
         FEN_CALL_NTH(MenuListHighlightStep, 1);
         if (r[0] == 1) break;
         FEN_CYCLES(5);
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) {
+        if (fen::Ld8(r, r[5] + kCancelled) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagStayOnChoice)) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuDDrawItems, 5);
-            fen::St32(r[5] + kState, kStateStays);
+            fen::St32(r, r[5] + kState, kStateStays);
             break;
         }
-        fen::St32(r[5] + kState, kStateClosing);
+        fen::St32(r, r[5] + kState, kStateClosing);
         [[fallthrough]];
         WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
     case kStateClosed:
@@ -404,22 +405,22 @@ FEN_FUNC(MenuDUpdate) {
         FEN_CALL_NTH(MenuListHighlightStep, 2);
         if (r[0] == 1) break;
         FEN_CYCLES(6);
-        if (fen::Ld8(r[5] + kEndedByKey) != 0) {
-            fen::St8(r[5] + kEndedByKey, 0);
-            fen::St8(r[5] + kDrawSoon, 1);
+        if (fen::Ld8(r, r[5] + kEndedByKey) != 0) {
+            fen::St8(r, r[5] + kEndedByKey, 0);
+            fen::St8(r, r[5] + kDrawSoon, 1);
         }
-        r[8] = fen::Ld32(r[5] + kState);
-        r[9] = fen::Ld32(r[5] + (r[8] == kStateY   ? kObjYRoutine
-                                 : r[8] == kStateX ? kObjXRoutine
-                                                   : kObjSelectRoutine));
+        r[8] = fen::Ld32(r, r[5] + kState);
+        r[9] = fen::Ld32(r, r[5] + (r[8] == kStateY   ? kObjYRoutine
+                                    : r[8] == kStateX ? kObjXRoutine
+                                                      : kObjSelectRoutine));
         if (r[8] == kStateY && r[9] == 0) {
             // Y without a routine of its own restarts the list.
-            fen::St8(r[5] + kYEnded, 1);
-            fen::St32(r[5] + kState, kStateRestart);
+            fen::St8(r, r[5] + kYEnded, 1);
+            fen::St32(r, r[5] + kState, kStateRestart);
             break;
         }
         if (r[9] == 0) break;
-        if (fen::Ld8(r[5] + kDrawSoon) != 0) {
+        if (fen::Ld8(r, r[5] + kDrawSoon) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuDDrawItems, 6);
         }
@@ -431,17 +432,17 @@ FEN_FUNC(MenuDUpdate) {
     default: FEN_BAD_JUMP(r[0]);
     }
     FEN_CYCLES(6);
-    fen::St8(r[5] + kDrawSoon, 0);
-    if (fen::Ld32(r[fen::SP] + kHidden) != 0 && fen::Ld32(r[5] + kState) == kStateRestart) {
+    fen::St8(r, r[5] + kDrawSoon, 0);
+    if (fen::Ld32(r, r[fen::SP] + kHidden) != 0 && fen::Ld32(r, r[5] + kState) == kStateRestart) {
         r[0] = r[4];
         FEN_CALL_NTH(MenuDDrawItems, 7);
-        fen::St8(r[5] + kDrawSoon, 1);
+        fen::St8(r, r[5] + kDrawSoon, 1);
     }
-    r[0] = fen::Ld32(r[5] + kState);
-    if (fen::Ld32(r[5] + kIndexRoutine) != 0 && r[0] != kStateY && r[0] != kStateX) {
+    r[0] = fen::Ld32(r, r[5] + kState);
+    if (fen::Ld32(r, r[5] + kIndexRoutine) != 0 && r[0] != kStateY && r[0] != kStateX) {
         r[0] = r[6];
         FEN_CALL_NTH(MenuSelectedIndexGet, 3);
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kIndexRoutine), 4);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kIndexRoutine), 4);
     }
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR9);
@@ -457,17 +458,17 @@ FEN_FUNC(MenuDDrawItems) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[11] = fen::LdS8(r[4] + kSlotId);
+    r[11] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[6];
     FEN_CALL(MenuListPageFirstIndex);
     r[7] = r[0];
-    fen::St32(r[fen::SP] + kFirst, r[7]);
+    fen::St32(r, r[fen::SP] + kFirst, r[7]);
     r[0] = r[6];
     FEN_CALL(MenuListRowsGet);
     r[8] = r[0];
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) + r[7] : 0;
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) + r[7] : 0;
     r[0] = r[11];
     FEN_CALL(WindowClearContent);
     for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[8]); r[10]++) {
@@ -475,18 +476,18 @@ FEN_FUNC(MenuDDrawItems) {
         r[0] = r[fen::SP] + kBuffer;
         r[1] = r[7] + r[10];
         r[2] = r[fen::SP] + kMark;
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kItemRoutine), 1);
-        fen::St32(r[fen::SP] + kText, r[0]);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kItemRoutine), 1);
+        fen::St32(r, r[fen::SP] + kText, r[0]);
         bool dimmed = false;
         if (r[9] != 0) {
-            dimmed = (fen::Ld8(r[9]) & 2) != 0;
+            dimmed = (fen::Ld8(r, r[9]) & 2) != 0;
             r[9]++;
         }
         if (r[0] == 0) {
-            if (fen::Ld8(r[5] + kStopAtEmpty) == 0) continue;
-            fen::St32(r[6] + kListRows, r[10]);
-            if (static_cast<s32>(fen::Ld32(r[6] + kListCursor)) >= static_cast<s32>(r[10]))
-                fen::St32(r[6] + kListCursor, r[10] - 1);
+            if (fen::Ld8(r, r[5] + kStopAtEmpty) == 0) continue;
+            fen::St32(r, r[6] + kListRows, r[10]);
+            if (static_cast<s32>(fen::Ld32(r, r[6] + kListCursor)) >= static_cast<s32>(r[10]))
+                fen::St32(r, r[6] + kListCursor, r[10] - 1);
             break;
         }
         r[0] = r[6];
@@ -495,42 +496,43 @@ FEN_FUNC(MenuDDrawItems) {
         FEN_CYCLES(8);
         r[2] = r[0];
         r[0] = r[11];
-        r[1] = fen::Ld32(r[5] + kTextX);
-        r[3] = fen::Ld32(r[fen::SP] + kText);
+        r[1] = fen::Ld32(r, r[5] + kTextX);
+        r[3] = fen::Ld32(r, r[fen::SP] + kText);
         if (dimmed) {
             fen::OutArg(r, 0, kRowStyleDimmed);
-            fen::OutArg(r, 1, fen::Ld32(r[5] + kDrawWordA));
-            fen::OutArg(r, 2, fen::Ld32(r[5] + kDrawWordB));
+            fen::OutArg(r, 1, fen::Ld32(r, r[5] + kDrawWordA));
+            fen::OutArg(r, 2, fen::Ld32(r, r[5] + kDrawWordB));
             FEN_CALL(TextDrawStringSpacedB);
         } else {
-            fen::OutArg(r, 0, fen::Ld32(r[5] + kDrawWordA));
-            fen::OutArg(r, 1, fen::Ld32(r[5] + kDrawWordB));
+            fen::OutArg(r, 0, fen::Ld32(r, r[5] + kDrawWordA));
+            fen::OutArg(r, 1, fen::Ld32(r, r[5] + kDrawWordB));
             FEN_CALL(TextDrawStringSpaced);
         }
-        if (static_cast<s32>(fen::Ld32(r[fen::SP] + kMark)) > 0) {
+        if (static_cast<s32>(fen::Ld32(r, r[fen::SP] + kMark)) > 0) {
             FEN_CYCLES(10);
             r[0] = r[6];
             r[1] = r[10];
             FEN_CALL_NTH(MenuListRowY, 2);
             r[2] = r[0];
-            r[3] = fen::Ld32(r[5] + kObjRowHeight);
+            r[3] = fen::Ld32(r, r[5] + kObjRowHeight);
             fen::OutArg(r, 0,
-                        static_cast<s32>(r[3]) > 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagRowHeight) ? r[3] - 2
-                                                                                                     : kMarkHeight);
+                        static_cast<s32>(r[3]) > 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagRowHeight)
+                            ? r[3] - 2
+                            : kMarkHeight);
             fen::OutArg(r, 1, kMarkColour);
             r[0] = r[11];
-            r[1] = fen::Ld32(r[5] + kTextX) - kMarkInset;
-            r[3] = fen::Ld32(r[5] + kRightEdge) - fen::Ld32(r[5] + kTextX);
+            r[1] = fen::Ld32(r, r[5] + kTextX) - kMarkInset;
+            r[3] = fen::Ld32(r, r[5] + kRightEdge) - fen::Ld32(r, r[5] + kTextX);
             FEN_CALL(TextFillRectTransparent);
         }
     }
     FEN_CYCLES(4);
-    if (fen::Ld32(r[5] + kFurnitureRoutine) != 0) {
+    if (fen::Ld32(r, r[5] + kFurnitureRoutine) != 0) {
         r[0] = r[11];
         r[1] = r[6];
-        r[2] = fen::Ld32(r[fen::SP] + kFirst);
+        r[2] = fen::Ld32(r, r[fen::SP] + kFirst);
         r[3] = r[10];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kFurnitureRoutine), 2);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kFurnitureRoutine), 2);
     } else {
         r[0] = r[6];
         r[1] = r[11];
@@ -551,16 +553,16 @@ FEN_FUNC(MenuDAControlEnable) {
     r[5] = r[1];
     FEN_CALL(SlotObjectById);
     r[4] = r[0];
-    r[2] = fen::Ld32(r[4] + kObjFlags);
+    r[2] = fen::Ld32(r, r[4] + kObjFlags);
     r[1] = kFlagFooterADisabled;
     r[0] = r[4] + kObjList;
     if (r[5] == 0) {
         if (!(r[2] & kFlagFooterADisabled)) {
-            fen::St32(r[4] + kObjFlags, r[2] | kFlagFooterADisabled);
+            fen::St32(r, r[4] + kObjFlags, r[2] | kFlagFooterADisabled);
             FEN_CALL(MenuListFlagsSet);
         }
     } else if (r[2] & kFlagFooterADisabled) {
-        fen::St32(r[4] + kObjFlags, r[2] & ~kFlagFooterADisabled);
+        fen::St32(r, r[4] + kObjFlags, r[2] & ~kFlagFooterADisabled);
         FEN_CALL(MenuListFlagsClear);
     }
     FEN_POP_RETURN(kR4ToR5);
@@ -587,7 +589,7 @@ FEN_FUNC(MenuDIsInputState) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
-    r[0] = fen::Ld32(r[0] + kState) == kStateInput ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kState) == kStateInput ? 1 : 0;
     FEN_POP_RETURN(0);
 }
 
@@ -598,12 +600,12 @@ FEN_FUNC(MenuDFinish) {
     r[5] = r[0];
     FEN_CALL(SlotObjectById);
     r[4] = r[0];
-    fen::St8(r[4] + kFinished, 1);
-    fen::St8(r[4] + kCancelled, 0);
+    fen::St8(r, r[4] + kFinished, 1);
+    fen::St8(r, r[4] + kCancelled, 0);
     r[0] = r[5];
     r[1] = kStatusChosen;
     FEN_CALL(WindowSlotWordSet);
-    fen::St32(r[4] + kState, kStateEnded);
+    fen::St32(r, r[4] + kState, kStateEnded);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -615,10 +617,10 @@ FEN_FUNC(MenuDConfirmEnable) {
     r[5] = r[1];
     FEN_CALL(SlotObjectById);
     r[4] = r[0];
-    r[2] = fen::Ld32(r[4] + kObjFlags);
+    r[2] = fen::Ld32(r, r[4] + kObjFlags);
     if (r[5] == 0) {
         if (r[2] & kFlagFooterADisabled) FEN_POP_RETURN(kR4ToR5);
-        fen::St32(r[4] + kObjFlags, r[2] | kFlagFooterADisabled);
+        fen::St32(r, r[4] + kObjFlags, r[2] | kFlagFooterADisabled);
         r[0] = r[4] + kObjList;
         r[1] = kFlagRefuseConfirm;
         FEN_CALL_NTH(MenuListFlagsSet, 1);
@@ -627,7 +629,7 @@ FEN_FUNC(MenuDConfirmEnable) {
         FEN_CALL_NTH(MenuListFlagsSet, 2);
     } else {
         if (!(r[2] & kFlagFooterADisabled)) FEN_POP_RETURN(kR4ToR5);
-        fen::St32(r[4] + kObjFlags, r[2] & ~kFlagFooterADisabled);
+        fen::St32(r, r[4] + kObjFlags, r[2] & ~kFlagFooterADisabled);
         r[0] = r[4] + kObjList;
         r[1] = kFlagRefuseConfirm;
         FEN_CALL_NTH(MenuListFlagsClear, 1);
@@ -635,6 +637,6 @@ FEN_FUNC(MenuDConfirmEnable) {
         r[1] = kFlagFooterADisabled;
         FEN_CALL_NTH(MenuListFlagsClear, 2);
     }
-    fen::St8(r[4] + kRedrawRequest, 1);
+    fen::St8(r, r[4] + kRedrawRequest, 1);
     FEN_POP_RETURN(kR4ToR5);
 }

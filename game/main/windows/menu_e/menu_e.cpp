@@ -45,18 +45,18 @@ FEN_FUNC(MenuECreate) {
     r[4] = r[0];
     r[10] = r[fen::SP] + kCreateTemplate;
     r[5] |= kLfPaged;
-    if (CopyTemplate(r[10], r[8], kDefaultTemplatePool, kHandlerPool)) r[5] |= kFlagDefaultEdges;
-    fen::St32(r[10] + kTplObject, r[4]);
-    if (fen::Ld8(r[10] + kTplWidth) == 0) {
+    if (CopyTemplate(r, r[10], r[8], kDefaultTemplatePool, kHandlerPool)) r[5] |= kFlagDefaultEdges;
+    fen::St32(r, r[10] + kTplObject, r[4]);
+    if (fen::Ld8(r, r[10] + kTplWidth) == 0) {
         FEN_CYCLES(3);
         r[9] = 0;
-        for (r[8] = 0; S(r[8]) < S(fen::InArg(f, 0)); r[8]++) {
+        for (r[8] = 0; S(r[8]) < S(fen::InArg(r, f, 0)); r[8]++) {
             FEN_CYCLES(5);
             r[0] = r[fen::SP] + kCreateText;
             r[1] = r[8];
             FEN_CALL_ADDRESS(r[7]);
-            fen::Subs(r[0], 0);
-            if (fen::NE()) {
+            fen::Subs(r, r[0], 0);
+            if (fen::NE(r)) {
                 FEN_CALL(Veneer265a8);
                 FEN_CYCLES(2);
                 if (S(r[0]) > S(r[9])) r[9] = r[0];
@@ -67,7 +67,7 @@ FEN_FUNC(MenuECreate) {
         r[1] = r[6];
         r[2] = r[9] + kSizingMargin;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[10] + kTplWidth, r[0]);
+        fen::St8(r, r[10] + kTplWidth, r[0]);
     }
     FEN_CYCLES(4);
     r[0] = r[5];
@@ -76,26 +76,28 @@ FEN_FUNC(MenuECreate) {
     r[3] = f.entrySp + 4; // the rows argument
     FEN_CALL(MenuListHeightTiles);
     FEN_CYCLES(14);
-    if (fen::Ld8(r[10] + kTplHeight) == 0) fen::St8(r[10] + kTplHeight, r[0]);
-    if (r[5] & kFlagRightEdge) fen::St8(r[10] + kTplX, fen::Ld8(r[10] + kTplX) - fen::Ld8(r[10] + kTplWidth));
-    if (r[5] & kFlagBottomEdge) fen::St8(r[10] + kTplY, fen::Ld8(r[10] + kTplY) - fen::Ld8(r[10] + kTplHeight));
-    fen::St32(r[4] + kMeHandler, fen::Ld32(kHandlerPool));
-    fen::St32(r[4] + kMeFlags, r[5]);
+    if (fen::Ld8(r, r[10] + kTplHeight) == 0) fen::St8(r, r[10] + kTplHeight, r[0]);
+    if (r[5] & kFlagRightEdge)
+        fen::St8(r, r[10] + kTplX, fen::Ld8(r, r[10] + kTplX) - fen::Ld8(r, r[10] + kTplWidth));
+    if (r[5] & kFlagBottomEdge)
+        fen::St8(r, r[10] + kTplY, fen::Ld8(r, r[10] + kTplY) - fen::Ld8(r, r[10] + kTplHeight));
+    fen::St32(r, r[4] + kMeHandler, fen::Ld32(r, kHandlerPool));
+    fen::St32(r, r[4] + kMeFlags, r[5]);
     if (r[6] != 0) {
         FEN_CYCLES(76);
-        CopyWords(r[4] + kMeLayout, r[6], kLayoutSize);
+        CopyWords(r, r[4] + kMeLayout, r[6], kLayoutSize);
     }
     FEN_CYCLES(14);
-    fen::St32(r[4] + kMeSelect, 0);
-    fen::St32(r[4] + kMeFrame, 0);
-    fen::St32(r[4] + kMeItem, r[7]);
-    fen::St32(r[4] + kMeState, kStateWaiting);
-    fen::St8(r[4] + kMeFinished, 0);
-    fen::St8(r[4] + kMeCancelled, 0);
-    fen::St32(r[4] + kMeEvents, 0);
-    fen::St32(r[4] + kMeDrawA, 0);
-    fen::St32(r[4] + kMeDrawB, 0);
-    fen::St8(r[4] + kMeRedrawAgain, 0);
+    fen::St32(r, r[4] + kMeSelect, 0);
+    fen::St32(r, r[4] + kMeFrame, 0);
+    fen::St32(r, r[4] + kMeItem, r[7]);
+    fen::St32(r, r[4] + kMeState, kStateWaiting);
+    fen::St8(r, r[4] + kMeFinished, 0);
+    fen::St8(r, r[4] + kMeCancelled, 0);
+    fen::St32(r, r[4] + kMeEvents, 0);
+    fen::St32(r, r[4] + kMeDrawA, 0);
+    fen::St32(r, r[4] + kMeDrawB, 0);
+    fen::St8(r, r[4] + kMeRedrawAgain, 0);
     r[0] = r[10];
     r[1] = kCreateMode;
     r[2] = 0;
@@ -105,8 +107,8 @@ FEN_FUNC(MenuECreate) {
     r[1] = r[fen::SP] + kCreateRect;
     FEN_CALL(WindowGetPixelRect);
     FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg(f, 1));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg(r, f, 1));
     r[0] = r[4] + kMeCore;
     r[1] = r[5];
     r[2] = r[4] + kMeLayout;
@@ -125,11 +127,11 @@ FEN_FUNC(MenuEReset) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(10);
     r[4] = r[0];
-    fen::St32(r[4] + kMeState, kStateReset);
-    fen::St8(r[4] + kMeFinished, 0);
-    fen::St8(r[4] + kMeCancelled, 0);
-    fen::St32(r[4] + kMeEvents, 0);
-    fen::St32(r[4] + kMeFlags, fen::Ld32(r[4] + kMeFlags) & ~kKfParkAtOnce);
+    fen::St32(r, r[4] + kMeState, kStateReset);
+    fen::St8(r, r[4] + kMeFinished, 0);
+    fen::St8(r, r[4] + kMeCancelled, 0);
+    fen::St32(r, r[4] + kMeEvents, 0);
+    fen::St32(r, r[4] + kMeFlags, fen::Ld32(r, r[4] + kMeFlags) & ~kKfParkAtOnce);
     FEN_CALL(CursorIdRecResetCount);
     FEN_CYCLES(1);
     r[0] = r[4] + kMeCore;
@@ -143,7 +145,7 @@ FEN_FUNC(MenuERefresh) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    if (fen::Ld32(r[0] + kMeState) == kStateInteractive) fen::St32(r[0] + kMeState, kStateDrawing);
+    if (fen::Ld32(r, r[0] + kMeState) == kStateInteractive) fen::St32(r, r[0] + kMeState, kStateDrawing);
     FEN_CALL(CursorIdRecResetCount);
     FEN_POP_RETURN(0);
 }
@@ -160,7 +162,7 @@ FEN_FUNC(MenuEIsOpen) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kMeState);
+    r[0] = fen::Ld32(r, r[0] + kMeState);
     r[0] = r[0] == kStateDone || r[0] == kStateParked ? 0 : 1;
     FEN_POP_RETURN(0);
 }
@@ -182,7 +184,7 @@ FEN_FUNC(MenuEResult) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    if (fen::Ld8(r[0] + kMeFinished) == 0 || fen::Ld8(r[0] + kMeCancelled) != 0) {
+    if (fen::Ld8(r, r[0] + kMeFinished) == 0 || fen::Ld8(r, r[0] + kMeCancelled) != 0) {
         r[0] = 0xFFFFFFFF;
         FEN_POP_RETURN(0);
     }
@@ -202,36 +204,36 @@ FEN_FUNC(MenuEHandler) {
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kHandlerFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
-    r[6] = fen::LdS8(r[4] + kSlotId);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
+    r[6] = fen::LdS8(r, r[4] + kSlotId);
     r[7] = r[5] + kMeCore;
     r[0] = r[6];
     FEN_CALL(WindowSlotByteGet);
     FEN_CYCLES(4);
     r[9] = r[0] == kShownByte ? 1 : 0;
-    r[0] = fen::Ld32(r[5] + kMeState);
+    r[0] = fen::Ld32(r, r[5] + kMeState);
     switch (r[0]) {
     case kStateWaiting:
         FEN_CYCLES(2);
         r[0] = r[6];
         FEN_CALL(WindowOpenVeneer);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
-        fen::St32(r[5] + kMeState, kStateDrawing);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
+        fen::St32(r, r[5] + kMeState, kStateDrawing);
         goto drawing;
     case kStateReset:
         FEN_CYCLES(3);
-        if (fen::Ld8(r[5] + kMeRedrawAgain) != 0) {
+        if (fen::Ld8(r, r[5] + kMeRedrawAgain) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuERedraw, 1);
         }
         FEN_CYCLES(2);
-        r[0] = fen::Ld8(r[4] + kSlotScreen);
+        r[0] = fen::Ld8(r, r[4] + kSlotScreen);
         FEN_CALL(WindowRedrawBitSet);
         FEN_CYCLES(1);
         r[0] = r[6];
         FEN_CALL(WindowRewind);
-        fen::St32(r[5] + kMeState, kStateDrawing);
+        fen::St32(r, r[5] + kMeState, kStateDrawing);
         break;
     case kStateDrawing:
     drawing:
@@ -239,16 +241,16 @@ FEN_FUNC(MenuEHandler) {
         r[0] = r[4];
         FEN_CALL_NTH(MenuERedraw, 2);
         FEN_CYCLES(10);
-        fen::St8(r[5] + kMeFinished, 0);
-        fen::St8(r[5] + kMeCancelled, 0);
-        fen::St32(r[5] + kMeEvents, 0);
-        if (fen::Ld32(r[5] + kMeFlags) & kKfParkAtOnce) {
-            fen::St32(r[5] + kMeState, kStateParked);
-            fen::St8(r[5] + kMeFinished, 1);
-            fen::St32(r[4] + kSlotResult, kResultChosen);
+        fen::St8(r, r[5] + kMeFinished, 0);
+        fen::St8(r, r[5] + kMeCancelled, 0);
+        fen::St32(r, r[5] + kMeEvents, 0);
+        if (fen::Ld32(r, r[5] + kMeFlags) & kKfParkAtOnce) {
+            fen::St32(r, r[5] + kMeState, kStateParked);
+            fen::St8(r, r[5] + kMeFinished, 1);
+            fen::St32(r, r[4] + kSlotResult, kResultChosen);
         } else {
-            fen::St32(r[5] + kMeState, kStateInteractive);
-            fen::St32(r[4] + kSlotResult, kResultRunning);
+            fen::St32(r, r[5] + kMeState, kStateInteractive);
+            fen::St32(r, r[4] + kSlotResult, kResultRunning);
         }
         break;
     case kStateInteractive: {
@@ -260,13 +262,13 @@ FEN_FUNC(MenuEHandler) {
         FEN_CALL(MenuListInput);
         FEN_CYCLES(4);
         r[8] = r[0];
-        if (fen::Ld32(r[fen::SP] + kEvents) == 0 && (fen::Ld32(r[5] + kMeFlags) & kKfTouchRows) != 0) {
+        if (fen::Ld32(r, r[fen::SP] + kEvents) == 0 && (fen::Ld32(r, r[5] + kMeFlags) & kKfTouchRows) != 0) {
             FEN_CYCLES(6);
             fen::OutArg(r, 0, 0);
             fen::OutArg(r, 1, 1);
             r[0] = r[7];
             r[1] = r[fen::SP] + kSnapshot;
-            r[2] = fen::Ld32(kTouchMaskPool);
+            r[2] = fen::Ld32(r, kTouchMaskPool);
             r[3] = 0;
             FEN_CALL(MenuListTouchRow);
             if (S(r[0]) >= 0) {
@@ -276,7 +278,7 @@ FEN_FUNC(MenuEHandler) {
                 FEN_CALL(MenuListSetIndex);
                 FEN_CYCLES(3);
                 r[8] = 1;
-                fen::St32(r[fen::SP] + kEvents, fen::Ld32(r[fen::SP] + kEvents) | kEvConfirm);
+                fen::St32(r, r[fen::SP] + kEvents, fen::Ld32(r, r[fen::SP] + kEvents) | kEvConfirm);
             } else {
                 FEN_CYCLES(3);
                 r[0] = r[7];
@@ -285,7 +287,7 @@ FEN_FUNC(MenuEHandler) {
                 FEN_CALL(MenuListTouchFooter);
                 r[8] |= r[0];
             }
-        } else if (!ShoulderOnly(fen::Ld32(r[fen::SP] + kEvents))) {
+        } else if (!ShoulderOnly(fen::Ld32(r, r[fen::SP] + kEvents))) {
             FEN_CALL_NTH(CursorIdRecResetCount, 1);
         }
         FEN_CYCLES(2);
@@ -299,21 +301,21 @@ FEN_FUNC(MenuEHandler) {
         FEN_CYCLES(3);
         r[2] = r[0];
         r[0] = r[7];
-        r[1] = fen::Ld32(r[fen::SP] + kEvents);
+        r[1] = fen::Ld32(r, r[fen::SP] + kEvents);
         r[3] = 0;
         FEN_CALL(MenuListXyCallbacks);
         FEN_CYCLES(4);
-        r[8] = fen::Ld32(r[fen::SP] + kEvents);
-        r[1] = fen::Ld32(r[5] + kMeFlags);
+        r[8] = fen::Ld32(r, r[fen::SP] + kEvents);
+        r[1] = fen::Ld32(r, r[5] + kMeFlags);
         bool finish = false;
         if (r[8] & kEvConfirm) {
             FEN_CYCLES(1);
             r[0] = r[7];
             FEN_CALL(MenuListCanConfirm);
-            fen::Subs(r[0], 0);
-            if (fen::NE()) {
+            fen::Subs(r, r[0], 0);
+            if (fen::NE(r)) {
                 FEN_CYCLES(3);
-                if ((fen::Ld32(r[5] + kMeFlags) & kKfNoConfirmSound) == 0) {
+                if ((fen::Ld32(r, r[5] + kMeFlags) & kKfNoConfirmSound) == 0) {
                     r[0] = r[7];
                     r[1] = kSndConfirm;
                     FEN_CALL_NTH(MenuListSound, 1);
@@ -331,11 +333,11 @@ FEN_FUNC(MenuEHandler) {
             r[1] = kSndCancel;
             FEN_CALL_NTH(MenuListSound, 3);
             FEN_CYCLES(8);
-            fen::St8(r[5] + kMeFinished, 1);
-            fen::St8(r[5] + kMeCancelled, 1);
-            fen::St32(r[5] + kMeEvents, r[8]);
-            fen::St32(r[4] + kSlotResult, kResultCancelled);
-            fen::St32(r[5] + kMeState, kStateClosing);
+            fen::St8(r, r[5] + kMeFinished, 1);
+            fen::St8(r, r[5] + kMeCancelled, 1);
+            fen::St32(r, r[5] + kMeEvents, r[8]);
+            fen::St32(r, r[4] + kSlotResult, kResultCancelled);
+            fen::St32(r, r[5] + kMeState, kStateClosing);
         } else if (((r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0) || ((r[8] & kEvX) != 0 && (r[1] & kLfIcon2) != 0)) {
             // Y wins over X: the Y test comes first.
             const u32 state = (r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0 ? kStateYAction : kStateXAction;
@@ -344,19 +346,19 @@ FEN_FUNC(MenuEHandler) {
             r[1] = kSndConfirm;
             FEN_CALL_NTH(MenuListSound, 4);
             FEN_CYCLES(8);
-            fen::St8(r[5] + kMeFinished, 1);
-            fen::St8(r[5] + kMeCancelled, 0);
-            fen::St32(r[5] + kMeEvents, r[8]);
-            fen::St32(r[4] + kSlotResult, kResultChosen);
-            fen::St8(r[5] + kMeActionPending, 1);
-            fen::St32(r[5] + kMeState, state);
-        } else if ((r[8] & kEvSelect) != 0 && fen::Ld32(r[5] + kMeSelect) != 0) {
+            fen::St8(r, r[5] + kMeFinished, 1);
+            fen::St8(r, r[5] + kMeCancelled, 0);
+            fen::St32(r, r[5] + kMeEvents, r[8]);
+            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St8(r, r[5] + kMeActionPending, 1);
+            fen::St32(r, r[5] + kMeState, state);
+        } else if ((r[8] & kEvSelect) != 0 && fen::Ld32(r, r[5] + kMeSelect) != 0) {
             FEN_CYCLES(2);
             r[0] = r[7];
             r[1] = kSndSelect;
             FEN_CALL_NTH(MenuListSound, 5);
             FEN_CYCLES(2);
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r[5] + kMeSelect), 1);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kMeSelect), 1);
         } else {
             FEN_CYCLES(2);
             r[0] = r[7];
@@ -366,11 +368,11 @@ FEN_FUNC(MenuEHandler) {
         }
         if (finish) {
             FEN_CYCLES(8);
-            fen::St8(r[5] + kMeFinished, 1);
-            fen::St8(r[5] + kMeCancelled, 0);
-            fen::St32(r[5] + kMeEvents, r[8]);
-            fen::St32(r[4] + kSlotResult, kResultChosen);
-            fen::St32(r[5] + kMeState, kStateClosing);
+            fen::St8(r, r[5] + kMeFinished, 1);
+            fen::St8(r, r[5] + kMeCancelled, 0);
+            fen::St32(r, r[5] + kMeEvents, r[8]);
+            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St32(r, r[5] + kMeState, kStateClosing);
         }
         FEN_CYCLES(2);
         r[0] = r[6];
@@ -382,16 +384,16 @@ FEN_FUNC(MenuEHandler) {
         FEN_CYCLES(2);
         r[0] = r[7];
         FEN_CALL_NTH(MenuListHighlightStep, 1);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) break;
         FEN_CYCLES(5);
-        if (fen::Ld8(r[5] + kMeCancelled) == 0 && (fen::Ld32(r[5] + kMeFlags) & kKfKeepOpen) != 0) {
+        if (fen::Ld8(r, r[5] + kMeCancelled) == 0 && (fen::Ld32(r, r[5] + kMeFlags) & kKfKeepOpen) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuERedraw, 4);
-            fen::St32(r[5] + kMeState, kStateParked);
+            fen::St32(r, r[5] + kMeState, kStateParked);
             break;
         }
-        fen::St32(r[5] + kMeState, kStateRefreshing);
+        fen::St32(r, r[5] + kMeState, kStateRefreshing);
         [[fallthrough]];
     case kStateRefreshing: WINKINDS_CLOSING_REFRESH(kMeCancelled, kMeState, kStateDone); break;
     case kStateYAction:
@@ -399,18 +401,18 @@ FEN_FUNC(MenuEHandler) {
         FEN_CYCLES(2);
         r[0] = r[7];
         FEN_CALL_NTH(MenuListHighlightStep, 2);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) {
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuERedraw, 5);
             break;
         }
         FEN_CYCLES(6);
-        if (fen::Ld8(r[5] + kMeActionPending) != 0) {
-            fen::St8(r[5] + kMeActionPending, 0);
-            fen::St8(r[5] + kMeRedrawAgain, 1);
+        if (fen::Ld8(r, r[5] + kMeActionPending) != 0) {
+            fen::St8(r, r[5] + kMeActionPending, 0);
+            fen::St8(r, r[5] + kMeRedrawAgain, 1);
         }
-        r[12] = fen::Ld32(r[5] + (fen::Ld32(r[5] + kMeState) == kStateYAction ? kMeYRoutine : kMeXRoutine));
+        r[12] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kMeState) == kStateYAction ? kMeYRoutine : kMeXRoutine));
         if (r[12] != 0) {
             FEN_CYCLES(3);
             r[0] = 0;
@@ -419,7 +421,7 @@ FEN_FUNC(MenuEHandler) {
             FEN_CALL_ADDRESS_NTH(r[12], 2);
         }
         FEN_CYCLES(2);
-        if (fen::Ld8(r[5] + kMeRedrawAgain) != 0) {
+        if (fen::Ld8(r, r[5] + kMeRedrawAgain) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuERedraw, 6);
         }
@@ -427,15 +429,15 @@ FEN_FUNC(MenuEHandler) {
     default: break;
     }
     FEN_CYCLES(5);
-    fen::St8(r[5] + kMeRedrawAgain, 0);
-    if (r[9] == 1 && fen::Ld32(r[5] + kMeState) == kStateReset) {
+    fen::St8(r, r[5] + kMeRedrawAgain, 0);
+    if (r[9] == 1 && fen::Ld32(r, r[5] + kMeState) == kStateReset) {
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_CALL_NTH(MenuERedraw, 7);
-        fen::St8(r[5] + kMeRedrawAgain, 1);
+        fen::St8(r, r[5] + kMeRedrawAgain, 1);
     }
     FEN_CYCLES(2);
-    r[12] = fen::Ld32(r[5] + kMeFrame);
+    r[12] = fen::Ld32(r, r[5] + kMeFrame);
     if (r[12] != 0) FEN_CALL_ADDRESS_NTH(r[12], 3);
     FEN_CYCLES(2);
     r[fen::SP] += kHandlerFrame;
@@ -448,8 +450,8 @@ FEN_FUNC(MenuERedraw) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= kRedrawFrame;
-    r[4] = fen::Ld32(r[0] + kSlotObject);
-    r[5] = fen::LdS8(r[0] + kSlotId);
+    r[4] = fen::Ld32(r, r[0] + kSlotObject);
+    r[5] = fen::LdS8(r, r[0] + kSlotId);
     r[0] = r[4] + kMeCore;
     FEN_CALL(MenuListPageFirstIndex);
     FEN_CYCLES(2);
@@ -458,19 +460,19 @@ FEN_FUNC(MenuERedraw) {
     FEN_CALL(MenuListRowsGet);
     FEN_CYCLES(5);
     r[7] = r[0];
-    r[9] = (fen::Ld32(r[4] + kMeFlags) & kLfAttrTable) != 0 ? fen::Ld32(r[4] + kMeAttrTable) + r[6] : 0;
+    r[9] = (fen::Ld32(r, r[4] + kMeFlags) & kLfAttrTable) != 0 ? fen::Ld32(r, r[4] + kMeAttrTable) + r[6] : 0;
     r[0] = r[5];
     FEN_CALL(WindowClearContent);
     for (r[8] = 0; S(r[8]) < S(r[7]); r[8]++) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + kRedrawText;
         r[1] = r[6] + r[8];
-        FEN_CALL_ADDRESS(fen::Ld32(r[4] + kMeItem));
+        FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kMeItem));
         FEN_CYCLES(4);
         r[10] = r[0];
         r[0] = 0; // style
         if (r[9] != 0) {
-            r[0] = fen::Ld8(r[9]) >> 1 & 1;
+            r[0] = fen::Ld8(r, r[9]) >> 1 & 1;
             r[9] += 1;
         }
         if (r[10] == 0) continue;
@@ -484,14 +486,14 @@ FEN_FUNC(MenuERedraw) {
         r[1] = kMeTextX;
         r[3] = r[10];
         if (style == 0) {
-            fen::OutArg(r, 0, fen::Ld32(r[4] + kMeDrawA));
-            fen::OutArg(r, 1, fen::Ld32(r[4] + kMeDrawB));
+            fen::OutArg(r, 0, fen::Ld32(r, r[4] + kMeDrawA));
+            fen::OutArg(r, 1, fen::Ld32(r, r[4] + kMeDrawB));
             FEN_CALL(TextDrawStringSpaced);
         } else {
             FEN_CYCLES(1);
             fen::OutArg(r, 0, kMeAltStyle);
-            fen::OutArg(r, 1, fen::Ld32(r[4] + kMeDrawA));
-            fen::OutArg(r, 2, fen::Ld32(r[4] + kMeDrawB));
+            fen::OutArg(r, 1, fen::Ld32(r, r[4] + kMeDrawA));
+            fen::OutArg(r, 2, fen::Ld32(r, r[4] + kMeDrawB));
             FEN_CALL(TextDrawStringSpacedB);
         }
     }
@@ -518,7 +520,7 @@ FEN_FUNC(MenuEIsInteractive) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kMeState) == kStateInteractive ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kMeState) == kStateInteractive ? 1 : 0;
     FEN_POP_RETURN(0);
 }
 
@@ -530,12 +532,12 @@ FEN_FUNC(MenuEFinish) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[5] = r[0];
-    fen::St8(r[5] + kMeFinished, 1);
-    fen::St8(r[5] + kMeCancelled, 0);
+    fen::St8(r, r[5] + kMeFinished, 1);
+    fen::St8(r, r[5] + kMeCancelled, 0);
     r[0] = r[4];
     r[1] = kResultChosen;
     FEN_CALL(WindowSlotWordSet);
     FEN_CYCLES(2);
-    fen::St32(r[5] + kMeState, kStateClosing);
+    fen::St32(r, r[5] + kMeState, kStateClosing);
     FEN_POP_RETURN(kR4ToR5);
 }

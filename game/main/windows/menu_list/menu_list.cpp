@@ -13,15 +13,15 @@ constexpr u32 kNoHighlight = 0xFFFFFFFF, kNoBox = 0xFFFFFFFF;
 constexpr u32 kRowGap = 2; // a row's touch box ends 2 pixels above the next row
 
 inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
-inline u32 RowHeight(u32 flags, u32 params) {
-    return (flags & kFlagRowHeight) ? fen::Ld32(params + kParRowHeight) : kDefaultRowHeight;
+inline u32 RowHeight(u32* r, u32 flags, u32 params) {
+    return (flags & kFlagRowHeight) ? fen::Ld32(r, params + kParRowHeight) : kDefaultRowHeight;
 }
 // y of a row relative to the rectangle top: the row-0 offset plus pitch * row / 256.
-inline u32 RowY(u32 list, u32 row) {
-    return fen::Ld32(list + kListRow0) + DivPow2(fen::Ld32(list + kListPitch) * row, 8);
+inline u32 RowY(u32* r, u32 list, u32 row) {
+    return fen::Ld32(r, list + kListRow0) + DivPow2(fen::Ld32(r, list + kListPitch) * row, 8);
 }
-inline u32 HasPageControls(u32 list) {
-    return (fen::Ld32(list + kListFlags) & kFlagPaged) && !Less(fen::Ld32(list + kListPageCount), 2) ? 1 : 0;
+inline u32 HasPageControls(u32* r, u32 list) {
+    return (fen::Ld32(r, list + kListFlags) & kFlagPaged) && !Less(fen::Ld32(r, list + kListPageCount), 2) ? 1 : 0;
 }
 } // namespace
 
@@ -48,9 +48,10 @@ FEN_FUNC(MenuListWidthTiles) {
 // item count unless the flags keep them.
 FEN_FUNC(MenuListHeightTiles) {
     FEN_CYCLES(12);
-    if (!(r[0] & kFlagNoRowLimit) && Less(fen::Ld32(r[2]), fen::Ld32(r[3]))) fen::St32(r[3], fen::Ld32(r[2]));
-    r[12] = fen::Ld32(r[3]) * RowHeight(r[0], r[1]);
-    if (r[0] & kFlagTitle) r[12] += fen::Ld32(r[1] + kParTitleHeight);
+    if (!(r[0] & kFlagNoRowLimit) && Less(fen::Ld32(r, r[2]), fen::Ld32(r, r[3])))
+        fen::St32(r, r[3], fen::Ld32(r, r[2]));
+    r[12] = fen::Ld32(r, r[3]) * RowHeight(r, r[0], r[1]);
+    if (r[0] & kFlagTitle) r[12] += fen::Ld32(r, r[1] + kParTitleHeight);
     if (r[0] & kFlagFooter) r[12] += kFooterHeight;
     r[0] = DivPow2(r[12] + 7, 3);
     FEN_RETURN_LR();
@@ -64,33 +65,33 @@ FEN_FUNC(MenuListInit) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[8] = RowHeight(r[5], r[6]);
-    fen::St32(r[4] + kListFlags, r[5]);
-    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kListParams + i, fen::Ld32(r[6] + i));
-    for (u32 i = 0; i < 16; i += 4) fen::St32(r[4] + kListTop + i, fen::Ld32(r[3] + i));
-    fen::St32(r[4] + kListCursor, 0);
-    fen::St32(r[4] + kListPage, 0);
-    fen::St32(r[4] + kListAttributes, (r[5] & kFlagAttributes) ? fen::Ld32(r[6] + kParAttributes) : 0);
-    fen::St32(r[4] + kListCount, fen::InArg(f, 0));
+    r[8] = RowHeight(r, r[5], r[6]);
+    fen::St32(r, r[4] + kListFlags, r[5]);
+    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kListParams + i, fen::Ld32(r, r[6] + i));
+    for (u32 i = 0; i < 16; i += 4) fen::St32(r, r[4] + kListTop + i, fen::Ld32(r, r[3] + i));
+    fen::St32(r, r[4] + kListCursor, 0);
+    fen::St32(r, r[4] + kListPage, 0);
+    fen::St32(r, r[4] + kListAttributes, (r[5] & kFlagAttributes) ? fen::Ld32(r, r[6] + kParAttributes) : 0);
+    fen::St32(r, r[4] + kListCount, fen::InArg(r, f, 0));
     if (r[5] & kFlagPaged) {
-        r[0] = fen::InArg(f, 1);
+        r[0] = fen::InArg(r, f, 1);
         if (Less(r[0], 1)) r[0] = 1;
-        fen::St32(r[4] + kListPerPage, r[0]);
-        fen::St32(r[4] + kListPageCount, 1);
+        fen::St32(r, r[4] + kListPerPage, r[0]);
+        fen::St32(r, r[4] + kListPageCount, 1);
     } else {
-        fen::St32(r[4] + kListRows, fen::InArg(f, 0));
-        fen::St32(r[4] + kListPerPage, fen::InArg(f, 0));
+        fen::St32(r, r[4] + kListRows, fen::InArg(r, f, 0));
+        fen::St32(r, r[4] + kListPerPage, fen::InArg(r, f, 0));
     }
     r[0] = r[4];
     FEN_CALL(ListCorePaginate);
     FEN_CYCLES(16);
-    if (Less(kManyPages, fen::Ld32(r[4] + kListPageCount)))
-        fen::St32(r[4] + kListFlags, fen::Ld32(r[4] + kListFlags) | kFlagTenPages);
-    fen::St32(r[4] + kListCursorX, 0);
-    fen::St32(r[4] + kListRow0, (r[5] & kFlagTitle) ? fen::Ld32(r[6] + kParTitleHeight) : 0);
-    r[7] = fen::Ld32(r[4] + kListBottom) - fen::Ld32(r[4] + kListTop) - fen::Ld32(r[4] + kListRow0);
+    if (Less(kManyPages, fen::Ld32(r, r[4] + kListPageCount)))
+        fen::St32(r, r[4] + kListFlags, fen::Ld32(r, r[4] + kListFlags) | kFlagTenPages);
+    fen::St32(r, r[4] + kListCursorX, 0);
+    fen::St32(r, r[4] + kListRow0, (r[5] & kFlagTitle) ? fen::Ld32(r, r[6] + kParTitleHeight) : 0);
+    r[7] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - fen::Ld32(r, r[4] + kListRow0);
     if (r[5] & kFlagFooter) r[7] -= kFooterHeight;
-    fen::St8(r[4] + kListMoved, 0);
+    fen::St8(r, r[4] + kListMoved, 0);
     if (Less(r[8], 1)) {
         r[0] = r[4];
         r[1] = r[7];
@@ -98,23 +99,23 @@ FEN_FUNC(MenuListInit) {
     } else {
         FEN_CYCLES(8);
         if (!(r[5] & kFlagNoCentring)) {
-            r[0] = fen::Ld32(r[4] + kListRow0) + DivPow2(r[7] - fen::Ld32(r[4] + kListPerPage) * r[8], 1);
-            fen::St32(r[4] + kListRow0, Less(r[0], 0) ? 0 : r[0]);
+            r[0] = fen::Ld32(r, r[4] + kListRow0) + DivPow2(r[7] - fen::Ld32(r, r[4] + kListPerPage) * r[8], 1);
+            fen::St32(r, r[4] + kListRow0, Less(r[0], 0) ? 0 : r[0]);
         }
-        fen::St32(r[4] + kListPitch, r[8] * kRowHeightPixels);
+        fen::St32(r, r[4] + kListPitch, r[8] * kRowHeightPixels);
     }
     FEN_CYCLES(3);
     if (r[5] & kFlagInitial) {
         r[0] = r[4];
-        r[1] = fen::Ld32(r[6] + kParInitial);
+        r[1] = fen::Ld32(r, r[6] + kParInitial);
         FEN_CALL(MenuListSetIndex);
     }
     FEN_CALL(FarBranchStub31908);
     FEN_CYCLES(8);
-    fen::St8(r[4] + kListFooterMode, 0);
-    fen::St32(r[4] + kListHighlight, 0);
-    fen::St32(r[4] + kListHighlightItem, kNoHighlight);
-    fen::St32(r[4] + kListHighlightKeys, 0);
+    fen::St8(r, r[4] + kListFooterMode, 0);
+    fen::St32(r, r[4] + kListHighlight, 0);
+    fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
+    fen::St32(r, r[4] + kListHighlightKeys, 0);
     r[0] = r[4];
     FEN_CALL(MenuListTouchReset);
     FEN_POP_RETURN(kR4ToR8);
@@ -122,13 +123,13 @@ FEN_FUNC(MenuListInit) {
 
 FEN_FUNC(MenuListFlagsSet) {
     FEN_CYCLES(4);
-    fen::St32(r[0] + kListFlags, fen::Ld32(r[0] + kListFlags) | r[1]);
+    fen::St32(r, r[0] + kListFlags, fen::Ld32(r, r[0] + kListFlags) | r[1]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListFlagsClear) {
     FEN_CYCLES(4);
-    fen::St32(r[0] + kListFlags, fen::Ld32(r[0] + kListFlags) & ~r[1]);
+    fen::St32(r, r[0] + kListFlags, fen::Ld32(r, r[0] + kListFlags) & ~r[1]);
     FEN_RETURN_LR();
 }
 
@@ -143,8 +144,8 @@ FEN_FUNC(MenuListInput) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[8] = fen::Ld32(r[4] + kListPage);
-    r[9] = fen::Ld32(r[4] + kListCursor);
+    r[8] = fen::Ld32(r, r[4] + kListPage);
+    r[9] = fen::Ld32(r, r[4] + kListCursor);
     if (r[3] == 0) {
         FEN_CYCLES(3);
         r[7] = 0;
@@ -153,12 +154,12 @@ FEN_FUNC(MenuListInput) {
     } else {
         FEN_CYCLES(4);
         r[0] = r[fen::SP] + kSnapshot;
-        r[1] = fen::Ld32(r[4] + kListFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         FEN_CALL(ListInputSample);
         FEN_CYCLES(8);
         r[7] = r[0];
         r[0] = r[4];
-        r[1] = fen::Ld32(r[4] + kListFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         if ((r[1] & kFlagPaged) && (r[1] & kFlagPagesByR) && !(r[1] & kFlagNoPageKeys) && (r[7] & kInRHeld)) {
             if (r[7] & kInUp)
                 FEN_CALL_NTH(ListCorePagePrev, 1);
@@ -171,7 +172,7 @@ FEN_FUNC(MenuListInput) {
                 FEN_CALL(ListCoreCursorDownWrap);
         }
         FEN_CYCLES(8);
-        r[1] = fen::Ld32(r[4] + kListFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         r[0] = r[4];
         if ((r[1] & kFlagPaged) && !(r[1] & (kFlagPagesByR | kFlagNoPageKeys))) {
             if ((r[1] & kFlagTenPages) && (r[7] & kInRHeld)) {
@@ -187,33 +188,33 @@ FEN_FUNC(MenuListInput) {
             }
         }
         FEN_CYCLES(5);
-        r[1] = fen::Ld32(r[4] + kListFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         if (!(r[1] & kFlagConfirm)) r[7] &= ~kInA;
         if (!(r[1] & kFlagCancel)) r[7] &= ~kInB;
     }
     FEN_CYCLES(6);
-    if (r[5] != 0) fen::St32(r[5], r[7]);
+    if (r[5] != 0) fen::St32(r, r[5], r[7]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kSnapshotSize; i += 4) fen::St32(r[6] + i, fen::Ld32(r[fen::SP] + kSnapshot + i));
-    if (fen::Ld32(r[4] + kListPage) != r[8]) {
+        for (u32 i = 0; i < kSnapshotSize; i += 4) fen::St32(r, r[6] + i, fen::Ld32(r, r[fen::SP] + kSnapshot + i));
+    if (fen::Ld32(r, r[4] + kListPage) != r[8]) {
         r[0] = r[4];
         r[1] = kSoundPage;
         FEN_CALL_NTH(MenuListSound, 1);
         r[0] = 1;
     } else {
-        if (fen::Ld32(r[4] + kListCursor) != r[9]) {
+        if (fen::Ld32(r, r[4] + kListCursor) != r[9]) {
             r[0] = r[4];
             r[1] = kSoundCursor;
             FEN_CALL_NTH(MenuListSound, 2);
         }
         FEN_CYCLES(6);
         r[0] = 0;
-        r[1] = fen::Ld32(r[4] + kListHighlight);
+        r[1] = fen::Ld32(r, r[4] + kListHighlight);
         if (!Less(r[1], 1)) {
-            fen::St32(r[4] + kListHighlight, r[1] - 1);
+            fen::St32(r, r[4] + kListHighlight, r[1] - 1);
             if (r[1] - 1 == 0) {
-                fen::St32(r[4] + kListHighlightItem, kNoHighlight);
-                fen::St32(r[4] + kListHighlightKeys, 0);
+                fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
+                fen::St32(r, r[4] + kListHighlightKeys, 0);
                 r[0] = 1;
             }
         }
@@ -225,20 +226,20 @@ FEN_FUNC(MenuListInput) {
 // One frame of the highlight: 1 while it still runs after this step.
 FEN_FUNC(MenuListHighlightStep) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kListHighlight);
+    r[1] = fen::Ld32(r, r[0] + kListHighlight);
     if (Less(r[1], 1)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     r[1] -= 1;
-    fen::St32(r[0] + kListHighlight, r[1]);
+    fen::St32(r, r[0] + kListHighlight, r[1]);
     if (r[1] != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    fen::St32(r[0] + kListHighlightItem, kNoHighlight);
-    fen::St32(r[0] + kListHighlightKeys, 0);
+    fen::St32(r, r[0] + kListHighlightItem, kNoHighlight);
+    fen::St32(r, r[0] + kListHighlightKeys, 0);
     r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -246,15 +247,15 @@ FEN_FUNC(MenuListHighlightStep) {
 // Starts the highlight on an item value.
 FEN_FUNC(MenuListHighlightItem) {
     FEN_CYCLES(5);
-    fen::St32(r[0] + kListHighlight, kHighlightFrames);
-    fen::St32(r[0] + kListHighlightItem, r[1]);
-    fen::St32(r[0] + kListHighlightKeys, 0);
+    fen::St32(r, r[0] + kListHighlight, kHighlightFrames);
+    fen::St32(r, r[0] + kListHighlightItem, r[1]);
+    fen::St32(r, r[0] + kListHighlightKeys, 0);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListHighlightItemGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListHighlightItem);
+    r[0] = fen::Ld32(r, r[0] + kListHighlightItem);
     FEN_RETURN_LR();
 }
 
@@ -268,39 +269,39 @@ FEN_FUNC(MenuListTouchRow) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    if ((fen::Ld16(r[5] + kSnapFlags) & r[6]) == 0) {
+    if ((fen::Ld16(r, r[5] + kSnapFlags) & r[6]) == 0) {
         r[0] = 0xFFFFFFFF;
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR11);
     }
-    r[8] = (Less(r[3], 0) ? fen::Ld32(r[4] + kListRight) : fen::Ld32(r[4] + kListLeft)) + r[3];
-    r[12] = fen::InArg(f, 0);
-    r[9] = (Less(0, r[12]) ? fen::Ld32(r[4] + kListLeft) : fen::Ld32(r[4] + kListRight)) + r[12];
-    for (r[7] = 0; Less(r[7], fen::Ld32(r[4] + kListRows)); r[7]++) {
+    r[8] = (Less(r[3], 0) ? fen::Ld32(r, r[4] + kListRight) : fen::Ld32(r, r[4] + kListLeft)) + r[3];
+    r[12] = fen::InArg(r, f, 0);
+    r[9] = (Less(0, r[12]) ? fen::Ld32(r, r[4] + kListLeft) : fen::Ld32(r, r[4] + kListRight)) + r[12];
+    for (r[7] = 0; Less(r[7], fen::Ld32(r, r[4] + kListRows)); r[7]++) {
         FEN_CYCLES(16);
-        r[10] = fen::Ld32(r[4] + kListTop) + fen::Ld32(r[4] + kListRow0);
-        r[11] = r[10] + DivPow2(fen::Ld32(r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
-        r[10] += DivPow2(fen::Ld32(r[4] + kListPitch) * r[7], 8);
-        fen::St32(r[fen::SP] + kRect + 0, r[10]);
-        fen::St32(r[fen::SP] + kRect + 4, r[11]);
-        fen::St32(r[fen::SP] + kRect + 8, r[8]);
-        fen::St32(r[fen::SP] + kRect + 12, r[9]);
+        r[10] = fen::Ld32(r, r[4] + kListTop) + fen::Ld32(r, r[4] + kListRow0);
+        r[11] = r[10] + DivPow2(fen::Ld32(r, r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
+        r[10] += DivPow2(fen::Ld32(r, r[4] + kListPitch) * r[7], 8);
+        fen::St32(r, r[fen::SP] + kRect + 0, r[10]);
+        fen::St32(r, r[fen::SP] + kRect + 4, r[11]);
+        fen::St32(r, r[fen::SP] + kRect + 8, r[8]);
+        fen::St32(r, r[fen::SP] + kRect + 12, r[9]);
         r[0] = r[5];
         r[1] = r[6];
         r[2] = r[fen::SP] + kRect;
         FEN_CALL(TouchInRect);
         if (r[0] == 0) continue;
         FEN_CYCLES(14);
-        if (fen::InArg<u8>(f, 1) != 0) {
-            fen::St32(r[4] + kListHighlight, kHighlightFrames);
-            fen::St32(r[4] + kListHighlightItem, kNoHighlight);
-            fen::St32(r[4] + kListHighlightKeys, 0);
-            fen::St32(r[4] + kListBoxTop, r[10] - fen::Ld32(r[4] + kListTop));
-            fen::St32(r[4] + kListBoxBottom, r[11] - fen::Ld32(r[4] + kListTop));
-            fen::St32(r[4] + kListBoxLeft, r[8] - fen::Ld32(r[4] + kListLeft));
-            fen::St32(r[4] + kListBoxRight, r[9] - fen::Ld32(r[4] + kListLeft));
+        if (fen::InArg<u8>(r, f, 1) != 0) {
+            fen::St32(r, r[4] + kListHighlight, kHighlightFrames);
+            fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
+            fen::St32(r, r[4] + kListHighlightKeys, 0);
+            fen::St32(r, r[4] + kListBoxTop, r[10] - fen::Ld32(r, r[4] + kListTop));
+            fen::St32(r, r[4] + kListBoxBottom, r[11] - fen::Ld32(r, r[4] + kListTop));
+            fen::St32(r, r[4] + kListBoxLeft, r[8] - fen::Ld32(r, r[4] + kListLeft));
+            fen::St32(r, r[4] + kListBoxRight, r[9] - fen::Ld32(r, r[4] + kListLeft));
         }
-        r[0] = fen::Ld32(r[4] + kListPage) * fen::Ld32(r[4] + kListPerPage) + r[7];
+        r[0] = fen::Ld32(r, r[4] + kListPage) * fen::Ld32(r, r[4] + kListPerPage) + r[7];
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR11);
     }
@@ -319,21 +320,23 @@ FEN_FUNC(MenuListXyCallbacks) {
     r[6] = r[2];
     r[7] = r[3];
     r[8] = 0;
-    if ((r[5] & kInX) && (fen::Ld32(r[4] + kListFlags) & kFlagX) && fen::Ld32(r[4] + kListParams + kParX) != 0) {
+    if ((r[5] & kInX) && (fen::Ld32(r, r[4] + kListFlags) & kFlagX) &&
+        fen::Ld32(r, r[4] + kListParams + kParX) != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[4] + kListParams + kParXArg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParXArg);
         r[1] = r[6];
         r[2] = r[7];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kListParams + kParX), 1);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParX), 1);
         r[8] = 1;
     }
     FEN_CYCLES(6);
-    if ((r[5] & kInY) && (fen::Ld32(r[4] + kListFlags) & kFlagY) && fen::Ld32(r[4] + kListParams + kParY) != 0) {
+    if ((r[5] & kInY) && (fen::Ld32(r, r[4] + kListFlags) & kFlagY) &&
+        fen::Ld32(r, r[4] + kListParams + kParY) != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[4] + kListParams + kParYArg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParYArg);
         r[1] = r[6];
         r[2] = r[7];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kListParams + kParY), 2);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParY), 2);
         r[8] = 1;
     }
     r[0] = r[8];
@@ -345,7 +348,7 @@ FEN_FUNC(MenuListCanConfirm) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kListFlags);
+    r[1] = fen::Ld32(r, r[4] + kListFlags);
     if (!(r[1] & kFlagConfirm) || (r[1] & kFlagRefuseConfirm)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -356,7 +359,7 @@ FEN_FUNC(MenuListCanConfirm) {
     }
     FEN_CALL(MenuSelectedIndexGet);
     FEN_CYCLES(4);
-    r[0] = (fen::Ld8(fen::Ld32(r[4] + kListAttributes) + r[0]) & 1) ? 0 : 1;
+    r[0] = (fen::Ld8(r, fen::Ld32(r, r[4] + kListAttributes) + r[0]) & 1) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 
@@ -365,7 +368,7 @@ FEN_FUNC(MenuListItemSelectable) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kListFlags);
+    r[1] = fen::Ld32(r, r[4] + kListFlags);
     if (!(r[1] & kFlagConfirm)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -376,17 +379,17 @@ FEN_FUNC(MenuListItemSelectable) {
     }
     FEN_CALL(MenuSelectedIndexGet);
     FEN_CYCLES(4);
-    r[0] = (fen::Ld8(fen::Ld32(r[4] + kListAttributes) + r[0]) & 1) ? 0 : 1;
+    r[0] = (fen::Ld8(r, fen::Ld32(r, r[4] + kListAttributes) + r[0]) & 1) ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
 
 // Whether Y or X ends the list: its footer control is on and it has no routine.
 FEN_FUNC(MenuListXyKeyEnds) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(r[0] + kListFlags);
-    if ((r[2] & kFlagFooterY) && (r[1] & kInY) && fen::Ld32(r[0] + kListParams + kParYEnd) == 0) {
+    r[2] = fen::Ld32(r, r[0] + kListFlags);
+    if ((r[2] & kFlagFooterY) && (r[1] & kInY) && fen::Ld32(r, r[0] + kListParams + kParYEnd) == 0) {
         r[0] = 1;
-    } else if ((r[2] & kFlagFooterX) && (r[1] & kInX) && fen::Ld32(r[0] + kListParams + kParXEnd) == 0) {
+    } else if ((r[2] & kFlagFooterX) && (r[1] & kInX) && fen::Ld32(r, r[0] + kListParams + kParXEnd) == 0) {
         r[0] = 1;
     } else {
         r[0] = 0;
@@ -396,45 +399,45 @@ FEN_FUNC(MenuListXyKeyEnds) {
 
 FEN_FUNC(MenuCursorGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListCursor);
+    r[0] = fen::Ld32(r, r[0] + kListCursor);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListPageGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListPage);
+    r[0] = fen::Ld32(r, r[0] + kListPage);
     FEN_RETURN_LR();
 }
 
 // The index of the first item on the current page.
 FEN_FUNC(MenuListPageFirstIndex) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kListPerPage) * fen::Ld32(r[0] + kListPage);
+    r[0] = fen::Ld32(r, r[0] + kListPerPage) * fen::Ld32(r, r[0] + kListPage);
     FEN_RETURN_LR();
 }
 
 // The selected item: page * rows per page + cursor.
 FEN_FUNC(MenuSelectedIndexGet) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kListPerPage) * fen::Ld32(r[0] + kListPage) + fen::Ld32(r[0] + kListCursor);
+    r[0] = fen::Ld32(r, r[0] + kListPerPage) * fen::Ld32(r, r[0] + kListPage) + fen::Ld32(r, r[0] + kListCursor);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListCountGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListCount);
+    r[0] = fen::Ld32(r, r[0] + kListCount);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListRowsGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListRows);
+    r[0] = fen::Ld32(r, r[0] + kListRows);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListPerPageGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListPerPage);
+    r[0] = fen::Ld32(r, r[0] + kListPerPage);
     FEN_RETURN_LR();
 }
 
@@ -444,24 +447,24 @@ FEN_FUNC(MenuListSetIndex) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St8(r[4] + kListMoved, 1);
+    fen::St8(r, r[4] + kListMoved, 1);
     if (Less(r[1], 0)) r[1] = 0;
-    if (fen::Ld32(r[4] + kListFlags) & kFlagPaged) {
+    if (fen::Ld32(r, r[4] + kListFlags) & kFlagPaged) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld32(r[4] + kListCount);
+        r[2] = fen::Ld32(r, r[4] + kListCount);
         if (!Less(r[1], r[2])) r[1] = r[2] - 1;
         r[0] = r[1];
-        r[1] = fen::Ld32(r[4] + kListPerPage);
+        r[1] = fen::Ld32(r, r[4] + kListPerPage);
         FEN_CALL(HookDivS32);
         FEN_CYCLES(3);
-        fen::St32(r[4] + kListPage, r[0]);
-        fen::St32(r[4] + kListCursor, r[1]);
+        fen::St32(r, r[4] + kListPage, r[0]);
+        fen::St32(r, r[4] + kListCursor, r[1]);
         r[0] = r[4];
         FEN_CALL(ListCorePaginate);
     } else {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r[4] + kListRows);
-        fen::St32(r[4] + kListCursor, Less(r[1], r[2]) ? r[1] : r[2] - 1);
+        r[2] = fen::Ld32(r, r[4] + kListRows);
+        fen::St32(r, r[4] + kListCursor, Less(r[1], r[2]) ? r[1] : r[2] - 1);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -472,17 +475,17 @@ FEN_FUNC(MenuListSetCount) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r[4] + kListCount, r[1]);
+    fen::St32(r, r[4] + kListCount, r[1]);
     FEN_CALL(ListCorePaginate);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r[4] + kListFlags);
-    if (Less(kManyPages, fen::Ld32(r[4] + kListPageCount)))
+    r[1] = fen::Ld32(r, r[4] + kListFlags);
+    if (Less(kManyPages, fen::Ld32(r, r[4] + kListPageCount)))
         r[1] |= kFlagTenPages;
     else
         r[1] &= ~kFlagTenPages;
-    fen::St32(r[4] + kListFlags, r[1]);
+    fen::St32(r, r[4] + kListFlags, r[1]);
     r[0] = r[4];
-    r[1] = fen::Ld32(r[4] + kListCursor);
+    r[1] = fen::Ld32(r, r[4] + kListCursor);
     FEN_CALL(MenuListSetIndex);
     FEN_POP_RETURN(kR4);
 }
@@ -490,27 +493,27 @@ FEN_FUNC(MenuListSetCount) {
 // y of a row in the window content.
 FEN_FUNC(MenuListRowY) {
     FEN_CYCLES(6);
-    r[0] = RowY(r[0], r[1]);
+    r[0] = RowY(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 // Whether a page control applies: a paged list of more than one page.
 FEN_FUNC(MenuListCanPageBack) {
     FEN_CYCLES(5);
-    r[0] = HasPageControls(r[0]);
+    r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListCanPageOn) {
     FEN_CYCLES(5);
-    r[0] = HasPageControls(r[0]);
+    r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }
 
 // Plays a list sound when the list's sounds are on; 1 when it played.
 FEN_FUNC(MenuListSound) {
     FEN_CYCLES(4);
-    if (!(fen::Ld32(r[0] + kListFlags) & kFlagSounds)) {
+    if (!(fen::Ld32(r, r[0] + kListFlags) & kFlagSounds)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
@@ -524,28 +527,28 @@ FEN_FUNC(MenuListSound) {
 // No touched-row box.
 FEN_FUNC(MenuListTouchReset) {
     FEN_CYCLES(5);
-    fen::St32(r[0] + kListBoxBottom, kNoBox);
-    fen::St32(r[0] + kListBoxRight, kNoBox);
-    fen::St32(r[0] + kListBoxTop, kNoBox);
-    fen::St32(r[0] + kListBoxLeft, kNoBox);
+    fen::St32(r, r[0] + kListBoxBottom, kNoBox);
+    fen::St32(r, r[0] + kListBoxRight, kNoBox);
+    fen::St32(r, r[0] + kListBoxTop, kNoBox);
+    fen::St32(r, r[0] + kListBoxLeft, kNoBox);
     FEN_RETURN_LR();
 }
 
 // The second list variant's copies.
 FEN_FUNC(MenuListTwinRowY) {
     FEN_CYCLES(6);
-    r[0] = RowY(r[0], r[1]);
+    r[0] = RowY(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListTwinCanPageBack) {
     FEN_CYCLES(5);
-    r[0] = HasPageControls(r[0]);
+    r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListTwinCanPageOn) {
     FEN_CYCLES(5);
-    r[0] = HasPageControls(r[0]);
+    r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }

@@ -34,22 +34,22 @@ FEN_FUNC(LogWinCreate) {
     r[1] = kLogObjectSize;
     FEN_CALL(MemZero8);
     FEN_CYCLES(12);
-    CopyTemplate(r[fen::SP], r[5], kDefaultTemplatePool, kHandlerPool);
-    fen::St32(r[fen::SP] + kTplObject, r[4]);
+    CopyTemplate(r, r[fen::SP], r[5], kDefaultTemplatePool, kHandlerPool);
+    fen::St32(r, r[fen::SP] + kTplObject, r[4]);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
     FEN_CALL(WindowCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kLogId, r[0]);
+    fen::St8(r, r[4] + kLogId, r[0]);
     r[1] = r[0];
     r[0] = r[4] + kLogPrinter;
     FEN_CALL(TextPrinterInit);
     FEN_CYCLES(8);
-    fen::St32(r[4] + kLogState, kStateIdle);
-    fen::St16(r[4] + kLogWrite, 0);
-    fen::St16(r[4] + kLogPrint, 0);
-    fen::St16(r[4] + kLogLast, 0);
-    r[0] = fen::LdS8(r[4] + kLogId);
+    fen::St32(r, r[4] + kLogState, kStateIdle);
+    fen::St16(r, r[4] + kLogWrite, 0);
+    fen::St16(r, r[4] + kLogPrint, 0);
+    fen::St16(r, r[4] + kLogLast, 0);
+    r[0] = fen::LdS8(r, r[4] + kLogId);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -62,7 +62,7 @@ FEN_FUNC(LogWinClose) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
     r[5] = r[0];
-    r[0] = fen::LdS8(r[5] + kLogId);
+    r[0] = fen::LdS8(r, r[5] + kLogId);
     FEN_CALL(WindowEraseCells);
     FEN_CYCLES(1);
     r[0] = r[5] + kLogPrinter;
@@ -79,17 +79,17 @@ FEN_FUNC(LogWinClose) {
 // Advances the write index round the ring.
 FEN_FUNC(LogWinQueueAdvance) {
     FEN_CYCLES(6);
-    r[1] = fen::LdS16(r[0] + kLogWrite) + 1;
+    r[1] = fen::LdS16(r, r[0] + kLogWrite) + 1;
     r[1] = SExt16(r[1]);
     if (r[1] == kLogRecords) r[1] = 0;
-    fen::St16(r[0] + kLogWrite, r[1]);
+    fen::St16(r, r[0] + kLogWrite, r[1]);
     FEN_RETURN_LR();
 }
 
 // The write index after the next line, without storing it.
 FEN_FUNC(LogWinQueueNext) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(r[0] + kLogWrite) + 1;
+    r[0] = fen::LdS16(r, r[0] + kLogWrite) + 1;
     if (S(r[0]) >= S(kLogRecords)) r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -101,14 +101,14 @@ FEN_FUNC(LogWinPrintLine) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[3];
-    fen::St32(r[fen::SP], r[1]);
-    fen::St32(r[fen::SP] + 4, r[2]);
+    fen::St32(r, r[fen::SP], r[1]);
+    fen::St32(r, r[fen::SP] + 4, r[2]);
     r[0] = r[4] + kLogEngine;
     r[1] = r[fen::SP];
     FEN_CALL(TextPrinterSetOrigin);
     FEN_CYCLES(3);
     r[0] = r[4] + kLogEngine;
-    r[1] = fen::Ld32(kTextModePool);
+    r[1] = fen::Ld32(r, kTextModePool);
     r[2] = r[5];
     FEN_CALL(TextPrinterSetText);
     FEN_CYCLES(1);
@@ -126,28 +126,28 @@ FEN_FUNC(LogWinPrint) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg<u8>(f, 0);
+    r[8] = fen::InArg<u8>(r, f, 0);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kLogState);
+    r[0] = fen::Ld32(r, r[4] + kLogState);
     if (r[0] != kStatePrinting && r[0] != kStateScrolling) {
         FEN_CYCLES(3);
         r[0] = r[4] + kLogPrinter;
         FEN_CALL(TextPrinterFwd613c);
-        fen::St32(r[4] + kLogState, kStateOpening);
+        fen::St32(r, r[4] + kLogState, kStateOpening);
     }
     FEN_CYCLES(1);
     r[0] = r[4];
     FEN_CALL(LogWinQueueNext);
     FEN_CYCLES(4);
-    if (r[0] == fen::LdS16(r[4] + kLogPrint)) {
+    if (r[0] == fen::LdS16(r, r[4] + kLogPrint)) {
         r[0] = 0;
         r[fen::SP] += 4;
         FEN_POP_RETURN(kR4ToR9);
     }
     FEN_CYCLES(8);
-    r[9] = RingRecord(r[4], fen::LdS16(r[4] + kLogWrite));
+    r[9] = RingRecord(r[4], fen::LdS16(r, r[4] + kLogWrite));
     fen::OutArg(r, 0, r[7]);
     r[0] = r[9] + kLineText;
     r[1] = kLineTextSize;
@@ -160,9 +160,9 @@ FEN_FUNC(LogWinPrint) {
     r[2] = r[9] + kLineText;
     FEN_CALL(TextPrinterFwd6194);
     FEN_CYCLES(6);
-    fen::St16(r[9] + kLineFlags, r[5]);
-    fen::St32(r[9] + kLineKind, 0);
-    fen::St8(r[9] + kLineRuleAbove, r[8]);
+    fen::St16(r, r[9] + kLineFlags, r[5]);
+    fen::St32(r, r[9] + kLineKind, 0);
+    fen::St8(r, r[9] + kLineRuleAbove, r[8]);
     r[0] = r[4];
     FEN_CALL(LogWinQueueAdvance);
     r[0] = 1;
@@ -176,7 +176,7 @@ FEN_FUNC(LogWinIsScrolling) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kLogState) == kStateScrolling ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kLogState) == kStateScrolling ? 1 : 0;
     FEN_POP_RETURN(0);
 }
 
@@ -188,11 +188,11 @@ FEN_FUNC(LogWinRequestClose) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kLogState);
+    r[0] = fen::Ld32(r, r[4] + kLogState);
     switch (r[0]) {
-    case kStateOpening: fen::St32(r[4] + kLogState, kStateClosed); break;
+    case kStateOpening: fen::St32(r, r[4] + kLogState, kStateClosed); break;
     case kStatePrinting:
-    case kStateScrolling: fen::St32(r[4] + kLogState, kStateClosing); break;
+    case kStateScrolling: fen::St32(r, r[4] + kLogState, kStateClosing); break;
     case kStateClosing:
     case kStateClosed: break;
     default:
@@ -202,7 +202,7 @@ FEN_FUNC(LogWinRequestClose) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(r[4] + kLogState);
+    r[0] = fen::Ld32(r, r[4] + kLogState);
     FEN_POP_RETURN(kR4);
 }
 
@@ -213,37 +213,37 @@ FEN_FUNC(LogWinHandler) {
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
-    r[6] = fen::LdS8(r[4] + kSlotId);
-    switch (fen::Ld32(r[5] + kLogState)) {
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
+    r[6] = fen::LdS8(r, r[4] + kSlotId);
+    switch (fen::Ld32(r, r[5] + kLogState)) {
     case kStateIdle:
         FEN_CYCLES(2);
         r[0] = r[5] + kLogPrinter;
         FEN_CALL(TextPrinterFwd61d4);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
         FEN_CYCLES(3);
-        fen::St32(r[5] + kLogState, kStateOpening);
-        fen::St32(r[4] + kSlotResult, kResultRunning);
+        fen::St32(r, r[5] + kLogState, kStateOpening);
+        fen::St32(r, r[4] + kSlotResult, kResultRunning);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
         r[0] = r[6];
         FEN_CALL(WindowOpenVeneer);
-        fen::Subs(r[0], 0);
-        if (fen::NE()) fen::St32(r[5] + kLogState, kStatePrinting);
+        fen::Subs(r, r[0], 0);
+        if (fen::NE(r)) fen::St32(r, r[5] + kLogState, kStatePrinting);
         break;
     case kStatePrinting:
     case kStateScrolling: {
         FEN_CYCLES(10);
-        const bool scrolling = fen::Ld32(r[5] + kLogState) == kStateScrolling;
-        r[7] = fen::LdS16(r[5] + kLogPrint);
-        if (!scrolling && r[7] == fen::LdS16(r[5] + kLogWrite)) break;
-        r[8] = RingRecord(r[5], scrolling ? fen::LdS16(r[5] + kLogLast) : r[7]);
-        r[9] = fen::LdS16(r[5] + kLogLineHeight);
-        r[10] = fen::Ld32(r[5] + kLogOriginY) + r[9] * fen::LdS16(r[5] + kLogRow);
-        if (scrolling) r[10] += fen::LdS16(r[5] + kLogScroll);
-        if (fen::Ld32(r[8] + kLineKind) == kLineKindRule) {
+        const bool scrolling = fen::Ld32(r, r[5] + kLogState) == kStateScrolling;
+        r[7] = fen::LdS16(r, r[5] + kLogPrint);
+        if (!scrolling && r[7] == fen::LdS16(r, r[5] + kLogWrite)) break;
+        r[8] = RingRecord(r[5], scrolling ? fen::LdS16(r, r[5] + kLogLast) : r[7]);
+        r[9] = fen::LdS16(r, r[5] + kLogLineHeight);
+        r[10] = fen::Ld32(r, r[5] + kLogOriginY) + r[9] * fen::LdS16(r, r[5] + kLogRow);
+        if (scrolling) r[10] += fen::LdS16(r, r[5] + kLogScroll);
+        if (fen::Ld32(r, r[8] + kLineKind) == kLineKindRule) {
             FEN_CYCLES(4);
             fen::OutArg(r, 0, kRuleColour);
             r[0] = r[6];
@@ -254,12 +254,12 @@ FEN_FUNC(LogWinHandler) {
         } else {
             FEN_CYCLES(4);
             r[0] = r[5];
-            r[1] = fen::LdS16(r[5] + kLogOriginX);
+            r[1] = fen::LdS16(r, r[5] + kLogOriginX);
             r[2] = r[10];
             r[3] = r[8] + kLineText;
             FEN_CALL(LogWinPrintLine);
             FEN_CYCLES(4);
-            if (fen::Ld8(r[8] + kLineRuleAbove) != 0 && S(r[10]) >= S(r[9])) {
+            if (fen::Ld8(r, r[8] + kLineRuleAbove) != 0 && S(r[10]) >= S(r[9])) {
                 FEN_CYCLES(4);
                 fen::OutArg(r, 0, kRuleColour);
                 r[0] = r[6];
@@ -272,36 +272,36 @@ FEN_FUNC(LogWinHandler) {
         FEN_CYCLES(3);
         if (scrolling) {
             r[0] = r[6];
-            r[1] = fen::LdS16(r[5] + kLogScroll);
+            r[1] = fen::LdS16(r, r[5] + kLogScroll);
             if (r[1] + r[9] == 1) {
                 FEN_CALL(ItcmWindowScrollUp1);
-                r[1] = fen::LdS16(r[5] + kLogScroll) - 1;
+                r[1] = fen::LdS16(r, r[5] + kLogScroll) - 1;
             } else {
                 FEN_CALL(ItcmWindowScrollUp2);
-                r[1] = fen::LdS16(r[5] + kLogScroll) - 2;
+                r[1] = fen::LdS16(r, r[5] + kLogScroll) - 2;
             }
             FEN_CYCLES(6);
-            fen::St16(r[5] + kLogScroll, r[1]);
+            fen::St16(r, r[5] + kLogScroll, r[1]);
             if (S(SExt16(r[1])) <= -S(r[9])) {
-                fen::St16(r[5] + kLogRow, kLastRow);
-                fen::St32(r[5] + kLogState, kStatePrinting);
+                fen::St16(r, r[5] + kLogRow, kLastRow);
+                fen::St32(r, r[5] + kLogState, kStatePrinting);
             }
             break;
         }
         r[0] = r[6];
         FEN_CALL(WindowRewind);
         FEN_CYCLES(8);
-        fen::St16(r[5] + kLogLast, r[7]);
-        fen::St16(r[5] + kLogPrint, NextIndex(r[7]));
-        if (S(fen::LdS16(r[5] + kLogRow)) > 2) {
-            fen::St32(r[5] + kLogState, kStateScrolling);
-            fen::St16(r[5] + kLogScroll, 0);
+        fen::St16(r, r[5] + kLogLast, r[7]);
+        fen::St16(r, r[5] + kLogPrint, NextIndex(r[7]));
+        if (S(fen::LdS16(r, r[5] + kLogRow)) > 2) {
+            fen::St32(r, r[5] + kLogState, kStateScrolling);
+            fen::St16(r, r[5] + kLogScroll, 0);
             break;
         }
-        r[0] = r[9] + fen::Ld32(r[5] + kLogPenY) - fen::Ld32(r[5] + kLogOriginY);
+        r[0] = r[9] + fen::Ld32(r, r[5] + kLogPenY) - fen::Ld32(r, r[5] + kLogOriginY);
         r[1] = r[9];
         FEN_CALL(HookDivS32);
-        fen::St16(r[5] + kLogRow, r[0]);
+        fen::St16(r, r[5] + kLogRow, r[0]);
         break;
     }
     case kStateClosing:
@@ -311,19 +311,19 @@ FEN_FUNC(LogWinHandler) {
         FEN_CYCLES(1);
         r[0] = r[6];
         FEN_CALL(WindowClearContent);
-        fen::St32(r[5] + kLogState, kStateClosed);
+        fen::St32(r, r[5] + kLogState, kStateClosed);
         break;
     case kStateClosed:
         FEN_CYCLES(2);
         r[0] = r[6];
         FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
         FEN_CYCLES(4);
-        fen::St32(r[5] + kLogState, kStateIdle);
+        fen::St32(r, r[5] + kLogState, kStateIdle);
         r[0] = r[5] + kLogPrinter;
         FEN_CALL(TextPrinterFwd613c);
-        fen::St32(r[4] + kSlotResult, kResultClosed);
+        fen::St32(r, r[4] + kSlotResult, kResultClosed);
         break;
     default: break;
     }

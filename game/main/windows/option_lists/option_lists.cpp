@@ -45,43 +45,43 @@ FEN_FUNC(MenuOptCreate) {
     r[6] = r[2];
     r[7] = r[3];
     if (r[5] & kFlagPaged) r[5] |= kFlagPagesByR; // left and right change values
-    fen::St32(r[fen::SP] + kRows, fen::InArg(f, 0));
-    r[9] = fen::InArg(f, 1);
-    for (r[11] = 0; fen::Ld16(r[7] + r[11] * kItemSize + kItemLabel) != 0; r[11]++) FEN_CYCLES(4);
-    fen::St32(r[fen::SP] + kCount, r[11]);
+    fen::St32(r, r[fen::SP] + kRows, fen::InArg(r, f, 0));
+    r[9] = fen::InArg(r, f, 1);
+    for (r[11] = 0; fen::Ld16(r, r[7] + r[11] * kItemSize + kItemLabel) != 0; r[11]++) FEN_CYCLES(4);
+    fen::St32(r, r[fen::SP] + kCount, r[11]);
     r[0] = (r[11] + 1) * kOptEntrySize;
     r[1] = 8;
     FEN_CALL_NTH(MemAlloc, 1);
     r[8] = r[0];
-    for (r[11] = 0; r[11] < fen::Ld32(r[fen::SP] + kCount); r[11]++) {
+    for (r[11] = 0; r[11] < fen::Ld32(r, r[fen::SP] + kCount); r[11]++) {
         FEN_CYCLES(12);
         r[4] = r[8] + r[11] * kOptEntrySize;
         r[0] = r[4];
-        r[1] = fen::Ld16(r[7] + r[11] * kItemSize + kItemLabel);
+        r[1] = fen::Ld16(r, r[7] + r[11] * kItemSize + kItemLabel);
         FEN_CALL_NTH(TextCopyByIdVeneer, 1);
-        r[1] = fen::Ld32(r[7] + r[11] * kItemSize + kItemValues);
-        r[2] = fen::Ld32(r[7] + r[11] * kItemSize + kItemCount);
-        fen::St32(r[4] + kOptValues, r[1]);
+        r[1] = fen::Ld32(r, r[7] + r[11] * kItemSize + kItemValues);
+        r[2] = fen::Ld32(r, r[7] + r[11] * kItemSize + kItemCount);
+        fen::St32(r, r[4] + kOptValues, r[1]);
         if (r[1] != 0) {
             r[3] = 0;
-            while (fen::Ld16(r[1] + r[3] * 2) != 0) r[3]++;
+            while (fen::Ld16(r, r[1] + r[3] * 2) != 0) r[3]++;
             if (r[2] == 0 || static_cast<s32>(r[3]) < static_cast<s32>(r[2])) r[2] = r[3];
         }
-        fen::St32(r[4] + kOptCount, r[2]);
+        fen::St32(r, r[4] + kOptCount, r[2]);
         r[0] = 0;
         if (r[5] & kFlagInitial) {
-            r[0] = fen::Ld32(r[9] + r[11] * 4);
+            r[0] = fen::Ld32(r, r[9] + r[11] * 4);
             // A value outside 0 .. count - 1, negative ones too, starts at 0.
             if (r[0] >= r[2]) r[0] = 0;
         }
-        fen::St32(r[4] + kOptValue, r[0]);
+        fen::St32(r, r[4] + kOptValue, r[0]);
     }
     FEN_CYCLES(8);
     r[4] = r[8] + r[11] * kOptEntrySize;
-    fen::St8(r[4], 0);
-    fen::St32(r[4] + kOptValues, 0);
-    fen::St32(r[4] + kOptCount, 0);
-    fen::St32(r[4] + kOptValue, 0);
+    fen::St8(r, r[4], 0);
+    fen::St32(r, r[4] + kOptValues, 0);
+    fen::St32(r, r[4] + kOptCount, 0);
+    fen::St32(r, r[4] + kOptValue, 0);
     r[0] = kOptObjSize;
     r[1] = 8;
     FEN_CALL_NTH(MemAlloc, 2);
@@ -90,7 +90,7 @@ FEN_FUNC(MenuOptCreate) {
     WINDOWS_MENU_TEMPLATE(kTemplate, kOptTemplatePool, kOptRoutinePool)
     // The widest label (r11) and the widest value (kWidest).
     r[11] = 0;
-    fen::St32(r[fen::SP] + kWidest, 0);
+    fen::St32(r, r[fen::SP] + kWidest, 0);
     for (r[10] = r[8];; r[10] += kOptEntrySize) {
         FEN_CYCLES(6);
         r[0] = r[10];
@@ -99,63 +99,64 @@ FEN_FUNC(MenuOptCreate) {
         r[0] = r[10];
         FEN_CALL_NTH(Veneer265a8, 1);
         if (static_cast<s32>(r[0]) > static_cast<s32>(r[11])) r[11] = r[0];
-        r[7] = fen::Ld32(r[10] + kOptValues);
+        r[7] = fen::Ld32(r, r[10] + kOptValues);
         if (r[7] == 0) {
-            if (static_cast<s32>(fen::Ld32(r[fen::SP] + kWidest)) < static_cast<s32>(kNumberWidth))
-                fen::St32(r[fen::SP] + kWidest, kNumberWidth);
+            if (static_cast<s32>(fen::Ld32(r, r[fen::SP] + kWidest)) < static_cast<s32>(kNumberWidth))
+                fen::St32(r, r[fen::SP] + kWidest, kNumberWidth);
             continue;
         }
-        for (; fen::Ld16(r[7]) != 0; r[7] += 2) {
+        for (; fen::Ld16(r, r[7]) != 0; r[7] += 2) {
             FEN_CYCLES(6);
             r[0] = r[fen::SP] + kBuffer;
-            r[1] = fen::Ld16(r[7]);
+            r[1] = fen::Ld16(r, r[7]);
             FEN_CALL_NTH(TextCopyByIdVeneer, 2);
             r[0] = r[fen::SP] + kBuffer;
             FEN_CALL_NTH(Veneer265a8, 2);
-            if (static_cast<s32>(r[0]) > static_cast<s32>(fen::Ld32(r[fen::SP] + kWidest)))
-                fen::St32(r[fen::SP] + kWidest, r[0]);
+            if (static_cast<s32>(r[0]) > static_cast<s32>(fen::Ld32(r, r[fen::SP] + kWidest)))
+                fen::St32(r, r[fen::SP] + kWidest, r[0]);
         }
     }
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[0] = r[5];
         r[1] = r[6];
-        r[2] = r[11] + fen::Ld32(r[fen::SP] + kWidest) + 52;
+        r[2] = r[11] + fen::Ld32(r, r[fen::SP] + kWidest) + 52;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
     FEN_CYCLES(12);
-    fen::St32(r[4] + kLabelWidth, r[11]);
-    fen::St32(r[4] + kValueWidth, fen::Ld32(r[fen::SP] + kWidest) + 4);
-    fen::St32(r[4] + kLeftArrowX, r[11] + 21);
-    fen::St32(r[4] + kRightArrowX, fen::Ld32(r[4] + kValueWidth) + fen::Ld32(r[4] + kLeftArrowX) + kArrowWidth);
-    if (fen::Ld32(r[fen::SP] + kRows) == 0) fen::St32(r[fen::SP] + kRows, fen::Ld32(r[fen::SP] + kCount));
+    fen::St32(r, r[4] + kLabelWidth, r[11]);
+    fen::St32(r, r[4] + kValueWidth, fen::Ld32(r, r[fen::SP] + kWidest) + 4);
+    fen::St32(r, r[4] + kLeftArrowX, r[11] + 21);
+    fen::St32(r, r[4] + kRightArrowX,
+              fen::Ld32(r, r[4] + kValueWidth) + fen::Ld32(r, r[4] + kLeftArrowX) + kArrowWidth);
+    if (fen::Ld32(r, r[fen::SP] + kRows) == 0) fen::St32(r, r[fen::SP] + kRows, fen::Ld32(r, r[fen::SP] + kCount));
     WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kOptRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kOptRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kEntries, r[8]);
-    fen::St32(r[4] + kResults, r[9]);
-    fen::St32(r[4] + kState, kStateOpening);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kEntries, r[8]);
+    fen::St32(r, r[4] + kResults, r[9]);
+    fen::St32(r, r[4] + kState, kStateOpening);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[8]; FEN_CALL_NTH(MemFree, 1))
 }
 
 // The two kinds' own accessors: their fields lie at the same offsets.
-#define WINDOWS_OPT_IS_CHOOSING                     \
-    FEN_CYCLES(4);                                  \
-    fen::Push(r, kLr);                              \
-    FEN_CALL(SlotObjectById);                       \
-    r[0] = fen::Ld8(r[0] + kFinished) == 0 ? 1 : 0; \
+#define WINDOWS_OPT_IS_CHOOSING                        \
+    FEN_CYCLES(4);                                     \
+    fen::Push(r, kLr);                                 \
+    FEN_CALL(SlotObjectById);                          \
+    r[0] = fen::Ld8(r, r[0] + kFinished) == 0 ? 1 : 0; \
     FEN_POP_RETURN(0);
-#define WINDOWS_OPT_CONFIRMED                                                             \
-    FEN_CYCLES(4);                                                                        \
-    fen::Push(r, kLr);                                                                    \
-    FEN_CALL(SlotObjectById);                                                             \
-    FEN_CYCLES(4);                                                                        \
-    r[0] = (fen::Ld8(r[0] + kFinished) != 0 && fen::Ld8(r[0] + kCancelled) == 0) ? 1 : 0; \
+#define WINDOWS_OPT_CONFIRMED                                                                   \
+    FEN_CYCLES(4);                                                                              \
+    fen::Push(r, kLr);                                                                          \
+    FEN_CALL(SlotObjectById);                                                                   \
+    FEN_CYCLES(4);                                                                              \
+    r[0] = (fen::Ld8(r, r[0] + kFinished) != 0 && fen::Ld8(r, r[0] + kCancelled) == 0) ? 1 : 0; \
     FEN_POP_RETURN(0);
 
 // Frees the entries and the object, then closes the window.
@@ -173,12 +174,12 @@ FEN_FUNC(MenuOptValuesGet) {
     fen::Push(r, kR4ToR5 | kLr);
     r[5] = r[1];
     FEN_CALL(SlotObjectById);
-    for (r[4] = fen::Ld32(r[0] + kEntries);; r[4] += kOptEntrySize, r[5] += 4) {
+    for (r[4] = fen::Ld32(r, r[0] + kEntries);; r[4] += kOptEntrySize, r[5] += 4) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(MenuItemIsEnd);
         if (r[0] != 0) break;
-        fen::St32(r[5], fen::Ld32(r[4] + kOptValue));
+        fen::St32(r, r[5], fen::Ld32(r, r[4] + kOptValue));
     }
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -188,105 +189,105 @@ FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
 // The window routine's states but input: opening, redraw request, first
 // draw, the highlight after the choice and closing. r4 the slot, r5 the
 // object, r6 the list, r7 the slot id.
-#define WINDOWS_OPT_STATES(draw)                                                                     \
-    case kStateOpening:                                                                              \
-        r[0] = r[7];                                                                                 \
-        FEN_CALL(WindowOpenVeneer);                                                                  \
-        if (r[0] == 0) break;                                                                        \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                   \
-        goto firstDraw;                                                                              \
-    case kStateRedraw:                                                                               \
-        r[0] = fen::Ld8(r[4] + kSlotLayer);                                                          \
-        FEN_CALL(WindowRedrawBitSet);                                                                \
-        r[0] = r[7];                                                                                 \
-        FEN_CALL(WindowRewind);                                                                      \
-        fen::St32(r[5] + kState, kStateFirstDraw);                                                   \
-        break;                                                                                       \
-    case kStateFirstDraw:                                                                            \
-    firstDraw:                                                                                       \
-        r[0] = r[4];                                                                                 \
-        FEN_CALL_NTH(draw, 1);                                                                       \
-        FEN_CYCLES(8);                                                                               \
-        r[0] = (fen::Ld32(r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                             \
-        fen::St32(r[5] + kState, r[0] ? kStateStays : kStateInput);                                  \
-        fen::St8(r[5] + kFinished, r[0]);                                                            \
-        fen::St8(r[5] + kCancelled, 0);                                                              \
-        fen::St32(r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                       \
-        break;                                                                                       \
-    case kStateChosen:                                                                               \
-        r[0] = r[6];                                                                                 \
-        FEN_CALL(MenuListHighlightStep);                                                             \
-        if (r[0] == 1) break;                                                                        \
-        FEN_CYCLES(5);                                                                               \
-        if (fen::Ld8(r[5] + kCancelled) == 0 && (fen::Ld32(r[5] + kObjFlags) & kFlagStayOnChoice)) { \
-            r[0] = r[4];                                                                             \
-            FEN_CALL_NTH(draw, 2);                                                                   \
-            fen::St32(r[5] + kState, kStateStays);                                                   \
-            break;                                                                                   \
-        }                                                                                            \
-        fen::St32(r[5] + kState, kStateClosing);                                                     \
-        [[fallthrough]];                                                                             \
+#define WINDOWS_OPT_STATES(draw)                                                                           \
+    case kStateOpening:                                                                                    \
+        r[0] = r[7];                                                                                       \
+        FEN_CALL(WindowOpenVeneer);                                                                        \
+        if (r[0] == 0) break;                                                                              \
+        fen::St32(r, r[5] + kState, kStateFirstDraw);                                                      \
+        goto firstDraw;                                                                                    \
+    case kStateRedraw:                                                                                     \
+        r[0] = fen::Ld8(r, r[4] + kSlotLayer);                                                             \
+        FEN_CALL(WindowRedrawBitSet);                                                                      \
+        r[0] = r[7];                                                                                       \
+        FEN_CALL(WindowRewind);                                                                            \
+        fen::St32(r, r[5] + kState, kStateFirstDraw);                                                      \
+        break;                                                                                             \
+    case kStateFirstDraw:                                                                                  \
+    firstDraw:                                                                                             \
+        r[0] = r[4];                                                                                       \
+        FEN_CALL_NTH(draw, 1);                                                                             \
+        FEN_CYCLES(8);                                                                                     \
+        r[0] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagDisplayOnly) ? 1 : 0;                                \
+        fen::St32(r, r[5] + kState, r[0] ? kStateStays : kStateInput);                                     \
+        fen::St8(r, r[5] + kFinished, r[0]);                                                               \
+        fen::St8(r, r[5] + kCancelled, 0);                                                                 \
+        fen::St32(r, r[4] + kSlotStatus, r[0] ? kStatusChosen : kStatusChoosing);                          \
+        break;                                                                                             \
+    case kStateChosen:                                                                                     \
+        r[0] = r[6];                                                                                       \
+        FEN_CALL(MenuListHighlightStep);                                                                   \
+        if (r[0] == 1) break;                                                                              \
+        FEN_CYCLES(5);                                                                                     \
+        if (fen::Ld8(r, r[5] + kCancelled) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kFlagStayOnChoice)) { \
+            r[0] = r[4];                                                                                   \
+            FEN_CALL_NTH(draw, 2);                                                                         \
+            fen::St32(r, r[5] + kState, kStateStays);                                                      \
+            break;                                                                                         \
+        }                                                                                                  \
+        fen::St32(r, r[5] + kState, kStateClosing);                                                        \
+        [[fallthrough]];                                                                                   \
         WINDOWS_MENU_HIDE_STATE(kState, kCancelled, kStateClosing, kStateClosed)
 
 // Ends the input: a confirm (the values already handed over) or a cancel.
-#define WINDOWS_OPT_END(cancel)                                                 \
-    r[0] = r[6];                                                                \
-    r[1] = (cancel) ? kSoundCancel : kSoundArrow;                               \
-    FEN_CALL_NTH(MenuListSound, (cancel) ? 4 : 3);                              \
-    fen::St8(r[5] + kFinished, 1);                                              \
-    fen::St8(r[5] + kCancelled, (cancel));                                      \
-    fen::St32(r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
-    fen::St32(r[5] + kState, kStateChosen)
+#define WINDOWS_OPT_END(cancel)                                                    \
+    r[0] = r[6];                                                                   \
+    r[1] = (cancel) ? kSoundCancel : kSoundArrow;                                  \
+    FEN_CALL_NTH(MenuListSound, (cancel) ? 4 : 3);                                 \
+    fen::St8(r, r[5] + kFinished, 1);                                              \
+    fen::St8(r, r[5] + kCancelled, (cancel));                                      \
+    fen::St32(r, r[4] + kSlotStatus, (cancel) ? kStatusCancelled : kStatusChosen); \
+    fen::St32(r, r[5] + kState, kStateChosen)
 
 // The end of an input frame: on a confirm that the list allows, every
 // entry's value goes to the caller's array (`store`, `step` bytes apart)
 // before the list ends; B cancels; then the cursor follows the list.
-#define WINDOWS_OPT_CHOICE(entrySize, step, store)                                            \
-    r[8] = fen::Ld32(r[fen::SP] + kBits);                                                     \
-    if (r[8] & kInA) {                                                                        \
-        r[0] = r[6];                                                                          \
-        FEN_CALL(MenuListCanConfirm);                                                         \
-        if (r[0] != 0) {                                                                      \
-            r[9] = fen::Ld32(r[5] + kResults);                                                \
-            for (r[10] = fen::Ld32(r[5] + kEntries);; r[10] += (entrySize), r[9] += (step)) { \
-                FEN_CYCLES(6);                                                                \
-                r[0] = r[10];                                                                 \
-                FEN_CALL(MenuItemIsEnd);                                                      \
-                if (r[0] != 0) break;                                                         \
-                store;                                                                        \
-            }                                                                                 \
-            WINDOWS_OPT_END(0);                                                               \
-        }                                                                                     \
-    } else if (r[8] & kInB) {                                                                 \
-        WINDOWS_OPT_END(1);                                                                   \
-    }                                                                                         \
-    r[0] = r[7];                                                                              \
-    r[1] = r[6];                                                                              \
+#define WINDOWS_OPT_CHOICE(entrySize, step, store)                                               \
+    r[8] = fen::Ld32(r, r[fen::SP] + kBits);                                                     \
+    if (r[8] & kInA) {                                                                           \
+        r[0] = r[6];                                                                             \
+        FEN_CALL(MenuListCanConfirm);                                                            \
+        if (r[0] != 0) {                                                                         \
+            r[9] = fen::Ld32(r, r[5] + kResults);                                                \
+            for (r[10] = fen::Ld32(r, r[5] + kEntries);; r[10] += (entrySize), r[9] += (step)) { \
+                FEN_CYCLES(6);                                                                   \
+                r[0] = r[10];                                                                    \
+                FEN_CALL(MenuItemIsEnd);                                                         \
+                if (r[0] != 0) break;                                                            \
+                store;                                                                           \
+            }                                                                                    \
+            WINDOWS_OPT_END(0);                                                                  \
+        }                                                                                        \
+    } else if (r[8] & kInB) {                                                                    \
+        WINDOWS_OPT_END(1);                                                                      \
+    }                                                                                            \
+    r[0] = r[7];                                                                                 \
+    r[1] = r[6];                                                                                 \
     FEN_CALL(WindowCursorFromList);
 
 // A touch on one arrow column: the row becomes the selected one, the
 // arrow's key bit is set and the arrow is highlighted.
-#define WINDOWS_OPT_ARROW_TOUCH(column, key, highlight, nth)                      \
-    if (fen::Ld32(r[fen::SP] + kBits) == 0) {                                     \
-        FEN_CYCLES(8);                                                            \
-        fen::OutArg(r, 0, fen::Ld32(r[5] + (column)) + kArrowWidth);              \
-        fen::OutArg(r, 1, 0);                                                     \
-        r[0] = r[6];                                                              \
-        r[1] = r[fen::SP] + kSnapshot;                                            \
-        r[2] = kTouchRows;                                                        \
-        r[3] = fen::Ld32(r[5] + (column));                                        \
-        FEN_CALL_NTH(MenuListTouchRow, nth);                                      \
-        if (static_cast<s32>(r[0]) >= 0) {                                        \
-            r[9] = r[0];                                                          \
-            r[1] = r[9];                                                          \
-            r[0] = r[6];                                                          \
-            FEN_CALL_NTH(MenuListSetIndex, nth);                                  \
-            fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | (key)); \
-            r[0] = r[6];                                                          \
-            r[1] = r[9] + (highlight);                                            \
-            FEN_CALL_NTH(MenuListHighlightItem, nth);                             \
-            r[8] = 1;                                                             \
-        }                                                                         \
+#define WINDOWS_OPT_ARROW_TOUCH(column, key, highlight, nth)                            \
+    if (fen::Ld32(r, r[fen::SP] + kBits) == 0) {                                        \
+        FEN_CYCLES(8);                                                                  \
+        fen::OutArg(r, 0, fen::Ld32(r, r[5] + (column)) + kArrowWidth);                 \
+        fen::OutArg(r, 1, 0);                                                           \
+        r[0] = r[6];                                                                    \
+        r[1] = r[fen::SP] + kSnapshot;                                                  \
+        r[2] = kTouchRows;                                                              \
+        r[3] = fen::Ld32(r, r[5] + (column));                                           \
+        FEN_CALL_NTH(MenuListTouchRow, nth);                                            \
+        if (static_cast<s32>(r[0]) >= 0) {                                              \
+            r[9] = r[0];                                                                \
+            r[1] = r[9];                                                                \
+            r[0] = r[6];                                                                \
+            FEN_CALL_NTH(MenuListSetIndex, nth);                                        \
+            fen::St32(r, r[fen::SP] + kBits, fen::Ld32(r, r[fen::SP] + kBits) | (key)); \
+            r[0] = r[6];                                                                \
+            r[1] = r[9] + (highlight);                                                  \
+            FEN_CALL_NTH(MenuListHighlightItem, nth);                                   \
+            r[8] = 1;                                                                   \
+        }                                                                               \
     }
 
 // The option list's window routine.
@@ -296,10 +297,10 @@ FEN_FUNC(MenuOptUpdate) {
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
-    r[0] = fen::Ld32(r[5] + kState);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
+    r[0] = fen::Ld32(r, r[5] + kState);
     switch (r[0] > kStateStays ? kStateClosed : r[0]) {
         WINDOWS_OPT_STATES(MenuOptDraw)
     case kStateInput:
@@ -313,7 +314,7 @@ FEN_FUNC(MenuOptUpdate) {
         // A touch on a row's left, then its right arrow, changes its value.
         WINDOWS_OPT_ARROW_TOUCH(kLeftArrowX, kInLeft, 0, 1)
         WINDOWS_OPT_ARROW_TOUCH(kRightArrowX, kInRight, kRightArrowItem, 2)
-        if (fen::Ld32(r[fen::SP] + kBits) == 0) {
+        if (fen::Ld32(r, r[fen::SP] + kBits) == 0) {
             r[0] = r[6];
             r[1] = r[fen::SP] + kBits;
             r[2] = r[fen::SP] + kSnapshot;
@@ -324,10 +325,11 @@ FEN_FUNC(MenuOptUpdate) {
         FEN_CALL(MenuSelectedIndexGet);
         FEN_CYCLES(10);
         r[9] = r[0];
-        r[10] = fen::Ld32(r[5] + kEntries) + r[9] * kOptEntrySize;
-        r[2] =
-            (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
-        r[1] = fen::Ld32(r[fen::SP] + kBits);
+        r[10] = fen::Ld32(r, r[5] + kEntries) + r[9] * kOptEntrySize;
+        r[2] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes)
+                   ? fen::Ld8(r, fen::Ld32(r, r[5] + kObjAttributes) + r[9])
+                   : 0;
+        r[1] = fen::Ld32(r, r[fen::SP] + kBits);
         if (r[2] & 1) {
             if (r[1] & (kInLeft | kInRight)) {
                 r[0] = r[6];
@@ -337,8 +339,8 @@ FEN_FUNC(MenuOptUpdate) {
         } else if (r[1] & (kInLeft | kInRight)) {
             // Values run 0 .. count - 1; with R held they move by ten, clamped.
             r[2] = (r[1] & kInRHeld) ? kBigStep : 1;
-            r[3] = fen::Ld32(r[10] + kOptValue);
-            r[12] = fen::Ld32(r[10] + kOptCount) - 1;
+            r[3] = fen::Ld32(r, r[10] + kOptValue);
+            r[12] = fen::Ld32(r, r[10] + kOptCount) - 1;
             bool moves =
                 (r[1] & kInLeft) ? static_cast<s32>(r[3]) > 0 : static_cast<s32>(r[3]) < static_cast<s32>(r[12]);
             if (moves) {
@@ -349,7 +351,7 @@ FEN_FUNC(MenuOptUpdate) {
                     r[3] += r[2];
                     if (static_cast<s32>(r[3]) > static_cast<s32>(r[12])) r[3] = r[12];
                 }
-                fen::St32(r[10] + kOptValue, r[3]);
+                fen::St32(r, r[10] + kOptValue, r[3]);
                 r[8] = 1;
             }
             r[0] = r[6];
@@ -361,11 +363,11 @@ FEN_FUNC(MenuOptUpdate) {
             FEN_CALL_NTH(MenuOptDraw, 3);
         }
         r[0] = r[6];
-        r[1] = fen::Ld32(r[fen::SP] + kBits);
+        r[1] = fen::Ld32(r, r[fen::SP] + kBits);
         r[2] = r[9];
-        r[3] = fen::Ld32(r[10] + kOptValue);
+        r[3] = fen::Ld32(r, r[10] + kOptValue);
         FEN_CALL(MenuListXyCallbacks);
-        WINDOWS_OPT_CHOICE(kOptEntrySize, 4, fen::St32(r[9], fen::Ld32(r[10] + kOptValue)))
+        WINDOWS_OPT_CHOICE(kOptEntrySize, 4, fen::St32(r, r[9], fen::Ld32(r, r[10] + kOptValue)))
         break;
     case kStateClosed:
     case kStateStays: break;
@@ -385,75 +387,75 @@ FEN_FUNC(MenuOptDraw) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[11] = fen::LdS8(r[4] + kSlotId);
+    r[11] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[6];
     FEN_CALL(MenuListPageFirstIndex);
     r[7] = r[0];
     r[0] = r[6];
     FEN_CALL(MenuListRowsGet);
-    fen::St32(r[fen::SP] + kRows, r[0]);
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) + r[7] : 0;
-    r[10] = fen::Ld32(r[5] + kEntries) + r[7] * kOptEntrySize;
+    fen::St32(r, r[fen::SP] + kRows, r[0]);
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) + r[7] : 0;
+    r[10] = fen::Ld32(r, r[5] + kEntries) + r[7] * kOptEntrySize;
     r[0] = r[6];
     FEN_CALL(MenuListHighlightItemGet);
-    fen::St32(r[fen::SP] + kHighlit, r[0]);
+    fen::St32(r, r[fen::SP] + kHighlit, r[0]);
     r[0] = r[11];
     FEN_CALL(WindowClearContent);
     // r7 the item index, r8 the row; kStyle holds the row's style byte and,
     // in its second byte, whether the arrows are hidden.
-    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r[fen::SP] + kRows));
+    for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(fen::Ld32(r, r[fen::SP] + kRows));
          r[8]++, r[7]++, r[10] += kOptEntrySize) {
         FEN_CYCLES(10);
         r[3] = 0;
-        if (r[9] != 0) r[3] = fen::Ld8(r[9]++);
-        fen::St32(r[fen::SP] + kStyle, ((r[3] & 2) ? kRowStyleDimmed : kRowStyle) | (r[3] & 1) << 8);
+        if (r[9] != 0) r[3] = fen::Ld8(r, r[9]++);
+        fen::St32(r, r[fen::SP] + kStyle, ((r[3] & 2) ? kRowStyleDimmed : kRowStyle) | (r[3] & 1) << 8);
         r[0] = r[6];
         r[1] = r[8];
         FEN_CALL(MenuListRowY);
-        fen::St32(r[fen::SP] + kY, r[0]);
-        fen::OutArg(r, 0, fen::Ld8(r[fen::SP] + kStyle));
+        fen::St32(r, r[fen::SP] + kY, r[0]);
+        fen::OutArg(r, 0, fen::Ld8(r, r[fen::SP] + kStyle));
         r[2] = r[0];
         r[0] = r[11];
         r[1] = kRowTextX;
         r[3] = r[10];
         FEN_CALL_NTH(TextDrawStringB, 1);
-        r[1] = fen::Ld32(r[10] + kOptValues);
+        r[1] = fen::Ld32(r, r[10] + kOptValues);
         if (r[1] != 0) {
             r[0] = r[fen::SP] + kBuffer;
-            r[1] = fen::Ld16(r[1] + fen::Ld32(r[10] + kOptValue) * 2);
+            r[1] = fen::Ld16(r, r[1] + fen::Ld32(r, r[10] + kOptValue) * 2);
             FEN_CALL(TextCopyByIdVeneer);
         } else {
-            fen::St32(r[fen::SP] + kBlock + kParamValue, fen::Ld32(r[10] + kOptValue));
+            fen::St32(r, r[fen::SP] + kBlock + kParamValue, fen::Ld32(r, r[10] + kOptValue));
             fen::OutArg(r, 0, r[fen::SP] + kBlock);
             r[0] = r[fen::SP] + kBuffer;
             r[1] = kItemTextSize;
-            r[2] = fen::Ld32(kNumberFormatPool);
-            r[3] = fen::Ld32(kNumberFlagsPool);
+            r[2] = fen::Ld32(r, kNumberFormatPool);
+            r[3] = fen::Ld32(r, kNumberFlagsPool);
             FEN_CALL(TextTagFormat);
         }
         r[0] = r[fen::SP] + kBuffer;
         FEN_CALL(Veneer265a8);
         FEN_CYCLES(8);
-        r[1] = DivPow2(fen::Ld32(r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r[5] + kLeftArrowX) + kArrowWidth;
-        fen::OutArg(r, 0, fen::Ld8(r[fen::SP] + kStyle));
+        r[1] = DivPow2(fen::Ld32(r, r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r, r[5] + kLeftArrowX) + kArrowWidth;
+        fen::OutArg(r, 0, fen::Ld8(r, r[fen::SP] + kStyle));
         r[0] = r[11];
-        r[2] = fen::Ld32(r[fen::SP] + kY);
+        r[2] = fen::Ld32(r, r[fen::SP] + kY);
         r[3] = r[fen::SP] + kBuffer;
         FEN_CALL_NTH(TextDrawStringB, 2);
-        if (fen::Ld8(r[fen::SP] + kStyle + 1) != 0) continue; // arrows hidden
+        if (fen::Ld8(r, r[fen::SP] + kStyle + 1) != 0) continue; // arrows hidden
         FEN_CYCLES(10);
         r[0] = r[11];
-        r[1] = fen::Ld32(r[5] + kLeftArrowX);
-        r[2] = fen::Ld32(r[fen::SP] + kY);
-        r[3] = fen::Ld32(fen::Ld32(r[fen::SP] + kHighlit) == r[7] ? kLeftArrowHiPool : kLeftArrowPool);
+        r[1] = fen::Ld32(r, r[5] + kLeftArrowX);
+        r[2] = fen::Ld32(r, r[fen::SP] + kY);
+        r[3] = fen::Ld32(r, fen::Ld32(r, r[fen::SP] + kHighlit) == r[7] ? kLeftArrowHiPool : kLeftArrowPool);
         FEN_CALL_NTH(TextDrawString, 1);
         r[0] = r[11];
-        r[1] = fen::Ld32(r[5] + kRightArrowX);
-        r[2] = fen::Ld32(r[fen::SP] + kY);
-        r[3] = fen::Ld32(fen::Ld32(r[fen::SP] + kHighlit) == r[7] + kRightArrowItem ? kRightArrowHiPool
-                                                                                    : kRightArrowPool);
+        r[1] = fen::Ld32(r, r[5] + kRightArrowX);
+        r[2] = fen::Ld32(r, r[fen::SP] + kY);
+        r[3] = fen::Ld32(r, fen::Ld32(r, r[fen::SP] + kHighlit) == r[7] + kRightArrowItem ? kRightArrowHiPool
+                                                                                          : kRightArrowPool);
         FEN_CALL_NTH(TextDrawString, 2);
     }
     FEN_CYCLES(3);
@@ -477,25 +479,25 @@ FEN_FUNC(MenuToggleCreate) {
     r[5] = r[1] | kFlagFooterA;
     r[6] = r[2];
     r[7] = r[3];
-    fen::St32(r[fen::SP] + kRows, fen::InArg(f, 0));
-    r[9] = fen::InArg(f, 1);
-    for (r[11] = 0; fen::Ld16(r[7] + r[11] * 2) != 0; r[11]++) FEN_CYCLES(4);
-    fen::St32(r[fen::SP] + kCount, r[11]);
+    fen::St32(r, r[fen::SP] + kRows, fen::InArg(r, f, 0));
+    r[9] = fen::InArg(r, f, 1);
+    for (r[11] = 0; fen::Ld16(r, r[7] + r[11] * 2) != 0; r[11]++) FEN_CYCLES(4);
+    fen::St32(r, r[fen::SP] + kCount, r[11]);
     r[0] = (r[11] + 1) * kToggleEntrySize;
     r[1] = 8;
     FEN_CALL_NTH(MemAlloc, 1);
     r[8] = r[0];
-    for (r[11] = 0; r[11] < fen::Ld32(r[fen::SP] + kCount); r[11]++) {
+    for (r[11] = 0; r[11] < fen::Ld32(r, r[fen::SP] + kCount); r[11]++) {
         FEN_CYCLES(8);
         r[4] = r[8] + r[11] * kToggleEntrySize;
         r[0] = r[4];
-        r[1] = fen::Ld16(r[7] + r[11] * 2);
+        r[1] = fen::Ld16(r, r[7] + r[11] * 2);
         FEN_CALL_NTH(TextCopyByIdVeneer, 1);
-        fen::St8(r[4] + kToggleState, (r[5] & kFlagInitial) ? fen::Ld8(r[9] + r[11]) : 0);
+        fen::St8(r, r[4] + kToggleState, (r[5] & kFlagInitial) ? fen::Ld8(r, r[9] + r[11]) : 0);
     }
     r[4] = r[8] + r[11] * kToggleEntrySize;
-    fen::St8(r[4], 0);
-    fen::St8(r[4] + kToggleState, 0);
+    fen::St8(r, r[4], 0);
+    fen::St8(r, r[4] + kToggleState, 0);
     r[0] = kToggleObjSize;
     r[1] = 8;
     FEN_CALL_NTH(MemAlloc, 2);
@@ -512,37 +514,37 @@ FEN_FUNC(MenuToggleCreate) {
         FEN_CALL_NTH(Veneer265a8, 1);
         if (static_cast<s32>(r[0]) > static_cast<s32>(r[11])) r[11] = r[0];
     }
-    if (fen::Ld8(r[fen::SP] + kTemplate + kTplWidth) == 0) {
+    if (fen::Ld8(r, r[fen::SP] + kTemplate + kTplWidth) == 0) {
         r[0] = r[5];
         r[1] = r[6];
         r[2] = r[11] + 64;
         FEN_CALL(MenuListWidthTiles);
-        fen::St8(r[fen::SP] + kTemplate + kTplWidth, r[0]);
+        fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, r[0]);
     }
-    fen::St32(r[4] + kLabelWidth, r[11]);
+    fen::St32(r, r[4] + kLabelWidth, r[11]);
     r[0] = r[4] + kOffText;
-    r[1] = fen::Ld32(kOffTextPool);
+    r[1] = fen::Ld32(r, kOffTextPool);
     FEN_CALL_NTH(TextCopyByIdVeneer, 2);
     r[0] = r[4] + kOnText;
-    r[1] = fen::Ld32(kOnTextPool);
+    r[1] = fen::Ld32(r, kOnTextPool);
     FEN_CALL_NTH(TextCopyByIdVeneer, 3);
     r[0] = r[4] + kOffText;
     FEN_CALL_NTH(Veneer265a8, 2);
-    fen::St32(r[4] + kOffWidth, r[0]);
+    fen::St32(r, r[4] + kOffWidth, r[0]);
     r[0] = r[4] + kOnText;
     FEN_CALL_NTH(Veneer265a8, 3);
-    fen::St32(r[4] + kOnWidth, r[0]);
+    fen::St32(r, r[4] + kOnWidth, r[0]);
     WINDOWS_MENU_HEIGHT_AND_ANCHOR(kTemplate, kCount, kRows)
-    fen::St32(r[4] + kObjRoutine, fen::Ld32(kToggleRoutinePool));
-    fen::St32(r[4] + kObjFlags, r[5]);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kToggleRoutinePool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0)
-        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r[4] + kObjParams + i, fen::Ld32(r[6] + i));
-    fen::St32(r[4] + kEntries, r[8]);
-    fen::St32(r[4] + kResults, r[9]);
-    fen::St32(r[4] + kState, kStateOpening);
-    fen::St8(r[4] + kFinished, 0);
-    fen::St8(r[4] + kCancelled, 0);
-    fen::St32(r[fen::SP] + kTemplate + kTplObject, r[4]);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kObjParams + i, fen::Ld32(r, r[6] + i));
+    fen::St32(r, r[4] + kEntries, r[8]);
+    fen::St32(r, r[4] + kResults, r[9]);
+    fen::St32(r, r[4] + kState, kStateOpening);
+    fen::St8(r, r[4] + kFinished, 0);
+    fen::St8(r, r[4] + kCancelled, 0);
+    fen::St32(r, r[fen::SP] + kTemplate + kTplObject, r[4]);
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[8]; FEN_CALL_NTH(MemFree, 1))
 }
 
@@ -561,10 +563,10 @@ FEN_FUNC(MenuToggleUpdate) {
     fen::Push(r, kR4ToR10 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[7] = fen::LdS8(r[4] + kSlotId);
-    r[0] = fen::Ld32(r[5] + kState);
+    r[7] = fen::LdS8(r, r[4] + kSlotId);
+    r[0] = fen::Ld32(r, r[5] + kState);
     switch (r[0] > kStateStays ? kStateClosed : r[0]) {
         WINDOWS_OPT_STATES(MenuToggleDraw)
     case kStateInput:
@@ -575,7 +577,7 @@ FEN_FUNC(MenuToggleUpdate) {
         r[3] = 1;
         FEN_CALL(MenuListInput);
         r[8] = r[0];
-        if (fen::Ld32(r[fen::SP] + kBits) == 0) {
+        if (fen::Ld32(r, r[fen::SP] + kBits) == 0) {
             FEN_CYCLES(6);
             fen::OutArg(r, 0, 0);
             fen::OutArg(r, 1, 1);
@@ -588,11 +590,11 @@ FEN_FUNC(MenuToggleUpdate) {
                 r[1] = r[0];
                 r[0] = r[6];
                 FEN_CALL(MenuListSetIndex);
-                fen::St32(r[fen::SP] + kBits, fen::Ld32(r[fen::SP] + kBits) | kInX);
+                fen::St32(r, r[fen::SP] + kBits, fen::Ld32(r, r[fen::SP] + kBits) | kInX);
                 r[8] = 1;
             }
         }
-        if (fen::Ld32(r[fen::SP] + kBits) == 0) {
+        if (fen::Ld32(r, r[fen::SP] + kBits) == 0) {
             r[0] = r[6];
             r[1] = r[fen::SP] + kBits;
             r[2] = r[fen::SP] + kSnapshot;
@@ -603,14 +605,15 @@ FEN_FUNC(MenuToggleUpdate) {
         FEN_CALL(MenuSelectedIndexGet);
         FEN_CYCLES(10);
         r[9] = r[0];
-        r[10] = fen::Ld32(r[5] + kEntries) + r[9] * kToggleEntrySize;
-        r[2] =
-            (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld8(fen::Ld32(r[5] + kObjAttributes) + r[9]) : 0;
-        if (fen::Ld32(r[fen::SP] + kBits) & (kInX | kInSelect)) {
+        r[10] = fen::Ld32(r, r[5] + kEntries) + r[9] * kToggleEntrySize;
+        r[2] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes)
+                   ? fen::Ld8(r, fen::Ld32(r, r[5] + kObjAttributes) + r[9])
+                   : 0;
+        if (fen::Ld32(r, r[fen::SP] + kBits) & (kInX | kInSelect)) {
             r[0] = r[6];
             r[1] = (r[2] & 1) ? kSoundRefused : kSoundCursor;
             if (!(r[2] & 1)) {
-                fen::St8(r[10] + kToggleState, fen::Ld8(r[10] + kToggleState) == 0 ? 1 : 0);
+                fen::St8(r, r[10] + kToggleState, fen::Ld8(r, r[10] + kToggleState) == 0 ? 1 : 0);
                 r[8] = 1;
             }
             FEN_CALL_NTH(MenuListSound, 1);
@@ -619,7 +622,7 @@ FEN_FUNC(MenuToggleUpdate) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuToggleDraw, 3);
         }
-        WINDOWS_OPT_CHOICE(kToggleEntrySize, 1, fen::St8(r[9], fen::Ld8(r[10] + kToggleState)))
+        WINDOWS_OPT_CHOICE(kToggleEntrySize, 1, fen::St8(r, r[9], fen::Ld8(r, r[10] + kToggleState)))
         break;
     case kStateClosed:
     case kStateStays: break;
@@ -642,28 +645,28 @@ FEN_FUNC(MenuToggleDraw) {
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kSlotObject);
+    r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = r[5] + kObjList;
-    r[11] = fen::LdS8(r[4] + kSlotId);
+    r[11] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[6];
     FEN_CALL(MenuListPageFirstIndex);
     r[7] = r[0];
     r[0] = r[6];
     FEN_CALL(MenuListRowsGet);
     r[8] = r[0];
-    r[9] = (fen::Ld32(r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r[5] + kObjAttributes) + r[7] : 0;
-    r[10] = fen::Ld32(r[5] + kEntries) + r[7] * kToggleEntrySize;
+    r[9] = (fen::Ld32(r, r[5] + kObjFlags) & kFlagAttributes) ? fen::Ld32(r, r[5] + kObjAttributes) + r[7] : 0;
+    r[10] = fen::Ld32(r, r[5] + kEntries) + r[7] * kToggleEntrySize;
     r[0] = r[11];
     FEN_CALL(WindowClearContent);
     for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(r[8]); r[7]++, r[10] += kToggleEntrySize) {
         FEN_CYCLES(12);
         u32 style = kRowStyle;
-        if (r[9] != 0 && (fen::Ld8(r[9]++) & 2)) style = kRowStyleDimmed;
-        fen::St32(r[fen::SP] + kStyle, style);
+        if (r[9] != 0 && (fen::Ld8(r, r[9]++) & 2)) style = kRowStyleDimmed;
+        fen::St32(r, r[fen::SP] + kStyle, style);
         r[0] = r[6];
         r[1] = r[7];
         FEN_CALL(MenuListRowY);
-        fen::St32(r[fen::SP] + kY, r[0]);
+        fen::St32(r, r[fen::SP] + kY, r[0]);
         fen::OutArg(r, 0, style);
         r[2] = r[0];
         r[0] = r[11];
@@ -671,12 +674,12 @@ FEN_FUNC(MenuToggleDraw) {
         r[3] = r[10];
         FEN_CALL_NTH(TextDrawStringB, 1);
         FEN_CYCLES(8);
-        bool on = fen::Ld8(r[10] + kToggleState) != 0;
-        r[1] = fen::Ld32(r[5] + kLabelWidth) + kRowTextX +
-               DivPow2(kToggleColumn - fen::Ld32(r[5] + (on ? kOnWidth : kOffWidth)), 1);
-        fen::OutArg(r, 0, fen::Ld32(r[fen::SP] + kStyle));
+        bool on = fen::Ld8(r, r[10] + kToggleState) != 0;
+        r[1] = fen::Ld32(r, r[5] + kLabelWidth) + kRowTextX +
+               DivPow2(kToggleColumn - fen::Ld32(r, r[5] + (on ? kOnWidth : kOffWidth)), 1);
+        fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kStyle));
         r[0] = r[11];
-        r[2] = fen::Ld32(r[fen::SP] + kY);
+        r[2] = fen::Ld32(r, r[fen::SP] + kY);
         r[3] = r[5] + (on ? kOnText : kOffText);
         FEN_CALL_NTH(TextDrawStringB, 2);
     }

@@ -24,9 +24,9 @@ FEN_FUNC(WinKindHOpenEx) {
     r[6] = r[2];
     FEN_CALL(WinKindHBuild);
     FEN_CYCLES(5);
-    fen::St32(r[0] + kPanArg, r[6]);
-    fen::St32(r[0] + kPanDrawWithArg, r[5]);
-    r[0] = fen::LdS8(r[0] + kPanId);
+    fen::St32(r, r[0] + kPanArg, r[6]);
+    fen::St32(r, r[0] + kPanDrawWithArg, r[5]);
+    r[0] = fen::LdS8(r, r[0] + kPanId);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -62,7 +62,7 @@ FEN_FUNC(WinKindHSetA) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r[0] + kPanState);
+    r[1] = fen::Ld32(r, r[0] + kPanState);
     switch (r[1]) {
     case kStateOpening: r[1] = kStateClosing; break;
     case kStateDrawing: r[1] = kStateShown; break;
@@ -72,7 +72,7 @@ FEN_FUNC(WinKindHSetA) {
     case kStateClosed: break;
     default: r[1] = kStateBuilt; break;
     }
-    fen::St32(r[0] + kPanState, r[1]);
+    fen::St32(r, r[0] + kPanState, r[1]);
     FEN_POP_RETURN(0);
 }
 
@@ -82,8 +82,8 @@ FEN_FUNC(WinKindHSetB) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    if (fen::Ld32(r[0] + kPanState) == kStateShown) {
-        fen::St32(r[0] + kPanState, kStateDrawing);
+    if (fen::Ld32(r, r[0] + kPanState) == kStateShown) {
+        fen::St32(r, r[0] + kPanState, kStateDrawing);
         r[0] = 1;
     } else {
         r[0] = 0;
@@ -102,19 +102,19 @@ FEN_FUNC(WinKindHBuild) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = r[0];
-    CopyWords(r[fen::SP], r[5] != 0 ? r[5] : fen::Ld32(kDefaultTemplatePool), kTemplateSize);
-    fen::St32(r[fen::SP] + kTplHandler, fen::Ld32(kHandlerPool));
-    fen::St32(r[fen::SP] + kTplObject, r[4]);
+    CopyWords(r, r[fen::SP], r[5] != 0 ? r[5] : fen::Ld32(r, kDefaultTemplatePool), kTemplateSize);
+    fen::St32(r, r[fen::SP] + kTplHandler, fen::Ld32(r, kHandlerPool));
+    fen::St32(r, r[fen::SP] + kTplObject, r[4]);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
     FEN_CALL(WindowCreate);
     FEN_CYCLES(8);
-    fen::St8(r[4] + kPanId, r[0]);
-    fen::St32(r[4] + kPanDraw, 0);
-    fen::St32(r[4] + kPanDrawWithArg, 0);
-    fen::St32(r[4] + kPanArg, 0);
-    fen::St32(r[4] + kPanState, kStateBuilt);
-    fen::St32(r[4] + kPanHandler, fen::Ld32(kHandlerPool));
+    fen::St8(r, r[4] + kPanId, r[0]);
+    fen::St32(r, r[4] + kPanDraw, 0);
+    fen::St32(r, r[4] + kPanDrawWithArg, 0);
+    fen::St32(r, r[4] + kPanArg, 0);
+    fen::St32(r, r[4] + kPanState, kStateBuilt);
+    fen::St32(r, r[4] + kPanHandler, fen::Ld32(r, kHandlerPool));
     r[0] = r[4];
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR5);
@@ -127,36 +127,36 @@ FEN_FUNC(WinKindHHandler) {
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= 8; // the newly pressed buttons
     r[6] = r[0];
-    r[4] = fen::Ld32(r[6] + kSlotObject);
-    r[5] = fen::LdS8(r[6] + kSlotId);
+    r[4] = fen::Ld32(r, r[6] + kSlotObject);
+    r[5] = fen::LdS8(r, r[6] + kSlotId);
     r[0] = 0;
     r[1] = r[fen::SP];
     FEN_CALL(MaskRecordStep);
     FEN_CYCLES(3);
-    switch (fen::Ld32(r[4] + kPanState)) {
+    switch (fen::Ld32(r, r[4] + kPanState)) {
     case kStateBuilt:
         FEN_CYCLES(3);
-        fen::St32(r[6] + kSlotResult, kResultRunning);
-        fen::St32(r[4] + kPanState, kStateOpening);
+        fen::St32(r, r[6] + kSlotResult, kResultRunning);
+        fen::St32(r, r[4] + kPanState, kStateOpening);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(WindowOpenVeneer);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
-        fen::St32(r[4] + kPanState, kStateDrawing);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
+        fen::St32(r, r[4] + kPanState, kStateDrawing);
         [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(4);
-        r[12] = fen::Ld32(r[4] + kPanDrawWithArg);
+        r[12] = fen::Ld32(r, r[4] + kPanDrawWithArg);
         if (r[12] != 0) {
             FEN_CYCLES(2);
             r[0] = r[5];
-            r[1] = fen::Ld32(r[4] + kPanArg);
+            r[1] = fen::Ld32(r, r[4] + kPanArg);
             FEN_CALL_ADDRESS_NTH(r[12], 1);
         } else {
-            r[12] = fen::Ld32(r[4] + kPanDraw);
+            r[12] = fen::Ld32(r, r[4] + kPanDraw);
             if (r[12] != 0) {
                 FEN_CYCLES(2);
                 r[0] = r[5];
@@ -164,14 +164,14 @@ FEN_FUNC(WinKindHHandler) {
             }
         }
         FEN_CYCLES(2);
-        fen::St32(r[4] + kPanState, kStateShown);
+        fen::St32(r, r[4] + kPanState, kStateShown);
         break;
     case kStateShown:
         FEN_CYCLES(4);
-        if (fen::Ld8(r[6] + kSlotScreen) == 1) break;
-        if ((fen::Ld16(r[fen::SP]) & kKeyB) != 0 && !KeepsOnB(fen::LdS8(r[6] + kSlotFrameCode)))
-            fen::St32(r[4] + kPanState, kStateBlanking);
-        if (fen::Ld32(r[4] + kPanState) != kStateBlanking) break;
+        if (fen::Ld8(r, r[6] + kSlotScreen) == 1) break;
+        if ((fen::Ld16(r, r[fen::SP]) & kKeyB) != 0 && !KeepsOnB(fen::LdS8(r, r[6] + kSlotFrameCode)))
+            fen::St32(r, r[4] + kPanState, kStateBlanking);
+        if (fen::Ld32(r, r[4] + kPanState) != kStateBlanking) break;
         [[fallthrough]];
     case kStateBlanking:
         FEN_CYCLES(2);
@@ -180,22 +180,22 @@ FEN_FUNC(WinKindHHandler) {
         FEN_CYCLES(1);
         r[0] = r[5];
         FEN_CALL(WindowClearContent);
-        fen::St32(r[4] + kPanState, kStateClosing);
+        fen::St32(r, r[4] + kPanState, kStateClosing);
         [[fallthrough]];
     case kStateClosing:
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) break;
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) break;
         FEN_CYCLES(3);
-        fen::St32(r[4] + kPanState, kStateClosed);
-        fen::St32(r[6] + kSlotResult, kResultClosed);
+        fen::St32(r, r[4] + kPanState, kStateClosed);
+        fen::St32(r, r[6] + kSlotResult, kResultClosed);
         break;
     case kStateClosed:
         FEN_CYCLES(3);
-        fen::St32(r[6] + kSlotResult, kResultCancelled);
-        fen::St32(r[4] + kPanState, kStateFinished);
+        fen::St32(r, r[6] + kSlotResult, kResultCancelled);
+        fen::St32(r, r[4] + kPanState, kStateFinished);
         break;
     default: break;
     }
@@ -210,6 +210,6 @@ FEN_FUNC(WinKindHIsOpen) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kPanState) == kStateFinished ? 0 : 1;
+    r[0] = fen::Ld32(r, r[0] + kPanState) == kStateFinished ? 0 : 1;
     FEN_POP_RETURN(0);
 }

@@ -25,28 +25,28 @@ FEN_FUNC(WinKindGCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(16);
     r[4] = r[0];
-    CopyWords(r[fen::SP], fen::Ld32(kTemplatePool), kTemplateSize);
-    fen::St32(r[fen::SP] + kTplHandler, fen::Ld32(kHandlerPool));
-    fen::St8(r[fen::SP] + kTplFrameCode, r[7] != 0 ? kFrameCodeFramed : kFrameCodePlain);
-    fen::St32(r[fen::SP] + kTplObject, r[4]);
-    fen::St8(r[fen::SP] + kTplScreen, r[5]);
-    fen::St8(r[4] + kPicFrameChoice, r[7]);
+    CopyWords(r, r[fen::SP], fen::Ld32(r, kTemplatePool), kTemplateSize);
+    fen::St32(r, r[fen::SP] + kTplHandler, fen::Ld32(r, kHandlerPool));
+    fen::St8(r, r[fen::SP] + kTplFrameCode, r[7] != 0 ? kFrameCodeFramed : kFrameCodePlain);
+    fen::St32(r, r[fen::SP] + kTplObject, r[4]);
+    fen::St8(r, r[fen::SP] + kTplScreen, r[5]);
+    fen::St8(r, r[4] + kPicFrameChoice, r[7]);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
     FEN_CALL(WindowCreate);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kPicId, r[0]);
-    fen::St32(r[4] + kPicState, kStateHidden);
+    fen::St8(r, r[4] + kPicId, r[0]);
+    fen::St32(r, r[4] + kPicState, kStateHidden);
     r[0] = r[4] + kPicShown;
     FEN_CALL_NTH(Rec16Init, 1);
     FEN_CYCLES(1);
     r[0] = r[4] + kPicPending;
     FEN_CALL_NTH(Rec16Init, 2);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kPicBank, r[6]);
-    fen::St8(r[4] + kPicShowRequest, 0);
-    fen::St8(r[4] + kPicCloseRequest, 0);
-    r[0] = fen::LdS8(r[4] + kPicId);
+    fen::St32(r, r[4] + kPicBank, r[6]);
+    fen::St8(r, r[4] + kPicShowRequest, 0);
+    fen::St8(r, r[4] + kPicCloseRequest, 0);
+    r[0] = fen::LdS8(r, r[4] + kPicId);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -60,7 +60,7 @@ FEN_FUNC(WinKindGIsBusy) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r[0] + kPicState);
+    r[0] = fen::Ld32(r, r[0] + kPicState);
     r[0] = r[0] == kStateOpening || r[0] == kStateDrawing ? 1 : 0;
     FEN_POP_RETURN(0);
 }
@@ -74,18 +74,18 @@ FEN_FUNC(WinKindGUpdate) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kPicState);
-    if (r[0] != kStateDrawing && r[0] != kStateShown) fen::St32(r[4] + kPicState, kStateOpening);
+    r[0] = fen::Ld32(r, r[4] + kPicState);
+    if (r[0] != kStateDrawing && r[0] != kStateShown) fen::St32(r, r[4] + kPicState, kStateOpening);
     if (r[5] == 0) {
         FEN_CYCLES(1);
         r[0] = r[4] + kPicPending;
         FEN_CALL(Rec16Init);
     } else {
         FEN_CYCLES(8);
-        CopyWords(r[4] + kPicPending, r[5], kDescSize);
+        CopyWords(r, r[4] + kPicPending, r[5], kDescSize);
     }
     FEN_CYCLES(2);
-    fen::St8(r[4] + kPicShowRequest, 1);
+    fen::St8(r, r[4] + kPicShowRequest, 1);
     FEN_POP_RETURN(kR4ToR5);
 }
 
@@ -96,11 +96,11 @@ FEN_FUNC(WinKindGSet) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
     r[4] = r[0];
-    fen::St8(r[4] + kPicShowRequest, 0);
+    fen::St8(r, r[4] + kPicShowRequest, 0);
     r[0] = r[4] + kPicPending;
     FEN_CALL(Rec16Init);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kPicState) != kStateHidden) fen::St8(r[4] + kPicCloseRequest, 1);
+    if (fen::Ld32(r, r[4] + kPicState) != kStateHidden) fen::St8(r, r[4] + kPicCloseRequest, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -110,43 +110,43 @@ FEN_FUNC(WinKindGHandler) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR6 | kLr);
     r[6] = r[0];
-    r[4] = fen::Ld32(r[6] + kSlotObject);
-    r[5] = fen::LdS8(r[6] + kSlotId);
-    switch (fen::Ld32(r[4] + kPicState)) {
+    r[4] = fen::Ld32(r, r[6] + kSlotObject);
+    r[5] = fen::LdS8(r, r[6] + kSlotId);
+    switch (fen::Ld32(r, r[4] + kPicState)) {
     case kStateHidden:
         FEN_CYCLES(3);
-        if (fen::Ld8(r[4] + kPicShowRequest) == 0) FEN_POP_RETURN(kR4ToR6);
+        if (fen::Ld8(r, r[4] + kPicShowRequest) == 0) FEN_POP_RETURN(kR4ToR6);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kPicShowRequest, 0);
-        fen::St32(r[4] + kPicState, kStateOpening);
-        fen::St32(r[6] + kSlotResult, kResultRunning);
+        fen::St8(r, r[4] + kPicShowRequest, 0);
+        fen::St32(r, r[4] + kPicState, kStateOpening);
+        fen::St32(r, r[6] + kSlotResult, kResultRunning);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(WindowOpenVeneerB);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) FEN_POP_RETURN(kR4ToR6);
-        fen::St32(r[4] + kPicState, kStateDrawing);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) FEN_POP_RETURN(kR4ToR6);
+        fen::St32(r, r[4] + kPicState, kStateDrawing);
         [[fallthrough]];
     case kStateDrawing:
         FEN_CYCLES(12);
-        fen::St8(r[4] + kPicShowRequest, 0);
-        CopyWords(r[4] + kPicShown, r[4] + kPicPending, kDescSize);
-        if (fen::Ld8(r[4] + kPicCloseRequest) == 0) {
+        fen::St8(r, r[4] + kPicShowRequest, 0);
+        CopyWords(r, r[4] + kPicShown, r[4] + kPicPending, kDescSize);
+        if (fen::Ld8(r, r[4] + kPicCloseRequest) == 0) {
             FEN_CYCLES(2);
             r[0] = r[4] + kPicShown;
             FEN_CALL(Rec16HasPicture);
-            fen::Subs(r[0], 0);
-            if (fen::EQ()) {
-                fen::St8(r[4] + kPicCloseRequest, 1);
+            fen::Subs(r, r[0], 0);
+            if (fen::EQ(r)) {
+                fen::St8(r, r[4] + kPicCloseRequest, 1);
             } else {
                 FEN_CYCLES(3);
                 r[0] = r[4] + kPicShown;
                 r[1] = r[4] + kPicColours;
                 FEN_CALL(Rec16LoadPicture);
-                fen::Subs(r[0], 0);
-                if (fen::EQ()) {
+                fen::Subs(r, r[0], 0);
+                if (fen::EQ(r)) {
                     // No such picture: an empty plain window at the descriptor's place.
                     FEN_CYCLES(2);
                     r[0] = r[5];
@@ -160,57 +160,57 @@ FEN_FUNC(WinKindGHandler) {
                     FEN_CALL_NTH(WindowSetStyle, 1);
                     FEN_CYCLES(3);
                     r[0] = r[5];
-                    r[1] = fen::Ld32(r[4] + kPicShown + kDescX);
-                    r[2] = fen::Ld32(r[4] + kPicShown + kDescY);
+                    r[1] = fen::Ld32(r, r[4] + kPicShown + kDescX);
+                    r[2] = fen::Ld32(r, r[4] + kPicShown + kDescY);
                     FEN_CALL_NTH(WindowMoveTo, 1);
                 } else {
                     FEN_CYCLES(4);
                     r[0] = r[5];
                     r[1] = r[4] + kPicColours;
-                    r[2] = fen::Lsl(fen::Ld32(r[4] + kPicBank), 4);
+                    r[2] = fen::Lsl(fen::Ld32(r, r[4] + kPicBank), 4);
                     FEN_CALL(TextWindowSetPaletteRow);
                     FEN_CYCLES(3);
                     r[0] = r[5];
                     r[1] = r[4] + kPicPixels;
-                    r[2] = fen::Ld32(r[4] + kPicBank);
+                    r[2] = fen::Ld32(r, r[4] + kPicBank);
                     FEN_CALL(TextWindowDrawImage);
                     FEN_CYCLES(6);
-                    fen::St8(r[6] + kSlotPicture, fen::Ld8(r[4] + kPicShown + kDescSlotByte));
+                    fen::St8(r, r[6] + kSlotPicture, fen::Ld8(r, r[4] + kPicShown + kDescSlotByte));
                     r[0] = r[5];
-                    r[1] = fen::Ld8(r[4] + kPicFrameChoice) != 0 ? kFrameCodeFramed : kFrameCodePlain;
+                    r[1] = fen::Ld8(r, r[4] + kPicFrameChoice) != 0 ? kFrameCodeFramed : kFrameCodePlain;
                     FEN_CALL_NTH(WindowSetStyle, 2);
                     FEN_CYCLES(3);
                     r[0] = r[5];
-                    r[1] = fen::Ld32(r[4] + kPicShown + kDescX);
-                    r[2] = fen::Ld32(r[4] + kPicShown + kDescY);
+                    r[1] = fen::Ld32(r, r[4] + kPicShown + kDescX);
+                    r[2] = fen::Ld32(r, r[4] + kPicShown + kDescY);
                     FEN_CALL_NTH(WindowMoveTo, 2);
                 }
             }
             FEN_CYCLES(3);
-            fen::St32(r[4] + kPicState, kStateShown);
-            fen::St32(r[6] + kSlotResult, kResultRunning);
+            fen::St32(r, r[4] + kPicState, kStateShown);
+            fen::St32(r, r[6] + kSlotResult, kResultRunning);
         }
         [[fallthrough]];
     case kStateShown:
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kPicShowRequest) != 0)
-            fen::St32(r[4] + kPicState, kStateDrawing);
-        else if (fen::Ld8(r[4] + kPicCloseRequest) != 0)
-            fen::St32(r[4] + kPicState, kStateClosing);
+        if (fen::Ld8(r, r[4] + kPicShowRequest) != 0)
+            fen::St32(r, r[4] + kPicState, kStateDrawing);
+        else if (fen::Ld8(r, r[4] + kPicCloseRequest) != 0)
+            fen::St32(r, r[4] + kPicState, kStateClosing);
         FEN_POP_RETURN(kR4ToR6);
     case kStateClosing:
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) FEN_POP_RETURN(kR4ToR6);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) FEN_POP_RETURN(kR4ToR6);
         FEN_CYCLES(2);
         r[0] = r[4] + kPicShown;
         FEN_CALL(Rec16Init);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kPicCloseRequest, 0);
-        fen::St32(r[4] + kPicState, kStateHidden);
-        fen::St32(r[6] + kSlotResult, kResultClosed);
+        fen::St8(r, r[4] + kPicCloseRequest, 0);
+        fen::St32(r, r[4] + kPicState, kStateHidden);
+        fen::St32(r, r[6] + kSlotResult, kResultClosed);
         FEN_POP_RETURN(kR4ToR6);
     default: FEN_POP_RETURN(kR4ToR6);
     }

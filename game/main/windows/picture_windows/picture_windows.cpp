@@ -49,13 +49,13 @@ FEN_FUNC(PictureWindowOpen) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0);
+    r[8] = fen::InArg(r, f, 0);
     FEN_CALL(FileAccessBegin);
     r[0] = r[fen::SP] + kFile;
     FEN_CALL(FileInitVeneer);
     FEN_CYCLES(4);
     r[0] = r[fen::SP] + kFile;
-    r[1] = fen::Ld32(fen::Ld32(kPackNamesPool) + r[4] * 4);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kPackNamesPool) + r[4] * 4);
     FEN_CALL(FileOpenRetry);
     r[0] = r[fen::SP] + kFile;
     r[1] = r[5] * kIndexEntrySize;
@@ -67,15 +67,15 @@ FEN_FUNC(PictureWindowOpen) {
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(4);
     // The picture runs up to the next picture's data.
-    r[10] = fen::Ld32(r[fen::SP] + kIndex + kIndexEntrySize + kIndexOffset) -
-            fen::Ld32(r[fen::SP] + kIndex + kIndexOffset);
+    r[10] = fen::Ld32(r, r[fen::SP] + kIndex + kIndexEntrySize + kIndexOffset) -
+            fen::Ld32(r, r[fen::SP] + kIndex + kIndexOffset);
     r[0] = r[10];
     r[1] = 8;
     FEN_CALL(MemAlloc);
     r[9] = r[0];
     if (r[9] != 0) {
         r[0] = r[fen::SP] + kFile;
-        r[1] = fen::Ld32(r[fen::SP] + kIndex + kIndexOffset);
+        r[1] = fen::Ld32(r, r[fen::SP] + kIndex + kIndexOffset);
         r[2] = kFromStart;
         FEN_CALL_NTH(FileSeekChecked, 2);
         r[0] = r[fen::SP] + kFile;
@@ -87,16 +87,16 @@ FEN_FUNC(PictureWindowOpen) {
     FEN_CALL(FileCloseChecked);
     FEN_CALL(FileAccessEnd);
     FEN_CYCLES(16);
-    r[1] = fen::Ld32(r[4] == 2 ? kTemplatePack2Pool : kTemplatePool);
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[fen::SP] + kTemplate + i, fen::Ld32(r[1] + i));
-    fen::St8(r[fen::SP] + kTemplate + kTplX, r[6]);
-    fen::St8(r[fen::SP] + kTemplate + kTplY, r[7]);
-    fen::St8(r[fen::SP] + kTemplate + kTplWidth, fen::Ld8(r[fen::SP] + kIndex + kIndexWidth));
-    fen::St8(r[fen::SP] + kTemplate + kTplHeight, fen::Ld8(r[fen::SP] + kIndex + kIndexHeight));
+    r[1] = fen::Ld32(r, r[4] == 2 ? kTemplatePack2Pool : kTemplatePool);
+    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r, r[fen::SP] + kTemplate + i, fen::Ld32(r, r[1] + i));
+    fen::St8(r, r[fen::SP] + kTemplate + kTplX, r[6]);
+    fen::St8(r, r[fen::SP] + kTemplate + kTplY, r[7]);
+    fen::St8(r, r[fen::SP] + kTemplate + kTplWidth, fen::Ld8(r, r[fen::SP] + kIndex + kIndexWidth));
+    fen::St8(r, r[fen::SP] + kTemplate + kTplHeight, fen::Ld8(r, r[fen::SP] + kIndex + kIndexHeight));
     if (r[8] == kOwnPalette)
-        r[8] = fen::Ld8(r[fen::SP] + kIndex + kIndexPalette) + kOwnPaletteStep;
+        r[8] = fen::Ld8(r, r[fen::SP] + kIndex + kIndexPalette) + kOwnPaletteStep;
     else if (r[8] == kOwnPaletteHigh)
-        r[8] = fen::Ld8(r[fen::SP] + kIndex + kIndexPalette) + kOwnPaletteHighStep;
+        r[8] = fen::Ld8(r, r[fen::SP] + kIndex + kIndexPalette) + kOwnPaletteHighStep;
     r[0] = r[fen::SP] + kTemplate;
     r[1] = 0;
     FEN_CALL(WinKindHOpen);

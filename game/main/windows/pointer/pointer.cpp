@@ -20,19 +20,19 @@ FEN_FUNC(PointerSpriteInit) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= 16;
-    r[0] = fen::Ld32(fen::Ld32(kInitNamePool));
-    r[1] = fen::Ld32(kInitSecondPool);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kInitNamePool));
+    r[1] = fen::Ld32(r, kInitSecondPool);
     r[2] = 0;
     FEN_CALL(Res56Load);
     FEN_CYCLES(5);
-    r[4] = fen::Ld32(kInitIndexPool);
-    fen::St16(r[4], r[0]);
-    r[5] = fen::Ld32(kInitObjPool);
+    r[4] = fen::Ld32(r, kInitIndexPool);
+    fen::St16(r, r[4], r[0]);
+    r[5] = fen::Ld32(r, kInitObjPool);
     r[0] = r[5];
     FEN_CALL(AnimObjActivate);
     FEN_CYCLES(3);
     r[0] = r[5];
-    r[1] = fen::LdS16(r[4]);
+    r[1] = fen::LdS16(r, r[4]);
     FEN_CALL(AnimObjSetSequence);
     FEN_CYCLES(8);
     fen::OutArg(r, 0, kSetupB);
@@ -45,12 +45,12 @@ FEN_FUNC(PointerSpriteInit) {
     r[3] = kSetupA;
     FEN_CALL(ObjRecSetup);
     FEN_CYCLES(2);
-    fen::St16(r[5] + kObjRecField56, 0);
+    fen::St16(r, r[5] + kObjRecField56, 0);
     FEN_CALL(PointerSpriteHide);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kInitBlinkPool);
-    fen::St8(r[0] + kBlinkOn, 0);
-    fen::St32(r[0] + kBlinkCounter, 0);
+    r[0] = fen::Ld32(r, kInitBlinkPool);
+    fen::St8(r, r[0] + kBlinkOn, 0);
+    fen::St32(r, r[0] + kBlinkCounter, 0);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR5);
 }
@@ -58,23 +58,23 @@ FEN_FUNC(PointerSpriteInit) {
 // Shows the pointer at a screen point, steady or blinking.
 FEN_FUNC(PointerSpriteShow) {
     FEN_CYCLES(9);
-    r[3] = fen::Ld32(kShowObjPool);
-    fen::St16(r[3] + kObjRecX, r[0]);
-    fen::St16(r[3] + kObjRecY, r[1]);
-    r[12] = fen::Ld32(kShowBlinkPool);
-    fen::St32(r[12] + kBlinkCounter, 0);
-    fen::St16(r[3] + kObjRecFlags, fen::Ld16(r[3] + kObjRecFlags) & ~kObjRecHidden);
-    fen::St8(r[12] + kBlinkOn, r[2]);
+    r[3] = fen::Ld32(r, kShowObjPool);
+    fen::St16(r, r[3] + kObjRecX, r[0]);
+    fen::St16(r, r[3] + kObjRecY, r[1]);
+    r[12] = fen::Ld32(r, kShowBlinkPool);
+    fen::St32(r, r[12] + kBlinkCounter, 0);
+    fen::St16(r, r[3] + kObjRecFlags, fen::Ld16(r, r[3] + kObjRecFlags) & ~kObjRecHidden);
+    fen::St8(r, r[12] + kBlinkOn, r[2]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(PointerSpriteHide) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(kHideBlinkPool);
-    fen::St32(r[1] + kBlinkCounter, 0);
-    r[0] = fen::Ld32(kHideObjPool);
-    fen::St16(r[0] + kObjRecFlags, fen::Ld16(r[0] + kObjRecFlags) | kObjRecHidden);
-    fen::St8(r[1] + kBlinkOn, 0);
+    r[1] = fen::Ld32(r, kHideBlinkPool);
+    fen::St32(r, r[1] + kBlinkCounter, 0);
+    r[0] = fen::Ld32(r, kHideObjPool);
+    fen::St16(r, r[0] + kObjRecFlags, fen::Ld16(r, r[0] + kObjRecFlags) | kObjRecHidden);
+    fen::St8(r, r[1] + kBlinkOn, 0);
     FEN_RETURN_LR();
 }
 
@@ -82,13 +82,13 @@ FEN_FUNC(PointerSpriteHide) {
 // in 32 (15 after a show).
 FEN_FUNC(PointerSpriteTick) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kTickObjPool);
-    if (fen::Ld16(r[0] + kObjRecFlags) & kObjRecHidden) FEN_RETURN_LR();
-    r[1] = fen::Ld32(kTickBlinkPool);
-    if (fen::Ld8(r[1] + kBlinkOn) != 0) {
+    r[0] = fen::Ld32(r, kTickObjPool);
+    if (fen::Ld16(r, r[0] + kObjRecFlags) & kObjRecHidden) FEN_RETURN_LR();
+    r[1] = fen::Ld32(r, kTickBlinkPool);
+    if (fen::Ld8(r, r[1] + kBlinkOn) != 0) {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r[1] + kBlinkCounter) + 1;
-        fen::St32(r[1] + kBlinkCounter, r[2]);
+        r[2] = fen::Ld32(r, r[1] + kBlinkCounter) + 1;
+        fen::St32(r, r[1] + kBlinkCounter, r[2]);
         if (r[2] & kBlinkOff) FEN_RETURN_LR();
     }
     FEN_TAIL(ObjRecTick);

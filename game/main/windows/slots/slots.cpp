@@ -37,13 +37,13 @@ FEN_FUNC(WindowCreate) {
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[2] = fen::Ld32(kCreateSlotsPool);
+    r[2] = fen::Ld32(r, kCreateSlotsPool);
     r[6] = 0; // windows on layer 0
     r[7] = 0; // windows on the other layers
     for (r[3] = 0; r[3] < kSlotCount; r[3]++) {
         FEN_CYCLES(6);
-        if (fen::Ld8(r[2] + kSlotState) != 0) {
-            if (fen::Ld8(r[2] + kSlotLayer) == 0)
+        if (fen::Ld8(r, r[2] + kSlotState) != 0) {
+            if (fen::Ld8(r, r[2] + kSlotLayer) == 0)
                 r[6] += 1;
             else
                 r[7] += 1;
@@ -51,9 +51,9 @@ FEN_FUNC(WindowCreate) {
         r[2] += kSlotSize;
     }
     FEN_CYCLES(6);
-    r[8] = fen::Ld32(kCreateGlobalsPool);
-    if (r[6] == 0) fen::St16(r[8] + kGlobTileNext, 1);
-    if (r[7] == 0) fen::St16(r[8] + kGlobTileNext + 2, 1);
+    r[8] = fen::Ld32(r, kCreateGlobalsPool);
+    if (r[6] == 0) fen::St16(r, r[8] + kGlobTileNext, 1);
+    if (r[7] == 0) fen::St16(r, r[8] + kGlobTileNext + 2, 1);
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(WindowSlotSetup);
@@ -68,10 +68,10 @@ FEN_FUNC(WindowSlotSetup) {
     fen::Push(r, kR4ToR10 | kLr);
     r[8] = r[0];
     r[9] = r[1];
-    r[10] = fen::Ld32(kSetupSlotsPool);
+    r[10] = fen::Ld32(r, kSetupSlotsPool);
     r[4] = 0;
     r[5] = r[10];
-    while (r[4] < kSlotCount && fen::Ld8(r[5] + kSlotState) != 0) {
+    while (r[4] < kSlotCount && fen::Ld8(r, r[5] + kSlotState) != 0) {
         FEN_CYCLES(5);
         r[4] += 1;
         r[5] += kSlotSize;
@@ -84,79 +84,79 @@ FEN_FUNC(WindowSlotSetup) {
         FEN_POP_RETURN(kR4ToR10);
     }
     FEN_CYCLES(20);
-    r[6] = fen::Ld32(kSetupEntriesPool) + r[4] * kEntrySize;
-    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r[5] + i, fen::Ld32(r[8] + i));
-    r[7] = fen::Ld8(r[5] + kSlotWidth) * fen::Ld8(r[5] + kSlotHeight); // tiles
-    fen::St32(r[5] + kSlotRowSpan, fen::Ld8(r[5] + kSlotWidth) * 8 - 8);
+    r[6] = fen::Ld32(r, kSetupEntriesPool) + r[4] * kEntrySize;
+    for (u32 i = 0; i < kTplSize; i += 4) fen::St32(r, r[5] + i, fen::Ld32(r, r[8] + i));
+    r[7] = fen::Ld8(r, r[5] + kSlotWidth) * fen::Ld8(r, r[5] + kSlotHeight); // tiles
+    fen::St32(r, r[5] + kSlotRowSpan, fen::Ld8(r, r[5] + kSlotWidth) * 8 - 8);
     r[0] = fen::Lsl(r[7], 6);
     r[1] = 8;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(24);
-    fen::St32(r[5] + kSlotContent, r[0]);
-    r[2] = fen::Ld32(kSetupTileNextPool) + fen::Lsl(fen::Ld8(r[5] + kSlotLayer), 1);
-    r[3] = fen::Ld16(r[2]);
-    fen::St16(r[5] + kSlotFirstTile, r[3]);
-    fen::St16(r[2], r[3] + r[7]);
+    fen::St32(r, r[5] + kSlotContent, r[0]);
+    r[2] = fen::Ld32(r, kSetupTileNextPool) + fen::Lsl(fen::Ld8(r, r[5] + kSlotLayer), 1);
+    r[3] = fen::Ld16(r, r[2]);
+    fen::St16(r, r[5] + kSlotFirstTile, r[3]);
+    fen::St16(r, r[2], r[3] + r[7]);
     r[1] = r[3];
-    if (fen::LdS8(r[5] + kSlotStyle) == kStyleBank1) r[1] |= kPaletteBank1;
-    fen::St16(r[5] + kSlotFirstCell, r[1]);
-    r[0] = fen::Lsl(r[3], 6) + (fen::Ld8(r[5] + kSlotLayer) == 0 ? kMainVram : kSubVram);
-    fen::St32(r[5] + kSlotVram, r[0]);
-    fen::St32(r[5] + kSlotDest, r[0]);
-    fen::St32(r[5] + kSlotContentSize, fen::Lsl(r[7], 6));
-    fen::St8(r[5] + kSlotMirrored, 0);
+    if (fen::LdS8(r, r[5] + kSlotStyle) == kStyleBank1) r[1] |= kPaletteBank1;
+    fen::St16(r, r[5] + kSlotFirstCell, r[1]);
+    r[0] = fen::Lsl(r[3], 6) + (fen::Ld8(r, r[5] + kSlotLayer) == 0 ? kMainVram : kSubVram);
+    fen::St32(r, r[5] + kSlotVram, r[0]);
+    fen::St32(r, r[5] + kSlotDest, r[0]);
+    fen::St32(r, r[5] + kSlotContentSize, fen::Lsl(r[7], 6));
+    fen::St8(r, r[5] + kSlotMirrored, 0);
     r[0] = r[4];
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(8);
-    fen::St8(r[5] + kSlotId, r[4]);
-    fen::St8(r[5] + kSlotState, kStateCreated);
-    fen::St8(r[5] + kSlotNew, 1);
-    fen::St8(r[5] + kSlotDepth, r[9]);
+    fen::St8(r, r[5] + kSlotId, r[4]);
+    fen::St8(r, r[5] + kSlotState, kStateCreated);
+    fen::St8(r, r[5] + kSlotNew, 1);
+    fen::St8(r, r[5] + kSlotDepth, r[9]);
     r[0] = r[4];
     FEN_CALL(WindowDepthLink);
     FEN_CYCLES(4);
-    fen::St32(r[5] + kSlotStatus, kStatusChoosing);
+    fen::St32(r, r[5] + kSlotStatus, kStatusChoosing);
     r[0] = r[5] + kSlotBackPanel;
     FEN_CALL_NTH(GfxParams64Init, 1);
     FEN_CYCLES(10);
     r[0] = r[5] + kSlotBackPanel;
-    fen::St8(r[0] + kGfxMode, kBackMode);
-    fen::St16(r[0] + kGfxPriority, kBackPriority);
-    fen::St8(r[0] + kGfxMode2, kBackMode);
-    fen::St8(r[0] + kGfxColour, kBackColour);
-    fen::St8(r[0] + kGfxColour + 1, kBackColour);
-    fen::St8(r[0] + kGfxColour + 2, kBackColour);
-    fen::St8(r[0] + kGfxAlpha, kBackAlpha);
+    fen::St8(r, r[0] + kGfxMode, kBackMode);
+    fen::St16(r, r[0] + kGfxPriority, kBackPriority);
+    fen::St8(r, r[0] + kGfxMode2, kBackMode);
+    fen::St8(r, r[0] + kGfxColour, kBackColour);
+    fen::St8(r, r[0] + kGfxColour + 1, kBackColour);
+    fen::St8(r, r[0] + kGfxColour + 2, kBackColour);
+    fen::St8(r, r[0] + kGfxAlpha, kBackAlpha);
     r[0] = r[5] + kSlotFramePanel;
     FEN_CALL_NTH(GfxParams64Init, 2);
     FEN_CYCLES(12);
     r[7] = r[5] + kSlotFramePanel;
-    r[8] = fen::Ld32(kSetupGlobalsPool);
-    fen::St16(r[7] + kGfxSelect, fen::Ld16(r[8] + kGlobFrameSelect));
-    fen::St16(r[7] + kGfxSelect2, 0);
-    fen::St16(r[7] + kGfxSelect3, 0);
-    fen::St16(r[7] + kGfxSelect4, kFrameSelectSize);
-    fen::St16(r[7] + kGfxSelect5, kFrameSelectSize);
-    fen::St32(r[7] + kGfxGraphics, fen::Ld32(r[8] + kGlobFrameGraphics));
-    r[0] = fen::LdS16(r[8] + kGlobColourRow);
+    r[8] = fen::Ld32(r, kSetupGlobalsPool);
+    fen::St16(r, r[7] + kGfxSelect, fen::Ld16(r, r[8] + kGlobFrameSelect));
+    fen::St16(r, r[7] + kGfxSelect2, 0);
+    fen::St16(r, r[7] + kGfxSelect3, 0);
+    fen::St16(r, r[7] + kGfxSelect4, kFrameSelectSize);
+    fen::St16(r, r[7] + kGfxSelect5, kFrameSelectSize);
+    fen::St32(r, r[7] + kGfxGraphics, fen::Ld32(r, r[8] + kGlobFrameGraphics));
+    r[0] = fen::LdS16(r, r[8] + kGlobColourRow);
     r[1] = 0;
     FEN_CALL(WindowPaletteEntryAddress);
     FEN_CYCLES(10);
-    fen::St32(r[7] + kGfxPalette, r[0]);
-    fen::St8(r[7] + kGfxMode, kFrameMode);
-    fen::St16(r[7] + kGfxPriority, kFramePriority);
-    fen::St16(r[7] + kGfxX, 0);
-    fen::St16(r[7] + kGfxY, 0);
-    fen::St16(r[7] + kGfxWidth, 0);
-    fen::St16(r[7] + kGfxHeight, 0);
+    fen::St32(r, r[7] + kGfxPalette, r[0]);
+    fen::St8(r, r[7] + kGfxMode, kFrameMode);
+    fen::St16(r, r[7] + kGfxPriority, kFramePriority);
+    fen::St16(r, r[7] + kGfxX, 0);
+    fen::St16(r, r[7] + kGfxY, 0);
+    fen::St16(r, r[7] + kGfxWidth, 0);
+    fen::St16(r, r[7] + kGfxHeight, 0);
     r[0] = r[5] + kSlotCursor;
     FEN_CALL(WindowCursorRequestReset);
     FEN_CYCLES(3);
-    fen::St8(r[6] + kEntryActive, 0);
+    fen::St8(r, r[6] + kEntryActive, 0);
     r[0] = r[6] + kEntryState;
     FEN_CALL(WindowCursorStateReset);
     FEN_CYCLES(4);
-    fen::St8(r[6] + kEntryLayer, fen::Ld8(r[5] + kSlotLayer));
+    fen::St8(r, r[6] + kEntryLayer, fen::Ld8(r, r[5] + kSlotLayer));
     r[0] = r[4];
     FEN_POP_RETURN(kR4ToR10);
 }
@@ -164,7 +164,7 @@ FEN_FUNC(WindowSlotSetup) {
 // The colour [row][column] of the 256-column colour table.
 FEN_FUNC(WindowPaletteEntryAddress) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(fen::Ld32(fen::Ld32(kColourTablePool)) + kColourTableField);
+    r[2] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kColourTablePool)) + kColourTableField);
     r[0] = r[2] + fen::Lsl(fen::Lsl(r[0], 8) + r[1], 1);
     FEN_RETURN_LR();
 }
@@ -173,32 +173,32 @@ FEN_FUNC(WindowPaletteEntryAddress) {
 FEN_FUNC(WindowDepthLink) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR7 | kLr);
-    r[4] = fen::Ld32(kLinkGlobalsPool);
-    r[5] = fen::Ld32(kLinkDepthPool);
-    r[6] = fen::Ld32(kLinkNextPool);
-    r[7] = fen::Ld32(kLinkSlotsPool);
-    r[1] = fen::LdS8(r[4] + kGlobDepthHead);
+    r[4] = fen::Ld32(r, kLinkGlobalsPool);
+    r[5] = fen::Ld32(r, kLinkDepthPool);
+    r[6] = fen::Ld32(r, kLinkNextPool);
+    r[7] = fen::Ld32(r, kLinkSlotsPool);
+    r[1] = fen::LdS8(r, r[4] + kGlobDepthHead);
     if (r[1] == kNoSlot) {
         FEN_CYCLES(3);
-        fen::St8(r[4] + kGlobDepthHead, r[0]);
-        fen::St8(r[6] + r[0] * kSlotSize, kNoSlot);
+        fen::St8(r, r[4] + kGlobDepthHead, r[0]);
+        fen::St8(r, r[6] + r[0] * kSlotSize, kNoSlot);
         FEN_POP_RETURN(kR4ToR7);
     }
-    const u32 depth = fen::LdS8(r[5] + r[0] * kSlotSize);
+    const u32 depth = fen::LdS8(r, r[5] + r[0] * kSlotSize);
     r[2] = kNoSlot; // previous
     while (r[1] != kNoSlot &&
-           static_cast<s32>(fen::LdS8(r[7] + r[1] * kSlotSize + kSlotDepth)) >= static_cast<s32>(depth)) {
+           static_cast<s32>(fen::LdS8(r, r[7] + r[1] * kSlotSize + kSlotDepth)) >= static_cast<s32>(depth)) {
         FEN_CYCLES(7);
         r[2] = r[1];
-        r[1] = fen::LdS8(r[7] + r[1] * kSlotSize + kSlotNext);
+        r[1] = fen::LdS8(r, r[7] + r[1] * kSlotSize + kSlotNext);
     }
     FEN_CYCLES(4);
     if (r[2] == kNoSlot) {
-        fen::St8(r[6] + r[0] * kSlotSize, fen::Ld8(r[4] + kGlobDepthHead));
-        fen::St8(r[4] + kGlobDepthHead, r[0]);
+        fen::St8(r, r[6] + r[0] * kSlotSize, fen::Ld8(r, r[4] + kGlobDepthHead));
+        fen::St8(r, r[4] + kGlobDepthHead, r[0]);
     } else {
-        fen::St8(r[6] + r[0] * kSlotSize, fen::Ld8(r[6] + r[2] * kSlotSize));
-        fen::St8(r[6] + r[2] * kSlotSize, r[0]);
+        fen::St8(r, r[6] + r[0] * kSlotSize, fen::Ld8(r, r[6] + r[2] * kSlotSize));
+        fen::St8(r, r[6] + r[2] * kSlotSize, r[0]);
     }
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -208,23 +208,23 @@ FEN_FUNC(WindowDepthLink) {
 FEN_FUNC(WindowDepthUnlink) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = fen::Ld32(kUnlinkGlobalsPool);
-    r[5] = fen::Ld32(kUnlinkSlotsPool);
-    r[6] = fen::Ld32(kUnlinkNextPool);
-    r[1] = fen::LdS8(r[4] + kGlobDepthHead);
+    r[4] = fen::Ld32(r, kUnlinkGlobalsPool);
+    r[5] = fen::Ld32(r, kUnlinkSlotsPool);
+    r[6] = fen::Ld32(r, kUnlinkNextPool);
+    r[1] = fen::LdS8(r, r[4] + kGlobDepthHead);
     r[2] = kNoSlot;
-    while (r[1] != kNoSlot && fen::Ld8(r[5] + r[1] * kSlotSize + kSlotId) != r[0]) {
+    while (r[1] != kNoSlot && fen::Ld8(r, r[5] + r[1] * kSlotSize + kSlotId) != r[0]) {
         FEN_CYCLES(7);
         r[2] = r[1];
-        r[1] = fen::LdS8(r[6] + r[1] * kSlotSize);
+        r[1] = fen::LdS8(r, r[6] + r[1] * kSlotSize);
     }
     FEN_CYCLES(5);
     if (r[1] == kNoSlot) FEN_POP_RETURN(kR4ToR6);
     if (r[2] == kNoSlot)
-        fen::St8(r[4] + kGlobDepthHead, fen::Ld8(r[6] + r[1] * kSlotSize));
+        fen::St8(r, r[4] + kGlobDepthHead, fen::Ld8(r, r[6] + r[1] * kSlotSize));
     else
-        fen::St8(r[6] + r[2] * kSlotSize, fen::Ld8(r[6] + r[1] * kSlotSize));
-    fen::St8(r[6] + r[1] * kSlotSize, kNoSlot);
+        fen::St8(r, r[6] + r[2] * kSlotSize, fen::Ld8(r, r[6] + r[1] * kSlotSize));
+    fen::St8(r, r[6] + r[1] * kSlotSize, kNoSlot);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -236,14 +236,14 @@ FEN_FUNC(WindowSetDepth) {
     r[5] = r[1];
     FEN_CALL(WindowDepthUnlink);
     FEN_CYCLES(5);
-    fen::St8(fen::Ld32(kSetDepthDepthPool) + r[4] * kSlotSize, r[5]);
+    fen::St8(r, fen::Ld32(r, kSetDepthDepthPool) + r[4] * kSlotSize, r[5]);
     r[0] = r[4];
     FEN_CALL(WindowDepthLink);
     FEN_CYCLES(8);
-    r[1] = fen::Ld8(fen::Ld32(kSetDepthLayerPool) + r[4] * kSlotSize);
+    r[1] = fen::Ld8(r, fen::Ld32(r, kSetDepthLayerPool) + r[4] * kSlotSize);
     if (r[1] < 32) {
-        r[2] = fen::Ld32(kSetDepthMaskPool);
-        fen::St32(r[2] + kRedrawMask, fen::Ld32(r[2] + kRedrawMask) | fen::Lsl(1, r[1]));
+        r[2] = fen::Ld32(r, kSetDepthMaskPool);
+        fen::St32(r, r[2] + kRedrawMask, fen::Ld32(r, r[2] + kRedrawMask) | fen::Lsl(1, r[1]));
     }
     if (r[1] == 1) FEN_CALL(WindowSubFramesRedraw);
     FEN_POP_RETURN(kR4ToR5);
@@ -253,7 +253,7 @@ FEN_FUNC(WindowSetDepth) {
 FEN_FUNC(WindowScreenFlagSet) {
     FEN_CYCLES(5);
     if (r[1] == 2) r[1] = 1;
-    fen::St8(fen::Ld32(kScreenFlagsPool) + r[1], r[0]);
+    fen::St8(r, fen::Ld32(r, kScreenFlagsPool) + r[1], r[0]);
     FEN_RETURN_LR();
 }
 
@@ -274,10 +274,10 @@ FEN_FUNC(WindowScreenFlagSetBoth) {
 // The whole content buffer goes to VRAM at the next full update.
 FEN_FUNC(WindowRewind) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kRewindSlotsPool) + r[0] * kSlotSize;
-    fen::St32(r[1] + kSlotSource, fen::Ld32(r[1] + kSlotContent));
-    fen::St32(r[1] + kSlotDest, fen::Ld32(r[1] + kSlotVram));
-    fen::St32(r[1] + kSlotPending, fen::Ld32(r[1] + kSlotContentSize));
+    r[1] = fen::Ld32(r, kRewindSlotsPool) + r[0] * kSlotSize;
+    fen::St32(r, r[1] + kSlotSource, fen::Ld32(r, r[1] + kSlotContent));
+    fen::St32(r, r[1] + kSlotDest, fen::Ld32(r, r[1] + kSlotVram));
+    fen::St32(r, r[1] + kSlotPending, fen::Ld32(r, r[1] + kSlotContentSize));
     FEN_RETURN_LR();
 }
 
@@ -286,8 +286,8 @@ FEN_FUNC(WindowClearContent) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(fen::Ld32(kClearContentPool) + r[4] * kSlotSize);
-    r[2] = fen::Ld32(fen::Ld32(kClearSizePool) + r[4] * kSlotSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kClearContentPool) + r[4] * kSlotSize);
+    r[2] = fen::Ld32(r, fen::Ld32(r, kClearSizePool) + r[4] * kSlotSize);
     r[1] = 0;
     FEN_CALL(MemSet);
     FEN_CYCLES(2);
@@ -300,10 +300,10 @@ FEN_FUNC(WindowClearContent) {
 FEN_FUNC(WindowFillZeroVeneer) {
     FEN_CYCLES(8);
     r[3] = r[0];
-    r[0] = fen::Ld32(fen::Ld32(kFillContentPool) + r[3] * kSlotSize);
-    r[2] = fen::Ld32(fen::Ld32(kFillSizePool) + r[3] * kSlotSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kFillContentPool) + r[3] * kSlotSize);
+    r[2] = fen::Ld32(r, fen::Ld32(r, kFillSizePool) + r[3] * kSlotSize);
     r[1] = 0;
-    FEN_JUMP(fen::Ld32(kFillRoutinePool));
+    FEN_JUMP(fen::Ld32(r, kFillRoutinePool));
 }
 
 // Closes a window: hides it, gives its tiles back from the top of the layer,
@@ -312,28 +312,28 @@ FEN_FUNC(WindowClose) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR8 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(kCloseSlotsPool);
+    r[5] = fen::Ld32(r, kCloseSlotsPool);
     r[6] = r[5] + r[4] * kSlotSize;
     FEN_CALL(WindowHide);
     FEN_CYCLES(6);
-    r[7] = fen::Ld8(r[6] + kSlotLayer);
+    r[7] = fen::Ld8(r, r[6] + kSlotLayer);
     r[8] = 1; // the highest end of a tile run still in use
     for (r[3] = 0; r[3] < kSlotCount; r[3]++) {
         FEN_CYCLES(8);
         r[2] = r[5] + r[3] * kSlotSize;
-        if (r[2] == r[6] || fen::Ld8(r[2] + kSlotState) == 0 || fen::Ld8(r[2] + kSlotLayer) != r[7]) continue;
-        r[1] = fen::Ld16(r[2] + kSlotFirstTile) + fen::Ld8(r[2] + kSlotWidth) * fen::Ld8(r[2] + kSlotHeight);
+        if (r[2] == r[6] || fen::Ld8(r, r[2] + kSlotState) == 0 || fen::Ld8(r, r[2] + kSlotLayer) != r[7]) continue;
+        r[1] = fen::Ld16(r, r[2] + kSlotFirstTile) + fen::Ld8(r, r[2] + kSlotWidth) * fen::Ld8(r, r[2] + kSlotHeight);
         if (static_cast<s32>(r[8]) < static_cast<s32>(r[1])) r[8] = r[1];
     }
     FEN_CYCLES(6);
-    fen::St16(fen::Ld32(kCloseTileNextPool) + fen::Lsl(r[7], 1), r[8]);
-    r[0] = fen::Ld32(r[6] + kSlotContent);
+    fen::St16(r, fen::Ld32(r, kCloseTileNextPool) + fen::Lsl(r[7], 1), r[8]);
+    r[0] = fen::Ld32(r, r[6] + kSlotContent);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[6] + kSlotId);
+    r[0] = fen::Ld8(r, r[6] + kSlotId);
     FEN_CALL(WindowDepthUnlink);
     FEN_CYCLES(2);
-    fen::St8(r[6] + kSlotState, kStateFree);
+    fen::St8(r, r[6] + kSlotState, kStateFree);
     FEN_POP_RETURN(kR4ToR8);
 }
 
@@ -342,91 +342,91 @@ FEN_FUNC(WindowClose) {
 FEN_FUNC(WindowRelease) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kReleaseSlotsPool) + r[0] * kSlotSize;
-    r[0] = fen::Ld32(r[4] + kSlotContent);
+    r[4] = fen::Ld32(r, kReleaseSlotsPool) + r[0] * kSlotSize;
+    r[0] = fen::Ld32(r, r[4] + kSlotContent);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[4] + kSlotId);
+    r[0] = fen::Ld8(r, r[4] + kSlotId);
     FEN_CALL(WindowDepthUnlink);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kSlotState, kStateFree);
+    fen::St8(r, r[4] + kSlotState, kStateFree);
     FEN_POP_RETURN(kR4);
 }
 
 // Stores a layer's next free tile index.
 FEN_FUNC(WindowTileNextSet) {
     FEN_CYCLES(4);
-    fen::St16(fen::Ld32(kTileNextSetPool) + fen::Lsl(r[0], 1), r[1]);
+    fen::St16(r, fen::Ld32(r, kTileNextSetPool) + fen::Lsl(r[0], 1), r[1]);
     FEN_RETURN_LR();
 }
 
 // A layer's next free tile index.
 FEN_FUNC(WindowTileNextGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld16(fen::Ld32(kTileNextGetPool) + fen::Lsl(r[0], 1));
+    r[0] = fen::Ld16(r, fen::Ld32(r, kTileNextGetPool) + fen::Lsl(r[0], 1));
     FEN_RETURN_LR();
 }
 
 // The content rectangle in pixels: top, bottom, left, right.
 FEN_FUNC(WindowGetPixelRect) {
     FEN_CYCLES(14);
-    r[2] = fen::Ld32(kPixelRectPool) + r[0] * kSlotSize;
-    r[3] = fen::Ld8(r[2] + kSlotY);
-    fen::St32(r[1] + 0, fen::Lsl(r[3], 3));
-    fen::St32(r[1] + 4, fen::Lsl(r[3] + fen::Ld8(r[2] + kSlotHeight), 3));
-    r[3] = fen::Ld8(r[2] + kSlotX);
-    fen::St32(r[1] + 8, fen::Lsl(r[3], 3));
-    fen::St32(r[1] + 12, fen::Lsl(r[3] + fen::Ld8(r[2] + kSlotWidth), 3));
+    r[2] = fen::Ld32(r, kPixelRectPool) + r[0] * kSlotSize;
+    r[3] = fen::Ld8(r, r[2] + kSlotY);
+    fen::St32(r, r[1] + 0, fen::Lsl(r[3], 3));
+    fen::St32(r, r[1] + 4, fen::Lsl(r[3] + fen::Ld8(r, r[2] + kSlotHeight), 3));
+    r[3] = fen::Ld8(r, r[2] + kSlotX);
+    fen::St32(r, r[1] + 8, fen::Lsl(r[3], 3));
+    fen::St32(r, r[1] + 12, fen::Lsl(r[3] + fen::Ld8(r, r[2] + kSlotWidth), 3));
     FEN_RETURN_LR();
 }
 
 // The content size in pixels: width, height.
 FEN_FUNC(WindowGetPixelSize) {
     FEN_CYCLES(8);
-    r[2] = fen::Ld32(kPixelSizePool) + r[0] * kSlotSize;
-    fen::St32(r[1] + 0, fen::Lsl(fen::Ld8(r[2] + kSlotWidth), 3));
-    fen::St32(r[1] + 4, fen::Lsl(fen::Ld8(r[2] + kSlotHeight), 3));
+    r[2] = fen::Ld32(r, kPixelSizePool) + r[0] * kSlotSize;
+    fen::St32(r, r[1] + 0, fen::Lsl(fen::Ld8(r, r[2] + kSlotWidth), 3));
+    fen::St32(r, r[1] + 4, fen::Lsl(fen::Ld8(r, r[2] + kSlotHeight), 3));
     FEN_RETURN_LR();
 }
 
 // The status word the window kinds report their outcome in.
 FEN_FUNC(WindowSlotWordGet) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kWordGetPool) + r[0] * kSlotSize);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kWordGetPool) + r[0] * kSlotSize);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(WindowSlotWordSet) {
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kWordSetPool) + r[0] * kSlotSize, r[1]);
+    fen::St32(r, fen::Ld32(r, kWordSetPool) + r[0] * kSlotSize, r[1]);
     FEN_RETURN_LR();
 }
 
 // A byte of the slot, through the field address in the pool word.
 FEN_FUNC(WindowSlotByteGetU) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kByteGetUPool) + r[0] * kSlotSize);
+    r[0] = fen::Ld8(r, fen::Ld32(r, kByteGetUPool) + r[0] * kSlotSize);
     FEN_RETURN_LR();
 }
 
 // The window kind's own object.
 FEN_FUNC(SlotObjectById) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kObjectPool) + r[0] * kSlotSize + kSlotObject);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kObjectPool) + r[0] * kSlotSize + kSlotObject);
     FEN_RETURN_LR();
 }
 
 // The window's state: free, created, shown or hidden.
 FEN_FUNC(WindowSlotByteGet) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS8(fen::Ld32(kByteGetPool) + r[0] * kSlotSize);
+    r[0] = fen::LdS8(r, fen::Ld32(r, kByteGetPool) + r[0] * kSlotSize);
     FEN_RETURN_LR();
 }
 
 // Whether a word of the slot, through the field address in the pool word, is set.
 FEN_FUNC(WindowSlotWordNonZero) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kWordNonZeroPool) + r[0] * kSlotSize) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kWordNonZeroPool) + r[0] * kSlotSize) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -434,10 +434,10 @@ FEN_FUNC(WindowSlotWordNonZero) {
 FEN_FUNC(WindowCursorRequestReset) {
     FEN_CYCLES(5);
     r[1] = 0;
-    fen::St32(r[0] + kReqMode, r[1]);
-    fen::St8(r[0] + kReqChanged, r[1]);
-    fen::St8(r[0] + kReqArrowBack, r[1]);
-    fen::St8(r[0] + kReqArrowOn, r[1]);
+    fen::St32(r, r[0] + kReqMode, r[1]);
+    fen::St8(r, r[0] + kReqChanged, r[1]);
+    fen::St8(r, r[0] + kReqArrowBack, r[1]);
+    fen::St8(r, r[0] + kReqArrowOn, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -445,8 +445,8 @@ FEN_FUNC(WindowCursorRequestReset) {
 FEN_FUNC(WindowCursorStateReset) {
     FEN_CYCLES(5);
     r[1] = 0;
-    fen::St32(r[0] + kCurMode, r[1]);
-    fen::St16(r[0] + kCurSequence, 0xFFFF);
-    fen::St32(r[0] + kCurCounter, r[1]);
+    fen::St32(r, r[0] + kCurMode, r[1]);
+    fen::St16(r, r[0] + kCurSequence, 0xFFFF);
+    fen::St32(r, r[0] + kCurCounter, r[1]);
     FEN_RETURN_LR();
 }

@@ -17,15 +17,15 @@ FEN_FUNC(TextBoxCreate) {
     fen::Push(r, kR4ToR5 | kLr);
     r[fen::SP] -= kFrame;
     r[5] = r[0];
-    r[0] = fen::Ld32(kObjectSizePool);
+    r[0] = fen::Ld32(r, kObjectSizePool);
     r[1] = kKindMemory;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(14);
     r[4] = r[0];
-    CopyTemplate(r[fen::SP], r[5], kDefaultTemplatePool, kHandlerPool);
-    fen::St32(r[fen::SP] + kTplObject, r[4]);
-    fen::St32(r[4] + kBoxHandler, fen::Ld32(kHandlerPool));
-    fen::St8(r[4] + kBoxHistory, 1);
+    CopyTemplate(r, r[fen::SP], r[5], kDefaultTemplatePool, kHandlerPool);
+    fen::St32(r, r[fen::SP] + kTplObject, r[4]);
+    fen::St32(r, r[4] + kBoxHandler, fen::Ld32(r, kHandlerPool));
+    fen::St8(r, r[4] + kBoxHistory, 1);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
     FEN_CALL(WindowCreate);
@@ -35,9 +35,9 @@ FEN_FUNC(TextBoxCreate) {
     r[0] = r[4] + kBoxPrinter;
     FEN_CALL(TextPrinterInit);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kBoxState, kStateIdle);
-    fen::St8(r[4] + kBoxBusy, 0);
-    fen::St8(r[4] + kBoxHistoryPending, 0);
+    fen::St32(r, r[4] + kBoxState, kStateIdle);
+    fen::St8(r, r[4] + kBoxBusy, 0);
+    fen::St8(r, r[4] + kBoxHistoryPending, 0);
     r[0] = r[5];
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR5);
@@ -78,44 +78,44 @@ FEN_FUNC(TextBoxPrinterPair) {
 // A new text: a box that is not printing reopens; an open box records the
 // previous text if it has not been recorded yet and goes on printing. The
 // formatter is the only difference between the by-id and the string forms.
-#define TEXT_BOX_PRINT(formatter)                                          \
-    do {                                                                   \
-        FEN_CYCLES(8);                                                     \
-        fen::Push(r, kR4ToR7 | kLr);                                       \
-        r[fen::SP] -= 4;                                                   \
-        r[5] = r[1];                                                       \
-        r[6] = r[2];                                                       \
-        r[7] = r[3];                                                       \
-        FEN_CALL(SlotObjectById);                                          \
-        FEN_CYCLES(4);                                                     \
-        r[4] = r[0];                                                       \
-        fen::Subs(fen::Ld32(r[4] + kBoxState), kStatePrinting);            \
-        if (fen::NE()) {                                                   \
-            FEN_CYCLES(2);                                                 \
-            r[0] = r[4] + kBoxPrinter;                                     \
-            FEN_CALL(TextPrinterFwd613c);                                  \
-            fen::St32(r[4] + kBoxState, kStateOpening);                    \
-        } else if (fen::Ld8(r[4] + kBoxHistoryPending) != 0) {             \
-            FEN_CYCLES(3);                                                 \
-            r[0] = r[4] + kBoxText;                                        \
-            FEN_CALL(MsgLogAddText);                                       \
-        }                                                                  \
-        FEN_CYCLES(12);                                                    \
-        fen::St8(r[4] + kBoxBusy, 1);                                      \
-        fen::St8(r[4] + kBoxHistoryPending, fen::Ld8(r[4] + kBoxHistory)); \
-        fen::OutArg(r, 0, r[7]);                                           \
-        r[0] = r[4] + kBoxText;                                            \
-        r[1] = kTextBufferSize;                                            \
-        r[2] = r[6];                                                       \
-        r[3] = r[5];                                                       \
-        FEN_CALL(formatter);                                               \
-        FEN_CYCLES(4);                                                     \
-        r[0] = r[4] + kBoxPrinter;                                         \
-        r[1] = r[5];                                                       \
-        r[2] = r[4] + kBoxText;                                            \
-        FEN_CALL(TextPrinterFwd6194);                                      \
-        r[fen::SP] += 4;                                                   \
-        FEN_POP_RETURN(kR4ToR7);                                           \
+#define TEXT_BOX_PRINT(formatter)                                                \
+    do {                                                                         \
+        FEN_CYCLES(8);                                                           \
+        fen::Push(r, kR4ToR7 | kLr);                                             \
+        r[fen::SP] -= 4;                                                         \
+        r[5] = r[1];                                                             \
+        r[6] = r[2];                                                             \
+        r[7] = r[3];                                                             \
+        FEN_CALL(SlotObjectById);                                                \
+        FEN_CYCLES(4);                                                           \
+        r[4] = r[0];                                                             \
+        fen::Subs(r, fen::Ld32(r, r[4] + kBoxState), kStatePrinting);            \
+        if (fen::NE(r)) {                                                        \
+            FEN_CYCLES(2);                                                       \
+            r[0] = r[4] + kBoxPrinter;                                           \
+            FEN_CALL(TextPrinterFwd613c);                                        \
+            fen::St32(r, r[4] + kBoxState, kStateOpening);                       \
+        } else if (fen::Ld8(r, r[4] + kBoxHistoryPending) != 0) {                \
+            FEN_CYCLES(3);                                                       \
+            r[0] = r[4] + kBoxText;                                              \
+            FEN_CALL(MsgLogAddText);                                             \
+        }                                                                        \
+        FEN_CYCLES(12);                                                          \
+        fen::St8(r, r[4] + kBoxBusy, 1);                                         \
+        fen::St8(r, r[4] + kBoxHistoryPending, fen::Ld8(r, r[4] + kBoxHistory)); \
+        fen::OutArg(r, 0, r[7]);                                                 \
+        r[0] = r[4] + kBoxText;                                                  \
+        r[1] = kTextBufferSize;                                                  \
+        r[2] = r[6];                                                             \
+        r[3] = r[5];                                                             \
+        FEN_CALL(formatter);                                                     \
+        FEN_CYCLES(4);                                                           \
+        r[0] = r[4] + kBoxPrinter;                                               \
+        r[1] = r[5];                                                             \
+        r[2] = r[4] + kBoxText;                                                  \
+        FEN_CALL(TextPrinterFwd6194);                                            \
+        r[fen::SP] += 4;                                                         \
+        FEN_POP_RETURN(kR4ToR7);                                                 \
     } while (0)
 
 // Prints the text of an id, formatted with a parameter block.
@@ -134,13 +134,13 @@ FEN_FUNC(TextBoxPrintString) { TEXT_BOX_PRINT(TextTagFormat); }
     FEN_CALL(SlotObjectById);                         \
     FEN_CYCLES(4);                                    \
     r[4] = r[0];                                      \
-    r[0] = fen::Ld32(r[4] + kBoxState);               \
+    r[0] = fen::Ld32(r, r[4] + kBoxState);            \
     if (r[0] == kStateIdle || r[0] > kStateClosing) { \
         FEN_CYCLES(3);                                \
         r[0] = r[4] + kBoxPrinter;                    \
         FEN_CALL(TextPrinterFwd613c);                 \
-        fen::St32(r[4] + kBoxState, kStateIdle);      \
-        fen::St8(r[4] + kBoxBusy, 0);                 \
+        fen::St32(r, r[4] + kBoxState, kStateIdle);   \
+        fen::St8(r, r[4] + kBoxBusy, 0);              \
         FEN_POP_RETURN(kR4);                          \
     }
 
@@ -149,13 +149,13 @@ FEN_FUNC(TextBoxStepA) {
     TEXT_BOX_STEP_ENTRY();
     if (r[0] == kStateOpening) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kBoxState, kStateClosing);
-        fen::St8(r[4] + kBoxBusy, 1);
+        fen::St32(r, r[4] + kBoxState, kStateClosing);
+        fen::St8(r, r[4] + kBoxBusy, 1);
     } else if (r[0] == kStatePrinting) {
         FEN_CYCLES(3);
         r[0] = r[4] + kBoxPrinter;
         FEN_CALL(TextPrinterFwd61a4);
-        fen::St8(r[4] + kBoxBusy, 1);
+        fen::St8(r, r[4] + kBoxBusy, 1);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -165,8 +165,8 @@ FEN_FUNC(TextBoxStepB) {
     TEXT_BOX_STEP_ENTRY();
     if (r[0] == kStateOpening || r[0] == kStatePrinting) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kBoxState, r[0] == kStateOpening ? kStateClosing : kStateEnded);
-        fen::St8(r[4] + kBoxBusy, 1);
+        fen::St32(r, r[4] + kBoxState, r[0] == kStateOpening ? kStateClosing : kStateEnded);
+        fen::St8(r, r[4] + kBoxBusy, 1);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -219,74 +219,74 @@ FEN_FUNC(TextBoxHandler) {
     FEN_CYCLES(7);
     fen::Push(r, kR4ToR6 | kLr);
     r[6] = r[0];
-    r[4] = fen::Ld32(r[6] + kSlotObject);
-    r[5] = fen::LdS8(r[6] + kSlotId);
-    switch (fen::Ld32(r[4] + kBoxState)) {
+    r[4] = fen::Ld32(r, r[6] + kSlotObject);
+    r[5] = fen::LdS8(r, r[6] + kSlotId);
+    switch (fen::Ld32(r, r[4] + kBoxState)) {
     case kStateIdle:
         FEN_CYCLES(3);
         r[0] = r[4] + kBoxPrinter;
         FEN_CALL(TextPrinterFwd61d4);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) {
-            fen::St8(r[4] + kBoxBusy, 0);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) {
+            fen::St8(r, r[4] + kBoxBusy, 0);
             FEN_POP_RETURN(kR4ToR6);
         }
         FEN_CYCLES(5);
-        fen::St32(r[4] + kBoxState, kStateOpening);
-        fen::St8(r[4] + kBoxBusy, 1);
-        fen::St32(r[6] + kSlotResult, kResultRunning);
+        fen::St32(r, r[4] + kBoxState, kStateOpening);
+        fen::St8(r, r[4] + kBoxBusy, 1);
+        fen::St32(r, r[6] + kSlotResult, kResultRunning);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(4);
-        fen::St8(r[4] + kBoxBusy, 1);
+        fen::St8(r, r[4] + kBoxBusy, 1);
         r[0] = r[5];
         FEN_CALL(WindowOpenVeneer);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) FEN_POP_RETURN(kR4ToR6);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) FEN_POP_RETURN(kR4ToR6);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kBoxState, kStatePrinting);
+        fen::St32(r, r[4] + kBoxState, kStatePrinting);
         [[fallthrough]];
     case kStatePrinting:
         FEN_CYCLES(3);
         r[0] = r[4] + kBoxPrinter;
         FEN_CALL(TextPrinterFwd6204);
-        fen::Subs(r[0], kPrinterEnded);
-        if (fen::EQ()) {
+        fen::Subs(r, r[0], kPrinterEnded);
+        if (fen::EQ(r)) {
             FEN_CYCLES(3);
-            fen::St32(r[4] + kBoxState, kStateEnded);
-            fen::St8(r[4] + kBoxBusy, 1);
+            fen::St32(r, r[4] + kBoxState, kStateEnded);
+            fen::St8(r, r[4] + kBoxBusy, 1);
             FEN_POP_RETURN(kR4ToR6);
         }
         FEN_CYCLES(4);
-        r[6] = fen::Ld8(r[4] + kBoxBusy); // the slot is not needed any more
+        r[6] = fen::Ld8(r, r[4] + kBoxBusy); // the slot is not needed any more
         r[0] = r[4] + kBoxPrinter;
         FEN_CALL(TextPrinterFwd61e4);
         FEN_CYCLES(4);
-        fen::St8(r[4] + kBoxBusy, r[0]);
-        if (r[6] != 0 && r[0] == 0 && fen::Ld8(r[4] + kBoxHistoryPending) != 0) {
+        fen::St8(r, r[4] + kBoxBusy, r[0]);
+        if (r[6] != 0 && r[0] == 0 && fen::Ld8(r, r[4] + kBoxHistoryPending) != 0) {
             FEN_CYCLES(3);
             r[0] = r[4] + kBoxText;
             FEN_CALL(MsgLogAddText);
-            fen::St8(r[4] + kBoxHistoryPending, 0);
+            fen::St8(r, r[4] + kBoxHistoryPending, 0);
         }
         FEN_POP_RETURN(kR4ToR6);
     case kStateEnded:
         FEN_CYCLES(3);
-        fen::St32(r[4] + kBoxState, kStateClosing);
-        fen::St8(r[4] + kBoxBusy, 1);
+        fen::St32(r, r[4] + kBoxState, kStateClosing);
+        fen::St8(r, r[4] + kBoxBusy, 1);
         FEN_POP_RETURN(kR4ToR6);
     case kStateClosing:
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(WindowHide);
-        fen::Subs(r[0], 0);
-        if (fen::EQ()) FEN_POP_RETURN(kR4ToR6);
+        fen::Subs(r, r[0], 0);
+        if (fen::EQ(r)) FEN_POP_RETURN(kR4ToR6);
         FEN_CYCLES(6);
         r[0] = r[4] + kBoxPrinter;
         FEN_CALL(TextPrinterFwd613c);
-        fen::St32(r[4] + kBoxState, kStateIdle);
-        fen::St8(r[4] + kBoxBusy, 0);
-        fen::St32(r[6] + kSlotResult, kResultClosed);
+        fen::St32(r, r[4] + kBoxState, kStateIdle);
+        fen::St8(r, r[4] + kBoxBusy, 0);
+        fen::St32(r, r[6] + kSlotResult, kResultClosed);
         FEN_POP_RETURN(kR4ToR6);
     default: FEN_POP_RETURN(kR4ToR6);
     }

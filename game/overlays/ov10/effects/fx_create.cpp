@@ -22,8 +22,8 @@ constexpr u32 kObjFlags = 2, kObjPalette = 66;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
-inline u32 FxSystem(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
-inline u32 FxDef(u32 n) { return fen::Ld32(kDefTablePool) + n * kFxDefBytes; }
+inline u32 FxSystem(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
+inline u32 FxDef(u32* r, u32 n) { return fen::Ld32(r, kDefTablePool) + n * kFxDefBytes; }
 } // namespace
 
 // Reads the definition of record r0 into its set-up fields and starts its
@@ -34,65 +34,66 @@ FEN_FUNC(Ov10FxSetup) {
     r[fen::SP] -= 16;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = FxDef(fen::Ld32(r[4] + kFxParams + kPrmDef));
-    r[7] = FxSystem(kSetupSystemPool);
-    fen::St8(r[4] + kFxByte314, 0);
-    fen::St32(r[4] + kFxSetupKind, fen::Ld32(r[6] + kDefKind));
-    fen::St32(r[4] + kFxFile, fen::Ld32(r[6] + kDefFile));
-    fen::St32(r[4] + kFxSound, fen::Ld32(r[6] + kDefSound));
-    fen::St32(r[4] + kFxSoundCountdown, fen::Ld32(r[6] + kDefSoundDelay) + fen::Ld32(r[4] + kFxParams + kPrmDelay));
-    fen::St8(r[4] + kFxSetupByte, fen::Ld8(r[6] + kDefSetupByte));
-    fen::St8(r[4] + kFxNoWait, fen::Ld8(r[6] + kDefNoWait));
-    r[8] = fen::Ld32(r[4] + kFxSetupKind);
+    r[6] = FxDef(r, fen::Ld32(r, r[4] + kFxParams + kPrmDef));
+    r[7] = FxSystem(r, kSetupSystemPool);
+    fen::St8(r, r[4] + kFxByte314, 0);
+    fen::St32(r, r[4] + kFxSetupKind, fen::Ld32(r, r[6] + kDefKind));
+    fen::St32(r, r[4] + kFxFile, fen::Ld32(r, r[6] + kDefFile));
+    fen::St32(r, r[4] + kFxSound, fen::Ld32(r, r[6] + kDefSound));
+    fen::St32(r, r[4] + kFxSoundCountdown,
+              fen::Ld32(r, r[6] + kDefSoundDelay) + fen::Ld32(r, r[4] + kFxParams + kPrmDelay));
+    fen::St8(r, r[4] + kFxSetupByte, fen::Ld8(r, r[6] + kDefSetupByte));
+    fen::St8(r, r[4] + kFxNoWait, fen::Ld8(r, r[6] + kDefNoWait));
+    r[8] = fen::Ld32(r, r[4] + kFxSetupKind);
     if (r[8] != 5 && r[8] != 6) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[4] + kFxResHandle);
+        r[0] = fen::LdS16(r, r[4] + kFxResHandle);
         FEN_CALL(ResContentForward);
         FEN_CYCLES(1);
-        fen::St32(r[4] + kFxResProperty, r[0]);
+        fen::St32(r, r[4] + kFxResProperty, r[0]);
     }
     FEN_CYCLES(6);
-    fen::St32(r[4] + kFxAnim, fen::Ld32(r[6] + kDefAnim));
-    r[0] = fen::Ld32(r[4] + kFxParams + kPrmVariant);
-    if (r[0] != kNone && (fen::Ld32(r[4] + kFxResProperty) & 7) == 0)
-        fen::St32(r[4] + kFxAnim, fen::Ld32(r[4] + kFxAnim) + r[0]);
-    fen::St32(r[4] + kFxKind4Value, 0);
+    fen::St32(r, r[4] + kFxAnim, fen::Ld32(r, r[6] + kDefAnim));
+    r[0] = fen::Ld32(r, r[4] + kFxParams + kPrmVariant);
+    if (r[0] != kNone && (fen::Ld32(r, r[4] + kFxResProperty) & 7) == 0)
+        fen::St32(r, r[4] + kFxAnim, fen::Ld32(r, r[4] + kFxAnim) + r[0]);
+    fen::St32(r, r[4] + kFxKind4Value, 0);
     switch (r[8]) {
     case 1:
     case 2:
         FEN_CYCLES(3);
-        fen::St32(r[4] + kFxGfxOffset, fen::Ld32(r[7] + kFxSharedOffset));
-        fen::St32(r[4] + kFxDisplay, fen::Ld32(r[6] + kDefDisplay));
+        fen::St32(r, r[4] + kFxGfxOffset, fen::Ld32(r, r[7] + kFxSharedOffset));
+        fen::St32(r, r[4] + kFxDisplay, fen::Ld32(r, r[6] + kDefDisplay));
         break;
     case 3:
         FEN_CYCLES(3);
-        fen::St32(r[4] + kFxGfxOffset, fen::Ld32(r[7] + kFxKind3Offset));
-        fen::St32(r[4] + kFxDisplay, fen::Ld32(r[6] + kDefDisplay));
+        fen::St32(r, r[4] + kFxGfxOffset, fen::Ld32(r, r[7] + kFxKind3Offset));
+        fen::St32(r, r[4] + kFxDisplay, fen::Ld32(r, r[6] + kDefDisplay));
         break;
     case 4:
         FEN_CYCLES(2);
-        r[0] = fen::Ld32(r[7] + kFxKind4Offset);
+        r[0] = fen::Ld32(r, r[7] + kFxKind4Offset);
         FEN_CALL(ResBytesTo128Units);
         FEN_CYCLES(4);
-        fen::St32(r[4] + kFxGfxOffset, r[0]);
-        fen::St32(r[4] + kFxKind4Value, fen::LdS16(r[7] + kFxKind4Byte));
-        fen::St32(r[4] + kFxDisplay, 0);
+        fen::St32(r, r[4] + kFxGfxOffset, r[0]);
+        fen::St32(r, r[4] + kFxKind4Value, fen::LdS16(r, r[7] + kFxKind4Byte));
+        fen::St32(r, r[4] + kFxDisplay, 0);
         break;
     case 5:
         FEN_CYCLES(2);
         if (r[5] <= 1) {
             FEN_CYCLES(3);
-            fen::St32(r[4] + kFxGfxOffset, kNone);
-            fen::St32(r[4] + kFxDisplay, fen::Ld32(r[6] + kDefDisplay));
-            fen::St8(r[7] + kFxRowBytes + r[5], fen::Ld8(r[6] + kDefRowByte));
+            fen::St32(r, r[4] + kFxGfxOffset, kNone);
+            fen::St32(r, r[4] + kFxDisplay, fen::Ld32(r, r[6] + kDefDisplay));
+            fen::St8(r, r[7] + kFxRowBytes + r[5], fen::Ld8(r, r[6] + kDefRowByte));
         }
         break;
     case 6:
         FEN_CYCLES(2);
         if (r[5] == 0) {
             FEN_CYCLES(2);
-            fen::St32(r[4] + kFxGfxOffset, kNone);
-            fen::St32(r[4] + kFxDisplay, fen::Ld32(r[6] + kDefDisplay));
+            fen::St32(r, r[4] + kFxGfxOffset, kNone);
+            fen::St32(r, r[4] + kFxDisplay, fen::Ld32(r, r[6] + kDefDisplay));
         }
         break;
     default: break;
@@ -104,7 +105,7 @@ FEN_FUNC(Ov10FxSetup) {
         FEN_CALL_NTH(AnimObjActivate, 1);
         FEN_CYCLES(1);
         r[0] = r[6];
-        r[1] = fen::LdS16(r[4] + kFxResHandle);
+        r[1] = fen::LdS16(r, r[4] + kFxResHandle);
         FEN_CALL_NTH(AnimObjSetSequence, 1);
         FEN_CYCLES(1);
         r[0] = r[6];
@@ -113,7 +114,7 @@ FEN_FUNC(Ov10FxSetup) {
         // The lookup's answer does not change the way on.
         FEN_CYCLES(3);
         r[0] = r[8];
-        r[1] = fen::Ld32(r[4] + kFxFile);
+        r[1] = fen::Ld32(r, r[4] + kFxFile);
         r[2] = r[5];
         FEN_CALL(Ov10FxRefFind);
         FEN_CYCLES(2);
@@ -122,7 +123,7 @@ FEN_FUNC(Ov10FxSetup) {
             FEN_CALL_NTH(AnimObjActivate, 2);
             FEN_CYCLES(1);
             r[0] = r[6];
-            r[1] = fen::LdS16(r[4] + kFxResHandle);
+            r[1] = fen::LdS16(r, r[4] + kFxResHandle);
             FEN_CALL_NTH(AnimObjSetSequence, 2);
         }
     }
@@ -130,21 +131,21 @@ FEN_FUNC(Ov10FxSetup) {
     if (r[8] >= 1 && r[8] <= 4) {
         FEN_CYCLES(8);
         r[0] = r[6];
-        r[1] = fen::Ld32(r[4] + kFxAnim);
+        r[1] = fen::Ld32(r, r[4] + kFxAnim);
         r[2] = 0;
-        r[3] = fen::LdS16(r[4] + kFxGfxOffset);
-        fen::OutArg(r, 0, fen::Ld32(r[4] + kFxDisplay) & 0xFF);
+        r[3] = fen::LdS16(r, r[4] + kFxGfxOffset);
+        fen::OutArg(r, 0, fen::Ld32(r, r[4] + kFxDisplay) & 0xFF);
         fen::OutArg(r, 1, 0);
-        fen::OutArg(r, 2, fen::Ld8(r[4] + kFxSetupByte));
+        fen::OutArg(r, 2, fen::Ld8(r, r[4] + kFxSetupByte));
         fen::OutArg(r, 3, 0);
         FEN_CALL(ObjRecSetup);
         FEN_CYCLES(3);
-        if (r[8] == 2) fen::St8(r[6] + kObjPalette, fen::Ld16(r[7] + kFxPalette) & 0xF);
-        fen::St16(r[6] + kObjFlags, fen::Ld16(r[6] + kObjFlags) | (r[8] == 4 ? 0x10 : 0x1030));
+        if (r[8] == 2) fen::St8(r, r[6] + kObjPalette, fen::Ld16(r, r[7] + kFxPalette) & 0xF);
+        fen::St16(r, r[6] + kObjFlags, fen::Ld16(r, r[6] + kObjFlags) | (r[8] == 4 ? 0x10 : 0x1030));
         if (r[8] == 4) {
             FEN_CYCLES(2);
             r[0] = r[6];
-            r[1] = fen::Ld32(r[4] + kFxKind4Value) & 0xFF;
+            r[1] = fen::Ld32(r, r[4] + kFxKind4Value) & 0xFF;
             FEN_CALL(ObjRecSetPaletteBank);
         }
     } else if (r[8] == 5 || r[8] == 6) {
@@ -154,14 +155,14 @@ FEN_FUNC(Ov10FxSetup) {
         FEN_CALL(LayerAnimPlayerClear);
         FEN_CYCLES(2);
         r[0] = r[6];
-        r[1] = fen::LdS16(r[4] + kFxFileHandle);
+        r[1] = fen::LdS16(r, r[4] + kFxFileHandle);
         FEN_CALL(LayerAnimPlayerSetId);
         FEN_CYCLES(3);
         r[0] = r[6];
         r[1] = r[8] == 6 ? 2 : r[5] == 1 ? 1 : 0;
         FEN_CALL(LayerAnimPlayerOpen);
         FEN_CYCLES(1);
-        fen::St8(r[4] + kFxFileAnim + 28, 0);
+        fen::St8(r, r[4] + kFxFileAnim + 28, 0);
     }
     FEN_CYCLES(2);
     r[fen::SP] += 16;
@@ -177,32 +178,33 @@ FEN_FUNC(Ov10FxCreate) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = fen::Ld32(r[5] + kPrmDef);
-    r[8] = FxDef(r[7]);
-    r[9] = FxSystem(kCreateSystemPool);
+    r[7] = fen::Ld32(r, r[5] + kPrmDef);
+    r[8] = FxDef(r, r[7]);
+    r[9] = FxSystem(r, kCreateSystemPool);
     if (r[7] == 0) goto fail;
-    r[10] = fen::Ld32(r[8] + kDefKind);
-    if ((r[10] == 2 && fen::Ld32(r[9] + kFxMode) != 1) || (r[10] == 1 && fen::Ld32(r[9] + kFxMode) != 0)) goto fail;
+    r[10] = fen::Ld32(r, r[8] + kDefKind);
+    if ((r[10] == 2 && fen::Ld32(r, r[9] + kFxMode) != 1) || (r[10] == 1 && fen::Ld32(r, r[9] + kFxMode) != 0))
+        goto fail;
     if (r[10] == 3 || r[10] == 4) {
         // One file (kind 3) or one definition (kind 4) shows at a time.
         for (r[0] = 0; r[0] < kFxRecords; r[0]++) {
             FEN_CYCLES(8);
             r[1] = r[9] + r[0] * kFxRecordBytes;
-            if (fen::Ld32(r[1] + kFxHandle) == kNone || fen::Ld32(r[1] + kFxKind) != r[10]) continue;
-            r[2] = fen::Ld32(r[1] + kFxParams + kPrmDef);
+            if (fen::Ld32(r, r[1] + kFxHandle) == kNone || fen::Ld32(r, r[1] + kFxKind) != r[10]) continue;
+            r[2] = fen::Ld32(r, r[1] + kFxParams + kPrmDef);
             if (r[2] == r[7]) continue;
-            if (r[10] == 3 && fen::Ld32(FxDef(r[2]) + kDefFile) == fen::Ld32(r[8] + kDefFile)) continue;
+            if (r[10] == 3 && fen::Ld32(r, FxDef(r, r[2]) + kDefFile) == fen::Ld32(r, r[8] + kDefFile)) continue;
             fen::OutArg(r, 0, r[0]);
             r[0] = r[1];
             r[1] = 1;
             FEN_CALL_NTH(Ov10FxRecordClear, 1);
             FEN_CYCLES(1);
-            r[0] = fen::Ld32(r[fen::SP]);
+            r[0] = fen::Ld32(r, r[fen::SP]);
         }
     }
     for (r[10] = 0; r[10] < kFxRecords; r[10]++) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r[9] + r[10] * kFxRecordBytes + kFxHandle) == kNone) break;
+        if (fen::Ld32(r, r[9] + r[10] * kFxRecordBytes + kFxHandle) == kNone) break;
     }
     FEN_CYCLES(2);
     if (r[10] == kFxRecords) goto fail;
@@ -211,17 +213,17 @@ FEN_FUNC(Ov10FxCreate) {
     r[1] = kFxRecordBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(4);
-    fen::St32(r[10] + kFxRow, r[6]);
-    r[0] = fen::Ld32(r[8] + kDefKind);
+    fen::St32(r, r[10] + kFxRow, r[6]);
+    r[0] = fen::Ld32(r, r[8] + kDefKind);
     if (r[0] == 5 || r[0] == 6) {
-        r[1] = fen::Ld32(r[8] + kDefFile);
+        r[1] = fen::Ld32(r, r[8] + kDefFile);
         FEN_CALL(Ov10FxFileLoad);
         FEN_CYCLES(3);
-        fen::St16(r[10] + kFxFileHandle, r[0]);
-        if (fen::LdS16(r[10] + kFxFileHandle) == 0) goto fail;
-        r[0] = fen::LdS16(r[10] + kFxFileHandle);
-        r[1] = fen::Ld32(r[8] + kDefKind);
-        r[2] = fen::Ld32(r[8] + kDefFile);
+        fen::St16(r, r[10] + kFxFileHandle, r[0]);
+        if (fen::LdS16(r, r[10] + kFxFileHandle) == 0) goto fail;
+        r[0] = fen::LdS16(r, r[10] + kFxFileHandle);
+        r[1] = fen::Ld32(r, r[8] + kDefKind);
+        r[2] = fen::Ld32(r, r[8] + kDefFile);
         r[3] = r[6];
         if (r[1] == 5)
             FEN_CALL(Ov10FxFileRegisterA);
@@ -230,36 +232,36 @@ FEN_FUNC(Ov10FxCreate) {
     } else {
         if (r[0] == 1 || r[0] == 2) {
             FEN_CYCLES(2);
-            fen::St16(r[10] + kFxResHandle, fen::Ld16(r[9] + kFxSharedRes));
+            fen::St16(r, r[10] + kFxResHandle, fen::Ld16(r, r[9] + kFxSharedRes));
         } else {
             FEN_CYCLES(2);
-            r[1] = fen::Ld32(r[8] + kDefFile);
+            r[1] = fen::Ld32(r, r[8] + kDefFile);
             FEN_CALL(Ov10FxResourceLoad);
             FEN_CYCLES(1);
-            fen::St16(r[10] + kFxResHandle, r[0]);
+            fen::St16(r, r[10] + kFxResHandle, r[0]);
         }
         FEN_CYCLES(3);
-        if (fen::Ld32(r[8] + kDefKind) <= 4 && fen::Ld16(r[10] + kFxResHandle) == 0) goto fail;
-        r[1] = fen::Ld32(r[8] + kDefKind);
+        if (fen::Ld32(r, r[8] + kDefKind) <= 4 && fen::Ld16(r, r[10] + kFxResHandle) == 0) goto fail;
+        r[1] = fen::Ld32(r, r[8] + kDefKind);
         if (r[1] == 3 || r[1] == 4) {
             // Registered in row 0 whatever the effect's row.
             FEN_CYCLES(5);
-            r[0] = fen::LdS16(r[10] + kFxResHandle);
-            r[2] = fen::Ld32(r[8] + kDefFile);
-            r[3] = fen::Ld32(r[9] + kFxKind3Offset);
+            r[0] = fen::LdS16(r, r[10] + kFxResHandle);
+            r[2] = fen::Ld32(r, r[8] + kDefFile);
+            r[3] = fen::Ld32(r, r[9] + kFxKind3Offset);
             fen::OutArg(r, 0, 0);
             FEN_CALL(Ov10FxLayerRegister);
         }
     }
     FEN_CYCLES(10);
-    fen::St32(r[10] + kFxKind, fen::Ld32(r[8] + kDefKind));
-    fen::St32(r[10] + kFxOwner, r[4]);
-    r[0] = fen::Ld32(r[9] + kFxHandleCounter);
-    fen::St32(r[9] + kFxHandleCounter, r[0] + 1);
-    fen::St32(r[10] + kFxHandle, r[0]);
+    fen::St32(r, r[10] + kFxKind, fen::Ld32(r, r[8] + kDefKind));
+    fen::St32(r, r[10] + kFxOwner, r[4]);
+    r[0] = fen::Ld32(r, r[9] + kFxHandleCounter);
+    fen::St32(r, r[9] + kFxHandleCounter, r[0] + 1);
+    fen::St32(r, r[10] + kFxHandle, r[0]);
     for (r[1] = 0; r[1] < kFxParamsBytes; r[1] += 4) {
         FEN_CYCLES(2);
-        fen::St32(r[10] + kFxParams + r[1], fen::Ld32(r[5] + r[1]));
+        fen::St32(r, r[10] + kFxParams + r[1], fen::Ld32(r, r[5] + r[1]));
     }
     FEN_CYCLES(2);
     r[0] = Sext16(r[0]);
@@ -287,8 +289,8 @@ FEN_FUNC(Ov10FxCreateAndSetup) {
         r[0] = r[4];
         FEN_POP_RETURN(kR4);
     }
-    r[0] = FxSystem(kCreateSetupSystemPool) + r[0] * kFxRecordBytes;
-    r[1] = fen::Ld32(r[0] + kFxRow);
+    r[0] = FxSystem(r, kCreateSetupSystemPool) + r[0] * kFxRecordBytes;
+    r[1] = fen::Ld32(r, r[0] + kFxRow);
     FEN_CALL(Ov10FxSetup);
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -305,41 +307,42 @@ FEN_FUNC(Ov10FxCreateChecked) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[9] = FxSystem(kCheckedSystemPool);
-    if (fen::Ld32(r[9] + kFxMode) != 0) goto create;
+    r[9] = FxSystem(r, kCheckedSystemPool);
+    if (fen::Ld32(r, r[9] + kFxMode) != 0) goto create;
     FEN_CALL(HeapLargestFreeBlock);
     FEN_CYCLES(6);
     r[8] = r[0];
-    r[10] = fen::Ld32(r[5] + kPrmDef);
-    r[0] = fen::Ld32(kBigDefPool);
+    r[10] = fen::Ld32(r, r[5] + kPrmDef);
+    r[0] = fen::Ld32(r, kBigDefPool);
     if (r[10] == 239 || r[10] == 332 || r[10] == r[0] || r[10] == r[0] - 316) {
         FEN_CYCLES(2);
-        if (fen::Ld8(r[9] + kFxLowMemory) != 0) goto refuse;
+        if (fen::Ld8(r, r[9] + kFxLowMemory) != 0) goto refuse;
         r[0] = kBigEffectBytes;
         FEN_CALL(Ov10FxMemoryCheck);
         FEN_CYCLES(1);
         if (r[0] == 1) goto refuse;
     }
     FEN_CYCLES(3);
-    r[10] = FxDef(fen::Ld32(r[5] + kPrmDef));
-    if (fen::Ld32(r[10] + kDefKind) == 5) {
+    r[10] = FxDef(r, fen::Ld32(r, r[5] + kPrmDef));
+    if (fen::Ld32(r, r[10] + kDefKind) == 5) {
         r[0] = kGfxPack;
-        r[1] = (fen::Ld32(r[10] + kDefFile) + kKind5FileBase) & 0xFFFF;
+        r[1] = (fen::Ld32(r, r[10] + kDefFile) + kKind5FileBase) & 0xFFFF;
         FEN_CALL_NTH(PackRecordDispatch, 1);
         FEN_CYCLES(2);
         if (S(r[8]) < S(r[0])) goto fallback;
-    } else if (fen::Ld32(r[10] + kDefKind) == 3) {
+    } else if (fen::Ld32(r, r[10] + kDefKind) == 3) {
         for (r[0] = 0; r[0] < kFxRecords; r[0]++) {
             FEN_CYCLES(8);
             r[1] = r[9] + r[0] * kFxRecordBytes;
-            if (fen::Ld32(r[1] + kFxHandle) == kNone || fen::Ld32(r[1] + kFxKind) != 3) continue;
-            r[2] = fen::Ld32(r[1] + kFxParams + kPrmDef);
-            if (r[2] != fen::Ld32(r[5] + kPrmDef) && fen::Ld32(FxDef(r[2]) + kDefFile) == fen::Ld32(r[10] + kDefFile))
+            if (fen::Ld32(r, r[1] + kFxHandle) == kNone || fen::Ld32(r, r[1] + kFxKind) != 3) continue;
+            r[2] = fen::Ld32(r, r[1] + kFxParams + kPrmDef);
+            if (r[2] != fen::Ld32(r, r[5] + kPrmDef) &&
+                fen::Ld32(r, FxDef(r, r[2]) + kDefFile) == fen::Ld32(r, r[10] + kDefFile))
                 goto create;
         }
         FEN_CYCLES(3);
         r[0] = kGfxPack;
-        r[1] = fen::Ld32(r[10] + kDefFile) & 0xFFFF;
+        r[1] = fen::Ld32(r, r[10] + kDefFile) & 0xFFFF;
         FEN_CALL_NTH(PackRecordDispatch, 2);
         FEN_CYCLES(2);
         if (S(r[8]) < S(r[0])) goto fallback;
@@ -356,10 +359,10 @@ create:
 fallback:
     for (r[0] = 0; r[0] < kFxParamsBytes; r[0] += 4) {
         FEN_CYCLES(2);
-        fen::St32(r[fen::SP] + r[0], fen::Ld32(r[5] + r[0]));
+        fen::St32(r, r[fen::SP] + r[0], fen::Ld32(r, r[5] + r[0]));
     }
     FEN_CYCLES(5);
-    fen::St32(r[fen::SP] + kPrmDef, kFallbackDef);
+    fen::St32(r, r[fen::SP] + kPrmDef, kFallbackDef);
     r[0] = r[4];
     r[1] = r[fen::SP];
     r[2] = r[6];
@@ -382,27 +385,27 @@ FEN_FUNC(Ov10RecordInit44) {
     r[1] = kFxParamsBytes;
     FEN_CALL(MemZero8);
     FEN_CYCLES(8);
-    fen::St8(r[4] + kPrmPosMode, 0xFF);
-    fen::St32(r[4] + kPrmPriority, 0x0000FFFF);
+    fen::St8(r, r[4] + kPrmPosMode, 0xFF);
+    fen::St32(r, r[4] + kPrmPriority, 0x0000FFFF);
     for (r[0] = 0; r[0] < 3; r[0]++) {
         FEN_CYCLES(2);
-        fen::St16(r[4] + kPrmDisplay + 2 * r[0], 0xFFFF);
-        fen::St16(r[4] + kPrmDisplay + 6 + 2 * r[0], 0);
+        fen::St16(r, r[4] + kPrmDisplay + 2 * r[0], 0xFFFF);
+        fen::St16(r, r[4] + kPrmDisplay + 6 + 2 * r[0], 0);
     }
     FEN_POP_RETURN(kR4);
 }
 
 // The two table creators: the creation record r0 takes its definition's
 // position mode, then `creator`(owner tag 7, record, row r1, that mode).
-#define OV10_CREATE_FROM_TABLE(creator)                               \
-    FEN_CYCLES(7);                                                    \
-    fen::Push(r, kR4 | kLr);                                          \
-    r[3] = fen::LdS8(FxDef(fen::Ld32(r[0] + kPrmDef)) + kDefPosMode); \
-    fen::St8(r[0] + kPrmPosMode, r[3]);                               \
-    r[2] = r[1];                                                      \
-    r[1] = r[0];                                                      \
-    r[0] = kOwnerTag;                                                 \
-    FEN_CALL(creator);                                                \
+#define OV10_CREATE_FROM_TABLE(creator)                                        \
+    FEN_CYCLES(7);                                                             \
+    fen::Push(r, kR4 | kLr);                                                   \
+    r[3] = fen::LdS8(r, FxDef(r, fen::Ld32(r, r[0] + kPrmDef)) + kDefPosMode); \
+    fen::St8(r, r[0] + kPrmPosMode, r[3]);                                     \
+    r[2] = r[1];                                                               \
+    r[1] = r[0];                                                               \
+    r[0] = kOwnerTag;                                                          \
+    FEN_CALL(creator);                                                         \
     FEN_POP_RETURN(kR4)
 
 // Creates creation record r0's effect in row r1 for the grid mode, placed as its definition says.
@@ -424,7 +427,7 @@ FEN_FUNC(Ov10FxMemoryCheck) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    fen::St8(FxSystem(kMemCheckSystemPool) + kFxLowMemory, 1);
+    fen::St8(r, FxSystem(r, kMemCheckSystemPool) + kFxLowMemory, 1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -435,7 +438,7 @@ FEN_FUNC(Ov10FxResourceLoad) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     if (r[0] == 3 || r[0] == 4) r[2] = r[1] & 0xFFFF;
-    r[0] = fen::Ld32(fen::Ld32(kResLoadTablePool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kResLoadTablePool));
     r[1] = kGfxPack;
     r[3] = kLoadMode;
     fen::OutArg(r, 0, 0);
@@ -464,7 +467,7 @@ FEN_FUNC(Ov10FxFileLoad) {
 FEN_FUNC(Ov10FxRefFind) {
     FEN_CYCLES(6);
     r[3] = r[0] == 3 ? 0 : r[0] == 4 ? 1 : r[0] == 6 ? 3 : 2;
-    r[12] = fen::Ld32(fen::Ld32(kRefFindPool)) + r[2] * kRefRowBytes + r[3] * kRefEntryBytes;
-    r[0] = fen::Ld32(r[12] + kRefKey) == r[1] ? r[3] : kNotFound;
+    r[12] = fen::Ld32(r, fen::Ld32(r, kRefFindPool)) + r[2] * kRefRowBytes + r[3] * kRefEntryBytes;
+    r[0] = fen::Ld32(r, r[12] + kRefKey) == r[1] ? r[3] : kNotFound;
     FEN_RETURN_LR();
 }

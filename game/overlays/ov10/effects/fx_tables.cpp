@@ -17,14 +17,14 @@ constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kKeyPeriod = 600;
 
 // The system block through a routine's pointer-variable word.
-inline u32 FxSystem(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
-inline u32 FxRecord(u32 pool, u32 index) { return FxSystem(pool) + index * kFxRecordBytes; }
+inline u32 FxSystem(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
+inline u32 FxRecord(u32* r, u32 pool, u32 index) { return FxSystem(r, pool) + index * kFxRecordBytes; }
 } // namespace
 
 // The mode the effect system was started in: 0 grid mode, 1 scene mode.
 FEN_FUNC(Ov10FxModeGet) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(FxSystem(kModeSystemPool) + kFxMode);
+    r[0] = fen::Ld32(r, FxSystem(r, kModeSystemPool) + kFxMode);
     FEN_RETURN_LR();
 }
 
@@ -37,8 +37,8 @@ FEN_FUNC(Ov10FxRowMap) {
 // The position mode byte of effect definition r0 (the anchor point overlay 29 draws it at).
 FEN_FUNC(Ov10RecordByte25) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kDefTablePool);
-    r[0] = fen::LdS8(r[1] + r[0] * kFxDefBytes + kDefPosMode);
+    r[1] = fen::Ld32(r, kDefTablePool);
+    r[0] = fen::LdS8(r, r[1] + r[0] * kFxDefBytes + kDefPosMode);
     FEN_RETURN_LR();
 }
 
@@ -51,7 +51,7 @@ FEN_FUNC(Ov10FxIndexOf) {
     }
     for (r[1] = 0; r[1] < kFxRecords; r[1]++) {
         FEN_CYCLES(6);
-        if (fen::Ld32(FxRecord(kIndexSystemPool, r[1]) + kFxHandle) == r[0]) {
+        if (fen::Ld32(r, FxRecord(r, kIndexSystemPool, r[1]) + kFxHandle) == r[0]) {
             r[0] = r[1];
             FEN_RETURN_LR();
         }
@@ -67,7 +67,7 @@ FEN_FUNC(Ov10FxPosModeGet) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(Ov10FxIndexOf);
     FEN_CYCLES(3);
-    if (r[0] != kNone) r[0] = fen::LdS8(FxRecord(kPosModeSystemPool, r[0]) + kFxParams + kPrmPosMode);
+    if (r[0] != kNone) r[0] = fen::LdS8(r, FxRecord(r, kPosModeSystemPool, r[0]) + kFxParams + kPrmPosMode);
     FEN_POP_RETURN(kR4);
 }
 
@@ -75,23 +75,23 @@ FEN_FUNC(Ov10FxPosModeGet) {
 FEN_FUNC(Ov10Rec24Lookup) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = fen::Ld32(kRec24Pool) + r[1] * kRec24Bytes;
+    r[4] = fen::Ld32(r, kRec24Pool) + r[1] * kRec24Bytes;
     r[1] = kKeyPeriod;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(6);
     r[5] = static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(r[1])));
-    r[3] = fen::Ld32(kRec6Pool);
-    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::LdS16(r[4] + kRec24Count));
+    r[3] = fen::Ld32(r, kRec6Pool);
+    for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::LdS16(r, r[4] + kRec24Count));
          r[6] = static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(r[6] + 1)))) {
         FEN_CYCLES(8);
-        r[2] = r[3] + (fen::Ld16(r[4] + kRec24First) + r[6]) * kRec6Bytes;
-        if (fen::LdS16(r[2] + kRec6Key) == r[5]) {
-            r[0] = fen::LdS8(r[2] + kRec6Value);
+        r[2] = r[3] + (fen::Ld16(r, r[4] + kRec24First) + r[6]) * kRec6Bytes;
+        if (fen::LdS16(r, r[2] + kRec6Key) == r[5]) {
+            r[0] = fen::LdS8(r, r[2] + kRec6Value);
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
     FEN_CYCLES(3);
-    r[0] = fen::LdS8(r[4] + kRec24Default);
+    r[0] = fen::LdS8(r, r[4] + kRec24Default);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -107,15 +107,15 @@ FEN_FUNC(Ov10FxGet) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    r[0] = FxRecord(kGetSystemPool, r[0]);
-    if (fen::Ld32(r[0] + kFxOwner) == 0 || fen::Ld32(r[0] + kFxHandle) == kNone) r[0] = 0;
+    r[0] = FxRecord(r, kGetSystemPool, r[0]);
+    if (fen::Ld32(r, r[0] + kFxOwner) == 0 || fen::Ld32(r, r[0] + kFxHandle) == kNone) r[0] = 0;
     FEN_POP_RETURN(kR4);
 }
 
 // The row byte of row r0 (set by file animations of kind 5).
 FEN_FUNC(Ov10FxRowByteGet) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld8(FxSystem(kRowByteSystemPool) + kFxRowBytes + r[0]);
+    r[0] = fen::Ld8(r, FxSystem(r, kRowByteSystemPool) + kFxRowBytes + r[0]);
     FEN_RETURN_LR();
 }
 
@@ -129,14 +129,14 @@ FEN_FUNC(Ov10SlotLookup) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld8(FxRecord(kSlotSystemPool, r[0]) + kFxNoWait) == 0 ? 1 : 0;
+    r[0] = fen::Ld8(r, FxRecord(r, kSlotSystemPool, r[0]) + kFxNoWait) == 0 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
 // 1 for the definition numbers overlay 29 treats apart.
 FEN_FUNC(Ov10FxIdIsSpecial) {
     FEN_CYCLES(6);
-    r[0] = r[0] == 101 || r[0] == 444 || r[0] == fen::Ld32(kSpecialIdPool) ? 1 : 0;
+    r[0] = r[0] == 101 || r[0] == 444 || r[0] == fen::Ld32(r, kSpecialIdPool) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -178,65 +178,65 @@ FEN_FUNC(Ov10FxKindIsFile) {
 // The address of effect definition r0.
 FEN_FUNC(Ov10FxDefAt) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kDefTablePool) + r[0] * kFxDefBytes;
+    r[0] = fen::Ld32(r, kDefTablePool) + r[0] * kFxDefBytes;
     FEN_RETURN_LR();
 }
 
 // The address of Ov10Rec24 record r0.
 FEN_FUNC(Ov10Rec24At) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kRec24Pool) + r[0] * kRec24Bytes;
+    r[0] = fen::Ld32(r, kRec24Pool) + r[0] * kRec24Bytes;
     FEN_RETURN_LR();
 }
 
 // The address of Ov10Rec6 record r0.
 FEN_FUNC(Ov10Rec6At) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(kRec6Pool) + r[0] * kRec6Bytes;
+    r[0] = fen::Ld32(r, kRec6Pool) + r[0] * kRec6Bytes;
     FEN_RETURN_LR();
 }
 
 // Entry r0 of the table of signed halfwords.
 FEN_FUNC(Ov10Table2At) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(kTable2Pool) + r[0] * 2);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kTable2Pool) + r[0] * 2);
     FEN_RETURN_LR();
 }
 
 // Entry r0 of the first table of signed halfwords four bytes apart.
 FEN_FUNC(Ov10Table4At) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(kTable4Pool) + r[0] * 4);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kTable4Pool) + r[0] * 4);
     FEN_RETURN_LR();
 }
 
 // Entry r0 of the second table of signed halfwords four bytes apart.
 FEN_FUNC(Ov10Table4BAt) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(kTable4BPool) + r[0] * 4);
+    r[0] = fen::LdS16(r, fen::Ld32(r, kTable4BPool) + r[0] * 4);
     FEN_RETURN_LR();
 }
 
 // Word +0 of record r0 of the second table of 24-byte records.
 FEN_FUNC(Ov10Rec24Word0) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(fen::Ld32(kRec24BPool) + r[0] * kRec24Bytes);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kRec24BPool) + r[0] * kRec24Bytes);
     FEN_RETURN_LR();
 }
 
 // The address of the reference entry of column r0 in row r1.
 FEN_FUNC(Ov10FxRefEntry) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kRefTablePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kRefTablePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes;
     FEN_RETURN_LR();
 }
 
 // 1 while the reference entry of column r0 in row r1 is used.
 FEN_FUNC(Ov10FxRefInUse) {
     FEN_CYCLES(6);
-    r[0] =
-        fen::Ld32(fen::Ld32(fen::Ld32(kRefInUsePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes + kRefCount) != 0
-            ? 1
-            : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kRefInUsePool)) + r[1] * kRefRowBytes + r[0] * kRefEntryBytes +
+                            kRefCount) != 0
+               ? 1
+               : 0;
     FEN_RETURN_LR();
 }

@@ -24,7 +24,7 @@ FEN_FUNC(ListWindowResume) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[0] + kListState) == kStateInput) fen::St32(r[0] + kListState, kStateDraw);
+    if (fen::Ld32(r, r[0] + kListState) == kStateInput) fen::St32(r, r[0] + kListState, kStateDraw);
     FEN_POP_RETURN(kR4);
 }
 
@@ -34,7 +34,7 @@ FEN_FUNC(ListWindowStateReset) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(2);
-    fen::St32(r[0] + kListState, 0);
+    fen::St32(r, r[0] + kListState, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -44,7 +44,7 @@ FEN_FUNC(ListWindowCloseRequest) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(2);
-    fen::St32(r[0] + kListState, kStateClose);
+    fen::St32(r, r[0] + kListState, kStateClose);
     FEN_POP_RETURN(kR4);
 }
 
@@ -67,7 +67,7 @@ FEN_FUNC(Ov10SlotStateIdle) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r[0] + kListState);
+    r[1] = fen::Ld32(r, r[0] + kListState);
     r[0] = r[1] == kStateClosed || r[1] == kStateKept ? 0 : 1;
     FEN_POP_RETURN(kR4);
 }
@@ -78,7 +78,7 @@ FEN_FUNC(ListWindowActive) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r[0] + kListAnswered) == 0 ? 1 : 0;
+    r[0] = fen::Ld8(r, r[0] + kListAnswered) == 0 ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -89,8 +89,8 @@ FEN_FUNC(Ov10SlotTakeFlag) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[1] = r[0];
-    r[0] = fen::Ld8(r[1] + kListTimedOut);
-    fen::St8(r[1] + kListTimedOut, 0);
+    r[0] = fen::Ld8(r, r[1] + kListTimedOut);
+    fen::St8(r, r[1] + kListTimedOut, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -100,7 +100,7 @@ FEN_FUNC(ListWindowIsWaiting) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[0] + kListState) == kStateInput ? 1 : 0;
+    r[0] = fen::Ld32(r, r[0] + kListState) == kStateInput ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -117,31 +117,31 @@ FEN_FUNC(Ov10WindowOpenParams) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[fen::SP] + 0x10;
-    fen::St32(r[6] + kBlockFirst, r[2]);
-    fen::St32(r[6] + kBlockColumns, 13);
-    fen::St16(r[6] + kBlockStyle, 0x8E0);
-    fen::St32(r[6] + kBlockRowPixels, 16);
-    fen::St32(r[6] + kBlockAttributes, r[3]);
-    fen::St32(r[6] + kBlockWord74, 0);
-    fen::St32(r[6] + kBlockWord7C, 0);
+    fen::St32(r, r[6] + kBlockFirst, r[2]);
+    fen::St32(r, r[6] + kBlockColumns, 13);
+    fen::St16(r, r[6] + kBlockStyle, 0x8E0);
+    fen::St32(r, r[6] + kBlockRowPixels, 16);
+    fen::St32(r, r[6] + kBlockAttributes, r[3]);
+    fen::St32(r, r[6] + kBlockWord74, 0);
+    fen::St32(r, r[6] + kBlockWord7C, 0);
     FEN_CALL(GameRecCapacity);
     FEN_CYCLES(10);
     r[7] = r[5] == 0 ? kAllowTimed : 0;
-    fen::OutArg(r, 0, fen::InArg(f, 1));
-    fen::OutArg(r, 3, fen::InArg(f, 2));
+    fen::OutArg(r, 0, fen::InArg(r, f, 1));
+    fen::OutArg(r, 3, fen::InArg(r, f, 2));
     if (static_cast<s32>(r[0]) < 2) {
-        r[0] = fen::Ld32(r[5] != 0 ? kShortTemplateAPool : kShortTemplateBPool);
-        r[1] = fen::Ld32(kShortFlagsPool) | r[7];
+        r[0] = fen::Ld32(r, r[5] != 0 ? kShortTemplateAPool : kShortTemplateBPool);
+        r[1] = fen::Ld32(r, kShortFlagsPool) | r[7];
         fen::OutArg(r, 1, 1);
         fen::OutArg(r, 2, 1);
     } else {
-        r[0] = fen::Ld32(r[5] != 0 ? kLongTemplateAPool : kLongTemplateBPool);
-        r[1] = fen::Ld32(kLongFlagsPool) | r[7];
+        r[0] = fen::Ld32(r, r[5] != 0 ? kLongTemplateAPool : kLongTemplateBPool);
+        r[1] = fen::Ld32(r, kLongFlagsPool) | r[7];
         fen::OutArg(r, 1, r[4]);
         fen::OutArg(r, 2, 8);
     }
     r[2] = r[6];
-    r[3] = fen::InArg(f, 0);
+    r[3] = fen::InArg(r, f, 0);
     FEN_CALL(Ov10WindowOpen);
     FEN_CYCLES(2);
     r[fen::SP] += 0x10 + kBlockBytes;

@@ -26,7 +26,7 @@ constexpr u32 kParams = 0x000, kOutcomeCopy = 0x1AC, kSlotRecord = 0x294, kPickB
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 
 // The 50 records of the current GameRec array.
-inline u32 GameRecs() { return fen::Ld32(fen::Ld32(fen::Ld32(kGameStatePool)) + kGameStateRecs); }
+inline u32 GameRecs(u32* r) { return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kGameStatePool)) + kGameStateRecs); }
 } // namespace
 
 // Loads overlay group `group`, calls its `routine` with r0 = `arg`, keeps the
@@ -139,13 +139,13 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             FEN_CALL(GameRecsClearBit3);
             for (r[8] = 0; r[8] < kGameRecs; r[8]++) {
                 FEN_CYCLES(6);
-                r[9] = GameRecs() + r[8] * kGameRecBytes;
-                if (!(fen::Ld8(r[9] + kGameRecFlags) & 1)) continue;
+                r[9] = GameRecs(r) + r[8] * kGameRecBytes;
+                if (!(fen::Ld8(r, r[9] + kGameRecFlags) & 1)) continue;
                 r[0] = r[9];
                 FEN_CALL_NTH(GameRecMarkedInRange, 1);
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
-                    r[0] = fen::Ld8(r[9] + kGameRecHolder);
+                    r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
                     FEN_CALL_NTH(ForwardRosterA, 1);
                     FEN_CYCLES(1);
                     r[0] = r[9];
@@ -159,8 +159,8 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             FEN_CALL_NTH(GameRecsCall, 1);
             for (r[8] = 0; r[8] < 4; r[8]++) {
                 FEN_CYCLES(8);
-                r[9] = fen::Ld32(fen::Ld32(fen::Ld32(kRosterPool)) + kRosterMembers) + r[8] * kMemberBytes;
-                if ((fen::Ld8(r[9]) & 3) != 3 || !(fen::Ld8(r[9] + kMemberRec) & 1)) continue;
+                r[9] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kRosterPool)) + kRosterMembers) + r[8] * kMemberBytes;
+                if ((fen::Ld8(r, r[9]) & 3) != 3 || !(fen::Ld8(r, r[9] + kMemberRec) & 1)) continue;
                 r[0] = r[9] + kMemberRec;
                 FEN_CALL_NTH(GameRecClear, 2);
             }
@@ -192,17 +192,17 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                 if (r[0] != 0 && r[9] != 2 && r[9] != 3) r[10] = 1;
             }
             FEN_CYCLES(6);
-            r[0] = fen::Ld8(r[fen::SP] + kOutcomeCopy + kOutcomePlace);
-            r[1] = fen::Ld32(kOutcomeMarkPool);
+            r[0] = fen::Ld8(r, r[fen::SP] + kOutcomeCopy + kOutcomePlace);
+            r[1] = fen::Ld32(r, kOutcomeMarkPool);
             if (r[10] == 0 && (r[0] < 180 || r[0] > 190) &&
-                fen::LdS16(r[fen::SP] + kOutcomeCopy + kOutcomeMark) != r[1]) {
+                fen::LdS16(r, r[fen::SP] + kOutcomeCopy + kOutcomeMark) != r[1]) {
                 for (r[8] = 0; r[8] < kGameRecs; r[8]++) {
                     FEN_CYCLES(6);
-                    r[9] = GameRecs() + r[8] * kGameRecBytes;
-                    if (!(fen::Ld8(r[9] + kGameRecFlags) & 1)) continue;
-                    if (fen::LdS16(r[9] + kGameRecId) == 183) {
+                    r[9] = GameRecs(r) + r[8] * kGameRecBytes;
+                    if (!(fen::Ld8(r, r[9] + kGameRecFlags) & 1)) continue;
+                    if (fen::LdS16(r, r[9] + kGameRecId) == 183) {
                         FEN_CYCLES(2);
-                        r[0] = fen::Ld8(r[9] + kGameRecHolder);
+                        r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
                         FEN_CALL_NTH(ForwardRosterA, 2);
                         FEN_CYCLES(1);
                         r[0] = r[9];
@@ -218,7 +218,7 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                     FEN_CALL(Rand16Below);
                     FEN_CYCLES(2);
                     if (S(r[0]) >= 50) continue;
-                    r[0] = fen::Ld8(r[9] + kGameRecHolder);
+                    r[0] = fen::Ld8(r, r[9] + kGameRecHolder);
                     FEN_CALL_NTH(ForwardRosterA, 3);
                     FEN_CYCLES(1);
                     r[0] = r[9];
@@ -276,8 +276,8 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
         r[1] = kParamsBytes;
         FEN_CALL(MemZero8);
         FEN_CYCLES(3);
-        fen::St8(r[11] + kParamsFresh, 0);
-        fen::St8(r[11] + kParamsHasRec68, 0);
+        fen::St8(r, r[11] + kParamsFresh, 0);
+        fen::St8(r, r[11] + kParamsHasRec68, 0);
         for (r[8] = kParamsRec68A; r[8] <= kParamsRec68B; r[8] += kParamsRec68B - kParamsRec68A) {
             FEN_CYCLES(4);
             r[0] = r[11] + r[8];
@@ -285,8 +285,8 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             r[2] = kRec68Bytes;
             FEN_CALL_NTH(MemFill8, 1);
             FEN_CYCLES(2);
-            fen::St8(r[11] + r[8], 0);
-            fen::St16(r[11] + r[8] + kRec68Id, 0);
+            fen::St8(r, r[11] + r[8], 0);
+            fen::St16(r, r[11] + r[8] + kRec68Id, 0);
         }
         FEN_CYCLES(2);
         if (r[5] == 5) {
@@ -295,44 +295,44 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             r[0] = r[11];
             FEN_CALL(ModeEntryParamsGet);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(kEntryFormatPool);
-            r[1] = fen::LdS8(r[11] + kParamsLevel);
-            r[2] = fen::LdS16(r[11] + kParamsId);
+            r[0] = fen::Ld32(r, kEntryFormatPool);
+            r[1] = fen::LdS8(r, r[11] + kParamsLevel);
+            r[2] = fen::LdS16(r, r[11] + kParamsId);
             FEN_CALL_NTH(DebugFormat256, 1);
         } else if (r[5] == 0) {
             FEN_CALL_NTH(SaveStateQuery, 1);
             FEN_CYCLES(3);
-            r[9] = fen::Ld32(fen::Ld32(kRec68Pool));
-            if (r[0] == fen::Ld32(kSaveStatePool)) {
+            r[9] = fen::Ld32(r, fen::Ld32(r, kRec68Pool));
+            if (r[0] == fen::Ld32(r, kSaveStatePool)) {
                 FEN_CYCLES(5);
-                fen::St8(r[11] + kParamsFresh, 1);
-                fen::St8(r[11] + kParamsFromScene, 1);
-                fen::St8(r[11] + kParamsLevel, 0);
-                if (fen::LdS16(r[9] + kRec68Id) != 0) {
+                fen::St8(r, r[11] + kParamsFresh, 1);
+                fen::St8(r, r[11] + kParamsFromScene, 1);
+                fen::St8(r, r[11] + kParamsLevel, 0);
+                if (fen::LdS16(r, r[9] + kRec68Id) != 0) {
                     FEN_CYCLES(2);
-                    fen::St8(r[11] + kParamsHasRec68, 1);
+                    fen::St8(r, r[11] + kParamsHasRec68, 1);
                     r[0] = r[11] + kParamsRec68A;
                     FEN_CALL(StateMemberCopyOut);
                 } else {
                     FEN_CYCLES(1);
-                    fen::St8(r[11] + kParamsHasRec68, 0);
+                    fen::St8(r, r[11] + kParamsHasRec68, 0);
                 }
                 FEN_CYCLES(1);
                 r[0] = r[fen::SP] + kSlotRecord;
                 FEN_CALL(StateMemberExtraGet);
                 FEN_CYCLES(3);
                 r[10] = r[fen::SP] + kSlotRecord;
-                if (fen::Ld16(r[10] + 4) == 0) {
-                    fen::St8(r[11] + kParamsHasSlotRec, 0);
+                if (fen::Ld16(r, r[10] + 4) == 0) {
+                    fen::St8(r, r[11] + kParamsHasSlotRec, 0);
                     r[0] = r[11] + kParamsSlotRec;
                     FEN_CALL_NTH(GameRecClear, 5);
                 } else {
                     FEN_CYCLES(6);
-                    fen::St16(r[11] + kParamsSlotRec, fen::Ld16(r[10]));
-                    fen::St8(r[11] + kParamsHasSlotRec, 1);
-                    fen::St16(r[11] + kParamsSlotRec + 2, fen::Ld16(r[10] + 2));
-                    fen::St16(r[11] + kParamsSlotRec + 4, fen::Ld16(r[10] + 4));
-                    fen::St8(r[11] + kParamsSlotRec, 1);
+                    fen::St16(r, r[11] + kParamsSlotRec, fen::Ld16(r, r[10]));
+                    fen::St8(r, r[11] + kParamsHasSlotRec, 1);
+                    fen::St16(r, r[11] + kParamsSlotRec + 2, fen::Ld16(r, r[10] + 2));
+                    fen::St16(r, r[11] + kParamsSlotRec + 4, fen::Ld16(r, r[10] + 4));
+                    fen::St8(r, r[11] + kParamsSlotRec, 1);
                 }
             } else {
                 FEN_CYCLES(2);
@@ -340,22 +340,22 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                 r[4] = 10;
             }
             FEN_CYCLES(4);
-            r[9] = fen::Ld32(fen::Ld32(kRec68Pool));
+            r[9] = fen::Ld32(r, fen::Ld32(r, kRec68Pool));
             r[0] = r[9];
             r[1] = 0;
             r[2] = kRec68Bytes;
             FEN_CALL_NTH(MemFill8, 2);
             FEN_CYCLES(1);
-            fen::St16(r[9] + kRec68Id, 0);
+            fen::St16(r, r[9] + kRec68Id, 0);
         } else if (r[5] == 2) {
             FEN_CALL_NTH(GlobalWord4Get, 1);
             FEN_CYCLES(2);
             if (r[0] == 2) {
-                fen::St8(r[11] + kParamsFromScene, 1);
-                fen::St8(r[11] + kParamsFresh, 0);
+                fen::St8(r, r[11] + kParamsFromScene, 1);
+                fen::St8(r, r[11] + kParamsFresh, 0);
                 FEN_CALL_NTH(SaveStateQuery, 2);
                 FEN_CYCLES(3);
-                if (r[0] == fen::Ld32(kSaveStatePool)) {
+                if (r[0] == fen::Ld32(r, kSaveStatePool)) {
                     r[5] = 2;
                 } else {
                     r[5] = 1;
@@ -405,12 +405,12 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                 FEN_CALL(GameVarReadPair);
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
-                    r[0] = fen::LdS8(r[fen::SP] + kPickByte);
+                    r[0] = fen::LdS8(r, r[fen::SP] + kPickByte);
                     FEN_CALL(StateTableEntryAt);
                     FEN_CYCLES(5);
-                    r[1] = fen::LdS8(r[0] + kStateEntryCount);
+                    r[1] = fen::LdS8(r, r[0] + kStateEntryCount);
                     r[1] = S(r[1]) - 1 > 0 ? r[1] - 1 : 0;
-                    fen::St8(r[0] + kStateEntryCount, r[1]);
+                    fen::St8(r, r[0] + kStateEntryCount, r[1]);
                     OV10_RUN_GROUP(kSmallGroup, Ov34Head, 6, 3, 8, r[10]);
                 } else {
                     FEN_CALL_NTH(GlobalByte0GetB, 2);
@@ -420,8 +420,8 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
                 }
             }
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(kGridFormatPool);
-            r[1] = fen::LdS8(r[11] + kParamsShown);
+            r[0] = fen::Ld32(r, kGridFormatPool);
+            r[1] = fen::LdS8(r, r[11] + kParamsShown);
             FEN_CALL_NTH(DebugFormat256, 2);
             FEN_CYCLES(1);
             r[0] = kGridGroup;
@@ -437,11 +437,11 @@ FEN_FUNC_GUARDED(GameModeLoop, 1u << 3) {
             r[0] = 0;
             FEN_CALL_NTH(ModeEntryParamsSet, 1);
             FEN_CYCLES(3);
-            r[0] = fen::Ld32(kResultFormatPool);
-            r[1] = fen::Ld32(r[11] + kParamsResult);
+            r[0] = fen::Ld32(r, kResultFormatPool);
+            r[1] = fen::Ld32(r, r[11] + kParamsResult);
             FEN_CALL_NTH(DebugFormat256, 3);
             FEN_CYCLES(3);
-            r[8] = fen::Ld32(r[11] + kParamsResult);
+            r[8] = fen::Ld32(r, r[11] + kParamsResult);
             switch (S(r[8])) {
             case 3:
             case -2:

@@ -27,28 +27,28 @@ FEN_FUNC(Ov10MapPairFill) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[7] = fen::Ld16(fen::Ld32(r[4] + kCardCellsCopy) + kFillCell);
+    r[7] = fen::Ld16(r, fen::Ld32(r, r[4] + kCardCellsCopy) + kFillCell);
     for (r[5] = 0; r[5] < kMapCells; r[5]++) {
         for (r[6] = 0; r[6] < kMapCells; r[6]++) {
             FEN_CYCLES(8);
-            fen::St32(r[fen::SP], r[6]);
-            fen::St32(r[fen::SP] + 4, r[5]);
-            r[0] = fen::Ld32(r[4] + kCardLayers + kLayersMapA);
+            fen::St32(r, r[fen::SP], r[6]);
+            fen::St32(r, r[fen::SP] + 4, r[5]);
+            r[0] = fen::Ld32(r, r[4] + kCardLayers + kLayersMapA);
             r[1] = r[fen::SP];
             r[2] = 0;
             FEN_CALL_NTH(BgMapPutCell, 1);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[4] + kCardLayers + kLayersMapB);
+            r[0] = fen::Ld32(r, r[4] + kCardLayers + kLayersMapB);
             r[1] = r[fen::SP];
             r[2] = r[7];
             FEN_CALL_NTH(BgMapPutCell, 2);
         }
     }
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kCardLayers + kLayersMapA);
+    r[0] = fen::Ld32(r, r[4] + kCardLayers + kLayersMapA);
     FEN_CALL_NTH(BgMapMarkDirty, 1);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kCardLayers + kLayersMapB);
+    r[0] = fen::Ld32(r, r[4] + kCardLayers + kLayersMapB);
     FEN_CALL_NTH(BgMapMarkDirty, 2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -78,13 +78,13 @@ FEN_FUNC(Ov10IdAtLeast170) {
     FEN_CALL(PackLoadEntry);                                   \
     FEN_CYCLES(3);                                             \
     r[0] = r[fen::SP] + kFileBufferBytes;                      \
-    r[1] = fen::Ld32(r[fen::SP]);                              \
+    r[1] = fen::Ld32(r, r[fen::SP]);                           \
     FEN_CALL(RelocContainerOpen);                              \
     loaderArg;                                                 \
     FEN_CYCLES(3);                                             \
     r[0] = r[4];                                               \
     r[1] = r[6];                                               \
-    r[2] = fen::Ld32(r[fen::SP] + kFileBufferBytes);           \
+    r[2] = fen::Ld32(r, r[fen::SP] + kFileBufferBytes);        \
     FEN_CALL(loader);                                          \
     FEN_CYCLES(1);                                             \
     r[0] = r[fen::SP];                                         \
@@ -96,23 +96,23 @@ FEN_FUNC(Ov10IdAtLeast170) {
 FEN_FUNC(Ov10PackRes3Load) { OV10_LOAD_TEMPORARY(r[1] = SectionIndex(r[5], 510, 738), r[6] = 0, ObjRecVeneer1ff4c); }
 
 // Loads section 4's resource of id r1 into resource record r0, which keeps the buffer.
-#define OV10_LOAD_INTO_RECORD(low, high)                  \
-    FEN_CYCLES(6);                                        \
-    fen::Push(r, kR4 | kR5 | kLr);                        \
-    r[fen::SP] -= 8;                                      \
-    r[4] = r[0];                                          \
-    r[3] = r[2];                                          \
-    r[2] = r[4];                                          \
-    r[1] = SectionIndex(r[1], low, high);                 \
-    r[0] = kPack;                                         \
-    FEN_CALL(PackLoadEntry);                              \
-    FEN_CYCLES(3);                                        \
-    r[0] = r[fen::SP];                                    \
-    r[1] = fen::Ld32(r[4]);                               \
-    FEN_CALL(RelocContainerOpen);                         \
-    FEN_CYCLES(2);                                        \
-    fen::St32(r[4] + kResContent, fen::Ld32(r[fen::SP])); \
-    r[fen::SP] += 8;                                      \
+#define OV10_LOAD_INTO_RECORD(low, high)                        \
+    FEN_CYCLES(6);                                              \
+    fen::Push(r, kR4 | kR5 | kLr);                              \
+    r[fen::SP] -= 8;                                            \
+    r[4] = r[0];                                                \
+    r[3] = r[2];                                                \
+    r[2] = r[4];                                                \
+    r[1] = SectionIndex(r[1], low, high);                       \
+    r[0] = kPack;                                               \
+    FEN_CALL(PackLoadEntry);                                    \
+    FEN_CYCLES(3);                                              \
+    r[0] = r[fen::SP];                                          \
+    r[1] = fen::Ld32(r, r[4]);                                  \
+    FEN_CALL(RelocContainerOpen);                               \
+    FEN_CYCLES(2);                                              \
+    fen::St32(r, r[4] + kResContent, fen::Ld32(r, r[fen::SP])); \
+    r[fen::SP] += 8;                                            \
     FEN_POP_RETURN(kR4 | kR5)
 
 FEN_FUNC(Ov10PackRes4Open) { OV10_LOAD_INTO_RECORD(680, 796); }
@@ -122,7 +122,8 @@ FEN_FUNC(Ov10PackRes0Open) { OV10_LOAD_INTO_RECORD(0, 680); }
 
 // Loads section 2's resource of id r1 into target r0.
 FEN_FUNC(Ov10PackRes2Load) {
-    OV10_LOAD_TEMPORARY(r[1] = SectionIndex(r[5], 340, 709), r[6] = fen::Ld32(kSection2ArgPool), Res56UnpackVeneer);
+    OV10_LOAD_TEMPORARY(r[1] = SectionIndex(r[5], 340, 709), r[6] = fen::Ld32(r, kSection2ArgPool),
+                        Res56UnpackVeneer);
 }
 
 // Loads section 1's resource of id r1 into target r0; the loader's size depends on the id's run.

@@ -25,7 +25,7 @@ constexpr u32 kCellRowCells = 32;
 constexpr u32 kCardRows = 12, kCardColumns = 16, kBlockCells = 6;
 constexpr u32 kBlankPalette = 5, kLitPalette = 1, kDimPalette = 8, kBlockLitPalette = 0, kBlockDimPalette = 7;
 
-inline u32 Panel(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 Panel(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 } // namespace
 
 #define OV10_ALL_SAVED (kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11)
@@ -36,9 +36,9 @@ FEN_FUNC(TeamPanelUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 0x18; // the portrait descriptor, then the table pair
-    r[4] = Panel(kUpdatePanelPool);
-    fen::St8(r[4] + kPanelAnimBlock, 0);
-    if (fen::Ld8(r[4] + kPanelGridMode) != 0) fen::St8(r[4] + kPanelGridUpdated, 1);
+    r[4] = Panel(r, kUpdatePanelPool);
+    fen::St8(r, r[4] + kPanelAnimBlock, 0);
+    if (fen::Ld8(r, r[4] + kPanelGridMode) != 0) fen::St8(r, r[4] + kPanelGridUpdated, 1);
     FEN_CALL(TeamPanelDiffEntries);
     FEN_CYCLES(2);
     r[5] = r[0];
@@ -47,8 +47,8 @@ FEN_FUNC(TeamPanelUpdate) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(5);
-    if (fen::Ld8(r[4] + kPanelScriptMode) == 0 && fen::Ld8(r[4] + kPanelAnimPending) != 0 &&
-        (r[5] & 0xFFFF) == fen::Ld32(kAnimMaskPool)) {
+    if (fen::Ld8(r, r[4] + kPanelScriptMode) == 0 && fen::Ld8(r, r[4] + kPanelAnimPending) != 0 &&
+        (r[5] & 0xFFFF) == fen::Ld32(r, kAnimMaskPool)) {
         r[0] = kSlotAnimSlot;
         if (!(r[5] & kGrewBit)) {
             FEN_CALL_OVERLAY(ScreenFadeSetBlack);
@@ -67,30 +67,30 @@ FEN_FUNC(TeamPanelUpdate) {
         }
     }
     FEN_CYCLES(5);
-    fen::St8(r[4] + kPanelAnimPending, 0);
-    r[0] = fen::Ld32(kPortraitTablesPool);
-    fen::St32(r[fen::SP] + 0x10, fen::Ld32(r[0] + 0x14));
-    fen::St32(r[fen::SP] + 0x14, fen::Ld32(r[0] + 0x18));
+    fen::St8(r, r[4] + kPanelAnimPending, 0);
+    r[0] = fen::Ld32(r, kPortraitTablesPool);
+    fen::St32(r, r[fen::SP] + 0x10, fen::Ld32(r, r[0] + 0x14));
+    fen::St32(r, r[fen::SP] + 0x14, fen::Ld32(r, r[0] + 0x18));
     for (r[6] = 0; r[6] < kPanelCards; r[6]++) {
         FEN_CYCLES(4);
         r[7] = fen::Lsr(r[5], 4 * r[6]) & 0xF;
         if (r[7] & 1) {
-            r[0] = fen::LdS8(r[4] + kPanelStatsWin + r[6]);
+            r[0] = fen::LdS8(r, r[4] + kPanelStatsWin + r[6]);
             FEN_CALL(TeamPanelDrawStats);
         }
         FEN_CYCLES(1);
         if (r[7] & 2) {
-            r[0] = fen::LdS8(r[4] + kPanelNameWin + r[6]);
+            r[0] = fen::LdS8(r, r[4] + kPanelNameWin + r[6]);
             FEN_CALL(TeamPanelDrawName);
         }
         FEN_CYCLES(2);
-        if (!(r[7] & 4) || fen::Ld8(r[4] + kPanelPortraitWin + r[6]) == kNoWindow) continue;
+        if (!(r[7] & 4) || fen::Ld8(r, r[4] + kPanelPortraitWin + r[6]) == kNoWindow) continue;
         r[8] = r[4] + kPanelIncoming + r[6] * kEntryBytes;
         r[0] = r[fen::SP];
         FEN_CALL(Rec16Init);
         FEN_CYCLES(3);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld8(r[8] + kEntryUsed) == 0 ? 1 : fen::LdS16(r[8] + kEntryKind);
+        r[1] = fen::Ld8(r, r[8] + kEntryUsed) == 0 ? 1 : fen::LdS16(r, r[8] + kEntryKind);
         FEN_CALL(Rec16InitId);
         FEN_CYCLES(2);
         r[0] = r[fen::SP];
@@ -98,14 +98,14 @@ FEN_FUNC(TeamPanelUpdate) {
         FEN_CALL(Rec16SetFromTable);
         FEN_CYCLES(3);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld8(fen::Ld32(kPortraitEntriesPool) + r[6]);
+        r[1] = fen::Ld8(r, fen::Ld32(r, kPortraitEntriesPool) + r[6]);
         FEN_CALL(Rec16SetEntry);
         FEN_CYCLES(3);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld8(r[8] + kEntryUsed) == 0 ? kNoWindowId : 0;
+        r[1] = fen::Ld8(r, r[8] + kEntryUsed) == 0 ? kNoWindowId : 0;
         FEN_CALL(Rec16SetByte2);
         FEN_CYCLES(2);
-        r[0] = fen::LdS8(r[4] + kPanelPortraitWin + r[6]);
+        r[0] = fen::LdS8(r, r[4] + kPanelPortraitWin + r[6]);
         r[1] = r[fen::SP];
         FEN_CALL(WinKindGUpdate);
     }
@@ -114,11 +114,11 @@ FEN_FUNC(TeamPanelUpdate) {
     r[6] = 0;
     for (r[7] = 0; r[7] < kPanelCards; r[7]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kPanelShown + r[7] * kEntryBytes + kEntryUsed) == 0) continue;
+        if (fen::Ld8(r, r[4] + kPanelShown + r[7] * kEntryBytes + kEntryUsed) == 0) continue;
         r[0] = r[4] + kPanelCard;
         r[1] = 0;
         r[2] = r[6];
-        r[3] = fen::Ld8(r[4] + kPanelCardMode);
+        r[3] = fen::Ld8(r, r[4] + kPanelCardMode);
         FEN_CALL_NTH(TeamCardDraw, 1);
         r[6]++;
     }
@@ -127,7 +127,7 @@ FEN_FUNC(TeamPanelUpdate) {
         r[0] = r[4] + kPanelCard;
         r[1] = 1;
         r[2] = r[6];
-        r[3] = fen::Ld8(r[4] + kPanelCardMode);
+        r[3] = fen::Ld8(r, r[4] + kPanelCardMode);
         FEN_CALL_NTH(TeamCardDraw, 2);
         r[6]++;
     }
@@ -145,10 +145,10 @@ FEN_FUNC(TeamPanelDrawStats) {
     r[fen::SP] -= 0x258; // outgoing word, text parameters, the line, the text
     r[4] = r[0];
     if (r[4] == kNoWindowId) goto done;
-    r[5] = Panel(kStatsPanelPool);
+    r[5] = Panel(r, kStatsPanelPool);
     for (r[6] = 0; r[6] < kPanelCards; r[6]++) {
         FEN_CYCLES(3);
-        if (fen::LdS8(r[5] + kPanelStatsWin + r[6]) == r[4]) break;
+        if (fen::LdS8(r, r[5] + kPanelStatsWin + r[6]) == r[4]) break;
     }
     FEN_CYCLES(2);
     if (r[6] == kPanelCards) goto done;
@@ -156,15 +156,15 @@ FEN_FUNC(TeamPanelDrawStats) {
     r[0] = r[4];
     FEN_CALL(WindowFillZeroVeneer);
     FEN_CYCLES(2);
-    if (fen::Ld8(r[5] + kEntryUsed) != 0) {
+    if (fen::Ld8(r, r[5] + kEntryUsed) != 0) {
         r[0] = r[fen::SP] + 8;
         FEN_CALL(ParamBlockInit);
         FEN_CYCLES(6);
-        fen::St32(r[fen::SP] + 8 + kParamsValueA, fen::LdS16(r[5] + kEntryValueA));
-        fen::St32(r[fen::SP] + 8 + kParamsValueB, fen::LdS16(r[5] + kEntryValueB));
+        fen::St32(r, r[fen::SP] + 8 + kParamsValueA, fen::LdS16(r, r[5] + kEntryValueA));
+        fen::St32(r, r[fen::SP] + 8 + kParamsValueB, fen::LdS16(r, r[5] + kEntryValueB));
         r[0] = r[fen::SP] + 0x58;
-        r[1] = fen::Ld32(kStatsFormatPool);
-        r[2] = fen::LdS16(r[5] + kEntryNumber);
+        r[1] = fen::Ld32(r, kStatsFormatPool);
+        r[2] = fen::LdS16(r, r[5] + kEntryNumber);
         FEN_CALL(Ov10StrPrintFormat);
         FEN_CYCLES(6);
         r[0] = r[fen::SP] + 0x158;
@@ -194,8 +194,8 @@ FEN_FUNC(Ov10StrPrintFormat) {
     FEN_CYCLES(6);
     fen::Push(r, 0xF);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(r[fen::SP] + 8);
-    r[1] = fen::Ld32(r[fen::SP] + 12);
+    r[0] = fen::Ld32(r, r[fen::SP] + 8);
+    r[1] = fen::Ld32(r, r[fen::SP] + 12);
     r[2] = r[fen::SP] + 16;
     FEN_CALL(StrPrintFormatV);
     FEN_CYCLES(4);
@@ -210,42 +210,42 @@ FEN_FUNC(TeamPanelDrawName) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 0x260; // outgoing word, text parameters, the line, the text, the marker
     r[4] = r[0];
-    r[5] = Panel(kNamePanelPool);
+    r[5] = Panel(r, kNamePanelPool);
     for (r[6] = 0; r[6] < kPanelCards; r[6]++) {
         FEN_CYCLES(3);
-        if (fen::LdS8(r[5] + kPanelNameWin + r[6]) == r[4]) break;
+        if (fen::LdS8(r, r[5] + kPanelNameWin + r[6]) == r[4]) break;
     }
     FEN_CYCLES(2);
     if (r[6] == kPanelCards) goto done;
     r[5] = r[5] + kPanelShown + r[6] * kEntryBytes;
-    if (fen::Ld8(r[5] + kEntryUsed) == 0) {
+    if (fen::Ld8(r, r[5] + kEntryUsed) == 0) {
         r[0] = r[4];
         FEN_CALL_NTH(WindowFillZeroVeneer, 1);
     } else {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(kMarkerPool);
-        fen::St8(r[fen::SP] + 0x258, fen::Ld8(r[0]));
-        fen::St8(r[fen::SP] + 0x259, fen::Ld8(r[0] + 1));
+        r[0] = fen::Ld32(r, kMarkerPool);
+        fen::St8(r, r[fen::SP] + 0x258, fen::Ld8(r, r[0]));
+        fen::St8(r, r[fen::SP] + 0x259, fen::Ld8(r, r[0] + 1));
         r[0] = r[4];
         FEN_CALL_NTH(WindowFillZeroVeneer, 2);
         FEN_CYCLES(1);
         r[0] = r[fen::SP] + 8;
         FEN_CALL(ParamBlockInit);
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[5] + kEntryKind);
+        r[0] = fen::LdS16(r, r[5] + kEntryKind);
         FEN_CALL_NTH(ForwardKindA, 1);
         FEN_CYCLES(2);
         if (r[0] == 1) {
-            fen::St8(r[fen::SP] + 0x258, kMarkerLeader);
+            fen::St8(r, r[fen::SP] + 0x258, kMarkerLeader);
         } else {
-            r[0] = fen::LdS16(r[5] + kEntryKind);
+            r[0] = fen::LdS16(r, r[5] + kEntryKind);
             FEN_CALL_NTH(ForwardKindA, 2);
             FEN_CYCLES(2);
-            fen::St8(r[fen::SP] + 0x258, r[0] == 2 ? kMarkerSecond : kMarkerOther);
+            fen::St8(r, r[fen::SP] + 0x258, r[0] == 2 ? kMarkerSecond : kMarkerOther);
         }
         FEN_CYCLES(5);
         r[0] = r[fen::SP] + 0x58;
-        r[1] = fen::Ld32(kNameFormatPool);
+        r[1] = fen::Ld32(r, kNameFormatPool);
         r[2] = r[5] + kEntryName;
         r[3] = r[fen::SP] + 0x258;
         FEN_CALL(Ov10StrPrintFormat);
@@ -278,62 +278,62 @@ FEN_FUNC(TeamPanelDiffEntries) {
     FEN_CYCLES(10);
     fen::Push(r, OV10_ALL_SAVED | kLr);
     r[fen::SP] -= 0x10; // flags: statistics, portrait, name, reload
-    r[4] = Panel(kDiffPanelPool);
-    r[0] = fen::Ld32(kInitStatsPool);
-    r[1] = fen::Ld32(kInitPortraitPool);
-    r[2] = fen::Ld32(kInitNamePool);
-    r[3] = fen::Ld32(kInitReloadPool);
+    r[4] = Panel(r, kDiffPanelPool);
+    r[0] = fen::Ld32(r, kInitStatsPool);
+    r[1] = fen::Ld32(r, kInitPortraitPool);
+    r[2] = fen::Ld32(r, kInitNamePool);
+    r[3] = fen::Ld32(r, kInitReloadPool);
     for (r[12] = 0; r[12] < 4; r[12]++) {
         FEN_CYCLES(5);
-        fen::St8(r[fen::SP] + r[12], fen::Ld8(r[0] + r[12]));
-        fen::St8(r[fen::SP] + 4 + r[12], fen::Ld8(r[1] + r[12]));
-        fen::St8(r[fen::SP] + 8 + r[12], fen::Ld8(r[2] + r[12]));
-        fen::St8(r[fen::SP] + 12 + r[12], fen::Ld8(r[3] + r[12]));
+        fen::St8(r, r[fen::SP] + r[12], fen::Ld8(r, r[0] + r[12]));
+        fen::St8(r, r[fen::SP] + 4 + r[12], fen::Ld8(r, r[1] + r[12]));
+        fen::St8(r, r[fen::SP] + 8 + r[12], fen::Ld8(r, r[2] + r[12]));
+        fen::St8(r, r[fen::SP] + 12 + r[12], fen::Ld8(r, r[3] + r[12]));
     }
     FEN_CYCLES(3);
-    r[8] = fen::Ld32(r[4] + kPanelShownCount);
+    r[8] = fen::Ld32(r, r[4] + kPanelShownCount);
     r[9] = 0;
     r[10] = 0;
     for (r[5] = 0; r[5] < kPanelCards; r[5]++) {
         FEN_CYCLES(6);
         r[6] = r[4] + kPanelIncoming + r[5] * kEntryBytes;
-        if (fen::Ld8(r[6] + kEntryUsed) == 0) break;
+        if (fen::Ld8(r, r[6] + kEntryUsed) == 0) break;
         r[7] = r[4] + kPanelShown + r[5] * kEntryBytes;
-        fen::St16(r[7] + kEntryHalf54, fen::Ld16(r[6] + kEntryHalf54));
-        if (fen::Ld32(r[6] + kEntryStamp) != fen::Ld32(r[7] + kEntryStamp)) fen::St8(r[fen::SP] + r[5], 1);
+        fen::St16(r, r[7] + kEntryHalf54, fen::Ld16(r, r[6] + kEntryHalf54));
+        if (fen::Ld32(r, r[6] + kEntryStamp) != fen::Ld32(r, r[7] + kEntryStamp)) fen::St8(r, r[fen::SP] + r[5], 1);
         r[0] = r[6] + kEntryName;
         r[1] = r[7] + kEntryName;
         FEN_CALL(StrCompare);
         FEN_CYCLES(8);
-        if (r[0] != 0) fen::St8(r[fen::SP] + 8 + r[5], 1);
-        if (fen::Ld16(r[6] + kEntryValueA) != fen::Ld16(r[7] + kEntryValueA) ||
-            fen::Ld16(r[6] + kEntryValueB) != fen::Ld16(r[7] + kEntryValueB) ||
-            fen::Ld16(r[6] + kEntryNumber) != fen::Ld16(r[7] + kEntryNumber))
-            fen::St8(r[fen::SP] + r[5], 1);
-        if (fen::Ld16(r[6] + kEntryKind) != fen::Ld16(r[7] + kEntryKind)) {
+        if (r[0] != 0) fen::St8(r, r[fen::SP] + 8 + r[5], 1);
+        if (fen::Ld16(r, r[6] + kEntryValueA) != fen::Ld16(r, r[7] + kEntryValueA) ||
+            fen::Ld16(r, r[6] + kEntryValueB) != fen::Ld16(r, r[7] + kEntryValueB) ||
+            fen::Ld16(r, r[6] + kEntryNumber) != fen::Ld16(r, r[7] + kEntryNumber))
+            fen::St8(r, r[fen::SP] + r[5], 1);
+        if (fen::Ld16(r, r[6] + kEntryKind) != fen::Ld16(r, r[7] + kEntryKind)) {
             FEN_CYCLES(5);
-            fen::St8(r[fen::SP] + r[5], 1);
-            fen::St8(r[fen::SP] + 4 + r[5], 1);
-            fen::St8(r[fen::SP] + 12 + r[5], 1);
-            r[0] = fen::LdS16(r[6] + kEntryKind);
-            r[1] = fen::LdS16(r[7] + kEntryKind);
+            fen::St8(r, r[fen::SP] + r[5], 1);
+            fen::St8(r, r[fen::SP] + 4 + r[5], 1);
+            fen::St8(r, r[fen::SP] + 12 + r[5], 1);
+            r[0] = fen::LdS16(r, r[6] + kEntryKind);
+            r[1] = fen::LdS16(r, r[7] + kEntryKind);
             FEN_CALL(KindTypeSame);
             FEN_CYCLES(2);
-            if (r[0] == 0) fen::St8(r[fen::SP] + 8 + r[5], 1);
+            if (r[0] == 0) fen::St8(r, r[fen::SP] + 8 + r[5], 1);
         }
         FEN_CYCLES(4);
-        if (fen::Ld8(r[6] + kEntryForce) != fen::Ld8(r[7] + kEntryForce)) {
+        if (fen::Ld8(r, r[6] + kEntryForce) != fen::Ld8(r, r[7] + kEntryForce)) {
             r[9] = 1;
-            fen::St8(r[fen::SP] + r[5], 1);
+            fen::St8(r, r[fen::SP] + r[5], 1);
         }
-        if (fen::Ld8(r[fen::SP] + r[5]) | fen::Ld8(r[fen::SP] + 4 + r[5]) | fen::Ld8(r[fen::SP] + 8 + r[5]) |
-            fen::Ld8(r[fen::SP] + 12 + r[5])) {
+        if (fen::Ld8(r, r[fen::SP] + r[5]) | fen::Ld8(r, r[fen::SP] + 4 + r[5]) | fen::Ld8(r, r[fen::SP] + 8 + r[5]) |
+            fen::Ld8(r, r[fen::SP] + 12 + r[5])) {
             for (r[0] = 0; r[0] < kEntryBytes; r[0] += 4) {
                 FEN_CYCLES(3);
-                fen::St32(r[7] + r[0], fen::Ld32(r[6] + r[0]));
+                fen::St32(r, r[7] + r[0], fen::Ld32(r, r[6] + r[0]));
             }
             FEN_CYCLES(2);
-            if (fen::Ld8(r[fen::SP] + 12 + r[5]) != 0) fen::St8(r[4] + kPanelCardReload + r[5], 1);
+            if (fen::Ld8(r, r[fen::SP] + 12 + r[5]) != 0) fen::St8(r, r[4] + kPanelCardReload + r[5], 1);
         }
         r[10]++;
     }
@@ -343,18 +343,18 @@ FEN_FUNC(TeamPanelDiffEntries) {
         FEN_CALL(TeamPanelEntryClear);
     }
     FEN_CYCLES(4);
-    fen::St32(r[4] + kPanelShownCount, r[10]);
+    fen::St32(r, r[4] + kPanelShownCount, r[10]);
     if (r[9] == 0 && r[8] == r[10]) {
         r[0] = 0;
         for (r[5] = 0; r[5] < kPanelCards; r[5]++) {
             FEN_CYCLES(6);
-            r[1] = (fen::Ld8(r[fen::SP] + r[5]) ? 1 : 0) | (fen::Ld8(r[fen::SP] + 8 + r[5]) ? 2 : 0) |
-                   (fen::Ld8(r[fen::SP] + 4 + r[5]) ? 4 : 0);
+            r[1] = (fen::Ld8(r, r[fen::SP] + r[5]) ? 1 : 0) | (fen::Ld8(r, r[fen::SP] + 8 + r[5]) ? 2 : 0) |
+                   (fen::Ld8(r, r[fen::SP] + 4 + r[5]) ? 4 : 0);
             r[0] |= fen::Lsl(r[1], 4 * r[5]);
         }
     } else {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(kForcedMaskPool);
+        r[0] = fen::Ld32(r, kForcedMaskPool);
         if (static_cast<s32>(r[8]) < static_cast<s32>(r[10])) r[0] |= kGrewBit;
     }
     FEN_CYCLES(2);
@@ -370,49 +370,49 @@ FEN_FUNC(TeamCardDraw) {
     r[fen::SP] -= 8; // the cell position {x, y}
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(kCardPositionsPool) + 16 * r[2];
+    r[6] = fen::Ld32(r, kCardPositionsPool) + 16 * r[2];
     r[7] = r[3];
-    r[11] = fen::Ld32(kCellMaskPool);
+    r[11] = fen::Ld32(r, kCellMaskPool);
     if (r[5] != 0) {
         r[8] = kBlankPalette;
     } else {
-        r[8] = fen::Ld8(r[4] + kCardAltFile) != 0 || r[7] == 0 ? kLitPalette : kDimPalette;
+        r[8] = fen::Ld8(r, r[4] + kCardAltFile) != 0 || r[7] == 0 ? kLitPalette : kDimPalette;
     }
     for (r[9] = 0; r[9] < kCardRows; r[9]++) {
         for (r[10] = 0; r[10] < kCardColumns; r[10]++) {
             FEN_CYCLES(12);
-            fen::St32(r[fen::SP], fen::LdS16(r[6] + 0) + r[10]);
-            fen::St32(r[fen::SP] + 4, fen::LdS16(r[6] + 2) + r[9]);
-            r[0] = fen::Ld32(r[4] + kCardMapA);
+            fen::St32(r, r[fen::SP], fen::LdS16(r, r[6] + 0) + r[10]);
+            fen::St32(r, r[fen::SP] + 4, fen::LdS16(r, r[6] + 2) + r[9]);
+            r[0] = fen::Ld32(r, r[4] + kCardMapA);
             r[1] = r[fen::SP];
             r[2] = 0;
             FEN_CALL_NTH(BgMapPutCell, 1);
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(r[4] + kCardMapB);
+            r[0] = fen::Ld32(r, r[4] + kCardMapB);
             r[1] = r[fen::SP];
-            r[2] = ((fen::Ld16(fen::Ld32(r[4] + kCardCellsCopy) + 2 * (r[9] * kCellRowCells + r[10])) & r[11]) |
+            r[2] = ((fen::Ld16(r, fen::Ld32(r, r[4] + kCardCellsCopy) + 2 * (r[9] * kCellRowCells + r[10])) & r[11]) |
                     fen::Lsl(r[8], 12)) &
                    0xFFFF;
             FEN_CALL_NTH(BgMapPutCell, 2);
         }
     }
     FEN_CYCLES(3);
-    if (r[5] == 0 && fen::Ld8(r[4] + kCardScene) == 0) {
-        r[8] = fen::Ld8(r[4] + kCardAltFile) != 0 || r[7] == 0 ? kBlockLitPalette : kBlockDimPalette;
+    if (r[5] == 0 && fen::Ld8(r, r[4] + kCardScene) == 0) {
+        r[8] = fen::Ld8(r, r[4] + kCardAltFile) != 0 || r[7] == 0 ? kBlockLitPalette : kBlockDimPalette;
         for (r[9] = 0; r[9] < kBlockCells; r[9]++) {
             for (r[10] = 0; r[10] < kBlockCells; r[10]++) {
                 FEN_CYCLES(12);
-                fen::St32(r[fen::SP], fen::LdS16(r[6] + 4) + r[10]);
-                fen::St32(r[fen::SP] + 4, fen::LdS16(r[6] + 6) + r[9]);
-                r[0] = fen::Ld32(r[4] + kCardMapA);
+                fen::St32(r, r[fen::SP], fen::LdS16(r, r[6] + 4) + r[10]);
+                fen::St32(r, r[fen::SP] + 4, fen::LdS16(r, r[6] + 6) + r[9]);
+                r[0] = fen::Ld32(r, r[4] + kCardMapA);
                 r[1] = r[fen::SP];
                 r[2] = 0;
                 FEN_CALL_NTH(BgMapPutCell, 3);
                 FEN_CYCLES(6);
-                r[0] = fen::Ld32(r[4] + kCardMapB);
+                r[0] = fen::Ld32(r, r[4] + kCardMapB);
                 r[1] = r[fen::SP];
-                r[2] = ((fen::Ld16(fen::Ld32(r[4] + kCardCellsCopy) +
-                                   2 * (r[9] * kCellRowCells + kCardColumns + r[10])) &
+                r[2] = ((fen::Ld16(r, fen::Ld32(r, r[4] + kCardCellsCopy) +
+                                          2 * (r[9] * kCellRowCells + kCardColumns + r[10])) &
                          r[11]) |
                         fen::Lsl(r[8], 12)) &
                        0xFFFF;
@@ -430,10 +430,10 @@ FEN_FUNC(TeamCardMapsDirty) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(r[4] + kCardMapA);
+    r[0] = fen::Ld32(r, r[4] + kCardMapA);
     FEN_CALL_NTH(BgMapMarkDirty, 1);
     FEN_CYCLES(2);
-    r[0] = fen::Ld32(r[4] + kCardMapB);
+    r[0] = fen::Ld32(r, r[4] + kCardMapB);
     FEN_CALL_NTH(BgMapMarkDirty, 2);
     FEN_POP_RETURN(kR4);
 }

@@ -12,8 +12,8 @@ constexpr u32 kSetControlPool = 0x022F8870, kActivate1Pool = 0x022F8AA0, kHaltAn
               kSlot0ControlPool = 0x022F90B0, kActivate2Pool = 0x022FC8BC, kActivateAreaPool = 0x022FEDF0;
 constexpr u32 kNone = ~0u;
 
-inline u32 Kind1Record(u32 pool, u32 slot) {
-    return fen::Ld32(fen::Ld32(pool) + 4) + static_cast<u32>(static_cast<s32>(static_cast<s16>(slot))) * 0x250;
+inline u32 Kind1Record(u32* r, u32 pool, u32 slot) {
+    return fen::Ld32(r, fen::Ld32(r, pool) + 4) + static_cast<u32>(static_cast<s32>(static_cast<s16>(slot))) * 0x250;
 }
 
 // Kinds 1 and 2: posts the actor's event pair and publishes alias 47 (the
@@ -23,19 +23,19 @@ void ActivateBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = (K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool))) +
+    r[4] = (K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool))) +
            static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * A.size;
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(4);
-    if (fen::LdS16(r[4] + A.id) == kNone || fen::LdS16(r[4] + A.layerParam) == kNone) {
+    if (fen::LdS16(r, r[4] + A.id) == kNone || fen::LdS16(r, r[4] + A.layerParam) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    r[0] = K == 1 ? fen::LdS16(r[4] + A.id) : kNone;
+    r[0] = K == 1 ? fen::LdS16(r, r[4] + A.id) : kNone;
     FEN_CALL(Rec24SetHalf22);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[4] + A.layer);
-    r[1] = fen::LdS16(r[4] + A.layerParam);
+    r[0] = fen::LdS16(r, r[4] + A.layer);
+    r[1] = fen::LdS16(r, r[4] + A.layerParam);
     FEN_CALL(ScriptHostPostKind8);
     FEN_CYCLES(2);
     r[0] = 1;
@@ -50,11 +50,11 @@ void ActivateWithBody(fen::Frame& f, u32* r, u32 pool) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
     if (static_cast<s32>(r[0]) < 0 || static_cast<s32>(r[1]) < 0 ||
-        fen::LdS16(Kind1Record(pool, r[0]) + kActorKind1.id) == kNone) {
+        fen::LdS16(r, Kind1Record(r, pool, r[0]) + kActorKind1.id) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::LdS16(Kind1Record(pool, r[0]) + kActorKind1.id);
+    r[0] = fen::LdS16(r, Kind1Record(r, pool, r[0]) + kActorKind1.id);
     FEN_CALL(Rec24SetHalf24);
     r[0] = r[4];
     if constexpr (K == 1)
@@ -74,18 +74,18 @@ void ActivateWithBody(fen::Frame& f, u32* r, u32 pool) {
 FEN_FUNC(EntityKind1SetControl) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = Kind1Record(kSetControlPool, r[0]);
+    r[4] = Kind1Record(r, kSetControlPool, r[0]);
     r[5] = r[1];
     r[0] = r[1];
     FEN_CALL(ControlLockSet);
     FEN_CYCLES(3);
-    if (fen::LdS16(r[4] + kActorKind1.id) == kNone) FEN_POP_RETURN(kR4 | kR5);
+    if (fen::LdS16(r, r[4] + kActorKind1.id) == kNone) FEN_POP_RETURN(kR4 | kR5);
     r[0] = r[4] + kA1Control;
     r[1] = r[5];
     FEN_CALL(ControlBlockSetMode);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kA1AreaCheckHeld, 1);
-    fen::St16(r[4] + kA1CurrentArea, kNoId);
+    fen::St8(r, r[4] + kA1AreaCheckHeld, 1);
+    fen::St16(r, r[4] + kA1CurrentArea, kNoId);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -96,13 +96,13 @@ FEN_FUNC(EntityKind1Activate) { ActivateBody<1>(f, r, kActivate1Pool); }
 FEN_FUNC(EntityKind1HaltAndRequest) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
-    fen::St16(r[0] + kA1AnimVariant, 0x300);
-    fen::St16(r[0] + kA1AnimMode, 1);
-    fen::St32(r[0] + kA1AnimTimer, 0);
-    const u32 anim = fen::Ld32(kHaltAnimPool);
-    if (fen::LdS16(r[0] + kActorKind1.anim) != anim) {
-        fen::St16(r[0] + kActorKind1.anim, anim);
-        fen::St8(r[0] + kActorKind1.animChanged, 1);
+    fen::St16(r, r[0] + kA1AnimVariant, 0x300);
+    fen::St16(r, r[0] + kA1AnimMode, 1);
+    fen::St32(r, r[0] + kA1AnimTimer, 0);
+    const u32 anim = fen::Ld32(r, kHaltAnimPool);
+    if (fen::LdS16(r, r[0] + kActorKind1.anim) != anim) {
+        fen::St16(r, r[0] + kActorKind1.anim, anim);
+        fen::St8(r, r[0] + kActorKind1.animChanged, 1);
     }
     r[0] = r[1];
     r[1] = 0;
@@ -123,7 +123,7 @@ FEN_FUNC(AreaActivateWith) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     if (static_cast<s32>(r[0]) < 0 || static_cast<s32>(r[1]) < 0 ||
-        fen::LdS16(Kind1Record(kActivateWithAreaPool, r[0]) + kActorKind1.id) == kNone) {
+        fen::LdS16(r, Kind1Record(r, kActivateWithAreaPool, r[0]) + kActorKind1.id) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -133,7 +133,7 @@ FEN_FUNC(AreaActivateWith) {
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(InputResetAll);
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(Kind1Record(kActivateWithAreaPool, r[4]) + kActorKind1.id);
+    r[0] = fen::LdS16(r, Kind1Record(r, kActivateWithAreaPool, r[4]) + kActorKind1.id);
     r[1] = kNone;
     FEN_CALL(ValueRecSet24And22);
     r[0] = 1;
@@ -144,8 +144,8 @@ FEN_FUNC(AreaActivateWith) {
 FEN_FUNC(EntityKind1Slot0ControlIs1) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kSlot0ControlPool) + 4);
-    if (fen::LdS16(r[4] + kActorKind1.id) == kNone) {
+    r[4] = fen::Ld32(r, fen::Ld32(r, kSlot0ControlPool) + 4);
+    if (fen::LdS16(r, r[4] + kActorKind1.id) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -163,20 +163,20 @@ FEN_FUNC(EntityKind2Activate) { ActivateBody<2>(f, r, kActivate2Pool); }
 FEN_FUNC(AreaActivate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kActivateAreaPool)) + fen::Lsl(r[0], 5);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kActivateAreaPool)) + fen::Lsl(r[0], 5);
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(4);
-    if (fen::LdS16(r[4] + kAreaId) == kNone) {
+    if (fen::LdS16(r, r[4] + kAreaId) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    if (fen::LdS16(r[4] + kAreaLayerParam) == kNone) {
-        r[0] = fen::LdS16(r[4] + kAreaId);
+    if (fen::LdS16(r, r[4] + kAreaLayerParam) == kNone) {
+        r[0] = fen::LdS16(r, r[4] + kAreaId);
         r[1] = 0;
         FEN_CALL(ScriptHostPostScript);
     } else {
-        r[0] = fen::LdS16(r[4] + kAreaLayer);
-        r[1] = fen::LdS16(r[4] + kAreaLayerParam);
+        r[0] = fen::LdS16(r, r[4] + kAreaLayer);
+        r[1] = fen::LdS16(r, r[4] + kAreaLayerParam);
         FEN_CALL(ScriptHostPostKind8);
     }
     r[0] = 1;

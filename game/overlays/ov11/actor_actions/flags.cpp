@@ -16,31 +16,31 @@ void FlagsBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[6] = fen::Ld32(pool);
-    r[4] = (K == 1 ? fen::Ld32(r[6] + 4) : fen::Ld32(r[6])) +
+    r[6] = fen::Ld32(r, pool);
+    r[4] = (K == 1 ? fen::Ld32(r, r[6] + 4) : fen::Ld32(r, r[6])) +
            static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * A.size;
     r[5] = r[1];
-    if (fen::LdS16(r[4] + A.id) == ~0u) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    if (fen::LdS16(r, r[4] + A.id) == ~0u) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if constexpr (K == 1) {
         FEN_CYCLES(3);
         if (r[5] & kFlagParty) {
-            const u32 k = fen::LdS16(r[4] + kA1FollowerIndex);
+            const u32 k = fen::LdS16(r, r[4] + kA1FollowerIndex);
             if (k == 0) {
                 FEN_CALL(EntityKind1TrailReset);
             } else if (kSet) {
                 FEN_CYCLES(5);
-                const u32 entry = fen::Ld32(r[6]) + k * kPartyEntrySize;
-                fen::St32(entry + kPartySpeed, 0);
-                fen::St32(entry + kPartyDistance, 0);
-                fen::St32(entry + kPartyCursor, ~0u);
+                const u32 entry = fen::Ld32(r, r[6]) + k * kPartyEntrySize;
+                fen::St32(r, entry + kPartySpeed, 0);
+                fen::St32(r, entry + kPartyDistance, 0);
+                fen::St32(r, entry + kPartyCursor, ~0u);
             }
         }
     }
     FEN_CYCLES(6);
-    const u32 flags = fen::Ld32(r[4] + A.flags);
-    fen::St32(r[4] + A.flags, kSet ? flags | r[5] : flags & ~r[5]);
+    const u32 flags = fen::Ld32(r, r[4] + A.flags);
+    fen::St32(r, r[4] + A.flags, kSet ? flags | r[5] : flags & ~r[5]);
     r[0] = r[4] + A.sprite;
-    r[1] = fen::Ld32(r[4] + A.flags);
+    r[1] = fen::Ld32(r, r[4] + A.flags);
     FEN_CALL(SpriteCallHighHalf);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -19,12 +19,12 @@ inline u32 Cell(u32 v) { return TruncShift(TruncShift(v, 3), 8); }
 // The cells the box [*min, *max) covers, as origin and size pairs on the stack.
 void CellRect(u32* r, u32 min, u32 max) {
     FEN_CYCLES(14);
-    const u32 x0 = Cell(fen::Ld32(min)), y0 = Cell(fen::Ld32(min + 4));
-    const u32 x1 = Cell(fen::Ld32(max) - 1), y1 = Cell(fen::Ld32(max + 4) - 1);
-    fen::St32(r[fen::SP] + kOrigin, x0);
-    fen::St32(r[fen::SP] + kOrigin + 4, y0);
-    fen::St32(r[fen::SP] + kSize, x1 - x0 + 1);
-    fen::St32(r[fen::SP] + kSize + 4, y1 - y0 + 1);
+    const u32 x0 = Cell(fen::Ld32(r, min)), y0 = Cell(fen::Ld32(r, min + 4));
+    const u32 x1 = Cell(fen::Ld32(r, max) - 1), y1 = Cell(fen::Ld32(r, max + 4) - 1);
+    fen::St32(r, r[fen::SP] + kOrigin, x0);
+    fen::St32(r, r[fen::SP] + kOrigin + 4, y0);
+    fen::St32(r, r[fen::SP] + kSize, x1 - x0 + 1);
+    fen::St32(r, r[fen::SP] + kSize + 4, y1 - y0 + 1);
 }
 
 // r0 = a map probe's answer for the cell rectangle on the stack (B: mask 0x48).
@@ -72,22 +72,22 @@ FEN_FUNC(EntityKind1TestBlocked) {
     FEN_CYCLES(2);
     if (r[0] != 0) return Leave(f, r, 0);
     CellRect(r, r[5], r[6]);
-    if (fen::Ld32(r[4] + A.flags) & kFlagMapA) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagMapA) {
         if (!ProbeMap(f, r, false)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + A.flags) & kFlagMapB) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagMapB) {
         if (!ProbeMap(f, r, true)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + A.flags) & kFlagKind1) {
-        if (!FindKind1Blocker(f, r, fen::LdS16(r[4] + A.index))) return;
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagKind1) {
+        if (!FindKind1Blocker(f, r, fen::LdS16(r, r[4] + A.index))) return;
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + A.flags) & kFlagKind2) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagKind2) {
         r[0] = kFlagKind1;
         r[1] = r[5];
         r[2] = r[6];
@@ -96,7 +96,7 @@ FEN_FUNC(EntityKind1TestBlocked) {
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind2);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + A.flags) & kFlagAreas) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagAreas) {
         r[0] = kFlagBlocks;
         r[1] = r[5];
         r[2] = r[6];
@@ -117,16 +117,16 @@ FEN_FUNC(EntityKind1MoveTo) {
     r[4] = r[0];
     r[5] = r[fen::SP];     // min pair
     r[6] = r[fen::SP] + 8; // max pair
-    fen::St32(r[5], fen::Ld32(r[1]) - fen::Ld32(r[4] + A.halfSize));
-    fen::St32(r[5] + 4, fen::Ld32(r[1] + 4) - fen::Ld32(r[4] + A.halfSize + 4));
-    fen::St32(r[6], fen::Ld32(r[1]) + fen::Ld32(r[4] + A.halfSize));
-    fen::St32(r[6] + 4, fen::Ld32(r[1] + 4) + fen::Ld32(r[4] + A.halfSize + 4));
+    fen::St32(r, r[5], fen::Ld32(r, r[1]) - fen::Ld32(r, r[4] + A.halfSize));
+    fen::St32(r, r[5] + 4, fen::Ld32(r, r[1] + 4) - fen::Ld32(r, r[4] + A.halfSize + 4));
+    fen::St32(r, r[6], fen::Ld32(r, r[1]) + fen::Ld32(r, r[4] + A.halfSize));
+    fen::St32(r, r[6] + 4, fen::Ld32(r, r[1] + 4) + fen::Ld32(r, r[4] + A.halfSize + 4));
     r[0] = r[4] + A.script;
     FEN_CALL(ScriptContextIsBusy);
     FEN_CYCLES(8);
     if (r[0] == 0) {
-        const auto below = [](u32 a, u32 b) {
-            return static_cast<s32>(fen::Ld32(a)) < static_cast<s32>(fen::Ld32(b));
+        const auto below = [r](u32 a, u32 b) {
+            return static_cast<s32>(fen::Ld32(r, a)) < static_cast<s32>(fen::Ld32(r, b));
         };
         if (below(r[5], r[4] + A.boundMin) || !below(r[6], r[4] + A.boundMax) ||
             below(r[5] + 4, r[4] + A.boundMin + 4) || !below(r[6] + 4, r[4] + A.boundMax + 4))
@@ -139,10 +139,10 @@ FEN_FUNC(EntityKind1MoveTo) {
         if (r[0] != 0) return Leave(f, r, r[0]);
     }
     FEN_CYCLES(6);
-    fen::St32(r[4] + A.box, fen::Ld32(r[5]));
-    fen::St32(r[4] + A.box + 4, fen::Ld32(r[5] + 4));
-    fen::St32(r[4] + A.box + 8, fen::Ld32(r[6]));
-    fen::St32(r[4] + A.box + 12, fen::Ld32(r[6] + 4));
+    fen::St32(r, r[4] + A.box, fen::Ld32(r, r[5]));
+    fen::St32(r, r[4] + A.box + 4, fen::Ld32(r, r[5] + 4));
+    fen::St32(r, r[4] + A.box + 8, fen::Ld32(r, r[6]));
+    fen::St32(r, r[4] + A.box + 12, fen::Ld32(r, r[6] + 4));
     Leave(f, r, 0);
 }
 
@@ -157,12 +157,12 @@ FEN_FUNC(EntityKind2TestBlocked) {
     r[5] = r[1];
     r[6] = r[2];
     CellRect(r, r[5], r[6]);
-    if (fen::Ld32(r[4] + A.flags) & kFlagMapA) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagMapA) {
         if (!ProbeMap(f, r, false)) return;
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
-    if (fen::Ld32(r[4] + A.flags) & kFlagKind1) {
+    if (fen::Ld32(r, r[4] + A.flags) & kFlagKind1) {
         if (!FindKind1Blocker(f, r, kNone)) return;
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }

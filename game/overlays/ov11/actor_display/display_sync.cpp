@@ -42,24 +42,24 @@ void DisplaySync(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= 0x10;
-    r[8] = fen::Ld32(fen::Ld32(K::kPool) + K::kTableWord);
+    r[8] = fen::Ld32(r, fen::Ld32(r, K::kPool) + K::kTableWord);
     for (r[4] = 0; Less(r[4], K::kSlots); r[4] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[4] + 1)))) {
         FEN_CYCLES(7);
         r[5] = r[8] + r[4] * K::kSize;
-        if (fen::LdS16(r[5] + K::kId) == kNone || fen::Ld8(r[5] + K::kActive) == 0) continue;
+        if (fen::LdS16(r, r[5] + K::kId) == kNone || fen::Ld8(r, r[5] + K::kActive) == 0) continue;
         FEN_CYCLES(14);
-        fen::St32(r[fen::SP] + 8, fen::Ld32(r[5] + K::kBoxX) + fen::Ld32(r[5] + K::kHalfW));
-        fen::St32(r[fen::SP] + 12, fen::Ld32(r[5] + K::kBoxY) + fen::Ld32(r[5] + K::kHalfH));
-        r[7] = fen::Ld32(r[5] + K::kDepth1) + fen::Ld32(r[5] + K::kDepth2);
+        fen::St32(r, r[fen::SP] + 8, fen::Ld32(r, r[5] + K::kBoxX) + fen::Ld32(r, r[5] + K::kHalfW));
+        fen::St32(r, r[fen::SP] + 12, fen::Ld32(r, r[5] + K::kBoxY) + fen::Ld32(r, r[5] + K::kHalfH));
+        r[7] = fen::Ld32(r, r[5] + K::kDepth1) + fen::Ld32(r, r[5] + K::kDepth2);
         r[6] = r[5] + K::kSprite;
         if constexpr (kKind1) {
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[5] + K::kAnimTimer);
+            r[0] = fen::Ld32(r, r[5] + K::kAnimTimer);
             if (Less(0, r[0])) {
                 FEN_CYCLES(6);
                 r[0]--;
-                fen::St32(r[5] + K::kAnimTimer, r[0]);
-                r[1] = fen::Ld16(r[5] + K::kAnimMode);
+                fen::St32(r, r[5] + K::kAnimTimer, r[0]);
+                r[1] = fen::Ld16(r, r[5] + K::kAnimMode);
                 if (!Less(0, r[0]) && (r[1] == 1 || r[1] == 2)) {
                     r[0] = r[5];
                     FEN_CALL(EntityKind1SetAnimation);
@@ -67,39 +67,39 @@ void DisplaySync(fen::Frame& f, u32* r) {
             }
         }
         FEN_CYCLES(6);
-        if (Less(fen::LdS16(r[6] + kSprFirstUnit), 0) && Less(0, fen::LdS16(r[6] + kSprUnitsWanted))) {
+        if (Less(fen::LdS16(r, r[6] + kSprFirstUnit), 0) && Less(0, fen::LdS16(r, r[6] + kSprUnitsWanted))) {
             FEN_CYCLES(5);
-            fen::St8(r[5] + K::kAnimChanged, 0);
+            fen::St8(r, r[5] + K::kAnimChanged, 0);
             r[0] = r[6];
-            r[1] = fen::LdS16(r[5] + K::kAnim);
+            r[1] = fen::LdS16(r, r[5] + K::kAnim);
             if constexpr (kKind1)
-                r[2] = fen::LdS8(r[5] + K::kAnimFacing);
+                r[2] = fen::LdS8(r, r[5] + K::kAnimFacing);
             else
                 r[2] = 0;
             FEN_CALL(Ov11ObjSetAnimation);
         }
         FEN_CYCLES(4);
-        r[1] = fen::LdS16(r[5] + K::kFx);
+        r[1] = fen::LdS16(r, r[5] + K::kFx);
         if (r[1] != kNone) {
             FEN_CYCLES(8);
             r[0] = r[6];
-            r[2] = fen::LdS16(r[5] + K::kFxId);
-            r[3] = fen::LdS8(r[5] + K::kFacing);
+            r[2] = fen::LdS16(r, r[5] + K::kFxId);
+            r[3] = fen::LdS8(r, r[5] + K::kFacing);
             if constexpr (kKind1) {
-                fen::OutArg(r, 0, fen::Ld32(r[5] + K::kFxAnchor));
+                fen::OutArg(r, 0, fen::Ld32(r, r[5] + K::kFxAnchor));
                 FEN_CALL(SpriteEffectCommandEx);
             } else {
                 fen::OutArg(r, 0, 0);
                 FEN_CALL(SpriteEffectCommand);
             }
             FEN_CYCLES(3);
-            fen::St16(r[5] + K::kFx, kNone);
-            fen::St16(r[5] + K::kFxId, 0);
+            fen::St16(r, r[5] + K::kFx, kNone);
+            fen::St16(r, r[5] + K::kFxId, 0);
         }
         FEN_CYCLES(5);
         r[0] = r[6];
         if constexpr (kKind1) {
-            r[1] = fen::LdS16(r[5] + K::kLook);
+            r[1] = fen::LdS16(r, r[5] + K::kLook);
             r[2] = r[fen::SP] + 8;
             r[3] = r[7];
             FEN_CALL(SceneSpriteDraw);

@@ -25,9 +25,9 @@ const GroupKind kGroup1{kKind1, 3, true, 0x022F8E60, 0x022F8FB8, 0x022F8724, 0x0
 const GroupKind kGroup2{kKind2, 4, false, 0x022FCA90, 0x022FCBE4, 0x022FC5F0, 0x022FC440, 0x022FC48C};
 const GroupKind kGroup3{kKind3, 5, false, 0x022FE1A0, 0x022FE2F4, 0x022FDD90, 0x022FDBE0, 0x022FDC2C};
 
-inline u32 Table(const GroupKind& g, u32 pool) {
-    const u32 global = fen::Ld32(pool);
-    return g.pair ? fen::Ld32(global + 4) : fen::Ld32(global);
+inline u32 Table(u32* r, const GroupKind& g, u32 pool) {
+    const u32 global = fen::Ld32(r, pool);
+    return g.pair ? fen::Ld32(r, global + 4) : fen::Ld32(r, global);
 }
 inline u32 Record(const GroupKind& g, u32 table, u32 slot) {
     return table + static_cast<u32>(static_cast<s32>(static_cast<s16>(slot))) * g.k.size;
@@ -36,13 +36,14 @@ inline bool LayerRule(u32 layer) {
     const u32 low = layer & 0xFFFF;
     return low == 1 || low == 2;
 }
-inline bool InLayer(const GroupKind& g, u32 rec, u32 layer, u32 group) {
-    return fen::LdS16(rec + g.k.layer) == layer && (group == kAllGroups || fen::LdS8(rec + g.k.layerGroup) == group);
+inline bool InLayer(u32* r, const GroupKind& g, u32 rec, u32 layer, u32 group) {
+    return fen::LdS16(r, rec + g.k.layer) == layer &&
+           (group == kAllGroups || fen::LdS8(r, rec + g.k.layerGroup) == group);
 }
-inline bool InGroup(const GroupKind& g, u32 rec, u32 group) {
-    return group == kAllGroups || fen::LdS8(rec + g.k.group) == group;
+inline bool InGroup(u32* r, const GroupKind& g, u32 rec, u32 group) {
+    return group == kAllGroups || fen::LdS8(r, rec + g.k.group) == group;
 }
-inline bool Unassigned(const GroupKind& g, u32 rec) { return fen::LdS8(rec + g.k.group) == kNone; }
+inline bool Unassigned(u32* r, const GroupKind& g, u32 rec) { return fen::LdS8(r, rec + g.k.group) == kNone; }
 
 // The start's frame: the script request (28 bytes) and the lookup's stack word.
 constexpr u32 kRequest = 0x08, kStartFrame = 0x28;
@@ -57,11 +58,11 @@ bool ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
     FEN_CYCLES(8);
     r[4] = r[0];
     r[5] = r[1];
-    r[9] = Table(g, pool);
+    r[9] = Table(r, g, pool);
     for (r[6] = 0; Below(r[6], g.k.slots); r[6] = NextSlot(r[6])) {
         FEN_CYCLES(6);
         r[7] = Record(g, r[9], r[6]);
-        if (fen::LdS16(r[7] + g.k.id) == kNone) continue;
+        if (fen::LdS16(r, r[7] + g.k.id) == kNone) continue;
         if (!visit()) return false;
     }
     return true;
@@ -72,12 +73,12 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
     r[8] = 0;
     const bool layerRule = LayerRule(r[0]);
     const bool done = ForEachUsed(r, g, g.startPool, [&] {
-        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) return true;
+        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return true;
         const u32 request = r[fen::SP] + kRequest;
         fen::OutArg(r, 0, r[5]);
         r[0] = request;
         r[1] = g.scriptClass;
-        r[2] = fen::LdS16(r[7] + g.k.id);
+        r[2] = fen::LdS16(r, r[7] + g.k.id);
         r[3] = r[4];
         OV11_HELPER_CALL_NTH(ScriptEntryFind, 1);
         FEN_CYCLES(3);
@@ -86,14 +87,15 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             if (r[0] == 0) {
                 if (!g.pair) return true; // kinds 2 and 3 have no fallback
                 // A type without a script of its own gets a common one.
-                const u32 kind = fen::LdS16(fen::Ld32(kTypeTablePool) + fen::LdS16(r[7] + g.k.id) * kTypeEntrySize);
+                const u32 kind =
+                    fen::LdS16(r, fen::Ld32(r, kTypeTablePool) + fen::LdS16(r, r[7] + g.k.id) * kTypeEntrySize);
                 r[0] = 0;
                 r[1] = request;
                 r[2] = kind == 1 || kind == 2 ? kCommonTalk : kCommonDefault;
                 OV11_HELPER_CALL_NTH(ScriptStartRecordForEvent, 1);
             }
             FEN_CYCLES(4);
-            fen::St16(request + kReqMode, 0);
+            fen::St16(r, request + kReqMode, 0);
             r[0] = r[7] + g.k.script;
             r[1] = request;
             OV11_HELPER_CALL_NTH(ScriptContextUsesScript, 1);
@@ -115,7 +117,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             return true;
         }
         FEN_CYCLES(6);
-        if (mode != kNone) fen::St16(request + kReqMode, mode);
+        if (mode != kNone) fen::St16(r, request + kReqMode, mode);
         r[0] = r[7] + g.k.script;
         r[1] = 0;
         r[2] = request;
@@ -126,7 +128,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         }
         FEN_CYCLES(3);
         r[8] |= r[0];
-        fen::St8(r[7] + g.k.animChanged, 1);
+        fen::St8(r, r[7] + g.k.animChanged, 1);
         return true;
     });
     if (!done) return false;
@@ -142,12 +144,12 @@ bool StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
     const bool done = ForEachUsed(r, g, g.stopPool, [&] {
         r[0] = r[7] + g.k.script;
         if (layerRule) {
-            if (!InLayer(g, r[7], r[4], r[5])) return true;
+            if (!InLayer(r, g, r[7], r[4], r[5])) return true;
             OV11_HELPER_CALL_NTH(ScriptContextClear, 1);
         } else {
-            if (!Unassigned(g, r[7]) && !InGroup(g, r[7], r[5])) return true;
+            if (!Unassigned(r, g, r[7]) && !InGroup(r, g, r[7], r[5])) return true;
             OV11_HELPER_CALL_NTH(ScriptContextHalt, 1);
-            fen::St8(r[7] + g.k.group, kNone);
+            fen::St8(r, r[7] + g.k.group, kNone);
         }
         FEN_CYCLES(2);
         r[8] |= r[0];
@@ -163,16 +165,16 @@ bool StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
 bool UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
     const bool layerRule = LayerRule(r[0]);
     return ForEachUsed(r, g, g.unbindPool, [&] {
-        if (layerRule ? !InLayer(g, r[7], r[4], r[5]) : !InGroup(g, r[7], r[5])) return true;
+        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return true;
         r[0] = r[7] + g.k.script;
         r[1] = layerRule ? 0 : 1;
         OV11_HELPER_CALL_NTH(ScriptContextCancel, 1);
         FEN_CYCLES(3);
         if (layerRule) {
-            fen::St16(r[7] + g.k.layer, kNone);
-            if (g.pair) fen::St16(r[7] + kK1LayerParam, kNone);
+            fen::St16(r, r[7] + g.k.layer, kNone);
+            if (g.pair) fen::St16(r, r[7] + kK1LayerParam, kNone);
         } else {
-            fen::St8(r[7] + g.k.group, kNone);
+            fen::St8(r, r[7] + g.k.group, kNone);
         }
         return true;
     });
@@ -185,11 +187,11 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
     return ForEachUsed(r, g, g.freePool, [&] {
         bool selected;
         if (layerRule) {
-            selected = InLayer(g, r[7], r[4], r[5]);
-        } else if (Unassigned(g, r[7])) {
-            selected = fen::LdS16(r[7] + g.k.layer) == kNone;
+            selected = InLayer(r, g, r[7], r[4], r[5]);
+        } else if (Unassigned(r, g, r[7])) {
+            selected = fen::LdS16(r, r[7] + g.k.layer) == kNone;
         } else {
-            selected = InGroup(g, r[7], r[5]);
+            selected = InGroup(r, g, r[7], r[5]);
         }
         if (!selected) return true;
         r[0] = r[6];
@@ -217,7 +219,7 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
 // veneer), the script context's, then the id.
 bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     FEN_CYCLES(6);
-    r[4] = Record(g, Table(g, g.slotPool), r[0]);
+    r[4] = Record(g, Table(r, g, g.slotPool), r[0]);
     r[0] = r[4] + g.k.sprite;
     if (&g == &kGroup1) {
         OV11_HELPER_CALL_NTH(Ov11Veneer5c3c, 1);
@@ -229,7 +231,7 @@ bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     r[0] = r[4] + g.k.script;
     OV11_HELPER_CALL_NTH(ScriptLiteralJump, 1);
     FEN_CYCLES(2);
-    fen::St16(r[4] + g.k.id, kNone);
+    fen::St16(r, r[4] + g.k.id, kNone);
     return true;
 }
 } // namespace

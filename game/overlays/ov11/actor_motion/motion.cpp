@@ -33,8 +33,8 @@ inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b
 // The flag hook: actors with flag 0x20 raise bit 0x01000000 through the flag routine.
 bool FlagHook(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kKind1.flags) & kFlagHook) {
-        r[0] = fen::LdS16(r[4] + kKind1.index);
+    if (fen::Ld32(r, r[4] + kKind1.flags) & kFlagHook) {
+        r[0] = fen::LdS16(r, r[4] + kKind1.index);
         r[1] = kFlagHookBit;
         OV11_HELPER_CALL_NTH(EntityKind1SetFlags, 1);
     }
@@ -68,9 +68,9 @@ bool LookAhead(fen::Frame& f, u32* r) {
     OV11_HELPER_CALL_NTH(DirToVector, 1);
     FEN_CYCLES(6);
     const u32 d = r[7];
-    const u32 range1 = fen::Ld32(fen::Ld32(kLookRange1Pool) + 4 * d);
-    const u32 range2 = fen::Ld32(fen::Ld32(kLookRange2Pool) + 4 * d);
-    const u32 range3 = fen::Ld32(fen::Ld32(kLookRange3Pool) + 4 * d);
+    const u32 range1 = fen::Ld32(r, fen::Ld32(r, kLookRange1Pool) + 4 * d);
+    const u32 range2 = fen::Ld32(r, fen::Ld32(r, kLookRange2Pool) + 4 * d);
+    const u32 range3 = fen::Ld32(r, fen::Ld32(r, kLookRange3Pool) + 4 * d);
     u32 exit;
     const auto probe = [&](u32 phase) { return LookProbe(f, r, sq, phase); };
     if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0x100, probe, exit)) return false;
@@ -87,11 +87,11 @@ bool WalkSteps(fen::Frame& f, u32* r, u32 steps) {
     r[2] = 0x100;
     OV11_HELPER_CALL_NTH(DirToVector, 2);
     FEN_CYCLES(8);
-    const u32 block = fen::Ld32(kSlideBlockPool);
-    fen::St32(sq + kSlideYPair, fen::Ld32(block + kSlideY));
-    fen::St32(sq + kSlideYPair + 4, fen::Ld32(sq + kSqStep + 4));
-    fen::St32(sq + kSlideXPair, fen::Ld32(sq + kSqStep));
-    fen::St32(sq + kSlideXPair + 4, fen::Ld32(block + kSlideX));
+    const u32 block = fen::Ld32(r, kSlideBlockPool);
+    fen::St32(r, sq + kSlideYPair, fen::Ld32(r, block + kSlideY));
+    fen::St32(r, sq + kSlideYPair + 4, fen::Ld32(r, sq + kSqStep + 4));
+    fen::St32(r, sq + kSlideXPair, fen::Ld32(r, sq + kSqStep));
+    fen::St32(r, sq + kSlideXPair + 4, fen::Ld32(r, block + kSlideX));
     r[8] = 0;
     for (r[9] = 0; Less(r[9], steps); r[9]++) {
         FEN_CYCLES(6);
@@ -135,15 +135,15 @@ FEN_FUNC(EntityKind1ApplyMotion) {
     r[4] = r[0];
     r[5] = r[1];  // motion mode
     r[6] = kNone; // the new animation, -1 = none
-    fen::St16(r[4] + kK1AnimVariant, 0x300);
-    fen::St16(r[4] + kK1AnimMode, 1);
-    fen::St32(r[4] + kK1MoveMode, r[5]);
+    fen::St16(r, r[4] + kK1AnimVariant, 0x300);
+    fen::St16(r, r[4] + kK1AnimMode, 1);
+    fen::St32(r, r[4] + kK1MoveMode, r[5]);
     const bool directed = r[2] != kNone;
     if (!directed) {
-        r[7] = fen::LdS8(r[4] + kKind1.facing);
+        r[7] = fen::LdS8(r, r[4] + kKind1.facing);
     } else {
         r[7] = r[2];
-        if (r[3] != 0) fen::St8(r[4] + kKind1.facing, r[2]);
+        if (r[3] != 0) fen::St8(r, r[4] + kKind1.facing, r[2]);
     }
     const u32 mode = r[5] <= 19 ? r[5] : 0;
     switch (mode) {
@@ -157,14 +157,14 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         if (!FlagHook(f, r)) return;
         break;
     case 1:
-        fen::St32(r[4] + kK1AnimTimer, 0);
+        fen::St32(r, r[4] + kK1AnimTimer, 0);
         r[6] = 0x300;
         if (!FlagHook(f, r)) return;
         break;
     case 2:
     case 11:
-        fen::St32(r[4] + kK1AnimTimer, 0);
-        r[6] = fen::Ld32(kStandAnimPool);
+        fen::St32(r, r[4] + kK1AnimTimer, 0);
+        r[6] = fen::Ld32(r, kStandAnimPool);
         if (!FlagHook(f, r)) return;
         if (mode == 11 && !LookAhead(f, r)) return;
         break;
@@ -176,11 +176,11 @@ FEN_FUNC(EntityKind1ApplyMotion) {
     case 8:
         if (!directed) {
             // A walk without a direction is a stand.
-            fen::St32(r[4] + kK1MoveMode, 0);
-            fen::St32(r[4] + kK1AnimTimer, 0);
-            r[6] = fen::Ld32(kStandAnimPool);
+            fen::St32(r, r[4] + kK1MoveMode, 0);
+            fen::St32(r, r[4] + kK1AnimTimer, 0);
+            r[6] = fen::Ld32(r, kStandAnimPool);
         } else {
-            fen::St32(r[4] + kK1AnimTimer, 4);
+            fen::St32(r, r[4] + kK1AnimTimer, 4);
             r[6] = WalkOf(mode).anim;
             if (!WalkSteps(f, r, WalkOf(mode).steps)) return;
             if (r[0] == 2) r[6] = kNone; // an activation keeps the animation
@@ -188,7 +188,7 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         if (!FlagHook(f, r)) return;
         break;
     case 9:
-        r[0] = fen::LdS16(r[4] + kKind1.id);
+        r[0] = fen::LdS16(r, r[4] + kKind1.id);
         r[1] = kTalkScript;
         FEN_CALL(ValueRecSet24And22);
         r[0] = r[4];
@@ -221,21 +221,21 @@ FEN_FUNC(EntityKind1ApplyMotion) {
 
     // The animation for the facing.
     FEN_CYCLES(8);
-    const u32 facing = fen::LdS8(r[4] + kKind1.facing);
-    if (r[6] != kNone && r[6] != fen::LdS16(r[4] + kKind1.anim)) {
-        fen::St8(r[4] + kKind1.animChanged, 0);
-        fen::St8(r[4] + kK1AppliedFacing, facing);
-        fen::St16(r[4] + kKind1.anim, r[6]);
-    } else if (fen::Ld8(r[4] + kKind1.animChanged) != 0 || fen::LdS8(r[4] + kK1AppliedFacing) != facing) {
-        fen::St8(r[4] + kKind1.animChanged, 0);
-        fen::St8(r[4] + kK1AppliedFacing, facing);
+    const u32 facing = fen::LdS8(r, r[4] + kKind1.facing);
+    if (r[6] != kNone && r[6] != fen::LdS16(r, r[4] + kKind1.anim)) {
+        fen::St8(r, r[4] + kKind1.animChanged, 0);
+        fen::St8(r, r[4] + kK1AppliedFacing, facing);
+        fen::St16(r, r[4] + kKind1.anim, r[6]);
+    } else if (fen::Ld8(r, r[4] + kKind1.animChanged) != 0 || fen::LdS8(r, r[4] + kK1AppliedFacing) != facing) {
+        fen::St8(r, r[4] + kKind1.animChanged, 0);
+        fen::St8(r, r[4] + kK1AppliedFacing, facing);
     } else {
         r[fen::SP] += kMotionFrame;
         FEN_POP_RETURN(kMotionSaved);
     }
     r[0] = r[4] + kKind1.sprite;
-    r[1] = fen::LdS16(r[4] + kKind1.anim);
-    r[2] = fen::LdS8(r[4] + kK1AppliedFacing);
+    r[1] = fen::LdS16(r, r[4] + kKind1.anim);
+    r[2] = fen::LdS8(r, r[4] + kK1AppliedFacing);
     FEN_CALL(Ov11ObjSetAnimation);
     r[fen::SP] += kMotionFrame;
     FEN_POP_RETURN(kMotionSaved);

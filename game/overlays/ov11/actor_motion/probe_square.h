@@ -16,47 +16,47 @@ inline u32 DivPow2(u32 v, u32 shift) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 
 inline u32 CellOf(u32 v) { return DivPow2(v, 11); }
 
 // Cell origin and size pairs of the box [min, max).
-void CellRect(u32 min, u32 max, u32 origin, u32 size);
+void CellRect(u32* r, u32 min, u32 max, u32 origin, u32 size);
 
 // The actor's box moved one step.
-inline void SquareAhead(u32 record, u32 sq) {
+inline void SquareAhead(u32* r, u32 record, u32 sq) {
     const u32 box = record + kKind1.box;
-    const u32 dx = fen::Ld32(sq + kSqStep), dy = fen::Ld32(sq + kSqStep + 4);
-    fen::St32(sq + kSqMin, fen::Ld32(box + kX0) + dx);
-    fen::St32(sq + kSqMin + 4, fen::Ld32(box + kY0) + dy);
-    fen::St32(sq + kSqMax, fen::Ld32(box + kX1) + dx);
-    fen::St32(sq + kSqMax + 4, fen::Ld32(box + kY1) + dy);
+    const u32 dx = fen::Ld32(r, sq + kSqStep), dy = fen::Ld32(r, sq + kSqStep + 4);
+    fen::St32(r, sq + kSqMin, fen::Ld32(r, box + kX0) + dx);
+    fen::St32(r, sq + kSqMin + 4, fen::Ld32(r, box + kY0) + dy);
+    fen::St32(r, sq + kSqMax, fen::Ld32(r, box + kX1) + dx);
+    fen::St32(r, sq + kSqMax + 4, fen::Ld32(r, box + kY1) + dy);
 }
 
 // A six-pixel square whose centre lies (half size + 2 pixels) x step / 256
 // from the actor's centre: just beyond its edge in the step's direction.
-inline void SquareInFront(u32 record, u32 sq) {
+inline void SquareInFront(u32* r, u32 record, u32 sq) {
     const u32 box = record + kKind1.box;
-    const u32 w = fen::Ld32(record + kKind1.size2), h = fen::Ld32(record + kKind1.size2 + 4);
-    const u32 ox = DivPow2((DivPow2(w, 1) + 0x200) * fen::Ld32(sq + kSqStep), 8);
-    const u32 oy = DivPow2((DivPow2(h, 1) + 0x200) * fen::Ld32(sq + kSqStep + 4), 8);
-    const u32 x = fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfSize) + ox - 0x300;
-    const u32 y = fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfSize + 4) + oy - 0x300;
-    fen::St32(sq + kSqMin, x);
-    fen::St32(sq + kSqMin + 4, y);
-    fen::St32(sq + kSqMax, x + 0x600);
-    fen::St32(sq + kSqMax + 4, y + 0x600);
+    const u32 w = fen::Ld32(r, record + kKind1.size2), h = fen::Ld32(r, record + kKind1.size2 + 4);
+    const u32 ox = DivPow2((DivPow2(w, 1) + 0x200) * fen::Ld32(r, sq + kSqStep), 8);
+    const u32 oy = DivPow2((DivPow2(h, 1) + 0x200) * fen::Ld32(r, sq + kSqStep + 4), 8);
+    const u32 x = fen::Ld32(r, box + kX0) + fen::Ld32(r, record + kKind1.halfSize) + ox - 0x300;
+    const u32 y = fen::Ld32(r, box + kY0) + fen::Ld32(r, record + kKind1.halfSize + 4) + oy - 0x300;
+    fen::St32(r, sq + kSqMin, x);
+    fen::St32(r, sq + kSqMin + 4, y);
+    fen::St32(r, sq + kSqMax, x + 0x600);
+    fen::St32(r, sq + kSqMax + 4, y + 0x600);
 }
 
 // Whether the square has left the actor's bounds (touching the maximum is out).
-inline bool SquareOut(u32 record, u32 sq) {
+inline bool SquareOut(u32* r, u32 record, u32 sq) {
     const auto lt = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
-    return lt(fen::Ld32(sq + kSqMin), fen::Ld32(record + kKind1.boundMin)) ||
-           !lt(fen::Ld32(sq + kSqMax), fen::Ld32(record + kKind1.boundMax)) ||
-           lt(fen::Ld32(sq + kSqMin + 4), fen::Ld32(record + kKind1.boundMin + 4)) ||
-           !lt(fen::Ld32(sq + kSqMax + 4), fen::Ld32(record + kKind1.boundMax + 4));
+    return lt(fen::Ld32(r, sq + kSqMin), fen::Ld32(r, record + kKind1.boundMin)) ||
+           !lt(fen::Ld32(r, sq + kSqMax), fen::Ld32(r, record + kKind1.boundMax)) ||
+           lt(fen::Ld32(r, sq + kSqMin + 4), fen::Ld32(r, record + kKind1.boundMin + 4)) ||
+           !lt(fen::Ld32(r, sq + kSqMax + 4), fen::Ld32(r, record + kKind1.boundMax + 4));
 }
 
-inline void SquareMove(u32 sq) {
+inline void SquareMove(u32* r, u32 sq) {
     for (u32 i = 0; i < 2; i++) {
-        const u32 d = fen::Ld32(sq + kSqStep + 4 * i);
-        fen::St32(sq + kSqMin + 4 * i, fen::Ld32(sq + kSqMin + 4 * i) + d);
-        fen::St32(sq + kSqMax + 4 * i, fen::Ld32(sq + kSqMax + 4 * i) + d);
+        const u32 d = fen::Ld32(r, sq + kSqStep + 4 * i);
+        fen::St32(r, sq + kSqMin + 4 * i, fen::Ld32(r, sq + kSqMin + 4 * i) + d);
+        fen::St32(r, sq + kSqMax + 4 * i, fen::Ld32(r, sq + kSqMax + 4 * i) + d);
     }
 }
 
@@ -101,22 +101,22 @@ template <class Probe>
 bool WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, u32 beyondStart, Probe probe,
                 u32& exit) {
     const auto lt = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
-    SquareAhead(record, sq);
+    SquareAhead(r, record, sq);
     r[9] = 0;
     if (!probe(0u)) return false;
     exit = kAheadFound;
     if (r[0] == kProbeFound) return true;
     r[8] = r[0];
-    SquareInFront(record, sq);
+    SquareInFront(r, record, sq);
     for (r[9] = 0x200; lt(r[9], range1);) {
         FEN_CYCLES(8);
         exit = kNearOut;
-        if (SquareOut(record, sq)) return true;
+        if (SquareOut(r, record, sq)) return true;
         if (!probe(1u)) return false;
         r[8] = r[0];
         exit = kNearFound;
         if (r[8] == kProbeFound) return true;
-        SquareMove(sq);
+        SquareMove(r, sq);
         if (r[8] == kProbeAcross) break;
         r[9] += 0x100;
     }
@@ -125,12 +125,12 @@ bool WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, 
     for (; lt(r[9], range2);) {
         FEN_CYCLES(8);
         exit = kAcrossOut;
-        if (SquareOut(record, sq)) return true;
+        if (SquareOut(r, record, sq)) return true;
         if (!probe(2u)) return false;
         r[8] = r[0];
         exit = kAcrossFound;
         if (r[8] == kProbeFound) return true;
-        SquareMove(sq);
+        SquareMove(r, sq);
         if (r[8] != kProbeAcross) break;
         r[9] += 0x100;
     }
@@ -139,13 +139,13 @@ bool WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, 
     for (r[9] = beyondStart; lt(r[9], range3); r[9] += 0x100) {
         FEN_CYCLES(8);
         exit = kBeyondOut;
-        if (SquareOut(record, sq)) return true;
+        if (SquareOut(r, record, sq)) return true;
         if (!probe(3u)) return false;
         exit = kBeyondFound;
         if (r[0] == kProbeFound) return true;
         exit = kBeyondAcross;
         if (r[0] == kProbeAcross) return true;
-        SquareMove(sq);
+        SquareMove(r, sq);
     }
     exit = kBeyondEnd;
     return true;

@@ -41,18 +41,18 @@ inline void PushInside(u32& a0, u32& a1, u32 lo, u32 hi, u32 size) {
 } // namespace
 
 namespace ov11::actors {
-void CellRect(u32 min, u32 max, u32 origin, u32 size) {
-    const u32 cx0 = CellOf(fen::Ld32(min)), cy0 = CellOf(fen::Ld32(min + 4));
-    const u32 cx1 = CellOf(fen::Ld32(max) - 1), cy1 = CellOf(fen::Ld32(max + 4) - 1);
-    fen::St32(origin, cx0);
-    fen::St32(origin + 4, cy0);
-    fen::St32(size, cx1 - cx0 + 1);
-    fen::St32(size + 4, cy1 - cy0 + 1);
+void CellRect(u32* r, u32 min, u32 max, u32 origin, u32 size) {
+    const u32 cx0 = CellOf(fen::Ld32(r, min)), cy0 = CellOf(fen::Ld32(r, min + 4));
+    const u32 cx1 = CellOf(fen::Ld32(r, max) - 1), cy1 = CellOf(fen::Ld32(r, max + 4) - 1);
+    fen::St32(r, origin, cx0);
+    fen::St32(r, origin + 4, cy0);
+    fen::St32(r, size, cx1 - cx0 + 1);
+    fen::St32(r, size + 4, cy1 - cy0 + 1);
 }
 
 bool SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(exit == 0 ? firstPool : runPool + 4 * (exit - 1));
+    r[0] = fen::Ld32(r, exit == 0 ? firstPool : runPool + 4 * (exit - 1));
     r[1] = distance;
     OV11_HELPER_CALL_NTH(DebugFormat256, 1);
     return true;
@@ -66,21 +66,21 @@ FEN_FUNC(EntityKind1TryStep) {
     fen::Push(r, kStepSaved | kLr);
     r[fen::SP] -= kStepFrame;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kKind1.flags);
-    r[6] = fen::LdS16(r[4] + kKind1.index);
+    r[5] = fen::Ld32(r, r[4] + kKind1.flags);
+    r[6] = fen::LdS16(r, r[4] + kKind1.index);
     const u32 box = r[4] + kKind1.box;
-    const u32 dx = fen::Ld32(r[1]), dy = fen::Ld32(r[1] + 4);
-    u32 x0 = fen::Ld32(box + kX0) + dx, x1 = fen::Ld32(box + kX1) + dx;
-    u32 y0 = fen::Ld32(box + kY0) + dy, y1 = fen::Ld32(box + kY1) + dy;
-    PushInside(x0, x1, fen::Ld32(r[4] + kKind1.boundMin), fen::Ld32(r[4] + kKind1.boundMax),
-               fen::Ld32(r[4] + kKind1.size2));
-    PushInside(y0, y1, fen::Ld32(r[4] + kKind1.boundMin + 4), fen::Ld32(r[4] + kKind1.boundMax + 4),
-               fen::Ld32(r[4] + kKind1.size2 + 4));
-    fen::St32(r[fen::SP] + kMin, x0);
-    fen::St32(r[fen::SP] + kMin + 4, y0);
-    fen::St32(r[fen::SP] + kMax, x1);
-    fen::St32(r[fen::SP] + kMax + 4, y1);
-    CellRect(r[fen::SP] + kMin, r[fen::SP] + kMax, r[fen::SP] + kOrigin, r[fen::SP] + kSize);
+    const u32 dx = fen::Ld32(r, r[1]), dy = fen::Ld32(r, r[1] + 4);
+    u32 x0 = fen::Ld32(r, box + kX0) + dx, x1 = fen::Ld32(r, box + kX1) + dx;
+    u32 y0 = fen::Ld32(r, box + kY0) + dy, y1 = fen::Ld32(r, box + kY1) + dy;
+    PushInside(x0, x1, fen::Ld32(r, r[4] + kKind1.boundMin), fen::Ld32(r, r[4] + kKind1.boundMax),
+               fen::Ld32(r, r[4] + kKind1.size2));
+    PushInside(y0, y1, fen::Ld32(r, r[4] + kKind1.boundMin + 4), fen::Ld32(r, r[4] + kKind1.boundMax + 4),
+               fen::Ld32(r, r[4] + kKind1.size2 + 4));
+    fen::St32(r, r[fen::SP] + kMin, x0);
+    fen::St32(r, r[fen::SP] + kMin + 4, y0);
+    fen::St32(r, r[fen::SP] + kMax, x1);
+    fen::St32(r, r[fen::SP] + kMax + 4, y1);
+    CellRect(r, r[fen::SP] + kMin, r[fen::SP] + kMax, r[fen::SP] + kOrigin, r[fen::SP] + kSize);
 
     r[7] = kNone; // undecided
     if (r[5] & kFlagMapA) {
@@ -106,10 +106,10 @@ FEN_FUNC(EntityKind1TryStep) {
         FEN_CYCLES(4);
         if (static_cast<s32>(r[0]) >= 0) {
             r[1] = r[0];
-            const u32 other = fen::Ld32(fen::Ld32(kKind1Pool) + 4) +
+            const u32 other = fen::Ld32(r, fen::Ld32(r, kKind1Pool) + 4) +
                               static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kKind1.size;
             r[7] = 1;
-            if (fen::Ld32(other + kKind1.flags) & kFlagBlocks) {
+            if (fen::Ld32(r, other + kKind1.flags) & kFlagBlocks) {
                 r[0] = r[6];
                 FEN_CALL(EntityKind1ActivateWith);
                 FEN_CYCLES(2);
@@ -130,7 +130,7 @@ FEN_FUNC(EntityKind1TryStep) {
             FEN_CYCLES(3);
             r[1] = r[7];
             r[7] = 1;
-            if (fen::Ld32(r[fen::SP] + kFlagsOut) & kFlagBlocks) {
+            if (fen::Ld32(r, r[fen::SP] + kFlagsOut) & kFlagBlocks) {
                 r[0] = r[6];
                 FEN_CALL(EntityKind2ActivateWith);
                 FEN_CYCLES(2);
@@ -160,10 +160,10 @@ FEN_FUNC(EntityKind1TryStep) {
 
     // Moved: look for an area that reports being entered.
     FEN_CYCLES(8);
-    fen::St32(box + kX0, fen::Ld32(r[fen::SP] + kMin));
-    fen::St32(box + kY0, fen::Ld32(r[fen::SP] + kMin + 4));
-    fen::St32(box + kX1, fen::Ld32(r[fen::SP] + kMax));
-    fen::St32(box + kY1, fen::Ld32(r[fen::SP] + kMax + 4));
+    fen::St32(r, box + kX0, fen::Ld32(r, r[fen::SP] + kMin));
+    fen::St32(r, box + kY0, fen::Ld32(r, r[fen::SP] + kMin + 4));
+    fen::St32(r, box + kX1, fen::Ld32(r, r[fen::SP] + kMax));
+    fen::St32(r, box + kY1, fen::Ld32(r, r[fen::SP] + kMax + 4));
     r[7] = 0;
     if (r[5] & kFlagAreas) {
         r[0] = kFlagEnterReport;
@@ -172,21 +172,21 @@ FEN_FUNC(EntityKind1TryStep) {
         FEN_CALL_NTH(AreaFindInBox, 2);
         FEN_CYCLES(4);
         if (static_cast<s32>(r[0]) < 0) {
-            fen::St16(r[4] + kK1CurrentArea, kNone);
-        } else if (fen::Ld8(r[4] + kK1AreaCheckHeld) != 0) {
-            fen::St16(r[4] + kK1CurrentArea, r[0]);
-        } else if (fen::LdS16(r[4] + kK1CurrentArea) != r[0]) {
+            fen::St16(r, r[4] + kK1CurrentArea, kNone);
+        } else if (fen::Ld8(r, r[4] + kK1AreaCheckHeld) != 0) {
+            fen::St16(r, r[4] + kK1CurrentArea, r[0]);
+        } else if (fen::LdS16(r, r[4] + kK1CurrentArea) != r[0]) {
             r[5] = r[0];
             r[1] = r[0];
             r[0] = r[6];
             FEN_CALL_NTH(AreaActivateWith, 2);
             FEN_CYCLES(3);
             if (r[0] != 0) {
-                fen::St16(r[4] + kK1CurrentArea, r[5]);
+                fen::St16(r, r[4] + kK1CurrentArea, r[5]);
                 r[7] = 2;
             }
         }
-        fen::St8(r[4] + kK1AreaCheckHeld, 0);
+        fen::St8(r, r[4] + kK1AreaCheckHeld, 0);
     }
     r[0] = r[7];
     r[fen::SP] += kStepFrame;
@@ -201,12 +201,12 @@ FEN_FUNC(EntityKind1ProbeTargetBox) {
     fen::Push(r, kProbeSaved | kLr);
     r[fen::SP] -= kProbeFrame;
     r[4] = r[0];
-    r[5] = r[1];             // kind-1 target
-    r[6] = r[2];             // kind-2 target
-    r[7] = r[3];             // min
-    r[8] = fen::InArg(f, 0); // max
-    CellRect(r[7], r[8], r[fen::SP], r[fen::SP] + 8);
-    r[0] = fen::LdS16(r[4] + kKind1.index);
+    r[5] = r[1];                // kind-1 target
+    r[6] = r[2];                // kind-2 target
+    r[7] = r[3];                // min
+    r[8] = fen::InArg(r, f, 0); // max
+    CellRect(r, r[7], r[8], r[fen::SP], r[fen::SP] + 8);
+    r[0] = fen::LdS16(r, r[4] + kKind1.index);
     r[1] = kFlagFront;
     r[2] = r[7];
     r[3] = r[8];
@@ -275,9 +275,9 @@ FEN_FUNC(EntityKind1ProbeRay) {
     FEN_CALL(DirToVector);
     FEN_CYCLES(6);
     const u32 d = r[5];
-    const u32 range1 = fen::Ld32(fen::Ld32(kRayRangePool1) + 4 * d);
-    const u32 range2 = fen::Ld32(fen::Ld32(kRayRangePool2) + 4 * d);
-    const u32 range3 = fen::Ld32(fen::Ld32(kRayRangePool3) + 4 * d);
+    const u32 range1 = fen::Ld32(r, fen::Ld32(r, kRayRangePool1) + 4 * d);
+    const u32 range2 = fen::Ld32(r, fen::Ld32(r, kRayRangePool2) + 4 * d);
+    const u32 range3 = fen::Ld32(r, fen::Ld32(r, kRayRangePool3) + 4 * d);
     u32 exit;
     const auto probe = [&](u32 phase) { return RayProbe(f, r, sq, phase); };
     if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0, probe, exit)) return;
@@ -289,10 +289,11 @@ FEN_FUNC(EntityKind1ProbeRay) {
 
 namespace {
 // delta = the centre pair at `centre` minus the actor's centre.
-inline void DeltaFromActor(u32 record, u32 centre, u32 delta) {
+inline void DeltaFromActor(u32* r, u32 record, u32 centre, u32 delta) {
     const u32 box = record + kKind1.box;
-    fen::St32(delta, fen::Ld32(centre) - (fen::Ld32(box + kX0) + fen::Ld32(record + kKind1.halfSize)));
-    fen::St32(delta + 4, fen::Ld32(centre + 4) - (fen::Ld32(box + kY0) + fen::Ld32(record + kKind1.halfSize + 4)));
+    fen::St32(r, delta, fen::Ld32(r, centre) - (fen::Ld32(r, box + kX0) + fen::Ld32(r, record + kKind1.halfSize)));
+    fen::St32(r, delta + 4,
+              fen::Ld32(r, centre + 4) - (fen::Ld32(r, box + kY0) + fen::Ld32(r, record + kKind1.halfSize + 4)));
 }
 constexpr u32 kSeeCentre = 0x00, kSeeDelta = 0x08, kSeeFrame = 0x10;
 
@@ -310,7 +311,7 @@ bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
         OV11_HELPER_CALL_NTH(EntityKind1Centre, 1);
     }
     FEN_CYCLES(8);
-    DeltaFromActor(r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
+    DeltaFromActor(r, r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
     r[0] = r[fen::SP] + kSeeDelta;
     if (kind2) {
         OV11_HELPER_CALL_NTH(DirFromDelta8B, 2);
@@ -322,7 +323,7 @@ bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
         r[0] = 0;
         return true;
     }
-    r[1] = kind2 ? fen::LdS8(r[4] + kKind1.facing) : r[0];
+    r[1] = kind2 ? fen::LdS8(r, r[4] + kKind1.facing) : r[0];
     r[0] = r[4];
     r[2] = kind2 ? kNone : slot;
     r[3] = kind2 ? slot : kNone;
@@ -401,8 +402,8 @@ FEN_FUNC(EntityKind1ProbeBox) {
     r[5] = r[1]; // kinds
     r[6] = r[2]; // min
     r[7] = r[3]; // max
-    r[8] = fen::LdS16(r[4] + kKind1.index);
-    CellRect(r[6], r[7], r[fen::SP], r[fen::SP] + 8);
+    r[8] = fen::LdS16(r, r[4] + kKind1.index);
+    CellRect(r, r[6], r[7], r[fen::SP], r[fen::SP] + 8);
     for (const bool kind2 : {false, true}) {
         if (!(r[5] & (kind2 ? kFlagKind2 : kFlagKind1))) continue;
         if (!ActivateInBox(f, r, kind2)) return;

@@ -18,10 +18,10 @@ void BroadcastBody(fen::Frame& f, u32* r, u32 pool) {
     r[7] = r[0];
     r[6] = 0;
     r[4] = 0;
-    r[5] = K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+    r[5] = K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
     for (;;) {
         FEN_CYCLES(5);
-        if (fen::LdS16(r[5] + A.id) != ~0u) {
+        if (fen::LdS16(r, r[5] + A.id) != ~0u) {
             r[0] = r[5] + A.script;
             if constexpr (kSignal) {
                 r[1] = r[7];

@@ -14,8 +14,8 @@ constexpr u32 kNone = ~0u;
 
 // The record of the slot in r0 (a signed halfword, not range-checked).
 template <int K>
-inline u32 Record(u32 pool, u32 slot) {
-    const u32 table = K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+inline u32 Record(u32* r, u32 pool, u32 slot) {
+    const u32 table = K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
     return table + static_cast<u32>(static_cast<s32>(static_cast<s16>(slot))) * ActorKindOf(K).size;
 }
 
@@ -24,25 +24,25 @@ template <int K>
 void CentreBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(8);
-    const u32 rec = Record<K>(pool, r[0]);
-    r[0] = fen::LdS16(rec + A.id);
+    const u32 rec = Record<K>(r, pool, r[0]);
+    r[0] = fen::LdS16(r, rec + A.id);
     if (r[0] == kNone) {
-        fen::St32(r[1], 0);
-        fen::St32(r[1] + 4, 0);
+        fen::St32(r, r[1], 0);
+        fen::St32(r, r[1] + 4, 0);
     } else {
         FEN_CYCLES(4);
-        fen::St32(r[1], fen::Ld32(rec + A.box) + fen::Ld32(rec + A.halfSize));
-        fen::St32(r[1] + 4, fen::Ld32(rec + A.box + 4) + fen::Ld32(rec + A.halfSize + 4));
+        fen::St32(r, r[1], fen::Ld32(r, rec + A.box) + fen::Ld32(r, rec + A.halfSize));
+        fen::St32(r, r[1] + 4, fen::Ld32(r, rec + A.box + 4) + fen::Ld32(r, rec + A.halfSize + 4));
     }
     FEN_RETURN_LR();
 }
 
 // Whether the box at `box` overlaps [min, max) (signed, touching edges apart).
-inline bool Overlaps(u32 box, u32 min, u32 max) {
-    return static_cast<s32>(fen::Ld32(box)) < static_cast<s32>(fen::Ld32(max)) &&
-           static_cast<s32>(fen::Ld32(box + 8)) > static_cast<s32>(fen::Ld32(min)) &&
-           static_cast<s32>(fen::Ld32(box + 4)) < static_cast<s32>(fen::Ld32(max + 4)) &&
-           static_cast<s32>(fen::Ld32(box + 12)) > static_cast<s32>(fen::Ld32(min + 4));
+inline bool Overlaps(u32* r, u32 box, u32 min, u32 max) {
+    return static_cast<s32>(fen::Ld32(r, box)) < static_cast<s32>(fen::Ld32(r, max)) &&
+           static_cast<s32>(fen::Ld32(r, box + 8)) > static_cast<s32>(fen::Ld32(r, min)) &&
+           static_cast<s32>(fen::Ld32(r, box + 4)) < static_cast<s32>(fen::Ld32(r, max + 4)) &&
+           static_cast<s32>(fen::Ld32(r, box + 12)) > static_cast<s32>(fen::Ld32(r, min + 4));
 }
 
 // The first used record, other than slot `skip`, whose flags share a bit of
@@ -52,8 +52,8 @@ void FindInBox(u32* r, u32 table, u32 slots, u32 size, u32 idAt, u32 flagsAt, u3
     for (u32 i = 0; i < slots; i++) {
         FEN_CYCLES(8);
         const u32 rec = table + i * size;
-        if (i == skip || fen::LdS16(rec + idAt) == kNone || (fen::Ld32(rec + flagsAt) & mask) == 0) continue;
-        if (Overlaps(rec + boxAt, min, max)) {
+        if (i == skip || fen::LdS16(r, rec + idAt) == kNone || (fen::Ld32(r, rec + flagsAt) & mask) == 0) continue;
+        if (Overlaps(r, rec + boxAt, min, max)) {
             r[0] = i;
             return;
         }
@@ -64,7 +64,7 @@ void FindInBox(u32* r, u32 table, u32 slots, u32 size, u32 idAt, u32 flagsAt, u3
 void Kind2FindInBox(u32* r, u32 pool) {
     constexpr ActorKind A = kActorKind2;
     FEN_CYCLES(4);
-    FindInBox(r, fen::Ld32(fen::Ld32(pool)), A.slots, A.size, A.id, A.flags, A.box, kNone, r[0], r[1], r[2]);
+    FindInBox(r, fen::Ld32(r, fen::Ld32(r, pool)), A.slots, A.size, A.id, A.flags, A.box, kNone, r[0], r[1], r[2]);
 }
 } // namespace
 
@@ -72,11 +72,11 @@ void Kind2FindInBox(u32* r, u32 pool) {
 FEN_FUNC(EntityKind1Size) {
     constexpr ActorKind A = kActorKind1;
     FEN_CYCLES(8);
-    const u32 rec = Record<1>(kSize1Pool, r[0]);
-    r[0] = fen::LdS16(rec + A.id);
+    const u32 rec = Record<1>(r, kSize1Pool, r[0]);
+    r[0] = fen::LdS16(r, rec + A.id);
     const bool used = r[0] != kNone;
-    fen::St32(r[1], used ? fen::Ld32(rec + A.size2) : 0);
-    fen::St32(r[1] + 4, used ? fen::Ld32(rec + A.size2 + 4) : 0);
+    fen::St32(r, r[1], used ? fen::Ld32(r, rec + A.size2) : 0);
+    fen::St32(r, r[1] + 4, used ? fen::Ld32(r, rec + A.size2 + 4) : 0);
     FEN_RETURN_LR();
 }
 
@@ -86,9 +86,9 @@ FEN_FUNC(EntityKind1Centre) { CentreBody<1>(f, r, kCentre1Pool); }
 // The facing of a kind-1 actor into the byte at r1 (-1 when free); its id.
 FEN_FUNC(EntityKind1Facing) {
     FEN_CYCLES(7);
-    const u32 rec = Record<1>(kFacing1Pool, r[0]);
-    r[0] = fen::LdS16(rec + kActorKind1.id);
-    fen::St8(r[1], r[0] == kNone ? 0xFF : fen::Ld8(rec + kActorKind1.facing));
+    const u32 rec = Record<1>(r, kFacing1Pool, r[0]);
+    r[0] = fen::LdS16(r, rec + kActorKind1.id);
+    fen::St8(r, r[1], r[0] == kNone ? 0xFF : fen::Ld8(r, rec + kActorKind1.facing));
     FEN_RETURN_LR();
 }
 
@@ -98,17 +98,17 @@ FEN_FUNC(EntityKind1FindInBox) {
     constexpr ActorKind A = kActorKind1;
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    FindInBox(r, fen::Ld32(fen::Ld32(kFindInBox1Pool) + 4), A.slots, A.size, A.id, A.flags, A.box, r[0], r[1], r[2],
-              r[3]);
+    FindInBox(r, fen::Ld32(r, fen::Ld32(r, kFindInBox1Pool) + 4), A.slots, A.size, A.id, A.flags, A.box, r[0], r[1],
+              r[2], r[3]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
 // The flag word of a kind-2 slot into the word at r1, used or not; its id.
 FEN_FUNC(EntityKind2Flags) {
     FEN_CYCLES(6);
-    const u32 rec = Record<2>(kFlags2Pool, r[0]);
-    fen::St32(r[1], fen::Ld32(rec + kActorKind2.flags));
-    r[0] = fen::LdS16(rec + kActorKind2.id);
+    const u32 rec = Record<2>(r, kFlags2Pool, r[0]);
+    fen::St32(r, r[1], fen::Ld32(r, rec + kActorKind2.flags));
+    r[0] = fen::LdS16(r, rec + kActorKind2.id);
     FEN_RETURN_LR();
 }
 
@@ -136,7 +136,7 @@ FEN_FUNC(EntityKind3Centre) { CentreBody<3>(f, r, kCentre3Pool); }
 FEN_FUNC(AreaFindInBox) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    FindInBox(r, fen::Ld32(fen::Ld32(kAreaFindInBoxPool)), kAreaSlots, kAreaSize, kAreaId, kAreaFlags, kAreaBox,
+    FindInBox(r, fen::Ld32(r, fen::Ld32(r, kAreaFindInBoxPool)), kAreaSlots, kAreaSize, kAreaId, kAreaFlags, kAreaBox,
               kNone, r[0], r[1], r[2]);
     FEN_POP_RETURN(kR4 | kR5);
 }

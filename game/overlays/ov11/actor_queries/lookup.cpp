@@ -16,8 +16,8 @@ constexpr u32 kArgBlock = 16; // r0-r3 spilled for the alias resolution
 constexpr u32 kNone = ~0u;
 constexpr u32 kR10 = 1u << 10;
 
-inline u32 TableOf(int kind, u32 pool) {
-    return kind == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+inline u32 TableOf(u32* r, int kind, u32 pool) {
+    return kind == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
 }
 
 // Spills r0-r3 below SP and lets the main program rewrite an alias id in
@@ -25,11 +25,11 @@ inline u32 TableOf(int kind, u32 pool) {
 bool ResolveAlias(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[fen::SP] -= kArgBlock;
-    for (u32 i = 0; i < 4; i++) fen::St32(r[fen::SP] + 4 * i, r[i]);
+    for (u32 i = 0; i < 4; i++) fen::St32(r, r[fen::SP] + 4 * i, r[i]);
     r[0] = r[fen::SP];
     OV11_HELPER_CALL_NTH(OverlayCallValueRead, 1);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[fen::SP]);
+    r[0] = fen::LdS16(r, r[fen::SP]);
     return true;
 }
 
@@ -42,7 +42,7 @@ bool NextMatch(u32* r, u32 table) {
         FEN_CYCLES(4);
         if (static_cast<s32>(static_cast<s16>(r[5])) >= static_cast<s32>(A.slots)) return false;
         r[6] = table + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5]))) * A.size;
-        if (fen::LdS16(r[6] + A.id) == r[4]) return true;
+        if (fen::LdS16(r, r[6] + A.id) == r[4]) return true;
         r[5] = (r[5] + 1) & 0xFFFF;
     }
 }
@@ -57,7 +57,7 @@ void FindSlotBody(fen::Frame& f, u32* r, u32 pool) {
     }
     r[4] = r[0];
     r[5] = 0;
-    if (r[4] == kNone || !NextMatch<K>(r, TableOf(K, pool)))
+    if (r[4] == kNone || !NextMatch<K>(r, TableOf(r, K, pool)))
         r[0] = kNone;
     else
         r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[5])));
@@ -76,7 +76,7 @@ void ScriptTestBody(fen::Frame& f, u32* r, u32 pool) {
     }
     r[4] = r[0];
     r[5] = 0;
-    r[7] = TableOf(K, pool);
+    r[7] = TableOf(r, K, pool);
     if (r[4] != kNone) {
         while (NextMatch<K>(r, r[7])) {
             r[0] = r[6] + A.script;
@@ -107,7 +107,7 @@ void WaitsForBody(fen::Frame& f, u32* r, u32 pool) {
     r[8] = r[1];
     r[9] = 1;
     r[5] = 0;
-    r[7] = TableOf(K, pool);
+    r[7] = TableOf(r, K, pool);
     if (r[4] != kNone) {
         while (NextMatch<K>(r, r[7])) {
             r[0] = r[6] + A.script;
@@ -138,7 +138,7 @@ void StartByIdBody(fen::Frame& f, u32* r, u32 pool) {
     r[9] = r[2];
     r[10] = 0;
     r[5] = 0;
-    r[7] = TableOf(K, pool);
+    r[7] = TableOf(r, K, pool);
     if (r[4] != kNone) {
         while (NextMatch<K>(r, r[7])) {
             r[0] = r[6] + A.script;
@@ -163,8 +163,9 @@ FEN_FUNC(EntityKind1FindSlot) { FindSlotBody<1>(f, r, kFind1Pool); }
 // The script context of a kind-1 slot, 0 when the slot is free.
 FEN_FUNC(EntityKind1Context) {
     FEN_CYCLES(6);
-    r[1] = TableOf(1, kContext1Pool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * kActorKind1.size;
-    r[0] = fen::LdS16(r[1] + kActorKind1.id) == kNone ? 0 : r[1] + kActorKind1.script;
+    r[1] =
+        TableOf(r, 1, kContext1Pool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * kActorKind1.size;
+    r[0] = fen::LdS16(r, r[1] + kActorKind1.id) == kNone ? 0 : r[1] + kActorKind1.script;
     FEN_RETURN_LR();
 }
 
@@ -177,13 +178,13 @@ FEN_FUNC(EntityKind1StartScript) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[5] = r[1];
     r[6] = r[2];
-    r[4] = TableOf(1, kStart1Pool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * kActorKind1.size;
+    r[4] = TableOf(r, 1, kStart1Pool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0]))) * kActorKind1.size;
     r[7] = r[0];
     r[0] = 0;
     r[1] = r[7];
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(3);
-    if (fen::LdS16(r[4] + kActorKind1.id) == kNone) {
+    if (fen::LdS16(r, r[4] + kActorKind1.id) == kNone) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
@@ -207,7 +208,7 @@ FEN_FUNC(EntityKind1ScriptWaitsFor) {
     r[fen::SP] += kArgBlock;
     r[4] = r[0];
     r[5] = 0;
-    r[7] = TableOf(1, kWaits1Pool);
+    r[7] = TableOf(r, 1, kWaits1Pool);
     if (r[4] != kNone) {
         while (NextMatch<1>(r, r[7])) {
             r[0] = r[6] + A.script;

@@ -51,7 +51,7 @@ void MarkAllFree(u32* r, u32 table) {
     FEN_CYCLES(2);
     for (u32 i = 0; i < s.slots; i++) {
         FEN_CYCLES(4);
-        fen::St16(table + i * s.size + s.id, kNoId);
+        fen::St16(r, table + i * s.size + s.id, kNoId);
     }
 }
 
@@ -65,7 +65,7 @@ void CreateBody(fen::Frame& f, u32* r, u32 pool) {
     r[1] = kActorHeap;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(3);
-    fen::St32(fen::Ld32(pool), r[0]);
+    fen::St32(r, fen::Ld32(r, pool), r[0]);
     MarkAllFree<K>(r, r[0]);
     OV11_RESET(K);
     FEN_POP_RETURN(kR4);
@@ -80,10 +80,10 @@ void ResetBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = 0;
-    r[5] = K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+    r[5] = K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
     for (;;) {
         FEN_CYCLES(5);
-        if (static_cast<s32>(fen::LdS16(r[5] + s.id)) != -1) {
+        if (static_cast<s32>(fen::LdS16(r, r[5] + s.id)) != -1) {
             r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[4])));
             OV11_FREE_SLOT(K);
         }
@@ -94,20 +94,20 @@ void ResetBody(fen::Frame& f, u32* r, u32 pool) {
     }
     if constexpr (K == 1) {
         FEN_CYCLES(4);
-        fen::St32(fen::Ld32(fen::Ld32(pool)) + kTrailHead, ~0u);
+        fen::St32(r, fen::Ld32(r, fen::Ld32(r, pool)) + kTrailHead, ~0u);
         for (u32 k = 0; k < kPartyEntries; k++) {
             FEN_CYCLES(5);
-            const u32 entry = fen::Ld32(fen::Ld32(pool)) + k * kPartyEntrySize;
-            fen::St32(entry + kPartySpeed, 0);
-            fen::St32(entry + kPartyDistance, 0);
-            fen::St32(entry + kPartyCursor, ~0u);
+            const u32 entry = fen::Ld32(r, fen::Ld32(r, pool)) + k * kPartyEntrySize;
+            fen::St32(r, entry + kPartySpeed, 0);
+            fen::St32(r, entry + kPartyDistance, 0);
+            fen::St32(r, entry + kPartyCursor, ~0u);
         }
         for (u32 i = 0; i < kTrailNodes; i++) {
             FEN_CYCLES(5);
-            const u32 node = fen::Ld32(fen::Ld32(pool)) + kTrailRing + i * kTrailNodeSize;
-            fen::St32(node + kTrailStep, 0);
-            fen::St32(node + kTrailX, 0);
-            fen::St32(node + kTrailY, 0);
+            const u32 node = fen::Ld32(r, fen::Ld32(r, pool)) + kTrailRing + i * kTrailNodeSize;
+            fen::St32(r, node + kTrailStep, 0);
+            fen::St32(r, node + kTrailX, 0);
+            fen::St32(r, node + kTrailY, 0);
         }
     }
     FEN_POP_RETURN(kR4 | kR5);
@@ -117,12 +117,12 @@ template <int K>
 void ReleaseBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(pool);
+    r[4] = fen::Ld32(r, pool);
     OV11_RESET(K);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 } // namespace
@@ -135,13 +135,13 @@ FEN_FUNC(EntityKind1Create) {
     r[1] = kActorHeap;
     FEN_CALL_NTH(MemAlloc, 1);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kKind1CreatePool);
-    fen::St32(r[4], r[0]);
+    r[4] = fen::Ld32(r, kKind1CreatePool);
+    fen::St32(r, r[4], r[0]);
     r[0] = kA1TableSize;
     r[1] = kActorHeap;
     FEN_CALL_NTH(MemAlloc, 2);
     FEN_CYCLES(2);
-    fen::St32(r[4] + 4, r[0]);
+    fen::St32(r, r[4] + 4, r[0]);
     MarkAllFree<1>(r, r[0]);
     FEN_CALL(EntityKind1Reset);
     FEN_POP_RETURN(kR4);
@@ -156,15 +156,15 @@ FEN_FUNC(EntityKind1Release) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(EntityKind1Reset);
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(kKind1ReleasePool);
-    r[0] = fen::Ld32(r[4] + 4);
+    r[4] = fen::Ld32(r, kKind1ReleasePool);
+    r[0] = fen::Ld32(r, r[4] + 4);
     FEN_CALL_NTH(MemFree, 1);
     FEN_CYCLES(3);
-    fen::St32(r[4] + 4, 0);
-    r[0] = fen::Ld32(r[4]);
+    fen::St32(r, r[4] + 4, 0);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL_NTH(MemFree, 2);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 

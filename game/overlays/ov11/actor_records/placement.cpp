@@ -31,23 +31,23 @@ constexpr u32 kSpecialId60 = 60, kSpecialId63 = 63;
 constexpr u32 kKind23Anim = 0x800;
 
 // The initial flag word of a definition type.
-u32 Kind1Flags(s32 type) {
+u32 Kind1Flags(u32* r, s32 type) {
     switch (type) {
-    case 1: return fen::Ld32(kKind1FlagsType1Pool);
-    case 2: return fen::Ld32(kKind1FlagsType2Pool);
+    case 1: return fen::Ld32(r, kKind1FlagsType1Pool);
+    case 2: return fen::Ld32(r, kKind1FlagsType2Pool);
     case 7: return 0x340;
     case 8: return 0x20000;
     case 9: return 0;
     case 10: return 0xC0000;
     case 11: return 0x10000;
-    default: return fen::Ld32(kKind1FlagsType0Pool);
+    default: return fen::Ld32(r, kKind1FlagsType0Pool);
     }
 }
-u32 Kind2Flags(s32 type) {
+u32 Kind2Flags(u32* r, s32 type) {
     switch (type) {
     case 1: return 0;
-    case 2: return fen::Ld32(kKind2FlagsType2Pool);
-    case 3: return fen::Ld32(kKind2FlagsType3Pool);
+    case 2: return fen::Ld32(r, kKind2FlagsType2Pool);
+    case 3: return fen::Ld32(r, kKind2FlagsType3Pool);
     case 4:
     case 5: return 0x6100;
     case 6: return 0x1100;
@@ -61,14 +61,14 @@ u32 Kind2Flags(s32 type) {
     case 14:
     case 15: return 0x20C0000;
     case 16: return 0x20000000;
-    default: return fen::Ld32(kKind2FlagsType0Pool);
+    default: return fen::Ld32(r, kKind2FlagsType0Pool);
     }
 }
-u32 Kind3Flags(s32 type) {
+u32 Kind3Flags(u32* r, s32 type) {
     switch (type) {
     case 1: return 0x800000;
     case 4: return 0x2000000;
-    case 5: return fen::Ld32(kKind3FlagsType5Pool);
+    case 5: return fen::Ld32(r, kKind3FlagsType5Pool);
     default: return 0x20C0000;
     }
 }
@@ -76,9 +76,9 @@ u32 Kind3Flags(s32 type) {
 inline bool LayerPlaced(u32 layer) { return layer == 1 || layer == 2; }
 
 // A start coordinate from a cell and its option byte, or the record's own.
-inline void StartCoordinate(u32 at, u32 cell, u32 options) {
+inline void StartCoordinate(u32* r, u32 at, u32 cell, u32 options) {
     if (options & kOptKeep) return;
-    fen::St32(at, (cell << kCellShift) + ((options & kOptHalf) ? kHalfCell : 0));
+    fen::St32(r, at, (cell << kCellShift) + ((options & kOptHalf) ? kHalfCell : 0));
 }
 
 // r4 = slot, r5 = entry, r6 = layer, r7 = group, r8 = party position, r9 =
@@ -95,7 +95,7 @@ void PlaceBody(fen::Frame& f, u32* r) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    fen::St16(r[fen::SP], fen::Ld16(r[5]));
+    fen::St16(r, r[fen::SP], fen::Ld16(r, r[5]));
     r[8] = ~0u;
     if constexpr (K == 1) {
         r[0] = r[fen::SP];
@@ -104,7 +104,7 @@ void PlaceBody(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[8] = r[0];
     }
-    if (fen::LdS16(r[fen::SP]) == ~0u) {
+    if (fen::LdS16(r, r[fen::SP]) == ~0u) {
         FEN_CYCLES(3);
         r[0] = ~0u;
         r[fen::SP] += 8;
@@ -125,14 +125,14 @@ void PlaceBody(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(6);
     const u32 defs = K == 1 ? kKind1DefsPool : K == 2 ? kKind2DefsPool : kKind3DefsPool;
-    r[10] = fen::Ld32(defs) + fen::LdS16(r[fen::SP]) * (K == 3 ? 4 : 12);
-    const u32 table = K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+    r[10] = fen::Ld32(r, defs) + fen::LdS16(r, r[fen::SP]) * (K == 3 ? 4 : 12);
+    const u32 table = K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
     if (static_cast<s32>(r[4]) < 0) {
-        const u32 id = fen::LdS16(r[fen::SP]);
+        const u32 id = fen::LdS16(r, r[fen::SP]);
         bool search = true;
         if constexpr (K == 1) {
             FEN_CYCLES(6);
-            const u32 slot0 = fen::LdS16(table + A.id);
+            const u32 slot0 = fen::LdS16(r, table + A.id);
             if ((id == kSpecialId60 && slot0 == 1) || (id == kSpecialId63 && slot0 == 4)) {
                 r[0] = ~0u;
                 r[fen::SP] += 8;
@@ -141,12 +141,12 @@ void PlaceBody(fen::Frame& f, u32* r) {
         } else if constexpr (K == 2) {
             search = id == kKind2SharedId;
         } else {
-            search = static_cast<s32>(fen::LdS8(r[10])) == static_cast<s32>(kKind3SharedType);
+            search = static_cast<s32>(fen::LdS8(r, r[10])) == static_cast<s32>(kKind3SharedType);
         }
         r[4] = ~0u;
         if (search) {
             FEN_CYCLES(2);
-            r[0] = fen::LdS16(r[fen::SP]);
+            r[0] = fen::LdS16(r, r[fen::SP]);
             if constexpr (K == 1)
                 FEN_CALL(EntityKind1FindSlot);
             else if constexpr (K == 2)
@@ -156,10 +156,10 @@ void PlaceBody(fen::Frame& f, u32* r) {
             r[4] = r[0];
         }
         if (static_cast<s32>(r[4]) < 0) {
-            const u32 tableNow = K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool));
+            const u32 tableNow = K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));
             for (u32 i = K == 1 ? kFirstFreeKind1 : 0; i < A.slots; i++) {
                 FEN_CYCLES(4);
-                if (fen::LdS16(tableNow + i * A.size + A.id) == ~0u) {
+                if (fen::LdS16(r, tableNow + i * A.size + A.id) == ~0u) {
                     r[4] = i;
                     break;
                 }
@@ -175,100 +175,100 @@ void PlaceBody(fen::Frame& f, u32* r) {
 
     // The record; new when its slot is free (kind 1: or held by another actor).
     FEN_CYCLES(6);
-    r[9] = (K == 1 ? fen::Ld32(fen::Ld32(pool) + 4) : fen::Ld32(fen::Ld32(pool))) +
+    r[9] = (K == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool))) +
            static_cast<u32>(static_cast<s32>(static_cast<s16>(r[4]))) * A.size;
     r[11] = 0;
-    if (fen::LdS16(r[9] + A.id) == ~0u) {
+    if (fen::LdS16(r, r[9] + A.id) == ~0u) {
         r[11] = 1;
-        fen::St8(r[9] + A.active, 0);
+        fen::St8(r, r[9] + A.active, 0);
         r[0] = r[9] + A.sprite;
         FEN_CALL(SceneSpriteClear);
-    } else if (K == 1 && fen::LdS16(r[9] + A.id) != fen::LdS16(r[fen::SP])) {
+    } else if (K == 1 && fen::LdS16(r, r[9] + A.id) != fen::LdS16(r, r[fen::SP])) {
         r[11] = 1;
     }
 
     FEN_CYCLES(8);
-    fen::St16(r[9] + A.index, r[4]);
-    fen::St16(r[9] + A.id, fen::Ld16(r[fen::SP]));
+    fen::St16(r, r[9] + A.index, r[4]);
+    fen::St16(r, r[9] + A.id, fen::Ld16(r, r[fen::SP]));
     if (LayerPlaced(r[6])) {
-        fen::St16(r[9] + A.layer, r[6]);
-        fen::St8(r[9] + A.layerGroup, r[7]);
-        fen::St8(r[9] + A.group, 0xFF);
+        fen::St16(r, r[9] + A.layer, r[6]);
+        fen::St8(r, r[9] + A.layerGroup, r[7]);
+        fen::St8(r, r[9] + A.group, 0xFF);
     } else {
         if (r[11]) {
-            fen::St16(r[9] + A.layer, kNoId);
-            fen::St8(r[9] + A.layerGroup, 0xFF);
+            fen::St16(r, r[9] + A.layer, kNoId);
+            fen::St8(r, r[9] + A.layerGroup, 0xFF);
         }
-        fen::St8(r[9] + A.group, r[7]);
+        fen::St8(r, r[9] + A.group, r[7]);
     }
     if constexpr (K == 1) {
-        fen::St16(r[9] + kA1LookId, fen::Ld16(r[fen::SP] + 4));
+        fen::St16(r, r[9] + kA1LookId, fen::Ld16(r, r[fen::SP] + 4));
         r[0] = r[9] + kA1Control;
         FEN_CALL(ControlBlockReset);
         FEN_CYCLES(5);
-        fen::St32(r[9] + kA1Control, kControlPlaced);
-        fen::St32(r[9] + kA1MoveMode, 0);
-        fen::St8(r[9] + kA1ControlSuspended, 1);
+        fen::St32(r, r[9] + kA1Control, kControlPlaced);
+        fen::St32(r, r[9] + kA1MoveMode, 0);
+        fen::St8(r, r[9] + kA1ControlSuspended, 1);
     }
 
     // Flags by the definition's type, then size, start facing and position.
     FEN_CYCLES(10);
     u32 flags;
     if constexpr (K == 1) {
-        const s32 type = static_cast<s32>(fen::LdS16(r[10]));
-        flags = Kind1Flags(type);
-        if (type == 1) fen::St32(r[9] + kA1Control, kControlType1);
+        const s32 type = static_cast<s32>(fen::LdS16(r, r[10]));
+        flags = Kind1Flags(r, type);
+        if (type == 1) fen::St32(r, r[9] + kA1Control, kControlType1);
     } else if constexpr (K == 2) {
-        flags = Kind2Flags(static_cast<s32>(fen::LdS16(r[10])));
-        if (fen::Ld8(r[10] + 8) != 0) flags |= kDefMarkerFlag;
+        flags = Kind2Flags(r, static_cast<s32>(fen::LdS16(r, r[10])));
+        if (fen::Ld8(r, r[10] + 8) != 0) flags |= kDefMarkerFlag;
     } else {
-        flags = Kind3Flags(static_cast<s32>(fen::LdS8(r[10])));
-        if (fen::Ld8(r[10] + 3) != 0) flags |= kDefMarkerFlag;
+        flags = Kind3Flags(r, static_cast<s32>(fen::LdS8(r, r[10])));
+        if (fen::Ld8(r, r[10] + 3) != 0) flags |= kDefMarkerFlag;
     }
-    fen::St32(r[9] + A.flags, flags);
+    fen::St32(r, r[9] + A.flags, flags);
     u32 width, height;
     if constexpr (K == 1) {
-        width = fen::Ld8(r[10] + 0x0A);
-        height = fen::Ld8(r[10] + 0x0B);
+        width = fen::Ld8(r, r[10] + 0x0A);
+        height = fen::Ld8(r, r[10] + 0x0B);
     } else {
         const u32 sizeAt = K == 2 ? 2 : 1;
-        const bool fromDef = fen::Ld8(r[10] + sizeAt) != 0;
-        width = fromDef ? fen::Ld8(r[10] + sizeAt) : fen::Ld8(r[5] + 3);
-        height = fromDef ? fen::Ld8(r[10] + sizeAt + 1) : fen::Ld8(r[5] + 4);
+        const bool fromDef = fen::Ld8(r, r[10] + sizeAt) != 0;
+        width = fromDef ? fen::Ld8(r, r[10] + sizeAt) : fen::Ld8(r, r[5] + 3);
+        height = fromDef ? fen::Ld8(r, r[10] + sizeAt + 1) : fen::Ld8(r, r[5] + 4);
     }
     width <<= kCellShift;
     height <<= kCellShift;
-    fen::St32(r[9] + A.size2, width);
-    fen::St32(r[9] + A.size2 + 4, height);
-    fen::St32(r[9] + A.halfSize, width >> 1); // at most 255 cells: never negative
-    fen::St32(r[9] + A.halfSize + 4, height >> 1);
-    fen::St8(r[9] + A.startFacing, fen::Ld8(r[5] + 2));
+    fen::St32(r, r[9] + A.size2, width);
+    fen::St32(r, r[9] + A.size2 + 4, height);
+    fen::St32(r, r[9] + A.halfSize, width >> 1); // at most 255 cells: never negative
+    fen::St32(r, r[9] + A.halfSize + 4, height >> 1);
+    fen::St8(r, r[9] + A.startFacing, fen::Ld8(r, r[5] + 2));
     constexpr u32 cellAt = K == 1 ? 3 : 5;
-    StartCoordinate(r[9] + A.startPos, fen::Ld8(r[5] + cellAt), fen::Ld8(r[5] + cellAt + 2));
-    StartCoordinate(r[9] + A.startPos + 4, fen::Ld8(r[5] + cellAt + 1), fen::Ld8(r[5] + cellAt + 3));
-    if (fen::InArg<u8>(f, 0) != 0) fen::St32(r[9] + A.flags, fen::Ld32(r[9] + A.flags) | kMarkerFlag);
+    StartCoordinate(r, r[9] + A.startPos, fen::Ld8(r, r[5] + cellAt), fen::Ld8(r, r[5] + cellAt + 2));
+    StartCoordinate(r, r[9] + A.startPos + 4, fen::Ld8(r, r[5] + cellAt + 1), fen::Ld8(r, r[5] + cellAt + 3));
+    if (fen::InArg<u8>(r, f, 0) != 0) fen::St32(r, r[9] + A.flags, fen::Ld32(r, r[9] + A.flags) | kMarkerFlag);
 
     if (r[11]) {
         FEN_CYCLES(14);
-        fen::St8(r[9] + A.facing, fen::Ld8(r[9] + A.startFacing));
-        const u32 x = fen::Ld32(r[9] + A.startPos), y = fen::Ld32(r[9] + A.startPos + 4);
-        const u32 hw = fen::Ld32(r[9] + A.halfSize), hh = fen::Ld32(r[9] + A.halfSize + 4);
-        fen::St32(r[9] + A.box, x - hw);
-        fen::St32(r[9] + A.box + 4, y - hh);
-        fen::St32(r[9] + A.box + 8, x + hw);
-        fen::St32(r[9] + A.box + 12, y + hh);
-        fen::St32(r[9] + A.depth, 0);
-        fen::St32(r[9] + A.depth + 4, 0);
+        fen::St8(r, r[9] + A.facing, fen::Ld8(r, r[9] + A.startFacing));
+        const u32 x = fen::Ld32(r, r[9] + A.startPos), y = fen::Ld32(r, r[9] + A.startPos + 4);
+        const u32 hw = fen::Ld32(r, r[9] + A.halfSize), hh = fen::Ld32(r, r[9] + A.halfSize + 4);
+        fen::St32(r, r[9] + A.box, x - hw);
+        fen::St32(r, r[9] + A.box + 4, y - hh);
+        fen::St32(r, r[9] + A.box + 8, x + hw);
+        fen::St32(r, r[9] + A.box + 12, y + hh);
+        fen::St32(r, r[9] + A.depth, 0);
+        fen::St32(r, r[9] + A.depth + 4, 0);
         if constexpr (K == 1) {
-            fen::St16(r[9] + kA1FollowerIndex, r[8]);
+            fen::St16(r, r[9] + kA1FollowerIndex, r[8]);
             // Only the three party positions have an entry in the block.
             if (r[8] < kPartyEntries) {
-                const u32 entry = fen::Ld32(fen::Ld32(pool)) + r[8] * kPartyEntrySize;
-                fen::St32(entry + kPartySpeed, 0);
-                fen::St32(entry + kPartyDistance, 0);
-                fen::St32(entry + kPartyCursor, ~0u);
+                const u32 entry = fen::Ld32(r, fen::Ld32(r, pool)) + r[8] * kPartyEntrySize;
+                fen::St32(r, entry + kPartySpeed, 0);
+                fen::St32(r, entry + kPartyDistance, 0);
+                fen::St32(r, entry + kPartyCursor, ~0u);
             }
-            const u32 id = fen::LdS16(r[fen::SP]);
+            const u32 id = fen::LdS16(r, r[fen::SP]);
             r[0] = 0;
             if (static_cast<s32>(id) >= static_cast<s32>(kRandomPhaseIds0) &&
                 static_cast<s32>(id) <= static_cast<s32>(kRandomPhaseIds1)) {
@@ -276,13 +276,13 @@ void PlaceBody(fen::Frame& f, u32* r) {
                 FEN_CALL(Rand16Below);
             }
             FEN_CYCLES(2);
-            fen::St16(r[9] + kA1RandomPhase, r[0]);
+            fen::St16(r, r[9] + kA1RandomPhase, r[0]);
         }
     }
     if constexpr (K == 1) {
         FEN_CYCLES(3);
-        fen::St8(r[9] + kA1AreaCheckHeld, 1);
-        fen::St16(r[9] + kA1CurrentArea, kNoId);
+        fen::St8(r, r[9] + kA1AreaCheckHeld, 1);
+        fen::St16(r, r[9] + kA1CurrentArea, kNoId);
     }
 
     if (r[11]) {
@@ -292,37 +292,37 @@ void PlaceBody(fen::Frame& f, u32* r) {
         FEN_CALL(MainLayerBounds);
         FEN_CYCLES(12);
         if constexpr (K == 1) {
-            fen::St8(r[9] + kA1AppliedFacing, 0xFF);
-            fen::St16(r[9] + kA1AnimVariant, 0x300);
-            fen::St16(r[9] + kA1AnimMode, 1);
-            fen::St32(r[9] + kA1AnimTimer, 0);
-            fen::St16(r[9] + A.anim, fen::Ld32(kKind1AnimPool));
+            fen::St8(r, r[9] + kA1AppliedFacing, 0xFF);
+            fen::St16(r, r[9] + kA1AnimVariant, 0x300);
+            fen::St16(r, r[9] + kA1AnimMode, 1);
+            fen::St32(r, r[9] + kA1AnimTimer, 0);
+            fen::St16(r, r[9] + A.anim, fen::Ld32(r, kKind1AnimPool));
         } else {
-            fen::St16(r[9] + A.anim, kKind23Anim);
+            fen::St16(r, r[9] + A.anim, kKind23Anim);
         }
-        fen::St8(r[9] + A.animChanged, 1);
-        fen::St16(r[9] + A.pendingEffect, kNoId);
-        fen::St16(r[9] + A.pendingEffectId, 0);
+        fen::St8(r, r[9] + A.animChanged, 1);
+        fen::St16(r, r[9] + A.pendingEffect, kNoId);
+        fen::St16(r, r[9] + A.pendingEffectId, 0);
         r[0] = r[9] + A.sprite;
-        r[2] = fen::Ld32(r[9] + A.flags);
+        r[2] = fen::Ld32(r, r[9] + A.flags);
         if constexpr (K == 1) {
-            r[1] = fen::LdS16(r[9] + kA1LookId);
+            r[1] = fen::LdS16(r, r[9] + kA1LookId);
             FEN_CALL(SceneSpriteLoadKind);
         } else if constexpr (K == 2) {
-            r[1] = fen::LdS16(r[9] + A.id);
+            r[1] = fen::LdS16(r, r[9] + A.id);
             FEN_CALL(Ov11LoadResourceFmt);
         } else {
-            r[1] = fen::LdS16(r[9] + A.id);
+            r[1] = fen::LdS16(r, r[9] + A.id);
             FEN_CALL(SceneSpriteInitBlank);
         }
         FEN_CYCLES(4);
         r[0] = r[9] + A.script;
-        r[1] = fen::Ld32(K == 1 ? kKind1ClassPool : K == 2 ? kKind2ClassPool : kKind3ClassPool);
+        r[1] = fen::Ld32(r, K == 1 ? kKind1ClassPool : K == 2 ? kKind2ClassPool : kKind3ClassPool);
         r[2] = r[9];
         FEN_CALL(ScriptContextCreate);
         if constexpr (K == 2) {
             FEN_CYCLES(3);
-            if (static_cast<s32>(fen::LdS16(r[10])) == static_cast<s32>(kKind2DepthType)) {
+            if (static_cast<s32>(fen::LdS16(r, r[10])) == static_cast<s32>(kKind2DepthType)) {
                 r[0] = r[9] + A.sprite;
                 r[1] = 0;
                 FEN_CALL(SceneSpriteSetDepth);
@@ -333,10 +333,10 @@ void PlaceBody(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if constexpr (K == 1) {
         if (LayerPlaced(r[6]))
-            fen::St16(r[9] + A.layerParam, fen::Ld16(r[5] + 8));
+            fen::St16(r, r[9] + A.layerParam, fen::Ld16(r, r[5] + 8));
         else if (r[11])
-            fen::St16(r[9] + A.layerParam, kNoId);
-        if (r[11] && static_cast<s32>(fen::LdS16(r[10])) == 1) {
+            fen::St16(r, r[9] + A.layerParam, kNoId);
+        if (r[11] && static_cast<s32>(fen::LdS16(r, r[10])) == 1) {
             r[0] = 0;
             FEN_CALL(Ov11Record84ModeIsZero);
             FEN_CYCLES(2);
@@ -348,10 +348,10 @@ void PlaceBody(fen::Frame& f, u32* r) {
             }
         }
     } else if constexpr (K == 2) {
-        fen::St16(r[9] + A.layerParam, fen::Ld16(r[5] + 0x0A));
+        fen::St16(r, r[9] + A.layerParam, fen::Ld16(r, r[5] + 0x0A));
     }
     FEN_CYCLES(4);
-    fen::St8(r[9] + A.active, 1);
+    fen::St8(r, r[9] + A.active, 1);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

@@ -32,15 +32,17 @@ inline u32 Sp(u32* r, u32 at) { return r[fen::SP] + at; }
 // A coordinate in 1/256 pixel to whole pixels, truncating toward zero.
 inline u32 ToPixels(u32 v) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 31), 24), 8); }
 // The centre of a kind-1 record's box.
-inline u32 CentreX(u32 rec) { return fen::Ld32(rec + kActorKind1.box) + fen::Ld32(rec + kActorKind1.halfSize); }
-inline u32 CentreY(u32 rec) {
-    return fen::Ld32(rec + kActorKind1.box + 4) + fen::Ld32(rec + kActorKind1.halfSize + 4);
+inline u32 CentreX(u32* r, u32 rec) {
+    return fen::Ld32(r, rec + kActorKind1.box) + fen::Ld32(r, rec + kActorKind1.halfSize);
 }
-inline u32 Block(u32* r) { return fen::Ld32(r[4]); }
+inline u32 CentreY(u32* r, u32 rec) {
+    return fen::Ld32(r, rec + kActorKind1.box + 4) + fen::Ld32(r, rec + kActorKind1.halfSize + 4);
+}
+inline u32 Block(u32* r) { return fen::Ld32(r, r[4]); }
 inline u32 Node(u32 block, u32 i) { return block + kTrailRing + i * kTrailNodeSize; }
-inline void MarkHeld(u32 rec) {
-    fen::St8(rec + kA1AreaCheckHeld, 1);
-    fen::St8(rec + kA1ControlSuspended, 1);
+inline void MarkHeld(u32* r, u32 rec) {
+    fen::St8(r, rec + kA1AreaCheckHeld, 1);
+    fen::St8(r, rec + kA1ControlSuspended, 1);
 }
 // abs(v) <= t, with the ARM's abs (the most negative word stays negative).
 inline bool Within(u32 v, u32 t) { return S(S(v) < 0 ? 0u - v : v) <= S(t); }
@@ -94,25 +96,25 @@ bool Direction(fen::Frame& f, u32* r, int nth) {
 
 bool InputStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
-    fen::St32(Sp(r, kMotion), 0);
-    fen::St8(Sp(r, kDirection), 0xFF);
-    fen::St32(Sp(r, kParam), 0);
+    fen::St32(r, Sp(r, kMotion), 0);
+    fen::St8(r, Sp(r, kDirection), 0xFF);
+    fen::St32(r, Sp(r, kParam), 0);
     OV11_CALL(EntityKind1Slot0ControlIs1, 1);
     FEN_CYCLES(3);
     if (r[0] == 0) {
-        MarkHeld(r[6]);
-    } else if (fen::Ld8(r[6] + kA1ControlSuspended) != 0) {
+        MarkHeld(r, r[6]);
+    } else if (fen::Ld8(r, r[6] + kA1ControlSuspended) != 0) {
         OV11_CALL(InputResetAllKeepHold, 1);
         r[0] = r[6] + kA1Control;
         OV11_CALL(ControlBlockClearPending, 1);
         FEN_CYCLES(2);
-        fen::St8(r[6] + kA1ControlSuspended, 0);
+        fen::St8(r, r[6] + kA1ControlSuspended, 0);
     }
     FEN_CYCLES(10);
-    fen::St16(Block(r) + kA1CurrentIndex, r[5]);
-    fen::St32(Block(r) + kA1CurrentRecord, r[6]);
+    fen::St16(r, Block(r) + kA1CurrentIndex, r[5]);
+    fen::St32(r, Block(r) + kA1CurrentRecord, r[6]);
     fen::OutArg(r, 0, Sp(r, kTarget));
-    fen::OutArg(r, 1, fen::Ld32(r[6] + kActorKind1.flags));
+    fen::OutArg(r, 1, fen::Ld32(r, r[6] + kActorKind1.flags));
     r[0] = r[6] + kA1Control;
     r[1] = Sp(r, kMotion);
     r[2] = Sp(r, kDirection);
@@ -120,57 +122,59 @@ bool InputStep(fen::Frame& f, u32* r) {
     OV11_CALL(ControlInputPoll, 1);
     FEN_CYCLES(12);
     r[7] = r[0] > 8 ? 0 : r[0];
-    fen::St32(Sp(r, kVec), fen::Ld32(Sp(r, kTarget)) - ToPixels(CentreX(r[6])));
-    fen::St32(Sp(r, kVec) + 4, fen::Ld32(Sp(r, kTarget) + 4) + 8 - ToPixels(CentreY(r[6])));
-    r[8] = fen::Ld32(Sp(r, kMotion));
-    const u32 vx = fen::Ld32(Sp(r, kVec)), vy = fen::Ld32(Sp(r, kVec) + 4);
+    fen::St32(r, Sp(r, kVec), fen::Ld32(r, Sp(r, kTarget)) - ToPixels(CentreX(r, r[6])));
+    fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Sp(r, kTarget) + 4) + 8 - ToPixels(CentreY(r, r[6])));
+    r[8] = fen::Ld32(r, Sp(r, kMotion));
+    const u32 vx = fen::Ld32(r, Sp(r, kVec)), vy = fen::Ld32(r, Sp(r, kVec) + 4);
     switch (r[7]) {
     case 1: {
         const bool stillMode = r[8] == 0 || r[8] == 3 || r[8] == 4 || r[8] == 5;
-        if (!stillMode || fen::LdS8(Sp(r, kDirection)) != kNone) {
+        if (!stillMode || fen::LdS8(r, Sp(r, kDirection)) != kNone) {
             if (!ClearPending(f, r, 1)) return false;
         }
-        return Apply(f, r, fen::Ld32(Sp(r, kMotion)), fen::LdS8(Sp(r, kDirection)), 1, fen::Ld32(Sp(r, kParam)), 1);
+        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), fen::LdS8(r, Sp(r, kDirection)), 1,
+                     fen::Ld32(r, Sp(r, kParam)), 1);
     }
     case 2:
         if (!Direction(f, r, 1)) return false;
         r[9] = r[0];
         if (!ClearPending(f, r, 2)) return false;
-        return Apply(f, r, fen::Ld32(Sp(r, kMotion)), r[9], 1, 0, 2);
+        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), r[9], 1, 0, 2);
     case 3: {
-        const u32 mm = fen::Ld32(r[6] + kA1MoveMode);
+        const u32 mm = fen::Ld32(r, r[6] + kA1MoveMode);
         const u32 t = mm >= 3 && mm <= 5 ? 4 : 12;
         if (Within(vx, t) && Within(vy, t)) {
-            fen::St32(r[6] + kA1MoveMode, 0);
+            fen::St32(r, r[6] + kA1MoveMode, 0);
             return ClearPending(f, r, 3);
         }
         if (!Direction(f, r, 2)) return false;
         if (r[0] != kNone) {
-            const u32 m = fen::Ld32(Sp(r, kMotion));
+            const u32 m = fen::Ld32(r, Sp(r, kMotion));
             if (m >= 12 && m <= 14) {
                 if (!Apply(f, r, m - 9, r[0], 1, 0, 3)) return false;
             } else {
-                fen::St32(r[6] + kA1MoveMode, 0);
+                fen::St32(r, r[6] + kA1MoveMode, 0);
             }
         }
         return ClearPending(f, r, 4);
     }
     case 4: {
         if (Within(vx, 2) && Within(vy, 2)) {
-            fen::St32(r[6] + kA1MoveMode, 0);
+            fen::St32(r, r[6] + kA1MoveMode, 0);
             return ClearPending(f, r, 5);
         }
         if (!Direction(f, r, 3)) return false;
         if (r[0] == kNone) return true;
-        const u32 m = fen::Ld32(Sp(r, kMotion));
-        if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
-        fen::St32(r[6] + kA1MoveMode, 0);
+        const u32 m = fen::Ld32(r, Sp(r, kMotion));
+        if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(r, Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
+        fen::St32(r, r[6] + kA1MoveMode, 0);
         return true;
     }
     case 6:
     case 8:
         if (!ClearPending(f, r, 6)) return false;
-        return Apply(f, r, fen::Ld32(Sp(r, kMotion)), fen::LdS8(Sp(r, kDirection)), 1, fen::Ld32(Sp(r, kParam)), 5);
+        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), fen::LdS8(r, Sp(r, kDirection)), 1,
+                     fen::Ld32(r, Sp(r, kParam)), 5);
     default: return true;
     }
 }
@@ -180,7 +184,7 @@ bool InputStep(fen::Frame& f, u32* r) {
 // r0 = max(abs(a), abs(b)) through the C library's abs.
 bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
     FEN_CYCLES(3);
-    fen::St32(Sp(r, kDy), b);
+    fen::St32(r, Sp(r, kDy), b);
     r[0] = a;
     if (nth == 1)
         OV11_CALL(IntAbs, 1);
@@ -190,7 +194,7 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
         OV11_CALL(IntAbs, 5);
     FEN_CYCLES(2);
     r[9] = r[0];
-    r[0] = fen::Ld32(Sp(r, kDy));
+    r[0] = fen::Ld32(r, Sp(r, kDy));
     if (nth == 1)
         OV11_CALL(IntAbs, 2);
     else if (nth == 2)
@@ -205,58 +209,58 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
 // Walks P (at kVec) along the trail from the entry's cursor with a budget of
 // its speed (r7 = the entry, r10 = the block).
 bool Walk(fen::Frame& f, u32* r) {
-    fen::St32(Sp(r, kBudget), fen::Ld32(r[7] + kPartySpeed));
+    fen::St32(r, Sp(r, kBudget), fen::Ld32(r, r[7] + kPartySpeed));
     for (;;) {
         FEN_CYCLES(14);
-        const u32 node = Node(r[10], fen::Ld32(r[7] + kPartyCursor));
-        const u32 b = fen::Ld32(Sp(r, kBudget));
-        const u32 dx = fen::Ld32(node + kTrailX) - fen::Ld32(Sp(r, kVec));
-        const u32 dy = fen::Ld32(node + kTrailY) - fen::Ld32(Sp(r, kVec) + 4);
+        const u32 node = Node(r[10], fen::Ld32(r, r[7] + kPartyCursor));
+        const u32 b = fen::Ld32(r, Sp(r, kBudget));
+        const u32 dx = fen::Ld32(r, node + kTrailX) - fen::Ld32(r, Sp(r, kVec));
+        const u32 dy = fen::Ld32(r, node + kTrailY) - fen::Ld32(r, Sp(r, kVec) + 4);
         bool stop = false;
         for (u32 axis = 0; axis < 8; axis += 4) {
             const u32 d = axis == 0 ? dx : dy;
             const u32 p = Sp(r, kVec) + axis;
             if (S(d) > S(b)) {
-                fen::St32(p, fen::Ld32(p) + b);
+                fen::St32(r, p, fen::Ld32(r, p) + b);
                 stop = true;
             } else if (S(d) < S(0u - b)) {
-                fen::St32(p, fen::Ld32(p) - b);
+                fen::St32(r, p, fen::Ld32(r, p) - b);
                 stop = true;
             } else {
-                fen::St32(p, fen::Ld32(node + kTrailX + axis));
+                fen::St32(r, p, fen::Ld32(r, node + kTrailX + axis));
             }
         }
         if (stop) return true;
         if (!MaxAbs(f, r, dx, dy, 1)) return false;
         FEN_CYCLES(6);
-        const u32 left = fen::Ld32(Sp(r, kBudget)) - r[0];
-        fen::St32(Sp(r, kBudget), left);
+        const u32 left = fen::Ld32(r, Sp(r, kBudget)) - r[0];
+        fen::St32(r, Sp(r, kBudget), left);
         if (S(left) <= 0) return true;
-        const u32 cursor = fen::Ld32(r[7] + kPartyCursor);
-        if (cursor == fen::Ld32(r[10] + kTrailHead)) return true;
-        fen::St32(r[7] + kPartyCursor, (cursor + 1) & (kTrailNodes - 1));
+        const u32 cursor = fen::Ld32(r, r[7] + kPartyCursor);
+        if (cursor == fen::Ld32(r, r[10] + kTrailHead)) return true;
+        fen::St32(r, r[7] + kPartyCursor, (cursor + 1) & (kTrailNodes - 1));
     }
 }
 
 bool FollowerStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
-    fen::St32(r[6] + kA1MoveMode, 0);
-    r[8] = fen::LdS16(r[6] + kA1FollowerIndex);
+    fen::St32(r, r[6] + kA1MoveMode, 0);
+    r[8] = fen::LdS16(r, r[6] + kA1FollowerIndex);
     if (r[8] == 0) return true;
     FEN_CYCLES(12);
-    fen::St16(r[6] + kA1AnimVariant, 0x300);
-    fen::St16(r[6] + kA1AnimMode, 1);
-    fen::St32(Sp(r, kVec), CentreX(r[6]));
-    fen::St32(Sp(r, kVec) + 4, CentreY(r[6]));
-    fen::St32(Sp(r, kStart), CentreX(r[6]));
-    fen::St32(Sp(r, kStart) + 4, CentreY(r[6]));
+    fen::St16(r, r[6] + kA1AnimVariant, 0x300);
+    fen::St16(r, r[6] + kA1AnimMode, 1);
+    fen::St32(r, Sp(r, kVec), CentreX(r, r[6]));
+    fen::St32(r, Sp(r, kVec) + 4, CentreY(r, r[6]));
+    fen::St32(r, Sp(r, kStart), CentreX(r, r[6]));
+    fen::St32(r, Sp(r, kStart) + 4, CentreY(r, r[6]));
     r[10] = Block(r);
     r[7] = r[10] + r[8] * kPartyEntrySize;
-    if (S(fen::Ld32(r[7] + kPartyCursor)) < 0) {
-        if (S(fen::Ld32(r[10] + kTrailHead)) < 0) return true;
-        fen::St32(r[7] + kPartySpeed, 0);
-        fen::St32(r[7] + kPartyDistance, 0);
-        fen::St32(r[7] + kPartyCursor, fen::Ld32(r[10] + kTrailHead));
+    if (S(fen::Ld32(r, r[7] + kPartyCursor)) < 0) {
+        if (S(fen::Ld32(r, r[10] + kTrailHead)) < 0) return true;
+        fen::St32(r, r[7] + kPartySpeed, 0);
+        fen::St32(r, r[7] + kPartyDistance, 0);
+        fen::St32(r, r[7] + kPartyCursor, fen::Ld32(r, r[10] + kTrailHead));
     }
     if (!Walk(f, r)) return false;
 
@@ -265,77 +269,78 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     // The ring index of the head bounds the walk even if the head word is not one.
     r[11] = 0;
     {
-        const u32 head = fen::Ld32(r[10] + kTrailHead) & (kTrailNodes - 1);
-        for (u32 i = fen::Ld32(r[7] + kPartyCursor); i != fen::Ld32(r[10] + kTrailHead);) {
+        const u32 head = fen::Ld32(r, r[10] + kTrailHead) & (kTrailNodes - 1);
+        for (u32 i = fen::Ld32(r, r[7] + kPartyCursor); i != fen::Ld32(r, r[10] + kTrailHead);) {
             FEN_CYCLES(5);
             i = (i + 1) & (kTrailNodes - 1);
             if (i == head) break;
-            r[11] += fen::Ld32(Node(r[10], i) + kTrailStep);
+            r[11] += fen::Ld32(r, Node(r[10], i) + kTrailStep);
         }
     }
     {
-        const u32 node = Node(r[10], fen::Ld32(r[7] + kPartyCursor));
-        if (!MaxAbs(f, r, fen::Ld32(node + kTrailX) - fen::Ld32(Sp(r, kVec)),
-                    fen::Ld32(node + kTrailY) - fen::Ld32(Sp(r, kVec) + 4), 2))
+        const u32 node = Node(r[10], fen::Ld32(r, r[7] + kPartyCursor));
+        if (!MaxAbs(f, r, fen::Ld32(r, node + kTrailX) - fen::Ld32(r, Sp(r, kVec)),
+                    fen::Ld32(r, node + kTrailY) - fen::Ld32(r, Sp(r, kVec) + 4), 2))
             return false;
     }
     FEN_CYCLES(16);
     const u32 d = r[0] + r[11];
-    fen::St32(r[7] + kPartyDistance, d);
+    fen::St32(r, r[7] + kPartyDistance, d);
     const u32 ahead = r[7] - kPartyEntrySize;
-    const u32 limit = fen::Ld32(ahead + kPartyDistance) + fen::Ld32(fen::Ld32(kSpacingPool) + r[8] * 4);
-    const u32 speed = fen::Ld32(r[7] + kPartySpeed);
+    const u32 limit = fen::Ld32(r, ahead + kPartyDistance) + fen::Ld32(r, fen::Ld32(r, kSpacingPool) + r[8] * 4);
+    const u32 speed = fen::Ld32(r, r[7] + kPartySpeed);
     if (S(d) <= S(limit)) {
-        if (S(speed) > 0) fen::St32(r[7] + kPartySpeed, speed - kStepUnit);
+        if (S(speed) > 0) fen::St32(r, r[7] + kPartySpeed, speed - kStepUnit);
     } else if (S(d) <= S(r[8] * kFollowSpan)) {
-        if (S(speed) < S(kStepUnit)) fen::St32(r[7] + kPartySpeed, speed + kStepUnit);
+        if (S(speed) < S(kStepUnit)) fen::St32(r, r[7] + kPartySpeed, speed + kStepUnit);
     } else {
-        const u32 cap = S(fen::Ld32(ahead + kPartySpeed)) > S(kStepUnit) ? fen::Ld32(ahead + kPartySpeed) : kStepUnit;
-        if (S(speed) < S(cap)) fen::St32(r[7] + kPartySpeed, speed + kStepUnit);
+        const u32 cap =
+            S(fen::Ld32(r, ahead + kPartySpeed)) > S(kStepUnit) ? fen::Ld32(r, ahead + kPartySpeed) : kStepUnit;
+        if (S(speed) < S(cap)) fen::St32(r, r[7] + kPartySpeed, speed + kStepUnit);
     }
-    const u32 head = fen::Ld32(r[10] + kTrailHead);
-    if (((head - fen::Ld32(r[7] + kPartyCursor) + kTrailNodes) & (kTrailNodes - 1)) >= kLagLimit) {
+    const u32 head = fen::Ld32(r, r[10] + kTrailHead);
+    if (((head - fen::Ld32(r, r[7] + kPartyCursor) + kTrailNodes) & (kTrailNodes - 1)) >= kLagLimit) {
         FEN_CYCLES(6);
         const u32 cursor = (head + kLagJump) & (kTrailNodes - 1);
-        fen::St32(r[7] + kPartyCursor, cursor);
-        fen::St32(Sp(r, kVec), fen::Ld32(Node(r[10], cursor) + kTrailX));
-        fen::St32(Sp(r, kVec) + 4, fen::Ld32(Node(r[10], cursor) + kTrailY));
+        fen::St32(r, r[7] + kPartyCursor, cursor);
+        fen::St32(r, Sp(r, kVec), fen::Ld32(r, Node(r[10], cursor) + kTrailX));
+        fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Node(r[10], cursor) + kTrailY));
     }
     r[0] = r[6];
     r[1] = Sp(r, kVec);
     OV11_CALL(EntityKind1MoveTo, 1);
     FEN_CYCLES(8);
     if (r[0] != 0) return true;
-    fen::St32(Sp(r, kVec), fen::Ld32(Sp(r, kVec)) - fen::Ld32(Sp(r, kStart)));
-    fen::St32(Sp(r, kVec) + 4, fen::Ld32(Sp(r, kVec) + 4) - fen::Ld32(Sp(r, kStart) + 4));
+    fen::St32(r, Sp(r, kVec), fen::Ld32(r, Sp(r, kVec)) - fen::Ld32(r, Sp(r, kStart)));
+    fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Sp(r, kVec) + 4) - fen::Ld32(r, Sp(r, kStart) + 4));
     r[0] = Sp(r, kVec);
     OV11_CALL(DirFromDelta8, 4);
     r[1] = r[0];
-    r[0] = fen::LdS8(r[6] + kActorKind1.facing);
+    r[0] = fen::LdS8(r, r[6] + kActorKind1.facing);
     OV11_CALL(DirStepToward, 1);
     FEN_CYCLES(10);
-    fen::St8(r[6] + kActorKind1.facing, r[0]);
-    if (S(fen::Ld32(r[7] + kPartySpeed)) > 0) {
-        fen::St32(r[6] + kA1AnimTimer, kWalkTimer);
-        r[9] = S(fen::Ld32(r[7] + kPartySpeed)) <= S(kRunSpeed) ? kWalkAnim : kRunAnim;
+    fen::St8(r, r[6] + kActorKind1.facing, r[0]);
+    if (S(fen::Ld32(r, r[7] + kPartySpeed)) > 0) {
+        fen::St32(r, r[6] + kA1AnimTimer, kWalkTimer);
+        r[9] = S(fen::Ld32(r, r[7] + kPartySpeed)) <= S(kRunSpeed) ? kWalkAnim : kRunAnim;
     } else {
-        fen::St32(r[6] + kA1AnimTimer, 0);
-        r[9] = fen::LdS16(kIdleAnimPool);
+        fen::St32(r, r[6] + kA1AnimTimer, 0);
+        r[9] = fen::LdS16(r, kIdleAnimPool);
     }
-    if (fen::Ld32(r[6] + kActorKind1.flags) & kFlagHook) {
-        r[0] = fen::Ld16(r[6] + kActorKind1.index);
+    if (fen::Ld32(r, r[6] + kActorKind1.flags) & kFlagHook) {
+        r[0] = fen::Ld16(r, r[6] + kActorKind1.index);
         r[1] = kHookBit;
         OV11_CALL(EntityKind1SetFlags, 1);
     }
     FEN_CYCLES(8);
-    if (fen::Ld8(r[6] + kActorKind1.animChanged) != 0 || fen::LdS16(r[6] + kActorKind1.anim) != r[9] ||
-        fen::LdS8(r[6] + kA1AppliedFacing) != fen::LdS8(r[6] + kActorKind1.facing)) {
-        fen::St8(r[6] + kActorKind1.animChanged, 0);
-        fen::St8(r[6] + kA1AppliedFacing, fen::Ld8(r[6] + kActorKind1.facing));
-        fen::St16(r[6] + kActorKind1.anim, r[9]);
+    if (fen::Ld8(r, r[6] + kActorKind1.animChanged) != 0 || fen::LdS16(r, r[6] + kActorKind1.anim) != r[9] ||
+        fen::LdS8(r, r[6] + kA1AppliedFacing) != fen::LdS8(r, r[6] + kActorKind1.facing)) {
+        fen::St8(r, r[6] + kActorKind1.animChanged, 0);
+        fen::St8(r, r[6] + kA1AppliedFacing, fen::Ld8(r, r[6] + kActorKind1.facing));
+        fen::St16(r, r[6] + kActorKind1.anim, r[9]);
         r[0] = r[6] + kActorKind1.sprite;
-        r[1] = fen::LdS16(r[6] + kActorKind1.anim);
-        r[2] = fen::LdS8(r[6] + kA1AppliedFacing);
+        r[1] = fen::LdS16(r, r[6] + kActorKind1.anim);
+        r[2] = fen::LdS8(r, r[6] + kA1AppliedFacing);
         OV11_CALL(Ov11ObjSetAnimation, 1);
     }
     return true;
@@ -346,39 +351,39 @@ bool FollowerStep(fen::Frame& f, u32* r) {
 bool RecordTrail(fen::Frame& f, u32* r) {
     FEN_CYCLES(8);
     r[10] = Block(r);
-    fen::St32(r[10] + kPartySpeed, 0);
-    fen::St32(r[10] + kPartyDistance, 0);
-    r[6] = fen::Ld32(r[4] + 4);
-    if (fen::LdS16(r[6] + kActorKind1.id) == kNone || (fen::Ld32(r[6] + kActorKind1.flags) & kFlagParty) == 0) {
+    fen::St32(r, r[10] + kPartySpeed, 0);
+    fen::St32(r, r[10] + kPartyDistance, 0);
+    r[6] = fen::Ld32(r, r[4] + 4);
+    if (fen::LdS16(r, r[6] + kActorKind1.id) == kNone || (fen::Ld32(r, r[6] + kActorKind1.flags) & kFlagParty) == 0) {
         OV11_CALL(EntityKind1TrailReset, 1);
         return true;
     }
     FEN_CYCLES(6);
-    if (S(fen::Ld32(r[10] + kTrailHead)) < 0) {
+    if (S(fen::Ld32(r, r[10] + kTrailHead)) < 0) {
         FEN_CYCLES(16);
-        fen::St32(r[10] + kTrailHead, 0);
-        fen::St32(Node(r[10], 0) + kTrailStep, 0);
-        fen::St32(Node(r[10], 0) + kTrailX, CentreX(r[6]));
-        fen::St32(Node(r[10], 0) + kTrailY, CentreY(r[6]));
+        fen::St32(r, r[10] + kTrailHead, 0);
+        fen::St32(r, Node(r[10], 0) + kTrailStep, 0);
+        fen::St32(r, Node(r[10], 0) + kTrailX, CentreX(r, r[6]));
+        fen::St32(r, Node(r[10], 0) + kTrailY, CentreY(r, r[6]));
         for (u32 k = 0; k < kPartyEntries; k++) {
-            fen::St32(r[10] + k * kPartyEntrySize + kPartySpeed, 0);
-            fen::St32(r[10] + k * kPartyEntrySize + kPartyDistance, 0);
-            fen::St32(r[10] + k * kPartyEntrySize + kPartyCursor, 0);
+            fen::St32(r, r[10] + k * kPartyEntrySize + kPartySpeed, 0);
+            fen::St32(r, r[10] + k * kPartyEntrySize + kPartyDistance, 0);
+            fen::St32(r, r[10] + k * kPartyEntrySize + kPartyCursor, 0);
         }
         return true;
     }
-    const u32 headNode = Node(r[10], fen::Ld32(r[10] + kTrailHead));
-    if (!MaxAbs(f, r, CentreX(r[6]) - fen::Ld32(headNode + kTrailX), CentreY(r[6]) - fen::Ld32(headNode + kTrailY),
-                3))
+    const u32 headNode = Node(r[10], fen::Ld32(r, r[10] + kTrailHead));
+    if (!MaxAbs(f, r, CentreX(r, r[6]) - fen::Ld32(r, headNode + kTrailX),
+                CentreY(r, r[6]) - fen::Ld32(r, headNode + kTrailY), 3))
         return false;
     FEN_CYCLES(12);
-    const u32 h = (fen::Ld32(r[10] + kTrailHead) + 1) & (kTrailNodes - 1);
-    fen::St32(Node(r[10], h) + kTrailStep, r[0]);
-    fen::St32(Node(r[10], h) + kTrailX, CentreX(r[6]));
-    fen::St32(Node(r[10], h) + kTrailY, CentreY(r[6]));
+    const u32 h = (fen::Ld32(r, r[10] + kTrailHead) + 1) & (kTrailNodes - 1);
+    fen::St32(r, Node(r[10], h) + kTrailStep, r[0]);
+    fen::St32(r, Node(r[10], h) + kTrailX, CentreX(r, r[6]));
+    fen::St32(r, Node(r[10], h) + kTrailY, CentreY(r, r[6]));
     if (S(r[0]) > 0) {
-        fen::St32(r[10] + kTrailHead, h);
-        fen::St32(r[10] + kPartySpeed, r[0]);
+        fen::St32(r, r[10] + kTrailHead, h);
+        fen::St32(r, r[10] + kPartySpeed, r[0]);
     }
     return true;
 }
@@ -388,14 +393,14 @@ template <int K>
 bool AnimationRefresh(fen::Frame& f, u32* r) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(3);
-    if (fen::Ld8(r[6] + A.animChanged) == 0) return true;
+    if (fen::Ld8(r, r[6] + A.animChanged) == 0) return true;
     FEN_CYCLES(6);
-    fen::St8(r[6] + A.animChanged, 0);
+    fen::St8(r, r[6] + A.animChanged, 0);
     r[0] = r[6] + A.sprite;
-    r[1] = fen::LdS16(r[6] + A.anim);
+    r[1] = fen::LdS16(r, r[6] + A.anim);
     if constexpr (K == 1) {
-        fen::St8(r[6] + kA1AppliedFacing, fen::Ld8(r[6] + A.facing));
-        r[2] = fen::LdS8(r[6] + kA1AppliedFacing);
+        fen::St8(r, r[6] + kA1AppliedFacing, fen::Ld8(r, r[6] + A.facing));
+        r[2] = fen::LdS8(r, r[6] + kA1AppliedFacing);
         OV11_CALL(Ov11ObjSetAnimation, 2);
     } else {
         r[2] = 0;
@@ -410,11 +415,11 @@ void UpdateBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(pool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, pool));
     for (r[5] = 0; static_cast<s32>(static_cast<s16>(r[5])) < static_cast<s32>(A.slots); r[5] = (r[5] + 1) & 0xFFFF) {
         FEN_CYCLES(6);
         r[6] = r[4] + r[5] * A.size;
-        if (fen::LdS16(r[6] + A.id) == kNone || fen::Ld8(r[6] + A.active) == 0) continue;
+        if (fen::LdS16(r, r[6] + A.id) == kNone || fen::Ld8(r, r[6] + A.active) == 0) continue;
         r[0] = r[6] + A.script;
         FEN_CALL(ScriptContextRun);
         FEN_CYCLES(2);
@@ -439,30 +444,30 @@ FEN_FUNC(EntityKind1Update) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kFrameSize;
-    r[4] = fen::Ld32(kUpdate1Pool);
-    fen::St16(Block(r) + kA1CurrentIndex, kNoId);
-    fen::St32(Block(r) + kA1CurrentRecord, 0);
+    r[4] = fen::Ld32(r, kUpdate1Pool);
+    fen::St16(r, Block(r) + kA1CurrentIndex, kNoId);
+    fen::St32(r, Block(r) + kA1CurrentRecord, 0);
     for (r[5] = 0; r[5] < A.slots; r[5]++) {
         FEN_CYCLES(6);
-        r[6] = fen::Ld32(r[4] + 4) + r[5] * A.size;
-        if (fen::LdS16(r[6] + A.id) == kNone || fen::Ld8(r[6] + A.active) == 0) continue;
+        r[6] = fen::Ld32(r, r[4] + 4) + r[5] * A.size;
+        if (fen::LdS16(r, r[6] + A.id) == kNone || fen::Ld8(r, r[6] + A.active) == 0) continue;
         r[0] = r[6] + A.script;
         FEN_CALL(ScriptContextRun);
         FEN_CYCLES(4);
         if (r[0] != 0) {
-            MarkHeld(r[6]);
-            fen::St32(r[6] + kA1MoveMode, 0);
+            MarkHeld(r, r[6]);
+            fen::St32(r, r[6] + kA1MoveMode, 0);
             if (r[0] == kScriptEnded) {
                 r[0] = r[5];
                 FEN_CALL(EntityKind1FreeSlot);
                 continue;
             }
-        } else if (fen::LdS16(r[6] + A.layer) == kNone) {
-            MarkHeld(r[6]);
-            fen::St32(r[6] + kA1MoveMode, 0);
-        } else if (fen::Ld32(r[6] + A.flags) & kFlagInput) {
+        } else if (fen::LdS16(r, r[6] + A.layer) == kNone) {
+            MarkHeld(r, r[6]);
+            fen::St32(r, r[6] + kA1MoveMode, 0);
+        } else if (fen::Ld32(r, r[6] + A.flags) & kFlagInput) {
             if (!InputStep(f, r)) return;
-        } else if (fen::Ld32(r[6] + A.flags) & kFlagParty) {
+        } else if (fen::Ld32(r, r[6] + A.flags) & kFlagParty) {
             if (!FollowerStep(f, r)) return;
         }
         if (!AnimationRefresh<1>(f, r)) return;
@@ -475,12 +480,12 @@ FEN_FUNC(EntityKind1Update) {
 // Empties the leader's trail and unplaces the three party entries; the nodes stay.
 FEN_FUNC(EntityKind1TrailReset) {
     FEN_CYCLES(14);
-    const u32 block = fen::Ld32(fen::Ld32(kTrailResetPool));
-    fen::St32(block + kTrailHead, kNone);
+    const u32 block = fen::Ld32(r, fen::Ld32(r, kTrailResetPool));
+    fen::St32(r, block + kTrailHead, kNone);
     for (u32 k = 0; k < kPartyEntries; k++) {
-        fen::St32(block + k * kPartyEntrySize + kPartySpeed, 0);
-        fen::St32(block + k * kPartyEntrySize + kPartyDistance, 0);
-        fen::St32(block + k * kPartyEntrySize + kPartyCursor, kNone);
+        fen::St32(r, block + k * kPartyEntrySize + kPartySpeed, 0);
+        fen::St32(r, block + k * kPartyEntrySize + kPartyDistance, 0);
+        fen::St32(r, block + k * kPartyEntrySize + kPartyCursor, kNone);
     }
     FEN_RETURN_LR();
 }

@@ -24,12 +24,12 @@ constexpr u32 kFlagsReported = 0x800, kFlagsBlocking = 0x1800;
 constexpr u32 kNone = 0xFFFFFFFF, kAllFree = 0xFFFFFFFF, kAllUnbind = 0xFFFFFFFE;
 
 bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
-u32 Block(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+u32 Block(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 // One axis of the box: the cell's position (and half a cell), or the corner the record keeps.
-u32 Corner(u32 entry, u32 cell, u32 options, u32 kept) {
-    const u32 opt = fen::Ld8(entry + options);
+u32 Corner(u32* r, u32 entry, u32 cell, u32 options, u32 kept) {
+    const u32 opt = fen::Ld8(r, entry + options);
     if (opt & kOptKeep) return kept;
-    u32 v = fen::Lsl(fen::Ld8(entry + cell), kCellShift);
+    u32 v = fen::Lsl(fen::Ld8(r, entry + cell), kCellShift);
     if (opt & kOptHalfCell) v += kHalfCell;
     return v;
 }
@@ -45,12 +45,12 @@ FEN_FUNC(AreaPlace) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = Block(kPlacePool);
+    r[8] = Block(r, kPlacePool);
     if (Less(r[4], 0)) {
         r[4] = kNone;
         for (r[0] = 0; Less(r[0], kSlots); r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0] + 1)))) {
             FEN_CYCLES(5);
-            if (fen::LdS16(r[8] + fen::Lsl(r[0], kSlotShift) + kAId) == kNone) {
+            if (fen::LdS16(r, r[8] + fen::Lsl(r[0], kSlotShift) + kAId) == kNone) {
                 r[4] = r[0];
                 break;
             }
@@ -66,30 +66,30 @@ FEN_FUNC(AreaPlace) {
     fen::OutArg(r, 0, r[6]);
     fen::OutArg(r, 1, r[7]);
     r[0] = kDebugLevel;
-    r[1] = fen::Ld32(kPlaceFormatPool);
+    r[1] = fen::Ld32(r, kPlaceFormatPool);
     r[2] = r[4];
-    r[3] = fen::LdS16(r[5] + kEId);
+    r[3] = fen::LdS16(r, r[5] + kEId);
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[5] + kEId);
+    r[0] = fen::LdS16(r, r[5] + kEId);
     FEN_CALL(Ov11Table8EntryAt);
     FEN_CYCLES(30);
     r[8] = r[8] + fen::Lsl(r[4], kSlotShift);
-    fen::St16(r[8] + kAIndex, r[4]);
-    fen::St16(r[8] + kAId, fen::Ld16(r[5] + kEId));
-    fen::St16(r[8] + kALayer, r[6]);
-    fen::St8(r[8] + kAGroup, r[7]);
-    fen::St16(r[8] + kAParam, fen::Ld16(r[5] + kEParam));
-    r[1] = fen::LdS16(r[0] + kTypeKind);
-    fen::St32(r[8] + kAFlags, r[1] == 1 || r[1] == 2 ? kFlagsBlocking : kFlagsReported);
-    r[2] = fen::Lsl(fen::Ld8(r[5] + kEWidth), kCellShift);
-    r[3] = fen::Lsl(fen::Ld8(r[5] + kEHeight), kCellShift);
-    r[0] = Corner(r[5], kECellX, kEOptX, fen::Ld32(r[8] + kAX0));
-    r[1] = Corner(r[5], kECellY, kEOptY, fen::Ld32(r[8] + kAY0));
-    fen::St32(r[8] + kAX0, r[0]);
-    fen::St32(r[8] + kAX1, r[0] + r[2]);
-    fen::St32(r[8] + kAY0, r[1]);
-    fen::St32(r[8] + kAY1, r[1] + r[3]);
+    fen::St16(r, r[8] + kAIndex, r[4]);
+    fen::St16(r, r[8] + kAId, fen::Ld16(r, r[5] + kEId));
+    fen::St16(r, r[8] + kALayer, r[6]);
+    fen::St8(r, r[8] + kAGroup, r[7]);
+    fen::St16(r, r[8] + kAParam, fen::Ld16(r, r[5] + kEParam));
+    r[1] = fen::LdS16(r, r[0] + kTypeKind);
+    fen::St32(r, r[8] + kAFlags, r[1] == 1 || r[1] == 2 ? kFlagsBlocking : kFlagsReported);
+    r[2] = fen::Lsl(fen::Ld8(r, r[5] + kEWidth), kCellShift);
+    r[3] = fen::Lsl(fen::Ld8(r, r[5] + kEHeight), kCellShift);
+    r[0] = Corner(r, r[5], kECellX, kEOptX, fen::Ld32(r, r[8] + kAX0));
+    r[1] = Corner(r, r[5], kECellY, kEOptY, fen::Ld32(r, r[8] + kAY0));
+    fen::St32(r, r[8] + kAX0, r[0]);
+    fen::St32(r, r[8] + kAX1, r[0] + r[2]);
+    fen::St32(r, r[8] + kAY0, r[1]);
+    fen::St32(r, r[8] + kAY1, r[1] + r[3]);
     r[0] = r[4];
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -103,20 +103,20 @@ void FreeSelected(fen::Frame& f, u32* r) {
     for (r[7] = 0; Less(r[7], kSlots); r[7] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7] + 1)))) {
         FEN_CYCLES(6);
         r[8] = r[6] + fen::Lsl(r[7], kSlotShift);
-        if (fen::LdS16(r[8] + kAId) == kNone) continue;
+        if (fen::LdS16(r, r[8] + kAId) == kNone) continue;
         if constexpr (Debug) {
             FEN_CYCLES(8);
-            fen::OutArg(r, 0, fen::LdS16(r[8] + kALayer));
-            fen::OutArg(r, 1, fen::LdS8(r[8] + kAGroup));
+            fen::OutArg(r, 0, fen::LdS16(r, r[8] + kALayer));
+            fen::OutArg(r, 1, fen::LdS8(r, r[8] + kAGroup));
             r[0] = kDebugLevel;
-            r[1] = fen::Ld32(kUnbindSlotFormatPool);
+            r[1] = fen::Ld32(r, kUnbindSlotFormatPool);
             r[2] = r[7];
-            r[3] = fen::LdS16(r[8] + kAId);
+            r[3] = fen::LdS16(r, r[8] + kAId);
             FEN_CALL_NTH(DebugPrintStub, 2);
         }
         FEN_CYCLES(6);
-        if (fen::LdS16(r[8] + kALayer) != r[4]) continue;
-        if (r[5] != All && fen::LdS8(r[8] + kAGroup) != r[5]) continue;
+        if (fen::LdS16(r, r[8] + kALayer) != r[4]) continue;
+        if (r[5] != All && fen::LdS8(r, r[8] + kAGroup) != r[5]) continue;
         FEN_CYCLES(2);
         r[0] = r[7];
         FEN_CALL(AreaFreeSlot);
@@ -134,7 +134,7 @@ FEN_FUNC(AreaFreeGroup) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = Block(kFreeGroupPool);
+    r[6] = Block(r, kFreeGroupPool);
     FreeSelected<kAllFree, false>(f, r);
 }
 
@@ -142,13 +142,13 @@ FEN_FUNC(AreaFreeGroup) {
 FEN_FUNC(AreaFreeSlot) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Block(kFreeSlotPool) + fen::Lsl(r[0], kSlotShift);
+    r[4] = Block(r, kFreeSlotPool) + fen::Lsl(r[0], kSlotShift);
     r[2] = r[0];
     r[0] = kDebugLevel;
-    r[1] = fen::Ld32(kFreeSlotFormatPool);
+    r[1] = fen::Ld32(r, kFreeSlotFormatPool);
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(3);
-    fen::St16(r[4] + kAId, kNone);
+    fen::St16(r, r[4] + kAId, kNone);
     r[0] = kNone;
     FEN_POP_RETURN(kR4);
 }
@@ -164,7 +164,7 @@ FEN_FUNC(AreaUnbindGroup) {
     r[2] = r[4];
     r[3] = r[5];
     r[0] = kDebugLevel;
-    r[1] = fen::Ld32(kUnbindFormatPool);
+    r[1] = fen::Ld32(r, kUnbindFormatPool);
     FEN_CALL_NTH(DebugPrintStub, 1);
     FEN_CYCLES(4);
     r[0] = r[4] & 0xFFFF;
@@ -172,6 +172,6 @@ FEN_FUNC(AreaUnbindGroup) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
-    r[6] = Block(kUnbindPool);
+    r[6] = Block(r, kUnbindPool);
     FreeSelected<kAllUnbind, true>(f, r);
 }

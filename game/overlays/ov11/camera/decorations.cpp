@@ -37,7 +37,7 @@ bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 // Loads a picture resource by name into the handle on the stack and hands it to the display.
 #define LOAD_PICTURE(namePool, kind, arg1, arg2) \
     r[0] = r[fen::SP];                           \
-    r[1] = fen::Ld32(namePool);                  \
+    r[1] = fen::Ld32(r, namePool);               \
     r[2] = (kind);                               \
     FEN_CALL(ResLoadByName);                     \
     r[0] = r[fen::SP];                           \
@@ -48,11 +48,11 @@ bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
     r[0] = r[fen::SP];                           \
     FEN_CALL(ResFn1e13c)
 // Loads the graphics-parameter table by name into the state.
-#define LOAD_TABLE(namePool)      \
-    r[0] = fen::Ld32(namePool);   \
-    r[1] = 0;                     \
-    FEN_CALL(ResLoadByNameAlloc); \
-    fen::St32(r[4] + kStateTable, r[0])
+#define LOAD_TABLE(namePool)       \
+    r[0] = fen::Ld32(r, namePool); \
+    r[1] = 0;                      \
+    FEN_CALL(ResLoadByNameAlloc);  \
+    fen::St32(r, r[4] + kStateTable, r[0])
 } // namespace
 
 // Sets up the decorations of a map kind: hides every slot and loads the kind's
@@ -63,13 +63,13 @@ FEN_FUNC(DecorLoad) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 8; // resource handle
     r[5] = r[0];
-    r[4] = fen::Ld32(kLoadStatePool);
-    fen::St32(r[4] + kStateKind, r[5]);
-    fen::St16(r[4] + kStateFadeLength, 0xFFFF);
-    fen::St16(r[4] + kStateFadeCount, 0xFFFF);
+    r[4] = fen::Ld32(r, kLoadStatePool);
+    fen::St32(r, r[4] + kStateKind, r[5]);
+    fen::St16(r, r[4] + kStateFadeLength, 0xFFFF);
+    fen::St16(r, r[4] + kStateFadeCount, 0xFFFF);
     FEN_CALL(DecorSpritesReset);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kStateLoaded, 1);
+    fen::St8(r, r[4] + kStateLoaded, 1);
     switch (r[5]) {
     case 1:
         LOAD_PICTURE(kKind1PicturePoolA, 0, 0, 0);
@@ -96,13 +96,13 @@ FEN_FUNC(DecorRelease) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(DecorSpritesReset);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kReleaseStatePool);
-    if (fen::Ld8(r[4] + kStateLoaded) != 0) {
+    r[4] = fen::Ld32(r, kReleaseStatePool);
+    if (fen::Ld8(r, r[4] + kStateLoaded) != 0) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(kReleaseFilePool);
+        r[0] = fen::Ld32(r, kReleaseFilePool);
         FEN_CALL(ResFn1e020);
-        fen::St8(r[4] + kStateLoaded, 0);
-        fen::St32(r[4] + kStateKind, 0);
+        fen::St8(r, r[4] + kStateLoaded, 0);
+        fen::St32(r, r[4] + kStateKind, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -110,11 +110,11 @@ FEN_FUNC(DecorRelease) {
 // Sets the fade length of the fading decorations (selector 1, kind 3 only).
 FEN_FUNC(DecorSetParam) {
     FEN_CYCLES(5);
-    r[2] = fen::Ld32(kParamStatePool);
-    if (r[0] == kParamFade && fen::Ld32(r[2] + kStateKind) == kFadingKind) {
+    r[2] = fen::Ld32(r, kParamStatePool);
+    if (r[0] == kParamFade && fen::Ld32(r, r[2] + kStateKind) == kFadingKind) {
         FEN_CYCLES(4);
-        fen::St16(r[2] + kStateFadeCount, r[1]);
-        fen::St16(r[2] + kStateFadeLength, fen::Ld16(r[2] + kStateFadeCount));
+        fen::St16(r, r[2] + kStateFadeCount, r[1]);
+        fen::St16(r, r[2] + kStateFadeLength, fen::Ld16(r, r[2] + kStateFadeCount));
     }
     FEN_RETURN_LR();
 }
@@ -125,30 +125,30 @@ FEN_FUNC(DecorPlace) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[fen::SP] -= 8;
-    r[4] = r[0];                       // state
-    r[5] = r[1];                       // position
-    r[6] = fen::Ld32(kPlaceSlotsPool); // slots
-    const u32 kind = fen::Ld32(r[4] + kStateKind);
+    r[4] = r[0];                          // state
+    r[5] = r[1];                          // position
+    r[6] = fen::Ld32(r, kPlaceSlotsPool); // slots
+    const u32 kind = fen::Ld32(r, r[4] + kStateKind);
     u32 count = 0, periodX = 0, periodY = kGridPeriodY, opacity = kKind2Opacity, low = 0;
-    u32 columnsX = 0, rowsY = fen::Ld32(kKind2TablePool) + 4 * kGridColumns;
+    u32 columnsX = 0, rowsY = fen::Ld32(r, kKind2TablePool) + 4 * kGridColumns;
     if (kind == 1) {
-        count = kKind1Sprites, periodX = kKind1PeriodX, periodY = fen::Ld32(kPeriodPool), opacity = kKind1Opacity;
+        count = kKind1Sprites, periodX = kKind1PeriodX, periodY = fen::Ld32(r, kPeriodPool), opacity = kKind1Opacity;
         low = kKind1Span - periodY;
-        columnsX = fen::Ld32(kKind1TablePool);
+        columnsX = fen::Ld32(r, kKind1TablePool);
     } else if (kind == 2) {
         count = kGridSprites, periodX = kGridPeriodX2, low = 0u - kFieldEdge;
-        columnsX = fen::Ld32(kKind2TablePool);
+        columnsX = fen::Ld32(r, kKind2TablePool);
     } else if (kind == 3) {
         count = kGridSprites, periodX = kGridPeriodX3, low = 0u - kFieldEdge;
-        columnsX = fen::Ld32(kKind3TablePool);
+        columnsX = fen::Ld32(r, kKind3TablePool);
         // The fade runs down by one step per placement.
         FEN_CYCLES(6);
-        if (Less(fen::LdS16(r[4] + kStateFadeLength), 0)) {
+        if (Less(fen::LdS16(r, r[4] + kStateFadeLength), 0)) {
             opacity = kFullOpacity;
-        } else if (Less(0, fen::LdS16(r[4] + kStateFadeCount))) {
-            fen::St16(r[4] + kStateFadeCount, fen::LdS16(r[4] + kStateFadeCount) - 1);
-            r[0] = fen::LdS16(r[4] + kStateFadeCount) * kFullOpacity;
-            r[1] = fen::LdS16(r[4] + kStateFadeLength);
+        } else if (Less(0, fen::LdS16(r, r[4] + kStateFadeCount))) {
+            fen::St16(r, r[4] + kStateFadeCount, fen::LdS16(r, r[4] + kStateFadeCount) - 1);
+            r[0] = fen::LdS16(r, r[4] + kStateFadeCount) * kFullOpacity;
+            r[1] = fen::LdS16(r, r[4] + kStateFadeLength);
             FEN_CALL_NTH(HookDivS32, 1);
             opacity = r[0];
         } else {
@@ -157,11 +157,11 @@ FEN_FUNC(DecorPlace) {
     }
     if (count != 0) {
         FEN_CYCLES(8);
-        r[0] = fen::Ld32(r[5]);
+        r[0] = fen::Ld32(r, r[5]);
         r[1] = periodX;
         FEN_CALL_NTH(HookDivS32, 2);
         r[7] = r[1]; // x remainder
-        r[0] = fen::Ld32(r[5] + 4);
+        r[0] = fen::Ld32(r, r[5] + 4);
         r[1] = periodY;
         FEN_CALL_NTH(HookDivS32, 3);
         r[8] = r[1]; // y remainder
@@ -170,39 +170,39 @@ FEN_FUNC(DecorPlace) {
         FEN_CYCLES(30);
         u32 x, y, image = 0;
         if (kind == 1) {
-            x = fen::Ld32(columnsX + 4 * r[9]) - r[7];
-            y = fen::Ld32(columnsX + 4 * (kKind1Sprites + r[9])) - r[8];
-            image = fen::Ld32(columnsX + 4 * (2 * kKind1Sprites + r[9]));
+            x = fen::Ld32(r, columnsX + 4 * r[9]) - r[7];
+            y = fen::Ld32(r, columnsX + 4 * (kKind1Sprites + r[9])) - r[8];
+            image = fen::Ld32(r, columnsX + 4 * (2 * kKind1Sprites + r[9]));
         } else {
-            x = fen::Ld32(columnsX + 4 * (r[9] % kGridColumns)) - r[7];
-            y = fen::Ld32(rowsY + 4 * (r[9] / kGridColumns)) - r[8];
+            x = fen::Ld32(r, columnsX + 4 * (r[9] % kGridColumns)) - r[7];
+            y = fen::Ld32(r, rowsY + 4 * (r[9] / kGridColumns)) - r[8];
         }
         if (Less(kFieldEdge, x) || Less(x, low)) x = kParked;
         if (Less(kFieldEdge, y) || Less(y, low)) y = kParked;
         r[10] = r[6] + r[9] * kSlotSize;
-        fen::St32(r[10] + kSlotX, x);
-        fen::St32(r[10] + kSlotY, y);
+        fen::St32(r, r[10] + kSlotX, x);
+        fen::St32(r, r[10] + kSlotY, y);
         r[10] += kSlotRecord;
-        fen::St8(r[10] + kRecRoutine, 0);
+        fen::St8(r, r[10] + kRecRoutine, 0);
         r[0] = r[10];
-        r[1] = fen::Ld32(r[4] + kStateTable);
+        r[1] = fen::Ld32(r, r[4] + kStateTable);
         r[2] = 0;
         r[3] = image;
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
         FEN_CALL(GfxParamsFromTable);
         FEN_CYCLES(10);
-        fen::St16(r[10] + kRecX, x);
-        fen::St16(r[10] + kRecY, y);
-        fen::St8(r[10] + kRecOpacity, opacity);
-        fen::St8(r[10] + kRecFlags, fen::Ld8(r[10] + kRecFlags) & ~kHidden);
-        fen::St8(r[10] + kRecPriority, kRecPriorityValue);
-        fen::St16(r[10] + kRecSize, kRecSizeValue);
+        fen::St16(r, r[10] + kRecX, x);
+        fen::St16(r, r[10] + kRecY, y);
+        fen::St8(r, r[10] + kRecOpacity, opacity);
+        fen::St8(r, r[10] + kRecFlags, fen::Ld8(r, r[10] + kRecFlags) & ~kHidden);
+        fen::St8(r, r[10] + kRecPriority, kRecPriorityValue);
+        fen::St16(r, r[10] + kRecSize, kRecSizeValue);
     }
     for (r[9] = 0; r[9] < kSlotCount; r[9]++) {
         FEN_CYCLES(6);
         r[0] = r[6] + r[9] * kSlotSize + kSlotRecord;
-        if ((fen::Ld8(r[0] + kRecFlags) & kHidden) == 0) FEN_CALL(Pool68DrawEntry);
+        if ((fen::Ld8(r, r[0] + kRecFlags) & kHidden) == 0) FEN_CALL(Pool68DrawEntry);
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -212,13 +212,13 @@ FEN_FUNC(DecorPlace) {
 FEN_FUNC(DecorSpritesReset) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::Ld32(kResetSlotsPool);
+    r[4] = fen::Ld32(r, kResetSlotsPool);
     for (r[5] = 0; r[5] < kSlotCount; r[5]++) {
         FEN_CYCLES(8);
         r[0] = r[4] + r[5] * kSlotSize + kSlotRecord;
         FEN_CALL(GfxParams64Init);
         r[0] = r[4] + r[5] * kSlotSize + kSlotRecord;
-        fen::St8(r[0] + kRecFlags, fen::Ld8(r[0] + kRecFlags) | kHidden);
+        fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[0] + kRecFlags) | kHidden);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }

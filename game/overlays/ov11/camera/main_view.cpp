@@ -26,27 +26,27 @@ constexpr u32 kLayerPalAnimPaused = 0x1EE;
 constexpr u32 kGridBorder = 0x405, kGridStride = 256, kProbeMaskA = 0x88, kProbeMaskB = 0x48;
 constexpr u32 kPairBytes = 8;
 
-u32 View(u32 pool = kMainViewPool) { return fen::Ld32(pool); }
-u32 MainLayer(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewLayer); }
-u32 Camera(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewCamera); }
+u32 View(u32* r, u32 pool = kMainViewPool) { return fen::Ld32(r, pool); }
+u32 MainLayer(u32* r, u32 pool = kMainViewPool) { return fen::Ld32(r, View(r, pool) + kViewLayer); }
+u32 Camera(u32* r, u32 pool = kMainViewPool) { return fen::Ld32(r, View(r, pool) + kViewCamera); }
 
 // The probe of the main layer's attribute grid over a tile rectangle.
 #define PROBE_BODY(mask)                                                                           \
     FEN_CYCLES(8);                                                                                 \
     fen::Push(r, kR4 | kR5 | kR6 | kLr);                                                           \
-    r[2] = fen::Ld32(MainLayer() + kLayerAttr);                                                    \
+    r[2] = fen::Ld32(r, MainLayer(r) + kLayerAttr);                                                \
     if (r[2] == 0) {                                                                               \
         r[0] = 1;                                                                                  \
         FEN_POP_RETURN(kR4 | kR5 | kR6);                                                           \
     }                                                                                              \
-    r[2] += fen::Ld32(r[0] + 4) * kGridStride + fen::Ld32(r[0]) + kGridBorder;                     \
-    r[4] = fen::Ld32(r[1]);     /* width */                                                        \
-    r[5] = fen::Ld32(r[1] + 4); /* height */                                                       \
+    r[2] += fen::Ld32(r, r[0] + 4) * kGridStride + fen::Ld32(r, r[0]) + kGridBorder;               \
+    r[4] = fen::Ld32(r, r[1]);     /* width */                                                     \
+    r[5] = fen::Ld32(r, r[1] + 4); /* height */                                                    \
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[5]); r[6]++, r[2] += kGridStride) { \
         FEN_CYCLES(4);                                                                             \
         for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[4]); r[3]++) {                  \
             FEN_CYCLES(5);                                                                         \
-            if (fen::Ld8(r[2] + r[3]) & (mask)) {                                                  \
+            if (fen::Ld8(r, r[2] + r[3]) & (mask)) {                                               \
                 r[0] = 1;                                                                          \
                 FEN_POP_RETURN(kR4 | kR5 | kR6);                                                   \
             }                                                                                      \
@@ -60,14 +60,14 @@ u32 Camera(u32 pool = kMainViewPool) { return fen::Ld32(View(pool) + kViewCamera
     FEN_CYCLES(5);                     \
     r[2] = r[1];                       \
     r[1] = r[0];                       \
-    r[0] = Camera(viewPool);           \
-    FEN_JUMP(fen::Ld32(cell))
+    r[0] = Camera(r, viewPool);        \
+    FEN_JUMP(fen::Ld32(r, cell))
 // A relay that hands the camera's scroll record on with the caller's r0 in r1.
-#define RELAY_SCROLL_BODY(cell)   \
-    FEN_CYCLES(5);                \
-    r[1] = r[0];                  \
-    r[0] = Camera() + kCamScroll; \
-    FEN_JUMP(fen::Ld32(cell))
+#define RELAY_SCROLL_BODY(cell)    \
+    FEN_CYCLES(5);                 \
+    r[1] = r[0];                   \
+    r[0] = Camera(r) + kCamScroll; \
+    FEN_JUMP(fen::Ld32(r, cell))
 } // namespace
 
 // Creates the camera record (no scene shown), the screen-effect manager and an empty second layer.
@@ -78,8 +78,8 @@ FEN_FUNC(CamMgrCreate) {
     r[1] = kCamKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
-    fen::St32(View() + kViewCamera, r[0]);
-    fen::St16(r[0] + kCamScene, 0xFFFF);
+    fen::St32(r, View(r) + kViewCamera, r[0]);
+    fen::St16(r, r[0] + kCamScene, 0xFFFF);
     FEN_CALL(ScreenFxCreate);
     r[0] = 0;
     FEN_CALL(SubLayerCreate);
@@ -95,10 +95,10 @@ FEN_FUNC(CamMgrRelease) {
     FEN_CALL(ScreenFxRelease);
     FEN_CALL(SubLayerRelease);
     FEN_CYCLES(3);
-    r[4] = View();
-    r[0] = fen::Ld32(r[4] + kViewCamera);
+    r[4] = View(r);
+    r[0] = fen::Ld32(r, r[4] + kViewCamera);
     FEN_CALL(MemFree);
-    fen::St32(r[4] + kViewCamera, 0);
+    fen::St32(r, r[4] + kViewCamera, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -112,19 +112,19 @@ FEN_FUNC(Ov11TaskGroup4Cleanup) {
     FEN_CALL(TaskGroup4StateB);
     if (r[0] != 0) FEN_CALL(SceneBackdropResetB);
     FEN_CYCLES(5);
-    r[4] = View();
-    fen::St8(fen::Ld32(r[4] + kViewCamera) + kCamFlush, 0);
-    fen::St8(fen::Ld32(r[4] + kViewCamera) + kCamFollow, 0);
+    r[4] = View(r);
+    fen::St8(r, fen::Ld32(r, r[4] + kViewCamera) + kCamFlush, 0);
+    fen::St8(r, fen::Ld32(r, r[4] + kViewCamera) + kCamFollow, 0);
     FEN_CALL(ScreenFxReset);
     r[0] = 0;
     FEN_CALL(SubLayerSetMode);
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kViewLayer) != 0) {
-        r[0] = fen::Ld32(r[4] + kViewLayer);
+    if (fen::Ld32(r, r[4] + kViewLayer) != 0) {
+        r[0] = fen::Ld32(r, r[4] + kViewLayer);
         FEN_CALL(MapLayerClose);
-        r[0] = fen::Ld32(r[4] + kViewLayer);
+        r[0] = fen::Ld32(r, r[4] + kViewLayer);
         FEN_CALL(MemFree);
-        fen::St32(r[4] + kViewLayer, 0);
+        fen::St32(r, r[4] + kViewLayer, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -132,26 +132,26 @@ FEN_FUNC(Ov11TaskGroup4Cleanup) {
 // Stops the camera follow and hands the main layer to the routine of its pool cell.
 FEN_FUNC(CamFollowStop) {
     FEN_CYCLES(7);
-    r[0] = Camera();
-    fen::St8(r[0] + kCamFlush, 0);
-    fen::St8(r[0] + kCamFollow, 0);
-    r[0] = MainLayer();
-    FEN_JUMP(fen::Ld32(kFollowStopCell));
+    r[0] = Camera(r);
+    fen::St8(r, r[0] + kCamFlush, 0);
+    fen::St8(r, r[0] + kCamFollow, 0);
+    r[0] = MainLayer(r);
+    FEN_JUMP(fen::Ld32(r, kFollowStopCell));
 }
 
 // The scene index shown, -1 without a camera record.
 FEN_FUNC(CamSceneIndexGet) {
     FEN_CYCLES(5);
-    r[0] = Camera();
-    r[0] = r[0] == 0 ? 0xFFFFFFFFu : fen::LdS16(r[0] + kCamScene);
+    r[0] = Camera(r);
+    r[0] = r[0] == 0 ? 0xFFFFFFFFu : fen::LdS16(r, r[0] + kCamScene);
     FEN_RETURN_LR();
 }
 
 // Relays r0 with the main layer in r1.
 FEN_FUNC(CamRelayLayerB) {
     FEN_CYCLES(4);
-    r[1] = MainLayer();
-    FEN_JUMP(fen::Ld32(kRelayLayerBCell));
+    r[1] = MainLayer(r);
+    FEN_JUMP(fen::Ld32(r, kRelayLayerBCell));
 }
 
 // The script's palette-animation commands for the main layer: 1 to 3 start, 4 pauses, 5 resumes.
@@ -164,11 +164,11 @@ FEN_FUNC(MainLayerAnimCmd) {
     case 3:
         r[1] = r[0] == 2 ? 1 : 0;
         r[2] = r[0] == 1 ? 0 : 1;
-        r[0] = MainLayer();
+        r[0] = MainLayer(r);
         FEN_CALL(MapLayerStartPalAnim);
         break;
     case 4:
-    case 5: fen::St8(MainLayer() + kLayerPalAnimPaused, r[0] == 4 ? 1 : 0); break;
+    case 5: fen::St8(r, MainLayer(r) + kLayerPalAnimPaused, r[0] == 4 ? 1 : 0); break;
     default: break;
     }
     FEN_POP_RETURN(0);
@@ -182,7 +182,7 @@ FEN_FUNC(MainLayerAnimBusy) {
         FEN_RETURN_LR();
     }
     fen::Push(r, kLr);
-    r[0] = MainLayer(kAnimBusyViewPool);
+    r[0] = MainLayer(r, kAnimBusyViewPool);
     FEN_CALL(MapLayerPalAnimBusy);
     FEN_POP_RETURN(0);
 }
@@ -192,16 +192,16 @@ FEN_FUNC(CamRelayLayerC) {
     FEN_CYCLES(5);
     r[2] = r[0];
     r[1] = 0;
-    r[0] = MainLayer();
-    FEN_JUMP(fen::Ld32(kRelayLayerCCell));
+    r[0] = MainLayer(r);
+    FEN_JUMP(fen::Ld32(r, kRelayLayerCCell));
 }
 
 // Relays r0 with the main layer in r1 and the caller's r1 (a pair) in r2.
 FEN_FUNC(CamRelayLayerD) {
     FEN_CYCLES(5);
     r[2] = r[1];
-    r[1] = MainLayer();
-    FEN_JUMP(fen::Ld32(kRelayLayerDCell));
+    r[1] = MainLayer(r);
+    FEN_JUMP(fen::Ld32(r, kRelayLayerDCell));
 }
 
 // Relays the camera's scroll record with the caller's r0.
@@ -213,8 +213,8 @@ FEN_FUNC(CamRelayScrollB) { RELAY_SCROLL_BODY(kRelayScrollBCell); }
 // Relays r0 with the camera's scroll snapshot in r1.
 FEN_FUNC(CamRelayTrack) {
     FEN_CYCLES(5);
-    r[1] = Camera() + kCamSnapshot;
-    FEN_JUMP(fen::Ld32(kRelayTrackCell));
+    r[1] = Camera(r) + kCamSnapshot;
+    FEN_JUMP(fen::Ld32(r, kRelayTrackCell));
 }
 
 // Main-layer bounds: lo = (0, 0), hi = the map's size; 0 while no main layer is open.
@@ -223,7 +223,7 @@ FEN_FUNC(MainLayerBounds) {
     fen::Push(r, kLr);
     r[2] = r[1];
     r[1] = r[0];
-    r[0] = MainLayer();
+    r[0] = MainLayer(r);
     if (r[0] == 0) FEN_POP_RETURN(0);
     FEN_CALL(Ov11LayerCellPair);
     r[0] = 1;
@@ -243,7 +243,7 @@ FEN_FUNC(MainLayerProbeMask) {
     r[3] = r[2];
     r[2] = r[1];
     r[1] = r[0];
-    r[0] = MainLayer();
+    r[0] = MainLayer(r);
     FEN_CALL(MapLayerAttrRectTest);
     FEN_POP_RETURN(0);
 }
@@ -262,15 +262,15 @@ FEN_FUNC(CamMgrFrameFollow) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kPairBytes;
-    r[4] = Camera();
-    if (fen::Ld8(r[4] + kCamFollow) != 0) {
+    r[4] = Camera(r);
+    if (fen::Ld8(r, r[4] + kCamFollow) != 0) {
         r[0] = 0;
         r[1] = r[fen::SP];
         FEN_CALL(Ov11Record84Pos);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            fen::St32(r[fen::SP], 0);
-            fen::St32(r[fen::SP] + 4, 0);
+            fen::St32(r, r[fen::SP], 0);
+            fen::St32(r, r[fen::SP] + 4, 0);
         }
         r[0] = r[4] + kCamSnapshot;
         r[1] = r[4] + kCamScroll;
@@ -281,14 +281,14 @@ FEN_FUNC(CamMgrFrameFollow) {
         FEN_CALL(MapLayerFollow);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            r[0] = MainLayer();
+            r[0] = MainLayer(r);
             r[1] = 0;
             r[2] = r[fen::SP];
             FEN_CALL(MapLayerSetViewPos);
         }
-        r[0] = MainLayer();
+        r[0] = MainLayer(r);
         FEN_CALL(MapLayerUpdate);
-        fen::St8(r[4] + kCamFlush, 1);
+        fen::St8(r, r[4] + kCamFlush, 1);
     }
     FEN_CALL(SubLayerFrameUpdate);
     FEN_CALL(ScreenFxAnimate);
@@ -301,8 +301,8 @@ FEN_FUNC(CamMgrFrameFollow) {
 FEN_FUNC(CamMgrFrameFlush) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    if (fen::Ld8(Camera() + kCamFlush) != 0 && MainLayer() != 0) {
-        r[0] = MainLayer();
+    if (fen::Ld8(r, Camera(r) + kCamFlush) != 0 && MainLayer(r) != 0) {
+        r[0] = MainLayer(r);
         FEN_CALL(MapLayerCommit);
     }
     FEN_CALL(SubLayerFrameFlush);
@@ -324,6 +324,6 @@ FEN_FUNC(CamRelayRecD) { RELAY_REC_BODY(kRelayRecDViewPool, kRelayRecDCell); }
 // Relays the camera record with r1 to r3 unchanged.
 FEN_FUNC(CamRelayRecE) {
     FEN_CYCLES(4);
-    r[0] = Camera(kRelayRecEViewPool);
-    FEN_JUMP(fen::Ld32(kRelayRecECell));
+    r[0] = Camera(r, kRelayRecEViewPool);
+    FEN_JUMP(fen::Ld32(r, kRelayRecECell));
 }

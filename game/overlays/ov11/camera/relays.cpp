@@ -11,7 +11,7 @@ constexpr u32 kPlainRelayPool = 0x022F2190;
 // Continues in the routine of its pool word with every register unchanged.
 FEN_FUNC(CamRelayPlain) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kPlainRelayPool));
+    FEN_JUMP(fen::Ld32(r, kPlainRelayPool));
 }
 
 // An empty per-frame step.

@@ -21,7 +21,7 @@ constexpr u32 kFxSlotId = 0x328;
 constexpr u32 kFxObjects[4][2] = {{kFxLoadedA, 0x1A0}, {kFxLoadedB, 0x264}, {kFxLoadedC, 0x018}, {kFxLoadedD, 0x0DC}};
 constexpr u32 kGlobalArray = 4, kArrayObjects = 64, kObjectSize = 196;
 
-u32 Manager() { return fen::Ld32(fen::Ld32(kScreenFxPool)); }
+u32 Manager(u32* r) { return fen::Ld32(r, fen::Ld32(r, kScreenFxPool)); }
 } // namespace
 
 // Creates the idle screen-effect manager.
@@ -32,16 +32,16 @@ FEN_FUNC(ScreenFxCreate) {
     r[1] = kFxKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(16);
-    fen::St32(fen::Ld32(kScreenFxPool), r[0]);
+    fen::St32(r, fen::Ld32(r, kScreenFxPool), r[0]);
     r[4] = r[0];
-    fen::St32(r[4] + kFxState, 0);
-    fen::St16(r[4] + kFxCommand, 0);
-    fen::St16(r[4] + kFxStarted, 0);
-    fen::St16(r[4] + kFxPending, 0);
-    for (const u32 flag : kCreateFlags) fen::St8(r[4] + flag, 0);
+    fen::St32(r, r[4] + kFxState, 0);
+    fen::St16(r, r[4] + kFxCommand, 0);
+    fen::St16(r, r[4] + kFxStarted, 0);
+    fen::St16(r, r[4] + kFxPending, 0);
+    for (const u32 flag : kCreateFlags) fen::St8(r, r[4] + flag, 0);
     FEN_CALL(ScreenFxReset);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kFxPersistent, 0);
+    fen::St8(r, r[4] + kFxPersistent, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -51,10 +51,10 @@ FEN_FUNC(ScreenFxRelease) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(ScreenFxReset);
     FEN_CYCLES(5);
-    r[4] = fen::Ld32(kScreenFxPool);
-    r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, kScreenFxPool);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -64,10 +64,10 @@ FEN_FUNC(ScreenFxReset) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(ScreenFxStop);
     FEN_CYCLES(8);
-    r[4] = Manager();
-    fen::St32(r[4] + kFxState, 0);
-    fen::St16(r[4] + kFxCommand, 0);
-    fen::St16(r[4] + kFxPending, 0);
+    r[4] = Manager(r);
+    fen::St32(r, r[4] + kFxState, 0);
+    fen::St16(r, r[4] + kFxCommand, 0);
+    fen::St16(r, r[4] + kFxPending, 0);
     r[0] = r[4] + kFxCopies;
     r[1] = kFxCopiesSize;
     FEN_CALL(MemZero8);
@@ -77,18 +77,18 @@ FEN_FUNC(ScreenFxReset) {
 // 1 while a command is pending or running.
 FEN_FUNC(ScreenFxBusy) {
     FEN_CYCLES(6);
-    r[1] = Manager();
-    r[0] = fen::Ld16(r[1] + kFxPending) != 0 || fen::Ld16(r[1] + kFxCommand) != 0 ? 1 : 0;
+    r[1] = Manager(r);
+    r[0] = fen::Ld16(r, r[1] + kFxPending) != 0 || fen::Ld16(r, r[1] + kFxCommand) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // 1 while a command is pending or still loading.
 FEN_FUNC(ScreenFxBusyLoading) {
     FEN_CYCLES(7);
-    r[1] = Manager();
-    const u32 state = fen::Ld32(r[1] + kFxState);
-    r[0] = fen::Ld16(r[1] + kFxPending) != 0 ||
-                   (fen::Ld16(r[1] + kFxCommand) != 0 && (state == kStateLoading || state == kStateRunning))
+    r[1] = Manager(r);
+    const u32 state = fen::Ld32(r, r[1] + kFxState);
+    r[0] = fen::Ld16(r, r[1] + kFxPending) != 0 ||
+                   (fen::Ld16(r, r[1] + kFxCommand) != 0 && (state == kStateLoading || state == kStateRunning))
                ? 1
                : 0;
     FEN_RETURN_LR();
@@ -97,10 +97,10 @@ FEN_FUNC(ScreenFxBusyLoading) {
 // Queues a command of the script; it replaces one still pending.
 FEN_FUNC(ScreenFxRequest) {
     FEN_CYCLES(6);
-    r[3] = Manager();
-    fen::St16(r[3] + kFxPending, r[0]);
-    fen::St32(r[3] + kFxPending1, r[1]);
-    fen::St32(r[3] + kFxPending2, r[2]);
+    r[3] = Manager(r);
+    fen::St16(r, r[3] + kFxPending, r[0]);
+    fen::St32(r, r[3] + kFxPending1, r[1]);
+    fen::St32(r, r[3] + kFxPending2, r[2]);
     FEN_RETURN_LR();
 }
 
@@ -109,35 +109,35 @@ FEN_FUNC(ScreenFxRequest) {
 FEN_FUNC(ScreenFxFreeObjects) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = Manager();
+    r[4] = Manager(r);
     for (r[5] = 0; r[5] < 4; r[5]++) {
         FEN_CYCLES(5);
-        if (fen::Ld8(r[4] + kFxObjects[r[5]][0]) != 0) {
+        if (fen::Ld8(r, r[4] + kFxObjects[r[5]][0]) != 0) {
             FEN_CYCLES(4);
-            fen::St8(r[4] + kFxObjects[r[5]][0], 0);
+            fen::St8(r, r[4] + kFxObjects[r[5]][0], 0);
             r[0] = r[4] + kFxObjects[r[5]][1];
             FEN_CALL_NTH(Ov11Veneer6efc, 1);
         }
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r[4] + kFxSlotHeld) != 0) {
+    if (fen::Ld8(r, r[4] + kFxSlotHeld) != 0) {
         FEN_CYCLES(4);
-        fen::St8(r[4] + kFxSlotHeld, 0);
-        r[0] = fen::LdS16(r[4] + kFxSlotId);
+        fen::St8(r, r[4] + kFxSlotHeld, 0);
+        r[0] = fen::LdS16(r, r[4] + kFxSlotId);
         FEN_CALL_OVERLAY(Ov10FxRelease);
     }
     FEN_CYCLES(4);
-    r[6] = fen::Ld32(kScreenFxPool);
-    if (fen::Ld32(r[6] + kGlobalArray) != 0) {
+    r[6] = fen::Ld32(r, kScreenFxPool);
+    if (fen::Ld32(r, r[6] + kGlobalArray) != 0) {
         for (r[5] = 0; r[5] < kArrayObjects; r[5]++) {
             FEN_CYCLES(5);
-            r[0] = fen::Ld32(r[6] + kGlobalArray) + r[5] * kObjectSize;
+            r[0] = fen::Ld32(r, r[6] + kGlobalArray) + r[5] * kObjectSize;
             FEN_CALL_NTH(Ov11Veneer6efc, 2);
         }
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[6] + kGlobalArray);
+        r[0] = fen::Ld32(r, r[6] + kGlobalArray);
         FEN_CALL(MemFree);
-        fen::St32(r[6] + kGlobalArray, 0);
+        fen::St32(r, r[6] + kGlobalArray, 0);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -146,8 +146,8 @@ FEN_FUNC(ScreenFxFreeObjects) {
 FEN_FUNC(ScreenFxMarkStarted) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
-    r[1] = Manager();
-    fen::St16(r[1] + kFxStarted, fen::Ld16(r[1] + kFxCommand));
+    r[1] = Manager(r);
+    fen::St16(r, r[1] + kFxStarted, fen::Ld16(r, r[1] + kFxCommand));
     if (r[0] != 0) FEN_CALL(ScreenFxEndCommand);
     FEN_POP_RETURN(0);
 }
@@ -155,9 +155,9 @@ FEN_FUNC(ScreenFxMarkStarted) {
 // Ends the current command.
 FEN_FUNC(ScreenFxEndCommand) {
     FEN_CYCLES(5);
-    r[0] = Manager();
+    r[0] = Manager(r);
     r[1] = 0;
-    fen::St16(r[0] + kFxCommand, r[1]);
-    fen::St32(r[0] + kFxState, r[1]);
+    fen::St16(r, r[0] + kFxCommand, r[1]);
+    fen::St32(r, r[0] + kFxState, r[1]);
     FEN_RETURN_LR();
 }

@@ -39,7 +39,7 @@ constexpr u32 kRecKind = 0x00, kRecX = 0x04, kRecY = 0x08, kRecAnim = 0x0C, kRec
 constexpr u32 kKindEmpty = 0xFF, kCoordMask = 0x0FFFFF00;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-u32 Manager() { return fen::Ld32(fen::Ld32(kScreenFxPool)); }
+u32 Manager(u32* r) { return fen::Ld32(r, fen::Ld32(r, kScreenFxPool)); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // A call by address to a routine of another overlay that has no translation.
@@ -69,13 +69,13 @@ bool DisplayRows(fen::Frame& f, u32* r, u32 firstB) {
 }
 
 // Object A spans the screen.
-void FullScreen(u32 object) {
-    const u32 k = fen::Ld32(kObjectSetupPool) & 0xFFFF;
-    fen::St16(object + kObjFlags, fen::Ld16(object + kObjFlags) | kObjFlagFull);
-    fen::St16(object + kObjX, k);
-    fen::St16(object + kObjY, k);
-    fen::St16(object + kObjScaleX, kAnimBase);
-    fen::St16(object + kObjScaleY, kAnimBase);
+void FullScreen(u32* r, u32 object) {
+    const u32 k = fen::Ld32(r, kObjectSetupPool) & 0xFFFF;
+    fen::St16(r, object + kObjFlags, fen::Ld16(r, object + kObjFlags) | kObjFlagFull);
+    fen::St16(r, object + kObjX, k);
+    fen::St16(r, object + kObjY, k);
+    fen::St16(r, object + kObjScaleX, kAnimBase);
+    fen::St16(r, object + kObjScaleY, kAnimBase);
 }
 
 // DispObjSetAnim(r0 = object, animation, r2 = 0 unless given).
@@ -98,7 +98,7 @@ bool StartLoaded(fen::Frame& f, u32* r) {
             if (!SetAnim(f, r, r[4] + kFxObjA, kAnimBase)) return false;
             if (!SetAnim(f, r, r[4] + kFxObjB, kAnimBase)) return false;
         }
-        FullScreen(r[4] + kFxObjA);
+        FullScreen(r, r[4] + kFxObjA);
         if (!DisplayRows(f, r, r[5] <= 1 || r[5] == 20 ? 1 : 0)) return false;
         if (r[5] == 1 || r[5] == 20) {
             if (!SetAnim(f, r, r[4] + kFxObjA, kAnimBase)) return false;
@@ -112,21 +112,21 @@ bool StartLoaded(fen::Frame& f, u32* r) {
     case 10:
     case 16:
         if (r[5] == 23) {
-            for (u32 i = 0; i < 3; i++) fen::St32(r[4] + kFxCleared23 + 4 * i, 0);
+            for (u32 i = 0; i < 3; i++) fen::St32(r, r[4] + kFxCleared23 + 4 * i, 0);
         }
         r[0] = kArrayBytes;
         r[1] = kArrayKind;
         HCALL(MemAlloc, 1);
-        r[6] = fen::Ld32(kScreenFxPool);
-        fen::St32(r[6] + kGlobalArray, r[0]);
+        r[6] = fen::Ld32(r, kScreenFxPool);
+        fen::St32(r, r[6] + kGlobalArray, r[0]);
         for (r[7] = 0; r[7] < kArrayObjects; r[7]++) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(r[6] + kGlobalArray) + r[7] * kObjectSize;
+            r[0] = fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize;
             r[1] = r[4] + kFxObjA;
             HCALL(Ov11Veneer6f08, 1);
             if (r[5] == 10) {
-                const u32 k2 = fen::Ld32(kArrayAnimPool);
-                if (!SetAnim(f, r, fen::Ld32(r[6] + kGlobalArray) + r[7] * kObjectSize, r[7] < 4 ? k2 - 1 : k2))
+                const u32 k2 = fen::Ld32(r, kArrayAnimPool);
+                if (!SetAnim(f, r, fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize, r[7] < 4 ? k2 - 1 : k2))
                     return false;
             }
         }
@@ -139,9 +139,9 @@ bool StartLoaded(fen::Frame& f, u32* r) {
     default: return true; // not started here
     }
     FEN_CYCLES(4);
-    fen::St16(r[4] + kFxStarted, r[5]);
-    fen::St16(r[4] + kFxCommand, 0);
-    fen::St32(r[4] + kFxState, kStateIdle);
+    fen::St16(r, r[4] + kFxStarted, r[5]);
+    fen::St16(r, r[4] + kFxCommand, 0);
+    fen::St32(r, r[4] + kFxState, kStateIdle);
     return true;
 }
 
@@ -149,7 +149,7 @@ bool StartLoaded(fen::Frame& f, u32* r) {
 bool Take(fen::Frame& f, u32* r) {
     const u32 c = r[5];
     if (c == 1 || (c >= 4 && c <= 7) || c == 10 || c == 13 || c == 14 || (c >= 16 && c <= 23)) {
-        fen::St32(r[4] + kFxState, kStateLoading);
+        fen::St32(r, r[4] + kFxState, kStateLoading);
         return true;
     }
     switch (c) {
@@ -161,40 +161,40 @@ bool Take(fen::Frame& f, u32* r) {
         HCALL(BandFxMarkLoadPending, 1);
         r[0] = 0;
         HCALL(ScreenFxMarkStarted, 1);
-        fen::St8(r[4] + kFxPersistent, 1);
+        fen::St8(r, r[4] + kFxPersistent, 1);
         return true;
     case 25:
-        r[0] = fen::Ld8(r[4] + kFxPersistent) == 0 ? 1 : 0;
+        r[0] = fen::Ld8(r, r[4] + kFxPersistent) == 0 ? 1 : 0;
         HCALL(ScreenFxMarkStarted, 2);
         return true;
     case 26:
     case 28:
     case 29:
         if (c == 28) {
-            fen::St32(r[4] + kFxCopy1, fen::Ld32(r[4] + kFxPending1));
-            fen::St32(r[4] + kFxCopy2, fen::Ld32(r[4] + kFxPending2));
+            fen::St32(r, r[4] + kFxCopy1, fen::Ld32(r, r[4] + kFxPending1));
+            fen::St32(r, r[4] + kFxCopy2, fen::Ld32(r, r[4] + kFxPending2));
         } else if (c == 29) {
-            fen::St32(r[4] + kFxCopy29, fen::Ld32(r[4] + kFxPending1));
+            fen::St32(r, r[4] + kFxCopy29, fen::Ld32(r, r[4] + kFxPending1));
         }
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 3);
         return true;
     case 27:
         HCALL_AT(kOv10FxFlash, 1);
-        fen::St8(r[4] + kFxPersistent, 1);
+        fen::St8(r, r[4] + kFxPersistent, 1);
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 4);
         return true;
     case 30:
     case 31:
-        fen::St32(r[4] + kFxCopy30, fen::Ld32(r[4] + kFxPending1));
+        fen::St32(r, r[4] + kFxCopy30, fen::Ld32(r, r[4] + kFxPending1));
         if (c == 30) {
             r[0] = r[4] + kFxCopy1;
-            r[1] = fen::Ld32(r[4] + kFxCopy29);
-            r[2] = fen::Ld32(r[4] + kFxCopy30);
+            r[1] = fen::Ld32(r, r[4] + kFxCopy29);
+            r[2] = fen::Ld32(r, r[4] + kFxCopy30);
             HCALL_AT(kOv10FxBandSet, 1);
         } else {
-            r[0] = fen::Ld32(r[4] + kFxCopy30);
+            r[0] = fen::Ld32(r, r[4] + kFxCopy30);
             HCALL_AT(kOv10FxBandLevel, 1);
         }
         r[0] = 0;
@@ -211,22 +211,22 @@ bool Take(fen::Frame& f, u32* r) {
         HCALL(ScreenFxMarkStarted, 7);
         return true;
     case 34:
-        fen::St32(r[4] + kFxState, kStateLoading);
+        fen::St32(r, r[4] + kFxState, kStateLoading);
         r[0] = 0;
         HCALL(ScreenFxMarkStarted, 8);
-        fen::St8(r[4] + kFxPersistent, 0);
+        fen::St8(r, r[4] + kFxPersistent, 0);
         return true;
     default: // 0, 8, 9, 11, 12, 15 and anything out of range
-        fen::St16(r[4] + kFxCommand, 0);
+        fen::St16(r, r[4] + kFxCommand, 0);
         return true;
     }
 }
 
 // The step of the persistent effects of the last started command.
 bool PersistentStep(fen::Frame& f, u32* r) {
-    const u32 started = Sext16(fen::Ld16(r[4] + kFxStarted));
+    const u32 started = Sext16(fen::Ld16(r, r[4] + kFxStarted));
     if (started == 24 || started == 25) {
-        if (fen::Ld8(r[4] + kFxPersistent) != 0) {
+        if (fen::Ld8(r, r[4] + kFxPersistent) != 0) {
             HCALL(BandFxCountBump, 1);
         } else {
             HCALL(ScreenFxEndCommand, 1);
@@ -243,18 +243,18 @@ bool PersistentStep(fen::Frame& f, u32* r) {
 }
 
 bool Frame(fen::Frame& f, u32* r) {
-    r[4] = Manager();
+    r[4] = Manager(r);
     FEN_CYCLES(4);
-    const u32 state = fen::Ld32(r[4] + kFxState);
-    if (state == kStateIdle && fen::Ld16(r[4] + kFxPending) != 0) {
-        fen::St16(r[4] + kFxCommand, fen::Ld16(r[4] + kFxPending));
-        fen::St32(r[4] + 0x008, fen::Ld32(r[4] + kFxPending1));
-        fen::St32(r[4] + 0x00C, fen::Ld32(r[4] + kFxPending2));
-        fen::St16(r[4] + kFxPending, 0);
-        r[5] = Sext16(fen::Ld16(r[4] + kFxCommand));
+    const u32 state = fen::Ld32(r, r[4] + kFxState);
+    if (state == kStateIdle && fen::Ld16(r, r[4] + kFxPending) != 0) {
+        fen::St16(r, r[4] + kFxCommand, fen::Ld16(r, r[4] + kFxPending));
+        fen::St32(r, r[4] + 0x008, fen::Ld32(r, r[4] + kFxPending1));
+        fen::St32(r, r[4] + 0x00C, fen::Ld32(r, r[4] + kFxPending2));
+        fen::St16(r, r[4] + kFxPending, 0);
+        r[5] = Sext16(fen::Ld16(r, r[4] + kFxCommand));
         if (!Take(f, r)) return false;
     } else if (state == kStateLoaded) {
-        r[5] = Sext16(fen::Ld16(r[4] + kFxCommand));
+        r[5] = Sext16(fen::Ld16(r, r[4] + kFxCommand));
         if (!StartLoaded(f, r)) return false;
     }
     return PersistentStep(f, r);
@@ -262,10 +262,10 @@ bool Frame(fen::Frame& f, u32* r) {
 
 // Loads the current command's task and objects (phase 1), then closes a persistent effect.
 bool Load(fen::Frame& f, u32* r) {
-    r[4] = Manager();
+    r[4] = Manager(r);
     FEN_CYCLES(4);
     if (r[0] == 1) {
-        const u32 c = Sext16(fen::Ld16(r[4] + kFxCommand));
+        const u32 c = Sext16(fen::Ld16(r, r[4] + kFxCommand));
         u32 flags[3] = {0, 0, 0}; // the flags set once loaded; 0 ends the list
         bool loaded = true;
         const u32 a = r[4] + kFxObjA, b = r[4] + kFxObjB;
@@ -273,20 +273,20 @@ bool Load(fen::Frame& f, u32* r) {
 #define LOAD(object, id, q)                   \
     r[0] = (object), r[1] = (id), r[2] = (q); \
     HCALL(Ov11LoadResourceFmt, 1)
-#define PARAMS()                                                                \
-    r[0] = fen::Ld32(r[4] + kFxPending1), r[1] = fen::Ld32(r[4] + kFxPending2); \
+#define PARAMS()                                                                      \
+    r[0] = fen::Ld32(r, r[4] + kFxPending1), r[1] = fen::Ld32(r, r[4] + kFxPending2); \
     HCALL(SceneParticlesSetTiming, 1)
 #define START(kind) \
     r[0] = (kind);  \
     HCALL(SceneParticlesStart, 1)
-#define CREATE(kind)                                                                           \
-    r[0] = (kind), r[1] = fen::Ld32(r[4] + kFxPending1), r[2] = fen::Ld32(r[4] + kFxPending2); \
+#define CREATE(kind)                                                                                 \
+    r[0] = (kind), r[1] = fen::Ld32(r, r[4] + kFxPending1), r[2] = fen::Ld32(r, r[4] + kFxPending2); \
     HCALL(SceneParticlesCreate, 1)
-#define TASK_OPEN() fen::St8(r[4] + kFxTaskOpen, 1)
+#define TASK_OPEN() fen::St8(r, r[4] + kFxTaskOpen, 1)
         switch (c) {
         case 1:
         case 20:
-            LOAD(a, fen::Ld32(kLoadIdAPool), fen::Ld32(kLoadFmtAPool));
+            LOAD(a, fen::Ld32(r, kLoadIdAPool), fen::Ld32(r, kLoadFmtAPool));
             flags[0] = kFxLoadedA;
             break;
         case 4:
@@ -297,7 +297,7 @@ bool Load(fen::Frame& f, u32* r) {
             TASK_OPEN();
             PARAMS();
             if (c != 7) {
-                LOAD(a, c == 10 ? fen::Ld32(kLoadIdDropsPool) : 0xBD, fen::Ld32(kLoadFmtAPool));
+                LOAD(a, c == 10 ? fen::Ld32(r, kLoadIdDropsPool) : 0xBD, fen::Ld32(r, kLoadFmtAPool));
                 flags[0] = kFxLoadedA;
             }
             break;
@@ -306,7 +306,7 @@ bool Load(fen::Frame& f, u32* r) {
         case 21:
             CREATE(c == 21 ? 4 : 3);
             TASK_OPEN();
-            LOAD(a, c == 21 ? 0xBE : 0xB6, fen::Ld32(kLoadFmtBPool));
+            LOAD(a, c == 21 ? 0xBE : 0xB6, fen::Ld32(r, kLoadFmtBPool));
             flags[0] = kFxLoadedA;
             break;
         case 13:
@@ -317,12 +317,12 @@ bool Load(fen::Frame& f, u32* r) {
             } else {
                 HCALL(SceneParticlesGfxLoaded, 1);
                 if (r[0] == 0) {
-                    r[0] = fen::Ld32(kNotLoadedTextPool);
+                    r[0] = fen::Ld32(r, kNotLoadedTextPool);
                     HCALL(DebugFormat256, 1);
                     loaded = false; // tried again next time
                     break;
                 }
-                r[0] = fen::Ld32(r[4] + kFxPending1), r[1] = fen::Ld32(r[4] + kFxPending2);
+                r[0] = fen::Ld32(r, r[4] + kFxPending1), r[1] = fen::Ld32(r, r[4] + kFxPending2);
                 HCALL(SceneParticlesRetime, 1);
             }
             flags[0] = kFxTaskOpen;
@@ -334,7 +334,7 @@ bool Load(fen::Frame& f, u32* r) {
         case 16:
             CREATE(0x12);
             TASK_OPEN();
-            LOAD(a, fen::Ld32(kLoadIdSnowPool), 0x8000000);
+            LOAD(a, fen::Ld32(r, kLoadIdSnowPool), 0x8000000);
             flags[0] = kFxLoadedA;
             break;
         case 17:
@@ -344,25 +344,27 @@ bool Load(fen::Frame& f, u32* r) {
             if (c == 18) {
                 PARAMS();
             }
-            LOAD(a, c == 17 ? 0xEE : 0xEC, fen::Ld32(kLoadFmtCPool));
-            LOAD(b, c == 17 ? 0xEF : 0xED, fen::Ld32(kLoadFmtCPool));
+            LOAD(a, c == 17 ? 0xEE : 0xEC, fen::Ld32(r, kLoadFmtCPool));
+            LOAD(b, c == 17 ? 0xEF : 0xED, fen::Ld32(r, kLoadFmtCPool));
             flags[0] = kFxLoadedA, flags[1] = kFxLoadedB;
             break;
         case 19:
             HCALL_AT(kScreenKindA, 1);
-            fen::St32(r[4] + kFxPending1, r[0]);
+            fen::St32(r, r[4] + kFxPending1, r[0]);
             HCALL_AT(kScreenKindB, 1);
-            fen::St32(r[4] + kFxPending2, r[0]);
+            fen::St32(r, r[4] + kFxPending2, r[0]);
             START(0x11);
             TASK_OPEN();
-            r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r[4] + kFxPending1)), r[2] = fen::Ld32(kLoadKindPool);
+            r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending1)),
+            r[2] = fen::Ld32(r, kLoadKindPool);
             HCALL(SceneSpriteLoadKind, 1);
-            r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r[4] + kFxPending2)), r[2] = fen::Ld32(kLoadKindPool);
+            r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending2)),
+            r[2] = fen::Ld32(r, kLoadKindPool);
             HCALL(SceneSpriteLoadKind, 2);
             if (!SetAnim(f, r, r[4] + kFxObjC, kAnimBase, 4)) return false;
-            r[0] = fen::Ld32(r[4] + kFxPending2);
+            r[0] = fen::Ld32(r, r[4] + kFxPending2);
             HCALL(KindBaseForm, 1);
-            r[1] = fen::Ld32(kLoadAnimPool);
+            r[1] = fen::Ld32(r, kLoadAnimPool);
             HCALL(SpriteAnimForId, 1);
             if (!SetAnim(f, r, r[4] + kFxObjD, Sext16(r[0]))) return false;
             flags[0] = kFxLoadedC, flags[1] = kFxLoadedD, flags[2] = kFxSlotHeld;
@@ -374,7 +376,7 @@ bool Load(fen::Frame& f, u32* r) {
         case 34:
             START(0x0B);
             PARAMS();
-            fen::St32(r[4] + kFxState, kStateLoaded);
+            fen::St32(r, r[4] + kFxState, kStateLoaded);
             HCALL(ScreenFxEndCommand, 1);
             loaded = false;
             break;
@@ -388,19 +390,19 @@ bool Load(fen::Frame& f, u32* r) {
         FEN_CYCLES(4);
         if (loaded) {
             for (u32 flag : flags)
-                if (flag != 0) fen::St8(r[4] + flag, 1);
-            fen::St32(r[4] + kFxState, kStateLoaded);
+                if (flag != 0) fen::St8(r, r[4] + flag, 1);
+            fen::St32(r, r[4] + kFxState, kStateLoaded);
         }
     }
     FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kFxPersistent) != 0) {
-        const u32 started = Sext16(fen::Ld16(r[4] + kFxStarted));
+    if (fen::Ld8(r, r[4] + kFxPersistent) != 0) {
+        const u32 started = Sext16(fen::Ld16(r, r[4] + kFxStarted));
         if (started >= 24 && started <= 26) {
             HCALL(BandFxLoad, 1);
         } else if (started >= 27 && started <= 31) {
             HCALL_AT(kOv10FxClose, 1);
         }
-        fen::St8(r[4] + kFxPersistent, 0);
+        fen::St8(r, r[4] + kFxPersistent, 0);
     }
     return true;
 }
@@ -426,21 +428,21 @@ bool DrawAt(fen::Frame& f, u32* r, u32 object) {
 }
 
 // The pair of a record's 20.12 position as whole units in 1/256 (logical shift).
-inline void PairFromFixed(u32 pair, u32 record) {
-    fen::St32(pair, fen::Lsr(fen::Ld32(record + kRecX), 4) & kCoordMask);
-    fen::St32(pair + 4, fen::Lsr(fen::Ld32(record + kRecY), 4) & kCoordMask);
+inline void PairFromFixed(u32* r, u32 pair, u32 record) {
+    fen::St32(r, pair, fen::Lsr(fen::Ld32(r, record + kRecX), 4) & kCoordMask);
+    fen::St32(r, pair + 4, fen::Lsr(fen::Ld32(r, record + kRecY), 4) & kCoordMask);
 }
 
 bool Animate(fen::Frame& f, u32* r) {
-    r[6] = fen::Ld32(kAnimScreenFxPool);
-    r[4] = fen::Ld32(r[6]);
-    r[8] = fen::Ld32(kAnimPairPool);
-    r[5] = Sext16(fen::Ld16(r[4] + kFxStarted));
+    r[6] = fen::Ld32(r, kAnimScreenFxPool);
+    r[4] = fen::Ld32(r, r[6]);
+    r[8] = fen::Ld32(r, kAnimPairPool);
+    r[5] = Sext16(fen::Ld16(r, r[4] + kFxStarted));
     FEN_CYCLES(5);
     const u32 c = r[5];
     if (c == 1 || c == 20) {
-        fen::St32(r[8], kCentre);
-        fen::St32(r[8] + 4, kCentre);
+        fen::St32(r, r[8], kCentre);
+        fen::St32(r, r[8] + 4, kCentre);
         return DrawAt(f, r, r[4] + kFxObjA);
     }
     if (c == 24 || c == 25 || c == 26) {
@@ -456,36 +458,36 @@ bool Animate(fen::Frame& f, u32* r) {
             FEN_CYCLES(8);
             if (!Entry(f, r, c == 16)) return false;
             const u32 rec = r[0];
-            const u32 object = fen::Ld32(r[6] + kGlobalArray) + r[7] * kObjectSize;
-            const u32 kind = fen::Ld16(rec + kRecKind);
+            const u32 object = fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize;
+            const u32 kind = fen::Ld16(r, rec + kRecKind);
             if (kind == kKindEmpty || (kind == 0 && c != 10 && c != 16)) continue;
             if (c == 10) {
-                if (fen::Ld16(rec + kRecFrame) <= 1) {
+                if (fen::Ld16(r, rec + kRecFrame) <= 1) {
                     if (!SetAnim(f, r, object, Sext16(kind + kAnimBase))) return false;
-                    fen::St16(object + kObjFrameA, r[7] & 7);
-                    fen::St16(object + kObjFrameB, r[7] & 7);
+                    fen::St16(r, object + kObjFrameA, r[7] & 7);
+                    fen::St16(r, object + kObjFrameB, r[7] & 7);
                 }
-                PairFromFixed(r[8], rec);
+                PairFromFixed(r, r[8], rec);
             } else if (c == 16) {
-                if (fen::Ld16(rec + kRecSetUp) == 0) {
+                if (fen::Ld16(r, rec + kRecSetUp) == 0) {
                     r[0] = object;
                     r[1] = r[4] + kFxObjA;
                     HCALL(Ov11Veneer6f08, 1);
                     r[0] = object;
-                    r[1] = fen::Ld32(rec + kRecAnim);
+                    r[1] = fen::Ld32(r, rec + kRecAnim);
                     HCALL(SceneSpriteSetDepth, 1);
-                    if (!SetAnim(f, r, object, Sext16(fen::Ld16(rec + kRecFrame) + kAnimBase))) return false;
-                    fen::St16(rec + kRecSetUp, 1);
+                    if (!SetAnim(f, r, object, Sext16(fen::Ld16(r, rec + kRecFrame) + kAnimBase))) return false;
+                    fen::St16(r, rec + kRecSetUp, 1);
                 }
-                if (fen::Ld32(rec + kRecY) <= kFloorY) continue; // below the top edge: not drawn
-                fen::St32(r[8], fen::Ld32(rec + kRecX) - 0x2000);
-                fen::St32(r[8] + 4, fen::Ld32(rec + kRecY) - 0x11000);
+                if (fen::Ld32(r, rec + kRecY) <= kFloorY) continue; // below the top edge: not drawn
+                fen::St32(r, r[8], fen::Ld32(r, rec + kRecX) - 0x2000);
+                fen::St32(r, r[8] + 4, fen::Ld32(r, rec + kRecY) - 0x11000);
             } else {
                 u32 rem;
-                fen::St32(r[8], fen::Lsl(fen::DivS32(fen::Ld32(rec + kRecX), 4096, &rem), 8));
-                fen::St32(r[8] + 4, fen::Lsl(fen::DivS32(fen::Ld32(rec + kRecY), 4096, &rem), 8));
-                if (fen::Ld16(rec + kRecFrame) <= 7) {
-                    if (!SetAnim(f, r, object, Sext16(fen::Ld32(rec + kRecAnim) + kAnimBase))) return false;
+                fen::St32(r, r[8], fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecX), 4096, &rem), 8));
+                fen::St32(r, r[8] + 4, fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecY), 4096, &rem), 8));
+                if (fen::Ld16(r, rec + kRecFrame) <= 7) {
+                    if (!SetAnim(f, r, object, Sext16(fen::Ld32(r, rec + kRecAnim) + kAnimBase))) return false;
                 }
             }
             if (!DrawAt(f, r, object)) return false;
@@ -495,8 +497,8 @@ bool Animate(fen::Frame& f, u32* r) {
     if (c == 17 || c == 18) {
         for (r[7] = 0; r[7] < 2; r[7]++) {
             if (!Entry(f, r, false)) return false;
-            if (fen::Ld16(r[0] + kRecKind) == kKindEmpty) continue;
-            PairFromFixed(r[8], r[0]);
+            if (fen::Ld16(r, r[0] + kRecKind) == kKindEmpty) continue;
+            PairFromFixed(r, r[8], r[0]);
             if (!DrawAt(f, r, r[4] + (r[7] == 0 ? kFxObjA : kFxObjB))) return false;
         }
         return true;
@@ -505,21 +507,21 @@ bool Animate(fen::Frame& f, u32* r) {
     r[7] = 0;
     if (!Entry(f, r, false)) return false;
     r[7] = r[0];
-    fen::St32(r[8], kSideX);
-    if (fen::Ld16(r[7] + kRecSetUp) == 0) {
-        r[0] = Sext16(fen::Ld32(r[4] + kFxPending1));
+    fen::St32(r, r[8], kSideX);
+    if (fen::Ld16(r, r[7] + kRecSetUp) == 0) {
+        r[0] = Sext16(fen::Ld32(r, r[4] + kFxPending1));
         HCALL(KindBaseForm, 2);
-        r[1] = fen::Ld32(kAnimKindPool);
+        r[1] = fen::Ld32(r, kAnimKindPool);
         HCALL(SpriteAnimForId, 1);
-        if (!SetAnim(f, r, r[4] + kFxObjC, Sext16(r[0]), (fen::Lsr(fen::Ld16(r[7] + kRecFlags), 2) & 7) ^ 4))
+        if (!SetAnim(f, r, r[4] + kFxObjC, Sext16(r[0]), (fen::Lsr(fen::Ld16(r, r[7] + kRecFlags), 2) & 7) ^ 4))
             return false;
     }
-    fen::St32(r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r[7] + kRecY), 8));
-    r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r[4] + kFxPending1)), r[2] = r[8], r[3] = 0;
+    fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecY), 8));
+    r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending1)), r[2] = r[8], r[3] = 0;
     HCALL(SceneSpriteDraw, 1);
-    fen::St32(r[8], kSideX);
-    fen::St32(r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r[7] + kRecX), 8));
-    r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r[4] + kFxPending2)), r[2] = r[8], r[3] = 0;
+    fen::St32(r, r[8], kSideX);
+    fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecX), 8));
+    r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending2)), r[2] = r[8], r[3] = 0;
     HCALL(SceneSpriteDraw, 2);
     return true;
 }
@@ -556,15 +558,15 @@ FEN_FUNC(ScreenFxAnimate) {
 FEN_FUNC(ScreenFxStop) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Manager();
-    fen::St16(r[4] + kFxStarted, 0);
+    r[4] = Manager(r);
+    fen::St16(r, r[4] + kFxStarted, 0);
     FEN_CALL(BandFxClose);
     CALL_AT(kOv10FxReset, 1);
     FEN_CALL(ScreenFxFreeObjects);
     FEN_CYCLES(3);
-    if (fen::Ld8(r[4] + kFxTaskOpen) != 0) {
+    if (fen::Ld8(r, r[4] + kFxTaskOpen) != 0) {
         FEN_CALL(SceneParticlesRelease);
-        fen::St8(r[4] + kFxTaskOpen, 0);
+        fen::St8(r, r[4] + kFxTaskOpen, 0);
     }
     FEN_POP_RETURN(kR4);
 }

@@ -15,15 +15,15 @@ constexpr u32 kCountTextId = 938, kCountTextX = 6, kCountTextY = 2;
 bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 // Closes a panel of the catalog when it is open.
-#define PANEL_CLOSE_BODY(panel)           \
-    FEN_CYCLES(5);                        \
-    fen::Push(r, kR4 | kLr);              \
-    r[4] = CatalogObject();               \
-    if (fen::Ld32(r[4] + (panel)) != 0) { \
-        r[0] = r[4] + (panel);            \
-        FEN_CALL(WinHPanelClose);         \
-        fen::St32(r[4] + (panel), 0);     \
-    }                                     \
+#define PANEL_CLOSE_BODY(panel)              \
+    FEN_CYCLES(5);                           \
+    fen::Push(r, kR4 | kLr);                 \
+    r[4] = CatalogObject(r);                 \
+    if (fen::Ld32(r, r[4] + (panel)) != 0) { \
+        r[0] = r[4] + (panel);               \
+        FEN_CALL(WinHPanelClose);            \
+        fen::St32(r, r[4] + (panel), 0);     \
+    }                                        \
     FEN_POP_RETURN(kR4)
 } // namespace
 
@@ -36,39 +36,39 @@ FEN_FUNC(CatalogMarkToggle) {
         FEN_RETURN_LR();
     }
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = CatalogObject();
-    r[0] = fen::LdS8(r[4] + kObjMenuId);
+    r[4] = CatalogObject(r);
+    r[0] = fen::LdS8(r, r[4] + kObjMenuId);
     FEN_CALL(MenuDSelectedIndex);
     FEN_CYCLES(4);
     r[5] = CatalogEntry(r[4], r[0]);
-    if (fen::Ld8(r[5] + kEntryMark) != 0) {
+    if (fen::Ld8(r, r[5] + kEntryMark) != 0) {
         r[0] = kSoundMark;
         FEN_CALL(SndPlayFromIdTable);
-        fen::St8(r[5] + kEntryMark, 0);
-        r[0] = fen::LdS8(r[4] + kObjMenuId);
+        fen::St8(r, r[5] + kEntryMark, 0);
+        r[0] = fen::LdS8(r, r[4] + kObjMenuId);
         r[1] = 0;
         FEN_CALL(MenuDAControlEnable);
     } else {
         FEN_CALL(CatalogMarkedCount);
         FEN_CYCLES(3);
-        if (!Below(r[0], fen::Ld16(r[4] + kObjMarkLimit))) {
+        if (!Below(r[0], fen::Ld16(r, r[4] + kObjMarkLimit))) {
             r[0] = kSoundRefused;
             FEN_CALL(SndPlayFromIdTable);
         } else {
             r[0] = kSoundMark;
             FEN_CALL(SndPlayFromIdTable);
-            fen::St8(r[5] + kEntryMark, 1);
+            fen::St8(r, r[5] + kEntryMark, 1);
             FEN_CALL(CatalogMarkedCount);
             FEN_CYCLES(3);
-            if (r[0] == fen::Ld16(r[4] + kObjMarkLimit)) {
-                r[0] = fen::LdS8(r[4] + kObjMenuId);
+            if (r[0] == fen::Ld16(r, r[4] + kObjMarkLimit)) {
+                r[0] = fen::LdS8(r, r[4] + kObjMenuId);
                 r[1] = 1;
                 FEN_CALL(MenuDAControlEnable);
             }
         }
     }
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kObjPanelA) != 0) {
+    if (fen::Ld32(r, r[4] + kObjPanelA) != 0) {
         r[0] = r[4] + kObjPanelA;
         FEN_CALL(WinHPanelRearm);
     }
@@ -79,12 +79,12 @@ FEN_FUNC(CatalogMarkToggle) {
 // The number of marked entries.
 FEN_FUNC(CatalogMarkedCount) {
     FEN_CYCLES(5);
-    r[2] = CatalogObject();
-    r[3] = fen::Ld16(r[2] + kObjEntryCount);
+    r[2] = CatalogObject(r);
+    r[3] = fen::Ld16(r, r[2] + kObjEntryCount);
     r[0] = 0;
     for (r[1] = 0; Below(r[1], r[3]); r[1]++) {
         FEN_CYCLES(4);
-        if (fen::Ld8(CatalogEntry(r[2], r[1]) + kEntryMark) != 0) r[0]++;
+        if (fen::Ld8(r, CatalogEntry(r[2], r[1]) + kEntryMark) != 0) r[0]++;
     }
     FEN_RETURN_LR();
 }
@@ -93,11 +93,11 @@ FEN_FUNC(CatalogMarkedCount) {
 FEN_FUNC(CatalogCursorKind) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = CatalogObject();
-    r[0] = fen::LdS8(r[4] + kObjMenuId);
+    r[4] = CatalogObject(r);
+    r[0] = fen::LdS8(r, r[4] + kObjMenuId);
     FEN_CALL(MenuDCursorIndexGet);
     FEN_CYCLES(3);
-    r[0] = fen::Ld16(CatalogEntry(r[4], r[0]) + kEntryKind);
+    r[0] = fen::Ld16(r, CatalogEntry(r[4], r[0]) + kEntryKind);
     FEN_CALL(CatalogEntryKind);
     FEN_POP_RETURN(kR4);
 }
@@ -106,13 +106,14 @@ FEN_FUNC(CatalogCursorKind) {
 FEN_FUNC(CatalogCursorTableValue) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = CatalogObject();
-    r[0] = fen::LdS8(r[4] + kObjMenuId);
+    r[4] = CatalogObject(r);
+    r[0] = fen::LdS8(r, r[4] + kObjMenuId);
     FEN_CALL(MenuDCursorIndexGet);
     FEN_CYCLES(5);
     r[1] = CatalogEntry(r[4], r[0]);
-    if (fen::Ld16(r[1] + kEntryKind) == kKindTableRow)
-        r[0] = fen::Ld16(r[4] + kObjTableRows + fen::Ld16(r[1] + kEntryValue) * kTableRowSize + kTableRowThreshold);
+    if (fen::Ld16(r, r[1] + kEntryKind) == kKindTableRow)
+        r[0] = fen::Ld16(r, r[4] + kObjTableRows + fen::Ld16(r, r[1] + kEntryValue) * kTableRowSize +
+                                kTableRowThreshold);
     else
         r[0] = 0;
     FEN_POP_RETURN(kR4);
@@ -123,18 +124,18 @@ FEN_FUNC(CatalogCursorTableValue) {
 FEN_FUNC(CatalogPairAdd) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[3] = CatalogObject();
+    r[3] = CatalogObject(r);
     for (r[4] = 0; Below(r[4], r[2]); r[4]++) {
         FEN_CYCLES(6);
         r[5] = r[3] + 2 * r[4];
-        if (fen::Ld16(r[5] + kObjPairIds) == r[0] && fen::Ld16(r[5] + kObjPairSeconds) == r[1]) {
+        if (fen::Ld16(r, r[5] + kObjPairIds) == r[0] && fen::Ld16(r, r[5] + kObjPairSeconds) == r[1]) {
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5);
         }
     }
     FEN_CYCLES(4);
-    fen::St16(r[3] + kObjPairIds + 2 * r[2], r[0]);
-    fen::St16(r[3] + kObjPairSeconds + 2 * r[2], r[1]);
+    fen::St16(r, r[3] + kObjPairIds + 2 * r[2], r[0]);
+    fen::St16(r, r[3] + kObjPairSeconds + 2 * r[2], r[1]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -142,10 +143,10 @@ FEN_FUNC(CatalogPairAdd) {
 // Stores entry r0 (kind, value), unmarked.
 FEN_FUNC(CatalogEntrySet) {
     FEN_CYCLES(6);
-    r[3] = CatalogEntry(CatalogObject(), r[0]);
-    fen::St16(r[3] + kEntryKind, r[1]);
-    fen::St16(r[3] + kEntryValue, r[2]);
-    fen::St8(r[3] + kEntryMark, 0);
+    r[3] = CatalogEntry(CatalogObject(r), r[0]);
+    fen::St16(r, r[3] + kEntryKind, r[1]);
+    fen::St16(r, r[3] + kEntryValue, r[2]);
+    fen::St8(r, r[3] + kEntryMark, 0);
     FEN_RETURN_LR();
 }
 
@@ -154,16 +155,16 @@ FEN_FUNC(CatalogEntrySet) {
 FEN_FUNC(CatalogEntryId) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = CatalogObject();
+    r[4] = CatalogObject(r);
     r[1] = CatalogEntry(r[4], r[0]);
-    r[0] = fen::LdS16(r[1] + kEntryValue);
-    switch (fen::Ld16(r[1] + kEntryKind)) {
+    r[0] = fen::LdS16(r, r[1] + kEntryValue);
+    switch (fen::Ld16(r, r[1] + kEntryKind)) {
     case kKindTableRow:
-        r[0] = fen::LdS16(r[4] + kObjTableRows + fen::Ld16(r[1] + kEntryValue) * kTableRowSize);
+        r[0] = fen::LdS16(r, r[4] + kObjTableRows + fen::Ld16(r, r[1] + kEntryValue) * kTableRowSize);
         break;
     case kKindRecord:
         FEN_CALL(GameRecAt);
-        r[0] = fen::LdS16(r[0] + 4);
+        r[0] = fen::LdS16(r, r[0] + 4);
         break;
     case kKindSlot: FEN_CALL(GameStoreGetId); break;
     default: break;
@@ -193,8 +194,8 @@ FEN_FUNC(CatalogCountDraw) {
     FEN_CALL(ParamBlockInit);
     FEN_CALL(CatalogMarkedCount);
     FEN_CYCLES(6);
-    fen::St32(r[fen::SP] + 8 + kParamCount, r[0]);
-    fen::St32(r[fen::SP] + 8 + kParamLimit, fen::Ld16(CatalogObject() + kObjMarkLimit));
+    fen::St32(r, r[fen::SP] + 8 + kParamCount, r[0]);
+    fen::St32(r, r[fen::SP] + 8 + kParamLimit, fen::Ld16(r, CatalogObject(r) + kObjMarkLimit));
     fen::OutArg(r, 0, r[fen::SP] + 8);
     r[0] = r[4], r[1] = kCountTextX, r[2] = kCountTextY, r[3] = kCountTextId;
     FEN_CALL(TextDrawIdB);

@@ -27,6 +27,6 @@ constexpr u32 kTableRowSize = 8, kTableRowThreshold = 4;
 constexpr u32 kEntrySize = 6, kEntryKind = 0, kEntryValue = 2, kEntryMark = 4;
 constexpr u32 kKindId = 0, kKindTableRow = 1, kKindRecord = 2, kKindSlot = 3, kKindSeparator = 4;
 
-inline u32 CatalogObject() { return fen::Ld32(fen::Ld32(kBlockPool) + kBlockObject); }
+inline u32 CatalogObject(u32* r) { return fen::Ld32(r, fen::Ld32(r, kBlockPool) + kBlockObject); }
 inline u32 CatalogEntry(u32 object, u32 index) { return object + kObjEntries + index * kEntrySize; }
 } // namespace ov11catalog

@@ -17,15 +17,15 @@ FEN_FUNC(TaskListPickRequest) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[0] = fen::Ld32(kDescPool);
+    r[0] = fen::Ld32(r, kDescPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(3);
     if (r[0] != 0) {
         FEN_CYCLES(6);
-        fen::St32(fen::Ld32(kModePool), r[4]);
-        r[1] = fen::Ld32(kArgsPool);
-        fen::St16(r[1] + kArgsResult, kPending);
-        fen::St16(r[1] + kArgsPreselected, r[5]);
+        fen::St32(r, fen::Ld32(r, kModePool), r[4]);
+        r[1] = fen::Ld32(r, kArgsPool);
+        fen::St16(r, r[1] + kArgsResult, kPending);
+        fen::St16(r, r[1] + kArgsPreselected, r[5]);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -34,29 +34,29 @@ FEN_FUNC(TaskListPickRequest) {
 FEN_FUNC(TaskListPickRelease) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(fen::Ld32(kArgsPool) + kArgsBlock);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kArgsPool) + kArgsBlock);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
-    r[0] = fen::LdS8(r[4] + kListMenuId);
+    r[0] = fen::LdS8(r, r[4] + kListMenuId);
     if (r[0] != kNotOpen) FEN_CALL(MenuCClose);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kTextBoxId);
+    r[0] = fen::LdS8(r, r[4] + kTextBoxId);
     if (r[0] != kNotOpen) FEN_CALL(TextBoxClose);
     FEN_CYCLES(2);
-    r[0] = fen::LdS8(r[4] + kConfirmMenuId);
+    r[0] = fen::LdS8(r, r[4] + kConfirmMenuId);
     if (r[0] != kNotOpen) FEN_CALL(MenuAClose);
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(fen::Ld32(kArgsPool) + kArgsBlock, 0);
+    fen::St32(r, fen::Ld32(r, kArgsPool) + kArgsBlock, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Copies the result slot to r0; 1 once the pick has published its outcome.
 FEN_FUNC(TaskListPickQuery) {
     FEN_CYCLES(6);
-    r[1] = fen::LdS16(fen::Ld32(kArgsPool) + kArgsResult);
-    fen::St16(r[0], r[1]);
+    r[1] = fen::LdS16(r, fen::Ld32(r, kArgsPool) + kArgsResult);
+    fen::St16(r, r[0], r[1]);
     r[0] = r[1] != kPending;
     FEN_RETURN_LR();
 }

@@ -76,11 +76,11 @@ FEN_FUNC(MapLayerConfigure) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[1];
-    fen::St32(r[0], r[4]);
-    for (u32 i = 1; i < kScrollWords; i++) fen::St32(r[0] + 4 * i, 0);
-    r[5] = fen::Ld8(r[4] + kLayerSet) != 0 ? 1 : 0; // screen
-    const Action* action =
-        ActionOf(fen::LdS16(r[4] + kLayerMapId), fen::Ld32(kBaseAPool), fen::Ld32(kBaseBPool), fen::Ld32(kBaseCPool));
+    fen::St32(r, r[0], r[4]);
+    for (u32 i = 1; i < kScrollWords; i++) fen::St32(r, r[0] + 4 * i, 0);
+    r[5] = fen::Ld8(r, r[4] + kLayerSet) != 0 ? 1 : 0; // screen
+    const Action* action = ActionOf(fen::LdS16(r, r[4] + kLayerMapId), fen::Ld32(r, kBaseAPool),
+                                    fen::Ld32(r, kBaseBPool), fen::Ld32(r, kBaseCPool));
     if (action == nullptr) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (action->palRepeat != kNone) {
         FEN_CYCLES(4);

@@ -13,7 +13,7 @@ constexpr u32 kFadeKind = 5, kFadeMode = 4, kPlainMode = 3;
 // Closes the effect of a layer opened for effect 0.
 FEN_FUNC(MapLayerFxCloseA) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kCloseAPool));
+    FEN_JUMP(fen::Ld32(r, kCloseAPool));
 }
 
 // Shows a string on the effect layer.
@@ -25,7 +25,7 @@ FEN_FUNC(MapLayerFxShowString) {
     r[1] = r[2];
     FEN_CALL(TextCanvasShowString);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kLayerFxDone, 1);
+    fen::St8(r, r[4] + kLayerFxDone, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -37,14 +37,14 @@ FEN_FUNC(MapLayerFxShowText) {
     r[0] = r[1];
     FEN_CALL(TextCanvasShowMessageId);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kLayerFxDone, 1);
+    fen::St8(r, r[4] + kLayerFxDone, 1);
     FEN_POP_RETURN(kR4);
 }
 
 // Closes the effect of a layer opened held.
 FEN_FUNC(MapLayerFxCloseB) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kCloseBPool));
+    FEN_JUMP(fen::Ld32(r, kCloseBPool));
 }
 
 // Starts the effect of a held layer and releases the hold.
@@ -57,8 +57,8 @@ FEN_FUNC(MapLayerFxStart) {
     r[2] = r[0] == kFadeKind ? kFadeMode : kPlainMode;
     FEN_CALL(TextCanvasKindUpdate);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kLayerFxHold, 0);
-    fen::St8(r[4] + kLayerFxDone, 1);
+    fen::St8(r, r[4] + kLayerFxHold, 0);
+    fen::St8(r, r[4] + kLayerFxDone, 1);
     FEN_POP_RETURN(kR4);
 }
 

@@ -35,53 +35,53 @@ FEN_FUNC(MapLayerReplaceMap) {
         FEN_CALL_NTH(FileBufferFree, 1);
     }
     FEN_CYCLES(6);
-    fen::St16(r[4] + kLayerMapId, r[5]);
+    fen::St16(r, r[4] + kLayerMapId, r[5]);
     r[0] = r[fen::SP] + kPathSize;
     r[1] = r[5];
     FEN_CALL(MapDescLoad);
     FEN_CYCLES(6);
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(kPathFormatPool);
+    r[1] = fen::Ld32(r, kPathFormatPool);
     r[2] = r[fen::SP] + kPathSize + kRecordMapName;
     FEN_CALL(StrPrintFormat);
     FEN_CYCLES(5);
     r[0] = r[4] + kLayerMapFile;
     r[1] = r[fen::SP];
-    r[2] = fen::Ld32(kFileKindPool);
+    r[2] = fen::Ld32(r, kFileKindPool);
     FEN_CALL(FileLoadToBuffer);
     FEN_CYCLES(20);
-    r[0] = fen::Ld32(r[4] + kLayerMapFile);
-    fen::St8(r[4] + kLayerWidth, fen::Ld8(r[0] + kHeaderWidth));
-    fen::St8(r[4] + kLayerHeight, fen::Ld8(r[0] + kHeaderHeight));
-    fen::St8(r[4] + kLayerGridColumns, fen::Ld8(r[0] + kHeaderColumns));
-    fen::St8(r[4] + kLayerGridRows, fen::Ld8(r[0] + kHeaderRows));
-    fen::St16(r[4] + kLayerHeaderByte6, fen::Ld8(r[0] + kHeaderByte6));
-    fen::St16(r[4] + kLayerHeaderByte8, fen::Ld8(r[0] + kHeaderByte8));
-    fen::St16(r[4] + kLayerHeaderByte10, fen::Ld8(r[0] + kHeaderByte10));
+    r[0] = fen::Ld32(r, r[4] + kLayerMapFile);
+    fen::St8(r, r[4] + kLayerWidth, fen::Ld8(r, r[0] + kHeaderWidth));
+    fen::St8(r, r[4] + kLayerHeight, fen::Ld8(r, r[0] + kHeaderHeight));
+    fen::St8(r, r[4] + kLayerGridColumns, fen::Ld8(r, r[0] + kHeaderColumns));
+    fen::St8(r, r[4] + kLayerGridRows, fen::Ld8(r, r[0] + kHeaderRows));
+    fen::St16(r, r[4] + kLayerHeaderByte6, fen::Ld8(r, r[0] + kHeaderByte6));
+    fen::St16(r, r[4] + kLayerHeaderByte8, fen::Ld8(r, r[0] + kHeaderByte8));
+    fen::St16(r, r[4] + kLayerHeaderByte10, fen::Ld8(r, r[0] + kHeaderByte10));
     r[1] = r[0] + kHeaderSize;
     r[0] = r[4] + kLayerGrids;
     r[2] = r[4] + kLayerDesc;
     r[3] = r[4] + kLayerWidth;
     FEN_CALL(MapGridDecode);
     FEN_CYCLES(5);
-    fen::St32(r[4] + kLayerAfterLoadData, r[0]);
-    if (fen::Ld32(r[4] + kLayerAttr) != 0) {
+    fen::St32(r, r[4] + kLayerAfterLoadData, r[0]);
+    if (fen::Ld32(r, r[4] + kLayerAttr) != 0) {
         FEN_CYCLES(7);
         r[1] = r[0];
-        r[0] = fen::Ld32(r[4] + kLayerAttr);
+        r[0] = fen::Ld32(r, r[4] + kLayerAttr);
         r[2] = r[4] + kLayerWidth;
-        r[3] = fen::LdS16(r[4] + kLayerAttrRows);
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kLayerAfterLoad), 1);
+        r[3] = fen::LdS16(r, r[4] + kLayerAttrRows);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kLayerAfterLoad), 1);
     }
     FEN_CYCLES(5);
     r[0] = r[4];
-    r[1] = static_cast<s32>(fen::LdS16(r[4] + kLayerPlaneCount)) > 0 ? 1 : 0;
+    r[1] = static_cast<s32>(fen::LdS16(r, r[4] + kLayerPlaneCount)) > 0 ? 1 : 0;
     FEN_CALL(MapLayerSetViewMode);
     FEN_CYCLES(4);
     r[0] = r[4] + kLayerView0;
-    FEN_CALL_ADDRESS_NTH(fen::Ld32(r[4] + kLayerView0 + kViewRedraw), 2);
+    FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kLayerView0 + kViewRedraw), 2);
     FEN_CYCLES(4);
-    fen::St8(r[4] + kLayerRedrawn, 1);
+    fen::St8(r, r[4] + kLayerRedrawn, 1);
     r[0] = r[4] + kLayerMapFile;
     FEN_CALL_NTH(FileBufferIsEmpty, 2);
     if (r[0] == 0) {
@@ -91,7 +91,7 @@ FEN_FUNC(MapLayerReplaceMap) {
         FEN_CALL_NTH(FileBufferFree, 2);
     }
     FEN_CYCLES(4);
-    fen::St8(r[4] + kLayerFxHold, 0);
+    fen::St8(r, r[4] + kLayerFxHold, 0);
     r[fen::SP] += kPathSize + kRecordSize;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -106,26 +106,26 @@ FEN_FUNC(MapGridDecode) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    const u32 mask = fen::Ld32(kCellMaskPool);
-    const u32 planes = fen::LdS16(r[6] + kDescPlanes);
+    const u32 mask = fen::Ld32(r, kCellMaskPool);
+    const u32 planes = fen::LdS16(r, r[6] + kDescPlanes);
     for (u32 k = 0; static_cast<s32>(k) < static_cast<s32>(planes); k++) {
         FEN_CYCLES(8);
-        r[8] = fen::Ld32(r[4] + fen::Lsl(planes - 1 - k, 2)); // write position
-        const u32 rows = fen::Ld8(r[7] + kCopyRows);
-        const u32 columns = fen::Ld8(r[7] + kCopyColumns);
+        r[8] = fen::Ld32(r, r[4] + fen::Lsl(planes - 1 - k, 2)); // write position
+        const u32 rows = fen::Ld8(r, r[7] + kCopyRows);
+        const u32 columns = fen::Ld8(r, r[7] + kCopyColumns);
         u32 y = 0;
         for (; y < rows; y++) {
             FEN_CYCLES(4);
             for (r[9] = 0; r[9] < columns;) {
                 FEN_CYCLES(6);
-                r[10] = fen::Ld8(r[5]);
+                r[10] = fen::Ld8(r, r[5]);
                 r[5] += 1;
                 if (r[10] < kRunRepeat) {
                     // Pairs of zero cells in the first row, copies of the row above below it.
                     for (u32 pairs = r[10] + 1; pairs != 0; pairs--, r[9] += 2, r[8] += 4) {
                         FEN_CYCLES(7);
-                        fen::St16(r[8], y == 0 ? 0 : fen::Ld16(r[8] - kRowBytes));
-                        fen::St16(r[8] + 2, y == 0 ? 0 : fen::Ld16(r[8] + 2 - kRowBytes));
+                        fen::St16(r, r[8], y == 0 ? 0 : fen::Ld16(r, r[8] - kRowBytes));
+                        fen::St16(r, r[8] + 2, y == 0 ? 0 : fen::Ld16(r, r[8] + 2 - kRowBytes));
                     }
                     continue;
                 }
@@ -136,29 +136,29 @@ FEN_FUNC(MapGridDecode) {
                 for (; count != 0; count--, r[9] += 2, r[8] += 4) {
                     FEN_CYCLES(12);
                     if (!repeat || !read) {
-                        v = fen::Ld8(r[5]) | fen::Ld8(r[5] + 1) << 8 | fen::Ld8(r[5] + 2) << 16;
+                        v = fen::Ld8(r, r[5]) | fen::Ld8(r, r[5] + 1) << 8 | fen::Ld8(r, r[5] + 2) << 16;
                         r[5] += 3;
                         read = true;
                     }
                     u32 a = v & mask, b = (v >> kCellShift) & mask;
                     if (y != 0) {
-                        a ^= fen::Ld16(r[8] - kRowBytes);
-                        b ^= fen::Ld16(r[8] + 2 - kRowBytes);
+                        a ^= fen::Ld16(r, r[8] - kRowBytes);
+                        b ^= fen::Ld16(r, r[8] + 2 - kRowBytes);
                     }
-                    fen::St16(r[8], a);
-                    fen::St16(r[8] + 2, b);
+                    fen::St16(r, r[8], a);
+                    fen::St16(r, r[8] + 2, b);
                 }
             }
             for (; r[9] < kRowCells; r[9]++, r[8] += 2) {
                 FEN_CYCLES(3);
-                fen::St16(r[8], 0);
+                fen::St16(r, r[8], 0);
             }
         }
-        const u32 allocated = fen::LdS16(r[6] + kDescGridRows);
+        const u32 allocated = fen::LdS16(r, r[6] + kDescGridRows);
         for (; static_cast<s32>(y) < static_cast<s32>(allocated); y++) {
             for (u32 n = 0; n < kRowCells; n++, r[8] += 2) {
                 FEN_CYCLES(3);
-                fen::St16(r[8], 0);
+                fen::St16(r, r[8], 0);
             }
         }
     }

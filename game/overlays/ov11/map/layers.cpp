@@ -13,33 +13,33 @@ FEN_FUNC(MapLayerClose) {
     r[4] = r[0];
     FEN_CALL(MapLayerUnload);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[4] + kLayerAttr);
+    r[0] = fen::Ld32(r, r[4] + kLayerAttr);
     if (r[0] != 0) {
         FEN_CYCLES(4);
         FEN_CALL_NTH(MemFree, 1);
-        fen::St32(r[4] + kLayerAttr, 0);
+        fen::St32(r, r[4] + kLayerAttr, 0);
     }
     for (r[5] = 0; r[5] < 2; r[5]++) {
         FEN_CYCLES(8);
         r[6] = r[4] + fen::Lsl(r[5], 2);
         // A plane without metatile capacity may hold another layer's buffers:
         // those are only forgotten.
-        if (fen::Ld32(r[6] + kLayerMetatiles) != 0) {
+        if (fen::Ld32(r, r[6] + kLayerMetatiles) != 0) {
             FEN_CYCLES(5);
-            if (static_cast<s32>(fen::LdS16(r[4] + kLayerMetatileCap + fen::Lsl(r[5], 1))) > 0) {
-                r[0] = fen::Ld32(r[6] + kLayerMetatiles);
+            if (static_cast<s32>(fen::LdS16(r, r[4] + kLayerMetatileCap + fen::Lsl(r[5], 1))) > 0) {
+                r[0] = fen::Ld32(r, r[6] + kLayerMetatiles);
                 FEN_CALL_NTH(MemFree, 2);
             }
-            fen::St32(r[6] + kLayerMetatiles, 0);
+            fen::St32(r, r[6] + kLayerMetatiles, 0);
         }
-        if (fen::Ld32(r[6] + kLayerCells) != 0) fen::St32(r[6] + kLayerCells, 0);
-        if (fen::Ld32(r[6] + kLayerGrids) != 0) {
+        if (fen::Ld32(r, r[6] + kLayerCells) != 0) fen::St32(r, r[6] + kLayerCells, 0);
+        if (fen::Ld32(r, r[6] + kLayerGrids) != 0) {
             FEN_CYCLES(5);
-            if (static_cast<s32>(fen::LdS16(r[4] + kLayerMetatileCap + fen::Lsl(r[5], 1))) > 0) {
-                r[0] = fen::Ld32(r[6] + kLayerGrids);
+            if (static_cast<s32>(fen::LdS16(r, r[4] + kLayerMetatileCap + fen::Lsl(r[5], 1))) > 0) {
+                r[0] = fen::Ld32(r, r[6] + kLayerGrids);
                 FEN_CALL_NTH(MemFree, 3);
             }
-            fen::St32(r[6] + kLayerGrids, 0);
+            fen::St32(r, r[6] + kLayerGrids, 0);
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -61,7 +61,7 @@ FEN_FUNC(MapLayerClearFiles) {
     FEN_CALL(PoolJumpClear24);
     r[0] = r[4] + kLayerGenerator;
     FEN_CALL(PoolJumpClear12);
-    fen::St8(r[4] + kLayerFxActive, 0);
+    fen::St8(r, r[4] + kLayerFxActive, 0);
     for (r[5] = 0; r[5] < kFileSlotCount; r[5]++) {
         FEN_CYCLES(5);
         r[0] = r[4] + kLayerPaletteFile + r[5] * kFileBufferSize;
@@ -76,7 +76,7 @@ FEN_FUNC(MapLayerUnload) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    if (fen::LdS16(r[4] + kLayerState) == kStateShared) {
+    if (fen::LdS16(r, r[4] + kLayerState) == kStateShared) {
         // The files belong to the layer whose map this one shares.
         FEN_CYCLES(3);
         FEN_CALL(MapLayerClearFiles);
@@ -85,7 +85,7 @@ FEN_FUNC(MapLayerUnload) {
     for (r[5] = 0; r[5] < kChannelCount; r[5]++) {
         FEN_CYCLES(6);
         r[0] = r[4] + kLayerChannels + r[5] * kChannelSize + kChannelFile;
-        if (fen::Ld32(r[0]) != 0) FEN_CALL_NTH(FileBufferFree, 1);
+        if (fen::Ld32(r, r[0]) != 0) FEN_CALL_NTH(FileBufferFree, 1);
     }
     FEN_CYCLES(5);
     r[0] = r[4] + kLayerFxTable;
@@ -95,7 +95,7 @@ FEN_FUNC(MapLayerUnload) {
     for (r[5] = 0; r[5] < kFileSlotCount; r[5]++) {
         FEN_CYCLES(6);
         r[0] = r[4] + kLayerPaletteFile + r[5] * kFileBufferSize;
-        if (fen::Ld32(r[0]) != 0) FEN_CALL_NTH(FileBufferFree, 2);
+        if (fen::Ld32(r, r[0]) != 0) FEN_CALL_NTH(FileBufferFree, 2);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -109,6 +109,6 @@ FEN_FUNC(MapLayerSetMapId) {
     r[5] = r[1];
     FEN_CALL(MapLayerReset);
     FEN_CYCLES(4);
-    if (r[5] != kNoMap) fen::St16(r[4] + kLayerMapId, r[5]);
+    if (r[5] != kNoMap) fen::St16(r, r[4] + kLayerMapId, r[5]);
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -11,7 +11,7 @@ constexpr u32 kLayerAnimPause = 0x1EE, kLayerPalTable = 0x1F4, kLayerRepeatLater
 // Pauses (non-zero) or resumes the layer's palette and tile animations.
 FEN_FUNC(MapLayerSetPalAnimPause) {
     FEN_CYCLES(3);
-    fen::St8(r[0] + kLayerAnimPause, r[1]);
+    fen::St8(r, r[0] + kLayerAnimPause, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -19,13 +19,13 @@ FEN_FUNC(MapLayerSetPalAnimPause) {
 // without palette-animation data ignores it.
 FEN_FUNC(MapLayerStartPalAnim) {
     FEN_CYCLES(4);
-    if (fen::Ld32(r[0] + kLayerPalTable) != 0) {
+    if (fen::Ld32(r, r[0] + kLayerPalTable) != 0) {
         FEN_CYCLES(5);
-        fen::St8(r[0] + kLayerRepeatLater, r[1]);
-        fen::St8(r[0] + kLayerRepeatNow, r[2]);
-        fen::St8(r[0] + kLayerFirstPass, r[2]);
+        fen::St8(r, r[0] + kLayerRepeatLater, r[1]);
+        fen::St8(r, r[0] + kLayerRepeatNow, r[2]);
+        fen::St8(r, r[0] + kLayerFirstPass, r[2]);
         r[1] = 1;
-        fen::St8(r[0] + kLayerPalBusy, r[1]);
+        fen::St8(r, r[0] + kLayerPalBusy, r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -33,6 +33,6 @@ FEN_FUNC(MapLayerStartPalAnim) {
 // 1 while a started palette animation still runs.
 FEN_FUNC(MapLayerPalAnimBusy) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kLayerPalTable) != 0 ? fen::Ld8(r[0] + kLayerPalBusy) : 0;
+    r[0] = fen::Ld32(r, r[0] + kLayerPalTable) != 0 ? fen::Ld8(r, r[0] + kLayerPalBusy) : 0;
     FEN_RETURN_LR();
 }

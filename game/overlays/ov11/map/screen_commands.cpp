@@ -126,5 +126,5 @@ FEN_FUNC(ScriptCmdScreenFade) {
 // Continues in the routine of its pool word with the script's registers.
 FEN_FUNC(MapScriptVeneer) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kVeneerPool));
+    FEN_JUMP(fen::Ld32(r, kVeneerPool));
 }

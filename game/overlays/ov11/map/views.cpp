@@ -30,7 +30,7 @@ FEN_FUNC(MapLayerSetViewMode) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::LdS16(r[4] + kLayerPlaneCount);
+    r[6] = fen::LdS16(r, r[4] + kLayerPlaneCount);
     // r7 = view count, r8 = view 0's planes, r9 = view 0's wrap, r10 = view 1's wrap.
     switch (r[5]) {
     case 0: r[7] = 0, r[8] = 0, r[9] = 0, r[10] = 0; break;
@@ -42,7 +42,7 @@ FEN_FUNC(MapLayerSetViewMode) {
     default: r[7] = 1, r[8] = r[6], r[9] = 0, r[10] = 0; break; // mode 1 and every unknown mode
     }
     FEN_CYCLES(8);
-    fen::St32(r[4] + kLayerViewCount, r[7]);
+    fen::St32(r, r[4] + kLayerViewCount, r[7]);
     r[0] = r[4] + kLayerView0;
     r[1] = r[4];
     r[3] = 0;
@@ -59,16 +59,16 @@ FEN_FUNC(MapLayerSetViewMode) {
         FEN_CALL_NTH(MapViewInit, 2);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(kDefaultPosCell);
-    r[8] = fen::Ld32(r[0] + kDefaultPosX);
-    r[9] = fen::Ld32(r[0] + kDefaultPosY);
+    r[0] = fen::Ld32(r, kDefaultPosCell);
+    r[8] = fen::Ld32(r, r[0] + kDefaultPosX);
+    r[9] = fen::Ld32(r, r[0] + kDefaultPosY);
     if (r[5] == 0) {
         FEN_CYCLES(3);
-        fen::St32(r[4] + kLayerView0 + kViewRedraw, fen::Ld32(kRedrawNoneCell));
+        fen::St32(r, r[4] + kLayerView0 + kViewRedraw, fen::Ld32(r, kRedrawNoneCell));
     } else if (r[5] == 3) {
         // The view keeps the position the layer already holds.
         FEN_CYCLES(5);
-        fen::St32(r[4] + kLayerView0 + kViewRedraw, fen::Ld32(kRedrawKeptCell));
+        fen::St32(r, r[4] + kLayerView0 + kViewRedraw, fen::Ld32(r, kRedrawKeptCell));
         r[0] = r[4] + kLayerView0;
         r[1] = r[4] + kLayerViewPos;
         FEN_CALL_NTH(MapViewSetPosition, 1);
@@ -76,19 +76,19 @@ FEN_FUNC(MapLayerSetViewMode) {
         for (r[10] = 0; Less(r[10], r[7]); r[10]++) {
             FEN_CYCLES(14);
             r[6] = r[4] + kLayerViewPos + fen::Lsl(r[10], 3);
-            fen::St32(r[6], r[8]);
-            fen::St32(r[6] + 4, r[9]);
+            fen::St32(r, r[6], r[8]);
+            fen::St32(r, r[6] + 4, r[9]);
             r[0] = r[4] + kLayerView0 + r[10] * kViewSize;
-            const u32 planes = fen::LdS16(r[0] + kViewPlanes);
-            const bool wrap = fen::Ld8(r[0] + kViewWrap) != 0;
+            const u32 planes = fen::LdS16(r, r[0] + kViewPlanes);
+            const bool wrap = fen::Ld8(r, r[0] + kViewWrap) != 0;
             u32 cell;
-            if (fen::LdS16(r[0] + kViewKind) != kKindMetatile)
+            if (fen::LdS16(r, r[0] + kViewKind) != kKindMetatile)
                 cell = planes != 2 ? kRedrawKeptCell : kRedrawPlainTwoCell;
             else if (planes != 2)
                 cell = wrap ? kRedrawWrapCell : kRedrawCell;
             else
                 cell = wrap ? kRedrawTwoWrapCell : kRedrawTwoCell;
-            fen::St32(r[0] + kViewRedraw, fen::Ld32(cell));
+            fen::St32(r, r[0] + kViewRedraw, fen::Ld32(r, cell));
             r[1] = r[6];
             FEN_CALL_NTH(MapViewSetPosition, 2);
         }
@@ -98,8 +98,8 @@ FEN_FUNC(MapLayerSetViewMode) {
     for (r[10] = r[7]; Less(r[10], 2); r[10]++) {
         FEN_CYCLES(12);
         r[6] = r[4] + kLayerViewPos + fen::Lsl(r[10], 3);
-        fen::St32(r[6], r[8]);
-        fen::St32(r[6] + 4, r[9]);
+        fen::St32(r, r[6], r[8]);
+        fen::St32(r, r[6] + 4, r[9]);
         r[0] = r[4] + kLayerView0 + r[10] * kViewSize;
         r[1] = r[4];
         r[3] = 0;
@@ -119,38 +119,38 @@ FEN_FUNC(MapViewInit) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    const u32 count = fen::InArg<s16>(f, 0);
-    const u32 wrap = fen::InArg<u8>(f, 1);
-    fen::St16(r[4] + kViewKind, fen::Ld16(r[5] + kLayerKind));
-    fen::St16(r[4] + kViewFirst, r[3]);
-    fen::St16(r[4] + kViewPlanes, count);
-    fen::St8(r[4] + kViewWrap, wrap);
-    fen::St32(r[4] + kViewColumns, fen::Ld8(r[5] + kLayerGridColumns));
-    fen::St32(r[4] + kViewRows, fen::Ld8(r[5] + kLayerGridRows));
-    r[0] = fen::Lsl(fen::Ld8(r[5] + kLayerWidth), 3);
-    r[1] = fen::Lsl(fen::Ld8(r[5] + kLayerHeight), 3);
+    const u32 count = fen::InArg<s16>(r, f, 0);
+    const u32 wrap = fen::InArg<u8>(r, f, 1);
+    fen::St16(r, r[4] + kViewKind, fen::Ld16(r, r[5] + kLayerKind));
+    fen::St16(r, r[4] + kViewFirst, r[3]);
+    fen::St16(r, r[4] + kViewPlanes, count);
+    fen::St8(r, r[4] + kViewWrap, wrap);
+    fen::St32(r, r[4] + kViewColumns, fen::Ld8(r, r[5] + kLayerGridColumns));
+    fen::St32(r, r[4] + kViewRows, fen::Ld8(r, r[5] + kLayerGridRows));
+    r[0] = fen::Lsl(fen::Ld8(r, r[5] + kLayerWidth), 3);
+    r[1] = fen::Lsl(fen::Ld8(r, r[5] + kLayerHeight), 3);
     if (wrap == 0) {
         r[0] -= kScreenWidth;
         r[1] -= kScreenHeight;
     }
-    fen::St32(r[4] + kViewLimitX, r[0]);
-    fen::St32(r[4] + kViewLimitY, r[1]);
+    fen::St32(r, r[4] + kViewLimitX, r[0]);
+    fen::St32(r, r[4] + kViewLimitY, r[1]);
     const u32 first = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[3])));
-    const u32 planes = fen::LdS16(r[5] + kLayerPlaneCount);
+    const u32 planes = fen::LdS16(r, r[5] + kLayerPlaneCount);
     for (r[6] = 0; Less(r[6], count) && Less(first + r[6], planes); r[6]++) {
         FEN_CYCLES(12);
         r[0] = r[5] + fen::Lsl(first + r[6], 2);
         r[1] = r[4] + fen::Lsl(r[6], 2);
-        fen::St32(r[1] + kViewMetatiles, fen::Ld32(r[0] + kLayerMetatiles));
-        fen::St32(r[1] + kViewGrids, fen::Ld32(r[0] + kLayerGrids));
-        fen::St32(r[1] + kViewCells, fen::Ld32(r[0] + kLayerCells));
+        fen::St32(r, r[1] + kViewMetatiles, fen::Ld32(r, r[0] + kLayerMetatiles));
+        fen::St32(r, r[1] + kViewGrids, fen::Ld32(r, r[0] + kLayerGrids));
+        fen::St32(r, r[1] + kViewCells, fen::Ld32(r, r[0] + kLayerCells));
     }
     for (; Less(r[6], 2); r[6]++) {
         FEN_CYCLES(8);
         r[1] = r[4] + fen::Lsl(r[6], 2);
-        fen::St32(r[1] + kViewMetatiles, 0);
-        fen::St32(r[1] + kViewGrids, 0);
-        fen::St32(r[1] + kViewCells, 0);
+        fen::St32(r, r[1] + kViewMetatiles, 0);
+        fen::St32(r, r[1] + kViewGrids, 0);
+        fen::St32(r, r[1] + kViewCells, 0);
     }
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -163,28 +163,28 @@ FEN_FUNC(MapViewInit) {
 // that put the metatile columns and rows on the screen.
 FEN_FUNC(MapViewSetPosition) {
     FEN_CYCLES(12);
-    r[2] = fen::Ld32(r[1]);
-    r[3] = fen::Ld32(r[1] + 4);
-    fen::St32(r[0] + kViewX, r[2]);
-    fen::St32(r[0] + kViewTileX, fen::DivS32(r[2], kTile));
-    fen::St32(r[0] + kViewY, r[3]);
-    fen::St32(r[0] + kViewTileY, fen::DivS32(r[3], kTile));
-    r[12] = fen::LdS16(r[0] + kViewKind);
+    r[2] = fen::Ld32(r, r[1]);
+    r[3] = fen::Ld32(r, r[1] + 4);
+    fen::St32(r, r[0] + kViewX, r[2]);
+    fen::St32(r, r[0] + kViewTileX, fen::DivS32(r[2], kTile));
+    fen::St32(r, r[0] + kViewY, r[3]);
+    fen::St32(r, r[0] + kViewTileY, fen::DivS32(r[3], kTile));
+    r[12] = fen::LdS16(r, r[0] + kViewKind);
     if (r[12] == 0) {
         FEN_CYCLES(5);
-        fen::St32(r[0] + kViewMetaX, 0);
-        fen::St32(r[0] + kViewMetaY, 0);
-        fen::St32(r[0] + kViewScrollX, 0);
-        fen::St32(r[0] + kViewScrollY, 0);
+        fen::St32(r, r[0] + kViewMetaX, 0);
+        fen::St32(r, r[0] + kViewMetaY, 0);
+        fen::St32(r, r[0] + kViewScrollX, 0);
+        fen::St32(r, r[0] + kViewScrollY, 0);
     } else if (r[12] == kKindMetatile) {
         FEN_CYCLES(16);
         u32 restX = 0, restY = 0;
         fen::DivS32(r[2], kMetatilePixels, &restX);
         fen::DivS32(r[3], kMetatilePixels, &restY);
-        fen::St32(r[0] + kViewMetaX, fen::DivS32(fen::DivS32(r[2], kTile), kMetatileTiles));
-        fen::St32(r[0] + kViewMetaY, fen::DivS32(fen::DivS32(r[3], kTile), kMetatileTiles));
-        fen::St32(r[0] + kViewScrollX, restX + kScrollBias);
-        fen::St32(r[0] + kViewScrollY, restY);
+        fen::St32(r, r[0] + kViewMetaX, fen::DivS32(fen::DivS32(r[2], kTile), kMetatileTiles));
+        fen::St32(r, r[0] + kViewMetaY, fen::DivS32(fen::DivS32(r[3], kTile), kMetatileTiles));
+        fen::St32(r, r[0] + kViewScrollX, restX + kScrollBias);
+        fen::St32(r, r[0] + kViewScrollY, restY);
     }
     FEN_RETURN_LR();
 }
@@ -193,8 +193,8 @@ FEN_FUNC(MapViewSetPosition) {
 FEN_FUNC(MapLayerSetViewPos) {
     FEN_CYCLES(6);
     r[0] = r[0] + kLayerViewPos + fen::Lsl(r[1], 3);
-    fen::St32(r[0], fen::Ld32(r[2]));
-    fen::St32(r[0] + 4, fen::Ld32(r[2] + 4));
+    fen::St32(r, r[0], fen::Ld32(r, r[2]));
+    fen::St32(r, r[0] + 4, fen::Ld32(r, r[2] + 4));
     FEN_RETURN_LR();
 }
 
@@ -204,11 +204,11 @@ FEN_FUNC(MapLayerClampViewPos) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[3] = r[0] + kLayerView0 + r[1] * kViewSize;
-    r[4] = fen::Ld8(r[3] + kViewWrap);
+    r[4] = fen::Ld8(r, r[3] + kViewWrap);
     for (r[5] = 0; r[5] < 2; r[5]++) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r[2] + fen::Lsl(r[5], 2));
-        r[1] = fen::Ld32(r[3] + kViewLimitX + fen::Lsl(r[5], 2));
+        r[0] = fen::Ld32(r, r[2] + fen::Lsl(r[5], 2));
+        r[1] = fen::Ld32(r, r[3] + kViewLimitX + fen::Lsl(r[5], 2));
         if (Less(r[0], 0)) {
             if (r[4] != 0) {
                 // Faithful to the game: a limit of 0 or less never ends this loop.
@@ -229,7 +229,7 @@ FEN_FUNC(MapLayerClampViewPos) {
                 r[0] = Less(0, r[1]) ? r[1] - 1 : 0;
             }
         }
-        fen::St32(r[2] + fen::Lsl(r[5], 2), r[0]);
+        fen::St32(r, r[2] + fen::Lsl(r[5], 2), r[0]);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -243,19 +243,19 @@ FEN_FUNC(MapLayerMoveViews) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    for (r[7] = 0; Less(r[7], fen::Ld32(r[4] + kLayerViewCount)); r[7]++) {
+    for (r[7] = 0; Less(r[7], fen::Ld32(r, r[4] + kLayerViewCount)); r[7]++) {
         FEN_CYCLES(16);
         r[0] = r[5] + kLayerViewPos + fen::Lsl(r[7], 3);
-        fen::St32(r[fen::SP], fen::Ld32(r[0]) + fen::Ld32(r[6]));
-        fen::St32(r[fen::SP] + 4, fen::Ld32(r[0] + 4) + fen::Ld32(r[6] + 4));
+        fen::St32(r, r[fen::SP], fen::Ld32(r, r[0]) + fen::Ld32(r, r[6]));
+        fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[0] + 4) + fen::Ld32(r, r[6] + 4));
         r[0] = r[4];
         r[1] = 1;
         r[2] = r[fen::SP];
         FEN_CALL(MapLayerClampViewPos);
         FEN_CYCLES(6);
         r[0] = r[4] + kLayerViewPos + fen::Lsl(r[7], 3);
-        fen::St32(r[0], fen::Ld32(r[fen::SP]));
-        fen::St32(r[0] + 4, fen::Ld32(r[fen::SP] + 4));
+        fen::St32(r, r[0], fen::Ld32(r, r[fen::SP]));
+        fen::St32(r, r[0] + 4, fen::Ld32(r, r[fen::SP] + 4));
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -265,10 +265,10 @@ FEN_FUNC(MapLayerMoveViews) {
 FEN_FUNC(Ov11LayerCellPair) {
     FEN_CYCLES(9);
     r[3] = 0;
-    fen::St32(r[1], r[3]);
-    fen::St32(r[1] + 4, r[3]);
-    fen::St32(r[2], fen::Lsl(fen::Ld8(r[0] + kLayerWidth), kCellShift));
-    fen::St32(r[2] + 4, fen::Lsl(fen::Ld8(r[0] + kLayerHeight), kCellShift));
+    fen::St32(r, r[1], r[3]);
+    fen::St32(r, r[1] + 4, r[3]);
+    fen::St32(r, r[2], fen::Lsl(fen::Ld8(r, r[0] + kLayerWidth), kCellShift));
+    fen::St32(r, r[2] + 4, fen::Lsl(fen::Ld8(r, r[0] + kLayerHeight), kCellShift));
     FEN_RETURN_LR();
 }
 
@@ -277,19 +277,19 @@ FEN_FUNC(Ov11LayerCellPair) {
 FEN_FUNC(MapLayerAttrRectTest) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[4] = fen::Ld32(r[0] + kLayerAttr);
+    r[4] = fen::Ld32(r, r[0] + kLayerAttr);
     if (r[4] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
-    r[5] = fen::Ld32(r[3]);     // width
-    r[6] = fen::Ld32(r[3] + 4); // height
+    r[5] = fen::Ld32(r, r[3]);     // width
+    r[6] = fen::Ld32(r, r[3] + 4); // height
     for (r[7] = 0; Less(r[7], r[6]); r[7]++) {
         FEN_CYCLES(8);
-        r[0] = r[4] + kAttrOrigin + fen::Lsl(fen::Ld32(r[2] + 4) + r[7], kAttrRowShift) + fen::Ld32(r[2]);
+        r[0] = r[4] + kAttrOrigin + fen::Lsl(fen::Ld32(r, r[2] + 4) + r[7], kAttrRowShift) + fen::Ld32(r, r[2]);
         for (r[8] = 0; Less(r[8], r[5]); r[8]++) {
             FEN_CYCLES(6);
-            if ((fen::Ld8(r[0] + r[8]) & r[1]) != r[1]) {
+            if ((fen::Ld8(r, r[0] + r[8]) & r[1]) != r[1]) {
                 r[0] = 0;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
             }

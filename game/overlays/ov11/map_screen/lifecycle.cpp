@@ -8,10 +8,10 @@ using namespace ov11mapscreen;
 FEN_FUNC(TaskGroup3Release) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kRootPool);
-    r[4] = fen::Ld32(r[5] + kRootScreen);
-    if (r[0] == 0 && fen::Ld32(r[4] + kMsState) != kMsStateClosed) {
-        fen::St8(r[4] + kMsCloseRequest, 1);
+    r[5] = fen::Ld32(r, kRootPool);
+    r[4] = fen::Ld32(r, r[5] + kRootScreen);
+    if (r[0] == 0 && fen::Ld32(r, r[4] + kMsState) != kMsStateClosed) {
+        fen::St8(r, r[4] + kMsCloseRequest, 1);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
@@ -24,14 +24,14 @@ FEN_FUNC(TaskGroup3Release) {
     r[0] = r[4] + kMsMarkerTemplate;
     FEN_CALL_NTH(Ov11Veneer6efc, 1);
     FEN_CYCLES(2);
-    if (fen::Ld8(r[4] + kMsPageAnimLoaded) != 0) {
+    if (fen::Ld8(r, r[4] + kMsPageAnimLoaded) != 0) {
         r[0] = r[4] + kMsPageAnim;
         FEN_CALL_NTH(Ov11Veneer6efc, 2);
     }
     FEN_CYCLES(3);
     r[0] = r[4];
     FEN_CALL(MemFree);
-    fen::St32(r[5] + kRootScreen, 0);
+    fen::St32(r, r[5] + kRootScreen, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -39,7 +39,7 @@ FEN_FUNC(TaskGroup3Release) {
 // Whether the map screen record exists.
 FEN_FUNC(TaskGroup3Exists) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(fen::Ld32(kRootPool) + kRootScreen) != 0 ? 1 : 0;
+    r[0] = fen::Ld32(r, fen::Ld32(r, kRootPool) + kRootScreen) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -48,12 +48,12 @@ FEN_FUNC(TaskGroup3Exists) {
 FEN_FUNC(TaskGroup3Commit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[1] = fen::Ld32(kRootPool);
-    r[4] = fen::Ld32(r[1] + kRootScreen);
-    r[0] = fen::Ld32(r[1] + kRootLayer);
-    if (fen::Ld8(r[4] + kMsLayerPrepared) != 0 && r[0] != 0) {
+    r[1] = fen::Ld32(r, kRootPool);
+    r[4] = fen::Ld32(r, r[1] + kRootScreen);
+    r[0] = fen::Ld32(r, r[1] + kRootLayer);
+    if (fen::Ld8(r, r[4] + kMsLayerPrepared) != 0 && r[0] != 0) {
         FEN_CALL(MapLayerCommit);
-        fen::St8(r[4] + kMsLayerPrepared, 0);
+        fen::St8(r, r[4] + kMsLayerPrepared, 0);
     }
     FEN_CALL(SceneLayerCommit);
     FEN_POP_RETURN(kR4);

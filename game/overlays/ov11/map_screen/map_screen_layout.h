@@ -15,7 +15,7 @@ constexpr u32 kRootViewMode = 0x0; // s32: requested view mode
 constexpr u32 kRootLayer = 0x4;    // the map layer, 0 when none
 constexpr u32 kRootScreen = 0x8;   // the MapScreen record, 0 when none
 
-inline u32 Screen() { return fen::Ld32(fen::Ld32(kRootPool) + kRootScreen); }
+inline u32 Screen(u32* r) { return fen::Ld32(r, fen::Ld32(r, kRootPool) + kRootScreen); }
 
 // MapScreen.
 constexpr u32 kMsMapId = 0x002;                       // s16, -1 none

@@ -30,8 +30,8 @@ bool AimAtKey(fen::Frame& f, u32* r) {
     r[1] = kFollowMapView;
     OV11_HELPER_CALL_NTH(Ov11Record84SetMode, N);
     FEN_CYCLES(4);
-    fen::St16(r[4] + kMsLocation, r[5]);
-    r[0] = fen::Ld32(r[4] + kMsViewMode);
+    fen::St16(r, r[4] + kMsLocation, r[5]);
+    r[0] = fen::Ld32(r, r[4] + kMsViewMode);
     if (r[0] != kViewModeBase && r[0] != kViewModeFigure) {
         r[0] = kClampToTaskBounds;
         r[1] = r[fen::SP];
@@ -51,15 +51,15 @@ FEN_FUNC(TaskGroup3LocationPos) {
     r[4] = r[0];
     r[0] = r[1];
     r[1] = r[fen::SP];
-    r[2] = static_cast<u32>(fen::LdS16(Screen() + kMsMapId));
+    r[2] = static_cast<u32>(fen::LdS16(r, Screen(r) + kMsMapId));
     FEN_CALL(IdRowValuesGet);
     FEN_CYCLES(4);
-    const u32 x = fen::Ld32(r[fen::SP]), y = fen::Ld32(r[fen::SP] + 4);
+    const u32 x = fen::Ld32(r, r[fen::SP]), y = fen::Ld32(r, r[fen::SP] + 4);
     if (r[0] == kNotFound || static_cast<s32>(x) < 0) {
         r[0] = 0;
     } else {
-        fen::St32(r[4], x << 8);
-        fen::St32(r[4] + 4, y << 8);
+        fen::St32(r, r[4], x << 8);
+        fen::St32(r, r[4] + 4, y << 8);
         r[0] = 1;
     }
     r[fen::SP] += kPairBytes;
@@ -69,10 +69,10 @@ FEN_FUNC(TaskGroup3LocationPos) {
 // Puts the view's target on the pair at r0; the next view update snaps to it.
 FEN_FUNC(TaskGroup3ViewSetTarget) {
     FEN_CYCLES(6);
-    r[1] = Screen();
-    fen::St32(r[1] + kMsMoveMode, 0);
-    fen::St32(r[1] + kMsTargetX, fen::Ld32(r[0]));
-    fen::St32(r[1] + kMsTargetY, fen::Ld32(r[0] + 4));
+    r[1] = Screen(r);
+    fen::St32(r, r[1] + kMsMoveMode, 0);
+    fen::St32(r, r[1] + kMsTargetX, fen::Ld32(r, r[0]));
+    fen::St32(r, r[1] + kMsTargetY, fen::Ld32(r, r[0] + 4));
     FEN_RETURN_LR();
 }
 
@@ -83,8 +83,8 @@ FEN_FUNC(TaskGroup3ViewRequests) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kPairBytes;
     r[6] = 0;
-    r[4] = Screen();
-    r[5] = static_cast<u32>(fen::LdS16(r[4] + kMsJumpKey));
+    r[4] = Screen(r);
+    r[5] = static_cast<u32>(fen::LdS16(r, r[4] + kMsJumpKey));
     if (r[5] != kNotFound) {
         if (!AimAtKey<1>(f, r)) return;
         if (r[0] != 0) {
@@ -92,22 +92,22 @@ FEN_FUNC(TaskGroup3ViewRequests) {
             FEN_CALL(TaskGroup3ViewSetTarget);
         }
         FEN_CYCLES(2);
-        fen::St16(r[4] + kMsJumpKey, kNoKey);
+        fen::St16(r, r[4] + kMsJumpKey, kNoKey);
         r[6] = 1;
     }
     FEN_CYCLES(2);
-    r[5] = static_cast<u32>(fen::LdS16(r[4] + kMsGlideKey));
+    r[5] = static_cast<u32>(fen::LdS16(r, r[4] + kMsGlideKey));
     if (r[5] != kNotFound) {
         if (!AimAtKey<2>(f, r)) return;
         if (r[0] != 0) {
             FEN_CYCLES(6);
-            fen::St32(r[4] + kMsMoveMode, fen::Ld32(r[4] + kMsGlideMode));
-            fen::St32(r[4] + kMsTargetX, fen::Ld32(r[fen::SP]));
-            fen::St32(r[4] + kMsTargetY, fen::Ld32(r[fen::SP] + 4));
-            fen::St32(r[4] + kMsSpeed, fen::Ld32(r[4] + kMsGlideSpeed));
-            fen::St32(r[4] + kMsGlideFrames, fen::Ld32(r[4] + kMsGlideCount));
+            fen::St32(r, r[4] + kMsMoveMode, fen::Ld32(r, r[4] + kMsGlideMode));
+            fen::St32(r, r[4] + kMsTargetX, fen::Ld32(r, r[fen::SP]));
+            fen::St32(r, r[4] + kMsTargetY, fen::Ld32(r, r[fen::SP] + 4));
+            fen::St32(r, r[4] + kMsSpeed, fen::Ld32(r, r[4] + kMsGlideSpeed));
+            fen::St32(r, r[4] + kMsGlideFrames, fen::Ld32(r, r[4] + kMsGlideCount));
         }
-        fen::St16(r[4] + kMsGlideKey, kNoKey);
+        fen::St16(r, r[4] + kMsGlideKey, kNoKey);
         r[6] = 1;
     }
     r[0] = r[6];
@@ -118,14 +118,14 @@ FEN_FUNC(TaskGroup3ViewRequests) {
 // The view position into the pair at r0; 0 without a map screen.
 FEN_FUNC(TaskGroup3ViewPosGet) {
     FEN_CYCLES(5);
-    r[1] = Screen();
+    r[1] = Screen(r);
     if (r[1] == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    fen::St32(r[0], fen::Ld32(r[1] + kMsPosX));
-    fen::St32(r[0] + 4, fen::Ld32(r[1] + kMsPosY));
+    fen::St32(r, r[0], fen::Ld32(r, r[1] + kMsPosX));
+    fen::St32(r, r[0] + 4, fen::Ld32(r, r[1] + kMsPosY));
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -137,16 +137,16 @@ FEN_FUNC(TaskGroup3ViewBounds) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[3] = fen::Ld32(kRootPool);
-    r[0] = fen::Ld32(r[3] + kRootLayer);
+    r[3] = fen::Ld32(r, kRootPool);
+    r[0] = fen::Ld32(r, r[3] + kRootLayer);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
-    r[2] = static_cast<u32>(fen::LdS16(fen::Ld32(r[3] + kRootScreen) + kMsMapId));
+    r[2] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, r[3] + kRootScreen) + kMsMapId));
     if (r[2] == kFixedPageMap) {
         FEN_CYCLES(5);
-        fen::St32(r[4], kHalfScreenX);
-        fen::St32(r[4] + 4, kHalfScreenY);
-        fen::St32(r[5], kFixedPageMaxX);
-        fen::St32(r[5] + 4, kFixedPageMaxY);
+        fen::St32(r, r[4], kHalfScreenX);
+        fen::St32(r, r[4] + 4, kHalfScreenY);
+        fen::St32(r, r[5], kFixedPageMaxX);
+        fen::St32(r, r[5] + 4, kFixedPageMaxY);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
@@ -160,11 +160,11 @@ FEN_FUNC(TaskGroup3ViewBounds) {
     FEN_CYCLES(12);
     for (u32 axis = 0; axis < 8; axis += 4) {
         const u32 half = axis == 0 ? kHalfScreenX : kHalfScreenY;
-        const u32 lo = fen::Ld32(r[4] + axis) + half;
-        u32 hi = fen::Ld32(r[5] + axis) - half;
+        const u32 lo = fen::Ld32(r, r[4] + axis) + half;
+        u32 hi = fen::Ld32(r, r[5] + axis) - half;
         if (static_cast<s32>(hi) < static_cast<s32>(lo)) hi = lo;
-        fen::St32(r[4] + axis, lo);
-        fen::St32(r[5] + axis, hi);
+        fen::St32(r, r[4] + axis, lo);
+        fen::St32(r, r[5] + axis, hi);
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);

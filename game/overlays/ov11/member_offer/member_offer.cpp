@@ -22,7 +22,7 @@ constexpr u32 kShortWait = 2, kPickWait = 12, kCloseWait = 10;
     r[fen::SP] += 8;    \
     FEN_POP_RETURN(kR4 | kR5)
 
-u32 Block(u32 pool = kReleaseBlockPool) { return fen::Ld32(fen::Ld32(pool)); }
+u32 Block(u32* r, u32 pool = kReleaseBlockPool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 bool NotAbove0(u32 v) { return static_cast<s32>(v) <= 0; }
 } // namespace
 
@@ -32,7 +32,7 @@ FEN_FUNC(MemberOfferDlgOpenA) {
     r[2] = r[1];
     r[1] = kOpenMode;
     r[3] = 0;
-    r[12] = fen::Ld32(kOpenPool);
+    r[12] = fen::Ld32(r, kOpenPool);
     FEN_JUMP(r[12]);
 }
 
@@ -42,29 +42,29 @@ FEN_FUNC(MemberOfferDlgCreate) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = fen::Ld32(kReleaseBlockPool);
-    if (fen::Ld32(r[8]) == 0) {
+    r[8] = fen::Ld32(r, kReleaseBlockPool);
+    if (fen::Ld32(r, r[8]) == 0) {
         r[0] = kBlockSize;
         r[1] = kBlockKind;
         FEN_CALL(MemAlloc);
-        fen::St32(r[8], r[0]);
+        fen::St32(r, r[8], r[0]);
     }
     FEN_CYCLES(10);
-    r[8] = fen::Ld32(r[8]);
-    fen::St32(r[8] + kSource, r[7]);
-    fen::St32(r[8] + kMode, r[5]);
-    fen::St8(r[8] + kSoundFlag, r[6]);
-    fen::St32(r[8] + kRecord, r[4]);
-    fen::St32(r[8] + kOutcome, 0);
+    r[8] = fen::Ld32(r, r[8]);
+    fen::St32(r, r[8] + kSource, r[7]);
+    fen::St32(r, r[8] + kMode, r[5]);
+    fen::St8(r, r[8] + kSoundFlag, r[6]);
+    fen::St32(r, r[8] + kRecord, r[4]);
+    fen::St32(r, r[8] + kOutcome, 0);
     r[0] = r[8] + kParams;
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(8);
-    fen::St32(r[8] + kParamsLast, 0);
-    fen::St32(r[8] + kParams, 0);
-    fen::St32(r[8] + kPhase, kPhaseFirst);
-    fen::St8(r[8] + kTextBox, kNone);
-    fen::St8(r[8] + kMenu, kNone);
-    fen::St32(r[8] + kResult, 0);
+    fen::St32(r, r[8] + kParamsLast, 0);
+    fen::St32(r, r[8] + kParams, 0);
+    fen::St32(r, r[8] + kPhase, kPhaseFirst);
+    fen::St8(r, r[8] + kTextBox, kNone);
+    fen::St8(r, r[8] + kMenu, kNone);
+    fen::St32(r, r[8] + kResult, 0);
     r[0] = 0;
     FEN_CALL(MemberOfferDlgSetState);
     r[0] = 1;
@@ -75,13 +75,13 @@ FEN_FUNC(MemberOfferDlgCreate) {
 FEN_FUNC(MemberOfferDlgRelease) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[5] = fen::Ld32(kReleaseBlockPool);
-    r[0] = fen::Ld32(r[5]);
+    r[5] = fen::Ld32(r, kReleaseBlockPool);
+    r[0] = fen::Ld32(r, r[5]);
     r[4] = 0;
     if (r[0] != 0) {
-        r[4] = fen::Ld32(r[0] + kOutcome);
+        r[4] = fen::Ld32(r, r[0] + kOutcome);
         FEN_CALL(MemFree);
-        fen::St32(r[5], 0);
+        fen::St32(r, r[5], 0);
     }
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5);
@@ -92,46 +92,46 @@ FEN_FUNC(MemberOfferDlgUpdate) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 8; // the newly pressed keys
-    r[4] = Block(kUpdateBlockPool);
+    r[4] = Block(r, kUpdateBlockPool);
     r[5] = kGoOn;
-    switch (fen::Ld32(r[4] + kPhase)) {
+    switch (fen::Ld32(r, r[4] + kPhase)) {
     case kPhaseFirst:
-        fen::St32(r[4] + kPhase, kPhaseRunning);
+        fen::St32(r, r[4] + kPhase, kPhaseRunning);
         r[0] = 1;
         UPDATE_RETURN();
     case kPhaseRunning: break;
     case kPhaseClosing:
-        fen::St32(r[4] + kPhase, kPhaseDone);
-        if (fen::Ld8(r[4] + kTextBox) != kNone) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
+        fen::St32(r, r[4] + kPhase, kPhaseDone);
+        if (fen::Ld8(r, r[4] + kTextBox) != kNone) {
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxClose);
-            fen::St8(r[4] + kTextBox, kNone);
+            fen::St8(r, r[4] + kTextBox, kNone);
         }
         r[0] = 1;
         UPDATE_RETURN();
-    case kPhaseDone: r[0] = fen::Ld32(r[4] + kResult); UPDATE_RETURN();
+    case kPhaseDone: r[0] = fen::Ld32(r, r[4] + kResult); UPDATE_RETURN();
     default: r[0] = 1; UPDATE_RETURN();
     }
 
     FEN_CYCLES(4);
-    switch (fen::Ld32(r[4] + kState)) {
+    switch (fen::Ld32(r, r[4] + kState)) {
     case 0:
     case 12: break;
     case 3: // the offer menu: decline (1 or 3) or look through the members (2)
-        r[0] = fen::LdS8(r[4] + kMenu);
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(MenuBSelectedItem);
         FEN_CYCLES(4);
-        if (r[0] != 1) fen::St32(r[4] + kLastChoice, r[0]);
+        if (r[0] != 1) fen::St32(r, r[4] + kLastChoice, r[0]);
         if (r[0] == 1 || r[0] == 3) {
-            if (fen::Ld8(r[4] + kSoundFlag) != 0) {
+            if (fen::Ld8(r, r[4] + kSoundFlag) != 0) {
                 r[0] = kSoundDismiss;
                 FEN_CALL(SndVeneer17c50);
             }
             FEN_CALL(MemberOfferDlgCloseMenu);
-            r[0] = fen::LdS8(r[4] + kTextBox);
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxClose);
-            fen::St8(r[4] + kTextBox, kNone);
-            fen::St32(r[4] + kCountdown, kCloseWait);
+            fen::St8(r, r[4] + kTextBox, kNone);
+            fen::St32(r, r[4] + kCountdown, kCloseWait);
             r[0] = 13;
             FEN_CALL(MemberOfferDlgSetState);
         } else if (r[0] == 2) {
@@ -142,10 +142,10 @@ FEN_FUNC(MemberOfferDlgUpdate) {
         break;
     case 7:
     case 13: // the second countdown, then 8 or 14
-        r[0] = fen::Ld32(r[4] + kCountdown);
-        fen::St32(r[4] + kCountdown, r[0] - 1);
+        r[0] = fen::Ld32(r, r[4] + kCountdown);
+        fen::St32(r, r[4] + kCountdown, r[0] - 1);
         if (NotAbove0(r[0])) {
-            r[0] = fen::Ld32(r[4] + kState) == 7 ? 8 : 14;
+            r[0] = fen::Ld32(r, r[4] + kState) == 7 ? 8 : 14;
             FEN_CALL(MemberOfferDlgSetState);
         }
         break;
@@ -159,15 +159,15 @@ FEN_FUNC(MemberOfferDlgUpdate) {
             FEN_CALL(IdListMenuCursor);
             FEN_CYCLES(3);
             if (r[0] != 0xFFFFFFFF) {
-                fen::St16(r[4] + kPointedIndex, r[0]);
+                fen::St16(r, r[4] + kPointedIndex, r[0]);
                 FEN_CALL(StateBlockEntryAt);
-                fen::St32(r[4] + kPointed, r[0]);
+                fen::St32(r, r[4] + kPointed, r[0]);
                 r[0] = 19;
                 FEN_CALL(MemberOfferDlgSetState);
             } else {
                 FEN_CALL(IdListMenuClose);
-                fen::St32(r[4] + kListCountdown, kShortWait);
-                fen::St32(r[4] + kNext, 2);
+                fen::St32(r, r[4] + kListCountdown, kShortWait);
+                fen::St32(r, r[4] + kNext, 2);
                 r[0] = 18;
                 FEN_CALL(MemberOfferDlgSetState);
             }
@@ -179,17 +179,17 @@ FEN_FUNC(MemberOfferDlgUpdate) {
         r[1] = r[fen::SP];
         FEN_CALL(MaskRecordStep);
         FEN_CYCLES(3);
-        if (fen::Ld16(r[fen::SP]) & kDetailsKey) {
+        if (fen::Ld16(r, r[fen::SP]) & kDetailsKey) {
             FEN_CALL(IdListMenuSelectedId);
-            fen::St16(r[4] + kPointedIndex, r[0]);
+            fen::St16(r, r[4] + kPointedIndex, r[0]);
             FEN_CALL(StateBlockEntryAt);
-            fen::St32(r[4] + kPointed, r[0]);
+            fen::St32(r, r[4] + kPointed, r[0]);
             r[0] = kSoundPick;
             FEN_CALL(SndPlayFromIdTable);
             FEN_CALL(IdListMenuFinish);
             FEN_CALL(IdListMenuClose);
-            fen::St32(r[4] + kListCountdown, kPickWait);
-            fen::St32(r[4] + kNext, 20);
+            fen::St32(r, r[4] + kListCountdown, kPickWait);
+            fen::St32(r, r[4] + kNext, 20);
             r[0] = 18;
             FEN_CALL(MemberOfferDlgSetState);
         }
@@ -199,26 +199,26 @@ FEN_FUNC(MemberOfferDlgUpdate) {
         FEN_CALL(MemberOfferDlgSetState);
         break;
     case 18: // the list countdown, then the next state
-        r[0] = fen::Ld32(r[4] + kListCountdown);
-        fen::St32(r[4] + kListCountdown, r[0] - 1);
+        r[0] = fen::Ld32(r, r[4] + kListCountdown);
+        fen::St32(r, r[4] + kListCountdown, r[0] - 1);
         if (r[0] == 0) {
             FEN_CALL(IdListMenuClose);
-            r[0] = fen::Ld32(r[4] + kNext);
+            r[0] = fen::Ld32(r, r[4] + kNext);
             FEN_CALL(MemberOfferDlgSetState);
         }
         break;
     case 19: // the member menu: back to the list, dismiss, summary or details
-        r[0] = fen::LdS8(r[4] + kMenu);
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(MenuBSelectedItem);
         if (r[0] == 1 || r[0] == 7) {
             FEN_CALL(MemberOfferDlgCloseMenu);
-            fen::St32(r[4] + kState, 15);
+            fen::St32(r, r[4] + kState, 15);
             FEN_CALL(IdListMenuResumeIfOpen);
         } else if (r[0] == 4 || r[0] == 5 || r[0] == 6) {
-            fen::St32(r[4] + kNext, r[0] == 4 ? 4 : r[0] == 5 ? 20 : 21);
+            fen::St32(r, r[4] + kNext, r[0] == 4 ? 4 : r[0] == 5 ? 20 : 21);
             FEN_CALL(MemberOfferDlgCloseMenu);
             FEN_CALL(IdListMenuClose);
-            fen::St32(r[4] + kListCountdown, kShortWait);
+            fen::St32(r, r[4] + kListCountdown, kShortWait);
             r[0] = 18;
             FEN_CALL(MemberOfferDlgSetState);
         }
@@ -226,10 +226,10 @@ FEN_FUNC(MemberOfferDlgUpdate) {
     case 20: // the member summary
         FEN_CALL(DlgB252Update);
         if (r[0] == 1) {
-            r[0] = fen::LdS8(r[4] + kSummaryWindow);
+            r[0] = fen::LdS8(r, r[4] + kSummaryWindow);
             FEN_CALL(WindowEraseCells);
             FEN_CALL(DlgB252Close);
-            fen::St8(r[4] + kSummaryWindow, kNone);
+            fen::St8(r, r[4] + kSummaryWindow, kNone);
             r[0] = 16;
             FEN_CALL(MemberOfferDlgSetState);
         }
@@ -238,7 +238,7 @@ FEN_FUNC(MemberOfferDlgUpdate) {
         FEN_CALL(DlgD840Update);
         if (r[0] == 1) {
             FEN_CALL(DlgD840Close);
-            if (fen::Ld32(r[4] + kSource) == 0) {
+            if (fen::Ld32(r, r[4] + kSource) == 0) {
                 FEN_CALL(RosterActiveTeamByte);
                 if (r[0] == 0) FEN_CALL(ForwardTeamIndex);
             }
@@ -247,38 +247,38 @@ FEN_FUNC(MemberOfferDlgUpdate) {
         }
         break;
     case 22: // the second page of a text
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxBusy);
         if (r[0] == 0) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxStepC);
-            fen::St32(r[4] + kState, 24);
-            r[0] = fen::LdS8(r[4] + kTextBox);
+            fen::St32(r, r[4] + kState, 24);
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxStepA);
         }
         break;
     default: // wait for the text to be read, then the next state
-        r[0] = fen::LdS8(r[4] + kTextBox);
+        r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxBusy);
         if (r[0] == 0) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxStepC);
-            r[0] = fen::Ld32(r[4] + kNext);
+            r[0] = fen::Ld32(r, r[4] + kNext);
             FEN_CALL(MemberOfferDlgSetState);
         }
         break;
     }
 
     FEN_CYCLES(6);
-    fen::St32(r[4] + kResult, r[5]);
+    fen::St32(r, r[4] + kResult, r[5]);
     r[0] = 1;
     if (r[5] == kEndQuiet) {
-        fen::St32(r[4] + kResult, kTakenIn);
-        fen::St32(r[4] + kPhase, kPhaseDone);
+        fen::St32(r, r[4] + kResult, kTakenIn);
+        fen::St32(r, r[4] + kPhase, kPhaseDone);
     } else if (r[5] != kGoOn) {
-        fen::St32(r[4] + kPhase, kPhaseClosing);
-        if (fen::Ld8(r[4] + kTextBox) != kNone) {
-            r[0] = fen::LdS8(r[4] + kTextBox);
+        fen::St32(r, r[4] + kPhase, kPhaseClosing);
+        if (fen::Ld8(r, r[4] + kTextBox) != kNone) {
+            r[0] = fen::LdS8(r, r[4] + kTextBox);
             FEN_CALL(TextBoxStepA);
         }
         r[0] = 1;
@@ -290,13 +290,13 @@ FEN_FUNC(MemberOfferDlgUpdate) {
 FEN_FUNC(MemberOfferDlgCloseMenu) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Block();
-    if (fen::Ld8(r[4] + kMenu) != kNone) {
-        r[0] = fen::LdS8(r[4] + kMenu);
+    r[4] = Block(r);
+    if (fen::Ld8(r, r[4] + kMenu) != kNone) {
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(WindowEraseCells);
-        r[0] = fen::LdS8(r[4] + kMenu);
+        r[0] = fen::LdS8(r, r[4] + kMenu);
         FEN_CALL(MenuBClose);
-        fen::St8(r[4] + kMenu, kNone);
+        fen::St8(r, r[4] + kMenu, kNone);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -305,11 +305,11 @@ FEN_FUNC(MemberOfferDlgCloseMenu) {
 FEN_FUNC(MemberOfferDlgOpenBox) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Block();
-    if (fen::Ld8(r[4] + kTextBox) == kNone) {
+    r[4] = Block(r);
+    if (fen::Ld8(r, r[4] + kTextBox) == kNone) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
-        fen::St8(r[4] + kTextBox, r[0]);
+        fen::St8(r, r[4] + kTextBox, r[0]);
     }
     FEN_POP_RETURN(kR4);
 }

@@ -33,25 +33,25 @@ FEN_FUNC(MemberInfoFill) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
     r[4] = r[1];
-    fen::St32(r[5] + kInfoKind, fen::Ld32(r[4] + kRefKind));
-    fen::St32(r[5] + kInfoRefWord, fen::Ld32(r[4] + kRefId));
-    r[1] = fen::Ld32(r[4] + kRefKind);
+    fen::St32(r, r[5] + kInfoKind, fen::Ld32(r, r[4] + kRefKind));
+    fen::St32(r, r[5] + kInfoRefWord, fen::Ld32(r, r[4] + kRefId));
+    r[1] = fen::Ld32(r, r[4] + kRefKind);
     if (r[1] == kTaskRoster) {
-        r[0] = fen::LdS16(r[4] + kRefId);
+        r[0] = fen::LdS16(r, r[4] + kRefId);
         FEN_CALL(StateBlockEntryAt);
         FEN_CYCLES(8);
-        fen::St16(r[5] + kInfoKindId, fen::Ld16(r[0] + kMemKindId));
-        fen::St8(r[5] + kInfoByte, fen::Ld8(r[0] + kMemInfoByte));
-        fen::St32(r[5] + kInfoIdSet, r[0] + kMemIdSet);
-        fen::St32(r[5] + kInfoHalfs, r[0] + kMemHalfs);
+        fen::St16(r, r[5] + kInfoKindId, fen::Ld16(r, r[0] + kMemKindId));
+        fen::St8(r, r[5] + kInfoByte, fen::Ld8(r, r[0] + kMemInfoByte));
+        fen::St32(r, r[5] + kInfoIdSet, r[0] + kMemIdSet);
+        fen::St32(r, r[5] + kInfoHalfs, r[0] + kMemHalfs);
     } else if (r[1] == kTaskSlot) {
-        r[0] = fen::LdS16(r[4] + kRefId);
+        r[0] = fen::LdS16(r, r[4] + kRefId);
         FEN_CALL(StateRecord104At);
         FEN_CYCLES(8);
-        fen::St16(r[5] + kInfoKindId, fen::Ld16(r[0] + kSlotKindId));
-        fen::St8(r[5] + kInfoByte, fen::Ld8(r[0] + kSlotInfoByte));
-        fen::St32(r[5] + kInfoIdSet, r[0] + kSlotIdSet);
-        fen::St32(r[5] + kInfoHalfs, r[0] + kSlotHalfs);
+        fen::St16(r, r[5] + kInfoKindId, fen::Ld16(r, r[0] + kSlotKindId));
+        fen::St8(r, r[5] + kInfoByte, fen::Ld8(r, r[0] + kSlotInfoByte));
+        fen::St32(r, r[5] + kInfoIdSet, r[0] + kSlotIdSet);
+        fen::St32(r, r[5] + kInfoHalfs, r[0] + kSlotHalfs);
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -60,8 +60,8 @@ FEN_FUNC(MemberInfoFill) {
 FEN_FUNC(MemberSlotSync) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    if (fen::Ld32(r[0] + kRefKind) == kTaskSlot) {
-        r[0] = fen::LdS16(r[0] + kRefId);
+    if (fen::Ld32(r, r[0] + kRefKind) == kTaskSlot) {
+        r[0] = fen::LdS16(r, r[0] + kRefId);
         FEN_CALL(RosterTeamRecordStore);
     }
     FEN_POP_RETURN(kR3);
@@ -71,12 +71,12 @@ FEN_FUNC(MemberSlotSync) {
 FEN_FUNC(MemberSlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
-    r[1] = fen::Ld32(r[0] + kRefKind);
+    r[1] = fen::Ld32(r, r[0] + kRefKind);
     if (r[1] == kTaskRoster) {
-        r[0] = fen::LdS16(r[0] + kRefId);
+        r[0] = fen::LdS16(r, r[0] + kRefId);
         FEN_CALL(Rec68SlotsStore);
     } else if (r[1] == kTaskSlot) {
-        r[0] = fen::LdS16(r[0] + kRefId);
+        r[0] = fen::LdS16(r, r[0] + kRefId);
         FEN_CALL(StateRecord104SlotsStore);
     }
     FEN_POP_RETURN(kR3);
@@ -85,11 +85,11 @@ FEN_FUNC(MemberSlotsStore) {
 // The member's key for a text parameter: its id with the record class in the upper half.
 FEN_FUNC(MemberRefKey) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r[0] + kRefKind);
+    r[1] = fen::Ld32(r, r[0] + kRefKind);
     if (r[1] == kTaskRoster)
-        r[0] = fen::LdS16(r[0] + kRefId) | kKeyRoster;
+        r[0] = fen::LdS16(r, r[0] + kRefId) | kKeyRoster;
     else if (r[1] == kTaskSlot)
-        r[0] = fen::LdS16(r[0] + kRefId) | kKeySlot;
+        r[0] = fen::LdS16(r, r[0] + kRefId) | kKeySlot;
     FEN_RETURN_LR();
 }
 
@@ -108,16 +108,16 @@ FEN_FUNC(PickListAnyMatch) {
     r[4] = 0;
     for (;;) {
         FEN_CYCLES(5);
-        if (static_cast<s32>(r[4]) >= static_cast<s32>(fen::Ld32(r[5] + kListCount))) break;
+        if (static_cast<s32>(r[4]) >= static_cast<s32>(fen::Ld32(r, r[5] + kListCount))) break;
         r[2] = r[5] + kListEntries + kRefSize * r[4];
-        r[1] = fen::Ld32(r[2] + kRefKind);
+        r[1] = fen::Ld32(r, r[2] + kRefKind);
         if (r[1] == kPickRoster) {
-            r[0] = fen::LdS16(r[2] + kRefId);
+            r[0] = fen::LdS16(r, r[2] + kRefId);
             r[1] = r[6];
             FEN_CALL(RosterMemberCellTest);
             if (r[0] != 0) break;
         } else if (r[1] == kPickSlot) {
-            r[0] = fen::LdS16(r[2] + kRefId);
+            r[0] = fen::LdS16(r, r[2] + kRefId);
             r[1] = r[6];
             FEN_CALL(RosterTeamEntryMatch);
             if (r[0] != 0) break;
@@ -125,7 +125,7 @@ FEN_FUNC(PickListAnyMatch) {
         r[4]++;
     }
     FEN_CYCLES(6);
-    r[6] = static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r[5] + kListCount)) ? 1 : 0;
+    r[6] = static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r, r[5] + kListCount)) ? 1 : 0;
     r[0] = r[5];
     FEN_CALL(MemFree);
     r[0] = r[6];
@@ -137,13 +137,13 @@ FEN_FUNC(PickEntryName) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld32(r[4] + kRefKind);
+    r[1] = fen::Ld32(r, r[4] + kRefKind);
     if (r[1] == kPickRoster) {
-        r[0] = fen::LdS16(r[4] + kRefId);
+        r[0] = fen::LdS16(r, r[4] + kRefId);
         FEN_CALL(StateBlockEntryAt);
         r[0] += kMemName;
     } else if (r[1] == kPickSlot) {
-        r[0] = fen::LdS16(r[4] + kRefId);
+        r[0] = fen::LdS16(r, r[4] + kRefId);
         FEN_CALL(StateRecord104At);
         r[0] += kSlotName;
     }

@@ -24,7 +24,7 @@ constexpr s32 kFullLevel = 256;
 constexpr u32 kGridColumns = 5, kScreenKindWide = 2, kBlendFull = 128;
 constexpr u32 kModeLast = 10;
 
-inline s32 Level(u32 fade) { return static_cast<s32>(fen::LdS16(fade + kFadeLevel)); }
+inline s32 Level(u32* r, u32 fade) { return static_cast<s32>(fen::LdS16(r, fade + kFadeLevel)); }
 inline u32 S16(u32 value) { return static_cast<u32>(static_cast<s16>(value)); }
 // Arms a screen channel (register `reg`) with the transition's argument; the
 // transition is not over this frame (r5 = the transition, r4 = finished flag).
@@ -32,7 +32,7 @@ bool ArmScreen(fen::Frame& f, u32* r, u32 reg) {
     FEN_CYCLES(4);
     r[0] = r[reg];
     r[1] = 1;
-    r[2] = fen::Ld32(r[5] + kTransArg);
+    r[2] = fen::Ld32(r, r[5] + kTransArg);
     OV11_HELPER_CALL_NTH(FadeSetActiveB, 1);
     r[4] = 0;
     return true;
@@ -57,7 +57,7 @@ bool LeaveScreenStep(fen::Frame& f, u32* r, u32 reg, u32 row, bool askRestartFla
     r[0] = r[reg];
     OV11_HELPER_CALL_NTH(FadeDirection, 2);
     FEN_CYCLES(3);
-    if (r[0] != kDirectionUp || (askRestartFlag && fen::Ld8(r[5] + kTransRestartB) == 0)) return true;
+    if (r[0] != kDirectionUp || (askRestartFlag && fen::Ld8(r, r[5] + kTransRestartB) == 0)) return true;
     for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
         FEN_CYCLES(3);
         r[0] = r[9];
@@ -73,34 +73,34 @@ FEN_FUNC(SceneFadesUpdate) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[4] = 1;
-    r[0] = fen::Ld32(kPalFadeAPool);
+    r[0] = fen::Ld32(r, kPalFadeAPool);
     FEN_CALL_NTH(FadeUpdate, 1);
-    r[0] = fen::Ld32(kPalFadeBPool);
+    r[0] = fen::Ld32(r, kPalFadeBPool);
     FEN_CALL_NTH(FadeUpdate, 2);
-    r[5] = fen::Ld32(kTransPool);
-    r[6] = fen::Ld32(kTintFadePool);
-    r[7] = fen::Ld32(kScreenFade0Pool);
-    r[8] = fen::Ld32(kScreenFade1Pool);
+    r[5] = fen::Ld32(r, kTransPool);
+    r[6] = fen::Ld32(r, kTintFadePool);
+    r[7] = fen::Ld32(r, kScreenFade0Pool);
+    r[8] = fen::Ld32(r, kScreenFade1Pool);
     FEN_CYCLES(3);
-    if (fen::Ld8(r[5] + kTransRequestB) != 0) {
+    if (fen::Ld8(r, r[5] + kTransRequestB) != 0) {
         // The leave transition: every screen channel is opened and re-armed until all finish together.
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 1);
         if (r[0] != 0) r[4] = 0;
-        r[0] = S16(fen::Ld16(r[6] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 1);
 
         if (!LeaveScreenStep(f, r, 7, 0, true)) return;
-        r[0] = S16(fen::Ld16(r[7] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 1);
         if (!LeaveScreenStep(f, r, 8, 1, false)) return;
-        r[0] = S16(fen::Ld16(r[8] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 1);
 
         FEN_CYCLES(2);
         if (r[4] == 1) {
-            fen::St8(r[5] + kTransRequestB, 0);
-            fen::St8(r[5] + kTransRequestA, 0);
+            fen::St8(r, r[5] + kTransRequestB, 0);
+            fen::St8(r, r[5] + kTransRequestA, 0);
             for (r[10] = 0; r[10] < 2; r[10]++) {
                 for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
                     FEN_CYCLES(3);
@@ -110,12 +110,12 @@ FEN_FUNC(SceneFadesUpdate) {
                 }
             }
         }
-    } else if (fen::Ld8(r[5] + kTransRequestA) != 0) {
+    } else if (fen::Ld8(r, r[5] + kTransRequestA) != 0) {
         // The restart transition waits for the tint and screen 0 only.
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 4);
         if (r[0] != 0) r[4] = 0;
-        r[0] = S16(fen::Ld16(r[6] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 2);
         r[0] = r[7];
         FEN_CALL_NTH(FadeDirection, 5);
@@ -127,42 +127,42 @@ FEN_FUNC(SceneFadesUpdate) {
             FEN_CALL_NTH(FadeVeneer, 5);
             if (r[0] != 0) r[4] = 0;
         }
-        r[0] = S16(fen::Ld16(r[7] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 2);
         r[0] = r[8];
         FEN_CALL_NTH(FadeVeneer, 6);
-        r[0] = S16(fen::Ld16(r[8] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 2);
         FEN_CYCLES(2);
-        if (r[4] == 1) fen::St8(r[5] + kTransRequestA, 0);
+        if (r[4] == 1) fen::St8(r, r[5] + kTransRequestA, 0);
     } else {
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 7);
-        r[0] = S16(fen::Ld16(r[6] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 3);
         r[0] = r[7];
         FEN_CALL_NTH(FadeVeneer, 8);
-        r[0] = S16(fen::Ld16(r[7] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 3);
         r[0] = r[8];
         FEN_CALL_NTH(FadeVeneer, 9);
-        r[0] = S16(fen::Ld16(r[8] + kFadeLevel));
+        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 3);
     }
 
     // The blend effects of the two screens.
-    r[10] = fen::Ld32(kEffectModePool);
-    r[11] = fen::Ld32(kEffectFadePool);
+    r[10] = fen::Ld32(r, kEffectModePool);
+    r[11] = fen::Ld32(r, kEffectFadePool);
     for (r[9] = 0; r[9] < 2; r[9]++) {
         FEN_CYCLES(5);
-        r[5] = fen::Ld16(r[10] + r[9] * 2);
+        r[5] = fen::Ld16(r, r[10] + r[9] * 2);
         if (r[5] == 0) continue;
         r[6] = r[11] + r[9] * kFadeRecSize;
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 10);
         FEN_CYCLES(4);
         if (r[0] != 0) {
-            const u32 w = S16(static_cast<u32>(Level(r[6]) + kFullLevel));
+            const u32 w = S16(static_cast<u32>(Level(r, r[6]) + kFullLevel));
             const s32 ws = static_cast<s32>(w);
             r[7] = ws > 255 ? kBlendFull : ws < 0 ? 0 : fen::Lsr(w, 1);
             r[0] = 2;
@@ -234,7 +234,7 @@ FEN_FUNC(SceneFadesUpdate) {
         } else {
             // Finished: the mode's completion, by the channel's final level.
             FEN_CYCLES(4);
-            const bool negative = Level(r[6]) < 0;
+            const bool negative = Level(r, r[6]) < 0;
             u32 mark = 0; // grid column marked after the reset, 0 none
             bool reset = true;
             switch (r[5]) {
@@ -272,7 +272,7 @@ FEN_FUNC(SceneFadesUpdate) {
                 }
             }
             FEN_CYCLES(2);
-            fen::St16(r[10] + r[9] * 2, 0);
+            fen::St16(r, r[10] + r[9] * 2, 0);
         }
     }
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -285,13 +285,13 @@ FEN_FUNC(SceneTintApply) {
     if (level == 0) FEN_RETURN_LR();
     fen::Push(r, kR3 | kLr);
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kTintObjectPool);
+    r[0] = fen::Ld32(r, kTintObjectPool);
     const u32 colour = level > 0 ? 255 : 0;
     const s32 magnitude = level > 0 ? level : -level;
-    fen::St8(r[0] + kTintRed, colour);
-    fen::St8(r[0] + kTintGreen, colour);
-    fen::St8(r[0] + kTintBlue, colour);
-    fen::St8(r[0] + kTintAlpha, magnitude >= kFullLevel ? 255u : static_cast<u32>(magnitude));
+    fen::St8(r, r[0] + kTintRed, colour);
+    fen::St8(r, r[0] + kTintGreen, colour);
+    fen::St8(r, r[0] + kTintBlue, colour);
+    fen::St8(r, r[0] + kTintAlpha, magnitude >= kFullLevel ? 255u : static_cast<u32>(magnitude));
     FEN_CALL(ObjRecVeneer1f2a0);
     FEN_POP_RETURN(kR3);
 }
@@ -317,23 +317,23 @@ FEN_FUNC(SceneScreenLevelSet1) {
 FEN_FUNC(SceneFadesStart) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    if (fen::Ld32(fen::Ld32(kStartTransPool) + kTransScreenKind) == kScreenKindWide) {
+    if (fen::Ld32(r, fen::Ld32(r, kStartTransPool) + kTransScreenKind) == kScreenKindWide) {
         r[0] = 1;
         FEN_CALL(DispSettingGetWord);
         FEN_CYCLES(4);
         r[1] = r[0] == static_cast<u32>(kFullLevel) ? 2 : r[0] == 0 ? 1 : 0;
-        r[0] = fen::Ld32(kStartTintPool);
+        r[0] = fen::Ld32(r, kStartTintPool);
         FEN_CALL_NTH(FadeStart, 1);
     } else {
-        r[0] = fen::Ld32(kStartTintPool);
+        r[0] = fen::Ld32(r, kStartTintPool);
         r[1] = 1;
         FEN_CALL_NTH(FadeStart, 2);
     }
-    r[0] = fen::Ld32(kStartSecondPool);
+    r[0] = fen::Ld32(r, kStartSecondPool);
     r[1] = 0;
     FEN_CALL_NTH(FadeStart, 3);
     FEN_CYCLES(3);
-    r[0] = S16(fen::Ld16(fen::Ld32(kStartTintPool) + kFadeLevel));
+    r[0] = S16(fen::Ld16(r, fen::Ld32(r, kStartTintPool) + kFadeLevel));
     FEN_CALL(SceneTintApply);
     FEN_POP_RETURN(kR3);
 }
@@ -341,8 +341,8 @@ FEN_FUNC(SceneFadesStart) {
 namespace {
 // Stores the effect mode of screen r0 and leaves its channel in r4 (frame: r4, lr).
 inline void StoreEffectMode(u32* r, u32 modePool, u32 fadePool) {
-    fen::St16(fen::Ld32(modePool) + r[0] * 2, r[1]);
-    r[4] = fen::Ld32(fadePool) + r[0] * kFadeRecSize;
+    fen::St16(r, fen::Ld32(r, modePool) + r[0] * 2, r[1]);
+    r[4] = fen::Ld32(r, fadePool) + r[0] * kFadeRecSize;
 }
 } // namespace
 
@@ -411,19 +411,19 @@ FEN_FUNC(ScreenEffectSetLevel) {
 FEN_FUNC(SceneFadesBusy) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
-    r[1] = fen::Ld32(kBusyTransPool);
-    if (fen::Ld8(r[1] + kTransRequestA) != 0 || fen::Ld8(r[1] + kTransRequestB) != 0) {
+    r[1] = fen::Ld32(r, kBusyTransPool);
+    if (fen::Ld8(r, r[1] + kTransRequestA) != 0 || fen::Ld8(r, r[1] + kTransRequestB) != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR3);
     }
-    r[0] = fen::Ld32(kBusyFirstPool);
+    r[0] = fen::Ld32(r, kBusyFirstPool);
     FEN_CALL_NTH(FadeIsActive, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR3);
     }
-    r[0] = fen::Ld32(kBusySecondPool);
+    r[0] = fen::Ld32(r, kBusySecondPool);
     FEN_CALL_NTH(FadeIsActive, 2);
     FEN_POP_RETURN(kR3);
 }

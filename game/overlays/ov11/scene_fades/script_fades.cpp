@@ -30,18 +30,18 @@ constexpr u32 kQueueSetActiveA = 1, kQueueMode1 = 2, kQueueMode2 = 3;
     if (r[0] != 0) {                                           \
         startNow;                                              \
     } else {                                                   \
-        r[1] = fen::Ld32(requestPool);                         \
-        fen::St32(r[1] + kFadeReqKind, (queuedKind));          \
-        fen::St32(r[1] + kFadeReqArg, r[4]);                   \
+        r[1] = fen::Ld32(r, requestPool);                      \
+        fen::St32(r, r[1] + kFadeReqKind, (queuedKind));       \
+        fen::St32(r, r[1] + kFadeReqArg, r[4]);                \
     }                                                          \
     FEN_CYCLES(3);                                             \
-    fen::St8(fen::Ld32(requestPool) + kFadeReqBusy, 1);        \
+    fen::St8(r, fen::Ld32(r, requestPool) + kFadeReqBusy, 1);  \
     FEN_POP_RETURN(kR4)
 
 // Starts the first script fade.
 FEN_FUNC(ScriptCmdFadeA) {
     OV11_DEFERRED_START(kFadeARequestPool, kQueueSetActiveA, {
-        r[0] = fen::Ld32(kFadeAChannelPool);
+        r[0] = fen::Ld32(r, kFadeAChannelPool);
         r[1] = r[4];
         FEN_CALL(FadeSetActiveA);
     });
@@ -50,7 +50,7 @@ FEN_FUNC(ScriptCmdFadeA) {
 // Starts the second script fade in mode 1.
 FEN_FUNC(ScriptCmdFadeB) {
     OV11_DEFERRED_START(kFadeBRequestPool, kQueueMode1, {
-        r[0] = fen::Ld32(kFadeBChannelPool);
+        r[0] = fen::Ld32(r, kFadeBChannelPool);
         r[1] = 1;
         r[2] = r[4];
         FEN_CALL(FadeSetActiveB);
@@ -60,7 +60,7 @@ FEN_FUNC(ScriptCmdFadeB) {
 // Starts the second script fade in mode 2.
 FEN_FUNC(ScriptCmdFadeB2) {
     OV11_DEFERRED_START(kFadeB2RequestPool, kQueueMode2, {
-        r[0] = fen::Ld32(kFadeB2ChannelPool);
+        r[0] = fen::Ld32(r, kFadeB2ChannelPool);
         r[1] = 2;
         r[2] = r[4];
         FEN_CALL(FadeSetActiveB);
@@ -76,10 +76,10 @@ FEN_FUNC(ScriptCmdFadeQuery) {
     FEN_CALL(TaskIsCurrent);
     FEN_CYCLES(3);
     if (r[0] == 0) {
-        r[0] = fen::Ld8(fen::Ld32(kQueryRequestPool) + kFadeReqBusy);
+        r[0] = fen::Ld8(r, fen::Ld32(r, kQueryRequestPool) + kFadeReqBusy);
         FEN_POP_RETURN(kR3);
     }
-    r[0] = fen::Ld32(kQueryChannelPool);
+    r[0] = fen::Ld32(r, kQueryChannelPool);
     FEN_CALL(FadeIsActive);
     FEN_POP_RETURN(kR3);
 }
@@ -88,36 +88,36 @@ FEN_FUNC(ScriptCmdFadeQuery) {
 FEN_FUNC(ScriptCmdFadesBusy) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(kBusyFirstPool);
+    r[0] = fen::Ld32(r, kBusyFirstPool);
     FEN_CALL_NTH(FadeIsActive, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR3);
     }
-    r[0] = fen::Ld32(kBusySecondPool);
+    r[0] = fen::Ld32(r, kBusySecondPool);
     FEN_CALL_NTH(FadeIsActive, 2);
     FEN_POP_RETURN(kR3);
 }
 
 namespace {
-inline u32 ChannelLevel(u32 pool) { return static_cast<u32>(fen::LdS16(fen::Ld32(pool) + kFadeLevel)); }
+inline u32 ChannelLevel(u32* r, u32 pool) { return static_cast<u32>(fen::LdS16(r, fen::Ld32(r, pool) + kFadeLevel)); }
 } // namespace
 
 // Signed levels of three channels.
 FEN_FUNC(ScriptFadeLevelA) {
     FEN_CYCLES(4);
-    r[0] = ChannelLevel(kLevelAPool);
+    r[0] = ChannelLevel(r, kLevelAPool);
     FEN_RETURN_LR();
 }
 FEN_FUNC(ScriptFadeLevelB) {
     FEN_CYCLES(4);
-    r[0] = ChannelLevel(kLevelBPool);
+    r[0] = ChannelLevel(r, kLevelBPool);
     FEN_RETURN_LR();
 }
 FEN_FUNC(ScriptFadeLevelC) {
     FEN_CYCLES(4);
-    r[0] = ChannelLevel(kLevelCPool);
+    r[0] = ChannelLevel(r, kLevelCPool);
     FEN_RETURN_LR();
 }
 
@@ -126,8 +126,8 @@ FEN_FUNC(ScriptCmdFadeFlip) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
     r[2] = r[0];
-    r[0] = fen::Ld32(kFlipPool);
-    r[1] = static_cast<s32>(fen::LdS16(r[0] + kFadeLevel)) <= 0 ? 1 : 2;
+    r[0] = fen::Ld32(r, kFlipPool);
+    r[1] = static_cast<s32>(fen::LdS16(r, r[0] + kFadeLevel)) <= 0 ? 1 : 2;
     FEN_CALL(FadeSetActiveB);
     FEN_POP_RETURN(kR3);
 }
@@ -138,7 +138,7 @@ FEN_FUNC(ScriptCmdFadeFlip) {
     r[3] = r[2];                        \
     r[2] = r[1];                        \
     r[1] = r[0];                        \
-    r[0] = fen::Ld32(pool);             \
+    r[0] = fen::Ld32(r, pool);          \
     FEN_TAIL(callee)
 
 // Ramps of three channels.
@@ -155,17 +155,17 @@ FEN_FUNC(ScriptCmdFadeColour4) { OV11_FADE_FORWARD(kColour4Pool, FadeEffectApply
 // Veneers: the routine of the first word runs with the object of the second
 // and the caller's r0 after it (behind a constant 1 or 2 where given); it
 // returns straight to the veneer's caller.
-#define OV11_VENEER(address)             \
-    FEN_CYCLES(4);                       \
-    r[12] = fen::Ld32((address) + 0x10); \
-    r[1] = r[0];                         \
-    r[0] = fen::Ld32((address) + 0x14);  \
+#define OV11_VENEER(address)                \
+    FEN_CYCLES(4);                          \
+    r[12] = fen::Ld32(r, (address) + 0x10); \
+    r[1] = r[0];                            \
+    r[0] = fen::Ld32(r, (address) + 0x14);  \
     FEN_JUMP(r[12])
 #define OV11_VENEER_WITH(address, constant) \
     FEN_CYCLES(5);                          \
-    r[12] = fen::Ld32((address) + 0x14);    \
+    r[12] = fen::Ld32(r, (address) + 0x14); \
     r[2] = r[0];                            \
-    r[0] = fen::Ld32((address) + 0x18);     \
+    r[0] = fen::Ld32(r, (address) + 0x18);  \
     r[1] = (constant);                      \
     FEN_JUMP(r[12])
 

@@ -19,8 +19,8 @@ FEN_FUNC(SceneInfoWinReqClose) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(5);
     r[4] = r[0];
-    fen::St32(r[4] + kInfoState, kInfoClosing);
-    r[0] = fen::LdS8(r[4] + kInfoPictureId);
+    fen::St32(r, r[4] + kInfoState, kInfoClosing);
+    r[0] = fen::LdS8(r, r[4] + kInfoPictureId);
     if (r[0] != kNotOpen) {
         r[1] = kNotOpen;
         FEN_CALL(WinKindHSetA);
@@ -36,7 +36,7 @@ FEN_FUNC(SceneInfoWinClose) {
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
     r[4] = r[0];
-    r[0] = fen::LdS8(r[4] + kInfoPictureId);
+    r[0] = fen::LdS8(r, r[4] + kInfoPictureId);
     if (r[0] != kNotOpen) FEN_CALL(WinKindHClose);
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -52,7 +52,7 @@ FEN_FUNC(SceneInfoWinBusy) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r[0] + kInfoState) != kInfoClosed;
+    r[0] = fen::Ld32(r, r[0] + kInfoState) != kInfoClosed;
     FEN_POP_RETURN(0);
 }
 
@@ -60,13 +60,13 @@ FEN_FUNC(SceneInfoWinBusy) {
 FEN_FUNC(TaskSceneMenuRequest) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    r[0] = fen::Ld32(kMenuDescPool);
+    r[0] = fen::Ld32(r, kMenuDescPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[1] = fen::Ld32(kMenuRecPool);
-        fen::St32(r[1] + kRecAction, 0);
-        fen::St32(r[1] + kRecExitCode, 0);
+        r[1] = fen::Ld32(r, kMenuRecPool);
+        fen::St32(r, r[1] + kRecAction, 0);
+        fen::St32(r, r[1] + kRecExitCode, 0);
     }
     FEN_POP_RETURN(0);
 }
@@ -75,18 +75,18 @@ FEN_FUNC(TaskSceneMenuRequest) {
 FEN_FUNC(TaskSceneMenuRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSceneMenuRec + kRecBlock);
+    r[4] = fen::Ld32(r, kSceneMenuRec + kRecBlock);
     if (r[4] != 0) {
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL(MenuAClose);
-        r[0] = fen::LdS8(r[4] + kValueWinId);
+        r[0] = fen::LdS8(r, r[4] + kValueWinId);
         FEN_CALL(LabelWinClose);
-        r[0] = fen::LdS8(r[4] + kInfoWinId);
+        r[0] = fen::LdS8(r, r[4] + kInfoWinId);
         FEN_CALL(SceneInfoWinClose);
         r[0] = r[4];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(kSceneMenuRec + kRecBlock, 0);
+        fen::St32(r, kSceneMenuRec + kRecBlock, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -97,67 +97,67 @@ FEN_FUNC(TaskSceneMenuRelease) {
 FEN_FUNC_UNREGISTERED(TaskSceneMenuStep) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kSceneMenuRec + kRecBlock);
-    switch (fen::Ld32(r[4] + kMenuState)) {
+    r[4] = fen::Ld32(r, kSceneMenuRec + kRecBlock);
+    switch (fen::Ld32(r, r[4] + kMenuState)) {
     case kMenuPoll:
         FEN_CALL(TaskObjPoll);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             FEN_CALL(TaskObjStartByKind);
-            fen::St32(r[4] + kMenuState, kMenuChoosing);
+            fen::St32(r, r[4] + kMenuState, kMenuChoosing);
         }
         break;
     case kMenuChoosing:
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL(MenuAResult);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL(MenuASelectedItem);
         FEN_CYCLES(3);
-        fen::St32(kSceneMenuRec + kRecAction, r[0]);
+        fen::St32(r, kSceneMenuRec + kRecAction, r[0]);
         if (r[0] == kActionCloseWindows) {
-            r[0] = fen::LdS8(r[4] + kValueWinId);
+            r[0] = fen::LdS8(r, r[4] + kValueWinId);
             FEN_CALL_NTH(LabelWinRequestClose, 1);
-            r[0] = fen::LdS8(r[4] + kInfoWinId);
+            r[0] = fen::LdS8(r, r[4] + kInfoWinId);
             FEN_CALL_NTH(SceneInfoWinReqClose, 1);
-            fen::St32(r[4] + kMenuState, kMenuWaitClosed);
+            fen::St32(r, r[4] + kMenuState, kMenuWaitClosed);
         } else {
-            fen::St32(r[4] + kMenuState, kMenuClosing);
+            fen::St32(r, r[4] + kMenuState, kMenuClosing);
         }
         break;
     case kMenuClosing:
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL_NTH(MenuAIsOpen, 1);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL(MenuAStartClose);
-        r[0] = fen::LdS8(r[4] + kValueWinId);
+        r[0] = fen::LdS8(r, r[4] + kValueWinId);
         FEN_CALL_NTH(LabelWinRequestClose, 2);
-        r[0] = fen::LdS8(r[4] + kInfoWinId);
+        r[0] = fen::LdS8(r, r[4] + kInfoWinId);
         FEN_CALL_NTH(SceneInfoWinReqClose, 2);
-        fen::St32(r[4] + kMenuState, kMenuWaitClosed);
+        fen::St32(r, r[4] + kMenuState, kMenuWaitClosed);
         break;
     case kMenuWaitClosed:
-        r[0] = fen::LdS8(r[4] + kMenuId);
+        r[0] = fen::LdS8(r, r[4] + kMenuId);
         FEN_CALL_NTH(MenuAIsOpen, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        r[0] = fen::LdS8(r[4] + kValueWinId);
+        r[0] = fen::LdS8(r, r[4] + kValueWinId);
         FEN_CALL(LabelWinIsBusy);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        r[0] = fen::LdS8(r[4] + kInfoWinId);
+        r[0] = fen::LdS8(r, r[4] + kInfoWinId);
         FEN_CALL(SceneInfoWinBusy);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        fen::St32(r[4] + kMenuState, kMenuDispatch);
+        fen::St32(r, r[4] + kMenuState, kMenuDispatch);
         break;
     case kMenuDispatch:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kMenuState, kMenuDone);
-        switch (fen::Ld32(kSceneMenuRec + kRecAction)) {
+        fen::St32(r, r[4] + kMenuState, kMenuDone);
+        switch (fen::Ld32(r, kSceneMenuRec + kRecAction)) {
         case kActionRecList: FEN_CALL(TaskRecListRequest); break;
         case kActionPicker: FEN_CALL(TaskPickerRequest); break;
         case kActionSceneCtl:
@@ -165,7 +165,7 @@ FEN_FUNC_UNREGISTERED(TaskSceneMenuStep) {
             FEN_CALL(TaskSceneCtlRequest);
             break;
         case kActionSubMenu: FEN_CALL(TaskSceneSubMenuRequest); break;
-        default: fen::St32(kSceneMenuRec + kRecExitCode, fen::Ld32(kSceneMenuRec + kRecAction)); break;
+        default: fen::St32(r, kSceneMenuRec + kRecExitCode, fen::Ld32(r, kSceneMenuRec + kRecAction)); break;
         }
         r[0] = 4;
         FEN_POP_RETURN(kR4);
@@ -178,15 +178,15 @@ FEN_FUNC_UNREGISTERED(TaskSceneMenuStep) {
 // Sets the code with which the scene mode leaves.
 FEN_FUNC(SceneExitCodeSet) {
     FEN_CYCLES(3);
-    fen::St32(kSceneMenuRec + kRecExitCode, r[0]);
+    fen::St32(r, kSceneMenuRec + kRecExitCode, r[0]);
     FEN_RETURN_LR();
 }
 
 // Copies the scene exit code out; 1 once there is one.
 FEN_FUNC(SceneExitCodeGet) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kSceneMenuRec + kRecExitCode);
-    fen::St32(r[0], r[1]);
+    r[1] = fen::Ld32(r, kSceneMenuRec + kRecExitCode);
+    fen::St32(r, r[0], r[1]);
     r[0] = r[1] != 0;
     FEN_RETURN_LR();
 }

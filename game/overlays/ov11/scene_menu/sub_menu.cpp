@@ -25,19 +25,19 @@ constexpr u32 kExitOutOfScene = 1;
 // Step frame: the first dialog's parameter record, then the second's.
 constexpr u32 kStepFrame = 2 * kDlgParamsSize, kFirstParams = 0, kSecondParams = kDlgParamsSize;
 
-u32 SubRec() { return fen::Ld32(kSubRecPool); }
+u32 SubRec(u32* r) { return fen::Ld32(r, kSubRecPool); }
 } // namespace
 
 // Asks for the scene sub-menu; an accepted request forgets the last choice.
 FEN_FUNC(TaskSceneSubMenuRequest) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    r[0] = fen::Ld32(kSubDescPool);
+    r[0] = fen::Ld32(r, kSubDescPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[1] = SubRec();
-        fen::St32(r[1] + kSubAction, 0);
+        r[1] = SubRec(r);
+        fen::St32(r, r[1] + kSubAction, 0);
     }
     FEN_POP_RETURN(0);
 }
@@ -52,19 +52,19 @@ FEN_FUNC(TaskSceneSubMenuCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(10);
     r[4] = r[0];
-    fen::St32(SubRec() + kSubBlock, r[4]);
-    fen::St32(r[fen::SP] + kParamCursor, 0);
-    fen::St16(r[fen::SP] + kParamHalf, fen::Ld32(kSubParamHalfPool));
-    fen::St32(r[fen::SP] + kParamWidth, kParamWidthValue);
-    r[0] = fen::Ld32(kSubTemplatePool);
-    r[1] = fen::Ld32(kSubFlagsPool);
+    fen::St32(r, SubRec(r) + kSubBlock, r[4]);
+    fen::St32(r, r[fen::SP] + kParamCursor, 0);
+    fen::St16(r, r[fen::SP] + kParamHalf, fen::Ld32(r, kSubParamHalfPool));
+    fen::St32(r, r[fen::SP] + kParamWidth, kParamWidthValue);
+    r[0] = fen::Ld32(r, kSubTemplatePool);
+    r[1] = fen::Ld32(r, kSubFlagsPool);
     r[2] = r[fen::SP];
-    r[3] = fen::Ld32(kSubItemsPool);
+    r[3] = fen::Ld32(r, kSubItemsPool);
     FEN_CALL(MenuAOpenTextIds);
     FEN_CYCLES(5);
-    fen::St8(r[4] + kSubMenuId, r[0]);
-    fen::St32(r[4] + kSubState, kSubWaitChoice);
-    fen::St32(SubRec() + kSubAction, 0);
+    fen::St8(r, r[4] + kSubMenuId, r[0]);
+    fen::St32(r, r[4] + kSubState, kSubWaitChoice);
+    fen::St32(r, SubRec(r) + kSubAction, 0);
     r[0] = 1;
     r[fen::SP] += kSubCreateFrame;
     FEN_POP_RETURN(kR4);
@@ -74,14 +74,14 @@ FEN_FUNC(TaskSceneSubMenuCreate) {
 FEN_FUNC(TaskSceneSubMenuRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(SubRec() + kSubBlock);
+    r[4] = fen::Ld32(r, SubRec(r) + kSubBlock);
     if (r[4] != 0) {
-        r[0] = fen::LdS8(r[4] + kSubMenuId);
+        r[0] = fen::LdS8(r, r[4] + kSubMenuId);
         FEN_CALL(MenuAClose);
         r[0] = r[4];
         FEN_CALL(MemFree);
         FEN_CYCLES(2);
-        fen::St32(SubRec() + kSubBlock, 0);
+        fen::St32(r, SubRec(r) + kSubBlock, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -92,35 +92,35 @@ FEN_FUNC(TaskSceneSubMenuStep) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kStepFrame;
-    r[4] = fen::Ld32(SubRec() + kSubBlock);
-    switch (fen::Ld32(r[4] + kSubState)) {
+    r[4] = fen::Ld32(r, SubRec(r) + kSubBlock);
+    switch (fen::Ld32(r, r[4] + kSubState)) {
     case kSubWaitChoice:
-        r[0] = fen::LdS8(r[4] + kSubMenuId);
+        r[0] = fen::LdS8(r, r[4] + kSubMenuId);
         FEN_CALL(MenuAResult);
         FEN_CYCLES(2);
-        if (r[0] == 0) fen::St32(r[4] + kSubState, kSubWaitClosed);
+        if (r[0] == 0) fen::St32(r, r[4] + kSubState, kSubWaitClosed);
         break;
     case kSubWaitClosed:
-        r[0] = fen::LdS8(r[4] + kSubMenuId);
+        r[0] = fen::LdS8(r, r[4] + kSubMenuId);
         FEN_CALL(MenuAIsOpen);
         FEN_CYCLES(2);
         if (r[0] != 0) break;
-        r[0] = fen::LdS8(r[4] + kSubMenuId);
+        r[0] = fen::LdS8(r, r[4] + kSubMenuId);
         FEN_CALL(MenuASelectedItem);
         FEN_CYCLES(3);
-        fen::St32(SubRec() + kSubAction, r[0]);
-        fen::St32(r[4] + kSubState, kSubDispatch);
+        fen::St32(r, SubRec(r) + kSubAction, r[0]);
+        fen::St32(r, r[4] + kSubState, kSubDispatch);
         break;
     case kSubDispatch:
         FEN_CYCLES(4);
-        fen::St32(r[4] + kSubState, kSubDone);
-        switch (fen::Ld32(SubRec() + kSubAction)) {
+        fen::St32(r, r[4] + kSubState, kSubDone);
+        switch (fen::Ld32(r, SubRec(r) + kSubAction)) {
         case kSubActionMainMenu: FEN_CALL(TaskSceneMenuRequest); break;
         case kSubActionDlgA:
             FEN_CYCLES(6);
-            r[2] = fen::Ld32(kDlgWordPool);
-            fen::St32(r[fen::SP] + kSecondParams + kDlgParamsWord, r[2]);
-            fen::St32(r[fen::SP] + kSecondParams + kDlgParamsZero, 0);
+            r[2] = fen::Ld32(r, kDlgWordPool);
+            fen::St32(r, r[fen::SP] + kSecondParams + kDlgParamsWord, r[2]);
+            fen::St32(r, r[fen::SP] + kSecondParams + kDlgParamsZero, 0);
             r[0] = kDlgParamWord;
             r[1] = r[fen::SP] + kSecondParams;
             r[3] = r[2];
@@ -129,9 +129,9 @@ FEN_FUNC(TaskSceneSubMenuStep) {
             break;
         case kSubActionDlgB:
             FEN_CYCLES(6);
-            r[3] = fen::Ld32(kDlgWordPool);
-            fen::St32(r[fen::SP] + kFirstParams + kDlgParamsWord, r[3]);
-            fen::St32(r[fen::SP] + kFirstParams + kDlgParamsZero, 0);
+            r[3] = fen::Ld32(r, kDlgWordPool);
+            fen::St32(r, r[fen::SP] + kFirstParams + kDlgParamsWord, r[3]);
+            fen::St32(r, r[fen::SP] + kFirstParams + kDlgParamsZero, 0);
             r[0] = 0;
             r[1] = kDlgParamWord;
             r[2] = r[fen::SP] + kFirstParams;
@@ -162,12 +162,12 @@ FEN_FUNC(SceneExitOrRequest) {
         FEN_CALL(SceneExitCodeSet);
         FEN_POP_RETURN(0);
     }
-    r[0] = fen::Ld32(kExitDescPool);
+    r[0] = fen::Ld32(r, kExitDescPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[1] = fen::Ld32(kExitWordPool);
-        fen::St32(r[1], 0);
+        r[1] = fen::Ld32(r, kExitWordPool);
+        fen::St32(r, r[1], 0);
     }
     FEN_POP_RETURN(0);
 }
@@ -177,7 +177,7 @@ FEN_FUNC(SceneExitOrRequest) {
 FEN_FUNC(TaskBlock12Request) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[0] = fen::Ld32(kBlock12DescPool);
+    r[0] = fen::Ld32(r, kBlock12DescPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
@@ -185,15 +185,15 @@ FEN_FUNC(TaskBlock12Request) {
     r[1] = kHeapTask;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
-    r[4] = fen::Ld32(kBlock12WordPool);
-    fen::St32(r[4], r[0]);
+    r[4] = fen::Ld32(r, kBlock12WordPool);
+    fen::St32(r, r[4], r[0]);
     // The game writes the fields through a null block too; low ITCM is no
     // place for them.
     if (r[0] == 0) FEN_POP_RETURN(kR4);
-    fen::St32(fen::Ld32(r[4]) + 4, 0);
-    fen::St32(fen::Ld32(r[4]) + 8, 0);
-    fen::St8(fen::Ld32(r[4]) + 0, kNotOpen);
-    fen::St8(fen::Ld32(r[4]) + 1, kNotOpen);
-    r[0] = fen::Ld32(r[4]);
+    fen::St32(r, fen::Ld32(r, r[4]) + 4, 0);
+    fen::St32(r, fen::Ld32(r, r[4]) + 8, 0);
+    fen::St8(r, fen::Ld32(r, r[4]) + 0, kNotOpen);
+    fen::St8(r, fen::Ld32(r, r[4]) + 1, kNotOpen);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_POP_RETURN(kR4);
 }

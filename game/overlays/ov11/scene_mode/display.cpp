@@ -30,10 +30,10 @@ constexpr u32 kLeaveDelay = 1;
 FEN_FUNC(SceneDisplayInit) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    fen::St32(fen::Ld32(kInitTransPool) + kTransScreenKind, r[0]);
-#define OPEN_CHANNEL(i, preset)                    \
-    r[0] = fen::Ld32(kInitChannelPools + 4 * (i)); \
-    r[1] = (preset);                               \
+    fen::St32(r, fen::Ld32(r, kInitTransPool) + kTransScreenKind, r[0]);
+#define OPEN_CHANNEL(i, preset)                       \
+    r[0] = fen::Ld32(r, kInitChannelPools + 4 * (i)); \
+    r[1] = (preset);                                  \
     FEN_CALL_NTH(FadeStartWithLayer, (i) + 1)
     OPEN_CHANNEL(0, 1);
     OPEN_CHANNEL(1, 0);
@@ -41,11 +41,11 @@ FEN_FUNC(SceneDisplayInit) {
     OPEN_CHANNEL(3, 1);
     OPEN_CHANNEL(4, 0);
 #undef OPEN_CHANNEL
-    r[5] = fen::Ld32(kInitHalvesPool);
-    r[6] = fen::Ld32(kInitTablePool);
+    r[5] = fen::Ld32(r, kInitHalvesPool);
+    r[6] = fen::Ld32(r, kInitTablePool);
     for (r[4] = 0; r[4] < 2; r[4]++) {
         FEN_CYCLES(6);
-        fen::St16(r[5] + r[4] * 2, 0);
+        fen::St16(r, r[5] + r[4] * 2, 0);
         r[0] = r[6] + r[4] * kFadeRecSize;
         r[1] = 0;
         FEN_CALL_NTH(FadeStartWithLayer, 6);
@@ -54,30 +54,30 @@ FEN_FUNC(SceneDisplayInit) {
     r[0] = 0;
     FEN_CALL_NTH(GfxPalSetCallA, 1);
     r[1] = r[0];
-    r[0] = fen::Ld32(kInitChannelPools + 8);
+    r[0] = fen::Ld32(r, kInitChannelPools + 8);
     FEN_CALL_NTH(FadeAttachWork, 1);
     r[0] = 0;
     FEN_CALL(GfxPalSetCallB);
     r[1] = r[0];
-    r[0] = fen::Ld32(kInitChannelPools + 8);
+    r[0] = fen::Ld32(r, kInitChannelPools + 8);
     FEN_CALL_NTH(FadeAttachWork, 2);
     r[0] = 1;
     FEN_CALL_NTH(GfxPalSetCallA, 2);
     r[1] = r[0];
-    r[0] = fen::Ld32(kInitChannelPools + 16);
+    r[0] = fen::Ld32(r, kInitChannelPools + 16);
     FEN_CALL_NTH(FadeAttachWork, 3);
     FEN_CALL(SceneFadesReset);
     FEN_CALL(SceneFadesStart);
-    r[4] = fen::Ld32(kInitParamsPool);
+    r[4] = fen::Ld32(r, kInitParamsPool);
     r[0] = r[4];
     FEN_CALL(GfxParams64Init);
     FEN_CYCLES(8);
-    fen::St16(r[4] + 0x04, 0x100);
-    fen::St16(r[4] + 0x06, 0xC0);
-    fen::St16(r[4] + 0x2A, 0x20);
-    fen::St8(r[4] + 0x3E, 1);
-    fen::St8(r[4] + 0x3C, 2);
-    fen::St8(r[4] + 0x2F, 0);
+    fen::St16(r, r[4] + 0x04, 0x100);
+    fen::St16(r, r[4] + 0x06, 0xC0);
+    fen::St16(r, r[4] + 0x2A, 0x20);
+    fen::St8(r, r[4] + 0x3E, 1);
+    fen::St8(r, r[4] + 0x3C, 2);
+    fen::St8(r, r[4] + 0x2F, 0);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -88,28 +88,28 @@ FEN_FUNC(SceneDisplayRelease) {
     r[0] = 0;
     FEN_CALL_NTH(GfxPalSetCallA, 1);
     r[1] = r[0];
-    r[0] = fen::Ld32(kReleaseLinkedA);
+    r[0] = fen::Ld32(r, kReleaseLinkedA);
     FEN_CALL_NTH(FadeDetachWork, 1);
     r[0] = 0;
     FEN_CALL(GfxPalSetCallB);
     r[1] = r[0];
-    r[0] = fen::Ld32(kReleaseLinkedA);
+    r[0] = fen::Ld32(r, kReleaseLinkedA);
     FEN_CALL_NTH(FadeDetachWork, 2);
     r[0] = 1;
     FEN_CALL_NTH(GfxPalSetCallA, 2);
     r[1] = r[0];
-    r[0] = fen::Ld32(kReleaseLinkedB);
+    r[0] = fen::Ld32(r, kReleaseLinkedB);
     FEN_CALL_NTH(FadeDetachWork, 3);
     FEN_CALL(MapMgrColorTablesDetach);
-    r[0] = fen::Ld32(kReleaseStopA);
+    r[0] = fen::Ld32(r, kReleaseStopA);
     FEN_CALL_NTH(FadeStop, 1);
-    r[0] = fen::Ld32(kReleaseStopB);
+    r[0] = fen::Ld32(r, kReleaseStopB);
     FEN_CALL_NTH(FadeStop, 2);
-    r[0] = fen::Ld32(kReleaseLinkedA);
+    r[0] = fen::Ld32(r, kReleaseLinkedA);
     FEN_CALL_NTH(FadeStop, 3);
-    r[0] = fen::Ld32(kReleaseStopC);
+    r[0] = fen::Ld32(r, kReleaseStopC);
     FEN_CALL_NTH(FadeStop, 4);
-    r[0] = fen::Ld32(kReleaseLinkedB);
+    r[0] = fen::Ld32(r, kReleaseLinkedB);
     FEN_CALL_NTH(FadeStop, 5);
     FEN_POP_RETURN(kR3);
 }
@@ -119,47 +119,47 @@ FEN_FUNC(SceneDisplayRelease) {
 FEN_FUNC(SceneFadesReset) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kResetTransPool);
-    fen::St8(r[4] + kTransRequestA, 0);
-    fen::St8(r[4] + kTransRequestB, 0);
-    fen::St32(r[4] + kTransArg, 0);
-    fen::St32(r[4] + kTransCleared, 0);
-    fen::St8(r[4] + kTransResetMark, 1);
-    r[0] = fen::Ld32(r[4] + kTransScreenKind);
+    r[4] = fen::Ld32(r, kResetTransPool);
+    fen::St8(r, r[4] + kTransRequestA, 0);
+    fen::St8(r, r[4] + kTransRequestB, 0);
+    fen::St32(r, r[4] + kTransArg, 0);
+    fen::St32(r, r[4] + kTransCleared, 0);
+    fen::St8(r, r[4] + kTransResetMark, 1);
+    r[0] = fen::Ld32(r, r[4] + kTransScreenKind);
     if (r[0] == kScreenKindWide) {
-        r[0] = fen::Ld32(kResetChannelA);
+        r[0] = fen::Ld32(r, kResetChannelA);
         r[1] = 0;
         FEN_CALL_NTH(FadeStart, 1);
         r[0] = 0;
         FEN_CALL(DispSettingGetWord);
         FEN_CYCLES(3);
         r[1] = r[0] == kFullLevel ? 2 : 0;
-        r[0] = fen::Ld32(kResetChannelB);
+        r[0] = fen::Ld32(r, kResetChannelB);
         FEN_CALL_NTH(FadeStart, 2);
     } else if (r[0] == kScreenKindFirst) {
-        r[0] = fen::Ld32(kResetChannelA);
+        r[0] = fen::Ld32(r, kResetChannelA);
         r[1] = 1;
         FEN_CALL_NTH(FadeStart, 3);
-        r[0] = fen::Ld32(kResetChannelB);
+        r[0] = fen::Ld32(r, kResetChannelB);
         r[1] = 1;
         FEN_CALL_NTH(FadeStart, 4);
-        fen::St32(r[4] + kTransScreenKind, kScreenKindLater);
+        fen::St32(r, r[4] + kTransScreenKind, kScreenKindLater);
     } else {
-        r[0] = fen::Ld32(kResetChannelA);
+        r[0] = fen::Ld32(r, kResetChannelA);
         r[1] = 1;
         FEN_CALL_NTH(FadeStart, 5);
-        r[0] = fen::Ld32(kResetChannelB);
+        r[0] = fen::Ld32(r, kResetChannelB);
         r[1] = 0;
         FEN_CALL_NTH(FadeStart, 6);
     }
-    r[0] = fen::Ld32(kResetChannelC);
+    r[0] = fen::Ld32(r, kResetChannelC);
     r[1] = 0;
     FEN_CALL_NTH(FadeStart, 7);
     FEN_CYCLES(3);
-    r[0] = static_cast<u32>(fen::LdS16(fen::Ld32(kResetChannelA) + kFadeLevel));
+    r[0] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, kResetChannelA) + kFadeLevel));
     FEN_CALL(SceneTintApply);
     FEN_CYCLES(3);
-    r[0] = static_cast<u32>(fen::LdS16(fen::Ld32(kResetChannelB) + kFadeLevel));
+    r[0] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, kResetChannelB) + kFadeLevel));
     FEN_CALL(SceneScreenLevelSet0);
     FEN_POP_RETURN(kR4);
 }
@@ -167,19 +167,19 @@ FEN_FUNC(SceneFadesReset) {
 // Asks for the restart transition with its fade argument.
 FEN_FUNC(SceneFadeRequestA) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(kRequestATransPool);
-    fen::St8(r[1] + kTransRequestA, 1);
-    fen::St32(r[1] + kTransArg, r[0]);
+    r[1] = fen::Ld32(r, kRequestATransPool);
+    fen::St8(r, r[1] + kTransRequestA, 1);
+    fen::St32(r, r[1] + kTransArg, r[0]);
     FEN_RETURN_LR();
 }
 
 // Asks for the leave transition with its fade argument and restart flag.
 FEN_FUNC(SceneFadeRequestB) {
     FEN_CYCLES(6);
-    r[2] = fen::Ld32(kRequestBTransPool);
-    fen::St8(r[2] + kTransRequestB, 1);
-    fen::St8(r[2] + kTransRestartB, r[1]);
-    fen::St32(r[2] + kTransArg, r[0]);
+    r[2] = fen::Ld32(r, kRequestBTransPool);
+    fen::St8(r, r[2] + kTransRequestB, 1);
+    fen::St8(r, r[2] + kTransRestartB, r[1]);
+    fen::St32(r, r[2] + kTransArg, r[0]);
     FEN_RETURN_LR();
 }
 
@@ -188,19 +188,19 @@ FEN_FUNC(SceneLeaveRequest) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    r[4] = fen::Ld32(kLeaveStatePool);
-    if (fen::Ld32(r[4] + kModeRequest) != 0) {
+    r[4] = fen::Ld32(r, kLeaveStatePool);
+    if (fen::Ld32(r, r[4] + kModeRequest) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[2] = r[5];
-    r[1] = fen::Ld32(kLeaveFormatPool);
+    r[1] = fen::Ld32(r, kLeaveFormatPool);
     r[0] = 1;
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(6);
-    fen::St32(r[4] + kModeRequest, kRequestLeaveInput);
-    fen::St32(r[4] + kModeDelay, kLeaveDelay);
-    fen::St32(r[4] + kModeFadeArg, r[5]);
+    fen::St32(r, r[4] + kModeRequest, kRequestLeaveInput);
+    fen::St32(r, r[4] + kModeDelay, kLeaveDelay);
+    fen::St32(r, r[4] + kModeFadeArg, r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -209,7 +209,7 @@ FEN_FUNC(SceneLeaveRequest) {
 FEN_FUNC(SceneFadeDirection) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(r[0] == 0 ? kDirectionFirstPool : kDirectionSecondPool);
+    r[0] = fen::Ld32(r, r[0] == 0 ? kDirectionFirstPool : kDirectionSecondPool);
     FEN_CALL(FadeDirection);
     FEN_POP_RETURN(kR3);
 }
@@ -228,7 +228,7 @@ FEN_FUNC(Ov11Record84OpBoth) {
 // Clears one global word of the mode at its set-up.
 FEN_FUNC(Ov11WordClear) {
     FEN_CYCLES(4);
-    fen::St32(fen::Ld32(kWordClearPool), 0);
+    fen::St32(r, fen::Ld32(r, kWordClearPool), 0);
     FEN_RETURN_LR();
 }
 

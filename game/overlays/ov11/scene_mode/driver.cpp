@@ -31,7 +31,7 @@ constexpr u32 kKindCurrent = 1, kKindNone = 3, kKindSameScene = 4, kKindWide = 1
 constexpr u32 kLeaveFade = 30, kStartKeyBit = 1u << 3, kTouchFlag = 2;
 constexpr u32 kClassPlainLeader = 3, kPick27Limit = 213;
 
-inline u32 Locals(const u32* r) { return r[fen::SP]; }
+inline u32 Locals(u32* r) { return r[fen::SP]; }
 } // namespace
 
 // The whole life of the scripted scene mode: entry kind in r0, exit code out.
@@ -39,83 +39,83 @@ FEN_FUNC(Ov11ModeMain) {
     FEN_CYCLES(12);
     fen::Push(r, kSaved);
     r[fen::SP] -= kLocals;
-    r[4] = fen::Ld32(kStatePool);
-    fen::St32(r[4] + kModeEntryKind, r[0]);
-    fen::St8(r[4] + kModeGroupB, 0);
-    fen::St8(r[4] + kModeLeaveInputOff, 1);
-    fen::St8(r[4] + kModeLeaveRequest, 0);
-    fen::St8(r[4] + kModeLeaveByStartOnly, 0);
-    fen::St8(r[4] + kModeGroupA, 0);
+    r[4] = fen::Ld32(r, kStatePool);
+    fen::St32(r, r[4] + kModeEntryKind, r[0]);
+    fen::St8(r, r[4] + kModeGroupB, 0);
+    fen::St8(r, r[4] + kModeLeaveInputOff, 1);
+    fen::St8(r, r[4] + kModeLeaveRequest, 0);
+    fen::St8(r, r[4] + kModeLeaveByStartOnly, 0);
+    fen::St8(r, r[4] + kModeGroupA, 0);
     r[0] = 0;
     r[1] = kVarEntryKind;
     FEN_CALL_NTH(GameVarGet, 1);
     r[2] = r[0];
-    r[1] = fen::Ld32(r[4] + kModeEntryKind);
-    r[0] = fen::Ld32(kFmtEntry);
+    r[1] = fen::Ld32(r, r[4] + kModeEntryKind);
+    r[0] = fen::Ld32(r, kFmtEntry);
     FEN_CALL_NTH(DebugFormat256, 1);
     FEN_CALL(WindowPanelsReset);
 
     // The sub-heap, then the scene heap over its fixed range; then the choosers.
     FEN_CYCLES(10);
-    r[5] = fen::Ld32(kHeapsPool);
+    r[5] = fen::Ld32(r, kHeapsPool);
     r[0] = 0;
     r[1] = kSubHeapSize;
     r[2] = kSubHeapBlocks;
     r[3] = 1;
     FEN_CALL(SubHeapCreate);
-    fen::St32(r[5] + kHeapsSub, r[0]);
-    fen::St32(Locals(r) + kLocHeapRange, fen::Ld32(kHeapBasePool));
-    fen::St32(Locals(r) + kLocHeapRange + 4, kSceneHeapSize);
+    fen::St32(r, r[5] + kHeapsSub, r[0]);
+    fen::St32(r, Locals(r) + kLocHeapRange, fen::Ld32(r, kHeapBasePool));
+    fen::St32(r, Locals(r) + kLocHeapRange + 4, kSceneHeapSize);
     r[0] = Locals(r) + kLocHeapRange;
     r[1] = kSceneHeapBlocks;
     FEN_CALL(HeapCreateInPlace);
-    fen::St32(r[5] + kHeapsScene, r[0]);
-    r[0] = fen::Ld32(kChooserAllocPool);
-    r[1] = fen::Ld32(kChooserFreePool);
+    fen::St32(r, r[5] + kHeapsScene, r[0]);
+    r[0] = fen::Ld32(r, kChooserAllocPool);
+    r[1] = fen::Ld32(r, kChooserFreePool);
     FEN_CALL_NTH(HeapSetSelectors, 1);
 
     // Leave-input flags by entry kind (kinds 15, 16 and all others: the defaults).
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r[4] + kModeEntryKind) - 12;
+    r[0] = fen::Ld32(r, r[4] + kModeEntryKind) - 12;
     if (r[0] <= 8) {
         switch (r[0]) {
         case 0:
         case 1:
         case 2:
-            fen::St8(r[4] + kModeGroupA, 1);
-            fen::St8(r[4] + kModeLeaveInputOff, 0);
-            fen::St8(r[4] + kModeGroupB, 1);
+            fen::St8(r, r[4] + kModeGroupA, 1);
+            fen::St8(r, r[4] + kModeLeaveInputOff, 0);
+            fen::St8(r, r[4] + kModeGroupB, 1);
             break;
         case 3:
-        case 4: fen::St8(r[4] + kModeLeaveInputOff, 1); break;
+        case 4: fen::St8(r, r[4] + kModeLeaveInputOff, 1); break;
         case 5:
-            fen::St8(r[4] + kModeLeaveInputOff, 1);
-            fen::St8(r[4] + kModeGroupB, 1);
+            fen::St8(r, r[4] + kModeLeaveInputOff, 1);
+            fen::St8(r, r[4] + kModeGroupB, 1);
             break;
         case 6:
             FEN_CYCLES(4);
             r[0] = Locals(r) + kLocOutWord;
             FEN_CALL(SaveProbeResultGet);
             FEN_CYCLES(4);
-            fen::St8(r[4] + kModeLeaveInputOff, fen::Ld32(Locals(r) + kLocOutWord) == 0 ? 1 : 0);
-            fen::St8(r[4] + kModeGroupB, 1);
+            fen::St8(r, r[4] + kModeLeaveInputOff, fen::Ld32(r, Locals(r) + kLocOutWord) == 0 ? 1 : 0);
+            fen::St8(r, r[4] + kModeGroupB, 1);
             break;
         case 7:
         case 8:
-            fen::St8(r[4] + kModeLeaveInputOff, 0);
-            fen::St8(r[4] + kModeGroupB, 1);
+            fen::St8(r, r[4] + kModeLeaveInputOff, 0);
+            fen::St8(r, r[4] + kModeGroupB, 1);
             break;
         default: FEN_BAD_JUMP(r[0]);
         }
     } else {
-        fen::St8(r[4] + kModeLeaveInputOff, 1);
+        fen::St8(r, r[4] + kModeLeaveInputOff, 1);
     }
 
     // Every manager of the mode, in its fixed order.
     FEN_CALL(CountdownPairReset);
     FEN_CALL(MapMgrCreate);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kModeEntryKind) == kKindWide ? 2 : 0;
+    r[0] = fen::Ld32(r, r[4] + kModeEntryKind) == kKindWide ? 2 : 0;
     FEN_CALL(SceneDisplayInit);
     FEN_CALL(Ov11Record84OpBoth);
     FEN_CALL(ScriptObjModulesInitAll);
@@ -134,24 +134,24 @@ FEN_FUNC(Ov11ModeMain) {
     FEN_CALL(SceneTaskStart0);
 
     FEN_CYCLES(10);
-    fen::St32(r[4] + kModeRequest, kRequestRestart);
-    fen::St32(r[4] + kModeDelay, 0);
-    fen::St32(r[4] + kModeFadeArg, ~0u);
+    fen::St32(r, r[4] + kModeRequest, kRequestRestart);
+    fen::St32(r, r[4] + kModeDelay, 0);
+    fen::St32(r, r[4] + kModeFadeArg, ~0u);
     r[0] = 0;
     r[1] = kVarSceneId;
     FEN_CALL_NTH(GameVarGet, 2);
-    fen::St16(r[4] + kModeSceneId, r[0]);
+    fen::St16(r, r[4] + kModeSceneId, r[0]);
     r[0] = 0;
     r[1] = kVarSceneParam;
     FEN_CALL_NTH(GameVarGet, 3);
-    fen::St32(r[4] + kModeSceneParam, r[0]);
-    fen::St16(r[4] + kModeSpareHalf, 0xFFFF);
-    fen::St8(fen::Ld32(kHeapsPool) + kHeapsReady, 1);
-    r[0] = fen::Ld32(kFrameProcPool);
+    fen::St32(r, r[4] + kModeSceneParam, r[0]);
+    fen::St16(r, r[4] + kModeSpareHalf, 0xFFFF);
+    fen::St8(r, fen::Ld32(r, kHeapsPool) + kHeapsReady, 1);
+    r[0] = fen::Ld32(r, kFrameProcPool);
     FEN_CALL_NTH(FrameProcSet, 1);
 
     // Held across the loops: the leave keys and the constants 0, 1 and 30.
-    r[5] = fen::Ld32(kLeaveKeysPool);
+    r[5] = fen::Ld32(r, kLeaveKeysPool);
     r[6] = 0;
     r[7] = 1;
     r[8] = kLeaveFade;
@@ -159,32 +159,32 @@ FEN_FUNC(Ov11ModeMain) {
     for (;;) {
         // A scene start.
         FEN_CYCLES(6);
-        fen::St16(Locals(r) + kLocScriptId, kNoScript);
+        fen::St16(r, Locals(r) + kLocScriptId, kNoScript);
         FEN_CALL_NTH(FrameWait, 1);
         FEN_CALL_NTH(ScriptFlagByteSet, 1);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kModeRequest);
+        r[0] = fen::Ld32(r, r[4] + kModeRequest);
         if (r[0] != kRequestRestart && r[0] != kRequestRestart2) break;
         FEN_CALL(ScriptMsgClose);
 
         FEN_CYCLES(4);
-        r[9] = fen::Ld32(r[4] + kModeEntryKind);
+        r[9] = fen::Ld32(r, r[4] + kModeEntryKind);
         if (r[9] <= kLastEntryKind) {
             switch (r[9]) {
             case 0:
-                r[0] = fen::Ld32(kFmtLevels);
+                r[0] = fen::Ld32(r, kFmtLevels);
                 FEN_CALL_NTH(DebugFormat256, 2);
                 r[0] = 0;
                 r[1] = kVarScan;
                 FEN_CALL_NTH(GameVarClear, 1);
                 FEN_CALL_NTH(SceneLevelTablesRoll, 1);
-                fen::St32(r[4] + kModeEntryKind, kKindCurrent);
+                fen::St32(r, r[4] + kModeEntryKind, kKindCurrent);
                 break;
             case 2:
             case 14:
                 r[0] = Locals(r) + kLocScriptId;
                 FEN_CALL(HalfGet0CopyA);
-                fen::St32(r[4] + kModeEntryKind, kKindCurrent);
+                fen::St32(r, r[4] + kModeEntryKind, kKindCurrent);
                 break;
             case 8:
             case 9:
@@ -194,7 +194,7 @@ FEN_FUNC(Ov11ModeMain) {
                 r[1] = kVarEntry2B;
                 r[2] = r[9];
                 FEN_CALL_NTH(GameVarSet, 1);
-                r[0] = fen::Ld32(kFmtLevels);
+                r[0] = fen::Ld32(r, kFmtLevels);
                 FEN_CALL_NTH(DebugFormat256, 3);
                 r[0] = 0;
                 r[1] = kVarScan;
@@ -211,7 +211,7 @@ FEN_FUNC(Ov11ModeMain) {
                 r[11] = r[0];
                 FEN_CALL_NTH(IdClassify214, 1);
                 r[3] = r[0];
-                r[0] = fen::Ld32(kFmtKind8);
+                r[0] = fen::Ld32(r, kFmtKind8);
                 r[1] = r[10];
                 r[2] = r[11];
                 FEN_CALL_NTH(DebugFormat256, 4);
@@ -221,17 +221,17 @@ FEN_FUNC(Ov11ModeMain) {
                     FEN_CALL_NTH(GameVarQuery8, 1);
                     FEN_CYCLES(3);
                     if (r[0] != 0) {
-                        fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript8QueryPool));
+                        fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript8QueryPool));
                     } else {
                         r[0] = r[11];
                         FEN_CALL_NTH(IdClassify214, 2);
                         FEN_CYCLES(3);
                         if (r[0] == kClassPlainLeader)
-                            fen::St16(Locals(r) + kLocScriptId, 0x2A4);
+                            fen::St16(r, Locals(r) + kLocScriptId, 0x2A4);
                         else if (r[10] == 1)
-                            fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript8Kind1Pool));
+                            fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript8Kind1Pool));
                         else
-                            fen::St16(Locals(r) + kLocScriptId, 0x2A0);
+                            fen::St16(r, Locals(r) + kLocScriptId, 0x2A0);
                     }
                 }
                 FEN_CYCLES(4);
@@ -244,13 +244,13 @@ FEN_FUNC(Ov11ModeMain) {
                 FEN_CALL_NTH(GameVarQuery8, 2);
                 FEN_CYCLES(3);
                 if (r[0] != 0) {
-                    fen::St16(r[4] + kModeSceneId, 1);
-                    fen::St32(r[4] + kModeSceneParam, 0);
+                    fen::St16(r, r[4] + kModeSceneId, 1);
+                    fen::St32(r, r[4] + kModeSceneParam, 0);
                 }
                 break;
             case 12:
             case 13:
-                r[0] = fen::Ld32(kFmtLevels);
+                r[0] = fen::Ld32(r, kFmtLevels);
                 FEN_CALL_NTH(DebugFormat256, 5);
                 r[0] = 0;
                 r[1] = kVarScan;
@@ -272,8 +272,8 @@ FEN_FUNC(Ov11ModeMain) {
                 r[1] = kVarSceneParam;
                 r[2] = 0;
                 FEN_CALL_NTH(GameVarSet, 5);
-                fen::St16(Locals(r) + kLocScriptId, r[9] == 12 ? 70 : 71);
-                fen::St32(r[4] + kModeEntryKind, kKindCurrent);
+                fen::St16(r, Locals(r) + kLocScriptId, r[9] == 12 ? 70 : 71);
+                fen::St32(r, r[4] + kModeEntryKind, kKindCurrent);
                 break;
             case 15:
                 FEN_CALL_NTH(GlobalHalf2Get, 1);
@@ -286,7 +286,7 @@ FEN_FUNC(Ov11ModeMain) {
                 r[1] = kVarHalf29;
                 r[2] = r[10];
                 FEN_CALL_NTH(GameVarSet, 7);
-                fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript15Pool));
+                fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript15Pool));
                 break;
             case 16:
                 FEN_CALL(RecordByte13Class);
@@ -301,80 +301,80 @@ FEN_FUNC(Ov11ModeMain) {
                 r[1] = kVarHalf29;
                 r[2] = r[10];
                 FEN_CALL_NTH(GameVarSet, 9);
-                r[0] = fen::Ld32(kFmtKind16);
+                r[0] = fen::Ld32(r, kFmtKind16);
                 r[1] = r[11];
                 r[2] = r[10];
                 FEN_CALL_NTH(DebugFormat256, 6);
                 FEN_CYCLES(4);
                 if (r[11] == 2) {
-                    fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript16Class2Pool));
+                    fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript16Class2Pool));
                 } else if (r[11] == 3) {
-                    fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript16Class3Pool));
+                    fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript16Class3Pool));
                 } else {
                     r[0] = 0;
                     FEN_CALL_NTH(GameVarQuery8, 3);
                     FEN_CYCLES(3);
                     if (r[0] != 0) {
-                        fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript16QueryPool));
+                        fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript16QueryPool));
                     } else {
                         r[0] = r[10];
                         FEN_CALL_NTH(IdClassify214, 3);
                         FEN_CYCLES(3);
                         if (r[0] == kClassPlainLeader)
-                            fen::St16(Locals(r) + kLocScriptId, 0x29C);
+                            fen::St16(r, Locals(r) + kLocScriptId, 0x29C);
                         else if (r[11] == 1)
-                            fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript16Class1Pool));
+                            fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript16Class1Pool));
                         else
-                            fen::St16(Locals(r) + kLocScriptId, fen::Ld32(kScript16OtherPool));
+                            fen::St16(r, Locals(r) + kLocScriptId, fen::Ld32(r, kScript16OtherPool));
                     }
                 }
                 break;
             case 17:
             case 18:
             case 19:
-            case 20: fen::St16(Locals(r) + kLocScriptId, 78 + (r[9] - 17)); break;
+            case 20: fen::St16(r, Locals(r) + kLocScriptId, 78 + (r[9] - 17)); break;
             default: break; // kinds 1 and 3..7
             }
         }
 
         // The game-variable bookkeeping of a scene start, outside group B.
         FEN_CYCLES(4);
-        if (fen::Ld8(r[4] + kModeGroupB) == 0) {
+        if (fen::Ld8(r, r[4] + kModeGroupB) == 0) {
             r[0] = 0;
             r[1] = kVarSceneId;
             FEN_CALL_NTH(GameVarGet, 4);
             r[10] = r[0];
             r[0] = 0;
             r[1] = kVarEntryKind;
-            r[2] = fen::Ld32(r[4] + kModeEntryKind);
+            r[2] = fen::Ld32(r, r[4] + kModeEntryKind);
             FEN_CALL_NTH(GameVarSet, 10);
-            r[0] = fen::Ld32(kFmtStart);
-            r[1] = fen::Ld32(r[4] + kModeEntryKind);
+            r[0] = fen::Ld32(r, kFmtStart);
+            r[1] = fen::Ld32(r, r[4] + kModeEntryKind);
             FEN_CALL_NTH(DebugFormat256, 7);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[4] + kModeEntryKind);
+            r[0] = fen::Ld32(r, r[4] + kModeEntryKind);
             if (r[0] != kKindCurrent) {
-                r[2] = r[0] == kKindSameScene ? static_cast<u32>(fen::LdS16(r[4] + kModeSceneId)) : r[10];
+                r[2] = r[0] == kKindSameScene ? static_cast<u32>(fen::LdS16(r, r[4] + kModeSceneId)) : r[10];
                 r[0] = 0;
                 r[1] = kVarPrevScene;
                 FEN_CALL_NTH(GameVarSet, 11);
             }
             r[0] = 0;
             r[1] = kVarSceneId;
-            r[2] = static_cast<u32>(fen::LdS16(r[4] + kModeSceneId));
+            r[2] = static_cast<u32>(fen::LdS16(r, r[4] + kModeSceneId));
             FEN_CALL_NTH(GameVarSet, 12);
             r[0] = 0;
             r[1] = kVarSceneParam;
-            r[2] = fen::Ld32(r[4] + kModeSceneParam);
+            r[2] = fen::Ld32(r, r[4] + kModeSceneParam);
             FEN_CALL_NTH(GameVarSet, 13);
         }
         FEN_CYCLES(8);
-        fen::St32(r[4] + kModeEntryKind, kKindNone);
-        fen::St32(r[4] + kModeRequest, 0);
-        fen::St32(r[4] + kModeDelay, 0);
-        fen::St32(r[4] + kModeFadeArg, ~0u);
-        fen::St16(r[4] + kModePrevSceneId, fen::Ld16(r[4] + kModeSceneId));
-        fen::St16(r[4] + kModeSceneId, 0xFFFF);
+        fen::St32(r, r[4] + kModeEntryKind, kKindNone);
+        fen::St32(r, r[4] + kModeRequest, 0);
+        fen::St32(r, r[4] + kModeDelay, 0);
+        fen::St32(r, r[4] + kModeFadeArg, ~0u);
+        fen::St16(r, r[4] + kModePrevSceneId, fen::Ld16(r, r[4] + kModeSceneId));
+        fen::St16(r, r[4] + kModeSceneId, 0xFFFF);
 
         // The scene's reset.
         FEN_CALL(SceneFadesReset);
@@ -390,11 +390,11 @@ FEN_FUNC(Ov11ModeMain) {
         FEN_CALL_NTH(EntityKind3Reset, 1);
         FEN_CALL(TallyRecount);
         FEN_CYCLES(5);
-        r[0] = fen::Ld16(Locals(r) + kLocScriptId);
+        r[0] = fen::Ld16(r, Locals(r) + kLocScriptId);
         if (r[0] == kNoScript) r[0] = kDefaultScript;
         r[1] = 0;
         FEN_CALL(ScriptHostPostScript);
-        fen::St16(Locals(r) + kLocScriptId, kNoScript);
+        fen::St16(r, Locals(r) + kLocScriptId, kNoScript);
         FEN_CALL_NTH(FrameHandshakePostWait, 1);
 
         // The frame loop.
@@ -403,19 +403,19 @@ FEN_FUNC(Ov11ModeMain) {
             FEN_CALL_NTH(ScriptFlagByteSet, 2);
             FEN_CALL(ForwardLitCallA);
             FEN_CYCLES(4);
-            r[0] = fen::Ld32(r[4] + kModeRequest);
+            r[0] = fen::Ld32(r, r[4] + kModeRequest);
             if (r[0] != 0) {
-                const s32 delay = static_cast<s32>(fen::Ld32(r[4] + kModeDelay));
+                const s32 delay = static_cast<s32>(fen::Ld32(r, r[4] + kModeDelay));
                 if (delay > 0) {
                     FEN_CYCLES(6);
-                    fen::St32(r[4] + kModeDelay, static_cast<u32>(delay) - 1);
+                    fen::St32(r, r[4] + kModeDelay, static_cast<u32>(delay) - 1);
                     if (delay == 1) {
-                        r[1] = fen::Ld32(r[4] + kModeRequest);
-                        r[0] = fen::Ld32(r[4] + kModeFadeArg);
+                        r[1] = fen::Ld32(r, r[4] + kModeRequest);
+                        r[0] = fen::Ld32(r, r[4] + kModeFadeArg);
                         if (r[1] == kRequestRestart || r[1] == kRequestRestart2) {
                             FEN_CALL(SceneFadeRequestA);
                         } else {
-                            r[1] = fen::Ld8(r[4] + kModeLeaveByStartOnly) | fen::Ld8(r[4] + kModeGroupB);
+                            r[1] = fen::Ld8(r, r[4] + kModeLeaveByStartOnly) | fen::Ld8(r, r[4] + kModeGroupB);
                             FEN_CALL(SceneFadeRequestB);
                         }
                     }
@@ -424,10 +424,10 @@ FEN_FUNC(Ov11ModeMain) {
                     FEN_CYCLES(3);
                     if (r[0] == 0) break;
                 }
-            } else if (fen::Ld8(r[4] + kModeGroupB) != 0 || fen::Ld8(r[4] + kModeLeaveByStartOnly) != 0) {
+            } else if (fen::Ld8(r, r[4] + kModeGroupB) != 0 || fen::Ld8(r, r[4] + kModeLeaveByStartOnly) != 0) {
                 // The leave input.
                 FEN_CYCLES(4);
-                if (fen::Ld8(r[4] + kModeLeaveRequest) != 0) {
+                if (fen::Ld8(r, r[4] + kModeLeaveRequest) != 0) {
                     r[0] = r[6];
                     FEN_CALL(ProcIsRequested);
                     if (r[0] == 0) {
@@ -443,7 +443,7 @@ FEN_FUNC(Ov11ModeMain) {
                             }
                         }
                     }
-                } else if (fen::Ld8(r[4] + kModeLeaveInputOff) == 0) {
+                } else if (fen::Ld8(r, r[4] + kModeLeaveInputOff) == 0) {
                     r[0] = 0;
                     r[1] = Locals(r) + kLocMask;
                     FEN_CALL(MaskRecordStep);
@@ -456,18 +456,18 @@ FEN_FUNC(Ov11ModeMain) {
                         FEN_CALL(TouchSnapshotClear);
                     }
                     FEN_CYCLES(5);
-                    r[0] = fen::Ld16(Locals(r) + kLocMask);
-                    if (fen::Ld8(r[4] + kModeLeaveByStartOnly) != 0) {
-                        if ((r[0] & kStartKeyBit) != 0) fen::St8(r[4] + kModeLeaveRequest, r[7]);
+                    r[0] = fen::Ld16(r, Locals(r) + kLocMask);
+                    if (fen::Ld8(r, r[4] + kModeLeaveByStartOnly) != 0) {
+                        if ((r[0] & kStartKeyBit) != 0) fen::St8(r, r[4] + kModeLeaveRequest, r[7]);
                     } else if ((r[0] & r[5]) != 0) {
-                        fen::St8(r[4] + kModeLeaveRequest, r[7]);
+                        fen::St8(r, r[4] + kModeLeaveRequest, r[7]);
                     } else {
                         r[0] = Locals(r) + kLocTouch;
                         r[1] = kTouchFlag;
                         r[2] = 0;
                         FEN_CALL(TouchInRect);
                         FEN_CYCLES(2);
-                        if (r[0] == 1) fen::St8(r[4] + kModeLeaveRequest, r[7]);
+                        if (r[0] == 1) fen::St8(r, r[4] + kModeLeaveRequest, r[7]);
                     }
                 }
             }
@@ -484,7 +484,7 @@ FEN_FUNC(Ov11ModeMain) {
 
         // The transition has run out: leave the frame loop for the next scene start.
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + kModeRequest);
+        r[0] = fen::Ld32(r, r[4] + kModeRequest);
         if (r[0] == kRequestRestart || r[0] == kRequestRestart2) {
             r[0] = 0;
             FEN_CALL(Ov11CallWithObjB1);
@@ -502,7 +502,7 @@ FEN_FUNC(Ov11ModeMain) {
     }
 
     // Teardown.
-    r[0] = fen::Ld32(kFmtTeardown);
+    r[0] = fen::Ld32(r, kFmtTeardown);
     FEN_CALL_NTH(DebugFormat256, 8);
     r[0] = 0;
     FEN_CALL_NTH(FrameProcSet, 2);
@@ -529,21 +529,21 @@ FEN_FUNC(Ov11ModeMain) {
     r[0] = 0;
     r[1] = 0;
     FEN_CALL_NTH(HeapSetSelectors, 2);
-    r[9] = fen::Ld32(kHeapsPool);
-    r[0] = fen::Ld32(r[9] + kHeapsScene);
+    r[9] = fen::Ld32(r, kHeapsPool);
+    r[0] = fen::Ld32(r, r[9] + kHeapsScene);
     FEN_CALL_NTH(SubHeapDestroy, 1);
-    r[0] = fen::Ld32(r[9] + kHeapsSub);
+    r[0] = fen::Ld32(r, r[9] + kHeapsSub);
     FEN_CALL_NTH(SubHeapDestroy, 2);
 
     // The exit code.
     FEN_CYCLES(6);
-    r[9] = fen::Ld32(r[4] + kModeRequest);
-    if (fen::Ld8(r[4] + kModeGroupA) != 0) {
+    r[9] = fen::Ld32(r, r[4] + kModeRequest);
+    if (fen::Ld8(r, r[4] + kModeGroupA) != 0) {
         r[10] = r[9] == kRequestLeave8 ? 15 : 14;
-    } else if (fen::Ld8(r[4] + kModeGroupB) != 0) {
+    } else if (fen::Ld8(r, r[4] + kModeGroupB) != 0) {
         const bool leaveInput = r[9] == kRequestLeaveInput;
         r[10] = leaveInput ? 13 : 12;
-        r[0] = fen::Ld32(leaveInput ? kFmtExit13 : kFmtExit12);
+        r[0] = fen::Ld32(r, leaveInput ? kFmtExit13 : kFmtExit12);
         FEN_CALL_NTH(DebugFormat256, 9);
     } else if (r[9] == kRequestLeave3) {
         r[0] = 0;
@@ -566,7 +566,7 @@ FEN_FUNC(Ov11ModeMain) {
         r[1] = kVarHalf29;
         r[2] = r[10];
         FEN_CALL_NTH(GameVarSet, 17);
-        r[0] = fen::Ld32(kFmtExit4);
+        r[0] = fen::Ld32(r, kFmtExit4);
         r[1] = r[11];
         r[2] = r[10];
         FEN_CALL_NTH(DebugFormat256, 10);
@@ -577,13 +577,14 @@ FEN_FUNC(Ov11ModeMain) {
         FEN_CALL_NTH(GlobalHalf2Get, 4);
         r[2] = r[0];
         r[1] = r[11];
-        r[0] = fen::Ld32(kFmtExit5);
+        r[0] = fen::Ld32(r, kFmtExit5);
         FEN_CALL_NTH(DebugFormat256, 11);
         r[10] = 5;
     } else {
         u32 format = kFmtExit10;
         r[10] = 10;
-        if (r[9] == kRequestLeave5 || (r[9] == kRequestLeaveInput && fen::Ld8(r[4] + kModeLeaveByStartOnly) != 0)) {
+        if (r[9] == kRequestLeave5 ||
+            (r[9] == kRequestLeaveInput && fen::Ld8(r, r[4] + kModeLeaveByStartOnly) != 0)) {
             format = kFmtExit9;
             r[10] = 9;
         } else if (r[9] == kRequestLeaveInput) {
@@ -594,7 +595,7 @@ FEN_FUNC(Ov11ModeMain) {
         r[1] = kVarEntryKind;
         r[2] = 1;
         FEN_CALL_NTH(GameVarSet, 18);
-        r[0] = fen::Ld32(format);
+        r[0] = fen::Ld32(r, format);
         FEN_CALL_NTH(DebugFormat256, 12);
     }
     FEN_CYCLES(4);

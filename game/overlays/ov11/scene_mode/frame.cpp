@@ -44,14 +44,14 @@ FEN_FUNC(ManagersUpdateAll) {
     FEN_CALL(SpriteMgrFrame);
     FEN_CALL(Pool68Fn1f464);
     FEN_CYCLES(3);
-    if (fen::Ld8(fen::Ld32(kDisplayResetPool)) == 0) FEN_CALL(ResFn1ddfc);
+    if (fen::Ld8(r, fen::Ld32(r, kDisplayResetPool)) == 0) FEN_CALL(ResFn1ddfc);
     FEN_CALL(DispNop);
     FEN_CALL(GfxPanelsPalettePrepare);
     FEN_CALL(CountdownPairTick);
     FEN_CALL(FrameIdleSleep);
     FEN_CYCLES(3);
     r[4] = r[0];
-    if (fen::Ld8(fen::Ld32(kDisplayResetPool)) != 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kDisplayResetPool)) != 0) {
         r[0] = 0;
         FEN_CALL(Display2DSetMode);
     }
@@ -70,7 +70,7 @@ FEN_FUNC(ManagersUpdateAll) {
     FEN_CALL(WindowDisplayUpload);
     FEN_CALL(GfxPanelsUpdateAll);
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kDisplayResetPool), 0);
+    fen::St8(r, fen::Ld32(r, kDisplayResetPool), 0);
     r[0] = r[4];
     FEN_POP_RETURN(kR4);
 }
@@ -80,35 +80,35 @@ FEN_FUNC(ManagersUpdateAll) {
 FEN_FUNC(FadeRequestApply) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFadeRequestPool);
-    r[1] = fen::Ld32(r[4] + kFadeReqKind);
+    r[4] = fen::Ld32(r, kFadeRequestPool);
+    r[1] = fen::Ld32(r, r[4] + kFadeReqKind);
     if (r[1] == 0) {
-        r[0] = fen::Ld32(kFadeChannelPool);
+        r[0] = fen::Ld32(r, kFadeChannelPool);
         FEN_CALL(FadeIsActive);
-        fen::St8(r[4] + kFadeReqBusy, r[0]);
+        fen::St8(r, r[4] + kFadeReqBusy, r[0]);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kFadeChannelPool);
+    r[0] = fen::Ld32(r, kFadeChannelPool);
     switch (r[1]) {
     case 1:
-        r[1] = fen::Ld32(r[4] + kFadeReqArg);
+        r[1] = fen::Ld32(r, r[4] + kFadeReqArg);
         FEN_CALL(FadeSetActiveA);
         break;
     case 2:
-        r[2] = fen::Ld32(r[4] + kFadeReqArg);
+        r[2] = fen::Ld32(r, r[4] + kFadeReqArg);
         r[1] = 1;
         FEN_CALL_NTH(FadeSetActiveB, 1);
         break;
     case 3:
-        r[2] = fen::Ld32(r[4] + kFadeReqArg);
+        r[2] = fen::Ld32(r, r[4] + kFadeReqArg);
         r[1] = 2;
         FEN_CALL_NTH(FadeSetActiveB, 2);
         break;
     default: break;
     }
     FEN_CYCLES(3);
-    fen::St32(r[4] + kFadeReqKind, 0);
-    fen::St8(r[4] + kFadeReqBusy, 1);
+    fen::St32(r, r[4] + kFadeReqKind, 0);
+    fen::St8(r, r[4] + kFadeReqBusy, 1);
     FEN_POP_RETURN(kR4);
 }

@@ -19,19 +19,19 @@ constexpr u32 kVarScan = 0x5C;
 
 // Whether a request is already pending (r4 = the mode state): r0 = 0 then.
 inline bool Pending(u32* r) {
-    if (fen::Ld32(r[4] + kModeRequest) == 0) return false;
+    if (fen::Ld32(r, r[4] + kModeRequest) == 0) return false;
     r[0] = 0;
     return true;
 }
 
 // A fade that starts on the next frame.
-inline void FadeNextFrame(u32 state, u32 fadeArg) {
-    fen::St32(state + kModeDelay, 1);
-    fen::St32(state + kModeFadeArg, fadeArg);
+inline void FadeNextFrame(u32* r, u32 state, u32 fadeArg) {
+    fen::St32(r, state + kModeDelay, 1);
+    fen::St32(r, state + kModeFadeArg, fadeArg);
 }
-inline void Raise(u32 state, u32 request, u32 fadeArg) {
-    fen::St32(state + kModeRequest, request);
-    FadeNextFrame(state, fadeArg);
+inline void Raise(u32* r, u32 state, u32 request, u32 fadeArg) {
+    fen::St32(r, state + kModeRequest, request);
+    FadeNextFrame(r, state, fadeArg);
 }
 } // namespace
 
@@ -44,22 +44,22 @@ FEN_FUNC(SceneChangeRequest) {
     r[5] = r[0];
     r[6] = r[1];
     r[7] = r[2];
-    r[4] = fen::Ld32(kChangePool);
+    r[4] = fen::Ld32(r, kChangePool);
     if (Pending(r)) {
         r[fen::SP] += 4;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     r[3] = r[7];
     r[2] = r[5];
-    r[1] = fen::Ld32(kChangeFormat);
+    r[1] = fen::Ld32(r, kChangeFormat);
     r[0] = 1;
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(10);
-    Raise(r[4], kRequestRestart, r[7]);
+    Raise(r, r[4], kRequestRestart, r[7]);
     const bool negative = static_cast<s32>(r[6]) < 0;
-    fen::St32(r[4] + kModeEntryKind, negative ? kEntryKindSameScene : kEntryKindNewScene);
-    fen::St16(r[4] + kModeSceneId, r[5]);
-    fen::St32(r[4] + kModeSceneParam, negative ? 0 : r[6]);
+    fen::St32(r, r[4] + kModeEntryKind, negative ? kEntryKindSameScene : kEntryKindNewScene);
+    fen::St16(r, r[4] + kModeSceneId, r[5]);
+    fen::St32(r, r[4] + kModeSceneParam, negative ? 0 : r[6]);
     r[0] = 1;
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -68,13 +68,13 @@ FEN_FUNC(SceneChangeRequest) {
 // Leave request 3.
 FEN_FUNC(SceneLeaveRequest3) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kLeave3Pool);
-    if (fen::Ld32(r[1] + kModeRequest) != 0) {
+    r[1] = fen::Ld32(r, kLeave3Pool);
+    if (fen::Ld32(r, r[1] + kModeRequest) != 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    Raise(r[1], kRequestLeave3, r[0]);
+    Raise(r, r[1], kRequestLeave3, r[0]);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -84,19 +84,19 @@ FEN_FUNC(SceneLeaveRequest3) {
     FEN_CYCLES(5);                                     \
     fen::Push(r, kR4 | kR5 | kR6 | kLr);               \
     r[5] = r[0];                                       \
-    r[4] = fen::Ld32(pool);                            \
+    r[4] = fen::Ld32(r, pool);                         \
     if (Pending(r)) FEN_POP_RETURN(kR4 | kR5 | kR6);   \
     r[2] = r[5];                                       \
-    r[1] = fen::Ld32(format);                          \
+    r[1] = fen::Ld32(r, format);                       \
     r[0] = 1;                                          \
     FEN_CALL(DebugPrintStub);                          \
     FEN_CYCLES(5);                                     \
-    fen::St32(r[4] + kModeRequest, (request))
+    fen::St32(r, r[4] + kModeRequest, (request))
 
 // Leave request 4.
 FEN_FUNC(SceneLeaveRequest4) {
     OV11_LEAVE_REQUEST_BODY(kLeave4Pool, kLeave4Format, kRequestLeave4);
-    FadeNextFrame(r[4], r[5]);
+    FadeNextFrame(r, r[4], r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -105,10 +105,10 @@ FEN_FUNC(SceneLeaveRequest4) {
 FEN_FUNC(SceneLeaveRequest6) {
     OV11_LEAVE_REQUEST_BODY(kLeave6Pool, kLeave6Format, kRequestLeave6);
     if (static_cast<s32>(r[5]) >= 0) {
-        FadeNextFrame(r[4], r[5]);
+        FadeNextFrame(r, r[4], r[5]);
     } else {
-        fen::St32(r[4] + kModeDelay, 0);
-        fen::St32(r[4] + kModeFadeArg, 0);
+        fen::St32(r, r[4] + kModeDelay, 0);
+        fen::St32(r, r[4] + kModeFadeArg, 0);
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -117,7 +117,7 @@ FEN_FUNC(SceneLeaveRequest6) {
 // Leave request 8.
 FEN_FUNC(SceneLeaveRequest8) {
     OV11_LEAVE_REQUEST_BODY(kLeave8Pool, kLeave8Format, kRequestLeave8);
-    FadeNextFrame(r[4], r[5]);
+    FadeNextFrame(r, r[4], r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -126,14 +126,14 @@ FEN_FUNC(SceneLeaveRequest8) {
 // The leave input's start-key-only form on or off.
 FEN_FUNC(SceneLeaveByStartSet) {
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(kByStartPool) + kModeLeaveByStartOnly, r[0]);
+    fen::St8(r, fen::Ld32(r, kByStartPool) + kModeLeaveByStartOnly, r[0]);
     FEN_RETURN_LR();
 }
 
 // The leave input on (nonzero) or off.
 FEN_FUNC(SceneLeaveInputEnable) {
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kInputEnablePool) + kModeLeaveInputOff, r[0] == 0 ? 1 : 0);
+    fen::St8(r, fen::Ld32(r, kInputEnablePool) + kModeLeaveInputOff, r[0] == 0 ? 1 : 0);
     FEN_RETURN_LR();
 }
 
@@ -143,8 +143,8 @@ FEN_FUNC(SceneHeapChooseAlloc) {
     FEN_CYCLES(3);
     if (r[0] != 0) FEN_RETURN_LR();
     FEN_CYCLES(5);
-    r[2] = fen::Ld32(kChooseAllocHeapsPool);
-    r[1] = fen::Ld8(r[1] + kAllocKindOffset) - 8;
+    r[2] = fen::Ld32(r, kChooseAllocHeapsPool);
+    r[1] = fen::Ld8(r, r[1] + kAllocKindOffset) - 8;
     if (r[1] > 8) {
         r[0] = 0;
         FEN_RETURN_LR();
@@ -152,8 +152,8 @@ FEN_FUNC(SceneHeapChooseAlloc) {
     switch (r[1]) {
     case 0:
     case 7:
-    case 8: r[0] = fen::Ld32(r[2] + kHeapsScene); break;
-    case 6: r[0] = fen::Ld32(r[2] + kHeapsSub); break;
+    case 8: r[0] = fen::Ld32(r, r[2] + kHeapsScene); break;
+    case 6: r[0] = fen::Ld32(r, r[2] + kHeapsSub); break;
     case 1:
     case 2:
     case 3:
@@ -172,18 +172,18 @@ FEN_FUNC(SceneHeapChooseFree) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsSub);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kChooseFreeHeapsPool) + kHeapsSub);
     FEN_CALL_NTH(HeapHasBlock, 1);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsSub);
+        r[0] = fen::Ld32(r, fen::Ld32(r, kChooseFreeHeapsPool) + kHeapsSub);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsScene);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kChooseFreeHeapsPool) + kHeapsScene);
     r[1] = r[4];
     FEN_CALL_NTH(HeapHasBlock, 2);
     FEN_CYCLES(3);
-    if (r[0] != 0) r[0] = fen::Ld32(fen::Ld32(kChooseFreeHeapsPool) + kHeapsScene);
+    if (r[0] != 0) r[0] = fen::Ld32(r, fen::Ld32(r, kChooseFreeHeapsPool) + kHeapsScene);
     FEN_POP_RETURN(kR4);
 }
 
@@ -191,7 +191,7 @@ FEN_FUNC(SceneHeapChooseFree) {
 FEN_FUNC(SceneLevelTablesReset) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(kTablesResetFormat);
+    r[0] = fen::Ld32(r, kTablesResetFormat);
     FEN_CALL(DebugFormat256);
     r[0] = 0;
     r[1] = kVarScan;

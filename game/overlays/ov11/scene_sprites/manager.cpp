@@ -25,32 +25,32 @@ constexpr u32 kNoSpanLocation = 0x10, kFullLocation = 0x18, kBestFitMode = 3;
 constexpr u32 kFrameCounterPool = 0x022F5B84;
 constexpr u32 kWideSlotId = 16;
 
-u32 SpanEntry(u32 table, u32 i) { return fen::Ld32(table + kTabEntries) + i * kSpanSize; }
+u32 SpanEntry(u32* r, u32 table, u32 i) { return fen::Ld32(r, table + kTabEntries) + i * kSpanSize; }
 // Moves entries [from, used) one place up.
-void SpansOpen(u32 table, u32 from, u32 used) {
+void SpansOpen(u32* r, u32 table, u32 from, u32 used) {
     for (u32 i = used; Less(from, i); i--) {
-        const u32 dst = SpanEntry(table, i), src = SpanEntry(table, i - 1);
-        fen::St32(dst + kSpanState, fen::Ld32(src + kSpanState));
-        fen::St16(dst + kSpanFirst, fen::Ld16(src + kSpanFirst));
-        fen::St16(dst + kSpanCount, fen::Ld16(src + kSpanCount));
+        const u32 dst = SpanEntry(r, table, i), src = SpanEntry(r, table, i - 1);
+        fen::St32(r, dst + kSpanState, fen::Ld32(r, src + kSpanState));
+        fen::St16(r, dst + kSpanFirst, fen::Ld16(r, src + kSpanFirst));
+        fen::St16(r, dst + kSpanCount, fen::Ld16(r, src + kSpanCount));
     }
 }
 // Removes entry `at`: the entries behind it move down one place.
-void SpansClose(u32 table, u32 at) {
-    const u32 used = fen::Ld32(table + kTabUsed);
+void SpansClose(u32* r, u32 table, u32 at) {
+    const u32 used = fen::Ld32(r, table + kTabUsed);
     for (u32 i = at; Less(i + 1, used); i++) {
-        const u32 dst = SpanEntry(table, i), src = SpanEntry(table, i + 1);
-        fen::St32(dst + kSpanState, fen::Ld32(src + kSpanState));
-        fen::St16(dst + kSpanFirst, fen::Ld16(src + kSpanFirst));
-        fen::St16(dst + kSpanCount, fen::Ld16(src + kSpanCount));
+        const u32 dst = SpanEntry(r, table, i), src = SpanEntry(r, table, i + 1);
+        fen::St32(r, dst + kSpanState, fen::Ld32(r, src + kSpanState));
+        fen::St16(r, dst + kSpanFirst, fen::Ld16(r, src + kSpanFirst));
+        fen::St16(r, dst + kSpanCount, fen::Ld16(r, src + kSpanCount));
     }
-    fen::St32(table + kTabUsed, used - 1);
+    fen::St32(r, table + kTabUsed, used - 1);
 }
 // Entry `into` takes over entry `from`'s units; `from` goes.
-void SpansMerge(u32 table, u32 into, u32 from) {
-    const u32 a = SpanEntry(table, into);
-    fen::St16(a + kSpanCount, fen::Ld16(a + kSpanCount) + fen::Ld16(SpanEntry(table, from) + kSpanCount));
-    SpansClose(table, from);
+void SpansMerge(u32* r, u32 table, u32 into, u32 from) {
+    const u32 a = SpanEntry(r, table, into);
+    fen::St16(r, a + kSpanCount, fen::Ld16(r, a + kSpanCount) + fen::Ld16(r, SpanEntry(r, table, from) + kSpanCount));
+    SpansClose(r, table, from);
 }
 } // namespace
 
@@ -64,7 +64,7 @@ FEN_FUNC(SpriteMgrCreate) {
     r[1] = kMgrKind;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(8);
-    fen::St32(fen::Ld32(kMgrPoolCreate), r[0]);
+    fen::St32(r, fen::Ld32(r, kMgrPoolCreate), r[0]);
     r[4] = r[0];
     r[0] = 0x2C0;
     r[1] = 0x1C0;
@@ -94,30 +94,30 @@ FEN_FUNC(SpriteMgrCreate) {
     for (r[5] = 0; r[5] < kSlotsA; r[5]++) {
         FEN_CYCLES(6);
         r[6] = r[4] + kMgrSlotsA + r[5] * kSlotSize;
-        fen::St32(r[6] + kSlotState, kSlotFree);
-        fen::St32(r[6] + kSlotId, r[5] + kFirstIdA);
-        fen::St32(r[6] + kSlotOwner, 0);
+        fen::St32(r, r[6] + kSlotState, kSlotFree);
+        fen::St32(r, r[6] + kSlotId, r[5] + kFirstIdA);
+        fen::St32(r, r[6] + kSlotOwner, 0);
     }
     for (r[5] = 0; r[5] < kSlotsB; r[5]++) {
         FEN_CYCLES(6);
         r[6] = r[4] + kMgrSlotsB + r[5] * kSlotSize;
-        fen::St32(r[6] + kSlotState, kSlotFree);
-        fen::St32(r[6] + kSlotId, r[5]);
-        fen::St32(r[6] + kSlotOwner, 0);
+        fen::St32(r, r[6] + kSlotState, kSlotFree);
+        fen::St32(r, r[6] + kSlotId, r[5]);
+        fen::St32(r, r[6] + kSlotOwner, 0);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kOverride1PoolCreate);
+    r[0] = fen::Ld32(r, kOverride1PoolCreate);
     FEN_CALL_NTH(GfxAttrMaskInit, 1);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kOverride2PoolCreate);
+    r[0] = fen::Ld32(r, kOverride2PoolCreate);
     FEN_CALL_NTH(GfxAttrMaskInit, 2);
     FEN_CYCLES(16);
-    r[0] = fen::Ld32(kSettingsPool);
-    for (const u32 half : kSettingsHalves) fen::St16(r[0] + half, fen::Ld16(r[0] + half) & 0xF3FF);
-    fen::St16(r[0] + 0x2A, fen::Ld16(r[0] + 0x2A) | 0x800);
-    fen::St32(r[0] + 4, 0);
-    fen::St32(r[0] + 8, 2);
-    fen::St32(r[0] + 0, 0);
+    r[0] = fen::Ld32(r, kSettingsPool);
+    for (const u32 half : kSettingsHalves) fen::St16(r, r[0] + half, fen::Ld16(r, r[0] + half) & 0xF3FF);
+    fen::St16(r, r[0] + 0x2A, fen::Ld16(r, r[0] + 0x2A) | 0x800);
+    fen::St32(r, r[0] + 4, 0);
+    fen::St32(r, r[0] + 8, 2);
+    fen::St32(r, r[0] + 0, 0);
     r[0] = kNone;
     FEN_CALL(SpritePrioOverride1Set);
     FEN_CYCLES(2);
@@ -132,7 +132,7 @@ FEN_FUNC(SpriteMgrCreate) {
 FEN_FUNC(SpriteMgrReset) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    fen::St32(fen::Ld32(kResetWordPool), 0);
+    fen::St32(r, fen::Ld32(r, kResetWordPool), 0);
     r[0] = kNone;
     FEN_CALL(SpritePrioOverride1Set);
     FEN_CYCLES(2);
@@ -149,17 +149,17 @@ void PrioOverrideSet(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[0] = fen::Ld32(OverridePool);
+    r[0] = fen::Ld32(r, OverridePool);
     FEN_CALL(GfxAttrMaskInit);
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(Rec12KindPlain);
     FEN_CYCLES(12);
     r[1] = r[0] == 0 ? 2 : 3;
-    r[0] = fen::Ld32(OverridePool);
-    fen::St16(r[0] + kAttrH5, (fen::Ld16(r[0] + kAttrH5) & ~kPrioMask) | r[1] << kPrioShift);
-    fen::St16(r[0] + kAttrH2, fen::Ld16(r[0] + kAttrH2) & ~kPrioMask);
-    fen::St32(fen::Ld32(PrioPool) + PrioWord, r[1]);
+    r[0] = fen::Ld32(r, OverridePool);
+    fen::St16(r, r[0] + kAttrH5, (fen::Ld16(r, r[0] + kAttrH5) & ~kPrioMask) | r[1] << kPrioShift);
+    fen::St16(r, r[0] + kAttrH2, fen::Ld16(r, r[0] + kAttrH2) & ~kPrioMask);
+    fen::St32(r, fen::Ld32(r, PrioPool) + PrioWord, r[1]);
     FEN_POP_RETURN(kR4);
 }
 } // namespace
@@ -173,11 +173,11 @@ FEN_FUNC(SpritePrioOverride2Set) { PrioOverrideSet<kOverride2Pool, kPrio2Pool, k
 // The second override and priority become copies of the first.
 FEN_FUNC(SpritePrioOverrideCopy) {
     FEN_CYCLES(14);
-    r[1] = fen::Ld32(kCopySourcePool);
-    r[2] = fen::Ld32(kCopyDestPool);
-    for (r[3] = 0; r[3] < 12; r[3] += 2) fen::St16(r[2] + r[3], fen::Ld16(r[1] + r[3]));
-    r[0] = fen::Ld32(kCopyPrioPool);
-    fen::St32(r[0] + kPrio2, fen::Ld32(r[0] + kPrio1));
+    r[1] = fen::Ld32(r, kCopySourcePool);
+    r[2] = fen::Ld32(r, kCopyDestPool);
+    for (r[3] = 0; r[3] < 12; r[3] += 2) fen::St16(r, r[2] + r[3], fen::Ld16(r, r[1] + r[3]));
+    r[0] = fen::Ld32(r, kCopyPrioPool);
+    fen::St32(r, r[0] + kPrio2, fen::Ld32(r, r[0] + kPrio1));
     FEN_RETURN_LR();
 }
 
@@ -187,11 +187,11 @@ FEN_FUNC(SpriteMgrRelease) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL_OVERLAY(Ov10FxSystemFree);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(kMgrPoolRelease);
-    r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, kMgrPoolRelease);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -202,19 +202,19 @@ FEN_FUNC(SpriteGfxAlloc) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[4] = r[0];
-    r[10] = fen::Ld32(fen::Ld32(kMgrPoolAlloc));
-    const bool kindB = fen::Ld8(r[4] + kSprRequest) != 0;
+    r[10] = fen::Ld32(r, fen::Ld32(r, kMgrPoolAlloc));
+    const bool kindB = fen::Ld8(r, r[4] + kSprRequest) != 0;
     r[5] = r[10] + (kindB ? kMgrSlotsB : kMgrSlotsA);
     const u32 poolSize = kindB ? kSlotsB : kSlotsA;
-    r[6] = fen::LdS16(r[1] + 4); // slots wanted
-    r[7] = fen::LdS16(r[1] + 2); // units wanted
+    r[6] = fen::LdS16(r, r[1] + 4); // slots wanted
+    r[7] = fen::LdS16(r, r[1] + 2); // units wanted
     // First fit over the pool; a zero count takes the first free slot.
     r[8] = kNone; // first slot of the run
     r[9] = 0;     // free slots counted
     r[2] = kNone;
     for (r[3] = 0; r[3] < poolSize; r[3]++) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r[5] + r[3] * kSlotSize + kSlotState) != kSlotFree) {
+        if (fen::Ld32(r, r[5] + r[3] * kSlotSize + kSlotState) != kSlotFree) {
             r[9] = 0;
             continue;
         }
@@ -232,33 +232,33 @@ FEN_FUNC(SpriteGfxAlloc) {
     }
     FEN_CYCLES(12);
     r[8] = r[5] + r[2] * kSlotSize;
-    fen::St16(r[4] + kSprFirstSlot, r[2]);
-    fen::St8(r[4] + kSprSlotId, fen::Ld32(r[8] + kSlotId));
-    fen::St16(r[4] + kSprSlots, r[6]);
-    fen::St32(r[8] + kSlotState, kSlotRunHead);
-    fen::St32(r[8] + kSlotOwner, r[4]);
+    fen::St16(r, r[4] + kSprFirstSlot, r[2]);
+    fen::St8(r, r[4] + kSprSlotId, fen::Ld32(r, r[8] + kSlotId));
+    fen::St16(r, r[4] + kSprSlots, r[6]);
+    fen::St32(r, r[8] + kSlotState, kSlotRunHead);
+    fen::St32(r, r[8] + kSlotOwner, r[4]);
     for (r[3] = 1; Less(r[3], r[6]); r[3]++) {
         FEN_CYCLES(4);
-        fen::St32(r[8] + r[3] * kSlotSize + kSlotState, kSlotRunTail);
+        fen::St32(r, r[8] + r[3] * kSlotSize + kSlotState, kSlotRunTail);
     }
     FEN_CYCLES(4);
-    if (fen::Ld32(r[8] + kSlotId) >= kWideSlotId) r[7] = fen::Lsl(r[7], 1);
+    if (fen::Ld32(r, r[8] + kSlotId) >= kWideSlotId) r[7] = fen::Lsl(r[7], 1);
     // Best fit over the span table: the first of the smallest free spans.
     r[5] = r[10] + (kindB ? kMgrSpansB : kMgrSpansA);
     r[8] = kNone;
-    for (r[3] = 0; Less(r[3], fen::Ld32(r[5] + kTabUsed)); r[3]++) {
+    for (r[3] = 0; Less(r[3], fen::Ld32(r, r[5] + kTabUsed)); r[3]++) {
         FEN_CYCLES(8);
-        const u32 e = SpanEntry(r[5], r[3]);
-        if (fen::Ld32(e + kSpanState) & 1) continue;
-        const u32 count = fen::LdS16(e + kSpanCount);
+        const u32 e = SpanEntry(r, r[5], r[3]);
+        if (fen::Ld32(r, e + kSpanState) & 1) continue;
+        const u32 count = fen::LdS16(r, e + kSpanCount);
         if (Less(count, r[7])) continue;
-        if (r[8] == kNone || Less(count, fen::LdS16(SpanEntry(r[5], r[8]) + kSpanCount))) r[8] = r[3];
+        if (r[8] == kNone || Less(count, fen::LdS16(r, SpanEntry(r, r[5], r[8]) + kSpanCount))) r[8] = r[3];
     }
     if (r[8] == kNone) {
         // Fatal: the game stops in the report.
         FEN_CYCLES(8);
-        r[0] = fen::Ld32(kDiagLocationPool) + kNoSpanLocation;
-        r[1] = fen::Ld32(kNoSpanFormatPool);
+        r[0] = fen::Ld32(r, kDiagLocationPool) + kNoSpanLocation;
+        r[1] = fen::Ld32(r, kNoSpanFormatPool);
         r[2] = r[5];
         r[3] = r[7];
         r[fen::SP] -= 8;
@@ -269,46 +269,46 @@ FEN_FUNC(SpriteGfxAlloc) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     FEN_CYCLES(6);
-    r[9] = SpanEntry(r[5], r[8]);
-    r[6] = fen::LdS16(r[9] + kSpanCount);
+    r[9] = SpanEntry(r, r[5], r[8]);
+    r[6] = fen::LdS16(r, r[9] + kSpanCount);
     if (Less(r[7], r[6])) {
         FEN_CYCLES(8);
-        r[2] = fen::Ld32(r[5] + kTabUsed);
-        if (r[2] == fen::Ld32(r[5] + kTabCapacity)) {
+        r[2] = fen::Ld32(r, r[5] + kTabUsed);
+        if (r[2] == fen::Ld32(r, r[5] + kTabCapacity)) {
             FEN_CYCLES(6);
-            r[0] = fen::Ld32(kDiagLocationPool) + kFullLocation;
-            r[1] = fen::Ld32(kFullFormatPool);
+            r[0] = fen::Ld32(r, kDiagLocationPool) + kFullLocation;
+            r[1] = fen::Ld32(r, kFullFormatPool);
             r[2] = r[2] + 1;
-            r[3] = fen::Ld32(r[5] + kTabCapacity);
+            r[3] = fen::Ld32(r, r[5] + kTabCapacity);
             FEN_CALL_NTH(DiagnosticFormat, 2);
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
         }
-        SpansOpen(r[5], r[8] + 1, r[2]);
-        fen::St32(r[5] + kTabUsed, r[2] + 1);
-        const u32 behind = SpanEntry(r[5], r[8] + 1);
-        fen::St32(behind + kSpanState, kSpanFree);
-        fen::St16(behind + kSpanFirst, fen::Ld16(r[9] + kSpanFirst) + r[7]);
-        fen::St16(behind + kSpanCount, r[6] - r[7]);
-        fen::St16(r[9] + kSpanCount, r[7]);
+        SpansOpen(r, r[5], r[8] + 1, r[2]);
+        fen::St32(r, r[5] + kTabUsed, r[2] + 1);
+        const u32 behind = SpanEntry(r, r[5], r[8] + 1);
+        fen::St32(r, behind + kSpanState, kSpanFree);
+        fen::St16(r, behind + kSpanFirst, fen::Ld16(r, r[9] + kSpanFirst) + r[7]);
+        fen::St16(r, behind + kSpanCount, r[6] - r[7]);
+        fen::St16(r, r[9] + kSpanCount, r[7]);
     }
     FEN_CYCLES(6);
-    fen::St32(r[9] + kSpanState, kSpanTaken);
-    r[0] = fen::LdS16(r[9] + kSpanFirst);
+    fen::St32(r, r[9] + kSpanState, kSpanTaken);
+    r[0] = fen::LdS16(r, r[9] + kSpanFirst);
     if (Less(r[0], 0)) {
         FEN_CYCLES(10);
-        fen::St32(r[4] + kSprPlaced, kNone);
-        fen::St8(r[4] + kSprRestart, 0);
-        fen::St16(r[4] + kSprFirstUnit, kNone);
-        fen::St16(r[4] + kSprUnits, 0);
-        fen::St16(r[4] + kSprSpeed, 0);
-        fen::St16(r[4] + kSprStepAcc, 0);
+        fen::St32(r, r[4] + kSprPlaced, kNone);
+        fen::St8(r, r[4] + kSprRestart, 0);
+        fen::St16(r, r[4] + kSprFirstUnit, kNone);
+        fen::St16(r, r[4] + kSprUnits, 0);
+        fen::St16(r, r[4] + kSprSpeed, 0);
+        fen::St16(r, r[4] + kSprStepAcc, 0);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
     FEN_CYCLES(4);
-    fen::St16(r[4] + kSprUnits, r[7]);
-    fen::St16(r[4] + kSprFirstUnit, r[0]);
+    fen::St16(r, r[4] + kSprUnits, r[7]);
+    fen::St16(r, r[4] + kSprFirstUnit, r[0]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
@@ -318,50 +318,50 @@ FEN_FUNC(SpriteGfxFree) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    r[7] = fen::Ld32(fen::Ld32(kMgrPoolFree));
-    const bool kindB = fen::Ld8(r[4] + kSprRequest) != 0;
-    r[1] = fen::LdS16(r[4] + kSprFirstUnit);
+    r[7] = fen::Ld32(r, fen::Ld32(r, kMgrPoolFree));
+    const bool kindB = fen::Ld8(r, r[4] + kSprRequest) != 0;
+    r[1] = fen::LdS16(r, r[4] + kSprFirstUnit);
     if (!Less(r[1], 0)) {
         FEN_CYCLES(4);
         r[5] = r[7] + (kindB ? kMgrSpansB : kMgrSpansA);
         r[6] = kNone;
-        for (r[3] = 0; Less(r[3], fen::Ld32(r[5] + kTabUsed)); r[3]++) {
+        for (r[3] = 0; Less(r[3], fen::Ld32(r, r[5] + kTabUsed)); r[3]++) {
             FEN_CYCLES(5);
-            if (fen::LdS16(SpanEntry(r[5], r[3]) + kSpanFirst) == r[1]) {
+            if (fen::LdS16(r, SpanEntry(r, r[5], r[3]) + kSpanFirst) == r[1]) {
                 r[6] = r[3];
                 break;
             }
         }
         if (r[6] != kNone) {
             FEN_CYCLES(10);
-            fen::St32(SpanEntry(r[5], r[6]) + kSpanState, kSpanFree);
-            if (Less(r[6] + 1, fen::Ld32(r[5] + kTabUsed)) &&
-                fen::Ld32(SpanEntry(r[5], r[6] + 1) + kSpanState) == kSpanFree)
-                SpansMerge(r[5], r[6], r[6] + 1);
-            if (Less(0, r[6]) && fen::Ld32(SpanEntry(r[5], r[6] - 1) + kSpanState) == kSpanFree)
-                SpansMerge(r[5], r[6] - 1, r[6]);
-            fen::St16(r[4] + kSprFirstUnit, kNone);
-            fen::St16(r[4] + kSprUnits, 0);
+            fen::St32(r, SpanEntry(r, r[5], r[6]) + kSpanState, kSpanFree);
+            if (Less(r[6] + 1, fen::Ld32(r, r[5] + kTabUsed)) &&
+                fen::Ld32(r, SpanEntry(r, r[5], r[6] + 1) + kSpanState) == kSpanFree)
+                SpansMerge(r, r[5], r[6], r[6] + 1);
+            if (Less(0, r[6]) && fen::Ld32(r, SpanEntry(r, r[5], r[6] - 1) + kSpanState) == kSpanFree)
+                SpansMerge(r, r[5], r[6] - 1, r[6]);
+            fen::St16(r, r[4] + kSprFirstUnit, kNone);
+            fen::St16(r, r[4] + kSprUnits, 0);
         }
     }
     FEN_CYCLES(4);
-    r[1] = fen::LdS16(r[4] + kSprFirstSlot);
+    r[1] = fen::LdS16(r, r[4] + kSprFirstSlot);
     if (!Less(r[1], 0)) {
         FEN_CYCLES(8);
         r[5] = r[7] + (kindB ? kMgrSlotsB : kMgrSlotsA);
         const u32 poolSize = kindB ? kSlotsB : kSlotsA;
-        fen::St32(r[5] + r[1] * kSlotSize + kSlotOwner, 0);
-        fen::St32(r[5] + r[1] * kSlotSize + kSlotState, kSlotFree);
+        fen::St32(r, r[5] + r[1] * kSlotSize + kSlotOwner, 0);
+        fen::St32(r, r[5] + r[1] * kSlotSize + kSlotState, kSlotFree);
         for (r[3] = r[1] + 1; Less(r[3], poolSize); r[3]++) {
             FEN_CYCLES(5);
             const u32 slot = r[5] + r[3] * kSlotSize;
-            if (fen::Ld32(slot + kSlotState) != kSlotRunTail) break;
-            fen::St32(slot + kSlotState, kSlotFree);
+            if (fen::Ld32(r, slot + kSlotState) != kSlotRunTail) break;
+            fen::St32(r, slot + kSlotState, kSlotFree);
         }
         FEN_CYCLES(5);
-        fen::St16(r[4] + kSprFirstSlot, kNone);
-        fen::St8(r[4] + kSprSlotId, kNone);
-        fen::St16(r[4] + kSprSlots, 0);
+        fen::St16(r, r[4] + kSprFirstSlot, kNone);
+        fen::St8(r, r[4] + kSprSlotId, kNone);
+        fen::St16(r, r[4] + kSprSlots, 0);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -369,23 +369,23 @@ FEN_FUNC(SpriteGfxFree) {
 // One more frame for the sprites' alternate-frame blinking.
 FEN_FUNC(SpriteFrameCount) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(kFrameCounterPool);
-    r[0] = fen::Ld32(r[1]) + 1;
-    fen::St32(r[1], r[0]);
+    r[1] = fen::Ld32(r, kFrameCounterPool);
+    r[0] = fen::Ld32(r, r[1]) + 1;
+    fen::St32(r, r[1], r[0]);
     FEN_RETURN_LR();
 }
 
 // A span table over a unit range: one free span covering all of it.
 FEN_FUNC(GfxSpanTableInit) {
     FEN_CYCLES(12);
-    r[12] = fen::InArg(f, 0);
-    fen::St16(r[0] + kTabFirst, r[1]);
-    fen::St16(r[0] + kTabCount, r[2]);
-    fen::St32(r[0] + kTabEntries, r[3]);
-    fen::St32(r[0] + kTabUsed, 1);
-    fen::St32(r[0] + kTabCapacity, r[12]);
-    fen::St32(r[3] + kSpanState, kSpanFree);
-    fen::St16(r[3] + kSpanFirst, r[1]);
-    fen::St16(r[3] + kSpanCount, r[2]);
+    r[12] = fen::InArg(r, f, 0);
+    fen::St16(r, r[0] + kTabFirst, r[1]);
+    fen::St16(r, r[0] + kTabCount, r[2]);
+    fen::St32(r, r[0] + kTabEntries, r[3]);
+    fen::St32(r, r[0] + kTabUsed, 1);
+    fen::St32(r, r[0] + kTabCapacity, r[12]);
+    fen::St32(r, r[3] + kSpanState, kSpanFree);
+    fen::St16(r, r[3] + kSpanFirst, r[1]);
+    fen::St16(r, r[3] + kSpanCount, r[2]);
     FEN_RETURN_LR();
 }

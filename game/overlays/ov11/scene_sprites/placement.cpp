@@ -37,14 +37,14 @@ FEN_FUNC(SpriteMgrFrame) {
     r[fen::SP] -= 8;
     for (r[4] = 0; r[4] < 2; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(kOriginTablePool) + fen::Lsl(r[4], 3);
+        r[5] = fen::Ld32(r, kOriginTablePool) + fen::Lsl(r[4], 3);
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(Ov11Record84Pos);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            fen::St32(r[5], 0);
-            fen::St32(r[5] + 4, 0);
+            fen::St32(r, r[5], 0);
+            fen::St32(r, r[5] + 4, 0);
         }
     }
     FEN_CYCLES(2);
@@ -54,9 +54,9 @@ FEN_FUNC(SpriteMgrFrame) {
     FEN_CYCLES(1);
     FEN_CALL(EntityKind3DisplaySync);
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(kFrameBlockPool);
-    fen::St16(r[fen::SP] + 0, fen::Ld32(r[1] + kFrameBlockA));
-    fen::St16(r[fen::SP] + 2, fen::Ld32(r[1] + kFrameBlockB));
+    r[1] = fen::Ld32(r, kFrameBlockPool);
+    fen::St16(r, r[fen::SP] + 0, fen::Ld32(r, r[1] + kFrameBlockA));
+    fen::St16(r, r[fen::SP] + 2, fen::Ld32(r, r[1] + kFrameBlockB));
     r[0] = r[fen::SP];
     FEN_CALL_OVERLAY(Ov10Fn2bf7e0);
     FEN_CYCLES(2);
@@ -69,27 +69,27 @@ namespace {
 // false when a call diverted and the routine must leave.
 bool EffectStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    if (fen::LdS16(r[4] + kSprFxId) == 0) {
-        fen::St16(r[4] + kSprFxState, kNone);
+    if (fen::LdS16(r, r[4] + kSprFxId) == 0) {
+        fen::St16(r, r[4] + kSprFxState, kNone);
         return true;
     }
-    const u32 state = fen::LdS16(r[4] + kSprFxState);
+    const u32 state = fen::LdS16(r, r[4] + kSprFxState);
     if (state == kFxStop) {
         FEN_CYCLES(4);
-        if (fen::LdS16(r[4] + kSprFxHandle) != kNone) {
-            r[0] = fen::LdS16(r[4] + kSprFxHandle);
+        if (fen::LdS16(r, r[4] + kSprFxHandle) != kNone) {
+            r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
             SPRITE_HELPER_CALL_OVERLAY(Ov10FxRelease);
-            fen::St16(r[4] + kSprFxHandle, kNone);
+            fen::St16(r, r[4] + kSprFxHandle, kNone);
         }
         FEN_CYCLES(3);
-        fen::St16(r[4] + kSprFxState, kNone);
-        fen::St16(r[4] + kSprFxId, 0);
+        fen::St16(r, r[4] + kSprFxState, kNone);
+        fen::St16(r, r[4] + kSprFxId, 0);
         return true;
     }
     if (state == kFxCreate) {
         FEN_CYCLES(4);
-        if (fen::LdS16(r[4] + kSprFxHandle) != kNone) {
-            fen::St16(r[4] + kSprFxState, kNone);
+        if (fen::LdS16(r, r[4] + kSprFxHandle) != kNone) {
+            fen::St16(r, r[4] + kSprFxState, kNone);
             return true;
         }
         r[fen::SP] -= kFxRecSize + 4;
@@ -97,55 +97,55 @@ bool EffectStep(fen::Frame& f, u32* r) {
         SPRITE_HELPER_CALL_OVERLAY(Ov10RecordInit44);
         FEN_CYCLES(24);
         r[0] = r[fen::SP];
-        fen::St32(r[0] + kFxRecId, fen::LdS16(r[4] + kSprFxId));
-        fen::St32(r[0] + 0x04, 0);
-        fen::St32(r[0] + 0x08, 0);
-        fen::St16(r[0] + kFxRecX, Div256(fen::Ld32(r[4] + kSprWorldX)));
-        fen::St16(r[0] + kFxRecY, Div256(fen::Ld32(r[4] + kSprWorldY)));
-        fen::St16(r[0] + 0x10, 0);
-        fen::St16(r[0] + 0x12, 0);
-        fen::St8(r[0] + 0x14, 0xFF);
-        fen::St32(r[0] + kFxRecWord, fen::Ld32(kFxRecordWordPool));
-        r[1] = fen::Ld32(kFxTemplatePool);
-        for (u32 i = 0; i < 12; i += 2) fen::St16(r[0] + kFxRecAttr + i, fen::Ld16(r[1] + i));
-        fen::St16(r[0] + kFxRecAttrLast, fen::Ld16(r[0] + kFxRecAttrLast) | kFxAttrBits);
-        r[1] = ScreenOf(fen::Ld16(r[4] + kSprFlags)) ? 1 : 0;
+        fen::St32(r, r[0] + kFxRecId, fen::LdS16(r, r[4] + kSprFxId));
+        fen::St32(r, r[0] + 0x04, 0);
+        fen::St32(r, r[0] + 0x08, 0);
+        fen::St16(r, r[0] + kFxRecX, Div256(fen::Ld32(r, r[4] + kSprWorldX)));
+        fen::St16(r, r[0] + kFxRecY, Div256(fen::Ld32(r, r[4] + kSprWorldY)));
+        fen::St16(r, r[0] + 0x10, 0);
+        fen::St16(r, r[0] + 0x12, 0);
+        fen::St8(r, r[0] + 0x14, 0xFF);
+        fen::St32(r, r[0] + kFxRecWord, fen::Ld32(r, kFxRecordWordPool));
+        r[1] = fen::Ld32(r, kFxTemplatePool);
+        for (u32 i = 0; i < 12; i += 2) fen::St16(r, r[0] + kFxRecAttr + i, fen::Ld16(r, r[1] + i));
+        fen::St16(r, r[0] + kFxRecAttrLast, fen::Ld16(r, r[0] + kFxRecAttrLast) | kFxAttrBits);
+        r[1] = ScreenOf(fen::Ld16(r, r[4] + kSprFlags)) ? 1 : 0;
         SPRITE_HELPER_CALL_OVERLAY(Ov10RecordFromTable28Raw);
         FEN_CYCLES(3);
-        fen::St16(r[4] + kSprFxHandle, r[0]);
-        r[0] = fen::LdS16(r[4] + kSprFxHandle);
+        fen::St16(r, r[4] + kSprFxHandle, r[0]);
+        r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
         SPRITE_HELPER_CALL_OVERLAY(Ov10Fn2bf35c);
         FEN_CYCLES(3);
         r[fen::SP] += kFxRecSize + 4;
-        fen::St16(r[4] + kSprFxState, kNone);
+        fen::St16(r, r[4] + kSprFxState, kNone);
         return true;
     }
     // Any other state polls the object; a live one takes commands 2 and 3.
     FEN_CYCLES(3);
-    r[0] = fen::LdS16(r[4] + kSprFxHandle);
+    r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
     SPRITE_HELPER_CALL_OVERLAY(Ov10Fn2bf964);
     FEN_CYCLES(3);
     if (r[0] == 0) {
-        fen::St16(r[4] + kSprFxHandle, kNone);
-        fen::St16(r[4] + kSprFxId, 0);
+        fen::St16(r, r[4] + kSprFxHandle, kNone);
+        fen::St16(r, r[4] + kSprFxId, 0);
         return true;
     }
     if (state == kFxCommand2) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[4] + kSprFxHandle);
+        r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
         SPRITE_HELPER_CALL_OVERLAY(Ov10Fn2bf394);
     } else if (state == kFxCommand3) {
         FEN_CYCLES(2);
-        r[0] = fen::LdS16(r[4] + kSprFxHandle);
+        r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
         SPRITE_HELPER_CALL_OVERLAY(Ov10Fn2bf444);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            r[0] = fen::LdS16(r[4] + kSprFxHandle);
+            r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
             SPRITE_HELPER_CALL_OVERLAY(Ov10FxHalt);
         }
     }
     FEN_CYCLES(2);
-    fen::St16(r[4] + kSprFxState, kNone);
+    fen::St16(r, r[4] + kSprFxState, kNone);
     return true;
 }
 
@@ -153,7 +153,7 @@ bool EffectStep(fen::Frame& f, u32* r) {
 // the override's attributes, one tick, the restart byte consumed.
 bool RecordTail(fen::Frame& f, u32* r, u32 flags) {
     FEN_CYCLES(5);
-    fen::St16(r[4] + kSprRecFlags2, fen::Ld16(r[4] + kSprRecFlags2) | kRecUsesParams);
+    fen::St16(r, r[4] + kSprRecFlags2, fen::Ld16(r, r[4] + kSprRecFlags2) | kRecUsesParams);
     r[0] = r[4] + kSprRec;
     r[1] = r[4] + kSprAttr;
     OV11_HELPER_CALL_NTH(ObjRecSetParams6, 1);
@@ -161,7 +161,7 @@ bool RecordTail(fen::Frame& f, u32* r, u32 flags) {
     r[0] = r[4] + kSprRec;
     OV11_HELPER_CALL_NTH(ObjRecTick, 1);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kSprRestart, 0);
+    fen::St8(r, r[4] + kSprRestart, 0);
     if (flags & kFlagClone) {
         r[0] = r[4] + kSprRec;
         OV11_HELPER_CALL_NTH(AnimObjSetBit15, 1);
@@ -171,9 +171,9 @@ bool RecordTail(fen::Frame& f, u32* r, u32 flags) {
 
 bool Park(fen::Frame& f, u32* r, u32 flags) {
     FEN_CYCLES(4);
-    fen::St16(r[4] + kSprRecX, kParkX);
-    fen::St16(r[4] + kSprRecY, kParkY);
-    fen::St16(r[4] + kSprRecDepth, 0);
+    fen::St16(r, r[4] + kSprRecX, kParkX);
+    fen::St16(r, r[4] + kSprRecY, kParkY);
+    fen::St16(r, r[4] + kSprRecDepth, 0);
     return RecordTail(f, r, flags);
 }
 } // namespace
@@ -188,26 +188,26 @@ FEN_FUNC(SceneSpritePlace) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    fen::St32(r[4] + kSprWorldX, fen::Ld32(r[6]));
-    fen::St32(r[4] + kSprWorldY, fen::Ld32(r[6] + 4));
-    fen::St32(r[4] + kSprPlaced, 0);
-    r[9] = fen::Ld16(r[4] + kSprFlags);
+    fen::St32(r, r[4] + kSprWorldX, fen::Ld32(r, r[6]));
+    fen::St32(r, r[4] + kSprWorldY, fen::Ld32(r, r[6] + 4));
+    fen::St32(r, r[4] + kSprPlaced, 0);
+    r[9] = fen::Ld16(r, r[4] + kSprFlags);
     if (r[9] & kFlagEffect) {
         if (!EffectStep(f, r)) return;
     }
     FEN_CYCLES(5);
-    if (Less(fen::LdS16(r[4] + kSprFirstUnit), 0) || (r[9] & kFlagNotPlaced)) {
+    if (Less(fen::LdS16(r, r[4] + kSprFirstUnit), 0) || (r[9] & kFlagNotPlaced)) {
         r[0] = 0;
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     FEN_CYCLES(10);
-    r[8] = Div256(fen::Ld32(r[6]));     // x
-    r[6] = Div256(fen::Ld32(r[6] + 4)); // y
+    r[8] = Div256(fen::Ld32(r, r[6]));     // x
+    r[6] = Div256(fen::Ld32(r, r[6] + 4)); // y
     if (!(r[9] & kFlagScreenPos)) {
         FEN_CYCLES(6);
         const u32 screen = ScreenOf(r[9]);
-        r[8] -= fen::Ld32(fen::Ld32(kPlaceOriginXPool) + screen);
-        r[6] -= fen::Ld32(fen::Ld32(kPlaceOriginYPool) + screen);
+        r[8] -= fen::Ld32(r, fen::Ld32(r, kPlaceOriginXPool) + screen);
+        r[6] -= fen::Ld32(r, fen::Ld32(r, kPlaceOriginYPool) + screen);
     }
     FEN_CYCLES(6);
     r[7] = r[6] - Div256(r[7]); // draw y
@@ -216,7 +216,7 @@ FEN_FUNC(SceneSpritePlace) {
         const s32 x = static_cast<s32>(r[8]), y = static_cast<s32>(r[6]), dy = static_cast<s32>(r[7]);
         if (x < kLeft || x >= kRight || y < kTop || y >= kBottom || dy < kTop || dy >= kBottom) {
             FEN_CYCLES(3);
-            if (fen::Ld8(r[4] + kSprRestart) != 0) {
+            if (fen::Ld8(r, r[4] + kSprRestart) != 0) {
                 r[0] = r[4];
                 r[1] = 1;
                 FEN_CALL_NTH(SceneSpriteAdvance, 1);
@@ -229,20 +229,20 @@ FEN_FUNC(SceneSpritePlace) {
     if (r[9] & kFlagBlink) {
         FEN_CYCLES(8);
         bool hidden;
-        const u32 hiddenPeriod = fen::LdS16(r[4] + kSprBlinkHidden);
-        u32 c = fen::LdS16(r[4] + kSprBlink);
+        const u32 hiddenPeriod = fen::LdS16(r, r[4] + kSprBlinkHidden);
+        u32 c = fen::LdS16(r, r[4] + kSprBlink);
         if (hiddenPeriod == 0) {
-            hidden = (fen::Ld32(fen::Ld32(kPlaceCounterPool)) & 1) != 0;
+            hidden = (fen::Ld32(r, fen::Ld32(r, kPlaceCounterPool)) & 1) != 0;
         } else if (Less(0, c)) {
             hidden = false;
             c--;
             if (!Less(0, c)) c = 0u - hiddenPeriod;
-            fen::St16(r[4] + kSprBlink, c);
+            fen::St16(r, r[4] + kSprBlink, c);
         } else {
             hidden = true;
             c++;
-            if (!Less(c, 0)) c = fen::LdS16(r[4] + kSprBlinkShown);
-            fen::St16(r[4] + kSprBlink, c);
+            if (!Less(c, 0)) c = fen::LdS16(r, r[4] + kSprBlinkShown);
+            fen::St16(r, r[4] + kSprBlink, c);
         }
         if (hidden) {
             FEN_CYCLES(3);
@@ -256,22 +256,22 @@ FEN_FUNC(SceneSpritePlace) {
     }
     FEN_CYCLES(4);
     r[0] = r[4];
-    r[1] = fen::Ld8(r[4] + kSprRestart);
+    r[1] = fen::Ld8(r, r[4] + kSprRestart);
     FEN_CALL_NTH(SceneSpriteAdvance, 3);
     FEN_CYCLES(10);
-    r[0] = fen::Ld32(r[4] + kSprDepthBase);
+    r[0] = fen::Ld32(r, r[4] + kSprDepthBase);
     if (!(r[9] & kFlagOwnDepth)) {
         r[0] += r[6];
         r[0] = Less(r[0], 0) ? 2 : r[0] + 2;
     }
-    fen::St16(r[4] + kSprRecX, r[8]);
-    fen::St16(r[4] + kSprRecY, r[7]);
-    fen::St16(r[4] + kSprRecDepth, r[0]);
+    fen::St16(r, r[4] + kSprRecX, r[8]);
+    fen::St16(r, r[4] + kSprRecY, r[7]);
+    fen::St16(r, r[4] + kSprRecDepth, r[0]);
     if (!RecordTail(f, r, r[9])) return;
     FEN_CYCLES(4);
     if (r[5] != 0) {
-        fen::St32(r[5], r[8]);
-        fen::St32(r[5] + 4, r[6]);
+        fen::St32(r, r[5], r[8]);
+        fen::St32(r, r[5] + 4, r[6]);
     }
     r[0] = 1;
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -284,18 +284,18 @@ FEN_FUNC(SceneSpriteAdvance) {
     r[4] = r[0];
     if (r[1] != 0) {
         FEN_CYCLES(4);
-        fen::St16(r[4] + kSprStepAcc, 0);
+        fen::St16(r, r[4] + kSprStepAcc, 0);
         r[0] = r[4] + kSprRec;
         r[1] = 0;
         FEN_CALL_NTH(ObjRecSubUpdate, 1);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    fen::St16(r[4] + kSprStepAcc, fen::Ld16(r[4] + kSprStepAcc) + fen::Ld16(r[4] + kSprSpeed));
-    while (!Less(fen::LdS16(r[4] + kSprStepAcc), kStepUnit)) {
+    fen::St16(r, r[4] + kSprStepAcc, fen::Ld16(r, r[4] + kSprStepAcc) + fen::Ld16(r, r[4] + kSprSpeed));
+    while (!Less(fen::LdS16(r, r[4] + kSprStepAcc), kStepUnit)) {
         FEN_CYCLES(6);
-        r[1] = fen::LdS16(r[4] + kSprStepAcc) - kStepUnit;
-        fen::St16(r[4] + kSprStepAcc, r[1]);
+        r[1] = fen::LdS16(r, r[4] + kSprStepAcc) - kStepUnit;
+        fen::St16(r, r[4] + kSprStepAcc, r[1]);
         r[0] = r[4] + kSprRec;
         FEN_CALL_NTH(ObjRecSubUpdate, 2);
     }
@@ -309,33 +309,33 @@ FEN_FUNC(SpriteEffectPlace) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[12] = fen::Ld16(r[4] + kSprFlags);
-    if (!(r[12] & kFlagEffect) || fen::LdS16(r[4] + kSprFxHandle) == kNone) {
+    r[12] = fen::Ld16(r, r[4] + kSprFlags);
+    if (!(r[12] & kFlagEffect) || fen::LdS16(r, r[4] + kSprFxHandle) == kNone) {
         FEN_CYCLES(2);
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(16);
-    u32 x = Div256(fen::Ld32(r[1]));
-    u32 y = Div256(fen::Ld32(r[1] + 4));
-    r[0] = fen::Ld32(r[4] + kSprDepthBase);
+    u32 x = Div256(fen::Ld32(r, r[1]));
+    u32 y = Div256(fen::Ld32(r, r[1] + 4));
+    r[0] = fen::Ld32(r, r[4] + kSprDepthBase);
     if (r[12] & kFlagOwnDepth) {
         r[0] += 4;
     } else {
-        r[0] += y - fen::Ld32(fen::Ld32(kEffectOriginYPool) + ScreenOf(r[12]));
+        r[0] += y - fen::Ld32(r, fen::Ld32(r, kEffectOriginYPool) + ScreenOf(r[12]));
         r[0] = Less(r[0], 0) ? 4 : r[0] + 4;
     }
     y -= Div256(r[3]);
     if (r[2] != 0) {
-        x += fen::Ld32(r[2]);
-        y += fen::Ld32(r[2] + 4);
+        x += fen::Ld32(r, r[2]);
+        y += fen::Ld32(r, r[2] + 4);
     }
     r[fen::SP] -= 8;
-    fen::St16(r[fen::SP] + 8, x);
-    fen::St16(r[fen::SP] + 10, y);
+    fen::St16(r, r[fen::SP] + 8, x);
+    fen::St16(r, r[fen::SP] + 10, y);
     r[3] = r[0];
-    r[0] = fen::LdS16(r[4] + kSprFxHandle);
+    r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
     r[1] = r[fen::SP] + 8;
     r[2] = 0;
     fen::OutArg(r, 0, r[4]);
@@ -352,7 +352,7 @@ FEN_FUNC(SpriteShadowDraw) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 0x10;
     r[4] = r[0];
-    r[12] = fen::Ld16(r[4] + kSprFlags);
+    r[12] = fen::Ld16(r, r[4] + kSprFlags);
     if (!(r[12] & kFlagShadow)) {
         FEN_CYCLES(2);
         r[0] = 0;
@@ -360,19 +360,19 @@ FEN_FUNC(SpriteShadowDraw) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(20);
-    u32 x = Div256(fen::Ld32(r[1]));
-    u32 y = Div256(fen::Ld32(r[1] + 4));
+    u32 x = Div256(fen::Ld32(r, r[1]));
+    u32 y = Div256(fen::Ld32(r, r[1] + 4));
     if (!(r[12] & kFlagScreenPos)) {
-        x -= fen::Ld32(fen::Ld32(kShadowOriginXPool) + ScreenOf(r[12]));
-        y -= fen::Ld32(fen::Ld32(kShadowOriginYPool) + ScreenOf(r[12]));
+        x -= fen::Ld32(r, fen::Ld32(r, kShadowOriginXPool) + ScreenOf(r[12]));
+        y -= fen::Ld32(r, fen::Ld32(r, kShadowOriginYPool) + ScreenOf(r[12]));
     }
-    fen::St16(r[fen::SP] + 8, x);
-    fen::St16(r[fen::SP] + 10, y);
-    r[3] = fen::Ld32(kShadowTemplatesPool);
-    r[3] = fen::Ld32(r[3] + ((r[12] & kFlagTemplate1)   ? 4
-                             : (r[12] & kFlagTemplate2) ? 8
-                             : (r[12] & kFlagKindB)     ? 0x10
-                                                        : 0xC));
+    fen::St16(r, r[fen::SP] + 8, x);
+    fen::St16(r, r[fen::SP] + 10, y);
+    r[3] = fen::Ld32(r, kShadowTemplatesPool);
+    r[3] = fen::Ld32(r, r[3] + ((r[12] & kFlagTemplate1)   ? 4
+                                : (r[12] & kFlagTemplate2) ? 8
+                                : (r[12] & kFlagKindB)     ? 0x10
+                                                           : 0xC));
     fen::OutArg(r, 0, r[3]);
     fen::OutArg(r, 1, fen::Lsr(r[12], 6) & 1);
     r[0] = r[2];
@@ -403,16 +403,16 @@ FEN_FUNC(SceneSpriteDraw) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(4);
-    if (fen::LdS16(r[4] + kSprFxHandle) != kNone) {
-        r[2] = fen::Ld8(r[4] + kSprFxAnchor);
+    if (fen::LdS16(r, r[4] + kSprFxHandle) != kNone) {
+        r[2] = fen::Ld8(r, r[4] + kSprFxAnchor);
         if (r[2] <= 3) {
             FEN_CYCLES(5);
             r[0] = r[fen::SP];
             r[1] = r[4] + kSprRec;
             FEN_CALL(ObjRecFn1cf90);
             FEN_CYCLES(6);
-            fen::St32(r[fen::SP] + 8, fen::LdS16(r[fen::SP] + 0));
-            fen::St32(r[fen::SP] + 12, fen::LdS16(r[fen::SP] + 2));
+            fen::St32(r, r[fen::SP] + 8, fen::LdS16(r, r[fen::SP] + 0));
+            fen::St32(r, r[fen::SP] + 12, fen::LdS16(r, r[fen::SP] + 2));
             r[2] = r[fen::SP] + 8;
             r[0] = r[4];
             r[1] = r[6];
@@ -445,12 +445,12 @@ FEN_FUNC(SpriteEffectCommand) {
     r[4] = r[0];
     r[5] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1])));
     r[6] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[2])));
-    if (!(fen::Ld16(r[4] + kSprFlags) & kFlagEffect)) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    if (!(fen::Ld16(r, r[4] + kSprFlags) & kFlagEffect)) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (r[5] == 0) {
         FEN_CYCLES(5);
-        fen::St16(r[4] + kSprFxId, r[6]);
-        fen::St8(r[4] + kSprFxByte, r[3]);
-        fen::St8(r[4] + kSprFxAnchor, fen::InArg(f, 0));
+        fen::St16(r, r[4] + kSprFxId, r[6]);
+        fen::St8(r, r[4] + kSprFxByte, r[3]);
+        fen::St8(r, r[4] + kSprFxAnchor, fen::InArg(r, f, 0));
     }
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -458,10 +458,10 @@ FEN_FUNC(SpriteEffectCommand) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (r[5] == kFxStop) {
-        fen::St16(r[4] + kSprFxState, kFxStop);
-    } else if (r[6] == fen::LdS16(r[4] + kSprFxId)) {
+        fen::St16(r, r[4] + kSprFxState, kFxStop);
+    } else if (r[6] == fen::LdS16(r, r[4] + kSprFxId)) {
         FEN_CYCLES(2);
-        fen::St16(r[4] + kSprFxState, r[5]);
+        fen::St16(r, r[4] + kSprFxState, r[5]);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -475,7 +475,7 @@ FEN_FUNC(SpriteEffectCommandEx) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0);
+    r[8] = fen::InArg(r, f, 0);
     if (Less(r[8], 0)) {
         FEN_CYCLES(2);
         r[0] = r[6];
@@ -523,25 +523,25 @@ FEN_FUNC(SpriteEffectBusy) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::LdS16(r[4] + kSprFxId) == 0) {
+    if (fen::LdS16(r, r[4] + kSprFxId) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    if (fen::LdS16(r[4] + kSprFxState) != kNone || fen::LdS16(r[4] + kSprFxHandle) == kNone) {
+    if (fen::LdS16(r, r[4] + kSprFxState) != kNone || fen::LdS16(r, r[4] + kSprFxHandle) == kNone) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(2);
-    r[0] = fen::LdS16(r[4] + kSprFxHandle);
+    r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
     FEN_CALL_OVERLAY(Ov10Fn2bf964);
     FEN_CYCLES(3);
     if (r[0] != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }
-    fen::St16(r[4] + kSprFxHandle, kNone);
-    fen::St16(r[4] + kSprFxId, 0);
+    fen::St16(r, r[4] + kSprFxHandle, kNone);
+    fen::St16(r, r[4] + kSprFxId, 0);
     r[0] = 0;
     FEN_POP_RETURN(kR4);
 }

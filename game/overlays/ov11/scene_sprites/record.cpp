@@ -24,27 +24,27 @@ constexpr u32 kNamedEntrySize = 12, kNamedEntryValue = 4, kNameBuffer = 128;
 constexpr u32 kResKindA = 14, kResKindB = 15, kResByFileId = 2;
 constexpr u32 kDepthStep = 56, kDepthFine = 8;
 
-void CopyAttr(u32 sprite, u32 source) {
-    for (u32 i = 0; i < 12; i += 2) fen::St16(sprite + kSprAttr + i, fen::Ld16(source + i));
+void CopyAttr(u32* r, u32 sprite, u32 source) {
+    for (u32 i = 0; i < 12; i += 2) fen::St16(r, sprite + kSprAttr + i, fen::Ld16(r, source + i));
 }
 // The no-graphics and idle-effect fields every set-up writes.
-void ClearGraphicsAndEffect(u32 s) {
-    fen::St32(s + kSprWorldX, 0);
-    fen::St32(s + kSprWorldY, 0);
-    fen::St32(s + kSprPlaced, kNone);
-    fen::St8(s + kSprRestart, 0);
-    fen::St16(s + kSprSpeed, 0);
-    fen::St16(s + kSprStepAcc, 0);
-    fen::St16(s + kSprFirstUnit, kNone);
-    fen::St16(s + kSprUnits, 0);
-    fen::St16(s + kSprFirstSlot, kNone);
-    fen::St8(s + kSprSlotId, kNone);
-    fen::St16(s + kSprSlots, 0);
-    fen::St16(s + kSprFxState, kNone);
-    fen::St16(s + kSprFxId, 0);
-    fen::St8(s + kSprFxByte, 0xFF);
-    fen::St16(s + kSprFxHandle, kNone);
-    fen::St8(s + kSprFxAnchor, 0xFF);
+void ClearGraphicsAndEffect(u32* r, u32 s) {
+    fen::St32(r, s + kSprWorldX, 0);
+    fen::St32(r, s + kSprWorldY, 0);
+    fen::St32(r, s + kSprPlaced, kNone);
+    fen::St8(r, s + kSprRestart, 0);
+    fen::St16(r, s + kSprSpeed, 0);
+    fen::St16(r, s + kSprStepAcc, 0);
+    fen::St16(r, s + kSprFirstUnit, kNone);
+    fen::St16(r, s + kSprUnits, 0);
+    fen::St16(r, s + kSprFirstSlot, kNone);
+    fen::St8(r, s + kSprSlotId, kNone);
+    fen::St16(r, s + kSprSlots, 0);
+    fen::St16(r, s + kSprFxState, kNone);
+    fen::St16(r, s + kSprFxId, 0);
+    fen::St8(r, s + kSprFxByte, 0xFF);
+    fen::St16(r, s + kSprFxHandle, kNone);
+    fen::St8(r, s + kSprFxAnchor, 0xFF);
 }
 u32 ResKind(u32 flagsWord) { return Less(flagsWord, 0) ? kResKindB : kResKindA; }
 } // namespace
@@ -53,30 +53,30 @@ u32 ResKind(u32 flagsWord) { return Less(flagsWord, 0) ? kResKindB : kResKindA; 
 FEN_FUNC(SceneSpriteSetFlags) {
     FEN_CYCLES(12);
     r[1] &= 0xFFFF;
-    fen::St16(r[0] + kSprFlags, r[1]);
+    fen::St16(r, r[0] + kSprFlags, r[1]);
     if (!(r[1] & kFlagOwnDepth)) {
         FEN_CYCLES(8);
         r[2] = kDepthStep;
         if (!(r[1] & kFlagNoSecond56)) r[2] += kDepthStep;
         if (r[1] & kFlagDepth56) r[2] += kDepthStep;
         if (r[1] & kFlagDepth8) r[2] += kDepthFine;
-        fen::St32(r[0] + kSprDepthBase, r[2]);
+        fen::St32(r, r[0] + kSprDepthBase, r[2]);
     }
     FEN_CYCLES(14);
-    r[2] = fen::Ld32(r[1] & kFlagTemplate1   ? kTemplate1Pool
-                     : r[1] & kFlagTemplate2 ? kTemplate2Pool
-                     : r[1] & kFlagKindB     ? kTemplate3Pool
-                                             : kTemplate4Pool);
-    CopyAttr(r[0], r[2]);
-    r[3] = fen::Ld32(kAttrMaskPool);
-    fen::St16(r[0] + kSprAttr + 0, fen::Ld16(r[0] + kSprAttr + 0) & r[3]);
-    fen::St16(r[0] + kSprAttr + 6, fen::Ld16(r[0] + kSprAttr + 6) & r[3]);
-    if (r[1] & kFlagShadowBit) fen::St16(r[0] + kSprAttr + 6, fen::Ld16(r[0] + kSprAttr + 6) | 0x400);
+    r[2] = fen::Ld32(r, r[1] & kFlagTemplate1   ? kTemplate1Pool
+                        : r[1] & kFlagTemplate2 ? kTemplate2Pool
+                        : r[1] & kFlagKindB     ? kTemplate3Pool
+                                                : kTemplate4Pool);
+    CopyAttr(r, r[0], r[2]);
+    r[3] = fen::Ld32(r, kAttrMaskPool);
+    fen::St16(r, r[0] + kSprAttr + 0, fen::Ld16(r, r[0] + kSprAttr + 0) & r[3]);
+    fen::St16(r, r[0] + kSprAttr + 6, fen::Ld16(r, r[0] + kSprAttr + 6) & r[3]);
+    if (r[1] & kFlagShadowBit) fen::St16(r, r[0] + kSprAttr + 6, fen::Ld16(r, r[0] + kSprAttr + 6) | 0x400);
     FEN_CYCLES(4);
     if (r[1] & kFlagBlink) {
-        if (fen::Ld16(r[0] + kSprBlink) == 0) fen::St16(r[0] + kSprBlink, fen::Ld16(r[0] + kSprBlinkHidden));
+        if (fen::Ld16(r, r[0] + kSprBlink) == 0) fen::St16(r, r[0] + kSprBlink, fen::Ld16(r, r[0] + kSprBlinkHidden));
     } else {
-        fen::St16(r[0] + kSprBlink, 0);
+        fen::St16(r, r[0] + kSprBlink, 0);
     }
     FEN_RETURN_LR();
 }
@@ -85,14 +85,14 @@ FEN_FUNC(SceneSpriteSetFlags) {
 FEN_FUNC(SpriteCallHighHalf) {
     FEN_CYCLES(5);
     r[1] = fen::Lsr(r[1], 16);
-    r[12] = fen::Ld32(kHighHalfTargetPool);
+    r[12] = fen::Ld32(r, kHighHalfTargetPool);
     FEN_JUMP(r[12]);
 }
 
 // The depth base of a sprite that keeps its own.
 FEN_FUNC(SceneSpriteSetDepth) {
     FEN_CYCLES(5);
-    if (fen::Ld16(r[0] + kSprFlags) & kFlagOwnDepth) fen::St32(r[0] + kSprDepthBase, r[1]);
+    if (fen::Ld16(r, r[0] + kSprFlags) & kFlagOwnDepth) fen::St32(r, r[0] + kSprDepthBase, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -100,7 +100,7 @@ FEN_FUNC(SceneSpriteSetDepth) {
 FEN_FUNC(SceneSpriteIsVisible) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    if (Less(fen::LdS16(r[0] + kSprFirstUnit), 0)) {
+    if (Less(fen::LdS16(r, r[0] + kSprFirstUnit), 0)) {
         FEN_CYCLES(2);
         r[0] = 0;
         FEN_POP_RETURN(kR3);
@@ -116,17 +116,17 @@ FEN_FUNC(SceneSpriteClear) {
     FEN_CYCLES(30);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St16(r[4] + kSprFlags, kFlagNotPlaced);
-    fen::St32(r[4] + kSprDepthBase, 0);
-    CopyAttr(r[4], fen::Ld32(kClearTemplatePool));
-    ClearGraphicsAndEffect(r[4]);
+    fen::St16(r, r[4] + kSprFlags, kFlagNotPlaced);
+    fen::St32(r, r[4] + kSprDepthBase, 0);
+    CopyAttr(r, r[4], fen::Ld32(r, kClearTemplatePool));
+    ClearGraphicsAndEffect(r, r[4]);
     r[0] = r[4] + kSprRec;
     FEN_CALL(AnimObjActivate);
     FEN_CYCLES(6);
-    fen::St8(r[4] + kSprRequest, 0);
-    fen::St16(r[4] + kSprUnitsWanted, 0);
-    fen::St16(r[4] + kSprSlotsWanted, 0);
-    fen::St16(r[4] + kSprRes, 0);
+    fen::St8(r, r[4] + kSprRequest, 0);
+    fen::St16(r, r[4] + kSprUnitsWanted, 0);
+    fen::St16(r, r[4] + kSprSlotsWanted, 0);
+    fen::St16(r, r[4] + kSprRes, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -142,19 +142,19 @@ FEN_FUNC(SceneSpriteInit) {
     r[1] = fen::Lsr(r[7], 16);
     FEN_CALL(SceneSpriteSetFlags);
     FEN_CYCLES(24);
-    ClearGraphicsAndEffect(r[4]);
-    fen::St16(r[4] + kSprBlink, 0);
-    fen::St16(r[4] + kSprBlinkShown, 1);
-    fen::St16(r[4] + kSprBlinkHidden, 1);
+    ClearGraphicsAndEffect(r, r[4]);
+    fen::St16(r, r[4] + kSprBlink, 0);
+    fen::St16(r, r[4] + kSprBlinkShown, 1);
+    fen::St16(r, r[4] + kSprBlinkHidden, 1);
     r[8] = r[4] + kSprRec;
     r[0] = r[8];
     FEN_CALL(AnimObjActivate);
     FEN_CYCLES(8);
-    fen::St16(r[4] + kSprUnitsWanted, 0);
-    fen::St16(r[4] + kSprSlotsWanted, 0);
-    fen::St8(r[4] + kSprRequest, (fen::Ld16(r[4] + kSprFlags) & kFlagKindB) ? 1 : 0);
-    fen::St16(r[4] + kSprRes, r[6]);
-    if (fen::LdS16(r[4] + kSprRes) != 0) {
+    fen::St16(r, r[4] + kSprUnitsWanted, 0);
+    fen::St16(r, r[4] + kSprSlotsWanted, 0);
+    fen::St8(r, r[4] + kSprRequest, (fen::Ld16(r, r[4] + kSprFlags) & kFlagKindB) ? 1 : 0);
+    fen::St16(r, r[4] + kSprRes, r[6]);
+    if (fen::LdS16(r, r[4] + kSprRes) != 0) {
         FEN_CYCLES(3);
         r[0] = r[8];
         r[1] = r[6];
@@ -163,29 +163,29 @@ FEN_FUNC(SceneSpriteInit) {
         r[0] = r[8];
         FEN_CALL(ObjRecHeaderValue14);
         FEN_CYCLES(3);
-        fen::St16(r[4] + kSprUnitsWanted, r[0]);
+        fen::St16(r, r[4] + kSprUnitsWanted, r[0]);
         r[0] = r[8];
         FEN_CALL(ObjRecResIdForward);
         FEN_CYCLES(2);
-        fen::St16(r[4] + kSprSlotsWanted, r[0]);
+        fen::St16(r, r[4] + kSprSlotsWanted, r[0]);
     }
     FEN_CYCLES(4);
-    if (r[5] != 0 && Less(0, fen::LdS16(r[5] + 2))) {
+    if (r[5] != 0 && Less(0, fen::LdS16(r, r[5] + 2))) {
         FEN_CYCLES(6);
-        fen::St16(r[4] + kSprRequest, fen::Ld16(r[5] + 0));
-        fen::St16(r[4] + kSprUnitsWanted, fen::Ld16(r[5] + 2));
-        fen::St16(r[4] + kSprSlotsWanted, fen::Ld16(r[5] + 4));
+        fen::St16(r, r[4] + kSprRequest, fen::Ld16(r, r[5] + 0));
+        fen::St16(r, r[4] + kSprUnitsWanted, fen::Ld16(r, r[5] + 2));
+        fen::St16(r, r[4] + kSprSlotsWanted, fen::Ld16(r, r[5] + 4));
     }
     FEN_CYCLES(3);
-    if (Less(0, fen::LdS16(r[4] + kSprUnitsWanted))) {
+    if (Less(0, fen::LdS16(r, r[4] + kSprUnitsWanted))) {
         FEN_CYCLES(6);
-        fen::St16(r[4] + kSprRecFlags2, fen::Ld16(r[4] + kSprRecFlags2) | kRecNoSelfStep);
+        fen::St16(r, r[4] + kSprRecFlags2, fen::Ld16(r, r[4] + kSprRecFlags2) | kRecNoSelfStep);
         r[0] = r[4];
         r[1] = r[4] + kSprRequest;
         FEN_CALL(SpriteGfxAlloc);
     } else {
         FEN_CYCLES(2);
-        fen::St16(r[4] + kSprUnitsWanted, kNone);
+        fen::St16(r, r[4] + kSprUnitsWanted, kNone);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -196,14 +196,14 @@ FEN_FUNC(SceneSpriteRelease) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[1] = fen::Ld16(r[4] + kSprFlags);
-    if ((r[1] & kFlagEffect) && fen::LdS16(r[4] + kSprFxId) != 0 && fen::LdS16(r[4] + kSprFxHandle) != kNone) {
+    r[1] = fen::Ld16(r, r[4] + kSprFlags);
+    if ((r[1] & kFlagEffect) && fen::LdS16(r, r[4] + kSprFxId) != 0 && fen::LdS16(r, r[4] + kSprFxHandle) != kNone) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r[4] + kSprFxHandle);
+        r[0] = fen::LdS16(r, r[4] + kSprFxHandle);
         FEN_CALL_OVERLAY(Ov10FxRelease);
     }
     FEN_CYCLES(4);
-    if (fen::Ld16(r[4] + kSprFlags) & kFlagClone) {
+    if (fen::Ld16(r, r[4] + kSprFlags) & kFlagClone) {
         FEN_CYCLES(2);
         r[0] = r[4];
         FEN_CALL(SceneSpriteClear);
@@ -213,12 +213,12 @@ FEN_FUNC(SceneSpriteRelease) {
     r[0] = r[4] + kSprRec;
     FEN_CALL(ObjRecStop);
     FEN_CYCLES(4);
-    r[1] = fen::LdS16(r[4] + kSprRes);
+    r[1] = fen::LdS16(r, r[4] + kSprRes);
     if (r[1] != 0) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(fen::Ld32(kReleaseResTablePool));
+        r[0] = fen::Ld32(r, fen::Ld32(r, kReleaseResTablePool));
         FEN_CALL(ObjRecVeneer1d72c);
-        fen::St16(r[4] + kSprRes, 0);
+        fen::St16(r, r[4] + kSprRes, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -234,22 +234,22 @@ FEN_FUNC(SceneSpriteClone) {
     for (u32 block = 0; block < 12; block++) {
         FEN_CYCLES(4);
         u32 words[4];
-        for (u32 i = 0; i < 4; i++) words[i] = fen::Ld32(r[3] + 16 * block + 4 * i);
-        for (u32 i = 0; i < 4; i++) fen::St32(r[2] + 16 * block + 4 * i, words[i]);
+        for (u32 i = 0; i < 4; i++) words[i] = fen::Ld32(r, r[3] + 16 * block + 4 * i);
+        for (u32 i = 0; i < 4; i++) fen::St32(r, r[2] + 16 * block + 4 * i, words[i]);
     }
     FEN_CYCLES(16);
-    fen::St32(r[2] + 0xC0, fen::Ld32(r[3] + 0xC0));
-    fen::St16(r[0] + kSprFlags, fen::Ld16(r[0] + kSprFlags) | kFlagClone);
-    fen::St32(r[0] + kSprWorldX, 0);
-    fen::St32(r[0] + kSprWorldY, 0);
-    fen::St32(r[0] + kSprPlaced, kNone);
-    fen::St8(r[0] + kSprRestart, 0);
-    fen::St16(r[0] + kSprSpeed, 0);
-    fen::St16(r[0] + kSprStepAcc, 0);
-    fen::St16(r[0] + kSprFxId, 0);
-    fen::St8(r[0] + kSprFxByte, 0xFF);
-    fen::St16(r[0] + kSprFxHandle, kNone);
-    fen::St8(r[0] + kSprFxAnchor, 0xFF);
+    fen::St32(r, r[2] + 0xC0, fen::Ld32(r, r[3] + 0xC0));
+    fen::St16(r, r[0] + kSprFlags, fen::Ld16(r, r[0] + kSprFlags) | kFlagClone);
+    fen::St32(r, r[0] + kSprWorldX, 0);
+    fen::St32(r, r[0] + kSprWorldY, 0);
+    fen::St32(r, r[0] + kSprPlaced, kNone);
+    fen::St8(r, r[0] + kSprRestart, 0);
+    fen::St16(r, r[0] + kSprSpeed, 0);
+    fen::St16(r, r[0] + kSprStepAcc, 0);
+    fen::St16(r, r[0] + kSprFxId, 0);
+    fen::St8(r, r[0] + kSprFxByte, 0xFF);
+    fen::St16(r, r[0] + kSprFxHandle, kNone);
+    fen::St8(r, r[0] + kSprFxAnchor, 0xFF);
     FEN_RETURN_LR();
 }
 
@@ -262,9 +262,9 @@ FEN_FUNC(Ov11ObjSetAnimation) {
     r[4] = r[0];
     r[5] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1])));
     r[6] = static_cast<u32>(static_cast<s32>(static_cast<s8>(r[2])));
-    if (Less(fen::LdS16(r[4] + kSprFirstUnit), 0)) {
+    if (Less(fen::LdS16(r, r[4] + kSprFirstUnit), 0)) {
         FEN_CYCLES(4);
-        if (!Less(0, fen::LdS16(r[4] + kSprUnitsWanted))) {
+        if (!Less(0, fen::LdS16(r, r[4] + kSprUnitsWanted))) {
             r[fen::SP] += 0x10;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
@@ -280,26 +280,26 @@ FEN_FUNC(Ov11ObjSetAnimation) {
     FEN_CYCLES(3);
     if (r[5] & kAnimStopMark) {
         FEN_CYCLES(4);
-        fen::St16(r[4] + kSprRecFlags, fen::Ld16(r[4] + kSprRecFlags) & ~kRecHiddenByAnim);
+        fen::St16(r, r[4] + kSprRecFlags, fen::Ld16(r, r[4] + kSprRecFlags) & ~kRecHiddenByAnim);
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(22);
-    fen::St8(r[4] + kSprRestart, 1);
-    fen::St32(r[4] + kSprPlaced, kNone);
-    fen::St16(r[4] + kSprSpeed, kSpeeds[fen::Lsr(r[5], 8) & 3]);
-    fen::St16(r[4] + kSprStepAcc, 0);
-    fen::OutArg(r, 0, fen::Ld8(r[4] + kSprSlotId));
+    fen::St8(r, r[4] + kSprRestart, 1);
+    fen::St32(r, r[4] + kSprPlaced, kNone);
+    fen::St16(r, r[4] + kSprSpeed, kSpeeds[fen::Lsr(r[5], 8) & 3]);
+    fen::St16(r, r[4] + kSprStepAcc, 0);
+    fen::OutArg(r, 0, fen::Ld8(r, r[4] + kSprSlotId));
     fen::OutArg(r, 1, 0);
     fen::OutArg(r, 2, (r[5] & kAnimOneShot) ? 1 : 0);
-    fen::OutArg(r, 3, fen::Ld8(r[4] + kSprRequest));
+    fen::OutArg(r, 3, fen::Ld8(r, r[4] + kSprRequest));
     r[0] = r[4] + kSprRec;
     r[1] = (r[5] & 0xFF) + fen::Asr(r[6] + fen::Lsr(fen::Asr(r[6], 31), 29), 3);
     r[2] = r[6] & 7;
-    r[3] = fen::LdS16(r[4] + kSprFirstUnit);
+    r[3] = fen::LdS16(r, r[4] + kSprFirstUnit);
     FEN_CALL(ObjRecSetup);
     FEN_CYCLES(5);
-    fen::St16(r[4] + kSprRecFlags2, fen::Ld16(r[4] + kSprRecFlags2) | kRecNoSelfStep);
+    fen::St16(r, r[4] + kSprRecFlags2, fen::Ld16(r, r[4] + kSprRecFlags2) | kRecNoSelfStep);
     r[fen::SP] += 0x10;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -317,7 +317,7 @@ bool InitAndStart(fen::Frame& f, u32* r) {
     r[3] = r[5];
     OV11_HELPER_CALL_NTH(SceneSpriteInit, 1);
     FEN_CYCLES(3);
-    if (!Less(fen::LdS16(r[4] + kSprFirstUnit), 0)) {
+    if (!Less(fen::LdS16(r, r[4] + kSprFirstUnit), 0)) {
         r[0] = r[4];
         r[1] = AnimWord;
         r[2] = 0;
@@ -339,7 +339,7 @@ FEN_FUNC(SceneSpriteLoadKind) {
     FEN_CALL(KindDefHalf16C);
     FEN_CYCLES(6);
     r[2] = r[0];
-    r[0] = fen::Ld32(fen::Ld32(kKindResTablePool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kKindResTablePool));
     r[1] = kResByFileId;
     r[3] = r[6];
     fen::OutArg(r, 0, 0);
@@ -359,7 +359,7 @@ constexpr u32 kVeneer5c3cPool = 0x022F5C44, kVeneer6efcPool = 0x022F6F04, kVenee
 // Jump stub: the kind-1 sprite release.
 FEN_FUNC(Ov11Veneer5c3c) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneer5c3cPool);
+    r[12] = fen::Ld32(r, kVeneer5c3cPool);
     FEN_JUMP(r[12]);
 }
 
@@ -374,11 +374,11 @@ void LoadNamed(fen::Frame& f, u32* r, u32 value, u32 resKind) {
     } else {
         FEN_CYCLES(6);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(FormatPool);
+        r[1] = fen::Ld32(r, FormatPool);
         r[2] = value;
         FEN_CALL(StrPrintFormat);
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(fen::Ld32(TablePool));
+        r[0] = fen::Ld32(r, fen::Ld32(r, TablePool));
         r[1] = r[fen::SP];
         r[2] = resKind;
         FEN_CALL(Res56Load);
@@ -399,22 +399,22 @@ FEN_FUNC(Ov11LoadResourceFmt) {
     r[4] = r[0];
     r[5] = r[2];
     r[6] = ResKind(r[5]);
-    r[3] =
-        fen::Ld32(kNamedEntriesPool) + static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kNamedEntrySize;
-    LoadNamed<kNamedFormatPool, kNamedResTablePool, true>(f, r, fen::Ld32(r[3] + kNamedEntryValue), r[6]);
+    r[3] = fen::Ld32(r, kNamedEntriesPool) +
+           static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kNamedEntrySize;
+    LoadNamed<kNamedFormatPool, kNamedResTablePool, true>(f, r, fen::Ld32(r, r[3] + kNamedEntryValue), r[6]);
 }
 
 // Jump stub: a sprite's release, for task objects, overlay 14 and the kind-2 slots.
 FEN_FUNC(Ov11Veneer6efc) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneer6efcPool);
+    r[12] = fen::Ld32(r, kVeneer6efcPool);
     FEN_JUMP(r[12]);
 }
 
 // Jump stub: a sprite copied from another.
 FEN_FUNC(Ov11Veneer6f08) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneer6f08Pool);
+    r[12] = fen::Ld32(r, kVeneer6f08Pool);
     FEN_JUMP(r[12]);
 }
 
@@ -424,8 +424,8 @@ FEN_FUNC(SceneSpriteInitBlank) {
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
     r[3] = r[2];
-    fen::St16(r[fen::SP] + 2, kNone);
-    fen::St16(r[fen::SP] + 4, 1);
+    fen::St16(r, r[fen::SP] + 2, kNone);
+    fen::St16(r, r[fen::SP] + 4, 1);
     r[1] = r[fen::SP];
     r[2] = 0;
     FEN_CALL(SceneSpriteInit);
@@ -437,7 +437,7 @@ FEN_FUNC(SceneSpriteInitBlank) {
 // Jump stub: the kind-3 sprite release.
 FEN_FUNC(Ov11Veneer6f9c) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneer6f9cPool);
+    r[12] = fen::Ld32(r, kVeneer6f9cPool);
     FEN_JUMP(r[12]);
 }
 
@@ -454,6 +454,6 @@ FEN_FUNC(SceneSpriteLoadNumbered) {
 // Jump stub for overlay 14.
 FEN_FUNC(Ov11Veneer7058) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(kVeneer7058Pool);
+    r[12] = fen::Ld32(r, kVeneer7058Pool);
     FEN_JUMP(r[12]);
 }

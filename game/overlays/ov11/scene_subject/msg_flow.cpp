@@ -15,7 +15,7 @@ constexpr u32 kFlowBox = 0x004, kFlowWindow = 0x005, kFlowEntry = 0x006, kFlowDe
 constexpr u32 kNoWindow = 0xFE, kNoEntry = 0xFF, kTextParamValue = 0x133, kDescriptorEntry = 0x12;
 constexpr u32 kWindowTemplate = 0, kWindowKind = 3, kWindowFlag = 1;
 
-inline u32 Flow(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 Flow(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 } // namespace
 
 // Creates the flow; it starts (1) only while a state-table entry waits for it.
@@ -27,19 +27,19 @@ FEN_FUNC(MsgFlowCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kCreatePool), r[4]);
+    fen::St32(r, fen::Ld32(r, kCreatePool), r[4]);
     r[1] = 0;
     r[2] = kFlowSize;
     FEN_CALL(MemFill8);
     FEN_CYCLES(6);
-    fen::St8(r[4] + kFlowEntry, kNoEntry);
-    fen::St8(r[4] + kFlowBox, kNoWindow);
-    fen::St8(r[4] + kFlowWindow, kNoWindow);
-    fen::St32(r[4] + kFlowTextParam, kTextParamValue);
+    fen::St8(r, r[4] + kFlowEntry, kNoEntry);
+    fen::St8(r, r[4] + kFlowBox, kNoWindow);
+    fen::St8(r, r[4] + kFlowWindow, kNoWindow);
+    fen::St32(r, r[4] + kFlowTextParam, kTextParamValue);
     r[0] = r[4] + kFlowDescriptor;
     FEN_CALL(Rec16Init);
     r[0] = r[4] + kFlowDescriptor;
-    r[1] = fen::Ld32(kDescriptorIdPool);
+    r[1] = fen::Ld32(r, kDescriptorIdPool);
     FEN_CALL(Rec16InitId);
     r[0] = r[4] + kFlowDescriptor;
     r[1] = kDescriptorEntry;
@@ -58,13 +58,13 @@ FEN_FUNC(MsgFlowCreate) {
 FEN_FUNC(MsgFlowRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kReleasePool);
-    if (fen::Ld32(r[4]) == 0) FEN_POP_RETURN(kR4);
+    r[4] = fen::Ld32(r, kReleasePool);
+    if (fen::Ld32(r, r[4]) == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(MsgFlowCloseWindows);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -72,11 +72,11 @@ FEN_FUNC(MsgFlowRelease) {
 FEN_FUNC(MsgFlowOpenBox) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Flow(kOpenBoxPool);
-    if (fen::Ld8(r[4] + kFlowBox) == kNoWindow) {
+    r[4] = Flow(r, kOpenBoxPool);
+    if (fen::Ld8(r, r[4] + kFlowBox) == kNoWindow) {
         r[0] = 0;
         FEN_CALL(TextBoxCreate);
-        fen::St8(r[4] + kFlowBox, r[0]);
+        fen::St8(r, r[4] + kFlowBox, r[0]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -85,13 +85,13 @@ FEN_FUNC(MsgFlowOpenBox) {
 FEN_FUNC(MsgFlowOpenWindow) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Flow(kOpenWindowPool);
-    if (fen::Ld8(r[4] + kFlowWindow) == kNoWindow) {
+    r[4] = Flow(r, kOpenWindowPool);
+    if (fen::Ld8(r, r[4] + kFlowWindow) == kNoWindow) {
         r[0] = kWindowTemplate;
         r[1] = kWindowKind;
         r[2] = kWindowFlag;
         FEN_CALL(WinKindGCreate);
-        fen::St8(r[4] + kFlowWindow, r[0]);
+        fen::St8(r, r[4] + kFlowWindow, r[0]);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -100,17 +100,17 @@ FEN_FUNC(MsgFlowOpenWindow) {
 FEN_FUNC(MsgFlowCloseWindows) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Flow(kClosePool);
-    r[0] = static_cast<u32>(fen::LdS8(r[4] + kFlowBox));
+    r[4] = Flow(r, kClosePool);
+    r[0] = static_cast<u32>(fen::LdS8(r, r[4] + kFlowBox));
     if ((r[0] & 0xFF) != kNoWindow) {
         FEN_CALL(TextBoxClose);
-        fen::St8(r[4] + kFlowBox, kNoWindow);
+        fen::St8(r, r[4] + kFlowBox, kNoWindow);
     }
     FEN_CYCLES(3);
-    r[0] = static_cast<u32>(fen::LdS8(r[4] + kFlowWindow));
+    r[0] = static_cast<u32>(fen::LdS8(r, r[4] + kFlowWindow));
     if ((r[0] & 0xFF) != kNoWindow) {
         FEN_CALL(WinKindGClose);
-        fen::St8(r[4] + kFlowWindow, kNoWindow);
+        fen::St8(r, r[4] + kFlowWindow, kNoWindow);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -119,7 +119,7 @@ FEN_FUNC(MsgFlowCloseWindows) {
 FEN_FUNC(MsgFlowBoxBusy) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
-    r[0] = static_cast<u32>(fen::LdS8(Flow(kBoxBusyPool) + kFlowBox));
+    r[0] = static_cast<u32>(fen::LdS8(r, Flow(r, kBoxBusyPool) + kFlowBox));
     if ((r[0] & 0xFF) == kNoWindow) {
         r[0] = 0;
         FEN_POP_RETURN(kR3);

@@ -14,8 +14,8 @@ constexpr u32 kNoEntryKind = 13;
 constexpr u32 kResultSize = 8, kResultFirst = 2, kResultSecond = 4;
 constexpr u32 kAnyKind = 0xFF;
 
-inline s32 KindOf(u32 subject) { return static_cast<s32>(fen::LdS16(subject + kSubjectKind)); }
-inline u32 IdOf(u32 subject) { return static_cast<u32>(fen::LdS16(subject + kSubjectId)); }
+inline s32 KindOf(u32* r, u32 subject) { return static_cast<s32>(fen::LdS16(r, subject + kSubjectKind)); }
+inline u32 IdOf(u32* r, u32 subject) { return static_cast<u32>(fen::LdS16(r, subject + kSubjectId)); }
 } // namespace
 
 // Makes {kind, id} the subject and hands its entry's two values to the main program.
@@ -23,9 +23,9 @@ FEN_FUNC(SubjectRefSet) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= kResultSize;
-    r[2] = fen::Ld32(kSetPool);
-    fen::St16(r[2] + kSubjectKind, r[0]);
-    fen::St16(r[2] + kSubjectId, r[1]);
+    r[2] = fen::Ld32(r, kSetPool);
+    fen::St16(r, r[2] + kSubjectKind, r[0]);
+    fen::St16(r, r[2] + kSubjectId, r[1]);
     FEN_CALL(SubjectRefResolve);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -34,8 +34,8 @@ FEN_FUNC(SubjectRefSet) {
         r[2] = kAnyKind;
         FEN_CALL(RecordKindDispatch13);
         FEN_CYCLES(3);
-        r[0] = fen::Ld16(r[fen::SP] + kResultFirst);
-        r[1] = fen::Ld16(r[fen::SP] + kResultSecond);
+        r[0] = fen::Ld16(r, r[fen::SP] + kResultFirst);
+        r[1] = fen::Ld16(r, r[fen::SP] + kResultSecond);
         FEN_CALL(ValueRecSet16And14);
     }
     r[fen::SP] += kResultSize;
@@ -46,9 +46,9 @@ FEN_FUNC(SubjectRefSet) {
 FEN_FUNC(SubjectRefResolve) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[1] = fen::Ld32(kResolvePool);
-    r[0] = IdOf(r[1]);
-    switch (KindOf(r[1])) {
+    r[1] = fen::Ld32(r, kResolvePool);
+    r[0] = IdOf(r, r[1]);
+    switch (KindOf(r, r[1])) {
     case 0: FEN_CALL(Area768EntryAt); break;
     case 1: FEN_CALL(Area800EntryAt); break;
     default: r[0] = 0; break;
@@ -62,7 +62,7 @@ FEN_FUNC(SubjectRefByte1) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(SubjectRefResolve);
     FEN_CYCLES(3);
-    r[0] = r[0] == 0 ? kNoEntryKind : fen::Ld8(r[0] + kEntryKindByte);
+    r[0] = r[0] == 0 ? kNoEntryKind : fen::Ld8(r, r[0] + kEntryKindByte);
     FEN_POP_RETURN(kR3);
 }
 
@@ -72,7 +72,7 @@ FEN_FUNC(SubjectRefByte2) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(SubjectRefResolve);
     FEN_CYCLES(3);
-    r[0] = r[0] == 0 ? 0 : static_cast<u32>(fen::LdS8(r[0] + kEntryValue));
+    r[0] = r[0] == 0 ? 0 : static_cast<u32>(fen::LdS8(r, r[0] + kEntryValue));
     FEN_POP_RETURN(kR3);
 }
 
@@ -80,9 +80,9 @@ FEN_FUNC(SubjectRefByte2) {
 FEN_FUNC(SubjectRefTest) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[1] = fen::Ld32(kTestPool);
-    r[0] = IdOf(r[1]);
-    switch (KindOf(r[1])) {
+    r[1] = fen::Ld32(r, kTestPool);
+    r[0] = IdOf(r, r[1]);
+    switch (KindOf(r, r[1])) {
     case 0: FEN_CALL(Area768EntryEmpty); break;
     case 1: FEN_CALL(Area800EntryEmpty); break;
     default: r[0] = 0; FEN_POP_RETURN(kR3);
@@ -96,7 +96,7 @@ FEN_FUNC(SubjectRefTest) {
 FEN_FUNC(SubjectRefApply) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kApplyPool);
+    r[4] = fen::Ld32(r, kApplyPool);
     FEN_CALL(SubjectRefResolve);
     FEN_CALL(ForwardArea24A);
     FEN_CYCLES(2);
@@ -107,8 +107,8 @@ FEN_FUNC(SubjectRefApply) {
     FEN_CALL(ForwardArea24B);
     FEN_CALL(ForwardArea24C);
     FEN_CYCLES(4);
-    r[0] = IdOf(r[4]);
-    switch (KindOf(r[4])) {
+    r[0] = IdOf(r, r[4]);
+    switch (KindOf(r, r[4])) {
     case 0: FEN_CALL(Area768EntryForward); break;
     case 1: FEN_CALL(Area800EntryForward); break;
     default: r[0] = 0; FEN_POP_RETURN(kR4);

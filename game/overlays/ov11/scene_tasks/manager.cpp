@@ -7,20 +7,20 @@
 using namespace ov11tasks;
 
 namespace {
-inline void CopyDescriptor(u32 to, u32 from) {
-    for (u32 i = 0; i < kDescSize; i += 4) fen::St32(to + i, fen::Ld32(from + i));
+inline void CopyDescriptor(u32* r, u32 to, u32 from) {
+    for (u32 i = 0; i < kDescSize; i += 4) fen::St32(r, to + i, fen::Ld32(r, from + i));
 }
 
 // Calls the running task's routine in descriptor word `word` (r0 = its own
 // address) when the manager is in state 2.
-#define OV11_RUNNING_TASK_HOOK(word)                           \
-    do {                                                       \
-        r[1] = Manager();                                      \
-        if (fen::Ld32(r[1] + kMgrState) == kTaskRunning) {     \
-            FEN_CYCLES(3);                                     \
-            r[0] = fen::Ld32(r[1] + kMgrCurrentTask + (word)); \
-            FEN_CALL_ADDRESS(r[0]);                            \
-        }                                                      \
+#define OV11_RUNNING_TASK_HOOK(word)                              \
+    do {                                                          \
+        r[1] = Manager(r);                                        \
+        if (fen::Ld32(r, r[1] + kMgrState) == kTaskRunning) {     \
+            FEN_CYCLES(3);                                        \
+            r[0] = fen::Ld32(r, r[1] + kMgrCurrentTask + (word)); \
+            FEN_CALL_ADDRESS(r[0]);                               \
+        }                                                         \
     } while (0)
 } // namespace
 
@@ -28,13 +28,13 @@ inline void CopyDescriptor(u32 to, u32 from) {
 FEN_FUNC(SceneTaskManagerRelease) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kManagerPool);
+    r[4] = fen::Ld32(r, kManagerPool);
     FEN_CALL(SceneTaskManagerReset);
     FEN_CALL(SceneFxRelease);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -44,7 +44,7 @@ FEN_FUNC(TaskIsQueued) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = Manager();
+    r[4] = Manager(r);
     if (r[5] == 0) {
         r[0] = r[4] + kMgrRequestedTask;
         r[1] = 0;
@@ -52,7 +52,7 @@ FEN_FUNC(TaskIsQueued) {
         r[0] = r[0] == 0 ? 1 : 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    if (fen::Ld8(r[4] + kMgrRequested) != 0) {
+    if (fen::Ld8(r, r[4] + kMgrRequested) != 0) {
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = r[4] + kMgrRequestedTask;
@@ -74,24 +74,24 @@ FEN_FUNC(TaskIsQueued) {
 FEN_FUNC(TaskObjPoll) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
-    r[1] = Manager();
-    if (fen::Ld8(r[1] + kMgrRequested) != 0 || fen::Ld8(r[1] + kMgrStopRequest) != 0) {
+    r[1] = Manager(r);
+    if (fen::Ld8(r, r[1] + kMgrRequested) != 0 || fen::Ld8(r, r[1] + kMgrStopRequest) != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR3);
     }
     FEN_CYCLES(3);
-    r[2] = fen::Ld32(r[1] + kMgrState);
+    r[2] = fen::Ld32(r, r[1] + kMgrState);
     if (r[2] == kTaskStarting) {
         r[0] = 1;
         FEN_POP_RETURN(kR3);
     }
     if (r[2] == kTaskRunning) {
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r[1] + kMgrCurrentTask + kDescBusy);
+        r[0] = fen::Ld32(r, r[1] + kMgrCurrentTask + kDescBusy);
         FEN_CALL_ADDRESS(r[0]);
         FEN_POP_RETURN(kR3);
     }
-    r[0] = fen::Ld8(r[1] + kMgrDefaultPending);
+    r[0] = fen::Ld8(r, r[1] + kMgrDefaultPending);
     FEN_POP_RETURN(kR3);
 }
 
@@ -101,24 +101,24 @@ FEN_FUNC(TaskRequest) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    r[4] = Manager();
+    r[4] = Manager(r);
     r[1] = r[4] + kMgrCurrentTask;
     FEN_CALL(TaskDescEqual);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        fen::St8(r[4] + kMgrDefaultPending, 0);
+        fen::St8(r, r[4] + kMgrDefaultPending, 0);
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    if (fen::Ld8(r[4] + kMgrRequested) != 0) {
+    if (fen::Ld8(r, r[4] + kMgrRequested) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(4 + kDescSize / 2);
-    fen::St8(r[4] + kMgrRequested, 1);
-    fen::St8(r[4] + kMgrStopRequest, 0);
-    fen::St8(r[4] + kMgrDefaultPending, 0);
-    CopyDescriptor(r[4] + kMgrRequestedTask, r[5]);
+    fen::St8(r, r[4] + kMgrRequested, 1);
+    fen::St8(r, r[4] + kMgrStopRequest, 0);
+    fen::St8(r, r[4] + kMgrDefaultPending, 0);
+    CopyDescriptor(r, r[4] + kMgrRequestedTask, r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -128,10 +128,10 @@ FEN_FUNC(TaskRequest) {
 FEN_FUNC(SceneTaskScriptHook) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Manager();
-    if (fen::Ld32(r[2] + kMgrState) == kTaskRunning) {
+    r[2] = Manager(r);
+    if (fen::Ld32(r, r[2] + kMgrState) == kTaskRunning) {
         FEN_CYCLES(3);
-        r[2] = fen::Ld32(r[2] + kMgrCurrentTask + kDescScriptHook);
+        r[2] = fen::Ld32(r, r[2] + kMgrCurrentTask + kDescScriptHook);
         FEN_CALL_ADDRESS(r[2]);
     }
     FEN_POP_RETURN(kR3);

@@ -15,7 +15,7 @@ constexpr u32 kParticlesStartRoutineWord = 16;
 // Starts the scene mode's first task when the mode begins.
 FEN_FUNC(SceneTaskStart0) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(SceneTaskStart0_routine.address + kShortVeneerRoutineWord);
+    r[12] = fen::Ld32(r, SceneTaskStart0_routine.address + kShortVeneerRoutineWord);
     FEN_JUMP(r[12]);
 }
 
@@ -27,7 +27,7 @@ FEN_FUNC(TaskObjStartByKind) {
     FEN_CALL(GlobalByte2Get);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St8(Manager() + kMgrDefaultPending, 1);
+    fen::St8(r, Manager(r) + kMgrDefaultPending, 1);
     switch (r[4]) {
     case 0: FEN_CALL(SceneTaskStartKind0); break;
     case 1: FEN_CALL(SceneTaskStartKind1); break;
@@ -84,7 +84,7 @@ FEN_FUNC(TaskStartDefaultByKind) {
 // The third of the mode driver's per-frame queries that hold the frame back.
 FEN_FUNC(SceneBusyQueryVeneer) {
     FEN_CYCLES(3);
-    r[12] = fen::Ld32(SceneBusyQueryVeneer_routine.address + kShortVeneerRoutineWord);
+    r[12] = fen::Ld32(r, SceneBusyQueryVeneer_routine.address + kShortVeneerRoutineWord);
     FEN_JUMP(r[12]);
 }
 
@@ -219,7 +219,7 @@ FEN_FUNC(SceneTaskStartKind1) {
 // Creates the particle effect of kind r0 with parameter and timing 0.
 FEN_FUNC(SceneParticlesStart) {
     FEN_CYCLES(5);
-    r[12] = fen::Ld32(SceneParticlesStart_routine.address + kParticlesStartRoutineWord);
+    r[12] = fen::Ld32(r, SceneParticlesStart_routine.address + kParticlesStartRoutineWord);
     r[1] = 0;
     r[2] = 0;
     FEN_JUMP(r[12]);

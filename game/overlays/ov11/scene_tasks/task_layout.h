@@ -10,7 +10,7 @@ using namespace ov11;
 
 // The word that holds the manager's address is reached through this pool word.
 constexpr u32 kManagerPool = 0x0230D26C;
-inline u32 Manager() { return fen::Ld32(fen::Ld32(kManagerPool)); }
+inline u32 Manager(u32* r) { return fen::Ld32(r, fen::Ld32(r, kManagerPool)); }
 
 // TaskDescriptor: nine words; words 1-8 name routines.
 constexpr u32 kDescId = 0x00, kDescCreate = 0x04, kDescRelease = 0x08, kDescBusy = 0x0C, kDescScriptHook = 0x10,
@@ -37,7 +37,7 @@ constexpr u32 kVeneerRoutineWord = 12, kVeneerDescriptorWord = 16, kShortVeneerR
 // A start veneer: r12 and r0 from its own two words (the routine, the
 // descriptor); the caller's return address stays in LR.
 inline void LoadVeneerWords(u32* r, const fen::Routine& veneer) {
-    r[12] = fen::Ld32(veneer.address + kVeneerRoutineWord);
-    r[0] = fen::Ld32(veneer.address + kVeneerDescriptorWord);
+    r[12] = fen::Ld32(r, veneer.address + kVeneerRoutineWord);
+    r[0] = fen::Ld32(r, veneer.address + kVeneerDescriptorWord);
 }
 } // namespace ov11tasks

@@ -27,37 +27,37 @@ constexpr u32 kParamFirstNumber = 36, kParamBlockSize = 80, kCaptionFrame = kPar
 // No answer awaited at mode start.
 FEN_FUNC(ScriptObjModule3Init) {
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kInitReadyPool), 1);
+    fen::St8(r, fen::Ld32(r, kInitReadyPool), 1);
     FEN_RETURN_LR();
 }
 
 // None across a mode change either.
 FEN_FUNC(ScriptObjModule3Free) {
     FEN_CYCLES(4);
-    fen::St8(fen::Ld32(kFreeReadyPool), 1);
+    fen::St8(r, fen::Ld32(r, kFreeReadyPool), 1);
     FEN_RETURN_LR();
 }
 
 // A screen posts 0 without asking.
 FEN_FUNC(ScriptObjDeliverZero) {
     FEN_CYCLES(6);
-    fen::St8(fen::Ld32(kZeroReadyPool), 1);
-    fen::St32(fen::Ld32(kZeroResultPool), 0);
+    fen::St8(r, fen::Ld32(r, kZeroReadyPool), 1);
+    fen::St32(r, fen::Ld32(r, kZeroResultPool), 0);
     FEN_RETURN_LR();
 }
 
 // A screen posts its answer r0.
 FEN_FUNC(ScriptObjHelperA) {
     FEN_CYCLES(6);
-    fen::St8(fen::Ld32(kPostReadyPool), 1);
-    fen::St32(fen::Ld32(kPostResultPool), r[0]);
+    fen::St8(r, fen::Ld32(r, kPostReadyPool), 1);
+    fen::St32(r, fen::Ld32(r, kPostResultPool), r[0]);
     FEN_RETURN_LR();
 }
 
 // Whether a script waits for a screen's answer.
 FEN_FUNC(ScriptObjHelperB) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kAskReadyPool)) == 0;
+    r[0] = fen::Ld8(r, fen::Ld32(r, kAskReadyPool)) == 0;
     FEN_RETURN_LR();
 }
 
@@ -71,9 +71,9 @@ FEN_FUNC(ScriptSceneExitPrepare) {
     FEN_CALL(GlobalByte0Get);
     FEN_CYCLES(6);
     r[5] = r[0];
-    if (r[4] == 0) r[4] = fen::Ld32(kExitDefaultPool);
-    fen::St32(r[fen::SP] + kExitBlockValue, r[4]);
-    fen::St32(r[fen::SP] + kExitBlockZero, 0);
+    if (r[4] == 0) r[4] = fen::Ld32(r, kExitDefaultPool);
+    fen::St32(r, r[fen::SP] + kExitBlockValue, r[4]);
+    fen::St32(r, r[fen::SP] + kExitBlockZero, 0);
     r[0] = 0;
     r[1] = kVarExitMode;
     r[2] = 5;
@@ -125,23 +125,23 @@ FEN_FUNC(ScriptCaptionText) {
     switch (static_cast<s32>(r[5])) {
     case 0:
     case 1:
-        r[1] = r[5] == 0 ? kCaption0Text : fen::Ld32(kCaption1Pool);
+        r[1] = r[5] == 0 ? kCaption0Text : fen::Ld32(r, kCaption1Pool);
         FEN_CALL(TextCopyByIdVeneer);
         break;
     case 2:
     case 3:
     case 4:
     case 5: {
-        r[6] = r[5] == 2   ? fen::Ld32(kCaption2Pool)
-               : r[5] == 3 ? fen::Ld32(kCaption3Pool)
+        r[6] = r[5] == 2   ? fen::Ld32(r, kCaption2Pool)
+               : r[5] == 3 ? fen::Ld32(r, kCaption3Pool)
                : r[5] == 4 ? kCaption4Text
-                           : fen::Ld32(kCaption5Pool);
+                           : fen::Ld32(r, kCaption5Pool);
         r[0] = r[fen::SP] + 8;
         FEN_CALL(ParamBlockInit);
         r[0] = kCaptionValueBase + r[5] - 2;
         FEN_CALL(GameRecCountId);
         FEN_CYCLES(6);
-        fen::St32(r[fen::SP] + 8 + kParamFirstNumber, r[0]);
+        fen::St32(r, r[fen::SP] + 8 + kParamFirstNumber, r[0]);
         fen::OutArg(r, 0, r[fen::SP] + 8);
         r[0] = r[4];
         r[1] = kCaptionSize;
@@ -150,7 +150,7 @@ FEN_FUNC(ScriptCaptionText) {
         FEN_CALL(TextFormatById);
         break;
     }
-    default: fen::St8(r[4], 0); break;
+    default: fen::St8(r, r[4], 0); break;
     }
     r[fen::SP] += kCaptionFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

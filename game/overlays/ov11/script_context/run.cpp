@@ -10,9 +10,9 @@ constexpr u32 kDispatchCEnablePool = 0x022DD2BC;
 
 // After a pass that left the running frame in state 2: a start-mode-3 script
 // stops here. Returns whether it stopped.
-inline bool Mode3Stop(u32 ctx) {
-    if (fen::LdS16(ctx + kRunStartMode) != 3) return false;
-    fen::St16(ctx + kRunState, kStateStopped);
+inline bool Mode3Stop(u32* r, u32 ctx) {
+    if (fen::LdS16(r, ctx + kRunStartMode) != 3) return false;
+    fen::St16(r, ctx + kRunState, kStateStopped);
     return true;
 }
 } // namespace
@@ -22,7 +22,7 @@ FEN_FUNC(ScriptContextRun) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    if (fen::LdS16(r[4] + kRunState) == 0) {
+    if (fen::LdS16(r, r[4] + kRunState) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
@@ -33,14 +33,14 @@ FEN_FUNC(ScriptContextRun) {
             r[0] = 2;
             FEN_POP_RETURN(kR4 | kR5);
         }
-        const s32 state = fen::LdS16(r[4] + kRunState);
+        const s32 state = fen::LdS16(r, r[4] + kRunState);
         switch (state) {
         case 2: {
             r[0] = r[4];
             FEN_CALL(ScriptInterpret);
             FEN_CYCLES(5);
-            fen::St16(r[4] + kRunState, r[0]);
-            const s32 next = fen::LdS16(r[4] + kRunState);
+            fen::St16(r, r[4] + kRunState, r[0]);
+            const s32 next = fen::LdS16(r, r[4] + kRunState);
             if (next == 1 || next == 6) {
                 r[0] = static_cast<u32>(next);
                 FEN_POP_RETURN(kR4 | kR5);
@@ -51,12 +51,12 @@ FEN_FUNC(ScriptContextRun) {
                 FEN_CYCLES(3);
             }
             if (next == 0 || next == 2) {
-                if (Mode3Stop(r[4])) {
+                if (Mode3Stop(r, r[4])) {
                     r[0] = 1;
                     FEN_POP_RETURN(kR4 | kR5);
                 }
             }
-            fen::St16(r[4] + kRunPassFlag, 0);
+            fen::St16(r, r[4] + kRunPassFlag, 0);
             break;
         }
         case 3:
@@ -66,7 +66,7 @@ FEN_FUNC(ScriptContextRun) {
                 FEN_CALL(ScriptDispatchB);
             } else {
                 FEN_CYCLES(3);
-                if (fen::Ld8(fen::Ld32(kDispatchCEnablePool)) == 0) {
+                if (fen::Ld8(r, fen::Ld32(r, kDispatchCEnablePool)) == 0) {
                     r[5] = 0;
                     break;
                 }
@@ -75,7 +75,7 @@ FEN_FUNC(ScriptContextRun) {
             }
             FEN_CYCLES(5);
             r[5] = r[0];
-            if (fen::LdS16(r[4] + kRunState) == 2 && Mode3Stop(r[4])) {
+            if (fen::LdS16(r, r[4] + kRunState) == 2 && Mode3Stop(r, r[4])) {
                 r[0] = 1;
                 FEN_POP_RETURN(kR4 | kR5);
             }

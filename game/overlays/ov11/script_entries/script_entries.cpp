@@ -31,10 +31,10 @@ constexpr u32 kSpawnRecord = 8, kSpawnFrame = 0x20;
 constexpr u32 kSharedRecord = 8, kSharedFrame = 0x28;
 
 // The common unpacking of lists A to C: +0 u16 w0; +2 u8 w1-1; +3.. u8 w2.. (`bytes` of them).
-void UnpackHead(u32 rec, u32 p, u32 bytes) {
-    fen::St16(rec, fen::Ld16(p));
-    fen::St8(rec + 2, fen::Ld16(p + 2) - 1);
-    for (u32 i = 0; i < bytes; i++) fen::St8(rec + 3 + i, fen::Ld16(p + 4 + 2 * i));
+void UnpackHead(u32* r, u32 rec, u32 p, u32 bytes) {
+    fen::St16(r, rec, fen::Ld16(r, p));
+    fen::St8(r, rec + 2, fen::Ld16(r, p + 2) - 1);
+    for (u32 i = 0; i < bytes; i++) fen::St8(r, rec + 3 + i, fen::Ld16(r, p + 4 + 2 * i));
 }
 } // namespace
 
@@ -44,7 +44,7 @@ FEN_FUNC(ScriptGroupSpawnClass3) {
     r[1] = r[0];
     r[0] = 3;
     r[2] = 0;
-    FEN_JUMP(fen::Ld32(kSpawn3Pool));
+    FEN_JUMP(fen::Ld32(r, kSpawn3Pool));
 }
 
 FEN_FUNC(ScriptGroupSpawnClass3B) {
@@ -52,7 +52,7 @@ FEN_FUNC(ScriptGroupSpawnClass3B) {
     r[1] = r[0];
     r[0] = 3;
     r[2] = 1;
-    FEN_JUMP(fen::Ld32(kSpawn3BPool));
+    FEN_JUMP(fen::Ld32(r, kSpawn3BPool));
 }
 
 // Places the objects of group r1 of a class's placement file (r2 handed to the managers).
@@ -64,42 +64,42 @@ FEN_FUNC(ScriptLayoutSpawnGroup) {
     r[5] = r[1];
     r[6] = r[2];
     r[0] = 2;
-    r[1] = fen::Ld32(kSpawnDiagPool);
+    r[1] = fen::Ld32(r, kSpawnDiagPool);
     r[2] = r[4];
     r[3] = r[5];
     FEN_CALL(DebugPrintStub);
     FEN_CYCLES(8);
-    r[0] = fen::Ld32(kSpawnBuffersPool);
-    r[7] = fen::Ld32(r[0] + (r[4] == 2 ? kBufPlacement2 : r[4] == 3 ? kBufPlacement3 : kBufPlacement1));
-    r[8] = r[7] + fen::Lsl(fen::Ld16(r[7] + 2) + r[5] * (kGroupSize / 2), 1); // G
+    r[0] = fen::Ld32(r, kSpawnBuffersPool);
+    r[7] = fen::Ld32(r, r[0] + (r[4] == 2 ? kBufPlacement2 : r[4] == 3 ? kBufPlacement3 : kBufPlacement1));
+    r[8] = r[7] + fen::Lsl(fen::Ld16(r, r[7] + 2) + r[5] * (kGroupSize / 2), 1); // G
     const u32 rec = r[fen::SP] + kSpawnRecord;
     // List A: 16-byte placements.
-    for (r[5] = 0; r[5] < fen::Ld16(r[8] + 0); r[5]++) {
+    for (r[5] = 0; r[5] < fen::Ld16(r, r[8] + 0); r[5]++) {
         FEN_CYCLES(16);
-        const u32 p = r[7] + fen::Lsl(fen::Ld16(r[8] + 2), 1) + r[5] * 16;
-        UnpackHead(rec, p, 4);
-        fen::St16(rec + 8, fen::Ld16(p + 12));
+        const u32 p = r[7] + fen::Lsl(fen::Ld16(r, r[8] + 2), 1) + r[5] * 16;
+        UnpackHead(r, rec, p, 4);
+        fen::St16(r, rec + 8, fen::Ld16(r, p + 12));
         fen::OutArg(r, 0, r[6]);
         r[0] = kPlaceWithoutSlot;
         r[1] = rec;
         FEN_CALL(EntityKind1Place);
     }
     // List B: 20-byte placements.
-    for (r[5] = 0; r[5] < fen::Ld16(r[8] + 4); r[5]++) {
+    for (r[5] = 0; r[5] < fen::Ld16(r, r[8] + 4); r[5]++) {
         FEN_CYCLES(18);
-        const u32 p = r[7] + fen::Lsl(fen::Ld16(r[8] + 6), 1) + r[5] * 20;
-        UnpackHead(rec, p, 6);
-        fen::St16(rec + 10, fen::Ld16(p + 16));
+        const u32 p = r[7] + fen::Lsl(fen::Ld16(r, r[8] + 6), 1) + r[5] * 20;
+        UnpackHead(r, rec, p, 6);
+        fen::St16(r, rec + 10, fen::Ld16(r, p + 16));
         fen::OutArg(r, 0, r[6]);
         r[0] = kPlaceWithoutSlot;
         r[1] = rec;
         FEN_CALL(EntityKind2Place);
     }
     // List C: 20-byte placements.
-    for (r[5] = 0; r[5] < fen::Ld16(r[8] + 8); r[5]++) {
+    for (r[5] = 0; r[5] < fen::Ld16(r, r[8] + 8); r[5]++) {
         FEN_CYCLES(16);
-        const u32 p = r[7] + fen::Lsl(fen::Ld16(r[8] + 10), 1) + r[5] * 20;
-        UnpackHead(rec, p, 6);
+        const u32 p = r[7] + fen::Lsl(fen::Ld16(r, r[8] + 10), 1) + r[5] * 20;
+        UnpackHead(r, rec, p, 6);
         fen::OutArg(r, 0, r[6]);
         r[0] = kPlaceWithoutSlot;
         r[1] = rec;
@@ -107,18 +107,18 @@ FEN_FUNC(ScriptLayoutSpawnGroup) {
     }
     // List D: small objects, for classes 1 and 2 only.
     if (((r[4] - 1) & 0xFFFF) < 2) {
-        for (r[5] = 0; r[5] < fen::Ld16(r[8] + 12); r[5]++) {
+        for (r[5] = 0; r[5] < fen::Ld16(r, r[8] + 12); r[5]++) {
             FEN_CYCLES(18);
-            const u32 p = r[7] + fen::Lsl(fen::Ld16(r[8] + 14), 1) + r[5] * 16;
-            for (u32 i = 0; i < 6; i++) fen::St8(rec + 2 + i, fen::Ld16(p + 2 * i));
-            const u32 w6 = fen::Ld16(p + 12);
+            const u32 p = r[7] + fen::Lsl(fen::Ld16(r, r[8] + 14), 1) + r[5] * 16;
+            for (u32 i = 0; i < 6; i++) fen::St8(r, rec + 2 + i, fen::Ld16(r, p + 2 * i));
+            const u32 w6 = fen::Ld16(r, p + 12);
             if (w6 & 0x8000) {
-                fen::St16(rec + 0, w6 & 0x7FFF);
-                fen::St16(rec + 8, 0xFFFF);
+                fen::St16(r, rec + 0, w6 & 0x7FFF);
+                fen::St16(r, rec + 8, 0xFFFF);
             } else {
                 const u32 point = r[7] + fen::Lsl(w6, 1);
-                fen::St16(rec + 0, fen::Ld16(point));
-                fen::St16(rec + 8, fen::Ld16(point + 6));
+                fen::St16(r, rec + 0, fen::Ld16(r, point));
+                fen::St16(r, rec + 8, fen::Ld16(r, point + 6));
             }
             r[0] = kPlaceWithoutSlot;
             r[1] = rec;
@@ -237,31 +237,31 @@ void SharedHostStart(fen::Frame& f, u32* r, u32 statePool) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kSharedFrame;
     r[6] = r[0];
-    r[4] = fen::Ld32(statePool);
+    r[4] = fen::Ld32(r, statePool);
     fen::OutArg(r, 0, 0);
     r[0] = r[fen::SP] + kSharedRecord;
     r[1] = 1;
     r[2] = ~0u;
-    r[3] = fen::LdS16(r[4] + kSetSharedClass);
+    r[3] = fen::LdS16(r, r[4] + kSetSharedClass);
     FEN_CALL(ScriptEntryFind);
     FEN_CYCLES(3);
     if (r[0] == 0) {
         r[fen::SP] += kSharedFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    fen::St16(r[fen::SP] + kSharedRecord + kStartMode, r[6]);
+    fen::St16(r, r[fen::SP] + kSharedRecord + kStartMode, r[6]);
     r[0] = r[fen::SP] + kSharedRecord;
     FEN_CALL(ScriptHostStartRecord);
     r[5] = r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
+    r[0] = fen::LdS16(r, r[4] + kSetSharedClass);
     r[1] = kAllObjects;
     FEN_CALL(EntityKind1StartGroupScripts);
     r[5] |= r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
+    r[0] = fen::LdS16(r, r[4] + kSetSharedClass);
     r[1] = kAllObjects;
     FEN_CALL(EntityKind2StartGroupScripts);
     r[5] |= r[0];
-    r[0] = fen::LdS16(r[4] + kSetSharedClass);
+    r[0] = fen::LdS16(r, r[4] + kSetSharedClass);
     r[1] = kAllObjects;
     FEN_CALL(EntityKind3StartGroupScripts);
     FEN_CYCLES(2);
@@ -300,13 +300,13 @@ FEN_FUNC(ScriptEntryFind) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    const u32 buffers = fen::Ld32(kFindBuffersPool);
+    const u32 buffers = fen::Ld32(r, kFindBuffersPool);
     if (r[7] == 3 || r[7] == 5 || r[7] == 4 || r[7] == 6) {
-        r[8] = fen::Ld32(buffers + kBufShared);
+        r[8] = fen::Ld32(r, buffers + kBufShared);
     } else if (r[7] == 2) {
-        r[8] = fen::Ld32(buffers + kBufCode2);
-    } else if (static_cast<s32>(fen::LdS16(fen::Ld32(kFindStatePool) + kSetAreaCodeId)) != -1) {
-        r[8] = fen::Ld32(buffers + kBufCode1);
+        r[8] = fen::Ld32(r, buffers + kBufCode2);
+    } else if (static_cast<s32>(fen::LdS16(r, fen::Ld32(r, kFindStatePool) + kSetAreaCodeId)) != -1) {
+        r[8] = fen::Ld32(r, buffers + kBufCode1);
     } else {
         r[0] = r[4];
         FEN_CALL_NTH(ScriptStartRecordInit, 1);
@@ -315,33 +315,34 @@ FEN_FUNC(ScriptEntryFind) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     // r3 walks the entries, r2 counts them.
-    for (r[2] = 0; r[2] < fen::Ld16(r[8] + kImgCount); r[2]++) {
+    for (r[2] = 0; r[2] < fen::Ld16(r, r[8] + kImgCount); r[2]++) {
         FEN_CYCLES(7);
         r[3] = r[8] + kImgEntries + r[2] * kEntrySize;
-        const u32 key = fen::Ld16(r[3] + kEntryKey);
+        const u32 key = fen::Ld16(r, r[3] + kEntryKey);
         bool match;
         if (r[5] != kKeyGameValue) {
-            match = key == r[5] && (static_cast<s32>(r[6]) < 0 || fen::Ld16(r[3] + kEntryValue) == (r[6] & 0xFFFF));
+            match =
+                key == r[5] && (static_cast<s32>(r[6]) < 0 || fen::Ld16(r, r[3] + kEntryValue) == (r[6] & 0xFFFF));
         } else {
             if (key != kKeyGameValue) continue;
             fen::Push(r, kR2 | kR3);
-            fen::St16(r[fen::SP] + 8 + kFindCell, fen::Ld16(r[3] + kEntryValue));
-            r[1] = fen::Ld16(r[3] + kEntryValue);
+            fen::St16(r, r[fen::SP] + 8 + kFindCell, fen::Ld16(r, r[3] + kEntryValue));
+            r[1] = fen::Ld16(r, r[3] + kEntryValue);
             r[0] = r[fen::SP] + 8 + kFindCell;
             FEN_CALL(OverlayCallValueRead);
             fen::Pop(r, kR2 | kR3);
             FEN_CYCLES(3);
-            match = static_cast<u32>(fen::LdS16(r[fen::SP] + kFindCell)) == r[6];
+            match = static_cast<u32>(fen::LdS16(r, r[fen::SP] + kFindCell)) == r[6];
         }
         if (!match) continue;
         FEN_CYCLES(12);
-        const u32 a = static_cast<u32>(fen::InArg<fen::s8>(f, 0)); // the argument byte, signed
-        fen::St32(r[4] + kStartCodeBase, r[8]);
-        fen::St32(r[4] + kStartScript, r[8] + fen::Lsl(fen::Ld16(r[3] + kEntryCode), 1));
-        fen::St32(r[4] + kStartDataBase, r[8] + fen::Lsl(fen::Ld16(r[8] + kImgDataOffset), 1));
-        fen::St16(r[4] + kStartHalfArg, r[7]);
-        fen::St8(r[4] + kStartByteArg, static_cast<s32>(a) < 0 ? 0 : a);
-        fen::St16(r[4] + kStartMode, 0xFFFF);
+        const u32 a = static_cast<u32>(fen::InArg<fen::s8>(r, f, 0)); // the argument byte, signed
+        fen::St32(r, r[4] + kStartCodeBase, r[8]);
+        fen::St32(r, r[4] + kStartScript, r[8] + fen::Lsl(fen::Ld16(r, r[3] + kEntryCode), 1));
+        fen::St32(r, r[4] + kStartDataBase, r[8] + fen::Lsl(fen::Ld16(r, r[8] + kImgDataOffset), 1));
+        fen::St16(r, r[4] + kStartHalfArg, r[7]);
+        fen::St8(r, r[4] + kStartByteArg, static_cast<s32>(a) < 0 ? 0 : a);
+        fen::St16(r, r[4] + kStartMode, 0xFFFF);
         r[0] = 1;
         r[fen::SP] += kFindFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);

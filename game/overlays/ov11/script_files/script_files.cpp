@@ -56,7 +56,7 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
     r[5] = r[1];
     r[2] = r[1];
     r[0] = 2;
-    r[1] = fen::Ld32(formatPool);
+    r[1] = fen::Ld32(r, formatPool);
     FEN_CALL(DebugPrintStub);
     FEN_CALL(FileAccessBegin);
     r[0] = r[fen::SP];
@@ -70,36 +70,36 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
     FEN_CALL_NTH(FileReadExact, 1);
     FEN_CYCLES(12);
     const u32 hdr = r[fen::SP] + kFrameHdr;
-    r[6] = fen::LdS8(fen::Ld32(variantPool) + variantOffset);                                       // n
-    r[7] = fen::Ld16(hdr + kHdrVariantLengths + fen::Lsl(r[6], 1));                                 // L(n)
-    r[8] = fen::Lsl(r[7] + fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrCommonLength), 1); // size
-    if (fen::Ld32(r[4] + kPairData) == 0) {
-        fen::St32(r[4] + kPairSize, r[8]);
+    r[6] = fen::LdS8(r, fen::Ld32(r, variantPool) + variantOffset);                                       // n
+    r[7] = fen::Ld16(r, hdr + kHdrVariantLengths + fen::Lsl(r[6], 1));                                    // L(n)
+    r[8] = fen::Lsl(r[7] + fen::Ld16(r, hdr + kHdrCodeLength) + fen::Ld16(r, hdr + kHdrCommonLength), 1); // size
+    if (fen::Ld32(r, r[4] + kPairData) == 0) {
+        fen::St32(r, r[4] + kPairSize, r[8]);
         r[0] = r[8];
         r[1] = kImageHeap;
         FEN_CALL(MemAlloc);
         FEN_CYCLES(2);
-        fen::St32(r[4] + kPairData, r[0]);
+        fen::St32(r, r[4] + kPairData, r[0]);
     }
     FEN_CYCLES(5);
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(r[4] + kPairData);
-    r[2] = fen::Lsl(fen::Ld16(hdr + kHdrCodeLength), 1);
+    r[1] = fen::Ld32(r, r[4] + kPairData);
+    r[2] = fen::Lsl(fen::Ld16(r, hdr + kHdrCodeLength), 1);
     FEN_CALL_NTH(FileReadExact, 2);
     FEN_CYCLES(4);
-    if (fen::Ld16(hdr + kHdrHasCommon) != 0) {
+    if (fen::Ld16(r, hdr + kHdrHasCommon) != 0) {
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(r[4] + kPairData) +
-               fen::Lsl(fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrVariantHead), 1);
-        r[2] = fen::Lsl(fen::Ld16(hdr + kHdrCommonLength), 1);
+        r[1] = fen::Ld32(r, r[4] + kPairData) +
+               fen::Lsl(fen::Ld16(r, hdr + kHdrCodeLength) + fen::Ld16(r, hdr + kHdrVariantHead), 1);
+        r[2] = fen::Lsl(fen::Ld16(r, hdr + kHdrCommonLength), 1);
         FEN_CALL_NTH(FileReadExact, 3);
     }
     FEN_CYCLES(4);
-    if (fen::Ld16(hdr + kHdrVariantHead) != 0) {
-        r[1] = kHdrUnits + fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrCommonLength);
+    if (fen::Ld16(r, hdr + kHdrVariantHead) != 0) {
+        r[1] = kHdrUnits + fen::Ld16(r, hdr + kHdrCodeLength) + fen::Ld16(r, hdr + kHdrCommonLength);
         for (r[2] = 0; static_cast<s32>(r[2]) < static_cast<s32>(r[6]); r[2]++) {
             FEN_CYCLES(4);
-            r[1] += fen::Ld16(hdr + kHdrVariantLengths + fen::Lsl(r[2], 1));
+            r[1] += fen::Ld16(r, hdr + kHdrVariantLengths + fen::Lsl(r[2], 1));
         }
         FEN_CYCLES(4);
         r[0] = r[fen::SP];
@@ -108,16 +108,16 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
         FEN_CALL(FileSeekChecked);
         FEN_CYCLES(5);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(r[4] + kPairData) + fen::Lsl(fen::Ld16(hdr + kHdrCodeLength), 1);
-        r[2] = fen::Lsl(fen::Ld16(hdr + kHdrVariantHead), 1);
+        r[1] = fen::Ld32(r, r[4] + kPairData) + fen::Lsl(fen::Ld16(r, hdr + kHdrCodeLength), 1);
+        r[2] = fen::Lsl(fen::Ld16(r, hdr + kHdrVariantHead), 1);
         FEN_CALL_NTH(FileReadExact, 4);
         FEN_CYCLES(6);
         r[0] = r[fen::SP];
-        r[1] = fen::Ld32(r[4] + kPairData) +
-               fen::Lsl(fen::Ld16(hdr + kHdrCodeLength) + fen::Ld16(hdr + kHdrVariantHead) +
-                            fen::Ld16(hdr + kHdrCommonLength),
+        r[1] = fen::Ld32(r, r[4] + kPairData) +
+               fen::Lsl(fen::Ld16(r, hdr + kHdrCodeLength) + fen::Ld16(r, hdr + kHdrVariantHead) +
+                            fen::Ld16(r, hdr + kHdrCommonLength),
                         1);
-        r[2] = fen::Lsl(r[7] - fen::Ld16(hdr + kHdrVariantHead), 1);
+        r[2] = fen::Lsl(r[7] - fen::Ld16(r, hdr + kHdrVariantHead), 1);
         FEN_CALL_NTH(FileReadExact, 5);
     }
     FEN_CYCLES(3);
@@ -140,15 +140,15 @@ FEN_FUNC(ScriptObjModule2Init) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(TextGlobalByte0);
     FEN_CYCLES(3);
-    fen::St8(fen::Ld32(kInitVariantPool) + 1, r[0]);
-    r[4] = fen::Ld32(kInitBuffersPool);
+    fen::St8(r, fen::Ld32(r, kInitVariantPool) + 1, r[0]);
+    r[4] = fen::Ld32(r, kInitBuffersPool);
     for (const auto& [offset, size] : kBufferOrder) {
         FEN_CYCLES(5);
-        fen::St32(r[4] + offset + kPairSize, size);
+        fen::St32(r, r[4] + offset + kPairSize, size);
         r[0] = size;
         r[1] = kBufferHeap;
         FEN_CALL(MemAlloc); // one call site per buffer in the ARM code; the return addresses match the first
-        fen::St32(r[4] + offset + kPairData, r[0]);
+        fen::St32(r, r[4] + offset + kPairData, r[0]);
     }
     FEN_CALL(ScriptSetStateReset);
     FEN_POP_RETURN(kR4);
@@ -158,12 +158,12 @@ FEN_FUNC(ScriptObjModule2Init) {
 FEN_FUNC(ScriptObjModule2Free) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFreeBuffersPool);
+    r[4] = fen::Ld32(r, kFreeBuffersPool);
     for (const auto& [offset, size] : kBufferOrder) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[4] + offset + kPairData);
+        r[0] = fen::Ld32(r, r[4] + offset + kPairData);
         FEN_CALL(MemFree);
-        fen::St32(r[4] + offset + kPairData, 0);
+        fen::St32(r, r[4] + offset + kPairData, 0);
     }
     FEN_POP_RETURN(kR4);
 }
@@ -172,14 +172,14 @@ FEN_FUNC(ScriptObjModule2Free) {
 FEN_FUNC(ScriptSetStateReset) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kResetStatePool);
+    r[4] = fen::Ld32(r, kResetStatePool);
     for (u32 field : {kSetAreaId, kSetAreaCodeId, kSetAreaPlacementId, kSetClass2Id, kSetClass3Id})
-        fen::St16(r[4] + field, 0xFFFF);
-    fen::St8(r[4] + kSetClass2Loaded, 0);
-    fen::St16(r[4] + kSetSharedClass, 0xFFFF);
-    r[0] = fen::Ld32(kResetNameAPool);
+        fen::St16(r, r[4] + field, 0xFFFF);
+    fen::St8(r, r[4] + kSetClass2Loaded, 0);
+    fen::St16(r, r[4] + kSetSharedClass, 0xFFFF);
+    r[0] = fen::Ld32(r, kResetNameAPool);
     FEN_CALL_NTH(ScriptNameClear, 1);
-    r[0] = fen::Ld32(kResetNameBPool);
+    r[0] = fen::Ld32(r, kResetNameBPool);
     FEN_CALL_NTH(ScriptNameClear, 2);
     FEN_POP_RETURN(kR4);
 }
@@ -201,17 +201,17 @@ FEN_FUNC(ScriptLayoutLoad) {
         FEN_CYCLES(5);
         r[2] = r[0];
         r[0] = r[fen::SP] + kLayoutPath;
-        r[1] = fen::Ld32(r[4] == kClass2 ? kLayoutClass2FormatPool : kLayoutClass3FormatPool);
+        r[1] = fen::Ld32(r, r[4] == kClass2 ? kLayoutClass2FormatPool : kLayoutClass3FormatPool);
         r[3] = r[fen::SP] + kLayoutName;
         FEN_CALL_NTH(StrPrintFormat, 1);
-        r[7] = fen::Ld32(r[4] == kClass2 ? kLayoutClass2PairPool : kLayoutClass3PairPool);
+        r[7] = fen::Ld32(r, r[4] == kClass2 ? kLayoutClass2PairPool : kLayoutClass3PairPool);
     } else {
         r[0] = r[5];
         FEN_CALL_NTH(OvlRecord12At, 2);
         FEN_CYCLES(4);
         r[2] = r[0];
         r[0] = r[fen::SP] + kLayoutPath;
-        r[1] = fen::Ld32(kLayoutAreaFormatPool);
+        r[1] = fen::Ld32(r, kLayoutAreaFormatPool);
         FEN_CALL_NTH(StrPrintFormat, 2);
         r[0] = r[fen::SP] + kLayoutPath;
         FEN_CALL(FileGetSize);
@@ -221,16 +221,16 @@ FEN_FUNC(ScriptLayoutLoad) {
             r[fen::SP] += kLayoutFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
         }
-        r[7] = fen::Ld32(kLayoutAreaPairPool);
+        r[7] = fen::Ld32(r, kLayoutAreaPairPool);
     }
     FEN_CYCLES(5);
     r[0] = 2;
-    r[1] = fen::Ld32(kLayoutDiagPool);
+    r[1] = fen::Ld32(r, kLayoutDiagPool);
     r[2] = r[4];
     r[3] = r[fen::SP] + kLayoutPath;
     FEN_CALL(DebugPrintStub);
-    r[0] = fen::Ld32(r[7] + kPairData);
-    r[1] = fen::Ld32(r[7] + kPairSize);
+    r[0] = fen::Ld32(r, r[7] + kPairData);
+    r[1] = fen::Ld32(r, r[7] + kPairSize);
     FEN_CALL(MemZero8);
     r[0] = r[7];
     r[1] = r[fen::SP] + kLayoutPath;
@@ -266,28 +266,28 @@ FEN_FUNC(ScriptCodeLoad) {
     r[0] = r[fen::SP] + kCodePath;
     switch (r[4]) {
     case kClass3:
-        r[1] = fen::Ld32(kCodeClass3FormatPool);
+        r[1] = fen::Ld32(r, kCodeClass3FormatPool);
         r[2] = r[8];
         r[3] = r[fen::SP] + kCodeName;
         break;
     case kClass5:
     case kClass2:
-        r[1] = fen::Ld32(kCodeNamedFormatPool);
+        r[1] = fen::Ld32(r, kCodeNamedFormatPool);
         r[2] = r[8];
         r[3] = r[fen::SP] + kCodeName;
         fen::OutArg(r, 0, r[4] == kClass5 ? r[6] : 0);
         break;
     case kClass4:
-        r[1] = fen::Ld32(kCodeNumberFormatPool);
+        r[1] = fen::Ld32(r, kCodeNumberFormatPool);
         r[2] = r[8];
         r[3] = r[6];
         break;
     case kClass6:
-        r[1] = fen::Ld32(kCodeClass6FormatPool);
+        r[1] = fen::Ld32(r, kCodeClass6FormatPool);
         r[2] = r[fen::SP] + kCodeName;
         break;
     default:
-        r[1] = fen::Ld32(kCodeNumberFormatPool);
+        r[1] = fen::Ld32(r, kCodeNumberFormatPool);
         r[2] = r[8];
         r[3] = 0;
         break;
@@ -295,9 +295,9 @@ FEN_FUNC(ScriptCodeLoad) {
     FEN_CALL(StrPrintFormat);
     FEN_CYCLES(4);
     if (r[4] == kClass2) {
-        r[0] = fen::Ld32(kCodeClass2PairPool);
+        r[0] = fen::Ld32(r, kCodeClass2PairPool);
     } else if (r[4] >= kClass3 && r[4] <= kClass6) {
-        r[0] = fen::Ld32(kCodeSharedPairPool);
+        r[0] = fen::Ld32(r, kCodeSharedPairPool);
     } else {
         r[0] = r[fen::SP] + kCodePath;
         FEN_CALL(FileGetSize);
@@ -307,7 +307,7 @@ FEN_FUNC(ScriptCodeLoad) {
             r[fen::SP] += kCodeFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
-        r[0] = fen::Ld32(kCodeAreaPairPool);
+        r[0] = fen::Ld32(r, kCodeAreaPairPool);
     }
     r[1] = r[fen::SP] + kCodePath;
     FEN_CALL(ScriptImageRead);

@@ -21,15 +21,15 @@ constexpr u32 kNameBufferSize = 0x10;
 constexpr u32 kRecordArea = 0x20; // the start record on the step's stack
 constexpr u32 kActorOpDone = 10, kActorOpLeave = 11;
 
-inline u32 Host(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 Host(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 inline u32 Pending(u32 host) { return host + kHostPending; }
 inline u32 Current(u32 host) { return host + kHostCurrent; }
 
 // A pending kind-1 request is never replaced: whether a post may write.
-inline bool MayPost(u32 host) { return fen::Ld32(Pending(host) + kReqKind) != 1; }
+inline bool MayPost(u32* r, u32 host) { return fen::Ld32(r, Pending(host) + kReqKind) != 1; }
 
-inline void CopyName(u32 request, u32 name) {
-    for (u32 i = 0; i < kNameBytes; i++) fen::St8(request + kReqSetName + i, fen::Ld8(name + i));
+inline void CopyName(u32* r, u32 request, u32 name) {
+    for (u32 i = 0; i < kNameBytes; i++) fen::St8(r, request + kReqSetName + i, fen::Ld8(r, name + i));
 }
 
 // The posts of kinds 5, 6, 7 and 9 prepare a terminated copy of the set name
@@ -49,18 +49,18 @@ bool NameForDiagnostic(fen::Frame& f, u32* r) {
 }
 
 // Start mode or save mode by a request's keep flag.
-inline u32 KeepMode(u32 request) { return fen::Ld8(request + kReqKeepFlag) != 0 ? 2 : 1; }
+inline u32 KeepMode(u32* r, u32 request) { return fen::Ld8(r, request + kReqKeepFlag) != 0 ? 2 : 1; }
 
 // Starts the script the lookup put in the record at SP with start mode `mode` (r4 = host).
 bool StartFound(fen::Frame& f, u32* r, u32 mode) {
     FEN_CYCLES(5);
-    fen::St16(r[fen::SP] + kStartMode, mode);
+    fen::St16(r, r[fen::SP] + kStartMode, mode);
     r[0] = r[4];
     r[1] = 0;
     r[2] = r[fen::SP];
     OV11_HELPER_CALL_NTH(ScriptContextStart, 1);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kHostBusy, 1);
+    fen::St8(r, r[4] + kHostBusy, 1);
     return true;
 }
 
@@ -93,16 +93,16 @@ bool Halt(fen::Frame& f, u32* r, u32 mode) {
     r[0] = r[4];
     r[1] = mode;
     OV11_HELPER_CALL_NTH(ScriptContextHalt, 1);
-    fen::St8(r[4] + kHostBusy, 1);
+    fen::St8(r, r[4] + kHostBusy, 1);
     return true;
 }
 
 // Finishes the request driven last frame (r4 = host, the record at SP).
 bool Finish(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    fen::St32(r[4] + kHostState, 0);
+    fen::St32(r, r[4] + kHostState, 0);
     r[5] = Current(r[4]);
-    switch (fen::Ld32(r[5] + kReqKind)) {
+    switch (fen::Ld32(r, r[5] + kReqKind)) {
     case 3:
         if (!Find(f, r, 1, 0)) return false;
         if (r[0] != 0) {
@@ -112,30 +112,30 @@ bool Finish(fen::Frame& f, u32* r) {
         break;
     case 4:
     case 5:
-        if (!Find(f, r, fen::Ld32(r[5] + kReqKind) == 4 ? 1 : 2, fen::Ld8(r[5] + kReqSetNumber))) return false;
+        if (!Find(f, r, fen::Ld32(r, r[5] + kReqKind) == 4 ? 1 : 2, fen::Ld8(r, r[5] + kReqSetNumber))) return false;
         if (r[0] != 0) {
-            if (!StartFound(f, r, KeepMode(r[5]))) return false;
-            if (fen::Ld8(r[5] + kReqKeepFlag) == 0 && !ActorOp(f, r, kActorOpDone)) return false;
+            if (!StartFound(f, r, KeepMode(r, r[5]))) return false;
+            if (fen::Ld8(r, r[5] + kReqKeepFlag) == 0 && !ActorOp(f, r, kActorOpDone)) return false;
         }
         break;
     case 6:
-        if (!Find(f, r, 3, fen::Ld8(r[5] + kReqSetNumber))) return false;
+        if (!Find(f, r, 3, fen::Ld8(r, r[5] + kReqSetNumber))) return false;
         if (r[0] != 0) {
-            if (!StartFound(f, r, KeepMode(r[5]))) return false;
+            if (!StartFound(f, r, KeepMode(r, r[5]))) return false;
         } else if (!ActorOp(f, r, kActorOpDone)) {
             return false;
         }
         break;
     case 7:
         FEN_CYCLES(3);
-        r[0] = KeepMode(r[5]);
+        r[0] = KeepMode(r, r[5]);
         OV11_HELPER_CALL_NTH(ScriptSharedHostStart, 1);
-        fen::St8(r[4] + kHostBusy, 1);
+        fen::St8(r, r[4] + kHostBusy, 1);
         break;
     case 8:
         FEN_CYCLES(2);
         OV11_HELPER_CALL_NTH(ScriptSharedHostStartDefault, 1);
-        fen::St8(r[4] + kHostBusy, 1);
+        fen::St8(r, r[4] + kHostBusy, 1);
         break;
     default: break;
     }
@@ -146,53 +146,53 @@ bool Finish(fen::Frame& f, u32* r) {
 bool TakeUp(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     r[5] = Current(r[4]);
-    for (u32 i = 0; i < kReqSize; i += 4) fen::St32(r[5] + i, fen::Ld32(Pending(r[4]) + i));
-    fen::St32(r[4] + kHostState, 1);
-    fen::St32(Pending(r[4]) + kReqKind, 0);
-    const u32 kind = fen::Ld32(r[5] + kReqKind);
+    for (u32 i = 0; i < kReqSize; i += 4) fen::St32(r, r[5] + i, fen::Ld32(r, Pending(r[4]) + i));
+    fen::St32(r, r[4] + kHostState, 1);
+    fen::St32(r, Pending(r[4]) + kReqKind, 0);
+    const u32 kind = fen::Ld32(r, r[5] + kReqKind);
     switch (kind) {
     case 1:
     case 2:
         FEN_CYCLES(4);
         r[0] = r[fen::SP];
-        r[1] = fen::LdS16(r[5] + kReqScriptId);
+        r[1] = fen::LdS16(r, r[5] + kReqScriptId);
         OV11_HELPER_CALL_NTH(ScriptStartRecordFromTable, 1);
-        if (r[0] != 0 && !StartFound(f, r, KeepMode(r[5]))) return false;
-        fen::St32(r[4] + kHostState, 0);
+        if (r[0] != 0 && !StartFound(f, r, KeepMode(r, r[5]))) return false;
+        fen::St32(r, r[4] + kHostState, 0);
         break;
     case 3:
     case 4:
-        if (!Halt(f, r, kind == 3 ? 1 : KeepMode(r[5]))) return false;
-        r[0] = fen::LdS16(r[5] + kReqAreaId);
+        if (!Halt(f, r, kind == 3 ? 1 : KeepMode(r, r[5]))) return false;
+        r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         OV11_HELPER_CALL_NTH(ScriptAreaCheck, 1);
         break;
     case 5:
-        if (!Halt(f, r, KeepMode(r[5]))) return false;
-        r[0] = fen::LdS16(r[5] + kReqAreaId);
+        if (!Halt(f, r, KeepMode(r, r[5]))) return false;
+        r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         r[1] = r[5] + kReqSetName;
         OV11_HELPER_CALL_NTH(ScriptClass2AreaCheck, 1);
         break;
     case 6:
         if (!ActorOp(f, r, kActorOpLeave)) return false;
-        if (!Halt(f, r, KeepMode(r[5]))) return false;
-        r[0] = fen::LdS16(r[5] + kReqAreaId);
+        if (!Halt(f, r, KeepMode(r, r[5]))) return false;
+        r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         r[1] = r[5] + kReqSetName;
         OV11_HELPER_CALL_NTH(ScriptClass3AreaCheck, 1);
         break;
     case 7:
     case 8:
         if (!ActorOp(f, r, kActorOpLeave)) return false;
-        if (!Halt(f, r, kind == 7 ? KeepMode(r[5]) : 1)) return false;
-        r[0] = fen::LdS16(r[5] + kReqValue1);
+        if (!Halt(f, r, kind == 7 ? KeepMode(r, r[5]) : 1)) return false;
+        r[0] = fen::LdS16(r, r[5] + kReqValue1);
         OV11_HELPER_CALL_NTH(ScriptSharedCheck, 1);
         break;
     case 9:
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r[5] + kReqAreaId);
+        r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         r[1] = r[5] + kReqSetName;
         OV11_HELPER_CALL_NTH(ScriptClass2Check, 1);
         break;
-    default: fen::St32(r[4] + kHostState, 0); break;
+    default: fen::St32(r, r[4] + kHostState, 0); break;
     }
     return true;
 }
@@ -206,8 +206,8 @@ FEN_FUNC(ScriptHostCreate) {
     r[1] = kHostHeap;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kCreatePool), r[0]);
-    r[1] = fen::Ld32(kOwnerKindPool);
+    fen::St32(r, fen::Ld32(r, kCreatePool), r[0]);
+    r[1] = fen::Ld32(r, kOwnerKindPool);
     r[2] = 0;
     FEN_CALL(ScriptContextCreate);
     FEN_CALL(ScriptHostReset);
@@ -220,13 +220,13 @@ FEN_FUNC(ScriptHostDestroy) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(ScriptHostReset);
     FEN_CYCLES(3);
-    r[4] = fen::Ld32(kDestroyPool);
-    r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, kDestroyPool);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(ScriptLiteralJump);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -234,34 +234,34 @@ FEN_FUNC(ScriptHostDestroy) {
 FEN_FUNC(ScriptHostReset) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Host(kResetPool);
-    fen::St32(r[4] + kHostState, 0);
-    fen::St32(Pending(r[4]) + kReqKind, 0);
+    r[4] = Host(r, kResetPool);
+    fen::St32(r, r[4] + kHostState, 0);
+    fen::St32(r, Pending(r[4]) + kReqKind, 0);
     r[0] = r[4];
     FEN_CALL(ScriptContextClear);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kHostBusy, 0);
+    fen::St8(r, r[4] + kHostBusy, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Posts global script 72, over any pending request.
 FEN_FUNC(ScriptHostPostScript72) {
     FEN_CYCLES(8);
-    const u32 p = Pending(Host(kPost72Pool));
-    fen::St32(p + kReqKind, 1);
-    fen::St16(p + kReqScriptId, kScript72);
-    fen::St8(p + kReqKeepFlag, 0);
+    const u32 p = Pending(Host(r, kPost72Pool));
+    fen::St32(r, p + kReqKind, 1);
+    fen::St16(r, p + kReqScriptId, kScript72);
+    fen::St8(r, p + kReqKeepFlag, 0);
     FEN_RETURN_LR();
 }
 
 // Posts a global script by number (r1: keep the running one).
 FEN_FUNC(ScriptHostPostScript) {
     FEN_CYCLES(6);
-    const u32 host = Host(kPostScriptPool);
-    if (MayPost(host)) {
-        fen::St32(Pending(host) + kReqKind, 2);
-        fen::St16(Pending(host) + kReqScriptId, r[0]);
-        fen::St8(Pending(host) + kReqKeepFlag, r[1]);
+    const u32 host = Host(r, kPostScriptPool);
+    if (MayPost(r, host)) {
+        fen::St32(r, Pending(host) + kReqKind, 2);
+        fen::St16(r, Pending(host) + kReqScriptId, r[0]);
+        fen::St8(r, Pending(host) + kReqKeepFlag, r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -269,10 +269,10 @@ FEN_FUNC(ScriptHostPostScript) {
 // Posts a change of area.
 FEN_FUNC(ScriptHostPostKind3) {
     FEN_CYCLES(6);
-    const u32 host = Host(kPost3Pool);
-    if (MayPost(host)) {
-        fen::St32(Pending(host) + kReqKind, 3);
-        fen::St16(Pending(host) + kReqAreaId, r[0]);
+    const u32 host = Host(r, kPost3Pool);
+    if (MayPost(r, host)) {
+        fen::St32(r, Pending(host) + kReqKind, 3);
+        fen::St16(r, Pending(host) + kReqAreaId, r[0]);
     }
     FEN_RETURN_LR();
 }
@@ -280,12 +280,12 @@ FEN_FUNC(ScriptHostPostKind3) {
 // Posts a change of area with a group number and the keep flag.
 FEN_FUNC(ScriptHostPostKind4) {
     FEN_CYCLES(7);
-    const u32 host = Host(kPost4Pool);
-    if (MayPost(host)) {
-        fen::St32(Pending(host) + kReqKind, 4);
-        fen::St16(Pending(host) + kReqAreaId, r[0]);
-        fen::St8(Pending(host) + kReqSetNumber, r[1]);
-        fen::St8(Pending(host) + kReqKeepFlag, r[2]);
+    const u32 host = Host(r, kPost4Pool);
+    if (MayPost(r, host)) {
+        fen::St32(r, Pending(host) + kReqKind, 4);
+        fen::St16(r, Pending(host) + kReqAreaId, r[0]);
+        fen::St8(r, Pending(host) + kReqSetNumber, r[1]);
+        fen::St8(r, Pending(host) + kReqKeepFlag, r[2]);
     }
     FEN_RETURN_LR();
 }
@@ -295,8 +295,8 @@ namespace {
 void PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[8] = Host(pool);
-    if (!MayPost(r[8])) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+    r[8] = Host(r, pool);
+    if (!MayPost(r, r[8])) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[5] = r[0];
     r[4] = r[1];
     r[6] = r[2];
@@ -304,11 +304,11 @@ void PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
     if (!NameForDiagnostic(f, r)) return;
     FEN_CYCLES(12);
     const u32 p = Pending(r[8]);
-    fen::St32(p + kReqKind, kind);
-    fen::St16(p + kReqAreaId, r[5]);
-    CopyName(p, r[4]);
-    fen::St8(p + kReqSetNumber, r[6]);
-    fen::St8(p + kReqKeepFlag, r[7]);
+    fen::St32(r, p + kReqKind, kind);
+    fen::St16(r, p + kReqAreaId, r[5]);
+    CopyName(r, p, r[4]);
+    fen::St8(r, p + kReqSetNumber, r[6]);
+    fen::St8(r, p + kReqKeepFlag, r[7]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 } // namespace
@@ -323,28 +323,28 @@ FEN_FUNC(ScriptHostPostKind6) { PostNamedSet(f, r, kPost6Pool, 6); }
 FEN_FUNC(ScriptHostPostKind7) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[6] = Host(kPost7Pool);
-    if (!MayPost(r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[6] = Host(r, kPost7Pool);
+    if (!MayPost(r, r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[4] = r[0];
     r[5] = r[1];
     if (!NameForDiagnostic(f, r)) return;
     FEN_CYCLES(10);
     const u32 p = Pending(r[6]);
-    fen::St32(p + kReqKind, 7);
-    fen::St16(p + kReqValue1, 6);
-    CopyName(p, r[4]);
-    fen::St8(p + kReqKeepFlag, r[5]);
+    fen::St32(r, p + kReqKind, 7);
+    fen::St16(r, p + kReqValue1, 6);
+    CopyName(r, p, r[4]);
+    fen::St8(r, p + kReqKeepFlag, r[5]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Posts a class-4 or class-5 script (selector, number).
 FEN_FUNC(ScriptHostPostKind8) {
     FEN_CYCLES(7);
-    const u32 host = Host(kPost8Pool);
-    if (MayPost(host)) {
-        fen::St32(Pending(host) + kReqKind, 8);
-        fen::St16(Pending(host) + kReqValue1, r[0]);
-        fen::St16(Pending(host) + kReqValue2, r[1]);
+    const u32 host = Host(r, kPost8Pool);
+    if (MayPost(r, host)) {
+        fen::St32(r, Pending(host) + kReqKind, 8);
+        fen::St16(r, Pending(host) + kReqValue1, r[0]);
+        fen::St16(r, Pending(host) + kReqValue2, r[1]);
     }
     FEN_RETURN_LR();
 }
@@ -353,35 +353,35 @@ FEN_FUNC(ScriptHostPostKind8) {
 FEN_FUNC(ScriptHostPostKind9) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[6] = Host(kPost9Pool);
-    if (!MayPost(r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[6] = Host(r, kPost9Pool);
+    if (!MayPost(r, r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[5] = r[0];
     r[4] = r[1];
     if (!NameForDiagnostic(f, r)) return;
     FEN_CYCLES(10);
     const u32 p = Pending(r[6]);
-    fen::St32(p + kReqKind, 9);
-    fen::St16(p + kReqAreaId, r[5]);
-    CopyName(p, r[4]);
+    fen::St32(r, p + kReqKind, 9);
+    fen::St16(r, p + kReqAreaId, r[5]);
+    CopyName(r, p, r[4]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Whether a request is pending or running, else whether the global context had a script.
 FEN_FUNC(ScriptHostIsBusy) {
     FEN_CYCLES(6);
-    const u32 host = Host(kIsBusyPool);
-    if (fen::Ld32(Pending(host) + kReqKind) != 0 || fen::Ld32(host + kHostState) != 0)
+    const u32 host = Host(r, kIsBusyPool);
+    if (fen::Ld32(r, Pending(host) + kReqKind) != 0 || fen::Ld32(r, host + kHostState) != 0)
         r[0] = 1;
     else
-        r[0] = fen::Ld8(host + kHostBusy);
+        r[0] = fen::Ld8(r, host + kHostBusy);
     FEN_RETURN_LR();
 }
 
 // Whether a request is pending or the global script waits on a busy context.
 FEN_FUNC(ScriptHostIsWaiting) {
     FEN_CYCLES(5);
-    r[0] = Host(kIsWaitingPool);
-    if (fen::Ld32(Pending(r[0]) + kReqKind) != 0) {
+    r[0] = Host(r, kIsWaitingPool);
+    if (fen::Ld32(r, Pending(r[0]) + kReqKind) != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
@@ -394,22 +394,22 @@ FEN_FUNC(ScriptHostStep) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kRecordArea;
-    r[4] = Host(kStepPool);
-    const u32 state = fen::Ld32(r[4] + kHostState);
+    r[4] = Host(r, kStepPool);
+    const u32 state = fen::Ld32(r, r[4] + kHostState);
     if (state == 2) {
         if (!Finish(f, r)) return;
-    } else if (state == 0 && fen::Ld32(Pending(r[4]) + kReqKind) != 0) {
+    } else if (state == 0 && fen::Ld32(r, Pending(r[4]) + kReqKind) != 0) {
         if (!TakeUp(f, r)) return;
     }
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kHostState) == 0) {
+    if (fen::Ld32(r, r[4] + kHostState) == 0) {
         r[0] = r[4];
         FEN_CALL(ScriptContextRun);
     }
     r[0] = r[4];
     FEN_CALL(ScriptContextIsActive);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kHostBusy, r[0]);
+    fen::St8(r, r[4] + kHostBusy, r[0]);
     r[fen::SP] += kRecordArea;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -419,27 +419,27 @@ FEN_FUNC(ScriptHostStep) {
 FEN_FUNC(ScriptHostFrame) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Host(kFramePool);
-    if (fen::Ld32(r[4] + kHostState) == 1) {
+    r[4] = Host(r, kFramePool);
+    if (fen::Ld32(r, r[4] + kHostState) == 1) {
         const u32 req = Current(r[4]);
         FEN_CYCLES(4);
-        switch (fen::Ld32(req + kReqKind)) {
+        switch (fen::Ld32(r, req + kReqKind)) {
         case 3:
         case 4:
-            r[0] = fen::LdS16(req + kReqAreaId);
+            r[0] = fen::LdS16(r, req + kReqAreaId);
             FEN_CALL(ScriptAreaSet);
             break;
         case 5:
         case 9:
-            r[0] = fen::LdS16(req + kReqAreaId);
+            r[0] = fen::LdS16(r, req + kReqAreaId);
             r[1] = req + kReqSetName;
-            r[2] = fen::Ld32(req + kReqKind) == 5 ? fen::LdS8(req + kReqSetNumber) : 0;
+            r[2] = fen::Ld32(r, req + kReqKind) == 5 ? fen::LdS8(r, req + kReqSetNumber) : 0;
             FEN_CALL(ScriptClass2Set);
             break;
         case 6:
-            r[0] = fen::LdS16(req + kReqAreaId);
+            r[0] = fen::LdS16(r, req + kReqAreaId);
             r[1] = req + kReqSetName;
-            r[2] = fen::LdS8(req + kReqSetNumber);
+            r[2] = fen::LdS8(r, req + kReqSetNumber);
             FEN_CALL(ScriptClass3Set);
             break;
         case 7:
@@ -447,17 +447,17 @@ FEN_FUNC(ScriptHostFrame) {
             FEN_CALL(ScriptClass6Set);
             break;
         case 8:
-            r[0] = fen::LdS16(req + kReqValue1);
-            r[1] = fen::LdS16(req + kReqValue2);
+            r[0] = fen::LdS16(r, req + kReqValue1);
+            r[1] = fen::LdS16(r, req + kReqValue2);
             FEN_CALL(ScriptClass45Set);
             break;
         default: break;
         }
         FEN_CYCLES(2);
-        fen::St32(r[4] + kHostState, 2);
+        fen::St32(r, r[4] + kHostState, 2);
     }
     FEN_CYCLES(3);
-    if (fen::Ld32(r[4] + kHostState) == 0) {
+    if (fen::Ld32(r, r[4] + kHostState) == 0) {
         r[0] = r[4];
         FEN_CALL(ScriptFrameUpdate);
     }
@@ -468,8 +468,8 @@ FEN_FUNC(ScriptHostFrame) {
 FEN_FUNC(ScriptHostStartRecord) {
     FEN_CYCLES(6);
     r[2] = r[0];
-    r[0] = Host(kStartRecordPool);
-    fen::St8(r[0] + kHostBusy, 1);
+    r[0] = Host(r, kStartRecordPool);
+    fen::St8(r, r[0] + kHostBusy, 1);
     r[1] = 0;
     FEN_TAIL(ScriptContextStart);
 }
@@ -478,6 +478,6 @@ FEN_FUNC(ScriptHostStartRecord) {
 FEN_FUNC(ScriptHostSignal) {
     FEN_CYCLES(5);
     r[1] = r[0];
-    r[0] = Host(kSignalPool);
-    FEN_JUMP(fen::Ld32(kSignalTargetPool));
+    r[0] = Host(r, kSignalPool);
+    FEN_JUMP(fen::Ld32(r, kSignalTargetPool));
 }

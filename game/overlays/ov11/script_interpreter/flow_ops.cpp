@@ -12,12 +12,12 @@ constexpr u32 kRunSavedScriptStart = kCtxFrame + kFrSavedScriptStart,
               kRunSavedDataBase = kCtxFrame + kFrSavedDataBase;
 
 // A call keeps the caller's position in the call area (one level).
-void SaveCall(const u32* r) {
+void SaveCall(u32* r) {
     const u32 c = r[4];
-    fen::St32(c + kRunSavedCodeBase, fen::Ld32(c + kRunCodeBase));
-    fen::St32(c + kRunSavedScriptStart, fen::Ld32(c + kRunScriptStart));
-    fen::St32(c + kRunReturnPc, fen::Ld32(c + kRunPc));
-    fen::St32(c + kRunSavedDataBase, fen::Ld32(c + kRunDataBase));
+    fen::St32(r, c + kRunSavedCodeBase, fen::Ld32(r, c + kRunCodeBase));
+    fen::St32(r, c + kRunSavedScriptStart, fen::Ld32(r, c + kRunScriptStart));
+    fen::St32(r, c + kRunReturnPc, fen::Ld32(r, c + kRunPc));
+    fen::St32(r, c + kRunSavedDataBase, fen::Ld32(r, c + kRunDataBase));
 }
 
 // Goes on in script-table entry op0; a script the table does not know finishes.
@@ -32,9 +32,9 @@ bool TableScript(fen::Frame& f, u32* r) {
         return true;
     }
     const u32 rec = Work(r, kWRecord);
-    fen::St32(r[4] + kRunPc, fen::Ld32(rec + kStartScript));
-    fen::St32(r[4] + kRunCodeBase, fen::Ld32(rec + kStartCodeBase));
-    fen::St32(r[4] + kRunDataBase, fen::Ld32(rec + kStartDataBase));
+    fen::St32(r, r[4] + kRunPc, fen::Ld32(r, rec + kStartScript));
+    fen::St32(r, r[4] + kRunCodeBase, fen::Ld32(r, rec + kStartCodeBase));
+    fen::St32(r, r[4] + kRunDataBase, fen::Ld32(r, rec + kStartDataBase));
     r[0] = kStateRunning;
     return true;
 }
@@ -46,23 +46,23 @@ bool CaseText(fen::Frame& f, u32* r) {
     r[1] = r[0];
     r[0] = r[4] + kRunLocals;
     SI_CALL(GameVarGet);
-    fen::St16(r[4] + kRunMoveActive, r[0]);
-    r[5] = fen::Ld32(r[4] + kRunPc);
+    fen::St16(r, r[4] + kRunMoveActive, r[0]);
+    r[5] = fen::Ld32(r, r[4] + kRunPc);
     for (;;) {
         FEN_CYCLES(5);
-        if (fen::Ld16(r[5]) != kCaseText) break;
-        r[0] = fen::Ld16(r[5] + 2);
+        if (fen::Ld16(r, r[5]) != kCaseText) break;
+        r[0] = fen::Ld16(r, r[5] + 2);
         SI_CALL_NTH(ScriptOperandDecode, 3);
-        if (r[0] == fen::LdS16(r[4] + kRunMoveActive)) {
-            fen::St32(r[4] + kRunPc, r[5]);
+        if (r[0] == fen::LdS16(r, r[4] + kRunMoveActive)) {
+            fen::St32(r, r[4] + kRunPc, r[5]);
             r[0] = kStateSuspended;
             return true;
         }
         r[5] += 6;
     }
-    fen::St32(r[4] + kRunPc, r[5]);
-    if (fen::Ld16(r[5]) == kCaseDefault) {
-        fen::St16(r[4] + kRunMoveActive, 0xFFFF);
+    fen::St32(r, r[4] + kRunPc, r[5]);
+    if (fen::Ld16(r, r[5]) == kCaseDefault) {
+        fen::St16(r, r[4] + kRunMoveActive, 0xFFFF);
         r[0] = kStateSuspended;
     } else {
         r[0] = kStateRunning;
@@ -72,14 +72,14 @@ bool CaseText(fen::Frame& f, u32* r) {
 
 // Opcodes 137, 201 and 203: pc past the instruction that follows.
 bool SkipNext(fen::Frame& f, u32* r) {
-    r[5] = fen::Ld32(r[4] + kRunPc);
-    const u32 n = fen::LdS8(fen::Ld32(kDescTablePool) + 8 * fen::Ld16(r[5]));
+    r[5] = fen::Ld32(r, r[4] + kRunPc);
+    const u32 n = fen::LdS8(r, fen::Ld32(r, kDescTablePool) + 8 * fen::Ld16(r, r[5]));
     if (static_cast<s32>(n) >= 0) {
-        fen::St32(r[4] + kRunPc, r[5] + 2 * (n + 1));
+        fen::St32(r, r[4] + kRunPc, r[5] + 2 * (n + 1));
     } else {
-        r[0] = fen::Ld16(r[5] + 2);
+        r[0] = fen::Ld16(r, r[5] + 2);
         SI_CALL_NTH(ScriptOperandDecode, 4);
-        fen::St32(r[4] + kRunPc, r[5] + 2 * r[0] + 4);
+        fen::St32(r, r[4] + kRunPc, r[5] + 2 * r[0] + 4);
     }
     r[0] = kStateWaitB;
     return true;
@@ -102,7 +102,7 @@ bool ActorDirection(fen::Frame& f, u32* r) {
     r[0] = r[5];
     r[1] = Work(r, kWT);
     SI_CALL(EntityKind1Centre);
-    r[6] = fen::Ld32(kDirPairPool);
+    r[6] = fen::Ld32(r, kDirPairPool);
     if (r[11] == 321) {
         r[0] = r[5];
         r[1] = Work(r, kWU);
@@ -139,18 +139,18 @@ bool BranchValue(fen::Frame& f, u32* r) {
     case 320:
         r[1] = Work(r, kWWord);
         if (!Owner(f, r, kKindStartFn)) return false;
-        r[1] = fen::LdS8(Work(r, kWWord));
+        r[1] = fen::LdS8(r, Work(r, kWWord));
         return true;
     case 321:
     case 322: return ActorDirection(f, r);
     case 323:
         r[1] = Work(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
-        r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2;
+        r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
         r[1] = Work(r, kWQ);
         SI_CALL(ScriptOperandTilePair);
-        r[0] = fen::Ld32(Work(r, kWQ)) - fen::Ld32(Work(r, kWP));
-        r[1] = fen::Ld32(Work(r, kWQ) + 4) - fen::Ld32(Work(r, kWP) + 4);
+        r[0] = fen::Ld32(r, Work(r, kWQ)) - fen::Ld32(r, Work(r, kWP));
+        r[1] = fen::Ld32(r, Work(r, kWQ) + 4) - fen::Ld32(r, Work(r, kWP) + 4);
         SI_CALL(DirFromDelta8B);
         r[1] = r[0];
         return true;
@@ -174,7 +174,7 @@ bool BranchValue(fen::Frame& f, u32* r) {
         }
         r[1] = r[0];
         return true;
-    case 329: r[1] = fen::LdS8(r[4] + kRunStartByteArg); return true;
+    case 329: r[1] = fen::LdS8(r, r[4] + kRunStartByteArg); return true;
     case 330:
     case 331:
         if (!Op(f, r, 0)) return false;
@@ -231,7 +231,7 @@ bool FlowOp(fen::Frame& f, u32* r) {
     case 56: SaveCall(r); return TableScript(f, r);
     case 136: return TableScript(f, r);
     case 129:
-        fen::St32(r[4] + kRunReturnPc, 0);
+        fen::St32(r, r[4] + kRunReturnPc, 0);
         r[0] = kStateRunning;
         return true;
     case 135:
@@ -239,15 +239,15 @@ bool FlowOp(fen::Frame& f, u32* r) {
         r[0] = kStateRunning;
         return true;
     case 213:
-        if (fen::Ld32(r[4] + kRunReturnPc) == 0) {
+        if (fen::Ld32(r, r[4] + kRunReturnPc) == 0) {
             r[0] = kStateIdle;
             return true;
         }
-        fen::St32(r[4] + kRunCodeBase, fen::Ld32(r[4] + kRunSavedCodeBase));
-        fen::St32(r[4] + kRunScriptStart, fen::Ld32(r[4] + kRunSavedScriptStart));
-        fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunReturnPc));
-        fen::St32(r[4] + kRunDataBase, fen::Ld32(r[4] + kRunSavedDataBase));
-        fen::St32(r[4] + kRunReturnPc, 0);
+        fen::St32(r, r[4] + kRunCodeBase, fen::Ld32(r, r[4] + kRunSavedCodeBase));
+        fen::St32(r, r[4] + kRunScriptStart, fen::Ld32(r, r[4] + kRunSavedScriptStart));
+        fen::St32(r, r[4] + kRunPc, fen::Ld32(r, r[4] + kRunReturnPc));
+        fen::St32(r, r[4] + kRunDataBase, fen::Ld32(r, r[4] + kRunSavedDataBase));
+        fen::St32(r, r[4] + kRunReturnPc, 0);
         r[0] = kStateRunning;
         return true;
     case 111: r[0] = kStateFinished; return true;
@@ -263,10 +263,10 @@ bool FlowOp(fen::Frame& f, u32* r) {
             r[0] = kStateSuspended;
             return true;
         }
-        r[1] = fen::Ld32(Work(r, kWWord));
+        r[1] = fen::Ld32(r, Work(r, kWWord));
         return Branch(f, r);
     case 204:
-        fen::St16(r[4] + kRunWaitFrames, 0);
+        fen::St16(r, r[4] + kRunWaitFrames, 0);
         r[0] = kStateSuspended;
         return true;
     case 14:
@@ -275,7 +275,7 @@ bool FlowOp(fen::Frame& f, u32* r) {
     case 155: r[0] = kStateSuspended; return true;
     case 343:
         if (!Op(f, r, 0)) return false;
-        fen::St16(r[4] + kRunWaitFrames, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, r[0]);
         r[0] = kStateWaitB;
         return true;
     case 363:
@@ -284,7 +284,7 @@ bool FlowOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 1)) return false;
         r[0] -= r[5];
         SI_CALL_NTH(Rand16Below, 2);
-        fen::St16(r[4] + kRunWaitFrames, r[5] + r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, r[5] + r[0]);
         r[0] = kStateWaitB;
         return true;
     case 137:
@@ -292,7 +292,7 @@ bool FlowOp(fen::Frame& f, u32* r) {
     case 203: return SkipNext(f, r);
     case 139:
         if (!Op(f, r, 0)) return false;
-        fen::St16(r[4] + kRunMoveActive, r[0]);
+        fen::St16(r, r[4] + kRunMoveActive, r[0]);
         r[1] = r[0];
         r[0] = r[4];
         SI_CALL(ScriptContextWaitSignal);

@@ -9,17 +9,17 @@ using namespace ov11::interp;
 namespace {
 constexpr u32 kAreaVar = 28, kNameSize = 9;
 
-bool IsKind1(const u32* r) { return fen::Ld16(r[4] + kCtxKindId) == 1; }
-u32 StartHalf(const u32* r) { return Sext16(fen::Ld16(r[4] + kRunStartHalfArg)); }
+bool IsKind1(u32* r) { return fen::Ld16(r, r[4] + kCtxKindId) == 1; }
+u32 StartHalf(u32* r) { return Sext16(fen::Ld16(r, r[4] + kRunStartHalfArg)); }
 // An area operand: -1 stands for the scene entered last.
-u32 Area(u32 value) {
+u32 Area(u32* r, u32 value) {
     const u32 a = Sext16(value);
-    return a == 0xFFFFFFFF ? Sext16(fen::Ld16(Scene() + kSceneEntered)) : a;
+    return a == 0xFFFFFFFF ? Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)) : a;
 }
 // The keep flag of a host request: set for the opcode the pool word names.
-u32 Keep(const u32* r, u32 pool) { return r[11] == fen::Ld32(pool) ? 1 : 0; }
+u32 Keep(u32* r, u32 pool) { return r[11] == fen::Ld32(r, pool) ? 1 : 0; }
 inline void WaitOnePass(u32* r) {
-    fen::St16(r[4] + kRunWaitFrames, 1);
+    fen::St16(r, r[4] + kRunWaitFrames, 1);
     r[0] = kStateWaitB;
 }
 
@@ -28,7 +28,7 @@ bool Name(fen::Frame& f, u32* r, u32 k) {
     if (!Item(f, r, k)) return false;
     r[1] = r[0];
     r[0] = Work(r, kWName);
-    fen::St8(r[0] + kNameSize - 1, 0);
+    fen::St8(r, r[0] + kNameSize - 1, 0);
     SI_CALL(ScriptNameCopyN);
     r[6] = Work(r, kWName);
     return true;
@@ -41,15 +41,15 @@ bool AreaNameGroup(fen::Frame& f, u32* r) {
     if (!Name(f, r, 1)) return false;
     if (!Op(f, r, 2)) return false;
     r[7] = Group(r, r[0]);
-    r[5] = Area(r[5]);
+    r[5] = Area(r, r[5]);
     return true;
 }
 
 // After a post that names area r5 (ending E1): finish on a change of area, else wait a pass.
 void EndingE1(u32* r) {
-    const u32 scene = Scene();
-    if (Sext16(fen::Ld16(scene + kSceneArea)) != Sext16(r[5])) {
-        fen::St16(scene + kSceneArea, r[5]);
+    const u32 scene = Scene(r);
+    if (Sext16(fen::Ld16(r, scene + kSceneArea)) != Sext16(r[5])) {
+        fen::St16(r, scene + kSceneArea, r[5]);
         r[0] = IsKind1(r) && StartHalf(r) == 0 ? kStateRunning : kStateFinished;
     } else if (IsKind1(r) && StartHalf(r) == 2) {
         r[0] = kStateFinished;
@@ -60,9 +60,9 @@ void EndingE1(u32* r) {
 
 // Ending E2: only actors' scripts go on after a change of area.
 bool EndingE2(fen::Frame& f, u32* r) {
-    const u32 scene = Scene();
-    if (Sext16(fen::Ld16(scene + kSceneArea)) != Sext16(r[5])) {
-        fen::St16(scene + kSceneArea, r[5]);
+    const u32 scene = Scene(r);
+    if (Sext16(fen::Ld16(r, scene + kSceneArea)) != Sext16(r[5])) {
+        fen::St16(r, scene + kSceneArea, r[5]);
         if (!IsKind1(r)) {
             r[0] = kStateFinished;
             return true;
@@ -126,9 +126,9 @@ bool GroupOp(fen::Frame& f, u32* r) {
             r[0] = r[4] + kRunLocals;
             SI_CALL(GameVarGet);
         }
-        fen::St16(Scene() + kSceneArea, r[0]);
+        fen::St16(r, Scene(r) + kSceneArea, r[0]);
         SI_CALL_NTH(ScriptAreaCheck, 1);
-        r[0] = Sext16(fen::Ld16(Scene() + kSceneArea));
+        r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneArea));
         SI_CALL(ScriptHostPostKind3);
         r[0] = kStateFinished;
         return true;
@@ -138,7 +138,7 @@ bool GroupOp(fen::Frame& f, u32* r) {
         r[5] = r[0];
         if (!Op(f, r, 1)) return false;
         r[6] = Group(r, r[0]);
-        r[5] = Area(r[5]);
+        r[5] = Area(r, r[5]);
         r[0] = r[5];
         SI_CALL_NTH(ScriptAreaCheck, 2);
         r[0] = r[5];
@@ -186,7 +186,7 @@ bool GroupOp(fen::Frame& f, u32* r) {
         return true;
     case 310:
         if (!Op(f, r, 0)) return false;
-        r[5] = Area(r[0]);
+        r[5] = Area(r, r[0]);
         if (!Name(f, r, 1)) return false;
         r[0] = r[5];
         r[1] = r[6];

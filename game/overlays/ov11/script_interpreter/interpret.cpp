@@ -58,11 +58,11 @@ constexpr std::array<u8, 82> kLowTable = MakeLowTable();
 // The second tree: the sound, scene-transition, point and task-group services.
 bool SecondTree(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    const u32 op = fen::Ld16(fen::Ld32(r[4] + kRunInsnAddr));
-    const u32 e = fen::Ld32(kTreeEPool);
+    const u32 op = fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr));
+    const u32 e = fen::Ld32(r, kTreeEPool);
     if (op == e) return ServiceOp(f, r, 295);
     if (op > e) {
-        const u32 top = fen::Ld32(kTreeFPool);
+        const u32 top = fen::Ld32(r, kTreeFPool);
         if (op == top) return ServiceOp(f, r, 377);
         const bool served =
             op > top ? (op == 378 || op == 379 || op == 381 || op == 382) : (op == 296 || (op >= 371 && op <= 376));
@@ -81,12 +81,12 @@ bool SecondTree(fen::Frame& f, u32* r) {
 // facings), then the second.
 bool DefaultBranch(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
-    const u32 op = fen::Ld16(fen::Ld32(r[4] + kRunInsnAddr));
-    if (op > fen::Ld32(kTreeAPool)) {
-        const u32 c = fen::Ld32(kTreeCPool);
+    const u32 op = fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr));
+    if (op > fen::Ld32(r, kTreeAPool)) {
+        const u32 c = fen::Ld32(r, kTreeCPool);
         if (op == c) return OwnerOp(f, r, 351);
         if (op < c && op - 332 <= 9) return OwnerOp(f, r, op);
-    } else if (op > fen::Ld32(kTreeBPool)) {
+    } else if (op > fen::Ld32(r, kTreeBPool)) {
         if (op - 258 <= 39 && op != 281 && op != 283 && op != 295 && op != 296) return OwnerOp(f, r, op);
     } else if (op - 57 <= 81) {
         switch (kLowTable[op - 57]) {
@@ -142,8 +142,8 @@ bool Item(fen::Frame& f, u32* r, u32 k) {
 }
 
 bool Owner(fen::Frame& f, u32* r, u32 slot) {
-    r[12] = fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + slot);
-    r[0] = fen::Ld32(r[4] + kCtxOwner);
+    r[12] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + slot);
+    r[0] = fen::Ld32(r, r[4] + kCtxOwner);
     OV11_HELPER_CALL_ADDRESS(r[12]);
     return true;
 }
@@ -151,7 +151,7 @@ bool Owner(fen::Frame& f, u32* r, u32 slot) {
 bool Branch(fen::Frame& f, u32* r) {
     r[0] = r[4];
     SI_CALL(ScriptSelectCase);
-    fen::St32(r[4] + kRunPc, r[0]);
+    fen::St32(r, r[4] + kRunPc, r[0]);
     r[0] = kStateRunning;
     return true;
 }
@@ -163,26 +163,26 @@ FEN_FUNC(ScriptInterpret) {
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kWSize;
     r[4] = r[0];
-    r[5] = fen::Ld32(r[4] + kRunPc);
-    fen::St32(r[4] + kRunInsnAddr, r[5]);
-    fen::St32(r[4] + kRunOperandAddr, r[5] + 2);
-    r[11] = fen::Ld16(r[5]);
-    const u32 count = fen::LdS8(fen::Ld32(kDescTablePool) + 8 * r[11]);
+    r[5] = fen::Ld32(r, r[4] + kRunPc);
+    fen::St32(r, r[4] + kRunInsnAddr, r[5]);
+    fen::St32(r, r[4] + kRunOperandAddr, r[5] + 2);
+    r[11] = fen::Ld16(r, r[5]);
+    const u32 count = fen::LdS8(r, fen::Ld32(r, kDescTablePool) + 8 * r[11]);
     if (static_cast<s32>(count) >= 0) {
-        fen::St16(r[4] + kRunOperandCount, count);
-        fen::St32(r[4] + kRunPc, r[5] + 2 * (count + 1));
+        fen::St16(r, r[4] + kRunOperandCount, count);
+        fen::St32(r, r[4] + kRunPc, r[5] + 2 * (count + 1));
     } else {
         FEN_CYCLES(6);
-        r[0] = fen::Ld16(r[5] + 2);
+        r[0] = fen::Ld16(r, r[5] + 2);
         FEN_CALL(ScriptOperandDecode);
         FEN_CYCLES(6);
-        fen::St32(r[4] + kRunOperandAddr, fen::Ld32(r[4] + kRunOperandAddr) + 2);
-        fen::St16(r[4] + kRunOperandCount, r[0]);
-        fen::St32(r[4] + kRunPc, r[5] + 2 * (r[0] + 2));
+        fen::St32(r, r[4] + kRunOperandAddr, fen::Ld32(r, r[4] + kRunOperandAddr) + 2);
+        fen::St16(r, r[4] + kRunOperandCount, r[0]);
+        fen::St32(r, r[4] + kRunPc, r[5] + 2 * (r[0] + 2));
     }
     FEN_CYCLES(4);
     const u8 family =
-        r[11] <= fen::Ld32(kTableBoundPool) && r[11] < kTableSize ? kTable[r[11]] : static_cast<u8>(kDefault);
+        r[11] <= fen::Ld32(r, kTableBoundPool) && r[11] < kTableSize ? kTable[r[11]] : static_cast<u8>(kDefault);
     bool went = false;
     switch (family) {
     case kFlow: went = FlowOp(f, r); break;

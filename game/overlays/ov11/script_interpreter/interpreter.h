@@ -55,15 +55,15 @@ constexpr u32 kWOut = 0x00,                         // outgoing stack arguments
 
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(v))); }
-inline u32 Work(const u32* r, u32 offset) { return r[fen::SP] + offset; }
+inline u32 Work(u32* r, u32 offset) { return r[fen::SP] + offset; }
 // Operand word k of the running instruction, as stored.
-inline u32 Raw(const u32* r, u32 k) { return fen::Ld16(fen::Ld32(r[4] + kRunInsnAddr) + 2 + 2 * k); }
+inline u32 Raw(u32* r, u32 k) { return fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr) + 2 + 2 * k); }
 // pc = the target of label word w.
-inline void JumpTo(const u32* r, u32 w) {
-    fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunCodeBase) + 2 * (w & 0xFFFF));
+inline void JumpTo(u32* r, u32 w) {
+    fen::St32(r, r[4] + kRunPc, fen::Ld32(r, r[4] + kRunCodeBase) + 2 * (w & 0xFFFF));
 }
 // The ScriptSceneState record.
-inline u32 Scene() { return fen::Ld32(kScenePool); }
+inline u32 Scene(u32* r) { return fen::Ld32(r, kScenePool); }
 
 // Shared steps (interpret.cpp).
 bool Op(fen::Frame& f, u32* r, u32 k);           // r0 = operand k decoded
@@ -74,9 +74,9 @@ bool Branch(fen::Frame& f, u32* r);              // pc = ScriptSelectCase(contex
 bool Operands(fen::Frame& f, u32* r, u32 count); // r5, r6 ... = operands 0 to count - 1, decoded in order
 bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value); // GameVarSet(context, id, value)
 // A group operand's value r0 as a group number (-1 is the script's own).
-inline u32 Group(const u32* r, u32 value) {
+inline u32 Group(u32* r, u32 value) {
     const u32 g = Sext8(value);
-    return g == 0xFFFFFFFF ? fen::Ld8(r[4] + kRunStartByteArg) : g;
+    return g == 0xFFFFFFFF ? fen::Ld8(r, r[4] + kRunStartByteArg) : g;
 }
 
 // Handler families, one file each.

@@ -12,16 +12,16 @@ constexpr u32 kTargetFixed = 2, kTargetPoint = 1;
 
 // r5 = the kind word of the owner's kind, r6 = the owner's callback +0x04 value.
 bool KindTarget(fen::Frame& f, u32* r) {
-    r[5] = fen::Ld32(fen::Ld32(kKindTablePool) + 4 * fen::LdS16(r[4] + kCtxKindId));
+    r[5] = fen::Ld32(r, fen::Ld32(r, kKindTablePool) + 4 * fen::LdS16(r, r[4] + kCtxKindId));
     if (!Owner(f, r, kKindValueFn)) return false;
     r[6] = r[0];
     return true;
 }
 // Work pair P = the owner's position, or (0, 0) when `optional` and its kind has none.
 bool OwnerPosition(fen::Frame& f, u32* r, bool optional) {
-    if (optional && fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + kKindPositionFn) == 0) {
-        fen::St32(Work(r, kWP), 0);
-        fen::St32(Work(r, kWP) + 4, 0);
+    if (optional && fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindPositionFn) == 0) {
+        fen::St32(r, Work(r, kWP), 0);
+        fen::St32(r, Work(r, kWP) + 4, 0);
         return true;
     }
     r[1] = Work(r, kWP);
@@ -29,7 +29,7 @@ bool OwnerPosition(fen::Frame& f, u32* r, bool optional) {
 }
 // Work pair P with the tile point of the four operand words from word `first` on.
 bool TilePoint(fen::Frame& f, u32* r, u32 first) {
-    r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2 + 2 * first;
+    r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2 + 2 * first;
     r[1] = Work(r, kWP);
     SI_CALL(ScriptOperandTilePair);
     return true;

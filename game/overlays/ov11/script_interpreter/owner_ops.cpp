@@ -14,28 +14,28 @@ constexpr u32 kFacingFlagBit = 0x10, kOwnerRange = 0x200000;
 
 // Wait set-ups on the next operand word not yet consumed (r0 = it).
 void Consume(u32* r) {
-    const u32 at = fen::Ld32(r[4] + kRunOperandAddr);
-    r[0] = fen::Ld16(at);
-    fen::St32(r[4] + kRunOperandAddr, at + 2);
-    fen::St16(r[4] + kRunOperandCount, fen::Ld16(r[4] + kRunOperandCount) - 1);
+    const u32 at = fen::Ld32(r, r[4] + kRunOperandAddr);
+    r[0] = fen::Ld16(r, at);
+    fen::St32(r, r[4] + kRunOperandAddr, at + 2);
+    fen::St16(r, r[4] + kRunOperandCount, fen::Ld16(r, r[4] + kRunOperandCount) - 1);
 }
 enum SetUp { kSpeed, kSpeedOnly, kFrameCount, kStepping };
 bool WaitSetUp(fen::Frame& f, u32* r, SetUp kind) {
     Consume(r);
     if (kind == kFrameCount) {
         SI_CALL_NTH(ScriptOperandDecode, 6);
-        fen::St16(r[4] + kRunWaitFrames, r[0]);
-        fen::St32(r[4] + kRunMoveSpeed, 256);
+        fen::St16(r, r[4] + kRunWaitFrames, r[0]);
+        fen::St32(r, r[4] + kRunMoveSpeed, 256);
     } else {
         SI_CALL_NTH(ScriptOperandDecodeFixed, 2);
-        fen::St32(r[4] + kRunMoveSpeed, r[0]);
+        fen::St32(r, r[4] + kRunMoveSpeed, r[0]);
         if (kind == kSpeedOnly) {
             r[0] = kStateWaitB;
             return true;
         }
-        fen::St16(r[4] + kRunWaitFrames, kind == kSpeed ? 0 : 0xFFFF);
+        fen::St16(r, r[4] + kRunWaitFrames, kind == kSpeed ? 0 : 0xFFFF);
     }
-    fen::St16(r[4] + kRunMoveActive, 0);
+    fen::St16(r, r[4] + kRunMoveActive, 0);
     r[0] = kStateWaitB;
     return true;
 }
@@ -49,15 +49,15 @@ SetUp WaitKind(u32 op) {
 
 // Sets the owner's facing to r1's low byte, kept in ownerByteArg.
 bool SetFacing(fen::Frame& f, u32* r) {
-    fen::St8(r[4] + kRunOwnerByteArg, r[1]);
-    r[1] = fen::LdS8(r[4] + kRunOwnerByteArg);
+    fen::St8(r, r[4] + kRunOwnerByteArg, r[1]);
+    r[1] = fen::LdS8(r, r[4] + kRunOwnerByteArg);
     return Owner(f, r, kKindResumeByteFn);
 }
 // r0 = the owner's facing, signed.
 bool OwnerFacing(fen::Frame& f, u32* r) {
     r[1] = Work(r, kWWord);
     if (!Owner(f, r, kKindStartFn)) return false;
-    r[0] = fen::LdS8(Work(r, kWWord));
+    r[0] = fen::LdS8(r, Work(r, kWWord));
     return true;
 }
 // r0 = the owner's facing turned by mode r5.
@@ -76,18 +76,18 @@ bool OwnerValue(fen::Frame& f, u32* r, u32 slot, u32 value) {
 bool OwnerHalf(fen::Frame& f, u32* r) {
     r[1] = r[4] + kRunOwnerByteArg;
     if (!Owner(f, r, kKindStartFn)) return false;
-    if (r[5] != 0) fen::St16(r[4] + kRunOwnerHalfArg, r[5]);
+    if (r[5] != 0) fen::St16(r, r[4] + kRunOwnerHalfArg, r[5]);
     return OwnerValue(f, r, kKindResumeHalfFn, r[5] & 0xFFFF);
 }
 // A pair of two values at work pair P, given to callback `slot`.
 bool OwnerPair(fen::Frame& f, u32* r, u32 slot, u32 x, u32 y) {
-    fen::St32(Work(r, kWP), x);
-    fen::St32(Work(r, kWP) + 4, y);
+    fen::St32(r, Work(r, kWP), x);
+    fen::St32(r, Work(r, kWP) + 4, y);
     return OwnerValue(f, r, slot, Work(r, kWP));
 }
 // The saved frame is dropped when it holds an ordinary script.
 bool DropSavedOrdinary(fen::Frame& f, u32* r) {
-    if (fen::Ld16(r[4] + kSavedStartMode) != 0) return true;
+    if (fen::Ld16(r, r[4] + kSavedStartMode) != 0) return true;
     r[0] = r[4] + kCtxSavedFrame;
     SI_CALL(ScriptFrameReset);
     return true;
@@ -100,7 +100,7 @@ bool FaceTowards(fen::Frame& f, u32* r) {
         if (!Owner(f, r, kKindPositionFn)) return false;
         r[1] = Work(r, kWU);
         if (!Owner(f, r, kKindExtentFn)) return false;
-        r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 4;
+        r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 4;
         r[1] = Work(r, kWT);
         SI_CALL(ScriptOperandTilePair);
     } else {
@@ -114,14 +114,14 @@ bool FaceTowards(fen::Frame& f, u32* r) {
         r[6] = r[0];
         r[1] = Work(r, kWT);
         SI_CALL_NTH(EntityKind1Centre, 2);
-        if (r[11] == fen::Ld32(kTreeDPool)) {
+        if (r[11] == fen::Ld32(r, kTreeDPool)) {
             r[0] = r[6];
             r[1] = Work(r, kWU);
             SI_CALL_NTH(EntityKind1Size, 2);
         } else {
-            const u32 rec = fen::Ld32(kSecondPointPool);
-            fen::St32(Work(r, kWU), fen::Ld32(rec + kSecondPointX));
-            fen::St32(Work(r, kWU) + 4, fen::Ld32(rec + kSecondPointY));
+            const u32 rec = fen::Ld32(r, kSecondPointPool);
+            fen::St32(r, Work(r, kWU), fen::Ld32(r, rec + kSecondPointX));
+            fen::St32(r, Work(r, kWU) + 4, fen::Ld32(r, rec + kSecondPointY));
         }
     }
     r[1] = Work(r, kWP);
@@ -135,7 +135,7 @@ bool FaceTowards(fen::Frame& f, u32* r) {
     SI_CALL_NTH(BoxDirection8, 2);
     r[0] = Sext8(r[0]);
     if (r[0] == 0xFFFFFFFF) {
-        r[1] = fen::Ld32(kFacingPairPool);
+        r[1] = fen::Ld32(r, kFacingPairPool);
         r[3] = r[1];
         r[0] = Work(r, kWP);
         r[2] = Work(r, kWT);
@@ -173,9 +173,9 @@ bool SaveSlot(fen::Frame& f, u32* r) {
     if (!Owner(f, r, kKindLevelFn)) return false;
     if (!OwnerFacing(f, r)) return false;
     r[9] = r[0];
-    r[6] = fen::Ld32(Work(r, kWP));
-    r[7] = fen::Ld32(Work(r, kWP) + 4);
-    r[8] = fen::Ld32(Work(r, kWQ));
+    r[6] = fen::Ld32(r, Work(r, kWP));
+    r[7] = fen::Ld32(r, Work(r, kWP) + 4);
+    r[8] = fen::Ld32(r, Work(r, kWQ));
     for (u32 var = kVarX; var <= kVarFacing; var++) {
         r[0] = 0;
         r[1] = var;
@@ -240,7 +240,7 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
         if (static_cast<s32>(r[0]) < 0) return true;
         r[1] = Work(r, kWWord);
         SI_CALL(EntityKind1Facing);
-        r[0] = fen::LdS8(Work(r, kWWord));
+        r[0] = fen::LdS8(r, Work(r, kWWord));
         r[1] = r[5] & 0xFF;
         SI_CALL_NTH(DirApply, 3);
         r[1] = r[0];
@@ -262,7 +262,7 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
     case 262:
         r[1] = Work(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
-        r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2;
+        r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
         r[1] = Work(r, kWT);
         r[2] = Work(r, kWU);
         r[3] = Work(r, kWP);
@@ -290,7 +290,7 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
     case 267:
         r[1] = Work(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
-        r[0] = fen::Ld32(r[4] + kRunInsnAddr) + 2;
+        r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
         r[1] = Work(r, kWP);
         SI_CALL_NTH(ScriptOperandTilePair, 2);
         return OwnerValue(f, r, kKindSetPositionFn, Work(r, kWP));
@@ -319,18 +319,18 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
     case 190:
     case 286:
         if (!Fixed(f, r, 1)) return false;
-        fen::St32(r[4] + kRunLevelTarget, r[0]);
+        fen::St32(r, r[4] + kRunLevelTarget, r[0]);
         if (!Fixed(f, r, 0)) return false;
-        fen::St32(r[4] + kRunMoveSpeed, r[0]);
-        fen::St16(r[4] + kRunWaitFrames, 0xFFFF);
+        fen::St32(r, r[4] + kRunMoveSpeed, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, 0xFFFF);
         r[0] = kStateWaitB;
         return true;
     case 205:
     case 206:
         if (!Op(f, r, 0)) return false;
-        fen::St16(r[4] + kRunWaitFrames, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, r[0]);
         if (!Op(f, r, 3)) return false;
-        fen::St16(r[4] + kRunMoveActive, r[0]);
+        fen::St16(r, r[4] + kRunMoveActive, r[0]);
         r[1] = Sext16(r[0]);
         r[0] = r[4];
         SI_CALL(ScriptContextWaitSignal);
@@ -338,14 +338,14 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
         return true;
     case 332:
         if (!Op(f, r, 2)) return false;
-        fen::St8(r[4] + kRunTargetFacing, r[0]);
-        fen::St16(r[4] + kRunWaitFrames, 0);
+        fen::St8(r, r[4] + kRunTargetFacing, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, 0);
         r[0] = kStateWaitB;
         return true;
     case 333:
     case 334:
     case 335:
-        fen::St16(r[4] + kRunWaitFrames, 0);
+        fen::St16(r, r[4] + kRunWaitFrames, 0);
         r[0] = kStateWaitB;
         return true;
     case 189:
@@ -362,8 +362,8 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
         }
         if (!SetFacing(f, r)) return false;
         if (!Fixed(f, r, 1)) return false;
-        fen::St32(r[4] + kRunMoveSpeed, r[0]);
-        fen::St16(r[4] + kRunWaitFrames, r[10]);
+        fen::St32(r, r[4] + kRunMoveSpeed, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, r[10]);
         r[0] = kStateWaitB;
         return true;
     case 199:
@@ -379,8 +379,8 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
         if (!Op(f, r, 2)) return false;
         r[5] = r[0];
         if (!TurnedFacing(f, r)) return false;
-        fen::St8(r[4] + kRunTargetFacing, r[0]);
-        fen::St16(r[4] + kRunWaitFrames, 0);
+        fen::St8(r, r[4] + kRunTargetFacing, r[0]);
+        fen::St16(r, r[4] + kRunWaitFrames, 0);
         r[0] = kStateWaitB;
         return true;
     case 337:
@@ -391,9 +391,9 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
         if (!Op(f, r, 3)) return false;
         r[5] = r[0];
         if (!TurnedFacing(f, r)) return false;
-        fen::St8(r[4] + kRunTargetFacing, r[0]);
-        fen::St16(r[4] + kRunMoveActive, r[7] == 3 || r[7] == 4 || r[7] == 11 ? r[6] << 2 : r[6] << 3);
-        fen::St16(r[4] + kRunWaitFrames, 0);
+        fen::St8(r, r[4] + kRunTargetFacing, r[0]);
+        fen::St16(r, r[4] + kRunMoveActive, r[7] == 3 || r[7] == 4 || r[7] == 11 ? r[6] << 2 : r[6] << 3);
+        fen::St16(r, r[4] + kRunWaitFrames, 0);
         r[0] = kStateWaitB;
         return true;
     case 339:

@@ -13,7 +13,7 @@ constexpr u32 kLevelFull = 256;
 
 // The scene's objects, actors and task group 4 torn down for a change of scene.
 bool Teardown(fen::Frame& f, u32* r) {
-    r[0] = Sext16(fen::Ld16(Scene() + kSceneCurrent));
+    r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
     SI_CALL(SpritePrioOverride1Set);
     r[0] = 0;
     SI_CALL(Ov11Record84Op);
@@ -27,13 +27,13 @@ bool Teardown(fen::Frame& f, u32* r) {
 
 // Opcodes 3, 4, 19 and 20: a point (op0, op1) over the record's own, to the opcode's service.
 bool PointOp(fen::Frame& f, u32* r) {
-    const u32 rec = fen::Ld32(kPointRecordPool);
-    fen::St32(Work(r, kWP), fen::Ld32(rec + kPointRecordX));
-    fen::St32(Work(r, kWP) + 4, fen::Ld32(rec + kPointRecordY));
+    const u32 rec = fen::Ld32(r, kPointRecordPool);
+    fen::St32(r, Work(r, kWP), fen::Ld32(r, rec + kPointRecordX));
+    fen::St32(r, Work(r, kWP) + 4, fen::Ld32(r, rec + kPointRecordY));
     if (!Op(f, r, 0)) return false;
-    fen::St32(Work(r, kWP), r[0]);
+    fen::St32(r, Work(r, kWP), r[0]);
     if (!Op(f, r, 1)) return false;
-    fen::St32(Work(r, kWP) + 4, r[0]);
+    fen::St32(r, Work(r, kWP) + 4, r[0]);
     r[0] = Work(r, kWP);
     switch (r[11]) {
     case 3: SI_CALL(CamRelayScrollB); break;
@@ -58,17 +58,17 @@ bool SceneOp(fen::Frame& f, u32* r) {
     case 1:
         SI_CALL(CamFollowStop);
         if (!Op(f, r, 0)) return false;
-        fen::St16(Scene() + kSceneCurrent, r[0]);
+        fen::St16(r, Scene(r) + kSceneCurrent, r[0]);
         r[0] = kStateSuspended;
         return true;
     case 9:
         if (!Op(f, r, 0)) return false;
-        fen::St16(Scene() + kSceneEntered, r[0]);
-        fen::St16(Scene() + kSceneCurrent, fen::Ld16(Scene() + kSceneEntered));
-        if (!SetVar(f, r, 0, kSceneVar, Sext16(fen::Ld16(Scene() + kSceneEntered)))) return false;
-        if (!SetVar(
-                f, r, 0, kSceneRowVar,
-                fen::LdS16(fen::Ld32(kSceneTablePool) + kSceneRowSize * Sext16(fen::Ld16(Scene() + kSceneEntered)))))
+        fen::St16(r, Scene(r) + kSceneEntered, r[0]);
+        fen::St16(r, Scene(r) + kSceneCurrent, fen::Ld16(r, Scene(r) + kSceneEntered));
+        if (!SetVar(f, r, 0, kSceneVar, Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))) return false;
+        if (!SetVar(f, r, 0, kSceneRowVar,
+                    fen::LdS16(r, fen::Ld32(r, kSceneTablePool) +
+                                      kSceneRowSize * Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))))
             return false;
         if (!Teardown(f, r)) return false;
         r[0] = kStateSuspended;
@@ -86,12 +86,12 @@ bool SceneOp(fen::Frame& f, u32* r) {
     case 14: r[0] = kStateSuspended; return true;
     case 23:
         if (!Op(f, r, 0)) return false;
-        fen::St16(Scene() + kSceneDest, r[0]);
-        fen::St16(Scene() + kSceneDestCopy, fen::Ld16(Scene() + kSceneDest));
+        fen::St16(r, Scene(r) + kSceneDest, r[0]);
+        fen::St16(r, Scene(r) + kSceneDestCopy, fen::Ld16(r, Scene(r) + kSceneDest));
         r[0] = 0;
-        r[1] = Sext16(fen::Ld16(Scene() + kSceneDestCopy));
+        r[1] = Sext16(fen::Ld16(r, Scene(r) + kSceneDestCopy));
         SI_CALL_NTH(ScriptLiteralJumpD, 1);
-        r[0] = Sext16(fen::Ld16(Scene() + kSceneCurrent));
+        r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
         SI_CALL(SpritePrioOverride2Set);
         r[0] = kStateWaitC;
         return true;
@@ -197,10 +197,10 @@ bool FadeOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 2)) return false;
         r[6] = r[0];
         const u32 colour = Work(r, kWColour);
-        fen::St32(colour, fen::Ld32(fen::Ld32(kColourTemplatePool)));
+        fen::St32(r, colour, fen::Ld32(r, fen::Ld32(r, kColourTemplatePool)));
         for (u32 k = 3; k <= 5; k++) {
             if (!Op(f, r, k)) return false;
-            fen::St8(Work(r, kWColour) + k - 3, r[0]);
+            fen::St8(r, Work(r, kWColour) + k - 3, r[0]);
         }
         r[0] = r[6];
         r[1] = r[5];

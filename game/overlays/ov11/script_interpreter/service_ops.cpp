@@ -43,7 +43,7 @@ u32 OperandCount(u32 key) {
 }
 // A sound id or value: 30 for a negative one, else its low 16 bits.
 inline u32 SoundValue(u32 v) { return static_cast<s32>(v) < 0 ? kQuietSound : v & 0xFFFF; }
-inline bool IsStop(u32 v) { return (v & 0xFFFF) == fen::Ld32(kStopIdPool); }
+inline bool IsStop(u32* r, u32 v) { return (v & 0xFFFF) == fen::Ld32(r, kStopIdPool); }
 
 // Opcodes 140, 145 and 146 (r5 = op0 as a signed halfword).
 bool SceneRequest(fen::Frame& f, u32* r) {
@@ -56,7 +56,7 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         }
         r[1] = kIdNone;
         SI_CALL(TaskListPickRequest);
-        fen::St16(r[4] + kRunMoveActive, 0);
+        fen::St16(r, r[4] + kRunMoveActive, 0);
         r[0] = kStateSuspended;
         return true;
     }
@@ -64,28 +64,28 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         SI_CALL(RecordByte13Class);
         r[6] = r[0];
         if (r[11] != 140) {
-            r[0] = fen::Ld32(kScriptIdAPool);
+            r[0] = fen::Ld32(r, kScriptIdAPool);
         } else if (r[6] == 2) {
-            r[0] = fen::Ld32(kScriptIdBPool);
+            r[0] = fen::Ld32(r, kScriptIdBPool);
         } else if (r[6] == 3) {
             r[0] = kHostScriptC3;
         } else {
             r[0] = 0;
             SI_CALL(GameVarQuery8);
             if (r[0] != 0) {
-                r[0] = fen::Ld32(kScriptIdCPool);
+                r[0] = fen::Ld32(r, kScriptIdCPool);
             } else {
-                r[0] = r[6] == 1 ? fen::Ld32(kScriptIdDPool) : kHostScriptOther;
+                r[0] = r[6] == 1 ? fen::Ld32(r, kScriptIdDPool) : kHostScriptOther;
             }
         }
         r[1] = 0;
         SI_CALL(ScriptHostPostScript);
-        fen::St16(r[4] + kRunState, kStateStopped); // the interpreter's result replaces it
+        fen::St16(r, r[4] + kRunState, kStateStopped); // the interpreter's result replaces it
         r[0] = kStateRunning;
         return true;
     }
     if (r[5] == kIdWait) {
-        fen::St16(r[4] + kRunMoveActive, 1);
+        fen::St16(r, r[4] + kRunMoveActive, 1);
         r[0] = kStateSuspended;
         return true;
     }
@@ -104,7 +104,7 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         return Branch(f, r);
     }
     if (!SetVar(f, r, 0, 38, r[5])) return false;
-    fen::St16(r[4] + kRunMoveActive, 1);
+    fen::St16(r, r[4] + kRunMoveActive, 1);
     r[0] = kStateSuspended;
     return true;
 }
@@ -121,7 +121,7 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         SI_CALL(SndVeneer17bf8);
         break;
     case 31:
-        if (IsStop(r[5])) {
+        if (IsStop(r, r[5])) {
             SI_CALL_NTH(SndVeneer17b70, 1);
         } else {
             r[0] = r[5] & 0xFFFF;
@@ -129,7 +129,7 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         }
         break;
     case 36:
-        if (IsStop(r[5])) {
+        if (IsStop(r, r[5])) {
             SI_CALL_NTH(SndVeneer17bec, 1);
         } else {
             r[0] = r[5] & 0xFFFF;
@@ -138,7 +138,7 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         break;
     case 32:
     case 37:
-        if (IsStop(r[5])) {
+        if (IsStop(r, r[5])) {
             if (key == 32) {
                 SI_CALL_NTH(SndVeneer17b70, 2);
             } else {
@@ -224,12 +224,12 @@ bool Points(fen::Frame& f, u32* r, u32 key) {
         r[0] = r[4] + kRunLocals;
         r[1] = Sext16(r[6]);
         r[2] = 0;
-        r[3] = fen::LdS16(Work(r, kWWord));
+        r[3] = fen::LdS16(r, Work(r, kWWord));
         SI_CALL_NTH(GameVarSetAt, 1);
         r[0] = r[4] + kRunLocals;
         r[1] = Sext16(r[6]);
         r[2] = 1;
-        r[3] = fen::Ld16(Work(r, kWWord) + 2);
+        r[3] = fen::Ld16(r, Work(r, kWWord) + 2);
         SI_CALL_NTH(GameVarSetAt, 2);
     } else {
         if (key == 134) {
@@ -245,8 +245,8 @@ bool Points(fen::Frame& f, u32* r, u32 key) {
             SI_CALL_NTH(GameVarGetAt, 2);
             r[7] = r[0];
         }
-        fen::St16(Work(r, kWWord), r[6]);
-        fen::St16(Work(r, kWWord) + 2, r[7]);
+        fen::St16(r, Work(r, kWWord), r[6]);
+        fen::St16(r, Work(r, kWWord) + 2, r[7]);
         r[0] = Sext16(r[5]);
         r[1] = Work(r, kWWord);
         SI_CALL(PointPairStore);

@@ -14,25 +14,25 @@ constexpr u32 kListTaken = 0x00, kListSeen = 0x04, kListItems = 0x08;
 constexpr u32 kEveryItem = 114, kAllocKind = 8, kMenuWidth = 20, kManyItems = 8, kMenuScrolls = 0x8000;
 constexpr u32 kRosterQuery = 47, kHostRemarkScript = 11, kRemarkVarBase = 1199;
 
-u32 Params() { return fen::Ld32(kTextParamsPool); }
-u32 Speaker() { return fen::Ld32(kSpeakerPool); }
+u32 Params(u32* r) { return fen::Ld32(r, kTextParamsPool); }
+u32 Speaker(u32* r) { return fen::Ld32(r, kSpeakerPool); }
 // The style bit of the texts: set while the dialogue style word is not negative.
-u32 Style() { return static_cast<s32>(fen::Ld32(Scene() + kSceneStyle)) < 0 ? 0 : kStyleBit; }
+u32 Style(u32* r) { return static_cast<s32>(fen::Ld32(r, Scene(r) + kSceneStyle)) < 0 ? 0 : kStyleBit; }
 
 // Opcodes 164 to 166 after the mode: the member's speaker from op0 to op2 (r5 = op0).
 bool MemberSpeaker(fen::Frame& f, u32* r) {
     r[0] = r[5];
     SI_CALL(ScriptRosterSwitchArgs);
     r[1] = r[0];
-    r[0] = Speaker();
+    r[0] = Speaker(r);
     SI_CALL(Rec16InitId);
     if (!Op(f, r, 1)) return false;
     r[1] = Sext8(r[0]);
-    r[0] = Speaker();
+    r[0] = Speaker(r);
     SI_CALL(Rec16SetByte2);
     if (!Op(f, r, 2)) return false;
     r[1] = r[0];
-    r[0] = Speaker();
+    r[0] = Speaker(r);
     SI_CALL_NTH(Rec16SetEntry, 1);
     r[0] = kStateRunning;
     return true;
@@ -42,11 +42,11 @@ bool MemberSpeaker(fen::Frame& f, u32* r) {
 bool ShowText(fen::Frame& f, u32* r, u32 speakerPool, u32 flags) {
     if (!Item(f, r, 0)) return false;
     r[5] = r[0];
-    r[0] = fen::Ld32(speakerPool);
+    r[0] = fen::Ld32(r, speakerPool);
     SI_CALL(ScriptMsgSetRec16);
-    r[0] = Style() | flags;
+    r[0] = Style(r) | flags;
     r[1] = r[5];
-    r[2] = Params();
+    r[2] = Params(r);
     SI_CALL(ScriptMsgPrintString);
     r[0] = kStateSuspended;
     return true;
@@ -63,66 +63,66 @@ bool ChoiceMenu(fen::Frame& f, u32* r) {
         if (!Op(f, r, 2)) return false;
         r[10] = r[0];
     }
-    r[0] = fen::Ld32(kChoiceSizePool);
+    r[0] = fen::Ld32(r, kChoiceSizePool);
     r[1] = kAllocKind;
     SI_CALL(MemAlloc);
     r[6] = r[0]; // the list
-    fen::St32(fen::Ld32(kChoiceHolderPool), r[6]);
-    fen::St32(r[6] + kListTaken, 0);
-    fen::St32(r[6] + kListSeen, 0);
-    r[5] = fen::Ld32(r[4] + kRunPc);
+    fen::St32(r, fen::Ld32(r, kChoiceHolderPool), r[6]);
+    fen::St32(r, r[6] + kListTaken, 0);
+    fen::St32(r, r[6] + kListSeen, 0);
+    r[5] = fen::Ld32(r, r[4] + kRunPc);
     for (;;) {
         FEN_CYCLES(6);
-        const u32 op = fen::Ld16(r[5]);
+        const u32 op = fen::Ld16(r, r[5]);
         if (op != kItemOpcode && op != kCaptionItemOpcode) break;
         bool take = true;
         if (r[10] != kEveryItem) {
             r[0] = 0;
             r[1] = r[10];
-            r[2] = fen::Ld32(r[6] + kListSeen);
+            r[2] = fen::Ld32(r, r[6] + kListSeen);
             SI_CALL(GameVarGetAt);
             take = r[0] != 0;
         }
         if (take) {
-            if (fen::Ld16(r[5]) == kItemOpcode) {
-                r[1] = fen::Ld16(r[5] + 2);
+            if (fen::Ld16(r, r[5]) == kItemOpcode) {
+                r[1] = fen::Ld16(r, r[5] + 2);
                 r[0] = r[4] + kRunCodeBase;
                 SI_CALL_NTH(ScriptDataItemAddress, 2);
                 r[7] = r[0];
             } else {
-                r[0] = fen::Ld16(r[5] + 2);
+                r[0] = fen::Ld16(r, r[5] + 2);
                 SI_CALL_NTH(ScriptOperandDecode, 5);
                 r[1] = Work(r, kWCaption);
                 SI_CALL(ScriptCaptionText);
                 r[7] = Work(r, kWCaption);
             }
             FEN_CYCLES(8);
-            const u32 item = r[6] + kListItems + kItemSize * fen::Ld32(r[6] + kListTaken);
-            fen::St32(Work(r, kWOut), 0);
+            const u32 item = r[6] + kListItems + kItemSize * fen::Ld32(r, r[6] + kListTaken);
+            fen::St32(r, Work(r, kWOut), 0);
             r[0] = item;
             r[1] = kItemText;
             r[2] = r[7];
-            r[3] = fen::Ld32(kChoiceFormatPool);
+            r[3] = fen::Ld32(r, kChoiceFormatPool);
             SI_CALL(TextTagFormat);
-            const u32 taken = fen::Ld32(r[6] + kListTaken);
-            fen::St32(r[6] + kListItems + kItemSize * taken + kItemText, fen::Ld32(r[6] + kListSeen) + 1);
-            fen::St32(r[6] + kListTaken, taken + 1);
+            const u32 taken = fen::Ld32(r, r[6] + kListTaken);
+            fen::St32(r, r[6] + kListItems + kItemSize * taken + kItemText, fen::Ld32(r, r[6] + kListSeen) + 1);
+            fen::St32(r, r[6] + kListTaken, taken + 1);
         }
-        fen::St32(r[6] + kListSeen, fen::Ld32(r[6] + kListSeen) + 1);
+        fen::St32(r, r[6] + kListSeen, fen::Ld32(r, r[6] + kListSeen) + 1);
         r[5] += 6;
     }
-    fen::St32(r[4] + kRunPc, r[5]);
-    const u32 taken = fen::Ld32(r[6] + kListTaken);
+    fen::St32(r, r[4] + kRunPc, r[5]);
+    const u32 taken = fen::Ld32(r, r[6] + kListTaken);
     if (taken == 0) {
         r[0] = r[6];
         SI_CALL(MemFree);
-        fen::St32(fen::Ld32(kChoiceHolderPool), 0);
+        fen::St32(r, fen::Ld32(r, kChoiceHolderPool), 0);
         r[0] = kStateRunning;
         return true;
     }
     const u32 end = r[6] + kListItems + kItemSize * taken;
-    fen::St8(end, 0);
-    fen::St32(end + kItemText, 0);
+    fen::St8(r, end, 0);
+    fen::St32(r, end + kItemText, 0);
     r[0] = (r[8] != 0 ? 19 : 17) | (taken > kManyItems ? kMenuScrolls : 0);
     r[1] = r[6] + kListItems;
     r[2] = r[9];
@@ -151,18 +151,18 @@ bool MemberRemark(fen::Frame& f, u32* r) {
     SI_CALL(OverlayCallRosterCheck);
     r[6] = r[0];
     r[7] = r[5] == 0 ? 4 : 5; // the text variant
-    r[0] = Speaker();
+    r[0] = Speaker(r);
     SI_CALL_NTH(ScriptMsgSetRec16, 2);
     FEN_CYCLES(24);
-    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(Work(r, kWText) + i, fen::Ld32(Params() + i));
-    fen::St32(Work(r, kWText) + kParamsWordB, fen::Ld32(kRemarkWordPool));
+    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, Work(r, kWText) + i, fen::Ld32(r, Params(r) + i));
+    fen::St32(r, Work(r, kWText) + kParamsWordB, fen::Ld32(r, kRemarkWordPool));
     if (r[6] != 0xFFFFFFFF) {
         r[0] = r[6];
         SI_CALL(RosterIdScanA);
         if (r[0] != 0) {
-            r[0] = Style() | 0x3008;
-            r[1] = fen::Ld32(kRemarkTextPool);
-            r[2] = Params();
+            r[0] = Style(r) | 0x3008;
+            r[1] = fen::Ld32(r, kRemarkTextPool);
+            r[2] = Params(r);
             SI_CALL_NTH(ScriptMsgPrintId, 1);
             r[0] = kStateSuspended;
             return true;
@@ -185,7 +185,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
             r[2] = 0;
             SI_CALL_NTH(TextIdPickVariant, 1);
             r[1] = r[0];
-            r[0] = Style() | 0x3008;
+            r[0] = Style(r) | 0x3008;
             r[2] = Work(r, kWText);
             SI_CALL_NTH(ScriptMsgPrintId, 2);
             r[0] = kStateSuspended;
@@ -202,7 +202,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
     r[2] = 0;
     SI_CALL_NTH(TextIdPickVariant, 2);
     r[1] = r[0];
-    r[0] = Style() | 0x3008;
+    r[0] = Style(r) | 0x3008;
     r[2] = Work(r, kWText);
     SI_CALL_NTH(ScriptMsgPrintId, 3);
     r[0] = kStateSuspended;
@@ -218,43 +218,43 @@ bool TextOp(fen::Frame& f, u32* r) {
     case 162:
         // The record-start tail the default branch shares.
         r[2] = r[11] == 161 ? kModeFirst : kModeSecond;
-        fen::St32(Params() + kParamsSpeakerMode, r[2]);
-        r[0] = Speaker();
-        r[1] = Params();
+        fen::St32(r, Params(r) + kParamsSpeakerMode, r[2]);
+        r[0] = Speaker(r);
+        r[1] = Params(r);
         SI_CALL(Rec16Init);
         r[0] = kStateRunning;
         return true;
     case 163:
         if (!Op(f, r, 0)) return false;
-        fen::St32(Params() + kParamsSpeakerMode, r[0] | kModeMember);
-        r[0] = Speaker();
+        fen::St32(r, Params(r) + kParamsSpeakerMode, r[0] | kModeMember);
+        r[0] = Speaker(r);
         SI_CALL_NTH(Rec16Init, 2);
         r[0] = kStateRunning;
         return true;
     case 164:
         if (!Op(f, r, 0)) return false;
         r[5] = r[0];
-        fen::St32(Params() + kParamsSpeakerMode, r[5] | kModeMember);
+        fen::St32(r, Params(r) + kParamsSpeakerMode, r[5] | kModeMember);
         return MemberSpeaker(f, r);
     case 165:
     case 166:
         if (!Op(f, r, 0)) return false;
         r[5] = r[0];
-        fen::St32(Params() + kParamsSpeakerMode, r[11] == 165 ? kModeFirst : kModeSecond);
+        fen::St32(r, Params(r) + kParamsSpeakerMode, r[11] == 165 ? kModeFirst : kModeSecond);
         return MemberSpeaker(f, r);
     case 167:
         if (!Op(f, r, 0)) return false;
         r[1] = r[0] & 0xFF;
-        r[0] = Speaker();
+        r[0] = Speaker(r);
         SI_CALL_NTH(Rec16SetEntry, 2);
         r[0] = kStateRunning;
         return true;
     case 153:
         if (!Op(f, r, 0)) return false;
-        fen::St32(Work(r, kWP), r[0]);
+        fen::St32(r, Work(r, kWP), r[0]);
         if (!Op(f, r, 1)) return false;
-        fen::St32(Work(r, kWP) + 4, r[0]);
-        r[0] = Speaker();
+        fen::St32(r, Work(r, kWP) + 4, r[0]);
+        r[0] = Speaker(r);
         r[1] = Work(r, kWP);
         SI_CALL(Rec16SetFromTable);
         r[0] = kStateRunning;
@@ -263,8 +263,8 @@ bool TextOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 0)) return false;
         r[5] = r[0];
         if (!Op(f, r, 1)) return false;
-        fen::St32(Scene() + kSceneStyle, r[5]);
-        fen::St32(Scene() + kSceneStyle2, r[0]);
+        fen::St32(r, Scene(r) + kSceneStyle, r[5]);
+        fen::St32(r, Scene(r) + kSceneStyle2, r[0]);
         r[1] = r[0];
         r[0] = r[5];
         SI_CALL(ScriptMsgSetTextPair);
@@ -277,9 +277,9 @@ bool TextOp(fen::Frame& f, u32* r) {
     case 174: return ShowText(f, r, kSpeakerPool, 0x3008);
     case 152:
         if (!Item(f, r, 0)) return false;
-        r[1] = Params();
-        r[2] = fen::Ld32(Scene() + kSceneStyle);
-        r[3] = fen::Ld32(Scene() + kSceneStyle2);
+        r[1] = Params(r);
+        r[2] = fen::Ld32(r, Scene(r) + kSceneStyle);
+        r[3] = fen::Ld32(r, Scene(r) + kSceneStyle2);
         SI_CALL(TaskMessageRequest);
         r[0] = kStateSuspended;
         return true;
@@ -287,9 +287,9 @@ bool TextOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 0)) return false;
         r[5] = r[0];
         if (!Item(f, r, 1)) return false;
-        r[1] = Params();
+        r[1] = Params(r);
         r[2] = r[5];
-        r[3] = fen::Ld32(Scene() + kSceneStyle);
+        r[3] = fen::Ld32(r, Scene(r) + kSceneStyle);
         SI_CALL(TaskFadeMessageRequest);
         r[0] = kStateSuspended;
         return true;

@@ -28,12 +28,12 @@ inline void LocalOperator(u32* r) {
 bool ProgressBit(fen::Frame& f, u32* r) {
     if (!Operands(f, r, 1)) return false;
     if (r[5] < kProgressSplit || static_cast<s32>(r[5]) < 0) {
-        r[0] = fen::Ld8(fen::Ld32(kBitTableLowPool) + r[5]);
+        r[0] = fen::Ld8(r, fen::Ld32(r, kBitTableLowPool) + r[5]);
     } else {
         r[0] = r[5] - kProgressSplit;
         r[1] = 1;
         SI_CALL(GameVar4DForward);
-        r[0] = fen::Ld8(fen::Ld32(kBitTableHighPool) + r[5] - kProgressSplit);
+        r[0] = fen::Ld8(r, fen::Ld32(r, kBitTableHighPool) + r[5] - kProgressSplit);
     }
     SI_CALL(FlagBitSet);
     r[0] = kStateRunning;

@@ -21,8 +21,8 @@ FEN_FUNC(ScriptObjModulesInitAll) {
     r[1] = kSharedHeap;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(5);
-    fen::St32(fen::Ld32(kInitSharedPool) + kSharedBuffer, r[0]);
-    fen::St8(fen::Ld32(kFlagPool), 1);
+    fen::St32(r, fen::Ld32(r, kInitSharedPool) + kSharedBuffer, r[0]);
+    fen::St8(r, fen::Ld32(r, kFlagPool), 1);
     FEN_CALL(ScriptObjModule1Init);
     FEN_CALL(ScriptObjModule7Init);
     FEN_CALL(Ov11NopA);
@@ -40,24 +40,24 @@ FEN_FUNC(ScriptObjSharedReset) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     FEN_CALL(ScriptSetStateReset);
-    r[0] = fen::Ld32(kDescAPool);
+    r[0] = fen::Ld32(r, kDescAPool);
     FEN_CALL_NTH(Rec16Init, 1);
-    r[0] = fen::Ld32(kDescBPool);
+    r[0] = fen::Ld32(r, kDescBPool);
     FEN_CALL_NTH(Rec16Init, 2);
-    r[0] = fen::Ld32(kParamsPool);
+    r[0] = fen::Ld32(r, kParamsPool);
     FEN_CALL(ParamBlockInit);
     FEN_CYCLES(14);
-    r[0] = fen::Ld32(kMarksPool);
-    fen::St32(r[0] + 0x0C, ~0u);
-    fen::St32(r[0] + 0x10, ~0u);
-    for (u32 field : {0x08u, 0x06u, 0x0Au, 0x02u, 0x04u}) fen::St16(r[0] + field, 0xFFFF);
-    fen::St8(r[0] + 0x01, 0);
-    r[1] = fen::Ld32(kMarkBytesPool);
-    r[2] = fen::Ld32(kMarkWordsPool);
+    r[0] = fen::Ld32(r, kMarksPool);
+    fen::St32(r, r[0] + 0x0C, ~0u);
+    fen::St32(r, r[0] + 0x10, ~0u);
+    for (u32 field : {0x08u, 0x06u, 0x0Au, 0x02u, 0x04u}) fen::St16(r, r[0] + field, 0xFFFF);
+    fen::St8(r, r[0] + 0x01, 0);
+    r[1] = fen::Ld32(r, kMarkBytesPool);
+    r[2] = fen::Ld32(r, kMarkWordsPool);
     for (r[3] = 0; r[3] < kMarks; r[3]++) {
         FEN_CYCLES(5);
-        fen::St8(r[1] + r[3], 0);
-        fen::St32(r[2] + fen::Lsl(r[3], 2), 0);
+        fen::St8(r, r[1] + r[3], 0);
+        fen::St32(r, r[2] + fen::Lsl(r[3], 2), 0);
     }
     FEN_POP_RETURN(kR3);
 }
@@ -66,11 +66,11 @@ FEN_FUNC(ScriptObjSharedReset) {
 FEN_FUNC(ScriptObjModulesFreeAll) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFreeSharedPool);
-    r[0] = fen::Ld32(r[4] + kSharedBlock);
+    r[4] = fen::Ld32(r, kFreeSharedPool);
+    r[0] = fen::Ld32(r, r[4] + kSharedBlock);
     if (r[0] != 0) {
         FEN_CALL_NTH(MemFree, 1);
-        fen::St32(r[4] + kSharedBlock, 0);
+        fen::St32(r, r[4] + kSharedBlock, 0);
     }
     FEN_CALL(ScriptObjModule5Free);
     FEN_CALL(ScriptObjModule4Free);
@@ -82,9 +82,9 @@ FEN_FUNC(ScriptObjModulesFreeAll) {
     FEN_CALL(Ov11NopB);
     FEN_CALL(ScriptObjModule1Free);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kSharedBuffer);
+    r[0] = fen::Ld32(r, r[4] + kSharedBuffer);
     FEN_CALL_NTH(MemFree, 2);
-    fen::St32(r[4] + kSharedBuffer, 0);
+    fen::St32(r, r[4] + kSharedBuffer, 0);
     FEN_POP_RETURN(kR4);
 }
 

@@ -15,9 +15,9 @@ constexpr u32 kNoDirection = ~0u;
 constexpr u32 kStepFlags = 0x00, kStepS = 0x20, kStepT = 0x28, kStepU = 0x30, kStepFrame = 0x38;
 
 // Position from the mover's record: its 20.12 coordinates as whole units in 1/256.
-inline void PositionFrom(u32 position, u32 record) {
-    fen::St32(position, fen::Lsl(fen::Lsr(fen::Ld32(record + 4), 12), 8));
-    fen::St32(position + 4, fen::Lsl(fen::Lsr(fen::Ld32(record + 8), 12), 8));
+inline void PositionFrom(u32* r, u32 position, u32 record) {
+    fen::St32(r, position, fen::Lsl(fen::Lsr(fen::Ld32(r, record + 4), 12), 8));
+    fen::St32(r, position + 4, fen::Lsl(fen::Lsr(fen::Ld32(r, record + 8), 12), 8));
 }
 } // namespace
 
@@ -43,17 +43,17 @@ FEN_FUNC(ScriptMotionSetup) {
     switch (r[1] & 0xFF) {
     case 1:
     case 2:
-        if ((r[1] & 0xFF) == 1) fen::St16(r[4] + kWaitFrames, 0);
+        if ((r[1] & 0xFF) == 1) fen::St16(r, r[4] + kWaitFrames, 0);
         r[0] = kMoverModeTarget;
         FEN_CALL(SceneParticlesStart);
         r[0] = r[5];
         r[1] = r[6];
         FEN_CALL(SceneParticlesSetTiming);
         FEN_CYCLES(2);
-        fen::St16(r[4] + kWaitFrames, 0);
+        fen::St16(r, r[4] + kWaitFrames, 0);
         break;
     case 3:
-    case 4: fen::St16(r[4] + kWaitFrames, 0); break;
+    case 4: fen::St16(r, r[4] + kWaitFrames, 0); break;
     default: break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -71,14 +71,14 @@ FEN_FUNC(ScriptMotionStep) {
     if (r[7] >= 1 && r[7] <= 4) {
         const u32 mode = r[7] == 1 ? 2 : r[7] == 2 ? 0 : r[7] == 3 ? 1 : 2;
         r[8] = mode;
-        if (fen::LdS16(r[4] + kWaitFrames) == 0) {
-            r[0] = fen::Ld32(r[6]);
-            r[1] = fen::Ld32(r[6] + 4);
+        if (fen::LdS16(r, r[4] + kWaitFrames) == 0) {
+            r[0] = fen::Ld32(r, r[6]);
+            r[1] = fen::Ld32(r, r[6] + 4);
             r[2] = r[8];
             FEN_CALL(SceneParticlePlace);
         }
         FEN_CYCLES(4);
-        fen::St16(r[4] + kWaitFrames, fen::Ld16(r[4] + kWaitFrames) + 1);
+        fen::St16(r, r[4] + kWaitFrames, fen::Ld16(r, r[4] + kWaitFrames) + 1);
         if (r[7] <= 2) FEN_CALL(SceneParticlesStep);
         r[0] = r[8];
         FEN_CALL(SceneParticleAt);
@@ -87,21 +87,21 @@ FEN_FUNC(ScriptMotionStep) {
             r[fen::SP] += kStepFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
-        PositionFrom(r[6], r[0]);
-        r[0] = fen::LdS8(r[5]);
+        PositionFrom(r, r[6], r[0]);
+        r[0] = fen::LdS8(r, r[5]);
         r[1] = 1;
         FEN_CALL(DirApply);
         FEN_CYCLES(4);
-        fen::St8(r[5], r[0]);
+        fen::St8(r, r[5], r[0]);
         r[0] = 1;
-        if (r[7] <= 2 && static_cast<s32>(fen::LdS16(r[4] + kWaitFrames)) >= (r[7] == 1 ? 512 : 320)) {
+        if (r[7] <= 2 && static_cast<s32>(fen::LdS16(r, r[4] + kWaitFrames)) >= (r[7] == 1 ? 512 : 320)) {
             FEN_CALL(SceneParticlesRelease);
             r[0] = 0;
         }
         r[fen::SP] += kStepFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
-    if (r[7] == 5 && fen::LdS16(r[4] + kCtxKindId) == static_cast<s32>(kPartnerKind)) {
+    if (r[7] == 5 && fen::LdS16(r, r[4] + kCtxKindId) == static_cast<s32>(kPartnerKind)) {
         r[0] = kActorA;
         FEN_CALL_NTH(EntityKind1FindSlot, 1);
         r[7] = r[0]; // a
@@ -109,25 +109,25 @@ FEN_FUNC(ScriptMotionStep) {
         FEN_CALL_NTH(EntityKind1FindSlot, 2);
         r[8] = r[0]; // b
         FEN_CYCLES(4);
-        const u32 value = static_cast<u32>(fen::LdS16(r[4] + kCtxKindValue));
+        const u32 value = static_cast<u32>(fen::LdS16(r, r[4] + kCtxKindValue));
         u32 t = ~0u;
         if (value == r[8]) {
-            r[0] = fen::Ld32(r[4] + kCtxOwner);
+            r[0] = fen::Ld32(r, r[4] + kCtxOwner);
             r[1] = r[fen::SP] + kStepFlags;
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + kKindFlagsFn), 1);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindFlagsFn), 1);
             FEN_CYCLES(3);
-            if (fen::Ld32(r[fen::SP] + kStepFlags) & kPartnerFlag) t = r[7];
+            if (fen::Ld32(r, r[fen::SP] + kStepFlags) & kPartnerFlag) t = r[7];
         } else if (value == r[7]) {
             t = r[8];
         }
         if (static_cast<s32>(t) >= 0) {
             r[7] = t;
-            r[0] = fen::Ld32(r[4] + kCtxOwner);
+            r[0] = fen::Ld32(r, r[4] + kCtxOwner);
             r[1] = r[6];
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + 0x0C), 2);
-            r[0] = fen::Ld32(r[4] + kCtxOwner);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + 0x0C), 2);
+            r[0] = fen::Ld32(r, r[4] + kCtxOwner);
             r[1] = r[fen::SP] + kStepS;
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + 0x08), 3);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + 0x08), 3);
             r[0] = r[7];
             r[1] = r[fen::SP] + kStepT;
             FEN_CALL(EntityKind1Centre);
@@ -141,14 +141,14 @@ FEN_FUNC(ScriptMotionStep) {
             FEN_CALL(BoxDirection8);
             FEN_CYCLES(3);
             if (r[0] == kNoDirection) {
-                r[1] = fen::Ld32(kTurnConstantPool);
+                r[1] = fen::Ld32(r, kTurnConstantPool);
                 r[3] = r[1];
                 r[0] = r[6];
                 r[2] = r[fen::SP] + kStepT;
                 FEN_CALL(BoxDirection4);
             }
             FEN_CYCLES(4);
-            if (r[0] != kNoDirection && r[0] != static_cast<u32>(fen::LdS8(r[5]))) fen::St8(r[5], r[0]);
+            if (r[0] != kNoDirection && r[0] != static_cast<u32>(fen::LdS8(r, r[5]))) fen::St8(r, r[5], r[0]);
         }
     }
     r[0] = 0;
@@ -164,7 +164,7 @@ FEN_FUNC(ScriptTaskStartByNumber) {
     r[0] = r[4] + 1;
     switch (static_cast<s32>(r[4])) {
     case -1: FEN_CALL(TaskObjStartByKind); break;
-    case 0: FEN_CALL_ADDRESS(fen::Ld32(kTaskZeroPool)); break;
+    case 0: FEN_CALL_ADDRESS(fen::Ld32(r, kTaskZeroPool)); break;
     case 1: FEN_CALL(SceneTaskStart1); break;
     case 2: FEN_CALL(SceneTaskDefaultKind1); break;
     case 3: FEN_CALL(SceneTaskStart3); break;
@@ -181,5 +181,5 @@ FEN_FUNC(ScriptTaskStartByNumber) {
 // Veneer with r0 and r1 unchanged to the routine of its pool word.
 FEN_FUNC(ScriptLiteralJumpD) {
     FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(kJumpDPool));
+    FEN_JUMP(fen::Ld32(r, kJumpDPool));
 }

@@ -10,19 +10,19 @@ constexpr u32 kInsnAddr = kCtxFrame + kFrInsnAddr, kWaitId = kCtxFrame + kFrWait
               kMoveActive = kCtxFrame + kFrMoveActive;
 
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-inline u32 Step(u32 ctx) { return fen::Ld16(ctx + kRunPassFlag); }
-inline void NextStep(u32 ctx) { fen::St16(ctx + kRunPassFlag, fen::Ld16(ctx + kRunPassFlag) + 1); }
-inline void Resume(u32 ctx) { fen::St16(ctx + kRunState, kStateRunning); }
+inline u32 Step(u32* r, u32 ctx) { return fen::Ld16(r, ctx + kRunPassFlag); }
+inline void NextStep(u32* r, u32 ctx) { fen::St16(r, ctx + kRunPassFlag, fen::Ld16(r, ctx + kRunPassFlag) + 1); }
+inline void Resume(u32* r, u32 ctx) { fen::St16(r, ctx + kRunState, kStateRunning); }
 
 // Operand k of the waiting instruction (r4 = context), decoded, in r0.
 bool Op(fen::Frame& f, u32* r, u32 k) {
-    r[0] = fen::Ld16(fen::Ld32(r[4] + kInsnAddr) + 2 + 2 * k);
+    r[0] = fen::Ld16(r, fen::Ld32(r, r[4] + kInsnAddr) + 2 + 2 * k);
     OV11_HELPER_CALL_NTH(ScriptOperandDecode, 1);
     return true;
 }
 // Data item k of the waiting instruction, in r0.
 bool Item(fen::Frame& f, u32* r, u32 k) {
-    r[1] = fen::Ld16(fen::Ld32(r[4] + kInsnAddr) + 2 + 2 * k);
+    r[1] = fen::Ld16(r, fen::Ld32(r, r[4] + kInsnAddr) + 2 + 2 * k);
     r[0] = r[4] + kRunCodeBase;
     OV11_HELPER_CALL_NTH(ScriptDataItemAddress, 1);
     return true;
@@ -46,7 +46,7 @@ inline void ResumeWhenZero(u32* r) {
     if (r[0] != 0) {
         r[0] = 0;
     } else {
-        Resume(r[4]);
+        Resume(r, r[4]);
         r[0] = 1;
     }
 }
@@ -54,7 +54,7 @@ inline void ResumeWhenNonZero(u32* r) {
     if (r[0] == 0) {
         r[0] = 0;
     } else {
-        Resume(r[4]);
+        Resume(r, r[4]);
         r[0] = 1;
     }
 }
@@ -65,7 +65,7 @@ FEN_FUNC(ScriptHostReadyFor) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    r[4] = fen::Ld32(fen::Ld32(kHostPtrPool));
+    r[4] = fen::Ld32(r, fen::Ld32(r, kHostPtrPool));
     r[0] = r[4];
     FEN_CALL(ScriptContextIsBusy);
     FEN_CYCLES(2);
@@ -84,8 +84,8 @@ FEN_FUNC(ScriptDispatchC) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld16(fen::Ld32(r[4] + kInsnAddr)); // the opcode
-    const u32 base = fen::Ld32(kCompareBasePool);
+    r[5] = fen::Ld16(r, fen::Ld32(r, r[4] + kInsnAddr)); // the opcode
+    const u32 base = fen::Ld32(r, kCompareBasePool);
     if (r[5] > base) {
         FEN_CYCLES(3);
         switch (r[5]) {
@@ -134,11 +134,11 @@ FEN_FUNC(ScriptDispatchC) {
     case 6:
     case 8:
     case 13: {
-        const u32 s = Step(r[4]);
+        const u32 s = Step(r, r[4]);
         if (s == 0) {
-            fen::St16(r[4] + kRunPassFlag, 1);
+            fen::St16(r, r[4] + kRunPassFlag, 1);
         } else if (s == 1) {
-            fen::St16(r[4] + kRunState, kStateSuspended);
+            fen::St16(r, r[4] + kRunState, kStateSuspended);
         } else if (s == 2) {
             if (r[5] == 8) {
                 if (!Op(f, r, 0)) return;
@@ -160,9 +160,9 @@ FEN_FUNC(ScriptDispatchC) {
                     FEN_CALL(CamRelayRecA);
                 }
             }
-            NextStep(r[4]);
+            NextStep(r, r[4]);
         } else {
-            Resume(r[4]);
+            Resume(r, r[4]);
         }
         r[0] = 1;
         break;
@@ -170,12 +170,12 @@ FEN_FUNC(ScriptDispatchC) {
     case 10:
     case 11:
     case 12: {
-        const u32 s = Step(r[4]);
+        const u32 s = Step(r, r[4]);
         if (s == 0) {
-            fen::St16(r[4] + kRunPassFlag, 1);
+            fen::St16(r, r[4] + kRunPassFlag, 1);
             r[0] = 1;
         } else if (s == 1) {
-            fen::St16(r[4] + kRunState, kStateSuspended);
+            fen::St16(r, r[4] + kRunState, kStateSuspended);
             r[0] = 1;
         } else if (s == 2) {
             if (!Op(f, r, 0)) return;
@@ -188,7 +188,7 @@ FEN_FUNC(ScriptDispatchC) {
                 r[0] = 0;
                 FEN_CALL(Ov11CallWithObjB);
             }
-            NextStep(r[4]);
+            NextStep(r, r[4]);
             r[0] = 0;
         } else {
             FEN_CALL(CamRelayRecE);
@@ -204,25 +204,25 @@ FEN_FUNC(ScriptDispatchC) {
         break;
     case 139:
         FEN_CYCLES(3);
-        if (static_cast<s32>(fen::LdS16(r[4] + kWaitId)) != -1) {
+        if (static_cast<s32>(fen::LdS16(r, r[4] + kWaitId)) != -1) {
             r[0] = 0;
             break;
         }
-        r[1] = fen::Ld32(fen::Ld32(kSelectorTablePool) + fen::Lsl(fen::Ld16(r[4] + kMoveActive), 2));
+        r[1] = fen::Ld32(r, fen::Ld32(r, kSelectorTablePool) + fen::Lsl(fen::Ld16(r, r[4] + kMoveActive), 2));
         r[0] = r[4];
         FEN_CALL(ScriptSelectCase);
         FEN_CYCLES(3);
-        fen::St32(r[4] + kRunPc, r[0]);
-        Resume(r[4]);
+        fen::St32(r, r[4] + kRunPc, r[0]);
+        Resume(r, r[4]);
         r[0] = 1;
         break;
     case 314:
-        if (Step(r[4]) == 0) {
+        if (Step(r, r[4]) == 0) {
             FEN_CALL_NTH(ScreenFxBusy, 1);
             if (r[0] == 0) {
                 if (!RequestOperands(f, r)) return;
                 FEN_CALL(ScreenFxRequest);
-                NextStep(r[4]);
+                NextStep(r, r[4]);
             }
             r[0] = 0;
         } else {
@@ -231,13 +231,13 @@ FEN_FUNC(ScriptDispatchC) {
         }
         break;
     case 318:
-        if (Step(r[4]) == 0) {
+        if (Step(r, r[4]) == 0) {
             FEN_CALL_NTH(TaskObjPoll, 2);
             if (r[0] == 0) FEN_CALL_NTH(SceneFxIsBusy, 1);
             if (r[0] == 0) {
                 if (!RequestOperands(f, r)) return;
                 FEN_CALL(SceneFxRequest);
-                NextStep(r[4]);
+                NextStep(r, r[4]);
             }
             r[0] = 0;
         } else {

@@ -27,22 +27,22 @@ constexpr u32 kA = 0x008, kB = kA + kTextBytes, kRec = kB + kTextBytes, kH = kRe
 constexpr u32 kPH = 0x00, kPBlock = 0x04, kPP = 0x0C, kPFirst = 0x10, kPIndex = 0x14, kPollFrame = 0x18;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7;
 
-inline u32 Sp(const u32* r, u32 offset) { return r[fen::SP] + offset; }
+inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
 inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(v))); }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The script waits for the screen's answer.
 inline void Wait(u32* r) {
-    fen::St8(fen::Ld32(kLaunchReadyPool), 0);
+    fen::St8(r, fen::Ld32(r, kLaunchReadyPool), 0);
     r[0] = 1;
 }
 // The answer is there at once (r5 = the answer word).
 inline void Answer(u32* r, u32 v) {
-    fen::St32(r[5], v);
+    fen::St32(r, r[5], v);
     r[0] = 0;
 }
 inline void AnswerResult(u32* r, u32 pool, u32 v) {
-    fen::St32(fen::Ld32(pool), v);
+    fen::St32(r, fen::Ld32(r, pool), v);
     Answer(r, v);
 }
 
@@ -58,12 +58,12 @@ bool AreaEntry(fen::Frame& f, u32* r) {
     r[1] = Sp(r, kFirst);
     r[2] = Sp(r, kIndex);
     CALL(GameVarPairGet, 1);
-    r[0] = Sext8(fen::Ld32(Sp(r, kIndex)));
+    r[0] = Sext8(fen::Ld32(r, Sp(r, kIndex)));
     CALL(Area256Entry32At, 1);
     r[6] = r[0];
     r[0] = Sp(r, kRec);
     r[1] = r[6];
-    r[2] = fen::Ld8(Sp(r, kByte));
+    r[2] = fen::Ld8(r, Sp(r, kByte));
     CALL(RecordKindDispatch13, 1);
     return true;
 }
@@ -78,43 +78,43 @@ bool AreaSearch(fen::Frame& f, u32* r) {
         r[1] = Sp(r, kFirst);
         r[2] = Sp(r, kIndex);
         CALL(GameVarPairGet, 2);
-        for (r[7] = fen::Ld32(Sp(r, kIndex)); static_cast<s32>(r[7]) < static_cast<s32>(kAreaSlots); r[7]++) {
+        for (r[7] = fen::Ld32(r, Sp(r, kIndex)); static_cast<s32>(r[7]) < static_cast<s32>(kAreaSlots); r[7]++) {
             FEN_CYCLES(8);
             r[0] = r[7];
             CALL(Area256Entry32At, 2);
             r[6] = r[0];
             r[0] = Sp(r, kRec);
             r[1] = r[6];
-            r[2] = fen::Ld8(Sp(r, kByte));
+            r[2] = fen::Ld8(r, Sp(r, kByte));
             CALL(RecordKindDispatch13, 2);
             r[0] = 0;
             r[1] = kVarAreaA;
-            r[2] = fen::Ld8(r[6] + 1);
+            r[2] = fen::Ld8(r, r[6] + 1);
             CALL(GameVarSet, 1);
             r[0] = 0;
             r[1] = kVarAreaB;
-            r[2] = fen::Ld8(r[6] + 2);
+            r[2] = fen::Ld8(r, r[6] + 2);
             CALL(GameVarSet, 2);
-            r[0] = fen::Ld32(kAreaLineFormatPool);
+            r[0] = fen::Ld32(r, kAreaLineFormatPool);
             CALL(DebugFormat256, 1);
             FEN_CYCLES(3);
-            if (fen::Ld8(Sp(r, kRec)) != 0) {
+            if (fen::Ld8(r, Sp(r, kRec)) != 0) {
                 r[0] = kPairArea;
-                r[1] = fen::Ld32(Sp(r, kFirst));
+                r[1] = fen::Ld32(r, Sp(r, kFirst));
                 r[2] = r[7];
                 CALL(GameVarUpdatePair, 1);
-                r[0] = Sext16(fen::Ld16(Sp(r, kRec) + 2));
-                r[1] = Sext16(fen::Ld16(Sp(r, kRec) + 4));
+                r[0] = Sext16(fen::Ld16(r, Sp(r, kRec) + 2));
+                r[1] = Sext16(fen::Ld16(r, Sp(r, kRec) + 4));
                 CALL(ValueRecSet16And14, 1);
-                AnswerResult(r, kLaunchResultPool, fen::Ld8(r[6] + 1));
+                AnswerResult(r, kLaunchResultPool, fen::Ld8(r, r[6] + 1));
                 return true;
             }
-            fen::St32(Sp(r, kIndex), r[7] + 1);
+            fen::St32(r, Sp(r, kIndex), r[7] + 1);
         }
     }
     FEN_CYCLES(4);
     AnswerResult(r, kLaunchResultPool, 0xFFFFFFFFu);
-    r[0] = fen::Ld32(kAreaMissFormatPool);
+    r[0] = fen::Ld32(r, kAreaMissFormatPool);
     CALL(DebugFormat256, 2);
     CALL(Area256Settle, 1);
     // r1 is what the refresh left: the first variable of the pair gets no value of its own here.
@@ -134,12 +134,12 @@ bool CounterStep(fen::Frame& f, u32* r) {
     CALL(GameVarGet, 1);
     FEN_CYCLES(5);
     const u32 v = r[0] & 0xFF;
-    fen::St32(r[5], 0);
+    fen::St32(r, r[5], 0);
     if (r[6] > v) {
         u32 next = r[6];
         if (r[6] >= kCounterTop) {
             next = v < kCounterTop ? kCounterTop : (v + 1) & 0xFF;
-            fen::St32(r[5], next - kCounterBase);
+            fen::St32(r, r[5], next - kCounterBase);
         }
         r[0] = 0;
         r[1] = kVarCounter;
@@ -175,7 +175,7 @@ bool Launch(fen::Frame& f, u32* r) {
         r[0] = Sp(r, kA);
         r[1] = kTextBytes;
         r[2] = kPromptText;
-        r[3] = fen::Ld32(kCaptionFlagsPool);
+        r[3] = fen::Ld32(r, kCaptionFlagsPool);
         CALL(TextFormatById, 1);
         r[0] = Sp(r, kB);
         r[1] = Sp(r, kA);
@@ -186,7 +186,7 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(DlgA488ProcOpen, 3);
         break;
     case 11:
-        fen::St8(fen::Ld32(kLaunchReadyPool), 0);
+        fen::St8(r, fen::Ld32(r, kLaunchReadyPool), 0);
         r[0] = 0;
         CALL(ScriptSceneExitPrepare, 1);
         r[0] = 1;
@@ -236,7 +236,7 @@ bool Launch(fen::Frame& f, u32* r) {
     case 41: return AreaSearch(f, r);
     case 42:
     case 43:
-        fen::St8(Sp(r, kRec), 0);
+        fen::St8(r, Sp(r, kRec), 0);
         if (!AreaEntry(f, r)) return false;
         FEN_CYCLES(4);
         if (r[4] == 42) {
@@ -244,18 +244,18 @@ bool Launch(fen::Frame& f, u32* r) {
                 Answer(r, 0);
                 return true;
             }
-            u32 v = (fen::LdS16(Sp(r, kRec) + 4) != 0 ? 2 : 0) + (fen::LdS16(Sp(r, kRec) + 2) != 0 ? 1 : 0);
+            u32 v = (fen::LdS16(r, Sp(r, kRec) + 4) != 0 ? 2 : 0) + (fen::LdS16(r, Sp(r, kRec) + 2) != 0 ? 1 : 0);
             if (v == 0) v = 3;
             AnswerResult(r, kLaunchResultPool, v);
             return true;
         }
-        r[0] = fen::Ld32(kEntryLineFormatPool);
+        r[0] = fen::Ld32(r, kEntryLineFormatPool);
         CALL(DebugFormat256, 3);
-        if (fen::Ld8(Sp(r, kRec)) == 0) {
+        if (fen::Ld8(r, Sp(r, kRec)) == 0) {
             Answer(r, 0);
             return true;
         }
-        r[0] = fen::Ld8(Sp(r, kRec));
+        r[0] = fen::Ld8(r, Sp(r, kRec));
         CALL(TaskReqVeneerH, 1);
         break;
     case 48:
@@ -278,7 +278,7 @@ bool Launch(fen::Frame& f, u32* r) {
         r[0] = Sp(r, kH);
         CALL(HalfGet2Copy, 1);
         r[0] = 10;
-        r[1] = Sext16(fen::Ld16(Sp(r, kH)));
+        r[1] = Sext16(fen::Ld16(r, Sp(r, kH)));
         CALL(TaskTablePickRequest, 1);
         break;
     case 53:
@@ -286,7 +286,7 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(HalfGet0CopyB, 1);
         r[0] = Sp(r, kBlock);
         CALL(Bytes8CopyOut, 1);
-        r[0] = Sext16(fen::Ld16(Sp(r, kH)));
+        r[0] = Sext16(fen::Ld16(r, Sp(r, kH)));
         r[1] = Sp(r, kBlock);
         CALL(TaskNamePickRequest, 1);
         break;
@@ -309,7 +309,7 @@ bool Launch(fen::Frame& f, u32* r) {
     case 61:
         r[0] = Sp(r, kRec);
         CALL(SaveProbeResultGet, 1);
-        if (fen::Ld32(Sp(r, kRec)) != 0) {
+        if (fen::Ld32(r, Sp(r, kRec)) != 0) {
             r[0] = 1;
             CALL(SceneLeaveInputEnable, 1);
         }
@@ -363,7 +363,7 @@ bool Launch(fen::Frame& f, u32* r) {
     case 73:
         r[0] = kGroupWindow;
         CALL(IdDispatch37B, 2);
-        fen::St32(r[5], fen::Ld32(fen::Ld32(kLaunchResultPool)));
+        fen::St32(r, r[5], fen::Ld32(r, fen::Ld32(r, kLaunchResultPool)));
         r[0] = 1;
         return true;
     case 74: CALL(TaskReqVeneerM, 1); break;
@@ -378,17 +378,17 @@ bool Launch(fen::Frame& f, u32* r) {
 // The mailbox: when a screen has posted, its answer into the word (r5); r0 = 1 then.
 inline void Mailbox(u32* r) {
     r[0] = 0;
-    if (fen::Ld8(fen::Ld32(kPollReadyPool)) != 0) {
-        fen::St32(r[5], fen::Ld32(fen::Ld32(kPollResultPool)));
+    if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) != 0) {
+        fen::St32(r, r[5], fen::Ld32(r, fen::Ld32(r, kPollResultPool)));
         r[0] = 1;
     }
 }
 
 // Selector 35: the case of the chosen entry, from its flags.
 bool Classify(fen::Frame& f, u32* r) {
-    r[6] = fen::Ld32(fen::Ld32(kPollResultPool));
+    r[6] = fen::Ld32(r, fen::Ld32(r, kPollResultPool));
     if (static_cast<s32>(r[6]) < 0) {
-        fen::St32(r[5], 1);
+        fen::St32(r, r[5], 1);
         return true;
     }
     r[0] = Sext8(r[6]);
@@ -399,32 +399,32 @@ bool Classify(fen::Frame& f, u32* r) {
     r[1] = Sext8(r[0]);
     r[0] = Sp(r, kPP);
     CALL(StateEntryWordsGet, 1);
-    r[0] = fen::Ld8(Sp(r, kPP));
-    r[1] = fen::Ld8(Sp(r, kPP) + 1);
+    r[0] = fen::Ld8(r, Sp(r, kPP));
+    r[1] = fen::Ld8(r, Sp(r, kPP) + 1);
     r[2] = 0;
     CALL(DefIdEntryCheckEx, 1);
     FEN_CYCLES(6);
     const u32 flags = r[0];
     if (flags & kFlagA) {
-        fen::St32(r[5], 3);
+        fen::St32(r, r[5], 3);
     } else if (flags & kFlagB) {
-        fen::St32(r[5], 5);
+        fen::St32(r, r[5], 5);
     } else if (flags & kFlagC) {
-        fen::St32(r[5], 4);
-    } else if (static_cast<s32>(fen::LdS8(r[7] + kEntryLevel)) <= 0) {
-        fen::St32(r[5], 6);
+        fen::St32(r, r[5], 4);
+    } else if (static_cast<s32>(fen::LdS8(r, r[7] + kEntryLevel)) <= 0) {
+        fen::St32(r, r[5], 6);
     } else if (flags & kFlagById) {
         r[0] = Sext8(r[6]);
         CALL(ModeEntryParamsFromState, 1);
         u32 code;
-        if (IdCaseOf(fen::Ld8(Sp(r, kPP)), &code)) fen::St32(r[5], code);
+        if (IdCaseOf(fen::Ld8(r, Sp(r, kPP)), &code)) fen::St32(r, r[5], code);
     } else if (flags & kFlagNone) {
-        fen::St32(r[5], 18);
+        fen::St32(r, r[5], 18);
     } else {
         r[7] = flags;
         r[0] = Sext8(r[6]);
         CALL(ModeEntryParamsFromState, 2);
-        fen::St32(r[5], r[7] == 0 ? 0 : 19);
+        fen::St32(r, r[5], r[7] == 0 ? 0 : 19);
     }
     return true;
 }
@@ -461,17 +461,17 @@ bool Poll(fen::Frame& f, u32* r) {
     case 58: r[0] = 0; return true; // never answered
     case 35:
         r[0] = 0;
-        if (fen::Ld8(fen::Ld32(kPollReadyPool)) == 0) return true;
+        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return true;
         if (!Classify(f, r)) return false;
         r[0] = 1;
         return true;
     case 39:
     case 40:
         Mailbox(r);
-        if (r[0] != 0 && fen::Ld32(r[5]) != 0) {
+        if (r[0] != 0 && fen::Ld32(r, r[5]) != 0) {
             r[0] = Sp(r, kPH);
             CALL(HalfGet2Copy, 1);
-            r[0] = Sext16(fen::Ld16(Sp(r, kPH)));
+            r[0] = Sext16(fen::Ld16(r, Sp(r, kPH)));
             r[1] = 0;
             CALL(ScriptHostPostScript, 1);
             r[0] = 1;
@@ -479,8 +479,8 @@ bool Poll(fen::Frame& f, u32* r) {
         return true;
     case 43:
         r[0] = 0;
-        if (fen::Ld8(fen::Ld32(kPollReadyPool)) == 0) return true;
-        if (static_cast<s32>(fen::Ld32(fen::Ld32(kPollResultPool))) >= 0) {
+        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return true;
+        if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kPollResultPool))) >= 0) {
             r[0] = 0;
             r[1] = kVarVisits;
             CALL(GameVarGet, 1);
@@ -494,20 +494,20 @@ bool Poll(fen::Frame& f, u32* r) {
             r[1] = kVarOverlayMode;
             r[2] = 1;
             CALL(GameVarSet, 2);
-            fen::St32(r[5], 1);
+            fen::St32(r, r[5], 1);
         } else {
-            fen::St32(r[5], 0);
+            fen::St32(r, r[5], 0);
         }
         r[0] = kPairArea;
         r[1] = Sp(r, kPFirst);
         r[2] = Sp(r, kPIndex);
         CALL(GameVarPairGet, 1);
-        r[0] = Sext8(fen::Ld32(Sp(r, kPIndex)));
+        r[0] = Sext8(fen::Ld32(r, Sp(r, kPIndex)));
         CALL(Area256Entry32At, 1);
         CALL(Entry32CheckDone, 1);
         r[0] = kPairArea;
-        r[1] = fen::Ld32(Sp(r, kPFirst));
-        r[2] = fen::Ld32(Sp(r, kPIndex)) + 1;
+        r[1] = fen::Ld32(r, Sp(r, kPFirst));
+        r[2] = fen::Ld32(r, Sp(r, kPIndex)) + 1;
         CALL(GameVarUpdatePair, 1);
         r[0] = 1;
         return true;
@@ -522,8 +522,8 @@ bool Poll(fen::Frame& f, u32* r) {
         }
         FEN_CYCLES(3);
         if (r[0] == 0) return true;
-        r[6] = Sext16(fen::Ld16(Sp(r, kPH)));
-        fen::St32(r[5], r[6]);
+        r[6] = Sext16(fen::Ld16(r, Sp(r, kPH)));
+        fen::St32(r, r[5], r[6]);
         if (r[6] != 0xFFFFFFFFu) {
             if (r[4] == 52) {
                 CALL(HalfSet2, 1);
@@ -543,11 +543,11 @@ bool Poll(fen::Frame& f, u32* r) {
                 CALL(ScriptHostPostKind6, 1);
             }
         }
-        fen::St8(fen::Ld32(kPollReadyPool), 1);
+        fen::St8(r, fen::Ld32(r, kPollReadyPool), 1);
         r[0] = 1;
         return true;
     case 60:
-        if (fen::Ld8(fen::Ld32(kPollReadyPool)) != 0) {
+        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) != 0) {
             r[0] = kGroupHelper;
             CALL(IdDispatch37B, 1);
         }
@@ -555,7 +555,7 @@ bool Poll(fen::Frame& f, u32* r) {
         return true;
     case 61:
     case 62:
-        fen::St32(r[5], 0);
+        fen::St32(r, r[5], 0);
         r[0] = 1;
         return true;
     default: Mailbox(r); return true;
@@ -571,7 +571,7 @@ FEN_FUNC(ScriptScreenLaunch) {
     r[fen::SP] -= kLaunchFrame;
     r[4] = r[0];
     r[5] = r[1];
-    fen::St8(fen::Ld32(kLaunchReadyPool), 1);
+    fen::St8(r, fen::Ld32(r, kLaunchReadyPool), 1);
     if (r[4] > kLastSelector) {
         Wait(r);
     } else if (!Launch(f, r)) {

@@ -26,7 +26,7 @@ constexpr Pools kAreaCheck{0x022E5180, 0x022E5184, 0, 0}, kClass2AreaCheck{0x022
     kClass6Set{0x022E5900, 0x022E5904, 0, 0x022E5908}, kClass45Set{0x022E59D8, 0x022E59DC, 0x022E59E4, 0x022E59E0};
 constexpr u32 kObjectsClearFormatPool = 0x022E5A94, kClass3PathFormatPool = 0x022E5844, kClass3PairPool = 0x022E5848;
 
-inline s32 Field(u32 state, u32 field) { return fen::LdS16(state + field); }
+inline s32 Field(u32* r, u32 state, u32 field) { return fen::LdS16(r, state + field); }
 
 // The diagnostic line of the routines that name a set: only while debug
 // output is on, with a terminated copy of the name (r0 = the name).
@@ -36,12 +36,12 @@ bool NameDiagnostic(fen::Frame& f, u32* r, u32 formatPool) {
     OV11_HELPER_CALL_NTH(ReturnZeroB, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        r[0] = fen::Ld32(r[fen::SP]);
+        r[0] = fen::Ld32(r, r[fen::SP]);
         r[1] = r[fen::SP] - kNameBuffer;
         r[fen::SP] -= kNameBuffer;
         OV11_HELPER_CALL_NTH(ScriptNameCopyOut, 1);
         r[0] = 2;
-        r[1] = fen::Ld32(formatPool);
+        r[1] = fen::Ld32(r, formatPool);
         r[2] = r[fen::SP];
         OV11_HELPER_CALL_NTH(DebugPrintStub, 1);
         r[fen::SP] += kNameBuffer;
@@ -55,7 +55,7 @@ bool Diagnostic(fen::Frame& f, u32* r, u32 formatPool, u32 value) {
     FEN_CYCLES(3);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     r[0] = 2;
-    r[1] = fen::Ld32(formatPool);
+    r[1] = fen::Ld32(r, formatPool);
     r[2] = value;
     OV11_HELPER_CALL_NTH(DebugPrintStub, 1);
     fen::Pop(r, kR0 | kR1 | kR2 | kR3);
@@ -86,20 +86,20 @@ bool Signal(fen::Frame& f, u32* r, u32 cls) {
 bool SameSet(fen::Frame& f, u32* r, u32 state, u32 idField, u32 namePool, u32 id, bool testIdSign) {
     FEN_CYCLES(4);
     r[0] = 0;
-    if (static_cast<u32>(Field(state, idField)) != id) return true;
-    if (static_cast<s32>(testIdSign ? id : static_cast<u32>(Field(state, idField))) < 0) {
+    if (static_cast<u32>(Field(r, state, idField)) != id) return true;
+    if (static_cast<s32>(testIdSign ? id : static_cast<u32>(Field(r, state, idField))) < 0) {
         r[0] = 1;
         return true;
     }
-    r[0] = fen::Ld32(namePool);
+    r[0] = fen::Ld32(r, namePool);
     r[1] = r[5];
     OV11_HELPER_CALL_NTH(ScriptNameEquals, 1);
     r[0] = r[0] != 0;
     return true;
 }
 
-inline void CopyName(u32 to, u32 from) {
-    for (u32 i = 0; i < kNameBytes; i++) fen::St8(to + i, fen::Ld8(from + i));
+inline void CopyName(u32* r, u32 to, u32 from) {
+    for (u32 i = 0; i < kNameBytes; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 } // namespace
 
@@ -109,7 +109,7 @@ FEN_FUNC(ScriptAreaCheck) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     if (!Diagnostic(f, r, kAreaCheck.format, r[4])) return;
-    if (static_cast<u32>(Field(fen::Ld32(kAreaCheck.state), kSetAreaId)) == r[4]) {
+    if (static_cast<u32>(Field(r, fen::Ld32(r, kAreaCheck.state), kSetAreaId)) == r[4]) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -138,7 +138,7 @@ FEN_FUNC(ScriptClass2AreaCheck) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(kClass2AreaCheck.state);
+    r[6] = fen::Ld32(r, kClass2AreaCheck.state);
     r[0] = r[5];
     if (!NameDiagnostic(f, r, kClass2AreaCheck.format)) return;
     r[0] = r[4];
@@ -156,7 +156,7 @@ FEN_FUNC(ScriptClass2Check) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(kClass2Check.state);
+    r[6] = fen::Ld32(r, kClass2Check.state);
     r[0] = r[5];
     if (!NameDiagnostic(f, r, kClass2Check.format)) return;
     Class2CheckBody(f, r, kClass2Check.nameA);
@@ -168,7 +168,7 @@ FEN_FUNC(ScriptClass3AreaCheck) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(kClass3AreaCheck.state);
+    r[6] = fen::Ld32(r, kClass3AreaCheck.state);
     r[0] = r[5];
     if (!NameDiagnostic(f, r, kClass3AreaCheck.format)) return;
     r[0] = r[4];
@@ -178,7 +178,7 @@ FEN_FUNC(ScriptClass3AreaCheck) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     FEN_CYCLES(4);
-    if (Field(r[6], kSetSharedClass) == -1) {
+    if (Field(r, r[6], kSetSharedClass) == -1) {
         if (!SameSet(f, r, r[6], kSetClass3Id, kClass3AreaCheck.nameB, r[4], true)) return;
         if (r[0] != 0) {
             r[0] = 0;
@@ -195,8 +195,8 @@ FEN_FUNC(ScriptSharedCheck) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     if (!Diagnostic(f, r, kSharedCheck.format, r[0])) return;
-    r[4] = fen::Ld32(kSharedCheck.state);
-    if (Field(r[4], kSetSharedClass) == -1 && Field(r[4], kSetClass3Id) == -1) {
+    r[4] = fen::Ld32(r, kSharedCheck.state);
+    if (Field(r, r[4], kSetSharedClass) == -1 && Field(r, r[4], kSetClass3Id) == -1) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -211,36 +211,36 @@ FEN_FUNC(ScriptAreaSet) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     if (!Diagnostic(f, r, kAreaSet.format, r[4])) return;
-    r[5] = fen::Ld32(kAreaSet.state);
-    if (static_cast<u32>(Field(r[5], kSetAreaId)) == r[4]) {
+    r[5] = fen::Ld32(r, kAreaSet.state);
+    if (static_cast<u32>(Field(r, r[5], kSetAreaId)) == r[4]) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(10);
     for (u32 field : {kSetAreaPlacementId, kSetAreaCodeId, kSetClass2Id, kSetClass3Id})
-        fen::St16(r[5] + field, kNone16);
-    fen::St8(fen::Ld32(kAreaSet.nameA), 0);
-    fen::St8(fen::Ld32(kAreaSet.nameB), 0);
+        fen::St16(r, r[5] + field, kNone16);
+    fen::St8(r, fen::Ld32(r, kAreaSet.nameA), 0);
+    fen::St8(r, fen::Ld32(r, kAreaSet.nameB), 0);
     if (static_cast<s32>(r[4]) < 0) {
-        fen::St16(r[5] + kSetAreaId, kNone16);
+        fen::St16(r, r[5] + kSetAreaId, kNone16);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    fen::St16(r[5] + kSetAreaId, r[4]);
+    fen::St16(r, r[5] + kSetAreaId, r[4]);
     FEN_CALL(ScriptAreaObjectsClear);
     r[0] = 1;
     r[1] = r[4];
     r[2] = 0;
     FEN_CALL(ScriptLayoutLoad);
     FEN_CYCLES(2);
-    if (r[0] != 0) fen::St16(r[5] + kSetAreaPlacementId, r[4]);
+    if (r[0] != 0) fen::St16(r, r[5] + kSetAreaPlacementId, r[4]);
     r[0] = 1;
     r[1] = r[4];
     r[2] = ~0u;
     r[3] = 0;
     FEN_CALL(ScriptCodeLoad);
     FEN_CYCLES(2);
-    if (r[0] != 0) fen::St16(r[5] + kSetAreaCodeId, r[4]);
+    if (r[0] != 0) fen::St16(r, r[5] + kSetAreaCodeId, r[4]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -253,8 +253,8 @@ FEN_FUNC(ScriptClass2Set) {
     r[5] = r[1];
     r[0] = r[5];
     if (!NameDiagnostic(f, r, kClass2Set.format)) return;
-    r[6] = fen::Ld32(kClass2Set.state);
-    if (static_cast<u32>(Field(r[6], kSetAreaId)) != r[4]) {
+    r[6] = fen::Ld32(r, kClass2Set.state);
+    if (static_cast<u32>(Field(r, r[6], kSetAreaId)) != r[4]) {
         r[0] = r[4];
         FEN_CALL(ScriptAreaSet);
     }
@@ -274,21 +274,21 @@ FEN_FUNC(ScriptClass2Set) {
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) < 0 || r[0] == 0) {
         const u32 result = static_cast<s32>(r[4]) < 0;
-        fen::St16(r[6] + kSetClass2Id, kNone16);
-        fen::St8(fen::Ld32(kClass2Set.nameA), 0);
-        fen::St8(r[6] + kSetClass2Loaded, 0);
+        fen::St16(r, r[6] + kSetClass2Id, kNone16);
+        fen::St8(r, fen::Ld32(r, kClass2Set.nameA), 0);
+        fen::St8(r, r[6] + kSetClass2Loaded, 0);
         r[0] = result;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    fen::St16(r[6] + kSetClass2Id, r[4]);
-    CopyName(fen::Ld32(kClass2Set.nameA), r[5]);
+    fen::St16(r, r[6] + kSetClass2Id, r[4]);
+    CopyName(r, fen::Ld32(r, kClass2Set.nameA), r[5]);
     r[0] = 2;
     r[1] = r[4];
     r[2] = ~0u;
     r[3] = r[5];
     FEN_CALL(ScriptCodeLoad);
     FEN_CYCLES(3);
-    fen::St8(r[6] + kSetClass2Loaded, r[0] != 0);
+    fen::St8(r, r[6] + kSetClass2Loaded, r[0] != 0);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -300,11 +300,11 @@ FEN_FUNC(ScriptClass3Set) {
     r[fen::SP] -= kClass3Frame;
     r[4] = r[0];
     r[5] = r[1];
-    r[6] = fen::Ld32(kClass3Set.state);
-    fen::St16(r[6] + kSetSharedClass, kNone16);
+    r[6] = fen::Ld32(r, kClass3Set.state);
+    fen::St16(r, r[6] + kSetSharedClass, kNone16);
     r[0] = r[5];
     if (!NameDiagnostic(f, r, kClass3Set.format)) return;
-    if (static_cast<u32>(Field(r[6], kSetAreaId)) != r[4]) {
+    if (static_cast<u32>(Field(r, r[6], kSetAreaId)) != r[4]) {
         r[0] = r[4];
         FEN_CALL(ScriptAreaSet);
     }
@@ -317,8 +317,8 @@ FEN_FUNC(ScriptClass3Set) {
     if (!Signal(f, r, 3)) return;
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) < 0) {
-        fen::St16(r[6] + kSetClass3Id, kNone16);
-        fen::St8(fen::Ld32(kClass3Set.nameB), 0);
+        fen::St16(r, r[6] + kSetClass3Id, kNone16);
+        fen::St8(r, fen::Ld32(r, kClass3Set.nameB), 0);
         r[0] = 1;
         r[fen::SP] += kClass3Frame;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -329,8 +329,8 @@ FEN_FUNC(ScriptClass3Set) {
     FEN_CALL(ScriptLayoutLoad);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        fen::St16(r[6] + kSetClass3Id, r[4]);
-        CopyName(fen::Ld32(kClass3Set.nameB), r[5]);
+        fen::St16(r, r[6] + kSetClass3Id, r[4]);
+        CopyName(r, fen::Ld32(r, kClass3Set.nameB), r[5]);
         r[0] = r[5];
         r[1] = r[fen::SP] + kClass3Name;
         FEN_CALL(ScriptNameCopyLower);
@@ -339,10 +339,10 @@ FEN_FUNC(ScriptClass3Set) {
         FEN_CYCLES(4);
         r[2] = r[0];
         r[0] = r[fen::SP] + kClass3Path;
-        r[1] = fen::Ld32(kClass3PathFormatPool);
+        r[1] = fen::Ld32(r, kClass3PathFormatPool);
         r[3] = r[fen::SP] + kClass3Name;
         FEN_CALL(StrPrintFormat);
-        r[0] = fen::Ld32(kClass3PairPool);
+        r[0] = fen::Ld32(r, kClass3PairPool);
         r[1] = r[fen::SP] + kClass3Path;
         FEN_CALL(ScriptImageRead);
         FEN_CYCLES(2);
@@ -353,8 +353,8 @@ FEN_FUNC(ScriptClass3Set) {
         }
     }
     FEN_CYCLES(4);
-    fen::St16(r[6] + kSetClass3Id, kNone16);
-    fen::St8(fen::Ld32(kClass3Set.nameB), 0);
+    fen::St16(r, r[6] + kSetClass3Id, kNone16);
+    fen::St8(r, fen::Ld32(r, kClass3Set.nameB), 0);
     r[0] = 0;
     r[fen::SP] += kClass3Frame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -366,18 +366,18 @@ FEN_FUNC(ScriptClass6Set) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     if (!NameDiagnostic(f, r, kClass6Set.format)) return;
-    r[6] = fen::Ld32(kClass6Set.state);
-    fen::St16(r[6] + kSetClass3Id, kNone16);
-    fen::St8(fen::Ld32(kClass6Set.nameB), 0);
+    r[6] = fen::Ld32(r, kClass6Set.state);
+    fen::St16(r, r[6] + kSetClass3Id, kNone16);
+    fen::St8(r, fen::Ld32(r, kClass6Set.nameB), 0);
     r[0] = 6;
-    r[1] = static_cast<u32>(Field(r[6], kSetAreaPlacementId));
+    r[1] = static_cast<u32>(Field(r, r[6], kSetAreaPlacementId));
     r[2] = 0;
     r[3] = r[5];
     FEN_CALL(ScriptCodeLoad);
     r[4] = r[0];
     if (!Signal(f, r, 3)) return;
     FEN_CYCLES(3);
-    fen::St16(r[6] + kSetSharedClass, r[4] != 0 ? 6 : kNone16);
+    fen::St16(r, r[6] + kSetSharedClass, r[4] != 0 ? 6 : kNone16);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -389,16 +389,16 @@ FEN_FUNC(ScriptClass45Set) {
     r[4] = r[0];
     r[5] = r[1];
     if (!Diagnostic(f, r, kClass45Set.format, r[4])) return;
-    r[6] = fen::Ld32(kClass45Set.state);
-    fen::St16(r[6] + kSetClass3Id, kNone16);
-    fen::St8(fen::Ld32(kClass45Set.nameB), 0);
+    r[6] = fen::Ld32(r, kClass45Set.state);
+    fen::St16(r, r[6] + kSetClass3Id, kNone16);
+    fen::St8(r, fen::Ld32(r, kClass45Set.nameB), 0);
     if (r[4] == 2) {
         r[0] = 5;
-        r[1] = static_cast<u32>(Field(r[6], kSetClass2Id));
-        r[3] = fen::Ld32(kClass45Set.nameA);
+        r[1] = static_cast<u32>(Field(r, r[6], kSetClass2Id));
+        r[3] = fen::Ld32(r, kClass45Set.nameA);
     } else {
         r[0] = 4;
-        r[1] = static_cast<u32>(Field(r[6], kSetAreaPlacementId));
+        r[1] = static_cast<u32>(Field(r, r[6], kSetAreaPlacementId));
         r[3] = 0;
     }
     r[4] = r[0]; // the class
@@ -407,7 +407,7 @@ FEN_FUNC(ScriptClass45Set) {
     r[5] = r[0];
     if (!Signal(f, r, 3)) return;
     FEN_CYCLES(3);
-    fen::St16(r[6] + kSetSharedClass, r[5] != 0 ? r[4] : kNone16);
+    fen::St16(r, r[6] + kSetSharedClass, r[5] != 0 ? r[4] : kNone16);
     r[0] = r[5];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -417,7 +417,7 @@ FEN_FUNC(ScriptAreaObjectsClear) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     r[0] = 2;
-    r[1] = fen::Ld32(kObjectsClearFormatPool);
+    r[1] = fen::Ld32(r, kObjectsClearFormatPool);
     FEN_CALL(DebugPrintStub);
     r[0] = 0;
     FEN_CALL(Ov11Record84Op);

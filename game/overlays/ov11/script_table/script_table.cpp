@@ -27,17 +27,17 @@ FEN_FUNC(ScriptObjModule6Init) {
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
     r[0] = r[fen::SP];
-    r[1] = fen::Ld32(kTableNamePool);
+    r[1] = fen::Ld32(r, kTableNamePool);
     FEN_CALL(ScriptLiteralJumpC);
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kTableFormatPool);
-    r[1] = fen::Ld32(r[fen::SP] + 4);
+    r[0] = fen::Ld32(r, kTableFormatPool);
+    r[1] = fen::Ld32(r, r[fen::SP] + 4);
     FEN_CALL(DebugFormat256);
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r[fen::SP]);
-    r[0] = fen::Ld32(kInitTablePool);
-    fen::St32(r[0] + kTableBase, r[1]);
-    fen::St32(r[0] + kTableData, r[1] + fen::Lsl(fen::Ld16(r[1]), 1));
+    r[1] = fen::Ld32(r, r[fen::SP]);
+    r[0] = fen::Ld32(r, kInitTablePool);
+    fen::St32(r, r[0] + kTableBase, r[1]);
+    fen::St32(r, r[0] + kTableData, r[1] + fen::Lsl(fen::Ld16(r, r[1]), 1));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR3);
 }
@@ -46,19 +46,19 @@ FEN_FUNC(ScriptObjModule6Init) {
 FEN_FUNC(ScriptObjModule6Free) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kFreeTablePool);
-    r[0] = fen::Ld32(r[4] + kTableBase);
+    r[4] = fen::Ld32(r, kFreeTablePool);
+    r[0] = fen::Ld32(r, r[4] + kTableBase);
     FEN_CALL(MemFree);
     FEN_CYCLES(3);
-    fen::St32(r[4] + kTableBase, 0);
-    fen::St32(r[4] + kTableData, 0);
+    fen::St32(r, r[4] + kTableBase, 0);
+    fen::St32(r, r[4] + kTableData, 0);
     FEN_POP_RETURN(kR4);
 }
 
 // Entry r0 of the eight-byte table.
 FEN_FUNC(Ov11Table8EntryAt) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(kTable8Pool) + fen::Lsl(r[0], 3);
+    r[0] = fen::Ld32(r, kTable8Pool) + fen::Lsl(r[0], 3);
     FEN_RETURN_LR();
 }
 
@@ -70,17 +70,17 @@ FEN_FUNC(ScriptStartRecordFromTable) {
     r[5] = r[1];
     FEN_CALL(ScriptStartRecordInit);
     FEN_CYCLES(6);
-    r[6] = fen::Ld32(kRecordTablePool);
-    r[1] = fen::Ld32(r[6] + kTableBase);
-    r[0] = fen::Ld16(r[1] + r[5] * kEntrySize + kEntryStart);
+    r[6] = fen::Ld32(r, kRecordTablePool);
+    r[1] = fen::Ld32(r, r[6] + kTableBase);
+    r[0] = fen::Ld16(r, r[1] + r[5] * kEntrySize + kEntryStart);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(9);
-    fen::St32(r[4] + kStartCodeBase, r[1]);
-    fen::St32(r[4] + kStartScript, r[1] + fen::Lsl(r[0], 1));
-    fen::St32(r[4] + kStartDataBase, fen::Ld32(r[6] + kTableData));
-    fen::St16(r[4] + kStartHalfArg, 0);
-    fen::St8(r[4] + kStartByteArg, 0);
-    fen::St16(r[4] + kStartMode, 0xFFFF);
+    fen::St32(r, r[4] + kStartCodeBase, r[1]);
+    fen::St32(r, r[4] + kStartScript, r[1] + fen::Lsl(r[0], 1));
+    fen::St32(r, r[4] + kStartDataBase, fen::Ld32(r, r[6] + kTableData));
+    fen::St16(r, r[4] + kStartHalfArg, 0);
+    fen::St8(r, r[4] + kStartByteArg, 0);
+    fen::St16(r, r[4] + kStartMode, 0xFFFF);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -88,7 +88,7 @@ FEN_FUNC(ScriptStartRecordFromTable) {
 // No preset selected at mode start.
 FEN_FUNC(ScriptObjModule7Init) {
     FEN_CYCLES(4);
-    fen::St16(fen::Ld32(kInitPresetPool), 0xFFFF);
+    fen::St16(r, fen::Ld32(r, kInitPresetPool), 0xFFFF);
     FEN_RETURN_LR();
 }
 
@@ -101,23 +101,23 @@ FEN_FUNC(ScriptObjModule7Free) {
 // The kind of preset r0.
 FEN_FUNC(PresetKindAt) {
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(fen::Ld32(kPresetKindsPool) + fen::Lsl(r[0], 1));
+    r[0] = fen::LdS16(r, fen::Ld32(r, kPresetKindsPool) + fen::Lsl(r[0], 1));
     FEN_RETURN_LR();
 }
 
 // The value paired with kind r0; 0 when the table ends first.
 FEN_FUNC(KindValueLookup) {
     FEN_CYCLES(2);
-    r[1] = fen::Ld32(kKindPairsPool);
+    r[1] = fen::Ld32(r, kKindPairsPool);
     for (;;) {
         FEN_CYCLES(5);
-        r[2] = fen::LdS16(r[1] + 2);
+        r[2] = fen::LdS16(r, r[1] + 2);
         if (r[2] == 0) {
             r[0] = 0;
             FEN_RETURN_LR();
         }
         if (r[2] == r[0]) {
-            r[0] = fen::LdS16(r[1]);
+            r[0] = fen::LdS16(r, r[1]);
             FEN_RETURN_LR();
         }
         r[1] += 4;
@@ -127,7 +127,7 @@ FEN_FUNC(KindValueLookup) {
 // Selects a preset.
 FEN_FUNC(PresetIndexSet) {
     FEN_CYCLES(3);
-    fen::St16(fen::Ld32(kSetPresetPool), r[0]);
+    fen::St16(r, fen::Ld32(r, kSetPresetPool), r[0]);
     FEN_RETURN_LR();
 }
 
@@ -137,10 +137,10 @@ FEN_FUNC(PresetMemberBuild) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kNameBufferSize + 4;
     r[4] = r[0];
-    fen::St8(r[4] + kMemberValid, 1);
-    r[5] = fen::LdS16(fen::Ld32(kBuildPresetPool));
-    r[6] = fen::LdS16(fen::Ld32(kBuildKindsPool) + fen::Lsl(r[5], 1));
-    fen::St16(r[4] + kMemberKind, r[6]);
+    fen::St8(r, r[4] + kMemberValid, 1);
+    r[5] = fen::LdS16(r, fen::Ld32(r, kBuildPresetPool));
+    r[6] = fen::LdS16(r, fen::Ld32(r, kBuildKindsPool) + fen::Lsl(r[5], 1));
+    fen::St16(r, r[4] + kMemberKind, r[6]);
     r[0] = r[fen::SP];
     r[1] = r[6];
     FEN_CALL(KindNameCopy);
@@ -152,8 +152,8 @@ FEN_FUNC(PresetMemberBuild) {
     r[0] = r[4];
     FEN_CALL(RosterMemberRefresh);
     FEN_CYCLES(7);
-    fen::St8(r[4] + kMemberByte1, fen::Ld16(fen::Ld32(kBytesAPool) + fen::Lsl(r[5], 1)));
-    fen::St8(r[4] + kMemberByte2, fen::Ld8(fen::Ld32(kBytesBPool) + r[5]));
+    fen::St8(r, r[4] + kMemberByte1, fen::Ld16(r, fen::Ld32(r, kBytesAPool) + fen::Lsl(r[5], 1)));
+    fen::St8(r, r[4] + kMemberByte2, fen::Ld8(r, fen::Ld32(r, kBytesBPool) + r[5]));
     r[fen::SP] += kNameBufferSize + 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -84,33 +84,33 @@ Target GlidingTarget(u32 o) {
 
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline s32 Half(u32 address) { return static_cast<s32>(fen::LdS16(address)); }
-inline s32 Byte(u32 address) { return static_cast<s32>(fen::LdS8(address)); }
-inline u32 Sp(const u32* r, u32 offset) { return r[fen::SP] + offset; }
-inline void AddHalf(u32 address, u32 delta) { fen::St16(address, fen::Ld16(address) + delta); }
+inline s32 Half(u32* r, u32 address) { return static_cast<s32>(fen::LdS16(r, address)); }
+inline s32 Byte(u32* r, u32 address) { return static_cast<s32>(fen::LdS8(r, address)); }
+inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
+inline void AddHalf(u32* r, u32 address, u32 delta) { fen::St16(r, address, fen::Ld16(r, address) + delta); }
 
 // Sets the running frame back to 2 and lets the run go on.
 inline void Complete(u32* r) {
-    fen::St16(r[4] + kRunState, kStateRunning);
+    fen::St16(r, r[4] + kRunState, kStateRunning);
     r[0] = 1;
 }
 // The segment is over: the next call sets up the next one at once.
 inline void EndSegment(u32* r) {
-    fen::St16(r[4] + kWMoveActive, 0);
-    AddHalf(r[4] + kWPassFlag, 1);
+    fen::St16(r, r[4] + kWMoveActive, 0);
+    AddHalf(r, r[4] + kWPassFlag, 1);
     r[0] = 1;
 }
 // A segment is set up: its first step follows at once.
 inline void StartSegment(u32* r) {
-    fen::St16(r[4] + kWPassFlag, 0);
-    fen::St16(r[4] + kWMoveActive, 1);
+    fen::St16(r, r[4] + kWPassFlag, 0);
+    fen::St16(r, r[4] + kWMoveActive, 1);
     r[0] = 1;
 }
 // The frame-count test that ends walks and frame waits.
 inline void CountDown(u32* r) {
-    const s32 n = Half(r[4] + kWWaitFrames);
+    const s32 n = Half(r, r[4] + kWWaitFrames);
     if (n > 0) {
-        fen::St16(r[4] + kWWaitFrames, static_cast<u32>(n - 1));
+        fen::St16(r, r[4] + kWWaitFrames, static_cast<u32>(n - 1));
         r[0] = 0;
     } else {
         Complete(r);
@@ -120,26 +120,26 @@ inline void CountDown(u32* r) {
 // The delay between two turns: counted down while it lasts (r0 = 0, wait).
 inline bool Delaying(u32* r) {
     FEN_CYCLES(3);
-    if (Half(r[4] + kWWaitFrames) <= 0) return false;
-    AddHalf(r[4] + kWWaitFrames, 0xFFFF);
+    if (Half(r, r[4] + kWWaitFrames) <= 0) return false;
+    AddHalf(r, r[4] + kWWaitFrames, 0xFFFF);
     r[0] = 0;
     return true;
 }
 
 // The next operand word at the cursor, which moves on.
-inline u32 Take(u32 ctx) {
-    const u32 at = fen::Ld32(ctx + kWOperandAddr);
-    fen::St32(ctx + kWOperandAddr, at + 2);
-    return fen::Ld16(at);
+inline u32 Take(u32* r, u32 ctx) {
+    const u32 at = fen::Ld32(r, ctx + kWOperandAddr);
+    fen::St32(r, ctx + kWOperandAddr, at + 2);
+    return fen::Ld16(r, at);
 }
-inline void Taken(u32 ctx, u32 n) { AddHalf(ctx + kWOperandCount, 0u - n); }
+inline void Taken(u32* r, u32 ctx, u32 n) { AddHalf(r, ctx + kWOperandCount, 0u - n); }
 // Operand k of the waiting instruction.
-inline u32 Operand(u32 ctx, u32 k) { return fen::Ld16(fen::Ld32(ctx + kWInsnAddr) + 2 * k); }
+inline u32 Operand(u32* r, u32 ctx, u32 k) { return fen::Ld16(r, fen::Ld32(r, ctx + kWInsnAddr) + 2 * k); }
 
 // Calls the owner's callback at `slot` with r0 = the owner (r1, r2 as set).
 bool Owner(fen::Frame& f, u32* r, u32 slot, u32 nth) {
-    r[0] = fen::Ld32(r[4] + kCtxOwner);
-    r[12] = fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + slot);
+    r[0] = fen::Ld32(r, r[4] + kCtxOwner);
+    r[12] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + slot);
     OV11_HELPER_CALL_ADDRESS_NTH(r[12], nth);
     return true;
 }
@@ -158,7 +158,7 @@ bool Int(fen::Frame& f, u32* r) {
 
 // Turns the owner to the facing in r0: ownerByteArg and the owner's own facing.
 bool TurnOwner(fen::Frame& f, u32* r, bool touch) {
-    fen::St8(r[4] + kWOwnerByteArg, r[0]);
+    fen::St8(r, r[4] + kWOwnerByteArg, r[0]);
     r[1] = r[0];
     OWNER(kKindSetFacingFn, 1);
     if (touch) {
@@ -176,63 +176,64 @@ bool TakeTarget(fen::Frame& f, u32* r, Target target) {
     case kAbsolute:
     case kRelative:
         for (u32 axis = 0; axis < 8; axis += 4) {
-            r[0] = Take(ctx);
+            r[0] = Take(r, ctx);
             CALL(ScriptOperandDecodeFixed, 1);
             FEN_CYCLES(3);
-            if (target == kRelative) r[0] += fen::Ld32(ctx + kWMoveStart + axis);
-            fen::St32(ctx + kWMoveTarget + axis, r[0]);
+            if (target == kRelative) r[0] += fen::Ld32(r, ctx + kWMoveStart + axis);
+            fen::St32(r, ctx + kWMoveTarget + axis, r[0]);
         }
-        Taken(ctx, 2);
+        Taken(r, ctx, 2);
         break;
     case kActor:
     case kActorLimit:
     case kActorGlide:
-        r[6] = Take(ctx);
-        if (target != kActorGlide) Taken(ctx, target == kActorLimit ? 2 : 1);
+        r[6] = Take(r, ctx);
+        if (target != kActorGlide) Taken(r, ctx, target == kActorLimit ? 2 : 1);
         INT(r[6]);
         CALL(EntityKind1FindSlot, 1);
         FEN_CYCLES(3);
         if (S(r[0]) < 0) {
-            fen::St16(ctx + kRunState, kStateRunning); // no such actor: the instruction ends
+            fen::St16(r, ctx + kRunState, kStateRunning); // no such actor: the instruction ends
             break;
         }
         r[1] = ctx + kWMoveTarget;
         CALL(EntityKind1Centre, 1);
         FEN_CYCLES(3);
-        if (target == kActorGlide) Taken(ctx, 1);
+        if (target == kActorGlide) Taken(r, ctx, 1);
         if (target == kActorLimit) {
-            INT(Take(ctx));
-            fen::St16(ctx + kWWaitFrames, r[0]);
+            INT(Take(r, ctx));
+            fen::St16(r, ctx + kWWaitFrames, r[0]);
         }
         break;
     case kTile:
     case kTileLimit:
-        fen::St32(ctx + kWMoveTarget, fen::Ld32(ctx + kWMoveStart));
-        fen::St32(ctx + kWMoveTarget + 4, fen::Ld32(ctx + kWMoveStart + 4));
-        r[0] = fen::Ld32(ctx + kWOperandAddr);
+        fen::St32(r, ctx + kWMoveTarget, fen::Ld32(r, ctx + kWMoveStart));
+        fen::St32(r, ctx + kWMoveTarget + 4, fen::Ld32(r, ctx + kWMoveStart + 4));
+        r[0] = fen::Ld32(r, ctx + kWOperandAddr);
         r[1] = ctx + kWMoveTarget;
         CALL(ScriptOperandTilePair, 1);
         FEN_CYCLES(4);
         if (target == kTileLimit) {
-            INT(fen::Ld16(fen::Ld32(ctx + kWOperandAddr) + 8));
-            fen::St16(ctx + kWWaitFrames, r[0]);
+            INT(fen::Ld16(r, fen::Ld32(r, ctx + kWOperandAddr) + 8));
+            fen::St16(r, ctx + kWWaitFrames, r[0]);
         }
-        fen::St32(ctx + kWOperandAddr, fen::Ld32(ctx + kWOperandAddr) + (target == kTileLimit ? 10 : 8));
-        Taken(ctx, target == kTileLimit ? 5 : 4);
+        fen::St32(r, ctx + kWOperandAddr, fen::Ld32(r, ctx + kWOperandAddr) + (target == kTileLimit ? 10 : 8));
+        Taken(r, ctx, target == kTileLimit ? 5 : 4);
         break;
     case kRandom:
-        INT(Take(ctx));
+        INT(Take(r, ctx));
         r[6] = r[0];
-        INT(Take(ctx));
+        INT(Take(r, ctx));
         r[7] = r[0];
         for (u32 axis = 0; axis < 8; axis += 4) {
             r[8] = axis == 0 ? r[6] : r[7];
             r[0] = r[8] * 2 - 1;
             CALL(Rand16Below, 1);
             FEN_CYCLES(4);
-            fen::St32(ctx + kWMoveTarget + axis, fen::Ld32(ctx + kWMoveStart + axis) + fen::Lsl(r[0] - r[8], 8));
+            fen::St32(r, ctx + kWMoveTarget + axis,
+                      fen::Ld32(r, ctx + kWMoveStart + axis) + fen::Lsl(r[0] - r[8], 8));
         }
-        Taken(ctx, 2);
+        Taken(r, ctx, 2);
         break;
     case kNoTarget: break;
     }
@@ -242,7 +243,7 @@ bool TakeTarget(fen::Frame& f, u32* r, Target target) {
 // Sets up the next segment from the owner's position, or completes the
 // instruction (*last) when no operand is left.
 bool NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
-    if (Half(r[4] + kWOperandCount) <= 0) {
+    if (Half(r, r[4] + kWOperandCount) <= 0) {
         Complete(r);
         *last = true;
         return true;
@@ -256,7 +257,7 @@ bool NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
 bool SteppingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (Half(ctx + kWMoveActive) == 0) {
+    if (Half(r, ctx + kWMoveActive) == 0) {
         bool last = false;
         if (!NextSegment(f, r, SteppingTarget(r[5]), &last)) return false;
         if (!last) StartSegment(r);
@@ -265,13 +266,13 @@ bool SteppingMove(fen::Frame& f, u32* r) {
     r[1] = Sp(r, kP);
     OWNER(kKindPositionFn, 4);
     FEN_CYCLES(6);
-    fen::St32(Sp(r, kD), fen::Ld32(ctx + kWMoveTarget) - fen::Ld32(Sp(r, kP)));
-    fen::St32(Sp(r, kD) + 4, fen::Ld32(ctx + kWMoveTarget + 4) - fen::Ld32(Sp(r, kP) + 4));
+    fen::St32(r, Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, Sp(r, kP)));
+    fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, Sp(r, kP) + 4));
     r[0] = Sp(r, kD);
-    r[1] = fen::Ld32(ctx + kWMoveSpeed);
+    r[1] = fen::Ld32(r, ctx + kWMoveSpeed);
     CALL(Vec2Clamp, 1);
     FEN_CYCLES(4);
-    if (fen::Ld32(Sp(r, kD)) == 0 && fen::Ld32(Sp(r, kD) + 4) == 0) {
+    if (fen::Ld32(r, Sp(r, kD)) == 0 && fen::Ld32(r, Sp(r, kD) + 4) == 0) {
         EndSegment(r);
         return true;
     }
@@ -280,7 +281,7 @@ bool SteppingMove(fen::Frame& f, u32* r) {
     r[6] = r[0];
     r[1] = Sp(r, kFlags);
     OWNER(kKindFlagsFn, 6);
-    r[7] = fen::Ld32(Sp(r, kFlags));
+    r[7] = fen::Ld32(r, Sp(r, kFlags));
     if (r[5] <= 198) { // the 287-294 twins move without turning
         r[0] = Sp(r, kD);
         CALL(DirFromDelta8B, 1);
@@ -291,13 +292,13 @@ bool SteppingMove(fen::Frame& f, u32* r) {
         EndSegment(r);
         return true;
     }
-    const s32 n = Half(ctx + kWWaitFrames);
+    const s32 n = Half(r, ctx + kWWaitFrames);
     if (n == 0) {
         EndSegment(r);
         return true;
     }
-    if (n > 0) fen::St16(ctx + kWWaitFrames, static_cast<u32>(n - 1));
-    AddHalf(ctx + kWPassFlag, 1);
+    if (n > 0) fen::St16(r, ctx + kWWaitFrames, static_cast<u32>(n - 1));
+    AddHalf(r, ctx + kWPassFlag, 1);
     r[0] = 0;
     return true;
 }
@@ -306,47 +307,47 @@ bool SteppingMove(fen::Frame& f, u32* r) {
 bool GlidingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(4);
-    if (Half(ctx + kWWaitFrames) <= 0 || Half(ctx + kWMoveActive) == 0) {
+    if (Half(r, ctx + kWWaitFrames) <= 0 || Half(r, ctx + kWMoveActive) == 0) {
         bool last = false;
         if (!NextSegment(f, r, GlidingTarget(r[5]), &last)) return false;
         if (last) return true;
         FEN_CYCLES(3);
-        if (Half(ctx + kWWaitFrames) <= 0) {
+        if (Half(r, ctx + kWWaitFrames) <= 0) {
             // As many frames as the length takes at moveSpeed, at least one.
-            fen::St32(Sp(r, kD), fen::Ld32(ctx + kWMoveTarget) - fen::Ld32(ctx + kWMoveStart));
-            fen::St32(Sp(r, kD) + 4, fen::Ld32(ctx + kWMoveTarget + 4) - fen::Ld32(ctx + kWMoveStart + 4));
+            fen::St32(r, Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, ctx + kWMoveStart));
+            fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, ctx + kWMoveStart + 4));
             r[0] = Sp(r, kD);
             CALL(Vec2LengthF, 1);
             r[6] = r[0];
-            r[0] = fen::Ld32(ctx + kWMoveSpeed);
+            r[0] = fen::Ld32(r, ctx + kWMoveSpeed);
             CALL(FloatFromInt, 1);
             r[1] = r[0];
             r[0] = r[6];
             CALL(FloatDivide, 1);
             CALL(FloatToInt, 1);
             FEN_CYCLES(4);
-            fen::St16(ctx + kWWaitFrames, r[0]);
-            if (Half(ctx + kWWaitFrames) <= 0) fen::St16(ctx + kWWaitFrames, 1);
+            fen::St16(r, ctx + kWWaitFrames, r[0]);
+            if (Half(r, ctx + kWWaitFrames) <= 0) fen::St16(r, ctx + kWWaitFrames, 1);
         }
         StartSegment(r);
         return true;
     }
-    AddHalf(ctx + kWWaitFrames, 0xFFFF);
-    AddHalf(ctx + kWPassFlag, 1);
+    AddHalf(r, ctx + kWWaitFrames, 0xFFFF);
+    AddHalf(r, ctx + kWPassFlag, 1);
     r[1] = Sp(r, kOld);
     OWNER(kKindPositionFn, 8);
     r[0] = Sp(r, kP);
     r[1] = ctx + kWMoveStart;
     r[2] = ctx + kWMoveTarget;
-    r[3] = Sext16(fen::Ld16(ctx + kWWaitFrames));
-    fen::OutArg(r, 0, Sext16(fen::Ld16(ctx + kWPassFlag)));
+    r[3] = Sext16(fen::Ld16(r, ctx + kWWaitFrames));
+    fen::OutArg(r, 0, Sext16(fen::Ld16(r, ctx + kWPassFlag)));
     CALL(Vec2WeightedMix, 1);
     r[1] = Sp(r, kP);
     OWNER(kKindSetPositionFn, 9);
     FEN_CYCLES(3);
     if (r[5] >= 175 && r[5] <= 188 && r[5] != 184 && r[5] != 186) {
-        fen::St32(Sp(r, kD), fen::Ld32(Sp(r, kP)) - fen::Ld32(Sp(r, kOld)));
-        fen::St32(Sp(r, kD) + 4, fen::Ld32(Sp(r, kP) + 4) - fen::Ld32(Sp(r, kOld) + 4));
+        fen::St32(r, Sp(r, kD), fen::Ld32(r, Sp(r, kP)) - fen::Ld32(r, Sp(r, kOld)));
+        fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, Sp(r, kP) + 4) - fen::Ld32(r, Sp(r, kOld) + 4));
         r[0] = Sp(r, kD);
         CALL(DirFromDelta8B, 2);
         if (!TurnOwner(f, r, true)) return false;
@@ -362,14 +363,14 @@ bool Walk(fen::Frame& f, u32* r) {
     OWNER(kKindFlagsFn, 10);
     r[1] = Sp(r, kFacing);
     OWNER(kKindFacingFn, 11);
-    r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
     r[1] = Sp(r, kD);
-    r[2] = fen::Ld32(ctx + kWMoveSpeed);
+    r[2] = fen::Ld32(r, ctx + kWMoveSpeed);
     CALL(DirToVector, 1);
     r[1] = Sp(r, kD);
     OWNER(kKindMoveByFn, 12);
     FEN_CYCLES(4);
-    if ((fen::Ld32(Sp(r, kFlags)) & kFlagStopsWhenBlocked) && (r[0] & kMoveBlocked)) {
+    if ((fen::Ld32(r, Sp(r, kFlags)) & kFlagStopsWhenBlocked) && (r[0] & kMoveBlocked)) {
         Complete(r);
         return true;
     }
@@ -386,13 +387,13 @@ bool Level(fen::Frame& f, u32* r) {
     r[2] = Sp(r, kLevelB);
     OWNER(kKindLevelFn, 14);
     FEN_CYCLES(6);
-    const u32 a = fen::Ld32(Sp(r, kLevelA));
-    u32 d = fen::Ld32(ctx + kWLevelTarget) - a;
+    const u32 a = fen::Ld32(r, Sp(r, kLevelA));
+    u32 d = fen::Ld32(r, ctx + kWLevelTarget) - a;
     if (d == 0) {
         Complete(r);
         return true;
     }
-    const u32 speed = fen::Ld32(ctx + kWMoveSpeed);
+    const u32 speed = fen::Ld32(r, ctx + kWMoveSpeed);
     if (S(d) > S(speed)) d = speed;
     if (S(d) < S(0u - speed)) d = 0u - speed;
     r[1] = a + d;
@@ -403,11 +404,11 @@ bool Level(fen::Frame& f, u32* r) {
 
 // One frame of the owner's motion of the fifth script-object module.
 bool ObjectStep(fen::Frame& f, u32* r) {
-    INT(Operand(r[4], 1));
+    INT(Operand(r, r[4], 1));
     r[6] = r[0];
-    INT(Operand(r[4], 2));
+    INT(Operand(r, r[4], 2));
     r[7] = r[0];
-    INT(Operand(r[4], 3));
+    INT(Operand(r, r[4], 3));
     r[8] = r[0];
     r[1] = Sp(r, kP);
     OWNER(kKindPositionFn, 16);
@@ -423,12 +424,12 @@ bool ObjectStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[6] = 0;
     if (r[0] == 0) {
-        fen::St16(r[4] + kRunState, kStateRunning);
+        fen::St16(r, r[4] + kRunState, kStateRunning);
         r[6] = 1;
     }
     r[1] = Sp(r, kP);
     OWNER(kKindSetPositionFn, 18);
-    r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
     if (!TurnOwner(f, r, false)) return false;
     r[0] = r[6];
     return true;
@@ -436,9 +437,9 @@ bool ObjectStep(fen::Frame& f, u32* r) {
 
 // Starts the referenced script on another actor once its event script is over.
 bool OtherActor(fen::Frame& f, u32* r) {
-    INT(Operand(r[4], 1));
+    INT(Operand(r, r[4], 1));
     r[6] = r[0]; // actor id
-    const u32 reference = fen::Ld32(r[4] + kWInsnAddr) + 4;
+    const u32 reference = fen::Ld32(r, r[4] + kWInsnAddr) + 4;
     if (r[5] == 137) {
         CALL(EntityKind1FindSlot, 2);
         FEN_CYCLES(2);
@@ -498,37 +499,37 @@ bool Mover(fen::Frame& f, u32* r) {
         r[0] = 0;
         return true;
     }
-    if (Half(ctx + kWOperandCount) <= 0) {
+    if (Half(r, ctx + kWOperandCount) <= 0) {
         Complete(r);
         return true;
     }
-    if (fen::Ld32(fen::Ld32(ctx + kCtxOwnerKind) + kKindPositionFn) == 0) {
-        fen::St32(ctx + kWMoveStart, 0);
-        fen::St32(ctx + kWMoveStart + 4, 0);
+    if (fen::Ld32(r, fen::Ld32(r, ctx + kCtxOwnerKind) + kKindPositionFn) == 0) {
+        fen::St32(r, ctx + kWMoveStart, 0);
+        fen::St32(r, ctx + kWMoveStart + 4, 0);
     } else {
         r[1] = ctx + kWMoveStart;
         OWNER(kKindPositionFn, 19);
     }
     FEN_CYCLES(5);
-    fen::St32(ctx + kWMoveTarget, fen::Ld32(ctx + kWMoveStart));
-    fen::St32(ctx + kWMoveTarget + 4, fen::Ld32(ctx + kWMoveStart + 4));
-    r[0] = fen::Ld32(ctx + kWOperandAddr);
+    fen::St32(r, ctx + kWMoveTarget, fen::Ld32(r, ctx + kWMoveStart));
+    fen::St32(r, ctx + kWMoveTarget + 4, fen::Ld32(r, ctx + kWMoveStart + 4));
+    r[0] = fen::Ld32(r, ctx + kWOperandAddr);
     r[1] = ctx + kWMoveTarget;
     CALL(ScriptOperandTilePair, 2);
     FEN_CYCLES(5);
-    fen::St32(ctx + kWOperandAddr, fen::Ld32(ctx + kWOperandAddr) + 8);
-    Taken(ctx, 4);
+    fen::St32(r, ctx + kWOperandAddr, fen::Ld32(r, ctx + kWOperandAddr) + 8);
+    Taken(r, ctx, 4);
     r[0] = r[6];
     r[1] = 1;
     r[2] = ctx + kWMoveTarget;
-    r[3] = fen::Ld32(ctx + kWMoveSpeed);
+    r[3] = fen::Ld32(r, ctx + kWMoveSpeed);
     if (In(r[5], {60, 61, 80, 81})) {
         CALL(Ov11Record84GlideTo, 1);
     } else {
         CALL(Ov11Record84ChaseTo, 1);
     }
     FEN_CYCLES(2);
-    if (Half(ctx + kWOperandCount) <= 0) {
+    if (Half(r, ctx + kWOperandCount) <= 0) {
         Complete(r);
     } else {
         r[0] = 1;
@@ -575,7 +576,7 @@ bool PollBusy(fen::Frame& f, u32* r) {
     case 348:
     case 360:
     case 367:
-        INT(Operand(r[4], 1));
+        INT(Operand(r, r[4], 1));
         r[0] &= 0xFFFF;
         if (r[5] == 347) {
             CALL(SndIsActiveIdA, 1);
@@ -621,7 +622,7 @@ bool BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
     if (r[0] == 0xFFFFFFFFu) {
         r[0] = Sp(r, kP);
         r[1] = Sp(r, kT);
-        r[2] = fen::Ld32(kBoxSizePool);
+        r[2] = fen::Ld32(r, kBoxSizePool);
         r[3] = r[2];
         CALL(BoxDirection4, 1);
     }
@@ -630,7 +631,7 @@ bool BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
 
 // r0 = the slot of the actor given by id in operand 3, negative when there is none.
 bool FindActor(fen::Frame& f, u32* r) {
-    INT(Operand(r[4], 3));
+    INT(Operand(r, r[4], 3));
     CALL(EntityKind1FindSlot, 3);
     return true;
 }
@@ -646,7 +647,7 @@ bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
         CALL(EntityKind1Size, 1);
         r[8] = Sp(r, kX);
     } else {
-        r[8] = fen::Ld32(kScenePointPool) + kScenePoint;
+        r[8] = fen::Ld32(r, kScenePointPool) + kScenePoint;
     }
     return true;
 }
@@ -661,7 +662,7 @@ bool Turn(fen::Frame& f, u32* r) {
     OWNER(kKindFacingFn, 24);
     u32 t = 0xFFFFFFFFu;
     if (r[5] == 332 || r[5] == 336) {
-        t = static_cast<u32>(fen::LdS8(ctx + kWTargetFacing));
+        t = static_cast<u32>(fen::LdS8(r, ctx + kWTargetFacing));
     } else if (r[5] == 333 || r[5] == 334) {
         if (!FindActor(f, r)) return false;
         r[7] = r[0];
@@ -671,32 +672,32 @@ bool Turn(fen::Frame& f, u32* r) {
             t = r[0];
         }
     } else { // 335: a box given by tile words around T
-        r[0] = fen::Ld32(ctx + kWInsnAddr) + 6;
+        r[0] = fen::Ld32(r, ctx + kWInsnAddr) + 6;
         r[1] = Sp(r, kT);
         r[2] = Sp(r, kP);
         r[3] = Sp(r, kX);
         CALL(ScriptOperandTilePairDelta, 1);
         FEN_CYCLES(4);
-        fen::St32(Sp(r, kX), fen::Ld32(Sp(r, kX)) - fen::Ld32(Sp(r, kT)));
-        fen::St32(Sp(r, kX) + 4, fen::Ld32(Sp(r, kX) + 4) - fen::Ld32(Sp(r, kT) + 4));
+        fen::St32(r, Sp(r, kX), fen::Ld32(r, Sp(r, kX)) - fen::Ld32(r, Sp(r, kT)));
+        fen::St32(r, Sp(r, kX) + 4, fen::Ld32(r, Sp(r, kX) + 4) - fen::Ld32(r, Sp(r, kT) + 4));
         if (!BoxFacing(f, r, Sp(r, kX))) return false;
         t = r[0];
     }
     FEN_CYCLES(3);
-    const u32 d = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+    const u32 d = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
     if (t == 0xFFFFFFFFu || t == d) {
         Complete(r);
         return true;
     }
     r[6] = t;
-    INT(Operand(ctx, 2));
+    INT(Operand(r, ctx, 2));
     r[2] = r[0] & 0xFF;
-    r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
     r[1] = r[6];
     CALL(DirApplyToward, 1);
     if (!TurnOwner(f, r, false)) return false;
-    INT(Operand(ctx, 1));
-    fen::St16(ctx + kWWaitFrames, r[0]);
+    INT(Operand(r, ctx, 1));
+    fen::St16(r, ctx + kWWaitFrames, r[0]);
     r[0] = 1;
     return true;
 }
@@ -705,31 +706,31 @@ bool Turn(fen::Frame& f, u32* r) {
 bool Rotate(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     if (Delaying(r)) return true;
-    INT(Operand(ctx, 1));
+    INT(Operand(r, ctx, 1));
     r[6] = r[0]; // delay
-    INT(Operand(ctx, 3));
+    INT(Operand(r, ctx, 3));
     r[7] = r[0] & 0xFF;
     r[1] = Sp(r, kFacing);
     OWNER(kKindFacingFn, 25);
-    r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
     r[1] = r[7];
-    if (Half(ctx + kWMoveActive) > 0) {
+    if (Half(r, ctx + kWMoveActive) > 0) {
         CALL(DirApply, 1);
-        AddHalf(ctx + kWMoveActive, 0xFFFF);
+        AddHalf(r, ctx + kWMoveActive, 0xFFFF);
     } else {
-        r[1] = static_cast<u32>(fen::LdS8(ctx + kWTargetFacing));
+        r[1] = static_cast<u32>(fen::LdS8(r, ctx + kWTargetFacing));
         r[2] = r[7];
         CALL(DirApplyToward, 2);
     }
     FEN_CYCLES(4);
-    fen::St8(ctx + kWOwnerByteArg, r[0]);
-    if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(Sp(r, kFacing))) {
+    fen::St8(r, ctx + kWOwnerByteArg, r[0]);
+    if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(r, Sp(r, kFacing))) {
         Complete(r);
         return true;
     }
     r[1] = r[0];
     OWNER(kKindSetFacingFn, 26);
-    fen::St16(ctx + kWWaitFrames, r[6]);
+    fen::St16(r, ctx + kWWaitFrames, r[6]);
     r[0] = 1;
     return true;
 }
@@ -738,8 +739,8 @@ bool Rotate(fen::Frame& f, u32* r) {
 bool FaceWhileWaiting(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
-    if (Half(ctx + kWPassFlag) > 0) {
-        AddHalf(ctx + kWPassFlag, 0xFFFF);
+    if (Half(r, ctx + kWPassFlag) > 0) {
+        AddHalf(r, ctx + kWPassFlag, 0xFFFF);
     } else {
         if (!FindActor(f, r)) return false;
         r[7] = r[0];
@@ -751,27 +752,27 @@ bool FaceWhileWaiting(fen::Frame& f, u32* r) {
             if (!ActorBox(f, r, r[5] == 206)) return false;
             if (!BoxFacing(f, r, r[8])) return false;
             FEN_CYCLES(3);
-            if (r[0] != 0xFFFFFFFFu && r[0] != static_cast<u32>(fen::LdS8(Sp(r, kFacing)))) {
+            if (r[0] != 0xFFFFFFFFu && r[0] != static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)))) {
                 r[1] = r[0];
-                r[0] = static_cast<u32>(fen::LdS8(Sp(r, kFacing)));
+                r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
                 r[2] = kTurnStepFacingActor;
                 CALL(DirApplyToward, 3);
                 if (!TurnOwner(f, r, false)) return false;
             }
         }
-        INT(Operand(ctx, 2));
-        fen::St16(ctx + kWPassFlag, r[0]);
+        INT(Operand(r, ctx, 2));
+        fen::St16(r, ctx + kWPassFlag, r[0]);
     }
     FEN_CYCLES(4);
-    if (Half(ctx + kWWaitFrames) > 0) {
-        AddHalf(ctx + kWWaitFrames, 0xFFFF);
-        if (Half(ctx + kWWaitFrames) == 0) {
-            fen::St16(ctx + kRunState, kStateRunning);
+    if (Half(r, ctx + kWWaitFrames) > 0) {
+        AddHalf(r, ctx + kWWaitFrames, 0xFFFF);
+        if (Half(r, ctx + kWWaitFrames) == 0) {
+            fen::St16(r, ctx + kRunState, kStateRunning);
             r[0] = 0;
             return true;
         }
     }
-    if (Half(ctx + kWWaitId) == -1) fen::St16(ctx + kRunState, kStateRunning);
+    if (Half(r, ctx + kWWaitId) == -1) fen::St16(r, ctx + kRunState, kStateRunning);
     r[0] = 0; // the script goes on in the next frame
     return true;
 }
@@ -816,7 +817,7 @@ FEN_FUNC(ScriptDispatchB) {
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    r[5] = fen::Ld16(fen::Ld32(r[4] + kWInsnAddr));
+    r[5] = fen::Ld16(r, fen::Ld32(r, r[4] + kWInsnAddr));
     if (!Dispatch(f, r)) return;
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSaved);
@@ -832,10 +833,10 @@ FEN_FUNC(ScriptStartRecordFromOperand) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = fen::InArg(f, 0);
-    const u32 w = fen::Ld16(r[8]);
+    r[8] = fen::InArg(r, f, 0);
+    const u32 w = fen::Ld16(r, r[8]);
     if (w == kRefByEntry) {
-        r[0] = fen::Ld16(r[8] + 2);
+        r[0] = fen::Ld16(r, r[8] + 2);
         FEN_CALL_NTH(ScriptOperandDecode, 1);
         FEN_CYCLES(4);
         r[fen::SP] -= 8;
@@ -851,27 +852,27 @@ FEN_FUNC(ScriptStartRecordFromOperand) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     if (w == kRefByTable) {
-        r[0] = fen::Ld16(r[8] + 2);
+        r[0] = fen::Ld16(r, r[8] + 2);
         FEN_CALL_NTH(ScriptOperandDecode, 2);
         r[1] = Sext16(r[0]);
         r[0] = r[5];
         FEN_CALL(ScriptStartRecordFromTable);
         FEN_CYCLES(3);
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-        fen::St16(r[5] + kStartHalfArg, fen::Ld16(r[4] + kCtxFrame + kFrStartHalfArg));
-        fen::St8(r[5] + kStartByteArg, fen::Ld8(r[4] + kRunStartByteArg));
-        fen::St16(r[5] + kStartMode, 1);
+        fen::St16(r, r[5] + kStartHalfArg, fen::Ld16(r, r[4] + kCtxFrame + kFrStartHalfArg));
+        fen::St8(r, r[5] + kStartByteArg, fen::Ld8(r, r[4] + kRunStartByteArg));
+        fen::St16(r, r[5] + kStartMode, 1);
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(9);
-    fen::St32(r[5] + kStartCodeBase, fen::Ld32(r[4] + kRunCodeBase));
-    fen::St32(r[5] + kStartScript, r[8]);
-    fen::St32(r[5] + kStartDataBase, fen::Ld32(r[4] + kRunDataBase));
-    fen::St8(r[5] + 0x0C, 0);
-    fen::St16(r[5] + kStartHalfArg, fen::Ld16(r[4] + kCtxFrame + kFrStartHalfArg));
-    fen::St8(r[5] + kStartByteArg, fen::Ld8(r[4] + kRunStartByteArg));
-    fen::St16(r[5] + kStartMode, 3);
+    fen::St32(r, r[5] + kStartCodeBase, fen::Ld32(r, r[4] + kRunCodeBase));
+    fen::St32(r, r[5] + kStartScript, r[8]);
+    fen::St32(r, r[5] + kStartDataBase, fen::Ld32(r, r[4] + kRunDataBase));
+    fen::St8(r, r[5] + 0x0C, 0);
+    fen::St16(r, r[5] + kStartHalfArg, fen::Ld16(r, r[4] + kCtxFrame + kFrStartHalfArg));
+    fen::St8(r, r[5] + kStartByteArg, fen::Ld8(r, r[4] + kRunStartByteArg));
+    fen::St16(r, r[5] + kStartMode, 3);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }

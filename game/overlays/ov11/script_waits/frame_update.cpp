@@ -23,27 +23,27 @@ constexpr u32 kAnswer = 0x00, kPair = 0x04, kFile = 0x0C, kValuePair = 0x14, kPi
               kFrame = kPath + 0x84;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-inline u32 Sp(const u32* r, u32 offset) { return r[fen::SP] + offset; }
-inline s32 Half(u32 address) { return static_cast<s32>(fen::LdS16(address)); }
-inline u32 Operand(u32 ctx, u32 k) { return fen::Ld16(fen::Ld32(ctx + kWInsnAddr) + 2 * k); }
-inline void Resume(u32 ctx) { fen::St16(ctx + kRunState, kStateRunning); }
+inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
+inline s32 Half(u32* r, u32 address) { return static_cast<s32>(fen::LdS16(r, address)); }
+inline u32 Operand(u32* r, u32 ctx, u32 k) { return fen::Ld16(r, fen::Ld32(r, ctx + kWInsnAddr) + 2 * k); }
+inline void Resume(u32* r, u32 ctx) { fen::St16(r, ctx + kRunState, kStateRunning); }
 // The next phase belongs to the third dispatcher.
-inline void HandOn(u32 ctx) {
-    fen::St16(ctx + kWPassFlag, fen::Ld16(ctx + kWPassFlag) + 1);
-    fen::St16(ctx + kRunState, kStateWaitC);
+inline void HandOn(u32* r, u32 ctx) {
+    fen::St16(r, ctx + kWPassFlag, fen::Ld16(r, ctx + kWPassFlag) + 1);
+    fen::St16(r, ctx + kRunState, kStateWaitC);
 }
 
 #define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
-#define INT(k)                 \
-    r[0] = Operand(r[4], (k)); \
+#define INT(k)                    \
+    r[0] = Operand(r, r[4], (k)); \
     CALL(ScriptOperandDecode, 1)
 
 // pc = the case of value r1, and the script goes on.
 bool Branch(fen::Frame& f, u32* r) {
     r[0] = r[4];
     CALL(ScriptSelectCase, 1);
-    fen::St32(r[4] + kRunPc, r[0]);
-    Resume(r[4]);
+    fen::St32(r, r[4] + kRunPc, r[0]);
+    Resume(r, r[4]);
     return true;
 }
 #define BRANCH(v)                    \
@@ -53,22 +53,22 @@ bool Branch(fen::Frame& f, u32* r) {
 
 // Scene opcodes 0 to 14.
 bool Scene(fen::Frame& f, u32* r) {
-    r[6] = fen::Ld32(kSceneStatePool);
+    r[6] = fen::Ld32(r, kSceneStatePool);
     switch (r[5]) {
     case 1:
     case 9:
-        r[0] = static_cast<u32>(Half(r[6] + kSceneNumber));
+        r[0] = static_cast<u32>(Half(r, r[6] + kSceneNumber));
         if (r[5] == 1) {
             CALL(CamSceneSwitchMap, 1);
         } else {
             CALL(CamSceneOpen, 1);
         }
-        Resume(r[4]);
+        Resume(r, r[4]);
         return true;
     case 14:
         INT(1);
         CALL(SubLayerSelect, 1);
-        Resume(r[4]);
+        Resume(r, r[4]);
         return true;
     case 5:
     case 8:
@@ -76,12 +76,12 @@ bool Scene(fen::Frame& f, u32* r) {
     case 11:
     case 12:
     case 13:
-        r[0] = fen::Ld32(r[5] == 11 ? kSceneNumberBPool : kSceneNumberPool);
-        fen::St16(r[6] + kSceneNumber, r[0]);
+        r[0] = fen::Ld32(r, r[5] == 11 ? kSceneNumberBPool : kSceneNumberPool);
+        fen::St16(r, r[6] + kSceneNumber, r[0]);
         CALL(CamSceneOpen, 2);
         r[0] = r[5] >= 10 && r[5] <= 12 ? r[5] - 6 : 3; // the transition: 3, or 4 to 6 for 10 to 12
         CALL(SubLayerSetMode, 1);
-        HandOn(r[4]);
+        HandOn(r, r[4]);
         return true;
     case 6:
         INT(1);
@@ -89,10 +89,10 @@ bool Scene(fen::Frame& f, u32* r) {
         INT(2);
         r[8] = r[0];
         INT(3);
-        fen::St32(Sp(r, kPair), r[0]);
+        fen::St32(r, Sp(r, kPair), r[0]);
         INT(4);
-        fen::St32(Sp(r, kPair) + 4, r[0]);
-        fen::St16(r[6] + kSceneNumber, r[7]);
+        fen::St32(r, Sp(r, kPair) + 4, r[0]);
+        fen::St16(r, r[6] + kSceneNumber, r[7]);
         r[0] = r[7];
         CALL(CamSceneOpen, 3);
         r[0] = 7;
@@ -102,17 +102,17 @@ bool Scene(fen::Frame& f, u32* r) {
             CALL(MainLayerAnimCmd, 1);
         }
         // The decoded values are decoded once more as operand words.
-        r[0] = fen::Ld32(Sp(r, kPair)) & 0xFFFF;
+        r[0] = fen::Ld32(r, Sp(r, kPair)) & 0xFFFF;
         CALL(ScriptOperandDecodeFixed, 1);
-        fen::St32(Sp(r, kPair), r[0]);
-        r[0] = fen::Ld32(Sp(r, kPair) + 4) & 0xFFFF;
+        fen::St32(r, Sp(r, kPair), r[0]);
+        r[0] = fen::Ld32(r, Sp(r, kPair) + 4) & 0xFFFF;
         CALL(ScriptOperandDecodeFixed, 2);
-        fen::St32(Sp(r, kPair) + 4, r[0]);
+        fen::St32(r, Sp(r, kPair) + 4, r[0]);
         r[0] = 0;
         r[1] = 1;
         r[2] = Sp(r, kPair);
         CALL(Ov11Record84Set, 1);
-        HandOn(r[4]);
+        HandOn(r, r[4]);
         return true;
     default: return true; // 0, 2, 3, 4, 7
     }
@@ -120,10 +120,10 @@ bool Scene(fen::Frame& f, u32* r) {
 
 // Dialogue waits; 150, 151 and 155 first close or end the text, then wait.
 bool Dialogue(fen::Frame& f, u32* r) {
-    const bool firstPhase = fen::Ld16(r[4] + kWPassFlag) == 0;
+    const bool firstPhase = fen::Ld16(r, r[4] + kWPassFlag) == 0;
     if (r[5] == 151 && firstPhase) {
         CALL(ScriptMsgClose, 1);
-        fen::St16(r[4] + kWPassFlag, 1);
+        fen::St16(r, r[4] + kWPassFlag, 1);
         return true;
     }
     CALL(ScriptMsgTextBusy, 1);
@@ -134,84 +134,84 @@ bool Dialogue(fen::Frame& f, u32* r) {
         } else {
             CALL(ScriptMsgPostCommand4, 1);
         }
-        if (r[0] != 0) fen::St16(r[4] + kWPassFlag, 1);
+        if (r[0] != 0) fen::St16(r, r[4] + kWPassFlag, 1);
         return true;
     }
-    Resume(r[4]);
+    Resume(r, r[4]);
     return true;
 }
 
 // Choice lists: the picked item's label, then the item buffer freed.
 bool Choice(fen::Frame& f, u32* r) {
-    if (fen::Ld16(r[4] + kWPassFlag) != 0) return true;
+    if (fen::Ld16(r, r[4] + kWPassFlag) != 0) return true;
     CALL(ScriptMsgMenuBusy, 1);
     if (r[0] != 0) return true;
     CALL(ScriptMsgMenuSelection, 1);
     FEN_CYCLES(6);
     if (static_cast<s32>(r[0]) > 0) {
-        const u32 label = fen::Ld16(fen::Ld32(r[4] + kWInsnAddr) + r[0] * 6 + (r[5] == 171 ? 6 : 4));
-        fen::St32(r[4] + kRunPc, fen::Ld32(r[4] + kRunCodeBase) + label * 2);
+        const u32 label = fen::Ld16(r, fen::Ld32(r, r[4] + kWInsnAddr) + r[0] * 6 + (r[5] == 171 ? 6 : 4));
+        fen::St32(r, r[4] + kRunPc, fen::Ld32(r, r[4] + kRunCodeBase) + label * 2);
     }
-    r[0] = fen::Ld32(fen::Ld32(kChoiceItemsPool));
+    r[0] = fen::Ld32(r, fen::Ld32(r, kChoiceItemsPool));
     CALL(MemFree, 1);
-    fen::St32(fen::Ld32(kChoiceItemsPool), 0);
+    fen::St32(r, fen::Ld32(r, kChoiceItemsPool), 0);
     r[0] = kChoiceSignal;
     CALL(ScriptSignalSlotSet, 1);
-    Resume(r[4]);
+    Resume(r, r[4]);
     return true;
 }
 
 // Case texts after a switch: every case of the matched value in turn, each
 // once the previous text is closed, then the instruction after the cases.
 bool CaseTexts(fen::Frame& f, u32* r) {
-    if (fen::Ld16(r[4] + kWPassFlag) != 0) {
+    if (fen::Ld16(r, r[4] + kWPassFlag) != 0) {
         CALL(ScriptMsgTextBusy, 2);
         if (r[0] != 0) return true;
-        fen::St16(r[4] + kWPassFlag, 0);
+        fen::St16(r, r[4] + kWPassFlag, 0);
     }
-    r[6] = fen::Ld32(r[4] + kRunPc);
-    r[7] = static_cast<u32>(Half(r[4] + kWMoveActive));
+    r[6] = fen::Ld32(r, r[4] + kRunPc);
+    r[7] = static_cast<u32>(Half(r, r[4] + kWMoveActive));
     FEN_CYCLES(4);
     if (static_cast<s32>(r[7]) < 0) {
-        if (fen::Ld16(r[6]) != kOpCaseDefault) {
-            Resume(r[4]);
+        if (fen::Ld16(r, r[6]) != kOpCaseDefault) {
+            Resume(r, r[4]);
             return true;
         }
-        fen::St32(r[4] + kRunPc, r[6] + kDefaultBytes);
-        r[1] = fen::Ld16(r[6] + 2);
+        fen::St32(r, r[4] + kRunPc, r[6] + kDefaultBytes);
+        r[1] = fen::Ld16(r, r[6] + 2);
     } else {
         for (;;) {
             FEN_CYCLES(6);
-            if (fen::Ld16(r[6]) != kOpCase) {
-                while (fen::Ld16(r[6]) == kOpCase || fen::Ld16(r[6]) == kOpCaseDefault) {
+            if (fen::Ld16(r, r[6]) != kOpCase) {
+                while (fen::Ld16(r, r[6]) == kOpCase || fen::Ld16(r, r[6]) == kOpCaseDefault) {
                     FEN_CYCLES(4);
-                    r[6] += fen::Ld16(r[6]) == kOpCase ? kCaseBytes : kDefaultBytes;
+                    r[6] += fen::Ld16(r, r[6]) == kOpCase ? kCaseBytes : kDefaultBytes;
                 }
-                fen::St32(r[4] + kRunPc, r[6]);
-                Resume(r[4]);
+                fen::St32(r, r[4] + kRunPc, r[6]);
+                Resume(r, r[4]);
                 return true;
             }
-            r[0] = fen::Ld16(r[6] + 2);
+            r[0] = fen::Ld16(r, r[6] + 2);
             CALL(ScriptOperandDecode, 2);
-            r[8] = fen::Ld16(r[6] + 4);
+            r[8] = fen::Ld16(r, r[6] + 4);
             r[6] += kCaseBytes;
             if (r[0] == r[7]) break;
         }
-        fen::St32(r[4] + kRunPc, r[6]);
+        fen::St32(r, r[4] + kRunPc, r[6]);
         r[1] = r[8];
     }
     r[0] = r[4] + kRunCodeBase;
     CALL(ScriptDataItemAddress, 1);
     r[6] = r[0];
-    r[0] = fen::Ld32(kSpeakerPool);
+    r[0] = fen::Ld32(r, kSpeakerPool);
     CALL(ScriptMsgSetRec16, 1);
     FEN_CYCLES(6);
-    r[0] = static_cast<s32>(fen::Ld32(fen::Ld32(kSceneStatePool) + kSceneStyle)) >= 0 ? kStyleSceneText : 0;
-    r[0] |= r[5] == 172 ? kStyleCaseText : fen::Ld32(kCaseStylePool);
+    r[0] = static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kSceneStatePool) + kSceneStyle)) >= 0 ? kStyleSceneText : 0;
+    r[0] |= r[5] == 172 ? kStyleCaseText : fen::Ld32(r, kCaseStylePool);
     r[1] = r[6];
-    r[2] = fen::Ld32(kTextParamsPool);
+    r[2] = fen::Ld32(r, kTextParamsPool);
     CALL(ScriptMsgPrintString, 1);
-    fen::St16(r[4] + kWPassFlag, 1);
+    fen::St16(r, r[4] + kWPassFlag, 1);
     return true;
 }
 
@@ -222,23 +222,23 @@ bool FilePick(fen::Frame& f, u32* r) {
     INT(2);
     r[2] = r[0];
     r[0] = Sp(r, kPath);
-    r[1] = fen::Ld32(kPickPathPool);
+    r[1] = fen::Ld32(r, kPickPathPool);
     CALL(StrPrintFormat, 1);
     r[0] = Sp(r, kFile);
     r[1] = Sp(r, kPath);
-    r[2] = fen::Ld32(kPickKindPool);
+    r[2] = fen::Ld32(r, kPickKindPool);
     CALL(FileLoadToBuffer, 1);
     r[0] = kPickRange;
     CALL(Rand16Below, 1);
     FEN_CYCLES(6);
-    u32 left = static_cast<u32>(Half(fen::Ld32(Sp(r, kFile))));
-    r[6] = fen::Ld32(Sp(r, kFile)) + kPickEntries;
-    while (static_cast<s32>(left) > 1 && static_cast<s32>(r[0]) >= Half(r[6])) {
+    u32 left = static_cast<u32>(Half(r, fen::Ld32(r, Sp(r, kFile))));
+    r[6] = fen::Ld32(r, Sp(r, kFile)) + kPickEntries;
+    while (static_cast<s32>(left) > 1 && static_cast<s32>(r[0]) >= Half(r, r[6])) {
         FEN_CYCLES(5);
         r[6] += kPickEntryBytes;
         left--;
     }
-    r[1] = static_cast<u32>(Half(r[6] + 2));
+    r[1] = static_cast<u32>(Half(r, r[6] + 2));
     r[0] = Sp(r, kValuePair);
     CALL(GamePairFor, 1);
     r[0] = r[7];
@@ -246,7 +246,7 @@ bool FilePick(fen::Frame& f, u32* r) {
     CALL(PointPairStore, 1);
     r[0] = Sp(r, kFile);
     CALL(FileBufferFree, 1);
-    Resume(r[4]);
+    Resume(r, r[4]);
     return true;
 }
 
@@ -262,7 +262,7 @@ u32 PickedCase(u32 id, u32 flags) {
 
 // Opcodes 140, 145 and 146: a pick from the task's list, by the slot's phase.
 bool ResultSlot(fen::Frame& f, u32* r) {
-    const s32 phase = Half(r[4] + kWMoveActive);
+    const s32 phase = Half(r, r[4] + kWMoveActive);
     if (phase == 1) {
         INT(2);
         CALL(SceneLeaveRequest3, 1);
@@ -280,9 +280,9 @@ bool ResultSlot(fen::Frame& f, u32* r) {
     r[0] = Sp(r, kPicked);
     CALL(TaskListPickQuery, 1);
     if (r[0] == 0) return true;
-    r[6] = static_cast<u32>(Half(Sp(r, kPicked)));
+    r[6] = static_cast<u32>(Half(r, Sp(r, kPicked)));
     if (r[6] == kNoResult) {
-        fen::St16(r[4] + kWMoveActive, kNoResult);
+        fen::St16(r, r[4] + kWMoveActive, kNoResult);
         return true;
     }
     r[0] = r[6];
@@ -304,8 +304,8 @@ bool ResultSlot(fen::Frame& f, u32* r) {
 
 bool Update(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    if (fen::Ld16(r[4] + kRunState) != kStateSuspended) return true;
-    r[5] = fen::Ld16(fen::Ld32(r[4] + kWInsnAddr));
+    if (fen::Ld16(r, r[4] + kRunState) != kStateSuspended) return true;
+    r[5] = fen::Ld16(r, fen::Ld32(r, r[4] + kWInsnAddr));
     if (r[5] <= 14) return Scene(f, r);
     switch (r[5]) {
     case 150:
@@ -324,14 +324,14 @@ bool Update(fen::Frame& f, u32* r) {
         } else {
             CALL(TaskFadeMessageQuery, 1);
         }
-        if (r[0] == 0) Resume(r[4]);
+        if (r[0] == 0) Resume(r, r[4]);
         return true;
     case 157:
         INT(1);
         r[1] = Sp(r, kAnswer);
         CALL(ScriptScreenPoll, 1);
         if (r[0] == 0) return true;
-        BRANCH(fen::Ld32(Sp(r, kAnswer)));
+        BRANCH(fen::Ld32(r, Sp(r, kAnswer)));
     case 170:
     case 171: return Choice(f, r);
     case 172:
@@ -346,7 +346,7 @@ bool Update(fen::Frame& f, u32* r) {
         r[0] = r[4];
         r[1] = 1;
         CALL(ScriptSelectCase, 2);
-        fen::St32(r[4] + kRunPc, r[0]); // the state stays 5
+        fen::St32(r, r[4] + kRunPc, r[0]); // the state stays 5
         return true;
     case 204:
         INT(1);
@@ -364,14 +364,14 @@ bool Update(fen::Frame& f, u32* r) {
         r[fen::SP] += 8;
         if (static_cast<s32>(r[0]) < 0) return true;
         r[1] = r[0];
-        Resume(r[4]);
+        Resume(r, r[4]);
         r[0] = r[4];
         CALL(ScriptSelectCase, 3);
-        fen::St32(r[4] + kRunPc, r[0]);
+        fen::St32(r, r[4] + kRunPc, r[0]);
         return true;
     default: break;
     }
-    if (r[5] != fen::Ld32(kGlobalOpcodePool)) return true;
+    if (r[5] != fen::Ld32(r, kGlobalOpcodePool)) return true;
     // Ends every actor's script and asks the host for global script v.
     INT(1);
     r[6] = r[0];
@@ -386,7 +386,7 @@ bool Update(fen::Frame& f, u32* r) {
     CALL(EntityKind3EndAllScripts, 1);
     r[0] = r[6];
     CALL(ScriptHostPostKind3, 1);
-    Resume(r[4]);
+    Resume(r, r[4]);
     return true;
 }
 } // namespace

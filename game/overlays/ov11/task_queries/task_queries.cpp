@@ -17,7 +17,7 @@ constexpr u32 kFlagBytePoolB = 0x0230CCEC;
 // Whether a record's byte +1 has reached the cap of 100.
 FEN_FUNC(RecByte1AtCap) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r[0] + kRecordByte1) >= kCap ? 1 : 0;
+    r[0] = fen::Ld8(r, r[0] + kRecordByte1) >= kCap ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -37,6 +37,6 @@ FEN_FUNC(PromptResultMap) {
 // The second flag byte of the scene (the screens read non-zero as a cleared script flag).
 FEN_FUNC(SceneFlagByteB) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld8(fen::Ld32(kFlagBytePoolB));
+    r[0] = fen::Ld8(r, fen::Ld32(r, kFlagBytePoolB));
     FEN_RETURN_LR();
 }

@@ -24,14 +24,14 @@ constexpr u32 kShownFlags = 3, kBonusBit = 56, kModeLimit = 600;
 // Ov11TeamEntriesBuild's frame: stack arguments, bits, stats, name.
 constexpr u32 kBuildArgs = 0x00, kBuildBits = 0x10, kBuildStats = 0x20, kBuildName = 0x38, kBuildFrame = 0x78;
 
-inline u32 Work(u32 pool) { return fen::Ld32(fen::Ld32(pool)); }
+inline u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 } // namespace
 
 // Creates the work block and the panel once (r0 byte, r1-r3 and two stack words for the layers).
 FEN_FUNC(Ov11Head) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    if (Work(kHeadPool) != 0) FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
+    if (Work(r, kHeadPool) != 0) FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     r[9] = r[0];
     r[8] = r[1];
     r[7] = r[2];
@@ -41,23 +41,23 @@ FEN_FUNC(Ov11Head) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(4);
     r[4] = r[0];
-    fen::St32(fen::Ld32(kHeadPool), r[4]);
-    fen::St8(r[4] + kRefreshPending, 0);
+    fen::St32(r, fen::Ld32(r, kHeadPool), r[4]);
+    fen::St8(r, r[4] + kRefreshPending, 0);
     FEN_CALL(RosterMember0Ptr);
     FEN_CYCLES(4);
-    r[5] = r[0] == 0 || fen::LdS16(r[0] + 4) > static_cast<s32>(kModeLimit);
+    r[5] = r[0] == 0 || fen::LdS16(r, r[0] + 4) > static_cast<s32>(kModeLimit);
     for (u32 i = 0; i < kEntries; i++) {
         FEN_CYCLES(4);
-        fen::St16(r[4] + kSlotWordB + 2 * i, 0);
-        fen::St16(r[4] + kSlotWordA + 2 * i, 0xFFFF);
+        fen::St16(r, r[4] + kSlotWordB + 2 * i, 0);
+        fen::St16(r, r[4] + kSlotWordA + 2 * i, 0xFFFF);
     }
     FEN_CYCLES(10);
-    fen::St16(r[4] + kHalf198, 0);
-    fen::St8(r[4] + kHeadArg, r[9]);
-    fen::St8(r[4] + kByte187, 0);
+    fen::St16(r, r[4] + kHalf198, 0);
+    fen::St8(r, r[4] + kHeadArg, r[9]);
+    fen::St8(r, r[4] + kByte187, 0);
     r[fen::SP] -= 8;
-    fen::OutArg(r, 0, fen::InArg(f, 0));
-    fen::OutArg(r, 1, fen::InArg(f, 1));
+    fen::OutArg(r, 0, fen::InArg(r, f, 0));
+    fen::OutArg(r, 1, fen::InArg(r, f, 1));
     r[0] = r[4] + kLayers;
     r[1] = r[8];
     r[2] = r[7];
@@ -68,8 +68,8 @@ FEN_FUNC(Ov11Head) {
     r[1] = r[5];
     FEN_CALL_OVERLAY(TeamPanelCreate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kAuxPending, 0);
-    fen::St8(r[4] + kShown, 0);
+    fen::St8(r, r[4] + kAuxPending, 0);
+    fen::St8(r, r[4] + kShown, 0);
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
 
@@ -77,14 +77,14 @@ FEN_FUNC(Ov11Head) {
 FEN_FUNC(Ov11WorkRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(kReleasePool);
-    r[0] = fen::Ld32(r[4]);
+    r[4] = fen::Ld32(r, kReleasePool);
+    r[0] = fen::Ld32(r, r[4]);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL_OVERLAY(TeamPanelDestroy);
-    r[0] = fen::Ld32(r[4]);
+    r[0] = fen::Ld32(r, r[4]);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);
-    fen::St32(r[4], 0);
+    fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -92,8 +92,8 @@ FEN_FUNC(Ov11WorkRelease) {
 FEN_FUNC(Ov11PanelShow) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kShowPool);
-    if (r[4] == 0 || fen::Ld8(r[4] + kShown) != 0) FEN_POP_RETURN(kR4);
+    r[4] = Work(r, kShowPool);
+    if (r[4] == 0 || fen::Ld8(r, r[4] + kShown) != 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov11WorkFlagSet);
     r[0] = r[4];
     r[1] = 1;
@@ -101,8 +101,8 @@ FEN_FUNC(Ov11PanelShow) {
     FEN_CALL_OVERLAY(TeamPanelOpen);
     FEN_CALL_OVERLAY(TeamPanelUpdate);
     FEN_CYCLES(3);
-    fen::St8(r[4] + kAuxPending, 1);
-    fen::St8(r[4] + kShown, 1);
+    fen::St8(r, r[4] + kAuxPending, 1);
+    fen::St8(r, r[4] + kShown, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -110,11 +110,11 @@ FEN_FUNC(Ov11PanelShow) {
 FEN_FUNC(Ov11PanelHide) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kHidePool);
-    if (r[4] == 0 || fen::Ld8(r[4] + kShown) == 0) FEN_POP_RETURN(kR4);
+    r[4] = Work(r, kHidePool);
+    if (r[4] == 0 || fen::Ld8(r, r[4] + kShown) == 0) FEN_POP_RETURN(kR4);
     FEN_CALL_OVERLAY(TeamPanelClose);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kShown, 0);
+    fen::St8(r, r[4] + kShown, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -122,9 +122,9 @@ FEN_FUNC(Ov11PanelHide) {
 FEN_FUNC(Ov11PanelRefresh) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kRefreshPool);
-    if (r[4] == 0 || fen::Ld8(r[4] + kShown) == 0 || fen::Ld8(r[4] + kRefreshPending) == 0) FEN_POP_RETURN(kR4);
-    fen::St8(r[4] + kRefreshPending, 0);
+    r[4] = Work(r, kRefreshPool);
+    if (r[4] == 0 || fen::Ld8(r, r[4] + kShown) == 0 || fen::Ld8(r, r[4] + kRefreshPending) == 0) FEN_POP_RETURN(kR4);
+    fen::St8(r, r[4] + kRefreshPending, 0);
     FEN_CALL_OVERLAY(TeamPanelUpdate);
     FEN_POP_RETURN(kR4);
 }
@@ -133,9 +133,9 @@ FEN_FUNC(Ov11PanelRefresh) {
 FEN_FUNC(Ov11PanelStep) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[0] = Work(kStepPool);
-    if (r[0] == 0 || fen::Ld8(r[0] + kShown) == 0) FEN_POP_RETURN(kR3);
-    r[0] = fen::Ld8(r[0] + kShown);
+    r[0] = Work(r, kStepPool);
+    if (r[0] == 0 || fen::Ld8(r, r[0] + kShown) == 0) FEN_POP_RETURN(kR3);
+    r[0] = fen::Ld8(r, r[0] + kShown);
     FEN_CALL_OVERLAY(TeamPanelStepShown);
     FEN_POP_RETURN(kR3);
 }
@@ -144,20 +144,20 @@ FEN_FUNC(Ov11PanelStep) {
 FEN_FUNC(Ov11PanelScrollReset) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kScrollPool);
-    if (r[4] == 0 || fen::Ld8(r[4] + kShown) == 0) FEN_POP_RETURN(kR4);
-    r[0] = fen::Ld8(r[4] + kAuxPending);
+    r[4] = Work(r, kScrollPool);
+    if (r[4] == 0 || fen::Ld8(r, r[4] + kShown) == 0) FEN_POP_RETURN(kR4);
+    r[0] = fen::Ld8(r, r[4] + kAuxPending);
     if (r[0] != 0) {
         FEN_CALL_OVERLAY(TeamPanelAuxApply);
         FEN_CYCLES(2);
-        fen::St8(r[4] + kAuxPending, 0);
+        fen::St8(r, r[4] + kAuxPending, 0);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r[4] + kMapA);
-    r[1] = fen::Ld32(kScrollPairPool);
+    r[0] = fen::Ld32(r, r[4] + kMapA);
+    r[1] = fen::Ld32(r, kScrollPairPool);
     FEN_CALL_NTH(BgMapSetScroll, 1);
-    r[0] = fen::Ld32(r[4] + kMapB);
-    r[1] = fen::Ld32(kScrollPairPool);
+    r[0] = fen::Ld32(r, r[4] + kMapB);
+    r[1] = fen::Ld32(r, kScrollPairPool);
     FEN_CALL_NTH(BgMapSetScroll, 2);
     FEN_POP_RETURN(kR4);
 }
@@ -166,12 +166,12 @@ FEN_FUNC(Ov11PanelScrollReset) {
 FEN_FUNC(Ov11WorkFlagSet) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[4] = Work(kFlagPool);
+    r[4] = Work(r, kFlagPool);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     r[0] = r[4];
     FEN_CALL(Ov11TeamEntriesBuild);
     FEN_CYCLES(2);
-    fen::St8(r[4] + kRefreshPending, 1);
+    fen::St8(r, r[4] + kRefreshPending, 1);
     FEN_POP_RETURN(kR4);
 }
 
@@ -180,33 +180,33 @@ FEN_FUNC(Ov11TeamEntriesBuild) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= kBuildFrame;
-    r[4] = r[0];                                                // block
-    r[9] = static_cast<u32>(fen::LdS16(fen::Ld32(kBonusPool))); // bonus value
-    r[5] = 0;                                                   // count
+    r[4] = r[0];                                                      // block
+    r[9] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, kBonusPool))); // bonus value
+    r[5] = 0;                                                         // count
     for (r[6] = 0; static_cast<s32>(r[6]) < 4; r[6]++) {
         FEN_CYCLES(6);
         r[0] = r[6];
         FEN_CALL(StateRecord104At);
         r[7] = r[0];
-        if ((fen::Ld8(r[7] + kRecFlags) & kShownFlags) != kShownFlags) continue;
-        r[8] = static_cast<u32>(fen::LdS16(r[7] + kRecKind));
+        if ((fen::Ld8(r, r[7] + kRecFlags) & kShownFlags) != kShownFlags) continue;
+        r[8] = static_cast<u32>(fen::LdS16(r, r[7] + kRecKind));
         r[0] = r[fen::SP] + kBuildBits;
         r[1] = r[8];
-        r[2] = static_cast<u32>(fen::LdS16(r[7] + kRecSecond));
+        r[2] = static_cast<u32>(fen::LdS16(r, r[7] + kRecSecond));
         FEN_CALL(BitSetBuildAll);
         r[0] = r[fen::SP] + kBuildBits;
         r[1] = kBonusBit;
         FEN_CALL(BitArrayTest);
-        fen::St32(r[fen::SP] + kBuildName, r[0] != 0 ? r[9] : 0); // the bonus, kept in the name buffer until used
+        fen::St32(r, r[fen::SP] + kBuildName, r[0] != 0 ? r[9] : 0); // the bonus, kept in the name buffer until used
         r[0] = r[8];
         r[1] = 0;
         FEN_CALL_NTH(KindDefByte20At, 1);
-        fen::St32(r[fen::SP] + kBuildName + 4, r[0]);
+        fen::St32(r, r[fen::SP] + kBuildName + 4, r[0]);
         r[0] = r[8];
         r[1] = 1;
         FEN_CALL_NTH(KindDefByte20At, 2);
         r[3] = r[0];
-        r[2] = fen::Ld32(r[fen::SP] + kBuildName + 4);
+        r[2] = fen::Ld32(r, r[fen::SP] + kBuildName + 4);
         r[1] = r[8];
         r[0] = r[fen::SP] + kBuildStats;
         FEN_CALL(GameStatsBlock);
@@ -214,22 +214,23 @@ FEN_FUNC(Ov11TeamEntriesBuild) {
         FEN_CALL(GameStatsBlockSum76);
         FEN_CYCLES(8);
         {
-            const u32 sum = r[0] + fen::Ld32(r[fen::SP] + kBuildName);
+            const u32 sum = r[0] + fen::Ld32(r, r[fen::SP] + kBuildName);
             u32 value = static_cast<u32>(static_cast<s16>(
-                (static_cast<u32>(static_cast<s16>(sum)) + static_cast<u32>(fen::LdS16(r[7] + kRecAdd))) & 0xFFFF));
-            const u32 limit = fen::Ld32(kLimitPool);
+                (static_cast<u32>(static_cast<s16>(sum)) + static_cast<u32>(fen::LdS16(r, r[7] + kRecAdd))) &
+                0xFFFF));
+            const u32 limit = fen::Ld32(r, kLimitPool);
             if (static_cast<s32>(limit) < static_cast<s32>(value)) value = limit;
-            fen::St32(r[fen::SP] + kBuildStats, value); // the value, kept over the name call
+            fen::St32(r, r[fen::SP] + kBuildStats, value); // the value, kept over the name call
         }
         r[0] = r[fen::SP] + kBuildName;
         r[1] = r[7];
         FEN_CALL(ForwardByte1);
         FEN_CYCLES(10);
-        const u32 value = fen::Ld32(r[fen::SP] + kBuildStats);
-        fen::OutArg(r, 0, fen::Ld8(r[7] + kRecByte));
+        const u32 value = fen::Ld32(r, r[fen::SP] + kBuildStats);
+        fen::OutArg(r, 0, fen::Ld8(r, r[7] + kRecByte));
         fen::OutArg(r, 1, value);
         fen::OutArg(r, 2, value);
-        fen::OutArg(r, 3, static_cast<u32>(fen::LdS16(Work(kBuildPool) + kSlotWordB + 2 * r[6])));
+        fen::OutArg(r, 3, static_cast<u32>(fen::LdS16(r, Work(r, kBuildPool) + kSlotWordB + 2 * r[6])));
         r[0] = r[4] + r[5] * kEntrySize;
         r[1] = r[6];
         r[2] = r[fen::SP] + kBuildName;

@@ -24,28 +24,28 @@ FEN_FUNC(Ov11Record84Update) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 0x10;
-    r[6] = fen::Ld32(kTablePool);
+    r[6] = fen::Ld32(r, kTablePool);
     for (r[4] = 0; r[4] < 2; r[4]++) {
         FEN_CYCLES(8);
         r[5] = r[6] + r[4] * kViewSize;
         // The target.
-        r[0] = fen::Ld32(r[5] + kVTargetMode);
+        r[0] = fen::Ld32(r, r[5] + kVTargetMode);
         if (r[0] == kShareView0) {
             FEN_CYCLES(4);
             if (r[4] != 1) {
-                fen::St32(r[5] + kVTargetMode, 1);
-            } else if (fen::Ld8(r[6] + kVOriginValid) != 0) {
+                fen::St32(r, r[5] + kVTargetMode, 1);
+            } else if (fen::Ld8(r, r[6] + kVOriginValid) != 0) {
                 FEN_CYCLES(8);
-                fen::St32(r[5] + kVOriginX, fen::Ld32(r[6] + kVOriginX));
-                fen::St32(r[5] + kVOriginY, fen::Ld32(r[6] + kVOriginY));
-                fen::St8(r[5] + kVOriginValid, 1);
+                fen::St32(r, r[5] + kVOriginX, fen::Ld32(r, r[6] + kVOriginX));
+                fen::St32(r, r[5] + kVOriginY, fen::Ld32(r, r[6] + kVOriginY));
+                fen::St8(r, r[5] + kVOriginValid, 1);
                 continue;
             }
         } else if (r[0] == kFollowKind1 || r[0] == kFollowKind2 || r[0] == kFollowKind3) {
             FEN_CYCLES(5);
             r[1] = r[5] + kVTargetX;
             const u32 mode = r[0];
-            r[0] = fen::LdS16(r[5] + kVSlot);
+            r[0] = fen::LdS16(r, r[5] + kVSlot);
             if (mode == kFollowKind1)
                 FEN_CALL(EntityKind1Centre);
             else if (mode == kFollowKind2)
@@ -53,43 +53,43 @@ FEN_FUNC(Ov11Record84Update) {
             else
                 FEN_CALL(EntityKind3Centre);
             FEN_CYCLES(3);
-            if (r[0] == kNone) fen::St32(r[5] + kVTargetMode, 1);
+            if (r[0] == kNone) fen::St32(r, r[5] + kVTargetMode, 1);
         } else if (r[0] == kFollowFocus) {
             FEN_CYCLES(3);
             r[0] = r[5] + kVTargetX;
             FEN_CALL(TaskGroup3ViewPosGet);
             FEN_CYCLES(2);
-            if (r[0] == 0) fen::St32(r[5] + kVTargetMode, 1);
+            if (r[0] == 0) fen::St32(r, r[5] + kVTargetMode, 1);
         }
         // The motion.
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[5] + kVMotion);
+        r[0] = fen::Ld32(r, r[5] + kVMotion);
         if (r[0] == kChase) {
             FEN_CYCLES(10);
-            fen::St32(r[fen::SP] + kPair, fen::Ld32(r[5] + kVTargetX) - fen::Ld32(r[5] + kVCentreX));
-            fen::St32(r[fen::SP] + kPair + 4, fen::Ld32(r[5] + kVTargetY) - fen::Ld32(r[5] + kVCentreY));
+            fen::St32(r, r[fen::SP] + kPair, fen::Ld32(r, r[5] + kVTargetX) - fen::Ld32(r, r[5] + kVCentreX));
+            fen::St32(r, r[fen::SP] + kPair + 4, fen::Ld32(r, r[5] + kVTargetY) - fen::Ld32(r, r[5] + kVCentreY));
             r[0] = r[fen::SP] + kPair;
-            r[1] = fen::Ld32(r[5] + kVSpeed);
+            r[1] = fen::Ld32(r, r[5] + kVSpeed);
             FEN_CALL(Vec2Clamp);
             FEN_CYCLES(8);
-            r[0] = fen::Ld32(r[fen::SP] + kPair);
-            r[1] = fen::Ld32(r[fen::SP] + kPair + 4);
+            r[0] = fen::Ld32(r, r[fen::SP] + kPair);
+            r[1] = fen::Ld32(r, r[fen::SP] + kPair + 4);
             if (r[0] == 0 && r[1] == 0) {
-                fen::St32(r[5] + kVMotion, kSnap);
+                fen::St32(r, r[5] + kVMotion, kSnap);
             } else {
-                fen::St32(r[5] + kVCentreX, fen::Ld32(r[5] + kVCentreX) + r[0]);
-                fen::St32(r[5] + kVCentreY, fen::Ld32(r[5] + kVCentreY) + r[1]);
+                fen::St32(r, r[5] + kVCentreX, fen::Ld32(r, r[5] + kVCentreX) + r[0]);
+                fen::St32(r, r[5] + kVCentreY, fen::Ld32(r, r[5] + kVCentreY) + r[1]);
             }
         } else if (r[0] == kGlideBySpeed || r[0] == kGlideFrames || r[0] == kGliding) {
             if (r[0] == kGlideBySpeed) {
                 FEN_CYCLES(10);
-                fen::St32(r[fen::SP] + kPair, fen::Ld32(r[5] + kVTargetX) - fen::Ld32(r[5] + kVCentreX));
-                fen::St32(r[fen::SP] + kPair + 4, fen::Ld32(r[5] + kVTargetY) - fen::Ld32(r[5] + kVCentreY));
+                fen::St32(r, r[fen::SP] + kPair, fen::Ld32(r, r[5] + kVTargetX) - fen::Ld32(r, r[5] + kVCentreX));
+                fen::St32(r, r[fen::SP] + kPair + 4, fen::Ld32(r, r[5] + kVTargetY) - fen::Ld32(r, r[5] + kVCentreY));
                 r[0] = r[fen::SP] + kPair;
                 FEN_CALL(Vec2LengthF);
                 FEN_CYCLES(2);
                 r[7] = r[0];
-                r[0] = fen::Ld32(r[5] + kVSpeed);
+                r[0] = fen::Ld32(r, r[5] + kVSpeed);
                 FEN_CALL(FloatFromInt);
                 FEN_CYCLES(2);
                 r[1] = r[0];
@@ -97,45 +97,45 @@ FEN_FUNC(Ov11Record84Update) {
                 FEN_CALL(FloatDivide);
                 FEN_CALL(FloatToInt);
                 FEN_CYCLES(3);
-                fen::St32(r[5] + kVFramesLeft, Less(r[0], 1) ? 1 : r[0]);
+                fen::St32(r, r[5] + kVFramesLeft, Less(r[0], 1) ? 1 : r[0]);
                 r[0] = kGlideFrames;
             }
             if (r[0] == kGlideFrames) {
                 FEN_CYCLES(8);
-                fen::St32(r[5] + kVStartX, fen::Ld32(r[5] + kVCentreX));
-                fen::St32(r[5] + kVStartY, fen::Ld32(r[5] + kVCentreY));
-                fen::St32(r[5] + kVFramesDone, 0);
-                fen::St32(r[5] + kVMotion, kGliding);
+                fen::St32(r, r[5] + kVStartX, fen::Ld32(r, r[5] + kVCentreX));
+                fen::St32(r, r[5] + kVStartY, fen::Ld32(r, r[5] + kVCentreY));
+                fen::St32(r, r[5] + kVFramesDone, 0);
+                fen::St32(r, r[5] + kVMotion, kGliding);
             }
             FEN_CYCLES(12);
-            r[3] = fen::Ld32(r[5] + kVFramesLeft) - 1;
-            fen::St32(r[5] + kVFramesLeft, r[3]);
-            r[7] = fen::Ld32(r[5] + kVFramesDone) + 1;
-            fen::St32(r[5] + kVFramesDone, r[7]);
+            r[3] = fen::Ld32(r, r[5] + kVFramesLeft) - 1;
+            fen::St32(r, r[5] + kVFramesLeft, r[3]);
+            r[7] = fen::Ld32(r, r[5] + kVFramesDone) + 1;
+            fen::St32(r, r[5] + kVFramesDone, r[7]);
             fen::OutArg(r, 0, r[7]);
             r[0] = r[5] + kVCentreX;
             r[1] = r[5] + kVStartX;
             r[2] = r[5] + kVTargetX;
             FEN_CALL(Vec2WeightedMix);
             FEN_CYCLES(3);
-            if (!Less(0, fen::Ld32(r[5] + kVFramesLeft))) fen::St32(r[5] + kVMotion, kSnap);
+            if (!Less(0, fen::Ld32(r, r[5] + kVFramesLeft))) fen::St32(r, r[5] + kVMotion, kSnap);
         } else {
             FEN_CYCLES(6);
-            fen::St32(r[5] + kVCentreX, fen::Ld32(r[5] + kVTargetX));
-            fen::St32(r[5] + kVCentreY, fen::Ld32(r[5] + kVTargetY));
+            fen::St32(r, r[5] + kVCentreX, fen::Ld32(r, r[5] + kVTargetX));
+            fen::St32(r, r[5] + kVCentreY, fen::Ld32(r, r[5] + kVTargetY));
         }
         // The shake.
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r[5] + kVShake);
+        r[0] = fen::Ld32(r, r[5] + kVShake);
         if (r[0] == kShakeFixed || r[0] == kShakeRandom) {
             FEN_CYCLES(5);
             r[8] = r[0];
-            r[1] = fen::Ld32(r[5] + kVShakeCount) - 1;
-            fen::St32(r[5] + kVShakeCount, r[1]);
+            r[1] = fen::Ld32(r, r[5] + kVShakeCount) - 1;
+            fen::St32(r, r[5] + kVShakeCount, r[1]);
             if (!Less(0, r[1])) {
                 FEN_CYCLES(4);
-                fen::St32(r[5] + kVShakeCount,
-                          r[8] == kShakeFixed ? kShakeFixedFrames : fen::Ld32(r[5] + kVShakePeriod));
+                fen::St32(r, r[5] + kVShakeCount,
+                          r[8] == kShakeFixed ? kShakeFixedFrames : fen::Ld32(r, r[5] + kVShakePeriod));
                 for (r[7] = kVShakeX; r[7] <= kVShakeY; r[7] += 4) {
                     FEN_CYCLES(6);
                     r[0] = 0xFFFFFFFE;
@@ -145,28 +145,28 @@ FEN_FUNC(Ov11Record84Update) {
                     if (r[8] == kShakeFixed)
                         r[0] = fen::Lsl(r[0], 10);
                     else
-                        r[0] = fen::Asr(fen::Lsl(fen::Ld32(r[5] + kVShakeAmp) * r[0], 8), 1);
-                    fen::St32(r[5] + r[7], r[0]);
+                        r[0] = fen::Asr(fen::Lsl(fen::Ld32(r, r[5] + kVShakeAmp) * r[0], 8), 1);
+                    fen::St32(r, r[5] + r[7], r[0]);
                 }
             }
         } else {
             FEN_CYCLES(3);
-            fen::St32(r[5] + kVShakeX, 0);
-            fen::St32(r[5] + kVShakeY, 0);
+            fen::St32(r, r[5] + kVShakeX, 0);
+            fen::St32(r, r[5] + kVShakeY, 0);
         }
         // The origin.
         FEN_CYCLES(10);
-        fen::St32(r[fen::SP] + kPair, fen::Ld32(r[5] + kVCentreX) + fen::Ld32(r[5] + kVShakeX) - kRefX);
-        fen::St32(r[fen::SP] + kPair + 4, fen::Ld32(r[5] + kVCentreY) + fen::Ld32(r[5] + kVShakeY) - kRefY);
+        fen::St32(r, r[fen::SP] + kPair, fen::Ld32(r, r[5] + kVCentreX) + fen::Ld32(r, r[5] + kVShakeX) - kRefX);
+        fen::St32(r, r[fen::SP] + kPair + 4, fen::Ld32(r, r[5] + kVCentreY) + fen::Ld32(r, r[5] + kVShakeY) - kRefY);
         r[0] = r[4];
         r[1] = r[fen::SP] + kPair;
         FEN_CALL(Ov11ViewClamp);
         FEN_CYCLES(3);
         if (r[0] != 0) {
             FEN_CYCLES(12);
-            fen::St32(r[5] + kVOriginX, Div256(fen::Ld32(r[fen::SP] + kPair) - kHalfScreenX));
-            fen::St32(r[5] + kVOriginY, Div256(fen::Ld32(r[fen::SP] + kPair + 4) - kHalfScreenY));
-            fen::St8(r[5] + kVOriginValid, 1);
+            fen::St32(r, r[5] + kVOriginX, Div256(fen::Ld32(r, r[fen::SP] + kPair) - kHalfScreenX));
+            fen::St32(r, r[5] + kVOriginY, Div256(fen::Ld32(r, r[fen::SP] + kPair + 4) - kHalfScreenY));
+            fen::St8(r, r[5] + kVOriginValid, 1);
         }
     }
     FEN_CYCLES(3);

@@ -18,7 +18,7 @@ constexpr u32 kK = 0x08, kFour = 0x0C, kPair = 0x10, kHeld = 0x14, kMask = 0x18,
               kSnap = 0x2C, kRec = 0x4C, kFrame = kRec + 0xE8;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-inline u32 Sp(const u32* r, u32 offset) { return r[fen::SP] + offset; }
+inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
 inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 Bool(u32 v) { return v != 0; }
 
@@ -34,11 +34,11 @@ bool InputWait(fen::Frame& f, u32* r) {
     r[1] = Sp(r, kMask);
     CALL(MaskRecordStep, 1);
     FEN_CYCLES(3);
-    if (fen::Ld16(Sp(r, kMask)) & kEndsInputWait) {
+    if (fen::Ld16(r, Sp(r, kMask)) & kEndsInputWait) {
         r[0] = 0;
         return true;
     }
-    r[0] = fen::Ld16(Sp(r, kHeld));
+    r[0] = fen::Ld16(r, Sp(r, kHeld));
     CALL(PadDirection8, 1);
     FEN_CYCLES(2);
     if (r[0] == 0xFFFFFFFFu) return true;
@@ -46,23 +46,23 @@ bool InputWait(fen::Frame& f, u32* r) {
     r[2] = 256;
     CALL(DirToVector, 1);
     FEN_CYCLES(4);
-    r[7] = fen::Ld32(kPushTablePool);
-    for (r[6] = (fen::Ld16(Sp(r, kHeld)) & kHeldFast) ? 4 : 2; r[6] != 0; r[6]--) {
+    r[7] = fen::Ld32(r, kPushTablePool);
+    for (r[6] = (fen::Ld16(r, Sp(r, kHeld)) & kHeldFast) ? 4 : 2; r[6] != 0; r[6]--) {
         FEN_CYCLES(6);
-        r[8] = fen::Ld32(fen::Ld32(r[4] + kCtxOwnerKind) + kKindMoveByFn);
-        r[0] = fen::Ld32(r[4] + kCtxOwner);
+        r[8] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindMoveByFn);
+        r[0] = fen::Ld32(r, r[4] + kCtxOwner);
         r[1] = Sp(r, kVec);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 1);
         if (r[0] == 0) continue;
-        fen::St32(Sp(r, kTry), fen::Ld32(r[7]));
-        fen::St32(Sp(r, kTry) + 4, fen::Ld32(Sp(r, kVec) + 4));
-        r[0] = fen::Ld32(r[4] + kCtxOwner);
+        fen::St32(r, Sp(r, kTry), fen::Ld32(r, r[7]));
+        fen::St32(r, Sp(r, kTry) + 4, fen::Ld32(r, Sp(r, kVec) + 4));
+        r[0] = fen::Ld32(r, r[4] + kCtxOwner);
         r[1] = Sp(r, kTry);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 2);
         if (r[0] == 0) continue;
-        fen::St32(Sp(r, kTry), fen::Ld32(Sp(r, kVec)));
-        fen::St32(Sp(r, kTry) + 4, fen::Ld32(r[7] + 12));
-        r[0] = fen::Ld32(r[4] + kCtxOwner);
+        fen::St32(r, Sp(r, kTry), fen::Ld32(r, Sp(r, kVec)));
+        fen::St32(r, Sp(r, kTry) + 4, fen::Ld32(r, r[7] + 12));
+        r[0] = fen::Ld32(r, r[4] + kCtxOwner);
         r[1] = Sp(r, kTry);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 3);
     }
@@ -86,7 +86,7 @@ bool InputTest(fen::Frame& f, u32* r) {
         CALL(TouchSnapshotClear, 1);
     }
     FEN_CYCLES(3);
-    if (fen::Ld16(Sp(r, kMask)) & fen::Ld32(kButtonMaskPool)) {
+    if (fen::Ld16(r, Sp(r, kMask)) & fen::Ld32(r, kButtonMaskPool)) {
         r[0] = 2;
         return true;
     }
@@ -99,10 +99,10 @@ bool InputTest(fen::Frame& f, u32* r) {
         r[0] = 2;
         return true;
     }
-    const u32 countdown = fen::Ld32(kCountdownPool);
-    if (static_cast<s32>(fen::Ld32(countdown)) > 0) {
-        fen::St32(countdown, fen::Ld32(countdown) - 1);
-        if (fen::Ld32(countdown) == 0) {
+    const u32 countdown = fen::Ld32(r, kCountdownPool);
+    if (static_cast<s32>(fen::Ld32(r, countdown)) > 0) {
+        fen::St32(r, countdown, fen::Ld32(r, countdown) - 1);
+        if (fen::Ld32(r, countdown) == 0) {
             r[0] = 1;
             return true;
         }
@@ -118,8 +118,8 @@ bool PairOf(fen::Frame& f, u32* r, bool fromTable) {
         r[1] = Sp(r, kPair);
         CALL(PointPairLoad, 1);
     } else {
-        fen::St16(Sp(r, kPair), r[6]);
-        fen::St16(Sp(r, kPair) + 2, r[7]);
+        fen::St16(r, Sp(r, kPair), r[6]);
+        fen::St16(r, Sp(r, kPair) + 2, r[7]);
     }
     r[0] = Sp(r, kPair);
     return true;
@@ -184,7 +184,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             r[0] = Sp(r, kK);
             CALL(GameVar215Check, 1);
             if (r[0] == 0) return true;
-            r[0] = fen::Ld8(Sp(r, kK));
+            r[0] = fen::Ld8(r, Sp(r, kK));
         }
         CALL(PoolForwardR1Zero, 1);
         r[0] = static_cast<s32>(r[0]) > 0;
@@ -194,16 +194,16 @@ bool Evaluate(fen::Frame& f, u32* r) {
         r[0] = Sp(r, kK);
         CALL(GameVar215Check, 2);
         if (r[0] == 0) return true;
-        fen::St8(Sp(r, kFour), kAreaFindCount);
+        fen::St8(r, Sp(r, kFour), kAreaFindCount);
         r[0] = kAreaFindKind;
         r[1] = Sp(r, kFour);
-        r[2] = fen::Ld8(Sp(r, kK));
+        r[2] = fen::Ld8(r, Sp(r, kK));
         r[3] = kAreaFindCount;
         CALL(Area256Find, 1);
         if (r[5] == 8 || r[0] == 0) return r[0] = Bool(r[0]), true;
         r[1] = r[0];
         r[0] = Sp(r, kRec);
-        r[2] = fen::Ld8(Sp(r, kK));
+        r[2] = fen::Ld8(r, Sp(r, kK));
         CALL(RecordKindDispatch13, 1);
         r[0] = Bool(r[0]);
         return true;
@@ -216,9 +216,9 @@ bool Evaluate(fen::Frame& f, u32* r) {
         r[0] = Sp(r, kK);
         CALL(GameVarReadPair, 1);
         if (r[0] == 0) return true;
-        r[0] = static_cast<u32>(fen::LdS8(Sp(r, kK)));
+        r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kK)));
         CALL(StateTableEntryAt, 1);
-        r[0] = static_cast<u32>(fen::LdS8(r[0] + kEntryLevel));
+        r[0] = static_cast<u32>(fen::LdS8(r, r[0] + kEntryLevel));
         if (static_cast<s32>(r[0]) <= 0) r[0] = 0;
         return true;
     case 12:
@@ -237,7 +237,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
     case 21: return InputTest(f, r);
     case 20:
         CALL(InputResetAll, 1);
-        fen::St32(fen::Ld32(kCountdownPool), r[6]);
+        fen::St32(r, fen::Ld32(r, kCountdownPool), r[6]);
         break;
     case 22:
         r[0] = Bool(r[6]);
@@ -273,14 +273,14 @@ bool Evaluate(fen::Frame& f, u32* r) {
         CALL(RosterFindNthOfKind, 1);
         if (r[0] == 0xFFFFFFFFu) return r[0] = 0, true;
         CALL(StateBlockEntryAt, 1);
-        r[0] = fen::Ld8(r[0] + 1);
+        r[0] = fen::Ld8(r, r[0] + 1);
         return true;
     case 31:
         r[0] = r[6];
         CALL(PresetIndexSet, 1);
         r[0] = Sp(r, kRec);
         CALL(PresetMemberBuild, 1);
-        r[0] = Sext16(fen::Ld16(Sp(r, kRec) + kMemberKind));
+        r[0] = Sext16(fen::Ld16(r, Sp(r, kRec) + kMemberKind));
         CALL(ValueRecSet12, 1);
         r[0] = Sp(r, kRec) + kMemberName;
         r[1] = kMemberNameBytes;
@@ -295,7 +295,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             r[0] = r[6];
         } else {
             if (!PairOf(f, r, true)) return false;
-            r[0] = Sext16(fen::Ld16(r[0]));
+            r[0] = Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecSumId, 1);
         return true;
@@ -326,13 +326,13 @@ bool Evaluate(fen::Frame& f, u32* r) {
             r[0] = r[6];
         } else {
             if (!PairOf(f, r, true)) return false;
-            r[0] = Sext16(fen::Ld16(r[0]));
+            r[0] = Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecFindId, 1);
         if (r[0] == 0xFFFFFFFFu) return r[0] = 0, true;
         r[8] = r[0];
         CALL(GameRecAt, 1);
-        if (fen::Ld8(r[0] + 1) != 0) CALL(ForwardRosterA, 1);
+        if (fen::Ld8(r, r[0] + 1) != 0) CALL(ForwardRosterA, 1);
         r[0] = r[8];
         CALL(GameRecRemove, 1);
         r[0] = 1;
@@ -349,7 +349,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             CALL(RosterMember1Ptr, 1);
         }
         if (r[0] == 0) return true;
-        r[0] = Sext16(fen::Ld16(r[0] + 4));
+        r[0] = Sext16(fen::Ld16(r, r[0] + 4));
         CALL(KindValueLookup, 1);
         return true;
     case 47:
@@ -371,8 +371,8 @@ bool Evaluate(fen::Frame& f, u32* r) {
         r[0] = Sp(r, kRec);
         CALL(ModeEntryAuxGet, 1);
         if (r[0] == 0) break;
-        if (static_cast<s32>(r[6]) >= 0) fen::St8(Sp(r, kRec) + kOutcomeA, r[6]);
-        if (static_cast<s32>(r[7]) >= 0) fen::St8(Sp(r, kRec) + kOutcomeB, r[7]);
+        if (static_cast<s32>(r[6]) >= 0) fen::St8(r, Sp(r, kRec) + kOutcomeA, r[6]);
+        if (static_cast<s32>(r[7]) >= 0) fen::St8(r, Sp(r, kRec) + kOutcomeB, r[7]);
         r[0] = Sp(r, kRec);
         r[1] = 1;
         CALL(ModeEntryAuxSet, 1);

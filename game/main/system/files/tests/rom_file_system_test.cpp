@@ -144,34 +144,36 @@ void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
 
 // The start-up thread: the card thread, the file system, then each read.
 void MainBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
-    StartCardThreadAndFileSystem(r, f);
-    for (const Read& read : run.reads) {
-        Outcome out;
-        r[0] = kFile;
-        FEN_CALL(FsFileInit);
-        for (size_t i = 0; i <= read.path.size(); i++)
-            fen::St8(kPath + static_cast<u32>(i), i < read.path.size() ? read.path[i] : 0);
-        r[0] = kFile, r[1] = kPath;
-        FEN_CALL(FsFileOpen);
-        out.opened = r[0];
-        if (out.opened) {
-            r[0] = kFile, r[1] = read.seek, r[2] = 0;
-            FEN_CALL(FsFileSeek);
-            for (u32 i = 0; i < read.length + 4; i++) fen::St8(kBuffer + i, 0xEE);
-            r[0] = kFile, r[1] = kBuffer, r[2] = read.length;
-            FEN_CALL(FsFileRead);
-            out.read = r[0];
-            out.position = fen::Ld32(kFile + 44);
-            for (u32 i = 0; i < read.length + 4; i++) out.bytes.push_back(static_cast<u8>(fen::Ld8(kBuffer + i)));
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
+        StartCardThreadAndFileSystem(r, f);
+        for (const Read& read : run.reads) {
+            Outcome out;
             r[0] = kFile;
-            FEN_CALL(FsFileClose);
+            FEN_CALL(FsFileInit);
+            for (size_t i = 0; i <= read.path.size(); i++)
+                fen::St8(r, kPath + static_cast<u32>(i), i < read.path.size() ? read.path[i] : 0);
+            r[0] = kFile, r[1] = kPath;
+            FEN_CALL(FsFileOpen);
+            out.opened = r[0];
+            if (out.opened) {
+                r[0] = kFile, r[1] = read.seek, r[2] = 0;
+                FEN_CALL(FsFileSeek);
+                for (u32 i = 0; i < read.length + 4; i++) fen::St8(r, kBuffer + i, 0xEE);
+                r[0] = kFile, r[1] = kBuffer, r[2] = read.length;
+                FEN_CALL(FsFileRead);
+                out.read = r[0];
+                out.position = fen::Ld32(r, kFile + 44);
+                for (u32 i = 0; i < read.length + 4; i++)
+                    out.bytes.push_back(static_cast<u8>(fen::Ld8(r, kBuffer + i)));
+                r[0] = kFile;
+                FEN_CALL(FsFileClose);
+            }
+            run.outcomes.push_back(out);
         }
-        run.outcomes.push_back(out);
-    }
-    run.done = true;
-    for (;;) FEN_CYCLES(64);
+        run.done = true;
+        for (;;) FEN_CYCLES(64);
+    });
 }
 
 // The parameter is the card thread's priority.
@@ -182,30 +184,31 @@ struct Busy {
     u32 asyncStarted, syncRead, asyncResult;
 } busy;
 void BusyBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kBusyEntry, r[fen::LR], r[SP]};
-    StartCardThreadAndFileSystem(r, f);
-    for (u32 file : {kFile, kFileB}) {
-        r[0] = file;
-        FEN_CALL(FsFileInit);
-    }
-    const char* names[] = {"rom:/data/big.dat", "rom:/data/Map.bin"};
-    for (u32 k = 0; k < 2; k++) {
-        for (u32 i = 0; i <= std::strlen(names[k]); i++) fen::St8(kPath + i, static_cast<u8>(names[k][i]));
-        r[0] = k ? kFileB : kFile, r[1] = kPath;
-        FEN_CALL(FsFileOpen);
-    }
-    r[0] = kFile, r[1] = kBuffer, r[2] = 0x1400;
-    FEN_CALL(FsFileReadAsync);
-    busy.asyncStarted = r[0];
-    r[0] = kFileB, r[1] = kBufferB, r[2] = 0x800;
-    FEN_CALL(FsFileRead);
-    busy.syncRead = r[0];
-    r[0] = kFile;
-    FEN_CALL(FsFileWaitAsync);
-    busy.asyncResult = r[0];
-    run.done = true;
-    for (;;) FEN_CYCLES(64);
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kBusyEntry, r[fen::LR], r[SP]};
+        StartCardThreadAndFileSystem(r, f);
+        for (u32 file : {kFile, kFileB}) {
+            r[0] = file;
+            FEN_CALL(FsFileInit);
+        }
+        const char* names[] = {"rom:/data/big.dat", "rom:/data/Map.bin"};
+        for (u32 k = 0; k < 2; k++) {
+            for (u32 i = 0; i <= std::strlen(names[k]); i++) fen::St8(r, kPath + i, static_cast<u8>(names[k][i]));
+            r[0] = k ? kFileB : kFile, r[1] = kPath;
+            FEN_CALL(FsFileOpen);
+        }
+        r[0] = kFile, r[1] = kBuffer, r[2] = 0x1400;
+        FEN_CALL(FsFileReadAsync);
+        busy.asyncStarted = r[0];
+        r[0] = kFileB, r[1] = kBufferB, r[2] = 0x800;
+        FEN_CALL(FsFileRead);
+        busy.syncRead = r[0];
+        r[0] = kFile;
+        FEN_CALL(FsFileWaitAsync);
+        busy.asyncResult = r[0];
+        run.done = true;
+        for (;;) FEN_CYCLES(64);
+    });
 }
 
 // Each path of the shared table looked up on the ROM archive from its root: a
@@ -215,29 +218,30 @@ struct Lookup {
 };
 std::vector<Lookup> lookups;
 void GrammarBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kGrammarEntry, r[fen::LR], r[SP]};
-    StartCardThreadAndFileSystem(r, f);
-    u32 root[3];
-    for (u32 k = 0; k < 3; k++) root[k] = fen::Ld32(kCurrentDir + 4 * k);
-    for (const fstest::PathCase& c : fstest::PathCases()) {
-        for (size_t i = 0; i <= c.path.size(); i++)
-            fen::St8(kPath + static_cast<u32>(i), i < c.path.size() ? static_cast<u8>(c.path[i]) : 0);
-        Lookup out{};
-        if (c.wantDir) {
-            r[0] = kPath;
-            FEN_CALL(FsChangeDir);
-            out = {r[0], fen::Ld32(kCurrentDir), fen::Ld16(kCurrentDir + 4)};
-            for (u32 k = 0; k < 3; k++) fen::St32(kCurrentDir + 4 * k, root[k]);
-        } else {
-            r[0] = kFile, r[1] = kPath;
-            FEN_CALL(FsPathToFileId);
-            out = {r[0], fen::Ld32(kFile), fen::Ld32(kFile + 4)};
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kGrammarEntry, r[fen::LR], r[SP]};
+        StartCardThreadAndFileSystem(r, f);
+        u32 root[3];
+        for (u32 k = 0; k < 3; k++) root[k] = fen::Ld32(r, kCurrentDir + 4 * k);
+        for (const fstest::PathCase& c : fstest::PathCases()) {
+            for (size_t i = 0; i <= c.path.size(); i++)
+                fen::St8(r, kPath + static_cast<u32>(i), i < c.path.size() ? static_cast<u8>(c.path[i]) : 0);
+            Lookup out{};
+            if (c.wantDir) {
+                r[0] = kPath;
+                FEN_CALL(FsChangeDir);
+                out = {r[0], fen::Ld32(r, kCurrentDir), fen::Ld16(r, kCurrentDir + 4)};
+                for (u32 k = 0; k < 3; k++) fen::St32(r, kCurrentDir + 4 * k, root[k]);
+            } else {
+                r[0] = kFile, r[1] = kPath;
+                FEN_CALL(FsPathToFileId);
+                out = {r[0], fen::Ld32(r, kFile), fen::Ld32(r, kFile + 4)};
+            }
+            lookups.push_back(out);
         }
-        lookups.push_back(out);
-    }
-    run.done = true;
-    for (;;) FEN_CYCLES(64);
+        run.done = true;
+        for (;;) FEN_CYCLES(64);
+    });
 }
 
 // The ROM archive on a cartridge in the core's slot, the card client's state,

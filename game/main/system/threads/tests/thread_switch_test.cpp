@@ -46,72 +46,75 @@ void SwitchCallback() {
 // The start-up thread: makes A and B, wakes each, then raises the interrupt
 // whose handler wakes B again, and finally frees the mutex A waits for.
 void MainBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
-    run.events.push_back(MainStart);
-    r[SP] -= 8;
-    fen::OutArg(r, 0, kStackSize);
-    fen::OutArg(r, 1, kPriorityA);
-    r[0] = kThreadA, r[1] = kEntryA, r[2] = 0, r[3] = kStackA;
-    FEN_CALL(SysThreadCreate);
-    fen::OutArg(r, 1, kPriorityB);
-    r[0] = kThreadB, r[1] = kEntryB, r[2] = 0, r[3] = kStackB;
-    FEN_CALL(SysThreadCreate);
-    r[SP] += 8;
-    r[0] = kMutex;
-    FEN_CALL(SysMutexInit);
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
+        run.events.push_back(MainStart);
+        r[SP] -= 8;
+        fen::OutArg(r, 0, kStackSize);
+        fen::OutArg(r, 1, kPriorityA);
+        r[0] = kThreadA, r[1] = kEntryA, r[2] = 0, r[3] = kStackA;
+        FEN_CALL(SysThreadCreate);
+        fen::OutArg(r, 1, kPriorityB);
+        r[0] = kThreadB, r[1] = kEntryB, r[2] = 0, r[3] = kStackB;
+        FEN_CALL(SysThreadCreate);
+        r[SP] += 8;
+        r[0] = kMutex;
+        FEN_CALL(SysMutexInit);
 
-    r[0] = kThreadB;
-    FEN_CALL(SysThreadWakeupDirect);
-    run.events.push_back(MainBackFromB);
-    r[0] = kMutex;
-    FEN_CALL(SysMutexLock);
-    r[0] = kThreadA;
-    FEN_CALL(SysThreadWakeupDirect);
-    run.events.push_back(MainBackFromA);
-    run.bStateWhileBlocked = fen::Ld32(kThreadA + 100);
-    run.aWaitingFor = fen::Ld32(kThreadA + 132);
+        r[0] = kThreadB;
+        FEN_CALL(SysThreadWakeupDirect);
+        run.events.push_back(MainBackFromB);
+        r[0] = kMutex;
+        FEN_CALL(SysMutexLock);
+        r[0] = kThreadA;
+        FEN_CALL(SysThreadWakeupDirect);
+        run.events.push_back(MainBackFromA);
+        run.bStateWhileBlocked = fen::Ld32(r, kThreadA + 100);
+        run.aWaitingFor = fen::Ld32(r, kThreadA + 132);
 
-    for (u32 i = 4; i <= 11; i++) r[i] = 0x0BAD0000 + i;
-    fen::St32(kIrqTrigger, 1);
-    FEN_CYCLES(1); // the interrupt is taken here; B runs before this returns
-    run.mainRegistersKept = true;
-    for (u32 i = 4; i <= 11; i++) run.mainRegistersKept &= r[i] == 0x0BAD0000 + i;
-    run.events.push_back(MainAfterIrq);
+        for (u32 i = 4; i <= 11; i++) r[i] = 0x0BAD0000 + i;
+        fen::St32(r, kIrqTrigger, 1);
+        FEN_CYCLES(1); // the interrupt is taken here; B runs before this returns
+        run.mainRegistersKept = true;
+        for (u32 i = 4; i <= 11; i++) run.mainRegistersKept &= r[i] == 0x0BAD0000 + i;
+        run.events.push_back(MainAfterIrq);
 
-    r[0] = kMutex;
-    FEN_CALL(SysMutexUnlock);
-    run.events.push_back(MainDone);
-    run.done = true;
-    for (;;) FEN_CYCLES(64);
+        r[0] = kMutex;
+        FEN_CALL(SysMutexUnlock);
+        run.events.push_back(MainDone);
+        run.done = true;
+        for (;;) FEN_CYCLES(64);
+    });
 }
 
 void ThreadABody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kEntryA, r[fen::LR], r[SP]};
-    run.events.push_back(ARuns);
-    r[0] = kMutex;
-    FEN_CALL(SysMutexLock); // held by the start-up thread: A sleeps here
-    run.events.push_back(AGotMutex);
-    run.ownerSeenByA = fen::Ld32(kMutex + 8);
-    for (;;) {
-        r[0] = 0;
-        FEN_CALL(SysThreadSleepOn);
-    }
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kEntryA, r[fen::LR], r[SP]};
+        run.events.push_back(ARuns);
+        r[0] = kMutex;
+        FEN_CALL(SysMutexLock); // held by the start-up thread: A sleeps here
+        run.events.push_back(AGotMutex);
+        run.ownerSeenByA = fen::Ld32(r, kMutex + 8);
+        for (;;) {
+            r[0] = 0;
+            FEN_CALL(SysThreadSleepOn);
+        }
+    });
 }
 
 void ThreadBBody() {
-    u32* const r = recomp.regs;
-    fen::Frame f{kEntryB, r[fen::LR], r[SP]};
-    run.events.push_back(BRuns);
-    r[0] = kQueue;
-    FEN_CALL(SysThreadSleepOn);
-    run.events.push_back(BWoke);
-    run.modeOfB = RecompReadPsr(0) & 0x9F;
-    for (;;) {
-        r[0] = 0;
+    fentest::InBody([&](u32* r) {
+        fen::Frame f{kEntryB, r[fen::LR], r[SP]};
+        run.events.push_back(BRuns);
+        r[0] = kQueue;
         FEN_CALL(SysThreadSleepOn);
-    }
+        run.events.push_back(BWoke);
+        run.modeOfB = fen::ReadPsr(r, 0) & 0x9F;
+        for (;;) {
+            r[0] = 0;
+            FEN_CALL(SysThreadSleepOn);
+        }
+    });
 }
 
 class ThreadSwitchTest : public KernelTest {
