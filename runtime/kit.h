@@ -209,6 +209,7 @@ FEN_INLINE void RegsIn(u32* r) {
 #undef FEN_REG_IN_
     b.flagKind = kFlagsPacked;
     b.syncedFlags = b.fa = u32(recomp.N) << 31 | u32(recomp.Z) << 30 | u32(recomp.C) << 29 | u32(recomp.V) << 28;
+    b.fb = 0, b.fc = b.fv = false; // unused while packed; set, so that no path reads them unset
     const ClockState t = TakeClock();
     b.clock = t.clock;
     b.limit = t.limit;
