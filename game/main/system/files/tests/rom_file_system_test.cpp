@@ -132,7 +132,7 @@ void BusUnlock() {
 void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
     r[SP] -= 8;
     fen::OutArg(r, 0, 1024);
-    fen::OutArg(r, 1, fen::Ld32(kCard + 264));
+    fen::OutArg(r, 1, fen::Ld32(r, kCard + 264));
     r[0] = kCardThread, r[1] = CardThreadMain_routine.address, r[2] = 0, r[3] = kCardStack;
     FEN_CALL(SysThreadCreate);
     r[SP] += 8;
