@@ -74,60 +74,38 @@ u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind
 
 namespace detail {
 
-// The routine's clock goes to the ARM9 for the access's wait states and comes
-// back with them.
-ColdLoaded ColdLoad8(u32 a, u64 clock) {
+// The routine's clock goes to the ARM9 for the access and comes back with
+// what it added and the new limit.
+template <typename T>
+ColdLoaded ColdLoad(u32 a, u64 clock) {
     *recomp.timestamp = clock;
-    const u32 v = RecompRead8(a);
+    const u32 v = DataRead<T>(a);
     return {TakeClock(), v};
 }
-ColdLoaded ColdLoad16(u32 a, u64 clock) {
+template <typename T>
+ClockState ColdStore(u32 a, u32 v, u64 clock) {
     *recomp.timestamp = clock;
-    const u32 v = RecompRead16(a);
-    return {TakeClock(), v};
-}
-ColdLoaded ColdLoad32(u32 a, u64 clock) {
-    *recomp.timestamp = clock;
-    const u32 v = RecompRead32(a);
-    return {TakeClock(), v};
-}
-ClockState ColdStore8(u32 a, u32 v, u64 clock) {
-    *recomp.timestamp = clock;
-    RecompWrite8(a, v);
+    DataWrite<T>(a, v);
     return TakeClock();
 }
-ClockState ColdStore16(u32 a, u32 v, u64 clock) {
-    *recomp.timestamp = clock;
-    RecompWrite16(a, v);
-    return TakeClock();
-}
-ClockState ColdStore32(u32 a, u32 v, u64 clock) {
-    *recomp.timestamp = clock;
-    RecompWrite32(a, v);
-    return TakeClock();
-}
+template ColdLoaded ColdLoad<u8>(u32, u64);
+template ColdLoaded ColdLoad<u16>(u32, u64);
+template ColdLoaded ColdLoad<u32>(u32, u64);
+template ClockState ColdStore<u8>(u32, u32, u64);
+template ClockState ColdStore<u16>(u32, u32, u64);
+template ClockState ColdStore<u32>(u32, u32, u64);
 
 ClockState StoreWords(u32 address, const u32* words, u32 count, u64 clock) {
     *recomp.timestamp = clock;
     const Arm9FastPages* pages = *recomp.fastPages;
-    for (u32 i = 0; i < count; i++) {
-        const u32 a = address + 4 * i;
-        if (const std::uintptr_t base = FastBase<true>(pages, a))
-            HostStore(base, a & ~3u, words[i]);
-        else
-            RecompWrite32(a, words[i]);
-    }
+    for (u32 i = 0; i < count; i++) StoreVia<u32>(pages, address + 4 * i, words[i]);
     return TakeClock();
 }
 
 ClockState LoadWords(u32 address, u32* words, u32 count, u64 clock) {
     *recomp.timestamp = clock;
     const Arm9FastPages* pages = *recomp.fastPages;
-    for (u32 i = 0; i < count; i++) {
-        const u32 a = address + 4 * i;
-        const std::uintptr_t base = FastBase<false>(pages, a);
-        words[i] = base ? HostLoad<u32>(base, a & ~3u) : RecompRead32(a);
-    }
+    for (u32 i = 0; i < count; i++) words[i] = LoadVia<u32>(pages, address + 4 * i);
     return TakeClock();
 }
 

@@ -268,17 +268,50 @@ template <typename T>
 inline void HostStore(std::uintptr_t base, u32 a, T v) {
     *reinterpret_cast<volatile T*>(base + a) = v;
 }
-// The data operations with the routine's clock (runtime/callsite.cpp).
+// The ARM9's data operations by access width.
+template <typename T>
+inline u32 DataRead(u32 a) {
+    if constexpr (sizeof(T) == 1)
+        return RecompRead8(a);
+    else if constexpr (sizeof(T) == 2)
+        return RecompRead16(a);
+    else
+        return RecompRead32(a);
+}
+template <typename T>
+inline void DataWrite(u32 a, u32 v) {
+    if constexpr (sizeof(T) == 1)
+        RecompWrite8(a, v);
+    else if constexpr (sizeof(T) == 2)
+        RecompWrite16(a, v);
+    else
+        RecompWrite32(a, v);
+}
+// A load or store through the fast pages `pages`, else the data operation;
+// halves and words go to their aligned address, as the ARM9 does.
+template <typename T>
+inline u32 LoadVia(const Tessarin::Arm9FastPages* pages, u32 a) {
+    if (const std::uintptr_t base = FastBase<false>(pages, a)) [[likely]]
+        return HostLoad<T>(base, a & ~(sizeof(T) - 1));
+    return DataRead<T>(a);
+}
+template <typename T>
+inline void StoreVia(const Tessarin::Arm9FastPages* pages, u32 a, u32 v) {
+    if (const std::uintptr_t base = FastBase<true>(pages, a)) [[likely]]
+        return HostStore(base, a & ~(sizeof(T) - 1), static_cast<T>(v));
+    DataWrite<T>(a, v);
+}
+// A body's load or store that misses the fast pages: the data operation with
+// the routine's clock, which comes back with the new limit
+// (runtime/callsite.cpp; T is u8, u16 or u32).
 struct ColdLoaded {
     ClockState time;
     u32 value;
 };
-[[gnu::cold]] ColdLoaded ColdLoad8(u32 a, u64 clock);
-[[gnu::cold]] ColdLoaded ColdLoad16(u32 a, u64 clock);
-[[gnu::cold]] ColdLoaded ColdLoad32(u32 a, u64 clock);
-[[gnu::cold]] ClockState ColdStore8(u32 a, u32 v, u64 clock);
-[[gnu::cold]] ClockState ColdStore16(u32 a, u32 v, u64 clock);
-[[gnu::cold]] ClockState ColdStore32(u32 a, u32 v, u64 clock);
+template <typename T>
+[[gnu::cold]] ColdLoaded ColdLoad(u32 a, u64 clock);
+template <typename T>
+[[gnu::cold]] ClockState ColdStore(u32 a, u32 v, u64 clock);
 FEN_INLINE u32 Loaded(Block& b, ColdLoaded l) {
     b.clock = l.time.clock;
     b.limit = l.time.limit;
@@ -288,28 +321,25 @@ FEN_INLINE void Stored(Block& b, ClockState t) {
     b.clock = t.clock;
     b.limit = t.limit;
 }
+template <typename T>
+FEN_INLINE u32 BodyLoad(u32* r, u32 a) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = FastBase<false>(b.pages, a)) [[likely]]
+        return HostLoad<T>(base, a & ~(sizeof(T) - 1));
+    return Loaded(b, ColdLoad<T>(a, b.clock));
+}
+template <typename T>
+FEN_INLINE void BodyStore(u32* r, u32 a, u32 v) {
+    Block& b = Of(r);
+    if (const std::uintptr_t base = FastBase<true>(b.pages, a)) [[likely]]
+        return HostStore(base, a & ~(sizeof(T) - 1), static_cast<T>(v));
+    Stored(b, ColdStore<T>(a, v, b.clock));
+}
 } // namespace detail
 
 using alu::Ror;
-FEN_INLINE u32 Ld8(u32* r, u32 a) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
-        return detail::HostLoad<u8>(base, a);
-    return detail::Loaded(b, detail::ColdLoad8(a, b.clock));
-}
-FEN_INLINE u32 Ld16(u32* r, u32 a) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
-        return detail::HostLoad<u16>(base, a & ~1u);
-    return detail::Loaded(b, detail::ColdLoad16(a, b.clock));
-}
-// The aligned word at a & ~3 (LDM, POP).
-FEN_INLINE u32 LdWord(u32* r, u32 a) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a)) [[likely]]
-        return detail::HostLoad<u32>(base, a & ~3u);
-    return detail::Loaded(b, detail::ColdLoad32(a, b.clock));
-}
+FEN_INLINE u32 Ld8(u32* r, u32 a) { return detail::BodyLoad<u8>(r, a); }
+FEN_INLINE u32 Ld16(u32* r, u32 a) { return detail::BodyLoad<u16>(r, a); }
 inline u32 LdS8(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(r, a)))); }
 inline u32 LdS16(u32* r, u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(r, a)))); }
 // An unaligned LDR rotates the aligned word; it is rare, and takes the data
@@ -318,26 +348,11 @@ FEN_INLINE u32 Ld32(u32* r, u32 a) {
     Block& b = Of(r);
     if (const std::uintptr_t base = detail::FastBase<false>(b.pages, a); base && (a & 3) == 0) [[likely]]
         return detail::HostLoad<u32>(base, a);
-    return Ror(detail::Loaded(b, detail::ColdLoad32(a, b.clock)), (a & 3) * 8);
+    return Ror(detail::Loaded(b, detail::ColdLoad<u32>(a, b.clock)), (a & 3) * 8);
 }
-FEN_INLINE void St8(u32* r, u32 a, u32 v) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
-        return detail::HostStore(base, a, static_cast<u8>(v));
-    detail::Stored(b, detail::ColdStore8(a, v, b.clock));
-}
-FEN_INLINE void St16(u32* r, u32 a, u32 v) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
-        return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
-    detail::Stored(b, detail::ColdStore16(a, v, b.clock));
-}
-FEN_INLINE void St32(u32* r, u32 a, u32 v) {
-    Block& b = Of(r);
-    if (const std::uintptr_t base = detail::FastBase<true>(b.pages, a)) [[likely]]
-        return detail::HostStore(base, a & ~3u, v);
-    detail::Stored(b, detail::ColdStore32(a, v, b.clock));
-}
+FEN_INLINE void St8(u32* r, u32 a, u32 v) { detail::BodyStore<u8>(r, a, v); }
+FEN_INLINE void St16(u32* r, u32 a, u32 v) { detail::BodyStore<u16>(r, a, v); }
+FEN_INLINE void St32(u32* r, u32 a, u32 v) { detail::BodyStore<u32>(r, a, v); }
 
 // The same for native code outside a routine body (hooks, test doubles, test
 // set-up), which has no copy: the ARM9's own clock and current fast pages.
@@ -349,39 +364,16 @@ inline const Tessarin::Arm9FastPages* OutsidePages() {
     return *recomp.fastPages;
 }
 } // namespace detail
-inline u32 Ld8(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostLoad<u8>(base, a);
-    return RecompRead8(a);
-}
-inline u32 Ld16(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostLoad<u16>(base, a & ~1u);
-    return RecompRead16(a);
-}
-inline u32 LdWord(u32 a) {
-    if (const std::uintptr_t base = detail::FastBase<false>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostLoad<u32>(base, a & ~3u);
-    return RecompRead32(a);
-}
+inline u32 Ld8(u32 a) { return detail::LoadVia<u8>(detail::OutsidePages(), a); }
+inline u32 Ld16(u32 a) { return detail::LoadVia<u16>(detail::OutsidePages(), a); }
+// The aligned word at a & ~3.
+inline u32 LdWord(u32 a) { return detail::LoadVia<u32>(detail::OutsidePages(), a); }
 inline u32 LdS8(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(Ld8(a)))); }
 inline u32 LdS16(u32 a) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(Ld16(a)))); }
 inline u32 Ld32(u32 a) { return Ror(LdWord(a), (a & 3) * 8); }
-inline void St8(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostStore(base, a, static_cast<u8>(v));
-    RecompWrite8(a, v);
-}
-inline void St16(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostStore(base, a & ~1u, static_cast<u16>(v));
-    RecompWrite16(a, v);
-}
-inline void St32(u32 a, u32 v) {
-    if (const std::uintptr_t base = detail::FastBase<true>(detail::OutsidePages(), a)) [[likely]]
-        return detail::HostStore(base, a & ~3u, v);
-    RecompWrite32(a, v);
-}
+inline void St8(u32 a, u32 v) { detail::StoreVia<u8>(detail::OutsidePages(), a, v); }
+inline void St16(u32 a, u32 v) { detail::StoreVia<u16>(detail::OutsidePages(), a, v); }
+inline void St32(u32 a, u32 v) { detail::StoreVia<u32>(detail::OutsidePages(), a, v); }
 
 // The user bank's R13 and R14 (two words) as STM/LDM with ^ reach them from an
 // exception mode; in user and system mode, R13 and R14 themselves.

@@ -194,13 +194,6 @@ TEST_F(Agreement, ThumbFlagArithmeticAndShifts) {
     }
 }
 
-// The condition `cc` (EQ .. LE) of NZCV in bits 3-0, as the ARM tests it.
-bool Holds(u32 cc, u32 flags) {
-    const bool n = flags >> 3 & 1, z = flags >> 2 & 1, c = flags >> 1 & 1, v = flags & 1;
-    const bool table[] = {z, !z, c, !c, n, !n, v, !v, c && !z, !c || z, n == v, n != v, !z && n == v, z || n != v};
-    return table[cc];
-}
-
 // Translated code keeps the flags as the last operation that set them saw:
 // every condition after it, and the next operation that reads C or keeps C
 // and V, must see what the ARM's flags would be.
@@ -253,7 +246,7 @@ TEST_F(Agreement, FlagsCarryIntoTheNextOperationAndEveryCondition) {
                     ArmDispatchTables::arm[ArmTableIndex(step->instr)](cpu);
                 }
                 const Outcome interpreted = Interpreted();
-                const u32 armFlags = cpu.CPSR >> 28;
+                const u32 armCpsr = cpu.CPSR;
                 Load(o);
                 for (const Step* step : {&first, &second}) {
                     if (!step->kit) continue;
@@ -265,7 +258,7 @@ TEST_F(Agreement, FlagsCarryIntoTheNextOperationAndEveryCondition) {
                 ASSERT_EQ(Kit(lo, o.hi), interpreted) << first.name << " then " << second.name << " of " << std::hex
                                                       << o.n << ", " << o.m << ", " << o.s << " flags " << o.flags;
                 for (u32 cc = 0; cc < 14; cc++)
-                    ASSERT_EQ(conditions[cc](copy.regs), Holds(cc, armFlags))
+                    ASSERT_EQ(conditions[cc](copy.regs), ConditionPasses(cc, armCpsr))
                         << "condition " << cc << " after " << first.name << " then " << second.name;
             }
         }
