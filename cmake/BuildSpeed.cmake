@@ -30,19 +30,61 @@ function(fen_fast_link target)
   endif()
 endfunction()
 
-# Link-time optimisation of the program and the benchmarks: the libraries'
-# objects carry both their machine code and the compiler's intermediate form,
-# so that the tests link as before and the program and the benchmarks are
+# Link-time optimisation of the program and the benchmarks. The libraries of
+# the core, the runtime and the front end carry both machine code and the
+# compiler's intermediate form, so that the program and the benchmarks are
 # optimised across files (the console's frames about 6% faster, overlay
-# lookups 10.5 instead of 12.7 ns).
+# lookups 10.5 instead of 12.7 ns). Translated game code does not: thousands
+# of small routines whose hot paths the kit already inlines in each file, which
+# would make the program's link grow with every routine.
+#
+# Every other executable (tests, host tools) links without it: GCC's linker
+# plugin would otherwise run the whole-program optimiser over the libraries'
+# intermediate form at every test link, even without -flto on the link line.
 option(FEN_LTO "Link the program and the benchmarks with link-time optimisation (optimised builds)" ON)
+set(FEN_LTO_JOBS 2 CACHE STRING "Parallel jobs of one link-time-optimised link")
 set(FEN_LTO_ON "$<AND:$<BOOL:${FEN_LTO}>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>")
+# One link-time-optimised link at a time, so that a build's links stay within
+# its job count plus FEN_LTO_JOBS.
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS fen_lto_link=1)
 function(fen_lto_objects target)
   target_compile_options(${target} PRIVATE "$<${FEN_LTO_ON}:-flto=auto;-ffat-lto-objects>")
 endfunction()
 function(fen_lto_link target)
-  target_link_options(${target} PRIVATE "$<${FEN_LTO_ON}:-flto=auto>")
+  target_link_options(${target} PRIVATE "$<${FEN_LTO_ON}:-flto=${FEN_LTO_JOBS}>")
+  set_target_properties(${target} PROPERTIES FEN_LTO_LINK ON JOB_POOL_LINK fen_lto_link)
+  set_property(GLOBAL APPEND PROPERTY FEN_LTO_LINK_TARGETS ${target})
 endfunction()
+
+# Called once the whole tree is read: every executable that fen_lto_link did
+# not name links with -fno-lto.
+function(fen_no_lto_links dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(lto ${t} FEN_LTO_LINK)
+    if(type STREQUAL "EXECUTABLE" AND NOT lto)
+      target_link_options(${t} PRIVATE -fno-lto)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    fen_no_lto_links(${sub})
+  endforeach()
+endfunction()
+# The executables fen_lto_link named, for the check that no other link runs
+# link-time optimisation (cmake/CheckLtoLinks.cmake, a test of its own).
+function(fen_lto_link_check)
+  fen_no_lto_links(${PROJECT_SOURCE_DIR})
+  if(NOT FEN_BUILD_TESTS OR NOT CMAKE_GENERATOR MATCHES "Ninja")
+    return()
+  endif()
+  get_property(lto_targets GLOBAL PROPERTY FEN_LTO_LINK_TARGETS)
+  add_test(NAME no_lto_in_test_links
+           COMMAND ${CMAKE_COMMAND} -DNINJA_FILE=${PROJECT_BINARY_DIR}/build.ninja "-DLTO_TARGETS=${lto_targets}"
+                   -DLTO_ON=${FEN_LTO_ON} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLtoLinks.cmake)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL fen_lto_link_check)
 
 # fen_translated_code(<target>): the build settings of translated code.
 function(fen_translated_code target)

@@ -1,20 +1,23 @@
-# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY]
+# fen_layer(<name> [DEPS ...] [WHOLE_ARCHIVE_IN_TESTS] [TEST_UNITY] [NO_LTO]
 # [TEST_PRECOMPILE <header>...]): one static library
 # from every .cpp under the current directory except tests/ and bench/, a
 # GoogleTest executable from the .cpp files under any tests/ directory and a
 # Google Benchmark executable from bench/*.cpp. WHOLE_ARCHIVE_IN_TESTS links the library whole into the tests,
 # for layers whose object files register themselves and are named by nothing.
+# NO_LTO leaves the library out of the program's link-time optimisation.
 # TEST_PRECOMPILE names the headers most tests include and TEST_UNITY builds the
 # tests as a unity build (see fen_test_executable).
 function(fen_layer name)
-  cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS;TEST_UNITY" "" "DEPS;TEST_DEPS;EXTRA_SOURCES;TEST_PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(L "WHOLE_ARCHIVE_IN_TESTS;TEST_UNITY;NO_LTO" "" "DEPS;TEST_DEPS;EXTRA_SOURCES;TEST_PRECOMPILE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/(tests|bench|guest|fuzz)/")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   add_library(${name} STATIC ${srcs} ${L_EXTRA_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
-  fen_lto_objects(${name})
+  if(NOT L_NO_LTO)
+    fen_lto_objects(${name})
+  endif()
 
   # Tests live beside the code at any depth (core/tests/, game/main/clib/strings/tests/ ...).
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
