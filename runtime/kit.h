@@ -450,6 +450,8 @@ template <StackWord T = u32>
 inline T StackArg(u32 i) {
     return static_cast<T>(Ld32(recomp.regs[SP] + 4 * i));
 }
+// The address of a stack slot: SP + offset, as the routine's own frame uses it.
+inline u32 Sp(const u32* r, u32 offset) { return r[SP] + offset; }
 // Writes the i-th outgoing stack argument at the current SP.
 inline void OutArg(u32* r, u32 i, u32 v) { St32(r, r[SP] + 4 * i, v); }
 
@@ -567,6 +569,13 @@ inline u32 Rrxs(u32* r, u32 v) {
     return res;
 }
 inline u32 Clz(u32 v) { return alu::Clz(v); }
+// Sign extension of a byte or halfword already in a register (LSL #24/#16
+// then ASR, or the result of a narrowing operation).
+constexpr u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
+constexpr u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
+// Signed division by 2^n as compilers emit it (add the sign's bias, then ASR):
+// rounds toward zero. n is a constant of the ARM code, 1..31.
+inline u32 DivPow2(u32 v, u32 n) { return Asr(v + Lsr(Asr(v, 31), 32 - n), n); }
 inline u32 UMulHi(u32 a, u32 b) { return static_cast<u32>(alu::UMul64(a, b) >> 32); }
 inline u32 SMulHi(u32 a, u32 b) { return static_cast<u32>(alu::SMul64(a, b) >> 32); }
 // UMULL/SMULL and the accumulating UMLAL/SMLAL: 64-bit results in two registers.
