@@ -49,7 +49,19 @@ DSi_DSP::~DSi_DSP() {
     Console.UnregisterEventFuncs(Event_DSi_Dsp);
 }
 
-void DSi_DSP::CatchUpEvent(void* owner, u32) { static_cast<DSi_DSP*>(owner)->CatchUp(); }
+// While the reset line is released the event keeps coming, so the DSP also
+// starts when its clock or configuration lets it run later, with no register
+// access to catch it up.
+void DSi_DSP::CatchUpEvent(void* owner, u32) {
+    auto* unit = static_cast<DSi_DSP*>(owner);
+    unit->CatchUp();
+    if (unit->ResetReleased) unit->ArmCatchUp();
+}
+
+void DSi_DSP::ArmCatchUp() {
+    Console.CancelEvent(Event_DSi_Dsp);
+    Console.ScheduleEvent(Event_DSi_Dsp, false, kDspCatchUpCycles, 0, 0);
+}
 
 void DSi_DSP::HleJobEvent(void* owner, u32 param) {
     auto* program = dynamic_cast<DSP_HLE::UcodeBase*>(static_cast<DSi_DSP*>(owner)->Backend.get());
@@ -152,6 +164,9 @@ void DSi_DSP::SetResetLine(bool released) {
     ResetReleased = released;
     Reset();
     TimeStamp = Console.arm9Timestamp;
+    // A released DSP runs on its own: a program that only waits for the
+    // DSP's interrupt must see it.
+    if (released) ArmCatchUp();
 }
 
 bool DSi_DSP::MayRun() const {
@@ -189,8 +204,7 @@ void DSi_DSP::RunCycles(u64 cycles) {
         }
     }
     TimeStamp += cycles;
-    Console.CancelEvent(Event_DSi_Dsp);
-    Console.ScheduleEvent(Event_DSi_Dsp, false, kDspCatchUpCycles, 0, 0);
+    ArmCatchUp();
 }
 
 void DSi_DSP::SampleClock(s16 output[2], s16 micSample) {
