@@ -8,6 +8,11 @@
 
 namespace DspCore {
 
+namespace {
+// Where maskable interrupt k enters.
+constexpr u32 InterruptVector(unsigned k) { return 0x0006 + 8 * k; }
+} // namespace
+
 Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
     : timing(timing_), regs(regs_), memory(memory_), dispatch_(DispatchTable().data()),
       callbacks_(memory_.Callbacks()) {
@@ -94,7 +99,7 @@ void Interpreter::TakeInterrupt() {
         regs.ip[k] = 0;
         regs.ie = 0;
         PushProgramCounter();
-        regs.pc = 0x0006 + 8 * k;
+        regs.pc = InterruptVector(k);
         idle = false;
         if (regs.ic[k]) SaveContext();
         return;
@@ -143,6 +148,26 @@ u64 Interpreter::FinishCycle(u64 i, u64 cycles) {
     return i;
 }
 
+// The passes of a repeated instruction that rewind pc to it, while nothing
+// but the count changes: the same decoded word and no block end to test. A
+// program write or a signal raises the slow flag, which ends them. Returns
+// what is left of the stretch after the last pass run (not counting it).
+// Kept apart from Run so that its few values stay in registers.
+[[gnu::noinline]] u64 Interpreter::RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left) {
+    RegisterState& r = regs;
+    u64& live = timing.Live();
+    r.pc = pc;
+    for (;;) {
+        --r.repc;
+        live = left;
+        run(*this, word, expansion);
+        if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+            return left;
+        if (r.repc == 0 || r.pc != pc || !r.RepeatOnly()) return left;
+        --left;
+    }
+}
+
 void Interpreter::Run(u64 cycles) {
     idle = false;
     // The host may have changed program memory since the last run.
@@ -178,23 +203,11 @@ void Interpreter::Run(u64 cycles) {
             const u16 word = d.word;
             const u16 expansion = d.expansion;
             if (r.LoopsActive()) [[unlikely]] {
-                // The passes of a repeated instruction that rewind pc to it,
-                // while nothing but the count changes: the same decoded word
-                // and no block end to test. A program write or a signal
-                // raises the slow flag, which ends them.
                 if (r.RepeatOnly() && r.repc != 0 && &d != &uncached_) {
-                    r.pc = pc;
-                    for (;;) {
-                        --r.repc;
-                        live = left;
-                        run(*this, word, expansion);
-                        if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
-                            break;
-                        --left;
-                        if (r.repc == 0 || r.pc != pc || !r.RepeatOnly()) break;
-                    }
+                    left = RepeatPasses(run, word, expansion, pc, left);
                     pc = r.pc;
                     if (left == 0 || slow_.load(std::memory_order_relaxed)) break;
+                    --left;
                     continue;
                 }
                 r.pc = StepLoops(pc + d.length);

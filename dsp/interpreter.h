@@ -301,7 +301,7 @@ public:
         u64 w = AddSub40Raw(v, g, sub_p1, c2, o2);
         if (o1 || o2) regs.fvl = 1;
         if (sub_p0 == sub_p1) {
-            regs.fc0 = c1 | c2;
+            regs.fc0 = c1 ^ c2;
             regs.fv = o1 | o2;
         } else {
             regs.fc0 = c1 ^ c2;
@@ -721,6 +721,7 @@ private:
     Decoded uncached_{};
     const Decoded& FetchSlow(u32 pc);
     u32 StepLoops(u32 pc);
+    u64 RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left);
     void PrepareCycle();
     u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
