@@ -18,8 +18,13 @@ constexpr u16 kConfigReset = 1u << 0;
 constexpr u16 kConfigIncrement = 1u << 1;
 constexpr u16 kConfigAutoRead = 1u << 4;
 constexpr u16 kConfigReplyIrq0 = 1u << 9;
-// The stored status keeps only the semaphore interrupt.
+// Status register bits. The stored status keeps only the semaphore interrupt.
+constexpr u16 kStatusReadFifoNotEmpty = (1u << 0) | (1u << 6);
+constexpr u16 kStatusReadFifoFull = 1u << 5;
+constexpr u16 kStatusAlwaysSet = 1u << 8;
 constexpr u16 kStatusSemaphoreIrq = 1u << 9;
+constexpr u16 kStatusReplyReady0 = 1u << 10;     // replies 0-2: bits 10-12
+constexpr u16 kStatusCommandPending0 = 1u << 13; // commands 0-2: bits 13-15
 // ARM9 SCFG clock bit that lets the DSP run.
 constexpr u16 kClockDsp = 1u << 1;
 
@@ -243,13 +248,13 @@ void DSi_DSP::CodeDataWrite16(u32 address, u16 value) {
 // Registers
 
 u16 DSi_DSP::ReadStatus() const {
-    u16 status = 0x0100 | (StoredStatus & kStatusSemaphoreIrq);
-    if (!ReadFifo.IsEmpty()) status |= 0x0041;
-    if (ReadFifo.IsFull()) status |= 0x0020;
+    u16 status = kStatusAlwaysSet | (StoredStatus & kStatusSemaphoreIrq);
+    if (!ReadFifo.IsEmpty()) status |= kStatusReadFifoNotEmpty;
+    if (ReadFifo.IsFull()) status |= kStatusReadFifoFull;
     if (Backend) {
         for (u8 i = 0; i < 3; i++) {
-            if (Backend->RecvDataIsReady(i)) status |= u16(1u << (10 + i));
-            if (!Backend->SendDataIsEmpty(i)) status |= u16(1u << (13 + i));
+            if (Backend->RecvDataIsReady(i)) status |= u16(kStatusReplyReady0 << i);
+            if (!Backend->SendDataIsEmpty(i)) status |= u16(kStatusCommandPending0 << i);
         }
     }
     return status;
