@@ -15,10 +15,12 @@ namespace {
 
 // The forms that leave pc elsewhere than after the instruction from the
 // resting state: taken branches, calls and returns.
-const std::set<std::string> kMovesPc = {"br", "brr", "call", "calla", "callr", "ret", "retd", "reti", "retic", "rets", "mov_pc", "movpdw"};
+const std::set<std::string> kMovesPc = {"br",   "brr",  "call",  "calla", "callr",  "ret",
+                                        "retd", "reti", "retic", "rets",  "mov_pc", "movpdw"};
 // Forms that stop the DSP by design.
-const std::map<std::string, std::string> kStops = {
-    {"trap", "trap"}, {"retid", "UNREACHABLE"}, {"retidc", "UNREACHABLE"}, {"break_", "regs.lp"}, {"mov_dvm", "UNREACHABLE"}, {"mov_dvm_to", "UNREACHABLE"}};
+const std::map<std::string, std::string> kStops = {{"trap", "trap"},           {"retid", "UNREACHABLE"},
+                                                   {"retidc", "UNREACHABLE"},  {"break_", "regs.lp"},
+                                                   {"mov_dvm", "UNREACHABLE"}, {"mov_dvm_to", "UNREACHABLE"}};
 
 // A resting state: addresses in r0-r7 well inside data bank 0, a stack, the
 // condition "true" where a field is 0.
@@ -146,15 +148,20 @@ TEST(EveryForm, RelativeCallsAndContextReturn) {
 // repc is only loaded and stored by these moves: no repeat starts.
 TEST(EveryForm, RepeatCounterMoves) {
     RunCases({
-        {"mov_repc imm16", {0x0001, 0x1234}, nullptr,
+        {"mov_repc imm16",
+         {0x0001, 0x1234},
+         nullptr,
          [](CpuFixture& f) {
              EXPECT_EQ(f.regs.repc, 0x1234);
              EXPECT_EQ(f.regs.rep, 0);
              EXPECT_EQ(f.regs.pc, 2u);
          }},
-        {"mov_repc a0l", {0x9066}, [](CpuFixture& f) { f.A0() = 0x12345678; },
+        {"mov_repc a0l",
+         {0x9066},
+         [](CpuFixture& f) { f.A0() = 0x12345678; },
          [](CpuFixture& f) { EXPECT_EQ(f.regs.repc, 0x5678); }},
-        {"mov_repc (ar0), r0 stepped", {0xD7D4},
+        {"mov_repc (ar0), r0 stepped",
+         {0xD7D4},
          [](CpuFixture& f) {
              f.regs.r[0] = 0x0200;
              f.Mem(0x0200) = 0x0042;
@@ -163,31 +170,36 @@ TEST(EveryForm, RepeatCounterMoves) {
              EXPECT_EQ(f.regs.repc, 0x0042);
              EXPECT_EQ(f.regs.r[0], 0x0201);
          }},
-        {"mov_repc (r7 + imm16)", {0xD2DC, 0x0010},
+        {"mov_repc (r7 + imm16)",
+         {0xD2DC, 0x0010},
          [](CpuFixture& f) {
              f.regs.r[7] = 0x0300;
              f.Mem(0x0310) = 0x0077;
          },
          [](CpuFixture& f) { EXPECT_EQ(f.regs.repc, 0x0077); }},
-        {"mov_repc_to a1: sign-extended, with flags", {0xD4F0},
+        {"mov_repc_to a1: sign-extended, with flags",
+         {0xD4F0},
          [](CpuFixture& f) { f.regs.repc = 0x8001; },
          [](CpuFixture& f) {
              EXPECT_EQ(f.A1(), 0xFFFFFFFFFFFF8001ull);
              EXPECT_EQ(f.regs.fm, 1);
          }},
-        {"mov_repc_to b1l", {0xD6D9},
+        {"mov_repc_to b1l",
+         {0xD6D9},
          [](CpuFixture& f) {
              f.regs.repc = 0x00AB;
              f.B1() = 0x0011110000ull;
          },
          [](CpuFixture& f) { EXPECT_EQ(f.B1(), 0x00000000ABull) << "a register write of b1l"; }},
-        {"mov_repc_to (ar1)", {0xD7D2},
+        {"mov_repc_to (ar1)",
+         {0xD7D2},
          [](CpuFixture& f) {
              f.regs.repc = 0x0099;
              f.regs.r[4] = 0x0250;
          },
          [](CpuFixture& f) { EXPECT_EQ(f.Mem(0x0250), 0x0099); }},
-        {"mov_repc_to (r7 + imm16)", {0xD3C8, 0x0004},
+        {"mov_repc_to (r7 + imm16)",
+         {0xD3C8, 0x0004},
          [](CpuFixture& f) {
              f.regs.repc = 0x0055;
              f.regs.r[7] = 0x0300;
@@ -201,7 +213,8 @@ TEST(EveryForm, RepeatCounterMoves) {
 // OR would give 1.
 TEST(EveryForm, MixedProductSumCarry) {
     RunCases({
-        {"app b0 = b0 + p0 - p1", {0x906C},
+        {"app b0 = b0 + p0 - p1",
+         {0x906C},
          [](CpuFixture& f) {
              f.B0() = ~0ull;
              f.regs.p[0] = 1;
@@ -220,7 +233,8 @@ TEST(EveryForm, MixedProductSumCarry) {
 // saturation on.
 TEST(EveryForm, MoveKeepingTheExtension) {
     RunCases({
-        {"mov_eu a1h", {0x7540},
+        {"mov_eu a1h",
+         {0x7540},
          [](CpuFixture& f) {
              f.regs.sata = 0;
              f.A1() = 0xFFFFFFFF12345678ull;
