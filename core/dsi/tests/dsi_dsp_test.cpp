@@ -374,7 +374,7 @@ TEST(DsiDsp, BackEndRunsWithTheArm9Clock) {
         // A released DSP keeps its catch-up event, so it starts on its own once
         // its clock or configuration lets it.
         EXPECT_EQ(bool(f.d->armedEvents & (1u << Event_DSi_Dsp)), c.released);
-        if (c.released) {
+        if (c.runs) {
             EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
         }
     }
