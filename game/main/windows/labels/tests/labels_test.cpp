@@ -96,6 +96,7 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
 TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
     obj = Object(id);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, kLabObjectSize);
     EXPECT_EQ(allocations.back().kind, kKindMemory);
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
@@ -199,6 +200,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         for (u32 a : CallOrder())
             if (a != SlotObjectById_routine.address) closing.push_back(a);
         EXPECT_EQ(closing, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
+        ASSERT_FALSE(freed.empty());
         EXPECT_EQ(freed.back(), obj);
     }
 }
@@ -244,6 +246,7 @@ TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
         for (u32 i = kTplX; i < kTplObject; i++) EXPECT_EQ(created[0].tpl[i], want[i]) << i;
         EXPECT_EQ(Peek32(Slot(id) + kTplHandler), IdLabelWinHandler_routine.address);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kIdLabObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         EXPECT_EQ(Peek32(obj + kLabHandler), IdLabelWinHandler_routine.address);

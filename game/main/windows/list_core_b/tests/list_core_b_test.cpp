@@ -258,6 +258,7 @@ TEST_F(ListCoreBTest, SizingTables) {
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle, kLayout}).r0, 100u);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 164u);
     EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfPaged, kLayout}).r0, 0u);
+    ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
     const auto format = CallsTo(TextFormatById_routine.address).back();
     EXPECT_EQ(format.r1, 256u);
     EXPECT_EQ(format.r2, 0x345u);

@@ -99,6 +99,7 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted), c.controls);
+        ASSERT_FALSE(CallsTo(TextDrawRule_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawRule_routine.address).back().r2, 96u - 16u) << "the rule is always drawn";
     }
     callLog.calls.clear();

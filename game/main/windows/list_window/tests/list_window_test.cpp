@@ -65,6 +65,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CoreField(kCoreCursor), 1);
     EXPECT_EQ(Peek32(obj + kLwEvents), kEvDown);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(marker.r0, id);
     EXPECT_EQ(marker.r1, obj + kLwCore);
@@ -264,6 +265,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     EXPECT_EQ(Peek8(obj + kLwCancelSound), 1u);
     for (u32 off : {kLwFinished, kLwCancelled, kLwRedraw, kLwKeepOpen}) EXPECT_EQ(Peek8(obj + off), 0u);
     for (u32 off : {kLwState, kLwEvents, kLwRowSource, kLwFinish}) EXPECT_EQ(Peek32(obj + off), 0u);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 456u);
     KeyFrame(0);
     const auto draw = CallsTo(kDrawWithArg);
@@ -276,6 +278,7 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kLfConfirm, 0, kDraw}, {12, 5}).r0;
     obj = Object(id);
     EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindIHandler_routine.address);
+    ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().tpl[kTplX], static_cast<u8>(2 - 20));
     EXPECT_EQ(created.back().tpl[kTplY], 2u);
     EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
@@ -318,11 +321,13 @@ TEST_F(ListWindowTest, Accessors) {
 
     Call(WinKindISetMark_routine, {id, 4, static_cast<u32>(-3), 20});
     EXPECT_EQ(Peek16(obj + kLwMarkX), 0xFFFDu);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     auto mark = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(mark.r2, 4u);
     EXPECT_EQ(mark.r3, static_cast<u32>(-3));
     EXPECT_EQ(mark.stack[0], 20u);
     Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4});
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
     mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     EXPECT_EQ(mark.r1, obj + kLwCore);
     EXPECT_EQ(mark.r3, 1u);
@@ -334,6 +339,7 @@ TEST_F(ListWindowTest, Accessors) {
     Plant32(Slot(id) + kSlotMarker, 2);
     KeyFrame(0);
     KeyFrame(0);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
     mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     EXPECT_EQ(mark.r2, 2u);
     EXPECT_EQ(mark.stack[2], 4u);
@@ -352,6 +358,7 @@ TEST_F(ListWindowTest, Accessors) {
     Call(WinKindIClose_routine, {id});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SlotObjectById_routine.address, WindowClose_routine.address,
                                              MemFree_routine.address}));
+    ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.back(), obj);
 }
 

@@ -138,6 +138,7 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
 
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kMeObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         EXPECT_EQ(Peek32(obj + kMeHandler), MenuEHandler_routine.address);
@@ -191,6 +192,7 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
                             }),
               WindowClearContent_routine.address)
         << "cleared before the rows";
+    ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), WindowRewind_routine.address);
     EXPECT_EQ(CallsTo(MenuListDrawFurniture_routine.address).at(0).r1, id);
 
@@ -238,6 +240,7 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndPage, kSndConfirm}));
     KeyFrame(0);
     EXPECT_EQ(CallsTo(kFrameRoutine).size(), 7u) << "the per-frame routine runs every frame, done or not";
+    ASSERT_FALSE(CallsTo(WindowCursorFromList_routine.address).empty());
     EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().r1, obj + kMeCore);
 
     fentest::callLog.calls.clear();
@@ -467,6 +470,7 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
     EXPECT_EQ(CoreField(kCoreCursor), 2);
     EXPECT_EQ(State(), kStateClosing);
     EXPECT_EQ(Peek32(obj + kMeEvents), kEvConfirm);
+    ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back(), kSndConfirm);
     int frames = 0;
     while (State() == kStateClosing && frames < 20) {

@@ -123,6 +123,7 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
         EXPECT_EQ(Peek32(Slot(id) + kTplHandler), tpl ? LogWinHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kLogObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         std::vector<u8> expected(kLogObjectSize, 0);
@@ -286,6 +287,7 @@ TEST_F(MessageLogTest, ScrollsOneLineHeightRedrawingTheLastLine) {
         for (size_t i = 0; i < c.offsets.size(); i++) {
             Frame();
             EXPECT_EQ(Scroll(), c.offsets[i]) << i;
+            ASSERT_FALSE(printed.empty());
             EXPECT_EQ(printed.back().y, y3 - 2 * i) << i;
             EXPECT_EQ(printed.back().text, "last");
         }

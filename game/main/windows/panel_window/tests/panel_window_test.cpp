@@ -35,6 +35,7 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     Plant32(obj + kPanDraw, kDraw);
     EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindHHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kPanHandler), WinKindHHandler_routine.address);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 24u);
 
     struct Expect {

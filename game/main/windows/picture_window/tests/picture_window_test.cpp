@@ -75,6 +75,7 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
         EXPECT_EQ(tpl[kTplWidth], 10u);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(created[0].mode, kCreateMode);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, 896u);
         EXPECT_EQ(Peek8(obj + kPicId), id);
         EXPECT_EQ(State(), 0u);

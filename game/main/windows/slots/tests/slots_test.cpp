@@ -35,6 +35,7 @@ TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
         EXPECT_EQ(Peek32(s + kSlotContentSize), 640u);
         EXPECT_EQ(Peek32(s + kSlotRowSpan), 32u);
         const u32 content = Peek32(s + kSlotContent);
+        ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r0, 640u);
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r1, 8u);
         EXPECT_EQ(Bytes(content, 640), std::vector<u8>(640, 0)) << "the bump allocator fills with 0xA5";

@@ -72,6 +72,7 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
         EXPECT_EQ(word0, tpl ? TextBoxHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, 1320u);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         EXPECT_EQ(Peek32(obj + kBoxHandler), TextBoxHandler_routine.address);
@@ -80,6 +81,7 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
         EXPECT_EQ(Peek8(obj + kBoxHistoryPending), 0u);
         EXPECT_EQ(Peek8(obj + kBoxHistory), 1u);
         const auto init = CallsTo(TextPrinterInit_routine.address);
+        ASSERT_FALSE(init.empty());
         EXPECT_EQ(init.back().r0, obj + kBoxPrinter);
         EXPECT_EQ(init.back().r1, id);
     }
@@ -211,6 +213,7 @@ TEST_F(TextBoxTest, CloseCopyAndPrinterQueries) {
 
     Returns(kStatus, 12);
     EXPECT_EQ(Call(TextBoxFn2f16c_routine, {id}).r0, 12u);
+    ASSERT_FALSE(CallsTo(kStatus).empty());
     EXPECT_EQ(CallsTo(kStatus).back().r0, obj + kBoxPrinter);
     Call(TextBoxPrinterPair_routine, {id, 0x123, 0x456});
     const auto pair = CallsTo(kPair);
