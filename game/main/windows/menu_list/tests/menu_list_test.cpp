@@ -170,6 +170,46 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
     }
 }
 
+TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
+    // The page routines and their re-pagination run for real.
+    for (const fen::Routine* model :
+         {&ListCorePagePrev_routine, &ListCorePageNext_routine, &ListCorePageBack10_routine,
+          &ListCorePageFwd10_routine, &ListCorePaginate_routine})
+        RemoveRow(model->address);
+    for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})
+        Plant32(pool, ListCorePaginate_routine.address);
+    struct Step {
+        u32 keys;
+        s32 page;
+    };
+    // clang-format off
+    const std::vector<Step> tenPages = {
+        {kInRHeld | kInRight, 10},
+        {kInRHeld | kInRight, 20},
+        {kInRHeld | kInRight, 24},           // at most the last page
+        {kInRHeld | kInLeft, 14},
+        {kInLHeld | kInLeft, 13},            // L is no modifier
+        {kInLHeld | kInRight, 14},
+        {kInRight, 15},
+        {kInRHeld | kInLeft | kInRight, 5},  // left goes first
+    };
+    const std::vector<Step> fewPages = {
+        {kInRHeld | kInRight, 1},            // under ten pages R changes nothing
+        {kInRHeld | kInLeft, 0},
+    };
+    // clang-format on
+    for (const auto& [count, steps] : {std::pair{250u, tenPages}, std::pair{50u, fewPages}}) {
+        Init(kFlagPaged | kFlagSounds, count, 10);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.keys);
+            doubles.sounds.clear();
+            EXPECT_EQ(Input(s.keys), 1u);
+            EXPECT_EQ(Field(kListPage), s.page);
+            EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundPage});
+        }
+    }
+}
+
 TEST_F(MenuListTest, WithInputOffOnlyTheHighlightRunsOut) {
     Init(kFlagSounds | kFlagConfirm, 5, 5);
     Call(MenuListHighlightItem_routine, {kList, 3});
