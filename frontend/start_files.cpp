@@ -10,10 +10,10 @@
 std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
                                                               const std::vector<Tessarin::u8>& save) {
     // The parser takes its own copies: the ROM buffer becomes the cartridge's.
-    auto romCopy = std::make_unique<Tessarin::u8[]>(rom.size());
+    auto romCopy = std::make_unique_for_overwrite<Tessarin::u8[]>(rom.size());
     std::copy(rom.begin(), rom.end(), romCopy.get());
     Tessarin::NDSCart::NDSCartArgs cartArgs;
-    cartArgs.saveData = std::make_unique<Tessarin::u8[]>(save.size());
+    cartArgs.saveData = std::make_unique_for_overwrite<Tessarin::u8[]>(save.size());
     std::copy(save.begin(), save.end(), cartArgs.saveData.get());
     cartArgs.saveLength = static_cast<u32>(save.size());
     return Tessarin::NDSCart::ParseRom(std::move(romCopy), static_cast<u32>(rom.size()), nullptr, &cartArgs);

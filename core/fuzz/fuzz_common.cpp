@@ -53,9 +53,20 @@ void RemoveTree(const std::string& path) {
 }
 
 std::string FreshScratch(const std::string& tag) {
-    fs::path dir = fs::temp_directory_path() / ("fen_fuzz_" + tag + "_" + std::to_string(::getpid()));
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    fs::path dir = base / ("fen_fuzz_" + tag + "_" + std::to_string(::getpid()));
     RemoveTree(dir.string());
     fs::create_directories(dir);
+    // In memory they would outlast the run.
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& folder : made) RemoveTree(folder);
+        });
+    if (std::find(made.begin(), made.end(), dir.string()) == made.end()) made.push_back(dir.string());
     return dir.string();
 }
 
@@ -110,7 +121,7 @@ Bytes SmallRom(bool dldiStub) {
     return rom;
 }
 
-std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
+std::unique_ptr<NDSCart::CartCommon> ParseCart(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
     NDSCart::NDSCartArgs cartArgs;
     if (save && !save->empty()) {
         cartArgs.saveData = std::make_unique<u8[]>(save->size());
@@ -118,7 +129,11 @@ std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::str
         cartArgs.saveLength = u32(save->size());
     }
     if (sdImage) cartArgs.sdCard = FatStorageParams{*sdImage, 1u << 20, false, std::nullopt};
-    auto cart = NDSCart::ParseRomCopy(rom.data(), u32(rom.size()), nullptr, &cartArgs);
+    return NDSCart::ParseRomCopy(rom.data(), u32(rom.size()), nullptr, &cartArgs);
+}
+
+std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
+    auto cart = ParseCart(rom, save, sdImage);
     if (!cart) return nullptr;
 
     NdsArgs args;
@@ -129,6 +144,34 @@ std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::str
     nds->SetupDirectBoot("fuzz.nds");
     nds->Start();
     return nds;
+}
+
+NDS& SharedConsole() {
+    static const std::unique_ptr<NDS> nds = [] {
+        NdsArgs args;
+        std::unique_ptr<NDS> built = MakeDefaultNdsArgs(&args);
+        built->gpu.SetRenderer(std::make_unique<SoftRenderer>(*built));
+        return built;
+    }();
+    return *nds;
+}
+
+void BootShared(std::unique_ptr<NDSCart::CartCommon> cart) {
+    NDS& nds = SharedConsole();
+    nds.EjectNdsCart();
+    nds.SetNdsCart(std::move(cart));
+    nds.Reset();
+    nds.SetupDirectBoot("fuzz.nds");
+}
+
+void RunCycles(NDS& nds, u32 cycles) {
+    // An event of the DSi's, never armed on a DS, ends the run.
+    constexpr int kStopEvent = kEventCount - 1;
+    nds.RegisterEventFuncs(kStopEvent, &nds, {[](void* owner, u32) { static_cast<NDS*>(owner)->Halt(); }});
+    nds.ScheduleEvent(kStopEvent, false, static_cast<s32>(cycles), 0, 0);
+    nds.Start();
+    nds.RunFrame();
+    nds.CancelEvent(kStopEvent);
 }
 
 void InstallMemoryDisk(Bytes& disk) {
