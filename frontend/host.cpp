@@ -105,7 +105,9 @@ bool ResolveLink(const std::string& path, std::string& target, std::string& erro
     return true;
 }
 
-bool WriteWhole(int fd, const void* data, size_t size) {
+} // namespace
+
+bool WriteAll(int fd, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     for (size_t done = 0; done < size;) {
         const ssize_t n = write(fd, bytes + done, size - done);
@@ -116,8 +118,6 @@ bool WriteWhole(int fd, const void* data, size_t size) {
     }
     return true;
 }
-
-} // namespace
 
 std::string ReplaceFile(const std::string& path, const void* data, size_t size) {
     std::string target, error;
@@ -135,7 +135,7 @@ std::string ReplaceFile(const std::string& path, const void* data, size_t size) 
     if (fd < 0) return std::strerror(errno);
     if (exists && fchmod(fd, old.st_mode & 07777) != 0)
         error = std::strerror(errno);
-    else if (!WriteWhole(fd, data, size))
+    else if (!WriteAll(fd, data, size))
         error = std::strerror(errno);
     else if (fsync(fd) != 0)
         error = std::strerror(errno);

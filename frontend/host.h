@@ -34,3 +34,8 @@ std::string FolderWriteError(const std::string& folder);
 // permissions. Returns why it failed, empty on success; the old file is then
 // as it was.
 std::string ReplaceFile(const std::string& path, const void* data, size_t size);
+
+// Writes all `size` bytes to the descriptor, through interruptions and short
+// writes; false on an error (errno says which). Only write(), so a signal
+// handler may call it.
+bool WriteAll(int fd, const void* data, size_t size);

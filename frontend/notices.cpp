@@ -1,21 +1,13 @@
 #include "frontend/notices.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "frontend/host.h"
 
 namespace {
 
 int startingErrorOutput = -1;
-
-void WriteAll(int fd, const char* text, size_t length) {
-    for (size_t done = 0; done < length;) {
-        const ssize_t n = write(fd, text + done, length - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
 
 } // namespace
 

@@ -35,6 +35,23 @@ void WriteFile(const std::string& path, const u8* data, size_t size) {
     }
 }
 
+void ReadFileInto(const std::string& path, Bytes& bytes) {
+    bytes.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::error_code ec;
+    bytes.resize(size_t(fs::file_size(path, ec)));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+}
+
+bool FileHolds(const std::string& path, const Bytes& expected) {
+    static Bytes read;
+    ReadFileInto(path, read);
+    std::error_code ec;
+    return read == expected && fs::is_regular_file(path, ec);
+}
+
 void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes) {
     WriteFile((fs::path(dir) / name).string(), bytes.data(), bytes.size());
 }
@@ -118,6 +135,32 @@ Bytes SmallRom(bool dldiStub) {
         Put32(rom, at + 0x40, 0x02000200);
         Put32(rom, at + 0x68, 0x02000280);
     }
+    return rom;
+}
+
+Bytes GameRom() {
+    Bytes rom(0x40C0);
+    std::memcpy(&rom[0], "GLOAMREACH", 10);
+    std::memcpy(&rom[0x0C], "QF7E", 4);
+    const u32 arm9 = 0x4000, arm7 = 0x4040, overlays = 0x4060, fat = 0x4080, file = 0x40A0;
+    Put32(rom, 0x20, arm9);
+    Put32(rom, 0x24, 0x02000000);
+    Put32(rom, 0x28, 0x02000000);
+    Put32(rom, 0x2C, 0x40);
+    Put32(rom, 0x30, arm7);
+    Put32(rom, 0x34, 0x02380000);
+    Put32(rom, 0x38, 0x02380000);
+    Put32(rom, 0x3C, 0x20);
+    Put32(rom, 0x48, fat);
+    Put32(rom, 0x50, overlays);
+    Put32(rom, 0x54, 32);
+    Put32(rom, fat, file);
+    Put32(rom, fat + 4, file + 0x20);
+    const u32 arm9Code[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};             // mov r0,#0; mcr p15 wfi; b wfi
+    const u32 arm7Code[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD}; // HALTCNT = 0x80, loop
+    for (u32 i = 0; i < std::size(arm9Code); i++) Put32(rom, arm9 + 4 * i, arm9Code[i]);
+    for (u32 i = 0; i < std::size(arm7Code); i++) Put32(rom, arm7 + 4 * i, arm7Code[i]);
+    for (u32 i = file; i < file + 0x20; i++) rom[i] = u8(i * 3);
     return rom;
 }
 

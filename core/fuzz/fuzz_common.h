@@ -31,6 +31,13 @@ void WriteSeed(const std::string& dir, const std::string& name, const Bytes& byt
 // Writes a host file whole (aborts when it cannot).
 void WriteFile(const std::string& path, const u8* data, size_t size);
 
+// Reads a host file whole into `bytes`, reusing its buffer: a target that
+// allocates more than it frees is run again under the leak checker. Empty
+// when the file can't be read.
+void ReadFileInto(const std::string& path, Bytes& bytes);
+// Whether the file exists and holds exactly `expected`.
+bool FileHolds(const std::string& path, const Bytes& expected);
+
 // A folder of this process's own, made empty on each call: in memory
 // (/dev/shm) where there is one, since save and settings writes flush their
 // files to the disk; else under the system's temporary folder.
@@ -50,6 +57,12 @@ Bytes SmallRom(bool dldiStub = false);
 // the ROM parser makes it; null when the ROM is refused.
 std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCart(const Bytes& rom, const Bytes* save = nullptr,
                                                          const std::string* sdImage = nullptr);
+
+// The smallest image of the game's layout under its game code: the ARM9
+// program at 0x4000, where a retail game's starts, then the ARM7 program, an
+// overlay table of one entry, its file allocation entry and its file; both
+// programs wait for an interrupt. 0x40C0 bytes.
+Bytes GameRom();
 
 // A console as the front end builds it, with the software renderer, the ROM
 // inserted and direct-booted; null when the ROM is refused.

@@ -36,21 +36,6 @@ constexpr u32 kAddressBytes = 3;
     std::abort();
 }
 
-// The game's cartridge: its code, its ARM9 program where a cartridge game's
-// starts, and nothing else the chip needs.
-const Bytes& GameRom() {
-    static const Bytes rom = [] {
-        Bytes r(0x4100);
-        std::memcpy(&r[0x0C], "QF7E", 4);
-        Put32(r, 0x20, 0x4000);
-        Put32(r, 0x2C, 0x100);
-        Put32(r, 0x30, 0x200);
-        Put32(r, 0x3C, 0x100);
-        return r;
-    }();
-    return rom;
-}
-
 // The EEPROM as its command table describes it.
 struct ChipModel {
     Bytes memory;
@@ -111,20 +96,6 @@ struct ChipModel {
     }
 };
 
-// Whether the file holds exactly `bytes`; read in pieces, so no input pays
-// for a fresh buffer of the chip's size.
-bool FileHolds(const std::string& path, const Bytes& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    static u8 piece[0x8000];
-    size_t at = 0;
-    bool same = true;
-    for (size_t n; same && (n = std::fread(piece, 1, sizeof piece, f)) > 0; at += n)
-        same = at + n <= bytes.size() && std::memcmp(piece, bytes.data() + at, n) == 0;
-    std::fclose(f);
-    return same && at == bytes.size();
-}
-
 Bytes Selection(u8 kind, u8 count, const Bytes& rest) {
     Bytes in{u8(kind << 5 | (count - 1))};
     in.insert(in.end(), rest.begin(), rest.end());
@@ -177,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (data[0] & 3) WriteFile(path, file.data(), file.size());
 
     // The cartridge as the program builds it from what it read.
-    auto cart = ParseCart(GameRom(), &file);
+    static const Bytes rom = GameRom();
+    auto cart = ParseCart(rom, &file);
     auto* chip = dynamic_cast<NDSCart::CartRetail*>(cart.get());
     if (!chip || chip->ChipKind() != NDSCart::SaveChip_Eeprom || chip->GetSaveMemoryLength() != kChipSize)
         Fail("the game's cartridge has no 128 KiB EEPROM");
@@ -213,8 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
             take(kAddressBytes);
             sent.resize(sent.size() + count, 0);
             break;
-        case 5: sent = {0x05}; sent.resize(1 + count, 0); break;
-        case 6: sent = {0x01}; take(1); break;
+        case 5:
+            sent = {0x05};
+            sent.resize(1 + count, 0);
+            break;
+        case 6:
+            sent = {0x01};
+            take(1);
+            break;
         default: sent = {0x04}; break;
         }
 
@@ -237,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (std::memcmp(chip->GetSaveMemory(), model.memory.data(), kChipSize) != 0)
         Fail("the chip's contents differ from the model's");
     if (writes == 0 && (data[0] & 3) && !FileHolds(path, file)) Fail("the save file changed without a write");
-    if (writes == 0 && !(data[0] & 3) && std::filesystem::exists(path, ec)) Fail("a save file was made without a write");
+    if (writes == 0 && !(data[0] & 3) && std::filesystem::exists(path, ec))
+        Fail("a save file was made without a write");
     SavePath.clear();
     return 0;
 }

@@ -22,8 +22,6 @@
 // bytes; bytes 2-3 the length of the shorter and longer files; bytes 4-5 and
 // bit 0 of byte 1 the address of the save write; then the ROM's header (0x200 bytes, its game code
 // made the game's) and what the image holds from 0x4000 on.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,24 +53,6 @@ constexpr u32 kBootOneIn = 32;
     std::abort();
 }
 
-// Reads the file into `bytes`, reusing its buffer; empty when it can't be read.
-void ReadInto(const std::string& path, Bytes& bytes) {
-    bytes.clear();
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        struct stat info;
-        if (fstat(fileno(f), &info) == 0) bytes.resize(size_t(info.st_size));
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-        std::fclose(f);
-    }
-}
-
-// Whether the file holds exactly `expected`.
-bool Holds(const std::string& path, const Bytes& expected) {
-    static Bytes read;
-    ReadInto(path, read);
-    return read == expected && (!expected.empty() || fs::exists(path));
-}
-
 // Every file in the folders with its bytes. The maps live for the whole run,
 // so their buffers serve input after input.
 using Files = std::map<std::string, Bytes>;
@@ -81,7 +61,8 @@ void Snapshot(Files& files, const std::vector<std::string>& folders) {
     std::erase_if(files, [](const auto& file) { return file.second.empty() && !fs::exists(file.first); });
     for (const std::string& folder : folders) {
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(folder, ec)) ReadInto(entry.path().string(), files[entry.path().string()]);
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            ReadFileInto(entry.path().string(), files[entry.path().string()]);
     }
 }
 
@@ -115,30 +96,9 @@ size_t SaveSize(u32 kind, u32 length, u32 chip) {
     }
 }
 
-// A header of the game's layout: the ARM9 program at 0x4000 (waiting for an
-// interrupt), the ARM7 program, one overlay and its file allocation entry.
+// An input over the game's smallest image.
 Bytes Input(u8 files, u8 slotBits, u16 length, u16 address) {
-    Bytes rom(kBodyStart + 0xC0);
-    std::memcpy(&rom[0], "GLOAMREACH", 10);
-    std::memcpy(&rom[0x0C], "QF7E", 4);
-    Put32(rom, 0x20, 0x4000);
-    Put32(rom, 0x24, 0x02000000);
-    Put32(rom, 0x28, 0x02000000);
-    Put32(rom, 0x2C, 0x40);
-    Put32(rom, 0x30, 0x4040);
-    Put32(rom, 0x34, 0x02380000);
-    Put32(rom, 0x38, 0x02380000);
-    Put32(rom, 0x3C, 0x20);
-    Put32(rom, 0x48, 0x4080);
-    Put32(rom, 0x50, 0x4060);
-    Put32(rom, 0x54, 32);
-    Put32(rom, 0x4080, 0x40A0);
-    Put32(rom, 0x4084, 0x40C0);
-    const u32 arm9[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};             // mov r0,#0; mcr p15 wfi; b wfi
-    const u32 arm7[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD}; // HALTCNT = 0x80, loop
-    for (u32 i = 0; i < 3; i++) Put32(rom, 0x4000 + 4 * i, arm9[i]);
-    for (u32 i = 0; i < 4; i++) Put32(rom, 0x4040 + 4 * i, arm7[i]);
-    for (u32 i = 0x40A0; i < 0x40C0; i++) rom[i] = u8(i * 3);
+    const Bytes rom = GameRom();
     Bytes in{u8(files | slotBits << 6), 0x5D, u8(length), u8(length >> 8), u8(address), u8(address >> 8)};
     in.insert(in.end(), rom.begin(), rom.begin() + kHeaderSize);
     in.insert(in.end(), rom.begin() + kBodyStart, rom.end());
@@ -242,16 +202,16 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     const std::string unsafe = CommitStart(plan, base);
     if (!unsafe.empty()) Fail("the save could not be kept safe: " + unsafe);
     if (SavePath != slotPath) Fail("saves would go to another file");
-    if (otherKind && !Holds(otherPath, other)) Fail("another tool's save was changed");
-    if (adopted && !Holds(slotPath, other)) Fail("another tool's save was not copied to the slot");
-    if (slotSave.size() > chip && !Holds(slotPath + ((flags & 0x10) ? ".bak2" : ".bak"), slotSave))
+    if (otherKind && !FileHolds(otherPath, other)) Fail("another tool's save was changed");
+    if (adopted && !FileHolds(slotPath, other)) Fail("another tool's save was not copied to the slot");
+    if (slotSave.size() > chip && !FileHolds(slotPath + ((flags & 0x10) ? ".bak2" : ".bak"), slotSave))
         Fail("a save longer than the chip was not kept whole");
-    if ((flags & 0x10) && !Holds(slotPath + ".bak", earlierCopy)) Fail("an earlier copy was written over");
+    if ((flags & 0x10) && !FileHolds(slotPath + ".bak", earlierCopy)) Fail("an earlier copy was written over");
     const std::string written = SettingsText(SettingsBlock);
-    if (!Holds(base + "FenRecomp.ini", Bytes(written.begin(), written.end())) || SettingsBlock.save_slot != slot)
+    if (!FileHolds(base + "FenRecomp.ini", Bytes(written.begin(), written.end())) || SettingsBlock.save_slot != slot)
         Fail("the settings were not written back as read");
     static Bytes replay;
-    ReadInto(base + "replay_last.rpl", replay);
+    ReadFileInto(base + "replay_last.rpl", replay);
     if (replay.size() != 16 + loaded.size() || std::memcmp(replay.data(), "FENRPL1", 8) != 0 ||
         !std::equal(loaded.begin(), loaded.end(), replay.begin() + 12))
         Fail("the replay does not start from the loaded save");
@@ -276,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     const LoadedSave reloaded = LoadSave(romPath, slot, base, chip);
     if (reloaded.unreadable || reloaded.path != slotPath || reloaded.image != chipNow)
         Fail("the save file written back is not the chip's contents whole");
-    if (otherKind && !Holds(otherPath, other)) Fail("another tool's save was written");
+    if (otherKind && !FileHolds(otherPath, other)) Fail("another tool's save was written");
     Release();
     return 0;
 }

@@ -25,25 +25,6 @@ void Fail(const char* what) {
     std::abort();
 }
 
-// The smallest image of the game's layout: header, ARM7 program, file table,
-// one overlay, and the ARM9 program where a cartridge game's starts.
-Bytes GameRom() {
-    Bytes rom(0x4040);
-    std::memcpy(&rom[0x0C], "QF7E", 4);
-    Put32(rom, 0x20, 0x4000);
-    Put32(rom, 0x2C, 0x40);
-    Put32(rom, 0x30, 0x200);
-    Put32(rom, 0x3C, 0x40);
-    Put32(rom, 0x48, 0x300);
-    Put32(rom, 0x50, 0x340);
-    Put32(rom, 0x54, 32);
-    Put32(rom, 0x340 + 0x18, 0);
-    Put32(rom, 0x300, 0x380);
-    Put32(rom, 0x304, 0x3C0);
-    for (u32 i = 0x4000; i < 0x4040; i++) rom[i] = u8(i);
-    return rom;
-}
-
 } // namespace
 
 void fenfuzz::WriteSeeds(const std::string& dir) {
