@@ -36,9 +36,8 @@ TEST(XvfbDialog, RefusalIsShownInADialogThatCloses) {
     }
     int status = 0;
     bool ended = false;
-    const bool shown = fentest::CloseWindowNamed(server.Display(), "Fen Recomp", 15000, [&] {
-        return ended = waitpid(program, &status, WNOHANG) == program;
-    });
+    const bool shown = fentest::CloseWindowNamed(
+        server.Display(), "Fen Recomp", 15000, [&] { return ended = waitpid(program, &status, WNOHANG) == program; });
     for (int i = 0; i < 200 && !ended; i++) {
         ended = waitpid(program, &status, WNOHANG) == program;
         if (!ended) usleep(50000);
