@@ -15,7 +15,7 @@ struct BlockSide {
     u32 slots;
     u32 unitBase; // global unit of table index 0
 };
-constexpr BlockSide kSecondSide{0x022E1F30, 174, kPartySlots, kSecondSlots, 98};
+constexpr BlockSide kSecondSide{0x022E1F30, 174, kPartySlots, kSecondListSlots, 98};
 
 // Marks r1 bytes from index r0 used; the counter is a halfword compared
 // signed with the count.
@@ -84,7 +84,7 @@ void RelayBody(fen::Frame& f, u32* r, const BlockSide& side) {
     r[8] = fen::Ld32(r, side.tablePool);
     for (r[7] = 0; r[7] < side.slots; r[7]++) {
         FEN_CYCLES(6);
-        r[4] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsEntityPtrTable + 4 * (side.firstSlot + r[7]));
+        r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * (side.firstSlot + r[7]));
         r[0] = r[4];
         FEN_CALL(EntityExists);
         FEN_CYCLES(2);

@@ -26,8 +26,8 @@ constexpr u32 kActorSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
 // are written, the second list's after its blocks are marked.
 template <bool Party>
 void CreateActor(fen::Frame& f, u32* r) {
-    constexpr u32 slots = Party ? kPartySlots : kSecondSlots, firstSlot = Party ? 0 : kPartySlots;
-    constexpr u32 dataBase = Party ? kMsEntityData : kMsSecondData;
+    constexpr u32 slots = Party ? kPartySlots : kSecondListSlots, firstSlot = Party ? 0 : kPartySlots;
+    constexpr u32 dataBase = Party ? kMsEntityData : kMsSecondListData;
     constexpr u32 unitBase = Party ? kPartyUnitBase : kSecondUnitBase;
     FEN_CYCLES(6);
     fen::Push(r, kActorSaved | kLr);
@@ -68,14 +68,14 @@ void CreateActor(fen::Frame& f, u32* r) {
             r[fen::SP] += kFrameBytes;
             FEN_POP_RETURN(kActorSaved);
         }
-        r[9] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsEntityPtrTable + 4 * (firstSlot + r[8]));
+        r[9] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * (firstSlot + r[8]));
         r[0] = r[9];
         FEN_CALL(EntityExists);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
     }
     FEN_CYCLES(24);
-    r[10] = fen::Ld32(r, kModeStatePointer) + dataBase + r[8] * kDataBytes;
+    r[10] = ModeState(r) + dataBase + r[8] * kDataBytes;
     fen::St32(r, r[9] + kEntKind, kKindActor);
     fen::St8(r, r[9] + kEntSlot, r[8]);
     fen::St32(r, r[9] + kEntData, r[10]);
@@ -109,10 +109,10 @@ void CreateActor(fen::Frame& f, u32* r) {
         FEN_CALL(MarkSecondBlocks);
     if constexpr (!Party) FEN_CALL(RebuildThirdList);
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, kModeStatePointer);
-    r[2] = fen::Ld16(r, r[1] + kMsCreationCounter);
+    r[1] = ModeState(r);
+    r[2] = fen::Ld16(r, r[1] + kMsHalf788);
     fen::St16(r, r[9] + kEntSerial, r[2]);
-    fen::St16(r, r[1] + kMsCreationCounter, r[2] + 1);
+    fen::St16(r, r[1] + kMsHalf788, r[2] + 1);
     r[0] = r[9];
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kActorSaved);
@@ -120,19 +120,19 @@ void CreateActor(fen::Frame& f, u32* r) {
 
 // The first record of a 64-slot object list that is free, in r5 (its slot in
 // r4); leaves the routine with 0 when all are in use.
-#define OV29_FREE_OBJECT(LIST, SAVED)                                                      \
-    for (r[4] = 0;; r[4]++) {                                                              \
-        FEN_CYCLES(4);                                                                     \
-        if (r[4] >= kObjectSlots) {                                                        \
-            FEN_CYCLES(2);                                                                 \
-            r[0] = 0;                                                                      \
-            FEN_POP_RETURN(SAVED);                                                         \
-        }                                                                                  \
-        r[5] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + (LIST) + 4 * r[4]);          \
-        r[0] = r[5];                                                                       \
-        FEN_CALL(EntityExists);                                                            \
-        FEN_CYCLES(2);                                                                     \
-        if (r[0] == 0) break;                                                              \
+#define OV29_FREE_OBJECT(LIST, SAVED)                          \
+    for (r[4] = 0;; r[4]++) {                                  \
+        FEN_CYCLES(4);                                         \
+        if (r[4] >= kPoolRecords) {                            \
+            FEN_CYCLES(2);                                     \
+            r[0] = 0;                                          \
+            FEN_POP_RETURN(SAVED);                             \
+        }                                                      \
+        r[5] = fen::Ld32(r, ModeState(r) + (LIST) + 4 * r[4]); \
+        r[0] = r[5];                                           \
+        FEN_CALL(EntityExists);                                \
+        FEN_CYCLES(2);                                         \
+        if (r[0] == 0) break;                                  \
     }
 } // namespace
 
@@ -152,9 +152,9 @@ FEN_FUNC(CreateKind2Entity) {
     r[7] = r[1];
     r[8] = r[2];
     r[9] = r[3];
-    OV29_FREE_OBJECT(kMsKind2List, kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
+    OV29_FREE_OBJECT(kMsPoolTableB, kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     FEN_CYCLES(16);
-    r[1] = fen::Ld32(r, kModeStatePointer) + kMsKind2Data + r[4] * kKind2DataBytes;
+    r[1] = ModeState(r) + kMsKind2Data + r[4] * kKind2DataBytes;
     fen::St32(r, r[5] + kEntKind, kKindObject2);
     fen::St32(r, r[5] + kEntData, r[1]);
     fen::St8(r, r[1], r[6]);
@@ -175,7 +175,7 @@ FEN_FUNC(CreateKind3Entity) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    r[1] = fen::LdS16(r, fen::Ld32(r, kModeStatePointer) + kMsGridKindValue);
+    r[1] = fen::LdS16(r, ModeState(r) + kMsLayoutId);
     if (fen::Ld8(r, fen::Ld32(r, kClassTablePool) + r[1]) == kClassFlagsChecked) {
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r, r[6] + 0);
@@ -187,10 +187,10 @@ FEN_FUNC(CreateKind3Entity) {
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
-    OV29_FREE_OBJECT(kMsKind3List, kR4 | kR5 | kR6);
+    OV29_FREE_OBJECT(kMsPoolTableA, kR4 | kR5 | kR6);
     FEN_CYCLES(20);
     fen::St32(r, r[5] + kEntKind, kKindObject3);
-    fen::St32(r, r[5] + kEntData, fen::Ld32(r, kModeStatePointer) + kMsKind3Data + r[4] * kKind3DataBytes);
+    fen::St32(r, r[5] + kEntData, ModeState(r) + kMsKind3Data + r[4] * kKind3DataBytes);
     r[0] = fen::LdS16(r, r[6] + 0);
     r[1] = fen::LdS16(r, r[6] + 2);
     fen::St16(r, r[5] + kEntTileX, r[0]);
@@ -214,7 +214,7 @@ FEN_FUNC(CreateSpecialEntity) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsSpecialPtr);
+    r[0] = fen::Ld32(r, ModeState(r) + kMsSingleRecordPtr);
     fen::St32(r, r[0] + kEntKind, kKindSpecial);
     fen::St32(r, r[0] + kEntWord1C, 0);
     fen::St8(r, r[0] + kEntByte22, 0);
@@ -232,19 +232,19 @@ FEN_FUNC(RebuildThirdList) {
     r[5] = 0;
     for (r[4] = 0; r[4] < kActorSlots; r[4]++) {
         FEN_CYCLES(6);
-        r[6] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsEntityPtrTable + 4 * r[4]);
+        r[6] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
         r[0] = r[6];
         FEN_CALL(EntityExists);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(4);
-            fen::St32(r, fen::Ld32(r, kModeStatePointer) + kMsThirdList + 4 * r[5], r[6]);
+            fen::St32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5], r[6]);
             r[5]++;
         }
     }
-    for (; r[5] < kThirdSlots; r[5]++) {
+    for (; r[5] < kThirdListSlots; r[5]++) {
         FEN_CYCLES(4);
-        fen::St32(r, fen::Ld32(r, kModeStatePointer) + kMsThirdList + 4 * r[5], 0);
+        fen::St32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5], 0);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

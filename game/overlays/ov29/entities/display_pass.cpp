@@ -17,19 +17,19 @@ FEN_FUNC(UpdateEntityDisplays) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kFrameBytes;
-    r[9] = fen::Ld32(r, kModeStatePointer);
-    r[8] = fen::Ld8(r, r[9] + kMsTileGfxMode);
-    if (fen::Ld8(r, r[9] + kMsOnlyFollowed) != 0) {
-        for (r[4] = 0; r[4] < kThirdSlots; r[4]++) {
+    r[9] = ModeState(r);
+    r[8] = fen::Ld8(r, r[9] + kMsRestoreByte1A245);
+    if (fen::Ld8(r, r[9] + kMsDisplay1A23E) != 0) {
+        for (r[4] = 0; r[4] < kThirdListSlots; r[4]++) {
             FEN_CYCLES(6);
-            r[5] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsThirdList + 4 * r[4]);
+            r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
             r[0] = r[5];
             FEN_CALL_NTH(EntityExists, 1);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CYCLES(4);
             r[0] = r[5];
-            if (r[5] == fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsFollowed)) {
+            if (r[5] == fen::Ld32(r, ModeState(r) + kMsFollowed)) {
                 FEN_CALL_NTH(UpdateEntityDisplay, 1);
                 continue;
             }
@@ -54,7 +54,7 @@ FEN_FUNC(UpdateEntityDisplays) {
     r[7] = 0;
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsEntityPtrTable + 4 * r[4]);
+        r[5] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
         r[0] = r[5];
         FEN_CALL_NTH(EntityExists, 2);
         FEN_CYCLES(3);
@@ -71,9 +71,9 @@ FEN_FUNC(UpdateEntityDisplays) {
         FEN_CYCLES(2);
         r[7] = fen::Sext16(r[7] + 1);
     }
-    for (r[4] = 0; r[4] < kSecondSlots; r[4]++) {
+    for (r[4] = 0; r[4] < kSecondListSlots; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(r, fen::Ld32(r, kModeStatePointer) + kMsSecondList + 4 * r[4]);
+        r[5] = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + 4 * r[4]);
         r[0] = r[5];
         FEN_CALL_NTH(EntityExists, 3);
         FEN_CYCLES(2);
@@ -84,7 +84,7 @@ FEN_FUNC(UpdateEntityDisplays) {
     for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(fen::LdS16(r, r[9] + kMsKind3Count)); r[4]++) {
         FEN_CYCLES(8);
         fen::OutArg(r, 0, 0);
-        r[0] = fen::Ld32(r, r[9] + kMsKind3List + 4 * r[4]);
+        r[0] = fen::Ld32(r, r[9] + kMsPoolTableA + 4 * r[4]);
         r[1] = r[8];
         r[2] = 1;
         r[3] = 255;

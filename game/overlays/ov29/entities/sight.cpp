@@ -118,7 +118,7 @@ FEN_FUNC(EntityDrawnOnGrid) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(4);
-    r[5] = fen::Ld32(r, kModeStatePointer);
+    r[5] = ModeState(r);
     r[2] = fen::Ld32(r, r[4] + kEntData);
     r[0] = 0;
     if (fen::Ld8(r, r[4] + kEntActive) == 0) FEN_POP_RETURN(kR4 | kR5);
@@ -131,7 +131,7 @@ FEN_FUNC(EntityDrawnOnGrid) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     FEN_CYCLES(5);
-    if (fen::Ld8(r, r[5] + kMsFollowedRangeRule) == 0 && fen::Ld8(r, r[5] + kMsGridKnown) != 0)
+    if (fen::Ld8(r, r[5] + kMsFollowedRangeRule) == 0 && fen::Ld8(r, r[5] + kMsDisplay1A23F) != 0)
         FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[5] + kMsAllActorsShown) != 0) FEN_POP_RETURN(kR4 | kR5);
@@ -141,7 +141,7 @@ FEN_FUNC(EntityDrawnOnGrid) {
     FEN_CALL(EntityByteF1Is4);
     FEN_CYCLES(4);
     r[2] = r[0];
-    r[0] = fen::Ld32(r, kModeStatePointer) + kMsViewCentre;
+    r[0] = ModeState(r) + kMsViewCentre;
     r[1] = r[4] + kEntTileX;
     FEN_CALL(TileInSight);
     FEN_POP_RETURN(kR4 | kR5);
@@ -161,14 +161,14 @@ FEN_FUNC(EntityOnScreen) {
     }
     FEN_CYCLES(12);
     r[12] = r[5] != 0 ? kMarginWide : kMarginNarrow;
-    r[6] = fen::Ld32(r, kModeStatePointer);
+    r[6] = ModeState(r);
     r[3] = fen::Ld32(r, r[4] + kEntKind);
     if (r[3] == kKindObject2) {
-        r[0] = fen::LdS16(r, r[4] + kEntTileX) * kTilePixels - fen::LdS16(r, r[6] + kMsViewScroll);
-        r[1] = fen::LdS16(r, r[4] + kEntTileY) * kTilePixels - fen::LdS16(r, r[6] + kMsViewScroll + 2);
+        r[0] = fen::LdS16(r, r[4] + kEntTileX) * kTilePixels - fen::LdS16(r, r[6] + kMsViewX);
+        r[1] = fen::LdS16(r, r[4] + kEntTileY) * kTilePixels - fen::LdS16(r, r[6] + kMsViewY);
     } else {
-        r[0] = fen::Asr(fen::Ld32(r, r[4] + kEntPixelX), 8) - fen::LdS16(r, r[6] + kMsViewScroll);
-        r[1] = fen::Asr(fen::Ld32(r, r[4] + kEntPixelY), 8) - fen::LdS16(r, r[6] + kMsViewScroll + 2);
+        r[0] = fen::Asr(fen::Ld32(r, r[4] + kEntPixelX), 8) - fen::LdS16(r, r[6] + kMsViewX);
+        r[1] = fen::Asr(fen::Ld32(r, r[4] + kEntPixelY), 8) - fen::LdS16(r, r[6] + kMsViewY);
     }
     const s32 margin = static_cast<s32>(r[12]);
     if (static_cast<s32>(r[0]) < -margin || static_cast<s32>(r[1]) < -margin ||
@@ -180,9 +180,7 @@ FEN_FUNC(EntityOnScreen) {
     FEN_CYCLES(3);
     switch (r[3]) {
     case kKindFree:
-    case kKindScratch:
-        r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    case kKindScratch: r[0] = 0; FEN_POP_RETURN(kR4 | kR5 | kR6);
     case kKindObject3:
         FEN_CYCLES(3);
         if (fen::Ld8(r, r[6] + kMsAllKind3Shown) != 0) {

@@ -6,10 +6,10 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kModeCheckStatePool = 0x022E0430;                   // ModeGridModeCheck: the ModeState pointer word
+constexpr u32 kModeCheckStatePool = 0x022E0430; // ModeGridModeCheck: the ModeState pointer word
 constexpr u32 kClassFlagPool = 0x022E03A8, kClassTablePool = 0x022E03AC; // FlagOrTableIs2
-constexpr u32 kGridKindRoutinePool = 0x022E089C;                  // GridKindDispatch
-constexpr u32 kGlobalObjectPool = 0x022E0A00;                     // the global word of the object
+constexpr u32 kGridKindRoutinePool = 0x022E089C;                         // GridKindDispatch
+constexpr u32 kGlobalObjectPool = 0x022E0A00;                            // the global word of the object
 constexpr u32 kGlobalObjByte = 8, kGlobalObjWord = 24;
 
 constexpr u32 kModeByteFloorRule = 2;
@@ -39,7 +39,7 @@ FEN_FUNC(ModeGridModeCheck) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kModeCheckStatePool));
-    if (fen::LdS8(r, r[4] + kMsModeByte) == kModeByteFloorRule &&
+    if (fen::LdS8(r, r[4] + kMsRunKind) == kModeByteFloorRule &&
         fen::Ld8(r, r[4] + kMsFloorCompare) == fen::Ld8(r, r[4] + kMsFloor)) {
         FEN_CYCLES(2);
         r[0] = 2;
@@ -65,7 +65,7 @@ FEN_FUNC(ModeGridModeCheck) {
 // The ROM's routine for the grid kind, with r1-r3 passed on.
 FEN_FUNC(GridKindDispatch) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, fen::Ld32(r, kModeStatePointer) + kMsGridKind);
+    r[0] = fen::Ld8(r, ModeState(r) + kMsGridKind);
     r[12] = fen::Ld32(r, kGridKindRoutinePool);
     FEN_JUMP(r[12]);
 }
@@ -73,7 +73,7 @@ FEN_FUNC(GridKindDispatch) {
 // 1 for the areas 180 to 190.
 FEN_FUNC(AreaIn180To190) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, fen::Ld32(r, kModeStatePointer) + kMsAreaId);
+    r[0] = fen::Ld8(r, ModeState(r) + kMsAreaId);
     if (r[0] < kAreaRangeFirst) {
         FEN_CYCLES(2);
         r[0] = 0;
@@ -87,21 +87,21 @@ FEN_FUNC(AreaIn180To190) {
 // 1 when the grid kind is 110.
 FEN_FUNC(GridKindIs110) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, fen::Ld32(r, kModeStatePointer) + kMsGridKind) == kKind110 ? 1 : 0;
+    r[0] = fen::Ld8(r, ModeState(r) + kMsGridKind) == kKind110 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
 // 0 when option byte +0x75C is set and +0x75E is clear, else 1.
 FEN_FUNC(ModeByte75CAllows) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r, kModeStatePointer);
-    if (fen::Ld8(r, r[1] + kMsOption75C) == 0) {
+    r[1] = ModeState(r);
+    if (fen::Ld8(r, r[1] + kMsRunParam05) == 0) {
         FEN_CYCLES(2);
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, r[1] + kMsOption75E) != 0 ? 1 : 0;
+    r[0] = fen::Ld8(r, r[1] + kMsRunParam0B) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 

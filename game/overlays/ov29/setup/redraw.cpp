@@ -45,9 +45,9 @@ FEN_FUNC(ModeRedrawSequence) {
     r[0] = 1;
     FEN_CALL(SetViewByte30);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r, kModeStatePointer);
+    r[0] = ModeState(r);
     r[1] = 1;
-    fen::St8(r, r[0] + kMsRedrawDone, r[1]);
+    fen::St8(r, r[0] + kMsTurnsOver, r[1]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -68,9 +68,9 @@ FEN_FUNC(PartyResetupSequence) {
     r[0] = 0;
     FEN_CALL(OverviewLayerASwitch);
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r, kModeStatePointer);
+    r[0] = ModeState(r);
     r[1] = 1;
-    fen::St8(r, r[0] + kMsRedrawDone, r[1]);
+    fen::St8(r, r[0] + kMsTurnsOver, r[1]);
     FEN_CALL(ModeRedrawSequence);
     FEN_CYCLES(1);
     r[0] = 0;

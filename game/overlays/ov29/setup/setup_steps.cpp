@@ -16,7 +16,7 @@ constexpr u32 kBannerKindsLast = 80;
 FEN_FUNC(ResetModeRecordsByArea) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(r, kModeStatePointer);
+    r[4] = ModeState(r);
     r[0] = fen::Ld8(r, r[4] + kMsAreaId);
     FEN_CALL(Def12ByteA);
     FEN_CYCLES(2);
@@ -39,7 +39,7 @@ FEN_FUNC(SetModeHalf40D8) {
     fen::Push(r, kR4 | kLr);
     FEN_CALL(ModeGridModeCheck);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(r, kModeStatePointer);
+    r[4] = ModeState(r);
     if (r[0] == 1) {
         FEN_CYCLES(3);
         fen::St16(r, r[4] + kMsHalf40D8, kHalfMode1);
@@ -51,7 +51,7 @@ FEN_FUNC(SetModeHalf40D8) {
         r[0] = fen::Ld8(r, r[4] + kMsAreaId);
         FEN_CALL(Def12Flag);
         FEN_CYCLES(4);
-        r[4] = fen::Ld32(r, kModeStatePointer);
+        r[4] = ModeState(r);
         fen::St16(r, r[4] + kMsHalf40D8, r[0] != 0 ? kHalfFlagged : kHalfPlain);
     }
     FEN_POP_RETURN(kR4);

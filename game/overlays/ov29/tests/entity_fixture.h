@@ -1,16 +1,15 @@
-// The fixture of the grid entity routines: overlay 29 loaded, a `ModeState`
-// block bound through its pointer word with the entity tables laid out over
-// their fixed records (every list empty), the second list's graphics block
-// table behind its pool word, and helpers that put actors and objects into
-// the lists.
+// The fixture of the grid entity routines: the grid mode's fixture with its
+// ModeState block bound and the entity tables laid out over their fixed
+// records (every list empty), the second list's graphics block table and the
+// kind table behind their pool words, and helpers that put actors and
+// objects into the lists.
 #pragma once
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace entity_fixture {
-using namespace ov29;
+using namespace ov29test;
 
 // The kind table's division as the runtime's hook answers it; not recorded,
 // so that call orders show only the doubles of the routine's own callees.
@@ -19,9 +18,8 @@ inline void Divide() {
     fen::ReturnToLr();
 }
 
-class EntityFixture : public fentest::GameTest {
+class EntityFixture : public ModeStateTest {
 protected:
-    static constexpr u32 kModeState = 0x02200000;
     static constexpr u32 kSecondBlockTable = 0x02238000, kSecondBlockPool = 0x022E1F30;
     static constexpr u32 kSecondBlockBytes = 174;
     // The kind side table KindDefByteByMod reads (2 bytes per kind mod 600).
@@ -30,9 +28,8 @@ protected:
     static constexpr u32 kScratch = 0x02240000;
 
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
-        Plant32(kModeStatePointer, kModeState);
+        ModeStateTest::SetUp();
+        BindModeState();
         Plant32(kSecondBlockPool, kSecondBlockTable);
         Plant32(0x02052818, kKindByMod);
         Double(HookDivS32_routine.address, &Divide);
@@ -42,26 +39,28 @@ protected:
     // The pointer tables over their records, every record free, the third
     // list empty: the state the mode's table set-up leaves.
     void LayOutTables() {
-        for (u32 i = 0; i < kPartySlots; i++) Bind(kMsEntityPtrTable + 4 * i, kMsPartyRecords + i * kEntityBytes);
-        for (u32 j = 0; j < kSecondSlots; j++) Bind(kMsSecondList + 4 * j, kMsSecondRecords + j * kEntityBytes);
-        for (u32 k = 0; k < kThirdSlots; k++) Plant32(kModeState + kMsThirdList + 4 * k, 0);
-        for (u32 k = 0; k < kObjectSlots; k++) {
-            Bind(kMsKind3List + 4 * k, kMsKind3Records + k * kEntityBytes);
-            Bind(kMsKind2List + 4 * k, kMsKind2Records + k * kEntityBytes);
+        for (u32 i = 0; i < kPartySlots; i++)
+            Bind(kMsEntityPtrTable + 4 * i, kMsPartyEntities + i * kGridEntityBytes);
+        for (u32 j = 0; j < kSecondListSlots; j++)
+            Bind(kMsSecondListPtrs + 4 * j, kMsSecondListEntities + j * kGridEntityBytes);
+        for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
+        for (u32 k = 0; k < kPoolRecords; k++) {
+            Bind(kMsPoolTableA + 4 * k, kMsPoolA + k * kGridEntityBytes);
+            Bind(kMsPoolTableB + 4 * k, kMsPoolB + k * kGridEntityBytes);
         }
-        Bind(kMsSpecialPtr, kMsSpecialRecord);
+        Bind(kMsSingleRecordPtr, kMsSingleRecord);
     }
 
-    static constexpr u32 Ms(u32 offset) { return kModeState + offset; }
+    static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
     // Record of EntityPtrTable slot 0-19 (party 0-3, second list 4-19).
     static constexpr u32 Actor(u32 slot) {
-        return slot < kPartySlots ? Ms(kMsPartyRecords) + slot * kEntityBytes
-                                  : Ms(kMsSecondRecords) + (slot - kPartySlots) * kEntityBytes;
+        return slot < kPartySlots ? Ms(kMsPartyEntities) + slot * kGridEntityBytes
+                                  : Ms(kMsSecondListEntities) + (slot - kPartySlots) * kGridEntityBytes;
     }
     static constexpr u32 ActorData(u32 slot) { return Ms(kMsEntityData) + slot * kDataBytes; }
-    static constexpr u32 Kind3(u32 k) { return Ms(kMsKind3Records) + k * kEntityBytes; }
-    static constexpr u32 Kind2(u32 k) { return Ms(kMsKind2Records) + k * kEntityBytes; }
-    static constexpr u32 Special() { return Ms(kMsSpecialRecord); }
+    static constexpr u32 Kind3(u32 k) { return Ms(kMsPoolA) + k * kGridEntityBytes; }
+    static constexpr u32 Kind2(u32 k) { return Ms(kMsPoolB) + k * kGridEntityBytes; }
+    static constexpr u32 Special() { return Ms(kMsSingleRecord); }
     u32 Slot(u32 slot) { return Peek32(Ms(kMsEntityPtrTable) + 4 * slot); }
 
     // An actor in EntityPtrTable slot 0-19 with its data block bound.
@@ -78,16 +77,6 @@ protected:
 
     // The side-table byte of a kind: 0 for no blocks, 1 to 6 give 6, above 6 itself.
     void KindBlocks(u32 kind, u32 byte) { Put8(kKindByMod + 2 * (kind % 600), byte); }
-
-    // A recording double in place of an overlay-29 routine, written or not.
-    void Ov29Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
-    void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
-    static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
     s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
     s32 S32(u32 address) { return static_cast<s32>(Peek32(address)); }

@@ -30,14 +30,14 @@ protected:
         Ov29Returns(kResolve, kKindId);
         Ov29Returns(kTable16B, kGfx);
         Ov29Double(kSetFlag);
-        Put16(Ms(kMsCreationCounter), kCounter);
+        Put16(Ms(kMsHalf788), kCounter);
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
         KindBlocks(kId, 3); // 6 blocks
         Plant32(0x022E03AC, kClassTable);
     }
     // Every field a creation may write holds a marker first.
     void Dirty(u32 entity, u32 data) {
-        Fill(entity, kEntityBytes, 0xA5);
+        Fill(entity, kGridEntityBytes, 0xA5);
         Plant32(entity + kEntKind, kKindFree);
         if (data) Fill(data, kDataBytes, 0xA5);
     }
@@ -48,7 +48,7 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
     PutActor(5);
     PutActor(1);
     Fill(kSecondBlockTable, 4, 1);
-    const u32 e = Actor(6), d = Ms(kMsSecondData) + 2 * kDataBytes;
+    const u32 e = Actor(6), d = Ms(kMsSecondListData) + 2 * kDataBytes;
     Dirty(e, d);
     const u32 got = Call(CreateSecondActor_routine, {kId, 0x55}).r0;
     ASSERT_EQ(got, e);
@@ -69,14 +69,14 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 4u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 6u);
     EXPECT_EQ(Peek16(e + kEntSerial), kCounter);
-    EXPECT_EQ(Peek16(Ms(kMsCreationCounter)), kCounter + 1);
+    EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter + 1);
     EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u) << "placing is the caller's";
     EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
     std::vector<u8> table(kSecondBlockBytes, 0);
     for (u32 i = 0; i < 10; i++) table[i] = 1;
     EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), table);
-    EXPECT_EQ(Peek32(Ms(kMsThirdList)), Actor(1));
-    EXPECT_EQ(Peek32(Ms(kMsThirdList) + 12), e);
+    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs)), Actor(1));
+    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs) + 12), e);
     // The allocation request, the kind fold of the id as given, and the claims.
     const auto alloc = CallsTo(kAlloc);
     ASSERT_EQ(alloc.size(), 1u);
@@ -103,7 +103,7 @@ TEST_F(CreationTest, PartyActorClaimsItsBlocksThroughThePartyTable) {
     });
     u32 thirdAtMark = 0, firstAtMark = 0;
     Ov29Double(kMarkParty, [&](u32*) {
-        thirdAtMark = Peek32(Ms(kMsThirdList) + 4);
+        thirdAtMark = Peek32(Ms(kMsThirdListPtrs) + 4);
         firstAtMark = Peek8(d + kDataFirstBlock);
     });
     ASSERT_EQ(Call(CreatePartyActor_routine, {kId, 0x55}).r0, e);
@@ -150,7 +150,7 @@ TEST_F(CreationTest, FailuresClaimNothing) {
         EXPECT_EQ(Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28), before);
         EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), std::vector<u8>(kSecondBlockBytes, 0));
         EXPECT_TRUE(CallsTo(kSetFlag).empty());
-        EXPECT_EQ(Peek16(Ms(kMsCreationCounter)), kCounter);
+        EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter);
     }
     // The same for a full party, though its blocks are free.
     SetUp();
@@ -167,14 +167,14 @@ TEST_F(CreationTest, FailuresClaimNothing) {
 }
 
 TEST_F(CreationTest, SerialNumbersFollowTheCounterAndWrap) {
-    Put16(Ms(kMsCreationCounter), 0xFFFF);
+    Put16(Ms(kMsHalf788), 0xFFFF);
     const u32 a = Call(CreateSecondActor_routine, {kId, 0}).r0;
     const u32 b = Call(CreateSecondActor_routine, {kId, 0}).r0;
     EXPECT_EQ(a, Actor(4));
     EXPECT_EQ(b, Actor(5));
     EXPECT_EQ(Peek16(a + kEntSerial), 0xFFFFu);
     EXPECT_EQ(Peek16(b + kEntSerial), 0u);
-    EXPECT_EQ(Peek16(Ms(kMsCreationCounter)), 1u);
+    EXPECT_EQ(Peek16(Ms(kMsHalf788)), 1u);
     EXPECT_EQ(Peek8(ActorData(5) + kDataFirstBlock), 6u);
 }
 
@@ -196,7 +196,7 @@ TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
     EXPECT_EQ(Peek16(e + kEntSerial), 0u);
     EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u);
     EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
-    for (u32 k = 0; k < kObjectSlots; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
+    for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
     EXPECT_EQ(Call(CreateKind2Entity_routine, {1, kScratch, 2, 3}).r0, 0u);
 }
 
@@ -214,7 +214,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
         {2, 2, true, false},
     };
     // clang-format on
-    Put16(Ms(kMsGridKindValue), 0xFFFF); // the class table is indexed signed
+    Put16(Ms(kMsLayoutId), 0xFFFF); // the class table is indexed signed
     Put16(kTile, 0);
     Ov29Returns(kCell, kTile);
     Plant32(kScratch, 0x00020003);
@@ -241,7 +241,7 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
     EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
     EXPECT_EQ(S32(Kind3(1) + kEntPixelY), -6144 + 1024);
     EXPECT_EQ(Peek32(Kind3(1) + kEntData), Ms(kMsKind3Data) + 6);
-    for (u32 k = 0; k < kObjectSlots; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
     EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, 0u);
 }
 
@@ -264,7 +264,7 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
 }
 
 TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {
-    for (u32 k = 0; k < kThirdSlots; k++) Plant32(Ms(kMsThirdList) + 4 * k, 0xDEAD0000 + k);
+    for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0xDEAD0000 + k);
     PutActor(0);
     PutActor(2);
     PutActor(5);

@@ -43,12 +43,12 @@ TEST_F(DisplayPassTest, NormalFormServesEveryList) {
     Plant32(s7 + kEntKind, kKindObject3); // the second list takes no kind test
     Put16(Ms(kMsKind3Count), 3);
     Plant32(Kind3(0) + kEntKind, kKindObject3);
-    Put8(Ms(kMsTileGfxMode), 2);
+    Put8(Ms(kMsRestoreByte1A245), 2);
     Call(UpdateEntityDisplays_routine, {});
     const std::vector<Step> want = {
-        {kUpdate, p0, 0, 0},           {kUpdate, p2, 0, 0},          {kPartyStep, p2, 0, 2},
-        {kUpdate, s4, 0, 0},           {kUpdate, s7, 0, 0},          {kQueue, Kind3(0), 2, 1},
-        {kQueue, Kind3(1), 2, 1},      {kQueue, Kind3(2), 2, 1},     {kMarkers, 0, 0, 0},
+        {kUpdate, p0, 0, 0},      {kUpdate, p2, 0, 0},      {kPartyStep, p2, 0, 2},
+        {kUpdate, s4, 0, 0},      {kUpdate, s7, 0, 0},      {kQueue, Kind3(0), 2, 1},
+        {kQueue, Kind3(1), 2, 1}, {kQueue, Kind3(2), 2, 1}, {kMarkers, 0, 0, 0},
     };
     auto got = Steps();
     for (Step& s : got)
@@ -81,12 +81,12 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     const u32 a = PutActor(0), b = PutActor(5, 0xFFF0), c = PutActor(9, 44);
     Plant32(ActorData(5) + kDataRecordKey, 0xB0B0);
     Plant32(ActorData(9) + kDataRecordKey, 0xC0C0);
-    Plant32(Ms(kMsThirdList) + 0, a);
-    Plant32(Ms(kMsThirdList) + 4, 0);
-    Plant32(Ms(kMsThirdList) + 8, b);
-    Plant32(Ms(kMsThirdList) + 76, c);
-    Put8(Ms(kMsOnlyFollowed), 1);
-    Put8(Ms(kMsTileGfxMode), 1);
+    Plant32(Ms(kMsThirdListPtrs) + 0, a);
+    Plant32(Ms(kMsThirdListPtrs) + 4, 0);
+    Plant32(Ms(kMsThirdListPtrs) + 8, b);
+    Plant32(Ms(kMsThirdListPtrs) + 76, c);
+    Put8(Ms(kMsDisplay1A23E), 1);
+    Put8(Ms(kMsRestoreByte1A245), 1);
     Put16(Ms(kMsKind3Count), 4);
     Plant32(Ms(kMsFollowed), a);
     Call(UpdateEntityDisplays_routine, {});

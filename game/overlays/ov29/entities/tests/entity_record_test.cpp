@@ -78,9 +78,9 @@ TEST_F(EntityRecordTest, PixelSetAndMoveWrap) {
 
 TEST_F(EntityRecordTest, ScratchRecordTouchesOnlyItsFields) {
     const u32 e = kScratch;
-    Fill(e, kEntityBytes, 0xA5);
+    Fill(e, kGridEntityBytes, 0xA5);
     Call(InitEntityRecord_routine, {e});
-    for (u32 i = 0; i < kEntityBytes; i++) {
+    for (u32 i = 0; i < kGridEntityBytes; i++) {
         const bool word = i < 4 || (i >= kEntPixelX && i < kEntPixelY + 4);
         const bool half = (i >= kEntTileX && i < kEntTileY + 2) || (i >= kEntSerial && i < kEntSerial + 2);
         const u32 want = i == kEntKind ? kKindScratch : word || half || i == kEntByte22 ? 0 : 0xA5;

@@ -32,7 +32,7 @@ protected:
 
     // An entity of any kind in a scratch record; actors get a data block.
     u32 Make(u32 at, u32 kind, bool active = true, bool hidden = false, u32 side = 1) {
-        Fill(at, kEntityBytes, 0);
+        Fill(at, kGridEntityBytes, 0);
         Plant32(at + kEntKind, kind);
         Put8(at + kEntActive, active ? 1 : 0);
         Plant32(at + kEntData, at + 0x100);
@@ -72,8 +72,8 @@ TEST_F(SightTest, EntityToEntityRules) {
     for (const Case& c : cases)
         for (int family : {Full, Near, Plain}) {
             SCOPED_TRACE(std::string(c.what) + " #" + std::to_string(family));
-            const u32 a = Make(kScratch, c.viewerKind), b = Make(kScratch + 0x400, c.targetKind, c.targetActive,
-                                                                    c.targetHidden);
+            const u32 a = Make(kScratch, c.viewerKind),
+                      b = Make(kScratch + 0x400, c.targetKind, c.targetActive, c.targetHidden);
             cond33 = c.cond33, leaderTest = c.leader;
             const u32 want = family == Full ? c.full : family == Near ? c.near : c.plain;
             const auto before = Bytes(kScratch, 0x800);
@@ -146,7 +146,7 @@ TEST_F(SightTest, DrawnOnGrid) {
         const u32 e = Make(kScratch, c.kind, c.active, c.hidden, c.side);
         Put8(Ms(kMsHiddenDrawn), c.hiddenDrawn);
         Put8(Ms(kMsFollowedRangeRule), c.rangeRule);
-        Put8(Ms(kMsGridKnown), c.gridKnown);
+        Put8(Ms(kMsDisplay1A23F), c.gridKnown);
         Put8(Ms(kMsAllActorsShown), c.allShown);
         Plant32(Ms(kMsFollowed), c.followed ? followed : 0);
         EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {e}).r0, c.want);
@@ -163,8 +163,8 @@ TEST_F(SightTest, DrawnOnGrid) {
 
 TEST_F(SightTest, OnScreenMargins) {
     constexpr s32 kScrollX = 100, kScrollY = -50;
-    Put16(Ms(kMsViewScroll), static_cast<u32>(kScrollX));
-    Put16(Ms(kMsViewScroll + 2), static_cast<u32>(kScrollY));
+    Put16(Ms(kMsViewX), static_cast<u32>(kScrollX));
+    Put16(Ms(kMsViewY), static_cast<u32>(kScrollY));
     struct Case {
         s32 sx, sy;
         bool narrow, wide; // inside the 32- and the 64-pixel margin

@@ -3,22 +3,20 @@
 // doubled), and the small accessors of the button and touch records.
 #include <vector>
 
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace button_touch_test {
 namespace {
-using namespace ov29;
+using namespace ov29test;
 
 constexpr u32 kTouch = 0x02252000, kInput = 0x02252100, kInputState = 0x02252200, kGlobal = 0x02252300;
 constexpr u32 kHistory = 0x02252400, kHistoryEntries = 0x02252500;
 constexpr u32 kGestures = 36, kGestureFlag = 38, kHeldFrames = 40, kLatch = 44;
 
-class ButtonTouchTest : public fentest::GameTest {
+class ButtonTouchTest : public ModeStateTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
+        ModeStateTest::SetUp();
         for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);
         Plant32(0x022E0B5C, kInputState);
         Plant32(0x02006C88, kInput); // the pointer-input record the snapshot copies
@@ -44,7 +42,7 @@ protected:
 };
 
 TEST_F(ButtonTouchTest, LongHoldGestureFromTheFifthFrame) {
-    const std::vector<Seen> want = {{0, 1, 0, 0},    {0, 2, 0, 0},    {0, 3, 0, 0},   {0, 4, 0, 0},
+    const std::vector<Seen> want = {{0, 1, 0, 0},    {0, 2, 0, 0},    {0, 3, 0, 0}, {0, 4, 0, 0},
                                     {0x40, 4, 1, 0}, {0x40, 4, 1, 0}, {0, 0, 0, 0}};
     std::vector<Seen> got;
     for (u32 flags : {0x40u, 0x40u, 0x40u, 0x40u, 0x40u, 0x40u, 0u}) got.push_back(Frame(flags));

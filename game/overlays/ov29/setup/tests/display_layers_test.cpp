@@ -3,21 +3,19 @@
 // veneers, which hand every register on and leave the caller's return alone.
 #include <vector>
 
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace display_layers_test {
 namespace {
-using namespace ov29;
+using namespace ov29test;
 
 constexpr u32 kOrderTable = 0x02250000, kRow5Table = 0x02250100, kRow10Table = 0x02250200, kPairA = 0x02250300,
               kPairB = 0x02250400;
 
-class DisplayLayersTest : public fentest::GameTest {
+class DisplayLayersTest : public ModeStateTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
+        ModeStateTest::SetUp();
         Plant32(0x020090BC, kOrderTable);
         Plant32(0x020091F4, kRow5Table);
         Plant32(0x02009468, kRow10Table);

@@ -5,33 +5,27 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace grid_options_test {
 namespace {
-using namespace ov29;
+using namespace ov29test;
 
-constexpr u32 kModeState = 0x02200000;
 constexpr u32 kFloorGoal = FloorGoalIs11Sub5_routine.address;
 constexpr u32 kDef12Flag = 0x02260000, kDef12ByteA = 0x02260004, kDef12Word5 = 0x02260008;
 
-class GridOptionsTest : public fentest::GameTest {
+class GridOptionsTest : public ModeStateTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
-        Plant32(kModeStatePointer, kModeState);
-        Plant32(0x022E0430, kModeStatePointer);
+        ModeStateTest::SetUp();
+        BindModeState();
+        Plant32(0x022E0430, kModeStatePointerWord);
         Plant32(0x020512AC, kDef12Flag);
         Plant32(0x02051354, kDef12ByteA);
         Plant32(0x0205137C, kDef12Word5);
-        RecompNative goal = fentest::callLog.Recorder(kFloorGoal, fentest::ResultOf([this](u32*) { return floorGoal; }));
-        AddRows({RegistryEntry{kFloorGoal, 0, 29, 0, 0, goal}});
-        recomp.directCallsViaRegistry = true;
+        Ov29Fake(kFloorGoal, [this](u32*) { return floorGoal; });
     }
     u32 floorGoal = 0;
-    void Set8(u32 offset, u32 v) { Put8(kModeState + offset, v); }
     // Fields of the area's 12-byte definition entry.
     void Area(u32 area, u32 flag, u32 byteA, u32 word5) {
         Plant32(kDef12Flag + 12 * area, flag);
@@ -62,12 +56,12 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        Set8(kMsModeByte, c.modeByte);
-        Set8(kMsFloorCompare, c.floorCompare);
-        Set8(kMsFloor, c.floor);
-        Set8(kMsGridKind, c.kind);
+        SetMs8(kMsRunKind, c.modeByte);
+        SetMs8(kMsFloorCompare, c.floorCompare);
+        SetMs8(kMsFloor, c.floor);
+        SetMs8(kMsGridKind, c.kind);
         floorGoal = c.floorGoal;
-        fentest::callLog.calls.clear();
+        ForgetCalls();
         EXPECT_EQ(Call(ModeGridModeCheck_routine, {7, 7, 7}).r0, c.want) << c.modeByte << "/" << c.kind;
         const bool asked = c.want != 2 && (c.kind == 0 || c.kind > 110);
         EXPECT_EQ(CallsTo(kFloorGoal).size(), asked ? 1u : 0u) << c.kind;
@@ -76,18 +70,18 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
 
 TEST_F(GridOptionsTest, KindAreaAndOptionBytes) {
     for (u32 kind : {0u, 109u, 110u, 111u, 238u}) {
-        Set8(kMsGridKind, kind);
+        SetMs8(kMsGridKind, kind);
         EXPECT_EQ(Call(GridKindIs110_routine, {}).r0, kind == 110 ? 1u : 0u) << kind;
     }
     const u32 areas[][2] = {{0, 0}, {179, 0}, {180, 1}, {185, 1}, {190, 1}, {191, 0}, {255, 0}};
     for (const auto& a : areas) {
-        Set8(kMsAreaId, a[0]);
+        SetMs8(kMsAreaId, a[0]);
         EXPECT_EQ(Call(AreaIn180To190_routine, {}).r0, a[1]) << a[0];
     }
     const u32 options[][3] = {{0, 0, 1}, {1, 0, 0}, {1, 3, 1}, {0, 3, 1}, {0x80, 0, 0}};
     for (const auto& o : options) {
-        Set8(kMsOption75C, o[0]);
-        Set8(kMsOption75E, o[1]);
+        SetMs8(kMsRunParam05, o[0]);
+        SetMs8(kMsRunParam0B, o[1]);
         EXPECT_EQ(Call(ModeByte75CAllows_routine, {}).r0, o[2]) << o[0] << "," << o[1];
     }
     const u32 values[][2] = {{0, 0}, {1, 1}, {80, 1}, {81, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
@@ -113,7 +107,7 @@ TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
     constexpr u32 kTarget = 0x021F0000;
     Plant32(0x022E089C, kTarget);
     Fake(kTarget, [](u32* r) { return r[0] * 1000 + r[1] + r[2] + r[3]; });
-    Set8(kMsGridKind, 0xC8);
+    SetMs8(kMsGridKind, 0xC8);
     EXPECT_EQ(Call(GridKindDispatch_routine, {0xFFFFFFFF, 1, 2, 3}).r0, 200006u);
     EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
 
@@ -141,16 +135,16 @@ TEST_F(GridOptionsTest, HalfwordForTheModeAndTheArea) {
         {0, 150, 2, 27},     // only the flag's bit 0 counts
     };
     // clang-format on
-    Set8(kMsAreaId, 7);
+    SetMs8(kMsAreaId, 7);
     for (const Case& c : cases) {
-        Set8(kMsModeByte, c.modeByte);
-        Set8(kMsFloorCompare, 3);
-        Set8(kMsFloor, 3);
-        Set8(kMsGridKind, c.kind);
+        SetMs8(kMsRunKind, c.modeByte);
+        SetMs8(kMsFloorCompare, 3);
+        SetMs8(kMsFloor, 3);
+        SetMs8(kMsGridKind, c.kind);
         Area(7, c.flag, 0, 0);
-        Put16(kModeState + kMsHalf40D8, 0xBEEF);
+        SetMs16(kMsHalf40D8, 0xBEEF);
         Call(SetModeHalf40D8_routine, {});
-        EXPECT_EQ(Peek16(kModeState + kMsHalf40D8), c.want) << c.modeByte << "/" << c.kind << "/" << c.flag;
+        EXPECT_EQ(Ms16(kMsHalf40D8), c.want) << c.modeByte << "/" << c.kind << "/" << c.flag;
     }
 }
 
@@ -166,8 +160,9 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
         u32 byteA, word5;
         bool cleared, zeroed;
     };
-    const Case cases[] = {{0, 0, true, true}, {1, 0, false, true}, {0, 0x20, true, false}, {5, 0xFFFFFFFF, false, false}};
-    Set8(kMsAreaId, 200);
+    const Case cases[] = {
+        {0, 0, true, true}, {1, 0, false, true}, {0, 0x20, true, false}, {5, 0xFFFFFFFF, false, false}};
+    SetMs8(kMsAreaId, 200);
     for (const Case& c : cases) {
         Area(200, 0, c.byteA, c.word5);
         Fill(kArray, 50 * 6, 0x5A);

@@ -4,14 +4,13 @@
 // mark set last.
 #include <vector>
 
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace redraw_test {
 namespace {
-using namespace ov29;
+using namespace ov29test;
 
-constexpr u32 kModeState = 0x02200000, kOrderTable = 0x02250000;
+constexpr u32 kOrderTable = 0x02250000;
 constexpr u32 kDrawFlags = GridDrawFlagsSet_routine.address, kFadeSet = SetSlotAnimMode_routine.address,
               kFadeWait = WaitSlotAnim_routine.address, kPalette = ClearPaletteBuffer0_routine.address,
               kCells = DisplayCellsInit_routine.address, kControlReset = ModeControlForceReset_routine.address,
@@ -26,33 +25,26 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-class RedrawTest : public fentest::GameTest {
+class RedrawTest : public ModeStateTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
-        Plant32(kModeStatePointer, kModeState);
+        ModeStateTest::SetUp();
+        BindModeState();
         Plant32(0x020090BC, kOrderTable);
         for (u32 address : {kDrawFlags, kFadeSet, kFadeWait, kPalette, kCells, kControlReset, kWaitFrames, kViewByte,
                             kEffects, kRows, kControlByte, kLayerSwitch, kRedrawFlag})
-            Double29(address, [this](u32*) {
+            Ov29Double(address, [this](u32*) {
                 topOrder.push_back(Peek32(kOrderTable));
-                redrawMark.push_back(Peek8(kModeState + kMsRedrawDone));
+                redrawMark.push_back(Ms8(kMsTurnsOver));
             });
-    }
-    void Double29(u32 address, fentest::DoubleAction action) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
     }
     std::vector<Step> Steps(const std::vector<Step>& want) {
         std::vector<Step> out;
         const auto& calls = fentest::callLog.calls;
         for (size_t i = 0; i < calls.size(); i++) {
             const u32 n = i < want.size() ? want[i].args : 3;
-            out.push_back({calls[i].address, n, n > 0 ? calls[i].r0 : 0, n > 1 ? calls[i].r1 : 0,
-                           n > 2 ? calls[i].r2 : 0});
+            out.push_back(
+                {calls[i].address, n, n > 0 ? calls[i].r0 : 0, n > 1 ? calls[i].r1 : 0, n > 2 ? calls[i].r2 : 0});
         }
         return out;
     }
@@ -61,9 +53,10 @@ protected:
 };
 
 const std::vector<Step> kRedrawSteps = {
-    {kDrawFlags, 1, 0},   {kFadeSet, 3, 2, 0x1000, 0}, {kFadeSet, 3, 2, 0x1000, 1}, {kFadeWait, 1, 0},
-    {kDrawFlags, 1, 1},   {kPalette, 0},               {kCells, 0},                 {kControlReset, 0},
-    {kWaitFrames, 2, 2, 79}, {kViewByte, 1, 1},
+    {kDrawFlags, 1, 0}, {kFadeSet, 3, 2, 0x1000, 0}, {kFadeSet, 3, 2, 0x1000, 1},
+    {kFadeWait, 1, 0},  {kDrawFlags, 1, 1},          {kPalette, 0},
+    {kCells, 0},        {kControlReset, 0},          {kWaitFrames, 2, 2, 79},
+    {kViewByte, 1, 1},
 };
 
 TEST_F(RedrawTest, RedrawSeriesInOrder) {
@@ -73,7 +66,7 @@ TEST_F(RedrawTest, RedrawSeriesInOrder) {
     // Plain order (layer 0 first) from the fades on, swapped again after the wait.
     EXPECT_EQ(topOrder, (std::vector<u32>{1, 0, 0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(redrawMark, std::vector<u8>(10, 0));
-    EXPECT_EQ(Peek8(kModeState + kMsRedrawDone), 1u);
+    EXPECT_EQ(Ms8(kMsTurnsOver), 1u);
     EXPECT_EQ(Peek32(kOrderTable + 4), 0u);
     EXPECT_EQ(Peek32(kOrderTable + 8), 2u);
 }
@@ -87,7 +80,7 @@ TEST_F(RedrawTest, PartyResetupWrapsTheSeries) {
     // The mark is set before the series and again at its end.
     EXPECT_EQ(redrawMark.at(3), 0u);
     EXPECT_EQ(redrawMark.at(4), 1u);
-    EXPECT_EQ(Peek8(kModeState + kMsRedrawDone), 1u);
+    EXPECT_EQ(Ms8(kMsTurnsOver), 1u);
 }
 
 } // namespace
