@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "core/arm/fast_pages.h"
 #include "core/savestate.h"
@@ -216,8 +217,10 @@ public:
 private:
     void UpdateDtcmWindow();
     void UpdateItcmSize();
-    void UpdatePermissionMaps(bool full);
-    void UpdateRegion(int n);
+    static std::pair<u32, u32> RegionPages(u32 region);
+    void LayRegion(int n, u32 firstPage, u32 endPage);
+    void RebuildPages(u32 firstPage, u32 endPage);
+    void RebuildRegions(u32 mask);
     template <int Flag>
     bool DataAllowed(u32 addr);
 };

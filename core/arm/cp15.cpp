@@ -36,7 +36,7 @@ void ARMv5::ResetCp15() {
     dataCacheable = codeCacheable = dataWriteBuffer = 0;
     codePermissions = dataPermissions = 0;
     for (u32& r : regions) r = 0;
-    UpdatePermissionMaps(true);
+    RebuildPages(0, kPageCount);
     currentCacheLine = nullptr;
 }
 
@@ -118,10 +118,22 @@ void ARMv5::UpdateFastPages(u32 firstPage, u32 endPage) {
     }
 }
 
-void ARMv5::UpdateRegion(int n) {
-    if (!(cp15Control & 1)) return;
-    u32 region = regions[n];
-    if (!(region & 1)) return;
+// The pages region n covers, as [first, end); empty while it is disabled.
+std::pair<u32, u32> ARMv5::RegionPages(u32 region) {
+    if (!(region & 1)) return {0, 0};
+    const u32 sizeField = (region >> 1) & 0x1F;
+    const u32 count = sizeField >= 11 ? 1u << (sizeField - 11) : 1;
+    const u32 first = (region >> 12) & ~(count - 1);
+    return {first, first + count};
+}
+
+// Lays region n's flags over the maps, on the pages of [firstPage, endPage)
+// it covers.
+void ARMv5::LayRegion(int n, u32 firstPage, u32 endPage) {
+    auto [first, end] = RegionPages(regions[n]);
+    first = std::max(first, firstPage);
+    end = std::min(end, endPage);
+    if (first >= end) return;
 
     u32 d = (dataPermissions >> (4 * n)) & 0xF;
     u32 c = (codePermissions >> (4 * n)) & 0xF;
@@ -159,34 +171,43 @@ void ARMv5::UpdateRegion(int n) {
         priv |= Page_CodeCache;
         user |= Page_CodeCache;
     }
-
-    u32 sizeField = (region >> 1) & 0x1F;
-    u32 count = sizeField >= 11 ? 1u << (sizeField - 11) : 1;
-    u32 first = (region >> 12) & ~(count - 1);
-    std::memset(&privilegedMap[first], priv, count);
-    std::memset(&userMap[first], user, count);
-    UpdateRegionTimings(first, first + count);
-    UpdateFastPages(first, first + count);
+    std::memset(&privilegedMap[first], priv, end - first);
+    std::memset(&userMap[first], user, end - first);
 }
 
-void ARMv5::UpdatePermissionMaps(bool full) {
+// Builds the maps of pages [firstPage, endPage) again from the registers:
+// with the protection unit off everything is allowed; with it on, nothing is
+// but what the enabled regions allow, laid in order so that a higher region
+// wins where two overlap. Then the timings and fast pages of those pages.
+// A register write rebuilds only the pages it can change: a whole-map pass
+// costs milliseconds, and a boot writes these registers a dozen times.
+void ARMv5::RebuildPages(u32 firstPage, u32 endPage) {
+    endPage = std::min(endPage, kPageCount);
+    if (firstPage >= endPage) return;
+    const u32 count = endPage - firstPage;
     if (!(cp15Control & 1)) {
         u8 f = Page_DataRead | Page_DataWrite | Page_CodeExecute;
         if (cp15Control & (1u << 2)) f |= Page_DataCache | Page_DataWriteBuffer;
         if (cp15Control & (1u << 12)) f |= Page_CodeCache;
-        std::memset(privilegedMap.get(), f, kPageCount);
-        std::memset(userMap.get(), f, kPageCount);
-        UpdateRegionTimings(0, kPageCount);
-        UpdateFastPages(0, kFastDataPages);
-        return;
+        std::memset(&privilegedMap[firstPage], f, count);
+        std::memset(&userMap[firstPage], f, count);
+    } else {
+        std::memset(&privilegedMap[firstPage], 0, count);
+        std::memset(&userMap[firstPage], 0, count);
+        for (int n = 0; n < 8; n++) LayRegion(n, firstPage, endPage);
     }
-    if (full) {
-        std::memset(privilegedMap.get(), 0, kPageCount);
-        std::memset(userMap.get(), 0, kPageCount);
-        UpdateRegionTimings(0, kPageCount);
-        UpdateFastPages(0, kFastDataPages);
+    UpdateRegionTimings(firstPage, endPage);
+    UpdateFastPages(firstPage, endPage);
+}
+
+// The pages of the regions whose bits are set in `mask`.
+void ARMv5::RebuildRegions(u32 mask) {
+    if (!(cp15Control & 1)) return; // the regions do not apply
+    for (int n = 0; n < 8; n++) {
+        if (!(mask & (1u << n))) continue;
+        const auto [first, end] = RegionPages(regions[n]);
+        RebuildPages(first, end);
     }
-    for (int n = 0; n < 8; n++) UpdateRegion(n);
 }
 
 void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
@@ -235,11 +256,7 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
         cp15Control = (val & 0x000FF085) | (cp15Control & 0xFFF00F7A);
         UpdateDtcmWindow();
         UpdateItcmSize();
-        u32 diff = old ^ cp15Control;
-        if (diff & 1)
-            UpdatePermissionMaps(true);
-        else if (diff & ((1u << 2) | (1u << 12)))
-            UpdatePermissionMaps(false);
+        if ((old ^ cp15Control) & (1u | 1u << 2 | 1u << 12)) RebuildPages(0, kPageCount);
         if (val & (1u << 7)) PlatformLog(LogWarn, "!!!! ARM9 BIG ENDIAN MODE. VERY BAD. SHIT GONNA ASPLODE NOW\n");
         exceptionBase = (val & (1u << 13)) ? 0xFFFF0000 : 0;
         return;
@@ -305,22 +322,24 @@ void ARMv5::Cp15Write(u32 reg, u32 val) {
     default:
         if ((reg & 0xF00) == 0x600 && ((reg >> 4) & 0xF) < 8 && (reg & 0xF) < 2) {
             int n = (reg >> 4) & 0xF;
+            const u32 old = regions[n];
             regions[n] = val;
             PlatformLog(LogDebug, "PU: region %d = %08X : %s, start: %08X size: %02X\n", n, val,
                         (val & 1) ? "enabled" : "disabled", val & ~0xFFFu, (val >> 1) & 0x1F);
-            UpdatePermissionMaps(true);
+            // The pages it left and the pages it covers now.
+            if (cp15Control & 1) {
+                const auto [oldFirst, oldEnd] = RegionPages(old);
+                RebuildPages(oldFirst, oldEnd);
+                const auto [first, end] = RegionPages(val);
+                RebuildPages(first, end);
+            }
             return;
         }
         if ((reg & 0x700) != 0x700) PlatformLog(LogDebug, "unknown CP15 write op %03X %08X\n", reg, val);
         return;
     }
-    // A register that changes region flags: lay the changed regions, and every
-    // region above the lowest of them, over the maps again so that higher
-    // regions keep their precedence where they overlap.
-    if (changed & 0xFF) {
-        int lowest = __builtin_ctz(changed & 0xFF);
-        for (int n = lowest; n < 8; n++) UpdateRegion(n);
-    }
+    // A register that changes region flags: the pages of the changed regions.
+    RebuildRegions(changed & 0xFF);
 }
 
 u32 ARMv5::Cp15Read(u32 reg) const {
@@ -371,7 +390,7 @@ void ARMv5::DoSavestateCp15(Savestate* state) {
     if (state->saving) return;
     UpdateDtcmWindow();
     UpdateItcmSize();
-    UpdatePermissionMaps(true);
+    RebuildPages(0, kPageCount);
 }
 
 } // namespace Tessarin

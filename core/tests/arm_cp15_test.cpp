@@ -2,6 +2,10 @@
 // timing table.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+#include <vector>
+
 #include "core/tests/arm_machine.h"
 
 namespace ArmTest {
@@ -76,6 +80,54 @@ TEST_F(Cp15, ChangingALowerRegionKeepsTheHigherOnTop) {
     EXPECT_EQ(Priv(0x02001000), 0x05);
     EXPECT_EQ(User(0x02001000), 0x04);
     EXPECT_EQ(User(0x02000000), 0x05);
+}
+
+// A register write rebuilds only the pages it can change; whatever the order
+// of writes, the maps, timings and fast pages must be what the registers give
+// when laid out from scratch.
+TEST(Cp15Pages, WritesInAnyOrderGiveTheMapsOfAFullRebuild) {
+    std::mt19937 rng(1234);
+    const auto pick = [&](std::initializer_list<u32> values) { return *(values.begin() + rng() % values.size()); };
+    Machine m{0, Mode_SYS};
+    ARMv5& x = m.con->arm9;
+    x.EnableFastPages();
+    std::vector<u8> priv(kPageCount), user(kPageCount), timings(kPageCount * 4);
+    std::vector<Arm9FastPages> fast(2);
+    for (int round = 0; round < 40; round++) {
+        for (int step = 0; step < 12; step++) {
+            const u32 n = rng() % 8;
+            switch (rng() % 6) {
+            case 0:
+                x.Cp15Write(0x600 + 0x10 * n,
+                            Region(pick({0u, 0x02000000u, 0x02380000u, 0x04000000u, 0x08000000u, 0xFFFF0000u}),
+                                   pick({10u, 11u, 13u, 17u, 21u, 26u, 31u})) &
+                                ~(rng() % 4 == 0 ? 1u : 0u));
+                break;
+            case 1: x.Cp15Write(0x502, rng()); break;
+            case 2: x.Cp15Write(0x503, rng()); break;
+            case 3: x.Cp15Write(pick({0x200u, 0x201u, 0x300u}), rng() & 0xFF); break;
+            case 4:
+                x.Cp15Write(0x100, (x.cp15Control & ~(kControlPu | kControlDCache | kControlICache)) |
+                                       pick({0u, kControlPu, kControlPu | kControlDCache,
+                                             kControlPu | kControlDCache | kControlICache, kControlICache}));
+                break;
+            default: x.Cp15Write(0x500 + pick({0u, 1u}), rng()); break;
+            }
+        }
+        std::memcpy(priv.data(), x.privilegedMap.get(), kPageCount);
+        std::memcpy(user.data(), x.userMap.get(), kPageCount);
+        std::memcpy(timings.data(), x.timings.get(), kPageCount * 4);
+        std::memcpy(fast.data(), x.fastPageTables.get(), 2 * sizeof(Arm9FastPages));
+        // Turning the unit over and back lays every page out from scratch.
+        const u32 control = x.cp15Control;
+        x.Cp15Write(0x100, control ^ kControlPu);
+        x.Cp15Write(0x100, control);
+        ASSERT_EQ(std::memcmp(priv.data(), x.privilegedMap.get(), kPageCount), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(user.data(), x.userMap.get(), kPageCount), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(timings.data(), x.timings.get(), kPageCount * 4), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(fast.data(), x.fastPageTables.get(), 2 * sizeof(Arm9FastPages)), 0)
+            << "round " << round;
+    }
 }
 
 TEST_F(Cp15, UserModeSeesTheUserMap) {
