@@ -280,6 +280,11 @@ void NDS::SetGbaSlotTimings() {
 }
 
 void NDS::SetArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq) {
+    LayArm9RegionTimings(addrStart, addrEnd, region, busWidth, nonSeq, seq);
+    arm9.UpdateRegionTimings(addrStart, addrEnd);
+}
+
+void NDS::LayArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq) {
     int n16 = nonSeq, s16 = seq, n32 = nonSeq, s32 = seq;
     if (busWidth == 16) {
         n32 = nonSeq + seq;
@@ -301,18 +306,23 @@ void NDS::SetArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWi
         t[7] = u8(s32);
         arm9Regions[page] = region;
     }
-    arm9.UpdateRegionTimings(addrStart, addrEnd);
 }
 
 void NDS::InitTimings() {
-    SetArm9RegionTimings(0x00000, 0x100000, 0, 32, 1, 1);
-    SetArm9RegionTimings(0xFFFF0, 0x100000, 0x4, 32, 1, 1);
-    SetArm9RegionTimings(0x02000, 0x03000, kMainRamRegion9, 16, 8, 1);
-    SetArm9RegionTimings(0x03000, 0x04000, 0x10, 32, 1, 1);
-    SetArm9RegionTimings(0x04000, 0x05000, 0x20, 32, 1, 1);
-    SetArm9RegionTimings(0x05000, 0x06000, 0x40, 16, 1, 1);
-    SetArm9RegionTimings(0x06000, 0x07000, 0x100, 16, 1, 1);
-    SetArm9RegionTimings(0x07000, 0x08000, 0x80, 32, 1, 1);
+    InitTimingTables();
+    // One pass over the ARM9's million pages, not one per range.
+    arm9.UpdateRegionTimings(0, kPageCount);
+}
+
+void NDS::InitTimingTables() {
+    LayArm9RegionTimings(0x00000, 0x100000, 0, 32, 1, 1);
+    LayArm9RegionTimings(0xFFFF0, 0x100000, 0x4, 32, 1, 1);
+    LayArm9RegionTimings(0x02000, 0x03000, kMainRamRegion9, 16, 8, 1);
+    LayArm9RegionTimings(0x03000, 0x04000, 0x10, 32, 1, 1);
+    LayArm9RegionTimings(0x04000, 0x05000, 0x20, 32, 1, 1);
+    LayArm9RegionTimings(0x05000, 0x06000, 0x40, 16, 1, 1);
+    LayArm9RegionTimings(0x06000, 0x07000, 0x100, 16, 1, 1);
+    LayArm9RegionTimings(0x07000, 0x08000, 0x80, 32, 1, 1);
 
     SetArm7RegionTimings(0x00000, 0x100000, 0, 32, 1, 1);
     SetArm7RegionTimings(0x00000, 0x00010, 0x1, 32, 1, 1);

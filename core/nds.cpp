@@ -92,13 +92,13 @@ void NDS::Reset() {
     arm9ClockShift = consoleType == 1 ? 2 : 1;
     mainRamMask = consoleType == 1 ? 0xFFFFFF : 0x3FFFFF;
 
-    arm9.CP15Reset();
-
     sysTimestamp = 0;
     arm9Timestamp = arm9Target = 0;
     arm7Timestamp = arm7Target = 0;
 
-    InitTimings();
+    // The CP15 reset lays the ARM9's page timings out from these tables.
+    InitTimingTables();
+    arm9.CP15Reset();
 
     std::memset(mainRam, 0, mainRamMask + 1);
     std::memset(sharedWram, 0, kSharedWramSize);

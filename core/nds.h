@@ -235,7 +235,11 @@ public:
 
     // Memory maps.
     void InitTimings();
+    // The reset's tables without the ARM9's page pass, which its CP15 reset
+    // makes anyway.
+    void InitTimingTables();
     void SetArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
+    void LayArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
     void SetArm7RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWidth, int nonSeq, int seq);
     void MapSharedWram(u8 val);
     void SetGbaSlotTimings();
