@@ -48,14 +48,17 @@ void OpenBoxById(fen::Frame& f, u32* r, u32 keepMode, u32 finalMode) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-// The question's text, its portrait, the print with a choice list, the wait;
-// the chosen value (MessageBoxAsk and its twin by id).
-template <bool ById>
-void AskBody(fen::Frame& f, u32* r) {
-    constexpr u32 kSpec = 8, kFrame = kSpec + kSpecBytes;
+// The text (r0, or the text of id r0), parameter block r1, portrait r2, then
+// the print and the wait. A question (`Ask`) prints with a choice list on
+// cursor r3 (the stacked byte: no cancel) and the wait bit, and returns the
+// chosen value; a show prints with the extra flag word r3 and the stacked wait
+// bit and returns the wait's answer; the box stays open.
+template <bool ById, bool Ask>
+void PrintAndWait(fen::Frame& f, u32* r) {
+    constexpr u32 kSpec = 8, kFrame = Ask ? kSpec + kSpecBytes + 4 : 4;
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[fen::SP] -= kFrame + 4;
+    r[fen::SP] -= kFrame;
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
@@ -63,60 +66,81 @@ void AskBody(fen::Frame& f, u32* r) {
         FEN_CALL(TextByIdToScratch);
         FEN_CYCLES(1);
     }
-    FEN_CYCLES(6);
+    FEN_CYCLES(2);
     r[4] = r[0];
-    fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
-    r[0] = fen::Sp(r, kSpec);
-    r[1] = r[7];
-    r[2] = 0;
-    r[3] = 0;
-    FEN_CALL(ChoiceSpecFill);
+    if constexpr (Ask) {
+        FEN_CYCLES(4);
+        fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
+        r[0] = fen::Sp(r, kSpec);
+        r[1] = r[7];
+        r[2] = 0;
+        r[3] = 0;
+        FEN_CALL(ChoiceSpecFill);
+    }
     FEN_CYCLES(1);
     r[0] = r[6];
     FEN_CALL(MessageBoxPortrait);
     FEN_CYCLES(6);
-    fen::OutArg(r, 0, 1);
+    fen::OutArg(r, 0, Ask ? 1 : fen::InArg<fen::u8>(r, f, 0));
     r[0] = r[4];
     r[1] = r[5];
-    r[2] = fen::Sp(r, kSpec);
-    r[3] = 0;
+    r[2] = Ask ? fen::Sp(r, kSpec) : 0;
+    r[3] = Ask ? 0 : r[7];
     FEN_CALL(MessageBoxPrint);
     FEN_CALL(MessageBoxWait);
-    FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, BoxOf(r) + kBoxResult);
-    r[fen::SP] += kFrame + 4;
+    FEN_CYCLES(2);
+    if constexpr (Ask) r[0] = fen::Ld32(r, BoxOf(r) + kBoxResult);
+    r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
-// A text shown in the open box and waited on; the box stays open
-// (MessageBoxShowText and its twin by id).
-template <bool ById>
-void ShowBody(fen::Frame& f, u32* r) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[fen::SP] -= 4;
-    r[5] = r[1];
-    r[6] = r[2];
-    r[7] = r[3];
-    if constexpr (ById) {
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(1);
+// Looks up the text of id r0 and hands it with r1-r3 and the caller's stacked
+// arguments to MessageBoxRun (two words) or MessageBoxPrint (the wait byte).
+template <bool Run>
+void ForwardById(fen::Frame& f, u32* r) {
+    FEN_CYCLES(7);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[fen::SP] -= 8;
+    r[4] = r[1];
+    r[5] = r[2];
+    r[6] = r[3];
+    FEN_CALL(TextByIdToScratch);
+    FEN_CYCLES(8);
+    if constexpr (Run) {
+        fen::OutArg(r, 0, fen::InArg(r, f, 0));
+        fen::OutArg(r, 1, fen::InArg(r, f, 1));
+    } else {
+        fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
     }
+    r[1] = r[4];
+    r[2] = r[5];
+    r[3] = r[6];
+    if constexpr (Run)
+        FEN_CALL(MessageBoxRun);
+    else
+        FEN_CALL(MessageBoxPrint);
     FEN_CYCLES(2);
-    r[4] = r[0];
-    r[0] = r[6];
-    FEN_CALL(MessageBoxPortrait);
+    r[fen::SP] += 8;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+// When the box's window exists: the portrait's face back to none
+// (MessageBoxPortraitReset), or the text box's pending text ended
+// (MessageBoxTextEnd). r1 is -2, left from the test, at the call.
+template <bool Portrait>
+void WindowEndStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
-    fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = 0;
-    r[3] = r[7];
-    FEN_CALL(MessageBoxPrint);
-    FEN_CALL(MessageBoxWait);
-    FEN_CYCLES(2);
-    r[fen::SP] += 4;
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    fen::Push(r, kLr);
+    r[0] = Portrait ? fen::LdS8(r, BoxOf(r, kPortraitResetBoxPool) + kBoxPortrait)
+                    : fen::LdS8(r, BoxOf(r, kTextEndBoxPool) + kBoxText);
+    r[1] = kNoWindow;
+    if (r[0] != r[1]) {
+        if constexpr (Portrait)
+            FEN_CALL(WinKindGSet);
+        else
+            FEN_CALL(TextBoxStepB);
+    }
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(0);
 }
 } // namespace
 
@@ -243,26 +267,7 @@ FEN_FUNC(MessageBoxClearRows) {
     FEN_POP_RETURN(kR4);
 }
 
-// MessageBoxRun for a text id.
-FEN_FUNC(MessageBoxRunById) {
-    FEN_CYCLES(7);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[1];
-    r[5] = r[2];
-    r[6] = r[3];
-    FEN_CALL(TextByIdToScratch);
-    FEN_CYCLES(8);
-    fen::OutArg(r, 0, fen::InArg(r, f, 0));
-    fen::OutArg(r, 1, fen::InArg(r, f, 1));
-    r[1] = r[4];
-    r[2] = r[5];
-    r[3] = r[6];
-    FEN_CALL(MessageBoxRun);
-    FEN_CYCLES(2);
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
+FEN_FUNC(MessageBoxRunById) { ForwardById<true>(f, r); }
 
 // A whole box: text r0, wait flag r1 (its low byte the print's wait bit),
 // portrait r2, extra flag word r3, the parameter block and the close's
@@ -325,52 +330,16 @@ FEN_FUNC(Veneer34d65c) {
     FEN_JUMP(fen::Ld32(r, kBeforePrintPool));
 }
 
-// Puts the portrait window's face back to none.
-FEN_FUNC(MessageBoxPortraitReset) {
-    FEN_CYCLES(6);
-    fen::Push(r, kLr);
-    r[0] = fen::LdS8(r, BoxOf(r, kPortraitResetBoxPool) + kBoxPortrait);
-    r[1] = kNoWindow;
-    if (r[0] != r[1]) FEN_CALL(WinKindGSet);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MessageBoxPortraitReset) { WindowEndStep<true>(f, r); }
 
-// MessageBoxPrint for a text id.
-FEN_FUNC(MessageBoxPrintById) {
-    FEN_CYCLES(7);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[1];
-    r[5] = r[2];
-    r[6] = r[3];
-    FEN_CALL(TextByIdToScratch);
-    FEN_CYCLES(7);
-    fen::OutArg(r, 0, fen::InArg<fen::u8>(r, f, 0));
-    r[1] = r[4];
-    r[2] = r[5];
-    r[3] = r[6];
-    FEN_CALL(MessageBoxPrint);
-    FEN_CYCLES(2);
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
+FEN_FUNC(MessageBoxPrintById) { ForwardById<false>(f, r); }
 
-FEN_FUNC(MessageBoxShowText) { ShowBody<false>(f, r); }
-FEN_FUNC(MessageBoxShowById) { ShowBody<true>(f, r); }
-FEN_FUNC(MessageBoxAsk) { AskBody<false>(f, r); }
-FEN_FUNC(MessageBoxAskById) { AskBody<true>(f, r); }
+FEN_FUNC(MessageBoxShowText) { PrintAndWait<false, false>(f, r); }
+FEN_FUNC(MessageBoxShowById) { PrintAndWait<true, false>(f, r); }
+FEN_FUNC(MessageBoxAsk) { PrintAndWait<false, true>(f, r); }
+FEN_FUNC(MessageBoxAskById) { PrintAndWait<true, true>(f, r); }
 
-// Ends the text box's pending text.
-FEN_FUNC(MessageBoxTextEnd) {
-    FEN_CYCLES(6);
-    fen::Push(r, kLr);
-    r[0] = fen::LdS8(r, BoxOf(r, kTextEndBoxPool) + kBoxText);
-    r[1] = kNoWindow;
-    if (r[0] != r[1]) FEN_CALL(TextBoxStepB);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(0);
-}
+FEN_FUNC(MessageBoxTextEnd) { WindowEndStep<false>(f, r); }
 
 // Fills a ChoiceSpec: r3 at +0, the stacked byte (no cancel) at +1, the
 // cursor r1 at +2, the item table r2 at +4.

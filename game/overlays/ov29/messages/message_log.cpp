@@ -25,6 +25,83 @@ constexpr u32 kMarkNone = 0xFFFF;
 constexpr u32 kMessage = 8, kLine = kMessage + kRowBytes, kAppendFrame = kLine + kRowBytes;
 
 inline u32 NextRow(u32 row) { return row == kRows - 1 ? 0 : row + 1; }
+
+// LogAppend's store flag: 0, 1, or the caller's r2.
+constexpr u32 kStoreNot = 0, kStoreKept = 1, kStoreGiven = 2;
+
+// Logs text r1 (a ready text, or the text of id r1) about entity r0 when the
+// entity is shown (LogMessageIfSeen, LogTextIfSeen).
+template <bool Ready>
+void LogIfSeen(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_CALL(EntityShownCheck);
+    FEN_CYCLES(2);
+    if (r[0] != 0) {
+        r[0] = r[5];
+        if constexpr (!Ready) FEN_CALL(TextByIdToScratch);
+        FEN_CYCLES(3);
+        r[1] = r[0];
+        r[0] = r[4];
+        r[2] = 1;
+        FEN_CALL(LogAppend);
+    }
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// Logs the text of id r1 for key r0, whoever can see it (LogMessageById,
+// LogTextById, LogTextByIdFlag).
+template <u32 Store>
+void LogById(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = r[0];
+    r[5] = r[2];
+    r[0] = r[1];
+    FEN_CALL(TextByIdToScratch);
+    FEN_CYCLES(4);
+    r[1] = r[0];
+    r[0] = r[4];
+    r[2] = Store == kStoreGiven ? r[5] : Store;
+    FEN_CALL(LogAppend);
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// Logs text r2 (ready or by id) about A (r0) when A is shown or B (r1) is
+// shown, or, with `NearView`, when B's position lies near the view's centre;
+// both tests are asked, A's first.
+template <bool Ready, u32 Store, bool NearView>
+void LogIfEitherSeen(fen::Frame& f, u32* r) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    FEN_CALL_NTH(EntityShownCheck, 1);
+    FEN_CYCLES(2);
+    r[7] = r[0];
+    r[0] = r[5];
+    if constexpr (NearView)
+        FEN_CALL(EntityNearViewCentre);
+    else
+        FEN_CALL_NTH(EntityShownCheck, 2);
+    FEN_CYCLES(2);
+    if ((r[7] | r[0]) != 0) {
+        r[0] = r[6];
+        if constexpr (!Ready) FEN_CALL(TextByIdToScratch);
+        FEN_CYCLES(3);
+        r[1] = r[0];
+        r[0] = r[4];
+        r[2] = Store;
+        FEN_CALL(LogAppend);
+    }
+    FEN_CYCLES(1);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
 } // namespace
 
 // Shows the text of an id for entity r0 when the entity is on screen.
@@ -45,60 +122,10 @@ FEN_FUNC(LogMessageIfSeenArg) {
     FEN_POP_RETURN(0);
 }
 
-// Logs the text of id r1 about entity r0 when the entity is shown.
-FEN_FUNC(LogMessageIfSeen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    FEN_CALL(EntityShownCheck);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[0] = r[5];
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(3);
-        r[1] = r[0];
-        r[0] = r[4];
-        r[2] = 1;
-        FEN_CALL(LogAppend);
-    }
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4 | kR5);
-}
+FEN_FUNC(LogMessageIfSeen) { LogIfSeen<false>(f, r); }
+FEN_FUNC(LogTextIfSeen) { LogIfSeen<true>(f, r); }
 
-// The same for a ready text.
-FEN_FUNC(LogTextIfSeen) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    FEN_CALL(EntityShownCheck);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = 1;
-        FEN_CALL(LogAppend);
-    }
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4 | kR5);
-}
-
-// Hands the text of an id to the line sink without keeping it.
-FEN_FUNC(LogTextById) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[0] = r[1];
-    FEN_CALL(TextByIdToScratch);
-    FEN_CYCLES(4);
-    r[1] = r[0];
-    r[0] = r[4];
-    r[2] = 0;
-    FEN_CALL(LogAppend);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(LogTextById) { LogById<kStoreNot>(f, r); }
 
 // Veneer: the routine of its word with r2 = 0 (not kept).
 FEN_FUNC(Veneer34b340) {
@@ -107,83 +134,13 @@ FEN_FUNC(Veneer34b340) {
     FEN_JUMP(fen::Ld32(r, kVeneerNoStorePool));
 }
 
-// Logs the text of an id about A when A or B is shown (both are asked).
-template <bool Ready, u32 Store>
-void LogIfEitherSeen(fen::Frame& f, u32* r) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    FEN_CALL_NTH(EntityShownCheck, 1);
-    FEN_CYCLES(2);
-    r[7] = r[0];
-    r[0] = r[5];
-    FEN_CALL_NTH(EntityShownCheck, 2);
-    FEN_CYCLES(2);
-    if ((r[7] | r[0]) != 0) {
-        if constexpr (Ready) {
-            r[1] = r[6];
-        } else {
-            r[0] = r[6];
-            FEN_CALL(TextByIdToScratch);
-            FEN_CYCLES(1);
-            r[1] = r[0];
-        }
-        FEN_CYCLES(2);
-        r[0] = r[4];
-        r[2] = Store;
-        FEN_CALL(LogAppend);
-    }
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
+FEN_FUNC(LogMessageIfSeen2) { LogIfEitherSeen<false, kStoreKept, false>(f, r); }
+FEN_FUNC(LogTextIfSeen2) { LogIfEitherSeen<true, kStoreKept, false>(f, r); }
+FEN_FUNC(LogMessageIfSeen2NoStore) { LogIfEitherSeen<false, kStoreNot, false>(f, r); }
 
-FEN_FUNC(LogMessageIfSeen2) { LogIfEitherSeen<false, 1>(f, r); }
-FEN_FUNC(LogTextIfSeen2) { LogIfEitherSeen<true, 1>(f, r); }
-FEN_FUNC(LogMessageIfSeen2NoStore) { LogIfEitherSeen<false, 0>(f, r); }
+FEN_FUNC(LogMessageNearView) { LogIfEitherSeen<false, kStoreKept, true>(f, r); }
 
-// Logs about A when A is shown or B lies near the view's centre.
-FEN_FUNC(LogMessageNearView) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    FEN_CALL(EntityShownCheck);
-    FEN_CYCLES(2);
-    r[7] = r[0];
-    r[0] = r[5];
-    FEN_CALL(EntityNearViewCentre);
-    FEN_CYCLES(2);
-    if ((r[7] | r[0]) != 0) {
-        r[0] = r[6];
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(3);
-        r[1] = r[0];
-        r[0] = r[4];
-        r[2] = 1;
-        FEN_CALL(LogAppend);
-    }
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
-
-// Logs and keeps the text of an id, whoever can see it.
-FEN_FUNC(LogMessageById) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[0] = r[1];
-    FEN_CALL(TextByIdToScratch);
-    FEN_CYCLES(4);
-    r[1] = r[0];
-    r[0] = r[4];
-    r[2] = 1;
-    FEN_CALL(LogAppend);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4);
-}
+FEN_FUNC(LogMessageById) { LogById<kStoreKept>(f, r); }
 
 // Veneer: the routine of its word with r2 = 1 (kept).
 FEN_FUNC(Veneer34b4bc) {
@@ -296,22 +253,7 @@ FEN_FUNC(LogAppend) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
 
-// The same as LogAppend's call from LogTextById, with the keep flag given.
-FEN_FUNC(LogTextByIdFlag) {
-    FEN_CYCLES(4);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[2];
-    r[0] = r[1];
-    FEN_CALL(TextByIdToScratch);
-    FEN_CYCLES(4);
-    r[1] = r[0];
-    r[0] = r[4];
-    r[2] = r[5];
-    FEN_CALL(LogAppend);
-    FEN_CYCLES(1);
-    FEN_POP_RETURN(kR4 | kR5);
-}
+FEN_FUNC(LogTextByIdFlag) { LogById<kStoreGiven>(f, r); }
 
 // 1 while the row window exists.
 FEN_FUNC(MessageRowsOpen) {
