@@ -58,7 +58,7 @@ FEN_FUNC(GoalPostEventCheck) {
 FEN_FUNC(ResumeFloorMusic) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[4] = fen::Ld32(r, kModeStatePointer);
+    r[4] = fen::Ld32(r, kModeStatePointerWord);
     if (fen::Ld8(r, r[4] + kMsExtraFloorEnd) == 0) {
         FEN_CALL(ModeByte792IsZero);
         FEN_CYCLES(2);

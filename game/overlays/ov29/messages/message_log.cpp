@@ -167,7 +167,7 @@ FEN_FUNC(LogAppend) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CYCLES(10);
-    r[0] = fen::Ld32(r, kModeStatePointer);
+    r[0] = fen::Ld32(r, kModeStatePointerWord);
     fen::St16(r, r[0] + kMsHalf1D8, kMarkNone);
     fen::St16(r, r[0] + kMsHalf1DA, kMarkNone);
     r[9] = 1; // group flag of the next line

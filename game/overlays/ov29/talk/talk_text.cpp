@@ -15,7 +15,7 @@ FEN_FUNC(TalkTextVariant) {
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, fen::Ld32(r, kModeStatePointer) + kMsAreaId);
+    r[0] = fen::Ld8(r, fen::Ld32(r, kModeStatePointerWord) + kMsAreaId);
     FEN_CALL(IdIn27To33);
     FEN_CYCLES(2);
     if (r[0] == 0) {

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
 #include "game/tests/fixture/guest_string.h"
-#include "runtime/registry.h"
 
 namespace ov29msgtest {
 
@@ -25,7 +24,6 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kModeState = 0x02100000;
 constexpr u32 kHolder = 0x02190000, kBoxWord = 0x02190040, kSecond = 0x02191000;
 constexpr u32 kTextRing = 0x02198000, kTextSlot = 0x400, kTextSlots = 8;
 constexpr u32 kHeap = 0x021A0000;
@@ -37,6 +35,10 @@ constexpr u32 kLineSink = 0x02300000;
 // The row window's id as LogWinCreate hands it out; the box's windows.
 constexpr u32 kRowWindowId = 5, kTextBoxId = 3, kPortraitId = 6;
 constexpr u32 kBoxBlockBytes = 0x478;
+// The mode's button record and the hold count its close restores.
+constexpr u32 kButtonRecord = 0x021C7000, kHoldCount = 0x1E;
+// The visibility test behind EntityShownCheck's word.
+constexpr u32 kShownTest = 0x02311000;
 
 // What a message box's print saw: its five arguments and the choice spec then.
 struct Printed {
@@ -60,24 +62,20 @@ inline u32 GuestCallFromDouble(u32 address, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, 
     return result;
 }
 
-// Overlay 29 loaded and a ModeState block behind its pointer word. Doubles at
-// the overlay's addresses are test rows of overlay 29, which answer before a
+// Overlay 29 loaded and a ModeState block bound. Every double at the
+// overlay's addresses is a test row of overlay 29, which answers before a
 // routine of the overlay linked there; doubles elsewhere are main rows.
-class Ov29BaseTest : public fentest::GameTest {
+class Ov29BaseTest : public ov29test::ModeStateTest {
 protected:
     static constexpr u32 kOverlayFirst = 0x022DC240, kOverlayEnd = 0x02360000;
 
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
-        Plant32(kModeStatePointer, kModeState);
+        ModeStateTest::SetUp();
+        BindModeState();
     }
     void Spy(u32 address, fentest::DoubleAction action = {}) {
-        if (address < kOverlayFirst || address >= kOverlayEnd) return GameTest::Spy(address, std::move(action));
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
+        if (address >= kOverlayFirst && address < kOverlayEnd) return Ov29Double(address, std::move(action));
+        GameTest::Spy(address, std::move(action));
     }
     template <class Body>
     void Fake(u32 address, Body body) {
@@ -86,7 +84,6 @@ protected:
         else
             Spy(address, fentest::ResultOf(std::move(body)));
     }
-    static void ForgetCalls() { fentest::callLog.calls.clear(); }
 };
 
 class Ov29MessagesTest : public Ov29BaseTest {
@@ -160,15 +157,22 @@ protected:
             if (waitAction) waitAction();
             return 1u;
         });
+        Plant32(0x022E0B58, kHoldCount);
+        Plant32(0x022E0B5C, kButtonRecord);
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
         Fake(WinKindGCreate_routine.address, [](u32*) { return kPortraitId; });
         Fake(LogWinIsScrolling_routine.address, [](u32*) { return 0u; });
         for (u32 a :
              {WinKindGUpdate_routine.address, WinKindGSet_routine.address, TextBoxStepB_routine.address,
               MenuAClose_routine.address, WinKindGClose_routine.address, TextBoxClose_routine.address,
-              TouchReset_routine.address, HoldCountersSet_routine.address, GridColourSetApply_routine.address,
-              WindowEraseCells_routine.address, LogWinRequestClose_routine.address, LogWinClose_routine.address})
+              TouchReset_routine.address, GridColourSetApply_routine.address, WindowEraseCells_routine.address,
+              LogWinRequestClose_routine.address, LogWinClose_routine.address})
             Spy(a);
     }
+
+    // The hold counters of the button record, as the box's close leaves them.
+    std::vector<u32> HoldCounters() { return {Peek16(kButtonRecord + 10), Peek16(kButtonRecord + 12)}; }
 
     // One frame as the frame waits give it: the test's step, if any.
     void Frame() {

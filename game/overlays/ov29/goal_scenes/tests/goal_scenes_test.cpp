@@ -64,10 +64,10 @@ TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt)
     Fake(PickRandomTableEntry_routine.address, [](u32* r) { return r[0] + 0x100; });
     Spy(SetTable16Pair_routine.address);
     Spy(ModeByte792Set_routine.address);
-    Put16(kModeState + kMsLayoutId2, 0xFFFB);
+    Put16(kModeStateBlock + kMsLayoutId2, 0xFFFB);
     for (const Case& c : cases) {
         ForgetCalls();
-        Put8(kModeState + kMsExtraFloorEnd, c.noTune);
+        Put8(kModeStateBlock + kMsExtraFloorEnd, c.noTune);
         clear = c.clear;
         Call(ResumeFloorMusic_routine, {});
         EXPECT_EQ(CallsTo(ModeByte792IsZero_routine.address).size(), c.askedClear ? 1u : 0u);

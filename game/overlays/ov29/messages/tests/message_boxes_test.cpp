@@ -43,6 +43,8 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         ForgetCalls();
         frames = 0;
         printed.clear();
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
         Put8(kSecond + kSsRowWindow, c.rowWindow);
         Put8(Row(0), 'r');
         const std::string what =
@@ -83,7 +85,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(HoldCountersSet_routine.address).size(), 1u);
+        EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
     }
 }
 
@@ -95,6 +97,8 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
     } cases[] = {{1, 1, {0}, 1}, {0, 0x100, {}, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
         Put8(kSecond + kSsRowsHeld, 1);
         Call(MessageBoxClose_routine, {c.wait, c.mode});
         EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
@@ -103,7 +107,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(HoldCountersSet_routine.address).size(), 1u);
+        EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
         EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
     }
 }

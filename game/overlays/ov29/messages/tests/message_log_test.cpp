@@ -41,9 +41,13 @@ protected:
         lines.clear();
         Fake(kLineSink, [this](u32* r) { lines.push_back({fentest::GuestString(r[0]), r[1], r[2]}); });
         shown.clear();
-        Fake(EntityShownCheck_routine.address, [this](u32* r) { return shown[r[0]]; });
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            return shown[r[0]];
+        });
         Fake(EntityNearViewCentre_routine.address, [this](u32* r) { return r[0] == kPosition ? near : 0u; });
-        Fill(kModeState + kMsHalf1D8, 4, 0);
+        Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
         Call(SecondStateInit_routine, {});
         ForgetCalls();
     }
@@ -70,7 +74,7 @@ TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps)
     EXPECT_EQ(S16At(kSecond + kSsCountdown), 240);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
     EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kModeState + kMsHalf1D8), 0xFFFFFFFFu) << "both marks";
+    EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), 0xFFFFFFFFu) << "both marks";
     EXPECT_EQ(Peek32(kHolder + kHolderKey), 0x1234u);
     EXPECT_EQ(Peek8(kHolder + kHolderGroup), 0u);
 
@@ -135,7 +139,7 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
     for (const Case& c : cases) {
         ForgetCalls();
         lines.clear();
-        Fill(kModeState + kMsHalf1D8, 4, 0);
+        Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
         Put8(kSecond + kSsMuteA, c.muteA);
         Put8(kSecond + kSsMuteB, c.muteB);
         Log(3, c.text, c.store);
@@ -145,7 +149,7 @@ TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
         EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle) << c.text;
         EXPECT_EQ(Peek8(Row(0)), 0u) << c.text;
         EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << c.text;
-        EXPECT_EQ(Peek32(kModeState + kMsHalf1D8), c.marks ? 0xFFFFFFFFu : 0u) << c.text;
+        EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), c.marks ? 0xFFFFFFFFu : 0u) << c.text;
     }
 }
 
@@ -187,7 +191,7 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
         u32 shownA, shownB, near;
         bool logged;
         u32 key, store;
-        std::vector<u32> checked; // entities given to EntityShownCheck, in order
+        std::vector<u32> checked; // entities given to the shown test, in order
     } cases[] = {
         {&LogMessageById_routine, {0x55, text}, {}, 0, 0, 0, true, 0x55, 1, {}},
         {&LogTextById_routine, {0x56, text}, {}, 0, 0, 0, true, 0x56, 0, {}},
@@ -269,7 +273,7 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
             EXPECT_EQ(S16At(kSecond + kSsWrite), static_cast<s32>(c.store)) << what;
         }
         std::vector<u32> checked;
-        for (const auto& a : ArgsOf(EntityShownCheck_routine.address, 1)) checked.push_back(a[0]);
+        for (const auto& a : ArgsOf(kShownTest, 1)) checked.push_back(a[0]);
         EXPECT_EQ(checked, c.checked) << what;
         if (!c.stack.empty()) {
             EXPECT_EQ(Peek32(kSecond + kSsWordsCAC + 12), 0xFFFFFFFEu) << "sign-extended";

@@ -22,7 +22,7 @@ TEST_F(Ov29TalkTextTest, TheVariantComesFromTheGridKindTheAreaAndTheGridTest) {
     for (const Case& c : cases) {
         ForgetCalls();
         special = c.special, grid = c.grid;
-        Put8(kModeState + kMsAreaId, c.area);
+        Put8(kModeStateBlock + kMsAreaId, c.area);
         EXPECT_EQ(Call(TalkTextVariant_routine, {0xDEAD}).r0, c.variant) << c.area;
         EXPECT_EQ(CallsTo(GridStateCheck_routine.address).size(), c.gridAsked ? 1u : 0u) << c.area;
     }
