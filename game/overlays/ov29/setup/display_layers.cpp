@@ -10,32 +10,32 @@ namespace {
 constexpr u32 kVeneerWord = 8;
 constexpr u32 kPairValue = 0x40;
 
-#define OV29_PLAIN_VENEER(name)                                     \
-    FEN_FUNC(name) {                                                \
-        FEN_CYCLES(3);                                              \
-        r[12] = fen::Ld32(r, name##_routine.address + kVeneerWord); \
-        FEN_JUMP(r[12]);                                            \
+#define OV29_PLAIN_VENEER(name)                                        \
+    FEN_FUNC(name) {                                                   \
+        FEN_CYCLES(3);                                                 \
+        r[12] = fen::Ld32(r, name##_routine.address + kVeneerWord);    \
+        FEN_JUMP(r[12]);                                               \
     }
 
 // One row of the layer order table: DispPrioritySet(k, order[k], row) for k
 // = 0 to 3, numbered from the routine's call `first`.
-#define OV29_LAYER_ROW(first, i0, i1, i2, i3, row) \
-    FEN_CYCLES(4);                                 \
-    r[0] = 0, r[1] = (i0), r[2] = (row);           \
-    FEN_CALL_NTH(DispPrioritySet, (first));        \
-    FEN_CYCLES(3);                                 \
-    r[0] = 1, r[1] = (i1), r[2] = (row);           \
-    FEN_CALL_NTH(DispPrioritySet, (first) + 1);    \
-    FEN_CYCLES(3);                                 \
-    r[0] = 2, r[1] = (i2), r[2] = (row);           \
-    FEN_CALL_NTH(DispPrioritySet, (first) + 2);    \
-    FEN_CYCLES(3);                                 \
-    r[0] = 3, r[1] = (i3), r[2] = (row);           \
+#define OV29_LAYER_ROW(first, i0, i1, i2, i3, row)                     \
+    FEN_CYCLES(4);                                                     \
+    r[0] = 0, r[1] = (i0), r[2] = (row);                               \
+    FEN_CALL_NTH(DispPrioritySet, (first));                            \
+    FEN_CYCLES(3);                                                     \
+    r[0] = 1, r[1] = (i1), r[2] = (row);                               \
+    FEN_CALL_NTH(DispPrioritySet, (first) + 1);                        \
+    FEN_CYCLES(3);                                                     \
+    r[0] = 2, r[1] = (i2), r[2] = (row);                               \
+    FEN_CALL_NTH(DispPrioritySet, (first) + 2);                        \
+    FEN_CYCLES(3);                                                     \
+    r[0] = 3, r[1] = (i3), r[2] = (row);                               \
     FEN_CALL_NTH(DispPrioritySet, (first) + 3)
 
-#define OV29_ROW10(nth, col, value, row)        \
-    FEN_CYCLES(3);                              \
-    r[0] = (col), r[1] = (value), r[2] = (row); \
+#define OV29_ROW10(nth, col, value, row)                               \
+    FEN_CYCLES(3);                                                     \
+    r[0] = (col), r[1] = (value), r[2] = (row);                        \
     FEN_CALL_NTH(DispGridSet10, (nth))
 } // namespace
 
