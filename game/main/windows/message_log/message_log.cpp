@@ -4,7 +4,7 @@
 // the content up by one line height, one or two pixel rows a frame.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kDefaultTemplatePool = 0x0203003C, kHandlerPool = 0x02030040, kTextModePool = 0x02030108;
@@ -224,7 +224,7 @@ FEN_FUNC(LogWinHandler) {
         if (fen::EQ(r)) break;
         FEN_CYCLES(3);
         fen::St32(r, r[5] + kLogState, kStateOpening);
-        fen::St32(r, r[4] + kSlotResult, kResultRunning);
+        fen::St32(r, r[4] + kSlotStatus, kStatusChoosing);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
@@ -323,7 +323,7 @@ FEN_FUNC(LogWinHandler) {
         fen::St32(r, r[5] + kLogState, kStateIdle);
         r[0] = r[5] + kLogPrinter;
         FEN_CALL(TextPrinterFwd613c);
-        fen::St32(r, r[4] + kSlotResult, kResultClosed);
+        fen::St32(r, r[4] + kSlotStatus, kStatusClosed);
         break;
     default: break;
     }
