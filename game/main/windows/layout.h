@@ -184,10 +184,6 @@ constexpr u32 kItemTextSize = 256, kRowTextBuffer = 1024;
 // Style bytes of TextDrawStringB: normal and dimmed rows; row text x.
 constexpr u32 kRowStyle = 68, kRowStyleDimmed = 66, kRowTextX = 13;
 
-// (x + 7) / 8 and x / 2, x / 256 with the quotient toward zero, as the
-// compiler divides signed values by a power of two.
-inline u32 DivPow2(u32 x, u32 shift) { return fen::Asr(x + fen::Lsr(fen::Asr(x, 31), 32 - shift), shift); }
-
 // ---- Window kinds ----------------------------------------------------------
 // The kinds that live in window slots (text box, picture, panel, list window,
 // routine-fed menu, message log, labels) and the list core that menu-like
@@ -259,8 +255,6 @@ inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {
 
 // Signed comparisons of guest words.
 constexpr s32 S(u32 v) { return static_cast<s32>(v); }
-// A halfword result sign-extended, as LDRSH or a 16-bit store and reload gives it.
-constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The close routine most kinds share: the object found from the window id in
 // r0 is freed, then the window closes.

@@ -18,7 +18,7 @@ inline u32 RowHeight(u32* r, u32 flags, u32 params) {
 }
 // y of a row relative to the rectangle top: the row-0 offset plus pitch * row / 256.
 inline u32 RowY(u32* r, u32 list, u32 row) {
-    return fen::Ld32(r, list + kListRow0Y) + DivPow2(fen::Ld32(r, list + kListPitch) * row, 8);
+    return fen::Ld32(r, list + kListRow0Y) + fen::DivPow2(fen::Ld32(r, list + kListPitch) * row, 8);
 }
 inline u32 HasPageControls(u32* r, u32 list) {
     return (fen::Ld32(r, list + kListFlags) & kFlagPaged) && !Less(fen::Ld32(r, list + kListPageCount), 2) ? 1 : 0;
@@ -40,7 +40,7 @@ FEN_FUNC(MenuListWidthTiles) {
     FEN_CYCLES(6);
     if (Less(r[5], r[6])) r[5] = r[6];
     if (Less(r[5], r[0])) r[5] = r[0];
-    r[0] = DivPow2(r[5] + 7, 3);
+    r[0] = fen::DivPow2(r[5] + 7, 3);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -53,7 +53,7 @@ FEN_FUNC(MenuListHeightTiles) {
     r[12] = fen::Ld32(r, r[3]) * RowHeight(r, r[0], r[1]);
     if (r[0] & kFlagTitle) r[12] += fen::Ld32(r, r[1] + kParTitleHeight);
     if (r[0] & kFlagFooter) r[12] += kFooterHeight;
-    r[0] = DivPow2(r[12] + 7, 3);
+    r[0] = fen::DivPow2(r[12] + 7, 3);
     FEN_RETURN_LR();
 }
 
@@ -99,7 +99,8 @@ FEN_FUNC(MenuListInit) {
     } else {
         FEN_CYCLES(8);
         if (!(r[5] & kFlagNoCentring)) {
-            r[0] = fen::Ld32(r, r[4] + kListRow0Y) + DivPow2(r[7] - fen::Ld32(r, r[4] + kListRowsPerPage) * r[8], 1);
+            r[0] = fen::Ld32(r, r[4] + kListRow0Y) +
+                   fen::DivPow2(r[7] - fen::Ld32(r, r[4] + kListRowsPerPage) * r[8], 1);
             fen::St32(r, r[4] + kListRow0Y, Less(r[0], 0) ? 0 : r[0]);
         }
         fen::St32(r, r[4] + kListPitch, r[8] * kRowHeightPixels);
@@ -280,8 +281,8 @@ FEN_FUNC(MenuListTouchRow) {
     for (r[7] = 0; Less(r[7], fen::Ld32(r, r[4] + kListRowsOnPage)); r[7]++) {
         FEN_CYCLES(16);
         r[10] = fen::Ld32(r, r[4] + kListTop) + fen::Ld32(r, r[4] + kListRow0Y);
-        r[11] = r[10] + DivPow2(fen::Ld32(r, r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
-        r[10] += DivPow2(fen::Ld32(r, r[4] + kListPitch) * r[7], 8);
+        r[11] = r[10] + fen::DivPow2(fen::Ld32(r, r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
+        r[10] += fen::DivPow2(fen::Ld32(r, r[4] + kListPitch) * r[7], 8);
         fen::St32(r, r[fen::SP] + kRect + 0, r[10]);
         fen::St32(r, r[fen::SP] + kRect + 4, r[11]);
         fen::St32(r, r[fen::SP] + kRect + 8, r[8]);

@@ -80,7 +80,7 @@ FEN_FUNC(LogWinClose) {
 FEN_FUNC(LogWinQueueAdvance) {
     FEN_CYCLES(6);
     r[1] = fen::LdS16(r, r[0] + kLogWrite) + 1;
-    r[1] = SExt16(r[1]);
+    r[1] = fen::Sext16(r[1]);
     if (r[1] == kLogRecords) r[1] = 0;
     fen::St16(r, r[0] + kLogWrite, r[1]);
     FEN_RETURN_LR();
@@ -282,7 +282,7 @@ FEN_FUNC(LogWinHandler) {
             }
             FEN_CYCLES(6);
             fen::St16(r, r[5] + kLogScroll, r[1]);
-            if (S(SExt16(r[1])) <= -S(r[9])) {
+            if (S(fen::Sext16(r[1])) <= -S(r[9])) {
                 fen::St16(r, r[5] + kLogRow, kLastRow);
                 fen::St32(r, r[5] + kLogState, kStatePrinting);
             }

@@ -437,7 +437,8 @@ FEN_FUNC(MenuOptDraw) {
         r[0] = r[fen::SP] + kBuffer;
         FEN_CALL(Veneer265a8);
         FEN_CYCLES(8);
-        r[1] = DivPow2(fen::Ld32(r, r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r, r[5] + kLeftArrowX) + kArrowWidth;
+        r[1] =
+            fen::DivPow2(fen::Ld32(r, r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r, r[5] + kLeftArrowX) + kArrowWidth;
         fen::OutArg(r, 0, fen::Ld8(r, r[fen::SP] + kStyle));
         r[0] = r[11];
         r[2] = fen::Ld32(r, r[fen::SP] + kY);
@@ -675,7 +676,7 @@ FEN_FUNC(MenuToggleDraw) {
         FEN_CYCLES(8);
         bool on = fen::Ld8(r, r[10] + kToggleState) != 0;
         r[1] = fen::Ld32(r, r[5] + kLabelWidth) + kRowTextX +
-               DivPow2(kToggleColumn - fen::Ld32(r, r[5] + (on ? kOnWidth : kOffWidth)), 1);
+               fen::DivPow2(kToggleColumn - fen::Ld32(r, r[5] + (on ? kOnWidth : kOffWidth)), 1);
         fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kStyle));
         r[0] = r[11];
         r[2] = fen::Ld32(r, r[fen::SP] + kY);

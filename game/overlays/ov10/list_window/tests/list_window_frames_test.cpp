@@ -138,7 +138,8 @@ TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
         for (u32 b : {lw::kLwinAnswered, lw::kLwinCancelled, lw::kLwinWindowByte, lw::kLwinTimedOut})
             EXPECT_EQ(Peek8(object + b), 0u) << b;
         if (c.block) {
-            for (u32 i = 0; i < kParamsSize; i += 4) EXPECT_EQ(Peek32(object + lw::kLwinParams + i), Peek32(kBlock + i));
+            for (u32 i = 0; i < kParamsSize; i += 4)
+                EXPECT_EQ(Peek32(object + lw::kLwinParams + i), Peek32(kBlock + i));
         }
         // The list core took the record's flags and copy and the window's rectangle.
         EXPECT_EQ(Peek32(list + kListFlags), Peek32(object + lw::kLwinFlags));
@@ -267,7 +268,8 @@ TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
         s32 y;
         u32 colour;
     };
-    const std::vector<Row> expected = {{"I5", 0, kSecond}, {"I7", 28, kSecond}, {"I8", 42, kNormal}, {"I9", 56, kSecond}};
+    const std::vector<Row> expected = {
+        {"I5", 0, kSecond}, {"I7", 28, kSecond}, {"I8", 42, kNormal}, {"I9", 56, kSecond}};
     // Item 6 had no text: no row at y 14, but its byte was taken.
     const std::vector<Drawn> rows = Rows();
     ASSERT_EQ(rows.size(), expected.size());

@@ -54,6 +54,7 @@ TEST_F(Ov10ListWindowTest, AccessorsReadAndForceTheState) {
     Call(Ov10ReleaseEntry_routine, {kId});
     EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kRecord);
     EXPECT_EQ(CallsTo(WindowClose_routine.address).at(0).r0, kId);
+    ASSERT_FALSE(fentest::callLog.calls.empty());
     EXPECT_EQ(fentest::callLog.calls.back().address, WindowClose_routine.address) << "the record goes first";
 }
 
