@@ -1,0 +1,68 @@
+// The request-and-wait around the message-log viewer, over the real request
+// start and status poll: which screen modes and grid drawing it sets, how many
+// frames it lets pass, and its answer by the request's status; the sub-screen
+// slot's area size.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace entry_test {
+namespace {
+using namespace ov29msgtest;
+using Args = std::vector<std::vector<u32>>;
+
+constexpr u32 kLogBlock = 0x021C8000, kLogNext = 0x31B8, kStatusGlobal = 0x021CC000;
+constexpr u32 kViewerTarget = 0x02310000;
+
+class Ov29GridRequestTest : public Ov29MessagesTest {
+protected:
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        // The viewer request's own words: the log block, the routine it starts,
+        // the status word.
+        Plant32(0x02048334, kLogBlock + 0x100);
+        Plant32(kLogBlock + 0x100, kLogBlock);
+        Put16(kLogBlock + kLogNext, 0xFFFD);
+        Plant32(0x0204835C, kViewerTarget);
+        Spy(kViewerTarget);
+        Plant32(0x0204766C, kStatusGlobal);
+        Plant32(kStatusGlobal + 4, 0);
+        Spy(GridDrawFlagsSet_routine.address);
+    }
+};
+
+TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
+    struct Case {
+        u32 keepGrid, restore;
+        std::vector<u32> statuses; // the status word in the frames after the start
+        u32 result;
+        int frames;
+    } cases[] = {
+        {0, 1, {0, 0, 1}, 1, 6},
+        {1, 0, {2}, 0, 4},
+        {1, 1, {3, 0, 2}, 0, 6},
+        {0, 0, {1}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        frames = 0;
+        Plant32(kStatusGlobal + 4, 0);
+        size_t next = 0;
+        onFrame = [&] {
+            // The viewer starts after two frames; each frame then shows one status.
+            if (!CallsTo(kViewerTarget).empty() && next < c.statuses.size())
+                Plant32(kStatusGlobal + 4, c.statuses[next++]);
+        };
+        EXPECT_EQ(Call(GridRequestWait_routine, {c.keepGrid, c.restore}).r0, c.result);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args(c.frames, {98}));
+        EXPECT_EQ(ArgsOf(SetScreenMode_routine.address, 1), c.restore ? (Args{{6}, {0}}) : (Args{{6}}));
+        EXPECT_EQ(ArgsOf(GridDrawFlagsSet_routine.address, 1), c.keepGrid ? Args{} : Args{{0}});
+        EXPECT_EQ(ArgsOf(kViewerTarget, 3), (Args{{kLogBlock, 9, 0xFFFFFFFD}}));
+    }
+}
+
+TEST_F(Ov29GridRequestTest, TheSubScreenAreaIs0x5800Bytes) {
+    EXPECT_EQ(Call(SubSlotAreaSize_routine, {}).r0, 0x5800u);
+}
+
+} // namespace
+} // namespace entry_test

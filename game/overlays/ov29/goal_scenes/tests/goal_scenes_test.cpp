@@ -1,0 +1,82 @@
+// The goal scenes' shared steps: the leader gate, the partner check left to
+// run after a scene, and the floor's tune taken up again.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace goal_scenes_test {
+namespace {
+using namespace ov29msgtest;
+using Args = std::vector<std::vector<u32>>;
+
+constexpr u32 kLeader = 0x021C8000, kPartner = 0x021C8100;
+
+class Ov29GoalScenesTest : public Ov29MessagesTest {};
+
+TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
+    struct Case {
+        u32 leader, word20, closed;
+        bool asked;
+    } cases[] = {{0, 0, 1, false}, {kLeader, 0, 0, true}, {kLeader, 3, 1, true}, {kLeader, 0x80000000, 1, true}};
+    u32 leader = 0, word20 = 0;
+    Fake(GetPartyLeader_routine.address, [&](u32*) { return leader; });
+    Fake(ModeGlobalWord20_routine.address, [&](u32*) { return word20; });
+    for (const Case& c : cases) {
+        ForgetCalls();
+        leader = c.leader;
+        word20 = c.word20;
+        EXPECT_EQ(Call(GoalLeaderGate_routine, {}).r0, c.closed) << c.leader << " " << c.word20;
+        EXPECT_EQ(CallsTo(ModeGlobalWord20_routine.address).size(), c.asked ? 1u : 0u);
+    }
+}
+
+TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
+    struct Case {
+        u32 partner, tile, valid;
+        bool set, askedValid;
+    } cases[] = {
+        {kPartner, 0, 1, true, true},
+        {kPartner, 0, 0, false, true},
+        {kPartner, 1, 1, false, false},
+        {0, 0, 2, true, true}, // the partner is not tested for 0
+    };
+    u32 partner = 0, tile = 0, valid = 0;
+    Fake(FindThirdListEntityByBC_routine.address, [&](u32*) { return partner; });
+    Fake(IsClosestToAnchor_routine.address, [&](u32*) { return tile; });
+    Fake(EntityHasActionId_routine.address, [&](u32*) { return valid; });
+    Spy(UseActionSlotById_routine.address);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        partner = c.partner, tile = c.tile, valid = c.valid;
+        Call(GoalPostEventCheck_routine, {});
+        EXPECT_EQ(ArgsOf(FindThirdListEntityByBC_routine.address, 1), Args{{3}});
+        EXPECT_EQ(ArgsOf(IsClosestToAnchor_routine.address, 1), Args{{c.partner}});
+        EXPECT_EQ(ArgsOf(EntityHasActionId_routine.address, 2), (c.askedValid ? Args{{c.partner, 187}} : Args{}));
+        EXPECT_EQ(ArgsOf(UseActionSlotById_routine.address, 3), (c.set ? Args{{c.partner, 187, 0}} : Args{}));
+    }
+}
+
+TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt) {
+    struct Case {
+        u32 noTune, clear;
+        bool recorded, askedClear;
+    } cases[] = {{0, 1, true, true}, {0, 0, false, true}, {1, 1, false, false}};
+    u32 clear = 0;
+    Fake(ModeByte792IsZero_routine.address, [&](u32*) { return clear; });
+    Fake(PickRandomTableEntry_routine.address, [](u32* r) { return r[0] + 0x100; });
+    Spy(SetTable16Pair_routine.address);
+    Spy(ModeByte792Set_routine.address);
+    Put16(kModeStateBlock + kMsLayoutId2, 0xFFFB);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(kModeStateBlock + kMsExtraFloorEnd, c.noTune);
+        clear = c.clear;
+        Call(ResumeFloorMusic_routine, {});
+        EXPECT_EQ(CallsTo(ModeByte792IsZero_routine.address).size(), c.askedClear ? 1u : 0u);
+        EXPECT_EQ(ArgsOf(PickRandomTableEntry_routine.address, 1), c.recorded ? Args{{0xFFFFFFFB}} : Args{})
+            << "the floor's s16 music id";
+        EXPECT_EQ(ArgsOf(SetTable16Pair_routine.address, 1), c.recorded ? Args{{0xFFFFFFFB + 0x100}} : Args{});
+        EXPECT_EQ(ArgsOf(ModeByte792Set_routine.address, 1), Args{{0}}) << "the hold is always released";
+    }
+}
+
+} // namespace
+} // namespace goal_scenes_test

@@ -1,0 +1,120 @@
+// One-time hints over the real state flags, message box and log: which hints
+// are shown, set, logged for the leader; the window screen flag by the game's
+// mode; the release of overlay group 34 by the real loaded test; the entity
+// test of the menu routines.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace hints_test {
+namespace {
+using namespace ov29msgtest;
+using Args = std::vector<std::vector<u32>>;
+
+constexpr u32 kFlagBlock = 0x021C8000, kFlagWord = kFlagBlock + 0x94;
+constexpr u32 kHint = 0x021C8400, kLeader = 0x021C8500, kModeRecord = 0x021C8600, kGroupSlots = 0x021C8700;
+constexpr u32 kHintText = 0x7A0;
+
+class Ov29HintsTest : public Ov29MessagesTest {
+protected:
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        UseBoxDoubles();
+        // The state flag words, through the flag routines' own words.
+        for (u32 pool : {0x0204D2D8u, 0x0204D28Cu}) Plant32(pool, kFlagBlock + 0x200);
+        Plant32(kFlagBlock + 0x200, kFlagBlock);
+        Plant32(kFlagWord, 0);
+        Plant32(0x0234BB4C, kLineSink);
+        lines.clear();
+        Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
+        Fake(GetPartyLeader_routine.address, [](u32*) { return kLeader; });
+        Spy(FixedArgVeneer7B_routine.address);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(Ov29HintsTest, AHintIsShownOnceWhileItsFlagIsClearAndItsTextNotEmpty) {
+    struct Case {
+        u32 flag, flagWord;
+        const char* text;
+        u32 log;
+        bool shown;
+        u32 flagWordAfter;
+    } cases[] = {
+        {5, 0, "Mind the traps.", 1, true, 1u << 5},        {5, 0, "Mind the traps.", 0, true, 1u << 5},
+        {5, 1u << 5, "Mind the traps.", 1, false, 1u << 5}, {5, 0, "", 1, false, 0},
+        {31, 1u << 31, "Far hint.", 1, true, 1u << 31}, // flags past 30 always read as clear
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        printed.clear();
+        lines.clear();
+        Call(SecondStateInit_routine, {});
+        texts[kHintText] = c.text;
+        Plant32(kHint, c.flag);
+        Put16(kHint + 4, kHintText);
+        Plant32(kFlagWord, c.flagWord);
+        const std::string what = std::to_string(c.flag) + " '" + c.text + "' log " + std::to_string(c.log);
+        EXPECT_EQ(Call(ShowHintOnce_routine, {kHint, c.log}).r0, c.shown ? 1u : 0u) << what;
+        EXPECT_EQ(Peek32(kFlagWord), c.flagWordAfter) << what;
+        EXPECT_EQ(CallsTo(FixedArgVeneer7B_routine.address).size(), c.shown ? 1u : 0u) << what;
+        ASSERT_EQ(printed.size(), c.shown ? 1u : 0u) << what;
+        if (c.shown) {
+            EXPECT_EQ(printed[0].text, c.text);
+            EXPECT_EQ(printed[0].waitBit, 1u) << "a box with the wait flag";
+        }
+        const bool logged = c.shown && c.log;
+        EXPECT_EQ(lines, logged ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << what;
+        if (logged) {
+            EXPECT_EQ(Peek32(kHolder + kHolderKey), kLeader) << "logged for the party leader";
+            EXPECT_EQ(S16At(kSecond + kSsWrite), 0) << "the hint's line is not kept";
+        }
+    }
+}
+
+TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
+    Plant32(0x0204AFCC, kModeRecord);
+    u32 kind = 0;
+    Fake(FlaggedRecordKindQuery_routine.address, [&](u32*) { return kind; });
+    Spy(WindowScreenFlagSetBoth_routine.address);
+    struct Case {
+        u32 mode, kind;
+        Args queried;
+        u32 flag;
+    } cases[] = {{3, 1, {}, 2}, {1, 1, {{1}}, 0}, {0, 0, {{0}}, 1}, {4, 2, {{4}}, 1}, {0x83, 1, {{0x83}}, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(kModeRecord, c.mode);
+        kind = c.kind;
+        Call(SetWindowScreenFlagByMode_routine, {});
+        EXPECT_EQ(ArgsOf(FlaggedRecordKindQuery_routine.address, 1), c.queried) << c.mode;
+        EXPECT_EQ(ArgsOf(WindowScreenFlagSetBoth_routine.address, 1), Args{{c.flag}}) << c.mode;
+    }
+}
+
+TEST_F(Ov29HintsTest, Group34IsReleasedOnlyWhileLoaded) {
+    Plant32(0x020040A0, kGroupSlots);
+    Spy(IdDispatch37B_routine.address);
+    struct Case {
+        u32 level2, level3;
+        bool released;
+    } cases[] = {{14, 34, true}, {14, 33, false}, {13, 34, false}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kGroupSlots + 4, c.level2);
+        Plant32(kGroupSlots, c.level3);
+        Call(IdDispatch34Pair_routine, {});
+        EXPECT_EQ(ArgsOf(IdDispatch37B_routine.address, 1), c.released ? Args{{34}} : Args{}) << c.level3;
+    }
+}
+
+TEST_F(Ov29HintsTest, AnEntityIsARecordWithANonZeroKindWord) {
+    struct Case {
+        u32 record, kind, result;
+    } cases[] = {{0, 1, 0}, {kLeader, 0, 0}, {kLeader, 1, 1}, {kLeader, 6, 1}, {kLeader, 0x80000000, 1}};
+    for (const Case& c : cases) {
+        Plant32(kLeader, c.kind);
+        EXPECT_EQ(Call(EntityKindNonZero_routine, {c.record}).r0, c.result) << c.kind;
+    }
+}
+
+} // namespace
+} // namespace hints_test

@@ -1,0 +1,257 @@
+// The message box: the one-call boxes with and without portrait, wait flag and
+// row window, and the screen modes they leave; the close with and without a
+// box; questions closed through the box's closing word; the step-by-step
+// prints, shows and questions with their accessors; an entity's line.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace message_boxes_test {
+namespace {
+using namespace ov29msgtest;
+
+constexpr u32 kMenuId = 8;
+constexpr u32 kPortrait = 0x021C8000, kParams = 0x021C8100, kSpec = 0x021C8200, kReady = 0x021C8300;
+constexpr u32 kEntity = 0x021C8400;
+constexpr u32 kLogVeneerTarget = 0x02310000;
+
+using Args = std::vector<std::vector<u32>>;
+
+class Ov29MessageBoxTest : public Ov29MessagesTest {
+protected:
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        texts[0x500] = "hello";
+        UseBoxDoubles();
+        Spy(MessageBoxRunForEntity_routine.address);
+        // Questions end through the box's closing word, which holds the close.
+        Plant32(0x0234D8B0, MessageBoxClose_routine.address);
+    }
+    u32 Box() { return Peek32(kBoxWord); }
+};
+
+TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 portrait, wait, rowWindow;
+        std::vector<u32> modes;
+    } cases[] = {
+        {&OpenMessageBoxA_routine, 0, 0, kNoWindow, {2, 2, 0, 0}},
+        {&OpenMessageBoxA_routine, kPortrait, 1, kNoWindow, {2, 2, 0, 0}},
+        {&OpenMessageBoxB_routine, kPortrait, 0, kNoWindow, {2, 2, 11}},
+        {&OpenMessageBoxB_routine, 0, 0x101, kRowWindowId, {2, 2, 11}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        frames = 0;
+        printed.clear();
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
+        Put8(kSecond + kSsRowWindow, c.rowWindow);
+        Put8(Row(0), 'r');
+        const std::string what =
+            std::to_string(c.routine->address) + " " + std::to_string(c.portrait) + " " + std::to_string(c.wait);
+        Call(*c.routine, {c.portrait, 0x500, c.wait});
+        ASSERT_EQ(printed.size(), 1u) << what;
+        EXPECT_EQ(printed[0].text, "hello");
+        EXPECT_EQ(printed[0].params, kSecond + kSsParams) << "the message arguments";
+        EXPECT_EQ(printed[0].spec, 0u);
+        EXPECT_EQ(printed[0].extra, 0u);
+        EXPECT_EQ(printed[0].waitBit, c.wait & 0xFF) << what;
+        EXPECT_EQ(rowsHeldInWait, 1u) << "the rows are held while the box is up";
+        EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
+        EXPECT_EQ(ScreenModes(), c.modes) << what;
+        // An open row window is reset and given ten frames to close first.
+        EXPECT_EQ(Peek8(Row(0)), c.rowWindow == kNoWindow ? u32{'r'} : 0u) << what;
+        EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1), c.rowWindow == kNoWindow ? Args{} : Args{{kRowWindowId}})
+            << what;
+        // The portrait window only with a portrait.
+        EXPECT_EQ(ArgsOf(WinKindGCreate_routine.address, 3), (c.portrait ? Args{{0, 3, 1}} : Args{})) << what;
+        EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2), (c.portrait ? Args{{kPortraitId, kPortrait}} : Args{}))
+            << what;
+        EXPECT_EQ(ArgsOf(WinKindGSet_routine.address, 2), (c.portrait ? Args{{kPortraitId, kNoWindow}} : Args{}))
+            << what;
+        EXPECT_EQ(ArgsOf(WinKindGClose_routine.address, 1), c.portrait ? Args{{kPortraitId}} : Args{}) << what;
+        EXPECT_EQ(ArgsOf(TextBoxStepB_routine.address, 1), Args{{kTextBoxId}});
+        EXPECT_EQ(ArgsOf(TextBoxClose_routine.address, 1), Args{{kTextBoxId}});
+        EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
+        EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+        EXPECT_EQ(Box(), 0u);
+        // The wait flag puts the grid back after the box.
+        const bool back = c.wait != 0;
+        EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
+        EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), back ? 1u : 0u) << what;
+        Args waits{{8, 98}};
+        if (c.rowWindow != kNoWindow) waits.insert(waits.begin(), {10, 10});
+        if (back) waits.push_back({8, 9});
+        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
+        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
+    }
+}
+
+TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
+    struct Case {
+        u32 wait, mode;
+        std::vector<u32> modes;
+        size_t grid;
+    } cases[] = {{1, 1, {0}, 1}, {0, 0x100, {}, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
+        Put8(kSecond + kSsRowsHeld, 1);
+        Call(MessageBoxClose_routine, {c.wait, c.mode});
+        EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
+        EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
+        EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
+        EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
+        EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
+        EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
+    }
+}
+
+TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWord) {
+    struct Case {
+        u32 cursor, noCancel, keep;
+        u32 chosen;
+        std::vector<u32> modes;
+    } cases[] = {
+        {2, 0, 0, 7, {2, 2, 0}},
+        {0xFFFF, 1, 1, 2, {2, 2}},
+        {1, 0x101, 0x100, 0xFFFFFFFF, {2, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        printed.clear();
+        waitAction = [&] { Plant32(Box() + kBoxResult, c.chosen); };
+        const u32 result = Call(ShowMessageBoxById_routine, {kPortrait, 0x500, c.cursor, c.noCancel}, {c.keep}).r0;
+        EXPECT_EQ(result, c.chosen);
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].text, "hello");
+        EXPECT_EQ(printed[0].params, kSecond + kSsParams);
+        EXPECT_EQ(printed[0].waitBit, 1u);
+        EXPECT_EQ(printed[0].extra, 0u);
+        const u32 cursor = c.cursor & 0xFFFF;
+        EXPECT_EQ(printed[0].specBytes, (std::vector<u8>{0, static_cast<u8>(c.noCancel), static_cast<u8>(cursor),
+                                                         static_cast<u8>(cursor >> 8), 0, 0, 0, 0}))
+            << "no cancel, cursor, the default item table";
+        EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2), (Args{{kPortraitId, kPortrait}}));
+        EXPECT_EQ(ScreenModes(), c.modes) << c.keep;
+        EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << "closed without the wait flag";
+        EXPECT_EQ(Box(), 0u);
+    }
+}
+
+TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox) {
+    Call(MessageBoxPrepare_routine, {});
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
+    EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 1u);
+    ASSERT_NE(Box(), 0u);
+    PlantString(kReady, "ready");
+    Fill(kSpec, kSpecBytes, 0x11);
+
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> args, stack;
+        std::string text;
+        u32 spec, extra, waitBit;
+        bool waits;
+    } cases[] = {
+        {&MessageBoxPrintById_routine, {0x500, kParams, kSpec, 0x2000}, {0x100}, "hello", kSpec, 0x2000, 0, false},
+        {&MessageBoxShowById_routine, {0x500, kParams, 0, 1}, {0x101}, "hello", 0, 1, 1, true},
+        {&MessageBoxShowText_routine, {kReady, kParams, 0, 0}, {0}, "ready", 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        printed.clear();
+        ForgetCalls();
+        const u32 r0 = CallWith(c.routine->address, c.args, c.stack).r0;
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].text, c.text);
+        EXPECT_EQ(printed[0].params, kParams);
+        EXPECT_EQ(printed[0].spec, c.spec);
+        EXPECT_EQ(printed[0].extra, c.extra);
+        EXPECT_EQ(printed[0].waitBit, c.waitBit);
+        EXPECT_EQ(CallsTo(MessageBoxWait_routine.address).size(), c.waits ? 1u : 0u);
+        if (c.waits) {
+            EXPECT_EQ(r0, 1u) << "the wait's answer";
+        }
+    }
+
+    waitAction = [&] { Plant32(Box() + kBoxResult, 4); };
+    EXPECT_EQ(Call(MessageBoxAskById_routine, {0x500, kParams, 0, 3}, {1}).r0, 4u);
+    EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 1, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Call(MessageBoxResult_routine, {}).r0, 4u);
+
+    Call(MessageBoxSetMenuHook_routine, {0x02345678});
+    EXPECT_EQ(Peek32(Box() + kBoxMenuHook), 0x02345678u);
+
+    // The portrait and text ends act only on windows that exist.
+    ForgetCalls();
+    Call(MessageBoxPortraitReset_routine, {});
+    Call(MessageBoxTextEnd_routine, {});
+    EXPECT_TRUE(CallsTo(WinKindGSet_routine.address).empty());
+    EXPECT_EQ(ArgsOf(TextBoxStepB_routine.address, 1), Args{{kTextBoxId}});
+    Put8(Box() + kBoxPortrait, kPortraitId);
+    Put8(Box() + kBoxText, kNoWindow);
+    ForgetCalls();
+    Call(MessageBoxPortraitReset_routine, {});
+    Call(MessageBoxTextEnd_routine, {});
+    EXPECT_EQ(ArgsOf(WinKindGSet_routine.address, 2), (Args{{kPortraitId, kNoWindow}}));
+    EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
+
+    // A choice menu still open at the close is closed; its byte stays.
+    Put8(Box() + kBoxMenu, kMenuId);
+    const u32 box = Box();
+    Call(CallWithZeroAndArg_routine, {0});
+    EXPECT_EQ(ArgsOf(MenuAClose_routine.address, 1), Args{{kMenuId}});
+    EXPECT_EQ(Peek8(box + kBoxMenu), kMenuId);
+}
+
+TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 text;
+        u32 mode;
+        std::vector<u32> modes;
+    } cases[] = {
+        {&MessageBoxRunById_routine, 0x500, 1, {2, 0}},
+        {&MessageBoxRunById_routine, 0x500, 0, {2}},
+        {&MessageBoxRunFwd_routine, kReady, 0x201, {2, 0}},
+    };
+    PlantString(kReady, "hello");
+    for (const Case& c : cases) {
+        ForgetCalls();
+        printed.clear();
+        Call(*c.routine, {c.text, 0, kPortrait, 1}, {kParams, c.mode});
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].text, "hello");
+        EXPECT_EQ(printed[0].params, kParams);
+        EXPECT_EQ(printed[0].extra, 1u);
+        EXPECT_EQ(ScreenModes(), c.modes) << c.mode;
+    }
+}
+
+TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
+    Plant32(0x0234B34C, kLogVeneerTarget);
+    Spy(kLogVeneerTarget);
+    Call(ShowEntityLineById_routine, {kEntity, 0x500});
+    const auto box = CallsTo(MessageBoxRunForEntity_routine.address);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{box[0].r0, box[0].r1, box[0].r3}), (std::vector<u32>{0, 0, 1}));
+    EXPECT_EQ(String(box[0].r2), "hello");
+    EXPECT_EQ(ArgsOf(kLogVeneerTarget, 3), (Args{{kEntity, box[0].r2, 0}}));
+    EXPECT_EQ(CallOrder().back(), kLogVeneerTarget);
+
+    struct Kind {
+        u32 record, kind, one;
+    } kinds[] = {{0, 1, 0}, {kEntity, 1, 1}, {kEntity, 0, 0}, {kEntity, 2, 0}, {kEntity, 0x101, 0}};
+    for (const Kind& k : kinds) {
+        Plant32(kEntity, k.kind);
+        EXPECT_EQ(Call(EntityKindIsOne_routine, {k.record}).r0, k.one) << k.kind;
+    }
+}
+
+} // namespace
+} // namespace message_boxes_test

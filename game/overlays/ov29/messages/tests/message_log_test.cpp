@@ -1,0 +1,365 @@
+// The message log over the real tag formatter: lines cut at CR, LF and the
+// separator tag, their group flags by key, what the store flag, the mutes and
+// an empty text change, the wait on a full ring; which wrapper logs what for
+// whom; and the row window stepped frame by frame from a logged message to
+// its close.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace message_log_test {
+namespace {
+using namespace ov29msgtest;
+
+constexpr u32 kSeparator = 0x021C8000, kTagWords = 0x021C8100;
+constexpr u32 kEntityA = 0x021C9000, kEntityB = 0x021C9100, kPosition = 0x021C9200;
+constexpr u32 kReadyText = 0x021C9300;
+
+struct Line {
+    std::string text;
+    u32 group, first;
+    bool operator==(const Line&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+    return os << '"' << l.text << "\" " << l.group << l.first;
+}
+
+class Ov29MessageLogTest : public Ov29MessagesTest {
+protected:
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        // The formatter's control tags and the log's separator, "[CR]".
+        const std::pair<u32, const char*> tags[] = {
+            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
+        u32 at = kTagWords;
+        for (const auto& [pool, text] : tags) {
+            Plant32(pool, at);
+            PlantString(at, text);
+            at += 0x10;
+        }
+        Plant32(0x0234B710, kSeparator);
+        PlantString(kSeparator, "[CR]");
+        Plant32(0x0234BB4C, kLineSink);
+        lines.clear();
+        Fake(kLineSink, [this](u32* r) { lines.push_back({fentest::GuestString(r[0]), r[1], r[2]}); });
+        shown.clear();
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            return shown[r[0]];
+        });
+        Fake(EntityNearViewCentre_routine.address, [this](u32* r) { return r[0] == kPosition ? near : 0u; });
+        Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
+        Call(SecondStateInit_routine, {});
+        ForgetCalls();
+    }
+    void Log(u32 key, const std::string& text, u32 store) {
+        PlantString(kReadyText, text);
+        Call(LogAppend_routine, {key, kReadyText, store});
+    }
+    std::vector<std::string> RowTexts(u32 n) {
+        std::vector<std::string> out;
+        for (u32 i = 0; i < n; i++) out.push_back(String(Row(i)));
+        return out;
+    }
+    std::vector<Line> lines;
+    std::map<u32, u32> shown;
+    u32 near = 0;
+};
+
+TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps) {
+    Log(0x1234, "one\ntwo[CR]three", 1);
+    EXPECT_EQ(lines, (std::vector<Line>{{"one", 1, 1}, {"two", 0, 0}, {"three", 0, 0}}));
+    EXPECT_EQ(RowTexts(3), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(Bytes(kSecond + kSsGroupFlags, 4), (std::vector<u8>{1, 0, 0, 0}));
+    EXPECT_EQ(S16At(kSecond + kSsWrite), 3);
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240);
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
+    EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), 0xFFFFFFFFu) << "both marks";
+    EXPECT_EQ(Peek32(kHolder + kHolderKey), 0x1234u);
+    EXPECT_EQ(Peek8(kHolder + kHolderGroup), 0u);
+
+    // A row display already running keeps its state.
+    Plant32(kSecond + kSsRowState, kRowsShowing);
+    Log(0x1234, "four", 1);
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsShowing);
+}
+
+TEST_F(Ov29MessageLogTest, ExactlyOneLineBreakIsSkippedAfterEachLine) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\r\nb", {"a", "", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"a[CR]\nb", {"a", "", "b"}},
+        {"a[CR][CR]b", {"a", "", "b"}},
+        {"a\n", {"a"}},
+        {"abc", {"abc"}},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        Log(1, c.text, 0);
+        std::vector<std::string> got;
+        for (const Line& l : lines) got.push_back(l.text);
+        EXPECT_EQ(got, c.lines) << c.text;
+    }
+}
+
+TEST_F(Ov29MessageLogTest, OnlyTheFirstMessageOfAKeyStartsAGroup) {
+    struct Step {
+        u32 key;
+        u32 group; // the first line's group flag
+    } steps[] = {{0, 1}, {0, 0}, {7, 1}, {7, 0}, {0, 1}};
+    for (const Step& s : steps) {
+        lines.clear();
+        Log(s.key, "x\ny", 0);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].group, s.group) << s.key;
+        EXPECT_EQ(lines[1].group, 0u);
+    }
+    // The holder's byte decides for a repeated key.
+    Put8(kHolder + kHolderGroup, 1);
+    lines.clear();
+    Log(0, "z", 1);
+    EXPECT_EQ(lines.at(0).group, 1u);
+}
+
+TEST_F(Ov29MessageLogTest, UnkeptMutedAndEmptyMessagesLeaveTheRingAlone) {
+    struct Case {
+        u32 store, muteA, muteB;
+        const char* text;
+        size_t lines;
+        bool marks;
+    } cases[] = {
+        {0, 0, 0, "p\nq", 2, true},
+        {1, 1, 0, "p", 0, false},
+        {1, 0, 1, "p", 0, false},
+        {1, 0, 0, "", 0, true},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        lines.clear();
+        Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
+        Put8(kSecond + kSsMuteA, c.muteA);
+        Put8(kSecond + kSsMuteB, c.muteB);
+        Log(3, c.text, c.store);
+        EXPECT_EQ(lines.size(), c.lines) << c.text;
+        EXPECT_EQ(S16At(kSecond + kSsWrite), 0) << c.text;
+        EXPECT_EQ(S16At(kSecond + kSsCountdown), 0) << c.text;
+        EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle) << c.text;
+        EXPECT_EQ(Peek8(Row(0)), 0u) << c.text;
+        EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << c.text;
+        EXPECT_EQ(Peek32(kModeStateBlock + kMsHalf1D8), c.marks ? 0xFFFFFFFFu : 0u) << c.text;
+    }
+}
+
+TEST_F(Ov29MessageLogTest, AFullRingWaitsAFrameAtATimeForTheWindowToTakeARow) {
+    // Row 9 is the last free one: the ring waits before each line, and once
+    // more after the last, until the read index leaves a row free.
+    Put16(kSecond + kSsWrite, 9);
+    Put16(kSecond + kSsRead, 0);
+    onFrame = [&] {
+        if (frames == 3) Put16(kSecond + kSsRead, 1);
+        if (frames == 5) Put16(kSecond + kSsRead, 2);
+        if (frames == 8) Put16(kSecond + kSsRead, 3);
+    };
+    Log(4, "x\ny", 1);
+    EXPECT_EQ(frames, 8);
+    for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 0u);
+    EXPECT_EQ(String(Row(9)), "x");
+    EXPECT_EQ(String(Row(0)), "y");
+    EXPECT_EQ(S16At(kSecond + kSsWrite), 1) << "wrapped after row 9";
+
+    // An unkept message waits on a full ring too.
+    frames = 0;
+    Put16(kSecond + kSsWrite, 9);
+    Put16(kSecond + kSsRead, 0);
+    onFrame = [&] {
+        if (frames == 2) Put16(kSecond + kSsRead, 1);
+    };
+    Log(4, "z\nw", 0);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(lines.size(), 4u);
+}
+
+TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
+    texts[40] = "msg";
+    const u32 text = 40;
+    struct Case {
+        const fen::Routine* routine;
+        std::vector<u32> args, stack;
+        u32 shownA, shownB, near;
+        bool logged;
+        u32 key, store;
+        std::vector<u32> checked; // entities given to the shown test, in order
+    } cases[] = {
+        {&LogMessageById_routine, {0x55, text}, {}, 0, 0, 0, true, 0x55, 1, {}},
+        {&LogTextById_routine, {0x56, text}, {}, 0, 0, 0, true, 0x56, 0, {}},
+        {&LogTextByIdFlag_routine, {0x57, text, 0}, {}, 0, 0, 0, true, 0x57, 0, {}},
+        {&LogTextByIdFlag_routine, {0x58, text, 1}, {}, 0, 0, 0, true, 0x58, 1, {}},
+        {&LogMessageIfSeen_routine, {kEntityA, text}, {}, 1, 0, 0, true, kEntityA, 1, {kEntityA}},
+        {&LogMessageIfSeen_routine, {kEntityA, text}, {}, 0, 1, 0, false, 0, 0, {kEntityA}},
+        {&LogTextIfSeen_routine, {kEntityA, kReadyText}, {}, 1, 0, 0, true, kEntityA, 1, {kEntityA}},
+        {&LogMessageIfSeen2_routine,
+         {kEntityA, kEntityB, text},
+         {},
+         0,
+         1,
+         0,
+         true,
+         kEntityA,
+         1,
+         {kEntityA, kEntityB}},
+        {&LogMessageIfSeen2_routine,
+         {kEntityA, kEntityB, text},
+         {},
+         1,
+         0,
+         0,
+         true,
+         kEntityA,
+         1,
+         {kEntityA, kEntityB}},
+        {&LogMessageIfSeen2_routine, {kEntityA, kEntityB, text}, {}, 0, 0, 0, false, 0, 0, {kEntityA, kEntityB}},
+        {&LogTextIfSeen2_routine,
+         {kEntityA, kEntityB, kReadyText},
+         {},
+         0,
+         1,
+         0,
+         true,
+         kEntityA,
+         1,
+         {kEntityA, kEntityB}},
+        {&LogMessageIfSeen2NoStore_routine,
+         {kEntityA, kEntityB, text},
+         {},
+         1,
+         1,
+         0,
+         true,
+         kEntityA,
+         0,
+         {kEntityA, kEntityB}},
+        {&LogMessageNearView_routine, {kEntityA, kPosition, text}, {}, 0, 0, 1, true, kEntityA, 1, {kEntityA}},
+        {&LogMessageNearView_routine, {kEntityA, kPosition, text}, {}, 0, 0, 0, false, 0, 0, {kEntityA}},
+        {&LogMessageIfSeenArg_routine,
+         {kEntityA, kEntityB, text, 3},
+         {0xABCDFFFE},
+         0,
+         1,
+         0,
+         true,
+         kEntityA,
+         1,
+         {kEntityA, kEntityB}},
+        {&LogMessageIfSeenArg_routine, {kEntityA, 0, text, 3}, {0xFFFE}, 1, 1, 0, true, kEntityA, 1, {kEntityA}},
+        {&LogMessageIfSeenArg_routine, {0, kEntityB, text, 3}, {0xFFFE}, 1, 1, 0, false, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        lines.clear();
+        Call(SecondStateInit_routine, {});
+        Plant32(kSecond + kSsWordsCAC + 12, 0);
+        PlantString(kReadyText, "msg");
+        shown = {{kEntityA, c.shownA}, {kEntityB, c.shownB}};
+        near = c.near;
+        CallWith(c.routine->address, c.args, c.stack);
+        const std::string what = std::to_string(c.routine->address) + " " + std::to_string(c.shownA) +
+                                 std::to_string(c.shownB) + std::to_string(c.near);
+        EXPECT_EQ(lines, (c.logged ? std::vector<Line>{{"msg", 1, 1}} : std::vector<Line>{})) << what;
+        if (c.logged) {
+            EXPECT_EQ(Peek32(kHolder + kHolderKey), c.key) << what;
+            EXPECT_EQ(S16At(kSecond + kSsWrite), static_cast<s32>(c.store)) << what;
+        }
+        std::vector<u32> checked;
+        for (const auto& a : ArgsOf(kShownTest, 1)) checked.push_back(a[0]);
+        EXPECT_EQ(checked, c.checked) << what;
+        if (!c.stack.empty()) {
+            EXPECT_EQ(Peek32(kSecond + kSsWordsCAC + 12), 0xFFFFFFFEu) << "sign-extended";
+        }
+    }
+}
+
+TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWhenTheCountdownEnds) {
+    u32 panelBusy = 1, heap = 0x2FFF, accept = 1, printing = 1;
+    Fake(Ov10PanelBusy_routine.address, [&](u32*) { return panelBusy; });
+    Fake(HeapLargestFreeBlock_routine.address, [&](u32*) { return heap; });
+    Fake(LogWinCreate_routine.address, [](u32*) { return kRowWindowId; });
+    Fake(LogWinPrint_routine.address, [&](u32*) { return accept; });
+    Fake(LogWinIsScrolling_routine.address, [&](u32*) { return printing; });
+    for (u32 a : {WindowEraseCells_routine.address, LogWinRequestClose_routine.address, LogWinClose_routine.address})
+        Spy(a);
+    Log(1, "l1\nl2", 1);
+    Log(2, "l3", 1);
+    Plant32(kSecond + kSsParamFlags, 0x60000);
+    ForgetCalls();
+    auto step = [&] { Call(MessageRowsStep_routine, {}); };
+
+    step(); // the panel is busy
+    heap = 0x2FFF;
+    panelBusy = 0;
+    step(); // too little heap
+    EXPECT_TRUE(CallsTo(LogWinCreate_routine.address).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
+    heap = 0x3000;
+    step(); // opens and prints the first row in the same frame
+    EXPECT_EQ(ArgsOf(LogWinCreate_routine.address, 1), (std::vector<std::vector<u32>>{{0}}));
+    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kRowWindowId);
+    EXPECT_EQ(Peek32(kSecond + kSsParamFlags), 0u);
+    accept = 0;
+    step(); // the window cannot take row 1 yet
+    accept = 1;
+    step();
+    step();
+    EXPECT_EQ(ArgsOf(LogWinPrint_routine.address, 5), (std::vector<std::vector<u32>>{
+                                                          {kRowWindowId, 0x400, Row(0), kSecond + kSsParams, 1},
+                                                          {kRowWindowId, 0x400, Row(1), kSecond + kSsParams, 0},
+                                                          {kRowWindowId, 0x400, Row(1), kSecond + kSsParams, 0},
+                                                          {kRowWindowId, 0x400, Row(2), kSecond + kSsParams, 1},
+                                                      }));
+    EXPECT_EQ(S16At(kSecond + kSsRead), 3);
+    step(); // every row taken, the window still printing
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsShowing);
+    printing = 0;
+    step();
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 8);
+
+    // A box holds the rows: the countdown waits.
+    Put8(kSecond + kSsRowsHeld, 1);
+    step();
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 8);
+    Put8(kSecond + kSsRowsHeld, 0);
+    for (int i = 0; i < 231; i++) step();
+    EXPECT_TRUE(CallsTo(LogWinClose_routine.address).empty());
+    EXPECT_TRUE(ScreenModes().empty());
+    ForgetCalls();
+    step();
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
+                                             LogWinClose_routine.address, SetScreenMode_routine.address}));
+    EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1), (std::vector<std::vector<u32>>{{kRowWindowId}}));
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
+    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), 0xFEu);
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 0);
+    ForgetCalls();
+    step();
+    EXPECT_TRUE(CallOrder().empty()) << "nothing left to do";
+}
+
+TEST_F(Ov29MessageLogTest, MuteADropsTheRowDisplayAndNoBlockMeansNoStep) {
+    Spy(Ov10PanelBusy_routine.address);
+    Log(1, "l1", 1);
+    Put8(kSecond + kSsMuteA, 1);
+    Call(MessageRowsStep_routine, {});
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
+    EXPECT_TRUE(CallsTo(Ov10PanelBusy_routine.address).empty());
+
+    Plant32(kHolder + kHolderState, 0);
+    ForgetCalls();
+    Call(MessageRowsStep_routine, {});
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+} // namespace
+} // namespace message_log_test

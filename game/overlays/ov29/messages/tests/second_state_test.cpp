@@ -1,0 +1,189 @@
+// The message state: the block's life (allocated into a dirty block, reset,
+// freed), where every argument setter and accessor lands, the row reset by the
+// redraw and restore flags, and the two waits a box makes before it opens.
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace second_state_test {
+namespace {
+using namespace ov29msgtest;
+
+constexpr u32 kTextBuffers = 0x021D0000, kTextBuffersPool = 0x02024FC4;
+constexpr u32 kGlobalByte = 0x021C8000;
+constexpr u32 kKeyState = 0x021C8100;
+
+class Ov29SecondStateTest : public Ov29MessagesTest {
+protected:
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        for (u32 a : {WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
+                      LogWinClose_routine.address, KindNameFormatArg_routine.address})
+            Spy(a);
+        Plant32(kTextBuffersPool, kTextBuffers);
+        Plant32(0x0234B030, kGlobalByte);
+        Plant32(0x0234BABC, kKeyState);
+        Plant32(kKeyState, 0);
+    }
+};
+
+TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothing) {
+    Plant32(kHolder + kHolderState, 0);
+    Put8(kHolder + kHolderGroup, 0);
+    Plant32(kHolder + kHolderKey, 77);
+    Call(SecondStateAlloc_routine, {});
+    EXPECT_EQ(ArgsOf(MemAlloc_routine.address, 2), (std::vector<std::vector<u32>>{{kSecondBytes, 0}}));
+    ASSERT_EQ(Peek32(kHolder + kHolderState), kHeap);
+    std::vector<u8> expected(kSecondBytes, 0);
+    expected[kSsRowWindow] = 0xFE;
+    expected[kSsHalfC92] = 4;
+    expected[kSsParamFlags + 2] = 6; // the parameter block's default flags, 0x60000
+    EXPECT_EQ(Bytes(kHeap, kSecondBytes), expected);
+    EXPECT_EQ(Peek8(kHolder + kHolderGroup), 1u) << "the first message starts a group";
+    EXPECT_EQ(Peek32(kHolder + kHolderKey), 0u);
+
+    Call(SecondStateFree_routine, {});
+    EXPECT_EQ(ArgsOf(MemFree_routine.address, 1), (std::vector<std::vector<u32>>{{kHeap}}));
+    EXPECT_EQ(Peek32(kHolder + kHolderState), 0u);
+    Call(SecondStateFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+}
+
+TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
+    struct Store {
+        const fen::Routine* routine;
+        u32 r0, r1;
+        u32 at, width, expected;
+    } stores[] = {
+        {&SetSecondWordC9C_routine, 3, 0x11111111, kSecond + 0xCA8, 4, 0x11111111},
+        {&SetSecondWordCAC_routine, 4, 0x22222222, kSecond + 0xCBC, 4, 0x22222222},
+        {&SetSecondWordCC0_routine, 2, 0x33333333, kSecond + 0xCC8, 4, 0x33333333},
+        {&SetSecondWordCD4_routine, 0, 0x44444444, kSecond + 0xCD4, 4, 0x44444444},
+        {&SetParamFlags_routine, 0x12345678, 0, kSecond + 0xCE8, 4, 0x12345678},
+        {&SetParamFlagsOr30000_routine, 0x00050001, 0, kSecond + 0xCE8, 4, 0x00070001},
+        {&SetLogMuteA_routine, 0x101, 0, kSecond + 0xCED, 1, 0x01},
+        {&SetLogMuteB_routine, 0x1FF, 0, kSecond + 0xCEE, 1, 0xFF},
+        {&SetSecondByteC8A_routine, 7, 0, kSecond + 0xC8A, 1, 7},
+        {&SetGlobalByte_routine, 0x2A, 0, kGlobalByte, 1, 0x2A},
+    };
+    for (const Store& s : stores) {
+        Fill(kSecond + 0xC80, 0x70, 0xEE);
+        Fill(kGlobalByte, 4, 0xEE);
+        Call(*s.routine, {s.r0, s.r1});
+        const u32 got = s.width == 4 ? Peek32(s.at) : Peek8(s.at);
+        EXPECT_EQ(got, s.expected) << std::hex << s.routine->address;
+        // Nothing else of the block's tables changed.
+        u32 changed = 0, stored = 0;
+        for (u32 a = kSecond + 0xC80; a < kSecond + kSecondBytes; a++) changed += Peek8(a) != 0xEE;
+        for (u32 i = 0; i < s.width && s.at != kGlobalByte; i++) stored += (s.expected >> (8 * i) & 0xFF) != 0xEE;
+        EXPECT_EQ(changed, stored) << std::hex << s.routine->address;
+    }
+
+    Put8(kSecond + kSsByteC8B, 0x9C);
+    Plant32(kSecond + kSsRowState, 2);
+    EXPECT_EQ(Call(GetSecondByteC8B_routine, {}).r0, 0x9Cu) << "zero-extended";
+    EXPECT_EQ(Call(GetRowState_routine, {}).r0, 2u);
+    EXPECT_EQ(Call(SecondStateBase_routine, {}).r0, kSecond + 0xC9C);
+
+    // A kind's name goes into the slot's 128-byte text buffer, which the slot's
+    // string argument then names.
+    Call(SetArgKindName_routine, {2, 1234});
+    EXPECT_EQ(ArgsOf(KindNameFormatArg_routine.address, 3),
+              (std::vector<std::vector<u32>>{{kTextBuffers + 2 * 128, 1234, 78}}));
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 8), kTextBuffers + 2 * 128);
+}
+
+TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScreenOnlyWhenAsked) {
+    struct Case {
+        u32 redraw, window, restore;
+        bool reset, closed, restored;
+    } cases[] = {
+        {0, kRowWindowId, 1, false, false, false},
+        {1, kRowWindowId, 1, true, true, true},
+        {1, kRowWindowId, 0, true, true, false},
+        {1, kNoWindow, 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        frames = 0;
+        redraw = c.redraw;
+        for (u32 i = 0; i < kRows; i++) Put8(Row(i), 'a' + i), Put8(Row(i) + 1, 'z');
+        Put8(kSecond + kSsByteC8B, 1);
+        Put16(kSecond + kSsWrite, 3);
+        Put16(kSecond + kSsRead, 1);
+        Put16(kSecond + kSsCountdown, 200);
+        Put16(kSecond + kSsHalfC92, 9);
+        Plant32(kSecond + kSsRowState, kRowsShowing);
+        Put8(kSecond + kSsRowWindow, c.window);
+        Call(ResetMessageRows_routine, {c.restore});
+        const std::string what = std::to_string(c.redraw) + std::to_string(c.window) + std::to_string(c.restore);
+        for (u32 i = 0; i < kRows; i++) {
+            EXPECT_EQ(Peek8(Row(i)), c.reset ? 0u : 'a' + i) << what;
+            EXPECT_EQ(Peek8(Row(i) + 1), u32{'z'}) << "only the first byte of a row";
+        }
+        EXPECT_EQ(Peek8(kSecond + kSsByteC8B), c.reset ? 0u : 1u) << what;
+        EXPECT_EQ(S16At(kSecond + kSsWrite), c.reset ? 0 : 3) << what;
+        EXPECT_EQ(S16At(kSecond + kSsRead), c.reset ? 0 : 1) << what;
+        EXPECT_EQ(S16At(kSecond + kSsCountdown), c.reset ? 0 : 200) << what;
+        EXPECT_EQ(S16At(kSecond + kSsHalfC92), c.reset ? 4 : 9) << what;
+        EXPECT_EQ(Peek32(kSecond + kSsRowState), c.reset ? kRowsIdle : kRowsShowing) << what;
+        EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1),
+                  c.closed ? std::vector<std::vector<u32>>{{kRowWindowId}} : std::vector<std::vector<u32>>{})
+            << what;
+        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.closed ? 0xFEu : (c.window & 0xFF)) << what;
+        EXPECT_EQ(ScreenModes(), c.restored ? std::vector<u32>{0} : std::vector<u32>{}) << what;
+        EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1),
+                  c.restored ? std::vector<std::vector<u32>>{{11}} : std::vector<std::vector<u32>>{})
+            << what;
+    }
+}
+
+TEST_F(Ov29SecondStateTest, RowsIdleWaitsForTheStateAndForTheWindowToTakeAndPrintEveryRow) {
+    // State 1 for two frames, then rows left for the window for three frames,
+    // then the window printing for one more.
+    Plant32(kSecond + kSsRowState, kRowsWanted);
+    Put8(kSecond + kSsRowWindow, kRowWindowId);
+    Put16(kSecond + kSsWrite, 3);
+    Put16(kSecond + kSsRead, 0);
+    u32 printing = 1;
+    Fake(LogWinIsScrolling_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kRowWindowId);
+        return printing;
+    });
+    onFrame = [&] {
+        if (frames == 2) Plant32(kSecond + kSsRowState, kRowsIdle);
+        if (frames > 2 && Peek16(kSecond + kSsRead) < 3) Put16(kSecond + kSsRead, Peek16(kSecond + kSsRead) + 1);
+        if (frames == 6) printing = 0;
+    };
+    Call(WaitMessageRowsIdle_routine, {0x35});
+    EXPECT_EQ(frames, 6);
+    for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 0x35u);
+}
+
+TEST_F(Ov29SecondStateTest, BoxFreeWaitsAReadingPauseThatTheCountdownOrAKeyCutsShort) {
+    struct Case {
+        s32 countdown, fall; // the countdown and how much it falls per frame
+        u16 held, repeat;
+        int frames;
+    } cases[] = {
+        {179, 0, 0, 0, 0},        // shown for more than 60 frames already
+        {200, 0, 0, 0, 240},      // at most 240 frames
+        {200, 1, 0, 0, 21},       // until it falls below 180
+        {240, 0, 0x0003, 0, 0},   // both of keys 0 and 1 held
+        {240, 0, 0x0001, 0, 240}, // one of them is not enough
+        {240, 0, 0, 0x0020, 0},   // a repeat on keys 4 to 7
+        {240, 0, 0, 0x0108, 240}, // other repeats do not count
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        frames = 0;
+        Put16(kSecond + kSsCountdown, static_cast<u32>(c.countdown));
+        Put16(kKeyState, c.held);
+        Put16(kKeyState + 2, c.repeat);
+        onFrame = [&] { Put16(kSecond + kSsCountdown, static_cast<u32>(S16At(kSecond + kSsCountdown) - c.fall)); };
+        Call(WaitMessageBoxFree_routine, {10});
+        EXPECT_EQ(frames, c.frames) << c.countdown << " " << c.held << " " << c.repeat;
+        for (const auto& a : ArgsOf(ModeWaitFrame_routine.address, 1)) EXPECT_EQ(a[0], 10u);
+    }
+}
+
+} // namespace
+} // namespace second_state_test

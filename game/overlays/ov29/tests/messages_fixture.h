@@ -1,0 +1,211 @@
+// The fixture of overlay 29's message routines: the overlay loaded (its
+// signature words planted), a ModeState block behind its pointer word, the
+// message state's holder and SecondState block behind the pool words that name
+// the holder, the message box's pointer word behind its pool words, and the
+// mode's frame services as doubles: every frame wait runs the test's frame
+// step, screen modes are recorded, texts by id come from the test's table.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace ov29msgtest {
+
+using namespace ov29;
+using fen::s16;
+using fen::s32;
+using fen::u16;
+using fen::u32;
+using fen::u8;
+
+constexpr u32 kHolder = 0x02190000, kBoxWord = 0x02190040, kSecond = 0x02191000;
+constexpr u32 kTextRing = 0x02198000, kTextSlot = 0x400, kTextSlots = 8;
+constexpr u32 kHeap = 0x021A0000;
+constexpr u32 kScratch = 0x021C0000;
+
+// The line sink and the other routines behind veneer words: test addresses.
+constexpr u32 kLineSink = 0x02300000;
+
+// The row window's id as LogWinCreate hands it out; the box's windows.
+constexpr u32 kRowWindowId = 5, kTextBoxId = 3, kPortraitId = 6;
+constexpr u32 kBoxBlockBytes = 0x478;
+// The mode's button record and the hold count its close restores.
+constexpr u32 kButtonRecord = 0x021C7000, kHoldCount = 0x1E;
+// The visibility test behind EntityShownCheck's word.
+constexpr u32 kShownTest = 0x02311000;
+
+// What a message box's print saw: its five arguments and the choice spec then.
+struct Printed {
+    std::string text;
+    u32 params, spec, extra, waitBit;
+    std::vector<u8> specBytes;
+};
+
+// Runs the guest routine at `address` from inside a double with r0-r3 given;
+// every register comes back as it was, as the mode's task switch keeps them.
+inline u32 GuestCallFromDouble(u32 address, u32 r0 = 0, u32 r1 = 0, u32 r2 = 0, u32 r3 = 0) {
+    u32* const r = recomp.regs;
+    u32 kept[15];
+    for (int i = 0; i < 15; i++) kept[i] = r[i];
+    r[fen::SP] = (r[fen::SP] & ~7u) - 16;
+    r[0] = r0, r[1] = r1, r[2] = r2, r[3] = r3;
+    r[fen::LR] = fen::kFallbackReturn;
+    RecompCallAddress(address);
+    const u32 result = r[0];
+    for (int i = 0; i < 15; i++) r[i] = kept[i];
+    return result;
+}
+
+// Overlay 29 loaded and a ModeState block bound. Every double at the
+// overlay's addresses is a test row of overlay 29, which answers before a
+// routine of the overlay linked there; doubles elsewhere are main rows.
+class Ov29BaseTest : public ov29test::ModeStateTest {
+protected:
+    static constexpr u32 kOverlayFirst = 0x022DC240, kOverlayEnd = 0x02360000;
+
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+    }
+    void Spy(u32 address, fentest::DoubleAction action = {}) {
+        if (address >= kOverlayFirst && address < kOverlayEnd) return Ov29Double(address, std::move(action));
+        GameTest::Spy(address, std::move(action));
+    }
+    template <class Body>
+    void Fake(u32 address, Body body) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)
+            Spy(address, fentest::DoubleAction(std::move(body)));
+        else
+            Spy(address, fentest::ResultOf(std::move(body)));
+    }
+};
+
+class Ov29MessagesTest : public Ov29BaseTest {
+protected:
+    void SetUp() override {
+        Ov29BaseTest::SetUp();
+        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
+            Plant32(pool, kHolder);
+        for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
+            Plant32(pool, kBoxWord);
+        Plant32(kBoxWord, 0);
+        Fill(kHolder, 12, 0);
+        Plant32(kHolder + kHolderState, kSecond);
+        Fill(kSecond, kSecondBytes, 0);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        frames = 0;
+        onFrame = nullptr;
+        redraw = 1;
+        texts.clear();
+        nextText = 0;
+        heapNext = kHeap;
+
+        Fake(TextByIdToScratch_routine.address, [this](u32* r) {
+            const u32 slot = kTextRing + kTextSlot * (nextText++ % kTextSlots);
+            const auto it = texts.find(r[0]);
+            fentest::PutGuestString(slot, it != texts.end() ? it->second : "text " + std::to_string(r[0]));
+            return slot;
+        });
+        Fake(ModeWaitFrame_routine.address, [this](u32*) { Frame(); });
+        Fake(ModeWaitFrames_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[0]; i++) Frame();
+        });
+        Fake(ModeRedrawFlagGet_routine.address, [this](u32*) { return redraw; });
+        Spy(SetScreenMode_routine.address);
+        Spy(ResetLeaderFlags_routine.address);
+        Fake(MemAlloc_routine.address, [this](u32* r) {
+            const u32 block = heapNext;
+            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
+            heapNext += (r[0] + 0x1F) & ~0xFu;
+            return block;
+        });
+        Spy(MemFree_routine.address);
+    }
+
+    // The box's steps that are not translated, as their callers rely on them:
+    // the block as MessageBoxAlloc leaves it, the print (its text box on the
+    // first print, the choice flag of a spec), the wait (the test's action,
+    // answer 1); and the windows and services the box calls.
+    void UseBoxDoubles() {
+        printed.clear();
+        waitAction = nullptr;
+        Fake(MessageBoxAlloc_routine.address, [this](u32*) {
+            const u32 block = heapNext;
+            heapNext += 0x500;
+            for (u32 i = 0; i < kBoxBlockBytes; i++) RecompWrite8(block + i, 0);
+            RecompWrite32(block + kBoxResult, 0xFFFFFFFF);
+            RecompWrite32(block + kBoxParams + 76, 0x60000);
+            for (u32 at : {kBoxText, kBoxMenu, kBoxPortrait}) RecompWrite8(block + at, kNoWindow);
+            RecompWrite32(kBoxWord, block);
+        });
+        Fake(MessageBoxPrint_routine.address, [this](u32* r) {
+            const u32 box = RecompRead32(kBoxWord);
+            std::vector<u8> spec;
+            for (u32 i = 0; i < kSpecBytes && r[2] != 0; i++) spec.push_back(RecompRead8(r[2] + i));
+            printed.push_back({fentest::GuestString(r[0]), r[1], r[2], r[3], fen::StackArg(0) & 0xFF, spec});
+            if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) RecompWrite8(box + kBoxText, kTextBoxId);
+            if (r[2] != 0) RecompWrite8(box + kBoxHasChoice, 1);
+        });
+        Fake(MessageBoxWait_routine.address, [this](u32*) {
+            rowsHeldInWait = RecompRead8(kSecond + kSsRowsHeld);
+            if (waitAction) waitAction();
+            return 1u;
+        });
+        Plant32(0x022E0B58, kHoldCount);
+        Plant32(0x022E0B5C, kButtonRecord);
+        Plant32(kButtonRecord + 8, 0);
+        Plant32(kButtonRecord + 12, 0);
+        Fake(WinKindGCreate_routine.address, [](u32*) { return kPortraitId; });
+        Fake(LogWinIsScrolling_routine.address, [](u32*) { return 0u; });
+        for (u32 a :
+             {WinKindGUpdate_routine.address, WinKindGSet_routine.address, TextBoxStepB_routine.address,
+              MenuAClose_routine.address, WinKindGClose_routine.address, TextBoxClose_routine.address,
+              TouchReset_routine.address, GridColourSetApply_routine.address, WindowEraseCells_routine.address,
+              LogWinRequestClose_routine.address, LogWinClose_routine.address})
+            Spy(a);
+    }
+
+    // The hold counters of the button record, as the box's close leaves them.
+    std::vector<u32> HoldCounters() { return {Peek16(kButtonRecord + 10), Peek16(kButtonRecord + 12)}; }
+
+    // One frame as the frame waits give it: the test's step, if any.
+    void Frame() {
+        frames++;
+        if (onFrame) onFrame();
+    }
+
+    // The arguments of every call a recording double saw, r0 first.
+    static std::vector<std::vector<u32>> ArgsOf(u32 address, int n) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : CallsTo(address)) {
+            const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]};
+            out.emplace_back(all, all + n);
+        }
+        return out;
+    }
+    static std::vector<u32> ScreenModes() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    u32 Row(u32 i) const { return kSecond + i * kRowBytes; }
+    s32 S16At(u32 address) { return static_cast<s16>(Peek16(address)); }
+
+    int frames = 0;
+    std::function<void()> onFrame;
+    u32 redraw = 1;
+    std::map<u32, std::string> texts;
+    u32 nextText = 0;
+    u32 heapNext = kHeap;
+    std::vector<Printed> printed;
+    std::function<void()> waitAction;
+    u32 rowsHeldInWait = 0;
+};
+
+} // namespace ov29msgtest
