@@ -20,6 +20,7 @@ Matcher Decode(u16 word);
 struct DispatchEntry {
     Handler run;
     bool expanded;
+    Passes passes;
 };
 
 // Entry w is the dispatch of Decode(w), filled from the rows' own patterns;

@@ -12,6 +12,12 @@ namespace DspCore {
 class Interpreter;
 
 using Handler = void (*)(Interpreter& interpreter, u16 word, u16 expansion);
+
+// What the execution loop may assume of a form when it runs again and again
+// in place (a repeat, or a block of one instruction): a plain form changes
+// none of pc, the repeat and block-repeat state, the program page or program
+// memory; nop changes nothing at all.
+enum class Passes : u8 { General, Plain, Nop };
 // Writes the arguments a handler would pass to its operation, in call order,
 // as plain numbers (a register name as its RegName value, a flag as 0 or 1),
 // and returns how many there are. Only the tests look.

@@ -219,6 +219,32 @@ TEST(AluSemantics, AddSubtractAndProductSums) {
              f.regs.p[1] = 4;
          },
          [](F& f) { EXPECT_EQ(f.B0(), 7u); }},
+        // Both steps carry out of bit 39: -1 + -1 = -2, then -2 + -1.
+        {"app: acc + p0 + p1 combines carries with or",
+         {0x4590},
+         [](F& f) {
+             f.B0() = ~0ull;
+             f.regs.p[0] = 0xFFFFFFFF;
+             f.regs.pe[0] = 1;
+             f.regs.p[1] = 0xFFFFFFFF;
+             f.regs.pe[1] = 1;
+         },
+         [](F& f) {
+             EXPECT_EQ(f.B0(), 0xFFFFFFFFFFFFFFFDull);
+             EXPECT_EQ(f.regs.fc0, 1);
+             EXPECT_EQ(f.regs.fv, 0);
+         }},
+        // Both steps borrow: 0 - 1 = -1, then -1 - 1.
+        {"app: acc - p0 - p1 combines borrows with or",
+         {0x80C6},
+         [](F& f) {
+             f.regs.p[0] = 1;
+             f.regs.p[1] = 1;
+         },
+         [](F& f) {
+             EXPECT_EQ(f.B0(), 0xFFFFFFFFFFFFFFFEull);
+             EXPECT_EQ(f.regs.fc0, 1);
+         }},
         {"app: acc + p0 - p1 combines carries with xor",
          {0x906C},
          [](F& f) {

@@ -165,6 +165,29 @@ TEST(FlowSemantics, RepeatsAndBlockRepeats) {
              EXPECT_EQ(f.regs.r[1], 1);
          },
          4},
+        // The repeat rewinds pc by one word: after the first pass the
+        // expansion word (here a nop) is the instruction repeated.
+        {"a repeated two-word instruction goes on at its expansion word",
+         {0x0C02, 0x5F40, 0x0000, 0x0088},
+         [](F& f) { f.regs.sp = 0x0400; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.sp, 0x03FF) << "pushed once";
+             EXPECT_EQ(f.regs.pc, 3u);
+             EXPECT_EQ(f.regs.repc, 0);
+             EXPECT_FALSE(f.regs.rep);
+             EXPECT_EQ(f.regs.r[0], 0) << "the word after the expansion word not reached";
+         },
+         4},
+        {"a block of one instruction runs lc + 1 passes",
+         {0x5C05, 0x0002, 0x0088, 0x0089},
+         nullptr,
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 6);
+             EXPECT_EQ(f.regs.r[1], 1);
+             EXPECT_EQ(f.regs.lp, 0);
+             EXPECT_EQ(f.regs.bcn, 0);
+         },
+         8},
         {"a repeat at the end of a block finishes before the block loops",
          {0x5C01, 0x0003, 0x0C01, 0x0088, 0x0089},
          nullptr,
@@ -447,6 +470,32 @@ TEST(Interrupts, NotTakenDuringARepeat) {
     f.cpu.Run(1);
     EXPECT_EQ(f.regs.r[0], 4);
     EXPECT_EQ(f.regs.pc, 0x16u) << "entered right after the last repetition";
+}
+
+// A block of one instruction is interrupted between its passes like any
+// other block; the return resumes the passes where they stopped.
+TEST(Interrupts, TakenBetweenThePassesOfAOneInstructionBlock) {
+    CpuFixture f;
+    f.regs.ie = 1;
+    f.regs.im[0] = 1;
+    f.regs.sp = 0x0100;
+    f.Load({0x5C05, 0x0002, 0x0088, 0x57F0}); // bkrep 5, end 2: modr r0+1; wait
+    f.program[0x0006] = 0x45C0;               // reti
+    f.cpu.Run(2);
+    EXPECT_EQ(f.regs.r[0], 1);
+    f.cpu.SignalInterrupt(0);
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.r[0], 2);
+    EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
+    EXPECT_EQ(f.regs.pc, 0x0006u);
+    EXPECT_EQ(f.Mem(0x00FF), 0x0000);
+    EXPECT_EQ(f.Mem(0x00FE), 0x0002) << "returns to the block's instruction";
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.pc, 2u);
+    EXPECT_EQ(f.regs.ie, 1);
+    f.cpu.Run(20);
+    EXPECT_EQ(f.regs.r[0], 6) << "six passes in all";
+    EXPECT_EQ(f.regs.lp, 0);
 }
 
 TEST(Interrupts, VectoredEntryWithAndWithoutContextSwitch) {
