@@ -440,6 +440,180 @@ TEST(FlowSemantics, Stack) {
 
 // ---- Interrupt entry ----
 
+// Every push and pop form, from sp = 0x400 (pushes) or 0x3FE (pops).
+TEST(FlowSemantics, StackEveryForm) {
+    auto pushes = [](F& f) { f.regs.sp = 0x400; };
+    auto pops = [](F& f) {
+        f.regs.sp = 0x3FE;
+        f.Mem(0x3FE) = 0xABCD;
+        f.Mem(0x3FF) = 0x2005;
+    };
+    RunCases({
+        {"push an immediate",
+         {0x5F40, 0xBEEF},
+         pushes,
+         [](F& f) {
+             EXPECT_EQ(f.Mem(0x3FF), 0xBEEF);
+             EXPECT_EQ(f.regs.sp, 0x3FF);
+             EXPECT_EQ(f.regs.pc, 2u);
+         }},
+        {"push ar1", {0xD3D1}, pushes, [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x5AA3); }},
+        {"push_r6",
+         {0xD4D7},
+         [](F& f) { f.regs.sp = 0x400, f.regs.r[6] = 0x1234; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x1234); }},
+        {"push_repc",
+         {0xD7F8},
+         [](F& f) { f.regs.sp = 0x400, f.regs.repc = 0x4321; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x4321); }},
+        {"push_x0",
+         {0xD4D4},
+         [](F& f) { f.regs.sp = 0x400, f.regs.x[0] = 0x1111; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x1111); }},
+        {"push_x1",
+         {0xD4D5},
+         [](F& f) { f.regs.sp = 0x400, f.regs.x[1] = 0x2222; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x2222); }},
+        {"push_y1",
+         {0xD4D6},
+         [](F& f) { f.regs.sp = 0x400, f.regs.y[1] = 0x3333; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x3333); }},
+        {"pusha b1: low word first",
+         {0xD78A},
+         [](F& f) {
+             f.regs.sp = 0x400;
+             f.B1() = 0x12345678;
+         },
+         [](F& f) {
+             EXPECT_EQ(f.Mem(0x3FF), 0x5678);
+             EXPECT_EQ(f.Mem(0x3FE), 0x1234);
+             EXPECT_EQ(f.regs.sp, 0x3FE);
+         }},
+        {"pop r4",
+         {0x5E64},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[4], 0xABCD);
+             EXPECT_EQ(f.regs.sp, 0x3FF);
+         }},
+        {"pop a0h through the register bus sets flags",
+         {0x5E7C},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.A0(), 0xFFFFFFFFABCD0000);
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 1, 1, 0})) << "bits 31 and 30 differ";
+         }},
+        {"pop mod1",
+         {0x8DC7},
+         [](F& f) { f.regs.sp = 0x3FF, f.Mem(0x3FF) = 0x2005; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.page, 5);
+             EXPECT_EQ(f.regs.cmd, 1);
+         }},
+        {"pop b1 sign-extends",
+         {0x0026},
+         [](F& f) { f.regs.sp = 0x3FF, f.Mem(0x3FF) = 0x8000; },
+         [](F& f) {
+             EXPECT_EQ(f.B1(), 0xFFFFFFFFFFFF8000);
+             EXPECT_EQ(f.regs.fm, 1);
+         }},
+        {"pop_r6", {0x0024}, pops, [](F& f) { EXPECT_EQ(f.regs.r[6], 0xABCD); }},
+        {"pop_repc",
+         {0xD7F0},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.regs.repc, 0xABCD);
+             EXPECT_FALSE(f.regs.rep);
+         }},
+        {"pop_x0", {0xD494}, pops, [](F& f) { EXPECT_EQ(f.regs.x[0], 0xABCD); }},
+        {"pop_x1", {0xD495}, pops, [](F& f) { EXPECT_EQ(f.regs.x[1], 0xABCD); }},
+        {"pop_y1", {0x0004}, pops, [](F& f) { EXPECT_EQ(f.regs.y[1], 0xABCD); }},
+    });
+}
+
+// With program page 1 the fixture's fetches read its data words, so the
+// instruction sits in data word 0 and the stack well above it.
+TEST(FlowSemantics, ProgramPageOnTheStack) {
+    CpuFixture f;
+    f.data[0] = 0xD7FC; // push_prpage
+    f.regs.prpage = 1;
+    f.regs.sp = 0x400;
+    f.cpu.Run(1);
+    EXPECT_EQ(f.Mem(0x3FF), 1);
+    CpuFixture g;
+    g.data[0] = 0xD7F4; // pop_prpage: all 16 bits
+    g.regs.prpage = 1;
+    g.regs.sp = 0x3FF;
+    g.Mem(0x3FF) = 0xABCD;
+    g.cpu.Run(1);
+    EXPECT_EQ(g.regs.prpage, 0xABCD);
+    EXPECT_EQ(g.regs.sp, 0x400);
+}
+
+TEST(FlowSemantics, RepeatAndBlockRepeatFromRegisters) {
+    RunCases({
+        {"rep r1",
+         {0x0D01, 0x0088},
+         [](F& f) { f.regs.r[1] = 2; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 3);
+             EXPECT_FALSE(f.regs.rep);
+         },
+         4},
+        {"rep_r6",
+         {0x0002, 0x0088},
+         [](F& f) { f.regs.r[6] = 1; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 2);
+             EXPECT_FALSE(f.regs.rep);
+         },
+         3},
+        {"bkrep r1 with an 18-bit end",
+         {0x5D21, 0x0005},
+         [](F& f) { f.regs.r[1] = 3; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.bkrep_stack[0].start, 2u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x10005u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
+             EXPECT_EQ(f.regs.bcn, 1);
+             EXPECT_EQ(f.regs.lp, 1);
+         }},
+        {"bkrep_r6",
+         {0x8FDE, 0x1234},
+         [](F& f) { f.regs.r[6] = 7; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.bkrep_stack[0].start, 2u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x21234u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].lc, 7);
+         }},
+        {"dint keeps pending requests",
+         {0x43C0},
+         [](F& f) { f.regs.ie = 1, f.regs.ip[1] = 1; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.ie, 0);
+             EXPECT_EQ(f.regs.ip[1], 1);
+         }},
+    });
+}
+
+// The delayed interrupt returns are not modelled: they stop the DSP before
+// touching the stack.
+TEST(FlowSemantics, DelayedInterruptReturnsStop) {
+    for (u16 word : {u16{0xD7C0}, u16{0xD3C3}}) {
+        CpuFixture f;
+        f.regs.sp = 0x3FE;
+        f.regs.ie = 0;
+        try {
+            f.Exec({word});
+            ADD_FAILURE() << "did not stop";
+        } catch (const InvariantBroken& e) {
+            EXPECT_STREQ(e.what(), "UNREACHABLE");
+        }
+        EXPECT_EQ(f.regs.sp, 0x3FE);
+        EXPECT_EQ(f.regs.ie, 0);
+    }
+}
+
 TEST(Interrupts, InputZeroWinsAndInputOneWaits) {
     CpuFixture f;
     f.regs.ie = 1;
