@@ -722,6 +722,39 @@ TEST(IdleSkip, ABranchToItselfSkipsToTheEndOfTheRun) {
     EXPECT_LE(unit.on_ticks, 4u) << "the wait was skipped, not run";
 }
 
+// Each pass of a repeat or of a one-instruction block is one cycle, however
+// the run is cut into stretches: a unit that needs a real tick every 7
+// cycles cuts them short. Checked on the count the passes leave (modr
+// r0+1, modr r1+1 after it) and on the ticks the unit received.
+TEST(CycleTicks, EveryPassIsOneCycle) {
+    struct Loop {
+        const char* name;
+        std::vector<u16> code;
+    };
+    const Loop loops[] = {
+        {"block of one instruction", {0x5C63, 0x0002, 0x0088, 0x0089}}, // bkrep 99, end 2
+        {"repeat", {0x0C63, 0x0088, 0x0089}},                           // rep 99
+        {"repeated nop", {0x0C63, 0x0000, 0x0088}},                     // rep 99
+    };
+    for (const Loop& loop : loops) {
+        for (u64 skippable : {~0ull, 6ull}) {
+            SCOPED_TRACE(testing::Message() << loop.name << ", skippable " << skippable);
+            CpuFixture f;
+            CountingUnit unit(skippable);
+            f.timing.RegisterCallbacks(&unit);
+            for (std::size_t k = 0; k < loop.code.size(); ++k) f.program[k] = loop.code[k];
+            f.cpu.Run(1 + 40);
+            const bool nop = loop.code[1] == 0x0000;
+            EXPECT_EQ(f.regs.r[0], nop ? 0 : 40);
+            EXPECT_EQ(unit.ticks, 41u);
+            f.cpu.Run(60 + 1);
+            EXPECT_EQ(f.regs.r[0], nop ? 1 : 100) << "the last pass and the word after it";
+            EXPECT_EQ(f.regs.r[1], nop ? 0 : 1);
+            EXPECT_EQ(unit.ticks, 102u);
+        }
+    }
+}
+
 TEST(IdleSkip, AUnitLimitsTheSkip) {
     CpuFixture f;
     CountingUnit unit(10);
