@@ -215,6 +215,15 @@ template <auto P, auto Op, u16 C, typename... Args>
     (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
 
+// The passes of a repeat or a one-instruction block with the operation
+// inlined into the loop: no call per pass, and what the passes share stays
+// in host registers.
+template <auto P, auto Op, u16 C, typename... Args>
+[[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
+                                   [[maybe_unused]] u16 expansion, u16& count, u64 passes) {
+    interpreter.RunPasses(count, passes, [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); });
+}
+
 template <typename T>
 int ProbeValue(const T& t) {
     if constexpr (requires { t.value; })
@@ -250,6 +259,22 @@ struct Handlers {
     static constexpr Handler kGeneral = kFolded == 0 ? kVariants[0] : &Pick;
     static Handler For(u16 word) { return kVariants[Extract(word, kFolded)]; }
 
+    // Only the folded forms, those of the hot multiply-accumulate loops, get
+    // their passes compiled as loops of their own.
+    template <std::size_t... K>
+    static constexpr std::array<PassesHandler, kCount> BuildPasses(std::index_sequence<K...>) {
+        return {&InvokePasses<P, Op, Deposit(K, kFolded), Args...>...};
+    }
+    static PassesHandler PassesFor(u16 word) {
+        if constexpr (kFolded == 0) {
+            return nullptr;
+        } else {
+            static constexpr std::array<PassesHandler, kCount> passes =
+                BuildPasses(std::make_index_sequence<kCount>());
+            return passes[Extract(word, kFolded)];
+        }
+    }
+
     template <std::size_t... K>
     static constexpr std::array<OperandProbe, kCount> BuildProbes(std::index_sequence<K...>) {
         return {&Probe<P, Deposit(K, kFolded), Args...>...};
@@ -272,6 +297,7 @@ Matcher Row(const char* name) {
     m.expanded = (false || ... || Args::kExpansion);
     m.handler = H::kGeneral;
     m.specialised = &H::For;
+    m.specialised_passes = &H::PassesFor;
     m.probe = &H::ProbeFor;
     return m;
 }
@@ -981,7 +1007,7 @@ Matcher Decode(u16 word) {
 // every w without testing every word against every row.
 const std::vector<DispatchEntry>& DispatchTable() {
     static const std::vector<DispatchEntry> table = [] {
-        std::vector<DispatchEntry> t(0x10000, DispatchEntry{&CatchAll, false, Passes::General});
+        std::vector<DispatchEntry> t(0x10000, DispatchEntry{&CatchAll, false, Passes::General, nullptr});
         std::vector<bool> taken(0x10000, false);
         for (const Matcher& m : MatcherList()) {
             u16 free_bits = static_cast<u16>(~m.mask);
@@ -991,7 +1017,9 @@ const std::vector<DispatchEntry>& DispatchTable() {
                 if (m.Matches(word)) {
                     DSP_ASSERT(!taken[word], "dsp/decoder");
                     taken[word] = true;
-                    t[word] = DispatchEntry{m.specialised(word), m.expanded, PassesOf(m.name)};
+                    const Passes passes = PassesOf(m.name);
+                    t[word] = DispatchEntry{m.specialised(word), m.expanded, passes,
+                                            passes == Passes::Plain ? m.specialised_passes(word) : nullptr};
                 }
                 subset = (subset - free_bits) & free_bits;
             } while (subset != 0);

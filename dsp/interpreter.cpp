@@ -113,15 +113,10 @@ void Interpreter::LoopStep(const Decoded& d, u32 pc) {
         live -= passes - 1;
         return;
     }
+    if (const PassesHandler run = dispatch_[d.word].run_passes) return run(*this, d.word, 0, r.repc, passes);
     const Handler run = d.run;
     const u16 word = d.word;
-    for (u64 k = passes;;) {
-        --r.repc;
-        run(*this, word, 0);
-        if (--k == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
-            return;
-        --live;
-    }
+    RunPasses(r.repc, passes, [&] { run(*this, word, 0); });
 }
 
 // The passes of a block that is one instruction, but for the last: the
@@ -131,16 +126,12 @@ void Interpreter::LoopStep(const Decoded& d, u32 pc) {
     u64& live = timing.Live();
     regs.pc = pc;
     const u64 passes = std::min<u64>(frame.lc, live + 1);
+    if (const PassesHandler run = dispatch_[d.word].run_passes)
+        return run(*this, d.word, d.expansion, frame.lc, passes);
     const Handler run = d.run;
     const u16 word = d.word;
     const u16 expansion = d.expansion;
-    for (u64 k = passes;;) {
-        --frame.lc;
-        run(*this, word, expansion);
-        if (--k == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
-            return;
-        --live;
-    }
+    RunPasses(frame.lc, passes, [&] { run(*this, word, expansion); });
 }
 
 void Interpreter::ResetLatches() {

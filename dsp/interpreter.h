@@ -80,6 +80,20 @@ public:
         regs.pc = next;
         d.run(*this, d.word, d.expansion);
     }
+    // Up to `passes` passes of a plain form run in place (a repeat or a block
+    // of one instruction): `count` drops before each, the timed units' live
+    // count between them, and a raised slow flag ends them early.
+    template <typename Step>
+    DSP_ALWAYS_INLINE void RunPasses(u16& count, u64 passes, Step step) {
+        u64& live = timing.Live();
+        for (u64 k = passes;;) {
+            --count;
+            step();
+            if (--k == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+                return;
+            --live;
+        }
+    }
     // The program page or program memory changed under the decoded words.
     void DropDecoded() { decoded_.DropAll(); }
 

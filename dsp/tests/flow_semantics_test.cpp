@@ -755,6 +755,70 @@ TEST(CycleTicks, EveryPassIsOneCycle) {
     }
 }
 
+// The multiply-accumulate forms run the passes of a repeat or of a block of
+// one instruction in a loop of their own. Ten passes must leave what ten
+// copies of the instruction leave, in every mode the operation looks at.
+TEST(TightPasses, LeaveWhatTheCopiesLeave) {
+    struct Mode {
+        const char* name;
+        std::function<void(F&)> set;
+    };
+    const Mode modes[] = {
+        {"plain", [](F&) {}},
+        {"saturating stores", [](F& f) { f.regs.sata = 0; }},
+        {"high byte of y, product shifted left", [](F& f) { f.regs.hwm = 1, f.regs.ps[0] = 2, f.regs.ps[1] = 3; }},
+        {"r0 modulo 8", [](F& f) { f.regs.m[0] = 1, f.regs.modi = 7; }},
+        {"r0 bit-reversed", [](F& f) { f.regs.br[0] = 1; }},
+    };
+    const u16 words[] = {
+        0x8240, // mac x0 = r0, a0 += p0
+        0x8C44, // maa x0 = r4, a1 += p0 >> 16
+        0x5E24, // mma b0
+        0xD228, // mac y0 = (r4)+, x0 = (r0)+, a0 += p0
+    };
+    auto prepare = [](F& f, const Mode& mode) {
+        for (u32 k = 0; k < 0x100; ++k) f.Mem(static_cast<u16>(k)) = static_cast<u16>(k * 0x3F1B + 0x6000);
+        f.regs.r[0] = 3, f.regs.r[4] = 0x40;
+        f.regs.x[0] = 0x7FF0, f.regs.y[0] = 0x7F00, f.regs.x[1] = 0x8123, f.regs.y[1] = 0x4567;
+        f.regs.p[0] = 0x3FFF0000, f.regs.p[1] = 0xC0000000, f.regs.pe[1] = 1;
+        f.A0() = 0x7F00000000, f.B0() = 0x0012345678;
+        mode.set(f);
+    };
+    for (const Mode& mode : modes) {
+        for (u16 word : words) {
+            SCOPED_TRACE(testing::Message() << mode.name << ", word " << std::hex << word);
+            F copies;
+            prepare(copies, mode);
+            for (u32 k = 0; k < 10; ++k) copies.program[k] = word;
+            copies.cpu.Run(10);
+            const std::vector<std::vector<u16>> loops = {
+                {0x0C09, word},         // rep 9
+                {0x5C09, 0x0002, word}, // bkrep 9, block end 2
+            };
+            for (const std::vector<u16>& loop : loops) {
+                F f;
+                prepare(f, mode);
+                for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
+                f.cpu.Run(1 + 10);
+                EXPECT_EQ(f.regs.pc, loop.size());
+                for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(f.regs.acc[k], copies.regs.acc[k]) << k;
+                for (unsigned k = 0; k < 2; ++k) {
+                    EXPECT_EQ(f.regs.p[k], copies.regs.p[k]);
+                    EXPECT_EQ(f.regs.pe[k], copies.regs.pe[k]);
+                    EXPECT_EQ(f.regs.x[k], copies.regs.x[k]);
+                    EXPECT_EQ(f.regs.y[k], copies.regs.y[k]);
+                }
+                for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(f.regs.r[k], copies.regs.r[k]) << k;
+                EXPECT_EQ(FlagsOf(f.regs), FlagsOf(copies.regs));
+                EXPECT_EQ(f.regs.fc0, copies.regs.fc0);
+                EXPECT_EQ(f.regs.fv, copies.regs.fv);
+                EXPECT_EQ(f.regs.fvl, copies.regs.fvl);
+                EXPECT_EQ(f.regs.flm, copies.regs.flm);
+            }
+        }
+    }
+}
+
 TEST(IdleSkip, AUnitLimitsTheSkip) {
     CpuFixture f;
     CountingUnit unit(10);
