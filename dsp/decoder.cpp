@@ -216,8 +216,7 @@ template <auto P, auto Op, u16 C, typename... Args>
 }
 
 // The passes of a repeat or a one-instruction block with the operation
-// inlined into the loop: no call per pass, and what the passes share stays
-// in host registers.
+// inlined into the loop: no call per pass.
 template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
                                    [[maybe_unused]] u16 expansion, u16& count, u64 passes) {
@@ -406,8 +405,8 @@ std::vector<Matcher> BuildMatcherList() {
         "mul_y0"));
     add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, X<F<'b', Register>>, X<F<'c', Ax>>>(
         "mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>,
-            F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, X<F<'b', R45>>, F<'c', StepField>,
+            X<F<'d', R0123>>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));
