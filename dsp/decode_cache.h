@@ -22,7 +22,8 @@ struct Decoded {
     u16 word;
     u16 expansion;
     u16 generation; // 0: never valid
-    u16 length;
+    u8 length;
+    Passes passes;
 };
 static_assert(sizeof(Decoded) == 16);
 

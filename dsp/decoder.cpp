@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 #include "dsp/instructions.h"
@@ -214,6 +215,14 @@ template <auto P, auto Op, u16 C, typename... Args>
     (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
 
+// The passes of a repeat or a one-instruction block with the operation
+// inlined into the loop: no call per pass.
+template <auto P, auto Op, u16 C, typename... Args>
+[[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
+                                   [[maybe_unused]] u16 expansion, u16& count, u64 passes) {
+    interpreter.RunPasses(count, passes, [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); });
+}
+
 template <typename T>
 int ProbeValue(const T& t) {
     if constexpr (requires { t.value; })
@@ -249,6 +258,22 @@ struct Handlers {
     static constexpr Handler kGeneral = kFolded == 0 ? kVariants[0] : &Pick;
     static Handler For(u16 word) { return kVariants[Extract(word, kFolded)]; }
 
+    // Only the folded forms, those of the hot multiply-accumulate loops, get
+    // their passes compiled as loops of their own.
+    template <std::size_t... K>
+    static constexpr std::array<PassesHandler, kCount> BuildPasses(std::index_sequence<K...>) {
+        return {&InvokePasses<P, Op, Deposit(K, kFolded), Args...>...};
+    }
+    static PassesHandler PassesFor(u16 word) {
+        if constexpr (kFolded == 0) {
+            return nullptr;
+        } else {
+            static constexpr std::array<PassesHandler, kCount> passes =
+                BuildPasses(std::make_index_sequence<kCount>());
+            return passes[Extract(word, kFolded)];
+        }
+    }
+
     template <std::size_t... K>
     static constexpr std::array<OperandProbe, kCount> BuildProbes(std::index_sequence<K...>) {
         return {&Probe<P, Deposit(K, kFolded), Args...>...};
@@ -271,6 +296,7 @@ Matcher Row(const char* name) {
     m.expanded = (false || ... || Args::kExpansion);
     m.handler = H::kGeneral;
     m.specialised = &H::For;
+    m.specialised_passes = &H::PassesFor;
     m.probe = &H::ProbeFor;
     return m;
 }
@@ -377,10 +403,10 @@ std::vector<Matcher> BuildMatcherList() {
             F<'d', Ax>>("mul"));
     add(Row<"1000 daaa 001c cbbb", &I::mul_y0_rn, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, F<'d', Ax>>(
         "mul_y0"));
-    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, F<'b', Register>, X<F<'c', Ax>>>(
+    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, X<F<'b', Register>>, X<F<'c', Ax>>>(
         "mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>,
-            F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, X<F<'b', R45>>, F<'c', StepField>,
+            X<F<'d', R0123>>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));
@@ -710,24 +736,24 @@ std::vector<Matcher> BuildMatcherList() {
     add(Row<"1101 010a 10b1 111c", &I::cbs_axh_bxh, F<'a', Axh>, F<'b', Bxh>, F<'c', CbsCondField>>("cbs"));
     add(Row<"1101 0101 1100 dacb", &I::cbs_arp, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>,
             F<'d', CbsCondField>>("cbs"));
-    add(Row<"0100 1101 1000 10a0", &I::mma_reg, N<'a', Ax>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"1101 0100 10a1 1101", &I::mma_reg, N<'a', Bx>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"0101 1110 0010 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1000 00aa 0110 0001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1000 00aa 0111 0001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1000 01aa 0110 0001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
-    add(Row<"1000 01aa 0111 0001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1101 0100 1000 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Tr, Fa, Tr>("mma"));
-    add(Row<"1101 0100 1010 00aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"0100 1101 1000 10a1", &I::mma_reg, N<'a', Ax>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"1101 0101 10a1 1101", &I::mma_reg, N<'a', Bx>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Tr, Fa>("mma"));
-    add(Row<"0101 1111 0010 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1000 00aa 0110 1001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Fa>("mma"));
-    add(Row<"1000 00aa 0111 1001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
-    add(Row<"1000 01aa 0110 1001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Fa>("mma"));
-    add(Row<"1000 01aa 0111 1001", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
-    add(Row<"1101 0101 1000 01aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Tr, Fa, Tr>("mma"));
-    add(Row<"1101 0101 1010 00aa", &I::mma_reg, N<'a', Ab>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"0100 1101 1000 10a0", &I::mma_reg, X<N<'a', Ax>>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"1101 0100 10a1 1101", &I::mma_reg, X<N<'a', Bx>>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"0101 1110 0010 01aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S0, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1000 00aa 0110 0001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1000 00aa 0111 0001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1000 01aa 0110 0001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Fa>("mma"));
+    add(Row<"1000 01aa 0111 0001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1101 0100 1000 01aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Fa, Tr, Fa, Tr>("mma"));
+    add(Row<"1101 0100 1010 00aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Tr, S1, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"0100 1101 1000 10a1", &I::mma_reg, X<N<'a', Ax>>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"1101 0101 10a1 1101", &I::mma_reg, X<N<'a', Bx>>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Tr, Fa>("mma"));
+    add(Row<"0101 1111 0010 01aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S0, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1000 00aa 0110 1001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Fa>("mma"));
+    add(Row<"1000 00aa 0111 1001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Fa, Tr>("mma"));
+    add(Row<"1000 01aa 0110 1001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Fa>("mma"));
+    add(Row<"1000 01aa 0111 1001", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Tr, Fa, Tr, Tr>("mma"));
+    add(Row<"1101 0101 1000 01aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Fa, Tr, Fa, Tr>("mma"));
+    add(Row<"1101 0101 1010 00aa", &I::mma_reg, X<N<'a', Ab>>, Tr, Tr, Tr, Fa, S1, Fa, Fa, Tr, Fa>("mma"));
     add(Row<"1100 1010 ddac b000", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
             N<'d', Ab>, Fa, Tr, Fa, Tr, S1, Tr, Fa, Tr, Tr>("mma"));
     add(Row<"1100 1010 ddac b001", &I::mma_arp1, F<'a', ArpRn1>, F<'b', ArpStep1>, F<'c', ArpStep1>, Fa, Fa,
@@ -854,6 +880,104 @@ std::vector<Matcher> BuildMatcherList() {
     return list;
 }
 
+// The arithmetic, multiply and data-move forms: they change registers, flags
+// and data memory only, so the loop may run them again in place without
+// looking at pc and the loop state after every pass.
+Passes PassesOf(std::string_view name) {
+    static constexpr std::string_view kPlain[] = {
+        "add",
+        "add_add",
+        "add_p1",
+        "add_sub",
+        "add_sub_i_mov_j",
+        "add_sub_j_mov_i",
+        "add_sub_sv",
+        "addhp",
+        "alm",
+        "alm_r6",
+        "alu",
+        "and_",
+        "app",
+        "cbs",
+        "clr",
+        "clrp",
+        "clrp0",
+        "clrp1",
+        "clrr",
+        "cmp",
+        "cmp_b0_b1",
+        "cmp_b1_b0",
+        "cmp_p1_to",
+        "divs",
+        "exp",
+        "exp_r6",
+        "lim",
+        "mac1",
+        "mac_x1to0",
+        "max2_vtr",
+        "max_ge",
+        "max_ge_r0",
+        "max_gt",
+        "max_gt_r0",
+        "min2_vtr",
+        "min_le",
+        "min_le_r0",
+        "min_lt",
+        "min_lt_r0",
+        "mma",
+        "mma_mov",
+        "mma_mx_xy",
+        "mma_my_my",
+        "mma_xy_mx",
+        "moda3",
+        "moda4",
+        "modr",
+        "modr_d2",
+        "modr_d2_dmod",
+        "modr_ddmod",
+        "modr_demod",
+        "modr_dmod",
+        "modr_edmod",
+        "modr_eemod",
+        "modr_i2",
+        "modr_i2_dmod",
+        "movr",
+        "movr_r6_to",
+        "movs",
+        "movs_r6_to",
+        "movsi",
+        "mov_sv_app",
+        "mpyi",
+        "msu",
+        "msusu",
+        "mul",
+        "mul_y0",
+        "mul_y0_r6",
+        "norm",
+        "or_",
+        "pacr1",
+        "shfc",
+        "shfi",
+        "sqr_mpysu_add3a",
+        "sqr_sqr_add3",
+        "sub",
+        "sub_add",
+        "sub_add_i_mov_j_sv",
+        "sub_add_j_mov_i_sv",
+        "sub_add_sv",
+        "sub_p1",
+        "sub_sub",
+        "swap",
+        "tst4b",
+        "tstb",
+        "tstb_r6",
+    };
+    if (name == "nop") return Passes::Nop;
+    for (std::string_view plain : kPlain)
+        if (name == plain) return Passes::Plain;
+    return Passes::General;
+}
+
 Matcher CatchAllMatcher() {
     Matcher m;
     m.handler = &CatchAll;
@@ -882,7 +1006,7 @@ Matcher Decode(u16 word) {
 // every w without testing every word against every row.
 const std::vector<DispatchEntry>& DispatchTable() {
     static const std::vector<DispatchEntry> table = [] {
-        std::vector<DispatchEntry> t(0x10000, DispatchEntry{&CatchAll, false});
+        std::vector<DispatchEntry> t(0x10000, DispatchEntry{&CatchAll, false, Passes::General, nullptr});
         std::vector<bool> taken(0x10000, false);
         for (const Matcher& m : MatcherList()) {
             u16 free_bits = static_cast<u16>(~m.mask);
@@ -892,7 +1016,9 @@ const std::vector<DispatchEntry>& DispatchTable() {
                 if (m.Matches(word)) {
                     DSP_ASSERT(!taken[word], "dsp/decoder");
                     taken[word] = true;
-                    t[word] = DispatchEntry{m.specialised(word), m.expanded};
+                    const Passes passes = PassesOf(m.name);
+                    t[word] = DispatchEntry{m.specialised(word), m.expanded, passes,
+                                            passes == Passes::Plain ? m.specialised_passes(word) : nullptr};
                 }
                 subset = (subset - free_bits) & free_bits;
             } while (subset != 0);

@@ -20,6 +20,8 @@ Matcher Decode(u16 word);
 struct DispatchEntry {
     Handler run;
     bool expanded;
+    Passes passes;
+    PassesHandler run_passes; // for plain forms, or null
 };
 
 // Entry w is the dispatch of Decode(w), filled from the rows' own patterns;

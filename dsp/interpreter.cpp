@@ -2,6 +2,7 @@
 // the interrupt context.
 #include "dsp/interpreter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/savestate.h"
@@ -31,7 +32,7 @@ const Decoded& Interpreter::FetchSlow(u32 pc) {
     const u32 page = static_cast<u32>(regs.prpage) << 18;
     const u16 word = ProgramRead(pc | page);
     const DispatchEntry& entry = dispatch_[word];
-    Decoded d{entry.run, word, 0, 0, 1};
+    Decoded d{entry.run, word, 0, 0, 1, entry.passes};
     if (entry.expanded) {
         if (pc + 1 >= kProgramWords) throw InvariantBroken("new_pc < 0x40000");
         d.expansion = ProgramRead((pc + 1) | page);
@@ -46,9 +47,14 @@ const Decoded& Interpreter::FetchSlow(u32 pc) {
 
 // The repeat step, then the block-repeat step, on the pc after the
 // instruction. The block compares the address after its last instruction, so
-// a block ending at the last program word loops back like any other.
+// a block ending at the last program word loops back like any other. A pc
+// that would leave the program space stops the DSP before anything changes.
 u32 Interpreter::StepLoops(u32 pc) {
     RegisterState& r = regs;
+    const bool rewinds = r.rep && r.repc != 0;
+    BlockRepeatFrame* frame = r.lp ? &r.bkrep_stack[r.bcn - 1] : nullptr;
+    if (pc > kPcMask && !rewinds && !(frame && frame->end + 1 == pc && frame->lc != 0))
+        throw InvariantBroken("new_pc < 0x40000");
     if (r.rep) {
         if (r.repc == 0) {
             r.rep = 0;
@@ -57,19 +63,75 @@ u32 Interpreter::StepLoops(u32 pc) {
             --pc;
         }
     }
-    if (r.lp) {
-        BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
-        if (frame.end + 1 == pc) {
-            if (frame.lc == 0) {
-                --r.bcn;
-                r.lp = r.bcn != 0;
-            } else {
-                --frame.lc;
-                pc = frame.start;
-            }
+    if (frame && frame->end + 1 == pc) {
+        if (frame->lc == 0) {
+            --r.bcn;
+            r.lp = r.bcn != 0;
+        } else {
+            --frame->lc;
+            pc = frame->start;
         }
     }
     return pc;
+}
+
+// One cycle by the rules, for the words the tight paths leave alone.
+void Interpreter::StepAndRun(const Decoded& d, u32 pc) {
+    regs.pc = StepLoops(pc + d.length);
+    d.run(*this, d.word, d.expansion);
+}
+
+// A cycle while a repeat or a block repeat is active. A plain one-word form
+// under a repeat, and a plain form that is a whole block, run their passes
+// in place; everything else, and the last pass of either, takes the rules.
+void Interpreter::LoopStep(const Decoded& d, u32 pc) {
+    RegisterState& r = regs;
+    if (d.passes != Passes::General && &d != &uncached_) {
+        if (r.RepeatOnly()) {
+            if (r.repc != 0 && d.length == 1) return RepeatPasses(d, pc);
+        } else if (!r.rep) {
+            BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
+            if (frame.lc != 0 && frame.start == pc && frame.end + 1 == pc + d.length)
+                return BlockPasses(d, pc, frame);
+        }
+    }
+    StepAndRun(d, pc);
+}
+
+// The passes of a repeated one-word instruction that rewind pc to it, as
+// many as the count and the stretch allow; a signal, a program write or a
+// register access that synced the timed units (the slow flag) ends them
+// early. Each is one cycle, counted in the timed units' live count. A nop
+// repeats in one step: it cannot raise the flag.
+[[gnu::noinline]] void Interpreter::RepeatPasses(const Decoded& d, u32 pc) {
+    RegisterState& r = regs;
+    u64& live = timing.Live();
+    r.pc = pc;
+    const u64 passes = std::min<u64>(r.repc, live + 1);
+    if (d.passes == Passes::Nop) {
+        r.repc = static_cast<u16>(r.repc - passes);
+        live -= passes - 1;
+        return;
+    }
+    if (const PassesHandler run = dispatch_[d.word].run_passes) return run(*this, d.word, 0, r.repc, passes);
+    const Handler run = d.run;
+    const u16 word = d.word;
+    RunPasses(r.repc, passes, [&] { run(*this, word, 0); });
+}
+
+// The passes of a block that is one instruction, but for the last: the
+// block-repeat step sends pc back to the instruction itself each time, and a
+// plain form leaves it there.
+[[gnu::noinline]] void Interpreter::BlockPasses(const Decoded& d, u32 pc, BlockRepeatFrame& frame) {
+    u64& live = timing.Live();
+    regs.pc = pc;
+    const u64 passes = std::min<u64>(frame.lc, live + 1);
+    if (const PassesHandler run = dispatch_[d.word].run_passes)
+        return run(*this, d.word, d.expansion, frame.lc, passes);
+    const Handler run = d.run;
+    const u16 word = d.word;
+    const u16 expansion = d.expansion;
+    RunPasses(frame.lc, passes, [&] { run(*this, word, expansion); });
 }
 
 void Interpreter::ResetLatches() {
@@ -148,23 +210,30 @@ u64 Interpreter::FinishCycle(u64 i, u64 cycles) {
     return i;
 }
 
-// The passes of a repeated instruction that rewind pc to it, while nothing
-// but the count changes: the same decoded word and no block end to test. A
-// program write or a signal raises the slow flag, which ends them. Returns
-// what is left of the stretch after the last pass run (not counting it).
-// Kept apart from Run so that its few values stay in registers.
-[[gnu::noinline]] u64 Interpreter::RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left) {
+// Instructions while the ends of their cycles need nothing but counting:
+// the stretch's count of cycles left after the current one is the timed
+// units' live count, so a sync in the middle of an instruction sees exactly
+// the cycles that passed. Returns that count when the stretch ends.
+u64 Interpreter::RunStretch() {
     RegisterState& r = regs;
     u64& live = timing.Live();
-    r.pc = pc;
+    u32 pc = r.pc;
     for (;;) {
-        --r.repc;
-        live = left;
-        run(*this, word, expansion);
-        if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
-            return left;
-        if (r.repc == 0 || r.pc != pc || !r.RepeatOnly()) return left;
-        --left;
+        const Decoded* d = &decoded_.Entry(pc);
+        if (d->generation != decoded_.Generation()) [[unlikely]]
+            d = &FetchSlow(pc);
+        // Words kept decoded lie below 0x20000, so only the others can run
+        // past the last program word.
+        if (r.LoopsActive() || d == &uncached_) [[unlikely]] {
+            LoopStep(*d, pc);
+        } else {
+            r.pc = pc + d->length;
+            d->run(*this, d->word, d->expansion);
+        }
+        pc = r.pc;
+        if (live == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+            return live;
+        --live;
     }
 }
 
@@ -173,12 +242,15 @@ void Interpreter::Run(u64 cycles) {
     // The host may have changed program memory since the last run.
     decoded_.DropAll();
     timing.Sync();
-    // The owed ticks are handed over however the run ends, a throwing
-    // instruction included.
-    struct SyncOnExit {
-        CoreTiming& timing;
-        ~SyncOnExit() { timing.Sync(); }
-    } sync_on_exit{timing};
+    // However the run ends, a throwing instruction included, the owed ticks
+    // are handed over and the flags are worked out for whoever looks next.
+    struct OnExit {
+        Interpreter& in;
+        ~OnExit() {
+            in.timing.Sync();
+            in.regs.SettleFlags();
+        }
+    } on_exit{*this};
     if (cycles == 0) return;
     PrepareCycle();
 
@@ -187,40 +259,11 @@ void Interpreter::Run(u64 cycles) {
         // A stretch of cycles whose ends need nothing but counting: no real
         // tick due, the run not over, the slow flag down. A stretch of 0 runs
         // one cycle.
-        u64 left = cycles - i - 1;
-        if (timing.Countable() < left) left = timing.Countable();
-        if (slow_.load(std::memory_order_relaxed)) left = 0;
-        const u64 stretch = left;
-        timing.BeginStretch(left);
-        u64& live = timing.Live();
-        // pc stays in a register while a cycle's steps run; it is stored for
-        // the handler, which may read or replace it.
-        u32 pc = regs.pc;
-        for (;;) {
-            RegisterState& r = regs;
-            const Decoded& d = Fetch(pc);
-            const Handler run = d.run;
-            const u16 word = d.word;
-            const u16 expansion = d.expansion;
-            if (r.LoopsActive()) [[unlikely]] {
-                if (r.RepeatOnly() && r.repc != 0 && &d != &uncached_) {
-                    left = RepeatPasses(run, word, expansion, pc, left);
-                    pc = r.pc;
-                    if (left == 0 || slow_.load(std::memory_order_relaxed)) break;
-                    --left;
-                    continue;
-                }
-                r.pc = StepLoops(pc + d.length);
-            } else {
-                r.pc = pc + d.length;
-            }
-            live = left;
-            run(*this, word, expansion);
-            pc = r.pc;
-            if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
-                break;
-            --left;
-        }
+        u64 stretch = cycles - i - 1;
+        if (timing.Countable() < stretch) stretch = timing.Countable();
+        if (slow_.load(std::memory_order_relaxed)) stretch = 0;
+        timing.BeginStretch(stretch);
+        const u64 left = RunStretch();
         i += stretch - left;
         timing.EndStretch(left);
         i = FinishCycle(i, cycles);

@@ -75,8 +75,24 @@ public:
     // timing steps (the two after retd).
     void ExecuteInline() {
         const Decoded& d = Fetch(regs.pc);
-        regs.pc += d.length;
+        const u32 next = regs.pc + d.length;
+        if (next > kPcMask) throw InvariantBroken("new_pc < 0x40000");
+        regs.pc = next;
         d.run(*this, d.word, d.expansion);
+    }
+    // Up to `passes` passes of a plain form run in place (a repeat or a block
+    // of one instruction): `count` drops before each, the timed units' live
+    // count between them, and a raised slow flag ends them early.
+    template <typename Step>
+    DSP_ALWAYS_INLINE void RunPasses(u16& count, u64 passes, Step step) {
+        u64& live = timing.Live();
+        for (u64 k = passes;;) {
+            --count;
+            step();
+            if (--k == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+                return;
+            --live;
+        }
     }
     // The program page or program memory changed under the decoded words.
     void DropDecoded() { decoded_.DropAll(); }
@@ -192,23 +208,34 @@ public:
 
     // ---- Accumulator flags and stores ----
     static bool FitsIn32(u64 v) { return v == SignExtend<32>(v); }
-    DSP_ALWAYS_INLINE void SetAccFlags(u64 v) {
-        regs.fz = v == 0;
-        regs.fm = (v >> 39) & 1;
-        regs.fe = !FitsIn32(v);
-        regs.fn = regs.fz || (!regs.fe && (((v >> 31) ^ (v >> 30)) & 1));
-    }
-    DSP_ALWAYS_INLINE void StoreAccWithFlags(RegName name, u64 v) {
-        SetAccFlags(v);
+    void SetAccFlags(u64 v) { regs.SetAccFlags(v); }
+    void StoreAccWithFlags(RegName name, u64 v) {
+        regs.SetAccFlags(v);
         Acc(name) = v;
     }
-    DSP_ALWAYS_INLINE void SaturateStoreAcc(RegName name, u64 v) {
-        SetAccFlags(v);
-        if (regs.fe && !regs.sata) {
+    void SaturateStoreAcc(RegName name, u64 v) {
+        regs.SetAccFlags(v);
+        Acc(name) = Saturated(v);
+    }
+    // The same stores with fz, fm, fn and fe left to be worked out when read:
+    // the multiply-accumulate forms store an accumulator on nearly every
+    // cycle and almost nothing reads those flags in between.
+    DSP_ALWAYS_INLINE void StoreAccDeferFlags(RegName name, u64 v) {
+        regs.DeferAccFlags(v);
+        Acc(name) = v;
+    }
+    DSP_ALWAYS_INLINE void SaturateStoreAccDeferFlags(RegName name, u64 v) {
+        regs.DeferAccFlags(v);
+        Acc(name) = Saturated(v);
+    }
+    // A result that does not fit 32 bits stored with sata 0 is limited, and
+    // flm marks it.
+    DSP_ALWAYS_INLINE u64 Saturated(u64 v) {
+        if (regs.sata == 0 && !FitsIn32(v)) [[unlikely]] {
             regs.flm = 1;
-            v = SaturationLimit(v);
+            return SaturationLimit(v);
         }
-        Acc(name) = v;
+        return v;
     }
     // Limits an accumulator to 32 bits for a 32-bit read, marking flm.
     u64 SaturateAccRead(u64 v) {
@@ -223,53 +250,66 @@ public:
         return (v >> 39) & 1 ? kSaturatedMin32 : kSaturatedMax32;
     }
 
+    // 40-bit addition or subtraction. With both sides sign-extended from bit
+    // 39 the exact result r has 41 bits: the carry (or borrow) out of the
+    // 40-bit unsigned operation is bit 40 of r ^ a ^ b, and the signed result
+    // overflows when r leaves [-2^39, 2^39).
     DSP_ALWAYS_INLINE static u64 AddSub40Raw(u64 a, u64 b, bool subtract, u16& carry, u16& overflow) {
-        a &= kMask40;
-        b &= kMask40;
-        u64 r = subtract ? a - b : a + b;
-        u64 b2 = subtract ? ~b : b;
-        carry = (r >> 40) & 1;
-        overflow = ((~(a ^ b2) & (a ^ r)) >> 39) & 1;
-        return SignExtend<40>(r);
+        return AddSub40Extended(SignExtend<40>(a), SignExtend<40>(b), subtract, carry, overflow);
+    }
+    // The same for sides already sign-extended from bit 39.
+    DSP_ALWAYS_INLINE static u64 AddSub40Extended(u64 a, u64 b, bool subtract, u16& carry, u16& overflow) {
+        const u64 exact = subtract ? a - b : a + b;
+        const u64 r = SignExtend<40>(exact);
+        carry = static_cast<u16>(((exact ^ a ^ b) >> 40) & 1);
+        overflow = r != exact;
+        return r;
     }
     DSP_ALWAYS_INLINE u64 AddSub40(u64 a, u64 b, bool subtract) {
-        u64 r = AddSub40Raw(a, b, subtract, regs.fc0, regs.fv);
-        if (regs.fv) regs.fvl = 1;
+        return AddSub40Extended(SignExtend<40>(a), SignExtend<40>(b), subtract);
+    }
+    DSP_ALWAYS_INLINE u64 AddSub40Extended(u64 a, u64 b, bool subtract) {
+        u16 carry, overflow;
+        const u64 r = AddSub40Extended(a, b, subtract, carry, overflow);
+        regs.fc0 = carry;
+        regs.fv = overflow;
+        regs.fvl |= overflow;
         return r;
     }
 
     // ---- Multiplier ----
-    // The 33-bit product shifted by its ps code: none, right 1, left 1, left 2.
+    // The 33-bit product shifted by its ps code: none, right 1, left 1, left
+    // 2. Placing bit 32 at bit 63 and shifting back arithmetically does the
+    // sign extension and the shift in one step.
     DSP_ALWAYS_INLINE u64 ProductValue40(unsigned unit) const {
-        u64 v = static_cast<u64>(
-            static_cast<s64>(static_cast<u64>(regs.pe[unit] & 1) << 63 | static_cast<u64>(regs.p[unit]) << 31) >> 31);
-        switch (regs.ps[unit] & 3) {
-        case 0: return v;
-        case 1: return static_cast<u64>(static_cast<s64>(v) >> 1);
-        case 2: return v << 1;
-        default: return v << 2;
-        }
+        static constexpr u8 kShiftBack[4] = {31, 32, 30, 29};
+        const s64 v =
+            static_cast<s64>(static_cast<u64>(regs.pe[unit] & 1) << 63 | static_cast<u64>(regs.p[unit]) << 31);
+        return static_cast<u64>(v >> kShiftBack[regs.ps[unit] & 3]);
+    }
+    // y with its byte selection (hwm 1: high byte; 2: low byte; 3: high byte
+    // for unit 0, low byte for unit 1).
+    static u32 SelectedY(u16 hwm, unsigned unit, u32 y) {
+        if (hwm == 1 || (hwm == 3 && unit == 0)) return y >> 8;
+        if (hwm == 2 || (hwm == 3 && unit == 1)) return y & 0xFF;
+        return y;
     }
     DSP_ALWAYS_INLINE void Multiply(unsigned unit, bool x_signed, bool y_signed) {
         u32 x = regs.x[unit];
         u32 y = regs.y[unit];
-        if (regs.hwm != 0) [[unlikely]] {
-            u16 hwm = regs.hwm;
-            if (hwm == 1 || (hwm == 3 && unit == 0))
-                y >>= 8;
-            else if (hwm == 2 || (hwm == 3 && unit == 1))
-                y &= 0xFF;
-        }
+        if (regs.hwm != 0) [[unlikely]]
+            y = SelectedY(regs.hwm, unit, y);
         if (x_signed) x = static_cast<u32>(static_cast<s32>(static_cast<s16>(x)));
         if (y_signed) y = static_cast<u32>(static_cast<s32>(static_cast<s16>(y)));
-        regs.p[unit] = x * y;
-        regs.pe[unit] = (x_signed || y_signed) ? regs.p[unit] >> 31 : 0;
+        const u32 p = x * y;
+        regs.p[unit] = p;
+        regs.pe[unit] = (x_signed || y_signed) ? static_cast<u16>(p >> 31) : 0;
     }
     DSP_ALWAYS_INLINE void MulOperate(MulOp op, RegName acc) {
         if (static_cast<u16>(op) >= static_cast<u16>(MulOp::Mac)) {
             u64 q = ProductValue40(0);
             if (op == MulOp::Maa || op == MulOp::Maasu) q = static_cast<u64>(static_cast<s64>(q) >> 16);
-            SaturateStoreAcc(acc, AddSub40(ReadAcc(acc), q, false));
+            SaturateStoreAccDeferFlags(acc, AddSub40Extended(SignExtend<40>(ReadAcc(acc)), q, false));
         }
         switch (op) {
         case MulOp::Mpy:
@@ -282,6 +322,8 @@ public:
         case MulOp::Macuu: Multiply(0, false, false); return;
         }
     }
+    // base +- p0 +- p1 in two 40-bit steps. Steps of the same sign combine
+    // their carries and overflows with OR, mixed steps with XOR.
     DSP_ALWAYS_INLINE void SumProducts(SumBase base, RegName acc, bool sub_p0, bool p0_align, bool sub_p1,
                                        bool p1_align) {
         u64 f = ProductValue40(0);
@@ -291,23 +333,24 @@ public:
         u64 t;
         switch (base) {
         case SumBase::Zero: t = 0; break;
-        case SumBase::Acc: t = ReadAcc(acc); break;
+        case SumBase::Acc: t = SignExtend<40>(ReadAcc(acc)); break;
         case SumBase::SvBase: t = SignExtend<16>(regs.sv) << 16; break;
         case SumBase::SvRnd: t = (SignExtend<16>(regs.sv) << 16) + 0x8000; break;
         default: Unreachable();
         }
+        // The products and the bases are sign-extended 40-bit values already.
         u16 c1, o1, c2, o2;
-        u64 v = AddSub40Raw(t, f, sub_p0, c1, o1);
-        u64 w = AddSub40Raw(v, g, sub_p1, c2, o2);
-        if (o1 || o2) regs.fvl = 1;
+        const u64 v = AddSub40Extended(t, f, sub_p0, c1, o1);
+        const u64 w = AddSub40Extended(v, g, sub_p1, c2, o2);
         if (sub_p0 == sub_p1) {
-            regs.fc0 = c1 ^ c2;
+            regs.fc0 = c1 | c2;
             regs.fv = o1 | o2;
         } else {
             regs.fc0 = c1 ^ c2;
             regs.fv = o1 ^ o2;
         }
-        SaturateStoreAcc(acc, w);
+        regs.fvl |= o1 | o2;
+        SaturateStoreAccDeferFlags(acc, w);
     }
     void SearchCodebook(u16 u, u16 v, u16 r, CbsCondValue cond);
 
@@ -720,8 +763,12 @@ private:
     // an address outside cached program memory).
     Decoded uncached_{};
     const Decoded& FetchSlow(u32 pc);
+    u64 RunStretch();
+    void StepAndRun(const Decoded& d, u32 pc);
+    void LoopStep(const Decoded& d, u32 pc);
     u32 StepLoops(u32 pc);
-    u64 RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left);
+    void RepeatPasses(const Decoded& d, u32 pc);
+    void BlockPasses(const Decoded& d, u32 pc, BlockRepeatFrame& frame);
     void PrepareCycle();
     u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
@@ -745,6 +792,7 @@ private:
     void Exponent(u64 value, const Ax* into);
     void ModrPair(unsigned rn_slot, unsigned si, unsigned sj, bool no_modulo_i, bool no_modulo_j);
     void Rounded(RegName dest, u16 w);
+    void TestBit(u16 v, unsigned bit);
 };
 
 } // namespace DspCore

@@ -120,18 +120,22 @@ inline void Interpreter::alb_sttmod(AlbOpField op, Imm16 a, SttMod b) {
 
 namespace {
 void AddSubInto(Interpreter& in, RegName dest, u64 source, bool subtract) {
-    in.SaturateStoreAcc(dest, in.AddSub40(in.ReadAcc(dest), source, subtract));
+    in.SaturateStoreAccDeferFlags(dest, in.AddSub40(in.ReadAcc(dest), source, subtract));
+}
+// The same with a product, which is sign-extended already.
+void AddSubProductInto(Interpreter& in, RegName dest, u64 product, bool subtract) {
+    in.SaturateStoreAccDeferFlags(dest, in.AddSub40Extended(SignExtend<40>(in.ReadAcc(dest)), product, subtract));
 }
 } // namespace
 
 inline void Interpreter::add_ab_bx(Ab a, Bx b) { AddSubInto(*this, b.Name(), ReadAcc(a.Name()), false); }
 inline void Interpreter::add_bx_ax(Bx a, Ax b) { AddSubInto(*this, b.Name(), ReadAcc(a.Name()), false); }
-inline void Interpreter::add_p1(Ax b) { AddSubInto(*this, b.Name(), ProductValue40(1), false); }
-inline void Interpreter::add_px_bx(Px a, Bx b) { AddSubInto(*this, b.Name(), ProductValue40(a.value), false); }
+inline void Interpreter::add_p1(Ax b) { AddSubProductInto(*this, b.Name(), ProductValue40(1), false); }
+inline void Interpreter::add_px_bx(Px a, Bx b) { AddSubProductInto(*this, b.Name(), ProductValue40(a.value), false); }
 inline void Interpreter::sub_ab_bx(Ab a, Bx b) { AddSubInto(*this, b.Name(), ReadAcc(a.Name()), true); }
 inline void Interpreter::sub_bx_ax(Bx a, Ax b) { AddSubInto(*this, b.Name(), ReadAcc(a.Name()), true); }
-inline void Interpreter::sub_p1(Ax b) { AddSubInto(*this, b.Name(), ProductValue40(1), true); }
-inline void Interpreter::sub_px_bx(Px a, Bx b) { AddSubInto(*this, b.Name(), ProductValue40(a.value), true); }
+inline void Interpreter::sub_p1(Ax b) { AddSubProductInto(*this, b.Name(), ProductValue40(1), true); }
+inline void Interpreter::sub_px_bx(Px a, Bx b) { AddSubProductInto(*this, b.Name(), ProductValue40(a.value), true); }
 
 inline void Interpreter::app(Ab a, SumBase base, bool sub_p0, bool p0_align, bool sub_p1, bool p1_align) {
     SumProducts(base, a.Name(), sub_p0, p0_align, sub_p1, p1_align);
@@ -257,7 +261,7 @@ inline void Interpreter::mpyi(Imm8s a) {
 inline void Interpreter::msu_r45_r0123(R45 a, StepField sa, R0123 b, StepField sb, Ax c) {
     u16 address_y = RnAddressAndStep(a.Index(), sa.Get());
     u16 address_x = RnAddressAndStep(b.Index(), sb.Get());
-    AddSubInto(*this, c.Name(), ProductValue40(0), true);
+    AddSubProductInto(*this, c.Name(), ProductValue40(0), true);
     regs.y[0] = DataRead(address_y);
     regs.x[0] = DataRead(address_x);
     Multiply(0, true, true);
@@ -265,7 +269,7 @@ inline void Interpreter::msu_r45_r0123(R45 a, StepField sa, R0123 b, StepField s
 
 inline void Interpreter::msu_rn_imm16(Rn a, StepField s, Imm16 b, Ax c) {
     u16 address = RnAddressAndStep(a.Index(), s.Get());
-    AddSubInto(*this, c.Name(), ProductValue40(0), true);
+    AddSubProductInto(*this, c.Name(), ProductValue40(0), true);
     regs.y[0] = DataRead(address);
     regs.x[0] = b.value;
     Multiply(0, true, true);
@@ -273,20 +277,20 @@ inline void Interpreter::msu_rn_imm16(Rn a, StepField s, Imm16 b, Ax c) {
 
 inline void Interpreter::msusu(ArRn2 a, ArStep2 s, Ax c) {
     u16 address = FormArAddress(a.value, s.value).address;
-    AddSubInto(*this, c.Name(), ProductValue40(0), true);
+    AddSubProductInto(*this, c.Name(), ProductValue40(0), true);
     regs.x[0] = DataRead(address);
     Multiply(0, false, true);
 }
 
 inline void Interpreter::mac_x1to0(Ax c) {
-    AddSubInto(*this, c.Name(), ProductValue40(0), false);
+    AddSubProductInto(*this, c.Name(), ProductValue40(0), false);
     regs.x[0] = regs.x[1];
     Multiply(0, true, true);
 }
 
 inline void Interpreter::mac1(ArpRn1 a, ArpStep1 si, ArpStep1 sj, Ax c) {
     ArpAddresses ad = FormArpAddresses(a.value, si.value, sj.value);
-    AddSubInto(*this, c.Name(), ProductValue40(1), false);
+    AddSubProductInto(*this, c.Name(), ProductValue40(1), false);
     regs.x[1] = DataRead(ad.i);
     regs.y[1] = DataRead(ad.j);
     Multiply(1, true, true);
@@ -317,6 +321,7 @@ inline void Interpreter::clr(Ab a, Ab b) {
     RegName first, second;
     ClearedPair(a, b, first, second);
     Acc(first) = Acc(second) = 0;
+    regs.SettleFlags();
     regs.fz = 1, regs.fm = 0, regs.fn = 1, regs.fe = 0;
 }
 
@@ -324,10 +329,12 @@ inline void Interpreter::clrr(Ab a, Ab b) {
     RegName first, second;
     ClearedPair(a, b, first, second);
     Acc(first) = Acc(second) = 0x8000;
+    regs.SettleFlags();
     regs.fz = 0, regs.fm = 0, regs.fn = 0, regs.fe = 0;
 }
 
 inline void Interpreter::norm(Ax a, Rn b, StepField s) {
+    regs.SettleFlags();
     if (regs.fn) return;
     u64 v = ReadAcc(a.Name());
     regs.fv = ((v >> 39) ^ (v >> 38)) & 1;

@@ -44,6 +44,7 @@ inline void Interpreter::SelectMax(RegName acc, StepValue step, bool minimum, bo
     u64 c = ReadAcc(PairedAccumulator(acc));
     u16 old = regs.r[0];
     regs.r[0] = ModifyAddress(0, old, step, false);
+    regs.SettleFlags();
     if (Selects(static_cast<s64>(c), v, minimum, strict)) {
         regs.fm = 1;
         regs.mixp = old;
@@ -58,6 +59,7 @@ inline void Interpreter::SelectMaxR0(RegName acc, StepValue step, bool minimum, 
     u16 old = regs.r[0];
     regs.r[0] = ModifyAddress(0, old, step, false);
     u64 w = SignExtend<16>(DataRead(RnAddress(0, old)));
+    regs.SettleFlags();
     if (Selects(static_cast<s64>(w), v, minimum, strict)) {
         regs.fm = 1;
         regs.mixp = old;

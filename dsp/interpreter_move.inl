@@ -11,37 +11,45 @@ u16 ProgramPage(const RegisterState& regs) { return regs.movpd & 3; }
 
 // ---- Bit tests ----
 
-inline void Interpreter::tstb_memimm8(MemImm8 a, Imm4 b) { regs.fz = (DataRead(PageAddress(regs, a.value)) >> b.value) & 1; }
-
-inline void Interpreter::tstb_rn(Rn a, StepField s, Imm4 b) {
-    regs.fz = (DataRead(RnAddressAndStep(a.Index(), s.Get())) >> b.value) & 1;
+// A bit test writes fz alone: the other accumulator flags are worked out
+// first.
+inline void Interpreter::TestBit(u16 v, unsigned bit) {
+    regs.SettleFlags();
+    regs.fz = (v >> bit) & 1;
 }
 
-inline void Interpreter::tstb_register(Register a, Imm4 b) { regs.fz = (ReadRegister16(a.Name(), false) >> b.value) & 1; }
-inline void Interpreter::tstb_r6(Imm4 b) { regs.fz = (regs.r[6] >> b.value) & 1; }
+inline void Interpreter::tstb_memimm8(MemImm8 a, Imm4 b) { TestBit(DataRead(PageAddress(regs, a.value)), b.value); }
+inline void Interpreter::tstb_rn(Rn a, StepField s, Imm4 b) {
+    TestBit(DataRead(RnAddressAndStep(a.Index(), s.Get())), b.value);
+}
+inline void Interpreter::tstb_register(Register a, Imm4 b) { TestBit(ReadRegister16(a.Name(), false), b.value); }
+inline void Interpreter::tstb_r6(Imm4 b) { TestBit(regs.r[6], b.value); }
 
 // Only the low five bits of the bit number count; 16-31 test nothing.
 inline void Interpreter::tstb_sttmod(SttMod a, Imm16 b) {
     unsigned bit = b.value & 31;
     u16 v = ReadRegister16(a.Name(), false);
-    regs.fz = bit < 16 ? (v >> bit) & 1 : 0;
+    TestBit(bit < 16 ? v : 0, bit & 15);
 }
 
 inline void Interpreter::tst4b(ArRn2 a, ArStep2 s) {
     unsigned bit = regs.acc[kA0] & 0xF;
     u16 w = DataRead(FormArAddress(a.value, s.value).address);
-    regs.fz = regs.fc0 = (w >> bit) & 1;
+    TestBit(w, bit);
+    regs.fc0 = regs.fz;
 }
 
 // The bit number comes from a0 before the shift, which may rewrite a0.
 inline void Interpreter::tst4b_ax(ArRn2 a, ArStep2 s, Ax b) {
     unsigned bit = regs.acc[kA0] & 0xF;
+    regs.SettleFlags();
     const u16 fm = regs.fm, fn = regs.fn, fv = regs.fv, fe = regs.fe, fvl = regs.fvl;
     ShiftAcc40(regs.acc[kA0], static_cast<s16>(regs.sv), b.Name());
     regs.fc1 = regs.fc0;
     regs.fm = fm, regs.fn = fn, regs.fv = fv, regs.fe = fe, regs.fvl = fvl;
     u16 w = DataRead(FormArAddress(a.value, s.value).address);
-    regs.fz = regs.fc0 = (w >> bit) & 1;
+    TestBit(w, bit);
+    regs.fc0 = regs.fz;
 }
 
 // ---- Shifts ----

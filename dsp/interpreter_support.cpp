@@ -240,6 +240,7 @@ void Interpreter::CheckAlmOnAcc(AlmOp op) {
 
 void Interpreter::AlmOperate(AlmOp op, u64 a, RegName acc) {
     u64 v = ReadAcc(acc);
+    regs.SettleFlags();
     switch (op) {
     case AlmOp::Or: StoreAccWithFlags(acc, SignExtend<40>(v | a)); return;
     case AlmOp::And: StoreAccWithFlags(acc, SignExtend<40>(v & a)); return;
@@ -269,6 +270,7 @@ void Interpreter::AlmOperate(AlmOp op, u64 a, RegName acc) {
 }
 
 u16 Interpreter::AlbOperate(AlbOp op, u16 a, u16 b) {
+    regs.SettleFlags();
     u32 r;
     switch (op) {
     case AlbOp::Set:
@@ -304,6 +306,7 @@ u16 Interpreter::AlbOperate(AlbOp op, u16 a, u16 b) {
 
 void Interpreter::ModaOperate(ModaOp op, RegName acc, CondValue cond) {
     if (!regs.ConditionHolds(cond)) return;
+    regs.SettleFlags();
     const u64 v = ReadAcc(acc);
     switch (op) {
     case ModaOp::Shr: ShiftAcc40(v, -1, acc); return;

@@ -12,6 +12,16 @@ namespace DspCore {
 class Interpreter;
 
 using Handler = void (*)(Interpreter& interpreter, u16 word, u16 expansion);
+// Up to `passes` passes of one word run in place, with the loop's count
+// `count` (repc or the block's lc) dropped before each; see
+// Interpreter::RunPasses.
+using PassesHandler = void (*)(Interpreter& interpreter, u16 word, u16 expansion, u16& count, u64 passes);
+
+// What the execution loop may assume of a form when it runs again and again
+// in place (a repeat, or a block of one instruction): a plain form changes
+// none of pc, the repeat and block-repeat state, the program page or program
+// memory; nop changes nothing at all.
+enum class Passes : u8 { General, Plain, Nop };
 // Writes the arguments a handler would pass to its operation, in call order,
 // as plain numbers (a register name as its RegName value, a flag as 0 or 1),
 // and returns how many there are. Only the tests look.
@@ -34,6 +44,10 @@ struct Matcher {
     // The handler for one word of the form, with the fields the form folds
     // into constants taken from the word; the execution loop calls this one.
     Handler (*specialised)(u16 word) = nullptr;
+    // The same for the passes of a repeat or a block of one instruction, with
+    // the loop compiled around the operation; null where the loop calls the
+    // handler once per pass.
+    PassesHandler (*specialised_passes)(u16 word) = nullptr;
     // The operands that the handler specialised for a word passes.
     OperandProbe (*probe)(u16 word) = nullptr;
     u8 exclusion_count = 0;

@@ -45,7 +45,8 @@ bool RegisterState::IsComposite(RegName name) {
     }
 }
 
-u16 RegisterState::GetComposite(RegName name) const {
+u16 RegisterState::GetComposite(RegName name) {
+    SettleFlags();
     switch (name) {
     case RegName::stt0:
         return Bit(flm, 0) | Bit(fvl, 1) | Bit(fe, 2) | Bit(fc0, 3) | Bit(fv, 4) | Bit(fn, 5) | Bit(fm, 6) |
@@ -101,6 +102,7 @@ u16 RegisterState::GetComposite(RegName name) const {
 }
 
 void RegisterState::SetComposite(RegName name, u16 v) {
+    SettleFlags();
     switch (name) {
     case RegName::stt0:
         flm = Take(v, 0);
@@ -229,11 +231,13 @@ void RegisterState::SetComposite(RegName name, u16 v) {
 }
 
 void RegisterState::SaveFlags() {
+    SettleFlags();
     const u16 flags[10] = {flm, fvl, fe, fc0, fc1, fv, fn, fm, fz, fr};
     for (unsigned i = 0; i < 10; ++i) flag_shadow[i] = flags[i];
 }
 
 void RegisterState::RestoreFlags() {
+    SettleFlags();
     u16* flags[10] = {&flm, &fvl, &fe, &fc0, &fc1, &fv, &fn, &fm, &fz, &fr};
     for (unsigned i = 0; i < 10; ++i) *flags[i] = flag_shadow[i];
 }
@@ -281,6 +285,7 @@ void RegisterState::SwapArArpBank() {
 }
 
 void RegisterState::DoSavestate(Tessarin::Savestate* state) {
+    SettleFlags();
     auto words = [state](u16* first, unsigned count) { SavestateBytes(state, first, count * 2); };
     state->Var(pc);
     state->Var(prpage);

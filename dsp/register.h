@@ -45,6 +45,10 @@ struct RegisterState {
     u16 sata = 1;
     u16 s = 0;
     u16 sv = 0;
+    // fz, fm, fn and fe follow from the last accumulator result alone. The
+    // hot arithmetic only notes that value (DeferAccFlags) and the four are
+    // worked out when something looks at them: code that reads or writes any
+    // of them calls SettleFlags first, and every run ends settled.
     u16 fz = 0, fm = 0, fn = 0, fv = 0, fe = 0, fc0 = 0, fc1 = 0, flm = 0, fvl = 0, fr = 0;
     u16 vtr0 = 0, vtr1 = 0;
     u16 x[2] = {};
@@ -95,9 +99,35 @@ struct RegisterState {
 
     void Reset() { *this = RegisterState{}; }
 
-    bool ConditionHolds(CondValue cond) const {
+    // No 40-bit result sign-extended to 64 bits has this value.
+    static constexpr u64 kFlagsSettled = 0x8000'0000'0000'0000ull;
+    void DeferAccFlags(u64 v) { flags_of_ = v; }
+    void SettleFlags() {
+        if (flags_of_ != kFlagsSettled) [[unlikely]]
+            SetAccFlags(flags_of_);
+    }
+    void SetAccFlags(u64 v) {
+        fz = v == 0;
+        fm = (v >> 39) & 1;
+        fe = v != SignExtend<32>(v);
+        fn = fz || (!fe && (((v >> 31) ^ (v >> 30)) & 1));
+        flags_of_ = kFlagsSettled;
+    }
+
+    bool ConditionHolds(CondValue cond) {
         switch (cond) {
         case CondValue::True: return true;
+        case CondValue::C: return fc0 == 1;
+        case CondValue::V: return fv == 1;
+        case CondValue::L: return flm == 1 || fvl == 1;
+        case CondValue::Nr: return fr == 0;
+        case CondValue::Niu0: return iu0 == 0;
+        case CondValue::Iu0: return iu0 == 1;
+        case CondValue::Iu1: return iu1 == 1;
+        default: break;
+        }
+        SettleFlags();
+        switch (cond) {
         case CondValue::Eq: return fz == 1;
         case CondValue::Neq: return fz == 0;
         case CondValue::Gt: return fz == 0 && fm == 0;
@@ -105,16 +135,9 @@ struct RegisterState {
         case CondValue::Lt: return fm == 1;
         case CondValue::Le: return fm == 1 || fz == 1;
         case CondValue::Nn: return fn == 0;
-        case CondValue::C: return fc0 == 1;
-        case CondValue::V: return fv == 1;
         case CondValue::E: return fe == 1;
-        case CondValue::L: return flm == 1 || fvl == 1;
-        case CondValue::Nr: return fr == 0;
-        case CondValue::Niu0: return iu0 == 0;
-        case CondValue::Iu0: return iu0 == 1;
-        case CondValue::Iu1: return iu1 == 1;
+        default: Unreachable();
         }
-        Unreachable();
     }
 
     bool LoopsActive() const {
@@ -135,7 +158,7 @@ struct RegisterState {
 
     // The composite registers (stt0-2, st0-2, mod0-3, cfgi, cfgj, ar0, ar1,
     // arp0-3) assembled from and split into their fields.
-    u16 GetComposite(RegName name) const;
+    u16 GetComposite(RegName name);
     void SetComposite(RegName name, u16 value);
     static bool IsComposite(RegName name);
 
@@ -149,6 +172,10 @@ struct RegisterState {
     void RestoreFlags();
 
     void DoSavestate(Tessarin::Savestate* state);
+
+    // The value fz, fm, fn and fe are still to be worked out from, or
+    // kFlagsSettled. Only DeferAccFlags, SettleFlags and SetAccFlags touch it.
+    u64 flags_of_ = kFlagsSettled;
 };
 
 } // namespace DspCore

@@ -4,6 +4,8 @@
 // frames in memory. Expected values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "dsp/tests/cpu_fixture.h"
 
 namespace DspCore {
@@ -190,6 +192,9 @@ TEST(AccumulatorStore, AddSub40CarryAndOverflow) {
         {Neg(0x8000000000), 1, true, 0x7FFFFFFFFF, 0, 1},
         {Neg(1), 1, false, 0, 1, 0},
         {0x1000, 0x0234, false, 0x1234, 0, 0},
+        // Sides given with bits above 39 clear are cut to 40 bits all the
+        // same: both negative here.
+        {0x8000000000, 0xFFFFFFFFFF, false, 0x7FFFFFFFFF, 1, 1},
     };
     for (const Case& c : cases) {
         CpuFixture f;
@@ -197,6 +202,66 @@ TEST(AccumulatorStore, AddSub40CarryAndOverflow) {
         EXPECT_EQ(f.regs.fc0, c.fc0);
         EXPECT_EQ(f.regs.fv, c.fv);
         EXPECT_EQ(f.regs.fvl, c.fv);
+    }
+}
+
+// The multiply-accumulate forms leave fz, fm, fn and fe to be worked out
+// when read. Each case runs one mac whose result decides the four flags
+// (the flags before it say the opposite), then one instruction that reads
+// or writes some of them.
+TEST(AccumulatorFlags, AMacsFlagsReachEveryReader) {
+    struct Reader {
+        const char* name;
+        u16 word, expansion;
+        u64 a0; // before the mac a0 += p0 (p0 = 5)
+        std::function<void(CpuFixture&)> before;
+        std::function<void(CpuFixture&)> after;
+    };
+    const Reader readers[] = {
+        {"brr eq", 0x5021, 0, Neg(5), nullptr, [](CpuFixture& f) { EXPECT_EQ(f.regs.pc, 4u); }},
+        {"moda4 clr a1 if eq", 0x7761, 0, Neg(5), [](CpuFixture& f) { f.A1() = 5; },
+         [](CpuFixture& f) { EXPECT_EQ(f.A1(), 0u); }},
+        {"push stt0", 0xD3D8, 0, Neg(5), [](CpuFixture& f) { f.regs.sp = 0x400; },
+         [](CpuFixture& f) { EXPECT_EQ(f.Mem(0x3FF), 0x00A8) << "fz, fn and the carry"; }},
+        {"cntx_s saves them", 0xD380, 0, Neg(5), nullptr,
+         [](CpuFixture& f) {
+             EXPECT_EQ(f.regs.flag_shadow[2], 0) << "fe";
+             EXPECT_EQ(f.regs.flag_shadow[6], 1) << "fn";
+             EXPECT_EQ(f.regs.flag_shadow[7], 0) << "fm";
+             EXPECT_EQ(f.regs.flag_shadow[8], 1) << "fz";
+         }},
+        {"tstb writes fz alone", 0x9018, 0, Neg(5), nullptr,
+         [](CpuFixture& f) {
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 0, 1, 0}));
+         }},
+        {"norm stops on fn", 0x95C0, 0, Neg(5), [](CpuFixture& f) { f.A1() = 0x40000000; },
+         [](CpuFixture& f) { EXPECT_EQ(f.A1(), 0x40000000u); }},
+        {"alm tst0 writes fz alone", 0xD38C, 0, Neg(10), [](CpuFixture& f) { f.regs.r[6] = 4; },
+         [](CpuFixture& f) {
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{1, 1, 0, 0}));
+         }},
+        {"max_ge writes fm alone", 0x8460, 0, Neg(5), nullptr,
+         [](CpuFixture& f) {
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{1, 1, 1, 0}));
+         }},
+        {"a write of st0 replaces them", 0x5E08, 0x0000, Neg(5), nullptr,
+         [](CpuFixture& f) {
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 0, 0, 0}));
+         }},
+        {"cntx_r restores the saved ones", 0xD390, 0, Neg(5), [](CpuFixture& f) { f.regs.flag_shadow[7] = 1; },
+         [](CpuFixture& f) {
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 1, 0, 0}));
+         }},
+    };
+    for (const Reader& c : readers) {
+        SCOPED_TRACE(c.name);
+        CpuFixture f;
+        f.regs.p[0] = 5;
+        f.A0() = c.a0;
+        f.regs.fz = 0, f.regs.fm = 1, f.regs.fn = 0, f.regs.fe = 1;
+        if (c.before) c.before(f);
+        f.Exec({0x8240, c.word, c.expansion}, 2); // mac: x0 = r0, a0 += p0
+        c.after(f);
     }
 }
 

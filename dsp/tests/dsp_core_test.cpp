@@ -517,6 +517,56 @@ const std::vector<SlicedProgram> kSlicedPrograms = {
            0x57F0,                 // wait
        }}},
      400},
+    // A block of one instruction and a repeat run their passes in place; a
+    // register-window read in a pass syncs the timed units mid-stretch.
+    {"timer counter summed by a block of one instruction",
+     {{0,
+       {
+           0x0480,         // load_page 0x80
+           0x5E00, 0xFFFF, // mov 0xFFFF, r0
+           0x2024,         // timer 0 reload low
+           0x5E00, 0x0604, // repeat mode, mirror, reload now
+           0x2020,         //
+           0x5C3F, 0x0009, // bkrep 63, block end 0x09
+           0xA628,         // 0x09: add [0x28] to a0: counter mirror low
+           0xD4BC, 0x0300, // mov a0l, [0x300]
+           0x57F0,         // wait
+       }}},
+     400},
+    {"timer counter summed by a repeat",
+     {{0,
+       {
+           0x0480, 0x5E00, 0xFFFF, 0x2024, 0x5E00, 0x0604, 0x2020,
+           0x0C3F,         // rep 63
+           0xA628,         // add [0x28] to a0
+           0xD4BC, 0x0300, // mov a0l, [0x300]
+           0x57F0,         // wait
+       }}},
+     400},
+    {"timer interrupts between the passes of a block of one mac",
+     {{0, {0x4180, 0x0020}}, // br 0x20
+      {0x06,
+       {
+           0xC701,         // add 1 to a1
+           0xD5BC, 0x0300, // mov a1l, [0x300]
+           0x45C0,         // reti
+       }},
+      {0x20,
+       {
+           0x0482, // load_page 0x82
+           0x5E00, 0x0400,
+           0x2006, // line 10 to input 0
+           0x0480, // load_page 0x80
+           0x5E00, 13,
+           0x2024,         // timer 0 reload 13
+           0x0037, 0xE180, // im0 and ie
+           0x5E00, 0x0404,
+           0x2020,         // repeat mode, reload now
+           0x5C63, 0x002F, // bkrep 99, block end 0x2F
+           0xD228,         // 0x2F: mac (r4)+, (r0)+
+           0x57F0,         // wait
+       }}},
+     3000},
     {"timer interrupts into a block repeat holding a repeated mac, then the idle wait",
      {{0, {0x4180, 0x0020}}, // br 0x20
       {0x06,
@@ -579,6 +629,34 @@ TEST(RunSlicing, WindowReadSeesTheTimerOfItsCycle) {
     LoadSliced(c, kSlicedPrograms[0]);
     c.dsp.Run(kSlicedPrograms[0].cycles);
     for (u32 k = 1; k < 64; ++k) EXPECT_EQ(static_cast<u16>(c.Data(0x3FF + k) - c.Data(0x400 + k)), 2) << k;
+}
+
+// The tight passes read the timer of their own cycle: the block of one
+// instruction and the repeat sum the same 64 counter values as 64 copies of
+// the instruction after a nop in the loop instruction's cycle. The
+// interrupted block is entered every 14 cycles (reload 13), and its handler
+// counts the entries.
+TEST(RunSlicing, TightPassesSeeEveryCycle) {
+    SlicedProgram straight = kSlicedPrograms[1];
+    std::vector<u16>& words = straight.code[0].second;
+    words.erase(words.begin() + 7, words.begin() + 10);
+    words.insert(words.begin() + 7, 0x0000);
+    words.insert(words.begin() + 8, 64, 0xA628);
+    auto sum = [](const SlicedProgram& program) {
+        Console c;
+        LoadSliced(c, program);
+        c.Data(0x300) = 0;
+        c.dsp.Run(program.cycles);
+        return c.Data(0x300);
+    };
+    const u16 expected = sum(straight);
+    EXPECT_NE(expected, 0);
+    EXPECT_EQ(sum(kSlicedPrograms[1]), expected);
+    EXPECT_EQ(sum(kSlicedPrograms[2]), expected);
+    Console c;
+    LoadSliced(c, kSlicedPrograms[3]);
+    c.dsp.Run(kSlicedPrograms[3].cycles);
+    EXPECT_GE(c.Data(0x300), 150) << "interrupt entries counted by the handler";
 }
 
 TEST(DspPrograms, UndefinedWordStopsTheRun) {

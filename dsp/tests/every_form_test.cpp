@@ -250,9 +250,11 @@ TEST(EveryForm, MoveKeepingTheExtension) {
 }
 
 // A block whose last word is the last program word loops back like any
-// other (the loop compares the address after the block, 0x40000); when it
-// is over, the fetch past the last word stops the DSP. The fixture's
-// program words from 0x20000 are its data words.
+// other (the loop compares the address after the block, 0x40000). Its final
+// pass would leave pc past the program space, so the DSP stops before that
+// pass: pc stays on the last word and the block stays open, a state the
+// program could have reached. The fixture's program words from 0x20000 are
+// its data words.
 TEST(EveryForm, BlockRepeatEndingAtTheLastProgramWord) {
     CpuFixture f;
     f.data[0x1FFFC] = 0x5C01; // bkrep 1 (two passes), end 0xFFFF
@@ -260,17 +262,57 @@ TEST(EveryForm, BlockRepeatEndingAtTheLastProgramWord) {
     f.data[0x1FFFE] = 0xC601; // a0 += 1
     f.data[0x1FFFF] = 0xC601; // a0 += 1
     f.regs.pc = 0x3FFFC;
-    f.cpu.Run(5);
-    EXPECT_EQ(f.A0(), 4u) << "both passes";
-    EXPECT_EQ(f.regs.lp, 0);
-    EXPECT_EQ(f.regs.bcn, 0);
     try {
-        f.cpu.Run(1);
+        f.cpu.Run(5);
         ADD_FAILURE() << "ran past the last program word";
     } catch (const InvariantBroken& e) {
         EXPECT_STREQ(e.what(), "new_pc < 0x40000");
     }
-    EXPECT_EQ(f.A0(), 4u);
+    EXPECT_EQ(f.A0(), 3u) << "first pass, then the second but its last word";
+    EXPECT_EQ(f.regs.pc, 0x3FFFFu);
+    EXPECT_EQ(f.regs.lp, 1);
+    EXPECT_EQ(f.regs.bcn, 1);
+    EXPECT_EQ(f.regs.bkrep_stack[0].lc, 0);
+}
+
+// Falling through the last program word stops the DSP before the word runs:
+// pc never holds 0x40000, and the word's effect does not happen. A repeated
+// last word runs its passes that rewind pc, and stops before the last.
+TEST(EveryForm, FallingThroughTheLastProgramWord) {
+    struct LastWordCase {
+        const char* name;
+        u16 repc;
+        bool repeating;
+        u64 a0;
+    };
+    for (const LastWordCase& c :
+         {LastWordCase{"plain", 0, false, 0}, LastWordCase{"repeated 3 more times", 3, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        CpuFixture f;
+        f.data[0x1FFFF] = 0xC601; // a0 += 1
+        f.regs.pc = 0x3FFFF;
+        f.regs.rep = c.repeating;
+        f.regs.repc = c.repc;
+        try {
+            f.cpu.Run(10);
+            ADD_FAILURE() << "ran past the last program word";
+        } catch (const InvariantBroken& e) {
+            EXPECT_STREQ(e.what(), "new_pc < 0x40000");
+        }
+        EXPECT_EQ(f.A0(), c.a0);
+        EXPECT_EQ(f.regs.pc, 0x3FFFFu);
+        EXPECT_EQ(f.regs.repc, 0);
+    }
+    // retd runs its two words inline; the second may not fall through either.
+    CpuFixture f;
+    f.data[0x1FFFD] = 0xD780; // retd
+    f.data[0x1FFFE] = 0xC601; // a0 += 1
+    f.data[0x1FFFF] = 0xC601; // a0 += 1
+    f.regs.pc = 0x3FFFD;
+    f.regs.sp = 0x0400;
+    EXPECT_THROW(f.cpu.Run(1), InvariantBroken);
+    EXPECT_EQ(f.A0(), 1u);
+    EXPECT_EQ(f.regs.pc, 0x3FFFFu);
 }
 
 } // namespace

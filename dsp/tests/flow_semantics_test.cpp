@@ -165,6 +165,29 @@ TEST(FlowSemantics, RepeatsAndBlockRepeats) {
              EXPECT_EQ(f.regs.r[1], 1);
          },
          4},
+        // The repeat rewinds pc by one word: after the first pass the
+        // expansion word (here a nop) is the instruction repeated.
+        {"a repeated two-word instruction goes on at its expansion word",
+         {0x0C02, 0x5F40, 0x0000, 0x0088},
+         [](F& f) { f.regs.sp = 0x0400; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.sp, 0x03FF) << "pushed once";
+             EXPECT_EQ(f.regs.pc, 3u);
+             EXPECT_EQ(f.regs.repc, 0);
+             EXPECT_FALSE(f.regs.rep);
+             EXPECT_EQ(f.regs.r[0], 0) << "the word after the expansion word not reached";
+         },
+         4},
+        {"a block of one instruction runs lc + 1 passes",
+         {0x5C05, 0x0002, 0x0088, 0x0089},
+         nullptr,
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 6);
+             EXPECT_EQ(f.regs.r[1], 1);
+             EXPECT_EQ(f.regs.lp, 0);
+             EXPECT_EQ(f.regs.bcn, 0);
+         },
+         8},
         {"a repeat at the end of a block finishes before the block loops",
          {0x5C01, 0x0003, 0x0C01, 0x0088, 0x0089},
          nullptr,
@@ -417,6 +440,180 @@ TEST(FlowSemantics, Stack) {
 
 // ---- Interrupt entry ----
 
+// Every push and pop form, from sp = 0x400 (pushes) or 0x3FE (pops).
+TEST(FlowSemantics, StackEveryForm) {
+    auto pushes = [](F& f) { f.regs.sp = 0x400; };
+    auto pops = [](F& f) {
+        f.regs.sp = 0x3FE;
+        f.Mem(0x3FE) = 0xABCD;
+        f.Mem(0x3FF) = 0x2005;
+    };
+    RunCases({
+        {"push an immediate",
+         {0x5F40, 0xBEEF},
+         pushes,
+         [](F& f) {
+             EXPECT_EQ(f.Mem(0x3FF), 0xBEEF);
+             EXPECT_EQ(f.regs.sp, 0x3FF);
+             EXPECT_EQ(f.regs.pc, 2u);
+         }},
+        {"push ar1", {0xD3D1}, pushes, [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x5AA3); }},
+        {"push_r6",
+         {0xD4D7},
+         [](F& f) { f.regs.sp = 0x400, f.regs.r[6] = 0x1234; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x1234); }},
+        {"push_repc",
+         {0xD7F8},
+         [](F& f) { f.regs.sp = 0x400, f.regs.repc = 0x4321; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x4321); }},
+        {"push_x0",
+         {0xD4D4},
+         [](F& f) { f.regs.sp = 0x400, f.regs.x[0] = 0x1111; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x1111); }},
+        {"push_x1",
+         {0xD4D5},
+         [](F& f) { f.regs.sp = 0x400, f.regs.x[1] = 0x2222; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x2222); }},
+        {"push_y1",
+         {0xD4D6},
+         [](F& f) { f.regs.sp = 0x400, f.regs.y[1] = 0x3333; },
+         [](F& f) { EXPECT_EQ(f.Mem(0x3FF), 0x3333); }},
+        {"pusha b1: low word first",
+         {0xD78A},
+         [](F& f) {
+             f.regs.sp = 0x400;
+             f.B1() = 0x12345678;
+         },
+         [](F& f) {
+             EXPECT_EQ(f.Mem(0x3FF), 0x5678);
+             EXPECT_EQ(f.Mem(0x3FE), 0x1234);
+             EXPECT_EQ(f.regs.sp, 0x3FE);
+         }},
+        {"pop r4",
+         {0x5E64},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[4], 0xABCD);
+             EXPECT_EQ(f.regs.sp, 0x3FF);
+         }},
+        {"pop a0h through the register bus sets flags",
+         {0x5E7C},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.A0(), 0xFFFFFFFFABCD0000);
+             EXPECT_EQ(FlagsOf(f.regs), (AccFlags{0, 1, 1, 0})) << "bits 31 and 30 differ";
+         }},
+        {"pop mod1",
+         {0x8DC7},
+         [](F& f) { f.regs.sp = 0x3FF, f.Mem(0x3FF) = 0x2005; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.page, 5);
+             EXPECT_EQ(f.regs.cmd, 1);
+         }},
+        {"pop b1 sign-extends",
+         {0x0026},
+         [](F& f) { f.regs.sp = 0x3FF, f.Mem(0x3FF) = 0x8000; },
+         [](F& f) {
+             EXPECT_EQ(f.B1(), 0xFFFFFFFFFFFF8000);
+             EXPECT_EQ(f.regs.fm, 1);
+         }},
+        {"pop_r6", {0x0024}, pops, [](F& f) { EXPECT_EQ(f.regs.r[6], 0xABCD); }},
+        {"pop_repc",
+         {0xD7F0},
+         pops,
+         [](F& f) {
+             EXPECT_EQ(f.regs.repc, 0xABCD);
+             EXPECT_FALSE(f.regs.rep);
+         }},
+        {"pop_x0", {0xD494}, pops, [](F& f) { EXPECT_EQ(f.regs.x[0], 0xABCD); }},
+        {"pop_x1", {0xD495}, pops, [](F& f) { EXPECT_EQ(f.regs.x[1], 0xABCD); }},
+        {"pop_y1", {0x0004}, pops, [](F& f) { EXPECT_EQ(f.regs.y[1], 0xABCD); }},
+    });
+}
+
+// With program page 1 the fixture's fetches read its data words, so the
+// instruction sits in data word 0 and the stack well above it.
+TEST(FlowSemantics, ProgramPageOnTheStack) {
+    CpuFixture f;
+    f.data[0] = 0xD7FC; // push_prpage
+    f.regs.prpage = 1;
+    f.regs.sp = 0x400;
+    f.cpu.Run(1);
+    EXPECT_EQ(f.Mem(0x3FF), 1);
+    CpuFixture g;
+    g.data[0] = 0xD7F4; // pop_prpage: all 16 bits
+    g.regs.prpage = 1;
+    g.regs.sp = 0x3FF;
+    g.Mem(0x3FF) = 0xABCD;
+    g.cpu.Run(1);
+    EXPECT_EQ(g.regs.prpage, 0xABCD);
+    EXPECT_EQ(g.regs.sp, 0x400);
+}
+
+TEST(FlowSemantics, RepeatAndBlockRepeatFromRegisters) {
+    RunCases({
+        {"rep r1",
+         {0x0D01, 0x0088},
+         [](F& f) { f.regs.r[1] = 2; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 3);
+             EXPECT_FALSE(f.regs.rep);
+         },
+         4},
+        {"rep_r6",
+         {0x0002, 0x0088},
+         [](F& f) { f.regs.r[6] = 1; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.r[0], 2);
+             EXPECT_FALSE(f.regs.rep);
+         },
+         3},
+        {"bkrep r1 with an 18-bit end",
+         {0x5D21, 0x0005},
+         [](F& f) { f.regs.r[1] = 3; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.bkrep_stack[0].start, 2u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x10005u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
+             EXPECT_EQ(f.regs.bcn, 1);
+             EXPECT_EQ(f.regs.lp, 1);
+         }},
+        {"bkrep_r6",
+         {0x8FDE, 0x1234},
+         [](F& f) { f.regs.r[6] = 7; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.bkrep_stack[0].start, 2u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].end, 0x21234u);
+             EXPECT_EQ(f.regs.bkrep_stack[0].lc, 7);
+         }},
+        {"dint keeps pending requests",
+         {0x43C0},
+         [](F& f) { f.regs.ie = 1, f.regs.ip[1] = 1; },
+         [](F& f) {
+             EXPECT_EQ(f.regs.ie, 0);
+             EXPECT_EQ(f.regs.ip[1], 1);
+         }},
+    });
+}
+
+// The delayed interrupt returns are not modelled: they stop the DSP before
+// touching the stack.
+TEST(FlowSemantics, DelayedInterruptReturnsStop) {
+    for (u16 word : {u16{0xD7C0}, u16{0xD3C3}}) {
+        CpuFixture f;
+        f.regs.sp = 0x3FE;
+        f.regs.ie = 0;
+        try {
+            f.Exec({word});
+            ADD_FAILURE() << "did not stop";
+        } catch (const InvariantBroken& e) {
+            EXPECT_STREQ(e.what(), "UNREACHABLE");
+        }
+        EXPECT_EQ(f.regs.sp, 0x3FE);
+        EXPECT_EQ(f.regs.ie, 0);
+    }
+}
+
 TEST(Interrupts, InputZeroWinsAndInputOneWaits) {
     CpuFixture f;
     f.regs.ie = 1;
@@ -447,6 +644,32 @@ TEST(Interrupts, NotTakenDuringARepeat) {
     f.cpu.Run(1);
     EXPECT_EQ(f.regs.r[0], 4);
     EXPECT_EQ(f.regs.pc, 0x16u) << "entered right after the last repetition";
+}
+
+// A block of one instruction is interrupted between its passes like any
+// other block; the return resumes the passes where they stopped.
+TEST(Interrupts, TakenBetweenThePassesOfAOneInstructionBlock) {
+    CpuFixture f;
+    f.regs.ie = 1;
+    f.regs.im[0] = 1;
+    f.regs.sp = 0x0100;
+    f.Load({0x5C05, 0x0002, 0x0088, 0x57F0}); // bkrep 5, end 2: modr r0+1; wait
+    f.program[0x0006] = 0x45C0;               // reti
+    f.cpu.Run(2);
+    EXPECT_EQ(f.regs.r[0], 1);
+    f.cpu.SignalInterrupt(0);
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.r[0], 2);
+    EXPECT_EQ(f.regs.bkrep_stack[0].lc, 3);
+    EXPECT_EQ(f.regs.pc, 0x0006u);
+    EXPECT_EQ(f.Mem(0x00FF), 0x0000);
+    EXPECT_EQ(f.Mem(0x00FE), 0x0002) << "returns to the block's instruction";
+    f.cpu.Run(1);
+    EXPECT_EQ(f.regs.pc, 2u);
+    EXPECT_EQ(f.regs.ie, 1);
+    f.cpu.Run(20);
+    EXPECT_EQ(f.regs.r[0], 6) << "six passes in all";
+    EXPECT_EQ(f.regs.lp, 0);
 }
 
 TEST(Interrupts, VectoredEntryWithAndWithoutContextSwitch) {
@@ -497,6 +720,103 @@ TEST(IdleSkip, ABranchToItselfSkipsToTheEndOfTheRun) {
     EXPECT_EQ(f.regs.r[0], 2);
     EXPECT_EQ(f.regs.pc, 2u);
     EXPECT_LE(unit.on_ticks, 4u) << "the wait was skipped, not run";
+}
+
+// Each pass of a repeat or of a one-instruction block is one cycle, however
+// the run is cut into stretches: a unit that needs a real tick every 7
+// cycles cuts them short. Checked on the count the passes leave (modr
+// r0+1, modr r1+1 after it) and on the ticks the unit received.
+TEST(CycleTicks, EveryPassIsOneCycle) {
+    struct Loop {
+        const char* name;
+        std::vector<u16> code;
+    };
+    const Loop loops[] = {
+        {"block of one instruction", {0x5C63, 0x0002, 0x0088, 0x0089}}, // bkrep 99, end 2
+        {"repeat", {0x0C63, 0x0088, 0x0089}},                           // rep 99
+        {"repeated nop", {0x0C63, 0x0000, 0x0088}},                     // rep 99
+    };
+    for (const Loop& loop : loops) {
+        for (u64 skippable : {~0ull, 6ull}) {
+            SCOPED_TRACE(testing::Message() << loop.name << ", skippable " << skippable);
+            CpuFixture f;
+            CountingUnit unit(skippable);
+            f.timing.RegisterCallbacks(&unit);
+            for (std::size_t k = 0; k < loop.code.size(); ++k) f.program[k] = loop.code[k];
+            f.cpu.Run(1 + 40);
+            const bool nop = loop.code[1] == 0x0000;
+            EXPECT_EQ(f.regs.r[0], nop ? 0 : 40);
+            EXPECT_EQ(unit.ticks, 41u);
+            f.cpu.Run(60 + 1);
+            EXPECT_EQ(f.regs.r[0], nop ? 1 : 100) << "the last pass and the word after it";
+            EXPECT_EQ(f.regs.r[1], nop ? 0 : 1);
+            EXPECT_EQ(unit.ticks, 102u);
+        }
+    }
+}
+
+// The multiply-accumulate forms run the passes of a repeat or of a block of
+// one instruction in a loop of their own. Ten passes must leave what ten
+// copies of the instruction leave, in every mode the operation looks at.
+TEST(TightPasses, LeaveWhatTheCopiesLeave) {
+    struct Mode {
+        const char* name;
+        std::function<void(F&)> set;
+    };
+    const Mode modes[] = {
+        {"plain", [](F&) {}},
+        {"saturating stores", [](F& f) { f.regs.sata = 0; }},
+        {"high byte of y, product shifted left", [](F& f) { f.regs.hwm = 1, f.regs.ps[0] = 2, f.regs.ps[1] = 3; }},
+        {"r0 modulo 8", [](F& f) { f.regs.m[0] = 1, f.regs.modi = 7; }},
+        {"r0 bit-reversed", [](F& f) { f.regs.br[0] = 1; }},
+    };
+    const u16 words[] = {
+        0x8240, // mac x0 = r0, a0 += p0
+        0x8C44, // maa x0 = r4, a1 += p0 >> 16
+        0x5E24, // mma b0
+        0xD228, // mac y0 = (r4)+, x0 = (r0)+, a0 += p0
+    };
+    auto prepare = [](F& f, const Mode& mode) {
+        for (u32 k = 0; k < 0x100; ++k) f.Mem(static_cast<u16>(k)) = static_cast<u16>(k * 0x3F1B + 0x6000);
+        f.regs.r[0] = 3, f.regs.r[4] = 0x40;
+        f.regs.x[0] = 0x7FF0, f.regs.y[0] = 0x7F00, f.regs.x[1] = 0x8123, f.regs.y[1] = 0x4567;
+        f.regs.p[0] = 0x3FFF0000, f.regs.p[1] = 0xC0000000, f.regs.pe[1] = 1;
+        f.A0() = 0x7F00000000, f.B0() = 0x0012345678;
+        mode.set(f);
+    };
+    for (const Mode& mode : modes) {
+        for (u16 word : words) {
+            SCOPED_TRACE(testing::Message() << mode.name << ", word " << std::hex << word);
+            F copies;
+            prepare(copies, mode);
+            for (u32 k = 0; k < 10; ++k) copies.program[k] = word;
+            copies.cpu.Run(10);
+            const std::vector<std::vector<u16>> loops = {
+                {0x0C09, word},         // rep 9
+                {0x5C09, 0x0002, word}, // bkrep 9, block end 2
+            };
+            for (const std::vector<u16>& loop : loops) {
+                F f;
+                prepare(f, mode);
+                for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
+                f.cpu.Run(1 + 10);
+                EXPECT_EQ(f.regs.pc, loop.size());
+                for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(f.regs.acc[k], copies.regs.acc[k]) << k;
+                for (unsigned k = 0; k < 2; ++k) {
+                    EXPECT_EQ(f.regs.p[k], copies.regs.p[k]);
+                    EXPECT_EQ(f.regs.pe[k], copies.regs.pe[k]);
+                    EXPECT_EQ(f.regs.x[k], copies.regs.x[k]);
+                    EXPECT_EQ(f.regs.y[k], copies.regs.y[k]);
+                }
+                for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(f.regs.r[k], copies.regs.r[k]) << k;
+                EXPECT_EQ(FlagsOf(f.regs), FlagsOf(copies.regs));
+                EXPECT_EQ(f.regs.fc0, copies.regs.fc0);
+                EXPECT_EQ(f.regs.fv, copies.regs.fv);
+                EXPECT_EQ(f.regs.fvl, copies.regs.fvl);
+                EXPECT_EQ(f.regs.flm, copies.regs.flm);
+            }
+        }
+    }
 }
 
 TEST(IdleSkip, AUnitLimitsTheSkip) {
