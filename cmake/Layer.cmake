@@ -38,8 +38,7 @@ function(fen_layer name)
     endif()
     target_link_libraries(${name}_tests PRIVATE ${L_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     fen_test_paths(${name}_tests FEN_TEST_DATA_DIR ${CMAKE_CURRENT_BINARY_DIR})
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    fen_gtest_suites(${name}_tests)
   endif()
 
   file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)

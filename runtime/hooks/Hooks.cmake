@@ -41,8 +41,7 @@ if(TARGET fen_runtime_tests)
     fen_test_executable(fen_runtime_hooks_tests PRECOMPILE runtime/kit.h runtime/tests/test_console.h)
     target_link_libraries(fen_runtime_hooks_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fen_runtime_hooks>"
                           GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(fen_runtime_hooks_tests DISCOVERY_TIMEOUT 60
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    fen_gtest_suites(fen_runtime_hooks_tests)
   endif()
 endif()
 
