@@ -111,8 +111,11 @@ int RecompRunLoop(u32 targetPc, u32 targetSp, bool untilReturn) {
         const u32 pc = RecompCurrentPc(cpu.R, cpu.CPSR);
         if (untilReturn) {
             if (pc == targetPc && cpu.R[13] == targetSp) return 0;
-            if (cpu.R[13] > targetSp && recomp.currentFiber->unwindFrames.size() >= 2 && IsUserOrSystem(cpu.CPSR) &&
-                !recomp.noUnwind && !recomp.unwind.disabled)
+            // An outer run's exact place is reached by popping past the inner
+            // frames or, after a user-mode stack switch (a co-task scheduler),
+            // from another stack, whichever of the two stacks lies higher.
+            if (recomp.currentFiber->unwindFrames.size() >= 2 && IsUserOrSystem(cpu.CPSR) && !recomp.noUnwind &&
+                !recomp.unwind.disabled)
                 TryUnwind(pc, cpu.R[13]);
         }
         if (pc == kBiosResetEntry) {
