@@ -38,109 +38,110 @@ constexpr u32 kMsFloorSkipped = 0x009;      // u8: floor; 1 when no turns run on
 constexpr u32 kMsFloorClearPending = 0x00A; // u8: floor; the floor-clear screen is shown
 constexpr u32 kMsFloorFlag00B = 0x00B, kMsFloorFlag00C = 0x00C, kMsFloorFlag00D = 0x00D, kMsFloorFlag00F = 0x00F,
               kMsFloorFlag010 = 0x010, kMsFloorFlag011 = 0x011; // u8 each, floor (+0x00F set to 1)
-constexpr u32 kMsAreaProperty012 = 0x012;   // u8: floor, main program 0x02051440 of the area
-constexpr u32 kMsAreaProperty013 = 0x013;   // u8: floor, main program 0x02051468 of the area
-constexpr u32 kMsFloorEndReason = 0x018;    // s32: floor; 1 to 5 end the run
-constexpr u32 kMsFloorStart01C = 0x01C;     // u16: 99 at the floor's start
-constexpr u32 kMsFloorStart0C4 = 0x0C4;     // s32: 0 at the floor's start
+constexpr u32 kMsAreaProperty012 = 0x012;                       // u8: floor, main program 0x02051440 of the area
+constexpr u32 kMsAreaProperty013 = 0x013;                       // u8: floor, main program 0x02051468 of the area
+constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1 to 5 end the run
+constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
+constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
-constexpr u32 kMsColourMap = 0x1E0;         // 256 x 4 bytes: the colour mapping table
-constexpr u32 kMsByte228 = 0x228;           // u8
-constexpr u32 kMsWord22C = 0x22C;           // s32
-constexpr u32 kMsWord610 = 0x610;           // s32: 0 at the run's set-up
-constexpr u32 kMsWord614 = 0x614;           // s32: -1, floor
-constexpr u32 kMsRecords618 = 0x618;        // 4 x 16 bytes
-constexpr u32 kMsFloorClearRecord = 0x648;  // record passed to the end-of-floor message
-constexpr u32 kMsAreaId = 0x748;            // u8: run
-constexpr u32 kMsFloor = 0x749;             // u8: run, +1 per floor advanced
-constexpr u32 kMsRunParam02 = 0x74C;        // s16: run parameter +0x02
-constexpr u32 kMsRunParam14 = 0x750;        // u32: run parameter word +0x14
-constexpr u32 kMsRunParam18 = 0x754;        // u32: run parameter word +0x18
-constexpr u32 kMsEndRequest = 0x758;        // u8: 0 when the turns start; 1 or 2 end the floor
+constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
+constexpr u32 kMsByte228 = 0x228;          // u8
+constexpr u32 kMsWord22C = 0x22C;          // s32
+constexpr u32 kMsWord610 = 0x610;          // s32: 0 at the run's set-up
+constexpr u32 kMsWord614 = 0x614;          // s32: -1, floor
+constexpr u32 kMsRecords618 = 0x618;       // 4 x 16 bytes
+constexpr u32 kMsFloorClearRecord = 0x648; // record passed to the end-of-floor message
+constexpr u32 kMsAreaId = 0x748;           // u8: run
+constexpr u32 kMsFloor = 0x749;            // u8: run, +1 per floor advanced
+constexpr u32 kMsRunParam02 = 0x74C;       // s16: run parameter +0x02
+constexpr u32 kMsRunParam14 = 0x750;       // u32: run parameter word +0x14
+constexpr u32 kMsRunParam18 = 0x754;       // u32: run parameter word +0x18
+constexpr u32 kMsEndRequest = 0x758;       // u8: 0 when the turns start; 1 or 2 end the floor
 constexpr u32 kMsRunParam06 = 0x759, kMsRunParam08 = 0x75A, kMsRunParam09 = 0x75B, kMsRunParam05 = 0x75C,
               kMsRunParam0A = 0x75D, kMsRunParam0B = 0x75E, kMsRunParam0C = 0x75F; // u8 copies of run parameters
-constexpr u32 kMsFloorTask = 0x760;         // FloorTask, 29 bytes
-constexpr u32 kMsHalf780 = 0x780, kMsHalf782 = 0x782, kMsHalf786 = 0x786; // u16: 0 at the full floor set-up
-constexpr u32 kMsAreaHalf784 = 0x784;       // u16: main program 0x020512B0 of the area
-constexpr u32 kMsHalf788 = 0x788;           // u16: 10 at a new floor
+constexpr u32 kMsFloorTask = 0x760;                                                // FloorTask, 29 bytes
+constexpr u32 kMsHalf780 = 0x780, kMsHalf782 = 0x782, kMsHalf786 = 0x786;          // u16: 0 at the full floor set-up
+constexpr u32 kMsAreaHalf784 = 0x784;                                     // u16: main program 0x020512B0 of the area
+constexpr u32 kMsHalf788 = 0x788;                                         // u16: 10 at a new floor
 constexpr u32 kMsByte78A = 0x78A, kMsByte78B = 0x78B, kMsByte78C = 0x78C; // u8: 0 at the floor's start
 constexpr u32 kMsByte78D = 0x78D, kMsByte78F = 0x78F, kMsExtraFloorEnd = 0x790, kMsByte791 = 0x791,
               kMsByte792 = 0x792, kMsByte793 = 0x793, kMsByte794 = 0x794; // u8
-constexpr u32 kMsHalf796 = 0x796;           // u16: a literal value
-constexpr u32 kMsRunKind = 0x798;           // s8: run parameter +0x0D; 1, 2 and 3 handled apart
+constexpr u32 kMsHalf796 = 0x796;                                         // u16: a literal value
+constexpr u32 kMsRunKind = 0x798;                     // s8: run parameter +0x0D; 1, 2 and 3 handled apart
 constexpr u32 kMsByte799 = 0x799, kMsByte79A = 0x79A; // u8
-constexpr u32 kMsAreaSByte = 0x79B;         // s8: Def12SByte of the area
-constexpr u32 kMsFloorSeed = 0x79C;         // u32: the new floor's seed
-constexpr u32 kMsRunSeed = 0x7A0;           // u32: the run's seed
+constexpr u32 kMsAreaSByte = 0x79B;                   // s8: Def12SByte of the area
+constexpr u32 kMsFloorSeed = 0x79C;                   // u32: the new floor's seed
+constexpr u32 kMsRunSeed = 0x7A0;                     // u32: the run's seed
 constexpr u32 kMsHalf7A4 = 0x7A4, kMsHalf7A6 = 0x7A6; // u16: 99 at the full floor set-up
-constexpr u32 kMsHalf7A8 = 0x7A8;           // s16
-constexpr u32 kMsRandWord8 = 0x7AC;         // u32: word 8 of the mode's random state, kept
+constexpr u32 kMsHalf7A8 = 0x7A8;                     // s16
+constexpr u32 kMsRandWord8 = 0x7AC;                   // u32: word 8 of the mode's random state, kept
 constexpr u32 kMsWord7BC = 0x7BC, kMsWord7C0 = 0x7C0, kMsWord7C4 = 0x7C4; // u32
-constexpr u32 kMsByte7C8 = 0x7C8, kMsByte7C9 = 0x7C9; // u8
-constexpr u32 kMsRunParamAC = 0x7CC;        // u32: run parameter word +0xAC
-constexpr u32 kMsRecord7D0 = 0x7D0;         // eight 4-byte entries and a u16 at +0x20
-constexpr u32 kMsIdList = 0x3974;           // 8-byte records, count at kMsIdListCount
-constexpr u32 kMsWord3E1C = 0x3E1C;         // s32
-constexpr u32 kMsIdListCount = 0x3E20;      // s32
-constexpr u32 kMsIdListBuilt = 0x3E28;      // u8: 0 at every floor
-constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
-constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39; // u8: 0 at a new floor
-constexpr u32 kMsHalf3E3A = 0x3E3A;         // s16: one of four literal values
-constexpr u32 kMsByte40C4 = 0x40C4;         // u8: set by GenerateGridLayout
-constexpr u32 kMsByte40C8 = 0x40C8;         // u8
-constexpr u32 kMsWord40CC = 0x40CC;         // u32
-constexpr u32 kMsContinuedFloor = 0x40D0;   // u32: while nonzero the floor number does not advance
-constexpr u32 kMsLayoutId = 0x40D4;         // s16
-constexpr u32 kMsLayoutId2 = 0x40D6;        // u16
-constexpr u32 kMsHalf40D8 = 0x40D8;         // u16: 29, 6, 28 or 27
-constexpr u32 kMsGridKind = 0x40DA;         // u8
-constexpr u32 kMsTiles = 0x40E0;            // 32 rows x 56 tiles of 20 bytes
+constexpr u32 kMsByte7C8 = 0x7C8, kMsByte7C9 = 0x7C9;                     // u8
+constexpr u32 kMsRunParamAC = 0x7CC;                                      // u32: run parameter word +0xAC
+constexpr u32 kMsRecord7D0 = 0x7D0;                                       // eight 4-byte entries and a u16 at +0x20
+constexpr u32 kMsIdList = 0x3974;                                         // 8-byte records, count at kMsIdListCount
+constexpr u32 kMsWord3E1C = 0x3E1C;                                       // s32
+constexpr u32 kMsIdListCount = 0x3E20;                                    // s32
+constexpr u32 kMsIdListBuilt = 0x3E28;                                    // u8: 0 at every floor
+constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30;             // s32: 0x400 and 10 at a new floor
+constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;                 // u8: 0 at a new floor
+constexpr u32 kMsHalf3E3A = 0x3E3A;                                       // s16: one of four literal values
+constexpr u32 kMsByte40C4 = 0x40C4;                                       // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C8 = 0x40C8;                                       // u8
+constexpr u32 kMsWord40CC = 0x40CC;                                       // u32
+constexpr u32 kMsContinuedFloor = 0x40D0; // u32: while nonzero the floor number does not advance
+constexpr u32 kMsLayoutId = 0x40D4;       // s16
+constexpr u32 kMsLayoutId2 = 0x40D6;      // u16
+constexpr u32 kMsHalf40D8 = 0x40D8;       // u16: 29, 6, 28 or 27
+constexpr u32 kMsGridKind = 0x40DA;       // u8
+constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
-constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
-constexpr u32 kMsPairsCCEC = 0xCCEC;        // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsBytesCD0C = 0xCD0C;        // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;      // up to +0xCD6D: event and display fields
-constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39; // u8
+constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2;               // s16: set by GenerateGridLayout
+constexpr u32 kMsPairsCCEC = 0xCCEC;                                    // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsBytesCD0C = 0xCD0C;                                    // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14;                                  // up to +0xCD6D: event and display fields
+constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
               kMsEventByteCD5D = 0xCD5D; // u8
-constexpr u32 kMsTilePtrTable = 0xD2E4;     // 32 rows x 56 pointers
+constexpr u32 kMsTilePtrTable = 0xD2E4;  // 32 rows x 56 pointers
 constexpr u32 kTilePtrRowBytes = 224;
 constexpr u32 kMsGridDrawE445 = 0xE445, kMsGridDrawE447 = 0xE447, kMsGridDrawE448 = 0xE448; // u8
-constexpr u32 kMsByteEEE4 = 0xEEE4, kMsByteEEE9 = 0xEEE9; // u8
-constexpr u32 kMsWord12AA4 = 0x12AA4;       // s32
-constexpr u32 kMsByte12AA8 = 0x12AA8;       // u8
-constexpr u32 kMsByte12AFC = 0x12AFC;       // u8
-constexpr u32 kMsWord12B20 = 0x12B20;       // s32
-constexpr u32 kMsByte12B24 = 0x12B24, kMsByte12B25 = 0x12B25; // u8
-constexpr u32 kMsEntityPtrTable = 0x12B28;  // 40 pointers: 0-3 party, 4-19 second list, 20-39 third list
+constexpr u32 kMsByteEEE4 = 0xEEE4, kMsByteEEE9 = 0xEEE9;                                   // u8
+constexpr u32 kMsWord12AA4 = 0x12AA4;                                                       // s32
+constexpr u32 kMsByte12AA8 = 0x12AA8;                                                       // u8
+constexpr u32 kMsByte12AFC = 0x12AFC;                                                       // u8
+constexpr u32 kMsWord12B20 = 0x12B20;                                                       // s32
+constexpr u32 kMsByte12B24 = 0x12B24, kMsByte12B25 = 0x12B25;                               // u8
+constexpr u32 kMsEntityPtrTable = 0x12B28; // 40 pointers: 0-3 party, 4-19 second list, 20-39 third list
 constexpr u32 kEntitySlots = 40, kPartySlots = 4, kSecondListSlots = 16, kThirdListFirst = 20;
 constexpr u32 kMsSecondListPtrs = 0x12B38, kMsThirdListPtrs = 0x12B78;
-constexpr u32 kMsPoolTableA = 0x12BC8;      // 64 pointers into kMsPoolA
-constexpr u32 kMsPoolTableB = 0x12CC8;      // 64 pointers into kMsPoolB
-constexpr u32 kMsSingleRecordPtr = 0x12DC8; // pointer to kMsSingleRecord
-constexpr u32 kMsPartyEntities = 0x12DCC;   // 4 GridEntity records
-constexpr u32 kMsSecondListEntities = 0x130AC; // 16 GridEntity records
+constexpr u32 kMsPoolTableA = 0x12BC8;                // 64 pointers into kMsPoolA
+constexpr u32 kMsPoolTableB = 0x12CC8;                // 64 pointers into kMsPoolB
+constexpr u32 kMsSingleRecordPtr = 0x12DC8;           // pointer to kMsSingleRecord
+constexpr u32 kMsPartyEntities = 0x12DCC;             // 4 GridEntity records
+constexpr u32 kMsSecondListEntities = 0x130AC;        // 16 GridEntity records
 constexpr u32 kMsPoolA = 0x13C2C, kMsPoolB = 0x16A2C; // 64 x 184 bytes each
 constexpr u32 kMsSingleRecord = 0x1982C;
 constexpr u32 kGridEntityBytes = 184, kPoolRecords = 64;
-constexpr u32 kMsPairs198E4 = 0x198E4;      // four 8-byte pairs
+constexpr u32 kMsPairs198E4 = 0x198E4; // four 8-byte pairs
 constexpr u32 kMsWord19904 = 0x19904, kMsWord19908 = 0x19908, kMsWord1990C = 0x1990C, kMsWord19910 = 0x19910;
-constexpr u32 kMsHalves19914 = 0x19914;     // u16 array
-constexpr u32 kMsViewFields = 0x1A21C;      // up to +0x1A258: view and display fields
+constexpr u32 kMsHalves19914 = 0x19914;               // u16 array
+constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view and display fields
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
-constexpr u32 kMsWord1A238 = 0x1A238;       // u32
-constexpr u32 kMsIconPriority = 0x1A23C;    // u8: priority of the entity status icons
+constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
+constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
 constexpr u32 kMsDisplay1A23F = 0x1A23F, kMsDisplay1A240 = 0x1A240; // u8: 1 at the run's set-up
-constexpr u32 kMsRestoreByte1A245 = 0x1A245; // u8: read when a floor is restored
-constexpr u32 kMsTurnsOver = 0x1A24D;       // u8: 0 while the turns run, 1 after them
-constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5, kMsDescGridKind = 0x286C4; // u8: floor description
+constexpr u32 kMsRestoreByte1A245 = 0x1A245;                        // u8: read when a floor is restored
+constexpr u32 kMsTurnsOver = 0x1A24D;                               // u8: 0 while the turns run, 1 after them
+constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
+              kMsDescGridKind = 0x286C4;                      // u8: floor description
 constexpr u32 kMsWord2C804 = 0x2C804, kMsWord2CAF8 = 0x2CAF8; // s32: 0 at the run's set-up
-constexpr u32 kMsRunRecord = 0x2CA0C;       // 232 bytes, copied back to the run parameters at the end
-constexpr u32 kMsFloorLimit = 0x2CAF4;      // u8: the run ends when floor + 1 reaches it
-constexpr u32 kMsWord2CB0C = 0x2CB0C;       // s32: 0 at a new floor
-constexpr u32 kMsRestoredLeader = 0x2CB10;  // u8
+constexpr u32 kMsRunRecord = 0x2CA0C;      // 232 bytes, copied back to the run parameters at the end
+constexpr u32 kMsFloorLimit = 0x2CAF4;     // u8: the run ends when floor + 1 reaches it
+constexpr u32 kMsWord2CB0C = 0x2CB0C;      // s32: 0 at a new floor
+constexpr u32 kMsRestoredLeader = 0x2CB10; // u8
 constexpr u32 kModeStateMinBytes = 0x2CB14;
 
 // FloorTask: 29 bytes at kMsFloorTask.
@@ -154,9 +155,9 @@ constexpr u32 kFtValueC = 0x08;   // s16
 constexpr u32 kFtEntry0E = 0x0A;  // s16: the task entry's s16 +0x0E
 constexpr u32 kFtTargetId = 0x0C; // s16
 constexpr u32 kFtHalf0E = 0x0E, kFtHalf10 = 0x10, kFtHalf12 = 0x12, kFtHalf14 = 0x14; // s16
-constexpr u32 kFtOverride = 0x16; // u8: grid-kind override or marker value
+constexpr u32 kFtOverride = 0x16;                 // u8: grid-kind override or marker value
 constexpr u32 kFtFlag17 = 0x17, kFtFlag18 = 0x18; // u8
 constexpr u32 kFtByte1A = 0x1A, kFtByte1B = 0x1B; // u8
-constexpr u32 kFtByte1C = 0x1C;   // u8: 100 for some kinds
+constexpr u32 kFtByte1C = 0x1C;                   // u8: 100 for some kinds
 constexpr u32 kFloorTaskBytes = 29;
 } // namespace ov29

@@ -20,13 +20,6 @@ inline void JumpThroughWord(u32* r, const fen::Routine& veneer, u32 word) {
 }
 } // namespace
 
-#define OV29_VENEER(name)                                 \
-    FEN_FUNC(name) {                                      \
-        FEN_CYCLES(3);                                    \
-        JumpThroughWord(r, name##_routine, kVeneerWord);  \
-        FEN_JUMP(r[12]);                                  \
-    }
-
 // Shows the panel record it is given (r1 = 1) through the main program.
 FEN_FUNC(ForwardToLiteralOne) {
     FEN_CYCLES(4);
@@ -59,8 +52,18 @@ FEN_FUNC(Ov10WindowSequenceA) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
-OV29_VENEER(ForwardToLiteralF)
-OV29_VENEER(ForwardToLiteralG)
+// Far calls of the panel routines (their target words are what those routines call).
+FEN_FUNC(ForwardToLiteralF) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralF_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
+
+FEN_FUNC(ForwardToLiteralG) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralG_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
 
 // Passes r0-r3 on unchanged and the six stack values as words: the bytes
 // zero-extended, the halfwords sign-extended, as overlay 10's sprite routine
@@ -112,7 +115,12 @@ FEN_FUNC(Ov10WindowSequenceB) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
-OV29_VENEER(ForwardToLiteralH)
+// A far call of the panel routines.
+FEN_FUNC(ForwardToLiteralH) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralH_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
 
 // An empty routine.
 FEN_FUNC(ReturnOnly) {
@@ -131,9 +139,18 @@ FEN_FUNC(Ov10WindowSequenceD) {
 }
 
 // The grid mode's scheduler pass, reached once per frame.
-OV29_VENEER(ForwardToLiteralI)
+FEN_FUNC(ForwardToLiteralI) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralI_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
+
 // The first set-up call of the mode's entry.
-OV29_VENEER(ForwardToLiteralJ)
+FEN_FUNC(ForwardToLiteralJ) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralJ_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
 
 // The word at r0.
 FEN_FUNC(LoadWord) {
@@ -143,8 +160,20 @@ FEN_FUNC(LoadWord) {
 }
 
 // Routines that overlays 30 and 31 and the main sequence reach by address.
-OV29_VENEER(ForwardToLiteralA)
-OV29_VENEER(ForwardToLiteralB)
-OV29_VENEER(ForwardToLiteralC)
+FEN_FUNC(ForwardToLiteralA) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralA_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
 
-#undef OV29_VENEER
+FEN_FUNC(ForwardToLiteralB) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralB_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}
+
+FEN_FUNC(ForwardToLiteralC) {
+    FEN_CYCLES(3);
+    JumpThroughWord(r, ForwardToLiteralC_routine, kVeneerWord);
+    FEN_JUMP(r[12]);
+}

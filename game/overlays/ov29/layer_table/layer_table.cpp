@@ -122,17 +122,17 @@ FEN_FUNC(LayerTableApply) {
 FEN_FUNC(DisplayCellsInit) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
-#define OV29_EACH_CELL(callee)    \
-    r[0] = 0, r[1] = 0;           \
-    FEN_CALL_NTH(callee, 1);      \
-    FEN_CYCLES(2);                \
-    r[0] = 1, r[1] = 0;           \
-    FEN_CALL_NTH(callee, 2);      \
-    FEN_CYCLES(2);                \
-    r[0] = 0, r[1] = 1;           \
-    FEN_CALL_NTH(callee, 3);      \
-    FEN_CYCLES(2);                \
-    r[0] = 1, r[1] = 1;           \
+#define OV29_EACH_CELL(callee) \
+    r[0] = 0, r[1] = 0;        \
+    FEN_CALL_NTH(callee, 1);   \
+    FEN_CYCLES(2);             \
+    r[0] = 1, r[1] = 0;        \
+    FEN_CALL_NTH(callee, 2);   \
+    FEN_CYCLES(2);             \
+    r[0] = 0, r[1] = 1;        \
+    FEN_CALL_NTH(callee, 3);   \
+    FEN_CYCLES(2);             \
+    r[0] = 1, r[1] = 1;        \
     FEN_CALL_NTH(callee, 4)
     OV29_EACH_CELL(DisplayLayerClear);
     FEN_CYCLES(2);

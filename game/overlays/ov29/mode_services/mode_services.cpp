@@ -5,7 +5,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kFadeStep = 0x4000;     // a quarter of the full level per frame
+constexpr u32 kFadeStep = 0x4000; // a quarter of the full level per frame
 constexpr u32 kFadeModeIn = 1, kFadeModeOut = 2;
 constexpr u32 kTableValueIn = 32, kTableValueOut = 1; // the fade table's display value before and after
 constexpr u32 kTopRow = 0;

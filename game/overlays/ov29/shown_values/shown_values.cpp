@@ -175,8 +175,7 @@ FEN_FUNC(RefreshShownValues) {
     r[4] = Block(r);
     if (r[4] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(6);
-    if (fen::Ld8(r, r[4] + kSvForce) != 0 ||
-        fen::LdS16(r, r[4] + kSvLevel1) != fen::LdS16(r, r[4] + kSvApplied1)) {
+    if (fen::Ld8(r, r[4] + kSvForce) != 0 || fen::LdS16(r, r[4] + kSvLevel1) != fen::LdS16(r, r[4] + kSvApplied1)) {
         r[0] = fen::LdS16(r, r[4] + kSvLevel1);
         r[1] = 1;
         FEN_CALL_NTH(ShownValueApply, 1);
@@ -184,8 +183,7 @@ FEN_FUNC(RefreshShownValues) {
         fen::St16(r, r[4] + kSvApplied1, fen::Ld16(r, r[4] + kSvLevel1));
     }
     FEN_CYCLES(6);
-    if (fen::Ld8(r, r[4] + kSvForce) != 0 ||
-        fen::LdS16(r, r[4] + kSvLevel0) != fen::LdS16(r, r[4] + kSvApplied0)) {
+    if (fen::Ld8(r, r[4] + kSvForce) != 0 || fen::LdS16(r, r[4] + kSvLevel0) != fen::LdS16(r, r[4] + kSvApplied0)) {
         r[0] = fen::LdS16(r, r[4] + kSvLevel0);
         r[1] = 0;
         FEN_CALL_NTH(ShownValueApply, 2);

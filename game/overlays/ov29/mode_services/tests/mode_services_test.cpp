@@ -23,7 +23,8 @@ protected:
 };
 
 TEST_F(ModeServicesTest, AtLeast16IsASignedTest) {
-    const std::pair<u32, u32> cases[] = {{15, 0}, {16, 1}, {17, 1}, {0xFFFFFFFF, 0}, {0x7FFFFFFF, 1}, {0x80000000, 0}};
+    const std::pair<u32, u32> cases[] = {{15, 0},         {16, 1},         {17, 1},
+                                         {0xFFFFFFFF, 0}, {0x7FFFFFFF, 1}, {0x80000000, 0}};
     for (const auto& [value, result] : cases) EXPECT_EQ(Call(AtLeast16_routine, {value}).r0, result) << value;
 }
 

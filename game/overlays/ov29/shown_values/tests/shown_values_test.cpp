@@ -153,7 +153,7 @@ TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
         bool applies0, applies1;
     };
     const Case cases[] = {
-        {0, 256, 256, 256, 256, false, false}, {0, 200, 256, 256, 256, true, false},
+        {0, 256, 256, 256, 256, false, false},   {0, 200, 256, 256, 256, true, false},
         {0, 256, 256, 0xFF00, 256, false, true}, {1, 256, 256, 256, 256, true, true},
         {0, 10, 20, 30, 40, true, true},
     };

@@ -133,8 +133,8 @@ TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
         for (const auto& c : CallsTo(IconAnimUpload_routine.address)) uploads.push_back(c.r0);
         EXPECT_EQ(uploads, (std::vector<u32>{firstIcon, firstIcon + 1, firstIcon + 2, firstIcon + 3}));
         const std::vector<std::tuple<u32, u32, u32, u32>> expected = {
-            {Element(0), 0, kView, 1},  {Element(0), 1, kView, 1},  {Element(6), 0, kView, 1},
-            {Element(6), 1, kView, 1},  {Element(21), 0, kView, 1}, {Element(21), 1, kView, 1},
+            {Element(0), 0, kView, 1}, {Element(0), 1, kView, 1},  {Element(6), 0, kView, 1},
+            {Element(6), 1, kView, 1}, {Element(21), 0, kView, 1}, {Element(21), 1, kView, 1},
         };
         EXPECT_EQ(steps, expected);
         for (u32 slot : {0u, 6u, 21u}) EXPECT_EQ(Peek8(Element(slot) + 68), 0u);
