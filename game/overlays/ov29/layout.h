@@ -1,6 +1,7 @@
 // Record layouts of overlay 29, the grid mode, shared by its modules: the
-// mode's state block `ModeState` with its floor task block, and the register
-// masks of the routines' frames. Every grid-mode routine reaches `ModeState`
+// mode's state block `ModeState` with its floor task block, the grid entity
+// record `GridEntity` with the actors' data block `GridEntityData`, and the
+// register masks of the routines' frames. Every grid-mode routine reaches `ModeState`
 // through the mode-state pointer word; its offsets are a format shared with
 // code that runs interpreted and with the ROM's data.
 #pragma once
@@ -55,6 +56,7 @@ constexpr u32 kMsAreaId = 0x748;           // u8: run
 constexpr u32 kMsFloor = 0x749;            // u8: run, +1 per floor advanced
 constexpr u32 kMsRunParam02 = 0x74C;       // s16: run parameter +0x02
 constexpr u32 kMsRunParam14 = 0x750;       // u32: run parameter word +0x14
+constexpr u32 kMsFloorCompare = 0x751;     // u8: compared with the floor by the mode check
 constexpr u32 kMsRunParam18 = 0x754;       // u32: run parameter word +0x18
 constexpr u32 kMsEndRequest = 0x758;       // u8: 0 when the turns start; 1 or 2 end the floor
 constexpr u32 kMsRunParam06 = 0x759, kMsRunParam08 = 0x75A, kMsRunParam09 = 0x75B, kMsRunParam05 = 0x75C,
@@ -79,27 +81,33 @@ constexpr u32 kMsWord7BC = 0x7BC, kMsWord7C0 = 0x7C0, kMsWord7C4 = 0x7C4; // u32
 constexpr u32 kMsByte7C8 = 0x7C8, kMsByte7C9 = 0x7C9;                     // u8
 constexpr u32 kMsRunParamAC = 0x7CC;                                      // u32: run parameter word +0xAC
 constexpr u32 kMsRecord7D0 = 0x7D0;                                       // eight 4-byte entries and a u16 at +0x20
-constexpr u32 kMsIdList = 0x3974;                                         // 8-byte records, count at kMsIdListCount
-constexpr u32 kMsWord3E1C = 0x3E1C;                                       // s32
-constexpr u32 kMsIdListCount = 0x3E20;                                    // s32
-constexpr u32 kMsIdListBuilt = 0x3E28;                                    // u8: 0 at every floor
-constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30;             // s32: 0x400 and 10 at a new floor
-constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;                 // u8: 0 at a new floor
-constexpr u32 kMsHalf3E3A = 0x3E3A;                                       // s16: one of four literal values
-constexpr u32 kMsByte40C4 = 0x40C4;                                       // u8: set by GenerateGridLayout
-constexpr u32 kMsByte40C8 = 0x40C8;                                       // u8
-constexpr u32 kMsWord40CC = 0x40CC;                                       // u32
-constexpr u32 kMsContinuedFloor = 0x40D0; // u32: while nonzero the floor number does not advance
-constexpr u32 kMsLayoutId = 0x40D4;       // s16
-constexpr u32 kMsLayoutId2 = 0x40D6;      // u16
-constexpr u32 kMsHalf40D8 = 0x40D8;       // u16: 29, 6, 28 or 27
-constexpr u32 kMsGridKind = 0x40DA;       // u8
-constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
+constexpr u32 kMsEntityData = 0x7F4;                          // 20 GridEntityData blocks: 0-3 party, 4-19 second list
+constexpr u32 kMsSecondListData = 0x10F4;                     // the second list's first block (block 4)
+constexpr u32 kMsIdList = 0x3974;                             // 8-byte records, count at kMsIdListCount
+constexpr u32 kMsWord3E1C = 0x3E1C;                           // s32
+constexpr u32 kMsIdListCount = 0x3E20;                        // s32
+constexpr u32 kMsIdListBuilt = 0x3E28;                        // u8: 0 at every floor
+constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
+constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;     // u8: 0 at a new floor
+constexpr u32 kMsHalf3E3A = 0x3E3A;                           // s16: one of four literal values
+constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks of 6 bytes, one per record of kMsPoolA
+constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 list entries the display pass serves
+constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
+constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
+constexpr u32 kMsWord40CC = 0x40CC;                           // u32
+constexpr u32 kMsContinuedFloor = 0x40D0;                     // u32: while nonzero the floor number does not advance
+constexpr u32 kMsLayoutId = 0x40D4;                           // s16
+constexpr u32 kMsLayoutId2 = 0x40D6;                          // u16
+constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 or 27
+constexpr u32 kMsGridKind = 0x40DA;                           // u8
+constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
-constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2;               // s16: set by GenerateGridLayout
-constexpr u32 kMsPairsCCEC = 0xCCEC;                                    // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsBytesCD0C = 0xCD0C;                                    // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;                                  // up to +0xCD6D: event and display fields
+constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
+constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
+constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
@@ -128,13 +136,19 @@ constexpr u32 kMsPairs198E4 = 0x198E4; // four 8-byte pairs
 constexpr u32 kMsWord19904 = 0x19904, kMsWord19908 = 0x19908, kMsWord1990C = 0x1990C, kMsWord19910 = 0x19910;
 constexpr u32 kMsHalves19914 = 0x19914;               // u16 array
 constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view and display fields
+constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: the followed entity's tile
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
+constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
 constexpr u32 kMsDisplay1A23F = 0x1A23F, kMsDisplay1A240 = 0x1A240; // u8: 1 at the run's set-up
-constexpr u32 kMsRestoreByte1A245 = 0x1A245;                        // u8: read when a floor is restored
-constexpr u32 kMsTurnsOver = 0x1A24D;                               // u8: 0 while the turns run, 1 after them
+constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
+constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
+constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
+constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
+constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
+constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
               kMsDescGridKind = 0x286C4;                      // u8: floor description
 constexpr u32 kMsWord2C804 = 0x2C804, kMsWord2CAF8 = 0x2CAF8; // s32: 0 at the run's set-up
@@ -160,4 +174,80 @@ constexpr u32 kFtFlag17 = 0x17, kFtFlag18 = 0x18; // u8
 constexpr u32 kFtByte1A = 0x1A, kFtByte1B = 0x1B; // u8
 constexpr u32 kFtByte1C = 0x1C;                   // u8: 100 for some kinds
 constexpr u32 kFloorTaskBytes = 29;
+// GridEntity: kGridEntityBytes (184), the record of everything on the grid;
+// the lists of EntityPtrTable and the two pools point at fixed records.
+constexpr u32 kThirdListSlots = 20, kActorSlots = kPartySlots + kSecondListSlots;
+constexpr u32 kKind3DataBytes = 6, kKind2DataBytes = 4;
+constexpr u32 kEntKind = 0x00;          // u32: 0 free, 1 actor, 2 and 3 objects, 5 special, 6 scratch
+constexpr u32 kEntTileX = 0x04;         // s16
+constexpr u32 kEntTileY = 0x06;         // s16
+constexpr u32 kEntPixelX = 0x0C;        // s32, 1/256 pixel
+constexpr u32 kEntPixelY = 0x10;        // s32
+constexpr u32 kEntWord1C = 0x1C;        // u32
+constexpr u32 kEntActive = 0x20;        // u8
+constexpr u32 kEntDisplayed = 0x21;     // u8
+constexpr u32 kEntByte22 = 0x22;        // u8
+constexpr u32 kEntByte23 = 0x23;        // u8
+constexpr u32 kEntSlot = 0x24;          // u8: slot within its list
+constexpr u32 kEntSerial = 0x26;        // u16
+constexpr u32 kEntAnimStep = 0x28;      // u8
+constexpr u32 kEntObject = 0x2C;        // ObjRec, 124 bytes
+constexpr u32 kEntGfxResource = 0xA8;   // s16
+constexpr u32 kEntAllocIndex = 0xAA;    // u8
+constexpr u32 kEntFirstUnit = 0xAC;     // u16
+constexpr u32 kEntAnimRequest = 0xAE;   // u8
+constexpr u32 kEntAnim = 0xAF;          // u8, 255 none
+constexpr u32 kEntFacingRequest = 0xB0; // u8, 0-7
+constexpr u32 kEntFacing = 0xB1;        // u8
+constexpr u32 kEntAnimState = 0xB2;     // u8
+constexpr u32 kEntAnimFlag = 0xB3;      // u8
+constexpr u32 kEntData = 0xB4;          // u32: the data block
+
+constexpr u32 kKindFree = 0, kKindActor = 1, kKindObject2 = 2, kKindObject3 = 3, kKindSpecial = 5, kKindScratch = 6;
+
+// A tile is 24 pixels of 256 units; an actor stands 12 pixels right and 16
+// down from its tile's corner, a kind-3 object 4 and 4.
+constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kObjectOffset = 1024;
+
+// GridEntityData: 576 bytes, actors only.
+constexpr u32 kDataBytes = 0x240;
+constexpr u32 kDataId = 0x02;           // s16
+constexpr u32 kDataKindId = 0x04;       // s16
+constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07;       // u8
+constexpr u32 kDataByte08 = 0x08;       // u8
+constexpr u32 kDataKeep = 0x09;         // u8
+constexpr u32 kDataMember = 0x0C;       // s16
+constexpr u32 kDataPoints = 0x10;       // s16
+constexpr u32 kDataBonusMax = 0x12;     // s16
+constexpr u32 kDataBaseMax = 0x16;      // s16
+constexpr u32 kDataStatus = 0x48;       // u8
+constexpr u32 kDataAction = 0x4A;       // u16
+constexpr u32 kDataDirection = 0x4C;    // u8
+constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
+constexpr u32 kDataAction5A = 0x5A;     // s16
+constexpr u32 kDataAction5C = 0x5C;     // s16
+constexpr u32 kDataRecordKey = 0xB0;    // u32
+constexpr u32 kDataByteBC = 0xBC;       // u8
+constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
+constexpr u32 kDataStatusBE = 0xBE;     // u8
+constexpr u32 kDataStatusD2 = 0xD2;     // u8
+constexpr u32 kDataByteD8 = 0xD8;       // u8
+constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;       // u8
+constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
+constexpr u32 kDataHalf146 = 0x146;     // u16
+constexpr u32 kDataHalf148 = 0x148;     // u16
+constexpr u32 kDataHalf14A = 0x14A;     // u16
+constexpr u32 kDataHalf14C = 0x14C;     // u16
+constexpr u32 kDataChoiceFlag = 0x161;  // u8
+constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataFirstBlock = 0x17A;  // u8
+constexpr u32 kDataBlockCount = 0x17B;  // u8
+constexpr u32 kDataFrontX = 0x17E;      // s16
+constexpr u32 kDataFrontY = 0x180;      // s16
+constexpr u32 kDataWord188 = 0x188;     // u32
+constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
+
 } // namespace ov29
