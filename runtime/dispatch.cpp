@@ -52,6 +52,15 @@ void TryUnwind(u32 pc, u32 sp) {
     }
 }
 
+// The pcs the outer runs of a fiber wait for, one bit per (pc >> 2) mod 64:
+// a step whose bit is clear cannot be one of their places, so the run loop
+// scans the frames only on the steps that may be.
+u64 OuterPcFilter(const std::vector<UnwindFrame>& frames) {
+    u64 bits = 0;
+    for (size_t i = 0; i + 1 < frames.size(); i++) bits |= 1ull << (frames[i].pc >> 2 & 63);
+    return bits;
+}
+
 } // namespace
 
 RecompContainers& RecompMaps() {
@@ -103,6 +112,9 @@ void RecompExecuteArm9(ARMv5* cpu) {
 
 int RecompRunLoop(u32 targetPc, u32 targetSp, bool untilReturn) {
     ARMv5& cpu = *recomp.arm9;
+    // The outer runs stay as they are while this one lasts: deeper runs end
+    // before it goes on, and an unwind to an outer run ends it.
+    const u64 outerPcs = untilReturn ? OuterPcFilter(recomp.currentFiber->unwindFrames) : 0;
     for (;;) {
         if (cpu.halted) {
             RecompHaltWait(false);
@@ -111,8 +123,11 @@ int RecompRunLoop(u32 targetPc, u32 targetSp, bool untilReturn) {
         const u32 pc = RecompCurrentPc(cpu.R, cpu.CPSR);
         if (untilReturn) {
             if (pc == targetPc && cpu.R[13] == targetSp) return 0;
-            if (cpu.R[13] > targetSp && recomp.currentFiber->unwindFrames.size() >= 2 && IsUserOrSystem(cpu.CPSR) &&
-                !recomp.noUnwind && !recomp.unwind.disabled)
+            // An outer run's exact place is reached by popping past the inner
+            // frames or, after a user-mode stack switch (a co-task scheduler),
+            // from another stack, whichever of the two stacks lies higher.
+            if ((outerPcs >> (pc >> 2 & 63) & 1) && IsUserOrSystem(cpu.CPSR) && !recomp.noUnwind &&
+                !recomp.unwind.disabled)
                 TryUnwind(pc, cpu.R[13]);
         }
         if (pc == kBiosResetEntry) {

@@ -9,6 +9,7 @@
 #include "core/nds.h"
 #include "e2e_guest_symbols.h"
 #include "runtime/kit.h"
+#include "runtime/registry.h"
 #include "runtime/runtime.h"
 
 extern const unsigned char kGuest_e2e_guest[];
@@ -74,6 +75,41 @@ void BM_SumWordsNative(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWords);
 }
 BENCHMARK(BM_SumWordsNative);
+
+void NoNative() {}
+
+// The interpreter inside the run loop, as an interpreted callee of native code
+// runs: a registry probe per step and, with `range(0)` interpreter runs waiting
+// outside this one, whatever the loop does for them on every step.
+void BM_SumWordsRunLoopNested(benchmark::State& state) {
+    auto nds = MakeConsole();
+    static std::vector<RegistryEntry> rows = [] {
+        std::vector<RegistryEntry> r;
+        for (u32 i = 0; i < 4096; i++) r.push_back({0x02200000 + i * 0x40, 0, kMainProgram, 0, 0, NoNative});
+        return r;
+    }();
+    RecompUseRegistryTable(rows);
+    RecompBuildRegistry();
+    RecompFiber fiber;
+    for (int64_t i = 0; i < state.range(0); i++)
+        fiber.unwindFrames.push_back({0x023F0000 + static_cast<u32>(i) * 8, 0x023FF000, nullptr});
+    RecompFiber* const saved = recomp.currentFiber;
+    recomp.currentFiber = &fiber;
+    u32 expected = 0;
+    for (u32 i = 0; i < kWords; i++) expected += i * 3 + 1;
+    for (auto _ : state) {
+        nds->arm9.R[0] = kData;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[14] = kStop;
+        nds->arm9.JumpTo(kGuest_sum_words, false);
+        RecompRunUntilReturn(kStop, nds->arm9.R[13], true);
+        if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
+    }
+    recomp.currentFiber = saved;
+    RecompClearRegistry();
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_SumWordsRunLoopNested)->Arg(0)->Arg(1)->Arg(4);
 
 // A loop that keeps to registers: what translated arithmetic gains.
 void BM_MixLoopInterpreted(benchmark::State& state) {

@@ -46,14 +46,15 @@ protected:
         return global;
     }
 
-    // A recording double at an overlay-29 address (a test row of overlay 29,
-    // so that it answers before a linked routine there).
-    void Ov29Double(u32 address, fentest::DoubleAction action = {}) {
+    // A recording double at an address of an overlay (a test row of that
+    // overlay, so that it answers before a linked routine there).
+    void OverlayDouble(u8 overlay, u32 address, fentest::DoubleAction action = {}) {
         RecompNative native = fentest::callLog.Recorder(address, std::move(action));
         ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
-        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
+        AddRows({RegistryEntry{address, 0, overlay, 0, 0, native}});
         recomp.directCallsViaRegistry = true;
     }
+    void Ov29Double(u32 address, fentest::DoubleAction action = {}) { OverlayDouble(29, address, std::move(action)); }
     template <class Body>
     void Ov29Fake(u32 address, Body body) {
         if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)

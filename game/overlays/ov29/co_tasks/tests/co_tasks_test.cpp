@@ -1,0 +1,23 @@
+// The frame wait over the scheduler's yield (a double here: the real switch is
+// the game image's, exercised with the runtime's co-task guest).
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace co_tasks_test {
+namespace {
+using namespace ov29test;
+
+class CoTasksTest : public ModeStateTest {};
+
+TEST_F(CoTasksTest, WaitFramesYieldsNTimesForPositiveCountsOnly) {
+    Ov29Double(CoTaskYield_routine.address);
+    const std::pair<u32, u32> cases[] = {{16, 16}, {1, 1}, {0, 0}, {0xFFFFFFFF, 0}, {0x80000000, 0}};
+    for (const auto& [n, yields] : cases) {
+        ForgetCalls();
+        Call(CoTaskWaitFrames_routine, {n, 0x22, 0x33});
+        EXPECT_EQ(CallsTo(CoTaskYield_routine.address).size(), yields) << n;
+    }
+    Call(CoTaskSystemEnd_routine, {});
+}
+
+} // namespace
+} // namespace co_tasks_test

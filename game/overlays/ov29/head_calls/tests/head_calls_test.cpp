@@ -1,0 +1,135 @@
+// The head region's veneers and overlay-10 call series: what each target
+// receives, that the caller's return address reaches it, and the narrowing of
+// the sprite routine's stack words.
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace head_calls_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kTarget = 0x02200000; // the veneers' target double
+constexpr u32 kRecord = 0x02181000;
+constexpr u32 kPanelVar = 0x02182000, kPanel = 0x02183000;
+constexpr u32 kPrepare = 0x022C22A0, kShowB = 0x022C14D0;
+
+class HeadCallsTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        PlantOverlaySignature(10);
+    }
+};
+
+TEST_F(HeadCallsTest, VeneersJumpThroughTheirWordWithTheCallersRegistersAndReturnAddress) {
+    struct Case {
+        const fen::Routine& veneer;
+        u32 word;   // where the target word lies
+        bool setR1; // the veneer that passes r1 = 1
+    };
+    const Case cases[] = {
+        {ForwardToLiteralOne_routine, 0x022DC690, true}, {ForwardToLiteralF_routine, 0x022DC6D8, false},
+        {ForwardToLiteralG_routine, 0x022DC6E4, false},  {ForwardToLiteralH_routine, 0x022DC774, false},
+        {ForwardToLiteralI_routine, 0x022DDE2C, false},  {ForwardToLiteralJ_routine, 0x022DDFF8, false},
+        {ForwardToLiteralA_routine, 0x022DEA18, false},  {ForwardToLiteralB_routine, 0x022DEBAC, false},
+        {ForwardToLiteralC_routine, 0x022DEBB8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.veneer.address);
+        ForgetCalls();
+        Plant32(c.word, kTarget);
+        Fake(kTarget, [](u32* r) { r[0] = 0x5150; });
+        const auto out = Call(c.veneer, {0x11, 0x22, 0x33, 0x44}, {0x55});
+        const auto calls = CallsTo(kTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 0x11u);
+        EXPECT_EQ(calls[0].r1, c.setR1 ? 1u : 0x22u);
+        EXPECT_EQ(calls[0].r2, 0x33u);
+        EXPECT_EQ(calls[0].r3, 0x44u);
+        EXPECT_EQ(calls[0].stack[0], 0x55u);
+        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target answers the veneer's caller";
+        EXPECT_EQ(out.r0, 0x5150u);
+    }
+}
+
+TEST_F(HeadCallsTest, SpriteRoutineGetsBytesZeroExtendedAndHalfwordsSignExtended) {
+    Spy(Ov10SpriteDraw_routine.address);
+    Call(Ov10ArgsRepack_routine, {1, 2, 3, 4},
+         {0xABCD12FF, 0x00018000, 0xFFFF7FFF, 0x1234FFFF, 0x00000001, 0x77777780});
+    const auto calls = CallsTo(Ov10SpriteDraw_routine.address);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 1u);
+    EXPECT_EQ(calls[0].r1, 2u);
+    EXPECT_EQ(calls[0].r2, 3u);
+    EXPECT_EQ(calls[0].r3, 4u);
+    const u32 sp = calls[0].sp;
+    const u32 expected[6] = {0xFF, 0xFFFF8000, 0x7FFF, 0xFFFFFFFF, 1, 0x80};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek32(sp + 4 * i), expected[i]) << "stack word " << i;
+}
+
+// The two set-up series prepare one local area with the flag, create the
+// panel from it, then open it (the real overlay-10 opening, which finds no
+// panel here and does nothing) or show the record in the other way.
+TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
+    Plant32(0x022C0CC0, kPanelVar); // the opening's panel word: no panel
+    Plant32(kPanelVar, 0);
+    for (bool second : {false, true}) {
+        for (u32 flag : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << (second ? "B" : "A") << " flag " << flag);
+            fentest::callLog.Reset();
+            Spy(kPrepare);
+            Spy(TeamPanelCreate_routine.address);
+            Spy(kShowB);
+            Call(second ? Ov10WindowSequenceB_routine : Ov10WindowSequenceA_routine, {kRecord, flag});
+            const auto prepare = CallsTo(kPrepare), create = CallsTo(TeamPanelCreate_routine.address);
+            ASSERT_EQ(prepare.size(), 1u);
+            ASSERT_EQ(create.size(), 1u);
+            EXPECT_EQ(prepare[0].r1, flag);
+            EXPECT_EQ(create[0].r1, flag);
+            EXPECT_EQ(create[0].r0, prepare[0].r0) << "one area for both";
+            EXPECT_GE(prepare[0].r0, prepare[0].sp);
+            EXPECT_LE(prepare[0].r0 + 20, kStackTop - 8) << "a 20-byte area in the series' own frame";
+            const auto show = CallsTo(kShowB);
+            ASSERT_EQ(show.size(), second ? 1u : 0u);
+            if (second) {
+                EXPECT_EQ(show[0].r0, kRecord);
+            }
+            EXPECT_EQ(Reg(13), kStackTop) << "the frame is given back";
+        }
+    }
+}
+
+// The closing series hand the caller's registers to overlay 10's closing
+// routines (run for real on a planted panel with no window open) and pass
+// their result on to the destroying routine.
+TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
+    for (u32 pool : {0x022C14C8u, 0x022C1744u}) Plant32(pool, kPanelVar);
+    Plant32(0x022C14CC, kPanelVar + 4);
+    Plant32(kPanelVar, kPanel);
+    Fill(kPanel, 0x610, 0);
+    Fill(kPanel + 0x278, 13, 0xFE); // every window slot empty
+    Put8(kPanel + 0x285, 1);        // the grid-mode byte both closings clear
+    OverlayDouble(10, TeamCardGfxRelease_routine.address);
+    Spy(ObjRecVeneer1d72c_routine.address);
+    Spy(TeamPanelDestroy_routine.address);
+    for (const fen::Routine* series : {&Ov10WindowSequenceC_routine, &Ov10WindowSequenceD_routine}) {
+        SCOPED_TRACE(testing::Message() << std::hex << series->address);
+        ForgetCalls();
+        Call(*series, {0x99, 0x98});
+        const auto destroy = CallsTo(TeamPanelDestroy_routine.address);
+        ASSERT_EQ(destroy.size(), 1u);
+        EXPECT_EQ(destroy[0].r0, 1u) << "what the closing returned";
+        EXPECT_EQ(Peek8(kPanel + 0x285), 0u) << "the real closing ran";
+        EXPECT_EQ(CallsTo(TeamCardGfxRelease_routine.address).at(0).r0, kPanel + 0x2D8);
+        Put8(kPanel + 0x285, 1);
+    }
+}
+
+TEST_F(HeadCallsTest, SmallRoutines) {
+    Plant32(kRecord, 0xCAFEF00D);
+    EXPECT_EQ(Call(LoadWord_routine, {kRecord}).r0, 0xCAFEF00Du);
+    EXPECT_EQ(Call(ReturnOnly_routine, {0x1234}).r0, 0x1234u);
+}
+
+} // namespace
+} // namespace head_calls_test

@@ -1,0 +1,62 @@
+// The entry region's small services: the threshold test and the two layer
+// fade sequences, with the fade-slot routines (the game image's) doubled and
+// the real display-layer flags.
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace mode_services_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kGrid = 0x02181100; // display layer flags, 5 per row
+
+class ModeServicesTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        Plant32(0x020091AC, kGrid); // the flags' pool words
+        Plant32(0x020091C8, kGrid);
+        Ov29Double(SetFadeTableValue_routine.address);
+        Ov29Fake(SetSlotAnimMode_routine.address, [this](u32*) { layersAtFade = Bytes(kGrid, 10); });
+        Ov29Double(WaitSlotAnim_routine.address);
+    }
+    std::vector<u8> layersAtFade;
+};
+
+TEST_F(ModeServicesTest, AtLeast16IsASignedTest) {
+    const std::pair<u32, u32> cases[] = {{15, 0},         {16, 1},         {17, 1},
+                                         {0xFFFFFFFF, 0}, {0x7FFFFFFF, 1}, {0x80000000, 0}};
+    for (const auto& [value, result] : cases) EXPECT_EQ(Call(AtLeast16_routine, {value}).r0, result) << value;
+}
+
+TEST_F(ModeServicesTest, FadeInShowsLayersTwoAndThreeOfTheTopRowThenFadesSlotZeroIn) {
+    Fill(kGrid, 10, 0x77);
+    Call(FadeInLayers23_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SetFadeTableValue_routine.address, SetSlotAnimMode_routine.address,
+                                             WaitSlotAnim_routine.address}));
+    EXPECT_EQ(CallsTo(SetFadeTableValue_routine.address)[0].r0, 32u);
+    const auto mode = CallsTo(SetSlotAnimMode_routine.address)[0];
+    EXPECT_EQ(mode.r0, 1u);
+    EXPECT_EQ(mode.r1, 0x4000u);
+    EXPECT_EQ(mode.r2, 0u);
+    EXPECT_EQ(CallsTo(WaitSlotAnim_routine.address)[0].r0, 0u);
+    EXPECT_EQ(layersAtFade, (std::vector<u8>{0, 0, 1, 1, 0, 0x77, 0x77, 0x77, 0x77, 0x77}))
+        << "the top row set before the fade starts; the bottom row untouched";
+}
+
+TEST_F(ModeServicesTest, FadeOutWaitsForSlotZeroThenTurnsTheTopRowOff) {
+    Fill(kGrid, 10, 1);
+    Call(FadeOutAndHideLayers_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SetSlotAnimMode_routine.address, WaitSlotAnim_routine.address,
+                                             SetFadeTableValue_routine.address}));
+    const auto mode = CallsTo(SetSlotAnimMode_routine.address)[0];
+    EXPECT_EQ(mode.r0, 2u);
+    EXPECT_EQ(mode.r1, 0x4000u);
+    EXPECT_EQ(mode.r2, 0u);
+    EXPECT_EQ(CallsTo(WaitSlotAnim_routine.address)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(SetFadeTableValue_routine.address)[0].r0, 1u);
+    EXPECT_EQ(layersAtFade, std::vector<u8>(10, 1)) << "the layers stay shown while the slot fades";
+    EXPECT_EQ(Bytes(kGrid, 10), (std::vector<u8>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
+}
+
+} // namespace
+} // namespace mode_services_test

@@ -1,0 +1,179 @@
+// The ShownValues block and its colour-effect nodes, with the real node
+// getters of the display set and the panel block (their palette-set routines
+// doubled) and the real list and file-buffer routines.
+#include "game/main/display/panels/panel_layout.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace shown_values_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kBlock = 0x02181000, kBlockVar = 0x02181200;
+constexpr u32 kDisplaySet = 0x02182000, kDisplaySetVar = 0x02182400; // node A at +460
+constexpr u32 kPanelBlock = 0x02184000, kPanelBlockVar = 0x02184000 + 0x2000;
+constexpr u32 kNodeB = 0x02187000, kNodeC = 0x02187100;
+constexpr u32 kSetCallA = 0x02207000, kSetCallB = 0x02207100; // the palette-set routines
+constexpr u32 kNodeA = kDisplaySet + 460;
+constexpr u32 kListNode = 0x02188000, kFileData = 0x02189000;
+
+class ShownValuesTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kBlockVar);
+        Plant32(kBlockVar, kBlock);
+        Fill(kBlock, 116, 0);
+        Plant32(0x02051EEC, kDisplaySetVar);
+        Plant32(kDisplaySetVar, kDisplaySet);
+        Plant32(display::kBlockGlobalPool, kPanelBlockVar);
+        Plant32(kPanelBlockVar, kPanelBlock);
+        Plant32(0x0201BCF0, kSetCallA);
+        Plant32(0x0201BD18, kSetCallB);
+        // The palette-set routines answer the node of engine set r0.
+        for (const auto& [routine, node] : {std::pair{kSetCallA, kNodeB}, std::pair{kSetCallB, kNodeC}}) {
+            Fake(routine, [node](u32* r) {
+                EXPECT_EQ(r[0], kPanelBlock + 7624) << "set 0 of the panel block";
+                EXPECT_EQ(r[1], kPanelBlock + 7624);
+                return node;
+            });
+        }
+        Spy(MemFree_routine.address);
+        for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+    }
+    struct Node {
+        u32 active, level, bytes12, source, second;
+    };
+    Node NodeAt(u32 node) {
+        return {Peek8(node + 8), Peek16(node + 10), Peek32(node + 12), Peek32(node + 16), Peek32(node + 20)};
+    }
+    s32 Level(u32 index) { return static_cast<s16>(Peek16(kBlock + 2 + 2 * index)); }
+};
+
+TEST_F(ShownValuesTest, NodeSetAndInitWriteLevelSourceAndActiveByte) {
+    Call(PaletteEffectSet_routine, {kNodeA, 300});
+    Node a = NodeAt(kNodeA);
+    EXPECT_EQ(a.active, 1u);
+    EXPECT_EQ(a.level, 300u);
+    EXPECT_EQ(a.bytes12, 0u);
+    EXPECT_EQ(a.source, kModeStateBlock + 0x1E0) << "the bound block's colour map";
+    EXPECT_EQ(a.second, 0xEEEEEEEEu) << "Set leaves the second word";
+
+    Call(PaletteEffectInit_routine, {kNodeB, 0xFFFF, 0x12345678});
+    Node b = NodeAt(kNodeB);
+    EXPECT_EQ(b.active, 0u);
+    EXPECT_EQ(b.level, 0xFFFFu);
+    EXPECT_EQ(b.bytes12, 0u);
+    EXPECT_EQ(b.source, kModeStateBlock + 0x1E0);
+    EXPECT_EQ(b.second, 0x12345678u);
+}
+
+TEST_F(ShownValuesTest, ApplyDrivesNodeAForIndexOneAndNodesBAndCOtherwise) {
+    struct Case {
+        u32 value, index;
+        bool a, bc;
+    };
+    const Case cases[] = {{300, 0, false, true}, {0x80, 1, true, false}, {256, 2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index);
+        for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+        Call(ShownValueApply_routine, {c.value, c.index});
+        EXPECT_EQ(NodeAt(kNodeA).level, c.a ? c.value : 0xEEEEu);
+        EXPECT_EQ(NodeAt(kNodeA).active, c.a ? 1u : 0xEEu);
+        for (u32 node : {kNodeB, kNodeC}) {
+            EXPECT_EQ(NodeAt(node).level, c.bc ? c.value : 0xEEEEu);
+            EXPECT_EQ(NodeAt(node).active, c.bc ? 1u : 0xEEu);
+        }
+        EXPECT_EQ(Level(c.index), static_cast<s32>(c.value)) << "recorded as the index's level";
+    }
+}
+
+TEST_F(ShownValuesTest, LevelsFlagsAndRecordsByIndex) {
+    Call(ShownValueSet_routine, {256, 0});
+    Call(ShownValueSet_routine, {0xFFFFFF00, 1}); // -256
+    EXPECT_EQ(Call(ModeTable16At_routine, {0}).r0, 256u);
+    EXPECT_EQ(Call(ModeTable16At_routine, {1}).r0, 0xFFFFFF00u) << "signed";
+
+    Call(ModeFlag80Set_routine, {});
+    EXPECT_EQ(Peek8(kBlock + 80), 1u);
+
+    Plant32(kBlock + 72, 0x02300000);
+    EXPECT_EQ(Call(ModeRecord1024At_routine, {0}).r0, 0x02300000u);
+    EXPECT_EQ(Call(ModeRecord1024At_routine, {5}).r0, 0x02300000u + 5 * 1024);
+
+    Call(ShownValuesSetByte_routine, {0, 7});
+    Call(ShownValuesSetByte_routine, {31, 9});
+    EXPECT_EQ(Peek8(kBlock + 81), 7u);
+    EXPECT_EQ(Peek8(kBlock + 81 + 31), 9u);
+    EXPECT_EQ(Peek8(kBlock + 81 + 32), 0u) << "the byte after the array";
+}
+
+TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
+    Plant32(kBlock + 52, 0xA0A0A0A0);
+    Plant32(kBlock + 56, 0xB0B0B0B0);
+    Plant32(kBlock + 60, 0xC0C0C0C0);
+    Plant32(kBlock + 64, kFileData);
+    Plant32(kBlock + 68, 0x400);
+    Plant32(kBlock + 12 + 36, kListNode); // one node linked to the list record
+    Plant32(kListNode + 32, kBlock + 12);
+    Plant32(kListNode + 36, 0);
+    Put8(kPanelBlock + 7624 + 120, 0xFF); // set 0's flags: bit 0 the row mode
+    Fake(MemFree_routine.address, [this](u32*) {
+        EXPECT_EQ(NodeAt(kNodeA).second, 0xA0A0A0A0u);
+        EXPECT_EQ(NodeAt(kNodeB).second, 0xB0B0B0B0u);
+        EXPECT_EQ(NodeAt(kNodeC).second, 0xC0C0C0C0u);
+    });
+    Call(ShownValuesDestroy_routine, {});
+    const auto freed = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(freed.size(), 2u);
+    EXPECT_EQ(freed[0].r0, kFileData) << "the pack entry's data";
+    EXPECT_EQ(freed[1].r0, kBlock);
+    EXPECT_EQ(Peek32(kBlock + 64), 0u);
+    EXPECT_EQ(Peek32(kBlock + 68), 0u);
+    EXPECT_EQ(Peek8(kPanelBlock + 7624 + 120), 0xFEu) << "whole-palette upload again";
+    EXPECT_EQ(Peek32(kBlock + 12 + 36), 0u);
+    EXPECT_EQ(Peek32(kListNode + 32), 0u);
+    EXPECT_EQ(Peek32(kBlockVar), 0u);
+
+    // Without a block neither routine touches anything.
+    ForgetCalls();
+    for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+    Call(PaletteEffectRestore_routine, {});
+    Call(ShownValuesDestroy_routine, {});
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(NodeAt(kNodeA).second, 0xEEEEEEEEu);
+}
+
+// Each row: force byte, levels and last-applied levels of index 0 and 1;
+// which nodes get the level (A for index 1, B for index 0).
+TEST_F(ShownValuesTest, RefreshAppliesChangedOrForcedLevelsAndClearsTheForce) {
+    struct Case {
+        u8 force;
+        u16 level0, applied0, level1, applied1;
+        bool applies0, applies1;
+    };
+    const Case cases[] = {
+        {0, 256, 256, 256, 256, false, false},   {0, 200, 256, 256, 256, true, false},
+        {0, 256, 256, 0xFF00, 256, false, true}, {1, 256, 256, 256, 256, true, true},
+        {0, 10, 20, 30, 40, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.force) << " " << c.level0 << "/" << c.applied0 << " " << c.level1
+                                        << "/" << c.applied1);
+        for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
+        Put8(kBlock + 80, c.force);
+        Put16(kBlock + 2, c.level0);
+        Put16(kBlock + 6, c.applied0);
+        Put16(kBlock + 4, c.level1);
+        Put16(kBlock + 8, c.applied1);
+        Call(RefreshShownValues_routine, {});
+        EXPECT_EQ(NodeAt(kNodeB).level, c.applies0 ? c.level0 : 0xEEEEu);
+        EXPECT_EQ(NodeAt(kNodeA).level, c.applies1 ? c.level1 : 0xEEEEu);
+        EXPECT_EQ(Peek16(kBlock + 6), c.level0);
+        EXPECT_EQ(Peek16(kBlock + 8), c.level1);
+        EXPECT_EQ(Peek8(kBlock + 80), 0u);
+    }
+}
+
+} // namespace
+} // namespace shown_values_test
