@@ -29,8 +29,7 @@ namespace {
 // The veneers' literals: the target, and where a veneer's id is ROM data, the id.
 constexpr u32 kTarget4704 = 0x022E4710, kTarget4B8C = 0x022E4B98, kId4B8C = 0x022E4B9C;
 constexpr u32 kTarget4BA0 = 0x022E4BAC, kId4BA0 = 0x022E4BB0;
-constexpr u32 kTarget563C = 0x022E564C, kTarget66C4 = 0x022E66D4, kTarget6770 = 0x022E6780,
-              kTarget6784 = 0x022E6794;
+constexpr u32 kTarget563C = 0x022E564C, kTarget66C4 = 0x022E66D4, kTarget6770 = 0x022E6780, kTarget6784 = 0x022E6794;
 constexpr u32 kTarget68D8 = 0x022E68EC, kTarget68F0 = 0x022E6904, kId68F0 = 0x022E6908;
 constexpr u32 kTarget690C = 0x022E6920, kId690C = 0x022E6924;
 constexpr u32 kWait = 1, kRiseFrames = 14, kRiseFramesShort = 5;

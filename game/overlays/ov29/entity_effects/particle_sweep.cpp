@@ -158,8 +158,7 @@ FEN_FUNC(ParticleSweepStep) {
         r[6] = r[5] + kSwOffsets + 4 * r[4];
         fen::St16(r, r[6], fen::Ld16(r, r[6]) - fen::Ld32(r, r[5] + kSwSpeeds + 4 * r[4]));
         if (static_cast<s32>(fen::LdS16(r, r[6])) <= static_cast<s32>(kLeftEdge)) {
-            fen::St16(r, r[6],
-                      static_cast<s32>(fen::Ld32(r, r[5] + kSwTimer)) > 0 ? kRightEdge : kLeftEdge);
+            fen::St16(r, r[6], static_cast<s32>(fen::Ld32(r, r[5] + kSwTimer)) > 0 ? kRightEdge : kLeftEdge);
         } else {
             r[7] = 1;
         }

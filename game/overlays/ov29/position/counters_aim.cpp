@@ -139,7 +139,9 @@ constexpr u32 kHdAttr0 = 20, kHdAttr1 = 22, kHdAttr2 = 24, kHdFlags = 26;
 constexpr u32 kGroups = 2, kGroupEntries = 6, kGroupStride = 72, kEntryStride = 12, kPosGroupStride = 24,
               kPosStride = 4;
 
-inline void Modify16(u32* r, u32 a, u32 andMask, u32 orMask) { fen::St16(r, a, (fen::Ld16(r, a) & andMask) | orMask); }
+inline void Modify16(u32* r, u32 a, u32 andMask, u32 orMask) {
+    fen::St16(r, a, (fen::Ld16(r, a) & andMask) | orMask);
+}
 } // namespace
 
 // The header entry and the two groups of six sprite entries: attribute bits

@@ -160,7 +160,8 @@ FEN_FUNC(QueueScreenRectEntry) {
     FEN_CYCLES(20);
     r[4] = r[2] * kScreenEntryBytes;
     r[3] = fen::Ld32(r, kFieldXPool) + r[4];
-    fen::St16(r, r[3], (fen::Ld16(r, r[3]) & 0xFE00) | ((r[0] + fen::LdS16(r, fen::Ld32(r, kOffXPool) + r[4])) & 0x1FF));
+    fen::St16(r, r[3],
+              (fen::Ld16(r, r[3]) & 0xFE00) | ((r[0] + fen::LdS16(r, fen::Ld32(r, kOffXPool) + r[4])) & 0x1FF));
     r[3] = fen::Ld32(r, kFieldYPool) + r[4];
     fen::St16(r, r[3],
               (fen::Ld16(r, r[3]) & fen::Ld32(r, kYMaskPool)) |

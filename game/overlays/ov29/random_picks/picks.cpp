@@ -102,15 +102,15 @@ FEN_FUNC(WeightedBlockPick) {
 }
 
 // The block pick of block 4 or 5, with 70 shown for no pick.
-#define OV29_BLOCK_PICK(name, block)            \
-    FEN_FUNC(name) {                            \
-        FEN_CYCLES(3);                          \
-        fen::Push(r, kLr);                      \
-        r[0] = block;                           \
-        FEN_CALL(WeightedBlockPick);            \
-        FEN_CYCLES(3);                          \
+#define OV29_BLOCK_PICK(name, block)                \
+    FEN_FUNC(name) {                                \
+        FEN_CYCLES(3);                              \
+        fen::Push(r, kLr);                          \
+        r[0] = block;                               \
+        FEN_CALL(WeightedBlockPick);                \
+        FEN_CYCLES(3);                              \
         if (r[0] == kNoEntry) r[0] = kNoEntryShown; \
-        FEN_POP_RETURN(0);                      \
+        FEN_POP_RETURN(0);                          \
     }
 OV29_BLOCK_PICK(RandomEntryFromBlock4, 4)
 OV29_BLOCK_PICK(RandomEntryFromBlock5, 5)

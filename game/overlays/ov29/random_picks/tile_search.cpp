@@ -70,7 +70,8 @@ FEN_FUNC(PickRandomCandidateTile) {
                     break;
                 }
                 bool candidate = false;
-                if (fen::Ld32(r, fen::Sp(r, kLoFlag)) != 0 && (fen::Ld16(r, r[6] + kTileTerrain) & kTerrainExcluded)) {
+                if (fen::Ld32(r, fen::Sp(r, kLoFlag)) != 0 &&
+                    (fen::Ld16(r, r[6] + kTileTerrain) & kTerrainExcluded)) {
                     candidate = false;
                 } else if (Free(r, r[6])) {
                     FEN_CYCLES(4);
@@ -201,17 +202,17 @@ FEN_FUNC(PickNearbyTile) {
 }
 
 // PickNearbyTile over one of the ROM's 25-entry tables, r2 the strict flag.
-#define OV29_NEARBY(name, pool)              \
-    FEN_FUNC(name) {                         \
-        FEN_CYCLES(6);                       \
-        fen::Push(r, kLr);                   \
-        r[fen::SP] -= 4;                     \
-        fen::OutArg(r, 0, r[2]);             \
-        r[2] = fen::Ld32(r, pool);           \
-        r[3] = 25;                           \
-        FEN_CALL(PickNearbyTile);            \
-        r[fen::SP] += 4;                     \
-        FEN_POP_RETURN(0);                   \
+#define OV29_NEARBY(name, pool)    \
+    FEN_FUNC(name) {               \
+        FEN_CYCLES(6);             \
+        fen::Push(r, kLr);         \
+        r[fen::SP] -= 4;           \
+        fen::OutArg(r, 0, r[2]);   \
+        r[2] = fen::Ld32(r, pool); \
+        r[3] = 25;                 \
+        FEN_CALL(PickNearbyTile);  \
+        r[fen::SP] += 4;           \
+        FEN_POP_RETURN(0);         \
     }
 OV29_NEARBY(PickNearbyTileA, 0x022E9A08)
 OV29_NEARBY(PickNearbyTileB, 0x022E9A24)

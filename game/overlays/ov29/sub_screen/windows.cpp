@@ -94,24 +94,24 @@ FEN_FUNC(SubWindowFrameA) {
 
 // First frame of set B (the panel's text drawn) or C (the flag only read):
 // the cells drawn again and the flag cleared; 0.
-#define OV29_SET_FRAME(name, pool, first)            \
-    FEN_FUNC(name) {                                 \
-        FEN_CYCLES(4);                               \
+#define OV29_SET_FRAME(name, pool, first)             \
+    FEN_FUNC(name) {                                  \
+        FEN_CYCLES(4);                                \
         if (fen::Ld8(r, r[0] + kRsFirstFrame) == 0) { \
-            r[0] = 0;                                \
-            FEN_RETURN_LR();                         \
-        }                                            \
-        fen::Push(r, kR4 | kLr);                     \
-        r[4] = r[0];                                 \
-        r[0] = r[4] + kRsFirstFrame;                 \
-        FEN_CALL(first);                             \
-        FEN_CYCLES(2);                               \
-        r[0] = Via(r, pool) + kSwObject;             \
-        FEN_CALL_OVERLAY(Ov10MapPairFill);           \
-        FEN_CYCLES(3);                               \
-        fen::St8(r, r[4] + kRsFirstFrame, 0);        \
-        r[0] = 0;                                    \
-        FEN_POP_RETURN(kR4);                         \
+            r[0] = 0;                                 \
+            FEN_RETURN_LR();                          \
+        }                                             \
+        fen::Push(r, kR4 | kLr);                      \
+        r[4] = r[0];                                  \
+        r[0] = r[4] + kRsFirstFrame;                  \
+        FEN_CALL(first);                              \
+        FEN_CYCLES(2);                                \
+        r[0] = Via(r, pool) + kSwObject;              \
+        FEN_CALL_OVERLAY(Ov10MapPairFill);            \
+        FEN_CYCLES(3);                                \
+        fen::St8(r, r[4] + kRsFirstFrame, 0);         \
+        r[0] = 0;                                     \
+        FEN_POP_RETURN(kR4);                          \
     }
 OV29_SET_FRAME(SubWindowFrameB, kFrameBPool, TextPanelRedraw)
 OV29_SET_FRAME(SubWindowFrameC, kFrameCPool, FirstFrameByte)

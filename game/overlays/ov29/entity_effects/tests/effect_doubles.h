@@ -37,8 +37,8 @@ protected:
         Plant32(kDefTablePool, kDefTable);
         for (u32 id = 0; id < kDefIds; id++) Put8(kDefTable + 28 * id + 25, Anchor(id));
         Ov29Fake(kPlay, [this](u32* r) {
-            played.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2),
-                              fen::StackArg(3)});
+            played.push_back(
+                {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
             return r[2] != 0 ? ~0u : kHandle; // a waited-for effect answers -1
         });
     }

@@ -23,27 +23,48 @@ struct Row {
 
 // The fixed-effect wrappers, as the table of effects gives them.
 const std::vector<Row> kFixed = {
-    {"471C", 0x022E471C, kLit, 0x022E4768, 1},    {"476C", 0x022E476C, 48, 0, 1},
-    {"486C", 0x022E486C, 65, 0, 1},               {"4914", 0x022E4914, 430, 0x022E4960, 1},
-    {"4964", 0x022E4964, kLit, 0x022E49B0, 1},    {"49B4", 0x022E49B4, kLit, 0x022E4A00, 1},
-    {"4A04", 0x022E4A04, 402, 0x022E4A50, 1},     {"4A54", 0x022E4A54, 398, 0x022E4AA0, 1},
-    {"4AA4", 0x022E4AA4, 400, 0, 1},              {"4AF0", 0x022E4AF0, 21, 0, 1},
-    {"4B3C", 0x022E4B3C, kLit, 0x022E4B88, 1},    {"4BB4", 0x022E4BB4, 21, 0, 1},
-    {"4C00", 0x022E4C00, 15, 0, 1},               {"4C4C", 0x022E4C4C, 21, 0, 1, true},
-    {"4C84", 0x022E4C84, kLit, 0x022E4CD0, 1},    {"4CD4", 0x022E4CD4, kLit, 0x022E4D20, 1},
-    {"539C", 0x022E539C, kLit, 0x022E53E8, 1},    {"53F0", 0x022E53F0, 25, 0, 1},
-    {"543C", 0x022E543C, 21, 0, 1, true},         {"550C", 0x022E550C, 318, 0x022E5558, 1},
-    {"5864", 0x022E5864, 22, 0, 1},               {"60E4", 0x022E60E4, 41, 0, 1},
-    {"6130", 0x022E6130, kLit, 0x022E6178, 0},    {"617C", 0x022E617C, kLit, 0x022E61C4, 0},
-    {"61C8", 0x022E61C8, kLit, 0x022E6210, 0},    {"6214", 0x022E6214, kLit, 0x022E625C, 0},
-    {"6260", 0x022E6260, 424, 0, 0},              {"62A8", 0x022E62A8, 41, 0, 0},
-    {"62F0", 0x022E62F0, 72, 0, 0},               {"6338", 0x022E6338, 422, 0x022E6384, 1},
-    {"6388", 0x022E6388, kLit, 0x022E63D4, 1},    {"63D8", 0x022E63D8, 398, 0x022E6420, 0},
-    {"647C", 0x022E647C, 424, 0, 0},              {"64C4", 0x022E64C4, kLit, 0x022E650C, 0},
-    {"6510", 0x022E6510, kLit, 0x022E6558, 0},    {"655C", 0x022E655C, kLit, 0x022E65A4, 0},
-    {"65A8", 0x022E65A8, 4, 0, 1},                {"65F4", 0x022E65F4, 286, 0x022E6640, 1},
-    {"6644", 0x022E6644, kLit, 0x022E6690, 1},    {"66D8", 0x022E66D8, 21, 0, 1},
-    {"6724", 0x022E6724, 436, 0, 1},              {"6798", 0x022E6798, 24, 0, 1},
+    {"471C", 0x022E471C, kLit, 0x022E4768, 1},
+    {"476C", 0x022E476C, 48, 0, 1},
+    {"486C", 0x022E486C, 65, 0, 1},
+    {"4914", 0x022E4914, 430, 0x022E4960, 1},
+    {"4964", 0x022E4964, kLit, 0x022E49B0, 1},
+    {"49B4", 0x022E49B4, kLit, 0x022E4A00, 1},
+    {"4A04", 0x022E4A04, 402, 0x022E4A50, 1},
+    {"4A54", 0x022E4A54, 398, 0x022E4AA0, 1},
+    {"4AA4", 0x022E4AA4, 400, 0, 1},
+    {"4AF0", 0x022E4AF0, 21, 0, 1},
+    {"4B3C", 0x022E4B3C, kLit, 0x022E4B88, 1},
+    {"4BB4", 0x022E4BB4, 21, 0, 1},
+    {"4C00", 0x022E4C00, 15, 0, 1},
+    {"4C4C", 0x022E4C4C, 21, 0, 1, true},
+    {"4C84", 0x022E4C84, kLit, 0x022E4CD0, 1},
+    {"4CD4", 0x022E4CD4, kLit, 0x022E4D20, 1},
+    {"539C", 0x022E539C, kLit, 0x022E53E8, 1},
+    {"53F0", 0x022E53F0, 25, 0, 1},
+    {"543C", 0x022E543C, 21, 0, 1, true},
+    {"550C", 0x022E550C, 318, 0x022E5558, 1},
+    {"5864", 0x022E5864, 22, 0, 1},
+    {"60E4", 0x022E60E4, 41, 0, 1},
+    {"6130", 0x022E6130, kLit, 0x022E6178, 0},
+    {"617C", 0x022E617C, kLit, 0x022E61C4, 0},
+    {"61C8", 0x022E61C8, kLit, 0x022E6210, 0},
+    {"6214", 0x022E6214, kLit, 0x022E625C, 0},
+    {"6260", 0x022E6260, 424, 0, 0},
+    {"62A8", 0x022E62A8, 41, 0, 0},
+    {"62F0", 0x022E62F0, 72, 0, 0},
+    {"6338", 0x022E6338, 422, 0x022E6384, 1},
+    {"6388", 0x022E6388, kLit, 0x022E63D4, 1},
+    {"63D8", 0x022E63D8, 398, 0x022E6420, 0},
+    {"647C", 0x022E647C, 424, 0, 0},
+    {"64C4", 0x022E64C4, kLit, 0x022E650C, 0},
+    {"6510", 0x022E6510, kLit, 0x022E6558, 0},
+    {"655C", 0x022E655C, kLit, 0x022E65A4, 0},
+    {"65A8", 0x022E65A8, 4, 0, 1},
+    {"65F4", 0x022E65F4, 286, 0x022E6640, 1},
+    {"6644", 0x022E6644, kLit, 0x022E6690, 1},
+    {"66D8", 0x022E66D8, 21, 0, 1},
+    {"6724", 0x022E6724, 436, 0, 1},
+    {"6798", 0x022E6798, 24, 0, 1},
 };
 
 // The two-effect wrappers: (id, pool) for a nonzero selector, then for zero.
@@ -105,8 +126,8 @@ TEST_F(WrappersTest, TwoEffectWrappersChooseByTheSelector) {
             played.clear();
             CallWith(row.address, {kEntity, selector});
             ASSERT_EQ(played.size(), 1u);
-            EXPECT_EQ(played[0], selector ? Expected(row.idA, row.poolA, 1, false)
-                                          : Expected(row.idB, row.poolB, 1, false));
+            EXPECT_EQ(played[0],
+                      selector ? Expected(row.idA, row.poolA, 1, false) : Expected(row.idB, row.poolB, 1, false));
         }
     }
 }
@@ -181,8 +202,16 @@ TEST_F(WrappersTest, LevelPicksEffectEightToEleven) {
     struct Case {
         u32 level, mapOn, effect;
     };
-    for (const Case& c : std::vector<Case>{{0, 0, 8}, {1, 0, 9}, {2, 0, 10}, {3, 0, 11}, {4, 0, 8}, {~0u, 0, 8},
-                                           {1, 1, 11}, {3, 1, 9}, {4, 1, 8}, {5, 1, 8}}) {
+    for (const Case& c : std::vector<Case>{{0, 0, 8},
+                                           {1, 0, 9},
+                                           {2, 0, 10},
+                                           {3, 0, 11},
+                                           {4, 0, 8},
+                                           {~0u, 0, 8},
+                                           {1, 1, 11},
+                                           {3, 1, 9},
+                                           {4, 1, 8},
+                                           {5, 1, 8}}) {
         SCOPED_TRACE(testing::Message() << "level " << static_cast<int>(c.level) << " map " << c.mapOn);
         SetMs8(0x1C5, c.mapOn);
         Plant32(kRecord + 8, c.level);
@@ -190,7 +219,7 @@ TEST_F(WrappersTest, LevelPicksEffectEightToEleven) {
         CallWith(EntityEffectByLevel_routine.address, {kEntity, kRecord});
         EXPECT_EQ(played.at(0), (Played{kEntity, c.effect, 1, 3, 0, 1, ~0u, 0}));
     }
-    }
+}
 
 TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
     constexpr u32 kSounds = 0x02182000, kTableA = 0x02182100, kTableB = 0x02182200, kLeader = 0x02180800;
@@ -214,8 +243,10 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         u32 effect;             // 0: none
     };
     const std::vector<Case> cases = {
-        {2, 1, 0, kEntity, {}, 0x41},          {2, 1, 3, kEntity, {}, 0x42},
-        {2, 0, 0, 0, {}, 0x42},                {3, 1, 0, kEntity, {kEntity, 0x123}, 0},
+        {2, 1, 0, kEntity, {}, 0x41},
+        {2, 1, 3, kEntity, {}, 0x42},
+        {2, 0, 0, 0, {}, 0x42},
+        {3, 1, 0, kEntity, {kEntity, 0x123}, 0},
         {3, 0, 0, 0, {kLeader, 0x123}, 0},
     };
     for (const Case& c : cases) {

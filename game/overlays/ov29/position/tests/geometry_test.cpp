@@ -133,8 +133,8 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
         s32 x, y;
         u32 placed;
     };
-    for (const Case& c : std::vector<Case>{{370, 50, 1}, {371, 50, 0}, {84, 34, 1}, {83, 50, 0}, {100, 33, 0},
-                                           {100, 257, 1}, {100, 258, 0}}) {
+    for (const Case& c : std::vector<Case>{
+             {370, 50, 1}, {371, 50, 0}, {84, 34, 1}, {83, 50, 0}, {100, 33, 0}, {100, 257, 1}, {100, 258, 0}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         Put16(kX + 24, 0xFFFF);
         Put16(kY + 24, 0xFFFF);
