@@ -6,24 +6,54 @@
 using namespace ov29;
 
 // bx lr: every register and the stack as the caller left them.
-#define OV29_EMPTY_HOOK(name) \
-    FEN_FUNC(name) {          \
-        FEN_CYCLES(3);        \
-        FEN_RETURN_LR();      \
-    }
-OV29_EMPTY_HOOK(EffectHookStub4714)
-OV29_EMPTY_HOOK(EffectHookStub4718)
-OV29_EMPTY_HOOK(EffectHookStub47B8)
-OV29_EMPTY_HOOK(EffectHookStub47BC)
-OV29_EMPTY_HOOK(EffectHookStub47C0)
-OV29_EMPTY_HOOK(EffectHookStub47C4)
-OV29_EMPTY_HOOK(EffectHookStub47C8)
-OV29_EMPTY_HOOK(EffectHookStub4868)
-OV29_EMPTY_HOOK(EffectHookStub4D24)
-OV29_EMPTY_HOOK(EffectHookStub53EC)
-OV29_EMPTY_HOOK(EffectHookStub5474)
-OV29_EMPTY_HOOK(EffectHookStub555C)
-#undef OV29_EMPTY_HOOK
+FEN_FUNC(EffectHookStub4714) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub4718) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub47B8) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub47BC) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub47C0) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub47C4) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub47C8) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub4868) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub4D24) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub53EC) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub5474) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
+FEN_FUNC(EffectHookStub555C) {
+    FEN_CYCLES(3);
+    FEN_RETURN_LR();
+}
 
 namespace {
 // The veneers' literals: the target, and where a veneer's id is ROM data, the id.
@@ -56,19 +86,19 @@ FEN_FUNC(EffectVeneer4BA0) {
 }
 
 // (point or tile position, effect id, wait).
-#define OV29_AT_VENEER(name, target, id) \
-    FEN_FUNC(name) {                     \
-        FEN_CYCLES(5);                   \
-        r[12] = fen::Ld32(r, target);    \
-        r[1] = id;                       \
-        r[2] = kWait;                    \
-        FEN_JUMP(r[12]);                 \
-    }
-OV29_AT_VENEER(EffectVeneer563C, kTarget563C, 144)
-OV29_AT_VENEER(EffectVeneer66C4, kTarget66C4, 54)
-OV29_AT_VENEER(EffectVeneer6770, kTarget6770, 55)
-OV29_AT_VENEER(EffectVeneer6784, kTarget6784, 41)
-#undef OV29_AT_VENEER
+namespace {
+void AtVeneer(u32* r, u32 target, u32 id) {
+    FEN_CYCLES(5);
+    r[12] = fen::Ld32(r, target);
+    r[1] = id;
+    r[2] = kWait;
+    FEN_JUMP(r[12]);
+}
+} // namespace
+FEN_FUNC(EffectVeneer563C) { AtVeneer(r, kTarget563C, 144); }
+FEN_FUNC(EffectVeneer66C4) { AtVeneer(r, kTarget66C4, 54); }
+FEN_FUNC(EffectVeneer6770) { AtVeneer(r, kTarget6770, 55); }
+FEN_FUNC(EffectVeneer6784) { AtVeneer(r, kTarget6784, 41); }
 
 // (effect id, the caller's entity, frames before the rise).
 FEN_FUNC(EffectVeneer68D8) {

@@ -102,19 +102,19 @@ FEN_FUNC(WeightedBlockPick) {
 }
 
 // The block pick of block 4 or 5, with 70 shown for no pick.
-#define OV29_BLOCK_PICK(name, block)                \
-    FEN_FUNC(name) {                                \
-        FEN_CYCLES(3);                              \
-        fen::Push(r, kLr);                          \
-        r[0] = block;                               \
-        FEN_CALL(WeightedBlockPick);                \
-        FEN_CYCLES(3);                              \
-        if (r[0] == kNoEntry) r[0] = kNoEntryShown; \
-        FEN_POP_RETURN(0);                          \
-    }
-OV29_BLOCK_PICK(RandomEntryFromBlock4, 4)
-OV29_BLOCK_PICK(RandomEntryFromBlock5, 5)
-#undef OV29_BLOCK_PICK
+namespace {
+void BlockPick(fen::Frame& f, u32* r, u32 block) {
+    FEN_CYCLES(3);
+    fen::Push(r, kLr);
+    r[0] = block;
+    FEN_CALL(WeightedBlockPick);
+    FEN_CYCLES(3);
+    if (r[0] == kNoEntry) r[0] = kNoEntryShown;
+    FEN_POP_RETURN(0);
+}
+} // namespace
+FEN_FUNC(RandomEntryFromBlock4) { BlockPick(f, r, 4); }
+FEN_FUNC(RandomEntryFromBlock5) { BlockPick(f, r, 5); }
 
 namespace {
 // Entry r5 of a kind list copied to destination r6 + 8 r7 as four halfwords.

@@ -202,19 +202,19 @@ FEN_FUNC(PickNearbyTile) {
 }
 
 // PickNearbyTile over one of the ROM's 25-entry tables, r2 the strict flag.
-#define OV29_NEARBY(name, pool)    \
-    FEN_FUNC(name) {               \
-        FEN_CYCLES(6);             \
-        fen::Push(r, kLr);         \
-        r[fen::SP] -= 4;           \
-        fen::OutArg(r, 0, r[2]);   \
-        r[2] = fen::Ld32(r, pool); \
-        r[3] = 25;                 \
-        FEN_CALL(PickNearbyTile);  \
-        r[fen::SP] += 4;           \
-        FEN_POP_RETURN(0);         \
-    }
-OV29_NEARBY(PickNearbyTileA, 0x022E9A08)
-OV29_NEARBY(PickNearbyTileB, 0x022E9A24)
-OV29_NEARBY(PickNearbyTileC, 0x022E9A40)
-#undef OV29_NEARBY
+namespace {
+void Nearby(fen::Frame& f, u32* r, u32 pool) {
+    FEN_CYCLES(6);
+    fen::Push(r, kLr);
+    r[fen::SP] -= 4;
+    fen::OutArg(r, 0, r[2]);
+    r[2] = fen::Ld32(r, pool);
+    r[3] = 25;
+    FEN_CALL(PickNearbyTile);
+    r[fen::SP] += 4;
+    FEN_POP_RETURN(0);
+}
+} // namespace
+FEN_FUNC(PickNearbyTileA) { Nearby(f, r, 0x022E9A08); }
+FEN_FUNC(PickNearbyTileB) { Nearby(f, r, 0x022E9A24); }
+FEN_FUNC(PickNearbyTileC) { Nearby(f, r, 0x022E9A40); }

@@ -108,24 +108,24 @@ FEN_FUNC(PanelsEnterA) {
 }
 
 // The panels' far routine when they are shown; always finished.
-#define OV29_PANELS_LEAVE(name, pool, target) \
-    FEN_FUNC(name) {                          \
-        FEN_CYCLES(4);                        \
-        fen::Push(r, kR4 | kLr);              \
-        r[4] = Via(r, pool);                  \
-        r[0] = fen::Ld8(r, r[4] + kPbShown);  \
-        if (r[0] != 0) {                      \
-            r[12] = fen::Ld32(r, target);     \
-            FEN_CALL_ADDRESS(r[12]);          \
-            FEN_CYCLES(2);                    \
-            fen::St8(r, r[4] + kPbShown, 0);  \
-        }                                     \
-        r[0] = 1;                             \
-        FEN_POP_RETURN(kR4);                  \
+namespace {
+void PanelsLeave(fen::Frame& f, u32* r, u32 pool, u32 target) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = Via(r, pool);
+    r[0] = fen::Ld8(r, r[4] + kPbShown);
+    if (r[0] != 0) {
+        r[12] = fen::Ld32(r, target);
+        FEN_CALL_ADDRESS(r[12]);
+        FEN_CYCLES(2);
+        fen::St8(r, r[4] + kPbShown, 0);
     }
-OV29_PANELS_LEAVE(PanelsLeaveA, kLeaveAPool, kLeaveATargetPool)
-OV29_PANELS_LEAVE(PanelsLeaveB, kLeaveBPool, kLeaveBTargetPool)
-#undef OV29_PANELS_LEAVE
+    r[0] = 1;
+    FEN_POP_RETURN(kR4);
+}
+} // namespace
+FEN_FUNC(PanelsLeaveA) { PanelsLeave(f, r, kLeaveAPool, kLeaveATargetPool); }
+FEN_FUNC(PanelsLeaveB) { PanelsLeave(f, r, kLeaveBPool, kLeaveBTargetPool); }
 
 // On the state's first frame: the display flag off outside panel mode 3;
 // in it, the grid display set up once.

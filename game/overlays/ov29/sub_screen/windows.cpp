@@ -94,28 +94,32 @@ FEN_FUNC(SubWindowFrameA) {
 
 // First frame of set B (the panel's text drawn) or C (the flag only read):
 // the cells drawn again and the flag cleared; 0.
-#define OV29_SET_FRAME(name, pool, first)             \
-    FEN_FUNC(name) {                                  \
-        FEN_CYCLES(4);                                \
-        if (fen::Ld8(r, r[0] + kRsFirstFrame) == 0) { \
-            r[0] = 0;                                 \
-            FEN_RETURN_LR();                          \
-        }                                             \
-        fen::Push(r, kR4 | kLr);                      \
-        r[4] = r[0];                                  \
-        r[0] = r[4] + kRsFirstFrame;                  \
-        FEN_CALL(first);                              \
-        FEN_CYCLES(2);                                \
-        r[0] = Via(r, pool) + kSwObject;              \
-        FEN_CALL_OVERLAY(Ov10MapPairFill);            \
-        FEN_CYCLES(3);                                \
-        fen::St8(r, r[4] + kRsFirstFrame, 0);         \
-        r[0] = 0;                                     \
-        FEN_POP_RETURN(kR4);                          \
+namespace {
+template <Set S, u32 Pool>
+void SetFrame(fen::Frame& f, u32* r) {
+    FEN_CYCLES(4);
+    if (fen::Ld8(r, r[0] + kRsFirstFrame) == 0) {
+        r[0] = 0;
+        FEN_RETURN_LR();
     }
-OV29_SET_FRAME(SubWindowFrameB, kFrameBPool, TextPanelRedraw)
-OV29_SET_FRAME(SubWindowFrameC, kFrameCPool, FirstFrameByte)
-#undef OV29_SET_FRAME
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    r[0] = r[4] + kRsFirstFrame;
+    if constexpr (S == kSetB)
+        FEN_CALL(TextPanelRedraw);
+    else
+        FEN_CALL(FirstFrameByte);
+    FEN_CYCLES(2);
+    r[0] = Via(r, Pool) + kSwObject;
+    FEN_CALL_OVERLAY(Ov10MapPairFill);
+    FEN_CYCLES(3);
+    fen::St8(r, r[4] + kRsFirstFrame, 0);
+    r[0] = 0;
+    FEN_POP_RETURN(kR4);
+}
+} // namespace
+FEN_FUNC(SubWindowFrameB) { SetFrame<kSetB, kFrameBPool>(f, r); }
+FEN_FUNC(SubWindowFrameC) { SetFrame<kSetC, kFrameCPool>(f, r); }
 
 // Set A closed when open, the message log's window with it.
 FEN_FUNC(SubWindowLeaveA) {
