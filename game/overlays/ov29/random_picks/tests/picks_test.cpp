@@ -11,8 +11,8 @@ namespace {
 using namespace ov29test;
 
 constexpr u32 kDraw = StreamRandBelow_routine.address;
-constexpr u32 kWeightsVar = 0x02189000, kWeightsBase = 0x02189100, kBlockVar = 0x02189010,
-              kBlocks = 0x0218A000, kCategoryOf = 0x021D2000, kKindBytes = 0x0218F000;
+constexpr u32 kWeightsVar = 0x02189000, kWeightsBase = 0x02189100, kBlockVar = 0x02189010, kBlocks = 0x0218A000,
+              kCategoryOf = 0x021D2000, kKindBytes = 0x0218F000;
 
 inline void Divide() {
     fentest::SignedDivide(recomp.regs);
@@ -109,8 +109,8 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
     struct Case {
         u32 r1, r2, entry;
     };
-    for (const Case& c : std::vector<Case>{{0, 0, 5}, {100, 51, 9}, {101, 0, 6}, {101, 61, 10}, {301, 0, 183},
-                                           {50, 201, 183}}) {
+    for (const Case& c :
+         std::vector<Case>{{0, 0, 5}, {100, 51, 9}, {101, 0, 6}, {101, 61, 10}, {301, 0, 183}, {50, 201, 183}}) {
         SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2);
         ForgetCalls();
         EXPECT_EQ(Pick(WeightedBlockPick_routine, {c.r1, c.r2}, 2), c.entry);
