@@ -1,0 +1,173 @@
+// Counters that stop at their permanent value and at 0, the aim tile's four
+// sources, the sprite entry bits and the cue record.
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace counters_aim_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kCounter = 0x02189000;
+
+class CountersAimTest : public ModeStateTest {};
+
+TEST_F(CountersAimTest, CountersCountDownToZeroAndKeepTheirPermanentValue) {
+    struct Case {
+        u32 in, out;
+    };
+    for (const Case& c : std::vector<Case>{{1, 0}, {127, 127}, {0, 0}, {128, 127}, {255, 254}}) {
+        Put8(kCounter, c.in);
+        EXPECT_EQ(Call(DecrementCounterByte_routine, {kCounter}).r0, c.out) << c.in;
+        EXPECT_EQ(Peek8(kCounter), c.out);
+    }
+    Plant32(0x022E9A98, 999);
+    for (const Case& c : std::vector<Case>{{1, 0}, {999, 999}, {0, 0}, {1000, 999}, {0xFFFF, 0xFFFE}}) {
+        Put16(kCounter, c.in);
+        EXPECT_EQ(Call(DecrementCounterHalf_routine, {kCounter}).r0, c.out) << c.in;
+        EXPECT_EQ(Peek16(kCounter), c.out);
+    }
+}
+
+class EntityAimTest : public ModeStateTest {
+protected:
+    static constexpr u32 kOut = 0x02189000, kEntity = 0x02189100, kDataBlock = 0x02189200;
+    static constexpr u32 kSteps = 0x02189800, kAim = 0x02189900, kList = 0x02189A00;
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Plant32(0x022E9CA8, kModeStatePointerWord);
+        Plant32(0x022E9CA0, kSteps);
+        Plant32(0x022E9CA4, kSteps + 2);
+        Plant32(0x022E9CAC, kAim);
+        Plant32(0x022E9CB0, kAim + 4);
+        Plant32(0x022E9CB4, kAim + 6);
+        Put16(kSteps + 4 * 2, 1); // direction 2: right
+        Put16(kSteps + 4 * 2 + 2, 0);
+        Plant32(kAim + 8 * 2, kList);
+        Put16(kAim + 8 * 2 + 4, 1);
+        Put16(kAim + 8 * 2 + 6, static_cast<u32>(-1));
+        u32 at = kList;
+        for (auto [ox, oy] : std::vector<std::pair<u32, u32>>{{1, 0}, {2, 1}, {99, 0}, {3, 0}}) {
+            Put16(at, ox);
+            Put16(at + 2, oy);
+            at += 4;
+        }
+        Put16(kEntity + 4, 10);
+        Put16(kEntity + 6, 20);
+        Plant32(kEntity + 0xB4, kDataBlock);
+        Put8(kDataBlock + kDataDirection, 2);
+        Put16(kDataBlock + 0x5A, 0xFFFF);
+        Put16(kDataBlock + 0x5C, 0xFFFF);
+        Ov29Fake(EntityStatusGate_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kEntity);
+            EXPECT_EQ(r[1], 1u);
+            return gate;
+        });
+        Ov29Fake(EntityConditionState_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kEntity);
+            EXPECT_EQ(r[2], 0u);
+            return r[1] == actOn ? 1u : 0u;
+        });
+        for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
+    }
+    // An entity in list slot s standing on (x, y).
+    u32 Put(u32 slot, s32 x, s32 y) {
+        const u32 e = 0x0218B000 + 0x100 * slot;
+        Plant32(e, kKindActor);
+        Put16(e + 4, static_cast<u32>(x));
+        Put16(e + 6, static_cast<u32>(y));
+        Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * slot, e);
+        return e;
+    }
+    std::pair<s32, s32> Aim() {
+        Call(EntityAimTile_routine, {kOut, kEntity});
+        return {static_cast<s16>(Peek16(kOut)), static_cast<s16>(Peek16(kOut + 2))};
+    }
+    u32 gate = 0, actOn = 0;
+};
+
+TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20})); // nothing found: two steps
+    gate = 1;
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{13, 20}));
+    gate = 0;
+    Put16(kDataBlock + 0x5A, 0xFFFF);
+    Put16(kDataBlock + 0x5C, 5); // only (-1, -1) means none
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{-1, 5}));
+    Put16(kDataBlock + 0x5C, 0xFFFF);
+    // The second list (data side 0, no +0x3E38): the first list offset with an actable entity.
+    actOn = Put(7, 12, 19); // offset (2, 1) with fy = -1
+    Put(5, 11, 20);         // offset (1, 0): present, but not actable
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 19}));
+    // Beyond the 99 end mark nothing is looked at; a party slot is not in the second list.
+    actOn = Put(2, 11, 20);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
+    Put8(kDataBlock + kDataSide, 1); // not a party member: the party's slots
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
+    Put8(kModeStateBlock + kMsByte3E38, 1); // the third list instead
+    actOn = Put(25, 11, 20);
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
+    Plant32(actOn, 0); // a free record is not present
+    EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
+}
+
+TEST_F(CountersAimTest, SpriteEntriesTakeTheirBitsFromTheSources) {
+    constexpr u32 kHeader = 0x02189000, kGroups = 0x02189100, kPositions = 0x02189300, kSources = 0x02189400;
+    Plant32(0x022E9F04, kHeader);
+    Plant32(0x022E9F08, 0x0000FFFF);
+    Plant32(0x022E9F0C, kGroups);
+    Plant32(0x022E9F10, kPositions);
+    Plant32(0x022E9F14, kSources);
+    Fill(kHeader, 32, 0xFF);
+    Fill(kGroups, 144, 0xFF);
+    for (u32 g = 0; g < 2; g++)
+        for (u32 j = 0; j < 6; j++) {
+            const u32 s = kSources + 72 * g + 12 * j;
+            Plant32(s, 2 + g);
+            Plant32(s + 4, 1 + j);
+            Plant32(s + 8, 0x1234 + j);
+            Put16(kPositions + 24 * g + 4 * j, 100 * g + j);
+            Put16(kPositions + 24 * g + 4 * j + 2, 50 + j);
+        }
+    Call(InitSpriteEntryGroups_routine, {});
+    EXPECT_EQ(Peek16(kHeader + 20), 0x20FFu);
+    EXPECT_EQ(Peek16(kHeader + 22), 0x41FFu);
+    EXPECT_EQ(Peek16(kHeader + 24), 0x03FFu);
+    EXPECT_EQ(Peek16(kHeader + 26), 0xFFF8u);
+    const u32 first = kGroups, last = kGroups + 72 + 12 * 5;
+    EXPECT_EQ(Peek16(first), 0xA0FFu);
+    EXPECT_EQ(Peek16(first + 2), 0x41FFu);
+    EXPECT_EQ(Peek16(first + 4), 0x0634u);
+    EXPECT_EQ(Peek16(first + 6), 0xFFFCu);
+    EXPECT_EQ(Peek16(first + 8), 0u);
+    EXPECT_EQ(Peek16(first + 10), 50u);
+    EXPECT_EQ(Peek16(last), 0xE0FFu);     // s0 = 3
+    EXPECT_EQ(Peek16(last + 2), 0x81FFu); // s1 = 6: low bits 2
+    EXPECT_EQ(Peek16(last + 4), 0x0639u);
+    EXPECT_EQ(Peek16(last + 8), 105u);
+    EXPECT_EQ(Peek16(last + 10), 55u);
+}
+
+TEST_F(CountersAimTest, CueRecordStoresAndCommits) {
+    constexpr u32 kCue = 0x02189000;
+    Plant32(0x022E9F98, kCue);
+    Plant32(0x022E9FBC, kCue);
+    Fill(kCue, 16, 0xEE);
+    Call(StoreCueRecord_routine, {0x1234, 0xCAFEF00D});
+    EXPECT_EQ(Peek8(kCue), 0x34u);
+    EXPECT_EQ(Peek32(kCue + 8), 0xCAFEF00Du);
+    EXPECT_EQ(Peek32(kCue + 12), 0u);
+    Put8(kCue + 1, 0);
+    Put8(kCue + 5, 7);
+    Put8(kCue + 6, 3);
+    Call(CommitCueByte_routine, {});
+    EXPECT_EQ(Peek8(kCue + 6), 3u);
+    Put8(kCue + 1, 2);
+    Call(CommitCueByte_routine, {});
+    EXPECT_EQ(Peek8(kCue + 6), 7u);
+    EXPECT_EQ(Peek8(kCue + 1), 0u);
+}
+
+} // namespace
+} // namespace counters_aim_test

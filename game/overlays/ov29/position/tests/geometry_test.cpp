@@ -1,0 +1,165 @@
+// Position geometry on a small open grid: direction codes by the signs only,
+// the grid distance, reach across open tiles at distance two, the rectangle
+// round a tile with and without a region, and the screen window of a marker
+// entry.
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace geometry_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kPosA = 0x02189000, kPosB = 0x02189004, kRect = 0x02189010, kDirTable = 0x02189100;
+constexpr u32 kTiles = 0x0218A000, kDefaultTile = 0x02189F00;
+
+class PositionGeometryTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Plant32(0x022E9088, kDirTable);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirTable + 4 * i, 100 + i);
+        // GetTilePtr: the tile record of (x, y) in 0..55 x 0..31, else the default tile.
+        Ov29Fake(GetTilePtr_routine.address, [](u32* r) {
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : kTiles + 20 * static_cast<u32>(y * 56 + x);
+        });
+        Fill(kTiles, 56 * 32 * 20, 0);
+        for (u32 t = 0; t < 56 * 32; t++) {
+            Put16(kTiles + 20 * t, 1); // open
+            Put8(kTiles + 20 * t + 7, 255);
+        }
+    }
+    static u32 Tile(u32 x, u32 y) { return kTiles + 20 * (y * 56 + x); }
+    void Pos(u32 at, s32 x, s32 y) {
+        Put16(at, static_cast<u32>(x));
+        Put16(at + 2, static_cast<u32>(y));
+    }
+    u32 Run(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by) {
+        Pos(kPosA, ax, ay);
+        Pos(kPosB, bx, by);
+        return Call(routine, {kPosA, kPosB}).r0;
+    }
+};
+
+TEST_F(PositionGeometryTest, DirectionFollowsTheSignsOfTheOffset) {
+    struct Case {
+        s32 dx, dy;
+        u32 code;
+    };
+    // Row by the sign of dy, column by the sign of dx: code 100 + 3 (sy + 1) + (sx + 1).
+    for (const Case& c : std::vector<Case>{{0, 0, 0},
+                                           {1, 0, 105},
+                                           {2, 1, 108},
+                                           {1, 1, 108},
+                                           {-7, -1, 100},
+                                           {0, -3, 101},
+                                           {-1, 20, 106},
+                                           {0, 1, 107},
+                                           {-300, 0, 103}}) {
+        EXPECT_EQ(Run(DirectionBetween_routine, 10, 10, 10 + c.dx, 10 + c.dy), c.code) << c.dx << "," << c.dy;
+    }
+}
+
+TEST_F(PositionGeometryTest, ChebyshevIsTheLargerAxisDistance) {
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 3, 4), 0u);
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 10, 1), 7u);
+    EXPECT_EQ(Run(ChebyshevDistance_routine, 3, 4, 1, 13), 9u);
+    EXPECT_EQ(Run(ChebyshevDistance_routine, -32768, 0, 32767, 0), 65535u);
+}
+
+TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 5, 5), 1u);
+    for (auto [dx, dy] : std::vector<std::pair<s32, s32>>{{1, 0}, {1, 1}, {0, -1}, {-1, 1}}) {
+        Put16(Tile(5 + dx, 5 + dy), 0); // closed tiles do not matter next door
+        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 5 + dx, 5 + dy), 1u);
+        Put16(Tile(5 + dx, 5 + dy), 1);
+    }
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 8, 5), 0u);
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 1u);
+    // (5,5) -> (7,6): A's walk passes (6,6), B's walk (6,5); each path tile counts.
+    for (auto [x, y] : std::vector<std::pair<u32, u32>>{{6, 6}, {7, 6}, {6, 5}, {5, 5}}) {
+        Put16(Tile(x, y), 0x0004); // terrain class 0, other bits set
+        EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 0u) << x << "," << y;
+        Put16(Tile(x, y), 1);
+    }
+    Put16(Tile(6, 4), 0); // off both paths
+    EXPECT_EQ(Run(ReachWithinTwo_routine, 5, 5, 7, 6), 1u);
+}
+
+TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
+    Ov29Returns(ModeStateByte1A23D_routine.address, 3);
+    Plant32(0x022E9358, kModeStatePointerWord);
+    constexpr u32 kRegion = kModeStateBlock + 0xEEE8 + 28 * 4;
+    Put16(kRegion + 2, 10);
+    Put16(kRegion + 4, 8);
+    Put16(kRegion + 6, 20);
+    Put16(kRegion + 8, 12);
+    auto rect = [&](s32 x, s32 y, u32 square) {
+        Pos(kPosA, x, y);
+        Call(ViewRectAround_routine, {kPosA, kRect, square});
+        return std::vector<s32>{static_cast<s32>(Peek32(kRect)), static_cast<s32>(Peek32(kRect + 4)),
+                                static_cast<s32>(Peek32(kRect + 8)), static_cast<s32>(Peek32(kRect + 12))};
+    };
+    EXPECT_EQ(rect(2, 1, 0), (std::vector<s32>{-1, -2, 6, 5})); // in no region: side 2R + 1
+    Put8(Tile(12, 9) + 7, 4);
+    EXPECT_EQ(rect(12, 9, 0), (std::vector<s32>{9, 7, 22, 14}));
+    EXPECT_EQ(rect(12, 9, 1), (std::vector<s32>{9, 6, 16, 13}));
+}
+
+TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
+    constexpr u32 kView = 0x02189200, kX = 0x02189300, kOffX = 0x02189400, kY = 0x02189500, kOffY = 0x02189600,
+                  kRectRec = 0x02189700, kQueueVar = 0x02189800, kQueue = 0x02189900;
+    Plant32(0x022E955C, kData);
+    Plant32(kData, kView);
+    Plant32(0x022E9560, 0x10);
+    Put16(kView + 0x10, 100);
+    Put16(kView + 0x12, 50);
+    Plant32(0x022E9564, kX);
+    Plant32(0x022E9568, kOffX);
+    Plant32(0x022E956C, kY);
+    Plant32(0x022E9570, kOffY);
+    Plant32(0x022E9574, 0x000F);
+    Plant32(0x022E9578, kQueueVar);
+    Plant32(kQueueVar, kQueue);
+    Plant32(0x022E957C, kRectRec);
+    Plant32(kQueue + 64, 128); // a full queue takes nothing
+    Put16(kOffX + 24, 3);
+    Put16(kOffY + 24, static_cast<u32>(-2));
+    struct Case {
+        s32 x, y;
+        u32 placed;
+    };
+    for (const Case& c : std::vector<Case>{
+             {370, 50, 1}, {371, 50, 0}, {84, 34, 1}, {83, 50, 0}, {100, 33, 0}, {100, 257, 1}, {100, 258, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        Put16(kX + 24, 0xFFFF);
+        Put16(kY + 24, 0xFFFF);
+        EXPECT_EQ(Call(QueueScreenRectEntry_routine, {static_cast<u32>(c.x), static_cast<u32>(c.y), 2}).r0, c.placed);
+        if (c.placed) {
+            EXPECT_EQ(Peek16(kX + 24), 0xFE00u | ((static_cast<u32>(c.x - 100 + 3)) & 0x1FF));
+            EXPECT_EQ(Peek16(kY + 24), 0x000Fu | ((static_cast<u32>(c.y - 50 - 2) << 4) & 0xFFFF));
+        } else {
+            EXPECT_EQ(Peek16(kX + 24), 0xFFFFu);
+            EXPECT_EQ(Peek16(kY + 24), 0xFFFFu);
+        }
+    }
+}
+
+TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {
+    constexpr u32 kEntity = 0x02189A00;
+    Plant32(kEntity, 0);
+    EXPECT_EQ(Call(EntityIsPresentC_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsPresentC_routine, {kEntity}).r0, 0u);
+    Plant32(kEntity, 3);
+    EXPECT_EQ(Call(EntityIsPresentC_routine, {kEntity}).r0, 1u);
+    Plant32(kEntity + 0xB4, 0x02189C00);
+    Ov29Returns(GetPartyLeader_routine.address, kEntity);
+    EXPECT_EQ(Call(LeaderDataBlock_routine, {}).r0, 0x02189C00u);
+}
+
+} // namespace
+} // namespace geometry_test

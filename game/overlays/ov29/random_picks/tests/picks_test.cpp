@@ -1,0 +1,188 @@
+// Weighted picks against scripted draws of the seeded stream: the first
+// nonzero cumulative weight that reaches the draw, the fallbacks, the
+// two-level block pick with its category test, and the kind lists.
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace picks_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kDraw = StreamRandBelow_routine.address;
+constexpr u32 kWeightsVar = 0x02189000, kWeightsBase = 0x02189100, kBlockVar = 0x02189010, kBlocks = 0x0218A000,
+              kCategoryOf = 0x021D2000, kKindBytes = 0x0218F000;
+
+inline void Divide() {
+    fentest::SignedDivide(recomp.regs);
+    fen::ReturnToLr();
+}
+
+class RandomPicksTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        // StreamRandBelow(n): a value in [0, n) from the script.
+        Ov29Fake(kDraw, [this](u32* r) {
+            bounds.push_back(r[0]);
+            const u32 v = draws.empty() ? 0 : draws.front();
+            if (!draws.empty()) draws.erase(draws.begin());
+            EXPECT_LT(v, r[0]);
+            return v;
+        });
+        Plant32(0x022E7A80, 1000);
+        Plant32(0x022E7A84, kWeightsVar);
+        Plant32(kWeightsVar, kWeightsBase);
+        Plant32(0x022E7A88, 0x10);
+        Plant32(0x022E7BA8, 500);
+        Plant32(0x022E7BAC, kBlockVar);
+        Plant32(kBlockVar, kBlocks);
+        Plant32(0x022E7BB0, 0x20);
+        Plant32(0x022E7BB4, 0x40);
+        // The catalogue's category of entry i, through GameStateVeneerA's stored routine.
+        Plant32(0x0200CAF8, kCategoryOf);
+        Fake(kCategoryOf, [](u32* r) { return r[0] % 4; });
+        for (u32 pool : {0x022E7C5Cu, 0x022E7CF4u, 0x022E7D9Cu, 0x022E7E54u, 0x022E7EC0u})
+            Plant32(pool, kModeStatePointerWord);
+        Double(HookDivS32_routine.address, &Divide);
+        Plant32(0x0205449C, 600);
+        Plant32(0x02052818, kKindBytes);
+    }
+    void ObjectWeights(const std::vector<u32>& w) {
+        for (u32 i = 0; i < 25; i++) Put16(kWeightsBase + 0x10 + 2 * i, i < w.size() ? w[i] : 0);
+    }
+    u32 Pick(const fen::Routine& routine, std::vector<u32> script, u32 r0 = 0) {
+        draws = std::move(script);
+        bounds.clear();
+        return Call(routine, {r0}).r0;
+    }
+    // Entry k of the fixed list (ModeState +0x2C964) or of the main list (+0x3974).
+    void Entry(u32 list, u32 k, u32 bits, s32 w0, s32 w1, u32 code) {
+        const u32 e = kModeStateBlock + list + 8 * k;
+        Put16(e, bits);
+        Put16(e + 2, static_cast<u32>(w0));
+        Put16(e + 4, static_cast<u32>(w1));
+        Put16(e + 6, code);
+    }
+
+    std::vector<u32> draws, bounds;
+};
+
+TEST_F(RandomPicksTest, ObjectKindTakesTheFirstWeightReachingTheDraw) {
+    ObjectWeights({0, 10, 10, 0, 40, 90});
+    struct Case {
+        u32 draw, kind;
+    };
+    for (const Case& c : std::vector<Case>{{0, 1}, {10, 1}, {11, 4}, {40, 4}, {41, 5}, {90, 5}, {91, 16}}) {
+        EXPECT_EQ(Pick(RandomTileObjectKind_routine, {c.draw}), c.kind) << c.draw;
+        EXPECT_EQ(bounds, std::vector<u32>{1000});
+    }
+    ObjectWeights({});
+    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {0}), 16u);
+}
+
+TEST_F(RandomPicksTest, KindBRedrawsUntilTheKindIsAllowed) {
+    // Kinds 0, 17, 23 and 24 at draws 0, 2, 3 and 4.
+    ObjectWeights({});
+    Put16(kWeightsBase + 0x10 + 2 * 0, 1);
+    Put16(kWeightsBase + 0x10 + 2 * 17, 2);
+    Put16(kWeightsBase + 0x10 + 2 * 23, 3);
+    Put16(kWeightsBase + 0x10 + 2 * 24, 4);
+    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {0, 2, 3, 4}), 24u);
+    EXPECT_EQ(bounds.size(), 4u);
+    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {}), 16u); // every draw 0 gives kind 0
+    EXPECT_EQ(bounds.size(), 30u);
+}
+
+TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
+    const u32 block = kBlocks + 2 * 2832;
+    // Categories: 0 weight 0, 1 up to 100, 2 up to 300.
+    Put16(block + 0x20 + 2 * 1, 100);
+    Put16(block + 0x20 + 2 * 2, 300);
+    // Entries (category = i % 4): 5 (cat 1) 50, 6 (cat 2) 60, 9 (cat 1) 200, 10 (cat 2) 250.
+    Put16(block + 0x40 + 2 * 5, 50);
+    Put16(block + 0x40 + 2 * 6, 60);
+    Put16(block + 0x40 + 2 * 9, 200);
+    Put16(block + 0x40 + 2 * 10, 250);
+    struct Case {
+        u32 r1, r2, entry;
+    };
+    for (const Case& c :
+         std::vector<Case>{{0, 0, 5}, {100, 51, 9}, {101, 0, 6}, {101, 61, 10}, {301, 0, 183}, {50, 201, 183}}) {
+        SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2);
+        ForgetCalls();
+        EXPECT_EQ(Pick(WeightedBlockPick_routine, {c.r1, c.r2}, 2), c.entry);
+        EXPECT_EQ(bounds, c.r1 == 301 ? std::vector<u32>{500} : (std::vector<u32>{500, 500}));
+    }
+    // The category test runs for every nonzero entry up to the pick, in order.
+    ForgetCalls();
+    Pick(WeightedBlockPick_routine, {101, 61}, 2);
+    std::vector<u32> asked;
+    for (const auto& c : CallsTo(kCategoryOf)) asked.push_back(c.r0);
+    EXPECT_EQ(asked, (std::vector<u32>{5, 6, 9, 10}));
+    // The wrappers show 70 for no pick.
+    Put16(kBlocks + 4 * 2832 + 0x20, 10);
+    Put16(kBlocks + 4 * 2832 + 0x40 + 2 * 8, 20);
+    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {0, 0}), 8u);
+    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {0, 21}), 70u);
+    EXPECT_EQ(Pick(RandomEntryFromBlock5_routine, {0, 0}), 70u);
+}
+
+TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
+    constexpr u32 kFixed = 0x2C964, kDest = 0x0218E000;
+    Entry(kFixed, 0, 0x1111, 1, 2, 601); // kind 1
+    Entry(kFixed, 1, 0x2222, 3, 4, 7);
+    Entry(kFixed, 2, 0x3333, 5, 6, 1200); // kind 0: the end
+    Entry(kFixed, 3, 0x4444, 7, 8, 9);
+    Fill(kDest, 64, 0xEE);
+    EXPECT_EQ(Call(CopyFixedKindList_routine, {kDest, 1}).r0, 3u);
+    EXPECT_EQ(Peek16(kDest + 8), 0x1111u);
+    EXPECT_EQ(Peek16(kDest + 14), 601u);
+    EXPECT_EQ(Peek16(kDest + 16), 0x2222u);
+    EXPECT_EQ(Peek32(kDest + 24), 0xEEEEEEEEu);
+    for (auto [kind, has] : std::vector<std::pair<u32, u32>>{{1, 1}, {7, 1}, {9, 0}, {601, 0}})
+        EXPECT_EQ(Call(FixedKindListHas_routine, {kind}).r0, has) << kind;
+    // Filtered: kinds of more than six blocks, or with a zero filter halfword, are skipped.
+    Plant32(0x022E7CF8, 0x100);
+    Entry(kFixed, 2, 0x3333, 5, 6, 8);
+    Entry(kFixed, 4, 0, 0, 0, 0);
+    Put8(kKindBytes + 2 * 1, 6);
+    Put8(kKindBytes + 2 * 7, 7);
+    Put8(kKindBytes + 2 * 8, 2);
+    Put8(kKindBytes + 2 * 9, 0);
+    for (u32 k = 0; k < 4; k++) Put16(kModeStateBlock + 0x100 + 8 * k, k == 2 ? 0 : 1);
+    Fill(kDest, 64, 0xEE);
+    EXPECT_EQ(Call(CopyFixedKindListFiltered_routine, {kDest, 0}).r0, 2u);
+    EXPECT_EQ(Peek16(kDest + 6), 601u);
+    EXPECT_EQ(Peek16(kDest + 14), 9u);
+}
+
+TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
+    constexpr u32 kMain = 0x3974;
+    Plant32(0x022E7E50, 256);
+    Ov29Returns(ChooseIdByEvenTest_routine.address, 0x77);
+    SetMs32(kMsIdListCount, 3);
+    Entry(kMain, 0, 5u << 9, 0, 10, 611);
+    Entry(kMain, 1, 9u << 9, 20, 0, 12);
+    Entry(kMain, 2, 3u << 9, 40, 30, 13);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 0), 12u);
+    EXPECT_EQ(bounds, std::vector<u32>{256});
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {21}, 0), 13u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {41}, 0), 12u); // none reaches: the first weighted
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {5}, 1), 11u);
+    SetMs32(kMsIdListCount, 1);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 0), 0x77u); // column 0 empty
+    SetMs32(kMsIdListCount, 0xFFFFFFFF);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 1), 0x77u);
+    SetMs32(kMsIdListCount, 3);
+    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 3u);
+    EXPECT_EQ(Call(FindListEntryById_routine, {11}).r0, 5u);
+    EXPECT_EQ(Call(FindListEntryById_routine, {14}).r0, 1u);
+    SetMs32(kMsIdListCount, 0);
+    EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 1u);
+}
+
+} // namespace
+} // namespace picks_test
