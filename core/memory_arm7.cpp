@@ -5,6 +5,7 @@
 #include "core/io_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
+#include "core/repeat_first.h"
 
 namespace Tessarin {
 
@@ -216,14 +217,15 @@ void NDS::SetArm7RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWi
         s32 = seq * 2;
     }
     u32 first = addrStart >> 3, end = std::min<u32>(addrEnd >> 3, 0x20000);
-    for (u32 page = first; page < end; page++) {
-        u8* t = arm7MemTimings[page];
-        t[0] = u8(nonSeq);
-        t[1] = u8(seq);
-        t[2] = u8(n32);
-        t[3] = u8(s32);
-        arm7Regions[page] = region;
-    }
+    if (first >= end) return;
+    u8* t = arm7MemTimings[first];
+    t[0] = u8(nonSeq);
+    t[1] = u8(seq);
+    t[2] = u8(n32);
+    t[3] = u8(s32);
+    arm7Regions[first] = region;
+    RepeatFirst(t, sizeof(arm7MemTimings[0]), end - first);
+    RepeatFirst(&arm7Regions[first], sizeof(arm7Regions[0]), end - first);
 }
 
 void NDS::SetWifiWaitCnt(u16 val) {

@@ -5,6 +5,7 @@
 #include "core/io_common.h"
 #include "core/nds.h"
 #include "core/platform.h"
+#include "core/repeat_first.h"
 
 namespace Tessarin {
 
@@ -294,18 +295,19 @@ void NDS::LayArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWi
     int penalty = region == kMainRamRegion9 ? 0 : 3;
 
     u32 first = addrStart >> 2, end = std::min<u32>(addrEnd >> 2, 0x40000);
-    for (u32 page = first; page < end; page++) {
-        u8* t = arm9MemTimings[page];
-        t[0] = u8(n16 + penalty);
-        t[1] = u8(s16);
-        t[2] = u8(n32 + penalty);
-        t[3] = u8(s32);
-        t[4] = u8(n16);
-        t[5] = u8(s16);
-        t[6] = u8(n32);
-        t[7] = u8(s32);
-        arm9Regions[page] = region;
-    }
+    if (first >= end) return;
+    u8* t = arm9MemTimings[first];
+    t[0] = u8(n16 + penalty);
+    t[1] = u8(s16);
+    t[2] = u8(n32 + penalty);
+    t[3] = u8(s32);
+    t[4] = u8(n16);
+    t[5] = u8(s16);
+    t[6] = u8(n32);
+    t[7] = u8(s32);
+    arm9Regions[first] = region;
+    RepeatFirst(t, sizeof(arm9MemTimings[0]), end - first);
+    RepeatFirst(&arm9Regions[first], sizeof(arm9Regions[0]), end - first);
 }
 
 void NDS::InitTimings() {
