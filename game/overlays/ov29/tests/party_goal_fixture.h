@@ -1,0 +1,131 @@
+// A fixture for the grid mode's goal, menu and party routines: GameTest with
+// overlay 29 loaded (its signature words planted), a state block behind the
+// mode's pointer word, party entities with their data blocks in it, and the
+// game's goal entries in the scene block that the main program's translated
+// entry lookups read.
+#pragma once
+
+#include "game/main/scene/layout.h"
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/layout.h"
+#include "game/tests/fixture/game_test.h"
+#include "runtime/registry.h"
+
+namespace party_goal_fixture {
+using namespace ov29;
+
+class PartyGoalTest : public fentest::GameTest {
+protected:
+    static constexpr u32 kMode = 0x02100000;        // the state block (0x2CB14 bytes)
+    static constexpr u32 kSceneAnchor = 0x02140000; // the scene block's anchor record
+    static constexpr u32 kSceneBlock = 0x02140100;  // its block; the goal entries at +0x100
+    static constexpr u32 kData = 0x02150000;        // tests' own records from here
+    static constexpr u32 kPartyRecords = kMode + 0x12DCC, kPartyData = kMode + 0x7F4;
+    static constexpr u32 kEntitySize = 184, kDataSize = 576;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        PlantOverlaySignature(29);
+        Plant32(kModeStateWord, kMode);
+        Plant32(kSceneAnchor + scene::kAnchorBlock, kSceneBlock);
+        // The anchor words of the entry lookups the goal routines reach.
+        for (u32 pool : {0x0205F0ECu, 0x0205F460u, 0x0205F500u}) Plant32(pool, kSceneAnchor);
+    }
+
+    static u32 Goal() { return kMode + kModeFloorGoal; }
+    void SetGoal(u32 active, u32 type, u32 subtype) {
+        Put8(Goal() + kGoalActive, active);
+        Put8(Goal() + kGoalType, type);
+        Put8(Goal() + kGoalSubtype, subtype);
+    }
+    void SetFloor(u32 area, u32 floor) {
+        Put8(kMode + kModeAreaId, area);
+        Put8(kMode + kModeFloor, floor);
+    }
+
+    // Party slot `slot` holds its own record, of `kind`, with its data block; returns the record.
+    u32 PartyEntity(u32 slot, u32 kind = 1) {
+        const u32 e = kPartyRecords + slot * kEntitySize, d = kPartyData + slot * kDataSize;
+        Fill(e, kEntitySize, 0);
+        Fill(d, kDataSize, 0);
+        Plant32(e + kEntityKind, kind);
+        Plant32(e + kEntityData, d);
+        Plant32(kMode + kModeEntityPtrTable + 4 * slot, e);
+        return e;
+    }
+    void EmptySlot(u32 slot, u32 pointer = 0) { Plant32(kMode + kModeEntityPtrTable + 4 * slot, pointer); }
+    u32 DataOf(u32 entity) { return Peek32(entity + kEntityData); }
+
+    // Goal entry i (32 bytes).
+    struct Entry {
+        u32 state, type, subtype, area, floor;
+        s32 id0E = 0, id10 = 0, id14 = 0;
+        u32 reward = 0;
+    };
+    static u32 EntryAddress(u32 i) { return kSceneBlock + scene::kArea256 + 32 * i; }
+    void PlantEntry(u32 i, const Entry& e) {
+        const u32 a = EntryAddress(i);
+        Fill(a, 32, 0);
+        Put8(a + kEntryState, e.state);
+        Put8(a + kEntryType, e.type);
+        Put8(a + kEntrySubtype, e.subtype);
+        Put8(a + kEntryArea, e.area);
+        Put8(a + kEntryFloor, e.floor);
+        Put16(a + kEntryId0E, static_cast<u32>(e.id0E));
+        Put16(a + kEntryId10, static_cast<u32>(e.id10));
+        Put16(a + kEntryId14, static_cast<u32>(e.id14));
+        Put8(a + kEntryReward, e.reward);
+    }
+    void ClearEntries() { Fill(EntryAddress(0), 32 * kGoalEntries, 0); }
+    u32 EntryState(u32 i) { return Peek8(EntryAddress(i) + kEntryState); }
+
+    // A recording double in place of an overlay-29 routine: a row of overlay
+    // 29, so that it answers before a translation linked at that address.
+    void Ov29Double(u32 address, fentest::DoubleAction action = {}) {
+        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
+        ASSERT_NE(native, nullptr);
+        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
+        recomp.directCallsViaRegistry = true;
+    }
+    void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
+
+    // The player's 50 game records: {flags, id} in order, the rest empty.
+    static constexpr u32 kGameStateCell = 0x02160000, kGameState = 0x02160010, kGameRecs = 0x02161000;
+    struct Rec {
+        u32 flags;
+        s32 id;
+    };
+    void PlantGameRecs(std::initializer_list<Rec> recs) {
+        Plant32(gamestate::kGameStatePool, kGameStateCell);
+        Plant32(kGameStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, 50 * 6, 0);
+        u32 at = kGameRecs;
+        for (const Rec& rec : recs) {
+            Put8(at, rec.flags);
+            Put16(at + 4, static_cast<u32>(rec.id));
+            at += 6;
+        }
+    }
+
+    // MemAlloc as a bump allocator whose blocks come filled with 0xA5, so that
+    // a field a routine forgets shows; MemFree recorded.
+    static constexpr u32 kHeap = 0x02200000;
+    void UseBumpHeap() {
+        heapNext_ = kHeap;
+        Fake(MemAlloc_routine.address, [this](u32* r) {
+            const u32 block = heapNext_;
+            heapNext_ += (r[0] + 15) & ~15u;
+            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
+            return block;
+        });
+        Spy(MemFree_routine.address);
+    }
+
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+
+private:
+    u32 heapNext_ = kHeap;
+};
+
+} // namespace party_goal_fixture
