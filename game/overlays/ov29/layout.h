@@ -1,7 +1,10 @@
 // Record layouts of overlay 29, the grid mode, shared by its modules: the
-// mode's state block with its floor-goal block, the entity record and the
-// actor data block, the game's goal entries, and the register masks of the
-// routines' frames.
+// mode's state block `ModeState` with its floor task block (the `FloorGoal`
+// of the goal routines), the grid entity record `GridEntity` with the actors'
+// data block `GridEntityData`, the game's goal entries `GoalEntry`, and the
+// register masks of the routines' frames. Every grid-mode routine reaches `ModeState`
+// through the mode-state pointer word; its offsets are a format shared with
+// code that runs interpreted and with the ROM's data.
 #pragma once
 
 #include <initializer_list>
@@ -13,71 +16,271 @@
 namespace ov29 {
 using fen::s16;
 using fen::s32;
+using fen::s8;
 using fen::u16;
 using fen::u32;
 using fen::u8;
 
 constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6,
-              kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kLr = 1u << 14;
+              kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 
-// ModeState: the mode's state block; every routine finds it through this word.
-constexpr u32 kModeStateWord = 0x02353538;
-constexpr u32 kModeGoalEvent = 0x001;          // u8: set by entity removal, consumed by the goal event run
-constexpr u32 kModeByte2 = 0x002;              // u8
-constexpr u32 kModeByte3 = 0x003;              // u8
-constexpr u32 kModeFloorBase = 0x01E;          // s16: floor number base
-constexpr u32 kModeAreaId = 0x748;             // u8: area of the floor being played
-constexpr u32 kModeFloor = 0x749;              // u8: floor number within the area
-constexpr u32 kModeFloorGoal = 0x760;          // FloorGoal
-constexpr u32 kModeEntityPtrTable = 0x12B28;   // EntityPtrTable: 4 party slots, then the other lists
-constexpr u32 kPartySlots = 4;
+// The word that holds the bound ModeState block (0 between runs); the
+// widescreen view hook reads it at this address too.
+constexpr u32 kModeStatePointerWord = 0x02353538;
+inline u32 ModeState(u32* r) { return fen::Ld32(r, kModeStatePointerWord); }
 
-// FloorGoal: 29 bytes at ModeState +0x760.
-constexpr u32 kGoalActive = 0x00;       // u8
-constexpr u32 kGoalType = 0x01;         // u8
-constexpr u32 kGoalSubtype = 0x02;      // u8
-constexpr u32 kGoalEntryIndex = 0x03;   // u8: linked GoalEntry, 0xFF none
-constexpr u32 kGoalTargetId = 0x04;     // s16
-constexpr u32 kGoalKind7Value = 0x06;   // s16
-constexpr u32 kGoalSecondId = 0x08;     // s16
-constexpr u32 kGoalShownId = 0x0A;      // s16: from the linked entry's +0x0E
-constexpr u32 kGoalKind = 0x0C;         // s16: creature kind, 0 none
-constexpr u32 kGoalKindList = 0x0E;     // s16[3]
-constexpr u32 kGoalKindCount = 0x14;    // s16
-constexpr u32 kGoalFlag16 = 0x16;       // u8
-constexpr u32 kGoalTargetCounts = 0x17; // u8: a record with the target id is the goal's object
-constexpr u32 kGoalFlag18 = 0x18;       // u8
-constexpr u32 kGoalDone = 0x1A;         // u8
-constexpr u32 kGoalPending = 0x1B;      // u8
-constexpr u32 kGoalByte1C = 0x1C;       // u8
+// ModeState: at least 0x2CB14 bytes (the highest field is the byte at
+// +0x2CB10); nothing clears the whole block, each field is written by the
+// routine that owns it. Fields marked "floor" are set again for every floor.
+constexpr u32 kMsFloorTaskMarker = 0x000;   // u8: 1 floor task active, 2 or 3 for some task kinds
+constexpr u32 kMsGoalEvent = 0x001;         // u8: set by an entity's removal, consumed by the goal event run
+constexpr u32 kMsGoalByte2 = 0x002;         // u8
+constexpr u32 kMsGoalByte3 = 0x003;         // u8
+constexpr u32 kMsFloorActive = 0x004;       // u8: 0 while a floor is set up, 1 from its start
+constexpr u32 kMsFloorFlag005 = 0x005;      // u8: floor
+constexpr u32 kMsRestoredNoTurns = 0x006;   // u8: floor; a restored floor runs no turns
+constexpr u32 kMsRunInterrupt = 0x007;      // u8: floor; set after a floor, the run ends with outcome 3
+constexpr u32 kMsTurnsBlocked = 0x008;      // u8: floor; 1 when the run's member record was refused
+constexpr u32 kMsFloorSkipped = 0x009;      // u8: floor; 1 when no turns run on this floor
+constexpr u32 kMsFloorClearPending = 0x00A; // u8: floor; the floor-clear screen is shown
+constexpr u32 kMsFloorFlag00B = 0x00B, kMsFloorFlag00C = 0x00C, kMsFloorFlag00D = 0x00D, kMsFloorFlag00F = 0x00F,
+              kMsFloorFlag010 = 0x010, kMsFloorFlag011 = 0x011; // u8 each, floor (+0x00F set to 1)
+constexpr u32 kMsAreaProperty012 = 0x012;                       // u8: floor, main program 0x02051440 of the area
+constexpr u32 kMsAreaProperty013 = 0x013;                       // u8: floor, main program 0x02051468 of the area
+constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1 to 5 end the run
+constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
+constexpr u32 kMsFloorBase = 0x01E;                             // s16: floor number base of the area
+constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
+constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
+constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
+constexpr u32 kMsByte228 = 0x228;          // u8
+constexpr u32 kMsWord22C = 0x22C;          // s32
+constexpr u32 kMsWord610 = 0x610;          // s32: 0 at the run's set-up
+constexpr u32 kMsWord614 = 0x614;          // s32: -1, floor
+constexpr u32 kMsRecords618 = 0x618;       // 4 x 16 bytes
+constexpr u32 kMsFloorClearRecord = 0x648; // record passed to the end-of-floor message
+constexpr u32 kMsAreaId = 0x748;           // u8: run
+constexpr u32 kMsFloor = 0x749;            // u8: run, +1 per floor advanced
+constexpr u32 kMsRunParam02 = 0x74C;       // s16: run parameter +0x02
+constexpr u32 kMsRunParam14 = 0x750;       // u32: run parameter word +0x14
+constexpr u32 kMsFloorCompare = 0x751;     // u8: compared with the floor by the mode check
+constexpr u32 kMsRunParam18 = 0x754;       // u32: run parameter word +0x18
+constexpr u32 kMsEndRequest = 0x758;       // u8: 0 when the turns start; 1 or 2 end the floor
+constexpr u32 kMsRunParam06 = 0x759, kMsRunParam08 = 0x75A, kMsRunParam09 = 0x75B, kMsRunParam05 = 0x75C,
+              kMsRunParam0A = 0x75D, kMsRunParam0B = 0x75E, kMsRunParam0C = 0x75F; // u8 copies of run parameters
+constexpr u32 kMsFloorTask = 0x760;                                                // FloorTask, 29 bytes
+constexpr u32 kMsHalf780 = 0x780, kMsHalf782 = 0x782, kMsHalf786 = 0x786;          // u16: 0 at the full floor set-up
+constexpr u32 kMsAreaHalf784 = 0x784;                                     // u16: main program 0x020512B0 of the area
+constexpr u32 kMsHalf788 = 0x788;                                         // u16: 10 at a new floor
+constexpr u32 kMsByte78A = 0x78A, kMsByte78B = 0x78B, kMsByte78C = 0x78C; // u8: 0 at the floor's start
+constexpr u32 kMsByte78D = 0x78D, kMsByte78F = 0x78F, kMsExtraFloorEnd = 0x790, kMsByte791 = 0x791,
+              kMsByte792 = 0x792, kMsByte793 = 0x793, kMsByte794 = 0x794; // u8
+constexpr u32 kMsHalf796 = 0x796;                                         // u16: a literal value
+constexpr u32 kMsRunKind = 0x798;                     // s8: run parameter +0x0D; 1, 2 and 3 handled apart
+constexpr u32 kMsByte799 = 0x799, kMsByte79A = 0x79A; // u8
+constexpr u32 kMsAreaSByte = 0x79B;                   // s8: Def12SByte of the area
+constexpr u32 kMsFloorSeed = 0x79C;                   // u32: the new floor's seed
+constexpr u32 kMsRunSeed = 0x7A0;                     // u32: the run's seed
+constexpr u32 kMsHalf7A4 = 0x7A4, kMsHalf7A6 = 0x7A6; // u16: 99 at the full floor set-up
+constexpr u32 kMsHalf7A8 = 0x7A8;                     // s16
+constexpr u32 kMsRandWord8 = 0x7AC;                   // u32: word 8 of the mode's random state, kept
+constexpr u32 kMsWord7BC = 0x7BC, kMsWord7C0 = 0x7C0, kMsWord7C4 = 0x7C4; // u32
+constexpr u32 kMsByte7C8 = 0x7C8, kMsByte7C9 = 0x7C9;                     // u8
+constexpr u32 kMsRunParamAC = 0x7CC;                                      // u32: run parameter word +0xAC
+constexpr u32 kMsRecord7D0 = 0x7D0;                                       // eight 4-byte entries and a u16 at +0x20
+constexpr u32 kMsEntityData = 0x7F4;                          // 20 GridEntityData blocks: 0-3 party, 4-19 second list
+constexpr u32 kMsSecondListData = 0x10F4;                     // the second list's first block (block 4)
+constexpr u32 kMsIdList = 0x3974;                             // 8-byte records, count at kMsIdListCount
+constexpr u32 kMsWord3E1C = 0x3E1C;                           // s32
+constexpr u32 kMsIdListCount = 0x3E20;                        // s32
+constexpr u32 kMsIdListBuilt = 0x3E28;                        // u8: 0 at every floor
+constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
+constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;     // u8: 0 at a new floor
+constexpr u32 kMsHalf3E3A = 0x3E3A;                           // s16: one of four literal values
+constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks of 6 bytes, one per record of kMsPoolA
+constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 list entries the display pass serves
+constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
+constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
+constexpr u32 kMsWord40CC = 0x40CC;                           // u32
+constexpr u32 kMsContinuedFloor = 0x40D0;                     // u32: while nonzero the floor number does not advance
+constexpr u32 kMsLayoutId = 0x40D4;                           // s16
+constexpr u32 kMsLayoutId2 = 0x40D6;                          // u16
+constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 or 27
+constexpr u32 kMsGridKind = 0x40DA;                           // u8
+constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
+constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
+constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
+constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
+constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
+constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
+constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
+constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
+              kMsEventByteCD5D = 0xCD5D; // u8
+constexpr u32 kMsTilePtrTable = 0xD2E4;  // 32 rows x 56 pointers
+constexpr u32 kTilePtrRowBytes = 224;
+constexpr u32 kMsGridDrawE445 = 0xE445, kMsGridDrawE447 = 0xE447, kMsGridDrawE448 = 0xE448; // u8
+constexpr u32 kMsByteEEE4 = 0xEEE4, kMsByteEEE9 = 0xEEE9;                                   // u8
+constexpr u32 kMsWord12AA4 = 0x12AA4;                                                       // s32
+constexpr u32 kMsByte12AA8 = 0x12AA8;                                                       // u8
+constexpr u32 kMsByte12AFC = 0x12AFC;                                                       // u8
+constexpr u32 kMsWord12B20 = 0x12B20;                                                       // s32
+constexpr u32 kMsByte12B24 = 0x12B24, kMsByte12B25 = 0x12B25;                               // u8
+constexpr u32 kMsEntityPtrTable = 0x12B28; // 40 pointers: 0-3 party, 4-19 second list, 20-39 third list
+constexpr u32 kEntitySlots = 40, kPartySlots = 4, kSecondListSlots = 16, kThirdListFirst = 20;
+constexpr u32 kMsSecondListPtrs = 0x12B38, kMsThirdListPtrs = 0x12B78;
+constexpr u32 kMsPoolTableA = 0x12BC8;                // 64 pointers into kMsPoolA
+constexpr u32 kMsPoolTableB = 0x12CC8;                // 64 pointers into kMsPoolB
+constexpr u32 kMsSingleRecordPtr = 0x12DC8;           // pointer to kMsSingleRecord
+constexpr u32 kMsPartyEntities = 0x12DCC;             // 4 GridEntity records
+constexpr u32 kMsSecondListEntities = 0x130AC;        // 16 GridEntity records
+constexpr u32 kMsPoolA = 0x13C2C, kMsPoolB = 0x16A2C; // 64 x 184 bytes each
+constexpr u32 kMsSingleRecord = 0x1982C;
+constexpr u32 kGridEntityBytes = 184, kPoolRecords = 64;
+constexpr u32 kMsPairs198E4 = 0x198E4; // four 8-byte pairs
+constexpr u32 kMsWord19904 = 0x19904, kMsWord19908 = 0x19908, kMsWord1990C = 0x1990C, kMsWord19910 = 0x19910;
+constexpr u32 kMsHalves19914 = 0x19914;               // u16 array
+constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view and display fields
+constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: the followed entity's tile
+constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
+constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
+constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
+constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
+constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
+constexpr u32 kMsDisplay1A23F = 0x1A23F, kMsDisplay1A240 = 0x1A240; // u8: 1 at the run's set-up
+constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
+constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
+constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
+constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
+constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
+constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
+constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
+              kMsDescGridKind = 0x286C4;                      // u8: floor description
+constexpr u32 kMsWord2C804 = 0x2C804, kMsWord2CAF8 = 0x2CAF8; // s32: 0 at the run's set-up
+constexpr u32 kMsRunRecord = 0x2CA0C;      // 232 bytes, copied back to the run parameters at the end
+constexpr u32 kMsFloorLimit = 0x2CAF4;     // u8: the run ends when floor + 1 reaches it
+constexpr u32 kMsWord2CB0C = 0x2CB0C;      // s32: 0 at a new floor
+constexpr u32 kMsRestoredLeader = 0x2CB10; // u8
+constexpr u32 kModeStateMinBytes = 0x2CB14;
 
-// GridEntity: 184 bytes.
-constexpr u32 kEntityKind = 0x00;  // u32: 0 free
-constexpr u32 kEntityTileX = 0x04; // s16
-constexpr u32 kEntityTileY = 0x06; // s16
-constexpr u32 kEntityData = 0xB4;  // u32: the GridEntityData block
+// FloorTask: 29 bytes at kMsFloorTask.
+constexpr u32 kFtActive = 0x00;   // u8
+constexpr u32 kFtKind = 0x01;     // u8
+constexpr u32 kFtSubKind = 0x02;  // u8
+constexpr u32 kFtIndex = 0x03;    // u8: index in the active task list
+constexpr u32 kFtValueA = 0x04;   // s16
+constexpr u32 kFtValueB = 0x06;   // s16
+constexpr u32 kFtValueC = 0x08;   // s16
+constexpr u32 kFtEntry0E = 0x0A;  // s16: the task entry's s16 +0x0E
+constexpr u32 kFtTargetId = 0x0C; // s16
+constexpr u32 kFtHalf0E = 0x0E, kFtHalf10 = 0x10, kFtHalf12 = 0x12, kFtHalf14 = 0x14; // s16
+constexpr u32 kFtOverride = 0x16;                 // u8: grid-kind override or marker value
+constexpr u32 kFtFlag17 = 0x17, kFtFlag18 = 0x18; // u8
+constexpr u32 kFtByte1A = 0x1A, kFtByte1B = 0x1B; // u8
+constexpr u32 kFtByte1C = 0x1C;                   // u8: 100 for some kinds
+constexpr u32 kFloorTaskBytes = 29;
+// FloorGoal: the same block as the goal routines read it, the goal of the
+// floor's linked GoalEntry.
+constexpr u32 kFgActive = kFtActive, kFgType = kFtKind, kFgSubtype = kFtSubKind;
+constexpr u32 kFgEntryIndex = kFtIndex;    // u8: the linked GoalEntry, 0xFF none
+constexpr u32 kFgTargetId = kFtValueA;     // s16: compared with the id of object records
+constexpr u32 kFgKind7Value = kFtValueB;   // s16
+constexpr u32 kFgSecondId = kFtValueC;     // s16
+constexpr u32 kFgShownId = kFtEntry0E;     // s16
+constexpr u32 kFgKind = kFtTargetId;       // s16: the goal's creature kind, 0 none
+constexpr u32 kFgKindList = kFtHalf0E;     // s16[3]: further creature kinds
+constexpr u32 kFgKindCount = kFtHalf14;    // s16: entries of the kind list
+constexpr u32 kFgFlag16 = kFtOverride;     // u8
+constexpr u32 kFgTargetCounts = kFtFlag17; // u8: a record with the target id is the goal's object
+constexpr u32 kFgFlag18 = kFtFlag18;       // u8
+constexpr u32 kFgDone = kFtByte1A;         // u8
+constexpr u32 kFgPending = kFtByte1B;      // u8
+constexpr u32 kFgByte1C = kFtByte1C;       // u8
+// GridEntity: kGridEntityBytes (184), the record of everything on the grid;
+// the lists of EntityPtrTable and the two pools point at fixed records.
+constexpr u32 kThirdListSlots = 20, kActorSlots = kPartySlots + kSecondListSlots;
+constexpr u32 kKind3DataBytes = 6, kKind2DataBytes = 4;
+constexpr u32 kEntKind = 0x00;          // u32: 0 free, 1 actor, 2 and 3 objects, 5 special, 6 scratch
+constexpr u32 kEntTileX = 0x04;         // s16
+constexpr u32 kEntTileY = 0x06;         // s16
+constexpr u32 kEntPixelX = 0x0C;        // s32, 1/256 pixel
+constexpr u32 kEntPixelY = 0x10;        // s32
+constexpr u32 kEntWord1C = 0x1C;        // u32
+constexpr u32 kEntActive = 0x20;        // u8
+constexpr u32 kEntDisplayed = 0x21;     // u8
+constexpr u32 kEntByte22 = 0x22;        // u8
+constexpr u32 kEntByte23 = 0x23;        // u8
+constexpr u32 kEntSlot = 0x24;          // u8: slot within its list
+constexpr u32 kEntSerial = 0x26;        // u16
+constexpr u32 kEntAnimStep = 0x28;      // u8
+constexpr u32 kEntObject = 0x2C;        // ObjRec, 124 bytes
+constexpr u32 kEntGfxResource = 0xA8;   // s16
+constexpr u32 kEntAllocIndex = 0xAA;    // u8
+constexpr u32 kEntFirstUnit = 0xAC;     // u16
+constexpr u32 kEntAnimRequest = 0xAE;   // u8
+constexpr u32 kEntAnim = 0xAF;          // u8, 255 none
+constexpr u32 kEntFacingRequest = 0xB0; // u8, 0-7
+constexpr u32 kEntFacing = 0xB1;        // u8
+constexpr u32 kEntAnimState = 0xB2;     // u8
+constexpr u32 kEntAnimFlag = 0xB3;      // u8
+constexpr u32 kEntData = 0xB4;          // u32: the data block
+
+constexpr u32 kKindFree = 0, kKindActor = 1, kKindObject2 = 2, kKindObject3 = 3, kKindSpecial = 5, kKindScratch = 6;
+
+// A tile is 24 pixels of 256 units; an actor stands 12 pixels right and 16
+// down from its tile's corner, a kind-3 object 4 and 4.
+constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kObjectOffset = 1024;
 
 // GridEntityData: 576 bytes, actors only.
+constexpr u32 kDataBytes = 0x240;
+constexpr u32 kDataId = 0x02;           // s16
 constexpr u32 kDataKindId = 0x04;       // s16
-constexpr u32 kDataSide = 0x06;         // u8: 0 for party actors
+constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
 constexpr u32 kDataLeader = 0x07;       // u8
-constexpr u32 kDataMemberRecord = 0x0C; // s16: number of the 104-byte member record
+constexpr u32 kDataByte08 = 0x08;       // u8
+constexpr u32 kDataKeep = 0x09;         // u8
+constexpr u32 kDataMember = 0x0C;       // s16
 constexpr u32 kDataPoints = 0x10;       // s16
 constexpr u32 kDataBonusMax = 0x12;     // s16
 constexpr u32 kDataBaseMax = 0x16;      // s16
 constexpr u32 kDataStatus = 0x48;       // u8
-constexpr u32 kDataActionId = 0x4A;     // u16: the action record's id
-constexpr u32 kDataChoiceFlag = 0x161;  // u8: 0 greys the member in a choice list
+constexpr u32 kDataAction = 0x4A;       // u16
+constexpr u32 kDataDirection = 0x4C;    // u8
+constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
+constexpr u32 kDataAction5A = 0x5A;     // s16
+constexpr u32 kDataAction5C = 0x5C;     // s16
+constexpr u32 kDataRecordKey = 0xB0;    // u32
+constexpr u32 kDataByteBC = 0xBC;       // u8
+constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
+constexpr u32 kDataStatusBE = 0xBE;     // u8
+constexpr u32 kDataStatusD2 = 0xD2;     // u8
+constexpr u32 kDataByteD8 = 0xD8;       // u8
+constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;       // u8
+constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
+constexpr u32 kDataHalf146 = 0x146;     // u16
+constexpr u32 kDataHalf148 = 0x148;     // u16
+constexpr u32 kDataHalf14A = 0x14A;     // u16
+constexpr u32 kDataHalf14C = 0x14C;     // u16
+constexpr u32 kDataChoiceFlag = 0x161;  // u8
+constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataFirstBlock = 0x17A;  // u8
+constexpr u32 kDataBlockCount = 0x17B;  // u8
+constexpr u32 kDataFrontX = 0x17E;      // s16
+constexpr u32 kDataFrontY = 0x180;      // s16
+constexpr u32 kDataWord188 = 0x188;     // u32
+constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
 constexpr u32 kDataStatsBits = 0x228;   // bit array of the derived stat block at +0x224
 
-// GoalEntry: the game's 32-byte goal entries (the scene block's area at +0x100).
+// GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
+// +0x100, reached through Area256Entry32At).
 constexpr u32 kGoalEntries = 8;
 constexpr u32 kEntryState = 0x00, kEntryType = 0x01, kEntrySubtype = 0x02, kEntryArea = 0x04, kEntryFloor = 0x05,
               kEntryId0E = 0x0E, kEntryId10 = 0x10, kEntryId14 = 0x14, kEntryReward = 0x16, kEntryRewardKind = 0x18;
 constexpr u32 kEntryOpen = 5, kEntryFulfilled = 7, kEntryClosed = 8;
 constexpr u32 kRewardPickedKind = 5;
-
-// The mode's state block, read afresh as the routines do.
-inline u32 ModeState(u32* r) { return fen::Ld32(r, kModeStateWord); }
 
 } // namespace ov29

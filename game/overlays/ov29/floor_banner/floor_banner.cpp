@@ -13,8 +13,8 @@ FEN_FUNC(ShowFloorBanner) {
     FEN_CYCLES(8);
     r[3] = r[0];
     r[12] = ModeState(r);
-    r[0] = fen::Ld8(r, r[12] + kModeAreaId);
-    r[1] = fen::LdS16(r, r[12] + kModeFloorBase) + fen::Ld8(r, r[12] + kModeFloor);
+    r[0] = fen::Ld8(r, r[12] + kMsAreaId);
+    r[1] = fen::LdS16(r, r[12] + kMsFloorBase) + fen::Ld8(r, r[12] + kMsFloor);
     r[2] = r[4];
     FEN_CALL(FloorBannerScreen);
     FEN_POP_RETURN(kR4);

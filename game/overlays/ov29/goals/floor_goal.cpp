@@ -9,7 +9,7 @@ using namespace ov29;
 namespace {
 constexpr u32 kModeByte2SetPool = 0x023496AC;
 
-inline u32 Goal(u32* r) { return ModeState(r) + kModeFloorGoal; }
+inline u32 Goal(u32* r) { return ModeState(r) + kMsFloorTask; }
 
 // Goal types whose block carries a creature kind list: 0, 1, 2 and 7 to 11.
 constexpr bool HasKindList(u32 type) { return type <= 2 || (type >= 7 && type <= 11); }
@@ -49,7 +49,7 @@ void GoalKindsWalk(fen::Frame& f, u32* r) {
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     if constexpr (kSum) r[6] = 0;
     r[4] = Goal(r);
-    r[0] = fen::LdS16(r, r[4] + kGoalKind);
+    r[0] = fen::LdS16(r, r[4] + kFgKind);
     if (r[0] != 0) {
         FEN_CYCLES(3);
         if constexpr (kSum) {
@@ -60,9 +60,9 @@ void GoalKindsWalk(fen::Frame& f, u32* r) {
             FEN_CALL_NTH(LoadKindResourceGroup, 1);
         }
     }
-    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::LdS16(r, r[4] + kGoalKindCount)); r[5]++) {
+    for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(fen::LdS16(r, r[4] + kFgKindCount)); r[5]++) {
         FEN_CYCLES(7);
-        r[0] = fen::LdS16(r, r[4] + kGoalKindList + fen::Lsl(r[5], 1));
+        r[0] = fen::LdS16(r, r[4] + kFgKindList + fen::Lsl(r[5], 1));
         if (r[0] == 0) continue;
         if constexpr (kSum) {
             FEN_CALL_NTH(KindDefPairByte, 2);
@@ -109,7 +109,7 @@ FEN_FUNC(FloorGoalIsKind9To11) {
 // Whether the current floor holds a goal.
 FEN_FUNC(FloorGoalActive) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, Goal(r) + kGoalActive);
+    r[0] = fen::Ld8(r, Goal(r) + kFgActive);
     FEN_RETURN_LR();
 }
 
@@ -117,7 +117,7 @@ FEN_FUNC(FloorGoalActive) {
 FEN_FUNC(ModeFloorKindIs) {
     FEN_CYCLES(6);
     r[1] = Goal(r);
-    r[0] = fen::Ld8(r, r[1] + kGoalActive) != 0 && fen::Ld8(r, r[1] + kGoalType) == r[0] ? 1 : 0;
+    r[0] = fen::Ld8(r, r[1] + kFgActive) != 0 && fen::Ld8(r, r[1] + kFgType) == r[0] ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -125,8 +125,8 @@ FEN_FUNC(ModeFloorKindIs) {
 FEN_FUNC(FloorGoalIs) {
     FEN_CYCLES(8);
     r[2] = Goal(r);
-    r[0] = fen::Ld8(r, r[2] + kGoalActive) != 0 && fen::Ld8(r, r[2] + kGoalType) == r[0] &&
-                   fen::Ld8(r, r[2] + kGoalSubtype) == r[1]
+    r[0] = fen::Ld8(r, r[2] + kFgActive) != 0 && fen::Ld8(r, r[2] + kFgType) == r[0] &&
+                   fen::Ld8(r, r[2] + kFgSubtype) == r[1]
                ? 1
                : 0;
     FEN_RETURN_LR();
@@ -142,7 +142,7 @@ FEN_FUNC(FloorGoalIs11Sub1To5) {
     r[0] = 11;
     FEN_CALL(ModeFloorKindIs);
     FEN_CYCLES(4);
-    r[0] = r[0] != 0 && static_cast<u8>(fen::Ld8(r, Goal(r) + kGoalSubtype) - 1) <= 4 ? 1 : 0;
+    r[0] = r[0] != 0 && static_cast<u8>(fen::Ld8(r, Goal(r) + kFgSubtype) - 1) <= 4 ? 1 : 0;
     FEN_POP_RETURN(kR3);
 }
 
@@ -153,7 +153,7 @@ FEN_FUNC(FloorGoalIs11Sub5) {
     r[0] = 11;
     FEN_CALL(ModeFloorKindIs);
     FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld8(r, Goal(r) + kGoalSubtype) == 5 ? 1 : 0;
+    r[0] = r[0] != 0 && fen::Ld8(r, Goal(r) + kFgSubtype) == 5 ? 1 : 0;
     FEN_POP_RETURN(kR3);
 }
 
@@ -176,20 +176,20 @@ FEN_FUNC(FloorGoalKindsApply) { GoalKindsWalk<false>(f, r); }
 FEN_FUNC(FloorGoalPending) {
     FEN_CYCLES(6);
     r[1] = Goal(r);
-    r[0] = fen::Ld8(r, r[1] + kGoalActive) != 0 ? fen::Ld8(r, r[1] + kGoalPending) : 0;
+    r[0] = fen::Ld8(r, r[1] + kFgActive) != 0 ? fen::Ld8(r, r[1] + kFgPending) : 0;
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(FloorGoalPendingSet) {
     FEN_CYCLES(4);
-    fen::St8(r, Goal(r) + kGoalPending, r[0]);
+    fen::St8(r, Goal(r) + kFgPending, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeFloorFlag776) {
     FEN_CYCLES(6);
     r[1] = Goal(r);
-    r[0] = fen::Ld8(r, r[1] + kGoalActive) != 0 && fen::Ld8(r, r[1] + kGoalFlag16) != 0 ? 1 : 0;
+    r[0] = fen::Ld8(r, r[1] + kFgActive) != 0 && fen::Ld8(r, r[1] + kFgFlag16) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -197,11 +197,11 @@ FEN_FUNC(ModeFloorFlag776) {
 FEN_FUNC(FloorGoalTargetId) {
     FEN_CYCLES(6);
     r[1] = Goal(r);
-    r[0] = fen::Ld8(r, r[1] + kGoalActive) != 0 ? fen::LdS16(r, r[1] + kGoalTargetId) : 0;
+    r[0] = fen::Ld8(r, r[1] + kFgActive) != 0 ? fen::LdS16(r, r[1] + kFgTargetId) : 0;
     FEN_RETURN_LR();
 }
 
-FEN_FUNC(FloorGoalKind7Value) { FieldIfKind(f, r, 7, kGoalKind7Value); }
+FEN_FUNC(FloorGoalKind7Value) { FieldIfKind(f, r, 7, kFgKind7Value); }
 
 // The second object id of a type-3 subtype-1 or a type-12 goal.
 FEN_FUNC(FloorGoalSecondId) {
@@ -216,7 +216,7 @@ FEN_FUNC(FloorGoalSecondId) {
         FEN_CALL(ModeFloorKindIs);
     }
     FEN_CYCLES(3);
-    r[0] = r[0] != 0 ? fen::LdS16(r, Goal(r) + kGoalSecondId) : 0;
+    r[0] = r[0] != 0 ? fen::LdS16(r, Goal(r) + kFgSecondId) : 0;
     FEN_POP_RETURN(kR3);
 }
 
@@ -224,7 +224,7 @@ FEN_FUNC(FloorGoalSecondId) {
 FEN_FUNC(FloorGoalWantsTarget) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
-    if (fen::Ld8(r, Goal(r) + kGoalActive) == 0) {
+    if (fen::Ld8(r, Goal(r) + kFgActive) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR3);
     }
@@ -236,7 +236,7 @@ FEN_FUNC(FloorGoalWantsTarget) {
         FEN_CALL_NTH(ModeFloorKindIs, 2);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            r[0] = fen::LdS16(r, Goal(r) + kGoalTargetId) != 0 ? 1 : 0;
+            r[0] = fen::LdS16(r, Goal(r) + kFgTargetId) != 0 ? 1 : 0;
             FEN_POP_RETURN(kR3);
         }
     }
@@ -266,44 +266,44 @@ FEN_FUNC(FloorGoalIs10Sub5Or9Sub2) {
 // The first entry of the kind list, whatever the active byte says.
 FEN_FUNC(FloorGoalFirstKind) {
     FEN_CYCLES(5);
-    r[0] = fen::LdS16(r, Goal(r) + kGoalKindList);
+    r[0] = fen::LdS16(r, Goal(r) + kFgKindList);
     FEN_RETURN_LR();
 }
 
 // Kind-list entry r0 + 1, unchecked.
 FEN_FUNC(FloorGoalKindAfter) {
     FEN_CYCLES(6);
-    r[0] = fen::LdS16(r, Goal(r) + kGoalKindList + fen::Lsl(r[0] + 1, 1));
+    r[0] = fen::LdS16(r, Goal(r) + kFgKindList + fen::Lsl(r[0] + 1, 1));
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeGoalEventSet) {
     FEN_CYCLES(4);
-    fen::St8(r, ModeState(r) + kModeGoalEvent, r[0]);
+    fen::St8(r, ModeState(r) + kMsGoalEvent, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeByte2Set) {
     FEN_CYCLES(4);
-    fen::St8(r, fen::Ld32(r, fen::Ld32(r, kModeByte2SetPool)) + kModeByte2, r[0]);
+    fen::St8(r, fen::Ld32(r, fen::Ld32(r, kModeByte2SetPool)) + kMsGoalByte2, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeByte2Get) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, ModeState(r) + kModeByte2);
+    r[0] = fen::Ld8(r, ModeState(r) + kMsGoalByte2);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeByte3Set) {
     FEN_CYCLES(4);
-    fen::St8(r, ModeState(r) + kModeByte3, r[0]);
+    fen::St8(r, ModeState(r) + kMsGoalByte3, r[0]);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(ModeByte3Get) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld8(r, ModeState(r) + kModeByte3);
+    r[0] = fen::Ld8(r, ModeState(r) + kMsGoalByte3);
     FEN_RETURN_LR();
 }
 
@@ -312,10 +312,10 @@ FEN_FUNC(ModeByte3Get) {
 FEN_FUNC(FloorGoalReset) {
     FEN_CYCLES(19);
     r[1] = 0;
-    for (u32 at : {kGoalActive, kGoalFlag18, kGoalTargetCounts, kGoalDone, kGoalFlag16, kGoalPending, kGoalByte1C})
+    for (u32 at : {kFgActive, kFgFlag18, kFgTargetCounts, kFgDone, kFgFlag16, kFgPending, kFgByte1C})
         fen::St8(r, r[0] + at, r[1]);
-    for (u32 at : {kGoalTargetId, kGoalKind7Value, kGoalSecondId, kGoalShownId, kGoalKind, kGoalKindList,
-                   kGoalKindList + 2, kGoalKindList + 4, kGoalKindCount})
+    for (u32 at : {kFgTargetId, kFgKind7Value, kFgSecondId, kFgShownId, kFgKind, kFgKindList, kFgKindList + 2,
+                   kFgKindList + 4, kFgKindCount})
         fen::St16(r, r[0] + at, r[1]);
     FEN_RETURN_LR();
 }
@@ -323,7 +323,7 @@ FEN_FUNC(FloorGoalReset) {
 // Whether the block at r0 holds a goal whose type carries a creature kind list.
 FEN_FUNC(FloorGoalHasKindList) {
     FEN_CYCLES(8);
-    r[0] = fen::Ld8(r, r[0] + kGoalActive) != 0 && HasKindList(fen::Ld8(r, r[0] + kGoalType)) ? 1 : 0;
+    r[0] = fen::Ld8(r, r[0] + kFgActive) != 0 && HasKindList(fen::Ld8(r, r[0] + kFgType)) ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -336,11 +336,11 @@ FEN_FUNC(FloorGoalAppendKinds) {
         if (static_cast<s32>(r[3]) >= static_cast<s32>(r[2])) break;
         const u32 kind = fen::LdS16(r, r[1] + 2 * r[12]);
         if (kind == 0) continue;
-        fen::St16(r, r[0] + kGoalKindList + fen::Lsl(r[3], 1), kind);
+        fen::St16(r, r[0] + kFgKindList + fen::Lsl(r[3], 1), kind);
         r[3]++;
     }
     FEN_CYCLES(2);
-    fen::St16(r, r[0] + kGoalKindCount, r[3]);
+    fen::St16(r, r[0] + kFgKindCount, r[3]);
     FEN_RETURN_LR();
 }
 
@@ -349,7 +349,7 @@ FEN_FUNC(FloorGoalAppendKinds) {
 FEN_FUNC(FloorGoalSetKinds) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    fen::St16(r, r[0] + kGoalKindList, r[1]);
+    fen::St16(r, r[0] + kFgKindList, r[1]);
     r[4] = 1;
     if (r[2] != 0) {
         for (r[12] = 0; r[12] < 2; r[12]++) {
@@ -357,11 +357,11 @@ FEN_FUNC(FloorGoalSetKinds) {
             if (static_cast<s32>(r[4]) >= static_cast<s32>(r[3])) break;
             const u32 kind = fen::LdS16(r, r[2] + 2 * r[12]);
             if (kind == 0) continue;
-            fen::St16(r, r[0] + kGoalKindList + fen::Lsl(r[4], 1), kind);
+            fen::St16(r, r[0] + kFgKindList + fen::Lsl(r[4], 1), kind);
             r[4]++;
         }
     }
     FEN_CYCLES(2);
-    fen::St16(r, r[0] + kGoalKindCount, r[4]);
+    fen::St16(r, r[0] + kFgKindCount, r[4]);
     FEN_POP_RETURN(kR4);
 }

@@ -41,7 +41,7 @@ bool Fulfilled(u32* r, u32 entry, u32 a, u32 b) {
 // Whether the entry at `entry` is open and belongs to the area being played.
 bool OpenInArea(u32* r, u32 entry) {
     return fen::Ld8(r, entry + kEntryState) == kEntryOpen &&
-           fen::Ld8(r, entry + kEntryArea) == fen::Ld8(r, ModeState(r) + kModeAreaId);
+           fen::Ld8(r, entry + kEntryArea) == fen::Ld8(r, ModeState(r) + kMsAreaId);
 }
 } // namespace
 
@@ -83,11 +83,11 @@ FEN_FUNC(GoalEntryFindIndex) {
 FEN_FUNC(FloorGoalLinkEntry) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    if (fen::Ld8(r, ModeState(r) + kModeFloorGoal + kGoalActive) != 0) {
-        r[0] = ModeState(r) + kModeAreaId;
+    if (fen::Ld8(r, ModeState(r) + kMsFloorTask + kFgActive) != 0) {
+        r[0] = ModeState(r) + kMsAreaId;
         FEN_CALL(GoalEntryFindIndex);
         FEN_CYCLES(4);
-        fen::St8(r, ModeState(r) + kModeFloorGoal + kGoalEntryIndex, r[0]);
+        fen::St8(r, ModeState(r) + kMsFloorTask + kFgEntryIndex, r[0]);
     }
     FEN_POP_RETURN(kR3);
 }
@@ -174,9 +174,9 @@ FEN_FUNC(GoalEntryCheckDone) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[6] = r[1];
-    r[4] = ModeState(r) + kModeFloorGoal;
-    if (fen::Ld8(r, r[4] + kGoalActive) == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
-    r[0] = fen::LdS8(r, r[4] + kGoalEntryIndex);
+    r[4] = ModeState(r) + kMsFloorTask;
+    if (fen::Ld8(r, r[4] + kFgActive) == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[0] = fen::LdS8(r, r[4] + kFgEntryIndex);
     FEN_CALL(Area256Entry32At);
     FEN_CYCLES(8);
     r[4] = r[0];
@@ -232,7 +232,7 @@ FEN_FUNC(GoalAreaHasType11) {
     fen::St8(r, r[fen::SP], kEntryOpen); // the one-byte list of states, in r3's slot
     r[0] = 11;
     r[1] = r[fen::SP];
-    r[2] = fen::Ld8(r, ModeState(r) + kModeAreaId);
+    r[2] = fen::Ld8(r, ModeState(r) + kMsAreaId);
     FEN_CALL(Area256FindState5);
     FEN_POP_RETURN(kR3);
 }

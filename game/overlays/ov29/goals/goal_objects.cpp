@@ -15,7 +15,7 @@ constexpr u32 kRecGoalMark = 0x80, kRecTaken = 0x40, kRecHandled = 0x02;
 constexpr u32 kRecFlags = 0x00, kRecHalf2 = 0x02, kRecId = 0x04;
 constexpr u32 kHeldFlagMask = 64;
 
-inline u32 Goal(u32* r) { return ModeState(r) + kModeFloorGoal; }
+inline u32 Goal(u32* r) { return ModeState(r) + kMsFloorTask; }
 
 // The goal-done checks: the target is held (kByRecord false) or the record at
 // r0 is the target (kByRecord true). Marks the goal's entry and the block done.
@@ -27,7 +27,7 @@ void TargetCheck(fen::Frame& f, u32* r) {
     FEN_CALL(FloorGoalWantsTarget);
     FEN_CYCLES(4);
     bool held;
-    if (r[0] != 0 && fen::Ld8(r, Goal(r) + kGoalDone) == 0) {
+    if (r[0] != 0 && fen::Ld8(r, Goal(r) + kFgDone) == 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 1);
         if constexpr (kByRecord) {
             held = fen::LdS16(r, r[4] + kRecId) == r[0];
@@ -39,7 +39,7 @@ void TargetCheck(fen::Frame& f, u32* r) {
         r[0] = 9;
         FEN_CALL(ModeFloorKindIs);
         FEN_CYCLES(4);
-        if (r[0] == 0 || fen::Ld8(r, Goal(r) + kGoalDone) != 0) {
+        if (r[0] == 0 || fen::Ld8(r, Goal(r) + kFgDone) != 0) {
             r[0] = 0;
             FEN_POP_RETURN(kR4);
         }
@@ -62,7 +62,7 @@ void TargetCheck(fen::Frame& f, u32* r) {
     r[0] = 0;
     FEN_CALL(GoalEntryCheckDone);
     FEN_CYCLES(4);
-    fen::St8(r, Goal(r) + kGoalDone, 1);
+    fen::St8(r, Goal(r) + kFgDone, 1);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -111,7 +111,7 @@ FEN_FUNC(GoalObjectState) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r, Goal(r) + kGoalTargetCounts) != 0) {
+    if (fen::Ld8(r, Goal(r) + kFgTargetCounts) != 0) {
         FEN_CALL_NTH(FloorGoalTargetId, 2);
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r, r[4] + kRecId) == r[0] ? 2 : 0;
@@ -154,7 +154,7 @@ FEN_FUNC(FloorGoalEventRun) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(FloorGoalPending);
     FEN_CYCLES(4);
-    if (r[0] == 0 || fen::Ld8(r, ModeState(r) + kModeGoalEvent) == 0) {
+    if (r[0] == 0 || fen::Ld8(r, ModeState(r) + kMsGoalEvent) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR3);
     }
@@ -162,27 +162,27 @@ FEN_FUNC(FloorGoalEventRun) {
     FEN_CALL_NTH(ModeFloorKindIs, 1);
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        r[0] = fen::LdS16(r, Goal(r) + kGoalKindList);
+        r[0] = fen::LdS16(r, Goal(r) + kFgKindList);
         FEN_CALL(GoalEventKind10);
     } else {
         r[0] = 9;
         FEN_CALL_NTH(ModeFloorKindIs, 2);
         FEN_CYCLES(3);
         if (r[0] != 0) {
-            r[0] = fen::LdS16(r, Goal(r) + kGoalKindList);
+            r[0] = fen::LdS16(r, Goal(r) + kFgKindList);
             FEN_CALL(GoalEventKind9);
         } else {
             r[0] = 11;
             FEN_CALL_NTH(ModeFloorKindIs, 3);
             FEN_CYCLES(3);
             if (r[0] != 0) {
-                r[0] = fen::LdS16(r, Goal(r) + kGoalKindList);
+                r[0] = fen::LdS16(r, Goal(r) + kFgKindList);
                 FEN_CALL(GoalEventKind11);
             }
         }
     }
     FEN_CYCLES(4);
-    fen::St8(r, ModeState(r) + kModeGoalEvent, 0);
+    fen::St8(r, ModeState(r) + kMsGoalEvent, 0);
     r[0] = 1;
     FEN_POP_RETURN(kR3);
 }
@@ -190,7 +190,7 @@ FEN_FUNC(FloorGoalEventRun) {
 // Whether the entity pointer names an entity.
 FEN_FUNC(EntityPresentD) {
     FEN_CYCLES(5);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntityKind) != 0 ? 1 : 0;
+    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -200,12 +200,12 @@ FEN_FUNC(FindMarkedMember) {
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     for (r[5] = 0; r[5] < kPartySlots; r[5]++) {
         FEN_CYCLES(7);
-        r[4] = fen::Ld32(r, ModeState(r) + kModeEntityPtrTable + fen::Lsl(r[5], 2));
+        r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2));
         r[0] = r[4];
         FEN_CALL(EntityPresentD);
         if (r[0] == 0) continue;
         FEN_CYCLES(3);
-        r[0] = fen::Ld32(r, r[4] + kEntityData);
+        r[0] = fen::Ld32(r, r[4] + kEntData);
         FEN_CALL(EntityHasStatus250);
         if (r[0] != 0) {
             r[0] = r[4];

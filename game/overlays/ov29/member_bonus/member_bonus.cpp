@@ -7,7 +7,7 @@ using namespace ov29;
 FEN_FUNC(MemberBonusBit) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[0] = fen::Ld32(r, r[0] + kEntityData);
+    r[0] = fen::Ld32(r, r[0] + kEntData);
     if (fen::Ld8(r, r[0] + kDataSide) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR3);

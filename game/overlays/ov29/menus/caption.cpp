@@ -86,12 +86,12 @@ FEN_FUNC(EntityAvailableCheck) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (r[4] == 0 || fen::Ld32(r, r[4] + kEntityKind) == 0) {
+    if (r[4] == 0 || fen::Ld32(r, r[4] + kEntKind) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r, r[4] + kEntityData);
+    r[0] = fen::Ld32(r, r[4] + kEntData);
     if (fen::Ld8(r, r[0] + kDataLeader) != 0 || fen::Ld8(r, r[0] + kDataSide) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);

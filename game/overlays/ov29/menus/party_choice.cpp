@@ -45,7 +45,7 @@ FEN_FUNC(ChoiceListFromParty) {
         FEN_CYCLES(10);
         if (static_cast<s32>(fen::Ld32(r, r[4] + kChoiceCount)) >= static_cast<s32>(kChoiceMax)) break;
         r[0] = r[4];
-        r[1] = fen::Ld32(r, ModeState(r) + kModeEntityPtrTable + fen::Lsl(r[7], 2));
+        r[1] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[7], 2));
         r[2] = r[7];
         r[3] = 0;
         fen::OutArg(r, 0, r[5]);
@@ -122,18 +122,18 @@ FEN_FUNC(PartyFlag161SetAll) {
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(6);
-        r[5] = fen::Ld32(r, ModeState(r) + kModeEntityPtrTable + fen::Lsl(r[4], 2));
+        r[5] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[4], 2));
         r[0] = r[5];
         FEN_CALL(EntityKindNonZeroB);
         FEN_CYCLES(3);
-        if (r[0] != 0) fen::St8(r, fen::Ld32(r, r[5] + kEntityData) + kDataChoiceFlag, 1);
+        if (r[0] != 0) fen::St8(r, fen::Ld32(r, r[5] + kEntData) + kDataChoiceFlag, 1);
     }
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
 FEN_FUNC(EntityKindNonZeroB) {
     FEN_CYCLES(5);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntityKind) != 0 ? 1 : 0;
+    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
 
@@ -149,7 +149,7 @@ FEN_FUNC(ChoiceListFillEntity) {
     FEN_CALL(EntityKindNonZeroB);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-    if (r[7] != 0 && fen::Ld8(r, fen::Ld32(r, r[5] + kEntityData) + kDataLeader) != 0) {
+    if (r[7] != 0 && fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataLeader) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
@@ -157,7 +157,7 @@ FEN_FUNC(ChoiceListFillEntity) {
         FEN_CALL(ModeByte75CAllows);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntityData) + kDataStatus);
+            r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatus);
             FEN_CALL(LiteralRoutineVeneer);
             FEN_CYCLES(2);
             if (r[0] != 0) {
@@ -168,7 +168,7 @@ FEN_FUNC(ChoiceListFillEntity) {
     }
     if (r[8] != 0) {
         FEN_CYCLES(3);
-        r[0] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntityData) + kDataMemberRecord);
+        r[0] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntData) + kDataMember);
         FEN_CALL_NTH(StateRecord104At, 1);
         r[0] = fen::LdS16(r, r[0] + kMemberRange);
         FEN_CALL(RosterIndexReserved);
@@ -179,7 +179,7 @@ FEN_FUNC(ChoiceListFillEntity) {
         }
     }
     FEN_CYCLES(4);
-    r[0] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntityData) + kDataMemberRecord);
+    r[0] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntData) + kDataMember);
     FEN_CALL_NTH(StateRecord104At, 2);
     r[0] = fen::LdS16(r, r[0] + kMemberRange);
     FEN_CALL(PoolVeneer9C34);
@@ -189,7 +189,7 @@ FEN_FUNC(ChoiceListFillEntity) {
     fen::St8(r, r[8] + kEntryClass, r[0]);
     fen::St32(r, r[8] + kEntryPointer, r[5]);
     fen::St32(r, r[8] + kEntryValue, r[6]);
-    r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntityData) + kDataChoiceFlag) == 0 ? kStateGreyed : 0;
+    r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataChoiceFlag) == 0 ? kStateGreyed : 0;
     fen::St8(r, r[4] + kChoiceEntryStates + r[7], r[0]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);

@@ -1,60 +1,53 @@
-// A fixture for the grid mode's goal, menu and party routines: GameTest with
-// overlay 29 loaded (its signature words planted), a state block behind the
-// mode's pointer word, party entities with their data blocks in it, and the
-// game's goal entries in the scene block that the main program's translated
-// entry lookups read.
+// A fixture for the grid mode's goal, menu and party routines: the entity
+// fixture (a bound ModeState with its entity tables), the game's goal entries
+// in the scene block that the main program's translated entry lookups read,
+// the player's game records, and a bump allocator behind MemAlloc.
 #pragma once
+
+#include <initializer_list>
 
 #include "game/main/scene/layout.h"
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/layout.h"
-#include "game/tests/fixture/game_test.h"
-#include "runtime/registry.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace party_goal_fixture {
-using namespace ov29;
+using namespace entity_fixture;
 
-class PartyGoalTest : public fentest::GameTest {
+class PartyGoalTest : public EntityFixture {
 protected:
-    static constexpr u32 kMode = 0x02100000;        // the state block (0x2CB14 bytes)
     static constexpr u32 kSceneAnchor = 0x02140000; // the scene block's anchor record
     static constexpr u32 kSceneBlock = 0x02140100;  // its block; the goal entries at +0x100
-    static constexpr u32 kData = 0x02150000;        // tests' own records from here
-    static constexpr u32 kPartyRecords = kMode + 0x12DCC, kPartyData = kMode + 0x7F4;
-    static constexpr u32 kEntitySize = 184, kDataSize = 576;
 
     void SetUp() override {
-        GameTest::SetUp();
-        PlantOverlaySignature(29);
-        Plant32(kModeStateWord, kMode);
+        EntityFixture::SetUp();
         Plant32(kSceneAnchor + scene::kAnchorBlock, kSceneBlock);
         // The anchor words of the entry lookups the goal routines reach.
         for (u32 pool : {0x0205F0ECu, 0x0205F460u, 0x0205F500u}) Plant32(pool, kSceneAnchor);
     }
 
-    static u32 Goal() { return kMode + kModeFloorGoal; }
+    static constexpr u32 Goal() { return Ms(kMsFloorTask); }
     void SetGoal(u32 active, u32 type, u32 subtype) {
-        Put8(Goal() + kGoalActive, active);
-        Put8(Goal() + kGoalType, type);
-        Put8(Goal() + kGoalSubtype, subtype);
+        Put8(Goal() + kFgActive, active);
+        Put8(Goal() + kFgType, type);
+        Put8(Goal() + kFgSubtype, subtype);
     }
     void SetFloor(u32 area, u32 floor) {
-        Put8(kMode + kModeAreaId, area);
-        Put8(kMode + kModeFloor, floor);
+        Put8(Ms(kMsAreaId), area);
+        Put8(Ms(kMsFloor), floor);
     }
 
-    // Party slot `slot` holds its own record, of `kind`, with its data block; returns the record.
-    u32 PartyEntity(u32 slot, u32 kind = 1) {
-        const u32 e = kPartyRecords + slot * kEntitySize, d = kPartyData + slot * kDataSize;
-        Fill(e, kEntitySize, 0);
-        Fill(d, kDataSize, 0);
-        Plant32(e + kEntityKind, kind);
-        Plant32(e + kEntityData, d);
-        Plant32(kMode + kModeEntityPtrTable + 4 * slot, e);
+    // Party slot `slot` holds its own record, of `kind`, with a cleared data block; returns the record.
+    u32 PartyEntity(u32 slot, u32 kind = kKindActor) {
+        const u32 e = Actor(slot);
+        Fill(e, kGridEntityBytes, 0);
+        Fill(ActorData(slot), kDataBytes, 0);
+        Plant32(e + kEntKind, kind);
+        Plant32(e + kEntData, ActorData(slot));
+        Plant32(Ms(kMsEntityPtrTable) + 4 * slot, e);
         return e;
     }
-    void EmptySlot(u32 slot, u32 pointer = 0) { Plant32(kMode + kModeEntityPtrTable + 4 * slot, pointer); }
-    u32 DataOf(u32 entity) { return Peek32(entity + kEntityData); }
+    void EmptySlot(u32 slot) { Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0); }
+    u32 DataOf(u32 entity) { return Peek32(entity + kEntData); }
 
     // Goal entry i (32 bytes).
     struct Entry {
@@ -78,16 +71,6 @@ protected:
     }
     void ClearEntries() { Fill(EntryAddress(0), 32 * kGoalEntries, 0); }
     u32 EntryState(u32 i) { return Peek8(EntryAddress(i) + kEntryState); }
-
-    // A recording double in place of an overlay-29 routine: a row of overlay
-    // 29, so that it answers before a translation linked at that address.
-    void Ov29Double(u32 address, fentest::DoubleAction action = {}) {
-        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
-        ASSERT_NE(native, nullptr);
-        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
-        recomp.directCallsViaRegistry = true;
-    }
-    void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
 
     // The player's 50 game records: {flags, id} in order, the rest empty.
     static constexpr u32 kGameStateCell = 0x02160000, kGameState = 0x02160010, kGameRecs = 0x02161000;
@@ -121,8 +104,6 @@ protected:
         });
         Spy(MemFree_routine.address);
     }
-
-    static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
 private:
     u32 heapNext_ = kHeap;

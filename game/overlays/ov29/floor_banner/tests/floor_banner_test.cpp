@@ -24,7 +24,7 @@ TEST_F(Ov29FloorBannerTest, TheBannerShowsTheAreaAndTheFloorCountedFromTheAreasB
         SCOPED_TRACE(c.area);
         ForgetCalls();
         SetFloor(c.area, c.floor);
-        Put16(kMode + kModeFloorBase, static_cast<u32>(c.base));
+        Put16(Ms(kMsFloorBase), static_cast<u32>(c.base));
         Ov29Returns(GridKindClass112Or113_routine.address, c.style);
         Ov29Double(FloorBannerScreen_routine.address);
         Call(ShowFloorBanner_routine, {static_cast<u32>(c.frames)});

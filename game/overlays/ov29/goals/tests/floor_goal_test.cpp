@@ -19,12 +19,12 @@ TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype
         u32 active, type, subtype;
         u32 is9, is0, is3s2, is10s7, is9s1, is10s5or9s2, is9to11, is11s1to5, is11s5;
     } cases[] = {
-        {0, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},   {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},   {1, 9, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0},
-        {2, 9, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0},   {1, 10, 7, 0, 0, 0, 1, 0, 0, 1, 0, 0},
-        {1, 10, 5, 0, 0, 0, 0, 0, 1, 1, 0, 0},  {1, 3, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-        {1, 11, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},  {1, 11, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0},
-        {1, 11, 5, 0, 0, 0, 0, 0, 0, 1, 1, 1},  {1, 11, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+        {0, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},    {1, 9, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0},
+        {2, 9, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0},    {1, 10, 7, 0, 0, 0, 1, 0, 0, 1, 0, 0},
+        {1, 10, 5, 0, 0, 0, 0, 0, 1, 1, 0, 0},   {1, 3, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+        {1, 11, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},   {1, 11, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0},
+        {1, 11, 5, 0, 0, 0, 0, 0, 0, 1, 1, 1},   {1, 11, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0},
         {1, 11, 255, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {0, 11, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         {1, 12, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
     };
@@ -46,14 +46,14 @@ TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype
 }
 
 TEST_F(Ov29FloorGoalTest, GettersGiveTheirFieldsOnlyWhileTheGoalIsActiveAndOfTheirType) {
-    Put16(Goal() + kGoalTargetId, 0xFFD6);  // -42
-    Put16(Goal() + kGoalKind7Value, 0x0123);
-    Put16(Goal() + kGoalSecondId, 0x8001);  // -32767
-    Put16(Goal() + kGoalKindList, 0xFF00);  // -256
-    Put16(Goal() + kGoalKindList + 2, 17);
-    Put16(Goal() + kGoalKindList + 4, 0xFFFF);
-    Put8(Goal() + kGoalFlag16, 3);
-    Put8(Goal() + kGoalPending, 9);
+    Put16(Goal() + kFgTargetId, 0xFFD6); // -42
+    Put16(Goal() + kFgKind7Value, 0x0123);
+    Put16(Goal() + kFgSecondId, 0x8001); // -32767
+    Put16(Goal() + kFgKindList, 0xFF00); // -256
+    Put16(Goal() + kFgKindList + 2, 17);
+    Put16(Goal() + kFgKindList + 4, 0xFFFF);
+    Put8(Goal() + kFgFlag16, 3);
+    Put8(Goal() + kFgPending, 9);
     struct Case {
         u32 active, type, subtype;
         u32 target, wants, second, kind7, pending, flag776;
@@ -84,19 +84,19 @@ TEST_F(Ov29FloorGoalTest, GettersGiveTheirFieldsOnlyWhileTheGoalIsActiveAndOfThe
         EXPECT_EQ(Ask(FloorGoalKindAfter_routine, {1}), 0xFFFFFFFFu);
     }
     SetGoal(1, 1, 0);
-    Put16(Goal() + kGoalTargetId, 0);
+    Put16(Goal() + kFgTargetId, 0);
     EXPECT_EQ(Ask(FloorGoalWantsTarget_routine), 0u) << "no target to want";
-    Put8(Goal() + kGoalFlag16, 0);
+    Put8(Goal() + kFgFlag16, 0);
     EXPECT_EQ(Ask(ModeFloorFlag776_routine), 0u);
 }
 
 TEST_F(Ov29FloorGoalTest, OnlyTheTypesWithCreatureKindsHaveAKindList) {
-    EXPECT_EQ(Ask(ModeSub760Ptr_routine), kMode + 0x760);
+    EXPECT_EQ(Ask(ModeSub760Ptr_routine), Ms(0x760));
     const u32 other = kData;
     for (u32 type = 0; type <= 15; type++) {
         const bool listed = type <= 2 || (type >= 7 && type <= 11);
         for (u32 active : {0u, 1u, 0x80u}) {
-            Put8(other + kGoalActive, active), Put8(other + kGoalType, type);
+            Put8(other + kFgActive, active), Put8(other + kFgType, type);
             SetGoal(active, type, 0);
             const u32 expected = active && listed ? 1 : 0;
             EXPECT_EQ(Ask(FloorGoalHasKindList_routine, {other}), expected) << type << "/" << active;
@@ -106,15 +106,15 @@ TEST_F(Ov29FloorGoalTest, OnlyTheTypesWithCreatureKindsHaveAKindList) {
 }
 
 TEST_F(Ov29FloorGoalTest, EventBytesAtTheStartOfTheStateBlock) {
-    Plant32(0x023496AC, kModeStateWord); // the pool word of the second byte's setter
+    Plant32(0x023496AC, kModeStatePointerWord); // the pool word of the second byte's setter
     Call(ModeGoalEventSet_routine, {0x1FF});
     Call(ModeByte2Set_routine, {0x302});
     Call(ModeByte3Set_routine, {0x7});
-    EXPECT_EQ(Bytes(kMode, 5), (std::vector<u8>{0, 0xFF, 0x02, 0x07, 0}));
+    EXPECT_EQ(Bytes(Ms(0), 5), (std::vector<u8>{0, 0xFF, 0x02, 0x07, 0}));
     EXPECT_EQ(Ask(ModeByte2Get_routine), 2u);
     EXPECT_EQ(Ask(ModeByte3Get_routine), 7u);
     Call(FloorGoalPendingSet_routine, {0x101});
-    EXPECT_EQ(Peek8(Goal() + kGoalPending), 1u);
+    EXPECT_EQ(Peek8(Goal() + kFgPending), 1u);
 }
 
 TEST_F(Ov29FloorGoalTest, ResetClearsTheFlagsIdsAndKindsButKeepsTypeSubtypeEntryAndByte19) {
@@ -149,16 +149,16 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.set << " " << c.a << "," << c.b << " max " << c.maximum);
-        for (u32 i = 0; i < 3; i++) Put16(Goal() + kGoalKindList + 2 * i, 0x5555);
-        Put16(Goal() + kGoalKindCount, 0x5555);
+        for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, 0x5555);
+        Put16(Goal() + kFgKindCount, 0x5555);
         Put16(kSource, static_cast<u32>(c.a)), Put16(kSource + 2, static_cast<u32>(c.b));
         const u32 source = c.source ? kSource : 0;
         if (c.set)
             Call(FloorGoalSetKinds_routine, {Goal(), static_cast<u32>(c.first), source, static_cast<u32>(c.maximum)});
         else
             Call(FloorGoalAppendKinds_routine, {Goal(), source, static_cast<u32>(c.maximum)});
-        EXPECT_EQ((std::vector<s32>{Half(kGoalKindList), Half(kGoalKindList + 2), Half(kGoalKindList + 4)}), c.list);
-        EXPECT_EQ(Half(kGoalKindCount), c.count);
+        EXPECT_EQ((std::vector<s32>{Half(kFgKindList), Half(kFgKindList + 2), Half(kFgKindList + 4)}), c.list);
+        EXPECT_EQ(Half(kFgKindCount), c.count);
     }
 }
 
@@ -167,9 +167,8 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
 TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHasThem) {
     constexpr u32 kPairTable = kData + 0x200;
     Plant32(0x02052838, kPairTable);
-    Fake(HookDivS32_routine.address, [](u32* r) { fentest::SignedDivide(r); });
     for (u32 kind : {5u, 6u, 8u}) Put8(kPairTable + 2 * kind, kind); // size 512 * kind
-    Put8(kPairTable + 2 * 2, 1);                                      // kind 602 folds to 2
+    Put8(kPairTable + 2 * 2, 1);                                     // kind 602 folds to 2
     Ov29Double(LoadKindResourceGroup_routine.address);
     struct Case {
         u32 type;
@@ -190,9 +189,9 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         SCOPED_TRACE(c.type);
         ForgetCalls();
         SetGoal(1, c.type, 0);
-        Put16(Goal() + kGoalKind, static_cast<u32>(c.kind));
-        for (u32 i = 0; i < 3; i++) Put16(Goal() + kGoalKindList + 2 * i, static_cast<u32>(c.list[i]));
-        Put16(Goal() + kGoalKindCount, static_cast<u32>(c.count));
+        Put16(Goal() + kFgKind, static_cast<u32>(c.kind));
+        for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, static_cast<u32>(c.list[i]));
+        Put16(Goal() + kFgKindCount, static_cast<u32>(c.count));
         EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), c.sum);
         Call(FloorGoalKindsApply_routine, {});
         std::vector<u32> prepared;

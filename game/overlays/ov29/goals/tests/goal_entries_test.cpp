@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
-    const u32 pair = kMode + kModeAreaId;
+    const u32 pair = Ms(kMsAreaId);
     PlantEntry(0, {7, 1, 0, kArea, kFloor});     // fulfilled already
     PlantEntry(1, {5, 1, 0, kArea, kFloor + 1}); // another floor
     PlantEntry(2, {5, 1, 0, kArea + 1, kFloor}); // another area
@@ -41,21 +41,21 @@ TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
     for (u32 i = 0; i < 3; i++) EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, i}).r0, 0u) << i;
 
     SetGoal(1, 1, 0);
-    Put8(Goal() + kGoalEntryIndex, 0x33);
+    Put8(Goal() + kFgEntryIndex, 0x33);
     Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kGoalEntryIndex), 0xFFu) << "no entry for the floor";
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0xFFu) << "no entry for the floor";
 
     PlantEntry(6, {5, 4, 0, kArea, kFloor});
     PlantEntry(4, {5, 9, 1, kArea, kFloor});
     EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, 4}).r0, EntryAddress(4));
     EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 4u);
     Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kGoalEntryIndex), 4u);
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 4u);
 
     SetGoal(0, 1, 0);
-    Put8(Goal() + kGoalEntryIndex, 0x33);
+    Put8(Goal() + kFgEntryIndex, 0x33);
     Call(FloorGoalLinkEntry_routine, {});
-    EXPECT_EQ(Peek8(Goal() + kGoalEntryIndex), 0x33u) << "no goal, no link";
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0x33u) << "no goal, no link";
 }
 
 TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
@@ -65,25 +65,21 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         s32 a, b;
         bool done;
     } cases[] = {
-        {0, 0, 0, 50, 60, 50, 0, true},      {1, 0, 0, 50, 60, 51, 60, false},
-        {2, 0, 0, -3, 60, -3, 0, true},      {7, 0, 0, 50, 60, 50, 99, true},
-        {8, 0, 50, 51, 60, 50, 0, false},    {10, 0, 0, 50, 60, 50, 60, true},
-        {11, 1, 50, 51, 60, 50, 0, true},    {11, 1, 50, 51, 60, 51, 0, false},
-        {4, 0, 0, 50, 60, 0, 60, true},      {6, 0, 0, 50, 60, 60, 61, false},
-        {12, 0, 0, 50, -60, 0, -60, true},   {9, 0, 0, 50, 60, 50, 0, true},
-        {9, 0, 0, 0, 60, 0, 1, true},        {9, 0, 0, 50, 60, 0, 60, true},
-        {9, 0, 0, 50, 60, 0, 61, false},     {9, 0, 0, 50, 60, 7, 60, false},
-        {3, 0, 0, 50, 60, 1, 2, true},       {3, 2, 0, 50, 60, 1, 2, true},
-        {3, 3, 0, 50, 60, 1, 2, true},       {3, 1, 0, 50, 60, 1, 60, true},
-        {3, 1, 0, 50, 60, 1, 2, false},      {3, 4, 0, 50, 60, 1, 60, false},
-        {5, 0, 0, 50, 60, 1, 2, true},       {13, 0, 0, 50, 60, 50, 60, false},
+        {0, 0, 0, 50, 60, 50, 0, true},     {1, 0, 0, 50, 60, 51, 60, false},  {2, 0, 0, -3, 60, -3, 0, true},
+        {7, 0, 0, 50, 60, 50, 99, true},    {8, 0, 50, 51, 60, 50, 0, false},  {10, 0, 0, 50, 60, 50, 60, true},
+        {11, 1, 50, 51, 60, 50, 0, true},   {11, 1, 50, 51, 60, 51, 0, false}, {4, 0, 0, 50, 60, 0, 60, true},
+        {6, 0, 0, 50, 60, 60, 61, false},   {12, 0, 0, 50, -60, 0, -60, true}, {9, 0, 0, 50, 60, 50, 0, true},
+        {9, 0, 0, 0, 60, 0, 1, true},       {9, 0, 0, 50, 60, 0, 60, true},    {9, 0, 0, 50, 60, 0, 61, false},
+        {9, 0, 0, 50, 60, 7, 60, false},    {3, 0, 0, 50, 60, 1, 2, true},     {3, 2, 0, 50, 60, 1, 2, true},
+        {3, 3, 0, 50, 60, 1, 2, true},      {3, 1, 0, 50, 60, 1, 60, true},    {3, 1, 0, 50, 60, 1, 2, false},
+        {3, 4, 0, 50, 60, 1, 60, false},    {5, 0, 0, 50, 60, 1, 2, true},     {13, 0, 0, 50, 60, 50, 60, false},
         {200, 0, 0, 50, 60, 50, 60, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << "/" << c.subtype << " a " << c.a << " b " << c.b);
         ForgetCalls();
         SetGoal(1, c.type, c.subtype);
-        Put8(Goal() + kGoalEntryIndex, 5);
+        Put8(Goal() + kFgEntryIndex, 5);
         PlantEntry(5, {5, c.type, c.subtype, kArea, kFloor, c.id0E, c.id10, c.id14, 5});
         Call(GoalEntryCheckDone_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)});
         EXPECT_EQ(EntryState(5), c.done ? 7u : 5u);
@@ -94,7 +90,7 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
 
 TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
     SetGoal(1, 1, 0);
-    Put8(Goal() + kGoalEntryIndex, 2);
+    Put8(Goal() + kFgEntryIndex, 2);
     struct Case {
         u32 state, reward;
         u32 after;
@@ -124,7 +120,7 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
 
 TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
     const Entry entries[] = {
-        {7, 11, 1, kArea, kFloor}, {7, 11, 5, 1, 1}, {7, 11, 0, kArea, kFloor}, {7, 11, 6, kArea, kFloor},
+        {7, 11, 1, kArea, kFloor}, {7, 11, 5, 1, 1},         {7, 11, 0, kArea, kFloor}, {7, 11, 6, kArea, kFloor},
         {5, 11, 2, kArea, kFloor}, {7, 3, 3, kArea, kFloor}, {8, 11, 1, kArea, kFloor}, {6, 0, 0, 0, 0},
     };
     for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
@@ -175,7 +171,7 @@ TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState
 
 TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot) {
     constexpr u32 kTextRecords = kData + 0x1000;
-    Plant32(0x02024FC4, kTextRecords);                         // the 128-byte text records
+    Plant32(0x02024FC4, kTextRecords);                                // the 128-byte text records
     Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
     Fake(KindNameFormatArg_routine.address, [this](u32* r) {
         PlantString(r[0], "Kind" + std::to_string(static_cast<s32>(r[1])));

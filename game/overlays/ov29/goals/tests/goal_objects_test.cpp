@@ -21,8 +21,8 @@ protected:
         Put16(kRecord + 4, static_cast<u32>(id));
     }
     void Ids(s32 target, s32 second) {
-        Put16(Goal() + kGoalTargetId, static_cast<u32>(target));
-        Put16(Goal() + kGoalSecondId, static_cast<u32>(second));
+        Put16(Goal() + kFgTargetId, static_cast<u32>(target));
+        Put16(Goal() + kFgSecondId, static_cast<u32>(second));
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) 
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " id " << c.id);
         SetGoal(c.active, c.type, c.subtype);
-        Put8(Goal() + kGoalTargetCounts, c.counts);
+        Put8(Goal() + kFgTargetCounts, c.counts);
         Ids(c.target, c.second);
         Record(c.flags, c.half2, c.id);
         EXPECT_EQ(Call(GoalObjectState_routine, {kRecord}).r0, c.state);
@@ -57,8 +57,8 @@ TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) 
 }
 
 TEST_F(Ov29GoalObjectsTest, TheActionForEachGoalState) {
-    for (u32 a : {GoalObjectPrompt_routine.address, GoalTargetPrompt_routine.address,
-                  GoalObjectSoundScene_routine.address})
+    for (u32 a :
+         {GoalObjectPrompt_routine.address, GoalTargetPrompt_routine.address, GoalObjectSoundScene_routine.address})
         Ov29Double(a);
     struct Case {
         u32 state, flags;
@@ -118,15 +118,10 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
         u32 taken;         // the taken record's flags (its id is the target)
         u32 heldResult, takenResult;
     } cases[] = {
-        {4, 300, 0, 1, 0x01, 0x00, 1, 1},
-        {4, 300, 0, 0, 0, 0x00, 0, 1},
-        {4, 300, 1, 1, 0x01, 0x00, 0, 0},
+        {4, 300, 0, 1, 0x01, 0x00, 1, 1}, {4, 300, 0, 0, 0, 0x00, 0, 1},    {4, 300, 1, 1, 0x01, 0x00, 0, 0},
         {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
-        {9, 300, 0, 1, 0x41, 0x40, 1, 1},
-        {9, 300, 0, 1, 0x01, 0x00, 0, 0},
-        {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
-        {9, 300, 1, 1, 0x41, 0x40, 0, 0},
-        {7, 300, 0, 1, 0x41, 0x40, 0, 0},
+        {9, 300, 0, 1, 0x41, 0x40, 1, 1}, {9, 300, 0, 1, 0x01, 0x00, 0, 0}, {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
+        {9, 300, 1, 1, 0x41, 0x40, 0, 0}, {7, 300, 0, 1, 0x41, 0x40, 0, 0},
     };
     for (const Case& c : cases) {
         for (bool byRecord : {false, true}) {
@@ -134,8 +129,8 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
                                             << (byRecord ? " taken" : " held"));
             ForgetCalls();
             SetGoal(1, c.type, 0);
-            Put8(Goal() + kGoalEntryIndex, 1);
-            Put8(Goal() + kGoalDone, c.done);
+            Put8(Goal() + kFgEntryIndex, 1);
+            Put8(Goal() + kFgDone, c.done);
             Ids(c.target, 0);
             PlantEntry(1, {5, c.type, 0, 4, 2, 0, 555, c.target});
             if (c.held)
@@ -147,14 +142,14 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
                                         : Call(GoalTargetHeldCheck_routine, {}).r0;
             const u32 expected = byRecord ? c.takenResult : c.heldResult;
             EXPECT_EQ(result, expected);
-            EXPECT_EQ(Peek8(Goal() + kGoalDone), expected ? 1u : c.done);
+            EXPECT_EQ(Peek8(Goal() + kFgDone), expected ? 1u : c.done);
             EXPECT_EQ(EntryState(1), expected ? 7u : 5u);
             EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), expected);
         }
     }
     // A record of another id is not the target.
     SetGoal(1, 4, 0);
-    Put8(Goal() + kGoalDone, 0);
+    Put8(Goal() + kFgDone, 0);
     Ids(300, 0);
     Record(0x40, 0, 301);
     EXPECT_EQ(Call(GoalObjectTakenCheck_routine, {kRecord}).r0, 0u);
@@ -165,9 +160,8 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     EmptySlot(0);
     const u32 marked2 = DataOf(e2), marked3 = DataOf(e3);
     std::vector<u32> marked = {marked3};
-    Ov29Double(EntityHasStatus250_routine.address, [&](u32* r) {
-        r[0] = std::find(marked.begin(), marked.end(), r[0]) != marked.end() ? 250 : 0;
-    });
+    Ov29Double(EntityHasStatus250_routine.address,
+               [&](u32* r) { r[0] = std::find(marked.begin(), marked.end(), r[0]) != marked.end() ? 250 : 0; });
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e3);
     marked.push_back(marked2);
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e2);
@@ -224,15 +218,15 @@ TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
         {1, 10, 1, 0, 0, 0},
         {0, 10, 1, 1, 0, 0},
     };
-    Put16(Goal() + kGoalKindList, 0xFFF0);
+    Put16(Goal() + kFgKindList, 0xFFF0);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " pending " << c.pending);
         ForgetCalls();
         SetGoal(c.active, c.type, 0);
-        Put8(Goal() + kGoalPending, c.pending);
-        Put8(kMode + kModeGoalEvent, c.event);
+        Put8(Goal() + kFgPending, c.pending);
+        Put8(Ms(kMsGoalEvent), c.event);
         EXPECT_EQ(Call(FloorGoalEventRun_routine, {}).r0, c.result);
-        EXPECT_EQ(Peek8(kMode + kModeGoalEvent), c.result ? 0u : c.event);
+        EXPECT_EQ(Peek8(Ms(kMsGoalEvent)), c.result ? 0u : c.event);
         EXPECT_EQ(CallOrder(), c.handler ? std::vector<u32>{c.handler} : std::vector<u32>{});
         if (c.handler) {
             EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFFF0u) << "the goal's first listed kind";

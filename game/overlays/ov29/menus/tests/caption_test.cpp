@@ -67,8 +67,9 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
         if (present) {
             EXPECT_EQ(CallOrder(), (std::vector<u32>{CallWithConst34B_routine.address, kScreen}));
         } else {
-            EXPECT_EQ(CallOrder(), (std::vector<u32>{CallWithConst34B_routine.address, CallWithConst34A_routine.address,
-                                                     kScreen, IdDispatch34Pair_routine.address}));
+            EXPECT_EQ(CallOrder(),
+                      (std::vector<u32>{CallWithConst34B_routine.address, CallWithConst34A_routine.address, kScreen,
+                                        IdDispatch34Pair_routine.address}));
         }
     }
 }
@@ -85,7 +86,7 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << c.leader << c.side << c.status250 << c.gate);
         ForgetCalls();
-        Plant32(e + kEntityKind, c.kind);
+        Plant32(e + kEntKind, c.kind);
         Put8(DataOf(e) + kDataLeader, c.leader);
         Put8(DataOf(e) + kDataSide, c.side);
         Ov29Returns(EntityHasStatus250_routine.address, c.status250);

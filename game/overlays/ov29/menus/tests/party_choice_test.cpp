@@ -43,7 +43,7 @@ protected:
     u32 PartyMember(u32 slot, u32 n, s32 range, u32 leader = 0, u32 status = 0, u32 choiceFlag = 1) {
         const u32 e = PartyEntity(slot);
         PlantMember(n, 1, 0, 0, range);
-        Put16(DataOf(e) + kDataMemberRecord, n);
+        Put16(DataOf(e) + kDataMember, n);
         Put8(DataOf(e) + kDataLeader, leader);
         Put8(DataOf(e) + kDataStatus, status);
         Put8(DataOf(e) + kDataChoiceFlag, choiceFlag);
@@ -103,7 +103,8 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
         Fill(kList, kChoiceListSize, 0xA5);
         Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, c.flagA}, {c.flagB});
         EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
-        EXPECT_EQ(Count(), static_cast<u32>(c.pointers.size() - std::count(c.pointers.begin(), c.pointers.end(), 0u)));
+        EXPECT_EQ(Count(),
+                  static_cast<u32>(c.pointers.size() - std::count(c.pointers.begin(), c.pointers.end(), 0u)));
         EXPECT_EQ(Values(), c.values);
         EXPECT_EQ(Pointers(), c.pointers);
         EXPECT_EQ(States(), c.states);
@@ -125,7 +126,7 @@ TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
     EmptySlot(3);
     Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, 1}, {1});
     ASSERT_EQ(Count(), 3u);
-    const u32 extra = kPartyRecords + 3 * kEntitySize;
+    const u32 extra = Actor(3);
     PartyMember(3, 7, 70, 0, 0, 0);
     EmptySlot(3); // the joining entity is not in the party
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 3u);
@@ -154,10 +155,10 @@ TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {
     const u32 leader = PartyMember(0, 0, 5, 1);
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {1, 0}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, 0, 0, 0}, {0, 0}).r0, 0xFFFFFFFFu);
-    Plant32(leader + kEntityKind, 0);
+    Plant32(leader + kEntKind, 0);
     EXPECT_EQ(Call(ChoiceListFillEntity_routine, {kList, leader, 0}, {0, 0}).r0, 0u);
     EXPECT_EQ(Count(), 0u);
-    Plant32(leader + kEntityKind, 1);
+    Plant32(leader + kEntKind, 1);
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {0x100, 0}).r0, 0u) << "flag A read as a byte";
     EXPECT_EQ(Count(), 1u);
 }

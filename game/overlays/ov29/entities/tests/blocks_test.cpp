@@ -1,0 +1,163 @@
+// The second list's graphics block table: first-fit runs, marking, counting
+// and the relay of a whole list, with the kind table read by the real
+// KindDefByteByMod and the allocation-index test doubled by its contract.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace blocks_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kAtLeast16 = AtLeast16_routine.address, kPick = PickEntityAnimation_routine.address,
+              kStart = StartEntityAnimation_routine.address;
+
+class BlocksTest : public EntityFixture {
+protected:
+    static constexpr u32 kOutFirst = kScratch, kOutCount = kScratch + 4;
+
+    void SetUp() override {
+        EntityFixture::SetUp();
+        // r0 -> 1 when r0 >= 16, signed.
+        Ov29Double(kAtLeast16, fentest::ResultOf([](u32* r) { return static_cast<s32>(r[0]) >= 16 ? 1u : 0u; }));
+        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
+    }
+    void Use(u32 first, u32 count) { Fill(kSecondBlockTable + first, count, 1); }
+    std::vector<u8> Table() { return Bytes(kSecondBlockTable, kSecondBlockBytes); }
+    // FindSecondBlocks for kind 3 with the allocation index stacked; outputs preset to a marker.
+    u32 Find(u32 index, u32 kind = 3) {
+        Plant32(kOutFirst, 0xEEEE);
+        Plant32(kOutCount, 0xEEEE);
+        return Call(FindSecondBlocks_routine, {kOutFirst, kOutCount, kind, 0x1234}, {index}).r0;
+    }
+};
+
+TEST_F(BlocksTest, FindTakesTheFirstRunThatFits) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<u32, u32>> used;
+        u32 kindByte, index;
+        bool found;
+        u32 first, count;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"empty table",              {},                    3, 0,  true, 0, 6},
+        {"after the used bytes",     {{0, 6}},              3, 0,  true, 6, 6},
+        {"a short hole is passed",   {{0, 2}, {7, 1}},      5, 0,  true, 8, 6},
+        {"exact hole",               {{0, 2}, {8, 1}},      6, 0,  true, 2, 6},
+        {"last start fits",          {{0, 168}},            3, 0,  true, 168, 6},
+        {"last start tried is 168",  {{0, 169}},            3, 0,  false, 0, 0},
+        {"index 16 doubles",         {{0, 6}},              3, 16, true, 6, 12},
+        {"index 15 does not",        {{0, 6}},              3, 15, true, 6, 6},
+        {"index read as a halfword", {},                    3, 0x10010, true, 0, 12},
+        {"negative index",           {},                    3, 0x8000, false, 0, 0},
+        {"kind count above 6",       {{3, 1}},              9, 0,  true, 4, 9},
+        {"more than the table",      {},                    200, 0, false, 0, 0},
+        {"no blocks: index 0",       {{0, 174}},            0, 0,  true, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
+        for (auto [first, count] : c.used) Use(first, count);
+        KindBlocks(3, c.kindByte);
+        const auto before = Table();
+        EXPECT_EQ(Find(c.index), c.found ? 1u : 0u);
+        EXPECT_EQ(Peek32(kOutFirst), c.found ? c.first : 0xEEEEu);
+        EXPECT_EQ(Peek32(kOutCount), c.found ? c.count : 0xEEEEu);
+        EXPECT_EQ(Table(), before) << "the search marks nothing";
+        ForgetCalls();
+    }
+}
+
+TEST_F(BlocksTest, FindAsksTheIndexTestWithTheIndexHalfword) {
+    KindBlocks(3, 1);
+    EXPECT_EQ(Find(0xABCD0011), 1u);
+    const auto calls = CallsTo(kAtLeast16);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, 0x11u);
+    EXPECT_EQ(Peek32(kOutCount), 12u);
+}
+
+TEST_F(BlocksTest, MarkAndCount) {
+    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 174u);
+    Call(MarkSecondBlocks_routine, {10, 6});
+    Call(MarkSecondBlocks_routine, {172, 2});
+    Call(MarkSecondBlocks_routine, {50, 0});
+    std::vector<u8> want(kSecondBlockBytes, 0);
+    for (u32 i : {10u, 11u, 12u, 13u, 14u, 15u, 172u, 173u}) want[i] = 1;
+    EXPECT_EQ(Table(), want);
+    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 166u);
+    Put8(kSecondBlockTable + 20, 7); // any nonzero byte is in use
+    EXPECT_EQ(Call(CountFreeSecondBlocks_routine, {}).r0, 165u);
+}
+
+TEST_F(BlocksTest, RelayPacksTheListFromTheStartAndFreesTheRest) {
+    Fill(kSecondBlockTable, kSecondBlockBytes, 1);
+    KindBlocks(21, 3); // 6 blocks
+    KindBlocks(22, 8);
+    const u32 a = PutActor(4, 21), b = PutActor(6, 622); // kind 622 folds to 22
+    Put8(a + kEntAllocIndex, 2);
+    Put8(b + kEntAllocIndex, 3);
+    Call(RelaySecondBlocks_routine, {0});
+    EXPECT_EQ(Peek16(a + kEntFirstUnit), 98u);
+    EXPECT_EQ(Peek16(b + kEntFirstUnit), 104u);
+    EXPECT_EQ(Peek8(ActorData(4) + kDataFirstBlock), 0u);
+    EXPECT_EQ(Peek8(ActorData(4) + kDataBlockCount), 6u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataFirstBlock), 6u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataBlockCount), 8u);
+    std::vector<u8> want(kSecondBlockBytes, 0);
+    for (u32 i = 0; i < 14; i++) want[i] = 1;
+    EXPECT_EQ(Table(), want);
+    EXPECT_TRUE(CallsTo(kStart).empty());
+}
+
+TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
+    KindBlocks(30, 100);
+    KindBlocks(31, 10);
+    const u32 a = PutActor(5, 30), b = PutActor(7, 31), c = PutActor(19, 31);
+    Put8(a + kEntAllocIndex, 17); // 200 blocks: the table holds 174
+    Call(RelaySecondBlocks_routine, {0});
+    EXPECT_EQ(Peek8(ActorData(5) + kDataBlockCount), 200u);
+    EXPECT_EQ(Peek16(b + kEntFirstUnit), 98u + 174);
+    EXPECT_EQ(Peek8(ActorData(7) + kDataFirstBlock), 174u);
+    EXPECT_EQ(Peek16(c + kEntFirstUnit), 98u + 174);
+    EXPECT_EQ(Table(), std::vector<u8>(kSecondBlockBytes, 1));
+}
+
+TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
+    KindBlocks(21, 3);
+    const u32 a = PutActor(4, 21), b = PutActor(9, 21);
+    PutActor(0, 21); // the party is not the second list's
+    Ov29Double(kPick, fentest::ResultOf([a](u32* r) { return r[0] == a ? 5u : 11u; }));
+    Ov29Double(kStart);
+    Call(RelaySecondBlocks_routine, {1});
+    const auto starts = CallsTo(kStart);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].r0, a);
+    EXPECT_EQ(starts[0].r1, 5u);
+    EXPECT_EQ(starts[1].r0, b);
+    EXPECT_EQ(starts[1].r1, 11u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAtLeast16, kPick, kStart, kAtLeast16, kPick, kStart}));
+}
+
+TEST_F(BlocksTest, BlockCounts) {
+    struct Case {
+        u32 byte, index, want;
+    };
+    const Case cases[] = {{0, 0, 0}, {3, 0, 6}, {3, 16, 12}, {3, 15, 6}, {9, 0xFFFFFFFF, 9}, {9, 20, 18}};
+    for (const Case& c : cases) {
+        KindBlocks(45, c.byte);
+        EXPECT_EQ(Call(KindBlockCount_routine, {645, c.index}).r0, c.want) << c.byte << "/" << c.index;
+    }
+    const u32 e = PutActor(2);
+    Put8(ActorData(2) + kDataBlockCount, 14);
+    EXPECT_EQ(Call(EntityBlockCount_routine, {e}).r0, 14u);
+    Free(e);
+    EXPECT_EQ(Call(EntityBlockCount_routine, {e}).r0, 0u);
+    EXPECT_EQ(Call(EntityBlockCount_routine, {0}).r0, 0u);
+}
+
+} // namespace
+} // namespace blocks_test

@@ -1,0 +1,280 @@
+// Entity creation over ModeState's tables: the fields of a new actor of
+// either list, the order of its claims, the failures that claim nothing,
+// the objects and the special marker, and the third list. The second list's
+// block search and marking and the kind table are the real routines; the
+// allocation, kind and party-block routines of other parts are doubled by
+// their contracts.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace creation_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kAlloc = ForwardToLiteralA_routine.address, kResolve = ResolveFormKindId_routine.address,
+              kTable16B = ModeTable16B_routine.address, kSetFlag = SetFlag32_routine.address,
+              kAtLeast16 = AtLeast16_routine.address, kFindParty = FindPartyBlocks_routine.address,
+              kMarkParty = MarkPartyBlocks_routine.address, kCell = GridCellLookup_routine.address,
+              kSpecialPos = KeyPos2Valid_routine.address;
+constexpr u32 kId = 0x0123, kKindId = 0x0120, kGfx = 0xFF9C; // ModeTable16B's answer, -100
+constexpr u32 kCounter = 0x4321;
+constexpr u32 kClassTable = 0x0223A000, kTile = 0x0223B000;
+
+class CreationTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Ov29Double(kAtLeast16, fentest::ResultOf([](u32* r) { return static_cast<s32>(r[0]) >= 16 ? 1u : 0u; }));
+        Ov29Returns(kAlloc, 7);
+        Ov29Returns(kResolve, kKindId);
+        Ov29Returns(kTable16B, kGfx);
+        Ov29Double(kSetFlag);
+        Put16(Ms(kMsHalf788), kCounter);
+        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
+        KindBlocks(kId, 3); // 6 blocks
+        Plant32(0x022E03AC, kClassTable);
+    }
+    // Every field a creation may write holds a marker first.
+    void Dirty(u32 entity, u32 data) {
+        Fill(entity, kGridEntityBytes, 0xA5);
+        Plant32(entity + kEntKind, kKindFree);
+        if (data) Fill(data, kDataBytes, 0xA5);
+    }
+};
+
+TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
+    PutActor(4);
+    PutActor(5);
+    PutActor(1);
+    Fill(kSecondBlockTable, 4, 1);
+    const u32 e = Actor(6), d = Ms(kMsSecondListData) + 2 * kDataBytes;
+    Dirty(e, d);
+    const u32 got = Call(CreateSecondActor_routine, {kId, 0x55}).r0;
+    ASSERT_EQ(got, e);
+    EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
+    EXPECT_EQ(Peek8(e + kEntSlot), 2u);
+    EXPECT_EQ(Peek32(e + kEntData), d);
+    EXPECT_EQ(Peek16(d + kDataId), kId);
+    EXPECT_EQ(Peek16(d + kDataKindId), kKindId);
+    EXPECT_EQ(Peek8(d + kDataSide), 1u);
+    EXPECT_EQ(Peek8(d + kDataByte08), 0u);
+    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
+    EXPECT_EQ(Peek16(e + kEntGfxResource), kGfx);
+    EXPECT_EQ(Peek8(e + kEntAllocIndex), 7u);
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 98u + 4);
+    EXPECT_EQ(Bytes(e + kEntAnimStep, 1), std::vector<u8>{0});
+    EXPECT_EQ(Bytes(e + kEntAnimRequest, 6), (std::vector<u8>{7, 0xFF, 0, 1, 0xA5, 1}));
+    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 4u);
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 6u);
+    EXPECT_EQ(Peek16(e + kEntSerial), kCounter);
+    EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter + 1);
+    EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u) << "placing is the caller's";
+    EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
+    std::vector<u8> table(kSecondBlockBytes, 0);
+    for (u32 i = 0; i < 10; i++) table[i] = 1;
+    EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), table);
+    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs)), Actor(1));
+    EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs) + 12), e);
+    // The allocation request, the kind fold of the id as given, and the claims.
+    const auto alloc = CallsTo(kAlloc);
+    ASSERT_EQ(alloc.size(), 1u);
+    EXPECT_EQ(alloc[0].r0, 2u);
+    EXPECT_EQ(alloc[0].r1, 0x55u);
+    const auto resolve = CallsTo(kResolve);
+    ASSERT_EQ(resolve.size(), 1u);
+    EXPECT_EQ(resolve[0].r0, 0u);
+    EXPECT_EQ(resolve[0].r1, kId);
+    EXPECT_EQ(CallsTo(kTable16B).at(0).r0, kKindId);
+    EXPECT_EQ(CallsTo(kSetFlag).at(0).r0, 7u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAlloc, kResolve, kTable16B, kAtLeast16, kSetFlag}));
+}
+
+TEST_F(CreationTest, PartyActorClaimsItsBlocksThroughThePartyTable) {
+    PutActor(0);
+    const u32 e = Actor(1), d = ActorData(1);
+    Dirty(e, d);
+    // Part 28.252's contract: outputs written and 1 when a run is found.
+    Ov29Double(kFindParty, [this](u32* r) {
+        Plant32(r[0], 12);
+        Plant32(r[1], 8);
+        r[0] = 1;
+    });
+    u32 thirdAtMark = 0, firstAtMark = 0;
+    Ov29Double(kMarkParty, [&](u32*) {
+        thirdAtMark = Peek32(Ms(kMsThirdListPtrs) + 4);
+        firstAtMark = Peek8(d + kDataFirstBlock);
+    });
+    ASSERT_EQ(Call(CreatePartyActor_routine, {kId, 0x55}).r0, e);
+    const auto alloc = CallsTo(kAlloc);
+    EXPECT_EQ(alloc.at(0).r0, 1u);
+    EXPECT_EQ(alloc.at(0).r1, 0xFFFFFFFFu);
+    const auto find = CallsTo(kFindParty);
+    ASSERT_EQ(find.size(), 1u);
+    EXPECT_EQ(find[0].r2, kId);
+    EXPECT_EQ(find[0].stack[0], 7u) << "the allocation index, stacked";
+    const auto mark = CallsTo(kMarkParty);
+    ASSERT_EQ(mark.size(), 1u);
+    EXPECT_EQ(mark[0].r0, 12u);
+    EXPECT_EQ(mark[0].r1, 8u);
+    EXPECT_EQ(thirdAtMark, e) << "the party's third list is rebuilt before its blocks are marked";
+    EXPECT_EQ(firstAtMark, 12u);
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 26u + 12);
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 8u);
+    EXPECT_EQ(Peek8(d + kDataSide), 0u);
+    EXPECT_EQ(Peek8(e + kEntByte22), 0xA5u) << "the party's creation leaves +0x22";
+    EXPECT_EQ(Peek32(e + kEntData), ActorData(1));
+}
+
+TEST_F(CreationTest, FailuresClaimNothing) {
+    struct Case {
+        const char* what;
+        u32 index;
+        u32 kindByte;
+        bool fullList;
+    };
+    const Case cases[] = {
+        {"no allocation index", 0xFFFFFFFF, 3, false},
+        {"no block run", 7, 200, false},
+        {"every slot in use", 7, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Ov29Returns(kAlloc, c.index);
+        KindBlocks(kId, c.kindByte);
+        for (u32 s = 4; s < 20; s++) c.fullList ? (void)PutActor(s) : Free(Actor(s));
+        const auto before = Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28);
+        EXPECT_EQ(Call(CreateSecondActor_routine, {kId, 0}).r0, 0u);
+        EXPECT_EQ(Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28), before);
+        EXPECT_EQ(Bytes(kSecondBlockTable, kSecondBlockBytes), std::vector<u8>(kSecondBlockBytes, 0));
+        EXPECT_TRUE(CallsTo(kSetFlag).empty());
+        EXPECT_EQ(Peek16(Ms(kMsHalf788)), kCounter);
+    }
+    // The same for a full party, though its blocks are free.
+    SetUp();
+    Ov29Double(kFindParty, [this](u32* r) {
+        Plant32(r[0], 0);
+        Plant32(r[1], 6);
+        r[0] = 1;
+    });
+    Ov29Double(kMarkParty);
+    for (u32 s = 0; s < 4; s++) PutActor(s);
+    EXPECT_EQ(Call(CreatePartyActor_routine, {kId}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kSetFlag).empty());
+    EXPECT_TRUE(CallsTo(kMarkParty).empty());
+}
+
+TEST_F(CreationTest, SerialNumbersFollowTheCounterAndWrap) {
+    Put16(Ms(kMsHalf788), 0xFFFF);
+    const u32 a = Call(CreateSecondActor_routine, {kId, 0}).r0;
+    const u32 b = Call(CreateSecondActor_routine, {kId, 0}).r0;
+    EXPECT_EQ(a, Actor(4));
+    EXPECT_EQ(b, Actor(5));
+    EXPECT_EQ(Peek16(a + kEntSerial), 0xFFFFu);
+    EXPECT_EQ(Peek16(b + kEntSerial), 0u);
+    EXPECT_EQ(Peek16(Ms(kMsHalf788)), 1u);
+    EXPECT_EQ(Peek8(ActorData(5) + kDataFirstBlock), 6u);
+}
+
+TEST_F(CreationTest, Kind2ObjectTakesTheFirstFreeRecord) {
+    Plant32(Kind2(0) + kEntKind, kKindObject2);
+    Plant32(Kind2(1) + kEntKind, kKindSpecial);
+    Dirty(Kind2(2), 0);
+    Plant32(kScratch, 0xFFFE0007); // x 7, y -2
+    const u32 e = Call(CreateKind2Entity_routine, {0x1F3, kScratch, 0x122, 0x1EE}).r0;
+    ASSERT_EQ(e, Kind2(2));
+    const u32 d = Ms(kMsKind2Data) + 2 * kKind2DataBytes;
+    EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
+    EXPECT_EQ(Peek32(e + kEntData), d);
+    EXPECT_EQ(Bytes(d, 4), (std::vector<u8>{0xF3, 0x22, 0xEE, 0}));
+    EXPECT_EQ(S16(e + kEntTileX), 7);
+    EXPECT_EQ(S16(e + kEntTileY), -2);
+    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
+    EXPECT_EQ(Peek16(e + kEntSerial), 0u);
+    EXPECT_EQ(Peek32(e + kEntPixelX), 0xA5A5A5A5u);
+    EXPECT_EQ(Peek8(e + kEntActive), 0xA5u);
+    for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind2(k) + kEntKind, kKindObject2);
+    EXPECT_EQ(Call(CreateKind2Entity_routine, {1, kScratch, 2, 3}).r0, 0u);
+}
+
+TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
+    struct Case {
+        u32 classByte, tileFlags;
+        bool made, looked;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 2, true, false},    // the class table does not ask for the tile
+        {1, 1, true, true},
+        {1, 3, true, true},
+        {1, 0x8006, false, true}, // low bits 2: refused
+        {2, 2, true, false},
+    };
+    // clang-format on
+    Put16(Ms(kMsLayoutId), 0xFFFF); // the class table is indexed signed
+    Put16(kTile, 0);
+    Ov29Returns(kCell, kTile);
+    Plant32(kScratch, 0x00020003);
+    for (const Case& c : cases) {
+        Free(Kind3(0));
+        Put8(kClassTable - 1, c.classByte);
+        Put16(kTile, c.tileFlags);
+        ForgetCalls();
+        const u32 e = Call(CreateKind3Entity_routine, {kScratch}).r0;
+        EXPECT_EQ(e, c.made ? Kind3(0) : 0u) << c.classByte << "/" << c.tileFlags;
+        const auto cells = CallsTo(kCell);
+        EXPECT_EQ(cells.size(), c.looked ? 1u : 0u);
+        if (c.looked) {
+            EXPECT_EQ(cells[0].r0, 3u);
+            EXPECT_EQ(cells[0].r1, 2u);
+        }
+    }
+    const u32 e = Kind3(0);
+    EXPECT_EQ(S32(e + kEntPixelX), 19456);
+    EXPECT_EQ(S32(e + kEntPixelY), 13312);
+    EXPECT_EQ(Peek32(e + kEntData), Ms(kMsKind3Data));
+    Plant32(kScratch, 0xFFFF0000); // (0, -1): negative pixels, no clamping
+    Put8(kClassTable - 1, 0);
+    EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, Kind3(1));
+    EXPECT_EQ(S32(Kind3(1) + kEntPixelY), -6144 + 1024);
+    EXPECT_EQ(Peek32(Kind3(1) + kEntData), Ms(kMsKind3Data) + 6);
+    for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    EXPECT_EQ(Call(CreateKind3Entity_routine, {kScratch}).r0, 0u);
+}
+
+TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
+    const u32 e = Special();
+    Dirty(e, 0);
+    Plant32(e + kEntKind, kKindActor);
+    Plant32(kScratch, 0x00090004);
+    Ov29Returns(kSpecialPos, 0);
+    EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, 0u);
+    EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
+    Ov29Returns(kSpecialPos, 1);
+    EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, e) << "taken whatever it held";
+    EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
+    EXPECT_EQ(S16(e + kEntTileX), 4);
+    EXPECT_EQ(S16(e + kEntTileY), 9);
+    EXPECT_EQ(Peek32(e + kEntWord1C), 0u);
+    EXPECT_EQ(Peek8(e + kEntByte22), 0u);
+    EXPECT_EQ(Peek16(e + kEntSerial), 0u);
+}
+
+TEST_F(CreationTest, ThirdListHoldsTheExistingActorsInSlotOrder) {
+    for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0xDEAD0000 + k);
+    PutActor(0);
+    PutActor(2);
+    PutActor(5);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * 7, 0); // a null slot is passed over
+    Call(RebuildThirdList_routine, {});
+    EXPECT_EQ(Slot(20), Actor(0));
+    EXPECT_EQ(Slot(21), Actor(2));
+    EXPECT_EQ(Slot(22), Actor(5));
+    for (u32 s = 23; s < 40; s++) EXPECT_EQ(Slot(s), 0u) << s;
+}
+
+} // namespace
+} // namespace creation_test

@@ -1,0 +1,111 @@
+// The display pass over the entity lists in its two forms: which actor gets
+// which step in which order, the party's running numbers, the status-record
+// refresh with the actor's own mask, and the kind-3 graphics queue.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace display_pass_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kUpdate = UpdateEntityDisplay_routine.address, kLift = StepEntityLift_routine.address,
+              kMask = GetStatusMask_routine.address, kRecord = IconElementSetMask_routine.address,
+              kPartyStep = PartyActorDisplayStep_routine.address, kQueue = TileGraphicsQueue_routine.address,
+              kMarkers = DrawTileObjectMarkers_routine.address;
+
+class DisplayPassTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        for (u32 address : {kUpdate, kLift, kRecord, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        // Part 29.102: the two words at r0 = the actor's status mask (low, high).
+        Ov29Double(kMask, [this](u32* r) {
+            Plant32(r[0], 0x10000000 | r[1] >> 4);
+            Plant32(r[0] + 4, 0x20000000 | r[1] >> 4);
+        });
+    }
+    struct Step {
+        u32 routine, r0, r1, r2;
+        bool operator==(const Step&) const = default;
+    };
+    std::vector<Step> Steps() {
+        std::vector<Step> out;
+        for (const auto& c : fentest::callLog.calls) out.push_back({c.address, c.r0, c.r1, c.r2});
+        return out;
+    }
+};
+
+TEST_F(DisplayPassTest, NormalFormServesEveryList) {
+    const u32 p0 = PutActor(0), p2 = PutActor(2), s4 = PutActor(4), s7 = PutActor(7);
+    Plant32(Actor(1) + kEntKind, kKindObject2); // exists, but no party actor
+    Put8(ActorData(0) + kDataNoExtraStep, 1);
+    Plant32(s7 + kEntKind, kKindObject3); // the second list takes no kind test
+    Put16(Ms(kMsKind3Count), 3);
+    Plant32(Kind3(0) + kEntKind, kKindObject3);
+    Put8(Ms(kMsRestoreByte1A245), 2);
+    Call(UpdateEntityDisplays_routine, {});
+    const std::vector<Step> want = {
+        {kUpdate, p0, 0, 0},      {kUpdate, p2, 0, 0},      {kPartyStep, p2, 0, 2},
+        {kUpdate, s4, 0, 0},      {kUpdate, s7, 0, 0},      {kQueue, Kind3(0), 2, 1},
+        {kQueue, Kind3(1), 2, 1}, {kQueue, Kind3(2), 2, 1}, {kMarkers, 0, 0, 0},
+    };
+    auto got = Steps();
+    for (Step& s : got)
+        if (s.routine == kUpdate || s.routine == kMarkers) s.r1 = s.r2 = 0;
+    for (Step& s : got)
+        if (s.routine == kMarkers) s.r0 = 0;
+    EXPECT_EQ(got, want);
+    for (const auto& q : CallsTo(kQueue)) {
+        EXPECT_EQ(q.r3, 255u);
+        EXPECT_EQ(q.stack[0], 0u);
+    }
+}
+
+TEST_F(DisplayPassTest, PartyRunningNumbersCountOnlyTheServedActors) {
+    const u32 p1 = PutActor(1), p3 = PutActor(3);
+    PutActor(2);
+    Put8(ActorData(2) + kDataNoExtraStep, 1);
+    Put16(Ms(kMsKind3Count), 0xFFFF); // a negative count queues nothing
+    Call(UpdateEntityDisplays_routine, {});
+    const auto steps = CallsTo(kPartyStep);
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({steps[0].r0, steps[0].r1, steps[0].r2}), std::vector<u32>({p1, 0, 1}));
+    EXPECT_EQ(std::vector<u32>({steps[1].r0, steps[1].r1, steps[1].r2}), std::vector<u32>({p3, 1, 3}));
+    EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
+    EXPECT_TRUE(CallsTo(kQueue).empty());
+    EXPECT_TRUE(CallsTo(kMarkers).empty());
+}
+
+TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
+    const u32 a = PutActor(0), b = PutActor(5, 0xFFF0), c = PutActor(9, 44);
+    Plant32(ActorData(5) + kDataRecordKey, 0xB0B0);
+    Plant32(ActorData(9) + kDataRecordKey, 0xC0C0);
+    Plant32(Ms(kMsThirdListPtrs) + 0, a);
+    Plant32(Ms(kMsThirdListPtrs) + 4, 0);
+    Plant32(Ms(kMsThirdListPtrs) + 8, b);
+    Plant32(Ms(kMsThirdListPtrs) + 76, c);
+    Put8(Ms(kMsDisplay1A23E), 1);
+    Put8(Ms(kMsRestoreByte1A245), 1);
+    Put16(Ms(kMsKind3Count), 4);
+    Plant32(Ms(kMsFollowed), a);
+    Call(UpdateEntityDisplays_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
+    EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
+    const auto records = CallsTo(kRecord);
+    EXPECT_EQ(std::vector<u32>({records[0].r0, records[0].r1, records[0].r2, records[0].r3, records[0].stack[0]}),
+              std::vector<u32>({0xB0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0}));
+    EXPECT_EQ(std::vector<u32>({records[1].r0, records[1].r1, records[1].r2, records[1].r3}),
+              std::vector<u32>({0xC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4}));
+    EXPECT_EQ(CallsTo(kMask).at(1).r1, c);
+    // The followed entity outside the third list: nobody is animated.
+    ForgetCalls();
+    Plant32(Ms(kMsFollowed), Actor(3));
+    Call(UpdateEntityDisplays_routine, {});
+    EXPECT_TRUE(CallsTo(kUpdate).empty());
+    EXPECT_EQ(CallsTo(kLift).size(), 3u);
+    EXPECT_EQ(CallsTo(kRecord).size(), 3u);
+}
+
+} // namespace
+} // namespace display_pass_test

@@ -1,0 +1,266 @@
+// The entity rules in front of the tile sight tests, and the grid and screen
+// draw tests, over hand-worked tables. The tile tests, the condition tests
+// and the view-centre tests are doubled by their contracts; each double's
+// answer is distinct so that a result passed on unchanged can be told apart.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace sight_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kSight = TileInSight_routine.address, kNearSight = TileInNearSight_routine.address,
+              kFacing = EntityByteF1Is4_routine.address, kCond33 = EntityCond33_routine.address,
+              kLeaderTest = EntityKind1LeaderTest_routine.address, kNearView = EntityNearViewCentre_routine.address,
+              kNearViewB = EntityNearViewCentreB_routine.address;
+constexpr u32 kSeen = 0x55, kNearSeen = 0x66;
+
+class SightTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Ov29Returns(kSight, kSeen);
+        Ov29Returns(kNearSight, kNearSeen);
+        Ov29Double(kFacing, fentest::ResultOf([this](u32*) { return facing; }));
+        Ov29Double(kCond33, fentest::ResultOf([this](u32*) { return cond33; }));
+        Ov29Double(kLeaderTest, fentest::ResultOf([this](u32*) { return leaderTest; }));
+        Ov29Double(kNearView, fentest::ResultOf([this](u32*) { return nearView; }));
+        Ov29Double(kNearViewB, fentest::ResultOf([this](u32*) { return nearViewB; }));
+    }
+    u32 facing = 1, cond33 = 0, leaderTest = 0, nearView = 0, nearViewB = 0;
+
+    // An entity of any kind in a scratch record; actors get a data block.
+    u32 Make(u32 at, u32 kind, bool active = true, bool hidden = false, u32 side = 1) {
+        Fill(at, kGridEntityBytes, 0);
+        Plant32(at + kEntKind, kind);
+        Put8(at + kEntActive, active ? 1 : 0);
+        Plant32(at + kEntData, at + 0x100);
+        Fill(at + 0x100, kDataBytes, 0);
+        Put8(at + 0x100 + kDataHidden, hidden ? 1 : 0);
+        Put8(at + 0x100 + kDataSide, side);
+        return at;
+    }
+};
+
+TEST_F(SightTest, EntityToEntityRules) {
+    enum Family { Full, Near, Plain };
+    struct Case {
+        const char* what;
+        u32 viewerKind, targetKind;
+        bool targetActive, targetHidden;
+        u32 cond33, leader;
+        u32 full, near, plain; // results of the three routines
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"viewer free",               0, 1, true,  false, 0, 0,  0, 0, 0},
+        {"target free",               1, 0, true,  false, 0, 0,  0, 0, 0},
+        {"target inactive",           1, 1, false, false, 0, 0,  0, 0, 0},
+        {"actors, all clear",         1, 1, true,  false, 0, 0,  kSeen, kNearSeen, kSeen},
+        {"hidden target",             1, 1, true,  true,  0, 0,  0, 0, kSeen},
+        {"hidden, viewer has 33",     1, 1, true,  true,  9, 0,  kSeen, kNearSeen, kSeen},
+        {"blind viewer",              1, 1, true,  false, 0, 3,  0, 0, kSeen},
+        {"object viewer, hidden",     3, 1, true,  true,  9, 0,  0, 0, kSeen},
+        {"object viewer",             2, 1, true,  false, 0, 3,  kSeen, kNearSeen, kSeen},
+        {"object target, blind",      1, 5, true,  true,  0, 3,  kSeen, kNearSeen, kSeen},
+        {"scratch records",           6, 6, true,  false, 0, 0,  kSeen, kNearSeen, kSeen},
+    };
+    // clang-format on
+    const fen::Routine* routines[] = {&EntityCanSeeEntity_routine, &EntityCanSeeEntityNear_routine,
+                                      &EntityCanSeeEntityPlain_routine};
+    for (const Case& c : cases)
+        for (int family : {Full, Near, Plain}) {
+            SCOPED_TRACE(std::string(c.what) + " #" + std::to_string(family));
+            const u32 a = Make(kScratch, c.viewerKind),
+                      b = Make(kScratch + 0x400, c.targetKind, c.targetActive, c.targetHidden);
+            cond33 = c.cond33, leaderTest = c.leader;
+            const u32 want = family == Full ? c.full : family == Near ? c.near : c.plain;
+            const auto before = Bytes(kScratch, 0x800);
+            EXPECT_EQ(Call(*routines[family], {a, b}).r0, want);
+            EXPECT_EQ(Bytes(kScratch, 0x800), before) << "nothing is written";
+            const auto sights = CallsTo(family == Near ? kNearSight : kSight);
+            if (want != 0) {
+                ASSERT_EQ(sights.size(), 1u);
+                EXPECT_EQ(sights[0].r0, a + kEntTileX);
+                EXPECT_EQ(sights[0].r1, b + kEntTileX);
+                EXPECT_EQ(sights[0].r2, 1u) << "the viewer's range rule";
+                EXPECT_EQ(CallsTo(kFacing).at(0).r0, a);
+            }
+            for (const auto& call : CallsTo(kLeaderTest)) {
+                EXPECT_EQ(call.r0, a);
+                EXPECT_EQ(call.r1, 1u);
+            }
+            if (c.viewerKind != 1) {
+                EXPECT_TRUE(CallsTo(kCond33).empty());
+            }
+            ForgetCalls();
+        }
+}
+
+TEST_F(SightTest, TileSightHasNoEntityRules) {
+    const u32 a = Make(kScratch, kKindFree, false);
+    Plant32(kScratch + 0x400, 0x00050004);
+    facing = 0;
+    EXPECT_EQ(Call(EntityCanSeeTile_routine, {a, kScratch + 0x400}).r0, kSeen);
+    EXPECT_EQ(Call(EntityCanSeeTileNear_routine, {a, kScratch + 0x400}).r0, kNearSeen);
+    for (u32 address : {kSight, kNearSight}) {
+        const auto calls = CallsTo(address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, a + kEntTileX);
+        EXPECT_EQ(calls[0].r1, kScratch + 0x400);
+        EXPECT_EQ(calls[0].r2, 0u);
+    }
+}
+
+TEST_F(SightTest, DrawnOnGrid) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        bool active, hidden;
+        u32 side;
+        u8 hiddenDrawn, rangeRule, gridKnown, allShown;
+        bool followed;
+        u32 want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"free",                 0, true,  false, 1, 0, 0, 0, 0, true,  0},
+        {"scratch",              6, true,  false, 1, 0, 0, 1, 1, true,  0},
+        {"special, inactive",    5, false, false, 1, 0, 0, 0, 0, false, 1},
+        {"kind 2, inactive",     2, false, true,  1, 0, 0, 0, 0, false, 1},
+        {"actor inactive",       1, false, false, 0, 0, 0, 1, 1, true,  0},
+        {"party actor",          1, true,  true,  0, 0, 0, 0, 0, false, 1},
+        {"hidden",               1, true,  true,  1, 0, 0, 1, 1, true,  0},
+        {"hidden but drawable",  1, true,  true,  1, 1, 0, 1, 0, false, 1},
+        {"grid known",           1, true,  false, 1, 0, 0, 1, 0, false, 1},
+        {"range rule: no",       1, true,  false, 1, 0, 1, 1, 0, false, 0},
+        {"all actors shown",     1, true,  false, 1, 0, 1, 0, 1, false, 1},
+        {"nothing followed",     1, true,  false, 1, 0, 0, 0, 0, false, 0},
+        {"followed entity sees", 1, true,  false, 1, 0, 1, 1, 0, true,  kSeen},
+    };
+    // clang-format on
+    const u32 followed = Make(kScratch + 0x800, kKindActor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 e = Make(kScratch, c.kind, c.active, c.hidden, c.side);
+        Put8(Ms(kMsHiddenDrawn), c.hiddenDrawn);
+        Put8(Ms(kMsFollowedRangeRule), c.rangeRule);
+        Put8(Ms(kMsDisplay1A23F), c.gridKnown);
+        Put8(Ms(kMsAllActorsShown), c.allShown);
+        Plant32(Ms(kMsFollowed), c.followed ? followed : 0);
+        EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {e}).r0, c.want);
+        if (c.want == kSeen) {
+            const auto sight = CallsTo(kSight).at(0);
+            EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
+            EXPECT_EQ(sight.r1, e + kEntTileX);
+            EXPECT_EQ(CallsTo(kFacing).at(0).r0, followed);
+        }
+        ForgetCalls();
+    }
+    EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {0}).r0, 0u);
+}
+
+TEST_F(SightTest, OnScreenMargins) {
+    constexpr s32 kScrollX = 100, kScrollY = -50;
+    Put16(Ms(kMsViewX), static_cast<u32>(kScrollX));
+    Put16(Ms(kMsViewY), static_cast<u32>(kScrollY));
+    struct Case {
+        s32 sx, sy;
+        bool narrow, wide; // inside the 32- and the 64-pixel margin
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, true, true},     {-32, 0, true, true},    {-33, 0, false, true},   {-40, 0, false, true},
+        {-64, 0, false, true},  {-65, 0, false, false},  {287, 0, true, true},    {288, 0, false, true},
+        {319, 0, false, true},  {320, 0, false, false},  {0, -32, true, true},    {0, -33, false, true},
+        {0, 224, true, true},   {0, 225, false, true},   {0, 256, false, true},   {0, 257, false, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        // An active special marker is shown wherever the margin lets it be.
+        const u32 e = Make(kScratch, kKindSpecial);
+        Plant32(e + kEntPixelX, static_cast<u32>((c.sx + kScrollX) * 256 + 255));
+        Plant32(e + kEntPixelY, static_cast<u32>((c.sy + kScrollY) * 256));
+        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 0}).r0, c.narrow ? 1u : 0u) << c.sx << "," << c.sy;
+        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 1}).r0, c.wide ? 1u : 0u) << c.sx << "," << c.sy;
+    }
+    // A kind-2 object is placed by its tile, 24 pixels a tile; its pixel
+    // fields are not read.
+    const u32 o = Make(kScratch + 0x400, kKindObject2);
+    Plant32(o + kEntPixelX, 0x80000000);
+    Plant32(o + kEntPixelY, 0x80000000);
+    Put16(o + kEntTileY, static_cast<u32>(-2)); // sy = -48 + 50 = 2
+    struct TileCase {
+        s32 tileX;
+        u32 narrow, wide;
+    };
+    // sx = 24 x - 100
+    const TileCase tiles[] = {{3, 1, 1}, {2, 0, 1}, {1, 0, 0}, {5, 1, 1}, {16, 1, 1}, {17, 0, 1}, {19, 0, 0}};
+    for (const TileCase& t : tiles) {
+        Put16(o + kEntTileX, static_cast<u32>(t.tileX));
+        EXPECT_EQ(Call(EntityOnScreen_routine, {o, 0}).r0, t.narrow) << t.tileX;
+        EXPECT_EQ(Call(EntityOnScreen_routine, {o, 1}).r0, t.wide) << t.tileX;
+    }
+}
+
+TEST_F(SightTest, OnScreenByKind) {
+    struct Case {
+        const char* what;
+        u32 kind;
+        bool hidden;
+        u32 side;
+        u8 allKind3, hiddenDrawn, allShown;
+        u32 near, nearB;
+        u32 narrow, wide;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"scratch",            6, false, 1, 1, 1, 1, 1, 1,    0, 0},
+        {"kind 4",             4, false, 1, 0, 0, 0, 0, 0,    1, 1},
+        {"kind 9",             9, false, 1, 0, 0, 0, 0, 0,    1, 1},
+        {"kind 3, all shown",  3, false, 1, 1, 0, 0, 0, 0,    1, 1},
+        {"kind 3, near",       3, false, 1, 0, 0, 0, 0x20, 0, 1, 1},
+        {"kind 3, far",        3, false, 1, 0, 0, 0, 0, 0x20, 0, 0},
+        {"party actor",        1, true,  0, 0, 0, 0, 0, 0,    1, 1},
+        {"hidden actor",       1, true,  1, 0, 0, 1, 7, 7,    0, 0},
+        {"hidden, drawable",   1, true,  1, 0, 1, 1, 0, 0,    1, 1},
+        {"all actors shown",   1, false, 1, 0, 0, 1, 0, 0,    1, 1},
+        {"by the view centre", 1, false, 1, 0, 0, 0, 0x20, 0, 1, 0},
+        {"by the wide centre", 1, false, 1, 0, 0, 0, 0, 0x20, 0, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 e = Make(kScratch, c.kind, true, c.hidden, c.side);
+        Plant32(e + kEntPixelX, 50 * 256);
+        Plant32(e + kEntPixelY, 50 * 256);
+        Put8(Ms(kMsAllKind3Shown), c.allKind3);
+        Put8(Ms(kMsHiddenDrawn), c.hiddenDrawn);
+        Put8(Ms(kMsAllActorsShown), c.allShown);
+        nearView = c.near, nearViewB = c.nearB;
+        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 0}).r0, c.narrow);
+        EXPECT_EQ(Call(EntityOnScreen_routine, {e, 2}).r0, c.wide);
+        for (u32 address : {kNearView, kNearViewB})
+            for (const auto& call : CallsTo(address)) EXPECT_EQ(call.r0, e + kEntTileX);
+        ForgetCalls();
+    }
+    const u32 e = Make(kScratch, kKindSpecial, false);
+    EXPECT_EQ(Call(EntityOnScreen_routine, {e, 1}).r0, 0u) << "inactive";
+}
+
+TEST_F(SightTest, ShownChecksPassTheEntityOnWithTheirFlag) {
+    constexpr u32 kTestA = 0x021F0000, kTestB = 0x021F0100;
+    Plant32(0x022E2738, kTestA);
+    Plant32(0x022E2748, kTestB);
+    Returns(kTestA, 3);
+    Returns(kTestB, 4);
+    EXPECT_EQ(Call(EntityShownCheck_routine, {kScratch, 9, 8, 7}).r0, 3u);
+    EXPECT_EQ(Call(EntityShownCheckB_routine, {kScratch, 9, 8, 7}).r0, 4u);
+    const auto a = CallsTo(kTestA).at(0), b = CallsTo(kTestB).at(0);
+    EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3}), std::vector<u32>({kScratch, 0, 8, 7}));
+    EXPECT_EQ(std::vector<u32>({b.r0, b.r1, b.r2, b.r3}), std::vector<u32>({kScratch, 1, 8, 7}));
+}
+
+} // namespace
+} // namespace sight_test

@@ -1,0 +1,119 @@
+// The touch record's per-frame update over sequences of pointer-input flags,
+// with the main program's real snapshot routines behind it (their mutex
+// doubled), and the small accessors of the button and touch records.
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace button_touch_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kTouch = 0x02252000, kInput = 0x02252100, kInputState = 0x02252200, kGlobal = 0x02252300;
+constexpr u32 kHistory = 0x02252400, kHistoryEntries = 0x02252500;
+constexpr u32 kGestures = 36, kGestureFlag = 38, kHeldFrames = 40, kLatch = 44;
+
+class ButtonTouchTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);
+        Plant32(0x022E0B5C, kInputState);
+        Plant32(0x02006C88, kInput); // the pointer-input record the snapshot copies
+        Plant32(0x0204AE9C, kGlobal);
+        Put8(kGlobal, 2);
+        Spy(PrioMutexLock_routine.address);
+        Spy(PrioMutexUnlock_routine.address);
+    }
+    void Input(u32 flags) {
+        Put16(kInput + 14, flags);
+        for (u32 i = 0; i < 8; i++) Plant32(kInput + 24 + 4 * i, 0x100 + i);
+    }
+    struct Seen {
+        u32 gestures, held, flag, latch;
+        bool operator==(const Seen&) const = default;
+    };
+    Seen Frame(u32 flags) {
+        Input(flags);
+        Call(ModeTouchUpdate_routine, {});
+        return {Peek16(kTouch + kGestures), Peek32(kTouch + kHeldFrames), Peek8(kTouch + kGestureFlag),
+                Peek8(kTouch + kLatch)};
+    }
+};
+
+TEST_F(ButtonTouchTest, LongHoldGestureFromTheFifthFrame) {
+    const std::vector<Seen> want = {{0, 1, 0, 0},    {0, 2, 0, 0},    {0, 3, 0, 0}, {0, 4, 0, 0},
+                                    {0x40, 4, 1, 0}, {0x40, 4, 1, 0}, {0, 0, 0, 0}};
+    std::vector<Seen> got;
+    for (u32 flags : {0x40u, 0x40u, 0x40u, 0x40u, 0x40u, 0x40u, 0u}) got.push_back(Frame(flags));
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Peek32(kTouch + 4), 0x100u) << "the snapshot's points";
+    EXPECT_EQ(Peek32(kTouch + 32), 0x107u);
+}
+
+TEST_F(ButtonTouchTest, GesturesFlagsAndLatch) {
+    struct Step {
+        u32 flags;
+        Seen want;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {0x0080,          {0x80, 0, 1, 0}},
+        {0x1000,          {0, 0, 0, 0}},       // neither bit: flag and hold cleared
+        {0x1040,          {0, 1, 0, 0}},
+        {0x10C0,          {0x80, 0, 0, 0}},    // bit 7 wins and resets the hold
+        {0x0040, {0, 1, 0, 0}}, {0x0040, {0, 2, 0, 0}}, {0x0040, {0, 3, 0, 0}}, {0x0040, {0, 4, 0, 0}},
+        {0x1040,          {0x40, 4, 0, 0}},    // bit 12: the flag keeps its value
+        {0x0080,          {0x80, 0, 1, 0}},
+        {0x1080,          {0x80, 0, 1, 0}},
+        {0x1040,          {0, 1, 1, 0}},
+    };
+    // clang-format on
+    for (const Step& s : steps) EXPECT_EQ(Frame(s.flags), s.want) << std::hex << s.flags;
+
+    // The latch stays while bit 6 is held and clears once it is not.
+    Call(TouchLatchSet_routine, {0x301});
+    EXPECT_EQ(Call(TouchLatchGet_routine, {}).r0, 1u);
+    EXPECT_EQ(Frame(0x40).latch, 1u);
+    EXPECT_EQ(Frame(0x80).latch, 0u);
+}
+
+TEST_F(ButtonTouchTest, NoTouchInputOnlyClearsTheSnapshot) {
+    Frame(0x40);
+    Call(TouchLatchSet_routine, {5});
+    Put16(kTouch + kGestures, 0x40);
+    Put8(kTouch + kGestureFlag, 9);
+    Put8(kGlobal, 1);
+    const Seen seen = Frame(0x80);
+    EXPECT_EQ(seen, (Seen{0x40, 1, 9, 5}));
+    EXPECT_EQ(Peek16(kTouch), 0u);
+    for (u32 w = 4; w <= 16; w += 4) EXPECT_EQ(Peek32(kTouch + w), 0xFFFFFFFFu) << w;
+    EXPECT_EQ(Peek32(kTouch + 20), 0x104u) << "the third point is not part of the clear";
+}
+
+TEST_F(ButtonTouchTest, ResetPointsAndHoldCounters) {
+    Plant32(0x020065A4, kHistory);
+    Plant32(0x020065A8, kHistoryEntries);
+    Frame(0x40);
+    Call(ModeTouchReset_routine, {});
+    EXPECT_EQ(Peek16(kTouch), 0u);
+    EXPECT_EQ(Peek32(kTouch + 8), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek32(kHistory), 0xFFFFFFFFu) << "the input module's tracking is reset too";
+
+    for (u32 i = 0; i < 6; i++) Plant32(kTouch + 4 + 4 * i, 0x10 * (i + 1));
+    constexpr u32 kOut = 0x02252600;
+    const fen::Routine* getters[] = {&TouchPointGetA_routine, &TouchPointGetB_routine, &TouchPointGetC_routine};
+    for (u32 k = 0; k < 3; k++) {
+        Call(*getters[k], {kOut});
+        EXPECT_EQ(Peek32(kOut), 0x20u * k + 0x10) << k;
+        EXPECT_EQ(Peek32(kOut + 4), 0x20u * k + 0x20) << k;
+    }
+
+    Plant32(0x022E0B58, 0xABCD0063);
+    Fill(kInputState, 16, 0xEE);
+    Call(HoldCountersSet_routine, {});
+    EXPECT_EQ(Bytes(kInputState + 8, 8), (std::vector<u8>{0xEE, 0xEE, 0x63, 0, 0x63, 0, 0xEE, 0xEE}));
+}
+
+} // namespace
+} // namespace button_touch_test

@@ -1,0 +1,81 @@
+// The grid mode's display rows through the main program's real setting
+// routines, read back from the tables behind their pool words; and the plain
+// veneers, which hand every register on and leave the caller's return alone.
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace display_layers_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kOrderTable = 0x02250000, kRow5Table = 0x02250100, kRow10Table = 0x02250200, kPairA = 0x02250300,
+              kPairB = 0x02250400;
+
+class DisplayLayersTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        Plant32(0x020090BC, kOrderTable);
+        Plant32(0x020091F4, kRow5Table);
+        Plant32(0x02009468, kRow10Table);
+        Plant32(0x020094E0, kPairA);
+        Plant32(0x020094E4, kPairB);
+        for (u32 t : {kOrderTable, kRow5Table, kRow10Table, kPairA, kPairB}) Fill(t, 0x40, 0xAA);
+    }
+    std::vector<u32> Order(u32 row) {
+        std::vector<u32> out;
+        for (u32 k = 0; k < 4; k++) out.push_back(Peek32(kOrderTable + 16 * row + 4 * k));
+        return out;
+    }
+};
+
+TEST_F(DisplayLayersTest, SetupGivesBothScreensTheModesRows) {
+    Call(ModeDisplaySetup_routine, {});
+    EXPECT_EQ(Order(0), (std::vector<u32>{1, 0, 2, 3}));
+    EXPECT_EQ(Order(1), (std::vector<u32>{0, 1, 2, 3}));
+    EXPECT_EQ(Bytes(kRow10Table, 10), (std::vector<u8>{1, 2, 2, 2, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(Bytes(kRow10Table + 10, 10), (std::vector<u8>{2, 2, 2, 2, 2, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}));
+    for (u32 row : {0u, 1u}) {
+        EXPECT_EQ(Peek16(kPairA + 10 * row), 0x40u) << row;
+        EXPECT_EQ(Peek16(kPairB + 10 * row), 0x40u) << row;
+        EXPECT_EQ(Bytes(kRow5Table + 5 * row, 4), std::vector<u8>(4, 0)) << row;
+    }
+    EXPECT_EQ(Peek8(kRow10Table + 20), 0xAAu) << "row 2 is not the mode's";
+}
+
+TEST_F(DisplayLayersTest, PlainAndSwappedOrdersChangeOnlyTheTopScreen) {
+    Call(DispLayerOrderInit_routine, {});
+    Call(DispLayerOrderPlain_routine, {});
+    EXPECT_EQ(Order(0), (std::vector<u32>{0, 1, 2, 3}));
+    Plant32(kOrderTable + 16, 0x77);
+    Call(DispLayerOrderSwapped_routine, {});
+    EXPECT_EQ(Order(0), (std::vector<u32>{1, 0, 2, 3}));
+    EXPECT_EQ(Order(1), (std::vector<u32>{0x77, 1, 2, 3}));
+}
+
+TEST_F(DisplayLayersTest, PlainVeneersPassEverythingOn) {
+    struct Veneer {
+        const fen::Routine* routine;
+        u32 word;
+    };
+    // Each veneer's word lies 8 bytes after it.
+    const Veneer veneers[] = {{&Veneer2e095c_routine, 0x022E0964},
+                              {&Veneer2e0dd8_routine, 0x022E0DE0},
+                              {&Veneer2e0de4_routine, 0x022E0DEC},
+                              {&Veneer2e0df0_routine, 0x022E0DF8},
+                              {&Veneer2e12f8_routine, 0x022E1300}};
+    u32 target = 0x021F0000;
+    for (const Veneer& v : veneers) {
+        Plant32(v.word, target);
+        Fake(target, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+        EXPECT_EQ(Call(*v.routine, {1, 20, 300, 4000}).r0, 4321u) << std::hex << v.routine->address;
+        const auto calls = CallsTo(target);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+        target += 0x100;
+    }
+}
+
+} // namespace
+} // namespace display_layers_test

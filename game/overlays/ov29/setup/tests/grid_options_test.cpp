@@ -1,0 +1,177 @@
+// The grid kind and option tests over ModeState bytes, against the class
+// table of the grid kinds as the Part lays it out, and the set-up steps that
+// build on them: the choice of halfword +0x40D8 and the area's resets of the
+// game records (through the main program's real routines).
+#include <vector>
+
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace grid_options_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kFloorGoal = FloorGoalIs11Sub5_routine.address;
+constexpr u32 kDef12Flag = 0x02260000, kDef12ByteA = 0x02260004, kDef12Word5 = 0x02260008;
+
+class GridOptionsTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Plant32(0x022E0430, kModeStatePointerWord);
+        Plant32(0x020512AC, kDef12Flag);
+        Plant32(0x02051354, kDef12ByteA);
+        Plant32(0x0205137C, kDef12Word5);
+        Ov29Fake(kFloorGoal, [this](u32*) { return floorGoal; });
+    }
+    u32 floorGoal = 0;
+    // Fields of the area's 12-byte definition entry.
+    void Area(u32 area, u32 flag, u32 byteA, u32 word5) {
+        Plant32(kDef12Flag + 12 * area, flag);
+        Put8(kDef12ByteA + 12 * area, byteA);
+        Plant32(kDef12Word5 + 12 * area, word5);
+    }
+};
+
+TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
+    struct Case {
+        u32 modeByte, floorCompare, floor, kind, floorGoal, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2,    4, 4, 5,   0, 2},    // the first rule wins
+        {2,    4, 4, 0,   0, 2},
+        {2,    3, 4, 5,   0, 1},    // floors differ: the kind decides
+        {0x82, 4, 4, 0,   0, 0},    // a negative mode byte never selects the first rule
+        {0,    0, 0, 1,   0, 1},
+        {0,    0, 0, 80,  0, 1},
+        {0,    0, 0, 109, 0, 1},
+        {0,    0, 0, 110, 0, 1},    // through GridKindIs110
+        {0,    0, 0, 111, 0, 0},
+        {0,    0, 0, 111, 6, 1},    // the goal's answer, normalised
+        {0,    0, 0, 0,   0, 0},
+        {0,    0, 0, 0,   1, 1},
+        {1,    0, 0, 255, 0xFFFFFFFF, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsRunKind, c.modeByte);
+        SetMs8(kMsFloorCompare, c.floorCompare);
+        SetMs8(kMsFloor, c.floor);
+        SetMs8(kMsGridKind, c.kind);
+        floorGoal = c.floorGoal;
+        ForgetCalls();
+        EXPECT_EQ(Call(ModeGridModeCheck_routine, {7, 7, 7}).r0, c.want) << c.modeByte << "/" << c.kind;
+        const bool asked = c.want != 2 && (c.kind == 0 || c.kind > 110);
+        EXPECT_EQ(CallsTo(kFloorGoal).size(), asked ? 1u : 0u) << c.kind;
+    }
+}
+
+TEST_F(GridOptionsTest, KindAreaAndOptionBytes) {
+    for (u32 kind : {0u, 109u, 110u, 111u, 238u}) {
+        SetMs8(kMsGridKind, kind);
+        EXPECT_EQ(Call(GridKindIs110_routine, {}).r0, kind == 110 ? 1u : 0u) << kind;
+    }
+    const u32 areas[][2] = {{0, 0}, {179, 0}, {180, 1}, {185, 1}, {190, 1}, {191, 0}, {255, 0}};
+    for (const auto& a : areas) {
+        SetMs8(kMsAreaId, a[0]);
+        EXPECT_EQ(Call(AreaIn180To190_routine, {}).r0, a[1]) << a[0];
+    }
+    const u32 options[][3] = {{0, 0, 1}, {1, 0, 0}, {1, 3, 1}, {0, 3, 1}, {0x80, 0, 0}};
+    for (const auto& o : options) {
+        SetMs8(kMsRunParam05, o[0]);
+        SetMs8(kMsRunParam0B, o[1]);
+        EXPECT_EQ(Call(ModeByte75CAllows_routine, {}).r0, o[2]) << o[0] << "," << o[1];
+    }
+    const u32 values[][2] = {{0, 0}, {1, 1}, {80, 1}, {81, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
+    for (const auto& v : values) EXPECT_EQ(Call(ValueIn1To80_routine, {v[0]}).r0, v[1]) << v[0];
+}
+
+TEST_F(GridOptionsTest, FlagOrClassTable) {
+    constexpr u32 kFlag = 0x02261000, kTable = 0x02261100;
+    Plant32(0x022E03A8, kFlag);
+    Plant32(0x022E03AC, kTable);
+    const std::vector<u8> table = {2, 0, 1, 3, 2};
+    PlantBytes(kTable, table);
+    Put8(kTable - 1, 2);
+    Put8(kFlag, 0);
+    for (u32 i = 0; i < table.size(); i++) EXPECT_EQ(Call(FlagOrTableIs2_routine, {i}).r0, table[i] == 2 ? 1u : 0u);
+    EXPECT_EQ(Call(FlagOrTableIs2_routine, {0xFFFFFFFF}).r0, 1u) << "the index is a plain byte offset";
+    Put8(kFlag, 9);
+    EXPECT_EQ(Call(FlagOrTableIs2_routine, {1}).r0, 1u);
+    EXPECT_EQ(Call(FlagOrTableIs2_routine, {0x7FFFFFF0}).r0, 1u) << "the table is not read";
+}
+
+TEST_F(GridOptionsTest, GridKindDispatchAndGlobalObject) {
+    constexpr u32 kTarget = 0x021F0000;
+    Plant32(0x022E089C, kTarget);
+    Fake(kTarget, [](u32* r) { return r[0] * 1000 + r[1] + r[2] + r[3]; });
+    SetMs8(kMsGridKind, 0xC8);
+    EXPECT_EQ(Call(GridKindDispatch_routine, {0xFFFFFFFF, 1, 2, 3}).r0, 200006u);
+    EXPECT_EQ(CallsTo(kTarget).at(0).lr, 0x01FFFF40u);
+
+    constexpr u32 kGlobal = 0x02261200, kObject = 0x02261300;
+    Plant32(0x022E0A00, kGlobal);
+    Plant32(kGlobal, kObject);
+    Fill(kObject, 32, 0xEE);
+    Call(GlobalObjWord24Set_routine, {0x12345678, 0x201});
+    EXPECT_EQ(Peek32(kObject + 24), 0x12345678u);
+    EXPECT_EQ(Peek8(kObject + 8), 1u);
+    EXPECT_EQ(Peek8(kObject + 9), 0xEEu);
+    EXPECT_EQ(Call(GlobalObjWord24_routine, {}).r0, 0x12345678u);
+}
+
+TEST_F(GridOptionsTest, HalfwordForTheModeAndTheArea) {
+    struct Case {
+        u32 modeByte, kind, flag, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2, 150, 1, 29},     // mode check 2: the area entry is not consulted
+        {0, 12,  1, 6},      // mode check 1
+        {0, 150, 1, 28},
+        {0, 150, 0, 27},
+        {0, 150, 2, 27},     // only the flag's bit 0 counts
+    };
+    // clang-format on
+    SetMs8(kMsAreaId, 7);
+    for (const Case& c : cases) {
+        SetMs8(kMsRunKind, c.modeByte);
+        SetMs8(kMsFloorCompare, 3);
+        SetMs8(kMsFloor, 3);
+        SetMs8(kMsGridKind, c.kind);
+        Area(7, c.flag, 0, 0);
+        SetMs16(kMsHalf40D8, 0xBEEF);
+        Call(SetModeHalf40D8_routine, {});
+        EXPECT_EQ(Ms16(kMsHalf40D8), c.want) << c.modeByte << "/" << c.kind << "/" << c.flag;
+    }
+}
+
+TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
+    // A GameState with the current record array and slot words.
+    constexpr u32 kStateCell = 0x02262000, kState = 0x02270000, kArray = 0x02262100;
+    Plant32(gamestate::kGameStatePool, kStateCell);
+    Plant32(kStateCell, kState);
+    Plant32(kState + gamestate::kCurrentArray, kArray);
+    Put8(kState + gamestate::kCurrentIndex, 1);
+    Plant32(0x0200ED50, 9999); // the slot word's maximum
+    struct Case {
+        u32 byteA, word5;
+        bool cleared, zeroed;
+    };
+    const Case cases[] = {
+        {0, 0, true, true}, {1, 0, false, true}, {0, 0x20, true, false}, {5, 0xFFFFFFFF, false, false}};
+    SetMs8(kMsAreaId, 200);
+    for (const Case& c : cases) {
+        Area(200, 0, c.byteA, c.word5);
+        Fill(kArray, 50 * 6, 0x5A);
+        Plant32(kState + gamestate::kSlotWords + 4, 1234);
+        Call(ResetModeRecordsByArea_routine, {});
+        EXPECT_EQ(Bytes(kArray, 50 * 6), std::vector<u8>(50 * 6, c.cleared ? 0 : 0x5A)) << c.byteA;
+        EXPECT_EQ(Peek32(kState + gamestate::kSlotWords + 4), c.zeroed ? 0u : 1234u) << c.word5;
+    }
+}
+
+} // namespace
+} // namespace grid_options_test

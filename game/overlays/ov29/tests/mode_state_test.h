@@ -1,0 +1,73 @@
+// The grid mode's fixture: GameTest with overlay 29 loaded (its signature
+// words planted), a ModeState block bound through the mode-state pointer
+// word, pool words that name globals in a test area, and doubles at
+// overlay-29 addresses.
+#pragma once
+
+#include "game/overlays/ov29/layout.h"
+#include "game/tests/fixture/game_test.h"
+#include "runtime/registry.h"
+
+namespace ov29test {
+using namespace ov29;
+
+class ModeStateTest : public fentest::GameTest {
+protected:
+    // The bound ModeState block; tests keep their own records above it.
+    static constexpr u32 kModeStateBlock = 0x02100000;
+    static constexpr u32 kData = 0x02180000;
+    static constexpr u32 kGlobals = 0x02190000; // the globals of planted pool words
+
+    void SetUp() override {
+        GameTest::SetUp();
+        PlantOverlaySignature(29);
+    }
+
+    // Fills the block with `fill` and publishes it through the pointer word.
+    u32 BindModeState(u8 fill = 0) {
+        Fill(kModeStateBlock, kModeStateMinBytes, fill);
+        Plant32(kModeStatePointerWord, kModeStateBlock);
+        return kModeStateBlock;
+    }
+    u32 Ms8(u32 field) { return Peek8(kModeStateBlock + field); }
+    u32 Ms16(u32 field) { return Peek16(kModeStateBlock + field); }
+    u32 Ms32(u32 field) { return Peek32(kModeStateBlock + field); }
+    void SetMs8(u32 field, u32 value) { Put8(kModeStateBlock + field, value); }
+    void SetMs16(u32 field, u32 value) { Put16(kModeStateBlock + field, value); }
+    void SetMs32(u32 field, u32 value) { Plant32(kModeStateBlock + field, value); }
+
+    // A pool word holding the address of a fresh zeroed global in the test
+    // area; returns that address.
+    u32 PlantPool(u32 pool, u32 bytes = 0x40) {
+        const u32 global = kGlobals + nextGlobal_;
+        nextGlobal_ += (bytes + 0x3F) & ~0x3Fu;
+        Fill(global, bytes, 0);
+        Plant32(pool, global);
+        return global;
+    }
+
+    // A recording double at an overlay-29 address (a test row of overlay 29,
+    // so that it answers before a linked routine there).
+    void Ov29Double(u32 address, fentest::DoubleAction action = {}) {
+        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
+        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
+        AddRows({RegistryEntry{address, 0, 29, 0, 0, native}});
+        recomp.directCallsViaRegistry = true;
+    }
+    template <class Body>
+    void Ov29Fake(u32 address, Body body) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)
+            Ov29Double(address, fentest::DoubleAction(std::move(body)));
+        else
+            Ov29Double(address, fentest::ResultOf(std::move(body)));
+    }
+    void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
+
+    // Forgets the calls the doubles saw; the doubles stay.
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+
+private:
+    u32 nextGlobal_ = 0;
+};
+
+} // namespace ov29test
