@@ -24,8 +24,7 @@ protected:
         Plant32(kRosterBlock + 0x984C, kMembers);
         Plant32(0x0205628C, kReservedA);
         Plant32(0x02056290, kReservedB);
-        allows_ = 1;
-        Ov29Double(ModeByte75CAllows_routine.address, [this](u32* r) { r[0] = allows_; });
+        Allows(1);
         Ov29Double(LiteralRoutineVeneer_routine.address, [](u32* r) { r[0] = r[0] == kExcludedStatus ? 1 : 0; });
         // The class byte: the low byte of the member's range value plus one.
         Ov29Double(PoolVeneer9C34_routine.address, [](u32* r) { r[0] = (r[0] + 1) & 0xFF; });
@@ -64,7 +63,11 @@ protected:
     }
     std::vector<u8> States() { return Bytes(kList + kChoiceEntryStates, kChoiceMax); }
 
-    u32 allows_ = 1;
+    // The option bytes that make ModeByte75CAllows answer `allows`.
+    void Allows(u32 allows) {
+        Put8(Ms(kMsRunParam05), allows ? 0 : 1);
+        Put8(Ms(kMsRunParam0B), 0);
+    }
 };
 
 TEST_F(Ov29PartyChoiceTest, ResetSetsTheModeAndEmptiesEveryName) {
@@ -99,7 +102,7 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "A " << c.flagA << " B " << c.flagB << " allows " << c.allows);
         ForgetCalls();
-        allows_ = c.allows;
+        Allows(c.allows);
         Fill(kList, kChoiceListSize, 0xA5);
         Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, c.flagA}, {c.flagB});
         EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
@@ -181,7 +184,7 @@ TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {
                                         << " range " << c.range << " A " << c.flagA << " B " << c.flagB);
         Fill(kList, kChoiceListSize, 0xA5);
         Plant32(kList + kChoiceCount, 2);
-        allows_ = c.allows;
+        Allows(c.allows);
         PlantMember(0, c.flags, c.holder, c.kind, c.range);
         EXPECT_EQ(Call(ChoiceListFillRecord_routine, {kList, Member(0), 6, c.flagA}, {c.flagB}).r0, c.filled);
         EXPECT_EQ(Peek32(EntryAt(2) + kEntryPointer), c.filled ? Member(0) : 0xA5A5A5A5u);
