@@ -10,12 +10,10 @@ namespace {
 constexpr u32 kVeneerWord = 8;
 constexpr u32 kPairValue = 0x40;
 
-#define OV29_PLAIN_VENEER(name)                                     \
-    FEN_FUNC(name) {                                                \
-        FEN_CYCLES(3);                                              \
-        r[12] = fen::Ld32(r, name##_routine.address + kVeneerWord); \
-        FEN_JUMP(r[12]);                                            \
-    }
+#define OV29_PLAIN_VENEER_BODY(name)                            \
+    FEN_CYCLES(3);                                              \
+    r[12] = fen::Ld32(r, name##_routine.address + kVeneerWord); \
+    FEN_JUMP(r[12])
 
 // One row of the layer order table: DispPrioritySet(k, order[k], row) for k
 // = 0 to 3, numbered from the routine's call `first`.
@@ -40,7 +38,7 @@ constexpr u32 kPairValue = 0x40;
 } // namespace
 
 // A veneer no translated routine calls.
-OV29_PLAIN_VENEER(Veneer2e095c)
+FEN_FUNC(Veneer2e095c) { OV29_PLAIN_VENEER_BODY(Veneer2e095c); }
 
 // Both screens' rows: the 5-column rows cleared, the layer orders, the
 // 10-column rows and the pairs; the top screen differs in column 0 and in
@@ -74,13 +72,13 @@ FEN_FUNC(ModeDisplaySetup) {
 }
 
 // A veneer of the grid overview screen.
-OV29_PLAIN_VENEER(Veneer2e0dd8)
+FEN_FUNC(Veneer2e0dd8) { OV29_PLAIN_VENEER_BODY(Veneer2e0dd8); }
 
 // A veneer of the floor banner screen.
-OV29_PLAIN_VENEER(Veneer2e0de4)
+FEN_FUNC(Veneer2e0de4) { OV29_PLAIN_VENEER_BODY(Veneer2e0de4); }
 
 // A veneer of the end of the grid overview and of the mode menu's outcome 2.
-OV29_PLAIN_VENEER(Veneer2e0df0)
+FEN_FUNC(Veneer2e0df0) { OV29_PLAIN_VENEER_BODY(Veneer2e0df0); }
 
 // Top screen's layers in their plain order (0, 1, 2, 3).
 FEN_FUNC(DispLayerOrderPlain) {
@@ -108,8 +106,8 @@ FEN_FUNC(DispLayerOrderInit) {
 }
 
 // The state initialiser's step after the floor banner.
-OV29_PLAIN_VENEER(Veneer2e12f8)
+FEN_FUNC(Veneer2e12f8) { OV29_PLAIN_VENEER_BODY(Veneer2e12f8); }
 
-#undef OV29_PLAIN_VENEER
+#undef OV29_PLAIN_VENEER_BODY
 #undef OV29_LAYER_ROW
 #undef OV29_ROW10
