@@ -30,6 +30,20 @@ constexpr u64 SignExtend(u64 v) {
     }
 }
 
+// The program counter's 18 bits.
+constexpr u32 kProgramWords = 0x40000;
+constexpr u32 kPcMask = kProgramWords - 1;
+// An accumulator's 40 bits.
+constexpr u64 kMask40 = 0xFF'FFFF'FFFFull;
+// The limits a saturated accumulator takes, as 64-bit accumulator values and
+// as 32-bit words.
+constexpr u64 kSaturatedMax = 0x7FFF'FFFFull;
+constexpr u64 kSaturatedMin = 0xFFFF'FFFF'8000'0000ull;
+constexpr u32 kSaturatedMax32 = 0x7FFF'FFFFu;
+constexpr u32 kSaturatedMin32 = 0x8000'0000u;
+// The limit for an accumulator value by its sign bit (bit 39).
+constexpr u64 SaturationLimit(u64 v) { return (v >> 39) & 1 ? kSaturatedMin : kSaturatedMax; }
+
 constexpr u16 SignExtend16From(unsigned bits, u16 v) {
     return static_cast<u16>(static_cast<s16>(static_cast<u16>(v << (16 - bits))) >> (16 - bits));
 }

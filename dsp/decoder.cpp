@@ -214,6 +214,22 @@ template <auto P, auto Op, u16 C, typename... Args>
     (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
 
+template <typename T>
+int ProbeValue(const T& t) {
+    if constexpr (requires { t.value; })
+        return static_cast<int>(t.value);
+    else
+        return static_cast<int>(t);
+}
+
+template <auto P, u16 C, typename... Args>
+unsigned Probe([[maybe_unused]] u16 word, [[maybe_unused]] u16 expansion, int (&out)[kMaxOperands]) {
+    static_assert(sizeof...(Args) <= kMaxOperands);
+    [[maybe_unused]] unsigned n = 0;
+    ((out[n++] = ProbeValue(Args::template Get<P, C>(word, expansion))), ...);
+    return sizeof...(Args);
+}
+
 // A row's handlers: one, or one per value of its folded fields together with
 // a handler that picks among them by the word.
 template <auto P, auto Op, typename... Args>
@@ -232,6 +248,15 @@ struct Handlers {
     }
     static constexpr Handler kGeneral = kFolded == 0 ? kVariants[0] : &Pick;
     static Handler For(u16 word) { return kVariants[Extract(word, kFolded)]; }
+
+    template <std::size_t... K>
+    static constexpr std::array<OperandProbe, kCount> BuildProbes(std::index_sequence<K...>) {
+        return {&Probe<P, Deposit(K, kFolded), Args...>...};
+    }
+    static OperandProbe ProbeFor(u16 word) {
+        static constexpr std::array<OperandProbe, kCount> probes = BuildProbes(std::make_index_sequence<kCount>());
+        return probes[Extract(word, kFolded)];
+    }
 };
 
 template <Pattern P, auto Op, typename... Args>
@@ -246,6 +271,7 @@ Matcher Row(const char* name) {
     m.expanded = (false || ... || Args::kExpansion);
     m.handler = H::kGeneral;
     m.specialised = &H::For;
+    m.probe = &H::ProbeFor;
     return m;
 }
 
@@ -831,6 +857,7 @@ std::vector<Matcher> BuildMatcherList() {
 Matcher CatchAllMatcher() {
     Matcher m;
     m.handler = &CatchAll;
+    m.specialised = +[](u16) -> Handler { return &CatchAll; };
     return m;
 }
 
@@ -853,22 +880,25 @@ Matcher Decode(u16 word) {
 
 // Each row fills the words its free bits can spell, which is Decode(w) for
 // every w without testing every word against every row.
-std::vector<Matcher> BuildDecodeTable() {
-    std::vector<Matcher> table(0x10000, CatchAllMatcher());
-    std::vector<bool> taken(0x10000, false);
-    for (const Matcher& m : MatcherList()) {
-        u16 free_bits = static_cast<u16>(~m.mask);
-        u32 subset = 0;
-        do {
-            u16 word = static_cast<u16>(m.expected | subset);
-            if (m.Matches(word)) {
-                DSP_ASSERT(!taken[word], "dsp/decoder");
-                taken[word] = true;
-                table[word] = m;
-            }
-            subset = (subset - free_bits) & free_bits;
-        } while (subset != 0);
-    }
+const std::vector<DispatchEntry>& DispatchTable() {
+    static const std::vector<DispatchEntry> table = [] {
+        std::vector<DispatchEntry> t(0x10000, DispatchEntry{&CatchAll, false});
+        std::vector<bool> taken(0x10000, false);
+        for (const Matcher& m : MatcherList()) {
+            u16 free_bits = static_cast<u16>(~m.mask);
+            u32 subset = 0;
+            do {
+                u16 word = static_cast<u16>(m.expected | subset);
+                if (m.Matches(word)) {
+                    DSP_ASSERT(!taken[word], "dsp/decoder");
+                    taken[word] = true;
+                    t[word] = DispatchEntry{m.specialised(word), m.expanded};
+                }
+                subset = (subset - free_bits) & free_bits;
+            } while (subset != 0);
+        }
+        return t;
+    }();
     return table;
 }
 

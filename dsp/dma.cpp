@@ -28,7 +28,10 @@ void Dma::SetControl(u16 value) {
 }
 
 u16 Dma::DataRead(u32 byte_address) { return memory_.read16(byte_address); }
-void Dma::DataWrite(u32 byte_address, u16 value) { memory_.write16(byte_address, value); }
+void Dma::DataWrite(u32 byte_address, u16 value) {
+    memory_.write16(byte_address, value);
+    if (byte_address < kDataByteBase) memory_.ProgramWritten(byte_address);
+}
 
 void Dma::RunChannel(u16 c) {
     Channel& ch = channel[c];

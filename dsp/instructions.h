@@ -8,8 +8,6 @@
 namespace DspCore {
 namespace {
 
-constexpr u32 kPcMask = 0x3FFFF;
-constexpr u64 kMask40 = 0xFFFFFFFFFFull;
 
 // A MemImm8 operand: the byte on the data page.
 inline u16 PageAddress(const RegisterState& regs, u16 imm8) { return static_cast<u16>((regs.page << 8) + imm8); }

@@ -5,23 +5,71 @@
 #include <utility>
 
 #include "core/savestate.h"
-#include "dsp/decoder.h"
 
 namespace DspCore {
 
 namespace {
-constexpr u32 kPcMask = 0x3FFFF;
-}
+// Where maskable interrupt k enters.
+constexpr u32 InterruptVector(unsigned k) { return 0x0006 + 8 * k; }
+} // namespace
 
 Interpreter::Interpreter(CoreTiming& timing_, RegisterState& regs_, MemoryInterface& memory_)
-    : timing(timing_), regs(regs_), memory(memory_), decoders(BuildDecodeTable()), callbacks_(memory_.Callbacks()) {
+    : timing(timing_), regs(regs_), memory(memory_), dispatch_(DispatchTable().data()),
+      callbacks_(memory_.Callbacks()) {
     timing.SetWake(&slow_);
+    decoded_.SetWake(&slow_);
+    memory.SetDecodeCache(&decoded_);
     for (auto& pending : interrupt_pending) pending.store(false);
-    dispatch_.reserve(decoders.size());
-    for (std::size_t word = 0; word < decoders.size(); ++word) {
-        const Matcher& m = decoders[word];
-        dispatch_.push_back({m.specialised ? m.specialised(static_cast<u16>(word)) : m.handler, m.expanded});
+}
+
+Interpreter::~Interpreter() { memory.SetDecodeCache(nullptr); }
+
+// Fills the cache entry of pc, unless the word may not be kept; the fetch of
+// either word refuses a pc past the last program word.
+const Decoded& Interpreter::FetchSlow(u32 pc) {
+    if (pc >= kProgramWords) throw InvariantBroken("new_pc < 0x40000");
+    const u32 page = static_cast<u32>(regs.prpage) << 18;
+    const u16 word = ProgramRead(pc | page);
+    const DispatchEntry& entry = dispatch_[word];
+    Decoded d{entry.run, word, 0, 0, 1};
+    if (entry.expanded) {
+        if (pc + 1 >= kProgramWords) throw InvariantBroken("new_pc < 0x40000");
+        d.expansion = ProgramRead((pc + 1) | page);
+        d.length = 2;
     }
+    const bool keep = regs.prpage == 0 && pc + d.length <= DecodeCache::kCachedWords;
+    Decoded& slot = keep ? decoded_.Entry(pc) : uncached_;
+    slot = d;
+    if (keep) slot.generation = decoded_.Generation();
+    return slot;
+}
+
+// The repeat step, then the block-repeat step, on the pc after the
+// instruction. The block compares the address after its last instruction, so
+// a block ending at the last program word loops back like any other.
+u32 Interpreter::StepLoops(u32 pc) {
+    RegisterState& r = regs;
+    if (r.rep) {
+        if (r.repc == 0) {
+            r.rep = 0;
+        } else {
+            --r.repc;
+            --pc;
+        }
+    }
+    if (r.lp) {
+        BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
+        if (frame.end + 1 == pc) {
+            if (frame.lc == 0) {
+                --r.bcn;
+                r.lp = r.bcn != 0;
+            } else {
+                --frame.lc;
+                pc = frame.start;
+            }
+        }
+    }
+    return pc;
 }
 
 void Interpreter::ResetLatches() {
@@ -51,7 +99,7 @@ void Interpreter::TakeInterrupt() {
         regs.ip[k] = 0;
         regs.ie = 0;
         PushProgramCounter();
-        regs.pc = 0x0006 + 8 * k;
+        regs.pc = InterruptVector(k);
         idle = false;
         if (regs.ic[k]) SaveContext();
         return;
@@ -100,8 +148,30 @@ u64 Interpreter::FinishCycle(u64 i, u64 cycles) {
     return i;
 }
 
+// The passes of a repeated instruction that rewind pc to it, while nothing
+// but the count changes: the same decoded word and no block end to test. A
+// program write or a signal raises the slow flag, which ends them. Returns
+// what is left of the stretch after the last pass run (not counting it).
+// Kept apart from Run so that its few values stay in registers.
+[[gnu::noinline]] u64 Interpreter::RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left) {
+    RegisterState& r = regs;
+    u64& live = timing.Live();
+    r.pc = pc;
+    for (;;) {
+        --r.repc;
+        live = left;
+        run(*this, word, expansion);
+        if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
+            return left;
+        if (r.repc == 0 || r.pc != pc || !r.RepeatOnly()) return left;
+        --left;
+    }
+}
+
 void Interpreter::Run(u64 cycles) {
     idle = false;
+    // The host may have changed program memory since the last run.
+    decoded_.DropAll();
     timing.Sync();
     // The owed ticks are handed over however the run ends, a throwing
     // instruction included.
@@ -128,42 +198,25 @@ void Interpreter::Run(u64 cycles) {
         u32 pc = regs.pc;
         for (;;) {
             RegisterState& r = regs;
-            u16 word = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
-            pc = (pc + 1) & kPcMask;
-            // Every entry was placed at the words it matches, so no match
-            // test is needed here.
-            const Dispatch& entry = dispatch_[word];
-            u16 expansion = 0;
-            if (entry.expanded) {
-                expansion = FetchWord(pc | static_cast<u32>(r.prpage) << 18);
-                pc = (pc + 1) & kPcMask;
-            }
-
-            if (r.rep) {
-                if (r.repc == 0) {
-                    r.rep = false;
-                } else {
-                    --r.repc;
-                    pc = (pc - 1) & kPcMask;
+            const Decoded& d = Fetch(pc);
+            const Handler run = d.run;
+            const u16 word = d.word;
+            const u16 expansion = d.expansion;
+            if (r.LoopsActive()) [[unlikely]] {
+                if (r.RepeatOnly() && r.repc != 0 && &d != &uncached_) {
+                    left = RepeatPasses(run, word, expansion, pc, left);
+                    pc = r.pc;
+                    if (left == 0 || slow_.load(std::memory_order_relaxed)) break;
+                    --left;
+                    continue;
                 }
+                r.pc = StepLoops(pc + d.length);
+            } else {
+                r.pc = pc + d.length;
             }
-            if (r.lp) {
-                BlockRepeatFrame& frame = r.bkrep_stack[r.bcn - 1];
-                if (frame.end + 1 == pc) {
-                    if (frame.lc == 0) {
-                        --r.bcn;
-                        r.lp = r.bcn != 0;
-                    } else {
-                        --frame.lc;
-                        pc = frame.start;
-                    }
-                }
-            }
-
-            r.pc = pc;
             live = left;
-            entry.run(*this, word, expansion);
-            pc = regs.pc;
+            run(*this, word, expansion);
+            pc = r.pc;
             if (left == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
                 break;
             --left;
@@ -173,18 +226,6 @@ void Interpreter::Run(u64 cycles) {
         i = FinishCycle(i, cycles);
         if (i == cycles) return;
     }
-}
-
-void Interpreter::ExecuteInline() {
-    u16 word = ProgramRead(FetchAddress());
-    regs.pc = (regs.pc + 1) & kPcMask;
-    const Matcher& matcher = decoders[word];
-    u16 expansion = 0;
-    if (matcher.expanded) {
-        expansion = ProgramRead(FetchAddress());
-        regs.pc = (regs.pc + 1) & kPcMask;
-    }
-    matcher.Call(*this, word, expansion);
 }
 
 void Interpreter::PushProgramCounter() {

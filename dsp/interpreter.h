@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "dsp/core_timing.h"
+#include "dsp/decode_cache.h"
+#include "dsp/decoder.h"
 #include "dsp/matcher.h"
 #include "dsp/memory_interface.h"
 #include "dsp/register.h"
@@ -25,6 +27,9 @@ namespace DspCore {
 class Interpreter {
 public:
     Interpreter(CoreTiming& timing, RegisterState& regs, MemoryInterface& memory);
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
     void Run(u64 cycles);
 
@@ -49,23 +54,37 @@ public:
 
     // ---- Program counter and interrupt context ----
     void SetProgramCounter(u32 new_pc) {
-        if (new_pc >= 0x40000) throw InvariantBroken("new_pc < 0x40000");
+        if (new_pc >= kProgramWords) throw InvariantBroken("new_pc < 0x40000");
         regs.pc = new_pc;
     }
     void PushProgramCounter();
     void PopProgramCounter();
     void SaveContext();
     void RestoreContext();
-    // One instruction outside the loop's own steps (the two words after retd).
-    void ExecuteInline();
+
+    // ---- Fetch and execute ----
+    // The decoded instruction at pc (with the program page): from the cache,
+    // or fetched and decoded. A pc past the last program word stops the DSP.
+    DSP_ALWAYS_INLINE const Decoded& Fetch(u32 pc) {
+        const Decoded& d = decoded_.Entry(pc);
+        if (d.generation == decoded_.Generation()) [[likely]]
+            return d;
+        return FetchSlow(pc);
+    }
+    // One instruction without the loop's repeat, block-repeat, interrupt and
+    // timing steps (the two after retd).
+    void ExecuteInline() {
+        const Decoded& d = Fetch(regs.pc);
+        regs.pc += d.length;
+        d.run(*this, d.word, d.expansion);
+    }
+    // The program page or program memory changed under the decoded words.
+    void DropDecoded() { decoded_.DropAll(); }
 
     // ---- Memory ----
     DSP_ALWAYS_INLINE u16 DataRead(u16 address) { return memory.DataRead(address, false); }
     DSP_ALWAYS_INLINE void DataWrite(u16 address, u16 value) { memory.DataWrite(address, value, false); }
     DSP_ALWAYS_INLINE u16 ProgramRead(u32 address) { return memory.ProgramRead(address); }
-    // ProgramRead without going through the interface object: one load less
-    // on the loop's fetch.
-    DSP_ALWAYS_INLINE u16 FetchWord(u32 address) { return callbacks_.read16(address * 2); }
     void ProgramWrite(u32 address, u16 value) { memory.ProgramWrite(address, value); }
     u32 FetchAddress() const { return regs.pc | static_cast<u32>(regs.prpage) << 18; }
     void Push(u16 value) {
@@ -187,7 +206,7 @@ public:
         SetAccFlags(v);
         if (regs.fe && !regs.sata) {
             regs.flm = 1;
-            v = (v >> 39) & 1 ? 0xFFFFFFFF80000000ull : 0x7FFFFFFFull;
+            v = SaturationLimit(v);
         }
         Acc(name) = v;
     }
@@ -195,18 +214,18 @@ public:
     u64 SaturateAccRead(u64 v) {
         if (regs.sat || FitsIn32(v)) return v;
         regs.flm = 1;
-        return (v >> 39) & 1 ? 0xFFFFFFFF80000000ull : 0x7FFFFFFFull;
+        return SaturationLimit(v);
     }
     // The same limit without touching flm.
     u32 ReadAccSaturated32(RegName name) const {
         u64 v = ReadAcc(name);
         if (regs.sat || FitsIn32(v)) return static_cast<u32>(v);
-        return (v >> 39) & 1 ? 0x80000000u : 0x7FFFFFFFu;
+        return (v >> 39) & 1 ? kSaturatedMin32 : kSaturatedMax32;
     }
 
     DSP_ALWAYS_INLINE static u64 AddSub40Raw(u64 a, u64 b, bool subtract, u16& carry, u16& overflow) {
-        a &= 0xFFFFFFFFFFull;
-        b &= 0xFFFFFFFFFFull;
+        a &= kMask40;
+        b &= kMask40;
         u64 r = subtract ? a - b : a + b;
         u64 b2 = subtract ? ~b : b;
         carry = (r >> 40) & 1;
@@ -282,7 +301,7 @@ public:
         u64 w = AddSub40Raw(v, g, sub_p1, c2, o2);
         if (o1 || o2) regs.fvl = 1;
         if (sub_p0 == sub_p1) {
-            regs.fc0 = c1 | c2;
+            regs.fc0 = c1 ^ c2;
             regs.fv = o1 | o2;
         } else {
             regs.fc0 = c1 ^ c2;
@@ -686,7 +705,6 @@ public:
     std::atomic<bool> vinterrupt_context_switch{false};
     std::atomic<u32> vinterrupt_address{0};
     bool idle = false;
-    std::vector<Matcher> decoders;
 
 private:
     // Raised whenever a cycle needs more than fetch, decode and execute: a
@@ -695,14 +713,15 @@ private:
     // cycle, together with its count of the stretch; repeats and block
     // repeats are two cheap tests of their own in the loop.
     std::atomic<bool> slow_{false};
-    // What the loop needs of a decoded word, packed: its specialised handler
-    // and whether an expansion word follows.
-    struct Dispatch {
-        Handler run;
-        bool expanded;
-    };
-    std::vector<Dispatch> dispatch_;
+    const DispatchEntry* dispatch_;
     const MemoryCallbacks& callbacks_;
+    DecodeCache decoded_;
+    // Where FetchSlow puts a word it may not keep (program page not 0, or
+    // an address outside cached program memory).
+    Decoded uncached_{};
+    const Decoded& FetchSlow(u32 pc);
+    u32 StepLoops(u32 pc);
+    u64 RepeatPasses(Handler run, u16 word, u16 expansion, u32 pc, u64 left);
     void PrepareCycle();
     u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();

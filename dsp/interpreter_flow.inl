@@ -208,7 +208,10 @@ inline void Interpreter::pop_abe(Abe a) {
 
 inline void Interpreter::pop_ararpsttmod(ArArpSttMod a) { WriteRegister16(a.Name(), Pop()); }
 inline void Interpreter::pop_bx(Bx a) { WriteRegister16(a.Name(), Pop()); }
-inline void Interpreter::pop_prpage() { regs.prpage = Pop(); }
+inline void Interpreter::pop_prpage() {
+    regs.prpage = Pop();
+    DropDecoded();
+}
 
 inline void Interpreter::pop_px(Px a) {
     u16 high = Pop();
@@ -318,8 +321,14 @@ inline void Interpreter::mov_stepj0_a0h() {
     StoreAccWithFlags(RegName::a0, SignExtend<32>(static_cast<u64>(regs.stepj0) << 16));
 }
 
-inline void Interpreter::mov_prpage_imm4(Imm4 a) { regs.prpage = a.value; }
-inline void Interpreter::mov_prpage_abl(Abl a) { regs.prpage = static_cast<u16>(ReadAcc(a.Name()) & 0xF); }
+inline void Interpreter::mov_prpage_imm4(Imm4 a) {
+    regs.prpage = a.value;
+    DropDecoded();
+}
+inline void Interpreter::mov_prpage_abl(Abl a) {
+    regs.prpage = static_cast<u16>(ReadAcc(a.Name()) & 0xF);
+    DropDecoded();
+}
 inline void Interpreter::mov_prpage_to(Abl a) { WriteRegister16(a.Name(), regs.prpage); }
 
 } // namespace DspCore

@@ -360,7 +360,7 @@ inline void Interpreter::movp_axl(Axl a, Register b) {
 }
 
 inline void Interpreter::movp_ax(Ax a, Register b) {
-    WriteRegister16(b.Name(), ProgramRead(static_cast<u32>(ReadAcc(a.Name())) & 0x3FFFF));
+    WriteRegister16(b.Name(), ProgramRead(static_cast<u32>(ReadAcc(a.Name())) & kPcMask));
 }
 
 inline void Interpreter::movp_rn(Rn a, StepField sa, R0123 b, StepField sb) {
@@ -473,7 +473,7 @@ inline void Interpreter::lim(Ax a, Ax b) {
     u64 v = ReadAcc(a.Name());
     if (!FitsIn32(v)) {
         regs.flm = 1;
-        v = (v >> 39) & 1 ? 0xFFFFFFFF80000000ull : 0x7FFFFFFFull;
+        v = SaturationLimit(v);
     }
     StoreAccWithFlags(b.Name(), v);
 }

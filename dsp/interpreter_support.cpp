@@ -8,7 +8,6 @@ namespace DspCore {
 
 namespace {
 
-constexpr u64 kMask40 = 0xFFFFFFFFFFull;
 
 u64 SignExtendBits(u64 v, unsigned bits) {
     return static_cast<u64>(static_cast<s64>(v << (64 - bits)) >> (64 - bits));
@@ -411,7 +410,7 @@ void Interpreter::ShiftAcc40(u64 value, s16 n, RegName dest) {
     // The sign of the input decides the limit, not the shifted value's.
     if (arithmetic && !regs.sata && (regs.fv || regs.fe)) {
         regs.flm = 1;
-        r = c ? 0xFFFFFFFF80000000ull : 0x7FFFFFFFull;
+        r = c ? kSaturatedMin : kSaturatedMax;
     }
     Acc(dest) = r;
 }

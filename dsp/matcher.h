@@ -12,6 +12,11 @@ namespace DspCore {
 class Interpreter;
 
 using Handler = void (*)(Interpreter& interpreter, u16 word, u16 expansion);
+// Writes the arguments a handler would pass to its operation, in call order,
+// as plain numbers (a register name as its RegName value, a flag as 0 or 1),
+// and returns how many there are. Only the tests look.
+constexpr unsigned kMaxOperands = 16;
+using OperandProbe = unsigned (*)(u16 word, u16 expansion, int (&out)[kMaxOperands]);
 
 struct Exclusion {
     u16 mask = 0;
@@ -29,6 +34,8 @@ struct Matcher {
     // The handler for one word of the form, with the fields the form folds
     // into constants taken from the word; the execution loop calls this one.
     Handler (*specialised)(u16 word) = nullptr;
+    // The operands that the handler specialised for a word passes.
+    OperandProbe (*probe)(u16 word) = nullptr;
     u8 exclusion_count = 0;
     std::array<Exclusion, kMaxExclusions> exclusions{};
 

@@ -3,12 +3,19 @@
 
 #include "core/savestate.h"
 #include "dsp/core_timing.h"
+#include "dsp/decode_cache.h"
 #include "dsp/mmio.h"
 
 namespace DspCore {
 
 namespace {
 constexpr const char* kFile = "dsp/memory_interface";
+}
+
+// A host may ignore the address bits above the program space, so a write
+// there may land on a word the interpreter holds decoded.
+void MemoryCallbacks::ProgramWritten(u32 byte_address) const {
+    if (decoded) decoded->DropWord((byte_address >> 1) & kPcMask);
 }
 
 void MemoryInterfaceUnit::DoSavestate(Tessarin::Savestate* state) {

@@ -17,9 +17,16 @@ namespace DspCore {
 class CoreTiming;
 class MMIORegion;
 
+class DecodeCache;
+
 struct MemoryCallbacks {
     HostCallback<u16(u32)> read16;
     HostCallback<void(u32, u16)> write16;
+    // The interpreter's decoded program words, told of every program-memory
+    // write made through the DSP.
+    DecodeCache* decoded = nullptr;
+
+    void ProgramWritten(u32 byte_address) const;
 };
 
 struct MemoryInterfaceUnit {
@@ -44,12 +51,16 @@ public:
 
     void SetMmio(MMIORegion& mmio) { mmio_ = &mmio; }
     const MemoryCallbacks& Callbacks() const { return callbacks_; }
+    void SetDecodeCache(DecodeCache* decoded) { callbacks_.decoded = decoded; }
     // Register accesses are where the timed units can be observed, so the
     // owed cycle ticks are handed over first.
     void SetTiming(CoreTiming& timing) { timing_ = &timing; }
 
     u16 ProgramRead(u32 address) const { return callbacks_.read16(address * 2); }
-    void ProgramWrite(u32 address, u16 value) const { callbacks_.write16(address * 2, value); }
+    void ProgramWrite(u32 address, u16 value) const {
+        callbacks_.write16(address * 2, value);
+        callbacks_.ProgramWritten(address * 2);
+    }
 
     u16 DataRead(u16 address, bool bypass_mmio = false) {
         if (!bypass_mmio && InWindow(address)) return WindowRead(address);

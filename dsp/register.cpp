@@ -287,7 +287,9 @@ void RegisterState::DoSavestate(Tessarin::Savestate* state) {
     state->Var(cpc);
     state->Var(repc);
     state->Var(repcs);
-    SavestateBool32(state, rep);
+    bool repeating = rep != 0;
+    SavestateBool32(state, repeating);
+    rep = repeating;
     state->Var(crep);
     state->Var(bcn);
     state->Var(lp);
@@ -345,7 +347,7 @@ void RegisterState::DoSavestate(Tessarin::Savestate* state) {
         // nothing indexes past the four frames whatever the caller does next.
         SavestateCheck(state, pc < 0x40000, "DSP program counter");
         SavestateCheck(state, bcn <= 4 && (lp == 0 || bcn != 0), "DSP block-repeat count");
-        pc &= 0x3FFFF;
+        pc &= kPcMask;
         if (bcn > 4) bcn = 4;
         if (bcn == 0) lp = 0;
     }

@@ -3,6 +3,9 @@
 // composite status and mode registers.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+
 #include "dsp/operand.h"
 
 namespace Tessarin {
@@ -26,9 +29,11 @@ struct RegisterState {
     u16 cpc = 1;
     u16 repc = 0;
     u16 repcs = 0;
-    bool rep = false;
     u16 crep = 1;
     u16 bcn = 0;
+    // A repeat, and a block repeat, is active (0 or 1). Adjacent: the
+    // execution loop tests both with one load (LoopsActive).
+    u16 rep = 0;
     u16 lp = 0;
     BlockRepeatFrame bkrep_stack[4];
 
@@ -110,6 +115,19 @@ struct RegisterState {
         case CondValue::Iu1: return iu1 == 1;
         }
         Unreachable();
+    }
+
+    bool LoopsActive() const {
+        u32 both;
+        static_assert(offsetof(RegisterState, lp) == offsetof(RegisterState, rep) + sizeof(rep));
+        std::memcpy(&both, &rep, sizeof(both));
+        return both != 0;
+    }
+    // A repeat without a block repeat.
+    bool RepeatOnly() const {
+        u32 both;
+        std::memcpy(&both, &rep, sizeof(both));
+        return both == 1;
     }
 
     // lc names the innermost active frame, or frame 0 when none is active.

@@ -19,6 +19,7 @@
 
 #include "frontend/frontend.h"
 #include "frontend/host.h"
+#include "frontend/notices.h"
 #include "frontend/replay.h"
 
 namespace {
@@ -40,10 +41,10 @@ constexpr int kFirstChanceExitCode = 4;
 constexpr int kAbortExitCode = 3;
 
 std::string logPath;
-int terminal = -1; // the terminal the log took the standard error stream from
 // Built before anything can crash: the handlers only read them.
-std::string crashDialogText, abortDialogText;
-void (*reportDialog)(const char* title, const char* text) = ShowErrorBox;
+std::string reportNote, crashDialogText, abortDialogText;
+void ShowReportDialog(const char* title, const char* text) { ShowErrorBox(title, text); }
+void (*reportDialog)(const char* title, const char* text) = ShowReportDialog;
 
 const RuntimeView& ReportRuntime() {
     const RuntimeView* view = reportRuntime.load(std::memory_order_acquire);
@@ -85,18 +86,8 @@ void CloseReports() {
     }
 }
 
-void WriteToTerminalRaw(const char* text) {
-    if (terminal < 0) return;
-    const size_t length = std::strlen(text);
-    for (size_t done = 0; done < length;) {
-        const ssize_t n = write(terminal, text + done, length - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
-
 void TellTheUser(const char* title, const std::string& text) {
-    WriteToTerminal(text.c_str());
+    WriteToStartingErrorOutput(text.c_str());
     reportDialog(title, text.c_str());
 }
 
@@ -123,6 +114,7 @@ void CrashExceptionFilter(int signal, siginfo_t* info, void* context) {
     if (HasAccessAddress(signal, info))
         std::fprintf(stderr, " (access %s %p)", FaultWasWrite(context) ? "write" : "read", info->si_addr);
     std::fputc('\n', stderr);
+    if (!reportNote.empty()) std::fprintf(stderr, "*** %s\n", reportNote.c_str());
     WriteReportBlocks(runtime);
     TellTheUser("Fen Recomp crashed", crashDialogText);
 }
@@ -159,6 +151,7 @@ void AbortSignalHandler(int signal, siginfo_t* info, void*) {
     const RuntimeView& runtime = ReportRuntime();
     if (const char* reason = runtime.fatalReason ? runtime.fatalReason() : nullptr)
         std::fprintf(stderr, "*** %s\n", reason);
+    if (!reportNote.empty()) std::fprintf(stderr, "*** %s\n", reportNote.c_str());
     std::fflush(stderr);
     TellTheUser("Fen Recomp stopped", abortDialogText);
     _exit(kAbortExitCode);
@@ -180,18 +173,22 @@ std::string WhereTheDetailsAre(const std::string& log) {
 
 } // namespace
 
-std::string CrashDialogText(const std::string& log) { return "Fen Recomp crashed. " + WhereTheDetailsAre(log); }
+std::string CrashDialogText(const std::string& log, const std::string& note) {
+    return "Fen Recomp crashed. " + WhereTheDetailsAre(log) + (note.empty() ? "" : "\n\n" + note);
+}
 
-std::string AbortDialogText(const std::string& log) {
-    return "Fen Recomp hit an error it couldn't recover from. " + WhereTheDetailsAre(log);
+std::string AbortDialogText(const std::string& log, const std::string& note) {
+    return "Fen Recomp hit an error it couldn't recover from. " + WhereTheDetailsAre(log) +
+           (note.empty() ? "" : "\n\n" + note);
+}
+
+void SetReportNote(const std::string& note) {
+    reportNote = note;
+    crashDialogText = CrashDialogText(logPath, reportNote);
+    abortDialogText = AbortDialogText(logPath, reportNote);
 }
 
 const std::string& LogPath() { return logPath; }
-
-void WriteToTerminal(const char* text) {
-    WriteToTerminalRaw(text);
-    WriteToTerminalRaw("\n");
-}
 
 void NoteFatalError() { fatalErrorSeen.store(true); }
 
@@ -206,8 +203,9 @@ bool RotateLog(const std::string& baseFolder) {
     const int log = open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log >= 0) {
         std::fflush(stderr);
-        // Fatal messages still reach a terminal the program was started from.
-        if (terminal < 0 && isatty(STDERR_FILENO)) terminal = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        // Messages for the user still reach the error output the program was
+        // started with, be it a terminal, a pipe or a file.
+        if (StartingErrorOutput() < 0) SetStartingErrorOutput(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
         dup2(log, STDERR_FILENO);
         close(log);
         logPath = current;
@@ -218,8 +216,8 @@ bool RotateLog(const std::string& baseFolder) {
 }
 
 void InstallCrashReporters() {
-    crashDialogText = CrashDialogText(logPath);
-    abortDialogText = AbortDialogText(logPath);
+    crashDialogText = CrashDialogText(logPath, reportNote);
+    abortDialogText = AbortDialogText(logPath, reportNote);
 
     stack_t altStack{};
     altStack.ss_sp = crashStack;

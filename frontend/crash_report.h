@@ -17,18 +17,18 @@ using Tessarin::u64;
 bool RotateLog(const std::string& baseFolder);
 // The log file's path; empty when RotateLog could not create it.
 const std::string& LogPath();
-// Writes `text` and a line feed to the terminal the standard error stream was
-// taken from by RotateLog; nothing when it was not a terminal.
-void WriteToTerminal(const char* text);
 
 // Crash reporting: handlers for fatal signals and SIGABRT on a 128 KiB
 // alternate stack (so a stack overflow is still reported), and the exit logger.
 // Call after RotateLog: the dialogs name the log file.
 void InstallCrashReporters();
 
-// The texts of the crash and abort dialogs for a log at `logPath` (empty: none).
-std::string CrashDialogText(const std::string& logPath);
-std::string AbortDialogText(const std::string& logPath);
+// The texts of the crash and abort dialogs for a log at `logPath` (empty:
+// none), ending with `note` when there is one.
+std::string CrashDialogText(const std::string& logPath, const std::string& note = {});
+std::string AbortDialogText(const std::string& logPath, const std::string& note = {});
+// A note the crash and abort reports add, in the log and in their dialogs.
+void SetReportNote(const std::string& note);
 // Replaces the error box the crash and abort reports show (tests).
 void SetReportDialog(void (*show)(const char* title, const char* text));
 

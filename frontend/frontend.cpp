@@ -14,9 +14,11 @@
 #include "frontend/crash_report.h"
 #include "frontend/host.h"
 #include "frontend/main_loop.h"
+#include "frontend/notices.h"
 #include "frontend/replay.h"
 #include "frontend/rom_search.h"
 #include "frontend/settings.h"
+#include "frontend/start_files.h"
 
 std::atomic<u64> FrameCounter{0};
 s32 FramesSinceReset = 0;
@@ -38,11 +40,20 @@ std::string BaseFolder() {
     return folder;
 }
 
+namespace {
+
+// The text is in the log and on the error output already; the log says that
+// nobody saw it in a dialog.
+void NoteDialogNotShown() {
+    std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
+}
+
+} // namespace
+
 void FatalMessage(const char* text) {
     NoteFatalError();
-    std::fprintf(stderr, "%s\n", text);
-    WriteToTerminal(text);
-    ShowErrorBox("Fen Recomp", text);
+    Notice(text);
+    if (!ShowErrorBox("Fen Recomp", text)) NoteDialogNotShown();
     std::exit(1);
 }
 
@@ -66,18 +77,6 @@ void MakeEmulatorArgs(Tessarin::NdsArgs& args) {
     args.outputSampleRate = kOutputSampleRate;
     args.secondCpuOptions = {};
     args.renderer = nullptr;
-}
-
-std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
-                                                              const std::vector<Tessarin::u8>& save) {
-    // The parser takes its own copies: the ROM buffer becomes the cartridge's.
-    auto romCopy = std::make_unique<Tessarin::u8[]>(rom.size());
-    std::copy(rom.begin(), rom.end(), romCopy.get());
-    Tessarin::NDSCart::NDSCartArgs cartArgs;
-    cartArgs.saveData = std::make_unique<Tessarin::u8[]>(save.size());
-    std::copy(save.begin(), save.end(), cartArgs.saveData.get());
-    cartArgs.saveLength = static_cast<u32>(save.size());
-    return Tessarin::NDSCart::ParseRom(std::move(romCopy), static_cast<u32>(rom.size()), nullptr, &cartArgs);
 }
 
 void RelaunchProgram(int argc, char** argv) {
@@ -207,34 +206,19 @@ int FrontendMain(int argc, char** argv) {
         if (!error.empty()) {
             const std::string text = UnwritableFolderText(session.baseFolder, error);
             std::fprintf(stderr, "%s\n", text.c_str());
-            ShowWarningBox("Fen Recomp", text.c_str());
+            if (!ShowWarningBox("Fen Recomp", text.c_str())) NoteDialogNotShown();
+            QuietSettingsWriteFailure();
         }
     }
 
-    std::vector<RefusedRom> refused;
-    std::optional<FoundRom> rom = FindRom(session.baseFolder, commandLine.rom, EditionChecksum(), &refused);
-    // The not-found message lists the first few itself.
-    if (rom || refused.size() > kListedRefusals)
-        for (const RefusedRom& r : refused)
-            std::fprintf(stderr, "[rom] skipped %s: %s\n", r.path.c_str(), r.reason.c_str());
-    if (!rom) FatalMessage(RomNotFoundText(refused, ProgramPath(), session.baseFolder).c_str());
-    session.rom = std::move(rom->bytes);
-
-    SettingsPath = session.baseFolder + "FenRecomp.ini";
-    ReadSettings();
-
-    LoadedSave save = LoadSave(rom->path, SettingsBlock.save_slot, session.baseFolder);
-    if (save.unreadable) {
-        // Starting a new save here would replace the file at the first save write.
-        const std::string text = "Couldn't read the save file\n" + save.path + "\n(" + save.failure +
-                                 ").\n\nIt was left untouched. Check that the file can be read, or move it away to "
-                                 "start a new save.";
-        FatalMessage(text.c_str());
-    }
-    Tessarin::SavePath = save.path;
-    session.saveImage = std::move(save.image);
-
-    ReplayStart(session.baseFolder, session.saveImage);
+    StartPlan plan;
+    const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath());
+    if (!refusal.empty()) FatalMessage(refusal.c_str());
+    if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
+    const std::string unsafe = CommitStart(plan, session.baseFolder);
+    if (!unsafe.empty()) FatalMessage(unsafe.c_str());
+    session.rom = std::move(plan.rom.bytes);
+    session.saveImage = std::move(plan.save.image);
     session.title = WindowTitle(SettingsBlock.save_slot, !session.saveImage.empty(), Tessarin::SavePath);
 
     MakeEmulatorArgs(session.args);
@@ -245,9 +229,7 @@ int FrontendMain(int argc, char** argv) {
     session.renderer = InstallSoftRenderer(*session.nds);
     SetRendererWidescreenColumns(session.renderer, WidescreenColumns);
 
-    auto cart = ParseCartridge(session.rom, session.saveImage);
-    if (!cart) FatalMessage("Tessarin couldn't read the ROM.");
-    session.nds->SetNdsCart(std::move(cart));
+    session.nds->SetNdsCart(std::move(plan.cart));
     session.nds->Reset();
     session.nds->SetupDirectBoot("FenRecomp");
 

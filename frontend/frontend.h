@@ -35,15 +35,10 @@ std::string UsageText(const std::string& programPath, const std::string& baseFol
 // The program's folder, ending in '/': SDL's base path, or "./" without one.
 std::string BaseFolder();
 
-// Logs `text`, writes it to the terminal the program was started from (if any),
+// Logs `text`, writes it to the error output the program was started with,
 // shows it in an error box titled "Fen Recomp" and exits with code 1 (the exit
 // logger still runs and says the program stopped on an error).
 [[noreturn]] void FatalMessage(const char* text);
-
-// The cartridge for the ROM image with the save image as its backup memory
-// (erased when empty); null when the ROM parser refuses the image.
-std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
-                                                              const std::vector<Tessarin::u8>& save);
 
 // Starts the program again with the same arguments (a slot switch).
 void RelaunchProgram(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "core/nds.h"
 #include "frontend/host.h"
+#include "frontend/notices.h"
 
 namespace {
 
@@ -19,6 +21,10 @@ namespace {
 constexpr u64 kLargestImage = 0x20000000;
 constexpr char kGameCode[] = "QF7E";
 constexpr u32 kHeaderSize = 0x200;
+// The cartridge reader takes no smaller image, and takes an image whose ARM9
+// program starts below the cartridge's secure area for homebrew.
+constexpr u32 kSmallestCartridge = 0x1000;
+constexpr u32 kCartridgeArm9Start = 0x4000;
 constexpr u32 kOverlayEntrySize = 32;
 constexpr u32 kFatEntrySize = 8;
 
@@ -28,6 +34,9 @@ u32 ReadU32(const std::vector<u8>& bytes, u64 offset) {
 }
 
 bool RangeInFile(u64 offset, u64 size, u64 fileSize) { return offset + size <= fileSize; }
+
+// The length the cartridge reader pads an image to.
+u64 PaddedLength(u64 size) { return std::bit_ceil(size); }
 
 } // namespace
 
@@ -89,6 +98,12 @@ RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedCheck
         if (end < start || end > size) return RomVerdict::OverlayFileOutsideFile;
     }
 
+    if (size < kSmallestCartridge) return RomVerdict::TooShortForCartridge;
+    if (arm9Offset < kCartridgeArm9Start) return RomVerdict::NotCartridgeLayout;
+    const u32 arm7Offset = ReadU32(rom, 0x30), arm7Size = ReadU32(rom, 0x3C);
+    if (arm7Offset < kHeaderSize || !RangeInFile(arm7Offset, arm7Size, PaddedLength(size)))
+        return RomVerdict::Arm7OutsideFile;
+
     u32 crc = Tessarin::Crc32(&rom[arm9Offset], arm9Size, 0);
     for (u32 i = 0; i < overlayCount; i++) {
         const u32 fileId = ReadU32(rom, u64{overlayOffset} + u64{i} * kOverlayEntrySize + 0x18);
@@ -117,23 +132,59 @@ std::vector<std::string> RomCandidates(const std::string& baseFolder, const char
     return candidates;
 }
 
+namespace {
+
+bool IsGraphic(char c) { return c > ' ' && c < 0x7F; }
+
+// The header's title (the first 12 bytes up to a zero) when it is readable text.
+std::string HeaderTitle(const std::vector<u8>& rom) {
+    std::string title;
+    for (u32 i = 0; i < 12 && rom[i] != 0; i++) {
+        const char c = static_cast<char>(rom[i]);
+        if (!IsGraphic(c) && c != ' ') return {};
+        title += c;
+    }
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    return title;
+}
+
+} // namespace
+
 std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32 checksum,
                              std::optional<u32> expectedChecksum) {
-    char text[160];
+    char text[200];
     switch (verdict) {
     case RomVerdict::Accepted: return {};
     case RomVerdict::TooShort: return "too short for a DS ROM image (" + std::to_string(rom.size()) + " bytes)";
     case RomVerdict::WrongGameCode: {
         const char* code = reinterpret_cast<const char*>(&rom[0x0C]);
-        if (!std::all_of(code, code + 4, [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            return "not a DS ROM image (no game code in its header)";
-        std::snprintf(text, sizeof text, "another game: game code %.4s, this program needs %s", code, kGameCode);
-        return text;
+        const std::string title = HeaderTitle(rom);
+        const std::string titled = title.empty() ? "" : ", title \"" + title + "\"";
+        if (std::all_of(code, code + 4, IsGraphic)) {
+            std::snprintf(text, sizeof text, "another game: game code %.4s%s, this program needs %s", code,
+                          titled.c_str(), kGameCode);
+            return text;
+        }
+        if (!title.empty()) return "another program: title \"" + title + "\", no game code in its header";
+        return "not a DS ROM image (no game code in its header)";
     }
     case RomVerdict::Arm9OutsideFile: return "not a complete DS image: its ARM9 program lies outside the file";
     case RomVerdict::OverlayTableOutsideFile:
         return "not a complete DS image: its overlay table lies outside the file";
     case RomVerdict::OverlayFileOutsideFile: return "not a complete DS image: an overlay file lies outside the file";
+    case RomVerdict::TooShortForCartridge:
+        std::snprintf(text, sizeof text, "too short for a cartridge image (%zu bytes; the console reads at least %u)",
+                      rom.size(), kSmallestCartridge);
+        return text;
+    case RomVerdict::NotCartridgeLayout:
+        std::snprintf(text, sizeof text,
+                      "not laid out like a game cartridge: its ARM9 program starts at 0x%X, below 0x%X (the "
+                      "console would run it as homebrew, without save memory)",
+                      ReadU32(rom, 0x20), kCartridgeArm9Start);
+        return text;
+    case RomVerdict::Arm7OutsideFile:
+        return ReadU32(rom, 0x30) < kHeaderSize ? "not a complete DS image: its ARM7 program starts inside the header"
+                                                : "not a complete DS image: its ARM7 program lies outside the file";
     case RomVerdict::WrongChecksum:
         std::snprintf(text, sizeof text,
                       "not the clean USA edition: edition checksum (CRC-32) %08X, expected %08X; a patched copy "
@@ -144,11 +195,17 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
     return {};
 }
 
+std::string RefusalLine(const RefusedRom& refused) {
+    return (refused.path.empty() ? std::string("(empty argument)") : refused.path) + ": " + refused.reason;
+}
+
 std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* firstArgument,
                                 std::optional<u32> expectedChecksum, std::vector<RefusedRom>* refused) {
     for (const std::string& candidate : RomCandidates(baseFolder, firstArgument)) {
         std::string failure;
-        std::vector<u8> bytes = ReadWholeFile(candidate, &failure);
+        // An empty argument would otherwise read as "not found".
+        std::vector<u8> bytes = candidate.empty() ? std::vector<u8>{} : ReadWholeFile(candidate, &failure);
+        if (candidate.empty()) failure = "an empty path names no file";
         u32 checksum = 0;
         const RomVerdict verdict =
             failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
@@ -156,7 +213,7 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
             if (!expectedChecksum)
                 std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n",
                              candidate.c_str(), checksum);
-            return FoundRom{candidate, std::move(bytes)};
+            return FoundRom{candidate, std::move(bytes), checksum};
         }
         if (!refused) continue;
         // The usual name turns up again in the folder listing.
@@ -180,8 +237,7 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
                        "Patched ROMs won't work: the recompiled code is built from the vanilla game.";
     if (refused.empty()) return text;
     text += "\n\nTried:";
-    for (size_t i = 0; i < refused.size() && i < kListedRefusals; i++)
-        text += "\n" + refused[i].path + ": " + refused[i].reason;
+    for (size_t i = 0; i < refused.size() && i < kListedRefusals; i++) text += "\n" + RefusalLine(refused[i]);
     if (refused.size() > kListedRefusals)
         text += "\n... and " + std::to_string(refused.size() - kListedRefusals) + " more, listed in the log";
     return text;
@@ -195,6 +251,13 @@ std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
     const std::string stem = dot != std::string::npos && dot > nameStart ? romPath.substr(0, dot) : romPath;
     if (slot == 2 || slot == 3) return stem + "_slot" + std::to_string(slot) + ".sav";
     return stem + ".sav";
+}
+
+u32 GameSaveLength() {
+    Tessarin::NDSCart::RomListEntry entry;
+    if (!Tessarin::NDSCart::FindRomListEntry(Tessarin::LoadLE<u32>(reinterpret_cast<const u8*>(kGameCode)), &entry))
+        return 0;
+    return Tessarin::NDSCart::SaveMemoryLength(entry.saveMemType);
 }
 
 namespace {
@@ -212,7 +275,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 } // namespace
 
-LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder) {
+LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder, u32 saveLength) {
     LoadedSave save;
     save.path = SaveFileForSlot(romPath, slot);
     save.image = ReadWholeFile(save.path, &save.failure);
@@ -220,20 +283,71 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
         save.unreadable = true;
         return save;
     }
-    if (save.image.empty() && slot == 1) {
-        // Another tool's save is adopted, but never this ROM's slot 2 or 3 file:
-        // slot 1 would then write over that slot's save.
-        std::vector<std::string> saves;
-        for (const std::string& name : ListFilesWithSuffix(baseFolder, ".sav")) {
-            const std::string path = baseFolder + name;
-            if (!SameFile(path, SaveFileForSlot(romPath, 2)) && !SameFile(path, SaveFileForSlot(romPath, 3)))
-                saves.push_back(path);
-        }
-        if (saves.size() == 1) {
-            save.path = saves[0];
-            save.image = ReadWholeFile(save.path, &save.failure);
-            save.unreadable = save.image.empty() && HoldsData(save.path);
-        }
+    if (!save.image.empty() || slot != 1) return save;
+    // Another tool's save is adopted, but never this ROM's slot 2 or 3 file:
+    // slot 1 would then take that slot's save.
+    std::vector<std::string> saves;
+    for (const std::string& name : ListFilesWithSuffix(baseFolder, ".sav")) {
+        const std::string path = baseFolder + name;
+        if (!SameFile(path, SaveFileForSlot(romPath, 2)) && !SameFile(path, SaveFileForSlot(romPath, 3)))
+            saves.push_back(path);
     }
+    if (saves.size() != 1 || SameFile(saves[0], save.path)) return save;
+    struct stat info;
+    if (stat(saves[0].c_str(), &info) != 0) return save;
+    if (static_cast<u64>(info.st_size) != saveLength) {
+        // Most likely another game's: loading it would feed the game a foreign save.
+        save.remark = "Not using " + saves[0] + " as slot 1's save: it is " + std::to_string(info.st_size) +
+                      " bytes, and this game's save memory holds " + std::to_string(saveLength) + ".";
+        return save;
+    }
+    std::string failure;
+    std::vector<u8> image = ReadWholeFile(saves[0], &failure);
+    if (image.size() != saveLength) {
+        save.remark =
+            "Not using " + saves[0] + " as slot 1's save: it " + (failure.empty() ? "changed" : failure) + ".";
+        return save;
+    }
+    save.image = std::move(image);
+    save.adoptedFrom = saves[0];
     return save;
+}
+
+std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
+    if (!save.remark.empty()) Notice("[save] " + save.remark);
+    if (!save.adoptedFrom.empty()) {
+        const std::string error = ReplaceFile(save.path, save.image.data(), save.image.size());
+        if (!error.empty())
+            return "Couldn't copy the save file\n" + save.adoptedFrom + "\nto slot 1's save file\n" + save.path +
+                   "\n(" + error +
+                   ").\n\nBoth were left as they were. Copy it there yourself, or move it away to start a new save.";
+        Notice("[save] Slot 1 had no save: copied " + save.adoptedFrom + " (a save left by another tool) to " +
+               save.path + ". The original is left as it was.");
+        return {};
+    }
+    if (save.image.size() <= saveLength) return {};
+    // The cartridge keeps the save memory's length, so the game's first write
+    // cuts the file: the whole of it is kept first, and never written over.
+    for (int n = 1; n <= 9; n++) {
+        const std::string backup = save.path + ".bak" + (n == 1 ? "" : std::to_string(n));
+        struct stat info;
+        const bool exists = lstat(backup.c_str(), &info) == 0;
+        if (exists && ReadWholeFile(backup) != save.image) continue;
+        const std::string error = exists ? "" : ReplaceFile(backup, save.image.data(), save.image.size());
+        if (!error.empty())
+            return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
+                   " bytes, longer than the game's save memory) as\n" + backup + "\n(" + error +
+                   ").\n\nThe game's first save would cut the file to " + std::to_string(saveLength) +
+                   " bytes, so it was left untouched. Make room beside it, or move it away to start a new save.";
+        Notice("[save] " + save.path + " is " + std::to_string(save.image.size()) +
+               " bytes, longer than the game's save memory (" + std::to_string(saveLength) +
+               " bytes): the game uses its first " + std::to_string(saveLength) +
+               " bytes, and its first save cuts the file to that length. The whole file is kept as " + backup + ".");
+        return {};
+    }
+    return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
+           " bytes, longer than the game's save memory): " + save.path + ".bak to " + save.path +
+           ".bak9 all hold other files.\n\nThe game's first save would cut the file to " +
+           std::to_string(saveLength) +
+           " bytes, so it was left untouched. Move those copies away, or move the save away to start a new save.";
 }

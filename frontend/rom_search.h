@@ -23,12 +23,18 @@ enum class RomVerdict {
     Arm9OutsideFile,
     OverlayTableOutsideFile,
     OverlayFileOutsideFile,
+    // What the console's cartridge reader would refuse, or build into
+    // something other than the game's cartridge with its save memory.
+    TooShortForCartridge,
+    NotCartridgeLayout,
+    Arm7OutsideFile,
     WrongChecksum,
 };
 
 // Checks a ROM image against the supported edition. `checksum` receives the
 // CRC-32 over the ARM9 program and the overlay files whenever the layout checks
-// passed. Without an expected value every well-formed image of the game passes.
+// passed. Without an expected value every well-formed image of the game passes
+// whose cartridge the console can build.
 RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedChecksum, u32* checksum = nullptr);
 
 // The edition checksum this build carries, if any.
@@ -42,12 +48,15 @@ std::string RomRefusalReason(RomVerdict verdict, const std::vector<u8>& rom, u32
 struct FoundRom {
     std::string path;
     std::vector<u8> bytes;
+    u32 checksum = 0; // its edition checksum
 };
 
 struct RefusedRom {
     std::string path;
     std::string reason;
 };
+// "path: reason", as the messages list a refused candidate.
+std::string RefusalLine(const RefusedRom& refused);
 
 // The candidates in search order: the first argument, base + "Gloamreach_USA.nds",
 // then every *.nds in the base folder.
@@ -70,12 +79,26 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
 // The save file of a slot (1-3) beside the ROM.
 std::string SaveFileForSlot(const std::string& romPath, u32 slot);
 
+// Bytes of the game's save memory (its cartridge's 128 KiB EEPROM).
+u32 GameSaveLength();
+
 struct LoadedSave {
-    std::string path;
+    std::string path;        // the slot's save file, which the game's saves replace
     std::vector<u8> image;   // empty: a new save
     bool unreadable = false; // the file holds data that could not be read
     std::string failure;     // why, when unreadable
+    std::string adoptedFrom; // another tool's save that `image` was read from
+    std::string remark;      // why a save in the program's folder was passed over
 };
 
-// Resolves the slot's save file (with the single-*.sav fallback for slot 1) and reads it.
-LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder);
+// Reads the slot's save file. When slot 1 has none and exactly one other
+// *.sav lies in the program's folder, that file is read instead if it has the
+// size of the save memory (`saveLength`); it is only ever read. Writes nothing.
+LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder, u32 saveLength);
+
+// Before the game can write the save: copies an adopted save to the slot's
+// file, and keeps a save longer than the save memory (which the first write
+// cuts) whole as NAME.sav.bak (or .bak2 ... .bak9 when that holds another
+// file), each said in a notice. Returns the message when that could not be
+// done; no save file has been changed then.
+std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength);

@@ -1,9 +1,19 @@
 // FenRecomp.ini: reading with the forgiving line rules, writing in canonical form.
 #include "frontend/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "frontend/host.h"
+#include "frontend/notices.h"
 
 std::string SettingsPath;
 
@@ -12,6 +22,10 @@ namespace {
 constexpr int kLineBuffer = 256;
 constexpr int kMaxKey = 63;
 
+// Cleared when the file was refused: it is then left as the user has it.
+bool settingsWritable = true;
+bool writeFailureTold = false;
+
 struct KeyValue {
     char key[kMaxKey + 1];
     int value;
@@ -19,13 +33,14 @@ struct KeyValue {
 
 bool IsScanSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Matches " %63[^= ] = %d": a key free of '=' and ' ' (a tab stays part of the
-// key), then '=', then a decimal number with optional sign. Numbers beyond int
-// saturate, as the C library's conversion does.
+// Optional white space, a key of up to 63 characters free of '=' and white
+// space, optional white space, '=', optional white space, then a decimal
+// number with optional sign. Numbers beyond int saturate, as the C library's
+// conversion does.
 bool ParseKeyValue(const char* p, KeyValue& out) {
     while (IsScanSpace(*p)) p++;
     int keyLength = 0;
-    while (*p && *p != '=' && *p != ' ' && keyLength < kMaxKey) out.key[keyLength++] = *p++;
+    while (*p && *p != '=' && !IsScanSpace(*p) && keyLength < kMaxKey) out.key[keyLength++] = *p++;
     if (keyLength == 0) return false;
     out.key[keyLength] = '\0';
     while (IsScanSpace(*p)) p++;
@@ -61,6 +76,48 @@ constexpr FlagKey kFlagKeys[] = {
     {"iq_per_level", &Settings::iq_per_level},   {"team_exp", &Settings::team_exp},
 };
 
+const char* FileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a plain file";
+}
+
+// The file's bytes; empty when it is missing. `refusal` says why a file that
+// is there was not read.
+std::vector<char> ReadSettingsFile(const std::string& path, std::string& refusal) {
+    std::vector<char> bytes;
+    // Without waiting: opening a named pipe would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) refusal = std::string("can't be read (") + std::strerror(errno) + ")";
+        return bytes;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        refusal = std::string("can't be read (") + std::strerror(errno) + ")";
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = std::string("is no regular file (") + FileKind(info.st_mode) + ")";
+    } else if (static_cast<size_t>(info.st_size) > kLargestSettingsFile) {
+        refusal = "is " + std::to_string(info.st_size) + " bytes, more than a settings file holds";
+    } else {
+        bytes.resize(kLargestSettingsFile + 1);
+        size_t length = 0;
+        while (length < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + length, bytes.size() - length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) refusal = std::string("can't be read (") + std::strerror(errno) + ")";
+            if (n <= 0) break;
+            length += static_cast<size_t>(n);
+        }
+        if (length > kLargestSettingsFile && refusal.empty()) refusal = "grew past the size of a settings file";
+        bytes.resize(refusal.empty() ? length : 0);
+    }
+    close(fd);
+    return bytes;
+}
+
 } // namespace
 
 void ApplySettingsLine(Settings& settings, const char* line) {
@@ -82,52 +139,72 @@ void ApplySettingsLine(Settings& settings, const char* line) {
         settings.save_slot = kv.value >= 1 && kv.value <= 3 ? static_cast<u32>(kv.value) : 1;
 }
 
-void ReadSettings() {
-    if (std::FILE* file = std::fopen(SettingsPath.c_str(), "r")) {
-        // A line longer than the buffer is still one line: its start is parsed
-        // and the rest dropped, so the tail of a comment never becomes a setting.
-        char line[kLineBuffer];
-        size_t length = 0;
-        for (int c; (c = std::getc(file)) != EOF;) {
-            if (length < sizeof line - 1) line[length++] = static_cast<char>(c);
-            if (c != '\n') continue;
-            line[length] = '\0';
-            ApplySettingsLine(SettingsBlock, line);
-            length = 0;
-        }
-        if (length > 0) {
-            line[length] = '\0';
-            ApplySettingsLine(SettingsBlock, line);
-        }
-        std::fclose(file);
+void LoadSettings() {
+    std::string refusal;
+    const std::vector<char> bytes = ReadSettingsFile(SettingsPath, refusal);
+    settingsWritable = refusal.empty();
+    if (!settingsWritable) {
+        Notice("The settings file " + SettingsPath + " " + refusal +
+               ": the default settings are used, and the file is left as it is.");
+        return;
     }
+    // A byte-order mark, as some editors write, is no part of the first key.
+    size_t start = bytes.size() >= 3 && std::memcmp(bytes.data(), "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    // A line longer than the buffer is still one line: its start is parsed
+    // and the rest dropped, so the tail of a comment never becomes a setting.
+    char line[kLineBuffer];
+    size_t length = 0;
+    for (size_t i = start; i < bytes.size(); i++) {
+        if (length < sizeof line - 1) line[length++] = bytes[i];
+        if (bytes[i] != '\n') continue;
+        line[length] = '\0';
+        ApplySettingsLine(SettingsBlock, line);
+        length = 0;
+    }
+    if (length > 0) {
+        line[length] = '\0';
+        ApplySettingsLine(SettingsBlock, line);
+    }
+}
+
+void ReadSettings() {
+    LoadSettings();
     WriteSettings();
 }
 
-void WriteSettingsTo(std::FILE* file, const Settings& s) {
-    std::fprintf(file, "; Fen Recomp settings (also changeable in-game: main menu > Recomp Options)\n");
-    std::fprintf(file, "widescreen = %d\n", static_cast<int>(s.widescreen));
-    std::fprintf(file, "filter = %d   ; 0 off, 1 Edge4x, 2 scanlines, 3 smooth, 4 glow, 5 DS screen\n",
-                 static_cast<int>(s.filter));
-    std::fprintf(file, "display = %d   ; 0 windowed, 1 borderless fullscreen, 2 fullscreen\n",
-                 static_cast<int>(s.display));
-    std::fprintf(file, "resolution = %d   ; 0 1280x720, 1 1600x900, 2 1920x1080, 3 2560x1440, 4 3840x2160\n",
-                 static_cast<int>(s.resolution));
-    std::fprintf(file, "save_slot = %d\n", static_cast<int>(s.save_slot));
-    std::fprintf(file, "autosave = %d\n", static_cast<int>(s.autosave));
-    std::fprintf(file, "; Enhancements\n");
+std::string SettingsText(const Settings& s) {
+    char text[1024];
     // clang-format off
-    const std::pair<const char*, u32> enhancements[] = {
-        {"any_starter", s.any_starter},   {"team_control", s.team_control}, {"gentle_hunger", s.gentle_hunger},
-        {"keep_items", s.keep_items},     {"iq_per_level", s.iq_per_level}, {"team_exp", s.team_exp},
-    };
+    std::snprintf(text, sizeof text,
+                  "; Fen Recomp settings (also changeable in-game: main menu > Recomp Options)\n"
+                  "widescreen = %d\n"
+                  "filter = %d   ; 0 off, 1 Edge4x, 2 scanlines, 3 smooth, 4 glow, 5 DS screen\n"
+                  "display = %d   ; 0 windowed, 1 borderless fullscreen, 2 fullscreen\n"
+                  "resolution = %d   ; 0 1280x720, 1 1600x900, 2 1920x1080, 3 2560x1440, 4 3840x2160\n"
+                  "save_slot = %d\n"
+                  "autosave = %d\n"
+                  "; Enhancements\n"
+                  "any_starter = %d\n"
+                  "team_control = %d\n"
+                  "gentle_hunger = %d\n"
+                  "keep_items = %d\n"
+                  "iq_per_level = %d\n"
+                  "team_exp = %d\n",
+                  int(s.widescreen), int(s.filter), int(s.display), int(s.resolution), int(s.save_slot),
+                  int(s.autosave), int(s.any_starter), int(s.team_control), int(s.gentle_hunger),
+                  int(s.keep_items), int(s.iq_per_level), int(s.team_exp));
     // clang-format on
-    for (const auto& [name, value] : enhancements) std::fprintf(file, "%s = %d\n", name, static_cast<int>(value));
+    return text;
 }
 
 void WriteSettings() {
-    std::FILE* file = std::fopen(SettingsPath.c_str(), "w");
-    if (!file) return;
-    WriteSettingsTo(file, SettingsBlock);
-    std::fclose(file);
+    if (!settingsWritable) return;
+    const std::string text = SettingsText(SettingsBlock);
+    const std::string error = ReplaceFile(SettingsPath, text.data(), text.size());
+    if (error.empty() || writeFailureTold) return;
+    writeFailureTold = true;
+    Notice("Couldn't save the settings to " + SettingsPath + " (" + error +
+           "): changes made now last until the program ends.");
 }
+
+void QuietSettingsWriteFailure() { writeFailureTold = true; }

@@ -3,7 +3,6 @@
 // FenRecomp.ini beside the program.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "core/types.h"
@@ -14,13 +13,27 @@ using Tessarin::u32;
 
 extern std::string SettingsPath;
 
-// Reads SettingsPath into SettingsBlock (missing file or garbled lines leave the
-// defaults), then writes the file back in canonical form.
+// The largest settings file read; the program's own is a few hundred bytes.
+constexpr size_t kLargestSettingsFile = 64 * 1024;
+
+// Reads SettingsPath into SettingsBlock and writes nothing. A missing file or
+// garbled lines leave the defaults. A file that is no regular file, is larger
+// than kLargestSettingsFile or can't be read is said so in a notice, left as
+// it is and never written in this run; the defaults stay.
+void LoadSettings();
+// LoadSettings, then WriteSettings.
 void ReadSettings();
 
 // Applies one line of the file (at most its first 255 characters).
 void ApplySettingsLine(Settings& settings, const char* line);
 
-// Rewrites SettingsPath from SettingsBlock; a file that cannot be written is skipped.
+// Rewrites SettingsPath from SettingsBlock so that an interruption leaves the
+// old file or the new one. The first write that fails is said so in a notice;
+// the settings stay in memory.
 void WriteSettings();
-void WriteSettingsTo(std::FILE* file, const Settings& settings);
+// After the user was told that the program's folder can't be written, a
+// failed settings write is not told again.
+void QuietSettingsWriteFailure();
+
+// The file's canonical text for `settings`.
+std::string SettingsText(const Settings& settings);

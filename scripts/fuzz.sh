@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 jobs=${FUZZ_JOBS:-1}
-targets=(fuzz_rom_boot fuzz_savestate_load fuzz_fat_volume fuzz_fat_sync fuzz_firmware_load fuzz_settings fuzz_rom_check)
+targets=(fuzz_rom_boot fuzz_savestate_load fuzz_fat_volume fuzz_fat_sync fuzz_firmware_load fuzz_settings fuzz_rom_check
+         fuzz_save_chip fuzz_program_start)
 
 scripts/install-deps.sh
 mkdir -p build-fuzz

@@ -9,6 +9,8 @@ packages=(
   libsdl2-dev libboost-context-dev
   gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi
   qemu-user qemu-system-arm xvfb
+  # The X server's core fonts: SDL draws its error dialogs with them.
+  xfonts-base
   clang-format
   dosfstools
   libssl-dev

@@ -463,8 +463,11 @@ void ArmStm(ARM& cpu) {
     for (u32 i = 0; i < 16; i++) {
         if (!(list & (1u << i))) continue;
         if (i == rn && !bankedBase) {
+            // Without write-back the base is an ordinary register of the
+            // list; only a base that is written back shows the ARM7's slot
+            // address when a lower register goes first.
             bool lowerListed = list & ((1u << i) - 1);
-            vals[i] = (cpu.num == 1 && lowerListed) ? slot : base;
+            vals[i] = (cpu.num == 1 && w && lowerListed) ? slot : base;
         } else {
             vals[i] = cpu.R[i];
         }

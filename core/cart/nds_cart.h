@@ -363,6 +363,8 @@ std::pair<std::unique_ptr<u8[]>, u32> CopyToPowerOfTwoBuffer(const u8* data, u32
 std::unique_ptr<u8[]> CopyBytes(const u8* data, u32 length);
 
 bool FindRomListEntry(u32 gameCode, RomListEntry* entry);
+// Bytes of save memory of a ROM list save type (0 for none or an unknown type).
+u32 SaveMemoryLength(u32 saveMemType);
 bool HeaderBinariesEnd(u32 address, const u8* header);
 
 // Builds the cartridge of the right kind for a ROM image, or none after a log

@@ -29,6 +29,8 @@ SaveType SaveTypeFor(u32 index) { return index < std::size(kSaveTypes) ? kSaveTy
 
 } // namespace
 
+u32 SaveMemoryLength(u32 saveMemType) { return SaveTypeFor(saveMemType).length; }
+
 CartRetail::CartRetail(std::unique_ptr<u8[]>&& romData, u32 length, u32 chip, bool badDump, const RomListEntry& entry,
                        void* user, std::unique_ptr<u8[]>&& saveData, u32 saveDataLength, u32 type)
     : CartCommon(std::move(romData), length, chip, badDump, entry, type, user) {

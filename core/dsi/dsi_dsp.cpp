@@ -18,8 +18,13 @@ constexpr u16 kConfigReset = 1u << 0;
 constexpr u16 kConfigIncrement = 1u << 1;
 constexpr u16 kConfigAutoRead = 1u << 4;
 constexpr u16 kConfigReplyIrq0 = 1u << 9;
-// The stored status keeps only the semaphore interrupt.
+// Status register bits. The stored status keeps only the semaphore interrupt.
+constexpr u16 kStatusReadFifoNotEmpty = (1u << 0) | (1u << 6);
+constexpr u16 kStatusReadFifoFull = 1u << 5;
+constexpr u16 kStatusAlwaysSet = 1u << 8;
 constexpr u16 kStatusSemaphoreIrq = 1u << 9;
+constexpr u16 kStatusReplyReady0 = 1u << 10;     // replies 0-2: bits 10-12
+constexpr u16 kStatusCommandPending0 = 1u << 13; // commands 0-2: bits 13-15
 // ARM9 SCFG clock bit that lets the DSP run.
 constexpr u16 kClockDsp = 1u << 1;
 
@@ -49,7 +54,19 @@ DSi_DSP::~DSi_DSP() {
     Console.UnregisterEventFuncs(Event_DSi_Dsp);
 }
 
-void DSi_DSP::CatchUpEvent(void* owner, u32) { static_cast<DSi_DSP*>(owner)->CatchUp(); }
+// While the reset line is released the event keeps coming, so the DSP also
+// starts when its clock or configuration lets it run later, with no register
+// access to catch it up.
+void DSi_DSP::CatchUpEvent(void* owner, u32) {
+    auto* unit = static_cast<DSi_DSP*>(owner);
+    unit->CatchUp();
+    if (unit->ResetReleased) unit->ArmCatchUp();
+}
+
+void DSi_DSP::ArmCatchUp() {
+    Console.CancelEvent(Event_DSi_Dsp);
+    Console.ScheduleEvent(Event_DSi_Dsp, false, kDspCatchUpCycles, 0, 0);
+}
 
 void DSi_DSP::HleJobEvent(void* owner, u32 param) {
     auto* program = dynamic_cast<DSP_HLE::UcodeBase*>(static_cast<DSi_DSP*>(owner)->Backend.get());
@@ -152,6 +169,9 @@ void DSi_DSP::SetResetLine(bool released) {
     ResetReleased = released;
     Reset();
     TimeStamp = Console.arm9Timestamp;
+    // A released DSP runs on its own: a program that only waits for the
+    // DSP's interrupt must see it.
+    if (released) ArmCatchUp();
 }
 
 bool DSi_DSP::MayRun() const {
@@ -189,8 +209,7 @@ void DSi_DSP::RunCycles(u64 cycles) {
         }
     }
     TimeStamp += cycles;
-    Console.CancelEvent(Event_DSi_Dsp);
-    Console.ScheduleEvent(Event_DSi_Dsp, false, kDspCatchUpCycles, 0, 0);
+    ArmCatchUp();
 }
 
 void DSi_DSP::SampleClock(s16 output[2], s16 micSample) {
@@ -229,13 +248,13 @@ void DSi_DSP::CodeDataWrite16(u32 address, u16 value) {
 // Registers
 
 u16 DSi_DSP::ReadStatus() const {
-    u16 status = 0x0100 | (StoredStatus & kStatusSemaphoreIrq);
-    if (!ReadFifo.IsEmpty()) status |= 0x0041;
-    if (ReadFifo.IsFull()) status |= 0x0020;
+    u16 status = kStatusAlwaysSet | (StoredStatus & kStatusSemaphoreIrq);
+    if (!ReadFifo.IsEmpty()) status |= kStatusReadFifoNotEmpty;
+    if (ReadFifo.IsFull()) status |= kStatusReadFifoFull;
     if (Backend) {
         for (u8 i = 0; i < 3; i++) {
-            if (Backend->RecvDataIsReady(i)) status |= u16(1u << (10 + i));
-            if (!Backend->SendDataIsEmpty(i)) status |= u16(1u << (13 + i));
+            if (Backend->RecvDataIsReady(i)) status |= u16(kStatusReplyReady0 << i);
+            if (!Backend->SendDataIsEmpty(i)) status |= u16(kStatusCommandPending0 << i);
         }
     }
     return status;

@@ -134,6 +134,7 @@ private:
     void WriteConfiguration(u16 value);
     void Fetch();
     void ReleaseBackend();
+    void ArmCatchUp();
     static void CatchUpEvent(void* owner, u32 param);
     static void HleJobEvent(void* owner, u32 param);
 };

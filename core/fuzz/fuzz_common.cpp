@@ -35,6 +35,23 @@ void WriteFile(const std::string& path, const u8* data, size_t size) {
     }
 }
 
+void ReadFileInto(const std::string& path, Bytes& bytes) {
+    bytes.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    std::error_code ec;
+    bytes.resize(size_t(fs::file_size(path, ec)));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    std::fclose(f);
+}
+
+bool FileHolds(const std::string& path, const Bytes& expected) {
+    static Bytes read;
+    ReadFileInto(path, read);
+    std::error_code ec;
+    return read == expected && fs::is_regular_file(path, ec);
+}
+
 void WriteSeed(const std::string& dir, const std::string& name, const Bytes& bytes) {
     WriteFile((fs::path(dir) / name).string(), bytes.data(), bytes.size());
 }
@@ -53,9 +70,20 @@ void RemoveTree(const std::string& path) {
 }
 
 std::string FreshScratch(const std::string& tag) {
-    fs::path dir = fs::temp_directory_path() / ("fen_fuzz_" + tag + "_" + std::to_string(::getpid()));
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path();
+    fs::path dir = base / ("fen_fuzz_" + tag + "_" + std::to_string(::getpid()));
     RemoveTree(dir.string());
     fs::create_directories(dir);
+    // In memory they would outlast the run.
+    static std::vector<std::string> made;
+    if (made.empty())
+        std::atexit([] {
+            for (const std::string& folder : made) RemoveTree(folder);
+        });
+    if (std::find(made.begin(), made.end(), dir.string()) == made.end()) made.push_back(dir.string());
     return dir.string();
 }
 
@@ -110,7 +138,33 @@ Bytes SmallRom(bool dldiStub) {
     return rom;
 }
 
-std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
+Bytes GameRom() {
+    Bytes rom(0x40C0);
+    std::memcpy(&rom[0], "GLOAMREACH", 10);
+    std::memcpy(&rom[0x0C], "QF7E", 4);
+    const u32 arm9 = 0x4000, arm7 = 0x4040, overlays = 0x4060, fat = 0x4080, file = 0x40A0;
+    Put32(rom, 0x20, arm9);
+    Put32(rom, 0x24, 0x02000000);
+    Put32(rom, 0x28, 0x02000000);
+    Put32(rom, 0x2C, 0x40);
+    Put32(rom, 0x30, arm7);
+    Put32(rom, 0x34, 0x02380000);
+    Put32(rom, 0x38, 0x02380000);
+    Put32(rom, 0x3C, 0x20);
+    Put32(rom, 0x48, fat);
+    Put32(rom, 0x50, overlays);
+    Put32(rom, 0x54, 32);
+    Put32(rom, fat, file);
+    Put32(rom, fat + 4, file + 0x20);
+    const u32 arm9Code[] = {0xE3A00000, 0xEE070F90, 0xEAFFFFFD};             // mov r0,#0; mcr p15 wfi; b wfi
+    const u32 arm7Code[] = {0xE3A00301, 0xE3A01080, 0xE5C01301, 0xEAFFFFFD}; // HALTCNT = 0x80, loop
+    for (u32 i = 0; i < std::size(arm9Code); i++) Put32(rom, arm9 + 4 * i, arm9Code[i]);
+    for (u32 i = 0; i < std::size(arm7Code); i++) Put32(rom, arm7 + 4 * i, arm7Code[i]);
+    for (u32 i = file; i < file + 0x20; i++) rom[i] = u8(i * 3);
+    return rom;
+}
+
+std::unique_ptr<NDSCart::CartCommon> ParseCart(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
     NDSCart::NDSCartArgs cartArgs;
     if (save && !save->empty()) {
         cartArgs.saveData = std::make_unique<u8[]>(save->size());
@@ -118,7 +172,11 @@ std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::str
         cartArgs.saveLength = u32(save->size());
     }
     if (sdImage) cartArgs.sdCard = FatStorageParams{*sdImage, 1u << 20, false, std::nullopt};
-    auto cart = NDSCart::ParseRomCopy(rom.data(), u32(rom.size()), nullptr, &cartArgs);
+    return NDSCart::ParseRomCopy(rom.data(), u32(rom.size()), nullptr, &cartArgs);
+}
+
+std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::string* sdImage) {
+    auto cart = ParseCart(rom, save, sdImage);
     if (!cart) return nullptr;
 
     NdsArgs args;
@@ -129,6 +187,34 @@ std::unique_ptr<NDS> BootRom(const Bytes& rom, const Bytes* save, const std::str
     nds->SetupDirectBoot("fuzz.nds");
     nds->Start();
     return nds;
+}
+
+NDS& SharedConsole() {
+    static const std::unique_ptr<NDS> nds = [] {
+        NdsArgs args;
+        std::unique_ptr<NDS> built = MakeDefaultNdsArgs(&args);
+        built->gpu.SetRenderer(std::make_unique<SoftRenderer>(*built));
+        return built;
+    }();
+    return *nds;
+}
+
+void BootShared(std::unique_ptr<NDSCart::CartCommon> cart) {
+    NDS& nds = SharedConsole();
+    nds.EjectNdsCart();
+    nds.SetNdsCart(std::move(cart));
+    nds.Reset();
+    nds.SetupDirectBoot("fuzz.nds");
+}
+
+void RunCycles(NDS& nds, u32 cycles) {
+    // An event of the DSi's, never armed on a DS, ends the run.
+    constexpr int kStopEvent = kEventCount - 1;
+    nds.RegisterEventFuncs(kStopEvent, &nds, {[](void* owner, u32) { static_cast<NDS*>(owner)->Halt(); }});
+    nds.ScheduleEvent(kStopEvent, false, static_cast<s32>(cycles), 0, 0);
+    nds.Start();
+    nds.RunFrame();
+    nds.CancelEvent(kStopEvent);
 }
 
 void InstallMemoryDisk(Bytes& disk) {

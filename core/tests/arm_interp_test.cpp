@@ -379,21 +379,32 @@ TEST(ArmBlock, BaseInTheListDiffersBetweenTheCpus) {
 }
 
 TEST(ArmBlock, StoredBaseRegister) {
-    for (int num : {0, 1}) {
-        Machine m(num);
-        m.cpu.R[0] = 0x77;
-        m.cpu.R[1] = kData;
-        m.Arm({0xE8A10003}); // STMIA r1!, {r0, r1}
-        m.Run();
-        EXPECT_EQ(m.Mem32(kData + 4), num == 0 ? kData : kData + 4) << num;
-        EXPECT_EQ(m.cpu.R[1], kData + 8);
-
-        Machine k(num);
-        k.cpu.R[0] = kData;
-        k.cpu.R[1] = 0x66;
-        k.Arm({0xE8A00003}); // STMIA r0!, {r0, r1}: the lowest stores its old value
-        k.Run();
-        EXPECT_EQ(k.Mem32(kData), kData) << num;
+    // The base register holds kData, the other 0x77; `slot` is the address
+    // the base's own store lands at.
+    struct Case {
+        const char* name;
+        u32 instr, baseReg, slot, stored9, stored7, baseAfter;
+    };
+    const Case cases[] = {
+        {"stmia r1!, {r0, r1}", 0xE8A10003, 1, kData + 4, kData, kData + 4, kData + 8},
+        {"stmdb r1!, {r0, r1}", 0xE9210003, 1, kData - 4, kData, kData - 4, kData - 8},
+        {"stmia r1, {r0, r1}", 0xE8810003, 1, kData + 4, kData, kData, kData},
+        {"stmib r1, {r0, r1}", 0xE9810003, 1, kData + 8, kData, kData, kData},
+        {"stmdb r1, {r0, r1}", 0xE9010003, 1, kData - 4, kData, kData, kData},
+        {"stmia r0!, {r0, r1}", 0xE8A00003, 0, kData, kData, kData, kData + 8},
+        {"stmia r0, {r0, r1}", 0xE8800003, 0, kData, kData, kData, kData},
+    };
+    for (const Case& c : cases) {
+        for (int num : {0, 1}) {
+            Machine m(num);
+            m.cpu.R[0] = 0x77;
+            m.cpu.R[1] = 0x77;
+            m.cpu.R[c.baseReg] = kData;
+            m.Arm({c.instr});
+            m.Run();
+            EXPECT_EQ(m.Mem32(c.slot), num == 0 ? c.stored9 : c.stored7) << c.name << " on " << num;
+            EXPECT_EQ(m.cpu.R[c.baseReg], c.baseAfter) << c.name << " on " << num;
+        }
     }
 }
 

@@ -92,6 +92,35 @@ TEST(DspInterpreterAttached, DspProgramAnswersTheArm9) {
     }
 }
 
+// Nothing touches the DSP's registers after the release: the frame loop alone
+// must run it up to the semaphore it raises for the ARM9.
+TEST(DspInterpreterAttached, ReleasedDspRunsUnderTheFrameLoop) {
+    Console c;
+    c.Load();
+    c.d->Start();
+    c.d->ARM9IOWrite16(0x04004006, 1);
+    c.d->IF[0] = 0;
+    for (int frame = 0; frame < 3 && !(c.d->IF[0] & (1u << IRQ_DSi_Dsp)); frame++) c.d->RunFrame();
+    EXPECT_TRUE(c.d->IF[0] & (1u << IRQ_DSi_Dsp)) << "the semaphore interrupt";
+    EXPECT_EQ(c.d->Dsp.Backend->GetSemaphore(), 0x8001);
+    EXPECT_EQ(c.d->Dsp.StoredStatus & 0x0200, 0x0200);
+}
+
+TEST(DspInterpreterAttached, HeldDspStaysStillUnderTheFrameLoop) {
+    Console c;
+    c.Load();
+    c.d->Start();
+    c.d->RunFrame();
+    EXPECT_EQ(c.d->Dsp.Backend->GetSemaphore(), 0) << "reset line still held";
+    c.d->ARM9IOWrite16(0x04004006, 1);
+    c.W16(0x08, 0x0001); // configuration: hold the DSP in reset
+    c.d->RunFrame();
+    EXPECT_EQ(c.d->Dsp.Backend->GetSemaphore(), 0) << "held by its configuration";
+    c.W16(0x08, 0x0000);
+    c.d->RunFrame();
+    EXPECT_EQ(c.d->Dsp.Backend->GetSemaphore(), 0x8001) << "runs once the configuration lets it";
+}
+
 TEST(DspInterpreterAttached, SavestateCarriesTheRunningProgram) {
     Console c;
     c.Load();

@@ -25,23 +25,6 @@ void Fail(const char* what) {
     std::abort();
 }
 
-// The smallest image of the game's layout: header, ARM9 program, file table
-// and one overlay.
-Bytes GameRom() {
-    Bytes rom(0x400);
-    std::memcpy(&rom[0x0C], "QF7E", 4);
-    Put32(rom, 0x20, 0x200);
-    Put32(rom, 0x2C, 0x40);
-    Put32(rom, 0x48, 0x300);
-    Put32(rom, 0x50, 0x340);
-    Put32(rom, 0x54, 32);
-    Put32(rom, 0x340 + 0x18, 0);
-    Put32(rom, 0x300, 0x380);
-    Put32(rom, 0x304, 0x3C0);
-    for (u32 i = 0x200; i < 0x240; i++) rom[i] = u8(i);
-    return rom;
-}
-
 } // namespace
 
 void fenfuzz::WriteSeeds(const std::string& dir) {
@@ -83,11 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     if (accepted && CheckRom(bytes, checksum) != RomVerdict::Accepted) Fail("the image fails its own checksum");
 
     const u32 slot = 1 + data[1] % 3;
-    LoadedSave save = LoadSave(romPath, slot, base);
+    LoadedSave save = LoadSave(romPath, slot, base, GameSaveLength());
     if (!save.unreadable && !save.image.empty()) {
         std::error_code ec;
-        if (!fs::is_regular_file(save.path, ec) || save.image != bytes)
-            Fail("the save read is not the file's contents");
+        const std::string read = save.adoptedFrom.empty() ? save.path : save.adoptedFrom;
+        if (!fs::is_regular_file(read, ec) || save.image != bytes) Fail("the save read is not the file's contents");
+        if (!save.adoptedFrom.empty() && save.image.size() != GameSaveLength())
+            Fail("a save of another size was adopted");
     }
     return 0;
 }

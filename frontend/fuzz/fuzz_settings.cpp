@@ -26,13 +26,8 @@ bool InRange(const Settings& s) {
 } // namespace
 
 void fenfuzz::WriteSeeds(const std::string& dir) {
-    std::FILE* f = std::tmpfile();
-    WriteSettingsTo(f, Settings{});
-    Bytes canonical(std::ftell(f));
-    std::rewind(f);
-    if (std::fread(canonical.data(), 1, canonical.size(), f) != canonical.size()) std::abort();
-    std::fclose(f);
-    WriteSeed(dir, "canonical", canonical);
+    const std::string canonical = SettingsText(Settings{});
+    WriteSeed(dir, "canonical", Bytes(canonical.begin(), canonical.end()));
     WriteSeed(dir, "loose",
               Text("  filter=3\r\n\tdisplay =  +2 ; comment\nsave_slot = 9\nteam_exp = -0\n"
                    "resolution = 99999999999999999999\nwidescreen\n= 1\n"));

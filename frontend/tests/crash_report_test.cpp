@@ -12,6 +12,7 @@
 
 #include "frontend/frontend.h"
 #include "frontend/replay.h"
+#include "frontend/start_files.h"
 #include "frontend/tests/test_files.h"
 
 namespace crash_report_test {
@@ -345,6 +346,32 @@ INSTANTIATE_TEST_SUITE_P(Reports, ReportWithDialogOpen,
                                            DialogCase{"Abort", [] { std::abort(); }, 3, "Fen Recomp stopped",
                                                       "*** ABORT (see messages above)\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without an edition checksum any image of the game's layout runs, and the
+// translated code stops on one that is not the supported edition: the report
+// says where to look.
+TEST(CrashReport, AbortOfAnUncheckedImageSaysItMayNotBeTheSupportedEdition) {
+    ScratchFolder folder;
+    dialogNote = folder / "dialog";
+    const std::string note = UncheckedEditionNote(FoundRom{"/games/my rom.nds", {}, 0x1234ABCD});
+    EXPECT_NE(note.find("/games/my rom.nds (edition checksum CRC-32 1234ABCD)"), std::string::npos) << note;
+    EXPECT_NE(note.find("never checked against the clean USA edition"), std::string::npos) << note;
+    ChildExit child = RunInChild([&] {
+        RotateLog(folder.Base());
+        InstallCrashReporters();
+        SetReportDialog(NoteDialog);
+        SetReportRuntime(&kBadJump);
+        SetReportNote(note);
+        std::abort();
+    });
+    EXPECT_EQ(child.code, 3);
+    EXPECT_EQ(ReadText(folder / "recomp_log.txt"),
+              "Fen Recomp log\n\n*** ABORT (see messages above)\n"
+              "*** [recomp] bad jump 00000009 from r[1] in GameRecFromPair at 0204C2A0\n*** " +
+                  note + "\n");
+    EXPECT_EQ(ReadText(dialogNote),
+              "Fen Recomp stopped\n" + AbortDialogText(folder / "recomp_log.txt") + "\n\n" + note);
+}
 
 TEST(CrashReport, SignalFromAnotherProcessNamesTheSenderAndShowsNoDialog) {
     struct Case {

@@ -13,6 +13,7 @@
 #include "frontend/frontend.h"
 #include "frontend/main_loop.h"
 #include "frontend/settings.h"
+#include "frontend/start_files.h"
 #include "frontend/tests/test_files.h"
 
 namespace fentest {
@@ -30,7 +31,6 @@ public:
         session.renderer = InstallSoftRenderer(*session.nds);
         SetRendererWidescreenColumns(session.renderer, WidescreenColumns);
         SyntheticRom rom;
-        rom.bytes.resize(0x2000);
         session.nds->SetNdsCart(ParseCartridge(rom.bytes, {}));
         session.nds->Reset();
         session.nds->SetupDirectBoot("FenRecomp");

@@ -11,60 +11,10 @@
 #include <string>
 
 #include "frontend/tests/main_loop_fixture.h"
+#include "frontend/tests/xvfb_server.h"
 
 namespace main_loop_xvfb_test {
 namespace {
-
-bool OnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= folders.size()) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// An Xvfb server of our own; it picks a free display number and reports it
-// through a pipe once it accepts clients.
-class XvfbServer {
-public:
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            freopen("/dev/null", "w", stderr);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c;
-        while (poll(&ready, 1, 15000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~XvfbServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 void ShowStackedScreensInARealWindow() {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -100,8 +50,8 @@ void ShowStackedScreensInARealWindow() {
 }
 
 TEST(XvfbWindow, ShowsBothScreensWhereTheStackedLayoutPutsThem) {
-    if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    XvfbServer server;
+    if (!fentest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    fentest::XvfbServer server;
     ASSERT_TRUE(server.Start()) << "Xvfb did not start";
     // The window runs in a child that leaves with _exit: the X11 and GL
     // libraries keep allocations to the end of the process, which a leak

@@ -1,6 +1,7 @@
 // The program itself, run from a copy in a scratch folder (its base folder) with
 // no display: start-up, fatal messages, the log, the settings file and the replay.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "frontend/rom_search.h"
@@ -61,11 +63,12 @@ protected:
         return pid;
     }
 
-    // Waits (at most 20 s) until the replay holds `records` frames, then closes
-    // the program as the window's close button would.
-    ChildExit CloseAfterFrames(pid_t pid, size_t records) {
+    // Waits (at most 20 s) until the replay holds `records` frames after a
+    // header with a save of `saveBytes`, then closes the program as the
+    // window's close button would.
+    ChildExit CloseAfterFrames(pid_t pid, size_t records, size_t saveBytes = 0) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (ReadBytes(folder / "replay_last.rpl").size() < 16 + records * 6 &&
+        while (ReadBytes(folder / "replay_last.rpl").size() < 16 + saveBytes + records * 6 &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         kill(pid, SIGTERM);
@@ -121,12 +124,10 @@ protected:
         return outcome;
     }
 
-    // An image of the game that passes this build's checks, long enough for
-    // the cartridge reader.
+    // An image of the game that passes this build's checks.
     std::vector<u8> Rom() {
         SyntheticRom rom;
         if (EditionChecksum()) rom.ForgeChecksum(*EditionChecksum());
-        rom.bytes.resize(0x2000);
         return rom.bytes;
     }
 
@@ -140,8 +141,13 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
     const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
-    EXPECT_EQ(Log(), "Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
-                         "\n[exit] program stopped after the error above\n");
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
+                            "\n[frontend] the message above could not be shown in a dialog: ",
+                        0),
+              0u)
+        << log;
+    EXPECT_TRUE(log.ends_with("\n[exit] program stopped after the error above\n")) << log;
 }
 
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
@@ -155,15 +161,40 @@ TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     EXPECT_FALSE(std::filesystem::exists(folder / "FenRecomp.ini")) << "stopped before the settings";
 }
 
-TEST_F(Program, RomTheCartridgeReaderRefusesEndsTheStart) {
-    std::vector<u8> rom = Rom();
-    fentest::PutU32(rom, 0x30, 0); // no ARM7 program
-    WriteFile(folder / "Gloamreach_USA.nds", rom);
-    ChildExit result = WaitChild(Start());
-    EXPECT_EQ(result.code, 1);
-    const std::string log = Log();
-    EXPECT_TRUE(log.ends_with("Tessarin couldn't read the ROM.\n[exit] program stopped after the error above\n"))
-        << log;
+// Images that pass the game's own checks but that the console can't make a
+// cartridge of are refused before the settings, the replays or a save are touched.
+TEST_F(Program, RomTheCartridgeReaderWouldRefuseLeavesEveryFileAsItWas) {
+    std::vector<u8> zeros(0x200);
+    std::copy_n("QF7E", 4, zeros.begin() + 0x0C);
+    std::vector<u8> noArm7 = Rom();
+    fentest::PutU32(noArm7, 0x30, 0);
+    struct Case {
+        const char* name;
+        std::vector<u8> image;
+        std::string reason;
+    } cases[] = {
+        {"game code in 512 zeros", zeros,
+         "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
+        {"no ARM7 program", noArm7, "not a complete DS image: its ARM7 program starts inside the header"},
+    };
+    for (const Case& c : cases) {
+        const std::string rom = folder / "Gloamreach_USA.nds";
+        WriteFile(rom, c.image);
+        const std::map<std::string, std::string> files = {
+            {"FenRecomp.ini", "display = 1\n; kept as written\n"},
+            {"replay_last.rpl", "the last run"},
+            {"replay_previous.rpl", "the run before"},
+            {"Gloamreach_USA.sav", std::string(0x30000, 'S')},
+        };
+        for (const auto& [name, text] : files) WriteText(folder / name, text);
+        ChildExit result = WaitChild(Start());
+        EXPECT_EQ(result.code, 1) << c.name;
+        const std::string log = Log();
+        EXPECT_NE(log.find("Couldn't find your Gloamreach ROM."), std::string::npos) << log;
+        EXPECT_NE(log.find("\nTried:\n" + rom + ": " + c.reason + "\n"), std::string::npos) << log;
+        for (const auto& [name, text] : files) EXPECT_EQ(ReadText(folder / name), text) << c.name << ": " << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "Gloamreach_USA.sav.bak")) << c.name;
+    }
 }
 
 TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) {
@@ -221,6 +252,58 @@ TEST_F(Program, RomGivenAsArgumentKeepsItsSavesBesideItAndTheLogsHere) {
     EXPECT_EQ(replay[12], 0x77);
 }
 
+// A save left by another tool in the program's folder is copied beside the
+// ROM when it has the size of the game's save memory, and never written.
+TEST_F(Program, AnotherToolsSaveIsCopiedNeverTakenOver) {
+    ScratchFolder games;
+    WriteFile(games / "gloam.nds", Rom());
+    const std::string other = folder / "OtherGame.sav";
+    const std::string errors = folder / "errors.txt";
+    for (const size_t size : {size_t{0x80000}, size_t{0x20000}}) {
+        std::filesystem::remove(games / "gloam.sav");
+        std::filesystem::remove(folder / "replay_last.rpl");
+        std::vector<u8> bytes(size);
+        for (size_t i = 0; i < size; i++) bytes[i] = static_cast<u8>(i * 31 + 7);
+        WriteFile(other, bytes);
+        const pid_t pid = Start({games / "gloam.nds"}, "dummy", [&] {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+        });
+        EXPECT_EQ(CloseAfterFrames(pid, 1, size == 0x20000 ? size : 0).code, 0);
+        EXPECT_EQ(ReadBytes(other), bytes) << "left byte for byte";
+        const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
+        ASSERT_GE(replay.size(), 12u);
+        const u32 loaded = replay[8] | replay[9] << 8 | replay[10] << 16 | static_cast<u32>(replay[11]) << 24;
+        const std::string told = size == 0x20000
+                                     ? "[save] Slot 1 had no save: copied " + other +
+                                           " (a save left by another tool) to " + games / "gloam.sav"
+                                     : "[save] Not using " + other + " as slot 1's save: it is 524288 bytes";
+        EXPECT_NE(Log().find(told), std::string::npos) << Log();
+        EXPECT_EQ(ReadText(errors).rfind(told, 0), 0u) << ReadText(errors);
+        if (size == 0x20000) {
+            EXPECT_EQ(ReadBytes(games / "gloam.sav"), bytes);
+            EXPECT_EQ(loaded, size);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(games / "gloam.sav"));
+            EXPECT_EQ(loaded, 0u) << "a new save";
+        }
+    }
+}
+
+TEST_F(Program, SaveLongerThanTheSaveMemoryIsKeptWholeBesideIt) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    std::vector<u8> longer(0x80000);
+    for (size_t i = 0; i < longer.size(); i++) longer[i] = static_cast<u8>(i * 5 + 1);
+    WriteFile(folder / "Gloamreach_USA.sav", longer);
+    EXPECT_EQ(CloseAfterFrames(Start(), 1, longer.size()).code, 0);
+    EXPECT_EQ(ReadBytes(folder / "Gloamreach_USA.sav.bak"), longer);
+    EXPECT_NE(Log().find("[save] " + folder / "Gloamreach_USA.sav" +
+                         " is 524288 bytes, longer than the game's save memory (131072 bytes)"),
+              std::string::npos)
+        << Log();
+}
+
 TEST_F(Program, OptionsAreNeverRomPaths) {
     struct Case {
         std::vector<std::string> args;
@@ -254,7 +337,7 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
     EXPECT_NE(Log().find("\n-gloam.nds: not found\n"), std::string::npos) << Log();
 }
 
-TEST_F(Program, FatalMessagesAlsoReachTheTerminalItWasStartedFrom) {
+TEST_F(Program, FatalMessagesAlsoReachTheErrorOutputItWasStartedWith) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     const std::string save = folder / "Gloamreach_USA.sav";
     WriteFile(save, {});
@@ -272,11 +355,14 @@ TEST_F(Program, FatalMessagesAlsoReachTheTerminalItWasStartedFrom) {
     };
     for (const Case& c : cases) {
         c.prepare();
-        const Outcome outcome = Run({}, c.videoDriver, true);
-        EXPECT_EQ(outcome.exit.code, 1);
-        EXPECT_EQ(outcome.err.rfind(c.text, 0), 0u) << outcome.err;
-        EXPECT_NE(Log().find(c.text), std::string::npos) << "and the log has it too";
-        EXPECT_EQ(outcome.err.find("Fen Recomp log"), std::string::npos) << "the rest goes to the log";
+        // A terminal, or a pipe as in "run.sh 2>&1 | tee out".
+        for (const bool terminal : {true, false}) {
+            const Outcome outcome = Run({}, c.videoDriver, terminal);
+            EXPECT_EQ(outcome.exit.code, 1);
+            EXPECT_EQ(outcome.err.rfind(c.text, 0), 0u) << (terminal ? "terminal: " : "pipe: ") << outcome.err;
+            EXPECT_NE(Log().find(c.text), std::string::npos) << "and the log has it too";
+            EXPECT_EQ(outcome.err.find("Fen Recomp log"), std::string::npos) << "the rest goes to the log";
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/platform.h"
 #include "frontend/crash_report.h"
+#include "frontend/start_files.h"
 #include "frontend/tests/test_files.h"
 
 namespace rom_search_test {
@@ -64,6 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
                 RomVerdict::OverlayFileOutsideFile},
         RomCase{"OverlayFilePastEnd", [](std::vector<u8>& r) { PutU32(r, Rom::kFat + 12, Rom::kEnd + 1); },
                 RomVerdict::OverlayFileOutsideFile},
+        // What the console's cartridge reader refuses, or builds without the game's save memory.
+        RomCase{"GameCodeIn512Zeros", [](std::vector<u8>& r) { r.assign(0x200, 0); std::copy_n("QF7E", 4, &r[0x0C]); },
+                RomVerdict::TooShortForCartridge},
+        RomCase{"GameCodeIn4095Zeros", [](std::vector<u8>& r) { r.assign(0xFFF, 0); std::copy_n("QF7E", 4, &r[0x0C]); },
+                RomVerdict::TooShortForCartridge},
+        RomCase{"Arm9BelowTheCartridgeArea", [](std::vector<u8>& r) { PutU32(r, 0x20, 0x3FFF); },
+                RomVerdict::NotCartridgeLayout},
+        RomCase{"Arm7InTheHeader", [](std::vector<u8>& r) { PutU32(r, 0x30, 0x1FF); }, RomVerdict::Arm7OutsideFile},
+        RomCase{"Arm7PastThePaddedLength", [](std::vector<u8>& r) { PutU32(r, 0x30, 0x7FE1); },
+                RomVerdict::Arm7OutsideFile},
+        RomCase{"Arm7SizeWrapsAround", [](std::vector<u8>& r) { PutU32(r, 0x3C, 0xFFFFFF40); },
+                RomVerdict::Arm7OutsideFile},
+        // The reader pads the image to a power of two, and reads zeros there.
+        RomCase{"Arm7EndsAtThePaddedLength", [](std::vector<u8>& r) { PutU32(r, 0x30, 0x7FE0); },
+                RomVerdict::Accepted},
         RomCase{"PatchedArm9", [](std::vector<u8>& r) { r[Rom::kArm9Offset + 5] ^= 1; }, RomVerdict::WrongChecksum},
         RomCase{"PatchedOverlay", [](std::vector<u8>& r) { r[Rom::kFile0 + 1] ^= 0x80; }, RomVerdict::WrongChecksum},
         RomCase{"OverlaysInFileOrder",
@@ -90,9 +106,11 @@ TEST(RomCheck, ForgedTestImagesCarryAnyChecksum) {
     }
 }
 
-TEST(RomCheck, SmallestImageWithNoCodeIsWellFormed) {
-    std::vector<u8> rom(0x200);
+TEST(RomCheck, SmallestCartridgeImageWithNoCodeIsWellFormed) {
+    std::vector<u8> rom(0x4000);
     std::copy_n("QF7E", 4, rom.begin() + 0x0C);
+    PutU32(rom, 0x20, 0x4000);
+    PutU32(rom, 0x30, 0x200);
     EXPECT_EQ(CheckRom(rom, 0x00000000u), RomVerdict::Accepted); // CRC-32 of nothing
 }
 
@@ -180,13 +198,19 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     Place("d.nds", truncated);
     const std::string huge = Place("e.nds", {});
     ASSERT_EQ(truncate(huge.c_str(), 0x20000001), 0);
+    std::vector<u8> homebrew = clean.bytes; // another program, as homebrew tools label it
+    std::copy_n("MY HOMEBREW\0####", 16, homebrew.begin());
+    Place("f.nds", homebrew);
+    std::vector<u8> zeros(0x200); // the game code in a file the console can't read
+    std::copy_n("QF7E", 4, zeros.begin() + 0x0C);
+    Place("g.nds", zeros);
     std::filesystem::create_directory(folder / "games");
 
     char checksums[64];
     std::snprintf(checksums, sizeof checksums, "CRC-32) %08X, expected %08X", CheckRomChecksum(Patched()),
                   clean.Checksum());
-    const std::pair<std::string, std::string> arguments[] = {{"/no/such/file.nds", "not found"},
-                                                             {folder / "games", "is a folder"}};
+    const std::pair<std::string, std::string> arguments[] = {
+        {"/no/such/file.nds", "not found"}, {folder / "games", "is a folder"}, {"", "an empty path names no file"}};
     for (const auto& [argument, argumentReason] : arguments) {
         std::vector<RefusedRom> refused;
         EXPECT_EQ(FindRom(folder.Base(), argument.c_str(), clean.Checksum(), &refused), std::nullopt);
@@ -198,6 +222,8 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
             {folder / "c.nds", "not a DS ROM image (no game code in its header)"},
             {folder / "d.nds", "its ARM9 program lies outside the file"},
             {folder / "e.nds", "larger than any cartridge image: 536870913 bytes"},
+            {folder / "f.nds", "another game: game code ####, title \"MY HOMEBREW\", this program needs QF7E"},
+            {folder / "g.nds", "too short for a cartridge image (512 bytes; the console reads at least 4096)"},
         };
         ASSERT_EQ(refused.size(), expected.size());
         for (size_t i = 0; i < expected.size(); i++) {
@@ -217,6 +243,9 @@ TEST(RomNotFound, SaysWhereTheRomGoesAndListsWhatWasTried) {
               std::string::npos)
         << text;
     EXPECT_TRUE(text.ends_with("\n\nTried:\ngames/gloam.nds: not found\n/opt/fen/other.nds: another game")) << text;
+    EXPECT_NE(RomNotFoundText({{"", "an empty path names no file"}}, "/opt/fen/FenRecomp", "/opt/fen/")
+                  .find("\nTried:\n(empty argument): an empty path names no file"),
+              std::string::npos);
     EXPECT_EQ(text.find(".exe"), std::string::npos);
 
     refused.resize(kListedRefusals + 3, {"/opt/fen/x.nds", "too short"});
@@ -243,17 +272,32 @@ TEST(SaveFiles, SlotPathsLieBesideTheRom) {
     for (const Case& c : cases) EXPECT_EQ(SaveFileForSlot(c.rom, c.slot), c.save) << c.rom << " slot " << c.slot;
 }
 
+const u32 kSaveLength = GameSaveLength();
+
+TEST(SaveFiles, SaveMemoryLengthIsTheGameCartridgesOwn) {
+    const auto cart = ParseCartridge(SyntheticRom().bytes, {});
+    ASSERT_NE(cart, nullptr);
+    EXPECT_EQ(cart->GetSaveMemoryLength(), kSaveLength);
+    EXPECT_EQ(kSaveLength, 0x20000u);
+}
+
 class SaveLoading : public ::testing::Test {
 protected:
     ScratchFolder folder;
     std::string rom = folder / "Gloamreach_USA.nds";
     const std::vector<u8> image = std::vector<u8>(512, 0x5A);
+    // A save another tool left, of the save memory's size.
+    std::vector<u8> Fitting() const {
+        std::vector<u8> bytes(kSaveLength);
+        for (u32 i = 0; i < kSaveLength; i++) bytes[i] = static_cast<u8>(i * 13 + 1);
+        return bytes;
+    }
 };
 
 TEST_F(SaveLoading, SlotFileIsLoaded) {
     WriteFile(folder / "Gloamreach_USA_slot2.sav", image);
     WriteFile(folder / "Gloamreach_USA.sav", {1, 2, 3});
-    LoadedSave save = LoadSave(rom, 2, folder.Base());
+    LoadedSave save = LoadSave(rom, 2, folder.Base(), kSaveLength);
     EXPECT_EQ(save.path, folder / "Gloamreach_USA_slot2.sav");
     EXPECT_EQ(save.image, image);
     EXPECT_FALSE(save.unreadable);
@@ -261,53 +305,156 @@ TEST_F(SaveLoading, SlotFileIsLoaded) {
 
 TEST_F(SaveLoading, ShortSaveIsHandedOnAsItIs) {
     WriteFile(folder / "Gloamreach_USA.sav", {1, 2, 3});
-    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).image, (std::vector<u8>{1, 2, 3}));
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base(), kSaveLength).image, (std::vector<u8>{1, 2, 3}));
 }
 
 TEST_F(SaveLoading, MissingSlotFileIsANewSave) {
-    LoadedSave save = LoadSave(rom, 3, folder.Base());
+    LoadedSave save = LoadSave(rom, 3, folder.Base(), kSaveLength);
     EXPECT_EQ(save.path, folder / "Gloamreach_USA_slot3.sav");
     EXPECT_TRUE(save.image.empty());
     EXPECT_FALSE(save.unreadable);
 }
 
-TEST_F(SaveLoading, SingleOtherSaveBecomesSlotOne) {
-    WriteFile(folder / "from another tool.sav", image);
-    LoadedSave save = LoadSave(rom, 1, folder.Base());
-    EXPECT_EQ(save.path, folder / "from another tool.sav");
-    EXPECT_EQ(save.image, image);
+TEST_F(SaveLoading, AnotherToolsSaveIsCopiedToSlotOneAndNeverWritten) {
+    const std::string other = folder / "from another tool.sav";
+    const std::vector<u8> original = Fitting();
+    WriteFile(other, original);
+    const LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
+    EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+    EXPECT_EQ(save.adoptedFrom, other);
+    EXPECT_EQ(save.image, original);
+    EXPECT_FALSE(std::filesystem::exists(save.path)) << "loading writes nothing";
+
+    fentest::CapturedErrorStream notices;
+    EXPECT_EQ(KeepSaveSafe(save, kSaveLength), "");
+    EXPECT_EQ(ReadBytes(save.path), original);
+    EXPECT_EQ(notices.Text(), "[save] Slot 1 had no save: copied " + other + " (a save left by another tool) to " +
+                                  save.path + ". The original is left as it was.\n");
+    // The game's saves go to the copy.
+    Tessarin::SavePath = save.path;
+    const std::vector<u8> played(kSaveLength, 0x33);
+    Tessarin::PlatformWriteSave(played.data(), kSaveLength, 0, kSaveLength);
+    Tessarin::SavePath.clear();
+    EXPECT_EQ(ReadBytes(save.path), played);
+    EXPECT_EQ(ReadBytes(other), original);
+}
+
+TEST_F(SaveLoading, OnlyASaveOfTheSaveMemorysSizeIsAdopted) {
+    for (const size_t size : {size_t{0}, size_t{512}, size_t{0x10000}, size_t{0x80000}}) {
+        const std::string other = folder / "OtherGame.sav";
+        WriteFile(other, std::vector<u8>(size, 0x42));
+        const LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
+        EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
+        EXPECT_TRUE(save.image.empty()) << size;
+        EXPECT_TRUE(save.adoptedFrom.empty()) << size;
+        EXPECT_EQ(save.remark, "Not using " + other + " as slot 1's save: it is " + std::to_string(size) +
+                                   " bytes, and this game's save memory holds 131072.");
+        fentest::CapturedErrorStream notices;
+        EXPECT_EQ(KeepSaveSafe(save, kSaveLength), "");
+        EXPECT_EQ(notices.Text(), "[save] " + save.remark + "\n");
+        EXPECT_EQ(ReadBytes(other), std::vector<u8>(size, 0x42));
+        EXPECT_FALSE(std::filesystem::exists(save.path));
+    }
 }
 
 TEST_F(SaveLoading, EmptySlotOneFileCountsAmongTheSaves) {
     WriteFile(folder / "Gloamreach_USA.sav", {});
-    WriteFile(folder / "other.SAV", image);
-    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).image.size(), 0u) << "two *.sav files: none adopted";
+    WriteFile(folder / "other.SAV", Fitting());
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base(), kSaveLength).image.size(), 0u) << "two *.sav files: none adopted";
     std::filesystem::remove(folder / "Gloamreach_USA.sav");
-    EXPECT_EQ(LoadSave(rom, 1, folder.Base()).path, folder / "other.SAV");
+    EXPECT_EQ(LoadSave(rom, 1, folder.Base(), kSaveLength).adoptedFrom, folder / "other.SAV");
 }
 
 TEST_F(SaveLoading, OtherSavesAreNotAdoptedForSlotsTwoAndThreeOrWhenSeveral) {
-    WriteFile(folder / "a.sav", image);
-    EXPECT_TRUE(LoadSave(rom, 2, folder.Base()).image.empty());
-    WriteFile(folder / "b.sav", image);
-    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    WriteFile(folder / "a.sav", Fitting());
+    EXPECT_TRUE(LoadSave(rom, 2, folder.Base(), kSaveLength).image.empty());
+    WriteFile(folder / "b.sav", Fitting());
+    LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
     EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
     EXPECT_TRUE(save.image.empty());
+    EXPECT_TRUE(save.adoptedFrom.empty());
 }
 
 TEST_F(SaveLoading, AnotherSlotOfThisRomIsNeverAdoptedForSlotOne) {
-    WriteFile(folder / "Gloamreach_USA_slot2.sav", image);
-    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    WriteFile(folder / "Gloamreach_USA_slot2.sav", Fitting());
+    LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
     EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
     EXPECT_TRUE(save.image.empty());
 }
 
 TEST_F(SaveLoading, FallbackLooksInTheProgramFolderNotTheRomFolder) {
     ScratchFolder romFolder;
-    WriteFile(romFolder / "stray.sav", image);
-    WriteFile(folder / "kept.sav", image);
-    LoadedSave save = LoadSave(romFolder / "rom.nds", 1, folder.Base());
-    EXPECT_EQ(save.path, folder / "kept.sav");
+    WriteFile(romFolder / "stray.sav", Fitting());
+    WriteFile(folder / "kept.sav", Fitting());
+    LoadedSave save = LoadSave(romFolder / "rom.nds", 1, folder.Base(), kSaveLength);
+    EXPECT_EQ(save.path, romFolder / "rom.sav");
+    EXPECT_EQ(save.adoptedFrom, folder / "kept.sav");
+}
+
+TEST_F(SaveLoading, AdoptedSaveThatCannotBeCopiedStopsTheStart) {
+    WriteFile(folder / "kept.sav", Fitting());
+    const LoadedSave save = LoadSave(folder / "missing-folder/rom.nds", 1, folder.Base(), kSaveLength);
+    ASSERT_EQ(save.adoptedFrom, folder / "kept.sav");
+    const std::string message = KeepSaveSafe(save, kSaveLength);
+    EXPECT_EQ(message.rfind("Couldn't copy the save file\n" + folder / "kept.sav" + "\nto slot 1's save file\n" +
+                                folder / "missing-folder/rom.sav" + "\n(No such file or directory).",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(ReadBytes(folder / "kept.sav"), Fitting());
+}
+
+// The cartridge keeps the save memory's length: the first write cuts a longer file.
+TEST_F(SaveLoading, SaveLongerThanTheSaveMemoryIsKeptWholeBeforeTheFirstWrite) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    std::vector<u8> longer = Fitting();
+    longer.resize(0x80000, 0x77);
+    struct Case {
+        const char* name;
+        std::vector<u8> bak; // an earlier NAME.sav.bak; empty: none
+        std::string kept;    // where the whole file is kept
+    } cases[] = {
+        {"no earlier copy", {}, path + ".bak"},
+        {"this file kept already", longer, path + ".bak"},
+        {"another file kept", {1, 2, 3}, path + ".bak2"},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", ".bak", ".bak2"}) std::filesystem::remove(path + suffix);
+        WriteFile(path, longer);
+        if (!c.bak.empty()) WriteFile(path + ".bak", c.bak);
+        const LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
+        EXPECT_EQ(save.image, longer);
+        fentest::CapturedErrorStream notices;
+        EXPECT_EQ(KeepSaveSafe(save, kSaveLength), "") << c.name;
+        EXPECT_EQ(notices.Text(), "[save] " + path +
+                                      " is 524288 bytes, longer than the game's save memory (131072 bytes): the game "
+                                      "uses its first 131072 bytes, and its first save cuts the file to that length. "
+                                      "The whole file is kept as " +
+                                      c.kept + ".\n")
+            << c.name;
+        EXPECT_EQ(ReadBytes(c.kept), longer) << c.name;
+        if (!c.bak.empty()) {
+            EXPECT_EQ(ReadBytes(path + ".bak"), c.bak) << c.name;
+        }
+
+        Tessarin::SavePath = path;
+        const std::vector<u8> played(kSaveLength, 0x33);
+        Tessarin::PlatformWriteSave(played.data(), kSaveLength, 0, kSaveLength);
+        Tessarin::SavePath.clear();
+        EXPECT_EQ(ReadBytes(path), played);
+        EXPECT_EQ(ReadBytes(c.kept), longer) << "written once: " << c.name;
+    }
+}
+
+TEST_F(SaveLoading, LongSaveWithNoRoomForACopyStopsTheStart) {
+    const std::string path = folder / "Gloamreach_USA.sav";
+    const std::vector<u8> longer(kSaveLength + 1, 0x66);
+    WriteFile(path, longer);
+    std::filesystem::create_directory(path + ".bak");
+    for (int n = 2; n <= 9; n++) std::filesystem::create_directory(path + ".bak" + std::to_string(n));
+    const std::string message = KeepSaveSafe(LoadSave(rom, 1, folder.Base(), kSaveLength), kSaveLength);
+    EXPECT_EQ(message.rfind("Couldn't keep a copy of the save file\n" + path + "\n(131073 bytes", 0), 0u) << message;
+    EXPECT_EQ(ReadBytes(path), longer);
 }
 
 TEST_F(SaveLoading, SaveThatCannotBeReadIsReportedNotReplaced) {
@@ -315,7 +462,7 @@ TEST_F(SaveLoading, SaveThatCannotBeReadIsReportedNotReplaced) {
     const std::string path = folder / "Gloamreach_USA.sav";
     WriteFile(path, {});
     ASSERT_EQ(truncate(path.c_str(), 0x20000001), 0);
-    LoadedSave save = LoadSave(rom, 1, folder.Base());
+    LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
     EXPECT_TRUE(save.unreadable);
     EXPECT_EQ(save.path, path);
 }
@@ -326,7 +473,7 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
     for (int attempt = 0; attempt < 5; attempt++) {
         pid_t writer = fork();
         if (writer == 0) {
-            Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;
+            Tessarin::SavePath = LoadSave(rom, 1, folder.Base(), kSaveLength).path;
             std::vector<u8> image(kSize);
             for (u8 pattern = 1;; pattern++) {
                 std::fill(image.begin(), image.end(), pattern);
@@ -337,7 +484,7 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
         kill(writer, SIGKILL);
         fentest::WaitChild(writer);
 
-        LoadedSave save = LoadSave(rom, 1, folder.Base());
+        LoadedSave save = LoadSave(rom, 1, folder.Base(), kSaveLength);
         EXPECT_EQ(save.path, folder / "Gloamreach_USA.sav");
         ASSERT_EQ(save.image.size(), kSize);
         EXPECT_EQ(std::count(save.image.begin(), save.image.end(), save.image[0]), static_cast<long>(kSize));
@@ -350,7 +497,7 @@ TEST_F(SaveLoading, SaveWriteWithoutItsTemporaryFileLogsAnErrorAndKeepsTheOldSav
     std::filesystem::create_directory(path + ".tmp"); // no file can be created there, whoever runs the test
     fentest::ChildExit child = fentest::RunInChild([&] {
         RotateLog(folder.Base());
-        Tessarin::SavePath = LoadSave(rom, 1, folder.Base()).path;
+        Tessarin::SavePath = LoadSave(rom, 1, folder.Base(), kSaveLength).path;
         Tessarin::SaveWriteCount = 0;
         const std::vector<u8> fresh(512, 0x11);
         Tessarin::PlatformWriteSave(fresh.data(), static_cast<u32>(fresh.size()), 0, static_cast<u32>(fresh.size()));

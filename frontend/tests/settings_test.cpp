@@ -1,7 +1,11 @@
 #include "frontend/settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "frontend/tests/test_files.h"
@@ -82,11 +86,144 @@ TEST_F(SettingsFile, GarbledFileKeepsTheDefaults) {
     EXPECT_EQ(ReadText(SettingsPath), kCanonicalDefaults);
 }
 
-TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {
-    SettingsPath = folder / "missing-folder/FenRecomp.ini";
-    SettingsBlock.filter = 3;
+TEST_F(SettingsFile, ByteOrderMarkAndTabsBeforeTheEqualsSignAreRead) {
+    WriteText(SettingsPath, "\xEF\xBB\xBF"
+                            "filter = 3\ndisplay\t= 2\nresolution\t=\t4\n");
     ReadSettings();
     EXPECT_EQ(SettingsBlock.filter, 3u);
+    EXPECT_EQ(SettingsBlock.display, 2u);
+    EXPECT_EQ(SettingsBlock.resolution, 4u);
+}
+
+// The write is stopped for good at every system call it makes, before and
+// after each: whatever the step, the file holds the old settings or the new.
+TEST_F(SettingsFile, KillAtAnyStepOfAWriteLeavesTheOldFileOrTheNew) {
+    const std::string old = "display = 2\n; the user's own file\n";
+    std::string fresh = kCanonicalDefaults;
+    fresh.replace(fresh.find("filter = 0"), 10, "filter = 4");
+    SettingsBlock.filter = 4;
+    int stops = 0;
+    for (bool finished = false; !finished; stops++) {
+        WriteText(SettingsPath, old);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
+            raise(SIGSTOP);
+            WriteSettings();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "a child that can't be traced";
+        for (int stop = 0; stop < stops && !finished; stop++) {
+            ASSERT_EQ(ptrace(PTRACE_SYSCALL, child, nullptr, nullptr), 0);
+            waitpid(child, &status, 0);
+            finished = WIFEXITED(status);
+        }
+        if (!finished) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        const std::string file = ReadText(SettingsPath);
+        EXPECT_TRUE(file == old || file == fresh)
+            << "stopped at system call stop " << stops << ": " << file.size() << " bytes";
+        if (finished) {
+            EXPECT_EQ(file, fresh);
+        }
+    }
+    EXPECT_GT(stops, 6) << "the write made system calls";
+}
+
+TEST_F(SettingsFile, FileThatIsNoSmallRegularFileIsLeftAsItIsAndTheDefaultsUsed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        {"named pipe", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, " is no regular file (a named pipe)"},
+        {"link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         " is no regular file (a device)"},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         " is no regular file (a folder)"},
+        {"large file",
+         [](const std::string& p) {
+             std::string text = "filter = 3\n";
+             while (text.size() <= kLargestSettingsFile) text += "; padding padding padding padding\n";
+             WriteText(p, text);
+         },
+         " bytes, more than a settings file holds"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(SettingsPath);
+        c.make(SettingsPath);
+        const auto before = std::filesystem::symlink_status(SettingsPath).type();
+        const std::string beforeText = std::filesystem::is_regular_file(SettingsPath) ? ReadText(SettingsPath) : "";
+        const std::string notices = folder / "notices.txt";
+        const fentest::ChildExit child = fentest::RunInChild([&] {
+            std::freopen(notices.c_str(), "w", stderr);
+            std::setvbuf(stderr, nullptr, _IONBF, 0);
+            alarm(10); // a read that waits ends the child
+            ReadSettings();
+            WriteSettings();
+            _exit(SettingsBlock.filter == 0 ? 0 : 1);
+        });
+        EXPECT_TRUE(child.exited) << c.name << ": ended by signal " << child.signal;
+        EXPECT_EQ(child.code, 0) << c.name << ": the defaults are used";
+        EXPECT_EQ(std::filesystem::symlink_status(SettingsPath).type(), before) << c.name;
+        if (!beforeText.empty()) {
+            EXPECT_EQ(ReadText(SettingsPath), beforeText) << c.name;
+        }
+        const std::string told = ReadText(notices);
+        EXPECT_EQ(told.rfind("The settings file " + SettingsPath, 0), 0u) << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << "told once: " << told;
+    }
+}
+
+TEST_F(SettingsFile, FailedWriteIsToldOnce) {
+    // Read-only as the user sees it: root may write any file.
+    ASSERT_EQ(chmod(folder.Base().c_str(), 0777), 0);
+    const std::string readOnly = folder / "read-only.ini";
+    WriteText(readOnly, "filter = 2\n");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    struct Case {
+        std::string path;
+        bool asUser;
+        std::string reason;
+    } cases[] = {
+        {folder / "missing-folder/FenRecomp.ini", false, "(No such file or directory)"},
+        {readOnly, true, "(Permission denied)"},
+    };
+    for (const Case& c : cases) {
+        const std::string notices = folder / (c.asUser ? "user-notices.txt" : "notices.txt");
+        const fentest::ChildExit child = fentest::RunInChild([&] {
+            if (c.asUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+            std::freopen(notices.c_str(), "w", stderr);
+            std::setvbuf(stderr, nullptr, _IONBF, 0);
+            SettingsPath = c.path;
+            ReadSettings();
+            SettingsBlock.display = 1;
+            WriteSettings();
+            WriteSettings();
+        });
+        if (child.code == 122) continue; // no other user to be here
+        const std::string told = ReadText(notices);
+        EXPECT_EQ(told, "Couldn't save the settings to " + c.path + " " + c.reason +
+                            ": changes made now last until the program ends.\n");
+    }
+    EXPECT_EQ(ReadText(readOnly), "filter = 2\n");
+}
+
+TEST_F(SettingsFile, UnwritableFileIsSkippedAndTheSettingsStay) {
+    // In a child: the notice is told once in a process.
+    const fentest::ChildExit child = fentest::RunInChild([&] {
+        SettingsPath = folder / "missing-folder/FenRecomp.ini";
+        SettingsBlock.filter = 3;
+        fentest::CapturedErrorStream notices;
+        ReadSettings();
+        _exit(SettingsBlock.filter == 3 ? 0 : 1);
+    });
+    EXPECT_EQ(child.code, 0);
 }
 
 TEST_F(SettingsFile, OverLongLineIsOneLineWhoseTailIsDropped) {
@@ -157,13 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"team_exp = 0\n", &Settings::team_exp, 0}, LineCase{"any_starter = 0", &Settings::any_starter, 0},
         // Spacing: none, extra, trailing comment.
         LineCase{"filter=2\n", &Settings::filter, 2}, LineCase{"   filter   =   +2   ; two\n", &Settings::filter, 2},
-        LineCase{"\tfilter = 2\r\n", &Settings::filter, 2},
-        // Ignored: a tab joins the key, another letter case, no number, unknown key, comment.
-        LineCase{"filter\t= 2\n", &Settings::filter, 1}, LineCase{"Filter = 2\n", &Settings::filter, 1},
-        LineCase{"filter = x\n", &Settings::filter, 1}, LineCase{"filter =\n", &Settings::filter, 1},
-        LineCase{"filters = 2\n", &Settings::filter, 1}, LineCase{"; filter = 2\n", &Settings::filter, 1},
-        LineCase{"menu_result = 5\n", &Settings::filter, 1}, LineCase{"dirty = 1\n", &Settings::dirty, 0},
-        LineCase{"slot_switch = 3\n", &Settings::slot_switch, 0}),
+        LineCase{"\tfilter = 2\r\n", &Settings::filter, 2}, LineCase{"filter\t= 2\n", &Settings::filter, 2},
+        LineCase{"filter\t=\t2\n", &Settings::filter, 2},
+        // Ignored: another letter case, no number, unknown key, comment.
+        LineCase{"Filter = 2\n", &Settings::filter, 1}, LineCase{"filter = x\n", &Settings::filter, 1},
+        LineCase{"filter =\n", &Settings::filter, 1}, LineCase{"filters = 2\n", &Settings::filter, 1},
+        LineCase{"; filter = 2\n", &Settings::filter, 1}, LineCase{"menu_result = 5\n", &Settings::filter, 1},
+        LineCase{"dirty = 1\n", &Settings::dirty, 0}, LineCase{"slot_switch = 3\n", &Settings::slot_switch, 0}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
 TEST(SettingsLine, LaterLineOverridesEarlier) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,14 +72,15 @@ inline u32 BitwiseCrc32(const std::vector<std::pair<const u8*, size_t>>& pieces)
     return ~crc;
 }
 
-// A small image laid out like the game's ROM: header, ARM9 program, an overlay
-// table of two entries listing file 1 before file 0, and the file allocation table.
+// A small image laid out like the game's ROM: header, ARM9 program where a
+// cartridge game's starts, an overlay table of two entries listing file 1
+// before file 0, and the file allocation table.
 struct SyntheticRom {
-    static constexpr u32 kArm9Offset = 0x200, kArm9Size = 0x100, kArm9Entry = 0x02000800;
-    static constexpr u32 kArm7Offset = 0x2E0, kArm7Size = 0x20, kArm7Entry = 0x02380000;
-    static constexpr u32 kOverlayTable = 0x300, kOverlayTableSize = 64;
-    static constexpr u32 kFat = 0x340;
-    static constexpr u32 kFile0 = 0x400, kFile1 = 0x480, kEnd = 0x500;
+    static constexpr u32 kArm9Offset = 0x4000, kArm9Size = 0x100, kArm9Entry = 0x02000800;
+    static constexpr u32 kArm7Offset = 0x40E0, kArm7Size = 0x20, kArm7Entry = 0x02380000;
+    static constexpr u32 kOverlayTable = 0x4100, kOverlayTableSize = 64;
+    static constexpr u32 kFat = 0x4140;
+    static constexpr u32 kFile0 = 0x4200, kFile1 = 0x4280, kEnd = 0x4300;
 
     std::vector<u8> bytes = std::vector<u8>(kEnd);
 
@@ -138,6 +140,32 @@ struct SyntheticRom {
         }
         PutU32(bytes, forged, reg ^ before);
     }
+};
+
+// Takes the standard error stream (where notices go) into a file while it lives.
+class CapturedErrorStream {
+public:
+    CapturedErrorStream() : file_(std::tmpfile()) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~CapturedErrorStream() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::fclose(file_);
+    }
+    std::string Text() {
+        std::fflush(stderr);
+        std::string text(static_cast<size_t>(lseek(fileno(file_), 0, SEEK_END)), '\0');
+        if (pread(fileno(file_), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) return {};
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
 };
 
 struct ChildExit {

@@ -371,7 +371,9 @@ TEST(DsiDsp, BackEndRunsWithTheArm9Clock) {
         f.R16(0x08);
         EXPECT_EQ(b->runs, c.runs ? std::vector<u32>({1000, 24}) : std::vector<u32>()) << c.released << c.clock9;
         EXPECT_EQ(f.d->Dsp.TimeStamp, start + 1024) << "the time stamp follows the ARM9 either way";
-        EXPECT_EQ(bool(f.d->armedEvents & (1u << Event_DSi_Dsp)), c.runs);
+        // A released DSP keeps its catch-up event, so it starts on its own once
+        // its clock or configuration lets it.
+        EXPECT_EQ(bool(f.d->armedEvents & (1u << Event_DSi_Dsp)), c.released);
         if (c.runs) {
             EXPECT_EQ(f.d->events[Event_DSi_Dsp].due, f.d->CurrentSysTime() + kDspCatchUpCycles);
         }

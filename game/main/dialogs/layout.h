@@ -211,7 +211,4 @@ constexpr u32 kListBytes = 164;
 
 // Guest arithmetic helpers.
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 SExt8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
-inline u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-
 } // namespace dialogs

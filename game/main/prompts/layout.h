@@ -91,8 +91,6 @@ constexpr u32 kHideUpArrow = 0x20000000, kHideDownArrow = 0x40000000;
 // The prompt and screen modules.
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
 
 // Window ids are signed bytes; this one marks an absent window.
 constexpr u32 kNoWindow = 0xFFFFFFFE;

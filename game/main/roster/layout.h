@@ -58,8 +58,6 @@ constexpr u32 kIdSetBytes = 12, kIdCount = 69;
 
 // The roster block's address through a pool word that names RosterBlockPtr.
 inline u32 Block(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-// A 16-bit guest value sign-extended into a register.
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 
 } // namespace roster

@@ -238,10 +238,7 @@ constexpr u32 kFramesPerSecond = 60;
 // Game volumes (0 to 256) and pans (-256 to 256, 0 = centre) on the manager's
 // 0 to 127 scale, pan 64 = centre; the pan's /256 rounds toward zero.
 inline u32 Volume7(u32 volume) { return fen::Asr(volume * 127, 8); }
-inline u32 Pan7(u32 pan) {
-    const u32 x = pan * 63;
-    return fen::Asr(x + fen::Lsr(fen::Asr(x, 31), 24), 8) + 64;
-}
+inline u32 Pan7(u32 pan) { return fen::DivPow2(pan * 63, 8) + 64; }
 } // namespace client
 
 // SndRequest slots and SndRequestState.

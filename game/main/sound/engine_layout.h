@@ -182,12 +182,8 @@ inline void GuardRestore(u32* r, u32 pool, u32 kept) { fen::St16(r, fen::Ld32(r,
 // x / D for the constant D that the reciprocal K encodes: the high word of
 // the signed product plus x, shifted, plus 1 for a negative x.
 inline u32 DivByReciprocal(u32 k, u32 x, u32 shift) { return fen::Asr(fen::SMulHi(k, x) + x, shift) + (x >> 31); }
-// A signed x / 2^shift, rounded toward zero.
-inline u32 DivPow2(u32 x, u32 shift) { return fen::Asr(x + fen::Lsr(fen::Asr(x, 31), 32 - shift), shift); }
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s8>(v))); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The track outputs: pitch, volume (divided by a constant through the
 // reciprocal in the routine's pool word) and pan.
@@ -198,7 +194,7 @@ inline u32 TrackPitchOutput(u32* r, u32 track) {
 }
 inline u32 TrackVolumeOutput(u32* r, u32 track, u32 reciprocal) {
     const u32 player = fen::Ld32(r, track + kTrPlayer);
-    const u32 x = fen::Ld8(r, track + kTrVolume) * Sext16(fen::Asr(fen::Ld32(r, track + kTrVolumeSweep), 16)) *
+    const u32 x = fen::Ld8(r, track + kTrVolume) * fen::Sext16(fen::Asr(fen::Ld32(r, track + kTrVolumeSweep), 16)) *
                   fen::LdS8(r, player + kPlEffVolume);
     return DivByReciprocal(reciprocal, x, 13);
 }

@@ -111,6 +111,5 @@ inline u32 GameStateVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, poo
 inline u32 GameStateAddress(u32* r) { return GameStateVia(r, kGameStatePool); }
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 } // namespace gamestate

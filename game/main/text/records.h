@@ -95,7 +95,6 @@ constexpr u32 kParamBlockSize = 80, kSpeakerDefault = 0x60000;
 constexpr u32 kKindMask = 0xF0000, kKindShift = 16;
 inline u32 RefKind(u32 ref, u32 mask = kKindMask) { return (ref & mask) >> kKindShift; }
 inline u32 RefId(u32 ref) { return ref & 0xFFFF; }
-inline u32 SignedId(u32 ref) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(ref))); }
 
 // Handler scratch sizes.
 constexpr u32 kTextBufferSize = 1024, kNameFieldSize = 10;

@@ -54,8 +54,9 @@ constexpr u32 kSlotStatus = 184;                                   // s32
 constexpr u32 kSlotCursor = 188;                                   // WindowCursorRequest (36 bytes)
 
 // Slot states and the status word's values.
-constexpr u32 kStateFree = 0, kStateCreated = 1, kStateShown = 2, kStateHidden = 3;
-constexpr u32 kStatusChoosing = 0xFFFFFFFF, kStatusChosen = 0xFFFFFFFC, kStatusCancelled = 0xFFFFFFFB;
+constexpr u32 kSlotStateFree = 0, kSlotStateCreated = 1, kSlotStateShown = 2, kSlotStateHidden = 3;
+constexpr u32 kStatusChoosing = 0xFFFFFFFF, kStatusChosen = 0xFFFFFFFC, kStatusCancelled = 0xFFFFFFFB,
+              kStatusClosed = 0xFFFFFFFA;
 // The end of the depth and cursor lists; also the id WindowCreate gives when
 // every slot is in use, which the kinds already test their window ids for.
 constexpr u32 kNoSlot = 0xFFFFFFFE, kNoFreeSlot = 0xFFFFFFFE;
@@ -98,7 +99,7 @@ constexpr u32 kFramePanelRow = 8;
 constexpr u32 kPanelEntrySize = 128, kPanelLimit = 20;
 
 // WindowMainBuffer: 16 queued rectangles, a 32x32 cell map, the count.
-constexpr u32 kRectSize = 16, kRectLimit = 16, kBufMap = 256, kBufCount = 2304;
+constexpr u32 kQueuedRectSize = 16, kQueuedRectLimit = 16, kBufMap = 256, kBufCount = 2304;
 constexpr u32 kMapRowBytes = 64, kMapColumns = 32, kMapRows = 32, kScreenRows = 24;
 
 // BgMap fields the window module reads.
@@ -112,24 +113,41 @@ constexpr u32 kObjRecHidden = 0x2, kObjRecParams6 = 0x20;
 // TouchSnapshot (36 bytes): the flag halfword first.
 constexpr u32 kSnapshotSize = 36, kSnapFlags = 0;
 
-// MenuList (248 bytes at +4 of every list-based kind object).
-constexpr u32 kListTop = 0, kListBottom = 4, kListLeft = 8, kListRight = 12, kListFlags = 16, kListParams = 20,
-              kListAttributes = 172, kListCursorX = 176, kListRow0 = 180, kListPitch = 184, kListCursor = 188,
-              kListRows = 192, kListPerPage = 196, kListPage = 200, kListPageCount = 204, kListCount = 208,
-              kListMoved = 212, kListTwinExtra = 213, kListHighlight = 216, kListHighlightItem = 220,
-              kListHighlightKeys = 224, kListBoxTop = 228, kListBoxBottom = 232, kListBoxLeft = 236,
-              kListBoxRight = 240, kListFooterMode = 244, kListSize = 248;
-// MenuListParams (152 bytes): offsets within the block.
-constexpr u32 kParInitial = 0, kParRowHeight = 4, kParTitleId = 8, kParTitleHeight = 12, kParTitleBlock = 16,
-              kParAttributes = 96, kParX = 100, kParXArg = 104, kParY = 108, kParYArg = 112, kParYEnd = 116,
-              kParXEnd = 124, kParSelect = 140, kParamsSize = 152;
+// MenuList (248 bytes at +4 of every list-based kind object): the list's
+// content rectangle, its flags and parameter copy, the cursor and paging
+// words, and the six-frame highlight of a touched row or footer control.
+constexpr u32 kListTop = 0, kListBottom = 4, kListLeft = 8, kListRight = 12; // content rectangle, pixels
+constexpr u32 kListFlags = 16;                                               // MenuFlags, the working copy
+constexpr u32 kListParams = 20;                                              // copy of the MenuListParams
+constexpr u32 kListAttributes = 172; // item attribute bytes (flag 0x200), else 0
+constexpr u32 kListCursorX = 176;    // window cursor's x offset from the left edge
+constexpr u32 kListRow0Y = 180;      // y of row 0 below the top edge
+constexpr u32 kListPitch = 184;      // row pitch in 1/256 pixel
+constexpr u32 kListCursor = 188;     // row on the current page
+constexpr u32 kListRowsOnPage = 192, kListRowsPerPage = 196, kListPage = 200, kListPageCount = 204,
+              kListItemCount = 208;
+constexpr u32 kListCursorMoved = 212;        // u8, set by every cursor or index change
+constexpr u32 kListExtraPage = 213;          // u8, list core B: one extra page of one row after the items
+constexpr u32 kListHighlightCountdown = 216; // frames left of the highlight, 0 = idle
+constexpr u32 kListHighlightItem = 220;      // highlighted item value, -1 = none
+constexpr u32 kListHighlightControls = 224;  // MenuInputBits of the highlighted footer controls
+constexpr u32 kListBoxTop = 228, kListBoxBottom = 232, kListBoxLeft = 236,
+              kListBoxRight = 240;        // touched-row box, relative to the top-left corner; -1 = none
+constexpr u32 kListFooterTouchMode = 244; // u8: non-zero widens the footer's touch mask
+constexpr u32 kListSize = 248;
+// MenuListParams (152 bytes, copied to +20 of the list): offsets within the
+// block. The list core calls the X and Y hooks for the X and Y keys; the X and
+// Y action routines and the Select routine are the kinds' own.
+constexpr u32 kParInitial = 0, kParRowHeight = 4, kParTitleId = 8, kParTitleHeight = 12, kParTitleParams = 16,
+              kParAttributes = 96, kParXHook = 100, kParXHookArg = 104, kParYHook = 108, kParYHookArg = 112,
+              kParYAction = 116, kParXAction = 124, kParSelectRoutine = 140, kParamsSize = 152;
 // MenuObjectHeader (408 bytes): routine, list, flags, parameter copy.
 constexpr u32 kObjRoutine = 0, kObjList = 4, kObjFlags = 252, kObjParams = 256, kObjHeaderSize = 408;
 // The parameter copy's fields as offsets of the kind object.
 constexpr u32 kObjParInitial = kObjParams + kParInitial, kObjRowHeight = kObjParams + kParRowHeight,
               kObjTitleId = kObjParams + kParTitleId, kObjTitleHeight = kObjParams + kParTitleHeight,
-              kObjAttributes = kObjParams + kParAttributes, kObjYRoutine = kObjParams + kParYEnd,
-              kObjXRoutine = kObjParams + kParXEnd, kObjSelectRoutine = kObjParams + kParSelect;
+              kObjAttributes = kObjParams + kParAttributes, kObjYAction = kObjParams + kParYAction,
+              kObjXAction = kObjParams + kParXAction, kObjSelectRoutine = kObjParams + kParSelectRoutine;
 
 // MenuFlags.
 constexpr u32 kFlagConfirm = 0x1, kFlagCancel = 0x2, kFlagFooterA = 0x4, kFlagArrows = 0x8, kFlagSounds = 0x10,
@@ -137,7 +155,7 @@ constexpr u32 kFlagConfirm = 0x1, kFlagCancel = 0x2, kFlagFooterA = 0x4, kFlagAr
               kFlagTitle = 0x800, kFlagFooter = 0x1000, kFlagFooterY = 0x2000, kFlagFooterX = 0x4000,
               kFlagPaged = 0x8000, kFlagTenPages = 0x10000, kFlagPagesByR = 0x20000, kFlagNoRowLimit = 0x40000,
               kFlagNoCentring = 0x80000, kFlagBottomEdge = 0x100000, kFlagRightEdge = 0x200000,
-              kFlagDefaultAnchor = 0x300000, kFlagStayOnChoice = 0x400000, kFlagDisplayOnly = 0x800000,
+              kFlagDefaultEdges = 0x300000, kFlagStayOnChoice = 0x400000, kFlagDisplayOnly = 0x800000,
               kFlagNoCursorKeys = 0x1000000, kFlagNoPageKeys = 0x2000000, kFlagNoCursor = 0x4000000,
               kFlagRefuseConfirm = 0x8000000, kFlagFooterADisabled = 0x10000000, kFlagNoFirstArrow = 0x20000000,
               kFlagNoSecondArrow = 0x40000000, kFlagSilentChoice = 0x80000000;
@@ -150,7 +168,7 @@ constexpr u32 kInA = 0x1, kInB = 0x2, kInLHeld = 0x4, kInRHeld = 0x8, kInUp = 0x
               kInPageBack10 = 0x400000, kInPageOn10 = 0x800000, kInFooterY = 0x1000000, kInFooterX = 0x2000000;
 
 // List sounds (entries of the game's sound-id table).
-constexpr u32 kSoundArrow = 0, kSoundCancel = 1, kSoundRefused = 2, kSoundCursor = 3, kSoundPage = 4,
+constexpr u32 kSoundConfirm = 0, kSoundCancel = 1, kSoundRefused = 2, kSoundCursor = 3, kSoundPage = 4,
               kSoundSelect = 5;
 // Frames of the highlight after an input.
 constexpr u32 kHighlightFrames = 6;
@@ -166,86 +184,25 @@ constexpr u32 kItemTextSize = 256, kRowTextBuffer = 1024;
 // Style bytes of TextDrawStringB: normal and dimmed rows; row text x.
 constexpr u32 kRowStyle = 68, kRowStyleDimmed = 66, kRowTextX = 13;
 
-// (x + 7) / 8 and x / 2, x / 256 with the quotient toward zero, as the
-// compiler divides signed values by a power of two.
-inline u32 DivPow2(u32 x, u32 shift) { return fen::Asr(x + fen::Lsr(fen::Asr(x, 31), 32 - shift), shift); }
-
-} // namespace windows
-
 // ---- Window kinds ----------------------------------------------------------
 // The kinds that live in window slots (text box, picture, panel, list window,
 // routine-fed menu, message log, labels) and the list core that menu-like
-// kinds embed: the fields of the slot and of its template that the kinds
-// touch, the list core record with its layout block and flag bits, the list
-// event bits, each kind's object, and the register masks of their frames.
-namespace winkinds {
-using fen::s16;
-using fen::s32;
-using fen::u16;
-using fen::u32;
-using fen::s8;
-using fen::u8;
+// kinds embed (the MenuList record above): the kinds' own constants, each
+// kind's object, and the helpers their routines share.
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
-constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
-              kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
-
-// Window slot fields the kinds read and write.
-constexpr u32 kSlotSize = 224;
-constexpr u32 kSlotScreen = 8, kSlotFrameCode = 9, kSlotObject = 12, kSlotId = 16, kSlotPicture = 17;
-constexpr u32 kSlotResult = 184, kSlotMarker = 188;
-// Window template: copied into the slot's first 16 bytes.
-constexpr u32 kTplHandler = 0, kTplX = 4, kTplY = 5, kTplWidth = 6, kTplHeight = 7, kTplScreen = 8, kTplFrameCode = 9,
-              kTplObject = 12, kTemplateSize = 16;
 constexpr u32 kCreateMode = 3; // WindowCreate's second argument for every kind here
 constexpr u32 kKindMemory = 8; // MemAlloc kind of kind objects
 constexpr u32 kShownByte = 3;  // WindowSlotByteGet while the window is shown
-// The slot's result word.
-constexpr u32 kResultRunning = 0xFFFFFFFF, kResultChosen = 0xFFFFFFFC, kResultCancelled = 0xFFFFFFFB,
-              kResultClosed = 0xFFFFFFFA;
-// Creation flags every kind with a movable template reads: x and y name the
-// right and bottom edges; the default templates get both.
-constexpr u32 kFlagBottomEdge = 0x100000, kFlagRightEdge = 0x200000, kFlagDefaultEdges = 0x300000;
 // Pixel rectangle {top, bottom, left, right} of four signed words.
 constexpr u32 kRectTop = 0, kRectBottom = 4, kRectLeft = 8, kRectRight = 12, kRectSize = 16;
-// TouchSnapshot: the event flags halfword starts it.
-constexpr u32 kSnapFlags = 0, kSnapshotSize = 36, kSnapPress = 0x2;
+constexpr u32 kSnapPress = 0x2; // the touch snapshot's event flag of a press
 constexpr u32 kTextBufferSize = 1024, kTitleBufferSize = 256;
-
-// List core: the cursor, page and row record at +4 of a menu-like kind's object.
-constexpr u32 kCoreTop = 0, kCoreBottom = 4, kCoreLeft = 8, kCoreRight = 12, kCoreFlags = 16, kCoreLayout = 20,
-              kCoreAttrTable = 172, kCoreZero176 = 176, kCoreRow0 = 180, kCorePitch = 184, kCoreCursor = 188,
-              kCoreRows = 192, kCoreRowsPerPage = 196, kCorePage = 200, kCorePageCount = 204, kCoreCount = 208,
-              kCoreRedraw = 212, kCoreExtraPage = 213, kCoreMarkCount = 216, kCoreMarkIdle = 220,
-              kCoreMarkSource = 224, kCoreMarkTop = 228, kCoreMarkBottom = 232, kCoreMarkLeft = 236,
-              kCoreMarkRight = 240, kCoreStepSwitch = 244, kCoreSize = 248;
-constexpr u32 kMarkFrames = 6;
 constexpr u32 kExtraPageAttr = 127; // attribute byte of the extra page's row
-constexpr u32 kDefaultRowHeight = 14, kFooterHeight = 16;
-// Layout block (offsets within the block; the core keeps a copy at +20).
-constexpr u32 kLayIndex = 0, kLayRowHeight = 4, kLayTitleId = 8, kLayTitleHeight = 12, kLayTitleParams = 16,
-              kLayAttrTable = 96, kLayHook1 = 100, kLayHook1Arg = 104, kLayHook2 = 108, kLayHook2Arg = 112,
-              kLayYRoutine = 116, kLayXRoutine = 124, kLayoutSize = 152;
-// List core flags.
-constexpr u32 kLfConfirm = 0x1, kLfCancel = 0x2, kLfConfirmZone = 0x4, kLfArrowPair = 0x8, kLfSounds = 0x10,
-              kLfInitialIndex = 0x20, kLfHook1 = 0x40, kLfHook2 = 0x80, kLfAttrTable = 0x200, kLfRowHeight = 0x400,
-              kLfTitle = 0x800, kLfFooter = 0x1000, kLfIcon1 = 0x2000, kLfIcon2 = 0x4000, kLfPaged = 0x8000,
-              kLfTenPages = 0x10000, kLfAltPaging = 0x20000, kLfNoRowClamp = 0x40000, kLfNoCentre = 0x80000,
-              kLfNoCursorKeys = 0x1000000, kLfNoPageKeys = 0x2000000, kLfRefuseConfirm = 0x8000000,
-              kLfPairRightOff = 0x20000000, kLfPairLeftOff = 0x40000000;
-// List events (ListInputEvents) and the footer's report bits above them.
-constexpr u32 kEvConfirm = 0x1, kEvCancel = 0x2, kEvLHeld = 0x4, kEvRHeld = 0x8, kEvUp = 0x10, kEvDown = 0x20,
-              kEvLeft = 0x40, kEvRight = 0x80, kEvStart = 0x100, kEvSelect = 0x200, kEvLPressed = 0x400,
-              kEvLWithR = 0x800, kEvY = 0x1000, kEvX = 0x2000, kEvRUp = 0x4000, kEvRDown = 0x8000;
-constexpr u32 kEvZoneConfirm = 0x10000, kEvZoneCancel = 0x20000, kEvZonePairLeft = 0x40000,
-              kEvZonePairRight = 0x80000, kEvZonePagePrev = 0x100000, kEvZonePageNext = 0x200000,
-              kEvZoneBack10 = 0x400000, kEvZoneFwd10 = 0x800000, kEvZoneIcon1 = 0x1000000, kEvZoneIcon2 = 0x2000000;
-// List sounds (entries of the interface sound-id table).
-constexpr u32 kSndConfirm = 0, kSndCancel = 1, kSndRefused = 2, kSndCursor = 3, kSndPage = 4, kSndSelect = 5;
 // Buttons of input channel 0 (key register bit order).
 constexpr u32 kKeyA = 0x1, kKeyB = 0x2, kKeySelect = 0x4, kKeyStart = 0x8, kKeyRight = 0x10, kKeyLeft = 0x20,
               kKeyUp = 0x40, kKeyDown = 0x80, kKeyR = 0x100, kKeyL = 0x200, kKeyX = 0x400, kKeyY = 0x800;
+// The frame style the picture window asks for without a frame.
+constexpr u32 kStylePlain = 0xFFFFFFF9; // -7
 
 // TextBoxObject.
 constexpr u32 kBoxHandler = 0, kBoxState = 4, kBoxBusy = 8, kBoxHistoryPending = 9, kBoxHistory = 10,
@@ -256,8 +213,7 @@ constexpr u32 kPrinterEnded = 16; // printer state number at the end of its text
 constexpr u32 kPicId = 0, kPicState = 4, kPicShown = 8, kPicPending = 24, kPicShowRequest = 40, kPicCloseRequest = 41,
               kPicFrameChoice = 42, kPicBank = 44, kPicColours = 48, kPicPixels = 96, kPicObjectSize = 896;
 // Rec16 picture descriptor.
-constexpr u32 kDescX = 4, kDescY = 8, kDescSlotByte = 14, kDescSize = 16;
-constexpr u32 kFrameCodeFramed = 0xFFFFFFFC, kFrameCodePlain = 0xFFFFFFF9; // -4, -7
+constexpr u32 kPicDescX = 4, kPicDescY = 8, kPicDescSlotByte = 14, kPicDescSize = 16;
 
 // WinKindHObject: the drawn panel.
 constexpr u32 kPanId = 0, kPanDraw = 4, kPanDrawWithArg = 8, kPanHandler = 12, kPanState = 16, kPanArg = 20,
@@ -271,11 +227,9 @@ constexpr u32 kLwHandler = 0, kLwCore = 4, kLwMarkX = 252, kLwMarkY = 254, kLwMa
 constexpr u32 kLwOneMarker = 256; // marker y that selects the one-marker form
 constexpr u32 kKfTouchRows = 0x1, kKfKeepOpen = 0x400000, kKfParkAtOnce = 0x800000, kKfNoConfirmSound = 0x80000000;
 
-// MenuEObject: the routine-fed menu.
-constexpr u32 kMeHandler = 0, kMeCore = 4, kMeFlags = 252, kMeLayout = 256, kMeAttrTable = 352, kMeYRoutine = 372,
-              kMeXRoutine = 380, kMeSelect = 396, kMeFrame = 400, kMeItem = 408, kMeState = 412, kMeFinished = 416,
-              kMeCancelled = 417, kMeEvents = 420, kMeDrawA = 424, kMeDrawB = 428, kMeRedrawAgain = 432,
-              kMeActionPending = 433, kMeObjectSize = 436;
+// MenuEObject: the routine-fed menu, after its MenuObjectHeader.
+constexpr u32 kMeFrame = 400, kMeItem = 408, kMeState = 412, kMeFinished = 416, kMeCancelled = 417, kMeEvents = 420,
+              kMeDrawA = 424, kMeDrawB = 428, kMeRedrawAgain = 432, kMeActionPending = 433, kMeObjectSize = 436;
 constexpr u32 kMeTextX = 13, kMeAltStyle = 0x42;
 
 // LogWinObject: the message log and its ring of LogLineRecords.
@@ -301,23 +255,21 @@ inline void CopyWords(u32* r, u32 to, u32 from, u32 bytes) {
 
 // Signed comparisons of guest words.
 constexpr s32 S(u32 v) { return static_cast<s32>(v); }
-// A halfword result sign-extended, as LDRSH or a 16-bit store and reload gives it.
-constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The close routine most kinds share: the object found from the window id in
 // r0 is freed, then the window closes.
-#define WINKINDS_FREE_OBJECT_THEN_CLOSE()            \
-    do {                                             \
-        FEN_CYCLES(4);                               \
-        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
-        r[4] = r[0];                                 \
-        FEN_CALL(SlotObjectById);                    \
-        FEN_CYCLES(1);                               \
-        FEN_CALL(MemFree);                           \
-        FEN_CYCLES(1);                               \
-        r[0] = r[4];                                 \
-        FEN_CALL(WindowClose);                       \
-        FEN_POP_RETURN(winkinds::kR4);               \
+#define WINKINDS_FREE_OBJECT_THEN_CLOSE()          \
+    do {                                           \
+        FEN_CYCLES(4);                             \
+        fen::Push(r, windows::kR4 | windows::kLr); \
+        r[4] = r[0];                               \
+        FEN_CALL(SlotObjectById);                  \
+        FEN_CYCLES(1);                             \
+        FEN_CALL(MemFree);                         \
+        FEN_CYCLES(1);                             \
+        r[0] = r[4];                               \
+        FEN_CALL(WindowClose);                     \
+        FEN_POP_RETURN(windows::kR4);              \
     } while (0)
 
 // Accessors of a kind object found from the window id in r0: the field at
@@ -325,52 +277,52 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 #define WINKINDS_GET_FIELD(load, offset)      \
     do {                                      \
         FEN_CYCLES(3);                        \
-        fen::Push(r, winkinds::kLr);          \
+        fen::Push(r, windows::kLr);           \
         FEN_CALL(SlotObjectById);             \
         FEN_CYCLES(3);                        \
         r[0] = fen::load(r, r[0] + (offset)); \
         FEN_POP_RETURN(0);                    \
     } while (0)
-#define WINKINDS_SET_FIELD(store, offset)            \
-    do {                                             \
-        FEN_CYCLES(4);                               \
-        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
-        r[4] = r[1];                                 \
-        FEN_CALL(SlotObjectById);                    \
-        FEN_CYCLES(2);                               \
-        fen::store(r, r[0] + (offset), r[4]);        \
-        FEN_POP_RETURN(winkinds::kR4);               \
+#define WINKINDS_SET_FIELD(store, offset)          \
+    do {                                           \
+        FEN_CYCLES(4);                             \
+        fen::Push(r, windows::kR4 | windows::kLr); \
+        r[4] = r[1];                               \
+        FEN_CALL(SlotObjectById);                  \
+        FEN_CYCLES(2);                             \
+        fen::store(r, r[0] + (offset), r[4]);      \
+        FEN_POP_RETURN(windows::kR4);              \
     } while (0)
 
 // A list-based kind's call of a list core routine on its core at +`core` of
 // the object found from the window id in r0, with r1 passed on.
-#define WINKINDS_CORE_CALL(core, Routine)            \
-    do {                                             \
-        FEN_CYCLES(4);                               \
-        fen::Push(r, winkinds::kR4 | winkinds::kLr); \
-        r[4] = r[1];                                 \
-        FEN_CALL(SlotObjectById);                    \
-        FEN_CYCLES(2);                               \
-        r[0] += (core);                              \
-        r[1] = r[4];                                 \
-        FEN_CALL(Routine);                           \
-        FEN_POP_RETURN(winkinds::kR4);               \
+#define WINKINDS_CORE_CALL(core, Routine)          \
+    do {                                           \
+        FEN_CYCLES(4);                             \
+        fen::Push(r, windows::kR4 | windows::kLr); \
+        r[4] = r[1];                               \
+        FEN_CALL(SlotObjectById);                  \
+        FEN_CYCLES(2);                             \
+        r[0] += (core);                            \
+        r[1] = r[4];                               \
+        FEN_CALL(Routine);                         \
+        FEN_POP_RETURN(windows::kR4);              \
     } while (0)
 
 // The closing refresh of a list-based kind's handler (slot in r4, object in
 // r5, window id in r6): once the window is hidden, the slot's result from the
 // cancel byte and the state `done`.
-#define WINKINDS_CLOSING_REFRESH(cancelled, state, done)                                                        \
-    do {                                                                                                        \
-        FEN_CYCLES(2);                                                                                          \
-        r[0] = r[6];                                                                                            \
-        FEN_CALL(WindowHide);                                                                                   \
-        fen::Subs(r, r[0], 0);                                                                                  \
-        if (fen::EQ(r)) break;                                                                                  \
-        FEN_CYCLES(5);                                                                                          \
-        fen::St32(r, r[4] + winkinds::kSlotResult,                                                              \
-                  fen::Ld8(r, r[5] + (cancelled)) != 0 ? winkinds::kResultCancelled : winkinds::kResultChosen); \
-        fen::St32(r, r[5] + (state), (done));                                                                   \
+#define WINKINDS_CLOSING_REFRESH(cancelled, state, done)                                                      \
+    do {                                                                                                      \
+        FEN_CYCLES(2);                                                                                        \
+        r[0] = r[6];                                                                                          \
+        FEN_CALL(WindowHide);                                                                                 \
+        fen::Subs(r, r[0], 0);                                                                                \
+        if (fen::EQ(r)) break;                                                                                \
+        FEN_CYCLES(5);                                                                                        \
+        fen::St32(r, r[4] + windows::kSlotStatus,                                                             \
+                  fen::Ld8(r, r[5] + (cancelled)) != 0 ? windows::kStatusCancelled : windows::kStatusChosen); \
+        fen::St32(r, r[5] + (state), (done));                                                                 \
     } while (0)
 
 // The template copy the kinds build on their stack at `to`: the caller's
@@ -378,12 +330,12 @@ constexpr u32 SExt16(u32 v) { return static_cast<u32>(static_cast<s32>(static_ca
 // unchanged. True when the default was taken.
 inline bool CopyTemplate(u32* r, u32 to, u32 callerTemplate, u32 defaultPool, u32 handlerPool) {
     if (callerTemplate == 0) {
-        CopyWords(r, to, fen::Ld32(r, defaultPool), kTemplateSize);
+        CopyWords(r, to, fen::Ld32(r, defaultPool), kTplSize);
         return true;
     }
-    CopyWords(r, to, callerTemplate, kTemplateSize);
-    fen::St32(r, to + kTplHandler, fen::Ld32(r, handlerPool));
+    CopyWords(r, to, callerTemplate, kTplSize);
+    fen::St32(r, to + kTplRoutine, fen::Ld32(r, handlerPool));
     return false;
 }
 
-} // namespace winkinds
+} // namespace windows

@@ -317,7 +317,7 @@
         } else {                                                                                    \
             if (!(fen::Ld32(r, r[5] + kObjFlags) & kFlagSilentChoice)) {                            \
                 r[0] = r[6];                                                                        \
-                r[1] = kSoundArrow;                                                                 \
+                r[1] = kSoundConfirm;                                                               \
                 FEN_CALL_NTH(MenuListSound, 2);                                                     \
             }                                                                                       \
             WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], kStateHighlight); \
@@ -348,7 +348,7 @@
     if (r[10] != 0)                                                                                     \
         fen::St32(r, r[fen::SP] + (tpl) + kTplRoutine, fen::Ld32(r, routinePool));                      \
     else                                                                                                \
-        r[5] |= kFlagDefaultAnchor;
+        r[5] |= kFlagDefaultEdges;
 
 // The closing state of the list kinds, as a switch case: the window hides,
 // the status word tells a choice from a cancel, and the menu is closed.

@@ -1,5 +1,6 @@
 // Record layouts of overlay 10: the blocks the mode loop hands to the grid
-// mode and the game records it walks between modes.
+// mode and the game records it walks between modes, the effect system's
+// records, the team panel and the list window kind's object.
 #pragma once
 
 #include "runtime/kit.h"
@@ -80,5 +81,20 @@ constexpr u32 kLayersBytes = 20, kLayersMapA = 0x08, kLayersMapB = 0x0C, kLayers
 constexpr u32 kCardHandleBytes = 20, kCardChars = 0x04, kCardSize = 0x08, kCardCellsCopy = 0x14,
               kCardCharsCopy = 0x18, kCardPaletteCopy = 0x1C, kCardScene = 0x20, kCardAltFile = 0x21,
               kCardLayers = 0x24;
+
+// ListWindow (420 bytes): the list window kind's object. A list core B record
+// (the window library's MenuList layout) at +0x004, the window flags at
+// +0x0F8 and the copy of the caller's 152-byte parameter block after them.
+constexpr u32 kLwinBytes = 420;
+constexpr u32 kLwinKind = 0x000, kLwinList = 0x004, kLwinFlags = 0x0F8, kLwinParams = 0x0FC, kLwinItemRoutine = 0x194,
+              kLwinItemValue = 0x198, kLwinState = 0x19C, kLwinAnswered = 0x1A0, kLwinCancelled = 0x1A1,
+              kLwinWindowByte = 0x1A2, kLwinTimedOut = 0x1A3;
+// Its states.
+constexpr u32 kLwinStateOpening = 0, kLwinStateRewind = 1, kLwinStateDraw = 2, kLwinStateInput = 3,
+              kLwinStateTimed = 4, kLwinStateAnswered = 5, kLwinStateClosing = 6, kLwinStateClosed = 7,
+              kLwinStateKept = 8;
+// Window flags the kind reads itself; the others are the list core's.
+constexpr u32 kLwinTouchRows = 0x1, kLwinAttributes = 0x200, kLwinAllowTimed = 0x2000, kLwinKeepOpen = 0x400000,
+              kLwinShowOnly = 0x800000, kLwinNoConfirmSound = 0x80000000;
 
 } // namespace ov10

@@ -105,3 +105,19 @@ constexpr u32 kReqKind = 0x00, kReqScriptId = 0x04, kReqAreaId = 0x06, kReqSetNa
         }();                             \
         if (!fenWent) return false;      \
     } while (0)
+
+namespace ov11 {
+// The four-way direction between two boxes of one size, for the turns whose
+// eight-way test found the boxes overlapping. BoxDirection4 takes r0 = the
+// position of box A, r1 = its size, r2 = the position of box B, r3 = its size;
+// `Nth` is the routine's own call of it.
+template <u32 Nth>
+bool BoxDirection4SameSize(fen::Frame& f, u32* r, u32 positionA, u32 positionB, u32 size) {
+    r[0] = positionA;
+    r[1] = size;
+    r[2] = positionB;
+    r[3] = size;
+    OV11_HELPER_CALL_NTH(BoxDirection4, Nth);
+    return true;
+}
+} // namespace ov11

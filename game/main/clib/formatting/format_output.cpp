@@ -33,8 +33,6 @@ inline u32 TakeArg32(u32* r, u32 apWord) {
 inline bool IsDigit(u32* r, u32 c) {
     return c < 128 && (fen::Ld16(r, fen::Ld32(r, 0x020879C0) + 2 * c) & kClassDigit);
 }
-inline u32 Sx8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<Tessarin::s8>(v))); }
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<Tessarin::s16>(v))); }
 } // namespace
 
 // Parses one conversion specification after a percent sign.
@@ -838,8 +836,8 @@ FEN_FUNC(ClibFormatOutput) {
             } else {
                 r[0] = TakeArg32(r, r[fen::SP] + kOutArgPointer);
                 const bool isSigned = conversion == 'd' || conversion == 'i';
-                if (length == kLenH) r[0] = isSigned ? Sx16(r[0]) : r[0] & 0xFFFF;
-                if (length == kLenHH) r[0] = isSigned ? Sx8(r[0]) : r[0] & 0xFF;
+                if (length == kLenH) r[0] = isSigned ? fen::Sext16(r[0]) : r[0] & 0xFFFF;
+                if (length == kLenHH) r[0] = isSigned ? fen::Sext8(r[0]) : r[0] & 0xFF;
                 r[1] = r[fen::SP] + kOutAreaEnd;
                 r[2] = fen::Ld32(r, spec);
                 r[3] = fen::Ld32(r, spec + 4);

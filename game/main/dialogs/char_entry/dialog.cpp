@@ -29,7 +29,6 @@ u32 KeyRecord(u32* r, u32 globalsPool, u32 w, u32 key) {
     const u32 layouts = fen::Ld32(r, fen::Ld32(r, globalsPool) + kLayoutTable);
     return fen::Ld32(r, layouts + 4 * fen::Ld8(r, w + kLayout)) + kKeyBytes * key;
 }
-u32 Half(u32 v) { return fen::DivS32(v, 2); }
 } // namespace
 
 // Requests the keyboard's process and opens the dialog for it when accepted.
@@ -223,7 +222,7 @@ FEN_FUNC(DlgA488Update) {
         break;
     default:
         r[1] = fen::Ld8(r, fen::Ld32(r, kCursorX) + r[5]) + fen::LdS16(r, r[4] + kOffsets + 2 * r[6]) +
-               Half(fen::LdS16(r, r[4] + kWidths + 2 * r[6])) + 31;
+               fen::DivPow2(fen::LdS16(r, r[4] + kWidths + 2 * r[6]), 1) + 31;
         r[2] = fen::Ld8(r, fen::Ld32(r, kCursorY) + r[5]) + 36;
         break;
     }
@@ -447,7 +446,7 @@ FEN_FUNC(DlgA488Close) {
         FEN_CALL_NTH(WinKindHSetA, 2);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kThirdWindow);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
         FEN_CYCLES(2);
         fen::St16(r, r[4] + kCloseStep, kCloseWindowsStep + 1);
         r[0] = 0;
@@ -458,7 +457,7 @@ FEN_FUNC(DlgA488Close) {
         FEN_CALL_NTH(WinKindHClose, 2);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kThirdWindow);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
         FEN_CYCLES(3);
         fen::St8(r, r[4] + kThirdWindow, kNoWindow);
         fen::St16(r, r[4] + kCloseStep, kCloseFreeStep);

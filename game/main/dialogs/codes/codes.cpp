@@ -141,9 +141,9 @@ FEN_FUNC(DlgD840Update) {
         fen::St8(r, r[4] + kItemAttrA, fen::Ld8(r, r[4] + kNoSwitch) != 0 || Fixed(r[6]) ? kBarred : 0);
         fen::St8(r, r[4] + kItemAttrB, 0);
         // The remembered row of the table is stored, then the record is cleared anyway.
-        fen::St32(
-            r, r[4] + kPromptRecord,
-            fen::Ld32(r, fen::Ld32(r, kRowTable) + 8 * SExt8(fen::Ld8(r, fen::Ld32(r, kUpdateBlock) + kPromptRow))));
+        fen::St32(r, r[4] + kPromptRecord,
+                  fen::Ld32(r, fen::Ld32(r, kRowTable) +
+                                   8 * fen::Sext8(fen::Ld8(r, fen::Ld32(r, kUpdateBlock) + kPromptRow))));
         for (u32 i = 0; i < kOptionBytes; i += 4) fen::St32(r, r[4] + kPromptRecord + i, 0);
         fen::St32(r, r[4] + kPromptFlagsPtr, r[4] + kItemAttrA);
         r[0] = fen::Ld32(r, kPromptTemplate);
@@ -287,7 +287,7 @@ FEN_FUNC(DlgD840Close) {
     r[0] = fen::Ld32(r, r[4] + kWork);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[0] = fen::LdS8(r, r[0] + kMenu);
-    if (r[0] != SExt8(kNoWindow)) FEN_CALL(MenuCClose);
+    if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(MenuCClose);
     r[0] = fen::Ld32(r, r[4] + kWork);
     FEN_CALL(MemFree);
     FEN_CYCLES(2);

@@ -108,7 +108,7 @@ FEN_FUNC(CursorIdRecResetCount) {
 FEN_FUNC(CursorIdRecSetId) {
     FEN_CYCLES(5);
     r[1] = Record(r, kSetIdCell);
-    if (r[1] == 0 || fen::LdS16(r, r[1] + kId) == SExt16(r[0])) {
+    if (r[1] == 0 || fen::LdS16(r, r[1] + kId) == fen::Sext16(r[0])) {
         r[0] = 0;
         FEN_RETURN_LR();
     }

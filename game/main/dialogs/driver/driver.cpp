@@ -338,7 +338,7 @@ FEN_FUNC(StateDispatch77) {
         r[1] = fen::Ld32(r, r[4] + kEvalValue);
         if (S(r[1]) > 1) {
             r[0] = fen::Ld32(r, r[4] + kRecord);
-            r[1] = SExt16(r[1]);
+            r[1] = fen::Sext16(r[1]);
             r[2] = 1;
             FEN_CALL(KindRecordEvaluate);
             FEN_CYCLES(2);
@@ -999,19 +999,19 @@ FEN_FUNC(StateDispatch77TearDown) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kWindowCell));
     r[0] = fen::LdS8(r, r[4] + kMenuA);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(MenuAClose);
         fen::St8(r, r[4] + kMenuA, kNoWindow);
     }
     FEN_CYCLES(2);
     r[0] = fen::LdS8(r, r[4] + kTextBox);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(TextBoxClose);
         fen::St8(r, r[4] + kTextBox, kNoWindow);
     }
     FEN_CYCLES(2);
     r[0] = fen::LdS8(r, r[4] + kPicture);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(WinKindGClose);
         fen::St8(r, r[4] + kPicture, kNoWindow);
     }

@@ -20,7 +20,7 @@ constexpr u32 kRec68Second = 1;
 u32 Work(u32* r, u32 ownerPool) { return fen::Ld32(r, fen::Ld32(r, ownerPool) + idlist::kWork); }
 u32 Id(u32* r, u32 work, u32 i) { return fen::LdS16(r, work + kIds + 2 * i); }
 u32 Record(u32* r, u32 rosterPool, u32 id) {
-    return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * SExt16(id);
+    return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * fen::Sext16(id);
 }
 } // namespace
 
@@ -70,7 +70,7 @@ FEN_FUNC(IdListArrange) {
                     r[0] = r[5];
                     FEN_CALL(KindDefHalf4);
                     FEN_CYCLES(2);
-                    r[0] = SExt16(r[0]) == r[8] ? 1 : 0;
+                    r[0] = fen::Sext16(r[0]) == r[8] ? 1 : 0;
                 } else if (r[11] == kFilterNameInitial) {
                     r[0] = fen::Ld8(r, Record(r, kArrangeRoster, r[4]) + kRec68Name) == r[8] ? 1 : 0;
                 } else {
@@ -95,7 +95,7 @@ FEN_FUNC(IdListArrange) {
     }
     FEN_CYCLES(4);
     // An unmatched filter shows everything.
-    if (S(SExt16(r[9])) <= 0) r[9] = fen::Ld32(r, r[10] + kCount);
+    if (S(fen::Sext16(r[9])) <= 0) r[9] = fen::Ld32(r, r[10] + kCount);
     fen::St16(r, r[10] + kShown, r[9]);
     r[9] = fen::LdS16(r, r[10] + kShown);
     // Pin the members of the active slots, in slot order.
@@ -129,7 +129,7 @@ FEN_FUNC(IdListArrange) {
         else
             FEN_CALL(RosterModeAdjustA);
         FEN_CYCLES(2);
-        r[0] = SExt16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         FEN_CALL(IdListMoveToFront);
         FEN_CYCLES(2);
         if (S(r[0]) >= S(r[7])) r[7]++;
@@ -188,7 +188,7 @@ FEN_FUNC(IdListArrange) {
     }
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[10] + kSideWindow);
-    if (r[0] != SExt8(kNoWindow)) FEN_CALL(WinKindHSetB);
+    if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(WinKindHSetB);
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR11);
@@ -197,7 +197,7 @@ FEN_FUNC(IdListArrange) {
 // Moves an id that is shown to the front; its former position, or -1.
 FEN_FUNC(IdListMoveToFront) {
     FEN_CYCLES(6);
-    r[0] = SExt16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     if (r[0] == kNone) FEN_RETURN_LR();
     r[3] = Work(r, kFrontOwner);
     r[2] = fen::LdS16(r, r[3] + kShown);
@@ -257,14 +257,14 @@ FEN_FUNC(IdListAnyTypeMatch) {
 FEN_FUNC(IdListAnyHalf4Match) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
-    r[4] = SExt16(r[0]);
+    r[4] = fen::Sext16(r[0]);
     r[7] = Work(r, kHalfOwner);
     for (r[6] = 0; r[6] < fen::Ld32(r, r[7] + kCount); r[6]++) {
         FEN_CYCLES(6);
         r[0] = fen::LdS16(r, Record(r, kHalfRoster, Id(r, r[7], r[6])) + kRec68Kind);
         FEN_CALL(KindDefHalf4);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) == r[4]) break;
+        if (fen::Sext16(r[0]) == r[4]) break;
     }
     r[0] = r[6] < fen::Ld32(r, r[7] + kCount) ? 1 : 0;
     FEN_POP_RETURN(kR4ToR7);
@@ -291,7 +291,7 @@ FEN_FUNC(IdListAnyKindInitial) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= 8;
-    r[4] = SExt16(r[0]);
+    r[4] = fen::Sext16(r[0]);
     r[7] = Work(r, kKindOwner);
     for (r[6] = 0; r[6] < fen::Ld32(r, r[7] + kCount); r[6]++) {
         FEN_CYCLES(6);

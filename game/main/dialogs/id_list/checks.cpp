@@ -11,7 +11,9 @@ constexpr u32 kAllowedRoster = 0x0203AD60, kAllowedOwner = 0x0203AD64, kEmptyRos
               kEmptyCount = 0x0203AF08, kResetOwner = 0x0203AF24;
 constexpr u32 kExcludedKind = 532, kSaveMode = 2;
 
-u32 Member(u32* r, u32 rosterPool, u32 x) { return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * SExt16(x); }
+u32 Member(u32* r, u32 rosterPool, u32 x) {
+    return fen::Ld32(r, fen::Ld32(r, rosterPool)) + kRec68Bytes * fen::Sext16(x);
+}
 } // namespace
 
 // Whether record x may be listed under the open menu's filter flags.

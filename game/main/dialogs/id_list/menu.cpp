@@ -27,7 +27,7 @@ constexpr u32 kEvalCount = 8, kEntrySlots = 4;
 
 u32 Owner(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 u32 Work(u32* r, u32 pool) { return fen::Ld32(r, Owner(r, pool) + idlist::kWork); }
-bool ListExists(u32* r, u32 work) { return work != 0 && fen::LdS8(r, work + kListWindow) != SExt8(kNoWindow); }
+bool ListExists(u32* r, u32 work) { return work != 0 && fen::LdS8(r, work + kListWindow) != fen::Sext8(kNoWindow); }
 bool MembersLayout(u32 mode) { return mode == 6 || mode == 10 || mode == 11 || mode == 12; }
 
 // Appends an id; the array's bound holds whatever the record count.
@@ -59,7 +59,7 @@ FEN_FUNC(IdListMenuOpenEx) {
     FEN_CALL(IdListMenuOpen);
     FEN_CYCLES(3);
     r[4] = r[0];
-    if (r[4] != SExt8(kNoWindow)) {
+    if (r[4] != fen::Sext8(kNoWindow)) {
         r[1] = fen::Ld32(r, kOpenFrameRoutine);
         FEN_CALL(MenuESetFrameRoutine);
     }
@@ -166,13 +166,13 @@ FEN_FUNC(IdListMenuOpen) {
     } else if (r[4] == 6 || r[4] == 9 || MembersLayout(r[4])) {
         FEN_CALL_NTH(RosterModeAdjustA, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
+        if (fen::Sext16(r[0]) != kNone) Append(r, r[6], r[0]);
         FEN_CALL_NTH(RosterModeAdjustB, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
+        if (fen::Sext16(r[0]) != kNone) Append(r, r[6], r[0]);
         FEN_CALL_NTH(RosterFlag272, 1);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != kNone) Append(r, r[6], r[0]);
+        if (fen::Sext16(r[0]) != kNone) Append(r, r[6], r[0]);
         for (r[8] = kFirstPlainRecord; S(r[8]) < S(r[9]); r[8]++) {
             FEN_CYCLES(6);
             if ((fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kOpenRoster)) + kRec68Bytes * r[8] + kRec68Flags) & 1) == 0)
@@ -193,7 +193,7 @@ FEN_FUNC(IdListMenuOpen) {
             else
                 FEN_CALL_NTH(RosterFlag272, 2);
             FEN_CYCLES(2);
-            r[8] = SExt16(r[0]);
+            r[8] = fen::Sext16(r[0]);
             if (r[8] == kNone) continue;
             r[0] = r[8];
             FEN_CALL_NTH(IdListRecordAllowed, 1);
@@ -277,7 +277,7 @@ FEN_FUNC(IdListMenuClose) {
     FEN_CALL(MenuEClose);
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[4] + kSideWindow);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
         fen::St8(r, r[4] + kSideWindow, kNoWindow);
@@ -348,7 +348,7 @@ FEN_FUNC(IdListMenuSuspend) {
     FEN_CALL(WindowHide);
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[4] + kSideWindow);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
         fen::St8(r, r[4] + kSideWindow, kNoWindow);
@@ -374,7 +374,7 @@ FEN_FUNC(IdListMenuResume) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[4] + kOwnsSide) == 0) FEN_POP_RETURN(kR4);
     r[0] = fen::LdS8(r, r[4] + kSideWindow);
-    if (r[0] == SExt8(kNoWindow)) {
+    if (r[0] == fen::Sext8(kNoWindow)) {
         r[0] = fen::Ld32(r, kResumeSideTemplate);
         r[1] = fen::Ld32(r, kResumeSideDraw);
         FEN_CALL(WinKindHOpen);
@@ -532,7 +532,7 @@ FEN_FUNC(IdListMenuCursor) {
     else
         FEN_CALL(MenuEResult);
     FEN_CYCLES(3);
-    r[0] = S(SExt16(r[0])) < 0 ? kNone : fen::LdS16(r, r[4] + kIds + 2 * SExt16(r[0]));
+    r[0] = S(fen::Sext16(r[0])) < 0 ? kNone : fen::LdS16(r, r[4] + kIds + 2 * fen::Sext16(r[0]));
     FEN_POP_RETURN(kR4);
 }
 
@@ -555,7 +555,7 @@ FEN_FUNC(IdListMenuSelectedId) {
 // The shown position of an id, or -1.
 FEN_FUNC(IdListMenuFindId) {
     FEN_CYCLES(5);
-    r[0] = SExt16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     r[3] = Work(r, kFindOwner);
     r[2] = fen::LdS16(r, r[3] + kShown);
     for (r[1] = 0; S(r[1]) < S(r[2]); r[1]++) {

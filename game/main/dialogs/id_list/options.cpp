@@ -27,7 +27,7 @@ constexpr u32 kNumberWindow = kNumber + number::kWindow;
 
 u32 Owner(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 u32 Work(u32* r, u32 pool) { return fen::Ld32(r, Owner(r, pool) + idlist::kWork); }
-bool Shown(u32* r, u32 address) { return fen::LdS8(r, address) != SExt8(kNoWindow); }
+bool Shown(u32* r, u32 address) { return fen::LdS8(r, address) != fen::Sext8(kNoWindow); }
 void SetStep(u32* r, u32 work, u32 step) { fen::St32(r, work + kStep, step); }
 void SetFilter(u32* r, u32 ownerPool, u32 kind) { fen::St32(r, Owner(r, ownerPool) + kFilter, kind); }
 // Subtracts one frame; true when the countdown has run out.
@@ -82,7 +82,7 @@ FEN_FUNC(IdListSortCycle) {
     FEN_CALL(MenuERefresh);
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[4] + kSideWindow);
-    if (r[0] != SExt8(kNoWindow)) FEN_CALL(WinKindHSetB);
+    if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(WinKindHSetB);
     FEN_POP_RETURN(kR4);
 }
 
@@ -110,7 +110,7 @@ FEN_FUNC(IdListSortMenuStep) {
             r[0] = fen::LdS8(r, r[4] + kSortMenu);
             FEN_CALL(MenuBSelectedItem);
             FEN_CYCLES(4);
-            switch (S(SExt16(r[0]))) {
+            switch (S(fen::Sext16(r[0]))) {
             case 0: fen::St32(r, r[5] + kSort, 1); break;
             case 1: fen::St32(r, r[5] + kSort, 2); break;
             case 3: fen::St32(r, r[5] + kSort, 3); break;
@@ -201,7 +201,7 @@ FEN_FUNC(IdListStep00) {
             r[0] = fen::LdS8(r, r[4] + kOptionsMenu);
             FEN_CALL(MenuBSelectedItem);
             FEN_CYCLES(2);
-            fen::St32(r, r[fen::SP], SExt16(r[0]));
+            fen::St32(r, r[fen::SP], fen::Sext16(r[0]));
             r[0] = fen::LdS8(r, r[4] + kOptionsMenu);
             FEN_CALL(MenuBClose);
             FEN_CYCLES(4);

@@ -120,7 +120,7 @@ FEN_FUNC(MemberPanelStep6) {
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     r[4] = Rec(r, kStepCells[6]);
     r[0] = fen::LdS8(r, r[4] + kSlotA);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL(WinKindGSet);
         r[0] = fen::LdS8(r, r[4] + kSlotA);
         FEN_CALL(WinKindGClose);
@@ -128,7 +128,7 @@ FEN_FUNC(MemberPanelStep6) {
     }
     FEN_CYCLES(2);
     r[0] = fen::LdS8(r, r[4] + kSlotC);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL_NTH(WinKindHSetA, 1);
         r[0] = fen::LdS8(r, r[4] + kSlotC);
         FEN_CALL_NTH(WinKindHClose, 1);
@@ -136,7 +136,7 @@ FEN_FUNC(MemberPanelStep6) {
     }
     FEN_CYCLES(2);
     r[0] = fen::LdS8(r, r[4] + kSlotB);
-    if (r[0] != SExt8(kNoWindow)) {
+    if (r[0] != fen::Sext8(kNoWindow)) {
         FEN_CALL_NTH(WinKindHSetA, 2);
         r[0] = fen::LdS8(r, r[4] + kSlotB);
         FEN_CALL_NTH(WinKindHClose, 2);
@@ -162,10 +162,10 @@ FEN_FUNC(MemberPanelRefresh) {
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= kRec16Bytes;
     r[4] = Rec(r, kRefreshCell);
-    r[6] = SExt16(r[0]);
+    r[6] = fen::Sext16(r[0]);
     r[5] = Member(r, kRefreshRoster, r[6]);
     fen::St16(r, r[4] + kShown, r[6]);
-    if (fen::LdS8(r, r[4] + kSlotA) == SExt8(kNoWindow)) {
+    if (fen::LdS8(r, r[4] + kSlotA) == fen::Sext8(kNoWindow)) {
         r[0] = 1;
         r[1] = 3;
         r[2] = 0;
@@ -174,7 +174,7 @@ FEN_FUNC(MemberPanelRefresh) {
         fen::St8(r, r[4] + kSlotA, r[0]);
     }
     FEN_CYCLES(2);
-    if (fen::LdS8(r, r[4] + kSlotB) == SExt8(kNoWindow)) {
+    if (fen::LdS8(r, r[4] + kSlotB) == fen::Sext8(kNoWindow)) {
         r[0] = fen::Ld32(r, kHeaderTemplate);
         r[1] = fen::Ld32(r, kHeaderDraw);
         FEN_CALL_NTH(WinKindHOpen, 1);
@@ -182,7 +182,7 @@ FEN_FUNC(MemberPanelRefresh) {
         fen::St8(r, r[4] + kSlotB, r[0]);
     }
     FEN_CYCLES(2);
-    if (fen::LdS8(r, r[4] + kSlotC) == SExt8(kNoWindow)) {
+    if (fen::LdS8(r, r[4] + kSlotC) == fen::Sext8(kNoWindow)) {
         r[0] = fen::Ld32(r, kSummaryTemplate);
         r[1] = fen::Ld32(r, kSummaryDraw);
         FEN_CALL_NTH(WinKindHOpen, 2);
@@ -407,7 +407,7 @@ FEN_FUNC(MemberPanelDrawSummary) {
     // The rank: a tenth of the value, held to 0..99.
     r[1] = fen::LdS16(r, r[6] + kSum62);
     fen::St32(r, r[fen::SP] + 8 + kB0, r[1]);
-    r[0] = SExt16(static_cast<u32>(S(r[1]) / 10));
+    r[0] = fen::Sext16(static_cast<u32>(S(r[1]) / 10));
     if (S(r[0]) < 0) r[0] = 0;
     if (S(r[0]) >= S(kRankMax)) r[0] = kRankMax;
     FEN_CALL(RosterForwardConstFirst);

@@ -145,7 +145,7 @@ FEN_FUNC(NameEntryUpdate) {
                 FEN_CALL_NTH(WinKindHSetA, 2);
                 FEN_CYCLES(2);
                 r[0] = fen::LdS8(r, r[4] + kThirdWindow);
-                if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
+                if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL_NTH(WinKindHSetA, 3);
             } else if (r[1] == kWindowsCloseStep) {
                 r[0] = fen::LdS8(r, r[4] + kTextWindow);
                 FEN_CALL_NTH(WinKindHClose, 1);
@@ -153,7 +153,7 @@ FEN_FUNC(NameEntryUpdate) {
                 FEN_CALL_NTH(WinKindHClose, 2);
                 FEN_CYCLES(2);
                 r[0] = fen::LdS8(r, r[4] + kThirdWindow);
-                if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
+                if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL_NTH(WinKindHClose, 3);
                 FEN_CYCLES(1);
                 fen::St8(r, r[4] + kThirdWindow, kNoWindow);
             } else if (r[1] == kWindowsDoneStep) {

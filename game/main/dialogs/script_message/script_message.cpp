@@ -29,7 +29,7 @@ u32 Record(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 // holds the window record, r2 the work object.
 u32 MenuBusyRunning(u32* r) {
     if (fen::Ld32(r, r[2] + kMenuRequest) != 0) return 1;
-    if (fen::LdS8(r, r[1] + kMenuWindow) == SExt8(kNoWindow)) return 0;
+    if (fen::LdS8(r, r[1] + kMenuWindow) == fen::Sext8(kNoWindow)) return 0;
     return fen::Ld8(r, r[1] + kMenuShown);
 }
 } // namespace
@@ -303,7 +303,7 @@ FEN_FUNC(ScriptMsgMenuSelection) {
     fen::Push(r, kR4 | kLr);
     r[4] = Record(r, kSelectionRecord);
     r[1] = fen::Ld32(r, r[4] + kWindows);
-    if (r[1] != 0 && fen::LdS8(r, r[1] + kMenuWindow) != SExt8(kNoWindow)) {
+    if (r[1] != 0 && fen::LdS8(r, r[1] + kMenuWindow) != fen::Sext8(kNoWindow)) {
         r[0] = fen::LdS8(r, r[1] + kMenuWindow);
         FEN_CALL(MenuBSelectedItem);
         FEN_CYCLES(1);
@@ -352,7 +352,7 @@ FEN_FUNC(ScriptMsgExit) {
     if (r[4] != 0) {
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[4] + kMenuWindow);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL(MenuBClose);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(MenuBClose);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kTextBox);
         FEN_CALL(TextBoxClose);
@@ -455,7 +455,7 @@ FEN_FUNC(ScriptMsgUpdate) {
             r[7] = kMenuLastArgTop;
         }
         r[0] = fen::LdS8(r, r[4] + kMenuWindow);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL_NTH(MenuBClose, 1);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL_NTH(MenuBClose, 1);
         FEN_CYCLES(8);
         r[fen::SP] -= 8;
         fen::OutArg(r, 0, r[7]);
@@ -484,7 +484,7 @@ FEN_FUNC(ScriptMsgUpdate) {
         fen::St32(r, r[5] + kMenuRequest, 0);
         fen::St8(r, r[4] + kMenuShown, 1);
         r[7] = 1;
-    } else if (fen::LdS8(r, r[4] + kMenuWindow) != SExt8(kNoWindow)) {
+    } else if (fen::LdS8(r, r[4] + kMenuWindow) != fen::Sext8(kNoWindow)) {
         FEN_CYCLES(3);
         r[0] = fen::LdS8(r, r[4] + kMenuWindow);
         FEN_CALL(MenuBSelectedItem);

@@ -45,7 +45,7 @@ FEN_FUNC(MenuC3F8Open) {
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= 8;
     r[5] = r[0]; // mode
-    r[6] = SExt16(r[1]);
+    r[6] = fen::Sext16(r[1]);
     r[7] = r[2];
     r[8] = r[3];
     r[9] = fen::Ld32(r, kOpenModule);
@@ -283,7 +283,7 @@ FEN_FUNC(MenuC3F8BuildItems) {
     fen::St32(r, r[4] + kRows + 8 * r[6], 0);
     fen::St32(r, r[4] + kRows + 8 * r[6] + 4, kNone);
     FEN_CYCLES(4);
-    if (fen::LdS8(r, r[4] + kWindow) != SExt8(kNoWindow)) {
+    if (fen::LdS8(r, r[4] + kWindow) != fen::Sext8(kNoWindow)) {
         r[0] = fen::LdS8(r, r[4] + kWindow);
         FEN_CALL(WinKindISet444);
         r[0] = fen::LdS8(r, r[4] + kWindow);
@@ -402,8 +402,8 @@ FEN_FUNC(MenuC3F8Update) {
         r[1] = r[9];
         FEN_CALL(DefInstGroupMoveLater);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != r[9]) {
-            r[9] = SExt16(r[0]);
+        if (fen::Sext16(r[0]) != r[9]) {
+            r[9] = fen::Sext16(r[0]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 3);
             Select(r, kUpdateModule, r[9]);
@@ -427,8 +427,8 @@ FEN_FUNC(MenuC3F8Update) {
         r[1] = r[9];
         FEN_CALL(DefInstGroupMoveEarlier);
         FEN_CYCLES(2);
-        if (SExt16(r[0]) != r[9]) {
-            r[9] = SExt16(r[0]);
+        if (fen::Sext16(r[0]) != r[9]) {
+            r[9] = fen::Sext16(r[0]);
             r[0] = kSoundMove;
             FEN_CALL_NTH(SndPlayFromIdTable, 6);
             Select(r, kUpdateModule, r[9]);
@@ -471,7 +471,7 @@ FEN_FUNC(MenuC3F8Update) {
     r[0] = fen::LdS8(r, r[4] + kWindow);
     FEN_CALL(WinKindIPageFirstIndex);
     FEN_CYCLES(3);
-    if (SExt16(r[0]) != fen::LdS16(r, r[4] + kIndexSeen)) {
+    if (fen::Sext16(r[0]) != fen::LdS16(r, r[4] + kIndexSeen)) {
         fen::St16(r, r[4] + kIndexSeen, r[0]);
         r[0] = kSoundToggle;
         FEN_CALL_NTH(SndPlayFromIdTable, 8);

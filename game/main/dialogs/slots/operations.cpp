@@ -60,7 +60,7 @@ FEN_FUNC(Rec68SelectedSet) {
     FEN_CYCLES(6);
     r[3] = fen::Ld32(r, kSelectModule);
     fen::St16(r, r[3] + kSelected, r[0]);
-    if (S(SExt16(r[0])) < 0) fen::St16(r, r[3] + kSelected, 0);
+    if (S(fen::Sext16(r[0])) < 0) fen::St16(r, r[3] + kSelected, 0);
     r[0] = fen::LdS16(r, r[3] + kSelected);
     if (S(r[0]) > 3) {
         if (ExtraRowMode(fen::Ld32(r, r[3] + kMenuMode))) {

@@ -58,7 +58,7 @@ FEN_FUNC(Rec68SlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kNameBuffer;
-    r[6] = SExt16(r[0]);
+    r[6] = fen::Sext16(r[0]);
     r[4] = fen::Ld32(r, fen::Ld32(r, kRecRoster)) + kRec68Bytes * r[6];
     if ((fen::Ld8(r, r[4] + kRec68Flags) & 1) == 0) {
         r[0] = 0;
@@ -132,7 +132,8 @@ FEN_FUNC(StateRecord104SlotsStore) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR8 | kLr);
     r[fen::SP] -= kNameBuffer;
-    r[4] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kTeamRoster)) + kRosterRecords104) + kRec104Bytes * SExt16(r[0]);
+    r[4] =
+        fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kTeamRoster)) + kRosterRecords104) + kRec104Bytes * fen::Sext16(r[0]);
     r[5] = Summary(r, kTeamSummary);
     fen::St32(r, r[5] + kEntity, 0);
     r[0] = fen::LdS16(r, r[4] + kRec104Member);
@@ -229,7 +230,7 @@ FEN_FUNC(EntitySlotsLoad) {
 // Writes flags, id and raw count of the four entries back into roster record n; the selected slot.
 FEN_FUNC(Rec68SlotsLoad) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r, fen::Ld32(r, kLoadRoster)) + kRec68Bytes * SExt16(r[0]);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kLoadRoster)) + kRec68Bytes * fen::Sext16(r[0]);
     r[2] = Summary(r, kLoadSummary) + kEntries;
     for (r[3] = 0; r[3] < kSlotCount; r[3]++) {
         FEN_CYCLES(7);

@@ -97,20 +97,20 @@ FEN_FUNC(TextEntryClose) {
     r[1] = fen::Ld32(r, r[4] + kCloseStep);
     if (r[1] == kCloseWindowsStep) {
         r[0] = fen::LdS8(r, r[4] + kTextWindow);
-        if (r[0] != SExt8(kNoWindow)) {
+        if (r[0] != fen::Sext8(kNoWindow)) {
             FEN_CALL(WinKindHSetA);
             r[0] = fen::LdS8(r, r[4] + kTextWindow);
             FEN_CALL(WindowEraseCells);
         }
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kMenu);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL(MenuBClose);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(MenuBClose);
     } else if (r[1] == kCloseBoxStep) {
         r[0] = fen::LdS8(r, r[4] + kTextWindow);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL(WinKindHClose);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(WinKindHClose);
         FEN_CYCLES(2);
         r[0] = fen::LdS8(r, r[4] + kTextBox);
-        if (r[0] != SExt8(kNoWindow)) FEN_CALL(TextBoxClose);
+        if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(TextBoxClose);
     } else if (r[1] == kCloseFreeStep) {
         r[0] = r[4];
         FEN_CALL(MemFree);

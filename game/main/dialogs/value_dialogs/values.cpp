@@ -22,7 +22,7 @@ constexpr u32 kCreateFlags = 0x1833, kArrayTitle = 388, kByteTitle = 424, kBlock
 // The nine edited values are bytes 0, 2, 1, 3 ... 8 of the record.
 constexpr u32 kSpread[kValueCount] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
 
-bool Shown(u32* r, u32 address) { return fen::LdS8(r, address) != SExt8(kNoWindow); }
+bool Shown(u32* r, u32 address) { return fen::LdS8(r, address) != fen::Sext8(kNoWindow); }
 } // namespace
 
 // The parts both updates share: closing each element that is present (waiting

@@ -152,9 +152,8 @@ FEN_FUNC(GfxBlockLoadPalette) {
         r[0] = fen::Ld8(r, r[5] + kHeaderSlotRun);
         fen::Subs(r, r[0], 0);
         if (fen::NE(r)) {
-            // count / 16, rounded toward zero as the signed division does.
             r[0] = fen::LdS16(r, r[5] + kHeaderCount);
-            r[7] = fen::Asr(r[0] + fen::Lsr(fen::Asr(r[0], 31), 28), 4);
+            r[7] = fen::DivPow2(r[0], 4); // count / 16
             r[6] = 0;
             for (;;) {
                 FEN_CYCLES(3);

@@ -31,7 +31,7 @@ s32 S(u32 v) { return static_cast<s32>(v); }
 u32 Mod8(u32 v) {
     u32 rem;
     fen::DivS32(v, 8, &rem);
-    return static_cast<u32>(static_cast<s32>(static_cast<s8>(rem)));
+    return fen::Sext8(rem);
 }
 
 // |v| as the ARM computes it (the most negative word stays itself).

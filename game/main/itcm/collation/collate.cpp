@@ -8,11 +8,10 @@ namespace {
 using fen::s32;
 using fen::u32;
 
-inline u32 SignExtend16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 inline bool Below(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 // Ids from 600 on name the second bank of the same table.
-inline u32 FoldSecondBank(u32 id) { return static_cast<s32>(id) >= 600 ? SignExtend16(id - 600) : id; }
+inline u32 FoldSecondBank(u32 id) { return static_cast<s32>(id) >= 600 ? fen::Sext16(id - 600) : id; }
 
 // Entry `id` of a packed table: two halfwords per word, odd ids in the high half.
 inline u32 PackedEntry(u32* r, u32 table, u32 id) {
@@ -89,7 +88,7 @@ FEN_FUNC(ItcmIdLookupA) {
     FEN_CYCLES(8);
     const u32 table = fen::Ld32(r, fen::Ld32(r, 0x01FF94D0) + kTableA);
     const u32 e = PackedEntry(r, table, id) & (limit + 468);
-    r[0] = Below(limit - 1, e) ? 0 : SignExtend16(e);
+    r[0] = Below(limit - 1, e) ? 0 : fen::Sext16(e);
     FEN_RETURN_LR();
 }
 
@@ -102,7 +101,7 @@ FEN_FUNC(ItcmIdConvertA) {
         FEN_POP_RETURN(0);
     }
     FEN_CYCLES(4);
-    r[0] = SignExtend16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     FEN_CALL(ItcmIdLookupA);
     FEN_CALL(KindFoldAB);
     FEN_POP_RETURN(0);
@@ -132,7 +131,7 @@ FEN_FUNC(ItcmIdLookupB) {
     const u32 table = fen::Ld32(r, fen::Ld32(r, 0x01FF95A4) + kTableB);
     const u32 mask = fen::Ld32(r, 0x01FF95A8);
     const u32 e = PackedEntry(r, table, id) & mask;
-    r[0] = Below(e, mask - 468) ? SignExtend16(e) : 0;
+    r[0] = Below(e, mask - 468) ? fen::Sext16(e) : 0;
     FEN_RETURN_LR();
 }
 

@@ -23,7 +23,6 @@ constexpr u32 kPixelScale = 0x40000;                                            
 // Slot pool header.
 constexpr u32 kPoolCount = 0, kPoolCapacity = 2, kPoolSlots = 64, kSlotSize = 52, kFlushEntries = 128;
 
-inline u32 Sx16(u32* r, u32 a) { return fen::LdS16(r, a); }
 // One VTX_16 vertex from pixel coordinates.
 inline u32 VertexXY(u32 x, u32 y) { return ((y * 64) & 0xFFFF) << 16 | ((x * 64) & 0xFFFF); }
 inline u32 Texcoord(u32 s, u32 t) { return (t * 16) << 16 | ((s * 16) & 0xFFFF); }
@@ -87,7 +86,7 @@ FEN_FUNC(ItcmDrawRect) {
     {
         const u32 sine = fen::Ld32(r, 0x01FF8468), angle = fen::Ld16(r, r[4] + 24);
         const u32 s = Sine(r, sine, angle), c = Cosine(r, sine, angle);
-        BuildMatrix(r, r[fen::SP] + 16, c, s, 0 - s, c, Sx16(r, r[4] + 4) << 12, Sx16(r, r[4] + 6) << 12,
+        BuildMatrix(r, r[fen::SP] + 16, c, s, 0 - s, c, fen::LdS16(r, r[4] + 4) << 12, fen::LdS16(r, r[4] + 6) << 12,
                     fen::Ld16(r, r[4] + 2));
     }
     r[0] = fen::Ld8(r, r[4] + 34);
@@ -112,7 +111,8 @@ FEN_FUNC(ItcmDrawRect) {
     r[7] = fen::Ld32(r, 0x01FF8478);
     fen::St32(r, r[7], 2);
     r[8] = fen::Ld32(r, 0x01FF847C); // VTX_16
-    const u32 w = Sx16(r, r[4] + 8), h = Sx16(r, r[4] + 10), px = Sx16(r, r[4] + 12), py = Sx16(r, r[4] + 14);
+    const u32 w = fen::LdS16(r, r[4] + 8), h = fen::LdS16(r, r[4] + 10), px = fen::LdS16(r, r[4] + 12),
+              py = fen::LdS16(r, r[4] + 14);
     const u32 xs[4] = {0 - px, w - px, 0 - px, w - px}, ys[4] = {0 - py, 0 - py, h - py, h - py};
     for (u32 k = 0; k < 4; k++) {
         if (r[6] != 0) fen::St32(r, r[8] + kVtxToColor, fen::Ld16(r, r[4] + 26 + 2 * k));
@@ -164,10 +164,10 @@ FEN_FUNC(ItcmDrawQuad) {
     if (r[6] == 0) fen::St32(r, r[5] + kScaleToColor, fen::Ld16(r, r[4] + 26));
     fen::St32(r, fen::Ld32(r, 0x01FF8720), 2);
     r[8] = fen::Ld32(r, 0x01FF8724);
-    const u32 x0 = Sx16(r, r[4] + 4), y0 = Sx16(r, r[4] + 6);
+    const u32 x0 = fen::LdS16(r, r[4] + 4), y0 = fen::LdS16(r, r[4] + 6);
     for (u32 k = 0; k < 4; k++) {
         if (r[6] != 0) fen::St32(r, r[8] + kVtxToColor, fen::Ld16(r, r[4] + 26 + 2 * k));
-        fen::St32(r, r[8], VertexXY(Sx16(r, r[4] + 4 + 4 * k) - x0, Sx16(r, r[4] + 6 + 4 * k) - y0));
+        fen::St32(r, r[8], VertexXY(fen::LdS16(r, r[4] + 4 + 4 * k) - x0, fen::LdS16(r, r[4] + 6 + 4 * k) - y0));
         fen::St32(r, r[8], kOne);
     }
     fen::St32(r, r[8] + kVtxToEnd, 0);
@@ -212,14 +212,15 @@ FEN_FUNC(ItcmDrawTexQuad) {
     fen::St32(r, fen::Ld32(r, 0x01FF8A00), 1);
     r[8] = fen::Ld32(r, 0x01FF8A04); // TEXCOORD
     {
-        const u32 u = Sx16(r, r[4] + 12), v = Sx16(r, r[4] + 14), w = Sx16(r, r[4] + 16), h = Sx16(r, r[4] + 18);
+        const u32 u = fen::LdS16(r, r[4] + 12), v = fen::LdS16(r, r[4] + 14), w = fen::LdS16(r, r[4] + 16),
+                  h = fen::LdS16(r, r[4] + 18);
         const u32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
         const u32 corner[4] = {22, 26, 34, 30}, colour[4] = {38, 40, 44, 42};
         for (u32 k = 0; k < 4; k++) {
             FEN_CYCLES(12);
             if (r[6] != 0) fen::St32(r, r[7], fen::Ld16(r, r[4] + colour[k]));
             fen::St32(r, r[8], Texcoord(ss[k], ts[k]));
-            const u32 x = Sx16(r, r[4] + corner[k]), y = Sx16(r, r[4] + corner[k] + 2);
+            const u32 x = fen::LdS16(r, r[4] + corner[k]), y = fen::LdS16(r, r[4] + corner[k] + 2);
             r[0] = x * 64, r[1] = y * 64, r[2] = kOne;
             switch (k) {
             case 0: // the first vertex goes to the port directly
@@ -249,7 +250,7 @@ FEN_FUNC(ItcmDrawSpriteBody) {
     {
         const u32 sine = fen::Ld32(r, 0x01FF8C1C), angle = fen::Ld16(r, r[4] + 36);
         const u32 s = Sine(r, sine, angle), c = Cosine(r, sine, angle);
-        BuildMatrix(r, r[fen::SP], c, s, 0 - s, c, Sx16(r, r[4] + 22) << 12, Sx16(r, r[4] + 24) << 12,
+        BuildMatrix(r, r[fen::SP], c, s, 0 - s, c, fen::LdS16(r, r[4] + 22) << 12, fen::LdS16(r, r[4] + 24) << 12,
                     fen::Ld16(r, r[4] + 2));
     }
     r[0] = fen::Ld8(r, r[4] + 38);
@@ -266,8 +267,9 @@ FEN_FUNC(ItcmDrawSpriteBody) {
     fen::St32(r, r[5], kOne);
     fen::St32(r, r[5] + kScaleToColor, fen::Ld16(r, r[4] + 34));
     fen::St32(r, r[5] + kScaleToBegin, 1);
-    const u32 u = Sx16(r, r[4] + 12), v = Sx16(r, r[4] + 14), w = Sx16(r, r[4] + 16), h = Sx16(r, r[4] + 18);
-    const u32 px = Sx16(r, r[4] + 26), py = Sx16(r, r[4] + 28);
+    const u32 u = fen::LdS16(r, r[4] + 12), v = fen::LdS16(r, r[4] + 14), w = fen::LdS16(r, r[4] + 16),
+              h = fen::LdS16(r, r[4] + 18);
+    const u32 px = fen::LdS16(r, r[4] + 26), py = fen::LdS16(r, r[4] + 28);
     const u32 xs[4] = {0 - px, w - px, w - px, 0 - px}, ys[4] = {0 - py, 0 - py, h - py, h - py};
     const u32 ss[4] = {u, u + w, u + w, u}, ts[4] = {v, v, v + h, v + h};
     for (u32 k = 0; k < 4; k++) {
@@ -382,7 +384,7 @@ FEN_FUNC(ItcmSlotFlush) {
     if (r[5] == 0) FEN_POP_RETURN(0x07F0);
     r[fen::SP] -= 4 * kFlushEntries;
     const u32 list = r[fen::SP];
-    auto s16step = [](u32 i) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(i + 1))); };
+    auto s16step = [](u32 i) { return fen::Sext16(i + 1); };
     auto less = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
     for (r[6] = 0; less(r[6], r[5]); r[6] = s16step(r[6])) {
         FEN_CYCLES(8);

@@ -43,9 +43,6 @@ constexpr u32 kPolyDepthBias = 57, kPieceCounterWrap = 63, kSlotKindSprite = 3;
 // Palette request (8 bytes).
 constexpr u32 kPalColours = 0, kPalCode = 4, kPalCount = 6;
 
-inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
-// x / 2^n rounded toward zero, as the compiler's signed division by a constant.
-inline u32 DivPow2(u32 v, u32 n) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 31), 32 - n), n); }
 inline u32 Flag(u32* r, u32 rec, u32 bit) { return (fen::Ld16(r, rec + kObjDisplay) & bit) != 0 ? 1 : 0; }
 } // namespace
 
@@ -116,8 +113,8 @@ FEN_FUNC(ObjRecUpdate) {
             r[0] = fen::LdS16(r, r[9] + kTextureWidth) * fen::LdS16(r, r[9] + kTextureHeight);
             u32 code;
             switch (fen::LdS16(r, r[8] + kImageFormat)) {
-            case 2: r[0] = DivPow2(r[0], 2), code = 2; break;
-            case 0: r[0] = DivPow2(r[0], 1), code = 0; break;
+            case 2: r[0] = fen::DivPow2(r[0], 2), code = 2; break;
+            case 0: r[0] = fen::DivPow2(r[0], 1), code = 0; break;
             case 3: code = 3; break;
             case 4: code = 4; break;
             default: code = 1; break;

@@ -20,10 +20,9 @@ constexpr u32 kPanelSize = 112, kPanelUnitSelector = 12;
 // ResImageToPanel's stack bytes: the colour-load flag, the panel.
 constexpr u32 kArgColours = 0, kArgPanel = 1;
 
-inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline u32 EntryContent(u32* r, u32 index) {
     const u32 table = fen::Ld32(r, fen::Ld32(r, kGlobalBlockPool) + kResGlobalTable);
-    return fen::Ld32(r, table + Sx16(index) * kResEntrySize + kResContent);
+    return fen::Ld32(r, table + fen::Sext16(index) * kResEntrySize + kResContent);
 }
 inline u32 CellOf(u32* r, u32 image, u32 i) {
     return fen::Ld32(r, fen::Ld32(r, image + kImageCells) + fen::Lsl(i, 2));
@@ -144,6 +143,6 @@ FEN_FUNC(Res56ImageToPanelB) {
 // A byte offset in 128-byte units, as a signed halfword.
 FEN_FUNC(ResBytesTo128Units) {
     FEN_CYCLES(3);
-    r[0] = Sx16(fen::Lsr(r[0], 7));
+    r[0] = fen::Sext16(fen::Lsr(r[0], 7));
     FEN_RETURN_LR();
 }

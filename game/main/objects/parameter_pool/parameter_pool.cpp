@@ -37,9 +37,8 @@ constexpr u32 kFrameBorder = 8, kFrameTile = 8, kFrameHandler = 5;
 constexpr u32 kFrameAtX = kParamsSize, kFrameAtY = kParamsSize + 4, kFrameAtU = kParamsSize + 8,
               kFrameAtPiece = kParamsSize + 12;
 
-inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
 inline u32 Pool(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPoolGlobalPool)); }
-inline u32 PoolEntry(u32* r, u32 index) { return Pool(r) + Sx16(index) * kPoolEntrySize; }
+inline u32 PoolEntry(u32* r, u32 index) { return Pool(r) + fen::Sext16(index) * kPoolEntrySize; }
 // A 4-byte colour {red, green, blue, -} as a 15-bit colour.
 inline u32 Colour15(u32* r, u32 c) {
     return fen::Lsr(fen::Ld8(r, c), 3) | fen::Lsl(fen::Ld8(r, c + 1) & 0xF8, 2) |
@@ -430,12 +429,12 @@ FEN_FUNC(Pool68Alloc) {
         FEN_CYCLES(4);
         r[0] = r[5] + r[4] * kPoolEntrySize;
         if (fen::Ld8(r, r[0] + kPoolInUse) == 0) break;
-        r[2] = Sx16(r[2] + 1);
-        r[4] = Sx16(r[4] + 1);
+        r[2] = fen::Sext16(r[2] + 1);
+        r[4] = fen::Sext16(r[4] + 1);
     }
     FEN_CYCLES(8);
     fen::St8(r, r[0] + kPoolInUse, 1);
-    r[1] = Sx16(r[4] + 1);
+    r[1] = fen::Sext16(r[4] + 1);
     if (static_cast<s32>(r[1]) >= static_cast<s32>(kPoolEntries)) r[1] = 0;
     fen::St16(r, r[5] + kPoolCursor, r[1]);
     FEN_CALL(GfxParams64Init);

@@ -23,8 +23,7 @@ constexpr u32 kLoadFrame = 32;
 // first stack argument.
 constexpr u32 kPackedArg = 0;
 
-inline u32 Sx16(u32 v) { return fen::Asr(fen::Lsl(v, 16), 16); }
-inline u32 Entry(u32 table, u32 index) { return table + Sx16(index) * kResEntrySize; }
+inline u32 Entry(u32 table, u32 index) { return table + fen::Sext16(index) * kResEntrySize; }
 // The game's table, for routines whose own pool word for its global block is
 // not known: read through Res56TableCreate's.
 inline u32 GlobalTable(u32* r) { return fen::Ld32(r, fen::Ld32(r, kGlobalBlockPool) + kResGlobalTable); }
@@ -105,11 +104,11 @@ FEN_FUNC(Res56FindFree) {
         if (static_cast<s32>(r[5]) >= static_cast<s32>(r[2])) r[5] = 1;
         FEN_CYCLES(4);
         if (fen::Ld32(r, Entry(r[4], r[5]) + kResData) == 0) break;
-        r[3] = Sx16(r[3] + 1);
-        r[5] = Sx16(r[5] + 1);
+        r[3] = fen::Sext16(r[3] + 1);
+        r[5] = fen::Sext16(r[5] + 1);
     }
     FEN_CYCLES(8);
-    r[0] = Sx16(r[5] + 1);
+    r[0] = fen::Sext16(r[5] + 1);
     if (static_cast<s32>(r[0]) >= static_cast<s32>(r[2])) r[0] = 1;
     fen::St16(r, r[4] + kResCursor, r[0]);
     r[0] = Entry(r[4], r[5]);
@@ -125,7 +124,7 @@ FEN_FUNC(Res56FindByName) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    for (r[6] = 1; static_cast<s32>(r[6]) < static_cast<s32>(Count(r, r[4])); r[6] = Sx16(r[6] + 1)) {
+    for (r[6] = 1; static_cast<s32>(r[6]) < static_cast<s32>(Count(r, r[4])); r[6] = fen::Sext16(r[6] + 1)) {
         FEN_CYCLES(6);
         r[0] = Entry(r[4], r[6]);
         if (fen::Ld8(r, r[0] + kResKind) != kResByPath) continue;
@@ -147,7 +146,7 @@ FEN_FUNC(Res56FindByName) {
 FEN_FUNC(Res56FindByPackEntry) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(Count(r, r[0])); r[3] = Sx16(r[3] + 1)) {
+    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(Count(r, r[0])); r[3] = fen::Sext16(r[3] + 1)) {
         FEN_CYCLES(9);
         r[12] = Entry(r[0], r[3]);
         if (fen::Ld8(r, r[12] + kResKind) == kResFromPack && fen::Ld16(r, r[12] + kResPack) == r[1] &&

@@ -219,8 +219,7 @@ FEN_FUNC(PaletteStageInit) {
     r[5] = fen::InArg(r, f, 0);
     fen::St32(r, r[4] + kStageQueue, r[1]);
     fen::St32(r, r[4] + kStageColours, r[5]);
-    // n / 256, rounded toward zero.
-    r[6] = fen::Asr(r[5] + fen::Lsr(fen::Asr(r[5], 31), 24), 8);
+    r[6] = fen::DivPow2(r[5], 8); // n / 256
     fen::St32(r, r[4] + kStageRows, r[6]);
     fen::St8(r, r[4] + kStageByte12, 0);
     fen::St32(r, r[4] + kStageValue, r[2]);

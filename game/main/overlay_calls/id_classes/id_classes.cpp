@@ -10,7 +10,6 @@ constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kRowSize = 8;
 constexpr u32 kRowGroup = 0, kRowRedirect = 2, kRowFirst = 4, kRowSecond = 6; // s16 each
 
-inline u32 SignExtend16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 } // namespace
 
 // The id's byte in the id byte table; id -1 gives 255 without a read.
@@ -65,7 +64,7 @@ FEN_FUNC(IdResolve) {
         r[0] = 0;
         r[1] = 32;
         FEN_CALL(GameVarGet);
-        r[0] = SignExtend16(r[0]);
+        r[0] = fen::Sext16(r[0]);
     } else if (r[4] == fen::Ld32(r, 0x0206A848)) {
         FEN_CALL(GlobalByte13Get);
         if (r[0] == 2) {
@@ -74,7 +73,7 @@ FEN_FUNC(IdResolve) {
             FEN_CALL(GlobalByte0GetB);
         }
         FEN_CYCLES(3);
-        r[0] = r[0] == 255 ? kNone : SignExtend16(r[0] + 1);
+        r[0] = r[0] == 255 ? kNone : fen::Sext16(r[0] + 1);
     } else {
         r[0] = r[4];
     }
@@ -90,7 +89,7 @@ FEN_FUNC(IdResolve) {
 FEN_FUNC(IdFoldRange) {
     FEN_CYCLES(5);
     if (r[0] < 180) {
-        r[0] = SignExtend16(r[0] + 1);
+        r[0] = fen::Sext16(r[0] + 1);
     } else if (r[0] <= 211) {
         r[0] = 184;
     } else {

@@ -22,7 +22,6 @@ constexpr u32 kFrameDelay = 0x08, kFrameParam0 = 0x0C, kFrameLevel = 0x1C;
 constexpr u32 kFadeColours = 0x380, kFadeEntries = 16, kColourBase = 0xE0;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 FrameOf(u32* r, u32 sheet, u32 j) { return fen::Ld32(r, fen::Ld32(r, sheet + kSheetFrameTable) + 4 * j); }
 // v mod 256 with the sign of v, as the ARM code's signed remainder gives it.
 inline u32 Mod256(u32 v) {
@@ -319,8 +318,8 @@ FEN_FUNC(LayerAnimPlayerStep) {
                     r[0] = r[5];
                     FEN_CALL_NTH(LayerScreenIsOne, 2);
                     r[2] = r[0];
-                    r[0] = Sx16(fen::DivS32(r[7], 2));
-                    r[1] = Sx16(0x80 - fen::DivS32(r[7], 2));
+                    r[0] = fen::Sext16(fen::DivS32(r[7], 2));
+                    r[1] = fen::Sext16(0x80 - fen::DivS32(r[7], 2));
                     FEN_CALL_NTH(DispPairSet, 2);
                 }
             } else {

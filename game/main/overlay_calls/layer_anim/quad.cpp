@@ -23,7 +23,6 @@ constexpr u32 kRecKindValue = 57, kFirstSequence = 33;
 constexpr u32 kScreenWidth = 256, kScreenHeight = 192;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 QuadLayer(u32* r, u32 anchorPool) { return fen::Ld32(r, fen::Ld32(r, anchorPool)) + kQuadLayer; }
 inline u32 Frame(u32* r, u32 image, u32 i) { return image + fen::Ld32(r, image + kImageFrames) + i * kFrameSize; }
 } // namespace
@@ -168,8 +167,8 @@ FEN_FUNC(QuadLayerRender) {
     r[1] = fen::LdS16(r, r[8] + 6);
     FEN_CALL_NTH(HookDivS32, 2);
     r[10] = r[0] + (r[1] != 0 ? 1 : 0); // rows
-    for (r[11] = 0xFFFFFFFF; S(r[11]) < S(r[10] + 1); r[11] = Sx16(r[11] + 1)) {
-        for (r[2] = 0xFFFFFFFF; S(r[2]) < S(r[9] + 1); r[2] = Sx16(r[2] + 1)) {
+    for (r[11] = 0xFFFFFFFF; S(r[11]) < S(r[10] + 1); r[11] = fen::Sext16(r[11] + 1)) {
+        for (r[2] = 0xFFFFFFFF; S(r[2]) < S(r[9] + 1); r[2] = fen::Sext16(r[2] + 1)) {
             FEN_CYCLES(24);
             const u32 w = fen::LdS16(r, r[8] + 4), h = fen::LdS16(r, r[8] + 6);
             const u32 x0 = fen::LdS16(r, r[4] + kQuadScrollX), y0 = fen::LdS16(r, r[4] + kQuadScrollY);
@@ -186,11 +185,11 @@ FEN_FUNC(QuadLayerRender) {
     }
     FEN_CYCLES(4);
     if (fen::Ld8(r, r[4] + kQuadHold) == 0) {
-        r[0] = Sx16(fen::LdS16(r, r[4] + kQuadScrollX) + fen::LdS16(r, r[7] + kFrameStepX));
+        r[0] = fen::Sext16(fen::LdS16(r, r[4] + kQuadScrollX) + fen::LdS16(r, r[7] + kFrameStepX));
         r[1] = fen::LdS16(r, r[8] + 4);
         FEN_CALL_NTH(HookDivS32, 3);
         fen::St16(r, r[4] + kQuadScrollX, r[1]);
-        r[0] = Sx16(fen::LdS16(r, r[4] + kQuadScrollY) + fen::LdS16(r, r[7] + kFrameStepY));
+        r[0] = fen::Sext16(fen::LdS16(r, r[4] + kQuadScrollY) + fen::LdS16(r, r[7] + kFrameStepY));
         r[1] = fen::LdS16(r, r[8] + 6);
         FEN_CALL_NTH(HookDivS32, 4);
         fen::St16(r, r[4] + kQuadScrollY, r[1]);

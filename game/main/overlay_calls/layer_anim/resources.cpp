@@ -6,7 +6,6 @@ using namespace ovcalls;
 
 namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 } // namespace
 
 // Creates the work block, records it in the anchor and sets its table up.
@@ -71,7 +70,7 @@ FEN_FUNC(LayerAnimResLoad) {
 // The address of a slot's data word in the work block's table.
 FEN_FUNC(LayerAnimSlotData) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r, fen::Ld32(r, 0x020640B8)) + kWorkTable + Sx16(r[0]) * kSlotSize + kSlotData;
+    r[0] = fen::Ld32(r, fen::Ld32(r, 0x020640B8)) + kWorkTable + fen::Sext16(r[0]) * kSlotSize + kSlotData;
     FEN_RETURN_LR();
 }
 
@@ -89,7 +88,7 @@ FEN_FUNC(LayerAnimScreenSet) {
 FEN_FUNC(LayerAnimSlotRelease) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = r[0] + Sx16(r[1]) * kSlotSize;
+    r[4] = r[0] + fen::Sext16(r[1]) * kSlotSize;
     if (fen::Ld8(r, r[4] + kSlotKeep) == 0) {
         if (fen::Ld32(r, r[4] + kSlotData) == 0) FEN_POP_RETURN(kR4);
         r[0] = fen::Ld32(r, r[4] + kSlotData);
@@ -118,11 +117,12 @@ FEN_FUNC(LayerAnimTableFreeSlot) {
     FEN_CYCLES(6);
     r[1] = fen::LdS16(r, r[0] + kTableCount);
     r[2] = fen::LdS16(r, r[0] + kTableRover);
-    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(r[1]); r[3] = Sx16(r[3] + 1), r[2] = Sx16(r[2] + 1)) {
+    for (r[3] = 1; static_cast<s32>(r[3]) < static_cast<s32>(r[1]);
+         r[3] = fen::Sext16(r[3] + 1), r[2] = fen::Sext16(r[2] + 1)) {
         FEN_CYCLES(7);
         if (static_cast<s32>(r[2]) >= static_cast<s32>(r[1])) r[2] = 1;
         if (fen::Ld32(r, r[0] + r[2] * kSlotSize + kSlotData) == 0) {
-            r[12] = Sx16(r[2] + 1);
+            r[12] = fen::Sext16(r[2] + 1);
             if (static_cast<s32>(r[12]) >= static_cast<s32>(fen::LdS16(r, r[0] + kTableCount))) r[12] = 1;
             fen::St16(r, r[0] + kTableRover, r[12]);
             r[0] = r[2];

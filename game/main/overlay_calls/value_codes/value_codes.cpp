@@ -15,7 +15,6 @@ constexpr u32 kListGroup = 13;
 constexpr u32 kListsBusy = 0x022E96E4;
 constexpr u32 kFirstListA = 22, kFirstListB = 26, kListLength = 4;
 
-inline u32 Sx16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 Rec12Kind(u32* r, u32 pool, u32 code) {
     return fen::LdS16(r, fen::Ld32(r, pool) + code * kRec12Size + kRec12Kind);
 }
@@ -270,7 +269,7 @@ FEN_FUNC(ScriptRosterSwitch) {
         r[0] = 0;
         r[1] = 68;
         FEN_CALL_NTH(GameVarGet, 3);
-        r[0] = Sx16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         goto stored;
     case 50: r[0] = 0x10; goto field;
     case 51: r[0] = 0x0E; goto field;

@@ -73,7 +73,9 @@ constexpr u32 kRequestArgs = 20;
         FEN_CYCLES(kToolBufferBytes / 4);                                                 \
     } while (0)
 
-// The save state code of the header template.
+// The save state code of the header template. The routine first asks a query
+// with 9, which always answers 0, and only the path after that 0 exists; the
+// query's routine is not known by name or address, so it is not called here.
 FEN_FUNC(SaveStateQuery) {
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, fen::Ld32(r, kQueryStatePool) + kHeaderState);

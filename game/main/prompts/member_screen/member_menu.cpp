@@ -298,7 +298,7 @@ FEN_FUNC(G01MenuAClose) {
 // A word as a signed halfword.
 FEN_FUNC(S16FromWord) {
     FEN_CYCLES(3);
-    r[0] = Sext16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     FEN_RETURN_LR();
 }
 

@@ -216,7 +216,7 @@ FEN_FUNC(MemberDetailShow) {
         r[7] += kDataHeld;
     } else {
         FEN_CYCLES(3);
-        r[0] = r[4] + kScreenLine1, r[1] = Sext16(r[5]);
+        r[0] = r[4] + kScreenLine1, r[1] = fen::Sext16(r[5]);
         FEN_CALL(RosterTeamNameFlagFormat);
         FEN_CYCLES(2);
         r[0] = r[5];

@@ -345,7 +345,7 @@ FEN_FUNC(StorageDlgUpdate) {
         case 11:
             FEN_CALL(G01MenuDSelection);
             FEN_CYCLES(2);
-            r[5] = Sext16(r[0]); // the slot
+            r[5] = fen::Sext16(r[0]); // the slot
             FEN_CALL(G01MenuDIsOpen);
             FEN_CYCLES(2);
             if (r[0] == 0) {

@@ -84,7 +84,7 @@ FEN_FUNC(G01ListBuild) {
 
     FEN_CYCLES(3);
     r[7] = 0; // n
-    for (r[8] = 0; S(r[8]) < S(r[6]); r[8] = Sext16(r[8] + 1)) {
+    for (r[8] = 0; S(r[8]) < S(r[6]); r[8] = fen::Sext16(r[8] + 1)) {
         FEN_CYCLES(5);
         r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[8]); // id
         if (r[4] == 0) break;
@@ -114,11 +114,11 @@ FEN_FUNC(G01ListBuild) {
         }
         FEN_CYCLES(3);
         fen::St16(r, r[11] + kWorkList + 2 * r[7], r[8]);
-        r[7] = Sext16(r[7] + 1);
+        r[7] = fen::Sext16(r[7] + 1);
     }
     // The game fills up to the capacity, past the 1000 entries when the
     // capacity is larger; such writes land in guest memory as they would.
-    for (r[1] = r[7]; S(r[1]) < S(r[6]); r[1] = Sext16(r[1] + 1)) {
+    for (r[1] = r[7]; S(r[1]) < S(r[6]); r[1] = fen::Sext16(r[1] + 1)) {
         FEN_CYCLES(3);
         fen::St16(r, r[11] + kWorkList + 2 * r[1], 0xFFFF);
     }
@@ -133,7 +133,7 @@ FEN_FUNC(G01ListBuild) {
         r[0] = r[7];
     } else {
         r[5] = 0; // kept
-        for (r[8] = 0; S(r[8]) < S(r[7]); r[8] = Sext16(r[8] + 1)) {
+        for (r[8] = 0; S(r[8]) < S(r[7]); r[8] = fen::Sext16(r[8] + 1)) {
             FEN_CYCLES(6);
             r[1] = fen::LdS16(r, r[11] + kWorkList + 2 * r[8]);
             r[4] = fen::LdS16(r, r[9] + kStoreIds + 2 * r[1]);
@@ -148,7 +148,7 @@ FEN_FUNC(G01ListBuild) {
                 r[3] = fen::Ld16(r, r[11] + kWorkList + 2 * r[8]);
                 fen::St16(r, r[11] + kWorkList + 2 * r[5], r[3]);
                 fen::St16(r, r[11] + kWorkList + 2 * r[8], r[2]);
-                r[5] = Sext16(r[5] + 1);
+                r[5] = fen::Sext16(r[5] + 1);
             }
         }
         FEN_CYCLES(2);
@@ -204,7 +204,7 @@ FEN_FUNC(G01ListBuildKind) {
     r[6] = fen::Ld32(r, fen::Ld32(r, kGlobalsKind) + kG01Work);
     r[7] = fen::Ld32(r, fen::Ld32(r, kStateKind));
     r[8] = 0; // kept
-    for (r[9] = 0; S(r[9]) < S(fen::LdS16(r, r[6] + kWorkCount)); r[9] = Sext16(r[9] + 1)) {
+    for (r[9] = 0; S(r[9]) < S(fen::LdS16(r, r[6] + kWorkCount)); r[9] = fen::Sext16(r[9] + 1)) {
         FEN_CYCLES(6);
         r[1] = fen::LdS16(r, r[6] + kWorkList + 2 * r[9]);
         r[0] = fen::LdS16(r, r[7] + kStoreIds + 2 * r[1]);
@@ -217,7 +217,7 @@ FEN_FUNC(G01ListBuildKind) {
             r[3] = fen::Ld16(r, r[6] + kWorkList + 2 * r[9]);
             fen::St16(r, r[6] + kWorkList + 2 * r[8], r[3]);
             fen::St16(r, r[6] + kWorkList + 2 * r[9], r[2]);
-            r[8] = Sext16(r[8] + 1);
+            r[8] = fen::Sext16(r[8] + 1);
         }
     }
     FEN_CYCLES(2);

@@ -244,11 +244,11 @@ FEN_FUNC(G01StateKindMenuWait) {
     r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCSelectedIndex);
     FEN_CYCLES(2);
-    r[5] = Sext16(r[0]);
+    r[5] = fen::Sext16(r[0]);
     r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCSelectedItem);
     FEN_CYCLES(2);
-    r[6] = Sext16(r[0]);
+    r[6] = fen::Sext16(r[0]);
     r[0] = fen::LdS8(r, r[4] + kWorkKindMenu);
     FEN_CALL(MenuCClose);
     FEN_CYCLES(5);

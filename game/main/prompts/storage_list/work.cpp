@@ -145,8 +145,8 @@ FEN_FUNC(G01ListKeyHandler) {
         FEN_CYCLES(3);
         FEN_CALL(G01MenuDSelection);
         FEN_CYCLES(4);
-        r[7] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks) + Sext16(r[0]); // the slot's mark byte
-        r[8] = 1;                                                             // allowed
+        r[7] = fen::Ld32(r, Globals(r, kGlobals) + kG01Marks) + fen::Sext16(r[0]); // the slot's mark byte
+        r[8] = 1;                                                                  // allowed
         if ((fen::Ld8(r, r[7]) & 1) == 0 && r[6] == 1) {
             FEN_CYCLES(2);
             FEN_CALL(GameRecCountUsed);

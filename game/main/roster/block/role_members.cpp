@@ -10,7 +10,7 @@ namespace {
 constexpr u32 kNone = 0xFFFFFFFF;
 constexpr u32 kMode3 = 3, kFirstOrdinary = 5;
 inline bool InUse(u32* r, u32 block, u32 member) {
-    return (fen::Ld8(r, block + kMemberSize * Sx16(member)) & kInUse) != 0;
+    return (fen::Ld8(r, block + kMemberSize * fen::Sext16(member)) & kInUse) != 0;
 }
 inline bool RoleMemberOfMode(u32 mode, u32 member) {
     return mode == kMode3 ? member == 2 || member == 3 || member == 4 : member == 0 || member == 1;

@@ -197,7 +197,7 @@ FEN_FUNC(IdRowNextAbove) {
         r[3] = fen::Ld32(r, r[6] + 4 * r[2]);
         if (S(r[3]) > S(r[4]) && (r[1] == 0 || S(r[3]) < S(r[1]))) {
             r[0] = r[2];
-            r[1] = Sx16(r[3]);
+            r[1] = fen::Sext16(r[3]);
         }
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

@@ -154,9 +154,9 @@ FEN_FUNC(KindAltForm) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = Sx16(r[4] + kKindFold);
+    r[0] = fen::Sext16(r[4] + kKindFold);
     FEN_CALL_NTH(KindDefByte18, 2);
-    r[0] = r[0] == 2 ? Sx16(r[4] + kKindFold) : r[4];
+    r[0] = r[0] == 2 ? fen::Sext16(r[4] + kKindFold) : r[4];
     FEN_POP_RETURN(kR4);
 }
 
@@ -171,9 +171,9 @@ FEN_FUNC(KindBaseForm) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(4);
-    r[0] = Sx16(r[4] - kKindFold);
+    r[0] = fen::Sext16(r[4] - kKindFold);
     FEN_CALL_NTH(KindDefByte18, 2);
-    r[0] = r[0] == 1 ? Sx16(r[4] - kKindFold) : r[4];
+    r[0] = r[0] == 1 ? fen::Sext16(r[4] - kKindFold) : r[4];
     FEN_POP_RETURN(kR4);
 }
 

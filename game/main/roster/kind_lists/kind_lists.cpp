@@ -63,7 +63,7 @@ FEN_FUNC(FileKindLoad) {
         // The cache names the kind before the load, so a failed load is not retried.
         fen::St16(r, r[2], r[6]);
         r[0] = kStepPack;
-        r[1] = Sx16(r[6] - 1);
+        r[1] = fen::Sext16(r[6] - 1);
         r[2] = r[fen::SP];
         r[3] = 0;
         FEN_CALL(PackLoadEntry);
@@ -122,20 +122,20 @@ FEN_FUNC(KindListIdAllowed) {
 // Inside a gather walk: the id in r0 goes to out (r4) at count r8 unless the
 // exclusion array holds it (16-bit counter below `count`), it is `refused`,
 // or 16 ids are already out; the walk goes on either way.
-#define GATHER_UNLESS_EXCLUDED(excl, count, refused)                      \
-    {                                                                     \
-        bool excluded = false;                                            \
-        for (r[2] = 0; S(Sx16(r[2])) < S(count); r[2] = Sx16(r[2] + 1)) { \
-            FEN_CYCLES(5);                                                \
-            if (fen::Ld16(r, (excl) + fen::Lsl(r[2], 1)) == r[0]) {       \
-                excluded = true;                                          \
-                break;                                                    \
-            }                                                             \
-        }                                                                 \
-        if (excluded || (refused) || S(r[8]) >= S(kGatherMax)) continue;  \
-        FEN_CYCLES(3);                                                    \
-        fen::St16(r, r[4] + fen::Lsl(r[8], 1), r[0]);                     \
-        r[8]++;                                                           \
+#define GATHER_UNLESS_EXCLUDED(excl, count, refused)                                    \
+    {                                                                                   \
+        bool excluded = false;                                                          \
+        for (r[2] = 0; S(fen::Sext16(r[2])) < S(count); r[2] = fen::Sext16(r[2] + 1)) { \
+            FEN_CYCLES(5);                                                              \
+            if (fen::Ld16(r, (excl) + fen::Lsl(r[2], 1)) == r[0]) {                     \
+                excluded = true;                                                        \
+                break;                                                                  \
+            }                                                                           \
+        }                                                                               \
+        if (excluded || (refused) || S(r[8]) >= S(kGatherMax)) continue;                \
+        FEN_CYCLES(3);                                                                  \
+        fen::St16(r, r[4] + fen::Lsl(r[8], 1), r[0]);                                   \
+        r[8]++;                                                                         \
     }
 
 // The ids of list A whose companion byte is b, kept by the filter and not
@@ -148,7 +148,7 @@ FEN_FUNC(KindListAGather) {
     r[5] = r[2];
     r[6] = r[3];
     r[9] = fen::InArg(r, f, 0);
-    r[10] = Sx16(fen::InArg(r, f, 1));
+    r[10] = fen::Sext16(fen::InArg(r, f, 1));
     if (r[1] == fen::Ld32(r, 0x02053A08) || r[1] == 0) {
         r[0] = 0;
         r[fen::SP] += 8;
@@ -442,7 +442,7 @@ FEN_FUNC(KindLinkedFromList) {
     r[8] = 0;
     for (r[9] = 1; S(r[9]) < S(fen::Ld32(r, 0x02053F0C)); r[9]++) {
         FEN_CYCLES(6);
-        r[0] = Sx16(r[9]);
+        r[0] = fen::Sext16(r[9]);
         FEN_CALL(KindDefHalf8);
         if (r[0] != r[4]) continue;
         if (r[6] == 0) {
@@ -450,7 +450,7 @@ FEN_FUNC(KindLinkedFromList) {
             r[0] = r[4];
             FEN_CALL_NTH(KindDefByteByMod, 1);
             r[10] = r[0];
-            r[0] = Sx16(r[9]);
+            r[0] = fen::Sext16(r[9]);
             FEN_CALL_NTH(KindDefByteByMod, 2);
             if (r[0] != r[10]) continue;
         }

@@ -56,7 +56,7 @@ FEN_FUNC(KindNameFormat) {
     FEN_CYCLES(8);
     r[3] = r[0];
     r[1] = fen::Ld32(r, fen::Ld32(r, 0x020524F4));
-    r[1] = fen::Ld8(r, r[1] + kKindEntrySize * Sx16(r[5]) + kKindClass);
+    r[1] = fen::Ld8(r, r[1] + kKindEntrySize * fen::Sext16(r[5]) + kKindClass);
     if (r[1] == 3 || r[5] == 29 || r[5] == 32) {
         FEN_CYCLES(4);
         r[0] = r[4];

@@ -9,17 +9,17 @@ using namespace roster;
 namespace {
 // The entry of the kind in r0: base from the global the pool word names.
 inline u32 Entry(u32* r, u32 pool, u32 kind) {
-    return fen::Ld32(r, fen::Ld32(r, pool)) + kKindEntrySize * Sx16(kind);
+    return fen::Ld32(r, fen::Ld32(r, pool)) + kKindEntrySize * fen::Sext16(kind);
 }
 } // namespace
 
 // One field of the kind's entry into r0; r1 to r3 are scratch.
-#define KIND_FIELD(pool, load)                 \
-    FEN_CYCLES(6);                             \
-    r[3] = fen::Ld32(r, pool);                 \
-    r[2] = fen::Ld32(r, r[3]);                 \
-    r[0] = r[2] + kKindEntrySize * Sx16(r[0]); \
-    r[0] = load;                               \
+#define KIND_FIELD(pool, load)                        \
+    FEN_CYCLES(6);                                    \
+    r[3] = fen::Ld32(r, pool);                        \
+    r[2] = fen::Ld32(r, r[3]);                        \
+    r[0] = r[2] + kKindEntrySize * fen::Sext16(r[0]); \
+    r[0] = load;                                      \
     FEN_RETURN_LR()
 // Bit `bit` of the kind's flag byte +26 as 0 or 1.
 #define KIND_FLAG26(pool, bit) KIND_FIELD(pool, (fen::Ld8(r, r[0] + kKindFlags26) >> (bit)) & 1u)
@@ -56,11 +56,11 @@ FEN_FUNC(KindDefByte19) { KIND_FIELD(0x020527DC, fen::Ld8(r, r[0] + kKindSize));
 FEN_FUNC(KindDefByteByMod) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[0] = Sx16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     r[1] = kKindFold;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(6);
-    r[1] = Sx16(r[1]);
+    r[1] = fen::Sext16(r[1]);
     r[2] = fen::Ld32(r, 0x02052818);
     r[0] = fen::Ld8(r, r[2] + fen::Lsl(r[1], 1));
     if (r[0] == 0) FEN_POP_RETURN(0);
@@ -76,7 +76,7 @@ FEN_FUNC(KindDefByteByMod) {
 FEN_FUNC(KindDefPairByte) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
-    r[0] = Sx16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     r[1] = kKindFold;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(5);
@@ -136,7 +136,7 @@ FEN_FUNC(KindDefHalves8Copy) {
 // The four halfwords +60..+67 of the kind.
 FEN_FUNC(KindDefHalves60Copy) {
     FEN_CYCLES(6);
-    for (r[3] = 0; Sx16(r[3]) != 4; r[3] = Sx16(r[3] + 1)) {
+    for (r[3] = 0; fen::Sext16(r[3]) != 4; r[3] = fen::Sext16(r[3] + 1)) {
         FEN_CYCLES(8);
         r[2] = Entry(r, 0x02052B24, r[0]);
         fen::St16(r, r[1] + 2 * r[3], fen::LdS16(r, r[2] + kKindHalves60 + 2 * r[3]));

@@ -114,7 +114,7 @@ FEN_FUNC(RosterMemberClear) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
     }
-    r[5] = Block(r, 0x02055B74) + kMemberSize * Sx16(r[4]);
+    r[5] = Block(r, 0x02055B74) + kMemberSize * fen::Sext16(r[4]);
     if (!InUse(r, r[5])) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5);
@@ -181,7 +181,7 @@ FEN_FUNC(RosterMemberCreate) {
         FEN_CALL(TextCopyUnescapeBounded);
     }
     FEN_CYCLES(24);
-    CopyMember(r, Block(r, 0x02055CC4) + kMemberSize * Sx16(r[4]), r[8]);
+    CopyMember(r, Block(r, 0x02055CC4) + kMemberSize * fen::Sext16(r[4]), r[8]);
     r[0] = r[4];
     if (r[4] == 0 || r[4] == 2) {
         FEN_CALL(RosterSlotSelect);

@@ -205,8 +205,8 @@ FEN_FUNC(RosterMemberNameBefore) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[2] = Block(r, 0x02053034);
-    r[0] = r[2] + kMemberSize * Sx16(r[0]) + kMemName;
-    r[1] = r[2] + kMemberSize * Sx16(r[1]) + kMemName;
+    r[0] = r[2] + kMemberSize * fen::Sext16(r[0]) + kMemName;
+    r[1] = r[2] + kMemberSize * fen::Sext16(r[1]) + kMemName;
     r[2] = kNameBytes;
     FEN_CALL(ItcmCollateCompare);
     r[0] = S(r[0]) < 0 ? 1 : 0;

@@ -19,7 +19,7 @@ constexpr u32 kFullNum = 100;
     r[4] = r[0];                                                                                  \
     r[5] = r[1];                                                                                  \
     r[6] = (team);                                                                                \
-    r[1] = Block(r, pool) + kMemberSize * Sx16(r[5]);                                             \
+    r[1] = Block(r, pool) + kMemberSize * fen::Sext16(r[5]);                                      \
     fen::OutArg(r, 0, r[6]);                                                                      \
     if ((fen::Ld8(r, r[4] + kRecFlags) & kInUse) == 0) {                                          \
         FEN_CYCLES(3);                                                                            \
@@ -52,7 +52,7 @@ FEN_FUNC(RosterTeamRecordSetFor) { TEAM_RECORD_SET(0x02053220, RosterTeamRecordF
 FEN_FUNC(RosterTeamRecordFillAt) {
     FEN_CYCLES(6);
     r[2] = r[1];
-    r[1] = Block(r, 0x0205324C) + kMemberSize * Sx16(r[1]);
+    r[1] = Block(r, 0x0205324C) + kMemberSize * fen::Sext16(r[1]);
     FEN_TAIL(RosterTeamRecordFill);
 }
 
@@ -118,7 +118,7 @@ FEN_FUNC(RosterTeamRecordFillFor) { TEAM_RECORD_FILL(r[0] = r[6]; r[1] = r[7]; F
 // Continues at its pool word's routine with r0 = the entry of member r0.
 FEN_FUNC(RosterMemberAtForward) {
     FEN_CYCLES(5);
-    r[0] = Block(r, 0x020534B4) + kMemberSize * Sx16(r[0]);
+    r[0] = Block(r, 0x020534B4) + kMemberSize * fen::Sext16(r[0]);
     FEN_JUMP(fen::Ld32(r, 0x020534B8));
 }
 

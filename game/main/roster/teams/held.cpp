@@ -14,7 +14,7 @@ constexpr u32 kHeld = 1, kLock = 8, kChanged = 0x10;
 constexpr u32 kSettledId = 183;
 constexpr u32 kGameRecBytes = 6;
 inline u32 CurRecord(u32* r, u32 block, u32 k) {
-    return fen::Ld32(r, block + kBlockCurRecords) + kTeamRecSize * Sx16(k);
+    return fen::Ld32(r, block + kBlockCurRecords) + kTeamRecSize * fen::Sext16(k);
 }
 inline bool InUseHolding(u32* r, u32 rec) {
     return (fen::Ld8(r, rec + kRecFlags) & kInUse) != 0 && (fen::Ld8(r, rec + kHeldFlags) & kHeld) != 0;
@@ -192,7 +192,8 @@ FEN_FUNC(RosterTeamHeldGiveAt) {
     for (r[2] = 0; r[2] < 4; r[2]++) {
         FEN_CYCLES(6);
         r[3] = CurRecord(r, Block(r, 0x020584F4), r[2]);
-        if ((fen::Ld8(r, r[3] + kRecFlags) & kInUse) == 0 || fen::LdS16(r, r[3] + kRecPosition) != Sx16(r[1] - 1))
+        if ((fen::Ld8(r, r[3] + kRecFlags) & kInUse) == 0 ||
+            fen::LdS16(r, r[3] + kRecPosition) != fen::Sext16(r[1] - 1))
             continue;
         r[1] = r[0];
         r[0] = r[2];

@@ -125,7 +125,7 @@ FEN_FUNC(RosterMemberCanJoin) {
             }
         }
     }
-    r[0] = fen::LdS16(r, r[4] + kMemberSize * Sx16(r[0]) + kMemKind);
+    r[0] = fen::LdS16(r, r[4] + kMemberSize * fen::Sext16(r[0]) + kMemKind);
     FEN_CALL_NTH(RosterTeamHasRoomFor, 2);
     FEN_POP_RETURN(kR4);
 }

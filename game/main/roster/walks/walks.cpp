@@ -44,7 +44,7 @@ FEN_FUNC(RosterKindIndexList) {
         if (r[0] >= kIndexBits) continue;
         r[1] = set + 4 * (r[0] >> 5);
         r[2] = 1u << (r[0] & 31);
-        if ((fen::Ld32(r, r[1]) & r[2]) == 0) r[6] = Sx16(r[6] + 1);
+        if ((fen::Ld32(r, r[1]) & r[2]) == 0) r[6] = fen::Sext16(r[6] + 1);
         fen::St32(r, r[1], fen::Ld32(r, r[1]) | r[2]);
     }
     FEN_CYCLES(6);
@@ -65,7 +65,7 @@ FEN_FUNC(RosterKindIndexList) {
         r[9] = r[0];
         fen::St16(r, fen::Ld32(r, r[4] + kCountPtrList) + 2 * r[7], r[9]);
         r[0] = name;
-        r[1] = Sx16(r[9]);
+        r[1] = fen::Sext16(r[9]);
         FEN_CALL(KindNameCopy);
         r[0] = fen::Ld32(r, 0x02054A5C);
         r[1] = r[7];

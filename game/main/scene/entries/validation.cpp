@@ -13,8 +13,6 @@ constexpr u32 kLargestVariant[] = {0, 3, 1, 3, 0, 0, 4, 0, 0, 2, 7, 5, 0, 0, 1};
 
 // Id C is an id only for kind 11 variant 0 and kind 10 variant 6.
 bool IdCUsed(u32 k, u32 v) { return (k == 11 && v == 0) || (k == 10 && v == 6); }
-// An id argument as the signed halfword it is.
-u32 S16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 } // namespace
 
 // Formats the diagnostic of a pool word with a value and fails the check.
@@ -203,7 +201,7 @@ FEN_FUNC(Entry32CheckKeys) {
 FEN_FUNC(Entry32CheckIdA) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
-    r[4] = r[0], r[5] = S16(r[2]), r[6] = r[3];
+    r[4] = r[0], r[5] = fen::Sext16(r[2]), r[6] = r[3];
     if (r[6] != 0 && r[5] == 0) ENTRY_FAIL(0x0205D104, 0, 1, kR4ToR6);
     if (static_cast<s32>(r[5]) >= static_cast<s32>(fen::Ld32(r, 0x0205D108)))
         ENTRY_FAIL(0x0205D10C, r[5], 2, kR4ToR6);
@@ -234,7 +232,7 @@ FEN_FUNC(Entry32CheckIdA) {
 FEN_FUNC(Entry32CheckIdB) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
-    r[4] = r[0], r[5] = S16(r[2]);
+    r[4] = r[0], r[5] = fen::Sext16(r[2]);
     bool bad = r[5] == 0;
     if (!bad) {
         r[0] = r[5];

@@ -89,8 +89,8 @@ FEN_FUNC(SndFxSet) {
     }
     FEN_CYCLES(16);
     fen::St32(r, r[7] + kFxSize, r[9] * 256);
-    fen::St32(r, r[7] + kFxHalf, DivPow2(fen::Ld32(r, r[7] + kFxSize), 1));
-    fen::St32(r, r[7] + kFxQuarter, DivPow2(fen::Ld32(r, r[7] + kFxHalf), 1));
+    fen::St32(r, r[7] + kFxHalf, fen::DivPow2(fen::Ld32(r, r[7] + kFxSize), 1));
+    fen::St32(r, r[7] + kFxQuarter, fen::DivPow2(fen::Ld32(r, r[7] + kFxHalf), 1));
     fen::St16(r, r[7] + kFxMode, r[5]);
     fen::St8(r, r[7] + kFxC, r[10]);
     fen::St16(r, r[7] + kFxFeedback, DivByReciprocal(fen::Ld32(r, kFeedbackReciprocalPool), r[10] * 192, 6) + 64);

@@ -26,7 +26,7 @@ inline u32 DelayQuarter(u32* r, u32 block, u32 half, u32 q) {
 inline u32 EchoSide(u32* r, u32 in, u32 delay, u32 g, u32 a) {
     const u32 x = fen::LdS16(r, in);
     const u32 t = g * fen::LdS16(r, delay);
-    fen::St16(r, delay, DivPow2(t, 8) + fen::Asr(x, 8));
+    fen::St16(r, delay, fen::DivPow2(t, 8) + fen::Asr(x, 8));
     return Clamp16(x + fen::Asr(t * a, 7));
 }
 
@@ -61,8 +61,8 @@ void EchoMono(fen::Frame& f, u32* r) {
         FEN_CYCLES(26);
         r[7] = fen::LdS16(r, r[1]), r[8] = fen::LdS16(r, r[2]);
         r[0] = r[12] * fen::LdS16(r, r[5]); // t
-        r[9] = InvertRight ? fen::Asr(r[4] * r[0], 7) : DivPow2(r[4] * r[0], 7);
-        fen::St16(r, r[5], DivPow2(r[0], 8) + fen::Asr(r[7] + r[8], 9));
+        r[9] = InvertRight ? fen::Asr(r[4] * r[0], 7) : fen::DivPow2(r[4] * r[0], 7);
+        fen::St16(r, r[5], fen::DivPow2(r[0], 8) + fen::Asr(r[7] + r[8], 9));
         fen::St16(r, r[1], Clamp16(r[7] + r[9]));
         fen::St16(r, r[2], InvertRight ? 0u - Clamp16(r[8] + r[9]) : Clamp16(r[8] + r[9]));
         r[1] += 2, r[2] += 2, r[5] += 2;
@@ -165,8 +165,8 @@ FEN_FUNC(SndFxGain) {
     r[12] = fen::Ld8(r, r[0] + kFxC) + 128;
     for (r[3] = fen::Asr(r[3], 1); S(r[3]) > 0; r[3]--) {
         FEN_CYCLES(12);
-        fen::St16(r, r[1], DivPow2(fen::LdS16(r, r[1]) * r[12], 8));
-        fen::St16(r, r[2], DivPow2(fen::LdS16(r, r[2]) * r[12], 8));
+        fen::St16(r, r[1], fen::DivPow2(fen::LdS16(r, r[1]) * r[12], 8));
+        fen::St16(r, r[2], fen::DivPow2(fen::LdS16(r, r[2]) * r[12], 8));
         r[1] += 2, r[2] += 2;
     }
     FEN_RETURN_LR();

@@ -33,7 +33,8 @@ FEN_FUNC(SndEngComputeParams) {
             r[1] = fen::Ld16(r, fen::Ld32(r, kPitchTablePool) + 2 * ((r[3] & 0x0F) << 8 | (r[2] & 0xFF)));
             r[3] = (r[3] >> 4) - 4; // octave shift
             r[1] = S(r[3]) > 0 ? fen::Lsl(r[1], r[3]) : fen::Lsr(r[1], 0u - r[3]);
-            if (fen::Ld8(r, r[7] + kChWaveKind) > 2) r[1] = DivPow2(r[1], 4); // tone and noise count 16 steps a cycle
+            if (fen::Ld8(r, r[7] + kChWaveKind) > 2)
+                r[1] = fen::DivPow2(r[1], 4); // tone and noise count 16 steps a cycle
             r[0] = fen::Ld32(r, kTimerNumeratorPool);
             FEN_CALL(HookDivS32);
             fen::St32(r, r[7] + kChTimer, r[0]);
@@ -45,7 +46,7 @@ FEN_FUNC(SndEngComputeParams) {
                 Clamp0To127(fen::Ld8(r, r[7] + kChVolume) + fen::Asr(fen::LdS16(r, r[7] + kChMod + kModVolume), 6));
             r[0] = r[0] * fen::Ld16(r, r[8] + kTrVolumeOut) * fen::Ld8(r, r[7] + kChAlloc);
             r[0] = DivByReciprocal(fen::Ld32(r, kVolumeReciprocalPool), r[0], 12);
-            fen::St32(r, r[7] + kChVolumeWord, DivPow2(r[0] * r[0], 9)); // the ear's square law
+            fen::St32(r, r[7] + kChVolumeWord, fen::DivPow2(r[0] * r[0], 9)); // the ear's square law
         }
         FEN_CYCLES(3);
         if (fen::Ld16(r, r[7] + kChRequests) & kReqPan) {

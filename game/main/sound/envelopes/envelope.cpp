@@ -249,6 +249,6 @@ FEN_FUNC(SndEnvStep) {
         }
     }
     FEN_CYCLES(3);
-    r[0] = Sext8(fen::Asr(fen::Ld32(r, r[4] + kEnvLevel), 23));
+    r[0] = fen::Sext8(fen::Asr(fen::Ld32(r, r[4] + kEnvLevel), 23));
     FEN_POP_RETURN(kR4);
 }

@@ -14,7 +14,7 @@ constexpr u32 kUpdateBitsBytes = 16; // eight u16 by target
 // The depth of the modulators that follow the track's depth byte, 0x1000000
 // for 127.
 inline u32 DepthValue(u32* r, u32 depthByte, u32 reciprocalPool) {
-    return DivByReciprocal(fen::Ld32(r, reciprocalPool), Sext8(depthByte) * 256, 6) << 16;
+    return DivByReciprocal(fen::Ld32(r, reciprocalPool), fen::Sext8(depthByte) * 256, 6) << 16;
 }
 
 // A period boundary: the countdown at 0 is reloaded with the period.

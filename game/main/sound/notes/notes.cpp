@@ -13,7 +13,7 @@ constexpr u32 kNoNote = 0xFFFFFFFF;
 
 // The bend offset of a bend range and value: range x value semitones / 32
 // in 1/256 semitone.
-inline u32 BendOffset(u32 range, u32 value) { return DivPow2(range * fen::Lsl(value, 8), 13); }
+inline u32 BendOffset(u32 range, u32 value) { return fen::DivPow2(range * fen::Lsl(value, 8), 13); }
 
 // The link that points at a track's first note of a key (the last link when
 // there is none).
@@ -51,7 +51,7 @@ FEN_FUNC(SndNoteAdd) {
         r[6] = r[0] - fen::Ld8(r, r[4] + kTrKeyLow) + 1;
         FEN_CALL(SndRandNext);
         FEN_CYCLES(6);
-        fen::St8(r, r[5] + kEvKey, fen::Ld8(r, r[4] + kTrKeyLow) + DivPow2(r[0] * r[6], 15));
+        fen::St8(r, r[5] + kEvKey, fen::Ld8(r, r[4] + kTrKeyLow) + fen::DivPow2(r[0] * r[6], 15));
     }
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, kAddBlockPool);
@@ -136,7 +136,7 @@ FEN_FUNC(SndNoteStartVoices) {
     if (r[9] != 0) {
         FEN_CALL(SndRandNext);
         FEN_CYCLES(6);
-        r[11] = Sext16(DivPow2(2 * r[9] * r[0], 15) - r[9]);
+        r[11] = fen::Sext16(fen::DivPow2(2 * r[9] * r[0], 15) - r[9]);
     }
     FEN_CYCLES(3);
     if (fen::Ld32(r, r[4] + kTrInstrument) == 0) {

@@ -142,7 +142,7 @@ FEN_FUNC(SndPlayerSetVolume) {
     for (r[4] = 0; r[4] < fen::Ld8(r, r[0] + kPlTrackCount); r[4]++) {
         FEN_CYCLES(14);
         r[5] = r[0] + kPlTracks + r[4] * kTrackBytes;
-        r[6] = fen::Ld8(r, r[5] + kTrVolume) * Sext16(fen::Asr(fen::Ld32(r, r[5] + kTrVolumeSweep), 16)) *
+        r[6] = fen::Ld8(r, r[5] + kTrVolume) * fen::Sext16(fen::Asr(fen::Ld32(r, r[5] + kTrVolumeSweep), 16)) *
                fen::LdS8(r, r[0] + kPlEffVolume);
         fen::St16(r, r[5] + kTrVolumeOut, DivByReciprocal(fen::Ld32(r, kTrackVolumeReciprocalPool), r[6], 13));
         if (r[2] == 1) FlagTrackChannels(r, r[5], kReqVolume, kVolumeGuardPool);
@@ -265,7 +265,7 @@ FEN_FUNC(SndTrackSetProgram) {
     } else {
         FEN_CYCLES(3);
         fen::St16(r, r[4] + kTrProgram, r[5]);
-        r[1] = Sext16(r[5]);
+        r[1] = fen::Sext16(r[5]);
         FEN_CALL(SndInstBankEntryB);
         FEN_CYCLES(3);
         r[6] = r[0];

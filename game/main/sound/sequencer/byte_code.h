@@ -13,7 +13,7 @@ inline u32 Be16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at +
 // at least 1.
 inline u32 TempoDivisor(u32* r, u32 seq) {
     const u32 d = fen::Lsr(
-        Sext16(fen::Asr(fen::Ld32(r, seq + kSqTempoSweep + kSwCurrent), 16)) * fen::Ld8(r, seq + kSqTempo), 8);
+        fen::Sext16(fen::Asr(fen::Ld32(r, seq + kSqTempoSweep + kSwCurrent), 16)) * fen::Ld8(r, seq + kSqTempo), 8);
     return d == 0 ? 1 : d;
 }
 

@@ -94,7 +94,7 @@ FEN_FUNC(SndCmdPitchSweep) {
     r[5] = r[3];
     r[6] = Le16(r, r[0]);
     if (!(fen::Ld8(r, r[5] + kTrFlags) & kTrTie)) fen::St32(r, r[5] + kTrPitchSweep + kSwCurrent, 0);
-    r[1] = Sext8(fen::Ld8(r, r[0] + 2)) * 256 + fen::Asr(fen::Ld32(r, r[5] + kTrPitchSweep + kSwCurrent), 16);
+    r[1] = fen::Sext8(fen::Ld8(r, r[0] + 2)) * 256 + fen::Asr(fen::Ld32(r, r[5] + kTrPitchSweep + kSwCurrent), 16);
     SND_SWEEP_SET(r[5] + kTrPitchSweep, r[6], (r[1] & 0xFFFF) << 16);
     FEN_CYCLES(12);
     fen::St16(r, r[5] + kTrPitchOut, TrackPitchOutput(r, r[5]));
@@ -126,7 +126,7 @@ FEN_FUNC(SndCmdBend) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + 2;
-    r[1] = Sext16(Be16(r, r[0]));
+    r[1] = fen::Sext16(Be16(r, r[0]));
     r[0] = r[3];
     FEN_CALL(SndTrackSetBend);
     r[0] = r[4];

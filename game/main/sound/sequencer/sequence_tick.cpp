@@ -192,7 +192,7 @@ FEN_FUNC(SndSeqSweepStep) {
         FEN_CYCLES(10);
         r[5] = SweepAdvance(r, r[4] + kSqPitchSweep);
         r[0] = fen::Ld32(r, r[4] + kSqPlayer);
-        r[1] = Sext16(fen::Asr(fen::Ld32(r, r[4] + kSqPitchSweep + kSwCurrent), 16));
+        r[1] = fen::Sext16(fen::Asr(fen::Ld32(r, r[4] + kSqPitchSweep + kSwCurrent), 16));
         FEN_CALL(SndEngBlockSetPitch);
         FEN_CYCLES(3);
         if (r[5] == 0) fen::St8(r, r[4] + kSqSweepMask, fen::Ld8(r, r[4] + kSqSweepMask) & ~kSweepPitch);
@@ -202,7 +202,7 @@ FEN_FUNC(SndSeqSweepStep) {
         FEN_CYCLES(10);
         r[5] = SweepAdvance(r, r[4] + kSqVolumeSweep);
         r[0] = fen::Ld32(r, r[4] + kSqPlayer);
-        r[1] = Sext8(fen::Ld32(r, r[4] + kSqVolumeSweep + kSwCurrent) >> 16);
+        r[1] = fen::Sext8(fen::Ld32(r, r[4] + kSqVolumeSweep + kSwCurrent) >> 16);
         FEN_CALL(SndEngBlockSetVolume);
         FEN_CYCLES(3);
         if (r[5] == 0) fen::St8(r, r[4] + kSqSweepMask, fen::Ld8(r, r[4] + kSqSweepMask) & ~kSweepVolume);

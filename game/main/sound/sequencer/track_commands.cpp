@@ -20,7 +20,7 @@ inline u32 StoredKind(u32 kind) { return kind == 2 ? 1 : kind; }
 // Waveform w, amplitude a (s16) and period p, no delay and no fade-in.
 inline void DescShape(u32* r, u32 desc, u32 operands) {
     fen::St8(r, desc + kDescWave, fen::Ld8(r, operands + 4));
-    fen::St32(r, desc + kDescAmplitude, Sext16(Le16(r, operands)));
+    fen::St32(r, desc + kDescAmplitude, fen::Sext16(Le16(r, operands)));
     fen::St16(r, desc + kDescPeriod, Le16(r, operands + 2));
     fen::St16(r, desc + kDescDelay, 0);
     fen::St16(r, desc + kDescFadeIn, 0);

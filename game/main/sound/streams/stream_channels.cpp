@@ -17,7 +17,7 @@ constexpr u32 kSampledPcm16 = 1;
 // The channel volume of a stream's level and its two volume factors, on the
 // ear's square law.
 inline u32 StreamVolume(u32* r, u32 stream, u32 reciprocal1, u32 reciprocal2) {
-    const u32 v = Sext16(fen::Asr(fen::Ld32(r, stream + kSmLevel), 16)) * fen::Ld8(r, stream + kSmVolumeA) *
+    const u32 v = fen::Sext16(fen::Asr(fen::Ld32(r, stream + kSmLevel), 16)) * fen::Ld8(r, stream + kSmVolumeA) *
                   fen::Ld8(r, stream + kSmVolumeB);
     const u32 w = DivByReciprocal(reciprocal1, v, 13);
     return DivByReciprocal(reciprocal2, w * w, 6);

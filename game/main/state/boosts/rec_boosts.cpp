@@ -39,8 +39,8 @@ FEN_FUNC(RecBoostById) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR11 | kLr);
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
-    r[8] = Sext16(fen::InArg(r, f, 0)); // id
-    r[9] = fen::InArg(r, f, 2);         // result pair
+    r[8] = fen::Sext16(fen::InArg(r, f, 0)); // id
+    r[9] = fen::InArg(r, f, 2);              // result pair
     fen::St16(r, r[9] + 0, 0);
     fen::St16(r, r[9] + 2, 0);
     r[0] = r[8];

@@ -23,7 +23,7 @@ FEN_FUNC(Rec16Kind15Index) {
     FEN_CALL(Rec16Byte4Cur);
     FEN_CYCLES(6);
     fen::Subs(r, r[0], kClass15);
-    r[0] = fen::EQ(r) ? Sext16(r[4] - kClass15First) : 0;
+    r[0] = fen::EQ(r) ? fen::Sext16(r[4] - kClass15First) : 0;
     FEN_POP_RETURN(kR4);
 }
 
@@ -69,7 +69,7 @@ FEN_FUNC(Rec16Kind15Match) {
     r[0] = r[7];
     FEN_CALL_NTH(Rec16HighHalf2, 2);
     FEN_CYCLES(4);
-    r[5] = Sext16(r[0]);
+    r[5] = fen::Sext16(r[0]);
     if (r[4] == kModeMatchKind9 || r[4] == kModeMatchKind10) {
         FEN_CYCLES(3);
         r[0] = r[5] == r[6] ? 1 : 0;
@@ -133,7 +133,7 @@ FEN_FUNC(GameRecsFindKind15Id) {
                 FEN_POP_RETURN(kR4ToR11);
             }
         }
-        r[4] = Sext16(r[4] + 1);
+        r[4] = fen::Sext16(r[4] + 1);
     }
     FEN_CYCLES(2);
     r[0] = 0;
@@ -179,7 +179,7 @@ FEN_FUNC(GameRecsFindKind15Copy) {
                 FEN_POP_RETURN(kR4ToR11);
             }
         }
-        r[4] = Sext16(r[4] + 1);
+        r[4] = fen::Sext16(r[4] + 1);
     }
     FEN_CYCLES(2);
     r[0] = 0;
@@ -231,7 +231,7 @@ FEN_FUNC(Rec16Kind15List) {
             fen::St16(r, r[6] + fen::Lsl(r[5], 1), r[4]);
             r[5]++;
         }
-        r[4] = Sext16(r[4] + 1);
+        r[4] = fen::Sext16(r[4] + 1);
     }
     FEN_CYCLES(3);
     r[0] = fen::Lsl(r[5], 1);

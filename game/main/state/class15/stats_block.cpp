@@ -30,7 +30,7 @@ FEN_FUNC(GameStatsBlock) {
     FEN_CALL(MemZero8);
     FEN_CYCLES(3);
     r[10] = 0; // listed records
-    for (r[9] = 0; S(Sext16(r[9])) < S(r[8]); r[9] = Sext16(r[9] + 1)) {
+    for (r[9] = 0; S(fen::Sext16(r[9])) < S(r[8]); r[9] = fen::Sext16(r[9] + 1)) {
         FEN_CYCLES(8);
         // The current list's address is read for every record.
         r[11] =
@@ -94,7 +94,7 @@ FEN_FUNC(GameBonusAdd) {
             s &= 0xFFFF;
             if (s > 255) s = 255;
         } else {
-            s = Sext16(s);
+            s = fen::Sext16(s);
             if (S(s) > 255) s = 255;
         }
         fen::St8(r, targets[i], s);
@@ -128,15 +128,15 @@ FEN_FUNC(GameStatsBlockSum76) {
     r[0] = r[5], r[1] = 76;
     FEN_CALL_NTH(WordBitsTest, 1);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
+    if (r[0] == 1) r[4] = fen::Sext16(r[4] + fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[5], r[1] = 77;
     FEN_CALL_NTH(WordBitsTest, 2);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + 2 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
+    if (r[0] == 1) r[4] = fen::Sext16(r[4] + 2 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[5], r[1] = 78;
     FEN_CALL_NTH(WordBitsTest, 3);
     FEN_CYCLES(3);
-    if (r[0] == 1) r[4] = Sext16(r[4] + 3 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
+    if (r[0] == 1) r[4] = fen::Sext16(r[4] + 3 * fen::LdS16(r, fen::Ld32(r, kSum76FactorPool)));
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -74,7 +74,7 @@ FEN_FUNC(DefInstCount) {
         FEN_CYCLES(2);
         if (r[1] & kAdjustBits[i]) {
             FEN_CYCLES(5);
-            r[0] = Sext16(r[0] + fen::LdS16(r, fen::Ld32(r, kAdjustPools[i])));
+            r[0] = fen::Sext16(r[0] + fen::LdS16(r, fen::Ld32(r, kAdjustPools[i])));
         }
     }
     FEN_CYCLES(3);

@@ -15,7 +15,7 @@ constexpr u32 kNotFound = 0xFFFFFFFF;
 
 // Scans a zero-terminated list of u16 ids.
 u32 InList(u32* r, u32 list, u32 id) {
-    for (u32 k = 0;; k = Sext16(k + 1)) {
+    for (u32 k = 0;; k = fen::Sext16(k + 1)) {
         FEN_CYCLES(5);
         const u32 e = fen::Ld16(r, list + fen::Lsl(k, 1));
         if (e == 0) return 0;
@@ -134,7 +134,7 @@ FEN_FUNC(DefSlotsAllValidA) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    for (r[4] = 0; static_cast<s32>(r[4]) < 4; r[4] = Sext16(r[4] + 1)) {
+    for (r[4] = 0; static_cast<s32>(r[4]) < 4; r[4] = fen::Sext16(r[4] + 1)) {
         FEN_CYCLES(5);
         r[1] = r[5] + r[4] * kSlotSize;
         if (!(fen::Ld8(r, r[1] + kSlotFlags) & kUsed)) continue;
@@ -163,7 +163,7 @@ FEN_FUNC(DefSlotsFirstInvalidB) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
-    for (r[4] = 0; static_cast<s32>(r[4]) < 4; r[4] = Sext16(r[4] + 1)) {
+    for (r[4] = 0; static_cast<s32>(r[4]) < 4; r[4] = fen::Sext16(r[4] + 1)) {
         FEN_CYCLES(5);
         r[1] = r[5] + r[4] * kSlotSize;
         if (!(fen::Ld8(r, r[1] + kSlotFlags) & kUsed)) continue;

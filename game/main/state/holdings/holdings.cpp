@@ -32,14 +32,14 @@ FEN_FUNC(HoldListBuild) {
 
     FEN_CALL(GameStoreCountUsed);
     FEN_CYCLES(3);
-    r[4] = Sext16(r[0]); // c1
+    r[4] = fen::Sext16(r[0]); // c1
     if (S(r[4]) > 0) {
         FEN_CYCLES(3);
         r[0] = fen::Lsl(r[4], 2), r[1] = kListHeap;
         FEN_CALL_NTH(MemAlloc, 2);
         FEN_CYCLES(2);
         r[8] = r[0];
-        for (r[5] = 0; S(Sext16(r[5])) < S(r[4]); r[5] = Sext16(r[5] + 1)) {
+        for (r[5] = 0; S(fen::Sext16(r[5])) < S(r[4]); r[5] = fen::Sext16(r[5] + 1)) {
             FEN_CYCLES(3);
             r[0] = r[5];
             FEN_CALL(GameStoreGetId);
@@ -59,14 +59,14 @@ FEN_FUNC(HoldListBuild) {
     FEN_CYCLES(2);
     FEN_CALL(GameRecCountUsed);
     FEN_CYCLES(3);
-    r[4] = Sext16(r[0]); // c2
+    r[4] = fen::Sext16(r[0]); // c2
     if (S(r[4]) > 0) {
         FEN_CYCLES(3);
         r[0] = fen::Lsl(r[4], 2), r[1] = kListHeap;
         FEN_CALL_NTH(MemAlloc, 3);
         FEN_CYCLES(2);
         r[9] = r[0];
-        for (r[5] = 0; S(Sext16(r[5])) < S(r[4]); r[5] = Sext16(r[5] + 1)) {
+        for (r[5] = 0; S(fen::Sext16(r[5])) < S(r[4]); r[5] = fen::Sext16(r[5] + 1)) {
             FEN_CYCLES(3);
             r[0] = r[5];
             FEN_CALL(GameRecAt);

@@ -360,7 +360,7 @@ FEN_FUNC(FlagBlockBitTest) {
     }
     FEN_CYCLES(10);
     r[1] = fen::Ld32(r, 0x0200E050) + r[0] * 128;
-    r[2] = fen::Asr(r[4] + fen::Lsr(fen::Asr(r[4], 31), 29), 3); // n / 8, toward zero
+    r[2] = fen::DivPow2(r[4], 3); // n / 8
     r[0] = fen::Ld8(r, r[1] + r[2]);
     r[0] = fen::Lsr(r[0], r[4] & 7) & 1;
     FEN_POP_RETURN(kR4);

@@ -75,7 +75,7 @@ FEN_FUNC(GameIdListPick) {
             if (r[0] != r[9]) continue;
             if (static_cast<s32>(fen::LdS16(r, r[8] + fen::Lsl(kClasses + r[10], 1))) < static_cast<s32>(r[6]))
                 continue;
-            r[11] = Sext16(r[10]);
+            r[11] = fen::Sext16(r[10]);
             break;
         }
     }

@@ -185,7 +185,7 @@ FEN_FUNC(GameRecMatchClearByte1) {
 // (so with itself as the other it only loses the second mark).
 FEN_FUNC(GameRecSetByte1) {
     FEN_CYCLES(10);
-    r[0] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    r[0] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
     fen::St8(r, r[0] + kRecFlags, fen::Ld8(r, r[0] + kRecFlags) & ~kRecMark2);
     fen::St8(r, r[1] + kRecOwner, r[2]);
     fen::St8(r, r[0] + kRecOwner, r[2]);

@@ -172,7 +172,7 @@ FEN_FUNC(GameRecIndexOf) {
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(4);
         if (r[2] + r[1] * kRecBytes == r[0]) {
-            r[0] = Sext16(r[1]);
+            r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
     }
@@ -194,7 +194,7 @@ FEN_FUNC(GameRecFindEqual) {
         FEN_CALL(GameRecEqual);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            r[0] = Sext16(r[5]);
+            r[0] = fen::Sext16(r[5]);
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
@@ -210,7 +210,7 @@ FEN_FUNC(GameRecFindBit4) {
         FEN_CYCLES(5);
         r[0] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
         if ((r[0] & kRecUsed) && (r[0] & kRecMark2)) {
-            r[0] = Sext16(r[1]);
+            r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
     }
@@ -233,12 +233,12 @@ FEN_FUNC(GameRecFindId) {
         r[12] = r[2] + r[1] * kRecBytes;
         if (fen::LdS16(r, r[12] + kRecId) != r[0]) continue;
         if (fen::Ld8(r, r[12] + kRecOwner) == 0) {
-            r[0] = Sext16(r[1]);
+            r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
         if (r[3] == kNotFound) r[3] = r[1];
     }
-    r[0] = Sext16(r[3]);
+    r[0] = fen::Sext16(r[3]);
     FEN_RETURN_LR();
 }
 
@@ -247,7 +247,7 @@ FEN_FUNC(GameRecCopyOut) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    r[2] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    r[2] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
     if (fen::Ld8(r, r[2] + kRecFlags) & kRecUsed) {
         FEN_CYCLES(8);
         fen::St16(r, r[4] + 0, fen::Ld16(r, r[2] + 0));
@@ -271,7 +271,7 @@ FEN_FUNC(GameRecsCountBit3) {
     for (r[1] = 0; r[1] < kArrayRecords; r[1]++) {
         FEN_CYCLES(5);
         r[3] = fen::Ld8(r, r[2] + r[1] * kRecBytes + kRecFlags);
-        if ((r[3] & kRecUsed) && (r[3] & kRecMark)) r[0] = Sext16(r[0] + 1);
+        if ((r[3] & kRecUsed) && (r[3] & kRecMark)) r[0] = fen::Sext16(r[0] + 1);
     }
     FEN_RETURN_LR();
 }

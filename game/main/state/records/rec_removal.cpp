@@ -16,7 +16,7 @@ inline u32 CurrentArray(u32* r) { return fen::Ld32(r, GameStateVia(r, kGameState
 FEN_FUNC(GameRecRemove) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
     if (!(fen::Ld8(r, r[4] + kRecFlags) & kRecUsed)) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -38,7 +38,7 @@ FEN_FUNC(GameRecRemove) {
 FEN_FUNC(GameRecRemoveNoPack) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
-    r[4] = CurrentArray(r) + Sext16(r[0]) * kRecBytes;
+    r[4] = CurrentArray(r) + fen::Sext16(r[0]) * kRecBytes;
     if (fen::Ld8(r, r[4] + kRecFlags) & kRecUsed) {
         FEN_CYCLES(2);
         r[0] = fen::Ld8(r, r[4] + kRecOwner);
@@ -151,7 +151,7 @@ FEN_FUNC(GameRecRemoveMatchNoPack) {
 FEN_FUNC(GameRecRemoveChecked) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    r[0] = Sext16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     if (r[0] == 0xFFFFFFFF) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -188,7 +188,7 @@ FEN_FUNC(GameRecRemoveId) {
 FEN_FUNC(GameRecsRemoveFrom) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    for (r[4] = Sext16(r[0]); static_cast<s32>(r[4]) < static_cast<s32>(kArrayRecords); r[4]++) {
+    for (r[4] = fen::Sext16(r[0]); static_cast<s32>(r[4]) < static_cast<s32>(kArrayRecords); r[4]++) {
         FEN_CYCLES(6);
         r[5] = CurrentArray(r) + r[4] * kRecBytes;
         r[0] = fen::Ld8(r, r[5] + kRecOwner);

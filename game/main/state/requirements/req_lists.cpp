@@ -63,7 +63,7 @@ FEN_FUNC(ReqCount) {
 FEN_FUNC(ReqPickFill) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR11 | kLr);
-    r[4] = r[0], r[5] = Sext16(r[1]), r[6] = r[3];
+    r[4] = r[0], r[5] = fen::Sext16(r[1]), r[6] = r[3];
     r[7] = fen::InArg(r, f, 0);
     r[0] = r[2];
     r[1] = fen::Ld32(r, fen::Ld32(r, kFillTypePool) + r[5] * kReqDefBytes);
@@ -144,7 +144,7 @@ FEN_FUNC(ReqListBuild) {
     FEN_CALL(MemZero8);
     FEN_CYCLES(2);
     r[10] = 0; // filled
-    for (r[11] = 0; S(Sext16(r[11])) < S(kReqEntries); r[11] = Sext16(r[11] + 1)) {
+    for (r[11] = 0; S(fen::Sext16(r[11])) < S(kReqEntries); r[11] = fen::Sext16(r[11] + 1)) {
         FEN_CYCLES(6);
         fen::OutArg(r, 0, r[7]);
         r[0] = r[9] + r[10] * kPickBytes, r[1] = r[11], r[2] = r[5], r[3] = r[6];

@@ -223,7 +223,7 @@ FEN_FUNC(GameReqUpdate) {
         // found by walking the table for the entry's address.
         r[6] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kListArray) + r[1] * kPickBytes);
         r[7] = fen::Ld32(r, kReqTablePool);
-        for (r[8] = 0; S(Sext16(r[8])) < S(kReqEntries); r[8] = Sext16(r[8] + 1)) {
+        for (r[8] = 0; S(fen::Sext16(r[8])) < S(kReqEntries); r[8] = fen::Sext16(r[8] + 1)) {
             FEN_CYCLES(3);
             if (r[7] + r[8] * kReqDefBytes == r[6]) break;
         }

@@ -129,7 +129,7 @@ FEN_FUNC(RollListGenerate) {
         FEN_CALL_NTH(KindBaseForm, 1);
         FEN_CALL_NTH(KindGroupFirst, 1);
         FEN_CYCLES(3);
-        r[1] = Sext16(r[0]);
+        r[1] = fen::Sext16(r[0]);
         bool seen = false;
         for (u32 j = 0; j < r[10]; j++) {
             FEN_CYCLES(4);

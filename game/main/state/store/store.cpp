@@ -155,7 +155,7 @@ FEN_FUNC(GameStoreFindPair) {
     for (r[1] = 0; r[1] < kStoreSlots; r[1]++) {
         FEN_CYCLES(5);
         if (fen::LdS16(r, IdAt(r[2], r[1])) == r[3] && fen::Ld16(r, ValueAt(r[2], r[1])) == r[12]) {
-            r[0] = Sext16(r[1]);
+            r[0] = fen::Sext16(r[1]);
             FEN_RETURN_LR();
         }
     }

@@ -47,8 +47,6 @@ constexpr u32 kObjX = 0x1C, kObjY = 0x1E, kObjHalf38 = 0x38, kObjNext = 0x78;
 
 u32 CardState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 u32 CardWorkBlock(u32* r) { return fen::Ld32(r, CardState(r, kCardStatePool) + kStateWork); }
-// x / 256 toward zero, as the game divides its 8.8 positions.
-u32 Whole(u32 fixed) { return fen::DivS32(fixed, 256); }
 } // namespace
 
 // Copies tile rows of a 4-bit tile bitmap into a row-major image, 128 bytes a row.
@@ -513,11 +511,11 @@ FEN_FUNC(CardAnimatedUpdate) {
     default: break;
     }
     FEN_CYCLES(6);
-    r[0] = Whole(fen::Ld32(r, r[5] + kMotionOpacity));
+    r[0] = fen::DivPow2(fen::Ld32(r, r[5] + kMotionOpacity), 8);
     r[1] = fen::Ld32(r, r[4] + kWorkFade);
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
-        fen::St16(r, r[6] + kEntX, Whole(fen::Ld32(r, r[5] + kMotionX)));
+        fen::St16(r, r[6] + kEntX, fen::DivPow2(fen::Ld32(r, r[5] + kMotionX), 8));
         fen::St8(r, r[6] + kEntOpacity, r[0]);
     }
     FEN_CYCLES(4);
@@ -526,7 +524,7 @@ FEN_FUNC(CardAnimatedUpdate) {
     r[2] = 0;
     FEN_CALL(CardMotionStep);
     FEN_CYCLES(4);
-    if (static_cast<s32>(Whole(fen::Ld32(r, r[4] + kMotionNumber + kMotionX))) >= 128) {
+    if (static_cast<s32>(fen::DivPow2(fen::Ld32(r, r[4] + kMotionNumber + kMotionX), 8)) >= 128) {
         fen::St32(r, r[4] + kMotionNumber + kMotionVelocity, 0);
         fen::St32(r, r[4] + kMotionNumber + kMotionX, 128 << 8);
         r[0] = fen::Ld16(r, r[4] + kMotionNumber + kMotionIndex);
@@ -537,7 +535,7 @@ FEN_FUNC(CardAnimatedUpdate) {
     fen::St32(r, r[4] + kMotionString + kMotionX, 0x10000 - fen::Ld32(r, r[4] + kMotionNumber + kMotionX));
     r[0] = fen::Ld16(r, r[4] + kMotionString + kMotionIndex);
     FEN_CALL_NTH(Pool68Get, 3);
-    if (r[0] != 0) fen::St16(r, r[0] + kEntX, Whole(fen::Ld32(r, r[4] + kMotionString + kMotionX)));
+    if (r[0] != 0) fen::St16(r, r[0] + kEntX, fen::DivPow2(fen::Ld32(r, r[4] + kMotionString + kMotionX), 8));
     FEN_CYCLES(5);
     const u32 step = fen::Ld32(r, r[4] + kWorkStep);
     r[0] = 1;
@@ -561,7 +559,7 @@ FEN_FUNC(CardAnimatedUpdate) {
         }
         break;
     case 19:
-        if (static_cast<s32>(Whole(fen::Ld32(r, r[4] + kMotionNumber + kMotionX))) >= 128)
+        if (static_cast<s32>(fen::DivPow2(fen::Ld32(r, r[4] + kMotionNumber + kMotionX), 8)) >= 128)
             fen::St32(r, r[4] + kWorkStep, 20);
         break;
     case 20: fen::St32(r, r[4] + kWorkStep, kStepDone); break;
@@ -935,11 +933,11 @@ FEN_FUNC(CardMotionStep) {
     }
     FEN_CYCLES(8);
     fen::St32(r, r[4] + kMotionX, fen::Ld32(r, r[4] + kMotionX) + fen::Ld32(r, r[4] + kMotionVelocity));
-    r[0] = Whole(fen::Ld32(r, r[4] + kMotionOpacity));
+    r[0] = fen::DivPow2(fen::Ld32(r, r[4] + kMotionOpacity), 8);
     r[1] = r[5];
     FEN_CALL(Fixed8Mul);
     if (r[6] != 0) {
-        fen::St16(r, r[6] + kEntX, Whole(fen::Ld32(r, r[4] + kMotionX)));
+        fen::St16(r, r[6] + kEntX, fen::DivPow2(fen::Ld32(r, r[4] + kMotionX), 8));
         fen::St8(r, r[6] + kEntOpacity, r[0]);
     }
     r[fen::SP] += 8;

@@ -69,7 +69,7 @@ FEN_FUNC(TextMappedNameByCode) {
         FEN_POP_RETURN(kR4ToR6);
     }
     FEN_CYCLES(3);
-    r[0] = SignedId(r[5]);
+    r[0] = fen::Sext16(r[5]);
     FEN_CALL(IdCodeGet);
     FEN_CYCLES(3);
     r[1] = r[0];
@@ -95,7 +95,7 @@ FEN_FUNC(TextItemByCode) {
     switch (RefKind(r[5], kItemMask)) {
     case 0:
         FEN_CYCLES(5);
-        r[1] = SignedId(r[5]);
+        r[1] = fen::Sext16(r[5]);
         r[2] = 1;
         r[3] = fen::Lsr(r[5], 19) & 1;
         FEN_CALL(Rec16NameFormat);
@@ -120,7 +120,7 @@ FEN_FUNC(TextItemByCode) {
         break;
     case 5:
         FEN_CYCLES(4);
-        r[0] = SignedId(r[5]);
+        r[0] = fen::Sext16(r[5]);
         r[1] = r[fen::SP] + kRecord;
         FEN_CALL(PointPairEntryCall);
         FEN_CYCLES(6);
@@ -294,7 +294,7 @@ FEN_FUNC(TextShortCodeByCode) {
     case 0: r[5] = RefId(r[1]); break;
     case 1:
         FEN_CYCLES(3);
-        r[0] = SignedId(r[1]);
+        r[0] = fen::Sext16(r[1]);
         FEN_CALL(ForwardKindA);
         r[5] = r[0] == 1 ? 0 : r[0] == 2 ? 1 : 2;
         break;
@@ -544,7 +544,7 @@ FEN_FUNC(TextRosterCheckList) {
     FEN_CYCLES(5);
     r[6] = 0; // x
     if (r[5] >= fen::Ld32(r, 0x02024F9C) && r[5] < fen::Ld32(r, 0x02024FA0)) {
-        r[0] = SignedId(r[5] - fen::Ld32(r, 0x02024F9C));
+        r[0] = fen::Sext16(r[5] - fen::Ld32(r, 0x02024F9C));
         FEN_CALL(Rec16Half8CurU);
         r[6] = r[0];
     }

@@ -49,7 +49,7 @@ FEN_FUNC(TextKindNameByCode) {
     case 1:
         FEN_CYCLES(4);
         r[0] = r[4];
-        r[1] = SignedId(r[6]);
+        r[1] = fen::Sext16(r[6]);
         FEN_CALL(TextKindNameBySelector);
         break;
     case 2: {
@@ -137,14 +137,14 @@ FEN_FUNC(TextNameByCode) {
     switch (RefKind(r[5])) {
     case 0:
         FEN_CYCLES(4);
-        r[0] = SignedId(r[6]);
+        r[0] = fen::Sext16(r[6]);
         FEN_CALL(KindNameText);
         TEXT_HANDLER_PRINT(1, kNameKindFormatPool, r[0]);
         break;
     case 1:
         FEN_CYCLES(4);
         r[0] = r[4];
-        r[1] = SignedId(r[6]);
+        r[1] = fen::Sext16(r[6]);
         FEN_CALL(TextCharacterName);
         break;
     case 2: {
@@ -419,7 +419,7 @@ FEN_FUNC(TextNameInitial) {
         if (r[0] == 1) {                                                          \
             FEN_CYCLES(4);                                                        \
             r[0] = r[4];                                                          \
-            r[1] = SignedId(r[8]);                                                \
+            r[1] = fen::Sext16(r[8]);                                             \
             FEN_CALL(handler);                                                    \
             FEN_POP_RETURN(kR4ToR8);                                              \
         }                                                                         \

@@ -23,7 +23,6 @@ constexpr u32 kLine = 0, kTags = 256, kNibbles = 276, kPixels = 276 + 576, kPack
 constexpr u32 kMeasureFrame = 24;
 
 inline s32 Signed(u32 v) { return static_cast<s32>(v); }
-inline u32 S16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 
 // Records a bracketed tag's name and arguments (at most four) into a table at
 // `table`; arguments not given read as the empty text at the tag's end. Returns
@@ -103,7 +102,7 @@ FEN_FUNC(TextCountLinesById) {
         }
         r[10] += 1;
     }
-    r[0] = S16(r[10]);
+    r[0] = fen::Sext16(r[10]);
     r[fen::SP] += kLineBufferSize + 8;
     FEN_POP_RETURN(kR4ToR11);
 }
@@ -189,7 +188,7 @@ FEN_FUNC(TextLayoutLines) {
                     FEN_CALL_ADDRESS_NTH(fen::Ld32(r, 0x0202360C), 2);
                     r[0] = fen::Ld32(r, r[fen::SP] + 8 + kTags + 8);
                     FEN_CALL_ADDRESS_NTH(fen::Ld32(r, 0x0202360C), 3);
-                    r[0] = S16(r[0]);
+                    r[0] = fen::Sext16(r[0]);
                     r[2] = r[11] + kRuleColumnOffset;
                     r[1] = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, 0x02015D10)) + canvas::kTileOffset);
                     for (r[3] = 0; Signed(r[3]) < Signed(r[0]); r[3] += 8) {
@@ -292,7 +291,7 @@ FEN_FUNC(TextMeasure) {
                 FEN_CALL_ADDRESS_NTH(fen::Ld32(r, 0x0202360C), 2);
                 r[0] = fen::Ld32(r, r[fen::SP] + 8);
                 FEN_CALL_ADDRESS_NTH(fen::Ld32(r, 0x0202360C), 3);
-                r[5] += S16(r[0]);
+                r[5] += fen::Sext16(r[0]);
             }
         } else {
             FEN_CALL(TextCharToGlyph);

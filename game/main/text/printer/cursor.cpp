@@ -209,11 +209,6 @@ FEN_FUNC(TextTagNumber) {
     FEN_RETURN_LR();
 }
 
-namespace {
-// Sign-extends the low 16 bits.
-inline u32 S16(u32 v) { return static_cast<u32>(static_cast<fen::s32>(static_cast<fen::s16>(v))); }
-} // namespace
-
 // Coded-glyph value of an argument: a letter series and a number, or a plain number; -1 otherwise.
 FEN_FUNC(TextTagGlyphCode) {
     FEN_CYCLES(4);
@@ -223,21 +218,21 @@ FEN_FUNC(TextTagGlyphCode) {
         r[0] += 1;
         FEN_CALL_NTH(TextTagNumber, 1);
         FEN_CYCLES(4);
-        r[0] = S16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         switch (r[4]) {
         case 'B': break;
-        case 'H': r[0] = S16(r[0] + 41); break;
-        case 'I': r[0] = S16(r[0] + 67); break;
-        case 'R': r[0] = S16(r[0] + 50); break;
-        case 'S': r[0] = S16(r[0] + 33); break;
-        case 'T': r[0] = S16(r[0] + 60); break;
+        case 'H': r[0] = fen::Sext16(r[0] + 41); break;
+        case 'I': r[0] = fen::Sext16(r[0] + 67); break;
+        case 'R': r[0] = fen::Sext16(r[0] + 50); break;
+        case 'S': r[0] = fen::Sext16(r[0] + 33); break;
+        case 'T': r[0] = fen::Sext16(r[0] + 60); break;
         default: r[0] = 0xFFFFFFFF; break;
         }
         FEN_POP_RETURN(kR4);
     }
     if (r[4] >= '0' && r[4] <= '9') {
         FEN_CALL_NTH(TextTagNumber, 2);
-        r[0] = S16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         FEN_POP_RETURN(kR4);
     }
     r[0] = 0xFFFFFFFF;

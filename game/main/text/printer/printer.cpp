@@ -43,8 +43,6 @@ constexpr u32 kUnknownLetterPair = 92, kUnknownCommandPair = 84;
 inline u32 Field(u32* r, u32 p, u32 off) { return fen::Ld32(r, p + off); }
 inline void SetField(u32* r, u32 p, u32 off, u32 v) { fen::St32(r, p + off, v); }
 inline s32 Signed(u32 v) { return static_cast<s32>(v); }
-// Signed halving, rounded toward zero.
-inline u32 Half(u32 v) { return fen::Asr(v + fen::Lsr(v, 31), 1); }
 } // namespace
 
 // One step of the text printer; returns its state word.
@@ -170,7 +168,7 @@ wait:
                 SetField(r, r[4], kState, kNewPage);
             } else {
                 SetField(r, r[4], kState, kScrolling);
-                SetField(r, r[4], kCountdown, Half(Field(r, r[4], kBottomLimit)));
+                SetField(r, r[4], kCountdown, fen::DivPow2(Field(r, r[4], kBottomLimit), 1));
             }
         } else {
             SetField(r, r[4], kState, kPrinting);
@@ -373,7 +371,7 @@ print:
             r[1] = Field(r, r[4], kWidthFn);
             r[2] = Field(r, r[4], kCodedWidthFn);
             FEN_CALL(TextPrinterLineWidth);
-            SetField(r, r[4], kPenX, Half(Field(r, r[4], kRightLimit) - r[0]));
+            SetField(r, r[4], kPenX, fen::DivPow2(Field(r, r[4], kRightLimit) - r[0], 1));
             break;
         case kCmdPageNew:
         case kCmdPageScroll:
@@ -403,7 +401,7 @@ print:
             break;
         case kCmdHalfLine:
             SetField(r, r[4], kPenX, Field(r, r[4], kOriginX));
-            SetField(r, r[4], kPenY, Field(r, r[4], kPenY) + Half(Field(r, r[4], kLineHeight)));
+            SetField(r, r[4], kPenY, Field(r, r[4], kPenY) + fen::DivPow2(Field(r, r[4], kLineHeight), 1));
             break;
         case kCmdNamedGlyph:
             r[0] = fen::Ld32(r, r[fen::SP] + kParts + 4);

@@ -10,8 +10,6 @@ constexpr u32 kVarStateLow = 0x4F, kVarStateHigh = 0x54, kVarSwitch = 0x10, kVar
               kVarAltId = 0x29, kVarSlotMode = 0x2C, kVarSlotValues = 0x2E, kVarSlots = 0x32;
 constexpr s32 kNoId = -1, kIdPair = 214, kIdByte = 215, kIdLast = 217;
 constexpr u32 kNoByteId = 255, kClassFixedText = 3, kIdFixedText = 212;
-
-s32 AsS16(u32 v) { return static_cast<s16>(v); }
 } // namespace
 
 // The two-bit state of an element: bit 0 from 0x4F, bit 1 from 0x54.
@@ -166,7 +164,7 @@ FEN_FUNC(GameVar27Resolve) {
     r[0] = 0, r[1] = kVarId;
     FEN_CALL_NTH(GameVarGet, 1);
     FEN_CYCLES(3);
-    const s32 v = AsS16(r[0]);
+    const s32 v = static_cast<s32>(fen::Sext16(r[0]));
     if (v == kNoId || v == kIdPair) {
         r[0] = static_cast<u32>(v);
         FEN_POP_RETURN(kR4);
@@ -175,7 +173,7 @@ FEN_FUNC(GameVar27Resolve) {
     r[0] = 0, r[1] = kVarAltId;
     FEN_CALL_NTH(GameVarGet, 2);
     FEN_CYCLES(2);
-    r[0] = static_cast<u32>(AsS16(r[0]));
+    r[0] = fen::Sext16(r[0]);
     FEN_POP_RETURN(kR4);
 }
 
@@ -186,7 +184,7 @@ FEN_FUNC(GameVar27ByteId) {
     r[0] = 0, r[1] = kVarId;
     FEN_CALL_NTH(GameVarGet, 1);
     FEN_CYCLES(3);
-    const s32 v = AsS16(r[0]);
+    const s32 v = static_cast<s32>(fen::Sext16(r[0]));
     if (v == kNoId) {
         r[0] = kNoByteId;
         FEN_POP_RETURN(kR4);
@@ -200,7 +198,7 @@ FEN_FUNC(GameVar27ByteId) {
         r[0] = 0, r[1] = kVarAltId;
         FEN_CALL_NTH(GameVarGet, 2);
         FEN_CYCLES(2);
-        r[0] = static_cast<u32>(AsS16(r[0]));
+        r[0] = fen::Sext16(r[0]);
         FEN_CALL_NTH(IdByteTableGet, 1);
         FEN_POP_RETURN(kR4);
     }
@@ -218,7 +216,7 @@ FEN_FUNC(GameVar27Plain) {
     r[0] = 0, r[1] = kVarId;
     FEN_CALL(GameVarGet);
     FEN_CYCLES(4);
-    const s32 v = AsS16(r[0]);
+    const s32 v = static_cast<s32>(fen::Sext16(r[0]));
     if (v == kNoId || (v >= kIdPair && v <= kIdLast)) {
         fen::St16(r, r[4], static_cast<u32>(kNoId));
         r[0] = 0;
@@ -237,7 +235,7 @@ FEN_FUNC(GameVar215Check) {
     r[0] = 0, r[1] = kVarId;
     FEN_CALL_NTH(GameVarGet, 1);
     FEN_CYCLES(3);
-    if (AsS16(r[0]) != kIdByte) {
+    if (static_cast<s32>(fen::Sext16(r[0])) != kIdByte) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
@@ -245,7 +243,7 @@ FEN_FUNC(GameVar215Check) {
     r[0] = 0, r[1] = kVarAltId;
     FEN_CALL_NTH(GameVarGet, 2);
     FEN_CYCLES(2);
-    r[0] = static_cast<u32>(AsS16(r[0]));
+    r[0] = fen::Sext16(r[0]);
     FEN_CALL(IdByteTableGet);
     FEN_CYCLES(3);
     if (r[0] >= 180) {
@@ -265,7 +263,7 @@ FEN_FUNC(GameVarReadPair) {
     r[0] = 0, r[1] = kVarId;
     FEN_CALL_NTH(GameVarGet, 1);
     FEN_CYCLES(3);
-    if (AsS16(r[0]) != kIdPair) {
+    if (static_cast<s32>(fen::Sext16(r[0])) != kIdPair) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }

@@ -9,7 +9,6 @@ namespace {
 constexpr u32 kEntries = 50, kEntryValues = 46, kModeEntry = 44, kModeValue = 40;
 constexpr u32 kActiveA = 6, kActiveB = 10, kNoEntry = ~0u;
 
-inline u32 SignedByte(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(v))); }
 } // namespace
 
 // The active entry of game variable 50's three elements (modes 0 and 1), or
@@ -32,7 +31,7 @@ FEN_FUNC(GameVarMode50) {
                 r[1] = kEntryValues;
                 r[2] = r[4];
                 FEN_CALL_NTH(GameVarGetAt, 2);
-                r[0] = SignedByte(r[0]);
+                r[0] = fen::Sext8(r[0]);
                 FEN_POP_RETURN(kR4);
             }
         }
@@ -57,7 +56,7 @@ FEN_FUNC(GameVarMode50) {
     r[0] = 0;
     r[1] = kModeValue;
     FEN_CALL_NTH(GameVarGet, 2);
-    r[0] = SignedByte(r[0]);
+    r[0] = fen::Sext8(r[0]);
     FEN_POP_RETURN(kR4);
 }
 

@@ -124,7 +124,7 @@ FEN_FUNC(WindowLayerRedraw) {
     while (r[6] != kNoSlot) {
         FEN_CYCLES(8);
         r[8] = r[7] + r[6] * kSlotSize;
-        if (fen::LdS8(r, r[8] + kSlotState) == kStateShown && fen::Ld8(r, r[8] + kSlotLayer) == r[4]) {
+        if (fen::LdS8(r, r[8] + kSlotState) == kSlotStateShown && fen::Ld8(r, r[8] + kSlotLayer) == r[4]) {
             r[0] = r[6];
             r[1] = r[5];
             FEN_CALL(WindowDrawCells);
@@ -222,12 +222,12 @@ FEN_FUNC(WindowMainRectQueueAdd) {
     FEN_CYCLES(8);
     r[1] = fen::Ld32(r, kQueueFirstPool) + static_cast<u32>(static_cast<s16>(r[0])) * fen::Ld32(r, kQueueSizePool);
     r[2] = fen::Ld32(r, r[1] + kBufCount);
-    if (!Below(r[2], kRectLimit)) {
+    if (!Below(r[2], kQueuedRectLimit)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     fen::St32(r, r[1] + kBufCount, r[2] + 1);
-    r[0] = r[1] + r[2] * kRectSize;
+    r[0] = r[1] + r[2] * kQueuedRectSize;
     FEN_RETURN_LR();
 }
 
@@ -249,7 +249,7 @@ FEN_FUNC(WindowMainFlushRects) {
     r[7] = fen::Ld32(r, kFlushCountPool) + r[5]; // its count word
     for (r[8] = 0; Below(r[8], fen::Ld32(r, r[7])); r[8]++) {
         FEN_CYCLES(6);
-        r[9] = r[6] + r[8] * kRectSize;
+        r[9] = r[6] + r[8] * kQueuedRectSize;
         for (r[10] = fen::Ld32(r, r[9] + kRectY);
              Below(r[10], fen::Ld32(r, r[9] + kRectY) + fen::Ld32(r, r[9] + kRectH)); r[10]++) {
             for (r[11] = fen::Ld32(r, r[9] + kRectX);

@@ -164,7 +164,7 @@ FEN_FUNC(WindowCursorRequestSet4) {
     r[4] = r[0];                                                                               \
     r[5] = r[1];                                                                               \
     r[7] = r[2];                                                                               \
-    if (static_cast<s32>(fen::Ld32(r, r[5] + kListRows)) <= 0) {                               \
+    if (static_cast<s32>(fen::Ld32(r, r[5] + kListRowsOnPage)) <= 0) {                         \
         fen::St32(r, r[4] + kReqMode, 0);                                                      \
         fen::St8(r, r[4] + kReqChanged, 0);                                                    \
         fen::St8(r, r[4] + kReqArrowBack, 0);                                                  \
@@ -181,11 +181,11 @@ FEN_FUNC(WindowCursorRequestSet4) {
         fen::OutArg(r, 1, fen::Ld32(r, r[5] + kListTop) + r[0]);                               \
         fen::OutArg(r, 0, fen::Ld32(r, r[5] + kListLeft) + fen::Ld32(r, r[5] + kListCursorX)); \
         r[0] = r[4];                                                                           \
-        r[1] = fen::Ld8(r, r[5] + kListMoved);                                                 \
+        r[1] = fen::Ld8(r, r[5] + kListCursorMoved);                                           \
         r[2] = kModeList;                                                                      \
         r[3] = r[7];                                                                           \
         FEN_CALL(WindowCursorRequestSet);                                                      \
-        fen::St8(r, r[5] + kListMoved, 0);                                                     \
+        fen::St8(r, r[5] + kListCursorMoved, 0);                                               \
     }                                                                                          \
     WINDOWS_ARROW_MARKS(pageOn, pageBack)                                                      \
     r[fen::SP] += 8;                                                                           \
@@ -213,9 +213,9 @@ FEN_FUNC(WindowCursorReqAtPos) {
         r[12] = r[2];
         r[2] = r[3];
         r[3] = r[12];
-        r[1] = fen::Ld8(r, r[5] + kListMoved);
+        r[1] = fen::Ld8(r, r[5] + kListCursorMoved);
         FEN_CALL(WindowCursorRequestSet);
-        fen::St8(r, r[5] + kListMoved, 0);
+        fen::St8(r, r[5] + kListCursorMoved, 0);
     }
     WINDOWS_ARROW_MARKS(MenuListCanPageOn, MenuListCanPageBack)
     r[fen::SP] += 8;
@@ -238,9 +238,9 @@ FEN_FUNC(WindowCursorReqAtPos4) {
         r[12] = r[2];
         r[2] = r[3];
         r[3] = r[12];
-        r[1] = fen::Ld8(r, r[5] + kListMoved);
+        r[1] = fen::Ld8(r, r[5] + kListCursorMoved);
         FEN_CALL(WindowCursorRequestSet4);
-        fen::St8(r, r[5] + kListMoved, 0);
+        fen::St8(r, r[5] + kListCursorMoved, 0);
     }
     WINDOWS_ARROW_MARKS(MenuListCanPageOn, MenuListCanPageBack)
     r[fen::SP] += 16;

@@ -52,7 +52,7 @@ FEN_FUNC(WindowSubFramesRedraw) {
     while (r[4] != kNoSlot) {
         FEN_CYCLES(8);
         r[5] = r[10] + r[4] * kSlotSize;
-        if (fen::Ld8(r, r[5] + kSlotLayer) == 1 && fen::LdS8(r, r[5] + kSlotState) == kStateShown &&
+        if (fen::Ld8(r, r[5] + kSlotLayer) == 1 && fen::LdS8(r, r[5] + kSlotState) == kSlotStateShown &&
             FrameKind(r, fen::Ld32(r, kFramesStylesPool), fen::LdS8(r, r[5] + kSlotStyle)) == 0) {
             FEN_CYCLES(12);
             r[11] = fen::Lsl(
@@ -111,7 +111,7 @@ FEN_FUNC(WindowSetShown) {
     r[5] = fen::Ld32(r, kShownSlotsPool) + r[4] * kSlotSize;
     r[6] = r[1];
     r[7] = FrameKind(r, fen::Ld32(r, kShownStylesPool), fen::LdS8(r, r[5] + kSlotStyle));
-    fen::St8(r, r[5] + kSlotState, r[6] != 0 ? kStateShown : kStateHidden);
+    fen::St8(r, r[5] + kSlotState, r[6] != 0 ? kSlotStateShown : kSlotStateHidden);
     if (fen::Ld8(r, r[5] + kSlotLayer) == 1) {
         if (r[6] == 0) {
             FEN_CYCLES(4);
@@ -229,7 +229,7 @@ FEN_FUNC(WindowHide) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (fen::LdS8(r, fen::Ld32(r, kHideStatePool) + r[4] * kSlotSize) == kStateHidden) {
+    if (fen::LdS8(r, fen::Ld32(r, kHideStatePool) + r[4] * kSlotSize) == kSlotStateHidden) {
         r[0] = 1;
         FEN_POP_RETURN(kR4);
     }

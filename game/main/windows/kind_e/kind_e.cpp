@@ -28,7 +28,7 @@ constexpr u32 kMaxTopPages = 4, kMaxDepth = 3, kMaxBodyPages = 8, kMaxLinks = 4;
 // it fills this scratch table and the first four are kept.
 constexpr u32 kLinkScratch = 16;
 constexpr u32 kTextSize = 1024, kFormatFlags = 0x404, kBlockSize = 80, kPrinterSize = 304;
-constexpr u32 kTitleHeight = 16, kTitleStringArg = kObjParams + kParTitleBlock + 56;
+constexpr u32 kTitleHeight = 16, kTitleStringArg = kObjParams + kParTitleParams + 56;
 constexpr u32 kColourLink = 76, kColourVisited = 87, kColourSelected = 46;
 constexpr u32 kNoLink = 0xFFFFFFFF;
 
@@ -378,7 +378,7 @@ FEN_FUNC(WinKindEUpdate) {
             if (static_cast<s32>(fen::Ld32(r, r[5] + kHistDepth)) < static_cast<s32>(kMaxDepth) &&
                 fen::Ld16(r, r[10] + kLinkTarget) != 0 && fen::Ld8(r, r[5] + kLinkOk + r[9]) == 1) {
                 r[0] = r[6];
-                r[1] = kSoundArrow;
+                r[1] = kSoundConfirm;
                 FEN_CALL_NTH(MenuListSound, 4);
                 FEN_CYCLES(8);
                 fen::St32(r, r[5] + kHistDepth, fen::Ld32(r, r[5] + kHistDepth) + 1);

@@ -4,7 +4,7 @@
 // once, stay until asked to close and run their closing step.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kLabelTextPool = 0x0202FD2C, kLabelFormatFlagsPool = 0x0202FD30, kLabelHandlerPool = 0x0202FD34,
@@ -15,7 +15,7 @@ constexpr u32 kLabelTextSize = 256;
 
 // LabelWinCreate's frame: the formatter's fifth argument, the parameter block
 // and the template copy.
-constexpr u32 kParams = 8, kTemplate = kParams + kParamBlockSize, kLabelFrame = kTemplate + kTemplateSize;
+constexpr u32 kParams = 8, kTemplate = kParams + kParamBlockSize, kLabelFrame = kTemplate + kTplSize;
 } // namespace
 
 // Formats the label's text with the value, sizes and places the window around
@@ -64,7 +64,7 @@ FEN_FUNC(LabelWinCreate) {
     fen::St32(r, r[4] + kLabFlags, r[6]);
     if (r[7] != 0) {
         FEN_CYCLES(76);
-        CopyWords(r, r[4] + kLabLayout, r[7], kLayoutSize);
+        CopyWords(r, r[4] + kLabLayout, r[7], kParamsSize);
     }
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kLabState, kStateOpening);
@@ -131,7 +131,7 @@ FEN_FUNC(LabelWinIsBusy) { LABEL_IS_BUSY(); }
             FEN_CALL(WindowRewind);                             \
             FEN_CYCLES(3);                                      \
             fen::St32(r, r[4] + kLabState, kStateShown);        \
-            fen::St32(r, r[6] + kSlotResult, kResultRunning);   \
+            fen::St32(r, r[6] + kSlotStatus, kStatusChoosing);  \
             break;                                              \
         case kStateClosing:                                     \
             FEN_CYCLES(2);                                      \
@@ -140,7 +140,7 @@ FEN_FUNC(LabelWinIsBusy) { LABEL_IS_BUSY(); }
             fen::Subs(r, r[0], 0);                              \
             if (fen::EQ(r)) break;                              \
             FEN_CYCLES(3);                                      \
-            fen::St32(r, r[6] + kSlotResult, kResultCancelled); \
+            fen::St32(r, r[6] + kSlotStatus, kStatusCancelled); \
             fen::St32(r, r[4] + kLabState, kStateClosed);       \
             break;                                              \
         default: break;                                         \
@@ -165,7 +165,7 @@ FEN_FUNC(LabelWinHandler) {
 FEN_FUNC(IdLabelWinCreate) {
     FEN_CYCLES(8);
     fen::Push(r, kR4ToR8 | kLr);
-    r[fen::SP] -= kTemplateSize;
+    r[fen::SP] -= kTplSize;
     r[5] = r[0];
     r[6] = r[1];
     r[7] = r[2];
@@ -182,14 +182,14 @@ FEN_FUNC(IdLabelWinCreate) {
     fen::St32(r, r[4] + kLabFlags, r[6]);
     if (r[7] != 0) {
         FEN_CYCLES(76);
-        CopyWords(r, r[4] + kLabLayout, r[7], kLayoutSize);
+        CopyWords(r, r[4] + kLabLayout, r[7], kParamsSize);
     }
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kLabState, kStateOpening);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
     FEN_CALL(WindowCreate);
-    r[fen::SP] += kTemplateSize;
+    r[fen::SP] += kTplSize;
     FEN_POP_RETURN(kR4ToR8);
 }
 

@@ -3,7 +3,7 @@
 // pitch. Each works on the list core record it is given.
 #include "game/main/windows/list_core/list_core_ops.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kStubTargetPool = 0x02031910;
@@ -45,16 +45,16 @@ FEN_FUNC(ListInputSample) {
     FEN_CYCLES(16);
     r[0] = fen::Ld16(r, r[fen::SP] + kPressed);
     r[1] = fen::Ld16(r, r[fen::SP] + kHeld);
-    if (r[0] & kKeyA) r[4] |= kEvConfirm;
-    if (r[0] & kKeyB) r[4] |= kEvCancel;
-    if (r[0] & kKeyY) r[4] |= kEvY;
-    if (r[0] & kKeyX) r[4] |= kEvX;
+    if (r[0] & kKeyA) r[4] |= kInA;
+    if (r[0] & kKeyB) r[4] |= kInB;
+    if (r[0] & kKeyY) r[4] |= kInY;
+    if (r[0] & kKeyX) r[4] |= kInX;
     if (r[0] & kKeyL) {
-        r[4] |= kEvLPressed;
-        if (r[1] & kKeyR) r[4] |= kEvLWithR;
+        r[4] |= kInL;
+        if (r[1] & kKeyR) r[4] |= kInLWithR;
     }
-    if (r[0] & kKeyStart) r[4] |= kEvStart;
-    if (r[0] & kKeySelect) r[4] |= kEvSelect;
+    if (r[0] & kKeyStart) r[4] |= kInStart;
+    if (r[0] & kKeySelect) r[4] |= kInSelect;
     fen::Subs(r, r[4], 0);
     if (fen::EQ(r)) {
         FEN_CYCLES(2);
@@ -63,15 +63,15 @@ FEN_FUNC(ListInputSample) {
         FEN_CALL(InputRepeatStep);
         FEN_CYCLES(14);
         r[0] = fen::Ld16(r, r[fen::SP] + kRepeat);
-        if ((r[6] & kLfArrowPair) != 0 && (fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) != 0) {
-            if (r[0] & kKeyUp) r[4] |= kEvRUp;
-            if (r[0] & kKeyDown) r[4] |= kEvRDown;
+        if ((r[6] & kFlagArrows) != 0 && (fen::Ld16(r, r[fen::SP] + kHeld) & kKeyR) != 0) {
+            if (r[0] & kKeyUp) r[4] |= kInRUp;
+            if (r[0] & kKeyDown) r[4] |= kInRDown;
         } else {
-            if (r[0] & kKeyUp) r[4] |= kEvUp;
-            if (r[0] & kKeyDown) r[4] |= kEvDown;
+            if (r[0] & kKeyUp) r[4] |= kInUp;
+            if (r[0] & kKeyDown) r[4] |= kInDown;
         }
-        if (r[0] & kKeyLeft) r[4] |= kEvLeft;
-        if (r[0] & kKeyRight) r[4] |= kEvRight;
+        if (r[0] & kKeyLeft) r[4] |= kInLeft;
+        if (r[0] & kKeyRight) r[4] |= kInRight;
     } else {
         FEN_CYCLES(1);
         r[0] = 0;
@@ -79,8 +79,8 @@ FEN_FUNC(ListInputSample) {
     }
     FEN_CYCLES(6);
     r[1] = fen::Ld16(r, r[fen::SP] + kHeld);
-    if (r[1] & kKeyL) r[4] |= kEvLHeld;
-    if (r[1] & kKeyR) r[4] |= kEvRHeld;
+    if (r[1] & kKeyL) r[4] |= kInLHeld;
+    if (r[1] & kKeyR) r[4] |= kInRHeld;
     if (r[5] != 0) {
         FEN_CALL(GlobalFlagIsSet);
         FEN_CYCLES(2);
@@ -101,7 +101,7 @@ FEN_FUNC(ListInputSample) {
 FEN_FUNC(ListFlagsPlaySound) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if ((r[0] & kLfSounds) == 0) {
+    if ((r[0] & kFlagSounds) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(0);
     }
@@ -122,8 +122,8 @@ FEN_FUNC(ListCoreInputStepLimit) {
     r[5] = r[1];
     r[6] = r[2];
     r[9] = fen::InArg(r, f, 0); // row limit
-    r[7] = fen::Ld32(r, r[4] + kCorePage);
-    r[8] = fen::Ld32(r, r[4] + kCoreCursor);
+    r[7] = fen::Ld32(r, r[4] + kListPage);
+    r[8] = fen::Ld32(r, r[4] + kListCursor);
     if ((r[3] & 0xFF) == 0) {
         FEN_CYCLES(2);
         r[0] = r[fen::SP] + kStepSnapshot;
@@ -132,29 +132,29 @@ FEN_FUNC(ListCoreInputStepLimit) {
     } else {
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kStepSnapshot;
-        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         FEN_CALL(ListInputSample);
         FEN_CYCLES(8);
         r[10] = r[0];
-        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
-        if ((r[1] & (kLfPaged | kLfAltPaging)) == (kLfPaged | kLfAltPaging) && (r[1] & kLfNoPageKeys) == 0 &&
-            (r[0] & kEvRHeld) != 0) {
-            if (r[0] & kEvUp) {
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
+        if ((r[1] & (kFlagPaged | kFlagPagesByR)) == (kFlagPaged | kFlagPagesByR) && (r[1] & kFlagNoPageKeys) == 0 &&
+            (r[0] & kInRHeld) != 0) {
+            if (r[0] & kInUp) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL_NTH(ListCorePagePrev, 1);
-            } else if (r[0] & kEvDown) {
+            } else if (r[0] & kInDown) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL_NTH(ListCorePageNext, 1);
             }
-        } else if ((r[1] & kLfNoCursorKeys) == 0) {
-            if (r[0] & kEvUp) {
+        } else if ((r[1] & kFlagNoCursorKeys) == 0) {
+            if (r[0] & kInUp) {
                 FEN_CYCLES(2);
                 r[0] = r[4];
                 r[1] = r[9];
                 FEN_CALL(ListCoreCursorUpClamp);
-            } else if (r[0] & kEvDown) {
+            } else if (r[0] & kInDown) {
                 FEN_CYCLES(2);
                 r[0] = r[4];
                 r[1] = r[9];
@@ -179,7 +179,7 @@ FEN_FUNC(ListCoreMarkRect) {
     if (r[1] == 0) {
         FEN_CYCLES(6);
         MarkStart(r, r[0], 0);
-        fen::St32(r, r[0] + kCoreMarkIdle, 0xFFFFFFFF);
+        fen::St32(r, r[0] + kListHighlightItem, 0xFFFFFFFF);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(14);
@@ -233,7 +233,7 @@ FEN_FUNC(ListCoreRowHitEx) {
 // The page count.
 FEN_FUNC(ListCorePageCount) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, r[0] + kCorePageCount);
+    r[0] = fen::Ld32(r, r[0] + kListPageCount);
     FEN_RETURN_LR();
 }
 
@@ -247,14 +247,14 @@ FEN_FUNC(ListCoreCursorDownWrap) {
 // Cursor one row down, stopping at the limit's last row.
 FEN_FUNC(ListCoreCursorDownClamp) {
     FEN_CYCLES(8);
-    fen::St8(r, r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kListCursorMoved, 1);
     if (S(r[1]) <= 0) {
-        fen::St32(r, r[0] + kCoreCursor, 0);
+        fen::St32(r, r[0] + kListCursor, 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r, r[0] + kCoreCursor) + 1;
-    fen::St32(r, r[0] + kCoreCursor, S(r[2]) > S(r[1] - 1) ? r[1] - 1 : r[2]);
+    r[2] = fen::Ld32(r, r[0] + kListCursor) + 1;
+    fen::St32(r, r[0] + kListCursor, S(r[2]) > S(r[1] - 1) ? r[1] - 1 : r[2]);
     FEN_RETURN_LR();
 }
 
@@ -268,26 +268,26 @@ FEN_FUNC(ListCoreCursorUpWrap) {
 // Cursor one row up, stopping at row 0.
 FEN_FUNC(ListCoreCursorUpClamp) {
     FEN_CYCLES(8);
-    fen::St8(r, r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kListCursorMoved, 1);
     if (S(r[1]) <= 0) {
-        fen::St32(r, r[0] + kCoreCursor, 0);
+        fen::St32(r, r[0] + kListCursor, 0);
         FEN_RETURN_LR();
     }
     FEN_CYCLES(4);
-    r[2] = fen::Ld32(r, r[0] + kCoreCursor) - 1;
-    fen::St32(r, r[0] + kCoreCursor, S(r[2]) < 0 ? 0 : r[2]);
+    r[2] = fen::Ld32(r, r[0] + kListCursor) - 1;
+    fen::St32(r, r[0] + kListCursor, S(r[2]) < 0 ? 0 : r[2]);
     FEN_RETURN_LR();
 }
 
 // The cursor on a touched row: row 0 below the rows, the page's last row at or past the count.
 FEN_FUNC(ListCoreCursorFromTouch) {
     FEN_CYCLES(8);
-    fen::St8(r, r[0] + kCoreRedraw, 1);
+    fen::St8(r, r[0] + kListCursorMoved, 1);
     if (S(r[1]) < 0)
         r[1] = 0;
     else if (S(r[1]) >= S(r[2]))
-        r[1] = fen::Ld32(r, r[0] + kCoreRows) - 1;
-    fen::St32(r, r[0] + kCoreCursor, r[1]);
+        r[1] = fen::Ld32(r, r[0] + kListRowsOnPage) - 1;
+    fen::St32(r, r[0] + kListCursor, r[1]);
     FEN_RETURN_LR();
 }
 
@@ -296,36 +296,36 @@ FEN_FUNC(ListCorePaginate) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if ((fen::Ld32(r, r[4] + kCoreFlags) & kLfPaged) == 0) FEN_POP_RETURN(kR4);
+    if ((fen::Ld32(r, r[4] + kListFlags) & kFlagPaged) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
-    r[0] = fen::Ld32(r, r[4] + kCoreCount) + r[1] - 1;
+    r[1] = fen::Ld32(r, r[4] + kListRowsPerPage);
+    r[0] = fen::Ld32(r, r[4] + kListItemCount) + r[1] - 1;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(16);
-    fen::St32(r, r[4] + kCorePageCount, r[0]);
-    r[1] = fen::Ld32(r, r[4] + kCorePage);
+    fen::St32(r, r[4] + kListPageCount, r[0]);
+    r[1] = fen::Ld32(r, r[4] + kListPage);
     if (S(r[1]) >= S(r[0] - 1)) {
         // An empty list has no last page: it stays on page 0 with no rows
         // rather than on page -1 showing a page of items before the first.
         r[1] = S(r[0]) > 0 ? r[0] - 1 : 0;
-        fen::St32(r, r[4] + kCorePage, r[1]);
+        fen::St32(r, r[4] + kListPage, r[1]);
     }
-    r[2] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
-    r[3] = fen::Ld32(r, r[4] + kCoreCount) - r[2] * r[1];
+    r[2] = fen::Ld32(r, r[4] + kListRowsPerPage);
+    r[3] = fen::Ld32(r, r[4] + kListItemCount) - r[2] * r[1];
     if (S(r[3]) > S(r[2])) r[3] = r[2];
-    fen::St32(r, r[4] + kCoreRows, r[3]);
-    if (S(fen::Ld32(r, r[4] + kCoreCursor)) > S(r[3] - 1))
-        fen::St32(r, r[4] + kCoreCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
+    fen::St32(r, r[4] + kListRowsOnPage, r[3]);
+    if (S(fen::Ld32(r, r[4] + kListCursor)) > S(r[3] - 1))
+        fen::St32(r, r[4] + kListCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
     FEN_POP_RETURN(kR4);
 }
 
 // A new item count and page size with the cursor on the first row of page 0.
 FEN_FUNC(ListCoreResetCount) {
     FEN_CYCLES(6);
-    fen::St32(r, r[0] + kCoreCount, r[1]);
-    fen::St32(r, r[0] + kCoreRowsPerPage, r[2]);
-    fen::St32(r, r[0] + kCoreCursor, 0);
-    fen::St32(r, r[0] + kCorePage, 0);
+    fen::St32(r, r[0] + kListItemCount, r[1]);
+    fen::St32(r, r[0] + kListRowsPerPage, r[2]);
+    fen::St32(r, r[0] + kListCursor, 0);
+    fen::St32(r, r[0] + kListPage, 0);
     FEN_RETURN_LR();
 }
 
@@ -335,42 +335,42 @@ FEN_FUNC(ListCoreResetCount) {
 // Next page, round to the first after the last.
 FEN_FUNC(ListCorePageNext) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    r[2] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
-    fen::St32(r, r[0] + kCorePage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    r[2] = fen::Ld32(r, r[0] + kListPageCount) - 1;
+    fen::St32(r, r[0] + kListPage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
     FEN_JUMP(fen::Ld32(r, kPageNextPool));
 }
 
 // Previous page, round to the last before the first.
 FEN_FUNC(ListCorePagePrev) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    fen::St32(r, r[0] + kCorePage, (S(r[1]) > 0 ? r[1] : fen::Ld32(r, r[0] + kCorePageCount)) - 1);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    fen::St32(r, r[0] + kListPage, (S(r[1]) > 0 ? r[1] : fen::Ld32(r, r[0] + kListPageCount)) - 1);
     FEN_JUMP(fen::Ld32(r, kPagePrevPool));
 }
 
 // Ten pages on, stopping at the last page; from the last page round to the first.
 FEN_FUNC(ListCorePageFwd10) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    r[2] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    r[2] = fen::Ld32(r, r[0] + kListPageCount) - 1;
     if (S(r[1]) >= S(r[2]))
         r[1] = 0;
     else
         r[1] = S(r[1] + kTenPages) > S(r[2]) ? r[2] : r[1] + kTenPages;
-    fen::St32(r, r[0] + kCorePage, r[1]);
+    fen::St32(r, r[0] + kListPage, r[1]);
     FEN_JUMP(fen::Ld32(r, kPageFwd10Pool));
 }
 
 // Ten pages back, stopping at the first page; from the first round to the last.
 FEN_FUNC(ListCorePageBack10) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
     if (S(r[1]) <= 0)
-        r[1] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
+        r[1] = fen::Ld32(r, r[0] + kListPageCount) - 1;
     else
         r[1] = S(r[1]) > S(kTenPages) ? r[1] - kTenPages : 0;
-    fen::St32(r, r[0] + kCorePage, r[1]);
+    fen::St32(r, r[0] + kListPage, r[1]);
     FEN_JUMP(fen::Ld32(r, kPageBack10Pool));
 }
 

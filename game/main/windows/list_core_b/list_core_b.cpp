@@ -4,7 +4,7 @@
 // steps, the footer's touch zones, the action hooks, paging and sounds.
 #include "game/main/windows/list_core/list_core_ops.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kPageNextPool = 0x020332A8, kPagePrevPool = 0x020332C8, kPageFwd10Pool = 0x020332EC,
@@ -55,14 +55,14 @@ FEN_FUNC(ListCoreBWidthTiles) {
 FEN_FUNC(ListCoreBHeightTiles) {
     FEN_CYCLES(10);
     r[12] = fen::Ld32(r, r[3]);
-    if ((r[0] & kLfNoRowClamp) == 0) {
+    if ((r[0] & kFlagNoRowLimit) == 0) {
         if (S(fen::Ld32(r, r[2])) < S(r[12])) r[12] = fen::Ld32(r, r[2]);
         fen::St32(r, r[3], r[12]);
     }
     FEN_CYCLES(8);
-    r[12] *= (r[0] & kLfRowHeight) != 0 ? fen::Ld32(r, r[1] + kLayRowHeight) : kDefaultRowHeight;
-    if (r[0] & kLfTitle) r[12] += fen::Ld32(r, r[1] + kLayTitleHeight);
-    if (r[0] & kLfFooter) r[12] += kFooterHeight;
+    r[12] *= (r[0] & kFlagRowHeight) != 0 ? fen::Ld32(r, r[1] + kParRowHeight) : kDefaultRowHeight;
+    if (r[0] & kFlagTitle) r[12] += fen::Ld32(r, r[1] + kParTitleHeight);
+    if (r[0] & kFlagFooter) r[12] += kFooterHeight;
     r[0] = fen::DivS32(r[12] + 7, 8);
     FEN_RETURN_LR();
 }
@@ -76,59 +76,59 @@ FEN_FUNC(ListCoreBInit) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    r[8] = (r[5] & kLfRowHeight) != 0 ? fen::Ld32(r, r[6] + kLayRowHeight) : kDefaultRowHeight;
-    fen::St32(r, r[4] + kCoreFlags, r[5]);
+    r[8] = (r[5] & kFlagRowHeight) != 0 ? fen::Ld32(r, r[6] + kParRowHeight) : kDefaultRowHeight;
+    fen::St32(r, r[4] + kListFlags, r[5]);
     FEN_CYCLES(80);
-    CopyWords(r, r[4] + kCoreLayout, r[6], kLayoutSize);
-    CopyWords(r, r[4] + kCoreTop, r[7], kRectSize);
+    CopyWords(r, r[4] + kListParams, r[6], kParamsSize);
+    CopyWords(r, r[4] + kListTop, r[7], kRectSize);
     FEN_CYCLES(14);
-    fen::St32(r, r[4] + kCoreCursor, 0);
-    fen::St32(r, r[4] + kCorePage, 0);
-    fen::St32(r, r[4] + kCoreAttrTable, (r[5] & kLfAttrTable) != 0 ? fen::Ld32(r, r[6] + kLayAttrTable) : 0);
-    fen::St32(r, r[4] + kCoreCount, fen::InArg(r, f, 0));
-    fen::St8(r, r[4] + kCoreExtraPage, fen::InArg<u8>(r, f, 2));
-    if (r[5] & kLfPaged) {
+    fen::St32(r, r[4] + kListCursor, 0);
+    fen::St32(r, r[4] + kListPage, 0);
+    fen::St32(r, r[4] + kListAttributes, (r[5] & kFlagAttributes) != 0 ? fen::Ld32(r, r[6] + kParAttributes) : 0);
+    fen::St32(r, r[4] + kListItemCount, fen::InArg(r, f, 0));
+    fen::St8(r, r[4] + kListExtraPage, fen::InArg<u8>(r, f, 2));
+    if (r[5] & kFlagPaged) {
         r[0] = fen::InArg(r, f, 1);
-        fen::St32(r, r[4] + kCoreRowsPerPage, S(r[0]) <= 0 ? 1 : r[0]);
-        fen::St32(r, r[4] + kCorePageCount, 1);
+        fen::St32(r, r[4] + kListRowsPerPage, S(r[0]) <= 0 ? 1 : r[0]);
+        fen::St32(r, r[4] + kListPageCount, 1);
     } else {
-        fen::St32(r, r[4] + kCoreRows, fen::InArg(r, f, 0));
-        fen::St32(r, r[4] + kCoreRowsPerPage, fen::InArg(r, f, 0));
+        fen::St32(r, r[4] + kListRowsOnPage, fen::InArg(r, f, 0));
+        fen::St32(r, r[4] + kListRowsPerPage, fen::InArg(r, f, 0));
     }
     r[0] = r[4];
     FEN_CALL(ListCoreBPaginate);
     FEN_CYCLES(18);
-    if (S(fen::Ld32(r, r[4] + kCorePageCount)) >= S(kTenPages))
-        fen::St32(r, r[4] + kCoreFlags, fen::Ld32(r, r[4] + kCoreFlags) | kLfTenPages);
-    fen::St32(r, r[4] + kCoreZero176, 0);
-    r[9] = (r[5] & kLfTitle) != 0 ? fen::Ld32(r, r[6] + kLayTitleHeight) : 0;
-    fen::St32(r, r[4] + kCoreRow0, r[9]);
-    r[1] = fen::Ld32(r, r[4] + kCoreBottom) - fen::Ld32(r, r[4] + kCoreTop) - r[9];
-    if (r[5] & kLfFooter) r[1] -= kFooterHeight;
-    fen::St8(r, r[4] + kCoreRedraw, 0);
+    if (S(fen::Ld32(r, r[4] + kListPageCount)) >= S(kTenPages))
+        fen::St32(r, r[4] + kListFlags, fen::Ld32(r, r[4] + kListFlags) | kFlagTenPages);
+    fen::St32(r, r[4] + kListCursorX, 0);
+    r[9] = (r[5] & kFlagTitle) != 0 ? fen::Ld32(r, r[6] + kParTitleHeight) : 0;
+    fen::St32(r, r[4] + kListRow0Y, r[9]);
+    r[1] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - r[9];
+    if (r[5] & kFlagFooter) r[1] -= kFooterHeight;
+    fen::St8(r, r[4] + kListCursorMoved, 0);
     if (S(r[8]) < 1) {
         FEN_CYCLES(1);
         r[0] = r[4];
         FEN_CALL(ListCoreBAutoPitch);
     } else {
         FEN_CYCLES(8);
-        if ((r[5] & kLfNoCentre) == 0) {
-            r[0] = r[9] + fen::DivS32(r[1] - fen::Ld32(r, r[4] + kCoreRowsPerPage) * r[8], 2);
-            fen::St32(r, r[4] + kCoreRow0, S(r[0]) < 0 ? 0 : r[0]);
+        if ((r[5] & kFlagNoCentring) == 0) {
+            r[0] = r[9] + fen::DivS32(r[1] - fen::Ld32(r, r[4] + kListRowsPerPage) * r[8], 2);
+            fen::St32(r, r[4] + kListRow0Y, S(r[0]) < 0 ? 0 : r[0]);
         }
-        fen::St32(r, r[4] + kCorePitch, fen::Lsl(r[8], 8));
+        fen::St32(r, r[4] + kListPitch, fen::Lsl(r[8], 8));
     }
-    if (r[5] & kLfInitialIndex) {
+    if (r[5] & kFlagInitial) {
         FEN_CYCLES(3);
         r[0] = r[4];
-        r[1] = fen::Ld32(r, r[6] + kLayIndex);
+        r[1] = fen::Ld32(r, r[6] + kParInitial);
         FEN_CALL(ListCoreBSelect);
     }
     FEN_CALL(FarBranchStub31908);
     FEN_CYCLES(6);
-    fen::St32(r, r[4] + kCoreMarkCount, 0);
-    fen::St32(r, r[4] + kCoreMarkIdle, 0xFFFFFFFF);
-    fen::St32(r, r[4] + kCoreMarkSource, 0);
+    fen::St32(r, r[4] + kListHighlightCountdown, 0);
+    fen::St32(r, r[4] + kListHighlightItem, 0xFFFFFFFF);
+    fen::St32(r, r[4] + kListHighlightControls, 0);
     r[0] = r[4];
     FEN_CALL(ListCoreBClearMark);
     FEN_POP_RETURN(kR4ToR9);
@@ -143,8 +143,8 @@ FEN_FUNC(ListCoreBInputStep) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = fen::Ld32(r, r[4] + kCorePage);
-    r[8] = fen::Ld32(r, r[4] + kCoreCursor);
+    r[7] = fen::Ld32(r, r[4] + kListPage);
+    r[8] = fen::Ld32(r, r[4] + kListCursor);
     r[10] = r[3];
     r[0] = r[4];
     FEN_CALL(ListCoreBOnExtraPage);
@@ -157,28 +157,28 @@ FEN_FUNC(ListCoreBInputStep) {
     } else {
         FEN_CYCLES(3);
         r[0] = r[fen::SP] + kStepSnapshot;
-        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
         FEN_CALL(ListInputSample);
         FEN_CYCLES(8);
         r[10] = r[0];
-        r[1] = fen::Ld32(r, r[4] + kCoreFlags);
-        if ((r[1] & (kLfPaged | kLfAltPaging)) == (kLfPaged | kLfAltPaging) && (r[1] & kLfNoPageKeys) == 0 &&
-            (r[10] & kEvRHeld) != 0) {
-            if (r[10] & kEvUp) {
+        r[1] = fen::Ld32(r, r[4] + kListFlags);
+        if ((r[1] & (kFlagPaged | kFlagPagesByR)) == (kFlagPaged | kFlagPagesByR) && (r[1] & kFlagNoPageKeys) == 0 &&
+            (r[10] & kInRHeld) != 0) {
+            if (r[10] & kInUp) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL_NTH(ListCoreBPagePrev, 1);
-            } else if (r[10] & kEvDown) {
+            } else if (r[10] & kInDown) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL_NTH(ListCoreBPageNext, 1);
             }
-        } else if ((r[1] & kLfNoCursorKeys) == 0 && r[9] != 1) {
-            if (r[10] & kEvUp) {
+        } else if ((r[1] & kFlagNoCursorKeys) == 0 && r[9] != 1) {
+            if (r[10] & kInUp) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL(ListCoreBCursorUp);
-            } else if (r[10] & kEvDown) {
+            } else if (r[10] & kInDown) {
                 FEN_CYCLES(1);
                 r[0] = r[4];
                 FEN_CALL(ListCoreBCursorDown);
@@ -192,17 +192,17 @@ FEN_FUNC(ListCoreBInputStep) {
 // One frame of the mark countdown: 1 while it is still running.
 FEN_FUNC(ListCoreBMarkStep) {
     FEN_CYCLES(5);
-    r[1] = fen::Ld32(r, r[0] + kCoreMarkCount);
+    r[1] = fen::Ld32(r, r[0] + kListHighlightCountdown);
     if (S(r[1]) <= 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(5);
     r[1] -= 1;
-    fen::St32(r, r[0] + kCoreMarkCount, r[1]);
+    fen::St32(r, r[0] + kListHighlightCountdown, r[1]);
     if (r[1] == 0) {
-        fen::St32(r, r[0] + kCoreMarkIdle, 0xFFFFFFFF);
-        fen::St32(r, r[0] + kCoreMarkSource, 0);
+        fen::St32(r, r[0] + kListHighlightItem, 0xFFFFFFFF);
+        fen::St32(r, r[0] + kListHighlightControls, 0);
     }
     r[0] = S(r[1]) > 0 ? 1 : 0;
     FEN_RETURN_LR();
@@ -232,8 +232,8 @@ FEN_FUNC(ListCoreBRowHit) {
     FEN_CYCLES(12);
     r[7] = BandEdge(r, r[4], r[3], S(r[3]) >= 0);
     r[8] = BandEdge(r, r[4], fen::InArg(r, f, 0), S(fen::InArg(r, f, 0)) > 0);
-    r[10] = fen::Ld32(r, r[4] + kCorePitch);
-    for (r[9] = 0; S(r[9]) < S(fen::Ld32(r, r[4] + kCoreRows)); r[9]++) {
+    r[10] = fen::Ld32(r, r[4] + kListPitch);
+    for (r[9] = 0; S(r[9]) < S(fen::Ld32(r, r[4] + kListRowsOnPage)); r[9]++) {
         FEN_CYCLES(16);
         RowBand(r, r[4], r[10], r[9], r[7], r[8], r[fen::SP]);
         r[0] = r[5];
@@ -247,7 +247,7 @@ FEN_FUNC(ListCoreBRowHit) {
                 FEN_CYCLES(18);
                 MarkArea(r, r[4], r[fen::SP]);
             }
-            r[0] = fen::Ld32(r, r[4] + kCoreRowsPerPage) * fen::Ld32(r, r[4] + kCorePage) + r[9];
+            r[0] = fen::Ld32(r, r[4] + kListRowsPerPage) * fen::Ld32(r, r[4] + kListPage) + r[9];
             r[fen::SP] += kRectSize;
             FEN_POP_RETURN(kR4ToR10);
         }
@@ -267,20 +267,20 @@ FEN_FUNC(ListCoreBRunHooks) {
     r[6] = r[2];
     r[7] = r[3];
     r[8] = 0;
-    r[12] = fen::Ld32(r, r[4] + kCoreLayout + kLayHook1);
-    if ((r[5] & kEvX) != 0 && (fen::Ld32(r, r[4] + kCoreFlags) & kLfHook1) != 0 && r[12] != 0) {
+    r[12] = fen::Ld32(r, r[4] + kListParams + kParXHook);
+    if ((r[5] & kInX) != 0 && (fen::Ld32(r, r[4] + kListFlags) & kFlagX) != 0 && r[12] != 0) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r, r[4] + kCoreLayout + kLayHook1Arg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParXHookArg);
         r[1] = r[6];
         r[2] = r[7];
         FEN_CALL_ADDRESS_NTH(r[12], 1);
         r[8] = 1;
     }
     FEN_CYCLES(6);
-    r[12] = fen::Ld32(r, r[4] + kCoreLayout + kLayHook2);
-    if ((r[5] & kEvY) != 0 && (fen::Ld32(r, r[4] + kCoreFlags) & kLfHook2) != 0 && r[12] != 0) {
+    r[12] = fen::Ld32(r, r[4] + kListParams + kParYHook);
+    if ((r[5] & kInY) != 0 && (fen::Ld32(r, r[4] + kListFlags) & kFlagY) != 0 && r[12] != 0) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r, r[4] + kCoreLayout + kLayHook2Arg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParYHookArg);
         r[1] = r[6];
         r[2] = r[7];
         FEN_CALL_ADDRESS_NTH(r[12], 2);
@@ -296,12 +296,12 @@ FEN_FUNC(ListCoreBCanConfirm) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kCoreFlags);
-    if ((r[5] & kLfConfirm) == 0 || (r[5] & kLfRefuseConfirm) != 0) {
+    r[5] = fen::Ld32(r, r[4] + kListFlags);
+    if ((r[5] & kFlagConfirm) == 0 || (r[5] & kFlagRefuseConfirm) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4ToR5);
     }
-    if ((r[5] & kLfAttrTable) == 0) {
+    if ((r[5] & kFlagAttributes) == 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4ToR5);
     }
@@ -315,21 +315,21 @@ FEN_FUNC(ListCoreBCanConfirm) {
         FEN_CALL(ListCoreBSelectedIndex);
     }
     FEN_CYCLES(5);
-    r[0] = (fen::Ld8(r, fen::Ld32(r, r[4] + kCoreAttrTable) + r[0]) & 1) == 0 ? 1 : 0;
+    r[0] = (fen::Ld8(r, fen::Ld32(r, r[4] + kListAttributes) + r[0]) & 1) == 0 ? 1 : 0;
     FEN_POP_RETURN(kR4ToR5);
 }
 
 // The index of the first item on the current page.
 FEN_FUNC(ListCoreBPageFirstIndex) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r, r[0] + kCoreRowsPerPage) * fen::Ld32(r, r[0] + kCorePage);
+    r[0] = fen::Ld32(r, r[0] + kListRowsPerPage) * fen::Ld32(r, r[0] + kListPage);
     FEN_RETURN_LR();
 }
 
 // The index of the item under the cursor.
 FEN_FUNC(ListCoreBSelectedIndex) {
     FEN_CYCLES(6);
-    r[0] = fen::Ld32(r, r[0] + kCoreRowsPerPage) * fen::Ld32(r, r[0] + kCorePage) + fen::Ld32(r, r[0] + kCoreCursor);
+    r[0] = fen::Ld32(r, r[0] + kListRowsPerPage) * fen::Ld32(r, r[0] + kListPage) + fen::Ld32(r, r[0] + kListCursor);
     FEN_RETURN_LR();
 }
 
@@ -354,33 +354,33 @@ FEN_FUNC(ListCoreBSelect) {
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0];
     r[5] = S(r[1]) < 0 ? 0 : r[1];
-    fen::St8(r, r[4] + kCoreRedraw, 1);
-    if ((fen::Ld32(r, r[4] + kCoreFlags) & kLfPaged) == 0) {
+    fen::St8(r, r[4] + kListCursorMoved, 1);
+    if ((fen::Ld32(r, r[4] + kListFlags) & kFlagPaged) == 0) {
         FEN_CYCLES(5);
-        r[0] = fen::Ld32(r, r[4] + kCoreRows);
-        fen::St32(r, r[4] + kCoreCursor, S(r[5]) < S(r[0]) ? r[5] : r[0] - 1);
+        r[0] = fen::Ld32(r, r[4] + kListRowsOnPage);
+        fen::St32(r, r[4] + kListCursor, S(r[5]) < S(r[0]) ? r[5] : r[0] - 1);
         FEN_POP_RETURN(kR4ToR5);
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[4] + kCoreCount);
+    r[0] = fen::Ld32(r, r[4] + kListItemCount);
     if (S(r[5]) < S(r[0])) {
         FEN_CYCLES(2);
         r[0] = r[5];
-        r[1] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
+        r[1] = fen::Ld32(r, r[4] + kListRowsPerPage);
         FEN_CALL_NTH(HookDivS32, 1);
-        fen::St32(r, r[4] + kCorePage, r[0]);
-        fen::St32(r, r[4] + kCoreCursor, r[1]);
-    } else if (fen::Ld8(r, r[4] + kCoreExtraPage) != 0) {
+        fen::St32(r, r[4] + kListPage, r[0]);
+        fen::St32(r, r[4] + kListCursor, r[1]);
+    } else if (fen::Ld8(r, r[4] + kListExtraPage) != 0) {
         FEN_CYCLES(5);
-        fen::St32(r, r[4] + kCorePage, fen::Ld32(r, r[4] + kCorePageCount) - 1);
-        fen::St32(r, r[4] + kCoreCursor, 0);
+        fen::St32(r, r[4] + kListPage, fen::Ld32(r, r[4] + kListPageCount) - 1);
+        fen::St32(r, r[4] + kListCursor, 0);
     } else {
         FEN_CYCLES(3);
         r[0] -= 1;
-        r[1] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
+        r[1] = fen::Ld32(r, r[4] + kListRowsPerPage);
         FEN_CALL_NTH(HookDivS32, 2);
-        fen::St32(r, r[4] + kCorePage, r[0]);
-        fen::St32(r, r[4] + kCoreCursor, r[1]);
+        fen::St32(r, r[4] + kListPage, r[0]);
+        fen::St32(r, r[4] + kListCursor, r[1]);
     }
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -393,7 +393,7 @@ FEN_FUNC(ListCoreBSetCount) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r, r[4] + kCoreCount, r[1]);
+    fen::St32(r, r[4] + kListItemCount, r[1]);
     FEN_CALL(ListCoreBPaginate);
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -411,37 +411,37 @@ FEN_FUNC(ListCoreBPaginate) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if ((fen::Ld32(r, r[4] + kCoreFlags) & kLfPaged) == 0) FEN_POP_RETURN(kR4);
+    if ((fen::Ld32(r, r[4] + kListFlags) & kFlagPaged) == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
-    r[1] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
-    r[0] = fen::Ld32(r, r[4] + kCoreCount) + r[1] - 1;
+    r[1] = fen::Ld32(r, r[4] + kListRowsPerPage);
+    r[0] = fen::Ld32(r, r[4] + kListItemCount) + r[1] - 1;
     FEN_CALL(HookDivS32);
     FEN_CYCLES(16);
-    if (fen::Ld8(r, r[4] + kCoreExtraPage) != 0) r[0] += 1;
-    fen::St32(r, r[4] + kCorePageCount, r[0]);
-    r[1] = fen::Ld32(r, r[4] + kCorePage);
+    if (fen::Ld8(r, r[4] + kListExtraPage) != 0) r[0] += 1;
+    fen::St32(r, r[4] + kListPageCount, r[0]);
+    r[1] = fen::Ld32(r, r[4] + kListPage);
     if (S(r[1]) >= S(r[0] - 1)) {
         // An empty list has no last page: it stays on page 0 with no rows
         // rather than on page -1 showing a page of items before the first.
         r[1] = S(r[0]) > 0 ? r[0] - 1 : 0;
-        fen::St32(r, r[4] + kCorePage, r[1]);
+        fen::St32(r, r[4] + kListPage, r[1]);
     }
-    r[2] = fen::Ld32(r, r[4] + kCoreRowsPerPage);
-    r[3] = fen::Ld32(r, r[4] + kCoreCount) - r[2] * r[1];
-    fen::St32(r, r[4] + kCoreRows, S(r[3]) > S(r[2]) ? r[2] : r[3]);
+    r[2] = fen::Ld32(r, r[4] + kListRowsPerPage);
+    r[3] = fen::Ld32(r, r[4] + kListItemCount) - r[2] * r[1];
+    fen::St32(r, r[4] + kListRowsOnPage, S(r[3]) > S(r[2]) ? r[2] : r[3]);
     r[0] = r[4];
     FEN_CALL(ListCoreBOnExtraPage);
     fen::Subs(r, r[0], 0);
     if (fen::NE(r)) {
         FEN_CYCLES(3);
-        fen::St32(r, r[4] + kCoreCursor, 0);
-        fen::St32(r, r[4] + kCoreRows, 1);
+        fen::St32(r, r[4] + kListCursor, 0);
+        fen::St32(r, r[4] + kListRowsOnPage, 1);
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(5);
-    r[3] = fen::Ld32(r, r[4] + kCoreRows);
-    if (S(fen::Ld32(r, r[4] + kCoreCursor)) > S(r[3] - 1))
-        fen::St32(r, r[4] + kCoreCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
+    r[3] = fen::Ld32(r, r[4] + kListRowsOnPage);
+    if (S(fen::Ld32(r, r[4] + kListCursor)) > S(r[3] - 1))
+        fen::St32(r, r[4] + kListCursor, S(r[3]) > 0 ? r[3] - 1 : 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -451,34 +451,34 @@ FEN_FUNC(ListCoreBPaginate) {
 // Next page, round to the first after the last.
 FEN_FUNC(ListCoreBPageNext) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    r[2] = fen::Ld32(r, r[0] + kCorePageCount) - 1;
-    fen::St32(r, r[0] + kCorePage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    r[2] = fen::Ld32(r, r[0] + kListPageCount) - 1;
+    fen::St32(r, r[0] + kListPage, S(r[1]) >= S(r[2]) ? 0 : r[1] + 1);
     FEN_JUMP(fen::Ld32(r, kPageNextPool));
 }
 
 // Previous page, round to the last before the first.
 FEN_FUNC(ListCoreBPagePrev) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    fen::St32(r, r[0] + kCorePage, S(r[1]) < 1 ? fen::Ld32(r, r[0] + kCorePageCount) - 1 : r[1] - 1);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    fen::St32(r, r[0] + kListPage, S(r[1]) < 1 ? fen::Ld32(r, r[0] + kListPageCount) - 1 : r[1] - 1);
     FEN_JUMP(fen::Ld32(r, kPagePrevPool));
 }
 
 // Ten pages on, stopping at the last page.
 FEN_FUNC(ListCoreBPageFwd10) {
     FEN_CYCLES(7);
-    r[1] = fen::Ld32(r, r[0] + kCorePage) + kTenPages;
-    r[2] = fen::Ld32(r, r[0] + kCorePageCount);
-    fen::St32(r, r[0] + kCorePage, S(r[1]) >= S(r[2]) ? r[2] - 1 : r[1]);
+    r[1] = fen::Ld32(r, r[0] + kListPage) + kTenPages;
+    r[2] = fen::Ld32(r, r[0] + kListPageCount);
+    fen::St32(r, r[0] + kListPage, S(r[1]) >= S(r[2]) ? r[2] - 1 : r[1]);
     FEN_JUMP(fen::Ld32(r, kPageFwd10Pool));
 }
 
 // Ten pages back, stopping at the first page.
 FEN_FUNC(ListCoreBPageBack10) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r, r[0] + kCorePage);
-    fen::St32(r, r[0] + kCorePage, S(r[1]) > S(kTenPages) ? r[1] - kTenPages : 0);
+    r[1] = fen::Ld32(r, r[0] + kListPage);
+    fen::St32(r, r[0] + kListPage, S(r[1]) > S(kTenPages) ? r[1] - kTenPages : 0);
     FEN_JUMP(fen::Ld32(r, kPageBack10Pool));
 }
 
@@ -497,7 +497,7 @@ FEN_FUNC(ListCoreHasPagesB) {
 FEN_FUNC(ListCoreBSound) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
-    if ((fen::Ld32(r, r[0] + kCoreFlags) & kLfSounds) == 0) {
+    if ((fen::Ld32(r, r[0] + kListFlags) & kFlagSounds) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(0);
     }
@@ -511,15 +511,15 @@ FEN_FUNC(ListCoreBSound) {
 // No marked area.
 FEN_FUNC(ListCoreBClearMark) {
     FEN_CYCLES(6);
-    for (u32 off = kCoreMarkTop; off <= kCoreMarkRight; off += 4) fen::St32(r, r[0] + off, 0xFFFFFFFF);
+    for (u32 off = kListBoxTop; off <= kListBoxRight; off += 4) fen::St32(r, r[0] + off, 0xFFFFFFFF);
     FEN_RETURN_LR();
 }
 
 // Whether the list shows its extra trailing page.
 FEN_FUNC(ListCoreBOnExtraPage) {
     FEN_CYCLES(7);
-    r[0] = fen::Ld8(r, r[0] + kCoreExtraPage) != 0 &&
-                   fen::Ld32(r, r[0] + kCorePage) + 1 == fen::Ld32(r, r[0] + kCorePageCount)
+    r[0] = fen::Ld8(r, r[0] + kListExtraPage) != 0 &&
+                   fen::Ld32(r, r[0] + kListPage) + 1 == fen::Ld32(r, r[0] + kListPageCount)
                ? 1
                : 0;
     FEN_RETURN_LR();
@@ -529,7 +529,7 @@ FEN_FUNC(ListCoreBOnExtraPage) {
 // list, room for the page indicator.
 FEN_FUNC(ListCoreBTitleWidth) {
     FEN_CYCLES(4);
-    if ((r[0] & kLfTitle) == 0) {
+    if ((r[0] & kFlagTitle) == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
@@ -539,10 +539,10 @@ FEN_FUNC(ListCoreBTitleWidth) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = 0;
-    r[2] = fen::Ld16(r, r[5] + kLayTitleId);
+    r[2] = fen::Ld16(r, r[5] + kParTitleId);
     if (r[2] != 0) {
         FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[5] + kLayTitleParams);
+        fen::OutArg(r, 0, r[5] + kParTitleParams);
         r[0] = r[fen::SP] + kTitleBuffer;
         r[1] = kTitleBufferSize;
         r[3] = fen::Ld32(r, kTitleFlagsPool);
@@ -553,7 +553,7 @@ FEN_FUNC(ListCoreBTitleWidth) {
         r[6] = r[0];
     }
     FEN_CYCLES(4);
-    if (r[4] & kLfPaged) r[6] += kPageIndicatorWidth;
+    if (r[4] & kFlagPaged) r[6] += kPageIndicatorWidth;
     r[0] = S(r[6]) > 0 ? r[6] : 0;
     r[fen::SP] += kTitleFrame;
     FEN_POP_RETURN(kR4ToR6);
@@ -562,22 +562,22 @@ FEN_FUNC(ListCoreBTitleWidth) {
 // Width in pixels of the footer's zones.
 FEN_FUNC(ListCoreBFooterWidth) {
     FEN_CYCLES(4);
-    if ((r[0] & kLfFooter) == 0) {
+    if ((r[0] & kFlagFooter) == 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(14);
     r[1] = kZoneStart;
-    if (r[0] & kLfIcon1) r[1] = kZoneStart + kIcon2Offset;
-    if (r[0] & kLfIcon2) r[1] += 20;
-    if (r[0] & kLfAltPaging) {
+    if (r[0] & kFlagFooterY) r[1] = kZoneStart + kIcon2Offset;
+    if (r[0] & kFlagFooterX) r[1] += 20;
+    if (r[0] & kFlagPagesByR) {
         r[1] += 31;
     } else {
-        if (r[0] & kLfPaged) r[1] += kPagesWidth;
-        if (r[0] & kLfArrowPair) r[1] += 31;
+        if (r[0] & kFlagPaged) r[1] += kPagesWidth;
+        if (r[0] & kFlagArrows) r[1] += 31;
     }
-    if (r[0] & kLfConfirmZone) r[1] += 18;
-    if (r[0] & kLfCancel) r[1] += 18;
+    if (r[0] & kFlagFooterA) r[1] += 18;
+    if (r[0] & kFlagCancel) r[1] += 18;
     r[0] = S(r[1]) > 0 ? r[1] : 0;
     FEN_RETURN_LR();
 }
@@ -589,7 +589,7 @@ FEN_FUNC(ListCoreBFooterWidth) {
         FEN_CYCLES(10);                                                       \
         r[3] = (x1);                                                          \
         r[2] = (x0);                                                          \
-        r[0] = fen::Ld32(r, r[4] + kCoreBottom);                              \
+        r[0] = fen::Ld32(r, r[4] + kListBottom);                              \
         fen::St32(r, r[fen::SP] + kRectTop, r[0] - kZoneTopFromBottom);       \
         fen::St32(r, r[fen::SP] + kRectBottom, r[0] - kZoneBottomFromBottom); \
         fen::St32(r, r[fen::SP] + kRectLeft, r[2]);                           \
@@ -613,7 +613,7 @@ FEN_FUNC(ListCoreBFooterWidth) {
         r[0] = r[4];                            \
         FEN_CALL_NTH(routine, nth);             \
         r[0] = r[4];                            \
-        r[1] = kSndPage;                        \
+        r[1] = kSoundPage;                      \
         FEN_CALL_NTH(ListCoreBSound, soundNth); \
     } while (0)
 
@@ -628,104 +628,107 @@ FEN_FUNC(ListCoreBFooterTouch) {
     r[5] = r[1];
     r[6] = r[2];
     r[8] = 0;
-    r[9] = fen::Ld32(r, r[4] + kCoreFlags);
-    if ((r[9] & kLfFooter) != 0 && (fen::Ld16(r, r[6] + kSnapFlags) & kSnapPress) != 0) {
+    r[9] = fen::Ld32(r, r[4] + kListFlags);
+    if ((r[9] & kFlagFooter) != 0 && (fen::Ld16(r, r[6] + kSnapFlags) & kSnapPress) != 0) {
         FEN_CYCLES(3);
-        r[7] = fen::Ld32(r, r[4] + kCoreLeft) + kZoneStart;
-        if (r[9] & kLfIcon1) {
+        r[7] = fen::Ld32(r, r[4] + kListLeft) + kZoneStart;
+        if (r[9] & kFlagFooterY) {
             FEN_CYCLES(2);
             r[0] = kIcon1Glyph;
             FEN_CALL_NTH(TextSmallGlyphWidth, 1);
             FOOTER_ZONE(r[7], r[7] + r[0] - 1, 1);
-            if (fen::NE(r)) FOOTER_REPORT(kEvY | kEvZoneIcon1);
+            if (fen::NE(r)) FOOTER_REPORT(kInY | kInFooterY);
         }
-        if (r[9] & kLfIcon2) {
+        if (r[9] & kFlagFooterX) {
             FEN_CYCLES(2);
             r[0] = kIcon2Glyph;
             FEN_CALL_NTH(TextSmallGlyphWidth, 2);
             FOOTER_ZONE(r[7] + kIcon2Offset, r[7] + kIcon2Offset - 1 + r[0], 2);
-            if (fen::NE(r)) FOOTER_REPORT(kEvX | kEvZoneIcon2);
+            if (fen::NE(r)) FOOTER_REPORT(kInX | kInFooterX);
         }
         r[7] += kIconsWidth;
-        if ((r[9] & kLfPaged) != 0 && (r[9] & kLfAltPaging) == 0) {
+        if ((r[9] & kFlagPaged) != 0 && (r[9] & kFlagPagesByR) == 0) {
             r[0] = r[4];
             FEN_CALL_NTH(ListCoreHasPagesB, 1);
             fen::Subs(r, r[0], 0);
             if (fen::NE(r)) {
-                if (r[9] & kLfTenPages) {
+                if (r[9] & kFlagTenPages) {
                     FOOTER_ZONE(r[7] + kTenBackX, r[7] + kTenBackX + kArrowWidth, 3);
                     if (fen::NE(r)) {
-                        FOOTER_REPORT(kEvZoneBack10);
+                        FOOTER_REPORT(kInPageBack10);
                         FOOTER_PAGE(ListCoreBPageBack10, 1, 1);
                     }
                     FOOTER_ZONE(r[7] + kTenFwdX, r[7] + kTenFwdX + kArrowWidth, 4);
                     if (fen::NE(r)) {
-                        FOOTER_REPORT(kEvZoneFwd10);
+                        FOOTER_REPORT(kInPageOn10);
                         FOOTER_PAGE(ListCoreBPageFwd10, 1, 2);
                     }
                 }
                 FOOTER_ZONE(r[7] + kPrevX, r[7] + kPrevX + kArrowWidth, 5);
                 if (fen::NE(r)) {
-                    FOOTER_REPORT(kEvZonePagePrev);
+                    FOOTER_REPORT(kInPagePrev);
                     FOOTER_PAGE(ListCoreBPagePrev, 1, 3);
                 }
                 FOOTER_ZONE(r[7] + kNextX, r[7] + kNextX + kArrowWidth, 6);
                 if (fen::NE(r)) {
-                    FOOTER_REPORT(kEvZonePageNext);
+                    FOOTER_REPORT(kInPageNext);
                     FOOTER_PAGE(ListCoreBPageNext, 1, 4);
                 }
             }
             r[7] += kPagesWidth;
         }
         FEN_CYCLES(3);
-        bool pair = (r[9] & kLfArrowPair) != 0;
-        if (!pair && (r[9] & kLfAltPaging) != 0) {
+        bool pair = (r[9] & kFlagArrows) != 0;
+        if (!pair && (r[9] & kFlagPagesByR) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(ListCoreHasPagesB, 2);
             pair = r[0] != 0;
         }
         if (pair) {
-            if ((r[9] & kLfPairLeftOff) == 0) {
+            // This core gates its left zone with the second arrow's off bit
+            // and its right zone with the first's, the other way round from
+            // the menu list's footer.
+            if ((r[9] & kFlagNoSecondArrow) == 0) {
                 FOOTER_ZONE(r[7], r[7] + kArrowWidth, 7);
                 if (fen::NE(r)) {
-                    FOOTER_REPORT(kEvZonePairLeft);
-                    if (r[9] & kLfAltPaging) {
-                        FOOTER_REPORT(kEvRUp);
+                    FOOTER_REPORT(kInFirstArrow);
+                    if (r[9] & kFlagPagesByR) {
+                        FOOTER_REPORT(kInRUp);
                         FOOTER_PAGE(ListCoreBPagePrev, 2, 5);
                     } else {
                         FEN_CYCLES(2);
                         r[0] = r[4];
-                        r[1] = kSndConfirm;
+                        r[1] = kSoundConfirm;
                         FEN_CALL_NTH(ListCoreBSound, 7);
                     }
                 }
             }
-            if ((r[9] & kLfPairRightOff) == 0) {
+            if ((r[9] & kFlagNoFirstArrow) == 0) {
                 FOOTER_ZONE(r[7] + kButtonOffset, r[7] + kButtonOffset + kArrowWidth, 8);
                 if (fen::NE(r)) {
-                    FOOTER_REPORT(kEvZonePairRight);
-                    if (r[9] & kLfAltPaging) {
-                        FOOTER_REPORT(kEvRDown);
+                    FOOTER_REPORT(kInSecondArrow);
+                    if (r[9] & kFlagPagesByR) {
+                        FOOTER_REPORT(kInRDown);
                         FOOTER_PAGE(ListCoreBPageNext, 2, 6);
                     } else {
                         FEN_CYCLES(2);
                         r[0] = r[4];
-                        r[1] = kSndConfirm;
+                        r[1] = kSoundConfirm;
                         FEN_CALL_NTH(ListCoreBSound, 8);
                     }
                 }
             }
         }
         FEN_CYCLES(3);
-        r[7] = fen::Ld32(r, r[4] + kCoreRight);
-        if (r[9] & kLfCancel) {
+        r[7] = fen::Ld32(r, r[4] + kListRight);
+        if (r[9] & kFlagCancel) {
             FOOTER_ZONE(r[7] - kButtonOffset, r[7] - kCancelRightEnd, 9);
-            if (fen::NE(r)) FOOTER_REPORT(kEvZoneCancel | kEvCancel);
+            if (fen::NE(r)) FOOTER_REPORT(kInFooterB | kInB);
         }
-        if (r[9] & kLfConfirmZone) {
-            r[7] = (r[9] & kLfCancel) != 0 ? r[7] - kButtonOffset : r[7] + kConfirmWithoutCancel;
+        if (r[9] & kFlagFooterA) {
+            r[7] = (r[9] & kFlagCancel) != 0 ? r[7] - kButtonOffset : r[7] + kConfirmWithoutCancel;
             FOOTER_ZONE(r[7] - kConfirmLeft, r[7] - kConfirmRightEnd, 10);
-            if (fen::NE(r)) FOOTER_REPORT(kEvZoneConfirm | kEvConfirm);
+            if (fen::NE(r)) FOOTER_REPORT(kInFooterA | kInA);
         }
     }
     FEN_CYCLES(4);

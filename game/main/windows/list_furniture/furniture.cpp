@@ -22,7 +22,7 @@ constexpr u32 kTwinY = 0x02034668, kTwinX = 0x02034670, kTwinBack10 = 0x02034678
               kTwinFirstArrow = 0x0203469C, kTwinSecondArrow = 0x020346A4, kTwinB = 0x020346AC,
               kTwinARefused = 0x020346B4, kTwinA = 0x020346B8;
 
-constexpr u32 kTitleX = 8, kRuleX = 2, kTitleRuleY = 13, kRuleColour = 23, kControlsX = 4, kControlTextY = 3;
+constexpr u32 kTitleX = 8, kRuleX = 2, kTitleRuleY = 13, kControlsX = 4, kControlTextY = 3;
 constexpr u32 kBoxColour = 37;
 constexpr u32 kGlyphY = 18, kGlyphX = 19;
 constexpr u32 kTouchMaskPlain = 2;
@@ -63,7 +63,7 @@ FEN_FUNC(WindowEmptyStub) {
     r[1] = r[5];                                                                                             \
     FEN_CALL(drawFooter);                                                                                    \
     FEN_CYCLES(10);                                                                                          \
-    if (static_cast<s32>(fen::Ld32(r, r[4] + kListHighlight)) > 0 &&                                         \
+    if (static_cast<s32>(fen::Ld32(r, r[4] + kListHighlightCountdown)) > 0 &&                                \
         NotNegative(fen::Ld32(r, r[4] + kListBoxLeft)) && NotNegative(fen::Ld32(r, r[4] + kListBoxRight)) && \
         NotNegative(fen::Ld32(r, r[4] + kListBoxTop)) && NotNegative(fen::Ld32(r, r[4] + kListBoxBottom))) { \
         FEN_CYCLES(8);                                                                                       \
@@ -111,7 +111,7 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
         FEN_CALL(TextDrawId);                                                                 \
     } else if (fen::Ld16(r, r[4] + kListParams + kParTitleId) != 0) {                         \
         FEN_CYCLES(8);                                                                        \
-        fen::OutArg(r, 0, r[4] + kListParams + kParTitleBlock);                               \
+        fen::OutArg(r, 0, r[4] + kListParams + kParTitleParams);                              \
         r[0] = r[fen::SP] + kBuffer;                                                          \
         r[1] = kTextBuffer;                                                                   \
         r[2] = fen::Ld16(r, r[4] + kListParams + kParTitleId);                                \
@@ -140,7 +140,7 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
             fen::St32(r, r[fen::SP] + kBlock + kBlockPage, r[0] + 1);                         \
             r[0] = r[4];                                                                      \
             FEN_CALL(ListCorePageCount);                                                      \
-            if (twin && fen::Ld8(r, r[4] + kListTwinExtra) != 0) r[0] -= 1;                   \
+            if (twin && fen::Ld8(r, r[4] + kListExtraPage) != 0) r[0] -= 1;                   \
             FEN_CYCLES(8);                                                                    \
             fen::St32(r, r[fen::SP] + kBlock + kBlockPages, r[0]);                            \
             fen::OutArg(r, 0, r[fen::SP] + kBlock);                                           \
@@ -192,7 +192,7 @@ FEN_FUNC(MenuListTwinDrawTitle) {
     r[4] = r[0];                                                                                                 \
     r[5] = r[1];                                                                                                 \
     r[6] = fen::Ld32(r, r[4] + kListFlags);                                                                      \
-    r[7] = fen::Ld32(r, r[4] + kListHighlightKeys);                                                              \
+    r[7] = fen::Ld32(r, r[4] + kListHighlightControls);                                                          \
     r[9] = fen::Ld32(r, r[4] + kListRight) - fen::Ld32(r, r[4] + kListLeft);                                     \
     r[8] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - kFooterHeight;                     \
     fen::OutArg(r, 0, kRuleColour);                                                                              \
@@ -324,7 +324,7 @@ FEN_FUNC(MenuListTouchFooter) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = fen::Ld8(r, r[4] + kListFooterMode) == 0 ? kTouchMaskPlain : fen::Ld32(r, kTouchMaskPool) & 0xFFFF;
+    r[7] = fen::Ld8(r, r[4] + kListFooterTouchMode) == 0 ? kTouchMaskPlain : fen::Ld32(r, kTouchMaskPool) & 0xFFFF;
     r[9] = fen::Ld32(r, r[4] + kListFlags);
     if ((r[9] & kFlagFooter) && (fen::Ld16(r, r[6] + kSnapFlags) & r[7])) {
         FEN_CYCLES(8);
@@ -402,7 +402,7 @@ FEN_FUNC(MenuListTouchFooter) {
                         WINDOWS_SOUND(5, kSoundPage);
                         fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInRUp);
                     } else {
-                        WINDOWS_SOUND(6, kSoundArrow);
+                        WINDOWS_SOUND(6, kSoundConfirm);
                     }
                 }
             }
@@ -416,7 +416,7 @@ FEN_FUNC(MenuListTouchFooter) {
                         WINDOWS_SOUND(7, kSoundPage);
                         fen::St32(r, r[5], fen::Ld32(r, r[5]) | kInRDown);
                     } else {
-                        WINDOWS_SOUND(8, kSoundArrow);
+                        WINDOWS_SOUND(8, kSoundConfirm);
                     }
                 }
             }

@@ -4,7 +4,7 @@
 // on demand and writes its result.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kHandlerPool = 0x02030774, kDefaultTemplatePool = 0x02030778, kTouchMaskPool = 0x02030E90;
@@ -13,7 +13,7 @@ constexpr u32 kStateWaiting = 0, kStateRestart = 1, kStateDrawing = 2, kStateInt
 
 // WinKindIBuild's frame: the template copy and the pixel rectangle, under the
 // two outgoing words of the list core's initialiser.
-constexpr u32 kBuildOut = 0, kBuildTemplate = 8, kBuildRect = kBuildTemplate + kTemplateSize,
+constexpr u32 kBuildOut = 0, kBuildTemplate = 8, kBuildRect = kBuildTemplate + kTplSize,
               kBuildFrame = kBuildRect + kRectSize;
 // WinKindIHandler's frame: outgoing words, the row source's four words, the snapshot.
 constexpr u32 kOut = 0, kRowLimit = 16, kRowUnused = 20, kTouchRows = 24, kTouchRowHeight = 28, kSnapshot = 32,
@@ -85,9 +85,9 @@ FEN_FUNC(WinKindIBuild) {
     FEN_CYCLES(80);
     // Without a block the copy is zeroed: the list core takes it over whole.
     if (r[7] != 0)
-        CopyWords(r, r[4] + kLwLayout, r[7], kLayoutSize);
+        CopyWords(r, r[4] + kLwLayout, r[7], kParamsSize);
     else
-        for (u32 i = 0; i < kLayoutSize; i += 4) fen::St32(r, r[4] + kLwLayout + i, 0);
+        for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, r[4] + kLwLayout + i, 0);
     FEN_CYCLES(12);
     fen::St32(r, r[4] + kLwState, kStateWaiting);
     fen::St8(r, r[4] + kLwFinished, 0);
@@ -110,7 +110,7 @@ FEN_FUNC(WinKindIBuild) {
     fen::St16(r, r[4] + kLwMarkX2, kLwOneMarker);
     fen::St16(r, r[4] + kLwMarkY2, kLwOneMarker);
     r[0] = fen::InArg(r, f, 0); // rows per page
-    if ((r[6] & kLfPaged) == 0) {
+    if ((r[6] & kFlagPaged) == 0) {
         r[8] = 0;
         r[0] = 0;
     }
@@ -349,16 +349,16 @@ FEN_FUNC(WinKindIPageFirstIndex) {
 }
 
 // The title text id in the list core's layout copy.
-FEN_FUNC(WinKindISet32) { WINKINDS_SET_FIELD(St16, kLwCore + kCoreLayout + kLayTitleId); }
+FEN_FUNC(WinKindISet32) { WINKINDS_SET_FIELD(St16, kLwCore + kListParams + kParTitleId); }
 
 // This frame's input events.
 FEN_FUNC(WinKindIGet432) { WINKINDS_GET_FIELD(Ld32, kLwEvents); }
 
 // The cursor row, as it stands: no clamp, no redraw request.
-FEN_FUNC(WinKindISetCursor) { WINKINDS_SET_FIELD(St32, kLwCore + kCoreCursor); }
+FEN_FUNC(WinKindISetCursor) { WINKINDS_SET_FIELD(St32, kLwCore + kListCursor); }
 
 // The cursor row.
-FEN_FUNC(WinKindIGetCursor) { WINKINDS_GET_FIELD(Ld32, kLwCore + kCoreCursor); }
+FEN_FUNC(WinKindIGetCursor) { WINKINDS_GET_FIELD(Ld32, kLwCore + kListCursor); }
 
 // Sets list core flag bits.
 FEN_FUNC(WinKindISetCoreFlags) { WINKINDS_CORE_CALL(kLwCore, MenuListFlagsSet); }
@@ -367,7 +367,7 @@ FEN_FUNC(WinKindISetCoreFlags) { WINKINDS_CORE_CALL(kLwCore, MenuListFlagsSet); 
 FEN_FUNC(WinKindIClearCoreFlags) { WINKINDS_CORE_CALL(kLwCore, MenuListFlagsClear); }
 
 // Whether the footer's touch step runs on every interactive frame.
-FEN_FUNC(WinKindISet248) { WINKINDS_SET_FIELD(St8, kLwCore + kCoreStepSwitch); }
+FEN_FUNC(WinKindISet248) { WINKINDS_SET_FIELD(St8, kLwCore + kListFooterTouchMode); }
 
 // The row-source routine.
 FEN_FUNC(WinKindISet436) { WINKINDS_SET_FIELD(St32, kLwRowSource); }
@@ -409,12 +409,12 @@ FEN_FUNC(WinKindIHandler) {
             fen::St32(r, r[5] + kLwState, kStateParked);
             fen::St8(r, r[5] + kLwFinished, 1);
             fen::St8(r, r[5] + kLwCancelled, 0);
-            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChosen);
         } else {
             fen::St32(r, r[5] + kLwState, kStateInteractive);
             fen::St8(r, r[5] + kLwFinished, 0);
             fen::St8(r, r[5] + kLwCancelled, 0);
-            fen::St32(r, r[4] + kSlotResult, kResultRunning);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChoosing);
         }
         break;
     case kStateInteractive:
@@ -471,14 +471,14 @@ FEN_FUNC(WinKindIHandler) {
                     r[2] = fen::Ld32(r, r[fen::SP] + kTouchRows);
                     FEN_CALL(ListCoreCursorFromTouch);
                     FEN_CYCLES(4);
-                    fen::St32(r, r[5] + kLwEvents, fen::Ld32(r, r[5] + kLwEvents) | kEvConfirm);
+                    fen::St32(r, r[5] + kLwEvents, fen::Ld32(r, r[5] + kLwEvents) | kInA);
                     r[9] = 1;
                     r[8] = 1;
                 }
             }
         }
         FEN_CYCLES(4);
-        if (fen::Ld8(r, r[5] + kLwCore + kCoreStepSwitch) != 0 || fen::Ld32(r, r[5] + kLwEvents) == 0) {
+        if (fen::Ld8(r, r[5] + kLwCore + kListFooterTouchMode) != 0 || fen::Ld32(r, r[5] + kLwEvents) == 0) {
             FEN_CYCLES(3);
             r[0] = r[7];
             r[1] = r[5] + kLwEvents;
@@ -504,7 +504,7 @@ FEN_FUNC(WinKindIHandler) {
         }
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r, r[5] + kLwEvents);
-        if (r[0] & kEvConfirm) {
+        if (r[0] & kInA) {
             FEN_CYCLES(1);
             r[0] = r[7];
             FEN_CALL(MenuListCanConfirm);
@@ -513,13 +513,13 @@ FEN_FUNC(WinKindIHandler) {
                 FEN_CYCLES(3);
                 if ((fen::Ld32(r, r[5] + kLwFlags) & kKfNoConfirmSound) == 0) {
                     r[0] = r[7];
-                    r[1] = kSndConfirm;
+                    r[1] = kSoundConfirm;
                     FEN_CALL_NTH(MenuListSound, 1);
                 }
                 FEN_CYCLES(8);
                 fen::St8(r, r[5] + kLwFinished, 1);
                 fen::St8(r, r[5] + kLwCancelled, 0);
-                fen::St32(r, r[4] + kSlotResult, kResultChosen);
+                fen::St32(r, r[4] + kSlotStatus, kStatusChosen);
                 fen::St32(r, r[5] + kLwState, kStateClosing);
                 r[12] = fen::Ld32(r, r[5] + kLwFinish);
                 if (r[12] != 0) {
@@ -529,23 +529,23 @@ FEN_FUNC(WinKindIHandler) {
                     FEN_CALL_ADDRESS_NTH(r[12], 3);
                 }
             }
-        } else if (r[0] & kEvCancel) {
+        } else if (r[0] & kInB) {
             FEN_CYCLES(3);
             if (fen::Ld8(r, r[5] + kLwCancelSound) != 0) {
                 r[0] = r[7];
-                r[1] = kSndCancel;
+                r[1] = kSoundCancel;
                 FEN_CALL_NTH(MenuListSound, 2);
             }
             FEN_CYCLES(8);
             fen::St8(r, r[5] + kLwFinished, 1);
             fen::St8(r, r[5] + kLwCancelled, 1);
-            fen::St32(r, r[4] + kSlotResult, kResultCancelled);
+            fen::St32(r, r[4] + kSlotStatus, kStatusCancelled);
             fen::St32(r, r[5] + kLwState, kStateClosing);
         }
         FEN_CYCLES(6);
         r[0] = r[6];
         r[1] = r[7];
-        r[2] = fen::Ld32(r, r[4] + kSlotMarker);
+        r[2] = fen::Ld32(r, r[4] + kSlotCursor);
         r[3] = fen::LdS16(r, r[5] + kLwMarkX);
         if (fen::Ld16(r, r[5] + kLwMarkY) == kLwOneMarker) {
             FEN_CYCLES(2);
@@ -631,7 +631,7 @@ FEN_FUNC(WinKindIFinish) {
     fen::St8(r, r[5] + kLwFinished, 1);
     fen::St8(r, r[5] + kLwCancelled, 0);
     r[0] = r[4];
-    r[1] = kResultChosen;
+    r[1] = kStatusChosen;
     FEN_CALL(WindowSlotWordSet);
     FEN_CYCLES(2);
     fen::St32(r, r[5] + kLwState, kStateClosing);

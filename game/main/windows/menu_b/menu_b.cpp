@@ -183,7 +183,7 @@ FEN_FUNC(MenuBPage){WINDOWS_MENU_WORD_GET(kObjList + kListPage)}
 
 FEN_FUNC(MenuBLastKeys){WINDOWS_MENU_WORD_GET(kLastKeys)}
 
-FEN_FUNC(MenuBRowsPerPage){WINDOWS_MENU_WORD_GET(kObjList + kListPerPage)}
+FEN_FUNC(MenuBRowsPerPage){WINDOWS_MENU_WORD_GET(kObjList + kListRowsPerPage)}
 
 // The chosen value: 0 before the end, the terminator's value after a cancel.
 FEN_FUNC(MenuBSelectedItem) {
@@ -196,7 +196,7 @@ FEN_FUNC(MenuBSelectedItem) {
         FEN_POP_RETURN(kR4);
     }
     if (fen::Ld8(r, r[4] + kCancelled) != 0) {
-        r[0] = fen::Ld32(r, r[4] + kObjList + kListCount);
+        r[0] = fen::Ld32(r, r[4] + kObjList + kListItemCount);
     } else {
         r[0] = r[4] + kObjList;
         FEN_CALL(MenuSelectedIndexGet);
@@ -223,7 +223,7 @@ FEN_FUNC(MenuBChooseCurrent) {
     }
     if (!(fen::Ld32(r, r[4] + kObjFlags) & kFlagSilentChoice)) {
         r[0] = r[4] + kObjList;
-        r[1] = kSoundArrow;
+        r[1] = kSoundConfirm;
         FEN_CALL_NTH(MenuListSound, 1);
     }
     FEN_CYCLES(6);

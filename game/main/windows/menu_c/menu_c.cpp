@@ -161,7 +161,7 @@ FEN_FUNC(MenuCUpdate) {
             } else {
                 if (!(fen::Ld32(r, r[5] + kObjFlags) & kFlagSilentChoice)) {
                     r[0] = r[6];
-                    r[1] = kSoundArrow;
+                    r[1] = kSoundConfirm;
                     FEN_CALL_NTH(MenuListSound, 2);
                 }
                 WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], kStateHighlight);
@@ -175,7 +175,7 @@ FEN_FUNC(MenuCUpdate) {
                    ((r[8] & kInX) && (fen::Ld32(r, r[5] + kObjFlags) & kFlagFooterX))) {
             // Y or X hands control to the caller's routine (no silent-choice test).
             r[0] = r[6];
-            r[1] = kSoundArrow;
+            r[1] = kSoundConfirm;
             FEN_CALL_NTH(MenuListSound, 4);
             const u32 next = (r[8] & kInY) && (fen::Ld32(r, r[5] + kObjFlags) & kFlagFooterY) ? kStateY : kStateX;
             WINDOWS_MENU_FINISH(kFinished, kCancelled, kEndKeys, kState, 0, r[8], next);
@@ -225,7 +225,7 @@ FEN_FUNC(MenuCUpdate) {
         if (r[0] != 0) break;
         r[0] = r[4];
         FEN_CALL_NTH(MenuCDraw, 4);
-        r[1] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kState) == kStateY ? kObjYRoutine : kObjXRoutine));
+        r[1] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kState) == kStateY ? kObjYAction : kObjXAction));
         if (r[1] != 0) {
             r[0] = 0;
             r[2] = 0;
@@ -259,7 +259,7 @@ FEN_FUNC(MenuCChooseCurrent) {
     }
     if (!(fen::Ld32(r, r[4] + kObjFlags) & kFlagSilentChoice)) {
         r[0] = r[4] + kObjList;
-        r[1] = kSoundArrow;
+        r[1] = kSoundConfirm;
         FEN_CALL_NTH(MenuListSound, 1);
     }
     FEN_CYCLES(6);

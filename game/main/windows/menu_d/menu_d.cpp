@@ -211,7 +211,7 @@ FEN_FUNC(MenuDUpdate) {
     r[7] = fen::LdS8(r, r[4] + kSlotId);
     r[0] = r[7];
     FEN_CALL(WindowSlotByteGet);
-    fen::St32(r, r[fen::SP] + kHidden, r[0] == kStateHidden ? 1 : 0);
+    fen::St32(r, r[fen::SP] + kHidden, r[0] == kSlotStateHidden ? 1 : 0);
     r[0] = fen::Ld32(r, r[5] + kState);
     switch (r[0] > kStateSelect ? kStateClosed : r[0]) {
     case kStateOpening:
@@ -274,9 +274,9 @@ FEN_FUNC(MenuDUpdate) {
                     // The touched row's box, from the row's top to 2 pixels above the next.
                     FEN_CYCLES(12);
                     fen::St32(r, r[fen::SP] + kBits, fen::Ld32(r, r[fen::SP] + kBits) | kInA);
-                    fen::St32(r, r[6] + kListHighlight, kHighlightFrames);
+                    fen::St32(r, r[6] + kListHighlightCountdown, kHighlightFrames);
                     fen::St32(r, r[6] + kListHighlightItem, 0xFFFFFFFF);
-                    fen::St32(r, r[6] + kListHighlightKeys, 0);
+                    fen::St32(r, r[6] + kListHighlightControls, 0);
                     r[0] = r[6];
                     FEN_CALL(MenuListPageFirstIndex);
                     r[8] = r[9] - r[0]; // the row; the redraw below is asked for anyway
@@ -330,7 +330,7 @@ FEN_FUNC(MenuDUpdate) {
             if (r[0] != 0) {
                 if (!(r[9] & kFlagSilentChoice)) {
                     r[0] = r[6];
-                    r[1] = kSoundArrow;
+                    r[1] = kSoundConfirm;
                     FEN_CALL_NTH(MenuListSound, 2);
                 }
                 WINDOWS_D_END(0, kStateEnded);
@@ -351,7 +351,7 @@ FEN_FUNC(MenuDUpdate) {
             }
             WINDOWS_D_END(1, kStateEnded);
         } else if ((r[8] & kInY) && (r[9] & kFlagFooterY)) {
-            if (fen::Ld32(r, r[5] + kObjYRoutine) != 0) {
+            if (fen::Ld32(r, r[5] + kObjYAction) != 0) {
                 r[0] = r[6];
                 r[1] = kSoundSelect;
                 FEN_CALL_NTH(MenuListSound, 5);
@@ -360,7 +360,7 @@ FEN_FUNC(MenuDUpdate) {
             WINDOWS_D_END(0, kStateY);
         } else if ((r[8] & kInX) && (r[9] & kFlagFooterX)) {
             r[0] = r[6];
-            r[1] = kSoundArrow;
+            r[1] = kSoundConfirm;
             FEN_CALL_NTH(MenuListSound, 6);
             fen::St8(r, r[5] + kEndedByKey, 1);
             WINDOWS_D_END(0, kStateX);
@@ -410,8 +410,8 @@ FEN_FUNC(MenuDUpdate) {
             fen::St8(r, r[5] + kDrawSoon, 1);
         }
         r[8] = fen::Ld32(r, r[5] + kState);
-        r[9] = fen::Ld32(r, r[5] + (r[8] == kStateY   ? kObjYRoutine
-                                    : r[8] == kStateX ? kObjXRoutine
+        r[9] = fen::Ld32(r, r[5] + (r[8] == kStateY   ? kObjYAction
+                                    : r[8] == kStateX ? kObjXAction
                                                       : kObjSelectRoutine));
         if (r[8] == kStateY && r[9] == 0) {
             // Y without a routine of its own restarts the list.
@@ -485,7 +485,7 @@ FEN_FUNC(MenuDDrawItems) {
         }
         if (r[0] == 0) {
             if (fen::Ld8(r, r[5] + kStopAtEmpty) == 0) continue;
-            fen::St32(r, r[6] + kListRows, r[10]);
+            fen::St32(r, r[6] + kListRowsOnPage, r[10]);
             if (static_cast<s32>(fen::Ld32(r, r[6] + kListCursor)) >= static_cast<s32>(r[10]))
                 fen::St32(r, r[6] + kListCursor, r[10] - 1);
             break;

@@ -4,7 +4,7 @@
 // and Select.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kDefaultTemplatePool = 0x02031114, kHandlerPool = 0x02031118, kTouchMaskPool = 0x02031758;
@@ -14,8 +14,8 @@ constexpr u32 kSizingMargin = 16;
 
 // MenuECreate's frame: outgoing words, the template copy, the pixel rectangle
 // and the item text buffer.
-constexpr u32 kCreateTemplate = 8, kCreateRect = kCreateTemplate + kTemplateSize,
-              kCreateText = kCreateRect + kRectSize, kCreateFrame = kCreateText + kTextBufferSize;
+constexpr u32 kCreateTemplate = 8, kCreateRect = kCreateTemplate + kTplSize, kCreateText = kCreateRect + kRectSize,
+              kCreateFrame = kCreateText + kTextBufferSize;
 // MenuEHandler's frame: outgoing words, the event word, the touch snapshot.
 constexpr u32 kEvents = 8, kSnapshot = 12, kHandlerFrame = kSnapshot + kSnapshotSize;
 // MenuERedraw's frame: outgoing words and the item text buffer.
@@ -23,7 +23,7 @@ constexpr u32 kRedrawText = 16, kRedrawFrame = kRedrawText + kTextBufferSize;
 
 // Event words of shoulder buttons held alone: they keep the cursor-id counter.
 constexpr bool ShoulderOnly(u32 events) {
-    return events == kEvLHeld || events == kEvRHeld || events == (kEvLHeld | kEvRHeld);
+    return events == kInLHeld || events == kInRHeld || events == (kInLHeld | kInRHeld);
 }
 } // namespace
 
@@ -44,7 +44,7 @@ FEN_FUNC(MenuECreate) {
     FEN_CYCLES(12);
     r[4] = r[0];
     r[10] = r[fen::SP] + kCreateTemplate;
-    r[5] |= kLfPaged;
+    r[5] |= kFlagPaged;
     if (CopyTemplate(r, r[10], r[8], kDefaultTemplatePool, kHandlerPool)) r[5] |= kFlagDefaultEdges;
     fen::St32(r, r[10] + kTplObject, r[4]);
     if (fen::Ld8(r, r[10] + kTplWidth) == 0) {
@@ -81,14 +81,14 @@ FEN_FUNC(MenuECreate) {
         fen::St8(r, r[10] + kTplX, fen::Ld8(r, r[10] + kTplX) - fen::Ld8(r, r[10] + kTplWidth));
     if (r[5] & kFlagBottomEdge)
         fen::St8(r, r[10] + kTplY, fen::Ld8(r, r[10] + kTplY) - fen::Ld8(r, r[10] + kTplHeight));
-    fen::St32(r, r[4] + kMeHandler, fen::Ld32(r, kHandlerPool));
-    fen::St32(r, r[4] + kMeFlags, r[5]);
+    fen::St32(r, r[4] + kObjRoutine, fen::Ld32(r, kHandlerPool));
+    fen::St32(r, r[4] + kObjFlags, r[5]);
     if (r[6] != 0) {
         FEN_CYCLES(76);
-        CopyWords(r, r[4] + kMeLayout, r[6], kLayoutSize);
+        CopyWords(r, r[4] + kObjParams, r[6], kParamsSize);
     }
     FEN_CYCLES(14);
-    fen::St32(r, r[4] + kMeSelect, 0);
+    fen::St32(r, r[4] + kObjSelectRoutine, 0);
     fen::St32(r, r[4] + kMeFrame, 0);
     fen::St32(r, r[4] + kMeItem, r[7]);
     fen::St32(r, r[4] + kMeState, kStateWaiting);
@@ -109,9 +109,9 @@ FEN_FUNC(MenuECreate) {
     FEN_CYCLES(8);
     fen::OutArg(r, 0, fen::InArg(r, f, 0));
     fen::OutArg(r, 1, fen::InArg(r, f, 1));
-    r[0] = r[4] + kMeCore;
+    r[0] = r[4] + kObjList;
     r[1] = r[5];
-    r[2] = r[4] + kMeLayout;
+    r[2] = r[4] + kObjParams;
     r[3] = r[fen::SP] + kCreateRect;
     FEN_CALL(MenuListInit);
     FEN_CYCLES(2);
@@ -131,10 +131,10 @@ FEN_FUNC(MenuEReset) {
     fen::St8(r, r[4] + kMeFinished, 0);
     fen::St8(r, r[4] + kMeCancelled, 0);
     fen::St32(r, r[4] + kMeEvents, 0);
-    fen::St32(r, r[4] + kMeFlags, fen::Ld32(r, r[4] + kMeFlags) & ~kKfParkAtOnce);
+    fen::St32(r, r[4] + kObjFlags, fen::Ld32(r, r[4] + kObjFlags) & ~kKfParkAtOnce);
     FEN_CALL(CursorIdRecResetCount);
     FEN_CYCLES(1);
-    r[0] = r[4] + kMeCore;
+    r[0] = r[4] + kObjList;
     FEN_CALL(MenuListTouchReset);
     FEN_POP_RETURN(kR4);
 }
@@ -151,7 +151,7 @@ FEN_FUNC(MenuERefresh) {
 }
 
 // A new item count, repaginated with the cursor re-applied.
-FEN_FUNC(MenuESetCount) { WINKINDS_CORE_CALL(kMeCore, MenuListSetCount); }
+FEN_FUNC(MenuESetCount) { WINKINDS_CORE_CALL(kObjList, MenuListSetCount); }
 
 // Frees the object, then closes the window.
 FEN_FUNC(MenuEClose) { WINKINDS_FREE_OBJECT_THEN_CLOSE(); }
@@ -173,7 +173,7 @@ FEN_FUNC(MenuESelectedIndex) {
     fen::Push(r, kLr);
     FEN_CALL(SlotObjectById);
     FEN_CYCLES(1);
-    r[0] += kMeCore;
+    r[0] += kObjList;
     FEN_CALL(MenuSelectedIndexGet);
     FEN_POP_RETURN(0);
 }
@@ -188,13 +188,13 @@ FEN_FUNC(MenuEResult) {
         r[0] = 0xFFFFFFFF;
         FEN_POP_RETURN(0);
     }
-    r[0] += kMeCore;
+    r[0] += kObjList;
     FEN_CALL(MenuSelectedIndexGet);
     FEN_POP_RETURN(0);
 }
 
 // Selects an item.
-FEN_FUNC(MenuESetIndex) { WINKINDS_CORE_CALL(kMeCore, MenuListSetIndex); }
+FEN_FUNC(MenuESetIndex) { WINKINDS_CORE_CALL(kObjList, MenuListSetIndex); }
 
 // Frame handler: opening, drawing, the interactive frame with keys, touch rows,
 // footer, hooks and the actions, closing or parking, the Y and X actions; then
@@ -206,7 +206,7 @@ FEN_FUNC(MenuEHandler) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kSlotObject);
     r[6] = fen::LdS8(r, r[4] + kSlotId);
-    r[7] = r[5] + kMeCore;
+    r[7] = r[5] + kObjList;
     r[0] = r[6];
     FEN_CALL(WindowSlotByteGet);
     FEN_CYCLES(4);
@@ -228,7 +228,7 @@ FEN_FUNC(MenuEHandler) {
             FEN_CALL_NTH(MenuERedraw, 1);
         }
         FEN_CYCLES(2);
-        r[0] = fen::Ld8(r, r[4] + kSlotScreen);
+        r[0] = fen::Ld8(r, r[4] + kSlotLayer);
         FEN_CALL(WindowRedrawBitSet);
         FEN_CYCLES(1);
         r[0] = r[6];
@@ -244,13 +244,13 @@ FEN_FUNC(MenuEHandler) {
         fen::St8(r, r[5] + kMeFinished, 0);
         fen::St8(r, r[5] + kMeCancelled, 0);
         fen::St32(r, r[5] + kMeEvents, 0);
-        if (fen::Ld32(r, r[5] + kMeFlags) & kKfParkAtOnce) {
+        if (fen::Ld32(r, r[5] + kObjFlags) & kKfParkAtOnce) {
             fen::St32(r, r[5] + kMeState, kStateParked);
             fen::St8(r, r[5] + kMeFinished, 1);
-            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChosen);
         } else {
             fen::St32(r, r[5] + kMeState, kStateInteractive);
-            fen::St32(r, r[4] + kSlotResult, kResultRunning);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChoosing);
         }
         break;
     case kStateInteractive: {
@@ -262,7 +262,7 @@ FEN_FUNC(MenuEHandler) {
         FEN_CALL(MenuListInput);
         FEN_CYCLES(4);
         r[8] = r[0];
-        if (fen::Ld32(r, r[fen::SP] + kEvents) == 0 && (fen::Ld32(r, r[5] + kMeFlags) & kKfTouchRows) != 0) {
+        if (fen::Ld32(r, r[fen::SP] + kEvents) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kKfTouchRows) != 0) {
             FEN_CYCLES(6);
             fen::OutArg(r, 0, 0);
             fen::OutArg(r, 1, 1);
@@ -278,7 +278,7 @@ FEN_FUNC(MenuEHandler) {
                 FEN_CALL(MenuListSetIndex);
                 FEN_CYCLES(3);
                 r[8] = 1;
-                fen::St32(r, r[fen::SP] + kEvents, fen::Ld32(r, r[fen::SP] + kEvents) | kEvConfirm);
+                fen::St32(r, r[fen::SP] + kEvents, fen::Ld32(r, r[fen::SP] + kEvents) | kInA);
             } else {
                 FEN_CYCLES(3);
                 r[0] = r[7];
@@ -306,59 +306,60 @@ FEN_FUNC(MenuEHandler) {
         FEN_CALL(MenuListXyCallbacks);
         FEN_CYCLES(4);
         r[8] = fen::Ld32(r, r[fen::SP] + kEvents);
-        r[1] = fen::Ld32(r, r[5] + kMeFlags);
+        r[1] = fen::Ld32(r, r[5] + kObjFlags);
         bool finish = false;
-        if (r[8] & kEvConfirm) {
+        if (r[8] & kInA) {
             FEN_CYCLES(1);
             r[0] = r[7];
             FEN_CALL(MenuListCanConfirm);
             fen::Subs(r, r[0], 0);
             if (fen::NE(r)) {
                 FEN_CYCLES(3);
-                if ((fen::Ld32(r, r[5] + kMeFlags) & kKfNoConfirmSound) == 0) {
+                if ((fen::Ld32(r, r[5] + kObjFlags) & kKfNoConfirmSound) == 0) {
                     r[0] = r[7];
-                    r[1] = kSndConfirm;
+                    r[1] = kSoundConfirm;
                     FEN_CALL_NTH(MenuListSound, 1);
                 }
                 finish = true;
             } else {
                 FEN_CYCLES(2);
                 r[0] = r[7];
-                r[1] = kSndRefused;
+                r[1] = kSoundRefused;
                 FEN_CALL_NTH(MenuListSound, 2);
             }
-        } else if (r[8] & kEvCancel) {
+        } else if (r[8] & kInB) {
             FEN_CYCLES(2);
             r[0] = r[7];
-            r[1] = kSndCancel;
+            r[1] = kSoundCancel;
             FEN_CALL_NTH(MenuListSound, 3);
             FEN_CYCLES(8);
             fen::St8(r, r[5] + kMeFinished, 1);
             fen::St8(r, r[5] + kMeCancelled, 1);
             fen::St32(r, r[5] + kMeEvents, r[8]);
-            fen::St32(r, r[4] + kSlotResult, kResultCancelled);
+            fen::St32(r, r[4] + kSlotStatus, kStatusCancelled);
             fen::St32(r, r[5] + kMeState, kStateClosing);
-        } else if (((r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0) || ((r[8] & kEvX) != 0 && (r[1] & kLfIcon2) != 0)) {
+        } else if (((r[8] & kInY) != 0 && (r[1] & kFlagFooterY) != 0) ||
+                   ((r[8] & kInX) != 0 && (r[1] & kFlagFooterX) != 0)) {
             // Y wins over X: the Y test comes first.
-            const u32 state = (r[8] & kEvY) != 0 && (r[1] & kLfIcon1) != 0 ? kStateYAction : kStateXAction;
+            const u32 state = (r[8] & kInY) != 0 && (r[1] & kFlagFooterY) != 0 ? kStateYAction : kStateXAction;
             FEN_CYCLES(2);
             r[0] = r[7];
-            r[1] = kSndConfirm;
+            r[1] = kSoundConfirm;
             FEN_CALL_NTH(MenuListSound, 4);
             FEN_CYCLES(8);
             fen::St8(r, r[5] + kMeFinished, 1);
             fen::St8(r, r[5] + kMeCancelled, 0);
             fen::St32(r, r[5] + kMeEvents, r[8]);
-            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChosen);
             fen::St8(r, r[5] + kMeActionPending, 1);
             fen::St32(r, r[5] + kMeState, state);
-        } else if ((r[8] & kEvSelect) != 0 && fen::Ld32(r, r[5] + kMeSelect) != 0) {
+        } else if ((r[8] & kInSelect) != 0 && fen::Ld32(r, r[5] + kObjSelectRoutine) != 0) {
             FEN_CYCLES(2);
             r[0] = r[7];
-            r[1] = kSndSelect;
+            r[1] = kSoundSelect;
             FEN_CALL_NTH(MenuListSound, 5);
             FEN_CYCLES(2);
-            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kMeSelect), 1);
+            FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[5] + kObjSelectRoutine), 1);
         } else {
             FEN_CYCLES(2);
             r[0] = r[7];
@@ -371,7 +372,7 @@ FEN_FUNC(MenuEHandler) {
             fen::St8(r, r[5] + kMeFinished, 1);
             fen::St8(r, r[5] + kMeCancelled, 0);
             fen::St32(r, r[5] + kMeEvents, r[8]);
-            fen::St32(r, r[4] + kSlotResult, kResultChosen);
+            fen::St32(r, r[4] + kSlotStatus, kStatusChosen);
             fen::St32(r, r[5] + kMeState, kStateClosing);
         }
         FEN_CYCLES(2);
@@ -387,7 +388,7 @@ FEN_FUNC(MenuEHandler) {
         fen::Subs(r, r[0], 0);
         if (fen::NE(r)) break;
         FEN_CYCLES(5);
-        if (fen::Ld8(r, r[5] + kMeCancelled) == 0 && (fen::Ld32(r, r[5] + kMeFlags) & kKfKeepOpen) != 0) {
+        if (fen::Ld8(r, r[5] + kMeCancelled) == 0 && (fen::Ld32(r, r[5] + kObjFlags) & kKfKeepOpen) != 0) {
             r[0] = r[4];
             FEN_CALL_NTH(MenuERedraw, 4);
             fen::St32(r, r[5] + kMeState, kStateParked);
@@ -412,7 +413,7 @@ FEN_FUNC(MenuEHandler) {
             fen::St8(r, r[5] + kMeActionPending, 0);
             fen::St8(r, r[5] + kMeRedrawAgain, 1);
         }
-        r[12] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kMeState) == kStateYAction ? kMeYRoutine : kMeXRoutine));
+        r[12] = fen::Ld32(r, r[5] + (fen::Ld32(r, r[5] + kMeState) == kStateYAction ? kObjYAction : kObjXAction));
         if (r[12] != 0) {
             FEN_CYCLES(3);
             r[0] = 0;
@@ -452,15 +453,15 @@ FEN_FUNC(MenuERedraw) {
     r[fen::SP] -= kRedrawFrame;
     r[4] = fen::Ld32(r, r[0] + kSlotObject);
     r[5] = fen::LdS8(r, r[0] + kSlotId);
-    r[0] = r[4] + kMeCore;
+    r[0] = r[4] + kObjList;
     FEN_CALL(MenuListPageFirstIndex);
     FEN_CYCLES(2);
     r[6] = r[0];
-    r[0] = r[4] + kMeCore;
+    r[0] = r[4] + kObjList;
     FEN_CALL(MenuListRowsGet);
     FEN_CYCLES(5);
     r[7] = r[0];
-    r[9] = (fen::Ld32(r, r[4] + kMeFlags) & kLfAttrTable) != 0 ? fen::Ld32(r, r[4] + kMeAttrTable) + r[6] : 0;
+    r[9] = (fen::Ld32(r, r[4] + kObjFlags) & kFlagAttributes) != 0 ? fen::Ld32(r, r[4] + kObjAttributes) + r[6] : 0;
     r[0] = r[5];
     FEN_CALL(WindowClearContent);
     for (r[8] = 0; S(r[8]) < S(r[7]); r[8]++) {
@@ -477,7 +478,7 @@ FEN_FUNC(MenuERedraw) {
         }
         if (r[10] == 0) continue;
         const u32 style = r[0];
-        r[0] = r[4] + kMeCore;
+        r[0] = r[4] + kObjList;
         r[1] = r[8];
         FEN_CALL(MenuListRowY);
         FEN_CYCLES(6);
@@ -498,7 +499,7 @@ FEN_FUNC(MenuERedraw) {
         }
     }
     FEN_CYCLES(3);
-    r[0] = r[4] + kMeCore;
+    r[0] = r[4] + kObjList;
     r[1] = r[5];
     FEN_CALL(MenuListDrawFurniture);
     FEN_CYCLES(1);
@@ -509,7 +510,7 @@ FEN_FUNC(MenuERedraw) {
 }
 
 // The routine Select calls.
-FEN_FUNC(MenuESetSelectRoutine) { WINKINDS_SET_FIELD(St32, kMeSelect); }
+FEN_FUNC(MenuESetSelectRoutine) { WINKINDS_SET_FIELD(St32, kObjSelectRoutine); }
 
 // The routine called at the end of every frame.
 FEN_FUNC(MenuESetFrameRoutine) { WINKINDS_SET_FIELD(St32, kMeFrame); }
@@ -535,7 +536,7 @@ FEN_FUNC(MenuEFinish) {
     fen::St8(r, r[5] + kMeFinished, 1);
     fen::St8(r, r[5] + kMeCancelled, 0);
     r[0] = r[4];
-    r[1] = kResultChosen;
+    r[1] = kStatusChosen;
     FEN_CALL(WindowSlotWordSet);
     FEN_CYCLES(2);
     fen::St32(r, r[5] + kMeState, kStateClosing);

@@ -18,7 +18,7 @@ inline u32 RowHeight(u32* r, u32 flags, u32 params) {
 }
 // y of a row relative to the rectangle top: the row-0 offset plus pitch * row / 256.
 inline u32 RowY(u32* r, u32 list, u32 row) {
-    return fen::Ld32(r, list + kListRow0) + DivPow2(fen::Ld32(r, list + kListPitch) * row, 8);
+    return fen::Ld32(r, list + kListRow0Y) + fen::DivPow2(fen::Ld32(r, list + kListPitch) * row, 8);
 }
 inline u32 HasPageControls(u32* r, u32 list) {
     return (fen::Ld32(r, list + kListFlags) & kFlagPaged) && !Less(fen::Ld32(r, list + kListPageCount), 2) ? 1 : 0;
@@ -40,7 +40,7 @@ FEN_FUNC(MenuListWidthTiles) {
     FEN_CYCLES(6);
     if (Less(r[5], r[6])) r[5] = r[6];
     if (Less(r[5], r[0])) r[5] = r[0];
-    r[0] = DivPow2(r[5] + 7, 3);
+    r[0] = fen::DivPow2(r[5] + 7, 3);
     FEN_POP_RETURN(kR4ToR6);
 }
 
@@ -53,7 +53,7 @@ FEN_FUNC(MenuListHeightTiles) {
     r[12] = fen::Ld32(r, r[3]) * RowHeight(r, r[0], r[1]);
     if (r[0] & kFlagTitle) r[12] += fen::Ld32(r, r[1] + kParTitleHeight);
     if (r[0] & kFlagFooter) r[12] += kFooterHeight;
-    r[0] = DivPow2(r[12] + 7, 3);
+    r[0] = fen::DivPow2(r[12] + 7, 3);
     FEN_RETURN_LR();
 }
 
@@ -72,15 +72,15 @@ FEN_FUNC(MenuListInit) {
     fen::St32(r, r[4] + kListCursor, 0);
     fen::St32(r, r[4] + kListPage, 0);
     fen::St32(r, r[4] + kListAttributes, (r[5] & kFlagAttributes) ? fen::Ld32(r, r[6] + kParAttributes) : 0);
-    fen::St32(r, r[4] + kListCount, fen::InArg(r, f, 0));
+    fen::St32(r, r[4] + kListItemCount, fen::InArg(r, f, 0));
     if (r[5] & kFlagPaged) {
         r[0] = fen::InArg(r, f, 1);
         if (Less(r[0], 1)) r[0] = 1;
-        fen::St32(r, r[4] + kListPerPage, r[0]);
+        fen::St32(r, r[4] + kListRowsPerPage, r[0]);
         fen::St32(r, r[4] + kListPageCount, 1);
     } else {
-        fen::St32(r, r[4] + kListRows, fen::InArg(r, f, 0));
-        fen::St32(r, r[4] + kListPerPage, fen::InArg(r, f, 0));
+        fen::St32(r, r[4] + kListRowsOnPage, fen::InArg(r, f, 0));
+        fen::St32(r, r[4] + kListRowsPerPage, fen::InArg(r, f, 0));
     }
     r[0] = r[4];
     FEN_CALL(ListCorePaginate);
@@ -88,10 +88,10 @@ FEN_FUNC(MenuListInit) {
     if (Less(kManyPages, fen::Ld32(r, r[4] + kListPageCount)))
         fen::St32(r, r[4] + kListFlags, fen::Ld32(r, r[4] + kListFlags) | kFlagTenPages);
     fen::St32(r, r[4] + kListCursorX, 0);
-    fen::St32(r, r[4] + kListRow0, (r[5] & kFlagTitle) ? fen::Ld32(r, r[6] + kParTitleHeight) : 0);
-    r[7] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - fen::Ld32(r, r[4] + kListRow0);
+    fen::St32(r, r[4] + kListRow0Y, (r[5] & kFlagTitle) ? fen::Ld32(r, r[6] + kParTitleHeight) : 0);
+    r[7] = fen::Ld32(r, r[4] + kListBottom) - fen::Ld32(r, r[4] + kListTop) - fen::Ld32(r, r[4] + kListRow0Y);
     if (r[5] & kFlagFooter) r[7] -= kFooterHeight;
-    fen::St8(r, r[4] + kListMoved, 0);
+    fen::St8(r, r[4] + kListCursorMoved, 0);
     if (Less(r[8], 1)) {
         r[0] = r[4];
         r[1] = r[7];
@@ -99,8 +99,9 @@ FEN_FUNC(MenuListInit) {
     } else {
         FEN_CYCLES(8);
         if (!(r[5] & kFlagNoCentring)) {
-            r[0] = fen::Ld32(r, r[4] + kListRow0) + DivPow2(r[7] - fen::Ld32(r, r[4] + kListPerPage) * r[8], 1);
-            fen::St32(r, r[4] + kListRow0, Less(r[0], 0) ? 0 : r[0]);
+            r[0] = fen::Ld32(r, r[4] + kListRow0Y) +
+                   fen::DivPow2(r[7] - fen::Ld32(r, r[4] + kListRowsPerPage) * r[8], 1);
+            fen::St32(r, r[4] + kListRow0Y, Less(r[0], 0) ? 0 : r[0]);
         }
         fen::St32(r, r[4] + kListPitch, r[8] * kRowHeightPixels);
     }
@@ -112,10 +113,10 @@ FEN_FUNC(MenuListInit) {
     }
     FEN_CALL(FarBranchStub31908);
     FEN_CYCLES(8);
-    fen::St8(r, r[4] + kListFooterMode, 0);
-    fen::St32(r, r[4] + kListHighlight, 0);
+    fen::St8(r, r[4] + kListFooterTouchMode, 0);
+    fen::St32(r, r[4] + kListHighlightCountdown, 0);
     fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
-    fen::St32(r, r[4] + kListHighlightKeys, 0);
+    fen::St32(r, r[4] + kListHighlightControls, 0);
     r[0] = r[4];
     FEN_CALL(MenuListTouchReset);
     FEN_POP_RETURN(kR4ToR8);
@@ -209,12 +210,12 @@ FEN_FUNC(MenuListInput) {
         }
         FEN_CYCLES(6);
         r[0] = 0;
-        r[1] = fen::Ld32(r, r[4] + kListHighlight);
+        r[1] = fen::Ld32(r, r[4] + kListHighlightCountdown);
         if (!Less(r[1], 1)) {
-            fen::St32(r, r[4] + kListHighlight, r[1] - 1);
+            fen::St32(r, r[4] + kListHighlightCountdown, r[1] - 1);
             if (r[1] - 1 == 0) {
                 fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
-                fen::St32(r, r[4] + kListHighlightKeys, 0);
+                fen::St32(r, r[4] + kListHighlightControls, 0);
                 r[0] = 1;
             }
         }
@@ -226,20 +227,20 @@ FEN_FUNC(MenuListInput) {
 // One frame of the highlight: 1 while it still runs after this step.
 FEN_FUNC(MenuListHighlightStep) {
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r, r[0] + kListHighlight);
+    r[1] = fen::Ld32(r, r[0] + kListHighlightCountdown);
     if (Less(r[1], 1)) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     r[1] -= 1;
-    fen::St32(r, r[0] + kListHighlight, r[1]);
+    fen::St32(r, r[0] + kListHighlightCountdown, r[1]);
     if (r[1] != 0) {
         r[0] = 1;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(3);
     fen::St32(r, r[0] + kListHighlightItem, kNoHighlight);
-    fen::St32(r, r[0] + kListHighlightKeys, 0);
+    fen::St32(r, r[0] + kListHighlightControls, 0);
     r[0] = 0;
     FEN_RETURN_LR();
 }
@@ -247,9 +248,9 @@ FEN_FUNC(MenuListHighlightStep) {
 // Starts the highlight on an item value.
 FEN_FUNC(MenuListHighlightItem) {
     FEN_CYCLES(5);
-    fen::St32(r, r[0] + kListHighlight, kHighlightFrames);
+    fen::St32(r, r[0] + kListHighlightCountdown, kHighlightFrames);
     fen::St32(r, r[0] + kListHighlightItem, r[1]);
-    fen::St32(r, r[0] + kListHighlightKeys, 0);
+    fen::St32(r, r[0] + kListHighlightControls, 0);
     FEN_RETURN_LR();
 }
 
@@ -277,11 +278,11 @@ FEN_FUNC(MenuListTouchRow) {
     r[8] = (Less(r[3], 0) ? fen::Ld32(r, r[4] + kListRight) : fen::Ld32(r, r[4] + kListLeft)) + r[3];
     r[12] = fen::InArg(r, f, 0);
     r[9] = (Less(0, r[12]) ? fen::Ld32(r, r[4] + kListLeft) : fen::Ld32(r, r[4] + kListRight)) + r[12];
-    for (r[7] = 0; Less(r[7], fen::Ld32(r, r[4] + kListRows)); r[7]++) {
+    for (r[7] = 0; Less(r[7], fen::Ld32(r, r[4] + kListRowsOnPage)); r[7]++) {
         FEN_CYCLES(16);
-        r[10] = fen::Ld32(r, r[4] + kListTop) + fen::Ld32(r, r[4] + kListRow0);
-        r[11] = r[10] + DivPow2(fen::Ld32(r, r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
-        r[10] += DivPow2(fen::Ld32(r, r[4] + kListPitch) * r[7], 8);
+        r[10] = fen::Ld32(r, r[4] + kListTop) + fen::Ld32(r, r[4] + kListRow0Y);
+        r[11] = r[10] + fen::DivPow2(fen::Ld32(r, r[4] + kListPitch) * (r[7] + 1), 8) - kRowGap;
+        r[10] += fen::DivPow2(fen::Ld32(r, r[4] + kListPitch) * r[7], 8);
         fen::St32(r, r[fen::SP] + kRect + 0, r[10]);
         fen::St32(r, r[fen::SP] + kRect + 4, r[11]);
         fen::St32(r, r[fen::SP] + kRect + 8, r[8]);
@@ -293,15 +294,15 @@ FEN_FUNC(MenuListTouchRow) {
         if (r[0] == 0) continue;
         FEN_CYCLES(14);
         if (fen::InArg<u8>(r, f, 1) != 0) {
-            fen::St32(r, r[4] + kListHighlight, kHighlightFrames);
+            fen::St32(r, r[4] + kListHighlightCountdown, kHighlightFrames);
             fen::St32(r, r[4] + kListHighlightItem, kNoHighlight);
-            fen::St32(r, r[4] + kListHighlightKeys, 0);
+            fen::St32(r, r[4] + kListHighlightControls, 0);
             fen::St32(r, r[4] + kListBoxTop, r[10] - fen::Ld32(r, r[4] + kListTop));
             fen::St32(r, r[4] + kListBoxBottom, r[11] - fen::Ld32(r, r[4] + kListTop));
             fen::St32(r, r[4] + kListBoxLeft, r[8] - fen::Ld32(r, r[4] + kListLeft));
             fen::St32(r, r[4] + kListBoxRight, r[9] - fen::Ld32(r, r[4] + kListLeft));
         }
-        r[0] = fen::Ld32(r, r[4] + kListPage) * fen::Ld32(r, r[4] + kListPerPage) + r[7];
+        r[0] = fen::Ld32(r, r[4] + kListPage) * fen::Ld32(r, r[4] + kListRowsPerPage) + r[7];
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4ToR11);
     }
@@ -321,22 +322,22 @@ FEN_FUNC(MenuListXyCallbacks) {
     r[7] = r[3];
     r[8] = 0;
     if ((r[5] & kInX) && (fen::Ld32(r, r[4] + kListFlags) & kFlagX) &&
-        fen::Ld32(r, r[4] + kListParams + kParX) != 0) {
+        fen::Ld32(r, r[4] + kListParams + kParXHook) != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r, r[4] + kListParams + kParXArg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParXHookArg);
         r[1] = r[6];
         r[2] = r[7];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParX), 1);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParXHook), 1);
         r[8] = 1;
     }
     FEN_CYCLES(6);
     if ((r[5] & kInY) && (fen::Ld32(r, r[4] + kListFlags) & kFlagY) &&
-        fen::Ld32(r, r[4] + kListParams + kParY) != 0) {
+        fen::Ld32(r, r[4] + kListParams + kParYHook) != 0) {
         FEN_CYCLES(6);
-        r[0] = fen::Ld32(r, r[4] + kListParams + kParYArg);
+        r[0] = fen::Ld32(r, r[4] + kListParams + kParYHookArg);
         r[1] = r[6];
         r[2] = r[7];
-        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParY), 2);
+        FEN_CALL_ADDRESS_NTH(fen::Ld32(r, r[4] + kListParams + kParYHook), 2);
         r[8] = 1;
     }
     r[0] = r[8];
@@ -387,9 +388,9 @@ FEN_FUNC(MenuListItemSelectable) {
 FEN_FUNC(MenuListXyKeyEnds) {
     FEN_CYCLES(8);
     r[2] = fen::Ld32(r, r[0] + kListFlags);
-    if ((r[2] & kFlagFooterY) && (r[1] & kInY) && fen::Ld32(r, r[0] + kListParams + kParYEnd) == 0) {
+    if ((r[2] & kFlagFooterY) && (r[1] & kInY) && fen::Ld32(r, r[0] + kListParams + kParYAction) == 0) {
         r[0] = 1;
-    } else if ((r[2] & kFlagFooterX) && (r[1] & kInX) && fen::Ld32(r, r[0] + kListParams + kParXEnd) == 0) {
+    } else if ((r[2] & kFlagFooterX) && (r[1] & kInX) && fen::Ld32(r, r[0] + kListParams + kParXAction) == 0) {
         r[0] = 1;
     } else {
         r[0] = 0;
@@ -412,32 +413,32 @@ FEN_FUNC(MenuListPageGet) {
 // The index of the first item on the current page.
 FEN_FUNC(MenuListPageFirstIndex) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[0] + kListPerPage) * fen::Ld32(r, r[0] + kListPage);
+    r[0] = fen::Ld32(r, r[0] + kListRowsPerPage) * fen::Ld32(r, r[0] + kListPage);
     FEN_RETURN_LR();
 }
 
 // The selected item: page * rows per page + cursor.
 FEN_FUNC(MenuSelectedIndexGet) {
     FEN_CYCLES(5);
-    r[0] = fen::Ld32(r, r[0] + kListPerPage) * fen::Ld32(r, r[0] + kListPage) + fen::Ld32(r, r[0] + kListCursor);
+    r[0] = fen::Ld32(r, r[0] + kListRowsPerPage) * fen::Ld32(r, r[0] + kListPage) + fen::Ld32(r, r[0] + kListCursor);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListCountGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, r[0] + kListCount);
+    r[0] = fen::Ld32(r, r[0] + kListItemCount);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListRowsGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, r[0] + kListRows);
+    r[0] = fen::Ld32(r, r[0] + kListRowsOnPage);
     FEN_RETURN_LR();
 }
 
 FEN_FUNC(MenuListPerPageGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, r[0] + kListPerPage);
+    r[0] = fen::Ld32(r, r[0] + kListRowsPerPage);
     FEN_RETURN_LR();
 }
 
@@ -447,14 +448,14 @@ FEN_FUNC(MenuListSetIndex) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St8(r, r[4] + kListMoved, 1);
+    fen::St8(r, r[4] + kListCursorMoved, 1);
     if (Less(r[1], 0)) r[1] = 0;
     if (fen::Ld32(r, r[4] + kListFlags) & kFlagPaged) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld32(r, r[4] + kListCount);
+        r[2] = fen::Ld32(r, r[4] + kListItemCount);
         if (!Less(r[1], r[2])) r[1] = r[2] - 1;
         r[0] = r[1];
-        r[1] = fen::Ld32(r, r[4] + kListPerPage);
+        r[1] = fen::Ld32(r, r[4] + kListRowsPerPage);
         FEN_CALL(HookDivS32);
         FEN_CYCLES(3);
         fen::St32(r, r[4] + kListPage, r[0]);
@@ -463,7 +464,7 @@ FEN_FUNC(MenuListSetIndex) {
         FEN_CALL(ListCorePaginate);
     } else {
         FEN_CYCLES(4);
-        r[2] = fen::Ld32(r, r[4] + kListRows);
+        r[2] = fen::Ld32(r, r[4] + kListRowsOnPage);
         fen::St32(r, r[4] + kListCursor, Less(r[1], r[2]) ? r[1] : r[2] - 1);
     }
     FEN_POP_RETURN(kR4);
@@ -475,7 +476,7 @@ FEN_FUNC(MenuListSetCount) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    fen::St32(r, r[4] + kListCount, r[1]);
+    fen::St32(r, r[4] + kListItemCount, r[1]);
     FEN_CALL(ListCorePaginate);
     FEN_CYCLES(8);
     r[1] = fen::Ld32(r, r[4] + kListFlags);

@@ -4,7 +4,7 @@
 // the content up by one line height, one or two pixel rows a frame.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kDefaultTemplatePool = 0x0203003C, kHandlerPool = 0x02030040, kTextModePool = 0x02030108;
@@ -80,7 +80,7 @@ FEN_FUNC(LogWinClose) {
 FEN_FUNC(LogWinQueueAdvance) {
     FEN_CYCLES(6);
     r[1] = fen::LdS16(r, r[0] + kLogWrite) + 1;
-    r[1] = SExt16(r[1]);
+    r[1] = fen::Sext16(r[1]);
     if (r[1] == kLogRecords) r[1] = 0;
     fen::St16(r, r[0] + kLogWrite, r[1]);
     FEN_RETURN_LR();
@@ -224,7 +224,7 @@ FEN_FUNC(LogWinHandler) {
         if (fen::EQ(r)) break;
         FEN_CYCLES(3);
         fen::St32(r, r[5] + kLogState, kStateOpening);
-        fen::St32(r, r[4] + kSlotResult, kResultRunning);
+        fen::St32(r, r[4] + kSlotStatus, kStatusChoosing);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
@@ -282,7 +282,7 @@ FEN_FUNC(LogWinHandler) {
             }
             FEN_CYCLES(6);
             fen::St16(r, r[5] + kLogScroll, r[1]);
-            if (S(SExt16(r[1])) <= -S(r[9])) {
+            if (S(fen::Sext16(r[1])) <= -S(r[9])) {
                 fen::St16(r, r[5] + kLogRow, kLastRow);
                 fen::St32(r, r[5] + kLogState, kStatePrinting);
             }
@@ -323,7 +323,7 @@ FEN_FUNC(LogWinHandler) {
         fen::St32(r, r[5] + kLogState, kStateIdle);
         r[0] = r[5] + kLogPrinter;
         FEN_CALL(TextPrinterFwd613c);
-        fen::St32(r, r[4] + kSlotResult, kResultClosed);
+        fen::St32(r, r[4] + kSlotStatus, kStatusClosed);
         break;
     default: break;
     }

@@ -29,7 +29,6 @@ constexpr u32 kRightArrowItem = 1000; // highlight value of a row's right arrow
 constexpr u32 kBigStep = 10;          // value step with R held
 constexpr u32 kTouchRows = 2;         // snapshot bit of a touch that landed
 constexpr u32 kParamValue = 36;       // TextParamBlock: first word of the second array
-constexpr u32 kParamBlockSize = 80;
 } // namespace
 
 // Creates an option list from MenuOptItem rows: entries with their labels,
@@ -232,7 +231,7 @@ FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
 // Ends the input: a confirm (the values already handed over) or a cancel.
 #define WINDOWS_OPT_END(cancel)                                                    \
     r[0] = r[6];                                                                   \
-    r[1] = (cancel) ? kSoundCancel : kSoundArrow;                                  \
+    r[1] = (cancel) ? kSoundCancel : kSoundConfirm;                                \
     FEN_CALL_NTH(MenuListSound, (cancel) ? 4 : 3);                                 \
     fen::St8(r, r[5] + kFinished, 1);                                              \
     fen::St8(r, r[5] + kCancelled, (cancel));                                      \
@@ -438,7 +437,8 @@ FEN_FUNC(MenuOptDraw) {
         r[0] = r[fen::SP] + kBuffer;
         FEN_CALL(Veneer265a8);
         FEN_CYCLES(8);
-        r[1] = DivPow2(fen::Ld32(r, r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r, r[5] + kLeftArrowX) + kArrowWidth;
+        r[1] =
+            fen::DivPow2(fen::Ld32(r, r[5] + kValueWidth) - r[0], 1) + fen::Ld32(r, r[5] + kLeftArrowX) + kArrowWidth;
         fen::OutArg(r, 0, fen::Ld8(r, r[fen::SP] + kStyle));
         r[0] = r[11];
         r[2] = fen::Ld32(r, r[fen::SP] + kY);
@@ -676,7 +676,7 @@ FEN_FUNC(MenuToggleDraw) {
         FEN_CYCLES(8);
         bool on = fen::Ld8(r, r[10] + kToggleState) != 0;
         r[1] = fen::Ld32(r, r[5] + kLabelWidth) + kRowTextX +
-               DivPow2(kToggleColumn - fen::Ld32(r, r[5] + (on ? kOnWidth : kOffWidth)), 1);
+               fen::DivPow2(kToggleColumn - fen::Ld32(r, r[5] + (on ? kOnWidth : kOffWidth)), 1);
         fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kStyle));
         r[0] = r[11];
         r[2] = fen::Ld32(r, r[fen::SP] + kY);

@@ -2,7 +2,7 @@
 // it stays until closed, redrawn on request, or dismissed with B.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kDefaultTemplatePool = 0x0202FA54, kHandlerPool = 0x0202FA58;
@@ -102,8 +102,8 @@ FEN_FUNC(WinKindHBuild) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(12);
     r[4] = r[0];
-    CopyWords(r, r[fen::SP], r[5] != 0 ? r[5] : fen::Ld32(r, kDefaultTemplatePool), kTemplateSize);
-    fen::St32(r, r[fen::SP] + kTplHandler, fen::Ld32(r, kHandlerPool));
+    CopyWords(r, r[fen::SP], r[5] != 0 ? r[5] : fen::Ld32(r, kDefaultTemplatePool), kTplSize);
+    fen::St32(r, r[fen::SP] + kTplRoutine, fen::Ld32(r, kHandlerPool));
     fen::St32(r, r[fen::SP] + kTplObject, r[4]);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
@@ -136,7 +136,7 @@ FEN_FUNC(WinKindHHandler) {
     switch (fen::Ld32(r, r[4] + kPanState)) {
     case kStateBuilt:
         FEN_CYCLES(3);
-        fen::St32(r, r[6] + kSlotResult, kResultRunning);
+        fen::St32(r, r[6] + kSlotStatus, kStatusChoosing);
         fen::St32(r, r[4] + kPanState, kStateOpening);
         [[fallthrough]];
     case kStateOpening:
@@ -168,8 +168,8 @@ FEN_FUNC(WinKindHHandler) {
         break;
     case kStateShown:
         FEN_CYCLES(4);
-        if (fen::Ld8(r, r[6] + kSlotScreen) == 1) break;
-        if ((fen::Ld16(r, r[fen::SP]) & kKeyB) != 0 && !KeepsOnB(fen::LdS8(r, r[6] + kSlotFrameCode)))
+        if (fen::Ld8(r, r[6] + kSlotLayer) == 1) break;
+        if ((fen::Ld16(r, r[fen::SP]) & kKeyB) != 0 && !KeepsOnB(fen::LdS8(r, r[6] + kSlotStyle)))
             fen::St32(r, r[4] + kPanState, kStateBlanking);
         if (fen::Ld32(r, r[4] + kPanState) != kStateBlanking) break;
         [[fallthrough]];
@@ -190,11 +190,11 @@ FEN_FUNC(WinKindHHandler) {
         if (fen::EQ(r)) break;
         FEN_CYCLES(3);
         fen::St32(r, r[4] + kPanState, kStateClosed);
-        fen::St32(r, r[6] + kSlotResult, kResultClosed);
+        fen::St32(r, r[6] + kSlotStatus, kStatusClosed);
         break;
     case kStateClosed:
         FEN_CYCLES(3);
-        fen::St32(r, r[6] + kSlotResult, kResultCancelled);
+        fen::St32(r, r[6] + kSlotStatus, kStatusCancelled);
         fen::St32(r, r[4] + kPanState, kStateFinished);
         break;
     default: break;

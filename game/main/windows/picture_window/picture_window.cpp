@@ -4,7 +4,7 @@
 // number of open and close cycles.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kTemplatePool = 0x0202F648, kHandlerPool = 0x0202F64C;
@@ -25,11 +25,11 @@ FEN_FUNC(WinKindGCreate) {
     FEN_CALL(MemAlloc);
     FEN_CYCLES(16);
     r[4] = r[0];
-    CopyWords(r, r[fen::SP], fen::Ld32(r, kTemplatePool), kTemplateSize);
-    fen::St32(r, r[fen::SP] + kTplHandler, fen::Ld32(r, kHandlerPool));
-    fen::St8(r, r[fen::SP] + kTplFrameCode, r[7] != 0 ? kFrameCodeFramed : kFrameCodePlain);
+    CopyWords(r, r[fen::SP], fen::Ld32(r, kTemplatePool), kTplSize);
+    fen::St32(r, r[fen::SP] + kTplRoutine, fen::Ld32(r, kHandlerPool));
+    fen::St8(r, r[fen::SP] + kTplStyle, r[7] != 0 ? kStyleFlushBack : kStylePlain);
     fen::St32(r, r[fen::SP] + kTplObject, r[4]);
-    fen::St8(r, r[fen::SP] + kTplScreen, r[5]);
+    fen::St8(r, r[fen::SP] + kTplLayer, r[5]);
     fen::St8(r, r[4] + kPicFrameChoice, r[7]);
     r[0] = r[fen::SP];
     r[1] = kCreateMode;
@@ -82,7 +82,7 @@ FEN_FUNC(WinKindGUpdate) {
         FEN_CALL(Rec16Init);
     } else {
         FEN_CYCLES(8);
-        CopyWords(r, r[4] + kPicPending, r[5], kDescSize);
+        CopyWords(r, r[4] + kPicPending, r[5], kPicDescSize);
     }
     FEN_CYCLES(2);
     fen::St8(r, r[4] + kPicShowRequest, 1);
@@ -119,7 +119,7 @@ FEN_FUNC(WinKindGHandler) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + kPicShowRequest, 0);
         fen::St32(r, r[4] + kPicState, kStateOpening);
-        fen::St32(r, r[6] + kSlotResult, kResultRunning);
+        fen::St32(r, r[6] + kSlotStatus, kStatusChoosing);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(2);
@@ -132,7 +132,7 @@ FEN_FUNC(WinKindGHandler) {
     case kStateDrawing:
         FEN_CYCLES(12);
         fen::St8(r, r[4] + kPicShowRequest, 0);
-        CopyWords(r, r[4] + kPicShown, r[4] + kPicPending, kDescSize);
+        CopyWords(r, r[4] + kPicShown, r[4] + kPicPending, kPicDescSize);
         if (fen::Ld8(r, r[4] + kPicCloseRequest) == 0) {
             FEN_CYCLES(2);
             r[0] = r[4] + kPicShown;
@@ -160,8 +160,8 @@ FEN_FUNC(WinKindGHandler) {
                     FEN_CALL_NTH(WindowSetStyle, 1);
                     FEN_CYCLES(3);
                     r[0] = r[5];
-                    r[1] = fen::Ld32(r, r[4] + kPicShown + kDescX);
-                    r[2] = fen::Ld32(r, r[4] + kPicShown + kDescY);
+                    r[1] = fen::Ld32(r, r[4] + kPicShown + kPicDescX);
+                    r[2] = fen::Ld32(r, r[4] + kPicShown + kPicDescY);
                     FEN_CALL_NTH(WindowMoveTo, 1);
                 } else {
                     FEN_CYCLES(4);
@@ -175,20 +175,20 @@ FEN_FUNC(WinKindGHandler) {
                     r[2] = fen::Ld32(r, r[4] + kPicBank);
                     FEN_CALL(TextWindowDrawImage);
                     FEN_CYCLES(6);
-                    fen::St8(r, r[6] + kSlotPicture, fen::Ld8(r, r[4] + kPicShown + kDescSlotByte));
+                    fen::St8(r, r[6] + kSlotMirrored, fen::Ld8(r, r[4] + kPicShown + kPicDescSlotByte));
                     r[0] = r[5];
-                    r[1] = fen::Ld8(r, r[4] + kPicFrameChoice) != 0 ? kFrameCodeFramed : kFrameCodePlain;
+                    r[1] = fen::Ld8(r, r[4] + kPicFrameChoice) != 0 ? kStyleFlushBack : kStylePlain;
                     FEN_CALL_NTH(WindowSetStyle, 2);
                     FEN_CYCLES(3);
                     r[0] = r[5];
-                    r[1] = fen::Ld32(r, r[4] + kPicShown + kDescX);
-                    r[2] = fen::Ld32(r, r[4] + kPicShown + kDescY);
+                    r[1] = fen::Ld32(r, r[4] + kPicShown + kPicDescX);
+                    r[2] = fen::Ld32(r, r[4] + kPicShown + kPicDescY);
                     FEN_CALL_NTH(WindowMoveTo, 2);
                 }
             }
             FEN_CYCLES(3);
             fen::St32(r, r[4] + kPicState, kStateShown);
-            fen::St32(r, r[6] + kSlotResult, kResultRunning);
+            fen::St32(r, r[6] + kSlotStatus, kStatusChoosing);
         }
         [[fallthrough]];
     case kStateShown:
@@ -210,7 +210,7 @@ FEN_FUNC(WinKindGHandler) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + kPicCloseRequest, 0);
         fen::St32(r, r[4] + kPicState, kStateHidden);
-        fen::St32(r, r[6] + kSlotResult, kResultClosed);
+        fen::St32(r, r[6] + kSlotStatus, kStatusClosed);
         FEN_POP_RETURN(kR4ToR6);
     default: FEN_POP_RETURN(kR4ToR6);
     }

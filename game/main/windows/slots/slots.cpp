@@ -109,7 +109,7 @@ FEN_FUNC(WindowSlotSetup) {
     FEN_CALL(WindowClearContent);
     FEN_CYCLES(8);
     fen::St8(r, r[5] + kSlotId, r[4]);
-    fen::St8(r, r[5] + kSlotState, kStateCreated);
+    fen::St8(r, r[5] + kSlotState, kSlotStateCreated);
     fen::St8(r, r[5] + kSlotNew, 1);
     fen::St8(r, r[5] + kSlotDepth, r[9]);
     r[0] = r[4];
@@ -333,7 +333,7 @@ FEN_FUNC(WindowClose) {
     r[0] = fen::Ld8(r, r[6] + kSlotId);
     FEN_CALL(WindowDepthUnlink);
     FEN_CYCLES(2);
-    fen::St8(r, r[6] + kSlotState, kStateFree);
+    fen::St8(r, r[6] + kSlotState, kSlotStateFree);
     FEN_POP_RETURN(kR4ToR8);
 }
 
@@ -349,7 +349,7 @@ FEN_FUNC(WindowRelease) {
     r[0] = fen::Ld8(r, r[4] + kSlotId);
     FEN_CALL(WindowDepthUnlink);
     FEN_CYCLES(2);
-    fen::St8(r, r[4] + kSlotState, kStateFree);
+    fen::St8(r, r[4] + kSlotState, kSlotStateFree);
     FEN_POP_RETURN(kR4);
 }
 

@@ -16,7 +16,7 @@
 
 namespace winkindstest {
 
-using namespace winkinds;
+using namespace windows;
 using fentest::Call;
 
 constexpr u32 kSlots = 0x02200000, kSlotCount = 20;
@@ -69,7 +69,7 @@ protected:
         Fake(SndPlayFromIdTable_routine.address, [this](u32* r) { sounds.push_back(r[0]); });
         // The list core's sound gate, as the list core gives it.
         Fake(MenuListSound_routine.address, [this](u32* r) {
-            if ((RecompRead32(r[0] + kCoreFlags) & kLfSounds) == 0) return 0u;
+            if ((RecompRead32(r[0] + kListFlags) & kFlagSounds) == 0) return 0u;
             sounds.push_back(r[1]);
             return 1u;
         });
@@ -84,7 +84,7 @@ protected:
             RecompWrite32(r[1] + kRectLeft, x * 8);
             RecompWrite32(r[1] + kRectRight, (x + RecompRead8(s + kTplWidth)) * 8);
         });
-        Fake(WindowSlotWordSet_routine.address, [](u32* r) { RecompWrite32(Slot(r[0]) + kSlotResult, r[1]); });
+        Fake(WindowSlotWordSet_routine.address, [](u32* r) { RecompWrite32(Slot(r[0]) + kSlotStatus, r[1]); });
         Fake(WindowSlotByteGet_routine.address, [this](u32* r) { return shownByte.at(r[0]); });
         Fake(WindowSlotByteGetU_routine.address, [this](u32* r) { return inputBlocked.at(r[0]); });
         for (u32 step :
@@ -133,25 +133,25 @@ protected:
         Spy(MenuListInit_routine.address, [](u32* r) {
             const u32 core = r[0];
             CallFromDouble(ListCoreBInit_routine.address, {fen::StackArg(0), fen::StackArg(1), 0});
-            RecompWrite8(core + kCoreStepSwitch, 0);
+            RecompWrite8(core + kListFooterTouchMode, 0);
         });
         Spy(MenuListTouchRow_routine.address, [](u32*) {
             CallFromDouble(ListCoreBRowHit_routine.address, {fen::StackArg(0), fen::StackArg(1)});
         });
-        Fake(MenuCursorGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreCursor); });
-        Fake(MenuListRowsGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kCoreRows); });
+        Fake(MenuCursorGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kListCursor); });
+        Fake(MenuListRowsGet_routine.address, [](u32* r) { return RecompRead32(r[0] + kListRowsOnPage); });
         Fake(MenuListRowY_routine.address, [](u32* r) {
-            return RecompRead32(r[0] + kCoreRow0) + fen::DivS32(RecompRead32(r[0] + kCorePitch) * r[1], 256);
+            return RecompRead32(r[0] + kListRow0Y) + fen::DivS32(RecompRead32(r[0] + kListPitch) * r[1], 256);
         });
         Fake(MenuListFlagsSet_routine.address,
-             [](u32* r) { RecompWrite32(r[0] + kCoreFlags, RecompRead32(r[0] + kCoreFlags) | r[1]); });
+             [](u32* r) { RecompWrite32(r[0] + kListFlags, RecompRead32(r[0] + kListFlags) | r[1]); });
         Fake(MenuListFlagsClear_routine.address,
-             [](u32* r) { RecompWrite32(r[0] + kCoreFlags, RecompRead32(r[0] + kCoreFlags) & ~r[1]); });
+             [](u32* r) { RecompWrite32(r[0] + kListFlags, RecompRead32(r[0] + kListFlags) & ~r[1]); });
         // Y or X that the core takes but no routine of the layout serves.
         Fake(MenuListXyKeyEnds_routine.address, [](u32* r) {
-            const u32 flags = RecompRead32(r[0] + kCoreFlags);
-            const bool y = (r[1] & kEvY) && (flags & kLfIcon1) && !RecompRead32(r[0] + kCoreLayout + kLayYRoutine);
-            const bool x = (r[1] & kEvX) && (flags & kLfIcon2) && !RecompRead32(r[0] + kCoreLayout + kLayXRoutine);
+            const u32 flags = RecompRead32(r[0] + kListFlags);
+            const bool y = (r[1] & kInY) && (flags & kFlagFooterY) && !RecompRead32(r[0] + kListParams + kParYAction);
+            const bool x = (r[1] & kInX) && (flags & kFlagFooterX) && !RecompRead32(r[0] + kListParams + kParXAction);
             return y || x ? 1u : 0u;
         });
     }
@@ -189,7 +189,7 @@ protected:
     // One frame of the window manager: every used slot's handler with the slot.
     void Frame() {
         for (u32 id = 0; id < kSlotCount; id++) {
-            const u32 handler = Peek32(Slot(id) + kTplHandler);
+            const u32 handler = Peek32(Slot(id) + kTplRoutine);
             if (slotUsed[id] && handler != 0) CallAt(handler, {Slot(id)});
         }
     }
@@ -250,11 +250,11 @@ protected:
     std::map<u32, int> waits;
     u32 heapNext = kHeap;
 
-    u32 Result(u32 id) { return Peek32(Slot(id) + kSlotResult); }
+    u32 Result(u32 id) { return Peek32(Slot(id) + kSlotStatus); }
     u32 Object(u32 id) { return Peek32(Slot(id) + kSlotObject); }
     // A template in guest memory.
     u32 Template(u32 at, u8 x, u8 y, u8 w, u8 h, u8 screen = 0, u8 frameCode = 0) {
-        Fill(at, kTemplateSize, 0xEE);
+        Fill(at, kTplSize, 0xEE);
         PlantBytes(at + kTplX, {x, y, w, h, screen, frameCode});
         return at;
     }
@@ -268,13 +268,13 @@ private:
         const u32 s = Slot(id);
         Fill(s, kSlotSize, 0);
         Created c{id, {}, mode};
-        for (u32 i = 0; i < kTemplateSize; i++) {
+        for (u32 i = 0; i < kTplSize; i++) {
             c.tpl.push_back(Peek8(tpl + i));
             Put8(s + i, c.tpl.back());
         }
         created.push_back(c);
         Put8(s + kSlotId, id);
-        Plant32(s + kSlotResult, kResultRunning);
+        Plant32(s + kSlotStatus, kStatusChoosing);
         // The content buffer and its row stride word, as the window module keeps them.
         Plant32(s + 20, kContent + kContentSize * id);
         Plant32(s + 32, Peek8(s + kTplWidth) * 8 - 8);

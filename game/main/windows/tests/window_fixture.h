@@ -261,13 +261,13 @@ inline void S(u32 list, u32 field, u32 v) { RecompWrite32(list + field, v); }
 inline s32 Ls(u32 list, u32 field) { return static_cast<s32>(L(list, field)); }
 inline void Paginate(u32 list) {
     if (!(L(list, kListFlags) & kFlagPaged)) return;
-    const s32 per = Ls(list, kListPerPage), count = Ls(list, kListCount);
+    const s32 per = Ls(list, kListRowsPerPage), count = Ls(list, kListItemCount);
     const s32 pages = per == 0 ? 0 : (count + per - 1) / per;
     S(list, kListPageCount, static_cast<u32>(pages));
     if (Ls(list, kListPage) > pages - 1) S(list, kListPage, static_cast<u32>(pages - 1));
     s32 rows = count - Ls(list, kListPage) * per;
     if (rows > per) rows = per;
-    S(list, kListRows, static_cast<u32>(rows));
+    S(list, kListRowsOnPage, static_cast<u32>(rows));
     if (Ls(list, kListCursor) > rows - 1) S(list, kListCursor, static_cast<u32>(rows - 1));
 }
 inline void Page(u32 list, s32 page) {
@@ -366,18 +366,18 @@ inline void WindowTest::SetUp() {
     Fake(ListCorePaginate_routine.address, [](u32* r) { model::Paginate(r[0]); });
     Fake(ListCoreAutoPitch_routine.address, [](u32* r) {
         s32 h = static_cast<s32>(r[1]);
-        if (h < 1) h = model::Ls(r[0], kListBottom) - model::Ls(r[0], kListTop) - model::Ls(r[0], kListRow0);
+        if (h < 1) h = model::Ls(r[0], kListBottom) - model::Ls(r[0], kListTop) - model::Ls(r[0], kListRow0Y);
         u32 rem;
-        model::S(r[0], kListPitch, fen::DivS32(static_cast<u32>(h) * 256, model::L(r[0], kListPerPage), &rem));
+        model::S(r[0], kListPitch, fen::DivS32(static_cast<u32>(h) * 256, model::L(r[0], kListRowsPerPage), &rem));
     });
     Fake(ListCoreCursorUpWrap_routine.address, [](u32* r) {
-        RecompWrite8(r[0] + kListMoved, 1);
-        const s32 rows = model::Ls(r[0], kListRows), c = model::Ls(r[0], kListCursor);
+        RecompWrite8(r[0] + kListCursorMoved, 1);
+        const s32 rows = model::Ls(r[0], kListRowsOnPage), c = model::Ls(r[0], kListCursor);
         model::S(r[0], kListCursor, static_cast<u32>(rows <= 0 ? 0 : (c - 1 < 0 ? rows - 1 : c - 1)));
     });
     Fake(ListCoreCursorDownWrap_routine.address, [](u32* r) {
-        RecompWrite8(r[0] + kListMoved, 1);
-        const s32 rows = model::Ls(r[0], kListRows), c = model::Ls(r[0], kListCursor);
+        RecompWrite8(r[0] + kListCursorMoved, 1);
+        const s32 rows = model::Ls(r[0], kListRowsOnPage), c = model::Ls(r[0], kListCursor);
         model::S(r[0], kListCursor, static_cast<u32>(rows <= 0 ? 0 : (c + 1 >= rows ? 0 : c + 1)));
     });
     Fake(ListCorePageNext_routine.address, [](u32* r) {
@@ -403,23 +403,23 @@ inline void WindowTest::SetUp() {
     Fake(ListCoreHasPagesB_routine.address, hasPages);
     Fake(ListCorePageCount_routine.address, [](u32* r) { return model::L(r[0], kListPageCount); });
     Fake(ListCoreBOnExtraPage_routine.address, [](u32* r) {
-        return RecompRead8(r[0] + kListTwinExtra) != 0 &&
+        return RecompRead8(r[0] + kListExtraPage) != 0 &&
                        model::Ls(r[0], kListPage) + 1 == model::Ls(r[0], kListPageCount)
                    ? 1u
                    : 0u;
     });
     Fake(ListCoreMarkRect_routine.address, [](u32* r) {
-        model::S(r[0], kListHighlight, kHighlightFrames);
+        model::S(r[0], kListHighlightCountdown, kHighlightFrames);
         model::S(r[0], kListHighlightItem, 0xFFFFFFFF);
-        model::S(r[0], kListHighlightKeys, 0);
+        model::S(r[0], kListHighlightControls, 0);
         for (u32 i = 0; i < 4; i++) {
             const u32 base = i < 2 ? model::L(r[0], kListTop) : model::L(r[0], kListLeft);
             model::S(r[0], kListBoxTop + 4 * i, r[1] ? RecompRead32(r[1] + 4 * i) - base : 0xFFFFFFFF);
         }
     });
     Fake(ListCoreMarkStart_routine.address, [](u32* r) {
-        model::S(r[0], kListHighlight, kHighlightFrames);
-        model::S(r[0], kListHighlightKeys, r[1]);
+        model::S(r[0], kListHighlightCountdown, kHighlightFrames);
+        model::S(r[0], kListHighlightControls, r[1]);
         for (u32 i = 0; i < 4; i++) model::S(r[0], kListBoxTop + 4 * i, 0xFFFFFFFF);
     });
     Fake(ListCoreBTitleWidth_routine.address, [](u32* r) { return (r[0] & kFlagTitle) ? doubles.titleWidth : 0; });

@@ -3,7 +3,7 @@
 // message history and closes again when the printer reaches the end.
 #include "game/main/windows/layout.h"
 
-using namespace winkinds;
+using namespace windows;
 
 namespace {
 constexpr u32 kObjectSizePool = 0x0202F13C, kDefaultTemplatePool = 0x0202F140, kHandlerPool = 0x0202F144;
@@ -234,7 +234,7 @@ FEN_FUNC(TextBoxHandler) {
         FEN_CYCLES(5);
         fen::St32(r, r[4] + kBoxState, kStateOpening);
         fen::St8(r, r[4] + kBoxBusy, 1);
-        fen::St32(r, r[6] + kSlotResult, kResultRunning);
+        fen::St32(r, r[6] + kSlotStatus, kStatusChoosing);
         [[fallthrough]];
     case kStateOpening:
         FEN_CYCLES(4);
@@ -286,7 +286,7 @@ FEN_FUNC(TextBoxHandler) {
         FEN_CALL(TextPrinterFwd613c);
         fen::St32(r, r[4] + kBoxState, kStateIdle);
         fen::St8(r, r[4] + kBoxBusy, 0);
-        fen::St32(r, r[6] + kSlotResult, kResultClosed);
+        fen::St32(r, r[6] + kSlotStatus, kStatusClosed);
         FEN_POP_RETURN(kR4ToR6);
     default: FEN_POP_RETURN(kR4ToR6);
     }

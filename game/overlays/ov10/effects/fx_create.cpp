@@ -21,7 +21,6 @@ constexpr u32 kFallbackDef = 8;
 constexpr u32 kObjFlags = 2, kObjPalette = 66;
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 inline u32 FxSystem(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 inline u32 FxDef(u32* r, u32 n) { return fen::Ld32(r, kDefTablePool) + n * kFxDefBytes; }
 } // namespace
@@ -264,7 +263,7 @@ FEN_FUNC(Ov10FxCreate) {
         fen::St32(r, r[10] + kFxParams + r[1], fen::Ld32(r, r[5] + r[1]));
     }
     FEN_CYCLES(2);
-    r[0] = Sext16(r[0]);
+    r[0] = fen::Sext16(r[0]);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 fail:

@@ -23,7 +23,6 @@ constexpr u32 kGfxPack = 3, kPaletteFile = 292, kSceneSharedFile = 1, kGridShare
 constexpr u32 kPaletteBlocks = 13, kPaletteBlockBytes = 64;
 constexpr u32 kModeGrid = 0, kModeScene = 1;
 
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s16>(v))); }
 } // namespace
 
 // Copies the palettes of loaded resource r0 to the display: r1 = 0 the 13
@@ -33,7 +32,7 @@ FEN_FUNC(Ov10FxLoadPalettes) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 0x18; // two outgoing stack words, then the 12-byte descriptor
     r[4] = r[2];
-    r[3] = fen::Ld32(r, fen::Ld32(r, kPalResourcesPool)) + Sext16(r[0]) * kResourceBytes;
+    r[3] = fen::Ld32(r, fen::Ld32(r, kPalResourcesPool)) + fen::Sext16(r[0]) * kResourceBytes;
     r[3] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, r[3] + kResourceData) + 4) + 4);
     r[5] = r[3];
     if (r[1] == 1) {
@@ -186,7 +185,7 @@ FEN_FUNC(Ov10FxReleaseAll) {
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kReleaseAllSystemPool)) + r[4] * kFxRecordBytes + kFxHandle);
         if (r[0] == kNone) continue;
-        r[0] = Sext16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         FEN_CALL(Ov10FxRelease);
     }
     FEN_CYCLES(1);

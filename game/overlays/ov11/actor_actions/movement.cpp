@@ -11,10 +11,8 @@ constexpr u32 kOrigin = 0x00, kSize = 0x08, kCellFrame = 0x10;
 constexpr u32 kBlockMap = 0x40, kBlockKind1 = 0x100, kBlockKind2 = 0x200, kBlockArea = 0x400;
 constexpr u32 kNone = ~0u;
 
-// Signed division by 2^n truncating toward zero, as the compiler emits it.
-inline u32 TruncShift(u32 v, u32 n) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 31), 32 - n), n); }
 // The cell of a coordinate: (v / 8) / 256.
-inline u32 Cell(u32 v) { return TruncShift(TruncShift(v, 3), 8); }
+inline u32 Cell(u32 v) { return fen::DivPow2(fen::DivPow2(v, 3), 8); }
 
 // The cells the box [*min, *max) covers, as origin and size pairs on the stack.
 void CellRect(u32* r, u32 min, u32 max) {

@@ -35,7 +35,7 @@ constexpr u32 kCbState = 0x00, kCbMode = 0x04, kCbKey1 = 0x08, kCbSpare = 0x0C, 
 constexpr u32 kBlockCurrentIndex = kA1CurrentIndex, kBlockCurrentRecord = kA1CurrentRecord;
 
 // Slot scans count with a signed halfword.
-inline u32 NextSlot(u32 i) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(i + 1))); }
+inline u32 NextSlot(u32 i) { return fen::Sext16(i + 1); }
 inline bool Below(u32 i, u32 n) { return static_cast<s32>(i) < static_cast<s32>(n); }
 
 // Map cells are 8 pixels: 0x800 in 1/256 pixel.

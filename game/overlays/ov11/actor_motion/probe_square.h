@@ -11,9 +11,8 @@ namespace ov11::actors {
 // square's minimum and maximum corners.
 constexpr u32 kSqStep = 0x00, kSqMin = 0x08, kSqMax = 0x10, kSquareFrame = 0x18;
 
-// Division by a power of two rounding toward zero, as the compiled code does it.
-inline u32 DivPow2(u32 v, u32 shift) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 31), 32 - shift), shift); }
-inline u32 CellOf(u32 v) { return DivPow2(v, 11); }
+// The cell of a coordinate in 1/256 pixel (cells of 8 pixels).
+inline u32 CellOf(u32 v) { return fen::DivPow2(v, 11); }
 
 // Cell origin and size pairs of the box [min, max).
 void CellRect(u32* r, u32 min, u32 max, u32 origin, u32 size);
@@ -33,8 +32,8 @@ inline void SquareAhead(u32* r, u32 record, u32 sq) {
 inline void SquareInFront(u32* r, u32 record, u32 sq) {
     const u32 box = record + kKind1.box;
     const u32 w = fen::Ld32(r, record + kKind1.size2), h = fen::Ld32(r, record + kKind1.size2 + 4);
-    const u32 ox = DivPow2((DivPow2(w, 1) + 0x200) * fen::Ld32(r, sq + kSqStep), 8);
-    const u32 oy = DivPow2((DivPow2(h, 1) + 0x200) * fen::Ld32(r, sq + kSqStep + 4), 8);
+    const u32 ox = fen::DivPow2((fen::DivPow2(w, 1) + 0x200) * fen::Ld32(r, sq + kSqStep), 8);
+    const u32 oy = fen::DivPow2((fen::DivPow2(h, 1) + 0x200) * fen::Ld32(r, sq + kSqStep + 4), 8);
     const u32 x = fen::Ld32(r, box + kX0) + fen::Ld32(r, record + kKind1.halfSize) + ox - 0x300;
     const u32 y = fen::Ld32(r, box + kY0) + fen::Ld32(r, record + kKind1.halfSize + 4) + oy - 0x300;
     fen::St32(r, sq + kSqMin, x);

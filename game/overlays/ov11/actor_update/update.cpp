@@ -28,9 +28,6 @@ constexpr u32 kWalkTimer = 4;
 #define OV11_CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
 
 inline s32 S(u32 v) { return static_cast<s32>(v); }
-inline u32 Sp(u32* r, u32 at) { return r[fen::SP] + at; }
-// A coordinate in 1/256 pixel to whole pixels, truncating toward zero.
-inline u32 ToPixels(u32 v) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 31), 24), 8); }
 // The centre of a kind-1 record's box.
 inline u32 CentreX(u32* r, u32 rec) {
     return fen::Ld32(r, rec + kActorKind1.box) + fen::Ld32(r, rec + kActorKind1.halfSize);
@@ -84,7 +81,7 @@ bool Apply(fen::Frame& f, u32* r, u32 mode, u32 direction, u32 store, u32 param,
 // r0 = the direction of the vector at kVec.
 bool Direction(fen::Frame& f, u32* r, int nth) {
     FEN_CYCLES(2);
-    r[0] = Sp(r, kVec);
+    r[0] = fen::Sp(r, kVec);
     switch (nth) {
     case 1: OV11_CALL(DirFromDelta8, 1); break;
     case 2: OV11_CALL(DirFromDelta8, 2); break;
@@ -96,9 +93,9 @@ bool Direction(fen::Frame& f, u32* r, int nth) {
 
 bool InputStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
-    fen::St32(r, Sp(r, kMotion), 0);
-    fen::St8(r, Sp(r, kDirection), 0xFF);
-    fen::St32(r, Sp(r, kParam), 0);
+    fen::St32(r, fen::Sp(r, kMotion), 0);
+    fen::St8(r, fen::Sp(r, kDirection), 0xFF);
+    fen::St32(r, fen::Sp(r, kParam), 0);
     OV11_CALL(EntityKind1Slot0ControlIs1, 1);
     FEN_CYCLES(3);
     if (r[0] == 0) {
@@ -113,33 +110,33 @@ bool InputStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(10);
     fen::St16(r, Block(r) + kA1CurrentIndex, r[5]);
     fen::St32(r, Block(r) + kA1CurrentRecord, r[6]);
-    fen::OutArg(r, 0, Sp(r, kTarget));
+    fen::OutArg(r, 0, fen::Sp(r, kTarget));
     fen::OutArg(r, 1, fen::Ld32(r, r[6] + kActorKind1.flags));
     r[0] = r[6] + kA1Control;
-    r[1] = Sp(r, kMotion);
-    r[2] = Sp(r, kDirection);
-    r[3] = Sp(r, kParam);
+    r[1] = fen::Sp(r, kMotion);
+    r[2] = fen::Sp(r, kDirection);
+    r[3] = fen::Sp(r, kParam);
     OV11_CALL(ControlInputPoll, 1);
     FEN_CYCLES(12);
     r[7] = r[0] > 8 ? 0 : r[0];
-    fen::St32(r, Sp(r, kVec), fen::Ld32(r, Sp(r, kTarget)) - ToPixels(CentreX(r, r[6])));
-    fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Sp(r, kTarget) + 4) + 8 - ToPixels(CentreY(r, r[6])));
-    r[8] = fen::Ld32(r, Sp(r, kMotion));
-    const u32 vx = fen::Ld32(r, Sp(r, kVec)), vy = fen::Ld32(r, Sp(r, kVec) + 4);
+    fen::St32(r, fen::Sp(r, kVec), fen::Ld32(r, fen::Sp(r, kTarget)) - fen::DivPow2(CentreX(r, r[6]), 8));
+    fen::St32(r, fen::Sp(r, kVec) + 4, fen::Ld32(r, fen::Sp(r, kTarget) + 4) + 8 - fen::DivPow2(CentreY(r, r[6]), 8));
+    r[8] = fen::Ld32(r, fen::Sp(r, kMotion));
+    const u32 vx = fen::Ld32(r, fen::Sp(r, kVec)), vy = fen::Ld32(r, fen::Sp(r, kVec) + 4);
     switch (r[7]) {
     case 1: {
         const bool stillMode = r[8] == 0 || r[8] == 3 || r[8] == 4 || r[8] == 5;
-        if (!stillMode || fen::LdS8(r, Sp(r, kDirection)) != kNone) {
+        if (!stillMode || fen::LdS8(r, fen::Sp(r, kDirection)) != kNone) {
             if (!ClearPending(f, r, 1)) return false;
         }
-        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), fen::LdS8(r, Sp(r, kDirection)), 1,
-                     fen::Ld32(r, Sp(r, kParam)), 1);
+        return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), fen::LdS8(r, fen::Sp(r, kDirection)), 1,
+                     fen::Ld32(r, fen::Sp(r, kParam)), 1);
     }
     case 2:
         if (!Direction(f, r, 1)) return false;
         r[9] = r[0];
         if (!ClearPending(f, r, 2)) return false;
-        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), r[9], 1, 0, 2);
+        return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), r[9], 1, 0, 2);
     case 3: {
         const u32 mm = fen::Ld32(r, r[6] + kA1MoveMode);
         const u32 t = mm >= 3 && mm <= 5 ? 4 : 12;
@@ -149,7 +146,7 @@ bool InputStep(fen::Frame& f, u32* r) {
         }
         if (!Direction(f, r, 2)) return false;
         if (r[0] != kNone) {
-            const u32 m = fen::Ld32(r, Sp(r, kMotion));
+            const u32 m = fen::Ld32(r, fen::Sp(r, kMotion));
             if (m >= 12 && m <= 14) {
                 if (!Apply(f, r, m - 9, r[0], 1, 0, 3)) return false;
             } else {
@@ -165,16 +162,16 @@ bool InputStep(fen::Frame& f, u32* r) {
         }
         if (!Direction(f, r, 3)) return false;
         if (r[0] == kNone) return true;
-        const u32 m = fen::Ld32(r, Sp(r, kMotion));
-        if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(r, Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
+        const u32 m = fen::Ld32(r, fen::Sp(r, kMotion));
+        if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(r, fen::Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
         fen::St32(r, r[6] + kA1MoveMode, 0);
         return true;
     }
     case 6:
     case 8:
         if (!ClearPending(f, r, 6)) return false;
-        return Apply(f, r, fen::Ld32(r, Sp(r, kMotion)), fen::LdS8(r, Sp(r, kDirection)), 1,
-                     fen::Ld32(r, Sp(r, kParam)), 5);
+        return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), fen::LdS8(r, fen::Sp(r, kDirection)), 1,
+                     fen::Ld32(r, fen::Sp(r, kParam)), 5);
     default: return true;
     }
 }
@@ -184,7 +181,7 @@ bool InputStep(fen::Frame& f, u32* r) {
 // r0 = max(abs(a), abs(b)) through the C library's abs.
 bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
     FEN_CYCLES(3);
-    fen::St32(r, Sp(r, kDy), b);
+    fen::St32(r, fen::Sp(r, kDy), b);
     r[0] = a;
     if (nth == 1)
         OV11_CALL(IntAbs, 1);
@@ -194,7 +191,7 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
         OV11_CALL(IntAbs, 5);
     FEN_CYCLES(2);
     r[9] = r[0];
-    r[0] = fen::Ld32(r, Sp(r, kDy));
+    r[0] = fen::Ld32(r, fen::Sp(r, kDy));
     if (nth == 1)
         OV11_CALL(IntAbs, 2);
     else if (nth == 2)
@@ -209,17 +206,17 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
 // Walks P (at kVec) along the trail from the entry's cursor with a budget of
 // its speed (r7 = the entry, r10 = the block).
 bool Walk(fen::Frame& f, u32* r) {
-    fen::St32(r, Sp(r, kBudget), fen::Ld32(r, r[7] + kPartySpeed));
+    fen::St32(r, fen::Sp(r, kBudget), fen::Ld32(r, r[7] + kPartySpeed));
     for (;;) {
         FEN_CYCLES(14);
         const u32 node = Node(r[10], fen::Ld32(r, r[7] + kPartyCursor));
-        const u32 b = fen::Ld32(r, Sp(r, kBudget));
-        const u32 dx = fen::Ld32(r, node + kTrailX) - fen::Ld32(r, Sp(r, kVec));
-        const u32 dy = fen::Ld32(r, node + kTrailY) - fen::Ld32(r, Sp(r, kVec) + 4);
+        const u32 b = fen::Ld32(r, fen::Sp(r, kBudget));
+        const u32 dx = fen::Ld32(r, node + kTrailX) - fen::Ld32(r, fen::Sp(r, kVec));
+        const u32 dy = fen::Ld32(r, node + kTrailY) - fen::Ld32(r, fen::Sp(r, kVec) + 4);
         bool stop = false;
         for (u32 axis = 0; axis < 8; axis += 4) {
             const u32 d = axis == 0 ? dx : dy;
-            const u32 p = Sp(r, kVec) + axis;
+            const u32 p = fen::Sp(r, kVec) + axis;
             if (S(d) > S(b)) {
                 fen::St32(r, p, fen::Ld32(r, p) + b);
                 stop = true;
@@ -233,8 +230,8 @@ bool Walk(fen::Frame& f, u32* r) {
         if (stop) return true;
         if (!MaxAbs(f, r, dx, dy, 1)) return false;
         FEN_CYCLES(6);
-        const u32 left = fen::Ld32(r, Sp(r, kBudget)) - r[0];
-        fen::St32(r, Sp(r, kBudget), left);
+        const u32 left = fen::Ld32(r, fen::Sp(r, kBudget)) - r[0];
+        fen::St32(r, fen::Sp(r, kBudget), left);
         if (S(left) <= 0) return true;
         const u32 cursor = fen::Ld32(r, r[7] + kPartyCursor);
         if (cursor == fen::Ld32(r, r[10] + kTrailHead)) return true;
@@ -250,10 +247,10 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::St16(r, r[6] + kA1AnimVariant, 0x300);
     fen::St16(r, r[6] + kA1AnimMode, 1);
-    fen::St32(r, Sp(r, kVec), CentreX(r, r[6]));
-    fen::St32(r, Sp(r, kVec) + 4, CentreY(r, r[6]));
-    fen::St32(r, Sp(r, kStart), CentreX(r, r[6]));
-    fen::St32(r, Sp(r, kStart) + 4, CentreY(r, r[6]));
+    fen::St32(r, fen::Sp(r, kVec), CentreX(r, r[6]));
+    fen::St32(r, fen::Sp(r, kVec) + 4, CentreY(r, r[6]));
+    fen::St32(r, fen::Sp(r, kStart), CentreX(r, r[6]));
+    fen::St32(r, fen::Sp(r, kStart) + 4, CentreY(r, r[6]));
     r[10] = Block(r);
     r[7] = r[10] + r[8] * kPartyEntrySize;
     if (S(fen::Ld32(r, r[7] + kPartyCursor)) < 0) {
@@ -279,8 +276,8 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     }
     {
         const u32 node = Node(r[10], fen::Ld32(r, r[7] + kPartyCursor));
-        if (!MaxAbs(f, r, fen::Ld32(r, node + kTrailX) - fen::Ld32(r, Sp(r, kVec)),
-                    fen::Ld32(r, node + kTrailY) - fen::Ld32(r, Sp(r, kVec) + 4), 2))
+        if (!MaxAbs(f, r, fen::Ld32(r, node + kTrailX) - fen::Ld32(r, fen::Sp(r, kVec)),
+                    fen::Ld32(r, node + kTrailY) - fen::Ld32(r, fen::Sp(r, kVec) + 4), 2))
             return false;
     }
     FEN_CYCLES(16);
@@ -303,17 +300,17 @@ bool FollowerStep(fen::Frame& f, u32* r) {
         FEN_CYCLES(6);
         const u32 cursor = (head + kLagJump) & (kTrailNodes - 1);
         fen::St32(r, r[7] + kPartyCursor, cursor);
-        fen::St32(r, Sp(r, kVec), fen::Ld32(r, Node(r[10], cursor) + kTrailX));
-        fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Node(r[10], cursor) + kTrailY));
+        fen::St32(r, fen::Sp(r, kVec), fen::Ld32(r, Node(r[10], cursor) + kTrailX));
+        fen::St32(r, fen::Sp(r, kVec) + 4, fen::Ld32(r, Node(r[10], cursor) + kTrailY));
     }
     r[0] = r[6];
-    r[1] = Sp(r, kVec);
+    r[1] = fen::Sp(r, kVec);
     OV11_CALL(EntityKind1MoveTo, 1);
     FEN_CYCLES(8);
     if (r[0] != 0) return true;
-    fen::St32(r, Sp(r, kVec), fen::Ld32(r, Sp(r, kVec)) - fen::Ld32(r, Sp(r, kStart)));
-    fen::St32(r, Sp(r, kVec) + 4, fen::Ld32(r, Sp(r, kVec) + 4) - fen::Ld32(r, Sp(r, kStart) + 4));
-    r[0] = Sp(r, kVec);
+    fen::St32(r, fen::Sp(r, kVec), fen::Ld32(r, fen::Sp(r, kVec)) - fen::Ld32(r, fen::Sp(r, kStart)));
+    fen::St32(r, fen::Sp(r, kVec) + 4, fen::Ld32(r, fen::Sp(r, kVec) + 4) - fen::Ld32(r, fen::Sp(r, kStart) + 4));
+    r[0] = fen::Sp(r, kVec);
     OV11_CALL(DirFromDelta8, 4);
     r[1] = r[0];
     r[0] = fen::LdS8(r, r[6] + kActorKind1.facing);

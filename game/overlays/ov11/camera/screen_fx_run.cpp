@@ -40,7 +40,6 @@ constexpr u32 kKindEmpty = 0xFF, kCoordMask = 0x0FFFFF00;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
 u32 Manager(u32* r) { return fen::Ld32(r, fen::Ld32(r, kScreenFxPool)); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // A call by address to a routine of another overlay that has no translation.
 #define CALL_AT(address, nth) FEN_CALL_AT_NTH(address, nth)
@@ -224,7 +223,7 @@ bool Take(fen::Frame& f, u32* r) {
 
 // The step of the persistent effects of the last started command.
 bool PersistentStep(fen::Frame& f, u32* r) {
-    const u32 started = Sext16(fen::Ld16(r, r[4] + kFxStarted));
+    const u32 started = fen::Sext16(fen::Ld16(r, r[4] + kFxStarted));
     if (started == 24 || started == 25) {
         if (fen::Ld8(r, r[4] + kFxPersistent) != 0) {
             HCALL(BandFxCountBump, 1);
@@ -251,10 +250,10 @@ bool Frame(fen::Frame& f, u32* r) {
         fen::St32(r, r[4] + 0x008, fen::Ld32(r, r[4] + kFxPending1));
         fen::St32(r, r[4] + 0x00C, fen::Ld32(r, r[4] + kFxPending2));
         fen::St16(r, r[4] + kFxPending, 0);
-        r[5] = Sext16(fen::Ld16(r, r[4] + kFxCommand));
+        r[5] = fen::Sext16(fen::Ld16(r, r[4] + kFxCommand));
         if (!Take(f, r)) return false;
     } else if (state == kStateLoaded) {
-        r[5] = Sext16(fen::Ld16(r, r[4] + kFxCommand));
+        r[5] = fen::Sext16(fen::Ld16(r, r[4] + kFxCommand));
         if (!StartLoaded(f, r)) return false;
     }
     return PersistentStep(f, r);
@@ -265,7 +264,7 @@ bool Load(fen::Frame& f, u32* r) {
     r[4] = Manager(r);
     FEN_CYCLES(4);
     if (r[0] == 1) {
-        const u32 c = Sext16(fen::Ld16(r, r[4] + kFxCommand));
+        const u32 c = fen::Sext16(fen::Ld16(r, r[4] + kFxCommand));
         u32 flags[3] = {0, 0, 0}; // the flags set once loaded; 0 ends the list
         bool loaded = true;
         const u32 a = r[4] + kFxObjA, b = r[4] + kFxObjB;
@@ -355,10 +354,10 @@ bool Load(fen::Frame& f, u32* r) {
             fen::St32(r, r[4] + kFxPending2, r[0]);
             START(0x11);
             TASK_OPEN();
-            r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending1)),
+            r[0] = r[4] + kFxObjC, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending1)),
             r[2] = fen::Ld32(r, kLoadKindPool);
             HCALL(SceneSpriteLoadKind, 1);
-            r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending2)),
+            r[0] = r[4] + kFxObjD, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending2)),
             r[2] = fen::Ld32(r, kLoadKindPool);
             HCALL(SceneSpriteLoadKind, 2);
             if (!SetAnim(f, r, r[4] + kFxObjC, kAnimBase, 4)) return false;
@@ -366,7 +365,7 @@ bool Load(fen::Frame& f, u32* r) {
             HCALL(KindBaseForm, 1);
             r[1] = fen::Ld32(r, kLoadAnimPool);
             HCALL(SpriteAnimForId, 1);
-            if (!SetAnim(f, r, r[4] + kFxObjD, Sext16(r[0]))) return false;
+            if (!SetAnim(f, r, r[4] + kFxObjD, fen::Sext16(r[0]))) return false;
             flags[0] = kFxLoadedC, flags[1] = kFxLoadedD, flags[2] = kFxSlotHeld;
             break;
         case 22:
@@ -396,7 +395,7 @@ bool Load(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[4] + kFxPersistent) != 0) {
-        const u32 started = Sext16(fen::Ld16(r, r[4] + kFxStarted));
+        const u32 started = fen::Sext16(fen::Ld16(r, r[4] + kFxStarted));
         if (started >= 24 && started <= 26) {
             HCALL(BandFxLoad, 1);
         } else if (started >= 27 && started <= 31) {
@@ -437,7 +436,7 @@ bool Animate(fen::Frame& f, u32* r) {
     r[6] = fen::Ld32(r, kAnimScreenFxPool);
     r[4] = fen::Ld32(r, r[6]);
     r[8] = fen::Ld32(r, kAnimPairPool);
-    r[5] = Sext16(fen::Ld16(r, r[4] + kFxStarted));
+    r[5] = fen::Sext16(fen::Ld16(r, r[4] + kFxStarted));
     FEN_CYCLES(5);
     const u32 c = r[5];
     if (c == 1 || c == 20) {
@@ -463,7 +462,7 @@ bool Animate(fen::Frame& f, u32* r) {
             if (kind == kKindEmpty || (kind == 0 && c != 10 && c != 16)) continue;
             if (c == 10) {
                 if (fen::Ld16(r, rec + kRecFrame) <= 1) {
-                    if (!SetAnim(f, r, object, Sext16(kind + kAnimBase))) return false;
+                    if (!SetAnim(f, r, object, fen::Sext16(kind + kAnimBase))) return false;
                     fen::St16(r, object + kObjFrameA, r[7] & 7);
                     fen::St16(r, object + kObjFrameB, r[7] & 7);
                 }
@@ -476,7 +475,7 @@ bool Animate(fen::Frame& f, u32* r) {
                     r[0] = object;
                     r[1] = fen::Ld32(r, rec + kRecAnim);
                     HCALL(SceneSpriteSetDepth, 1);
-                    if (!SetAnim(f, r, object, Sext16(fen::Ld16(r, rec + kRecFrame) + kAnimBase))) return false;
+                    if (!SetAnim(f, r, object, fen::Sext16(fen::Ld16(r, rec + kRecFrame) + kAnimBase))) return false;
                     fen::St16(r, rec + kRecSetUp, 1);
                 }
                 if (fen::Ld32(r, rec + kRecY) <= kFloorY) continue; // below the top edge: not drawn
@@ -487,7 +486,7 @@ bool Animate(fen::Frame& f, u32* r) {
                 fen::St32(r, r[8], fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecX), 4096, &rem), 8));
                 fen::St32(r, r[8] + 4, fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecY), 4096, &rem), 8));
                 if (fen::Ld16(r, rec + kRecFrame) <= 7) {
-                    if (!SetAnim(f, r, object, Sext16(fen::Ld32(r, rec + kRecAnim) + kAnimBase))) return false;
+                    if (!SetAnim(f, r, object, fen::Sext16(fen::Ld32(r, rec + kRecAnim) + kAnimBase))) return false;
                 }
             }
             if (!DrawAt(f, r, object)) return false;
@@ -509,19 +508,19 @@ bool Animate(fen::Frame& f, u32* r) {
     r[7] = r[0];
     fen::St32(r, r[8], kSideX);
     if (fen::Ld16(r, r[7] + kRecSetUp) == 0) {
-        r[0] = Sext16(fen::Ld32(r, r[4] + kFxPending1));
+        r[0] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending1));
         HCALL(KindBaseForm, 2);
         r[1] = fen::Ld32(r, kAnimKindPool);
         HCALL(SpriteAnimForId, 1);
-        if (!SetAnim(f, r, r[4] + kFxObjC, Sext16(r[0]), (fen::Lsr(fen::Ld16(r, r[7] + kRecFlags), 2) & 7) ^ 4))
+        if (!SetAnim(f, r, r[4] + kFxObjC, fen::Sext16(r[0]), (fen::Lsr(fen::Ld16(r, r[7] + kRecFlags), 2) & 7) ^ 4))
             return false;
     }
     fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecY), 8));
-    r[0] = r[4] + kFxObjC, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending1)), r[2] = r[8], r[3] = 0;
+    r[0] = r[4] + kFxObjC, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending1)), r[2] = r[8], r[3] = 0;
     HCALL(SceneSpriteDraw, 1);
     fen::St32(r, r[8], kSideX);
     fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecX), 8));
-    r[0] = r[4] + kFxObjD, r[1] = Sext16(fen::Ld32(r, r[4] + kFxPending2)), r[2] = r[8], r[3] = 0;
+    r[0] = r[4] + kFxObjD, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending2)), r[2] = r[8], r[3] = 0;
     HCALL(SceneSpriteDraw, 2);
     return true;
 }

@@ -25,7 +25,6 @@ constexpr u32 kGridColumns = 5, kScreenKindWide = 2, kBlendFull = 128;
 constexpr u32 kModeLast = 10;
 
 inline s32 Level(u32* r, u32 fade) { return static_cast<s32>(fen::LdS16(r, fade + kFadeLevel)); }
-inline u32 S16(u32 value) { return static_cast<u32>(static_cast<s16>(value)); }
 // Arms a screen channel (register `reg`) with the transition's argument; the
 // transition is not over this frame (r5 = the transition, r4 = finished flag).
 bool ArmScreen(fen::Frame& f, u32* r, u32 reg) {
@@ -87,14 +86,14 @@ FEN_FUNC(SceneFadesUpdate) {
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 1);
         if (r[0] != 0) r[4] = 0;
-        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 1);
 
         if (!LeaveScreenStep(f, r, 7, 0, true)) return;
-        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 1);
         if (!LeaveScreenStep(f, r, 8, 1, false)) return;
-        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 1);
 
         FEN_CYCLES(2);
@@ -115,7 +114,7 @@ FEN_FUNC(SceneFadesUpdate) {
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 4);
         if (r[0] != 0) r[4] = 0;
-        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 2);
         r[0] = r[7];
         FEN_CALL_NTH(FadeDirection, 5);
@@ -127,26 +126,26 @@ FEN_FUNC(SceneFadesUpdate) {
             FEN_CALL_NTH(FadeVeneer, 5);
             if (r[0] != 0) r[4] = 0;
         }
-        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 2);
         r[0] = r[8];
         FEN_CALL_NTH(FadeVeneer, 6);
-        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 2);
         FEN_CYCLES(2);
         if (r[4] == 1) fen::St8(r, r[5] + kTransRequestA, 0);
     } else {
         r[0] = r[6];
         FEN_CALL_NTH(FadeVeneer, 7);
-        r[0] = S16(fen::Ld16(r, r[6] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 3);
         r[0] = r[7];
         FEN_CALL_NTH(FadeVeneer, 8);
-        r[0] = S16(fen::Ld16(r, r[7] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 3);
         r[0] = r[8];
         FEN_CALL_NTH(FadeVeneer, 9);
-        r[0] = S16(fen::Ld16(r, r[8] + kFadeLevel));
+        r[0] = fen::Sext16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 3);
     }
 
@@ -162,7 +161,7 @@ FEN_FUNC(SceneFadesUpdate) {
         FEN_CALL_NTH(FadeVeneer, 10);
         FEN_CYCLES(4);
         if (r[0] != 0) {
-            const u32 w = S16(static_cast<u32>(Level(r, r[6]) + kFullLevel));
+            const u32 w = fen::Sext16(static_cast<u32>(Level(r, r[6]) + kFullLevel));
             const s32 ws = static_cast<s32>(w);
             r[7] = ws > 255 ? kBlendFull : ws < 0 ? 0 : fen::Lsr(w, 1);
             r[0] = 2;
@@ -226,8 +225,8 @@ FEN_FUNC(SceneFadesUpdate) {
                 r[1] = 2;
                 r[2] = r[9];
                 FEN_CALL_NTH(DispGridSet10, 3);
-                r[0] = S16(r[7]);
-                r[1] = S16(r[8]);
+                r[0] = fen::Sext16(r[7]);
+                r[1] = fen::Sext16(r[8]);
                 r[2] = r[9];
                 FEN_CALL_NTH(DispPairSet, 1);
             }
@@ -333,7 +332,7 @@ FEN_FUNC(SceneFadesStart) {
     r[1] = 0;
     FEN_CALL_NTH(FadeStart, 3);
     FEN_CYCLES(3);
-    r[0] = S16(fen::Ld16(r, fen::Ld32(r, kStartTintPool) + kFadeLevel));
+    r[0] = fen::Sext16(fen::Ld16(r, fen::Ld32(r, kStartTintPool) + kFadeLevel));
     FEN_CALL(SceneTintApply);
     FEN_POP_RETURN(kR3);
 }
@@ -399,7 +398,7 @@ FEN_FUNC(ScreenEffectSetLevel) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     StoreEffectMode(r, kSetLevelModePool, kSetLevelFadePool);
-    r[3] = S16(r[2] - kFullLevel);
+    r[3] = fen::Sext16(r[2] - kFullLevel);
     r[2] = r[3];
     r[1] = 0;
     r[0] = r[4];

@@ -100,8 +100,8 @@ bool EffectStep(fen::Frame& f, u32* r) {
         fen::St32(r, r[0] + kFxRecId, fen::LdS16(r, r[4] + kSprFxId));
         fen::St32(r, r[0] + 0x04, 0);
         fen::St32(r, r[0] + 0x08, 0);
-        fen::St16(r, r[0] + kFxRecX, Div256(fen::Ld32(r, r[4] + kSprWorldX)));
-        fen::St16(r, r[0] + kFxRecY, Div256(fen::Ld32(r, r[4] + kSprWorldY)));
+        fen::St16(r, r[0] + kFxRecX, fen::DivPow2(fen::Ld32(r, r[4] + kSprWorldX), 8));
+        fen::St16(r, r[0] + kFxRecY, fen::DivPow2(fen::Ld32(r, r[4] + kSprWorldY), 8));
         fen::St16(r, r[0] + 0x10, 0);
         fen::St16(r, r[0] + 0x12, 0);
         fen::St8(r, r[0] + 0x14, 0xFF);
@@ -201,8 +201,8 @@ FEN_FUNC(SceneSpritePlace) {
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     FEN_CYCLES(10);
-    r[8] = Div256(fen::Ld32(r, r[6]));     // x
-    r[6] = Div256(fen::Ld32(r, r[6] + 4)); // y
+    r[8] = fen::DivPow2(fen::Ld32(r, r[6]), 8);     // x
+    r[6] = fen::DivPow2(fen::Ld32(r, r[6] + 4), 8); // y
     if (!(r[9] & kFlagScreenPos)) {
         FEN_CYCLES(6);
         const u32 screen = ScreenOf(r[9]);
@@ -210,7 +210,7 @@ FEN_FUNC(SceneSpritePlace) {
         r[6] -= fen::Ld32(r, fen::Ld32(r, kPlaceOriginYPool) + screen);
     }
     FEN_CYCLES(6);
-    r[7] = r[6] - Div256(r[7]); // draw y
+    r[7] = r[6] - fen::DivPow2(r[7], 8); // draw y
     if (!(r[9] & kFlagNoClip)) {
         FEN_CYCLES(12);
         const s32 x = static_cast<s32>(r[8]), y = static_cast<s32>(r[6]), dy = static_cast<s32>(r[7]);
@@ -317,8 +317,8 @@ FEN_FUNC(SpriteEffectPlace) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(16);
-    u32 x = Div256(fen::Ld32(r, r[1]));
-    u32 y = Div256(fen::Ld32(r, r[1] + 4));
+    u32 x = fen::DivPow2(fen::Ld32(r, r[1]), 8);
+    u32 y = fen::DivPow2(fen::Ld32(r, r[1] + 4), 8);
     r[0] = fen::Ld32(r, r[4] + kSprDepthBase);
     if (r[12] & kFlagOwnDepth) {
         r[0] += 4;
@@ -326,7 +326,7 @@ FEN_FUNC(SpriteEffectPlace) {
         r[0] += y - fen::Ld32(r, fen::Ld32(r, kEffectOriginYPool) + ScreenOf(r[12]));
         r[0] = Less(r[0], 0) ? 4 : r[0] + 4;
     }
-    y -= Div256(r[3]);
+    y -= fen::DivPow2(r[3], 8);
     if (r[2] != 0) {
         x += fen::Ld32(r, r[2]);
         y += fen::Ld32(r, r[2] + 4);
@@ -360,8 +360,8 @@ FEN_FUNC(SpriteShadowDraw) {
         FEN_POP_RETURN(kR4);
     }
     FEN_CYCLES(20);
-    u32 x = Div256(fen::Ld32(r, r[1]));
-    u32 y = Div256(fen::Ld32(r, r[1] + 4));
+    u32 x = fen::DivPow2(fen::Ld32(r, r[1]), 8);
+    u32 y = fen::DivPow2(fen::Ld32(r, r[1] + 4), 8);
     if (!(r[12] & kFlagScreenPos)) {
         x -= fen::Ld32(r, fen::Ld32(r, kShadowOriginXPool) + ScreenOf(r[12]));
         y -= fen::Ld32(r, fen::Ld32(r, kShadowOriginYPool) + ScreenOf(r[12]));

@@ -294,7 +294,7 @@ FEN_FUNC(Ov11ObjSetAnimation) {
     fen::OutArg(r, 2, (r[5] & kAnimOneShot) ? 1 : 0);
     fen::OutArg(r, 3, fen::Ld8(r, r[4] + kSprRequest));
     r[0] = r[4] + kSprRec;
-    r[1] = (r[5] & 0xFF) + fen::Asr(r[6] + fen::Lsr(fen::Asr(r[6], 31), 29), 3);
+    r[1] = (r[5] & 0xFF) + fen::DivPow2(r[6], 3);
     r[2] = r[6] & 7;
     r[3] = fen::LdS16(r, r[4] + kSprFirstUnit);
     FEN_CALL(ObjRecSetup);

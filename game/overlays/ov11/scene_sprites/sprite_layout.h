@@ -70,8 +70,6 @@ constexpr u32 kSlotFree = 0, kSlotRunHead = 1, kSlotRunTail = 2;
 
 constexpr u32 kNone = 0xFFFFFFFF;
 
-// Division by 256 rounding toward zero, as the compiled code forms it.
-inline u32 Div256(u32 v) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 7), 24), 8); }
 inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 } // namespace ov11sprite
 

@@ -24,14 +24,14 @@ void SaveCall(u32* r) {
 bool TableScript(fen::Frame& f, u32* r) {
     if (!Op(f, r, 0)) return false;
     r[1] = r[0];
-    r[0] = Work(r, kWRecord);
+    r[0] = fen::Sp(r, kWRecord);
     SI_CALL(ScriptStartRecordFromTable);
     FEN_CYCLES(4);
     if (r[0] == 0) {
         r[0] = kStateFinished;
         return true;
     }
-    const u32 rec = Work(r, kWRecord);
+    const u32 rec = fen::Sp(r, kWRecord);
     fen::St32(r, r[4] + kRunPc, fen::Ld32(r, rec + kStartScript));
     fen::St32(r, r[4] + kRunCodeBase, fen::Ld32(r, rec + kStartCodeBase));
     fen::St32(r, r[4] + kRunDataBase, fen::Ld32(r, rec + kStartDataBase));
@@ -95,34 +95,29 @@ bool ActorDirection(fen::Frame& f, u32* r) {
         return true;
     }
     r[5] = r[0];
-    r[1] = Work(r, kWP);
+    r[1] = fen::Sp(r, kWP);
     if (!Owner(f, r, kKindPositionFn)) return false;
-    r[1] = Work(r, kWQ);
+    r[1] = fen::Sp(r, kWQ);
     if (!Owner(f, r, kKindExtentFn)) return false;
     r[0] = r[5];
-    r[1] = Work(r, kWT);
+    r[1] = fen::Sp(r, kWT);
     SI_CALL(EntityKind1Centre);
     r[6] = fen::Ld32(r, kDirPairPool);
     if (r[11] == 321) {
         r[0] = r[5];
-        r[1] = Work(r, kWU);
+        r[1] = fen::Sp(r, kWU);
         SI_CALL(EntityKind1Size);
-        r[3] = Work(r, kWU);
+        r[3] = fen::Sp(r, kWU);
     } else {
         r[3] = r[6];
     }
-    r[0] = Work(r, kWP);
-    r[1] = Work(r, kWQ);
-    r[2] = Work(r, kWT);
+    r[0] = fen::Sp(r, kWP);
+    r[1] = fen::Sp(r, kWQ);
+    r[2] = fen::Sp(r, kWT);
     SI_CALL(BoxDirection8);
-    if (Sext8(r[0]) == 0xFFFFFFFF) {
-        r[0] = Work(r, kWP);
-        r[1] = Work(r, kWT);
-        r[2] = r[6];
-        r[3] = r[6];
-        SI_CALL(BoxDirection4);
-    }
-    r[1] = Sext8(r[0]);
+    if (fen::Sext8(r[0]) == 0xFFFFFFFF && !BoxDirection4SameSize<1>(f, r, fen::Sp(r, kWP), fen::Sp(r, kWT), r[6]))
+        return false;
+    r[1] = fen::Sext8(r[0]);
     return true;
 }
 
@@ -137,20 +132,21 @@ bool BranchValue(fen::Frame& f, u32* r) {
         r[1] = r[0];
         return true;
     case 320:
-        r[1] = Work(r, kWWord);
+        r[1] = fen::Sp(r, kWWord);
         if (!Owner(f, r, kKindStartFn)) return false;
-        r[1] = fen::LdS8(r, Work(r, kWWord));
+        r[1] = fen::LdS8(r, fen::Sp(r, kWWord));
         return true;
     case 321:
     case 322: return ActorDirection(f, r);
     case 323:
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
         r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
-        r[1] = Work(r, kWQ);
+        r[1] = fen::Sp(r, kWQ);
         SI_CALL(ScriptOperandTilePair);
-        r[0] = fen::Ld32(r, Work(r, kWQ)) - fen::Ld32(r, Work(r, kWP));
-        r[1] = fen::Ld32(r, Work(r, kWQ) + 4) - fen::Ld32(r, Work(r, kWP) + 4);
+        fen::St32(r, fen::Sp(r, kWT), fen::Ld32(r, fen::Sp(r, kWQ)) - fen::Ld32(r, fen::Sp(r, kWP)));
+        fen::St32(r, fen::Sp(r, kWT) + 4, fen::Ld32(r, fen::Sp(r, kWQ) + 4) - fen::Ld32(r, fen::Sp(r, kWP) + 4));
+        r[0] = fen::Sp(r, kWT);
         SI_CALL(DirFromDelta8B);
         r[1] = r[0];
         return true;
@@ -257,13 +253,13 @@ bool FlowOp(fen::Frame& f, u32* r) {
     case 173: return CaseText(f, r);
     case 157:
         if (!Op(f, r, 0)) return false;
-        r[1] = Work(r, kWWord);
+        r[1] = fen::Sp(r, kWWord);
         SI_CALL(ScriptScreenLaunch);
         if (r[0] != 0) {
             r[0] = kStateSuspended;
             return true;
         }
-        r[1] = fen::Ld32(r, Work(r, kWWord));
+        r[1] = fen::Ld32(r, fen::Sp(r, kWWord));
         return Branch(f, r);
     case 204:
         fen::St16(r, r[4] + kRunWaitFrames, 0);

@@ -10,11 +10,11 @@ namespace {
 constexpr u32 kAreaVar = 28, kNameSize = 9;
 
 bool IsKind1(u32* r) { return fen::Ld16(r, r[4] + kCtxKindId) == 1; }
-u32 StartHalf(u32* r) { return Sext16(fen::Ld16(r, r[4] + kRunStartHalfArg)); }
+u32 StartHalf(u32* r) { return fen::Sext16(fen::Ld16(r, r[4] + kRunStartHalfArg)); }
 // An area operand: -1 stands for the scene entered last.
 u32 Area(u32* r, u32 value) {
-    const u32 a = Sext16(value);
-    return a == 0xFFFFFFFF ? Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)) : a;
+    const u32 a = fen::Sext16(value);
+    return a == 0xFFFFFFFF ? fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)) : a;
 }
 // The keep flag of a host request: set for the opcode the pool word names.
 u32 Keep(u32* r, u32 pool) { return r[11] == fen::Ld32(r, pool) ? 1 : 0; }
@@ -27,10 +27,10 @@ inline void WaitOnePass(u32* r) {
 bool Name(fen::Frame& f, u32* r, u32 k) {
     if (!Item(f, r, k)) return false;
     r[1] = r[0];
-    r[0] = Work(r, kWName);
+    r[0] = fen::Sp(r, kWName);
     fen::St8(r, r[0] + kNameSize - 1, 0);
     SI_CALL(ScriptNameCopyN);
-    r[6] = Work(r, kWName);
+    r[6] = fen::Sp(r, kWName);
     return true;
 }
 
@@ -48,7 +48,7 @@ bool AreaNameGroup(fen::Frame& f, u32* r) {
 // After a post that names area r5 (ending E1): finish on a change of area, else wait a pass.
 void EndingE1(u32* r) {
     const u32 scene = Scene(r);
-    if (Sext16(fen::Ld16(r, scene + kSceneArea)) != Sext16(r[5])) {
+    if (fen::Sext16(fen::Ld16(r, scene + kSceneArea)) != fen::Sext16(r[5])) {
         fen::St16(r, scene + kSceneArea, r[5]);
         r[0] = IsKind1(r) && StartHalf(r) == 0 ? kStateRunning : kStateFinished;
     } else if (IsKind1(r) && StartHalf(r) == 2) {
@@ -61,7 +61,7 @@ void EndingE1(u32* r) {
 // Ending E2: only actors' scripts go on after a change of area.
 bool EndingE2(fen::Frame& f, u32* r) {
     const u32 scene = Scene(r);
-    if (Sext16(fen::Ld16(r, scene + kSceneArea)) != Sext16(r[5])) {
+    if (fen::Sext16(fen::Ld16(r, scene + kSceneArea)) != fen::Sext16(r[5])) {
         fen::St16(r, scene + kSceneArea, r[5]);
         if (!IsKind1(r)) {
             r[0] = kStateFinished;
@@ -114,7 +114,7 @@ bool GroupOp(fen::Frame& f, u32* r) {
     switch (r[11]) {
     case 302:
         if (!Op(f, r, 0)) return false;
-        r[0] = Sext16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         r[1] = 0;
         SI_CALL(ScriptHostPostScript);
         r[0] = IsKind1(r) ? kStateWaitB : kStateRunning;
@@ -128,7 +128,7 @@ bool GroupOp(fen::Frame& f, u32* r) {
         }
         fen::St16(r, Scene(r) + kSceneArea, r[0]);
         SI_CALL_NTH(ScriptAreaCheck, 1);
-        r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneArea));
+        r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneArea));
         SI_CALL(ScriptHostPostKind3);
         r[0] = kStateFinished;
         return true;

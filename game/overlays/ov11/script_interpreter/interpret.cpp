@@ -44,7 +44,7 @@ constexpr std::array<u8, kTableSize> MakeTable() {
 }
 constexpr std::array<u8, kTableSize> kTable = MakeTable();
 
-// The first tree's inner table over opcodes 57 to 138: 1 mover, 2 wait set-up, 3 owner.
+// The first tree's inner table over opcodes 57 to 138: 1 view, 2 wait set-up, 3 owner.
 constexpr std::array<u8, 82> MakeLowTable() {
     std::array<u8, 82> t{};
     for (u32 op = 57; op <= 96; op++) t[op - 57] = 1;
@@ -77,7 +77,7 @@ bool SecondTree(fen::Frame& f, u32* r) {
     return true;
 }
 
-// The default branch: the first tree (owner callbacks, movers, waits and
+// The default branch: the first tree (owner callbacks, views, waits and
 // facings), then the second.
 bool DefaultBranch(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
@@ -90,7 +90,7 @@ bool DefaultBranch(fen::Frame& f, u32* r) {
         if (op - 258 <= 39 && op != 281 && op != 283 && op != 295 && op != 296) return OwnerOp(f, r, op);
     } else if (op - 57 <= 81) {
         switch (kLowTable[op - 57]) {
-        case 1: return MoverOp(f, r);
+        case 1: return ViewOp(f, r);
         case 2:
         case 3: return OwnerOp(f, r, op);
         default: break;

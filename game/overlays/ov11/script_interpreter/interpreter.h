@@ -53,9 +53,6 @@ constexpr u32 kWOut = 0x00,                         // outgoing stack arguments
     kWColour = 0x1B0,                               // a 4-byte colour record
     kWSize = 0x1B8;
 
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
-inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(v))); }
-inline u32 Work(u32* r, u32 offset) { return r[fen::SP] + offset; }
 // Operand word k of the running instruction, as stored.
 inline u32 Raw(u32* r, u32 k) { return fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr) + 2 + 2 * k); }
 // pc = the target of label word w.
@@ -75,7 +72,7 @@ bool Operands(fen::Frame& f, u32* r, u32 count); // r5, r6 ... = operands 0 to c
 bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value); // GameVarSet(context, id, value)
 // A group operand's value r0 as a group number (-1 is the script's own).
 inline u32 Group(u32* r, u32 value) {
-    const u32 g = Sext8(value);
+    const u32 g = fen::Sext8(value);
     return g == 0xFFFFFFFF ? fen::Ld8(r, r[4] + kRunStartByteArg) : g;
 }
 
@@ -87,7 +84,7 @@ bool SceneOp(fen::Frame& f, u32* r);            // scene, map, camera and task o
 bool FadeOp(fen::Frame& f, u32* r);             // fades and colour effects
 bool GroupOp(fen::Frame& f, u32* r);            // object groups and host requests
 bool OwnerOp(fen::Frame& f, u32* r, u32 key);   // owner callbacks, facings and wait set-ups (first tree)
-bool MoverOp(fen::Frame& f, u32* r);            // the two movers (first tree)
+bool ViewOp(fen::Frame& f, u32* r);             // the two screens' view records (first tree)
 bool ServiceOp(fen::Frame& f, u32* r, u32 key); // sound, points, scene requests and task group 3 (second tree)
 } // namespace ov11::interp
 

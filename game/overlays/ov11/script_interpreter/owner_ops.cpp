@@ -55,9 +55,9 @@ bool SetFacing(fen::Frame& f, u32* r) {
 }
 // r0 = the owner's facing, signed.
 bool OwnerFacing(fen::Frame& f, u32* r) {
-    r[1] = Work(r, kWWord);
+    r[1] = fen::Sp(r, kWWord);
     if (!Owner(f, r, kKindStartFn)) return false;
-    r[0] = fen::LdS8(r, Work(r, kWWord));
+    r[0] = fen::LdS8(r, fen::Sp(r, kWWord));
     return true;
 }
 // r0 = the owner's facing turned by mode r5.
@@ -81,9 +81,9 @@ bool OwnerHalf(fen::Frame& f, u32* r) {
 }
 // A pair of two values at work pair P, given to callback `slot`.
 bool OwnerPair(fen::Frame& f, u32* r, u32 slot, u32 x, u32 y) {
-    fen::St32(r, Work(r, kWP), x);
-    fen::St32(r, Work(r, kWP) + 4, y);
-    return OwnerValue(f, r, slot, Work(r, kWP));
+    fen::St32(r, fen::Sp(r, kWP), x);
+    fen::St32(r, fen::Sp(r, kWP) + 4, y);
+    return OwnerValue(f, r, slot, fen::Sp(r, kWP));
 }
 // The saved frame is dropped when it holds an ordinary script.
 bool DropSavedOrdinary(fen::Frame& f, u32* r) {
@@ -96,51 +96,48 @@ bool DropSavedOrdinary(fen::Frame& f, u32* r) {
 // Opcodes 339 to 341: the owner turns towards an actor's box or a tile point (r5 = op0, the turn mode).
 bool FaceTowards(fen::Frame& f, u32* r) {
     if (r[11] == 341) {
-        r[1] = Work(r, kWT);
+        r[1] = fen::Sp(r, kWT);
         if (!Owner(f, r, kKindPositionFn)) return false;
-        r[1] = Work(r, kWU);
+        r[1] = fen::Sp(r, kWU);
         if (!Owner(f, r, kKindExtentFn)) return false;
         r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 4;
-        r[1] = Work(r, kWT);
+        r[1] = fen::Sp(r, kWT);
         SI_CALL(ScriptOperandTilePair);
     } else {
         if (!Op(f, r, 1)) return false;
-        r[0] = Sext16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         SI_CALL_NTH(EntityKind1FindSlot, 2);
         if (static_cast<s32>(r[0]) < 0) {
             r[0] = kStateRunning;
             return true;
         }
         r[6] = r[0];
-        r[1] = Work(r, kWT);
+        r[1] = fen::Sp(r, kWT);
         SI_CALL_NTH(EntityKind1Centre, 2);
         if (r[11] == fen::Ld32(r, kTreeDPool)) {
             r[0] = r[6];
-            r[1] = Work(r, kWU);
+            r[1] = fen::Sp(r, kWU);
             SI_CALL_NTH(EntityKind1Size, 2);
         } else {
             const u32 rec = fen::Ld32(r, kSecondPointPool);
-            fen::St32(r, Work(r, kWU), fen::Ld32(r, rec + kSecondPointX));
-            fen::St32(r, Work(r, kWU) + 4, fen::Ld32(r, rec + kSecondPointY));
+            fen::St32(r, fen::Sp(r, kWU), fen::Ld32(r, rec + kSecondPointX));
+            fen::St32(r, fen::Sp(r, kWU) + 4, fen::Ld32(r, rec + kSecondPointY));
         }
     }
-    r[1] = Work(r, kWP);
+    r[1] = fen::Sp(r, kWP);
     if (!Owner(f, r, kKindPositionFn)) return false;
-    r[1] = Work(r, kWQ);
+    r[1] = fen::Sp(r, kWQ);
     if (!Owner(f, r, kKindExtentFn)) return false;
-    r[0] = Work(r, kWP);
-    r[1] = Work(r, kWQ);
-    r[2] = Work(r, kWT);
-    r[3] = Work(r, kWU);
+    r[0] = fen::Sp(r, kWP);
+    r[1] = fen::Sp(r, kWQ);
+    r[2] = fen::Sp(r, kWT);
+    r[3] = fen::Sp(r, kWU);
     SI_CALL_NTH(BoxDirection8, 2);
-    r[0] = Sext8(r[0]);
+    r[0] = fen::Sext8(r[0]);
     if (r[0] == 0xFFFFFFFF) {
-        r[1] = fen::Ld32(r, kFacingPairPool);
-        r[3] = r[1];
-        r[0] = Work(r, kWP);
-        r[2] = Work(r, kWT);
-        SI_CALL_NTH(BoxDirection4, 2);
-        r[0] = Sext8(r[0]);
+        if (!BoxDirection4SameSize<2>(f, r, fen::Sp(r, kWP), fen::Sp(r, kWT), fen::Ld32(r, kFacingPairPool)))
+            return false;
+        r[0] = fen::Sext8(r[0]);
         if (r[0] == 0xFFFFFFFF && !OwnerFacing(f, r)) return false;
     }
     r[1] = r[5] & 0xFF;
@@ -166,16 +163,16 @@ bool RestoreSlot(fen::Frame& f, u32* r) {
     return SetFacing(f, r);
 }
 bool SaveSlot(fen::Frame& f, u32* r) {
-    r[1] = Work(r, kWP);
+    r[1] = fen::Sp(r, kWP);
     if (!Owner(f, r, kKindPositionFn)) return false;
-    r[1] = Work(r, kWQ);
-    r[2] = Work(r, kWQ) + 4;
+    r[1] = fen::Sp(r, kWQ);
+    r[2] = fen::Sp(r, kWQ) + 4;
     if (!Owner(f, r, kKindLevelFn)) return false;
     if (!OwnerFacing(f, r)) return false;
     r[9] = r[0];
-    r[6] = fen::Ld32(r, Work(r, kWP));
-    r[7] = fen::Ld32(r, Work(r, kWP) + 4);
-    r[8] = fen::Ld32(r, Work(r, kWQ));
+    r[6] = fen::Ld32(r, fen::Sp(r, kWP));
+    r[7] = fen::Ld32(r, fen::Sp(r, kWP) + 4);
+    r[8] = fen::Ld32(r, fen::Sp(r, kWQ));
     for (u32 var = kVarX; var <= kVarFacing; var++) {
         r[0] = 0;
         r[1] = var;
@@ -197,7 +194,7 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
     case 212:
         if (!Operands(f, r, 1)) return false;
         r[1] = op == 202 ? 2 : 3;
-        r[2] = Sext16(r[5]);
+        r[2] = fen::Sext16(r[5]);
         r[3] = 0;
         return Owner(f, r, kKindModeFn);
     case 208:
@@ -235,12 +232,12 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
         return SetFacing(f, r);
     case 257:
         if (!Operands(f, r, 2)) return false;
-        r[0] = Sext16(r[6]);
+        r[0] = fen::Sext16(r[6]);
         SI_CALL_NTH(EntityKind1FindSlot, 3);
         if (static_cast<s32>(r[0]) < 0) return true;
-        r[1] = Work(r, kWWord);
+        r[1] = fen::Sp(r, kWWord);
         SI_CALL(EntityKind1Facing);
-        r[0] = fen::LdS8(r, Work(r, kWWord));
+        r[0] = fen::LdS8(r, fen::Sp(r, kWWord));
         r[1] = r[5] & 0xFF;
         SI_CALL_NTH(DirApply, 3);
         r[1] = r[0];
@@ -249,7 +246,7 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
         if (!Operands(f, r, 2)) return false;
         if (r[5] != 0) {
             r[1] = 0;
-            r[2] = Sext16(r[5]);
+            r[2] = fen::Sext16(r[5]);
             r[3] = r[6];
         } else {
             r[1] = 1;
@@ -260,15 +257,15 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
         if (!Fixed(f, r, 0)) return false;
         return OwnerValue(f, r, kKindSetLevelFn, r[0]);
     case 262:
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
         r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
-        r[1] = Work(r, kWT);
-        r[2] = Work(r, kWU);
-        r[3] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWT);
+        r[2] = fen::Sp(r, kWU);
+        r[3] = fen::Sp(r, kWP);
         SI_CALL(ScriptOperandTilePairDelta);
-        r[1] = Work(r, kWT);
-        r[2] = Work(r, kWU);
+        r[1] = fen::Sp(r, kWT);
+        r[2] = fen::Sp(r, kWU);
         return Owner(f, r, kKindPathFn);
     case 264:
     case 268:
@@ -281,19 +278,19 @@ bool OwnerCall(fen::Frame& f, u32* r, u32 op) {
         return OwnerValue(f, r, kKindResetFn, 0);
     case 266:
         if (!Operands(f, r, 1)) return false;
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         SI_CALL_NTH(EntityKind1FindSlot, 4);
         if (static_cast<s32>(r[0]) < 0) return true;
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         SI_CALL_NTH(EntityKind1Centre, 3);
-        return OwnerValue(f, r, kKindSetPositionFn, Work(r, kWP));
+        return OwnerValue(f, r, kKindSetPositionFn, fen::Sp(r, kWP));
     case 267:
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         if (!Owner(f, r, kKindPositionFn)) return false;
         r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2;
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         SI_CALL_NTH(ScriptOperandTilePair, 2);
-        return OwnerValue(f, r, kKindSetPositionFn, Work(r, kWP));
+        return OwnerValue(f, r, kKindSetPositionFn, fen::Sp(r, kWP));
     case 269:
         if (!Operands(f, r, 2)) return false;
         r[0] = r[5];
@@ -331,7 +328,7 @@ bool OwnerOp(fen::Frame& f, u32* r, u32 key) {
         fen::St16(r, r[4] + kRunWaitFrames, r[0]);
         if (!Op(f, r, 3)) return false;
         fen::St16(r, r[4] + kRunMoveActive, r[0]);
-        r[1] = Sext16(r[0]);
+        r[1] = fen::Sext16(r[0]);
         r[0] = r[4];
         SI_CALL(ScriptContextWaitSignal);
         r[0] = kStateWaitB;

@@ -1,6 +1,6 @@
 // The opcodes that act on the scene as a whole: scene changes and their
-// teardown, map layers, camera and task points, task starts, and the screen
-// fades and colour effects.
+// teardown, map layers, points relayed to the camera's scroll record and the
+// backdrop task's view, task starts, and the screen fades and colour effects.
 #include "game/overlays/ov11/script_interpreter/interpreter.h"
 
 using namespace ov11;
@@ -13,7 +13,7 @@ constexpr u32 kLevelFull = 256;
 
 // The scene's objects, actors and task group 4 torn down for a change of scene.
 bool Teardown(fen::Frame& f, u32* r) {
-    r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
+    r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
     SI_CALL(SpritePrioOverride1Set);
     r[0] = 0;
     SI_CALL(Ov11Record84Op);
@@ -25,16 +25,18 @@ bool Teardown(fen::Frame& f, u32* r) {
     return true;
 }
 
-// Opcodes 3, 4, 19 and 20: a point (op0, op1) over the record's own, to the opcode's service.
-bool PointOp(fen::Frame& f, u32* r) {
+// Opcodes 3, 4, 19 and 20: a point (op0, op1) over the record's own, relayed
+// to the camera's scroll record (3 and 4) or to the backdrop task's view (19
+// and 20).
+bool RelayPoint(fen::Frame& f, u32* r) {
     const u32 rec = fen::Ld32(r, kPointRecordPool);
-    fen::St32(r, Work(r, kWP), fen::Ld32(r, rec + kPointRecordX));
-    fen::St32(r, Work(r, kWP) + 4, fen::Ld32(r, rec + kPointRecordY));
+    fen::St32(r, fen::Sp(r, kWP), fen::Ld32(r, rec + kPointRecordX));
+    fen::St32(r, fen::Sp(r, kWP) + 4, fen::Ld32(r, rec + kPointRecordY));
     if (!Op(f, r, 0)) return false;
-    fen::St32(r, Work(r, kWP), r[0]);
+    fen::St32(r, fen::Sp(r, kWP), r[0]);
     if (!Op(f, r, 1)) return false;
-    fen::St32(r, Work(r, kWP) + 4, r[0]);
-    r[0] = Work(r, kWP);
+    fen::St32(r, fen::Sp(r, kWP) + 4, r[0]);
+    r[0] = fen::Sp(r, kWP);
     switch (r[11]) {
     case 3: SI_CALL(CamRelayScrollB); break;
     case 4: SI_CALL(CamRelayScrollA); break;
@@ -47,7 +49,7 @@ bool PointOp(fen::Frame& f, u32* r) {
 
 // Ramp levels: the first opcode of each pair passes x - 256, the second 256 - x.
 inline u32 Level(u32 op, u32 x) {
-    return Sext16(op == 224 || op == 225 || op == 239 ? kLevelFull - x : x - kLevelFull);
+    return fen::Sext16(op == 224 || op == 225 || op == 239 ? kLevelFull - x : x - kLevelFull);
 }
 } // namespace
 
@@ -65,10 +67,10 @@ bool SceneOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 0)) return false;
         fen::St16(r, Scene(r) + kSceneEntered, r[0]);
         fen::St16(r, Scene(r) + kSceneCurrent, fen::Ld16(r, Scene(r) + kSceneEntered));
-        if (!SetVar(f, r, 0, kSceneVar, Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))) return false;
+        if (!SetVar(f, r, 0, kSceneVar, fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))) return false;
         if (!SetVar(f, r, 0, kSceneRowVar,
                     fen::LdS16(r, fen::Ld32(r, kSceneTablePool) +
-                                      kSceneRowSize * Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))))
+                                      kSceneRowSize * fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))))
             return false;
         if (!Teardown(f, r)) return false;
         r[0] = kStateSuspended;
@@ -89,9 +91,9 @@ bool SceneOp(fen::Frame& f, u32* r) {
         fen::St16(r, Scene(r) + kSceneDest, r[0]);
         fen::St16(r, Scene(r) + kSceneDestCopy, fen::Ld16(r, Scene(r) + kSceneDest));
         r[0] = 0;
-        r[1] = Sext16(fen::Ld16(r, Scene(r) + kSceneDestCopy));
+        r[1] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneDestCopy));
         SI_CALL_NTH(ScriptLiteralJumpD, 1);
-        r[0] = Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
+        r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
         SI_CALL(SpritePrioOverride2Set);
         r[0] = kStateWaitC;
         return true;
@@ -129,7 +131,7 @@ bool SceneOp(fen::Frame& f, u32* r) {
     case 3:
     case 4:
     case 19:
-    case 20: return PointOp(f, r);
+    case 20: return RelayPoint(f, r);
     case 18:
     case 26:
         if (!Op(f, r, 0)) return false;
@@ -196,15 +198,15 @@ bool FadeOp(fen::Frame& f, u32* r) {
     case 238: {
         if (!Op(f, r, 2)) return false;
         r[6] = r[0];
-        const u32 colour = Work(r, kWColour);
+        const u32 colour = fen::Sp(r, kWColour);
         fen::St32(r, colour, fen::Ld32(r, fen::Ld32(r, kColourTemplatePool)));
         for (u32 k = 3; k <= 5; k++) {
             if (!Op(f, r, k)) return false;
-            fen::St8(r, Work(r, kWColour) + k - 3, r[0]);
+            fen::St8(r, fen::Sp(r, kWColour) + k - 3, r[0]);
         }
         r[0] = r[6];
         r[1] = r[5];
-        r[2] = Work(r, kWColour);
+        r[2] = fen::Sp(r, kWColour);
         switch (r[11]) {
         case 222: SI_CALL(ScriptCmdFadeColour1); break;
         case 223: SI_CALL(ScriptCmdFadeColour2); break;

@@ -175,7 +175,7 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
     case 245:
         r[0] = r[5] & 0xFFFF;
         r[1] = r[6] & 0xFFFF;
-        r[2] = Sext16(r[7]);
+        r[2] = fen::Sext16(r[7]);
         SI_CALL(SndVeneer17ca8);
         break;
     case 246:
@@ -198,7 +198,7 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         r[0] = r[5] & 0xFFFF;
         r[1] = 0;
         r[2] = key == 249 ? r[6] & 0xFFFF : 256;
-        r[3] = Sext16(key == 249 ? r[7] : r[6]);
+        r[3] = fen::Sext16(key == 249 ? r[7] : r[6]);
         SI_CALL(SndVeneer17c90);
         break;
     case 251:
@@ -218,22 +218,22 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
 // Opcodes 131, 132 and 134: entries of the point table and local variables (x in element 0, y in 1).
 bool Points(fen::Frame& f, u32* r, u32 key) {
     if (key == 131) {
-        r[0] = Sext16(r[5]);
-        r[1] = Work(r, kWWord);
+        r[0] = fen::Sext16(r[5]);
+        r[1] = fen::Sp(r, kWWord);
         SI_CALL(PointPairLoad);
         r[0] = r[4] + kRunLocals;
-        r[1] = Sext16(r[6]);
+        r[1] = fen::Sext16(r[6]);
         r[2] = 0;
-        r[3] = fen::LdS16(r, Work(r, kWWord));
+        r[3] = fen::LdS16(r, fen::Sp(r, kWWord));
         SI_CALL_NTH(GameVarSetAt, 1);
         r[0] = r[4] + kRunLocals;
-        r[1] = Sext16(r[6]);
+        r[1] = fen::Sext16(r[6]);
         r[2] = 1;
-        r[3] = fen::Ld16(r, Work(r, kWWord) + 2);
+        r[3] = fen::Ld16(r, fen::Sp(r, kWWord) + 2);
         SI_CALL_NTH(GameVarSetAt, 2);
     } else {
         if (key == 134) {
-            r[8] = Sext16(r[6]);
+            r[8] = fen::Sext16(r[6]);
             r[0] = r[4] + kRunLocals;
             r[1] = r[8];
             r[2] = 0;
@@ -245,10 +245,10 @@ bool Points(fen::Frame& f, u32* r, u32 key) {
             SI_CALL_NTH(GameVarGetAt, 2);
             r[7] = r[0];
         }
-        fen::St16(r, Work(r, kWWord), r[6]);
-        fen::St16(r, Work(r, kWWord) + 2, r[7]);
-        r[0] = Sext16(r[5]);
-        r[1] = Work(r, kWWord);
+        fen::St16(r, fen::Sp(r, kWWord), r[6]);
+        fen::St16(r, fen::Sp(r, kWWord) + 2, r[7]);
+        r[0] = fen::Sext16(r[5]);
+        r[1] = fen::Sp(r, kWWord);
         SI_CALL(PointPairStore);
     }
     r[0] = kStateRunning;
@@ -260,10 +260,10 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
     switch (key) {
     case 371:
     case 379:
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         r[1] = 1;
         SI_CALL(GameVar55Or56Set);
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         if (key == 371) {
             SI_CALL(TaskGroup3SetMarkerLevel2);
         } else {
@@ -272,9 +272,9 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
         break;
     case 372:
     case 378:
-        r[0] = Sext8(r[5]);
+        r[0] = fen::Sext8(r[5]);
         SI_CALL(GameVar57Set);
-        r[0] = Sext8(r[5]);
+        r[0] = fen::Sext8(r[5]);
         if (key == 372) {
             SI_CALL(TaskGroup3SetPageAnimated);
         } else {
@@ -286,11 +286,11 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
         SI_CALL_NTH(TaskGroup3SetHalfwordA, 1);
         break;
     case 376:
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         SI_CALL_NTH(TaskGroup3SetHalfwordA, 2);
         break;
     case 374:
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         SI_CALL(TaskGroup3MoveViewTo);
         break;
     case 375:
@@ -298,11 +298,11 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
         SI_CALL_NTH(TaskGroup3ShowText, 1);
         break;
     case 381:
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         SI_CALL_NTH(TaskGroup3ShowText, 2);
         break;
     case 377:
-        r[0] = Sext16(r[5]);
+        r[0] = fen::Sext16(r[5]);
         SI_CALL(TaskGroup3SetHalfwordB);
         break;
     default:
@@ -323,7 +323,7 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
     case 97:
     case 98:
         if (key == 98) {
-            r[0] = Sext16(r[5]);
+            r[0] = fen::Sext16(r[5]);
             SI_CALL(HalfSet0A);
         }
         r[0] = key == 98 ? 1 : 0;
@@ -337,9 +337,9 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
     case 133: r[0] = kStateSuspended; return true;
     case 140:
     case 145:
-    case 146: r[5] = Sext16(r[5]); return SceneRequest(f, r);
+    case 146: r[5] = fen::Sext16(r[5]); return SceneRequest(f, r);
     case 141:
-        r[5] = Sext16(r[5]);
+        r[5] = fen::Sext16(r[5]);
         if (r[5] != kIdNone) {
             r[0] = r[5];
             SI_CALL_NTH(ModeEntryParamsBuild, 2);
@@ -347,7 +347,7 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
             return Branch(f, r);
         }
         SI_CALL(GlobalHalf2Get);
-        if (Sext16(r[0]) == kIdNone) {
+        if (fen::Sext16(r[0]) == kIdNone) {
             r[1] = 0;
             return Branch(f, r);
         }

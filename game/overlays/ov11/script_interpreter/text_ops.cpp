@@ -27,7 +27,7 @@ bool MemberSpeaker(fen::Frame& f, u32* r) {
     r[0] = Speaker(r);
     SI_CALL(Rec16InitId);
     if (!Op(f, r, 1)) return false;
-    r[1] = Sext8(r[0]);
+    r[1] = fen::Sext8(r[0]);
     r[0] = Speaker(r);
     SI_CALL(Rec16SetByte2);
     if (!Op(f, r, 2)) return false;
@@ -38,7 +38,8 @@ bool MemberSpeaker(fen::Frame& f, u32* r) {
     return true;
 }
 
-// Texts in the dialogue window: speaker `d` (0 = none), then the text of item raw0 with `flags`.
+// Texts in the dialogue window: the speaker descriptor whose address is the
+// pool word `speakerPool`, then the text of item raw0 with `flags`.
 bool ShowText(fen::Frame& f, u32* r, u32 speakerPool, u32 flags) {
     if (!Item(f, r, 0)) return false;
     r[5] = r[0];
@@ -92,13 +93,14 @@ bool ChoiceMenu(fen::Frame& f, u32* r) {
             } else {
                 r[0] = fen::Ld16(r, r[5] + 2);
                 SI_CALL_NTH(ScriptOperandDecode, 5);
-                r[1] = Work(r, kWCaption);
+                r[1] = r[0];
+                r[0] = fen::Sp(r, kWCaption);
                 SI_CALL(ScriptCaptionText);
-                r[7] = Work(r, kWCaption);
+                r[7] = fen::Sp(r, kWCaption);
             }
             FEN_CYCLES(8);
             const u32 item = r[6] + kListItems + kItemSize * fen::Ld32(r, r[6] + kListTaken);
-            fen::St32(r, Work(r, kWOut), 0);
+            fen::St32(r, fen::Sp(r, kWOut), 0);
             r[0] = item;
             r[1] = kItemText;
             r[2] = r[7];
@@ -154,8 +156,8 @@ bool MemberRemark(fen::Frame& f, u32* r) {
     r[0] = Speaker(r);
     SI_CALL_NTH(ScriptMsgSetRec16, 2);
     FEN_CYCLES(24);
-    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, Work(r, kWText) + i, fen::Ld32(r, Params(r) + i));
-    fen::St32(r, Work(r, kWText) + kParamsWordB, fen::Ld32(r, kRemarkWordPool));
+    for (u32 i = 0; i < kParamsSize; i += 4) fen::St32(r, fen::Sp(r, kWText) + i, fen::Ld32(r, Params(r) + i));
+    fen::St32(r, fen::Sp(r, kWText) + kParamsWordB, fen::Ld32(r, kRemarkWordPool));
     if (r[6] != 0xFFFFFFFF) {
         r[0] = r[6];
         SI_CALL(RosterIdScanA);
@@ -186,7 +188,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
             SI_CALL_NTH(TextIdPickVariant, 1);
             r[1] = r[0];
             r[0] = Style(r) | 0x3008;
-            r[2] = Work(r, kWText);
+            r[2] = fen::Sp(r, kWText);
             SI_CALL_NTH(ScriptMsgPrintId, 2);
             r[0] = kStateSuspended;
             return true;
@@ -203,7 +205,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
     SI_CALL_NTH(TextIdPickVariant, 2);
     r[1] = r[0];
     r[0] = Style(r) | 0x3008;
-    r[2] = Work(r, kWText);
+    r[2] = fen::Sp(r, kWText);
     SI_CALL_NTH(ScriptMsgPrintId, 3);
     r[0] = kStateSuspended;
     return true;
@@ -251,11 +253,11 @@ bool TextOp(fen::Frame& f, u32* r) {
         return true;
     case 153:
         if (!Op(f, r, 0)) return false;
-        fen::St32(r, Work(r, kWP), r[0]);
+        fen::St32(r, fen::Sp(r, kWP), r[0]);
         if (!Op(f, r, 1)) return false;
-        fen::St32(r, Work(r, kWP) + 4, r[0]);
+        fen::St32(r, fen::Sp(r, kWP) + 4, r[0]);
         r[0] = Speaker(r);
-        r[1] = Work(r, kWP);
+        r[1] = fen::Sp(r, kWP);
         SI_CALL(Rec16SetFromTable);
         r[0] = kStateRunning;
         return true;

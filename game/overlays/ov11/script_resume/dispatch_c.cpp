@@ -9,7 +9,6 @@ constexpr u32 kCompareBasePool = 0x022E4240, kSelectorTablePool = 0x022E4244, kH
 constexpr u32 kInsnAddr = kCtxFrame + kFrInsnAddr, kWaitId = kCtxFrame + kFrWaitId,
               kMoveActive = kCtxFrame + kFrMoveActive;
 
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 Step(u32* r, u32 ctx) { return fen::Ld16(r, ctx + kRunPassFlag); }
 inline void NextStep(u32* r, u32 ctx) { fen::St16(r, ctx + kRunPassFlag, fen::Ld16(r, ctx + kRunPassFlag) + 1); }
 inline void Resume(u32* r, u32 ctx) { fen::St16(r, ctx + kRunState, kStateRunning); }
@@ -31,7 +30,7 @@ bool Item(fen::Frame& f, u32* r, u32 k) {
 // The three operands of a request (op0 as a signed halfword) in r0 to r2.
 bool RequestOperands(fen::Frame& f, u32* r) {
     if (!Op(f, r, 0)) return false;
-    r[6] = Sext16(r[0]);
+    r[6] = fen::Sext16(r[0]);
     if (!Op(f, r, 1)) return false;
     r[7] = r[0];
     if (!Op(f, r, 2)) return false;
@@ -74,7 +73,7 @@ FEN_FUNC(ScriptHostReadyFor) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[0] = r[4];
-    r[1] = Sext16(r[5]);
+    r[1] = fen::Sext16(r[5]);
     FEN_CALL(ScriptContextWaitIdIs);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -93,9 +92,9 @@ FEN_FUNC(ScriptDispatchC) {
         case 357:
         case 358:
             if (!Op(f, r, 1)) return;
-            r[6] = Sext16(r[0]);
+            r[6] = fen::Sext16(r[0]);
             if (!Op(f, r, 0)) return;
-            r[1] = Sext16(r[0]);
+            r[1] = fen::Sext16(r[0]);
             r[0] = r[6];
             if (r[5] == 356) {
                 FEN_CALL(EntityKind1ScriptWaitsFor);
@@ -108,7 +107,7 @@ FEN_FUNC(ScriptDispatchC) {
             break;
         case 359:
             if (!Op(f, r, 0)) return;
-            r[0] = Sext16(r[0]);
+            r[0] = fen::Sext16(r[0]);
             FEN_CALL(ScriptHostReadyFor);
             ResumeWhenNonZero(r);
             break;
@@ -144,7 +143,7 @@ FEN_FUNC(ScriptDispatchC) {
                 if (!Op(f, r, 0)) return;
                 r[6] = r[0] & 0xFF;
                 if (!Op(f, r, 1)) return;
-                r[1] = Sext16(r[0]);
+                r[1] = fen::Sext16(r[0]);
                 r[0] = r[6];
                 FEN_CALL(CamRelayRecB);
             } else {
@@ -249,7 +248,7 @@ FEN_FUNC(ScriptDispatchC) {
     case 353:
     case 354:
         if (!Op(f, r, 0)) return;
-        r[0] = Sext16(r[0]);
+        r[0] = fen::Sext16(r[0]);
         if (r[5] == 352) {
             FEN_CALL(EntityKind1ScriptBusy);
         } else if (r[5] == 353) {

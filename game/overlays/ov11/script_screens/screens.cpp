@@ -27,9 +27,6 @@ constexpr u32 kA = 0x008, kB = kA + kTextBytes, kRec = kB + kTextBytes, kH = kRe
 constexpr u32 kPH = 0x00, kPBlock = 0x04, kPP = 0x0C, kPFirst = 0x10, kPIndex = 0x14, kPollFrame = 0x18;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7;
 
-inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
-inline u32 Sext8(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<fen::s8>(v))); }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 
 // The script waits for the screen's answer.
 inline void Wait(u32* r) {
@@ -51,41 +48,41 @@ inline void AnswerResult(u32* r, u32 pool, u32 v) {
 // The area's entry at the stored index, classified into R: r0 non-zero when
 // the byte check gave an entry and the entry a result (r6 = the entry).
 bool AreaEntry(fen::Frame& f, u32* r) {
-    r[0] = Sp(r, kByte);
+    r[0] = fen::Sp(r, kByte);
     CALL(GameVar215Check, 1);
     if (r[0] == 0) return true;
     r[0] = kPairArea;
-    r[1] = Sp(r, kFirst);
-    r[2] = Sp(r, kIndex);
+    r[1] = fen::Sp(r, kFirst);
+    r[2] = fen::Sp(r, kIndex);
     CALL(GameVarPairGet, 1);
-    r[0] = Sext8(fen::Ld32(r, Sp(r, kIndex)));
+    r[0] = fen::Sext8(fen::Ld32(r, fen::Sp(r, kIndex)));
     CALL(Area256Entry32At, 1);
     r[6] = r[0];
-    r[0] = Sp(r, kRec);
+    r[0] = fen::Sp(r, kRec);
     r[1] = r[6];
-    r[2] = fen::Ld8(r, Sp(r, kByte));
+    r[2] = fen::Ld8(r, fen::Sp(r, kByte));
     CALL(RecordKindDispatch13, 1);
     return true;
 }
 
 // Selector 41: the first entry from the stored index on that gives a result.
 bool AreaSearch(fen::Frame& f, u32* r) {
-    r[0] = Sp(r, kByte);
+    r[0] = fen::Sp(r, kByte);
     CALL(GameVar215Check, 2);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = kPairArea;
-        r[1] = Sp(r, kFirst);
-        r[2] = Sp(r, kIndex);
+        r[1] = fen::Sp(r, kFirst);
+        r[2] = fen::Sp(r, kIndex);
         CALL(GameVarPairGet, 2);
-        for (r[7] = fen::Ld32(r, Sp(r, kIndex)); static_cast<s32>(r[7]) < static_cast<s32>(kAreaSlots); r[7]++) {
+        for (r[7] = fen::Ld32(r, fen::Sp(r, kIndex)); static_cast<s32>(r[7]) < static_cast<s32>(kAreaSlots); r[7]++) {
             FEN_CYCLES(8);
             r[0] = r[7];
             CALL(Area256Entry32At, 2);
             r[6] = r[0];
-            r[0] = Sp(r, kRec);
+            r[0] = fen::Sp(r, kRec);
             r[1] = r[6];
-            r[2] = fen::Ld8(r, Sp(r, kByte));
+            r[2] = fen::Ld8(r, fen::Sp(r, kByte));
             CALL(RecordKindDispatch13, 2);
             r[0] = 0;
             r[1] = kVarAreaA;
@@ -98,18 +95,18 @@ bool AreaSearch(fen::Frame& f, u32* r) {
             r[0] = fen::Ld32(r, kAreaLineFormatPool);
             CALL(DebugFormat256, 1);
             FEN_CYCLES(3);
-            if (fen::Ld8(r, Sp(r, kRec)) != 0) {
+            if (fen::Ld8(r, fen::Sp(r, kRec)) != 0) {
                 r[0] = kPairArea;
-                r[1] = fen::Ld32(r, Sp(r, kFirst));
+                r[1] = fen::Ld32(r, fen::Sp(r, kFirst));
                 r[2] = r[7];
                 CALL(GameVarUpdatePair, 1);
-                r[0] = Sext16(fen::Ld16(r, Sp(r, kRec) + 2));
-                r[1] = Sext16(fen::Ld16(r, Sp(r, kRec) + 4));
+                r[0] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kRec) + 2));
+                r[1] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kRec) + 4));
                 CALL(ValueRecSet16And14, 1);
                 AnswerResult(r, kLaunchResultPool, fen::Ld8(r, r[6] + 1));
                 return true;
             }
-            fen::St32(r, Sp(r, kIndex), r[7] + 1);
+            fen::St32(r, fen::Sp(r, kIndex), r[7] + 1);
         }
     }
     FEN_CYCLES(4);
@@ -161,28 +158,28 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(DlgA488ProcOpen, 1);
         break;
     case 3:
-        r[0] = Sp(r, kA);
+        r[0] = fen::Sp(r, kA);
         r[1] = kNameBytes;
         CALL(PoolJumpPoolArg, 1);
         r[0] = 2;
-        r[1] = Sp(r, kA);
-        r[2] = Sp(r, kA);
+        r[1] = fen::Sp(r, kA);
+        r[2] = fen::Sp(r, kA);
         CALL(DlgA488ProcOpen, 2);
         break;
     case 4:
         CALL(SceneTaskStart9, 1);
         fen::OutArg(r, 0, 0);
-        r[0] = Sp(r, kA);
+        r[0] = fen::Sp(r, kA);
         r[1] = kTextBytes;
         r[2] = kPromptText;
         r[3] = fen::Ld32(r, kCaptionFlagsPool);
         CALL(TextFormatById, 1);
-        r[0] = Sp(r, kB);
-        r[1] = Sp(r, kA);
+        r[0] = fen::Sp(r, kB);
+        r[1] = fen::Sp(r, kA);
         CALL(TextCopyUnescape, 1);
         r[0] = 1;
-        r[1] = Sp(r, kB);
-        r[2] = Sp(r, kB);
+        r[1] = fen::Sp(r, kB);
+        r[2] = fen::Sp(r, kB);
         CALL(DlgA488ProcOpen, 3);
         break;
     case 11:
@@ -236,7 +233,7 @@ bool Launch(fen::Frame& f, u32* r) {
     case 41: return AreaSearch(f, r);
     case 42:
     case 43:
-        fen::St8(r, Sp(r, kRec), 0);
+        fen::St8(r, fen::Sp(r, kRec), 0);
         if (!AreaEntry(f, r)) return false;
         FEN_CYCLES(4);
         if (r[4] == 42) {
@@ -244,18 +241,19 @@ bool Launch(fen::Frame& f, u32* r) {
                 Answer(r, 0);
                 return true;
             }
-            u32 v = (fen::LdS16(r, Sp(r, kRec) + 4) != 0 ? 2 : 0) + (fen::LdS16(r, Sp(r, kRec) + 2) != 0 ? 1 : 0);
+            u32 v = (fen::LdS16(r, fen::Sp(r, kRec) + 4) != 0 ? 2 : 0) +
+                    (fen::LdS16(r, fen::Sp(r, kRec) + 2) != 0 ? 1 : 0);
             if (v == 0) v = 3;
             AnswerResult(r, kLaunchResultPool, v);
             return true;
         }
         r[0] = fen::Ld32(r, kEntryLineFormatPool);
         CALL(DebugFormat256, 3);
-        if (fen::Ld8(r, Sp(r, kRec)) == 0) {
+        if (fen::Ld8(r, fen::Sp(r, kRec)) == 0) {
             Answer(r, 0);
             return true;
         }
-        r[0] = fen::Ld8(r, Sp(r, kRec));
+        r[0] = fen::Ld8(r, fen::Sp(r, kRec));
         CALL(TaskReqVeneerH, 1);
         break;
     case 48:
@@ -275,19 +273,19 @@ bool Launch(fen::Frame& f, u32* r) {
         Answer(r, 0);
         return true;
     case 52:
-        r[0] = Sp(r, kH);
+        r[0] = fen::Sp(r, kH);
         CALL(HalfGet2Copy, 1);
         r[0] = 10;
-        r[1] = Sext16(fen::Ld16(r, Sp(r, kH)));
+        r[1] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kH)));
         CALL(TaskTablePickRequest, 1);
         break;
     case 53:
-        r[0] = Sp(r, kH);
+        r[0] = fen::Sp(r, kH);
         CALL(HalfGet0CopyB, 1);
-        r[0] = Sp(r, kBlock);
+        r[0] = fen::Sp(r, kBlock);
         CALL(Bytes8CopyOut, 1);
-        r[0] = Sext16(fen::Ld16(r, Sp(r, kH)));
-        r[1] = Sp(r, kBlock);
+        r[0] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kH)));
+        r[1] = fen::Sp(r, kBlock);
         CALL(TaskNamePickRequest, 1);
         break;
     case 54: CALL(TaskReqVeneerI, 1); break;
@@ -307,9 +305,9 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(TaskReqOverlayHead, 2);
         break;
     case 61:
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         CALL(SaveProbeResultGet, 1);
-        if (fen::Ld32(r, Sp(r, kRec)) != 0) {
+        if (fen::Ld32(r, fen::Sp(r, kRec)) != 0) {
             r[0] = 1;
             CALL(SceneLeaveInputEnable, 1);
         }
@@ -319,9 +317,9 @@ bool Launch(fen::Frame& f, u32* r) {
     case 63:
     case 64:
         r[0] = 0;
-        r[1] = Sp(r, kRec);
+        r[1] = fen::Sp(r, kRec);
         CALL(PointPairEntryCall, 1);
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         if (r[4] == 63) {
             r[1] = 0;
             CALL(TaskRecOfferRequest, 1);
@@ -331,9 +329,9 @@ bool Launch(fen::Frame& f, u32* r) {
         }
         break;
     case 65:
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         CALL(PresetMemberBuild, 1);
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         r[1] = 1;
         CALL(TaskMemberNamingRequest, 1);
         break;
@@ -391,16 +389,16 @@ bool Classify(fen::Frame& f, u32* r) {
         fen::St32(r, r[5], 1);
         return true;
     }
-    r[0] = Sext8(r[6]);
+    r[0] = fen::Sext8(r[6]);
     CALL(StateTableEntryAt, 1);
     r[7] = r[0];
-    r[0] = Sext16(r[6]);
+    r[0] = fen::Sext16(r[6]);
     CALL(IdByteTableGet, 1);
-    r[1] = Sext8(r[0]);
-    r[0] = Sp(r, kPP);
+    r[1] = fen::Sext8(r[0]);
+    r[0] = fen::Sp(r, kPP);
     CALL(StateEntryWordsGet, 1);
-    r[0] = fen::Ld8(r, Sp(r, kPP));
-    r[1] = fen::Ld8(r, Sp(r, kPP) + 1);
+    r[0] = fen::Ld8(r, fen::Sp(r, kPP));
+    r[1] = fen::Ld8(r, fen::Sp(r, kPP) + 1);
     r[2] = 0;
     CALL(DefIdEntryCheckEx, 1);
     FEN_CYCLES(6);
@@ -414,15 +412,15 @@ bool Classify(fen::Frame& f, u32* r) {
     } else if (static_cast<s32>(fen::LdS8(r, r[7] + kEntryLevel)) <= 0) {
         fen::St32(r, r[5], 6);
     } else if (flags & kFlagById) {
-        r[0] = Sext8(r[6]);
+        r[0] = fen::Sext8(r[6]);
         CALL(ModeEntryParamsFromState, 1);
         u32 code;
-        if (IdCaseOf(fen::Ld8(r, Sp(r, kPP)), &code)) fen::St32(r, r[5], code);
+        if (IdCaseOf(fen::Ld8(r, fen::Sp(r, kPP)), &code)) fen::St32(r, r[5], code);
     } else if (flags & kFlagNone) {
         fen::St32(r, r[5], 18);
     } else {
         r[7] = flags;
-        r[0] = Sext8(r[6]);
+        r[0] = fen::Sext8(r[6]);
         CALL(ModeEntryParamsFromState, 2);
         fen::St32(r, r[5], r[7] == 0 ? 0 : 19);
     }
@@ -469,9 +467,9 @@ bool Poll(fen::Frame& f, u32* r) {
     case 40:
         Mailbox(r);
         if (r[0] != 0 && fen::Ld32(r, r[5]) != 0) {
-            r[0] = Sp(r, kPH);
+            r[0] = fen::Sp(r, kPH);
             CALL(HalfGet2Copy, 1);
-            r[0] = Sext16(fen::Ld16(r, Sp(r, kPH)));
+            r[0] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kPH)));
             r[1] = 0;
             CALL(ScriptHostPostScript, 1);
             r[0] = 1;
@@ -499,30 +497,30 @@ bool Poll(fen::Frame& f, u32* r) {
             fen::St32(r, r[5], 0);
         }
         r[0] = kPairArea;
-        r[1] = Sp(r, kPFirst);
-        r[2] = Sp(r, kPIndex);
+        r[1] = fen::Sp(r, kPFirst);
+        r[2] = fen::Sp(r, kPIndex);
         CALL(GameVarPairGet, 1);
-        r[0] = Sext8(fen::Ld32(r, Sp(r, kPIndex)));
+        r[0] = fen::Sext8(fen::Ld32(r, fen::Sp(r, kPIndex)));
         CALL(Area256Entry32At, 1);
         CALL(Entry32CheckDone, 1);
         r[0] = kPairArea;
-        r[1] = fen::Ld32(r, Sp(r, kPFirst));
-        r[2] = fen::Ld32(r, Sp(r, kPIndex)) + 1;
+        r[1] = fen::Ld32(r, fen::Sp(r, kPFirst));
+        r[2] = fen::Ld32(r, fen::Sp(r, kPIndex)) + 1;
         CALL(GameVarUpdatePair, 1);
         r[0] = 1;
         return true;
     case 52:
     case 53:
-        r[0] = Sp(r, kPH);
+        r[0] = fen::Sp(r, kPH);
         if (r[4] == 52) {
             CALL(TaskTablePickQuery, 1);
         } else {
-            r[1] = Sp(r, kPBlock);
+            r[1] = fen::Sp(r, kPBlock);
             CALL(TaskNamePickQuery, 1);
         }
         FEN_CYCLES(3);
         if (r[0] == 0) return true;
-        r[6] = Sext16(fen::Ld16(r, Sp(r, kPH)));
+        r[6] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kPH)));
         fen::St32(r, r[5], r[6]);
         if (r[6] != 0xFFFFFFFFu) {
             if (r[4] == 52) {
@@ -533,11 +531,11 @@ bool Poll(fen::Frame& f, u32* r) {
                 CALL(ScriptHostPostScript, 2);
             } else {
                 CALL(HalfSet0B, 1);
-                r[0] = Sp(r, kPBlock);
+                r[0] = fen::Sp(r, kPBlock);
                 CALL(Bytes8CopyIn, 1);
                 CALL(NewGameSetUp, 2);
                 r[0] = r[6];
-                r[1] = Sp(r, kPBlock);
+                r[1] = fen::Sp(r, kPBlock);
                 r[2] = 0;
                 r[3] = 0;
                 CALL(ScriptHostPostKind6, 1);

@@ -1,7 +1,7 @@
 // The wait dispatcher of state 3: walks, glides and steps of a script's owner
 // segment by segment, level changes, frame waits, scripts started on other
-// actors once they are free, movers, polled services and turns; and the start
-// record built from a script reference inside an instruction.
+// actors once they are free, the views' glides, polled services and turns;
+// and the start record built from a script reference inside an instruction.
 #include "game/overlays/ov11/script_waits/waits_layout.h"
 
 using namespace ov11;
@@ -27,8 +27,8 @@ enum Group {
     kImmediate,
     kFrameWait,
     kOtherActor,
-    kMover,
-    kMoverWait,
+    kView,
+    kViewWait,
     kPolled,
     kTurn,
     kRotate,
@@ -50,8 +50,8 @@ Group GroupOf(u32 o) {
     if (In(o, {57, 58, 59, 62, 63, 64, 66, 67, 68, 69, 77, 78, 79, 82, 83, 84, 86, 87, 88, 89})) return kImmediate;
     if (In(o, {300, 301, 304, 305, 306, 307, 309, 310, 343, 363})) return kFrameWait;
     if (In(o, {137, 201, 203})) return kOtherActor;
-    if (In(o, {60, 61, 70, 71, 80, 81, 90, 91})) return kMover;
-    if (o == 361 || o == 362) return kMoverWait;
+    if (In(o, {60, 61, 70, 71, 80, 81, 90, 91})) return kView;
+    if (o == 361 || o == 362) return kViewWait;
     if (In(o, {215, 216, 217, 218, 219, 220, 222, 223, 224, 225, 228, 229, 230, 232, 234, 237, 238,
                239, 243, 344, 345, 346, 347, 348, 349, 350, 351, 355, 360, 364, 365, 366, 367}))
         return kPolled;
@@ -82,11 +82,9 @@ Target GlidingTarget(u32 o) {
     return kNoTarget; // 184, 186
 }
 
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline s32 Half(u32* r, u32 address) { return static_cast<s32>(fen::LdS16(r, address)); }
 inline s32 Byte(u32* r, u32 address) { return static_cast<s32>(fen::LdS8(r, address)); }
-inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
 inline void AddHalf(u32* r, u32 address, u32 delta) { fen::St16(r, address, fen::Ld16(r, address) + delta); }
 
 // Sets the running frame back to 2 and lets the run go on.
@@ -263,27 +261,27 @@ bool SteppingMove(fen::Frame& f, u32* r) {
         if (!last) StartSegment(r);
         return true;
     }
-    r[1] = Sp(r, kP);
+    r[1] = fen::Sp(r, kP);
     OWNER(kKindPositionFn, 4);
     FEN_CYCLES(6);
-    fen::St32(r, Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, Sp(r, kP)));
-    fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, Sp(r, kP) + 4));
-    r[0] = Sp(r, kD);
+    fen::St32(r, fen::Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, fen::Sp(r, kP)));
+    fen::St32(r, fen::Sp(r, kD) + 4, fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, fen::Sp(r, kP) + 4));
+    r[0] = fen::Sp(r, kD);
     r[1] = fen::Ld32(r, ctx + kWMoveSpeed);
     CALL(Vec2Clamp, 1);
     FEN_CYCLES(4);
-    if (fen::Ld32(r, Sp(r, kD)) == 0 && fen::Ld32(r, Sp(r, kD) + 4) == 0) {
+    if (fen::Ld32(r, fen::Sp(r, kD)) == 0 && fen::Ld32(r, fen::Sp(r, kD) + 4) == 0) {
         EndSegment(r);
         return true;
     }
-    r[1] = Sp(r, kD);
+    r[1] = fen::Sp(r, kD);
     OWNER(kKindMoveByFn, 5);
     r[6] = r[0];
-    r[1] = Sp(r, kFlags);
+    r[1] = fen::Sp(r, kFlags);
     OWNER(kKindFlagsFn, 6);
-    r[7] = fen::Ld32(r, Sp(r, kFlags));
+    r[7] = fen::Ld32(r, fen::Sp(r, kFlags));
     if (r[5] <= 198) { // the 287-294 twins move without turning
-        r[0] = Sp(r, kD);
+        r[0] = fen::Sp(r, kD);
         CALL(DirFromDelta8B, 1);
         if (!TurnOwner(f, r, true)) return false;
     }
@@ -314,9 +312,10 @@ bool GlidingMove(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         if (Half(r, ctx + kWWaitFrames) <= 0) {
             // As many frames as the length takes at moveSpeed, at least one.
-            fen::St32(r, Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, ctx + kWMoveStart));
-            fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, ctx + kWMoveStart + 4));
-            r[0] = Sp(r, kD);
+            fen::St32(r, fen::Sp(r, kD), fen::Ld32(r, ctx + kWMoveTarget) - fen::Ld32(r, ctx + kWMoveStart));
+            fen::St32(r, fen::Sp(r, kD) + 4,
+                      fen::Ld32(r, ctx + kWMoveTarget + 4) - fen::Ld32(r, ctx + kWMoveStart + 4));
+            r[0] = fen::Sp(r, kD);
             CALL(Vec2LengthF, 1);
             r[6] = r[0];
             r[0] = fen::Ld32(r, ctx + kWMoveSpeed);
@@ -334,21 +333,21 @@ bool GlidingMove(fen::Frame& f, u32* r) {
     }
     AddHalf(r, ctx + kWWaitFrames, 0xFFFF);
     AddHalf(r, ctx + kWPassFlag, 1);
-    r[1] = Sp(r, kOld);
+    r[1] = fen::Sp(r, kOld);
     OWNER(kKindPositionFn, 8);
-    r[0] = Sp(r, kP);
+    r[0] = fen::Sp(r, kP);
     r[1] = ctx + kWMoveStart;
     r[2] = ctx + kWMoveTarget;
-    r[3] = Sext16(fen::Ld16(r, ctx + kWWaitFrames));
-    fen::OutArg(r, 0, Sext16(fen::Ld16(r, ctx + kWPassFlag)));
+    r[3] = fen::Sext16(fen::Ld16(r, ctx + kWWaitFrames));
+    fen::OutArg(r, 0, fen::Sext16(fen::Ld16(r, ctx + kWPassFlag)));
     CALL(Vec2WeightedMix, 1);
-    r[1] = Sp(r, kP);
+    r[1] = fen::Sp(r, kP);
     OWNER(kKindSetPositionFn, 9);
     FEN_CYCLES(3);
     if (r[5] >= 175 && r[5] <= 188 && r[5] != 184 && r[5] != 186) {
-        fen::St32(r, Sp(r, kD), fen::Ld32(r, Sp(r, kP)) - fen::Ld32(r, Sp(r, kOld)));
-        fen::St32(r, Sp(r, kD) + 4, fen::Ld32(r, Sp(r, kP) + 4) - fen::Ld32(r, Sp(r, kOld) + 4));
-        r[0] = Sp(r, kD);
+        fen::St32(r, fen::Sp(r, kD), fen::Ld32(r, fen::Sp(r, kP)) - fen::Ld32(r, fen::Sp(r, kOld)));
+        fen::St32(r, fen::Sp(r, kD) + 4, fen::Ld32(r, fen::Sp(r, kP) + 4) - fen::Ld32(r, fen::Sp(r, kOld) + 4));
+        r[0] = fen::Sp(r, kD);
         CALL(DirFromDelta8B, 2);
         if (!TurnOwner(f, r, true)) return false;
     }
@@ -359,18 +358,18 @@ bool GlidingMove(fen::Frame& f, u32* r) {
 // Walks one step a frame in the owner's facing.
 bool Walk(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    r[1] = Sp(r, kFlags);
+    r[1] = fen::Sp(r, kFlags);
     OWNER(kKindFlagsFn, 10);
-    r[1] = Sp(r, kFacing);
+    r[1] = fen::Sp(r, kFacing);
     OWNER(kKindFacingFn, 11);
-    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
-    r[1] = Sp(r, kD);
+    r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
+    r[1] = fen::Sp(r, kD);
     r[2] = fen::Ld32(r, ctx + kWMoveSpeed);
     CALL(DirToVector, 1);
-    r[1] = Sp(r, kD);
+    r[1] = fen::Sp(r, kD);
     OWNER(kKindMoveByFn, 12);
     FEN_CYCLES(4);
-    if ((fen::Ld32(r, Sp(r, kFlags)) & kFlagStopsWhenBlocked) && (r[0] & kMoveBlocked)) {
+    if ((fen::Ld32(r, fen::Sp(r, kFlags)) & kFlagStopsWhenBlocked) && (r[0] & kMoveBlocked)) {
         Complete(r);
         return true;
     }
@@ -383,11 +382,11 @@ bool Walk(fen::Frame& f, u32* r) {
 // Moves the owner's level toward levelTarget by at most moveSpeed a frame.
 bool Level(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    r[1] = Sp(r, kLevelA);
-    r[2] = Sp(r, kLevelB);
+    r[1] = fen::Sp(r, kLevelA);
+    r[2] = fen::Sp(r, kLevelB);
     OWNER(kKindLevelFn, 14);
     FEN_CYCLES(6);
-    const u32 a = fen::Ld32(r, Sp(r, kLevelA));
+    const u32 a = fen::Ld32(r, fen::Sp(r, kLevelA));
     u32 d = fen::Ld32(r, ctx + kWLevelTarget) - a;
     if (d == 0) {
         Complete(r);
@@ -410,15 +409,15 @@ bool ObjectStep(fen::Frame& f, u32* r) {
     r[7] = r[0];
     INT(Operand(r, r[4], 3));
     r[8] = r[0];
-    r[1] = Sp(r, kP);
+    r[1] = fen::Sp(r, kP);
     OWNER(kKindPositionFn, 16);
-    r[1] = Sp(r, kFacing);
+    r[1] = fen::Sp(r, kFacing);
     OWNER(kKindFacingFn, 17);
     fen::OutArg(r, 0, r[7]);
     fen::OutArg(r, 1, r[8]);
     r[0] = r[4];
-    r[1] = Sp(r, kFacing);
-    r[2] = Sp(r, kP);
+    r[1] = fen::Sp(r, kFacing);
+    r[2] = fen::Sp(r, kP);
     r[3] = r[6] & 0xFF;
     CALL(ScriptMotionStep, 1);
     FEN_CYCLES(3);
@@ -427,9 +426,9 @@ bool ObjectStep(fen::Frame& f, u32* r) {
         fen::St16(r, r[4] + kRunState, kStateRunning);
         r[6] = 1;
     }
-    r[1] = Sp(r, kP);
+    r[1] = fen::Sp(r, kP);
     OWNER(kKindSetPositionFn, 18);
-    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     if (!TurnOwner(f, r, false)) return false;
     r[0] = r[6];
     return true;
@@ -465,14 +464,14 @@ bool OtherActor(fen::Frame& f, u32* r) {
     }
     fen::OutArg(r, 0, reference);
     r[0] = r[4];
-    r[1] = Sp(r, kRecord);
+    r[1] = fen::Sp(r, kRecord);
     r[2] = r[5] == 137 ? 3 : r[5] == 201 ? 4 : 5;
     r[3] = r[6];
     CALL(ScriptStartRecordFromOperand, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[1] = 0;
-        r[2] = Sp(r, kRecord);
+        r[2] = fen::Sp(r, kRecord);
         if (r[5] == 137) {
             r[0] = r[7];
             CALL(EntityKind1StartScript, 1);
@@ -488,10 +487,10 @@ bool OtherActor(fen::Frame& f, u32* r) {
     return true;
 }
 
-// Starts one mover segment per tile point once the previous one is over.
-bool Mover(fen::Frame& f, u32* r) {
+// Starts one glide or chase of the view per tile point once the previous one is over.
+bool ViewSegment(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    r[6] = In(r[5], {60, 61, 70, 71}) ? 0 : 1; // the mover slot
+    r[6] = In(r[5], {60, 61, 70, 71}) ? 0 : 1; // the view
     r[0] = r[6];
     CALL(Ov11Record84Moving, 1);
     FEN_CYCLES(3);
@@ -611,21 +610,16 @@ bool PollBusy(fen::Frame& f, u32* r) {
 // The wanted facing of the box test: from the owner (p, its second point q)
 // toward the box (T, X); a four-way answer where the eight-way one has none.
 bool BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
-    r[1] = Sp(r, kQ);
+    r[1] = fen::Sp(r, kQ);
     OWNER(kKindSecondPointFn, 22);
-    r[0] = Sp(r, kP);
-    r[1] = Sp(r, kQ);
-    r[2] = Sp(r, kT);
+    r[0] = fen::Sp(r, kP);
+    r[1] = fen::Sp(r, kQ);
+    r[2] = fen::Sp(r, kT);
     r[3] = boxSize;
     CALL(BoxDirection8, 1);
     FEN_CYCLES(2);
-    if (r[0] == 0xFFFFFFFFu) {
-        r[0] = Sp(r, kP);
-        r[1] = Sp(r, kT);
-        r[2] = fen::Ld32(r, kBoxSizePool);
-        r[3] = r[2];
-        CALL(BoxDirection4, 1);
-    }
+    if (r[0] == 0xFFFFFFFFu)
+        return BoxDirection4SameSize<1>(f, r, fen::Sp(r, kP), fen::Sp(r, kT), fen::Ld32(r, kBoxSizePool));
     return true;
 }
 
@@ -639,13 +633,13 @@ bool FindActor(fen::Frame& f, u32* r) {
 // T = the centre of the actor in slot r7; r8 = its box: its size, or the scene point.
 bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
     r[0] = r[7];
-    r[1] = Sp(r, kT);
+    r[1] = fen::Sp(r, kT);
     CALL(EntityKind1Centre, 2);
     if (anchor) {
         r[0] = r[7];
-        r[1] = Sp(r, kX);
+        r[1] = fen::Sp(r, kX);
         CALL(EntityKind1Size, 1);
-        r[8] = Sp(r, kX);
+        r[8] = fen::Sp(r, kX);
     } else {
         r[8] = fen::Ld32(r, kScenePointPool) + kScenePoint;
     }
@@ -656,9 +650,9 @@ bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
 bool Turn(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     if (Delaying(r)) return true;
-    r[1] = Sp(r, kP);
+    r[1] = fen::Sp(r, kP);
     OWNER(kKindPositionFn, 23);
-    r[1] = Sp(r, kFacing);
+    r[1] = fen::Sp(r, kFacing);
     OWNER(kKindFacingFn, 24);
     u32 t = 0xFFFFFFFFu;
     if (r[5] == 332 || r[5] == 336) {
@@ -673,18 +667,18 @@ bool Turn(fen::Frame& f, u32* r) {
         }
     } else { // 335: a box given by tile words around T
         r[0] = fen::Ld32(r, ctx + kWInsnAddr) + 6;
-        r[1] = Sp(r, kT);
-        r[2] = Sp(r, kP);
-        r[3] = Sp(r, kX);
+        r[1] = fen::Sp(r, kT);
+        r[2] = fen::Sp(r, kP);
+        r[3] = fen::Sp(r, kX);
         CALL(ScriptOperandTilePairDelta, 1);
         FEN_CYCLES(4);
-        fen::St32(r, Sp(r, kX), fen::Ld32(r, Sp(r, kX)) - fen::Ld32(r, Sp(r, kT)));
-        fen::St32(r, Sp(r, kX) + 4, fen::Ld32(r, Sp(r, kX) + 4) - fen::Ld32(r, Sp(r, kT) + 4));
-        if (!BoxFacing(f, r, Sp(r, kX))) return false;
+        fen::St32(r, fen::Sp(r, kX), fen::Ld32(r, fen::Sp(r, kX)) - fen::Ld32(r, fen::Sp(r, kT)));
+        fen::St32(r, fen::Sp(r, kX) + 4, fen::Ld32(r, fen::Sp(r, kX) + 4) - fen::Ld32(r, fen::Sp(r, kT) + 4));
+        if (!BoxFacing(f, r, fen::Sp(r, kX))) return false;
         t = r[0];
     }
     FEN_CYCLES(3);
-    const u32 d = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
+    const u32 d = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     if (t == 0xFFFFFFFFu || t == d) {
         Complete(r);
         return true;
@@ -692,7 +686,7 @@ bool Turn(fen::Frame& f, u32* r) {
     r[6] = t;
     INT(Operand(r, ctx, 2));
     r[2] = r[0] & 0xFF;
-    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     r[1] = r[6];
     CALL(DirApplyToward, 1);
     if (!TurnOwner(f, r, false)) return false;
@@ -710,9 +704,9 @@ bool Rotate(fen::Frame& f, u32* r) {
     r[6] = r[0]; // delay
     INT(Operand(r, ctx, 3));
     r[7] = r[0] & 0xFF;
-    r[1] = Sp(r, kFacing);
+    r[1] = fen::Sp(r, kFacing);
     OWNER(kKindFacingFn, 25);
-    r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
+    r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     r[1] = r[7];
     if (Half(r, ctx + kWMoveActive) > 0) {
         CALL(DirApply, 1);
@@ -724,7 +718,7 @@ bool Rotate(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(4);
     fen::St8(r, ctx + kWOwnerByteArg, r[0]);
-    if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(r, Sp(r, kFacing))) {
+    if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(r, fen::Sp(r, kFacing))) {
         Complete(r);
         return true;
     }
@@ -745,16 +739,16 @@ bool FaceWhileWaiting(fen::Frame& f, u32* r) {
         if (!FindActor(f, r)) return false;
         r[7] = r[0];
         if (S(r[0]) >= 0) {
-            r[1] = Sp(r, kP);
+            r[1] = fen::Sp(r, kP);
             OWNER(kKindPositionFn, 27);
-            r[1] = Sp(r, kFacing);
+            r[1] = fen::Sp(r, kFacing);
             OWNER(kKindFacingFn, 28);
             if (!ActorBox(f, r, r[5] == 206)) return false;
             if (!BoxFacing(f, r, r[8])) return false;
             FEN_CYCLES(3);
-            if (r[0] != 0xFFFFFFFFu && r[0] != static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)))) {
+            if (r[0] != 0xFFFFFFFFu && r[0] != static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)))) {
                 r[1] = r[0];
-                r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kFacing)));
+                r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
                 r[2] = kTurnStepFacingActor;
                 CALL(DirApplyToward, 3);
                 if (!TurnOwner(f, r, false)) return false;
@@ -787,8 +781,8 @@ bool Dispatch(fen::Frame& f, u32* r) {
     case kImmediate: Complete(r); return true;
     case kFrameWait: CountDown(r); return true;
     case kOtherActor: return OtherActor(f, r);
-    case kMover: return Mover(f, r);
-    case kMoverWait:
+    case kView: return ViewSegment(f, r);
+    case kViewWait:
         r[0] = r[5] == 361 ? 0 : 1;
         CALL(Ov11Record84Moving, 2);
         break;
@@ -854,7 +848,7 @@ FEN_FUNC(ScriptStartRecordFromOperand) {
     if (w == kRefByTable) {
         r[0] = fen::Ld16(r, r[8] + 2);
         FEN_CALL_NTH(ScriptOperandDecode, 2);
-        r[1] = Sext16(r[0]);
+        r[1] = fen::Sext16(r[0]);
         r[0] = r[5];
         FEN_CALL(ScriptStartRecordFromTable);
         FEN_CYCLES(3);

@@ -23,7 +23,6 @@ constexpr u32 kAnswer = 0x00, kPair = 0x04, kFile = 0x0C, kValuePair = 0x14, kPi
               kFrame = kPath + 0x84;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
 inline s32 Half(u32* r, u32 address) { return static_cast<s32>(fen::LdS16(r, address)); }
 inline u32 Operand(u32* r, u32 ctx, u32 k) { return fen::Ld16(r, fen::Ld32(r, ctx + kWInsnAddr) + 2 * k); }
 inline void Resume(u32* r, u32 ctx) { fen::St16(r, ctx + kRunState, kStateRunning); }
@@ -89,9 +88,9 @@ bool Scene(fen::Frame& f, u32* r) {
         INT(2);
         r[8] = r[0];
         INT(3);
-        fen::St32(r, Sp(r, kPair), r[0]);
+        fen::St32(r, fen::Sp(r, kPair), r[0]);
         INT(4);
-        fen::St32(r, Sp(r, kPair) + 4, r[0]);
+        fen::St32(r, fen::Sp(r, kPair) + 4, r[0]);
         fen::St16(r, r[6] + kSceneNumber, r[7]);
         r[0] = r[7];
         CALL(CamSceneOpen, 3);
@@ -102,15 +101,15 @@ bool Scene(fen::Frame& f, u32* r) {
             CALL(MainLayerAnimCmd, 1);
         }
         // The decoded values are decoded once more as operand words.
-        r[0] = fen::Ld32(r, Sp(r, kPair)) & 0xFFFF;
+        r[0] = fen::Ld32(r, fen::Sp(r, kPair)) & 0xFFFF;
         CALL(ScriptOperandDecodeFixed, 1);
-        fen::St32(r, Sp(r, kPair), r[0]);
-        r[0] = fen::Ld32(r, Sp(r, kPair) + 4) & 0xFFFF;
+        fen::St32(r, fen::Sp(r, kPair), r[0]);
+        r[0] = fen::Ld32(r, fen::Sp(r, kPair) + 4) & 0xFFFF;
         CALL(ScriptOperandDecodeFixed, 2);
-        fen::St32(r, Sp(r, kPair) + 4, r[0]);
+        fen::St32(r, fen::Sp(r, kPair) + 4, r[0]);
         r[0] = 0;
         r[1] = 1;
-        r[2] = Sp(r, kPair);
+        r[2] = fen::Sp(r, kPair);
         CALL(Ov11Record84Set, 1);
         HandOn(r, r[4]);
         return true;
@@ -221,30 +220,30 @@ bool FilePick(fen::Frame& f, u32* r) {
     r[7] = r[0];
     INT(2);
     r[2] = r[0];
-    r[0] = Sp(r, kPath);
+    r[0] = fen::Sp(r, kPath);
     r[1] = fen::Ld32(r, kPickPathPool);
     CALL(StrPrintFormat, 1);
-    r[0] = Sp(r, kFile);
-    r[1] = Sp(r, kPath);
+    r[0] = fen::Sp(r, kFile);
+    r[1] = fen::Sp(r, kPath);
     r[2] = fen::Ld32(r, kPickKindPool);
     CALL(FileLoadToBuffer, 1);
     r[0] = kPickRange;
     CALL(Rand16Below, 1);
     FEN_CYCLES(6);
-    u32 left = static_cast<u32>(Half(r, fen::Ld32(r, Sp(r, kFile))));
-    r[6] = fen::Ld32(r, Sp(r, kFile)) + kPickEntries;
+    u32 left = static_cast<u32>(Half(r, fen::Ld32(r, fen::Sp(r, kFile))));
+    r[6] = fen::Ld32(r, fen::Sp(r, kFile)) + kPickEntries;
     while (static_cast<s32>(left) > 1 && static_cast<s32>(r[0]) >= Half(r, r[6])) {
         FEN_CYCLES(5);
         r[6] += kPickEntryBytes;
         left--;
     }
     r[1] = static_cast<u32>(Half(r, r[6] + 2));
-    r[0] = Sp(r, kValuePair);
+    r[0] = fen::Sp(r, kValuePair);
     CALL(GamePairFor, 1);
     r[0] = r[7];
-    r[1] = Sp(r, kValuePair);
+    r[1] = fen::Sp(r, kValuePair);
     CALL(PointPairStore, 1);
-    r[0] = Sp(r, kFile);
+    r[0] = fen::Sp(r, kFile);
     CALL(FileBufferFree, 1);
     Resume(r, r[4]);
     return true;
@@ -277,10 +276,10 @@ bool ResultSlot(fen::Frame& f, u32* r) {
         CALL(GameVarSet, 1);
         BRANCH(1);
     }
-    r[0] = Sp(r, kPicked);
+    r[0] = fen::Sp(r, kPicked);
     CALL(TaskListPickQuery, 1);
     if (r[0] == 0) return true;
-    r[6] = static_cast<u32>(Half(r, Sp(r, kPicked)));
+    r[6] = static_cast<u32>(Half(r, fen::Sp(r, kPicked)));
     if (r[6] == kNoResult) {
         fen::St16(r, r[4] + kWMoveActive, kNoResult);
         return true;
@@ -328,10 +327,10 @@ bool Update(fen::Frame& f, u32* r) {
         return true;
     case 157:
         INT(1);
-        r[1] = Sp(r, kAnswer);
+        r[1] = fen::Sp(r, kAnswer);
         CALL(ScriptScreenPoll, 1);
         if (r[0] == 0) return true;
-        BRANCH(fen::Ld32(r, Sp(r, kAnswer)));
+        BRANCH(fen::Ld32(r, fen::Sp(r, kAnswer)));
     case 170:
     case 171: return Choice(f, r);
     case 172:

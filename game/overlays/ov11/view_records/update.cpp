@@ -16,7 +16,6 @@ constexpr u32 kRefX = 0x80, kRefY = 0xB80, kHalfScreenX = 0x8000, kHalfScreenY =
 constexpr u32 kPair = 8;
 
 bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
-u32 Div256(u32 v) { return fen::Asr(v + fen::Lsr(fen::Asr(v, 7), 24), 8); }
 } // namespace
 
 // Updates view 0, then view 1.
@@ -164,8 +163,8 @@ FEN_FUNC(Ov11Record84Update) {
         FEN_CYCLES(3);
         if (r[0] != 0) {
             FEN_CYCLES(12);
-            fen::St32(r, r[5] + kVOriginX, Div256(fen::Ld32(r, r[fen::SP] + kPair) - kHalfScreenX));
-            fen::St32(r, r[5] + kVOriginY, Div256(fen::Ld32(r, r[fen::SP] + kPair + 4) - kHalfScreenY));
+            fen::St32(r, r[5] + kVOriginX, fen::DivPow2(fen::Ld32(r, r[fen::SP] + kPair) - kHalfScreenX, 8));
+            fen::St32(r, r[5] + kVOriginY, fen::DivPow2(fen::Ld32(r, r[fen::SP] + kPair + 4) - kHalfScreenY, 8));
             fen::St8(r, r[5] + kVOriginValid, 1);
         }
     }

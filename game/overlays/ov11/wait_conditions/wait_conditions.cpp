@@ -18,8 +18,6 @@ constexpr u32 kK = 0x08, kFour = 0x0C, kPair = 0x10, kHeld = 0x14, kMask = 0x18,
               kSnap = 0x2C, kRec = 0x4C, kFrame = kRec + 0xE8;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
-inline u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
-inline u32 Sext16(u32 v) { return static_cast<u32>(static_cast<s32>(static_cast<s16>(v))); }
 inline u32 Bool(u32 v) { return v != 0; }
 
 #define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
@@ -28,42 +26,42 @@ inline u32 Bool(u32 v) { return v != 0; }
 // where the whole step is refused; answers 0 once button 2 or 3 ends the wait.
 bool InputWait(fen::Frame& f, u32* r) {
     r[0] = 0;
-    r[1] = Sp(r, kHeld);
+    r[1] = fen::Sp(r, kHeld);
     CALL(InputGetHeld, 1);
     r[0] = 0;
-    r[1] = Sp(r, kMask);
+    r[1] = fen::Sp(r, kMask);
     CALL(MaskRecordStep, 1);
     FEN_CYCLES(3);
-    if (fen::Ld16(r, Sp(r, kMask)) & kEndsInputWait) {
+    if (fen::Ld16(r, fen::Sp(r, kMask)) & kEndsInputWait) {
         r[0] = 0;
         return true;
     }
-    r[0] = fen::Ld16(r, Sp(r, kHeld));
+    r[0] = fen::Ld16(r, fen::Sp(r, kHeld));
     CALL(PadDirection8, 1);
     FEN_CYCLES(2);
     if (r[0] == 0xFFFFFFFFu) return true;
-    r[1] = Sp(r, kVec);
+    r[1] = fen::Sp(r, kVec);
     r[2] = 256;
     CALL(DirToVector, 1);
     FEN_CYCLES(4);
     r[7] = fen::Ld32(r, kPushTablePool);
-    for (r[6] = (fen::Ld16(r, Sp(r, kHeld)) & kHeldFast) ? 4 : 2; r[6] != 0; r[6]--) {
+    for (r[6] = (fen::Ld16(r, fen::Sp(r, kHeld)) & kHeldFast) ? 4 : 2; r[6] != 0; r[6]--) {
         FEN_CYCLES(6);
         r[8] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindMoveByFn);
         r[0] = fen::Ld32(r, r[4] + kCtxOwner);
-        r[1] = Sp(r, kVec);
+        r[1] = fen::Sp(r, kVec);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 1);
         if (r[0] == 0) continue;
-        fen::St32(r, Sp(r, kTry), fen::Ld32(r, r[7]));
-        fen::St32(r, Sp(r, kTry) + 4, fen::Ld32(r, Sp(r, kVec) + 4));
+        fen::St32(r, fen::Sp(r, kTry), fen::Ld32(r, r[7]));
+        fen::St32(r, fen::Sp(r, kTry) + 4, fen::Ld32(r, fen::Sp(r, kVec) + 4));
         r[0] = fen::Ld32(r, r[4] + kCtxOwner);
-        r[1] = Sp(r, kTry);
+        r[1] = fen::Sp(r, kTry);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 2);
         if (r[0] == 0) continue;
-        fen::St32(r, Sp(r, kTry), fen::Ld32(r, Sp(r, kVec)));
-        fen::St32(r, Sp(r, kTry) + 4, fen::Ld32(r, r[7] + 12));
+        fen::St32(r, fen::Sp(r, kTry), fen::Ld32(r, fen::Sp(r, kVec)));
+        fen::St32(r, fen::Sp(r, kTry) + 4, fen::Ld32(r, r[7] + 12));
         r[0] = fen::Ld32(r, r[4] + kCtxOwner);
-        r[1] = Sp(r, kTry);
+        r[1] = fen::Sp(r, kTry);
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 3);
     }
     r[0] = 0xFFFFFFFFu;
@@ -74,23 +72,23 @@ bool InputWait(fen::Frame& f, u32* r) {
 // countdown runs out now; otherwise 19 waits and 21 answers 0.
 bool InputTest(fen::Frame& f, u32* r) {
     r[0] = 0;
-    r[1] = Sp(r, kMask);
+    r[1] = fen::Sp(r, kMask);
     CALL(MaskRecordStep, 2);
     CALL(GlobalFlagIsSet, 1);
     FEN_CYCLES(2);
     const bool live = r[0] != 0;
-    r[0] = Sp(r, kSnap);
+    r[0] = fen::Sp(r, kSnap);
     if (live) {
         CALL(TouchSnapshotGet, 1);
     } else {
         CALL(TouchSnapshotClear, 1);
     }
     FEN_CYCLES(3);
-    if (fen::Ld16(r, Sp(r, kMask)) & fen::Ld32(r, kButtonMaskPool)) {
+    if (fen::Ld16(r, fen::Sp(r, kMask)) & fen::Ld32(r, kButtonMaskPool)) {
         r[0] = 2;
         return true;
     }
-    r[0] = Sp(r, kSnap);
+    r[0] = fen::Sp(r, kSnap);
     r[1] = kTouchRect;
     r[2] = 0;
     CALL(TouchInRect, 1);
@@ -114,14 +112,14 @@ bool InputTest(fen::Frame& f, u32* r) {
 // r0 = the address of a stack pair: {a, b}, or entry a of the point table.
 bool PairOf(fen::Frame& f, u32* r, bool fromTable) {
     if (fromTable) {
-        r[0] = Sext16(r[6]);
-        r[1] = Sp(r, kPair);
+        r[0] = fen::Sext16(r[6]);
+        r[1] = fen::Sp(r, kPair);
         CALL(PointPairLoad, 1);
     } else {
-        fen::St16(r, Sp(r, kPair), r[6]);
-        fen::St16(r, Sp(r, kPair) + 2, r[7]);
+        fen::St16(r, fen::Sp(r, kPair), r[6]);
+        fen::St16(r, fen::Sp(r, kPair) + 2, r[7]);
     }
-    r[0] = Sp(r, kPair);
+    r[0] = fen::Sp(r, kPair);
     return true;
 }
 
@@ -181,29 +179,29 @@ bool Evaluate(fen::Frame& f, u32* r) {
             if (r[0] != 1) return r[0] = 0, true;
             CALL(GlobalByte0GetB, 1);
         } else {
-            r[0] = Sp(r, kK);
+            r[0] = fen::Sp(r, kK);
             CALL(GameVar215Check, 1);
             if (r[0] == 0) return true;
-            r[0] = fen::Ld8(r, Sp(r, kK));
+            r[0] = fen::Ld8(r, fen::Sp(r, kK));
         }
         CALL(PoolForwardR1Zero, 1);
         r[0] = static_cast<s32>(r[0]) > 0;
         return true;
     case 8:
     case 9:
-        r[0] = Sp(r, kK);
+        r[0] = fen::Sp(r, kK);
         CALL(GameVar215Check, 2);
         if (r[0] == 0) return true;
-        fen::St8(r, Sp(r, kFour), kAreaFindCount);
+        fen::St8(r, fen::Sp(r, kFour), kAreaFindCount);
         r[0] = kAreaFindKind;
-        r[1] = Sp(r, kFour);
-        r[2] = fen::Ld8(r, Sp(r, kK));
+        r[1] = fen::Sp(r, kFour);
+        r[2] = fen::Ld8(r, fen::Sp(r, kK));
         r[3] = kAreaFindCount;
         CALL(Area256Find, 1);
         if (r[5] == 8 || r[0] == 0) return r[0] = Bool(r[0]), true;
         r[1] = r[0];
-        r[0] = Sp(r, kRec);
-        r[2] = fen::Ld8(r, Sp(r, kK));
+        r[0] = fen::Sp(r, kRec);
+        r[2] = fen::Ld8(r, fen::Sp(r, kK));
         CALL(RecordKindDispatch13, 1);
         r[0] = Bool(r[0]);
         return true;
@@ -213,16 +211,16 @@ bool Evaluate(fen::Frame& f, u32* r) {
         if (static_cast<s32>(r[0]) < 1) r[0] = 0;
         return true;
     case 11:
-        r[0] = Sp(r, kK);
+        r[0] = fen::Sp(r, kK);
         CALL(GameVarReadPair, 1);
         if (r[0] == 0) return true;
-        r[0] = static_cast<u32>(fen::LdS8(r, Sp(r, kK)));
+        r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kK)));
         CALL(StateTableEntryAt, 1);
         r[0] = static_cast<u32>(fen::LdS8(r, r[0] + kEntryLevel));
         if (static_cast<s32>(r[0]) <= 0) r[0] = 0;
         return true;
     case 12:
-        r[0] = Sext16(r[7]);
+        r[0] = fen::Sext16(r[7]);
         CALL(SubjectRefSet, 1);
         break;
     case 13: CALL(SubjectRefByte1, 1); return true;
@@ -278,14 +276,14 @@ bool Evaluate(fen::Frame& f, u32* r) {
     case 31:
         r[0] = r[6];
         CALL(PresetIndexSet, 1);
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         CALL(PresetMemberBuild, 1);
-        r[0] = Sext16(fen::Ld16(r, Sp(r, kRec) + kMemberKind));
+        r[0] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kRec) + kMemberKind));
         CALL(ValueRecSet12, 1);
-        r[0] = Sp(r, kRec) + kMemberName;
+        r[0] = fen::Sp(r, kRec) + kMemberName;
         r[1] = kMemberNameBytes;
         CALL(Name16Store, 1);
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         CALL(RosterMemberAdd, 1);
         r[0] = static_cast<s32>(r[0]) >= 0;
         return true;
@@ -295,7 +293,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             r[0] = r[6];
         } else {
             if (!PairOf(f, r, true)) return false;
-            r[0] = Sext16(fen::Ld16(r, r[0]));
+            r[0] = fen::Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecSumId, 1);
         return true;
@@ -326,7 +324,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             r[0] = r[6];
         } else {
             if (!PairOf(f, r, true)) return false;
-            r[0] = Sext16(fen::Ld16(r, r[0]));
+            r[0] = fen::Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecFindId, 1);
         if (r[0] == 0xFFFFFFFFu) return r[0] = 0, true;
@@ -349,7 +347,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
             CALL(RosterMember1Ptr, 1);
         }
         if (r[0] == 0) return true;
-        r[0] = Sext16(fen::Ld16(r, r[0] + 4));
+        r[0] = fen::Sext16(fen::Ld16(r, r[0] + 4));
         CALL(KindValueLookup, 1);
         return true;
     case 47:
@@ -368,12 +366,12 @@ bool Evaluate(fen::Frame& f, u32* r) {
     case 52: CALL(RosterTeamWalk, 1); break;
     case 54: CALL(Ov11WorkTaskRequestOpen, 1); break;
     case 55:
-        r[0] = Sp(r, kRec);
+        r[0] = fen::Sp(r, kRec);
         CALL(ModeEntryAuxGet, 1);
         if (r[0] == 0) break;
-        if (static_cast<s32>(r[6]) >= 0) fen::St8(r, Sp(r, kRec) + kOutcomeA, r[6]);
-        if (static_cast<s32>(r[7]) >= 0) fen::St8(r, Sp(r, kRec) + kOutcomeB, r[7]);
-        r[0] = Sp(r, kRec);
+        if (static_cast<s32>(r[6]) >= 0) fen::St8(r, fen::Sp(r, kRec) + kOutcomeA, r[6]);
+        if (static_cast<s32>(r[7]) >= 0) fen::St8(r, fen::Sp(r, kRec) + kOutcomeB, r[7]);
+        r[0] = fen::Sp(r, kRec);
         r[1] = 1;
         CALL(ModeEntryAuxSet, 1);
         break;

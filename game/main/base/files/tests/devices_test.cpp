@@ -191,6 +191,7 @@ TEST_F(DevicesTest, DefaultPathSetFillsDeviceAndDirectoryThenReports) {
         EXPECT_EQ(String(kDevBuffer), c.device);
         EXPECT_EQ(String(kDirBuffer), c.dir);
         ASSERT_EQ(doubles.Count(DebugFormat256_routine.address), 1u);
+        ASSERT_FALSE(doubles.events.empty());
         EXPECT_EQ(doubles.events.back().r0, kStrings + 0x100);
         EXPECT_EQ(doubles.events.back().r1, kDevBuffer);
         EXPECT_EQ(doubles.events.back().r2, kDirBuffer);

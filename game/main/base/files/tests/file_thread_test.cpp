@@ -52,6 +52,7 @@ TEST_F(FileThreadTest, InitCreatesTheQueueLocksSlotsAndTheThread) {
     EXPECT_EQ(tail, (std::vector<u32>{TaskCreate_routine.address, PrioMutexUnlock_routine.address,
                                       TaskStart_routine.address}));
     // The ROM device was started with the start argument of the default kind.
+    ASSERT_FALSE(doubles.Of(PrioMutexInit_routine.address).empty());
     EXPECT_EQ(doubles.Of(PrioMutexInit_routine.address).back().r0, kRomLock);
     EXPECT_EQ(Peek32(kGlobals), 0u);
     EXPECT_EQ(Peek32(kGlobals + 4 + 36), 0u);

@@ -30,6 +30,7 @@ void FsOpen() {
     }
     if (r[0]) {
         r[0] = 1;
+        ASSERT_FALSE(doubles.events.empty());
         const u32 file = doubles.events.back().r0;
         RecompWrite32(file + 36, kStart);
         RecompWrite32(file + 40, kStart + kLength);

@@ -127,6 +127,7 @@ TEST_F(LidSleepTest, StopRequests) {
         EXPECT_EQ(Names(), c.calls);
         EXPECT_EQ(gLog.at(0).r0, kFmtFatal);
         EXPECT_EQ(gLog.at(0).r1, c.code);
+        ASSERT_FALSE(gLog.empty());
         EXPECT_EQ(gLog.back().r0, 0u);
     }
 }

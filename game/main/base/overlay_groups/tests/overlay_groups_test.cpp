@@ -178,6 +178,7 @@ TEST_F(OverlayGroupsTest, UnloadClearsTheLevelAndUnloadsTheGroupsOverlay) {
                       doubles.Count(SysICacheInvalidateAll_routine.address),
                   0u);
         EXPECT_EQ(doubles.Order().front(), FileAccessBegin_routine.address);
+        ASSERT_FALSE(doubles.Order().empty());
         EXPECT_EQ(doubles.Order().back(), FileAccessEnd_routine.address);
     }
     doubles.events.clear();

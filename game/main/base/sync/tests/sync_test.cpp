@@ -116,6 +116,7 @@ TEST_F(SyncTest, SyncObjHoldsAtMostOnePendingPost) {
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 1u);
     EXPECT_EQ(Call(SyncObjPost_routine, {kSync}).r0, 0u);
     EXPECT_EQ(Tokens(kSync + 8), 1u);
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().r0, kSync + 8);
     EXPECT_EQ(events.back().r1, 0u);
 }

@@ -49,6 +49,7 @@ TEST_F(CharEntryTest, OpeningSetsTheModeTable) {
         ClearCalls();
         nextWindow = kTextWindow;
         const u32 w = Open(c.mode, "", c.flag);
+        ASSERT_FALSE(Allocations().empty());
         EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{488, 8}));
         EXPECT_EQ(Peek32(w + 12), c.mode == 10 ? 1 : c.mode & 0xFF);
         EXPECT_EQ(Peek8(w + 24), c.key);

@@ -74,6 +74,7 @@ protected:
 TEST_F(CodesTest, OpeningAndTheEnd) {
     Open();
     const u32 w = W();
+    ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{0x840, 8}));
     EXPECT_EQ((std::vector<u32>{Peek32(w + 1936), Peek16(w + 1940), Peek32(w + 1944), Peek16(w + 1932)}),
               (std::vector<u32>{kBits, 0x42, 0x55, 4}));
@@ -104,6 +105,7 @@ TEST_F(CodesTest, SwitchingByKeyAndByPrompt) {
     EXPECT_EQ(State(), 2u);
     Step();
     EXPECT_EQ(bits, (std::set<u32>{5, 9}));
+    ASSERT_FALSE(Calls(SndVeneer17c80_routine).empty());
     EXPECT_EQ(Calls(SndVeneer17c80_routine).back().r0, 0x01000000u | 0x020420D8);
     EXPECT_EQ(State(), 0u);
     // The fixed codes are refused with sound 2.
@@ -206,8 +208,10 @@ TEST_F(CodesTest, DescriptionWaitsAndRebuildsOnTheRow) {
     }
     EXPECT_EQ(states, (std::vector<u32>{7, 7, 7, 7, 7, 7, 7, 7, 7, 0, 0}));
     EXPECT_EQ(Calls(WinKindEClose_routine).at(0).r0, kDetailId);
+    ASSERT_FALSE(menus.empty());
     EXPECT_EQ(menus.back(), (std::array<u32, 4>{3, 13, 2675, 4}));
     EXPECT_EQ(Calls(IdRowListBuild_routine).size(), 2u);
+    ASSERT_FALSE(Calls(MenuCCreate_routine).empty());
     EXPECT_EQ(Calls(MenuCCreate_routine).back().r0, 0x01000000u | 0x020420EC);
     EXPECT_EQ(Peek8(w), kMenuId);
 }

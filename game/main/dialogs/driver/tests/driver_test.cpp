@@ -282,6 +282,7 @@ TEST_F(DriverTest, AmountAndKindPathsByMode) {
             EXPECT_EQ(Peek32(w + 180), static_cast<u32>(c.amount * 10)) << c.what;
         }
         if (c.kindItem != 0) {
+            ASSERT_FALSE(Calls(GameSlotWordCall_routine).empty());
             EXPECT_EQ(Calls(GameSlotWordCall_routine).back().r0, 1000u) << c.what;
             EXPECT_EQ(Peek32(w + 176), 1000u);
         }
@@ -474,8 +475,10 @@ TEST_F(DriverTest, KindAssignmentAndClosingValue) {
         EXPECT_EQ(SoundNumbers(), (std::vector<u32>{4, 2, 4}));
         if (c.steps == std::vector<u32>{4}) {
             // The dropped record's text is the closing record (the dialog gave no id).
+            ASSERT_FALSE(Calls(GameRecFormatNameA_routine).empty());
             const fentest::Call text = Calls(GameRecFormatNameA_routine).back();
             EXPECT_EQ(text.r0, w2 + 232);
+            ASSERT_FALSE(Texts().empty());
             EXPECT_EQ(Texts().back(), Word(0x0203EFB4));
         }
     }

@@ -286,6 +286,7 @@ TEST_F(IdListMenuTest, ItemTextsCarryColourKindAndName) {
     Run(IdListItemText_routine, {0x02104400, 2});
     EXPECT_EQ(String(0x02104400), "126-Nm6");
     EXPECT_EQ(Peek8(W() + 1652), 3u);
+    ASSERT_FALSE(Calls(Rec16Half8CurU_routine).empty());
     EXPECT_EQ(Calls(Rec16Half8CurU_routine).back().r0, 0x33u);
     Put8(kRoster + 68 * 6 + 46, 0);
     Run(IdListItemText_routine, {0x02104400, 2});
@@ -364,7 +365,9 @@ TEST_F(IdListOptionsTest, SortOrderCycleMenuAndLabel) {
         EXPECT_EQ(Peek32(kOwner + 12), c[1]);
     }
     EXPECT_EQ(Calls(MenuERefresh_routine).size(), 6u);
+    ASSERT_FALSE(Calls(WinKindHSetB_routine).empty());
     EXPECT_EQ(Calls(WinKindHSetB_routine).back().r0, kSideId);
+    ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
     EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 7u);
     // The sort menu: created, waited on, item 3 picks order 3.
     Plant32(kOwner + 12, 1);
@@ -415,17 +418,21 @@ TEST_F(IdListOptionsTest, RearrangeKeepsTheCursorOnItsId) {
     answers.listIndex = 3; // id 5
     Plant32(kOwner + 12, 0);
     Call(IdListRearrange_routine, {});
+    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
     EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 3u);
     // Filter by type 17: only record 5 is shown; then by a name initial that record 5 lacks.
     Plant32(kOwner + 8, 1), Put8(kValueCell, 17);
     Call(IdListRearrange_routine, {});
     EXPECT_EQ(Shown(), std::vector<u32>{5});
+    ASSERT_FALSE(Calls(MenuESetCount_routine).empty());
     EXPECT_EQ(Calls(MenuESetCount_routine).back().r1, 1u);
+    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
     EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0u);
     answers.listIndex = 0;
     Plant32(kOwner + 8, 2), Put16(kValueCell, 300);
     Call(IdListRearrange_routine, {});
     EXPECT_EQ(Shown(), std::vector<u32>{7});
+    ASSERT_FALSE(Calls(MenuESetIndex_routine).empty());
     EXPECT_EQ(Calls(MenuESetIndex_routine).back().r1, 0xFFFFFFFFu) << "id 5 is gone";
 }
 
@@ -558,6 +565,7 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
     // The record-name flow: a name whose first byte nobody has closes the keyboard, then the text.
     Choose(4);
     Frames(11);
+    ASSERT_FALSE(Calls(DlgA488Open_routine).empty());
     EXPECT_EQ(Calls(DlgA488Open_routine).back().r0, 4u);
     PlantString(kKeyboardText, "Zed");
     answers.keyboard = 3;
@@ -575,7 +583,9 @@ TEST_F(IdListOptionsTest, KeyboardFlowsWaitTenFramesEachSide) {
     answers.keyboard = 2;
     EXPECT_EQ(Frames(1), std::vector<u32>{18});
     EXPECT_EQ(Peek32(kOwner + 8), 0u);
-    EXPECT_EQ(Frames(11).back(), 0u);
+    const auto frames = Frames(11);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back(), 0u);
     // Item 6 clears the filter.
     Plant32(kOwner + 8, 3);
     Choose(6);

@@ -226,6 +226,7 @@ TEST_F(MemberPanelDrawTest, HeaderLine) {
                                                    "208,0:" + std::to_string(0x10000 + 302)}))
             << c.colour;
     }
+    ASSERT_FALSE(Calls(WindowRewind_routine).empty());
     EXPECT_EQ(Calls(WindowRewind_routine).back().r0, kHeaderId);
     drawn.clear();
     ClearCalls();
@@ -272,6 +273,7 @@ TEST_F(MemberPanelDrawTest, SummaryRows) {
         EXPECT_EQ(types, c.second ? 2u : 1u);
         // The rank text of a tenth of the value, held to 0..99 (text 1033 is drawn last by the rank row).
         EXPECT_EQ(params[1033][2], 0x02200000u + (c.value62 < 0 ? 0 : c.value62 >= 990 ? 99 : 12));
+        ASSERT_FALSE(drawn.empty());
         if (c.rank) {
             EXPECT_EQ(drawn.back(), "4,76:F1035 " + std::to_string(c.rank));
         } else {

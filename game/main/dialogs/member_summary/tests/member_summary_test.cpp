@@ -237,6 +237,7 @@ TEST_F(MemberSummaryTest, Callbacks) {
     Answer(MemberInfoPageDraw_routine, 77);
     Put16(w + 12, 2);
     EXPECT_EQ(Run(DlgB252PageContent_routine), 77u);
+    ASSERT_FALSE(Calls(TextCopyByIdVeneer_routine).empty());
     EXPECT_EQ(Calls(TextCopyByIdVeneer_routine).back().r1, 0x705u);
     const fentest::Call draw = Calls(MemberInfoPageDraw_routine).at(0);
     EXPECT_EQ((std::vector<u32>{draw.r0, draw.r1, draw.r2}), (std::vector<u32>{5, w + 100, w + 48}));

@@ -214,10 +214,12 @@ TEST_F(NumberEntryTest, DrawingAndTheEndingFrame) {
     ClearCalls();
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), 42u);
     EXPECT_EQ(Sounds(), std::vector<u32>{0});
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), WinKindIClose_routine.address);
     input = {.pressed = 2};
     ClearCalls();
     EXPECT_EQ(Run(NumEntryUpdate_routine, {kRec}), kNone);
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), SndPlayFromIdTable_routine.address) << "the cancel sound after the close";
     input = {.repeat = 0x40};
     ClearCalls();

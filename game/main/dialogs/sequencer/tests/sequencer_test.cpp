@@ -194,6 +194,29 @@ TEST_F(SequencerTest, RequestWithAStopPendingCancelsTheStop) {
     EXPECT_EQ(State(), 1u);
 }
 
+TEST_F(SequencerTest, AResultOfFourConsumesAStopThatFollowedARequest) {
+    results[kUpdateA] = {1, 4};
+    Run(ProcRequest_routine, {kDescA});
+    Call(ProcMgrRun_routine, {});
+    Call(ProcMgrRun_routine, {});
+    ASSERT_EQ(State(), 2u);
+    // B is accepted, then a stop arrives in the same frame; A ends with 4.
+    EXPECT_EQ(Run(ProcRequest_routine, {kDescB}), 1u);
+    Put8(kMgr + 192, 1);
+    trace.clear();
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(trace, (std::vector<std::string>{"update A", "exit A", "unload 2"}));
+    EXPECT_EQ(Current(), kDescB);
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Peek8(kMgr + 192), 0u);
+    // B runs: the stop went with A.
+    trace.clear();
+    Call(ProcMgrRun_routine, {});
+    EXPECT_EQ(trace, (std::vector<std::string>{"update B"}));
+    EXPECT_EQ(Current(), kDescB);
+    EXPECT_EQ(State(), 2u);
+}
+
 TEST_F(SequencerTest, QueriesSeePendingStartingRunningAndEndedProcesses) {
     auto asked = [&](u32 desc) { return Run(ProcIsRequested_routine, {desc}); };
     EXPECT_EQ(asked(0), 0u);

@@ -62,6 +62,7 @@ TEST_F(TextConfirmTest, BlankTextsGetTheMessageOthersTheMenu) {
         PlantBytes(kText, c.text);
         EXPECT_EQ(Run(TextEntryOpen_routine, {kText}), 1u);
         const u32 w = Work();
+        ASSERT_FALSE(Allocations().empty());
         EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{76, 8}));
         EXPECT_EQ(Peek8(w + 12), c.blank ? 1u : 0u);
         EXPECT_EQ(Peek32(w + 4), c.blank ? 1u : 0u);

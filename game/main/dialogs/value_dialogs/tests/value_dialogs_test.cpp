@@ -111,6 +111,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     EXPECT_EQ(Peek8(kRecord + 1), 0u) << "accepted";
     EXPECT_EQ(Run(ValueArrayDlgStart_routine), 1u);
     const u32 w = Work();
+    ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 8}));
     EXPECT_EQ(Peek32(w + 8), 0x104u);
     EXPECT_EQ(Peek32(w + 144), kEnd);
@@ -160,6 +161,7 @@ TEST_F(ValueDialogTest, ValueArrayEditAskAndWriteBack) {
     Call(ValueArrayDlgExit_routine, {});
     EXPECT_EQ(Freed(), std::vector<u32>{w});
     EXPECT_EQ(Work(), 0u);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "recording 1");
 }
 
@@ -167,6 +169,7 @@ TEST_F(ValueDialogTest, ValueArrayUnchangedEditAgainAndFollowUp) {
     // Opened at once with a follow-up, no end routine (bit 8 clear).
     Call(ValueArrayDlgOpen_routine, {0x4, kBlock, kFollowUp});
     const u32 w = Work();
+    ASSERT_FALSE(Allocations().empty());
     EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{252, 0x300}));
     EXPECT_EQ(Peek8(kRecord), 1u);
     EXPECT_EQ(Peek32(w + 248), kFollowUp);
@@ -232,6 +235,7 @@ TEST_F(ValueDialogTest, ValueBytePreviewsAndRestores) {
         Frames(ValueByteDlgUpdate_routine, 1);
         windows.choosing = 0, windows.open = 0, windows.confirmed = c.confirmed;
         const std::vector<u32> results = Frames(ValueByteDlgUpdate_routine, 10);
+        ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
         EXPECT_EQ(
             std::vector<std::string>(log.begin(), log.begin() + 4),
@@ -274,6 +278,7 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                 EXPECT_EQ(Peek8(kRecord), 0u);
                 EXPECT_EQ(Run(c.start), 1u);
                 const u32 w = Work();
+                ASSERT_FALSE(Allocations().empty());
                 EXPECT_EQ(Allocations().back(), (std::pair<u32, u32>{c.bytes, 8}));
                 EXPECT_EQ(Bytes(w + 164, c.entries), std::vector<u8>(c.entries, 0));
                 EXPECT_EQ(Peek16(w + 20), (0x01000000u | c.halfwordPool) & 0xFFFF);
@@ -292,6 +297,7 @@ TEST_F(ValueDialogTest, ByteListsAndTheKeyboardProcess) {
                                              : std::vector<std::string>{});
                 EXPECT_EQ(Run(c.update), 1u);
                 Call(c.exit, {});
+                ASSERT_FALSE(log.empty());
                 EXPECT_EQ(log.back(), "close list");
                 EXPECT_EQ(Work(), 0u);
             }

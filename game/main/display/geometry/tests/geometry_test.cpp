@@ -261,6 +261,7 @@ TEST_F(GeometryTest, InitAndResetBringTheEngineToItsStartState) {
     EXPECT_EQ(nds->gpu.gpu3d.proj_matrix[0], 8192);
     EXPECT_EQ((GxStat() >> 8) & 0x1F, 0u);
     EXPECT_EQ(StoresIn(kDisp3d, kDisp3d + 2).size(), 2u);
+    ASSERT_FALSE(StoresIn(kPolygonAttr, kPolygonAttr + 4).empty());
     EXPECT_EQ(StoresIn(kPolygonAttr, kPolygonAttr + 4).back().value, 0x001F00C0u);
 }
 

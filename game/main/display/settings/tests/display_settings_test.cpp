@@ -133,6 +133,8 @@ TEST_F(DisplaySettingsTest, ApplyWritesLayersPrioritiesWindowsBlendAndBrightness
         EXPECT_EQ(Io16(0x04000008 + 2 * n) & 3, 3 - n) << n;
         EXPECT_EQ(Io16(0x04001008 + 2 * n) & 3, n) << n;
     }
+    ASSERT_FALSE(StoresTo(0x04000048).empty());
+    ASSERT_FALSE(StoresTo(0x0400004A).empty());
     EXPECT_EQ(StoresTo(0x04000048).back().value, 0x2023u); // window 0: BG0+BG1 with effects; window 1: none, effects
     EXPECT_EQ(StoresTo(0x0400004A).back().value, 0x102Cu); // outside BG2+BG3 with effects; OBJ window OBJ
     EXPECT_EQ(StoresTo(0x04000050), (std::vector<Store>{{0x04000050, 0x07103241, 4}}));
@@ -151,6 +153,7 @@ TEST_F(DisplaySettingsTest, BrightnessWordsAreSixteenthsTruncatedTowardZero) {
         Plant32(kSettings + 4, static_cast<u32>(c.word));
         LogStores();
         Call(Display2DApply_routine, {});
+        ASSERT_FALSE(StoresTo(0x0400006C).empty());
         EXPECT_EQ(StoresTo(0x0400006C).back().value, c.reg) << c.word;
     }
 }

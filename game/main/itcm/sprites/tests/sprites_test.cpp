@@ -128,6 +128,7 @@ TEST_F(SpriteTest, PoolHandsOutSlotsUntilFullAndClearsOrCopiesThem) {
         auto res = Run(c.routine, {src});
         EXPECT_EQ(res.r0, c.copy ? c.kind : kSlots);
         EXPECT_EQ(Rd16(kSlots), c.kind);
+        ASSERT_FALSE(doubles.log.empty());
         const Call last = doubles.log.back();
         EXPECT_EQ(last.r2, c.size);
     }

@@ -123,6 +123,7 @@ TEST_F(PanelImagesTest, OffsetsFlagsAndPanelChoice) {
                       (std::array<u32, 3>{panel, ImageData(), 7}));
         }
         if (!loads.empty() && !palettes.empty()) {
+            ASSERT_FALSE(CallOrder().empty());
             EXPECT_EQ(CallOrder().back(), kLoadPalette) << "colours last";
         }
     }

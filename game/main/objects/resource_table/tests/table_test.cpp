@@ -205,6 +205,7 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     const u32 i = LoadEx(4, 1, 1);
     const u32 e = Entry(i), block = Peek32(e + kResData);
     const auto allocs = CallsTo(MemAlloc_routine.address);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().r0, plain.size()) << "the unpacked size";
     EXPECT_EQ(allocs.back().r1, 1u);
     EXPECT_EQ(Peek32(e + kResSize), 0u) << "the packed path leaves the size";
@@ -212,6 +213,7 @@ TEST_F(TableTest, PackedEntriesUnpackFromTheScratchBuffer) {
     opened[3] = 'O';
     EXPECT_EQ(Bytes(block, 4), std::vector<u8>(opened.begin(), opened.begin() + 4));
     EXPECT_EQ(Peek32(e + kResContent), Peek32(block + 4));
+    ASSERT_FALSE(CallsTo(PackReadEntryInto_routine.address).empty());
     EXPECT_EQ(CallsTo(PackReadEntryInto_routine.address).back().r2, Peek32(table + kResScratch));
 
     // A reload reads another entry over the same block and rebinds the key.

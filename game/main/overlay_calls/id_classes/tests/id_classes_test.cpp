@@ -68,28 +68,38 @@ TEST_F(IdClassesTest, ByteTableGivesTheIdsByteAndTheBase) {
     EXPECT_EQ(none.r1, 0xFFFFFFFFu);
 }
 
+// The classes and folds as their tables give them: fixed ids and ranges
+// first (signed), then the variable's answer; the fold's ranges unsigned.
+struct IdRange {
+    s32 first, last;
+    u32 value;
+};
+constexpr IdRange kFixedClasses[] = {{214, 214, 4}, {180, 211, 3}, {215, 215, 2}, {216, 216, 3}};
+constexpr u32 kClassOfFlag[] = {1, 1, 2, 2, 1};              // variable answer 0..4; any other answer gives 1
+constexpr IdRange kFolds[] = {{0, 179, 0}, {180, 211, 184}}; // value 0: the id + 1
+
 TEST_F(IdClassesTest, ClassifyAndFoldOverTheIdRange) {
     // The flag double answers -1 to 4 by id, so every answer meets every id range.
     flag54 = [](u32 id) { return (id % 6) - 1; };
-    auto classOf = [](s32 id) -> u32 {
-        if (id == 214) return 4;
-        if (id >= 180 && id <= 211) return 3;
-        if (id == 215) return 2;
-        if (id == 216) return 3;
-        u32 g = (static_cast<u32>(id) % 6) - 1;
-        return g == 2 || g == 3 ? 2 : 1;
-    };
-    auto foldOf = [](u32 id) -> u32 { return id < 180 ? id + 1 : id <= 211 ? 184 : 0xFFFFFFFF; };
     std::vector<u32> ids;
     for (u32 id = 0; id <= 260; id++) ids.push_back(id);
     for (u32 id : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 0x7FFFFFFFu, 0xFFFFu, 0x100D6u, 1000u}) ids.push_back(id);
     for (u32 id : ids) {
         SCOPED_TRACE(static_cast<s32>(id));
+        const s32 sid = static_cast<s32>(id);
+        const IdRange* fixed = nullptr;
+        for (const IdRange& row : kFixedClasses)
+            if (!fixed && sid >= row.first && sid <= row.last) fixed = &row;
+        const s32 flag = static_cast<s32>(flag54(id));
+        const u32 cls = fixed ? fixed->value : flag >= 0 && flag <= 4 ? kClassOfFlag[flag] : 1;
         callLog.calls.clear();
-        EXPECT_EQ(Run(IdClassify214_routine, {id}), classOf(static_cast<s32>(id)));
-        const bool fixed = id == 214 || id == 215 || id == 216 || (id >= 180 && id <= 211);
+        EXPECT_EQ(Run(IdClassify214_routine, {id}), cls);
         EXPECT_EQ(callLog.Count(kFlag54), fixed ? 0u : 1u);
-        EXPECT_EQ(Run(IdFoldRange_routine, {id}), foldOf(id));
+        u32 fold = 0xFFFFFFFF;
+        for (const IdRange& row : kFolds)
+            if (id >= static_cast<u32>(row.first) && id <= static_cast<u32>(row.last))
+                fold = row.value != 0 ? row.value : id + 1;
+        EXPECT_EQ(Run(IdFoldRange_routine, {id}), fold);
     }
 }
 

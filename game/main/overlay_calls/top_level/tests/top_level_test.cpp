@@ -222,6 +222,7 @@ TEST_F(TopLevelTest, FirstPassModeComesFromTheStartKind) {
         std::vector<Rec> loops = CallsTo(kModeLoop);
         if (c.modeArg < 0) {
             EXPECT_TRUE(loops.empty());
+            ASSERT_FALSE(first.empty());
             EXPECT_EQ(first.back(), (Step{kDebug, kFormat}));
         } else {
             ASSERT_EQ(loops.size(), 1u);

@@ -244,6 +244,7 @@ TEST_F(BackupTest, ProbeLooksAtCopyOneOnlyWhenCopyZeroCannotBeRead) {
         EXPECT_EQ(Call(SaveProbeResultGet_routine, {kOut}).r0, c.status);
         EXPECT_EQ(Peek32(kOut), c.mode);
     }
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 64u) << "the probe buffer's size is game data";
 }
 

@@ -38,6 +38,7 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     });
     Call(WinIPanelOpen_routine, {kScratch});
     const u32 p = Peek32(kPanelVar);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 236u);
     EXPECT_EQ(allocs.back().kind, 0u);
     EXPECT_EQ(Bytes(p + 4, 232), Bytes(kScratch, 232));
@@ -54,6 +55,7 @@ TEST_F(PanelTest, PanelCopiesTheCallersRecordAndOpensItsWindow) {
     EXPECT_EQ(Call(WinIPanelForwardId_routine, {}).r0, 0xFFFFFF86u);
     Call(WinIPanelClose_routine, {});
     EXPECT_EQ(To(WinKindIClose_routine.address).at(0).r0, 0xFFFFFF85u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), p);
     EXPECT_EQ(Peek32(kPanelVar), 0u);
     Call(WinIPanelClose_routine, {});
@@ -71,6 +73,7 @@ TEST_F(PanelTest, SoundByThresholdAndTouchOnlyWhileTheFlagIsClear) {
     for (auto c : sounds) {
         Put16(kSoundRecord + 94, static_cast<u32>(c.value));
         Call(WinIPanelSound_routine, {});
+        ASSERT_FALSE(To(SndVeneer17b58_routine.address).empty());
         EXPECT_EQ(To(SndVeneer17b58_routine.address).back().r0, c.sound) << c.value;
     }
     Fake<TouchSnapshotGet_routine.address>([](u32* r) { RecompWrite16(r[0], 2); });
@@ -95,6 +98,7 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
     EXPECT_EQ(Peek16(kTextHalf), 0u) << "a refused request keeps no text";
     EXPECT_EQ(Call(MsgProcRequest_routine, {0x10321, 5, 6}).r0, kTextHalf);
     EXPECT_EQ(Peek16(kTextHalf), 0x321u);
+    ASSERT_FALSE(To(ProcRequestWithParam_routine.address).empty());
     const auto request = To(ProcRequestWithParam_routine.address).back();
     EXPECT_EQ(request.r0, kDescriptor);
     EXPECT_EQ(request.r1, 5u);
@@ -112,6 +116,7 @@ TEST_F(PanelTest, MessageProcessPrintsWaitsAndCallsBackWhenAsked) {
         });
         EXPECT_EQ(Call(MsgProcStart_routine, {}).r0, 1u);
         const u32 m = Peek32(kMsgVar);
+        ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, 168u);
         EXPECT_EQ(PeekS8(m), 44);
         EXPECT_EQ(Update(), 1u);

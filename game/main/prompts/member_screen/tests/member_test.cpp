@@ -322,6 +322,7 @@ TEST_F(MemberScreenTest, ChosenMemberReceivesTheRecordAndTheScreenCloses) {
     callLog.calls.clear();
     Call(MemberScreenDestroy_routine, {word});
     EXPECT_EQ(Peek32(word), 0u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), s);
     EXPECT_EQ(Count(WinKindIClose_routine.address) + Count(WinKindHClose_routine.address), 0u);
     Call(MemberScreenDestroy_routine, {word});

@@ -156,6 +156,7 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Call(MsgLogWindowOpen_routine, {});
     EXPECT_EQ(Peek8(Block() + kAttached), 1u);
     const u32 live = Peek32(kLiveGlobal);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 0x60u);
     EXPECT_EQ(Peek32(live + 80), Block());
     EXPECT_EQ(Peek16(live + 86), 11u);
@@ -169,6 +170,7 @@ TEST_F(MsgLogRingTest, TheLiveWindowShowsTheRingOldestFirst) {
     Print("M5");
     EXPECT_EQ(shown, (std::vector<std::string>{"M0", "M1", "M2", "M3", "M4", "M5"}));
     EXPECT_EQ(Peek16(live + 88), 11u) << "the count is raised to the visible lines";
+    ASSERT_FALSE(CallsTo(ADDR(MsgLogWinEnd)).empty());
     EXPECT_EQ(CallsTo(ADDR(MsgLogWinEnd)).back().r0, 1u);
     // A full ring: the oldest line is the one after the newest.
     for (int i = 6; i < 65; i++) Print("M" + std::to_string(i));
@@ -221,6 +223,7 @@ TEST_F(MsgLogRingTest, ViewerProcessRunsUntilItsWindowHasFinished) {
     EXPECT_TRUE(allocs.empty()) << "refused: nothing built";
     Returns<ADDR(ProcRequest)>(1);
     Call(MsgLogViewerOpen_routine, {kRing, 9, 0});
+    ASSERT_FALSE(CallsTo(ADDR(ProcRequest)).empty());
     EXPECT_EQ(CallsTo(ADDR(ProcRequest)).back().r0, kDescriptor);
     const u32 rec = Peek32(kViewerGlobal);
     EXPECT_EQ(Peek32(rec + 4), kRing);

@@ -226,6 +226,7 @@ TEST_F(NewGameTest, ModeMembersByGameVariables) {
         EXPECT_EQ(add.r0, kMember);
         EXPECT_EQ(add.r1, 0x77u);
         EXPECT_EQ(add.r2, 1u);
+        ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), ADDR(RosterModeEvaluate));
     }
     struct Var49 {

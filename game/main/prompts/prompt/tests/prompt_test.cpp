@@ -108,6 +108,7 @@ TEST_F(PromptTest, ChoiceIsReportedOnTheUpdateAfterTheMenuEnded) {
     EXPECT_EQ(Peek32(Block() + 20), 0u);
     EXPECT_EQ(Menu(), 0u);
     EXPECT_EQ(To(MenuAClose_routine.address).at(0).r0, kMenuId);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), menu);
     EXPECT_EQ(Update(), kNoChoice) << "reported once";
 }
@@ -206,6 +207,7 @@ TEST_F(PromptTest, PrintsRememberTheTextIdAndFlags) {
     EXPECT_EQ(Count(TextBoxCreate_routine.address), 1u);
     EXPECT_EQ(Peek16(box + 20), 0x0123u);
     EXPECT_EQ(Peek16(box + 104), 0x0408u);
+    ASSERT_FALSE(To(TextBoxPrintId_routine.address).empty());
     EXPECT_EQ(To(TextBoxPrintId_routine.address).back().r1, 0x0408u);
     Call(PromptTextShowString_routine, {3, kScratch, kScratch + 0x100});
     EXPECT_EQ(Count(TextBoxCreate_routine.address), 1u) << "the open box is reused";
@@ -258,6 +260,7 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
     for (auto c : cases) {
         Call(WinHPanelOpen_routine, {owner, kTemplate, 0x55});
         const u32 p = Peek32(owner);
+        ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
         EXPECT_EQ(To(WinKindHOpen_routine.address).back().r1, 0x55u);
         EXPECT_EQ(Call(WinHPanelResult_routine, {p}).r0, kNoChoice);
         Returns(WindowSlotWordGet_routine.address, c.word);
@@ -267,9 +270,11 @@ TEST_F(PromptTest, PanelHTranslatesTheWindowAnswer) {
         Call(WinHPanelUpdate_routine, {p});
         EXPECT_EQ(Peek32(p + 8), c.state == 4 ? 8u : 3u);
         Call(WinHPanelRearm_routine, {owner});
+        ASSERT_FALSE(To(WinKindHSetB_routine.address).empty());
         EXPECT_EQ(To(WinKindHSetB_routine.address).back().r0, 9u);
         Call(WinHPanelClose_routine, {owner});
         EXPECT_EQ(Peek32(owner), 0u);
+        ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), p);
     }
     const u32 closes = Count(WinKindHCloseRedraw_routine.address), rearms = Count(WindowClearContent_routine.address);

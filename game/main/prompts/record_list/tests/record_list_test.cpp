@@ -107,6 +107,7 @@ TEST_F(RecordListTest, CreateFillsTheListRecordAndOpensTheModesPanels) {
         }
         Call(G01RecListDestroy_routine, {});
         EXPECT_EQ(Peek32(kRecGlobals + 4), 0u);
+        ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), obj);
         EXPECT_NE(Marks(), 0u) << "the marks outlive the list";
     }

@@ -151,6 +151,7 @@ TEST_F(SaveDataTest, WriteLaysOutTheHeaderSectionsAndBothCopies) {
     EXPECT_EQ(Call(SaveDataWrite_routine, {1}).r0, 0u);
     ASSERT_EQ(allocs[0].size, kSize);
     EXPECT_EQ(allocs[0].kind, 5u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), allocs[0].address);
     EXPECT_EQ(imageAt, allocs[0].address);
     // Copy 1 first (no copy read yet), then copy 0; each whole and stamped.
@@ -243,6 +244,7 @@ TEST_F(SaveDataTest, CopiesAlternateAndFailuresAreReported) {
         for (const BackupRequest& q : requests) written += q.kind == 8 && q.length == kSize && !(c.fail && c.fail(q));
         EXPECT_EQ(written, c.copiesWritten);
         EXPECT_EQ(Peek32(kProbeRecord + 8), c.indexAfter);
+        ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), allocs[allocs.size() - 2].address) << "the image is freed on every path";
     }
 }

@@ -106,6 +106,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         busy = {1, 0};
         EXPECT_EQ(Call(SaveScreenStart_routine, {}).r0, 1u);
         const u32 w = Peek32(kPtr);
+        ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, 180u);
         EXPECT_EQ(allocs.back().kind, 8u);
         EXPECT_EQ(Peek32(kPtr + 4), 0u);
@@ -123,6 +124,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         EXPECT_EQ(CallsTo(ADDR(SleepModeEnable)).size(), 1u);
         EXPECT_EQ(CallsTo(ADDR(PointerSpriteShow))[0].r0, 0xE0u);
         if (c.ends) {
+            ASSERT_FALSE(results.empty());
             EXPECT_EQ(results.back(), 4u);
             EXPECT_EQ(Peek32(kPtr + 4), 2u);
             ASSERT_EQ(CallsTo(kCallback).size(), 1u);
@@ -138,6 +140,7 @@ TEST_F(ScreensTest, SaveScreenShowsTheResultAndEnds) {
         }
         Call(SaveScreenExit_routine, {});
         EXPECT_EQ(CallsTo(ADDR(TextBoxClose))[0].r0, kBox);
+        ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
         EXPECT_EQ(Peek32(kPtr), 0u);
         Call(SaveScreenExit_routine, {});
@@ -178,6 +181,7 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
         // Each header write leaves its code in the header area; check the last.
         EXPECT_EQ(codes.size(), c.headerCodes.size());
         if (!codes.empty()) {
+            ASSERT_FALSE(codes.empty());
             EXPECT_EQ(codes.back(), c.headerCodes.back());
         }
         if (c.kind == 2) {
@@ -190,8 +194,10 @@ TEST_F(ScreensTest, WriteKindsAndTheMarkedHeaderCode) {
 TEST_F(ScreensTest, SecondSaveScreenResetsThenSavesWithModeZero) {
     paramFlags = 0x100;
     EXPECT_EQ(Call(SaveScreenBStart_routine, {}).r0, 1u);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 168u);
     const std::vector<u32> results = Frames(SaveScreenBUpdate_routine, 12);
+    ASSERT_FALSE(results.empty());
     EXPECT_EQ(results.back(), 4u);
     EXPECT_EQ(Texts(), (std::vector<u32>{0x301, 592}));
     const std::vector<u32> order = CallOrder();
@@ -226,12 +232,14 @@ TEST_F(ScreensTest, RequestsSetVariantAndResultOnlyWhenTaken) {
         EXPECT_EQ(Call(ProcParamSetDefault_routine, {3, 0x11, 0x22}).r0, taken);
         EXPECT_EQ(Peek32(kVariant), taken ? 3u : 0xEEu);
         EXPECT_EQ(Peek32(kPtr + 4), taken ? 0u : 0xEEu);
+        ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         const fentest::Call req = CallsTo(ADDR(ProcRequestWithParam)).back();
         EXPECT_EQ(req.r0, kDescSave);
         EXPECT_EQ(req.r1, 0x11u);
         EXPECT_EQ(req.r2, 0x22u);
         EXPECT_EQ(Call(BackupToolRequest_routine, {1}).r0, taken);
         EXPECT_EQ(Peek32(kToolRec), taken ? 0u : 0xEEu);
+        ASSERT_FALSE(CallsTo(ADDR(ProcRequestWithParam)).empty());
         EXPECT_EQ(CallsTo(ADDR(ProcRequestWithParam)).back().r0, kDescTool);
         Plant32(kPtr + 4, 0xEE);
         EXPECT_EQ(Call(SaveScreenBRequest_routine, {0x44, 0x55}).r0, taken);
@@ -259,6 +267,7 @@ TEST_F(ScreensTest, BackupToolRunsItsVariant) {
         const u32 w = Peek32(kToolRec + 4);
         EXPECT_EQ(Peek32(w + 8), c.variant);
         const std::vector<u32> results = Frames(BackupToolUpdate_routine, 12);
+        ASSERT_FALSE(results.empty());
         EXPECT_EQ(results.back(), 4u);
         EXPECT_EQ(Texts(), (std::vector<u32>{100 + c.variant, 200 + c.variant}));
         EXPECT_EQ(!requests.empty(), c.writes);
@@ -281,6 +290,7 @@ TEST_F(ScreensTest, NoticeScreensStopTheGameOnceShown) {
     for (const Case& c : cases) {
         callLog.calls.clear();
         EXPECT_EQ(Call(c.start, {}).r0, 1u);
+        ASSERT_FALSE(allocs.empty());
         EXPECT_EQ(allocs.back().size, 1u);
         const fentest::Call p = CallsTo(ADDR(TextBoxPrintId))[0];
         EXPECT_EQ(p.r0, kBox);

@@ -104,6 +104,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(UpdateUntil(16), 3u) << "a count of 2 enters on the third frame";
     EXPECT_EQ(Peek16(Block() + 904), 0x8007u);
     EXPECT_EQ(Peek32(Block() + 908), 0x107u);
+    ASSERT_FALSE(Prints().empty());
     EXPECT_EQ(Prints().back(), 721u);
     EXPECT_EQ(Peek32(Block() + 28 + 16), 0xFFFF8007u) << "the id as a signed halfword";
     EXPECT_EQ(Peek32(Block() + 28 + 56), Block() + 912);
@@ -128,6 +129,7 @@ TEST_F(DialogTest, PickingAnEntryAndConfirmingWithdrawsIt) {
     EXPECT_EQ(Peek16(kOut + 0), 0xAAAAu);
     EXPECT_EQ(Block(), 0u);
     EXPECT_EQ(Peek32(kG01 + 8), 0u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), block);
     // With no dialog only out+4 is written.
     Plant32(kOut, 0xAAAAAAAA), Plant32(kOut + 4, 0xBBBBBBBB);

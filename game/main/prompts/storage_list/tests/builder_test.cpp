@@ -114,7 +114,9 @@ TEST_F(BuilderTest, RepackCarriesMarksWithTheirEntries) {
     EXPECT_EQ(Peek8(marks + 999), 1u);
     ASSERT_EQ(To(WinKindHSetB_routine.address).size(), 1u) << "only the panel that exists";
     EXPECT_EQ(To(WinKindHSetB_routine.address)[0].r0, 12u);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 1000u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), allocs.back().address);
 }
 
@@ -156,6 +158,7 @@ TEST_F(BuilderTest, MarkArrayAndTheListLookups) {
     EXPECT_EQ(Call(G01MarkCount_routine, {}).r0, 0u);
     const u32 marks = Marks();
     Call(G01SubFree_routine, {});
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), marks);
     EXPECT_EQ(Marks(), 0u);
 

@@ -97,6 +97,7 @@ TEST_F(ScreenTest, CreateOpensTheModesListAndPanelsAndDestroyClosesThem) {
         EXPECT_EQ(Count(WinKindHCloseRedraw_routine.address), redrawCloses) << c.mode;
         EXPECT_EQ(Count(WinKindHClose_routine.address), c.mode == 6 ? 1u : 0u);
         EXPECT_EQ(To(MenuDClose_routine.address).at(0).r0, kListWindow);
+        ASSERT_FALSE(frees.empty());
         EXPECT_EQ(frees.back(), w);
         EXPECT_EQ(Work(), 0u);
         EXPECT_EQ(Peek32(kG01 + 12), c.mode);
@@ -220,6 +221,7 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
     for (const auto& c : cases) {
         nextWindow = 50;
         Call(G01PanelInfoOpen_routine, {c.variant});
+        ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
         EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kInfoTemplates + 16 * c.variant);
         EXPECT_EQ(To(WinKindHOpen_routine.address).back().r1, kInfoDraw);
         draws.clear();
@@ -268,10 +270,12 @@ TEST_F(ScreenTest, PanelsDrawTheirCountsOnlyAfterAChange) {
         EXPECT_EQ(Count(WindowRewind_routine.address), 1u);
     }
     Call(G01PanelValueClose_routine, {});
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), p);
 
     nextWindow = 70;
     Call(G01PanelExtraOpen_routine, {1});
+    ASSERT_FALSE(To(WinKindHOpen_routine.address).empty());
     EXPECT_EQ(To(WinKindHOpen_routine.address).back().r0, kExtraTemplates + 16);
     draws.clear();
     Call(G01PanelExtraDraw_routine, {70});
@@ -356,6 +360,7 @@ TEST_F(SubScreenTest, AnOrderThatListsNothingShowsTheNoticeThenListsEverything) 
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek32(kG01 + 16), 9u);
     EXPECT_EQ(PeekS16(w + 0x910), 3);
+    ASSERT_FALSE(To(MenuDSetCount_routine.address).empty());
     EXPECT_EQ(To(MenuDSetCount_routine.address).back().r1, 3u);
     EXPECT_EQ(Count(GameStoreNormalize_routine.address), 1u) << "the notice's rebuild re-packs";
     Script<WindowSlotByteGet_routine.address>({3, 0});

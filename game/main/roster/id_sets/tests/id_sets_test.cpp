@@ -47,6 +47,7 @@ TEST_F(IdSetsTest, RowListsSelectByThresholdAndQuery) {
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(Call(IdRowListBuild_routine, {kData, 7, 0}).r0, 1u) << "24 by the query whatever its threshold";
     EXPECT_EQ(Peek8(kData), 24u);
+    ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 3u);
 
     std::vector<u8> full;

@@ -262,6 +262,7 @@ TEST_F(MemberTableTest, CellTest) {
         SCOPED_TRACE(c.member * 10000 + c.value);
         EXPECT_EQ(R0(RosterMemberCellTest_routine, {c.member, c.value}), c.want);
     }
+    ASSERT_FALSE(CallsTo(KindListsHaveId_routine.address).empty());
     EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 300u);
 }
 

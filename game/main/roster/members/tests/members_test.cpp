@@ -171,6 +171,7 @@ TEST_F(MemberTeamRecordsTest, FillCopiesTheMemberAndCopyBackRestoresIt) {
 
     Call(RosterTeamRecordFillFor_routine, {t, Member(9), 0xFFFFFFFF}, {2});
     EXPECT_EQ(Peek8(t + kRecSelected), 0u);
+    ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 2u);
 }
 
@@ -187,6 +188,7 @@ TEST_F(MemberTeamRecordsTest, RefillKeepsTheFlagsAndHeldGameRecOfARecordInUse) {
     Call(RosterTeamRecordSetFor_routine, {t, 9, 0, 1});
     EXPECT_EQ(Peek8(t), Peek8(Member(9))) << "bit 0 clear: nothing kept";
     EXPECT_EQ(Bytes(t + kRecGameRec, 6), std::vector<u8>(6, 0));
+    ASSERT_FALSE(CallsTo(RosterTeamSelectedIs_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterTeamSelectedIs_routine.address).back().r1, 1u);
 
     constexpr u32 kTarget = 0x02070100;
@@ -292,6 +294,7 @@ TEST_F(MembersTest, ResetsClearMembersTeamsAndTheReceivedArea) {
     Call(RosterReset_routine, {});
     for (u32 i = 0; i < 555; i++) ASSERT_EQ(Peek8(Member(i)), 0u) << i;
     EXPECT_EQ(Peek8(kBlock + 0x936C), 0u) << "the team records begin after entry 554";
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), RosterTeamTablesClear_routine.address);
     EXPECT_EQ(Peek32(kBlock + kRecvWordA), 0u);
     EXPECT_EQ(Peek32(kBlock + kRecvWordB), 0u);

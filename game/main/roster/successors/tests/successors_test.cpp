@@ -103,6 +103,7 @@ TEST_F(SuccessorsTest, StateReducesTheScan) {
     EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 0u) << "214 waits for query 10";
     Returns(GameVarQuery8_routine.address, 1);
     EXPECT_EQ(Call(KindSuccessorState_routine, {Member(9)}).r0, 1u);
+    ASSERT_FALSE(CallsTo(GameVarQuery8_routine.address).empty());
     EXPECT_EQ(CallsTo(GameVarQuery8_routine.address).back().r0, 10u);
     EXPECT_EQ(CallsTo(IdIs215Class_routine.address).size(), 1u) << "214 is not asked about";
     KindByte(10, kKindFlags26, 0);

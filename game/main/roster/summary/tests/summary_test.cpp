@@ -103,11 +103,13 @@ TEST_F(SummaryTest, SummaryOfAMemberOutsideTheTeamBuildsItsRecordOnTheStack) {
     Put16(rec + kRecMember, 12), Put16(rec + kRecKind, 30), Put16(rec + kRecHalf14, 0xFFF0);
     Returns(StateRecord104At_routine.address, rec);
     Call(RosterMemberSummary_routine, {sum, 12});
+    ASSERT_FALSE(CallsTo(StateRecord104At_routine.address).empty());
     EXPECT_EQ(CallsTo(StateRecord104At_routine.address).back().r0, 2u);
     EXPECT_EQ(static_cast<s32>(Peek32(sum + 36)), -6) << "-16 + 10, no lower bound";
 
     Fake(RosterMemberIndexOf_routine.address, [](u32* r) { return (r[0] - kBlock) / kMemberSize; });
     Call(RosterMemberSummaryAt_routine, {sum, Member(12)});
+    ASSERT_FALSE(CallsTo(RosterSlotIndex_routine.address).empty());
     EXPECT_EQ(CallsTo(RosterSlotIndex_routine.address).back().r0, 12u);
 }
 

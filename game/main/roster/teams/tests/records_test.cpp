@@ -91,6 +91,7 @@ TEST_F(TeamRecordsTest, GivingGameRecs) {
     ASSERT_EQ(release.size(), 1u);
     EXPECT_EQ(Bytes(Record(0, 2) + 62, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
     set = CallsTo(GameRecSetByte1_routine.address);
+    ASSERT_FALSE(set.empty());
     EXPECT_EQ(set.back().r2, 2u);
     EXPECT_EQ(Bytes(set.back().r1, 6), (std::vector<u8>{0x03, 2, 0x22, 0x22, 77, 0}));
 
@@ -122,6 +123,7 @@ TEST_F(TeamRecordsTest, LockBitsAndSettling) {
     EXPECT_EQ(CallsTo(GameRecCalc_routine.address)[0].r0, Record(0, 0) + 62);
     EXPECT_EQ(Peek8(Record(0, 0) + 62), 0u) << "id 183 handed back";
     EXPECT_EQ(Peek8(Record(0, 1) + 62), 0x01u) << "unlocked and kept";
+    ASSERT_FALSE(CallOrder().empty());
     EXPECT_EQ(CallOrder().back(), GameRecsSettleB_routine.address);
 }
 
@@ -238,6 +240,7 @@ TEST_F(TeamRecordsTest, EntryMatchAndStore) {
     EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 12}), 1u);
     EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 13}), 0u) << "an entry not in use does not count";
     EXPECT_EQ(R0(RosterTeamEntryMatch_routine, {1, 99}), 1u);
+    ASSERT_FALSE(CallsTo(KindListsHaveId_routine.address).empty());
     EXPECT_EQ(CallsTo(KindListsHaveId_routine.address).back().r1, 321u);
 
     Script<ModeOneCheckA_routine.address>({0, 1});

@@ -173,6 +173,7 @@ TEST_F(TeamsTest, ReorderOfAnEmptyTeamAndADamagedHolder) {
     PutRecord(1, 0, 1, 5), Put8(Record(1, 0) + 62, 1), Put8(Record(1, 0) + 63, 200);
     Call(RosterTeamReorder_routine, {1});
     EXPECT_EQ(Peek8(Record(1, 0) + 63), 1u);
+    ASSERT_FALSE(CallsTo(GameRecsRemapByte1In_routine.address).empty());
     EXPECT_EQ(Bytes(CallsTo(GameRecsRemapByte1In_routine.address).back().r0, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
 }
 

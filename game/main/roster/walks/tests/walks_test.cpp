@@ -41,11 +41,13 @@ TEST_F(WalksTest, PredicateWalkSkipsTheSpecialsOutOfPlay) {
     callLog.calls.clear();
     Fake(kPredicate0, [](u32* r) { return r[0] == 106 ? 5u : 0u; });
     EXPECT_EQ(Call(RosterAnyMemberMatch_routine, {0, 0}).r0, 1u);
+    ASSERT_FALSE(Asked(kPredicate0).empty());
     EXPECT_EQ(Asked(kPredicate0).back(), 106u) << "the walk stops at the first yes";
 
     Plant32(0x0205526C, kData), Plant32(0x02055268, 0xAAAA), Plant32(0x02055270, 0xBBBB);
     Call(RosterLoadFinish_routine, {});
     EXPECT_EQ(Peek32(kData), 0xAAAAu);
+    ASSERT_FALSE(CallsTo(kPredicate0).empty());
     EXPECT_EQ(CallsTo(kPredicate0).back().r1, 532u);
     Returns(kPredicate0, 0);
     Call(RosterLoadFinish_routine, {});
@@ -93,6 +95,7 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     for (u32 k : {102u, 103u, 104u, 105u, 106u, 109u, 110u, 111u}) byIndex.push_back({index(k), k});
     std::sort(byIndex.begin(), byIndex.end());
     ASSERT_EQ(Peek16(pair), byIndex.size());
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 2 * byIndex.size());
     const u32 list = Peek32(pair + 4);
     EXPECT_EQ(list, allocs.back().address);
@@ -110,6 +113,7 @@ TEST_F(WalksTest, KindIndexListHoldsDistinctIndexesInOrder) {
     Fake(RosterMemberUsable_routine.address, [](u32*) { return 0u; });
     Call(RosterKindIndexList_routine, {pair, 0});
     EXPECT_EQ(Peek16(pair), 0u);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 0u);
 
     // An index outside 0..639 is left out rather than set past the set.

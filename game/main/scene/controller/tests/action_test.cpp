@@ -131,6 +131,7 @@ TEST_F(SceneActionTest, ItemZeroAvailability) {
         Call(SceneCtlActionPromptOpen_routine, {});
         EXPECT_EQ(Peek8(w + kWorkItemFlags), c.unavailable ? 3u : 0u);
         if (c.mode == 10) {
+            ASSERT_FALSE(CallsTo(Area256AnyEqual_routine.address).empty());
             EXPECT_EQ(CallsTo(Area256AnyEqual_routine.address).back().r0, kBlock + 64);
         }
     }

@@ -48,6 +48,7 @@ TEST_F(SceneMenuTaskTest, CreateClearsTheCursorBytesAndFreeReleases) {
     EXPECT_EQ(Call(SceneMenuTaskCreate_routine, {1}).r0, 1u);
     for (u32 i = 0; i < 20; i++) EXPECT_EQ(Peek8(kSceneAnchor + i), i == 0x0C ? 0x33u : 0u) << i;
     EXPECT_EQ(Peek8(kTaskAnchor), 0u);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 168u);
     EXPECT_EQ(allocs.back().kind, 8u);
     EXPECT_EQ(Task(), allocs.back().address);

@@ -88,9 +88,11 @@ TEST_F(SceneUpdateTest, StateZeroShowsTheMenuAndTheExtraPanelOfItsModes) {
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(Seen(), c.calls);
         if (c.calls.size() > 1) {
+            ASSERT_FALSE(CallsTo(c.calls.back()).empty());
             EXPECT_EQ(CallsTo(c.calls.back()).back().r0, w + kWorkPanel);
         }
         if (c.param2) {
+            ASSERT_FALSE(CallsTo(kPanelOpen).empty());
             EXPECT_EQ(CallsTo(kPanelOpen).back().r1, 0xC00A4u);
             EXPECT_EQ(CallsTo(kPanelOpen).back().r2, c.param2);
         }

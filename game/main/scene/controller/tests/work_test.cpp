@@ -85,6 +85,8 @@ TEST_F(SceneWorkTest, OpenListTakesTheCallersTable) {
     BuildAnswers(0);
     EXPECT_EQ(Call(SceneCtlOpenList_routine, {19, kScratch, 3, 7}).r0, 0u);
     EXPECT_EQ(Work(), 0u);
+    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
 }
 

@@ -185,6 +185,7 @@ TEST_F(SceneGenerateTest, FinishingByKind) {
             EXPECT_EQ(Peek8(kEntry + 0x1A), c.tpl.kind == 12 ? 0u : 1u);
         }
     }
+    ASSERT_FALSE(CallsTo(ExtraPartRollDefault_routine.address).empty());
     EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r0, 3u);
     EXPECT_EQ(CallsTo(ExtraPartRollDefault_routine.address).back().r1, kIds);
 }

@@ -107,6 +107,7 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
     Fake(PoolJumpFlagOne_routine.address, [](u32* r) { return r[0] % 100 == 0 ? 1u : 0u; });
     EXPECT_EQ(Call(EntryIdListBuild_routine, {}).r0, 5u);
     const u32 ids = Peek32(kAnchor + 0x10);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 1072u);
     for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek16(ids + 2 * i), 100 * (i + 1));
     EXPECT_EQ(Peek32(kAnchor + 0x14), 5u);
@@ -128,7 +129,9 @@ TEST_F(SceneRegenerateTest, CandidateLists) {
     Plant32(kAnchor + 0x00, 0xAAAA);
     Returns(MarkedValuesCollect_routine.address, 0);
     EXPECT_EQ(Call(EntryTableListBuild_routine, {}).r0, 0u);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 728u);
+    ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
     EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, allocs.back().address);
     EXPECT_EQ(Peek32(kAnchor + 0x00), 0xAAAAu);
 }

@@ -58,6 +58,7 @@ protected:
 
 TEST_F(SceneExchangeTest, StartBuildsTheMessagesOfEachRole) {
     const u32 w = Create(0x0102);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 0xC4u);
     EXPECT_EQ(Peek16(w + 0xC0), 0x0102u);
     EXPECT_EQ(Peek32(w + 0x14), (w + 0x37) & ~0x1Fu);
@@ -187,6 +188,7 @@ TEST_F(SceneExchangeTest, SaveResults) {
         Returns(SaveDataWrite_routine.address, c.save);
         EXPECT_EQ(Step(), c.result) << c.save;
         EXPECT_EQ(Peek32(w), c.state);
+        ASSERT_FALSE(CallsTo(SaveDataWrite_routine.address).empty());
         EXPECT_EQ(CallsTo(SaveDataWrite_routine.address).back().r0, 3u);
     }
     EXPECT_EQ(CallsTo(kPromptOpenId).at(0).r1, 572u);

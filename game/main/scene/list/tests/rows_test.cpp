@@ -96,6 +96,7 @@ TEST_F(SceneRowsTest, MatchAreaByStateOfTheFirstEqualEntry) {
     EXPECT_EQ(Peek8(kScratch + 0x100), 2u);
     EXPECT_EQ(Peek8(kScratch + 0x101), 0u);
     const std::vector<fentest::Call> param = CallsTo(Entry32ParamEqual_routine.address);
+    ASSERT_FALSE(param.empty());
     EXPECT_EQ(param.back().r0, 2u);
     EXPECT_EQ(param.back().r1, kScratch + 0x18);
     EXPECT_EQ(param.back().r2, kBlock + 0x100 + 96 + 0x18);

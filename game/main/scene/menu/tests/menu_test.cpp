@@ -185,6 +185,7 @@ TEST_F(SceneMenuTest, WindowDrawsFormatTheirLine) {
     Call(SceneCtlTextWindowDraw_routine, {7});
     EXPECT_EQ(CallsTo(0x02310000)[0].r1, 0x322u);
     EXPECT_EQ(drawn, "fixed");
+    ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
     EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 7u);
 }
 

@@ -47,6 +47,7 @@ TEST_F(ScenePanelTest, LifeOfThePanel) {
 
     const u32 p = Call(SceneCtlPanelCreate_routine, {kScratch, 1}).r0;
     EXPECT_EQ(p, Peek32(kPtr));
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 20u);
     EXPECT_EQ(allocs.back().kind, 8u);
     EXPECT_EQ(Peek32(p + 0), 0u);
@@ -142,6 +143,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         Call(SceneCtlPanelSetValue_routine, {c.value});
         Call(SceneCtlPanelDrawRec_routine, {9});
         ASSERT_EQ(view.size(), kRowBytes);
+        ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r1, 9u);
         EXPECT_EQ(V8(0x1A), c.detail);
         EXPECT_EQ(V8(0x48), c.valueIndex);
@@ -158,6 +160,7 @@ TEST_F(ScenePanelTest, RecordPageFields) {
         if (c.detail == 6) {
             EXPECT_EQ(V16(0x3C), c.value);
         }
+        ASSERT_FALSE(CallsTo(WindowRewind_routine.address).empty());
         EXPECT_EQ(CallsTo(WindowRewind_routine.address).back().r0, 9u);
         Call(SceneCtlPanelFree_routine, {});
         (void)p;

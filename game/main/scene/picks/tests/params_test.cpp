@@ -105,6 +105,7 @@ TEST_F(SceneParamsTest, ParameterOfTheKindDrawn) {
         Call(EntryParamPrepare_routine, {kScratch, 0});
         EXPECT_EQ(Peek8(kScratch + 0x16), 4u);
         EXPECT_EQ(Peek16(kScratch + 0x18), c.param);
+        ASSERT_FALSE(CallsTo(KindDefHalf52At_routine.address).empty());
         EXPECT_EQ(CallsTo(KindDefHalf52At_routine.address).back().r0, 33u);
     }
     // Other kinds roll until the parameter differs from id D.

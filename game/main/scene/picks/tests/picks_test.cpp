@@ -41,6 +41,7 @@ TEST_F(ScenePicksTest, WeightedPicks) {
                   c.picked);
         u32 total = 0;
         for (u32 w : c.weights) total += w;
+        ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r0, total);
     }
 }
@@ -59,6 +60,7 @@ TEST_F(ScenePicksTest, GroupWeightsByLevelAndGate) {
     Returns(GameVarQuery8_routine.address, 0);
     EXPECT_EQ(Call(TemplateWeightsBuild_routine, {1}).r0, 1u);
     const u32 buffer = Peek32(kTplAnchor + 0x1C);
+    ASSERT_FALSE(allocs.empty());
     EXPECT_EQ(allocs.back().size, 0x4Eu);
     EXPECT_EQ(allocs.back().kind, 15u);
     u32 total = 0;
@@ -122,6 +124,7 @@ TEST_F(ScenePicksTest, DrawnTemplateAvailability) {
         Returns(IdTable213Find_routine.address, 0);
         EXPECT_EQ(Call(TemplatePickRandom_routine, {}).r0, c.taken ? t : 0u);
     }
+    ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
     EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 4u);
 }
 
@@ -150,6 +153,7 @@ TEST_F(ScenePicksTest, KeyPairWalkVisitsEveryKeyAndLevelOnce) {
     EXPECT_EQ(Call(KeyPairPickRandom_routine, {3, kScratch, kScratch + 0x10, 1}).r0, 1u);
     EXPECT_EQ(Peek8(kScratch + 0x10), 30u);
     EXPECT_EQ(Peek8(kScratch + 0x11), 3u);
+    ASSERT_FALSE(CallsTo(Entry32KeyExists_routine.address).empty());
     EXPECT_EQ(CallsTo(Entry32KeyExists_routine.address).back().r2, 1u);
     EXPECT_EQ(Call(KeyPairPickRandom_routine, {0, kScratch, kScratch + 0x10, 1}).r0, 0u);
 }
@@ -206,6 +210,7 @@ TEST_F(ScenePicksTest, ExtraPartRoll) {
         EXPECT_EQ(Peek8(kScratch + 0x400), c.flag);
         EXPECT_EQ(Peek16(kScratch + 0x402), c.value);
         EXPECT_EQ(CallsTo(kDraw).size(), c.n ? 3u : 2u);
+        ASSERT_FALSE(CallsTo(kDraw).empty());
         EXPECT_EQ(CallsTo(kDraw).back().r0, c.totalDrawn) << "the picker's total";
     }
     EXPECT_EQ(Peek16(kScratch + 0x202), 1u) << "the defaults are copied, not changed";

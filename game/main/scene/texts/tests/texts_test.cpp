@@ -77,6 +77,7 @@ TEST_F(SceneTextsTest, PhraseChainsAreSeededByTheEntry) {
         Call(PhraseChainDraw_routine, {kScratch + 0x800, kScratch + 0xC00, 17, 3}, {kScratch + 0x700, view});
         // Only the shown code adds a piece; the chain runs to its end through step 1.
         EXPECT_EQ(drawn, "T" + std::to_string(20 + picks[1]));
+        ASSERT_FALSE(CallsTo(TextDrawString_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r2, 17u);
         EXPECT_EQ(CallsTo(TextDrawString_routine.address).back().r1, 4u);
     }

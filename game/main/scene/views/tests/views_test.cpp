@@ -74,7 +74,9 @@ TEST_F(SceneViewsTest, ViewFillByStateAndExtraFlag) {
         EXPECT_EQ(Peek8(view + 0x49), c.extra < 2 ? c.extra : 0xAAu);
         EXPECT_EQ(Peek8(view + 0x4C), c.extra == 0 ? 0x85u : 0xAAu);
         EXPECT_EQ(Peek16(view + 0x4A), c.extra == 1 ? 0xFF85u : 0xAAAAu);
+        ASSERT_FALSE(CallsTo(TemplateFindMatch_routine.address).empty());
         EXPECT_EQ(CallsTo(TemplateFindMatch_routine.address).back().r0, 4u);
+        ASSERT_FALSE(CallsTo(Rec44FillFromEntry_routine.address).empty());
         EXPECT_EQ(CallsTo(Rec44FillFromEntry_routine.address).back().r1, view + 0x18);
     }
     PutEntry(kScratch, {.state = 4, .kind = 14, .variant = 2});

@@ -114,6 +114,7 @@ TEST_F(SndInstBanksTest, RegistrationRecordsTheBankAndItsChunks) {
 
     // Refusals leave the list.
     EXPECT_EQ(Register(b, kBank + 0x1000), err::kIdRegistered);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 0x21, 0}));
     Wr(kBank + 0x1000, 0);
     EXPECT_EQ(Run(SndInstBankRegister_routine.address, {kBank + 0x1000, 0, 0}), err::kBadMagic);
@@ -144,6 +145,7 @@ TEST_F(SndInstBanksTest, SamplesAreSizedOnceAndLoadedInstrumentAfterInstrument) 
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), 48u);
     EXPECT_EQ(Rd(kState + mgr::kPostedBank), rec);
     EXPECT_EQ(Rd(kState + mgr::kPostedDest), kDest);
+    ASSERT_FALSE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
     EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
 
     // The worker's load: each sample read from the region into the next place.
@@ -175,11 +177,13 @@ TEST_F(SndInstBanksTest, LoadRefusals) {
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x21, kDest}), err::kNotFromFile);
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x55, kDest}), err::kNoInstBank);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoInstBank, 0x55, 0}));
     BankData b;
     b.id = 0x22;
     Register(b, kBank + 0x800);
     EXPECT_EQ(Run(SndInstBankLoad_routine.address, {0x22, kDest}), err::kNoSampleFile) << "no sample file 3";
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSampleFile, 0, 0}));
     EXPECT_EQ(Rd(kState + mgr::kPostedBank), 0u);
     EXPECT_EQ(Run(SndInstBankLoadParts_routine.address, {Run(SndInstBankById_routine.address, {0x22}), kDest}),

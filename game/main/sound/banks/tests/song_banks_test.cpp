@@ -112,6 +112,7 @@ TEST_F(SndSongBanksTest, RefusedRegistrationsLeaveTheList) {
         SCOPED_TRACE(c.what);
         c.plant();
         EXPECT_EQ(Run(SndBankRegister_routine.address, {c.file}), c.code);
+        ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(Errors().back(), (std::vector<u32>{c.code, c.detail, 0}));
         EXPECT_EQ(Banks(), before);
     }
@@ -125,9 +126,11 @@ TEST_F(SndSongBanksTest, UnregisterUnlinksAndFrees) {
     const auto banks = Banks();
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), 0u);
     EXPECT_EQ(Banks(), (std::vector<u32>{banks[0], banks[2]}));
+    ASSERT_FALSE(CallsTo(SndSeqStopById16_routine.address).empty());
     EXPECT_EQ(CallsTo(SndSeqStopById16_routine.address).back().r0, 5u) << "its songs stopped first";
     EXPECT_EQ(Rd(banks[0] - 16 + heap::kNext), banks[2] - 16) << "the record freed";
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {5}), err::kNoBank);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 5, 0}));
     EXPECT_EQ(Banks().size(), 2u);
     EXPECT_EQ(Run(SndBankUnregister_routine.address, {4}), 0u);

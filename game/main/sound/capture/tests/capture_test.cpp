@@ -139,6 +139,7 @@ TEST_F(CaptureTest, TheModeTableChoosesVolumeStrengthDelayAndOutput) {
         EXPECT_EQ(Peek8(kFx + kFxA), c.a);
         EXPECT_EQ(Peek32(kFx + kFxDelay) != 0, c.delay);
         EXPECT_EQ(Peek32(kFx + kFxRoutine), kRoutineWords[c.mode - 0x300]);
+        ASSERT_FALSE(PostsOf(25).empty());
         EXPECT_EQ(PostsOf(25).back(), c.output);
         EXPECT_EQ(Peek32(kFx + kFxSize), 512u);
     }
@@ -252,6 +253,7 @@ TEST_F(CaptureWorkerTest, StartCreatesTheWorkerAndStopEndsIt) {
     EXPECT_EQ(Peek8(kFx + kFxOn), 0u) << "the effect is off before the worker ends";
     EXPECT_EQ(Peek32(kFx + kFxCapture), 0u);
     EXPECT_EQ(Peek8(kFx + kFxStop), 1u);
+    ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back(), stack);
     const std::vector<u32> order = CallOrder();
     const auto wake = std::find(order.begin(), order.end(), SysThreadWakeupDirect_routine.address);

@@ -165,6 +165,7 @@ TEST_F(SndClientTest, PlayALoadsTheFilesAndSamplesAndStartsTheSong) {
     Run(SndClientPlayB_routine.address, {7, 0, 128});
     EXPECT_EQ(paths, (std::vector<std::string>{"b/bank7", "b/song7"}));
     EXPECT_EQ(plays[0].volume, Word(0, 63));
+    ASSERT_FALSE(CallsTo(HeapAlloc_routine.address).empty());
     EXPECT_EQ(CallsTo(HeapAlloc_routine.address).back().r2, 2u) << "the samples in mode 2";
 
     // Ids 0 and 202 leave the slot idle after releasing its song.
@@ -254,6 +255,7 @@ TEST_F(SndClientTest, PlayerCHoldsAAndBAndIsReplaced) {
 
     // Stop C with 60 frames: a fade; the update ends it later.
     Run(SndClientStopC_routine.address, {60});
+    ASSERT_FALSE(CallsTo(SndDedicatedStop_routine.address).empty());
     EXPECT_EQ(CallsTo(SndDedicatedStop_routine.address).back().r1, 1000u);
     EXPECT_EQ(Rd(kClient + kStateC), kPlaying);
 
@@ -332,6 +334,7 @@ TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     EXPECT_EQ((std::vector<u32>{stop[0].r0, stop[0].r1, stop[0].r2}),
               (std::vector<u32>{(3u << 16) + kLoadedSlot, 0, 500}));
     Run(SndSeqStop_routine.address, {kNoSequence, 60});
+    ASSERT_FALSE(CallsTo(SndSongStopAll_routine.address).empty());
     EXPECT_EQ(CallsTo(SndSongStopAll_routine.address).back().r0, 0u);
     // Resident ids and the playing query.
     for (u32 id : {0x3F00u, 0x3F7Fu, 0x0100u, 0x01FFu}) EXPECT_EQ(Run(SndSeqIdIsResident_routine.address, {id}), 1u);
@@ -339,6 +342,7 @@ TEST_F(SndClientTest, ResidentSequencesPlayOnTheirBanks) {
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x3F02}), 0u);
     playState = 1;
     EXPECT_EQ(Run(SndSeqIsPlaying_routine.address, {0x0102}), 1u);
+    ASSERT_FALSE(CallsTo(SndPlayStateByHandle_routine.address).empty());
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r0, kSongSlot01);
     EXPECT_EQ(CallsTo(SndPlayStateByHandle_routine.address).back().r1, 2u) << "the index as the tag";
     playState = 0;

@@ -418,6 +418,7 @@ TEST_F(SndManagerTest, StopAllAndListsReset) {
     EXPECT_EQ(Rd(kState + mgr::kListWords - 4), 0xABCD0000 + mgr::kListWords - 4);
     EXPECT_EQ(Rd(kState + mgr::kSongBanks + 4), 0xABCD0000 + mgr::kSongBanks + 4);
     EXPECT_EQ(Rd(kState + mgr::kSampleFiles), 0u);
+    ASSERT_FALSE(CallsTo(kListTail).empty());
     EXPECT_EQ(CallsTo(kListTail).back().lr, fen::kFallbackReturn) << "it returns to the caller";
 }
 

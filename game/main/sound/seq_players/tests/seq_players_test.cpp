@@ -161,12 +161,14 @@ TEST_F(SndSeqPlayersTest, CreationLaysOutThePlayerAndItsEngineBlock) {
     failEngine = true;
     const u32 next = Rd(kHeapBuffer + heap::kNext);
     EXPECT_EQ(Create(2), 0u);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoEngineBlock, 0, 0}));
     EXPECT_EQ(Rd(kHeapBuffer + heap::kNext), next);
     EXPECT_EQ(Rd(p - 16 + heap::kNext), 0u);
     // No memory.
     failEngine = false;
     EXPECT_EQ(Create(1000), 0u);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayerMemory, 0, 0}));
 }
 
@@ -331,6 +333,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), 0x10007u);
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong + 0x400}), 0x10008u);
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong}), err::kPlayerIdInUse);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kPlayerIdInUse, 0x10007, 0}));
     const u32 first = Rd(kState + mgr::kDedicated), second = Rd(first + player::kNext);
     EXPECT_EQ(Rd(first + player::kHandle), 0x10007u);
@@ -350,6 +353,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
     bare.Chunk(64, kEndTag, {});
     Bytes(kSong + 0x800, bare.bytes);
     EXPECT_EQ(Run(SndDedicatedOpen_routine.address, {kSong + 0x800}), err::kNoSongChunk);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoSongChunk, kSong + 0x800, 0}));
     failEngine = true;
     Bytes(kSong + 0x800, s.File(9));
@@ -369,6 +373,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayersOpenByHandleAndRefuseDuplicates) {
          {SndDedicatedClose_routine.address, SndDedicatedStop_routine.address, SndDedicatedSetParams_routine.address,
           SndDedicatedPlay_routine.address, SndDedicatedSetHandler_routine.address}) {
         EXPECT_EQ(Run(entry, {0x10009, 0, 0}), err::kNoPlayer);
+        ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoPlayer, 0x10009, 0}));
     }
     EXPECT_EQ(Run(SndDedicatedClose_routine.address, {0x10007}), 0x10007u);
@@ -406,6 +411,7 @@ TEST_F(SndSeqPlayersTest, DedicatedPlayRewindsStopsAndHoldsAsTheFlagsSay) {
     // A stop lock refuses the start.
     Wr8(p + player::kStopLock, 1);
     EXPECT_EQ(Run(SndDedicatedPlay_routine.address, {h, kParams, 1}), err::kPlayerBusy);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kPlayerBusy, h, 0}));
 }
 
@@ -623,6 +629,7 @@ TEST_F(SndSeqPlayersTest, QueriesByKind) {
     EXPECT_EQ(Rd8(kOut + 15), 0x90u);
     for (u32 kind : {0u, 5u, 7u, 13u, 17u, 19u}) {
         EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, kind, kOut}), err::kBadArgument) << kind;
+        ASSERT_FALSE(Errors().empty());
         EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBadArgument, 0x10005, 0}));
     }
     EXPECT_EQ(Run(SndPlayerQuery_routine.address, {0x10005, 2, 0}), err::kBadArgument);
@@ -687,8 +694,10 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     Params(0, {});
     const u32 id = 0x00020003;
     EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00020004, 9, kParams}), err::kNoBank);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kNoBank, 4, 0}));
     EXPECT_EQ(Run(SndSongPlay_routine.address, {0x00050003, 9, kParams}), err::kNoEntry);
+    ASSERT_FALSE(CallsTo(SndMgrWarn_routine.address).empty());
     EXPECT_EQ(CallsTo(SndMgrWarn_routine.address).back().r0, err::kNoEntry);
     gate = 0x101;
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), 0u);
@@ -702,6 +711,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     // The tag gate when asked for.
     Params(params_block::kTagGate, {});
     Run(SndSongPlay_routine.address, {id, 9, kParams});
+    ASSERT_FALSE(CallsTo(SndSeqStopByKey_routine.address).empty());
     EXPECT_EQ(CallsTo(SndSeqStopByKey_routine.address).back().r0, 9u);
 
     // A playing player is taken over: stopped at once, bound, rewound and started.
@@ -724,6 +734,7 @@ TEST_F(SndSeqPlayersTest, ABankStartGoesThroughTheGateAndTheChoice) {
     // A song with more tracks than the player holds.
     Wr8(kHeader + song::kTrackCount, 2);
     EXPECT_EQ(Run(SndSongPlay_routine.address, {id, 9, kParams}), err::kBindFailed);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kBindFailed, static_cast<u32>(-1), id}));
 }
 

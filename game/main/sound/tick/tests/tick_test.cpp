@@ -145,6 +145,7 @@ TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
     Wr16(kAux + tick::kAuxWork, 5), Wr16(kAux + tick::kAuxCounter, 6);
     EXPECT_EQ(Run(SndAuxInit_routine.address, {}), 0u);
     EXPECT_EQ(Rd16(kAux + tick::kAuxWork) | Rd16(kAux + tick::kAuxCounter), 0u);
+    ASSERT_FALSE(CallsTo(SndFxThreadStart_routine.address).empty());
     EXPECT_EQ(CallsTo(SndFxThreadStart_routine.address).back().r0, kAux);
     // Update, pause and resume only when there is work or the module is active.
     EXPECT_EQ(Run(SndAuxUpdate_routine.address, {}), 0u);
@@ -160,11 +161,13 @@ TEST_F(SndTickTest, AuxiliaryAndStreamModules) {
     const auto set = CallsTo(SndFxSet_routine.address);
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].r0 | set[0].r1 | set[0].r2, 0u);
+    ASSERT_FALSE(CallsTo(SndFxCaptureStop_routine.address).empty());
     EXPECT_EQ(CallsTo(SndFxCaptureStop_routine.address).back().r0, kAuxWord);
     const auto claims = CallsTo(SndFxClaimChannel_routine.address);
     ASSERT_EQ(claims.size(), 2u);
     EXPECT_EQ((std::vector<u32>{claims[0].r0, claims[0].r1, claims[0].r2, claims[1].r0, claims[1].r1, claims[1].r2}),
               (std::vector<u32>{kAuxWordB, 0, 1, kAuxWordB, 1, 3}));
+    ASSERT_FALSE(CallsTo(SndFxCaptureStart_routine.address).empty());
     EXPECT_EQ(CallsTo(SndFxCaptureStart_routine.address).back().r0, kAuxWordB);
     EXPECT_EQ(Run(SndAuxShutdown_routine.address, {}), 0u);
     EXPECT_EQ(CallsTo(SndFxThreadStop_routine.address).size(), 1u);

@@ -124,6 +124,7 @@ TEST_F(SndWorkerTest, SampleFileRegistrationKeepsTheIndexAndTheFileOpen) {
     // The same file again: -72, and that second file is closed.
     Fake(0x02310400, [](u32*) {});
     EXPECT_EQ(Run(SndSampleFileOpen_routine.address, {kSamplePath, 0x1000, 0x02310400, 9}), err::kIdRegistered);
+    ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back(), (std::vector<u32>{err::kIdRegistered, 3, 0}));
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), closes + 1);
     EXPECT_EQ(Rd(kState + mgr::kChunkSize), 0x1000u);
@@ -187,6 +188,7 @@ TEST_F(SndWorkerTest, TheWorkerLoadsWhatIsPostedAndEndsWhenTold) {
     EXPECT_EQ(created[0].r3, stack + 0x800);
     EXPECT_EQ(created[0].stack[0], 0x800u);
     EXPECT_EQ(created[0].stack[1], 20u);
+    ASSERT_FALSE(CallsTo(SysThreadWakeupDirect_routine.address).empty());
     EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).back().r0, kThreadObject);
 
     // The loop: a posted bank (whose sample file is not registered, so the

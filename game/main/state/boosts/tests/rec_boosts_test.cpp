@@ -258,6 +258,7 @@ TEST_F(RecBoostsTest, SlotLevelUp) {
         if (c.firstUsed < 4) {
             EXPECT_EQ(Peek8(kRecord + 34 + 6 * c.firstUsed + 4), c.after) << c.what;
         }
+        ASSERT_FALSE(CallsTo(Rand16Below_routine.address).empty());
         EXPECT_EQ(CallsTo(Rand16Below_routine.address).back().r0, 100u);
     }
     Script<Rand16Below_routine.address>({0});

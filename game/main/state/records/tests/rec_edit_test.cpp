@@ -184,6 +184,7 @@ TEST_F(RecEditTest, InsertTakesTheFirstFreeRecordBelowTheCapacity) {
     Load({R(1), kFree, R(3)});
     EXPECT_EQ(Call(GameRecInsert_routine, {kScratch, 5}).r0, 1u);
     EXPECT_EQ(Head(4), (std::vector<Rec>{R(1), {0x09, 5, 77, 30}, R(3), kFree}));
+    ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), (Event{"ProgressMarkId", RecAddr(1, 1), gLog.back().r1, gLog.back().r2, gLog.back().r3}));
     gCapacity = 3;
     gLog.clear();

@@ -191,6 +191,7 @@ TEST_F(StoreTest, InsertionBelowTheCapacity) {
     gLog.clear();
     EXPECT_EQ(Run(GameStoreAddRec_routine, kScratch), 1u);
     EXPECT_EQ(Slot(4), (std::pair<s32, u32>{40, 12}));
+    ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back().r0, kScratch);
     // A hole left by the no-pack removal is reused when below the capacity.
     Call(GameStoreRemoveAtNoPack_routine, {1});
@@ -229,6 +230,7 @@ TEST_F(StoreTest, NormalizeRebuildsTheLeadingSlots) {
     EXPECT_EQ(Bytes(marks, 7), (std::vector<u8>{0, 1, 0, 1, 0, 0, 9})) << "a mark follows its record";
     EXPECT_EQ(gLog.front(), (Event{"MemAlloc", 36, 0, 0, 0}));
     EXPECT_EQ(gLive, 0u) << "the list is freed";
+    ASSERT_FALSE(gLog.empty());
     EXPECT_EQ(gLog.back(), (Event{"MemFree", 0x02280000, 0, 0, 0})) << "the block it allocated";
 
     // An empty slot 0 builds an empty list and clears everything below n.

@@ -246,6 +246,7 @@ TEST_F(CardBackupTest, SectorAndCommand15ChunkSizesAndAsynchronousRequests) {
     Wr(kState + 260, kState + 68);
     Run(CardBackupExecute_routine.address, {kState});
     EXPECT_EQ(done, (Log{{0x5A, 0x3}}));
+    ASSERT_FALSE(woken.empty());
     EXPECT_EQ(woken.back(), kState + 68);
 }
 

@@ -149,6 +149,7 @@ TEST_F(CardPullOutTest, ARealStopHaltsTheConsole) {
     nds->Poke16(kPowerFlags, 0);
     Run(CardPullOutFifoCallback_routine.address, {14, 17, 0});
     EXPECT_FALSE(finished);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), (std::vector<u32>{'S', 14, 1, 0}));
 }
 

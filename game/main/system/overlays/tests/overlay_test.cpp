@@ -115,6 +115,7 @@ TEST_F(OverlayTest, InfoFromTheLoadedTable) {
     EXPECT_EQ(Call(FsOverlayInfoGet_routine, {kInfo, 7, 0}).r0, 1u);
     EXPECT_EQ(Peek32(kInfo), 1u);
     EXPECT_EQ(Peek32(kInfo + 32), 7u);
+    ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().first, 0x0207F70Cu) << "the file is closed";
 }
 

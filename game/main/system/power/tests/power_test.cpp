@@ -165,6 +165,7 @@ TEST_F(PowerTest, SynchronousFormsWaitForTheReply) {
     EXPECT_EQ(Run(SysPmSetLed_routine.address, {1}), 0u);
     replies = {{0x6300, 0}};
     EXPECT_EQ(Run(SysPmSetBacklight_routine.address, {1, 1}), 0u);
+    ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 0x01000004u);
     // Busy: the asynchronous refusal is the result, nothing is waited for.
     Wr(kState + 28, 1);
@@ -222,6 +223,7 @@ TEST_F(PowerTest, ShutdownRequestPowersTheLcdsFirst) {
     EXPECT_EQ(nds->ARM9Read16(kPowCnt) & 1, 1u);
     EXPECT_EQ(sent.front(), 0x03006500u);
     EXPECT_EQ(sent[sent.size() - 2], 0x02006300u);
+    ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 0x0100000Eu);
     EXPECT_GE(step, 3);
     EXPECT_EQ(Rd(kState + 32), kCallback);

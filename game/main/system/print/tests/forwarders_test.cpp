@@ -67,6 +67,7 @@ TEST_F(VariadicTest, ListFormsPassTheListOnAndTheUnlimitedFormAddsNoLimit) {
     EXPECT_EQ(seen.format, kFormat);
     EXPECT_EQ(seen.list0, 5u);
     // The tail jump keeps LR: the formatter returns straight to the caller.
+    ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().back().lr, fen::kFallbackReturn);
     res = Run(SysVariadicForwardBV_routine, {kBuffer, 3, kFormat, kList});
     EXPECT_EQ(res.r0, 42u);

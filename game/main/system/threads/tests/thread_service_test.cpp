@@ -27,6 +27,7 @@ void AlarmSetDouble() {
 // Sleeping until the alarm: here the alarm's handler runs at once.
 void SleepOnDouble() {
     u32* r = recomp.regs;
+    ASSERT_FALSE(alarmSets.empty());
     const Seen& set = alarmSets.back();
     const u32 lr = r[14];
     r[0] = set.arg;

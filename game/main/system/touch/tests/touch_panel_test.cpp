@@ -169,6 +169,7 @@ TEST_F(TouchTest, InitClearsTheStateAndRegistersTheReplyHandlerOnce) {
     EXPECT_EQ(StateWord(28), 0xFFFFFFFFu) << "the calibration is not touched";
     EXPECT_EQ(CountCalls(SysFifoIsRemoteTagReady_routine.address), 3);
     ASSERT_EQ(CountCalls(SysFifoSetCallback_routine.address), 1);
+    ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls().back().r0, 6u);
     EXPECT_EQ(Calls().back().r1, 0x02080F6Cu);
     Calls().clear();
@@ -212,6 +213,7 @@ TEST_F(TouchTest, RefusedRequestsSetTheirErrorBitAndTellTheCallback) {
     ASSERT_TRUE(Run(TpSampleRequestAsync_routine, {}).returned);
     EXPECT_EQ(Peek16(kState + 56), 1u);
     EXPECT_EQ(Peek16(kState + 58), 0u);
+    ASSERT_FALSE(Calls().empty());
     ASSERT_EQ(Calls().back().address, kCallback);
     EXPECT_EQ(Calls().back().r0, 0u);
     EXPECT_EQ(Calls().back().r1, 4u);
@@ -265,6 +267,7 @@ TEST_F(TouchTest, AutoSamplingStartSendsTwoWordsAndPreparesTheBuffer) {
         EXPECT_EQ(Peek16(kState + 56), c.ok ? 0u : 2u) << c.what;
         EXPECT_EQ(CountCalls(kCallback), c.ok ? 0 : 1) << c.what;
         if (!c.ok) {
+            ASSERT_FALSE(Calls().empty());
             EXPECT_EQ(Calls().back().r0, 1u) << c.what;
         }
         EXPECT_EQ(nds->arm9.R[fen::SP], kStackTop) << c.what;

@@ -210,6 +210,7 @@ TEST_F(ScratchRingTest, NineRequestsWrapAndTheNinthOverwritesTheFirst) {
         const u32 buffer = Call(TextByIdToScratch_routine, {id}).r0;
         got.push_back((buffer - kScratch) / 1024);
         EXPECT_EQ(GuestString(buffer), "T" + std::to_string(id));
+        ASSERT_FALSE(CallsTo(TextLoadById_routine.address).empty());
         EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r0, buffer);
         EXPECT_EQ(Peek16(kRing + 4), (6 + id) % 8);
     }

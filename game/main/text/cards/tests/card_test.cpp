@@ -167,6 +167,7 @@ TEST_F(TextCardTest, StartShowAndEnd) {
     Call(CardStart_routine, {});
     log.clear();
     Call(CardShowWithRule_routine, {7, Str("Hello"), 3});
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "upload 69632 16384 0");
     const u32 rect = Entry(2);
     EXPECT_EQ((std::vector<u32>{Peek8(rect + 60), Peek16(rect + 0), Peek16(rect + 2), Peek16(rect + 4),

@@ -88,6 +88,7 @@ TEST_F(TextHandlersTest, ItemByCodeBuildsTheItemRecordPerKind) {
     EXPECT_EQ(Text(TextItemByCode_routine, {0x0FFFF, 0, 0}), "def-1/1/0");
     EXPECT_EQ(Text(TextItemByCode_routine, {0x80003, 0, 0}), "def3/1/1"); // bit 19 is the flag, not a kind
     EXPECT_EQ(Text(TextItemByCode_routine, {0x11234, 0x56, 0x1F7}), "item11/1/0");
+    ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back(), (std::vector<u8>{0xF7, 0, 0x56, 0, 0x34, 0x12}));
     EXPECT_EQ(Text(TextItemByCode_routine, {0x50002, 0, 0}), "item12/1/0");
     EXPECT_EQ(records.back(), (std::vector<u8>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}));

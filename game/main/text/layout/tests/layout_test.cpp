@@ -116,6 +116,7 @@ TEST_F(TextCanvasTest, CountLinesByIdSplitsAsTheLayout) {
     for (const auto& c : cases) {
         text = c.text;
         EXPECT_EQ(Call(TextCountLinesById_routine, {77}).r0, c.lines) << c.text;
+        ASSERT_FALSE(CallsTo(TextLoadById_routine.address).empty());
         EXPECT_EQ(CallsTo(TextLoadById_routine.address).back().r1, 77u);
     }
 }

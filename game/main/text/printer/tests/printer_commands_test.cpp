@@ -20,6 +20,7 @@ TEST_F(PrinterTest, PenCommands) {
         SCOPED_TRACE(c.text);
         Start(c.text, pr::kFlagFast);
         EXPECT_EQ(Step(), pr::kTextEnd);
+        ASSERT_FALSE(Drawn().empty());
         EXPECT_EQ(Drawn().back(), (Glyph{c.x, c.y, 'A'}));
     }
     Start("[BAR]", pr::kFlagFast);
@@ -69,6 +70,7 @@ TEST_F(PrinterTest, GlyphCommands) {
     Start("[FONT:3]", pr::kFlagFast);
     Step();
     EXPECT_EQ(Field(pr::kFont), 3u);
+    ASSERT_FALSE(CallsTo(kCallbacks + pr::kFontFn).empty());
     EXPECT_EQ(CallsTo(kCallbacks + pr::kFontFn).back().r0, 3u);
 }
 

@@ -36,6 +36,7 @@ TEST_F(PrinterTest, AGlyphEndingOnTheRightLimitStaysOnTheLine) {
 TEST_F(PrinterTest, LineBreaksAndTheLineEndFlag) {
     Start("A\r\nB", pr::kFlagFast);
     Step();
+    ASSERT_FALSE(Drawn().empty());
     EXPECT_EQ(Drawn().back(), (Glyph{10, 52, 'B'})) << "CR and LF are two breaks";
     Start("A\r\nB", pr::kFlagFast | pr::kFlagLineEnds);
     EXPECT_EQ(Step(), pr::kTextEnd);
@@ -98,6 +99,7 @@ TEST_F(PrinterTest, PageFullWaitsThenScrollsOrClears) {
     EXPECT_EQ(Step(), pr::kPrinting);
     EXPECT_EQ(Count(pr::kScrollFn), 40u);
     EXPECT_EQ(Step(), pr::kTextEnd);
+    ASSERT_FALSE(Drawn().empty());
     EXPECT_EQ(Drawn().back(), (Glyph{10, 20, 'E'}));
     // With the page-clear flag the next page is a new page.
     StartWhole("A\nB\nC\nD\nE", 0);
@@ -109,6 +111,7 @@ TEST_F(PrinterTest, PageFullWaitsThenScrollsOrClears) {
 TEST_F(PrinterTest, FastModeHasNoPageWait) {
     Start("A\nB\nC\nD\nE\nF\nG", pr::kFlagFast);
     EXPECT_EQ(Step(), pr::kTextEnd);
+    ASSERT_FALSE(Drawn().empty());
     EXPECT_EQ(Drawn().back(), (Glyph{10, 116, 'G'}));
 }
 

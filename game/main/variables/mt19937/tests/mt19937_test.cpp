@@ -1,6 +1,7 @@
 // The Mersenne Twister against the host's std::mt19937, with the published
 // constants planted as the game's data, and its seeding rules.
 #include <random>
+#include <vector>
 
 #include "game/main/variables/tests/shared_tables_fixture.h"
 
@@ -55,6 +56,27 @@ TEST_F(Mt19937Test, AnExhaustedIndexRegeneratesWithoutReseeding) {
     for (int i = 0; i < 624; i++) expect();
     EXPECT_EQ(Next(), expect());
     EXPECT_EQ(Peek32(kIndex), 1u);
+}
+
+TEST_F(Mt19937Test, ANegativeIndexTempersTheWordBeforeTheBlock) {
+    // The index is signed: below 624 it tempers at once, whatever lies there.
+    Call(Mt19937Seed_routine, {77});
+    std::vector<u32> block;
+    for (u32 i = 0; i < 624; i++) block.push_back(Peek32(kState + 4 * i));
+    for (u32 back : {1u, 2u}) {
+        SCOPED_TRACE(back);
+        const u32 word = 0x12345678u * back;
+        // The same word at index 5 gives the tempered value to expect.
+        Plant32(kState + 4 * 5, word);
+        Plant32(kIndex, 5);
+        const u32 tempered = Next();
+        Plant32(kState + 4 * 5, block[5]);
+        Plant32(kState - 4 * back, word);
+        Plant32(kIndex, 0u - back);
+        EXPECT_EQ(Next(), tempered);
+        EXPECT_EQ(Peek32(kIndex), 1u - back);
+        for (u32 i = 0; i < 624; i++) ASSERT_EQ(Peek32(kState + 4 * i), block[i]) << "no regeneration, word " << i;
+    }
 }
 
 } // namespace

@@ -68,6 +68,7 @@ TEST_F(NamesTest, KindNamesByKindMod600) {
     }
     Fill(kOut, 24, 0xEE);
     Call(KindNameCopy_routine, {kOut, 605});
+    ASSERT_FALSE(CallsTo(TextByIdToScratch_routine.address).empty());
     EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address).back().r0, 0x221Fu + 5);
     EXPECT_EQ(Bytes(kOut, 21),
               (std::vector<u8>{'A', 's', 'h', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xEE}));

@@ -38,6 +38,7 @@ TEST_F(SmallTablesTest, KindFlagBitOfTheBaseForm) {
         u32 kind, expected;
     } cases[] = {{0, 1}, {600, 1}, {1, 0}, {607, 0}, {1207, 1}, {31, 0}};
     for (const Case& c : cases) EXPECT_EQ(Call(KindFlagBitBTest_routine, {c.kind, 9}).r0, c.expected) << c.kind;
+    ASSERT_FALSE(CallsTo(KindBaseForm_routine.address).empty());
     EXPECT_EQ(CallsTo(KindBaseForm_routine.address).back().r1, 9u) << "r1 is passed on";
 }
 

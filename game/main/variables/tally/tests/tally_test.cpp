@@ -113,6 +113,7 @@ TEST_F(TallyTest, SeenBitsFollowTheKindRoutinesAnswer) {
     Call(SeenBitSetB_routine, {1000});
     EXPECT_EQ(Flags(), 3u);
     EXPECT_TRUE(Bit(kTallyArrayB, 1030));
+    ASSERT_FALSE(CallsTo(ForwardKindB_routine.address).empty());
     EXPECT_EQ(CallsTo(ForwardKindB_routine.address).back().r0, 1000u);
 }
 

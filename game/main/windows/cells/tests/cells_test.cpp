@@ -40,7 +40,7 @@ protected:
         return id;
     }
     std::vector<u32> Record(u32 buffer, u32 i) {
-        const u32 at = kMainBuffers + buffer * kMainBufferSize + i * kRectSize;
+        const u32 at = kMainBuffers + buffer * kMainBufferSize + i * kQueuedRectSize;
         return {Peek32(at), Peek32(at + 4), Peek32(at + 8), Peek32(at + 12)};
     }
 };
@@ -142,7 +142,7 @@ TEST_F(WindowCellsTest, WindowRoutinesRunInDepthOrderAndAClosedWindowEndsTheWalk
     EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineB, MemFree_routine.address}));
     EXPECT_EQ(CallsTo(kRoutineA)[0].r0, Slot(a));
     EXPECT_EQ(CallsTo(kRoutineB)[0].r0, Slot(b));
-    EXPECT_EQ(SlotState(b), kStateFree);
+    EXPECT_EQ(SlotState(b), kSlotStateFree);
     callLog.calls.clear();
     Call(WindowRunHandler_routine, {});
     EXPECT_EQ(CallOrder(), std::vector<u32>({kRoutineA, kRoutineC}));

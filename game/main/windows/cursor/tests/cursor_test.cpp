@@ -41,11 +41,11 @@ protected:
         Plant32(kList + kListLeft, 40);
         Plant32(kList + kListRight, 160);
         Plant32(kList + kListFlags, flags);
-        Plant32(kList + kListRow0, 3);
+        Plant32(kList + kListRow0Y, 3);
         Plant32(kList + kListPitch, 14 * 256);
         Plant32(kList + kListCursor, 2);
         Plant32(kList + kListCursorX, 5);
-        Plant32(kList + kListRows, rows);
+        Plant32(kList + kListRowsOnPage, rows);
         Plant32(kList + kListPageCount, pages);
     }
 };
@@ -98,12 +98,12 @@ TEST_F(WindowCursorTest, RequestsAreRewrittenOnlyWhenSomethingDiffersOrForced) {
 
 TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     PlantList(4, kFlagPaged, 3);
-    Put8(kList + kListMoved, 1);
+    Put8(kList + kListCursorMoved, 1);
     Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
     EXPECT_EQ(Req(kReqMode), 1u);
     EXPECT_EQ(Req(kReqX), 45u);
     EXPECT_EQ(Req(kReqY), 24u + 3u + 28u);
-    EXPECT_EQ(Peek8(kList + kListMoved), 0u) << "the moved mark is consumed";
+    EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u) << "the moved mark is consumed";
     EXPECT_EQ(Peek8(kRequest + kReqArrowOn), 1u);
     EXPECT_EQ(Peek8(kRequest + kReqArrowOn + 1), 1u);
     EXPECT_EQ(Req(kReqArrowX), 158u);
@@ -112,7 +112,7 @@ TEST_F(WindowCursorTest, AListRequestFollowsTheCursorRowAndShowsPageArrows) {
     Put8(kRequest + kReqChanged, 0);
     Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
     EXPECT_EQ(Peek8(kRequest + kReqChanged), 0u);
-    Put8(kList + kListMoved, 1);
+    Put8(kList + kListCursorMoved, 1);
     Call(WindowCursorReqFromList_routine, {kRequest, kList, 1});
     EXPECT_EQ(Peek8(kRequest + kReqChanged), 1u);
 

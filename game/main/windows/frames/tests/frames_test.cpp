@@ -42,7 +42,7 @@ TEST_F(WindowFramesTest, ShownPanelsCoverTheContentAndAFrameTile) {
         Put8(kDirty + kDirtyTranslucent, c.translucent);
         const u32 id = Create(2, 3, 10, 4, c.layer, c.style);
         EXPECT_EQ(Call(WindowShow_routine, {id, 0}).r0, 1u);
-        EXPECT_EQ(SlotState(id), kStateShown);
+        EXPECT_EQ(SlotState(id), kSlotStateShown);
         EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), c.back);
         EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), c.frame);
         EXPECT_EQ(Peek8(Slot(id) + kSlotBackPanel + kGfxAlpha), c.alpha);
@@ -61,7 +61,7 @@ TEST_F(WindowFramesTest, HidingALayer0WindowClearsItsPanelsCursorAndCells) {
     Put8(Slot(id) + kSlotCursor + kReqArrowOn, 1);
     Plant32(kMaskRecord + kRedrawMask, 0);
     EXPECT_EQ(Call(WindowHide_routine, {id}).r0, 1u);
-    EXPECT_EQ(SlotState(id), kStateHidden);
+    EXPECT_EQ(SlotState(id), kSlotStateHidden);
     EXPECT_EQ(Rect(Slot(id) + kSlotBackPanel), std::vector<s16>(4, 0));
     EXPECT_EQ(Rect(Slot(id) + kSlotFramePanel), std::vector<s16>(4, 0));
     EXPECT_EQ(Peek32(Slot(id) + kSlotCursor + kReqMode), 0u);
@@ -123,7 +123,7 @@ TEST_F(WindowFramesTest, MoveToErasesTheOldPlaceAndDrawsTheNew) {
     PaintContent(expected, {10, 6, 2, 2, 0x20}, true);
     EXPECT_EQ(Layer(1), expected);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 10u);
-    EXPECT_EQ(SlotState(id), kStateShown);
+    EXPECT_EQ(SlotState(id), kSlotStateShown);
 }
 
 TEST_F(WindowFramesTest, SetStyleRewindsAndAsksForARedraw) {

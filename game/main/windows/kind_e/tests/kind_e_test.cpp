@@ -219,7 +219,7 @@ TEST_F(KindETest, LinksAreFollowedThreeLevelsDeepAndBGoesBackWithPageAndLink) {
     Call(WinKindEClose_routine, {id});
     ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
-    EXPECT_EQ(SlotState(id), kStateFree);
+    EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
 TEST_F(KindETest, TouchingALinkSelectsAndFollowsItInOneFrame) {

@@ -26,7 +26,7 @@ protected:
         Plant32(0x0202FECC, Template(kIdTemplate, 1, 2, 10, 2));
         Plant32(kIdTemplate, IdLabelWinHandler_routine.address);
         Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
-        for (u32 i = 0; i < kLayoutSize; i += 4) Plant32(kLayout + i, 0x01010101 * (i / 4 + 1));
+        for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kLayout + i, 0x01010101 * (i / 4 + 1));
         // The formatter puts the value in place of the tag; the width routine
         // measures whatever the test asks for.
         Fake(TextTagFormat_routine.address, [this](u32* r) {
@@ -83,7 +83,7 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
         EXPECT_EQ(tpl[kTplY], c.wantY);
         EXPECT_EQ(tpl[kTplWidth], c.wantW);
         EXPECT_EQ(tpl[kTplHeight], c.wantH);
-        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), LabelWinHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), LabelWinHandler_routine.address);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
         EXPECT_EQ(Peek32(obj + kLabTextX), c.textX);
@@ -96,13 +96,14 @@ TEST_F(LabelsTest, TheFormattedLabelSizesAndCentresItsWindow) {
 TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     id = Call(LabelWinCreate_routine, {0, 0, kLayout, 1234}).r0;
     obj = Object(id);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, kLabObjectSize);
     EXPECT_EQ(allocations.back().kind, kKindMemory);
     EXPECT_EQ(Peek32(obj + kLabHandler), LabelWinHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kLabValue), 1234u);
     EXPECT_EQ(Peek32(obj + kLabState), 0u);
     EXPECT_EQ(String(obj + kLabText), "Floor 1234");
-    EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
+    EXPECT_EQ(Bytes(obj + kLabLayout, kParamsSize), Bytes(kLayout, kParamsSize));
     const auto format = CallsTo(TextTagFormat_routine.address);
     ASSERT_EQ(format.size(), 1u);
     EXPECT_EQ(format[0].r0, obj + kLabText);
@@ -120,7 +121,7 @@ TEST_F(LabelsTest, TheFormattedLabelsObjectAndText) {
     // No layout: the object's copy is not written.
     id = Call(LabelWinCreate_routine, {0, 0, 0, 7}).r0;
     obj = Object(id);
-    EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize), std::vector<u8>(kLayoutSize, kHeapFill));
+    EXPECT_EQ(Bytes(obj + kLabLayout, kParamsSize), std::vector<u8>(kParamsSize, kHeapFill));
     EXPECT_EQ(String(obj + kLabText), "Floor 7");
 }
 
@@ -142,7 +143,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         Template(kTemplate, 5, 6, 0, 0);
         id = Call(c.create, {kTemplate, 0, 0, c.value}).r0;
         obj = Object(id);
-        Plant32(Slot(id) + kSlotResult, 0);
+        Plant32(Slot(id) + kSlotStatus, 0);
         Wait(WindowOpenVeneer_routine, 1);
         Wait(WindowHide_routine, 1);
         struct Expect {
@@ -151,8 +152,8 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         // clang-format off
         const Expect frames[] = {
             {0, 1, 0, 0},               // opening
-            {2, 0, kResultRunning, 1},  // opened, drawn and shown in one frame
-            {2, 0, kResultRunning, 1},
+            {2, 0, kStatusChoosing, 1},  // opened, drawn and shown in one frame
+            {2, 0, kStatusChoosing, 1},
         };
         // clang-format on
         for (size_t i = 0; i < std::size(frames); i++) {
@@ -184,10 +185,10 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         EXPECT_EQ(Call(c.busy, {id}).r0, 1u);
         Frame();
         EXPECT_EQ(State(), kStateClosing);
-        EXPECT_EQ(Result(id), kResultRunning);
+        EXPECT_EQ(Result(id), kStatusChoosing);
         Frame();
         EXPECT_EQ(State(), kStateClosed);
-        EXPECT_EQ(Result(id), kResultCancelled);
+        EXPECT_EQ(Result(id), kStatusCancelled);
         EXPECT_EQ(Call(c.busy, {id}).r0, 0u);
         Frame();
         EXPECT_EQ(State(), kStateClosed);
@@ -199,6 +200,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
         for (u32 a : CallOrder())
             if (a != SlotObjectById_routine.address) closing.push_back(a);
         EXPECT_EQ(closing, (std::vector<u32>{MemFree_routine.address, WindowClose_routine.address}));
+        ASSERT_FALSE(freed.empty());
         EXPECT_EQ(freed.back(), obj);
     }
 }
@@ -211,7 +213,7 @@ TEST_F(LabelsTest, ACloseRequestWhileOpeningNeverDraws) {
     Call(LabelWinRequestClose_routine, {id});
     Frame();
     EXPECT_EQ(State(), kStateClosed);
-    EXPECT_EQ(Result(id), kResultCancelled);
+    EXPECT_EQ(Result(id), kStatusCancelled);
     EXPECT_TRUE(CallsTo(TextDrawString_routine.address).empty());
 
     // States past the last are left alone; the request serves either kind.
@@ -240,18 +242,19 @@ TEST_F(LabelsTest, TheTextIdLabelKeepsItsTemplateAndFlags) {
         obj = Object(id);
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
-        const std::vector<u8> want = Bytes(c.tpl ? kTemplate : kIdTemplate, kTemplateSize);
+        const std::vector<u8> want = Bytes(c.tpl ? kTemplate : kIdTemplate, kTplSize);
         for (u32 i = kTplX; i < kTplObject; i++) EXPECT_EQ(created[0].tpl[i], want[i]) << i;
-        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), IdLabelWinHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), IdLabelWinHandler_routine.address);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kIdLabObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         EXPECT_EQ(Peek32(obj + kLabHandler), IdLabelWinHandler_routine.address);
         EXPECT_EQ(Peek32(obj + kLabFlags), kFlagRightEdge | kFlagBottomEdge | 0x40u) << "stored as passed";
         EXPECT_EQ(Peek16(obj + kLabValue), 0xBEEFu);
         EXPECT_EQ(State(), 0u);
-        EXPECT_EQ(Bytes(obj + kLabLayout, kLayoutSize),
-                  c.layout ? Bytes(kLayout, kLayoutSize) : std::vector<u8>(kLayoutSize, kHeapFill));
+        EXPECT_EQ(Bytes(obj + kLabLayout, kParamsSize),
+                  c.layout ? Bytes(kLayout, kParamsSize) : std::vector<u8>(kParamsSize, kHeapFill));
     }
     EXPECT_TRUE(CallsTo(TextTagFormat_routine.address).empty());
     EXPECT_TRUE(CallsTo(Veneer265a8_routine.address).empty());

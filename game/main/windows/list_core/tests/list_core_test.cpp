@@ -19,21 +19,21 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u}) Plant32(pool, kContinuation);
         Spy(kContinuation);
-        Fill(kCore, kCoreSize, 0);
+        Fill(kCore, kListSize, 0);
     }
     // A list core at kCore: rectangle (top 16, bottom 128, left 8, right 200) and paging fields.
     void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page = 0, u32 cursor = 0) {
-        Fill(kCore, kCoreSize, 0);
-        Plant32(kCore + kCoreTop, 16);
-        Plant32(kCore + kCoreBottom, 128);
-        Plant32(kCore + kCoreLeft, 8);
-        Plant32(kCore + kCoreRight, 200);
-        Plant32(kCore + kCoreFlags, flags);
-        Plant32(kCore + kCoreCount, count);
-        Plant32(kCore + kCoreRowsPerPage, rowsPerPage);
-        Plant32(kCore + kCorePage, page);
-        Plant32(kCore + kCoreCursor, cursor);
-        Plant32(kCore + kCoreMarkIdle, 0x1234);
+        Fill(kCore, kListSize, 0);
+        Plant32(kCore + kListTop, 16);
+        Plant32(kCore + kListBottom, 128);
+        Plant32(kCore + kListLeft, 8);
+        Plant32(kCore + kListRight, 200);
+        Plant32(kCore + kListFlags, flags);
+        Plant32(kCore + kListItemCount, count);
+        Plant32(kCore + kListRowsPerPage, rowsPerPage);
+        Plant32(kCore + kListPage, page);
+        Plant32(kCore + kListCursor, cursor);
+        Plant32(kCore + kListHighlightItem, 0x1234);
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
     u32 Sample(u32 flags, u32 snapshot = 0) { return Call(ListInputSample_routine, {snapshot, flags}).r0; }
@@ -47,14 +47,14 @@ TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
     };
     // clang-format off
     const Case cases[] = {
-        {"A while Down is held: the press, no direction", {kKeyDown, kKeyDown | kKeyA}, 0, kEvConfirm},
-        {"L pressed with R held", {kKeyR, kKeyR | kKeyL}, 0, kEvLPressed | kEvLWithR | kEvLHeld | kEvRHeld},
-        {"R and Up, pair flag clear", {kKeyR | kKeyUp}, 0, kEvUp | kEvRHeld},
-        {"R and Up, pair flag set", {kKeyR | kKeyUp}, kLfArrowPair, kEvRUp | kEvRHeld},
-        {"R and Down, pair flag set", {kKeyR | kKeyDown}, kLfArrowPair, kEvRDown | kEvRHeld},
-        {"Up and Down together", {kKeyUp | kKeyDown}, 0, kEvUp | kEvDown},
-        {"Left and Right", {kKeyLeft | kKeyRight}, 0, kEvLeft | kEvRight},
-        {"X, Y, Start, Select", {kKeyX | kKeyY | kKeyStart | kKeySelect}, 0, kEvX | kEvY | kEvStart | kEvSelect},
+        {"A while Down is held: the press, no direction", {kKeyDown, kKeyDown | kKeyA}, 0, kInA},
+        {"L pressed with R held", {kKeyR, kKeyR | kKeyL}, 0, kInL | kInLWithR | kInLHeld | kInRHeld},
+        {"R and Up, pair flag clear", {kKeyR | kKeyUp}, 0, kInUp | kInRHeld},
+        {"R and Up, pair flag set", {kKeyR | kKeyUp}, kFlagArrows, kInRUp | kInRHeld},
+        {"R and Down, pair flag set", {kKeyR | kKeyDown}, kFlagArrows, kInRDown | kInRHeld},
+        {"Up and Down together", {kKeyUp | kKeyDown}, 0, kInUp | kInDown},
+        {"Left and Right", {kKeyLeft | kKeyRight}, 0, kInLeft | kInRight},
+        {"X, Y, Start, Select", {kKeyX | kKeyY | kKeyStart | kKeySelect}, 0, kInX | kInY | kInStart | kInSelect},
         {"B, held: only once", {kKeyB, kKeyB}, 0, 0},
         {"Down held: repeats after the first delay only", {kKeyDown, kKeyDown}, 0, 0},
     };
@@ -74,9 +74,9 @@ TEST_F(ListCoreTest, InputSampleTurnsKeySequencesIntoListEvents) {
     Keys(0);
     Sample(0);
     Keys(kKeyDown);
-    EXPECT_EQ(Sample(0), kEvDown);
+    EXPECT_EQ(Sample(0), kInDown);
     Keys(kKeyDown | kKeyA);
-    EXPECT_EQ(Sample(0), kEvConfirm);
+    EXPECT_EQ(Sample(0), kInA);
     EXPECT_EQ(Peek8(kChannel + 53), 1u) << "repeat locked";
     for (int f = 0; f < 40; f++) {
         Keys(kKeyDown);
@@ -102,8 +102,8 @@ TEST_F(ListCoreTest, InputSampleTakesTheTouchSnapshotOnlyWhenAsked) {
 }
 
 TEST_F(ListCoreTest, SoundGate) {
-    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {kLfSounds | kLfPaged, 4}).r0, 1u);
-    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {~kLfSounds, 3}).r0, 0u);
+    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {kFlagSounds | kFlagPaged, 4}).r0, 1u);
+    EXPECT_EQ(Call(ListFlagsPlaySound_routine, {~kFlagSounds, 3}).r0, 0u);
     EXPECT_EQ(sounds, std::vector<u32>{4});
 }
 
@@ -129,13 +129,13 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " " << c.page << "/"
                                         << c.pages);
-        Core(kLfPaged, 100, 4, c.page, 3);
-        Plant32(kCore + kCorePageCount, c.pages);
-        Plant32(kCore + kCoreRows, 4);
+        Core(kFlagPaged, 100, 4, c.page, 3);
+        Plant32(kCore + kListPageCount, c.pages);
+        Plant32(kCore + kListRowsOnPage, 4);
         fentest::callLog.calls.clear();
         Call(*c.routine, {kCore});
-        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.expected));
-        EXPECT_EQ(Field(kCoreCursor), 3) << "the cursor is left to the continuation";
+        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.expected));
+        EXPECT_EQ(Field(kListCursor), 3) << "the cursor is left to the continuation";
         const auto cont = CallsTo(kContinuation);
         ASSERT_EQ(cont.size(), 1u);
         EXPECT_EQ(cont[0].r0, kCore);
@@ -143,48 +143,48 @@ TEST_F(ListCoreTest, PageTurnsWrapOrStopAndContinueWithTheCore) {
 }
 
 TEST_F(ListCoreTest, PaginateAndPitch) {
-    Core(kLfPaged, 23, 5, 4, 4);
+    Core(kFlagPaged, 23, 5, 4, 4);
     Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kCorePageCount), 5);
-    EXPECT_EQ(Field(kCoreRows), 3);
-    EXPECT_EQ(Field(kCoreCursor), 2);
-    Core(kLfPaged, 23, 5, 9, 1);
+    EXPECT_EQ(Field(kListPageCount), 5);
+    EXPECT_EQ(Field(kListRowsOnPage), 3);
+    EXPECT_EQ(Field(kListCursor), 2);
+    Core(kFlagPaged, 23, 5, 9, 1);
     Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kCorePage), 4) << "clamped to the last page";
-    EXPECT_EQ(Field(kCoreCursor), 1);
-    Core(kLfPaged, 23, 5, 1, 4);
+    EXPECT_EQ(Field(kListPage), 4) << "clamped to the last page";
+    EXPECT_EQ(Field(kListCursor), 1);
+    Core(kFlagPaged, 23, 5, 1, 4);
     Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kCoreRows), 5);
-    EXPECT_EQ(Field(kCoreCursor), 4);
+    EXPECT_EQ(Field(kListRowsOnPage), 5);
+    EXPECT_EQ(Field(kListCursor), 4);
     Core(0, 23, 5, 4, 4);
     Call(ListCorePaginate_routine, {kCore});
-    EXPECT_EQ(Field(kCorePageCount), 0) << "an unpaged list is left alone";
+    EXPECT_EQ(Field(kListPageCount), 0) << "an unpaged list is left alone";
     // An empty list: no rows on page 0, the cursor on row 0 (the game's code
     // would go to page -1 and show the five items before the first).
     for (u32 page : {0u, 3u, 0xFFFFFFFFu}) {
-        Core(kLfPaged, 0, 5, page, 2);
+        Core(kFlagPaged, 0, 5, page, 2);
         Call(ListCorePaginate_routine, {kCore});
-        EXPECT_EQ(Field(kCorePageCount), 0);
-        EXPECT_EQ(Field(kCorePage), 0) << page;
-        EXPECT_EQ(Field(kCoreRows), 0);
-        EXPECT_EQ(Field(kCoreCursor), 0);
+        EXPECT_EQ(Field(kListPageCount), 0);
+        EXPECT_EQ(Field(kListPage), 0) << page;
+        EXPECT_EQ(Field(kListRowsOnPage), 0);
+        EXPECT_EQ(Field(kListCursor), 0);
     }
 
-    Core(kLfPaged, 20, 8);
+    Core(kFlagPaged, 20, 8);
     Call(ListCoreAutoPitch_routine, {kCore, 112});
-    EXPECT_EQ(Field(kCorePitch), 3584);
-    Plant32(kCore + kCoreRow0, 12); // 128 - 16 - 12 = 100 pixels for 8 rows
+    EXPECT_EQ(Field(kListPitch), 3584);
+    Plant32(kCore + kListRow0Y, 12); // 128 - 16 - 12 = 100 pixels for 8 rows
     Call(ListCoreAutoPitch_routine, {kCore, 0});
-    EXPECT_EQ(Field(kCorePitch), 100 * 256 / 8);
-    Plant32(kCore + kCoreRowsPerPage, 0);
+    EXPECT_EQ(Field(kListPitch), 100 * 256 / 8);
+    Plant32(kCore + kListRowsPerPage, 0);
     Call(ListCoreAutoPitch_routine, {kCore, 112});
-    EXPECT_EQ(Field(kCorePitch), 0) << "no rows: the division routine's 0";
+    EXPECT_EQ(Field(kListPitch), 0) << "no rows: the division routine's 0";
 
     Call(ListCoreResetCount_routine, {kCore, 9, 3});
-    EXPECT_EQ(Field(kCoreCount), 9);
-    EXPECT_EQ(Field(kCoreRowsPerPage), 3);
-    EXPECT_EQ(Field(kCoreCursor) | Field(kCorePage), 0);
-    Plant32(kCore + kCorePageCount, 7);
+    EXPECT_EQ(Field(kListItemCount), 9);
+    EXPECT_EQ(Field(kListRowsPerPage), 3);
+    EXPECT_EQ(Field(kListCursor) | Field(kListPage), 0);
+    Plant32(kCore + kListPageCount, 7);
     EXPECT_EQ(Call(ListCorePageCount_routine, {kCore}).r0, 7u);
 }
 
@@ -207,41 +207,41 @@ TEST_F(ListCoreTest, CursorMovesWrapOrClamp) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " cursor " << c.cursor);
-        Core(kLfPaged, 10, 4, 0, c.cursor);
-        Plant32(kCore + kCoreRows, c.rows);
+        Core(kFlagPaged, 10, 4, 0, c.cursor);
+        Plant32(kCore + kListRowsOnPage, c.rows);
         Call(*c.routine, {kCore, c.limit});
-        EXPECT_EQ(Field(kCoreCursor), static_cast<s32>(c.expected));
-        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u) << "a move request even when nothing moves";
+        EXPECT_EQ(Field(kListCursor), static_cast<s32>(c.expected));
+        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u) << "a move request even when nothing moves";
     }
 
-    Core(kLfPaged, 10, 4);
-    Plant32(kCore + kCoreRows, 3);
+    Core(kFlagPaged, 10, 4);
+    Plant32(kCore + kListRowsOnPage, 3);
     for (auto [index, count, expected] : {std::tuple{-4, 3, 0}, {1, 3, 1}, {3, 3, 2}, {9, 7, 2}}) {
         Call(ListCoreCursorFromTouch_routine, {kCore, static_cast<u32>(index), static_cast<u32>(count)});
-        EXPECT_EQ(Field(kCoreCursor), expected) << index;
+        EXPECT_EQ(Field(kListCursor), expected) << index;
     }
 }
 
 TEST_F(ListCoreTest, MarksStartWithOrWithoutAnArea) {
     Core(0, 0, 0);
     Call(ListCoreMarkStart_routine, {kCore, 0x20002});
-    EXPECT_EQ(Field(kCoreMarkCount), 6);
-    EXPECT_EQ(Field(kCoreMarkSource), 0x20002);
-    EXPECT_EQ(Field(kCoreMarkIdle), 0x1234) << "left as it was";
-    for (u32 off = kCoreMarkTop; off <= kCoreMarkRight; off += 4) EXPECT_EQ(Field(off), -1);
+    EXPECT_EQ(Field(kListHighlightCountdown), 6);
+    EXPECT_EQ(Field(kListHighlightControls), 0x20002);
+    EXPECT_EQ(Field(kListHighlightItem), 0x1234) << "left as it was";
+    for (u32 off = kListBoxTop; off <= kListBoxRight; off += 4) EXPECT_EQ(Field(off), -1);
 
     Core(0, 0, 0);
     for (u32 i = 0; i < 4; i++) Plant32(kRect + 4 * i, std::vector<u32>{30, 43, 20, 90}[i]);
     Call(ListCoreMarkRect_routine, {kCore, kRect});
-    EXPECT_EQ(Field(kCoreMarkIdle), -1);
-    EXPECT_EQ(Field(kCoreMarkSource), 0);
-    EXPECT_EQ(Field(kCoreMarkTop), 14);
-    EXPECT_EQ(Field(kCoreMarkBottom), 27);
-    EXPECT_EQ(Field(kCoreMarkLeft), 12);
-    EXPECT_EQ(Field(kCoreMarkRight), 82);
+    EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListHighlightControls), 0);
+    EXPECT_EQ(Field(kListBoxTop), 14);
+    EXPECT_EQ(Field(kListBoxBottom), 27);
+    EXPECT_EQ(Field(kListBoxLeft), 12);
+    EXPECT_EQ(Field(kListBoxRight), 82);
     Call(ListCoreMarkRect_routine, {kCore, 0});
-    EXPECT_EQ(Field(kCoreMarkTop), -1);
-    EXPECT_EQ(Field(kCoreMarkRight), -1);
+    EXPECT_EQ(Field(kListBoxTop), -1);
+    EXPECT_EQ(Field(kListBoxRight), -1);
 }
 
 TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
@@ -268,7 +268,7 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ") offset " << c.xOffset << " width "
                                         << c.width);
         Core(0, 0, 0);
-        Plant32(kCore + kCoreRow0, 4);
+        Plant32(kCore + kListRow0Y, 4);
         Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
         const u32 row = Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, static_cast<u32>(c.xOffset)},
@@ -276,11 +276,11 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
                             .r0;
         EXPECT_EQ(static_cast<s32>(row), c.row);
         if (c.row >= 0) {
-            EXPECT_EQ(Field(kCoreMarkCount), 6);
-            EXPECT_EQ(Field(kCoreMarkTop), 4 + 14 * c.row);
-            EXPECT_EQ(Field(kCoreMarkBottom), 16 + 14 * c.row);
+            EXPECT_EQ(Field(kListHighlightCountdown), 6);
+            EXPECT_EQ(Field(kListBoxTop), 4 + 14 * c.row);
+            EXPECT_EQ(Field(kListBoxBottom), 16 + 14 * c.row);
         } else {
-            EXPECT_EQ(Field(kCoreMarkCount), 0);
+            EXPECT_EQ(Field(kListHighlightCountdown), 0);
         }
     }
     // A mask the snapshot does not share, and the mark byte 0.
@@ -289,7 +289,7 @@ TEST_F(ListCoreTest, TouchRowsCoverTheirBandsUpToTwoLinesAboveTheNextRow) {
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, 0x4, 0}, {0, 1, 3, 14}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(ListCoreRowHitEx_routine, {kCore, kSnapshotOut, kTouchMask, 0}, {0, 0, 3, 14}).r0, 0u);
-    EXPECT_EQ(Field(kCoreMarkCount), 0) << "no mark without the mark byte";
+    EXPECT_EQ(Field(kListHighlightCountdown), 0) << "no mark without the mark byte";
 }
 
 TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
@@ -300,23 +300,23 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         u32 result, events, page, newCursor;
         std::vector<u32> sounds;
     };
-    constexpr u32 kBoth = kLfConfirm | kLfCancel | kLfSounds | kLfPaged | kLfTenPages;
+    constexpr u32 kBoth = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged | kFlagTenPages;
     // clang-format off
     const Case cases[] = {
-        {"Up on row 0 stays silent", kBoth, 0, kKeyUp, 1, 0, kEvUp, 3, 0, {}},
-        {"Down on the limit's last row stays", kBoth, 4, kKeyDown, 1, 0, kEvDown, 3, 4, {}},
-        {"Down moves the cursor", kBoth, 1, kKeyDown, 1, 0, kEvDown, 3, 2, {kSndCursor}},
-        {"Up and Down: Up wins", kBoth, 2, kKeyUp | kKeyDown, 1, 0, kEvUp | kEvDown, 3, 1, {kSndCursor}},
-        {"Left turns the page", kBoth, 2, kKeyLeft, 1, 1, kEvLeft, 2, 2, {kSndPage}},
-        {"Left with Up: the page sound alone", kBoth, 2, kKeyLeft | kKeyUp, 1, 1, kEvLeft | kEvUp, 2, 1, {kSndPage}},
-        {"R and Right: ten pages", kBoth, 0, kKeyR | kKeyRight, 1, 1, kEvRight | kEvRHeld, 13, 0, {kSndPage}},
-        {"no page keys", kBoth | kLfNoPageKeys, 0, kKeyRight, 1, 0, kEvRight, 3, 0, {}},
-        {"no cursor keys", kBoth | kLfNoCursorKeys, 1, kKeyDown, 1, 0, kEvDown, 3, 1, {}},
-        {"R and Down turn the page with alternative paging", kBoth | kLfAltPaging, 1, kKeyR | kKeyDown, 1, 1,
-         kEvDown | kEvRHeld, 4, 1, {kSndPage}},
-        {"A without the confirm flag", kLfCancel, 0, kKeyA, 1, 0, 0, 3, 0, {}},
-        {"B without the cancel flag", kLfConfirm, 0, kKeyB, 1, 0, 0, 3, 0, {}},
-        {"A accepted", kBoth, 0, kKeyA, 1, 0, kEvConfirm, 3, 0, {}},
+        {"Up on row 0 stays silent", kBoth, 0, kKeyUp, 1, 0, kInUp, 3, 0, {}},
+        {"Down on the limit's last row stays", kBoth, 4, kKeyDown, 1, 0, kInDown, 3, 4, {}},
+        {"Down moves the cursor", kBoth, 1, kKeyDown, 1, 0, kInDown, 3, 2, {kSoundCursor}},
+        {"Up and Down: Up wins", kBoth, 2, kKeyUp | kKeyDown, 1, 0, kInUp | kInDown, 3, 1, {kSoundCursor}},
+        {"Left turns the page", kBoth, 2, kKeyLeft, 1, 1, kInLeft, 2, 2, {kSoundPage}},
+        {"Left with Up: the page sound alone", kBoth, 2, kKeyLeft | kKeyUp, 1, 1, kInLeft | kInUp, 2, 1, {kSoundPage}},
+        {"R and Right: ten pages", kBoth, 0, kKeyR | kKeyRight, 1, 1, kInRight | kInRHeld, 13, 0, {kSoundPage}},
+        {"no page keys", kBoth | kFlagNoPageKeys, 0, kKeyRight, 1, 0, kInRight, 3, 0, {}},
+        {"no cursor keys", kBoth | kFlagNoCursorKeys, 1, kKeyDown, 1, 0, kInDown, 3, 1, {}},
+        {"R and Down turn the page with alternative paging", kBoth | kFlagPagesByR, 1, kKeyR | kKeyDown, 1, 1,
+         kInDown | kInRHeld, 4, 1, {kSoundPage}},
+        {"A without the confirm flag", kFlagCancel, 0, kKeyA, 1, 0, 0, 3, 0, {}},
+        {"B without the cancel flag", kFlagConfirm, 0, kKeyB, 1, 0, 0, 3, 0, {}},
+        {"A accepted", kBoth, 0, kKeyA, 1, 0, kInA, 3, 0, {}},
         {"input disabled", kBoth, 1, kKeyDown, 0, 0, 0, 3, 1, {}},
     };
     // clang-format on
@@ -325,8 +325,8 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Core(c.flags, 80, 5, 3, c.cursor);
-        Plant32(kCore + kCorePageCount, 16);
-        Plant32(kCore + kCoreRows, 5);
+        Plant32(kCore + kListPageCount, 16);
+        Plant32(kCore + kListRowsOnPage, 5);
         sounds.clear();
         Touch(50, 50);
         Keys(0);
@@ -337,21 +337,21 @@ TEST_F(ListCoreTest, LimitedInputStepFrameByFrame) {
         const u32 r = Call(ListCoreInputStepLimit_routine, {kCore, kEventsOut, kSnapshotOut, c.enabled}, {5}).r0;
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(Peek32(kEventsOut), c.events);
-        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.page));
-        EXPECT_EQ(Field(kCoreCursor), static_cast<s32>(c.newCursor));
+        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.page));
+        EXPECT_EQ(Field(kListCursor), static_cast<s32>(c.newCursor));
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u) << "the copied snapshot";
     }
 
     // The mark countdown: the frame it ends returns 1 and idles the mark.
-    Core(kLfSounds, 5, 5);
-    Plant32(kCore + kCoreMarkCount, 2);
-    Plant32(kCore + kCoreMarkSource, 0x10001);
+    Core(kFlagSounds, 5, 5);
+    Plant32(kCore + kListHighlightCountdown, 2);
+    Plant32(kCore + kListHighlightControls, 0x10001);
     Keys(0);
     EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
     EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 1u);
-    EXPECT_EQ(Field(kCoreMarkIdle), -1);
-    EXPECT_EQ(Field(kCoreMarkSource), 0);
+    EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListHighlightControls), 0);
     EXPECT_EQ(Call(ListCoreInputStepLimit_routine, {kCore, 0, 0, 1}, {5}).r0, 0u);
 }
 

@@ -24,24 +24,24 @@ protected:
         Plant32(0x02031910, kStubTarget);
         Spy(kStubTarget);
         Fake(TextSmallGlyphWidth_routine.address, [](u32* r) { return r[0] == 18 ? kGlyph18 : kGlyph19; });
-        Fill(kLayout, kLayoutSize, 0);
+        Fill(kLayout, kParamsSize, 0);
         // Rectangle: top 16, bottom 128, left 8, right 200.
         for (u32 i = 0; i < 4; i++) Plant32(kRectIn + 4 * i, std::vector<u32>{16, 128, 8, 200}[i]);
     }
     void Init(u32 flags, u32 count, u32 rows, u32 extra = 0) {
-        Fill(kCore, kCoreSize, 0x5A);
+        Fill(kCore, kListSize, 0x5A);
         Call(ListCoreBInit_routine, {kCore, flags, kLayout, kRectIn}, {count, rows, extra});
     }
     // A core planted directly: paging fields and the rectangle.
     void Core(u32 flags, u32 count, u32 rowsPerPage, u32 page, u32 cursor, u32 extra = 0) {
-        Fill(kCore, kCoreSize, 0);
+        Fill(kCore, kListSize, 0);
         for (u32 i = 0; i < 4; i++) Plant32(kCore + 4 * i, Peek32(kRectIn + 4 * i));
-        Plant32(kCore + kCoreFlags, flags);
-        Plant32(kCore + kCoreCount, count);
-        Plant32(kCore + kCoreRowsPerPage, rowsPerPage);
-        Plant32(kCore + kCorePage, page);
-        Plant32(kCore + kCoreCursor, cursor);
-        Put8(kCore + kCoreExtraPage, extra);
+        Plant32(kCore + kListFlags, flags);
+        Plant32(kCore + kListItemCount, count);
+        Plant32(kCore + kListRowsPerPage, rowsPerPage);
+        Plant32(kCore + kListPage, page);
+        Plant32(kCore + kListCursor, cursor);
+        Put8(kCore + kListExtraPage, extra);
         Call(ListCoreBPaginate_routine, {kCore});
     }
     s32 Field(u32 off) { return static_cast<s32>(Peek32(kCore + off)); }
@@ -53,54 +53,54 @@ TEST_F(ListCoreBTest, InitialisationPagesSizesAndCentresTheRows) {
         u32 flags, count, rows, extra, rowHeight, titleHeight;
         s32 pages, rowsPerPage, rowsOnPage, row0, pitch;
     };
-    constexpr u32 kP = kLfPaged;
+    constexpr u32 kP = kFlagPaged;
     // Height 112; with the title line (16) and the footer (16) 80 pixels are left.
     // clang-format off
     const Case cases[] = {
         {"25 items, 10 a page", kP, 25, 10, 0, 0, 0, 3, 10, 10, 0, 14 * 256},
         {"with the extra page", kP, 25, 10, 1, 0, 0, 4, 10, 10, 0, 14 * 256},
-        {"centred in what title and footer leave", kP | kLfTitle | kLfFooter, 8, 4, 0, 0, 16, 2, 4, 4, 28, 14 * 256},
-        {"not centred", kP | kLfTitle | kLfFooter | kLfNoCentre, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
-        {"too many rows: not centred", kP | kLfTitle | kLfFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
-        {"row height from the layout", kP | kLfRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
-        {"row height 0: spread over the height", kP | kLfRowHeight | kLfFooter, 4, 4, 0, 0, 0, 1, 4, 4, 0, 96 * 64},
+        {"centred in what title and footer leave", kP | kFlagTitle | kFlagFooter, 8, 4, 0, 0, 16, 2, 4, 4, 28, 14 * 256},
+        {"not centred", kP | kFlagTitle | kFlagFooter | kFlagNoCentring, 8, 4, 0, 0, 16, 2, 4, 4, 16, 14 * 256},
+        {"too many rows: not centred", kP | kFlagTitle | kFlagFooter, 30, 10, 0, 0, 16, 3, 10, 10, 0, 14 * 256},
+        {"row height from the layout", kP | kFlagRowHeight, 4, 4, 0, 20, 0, 1, 4, 4, 16, 20 * 256},
+        {"row height 0: spread over the height", kP | kFlagRowHeight | kFlagFooter, 4, 4, 0, 0, 0, 1, 4, 4, 0, 96 * 64},
         {"rows per page 0 counts as 1", kP, 3, 0, 0, 0, 0, 3, 1, 1, 49, 14 * 256},
         {"unpaged: every item on the page", 0, 6, 3, 0, 0, 0, 0x5A5A5A5A, 6, 6, 14, 14 * 256},
     };
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Plant32(kLayout + kLayRowHeight, c.rowHeight);
-        Plant32(kLayout + kLayTitleHeight, c.titleHeight);
+        Plant32(kLayout + kParRowHeight, c.rowHeight);
+        Plant32(kLayout + kParTitleHeight, c.titleHeight);
         fentest::callLog.calls.clear();
         Init(c.flags, c.count, c.rows, c.extra);
-        EXPECT_EQ(Field(kCorePageCount), c.pages);
-        EXPECT_EQ(Field(kCoreRowsPerPage), c.rowsPerPage);
-        EXPECT_EQ(Field(kCoreRows), c.rowsOnPage);
-        EXPECT_EQ(Field(kCoreRow0), c.row0);
-        EXPECT_EQ(Field(kCorePitch), c.pitch);
-        EXPECT_EQ(Field(kCoreCursor) | Field(kCorePage) | Field(kCoreZero176) | Field(kCoreMarkCount), 0);
-        EXPECT_EQ(Field(kCoreMarkIdle), -1);
-        EXPECT_EQ(Field(kCoreMarkTop), -1);
-        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 0u);
-        EXPECT_EQ(Peek8(kCore + kCoreExtraPage), c.extra);
+        EXPECT_EQ(Field(kListPageCount), c.pages);
+        EXPECT_EQ(Field(kListRowsPerPage), c.rowsPerPage);
+        EXPECT_EQ(Field(kListRowsOnPage), c.rowsOnPage);
+        EXPECT_EQ(Field(kListRow0Y), c.row0);
+        EXPECT_EQ(Field(kListPitch), c.pitch);
+        EXPECT_EQ(Field(kListCursor) | Field(kListPage) | Field(kListCursorX) | Field(kListHighlightCountdown), 0);
+        EXPECT_EQ(Field(kListHighlightItem), -1);
+        EXPECT_EQ(Field(kListBoxTop), -1);
+        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 0u);
+        EXPECT_EQ(Peek8(kCore + kListExtraPage), c.extra);
         EXPECT_EQ(CallsTo(kStubTarget).size(), 1u);
     }
-    EXPECT_EQ(Bytes(kCore + kCoreLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
+    EXPECT_EQ(Bytes(kCore + kListParams, kParamsSize), Bytes(kLayout, kParamsSize));
     EXPECT_EQ(Bytes(kCore, kRectSize), Bytes(kRectIn, kRectSize));
 
     // Ten pages and more enable the ten-page jumps; the attribute table and the initial index.
-    Plant32(kLayout + kLayIndex, 47);
-    Plant32(kLayout + kLayAttrTable, kAttr);
-    Init(kLfPaged | kLfInitialIndex | kLfAttrTable, 100, 10);
-    EXPECT_EQ(Field(kCoreFlags), static_cast<s32>(kLfPaged | kLfInitialIndex | kLfAttrTable | kLfTenPages));
-    EXPECT_EQ(Peek32(kCore + kCoreAttrTable), kAttr);
-    EXPECT_EQ(Field(kCorePage), 4);
-    EXPECT_EQ(Field(kCoreCursor), 7);
-    EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u) << "the selection asks for a redraw";
-    Init(kLfPaged, 90, 10);
-    EXPECT_EQ(Field(kCoreFlags), static_cast<s32>(kLfPaged)) << "nine pages";
-    EXPECT_EQ(Field(kCoreAttrTable), 0);
+    Plant32(kLayout + kParInitial, 47);
+    Plant32(kLayout + kParAttributes, kAttr);
+    Init(kFlagPaged | kFlagInitial | kFlagAttributes, 100, 10);
+    EXPECT_EQ(Field(kListFlags), static_cast<s32>(kFlagPaged | kFlagInitial | kFlagAttributes | kFlagTenPages));
+    EXPECT_EQ(Peek32(kCore + kListAttributes), kAttr);
+    EXPECT_EQ(Field(kListPage), 4);
+    EXPECT_EQ(Field(kListCursor), 7);
+    EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u) << "the selection asks for a redraw";
+    Init(kFlagPaged, 90, 10);
+    EXPECT_EQ(Field(kListFlags), static_cast<s32>(kFlagPaged)) << "nine pages";
+    EXPECT_EQ(Field(kListAttributes), 0);
 }
 
 TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
@@ -116,31 +116,31 @@ TEST_F(ListCoreBTest, SelectionAndTheExtraPage) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " items, extra " << c.extra << ", index " << c.index);
-        Core(kLfPaged, c.count, 10, 0, 0, c.extra);
+        Core(kFlagPaged, c.count, 10, 0, 0, c.extra);
         Call(ListCoreBSelect_routine, {kCore, static_cast<u32>(c.index)});
-        EXPECT_EQ(Field(kCorePage), c.page);
-        EXPECT_EQ(Field(kCoreCursor), c.cursor);
-        EXPECT_EQ(Field(kCoreRows), c.rows);
-        EXPECT_EQ(Peek8(kCore + kCoreRedraw), 1u);
+        EXPECT_EQ(Field(kListPage), c.page);
+        EXPECT_EQ(Field(kListCursor), c.cursor);
+        EXPECT_EQ(Field(kListRowsOnPage), c.rows);
+        EXPECT_EQ(Peek8(kCore + kListCursorMoved), 1u);
         EXPECT_EQ(Call(ListCoreBOnExtraPage_routine, {kCore}).r0, c.extra && c.page == 3 ? 1u : 0u);
     }
     // A shorter list keeps the selected index where it still exists.
-    Core(kLfPaged, 25, 10, 1, 3);
+    Core(kFlagPaged, 25, 10, 1, 3);
     Call(ListCoreBSetCount_routine, {kCore, 40});
-    EXPECT_EQ(Field(kCorePage), 1);
-    EXPECT_EQ(Field(kCoreCursor), 3);
+    EXPECT_EQ(Field(kListPage), 1);
+    EXPECT_EQ(Field(kListCursor), 3);
     Call(ListCoreBSetCount_routine, {kCore, 12});
-    EXPECT_EQ(Field(kCorePage), 1);
-    EXPECT_EQ(Field(kCoreCursor), 1) << "item 11, the last of 12";
+    EXPECT_EQ(Field(kListPage), 1);
+    EXPECT_EQ(Field(kListCursor), 1) << "item 11, the last of 12";
     EXPECT_EQ(Call(ListCoreBSelectedIndex_routine, {kCore}).r0, 11u);
     EXPECT_EQ(Call(ListCoreBPageFirstIndex_routine, {kCore}).r0, 10u);
     // Unpaged: the cursor stays within the rows.
     Core(0, 6, 6, 0, 0);
-    Plant32(kCore + kCoreRows, 6);
+    Plant32(kCore + kListRowsOnPage, 6);
     Call(ListCoreBSelect_routine, {kCore, 9});
-    EXPECT_EQ(Field(kCoreCursor), 5);
+    EXPECT_EQ(Field(kListCursor), 5);
     Call(ListCoreBSelect_routine, {kCore, 2});
-    EXPECT_EQ(Field(kCoreCursor), 2);
+    EXPECT_EQ(Field(kListCursor), 2);
 }
 
 TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
@@ -160,25 +160,25 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.routine->address << std::dec << " page " << c.page);
-        Fill(kCore, kCoreSize, 0);
-        Plant32(kCore + kCorePageCount, c.pages);
-        Plant32(kCore + kCorePage, c.page);
+        Fill(kCore, kListSize, 0);
+        Plant32(kCore + kListPageCount, c.pages);
+        Plant32(kCore + kListPage, c.page);
         fentest::callLog.calls.clear();
         Call(*c.routine, {kCore});
-        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.expected));
+        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.expected));
         ASSERT_EQ(CallsTo(kContinuation).size(), 1u);
         EXPECT_EQ(CallsTo(kContinuation)[0].r0, kCore);
     }
 
-    Core(kLfPaged, 23, 5, 4, 0); // the last page has 3 rows
+    Core(kFlagPaged, 23, 5, 4, 0); // the last page has 3 rows
     Call(ListCoreBCursorUp_routine, {kCore});
-    EXPECT_EQ(Field(kCoreCursor), 2);
+    EXPECT_EQ(Field(kListCursor), 2);
     Call(ListCoreBCursorDown_routine, {kCore});
-    EXPECT_EQ(Field(kCoreCursor), 0);
-    Plant32(kCore + kCoreRows, 0);
-    Plant32(kCore + kCoreCursor, 3);
+    EXPECT_EQ(Field(kListCursor), 0);
+    Plant32(kCore + kListRowsOnPage, 0);
+    Plant32(kCore + kListCursor, 3);
     Call(ListCoreBCursorUp_routine, {kCore});
-    EXPECT_EQ(Field(kCoreCursor), 0) << "an empty page";
+    EXPECT_EQ(Field(kListCursor), 0) << "an empty page";
 
     // An empty list: page 0 with no rows (the game's code would go to page -1
     // and show the items before the first); with the extra page, that page.
@@ -188,39 +188,39 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
     };
     for (const Empty& e : {Empty{0, 0, 0}, Empty{1, 1, 1}}) {
         SCOPED_TRACE(e.extra);
-        Core(kLfPaged, 0, 5, 3, 2, e.extra);
-        EXPECT_EQ(Field(kCorePageCount), e.pages);
-        EXPECT_EQ(Field(kCorePage), 0);
-        EXPECT_EQ(Field(kCoreRows), e.rows);
-        EXPECT_EQ(Field(kCoreCursor), 0);
+        Core(kFlagPaged, 0, 5, 3, 2, e.extra);
+        EXPECT_EQ(Field(kListPageCount), e.pages);
+        EXPECT_EQ(Field(kListPage), 0);
+        EXPECT_EQ(Field(kListRowsOnPage), e.rows);
+        EXPECT_EQ(Field(kListCursor), 0);
     }
 
-    Core(kLfPaged, 23, 5, 0, 0);
+    Core(kFlagPaged, 23, 5, 0, 0);
     EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 1u);
     EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 1u);
-    Core(kLfPaged, 5, 5, 0, 0);
+    Core(kFlagPaged, 5, 5, 0, 0);
     EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 0u);
-    Plant32(kCore + kCorePageCount, 4);
-    Plant32(kCore + kCoreFlags, 0);
+    Plant32(kCore + kListPageCount, 4);
+    Plant32(kCore + kListFlags, 0);
     EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 0u);
 
-    Plant32(kCore + kCoreMarkCount, 2);
-    Plant32(kCore + kCoreMarkSource, 0x1000);
+    Plant32(kCore + kListHighlightCountdown, 2);
+    Plant32(kCore + kListHighlightControls, 0x1000);
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 1u);
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
-    EXPECT_EQ(Field(kCoreMarkIdle), -1);
-    EXPECT_EQ(Field(kCoreMarkSource), 0);
+    EXPECT_EQ(Field(kListHighlightItem), -1);
+    EXPECT_EQ(Field(kListHighlightControls), 0);
     EXPECT_EQ(Call(ListCoreBMarkStep_routine, {kCore}).r0, 0u);
     Call(ListCoreBMarkStart_routine, {kCore, 0x30});
-    EXPECT_EQ(Field(kCoreMarkCount), 6);
-    EXPECT_EQ(Field(kCoreMarkSource), 0x30);
-    Plant32(kCore + kCoreMarkLeft, 3);
+    EXPECT_EQ(Field(kListHighlightCountdown), 6);
+    EXPECT_EQ(Field(kListHighlightControls), 0x30);
+    Plant32(kCore + kListBoxLeft, 3);
     Call(ListCoreBClearMark_routine, {kCore});
-    EXPECT_EQ(Field(kCoreMarkLeft), -1);
+    EXPECT_EQ(Field(kListBoxLeft), -1);
 
-    Plant32(kCore + kCoreFlags, kLfSounds);
+    Plant32(kCore + kListFlags, kFlagSounds);
     EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 5}).r0, 1u);
-    Plant32(kCore + kCoreFlags, 0);
+    Plant32(kCore + kListFlags, 0);
     EXPECT_EQ(Call(ListCoreBSound_routine, {kCore, 4}).r0, 0u);
     EXPECT_EQ(sounds, std::vector<u32>{5});
 }
@@ -230,13 +230,13 @@ TEST_F(ListCoreBTest, SizingTables) {
     struct Footer {
         u32 flags, width;
     };
-    constexpr u32 kF = kLfFooter;
+    constexpr u32 kF = kFlagFooter;
     // clang-format off
     const Footer footers[] = {
-        {0, 0}, {kLfPaged | kLfCancel, 0}, {kF, 4}, {kF | kLfIcon1, 22}, {kF | kLfIcon1 | kLfIcon2, 42},
-        {kF | kLfIcon2, 24}, {kF | kLfPaged, 66}, {kF | kLfPaged | kLfArrowPair, 97}, {kF | kLfArrowPair, 35},
-        {kF | kLfAltPaging, 35}, {kF | kLfAltPaging | kLfPaged | kLfArrowPair, 35},
-        {kF | kLfConfirmZone, 22}, {kF | kLfConfirmZone | kLfCancel, 40},
+        {0, 0}, {kFlagPaged | kFlagCancel, 0}, {kF, 4}, {kF | kFlagFooterY, 22}, {kF | kFlagFooterY | kFlagFooterX, 42},
+        {kF | kFlagFooterX, 24}, {kF | kFlagPaged, 66}, {kF | kFlagPaged | kFlagArrows, 97}, {kF | kFlagArrows, 35},
+        {kF | kFlagPagesByR, 35}, {kF | kFlagPagesByR | kFlagPaged | kFlagArrows, 35},
+        {kF | kFlagFooterA, 22}, {kF | kFlagFooterA | kFlagCancel, 40},
     };
     // clang-format on
     for (const Footer& c : footers)
@@ -250,27 +250,28 @@ TEST_F(ListCoreBTest, SizingTables) {
         return measured;
     });
     Plant32(0x020334A4, 0x4321);
-    Put16(kLayout + kLayTitleId, 0);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 64u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle, kLayout}).r0, 0u);
+    Put16(kLayout + kParTitleId, 0);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 64u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 0u);
     EXPECT_TRUE(CallsTo(TextFormatById_routine.address).empty()) << "no title text";
-    Put16(kLayout + kLayTitleId, 0x345);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle, kLayout}).r0, 100u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 164u);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfPaged, kLayout}).r0, 0u);
+    Put16(kLayout + kParTitleId, 0x345);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle, kLayout}).r0, 100u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 164u);
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagPaged, kLayout}).r0, 0u);
+    ASSERT_FALSE(CallsTo(TextFormatById_routine.address).empty());
     const auto format = CallsTo(TextFormatById_routine.address).back();
     EXPECT_EQ(format.r1, 256u);
     EXPECT_EQ(format.r2, 0x345u);
     EXPECT_EQ(format.r3, 0x4321u);
-    EXPECT_EQ(format.stack[0], kLayout + kLayTitleParams);
+    EXPECT_EQ(format.stack[0], kLayout + kParTitleParams);
     measured = static_cast<u32>(-70);
-    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kLfTitle | kLfPaged, kLayout}).r0, 0u) << "never negative";
+    EXPECT_EQ(Call(ListCoreBTitleWidth_routine, {kFlagTitle | kFlagPaged, kLayout}).r0, 0u) << "never negative";
 
     // Width in tiles: the widest of content, title and footer, rounded up.
     measured = 100;
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kLfTitle, kLayout, 40}).r0, 13u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kLfTitle, kLayout, 121}).r0, 16u);
-    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kLfPaged | kLfArrowPair, kLayout, 90}).r0, 13u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 40}).r0, 13u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kFlagTitle, kLayout, 121}).r0, 16u);
+    EXPECT_EQ(Call(ListCoreBWidthTiles_routine, {kF | kFlagPaged | kFlagArrows, kLayout, 90}).r0, 13u);
 
     // Height in tiles, the rows per page cut to the items through their address.
     struct Height {
@@ -282,15 +283,15 @@ TEST_F(ListCoreBTest, SizingTables) {
     const Height heights[] = {
         {0, 10, 4, 0, 0, 7, 4},                          // 56 pixels
         {0, 3, 8, 0, 0, 6, 3},                           // 42 pixels
-        {kLfNoRowClamp, 3, 8, 0, 0, 14, 8},              // 112 pixels
-        {kLfRowHeight | kLfTitle | kLfFooter, 9, 5, 12, 20, 12, 5},  // 60 + 20 + 16 = 96
-        {kLfRowHeight | kLfFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
+        {kFlagNoRowLimit, 3, 8, 0, 0, 14, 8},              // 112 pixels
+        {kFlagRowHeight | kFlagTitle | kFlagFooter, 9, 5, 12, 20, 12, 5},  // 60 + 20 + 16 = 96
+        {kFlagRowHeight | kFlagFooter, 9, 5, 13, 0, 11, 5},  // 65 + 16 = 81
     };
     // clang-format on
     for (const Height& c : heights) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags);
-        Plant32(kLayout + kLayRowHeight, c.rowHeight);
-        Plant32(kLayout + kLayTitleHeight, c.title);
+        Plant32(kLayout + kParRowHeight, c.rowHeight);
+        Plant32(kLayout + kParTitleHeight, c.title);
         Plant32(kCount, c.count);
         Plant32(kRows, c.rows);
         EXPECT_EQ(Call(ListCoreBHeightTiles_routine, {c.flags, kLayout, kCount, kRows}).r0, c.tiles);
@@ -307,16 +308,16 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         u32 report;
         std::vector<u32> sounds;
     };
-    constexpr u32 kF = kLfPaged | kLfSounds | kLfConfirm | kLfCancel;
+    constexpr u32 kF = kFlagPaged | kFlagSounds | kFlagConfirm | kFlagCancel;
     // 25 items, 10 a page and the extra page: pages 0-3, the cursor on row 1.
     // clang-format off
     const Case cases[] = {
-        {"cursor keys on a normal page", kF, 1, kKeyDown, 1, 0, 1, 2, kEvDown, {kSndCursor}},
-        {"cursor keys do nothing on the extra page", kF, 3, kKeyDown, 1, 0, 3, 0, kEvDown, {}},
-        {"page keys still work there", kF, 3, kKeyRight, 1, 1, 0, 0, kEvRight, {kSndPage}},
-        {"both cursor keys: up", kF, 1, kKeyUp | kKeyDown, 1, 0, 1, 0, kEvUp | kEvDown, {kSndCursor}},
-        {"both page keys: back", kF, 1, kKeyLeft | kKeyRight, 1, 1, 0, 1, kEvLeft | kEvRight, {kSndPage}},
-        {"confirm refused without the flag", kLfPaged, 1, kKeyA, 1, 0, 1, 1, 0, {}},
+        {"cursor keys on a normal page", kF, 1, kKeyDown, 1, 0, 1, 2, kInDown, {kSoundCursor}},
+        {"cursor keys do nothing on the extra page", kF, 3, kKeyDown, 1, 0, 3, 0, kInDown, {}},
+        {"page keys still work there", kF, 3, kKeyRight, 1, 1, 0, 0, kInRight, {kSoundPage}},
+        {"both cursor keys: up", kF, 1, kKeyUp | kKeyDown, 1, 0, 1, 0, kInUp | kInDown, {kSoundCursor}},
+        {"both page keys: back", kF, 1, kKeyLeft | kKeyRight, 1, 1, 0, 1, kInLeft | kInRight, {kSoundPage}},
+        {"confirm refused without the flag", kFlagPaged, 1, kKeyA, 1, 0, 1, 1, 0, {}},
         {"input disabled", kF, 1, kKeyDown, 0, 0, 1, 1, 0, {}},
     };
     // clang-format on
@@ -331,8 +332,8 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
         Fill(kSnapshotOut, kSnapshotSize, 0x77);
         Plant32(kReport, 0xDEAD);
         EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, kReport, kSnapshotOut, c.enabled}).r0, c.result);
-        EXPECT_EQ(Field(kCorePage), c.newPage);
-        EXPECT_EQ(Field(kCoreCursor), c.cursor);
+        EXPECT_EQ(Field(kListPage), c.newPage);
+        EXPECT_EQ(Field(kListCursor), c.cursor);
         EXPECT_EQ(Peek32(kReport), c.report);
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Peek16(kSnapshotOut), c.enabled ? kTouchPressMask : 0u);
@@ -342,15 +343,15 @@ TEST_F(ListCoreBTest, KeyStepOnTheExtraPageAndWithBothKeys) {
     }
     // With input disabled only the mark counts down; its end returns 1.
     Core(kF, 25, 10, 0, 0);
-    Plant32(kCore + kCoreMarkCount, 1);
+    Plant32(kCore + kListHighlightCountdown, 1);
     EXPECT_EQ(Call(ListCoreBInputStep_routine, {kCore, 0, 0, 0}).r0, 1u);
-    EXPECT_EQ(Field(kCoreMarkIdle), -1);
+    EXPECT_EQ(Field(kListHighlightItem), -1);
 }
 
 TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
-    Core(kLfPaged, 25, 10, 2, 0);
-    Plant32(kCore + kCoreRow0, 4);
-    Plant32(kCore + kCorePitch, 12 * 256 + 128); // 12.5 pixels a row
+    Core(kFlagPaged, 25, 10, 2, 0);
+    Plant32(kCore + kListRow0Y, 4);
+    Plant32(kCore + kListPitch, 12 * 256 + 128); // 12.5 pixels a row
     // Rows from y 20: row 1 spans 32 .. 43, row 2 45 .. 55, row 4 70 .. 80; 5 rows on page 2.
     struct Case {
         u32 x, y;
@@ -359,23 +360,23 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
     const Case cases[] = {{50, 32, 21}, {50, 43, 21}, {50, 44, -1}, {50, 45, 22}, {50, 80, 24}, {50, 81, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
-        Plant32(kCore + kCoreMarkCount, 0);
+        Plant32(kCore + kListHighlightCountdown, 0);
         Touch(c.x, c.y);
         Call(TouchSnapshotGet_routine, {kSnapshotOut});
         EXPECT_EQ(
             static_cast<s32>(Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 0}, {0, 1}).r0),
             c.index);
-        EXPECT_EQ(Field(kCoreMarkCount), c.index >= 0 ? 6 : 0);
+        EXPECT_EQ(Field(kListHighlightCountdown), c.index >= 0 ? 6 : 0);
     }
     Touch(50, 45);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
     EXPECT_EQ(
         Call(ListCoreBRowHit_routine, {kCore, kSnapshotOut, kTouchPressMask, 20}, {static_cast<u32>(-20), 1}).r0,
         22u);
-    EXPECT_EQ(Field(kCoreMarkTop), 29);
-    EXPECT_EQ(Field(kCoreMarkBottom), 39);
-    EXPECT_EQ(Field(kCoreMarkLeft), 20);
-    EXPECT_EQ(Field(kCoreMarkRight), 172);
+    EXPECT_EQ(Field(kListBoxTop), 29);
+    EXPECT_EQ(Field(kListBoxBottom), 39);
+    EXPECT_EQ(Field(kListBoxLeft), 20);
+    EXPECT_EQ(Field(kListBoxRight), 172);
     Touch(25, 45);
     Call(TouchSnapshotGet_routine, {kSnapshotOut});
     EXPECT_EQ(
@@ -385,7 +386,7 @@ TEST_F(ListCoreBTest, TouchedRowsAreItemIndexes) {
 
 TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
     // The footer band spans y 113 .. 126; zones start at x 12.
-    constexpr u32 kPagedTen = kLfFooter | kLfPaged | kLfTenPages | kLfSounds;
+    constexpr u32 kPagedTen = kFlagFooter | kFlagPaged | kFlagTenPages | kFlagSounds;
     constexpr u32 kNoTouch = 0xFFFF;
     struct Case {
         const char* what;
@@ -396,29 +397,29 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
     // 40 pages, on page 20.
     // clang-format off
     const Case cases[] = {
-        {"icon 1, last pixel", kPagedTen | kLfIcon1, 20, 120, kEvY | kEvZoneIcon1, 20, {}},
-        {"icon 1, past it", kPagedTen | kLfIcon1, 21, 120, 0, 20, {}},
-        {"icon 2", kPagedTen | kLfIcon2, 40, 113, kEvX | kEvZoneIcon2, 20, {}},
-        {"icon 2 absent", kPagedTen | kLfIcon1, 40, 113, 0, 20, {}},
-        {"ten back", kPagedTen, 50, 126, kEvZoneBack10, 10, {kSndPage}},
-        {"ten forward", kPagedTen, 75, 126, kEvZoneFwd10, 30, {kSndPage}},
-        {"ten forward without ten-page jumps", kLfFooter | kLfPaged, 75, 126, 0, 20, {}},
-        {"previous page", kPagedTen, 81, 119, kEvZonePagePrev, 19, {kSndPage}},
-        {"next page", kPagedTen, 106, 119, kEvZonePageNext, 21, {kSndPage}},
+        {"icon 1, last pixel", kPagedTen | kFlagFooterY, 20, 120, kInY | kInFooterY, 20, {}},
+        {"icon 1, past it", kPagedTen | kFlagFooterY, 21, 120, 0, 20, {}},
+        {"icon 2", kPagedTen | kFlagFooterX, 40, 113, kInX | kInFooterX, 20, {}},
+        {"icon 2 absent", kPagedTen | kFlagFooterY, 40, 113, 0, 20, {}},
+        {"ten back", kPagedTen, 50, 126, kInPageBack10, 10, {kSoundPage}},
+        {"ten forward", kPagedTen, 75, 126, kInPageOn10, 30, {kSoundPage}},
+        {"ten forward without ten-page jumps", kFlagFooter | kFlagPaged, 75, 126, 0, 20, {}},
+        {"previous page", kPagedTen, 81, 119, kInPagePrev, 19, {kSoundPage}},
+        {"next page", kPagedTen, 106, 119, kInPageNext, 21, {kSoundPage}},
         {"above the band", kPagedTen, 106, 112, 0, 20, {}},
-        {"pair, left", kPagedTen | kLfArrowPair, 112, 120, kEvZonePairLeft, 20, {kSndConfirm}},
-        {"pair, right", kPagedTen | kLfArrowPair, 137, 120, kEvZonePairRight, 20, {kSndConfirm}},
-        {"pair, left disabled", kPagedTen | kLfArrowPair | kLfPairLeftOff, 112, 120, 0, 20, {}},
-        {"pair paging the list", kLfFooter | kLfPaged | kLfAltPaging | kLfSounds, 50, 120,
-         kEvZonePairLeft | kEvRUp, 19, {kSndPage}},
-        {"pair paging, right", kLfFooter | kLfPaged | kLfAltPaging | kLfSounds, 64, 120,
-         kEvZonePairRight | kEvRDown, 21, {kSndPage}},
-        {"cancel", kPagedTen | kLfCancel, 197, 120, kEvZoneCancel | kEvCancel, 20, {}},
-        {"confirm beside cancel", kPagedTen | kLfCancel | kLfConfirmZone, 168, 120, kEvZoneConfirm | kEvConfirm,
+        {"pair, left", kPagedTen | kFlagArrows, 112, 120, kInFirstArrow, 20, {kSoundConfirm}},
+        {"pair, right", kPagedTen | kFlagArrows, 137, 120, kInSecondArrow, 20, {kSoundConfirm}},
+        {"pair, left disabled", kPagedTen | kFlagArrows | kFlagNoSecondArrow, 112, 120, 0, 20, {}},
+        {"pair paging the list", kFlagFooter | kFlagPaged | kFlagPagesByR | kFlagSounds, 50, 120,
+         kInFirstArrow | kInRUp, 19, {kSoundPage}},
+        {"pair paging, right", kFlagFooter | kFlagPaged | kFlagPagesByR | kFlagSounds, 64, 120,
+         kInSecondArrow | kInRDown, 21, {kSoundPage}},
+        {"cancel", kPagedTen | kFlagCancel, 197, 120, kInFooterB | kInB, 20, {}},
+        {"confirm beside cancel", kPagedTen | kFlagCancel | kFlagFooterA, 168, 120, kInFooterA | kInA,
          20, {}},
-        {"confirm alone", kPagedTen | kLfConfirmZone, 197, 120, kEvZoneConfirm | kEvConfirm, 20, {}},
-        {"no footer", kLfPaged | kLfCancel, 197, 120, 0, 20, {}},
-        {"no press", kPagedTen | kLfCancel, kNoTouch, 0, 0, 20, {}},
+        {"confirm alone", kPagedTen | kFlagFooterA, 197, 120, kInFooterA | kInA, 20, {}},
+        {"no footer", kFlagPaged | kFlagCancel, 197, 120, 0, 20, {}},
+        {"no press", kPagedTen | kFlagCancel, kNoTouch, 0, 0, 20, {}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -435,18 +436,18 @@ TEST_F(ListCoreBTest, FooterZonesReportTurnPagesAndStartTheMark) {
         const u32 hit = Call(ListCoreBFooterTouch_routine, {kCore, kReport, kSnapshotOut}).r0;
         EXPECT_EQ(Peek32(kReport), c.report);
         EXPECT_EQ(hit, c.report ? 1u : 0u);
-        EXPECT_EQ(Field(kCorePage), static_cast<s32>(c.page));
+        EXPECT_EQ(Field(kListPage), static_cast<s32>(c.page));
         EXPECT_EQ(sounds, c.sounds);
-        EXPECT_EQ(Field(kCoreMarkCount), c.report ? 6 : 0);
+        EXPECT_EQ(Field(kListHighlightCountdown), c.report ? 6 : 0);
         if (c.report) {
-            EXPECT_EQ(Peek32(kCore + kCoreMarkSource), c.report);
+            EXPECT_EQ(Peek32(kCore + kListHighlightControls), c.report);
         }
     }
     // Keys already in the word start the mark without a footer.
-    Core(kLfPaged, 400, 10, 20, 0);
-    Plant32(kReport, kEvUp);
+    Core(kFlagPaged, 400, 10, 20, 0);
+    Plant32(kReport, kInUp);
     EXPECT_EQ(Call(ListCoreBFooterTouch_routine, {kCore, kReport, kSnapshotOut}).r0, 1u);
-    EXPECT_EQ(Field(kCoreMarkSource), static_cast<s32>(kEvUp));
+    EXPECT_EQ(Field(kListHighlightControls), static_cast<s32>(kInUp));
 }
 
 TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
@@ -454,18 +455,18 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
     struct Case {
         u32 flags, page, cursor, extra, result;
     };
-    constexpr u32 kT = kLfConfirm | kLfAttrTable | kLfPaged;
+    constexpr u32 kT = kFlagConfirm | kFlagAttributes | kFlagPaged;
     // 25 items, 10 a page; attribute bit 0 on items 1, 4, 7 ... and on byte 127.
     // clang-format off
     const Case cases[] = {
-        {kLfConfirm, 0, 1, 0, 1}, {kLfPaged, 0, 0, 0, 0}, {kLfConfirm | kLfRefuseConfirm, 0, 0, 0, 0},
+        {kFlagConfirm, 0, 1, 0, 1}, {kFlagPaged, 0, 0, 0, 0}, {kFlagConfirm | kFlagRefuseConfirm, 0, 0, 0, 0},
         {kT, 0, 0, 0, 1}, {kT, 0, 1, 0, 0}, {kT, 1, 2, 0, 1}, {kT, 1, 3, 0, 0},
         {kT, 3, 0, 1, 0}, {kT, 2, 0, 1, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
         Core(c.flags, 25, 10, c.page, c.cursor, c.extra);
-        Plant32(kCore + kCoreAttrTable, kAttr);
+        Plant32(kCore + kListAttributes, kAttr);
         EXPECT_EQ(Call(ListCoreBCanConfirm_routine, {kCore}).r0, c.result)
             << std::hex << c.flags << std::dec << " page " << c.page << " cursor " << c.cursor;
     }
@@ -478,21 +479,21 @@ TEST_F(ListCoreBTest, ConfirmTestAndHooks) {
     };
     // clang-format off
     const Hooks hooks[] = {
-        {kLfHook1 | kLfHook2, kEvX, kHook1, kHook2, 1, 1, 0},
-        {kLfHook1 | kLfHook2, kEvY, kHook1, kHook2, 1, 0, 1},
-        {kLfHook1 | kLfHook2, kEvX | kEvY, kHook1, kHook2, 1, 1, 1},
-        {kLfHook2, kEvX | kEvY, kHook1, kHook2, 1, 0, 1},
-        {kLfHook1 | kLfHook2, kEvX, 0, kHook2, 0, 0, 0},
-        {kLfHook1 | kLfHook2, kEvConfirm, kHook1, kHook2, 0, 0, 0},
+        {kFlagX | kFlagY, kInX, kHook1, kHook2, 1, 1, 0},
+        {kFlagX | kFlagY, kInY, kHook1, kHook2, 1, 0, 1},
+        {kFlagX | kFlagY, kInX | kInY, kHook1, kHook2, 1, 1, 1},
+        {kFlagY, kInX | kInY, kHook1, kHook2, 1, 0, 1},
+        {kFlagX | kFlagY, kInX, 0, kHook2, 0, 0, 0},
+        {kFlagX | kFlagY, kInA, kHook1, kHook2, 0, 0, 0},
     };
     // clang-format on
     for (const Hooks& h : hooks) {
-        Fill(kCore, kCoreSize, 0);
-        Plant32(kCore + kCoreFlags, h.flags);
-        Plant32(kCore + kCoreLayout + kLayHook1, h.routine1);
-        Plant32(kCore + kCoreLayout + kLayHook1Arg, 0x111);
-        Plant32(kCore + kCoreLayout + kLayHook2, h.routine2);
-        Plant32(kCore + kCoreLayout + kLayHook2Arg, 0x222);
+        Fill(kCore, kListSize, 0);
+        Plant32(kCore + kListFlags, h.flags);
+        Plant32(kCore + kListParams + kParXHook, h.routine1);
+        Plant32(kCore + kListParams + kParXHookArg, 0x111);
+        Plant32(kCore + kListParams + kParYHook, h.routine2);
+        Plant32(kCore + kListParams + kParYHookArg, 0x222);
         fentest::callLog.calls.clear();
         EXPECT_EQ(Call(ListCoreBRunHooks_routine, {kCore, h.report, 17, 0x99}).r0, h.ran);
         EXPECT_EQ(CallsTo(kHook1).size(), h.calls1);

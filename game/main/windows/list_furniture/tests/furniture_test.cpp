@@ -46,14 +46,14 @@ protected:
         Plant32(kList + kListFlags, flags);
         Plant32(kList + kListPageCount, pages);
         Plant32(kList + kListPage, page);
-        Plant32(kList + kListPerPage, 4);
-        Plant32(kList + kListCount, 4 * pages);
+        Plant32(kList + kListRowsPerPage, 4);
+        Plant32(kList + kListItemCount, 4 * pages);
         for (u32 i = 0; i < 4; i++) Plant32(kList + kListBoxTop + 4 * i, 0xFFFFFFFF);
     }
     // The controls drawn on the footer line: "name@x".
     std::vector<std::string> Footer(u32 flags, u32 pages = 1, u32 page = 0, u32 highlighted = 0) {
         PlantList(flags, pages, page);
-        Plant32(kList + kListHighlightKeys, highlighted);
+        Plant32(kList + kListHighlightControls, highlighted);
         doubles.drawn.clear();
         Call(MenuListDrawFooter_routine, {kList, kId});
         std::vector<std::string> out;
@@ -65,7 +65,7 @@ protected:
     }
     u32 TouchAt(u32 flags, s32 x, u32 snapFlags = 2, u32 mode = 0, u32 pages = 1) {
         PlantList(flags, pages);
-        Put8(kList + kListFooterMode, mode);
+        Put8(kList + kListFooterTouchMode, mode);
         Fill(kSnap, kSnapshotSize, 0);
         Put16(kSnap + kSnapFlags, snapFlags);
         Plant32(kSnap + 20, static_cast<u32>(x));
@@ -99,6 +99,7 @@ TEST_F(FurnitureTest, FooterControlsSitWhereTheFlagsPutThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
         EXPECT_EQ(Footer(c.flags, c.pages, c.page, c.highlighted), c.controls);
+        ASSERT_FALSE(CallsTo(TextDrawRule_routine.address).empty());
         EXPECT_EQ(CallsTo(TextDrawRule_routine.address).back().r2, 96u - 16u) << "the rule is always drawn";
     }
     callLog.calls.clear();
@@ -146,7 +147,7 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         {all, 114, 4, 0, 0, 0, {}},                        // mode 0 touches need bit 2
         {all, 114, 0x20, 1, 0x20002, 1, {}},               // mode 1: the game's mask
         {all & ~kFlagCancel, 114, 2, 0, 0x10001, 1, {}},   // A moves to the right end
-        {kFlagFooter | kFlagArrows | kFlagSounds, 12, 2, 0, 0x40000, 1, {kSoundArrow}},
+        {kFlagFooter | kFlagArrows | kFlagSounds, 12, 2, 0, 0x40000, 1, {kSoundConfirm}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -155,7 +156,7 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
         EXPECT_EQ(TouchAt(c.flags, c.x, c.snapFlags, c.mode), c.result);
         EXPECT_EQ(Peek32(kWord), c.bits);
         EXPECT_EQ(doubles.sounds, c.sounds);
-        EXPECT_EQ(Peek32(kList + kListHighlightKeys), c.bits);
+        EXPECT_EQ(Peek32(kList + kListHighlightControls), c.bits);
     }
     // Page controls turn the page; keys alone also start the highlight.
     PlantList(kFlagFooter | kFlagPaged | kFlagSounds, 3);
@@ -170,7 +171,7 @@ TEST_F(FurnitureTest, FooterTouchesBecomeInputBits) {
     Put16(kSnap + kSnapFlags, 0);
     Plant32(kWord, kInUp);
     EXPECT_EQ(Call(MenuListTouchFooter_routine, {kList, kWord, kSnap}).r0, 1u);
-    EXPECT_EQ(Peek32(kList + kListHighlightKeys), kInUp);
+    EXPECT_EQ(Peek32(kList + kListHighlightControls), kInUp);
 }
 
 TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
@@ -181,7 +182,7 @@ TEST_F(FurnitureTest, TheTouchedRowBoxIsFilledWhileTheHighlightRuns) {
     for (const Case c : {Case{6, 14, 26, 0, 80, true}, Case{0, 14, 26, 0, 80, false}, Case{3, -1, 26, 0, 80, false},
                          Case{3, 14, 26, 0, -1, false}}) {
         PlantList(0);
-        Plant32(kList + kListHighlight, static_cast<u32>(c.countdown));
+        Plant32(kList + kListHighlightCountdown, static_cast<u32>(c.countdown));
         Plant32(kList + kListBoxTop, static_cast<u32>(c.top));
         Plant32(kList + kListBoxBottom, static_cast<u32>(c.bottom));
         Plant32(kList + kListBoxLeft, static_cast<u32>(c.left));

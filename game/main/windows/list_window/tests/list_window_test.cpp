@@ -9,7 +9,7 @@ using namespace winkindstest;
 
 constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200;
 constexpr u32 kDraw = 0x02130000, kDrawWithArg = 0x02130100, kFinish = 0x02130200, kRowSource = 0x02130300;
-constexpr u32 kFlags = kLfConfirm | kLfCancel | kLfSounds | kLfPaged;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged;
 
 class ListWindowTest : public KindsTest {
 protected:
@@ -22,7 +22,7 @@ protected:
         Plant32(kDefaultTemplate, WinKindIHandler_routine.address);
         Plant32(0x02030E90, kTouchPressMask);
         Template(kTemplate, 2, 2, 20, 10); // pixels: top 16, bottom 96, left 16, right 176
-        Fill(kLayout, kLayoutSize, 0);
+        Fill(kLayout, kParamsSize, 0);
         Spy(kDraw);
         Spy(kDrawWithArg);
         Spy(kFinish);
@@ -60,11 +60,12 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Call(WinKindISet440_routine, {id, kFinish});
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
     KeyFrame(kKeyDown);
-    EXPECT_EQ(CoreField(kCoreCursor), 1);
-    EXPECT_EQ(Peek32(obj + kLwEvents), kEvDown);
+    EXPECT_EQ(CoreField(kListCursor), 1);
+    EXPECT_EQ(Peek32(obj + kLwEvents), kInDown);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     const auto marker = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(marker.r0, id);
     EXPECT_EQ(marker.r1, obj + kLwCore);
@@ -72,12 +73,12 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(marker.stack[0], 256u);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u) << "a cursor move needs no redraw";
     KeyFrame(kKeyRight);
-    EXPECT_EQ(CoreField(kCorePage), 1);
-    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(CoreField(kListPage), 1);
+    EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(CallsTo(kDraw).size(), 2u) << "a new page is drawn";
     KeyFrame(kKeyA);
     EXPECT_EQ(State(), 5u) << "no mark: closing at once";
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Peek8(obj + kLwFinished), 1u);
     const auto finish = CallsTo(kFinish);
     ASSERT_EQ(finish.size(), 1u);
@@ -91,7 +92,7 @@ TEST_F(ListWindowTest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 6u);
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 1u);
     EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 0u);
-    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndPage, kSndConfirm}));
+    EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
 }
 
 TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
@@ -104,13 +105,13 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     };
     // clang-format off
     const Case cases[] = {
-        {"confirmed, kept", kFlags | kKfKeepOpen, -1, kKeyA, 7, kResultChosen, {kSndConfirm}},
-        {"cancelled, not kept", kFlags | kKfKeepOpen, -1, kKeyB, 6, kResultCancelled, {kSndCancel}},
-        {"cancelled with the keep-open byte", kFlags, 1, kKeyB, 7, kResultCancelled, {kSndCancel}},
-        {"confirmed without keeping", kFlags, -1, kKeyA, 6, kResultChosen, {kSndConfirm}},
-        {"keeping withdrawn", kFlags | kKfKeepOpen, 0, kKeyA, 6, kResultChosen, {kSndConfirm}},
-        {"no confirm sound", kFlags | kKfNoConfirmSound, -1, kKeyA, 6, kResultChosen, {}},
-        {"A refused without the confirm flag", kFlags & ~kLfConfirm, -1, kKeyA, 3, kResultRunning, {}},
+        {"confirmed, kept", kFlags | kKfKeepOpen, -1, kKeyA, 7, kStatusChosen, {kSoundConfirm}},
+        {"cancelled, not kept", kFlags | kKfKeepOpen, -1, kKeyB, 6, kStatusCancelled, {kSoundCancel}},
+        {"cancelled with the keep-open byte", kFlags, 1, kKeyB, 7, kStatusCancelled, {kSoundCancel}},
+        {"confirmed without keeping", kFlags, -1, kKeyA, 6, kStatusChosen, {kSoundConfirm}},
+        {"keeping withdrawn", kFlags | kKfKeepOpen, 0, kKeyA, 6, kStatusChosen, {kSoundConfirm}},
+        {"no confirm sound", kFlags | kKfNoConfirmSound, -1, kKeyA, 6, kStatusChosen, {}},
+        {"A refused without the confirm flag", kFlags & ~kFlagConfirm, -1, kKeyA, 3, kStatusChoosing, {}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -135,7 +136,7 @@ TEST_F(ListWindowTest, ParkingOrClosingAfterAResult) {
     KeyFrame(0);
     sounds.clear();
     KeyFrame(kKeyB);
-    EXPECT_EQ(Result(id), kResultCancelled);
+    EXPECT_EQ(Result(id), kStatusCancelled);
     EXPECT_EQ(Call(WinKindIWasCancelled_routine, {id}).r0, 1u);
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Call(WinKindIIndexResult_routine, {id}).r0, 0xFFFFFFFFu);
@@ -146,20 +147,20 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     Open(kFlags | kKfParkAtOnce);
     KeyFrame(0);
     EXPECT_EQ(State(), 7u);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Peek8(obj + kLwFinished), 1u);
     EXPECT_EQ(Call(WinKindIIsOpen_routine, {id}).r0, 0u);
     KeyFrame(kKeyA);
     EXPECT_EQ(State(), 7u) << "a parked list takes no input";
-    Plant32(obj + kLwCore + kCoreMarkTop, 5);
+    Plant32(obj + kLwCore + kListBoxTop, 5);
     Call(WinKindISet444_routine, {id});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek8(obj + kLwFinished), 0u);
     EXPECT_EQ(Peek32(obj + kLwFlags) & kKfParkAtOnce, 0u);
-    EXPECT_EQ(CoreField(kCoreMarkTop), -1);
+    EXPECT_EQ(CoreField(kListBoxTop), -1);
     KeyFrame(0);
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
 
     // The state requests on every state.
     struct Case {
@@ -177,7 +178,7 @@ TEST_F(ListWindowTest, ParkedAtOnceThenRestarted) {
     sounds.clear();
     Call(WinKindIFinish_routine, {id});
     EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Call(WinKindICursorResult_routine, {id}).r0, 0u);
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Call(WinKindIPlaySound_routine, {id, 5}).r0, 1u);
@@ -193,8 +194,8 @@ TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
         KeyFrame(0);
         KeyFrame(kKeyDown);
     }
-    EXPECT_EQ(CoreField(kCoreCursor), 2) << "the row limit of 3";
-    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndCursor}));
+    EXPECT_EQ(CoreField(kListCursor), 2) << "the row limit of 3";
+    EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundCursor}));
 
     // Row 2 spans y 49 .. 61: a touch there picks it and starts its mark.
     KeyFrame(0);
@@ -202,13 +203,13 @@ TEST_F(ListWindowTest, RowSourceLimitsTheKeysAndATouchPicksARow) {
     Touch(100, 61);
     KeyFrame(0);
     Release();
-    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(State(), 4u);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     const auto finish = CallsTo(kFinish);
     ASSERT_EQ(finish.size(), 1u);
     EXPECT_EQ(finish[0].r1, 1u) << "touched";
-    EXPECT_EQ(CoreField(kCoreMarkTop), 33);
+    EXPECT_EQ(CoreField(kListBoxTop), 33);
 
     int frames = 0;
     while (State() == 4 && frames < 20) {
@@ -231,39 +232,40 @@ TEST_F(ListWindowTest, NoTouchPickWithoutRowSourceOrOnAKeyFrameOrWhenBlocked) {
     Touch(100, 55);
     KeyFrame(kKeyDown);
     EXPECT_EQ(State(), 3u) << "a key event: no pick";
-    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(CoreField(kListCursor), 1);
     Release();
     KeyFrame(0);
 
     inputBlocked[id] = 1;
     KeyFrame(kKeyDown);
-    EXPECT_EQ(CoreField(kCoreCursor), 1) << "input blocked";
+    EXPECT_EQ(CoreField(kListCursor), 1) << "input blocked";
     EXPECT_EQ(Peek32(obj + kLwEvents), 0u);
 }
 
 TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // The default template's x and y are the right and bottom edges.
-    Plant32(kLayout + kLayTitleId, 0x1234);
-    id = Call(WinKindIOpenEx_routine, {0, kLfPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0;
+    Plant32(kLayout + kParTitleId, 0x1234);
+    id = Call(WinKindIOpenEx_routine, {0, kFlagPaged, kLayout, kDrawWithArg}, {0x77, 12, 5}).r0;
     obj = Object(id);
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].tpl[kTplX], 2u);
     EXPECT_EQ(created[0].tpl[kTplY], 10u);
     EXPECT_EQ(created[0].mode, kCreateMode);
-    EXPECT_EQ(Peek32(obj + kLwFlags), kLfPaged | kFlagDefaultEdges);
+    EXPECT_EQ(Peek32(obj + kLwFlags), kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek32(obj + kLwDrawWithArg), kDrawWithArg);
     EXPECT_EQ(Peek32(obj + kLwDrawArg), 0x77u);
     EXPECT_EQ(Peek32(obj + kLwDraw), 0u);
     EXPECT_EQ(Peek32(obj + kLwHandler), WinKindIHandler_routine.address);
     EXPECT_EQ(Peek8(obj + kLwId), id);
-    EXPECT_EQ(Bytes(obj + kLwLayout, kLayoutSize), Bytes(kLayout, kLayoutSize));
-    EXPECT_EQ(CoreField(kCoreCount), 12);
-    EXPECT_EQ(CoreField(kCoreRowsPerPage), 5);
-    EXPECT_EQ(CoreField(kCoreTop), 80) << "the window's pixel rectangle";
+    EXPECT_EQ(Bytes(obj + kLwLayout, kParamsSize), Bytes(kLayout, kParamsSize));
+    EXPECT_EQ(CoreField(kListItemCount), 12);
+    EXPECT_EQ(CoreField(kListRowsPerPage), 5);
+    EXPECT_EQ(CoreField(kListTop), 80) << "the window's pixel rectangle";
     for (u32 off : {kLwMarkX, kLwMarkY, kLwMarkX2, kLwMarkY2}) EXPECT_EQ(Peek16(obj + off), 256u);
     EXPECT_EQ(Peek8(obj + kLwCancelSound), 1u);
     for (u32 off : {kLwFinished, kLwCancelled, kLwRedraw, kLwKeepOpen}) EXPECT_EQ(Peek8(obj + off), 0u);
     for (u32 off : {kLwState, kLwEvents, kLwRowSource, kLwFinish}) EXPECT_EQ(Peek32(obj + off), 0u);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 456u);
     KeyFrame(0);
     const auto draw = CallsTo(kDrawWithArg);
@@ -273,15 +275,16 @@ TEST_F(ListWindowTest, BuildingTheWindowAndItsObject) {
     // A caller's template: the handler in word +0, only the edges asked for,
     // and without paging no items reach the list core; no layout: a zeroed copy.
     Plant32(kTemplate, 0x11111111);
-    id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kLfConfirm, 0, kDraw}, {12, 5}).r0;
+    id = Call(WinKindIFn305b4_routine, {kTemplate, kFlagRightEdge | kFlagConfirm, 0, kDraw}, {12, 5}).r0;
     obj = Object(id);
-    EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindIHandler_routine.address);
+    EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindIHandler_routine.address);
+    ASSERT_FALSE(created.empty());
     EXPECT_EQ(created.back().tpl[kTplX], static_cast<u8>(2 - 20));
     EXPECT_EQ(created.back().tpl[kTplY], 2u);
     EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
-    EXPECT_EQ(CoreField(kCoreCount), 0);
-    EXPECT_EQ(CoreField(kCoreRowsPerPage), 0);
-    EXPECT_EQ(Bytes(obj + kLwLayout, kLayoutSize), std::vector<u8>(kLayoutSize, 0));
+    EXPECT_EQ(CoreField(kListItemCount), 0);
+    EXPECT_EQ(CoreField(kListRowsPerPage), 0);
+    EXPECT_EQ(Bytes(obj + kLwLayout, kParamsSize), std::vector<u8>(kParamsSize, 0));
     EXPECT_EQ(Peek32(obj + kLwDraw), kDraw);
 }
 
@@ -297,32 +300,34 @@ TEST_F(ListWindowTest, Accessors) {
     Call(WinKindISet450_routine, {id});
     EXPECT_EQ(Peek8(obj + kLwRedraw), 1u);
     Call(WinKindISet32_routine, {id, 0xABCD});
-    EXPECT_EQ(Peek16(obj + kLwCore + kCoreLayout + kLayTitleId), 0xABCDu);
+    EXPECT_EQ(Peek16(obj + kLwCore + kListParams + kParTitleId), 0xABCDu);
     Plant32(obj + kLwEvents, 0x2001);
     EXPECT_EQ(Call(WinKindIGet432_routine, {id}).r0, 0x2001u);
     Call(WinKindISetCursor_routine, {id, 9});
     EXPECT_EQ(Call(WinKindIGetCursor_routine, {id}).r0, 9u);
-    EXPECT_EQ(Peek8(obj + kLwCore + kCoreRedraw), 0u) << "no clamp, no redraw request";
-    Plant32(obj + kLwCore + kCorePage, 2);
+    EXPECT_EQ(Peek8(obj + kLwCore + kListCursorMoved), 0u) << "no clamp, no redraw request";
+    Plant32(obj + kLwCore + kListPage, 2);
     EXPECT_EQ(Call(WinKindIPageFirstIndex_routine, {id}).r0, 10u);
     Call(WinKindISetCoreFlags_routine, {id, 0x40});
-    EXPECT_EQ(CoreField(kCoreFlags) & 0x40, 0x40);
-    Call(WinKindIClearCoreFlags_routine, {id, 0x40 | kLfSounds});
-    EXPECT_EQ(CoreField(kCoreFlags) & (0x40 | kLfSounds), 0);
+    EXPECT_EQ(CoreField(kListFlags) & 0x40, 0x40);
+    Call(WinKindIClearCoreFlags_routine, {id, 0x40 | kFlagSounds});
+    EXPECT_EQ(CoreField(kListFlags) & (0x40 | kFlagSounds), 0);
     EXPECT_EQ(Peek32(obj + kLwFlags), kFlags) << "the kind's copy of the flags is separate";
     Call(WinKindISet248_routine, {id, 1});
-    EXPECT_EQ(Peek8(obj + kLwCore + kCoreStepSwitch), 1u);
+    EXPECT_EQ(Peek8(obj + kLwCore + kListFooterTouchMode), 1u);
     Call(WinKindISet436_routine, {id, 0x123});
     EXPECT_EQ(Peek32(obj + kLwRowSource), 0x123u);
     Call(WinKindISet436_routine, {id, 0});
 
     Call(WinKindISetMark_routine, {id, 4, static_cast<u32>(-3), 20});
     EXPECT_EQ(Peek16(obj + kLwMarkX), 0xFFFDu);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos_routine.address).empty());
     auto mark = CallsTo(WindowCursorSetPos_routine.address).back();
     EXPECT_EQ(mark.r2, 4u);
     EXPECT_EQ(mark.r3, static_cast<u32>(-3));
     EXPECT_EQ(mark.stack[0], 20u);
     Call(WinKindISetMark2_routine, {id, 6, 1, 2}, {3, 4});
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
     mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     EXPECT_EQ(mark.r1, obj + kLwCore);
     EXPECT_EQ(mark.r3, 1u);
@@ -331,9 +336,10 @@ TEST_F(ListWindowTest, Accessors) {
     EXPECT_EQ(mark.stack[2], 4u);
     EXPECT_EQ(Peek16(obj + kLwMarkY2), 4u);
     // A second marker position draws both in the handler.
-    Plant32(Slot(id) + kSlotMarker, 2);
+    Plant32(Slot(id) + kSlotCursor, 2);
     KeyFrame(0);
     KeyFrame(0);
+    ASSERT_FALSE(CallsTo(WindowCursorSetPos4_routine.address).empty());
     mark = CallsTo(WindowCursorSetPos4_routine.address).back();
     EXPECT_EQ(mark.r2, 2u);
     EXPECT_EQ(mark.stack[2], 4u);
@@ -352,6 +358,7 @@ TEST_F(ListWindowTest, Accessors) {
     Call(WinKindIClose_routine, {id});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SlotObjectById_routine.address, WindowClose_routine.address,
                                              MemFree_routine.address}));
+    ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.back(), obj);
 }
 

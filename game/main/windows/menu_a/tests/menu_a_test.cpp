@@ -55,7 +55,7 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     Open(MenuAOpenStrings_routine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (30u + 16u + 7u) / 8u) << "the widest row plus 16";
     EXPECT_EQ(Peek8(Slot(id) + kSlotHeight), (3u * 14u + 7u) / 8u);
-    EXPECT_EQ(Peek32(object + kObjList + kListPerPage), 3u);
+    EXPECT_EQ(Peek32(object + kObjList + kListRowsPerPage), 3u);
     EXPECT_EQ(GuestText(Peek32(object + kEntriesF) + 260), "Be");
     Frame();
     EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
@@ -84,9 +84,9 @@ TEST_F(MenuATest, CancelsEndInTheirStatesAndGiveTheTerminatorsValue) {
     };
     // clang-format off
     const Case cases[] = {
-        {&MenuAOpenStrings_routine, false, 8, kStateHidden},
-        {&MenuAOpenStringsKeep_routine, false, 9, kStateShown},  // the window stays
-        {&MenuAOpenStrings_routine, true, 8, kStateHidden},
+        {&MenuAOpenStrings_routine, false, 8, kSlotStateHidden},
+        {&MenuAOpenStringsKeep_routine, false, 9, kSlotStateShown},  // the window stays
+        {&MenuAOpenStrings_routine, true, 8, kSlotStateHidden},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST_F(MenuATest, NewRowsRestartTheMenuInTheSameWindow) {
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, old);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), width);
-    EXPECT_EQ(Peek32(object + kObjList + kListCount), 2u);
+    EXPECT_EQ(Peek32(object + kObjList + kListItemCount), 2u);
     EXPECT_EQ(Peek32(object + kObjList + kListCursor), 0u);
     doubles.drawn.clear();
     Frame();

@@ -60,7 +60,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 4 * 260 + 256), 99u) << "the terminator's value";
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(Peek32(list + kListCursor), 3u);
-    EXPECT_EQ(Peek32(list + kListPerPage), 4u) << "rows per page 0: all rows";
+    EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u) << "rows per page 0: all rows";
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuBUpdate_routine.address);
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagInitial | kFlagPaged);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 16u + 7u) / 8u);
@@ -68,12 +68,12 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
     Plant32(kParams + kParInitial, 8);
     Create(kFlags | kFlagInitial, 4, 9, {5, 7, 3, 7});
     EXPECT_EQ(Peek32(list + kListCursor), 0u);
-    EXPECT_EQ(Peek32(list + kListPerPage), 4u);
+    EXPECT_EQ(Peek32(list + kListRowsPerPage), 4u);
     Create(kFlags | kFlagNoRowLimit, 4, 9);
-    EXPECT_EQ(Peek32(list + kListPerPage), 9u);
+    EXPECT_EQ(Peek32(list + kListRowsPerPage), 9u);
     // The default template keeps its routine word and is anchored at its right and bottom.
     Create(kFlags, 4, 0, {}, 0);
-    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultAnchor);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), kIndexRoutine);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 30u - Peek8(Slot(id) + kSlotWidth));
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
@@ -81,7 +81,7 @@ TEST_F(MenuBTest, CreationFormatsTheRowsAndPicksTheLastRowWithTheInitialValue) {
 
 TEST_F(MenuBTest, AnEmptyListHasNoRowsAndCancelsWithTheTerminatorsValue) {
     Create(kFlags, 0);
-    EXPECT_EQ(Peek32(list + kListCount), 0u);
+    EXPECT_EQ(Peek32(list + kListItemCount), 0u);
     EXPECT_EQ(Peek32(Peek32(object + kEntriesF) + 256), 99u);
     Frame();
     Keys({kInB});
@@ -103,11 +103,11 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     // A touched row is selected and chosen in the same frame; its highlight holds the close.
     doubles.touchFlags = 2;
     doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 10);
-    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * 3 + 4);
+    doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * 3 + 4);
     doubles.sounds.clear();
     Keys({0});
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundArrow});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
     EXPECT_EQ(Selected(), 30u);
     EXPECT_EQ(Peek32(object + kEndKeys), kInA);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChosen);
@@ -126,11 +126,11 @@ TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {
     };
     // clang-format off
     const Case cases[] = {
-        {kFlags | kFlagAttributes, kInB, 7, kStatusCancelled, 99, kStateHidden}, // cancel on a locked row
-        {kFlags | kFlagStayOnChoice, kInA, 8, kStatusChosen, 0, kStateShown},
-        {kFlags | kFlagStayOnChoice, kInB, 7, kStatusCancelled, 99, kStateHidden},
-        {kFlags | kFlagDisplayOnly, 0, 8, kStatusChosen, 0, kStateShown},
-        {kFlags | kFlagSilentChoice, kInA, 7, kStatusChosen, 0, kStateHidden},
+        {kFlags | kFlagAttributes, kInB, 7, kStatusCancelled, 99, kSlotStateHidden}, // cancel on a locked row
+        {kFlags | kFlagStayOnChoice, kInA, 8, kStatusChosen, 0, kSlotStateShown},
+        {kFlags | kFlagStayOnChoice, kInB, 7, kStatusCancelled, 99, kSlotStateHidden},
+        {kFlags | kFlagDisplayOnly, 0, 8, kStatusChosen, 0, kSlotStateShown},
+        {kFlags | kFlagSilentChoice, kInA, 7, kStatusChosen, 0, kSlotStateHidden},
     };
     // clang-format on
     Put8(kAttributes, 1);

@@ -68,7 +68,7 @@ TEST_F(MenuCTest, RowsComeFromTheTextRoutineAndEmptyRowsKeepTheirPlace) {
     ASSERT_EQ(normal.size(), 2u);
     ASSERT_EQ(dimmed.size(), 1u);
     EXPECT_EQ(dimmed[0].stack[0], 66u);
-    const u32 row0 = Peek32(object + kObjList + kListRow0);
+    const u32 row0 = Peek32(object + kObjList + kListRow0Y);
     EXPECT_EQ(normal[0].r2, row0);
     EXPECT_EQ(dimmed[0].r2, row0 + 28) << "row 1 stays empty in its place";
     EXPECT_EQ(normal[1].r2, row0 + 42);
@@ -92,12 +92,12 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
 
     // Y with flag 0x2000 plays the arrow sound even when choices are silent, and
     // hands over to the Y routine every frame while the menu stays open.
-    Plant32(kParams + kParYEnd, kYRoutineC);
+    Plant32(kParams + kParYAction, kYRoutineC);
     Create(kFlags | kFlagFooterY | kFlagSilentChoice);
     Frame();
     doubles.sounds.clear();
     Keys({kInY});
-    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundArrow});
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundConfirm});
     EXPECT_EQ(State(), 9u);
     Frame();
     Frame();
@@ -110,7 +110,7 @@ TEST_F(MenuCTest, ChoicesCancelsAndHandOvers) {
     Frame();
     EXPECT_EQ(State(), 7u) << "closed on the next frame without a highlight wait";
     Call(MenuCClose_routine, {id});
-    Plant32(kParams + kParYEnd, 0);
+    Plant32(kParams + kParYAction, 0);
 
     // Cancel from outside: accepted in states 3, 4, 8 and 10.
     Create(kFlags | kFlagStayOnChoice);

@@ -66,7 +66,7 @@ protected:
     void TouchRow(u32 row) {
         doubles.touchFlags = 2;
         doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + 20);
-        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * row + 5);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * row + 5);
         Keys({0});
     }
     u32 State() { return Peek32(object + kStateF); }
@@ -94,7 +94,7 @@ TEST_F(MenuDTest, CreationSizesFromTheItemsAndSetsTheKindFields) {
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuDUpdate_routine.address);
     // No input routine: no extra bits; the default template is anchored at its right and bottom.
     Create(kFlags, 4, 4, 0, 0);
-    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultAnchor);
+    EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagPaged | kFlagDefaultEdges);
     EXPECT_EQ(Peek8(Slot(id) + kSlotX), 28u - 6u);
     EXPECT_EQ(Peek8(Slot(id) + kSlotY), 20u - Peek8(Slot(id) + kSlotHeight));
 
@@ -156,7 +156,7 @@ TEST_F(MenuDTest, StopAtEmptyShortensThePageAndPullsTheCursorIn) {
     Call(MenuDRedraw_routine, {id});
     Frame();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Item0", "Item1"}));
-    EXPECT_EQ(Peek32(list + kListRows), 2u);
+    EXPECT_EQ(Peek32(list + kListRowsOnPage), 2u);
     EXPECT_EQ(Peek32(list + kListCursor), 1u);
     // Without the switch an empty row stays empty and the rest are drawn.
     Call(MenuDSetStopAtEmpty_routine, {id, 0});
@@ -182,9 +182,9 @@ TEST_F(MenuDTest, TouchSelectsFirstThenConfirmsOrReportsToTheInputRoutine) {
         TouchRow(2);
         if (input == 0) {
             EXPECT_EQ(State(), 4u) << "the second touch confirms";
-            EXPECT_EQ(Peek32(list + kListHighlight), 6u);
-            EXPECT_EQ(Peek32(list + kListBoxTop), Peek32(list + kListRow0) + 28);
-            EXPECT_EQ(Peek32(list + kListBoxBottom), Peek32(list + kListRow0) + 40);
+            EXPECT_EQ(Peek32(list + kListHighlightCountdown), 6u);
+            EXPECT_EQ(Peek32(list + kListBoxTop), Peek32(list + kListRow0Y) + 28);
+            EXPECT_EQ(Peek32(list + kListBoxBottom), Peek32(list + kListRow0Y) + 40);
         } else {
             EXPECT_EQ(State(), 3u);
             ASSERT_FALSE(items.inputs.empty());
@@ -271,7 +271,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek32(object + kObjParInitial), 3u);
     EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 3u);
-    EXPECT_EQ(Peek32(list + kListCount), 6u);
+    EXPECT_EQ(Peek32(list + kListItemCount), 6u);
     Frame();
     Frame();
     Plant32(object + kObjParInitial, 1);
@@ -279,7 +279,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     EXPECT_EQ(Call(MenuDSelectedIndex_routine, {id}).r0, 1u);
     // A count setter and the reset.
     Call(MenuDSetCount_routine, {id, 2});
-    EXPECT_EQ(Peek32(list + kListCount), 2u);
+    EXPECT_EQ(Peek32(list + kListItemCount), 2u);
     Call(MenuDReset_routine, {id});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
@@ -287,7 +287,7 @@ TEST_F(MenuDTest, RelistKeepsOrReturnsToTheStoredIndex) {
     Call(MenuDClose_routine, {id});
     ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
     EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, object);
-    EXPECT_EQ(SlotState(id), kStateFree);
+    EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ using namespace winkindstest;
 constexpr u32 kDefaultTemplate = 0x02120000, kTemplate = 0x02120100, kLayout = 0x02120200, kAttrs = 0x02120300;
 constexpr u32 kItems = 0x02130000, kSelectRoutine = 0x02130100, kFrameRoutine = 0x02130200, kYRoutine = 0x02130300,
               kXRoutine = 0x02130400;
-constexpr u32 kFlags = kLfConfirm | kLfCancel | kLfSounds | kLfPaged;
+constexpr u32 kFlags = kFlagConfirm | kFlagCancel | kFlagSounds | kFlagPaged;
 constexpr u32 kDrawA = 0x0A0A, kDrawB = 0x0B0B;
 constexpr u32 kStateInteractive = 3, kStateClosing = 4, kStateDone = 6, kStateParked = 7;
 // Row 0 of the template's window (y 16 on the screen) starts 5 pixels down,
@@ -35,7 +35,7 @@ protected:
         Plant32(0x02031118, MenuEHandler_routine.address);
         Plant32(0x02031758, kTouchPressMask);
         Template(kTemplate, 2, 2, 20, 10); // pixels: top 16, left 16
-        Fill(kLayout, kLayoutSize, 0);
+        Fill(kLayout, kParamsSize, 0);
         // Item i reads "item i"; the indices in `empty` have no text.
         Fake(kItems, [this](u32* r) {
             if (empty.count(r[1])) return 0u;
@@ -60,7 +60,7 @@ protected:
         return id;
     }
     u32 State() { return Peek32(obj + kMeState); }
-    s32 CoreField(u32 off) { return static_cast<s32>(Peek32(obj + kMeCore + off)); }
+    s32 CoreField(u32 off) { return static_cast<s32>(Peek32(obj + kObjList + off)); }
     void KeyFrame(u32 keys) {
         Keys(keys);
         Frame();
@@ -89,7 +89,7 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         return 6u;
     });
     Spy(MenuListInit_routine.address);
-    Plant32(kLayout + kLayTitleId, 0x1234);
+    Plant32(kLayout + kParTitleId, 0x1234);
     struct Case {
         const char* what;
         bool caller;
@@ -118,7 +118,7 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         Plant32(kTemplate, 0x11111111);
         id = Call(MenuECreate_routine, {c.caller ? kTemplate : 0, c.flags, c.layout, kItems}, {12, 5}).r0;
         obj = Object(id);
-        const u32 flags = c.flags | kLfPaged | (c.caller ? 0 : kFlagDefaultEdges);
+        const u32 flags = c.flags | kFlagPaged | (c.caller ? 0 : kFlagDefaultEdges);
 
         const auto width = CallsTo(MenuListWidthTiles_routine.address);
         EXPECT_EQ(CallsTo(kItems).size(), c.sizedFrom < 0 ? 0u : 12u);
@@ -134,29 +134,30 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
         EXPECT_EQ(created[0].tpl[kTplY], c.y);
         EXPECT_EQ(created[0].tpl[kTplWidth], c.w);
         EXPECT_EQ(created[0].tpl[kTplHeight], c.h);
-        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), MenuEHandler_routine.address);
+        EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), MenuEHandler_routine.address);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(Peek32(kTemplate), 0x11111111u) << "the caller's template is not written";
 
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kMeObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
-        EXPECT_EQ(Peek32(obj + kMeHandler), MenuEHandler_routine.address);
-        EXPECT_EQ(Peek32(obj + kMeFlags), flags);
+        EXPECT_EQ(Peek32(obj + kObjRoutine), MenuEHandler_routine.address);
+        EXPECT_EQ(Peek32(obj + kObjFlags), flags);
         EXPECT_EQ(Peek32(obj + kMeItem), kItems);
         // The select and per-frame routines overlay the copy's last words.
-        const u32 copied = kMeSelect - kMeLayout;
-        EXPECT_EQ(Bytes(obj + kMeLayout, copied),
+        const u32 copied = kObjSelectRoutine - kObjParams;
+        EXPECT_EQ(Bytes(obj + kObjParams, copied),
                   c.layout ? Bytes(kLayout, copied) : std::vector<u8>(copied, kHeapFill))
             << "copied only when given";
-        for (u32 off : {kMeSelect, kMeFrame, kMeState, kMeEvents, kMeDrawA, kMeDrawB})
+        for (u32 off : {kObjSelectRoutine, kMeFrame, kMeState, kMeEvents, kMeDrawA, kMeDrawB})
             EXPECT_EQ(Peek32(obj + off), 0u);
         for (u32 off : {kMeFinished, kMeCancelled, kMeRedrawAgain}) EXPECT_EQ(Peek8(obj + off), 0u);
 
         const auto init = CallsTo(MenuListInit_routine.address);
         ASSERT_EQ(init.size(), 1u);
-        EXPECT_EQ(init[0].r0, obj + kMeCore);
+        EXPECT_EQ(init[0].r0, obj + kObjList);
         EXPECT_EQ(init[0].r1, flags);
-        EXPECT_EQ(init[0].r2, obj + kMeLayout);
+        EXPECT_EQ(init[0].r2, obj + kObjParams);
         EXPECT_EQ(init[0].stack[0], 9u) << "the count as the sizing left it";
         EXPECT_EQ(init[0].stack[1], 4u);
     }
@@ -165,12 +166,12 @@ TEST_F(MenuETest, CreationSizesTheWindowFromTheItemTexts) {
 TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
     // Items 5..9 on page 1: 6 and 9 in the alternate style, 8 without a text.
     PlantBytes(kAttrs, {0, 0, 0, 0, 0, 1, 2, 1, 2, 3, 0, 2});
-    Plant32(kLayout + kLayAttrTable, kAttrs);
-    Open(kFlags | kLfAttrTable);
+    Plant32(kLayout + kParAttributes, kAttrs);
+    Open(kFlags | kFlagAttributes);
     Plant32(obj + kMeDrawA, kDrawA);
     Plant32(obj + kMeDrawB, kDrawB);
     Call(MenuESetIndex_routine, {id, 7});
-    ASSERT_EQ(CoreField(kCorePage), 1);
+    ASSERT_EQ(CoreField(kListPage), 1);
     empty = {8};
     fentest::callLog.calls.clear();
     Call(MenuERedraw_routine, {Slot(id)});
@@ -191,11 +192,12 @@ TEST_F(MenuETest, APageIsDrawnFromTheItemRoutineWithTheAttributeStyles) {
                             }),
               WindowClearContent_routine.address)
         << "cleared before the rows";
+    ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), WindowRewind_routine.address);
     EXPECT_EQ(CallsTo(MenuListDrawFurniture_routine.address).at(0).r1, id);
 
     // The last page has two rows; without the table flag every row is plain.
-    Plant32(obj + kMeFlags, kFlags);
+    Plant32(obj + kObjFlags, kFlags);
     Call(MenuESetIndex_routine, {id, 11});
     rows.clear();
     Call(MenuERedraw_routine, {Slot(id)});
@@ -211,34 +213,35 @@ TEST_F(MenuETest, KeysMoveTheCursorTurnThePageAndAConfirms) {
     Call(MenuESetFrameRoutine_routine, {id, kFrameRoutine});
     KeyFrame(0);
     EXPECT_EQ(State(), kStateInteractive) << "opened and drawn in one frame";
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_EQ(Redraws(), 1u);
     EXPECT_EQ(Call(MenuEIsInteractive_routine, {id}).r0, 1u);
     KeyFrame(kKeyDown);
-    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(Redraws(), 1u) << "a cursor move needs no redraw";
     KeyFrame(kKeyRight);
-    EXPECT_EQ(CoreField(kCorePage), 1);
+    EXPECT_EQ(CoreField(kListPage), 1);
     EXPECT_EQ(Redraws(), 2u) << "a new page is drawn";
     EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 6u);
     EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 0xFFFFFFFFu) << "not finished";
     KeyFrame(kKeyA);
     EXPECT_EQ(State(), kStateClosing);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
-    EXPECT_EQ(Peek32(obj + kMeEvents), kEvConfirm);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kInA);
     EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
     KeyFrame(0);
     EXPECT_EQ(State(), 5u) << "no mark: refreshing, the window not hidden yet";
     KeyFrame(0);
     EXPECT_EQ(State(), kStateDone);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 0u);
     EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 6u);
-    EXPECT_EQ(sounds, (std::vector<u32>{kSndCursor, kSndPage, kSndConfirm}));
+    EXPECT_EQ(sounds, (std::vector<u32>{kSoundCursor, kSoundPage, kSoundConfirm}));
     KeyFrame(0);
     EXPECT_EQ(CallsTo(kFrameRoutine).size(), 7u) << "the per-frame routine runs every frame, done or not";
-    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().r1, obj + kMeCore);
+    ASSERT_FALSE(CallsTo(WindowCursorFromList_routine.address).empty());
+    EXPECT_EQ(CallsTo(WindowCursorFromList_routine.address).back().r1, obj + kObjList);
 
     fentest::callLog.calls.clear();
     Call(MenuEClose_routine, {id});
@@ -260,15 +263,15 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
     };
     // clang-format off
     const Case cases[] = {
-        {"A", kFlags, kKeyA, kStateDone, kResultChosen, 0, 0, {kSndConfirm}, 0},
-        {"B without the core's sounds", kFlags & ~kLfSounds, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF, {}, 0},
-        {"B", kFlags, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF, {kSndCancel}, 0},
-        {"A refused", kFlags | kLfRefuseConfirm, kKeyA, kStateInteractive, kResultRunning, 0, 0xFFFFFFFF,
-         {kSndRefused}, 0},
-        {"A without the confirm sound", kFlags | kKfNoConfirmSound, kKeyA, kStateDone, kResultChosen, 0, 0, {}, 0},
-        {"A parks", kFlags | kKfKeepOpen, kKeyA, kStateParked, kResultChosen, 0, 0, {kSndConfirm}, 1},
-        {"B does not park", kFlags | kKfKeepOpen, kKeyB, kStateDone, kResultCancelled, 1, 0xFFFFFFFF,
-         {kSndCancel}, 0},
+        {"A", kFlags, kKeyA, kStateDone, kStatusChosen, 0, 0, {kSoundConfirm}, 0},
+        {"B without the core's sounds", kFlags & ~kFlagSounds, kKeyB, kStateDone, kStatusCancelled, 1, 0xFFFFFFFF, {}, 0},
+        {"B", kFlags, kKeyB, kStateDone, kStatusCancelled, 1, 0xFFFFFFFF, {kSoundCancel}, 0},
+        {"A refused", kFlags | kFlagRefuseConfirm, kKeyA, kStateInteractive, kStatusChoosing, 0, 0xFFFFFFFF,
+         {kSoundRefused}, 0},
+        {"A without the confirm sound", kFlags | kKfNoConfirmSound, kKeyA, kStateDone, kStatusChosen, 0, 0, {}, 0},
+        {"A parks", kFlags | kKfKeepOpen, kKeyA, kStateParked, kStatusChosen, 0, 0, {kSoundConfirm}, 1},
+        {"B does not park", kFlags | kKfKeepOpen, kKeyB, kStateDone, kStatusCancelled, 1, 0xFFFFFFFF,
+         {kSoundCancel}, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -289,7 +292,7 @@ TEST_F(MenuETest, EndingsByKeyAndFlags) {
         EXPECT_EQ(sounds, c.sounds);
         if (c.keys == kKeyB) {
             ASSERT_FALSE(asked.empty());
-            EXPECT_EQ(asked.back().r1, kSndCancel);
+            EXPECT_EQ(asked.back().r1, kSoundCancel);
         }
         EXPECT_EQ(Redraws(), redraws + c.redraws) << "a parked menu is drawn again";
         Call(MenuEClose_routine, {id});
@@ -301,21 +304,21 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
     Open(kFlags | kKfParkAtOnce);
     KeyFrame(0);
     EXPECT_EQ(State(), kStateParked);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
     EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, 0u);
     KeyFrame(kKeyDown);
-    EXPECT_EQ(CoreField(kCoreCursor), 0) << "a parked menu takes no input";
+    EXPECT_EQ(CoreField(kListCursor), 0) << "a parked menu takes no input";
 
     Plant32(obj + kMeEvents, 0x55);
-    Plant32(obj + kMeCore + kCoreMarkTop, 5);
+    Plant32(obj + kObjList + kListBoxTop, 5);
     const u32 resets = Resets();
     Call(MenuEReset_routine, {id});
     EXPECT_EQ(State(), 1u);
     EXPECT_EQ(Peek8(obj + kMeFinished), 0u);
     EXPECT_EQ(Peek32(obj + kMeEvents), 0u);
-    EXPECT_EQ(Peek32(obj + kMeFlags) & kKfParkAtOnce, 0u);
-    EXPECT_EQ(CoreField(kCoreMarkTop), -1);
+    EXPECT_EQ(Peek32(obj + kObjFlags) & kKfParkAtOnce, 0u);
+    EXPECT_EQ(CoreField(kListBoxTop), -1);
     EXPECT_EQ(Resets(), resets + 1);
 
     // A reset from the per-frame routine comes after the tail's test: the
@@ -339,7 +342,7 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
     EXPECT_EQ(CallsTo(WindowRedrawBitSet_routine.address).back().r0, 0u) << "the slot's screen";
     KeyFrame(0);
     EXPECT_EQ(State(), kStateInteractive);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_EQ(Redraws(), redraws + 1);
     Call(MenuESetFrameRoutine_routine, {id, 0});
 
@@ -373,8 +376,8 @@ TEST_F(MenuETest, ParkedAtOnceThenResetAndDrawnAgain) {
 }
 
 TEST_F(MenuETest, YXAndSelectActions) {
-    Plant32(kLayout + kLayYRoutine, kYRoutine);
-    Plant32(kLayout + kLayXRoutine, kXRoutine);
+    Plant32(kLayout + kParYAction, kYRoutine);
+    Plant32(kLayout + kParXAction, kXRoutine);
     struct Case {
         const char* what;
         u32 flags, keys;
@@ -385,11 +388,11 @@ TEST_F(MenuETest, YXAndSelectActions) {
     };
     // clang-format off
     const Case cases[] = {
-        {"Y", kFlags | kLfIcon1, kKeyY, false, 8, {kSndConfirm}, kYRoutine},
-        {"X", kFlags | kLfIcon2, kKeyX, false, 9, {kSndConfirm}, kXRoutine},
-        {"Y and X, Y first", kFlags | kLfIcon1 | kLfIcon2, kKeyY | kKeyX, false, 8, {kSndConfirm}, kYRoutine},
-        {"Y not taken", kFlags | kLfIcon2, kKeyY, false, kStateInteractive, {}, 0},
-        {"Select", kFlags, kKeySelect, true, kStateInteractive, {kSndSelect}, kSelectRoutine},
+        {"Y", kFlags | kFlagFooterY, kKeyY, false, 8, {kSoundConfirm}, kYRoutine},
+        {"X", kFlags | kFlagFooterX, kKeyX, false, 9, {kSoundConfirm}, kXRoutine},
+        {"Y and X, Y first", kFlags | kFlagFooterY | kFlagFooterX, kKeyY | kKeyX, false, 8, {kSoundConfirm}, kYRoutine},
+        {"Y not taken", kFlags | kFlagFooterX, kKeyY, false, kStateInteractive, {}, 0},
+        {"Select", kFlags, kKeySelect, true, kStateInteractive, {kSoundSelect}, kSelectRoutine},
         {"Select without a routine", kFlags, kKeySelect, false, kStateInteractive, {}, 0},
     };
     // clang-format on
@@ -406,7 +409,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
         EXPECT_EQ(sounds, c.sounds);
         EXPECT_EQ(Call(MenuEIsOpen_routine, {id}).r0, 1u);
         const bool action = c.state == 8 || c.state == 9;
-        EXPECT_EQ(Result(id), action ? kResultChosen : kResultRunning);
+        EXPECT_EQ(Result(id), action ? kStatusChosen : kStatusChoosing);
         EXPECT_EQ(Call(MenuEResult_routine, {id}).r0, action ? 2u : 0xFFFFFFFF);
         if (c.routine == kSelectRoutine) {
             EXPECT_EQ(CallsTo(kSelectRoutine).size(), 1u);
@@ -416,7 +419,7 @@ TEST_F(MenuETest, YXAndSelectActions) {
             continue;
         }
         EXPECT_EQ(Peek8(obj + kMeActionPending), 1u);
-        EXPECT_EQ(Peek32(obj + kMeEvents) & (kEvY | kEvX), (c.keys & kKeyY ? kEvY : 0) | (c.keys & kKeyX ? kEvX : 0));
+        EXPECT_EQ(Peek32(obj + kMeEvents) & (kInY | kInX), (c.keys & kKeyY ? kInY : 0) | (c.keys & kKeyX ? kInX : 0));
 
         // The action's routine runs every frame from the next on; only the
         // first of those frames draws the page again.
@@ -446,7 +449,7 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
     KeyFrame(kKeyDown);
     EXPECT_EQ(CallsTo(MenuListTouchFooter_routine.address).size(), footerBefore);
     EXPECT_EQ(State(), kStateInteractive) << "a key event: no pick";
-    EXPECT_EQ(CoreField(kCoreCursor), 1);
+    EXPECT_EQ(CoreField(kListCursor), 1);
     EXPECT_EQ(Resets(), resets + 1);
     Release();
     KeyFrame(0);
@@ -464,10 +467,11 @@ TEST_F(MenuETest, TouchPicksARowOnlyWithoutKeysAndFooterOtherwise) {
     Touch(100, kTop + kRow0 + 2 * kRowHeight + 3);
     KeyFrame(0);
     Release();
-    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(State(), kStateClosing);
-    EXPECT_EQ(Peek32(obj + kMeEvents), kEvConfirm);
-    EXPECT_EQ(sounds.back(), kSndConfirm);
+    EXPECT_EQ(Peek32(obj + kMeEvents), kInA);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back(), kSoundConfirm);
     int frames = 0;
     while (State() == kStateClosing && frames < 20) {
         KeyFrame(0);
@@ -522,21 +526,21 @@ TEST_F(MenuETest, Accessors) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowSlotByteGet_routine.address, kFrameRoutine}));
 
     Call(MenuESetCount_routine, {id, 30});
-    EXPECT_EQ(CoreField(kCoreCount), 30);
-    EXPECT_EQ(CoreField(kCorePageCount), 6);
+    EXPECT_EQ(CoreField(kListItemCount), 30);
+    EXPECT_EQ(CoreField(kListPageCount), 6);
     Call(MenuESetIndex_routine, {id, 17});
-    EXPECT_EQ(CoreField(kCorePage), 3);
-    EXPECT_EQ(CoreField(kCoreCursor), 2);
+    EXPECT_EQ(CoreField(kListPage), 3);
+    EXPECT_EQ(CoreField(kListCursor), 2);
     EXPECT_EQ(Call(MenuESelectedIndex_routine, {id}).r0, 17u);
     Call(MenuESetSelectRoutine_routine, {id, kSelectRoutine});
-    EXPECT_EQ(Peek32(obj + kMeSelect), kSelectRoutine);
+    EXPECT_EQ(Peek32(obj + kObjSelectRoutine), kSelectRoutine);
 
     sounds.clear();
     Plant32(obj + kMeEvents, 0x77);
     Put8(obj + kMeCancelled, 1);
     Call(MenuEFinish_routine, {id});
     EXPECT_EQ(State(), kStateClosing);
-    EXPECT_EQ(Result(id), kResultChosen);
+    EXPECT_EQ(Result(id), kStatusChosen);
     EXPECT_EQ(Peek8(obj + kMeFinished), 1u);
     EXPECT_EQ(Peek8(obj + kMeCancelled), 0u);
     EXPECT_EQ(Peek32(obj + kMeEvents), 0x77u) << "the event word is left";

@@ -66,27 +66,27 @@ TEST_F(MenuListTest, WindowSizeCoversContentTitleAndFooter) {
 TEST_F(MenuListTest, InitPagesTheItemsAndSetIndexSelectsWithinThem) {
     Init(kFlagPaged, 25, 10);
     EXPECT_EQ(Field(kListPageCount), 3);
-    EXPECT_EQ(Field(kListPerPage), 10);
-    EXPECT_EQ(Field(kListCount), 25);
+    EXPECT_EQ(Field(kListRowsPerPage), 10);
+    EXPECT_EQ(Field(kListItemCount), 25);
     EXPECT_EQ(Field(kListPage), 0);
     EXPECT_EQ(Field(kListCursor), 0);
-    EXPECT_EQ(Field(kListHighlight), 0);
+    EXPECT_EQ(Field(kListHighlightCountdown), 0);
     EXPECT_EQ(Field(kListHighlightItem), -1);
     EXPECT_EQ(Field(kListBoxTop), -1);
-    EXPECT_EQ(Peek8(kList + kListMoved), 0u);
-    EXPECT_EQ(Peek8(kList + kListFooterMode), 0u);
+    EXPECT_EQ(Peek8(kList + kListCursorMoved), 0u);
+    EXPECT_EQ(Peek8(kList + kListFooterTouchMode), 0u);
     EXPECT_EQ(CallsTo(FarBranchStub31908_routine.address).size(), 1u);
     struct Pick {
         s32 index, page, cursor, rows;
     };
     for (const Pick p : {Pick{24, 2, 4, 5}, Pick{30, 2, 4, 5}, Pick{-3, 0, 0, 10}, Pick{13, 1, 3, 10}}) {
         SCOPED_TRACE(p.index);
-        Put8(kList + kListMoved, 0);
+        Put8(kList + kListCursorMoved, 0);
         Call(MenuListSetIndex_routine, {kList, static_cast<u32>(p.index)});
         EXPECT_EQ(Field(kListPage), p.page);
         EXPECT_EQ(Field(kListCursor), p.cursor);
-        EXPECT_EQ(Field(kListRows), p.rows);
-        EXPECT_EQ(Peek8(kList + kListMoved), 1u);
+        EXPECT_EQ(Field(kListRowsOnPage), p.rows);
+        EXPECT_EQ(Peek8(kList + kListCursorMoved), 1u);
         EXPECT_EQ(Call(MenuSelectedIndexGet_routine, {kList}).r0, static_cast<u32>(p.page * 10 + p.cursor));
     }
     // Ten pages and more set the ten-page flag; a smaller count clears it and
@@ -128,7 +128,7 @@ TEST_F(MenuListTest, RowsAreCentredOrSpreadOverTheAvailableHeight) {
         Plant32(kParams + kParRowHeight, c.rowHeight);
         Plant32(kParams + kParTitleHeight, c.titleHeight);
         Init(c.flags, c.rows, c.rows, c.height);
-        EXPECT_EQ(Field(kListRow0), c.row0);
+        EXPECT_EQ(Field(kListRow0Y), c.row0);
         EXPECT_EQ(Field(kListPitch), c.pitch);
     }
     // A row's y truncates the pitch product toward zero.
@@ -167,6 +167,46 @@ TEST_F(MenuListTest, OneFrameOfKeysMovesTheCursorFlipsPagesAndFiltersAB) {
         EXPECT_EQ(Field(kListCursor), s.cursor);
         EXPECT_EQ(Peek32(kOutBits), s.bits);
         EXPECT_EQ(doubles.sounds, s.sounds);
+    }
+}
+
+TEST_F(MenuListTest, RHeldTurnsTheSidewaysKeysIntoTenPageJumps) {
+    // The page routines and their re-pagination run for real.
+    for (const fen::Routine* model :
+         {&ListCorePagePrev_routine, &ListCorePageNext_routine, &ListCorePageBack10_routine,
+          &ListCorePageFwd10_routine, &ListCorePaginate_routine})
+        RemoveRow(model->address);
+    for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})
+        Plant32(pool, ListCorePaginate_routine.address);
+    struct Step {
+        u32 keys;
+        s32 page;
+    };
+    // clang-format off
+    const std::vector<Step> tenPages = {
+        {kInRHeld | kInRight, 10},
+        {kInRHeld | kInRight, 20},
+        {kInRHeld | kInRight, 24},           // at most the last page
+        {kInRHeld | kInLeft, 14},
+        {kInLHeld | kInLeft, 13},            // L is no modifier
+        {kInLHeld | kInRight, 14},
+        {kInRight, 15},
+        {kInRHeld | kInLeft | kInRight, 5},  // left goes first
+    };
+    const std::vector<Step> fewPages = {
+        {kInRHeld | kInRight, 1},            // under ten pages R changes nothing
+        {kInRHeld | kInLeft, 0},
+    };
+    // clang-format on
+    for (const auto& [count, steps] : {std::pair{250u, tenPages}, std::pair{50u, fewPages}}) {
+        Init(kFlagPaged | kFlagSounds, count, 10);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.keys);
+            doubles.sounds.clear();
+            EXPECT_EQ(Input(s.keys), 1u);
+            EXPECT_EQ(Field(kListPage), s.page);
+            EXPECT_EQ(doubles.sounds, std::vector<u32>{kSoundPage});
+        }
     }
 }
 
@@ -225,7 +265,7 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
     Plant32(kScratch + 20, 50);
     Plant32(kScratch + 24, 35);
     EXPECT_EQ(Call(MenuListTouchRow_routine, {kList, kScratch, 2, 0}, {0, 1}).r0, 11u);
-    EXPECT_EQ(Field(kListHighlight), 6);
+    EXPECT_EQ(Field(kListHighlightCountdown), 6);
     EXPECT_EQ(Field(kListBoxTop), 14);
     EXPECT_EQ(Field(kListBoxBottom), 26);
     EXPECT_EQ(Field(kListBoxLeft), 0);
@@ -233,10 +273,10 @@ TEST_F(MenuListTest, ATouchHitsARowBetweenItsTopAndTwoPixelsAboveTheNext) {
 }
 
 TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
-    Plant32(kParams + kParX, kXRoutine);
-    Plant32(kParams + kParXArg, 0x55);
-    Plant32(kParams + kParY, kYRoutine);
-    Plant32(kParams + kParYArg, 0x66);
+    Plant32(kParams + kParXHook, kXRoutine);
+    Plant32(kParams + kParXHookArg, 0x55);
+    Plant32(kParams + kParYHook, kYRoutine);
+    Plant32(kParams + kParYHookArg, 0x66);
     Plant32(kParams + kParAttributes, kAttributes);
     Put8(kAttributes, 0);
     Put8(kAttributes + 1, 1);
@@ -271,7 +311,7 @@ TEST_F(MenuListTest, XAndYRoutinesAndTheConfirmTests) {
     Plant32(kList + kListFlags, kFlagFooterY | kFlagFooterX);
     EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 1u);
     EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 1u);
-    Plant32(kList + kListParams + kParYEnd, 0x1234);
+    Plant32(kList + kListParams + kParYAction, 0x1234);
     EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInY}).r0, 0u);
     Plant32(kList + kListFlags, kFlagFooterY);
     EXPECT_EQ(Call(MenuListXyKeyEnds_routine, {kList, kInX}).r0, 0u);

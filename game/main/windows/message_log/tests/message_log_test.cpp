@@ -120,9 +120,10 @@ TEST_F(MessageLogTest, CreationClearsTheObjectAndStartsThePrinter) {
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
         EXPECT_EQ(created[0].tpl[kTplX], tpl ? 5 : 2);
-        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), tpl ? LogWinHandler_routine.address : 0x02999990u)
+        EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), tpl ? LogWinHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, kLogObjectSize);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         std::vector<u8> expected(kLogObjectSize, 0);
@@ -220,7 +221,7 @@ TEST_F(MessageLogTest, QueueIndexSteps) {
 
 TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     Create(0xFFFC, 2, 9);
-    Plant32(Slot(id) + kSlotResult, 0);
+    Plant32(Slot(id) + kSlotStatus, 0);
     Wait(WindowOpenVeneer_routine, 1);
     Frame();
     EXPECT_EQ(State(), 0u);
@@ -229,7 +230,7 @@ TEST_F(MessageLogTest, OpensWhenThePrinterIsReadyAndPrintsALineAFrame) {
     ready = 1;
     Frame();
     EXPECT_EQ(State(), 1u) << "the open step runs in the same frame";
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     ASSERT_EQ(CallsTo(WindowOpenVeneer_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(WindowOpenVeneer_routine.address)[0].r0, id);
     Frame();
@@ -286,6 +287,7 @@ TEST_F(MessageLogTest, ScrollsOneLineHeightRedrawingTheLastLine) {
         for (size_t i = 0; i < c.offsets.size(); i++) {
             Frame();
             EXPECT_EQ(Scroll(), c.offsets[i]) << i;
+            ASSERT_FALSE(printed.empty());
             EXPECT_EQ(printed.back().y, y3 - 2 * i) << i;
             EXPECT_EQ(printed.back().text, "last");
         }
@@ -369,11 +371,11 @@ TEST_F(MessageLogTest, CloseRequestQueriesAndClosingSteps) {
     EXPECT_EQ(CallsTo(WindowClearContent_routine.address)[0].r0, id);
     Frame();
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_TRUE(CallsTo(kReset).empty());
     Frame();
     EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(Result(id), kResultClosed);
+    EXPECT_EQ(Result(id), kStatusClosed);
     ASSERT_EQ(CallsTo(kReset).size(), 1u);
     EXPECT_EQ(CallsTo(kReset)[0].r0, obj + kLogPrinter);
 

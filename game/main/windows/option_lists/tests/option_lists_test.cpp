@@ -70,7 +70,7 @@ protected:
         const u32 list = object + kObjList;
         doubles.touchFlags = 2;
         doubles.touchX = static_cast<s32>(Peek32(list + kListLeft) + x);
-        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0) + 14 * row + 5);
+        doubles.touchY = static_cast<s32>(Peek32(list + kListTop) + Peek32(list + kListRow0Y) + 14 * row + 5);
     }
 
     u32 id = 0, object = 0;
@@ -99,7 +99,7 @@ TEST_F(OptionListTest, CreationCountsValuesMeasuresColumnsAndTakesTheCallersValu
     EXPECT_EQ(Peek32(object + kObjFlags), kFlags | kFlagFooterA);
     EXPECT_EQ(Peek8(Slot(id) + kSlotWidth), (24u + 48u + 52u + 7u) / 8u) << "label + value + 52";
     EXPECT_EQ(Peek32(Slot(id) + kSlotRoutine), MenuOptUpdate_routine.address);
-    EXPECT_EQ(Peek32(object + kObjList + kListCount), 4u);
+    EXPECT_EQ(Peek32(object + kObjList + kListItemCount), 4u);
 
     // Without flag 0x20 every row starts at 0; a paged list pages by R.
     CreateOptions(kFlagConfirm | kFlagPaged);
@@ -184,7 +184,7 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     for (u32 row = 0; row < 4; row++) {
         SCOPED_TRACE(row);
         const Drawn &label = rows[2 * row], &value = rows[2 * row + 1];
-        const s32 y = static_cast<s32>(Peek32(list + kListRow0) + 14 * row);
+        const s32 y = static_cast<s32>(Peek32(list + kListRow0Y) + 14 * row);
         EXPECT_EQ(label.text, "T" + std::to_string(101 + row));
         EXPECT_EQ(label.x, 13);
         EXPECT_EQ(label.y, y);
@@ -202,7 +202,7 @@ TEST_F(OptionListTest, RowsDrawLabelCentredValueAndArrowsByTheirAttributes) {
     for (const Drawn& d : doubles.drawn)
         if (d.routine == TextDrawString_routine.address) {
             arrows++;
-            EXPECT_NE(d.y, static_cast<s32>(Peek32(list + kListRow0) + 28)) << "row 2 hides its arrows";
+            EXPECT_NE(d.y, static_cast<s32>(Peek32(list + kListRow0Y) + 28)) << "row 2 hides its arrows";
             EXPECT_EQ(d.x, d.text == "<" ? 45 : 111);
         }
     EXPECT_EQ(arrows, 6u);
@@ -216,10 +216,10 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
     };
     // clang-format off
     const Case cases[] = {
-        {kFlags, kInA, true, kStatusChosen, 6, kStateHidden},
-        {kFlags, kInB, false, kStatusCancelled, 6, kStateHidden},
-        {kFlags | kFlagStayOnChoice, kInA, true, kStatusChosen, 7, kStateShown},
-        {kFlags | kFlagStayOnChoice, kInB, false, kStatusCancelled, 6, kStateHidden},
+        {kFlags, kInA, true, kStatusChosen, 6, kSlotStateHidden},
+        {kFlags, kInB, false, kStatusCancelled, 6, kSlotStateHidden},
+        {kFlags | kFlagStayOnChoice, kInA, true, kStatusChosen, 7, kSlotStateShown},
+        {kFlags | kFlagStayOnChoice, kInB, false, kStatusCancelled, 6, kSlotStateHidden},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -252,7 +252,7 @@ TEST_F(OptionListTest, AConfirmHandsTheValuesOverAndBCancelsWithout) {
         ASSERT_GE(freed.size(), 2u);
         EXPECT_EQ(freed[0].r0, entries);
         EXPECT_EQ(freed[1].r0, object);
-        EXPECT_EQ(SlotState(id), kStateFree);
+        EXPECT_EQ(SlotState(id), kSlotStateFree);
     }
 }
 
@@ -332,7 +332,7 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
     EXPECT_EQ(Call(MenuToggleIsOpen_routine, {id}).r0, 0u);
     Call(MenuToggleClose_routine, {id});
-    EXPECT_EQ(SlotState(id), kStateFree);
+    EXPECT_EQ(SlotState(id), kSlotStateFree);
 }
 
 TEST_F(ToggleListTest, RowsShowOnOrOffCentredInTheStateColumn) {

@@ -33,8 +33,9 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     id = Peek8(obj + kPanId);
     ASSERT_EQ(Object(id), obj);
     Plant32(obj + kPanDraw, kDraw);
-    EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindHHandler_routine.address);
+    EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindHHandler_routine.address);
     EXPECT_EQ(Peek32(obj + kPanHandler), WinKindHHandler_routine.address);
+    ASSERT_FALSE(allocations.empty());
     EXPECT_EQ(allocations.back().size, 24u);
 
     struct Expect {
@@ -42,13 +43,13 @@ TEST_F(PanelWindowTest, OpensDrawsOnceAndClosesOnB) {
     };
     // clang-format off
     const Expect frames[] = {
-        {0,     1, kResultRunning,   0},  // opening
-        {0,     3, kResultRunning,   1},  // open: drawn once
-        {0,     3, kResultRunning,   1},
-        {kKeyB, 5, kResultRunning,   1},  // B: blanked, closing
-        {kKeyB, 6, kResultClosed,    1},  // closed (B still held: no new press)
-        {0,     7, kResultCancelled, 1},
-        {kKeyB, 7, kResultCancelled, 1},  // finished
+        {0,     1, kStatusChoosing,   0},  // opening
+        {0,     3, kStatusChoosing,   1},  // open: drawn once
+        {0,     3, kStatusChoosing,   1},
+        {kKeyB, 5, kStatusChoosing,   1},  // B: blanked, closing
+        {kKeyB, 6, kStatusClosed,    1},  // closed (B still held: no new press)
+        {0,     7, kStatusCancelled, 1},
+        {kKeyB, 7, kStatusCancelled, 1},  // finished
     };
     // clang-format on
     for (size_t i = 0; i < std::size(frames); i++) {

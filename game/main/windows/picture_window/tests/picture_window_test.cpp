@@ -36,10 +36,10 @@ protected:
         Descriptor(kDescB, 41, 12, 1);
     }
     void Descriptor(u32 at, u16 picture, u32 x, u32 y) {
-        Fill(at, kDescSize, 0);
+        Fill(at, kPicDescSize, 0);
         Put16(at, picture);
-        Plant32(at + kDescX, x);
-        Plant32(at + kDescY, y);
+        Plant32(at + kPicDescX, x);
+        Plant32(at + kPicDescY, y);
     }
     void Create(u32 screen = 1, u32 bank = 3, u32 frameChoice = 1) {
         id = Call(WinKindGCreate_routine, {screen, bank, frameChoice}).r0;
@@ -68,13 +68,14 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
         Create(1, 5, choice);
         ASSERT_EQ(created.size(), 1u);
         const auto& tpl = created[0].tpl;
-        EXPECT_EQ(Peek32(Slot(id) + kTplHandler), WinKindGHandler_routine.address);
-        EXPECT_EQ(tpl[kTplScreen], 1u);
-        EXPECT_EQ(static_cast<s8>(tpl[kTplFrameCode]), choice ? -4 : -7);
+        EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), WinKindGHandler_routine.address);
+        EXPECT_EQ(tpl[kTplLayer], 1u);
+        EXPECT_EQ(static_cast<s8>(tpl[kTplStyle]), choice ? -4 : -7);
         EXPECT_EQ(tpl[kTplX], 1u);
         EXPECT_EQ(tpl[kTplWidth], 10u);
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
         EXPECT_EQ(created[0].mode, kCreateMode);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, 896u);
         EXPECT_EQ(Peek8(obj + kPicId), id);
         EXPECT_EQ(State(), 0u);
@@ -83,7 +84,7 @@ TEST_F(PictureWindowTest, CreationFillsTheTemplateAndTheObject) {
         EXPECT_EQ(Peek8(obj + kPicShowRequest) | Peek8(obj + kPicCloseRequest), 0u);
         for (u32 desc : {kPicShown, kPicPending}) {
             EXPECT_EQ(Peek8(obj + desc + 2), 0xFEu) << "initialised descriptor at +" << desc;
-            EXPECT_EQ(Peek32(obj + desc + kDescX), 2u);
+            EXPECT_EQ(Peek32(obj + desc + kPicDescX), 2u);
         }
     }
 }
@@ -101,7 +102,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     EXPECT_TRUE(CallsTo(kLoad).empty());
     Frame();
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
     EXPECT_EQ(Call(WinKindGIsBusy_routine, {id}).r0, 0u);
     const auto loads = CallsTo(kLoad);
     ASSERT_EQ(loads.size(), 1u);
@@ -117,7 +118,7 @@ TEST_F(PictureWindowTest, ADescriptorOpensLoadsAndDrawsThePicture) {
     ASSERT_EQ(image.size(), 1u);
     EXPECT_EQ(image[0].r1, obj + kPicPixels);
     EXPECT_EQ(image[0].r2, 3u);
-    EXPECT_EQ(Peek8(Slot(id) + kSlotPicture), 0x3Cu);
+    EXPECT_EQ(Peek8(Slot(id) + kSlotMirrored), 0x3Cu);
     EXPECT_EQ(FrameCode(), -4);
     EXPECT_EQ(Placed(), std::make_pair(3u, 7u));
 
@@ -154,7 +155,7 @@ TEST_F(PictureWindowTest, EmptyDescriptorsAndWithdrawalsClose) {
     struct Expect {
         u32 state, result;
     };
-    const Expect frames[] = {{4, kResultRunning}, {4, kResultRunning}, {0, kResultClosed}};
+    const Expect frames[] = {{4, kStatusChoosing}, {4, kStatusChoosing}, {0, kStatusClosed}};
     for (size_t i = 0; i < std::size(frames); i++) {
         Frame();
         EXPECT_EQ(State(), frames[i].state) << i;

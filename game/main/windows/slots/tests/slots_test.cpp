@@ -35,6 +35,7 @@ TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
         EXPECT_EQ(Peek32(s + kSlotContentSize), 640u);
         EXPECT_EQ(Peek32(s + kSlotRowSpan), 32u);
         const u32 content = Peek32(s + kSlotContent);
+        ASSERT_FALSE(CallsTo(MemAlloc_routine.address).empty());
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r0, 640u);
         EXPECT_EQ(CallsTo(MemAlloc_routine.address).back().r1, 8u);
         EXPECT_EQ(Bytes(content, 640), std::vector<u8>(640, 0)) << "the bump allocator fills with 0xA5";
@@ -44,7 +45,7 @@ TEST_F(WindowSlotsTest, CreateBuildsTheSlotFromTheTemplate) {
         EXPECT_EQ(Peek32(s + kSlotPending), 640u);
         EXPECT_EQ(Peek8(s + kSlotMirrored), 0u);
         EXPECT_EQ(Peek8(s + kSlotDepth), 7u);
-        EXPECT_EQ(Peek8(s + kSlotState), kStateCreated);
+        EXPECT_EQ(Peek8(s + kSlotState), kSlotStateCreated);
         EXPECT_EQ(Peek8(s + kSlotNew), 1u);
         EXPECT_EQ(Peek32(s + kSlotStatus), kStatusChoosing);
         EXPECT_EQ(Peek8(kEntries + id * kEntrySize + kEntryLayer), c.layer);
@@ -131,7 +132,7 @@ TEST_F(WindowSlotsTest, RandomSequencesKeepTheDepthListAndTileRunsOfTheModel) {
                 const u32 id = it->first;
                 Call(WindowClose_routine, {id});
                 model.Close(id);
-                EXPECT_EQ(SlotState(id), kStateFree);
+                EXPECT_EQ(SlotState(id), kSlotStateFree);
             } else if (!model.live.empty()) {
                 auto it = model.live.begin();
                 std::advance(it, rng() % model.live.size());
@@ -162,7 +163,7 @@ TEST_F(WindowSlotsTest, ALayerWithoutWindowsRestartsItsTilesAtOne) {
     const u32 other = Create(4, 4, 3, 1, 0);
     EXPECT_EQ(Call(WindowTileNextGet_routine, {0}).r0, 8u);
     Call(WindowRelease_routine, {other});
-    EXPECT_EQ(SlotState(other), kStateFree);
+    EXPECT_EQ(SlotState(other), kSlotStateFree);
     EXPECT_EQ(Call(WindowTileNextGet_routine, {0}).r0, 8u);
     EXPECT_EQ(DepthList(), std::vector<int>({static_cast<int>(id)}));
 }
@@ -208,11 +209,11 @@ TEST_F(WindowSlotsTest, Accessors) {
     EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 1u);
     Plant32(Slot(id) + kSlotContent, 0);
     EXPECT_EQ(Call(WindowSlotWordNonZero_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kStateCreated);
+    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateCreated);
     Call(WindowShow_routine, {id, 0});
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kStateShown);
+    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateShown);
     Call(WindowHide_routine, {id});
-    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kStateHidden);
+    EXPECT_EQ(Call(WindowSlotByteGet_routine, {id}).r0, kSlotStateHidden);
     EXPECT_EQ(Call(WindowSlotByteGet_routine, {id + 1}).r0, 0u);
     EXPECT_EQ(Call(WindowPaletteEntryAddress_routine, {3, 17}).r0, kColourTable + (3 * 256 + 17) * 2);
 }

@@ -59,19 +59,20 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
     Plant32(kDefaultTemplate, 0x02999990); // the default keeps its own word +0
     Template(kCallerTemplate, 5, 6, 7, 8, 1, static_cast<u8>(-4));
     Plant32(kCallerTemplate, 0x11111111);
-    const std::vector<u8> caller = Bytes(kCallerTemplate, kTemplateSize);
+    const std::vector<u8> caller = Bytes(kCallerTemplate, kTplSize);
     for (u32 tpl : {0u, kCallerTemplate}) {
         SCOPED_TRACE(tpl);
         created.clear();
         Create(tpl);
         ASSERT_EQ(created.size(), 1u);
         EXPECT_EQ(created[0].mode, kCreateMode);
-        const std::vector<u8> expected = Bytes(tpl ? kCallerTemplate : kDefaultTemplate, kTemplateSize);
+        const std::vector<u8> expected = Bytes(tpl ? kCallerTemplate : kDefaultTemplate, kTplSize);
         for (u32 i = 4; i < 12; i++) EXPECT_EQ(created[0].tpl[i], expected[i]) << i;
-        const u32 word0 = Peek32(Slot(id) + kTplHandler);
+        const u32 word0 = Peek32(Slot(id) + kTplRoutine);
         EXPECT_EQ(word0, tpl ? TextBoxHandler_routine.address : 0x02999990u)
             << "only a caller's template gets the handler";
         EXPECT_EQ(Peek32(Slot(id) + kTplObject), obj);
+        ASSERT_FALSE(allocations.empty());
         EXPECT_EQ(allocations.back().size, 1320u);
         EXPECT_EQ(allocations.back().kind, kKindMemory);
         EXPECT_EQ(Peek32(obj + kBoxHandler), TextBoxHandler_routine.address);
@@ -80,10 +81,11 @@ TEST_F(TextBoxTest, CreationCopiesTheTemplateAndSetsUpThePrinter) {
         EXPECT_EQ(Peek8(obj + kBoxHistoryPending), 0u);
         EXPECT_EQ(Peek8(obj + kBoxHistory), 1u);
         const auto init = CallsTo(TextPrinterInit_routine.address);
+        ASSERT_FALSE(init.empty());
         EXPECT_EQ(init.back().r0, obj + kBoxPrinter);
         EXPECT_EQ(init.back().r1, id);
     }
-    EXPECT_EQ(Bytes(kCallerTemplate, kTemplateSize), caller) << "the caller's template is never written";
+    EXPECT_EQ(Bytes(kCallerTemplate, kTplSize), caller) << "the caller's template is never written";
 }
 
 TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
@@ -111,14 +113,14 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     };
     // clang-format off
     const Expect frames[] = {
-        {1, 1, 0, kResultRunning},  // the window is still opening
-        {2, 1, 0, kResultRunning},  // open: the first printing step
-        {2, 0, 1, kResultRunning},  // the printer stopped: recorded
-        {3, 1, 1, kResultRunning},  // the printer's end of text
-        {4, 1, 1, kResultRunning},
-        {4, 1, 1, kResultRunning},  // the window is still closing
-        {0, 0, 1, kResultClosed},
-        {0, 0, 1, kResultClosed},   // nothing more to show
+        {1, 1, 0, kStatusChoosing},  // the window is still opening
+        {2, 1, 0, kStatusChoosing},  // open: the first printing step
+        {2, 0, 1, kStatusChoosing},  // the printer stopped: recorded
+        {3, 1, 1, kStatusChoosing},  // the printer's end of text
+        {4, 1, 1, kStatusChoosing},
+        {4, 1, 1, kStatusChoosing},  // the window is still closing
+        {0, 0, 1, kStatusClosed},
+        {0, 0, 1, kStatusClosed},   // nothing more to show
     };
     // clang-format on
     for (size_t i = 0; i < std::size(frames); i++) {
@@ -135,7 +137,7 @@ TEST_F(TextBoxTest, ATextOpensPrintsIsRecordedOnceAndCloses) {
     Returns(kStatus, 3);
     Frame();
     EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Result(id), kResultRunning);
+    EXPECT_EQ(Result(id), kStatusChoosing);
 }
 
 TEST_F(TextBoxTest, APrintIntoAnOpenBoxRecordsTheUnrecordedTextFirst) {
@@ -211,6 +213,7 @@ TEST_F(TextBoxTest, CloseCopyAndPrinterQueries) {
 
     Returns(kStatus, 12);
     EXPECT_EQ(Call(TextBoxFn2f16c_routine, {id}).r0, 12u);
+    ASSERT_FALSE(CallsTo(kStatus).empty());
     EXPECT_EQ(CallsTo(kStatus).back().r0, obj + kBoxPrinter);
     Call(TextBoxPrinterPair_routine, {id, 0x123, 0x456});
     const auto pair = CallsTo(kPair);

@@ -128,6 +128,7 @@ TEST_F(FxSystemTest, StartLoadsEachModesPalettesAndSharedGraphics) {
     EXPECT_EQ(setup[0].r3, 1u);
     EXPECT_EQ(setup[0].stack[0], 0u);
     EXPECT_EQ(setup[0].stack[1], 0u);
+    ASSERT_FALSE(CallsTo(GfxBlockLoadPalette_routine.address).empty());
     auto last = CallsTo(GfxBlockLoadPalette_routine.address).back();
     EXPECT_EQ(last.r0, kTarget);
     EXPECT_EQ(last.r1, kFiles[1]);

@@ -336,8 +336,10 @@ TEST_F(ActorClassTest, MovesAndWaits) {
         Record(k);
         Put16(kRec + k.effect, kNone);
         EXPECT_EQ(Entry(k, kAnimBusy, {}), 0u);
+        ASSERT_FALSE(CallsTo(SceneSpriteIsVisible_routine.address).empty());
         EXPECT_EQ(CallsTo(SceneSpriteIsVisible_routine.address).back().r0, kRec + k.sprite);
         EXPECT_EQ(Entry(k, kEffectBusy, {}), 0u);
+        ASSERT_FALSE(CallsTo(SpriteEffectBusy_routine.address).empty());
         EXPECT_EQ(CallsTo(SpriteEffectBusy_routine.address).back().r0, kRec + k.sprite);
         Put8(kRec + k.animChanged, 1);
         EXPECT_EQ(Entry(k, kAnimBusy, {}), 1u);

@@ -74,9 +74,18 @@ TEST_F(MainViewTest, LifecycleAndCleanUp) {
     EXPECT_EQ(Peek32(kView + 4), 0u);
 }
 
+// The follow step with the view records' position query and the scroll
+// record's snapshot running for real: view 0's scroll origin is the position
+// the main layer follows.
 TEST_F(MainViewTest, FrameFollow) {
-    Doubles({ScrollRecCopy_routine.address, MapLayerSetViewPos_routine.address, MapLayerUpdate_routine.address,
-             SubLayerFrameUpdate_routine.address, ScreenFxAnimate_routine.address});
+    Doubles({MapLayerSetViewPos_routine.address, MapLayerUpdate_routine.address, SubLayerFrameUpdate_routine.address,
+             ScreenFxAnimate_routine.address});
+    constexpr u32 kViews = 0x021C1000, kViewSize = 84, kOrigin = 0x48, kOriginValid = 0x50;
+    Plant32(0x022EB3EC, kViews);
+    Plant32(kViews + kViewSize + kOrigin, 0x999), Plant32(kViews + kViewSize + kOrigin + 4, 0x888);
+    Put8(kViews + kViewSize + kOriginValid, 1);
+    Plant32(kViews + kOrigin, 0x111), Plant32(kViews + kOrigin + 4, 0x222);
+    for (u32 i = 0; i < 7; i++) Plant32(kCamera + 4 + 4 * i, 0x70 + i); // the scroll record
     struct Case {
         u32 follow, hasPos, moved;
     } cases[] = {{0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 1, 0}};
@@ -84,30 +93,41 @@ TEST_F(MainViewTest, FrameFollow) {
         ForgetCalls();
         Put8(kCamera + 2, c.follow);
         Put8(kCamera + 3, 0);
-        Ov11Double(Ov11Record84Pos_routine.address, [c](u32* r) {
-            fen::St32(r[1], 0x111), fen::St32(r[1] + 4, 0x222);
-            r[0] = c.hasPos;
-        });
-        u32 followed[2] = {};
+        Put8(kViews + kOriginValid, c.hasPos);
+        Fill(kCamera + 0x20, 28, 0);
+        u32 followed[2] = {}, placed[2] = {};
         Ov11Double(MapLayerFollow_routine.address, [c, &followed](u32* r) {
             followed[0] = fen::Ld32(r[1]), followed[1] = fen::Ld32(r[1] + 4);
             r[0] = c.moved;
         });
+        Ov11Double(MapLayerSetViewPos_routine.address,
+                   [&placed](u32* r) { placed[0] = fen::Ld32(r[2]), placed[1] = fen::Ld32(r[2] + 4); });
         Call(CamMgrFrameFollow_routine, {});
         SCOPED_TRACE(testing::Message() << c.follow << c.hasPos << c.moved);
         EXPECT_EQ(CallsTo(SubLayerFrameUpdate_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(ScreenFxAnimate_routine.address).size(), 1u);
         if (!c.follow) {
+            EXPECT_TRUE(CallsTo(MapLayerFollow_routine.address).empty());
             EXPECT_TRUE(CallsTo(MapLayerUpdate_routine.address).empty());
             EXPECT_EQ(Peek8(kCamera + 3), 0u);
             continue;
         }
         EXPECT_EQ(followed[0], c.hasPos ? 0x111u : 0u);
         EXPECT_EQ(followed[1], c.hasPos ? 0x222u : 0u);
-        const auto copy = CallsTo(ScrollRecCopy_routine.address).at(0);
-        EXPECT_EQ(std::vector<u32>({copy.r0, copy.r1}), std::vector<u32>({kCamera + 0x20, kCamera + 4}));
-        EXPECT_EQ(CallsTo(MapLayerFollow_routine.address).at(0).r2, 0u);
-        EXPECT_EQ(CallsTo(MapLayerSetViewPos_routine.address).size(), c.moved);
+        for (u32 i = 1; i < 7; i++)
+            EXPECT_EQ(Peek32(kCamera + 0x20 + 4 * i), 0x70 + i) << "the snapshot's word " << i;
+        const auto follow = CallsTo(MapLayerFollow_routine.address);
+        ASSERT_EQ(follow.size(), 1u);
+        EXPECT_EQ(follow[0].r0, kCamera + 4) << "the camera's scroll record";
+        EXPECT_EQ(follow[0].r2, 0u);
+        const auto set = CallsTo(MapLayerSetViewPos_routine.address);
+        ASSERT_EQ(set.size(), c.moved);
+        if (c.moved) {
+            EXPECT_EQ(std::vector<u32>({set[0].r0, set[0].r1, set[0].r2}),
+                      std::vector<u32>({kLayer, 0, follow[0].r1}));
+            EXPECT_EQ(placed[0], followed[0]);
+            EXPECT_EQ(placed[1], followed[1]);
+        }
         EXPECT_EQ(CallsTo(MapLayerUpdate_routine.address).at(0).r0, kLayer);
         EXPECT_EQ(Peek8(kCamera + 3), 1u);
     }

@@ -17,6 +17,7 @@ TEST_F(EffectLayersTest, StartShowsAndFlags) {
         Put8(kLayer + 0x1C0, 1);
         Put8(kLayer + 0x1C1, 0);
         Call(MapLayerFxStart_routine, {kLayer, kind, 0x44});
+        ASSERT_FALSE(CallsTo(TextCanvasKindUpdate_routine.address).empty());
         const auto start = CallsTo(TextCanvasKindUpdate_routine.address).back();
         EXPECT_EQ(std::vector<u32>({start.r0, start.r1, start.r2}),
                   std::vector<u32>({kind, 0x44, kind == 5 ? 4u : 3u}));

@@ -155,6 +155,7 @@ TEST_F(MemberRefsTest, PickListAnyMatchTestsEachCandidateUntilOnePasses) {
         const auto build = CallsTo(PickListBuild_routine.address);
         ASSERT_EQ(build.size(), 1u);
         EXPECT_EQ(build[0].r1, 2u);
+        ASSERT_FALSE(CallOrder().empty());
         EXPECT_EQ(CallOrder().back(), MemFree_routine.address);
         EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kList);
     }

@@ -110,6 +110,7 @@ TEST_F(Ov11SubMenuTest, EachActionEndsTheTaskInItsDispatchFrame) {
         EXPECT_EQ(Peek32(kSubRec + kSubBlock), 0u) << "released in the dispatch frame";
         ASSERT_EQ(CallsTo(MenuAClose_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(MenuAClose_routine.address)[0].r0, kMenu);
+        ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
         EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, block);
         EXPECT_EQ(Peek32(kSceneMenuRec + kRecExitCode), c.exitCode);
         for (u32 desc : {kMenuDesc, kBlock12Desc, kSubDesc}) EXPECT_EQ(Requested(desc), desc == c.leadsTo);

@@ -273,6 +273,7 @@ TEST_F(SpriteManagerTest, PriorityOverridesFollowTheIdsClass) {
         Returns(Rec12KindPlain_routine.address, c.plain);
         Fill(kOverride1, 24, 0xFF);
         Call(SpritePrioOverride1Set_routine, {c.id});
+        ASSERT_FALSE(CallsTo(Rec12KindPlain_routine.address).empty());
         EXPECT_EQ(CallsTo(Rec12KindPlain_routine.address).back().r0, c.id);
         EXPECT_EQ(Peek16(kOverride1 + 0), 0xFFFFu);
         EXPECT_EQ(Peek16(kOverride1 + 4), 0xF3FFu);

@@ -61,6 +61,7 @@ TEST_F(ScriptFilesTest, ImagesPutTheVariantBlockAroundTheCommonBlock) {
         EXPECT_EQ(Call(ScriptImageRead_routine, {kPair, kPath}).r0, 1u);
         EXPECT_EQ(Units(static_cast<u32>(c.image.size())), c.image) << int(c.variant);
         EXPECT_EQ(Peek16(kImage + 2 * c.image.size()), 0xEEEE);
+        ASSERT_FALSE(CallsTo(FileSeekChecked_routine.address).empty());
         EXPECT_EQ(CallsTo(FileSeekChecked_routine.address).back().r1, (6u + 3 + 2 + 4 * c.variant) * 2);
     }
     EXPECT_EQ(CallsTo(FileOpenRetry_routine.address).at(0).r1, kPath);

@@ -1,7 +1,7 @@
 // The first tree of the default branch: the wait set-ups that the second
 // resume dispatcher carries out, the owner opcodes against recording doubles
 // of every owner-kind callback, turns towards actors and points, and the two
-// banks of mover opcodes.
+// banks of view opcodes.
 #include "game/overlays/ov11/script_interpreter/tests/interpreter_test.h"
 
 namespace first_tree_test {
@@ -91,7 +91,9 @@ TEST_F(ScriptFirstTreeTest, WaitSetUps) {
     EXPECT_EQ(RunRow(200, {6, 0x8002, 2}), 3u);
     EXPECT_EQ(Field32(kFrMoveSpeed), 2u);
     EXPECT_EQ(Field16(kFrWaitFrames), 6);
-    EXPECT_EQ(CallsTo(Cb(0x2C)).back().r1, kFacing + 2);
+    const auto turns = CallsTo(Cb(0x2C));
+    ASSERT_FALSE(turns.empty());
+    EXPECT_EQ(turns.back().r1, kFacing + 2);
     Stub(ScriptMotionSetup_routine.address);
     EXPECT_EQ(RunRow(199, {0x0105, 2, 3}), 3u);
     EXPECT_EQ(Args(Only(ScriptMotionSetup_routine.address), 4), std::vector<u32>({kCtx, 5, 2, 3}));
@@ -184,7 +186,9 @@ TEST_F(ScriptFirstTreeTest, OwnerCallbacks) {
     RunRow(271, {1, 2, 0x4000});
     EXPECT_EQ(Peek16(kCtx + kCtxFrame + kFrOwnerHalfArg), 0xC000);
     RunRow(138, {2});
-    EXPECT_EQ(PairIn(CallsTo(Cb(0x24)).back(), 1), std::make_pair(882u, 892u));
+    const auto placed = CallsTo(Cb(0x24));
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(PairIn(placed.back(), 1), std::make_pair(882u, 892u));
     RunRow(256, {0x0105});
     EXPECT_EQ(Peek8(byteArg), 5);
 }
@@ -235,50 +239,50 @@ TEST_F(ScriptFirstTreeTest, PositionsPathsAndSavedFrames) {
     }
 }
 
+// The turns over the main program's box routines, run for real: the owner at
+// (kX, kY) with the second point (0x100, 0x100), the fallback's extent
+// (0x10, 0x10) from the pool word, and a turn by op0 = 2 (the DirApply double
+// adds the mode).
 TEST_F(ScriptFirstTreeTest, TurnsTowardsATarget) {
     const u32 second = PlantPool(0x022E122C), fallback = PlantPool(0x022E2274);
-    Plant32(second + 0x1C, 0x11), Plant32(second + 0x20, 0x22);
+    Plant32(second + 0x1C, 0x100), Plant32(second + 0x20, 0x100);
+    Plant32(fallback, 0x10), Plant32(fallback + 4, 0x10);
+    Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
     Stub(EntityKind1FindSlot_routine.address, [](u32* r) { r[0] = r[0] == 7 ? 4 : 0xFFFFFFFF; });
-    Stub(EntityKind1Centre_routine.address, [](u32* r) { fen::St32(r[1], 5), fen::St32(r[1] + 4, 6); });
-    Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 7), fen::St32(r[1] + 4, 8); });
+    Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
     struct Case {
+        const char* what;
         u32 opcode;
         std::vector<u32> operands;
-        u32 boxA, boxB;
-        std::pair<u32, u32> target, extent;
-        u32 facing; // the facing set, after the turn by op0 = 2
+        u32 x, y;   // the actor's position (339, 340)
+        u32 facing; // the facing set, after the turn by 2
     } cases[] = {
-        {339, {2, 7}, 1, 0, {5, 6}, {7, 8}, 3},
-        {340, {2, 7}, 1, 0, {5, 6}, {0x11, 0x22}, 3},
-        {339, {2, 7}, 0xFF, 4, {5, 6}, {7, 8}, 6},
-        {339, {2, 7}, 0xFF, 0xFF, {5, 6}, {7, 8}, kFacing + 2},
-        {341, {2, 0, 0, 1, 2}, 0xFFFFFFFF, 1, {kTileX, kTileY}, {0, 0}, 3},
+        {"an actor's box to the right", 339, {2, 7}, kX + 0x2000, kY, (2 + 2) & 7},
+        {"the second point as its extent, above", 340, {2, 7}, kX, kY - 0x1000, (4 + 2) & 7},
+        {"overlapping: the four-way direction", 339, {2, 7}, kX, kY + 0x50, (0 + 2) & 7},
+        {"overlapping, the second point", 340, {2, 7}, kX, kY + 0x50, (0 + 2) & 7},
+        {"no direction: the owner's facing", 339, {2, 7}, kX, kY, (kFacing + 2) & 7},
+        {"the tile point (1, 2), above", 341, {2, 0, 0, 1, 2}, 0, 0, (4 + 2) & 7},
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        Returns(BoxDirection8_routine.address, c.boxA);
-        Returns(BoxDirection4_routine.address, c.boxB);
-        EXPECT_EQ(RunRow(c.opcode, c.operands), 2u);
-        const auto box = Only(BoxDirection8_routine.address);
-        EXPECT_EQ(PairIn(box, 0), std::make_pair(kX, kY)) << c.opcode;
-        EXPECT_EQ(PairIn(box, 2), c.target) << c.opcode;
+        Stub(EntityKind1Centre_routine.address, [c](u32* r) { fen::St32(r[1], c.x), fen::St32(r[1] + 4, c.y); });
+        EXPECT_EQ(RunRow(c.opcode, c.operands), 2u) << c.what;
+        const auto turns = CallsTo(Cb(0x2C));
+        ASSERT_EQ(turns.size(), 1u) << c.what;
+        EXPECT_EQ(turns[0].r1, c.facing) << c.what;
         if (c.opcode != 341) {
-            EXPECT_EQ(PairIn(box, 3), c.extent) << c.opcode;
+            EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u) << c.what;
         }
-        const auto falls = CallsTo(BoxDirection4_routine.address);
-        EXPECT_EQ(falls.size(), c.boxA == 1 ? 0u : 1u);
-        if (!falls.empty()) {
-            EXPECT_EQ(falls[0].r1, fallback);
-        }
-        EXPECT_EQ(CallsTo(Cb(0x2C)).back().r1, c.facing) << c.opcode << " " << c.boxA << " " << c.boxB;
+        EXPECT_EQ(CallsTo(EntityKind1Size_routine.address).size(), c.opcode == 339 ? 1u : 0u) << c.what;
     }
     ForgetCalls();
     EXPECT_EQ(RunRow(339, {2, 8}), 2u) << "no such actor";
     EXPECT_TRUE(CallsTo(Cb(0x2C)).empty());
-    EXPECT_TRUE(CallsTo(BoxDirection8_routine.address).empty());
+    EXPECT_TRUE(CallsTo(EntityKind1Centre_routine.address).empty());
 }
 
-TEST_F(ScriptFirstTreeTest, MoverBanks) {
+TEST_F(ScriptFirstTreeTest, ViewBanks) {
     constexpr u32 kAtOwner = 0xF0000001, kAtTile = 0xF0000002;
     const u32 kinds = PlantPool(0x022E2278);
     Plant32(kinds + 8, 0x55);

@@ -162,8 +162,10 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
         u32 value, last, result, pc;
         s32 moveActive;
     } cases[] = {
-        {2, 110, 5, kCode + 4 + 6, 2}, {1, 110, 5, kCode + 4, 1},         {9, 110, 5, kCode + 4 + 18, -1},
-        {9, 0, 2, kCode + 4 + 18, 9},  {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
+        {2, 110, 5, kCode + 4 + 6, 2},          {1, 110, 5, kCode + 4, 1},         {9, 110, 5, kCode + 4 + 18, -1},
+        {9, 0, 2, kCode + 4 + 18, 9},           {0x10002, 0, 5, kCode + 4 + 6, 2}, // the match compares in 16 bits
+        {0xFFFFFFFE, 0, 5, kCode + 4 + 12, -2},                                    // a negative case value
+        {0xFFFE, 110, 5, kCode + 4 + 12, -2},                                      // read back as a signed halfword
     };
     for (const Case& c : cases) {
         for (u32 opcode : {172u, 173u}) {
@@ -171,11 +173,13 @@ TEST_F(ScriptInterpretTest, SkipsAndCaseTexts) {
             Org(kCode);
             Plant32(kCtx + kRunPc, kCode);
             Insn(opcode, {0x0400});
-            Words({103, 1, 0, 103, 2, 0, 103, 3, 0, c.last, 0});
+            Words({103, 1, 0, 103, 2, 0, 103, 0x7FFE, 0, c.last, 0}); // 0x7FFE: -2
             EXPECT_EQ(Step(), c.result) << c.value;
             EXPECT_EQ(Pc(), c.pc) << c.value;
             EXPECT_EQ(Field16(kFrMoveActive), c.moveActive) << c.value;
-            EXPECT_EQ(CallsTo(GameVarGet_routine.address).back().r1, 0x400u);
+            const auto gets = CallsTo(GameVarGet_routine.address);
+            ASSERT_FALSE(gets.empty());
+            EXPECT_EQ(gets.back().r1, 0x400u);
         }
     }
 }
@@ -213,7 +217,9 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
         Words({99, 1, Label(one), 99, 2, Label(two), 0});
         EXPECT_EQ(Step(), 2u) << c.opcode;
         EXPECT_EQ(Pc(), two) << c.opcode;
-        EXPECT_EQ(Args(CallsTo(c.service).back(), c.args.size()), c.args) << c.opcode;
+        const auto calls = CallsTo(c.service);
+        ASSERT_FALSE(calls.empty()) << c.opcode;
+        EXPECT_EQ(Args(calls.back(), c.args.size()), c.args) << c.opcode;
     }
     // 329 branches by the script's own group; 320 by the byte the owner's callback writes.
     Put8(kCtx + kRunStartByteArg, 2);
@@ -233,62 +239,59 @@ TEST_F(ScriptInterpretTest, BranchByValue) {
     EXPECT_EQ(Only(facing).r0, kOwner);
 }
 
+// The direction opcodes over the main program's box and vector routines, run
+// for real: the owner at (0x1000, 0x2000) with the extent (0x100, 0x100), the
+// pool word's extent (0x10, 0x10), and a branch by the direction found.
 TEST_F(ScriptInterpretTest, BranchByDirection) {
     CaseEquality();
-    const u32 pair = PlantPool(0x022DFE10), one = kCode + 0x40;
+    const u32 down = kCode + 0x40, right = kCode + 0x50, up = kCode + 0x60, upLeft = kCode + 0x70,
+              none = kCode + 0x80;
+    const std::initializer_list<u32> cases = {99, 0, Label(down),   99, 2,      Label(right), 99, 4, Label(up),
+                                              99, 5, Label(upLeft), 99, 0x7FFF, Label(none),  0};
+    const u32 pair = PlantPool(0x022DFE10);
+    Plant32(pair, 0x10), Plant32(pair + 4, 0x10);
     const u32 position = Callback(0x0C, [](u32* r) { fen::St32(r[1], 0x1000), fen::St32(r[1] + 4, 0x2000); });
-    Callback(0x08);
-    Stub(EntityKind1Centre_routine.address);
-    Stub(EntityKind1Size_routine.address);
-    // 323: the direction of the tile point (1, 2) seen from the owner.
-    Returns(DirFromDelta8B_routine.address, 1);
-    Insn(323, {0, 0, 1, 2});
-    Words({99, 1, Label(one), 0});
-    Plant32(kCtx + kRunPc, kCode);
-    EXPECT_EQ(Step(), 2u);
-    EXPECT_EQ(Pc(), one);
-    const auto delta = Only(DirFromDelta8B_routine.address);
-    EXPECT_EQ(delta.r0, 0x800u - 0x1000u);
-    EXPECT_EQ(delta.r1, 0x1000u - 0x2000u);
+    Callback(0x08, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
 
-    // 321 and 322 against actor 7: the box test, then the fallback when it gives -1.
+    // 323: the tile point (1, 2) lies up and left of the owner.
+    EXPECT_EQ(RunRow(323, {0, 0, 1, 2}, cases), 2u);
+    EXPECT_EQ(Pc(), upLeft);
+    EXPECT_EQ(Only(position).r0, kOwner);
+
+    // 321 against actor 7's box, 322 against its position with the pool's
+    // extent; overlapping boxes fall back on the four-way direction between
+    // boxes of the pool's extent.
     struct Case {
-        u32 opcode, boxA, boxB, value;
-        bool fallback;
-    } cases[] = {
-        {321, 1, 0, 1, false}, {322, 1, 0, 1, false}, {321, 0xFF, 1, 1, true}, {322, 0xFFFFFFFF, 1, 1, true}};
-    for (const Case& c : cases) {
+        const char* what;
+        u32 opcode, x, y; // the actor's position
+        u32 target;
+    } rows[] = {
+        {"apart", 321, 0x3000, 0x2000, right},
+        {"apart, the pool's extent", 322, 0x1000, 0x1000, up},
+        {"overlapping", 321, 0x1000, 0x2050, down},
+        {"overlapping, the pool's extent", 322, 0x1000, 0x2050, down},
+        {"at the owner's position", 321, 0x1000, 0x2000, none},
+    };
+    for (const Case& c : rows) {
         ForgetCalls();
         StubReturning(EntityKind1FindSlot_routine.address, 4);
-        Returns(BoxDirection8_routine.address, c.boxA);
-        Returns(BoxDirection4_routine.address, c.boxB);
-        Org(kCode);
-        Plant32(kCtx + kRunPc, kCode);
-        Insn(c.opcode, {7});
-        Words({99, 1, Label(one), 0});
-        EXPECT_EQ(Step(), 2u);
-        EXPECT_EQ(Pc(), one) << c.opcode;
+        Stub(EntityKind1Centre_routine.address, [c](u32* r) { fen::St32(r[1], c.x), fen::St32(r[1] + 4, c.y); });
+        Stub(EntityKind1Size_routine.address, [](u32* r) { fen::St32(r[1], 0x100), fen::St32(r[1] + 4, 0x100); });
+        EXPECT_EQ(RunRow(c.opcode, {7}, cases), 2u) << c.what;
+        EXPECT_EQ(Pc(), c.target) << c.what;
         EXPECT_EQ(Only(EntityKind1FindSlot_routine.address).r0, 7u);
         EXPECT_EQ(Only(EntityKind1Centre_routine.address).r0, 4u);
-        EXPECT_EQ(CallsTo(EntityKind1Size_routine.address).size(), c.opcode == 321 ? 1u : 0u);
-        const auto box = Only(BoxDirection8_routine.address);
-        if (c.opcode == 322) {
-            EXPECT_EQ(box.r3, pair) << "form B's fixed extent";
-        }
-        EXPECT_EQ(CallsTo(BoxDirection4_routine.address).size(), c.fallback ? 1u : 0u);
-        if (c.fallback) {
-            EXPECT_EQ(CallsTo(BoxDirection4_routine.address)[0].r2, pair);
+        const auto sizes = CallsTo(EntityKind1Size_routine.address);
+        ASSERT_EQ(sizes.size(), c.opcode == 321 ? 1u : 0u) << c.what;
+        if (!sizes.empty()) {
+            EXPECT_EQ(sizes[0].r0, 4u);
         }
     }
     // No such actor: the value is -1 and the owner is not asked.
     ForgetCalls();
     StubReturning(EntityKind1FindSlot_routine.address, kNeg1);
-    Org(kCode);
-    Plant32(kCtx + kRunPc, kCode);
-    Insn(321, {7});
-    Words({99, 0x7FFF, Label(one), 0});
-    EXPECT_EQ(Step(), 2u);
-    EXPECT_EQ(Pc(), one);
+    EXPECT_EQ(RunRow(321, {7}, cases), 2u);
+    EXPECT_EQ(Pc(), none);
     EXPECT_TRUE(CallsTo(position).empty());
 }
 

@@ -35,8 +35,8 @@ TEST_F(ScriptTableOpsTest, SpeakersAndTexts) {
         u32 mode; // P+0x4C after, 0 when untouched
         std::vector<Expect> calls;
     } cases[] = {
-        {161, {}, 0x70000, {{Rec16Init_routine.address, {kSpeaker, kParams, 0x70000}}}},
-        {162, {}, 0x60000, {{Rec16Init_routine.address, {kSpeaker, kParams, 0x60000}}}},
+        {161, {}, 0x70000, {{Rec16Init_routine.address, {kSpeaker}}}},
+        {162, {}, 0x60000, {{Rec16Init_routine.address, {kSpeaker}}}},
         {163, {5}, 0x10005, {{Rec16Init_routine.address, {kSpeaker}}}},
         {164,
          {5, 0x00FF, 7},
@@ -116,7 +116,8 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     Spy(MemFree_routine.address);
     Spy(TextTagFormat_routine.address);
     Spy(ScriptMsgMenuOpen_routine.address);
-    Stub(ScriptCaptionText_routine.address);
+    // The captions: ScriptCaptionText writes caption 0 through the text copy.
+    Spy(TextCopyByIdVeneer_routine.address, [this](u32* r) { PlantString(r[0], "shore"); });
     // Variable 0x400 enables items 0 and 2 of three.
     Fake(GameVarGetAt_routine.address, [](u32* r) { return r[2] != 1 ? 1u : 0u; });
     Insn(171, {1, 4, 0x0400});
@@ -137,7 +138,7 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
     EXPECT_EQ(formats[0].stack[0], 0u);
     EXPECT_EQ(formats[1].r0, kList + 8 + 260);
     EXPECT_EQ(formats[1].r2, kItems + 0x300);
-    EXPECT_TRUE(CallsTo(ScriptCaptionText_routine.address).empty()) << "the disabled caption is not written";
+    EXPECT_TRUE(CallsTo(TextCopyByIdVeneer_routine.address).empty()) << "the disabled caption is not written";
     EXPECT_EQ(Args(Only(ScriptMsgMenuOpen_routine.address), 4), std::vector<u32>({19, kList + 8, 4, 20}));
 
     // 170 takes every item; a caption item is written first; nine items scroll.
@@ -146,14 +147,14 @@ TEST_F(ScriptTableOpsTest, ChoiceLists) {
         Org(kCode);
         Plant32(kCtx + kRunPc, kCode);
         Insn(170, {0, 3});
-        Words({101, 3, 0x40});
+        Words({101, 0, 0x40});
         for (u32 i = 1; i < count; i++) Words({100, 1, 0x40});
         Words({0});
         EXPECT_EQ(Step(), 5u);
         EXPECT_EQ(Only(ScriptMsgMenuOpen_routine.address).r0, count == 9 ? 0x8011u : 17u);
-        const auto caption = Only(ScriptCaptionText_routine.address);
-        EXPECT_EQ(caption.r0, 3u);
-        EXPECT_EQ(CallsTo(TextTagFormat_routine.address).at(0).r2, caption.r1);
+        const auto caption = Only(TextCopyByIdVeneer_routine.address);
+        EXPECT_EQ(caption.r1, 600u) << "caption 0's text";
+        EXPECT_EQ(String(CallsTo(TextTagFormat_routine.address).at(0).r2), "shore");
         EXPECT_TRUE(CallsTo(GameVarGetAt_routine.address).empty());
     }
     // No item taken: the list goes at once.

@@ -51,6 +51,7 @@ TEST_F(ScriptModulesTest, StartUpAndShutdownOrders) {
         expected.insert(expected.end(), std::begin(free), std::end(free));
         expected.push_back(MemFree_routine.address);
         EXPECT_EQ(CallOrder(), expected) << block;
+        ASSERT_FALSE(CallsTo(MemFree_routine.address).empty());
         EXPECT_EQ(CallsTo(MemFree_routine.address).back().r0, 0x02160000u);
         EXPECT_EQ(Peek32(shared), 0u);
         EXPECT_EQ(Peek32(shared + 4), 0u);

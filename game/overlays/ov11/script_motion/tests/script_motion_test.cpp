@@ -164,6 +164,7 @@ TEST_F(ScriptMotionTest, TaskStartersByNumber) {
     Returns(0x02320000, 8);
     Plant32(0x022E7F30, 0x02320000);
     EXPECT_EQ(Call(ScriptLiteralJumpD_routine, {1, 0x33}).r0, 8u);
+    ASSERT_FALSE(CallsTo(0x02320000).empty());
     EXPECT_EQ(CallsTo(0x02320000).back().r1, 0x33u);
 }
 

@@ -166,6 +166,7 @@ TEST_F(ScriptScreensTest, CounterStepsAndAreaChecks) {
         EXPECT_EQ(Launch(42), 0u);
         EXPECT_EQ(Word(), k.answer);
         EXPECT_EQ(static_cast<s32>(Peek32(result)), k.answer);
+        ASSERT_FALSE(CallsTo(RecordKindDispatch13_routine.address).empty());
         EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r1, entries + 0xC0);
         EXPECT_EQ(CallsTo(RecordKindDispatch13_routine.address).back().r2, 0x21u);
     }

@@ -302,7 +302,7 @@ TEST_F(DispatchBTest, PolledServicesAndFrameWaits) {
     }
 }
 
-TEST_F(DispatchBTest, MoversStartOneSegmentAtATime) {
+TEST_F(DispatchBTest, ViewsStartOneSegmentAtATime) {
     bool moving = false;
     Ov11Double(Ov11Record84Moving_routine.address, [&moving](u32* r) { r[0] = moving; });
     Ov11Double(Ov11Record84GlideTo_routine.address);
@@ -367,6 +367,19 @@ TEST_F(DispatchBTest, TurnsTowardAFacingOrAnActor) {
     Waiting({333, 0, 1, 9});
     EXPECT_EQ(Dispatch(), 1u);
     EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateRunning));
+    // Overlapping boxes: the four-way direction between boxes of the pool
+    // word's extent points down, and the owner turns one step toward it.
+    const u32 extent = PlantPool(0x022E38E8);
+    Plant32(extent, 0x10), Plant32(extent + 4, 0x10);
+    Ov11Double(EntityKind1Centre_routine.address, [](u32* r) {
+        fen::St32(r[1], 0x1000);
+        fen::St32(r[1] + 4, 0x2050);
+    });
+    Put8(kFace, 2);
+    Waiting({333, 0, 10, 7});
+    EXPECT_EQ(Dispatch(), 1u);
+    EXPECT_EQ(Peek8(kFace), 1u);
+    EXPECT_EQ(StateOf(kCtx), static_cast<s32>(kStateWaitB));
 
     // 205 with no frames left and the signal come: completes, yet returns 0.
     Waiting({205, 0, 3, 9});

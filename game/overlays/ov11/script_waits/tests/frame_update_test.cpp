@@ -80,7 +80,7 @@ TEST_F(FrameUpdateTest, SceneOpcodes) {
             EXPECT_EQ(Peek16(kCtx + kWPassFlag), 3u) << c.opcode;
         }
     }
-    // 6: a scene by operand, the layer animation when asked, the mover's point decoded twice.
+    // 6: a scene by operand, the layer animation when asked, the view's point decoded twice.
     for (u32 anim : {0u, 1u}) {
         ForgetCalls();
         Ov11Double(Ov11Record84Set_routine.address, [](u32* r) {

@@ -1,5 +1,5 @@
 // The record-byte cap, the choice prompt's results mapped to task results and
-// the scene's second flag byte.
+// the scene's two flag bytes.
 #include "game/overlays/ov11/tests/ov11_test.h"
 
 namespace task_queries_test {
@@ -33,12 +33,15 @@ TEST_F(TaskQueriesTest, PromptResultMap) {
     }
 }
 
-// The byte is read through its reader's pool word, unsigned.
-TEST_F(TaskQueriesTest, SceneFlagByteBReadsThroughItsPoolWord) {
+// Each byte is read through its reader's pool word, unsigned.
+TEST_F(TaskQueriesTest, SceneFlagBytesReadThroughTheirPoolWords) {
+    Plant32(0x0230CC7C, kData + 1);
     Plant32(0x0230CCEC, kData + 3);
-    Plant32(kData, 0xC8FFFFFF);
+    Plant32(kData, 0xC8FFA5FF);
+    EXPECT_EQ(Call(SceneFlagByteA_routine, {}).r0, 0xA5u);
     EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0xC8u);
     Plant32(kData, 0);
+    EXPECT_EQ(Call(SceneFlagByteA_routine, {}).r0, 0u);
     EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0u);
 }
 

@@ -279,6 +279,7 @@ TEST_F(WaitConditionTest, InputWaitAndTest) {
         EXPECT_EQ(Ask(t.selector), t.answer) << t.selector << " " << t.mask << " " << t.count;
         EXPECT_EQ(Peek32(countdown), t.countAfter);
     }
+    ASSERT_FALSE(CallsTo(TouchInRect_routine.address).empty());
     const auto touch = CallsTo(TouchInRect_routine.address).back();
     EXPECT_EQ(std::vector<u32>({touch.r1, touch.r2}), std::vector<u32>({2, 0}));
     ForgetCalls();

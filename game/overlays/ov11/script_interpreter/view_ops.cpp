@@ -1,6 +1,7 @@
-// The mover opcodes: opcodes 57 to 76 set up mover 0 and 77 to 96 the same
-// for mover 1, aiming at a fixed kind, at the owner's kind, at the owner's
-// position or at a tile point, in one of the driver's modes.
+// The view opcodes: opcodes 57 to 76 command the view record of screen 0 and
+// 77 to 96 the same for screen 1 (its target mode and what it follows: a fixed
+// target, the owner's kind, the owner's position or a tile point; snapped,
+// chased, glided at a speed or over a number of frames; its shake).
 #include "game/overlays/ov11/script_interpreter/interpreter.h"
 
 using namespace ov11;
@@ -8,9 +9,10 @@ using namespace ov11::interp;
 
 namespace {
 constexpr u32 kBankSize = 20, kSecondBank = 77;
-constexpr u32 kTargetFixed = 2, kTargetPoint = 1;
+constexpr u32 kTargetModeFixed = 2, kTargetModePoint = 1; // target modes
 
-// r5 = the kind word of the owner's kind, r6 = the owner's callback +0x04 value.
+// r5 = the target mode of the owner's kind (its word of the kind table), r6 =
+// the slot the view follows (the owner's callback +0x04 value).
 bool KindTarget(fen::Frame& f, u32* r) {
     r[5] = fen::Ld32(r, fen::Ld32(r, kKindTablePool) + 4 * fen::LdS16(r, r[4] + kCtxKindId));
     if (!Owner(f, r, kKindValueFn)) return false;
@@ -20,26 +22,26 @@ bool KindTarget(fen::Frame& f, u32* r) {
 // Work pair P = the owner's position, or (0, 0) when `optional` and its kind has none.
 bool OwnerPosition(fen::Frame& f, u32* r, bool optional) {
     if (optional && fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindPositionFn) == 0) {
-        fen::St32(r, Work(r, kWP), 0);
-        fen::St32(r, Work(r, kWP) + 4, 0);
+        fen::St32(r, fen::Sp(r, kWP), 0);
+        fen::St32(r, fen::Sp(r, kWP) + 4, 0);
         return true;
     }
-    r[1] = Work(r, kWP);
+    r[1] = fen::Sp(r, kWP);
     return Owner(f, r, kKindPositionFn);
 }
 // Work pair P with the tile point of the four operand words from word `first` on.
 bool TilePoint(fen::Frame& f, u32* r, u32 first) {
     r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2 + 2 * first;
-    r[1] = Work(r, kWP);
+    r[1] = fen::Sp(r, kWP);
     SI_CALL(ScriptOperandTilePair);
     return true;
 }
 } // namespace
 
 namespace ov11::interp {
-bool MoverOp(fen::Frame& f, u32* r) {
+bool ViewOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
-    r[10] = r[11] >= kSecondBank ? 1 : 0;     // the mover
+    r[10] = r[11] >= kSecondBank ? 1 : 0;     // the view
     const u32 op = r[11] - kBankSize * r[10]; // the bank-0 opcode
     switch (op) {
     case 57:
@@ -47,7 +49,7 @@ bool MoverOp(fen::Frame& f, u32* r) {
         if (!Fixed(f, r, 0)) return false;
         r[3] = r[0];
         r[0] = r[10];
-        r[1] = kTargetFixed;
+        r[1] = kTargetModeFixed;
         r[2] = 0;
         if (r[11] - kBankSize * r[10] == 57) {
             SI_CALL(Ov11Record84GlideFollow);
@@ -75,8 +77,8 @@ bool MoverOp(fen::Frame& f, u32* r) {
         r[7] = r[0];
         if (!OwnerPosition(f, r, false)) return false;
         r[0] = r[10];
-        r[1] = kTargetPoint;
-        r[2] = Work(r, kWP);
+        r[1] = kTargetModePoint;
+        r[2] = fen::Sp(r, kWP);
         r[3] = r[7];
         if (r[11] - kBankSize * r[10] == 58) {
             SI_CALL(Ov11Record84GlideTo);
@@ -88,7 +90,7 @@ bool MoverOp(fen::Frame& f, u32* r) {
         if (!Op(f, r, 0)) return false;
         r[3] = r[0];
         r[0] = r[10];
-        r[1] = kTargetFixed;
+        r[1] = kTargetModeFixed;
         r[2] = 0;
         SI_CALL(Ov11Record84GlideFollowFrames);
         break;
@@ -109,8 +111,8 @@ bool MoverOp(fen::Frame& f, u32* r) {
         if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 66)) return false;
         if (r[11] - kBankSize * r[10] == 66 && !TilePoint(f, r, 1)) return false;
         r[0] = r[10];
-        r[1] = kTargetPoint;
-        r[2] = Work(r, kWP);
+        r[1] = kTargetModePoint;
+        r[2] = fen::Sp(r, kWP);
         r[3] = r[7];
         SI_CALL(Ov11Record84GlideToFrames);
         break;
@@ -119,7 +121,7 @@ bool MoverOp(fen::Frame& f, u32* r) {
         if (r[11] - kBankSize * r[10] == 75) {
             if (!KindTarget(f, r)) return false;
         } else {
-            r[5] = kTargetFixed;
+            r[5] = kTargetModeFixed;
             r[6] = 0;
         }
         r[0] = r[10];
@@ -146,8 +148,8 @@ bool MoverOp(fen::Frame& f, u32* r) {
         if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 76)) return false;
         if (r[11] - kBankSize * r[10] == 76 && !TilePoint(f, r, 0)) return false;
         r[0] = r[10];
-        r[1] = kTargetPoint;
-        r[2] = Work(r, kWP);
+        r[1] = kTargetModePoint;
+        r[2] = fen::Sp(r, kWP);
         SI_CALL(Ov11Record84Set);
         r[0] = kStateRunning;
         return true;

@@ -1,0 +1,27 @@
+#include "frontend/notices.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/host.h"
+
+namespace {
+
+int startingErrorOutput = -1;
+
+} // namespace
+
+void SetStartingErrorOutput(int fd) { startingErrorOutput = fd; }
+
+int StartingErrorOutput() { return startingErrorOutput; }
+
+void WriteToStartingErrorOutput(const char* text) {
+    if (startingErrorOutput < 0) return;
+    WriteAll(startingErrorOutput, text, std::strlen(text));
+    WriteAll(startingErrorOutput, "\n", 1);
+}
+
+void Notice(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    WriteToStartingErrorOutput(text.c_str());
+}

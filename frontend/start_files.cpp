@@ -1,0 +1,67 @@
+#include "frontend/start_files.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/platform.h"
+#include "frontend/replay.h"
+#include "frontend/settings.h"
+
+std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<Tessarin::u8>& rom,
+                                                              const std::vector<Tessarin::u8>& save) {
+    // The parser takes its own copies: the ROM buffer becomes the cartridge's.
+    auto romCopy = std::make_unique_for_overwrite<Tessarin::u8[]>(rom.size());
+    std::copy(rom.begin(), rom.end(), romCopy.get());
+    Tessarin::NDSCart::NDSCartArgs cartArgs;
+    cartArgs.saveData = std::make_unique_for_overwrite<Tessarin::u8[]>(save.size());
+    std::copy(save.begin(), save.end(), cartArgs.saveData.get());
+    cartArgs.saveLength = static_cast<u32>(save.size());
+    return Tessarin::NDSCart::ParseRom(std::move(romCopy), static_cast<u32>(rom.size()), nullptr, &cartArgs);
+}
+
+std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char* romArgument,
+                      const std::string& programPath) {
+    std::vector<RefusedRom> refused;
+    std::optional<FoundRom> rom = FindRom(baseFolder, romArgument, EditionChecksum(), &refused);
+    // The not-found message lists the first few itself.
+    if (rom || refused.size() > kListedRefusals)
+        for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s\n", RefusalLine(r).c_str());
+    if (!rom) return RomNotFoundText(refused, programPath, baseFolder);
+    plan.rom = std::move(*rom);
+
+    SettingsPath = baseFolder + "FenRecomp.ini";
+    LoadSettings();
+
+    plan.save = LoadSave(plan.rom.path, SettingsBlock.save_slot, baseFolder, GameSaveLength());
+    if (plan.save.unreadable) {
+        // Starting a new save here would replace the file at the first save write.
+        return "Couldn't read the save file\n" + plan.save.path + "\n(" + plan.save.failure +
+               ").\n\nIt was left untouched. Check that the file can be read, or move it away to start a new save.";
+    }
+
+    plan.cart = ParseCartridge(plan.rom.bytes, plan.save.image);
+    if (!plan.cart) {
+        // The ROM check turns away what the parser refuses; this is the last word.
+        refused.push_back({plan.rom.path, "the console's cartridge reader refused it (the log says why)"});
+        return RomNotFoundText(refused, programPath, baseFolder);
+    }
+    return {};
+}
+
+std::string CommitStart(StartPlan& plan, const std::string& baseFolder) {
+    const std::string unsafe = KeepSaveSafe(plan.save, GameSaveLength());
+    if (!unsafe.empty()) return unsafe;
+    Tessarin::SavePath = plan.save.path;
+    WriteSettings();
+    ReplayStart(baseFolder, plan.save.image);
+    return {};
+}
+
+std::string UncheckedEditionNote(const FoundRom& rom) {
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%08X", rom.checksum);
+    return "This build carries no edition checksum, so the ROM " + rom.path + " (edition checksum CRC-32 " +
+           checksum +
+           ") was never checked against the clean USA edition. If it is a patched copy, another edition or "
+           "another program, the translated code does not fit it and stops like this.";
+}

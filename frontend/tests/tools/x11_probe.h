@@ -1,0 +1,17 @@
+// Finding and closing a window on an X server, for the tests that check what
+// the program shows there. Xlib stays behind this header: its names (Display,
+// Window, Bool and its macros) would clash with the front end's.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace fentest {
+
+// Waits up to `waitMs` for a top-level window named `title` on the X server
+// `display` (polling, and giving up early when `stopWaiting` says so), then
+// asks it to close as a window manager would. False when none appeared.
+bool CloseWindowNamed(const std::string& display, const std::string& title, int waitMs,
+                      const std::function<bool()>& stopWaiting);
+
+} // namespace fentest

@@ -1,0 +1,377 @@
+// The list window kind on the real window module and the real list core B:
+// the opener's sizing and record, the frame routine from opening through
+// input to the answer and the close, touched rows, the extra page, and the
+// row drawing with its attribute bytes. Item texts come from a host item
+// routine; the input sampler and the text routines are the window fixture's.
+#include <string>
+#include <vector>
+
+#include "game/declarations/ov10.h"
+#include "game/main/windows/tests/window_fixture.h"
+#include "game/overlays/ov10/layout.h"
+
+namespace list_window_frames_test {
+namespace {
+
+using namespace wintest;
+namespace lw = ov10;
+
+constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 0x120, kBlock = kScratch + 0x200,
+              kAttributes = kScratch + 0x400;
+constexpr u32 kItemRoutine = 0x02190100, kInitTail = 0x02190110;
+constexpr u32 kTouchMask = 0x2, kValue = 0x5EED;
+constexpr u32 kRowX = 7, kExtraRowX = 14, kNormal = 0x44, kSecond = 0x42;
+
+// What the item routine was asked for.
+struct ItemCall {
+    u32 index, value;
+};
+struct Items {
+    std::vector<std::string> texts; // "" = an item without text
+    std::vector<ItemCall> calls;
+};
+Items items;
+
+class Ov10ListKindTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        items = Items{};
+        PlantOverlaySignature(10);
+        // The list core runs for real: no host models of its routines.
+        for (const fen::Routine* model :
+             {&ListCoreBOnExtraPage_routine, &ListCoreHasPages_routine, &ListCoreHasPagesB_routine,
+              &ListCoreBTitleWidth_routine, &ListCoreBFooterWidth_routine, &ListCorePageCount_routine})
+            RemoveRow(model->address);
+        // A page turn of list core B goes on with its own re-pagination.
+        for (u32 pool : {0x020332A8u, 0x020332C8u, 0x020332ECu, 0x02033308u})
+            Plant32(pool, ListCoreBPaginate_routine.address);
+        Plant32(0x02031910, kInitTail);
+        Spy(kInitTail);
+        Template(20, 20, 0, 0, 0, -1, ListWindowUpdate_routine.address, 0, kDefaultTemplate);
+        Plant32(0x022BCC58, kDefaultTemplate);
+        Plant32(0x022BCC5C, ListWindowUpdate_routine.address); // the kind word: its frame routine
+        Plant32(0x022BD228, kTouchMask);
+        Fill(kBlock, kParamsSize, 0);
+        // The caller's item routine: (1024-byte buffer, index, value) -> text or 0.
+        Fake(kItemRoutine, [](u32* r) {
+            items.calls.push_back({r[1], r[2]});
+            if (r[1] >= items.texts.size() || items.texts[r[1]].empty()) return 0u;
+            PutGuestText(r[0], items.texts[r[1]]);
+            return r[0];
+        });
+    }
+
+    u32 Open(u32 tpl, u32 flags, u32 block, u32 count, u32 rows, u32 byte = 0) {
+        id = Call(Ov10WindowOpen_routine, {tpl, flags, block, kItemRoutine}, {kValue, count, rows, byte}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        list = object + lw::kLwinList;
+        return id;
+    }
+    u32 State() { return Peek32(object + lw::kLwinState); }
+    u32 Result() { return Peek32(Slot(id) + kSlotStatus); }
+    s32 Field(u32 f) { return static_cast<s32>(Peek32(list + f)); }
+    // One frame with one word from the input sampler.
+    void Keys(u32 bits) {
+        doubles.keys.push_back(bits);
+        Frame();
+    }
+    std::vector<Drawn> Rows() {
+        std::vector<Drawn> out;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) out.push_back(d);
+        return out;
+    }
+
+    u32 id = 0, object = 0, list = 0;
+};
+
+TEST_F(Ov10ListKindTest, OpenSizesTheWindowAndFillsTheRecord) {
+    struct Case {
+        const char* name;
+        bool caller, block;
+        u32 flags;
+        std::vector<std::string> texts;
+        u32 count, rows;
+        u32 x, y, w, h; // the slot's tiles
+    };
+    // The default template lies at (20, 20), its x and y the right and bottom
+    // edges; texts are 6 pixels a character, rows 14 pixels unless the block
+    // gives 20.
+    // clang-format off
+    const Case cases[] = {
+        {"widest text", false, false, 0, {"AB", "ABCDEF", ""}, 3, 8, 13, 14, 7, 6},       // (36 + 16 + 7) / 8, 3 rows
+        {"no texts", false, false, 0, {"", ""}, 2, 8, 18, 16, 2, 4},                      // 16 pixels: 2 tiles
+        {"rows kept", false, false, kFlagNoRowLimit, {"AB"}, 1, 8, 16, 6, 4, 14},         // 8 rows of 14
+        {"block's row height", false, true, kFlagRowHeight, {"A", "B"}, 2, 8, 17, 15, 3, 5},
+        {"caller's template", true, false, 0, {"ABCDEFGHIJ"}, 1, 8, 4, 5, 10, 3},         // as given
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        items.texts = c.texts;
+        Template(4, 5, 10, 3, 0, -1, 0xDEAD, 0, kCallerTemplate);
+        for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kBlock + i, 0xB0000000 + i);
+        Plant32(kBlock + kParRowHeight, 20);
+        Open(c.caller ? kCallerTemplate : 0, c.flags, c.block ? kBlock : 0, c.count, c.rows, 0);
+        const u32 s = Slot(id);
+        EXPECT_EQ(Peek8(s + kTplX), c.x);
+        EXPECT_EQ(Peek8(s + kTplY), c.y);
+        EXPECT_EQ(Peek8(s + kTplWidth), c.w);
+        EXPECT_EQ(Peek8(s + kTplHeight), c.h);
+        EXPECT_EQ(Peek32(s + kTplRoutine), ListWindowUpdate_routine.address);
+        // The texts are measured only when the width is open, each index once.
+        std::vector<u32> asked, expected;
+        for (const ItemCall& call : items.calls) {
+            asked.push_back(call.index);
+            EXPECT_EQ(call.value, kValue);
+        }
+        for (u32 i = 0; i < c.count && !c.caller; i++) expected.push_back(i);
+        EXPECT_EQ(asked, expected);
+        // The record: every field written (the heap hands out a pattern).
+        EXPECT_EQ(Peek32(object + lw::kLwinKind), ListWindowUpdate_routine.address);
+        EXPECT_EQ(Peek32(object + lw::kLwinFlags), c.flags | (c.caller ? 0 : kFlagDefaultEdges));
+        EXPECT_EQ(Peek32(object + lw::kLwinItemRoutine), kItemRoutine);
+        EXPECT_EQ(Peek32(object + lw::kLwinItemValue), kValue);
+        EXPECT_EQ(State(), lw::kLwinStateOpening);
+        for (u32 b : {lw::kLwinAnswered, lw::kLwinCancelled, lw::kLwinWindowByte, lw::kLwinTimedOut})
+            EXPECT_EQ(Peek8(object + b), 0u) << b;
+        if (c.block) {
+            for (u32 i = 0; i < kParamsSize; i += 4)
+                EXPECT_EQ(Peek32(object + lw::kLwinParams + i), Peek32(kBlock + i));
+        }
+        // The list core took the record's flags and copy and the window's rectangle.
+        EXPECT_EQ(Peek32(list + kListFlags), Peek32(object + lw::kLwinFlags));
+        EXPECT_EQ(Field(kListTop), static_cast<s32>(8 * c.y));
+        EXPECT_EQ(Field(kListRight), static_cast<s32>(8 * (c.x + c.w)));
+        EXPECT_EQ(Field(kListItemCount), static_cast<s32>(c.count));
+        EXPECT_EQ(Field(kListRowsPerPage), static_cast<s32>(c.count)); // not paged
+        EXPECT_EQ(Field(kListPitch), (c.block ? 20 : 14) * 256);
+    }
+}
+
+TEST_F(Ov10ListKindTest, FramesOpenDrawTakeTheAnswerAndClose) {
+    struct Case {
+        const char* name;
+        u32 flags, attribute, keys;
+        std::vector<u32> sounds;
+        u32 state, result;           // after the input frame
+        u32 finalState, finalResult; // once no frame changes anything
+        u32 timedOut;
+    };
+    constexpr u32 kBase = kFlagConfirm | kFlagCancel | kFlagSounds;
+    constexpr u32 kRun = kStatusChoosing, kChosen = kStatusChosen, kCancelled = kStatusCancelled;
+    // clang-format off
+    const Case cases[] = {
+        {"confirm", kBase, 0, kInA, {kSoundConfirm}, lw::kLwinStateAnswered, kChosen, lw::kLwinStateClosed, kChosen, 0},
+        {"silent confirm", kBase | lw::kLwinNoConfirmSound, 0, kInA, {}, lw::kLwinStateAnswered, kChosen,
+         lw::kLwinStateClosed, kChosen, 0},
+        {"refused confirm", kBase | kFlagAttributes, 1, kInA, {kSoundRefused}, lw::kLwinStateInput, kRun,
+         lw::kLwinStateInput, kRun, 0},
+        {"cancel", kBase, 0, kInB, {kSoundCancel}, lw::kLwinStateAnswered, kCancelled, lw::kLwinStateClosed,
+         kCancelled, 0},
+        {"kept open", kBase | lw::kLwinKeepOpen, 0, kInA, {kSoundConfirm}, lw::kLwinStateAnswered, kChosen,
+         lw::kLwinStateKept, kChosen, 0},
+        {"kept open, cancelled", kBase | lw::kLwinKeepOpen, 0, kInB, {kSoundCancel}, lw::kLwinStateAnswered,
+         kCancelled, lw::kLwinStateClosed, kCancelled, 0},
+        {"timed action", kBase | lw::kLwinAllowTimed, 0, kInY, {kSoundSelect}, lw::kLwinStateTimed, kChosen,
+         lw::kLwinStateInput, kChosen, 1},
+        {"Y without the timed action", kBase, 0, kInY, {}, lw::kLwinStateInput, kRun, lw::kLwinStateInput, kRun, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        items.texts = {"ONE", "TWO"};
+        Put8(kAttributes, static_cast<u8>(c.attribute));
+        Plant32(kBlock + kParAttributes, kAttributes);
+        Open(0, c.flags, kBlock, 2, 2);
+        EXPECT_EQ(Result(), kStatusChoosing);
+        // The first frame opens the window and draws it at once.
+        Frame();
+        EXPECT_EQ(State(), lw::kLwinStateInput);
+        EXPECT_EQ(Peek8(object + lw::kLwinAnswered), 0u);
+        EXPECT_EQ(Rows().size(), 2u);
+        doubles.sounds.clear();
+        Keys(c.keys);
+        EXPECT_EQ(doubles.sounds, c.sounds);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Result(), c.result);
+        EXPECT_EQ(Peek8(object + lw::kLwinAnswered), c.state == lw::kLwinStateInput ? 0u : 1u);
+        EXPECT_EQ(Peek8(object + lw::kLwinCancelled), c.result == kCancelled ? 1u : 0u);
+        for (int frame = 0; frame < 8; frame++) Frame();
+        EXPECT_EQ(State(), c.finalState);
+        EXPECT_EQ(Result(), c.finalResult);
+        EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {id}).r0, c.timedOut);
+        EXPECT_EQ(Call(Ov10SlotTakeFlag_routine, {id}).r0, 0u);
+    }
+}
+
+TEST_F(Ov10ListKindTest, AShowOnlyListIsAnsweredOnItsFirstDrawing) {
+    items.texts = {"ONE"};
+    Open(0, kFlagConfirm | lw::kLwinShowOnly, 0, 1, 1);
+    Frame();
+    EXPECT_EQ(State(), lw::kLwinStateKept);
+    EXPECT_EQ(Peek8(object + lw::kLwinAnswered), 1u);
+    EXPECT_EQ(Peek8(object + lw::kLwinCancelled), 0u);
+    EXPECT_EQ(Result(), kStatusChosen);
+    Keys(kInB);
+    EXPECT_EQ(State(), lw::kLwinStateKept);
+    EXPECT_EQ(doubles.keys.size(), 1u) << "no input is read";
+}
+
+TEST_F(Ov10ListKindTest, ATouchedRowIsSelectedAndConfirmed) {
+    items.texts = {"ONE", "TWO", "THREE"};
+    Open(0, kFlagSounds | kFlagNoCentring | lw::kLwinTouchRows, 0, 3, 3); // touch rows and confirm
+    Frame();
+    // Row 1 spans y 14 to 26 below the list's top edge.
+    doubles.touchFlags = kTouchMask;
+    doubles.touchX = Field(kListLeft) + 10;
+    doubles.touchY = Field(kListTop) + 20;
+    doubles.drawn.clear();
+    Keys(0);
+    EXPECT_EQ(Field(kListCursor), 1);
+    EXPECT_EQ(State(), lw::kLwinStateAnswered);
+    EXPECT_EQ(Result(), kStatusChosen);
+    EXPECT_EQ(doubles.sounds.back(), kSoundConfirm);
+    EXPECT_EQ(Rows().size(), 3u) << "the selection redraws the rows";
+    // Bit 0 is the list's confirm flag too: without it the same touch
+    // selects nothing.
+    SetUp();
+    items.texts = {"ONE", "TWO", "THREE"};
+    Open(0, kFlagSounds | kFlagNoCentring, 0, 3, 3);
+    Frame();
+    doubles.touchFlags = kTouchMask;
+    doubles.touchX = Field(kListLeft) + 10;
+    doubles.touchY = Field(kListTop) + 20;
+    Keys(0);
+    EXPECT_EQ(Field(kListCursor), 0);
+    EXPECT_EQ(State(), lw::kLwinStateInput);
+}
+
+TEST_F(Ov10ListKindTest, RowsAreDrawnFromThePageTopWithTheirAttributeBytes) {
+    // Items 5 to 9 on the second page; the attribute pointer moves on with
+    // every row, text or none: item 6 has no text, and items 7 to 9 still
+    // read their own bytes.
+    items.texts = {"I0", "I1", "I2", "I3", "I4", "I5", "", "I7", "I8", "I9", "I10", "I11"};
+    const u8 attrs[12] = {0, 0, 0, 0, 0, 2, 0, 2, 0, 2, 0, 0};
+    for (u32 i = 0; i < 12; i++) Put8(kAttributes + i, attrs[i]);
+    Plant32(kBlock + kParAttributes, kAttributes);
+    Open(kCallerTemplate, kFlagPaged | kFlagNoCentring | kFlagAttributes, kBlock, 12, 5);
+    Call(ListCoreBSelect_routine, {list, 7});
+    items.calls.clear();
+    doubles.drawn.clear();
+    Call(ListWindowRedraw_routine, {Slot(id)});
+    struct Row {
+        std::string text;
+        s32 y;
+        u32 colour;
+    };
+    const std::vector<Row> expected = {
+        {"I5", 0, kSecond}, {"I7", 28, kSecond}, {"I8", 42, kNormal}, {"I9", 56, kSecond}};
+    // Item 6 had no text: no row at y 14, but its byte was taken.
+    const std::vector<Drawn> rows = Rows();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].window, id);
+        EXPECT_EQ(rows[i].x, static_cast<s32>(kRowX));
+        EXPECT_EQ(rows[i].y, expected[i].y);
+        EXPECT_EQ(rows[i].text, expected[i].text);
+        EXPECT_EQ(rows[i].style, expected[i].colour);
+    }
+    std::vector<u32> asked;
+    for (const ItemCall& call : items.calls) asked.push_back(call.index);
+    EXPECT_EQ(asked, (std::vector<u32>{5, 6, 7, 8, 9}));
+}
+
+TEST_F(Ov10ListKindTest, TheExtraPageShowsOneRowAndHoldsTheTimedActionOff) {
+    items.texts = {"A", "B", "C", "D", "E", "LAST"};
+    constexpr u32 kFlags = kFlagPaged | kFlagNoCentring | kFlagSounds | lw::kLwinAllowTimed;
+    Template(4, 5, 10, 8, 0, -1, 0, 0, kCallerTemplate);
+    Open(kCallerTemplate, kFlags, 0, 5, 5, 1);
+    EXPECT_EQ(Peek8(object + lw::kLwinWindowByte), 1u);
+    EXPECT_EQ(Field(kListPageCount), 2);
+    Frame();
+    // Paging onto the extra page with the timed action allowed: the list is
+    // drawn again on the next frame.
+    Keys(kInRight);
+    EXPECT_EQ(Field(kListPage), 1);
+    EXPECT_EQ(State(), lw::kLwinStateDraw);
+    doubles.drawn.clear();
+    items.calls.clear();
+    Frame();
+    const std::vector<Drawn> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].x, static_cast<s32>(kExtraRowX));
+    EXPECT_EQ(rows[0].y, 0);
+    EXPECT_EQ(rows[0].text, "LAST");
+    EXPECT_EQ(rows[0].style, kNormal);
+    ASSERT_EQ(items.calls.size(), 1u);
+    EXPECT_EQ(items.calls[0].index, 5u);
+    // Y does nothing there, and the flag is back after the frame.
+    doubles.sounds.clear();
+    Keys(kInY);
+    EXPECT_EQ(State(), lw::kLwinStateInput);
+    EXPECT_EQ(doubles.sounds, std::vector<u32>{});
+    EXPECT_EQ(Peek32(object + lw::kLwinFlags) & lw::kLwinAllowTimed, lw::kLwinAllowTimed);
+    EXPECT_EQ(Peek32(list + kListFlags) & lw::kLwinAllowTimed, lw::kLwinAllowTimed);
+    // Without the timed action a page change onto it is not drawn again.
+    SetUp();
+    items.texts = {"A", "B", "C", "D", "E", "LAST"};
+    Template(4, 5, 10, 8, 0, -1, 0, 0, kCallerTemplate);
+    Open(kCallerTemplate, kFlags & ~lw::kLwinAllowTimed, 0, 5, 5, 1);
+    Frame();
+    Keys(kInRight);
+    EXPECT_EQ(Field(kListPage), 1);
+    EXPECT_EQ(State(), lw::kLwinStateInput);
+}
+
+TEST_F(Ov10ListKindTest, TheChoiceOpenerBuildsTheBlockAndPicksTemplateAndFlags) {
+    struct Case {
+        u32 sel, plain;
+        u32 x, flags; // the template's x tells which template was taken
+        s32 count, rowsPerPage;
+    };
+    constexpr u32 kShort = kFlagConfirm, kLong = kFlagConfirm | kFlagPaged;
+    // clang-format off
+    const Case cases[] = {
+        {1, 1, 1, kShort,                         1, 1},
+        {1, 0, 2, kShort | lw::kLwinAllowTimed,   1, 1},
+        {2, 1, 3, kLong,                          9, 8},
+        {5, 0, 4, kLong | lw::kLwinAllowTimed,    9, 8},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        SetUp();
+        // Short template A, short flags, short template B, then the long ones.
+        const u32 pools[6] = {kScratch + 0x140, kShort, kScratch + 0x150, kScratch + 0x160, kLong, kScratch + 0x170};
+        for (u32 i = 0; i < 6; i++) Plant32(0x022BD554 + 4 * i, pools[i]);
+        for (u32 i = 0; i < 4; i++) Template(1 + i, 2, 12, 8, 0, -1, 0, 0, kScratch + 0x140 + 0x10 * i);
+        Returns(GameRecCapacity_routine.address, c.sel);
+        items.texts = {"A"};
+        id = Call(Ov10WindowOpenParams_routine, {9, c.plain, 0x1234, kAttributes}, {kItemRoutine, 77, 3}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        list = object + lw::kLwinList;
+        EXPECT_EQ(Peek8(Slot(id) + kTplX), c.x);
+        EXPECT_EQ(Peek32(object + lw::kLwinFlags), c.flags);
+        EXPECT_EQ(Peek32(object + lw::kLwinItemRoutine), kItemRoutine);
+        EXPECT_EQ(Peek32(object + lw::kLwinItemValue), 77u);
+        EXPECT_EQ(Peek8(object + lw::kLwinWindowByte), 3u);
+        EXPECT_EQ(Field(kListItemCount), c.count);
+        EXPECT_EQ(Field(kListRowsPerPage), c.rowsPerPage);
+        const u32 block = object + lw::kLwinParams;
+        EXPECT_EQ(Peek32(block + 0x00), 0x1234u);
+        EXPECT_EQ(Peek32(block + 0x04), 13u);
+        EXPECT_EQ(Peek16(block + 0x08), 0x8E0u);
+        EXPECT_EQ(Peek32(block + 0x0C), 16u);
+        EXPECT_EQ(Peek32(block + kParAttributes), kAttributes);
+        EXPECT_EQ(Peek32(block + 0x74), 0u);
+        EXPECT_EQ(Peek32(block + 0x7C), 0u);
+    }
+}
+
+} // namespace
+} // namespace list_window_frames_test
