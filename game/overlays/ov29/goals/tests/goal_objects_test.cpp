@@ -176,7 +176,14 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
 }
 
 TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
+    // The sight test runs as translated; below it the tile sight answers
+    // from (viewer's tile, member's tile, the viewer's range-rule flag).
     const u32 viewer = PartyEntity(0), member = PartyEntity(2);
+    Put8(member + kEntActive, 1);
+    constexpr u32 kRangeRule = 1;
+    Ov29Returns(EntityCond33_routine.address, 0);
+    Ov29Returns(EntityKind1LeaderTest_routine.address, 0);
+    Ov29Returns(EntityByteF1Is4_routine.address, kRangeRule);
     struct Case {
         bool marked;
         u32 statusTest, sees;
@@ -188,17 +195,18 @@ TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
         Ov29Double(EntityHasStatus250_routine.address,
                    [&](u32* r) { r[0] = c.marked && r[0] == DataOf(member) ? 1 : 0; });
         Ov29Returns(EntityStatusBDTest_routine.address, c.statusTest);
-        Ov29Returns(EntityCanSeeEntity_routine.address, c.sees);
+        Ov29Returns(TileInSight_routine.address, c.sees);
         EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);
         const auto status = CallsTo(EntityStatusBDTest_routine.address);
         ASSERT_EQ(status.size(), c.marked ? 1u : 0u);
         if (c.marked) {
             EXPECT_EQ(status[0].r0, member);
         }
-        const auto sight = CallsTo(EntityCanSeeEntity_routine.address);
+        const auto sight = CallsTo(TileInSight_routine.address);
         ASSERT_EQ(sight.size(), c.marked && c.statusTest ? 1u : 0u);
         if (!sight.empty()) {
-            EXPECT_EQ(std::vector<u32>({sight[0].r0, sight[0].r1}), std::vector<u32>({viewer, member}));
+            EXPECT_EQ(std::vector<u32>({sight[0].r0, sight[0].r1, sight[0].r2}),
+                      std::vector<u32>({viewer + kEntTileX, member + kEntTileX, kRangeRule}));
         }
     }
 }
