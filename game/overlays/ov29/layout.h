@@ -1,10 +1,13 @@
 // Record layouts of overlay 29, the grid mode, shared by its modules: the
-// mode's state block `ModeState` with its floor task block, the grid entity
-// record `GridEntity` with the actors' data block `GridEntityData`, and the
+// mode's state block `ModeState` with its floor task block (the `FloorGoal`
+// of the goal routines), the grid entity record `GridEntity` with the actors'
+// data block `GridEntityData`, the game's goal entries `GoalEntry`, and the
 // register masks of the routines' frames. Every grid-mode routine reaches `ModeState`
 // through the mode-state pointer word; its offsets are a format shared with
 // code that runs interpreted and with the ROM's data.
 #pragma once
+
+#include <initializer_list>
 
 #include "game/declarations/main.h"
 #include "game/declarations/ov29.h"
@@ -30,6 +33,9 @@ inline u32 ModeState(u32* r) { return fen::Ld32(r, kModeStatePointerWord); }
 // +0x2CB10); nothing clears the whole block, each field is written by the
 // routine that owns it. Fields marked "floor" are set again for every floor.
 constexpr u32 kMsFloorTaskMarker = 0x000;   // u8: 1 floor task active, 2 or 3 for some task kinds
+constexpr u32 kMsGoalEvent = 0x001;         // u8: set by an entity's removal, consumed by the goal event run
+constexpr u32 kMsGoalByte2 = 0x002;         // u8
+constexpr u32 kMsGoalByte3 = 0x003;         // u8
 constexpr u32 kMsFloorActive = 0x004;       // u8: 0 while a floor is set up, 1 from its start
 constexpr u32 kMsFloorFlag005 = 0x005;      // u8: floor
 constexpr u32 kMsRestoredNoTurns = 0x006;   // u8: floor; a restored floor runs no turns
@@ -43,6 +49,7 @@ constexpr u32 kMsAreaProperty012 = 0x012;                       // u8: floor, ma
 constexpr u32 kMsAreaProperty013 = 0x013;                       // u8: floor, main program 0x02051468 of the area
 constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1 to 5 end the run
 constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
+constexpr u32 kMsFloorBase = 0x01E;                             // s16: floor number base of the area
 constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
@@ -174,6 +181,23 @@ constexpr u32 kFtFlag17 = 0x17, kFtFlag18 = 0x18; // u8
 constexpr u32 kFtByte1A = 0x1A, kFtByte1B = 0x1B; // u8
 constexpr u32 kFtByte1C = 0x1C;                   // u8: 100 for some kinds
 constexpr u32 kFloorTaskBytes = 29;
+// FloorGoal: the same block as the goal routines read it, the goal of the
+// floor's linked GoalEntry.
+constexpr u32 kFgActive = kFtActive, kFgType = kFtKind, kFgSubtype = kFtSubKind;
+constexpr u32 kFgEntryIndex = kFtIndex;    // u8: the linked GoalEntry, 0xFF none
+constexpr u32 kFgTargetId = kFtValueA;     // s16: compared with the id of object records
+constexpr u32 kFgKind7Value = kFtValueB;   // s16
+constexpr u32 kFgSecondId = kFtValueC;     // s16
+constexpr u32 kFgShownId = kFtEntry0E;     // s16
+constexpr u32 kFgKind = kFtTargetId;       // s16: the goal's creature kind, 0 none
+constexpr u32 kFgKindList = kFtHalf0E;     // s16[3]: further creature kinds
+constexpr u32 kFgKindCount = kFtHalf14;    // s16: entries of the kind list
+constexpr u32 kFgFlag16 = kFtOverride;     // u8
+constexpr u32 kFgTargetCounts = kFtFlag17; // u8: a record with the target id is the goal's object
+constexpr u32 kFgFlag18 = kFtFlag18;       // u8
+constexpr u32 kFgDone = kFtByte1A;         // u8
+constexpr u32 kFgPending = kFtByte1B;      // u8
+constexpr u32 kFgByte1C = kFtByte1C;       // u8
 // GridEntity: kGridEntityBytes (184), the record of everything on the grid;
 // the lists of EntityPtrTable and the two pools point at fixed records.
 constexpr u32 kThirdListSlots = 20, kActorSlots = kPartySlots + kSecondListSlots;
@@ -249,5 +273,14 @@ constexpr u32 kDataFrontX = 0x17E;      // s16
 constexpr u32 kDataFrontY = 0x180;      // s16
 constexpr u32 kDataWord188 = 0x188;     // u32
 constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
+constexpr u32 kDataStatsBits = 0x228;   // bit array of the derived stat block at +0x224
+
+// GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
+// +0x100, reached through Area256Entry32At).
+constexpr u32 kGoalEntries = 8;
+constexpr u32 kEntryState = 0x00, kEntryType = 0x01, kEntrySubtype = 0x02, kEntryArea = 0x04, kEntryFloor = 0x05,
+              kEntryId0E = 0x0E, kEntryId10 = 0x10, kEntryId14 = 0x14, kEntryReward = 0x16, kEntryRewardKind = 0x18;
+constexpr u32 kEntryOpen = 5, kEntryFulfilled = 7, kEntryClosed = 8;
+constexpr u32 kRewardPickedKind = 5;
 
 } // namespace ov29

@@ -1,0 +1,40 @@
+// The floor banner's arguments taken from the state block.
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace floor_banner_test {
+namespace {
+using namespace party_goal_fixture;
+
+class Ov29FloorBannerTest : public PartyGoalTest {};
+
+TEST_F(Ov29FloorBannerTest, TheBannerShowsTheAreaAndTheFloorCountedFromTheAreasBase) {
+    struct Case {
+        u32 area;
+        s32 base;
+        u32 floor, style;
+        s32 frames;
+        u32 shownFloor;
+    } cases[] = {
+        {12, 0, 3, 0, 60, 3},
+        {200, -1, 3, 1, 0, 2},
+        {1, 0x7FFF, 255, 2, -5, 0x80FE},
+        {0, -40, 0, 0, 1, 0xFFFFFFD8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        ForgetCalls();
+        SetFloor(c.area, c.floor);
+        Put16(Ms(kMsFloorBase), static_cast<u32>(c.base));
+        Ov29Returns(GridKindClass112Or113_routine.address, c.style);
+        Ov29Double(FloorBannerScreen_routine.address);
+        Call(ShowFloorBanner_routine, {static_cast<u32>(c.frames)});
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{GridKindClass112Or113_routine.address, FloorBannerScreen_routine.address}));
+        const auto screen = CallsTo(FloorBannerScreen_routine.address)[0];
+        EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1, screen.r2, screen.r3}),
+                  std::vector<u32>({c.area, c.shownFloor, static_cast<u32>(c.frames), c.style}));
+    }
+}
+
+} // namespace
+} // namespace floor_banner_test

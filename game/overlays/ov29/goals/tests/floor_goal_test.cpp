@@ -1,0 +1,209 @@
+// The floor-goal block: its type tests and getters over blocks of every kind
+// (hand-written tables), the reset's exact footprint, the kind lists built at
+// set-up, the event bytes, and the two walks over the goal's creature kinds
+// with the main program's kind table behind them.
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace floor_goal_test {
+namespace {
+using namespace party_goal_fixture;
+
+class Ov29FloorGoalTest : public PartyGoalTest {
+protected:
+    u32 Ask(const fen::Routine& routine, std::initializer_list<u32> args = {}) { return Call(routine, args).r0; }
+    s32 Half(u32 at) { return static_cast<s16>(Peek16(Goal() + at)); }
+};
+
+TEST_F(Ov29FloorGoalTest, TypeTestsAnswerOnlyForAnActiveGoalOfThatTypeAndSubtype) {
+    struct Case {
+        u32 active, type, subtype;
+        u32 is9, is0, is3s2, is10s7, is9s1, is10s5or9s2, is9to11, is11s1to5, is11s5;
+    } cases[] = {
+        {0, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},    {1, 9, 1, 1, 0, 0, 0, 1, 0, 1, 0, 0},
+        {2, 9, 2, 1, 0, 0, 0, 0, 1, 1, 0, 0},    {1, 10, 7, 0, 0, 0, 1, 0, 0, 1, 0, 0},
+        {1, 10, 5, 0, 0, 0, 0, 0, 1, 1, 0, 0},   {1, 3, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+        {1, 11, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0},   {1, 11, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0},
+        {1, 11, 5, 0, 0, 0, 0, 0, 0, 1, 1, 1},   {1, 11, 6, 0, 0, 0, 0, 0, 0, 1, 0, 0},
+        {1, 11, 255, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {0, 11, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {1, 12, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << "/" << c.subtype);
+        SetGoal(c.active, c.type, c.subtype);
+        EXPECT_EQ(Ask(ModeFloorKindIs_routine, {9}), c.is9);
+        EXPECT_EQ(Ask(ModeFloorKindIs_routine, {0}), c.is0);
+        EXPECT_EQ(Ask(FloorGoalIs_routine, {c.type, c.subtype}), c.active ? 1u : 0u);
+        EXPECT_EQ(Ask(FloorGoalIs_routine, {c.type, c.subtype + 1}), 0u);
+        EXPECT_EQ(Ask(FloorGoalIs3Sub2_routine), c.is3s2);
+        EXPECT_EQ(Ask(FloorGoalIs10Sub7_routine), c.is10s7);
+        EXPECT_EQ(Ask(FloorGoalIs9Sub1_routine), c.is9s1);
+        EXPECT_EQ(Ask(FloorGoalIs10Sub5Or9Sub2_routine), c.is10s5or9s2);
+        EXPECT_EQ(Ask(FloorGoalIsKind9To11_routine), c.is9to11);
+        EXPECT_EQ(Ask(FloorGoalIs11Sub1To5_routine), c.is11s1to5);
+        EXPECT_EQ(Ask(FloorGoalIs11Sub5_routine), c.is11s5);
+    }
+}
+
+TEST_F(Ov29FloorGoalTest, GettersGiveTheirFieldsOnlyWhileTheGoalIsActiveAndOfTheirType) {
+    Put16(Goal() + kFgTargetId, 0xFFD6); // -42
+    Put16(Goal() + kFgKind7Value, 0x0123);
+    Put16(Goal() + kFgSecondId, 0x8001); // -32767
+    Put16(Goal() + kFgKindList, 0xFF00); // -256
+    Put16(Goal() + kFgKindList + 2, 17);
+    Put16(Goal() + kFgKindList + 4, 0xFFFF);
+    Put8(Goal() + kFgFlag16, 3);
+    Put8(Goal() + kFgPending, 9);
+    struct Case {
+        u32 active, type, subtype;
+        u32 target, wants, second, kind7, pending, flag776;
+    } cases[] = {
+        {0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {0, 7, 0, 0, 0, 0, 0, 0, 0},
+        {1, 1, 0, 0xFFFFFFD6, 1, 0, 0, 9, 1},
+        {1, 4, 0, 0xFFFFFFD6, 1, 0, 0, 9, 1},
+        {1, 9, 1, 0xFFFFFFD6, 0, 0, 0, 9, 1},
+        {1, 7, 0, 0xFFFFFFD6, 0, 0, 0x123, 9, 1},
+        {1, 3, 1, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 9, 1},
+        {1, 3, 2, 0xFFFFFFD6, 1, 0, 0, 9, 1},
+        {1, 12, 4, 0xFFFFFFD6, 1, 0xFFFF8001, 0, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << "/" << c.subtype);
+        SetGoal(c.active, c.type, c.subtype);
+        EXPECT_EQ(Ask(FloorGoalActive_routine), c.active);
+        EXPECT_EQ(Ask(FloorGoalTargetId_routine), c.target);
+        EXPECT_EQ(Ask(FloorGoalWantsTarget_routine), c.wants);
+        EXPECT_EQ(Ask(FloorGoalSecondId_routine), c.second);
+        EXPECT_EQ(Ask(FloorGoalKind7Value_routine), c.kind7);
+        EXPECT_EQ(Ask(FloorGoalPending_routine), c.pending);
+        EXPECT_EQ(Ask(ModeFloorFlag776_routine), c.flag776);
+        // The kind list is read whatever the block says.
+        EXPECT_EQ(Ask(FloorGoalFirstKind_routine), 0xFFFFFF00u);
+        EXPECT_EQ(Ask(FloorGoalKindAfter_routine, {0}), 17u);
+        EXPECT_EQ(Ask(FloorGoalKindAfter_routine, {1}), 0xFFFFFFFFu);
+    }
+    SetGoal(1, 1, 0);
+    Put16(Goal() + kFgTargetId, 0);
+    EXPECT_EQ(Ask(FloorGoalWantsTarget_routine), 0u) << "no target to want";
+    Put8(Goal() + kFgFlag16, 0);
+    EXPECT_EQ(Ask(ModeFloorFlag776_routine), 0u);
+}
+
+TEST_F(Ov29FloorGoalTest, OnlyTheTypesWithCreatureKindsHaveAKindList) {
+    EXPECT_EQ(Ask(ModeSub760Ptr_routine), Ms(0x760));
+    const u32 other = kData;
+    for (u32 type = 0; type <= 15; type++) {
+        const bool listed = type <= 2 || (type >= 7 && type <= 11);
+        for (u32 active : {0u, 1u, 0x80u}) {
+            Put8(other + kFgActive, active), Put8(other + kFgType, type);
+            SetGoal(active, type, 0);
+            const u32 expected = active && listed ? 1 : 0;
+            EXPECT_EQ(Ask(FloorGoalHasKindList_routine, {other}), expected) << type << "/" << active;
+            EXPECT_EQ(Ask(ModeDataSub760Op_routine), expected) << type << "/" << active;
+        }
+    }
+}
+
+TEST_F(Ov29FloorGoalTest, EventBytesAtTheStartOfTheStateBlock) {
+    Plant32(0x023496AC, kModeStatePointerWord); // the pool word of the second byte's setter
+    Call(ModeGoalEventSet_routine, {0x1FF});
+    Call(ModeByte2Set_routine, {0x302});
+    Call(ModeByte3Set_routine, {0x7});
+    EXPECT_EQ(Bytes(Ms(0), 5), (std::vector<u8>{0, 0xFF, 0x02, 0x07, 0}));
+    EXPECT_EQ(Ask(ModeByte2Get_routine), 2u);
+    EXPECT_EQ(Ask(ModeByte3Get_routine), 7u);
+    Call(FloorGoalPendingSet_routine, {0x101});
+    EXPECT_EQ(Peek8(Goal() + kFgPending), 1u);
+}
+
+TEST_F(Ov29FloorGoalTest, ResetClearsTheFlagsIdsAndKindsButKeepsTypeSubtypeEntryAndByte19) {
+    Fill(kData, 0x20, 0xAA);
+    Call(FloorGoalReset_routine, {kData});
+    std::vector<u8> expected(0x20, 0);
+    for (u32 kept : {0x01u, 0x02u, 0x03u, 0x19u, 0x1Du, 0x1Eu, 0x1Fu}) expected[kept] = 0xAA;
+    EXPECT_EQ(Bytes(kData, 0x20), expected);
+}
+
+TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaximum) {
+    constexpr u32 kSource = kData + 0x100;
+    struct Case {
+        bool set; // FloorGoalSetKinds (with `first`), else FloorGoalAppendKinds
+        s32 first;
+        bool source;
+        s32 a, b, maximum;
+        std::vector<s32> list; // the three entries after the call (0x5555 untouched)
+        s32 count;
+    } cases[] = {
+        {false, 0, true, 3, 4, 2, {3, 4, 0x5555}, 2},
+        {false, 0, true, 3, 4, 1, {3, 0x5555, 0x5555}, 1},
+        {false, 0, true, 0, -9, 2, {-9, 0x5555, 0x5555}, 1},
+        {false, 0, true, 3, 4, 0, {0x5555, 0x5555, 0x5555}, 0},
+        {false, 0, true, 3, 4, -1, {0x5555, 0x5555, 0x5555}, 0},
+        {false, 0, true, 0, 0, 2, {0x5555, 0x5555, 0x5555}, 0},
+        {true, 7, true, 3, 4, 3, {7, 3, 4}, 3},
+        {true, 7, true, 0, 4, 3, {7, 4, 0x5555}, 2},
+        {true, 7, true, 3, 4, 2, {7, 3, 0x5555}, 2},
+        {true, 7, true, 3, 4, 0, {7, 0x5555, 0x5555}, 1},
+        {true, 0, false, 3, 4, 3, {0, 0x5555, 0x5555}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.set << " " << c.a << "," << c.b << " max " << c.maximum);
+        for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, 0x5555);
+        Put16(Goal() + kFgKindCount, 0x5555);
+        Put16(kSource, static_cast<u32>(c.a)), Put16(kSource + 2, static_cast<u32>(c.b));
+        const u32 source = c.source ? kSource : 0;
+        if (c.set)
+            Call(FloorGoalSetKinds_routine, {Goal(), static_cast<u32>(c.first), source, static_cast<u32>(c.maximum)});
+        else
+            Call(FloorGoalAppendKinds_routine, {Goal(), source, static_cast<u32>(c.maximum)});
+        EXPECT_EQ((std::vector<s32>{Half(kFgKindList), Half(kFgKindList + 2), Half(kFgKindList + 4)}), c.list);
+        EXPECT_EQ(Half(kFgKindCount), c.count);
+    }
+}
+
+// The kind data sizes come from the main program's kind pair table (the
+// kind's byte times 512, the kind taken modulo 600).
+TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHasThem) {
+    constexpr u32 kPairTable = kData + 0x200;
+    Plant32(0x02052838, kPairTable);
+    for (u32 kind : {5u, 6u, 8u}) Put8(kPairTable + 2 * kind, kind); // size 512 * kind
+    Put8(kPairTable + 2 * 2, 1);                                     // kind 602 folds to 2
+    Ov29Double(LoadKindResourceGroup_routine.address);
+    struct Case {
+        u32 type;
+        s32 kind;
+        std::vector<s32> list;
+        s32 count;
+        u32 sum;
+        std::vector<u32> prepared;
+    } cases[] = {
+        {1, 5, {6, 0, 8}, 3, 512 * 19, {5, 6, 8}},
+        {8, 0, {6, 602, 8}, 2, 512 * 7, {6, 602}},
+        {11, 5, {6, 8, 8}, 0, 512 * 5, {5}},
+        {2, 5, {6, 8, 8}, -1, 512 * 5, {5}},
+        {3, 5, {6, 8, 8}, 3, 0, {}},
+        {12, 5, {6, 8, 8}, 3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        ForgetCalls();
+        SetGoal(1, c.type, 0);
+        Put16(Goal() + kFgKind, static_cast<u32>(c.kind));
+        for (u32 i = 0; i < 3; i++) Put16(Goal() + kFgKindList + 2 * i, static_cast<u32>(c.list[i]));
+        Put16(Goal() + kFgKindCount, static_cast<u32>(c.count));
+        EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), c.sum);
+        Call(FloorGoalKindsApply_routine, {});
+        std::vector<u32> prepared;
+        for (const fentest::Call& call : CallsTo(LoadKindResourceGroup_routine.address)) {
+            prepared.push_back(call.r0);
+            EXPECT_EQ(call.r1, 1u) << "the kind is always handled";
+        }
+        EXPECT_EQ(prepared, c.prepared);
+    }
+    SetGoal(0, 1, 0);
+    EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), 0u) << "no goal, no kinds";
+}
+
+} // namespace
+} // namespace floor_goal_test

@@ -1,0 +1,216 @@
+// The goal entries through the main program's translated entry lookups:
+// matching the floor and linking the block, the fulfilment rule of every type
+// (a hand-written table), the floor-end state changes, the reward-kind picks
+// they ask for, the creature name put into a message slot and the area test.
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace goal_entries_test {
+namespace {
+using namespace party_goal_fixture;
+
+constexpr u32 kArea = 12, kFloor = 3;
+
+class Ov29GoalEntriesTest : public PartyGoalTest {
+protected:
+    void SetUp() override {
+        PartyGoalTest::SetUp();
+        SetFloor(kArea, kFloor);
+        Ov29Double(GoalEntryPickKind_routine.address);
+        Ov29Double(SubScreenState4Hook_routine.address);
+    }
+    // The entries whose reward kind was asked for, by index.
+    std::vector<u32> Picked() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(GoalEntryPickKind_routine.address))
+            out.push_back((c.r0 - EntryAddress(0)) / 32);
+        return out;
+    }
+    std::vector<u32> States() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < kGoalEntries; i++) out.push_back(EntryState(i));
+        return out;
+    }
+};
+
+TEST_F(Ov29GoalEntriesTest, TheLowestOpenEntryOfTheFloorIsFoundAndLinked) {
+    const u32 pair = Ms(kMsAreaId);
+    PlantEntry(0, {7, 1, 0, kArea, kFloor});     // fulfilled already
+    PlantEntry(1, {5, 1, 0, kArea, kFloor + 1}); // another floor
+    PlantEntry(2, {5, 1, 0, kArea + 1, kFloor}); // another area
+    EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 0xFFFFFFFFu);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, i}).r0, 0u) << i;
+
+    SetGoal(1, 1, 0);
+    Put8(Goal() + kFgEntryIndex, 0x33);
+    Call(FloorGoalLinkEntry_routine, {});
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0xFFu) << "no entry for the floor";
+
+    PlantEntry(6, {5, 4, 0, kArea, kFloor});
+    PlantEntry(4, {5, 9, 1, kArea, kFloor});
+    EXPECT_EQ(Call(GoalEntryMatchAt_routine, {pair, 4}).r0, EntryAddress(4));
+    EXPECT_EQ(Call(GoalEntryFindIndex_routine, {pair}).r0, 4u);
+    Call(FloorGoalLinkEntry_routine, {});
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 4u);
+
+    SetGoal(0, 1, 0);
+    Put8(Goal() + kFgEntryIndex, 0x33);
+    Call(FloorGoalLinkEntry_routine, {});
+    EXPECT_EQ(Peek8(Goal() + kFgEntryIndex), 0x33u) << "no goal, no link";
+}
+
+TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
+    struct Case {
+        u32 type, subtype;
+        s32 id0E, id10, id14;
+        s32 a, b;
+        bool done;
+    } cases[] = {
+        {0, 0, 0, 50, 60, 50, 0, true},     {1, 0, 0, 50, 60, 51, 60, false},  {2, 0, 0, -3, 60, -3, 0, true},
+        {7, 0, 0, 50, 60, 50, 99, true},    {8, 0, 50, 51, 60, 50, 0, false},  {10, 0, 0, 50, 60, 50, 60, true},
+        {11, 1, 50, 51, 60, 50, 0, true},   {11, 1, 50, 51, 60, 51, 0, false}, {4, 0, 0, 50, 60, 0, 60, true},
+        {6, 0, 0, 50, 60, 60, 61, false},   {12, 0, 0, 50, -60, 0, -60, true}, {9, 0, 0, 50, 60, 50, 0, true},
+        {9, 0, 0, 0, 60, 0, 1, true},       {9, 0, 0, 50, 60, 0, 60, true},    {9, 0, 0, 50, 60, 0, 61, false},
+        {9, 0, 0, 50, 60, 7, 60, false},    {3, 0, 0, 50, 60, 1, 2, true},     {3, 2, 0, 50, 60, 1, 2, true},
+        {3, 3, 0, 50, 60, 1, 2, true},      {3, 1, 0, 50, 60, 1, 60, true},    {3, 1, 0, 50, 60, 1, 2, false},
+        {3, 4, 0, 50, 60, 1, 60, false},    {5, 0, 0, 50, 60, 1, 2, true},     {13, 0, 0, 50, 60, 50, 60, false},
+        {200, 0, 0, 50, 60, 50, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << "/" << c.subtype << " a " << c.a << " b " << c.b);
+        ForgetCalls();
+        SetGoal(1, c.type, c.subtype);
+        Put8(Goal() + kFgEntryIndex, 5);
+        PlantEntry(5, {5, c.type, c.subtype, kArea, kFloor, c.id0E, c.id10, c.id14, 5});
+        Call(GoalEntryCheckDone_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)});
+        EXPECT_EQ(EntryState(5), c.done ? 7u : 5u);
+        EXPECT_EQ(Picked(), c.done ? std::vector<u32>{5} : std::vector<u32>{});
+        EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), 1u);
+    }
+}
+
+TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
+    SetGoal(1, 1, 0);
+    Put8(Goal() + kFgEntryIndex, 2);
+    struct Case {
+        u32 state, reward;
+        u32 after;
+        std::vector<u32> picked;
+    } cases[] = {
+        {7, 5, 7, {2}}, // fulfilled earlier: still picks its reward kind
+        {7, 4, 7, {}},
+        {8, 5, 8, {}},
+        {5, 0, 7, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ForgetCalls();
+        PlantEntry(2, {c.state, 1, 0, kArea, kFloor, 0, 50, 0, c.reward});
+        Call(GoalEntryCheckDone_routine, {50, 0});
+        EXPECT_EQ(EntryState(2), c.after);
+        EXPECT_EQ(Picked(), c.picked);
+        EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), 1u);
+    }
+    ForgetCalls();
+    SetGoal(0, 1, 0);
+    PlantEntry(2, {5, 1, 0, kArea, kFloor, 0, 50, 0, 5});
+    Call(GoalEntryCheckDone_routine, {50, 0});
+    EXPECT_EQ(EntryState(2), 5u);
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing without a goal";
+}
+
+TEST_F(Ov29GoalEntriesTest, FloorEndCloseAndReopen) {
+    const Entry entries[] = {
+        {7, 11, 1, kArea, kFloor}, {7, 11, 5, 1, 1},         {7, 11, 0, kArea, kFloor}, {7, 11, 6, kArea, kFloor},
+        {5, 11, 2, kArea, kFloor}, {7, 3, 3, kArea, kFloor}, {8, 11, 1, kArea, kFloor}, {6, 0, 0, 0, 0},
+    };
+    for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    Call(GoalEntriesReopen_routine, {});
+    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 7, 7, 5, 7, 8, 6}));
+    Call(GoalEntriesClose_routine, {});
+    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 8, 8, 5, 8, 8, 6}));
+    EXPECT_TRUE(Picked().empty());
+}
+
+TEST_F(Ov29GoalEntriesTest, FinishType3FulfilsTheAreasSubtype3EntriesOnEveryFloor) {
+    const Entry entries[] = {
+        {5, 3, 3, kArea, kFloor, 0, 0, 0, 5}, {5, 3, 3, kArea, kFloor + 4, 0, 0, 0, 1},
+        {5, 3, 3, kArea + 1, kFloor},         {5, 3, 2, kArea, kFloor},
+        {7, 3, 3, kArea, kFloor, 0, 0, 0, 5}, {5, 4, 3, kArea, kFloor},
+        {5, 3, 3, kArea, 0, 0, 0, 0, 5},      {0, 0, 0, 0, 0},
+    };
+    for (u32 departure : {4u, 0u, 3u}) {
+        SCOPED_TRACE(departure);
+        ForgetCalls();
+        for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+        Ov29Returns(ModeGlobalWord20_routine.address, departure);
+        Call(GoalEntriesFinishType3_routine, {});
+        if (departure == 4) {
+            EXPECT_EQ(States(), (std::vector<u32>{5, 5, 5, 5, 7, 5, 5, 0}));
+            EXPECT_TRUE(Picked().empty());
+        } else {
+            EXPECT_EQ(States(), (std::vector<u32>{7, 7, 5, 5, 7, 5, 7, 0}));
+            EXPECT_EQ(Picked(), (std::vector<u32>{0, 6}));
+        }
+    }
+}
+
+TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState) {
+    PlantGameRecs({{1, 300}, {1, -301}, {0, 302}});
+    const Entry entries[] = {
+        {5, 6, 0, kArea, kFloor, 0, 0, 300, 5},  {5, 4, 0, kArea, 9, 0, 0, -301, 5},
+        {5, 4, 0, kArea, kFloor, 0, 0, 303, 5},  {5, 6, 0, kArea, kFloor, 0, 0, 300, 4},
+        {5, 12, 0, kArea, kFloor, 0, 0, 300, 5}, {5, 6, 0, kArea + 1, kFloor, 0, 0, 300, 5},
+        {7, 6, 0, kArea, kFloor, 0, 0, 300, 5},  {5, 4, 0, kArea, kFloor, 0, 0, 302, 5},
+    };
+    for (u32 i = 0; i < kGoalEntries; i++) PlantEntry(i, entries[i]);
+    Call(GoalEntriesPickHeldKinds_routine, {});
+    // Entry 7's id is in a record too: the id test does not look at the flags.
+    EXPECT_EQ(Picked(), (std::vector<u32>{0, 1, 7}));
+    EXPECT_EQ(States(), (std::vector<u32>{5, 5, 5, 5, 5, 5, 7, 5}));
+}
+
+TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot) {
+    constexpr u32 kTextRecords = kData + 0x1000;
+    Plant32(0x02024FC4, kTextRecords);                                // the 128-byte text records
+    Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
+    Fake(KindNameFormatArg_routine.address, [this](u32* r) {
+        PlantString(r[0], "Kind" + std::to_string(static_cast<s32>(r[1])));
+        return r[0];
+    });
+    Ov29Double(SetSecondWordCD4_routine.address);
+    PlantEntry(0, {5, 2, 0, kArea + 1, kFloor, 0, 11});
+    PlantEntry(1, {7, 2, 0, kArea, kFloor, 0, 12});
+    PlantEntry(2, {5, 3, 0, kArea, kFloor, 0, 13});
+    PlantEntry(3, {5, 2, 0, kArea, kFloor + 2, 0, -14});
+    PlantEntry(4, {5, 2, 0, kArea, kFloor, 0, 15});
+    Call(GoalEntryTextToSlot_routine, {2});
+    const u32 slotText = kTextRecords + 2 * 128;
+    EXPECT_EQ(String(slotText), "Kind-14");
+    const auto names = CallsTo(KindNameFormatArg_routine.address);
+    ASSERT_EQ(names.size(), 1u) << "the first such entry only";
+    EXPECT_EQ(names[0].r1, 0xFFFFFFF2u);
+    EXPECT_EQ(names[0].r2, 78u);
+    EXPECT_NE(names[0].r0, slotText) << "formatted into a buffer of its own";
+    const auto words = CallsTo(SetSecondWordCD4_routine.address);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({words[0].r0, words[0].r1}), std::vector<u32>({2, slotText}));
+
+    ForgetCalls();
+    ClearEntries();
+    Call(GoalEntryTextToSlot_routine, {2});
+    EXPECT_TRUE(CallsTo(SetSecondWordCD4_routine.address).empty());
+}
+
+// The main program's search compares the entry's subtype with the byte the
+// list points at: for type 11 the byte 5 the routine places on its stack.
+TEST_F(Ov29GoalEntriesTest, AreaType11TestSearchesTheCurrentArea) {
+    PlantEntry(3, {5, 11, 5, kArea + 1, 0});
+    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 0u);
+    PlantEntry(6, {5, 11, 5, kArea, 0});
+    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 1u);
+    PlantEntry(6, {7, 11, 5, kArea, 0});
+    EXPECT_EQ(Call(GoalAreaHasType11_routine, {}).r0, 0u) << "fulfilled";
+}
+
+} // namespace
+} // namespace goal_entries_test

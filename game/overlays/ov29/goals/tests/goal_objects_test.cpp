@@ -1,0 +1,256 @@
+// Object records against the floor's goal: the goal state of a record and the
+// action it leads to, the second-object test, the two checks that mark the goal
+// done (through the real entry fulfilment and the player's game records), the
+// marked party member and its sight test, the goal event run and the veneer.
+#include <algorithm>
+
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace goal_objects_test {
+namespace {
+using namespace party_goal_fixture;
+
+constexpr u32 kRecord = 0x02150000; // a 6-byte object record
+
+class Ov29GoalObjectsTest : public PartyGoalTest {
+protected:
+    void Record(u32 flags, u32 half2, s32 id) {
+        Put8(kRecord, flags);
+        Put8(kRecord + 1, 0);
+        Put16(kRecord + 2, half2);
+        Put16(kRecord + 4, static_cast<u32>(id));
+    }
+    void Ids(s32 target, s32 second) {
+        Put16(Goal() + kFgTargetId, static_cast<u32>(target));
+        Put16(Goal() + kFgSecondId, static_cast<u32>(second));
+    }
+};
+
+TEST_F(Ov29GoalObjectsTest, ARecordsGoalStateFollowsTheGoalTypeItsIdAndItsMark) {
+    struct Case {
+        u32 active, type, subtype, counts;
+        s32 target, second;
+        u32 flags, half2;
+        s32 id;
+        u32 state;
+    } cases[] = {
+        {1, 9, 0, 0, 42, 0, 0x80, 0, 42, 1},
+        {1, 9, 0, 1, 42, 0, 0x7F, 0, 42, 0}, // unmarked: the rule of +0x17 is not reached
+        {1, 9, 0, 0, 42, 0, 0x80, 0, 43, 0},
+        {1, 12, 0, 0, 42, 300, 0x80, 300, 42, 3},
+        {1, 12, 0, 0, 42, 300, 0x00, 300, 300, 0},
+        {1, 12, 0, 0, 42, -5, 0x80, 0xFFFB, 42, 0}, // the record's halfword is unsigned
+        {1, 1, 0, 1, 42, 0, 0x00, 0, 42, 2},
+        {1, 1, 0, 1, 42, 0, 0x80, 0, 41, 0},
+        {1, 1, 0, 0, 42, 0, 0x80, 0, 42, 0},
+        {0, 9, 0, 1, 42, 0, 0x80, 0, 0, 2}, // no goal: the target id reads 0
+        {0, 9, 0, 0, 42, 0, 0x80, 0, 42, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " id " << c.id);
+        SetGoal(c.active, c.type, c.subtype);
+        Put8(Goal() + kFgTargetCounts, c.counts);
+        Ids(c.target, c.second);
+        Record(c.flags, c.half2, c.id);
+        EXPECT_EQ(Call(GoalObjectState_routine, {kRecord}).r0, c.state);
+    }
+}
+
+TEST_F(Ov29GoalObjectsTest, TheActionForEachGoalState) {
+    for (u32 a :
+         {GoalObjectPrompt_routine.address, GoalTargetPrompt_routine.address, GoalObjectSoundScene_routine.address})
+        Ov29Double(a);
+    struct Case {
+        u32 state, flags;
+        u32 result, ran;
+    } cases[] = {
+        {1, 0x80, 1, GoalObjectPrompt_routine.address},
+        {1, 0x82, 0, 0},
+        {2, 0x02, 1, GoalTargetPrompt_routine.address},
+        {3, 0x02, 1, GoalObjectSoundScene_routine.address},
+        {0, 0x80, 0, 0},
+        {4, 0x80, 0, 0},
+        {0xFFFFFFFF, 0x80, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ForgetCalls();
+        Record(c.flags, 0, 7);
+        EXPECT_EQ(Call(GoalObjectAction_routine, {kRecord, c.state}).r0, c.result);
+        EXPECT_EQ(CallOrder(), c.ran ? std::vector<u32>{c.ran} : std::vector<u32>{});
+        if (c.ran == GoalObjectPrompt_routine.address) {
+            EXPECT_EQ(CallsTo(c.ran)[0].r0, kRecord);
+        }
+    }
+}
+
+TEST_F(Ov29GoalObjectsTest, TheSecondObjectIsAMarkedRecordWithTheSecondId) {
+    struct Case {
+        u32 type, subtype;
+        s32 second;
+        u32 flags;
+        s32 id;
+        u32 expected;
+    } cases[] = {
+        {3, 1, 77, 0x80, 77, 1}, {12, 0, 77, 0xFF, 77, 1}, {3, 1, 77, 0x7F, 77, 0}, {3, 1, 77, 0x80, 78, 0},
+        {3, 2, 77, 0x80, 77, 0}, {4, 0, 77, 0x80, 77, 0},  {3, 1, 0, 0x80, 0, 0},   {12, 0, -2, 0x80, -2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << "/" << c.subtype << " id " << c.id);
+        SetGoal(1, c.type, c.subtype);
+        Ids(1, c.second);
+        Record(c.flags, 0, c.id);
+        EXPECT_EQ(Call(IsGoalSecondObject_routine, {kRecord}).r0, c.expected);
+    }
+}
+
+// Both checks through the real entry fulfilment: the linked entry of types 4
+// and 9 is fulfilled by b, the target id that the checks pass.
+TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
+    Ov29Double(GoalEntryPickKind_routine.address);
+    Ov29Double(SubScreenState4Hook_routine.address);
+    SetFloor(4, 2);
+    struct Case {
+        u32 type;
+        s32 target;
+        u32 done;          // the block's done flag before
+        u32 held, recFlag; // game record with the target id (flags), or none
+        u32 taken;         // the taken record's flags (its id is the target)
+        u32 heldResult, takenResult;
+    } cases[] = {
+        {4, 300, 0, 1, 0x01, 0x00, 1, 1}, {4, 300, 0, 0, 0, 0x00, 0, 1},    {4, 300, 1, 1, 0x01, 0x00, 0, 0},
+        {6, 0, 0, 1, 0x01, 0x00, 0, 0}, // no target wanted
+        {9, 300, 0, 1, 0x41, 0x40, 1, 1}, {9, 300, 0, 1, 0x01, 0x00, 0, 0}, {9, 300, 0, 1, 0x40, 0xBF, 1, 0},
+        {9, 300, 1, 1, 0x41, 0x40, 0, 0}, {7, 300, 0, 1, 0x41, 0x40, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (bool byRecord : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " done " << c.done << " held " << c.held
+                                            << (byRecord ? " taken" : " held"));
+            ForgetCalls();
+            SetGoal(1, c.type, 0);
+            Put8(Goal() + kFgEntryIndex, 1);
+            Put8(Goal() + kFgDone, c.done);
+            Ids(c.target, 0);
+            PlantEntry(1, {5, c.type, 0, 4, 2, 0, 555, c.target});
+            if (c.held)
+                PlantGameRecs({{0x01, 17}, {c.recFlag, c.target}});
+            else
+                PlantGameRecs({{0x01, 17}});
+            Record(c.taken, 0, c.target);
+            const u32 result = byRecord ? Call(GoalObjectTakenCheck_routine, {kRecord}).r0
+                                        : Call(GoalTargetHeldCheck_routine, {}).r0;
+            const u32 expected = byRecord ? c.takenResult : c.heldResult;
+            EXPECT_EQ(result, expected);
+            EXPECT_EQ(Peek8(Goal() + kFgDone), expected ? 1u : c.done);
+            EXPECT_EQ(EntryState(1), expected ? 7u : 5u);
+            EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), expected);
+        }
+    }
+    // A record of another id is not the target.
+    SetGoal(1, 4, 0);
+    Put8(Goal() + kFgDone, 0);
+    Ids(300, 0);
+    Record(0x40, 0, 301);
+    EXPECT_EQ(Call(GoalObjectTakenCheck_routine, {kRecord}).r0, 0u);
+}
+
+TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
+    const u32 e1 = PartyEntity(1, 0), e2 = PartyEntity(2), e3 = PartyEntity(3); // e1 is a free record
+    EmptySlot(0);
+    const u32 marked2 = DataOf(e2), marked3 = DataOf(e3);
+    std::vector<u32> marked = {marked3};
+    Ov29Double(EntityHasStatus250_routine.address,
+               [&](u32* r) { r[0] = std::find(marked.begin(), marked.end(), r[0]) != marked.end() ? 250 : 0; });
+    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e3);
+    marked.push_back(marked2);
+    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e2);
+    std::vector<u32> asked;
+    for (const fentest::Call& c : CallsTo(EntityHasStatus250_routine.address)) asked.push_back(c.r0);
+    EXPECT_EQ(asked, (std::vector<u32>{marked2, marked3, marked2})) << "only present entities are asked";
+    marked.clear();
+    EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(EntityPresentD_routine, {e1}).r0, 0u);
+    EXPECT_EQ(Call(EntityPresentD_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityPresentD_routine, {e2}).r0, 1u);
+}
+
+TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
+    // The sight test runs as translated; below it the tile sight answers
+    // from (viewer's tile, member's tile, the viewer's range-rule flag).
+    const u32 viewer = PartyEntity(0), member = PartyEntity(2);
+    Put8(member + kEntActive, 1);
+    constexpr u32 kRangeRule = 1;
+    Ov29Returns(EntityCond33_routine.address, 0);
+    Ov29Returns(EntityKind1LeaderTest_routine.address, 0);
+    Ov29Returns(EntityByteF1Is4_routine.address, kRangeRule);
+    struct Case {
+        bool marked;
+        u32 statusTest, sees;
+        u32 result;
+    } cases[] = {{false, 1, 1, 0}, {true, 0, 1, 0}, {true, 1, 0, 0}, {true, 2, 5, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.marked << " " << c.statusTest << " " << c.sees);
+        ForgetCalls();
+        Ov29Double(EntityHasStatus250_routine.address,
+                   [&](u32* r) { r[0] = c.marked && r[0] == DataOf(member) ? 1 : 0; });
+        Ov29Returns(EntityStatusBDTest_routine.address, c.statusTest);
+        Ov29Returns(TileInSight_routine.address, c.sees);
+        EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);
+        const auto status = CallsTo(EntityStatusBDTest_routine.address);
+        ASSERT_EQ(status.size(), c.marked ? 1u : 0u);
+        if (c.marked) {
+            EXPECT_EQ(status[0].r0, member);
+        }
+        const auto sight = CallsTo(TileInSight_routine.address);
+        ASSERT_EQ(sight.size(), c.marked && c.statusTest ? 1u : 0u);
+        if (!sight.empty()) {
+            EXPECT_EQ(std::vector<u32>({sight[0].r0, sight[0].r1, sight[0].r2}),
+                      std::vector<u32>({viewer + kEntTileX, member + kEntTileX, kRangeRule}));
+        }
+    }
+}
+
+TEST_F(Ov29GoalObjectsTest, TheGoalEventRunsTheHandlerOfTheGoalTypeOnce) {
+    for (u32 a : {GoalEventKind10_routine.address, GoalEventKind9_routine.address, GoalEventKind11_routine.address})
+        Ov29Double(a);
+    struct Case {
+        u32 active, type, pending, event;
+        u32 result, handler;
+    } cases[] = {
+        {1, 10, 1, 1, 1, GoalEventKind10_routine.address},
+        {1, 9, 1, 2, 1, GoalEventKind9_routine.address},
+        {1, 11, 4, 1, 1, GoalEventKind11_routine.address},
+        {1, 7, 1, 1, 1, 0},
+        {1, 10, 0, 1, 0, 0},
+        {1, 10, 1, 0, 0, 0},
+        {0, 10, 1, 1, 0, 0},
+    };
+    Put16(Goal() + kFgKindList, 0xFFF0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << "/" << c.type << " pending " << c.pending);
+        ForgetCalls();
+        SetGoal(c.active, c.type, 0);
+        Put8(Goal() + kFgPending, c.pending);
+        Put8(Ms(kMsGoalEvent), c.event);
+        EXPECT_EQ(Call(FloorGoalEventRun_routine, {}).r0, c.result);
+        EXPECT_EQ(Peek8(Ms(kMsGoalEvent)), c.result ? 0u : c.event);
+        EXPECT_EQ(CallOrder(), c.handler ? std::vector<u32>{c.handler} : std::vector<u32>{});
+        if (c.handler) {
+            EXPECT_EQ(CallsTo(c.handler)[0].r0, 0xFFFFFFF0u) << "the goal's first listed kind";
+        }
+    }
+}
+
+TEST_F(Ov29GoalObjectsTest, TheVeneerJumpsThroughItsPoolWordWithTheCallersRegisters) {
+    constexpr u32 kTarget = 0x02170000;
+    Plant32(0x023491C0, kTarget);
+    Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+    EXPECT_EQ(Call(Veneer3491b8_routine, {1, 20, 300, 4000}).r0, 4321u);
+    const auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the target returns straight to the veneer's caller";
+}
+
+} // namespace
+} // namespace goal_objects_test

@@ -1,0 +1,49 @@
+// The grid menu's entity screen call with overlay 31 loaded around it, and the
+// list menu's re-open flags after the leader's action.
+#include "game/declarations/ov31.h"
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace grid_menu_test {
+namespace {
+using namespace party_goal_fixture;
+
+class Ov29GridMenuTest : public PartyGoalTest {};
+
+TEST_F(Ov29GridMenuTest, TheEntityScreenRunsWithOverlay31LoadedAndReleasedAfterwards) {
+    for (u32 loaded : {1u, 0u}) {
+        SCOPED_TRACE(loaded);
+        ForgetCalls();
+        Spy(OverlayGroupLoad_routine.address);
+        Spy(RunEntityPrompt_routine.address);
+        Returns(IdDispatch37A_routine.address, loaded);
+        Spy(IdDispatch37B_routine.address);
+        Call(Ov31EntityScreenCall_routine, {0x02101234, 1});
+        std::vector<u32> order = {OverlayGroupLoad_routine.address, RunEntityPrompt_routine.address,
+                                  IdDispatch37A_routine.address};
+        if (loaded) order.push_back(IdDispatch37B_routine.address);
+        EXPECT_EQ(CallOrder(), order);
+        EXPECT_EQ(CallsTo(OverlayGroupLoad_routine.address)[0].r0, 34u);
+        const auto screen = CallsTo(RunEntityPrompt_routine.address)[0];
+        EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1}), std::vector<u32>({0x02101234, 1}));
+        EXPECT_EQ(CallsTo(IdDispatch37A_routine.address)[0].r0, 34u);
+        if (loaded) {
+            EXPECT_EQ(CallsTo(IdDispatch37B_routine.address)[0].r0, 34u);
+        }
+    }
+}
+
+TEST_F(Ov29GridMenuTest, ActionsTenAndSixtyTwoAskForTheListMenuAgain) {
+    constexpr u32 kBlock = kData;
+    for (u32 action : {10u, 62u, 0u, 11u, 61u, 0xFFFFu}) {
+        SCOPED_TRACE(action);
+        Fill(kBlock, 8, 0xEE);
+        Ov29Returns(LeaderDataField4A_routine.address, action);
+        const bool again = action == 10 || action == 62;
+        EXPECT_EQ(Call(MenuBlockFromAction_routine, {kBlock}).r0, again ? 1u : 0u);
+        EXPECT_EQ(Bytes(kBlock, 8), again ? std::vector<u8>({1, 0, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE})
+                                          : std::vector<u8>({0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
+    }
+}
+
+} // namespace
+} // namespace grid_menu_test

@@ -1,0 +1,112 @@
+// A fixture for the grid mode's goal, menu and party routines: the entity
+// fixture (a bound ModeState with its entity tables), the game's goal entries
+// in the scene block that the main program's translated entry lookups read,
+// the player's game records, and a bump allocator behind MemAlloc.
+#pragma once
+
+#include <initializer_list>
+
+#include "game/main/scene/layout.h"
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace party_goal_fixture {
+using namespace entity_fixture;
+
+class PartyGoalTest : public EntityFixture {
+protected:
+    static constexpr u32 kSceneAnchor = 0x02140000; // the scene block's anchor record
+    static constexpr u32 kSceneBlock = 0x02140100;  // its block; the goal entries at +0x100
+
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Plant32(kSceneAnchor + scene::kAnchorBlock, kSceneBlock);
+        // The anchor words of the entry lookups the goal routines reach.
+        for (u32 pool : {0x0205F0ECu, 0x0205F460u, 0x0205F500u}) Plant32(pool, kSceneAnchor);
+    }
+
+    static constexpr u32 Goal() { return Ms(kMsFloorTask); }
+    void SetGoal(u32 active, u32 type, u32 subtype) {
+        Put8(Goal() + kFgActive, active);
+        Put8(Goal() + kFgType, type);
+        Put8(Goal() + kFgSubtype, subtype);
+    }
+    void SetFloor(u32 area, u32 floor) {
+        Put8(Ms(kMsAreaId), area);
+        Put8(Ms(kMsFloor), floor);
+    }
+
+    // Party slot `slot` holds its own record, of `kind`, with a cleared data block; returns the record.
+    u32 PartyEntity(u32 slot, u32 kind = kKindActor) {
+        const u32 e = Actor(slot);
+        Fill(e, kGridEntityBytes, 0);
+        Fill(ActorData(slot), kDataBytes, 0);
+        Plant32(e + kEntKind, kind);
+        Plant32(e + kEntData, ActorData(slot));
+        Plant32(Ms(kMsEntityPtrTable) + 4 * slot, e);
+        return e;
+    }
+    void EmptySlot(u32 slot) { Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0); }
+    u32 DataOf(u32 entity) { return Peek32(entity + kEntData); }
+
+    // Goal entry i (32 bytes).
+    struct Entry {
+        u32 state, type, subtype, area, floor;
+        s32 id0E = 0, id10 = 0, id14 = 0;
+        u32 reward = 0;
+    };
+    static u32 EntryAddress(u32 i) { return kSceneBlock + scene::kArea256 + 32 * i; }
+    void PlantEntry(u32 i, const Entry& e) {
+        const u32 a = EntryAddress(i);
+        Fill(a, 32, 0);
+        Put8(a + kEntryState, e.state);
+        Put8(a + kEntryType, e.type);
+        Put8(a + kEntrySubtype, e.subtype);
+        Put8(a + kEntryArea, e.area);
+        Put8(a + kEntryFloor, e.floor);
+        Put16(a + kEntryId0E, static_cast<u32>(e.id0E));
+        Put16(a + kEntryId10, static_cast<u32>(e.id10));
+        Put16(a + kEntryId14, static_cast<u32>(e.id14));
+        Put8(a + kEntryReward, e.reward);
+    }
+    void ClearEntries() { Fill(EntryAddress(0), 32 * kGoalEntries, 0); }
+    u32 EntryState(u32 i) { return Peek8(EntryAddress(i) + kEntryState); }
+
+    // The player's 50 game records: {flags, id} in order, the rest empty.
+    static constexpr u32 kGameStateCell = 0x02160000, kGameState = 0x02160010, kGameRecs = 0x02161000;
+    struct Rec {
+        u32 flags;
+        s32 id;
+    };
+    void PlantGameRecs(std::initializer_list<Rec> recs) {
+        Plant32(gamestate::kGameStatePool, kGameStateCell);
+        Plant32(kGameStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, 50 * 6, 0);
+        u32 at = kGameRecs;
+        for (const Rec& rec : recs) {
+            Put8(at, rec.flags);
+            Put16(at + 4, static_cast<u32>(rec.id));
+            at += 6;
+        }
+    }
+
+    // MemAlloc as a bump allocator whose blocks come filled with 0xA5, so that
+    // a field a routine forgets shows; MemFree recorded.
+    static constexpr u32 kHeap = 0x02200000;
+    void UseBumpHeap() {
+        heapNext_ = kHeap;
+        Fake(MemAlloc_routine.address, [this](u32* r) {
+            const u32 block = heapNext_;
+            heapNext_ += (r[0] + 15) & ~15u;
+            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
+            return block;
+        });
+        Spy(MemFree_routine.address);
+    }
+
+private:
+    u32 heapNext_ = kHeap;
+};
+
+} // namespace party_goal_fixture
