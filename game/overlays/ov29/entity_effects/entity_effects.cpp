@@ -67,6 +67,13 @@ void StandardEffect(fen::Frame& f, u32* r, u32 id, u32 wait, u32 anchorId) {
     FEN_POP_RETURN(kEffectFrame);
 }
 
+// The veneers: r0 kept, r1 set, on to the routine named by `targetPool`.
+void JumpWithR1(fen::Frame& f, u32* r, u32 r1, u32 targetPool) {
+    FEN_CYCLES(3);
+    r[1] = r1;
+    FEN_JUMP(fen::Ld32(r, targetPool));
+}
+
 // The running test of overlay 10 for group r[4]: kind 0, then kind 1.
 void EffectsRunning(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
@@ -211,11 +218,7 @@ FEN_FUNC(SoundIfFlag) {
     FEN_TAIL(PlaySoundIfSet);
 }
 
-FEN_FUNC(TailCall784) {
-    FEN_CYCLES(3);
-    r[1] = 784;
-    FEN_JUMP(fen::Ld32(r, kTailCall784Pool));
-}
+FEN_FUNC(TailCall784) { JumpWithR1(f, r, 784, kTailCall784Pool); }
 
 FEN_FUNC(TailCall10And8) {
     FEN_CYCLES(4);
@@ -255,11 +258,7 @@ FEN_FUNC(PlayEffectLitI) {
 FEN_FUNC(PlayEffect394) { StandardEffect(f, r, 394, 1, fen::Ld32(r, kEffect394AnchorPool)); }
 FEN_FUNC(PlayEffect5) { StandardEffect(f, r, 5, 1, 5); }
 
-FEN_FUNC(TailCallLit) {
-    FEN_CYCLES(4);
-    r[1] = fen::Ld32(r, kTailCallLitArgPool);
-    FEN_JUMP(fen::Ld32(r, kTailCallLitPool));
-}
+FEN_FUNC(TailCallLit) { JumpWithR1(f, r, fen::Ld32(r, kTailCallLitArgPool), kTailCallLitPool); }
 
 // Effect 47 on entity r1, then effect 48 on entity r0.
 FEN_FUNC(PlayEffectPair47And48) {
@@ -279,11 +278,7 @@ FEN_FUNC(PlayEffectPair47And48) {
 
 FEN_FUNC(PlayEffect33) { StandardEffect(f, r, 33, 1, 33); }
 
-FEN_FUNC(TailCall780) {
-    FEN_CYCLES(3);
-    r[1] = 780;
-    FEN_JUMP(fen::Ld32(r, kTailCall780Pool));
-}
+FEN_FUNC(TailCall780) { JumpWithR1(f, r, 780, kTailCall780Pool); }
 
 // The status counter of a shown entity r0 over it, in style 11.
 FEN_FUNC(ShowStatusNumber) {
