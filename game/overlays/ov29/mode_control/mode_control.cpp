@@ -91,9 +91,7 @@ FEN_FUNC(ModeControlFirstState) {
     case 2: r[0] = 0; break;
     case 0: r[0] = 2; break;
     case 4: r[0] = 4; break;
-    default:
-        FEN_CALL(PartyPanelsRefresh);
-        FEN_POP_RETURN(kR4);
+    default: FEN_CALL(PartyPanelsRefresh); FEN_POP_RETURN(kR4);
     }
     FEN_CALL(RequestSubScreenState);
     FEN_POP_RETURN(kR4);

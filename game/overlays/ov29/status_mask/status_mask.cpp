@@ -80,7 +80,8 @@ FEN_FUNC(RefreshStatusMask) {
     r[0] = 0; // low word
     r[1] = 0; // high word
     const s32 id = static_cast<s32>(fen::LdS16(r, r[12] + kDataId));
-    const bool exempt = (id == kExemptIdA || id == kExemptIdB) && fen::Ld8(r, r[12] + kDataStatusBE) == kExemptStatusBE;
+    const bool exempt =
+        (id == kExemptIdA || id == kExemptIdB) && fen::Ld8(r, r[12] + kDataStatusBE) == kExemptStatusBE;
     for (u32 g = exempt ? 1 : 0; g < kStatusGroups; g++) {
         FEN_CYCLES(7);
         r[2] = fen::Ld32(r, kStatusTablesPool + 4 * g) + 8 * fen::Ld8(r, r[12] + kStatusBytes[g]);

@@ -10,7 +10,7 @@ constexpr u32 kDefaultSightRadius = 2;
 constexpr u32 kPartyMarkerCondition = 65;
 // The panel values in the order the reset clears them (value 5 at +0x1A260
 // is left alone).
-constexpr u32 kPanelResetOrder[] = {kMsPanelValues + 4, kMsPanelValues + 6,  kMsPanelValues + 8,
+constexpr u32 kPanelResetOrder[] = {kMsPanelValues + 4,  kMsPanelValues + 6, kMsPanelValues + 8,
                                     kMsPanelValues + 10, kMsPanelValues + 0, kMsPanelValues + 2};
 constexpr u32 kPanelHidden = 0xFFFF;
 

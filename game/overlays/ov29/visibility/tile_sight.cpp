@@ -16,8 +16,10 @@ constexpr s32 kNearReach = 2;
 bool InRoom(u32* r, u32 room) {
     const u32 rec = ModeState(r) + kRoomRecords + room * kRoomBytes;
     const s32 x = static_cast<s32>(fen::LdS16(r, r[5])), y = static_cast<s32>(fen::LdS16(r, r[5] + 2));
-    const s32 x0 = static_cast<s32>(fen::LdS16(r, rec + kRoomX0)), y0 = static_cast<s32>(fen::LdS16(r, rec + kRoomY0));
-    const s32 x1 = static_cast<s32>(fen::LdS16(r, rec + kRoomX1)), y1 = static_cast<s32>(fen::LdS16(r, rec + kRoomY1));
+    const s32 x0 = static_cast<s32>(fen::LdS16(r, rec + kRoomX0)),
+              y0 = static_cast<s32>(fen::LdS16(r, rec + kRoomY0));
+    const s32 x1 = static_cast<s32>(fen::LdS16(r, rec + kRoomX1)),
+              y1 = static_cast<s32>(fen::LdS16(r, rec + kRoomY1));
     return x0 - 1 <= x && x < x1 + 1 && y0 - 1 <= y && y < y1 + 1;
 }
 } // namespace

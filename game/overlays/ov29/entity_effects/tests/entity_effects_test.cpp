@@ -38,8 +38,8 @@ protected:
             return 0x100 | (r[0] & 0x7F); // byte +25 of the record, with bits above the byte
         });
         Ov29Fake(kPlay, [this](u32* r) {
-            plays.push_back({r[0], r[1], r[2], r[3],
-                             {fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)}});
+            plays.push_back(
+                {r[0], r[1], r[2], r[3], {fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)}});
             return kHandle;
         });
         Plant32(0x022EA004, kFlags);
@@ -142,8 +142,10 @@ TEST_F(EntityEffectsTest, VeneersKeepTheEntityAndSetTheirArguments) {
         const fen::Routine& routine;
         u32 pool, r1, r2;
     } cases[] = {
-        {TailCall784_routine, 0x022E41D8, 784, 0x22}, {TailCall10And8_routine, 0x022E41EC, 10, 8},
-        {TailCallLit_routine, 0x022E45C4, 0x4321, 0x22}, {TailCall780_routine, 0x022E46CC, 780, 0x22},
+        {TailCall784_routine, 0x022E41D8, 784, 0x22},
+        {TailCall10And8_routine, 0x022E41EC, 10, 8},
+        {TailCallLit_routine, 0x022E45C4, 0x4321, 0x22},
+        {TailCall780_routine, 0x022E46CC, 780, 0x22},
     };
     Plant32(0x022E45C8, 0x4321);
     for (const auto& c : cases) {
@@ -243,7 +245,9 @@ TEST_F(WaitEffectsTest, WaitsWhileRunningThenTwoFramesMore) {
         u32 group, kind, until, frames;
         bool settle;
     } cases[] = {
-        {0, 0, 3, 5, false}, {0, 1, 3, 5, false}, {1, 0, 3, 5, true},
+        {0, 0, 3, 5, false},
+        {0, 1, 3, 5, false},
+        {1, 0, 3, 5, true},
         {0, 0, 5000, 1002, true}, // abandoned after 1000 frames
     };
     for (const auto& c : cases) {

@@ -36,8 +36,7 @@ TEST_F(FloorMusicTest, TuneKeptOrSlotsEmptied) {
         if (c.current) {
             EXPECT_EQ(calls[0].r0, c.tune);
         }
-        for (u32 slot = 0; slot < 3; slot++)
-            EXPECT_EQ(Ms16(0x2CB02 + 2 * slot), c.current ? 0x5A5Au : kNone) << slot;
+        for (u32 slot = 0; slot < 3; slot++) EXPECT_EQ(Ms16(0x2CB02 + 2 * slot), c.current ? 0x5A5Au : kNone) << slot;
         EXPECT_EQ(Ms16(0x2CB00), 0x5A5Au);
         EXPECT_EQ(Ms16(0x2CB08), 0x5A5Au);
     }

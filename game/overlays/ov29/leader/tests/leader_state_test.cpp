@@ -24,9 +24,8 @@ protected:
         Plant32(0x022EA004, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
         // Present: non-null with a nonzero kind word.
-        Ov29Double(kPresent, fentest::ResultOf([this](u32* r) {
-                       return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u;
-                   }));
+        Ov29Double(kPresent,
+                   fentest::ResultOf([this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; }));
         // The level setter: the byte at +4 of its record, clamped to 0..255.
         Ov29Fake(kLevelSet, [this](u32* r) {
             const s32 v = static_cast<s32>(r[0]);
@@ -77,9 +76,9 @@ TEST_F(LeaderStateTest, EndTestAndItsReasons) {
         u32 ending, state, want, reason;
     };
     const Case cases[] = {
-        {"mode ending", false, 1, 1, 1, 0xEE}, {"no leader", false, 0, 0, 1, 1}, {"leader state 1", true, 0, 1, 1, 2},
-        {"leader state 2", true, 0, 2, 1, 2},  {"leader state 3", true, 0, 3, 0, 0xEE},
-        {"all well", true, 0, 0, 0, 0xEE},
+        {"mode ending", false, 1, 1, 1, 0xEE},   {"no leader", false, 0, 0, 1, 1},
+        {"leader state 1", true, 0, 1, 1, 2},    {"leader state 2", true, 0, 2, 1, 2},
+        {"leader state 3", true, 0, 3, 0, 0xEE}, {"all well", true, 0, 0, 0, 0xEE},
     };
     for (const Case& c : cases) {
         Plant32(kCache, 0);
@@ -120,11 +119,7 @@ TEST_F(LeaderStateTest, EffectLevelStepsDownToNeutralOneFrameEach) {
         u32 level, step;
         std::vector<u32> set;
     } cases[] = {
-        {200, 16, {184, 168, 152, 136, 128}},
-        {130, 16, {128}},
-        {128, 16, {}},
-        {100, 16, {}},
-        {255, 200, {128}},
+        {200, 16, {184, 168, 152, 136, 128}}, {130, 16, {128}}, {128, 16, {}}, {100, 16, {}}, {255, 200, {128}},
     };
     for (const auto& c : cases) {
         Put8(kLevelRecord + 4, c.level);

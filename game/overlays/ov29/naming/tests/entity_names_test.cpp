@@ -39,8 +39,9 @@ TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
     const struct {
         u32 slots[4], entity, want;
     } cases[] = {
-        {{other, e, 0, e}, e, 1},         {{other, other, other, other}, e, ~0u},
-        {{e, other, 0, 0}, 0, 2},          // a null pointer matches the first empty slot
+        {{other, e, 0, e}, e, 1},
+        {{other, other, other, other}, e, ~0u},
+        {{e, other, 0, 0}, 0, 2}, // a null pointer matches the first empty slot
         {{e, other, e, other}, 0, ~0u},
     };
     for (const auto& c : cases) {

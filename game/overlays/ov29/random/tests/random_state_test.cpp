@@ -140,10 +140,12 @@ TEST_F(RandomStateTest, BoundScalesTheRawDrawWithAWrappingProduct) {
     const struct {
         u32 raw, n, want;
     } cases[] = {
-        {0xFFFF, 65536, 0xFFFF},          // the raw draw itself
-        {0xFFFF, 1, 0},      {0xFFFF, 0, 0},
-        {0x8000, 10, 5},     {0x12345678, 0x10000, 0x5678}, // only the low half of the draw counts
-        {0xFFFF, 0x20000, 0xFFFE},        // 0x1FFFE0000 wraps to 0xFFFE0000
+        {0xFFFF, 65536, 0xFFFF}, // the raw draw itself
+        {0xFFFF, 1, 0},
+        {0xFFFF, 0, 0},
+        {0x8000, 10, 5},
+        {0x12345678, 0x10000, 0x5678}, // only the low half of the draw counts
+        {0xFFFF, 0x20000, 0xFFFE},     // 0x1FFFE0000 wraps to 0xFFFE0000
     };
     for (const auto& c : cases) {
         raw = c.raw;

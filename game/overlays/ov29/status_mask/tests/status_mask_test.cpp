@@ -19,7 +19,9 @@ constexpr u32 kCap = 100, kOut = 0x02210000;
 constexpr u32 kBit13 = 1u << 13, kBit24 = 1u << 24, kBit25 = 1u << 25, kBit27 = 1u << 27;
 
 // Each table entry a pattern of its own; zero for value 0 of every table.
-constexpr u32 EntryLo(u32 g, u32 v) { return v == 0 ? 0 : (0x9E3779B9u * (g * 8 + v)) & ~(kBit13 | kBit24 | kBit25 | kBit27); }
+constexpr u32 EntryLo(u32 g, u32 v) {
+    return v == 0 ? 0 : (0x9E3779B9u * (g * 8 + v)) & ~(kBit13 | kBit24 | kBit25 | kBit27);
+}
 constexpr u32 EntryHi(u32 g, u32 v) { return v == 0 ? 0 : (g + 1) << (v * 3); }
 
 class StatusMaskTest : public EntityFixture {
@@ -101,10 +103,10 @@ TEST_F(StatusMaskTest, LowPointsAgainstTheCappedQuarter) {
         s32 bonus, base, points;
         bool low;
     } cases[] = {
-        {0, 4, 3, 1, false},   {0, 4, 3, 0, true},     // maximum 7: the quarter is 1
+        {0, 4, 3, 1, false},      {0, 4, 3, 0, true},      // maximum 7: the quarter is 1
         {0, 300, 100, 25, false}, {0, 300, 100, 24, true}, // capped at 100
-        {0, 20, 20, 10, false}, {0, 20, 20, 9, true},
-        {0, -4, -3, -1, false}, {0, -4, -3, -2, true},  // -7 / 4 rounds toward zero
+        {0, 20, 20, 10, false},   {0, 20, 20, 9, true},
+        {0, -4, -3, -1, false},   {0, -4, -3, -2, true}, // -7 / 4 rounds toward zero
         {1, 20, 20, 0, false},                           // a second-list actor never
     };
     for (const auto& c : cases) {

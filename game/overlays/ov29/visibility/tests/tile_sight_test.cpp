@@ -67,7 +67,7 @@ TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
     } cases[] = {
         {false, 0, 0, 2, -2, 1}, {false, 0, 0, 3, 0, 0}, {false, 0, 0, 0, -3, 0}, // radius 0 stands for 2
         {false, 1, 1, 1, 1, 1},  {false, 0, 1, 2, 0, 0}, {true, 1, 3, -3, 3, 1},
-        {true, 1, 3, 4, 0, 0},   {true, 1, 2, 1, 1, 1},  // in the room, with the flag: range, not room
+        {true, 1, 3, 4, 0, 0},   {true, 1, 2, 1, 1, 1}, // in the room, with the flag: range, not room
     };
     for (const auto& c : cases) {
         inRoom = c.room;
@@ -87,14 +87,14 @@ TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
         s32 ax, ay, bx, by;
         u32 open, want, paths;
     } cases[] = {
-        {true, 0, 14, 23, 9, 19, 0, 1, 0},    // in the rectangle, far away
-        {true, 0, 15, 24, 16, 25, 0, 1, 0},   // outside it, one step diagonally
-        {true, 0, 14, 23, 16, 25, 0, 0, 1},   // outside it, two steps, path closed
-        {true, 0, 14, 23, 16, 25, 7, 1, 1},   // the same, path open
-        {true, 1, 14, 23, 9, 19, 7, 0, 0},    // the flag skips the room
-        {false, 0, 30, 5, 30, 5, 0, 1, 0},    // same tile
-        {false, 0, 30, 5, 28, 6, 1, 1, 1},    // two columns away
-        {false, 0, 30, 5, 30, 8, 1, 0, 0},    // three rows away
+        {true, 0, 14, 23, 9, 19, 0, 1, 0},  // in the rectangle, far away
+        {true, 0, 15, 24, 16, 25, 0, 1, 0}, // outside it, one step diagonally
+        {true, 0, 14, 23, 16, 25, 0, 0, 1}, // outside it, two steps, path closed
+        {true, 0, 14, 23, 16, 25, 7, 1, 1}, // the same, path open
+        {true, 1, 14, 23, 9, 19, 7, 0, 0},  // the flag skips the room
+        {false, 0, 30, 5, 30, 5, 0, 1, 0},  // same tile
+        {false, 0, 30, 5, 28, 6, 1, 1, 1},  // two columns away
+        {false, 0, 30, 5, 30, 8, 1, 0, 0},  // three rows away
         {false, 0, 30, 5, 27, 5, 1, 0, 0},
     };
     for (const auto& c : cases) {

@@ -75,8 +75,8 @@ TEST_F(VisibilityTest, WindowAroundTheViewCentre) {
         s32 dx, dy;
         u32 normal, tall;
     } cases[] = {
-        {0, 0, 1, 1},   {8, 5, 1, 1},   {-8, -5, 1, 1}, {9, 0, 0, 0}, {-9, 0, 0, 0},
-        {0, 6, 0, 1},   {0, -6, 0, 1},  {0, 7, 0, 0},   {8, -7, 0, 0},
+        {0, 0, 1, 1}, {8, 5, 1, 1},  {-8, -5, 1, 1}, {9, 0, 0, 0},  {-9, 0, 0, 0},
+        {0, 6, 0, 1}, {0, -6, 0, 1}, {0, 7, 0, 0},   {8, -7, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Near(EntityNearViewCentre_routine, c.dx, c.dy), c.normal) << c.dx << "," << c.dy;
@@ -137,9 +137,7 @@ TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
 
 TEST_F(VisibilityTest, SoundOnlyForShownEntitiesOrNone) {
     const u32 e = PutActor(6);
-    const struct {
-        u32 entity, active, want;
-    } cases[] = {{0, 0, 1}, {e, 1, 1}, {e, 0, 0}};
+    const struct { u32 entity, active, want; } cases[] = {{0, 0, 1}, {e, 1, 1}, {e, 0, 0}};
     for (const auto& c : cases) {
         Put8(e + kEntActive, c.active);
         ForgetCalls();
