@@ -150,12 +150,17 @@ constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
 constexpr u32 kMsDisplay1A23F = 0x1A23F, kMsDisplay1A240 = 0x1A240; // u8: 1 at the run's set-up
+constexpr u32 kMsPartyCond65 = 0x1A241;                             // u8: a party actor has condition 65
 constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
 constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
 constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
 constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
+constexpr u32 kMsFollowedIsLeader = 0x1A24B;  // u8: the followed entity carries the leader mark
+constexpr u32 kMsViewByte1A24C = 0x1A24C;     // u8: 1 after a view reset
 constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
 constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
+constexpr u32 kMsPanelValues = 0x1A254; // s16 x 6 from here: the panel values of the followed actor, -1 not shown
+constexpr u32 kMsFloorGroupCopy = 0x286B0, kMsFloorIndexCopy = 0x286B1; // u8: 0xFF after a reset
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
               kMsDescGridKind = 0x286C4;                      // u8: floor description
 constexpr u32 kMsWord2C804 = 0x2C804, kMsWord2CAF8 = 0x2CAF8; // s32: 0 at the run's set-up

@@ -1,0 +1,129 @@
+// The frame waits choose the redraw or the plain frame step by the flag
+// byte, read before every frame; the number over an entity waits for the
+// slot (at most 20 frames) and fills it. The two frame steps are doubled by
+// their contract (one frame, the tag in r0 not read).
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace frame_waits_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kFlags = 0x02200000, kSlot = 0x02200100, kEntity = 0x02200200;
+constexpr u32 kRedraw = ModeFrameStepRedraw_routine.address, kPlain = ModeFrameStepPlain_routine.address;
+
+class FrameWaitsTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Fill(kFlags, 8, 0);
+        Fill(kSlot, 64, 0xEE);
+        Plant32(0x022EA004, kFlags);
+        Plant32(0x022EA800, kSlot);
+        Plant32(0x022EA808, 20); // numbers below 20 take style 6
+        for (u32 step : {kRedraw, kPlain})
+            Ov29Fake(step, [this](u32*) {
+                if (onFrame) onFrame();
+            });
+    }
+    std::function<void()> onFrame;
+
+    // The steps taken, with the tag each was handed.
+    static std::vector<std::pair<u32, u32>> Steps() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const auto& c : fentest::callLog.calls) out.emplace_back(c.address, c.r0);
+        return out;
+    }
+};
+
+TEST_F(FrameWaitsTest, OneFrameTakesTheStepTheFlagChooses) {
+    Call(ModeWaitFrame_routine, {41});
+    Put8(kFlags + 3, 1);
+    Call(ModeWaitFrame_routine, {102});
+    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 41}, {kRedraw, 102}}));
+}
+
+TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {
+    Call(ModeWaitFrames_routine, {0, 7});
+    EXPECT_TRUE(Steps().empty());
+
+    onFrame = [this] { Put8(kFlags + 3, 1); }; // the grid comes on screen during the first frame
+    Call(ModeWaitFrames_routine, {3, 79});
+    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 79}, {kRedraw, 79}, {kRedraw, 79}}));
+}
+
+TEST_F(FrameWaitsTest, FlagAndHoldBytes) {
+    Call(ModeRedrawFlagSet_routine, {0x101});
+    Call(ModeRedrawHoldSet_routine, {0x1FF});
+    EXPECT_EQ(Peek8(kFlags + 3), 1u);
+    EXPECT_EQ(Peek8(kFlags + 4), 0xFFu);
+    EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 1u);
+    Call(ModeRedrawFlagSet_routine, {0x100});
+    EXPECT_EQ(Call(ModeRedrawFlagGet_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek8(kFlags + 4), 0xFFu);
+}
+
+TEST_F(FrameWaitsTest, NumberFillsTheSlotWithItsStyle) {
+    Fill(kEntity, kGridEntityBytes, 0);
+    Put16(kEntity + kEntSerial, 0x8001);
+    const struct {
+        s32 value, style, want;
+    } cases[] = {
+        {5, 11, 11}, {-40, 0, 0}, // a given style stands whatever the value
+        {19, -1, 6}, {20, -1, 10}, {300, -2, 10}, {-1, -1, 6},
+    };
+    for (const auto& c : cases) {
+        Fill(kSlot, 64, 0xEE);
+        Put16(kSlot + 28, 0);
+        Call(ShowEntityNumber_routine, {static_cast<u32>(c.value), kEntity, 0x1A7, static_cast<u32>(c.style)});
+        EXPECT_EQ(static_cast<s16>(Peek16(kSlot + 30)), c.want) << c.value << " " << c.style;
+        EXPECT_EQ(static_cast<s32>(Peek32(kSlot + 32)), c.value);
+        EXPECT_EQ(Peek8(kSlot + 36), 0xA7u);
+        EXPECT_EQ(Peek16(kSlot + 28), 60u);
+        EXPECT_EQ(Peek32(kSlot + 40), kEntity);
+        EXPECT_EQ(Peek32(kSlot + 44), 0xFFFF8001u);
+        EXPECT_EQ(Peek32(kSlot + 48), 0u);
+        EXPECT_EQ(Peek32(kSlot + 52), 0u);
+    }
+    EXPECT_TRUE(Steps().empty());
+
+    // A threshold below zero leaves negative values above it style 3.
+    Plant32(0x022EA808, static_cast<u32>(-5));
+    Call(ShowEntityNumber_routine, {static_cast<u32>(-3), kEntity, 0, static_cast<u32>(-1)});
+    EXPECT_EQ(Peek16(kSlot + 30), 3u);
+}
+
+TEST_F(FrameWaitsTest, NothingShownForZeroOrWhileOnlyTheFollowedEntityIsShown) {
+    Put16(kSlot + 28, 5);
+    Call(ShowEntityNumber_routine, {0, kEntity, 1, 11});
+    SetMs8(kMsDisplay1A23E, 1);
+    Call(ShowEntityNumber_routine, {9, kEntity, 1, 11});
+    EXPECT_EQ(Peek32(kSlot + 32), 0xEEEEEEEEu);
+    EXPECT_EQ(Peek16(kSlot + 28), 5u);
+    EXPECT_TRUE(Steps().empty());
+}
+
+TEST_F(FrameWaitsTest, NumberWaitsForTheSlotAtMostTwentyFrames) {
+    Fill(kEntity, kGridEntityBytes, 0);
+    // The number on screen leaves after three frames.
+    Put16(kSlot + 28, 3);
+    Put8(kFlags + 3, 1);
+    onFrame = [this] { Put16(kSlot + 28, Peek16(kSlot + 28) - 1); };
+    Call(ShowEntityNumber_routine, {12, kEntity, 0, 11});
+    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>(3, {kRedraw, 41})));
+    EXPECT_EQ(Peek32(kSlot + 32), 12u);
+
+    // One that never leaves: twenty plain frames, then the slot is taken over.
+    ForgetCalls();
+    Put8(kFlags + 3, 0);
+    Put16(kSlot + 28, 60);
+    onFrame = nullptr;
+    Call(ShowEntityNumber_routine, {13, kEntity, 0, 11});
+    EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>(20, {kPlain, 41})));
+    EXPECT_EQ(Peek32(kSlot + 32), 13u);
+}
+
+} // namespace
+} // namespace frame_waits_test

@@ -1,0 +1,140 @@
+// The leader found and cached, the end test with its end reasons, the end
+// record copy and the effect level eased back. The presence test and the
+// level setter are doubled by their contracts; the frame wait is the real
+// one over doubled frame steps.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace leader_state_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kCache = 0x02200000, kLevelRecord = 0x02200040, kFrameFlags = 0x02200080, kOut = 0x02200100;
+constexpr u32 kPresent = EntityIsPresentC_routine.address, kLevelSet = ModeRecordByte4SetClamped_routine.address,
+              kPlainStep = ModeFrameStepPlain_routine.address;
+
+class LeaderStateTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Plant32(0x022E95EC, kCache);
+        Plant32(kCache, 0);
+        Plant32(0x022ED0D0, kLevelRecord);
+        Plant32(0x022EA004, kFrameFlags);
+        Fill(kFrameFlags, 8, 0);
+        // Present: non-null with a nonzero kind word.
+        Ov29Double(kPresent,
+                   fentest::ResultOf([this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; }));
+        // The level setter: the byte at +4 of its record, clamped to 0..255.
+        Ov29Fake(kLevelSet, [this](u32* r) {
+            const s32 v = static_cast<s32>(r[0]);
+            Put8(kLevelRecord + 4, v < 0 ? 0 : v > 255 ? 255 : v);
+        });
+        Ov29Fake(kPlainStep, [](u32*) {});
+        for (u32 slot = 0; slot < kPartySlots; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
+    }
+    void SetSlot(u32 slot, u32 entity) { Plant32(Ms(kMsEntityPtrTable) + 4 * slot, entity); }
+    u32 Leader(u32 slot) {
+        const u32 e = PutActor(slot);
+        Put8(ActorData(slot) + kDataLeader, 1);
+        SetSlot(slot, e);
+        return e;
+    }
+};
+
+TEST_F(LeaderStateTest, FirstMarkedPartyEntityIsFoundAndKept) {
+    SetSlot(0, 0);
+    SetSlot(1, 0);
+    PutActor(3);
+    SetSlot(3, Actor(3));
+    Put8(ActorData(3) + kDataLeader, 1);
+    const u32 leader = Leader(2);
+    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, leader);
+    EXPECT_EQ(Peek32(kCache), leader);
+    // The marks change; the kept leader stands and nothing is asked again.
+    Put8(ActorData(2) + kDataLeader, 0);
+    ForgetCalls();
+    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, leader);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(LeaderStateTest, UnmarkedOrFreeEntitiesAreNoLeader) {
+    PutActor(0);
+    SetSlot(0, Actor(0)); // present, no mark
+    Leader(1);
+    Free(Actor(1)); // marked but free
+    EXPECT_EQ(Call(GetPartyLeader_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(kCache), 0u);
+    EXPECT_EQ(fentest::callLog.Count(kPresent), 4u) << "every slot asked, the cache stays empty";
+}
+
+TEST_F(LeaderStateTest, EndTestAndItsReasons) {
+    struct Case {
+        const char* what;
+        bool leader;
+        u32 ending, state, want, reason;
+    };
+    const Case cases[] = {
+        {"mode ending", false, 1, 1, 1, 0xEE},   {"no leader", false, 0, 0, 1, 1},
+        {"leader state 1", true, 0, 1, 1, 2},    {"leader state 2", true, 0, 2, 1, 2},
+        {"leader state 3", true, 0, 3, 0, 0xEE}, {"all well", true, 0, 0, 0, 0xEE},
+    };
+    for (const Case& c : cases) {
+        Plant32(kCache, 0);
+        SetSlot(0, 0);
+        if (c.leader) Leader(0);
+        SetMs8(kMsTurnsBlocked, c.ending);
+        SetMs8(kMsRestoredNoTurns, c.state);
+        SetMs8(kMsEndRequest, 0xEE);
+        ForgetCalls();
+        EXPECT_EQ(Call(CheckLeaderStateChange_routine, {}).r0, c.want) << c.what;
+        EXPECT_EQ(Ms8(kMsEndRequest), c.reason) << c.what;
+        if (c.ending) {
+            EXPECT_EQ(fentest::callLog.Count(kPresent), 0u) << "the leader is not looked for";
+        }
+    }
+}
+
+TEST_F(LeaderStateTest, EndRecordCopiedWholeOrZeroed) {
+    for (u32 i = 0; i < 240; i++) Put8(Ms(kMsRunRecord) + i, i + 1);
+    Fill(kOut, 240, 0xEE);
+    Call(EndRecordCopy_routine, {kOut});
+    for (u32 i = 0; i < 232; i++) ASSERT_EQ(Peek8(kOut + i), (i + 1) & 0xFF) << i;
+    EXPECT_EQ(Peek8(kOut + 232), 0xEEu);
+
+    Plant32(kModeStatePointerWord, 0);
+    Call(EndRecordCopy_routine, {kOut});
+    EXPECT_EQ(Bytes(kOut, 232), std::vector<u8>(232, 0));
+    EXPECT_EQ(Peek8(kOut + 232), 0xEEu);
+}
+
+TEST_F(LeaderStateTest, Byte792TakesTheLowByte) {
+    Call(ModeByte792Set_routine, {0x1234});
+    EXPECT_EQ(Ms8(kMsByte792), 0x34u);
+}
+
+TEST_F(LeaderStateTest, EffectLevelStepsDownToNeutralOneFrameEach) {
+    const struct {
+        u32 level, step;
+        std::vector<u32> set;
+    } cases[] = {
+        {200, 16, {184, 168, 152, 136, 128}}, {130, 16, {128}}, {128, 16, {}}, {100, 16, {}}, {255, 200, {128}},
+    };
+    for (const auto& c : cases) {
+        Put8(kLevelRecord + 4, c.level);
+        ForgetCalls();
+        Call(EffectLevelRestore_routine, {c.step});
+        std::vector<u32> set, frames;
+        for (const auto& call : fentest::callLog.calls) {
+            if (call.address == kLevelSet) set.push_back(call.r0);
+            if (call.address == kPlainStep) frames.push_back(call.r0);
+        }
+        EXPECT_EQ(set, c.set) << c.level;
+        EXPECT_EQ(frames, std::vector<u32>(c.set.size(), 104)) << c.level;
+        EXPECT_EQ(Peek8(kLevelRecord + 4), c.set.empty() ? c.level : 128u);
+    }
+}
+
+} // namespace
+} // namespace leader_state_test

@@ -1,0 +1,123 @@
+// The control block's creation (cleared, phase 0 while the first state is
+// requested, 2 after), the first state chosen by the game's mode byte, the
+// release done once, the forced reset with the display objects rebuilt, and
+// the flag bytes. The allocator, the state machine's routines and overlay
+// 10's panel release are doubled; the mode byte is the real accessor.
+#include <vector>
+
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace mode_control_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kPointer = 0x02200000, kBlock = 0x02201000, kModeRecord = 0x02202000;
+constexpr u32 kRequest = RequestSubScreenState_routine.address, kEndMode = PartyPanelsRefresh_routine.address,
+              kLeave = SubScreenLeave_routine.address, kFill = FillPartyPanels_routine.address,
+              kPanelsRelease = TeamPanelEntriesClearAll_routine.address;
+
+class ModeControlTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        Plant32(0x022E8CE4, kPointer);
+        Plant32(kPointer, 0);
+        Plant32(0x0204AEAC, kModeRecord);
+        Fill(kBlock, 600, 0xEE);
+        Returns(MemAlloc_routine.address, kBlock);
+        Spy(MemFree_routine.address);
+        Spy(kPanelsRelease);
+        Ov29Fake(kRequest, [this](u32*) { phaseAtRequest = Peek32(kBlock + 4); });
+        Ov29Double(kEndMode);
+        Ov29Double(kLeave);
+        Ov29Fake(kFill, [this](u32*) {
+            Put8(kBlock + 0x228, 1);
+            if (rebuiltState) Put16(kBlock + 0x10, rebuiltState);
+        });
+    }
+    u32 phaseAtRequest = 0xFFFF, rebuiltState = 0;
+};
+
+TEST_F(ModeControlTest, CreatedClearedThenRunningAfterTheFirstState) {
+    Put8(kModeRecord + 2, 2);
+    Call(ModeControlCreate_routine, {});
+    const auto alloc = fentest::callLog.To(MemAlloc_routine.address);
+    ASSERT_EQ(alloc.size(), 1u);
+    EXPECT_EQ(alloc[0].r0, 560u);
+    EXPECT_EQ(alloc[0].r1, 0u);
+    EXPECT_EQ(Peek32(kPointer), kBlock);
+    EXPECT_EQ(phaseAtRequest, 0u);
+    EXPECT_EQ(fentest::callLog.To(kRequest).at(0).r0, 0u);
+    EXPECT_EQ(Peek32(kBlock + 4), 2u);
+    for (u32 i = 0; i < 560; i++)
+        if (i < 4 || i >= 8) {
+            ASSERT_EQ(Peek8(kBlock + i), 0u) << i;
+        }
+    EXPECT_EQ(Peek8(kBlock + 560), 0xEEu);
+}
+
+TEST_F(ModeControlTest, FirstStateByTheModeByte) {
+    Plant32(kPointer, kBlock);
+    const struct {
+        u32 mode, state, endWith;
+    } cases[] = {{3, 3, 0}, {2, 0, 0}, {0, 2, 0}, {4, 4, 0}, {1, 0, 1}, {5, 0, 5}, {0xFF, 0, 0xFF}};
+    for (const auto& c : cases) {
+        Put8(kModeRecord + 2, c.mode);
+        ForgetCalls();
+        Call(ModeControlFirstState_routine, {0x1234});
+        const auto& calls = fentest::callLog.calls;
+        ASSERT_EQ(calls.size(), 1u) << c.mode;
+        if (c.endWith) {
+            EXPECT_EQ(calls[0].address, kEndMode) << c.mode;
+            EXPECT_EQ(calls[0].r0, c.endWith);
+        } else {
+            EXPECT_EQ(calls[0].address, kRequest) << c.mode;
+            EXPECT_EQ(calls[0].r0, c.state);
+        }
+    }
+}
+
+TEST_F(ModeControlTest, DestroyedOnce) {
+    Call(ModeControlDestroy_routine, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+
+    Plant32(kPointer, kBlock);
+    Call(ModeControlDestroy_routine, {});
+    Call(ModeControlDestroy_routine, {});
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave, MemFree_routine.address}));
+    EXPECT_EQ(fentest::callLog.To(MemFree_routine.address).at(0).r0, kBlock);
+    EXPECT_EQ(Peek32(kPointer), 0u);
+}
+
+TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
+    Plant32(kPointer, kBlock);
+    Put8(kBlock + 0x228, 1);
+    Call(ModeResetViaOv10_routine, {});
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill}));
+    EXPECT_EQ(fentest::callLog.To(kPanelsRelease).at(0).r0, kBlock + 0xB8);
+
+    ForgetCalls();
+    Put16(kBlock + 8, 2);
+    Call(ModeControlForceReset_routine, {});
+    EXPECT_EQ(Peek32(kBlock + 0x0C), 3u);
+    EXPECT_EQ(Peek16(kBlock + 0x10), 0xFFFFu);
+    EXPECT_EQ(Peek16(kBlock + 8), 0xFFFFu);
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill}));
+
+    rebuiltState = 5; // the rebuild requests a state of its own
+    Call(ModeControlForceReset_routine, {});
+    EXPECT_EQ(Peek16(kBlock + 8), 5u);
+}
+
+TEST_F(ModeControlTest, FlagBytes) {
+    Plant32(kPointer, kBlock);
+    Call(ModeControlByte1Set_routine, {0x2A5});
+    Put8(kBlock, 9);
+    Call(ModeGlobalByteClear_routine, {});
+    EXPECT_EQ(Peek8(kBlock + 1), 0xA5u);
+    EXPECT_EQ(Peek8(kBlock), 0u);
+}
+
+} // namespace
+} // namespace mode_control_test

@@ -1,0 +1,105 @@
+// The party slot lookup, and the name source chosen for each entity kind
+// with the arguments each source's contract names. The sources and the
+// text lookup are doubled.
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace entity_names_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kBase = 0x02200000, kScratchText = 0x02201000, kUnknownText = 0x4A21;
+constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotWord = SetSlotWord_routine.address,
+              kSlotRecord = SetMessageArgRecord_routine.address, kText = TextByIdToScratch_routine.address;
+
+class EntityNamesTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Fill(kBase, 0x80, 0xEE);
+        Plant32(0x022E2B64, kUnknownText);
+        Ov29Returns(SecondStateBase_routine.address, kBase);
+        for (u32 a : {kCreature, kSlotWord, kSlotRecord}) Ov29Double(a);
+        Returns(kText, kScratchText);
+    }
+    void SetParty(u32 a, u32 b, u32 c, u32 d) {
+        const u32 v[] = {a, b, c, d};
+        for (u32 i = 0; i < 4; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, v[i]);
+    }
+    // The one name source called, past the message base lookup.
+    fentest::Call Source() {
+        const auto& calls = fentest::callLog.calls;
+        EXPECT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls.at(0).address, SecondStateBase_routine.address) << "the base is asked first";
+        return calls.at(1);
+    }
+};
+
+TEST_F(EntityNamesTest, PartySlotIsTheFirstMatch) {
+    const u32 e = Actor(1), other = Actor(3);
+    const struct {
+        u32 slots[4], entity, want;
+    } cases[] = {
+        {{other, e, 0, e}, e, 1},
+        {{other, other, other, other}, e, ~0u},
+        {{e, other, 0, 0}, 0, 2}, // a null pointer matches the first empty slot
+        {{e, other, e, other}, 0, ~0u},
+    };
+    for (const auto& c : cases) {
+        SetParty(c.slots[0], c.slots[1], c.slots[2], c.slots[3]);
+        EXPECT_EQ(Call(PartySlotOf_routine, {c.entity}).r0, c.want);
+    }
+}
+
+TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
+    const u32 e = PutActor(5);
+    Call(FormatEntityName_routine, {2, e, 0x77});
+    const auto c = Source();
+    EXPECT_EQ(c.address, kCreature);
+    EXPECT_EQ(c.r0, kBase);
+    EXPECT_EQ(c.r1, 2u);
+    EXPECT_EQ(c.r2, ActorData(5));
+    EXPECT_EQ(c.r3, 0x77u);
+    EXPECT_EQ(c.stack[0], 0u);
+}
+
+TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {
+    const u32 kind2 = Kind2(0), kind3 = Kind3(0), block = kScratch;
+    for (u32 e : {kind2, kind3}) Plant32(e + kEntData, block);
+    Plant32(kind2 + kEntKind, kKindObject2);
+    Plant32(kind3 + kEntKind, kKindObject3);
+    PlantBytes(block, {0xC8, 0x11, 0x22, 0x33});
+
+    Call(FormatEntityName_routine, {1, kind2, 0});
+    auto c = Source();
+    EXPECT_EQ(c.address, kSlotWord);
+    EXPECT_EQ(c.r0, kBase);
+    EXPECT_EQ(c.r1, 1u);
+    EXPECT_EQ(c.r2, 0xC8u) << "the id byte, zero-extended";
+
+    ForgetCalls();
+    Call(FormatEntityName_routine, {3, kind3, 0});
+    c = Source();
+    EXPECT_EQ(c.address, kSlotRecord);
+    EXPECT_EQ(c.r0, kBase);
+    EXPECT_EQ(c.r1, 3u);
+    EXPECT_EQ(c.r2, block);
+    EXPECT_EQ(Peek32(kBase + 0x38 + 12), 0xEEEEEEEEu) << "no text pointer written";
+}
+
+TEST_F(EntityNamesTest, OtherKindsGetTheFixedText) {
+    for (u32 kind : {kKindFree, 4u, kKindSpecial, kKindScratch}) {
+        Plant32(kScratch + kEntKind, kind);
+        ForgetCalls();
+        Plant32(kBase + 0x38 + 4, 0);
+        Call(FormatEntityName_routine, {1, kScratch, 0});
+        const auto c = Source();
+        EXPECT_EQ(c.address, kText) << kind;
+        EXPECT_EQ(c.r0, kUnknownText);
+        EXPECT_EQ(Peek32(kBase + 0x38 + 4), kScratchText) << "slot 1's text-pointer word";
+        EXPECT_EQ(Peek32(kBase + 0x38), 0xEEEEEEEEu);
+        EXPECT_EQ(Peek32(kBase + 0x38 + 8), 0xEEEEEEEEu);
+    }
+}
+
+} // namespace
+} // namespace entity_names_test

@@ -1,0 +1,157 @@
+// The mode's random state against a host model of the generator: seeding
+// the master and the floors, the streams each floor starts from, and the
+// bounded draw on the main sequence and on one stream. StreamRand16 is
+// doubled by its contract: main sequence x M + 1 (upper half, counted) or
+// the chosen stream x M + A (lower half).
+#include <array>
+#include <cstdint>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace random_state_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kState = 0x02200000, kStreams = 0x02200100;
+constexpr u32 kMultiplier = 0x5D588B65, kAddend = 0x00269EC3;
+
+// The generator as its contract tells it.
+struct RandModel {
+    u32 mode = 0, count = 0, master = 0, main = 0, index = 0;
+    std::array<u32, 5> streams{};
+    u32 Rand16() {
+        if (mode == 0) {
+            main = main * kMultiplier + 1;
+            count++;
+            return main >> 16;
+        }
+        streams[index] = streams[index] * kMultiplier + kAddend;
+        return streams[index] & 0xFFFF;
+    }
+    u32 Below(u32 n) { return static_cast<u32>((Rand16() & 0xFFFF) * n) >> 16; }
+    u32 NextSeed() {
+        const u32 a = master * kMultiplier + 1, b = a * kMultiplier + 1;
+        master = b;
+        return (b & 0x00FF0000) | (a >> 16) | 1;
+    }
+};
+
+class RandomStateTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        Fill(kState, 0x20, 0xAA);
+        Fill(kStreams, 24, 0xAA);
+        Plant32(0x022EAA18, kState);
+        Plant32(0x022EAC48, kState);
+        Plant32(0x022EAA1C, kStreams);
+        Plant32(0x022EA9C8, kMultiplier);
+        Ov29Fake(StreamRand16_routine.address, [this](u32* r) {
+            if (raw != 0) {
+                r[0] = raw;
+                return;
+            }
+            const u32 index = Peek32(kState + 0x10);
+            if (Peek8(kState) == 0) {
+                const u32 seed = Peek32(kState + 0x0C) * kMultiplier + 1;
+                Plant32(kState + 0x0C, seed);
+                Plant32(kState + 4, Peek32(kState + 4) + 1);
+                r[0] = seed >> 16;
+            } else {
+                const u32 seed = Peek32(kStreams + 4 * index) * kMultiplier + kAddend;
+                Plant32(kStreams + 4 * index, seed);
+                r[0] = seed & 0xFFFF;
+            }
+        });
+    }
+    u32 raw = 0; // nonzero: the draw the generator answers, state untouched
+    u32 Master() { return Peek32(kState + 8); }
+    u32 Stream(u32 i) { return Peek32(kStreams + 4 * i); }
+};
+
+TEST_F(RandomStateTest, MasterSeedIsOddAnd24BitsOrRestoredAsItStands) {
+    const struct {
+        u32 value, stored;
+    } cases[] = {{0, 1}, {0xFFFFFFFF, 0x00FFFFFF}, {0x12345678, 0x00345679}, {0x00ABCDEF, 0x00ABCDEF}};
+    for (const auto& c : cases) {
+        Call(RandStateSeedMaster_routine, {c.value});
+        EXPECT_EQ(Master(), c.stored) << std::hex << c.value;
+        EXPECT_EQ(Call(RandStateGetMaster_routine, {}).r0, c.stored);
+    }
+    Call(RandStateSetMaster_routine, {0x12345678});
+    EXPECT_EQ(Master(), 0x12345678u);
+    EXPECT_EQ(Call(RandStateGetMaster_routine, {}).r0, 0x12345678u);
+}
+
+TEST_F(RandomStateTest, FloorSeedsFollowFromTheMasterAlone) {
+    RandModel model;
+    Call(RandStateSeedMaster_routine, {0x00C0FFEE});
+    model.master = 0x00C0FFEF;
+    for (int floor = 0; floor < 4; floor++) {
+        const u32 seed = Call(RandStateNextSeed_routine, {}).r0;
+        EXPECT_EQ(seed, model.NextSeed()) << floor;
+        EXPECT_EQ(seed & 1, 1u);
+        EXPECT_LT(seed, 1u << 24);
+        EXPECT_EQ(Master(), model.master);
+    }
+}
+
+TEST_F(RandomStateTest, SeedingAFloorStartsTheMainSequenceAndEveryStream) {
+    Plant32(kState + 4, 77);
+    Call(RandStateSeedStreams_routine, {0x100});
+    EXPECT_EQ(Peek32(kState + 0x0C), 0x101u);
+    EXPECT_EQ(Peek32(kState + 4), 0u);
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Stream(i), 0x100u) << i;
+    EXPECT_EQ(Peek32(kStreams + 20), 0xAAAAAAAAu) << "nothing past the five streams";
+    EXPECT_EQ(Master(), 0xAAAAAAAAu);
+
+    Put8(kState, 1);
+    Plant32(kState + 0x10, 3);
+    Call(RandStateReset_routine, {});
+    EXPECT_EQ(Peek8(kState), 0u);
+    EXPECT_EQ(Peek32(kState + 0x10), 0u);
+    EXPECT_EQ(Peek32(kState + 0x0C), 0x101u);
+}
+
+TEST_F(RandomStateTest, DrawsBelowABoundOnTheMainSequenceThenOnOneStream) {
+    RandModel model;
+    Call(RandStateReset_routine, {});
+    Call(RandStateSeedStreams_routine, {0x2468ACE0});
+    model.main = 0x2468ACE1;
+    model.streams.fill(0x2468ACE0);
+    for (u32 n : {10u, 1u, 0u, 7u, 65536u, 100u})
+        EXPECT_EQ(Call(StreamRandBelow_routine, {n}).r0, model.Below(n)) << n;
+    EXPECT_EQ(Peek32(kState + 4), 6u) << "every draw counted, even below 0 and 1";
+    EXPECT_EQ(Peek32(kState + 0x0C), model.main);
+
+    // Stream mode on stream 2: only that stream moves.
+    Put8(kState, 1);
+    Plant32(kState + 0x10, 2);
+    model.mode = 1;
+    model.index = 2;
+    for (u32 n : {16u, 3u}) EXPECT_EQ(Call(StreamRandBelow_routine, {n}).r0, model.Below(n)) << n;
+    EXPECT_EQ(Peek32(kState + 4), 6u);
+    EXPECT_EQ(Peek32(kState + 0x0C), model.main);
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Stream(i), model.streams[i]) << i;
+    EXPECT_NE(Stream(2), 0x2468ACE0u);
+}
+
+TEST_F(RandomStateTest, BoundScalesTheRawDrawWithAWrappingProduct) {
+    const struct {
+        u32 raw, n, want;
+    } cases[] = {
+        {0xFFFF, 65536, 0xFFFF}, // the raw draw itself
+        {0xFFFF, 1, 0},
+        {0xFFFF, 0, 0},
+        {0x8000, 10, 5},
+        {0x12345678, 0x10000, 0x5678}, // only the low half of the draw counts
+        {0xFFFF, 0x20000, 0xFFFE},     // 0x1FFFE0000 wraps to 0xFFFE0000
+    };
+    for (const auto& c : cases) {
+        raw = c.raw;
+        EXPECT_EQ(Call(StreamRandBelow_routine, {c.n}).r0, c.want) << std::hex << c.raw << " " << c.n;
+    }
+}
+
+} // namespace
+} // namespace random_state_test

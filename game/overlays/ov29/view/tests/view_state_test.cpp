@@ -1,0 +1,95 @@
+// Choosing the followed entity (the view updated before the panel values
+// are hidden, the redraw only on request), the panel reset, the sight
+// radius and the small view bytes. The view update and the drawing
+// routines are doubled.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace view_state_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kRestart = RestartThirdListAnimations_routine.address,
+              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kPartyCondition = PartyHasCondition_routine.address;
+
+class ViewStateTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Ov29Fake(kUpdate, [this](u32*) {
+            followedAtUpdate = Ms32(kMsFollowed);
+            panelAtUpdate = Ms16(kMsPanelValues + 4);
+        });
+        for (u32 a : {kRestart, kDraw, kRedraw}) Ov29Double(a);
+        for (u32 i = 0; i < 7; i++) SetMs16(kMsPanelValues + 2 * i, 0x100 + i);
+    }
+    u32 followedAtUpdate = 0, panelAtUpdate = 0;
+    void ExpectPanelsHidden() {
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(Ms16(kMsPanelValues + 2 * i), 0xFFFFu) << i;
+        EXPECT_EQ(Ms16(kMsPanelValues + 12), 0x106u) << "panel value 5 is left alone";
+    }
+};
+
+TEST_F(ViewStateTest, PanelValuesHidden) {
+    Call(ResetPanelValues_routine, {});
+    ExpectPanelsHidden();
+}
+
+TEST_F(ViewStateTest, FollowingAnEntityUpdatesTheViewThenHidesThePanels) {
+    const u32 leader = PutActor(0), other = PutActor(4);
+    Put8(ActorData(0) + kDataLeader, 1);
+    Call(SetViewEntity_routine, {leader});
+    EXPECT_EQ(Ms32(kMsFollowed), leader);
+    EXPECT_EQ(Ms8(kMsFollowedIsLeader), 1u);
+    EXPECT_EQ(followedAtUpdate, leader);
+    EXPECT_EQ(panelAtUpdate, 0x102u);
+    EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
+    ExpectPanelsHidden();
+
+    Call(SetViewEntity_routine, {other});
+    EXPECT_EQ(Ms8(kMsFollowedIsLeader), 0u);
+    Call(SetViewEntity_routine, {0});
+    EXPECT_EQ(Ms32(kMsFollowed), 0u);
+    EXPECT_EQ(Ms8(kMsFollowedIsLeader), 0u);
+    EXPECT_EQ(fentest::callLog.Count(kUpdate), 3u);
+    EXPECT_EQ(fentest::callLog.Count(kRestart), 0u);
+}
+
+TEST_F(ViewStateTest, FollowingWithRedrawOnRequest) {
+    const u32 leader = PutActor(1);
+    Put8(ActorData(1) + kDataLeader, 2);
+    Call(SetViewEntityAndRedraw_routine, {leader, 0});
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kUpdate, kRestart}));
+    EXPECT_EQ(followedAtUpdate, leader);
+    EXPECT_EQ(Ms8(kMsFollowedIsLeader), 1u);
+    ExpectPanelsHidden();
+
+    ForgetCalls();
+    Call(SetViewEntityAndRedraw_routine, {0, 1});
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kUpdate, kRestart, kDraw, kRedraw}));
+    EXPECT_EQ(Ms32(kMsFollowed), 0u);
+    EXPECT_EQ(Ms8(kMsFollowedIsLeader), 0u);
+}
+
+TEST_F(ViewStateTest, SightRadiusDefaultsToTwo) {
+    for (auto [stored, want] : {std::pair<u32, u32>{0, 2}, {1, 1}, {3, 3}, {0xFF, 0xFF}}) {
+        SetMs8(kMsDisplay1A23D, stored);
+        EXPECT_EQ(Call(ModeStateByte1A23D_routine, {}).r0, want);
+    }
+}
+
+TEST_F(ViewStateTest, PartyConditionAndViewByte) {
+    for (u32 answer : {1u, 0u}) {
+        Ov29Returns(kPartyCondition, answer);
+        Call(UpdatePartyCondition65_routine, {});
+        EXPECT_EQ(Ms8(kMsPartyCond65), answer);
+        EXPECT_EQ(fentest::callLog.calls.back().r0, 65u);
+    }
+    Call(SetViewByte30_routine, {0x301});
+    EXPECT_EQ(Ms8(kMsViewByte1A24C), 1u);
+}
+
+} // namespace
+} // namespace view_state_test

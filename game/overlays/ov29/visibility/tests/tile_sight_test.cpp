@@ -1,0 +1,116 @@
+// The two tile sight tests over hand-worked tables: the room rectangle
+// (from x0 - 1 to x1, y0 - 1 to y1) seen from inside a room, the range
+// elsewhere, and the near test's one and two steps. The tile lookup and the
+// two-step path test are doubled; the sight radius and IntAbs are the real
+// routines.
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace tile_sight_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kA = 0x02200000, kB = 0x02200004, kTileRoom = 0x02200100, kTileCorridor = 0x02200120;
+constexpr u32 kRoom = 3;
+constexpr u32 kPath = ReachWithinTwo_routine.address;
+
+class TileSightTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Put8(kTileRoom + 7, kRoom);
+        Put8(kTileCorridor + 7, 255);
+        // Room 3: x 10..15, y 20..24 as the layout stores it.
+        const u32 rec = kModeStateBlock + 0xEEE8 + 28 * kRoom;
+        Put16(rec + 2, 10);
+        Put16(rec + 4, 20);
+        Put16(rec + 6, 15);
+        Put16(rec + 8, 24);
+        Ov29Double(GetTilePtr_routine.address,
+                   fentest::ResultOf([this](u32*) { return inRoom ? kTileRoom : kTileCorridor; }));
+        Ov29Double(kPath, fentest::ResultOf([this](u32*) { return pathOpen; }));
+    }
+    bool inRoom = true;
+    u32 pathOpen = 0;
+    u32 Test(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by, u32 flag = 0) {
+        Put16(kA, ax);
+        Put16(kA + 2, ay);
+        Put16(kB, bx);
+        Put16(kB + 2, by);
+        return Call(routine, {kA, kB, flag}).r0;
+    }
+};
+
+TEST_F(TileSightTest, FromARoomTheRoomRectangleDecides) {
+    const struct {
+        s32 bx, by;
+        u32 want;
+    } cases[] = {
+        {9, 19, 1},  {15, 24, 1}, {12, 22, 1}, {8, 22, 0},  {16, 22, 0},
+        {12, 18, 0}, {12, 25, 0}, {9, 24, 1},  {15, 19, 1}, {40, 22, 0},
+    };
+    for (const auto& c : cases) {
+        // A at the room's far corner: the range (2) would refuse most of these.
+        EXPECT_EQ(Test(TileInSight_routine, 14, 23, c.bx, c.by), c.want) << c.bx << "," << c.by;
+        const auto tile = fentest::callLog.calls.back();
+        EXPECT_EQ(tile.r0, 14u);
+        EXPECT_EQ(tile.r1, 23u);
+    }
+}
+
+TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
+    const struct {
+        bool room;
+        u32 flag, radius;
+        s32 dx, dy;
+        u32 want;
+    } cases[] = {
+        {false, 0, 0, 2, -2, 1}, {false, 0, 0, 3, 0, 0}, {false, 0, 0, 0, -3, 0}, // radius 0 stands for 2
+        {false, 1, 1, 1, 1, 1},  {false, 0, 1, 2, 0, 0}, {true, 1, 3, -3, 3, 1},
+        {true, 1, 3, 4, 0, 0},   {true, 1, 2, 1, 1, 1}, // in the room, with the flag: range, not room
+    };
+    for (const auto& c : cases) {
+        inRoom = c.room;
+        SetMs8(kMsDisplay1A23D, c.radius);
+        EXPECT_EQ(Test(TileInSight_routine, 30, 5, 30 + c.dx, 5 + c.dy, c.flag), c.want)
+            << c.room << " " << c.flag << " " << c.dx << "," << c.dy;
+    }
+    // With the flag, B inside the room rectangle but out of range is not seen.
+    inRoom = true;
+    EXPECT_EQ(Test(TileInSight_routine, 10, 20, 15, 24, 1), 0u);
+}
+
+TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
+    const struct {
+        bool room;
+        u32 flag;
+        s32 ax, ay, bx, by;
+        u32 open, want, paths;
+    } cases[] = {
+        {true, 0, 14, 23, 9, 19, 0, 1, 0},  // in the rectangle, far away
+        {true, 0, 15, 24, 16, 25, 0, 1, 0}, // outside it, one step diagonally
+        {true, 0, 14, 23, 16, 25, 0, 0, 1}, // outside it, two steps, path closed
+        {true, 0, 14, 23, 16, 25, 7, 1, 1}, // the same, path open
+        {true, 1, 14, 23, 9, 19, 7, 0, 0},  // the flag skips the room
+        {false, 0, 30, 5, 30, 5, 0, 1, 0},  // same tile
+        {false, 0, 30, 5, 28, 6, 1, 1, 1},  // two columns away
+        {false, 0, 30, 5, 30, 8, 1, 0, 0},  // three rows away
+        {false, 0, 30, 5, 27, 5, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        inRoom = c.room;
+        pathOpen = c.open;
+        ForgetCalls();
+        EXPECT_EQ(Test(TileInNearSight_routine, c.ax, c.ay, c.bx, c.by, c.flag), c.want)
+            << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;
+        const auto paths = fentest::callLog.To(kPath);
+        ASSERT_EQ(paths.size(), c.paths);
+        if (c.paths) {
+            EXPECT_EQ(paths[0].r0, kA);
+            EXPECT_EQ(paths[0].r1, kB);
+        }
+    }
+}
+
+} // namespace
+} // namespace tile_sight_test

@@ -1,0 +1,190 @@
+// Shown entities, the window around the view centre, the see-all rule, the
+// held-record test, the sound played only for shown entities and the reveal
+// of the whole grid. Callees of other subsystems are doubled with distinct
+// answers so that a result handed on unchanged is told apart.
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace visibility_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kShownCheck = EntityShownCheck_routine.address, kSight = TileInSight_routine.address,
+              kFacing = EntityByteF1Is4_routine.address, kCondition = EntityHasCondition_routine.address,
+              kFlags62 = EntityFlags62_routine.address, kSound = PlaySoundId_routine.address,
+              kCell = GridCellLookup_routine.address, kUpdate = UpdateViewDisplay_routine.address,
+              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kLog = LogMessageIfSeen_routine.address;
+constexpr u32 kShown = 0x5A, kSeen = 0x66, kFacingValue = 0x03, kFlags62Value = 0x44;
+constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
+
+class VisibilityTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Ov29Returns(kShownCheck, kShown);
+        Ov29Returns(kSight, kSeen);
+        Ov29Returns(kFacing, kFacingValue);
+        Ov29Double(kCondition, fentest::ResultOf([this](u32* r) { return r[1] == condition ? 1u : 0u; }));
+        Ov29Returns(kFlags62, kFlags62Value);
+        Ov29Double(kSound);
+    }
+    u32 condition = 0;
+    u32 View(u32 offset) { return Ms(kMsViewCentre) + offset; }
+    u32 Near(const fen::Routine& routine, s32 dx, s32 dy) {
+        Put16(kScratch, 20 + dx);
+        Put16(kScratch + 2, 10 + dy);
+        return Call(routine, {kScratch}).r0;
+    }
+};
+
+TEST_F(VisibilityTest, ExistenceCopies) {
+    for (const fen::Routine* routine : {&EntityExists3_routine, &EntityExists4_routine}) {
+        Plant32(kScratch, kKindSpecial);
+        EXPECT_EQ(Call(*routine, {kScratch}).r0, 1u);
+        Plant32(kScratch, kKindFree);
+        EXPECT_EQ(Call(*routine, {kScratch}).r0, 0u);
+        EXPECT_EQ(Call(*routine, {0}).r0, 0u);
+    }
+}
+
+TEST_F(VisibilityTest, ShownByActivityFollowedFlagOrTheShownCheck) {
+    const u32 followed = PutActor(0), other = PutActor(5);
+    SetMs32(kMsFollowed, followed);
+    SetMs8(kMsDisplay1A23E, 1);
+    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 1u);
+    EXPECT_EQ(Call(EntityIsShown_routine, {other}).r0, 0u);
+    EXPECT_EQ(fentest::callLog.Count(kShownCheck), 0u);
+    Put8(followed + kEntActive, 0);
+    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 0u) << "inactive even when followed";
+
+    SetMs8(kMsDisplay1A23E, 0);
+    EXPECT_EQ(Call(EntityIsShown_routine, {other}).r0, kShown);
+    ASSERT_EQ(fentest::callLog.Count(kShownCheck), 1u);
+    EXPECT_EQ(fentest::callLog.calls.back().r0, other);
+    EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 0u);
+    EXPECT_EQ(fentest::callLog.Count(kShownCheck), 1u);
+}
+
+TEST_F(VisibilityTest, WindowAroundTheViewCentre) {
+    SetMs16(kMsViewCentre, 20);
+    SetMs16(kMsViewCentre + 2, 10);
+    SetMs8(kMsDisplay1A23F, 1); // the whole grid known: no sight test inside the window
+    const struct {
+        s32 dx, dy;
+        u32 normal, tall;
+    } cases[] = {
+        {0, 0, 1, 1}, {8, 5, 1, 1},  {-8, -5, 1, 1}, {9, 0, 0, 0},  {-9, 0, 0, 0},
+        {0, 6, 0, 1}, {0, -6, 0, 1}, {0, 7, 0, 0},   {8, -7, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Near(EntityNearViewCentre_routine, c.dx, c.dy), c.normal) << c.dx << "," << c.dy;
+        EXPECT_EQ(Near(EntityNearViewCentreB_routine, c.dx, c.dy), c.tall) << c.dx << "," << c.dy;
+    }
+    EXPECT_EQ(fentest::callLog.Count(kSight), 0u);
+}
+
+TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
+    SetMs16(kMsViewCentre, 20);
+    SetMs16(kMsViewCentre + 2, 10);
+    // No followed entity: in view without a sight test.
+    EXPECT_EQ(Near(EntityNearViewCentre_routine, 3, 2), 1u);
+    EXPECT_EQ(fentest::callLog.Count(kSight), 0u);
+
+    const u32 followed = PutActor(0);
+    SetMs32(kMsFollowed, followed);
+    EXPECT_EQ(Near(EntityNearViewCentreB_routine, 3, -2), kSeen);
+    const auto sight = fentest::callLog.calls.back();
+    EXPECT_EQ(sight.address, kSight);
+    EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
+    EXPECT_EQ(sight.r1, kScratch);
+    EXPECT_EQ(sight.r2, kFacingValue);
+    ASSERT_EQ(fentest::callLog.Count(kFacing), 1u);
+    EXPECT_EQ(fentest::callLog.To(kFacing).at(0).r0, followed);
+
+    // The range rule of the followed entity overrides a known grid.
+    SetMs8(kMsDisplay1A23F, 1);
+    SetMs8(kMsFollowedRangeRule, 1);
+    EXPECT_EQ(Near(EntityNearViewCentre_routine, 1, 1), kSeen);
+}
+
+TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
+    const struct {
+        u32 known, seeAll, rangeRule, want;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 0}, {0, 0, 1, 0}};
+    for (const auto& c : cases) {
+        SetMs8(kMsDisplay1A23F, c.known);
+        SetMs8(kMsDisplay1A240, c.seeAll);
+        SetMs8(kMsFollowedRangeRule, c.rangeRule);
+        EXPECT_EQ(Call(ViewSeesAll_routine, {Ms(kMsViewCentre)}).r0, c.want);
+    }
+}
+
+TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
+    const u32 e = PutActor(4);
+    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, kFlags62Value);
+    const auto held = fentest::callLog.calls.back();
+    EXPECT_EQ(held.address, kFlags62);
+    EXPECT_EQ(held.r0, e);
+    EXPECT_EQ(held.r1, 0x2Bu);
+    EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r1, 111u);
+    condition = 111;
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, 0u);
+    EXPECT_EQ(fentest::callLog.Count(kFlags62), 0u);
+}
+
+TEST_F(VisibilityTest, SoundOnlyForShownEntitiesOrNone) {
+    const u32 e = PutActor(6);
+    const struct { u32 entity, active, want; } cases[] = {{0, 0, 1}, {e, 1, 1}, {e, 0, 0}};
+    for (const auto& c : cases) {
+        Put8(e + kEntActive, c.active);
+        ForgetCalls();
+        Call(PlaySoundIfSet_routine, {c.entity, 0x30C});
+        const auto plays = fentest::callLog.To(kSound);
+        ASSERT_EQ(plays.size(), c.want);
+        if (c.want) {
+            EXPECT_EQ(plays[0].r0, 0x30Cu);
+        }
+    }
+}
+
+TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
+    // Tile (x, y) at kTiles + 20 (32x + y); flag words with other bits set.
+    for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(kTiles + 20 * i + 2, i % 3 == 0 ? 0x8001 : 0x4000);
+    Ov29Double(kCell, fentest::ResultOf([](u32* r) { return kTiles + 20 * (32 * r[0] + r[1]); }));
+    for (u32 a : {kUpdate, kDraw, kRedraw, kLog}) Ov29Double(a);
+    Plant32(0x022E34AC, 0x0D51);
+    const u32 e = PutActor(2);
+    Call(RevealWholeGrid_routine, {e});
+
+    EXPECT_EQ(Ms8(kMsDisplay1A23F), 1u);
+    for (u32 i = 0; i < kGridColumns * kGridRows; i++)
+        ASSERT_EQ(Peek16(kTiles + 20 * i + 2), i % 3 == 0 ? 0x8001u : 0x4001u) << i;
+    EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
+    std::vector<u32> tail;
+    for (const auto& c : fentest::callLog.calls)
+        if (c.address != kCell) tail.push_back(c.address);
+    EXPECT_EQ(tail, (std::vector<u32>{kUpdate, kDraw, kRedraw, kLog}));
+    EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
+    EXPECT_EQ(fentest::callLog.To(kLog).at(0).r0, e);
+    EXPECT_EQ(fentest::callLog.To(kLog).at(0).r1, 0x0D51u);
+    // Rows outer, columns inner.
+    EXPECT_EQ(fentest::callLog.calls.at(1).r0, 1u);
+    EXPECT_EQ(fentest::callLog.calls.at(1).r1, 0u);
+}
+
+TEST_F(VisibilityTest, GlobalByteAndZeroVeneer) {
+    Plant32(0x022E356C, kGlobalByte);
+    Call(GlobalByteASet_routine, {0x1F2});
+    EXPECT_EQ(Peek8(kGlobalByte), 0xF2u);
+    EXPECT_EQ(Call(GlobalByteAGet_routine, {}).r0, 0xF2u);
+
+    Plant32(0x022E358C, kZeroTarget);
+    Fake(kZeroTarget, [](u32* r) { r[0] = r[0] == 0 ? 0x99 : 0x11; });
+    EXPECT_EQ(Call(CallWithZero_routine, {0x1234}).r0, 0x99u);
+}
+
+} // namespace
+} // namespace visibility_test
