@@ -44,6 +44,7 @@ constexpr u32 kMsAreaProperty013 = 0x013;                       // u8: floor, ma
 constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1 to 5 end the run
 constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
 constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
+constexpr u32 kMsLeaderChange = 0x0C8; // u32: the entity that is to lead after the action, 0 none
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
 constexpr u32 kMsByte228 = 0x228;          // u8
@@ -68,7 +69,8 @@ constexpr u32 kMsHalf788 = 0x788;                                         // u16
 constexpr u32 kMsByte78A = 0x78A, kMsByte78B = 0x78B, kMsByte78C = 0x78C; // u8: 0 at the floor's start
 constexpr u32 kMsByte78D = 0x78D, kMsByte78F = 0x78F, kMsExtraFloorEnd = 0x790, kMsByte791 = 0x791,
               kMsByte792 = 0x792, kMsByte793 = 0x793, kMsByte794 = 0x794; // u8
-constexpr u32 kMsHalf796 = 0x796;                                         // u16: a literal value
+constexpr u32 kMsTurnUsed = 0x78E;                    // u8: with +0x78B, an idle action routine waits a frame
+constexpr u32 kMsHalf796 = 0x796;                     // u16: a literal value
 constexpr u32 kMsRunKind = 0x798;                     // s8: run parameter +0x0D; 1, 2 and 3 handled apart
 constexpr u32 kMsByte799 = 0x799, kMsByte79A = 0x79A; // u8
 constexpr u32 kMsAreaSByte = 0x79B;                   // s8: Def12SByte of the area
@@ -88,20 +90,21 @@ constexpr u32 kMsWord3E1C = 0x3E1C;                           // s32
 constexpr u32 kMsIdListCount = 0x3E20;                        // s32
 constexpr u32 kMsIdListBuilt = 0x3E28;                        // u8: 0 at every floor
 constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
-constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;     // u8: 0 at a new floor
-constexpr u32 kMsHalf3E3A = 0x3E3A;                           // s16: one of four literal values
-constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks of 6 bytes, one per record of kMsPoolA
-constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 list entries the display pass serves
-constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
-constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
-constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
-constexpr u32 kMsWord40CC = 0x40CC;                           // u32
-constexpr u32 kMsContinuedFloor = 0x40D0;                     // u32: while nonzero the floor number does not advance
-constexpr u32 kMsLayoutId = 0x40D4;                           // s16
-constexpr u32 kMsLayoutId2 = 0x40D6;                          // u16
-constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 or 27
-constexpr u32 kMsGridKind = 0x40DA;                           // u8
-constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
+constexpr u32 kMsSideCondition56 = 0x3E34, kMsSideCondition63 = 0x3E36; // u8 x 2 each, by side 0 and 1
+constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;               // u8: 0 at a new floor
+constexpr u32 kMsHalf3E3A = 0x3E3A;                                     // s16: one of four literal values
+constexpr u32 kMsKind3Data = 0x3E40;      // 64 data blocks of 6 bytes, one per record of kMsPoolA
+constexpr u32 kMsKind3Count = 0x3FC0;     // s16: kind-3 list entries the display pass serves
+constexpr u32 kMsKind2Data = 0x3FC4;      // 64 data blocks of 4 bytes, one per record of kMsPoolB
+constexpr u32 kMsByte40C4 = 0x40C4;       // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C8 = 0x40C8;       // u8
+constexpr u32 kMsWord40CC = 0x40CC;       // u32
+constexpr u32 kMsContinuedFloor = 0x40D0; // u32: while nonzero the floor number does not advance
+constexpr u32 kMsLayoutId = 0x40D4;       // s16
+constexpr u32 kMsLayoutId2 = 0x40D6;      // u16
+constexpr u32 kMsHalf40D8 = 0x40D8;       // u16: 29, 6, 28 or 27
+constexpr u32 kMsGridKind = 0x40DA;       // u8
+constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
@@ -139,6 +142,7 @@ constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view an
 constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: the followed entity's tile
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
 constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
+constexpr u32 kMsViewOffsetY = 0x1A230;               // s32: vertical view offset, taken off the scroll y
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
@@ -147,8 +151,11 @@ constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
 constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
 constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
 constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
+constexpr u32 kMsRedrawFrame = 0x1A248;       // u8: cleared after each redraw frame step
+constexpr u32 kMsTimerFlag = 0x1A24A;         // u8: the turn timer ran out
 constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
 constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
+constexpr u32 kMsSecondLayerScroll = 0x1A251; // u8: the second layer scrolls with the view
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
               kMsDescGridKind = 0x286C4;                      // u8: floor description
 constexpr u32 kMsWord2C804 = 0x2C804, kMsWord2CAF8 = 0x2CAF8; // s32: 0 at the run's set-up
@@ -211,43 +218,48 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
-constexpr u32 kDataId = 0x02;           // s16
-constexpr u32 kDataKindId = 0x04;       // s16
-constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
-constexpr u32 kDataLeader = 0x07;       // u8
-constexpr u32 kDataByte08 = 0x08;       // u8
-constexpr u32 kDataKeep = 0x09;         // u8
-constexpr u32 kDataMember = 0x0C;       // s16
-constexpr u32 kDataPoints = 0x10;       // s16
-constexpr u32 kDataBonusMax = 0x12;     // s16
-constexpr u32 kDataBaseMax = 0x16;      // s16
-constexpr u32 kDataStatus = 0x48;       // u8
-constexpr u32 kDataAction = 0x4A;       // u16
-constexpr u32 kDataDirection = 0x4C;    // u8
-constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
-constexpr u32 kDataAction5A = 0x5A;     // s16
-constexpr u32 kDataAction5C = 0x5C;     // s16
-constexpr u32 kDataRecordKey = 0xB0;    // u32
-constexpr u32 kDataByteBC = 0xBC;       // u8
-constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
-constexpr u32 kDataStatusBE = 0xBE;     // u8
-constexpr u32 kDataStatusD2 = 0xD2;     // u8
-constexpr u32 kDataByteD8 = 0xD8;       // u8
-constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;       // u8
-constexpr u32 kDataByte106 = 0x106;     // u8
-constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
-constexpr u32 kDataHalf146 = 0x146;     // u16
-constexpr u32 kDataHalf148 = 0x148;     // u16
-constexpr u32 kDataHalf14A = 0x14A;     // u16
-constexpr u32 kDataHalf14C = 0x14C;     // u16
-constexpr u32 kDataChoiceFlag = 0x161;  // u8
-constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
-constexpr u32 kDataFirstBlock = 0x17A;  // u8
-constexpr u32 kDataBlockCount = 0x17B;  // u8
-constexpr u32 kDataFrontX = 0x17E;      // s16
-constexpr u32 kDataFrontY = 0x180;      // s16
-constexpr u32 kDataWord188 = 0x188;     // u32
-constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
+constexpr u32 kDataFlags = 0x00;                            // u16: bit 15 follow-up pending, bit 14 follow-up done
+constexpr u32 kDataId = 0x02;                               // s16
+constexpr u32 kDataKindId = 0x04;                           // s16
+constexpr u32 kDataSide = 0x06;                             // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07;                           // u8
+constexpr u32 kDataByte08 = 0x08;                           // u8
+constexpr u32 kDataKeep = 0x09;                             // u8
+constexpr u32 kDataMember = 0x0C;                           // s16
+constexpr u32 kDataPoints = 0x10;                           // s16
+constexpr u32 kDataBonusMax = 0x12;                         // s16
+constexpr u32 kDataBaseMax = 0x16;                          // s16
+constexpr u32 kDataStatus = 0x48;                           // u8
+constexpr u32 kDataAction = 0x4A;                           // u16
+constexpr u32 kDataDirection = 0x4C;                        // u8
+constexpr u32 kDataRef0 = 0x4E;                             // 6 bytes; entry 1 at +0x54
+constexpr u32 kDataAction5A = 0x5A;                         // s16
+constexpr u32 kDataAction5C = 0x5C;                         // s16
+constexpr u32 kDataHeldItem = 0x62;                         // 6-byte item record held by the entity
+constexpr u32 kDataRecordKey = 0xB0;                        // u32
+constexpr u32 kDataByteBC = 0xBC;                           // u8
+constexpr u32 kDataStatusBD = 0xBD;                         // u8; status bytes run to +0x119
+constexpr u32 kDataStatusBE = 0xBE;                         // u8
+constexpr u32 kDataStatusD2 = 0xD2;                         // u8
+constexpr u32 kDataByteD8 = 0xD8;                           // u8
+constexpr u32 kDataHidden = 0xEF;                           // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;                           // u8
+constexpr u32 kDataMoreActions = 0x101;                     // u8: the entity wants another action this turn
+constexpr u32 kDataByte106 = 0x106;                         // u8
+constexpr u32 kDataObjects = 0x124;                         // four 8-byte entries
+constexpr u32 kDataHalf146 = 0x146;                         // u16
+constexpr u32 kDataHalf148 = 0x148;                         // u16
+constexpr u32 kDataHalf14A = 0x14A;                         // u16
+constexpr u32 kDataHalf14C = 0x14C;                         // u16
+constexpr u32 kDataTurnBlocked = 0x152;                     // u8: nonzero blocks the leader's turn
+constexpr u32 kDataChoiceFlag = 0x161;                      // u8
+constexpr u32 kDataNoExtraStep = 0x165;                     // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataFirstBlock = 0x17A;                      // u8
+constexpr u32 kDataBlockCount = 0x17B;                      // u8
+constexpr u32 kDataFrontX = 0x17E;                          // s16
+constexpr u32 kDataFrontY = 0x180;                          // s16
+constexpr u32 kDataDisplayX = 0x182, kDataDisplayY = 0x184; // s16: display position in view pixels
+constexpr u32 kDataWord188 = 0x188;                         // u32
+constexpr u32 kDataStatusMask = 0x218;                      // u32 low, u32 high
 
 } // namespace ov29
