@@ -231,8 +231,8 @@ FEN_FUNC(UpdateEntityFloatMarker) {
     fen::St32(r, r[4] + kMarkerOffsetY, r[1]);
     r[2] = fen::Ld32(r, r[0] + kEntData);
     r[3] = ModeState(r) + fen::Ld32(r, kMarkerViewOffsetPool);
-    r[5] = fen::LdS16(r, r[2] + kDataDisplayX) + fen::Asr(fen::Ld32(r, r[4] + kMarkerOffsetX), 8) -
-           fen::LdS16(r, r[3]);
+    r[5] =
+        fen::LdS16(r, r[2] + kDataDisplayX) + fen::Asr(fen::Ld32(r, r[4] + kMarkerOffsetX), 8) - fen::LdS16(r, r[3]);
     r[6] = fen::LdS16(r, r[2] + kDataDisplayY) + fen::Asr(r[1], 8) - kMarkerLift - fen::LdS16(r, r[3] + 2);
     const s32 x = static_cast<s32>(r[5]), y = static_cast<s32>(r[6]);
     if (x < kDrawLeft || x > kDrawRight || y < kDrawTop || y > kDrawBottom) {

@@ -34,12 +34,12 @@ protected:
         Plant32(0x020528DC, kKindCell);
         Plant32(kKindCell, kKindTable);
         Plant32(0x0200CBF0, kListBase);
-        Plant32(0x0200E39C, 0);             // IdGroupOf3Base's K: id 187 stays itself
-        Plant32(0x0200CAF8, kClassOf);      // GameStateVeneerA
-        Plant32(0x0200D210, kRowOf);        // GameStateVeneerL
-        Plant32(0x0200EB60, kNameTag);      // GameStateVeneerC, ProgressMarkId's second step
-        Plant32(0x020582EC, kRoster);       // ForwardRosterA
-        Plant32(0x022E2738, kShownTest);    // EntityShownCheck's test
+        Plant32(0x0200E39C, 0);          // IdGroupOf3Base's K: id 187 stays itself
+        Plant32(0x0200CAF8, kClassOf);   // GameStateVeneerA
+        Plant32(0x0200D210, kRowOf);     // GameStateVeneerL
+        Plant32(0x0200EB60, kNameTag);   // GameStateVeneerC, ProgressMarkId's second step
+        Plant32(0x020582EC, kRoster);    // ForwardRosterA
+        Plant32(0x022E2738, kShownTest); // EntityShownCheck's test
         Plant32(0x022EB394, kRowTable);
         Plant32(0x022EB608, kClassTable);
         Plant32(0x022EB604, 777);
@@ -67,8 +67,8 @@ protected:
     }
     std::vector<u8> ItemBytes(u32 address) { return Bytes(address, 6); }
     static std::vector<u8> Bytes6(u32 flags, u32 holder, u32 param, u32 id) {
-        return {static_cast<u8>(flags), static_cast<u8>(holder), static_cast<u8>(param), static_cast<u8>(param >> 8),
-                static_cast<u8>(id), static_cast<u8>(id >> 8)};
+        return {static_cast<u8>(flags),      static_cast<u8>(holder), static_cast<u8>(param),
+                static_cast<u8>(param >> 8), static_cast<u8>(id),     static_cast<u8>(id >> 8)};
     }
     // Reference `index` of actor slot 0's action record.
     void Ref(u32 index, u32 code, u32 x = 0, u32 y = 0) {

@@ -85,8 +85,9 @@ TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
     SetMs8(kMsSecondLayerScroll, 0);
     Plant32(kFrameRecord, 41);
     Call(ModeFrameUpdate_routine, {});
-    EXPECT_EQ(Order(), (std::vector<u32>{kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer,
-                                         kStatusLine, kTilePtr, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep}));
+    EXPECT_EQ(Order(),
+              (std::vector<u32>{kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer,
+                                kStatusLine, kTilePtr, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep}));
     EXPECT_EQ(CallsTo(kViewDisplay)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kMapLayer)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kTilePtr)[0].r0, 12u);

@@ -15,7 +15,8 @@ using namespace ov29test;
 
 constexpr u32 kState = 0x02250000, kStreams = 0x02250040, kEntity = 0x02250100, kRate = 0x02250200;
 constexpr u32 kM = 0x5D588B65, kC = 0x00269EC3;
-constexpr u32 kHasConditionB = EntityHasConditionB_routine.address, kHasCondition = EntityHasCondition_routine.address;
+constexpr u32 kHasConditionB = EntityHasConditionB_routine.address,
+              kHasCondition = EntityHasCondition_routine.address;
 
 // The generator as the Part describes it, written apart from the routine.
 struct Model {

@@ -252,8 +252,8 @@ TEST_F(CountdownTest, SmallAccessors) {
         u32 entity, kind, data;
         bool named;
     };
-    for (const NameCase& c : {NameCase{0, 1, 1, false}, NameCase{e, 2, ActorData(2), false},
-                              NameCase{e, 1, 0, false}, NameCase{e, 1, ActorData(2), true}}) {
+    for (const NameCase& c : {NameCase{0, 1, 1, false}, NameCase{e, 2, ActorData(2), false}, NameCase{e, 1, 0, false},
+                              NameCase{e, 1, ActorData(2), true}}) {
         ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Plant32(e + kEntData, c.data);
