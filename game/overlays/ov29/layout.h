@@ -90,21 +90,22 @@ constexpr u32 kMsWord3E1C = 0x3E1C;                           // s32
 constexpr u32 kMsIdListCount = 0x3E20;                        // s32
 constexpr u32 kMsIdListBuilt = 0x3E28;                        // u8: 0 at every floor
 constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
-constexpr u32 kMsSideCondition56 = 0x3E34, kMsSideCondition63 = 0x3E36; // u8 x 2 each, by side 0 and 1
-constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;               // u8: 0 at a new floor
-constexpr u32 kMsHalf3E3A = 0x3E3A;                                     // s16: one of four literal values
-constexpr u32 kMsKind3Data = 0x3E40;      // 64 data blocks of 6 bytes, one per record of kMsPoolA
-constexpr u32 kMsKind3Count = 0x3FC0;     // s16: kind-3 list entries the display pass serves
-constexpr u32 kMsKind2Data = 0x3FC4;      // 64 data blocks of 4 bytes, one per record of kMsPoolB
-constexpr u32 kMsByte40C4 = 0x40C4;       // u8: set by GenerateGridLayout
-constexpr u32 kMsByte40C8 = 0x40C8;       // u8
-constexpr u32 kMsWord40CC = 0x40CC;       // u32
-constexpr u32 kMsContinuedFloor = 0x40D0; // u32: while nonzero the floor number does not advance
-constexpr u32 kMsLayoutId = 0x40D4;       // s16
-constexpr u32 kMsLayoutId2 = 0x40D6;      // u16
-constexpr u32 kMsHalf40D8 = 0x40D8;       // u16: 29, 6, 28 or 27
-constexpr u32 kMsGridKind = 0x40DA;       // u8
-constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
+constexpr u32 kMsSideCondition56 = 0x3E34;                    // u8 x 2: condition 56 by side
+constexpr u32 kMsSideCondition63 = 0x3E36;                    // u8 x 2: condition 63 by side
+constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;     // u8: 0 at a new floor
+constexpr u32 kMsHalf3E3A = 0x3E3A;                           // s16: one of four literal values
+constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks of 6 bytes, one per record of kMsPoolA
+constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 list entries the display pass serves
+constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
+constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
+constexpr u32 kMsWord40CC = 0x40CC;                           // u32
+constexpr u32 kMsContinuedFloor = 0x40D0;                     // u32: while nonzero the floor number does not advance
+constexpr u32 kMsLayoutId = 0x40D4;                           // s16
+constexpr u32 kMsLayoutId2 = 0x40D6;                          // u16
+constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 or 27
+constexpr u32 kMsGridKind = 0x40DA;                           // u8
+constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
@@ -218,48 +219,49 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
-constexpr u32 kDataFlags = 0x00;                            // u16: bit 15 follow-up pending, bit 14 follow-up done
-constexpr u32 kDataId = 0x02;                               // s16
-constexpr u32 kDataKindId = 0x04;                           // s16
-constexpr u32 kDataSide = 0x06;                             // u8: 0 party, 1 second list
-constexpr u32 kDataLeader = 0x07;                           // u8
-constexpr u32 kDataByte08 = 0x08;                           // u8
-constexpr u32 kDataKeep = 0x09;                             // u8
-constexpr u32 kDataMember = 0x0C;                           // s16
-constexpr u32 kDataPoints = 0x10;                           // s16
-constexpr u32 kDataBonusMax = 0x12;                         // s16
-constexpr u32 kDataBaseMax = 0x16;                          // s16
-constexpr u32 kDataStatus = 0x48;                           // u8
-constexpr u32 kDataAction = 0x4A;                           // u16
-constexpr u32 kDataDirection = 0x4C;                        // u8
-constexpr u32 kDataRef0 = 0x4E;                             // 6 bytes; entry 1 at +0x54
-constexpr u32 kDataAction5A = 0x5A;                         // s16
-constexpr u32 kDataAction5C = 0x5C;                         // s16
-constexpr u32 kDataHeldItem = 0x62;                         // 6-byte item record held by the entity
-constexpr u32 kDataRecordKey = 0xB0;                        // u32
-constexpr u32 kDataByteBC = 0xBC;                           // u8
-constexpr u32 kDataStatusBD = 0xBD;                         // u8; status bytes run to +0x119
-constexpr u32 kDataStatusBE = 0xBE;                         // u8
-constexpr u32 kDataStatusD2 = 0xD2;                         // u8
-constexpr u32 kDataByteD8 = 0xD8;                           // u8
-constexpr u32 kDataHidden = 0xEF;                           // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;                           // u8
-constexpr u32 kDataMoreActions = 0x101;                     // u8: the entity wants another action this turn
-constexpr u32 kDataByte106 = 0x106;                         // u8
-constexpr u32 kDataObjects = 0x124;                         // four 8-byte entries
-constexpr u32 kDataHalf146 = 0x146;                         // u16
-constexpr u32 kDataHalf148 = 0x148;                         // u16
-constexpr u32 kDataHalf14A = 0x14A;                         // u16
-constexpr u32 kDataHalf14C = 0x14C;                         // u16
-constexpr u32 kDataTurnBlocked = 0x152;                     // u8: nonzero blocks the leader's turn
-constexpr u32 kDataChoiceFlag = 0x161;                      // u8
-constexpr u32 kDataNoExtraStep = 0x165;                     // u8: 0 selects the party actor's extra display step
-constexpr u32 kDataFirstBlock = 0x17A;                      // u8
-constexpr u32 kDataBlockCount = 0x17B;                      // u8
-constexpr u32 kDataFrontX = 0x17E;                          // s16
-constexpr u32 kDataFrontY = 0x180;                          // s16
-constexpr u32 kDataDisplayX = 0x182, kDataDisplayY = 0x184; // s16: display position in view pixels
-constexpr u32 kDataWord188 = 0x188;                         // u32
-constexpr u32 kDataStatusMask = 0x218;                      // u32 low, u32 high
+constexpr u32 kDataFlags = 0x00;        // u16: bit 15 follow-up pending, bit 14 follow-up done
+constexpr u32 kDataId = 0x02;           // s16
+constexpr u32 kDataKindId = 0x04;       // s16
+constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07;       // u8
+constexpr u32 kDataByte08 = 0x08;       // u8
+constexpr u32 kDataKeep = 0x09;         // u8
+constexpr u32 kDataMember = 0x0C;       // s16
+constexpr u32 kDataPoints = 0x10;       // s16
+constexpr u32 kDataBonusMax = 0x12;     // s16
+constexpr u32 kDataBaseMax = 0x16;      // s16
+constexpr u32 kDataStatus = 0x48;       // u8
+constexpr u32 kDataAction = 0x4A;       // u16
+constexpr u32 kDataDirection = 0x4C;    // u8
+constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
+constexpr u32 kDataAction5A = 0x5A;     // s16
+constexpr u32 kDataAction5C = 0x5C;     // s16
+constexpr u32 kDataHeldItem = 0x62;     // 6-byte item record held by the entity
+constexpr u32 kDataRecordKey = 0xB0;    // u32
+constexpr u32 kDataByteBC = 0xBC;       // u8
+constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
+constexpr u32 kDataStatusBE = 0xBE;     // u8
+constexpr u32 kDataStatusD2 = 0xD2;     // u8
+constexpr u32 kDataByteD8 = 0xD8;       // u8
+constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;       // u8
+constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
+constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
+constexpr u32 kDataHalf146 = 0x146;     // u16
+constexpr u32 kDataHalf148 = 0x148;     // u16
+constexpr u32 kDataHalf14A = 0x14A;     // u16
+constexpr u32 kDataHalf14C = 0x14C;     // u16
+constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
+constexpr u32 kDataChoiceFlag = 0x161;  // u8
+constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataFirstBlock = 0x17A;  // u8
+constexpr u32 kDataBlockCount = 0x17B;  // u8
+constexpr u32 kDataFrontX = 0x17E;      // s16
+constexpr u32 kDataFrontY = 0x180;      // s16
+constexpr u32 kDataDisplayX = 0x182;    // s16: display x in view pixels
+constexpr u32 kDataDisplayY = 0x184;    // s16: display y
+constexpr u32 kDataWord188 = 0x188;     // u32
+constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
 
 } // namespace ov29
