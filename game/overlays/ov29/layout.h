@@ -51,6 +51,7 @@ constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1
 constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
 constexpr u32 kMsFloorBase = 0x01E;                             // s16: floor number base of the area
 constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
+constexpr u32 kMsLeaderChange = 0x0C8; // u32: the entity that is to lead after the action, 0 none
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
 constexpr u32 kMsByte228 = 0x228;          // u8
@@ -75,7 +76,8 @@ constexpr u32 kMsHalf788 = 0x788;                                         // u16
 constexpr u32 kMsByte78A = 0x78A, kMsByte78B = 0x78B, kMsByte78C = 0x78C; // u8: 0 at the floor's start
 constexpr u32 kMsByte78D = 0x78D, kMsByte78F = 0x78F, kMsExtraFloorEnd = 0x790, kMsByte791 = 0x791,
               kMsByte792 = 0x792, kMsByte793 = 0x793, kMsByte794 = 0x794; // u8
-constexpr u32 kMsHalf796 = 0x796;                                         // u16: a literal value
+constexpr u32 kMsTurnUsed = 0x78E;                    // u8: with +0x78B, an idle action routine waits a frame
+constexpr u32 kMsHalf796 = 0x796;                     // u16: a literal value
 constexpr u32 kMsRunKind = 0x798;                     // s8: run parameter +0x0D; 1, 2 and 3 handled apart
 constexpr u32 kMsByte799 = 0x799, kMsByte79A = 0x79A; // u8
 constexpr u32 kMsAreaSByte = 0x79B;                   // s8: Def12SByte of the area
@@ -95,6 +97,8 @@ constexpr u32 kMsWord3E1C = 0x3E1C;                           // s32
 constexpr u32 kMsIdListCount = 0x3E20;                        // s32
 constexpr u32 kMsIdListBuilt = 0x3E28;                        // u8: 0 at every floor
 constexpr u32 kMsFloorListA = 0x3E2C, kMsFloorListB = 0x3E30; // s32: 0x400 and 10 at a new floor
+constexpr u32 kMsSideCondition56 = 0x3E34;                    // u8 x 2: condition 56 by side
+constexpr u32 kMsSideCondition63 = 0x3E36;                    // u8 x 2: condition 63 by side
 constexpr u32 kMsByte3E38 = 0x3E38, kMsByte3E39 = 0x3E39;     // u8: 0 at a new floor
 constexpr u32 kMsHalf3E3A = 0x3E3A;                           // s16: one of four literal values
 constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks of 6 bytes, one per record of kMsPoolA
@@ -146,6 +150,7 @@ constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view an
 constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: the followed entity's tile
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
 constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
+constexpr u32 kMsViewOffsetY = 0x1A230;               // s32: vertical view offset, taken off the scroll y
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
@@ -155,10 +160,13 @@ constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
 constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
 constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
 constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
+constexpr u32 kMsRedrawFrame = 0x1A248;       // u8: cleared after each redraw frame step
+constexpr u32 kMsTimerFlag = 0x1A24A;         // u8: the turn timer ran out
 constexpr u32 kMsFollowedIsLeader = 0x1A24B;  // u8: the followed entity carries the leader mark
 constexpr u32 kMsViewByte1A24C = 0x1A24C;     // u8: 1 after a view reset
 constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
 constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
+constexpr u32 kMsSecondLayerScroll = 0x1A251; // u8: the second layer scrolls with the view
 constexpr u32 kMsPanelValues = 0x1A254; // s16 x 6 from here: the panel values of the followed actor, -1 not shown
 constexpr u32 kMsFloorGroupCopy = 0x286B0, kMsFloorIndexCopy = 0x286B1; // u8: 0xFF after a reset
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
@@ -240,6 +248,7 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
+constexpr u32 kDataFlags = 0x00;        // u16: bit 15 follow-up pending, bit 14 follow-up done
 constexpr u32 kDataId = 0x02;           // s16
 constexpr u32 kDataKindId = 0x04;       // s16
 constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
@@ -256,6 +265,7 @@ constexpr u32 kDataDirection = 0x4C;    // u8
 constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
 constexpr u32 kDataAction5A = 0x5A;     // s16
 constexpr u32 kDataAction5C = 0x5C;     // s16
+constexpr u32 kDataHeldItem = 0x62;     // 6-byte item record held by the entity
 constexpr u32 kDataRecordKey = 0xB0;    // u32
 constexpr u32 kDataByteBC = 0xBC;       // u8
 constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
@@ -264,18 +274,22 @@ constexpr u32 kDataStatusD2 = 0xD2;     // u8
 constexpr u32 kDataByteD8 = 0xD8;       // u8
 constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
 constexpr u32 kDataByteF1 = 0xF1;       // u8
+constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
 constexpr u32 kDataByte106 = 0x106;     // u8
 constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
 constexpr u32 kDataHalf146 = 0x146;     // u16
 constexpr u32 kDataHalf148 = 0x148;     // u16
 constexpr u32 kDataHalf14A = 0x14A;     // u16
 constexpr u32 kDataHalf14C = 0x14C;     // u16
+constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
 constexpr u32 kDataChoiceFlag = 0x161;  // u8
 constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
 constexpr u32 kDataFirstBlock = 0x17A;  // u8
 constexpr u32 kDataBlockCount = 0x17B;  // u8
 constexpr u32 kDataFrontX = 0x17E;      // s16
 constexpr u32 kDataFrontY = 0x180;      // s16
+constexpr u32 kDataDisplayX = 0x182;    // s16: display x in view pixels
+constexpr u32 kDataDisplayY = 0x184;    // s16: display y
 constexpr u32 kDataWord188 = 0x188;     // u32
 constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
 constexpr u32 kDataStatsBits = 0x228;   // bit array of the derived stat block at +0x224

@@ -1,0 +1,335 @@
+// Action records and item references over the entity fixture and a game
+// state with its 50 item records: the setters and presets, the resolver for
+// every class of location code, and releasing, consuming and transforming
+// items with the main program's real record routines behind them.
+#include <map>
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace action_records_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000;
+constexpr u32 kRecord = 0x02243000, kTile = 0x02243100, kKindTable = 0x02244000, kKindCell = 0x02243200;
+constexpr u32 kRowTable = 0x02243300, kClassTable = 0x02243400, kCopySeen = 0x02243500;
+// Recording doubles where the main program's veneers lead.
+constexpr u32 kClassOf = 0x020F0000, kRowOf = 0x020F0010, kNameTag = 0x020F0020, kRoster = 0x020F0030,
+              kShownTest = 0x020F0040;
+constexpr u32 kLeaderData = LeaderDataBlock_routine.address, kTilePtr = GetTilePtr_routine.address,
+              kRedraw = RedrawAfterPartyChange_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kPairOpB = TileEntityPairOpB_routine.address, kToParty = GameRecsToParty_routine.address;
+constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700;
+constexpr u32 kListBase = 300; // IdInListA's base id: 300, 301, 302, 288, 305, 306, 292, 304
+
+class ActionRecordsTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Plant32(0x0200D30C, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kArray);
+        Fill(kArray, 300, 0);
+        Plant32(0x020528DC, kKindCell);
+        Plant32(kKindCell, kKindTable);
+        Plant32(0x0200CBF0, kListBase);
+        Plant32(0x0200E39C, 0);          // IdGroupOf3Base's K: id 187 stays itself
+        Plant32(0x0200CAF8, kClassOf);   // GameStateVeneerA
+        Plant32(0x0200D210, kRowOf);     // GameStateVeneerL
+        Plant32(0x0200EB60, kNameTag);   // GameStateVeneerC, ProgressMarkId's second step
+        Plant32(0x020582EC, kRoster);    // ForwardRosterA
+        Plant32(0x022E2738, kShownTest); // EntityShownCheck's test
+        Plant32(0x022EB394, kRowTable);
+        Plant32(0x022EB608, kClassTable);
+        Plant32(0x022EB604, 777);
+        Fake(kClassOf, [this](u32* r) { return classes.count(r[0]) ? classes[r[0]] : 0u; });
+        Returns(kRowOf, 3);
+        Returns(kNameTag, 0);
+        Spy(kRoster);
+        Fake(kShownTest, [this](u32* r) { return r[0] == shown ? 1u : 0u; });
+        Ov29Returns(kLeaderData, ActorData(0));
+        Ov29Fake(kTilePtr, [](u32* r) { return r[0] == 5 && r[1] == 0xFFFFFFFE ? kTile : 0u; });
+        Plant32(kTile + 16, kObject);
+        Plant32(kObject + kEntData, kObjectData);
+        for (u32 a : {kRedraw, kPairOp, kToParty}) Ov29Double(a);
+        Ov29Fake(kPairOpB, [this](u32* r) {
+            copySeen = Bytes(r[1], 6);
+            return 0u;
+        });
+        for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
+    }
+    void Item(u32 address, u32 flags, u32 holder, u32 param, u32 id) {
+        Put8(address, flags);
+        Put8(address + 1, holder);
+        Put16(address + 2, param);
+        Put16(address + 4, id);
+    }
+    std::vector<u8> ItemBytes(u32 address) { return Bytes(address, 6); }
+    static std::vector<u8> Bytes6(u32 flags, u32 holder, u32 param, u32 id) {
+        return {static_cast<u8>(flags),      static_cast<u8>(holder), static_cast<u8>(param),
+                static_cast<u8>(param >> 8), static_cast<u8>(id),     static_cast<u8>(id >> 8)};
+    }
+    // Reference `index` of actor slot 0's action record.
+    void Ref(u32 index, u32 code, u32 x = 0, u32 y = 0) {
+        const u32 ref = ActorData(0) + 0x4E + 6 * index;
+        Put8(ref, code);
+        Put16(ref + 2, x);
+        Put16(ref + 4, y);
+    }
+    u32 Held(u32 slot) { return ActorData(slot) + 0x62; }
+    std::map<u32, u32> classes;
+    u32 shown = 0;
+    std::vector<u8> copySeen;
+};
+
+TEST_F(ActionRecordsTest, SettersAndPresets) {
+    Fill(kRecord, 20, 0xA5);
+    Call(InitActionRecord_routine, {kRecord, 0x1234});
+    std::vector<u8> want(20, 0xA5);
+    want[0] = 0x34, want[1] = 0x12, want[4] = 0, want[10] = 0;
+    EXPECT_EQ(Bytes(kRecord, 20), want) << "only the id and the two codes";
+    Call(ClearActionRecord_routine, {kRecord});
+    want[0] = want[1] = 0;
+    EXPECT_EQ(Bytes(kRecord, 20), want);
+
+    // The leader's record: the action alone, or everything but the direction.
+    const u32 leader = ActorData(0);
+    Fill(leader + 0x4A, 20, 0xA5);
+    Call(ClearEntityActionRecord_routine, {0});
+    EXPECT_EQ(Peek16(leader + 0x4A), 0u);
+    EXPECT_EQ(Peek8(leader + 0x4E), 0xA5u);
+    EXPECT_EQ(Peek16(leader + 0x5A), 0xA5A5u);
+    Call(ClearEntityActionRecord_routine, {1});
+    Call(SetLeaderAction_routine, {0x33});
+    for (u32 round = 0; round < 2; round++) {
+        EXPECT_EQ(Peek16(leader + 0x4A), round == 0 ? 0x33u : 0u);
+        EXPECT_EQ(Peek8(leader + 0x4C), 0xA5u);
+        EXPECT_EQ(Peek8(leader + 0x4E), 0u);
+        EXPECT_EQ(Peek8(leader + 0x54), 0u);
+        EXPECT_EQ(Peek16(leader + 0x50), 0xA5A5u);
+        EXPECT_EQ(Peek16(leader + 0x5A), 0xFFFFu);
+        EXPECT_EQ(Peek16(leader + 0x5C), 0xFFFFu);
+        Call(ClearEntityActionRecord_routine, {1});
+    }
+
+    struct Preset {
+        const fen::Routine* routine;
+        u32 r1, r2;
+        u32 action, direction, ref0, ref1;
+        s32 target;
+    };
+    // clang-format off
+    const Preset presets[] = {
+        {&PresetAction50_routine, 3,    0, 50, 3, 0, 0, -1},
+        {&PresetAction50_routine, 255,  0, 50, 6, 0, 0, -1},
+        {&PresetAction23_routine, 0x0B, 0, 23, 3, 0, 0, -1},
+        {&PresetAction23_routine, 0x1FF, 0, 23, 7, 0, 0, -1},  // only 255 itself keeps the direction
+        {&PresetAction20_routine, 5,    9, 20, 6, 5, 9, 9},
+        {&PresetAction21_routine, 7,  255, 21, 6, 7, 0, 7},
+        {&PresetAction21_routine, 7,   10, 21, 2, 7, 0, 7},
+    };
+    // clang-format on
+    for (const Preset& p : presets) {
+        Fill(kRecord, 20, 0x77);
+        Put8(kRecord + 2, 6);
+        Call(*p.routine, {kRecord, p.r1, p.r2});
+        EXPECT_EQ(Peek16(kRecord), p.action);
+        EXPECT_EQ(Peek8(kRecord + 2), p.direction) << p.action << " " << p.r1;
+        EXPECT_EQ(Peek8(kRecord + 4), p.ref0) << p.action;
+        EXPECT_EQ(Peek8(kRecord + 10), p.ref1) << p.action;
+        EXPECT_EQ(static_cast<s32>(Call(ActionRecordTargetCode_routine, {kRecord}).r0), p.target) << p.action;
+    }
+
+    // The kind's default action through its flag bit 4 (68-byte entries, byte +26).
+    Put8(kKindTable + 68 * 3 + 26, 0x10);
+    Put8(kKindTable + 68 * 4 + 26, 0xEF);
+    Call(InitActionRecordForKind_routine, {kRecord, 3});
+    EXPECT_EQ(Peek16(kRecord), 2u);
+    Call(InitActionRecordForKind_routine, {kRecord, 4});
+    EXPECT_EQ(Peek16(kRecord), 1u);
+    EXPECT_EQ(Peek8(kRecord + 4), 0u);
+
+    struct Code {
+        u32 index, code;
+    };
+    for (const Code& c : {Code{0, 1}, Code{3, 4}, Code{4, 0}, Code{0xFFFFFFFF, 0}, Code{0x80000000, 0}})
+        EXPECT_EQ(Call(SmallIndexToCode_routine, {c.index}).r0, c.code) << c.index;
+}
+
+TEST_F(ActionRecordsTest, ResolverByLocationCode) {
+    const u32 self = Actor(0);
+    struct Case {
+        u32 code, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, kArray}, {50, kArray + 49 * 6}, {51, 0}, {127, 0},
+        {128, kObjectData}, {129, Held(0)}, {130, 0}, {143, 0},
+        {144, Held(0)}, {145, Held(1)}, {147, Held(3)}, {148, 0}, {0, 0}, {255, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Ref(1, c.code, 5, 0xFFFE);
+        EXPECT_EQ(Call(ResolveItemRef_routine, {self, ActorData(0) + 0x54}).r0, c.want) << c.code;
+        EXPECT_EQ(Call(ActionEntryItem_routine, {self, 1}).r0, c.want) << c.code;
+    }
+    // The reference's code read as a slot of the entity table.
+    Ref(0, 2);
+    EXPECT_EQ(Call(ItemRefSlotEntity_routine, {self, 0}).r0, Actor(2));
+    Ref(1, 21);
+    Plant32(Ms(kMsEntityPtrTable) + 4 * 21, 0x0224ABC0);
+    EXPECT_EQ(Call(ItemRefSlotEntity_routine, {self, 1}).r0, 0x0224ABC0u);
+}
+
+TEST_F(ActionRecordsTest, ReleaseByReference) {
+    const u32 rec = ActorData(0) + 0x4A;
+    Item(kArray + 6 * 6, 1, 0, 4, 99);
+    Ref(1, 7);
+    EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 1}).r0, 1u);
+    EXPECT_EQ(ItemBytes(kArray + 6 * 6), Bytes6(0, 0, 0, 0));
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kRedraw});
+
+    ForgetCalls();
+    Ref(0, 128, 5, 0xFFFE);
+    EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 0}).r0, 1u);
+    ASSERT_EQ(CallOrder(), std::vector<u32>{kPairOp});
+    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
+    EXPECT_EQ(CallsTo(kPairOp)[0].r1, 1u);
+
+    ForgetCalls();
+    for (u32 code : {0u, 51u, 129u, 144u}) {
+        Ref(0, code);
+        EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 0}).r0, 0u) << code;
+    }
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
+    // An item-list record without a holder: cleared, no roster call.
+    Item(kArray + 12, 1, 0, 2, 40);
+    Ref(0, 3);
+    Call(ConsumeItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(kArray + 12), Bytes6(0, 0, 0, 0));
+    EXPECT_TRUE(CallsTo(kRoster).empty());
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+
+    // A member's held item with a holder: its copy in the list goes first.
+    ForgetCalls();
+    Item(Held(1), 1, 2, 5, 41);
+    Item(kArray + 24, 1, 2, 5, 41);
+    Ref(0, 145);
+    Call(ConsumeItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0, 0, 0, 0));
+    EXPECT_EQ(ItemBytes(kArray + 24), Bytes6(0, 0, 0, 0));
+    ASSERT_EQ(CallsTo(kRoster).size(), 1u);
+    EXPECT_EQ(CallsTo(kRoster)[0].r0, 2u);
+    EXPECT_EQ(CallsTo(kRoster)[0].r1, 1u);
+
+    // On a tile: only the tile routine, with the first reference's pair.
+    ForgetCalls();
+    Item(kObjectData, 1, 0, 5, 42);
+    Ref(0, 128, 5, 0xFFFE);
+    Call(ConsumeItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kTilePtr, kPairOp})) << "resolved first, then handed on";
+    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
+    EXPECT_EQ(ItemBytes(kObjectData), Bytes6(1, 0, 5, 42));
+}
+
+TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
+    classes = {{200, 5}, {210, 5}, {220, 5}, {230, 5}, {50, 2}};
+    // Lying nowhere (holder 0): in place, then its name tag.
+    Item(kArray, 0x11, 0, 0, 200);
+    Ref(0, 1);
+    Call(TransformItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(kArray), Bytes6(0x11, 0, 12, 187));
+    ASSERT_EQ(CallsTo(kNameTag).size(), 1u);
+    EXPECT_EQ(CallsTo(kNameTag)[0].r0, 187u) << "the tag of the new id";
+
+    // Ids of list A are never touched; other classes are consumed.
+    ForgetCalls();
+    Item(kArray + 6, 1, 0, 3, kListBase + 4);
+    Ref(0, 2);
+    Call(TransformItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(1, 0, 3, kListBase + 4));
+    EXPECT_TRUE(CallsTo(kClassOf).empty());
+    Item(kArray + 6, 1, 0, 3, 50);
+    Call(TransformItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(kArray + 6), Bytes6(0, 0, 0, 0));
+
+    // On a tile: the object goes to the tile routine, then a transformed copy.
+    ForgetCalls();
+    Item(kObjectData, 0x09, 0, 7, 210);
+    Ref(1, 128, 5, 0xFFFE);
+    Call(TransformItemByRef_routine, {Actor(0), 1});
+    EXPECT_EQ(CallOrder().back(), kPairOpB);
+    const auto b = CallsTo(kPairOpB)[0];
+    EXPECT_EQ(b.r0, ActorData(0) + 0x56);
+    EXPECT_EQ(b.r2, 1u);
+    EXPECT_EQ(b.r3, 187u);
+    EXPECT_EQ(copySeen, Bytes6(0x09, 0, 22, 187));
+    EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x56);
+    EXPECT_EQ(ItemBytes(kObjectData), Bytes6(0x09, 0, 7, 210)) << "the object itself is left";
+
+    // A member's held item: its matching list record follows the change.
+    ForgetCalls();
+    Item(Held(2), 0x01, 3, 0, 220);
+    Item(kArray + 6 * 9, 0x01, 3, 0, 220);
+    Ref(0, 146);
+    Call(TransformItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(Held(2)), Bytes6(0x01, 3, 32, 187));
+    EXPECT_EQ(ItemBytes(kArray + 6 * 9), Bytes6(0x01, 3, 32, 187));
+    EXPECT_TRUE(CallsTo(kToParty).empty());
+
+    // A held list record whose holder's held item is another record: in place
+    // and the party refreshed.
+    ForgetCalls();
+    Item(kArray + 6 * 4, 0x01, 2, 0, 230);
+    Ref(0, 5);
+    Call(TransformItemByRef_routine, {Actor(0), 0});
+    EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 42, 187));
+    EXPECT_EQ(CallsTo(kToParty).size(), 1u);
+    EXPECT_EQ(CallsTo(kNameTag).size(), 1u);
+}
+
+TEST_F(ActionRecordsTest, ItemTableValuesAndQuietActions) {
+    Item(kRecord, 1, 0, 0, 61);
+    Put16(kRowTable + 4 * 3, 0xBEEF);
+    EXPECT_EQ(Call(ItemRowValue_routine, {kRecord}).r0, 0xBEEFu);
+    EXPECT_EQ(CallsTo(kRowOf)[0].r0, 61u);
+
+    classes = {{61, 6}};
+    Put16(kClassTable + 2 * 6, 0x0123);
+    EXPECT_EQ(Call(ItemClassValue_routine, {kRecord}).r0, 0x0123u);
+    ForgetCalls();
+    Item(kRecord, 1, 0, 0, 777);
+    EXPECT_EQ(Call(ItemClassValue_routine, {kRecord}).r0, 53u);
+    EXPECT_TRUE(CallsTo(kClassOf).empty());
+
+    const u32 e = Actor(1);
+    struct Case {
+        u32 action, flag, shownEntity, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {5, 0, 0, 1},
+        {3, 0, 0, 0}, {4, 0, 0, 0}, {50, 0, 0, 0},
+        {3, 1, 0, 1},                  // not shown: quiet whatever the action
+        {3, 1, e, 0}, {5, 1, e, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        shown = c.shownEntity;
+        Put16(ActorData(1) + 0x4A, c.action);
+        EXPECT_EQ(Call(ActionIsQuiet_routine, {e, c.flag}).r0, c.want) << c.action << " " << c.flag;
+        const auto tests = CallsTo(kShownTest);
+        ASSERT_EQ(tests.size(), c.flag ? 1u : 0u);
+        if (c.flag) {
+            EXPECT_EQ(tests[0].r0, e);
+        }
+    }
+}
+
+} // namespace
+} // namespace action_records_test

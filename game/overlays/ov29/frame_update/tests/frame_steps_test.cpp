@@ -1,0 +1,110 @@
+// The two frame steps around a doubled co-task yield: the wait counter one
+// higher for the frame while the flag is set (each side reading the flag
+// anew), the redraw step's clearing after the frame, its bare yield without a
+// ModeState block, and the mask wait's step kinds frame by frame.
+#include <functional>
+#include <vector>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace frame_steps_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kWaitRecord = 0x02250000, kCounterRecord = 0x02250040, kChoiceRecord = 0x02250080, kMask = 0x022500C0;
+constexpr u32 kYield = CoTaskYield_routine.address, kByteMapClear = OverviewFlagsClear_routine.address;
+constexpr u32 kCounter = kCounterRecord + 16, kFlag = kWaitRecord + 6;
+
+class FrameStepsTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        for (u32 pool : {0x022EA368u, 0x022EA31Cu}) Plant32(pool, kWaitRecord);
+        for (u32 pool : {0x022EA36Cu, 0x022EA320u}) Plant32(pool, kCounterRecord);
+        Plant32(0x022EA3F4, kChoiceRecord);
+        Plant32(0x022EA3F0, kMask);
+        Ov29Fake(kYield, [this](u32*) {
+            counterInFrame.push_back(Peek32(kCounter));
+            redrawByteInFrame.push_back(Ms8(kMsRedrawFrame));
+            if (duringFrame) duringFrame(static_cast<int>(counterInFrame.size()));
+        });
+        Ov29Double(kByteMapClear);
+    }
+    std::vector<u32> counterInFrame, redrawByteInFrame;
+    std::function<void(int frame)> duringFrame;
+};
+
+TEST_F(FrameStepsTest, WaitCounterFollowsTheFlagOnEachSide) {
+    struct Case {
+        u32 flagBefore, flagInFrame;
+        u32 wantInFrame, wantAfter; // from a counter of 50
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 1, 51, 50},
+        {0, 0, 50, 50},
+        {0, 1, 50, 49},     // set during the frame: one lower afterwards
+        {1, 0, 51, 51},     // cleared during the frame: one higher
+    };
+    // clang-format on
+    for (const fen::Routine* step : {&ModeFrameStepPlain_routine, &ModeFrameStepRedraw_routine})
+        for (const Case& c : cases) {
+            counterInFrame.clear();
+            Plant32(kCounter, 50);
+            Put8(kFlag, c.flagBefore);
+            duringFrame = [&](int) { Put8(kFlag, c.flagInFrame); };
+            Call(*step, {});
+            ASSERT_EQ(counterInFrame.size(), 1u);
+            EXPECT_EQ(counterInFrame[0], c.wantInFrame) << std::hex << step->address << " " << c.flagBefore;
+            EXPECT_EQ(Peek32(kCounter), c.wantAfter) << std::hex << step->address << " " << c.flagBefore;
+        }
+}
+
+TEST_F(FrameStepsTest, RedrawStepClearsAfterTheFrame) {
+    SetMs8(kMsRedrawFrame, 1);
+    Call(ModeFrameStepPlain_routine, {});
+    EXPECT_EQ(Ms8(kMsRedrawFrame), 1u) << "the plain step leaves it";
+    EXPECT_TRUE(CallsTo(kByteMapClear).empty());
+
+    ForgetCalls();
+    Call(ModeFrameStepRedraw_routine, {});
+    EXPECT_EQ(redrawByteInFrame.back(), 1u) << "still set during the frame";
+    EXPECT_EQ(Ms8(kMsRedrawFrame), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kYield, kByteMapClear}));
+}
+
+TEST_F(FrameStepsTest, RedrawStepWithoutModeStateOnlyYields) {
+    SetMs8(kMsRedrawFrame, 1);
+    Plant32(kModeStatePointerWord, 0);
+    Put8(kFlag, 1);
+    Plant32(kCounter, 7);
+    Call(ModeFrameStepRedraw_routine, {});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kYield});
+    EXPECT_EQ(counterInFrame, std::vector<u32>{7});
+    EXPECT_EQ(Peek32(kCounter), 7u);
+    EXPECT_EQ(Ms8(kMsRedrawFrame), 1u);
+}
+
+TEST_F(FrameStepsTest, MaskWaitStepsUntilBitsFourToSevenClear) {
+    // Already clear (bits outside 4-7 do not count): exactly one step.
+    Put16(kMask, 0xFF0F);
+    Call(ModeWaitMaskClear_routine, {0x63});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kYield});
+
+    // The bits clear in the third frame; the step kind follows the choice
+    // flag as it stands before each step.
+    ForgetCalls();
+    counterInFrame.clear();
+    Put16(kMask, 0x0010);
+    Put8(kChoiceRecord + 3, 0);
+    duringFrame = [&](int frame) {
+        if (frame == 1) Put8(kChoiceRecord + 3, 1);
+        if (frame == 3) Put16(kMask, 0x0100);
+    };
+    Call(ModeWaitMaskClear_routine, {0x63});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kYield, kYield, kByteMapClear, kYield, kByteMapClear}));
+}
+
+} // namespace
+} // namespace frame_steps_test

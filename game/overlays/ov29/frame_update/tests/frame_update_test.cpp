@@ -1,0 +1,354 @@
+// The per-frame update: the order of its steps and their arguments (other
+// subsystems' routines doubled, the layer scroll and the transfer queue the
+// main program's own), the saturating frame count, the mode value's map
+// layer, the turn timer, and the picture animation and the float marker on
+// their own.
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace frame_update_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kFlags = 0x02250000, kFrameRecord = 0x02250020, kPhaseRecord = 0x02250040, kMarker = 0x02250080;
+constexpr u32 kGlobalBytes = 0x022500C0, kLayerSet = 0x02250100, kMapA = 0x02250200, kMapB = 0x02250240;
+constexpr u32 kPanel = 0x02250300, kXferList = 0x02251000, kUnitTable = 0x022502F0, kTile = 0x022502C0;
+constexpr u32 kEntity = 0x02252000, kEntityData = 0x02252100;
+constexpr u32 kPictureSource = 0x02260000, kPictureSourceWord = 0x022502E0, kPanelWord = 0x022502E4;
+constexpr u32 kObjVram = 0x06400000, kUnit = 32;
+constexpr u32 kViewOffset = 0x1A224, kFocusOffset = 0x1A21C, kMarkerViewOffset = 0x1A228;
+constexpr u32 kXferCount = kXferList + 224 * 16, kLayerCell = 0x022500F0;
+
+constexpr u32 kRowsStep = MessageRowsStep_routine.address, kBgUpdate = ModeFrameBgUpdate_routine.address,
+              kViewDisplay = UpdateViewDisplay_routine.address, kTurnCounters = StepTurnCounters_routine.address,
+              kPanelValues = UpdatePanelValues_routine.address, kMapLayer = ModeFrameMapLayerDraw_routine.address,
+              kStatusLine = DrawStatusLine_routine.address, kTimerCheck = ForwardLayerTableBlock_routine.address,
+              kRowState = GetRowState_routine.address, kTimerPrompt = LayerTableApply_routine.address,
+              kTilePtr = GetTilePtr_routine.address, kTileDisplay = ModeTileDisplayUpdate_routine.address,
+              kEffectDraw = LayerObjectsUpdate_routine.address, kCallbackStep = ModeFrameCallbackStep_routine.address,
+              kViewStep = IconOverlayUpdate_routine.address, kMarkerDraw = DrawCentredNumber_routine.address;
+
+class ModeFrameUpdateTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Plant32(0x022EA294, kFlags);
+        Plant32(0x022EA298, kViewOffset);
+        Plant32(0x022EA29C, kFrameRecord);
+        Plant32(0x022EA2A0, kFocusOffset);
+        Plant32(0x022EA708, kPhaseRecord);
+        Plant32(0x022EA70C, kPictureSourceWord);
+        Plant32(kPictureSourceWord, kPictureSource);
+        Plant32(0x022EA710, kPanelWord);
+        Plant32(kPanelWord, kPanel);
+        Plant32(0x022EA714, 0x1F0);
+        Plant32(0x022EA95C, kMarker);
+        Plant32(0x022EA964, kMarkerViewOffset);
+        Fill(kFlags, 16, 0);
+        Put8(kFlags + 3, 1);
+        // GlobalByte2Get's record, the display set of the layer scroll, the
+        // panel of the transfer queue.
+        Plant32(0x0204AEAC, kGlobalBytes);
+        Plant32(0x02051E5C, kLayerCell); // the display set through its cell
+        Plant32(kLayerCell, kLayerSet);
+        Plant32(kLayerSet + 8, kMapA);      // layer 0, engine 0
+        Plant32(kLayerSet + 24 + 8, kMapB); // layer 1, engine 0
+        Plant32(kPanel + 4, kXferList);
+        Put16(kPanel + 12, 0);
+        Plant32(kPanel + 100, kObjVram);
+        Plant32(0x0201BB1C, kUnitTable);
+        Put16(kUnitTable, kUnit);
+        Put16(kXferCount, 0);
+        Double(HookDivS32_routine.address, &entity_fixture::Divide);
+        for (u32 a : {kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer, kStatusLine,
+                      kTimerPrompt, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep, kMarkerDraw})
+            Ov29Double(a);
+        Ov29Fake(kTimerCheck, [this](u32*) { return timerCheck; });
+        Ov29Fake(kRowState, [this](u32*) { return rowState; });
+        Ov29Fake(kTilePtr, [this](u32*) { return tile; });
+        Fill(kTile, 20, 0);
+        Put8(kTile + 7, 0x2A);
+    }
+    std::vector<u32> Order() { return CallOrder(); }
+    u32 timerCheck = 0, rowState = 0, tile = kTile;
+};
+
+TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
+    SetMs16(kViewOffset, 0x0123);
+    SetMs16(kViewOffset + 2, 0x0040);
+    SetMs32(kMsViewOffsetY, 0x50); // y - offset = -16
+    SetMs16(kFocusOffset, 12);
+    SetMs16(kFocusOffset + 2, 0xFFFF);
+    SetMs8(kMsSecondLayerScroll, 0);
+    Plant32(kFrameRecord, 41);
+    Call(ModeFrameUpdate_routine, {});
+    EXPECT_EQ(Order(),
+              (std::vector<u32>{kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer,
+                                kStatusLine, kTilePtr, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep}));
+    EXPECT_EQ(CallsTo(kViewDisplay)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(kMapLayer)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kTilePtr)[0].r0, 12u);
+    EXPECT_EQ(CallsTo(kTilePtr)[0].r1, 0xFFFFFFFFu);
+    const auto display = CallsTo(kTileDisplay)[0];
+    EXPECT_EQ(display.r0, kModeStateBlock + 0x40C4);
+    EXPECT_EQ(display.r1, 0x2Au);
+    EXPECT_EQ(display.r2, kModeStateBlock + 0x1A21C);
+    EXPECT_EQ(CallsTo(kViewStep)[0].r0, kModeStateBlock + 0x1A224);
+    // Layer 1 follows the view; layer 0 is fixed at the origin in scroll mode 3.
+    EXPECT_EQ(Peek32(kMapB + 4), 0x123u);
+    EXPECT_EQ(Peek32(kMapB + 8), 0xFFFFFFF0u);
+    EXPECT_EQ(Peek32(kMapA + 4), 0u);
+    EXPECT_EQ(Peek32(kMapA + 8), 0u);
+    EXPECT_EQ(Ms8(kMsIconPriority), 3u);
+    EXPECT_EQ(Peek16(kXferCount), 2u) << "the picture animation's two blocks";
+    EXPECT_EQ(Peek32(kFrameRecord), 42u);
+
+    // With the second-layer switch on, layer 0 scrolls with the view too.
+    Plant32(kMapA + 4, 0xDEAD);
+    SetMs8(kMsSecondLayerScroll, 1);
+    SetMs32(kMsViewOffsetY, 0xFFFF0040); // a y difference of 0x10000 is cut to 16 bits
+    Call(ModeFrameUpdate_routine, {});
+    EXPECT_EQ(Ms8(kMsIconPriority), 2u);
+    EXPECT_EQ(Peek32(kMapA + 4), 0x123u);
+    EXPECT_EQ(Peek32(kMapA + 8), 0u);
+    EXPECT_EQ(Peek32(kMapB + 8), 0u);
+}
+
+TEST_F(ModeFrameUpdateTest, UpdateOffOrNoModeState) {
+    Put8(kFlags + 3, 0);
+    Put8(kFlags + 0, 1);
+    SetMs8(kMsTimerFlag, 1);
+    SetMs16(kMsFloorStart01C, 5);
+    Plant32(kFrameRecord, 0xFFFFFFFF);
+    Call(ModeFrameUpdate_routine, {});
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(Peek32(kFrameRecord), 0u) << "only the frame counter advances";
+    EXPECT_EQ(Ms16(kMsFloorStart01C), 5u);
+    EXPECT_EQ(Peek16(kXferCount), 0u);
+
+    Put8(kFlags + 3, 1);
+    Plant32(kModeStatePointerWord, 0);
+    Call(ModeFrameUpdate_routine, {});
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(Peek32(kFrameRecord), 0u) << "no block: not even the counter";
+}
+
+TEST_F(ModeFrameUpdateTest, FrameCountSaturatesAndModeValueChoosesTheLayer) {
+    struct Case {
+        u32 modeValue, byte2;
+        s32 countBefore, countAfter;
+        std::vector<u32> layerDraws; // r0 of each map-layer draw
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0,  0, 99,  100, {0}},
+        {3,  3, 100, 100, {0}},
+        {12, 1, -5,  -4,  {0}},
+        {5,  3, 0,   1,   {1}},
+        {5,  1, 0,   1,   {}},
+        {1,  4, 0x7FFF, 0x7FFF, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kFrameRecord + 4, c.modeValue);
+        Put8(kGlobalBytes + 2, c.byte2);
+        SetMs16(kMsFloorStart01C, static_cast<u32>(c.countBefore));
+        Call(ModeFrameUpdate_routine, {});
+        EXPECT_EQ(static_cast<s16>(Ms16(kMsFloorStart01C)), c.countAfter) << c.countBefore;
+        std::vector<u32> draws;
+        for (const auto& call : CallsTo(kMapLayer)) draws.push_back(call.r0);
+        EXPECT_EQ(draws, c.layerDraws) << "mode value " << c.modeValue;
+    }
+}
+
+TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
+    struct Case {
+        u32 timerOn, flag;
+        s32 countdown;
+        u32 check, row;
+        u32 wantFlag;
+        s32 wantCountdown;
+        bool checked, prompted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, 1,  0, 0, 1, 0,  false, true},    // runs out and prompts in the same frame
+        {1, 0, 5,  0, 0, 0, 4,  false, false},
+        {1, 0, 0,  0, 0, 1, -1, false, true},
+        {1, 0, 1,  0, 3, 1, 0,  false, false},   // sub-state 3: no prompt
+        {1, 1, 9,  0, 0, 1, 9,  true,  true},
+        {1, 1, 9,  1, 0, 0, 60, true,  false},   // met: lowered and reloaded
+        {0, 1, 9,  1, 0, 1, 9,  false, true},    // timer off: the raised flag still prompts
+        {0, 0, 1,  0, 0, 0, 1,  false, false},
+    };
+    // clang-format on
+    Put8(kFlags + 2, 0x5C);
+    Plant32(kFlags + 8, 60);
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(kFlags + 0, c.timerOn);
+        SetMs8(kMsTimerFlag, c.flag);
+        Plant32(kFlags + 12, static_cast<u32>(c.countdown));
+        timerCheck = c.check;
+        rowState = c.row;
+        Call(ModeFrameUpdate_routine, {});
+        EXPECT_EQ(Ms8(kMsTimerFlag), c.wantFlag) << c.countdown << " flag " << c.flag;
+        EXPECT_EQ(static_cast<s32>(Peek32(kFlags + 12)), c.wantCountdown) << c.countdown << " flag " << c.flag;
+        EXPECT_EQ(CallsTo(kTimerCheck).size(), c.checked ? 1u : 0u) << c.countdown << " flag " << c.flag;
+        const auto prompts = CallsTo(kTimerPrompt);
+        ASSERT_EQ(prompts.size(), c.prompted ? 1u : 0u) << c.countdown << " flag " << c.flag;
+        if (c.prompted) {
+            EXPECT_EQ(prompts[0].r0, 160u);
+            EXPECT_EQ(prompts[0].r1, 32u);
+            EXPECT_EQ(prompts[0].r2, kModeStateBlock + 0x1E0);
+            EXPECT_EQ(prompts[0].r3, 0x5Cu);
+        }
+    }
+}
+
+TEST_F(ModeFrameUpdateTest, NoTileNoTileDisplay) {
+    tile = 0;
+    Call(ModeFrameUpdate_routine, {});
+    EXPECT_TRUE(CallsTo(kTileDisplay).empty());
+    EXPECT_EQ(CallsTo(kEffectDraw).size(), 1u);
+    EXPECT_EQ(CallsTo(kCallbackStep).size(), 1u);
+    EXPECT_EQ(CallsTo(kViewStep).size(), 1u);
+}
+
+TEST_F(ModeFrameUpdateTest, PictureAnimationCyclesThreePictures) {
+    // Phase after the step -> picture; each picture is 768 bytes of the source.
+    struct Case {
+        s32 phaseBefore;
+        u32 picture;
+        s32 phaseAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {-1, 0, 0}, {2, 0, 3}, {3, 1, 4}, {7, 2, 8}, {10, 2, 11}, {11, 0, 0}, {-7, 0, 0}, {0x7FFFFFFF, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Put16(kXferCount, 0);
+        Plant32(kPhaseRecord + 8, static_cast<u32>(c.phaseBefore));
+        Call(ModeTileAnimationStep_routine, {});
+        EXPECT_EQ(static_cast<s32>(Peek32(kPhaseRecord + 8)), c.phaseAfter) << c.phaseBefore;
+        ASSERT_EQ(Peek16(kXferCount), 2u);
+        const u32 source = kPictureSource + 768 * c.picture;
+        // Transfer records: size +0, source +4, destination +8.
+        EXPECT_EQ(Peek32(kXferList + 4), source) << c.phaseBefore;
+        EXPECT_EQ(Peek32(kXferList + 8), kObjVram + kUnit * 488);
+        EXPECT_EQ(Peek32(kXferList + 0), 256u);
+        EXPECT_EQ(Peek32(kXferList + 16 + 4), source + 256);
+        EXPECT_EQ(Peek32(kXferList + 16 + 8), kObjVram + kUnit * 0x1F0);
+        EXPECT_EQ(Peek32(kXferList + 16 + 0), 512u);
+    }
+}
+
+class FloatMarkerTest : public ModeFrameUpdateTest {
+protected:
+    void SetUp() override {
+        ModeFrameUpdateTest::SetUp();
+        Fill(kMarker, 0x38, 0);
+        Fill(kEntity, kGridEntityBytes, 0);
+        Plant32(kEntity + kEntKind, kKindActor);
+        Put16(kEntity + kEntSerial, 0x1234);
+        Plant32(kEntity + kEntData, kEntityData);
+        Put16(kEntityData + kDataDisplayX, 100);
+        Put16(kEntityData + kDataDisplayY, 80);
+        SetMs16(kMarkerViewOffset, 20);
+        SetMs16(kMarkerViewOffset + 2, 10);
+        Plant32(kMarker + 0x28, kEntity);
+        Plant32(kMarker + 0x2C, 0x1234);
+        Put16(kMarker + 0x1E, 0xBEEF);
+        Plant32(kMarker + 0x20, 0xABCD8001);
+        Put8(kMarker + 0x24, 0x77);
+    }
+    // Runs the marker with `frames` left and offsets (1/256 pixel).
+    void Run(s32 frames, s32 ox, s32 oy) {
+        ForgetCalls();
+        Put16(kMarker + 0x1C, static_cast<u32>(frames));
+        Plant32(kMarker + 0x30, static_cast<u32>(ox));
+        Plant32(kMarker + 0x34, static_cast<u32>(oy));
+        Call(UpdateEntityFloatMarker_routine, {});
+    }
+    s32 Frames() { return static_cast<s16>(Peek16(kMarker + 0x1C)); }
+};
+
+TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
+    // x = 100 + (ox >> 8) - 20; y = 80 + (oy - 46 >> 8) - 24 - 10.
+    Run(40, 5 << 8, 46 + (3 << 8));
+    EXPECT_EQ(Frames(), 39);
+    EXPECT_EQ(static_cast<s32>(Peek32(kMarker + 0x34)), 3 << 8);
+    auto draws = CallsTo(kMarkerDraw);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].r0, 85u);
+    EXPECT_EQ(draws[0].r1, 49u);
+    EXPECT_EQ(draws[0].r2, 255u);
+    EXPECT_EQ(draws[0].r3, 255u);
+    EXPECT_EQ(draws[0].stack[0], 0xBEEFu);
+    EXPECT_EQ(draws[0].stack[1], 0xFFFF8001u);
+    EXPECT_EQ(draws[0].stack[2], 0x77u);
+
+    struct Fade {
+        s32 before, alpha;
+    };
+    for (const Fade& f : {Fade{21, 164}, Fade{32, 255}, Fade{31, 246}, Fade{1, 0}}) {
+        Run(f.before, 0, 0);
+        draws = CallsTo(kMarkerDraw);
+        ASSERT_EQ(draws.size(), 1u) << f.before;
+        EXPECT_EQ(draws[0].r3, static_cast<u32>(f.alpha)) << f.before;
+    }
+    // Negative screen coordinates reach the drawing as signed halfwords.
+    Run(40, -(100 << 8), 46 - (51 << 8));
+    draws = CallsTo(kMarkerDraw);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].r0, static_cast<u32>(-20));
+    EXPECT_EQ(draws[0].r1, static_cast<u32>(-5));
+}
+
+TEST_F(FloatMarkerTest, DrawnOnlyInsideTheScreenBounds) {
+    // Offsets that put the marker at a given screen x (y = 46) or y (x = 80).
+    struct Case {
+        s32 x, y;
+        bool drawn;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {-32, 46, true}, {-33, 46, false}, {254, 46, true}, {255, 46, false}, {380, 46, false},
+        {80, -8, true},  {80, -9, false},  {80, 191, true}, {80, 192, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Run(20, (c.x - 80) * 256, 46 + (c.y - 46) * 256);
+        EXPECT_EQ(CallsTo(kMarkerDraw).size(), c.drawn ? 1u : 0u) << c.x << ", " << c.y;
+        EXPECT_EQ(Frames(), 19) << "counted down whether drawn or not";
+        EXPECT_EQ(static_cast<s32>(Peek32(kMarker + 0x34)), (c.y - 46) * 256);
+    }
+}
+
+TEST_F(FloatMarkerTest, EndsWithoutDrawingWhenItsEntityIsGone) {
+    Run(0, 0, 0);
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_EQ(Peek32(kMarker + 0x34), 0u) << "no marker: nothing moves";
+
+    struct Case {
+        u32 entity, kind, stamp;
+    };
+    const Case cases[] = {{0, kKindActor, 0x1234}, {kEntity, kKindFree, 0x1234}, {kEntity, kKindActor, 0x11234}};
+    for (const Case& c : cases) {
+        Plant32(kMarker + 0x28, c.entity);
+        Plant32(kEntity + kEntKind, c.kind);
+        Plant32(kMarker + 0x2C, c.stamp);
+        Run(25, 0, 0x100);
+        EXPECT_EQ(Frames(), 0) << std::hex << c.entity << " " << c.stamp;
+        EXPECT_EQ(Peek32(kMarker + 0x34), 0x100u);
+        EXPECT_TRUE(CallsTo(kMarkerDraw).empty());
+    }
+}
+
+} // namespace
+} // namespace frame_update_test

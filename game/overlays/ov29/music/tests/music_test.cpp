@@ -1,0 +1,266 @@
+// The sound wrappers and veneers (the main program's real veneers in front of
+// recording doubles at their targets), the track picker over small tables,
+// and the music block frame by frame through its states.
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace music_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kNoTrack = 0x3FF0, kMask2 = 0x7FFF;
+constexpr u32 kEntryTable = 0x02250000, kVariantTable = 0x02250200, kSituationTable = 0x02250300;
+// Recording doubles where the sound veneers' words lead.
+constexpr u32 kPlayTarget = 0x020F0000, kPlayAltTarget = 0x020F0010, kStartTarget = 0x020F0020,
+              kStartArgTarget = 0x020F0030, kFadeTarget = 0x020F0040, kStopTarget = 0x020F0050;
+constexpr u32 kVeneerTarget = 0x020F0060;
+constexpr u32 kRandBelow = StreamRandBelow_routine.address;
+constexpr u32 kBlock = 0x2CAF8;
+
+class MusicTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        BindModeState();
+        Double(HookDivS32_routine.address, &entity_fixture::Divide);
+        Plant32(0x02017C74 + 8, kPlayTarget);
+        Plant32(0x02017C50 + 8, kPlayAltTarget);
+        Plant32(0x02017B58 + 8, kStartTarget);
+        Plant32(0x02017B64 + 8, kStartArgTarget);
+        Plant32(0x02017B7C + 8, kFadeTarget);
+        Plant32(0x02017B70 + 8, kStopTarget);
+        for (u32 a : {kPlayTarget, kPlayAltTarget, kStartTarget, kStartArgTarget, kFadeTarget, kStopTarget}) Spy(a);
+        Ov29Fake(kRandBelow, [this](u32* r) {
+            EXPECT_EQ(r[0], 4u) << "a draw among four variants";
+            return variant;
+        });
+        Plant32(0x022EAD5C, kEntryTable);
+        Plant32(0x022EAD60, 0x3FFF);
+        Plant32(0x022EAD64, kVariantTable);
+        Plant32(0x022EAE3C, kBlock + 14);
+        Plant32(0x022EAEA4, kBlock + 10);
+        Plant32(0x022EAEA8, kNoTrack);
+        Plant32(0x022EB16C, kNoTrack);
+        Plant32(0x022EB170, kSituationTable);
+        Plant32(0x022EB174, kMask2);
+    }
+    u32 State() { return Ms32(kBlock); }
+    u32 Pending() { return Ms16(kBlock + 10); }
+    u32 Playing() { return Ms16(kBlock + 12); }
+    void Step() { Call(MusicUpdateStep_routine, {}); }
+    u32 variant = 0;
+};
+
+TEST_F(MusicTest, SoundWrappersSkipTheirNoSoundIds) {
+    Plant32(0x022EACFC, 0x1234);
+    struct Case {
+        const fen::Routine* routine;
+        u32 id, target, wantR1;
+        bool plays;
+    };
+    const Case cases[] = {
+        {&PlaySoundId_routine, 0x3F00, kPlayTarget, 0, false},
+        {&PlaySoundId_routine, 0x3EFF, kPlayTarget, 256, true},
+        {&PlaySoundId_routine, 0x13F00, kPlayTarget, 256, true},
+        {&PlaySoundIdAlt_routine, 0x1234, kPlayAltTarget, 0, false},
+        {&PlaySoundIdAlt_routine, 0x3F00, kPlayAltTarget, 0x1234, true},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Call(*c.routine, {c.id});
+        const auto calls = CallsTo(c.target);
+        ASSERT_EQ(calls.size(), c.plays ? 1u : 0u) << std::hex << c.id;
+        if (c.plays) {
+            EXPECT_EQ(calls[0].r0, c.id);
+            EXPECT_EQ(calls[0].r1, c.wantR1);
+        }
+    }
+}
+
+TEST_F(MusicTest, VeneersSetTheirArgumentAndPassTheRestOn) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool, r0;
+    };
+    const Case cases[] = {
+        {&FixedArgVeneer1_routine, 0x022EAC88, 1},  {&FixedArgVeneer7A_routine, 0x022EAC98, 7},
+        {&FixedArgVeneer0_routine, 0x022EACA8, 0},  {&FixedArgVeneer5_routine, 0x022EACB8, 5},
+        {&FixedArgVeneer7B_routine, 0x022EACC8, 7}, {&StoredRoutineVeneer_routine, 0x022EAEF8, 0xAA},
+    };
+    Spy(kVeneerTarget, fentest::ReturnsValue(0x5150));
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(c.pool, kVeneerTarget);
+        EXPECT_EQ(Call(*c.routine, {0xAA, 0xBB, 0xCC, 0xDD}, {0xEE}).r0, 0x5150u);
+        const auto calls = CallsTo(kVeneerTarget);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, c.r0) << std::hex << c.pool;
+        EXPECT_EQ(calls[0].r1, 0xBBu);
+        EXPECT_EQ(calls[0].r2, 0xCCu);
+        EXPECT_EQ(calls[0].r3, 0xDDu);
+        EXPECT_EQ(calls[0].stack[0], 0xEEu);
+    }
+}
+
+TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
+    Fill(kEntryTable, 340, 0);
+    Put16(kEntryTable + 2 * 0, 0x0045);
+    Put16(kEntryTable + 2 * 19, 0xC002); // variants: row 2 (the mask drops bit 14)
+    Put16(kEntryTable + 2 * 169, 0x7FFF);
+    for (u32 j = 0; j < 4; j++) Put16(kVariantTable + 2 * 8 + 2 * j, 0x100 + j);
+    struct Case {
+        u32 n, variant, want;
+        bool draws;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 0, 0x45, false}, {170, 0, 0x45, false}, {340, 0, 0x45, false},
+        {169, 0, 0x3FFF, false},            // masked
+        {19, 0, 0x100, true}, {189, 3, 0x103, true}, {0x2345, 2, 0x102, true}, // 0x2345 = 53 x 170 + 19
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        variant = c.variant;
+        EXPECT_EQ(Call(PickRandomTableEntry_routine, {c.n}).r0, c.want) << c.n;
+        EXPECT_EQ(CallsTo(kRandBelow).size(), c.draws ? 1u : 0u) << c.n;
+    }
+}
+
+TEST_F(MusicTest, InitAndDefaultTrackAccessors) {
+    Fill(kModeStateBlock + kBlock, 16, 0xEE);
+    Call(MusicStateInit_routine, {7});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Playing(), 7u);
+    EXPECT_EQ(Ms16(kBlock + 14), 7u);
+    EXPECT_EQ(Pending(), kNoTrack);
+    EXPECT_EQ(Ms16(kBlock + 8), 0u);
+    EXPECT_EQ(Ms32(kBlock + 4), 0xEEEEEEEEu) << "the countdown is not touched";
+    EXPECT_EQ(Ms16(kMsHalf796), kNoTrack);
+
+    Put16(kModeStateBlock + kBlock + 8, 0x55);
+    Call(SetTable16Pair_routine, {0x10009});
+    EXPECT_EQ(Ms16(kBlock + 14), 9u);
+    EXPECT_EQ(Ms16(kBlock + 8), 0u);
+
+    for (u32 v : {0u, 1u, 0xFFu}) {
+        SetMs8(kMsByte792, v);
+        EXPECT_EQ(Call(ModeByte792IsZero_routine, {}).r0, v == 0 ? 1u : 0u);
+        EXPECT_EQ(Call(ModeByte792Get_routine, {}).r0, v);
+    }
+}
+
+TEST_F(MusicTest, ChangeOfTrackFadesOutThenStarts) {
+    Call(MusicStateInit_routine, {7});
+    Step();
+    EXPECT_TRUE(CallOrder().empty()) << "wanted = playing: nothing changes";
+    EXPECT_EQ(State(), 4u);
+
+    SetMs16(kMsHalf796, 9);
+    Step(); // 4 -> 2 -> 3
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kFadeTarget});
+    EXPECT_EQ(CallsTo(kFadeTarget)[0].r0, 30u);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Pending(), 9u);
+    for (int frame = 1; frame < 30; frame++) {
+        SetMs16(kMsHalf796, frame == 10 ? 11 : 9); // a new wish during the fade is ignored
+        Step();
+        ASSERT_EQ(State(), 3u) << frame;
+    }
+    EXPECT_EQ(Ms32(kBlock + 4), 1u);
+    ForgetCalls();
+    Step(); // the countdown ends: start next frame
+    EXPECT_EQ(State(), 1u);
+    EXPECT_TRUE(CallOrder().empty());
+    Step();
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kStartTarget});
+    EXPECT_EQ(CallsTo(kStartTarget)[0].r0, 9u);
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Playing(), 9u);
+    EXPECT_EQ(Pending(), kNoTrack);
+}
+
+TEST_F(MusicTest, WantedTrackBySituation) {
+    // First match wins: request, situation index, +0x791, +0x794, +0x7C9, default.
+    Fill(kEntryTable, 340, 0);
+    Put16(kEntryTable + 2 * 19, 0x0021);
+    Plant32(kSituationTable + 4 * 2, 0x12345); // cut to 0x2345: entry 19
+    struct Case {
+        u32 request, situation, b791, b794, b7C9, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {5,        2, 1, 1, 1, 5},
+        {kNoTrack, 2, 1, 1, 1, 0x21},
+        {kNoTrack, 0, 1, 1, 1, 13},
+        {kNoTrack, 0, 0, 1, 1, 11},
+        {kNoTrack, 0, 0, 0, 1, 12},
+        {kNoTrack, 0, 0, 0, 0, 40},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Call(MusicStateInit_routine, {40});
+        Plant32(kModeStateBlock + kBlock, 0); // idle: a wanted track starts at once
+        SetMs16(kMsHalf796, c.request);
+        SetMs8(kMsByte792, c.situation);
+        SetMs8(kMsByte791, c.b791);
+        SetMs8(kMsByte794, c.b794);
+        SetMs8(kMsByte7C9, c.b7C9);
+        Step();
+        EXPECT_EQ(Playing(), c.want) << c.want;
+        EXPECT_EQ(State(), 4u);
+    }
+}
+
+TEST_F(MusicTest, FadeToSilenceAndQueueingDuringIt) {
+    // The default track is the no-track id: playing fades out and stops.
+    Call(MusicStateInit_routine, {7});
+    Call(SetTable16Pair_routine, {kNoTrack});
+    Step();
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Pending(), kNoTrack);
+    for (int frame = 1; frame < 30; frame++) Step();
+    ForgetCalls();
+    Step();
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kStopTarget});
+    EXPECT_EQ(State(), 0u);
+    ForgetCalls();
+    Step();
+    EXPECT_TRUE(CallOrder().empty()) << "idle with nothing wanted";
+
+    // During a fade towards silence a wanted track is queued and starts in
+    // the same step; a track with bit 15 starts through the other entry.
+    Call(MusicStateInit_routine, {7});
+    Call(SetTable16Pair_routine, {kNoTrack});
+    Step();
+    Step();
+    ForgetCalls();
+    Put16(kModeStateBlock + kBlock + 8, 0x33);
+    SetMs16(kMsHalf796, 0x8005);
+    Step();
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kStartArgTarget});
+    const auto start = CallsTo(kStartArgTarget)[0];
+    EXPECT_EQ(start.r0, 5u);
+    EXPECT_EQ(start.r1, 0x33u);
+    EXPECT_EQ(start.r2, 256u);
+    EXPECT_EQ(Playing(), 0x8005u);
+    EXPECT_EQ(State(), 4u);
+
+    // A state above 4 does nothing; a start with nothing pending goes idle.
+    SetMs16(kMsHalf796, kNoTrack);
+    Plant32(kModeStateBlock + kBlock, 7);
+    ForgetCalls();
+    Step();
+    EXPECT_EQ(State(), 7u);
+    EXPECT_TRUE(CallOrder().empty());
+    Plant32(kModeStateBlock + kBlock, 1);
+    SetMs16(kBlock + 10, kNoTrack);
+    Step();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+} // namespace
+} // namespace music_test

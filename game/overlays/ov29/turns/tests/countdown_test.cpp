@@ -1,0 +1,271 @@
+// The turn countdown's stages, the stage messages of both situation types,
+// the view shake frame by frame against a host walk of its table row (the
+// frame wait doubled), and the small accessors of the stretch.
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace countdown_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kSituations = 0x02243000, kShakeTable = 0x02244000, kMusicWords = 0x02243500;
+constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243620, kShakeRecord = 0x02243640;
+constexpr u32 kStoredTarget = 0x020F0000;
+constexpr u32 kLeader = GetPartyLeader_routine.address, kResetFlags = ResetLeaderFlags_routine.address,
+              kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
+              kCheck = CheckLeaderStateChange_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
+              kWait = ModeWaitFrame_routine.address, kName = FormatKind1NameAlt_routine.address;
+constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
+
+class CountdownTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Plant32(0x022ECAD8, kSituations);
+        Fill(kSituations, 12 * 4, 0);
+        Put8(kSituations + 12 * 1, 2); // row 1: type 2
+        Put8(kSituations + 12 * 2, 5); // row 2: the shake type
+        for (u32 i = 0; i < 4; i++) Plant32(0x022ECAE8 + 4 * i, 0x500 + i);
+        for (u32 i = 0; i < 3; i++) Plant32(0x022ECADC + 4 * i, 0x400 + i);
+        Plant32(0x022ECAF8, kMusicWords);
+        for (u32 i = 0; i < 4; i++) Plant32(kMusicWords + 4 * i, 0xABC00060 + i);
+        Plant32(0x022EC8A4, kShakeFlag);
+        Plant32(0x022EC9A0, kShakeFlag);
+        Plant32(0x022EC998, kShakeTable);
+        for (u32 i = 0; i < 6 * 48; i++) Plant32(kShakeTable + 4 * i, 1000 * (i / 48) + i % 48);
+        Plant32(0x022EAE3C, kDefaultTrack); // SetTable16Pair's offset
+        Plant32(0x022EAEF8, kStoredTarget); // StoredRoutineVeneer's target
+        Spy(kStoredTarget, fentest::ReturnsValue(0x10044));
+        leader = PutActor(0);
+        Ov29Fake(kLeader, [this](u32*) { return leader; });
+        Ov29Fake(kCheck, [this](u32*) { return stateChange; });
+        Ov29Fake(kWait, [this](u32* r) {
+            EXPECT_EQ(r[0], 99u);
+            offsets.push_back(static_cast<s32>(Ms32(kMsViewOffsetY)));
+            tracksInShake.push_back(Ms16(kDefaultTrack));
+        });
+        for (u32 a : {kResetFlags, kToward, kAction, kLog, kSweep, kRemove, kName}) Ov29Double(a);
+        SetMs16(kMsLayoutId, 1);
+    }
+    void Step(s32 turns, u32 stage) {
+        ForgetCalls();
+        SetMs16(kMsAreaHalf784, static_cast<u32>(turns));
+        SetMs8(kMsByte79A, stage);
+        Call(LeaderCountdownStep_routine, {});
+    }
+    // The shake's offsets as the table walk gives them.
+    static std::vector<s32> ShakeModel(u32 row, s32 strength, u32 framesLess2) {
+        s32 m = strength % 48;
+        u32 pos = static_cast<u32>(m * 2) & 0xFF, phases = (pos >> 1) + 1, alt = 0;
+        std::vector<s32> out;
+        for (; phases != 0; phases--) {
+            for (u32 n = (framesLess2 + 2) & 0xFF; n != 0; n--) {
+                alt ^= 1;
+                const u32 i = row * 48 + pos + alt; // may run into the next row
+                out.push_back(static_cast<s32>(1000 * (i / 48) + i % 48));
+            }
+            if (pos != 0) pos -= 2;
+            alt = 0;
+        }
+        return out;
+    }
+    u32 leader = 0, stateChange = 0;
+    std::vector<s32> offsets;
+    std::vector<u32> tracksInShake;
+};
+
+TEST_F(CountdownTest, StagesAndEvents) {
+    struct Case {
+        s32 turns;
+        u32 stage;
+        s32 turnsAfter;
+        u32 stageAfter;
+        s32 message; // -1: no event
+        bool removed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {251, 0, 250, 0, -1,    false},   // 250 is not below 250
+        {250, 0, 249, 1, 0x400, false},
+        {200, 1, 199, 1, -1,    false},
+        {150, 1, 149, 2, 0x401, false},
+        {50,  2, 49,  3, 0x402, false},
+        {10,  3, 9,   3, -1,    false},
+        {1,   3, 0,   4, 3072,  true},
+        {0,   0, 0,   4, 3072,  true},    // out of turns: stage 3 forced, final event
+        {0,   4, 0,   4, 3072,  true},    // and again on every later turn
+        {-5,  1, -5,  4, 3072,  true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Step(c.turns, c.stage);
+        EXPECT_EQ(static_cast<s16>(Ms16(kMsAreaHalf784)), c.turnsAfter) << c.turns;
+        EXPECT_EQ(Ms8(kMsByte79A), c.stageAfter) << c.turns;
+        const auto logs = CallsTo(kLog);
+        ASSERT_EQ(logs.size(), c.message < 0 ? 0u : 1u) << c.turns;
+        if (c.message < 0) {
+            EXPECT_TRUE(CallsTo(kResetFlags).empty());
+            continue;
+        }
+        EXPECT_EQ(logs[0].r0, leader);
+        EXPECT_EQ(logs[0].r1, static_cast<u32>(c.message)) << c.turns;
+        const auto toward = CallsTo(kToward);
+        ASSERT_EQ(toward.size(), 1u);
+        EXPECT_EQ(toward[0].r0, leader);
+        EXPECT_EQ(toward[0].r1, 1u);
+        EXPECT_EQ(toward[0].r2, 1u);
+        EXPECT_EQ(CallsTo(kAction)[0].r0, leader);
+        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
+        EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
+        EXPECT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
+        if (c.removed) {
+            EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
+        }
+    }
+}
+
+TEST_F(CountdownTest, NoLeaderOrAStateChange) {
+    leader = 0;
+    Step(250, 0);
+    EXPECT_EQ(Ms16(kMsAreaHalf784), 250u) << "no leader: not even counted";
+    leader = Actor(0);
+    Free(leader);
+    Step(250, 0);
+    EXPECT_EQ(Ms16(kMsAreaHalf784), 250u);
+
+    Plant32(leader + kEntKind, kKindActor);
+    stateChange = 2;
+    Step(250, 0);
+    EXPECT_EQ(Ms16(kMsAreaHalf784), 249u);
+    EXPECT_EQ(Ms8(kMsByte79A), 0u) << "tried again next turn";
+    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_EQ(CallsTo(kAction).size(), 1u);
+    Step(0, 3);
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+    EXPECT_EQ(Ms8(kMsByte79A), 3u);
+}
+
+TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
+    const u32 e = Actor(1);
+    struct Case {
+        u32 stage;
+        s32 message;
+    };
+    for (const Case& c : {Case{0, 0x400}, Case{2, 0x402}, Case{3, 3072}, Case{4, -1}, Case{7, -1}}) {
+        ForgetCalls();
+        Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
+        const auto logs = CallsTo(kLog);
+        ASSERT_EQ(logs.size(), c.message < 0 ? 0u : 1u) << c.stage;
+        if (c.message >= 0) {
+            EXPECT_EQ(logs[0].r0, e);
+            EXPECT_EQ(logs[0].r1, static_cast<u32>(c.message));
+        }
+        ASSERT_EQ(CallsTo(kSweep).size(), 1u);
+        EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);
+        EXPECT_TRUE(CallsTo(kStoredTarget).empty());
+        EXPECT_TRUE(offsets.empty());
+    }
+}
+
+TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
+    const u32 e = Actor(1);
+    SetMs16(kDefaultTrack, 0x77);
+    Call(CountdownStageMessage_routine, {e, 2, 1});
+    EXPECT_EQ(CallsTo(kStoredTarget)[0].r0, e);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, 0x501u);
+    EXPECT_TRUE(CallsTo(kSweep).empty());
+    // Stage 1: row 1, strength 12, 18 frames a phase.
+    EXPECT_EQ(offsets, ShakeModel(1, 12, 16));
+    EXPECT_EQ(offsets.size(), 13u * 18u);
+    EXPECT_EQ(tracksInShake.front(), 0x61u) << "the stage's music word, low half";
+    EXPECT_EQ(Ms16(kDefaultTrack), 0x44u) << "then what the stored routine gave";
+    EXPECT_EQ(Ms32(kMsViewOffsetY), 0u);
+    EXPECT_EQ(Peek8(kShakeFlag), 0u);
+
+    // Stage 4: no message, still a shake.
+    ForgetCalls();
+    offsets.clear();
+    Plant32(kMusicWords + 16, 0x99);
+    Call(CountdownStageMessage_routine, {e, 2, 4});
+    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_FALSE(offsets.empty());
+}
+
+TEST_F(CountdownTest, ShakeWalksTheTableRow) {
+    struct Case {
+        u32 row;
+        s32 strength;
+        u32 framesLess2;
+    };
+    for (const Case& c : {Case{0, 8, 16}, Case{3, 47, 0}, Case{2, 48, 3}, Case{1, 100, 1}}) {
+        offsets.clear();
+        Fill(kShakeRecord, 6, 0xCC);
+        Call(ResetShakeRecord_routine, {kShakeRecord});
+        EXPECT_EQ(Bytes(kShakeRecord, 6), std::vector<u8>(6, 0));
+        EXPECT_EQ(Peek8(kShakeFlag), 1u);
+        Call(ViewShake_routine, {kShakeRecord, c.row, static_cast<u32>(c.strength), c.framesLess2});
+        EXPECT_EQ(offsets, ShakeModel(c.row, c.strength, c.framesLess2)) << c.strength;
+        EXPECT_EQ(Ms32(kMsViewOffsetY), 0u);
+        EXPECT_EQ(Peek8(kShakeFlag), 0u);
+        EXPECT_EQ(Bytes(kShakeRecord + 2, 4), (std::vector<u8>{0, 0, 0, 0}));
+    }
+    offsets.clear();
+    Call(ViewShake_routine, {kShakeRecord, 0, 8, 16});
+    EXPECT_EQ(offsets.size(), 162u) << "9 phases of 18 frames";
+
+    // By index: strength 4 r0 | 2, ten frames a phase.
+    offsets.clear();
+    Call(ShakeViewByIndex_routine, {1});
+    EXPECT_EQ(offsets, ShakeModel(1, 6, 8));
+    EXPECT_EQ(offsets.size(), 70u);
+}
+
+TEST_F(CountdownTest, SmallAccessors) {
+    Plant32(0x022ED0D0, kRecordB);
+    Plant32(0x022ED0F0, kRecordB);
+    Fill(kRecordB, 8, 0xEE);
+    struct Case {
+        s32 value;
+        u32 stored;
+    };
+    for (const Case& c : {Case{-5, 0}, Case{300, 255}, Case{255, 255}, Case{0, 0}, Case{17, 17},
+                          Case{static_cast<s32>(0x80000000), 0}, Case{0x7FFFFFFF, 255}}) {
+        Call(ModeRecordByte4SetClamped_routine, {static_cast<u32>(c.value)});
+        EXPECT_EQ(Peek8(kRecordB + 4), c.stored) << c.value;
+        EXPECT_EQ(Call(ModeRecordByte4Get_routine, {}).r0, c.stored);
+    }
+    EXPECT_EQ(Bytes(kRecordB + 3, 1), std::vector<u8>{0xEE});
+    EXPECT_EQ(Bytes(kRecordB + 5, 1), std::vector<u8>{0xEE});
+
+    Plant32(0x022ECB44, kGlobalB);
+    Plant32(kGlobalB, 0x000001F3);
+    EXPECT_EQ(Call(ModeGlobalByteB_routine, {}).r0, 0xF3u);
+
+    // A kind-1 name only for a full actor in use with a data block.
+    Plant32(0x022ECDBC, 3);
+    const u32 e = Actor(2);
+    PutActor(2);
+    struct NameCase {
+        u32 entity, kind, data;
+        bool named;
+    };
+    for (const NameCase& c : {NameCase{0, 1, 1, false}, NameCase{e, 2, ActorData(2), false}, NameCase{e, 1, 0, false},
+                              NameCase{e, 1, ActorData(2), true}}) {
+        ForgetCalls();
+        Plant32(e + kEntKind, c.kind);
+        Plant32(e + kEntData, c.data);
+        Call(FormatEntityKind1Name_routine, {c.entity});
+        const auto calls = CallsTo(kName);
+        ASSERT_EQ(calls.size(), c.named ? 1u : 0u);
+        if (c.named) {
+            EXPECT_EQ(calls[0].r0, 3u);
+            EXPECT_EQ(calls[0].r1, ActorData(2));
+        }
+    }
+}
+
+} // namespace
+} // namespace countdown_test

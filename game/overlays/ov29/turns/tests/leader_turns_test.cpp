@@ -1,0 +1,305 @@
+// The leader's turn loop over the entity fixture with the other subsystems'
+// routines doubled (the ITCM turn step the main program's own): the gates
+// before the first action, one pass in order, the stops of the leader-state
+// check, the third list's follow-ups, leader switches and extra actions; the
+// flagged pass, the side scan and the stop test.
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace leader_turns_test {
+namespace {
+using namespace entity_fixture;
+
+constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100;
+constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHeldCheck_routine.address,
+              kReady = RefreshConditionFlags_routine.address, kShown1 = EntityShownCheck1_routine.address,
+              kMessage = RestoreKindBytePair_routine.address, kAction = EntityActionRoutine_routine.address,
+              kWait = ModeWaitFrame_routine.address, kCheck = CheckLeaderStateChange_routine.address,
+              kTick = EntityTurnStatusUpdate_routine.address, kPanels = PartyPanelsRefresh_routine.address,
+              kKind1 = ApplyPendingPoints_routine.address, kProcess = ProcessActionLarge_routine.address,
+              kAftermath = RunEntityBehaviour_routine.address, kEndPending = ModeEndPending_routine.address,
+              kEndChecks = LeaderDepartureCheck_routine.address, kSwitch = SwitchPartyLeader_routine.address,
+              kDecide = EntityBehaviourStep_routine.address, kSpawn = PeriodicSpawn_routine.address,
+              kHasCondition = EntityHasCondition_routine.address, kStopWord = ModeGlobalWord20_routine.address,
+              kRedirectPrepare = RedirectRecordsPrepare_routine.address,
+              kRedirectExists = EntityExists_at_02319F8C_routine.address;
+
+class LeaderTurnsTest : public EntityFixture {
+protected:
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Plant32(0x022EC604, kTurnTable);
+        Plant32(0x022EC7E4, kSideTable);
+        Fill(kTurnTable, 100, 0);
+        Put16(kTurnTable + 50 + 2 * 3, 7); // row 1, index 3
+        SetMs16(kMsHalf780, 3);
+        leader = PutActor(0);
+        Ov29Fake(kLeader, [this](u32*) { return leader; });
+        Ov29Fake(kShown1, [](u32*) { return 1u; });
+        Ov29Fake(kAction, [this](u32*) { return actionResult; });
+        Ov29Fake(kCheck, [this](u32*) {
+            checks++;
+            return checks == stopAtCheck ? stopValue : 0u;
+        });
+        Ov29Fake(kProcess, [this](u32* r) {
+            processSeen.push_back({Ms8(kMsFloorFlag011), Ms32(kMsFloorStart0C4), Ms32(kMsLeaderChange), r[0], r[1]});
+            if (duringProcess) duringProcess(static_cast<int>(processSeen.size()));
+        });
+        Ov29Fake(kTick, [this](u32* r) {
+            if (r[0] == freedInTick) Free(r[0]);
+        });
+        for (u32 a : {kPrepare, kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks,
+                      kSwitch, kDecide, kSpawn, kRedirectPrepare})
+            Ov29Double(a);
+        Ov29Returns(kRedirectExists, 0);
+        Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+    }
+    u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
+    u32 Flags(u32 e) { return Peek16(Peek32(e + kEntData)); }
+    void SetFlags(u32 e, u32 v) { Put16(Peek32(e + kEntData), v); }
+    // A third-list actor in slot 20 + k (its data block one of the second list's).
+    u32 ThirdListActor(u32 k) {
+        const u32 e = kScratch + k * kGridEntityBytes;
+        Fill(e, kGridEntityBytes, 0);
+        Plant32(e + kEntKind, kKindActor);
+        Plant32(e + kEntData, ActorData(4 + k));
+        Fill(ActorData(4 + k), kDataBytes, 0);
+        Plant32(Ms(kMsThirdListPtrs) + 4 * k, e);
+        return e;
+    }
+    std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
+        return out;
+    }
+    struct Seen {
+        u32 busy, acting, change, r0, r1;
+        bool operator==(const Seen&) const = default;
+    };
+    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, stopValue = 1, freedInTick = 0;
+    std::vector<Seen> processSeen;
+    std::function<void(int pass)> duringProcess;
+    std::set<std::pair<u32, u32>> conditions;
+};
+
+TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
+    leader = 0;
+    EXPECT_EQ(Loop(), 0u);
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader});
+
+    // A zero entry of the leader's row, or a blocked leader: 0 before the message.
+    leader = Actor(0);
+    struct Case {
+        u32 row, index, blocked, want;
+    };
+    const Case cases[] = {{1, 3, 0, 1}, {0, 3, 0, 0}, {1, 4, 0, 0}, {1, 3, 1, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Ov29Fake(kShown1, [c](u32* r) {
+            EXPECT_EQ(r[0], Actor(0));
+            return c.row;
+        });
+        SetMs16(kMsHalf780, c.index);
+        Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
+        EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
+        EXPECT_EQ(CallsTo(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
+        EXPECT_EQ(CallsTo(kPrepare).size(), 1u);
+        EXPECT_EQ(CallsTo(kReady).size(), 1u);
+    }
+}
+
+TEST_F(LeaderTurnsTest, OnePassInOrder) {
+    SetFlags(leader, 0x8001);
+    Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
+    SetMs32(kMsLeaderChange, 0x1234);
+    EXPECT_EQ(Loop(), 1u);
+    const std::vector<u32> want = {kLeader,          kPrepare,        kReady,   kShown1, kMessage,   kLeader,
+                                   kRedirectPrepare, kRedirectExists, kAction,  kCheck,  kTick,      kCheck,
+                                   kPanels,          kKind1,          kProcess, kCheck,  kAftermath, kEndPending,
+                                   kEndChecks,       kCheck,          kCheck,   kCheck};
+    EXPECT_EQ(CallOrder(), want);
+    EXPECT_EQ(CallsOf(kMessage), std::vector<u32>{leader});
+    EXPECT_EQ(CallsOf(kMessage, 1), std::vector<u32>{1});
+    EXPECT_EQ(CallsOf(kAction), std::vector<u32>{0});
+    EXPECT_EQ(CallsOf(kTick), std::vector<u32>{leader});
+    EXPECT_EQ(CallsOf(kKind1), std::vector<u32>{leader});
+    EXPECT_EQ(CallsOf(kAftermath), std::vector<u32>{leader});
+    EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
+    EXPECT_EQ(processSeen, (std::vector<Seen>{{1, leader, 0, kModeStateBlock, 1}}));
+    EXPECT_EQ(Ms8(kMsFloorFlag011), 0u);
+    EXPECT_EQ(Flags(leader), 0x4001u) << "the follow-up mark turns into bit 14";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions), 0u);
+}
+
+TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
+    struct Case {
+        u32 check, want;
+        u32 lastCall; // the last routine called before the stop
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, kCheck}, {2, 0, kCheck}, {3, 1, kCheck}, {4, 1, kCheck}, {5, 1, kCheck}, {6, 1, kCheck},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        checks = 0;
+        stopAtCheck = c.check;
+        SetFlags(leader, 0x8000);
+        EXPECT_EQ(Loop(), c.want) << c.check;
+        EXPECT_EQ(CallsTo(kCheck).size(), c.check);
+        EXPECT_EQ(CallsTo(kProcess).size(), c.check >= 3 ? 1u : 0u) << c.check;
+        EXPECT_EQ(CallsTo(kAftermath).size(), c.check >= 4 ? 1u : 0u) << c.check;
+        EXPECT_EQ(Flags(leader), c.check >= 5 ? 0x4000u : 0x8000u) << c.check;
+        EXPECT_EQ(CallOrder().back(), c.lastCall);
+    }
+    // The skip flag spares the first pass's status tick.
+    ForgetCalls();
+    checks = 0;
+    stopAtCheck = 0;
+    EXPECT_EQ(Loop(1), 1u);
+    EXPECT_TRUE(CallsTo(kTick).empty());
+}
+
+TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
+    const u32 a = ThirdListActor(0), b = ThirdListActor(2), c = ThirdListActor(3), d = ThirdListActor(5);
+    SetFlags(a, 0x8000);
+    SetFlags(b, 0x0001); // not flagged
+    SetFlags(c, 0x8000); // leaves the grid in its status tick
+    SetFlags(d, 0x8010);
+    freedInTick = c;
+    SetMs8(kMsFloorFlag010, 1);
+    EXPECT_EQ(Loop(), 1u);
+    EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
+    EXPECT_EQ(CallsOf(kTick), (std::vector<u32>{leader, a, c, d}));
+    EXPECT_EQ(CallsOf(kKind1), (std::vector<u32>{leader, a, d}));
+    EXPECT_EQ(CallsOf(kDecide), (std::vector<u32>{a, d}));
+    EXPECT_EQ(CallsOf(kDecide, 1), (std::vector<u32>{0, 0}));
+    EXPECT_EQ(CallsOf(kAftermath), (std::vector<u32>{leader, a, d}));
+    EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
+    EXPECT_EQ(CallsTo(kEndPending).size(), 1u) << "only after the leader's action";
+    EXPECT_EQ(Flags(a), 0x4000u);
+    EXPECT_EQ(Flags(b), 0x0001u);
+    EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
+    EXPECT_EQ(Flags(d), 0x4010u);
+
+    // A state change inside the list leaves it; the loop's next check ends the turn.
+    ForgetCalls();
+    SetFlags(a, 0x8000);
+    SetFlags(d, 0x8000);
+    SetMs8(kMsFloorFlag010, 1);
+    checks = 0;
+    stopAtCheck = 6; // the first entity's check
+    EXPECT_EQ(Loop(), 1u) << "the loop's own check after the list";
+    EXPECT_TRUE(CallsTo(kDecide).empty());
+    EXPECT_EQ(Flags(a), 0x8000u);
+}
+
+TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
+    const u32 next = PutActor(2);
+    duringProcess = [&](int pass) {
+        if (pass == 1) SetMs32(kMsLeaderChange, next);
+        if (pass == 2) Put8(ActorData(2) + kDataMoreActions, 1);
+    };
+    Ov29Fake(kSwitch, [&](u32*) { leader = next; });
+    SetMs16(kMsHalf780, 3);
+    actionResult = 0;
+    SetMs8(kMsTurnUsed, 1);
+    EXPECT_EQ(Loop(), 1u);
+    EXPECT_EQ(CallsTo(kSwitch).size(), 1u);
+    EXPECT_EQ(CallsOf(kTick), (std::vector<u32>{Actor(0), next})) << "the new leader's first tick is skipped";
+    EXPECT_EQ(processSeen.size(), 3u);
+    EXPECT_EQ(processSeen[1].acting, next);
+    EXPECT_EQ(processSeen[1].change, 0u) << "cleared before every action";
+    EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
+    EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
+    EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
+}
+
+TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
+    const u32 a = ThirdListActor(1), x = ThirdListActor(4);
+    SetFlags(a, 0x8000);
+    SetFlags(x, 0x8000);
+    SetMs8(kMsFloorFlag010, 1);
+    Call(RunFlaggedEntityTurns_routine, {x});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader}) << "only for the leader";
+    EXPECT_EQ(Ms8(kMsFloorFlag010), 1u);
+
+    leader = x;
+    ForgetCalls();
+    Call(RunFlaggedEntityTurns_routine, {x});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kLeader, kCheck, kDecide, kAftermath, kEndPending, kEndChecks}));
+    EXPECT_EQ(CallsOf(kDecide), std::vector<u32>{a});
+    EXPECT_EQ(CallsOf(kDecide, 1), std::vector<u32>{0});
+    EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
+    EXPECT_EQ(Flags(a), 0x8000u) << "the marks stay";
+    EXPECT_EQ(Ms8(kMsFloorFlag010), 0u);
+
+    ForgetCalls();
+    Call(RunFlaggedEntityTurns_routine, {x});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader}) << "the flag was used up";
+
+    ForgetCalls();
+    SetMs8(kMsFloorFlag010, 1);
+    checks = 0;
+    stopAtCheck = 1;
+    Call(RunFlaggedEntityTurns_routine, {x});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kLeader, kCheck}));
+}
+
+TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
+    Fill(kSideTable, 20, 0);
+    SetMs16(kMsHalf780, 2);
+    Call(UpdateSideConditionFlags_routine, {});
+    EXPECT_TRUE(CallOrder().empty()) << "a zero entry: nothing";
+
+    Put16(kSideTable + 4, 0xFFF0);
+    const u32 ally = ThirdListActor(0), foe = ThirdListActor(7), both = ThirdListActor(8);
+    Put8(ActorData(4 + 0) + kDataSide, 0);
+    Put8(ActorData(4 + 7) + kDataSide, 2);
+    Put8(ActorData(4 + 8) + kDataSide, 1);
+    for (u32 k : {0u, 7u, 8u}) Put8(ActorData(4 + k) + kDataTurnBlocked, 1);
+    conditions = {{ally, 63}, {foe, 56}, {both, 63}};
+    for (u32 i = 0; i < 4; i++) SetMs8(kMsSideCondition56 + i, 0xEE);
+    Call(UpdateSideConditionFlags_routine, {});
+    EXPECT_EQ(CallsOf(kSpawn), std::vector<u32>{0xFFFFFFF0});
+    EXPECT_EQ(Ms8(kMsSideCondition56 + 0), 1u); // the foe (side byte nonzero: 0)
+    EXPECT_EQ(Ms8(kMsSideCondition56 + 1), 0u);
+    EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
+    EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
+    for (u32 k : {0u, 7u, 8u}) EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnBlocked), 0u) << k;
+    EXPECT_EQ(CallOrder().back(), kEndChecks);
+    EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
+
+    // The stop test.
+    struct Case {
+        u32 stopWord, check, want;
+        size_t checks;
+    };
+    for (const Case& c : {Case{5, 9, 1, 0}, Case{0, 2, 2, 1}, Case{0, 0, 0, 1}}) {
+        ForgetCalls();
+        Ov29Returns(kStopWord, c.stopWord);
+        Ov29Returns(kCheck, c.check);
+        EXPECT_EQ(Call(ModeStopRequested_routine, {}).r0, c.want);
+        EXPECT_EQ(CallsTo(kCheck).size(), c.checks);
+    }
+
+    // Both in-use tests.
+    Plant32(kScratch + 0x1000, 0x80000000);
+    for (const fen::Routine* test : {&EntityInUse_routine, &EntityInUseB_routine}) {
+        EXPECT_EQ(Call(*test, {0}).r0, 0u);
+        EXPECT_EQ(Call(*test, {ally}).r0, 1u);
+        EXPECT_EQ(Call(*test, {kScratch + 0x1000}).r0, 1u);
+        Free(ally);
+        EXPECT_EQ(Call(*test, {ally}).r0, 0u);
+        Plant32(ally + kEntKind, kKindActor);
+    }
+}
+
+} // namespace
+} // namespace leader_turns_test
