@@ -95,7 +95,7 @@ TEST_F(CreationTest, PartyActorClaimsItsBlocksThroughThePartyTable) {
     PutActor(0);
     const u32 e = Actor(1), d = ActorData(1);
     Dirty(e, d);
-    // Part 28.252's contract: outputs written and 1 when a run is found.
+    // The callee's contract: outputs written and 1 when a run is found.
     Ov29Double(kFindParty, [this](u32* r) {
         Plant32(r[0], 12);
         Plant32(r[1], 8);

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         EntityFixture::SetUp();
         for (u32 address : {kUpdate, kLift, kRecord, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
-        // Part 29.102: the two words at r0 = the actor's status mask (low, high).
+        // The status mask's own contract: the two words at r0 = the actor's status mask (low, high).
         Ov29Double(kMask, [this](u32* r) {
             Plant32(r[0], 0x10000000 | r[1] >> 4);
             Plant32(r[0] + 4, 0x20000000 | r[1] >> 4);
