@@ -224,7 +224,7 @@ void NDS::SetArm7RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWi
     t[2] = u8(n32);
     t[3] = u8(s32);
     arm7Regions[first] = region;
-    RepeatFirst(t, sizeof(arm7MemTimings[0]), end - first);
+    RepeatFirst(arm7MemTimings + first, sizeof(arm7MemTimings[0]), end - first);
     RepeatFirst(&arm7Regions[first], sizeof(arm7Regions[0]), end - first);
 }
 

@@ -306,7 +306,7 @@ void NDS::LayArm9RegionTimings(u32 addrStart, u32 addrEnd, u32 region, int busWi
     t[6] = u8(n32);
     t[7] = u8(s32);
     arm9Regions[first] = region;
-    RepeatFirst(t, sizeof(arm9MemTimings[0]), end - first);
+    RepeatFirst(arm9MemTimings + first, sizeof(arm9MemTimings[0]), end - first);
     RepeatFirst(&arm9Regions[first], sizeof(arm9Regions[0]), end - first);
 }
 

@@ -9,8 +9,9 @@
 namespace Tessarin {
 
 // Fills elements 1 .. count-1 of an array of `size`-byte elements with copies
-// of element 0, in doubling copies: a table of a million rows in twenty.
-inline void RepeatFirst(void* array, std::size_t size, std::size_t count) {
+// of element 0, in doubling copies: a table of a million rows in twenty. Not
+// inlined: GCC would take a row passed in for the whole destination and warn.
+[[gnu::noinline]] inline void RepeatFirst(void* array, std::size_t size, std::size_t count) {
     u8* const d = static_cast<u8*>(array);
     const std::size_t total = size * count;
     for (std::size_t done = size; done < total;) {
