@@ -3,7 +3,8 @@
 // message state's holder and SecondState block behind the pool words that name
 // the holder, the message box's pointer word behind its pool words, and the
 // mode's frame services as doubles: every frame wait runs the test's frame
-// step, screen modes are recorded, texts by id come from the test's table.
+// step, screen modes are recorded. The heap and the texts by id are the main
+// program's own (tests/main_services.h), texts from the test's table.
 #pragma once
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -25,8 +27,6 @@ using fen::u32;
 using fen::u8;
 
 constexpr u32 kHolder = 0x02190000, kBoxWord = 0x02190040, kSecond = 0x02191000;
-constexpr u32 kTextRing = 0x02198000, kTextSlot = 0x400, kTextSlots = 8;
-constexpr u32 kHeap = 0x021A0000;
 constexpr u32 kScratch = 0x021C0000;
 
 // The line sink and the other routines behind veneer words: test addresses.
@@ -86,10 +86,10 @@ protected:
     }
 };
 
-class Ov29MessagesTest : public Ov29BaseTest {
+class Ov29MessagesTest : public ov29services::WithMainServices<Ov29BaseTest> {
 protected:
     void SetUp() override {
-        Ov29BaseTest::SetUp();
+        WithMainServices::SetUp();
         for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
             Plant32(pool, kHolder);
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
@@ -102,16 +102,9 @@ protected:
         frames = 0;
         onFrame = nullptr;
         redraw = 1;
-        texts.clear();
-        nextText = 0;
-        heapNext = kHeap;
+        UseGameHeap();
+        UseTextsById();
 
-        Fake(TextByIdToScratch_routine.address, [this](u32* r) {
-            const u32 slot = kTextRing + kTextSlot * (nextText++ % kTextSlots);
-            const auto it = texts.find(r[0]);
-            fentest::PutGuestString(slot, it != texts.end() ? it->second : "text " + std::to_string(r[0]));
-            return slot;
-        });
         Fake(ModeWaitFrame_routine.address, [this](u32*) { Frame(); });
         Fake(ModeWaitFrames_routine.address, [this](u32* r) {
             for (u32 i = 0; i < r[0]; i++) Frame();
@@ -119,13 +112,6 @@ protected:
         Fake(ModeRedrawFlagGet_routine.address, [this](u32*) { return redraw; });
         Spy(SetScreenMode_routine.address);
         Spy(ResetLeaderFlags_routine.address);
-        Fake(MemAlloc_routine.address, [this](u32* r) {
-            const u32 block = heapNext;
-            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
-            heapNext += (r[0] + 0x1F) & ~0xFu;
-            return block;
-        });
-        Spy(MemFree_routine.address);
     }
 
     // The box's steps that are not translated, as their callers rely on them:
@@ -135,9 +121,9 @@ protected:
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
-        Fake(MessageBoxAlloc_routine.address, [this](u32*) {
-            const u32 block = heapNext;
-            heapNext += 0x500;
+        // MessageBoxAlloc: a kind-8 block from MemAlloc.
+        Fake(MessageBoxAlloc_routine.address, [](u32*) {
+            const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {kBoxBlockBytes, 8});
             for (u32 i = 0; i < kBoxBlockBytes; i++) RecompWrite8(block + i, 0);
             RecompWrite32(block + kBoxResult, 0xFFFFFFFF);
             RecompWrite32(block + kBoxParams + 76, 0x60000);
@@ -200,9 +186,7 @@ protected:
     int frames = 0;
     std::function<void()> onFrame;
     u32 redraw = 1;
-    std::map<u32, std::string> texts;
-    u32 nextText = 0;
-    u32 heapNext = kHeap;
+    std::map<u32, std::string>& texts = ov29services::texts;
     std::vector<Printed> printed;
     std::function<void()> waitAction;
     u32 rowsHeldInWait = 0;

@@ -1,7 +1,7 @@
 // A fixture for the grid mode's goal, menu and party routines: the entity
 // fixture (a bound ModeState with its entity tables), the game's goal entries
 // in the scene block that the main program's translated entry lookups read,
-// the player's game records, and a bump allocator behind MemAlloc.
+// and the player's game records.
 #pragma once
 
 #include <initializer_list>
@@ -90,23 +90,6 @@ protected:
             at += 6;
         }
     }
-
-    // MemAlloc as a bump allocator whose blocks come filled with 0xA5, so that
-    // a field a routine forgets shows; MemFree recorded.
-    static constexpr u32 kHeap = 0x02200000;
-    void UseBumpHeap() {
-        heapNext_ = kHeap;
-        Fake(MemAlloc_routine.address, [this](u32* r) {
-            const u32 block = heapNext_;
-            heapNext_ += (r[0] + 15) & ~15u;
-            for (u32 i = 0; i < r[0]; i++) RecompWrite8(block + i, 0xA5);
-            return block;
-        });
-        Spy(MemFree_routine.address);
-    }
-
-private:
-    u32 heapNext_ = kHeap;
 };
 
 } // namespace party_goal_fixture

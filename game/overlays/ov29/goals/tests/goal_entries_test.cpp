@@ -2,6 +2,8 @@
 // matching the floor and linking the block, the fulfilment rule of every type
 // (a hand-written table), the floor-end state changes, the reward-kind picks
 // they ask for, the creature name put into a message slot and the area test.
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace goal_entries_test {
@@ -10,10 +12,10 @@ using namespace party_goal_fixture;
 
 constexpr u32 kArea = 12, kFloor = 3;
 
-class Ov29GoalEntriesTest : public PartyGoalTest {
+class Ov29GoalEntriesTest : public ov29services::WithMainServices<PartyGoalTest> {
 protected:
     void SetUp() override {
-        PartyGoalTest::SetUp();
+        WithMainServices::SetUp();
         SetFloor(kArea, kFloor);
         Ov29Double(GoalEntryPickKind_routine.address);
         Ov29Double(SubScreenState4Hook_routine.address);
@@ -169,15 +171,23 @@ TEST_F(Ov29GoalEntriesTest, HeldObjectEntriesGetTheirRewardKindAndKeepTheirState
     EXPECT_EQ(States(), (std::vector<u32>{5, 5, 5, 5, 5, 5, 7, 5}));
 }
 
+// The creature's name is formatted by the main program's kind-name routine
+// (its text by id, the library's formatter) with the value 78 first.
 TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot) {
-    constexpr u32 kTextRecords = kData + 0x1000;
-    Plant32(0x02024FC4, kTextRecords);                                // the 128-byte text records
-    Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
-    Fake(KindNameFormatArg_routine.address, [this](u32* r) {
-        PlantString(r[0], "Kind" + std::to_string(static_cast<s32>(r[1])));
-        return r[0];
-    });
-    Ov29Double(SetSecondWordCD4_routine.address);
+    constexpr u32 kTextRecords = kData + 0x1000, kFormat = kData + 0x800;
+    Plant32(0x02024FC4, kTextRecords); // the 128-byte text records
+    UseTextsById();
+    UseFormatter();
+    Plant32(0x02052414, kFormat);
+    PlantString(kFormat, "%d:%s");
+    // Kind -14 folds to -14 (the remainder keeps the sign): text 0x221F - 14.
+    ov29services::texts[0x2211] = "Ghoul";
+    ov29services::texts[0x221F + 14] = "Wrong fold";
+    // The message state whose string slots the name goes into.
+    constexpr u32 kHolder = kData + 0x2000, kSecond = kData + 0x3000;
+    Plant32(kWordsCD4HolderPool, kHolder);
+    Plant32(kHolder + kHolderState, kSecond);
+    Fill(kSecond, kSecondBytes, 0);
     PlantEntry(0, {5, 2, 0, kArea + 1, kFloor, 0, 11});
     PlantEntry(1, {7, 2, 0, kArea, kFloor, 0, 12});
     PlantEntry(2, {5, 3, 0, kArea, kFloor, 0, 13});
@@ -185,20 +195,16 @@ TEST_F(Ov29GoalEntriesTest, TheAreasFirstOpenType2EntryNamesItsCreatureInTheSlot
     PlantEntry(4, {5, 2, 0, kArea, kFloor, 0, 15});
     Call(GoalEntryTextToSlot_routine, {2});
     const u32 slotText = kTextRecords + 2 * 128;
-    EXPECT_EQ(String(slotText), "Kind-14");
-    const auto names = CallsTo(KindNameFormatArg_routine.address);
-    ASSERT_EQ(names.size(), 1u) << "the first such entry only";
-    EXPECT_EQ(names[0].r1, 0xFFFFFFF2u);
-    EXPECT_EQ(names[0].r2, 78u);
-    EXPECT_NE(names[0].r0, slotText) << "formatted into a buffer of its own";
-    const auto words = CallsTo(SetSecondWordCD4_routine.address);
-    ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({words[0].r0, words[0].r1}), std::vector<u32>({2, slotText}));
+    EXPECT_EQ(String(slotText), "78:Ghoul") << "the first such entry only";
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), slotText) << "string slot 2 names the text";
+    for (u32 slot : {0u, 1u, 3u, 4u}) EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * slot), 0u) << slot;
 
-    ForgetCalls();
     ClearEntries();
+    PlantString(slotText, "kept");
+    Plant32(kSecond + kSsWordsCD4 + 4 * 2, 0);
     Call(GoalEntryTextToSlot_routine, {2});
-    EXPECT_TRUE(CallsTo(SetSecondWordCD4_routine.address).empty());
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 4 * 2), 0u);
+    EXPECT_EQ(String(slotText), "kept");
 }
 
 // The main program's search compares the entry's subtype with the byte the

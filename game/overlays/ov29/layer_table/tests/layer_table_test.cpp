@@ -1,6 +1,10 @@
 // The layer table block over the real palette sequence table routines and
 // display set: its life from creation to destruction, the walk and the step
-// it hands its arguments to, and the display cells' re-initialisation.
+// it hands its arguments to, and the display cells' re-initialisation. The
+// heap, the display set's release and the map, palette work and palette
+// buffer releases under it are the main program's own.
+#include "game/main/variables/shared_layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace layer_table_test {
@@ -12,10 +16,10 @@ constexpr u32 kDisplaySetVar = 0x02182000, kDisplaySet = 0x02182100; // its colo
 constexpr u32 kSources = 0x02183000, kWork = 0x02184000, kArray = 0x02184100;
 constexpr u32 kLayerMapWord = 8; // a display cell's map record
 
-class LayerTableTest : public ModeStateTest {
+class LayerTableTest : public ov29services::WithMainServices<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithMainServices::SetUp();
         Plant32(0x022DE118, kBlockVar);
         Plant32(0x022DE158, kBlockVar);
         Plant32(kBlockVar, kBlock);
@@ -45,49 +49,68 @@ protected:
 };
 
 TEST_F(LayerTableTest, CreatedBlockHoldsTheLinksAndATableOverTheColourTableNode) {
-    Fake(MemAlloc_routine.address, [](u32* r) { return r[0] == 68 ? kBlock : kEntries; });
+    UseGameHeap();
     Ov29Fake(LayerLinkInit_routine.address, [this](u32* r) { Plant32(r[0], 0x1000 + r[1]); });
     Plant32(kBlockVar, 0);
     Call(LayerTableBlockCreate_routine, {});
 
-    const auto allocs = CallsTo(MemAlloc_routine.address);
-    ASSERT_EQ(allocs.size(), 2u);
-    EXPECT_EQ(allocs[0].r0, 68u);
-    EXPECT_EQ(allocs[0].r1, 0u);
-    EXPECT_EQ(allocs[1].r0, 32u * 24) << "the table's 32 entries";
-    EXPECT_EQ(Peek32(kBlockVar), kBlock);
+    const u32 block = Peek32(kBlockVar), entries = Peek32(block + 8);
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{entries, 32 * 24, 0}, {block, 68, 0}}))
+        << "the block, then the table's 32 entries";
     const auto links = CallsTo(LayerLinkInit_routine.address);
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[0].r0, kBlock + 32);
+    EXPECT_EQ(links[0].r0, block + 32);
     EXPECT_EQ(links[0].r1, 0u);
-    EXPECT_EQ(links[1].r0, kBlock + 44);
+    EXPECT_EQ(links[1].r0, block + 44);
     EXPECT_EQ(links[1].r1, 1u);
-    EXPECT_EQ(Peek32(kBlock + 4), kDisplaySet + 460) << "the table's owner: the colour table node";
-    EXPECT_EQ(Peek32(kBlock + 8), kEntries);
-    EXPECT_EQ(Peek32(kBlock + 12), 32u);
-    EXPECT_EQ(Peek32(kBlock + 32), 0x1000u);
-    EXPECT_EQ(Peek32(kBlock + 44), 0x1001u);
-    EXPECT_EQ(Bytes(kBlock + 56, 12), std::vector<u8>(12, 0));
+    EXPECT_EQ(Peek32(block + 4), kDisplaySet + 460) << "the table's owner: the colour table node";
+    EXPECT_EQ(Peek32(block + 12), 32u);
+    EXPECT_EQ(Peek32(block + 32), 0x1000u);
+    EXPECT_EQ(Peek32(block + 44), 0x1001u);
+    EXPECT_EQ(Bytes(block + 56, 12), std::vector<u8>(12, 0));
 }
 
 TEST_F(LayerTableTest, DestroyClearsBothLinksAndTheTableBeforeFreeingTheBlock) {
-    Fill(kBlock, 68, 0);
-    Plant32(kBlock + 8, kEntries);
-    for (u32 link : {kBlock + 32, kBlock + 44})
+    using namespace smalltables;
+    UseGameHeap();
+    auto alloc = [this](u32 size) { return Call(MemAlloc_routine, {size, 0}).r0; };
+    const u32 entries = alloc(32 * 24), set = alloc(kSetSize), block = alloc(68);
+    Fill(block, 68, 0);
+    Plant32(block + 8, entries);
+    Plant32(kBlockVar, block);
+    for (u32 link : {block + 32, block + 44})
         for (u32 i = 0; i < 12; i += 4) Plant32(link + i, 0xABCD0000 + i);
-    for (u32 callee : {BgMapFree_routine.address, DisplayLayerRelease_routine.address,
-                       PaletteWorkFree_routine.address, PaletteBufFree_routine.address})
-        Spy(callee);
-    Fake(MemFree_routine.address, [this](u32* r) {
-        if (r[0] == kBlock) {
-            EXPECT_EQ(Bytes(kBlock + 32, 24), std::vector<u8>(24, 0)) << "links cleared first";
-        }
-    });
-    Call(LayerTableBlockDestroy_routine, {});
+    // The display set with what it owns: four maps' cell buffers, two palette
+    // work arrays, two palette buffers.
+    constexpr u32 kMaps = kSources;
+    Fill(set, kSetSize, 0);
+    for (u32 layer = 0; layer < 4; layer++) {
+        const u32 map = kMaps + 32 * layer;
+        Fill(map, 32, 0);
+        Plant32(map + 24, alloc(0x800));
+        Plant32(set + kSetEngineStride * (layer / 2) + kSetLayerSize * (layer % 2) + kLayerMap, map);
+    }
+    for (u32 work : {kSetPalTable, kSetPalTable + 40}) Plant32(set + work + 24, alloc(64));
+    for (u32 buffer : {kSetPalBuf, kSetPalBuf + 20}) Plant32(set + buffer + 16, alloc(64));
+    Plant32(kDisplaySetVar, set);
+    ASSERT_EQ(LiveBlocks().size(), 11u);
+
     std::vector<u32> freed;
-    for (const auto& c : CallsTo(MemFree_routine.address)) freed.push_back(c.r0);
-    EXPECT_EQ(freed, (std::vector<u32>{kEntries, kDisplaySet, kBlock})) << "entries, display set, block";
-    EXPECT_EQ(Bytes(kBlock, 24), std::vector<u8>(24, 0)) << "the table header";
+    ov29services::onRelease = [&](u32 pointer) {
+        freed.push_back(pointer);
+        if (pointer == block) {
+            EXPECT_EQ(Bytes(block + 32, 24), std::vector<u8>(24, 0)) << "links cleared first";
+        }
+    };
+    Call(LayerTableBlockDestroy_routine, {});
+    ov29services::onRelease = nullptr;
+    ASSERT_EQ(freed.size(), 11u);
+    EXPECT_EQ(freed.front(), entries);
+    EXPECT_EQ(std::vector<u32>(freed.end() - 2, freed.end()), (std::vector<u32>{set, block}))
+        << "entries, what the display set owns, the set, the block";
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+    EXPECT_EQ(Bytes(block, 24), std::vector<u8>(24, 0)) << "the table header";
     EXPECT_EQ(Peek32(kDisplaySetVar), 0u);
     EXPECT_EQ(Peek32(kBlockVar), 0u);
 }
@@ -123,30 +146,37 @@ TEST_F(LayerTableTest, ApplyStepsTheFirstEntriesFromTheCallersSlotForcedByR3) {
     EXPECT_EQ(Peek32(kArray + 4 * 7), 0u) << "not forced, nothing changed: nothing written";
 }
 
+// The maps are cleared and marked by the main program's own map routines.
 TEST_F(LayerTableTest, DisplayCellsInitFillsAndMarksTheFourCellsThenBothScreenEntries) {
+    constexpr u32 kMaps = kSources, kCells = kSources + 0x100, kMapBytes = 16;
     Fill(kDisplaySet, 96, 0);
+    std::vector<u32> maps;
     for (u32 row = 0; row < 2; row++)
-        for (u32 cell = 0; cell < 2; cell++)
-            Plant32(kDisplaySet + 48 * row + 24 * cell + kLayerMapWord, 0xA00 + 0x10 * row + cell);
-    Spy(BgMapFill_routine.address);
-    Spy(BgMapMarkDirty_routine.address);
-    Ov29Double(ForwardTableEntryA_routine.address);
-    Ov29Double(ForwardTableEntryB_routine.address);
+        for (u32 cell = 0; cell < 2; cell++) {
+            const u32 map = kMaps + 32 * (2 * row + cell), cells = kCells + 0x20 * (2 * row + cell);
+            Fill(map, 32, 0);
+            Plant32(map + 20, kMapBytes);
+            Plant32(map + 24, cells);
+            Fill(cells, 0x20, 0xEE);
+            Plant32(kDisplaySet + 48 * row + 24 * cell + kLayerMapWord, map);
+            maps.push_back(map);
+        }
+    auto cleared = [&](u32 map) {
+        const u32 cells = Peek32(map + 24);
+        return Bytes(cells, kMapBytes) == std::vector<u8>(kMapBytes, 0) && Peek8(cells + kMapBytes) == 0xEE &&
+               Peek8(map + 1) == 1;
+    };
+    auto entry = [&](u32*) {
+        for (u32 map : maps) EXPECT_TRUE(cleared(map)) << "every map cleared and marked before the screen entries";
+    };
+    Ov29Fake(ForwardTableEntryA_routine.address, entry);
+    Ov29Fake(ForwardTableEntryB_routine.address, entry);
     Call(DisplayCellsInit_routine, {});
-    const std::vector<u32> cells = {0xA00, 0xA01, 0xA10, 0xA11};
-    std::vector<u32> filled, marked, order;
-    for (const auto& c : CallsTo(BgMapFill_routine.address)) filled.push_back(c.r0);
-    for (const auto& c : CallsTo(BgMapMarkDirty_routine.address)) marked.push_back(c.r0);
-    EXPECT_EQ(filled, cells) << "(0,0), (1,0), (0,1), (1,1)";
-    EXPECT_EQ(marked, cells);
-    for (const auto& c : fentest::callLog.calls)
-        if (c.address == ForwardTableEntryA_routine.address || c.address == ForwardTableEntryB_routine.address)
-            order.push_back(c.address + c.r0);
+    for (u32 map : maps) EXPECT_TRUE(cleared(map)) << "its cells zeroed, no further, and marked for upload";
+    std::vector<u32> order;
+    for (const auto& c : fentest::callLog.calls) order.push_back(c.address + c.r0);
     EXPECT_EQ(order, (std::vector<u32>{ForwardTableEntryA_routine.address, ForwardTableEntryA_routine.address + 1,
                                        ForwardTableEntryB_routine.address, ForwardTableEntryB_routine.address + 1}));
-    const std::vector<u32> all = CallOrder();
-    EXPECT_EQ(all.back(), ForwardTableEntryB_routine.address);
-    EXPECT_EQ(all[3], BgMapFill_routine.address) << "every fill before the marks";
 }
 
 TEST_F(LayerTableTest, LinkClearZeroesItsThreeWords) {

@@ -1,6 +1,9 @@
 // The caption window's close and content routine, the overlay-31 call that
 // loads its overlay only when absent, the member eligibility test, and the
-// information window's record.
+// information window's record. The heap and the texts by id are the main
+// program's own; the window routines, which need the whole window system,
+// are doubles checked against their contracts (a window slot id).
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace caption_test {
@@ -9,14 +12,17 @@ using namespace party_goal_fixture;
 
 constexpr u32 kCaptionWord = 0x02170000, kCaption = 0x02170010;
 
-class Ov29CaptionTest : public PartyGoalTest {
+class Ov29CaptionTest : public ov29services::WithMainServices<PartyGoalTest> {
 protected:
     void SetUp() override {
-        PartyGoalTest::SetUp();
+        WithMainServices::SetUp();
         Plant32(0x0234FC9C, kCaptionWord);
         Plant32(0x0234FCF8, kCaptionWord);
-        UseBumpHeap();
+        UseGameHeap();
+        UseTextsById();
     }
+    u32 Alloc(u32 size, u32 kind) { return Call(MemAlloc_routine, {size, kind}).r0; }
+    std::vector<ov29services::Block> Live() { return LiveBlocks(); }
 };
 
 TEST_F(Ov29CaptionTest, ClosingTakesTheCaptionWindowDownOnlyWhenOneIsShown) {
@@ -25,29 +31,33 @@ TEST_F(Ov29CaptionTest, ClosingTakesTheCaptionWindowDownOnlyWhenOneIsShown) {
     EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
-    Plant32(kCaptionWord, kCaption);
-    Put8(kCaption, 0xF0); // window slot id -16
+    const u32 caption = Alloc(4, 8);
+    ASSERT_EQ(Live().size(), 1u);
+    Plant32(kCaptionWord, caption);
+    Put8(caption, 0xF0); // window slot id -16
     EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WinKindHClose_routine.address,
-                                             MemFree_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WinKindHClose_routine.address}));
     EXPECT_EQ(CallsTo(WinKindHSetA_routine.address)[0].r0, 0xFFFFFFF0u);
     EXPECT_EQ(CallsTo(WinKindHClose_routine.address)[0].r0, 0xFFFFFFF0u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, kCaption);
+    EXPECT_TRUE(Live().empty()) << "the caption record is given back";
+    EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kCaptionWord), 0u);
 }
 
+// TextDrawString(window, x, y, text) is doubled: printing needs the window
+// system and a font. The text it gets is the caption's, fetched for real.
 TEST_F(Ov29CaptionTest, TheContentRoutineDrawsTheCaptionsTextAtItsCorner) {
-    constexpr u32 kTarget = 0x02171000, kText = 0x02172000;
+    constexpr u32 kWindow = 7;
+    ov29services::texts[0xBEEF] = "Cave of Echoes";
     Plant32(kCaptionWord, kCaption);
     Put16(kCaption + 2, 0xBEEF);
-    Returns(TextByIdToScratch_routine.address, kText);
-    Spy(TextDrawString_routine.address);
-    Call(CaptionWindowDraw_routine, {kTarget});
-    EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address)[0].r0, 0xBEEFu);
+    std::string drawn;
+    Fake(TextDrawString_routine.address, [&](u32* r) { drawn = fentest::GuestString(r[3]); });
+    Call(CaptionWindowDraw_routine, {kWindow});
     const auto draw = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draw.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3}),
-              std::vector<u32>({kTarget, 4, 0, kText}));
+    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kWindow, 4, 0}));
+    EXPECT_EQ(drawn, "Cave of Echoes");
 }
 
 TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
@@ -108,8 +118,7 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
 
 TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWithIt) {
     const u32 record = Call(InfoWindowRecordNew_routine, {0x1FE, 0x149, 1}).r0;
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r0, 12u);
-    EXPECT_EQ(CallsTo(MemAlloc_routine.address)[0].r1, 8u);
+    EXPECT_EQ(Live(), (std::vector<ov29services::Block>{{record, 12, 8}}));
     EXPECT_EQ(Bytes(record, 12), (std::vector<u8>{0xFE, 0x49, 0xFE, 0xA5, 0, 0, 0, 0, 1, 0, 0, 0}));
 
     constexpr u32 kWord = kData;
@@ -121,16 +130,20 @@ TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWit
 
     Plant32(kWord, record);
     Call(InfoWindowFree_routine, {kWord});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{MemFree_routine.address}) << "no window to close";
-    EXPECT_EQ(CallsTo(MemFree_routine.address)[0].r0, record);
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no window to close";
+    EXPECT_TRUE(Live().empty());
     EXPECT_EQ(Peek32(kWord), 0u);
 
+    // WinKindIClose(window slot id) is doubled: closing needs the window system.
     ForgetCalls();
-    Put8(record + 2, 0x85);
-    Plant32(kWord, record);
+    const u32 shown = Call(InfoWindowRecordNew_routine, {0x1FE, 0x149, 1}).r0;
+    Put8(shown + 2, 0x85);
+    Plant32(kWord, shown);
     Call(InfoWindowFree_routine, {kWord});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindIClose_routine.address, MemFree_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindIClose_routine.address}));
     EXPECT_EQ(CallsTo(WinKindIClose_routine.address)[0].r0, 0xFFFFFF85u);
+    EXPECT_TRUE(Live().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kWord), 0u);
 }
 

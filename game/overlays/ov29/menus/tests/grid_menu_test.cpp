@@ -10,22 +10,28 @@ using namespace party_goal_fixture;
 class Ov29GridMenuTest : public PartyGoalTest {};
 
 TEST_F(Ov29GridMenuTest, TheEntityScreenRunsWithOverlay31LoadedAndReleasedAfterwards) {
+    // The loaded test is the main program's own, over the overlay-group slots
+    // (group 34 sits on the third level under 14 under 2). Loading and
+    // unloading a group read overlay images from the card: those two stay
+    // doubles, called with the group id their contract takes.
+    constexpr u32 kGroupSlots = kData + 0x100;
+    Plant32(0x020040A0, kGroupSlots);
     for (u32 loaded : {1u, 0u}) {
         SCOPED_TRACE(loaded);
         ForgetCalls();
+        Plant32(kGroupSlots, loaded ? 34 : 0);
+        Plant32(kGroupSlots + 4, loaded ? 14 : 0);
+        Plant32(kGroupSlots + 8, loaded ? 2 : 0);
         Spy(OverlayGroupLoad_routine.address);
         Spy(RunEntityPrompt_routine.address);
-        Returns(IdDispatch37A_routine.address, loaded);
         Spy(IdDispatch37B_routine.address);
         Call(Ov31EntityScreenCall_routine, {0x02101234, 1});
-        std::vector<u32> order = {OverlayGroupLoad_routine.address, RunEntityPrompt_routine.address,
-                                  IdDispatch37A_routine.address};
+        std::vector<u32> order = {OverlayGroupLoad_routine.address, RunEntityPrompt_routine.address};
         if (loaded) order.push_back(IdDispatch37B_routine.address);
         EXPECT_EQ(CallOrder(), order);
         EXPECT_EQ(CallsTo(OverlayGroupLoad_routine.address)[0].r0, 34u);
         const auto screen = CallsTo(RunEntityPrompt_routine.address)[0];
         EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1}), std::vector<u32>({0x02101234, 1}));
-        EXPECT_EQ(CallsTo(IdDispatch37A_routine.address)[0].r0, 34u);
         if (loaded) {
             EXPECT_EQ(CallsTo(IdDispatch37B_routine.address)[0].r0, 34u);
         }

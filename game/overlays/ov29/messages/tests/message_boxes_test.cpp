@@ -73,7 +73,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_EQ(ArgsOf(TextBoxStepB_routine.address, 1), Args{{kTextBoxId}});
         EXPECT_EQ(ArgsOf(TextBoxClose_routine.address, 1), Args{{kTextBoxId}});
         EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
-        EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+        EXPECT_TRUE(LiveBlocks().empty()) << "the box's block is given back";
         EXPECT_EQ(Box(), 0u);
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
@@ -102,7 +102,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         Put8(kSecond + kSsRowsHeld, 1);
         Call(MessageBoxClose_routine, {c.wait, c.mode});
         EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
-        EXPECT_TRUE(CallsTo(MemFree_routine.address).empty());
+        EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
         EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";

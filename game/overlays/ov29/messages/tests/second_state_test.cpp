@@ -30,21 +30,21 @@ TEST_F(Ov29SecondStateTest, AllocationResetsADirtyBlockAndASecondFreeFreesNothin
     Put8(kHolder + kHolderGroup, 0);
     Plant32(kHolder + kHolderKey, 77);
     Call(SecondStateAlloc_routine, {});
-    EXPECT_EQ(ArgsOf(MemAlloc_routine.address, 2), (std::vector<std::vector<u32>>{{kSecondBytes, 0}}));
-    ASSERT_EQ(Peek32(kHolder + kHolderState), kHeap);
+    const u32 block = Peek32(kHolder + kHolderState);
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, kSecondBytes, 0}}));
     std::vector<u8> expected(kSecondBytes, 0);
     expected[kSsRowWindow] = 0xFE;
     expected[kSsHalfC92] = 4;
     expected[kSsParamFlags + 2] = 6; // the parameter block's default flags, 0x60000
-    EXPECT_EQ(Bytes(kHeap, kSecondBytes), expected);
+    EXPECT_EQ(Bytes(block, kSecondBytes), expected) << "every byte of the dirty block is set";
     EXPECT_EQ(Peek8(kHolder + kHolderGroup), 1u) << "the first message starts a group";
     EXPECT_EQ(Peek32(kHolder + kHolderKey), 0u);
 
     Call(SecondStateFree_routine, {});
-    EXPECT_EQ(ArgsOf(MemFree_routine.address, 1), (std::vector<std::vector<u32>>{{kHeap}}));
+    EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(Peek32(kHolder + kHolderState), 0u);
     Call(SecondStateFree_routine, {});
-    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 1u);
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free frees nothing";
 }
 
 TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {

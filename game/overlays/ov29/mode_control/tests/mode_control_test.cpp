@@ -1,11 +1,12 @@
 // The control block's creation (cleared, phase 0 while the first state is
 // requested, 2 after), the first state chosen by the game's mode byte, the
 // release done once, the forced reset with the display objects rebuilt, and
-// the flag bytes. The allocator, the state machine's routines and overlay
-// 10's panel release are doubled; the mode byte is the real accessor.
+// the flag bytes. The state machine's routines and overlay 10's panel
+// release are doubled; the mode byte and the heap are the real ones.
 #include <vector>
 
 #include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace mode_control_test {
@@ -17,18 +18,17 @@ constexpr u32 kRequest = RequestSubScreenState_routine.address, kEndMode = Party
               kLeave = SubScreenLeave_routine.address, kFill = FillPartyPanels_routine.address,
               kPanelsRelease = TeamPanelEntriesClearAll_routine.address;
 
-class ModeControlTest : public ModeStateTest {
+class ModeControlTest : public ov29services::WithMainServices<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithMainServices::SetUp();
         Plant32(0x022E8CE4, kPointer);
         Plant32(kPointer, 0);
         Plant32(0x0204AEAC, kModeRecord);
         Fill(kBlock, 600, 0xEE);
-        Returns(MemAlloc_routine.address, kBlock);
-        Spy(MemFree_routine.address);
+        UseGameHeap();
         Spy(kPanelsRelease);
-        Ov29Fake(kRequest, [this](u32*) { phaseAtRequest = Peek32(kBlock + 4); });
+        Ov29Fake(kRequest, [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
         Ov29Double(kEndMode);
         Ov29Double(kLeave);
         Ov29Fake(kFill, [this](u32*) {
@@ -41,20 +41,20 @@ protected:
 
 TEST_F(ModeControlTest, CreatedClearedThenRunningAfterTheFirstState) {
     Put8(kModeRecord + 2, 2);
+    // A block above it, so that a clear past its end would show.
+    const u32 above = Call(MemAlloc_routine, {16, 0}).r0;
     Call(ModeControlCreate_routine, {});
-    const auto alloc = fentest::callLog.To(MemAlloc_routine.address);
-    ASSERT_EQ(alloc.size(), 1u);
-    EXPECT_EQ(alloc[0].r0, 560u);
-    EXPECT_EQ(alloc[0].r1, 0u);
-    EXPECT_EQ(Peek32(kPointer), kBlock);
+    const u32 block = Peek32(kPointer);
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 560, 0}, {above, 16, 0}}));
+    ASSERT_EQ(block + 560, above);
     EXPECT_EQ(phaseAtRequest, 0u);
     EXPECT_EQ(fentest::callLog.To(kRequest).at(0).r0, 0u);
-    EXPECT_EQ(Peek32(kBlock + 4), 2u);
+    EXPECT_EQ(Peek32(block + 4), 2u);
     for (u32 i = 0; i < 560; i++)
         if (i < 4 || i >= 8) {
-            ASSERT_EQ(Peek8(kBlock + i), 0u) << i;
+            ASSERT_EQ(Peek8(block + i), 0u) << i;
         }
-    EXPECT_EQ(Peek8(kBlock + 560), 0xEEu);
+    EXPECT_EQ(Peek8(above), 0xA5u);
 }
 
 TEST_F(ModeControlTest, FirstStateByTheModeByte) {
@@ -82,11 +82,13 @@ TEST_F(ModeControlTest, DestroyedOnce) {
     Call(ModeControlDestroy_routine, {});
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
-    Plant32(kPointer, kBlock);
+    const u32 block = Call(MemAlloc_routine, {560, 0}).r0;
+    Plant32(kPointer, block);
     Call(ModeControlDestroy_routine, {});
     Call(ModeControlDestroy_routine, {});
-    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave, MemFree_routine.address}));
-    EXPECT_EQ(fentest::callLog.To(MemFree_routine.address).at(0).r0, kBlock);
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave}));
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "released once";
     EXPECT_EQ(Peek32(kPointer), 0u);
 }
 

@@ -1,36 +1,40 @@
 // The party slot lookup, and the name source chosen for each entity kind
-// with the arguments each source's contract names. The sources and the
-// text lookup are doubled.
+// with the arguments each source's contract names. The name sources are
+// doubled; the message state's base and the text by id are the real ones.
+#include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
 
 namespace entity_names_test {
 namespace {
 using namespace entity_fixture;
 
-constexpr u32 kBase = 0x02200000, kScratchText = 0x02201000, kUnknownText = 0x4A21;
+constexpr u32 kHolder = 0x02200000, kBase = 0x02201000, kUnknownText = 0x4A21;
 constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotWord = SetSlotWord_routine.address,
-              kSlotRecord = SetMessageArgRecord_routine.address, kText = TextByIdToScratch_routine.address;
+              kSlotRecord = SetMessageArgRecord_routine.address;
 
-class EntityNamesTest : public EntityFixture {
+class EntityNamesTest : public ov29services::WithMainServices<EntityFixture> {
 protected:
     void SetUp() override {
-        EntityFixture::SetUp();
+        WithMainServices::SetUp();
+        // The message state whose argument block starts at kBase.
+        Plant32(kHolderPool, kHolder);
+        Plant32(kHolder + kHolderState, kBase - kSsParams);
         Fill(kBase, 0x80, 0xEE);
         Plant32(0x022E2B64, kUnknownText);
-        Ov29Returns(SecondStateBase_routine.address, kBase);
         for (u32 a : {kCreature, kSlotWord, kSlotRecord}) Ov29Double(a);
-        Returns(kText, kScratchText);
+        UseTextsById();
+        ov29services::texts[kUnknownText] = "someone";
     }
     void SetParty(u32 a, u32 b, u32 c, u32 d) {
         const u32 v[] = {a, b, c, d};
         for (u32 i = 0; i < 4; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, v[i]);
     }
-    // The one name source called, past the message base lookup.
+    // The one name source called.
     fentest::Call Source() {
         const auto& calls = fentest::callLog.calls;
-        EXPECT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls.at(0).address, SecondStateBase_routine.address) << "the base is asked first";
-        return calls.at(1);
+        EXPECT_EQ(calls.size(), 1u);
+        return calls.at(0);
     }
 };
 
@@ -92,10 +96,8 @@ TEST_F(EntityNamesTest, OtherKindsGetTheFixedText) {
         ForgetCalls();
         Plant32(kBase + 0x38 + 4, 0);
         Call(FormatEntityName_routine, {1, kScratch, 0});
-        const auto c = Source();
-        EXPECT_EQ(c.address, kText) << kind;
-        EXPECT_EQ(c.r0, kUnknownText);
-        EXPECT_EQ(Peek32(kBase + 0x38 + 4), kScratchText) << "slot 1's text-pointer word";
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << kind;
+        EXPECT_EQ(String(Peek32(kBase + 0x38 + 4)), "someone") << "slot 1's text-pointer word";
         EXPECT_EQ(Peek32(kBase + 0x38), 0xEEEEEEEEu);
         EXPECT_EQ(Peek32(kBase + 0x38 + 8), 0xEEEEEEEEu);
     }

@@ -1,7 +1,8 @@
 // The ShownValues block and its colour-effect nodes, with the real node
 // getters of the display set and the panel block (their palette-set routines
-// doubled) and the real list and file-buffer routines.
+// doubled), the real list and file-buffer routines and the real heap.
 #include "game/main/display/panels/panel_layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace shown_values_test {
@@ -16,10 +17,10 @@ constexpr u32 kSetCallA = 0x02207000, kSetCallB = 0x02207100; // the palette-set
 constexpr u32 kNodeA = kDisplaySet + 460;
 constexpr u32 kListNode = 0x02188000, kFileData = 0x02189000;
 
-class ShownValuesTest : public ModeStateTest {
+class ShownValuesTest : public ov29services::WithMainServices<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithMainServices::SetUp();
         BindModeState();
         for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kBlockVar);
         Plant32(kBlockVar, kBlock);
@@ -38,7 +39,7 @@ protected:
                 return node;
             });
         }
-        Spy(MemFree_routine.address);
+        UseGameHeap();
         for (u32 node : {kNodeA, kNodeB, kNodeC}) Fill(node, 40, 0xEE);
     }
     struct Node {
@@ -109,29 +110,34 @@ TEST_F(ShownValuesTest, LevelsFlagsAndRecordsByIndex) {
 }
 
 TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
-    Plant32(kBlock + 52, 0xA0A0A0A0);
-    Plant32(kBlock + 56, 0xB0B0B0B0);
-    Plant32(kBlock + 60, 0xC0C0C0C0);
-    Plant32(kBlock + 64, kFileData);
-    Plant32(kBlock + 68, 0x400);
-    Plant32(kBlock + 12 + 36, kListNode); // one node linked to the list record
-    Plant32(kListNode + 32, kBlock + 12);
+    // The block and its pack entry's data as the mode allocates them.
+    const u32 block = Call(MemAlloc_routine, {116, 0}).r0, data = Call(MemAlloc_routine, {0x400, 0}).r0;
+    for (u32 i = 0; i < 116; i += 4) Plant32(block + i, Peek32(kBlock + i));
+    Plant32(kBlockVar, block);
+    Plant32(block + 52, 0xA0A0A0A0);
+    Plant32(block + 56, 0xB0B0B0B0);
+    Plant32(block + 60, 0xC0C0C0C0);
+    Plant32(block + 64, data);
+    Plant32(block + 68, 0x400);
+    Plant32(block + 12 + 36, kListNode); // one node linked to the list record
+    Plant32(kListNode + 32, block + 12);
     Plant32(kListNode + 36, 0);
     Put8(kPanelBlock + 7624 + 120, 0xFF); // set 0's flags: bit 0 the row mode
-    Fake(MemFree_routine.address, [this](u32*) {
+    std::vector<u32> freed;
+    ov29services::onRelease = [&](u32 pointer) {
+        freed.push_back(pointer);
         EXPECT_EQ(NodeAt(kNodeA).second, 0xA0A0A0A0u);
         EXPECT_EQ(NodeAt(kNodeB).second, 0xB0B0B0B0u);
         EXPECT_EQ(NodeAt(kNodeC).second, 0xC0C0C0C0u);
-    });
+    };
     Call(ShownValuesDestroy_routine, {});
-    const auto freed = CallsTo(MemFree_routine.address);
-    ASSERT_EQ(freed.size(), 2u);
-    EXPECT_EQ(freed[0].r0, kFileData) << "the pack entry's data";
-    EXPECT_EQ(freed[1].r0, kBlock);
-    EXPECT_EQ(Peek32(kBlock + 64), 0u);
-    EXPECT_EQ(Peek32(kBlock + 68), 0u);
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(freed, (std::vector<u32>{data, block})) << "the pack entry's data first";
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(block + 64), 0u);
+    EXPECT_EQ(Peek32(block + 68), 0u);
     EXPECT_EQ(Peek8(kPanelBlock + 7624 + 120), 0xFEu) << "whole-palette upload again";
-    EXPECT_EQ(Peek32(kBlock + 12 + 36), 0u);
+    EXPECT_EQ(Peek32(block + 12 + 36), 0u);
     EXPECT_EQ(Peek32(kListNode + 32), 0u);
     EXPECT_EQ(Peek32(kBlockVar), 0u);
 
@@ -141,6 +147,7 @@ TEST_F(ShownValuesTest, DestroyGivesTheNodeWordsBackBeforeReleasingAnything) {
     Call(PaletteEffectRestore_routine, {});
     Call(ShownValuesDestroy_routine, {});
     EXPECT_TRUE(CallOrder().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(NodeAt(kNodeA).second, 0xEEEEEEEEu);
 }
 

@@ -1,0 +1,214 @@
+// The main program's heap and texts by id as the grid mode's routines reach
+// them: the real MemAlloc and MemFree over a heap laid out by the real
+// HeapInit, whose blocks are cut by the real top-down search and split; and
+// the real scratch ring of TextByIdToScratch over a table of the test's
+// texts. Only the two steps that need the game's lock and its text file are
+// doubled: HeapAlloc and HeapFree (heap, size, kind / heap, pointer) and
+// TextLoadById (destination, id).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/declarations/main.h"
+#include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace ov29services {
+using fen::u32;
+
+// Where the heap and the text ring live: clear of the grid mode's fixtures
+// and below the guest stack.
+constexpr u32 kHeapRecord = 0x02398000, kHeapEntries = 0x02398100, kHeapTableCount = 0x02398040,
+              kHeapTable = 0x02398044, kHeapRegion = 0x023A0000, kHeapBytes = 0x20000;
+constexpr u32 kHeapCapacity = 64;
+constexpr u32 kTextRing = 0x02399F00, kTextScratch = 0x023C0000, kTextSlotBytes = 1024;
+constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
+
+// A block of the heap in use: its address, the size asked for, its tag.
+struct Block {
+    u32 address, size, tag;
+    bool operator==(const Block&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const Block& b) {
+    return o << "{" << std::hex << b.address << std::dec << ", " << b.size << ", " << b.tag << "}";
+}
+
+// Runs a guest routine from inside a double: r0-r3 and stack words given,
+// every register back as it was but r0, which is returned.
+inline u32 GuestCall(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
+    u32* const r = recomp.regs;
+    u32 kept[15];
+    for (int i = 0; i < 15; i++) kept[i] = r[i];
+    r[fen::SP] = ((r[fen::SP] & ~7u) - 16 - 4 * static_cast<u32>(stack.size())) & ~7u;
+    u32 i = 0;
+    for (u32 a : args) r[i++] = a;
+    i = 0;
+    for (u32 s : stack) RecompWrite32(r[fen::SP] + 4 * i++, s);
+    r[fen::LR] = fen::kFallbackReturn;
+    RecompCallAddress(address);
+    const u32 result = r[0];
+    for (int k = 0; k < 15; k++) r[k] = kept[k];
+    return result;
+}
+
+// Pointers released that no block started at (the game's heap ignores them).
+inline std::vector<u32> strayFrees;
+// Runs at each release, before the block is given back: what the routine
+// has done by then.
+inline std::function<void(u32 pointer)> onRelease;
+// The texts TextLoadById finds, by id.
+inline std::map<u32, std::string> texts;
+inline std::string TextOf(u32 id) {
+    const auto it = texts.find(id & 0xFFFF);
+    return it != texts.end() ? it->second : "T" + std::to_string(id & 0xFFFF);
+}
+
+// HeapFree's work on the heap: the entry starting at the pointer made free
+// and merged with free neighbours.
+inline void Release(u32 pointer) {
+    const u32 count = RecompRead32(kHeapRecord + 12);
+    auto entry = [](u32 i) { return kHeapEntries + 24 * i; };
+    auto moveDown = [&](u32 from, u32 n) {
+        for (u32 k = from; k < n; k++)
+            for (u32 w = 0; w < 24; w += 4) RecompWrite32(entry(k - 1) + w, RecompRead32(entry(k) + w));
+    };
+    u32 i = 0;
+    while (i < count && RecompRead32(entry(i) + 12) != pointer) i++;
+    if (pointer == 0 || i == count) {
+        if (pointer != 0) strayFrees.push_back(pointer);
+        return;
+    }
+    for (u32 w : {0u, 4u, 8u, 20u}) RecompWrite32(entry(i) + w, 0);
+    u32 n = count;
+    if (i + 1 < n && RecompRead32(entry(i + 1) + 4) == 0) {
+        RecompWrite32(entry(i) + 16, RecompRead32(entry(i) + 16) + RecompRead32(entry(i + 1) + 16));
+        moveDown(i + 2, n);
+        n--;
+    }
+    if (i > 0 && RecompRead32(entry(i - 1) + 4) == 0) {
+        RecompWrite32(entry(i - 1) + 16, RecompRead32(entry(i - 1) + 16) + RecompRead32(entry(i) + 16));
+        moveDown(i + 1, n);
+        n--;
+    }
+    RecompWrite32(kHeapRecord + 12, n);
+}
+
+template <class Base>
+class WithMainServices : public Base {
+protected:
+    // The heap: one free block over the region, its bytes 0xA5 so that a
+    // field a routine forgets to set shows.
+    void UseGameHeap() {
+        strayFrees.clear();
+        onRelease = nullptr;
+        this->Plant32(0x02000F3C, kHeapTableCount);
+        this->Plant32(0x02000F40, kHeapTable);
+        this->Plant32(0x0200106C, 0x7FFFFFFF); // above every block size
+        this->Plant32(kHeapTableCount, 0);
+        this->Plant32(0x02001184, HeapAlloc_routine.address);
+        this->Plant32(0x02001198, HeapFree_routine.address);
+        this->Fill(kHeapRegion, kHeapBytes, 0xA5);
+        this->Plant32(kHeapRecord - 8, kHeapRegion);
+        this->Plant32(kHeapRecord - 4, kHeapBytes);
+        this->Call(HeapInit_routine, {kHeapRecord, kHeapRecord - 8, kHeapEntries, kHeapCapacity});
+        // HeapAlloc(heap, size, kind): MemAlloc passes heap 0, which the
+        // default selector leaves to the default heap.
+        this->Double(HeapAlloc_routine.address, [] {
+            u32* r = recomp.regs;
+            EXPECT_EQ(r[0], 0u) << "MemAlloc lets the selector choose the heap";
+            EXPECT_EQ(r[2] & 0x200, 0u) << "bottom-up allocations are not laid out here";
+            const u32 size = r[1], kind = r[2];
+            const u32 flags = static_cast<u32>(static_cast<fen::s32>(kind | 0x100) >> 8) | 1;
+            const u32 i = GuestCall(HeapFindFreeTopDown_routine.address, {kHeapRecord, flags, size});
+            EXPECT_NE(i, ~0u) << "the heap has no room for " << size << " bytes";
+            if (i == ~0u) {
+                r[0] = 0;
+            } else {
+                const u32 entry =
+                    GuestCall(HeapTakeBlockTop_routine.address, {kHeapRecord, i, flags, size}, {kind & 0xFF});
+                r[0] = RecompRead32(entry + 12);
+            }
+            fen::ReturnToLr();
+        });
+        // HeapFree(heap, pointer): the entry starting at the pointer made free
+        // and merged with free neighbours; a pointer no block starts at is
+        // ignored, as the game's heap ignores it, and noted.
+        this->Double(HeapFree_routine.address, [] {
+            u32* r = recomp.regs;
+            EXPECT_EQ(r[0], 0u) << "MemFree lets the selector choose the heap";
+            if (onRelease) onRelease(r[1]);
+            Release(r[1]);
+            fen::ReturnToLr();
+        });
+    }
+
+    // The blocks in use, lowest address first.
+    std::vector<Block> LiveBlocks() {
+        std::vector<Block> out;
+        for (u32 i = 0; i < this->Peek32(kHeapRecord + 12); i++) {
+            const u32 e = kHeapEntries + 24 * i;
+            if (this->Peek32(e + 4) & 1) out.push_back({this->Peek32(e + 12), this->Peek32(e + 20), this->Peek32(e + 8)});
+        }
+        return out;
+    }
+    // Texts by id: TextByIdToScratch's ring of eight 1,024-byte buffers, the
+    // text of an id from `texts` ("T<id>" for the others).
+    void UseTextsById() {
+        this->Plant32(0x020258B0, kTextRing);
+        this->Plant32(0x020258B4, kTextScratch);
+        this->Put16(kTextRing + 4, 0);
+        texts.clear();
+        this->Double(TextLoadById_routine.address, [] {
+            u32* r = recomp.regs;
+            fentest::PutGuestString(r[0], TextOf(r[1]));
+            fen::ReturnToLr();
+        });
+    }
+
+    // The C library's formatted print: its pool words (character classes,
+    // width and text limits, the null texts, the string sinks) and the
+    // division hooks it reaches.
+    void UseFormatter() {
+        this->Double(HookDivU32_routine.address, [] {
+            fentest::UnsignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        this->Double(HookDivU64_routine.address, [] {
+            u32* r = recomp.regs;
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 q = d ? n / d : 0;
+            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+            fen::ReturnToLr();
+        });
+        this->Double(HookModU64_routine.address, [] {
+            u32* r = recomp.regs;
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 m = d ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+            fen::ReturnToLr();
+        });
+        for (u32 c = 0; c < 128; c++) this->Put16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        this->Plant32(0x020879C0, kClassTable);
+        this->Plant32(0x020879C4, 100);
+        this->Plant32(0x02087C10, 509);
+        this->Plant32(0x02087F0C, 509);
+        this->Plant32(0x02089490, kNullWide);
+        this->Plant32(0x02089494, kNullText);
+        this->Plant32(0x02089540, StrPrintSink_routine.address);
+        this->Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        this->PlantString(kNullText, "(null)");
+        this->Plant32(kNullWide, 0);
+        // The string copy's zero-byte test.
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            this->Plant32(pool, 0xFEFEFEFF);
+            this->Plant32(pool + 4, 0x80808080);
+        }
+    }
+
+};
+
+} // namespace ov29services
