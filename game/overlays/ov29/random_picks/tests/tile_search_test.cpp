@@ -1,0 +1,323 @@
+// The random tile searches over a planted grid, with the mode's real
+// generator (its draws counted by the main sequence's counter and foreseen by
+// a host model of it), the real party leader lookup, IntAbs and heap; only
+// the grid's tile lookup (x, y -> tile record) is doubled.
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace tile_search_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kTiles = 0x02250000, kDefaultTile = kTiles + kGridColumns * kGridRows * kTileBytes;
+constexpr u32 kLeader = 0x0225A000, kLeaderCache = 0x0225A100, kRandState = 0x0225A200, kTables = 0x0225A300;
+constexpr u32 kOut = 0x0225A800;
+constexpr u32 kMultiplier = 0x41C64E6D;
+constexpr u32 kBitExcluded = 0x800;
+
+// The main sequence as the mode's generator steps it.
+struct Generator {
+    u32 seed;
+    u32 Below(u32 n) {
+        seed = seed * kMultiplier + 1;
+        return ((seed >> 16) * n) >> 16;
+    }
+};
+
+class TileSearchTest : public ov29services::WithMainServices<ModeStateTest> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        BindModeState();
+        UseGameHeap();
+        // GetTilePtr(x, y): the record of the tile, the default tile off the grid.
+        Ov29Fake(GetTilePtr_routine.address, [this](u32* r) {
+            const s32 x = static_cast<fen::s16>(r[0]), y = static_cast<fen::s16>(r[1]);
+            looked.push_back({x, y});
+            if (onLookup) onLookup();
+            return x >= 0 && x < 56 && y >= 0 && y < 32 ? Tile(static_cast<u32>(x), static_cast<u32>(y))
+                                                        : kDefaultTile;
+        });
+        // The leader, found through its cache word.
+        Plant32(0x022E95EC, kLeaderCache);
+        Plant32(kLeaderCache, kLeader);
+        // The generator's main sequence.
+        Plant32(0x022EAA88, kRandState);
+        Plant32(0x022EAA8C, kMultiplier);
+        Reset();
+    }
+    // Every tile a wall, the leader at (10, 10), a fresh seed, no output.
+    void Reset() {
+        Fill(kTiles, kGridColumns * kGridRows * kTileBytes + kTileBytes, 0);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) Put16(Tile(x, y), 2);
+        Put16(kDefaultTile, 2);
+        LeaderAt(10, 10);
+        Fill(kRandState, 32, 0);
+        Seed(12345);
+        Plant32(kOut, 0xBEEFBEEF);
+        looked.clear();
+    }
+    static u32 Tile(u32 x, u32 y) { return kTiles + (y * kGridColumns + x) * kTileBytes; }
+    void LeaderAt(s32 x, s32 y) {
+        Put16(kLeader + kEntTileX, static_cast<u32>(x));
+        Put16(kLeader + kEntTileY, static_cast<u32>(y));
+    }
+    // A free tile: open terrain, no occupant, no object; in region `region`.
+    void Open(u32 x, u32 y, u32 region = 0, u32 terrain = 1) {
+        Put16(Tile(x, y), terrain);
+        Put8(Tile(x, y) + 7, region);
+    }
+    void Seed(u32 s) {
+        Plant32(kRandState + 12, s);
+        Plant32(kRandState + 4, 0);
+        gen = {s};
+    }
+    u32 Draws() { return Peek32(kRandState + 4); }
+    std::pair<s32, s32> Out() { return {static_cast<fen::s16>(Peek16(kOut)), static_cast<fen::s16>(Peek16(kOut + 2))}; }
+
+    std::vector<std::pair<s32, s32>> looked;
+    std::function<void()> onLookup;
+    Generator gen{0};
+};
+
+TEST_F(TileSearchTest, WithNoFreeTileEveryAttemptDrawsItsStartAndNothingIsWritten) {
+    Open(3, 3, 0, 1 | kBitExcluded); // free but excluded
+    Open(4, 4);
+    Plant32(Tile(4, 4) + 12, 0x02100000); // occupied
+    Open(5, 5);
+    Plant32(Tile(5, 5) + 16, 0x02100000); // holds an object
+    EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 1}).r0, 0u);
+    EXPECT_EQ(Draws(), 6u) << "a column and a row for each of the three attempts";
+    EXPECT_EQ(Peek32(kOut), 0xBEEFBEEFu);
+    EXPECT_EQ(looked.size(), 3u * 56 * 32) << "the whole grid, three times";
+}
+
+// One free tile and where it lies: the attempt that takes it, so the draws
+// made (two per attempt, then the pick).
+TEST_F(TileSearchTest, TheTestIsRelaxedTwiceUntilATileQualifies) {
+    struct Case {
+        const char* what;
+        u32 x, y, region, terrain, flag;
+        bool found;
+        u32 draws;
+    } cases[] = {
+        {"far along x", 16, 10, 0, 1, 0, true, 3},
+        {"far along y only", 10, 16, 3, 1, 0, true, 3},
+        {"five tiles off on both axes", 15, 15, 0, 1, 0, true, 5},
+        {"next to the leader", 11, 9, 0, 1, 0, true, 5},
+        {"in no region", 40, 30, 255, 1, 0, true, 7},
+        {"terrain class 3 is not open", 40, 30, 0, 3, 0, false, 6},
+        {"bit 11 without the flag", 40, 30, 0, 1 | kBitExcluded, 0, true, 3},
+        {"bit 11 with the flag", 40, 30, 0, 1 | kBitExcluded, 1, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        Open(c.x, c.y, c.region, c.terrain);
+        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, c.flag}).r0, c.found ? 1u : 0u);
+        EXPECT_EQ(Draws(), c.draws);
+        if (c.found) {
+            EXPECT_EQ(Out(), (std::pair<s32, s32>(c.x, c.y)));
+        }
+    }
+}
+
+TEST_F(TileSearchTest, AnExcludedTileIsPassedOverAndTheColumnGoesOn) {
+    Open(30, 20, 0, 1 | kBitExcluded);
+    Open(30, 21);
+    EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 1}).r0, 1u);
+    EXPECT_EQ(Out(), (std::pair<s32, s32>(30, 21)));
+    EXPECT_EQ(Draws(), 3u);
+}
+
+// Every tile qualifies: the buffer fills to the grid's 1,792 tiles in scan
+// order from the random start, and the pick indexes it.
+TEST_F(TileSearchTest, AFullGridIsCollectedInScanOrderAndPickedUniformly) {
+    for (u32 seed : {1u, 777u, 0xDEADBEEFu}) {
+        SCOPED_TRACE(seed);
+        Reset();
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) Open(x, y);
+        LeaderAt(-100, -100);
+        Seed(seed);
+        const u32 cx = gen.Below(56), cy = gen.Below(32), k = gen.Below(56 * 32);
+        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 0}).r0, 1u);
+        EXPECT_EQ(Out(), (std::pair<s32, s32>((cx + k / 32) % 56, (cy + k % 32) % 32)));
+        EXPECT_EQ(Draws(), 3u);
+    }
+}
+
+TEST_F(TileSearchTest, ThreeCandidatesArePickedInTheOrderTheScanMetThem) {
+    // Scan order from (cx, cy): columns cx, cx+1, ... each from row cy down, wrapping.
+    const std::vector<std::pair<u32, u32>> tiles = {{2, 5}, {2, 30}, {50, 1}};
+    for (u32 seed : {3u, 99u, 4242u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(seed);
+        Reset();
+        for (auto [x, y] : tiles) Open(x, y);
+        LeaderAt(-100, -100);
+        Seed(seed);
+        const u32 cx = gen.Below(56), cy = gen.Below(32);
+        std::vector<std::pair<u32, u32>> order = tiles;
+        auto rank = [&](std::pair<u32, u32> t) { return ((t.first + 56 - cx) % 56) * 32 + (t.second + 32 - cy) % 32; };
+        std::sort(order.begin(), order.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
+        const auto want = order[gen.Below(3)];
+        EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 0}).r0, 1u);
+        EXPECT_EQ(Out(), (std::pair<s32, s32>(want.first, want.second)));
+    }
+}
+
+// The offset tables: {dx, dy} pairs, dx 99 ends a table.
+class NearbyTileTest : public TileSearchTest {
+protected:
+    u32 Table(const std::vector<std::pair<s32, s32>>& entries, u32 at = kTables) {
+        for (u32 i = 0; i < entries.size(); i++) {
+            Put16(at + 4 * i, static_cast<u32>(entries[i].first));
+            Put16(at + 4 * i + 2, static_cast<u32>(entries[i].second));
+        }
+        return at;
+    }
+    u32 Centre(s32 x, s32 y) {
+        constexpr u32 kCentre = kTables + 0x400;
+        Put16(kCentre, static_cast<u32>(x));
+        Put16(kCentre + 2, static_cast<u32>(y));
+        return kCentre;
+    }
+    void Excluded(s32 x, s32 y) {
+        Plant32(0x022E99EC, kModeStatePointerWord);
+        SetMs16(0xCCE4, static_cast<u32>(x));
+        SetMs16(0xCCE6, static_cast<u32>(y));
+    }
+    u32 Nearby(u32 table, u32 n, u32 centre, u32 strict) {
+        return Call(PickNearbyTile_routine, {kOut, centre, table, n}, {strict}).r0;
+    }
+    // The order the strict search tries the entries in, as the generator shuffles them.
+    std::vector<u32> Shuffled(u32 n) {
+        std::vector<u32> idx(n);
+        for (u32 i = 0; i < n; i++) idx[i] = i;
+        const u32 passes = gen.Below(4) + 1;
+        for (u32 p = 0; p < passes; p++)
+            for (u32 i = 0; i + 1 < n; i++) std::swap(idx[i], idx[gen.Below(n)]);
+        return idx;
+    }
+};
+
+TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAndNothingDrawn) {
+    const u32 table = Table({{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {99, 0}, {2, 2}});
+    Open(21, 20);
+    Plant32(Tile(21, 20) + 12, 0x02100000); // occupied
+    Open(20, 21, 255);                      // in no region: fine here
+    Open(19, 20);
+    Excluded(20, 21); // the excluded point counts only with the flag
+    // While it searches, the index array is the one block it holds.
+    onLookup = [this] {
+        const auto live = LiveBlocks();
+        ASSERT_EQ(live.size(), 1u);
+        EXPECT_EQ(live[0].size, 2u * 6 + 2);
+        EXPECT_EQ(live[0].tag, 0u);
+    };
+    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0), 1u);
+    EXPECT_EQ(Out(), (std::pair<s32, s32>(20, 21)));
+    EXPECT_EQ(looked, (std::vector<std::pair<s32, s32>>{{21, 20}, {20, 21}}));
+    EXPECT_EQ(Draws(), 0u);
+    onLookup = nullptr;
+    EXPECT_TRUE(LiveBlocks().empty()) << "the index array is given back";
+
+    // A 99 entry ends the search before the free tile behind it.
+    ForgetCalls();
+    looked.clear();
+    Plant32(kOut, 0xBEEFBEEF);
+    Open(20, 21, 0, 2);
+    Open(19, 20, 0, 2);
+    Open(22, 22);
+    EXPECT_EQ(Nearby(table, 6, Centre(20, 20), 0), 0u);
+    EXPECT_EQ(looked.size(), 4u);
+    EXPECT_EQ(Peek32(kOut), 0xBEEFBEEFu);
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+}
+
+TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTheExcludedPoint) {
+    const u32 table = Table({{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}});
+    Open(21, 20, 255);         // in no region
+    Open(20, 21);              // the excluded point
+    Open(19, 20, 0, 1 | 0x800); // bit 11
+    Open(21, 21);              // the one tile that passes
+    Excluded(20, 21);
+    for (u32 seed : {1u, 2u, 3u, 1000u}) {
+        SCOPED_TRACE(seed);
+        Seed(seed);
+        looked.clear();
+        const std::vector<u32> order = Shuffled(5);
+        EXPECT_EQ(Nearby(table, 5, Centre(20, 20), 1), 1u);
+        EXPECT_EQ(Out(), (std::pair<s32, s32>(21, 21)));
+        const std::pair<s32, s32> offsets[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}};
+        std::vector<std::pair<s32, s32>> want;
+        for (u32 i : order) {
+            want.push_back({20 + offsets[i].first, 20 + offsets[i].second});
+            if (i == 4) break;
+        }
+        EXPECT_EQ(looked, want) << "the shuffled order, up to the tile taken";
+        EXPECT_EQ(Peek32(kRandState + 12), gen.seed) << "the shuffle drew as the model did";
+    }
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(NearbyTileTest, AnEndEntryTheShuffleBringsForwardEndsTheStrictSearch) {
+    const u32 table = Table({{1, 0}, {99, 0}, {0, 1}, {-1, 0}});
+    Open(21, 20);
+    Open(20, 21);
+    Open(19, 20);
+    // A seed whose shuffle puts the end entry first, and one that does not.
+    u32 first = 0, later = 0;
+    for (u32 s = 1; (!first || !later) && s < 1000; s++) {
+        gen = {s};
+        const std::vector<u32> order = Shuffled(4);
+        (order[0] == 1 ? first : later) = s;
+    }
+    ASSERT_TRUE(first && later);
+    Seed(first);
+    EXPECT_EQ(Nearby(table, 4, Centre(20, 20), 1), 0u);
+    EXPECT_TRUE(looked.empty());
+    Seed(later);
+    EXPECT_EQ(Nearby(table, 4, Centre(20, 20), 1), 1u);
+}
+
+TEST_F(NearbyTileTest, EachFixedTableVariantSearchesItsOwn25Entries) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool;
+        s32 dx;
+    } cases[] = {{&PickNearbyTileA_routine, 0x022E9A08, 1},
+                 {&PickNearbyTileB_routine, 0x022E9A24, 2},
+                 {&PickNearbyTileC_routine, 0x022E9A40, 3}};
+    for (u32 i = 0; i < 3; i++) {
+        // Table i: 24 walls, then the free tile at (dx, 0) as entry 24.
+        std::vector<std::pair<s32, s32>> entries(24, {0, 5});
+        entries.push_back({cases[i].dx, 0});
+        Plant32(cases[i].pool, Table(entries, kTables + 0x100 * i));
+    }
+    Open(31, 10);
+    Open(32, 10);
+    Open(33, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dx);
+        looked.clear();
+        EXPECT_EQ(Call(*c.routine, {kOut, Centre(30, 10), 0}).r0, 1u);
+        EXPECT_EQ(Out(), (std::pair<s32, s32>(30 + c.dx, 10)));
+        EXPECT_EQ(looked.size(), 25u);
+        EXPECT_EQ(Draws(), 0u);
+    }
+    // The strict flag passes through as the stack word: the order is drawn.
+    Call(PickNearbyTileB_routine, {kOut, Centre(30, 10), 1});
+    EXPECT_GT(Draws(), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+} // namespace
+} // namespace tile_search_test
