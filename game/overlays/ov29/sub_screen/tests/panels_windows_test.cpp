@@ -1,0 +1,495 @@
+// The party panels filled from the party's records and the enter, frame and
+// leave routines of the panel and window states; the text panel on the real
+// heap with the real texts by id and parameter block. The panel refill runs
+// for real (the mode control's reset, overlay 10's entry clear, the fill).
+// Doubled by their contracts: overlay 10's panel routine and window object
+// routines, the panel set-ups that build overlay 10's team panel from the
+// game's card graphics, the name format and animation pick, the grid display
+// routines, and the window system's routines (open, close, draw, rewind),
+// which need the whole window system.
+#include <string>
+#include <vector>
+
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
+
+namespace panels_windows_test {
+namespace {
+using namespace entity_fixture;
+using namespace ov29sub;
+
+constexpr u32 kPanelVar = 0x02250000, kPanels = 0x02250100, kSet = 0x02250400, kModeRecord = 0x02250500,
+              kFarTargets = 0x02250600, kWindowVar = 0x02250700, kWindow = 0x02250800, kPanelPointer = 0x02250A00,
+              kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50;
+constexpr u32 kPanelFill = 0x022C1DE0, kParamsFill = 0x022C22A0;
+constexpr u32 kFormat = FormatKind1NameFmt_routine.address, kPick = PickEntityAnimation_routine.address;
+constexpr u32 kCap = 999;
+constexpr u32 kTextPanelWindow = 5;
+
+// What overlay 10's panel routine was handed for one panel.
+struct Panel {
+    u32 record, r1;
+    std::string name;
+    u32 r3, s0, s1, s2, s3, s4;
+    bool operator==(const Panel&) const = default;
+};
+
+class PanelsWindowsTest : public ov29services::WithMainServices<EntityFixture> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        PlantOverlaySignature(10);
+        // PanelBlock, found by every panel routine through its own word.
+        for (u32 pool : {0x022E8E5Cu, 0x022E8014u, 0x022E8050u, 0x022E80CCu, 0x022E8100u, 0x022E818Cu, 0x022E81C4u,
+                         0x022E8CE4u})
+            Plant32(pool, kPanelVar);
+        Plant32(kPanelVar, kPanels);
+        Fill(kPanels, 0x230, 0xEE);
+        Plant32(0x022E8E58, kModeStatePointerWord);
+        Plant32(0x022E8E54, kCap);
+        // FormatKind1NameFmt(buffer, data block, 0): the member's display name.
+        Ov29Fake(kFormat, [](u32* r) {
+            EXPECT_EQ(r[2], 0u);
+            fentest::PutGuestString(r[0], "Member" + std::to_string(RecompRead16(r[1] + kDataKindId)));
+        });
+        Ov29Fake(kPick, [](u32* r) { return 0x40 + RecompRead16(RecompRead32(r[0] + kEntData) + kDataKindId); });
+        OverlayDouble(10, kPanelFill, [this](u32* r) {
+            filled.push_back({r[0], r[1], fentest::GuestString(r[2]), r[3], fen::StackArg(0), fen::StackArg(1),
+                              fen::StackArg(2), fen::StackArg(3), fen::StackArg(4)});
+        });
+        // The shown-panels veneer's target: the panels at +0xB8, 1.
+        Plant32(ForwardToLiteralOne_routine.address + 12, kFarTargets);
+        Spy(kFarTargets);
+        // Overlay 10's entry clear fills each entry's name through this word.
+        Plant32(0x022C1D74, kEntryFill);
+        Fake(kEntryFill, [](u32* r) {
+            for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
+        });
+    }
+    // Party slot `slot` holds an actor of kind id `kind` with its points.
+    u32 Member(u32 slot, u32 kind, s32 points = 100, s32 bonus = 10, s32 base = 20) {
+        const u32 e = PutActor(slot, kind);
+        Plant32(Ms(kMsEntityPtrTable) + 4 * slot, e);
+        const u32 d = ActorData(slot);
+        Put8(d + kDataNoExtraStep, 0);
+        Put8(d + 10, 0x30 + slot);
+        Put16(d + kDataPoints, static_cast<u32>(points));
+        Put16(d + 0x12, static_cast<u32>(bonus));
+        Put16(d + kDataBaseMax, static_cast<u32>(base));
+        Put16(d + 0xB0, 0x700 + slot);
+        Put16(e + kEntGfxResource, 0x900 + slot);
+        return e;
+    }
+    static u32 PanelRecord(u32 n) { return kPanels + 0xB8 + 92 * n; }
+    std::vector<u32> InUse() {
+        std::vector<u32> out;
+        for (u32 n = 0; n < 4; n++) out.push_back(Peek8(PanelRecord(n)));
+        return out;
+    }
+    Panel Expected(u32 n, u32 slot, u32 kind, s32 points) {
+        return {PanelRecord(n),      0x700 + slot,        "Member" + std::to_string(kind),
+                kind,                0x30 + slot,         100,
+                static_cast<u32>(points), 0x900 + slot,   0x40 + kind};
+    }
+    std::vector<Panel> filled;
+};
+
+// Panels follow the slots; a member without a panel moves the next one up.
+TEST_F(PanelsWindowsTest, PanelsAreFilledInSlotOrderAndTheRestMarkedUnused) {
+    Member(0, 11);
+    Plant32(Ms(kMsEntityPtrTable) + 4, 0); // slot 1 empty
+    Member(2, 12);
+    Put8(ActorData(2) + kDataNoExtraStep, 1); // asks for no panel
+    Member(3, 13);
+    Call(FillPartyPanels_routine, {});
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 0, 11, 30), Expected(1, 3, 13, 30)}));
+    EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0xEE, 0, 0})) << "the two unused panels cleared";
+    EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
+    const auto shown = CallsTo(kFarTargets);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({shown[0].r0, shown[0].r1}), std::vector<u32>({kPanels + 0xB8, 1}));
+
+    // A free record in a slot gets no panel either.
+    filled.clear();
+    Fill(kPanels + 0xB8, 4 * 92, 0xEE);
+    Free(Actor(0));
+    Call(FillPartyPanels_routine, {});
+    EXPECT_EQ(filled, (std::vector<Panel>{Expected(0, 3, 13, 30)}));
+    EXPECT_EQ(InUse(), (std::vector<u32>{0xEE, 0, 0, 0}));
+}
+
+TEST_F(PanelsWindowsTest, WithNoMemberShownAllFourPanelsAreUnusedAndStillShown) {
+    for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
+    Call(FillPartyPanels_routine, {});
+    EXPECT_TRUE(filled.empty());
+    EXPECT_EQ(InUse(), (std::vector<u32>{0, 0, 0, 0}));
+    EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
+}
+
+// The points passed are bonus + base, capped by a signed comparison.
+TEST_F(PanelsWindowsTest, ThePointsSumIsCappedSigned) {
+    struct Case {
+        s32 bonus, base;
+        u32 passed;
+    } cases[] = {
+        {500, 499, 999}, {500, 500, 999}, {-300, 100, static_cast<u32>(-200)}, {0x7FFF, 0x7FFF, 999}, {-1, 0, ~0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bonus << " + " << c.base);
+        filled.clear();
+        for (u32 slot = 1; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
+        Member(0, 5, 100, c.bonus, c.base);
+        Call(FillPartyPanels_routine, {});
+        ASSERT_EQ(filled.size(), 1u);
+        EXPECT_EQ(filled[0].s2, c.passed);
+    }
+}
+
+// The state routines, by the calls they make in order.
+class PanelStatesTest : public PanelsWindowsTest {
+protected:
+    void SetUp() override {
+        PanelsWindowsTest::SetUp();
+        for (u32 a : {OverviewRecordSync_routine.address, OverviewArrange_routine.address,
+                      RedrawGridArea_routine.address, OverviewLayerASwitch_routine.address,
+                      OverviewLayerBSwitch_routine.address, OverviewBlankLayer_routine.address,
+                      GridDrawModeSelect_routine.address, Ov10WindowSequenceA_routine.address,
+                      Ov10WindowSequenceB_routine.address, Ov10WindowSequenceC_routine.address,
+                      Ov10WindowSequenceD_routine.address})
+            Ov29Double(a);
+        Ov29Fake(FlaggedRecordKindQuery_routine.address, [this](u32*) { return kinds; });
+        for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
+        Member(1, 7);
+        Plant32(0x0204AEAC, kModeRecord);
+        Fill(kModeRecord, 4, 0);
+        Fill(kSet, 20, 0);
+    }
+    // The calls made to the display and panel routines, with their first two
+    // arguments (the refill's own calls left out).
+    std::vector<std::vector<u32>> Calls() {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (c.address != kFarTargets && c.address != kFormat && c.address != kPick && c.address != kEntryFill &&
+                c.address != kPanelFill)
+                out.push_back({c.address, c.r0, c.r1});
+        return out;
+    }
+    std::vector<u32> Addresses() {
+        std::vector<u32> out;
+        for (const auto& c : Calls()) out.push_back(c[0]);
+        return out;
+    }
+    u32 kinds = 2;
+};
+
+TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThePanels) {
+    for (u32 k : {2u, 1u}) {
+        SCOPED_TRACE(k);
+        ForgetCalls();
+        filled.clear();
+        kinds = k;
+        Put8(kPanels + 0x228, 1);
+        Put8(kPanels, 0);
+        EXPECT_EQ(Call(PanelsEnterA_routine, {}).r0, 1u);
+        EXPECT_EQ(Addresses(),
+                  (std::vector<u32>{OverviewRecordSync_routine.address, OverviewArrange_routine.address,
+                                    RedrawGridArea_routine.address, OverviewLayerASwitch_routine.address,
+                                    OverviewLayerBSwitch_routine.address, FlaggedRecordKindQuery_routine.address,
+                                    Ov10WindowSequenceB_routine.address}));
+        const auto calls = Calls();
+        EXPECT_EQ(calls[1], (std::vector<u32>{OverviewArrange_routine.address, 1, 1}));
+        EXPECT_EQ(calls[3][1], 0u);
+        EXPECT_EQ(calls[4][1], 1u);
+        EXPECT_EQ(calls.back(),
+                  (std::vector<u32>{Ov10WindowSequenceB_routine.address, kPanels + 0xB8, k == 2 ? 1u : 0u}));
+        EXPECT_EQ(filled.size(), 1u) << "the panels refilled";
+        EXPECT_EQ(Peek8(kPanels), 1u);
+        EXPECT_EQ(Peek8(kPanels + 0x228), 1u) << "cleared, then set again by the refill";
+    }
+}
+
+TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
+    Put8(kPanels, 1);
+    EXPECT_EQ(Call(PanelsEnterB_routine, {}).r0, 1u);
+    EXPECT_EQ(Addresses(), (std::vector<u32>{Ov10WindowSequenceD_routine.address, OverviewLayerBSwitch_routine.address,
+                                             OverviewBlankLayer_routine.address, OverviewRecordSync_routine.address}));
+    EXPECT_EQ(Calls()[1][1], 0u);
+    EXPECT_EQ(Calls()[2][1], 1u);
+    EXPECT_EQ(Peek8(kPanels), 0u);
+
+    ForgetCalls();
+    filled.clear();
+    kinds = 2;
+    Put8(kPanels + 0x229, 7);
+    Put8(kPanels + 0x24, 0);
+    EXPECT_EQ(Call(PanelsEnterC_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek8(kPanels + 0x229), 0u);
+    EXPECT_EQ(Peek8(kPanels + 0x24), 1u);
+    EXPECT_EQ(filled.size(), 1u);
+    const auto calls = Calls();
+    EXPECT_EQ(calls.back(), (std::vector<u32>{Ov10WindowSequenceA_routine.address, kPanels + 0xB8, 1}));
+
+    ForgetCalls();
+    EXPECT_EQ(Call(PanelsEnterD_routine, {}).r0, 1u);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0][0], Ov10WindowSequenceC_routine.address);
+}
+
+TEST_F(PanelStatesTest, LeavingCallsTheFarRoutineOnlyWhenThePanelsAreShownAndIsAlwaysDone) {
+    struct Case {
+        const fen::Routine* routine;
+        u32 pool;
+    } cases[] = {{&PanelsLeaveA_routine, 0x022DC774}, {&PanelsLeaveB_routine, 0x022DC6D8}};
+    for (const Case& c : cases) {
+        const u32 target = kFarTargets + 0x10 + (c.pool & 0xF0);
+        Plant32(c.pool, target);
+        Spy(target);
+        for (u32 shown : {0u, 1u}) {
+            ForgetCalls();
+            Put8(kPanels + 0x228, shown);
+            EXPECT_EQ(Call(*c.routine, {}).r0, 1u);
+            const auto far = CallsTo(target);
+            ASSERT_EQ(far.size(), shown);
+            if (shown) {
+                EXPECT_EQ(far[0].r0, 1u) << "the shown byte";
+            }
+            EXPECT_EQ(Peek8(kPanels + 0x228), 0u);
+        }
+    }
+}
+
+TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
+    struct Case {
+        u32 mode, display;
+        u32 displayAfter;
+        bool setsUp;
+    } cases[] = {{2, 1, 0, false}, {3, 0, 1, true}, {3, 1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.display);
+        ForgetCalls();
+        Put8(kModeRecord + 2, c.mode);
+        Put8(kPanels, c.display);
+        Put8(kSet + kRsFirstFrame, 1);
+        Call(PanelsFrameA_routine, {kSet});
+        EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
+        EXPECT_EQ(Peek8(kPanels), c.displayAfter);
+        if (c.setsUp) {
+            EXPECT_EQ(Addresses(), (std::vector<u32>{OverviewRecordSync_routine.address,
+                                                     GridDrawModeSelect_routine.address,
+                                                     OverviewArrange_routine.address}));
+            EXPECT_EQ(Calls()[1], (std::vector<u32>{GridDrawModeSelect_routine.address, 0, 1}));
+            EXPECT_EQ(Calls()[2], (std::vector<u32>{OverviewArrange_routine.address, 1, 0}));
+        } else {
+            EXPECT_TRUE(Calls().empty());
+        }
+        ForgetCalls();
+        Put8(kPanels, 0);
+        Call(PanelsFrameA_routine, {kSet});
+        EXPECT_TRUE(Calls().empty()) << "a later frame does nothing";
+        EXPECT_EQ(Peek8(kPanels), 0u);
+    }
+
+    // Frame B: the far frame routine sees the first-frame byte as it was.
+    Plant32(0x022DC6E4, kFarTargets + 0x80);
+    std::vector<u32> seen;
+    Fake(kFarTargets + 0x80, [&](u32* r) { seen.push_back(RecompRead8(r[0] + kRsFirstFrame)); });
+    for (u32 first : {1u, 0u}) {
+        Put8(kSet + kRsFirstFrame, first);
+        EXPECT_EQ(Call(PanelsFrameB_routine, {kSet}).r0, 0u);
+        EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
+    }
+    EXPECT_EQ(seen, (std::vector<u32>{1, 0}));
+}
+
+// The window sets: SubWindowRecord with its open flag +41 and window object +0x80.
+class WindowSetsTest : public PanelsWindowsTest {
+protected:
+    void SetUp() override {
+        PanelsWindowsTest::SetUp();
+        for (u32 pool : {0x022E8478u, 0x022E84ACu, 0x022E84FCu, 0x022E8548u, 0x022E8584u, 0x022E85A4u, 0x022E85F0u,
+                         0x022E862Cu, 0x022E864Cu, 0x022E8698u, 0x022E86C4u})
+            Plant32(pool, kWindowVar);
+        Plant32(kWindowVar, kWindow);
+        Fill(kWindow, 0x100, 0);
+        OverlayDouble(10, kParamsFill, [](u32* r) {
+            for (u32 i = 0; i < 20; i++) RecompWrite8(r[0] + i, 0x50 + i);
+        });
+        OverlayDouble(10, TeamCardGfxInit_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 20; i++) EXPECT_EQ(RecompRead8(r[1] + i), 0x50 + i) << "the filled parameters";
+        });
+        for (u32 a : {TeamCardGfxRelease_routine.address, Ov10MapPairFill_routine.address}) OverlayDouble(10, a);
+        // No message log.
+        Plant32(0x0204841C, kLogVar);
+        Plant32(kLogVar, 0);
+        for (u32 a : {MsgLogWindowOpen_routine.address, MsgLogWindowClose_routine.address,
+                      MsgLogRefreshLaunch_routine.address})
+            Spy(a);
+        // The text panel.
+        UseGameHeap();
+        UseTextsById();
+        for (u32 pool : {0x022E8F1Cu, 0x022E8FC4u, 0x022E8F74u}) Plant32(pool, kPanelPointer);
+        Plant32(kPanelPointer, 0);
+        Plant32(0x022E8F20, kTemplate);
+        PlantBytes(kTemplate, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        Plant32(0x022E8F24, 0x33);
+        // WinKindHOpen(template, kind) -> window slot id.
+        Fake(WinKindHOpen_routine.address, [](u32* r) {
+            std::vector<u8> t;
+            for (u32 i = 0; i < 16; i++) t.push_back(RecompRead8(r[0] + i));
+            EXPECT_EQ(t, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+            EXPECT_NE(r[0], kTemplate) << "a copy on the stack";
+            return kTextPanelWindow;
+        });
+        Spy(WinKindHCloseRedraw_routine.address);
+        Fake(TextDrawString_routine.address, [this](u32* r) { drawn.push_back(fentest::GuestString(r[3])); });
+        Spy(WindowRewind_routine.address);
+        for (u32 a : {InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address,
+                      InfoWindowCloseDirect_routine.address})
+            Spy(a);
+    }
+    u32 Panel() { return Peek32(kPanelPointer); }
+    std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : fentest::callLog.calls) out.push_back(c.address);
+        return out;
+    }
+    std::vector<std::string> drawn;
+};
+
+TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
+    EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(), (std::vector<u32>{kParamsFill, TeamCardGfxInit_routine.address}));
+    const auto init = CallsTo(TeamCardGfxInit_routine.address);
+    EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r2, init[0].r3}), std::vector<u32>({kWindow + 0x80, 0, 1}));
+    EXPECT_EQ(Peek8(kWindow + 41), 1u);
+    ForgetCalls();
+    EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 0u);
+    EXPECT_TRUE(Order().empty());
+
+    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(), std::vector<u32>{TeamCardGfxRelease_routine.address});
+    EXPECT_EQ(CallsTo(TeamCardGfxRelease_routine.address)[0].r0, kWindow + 0x80);
+    EXPECT_EQ(Peek8(kWindow + 41), 0u);
+    ForgetCalls();
+    EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 0u);
+    EXPECT_TRUE(Order().empty());
+
+    // With the message log, its window opens and closes with the set.
+    Plant32(kLogVar, 0x02250B00);
+    Call(SubWindowOpenA_routine, {});
+    Call(SubWindowLeaveA_routine, {});
+    EXPECT_EQ(CallsTo(MsgLogWindowOpen_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MsgLogWindowClose_routine.address).size(), 1u);
+}
+
+TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
+    SetMs8(kMsRunKind, 0x83);
+    SetMs8(kMsAreaId, 0x21);
+    Plant32(0x022E8FF4, kModeStatePointerWord);
+    struct Case {
+        const fen::Routine *open, *leave;
+        u32 step, leaveStep;
+    } cases[] = {
+        {&SubWindowOpenB_routine, &SubWindowLeaveB_routine, WinKindHOpen_routine.address,
+         WinKindHCloseRedraw_routine.address},
+        {&SubWindowOpenC_routine, &SubWindowLeaveC_routine, InfoWindowOpenDirect_routine.address,
+         InfoWindowCloseDirect_routine.address},
+        {&SubWindowOpenD_routine, &SubWindowLeaveD_routine, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ForgetCalls();
+        EXPECT_EQ(Call(*c.open, {}).r0, 1u);
+        std::vector<u32> want = {kParamsFill, TeamCardGfxInit_routine.address, Ov10MapPairFill_routine.address};
+        if (c.step == InfoWindowOpenDirect_routine.address) {
+            want.push_back(c.step);
+            want.push_back(InfoWindowStepDirect_routine.address);
+            const auto info = CallsTo(c.step);
+            EXPECT_EQ(std::vector<u32>({info[0].r0, info[0].r1}), std::vector<u32>({0x83, 0x21}));
+        } else if (c.step) {
+            want.push_back(c.step);
+        }
+        EXPECT_EQ(Order(), want);
+        EXPECT_EQ(CallsTo(Ov10MapPairFill_routine.address)[0].r0, kWindow + 0x80);
+        ForgetCalls();
+        EXPECT_EQ(Call(*c.leave, {}).r0, 1u);
+        std::vector<u32> leave = {TeamCardGfxRelease_routine.address};
+        if (c.leaveStep) leave.push_back(c.leaveStep);
+        EXPECT_EQ(Order(), leave);
+    }
+    EXPECT_TRUE(LiveBlocks().empty()) << "set B's text panel given back";
+}
+
+TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
+    constexpr u32 kPanelText = 0x4D2;
+    Plant32(0x022E8FC8, kPanelText);
+    ov29services::texts[kPanelText] = "Floor 3";
+    Call(TextPanelOpen_routine, {});
+    struct Case {
+        const fen::Routine* frame;
+        std::vector<u32> calls;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {&SubWindowFrameA_routine, {MsgLogRefreshLaunch_routine.address, Ov10MapPairFill_routine.address}, {}},
+        {&SubWindowFrameB_routine,
+         {TextDrawString_routine.address, WindowRewind_routine.address, Ov10MapPairFill_routine.address},
+         {"Floor 3"}},
+        {&SubWindowFrameC_routine, {Ov10MapPairFill_routine.address}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame->address);
+        ForgetCalls();
+        drawn.clear();
+        Put8(kSet + kRsFirstFrame, 1);
+        Call(*c.frame, {kSet});
+        EXPECT_EQ(Order(), c.calls);
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
+        ForgetCalls();
+        Call(*c.frame, {kSet});
+        EXPECT_TRUE(Order().empty()) << "nothing on a later frame";
+    }
+    Put8(kSet + kRsFirstFrame, 0xC8);
+    EXPECT_EQ(Call(FirstFrameByte_routine, {kSet + kRsFirstFrame}).r0, 0xC8u);
+}
+
+TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
+    EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 0u) << "none yet";
+    EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 1u);
+    const u32 p = Panel();
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{p, 84, 8}}));
+    EXPECT_EQ(Peek8(p), kTextPanelWindow);
+    EXPECT_EQ(Bytes(p + 1, 3), std::vector<u8>(3, 0));
+    EXPECT_EQ(Peek32(p + 80), 0x10000u);
+    EXPECT_EQ(CallsTo(WinKindHOpen_routine.address).at(0).r1, 0x33u);
+
+    Put8(p + 40, 0x77);
+    EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 0u);
+    EXPECT_EQ(Panel(), p);
+    EXPECT_EQ(Peek8(p + 40), 0x77u) << "the panel untouched";
+    EXPECT_EQ(CallsTo(WinKindHOpen_routine.address).size(), 1u);
+
+    std::vector<u8> atRelease;
+    ov29services::onRelease = [&](u32 pointer) { atRelease = Bytes(pointer, 1); };
+    EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 1u);
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(CallsTo(WinKindHCloseRedraw_routine.address).at(0).r0, kTextPanelWindow);
+    EXPECT_EQ(atRelease, std::vector<u8>{0xFE}) << "the window byte marked closed";
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Panel(), 0u);
+}
+
+TEST_F(WindowSetsTest, TheRomsTextIsDrawnIntoTheWindowGivenAndTheWindowRewound) {
+    Plant32(0x022E8E90, 0x123);
+    ov29services::texts[0x123] = "Notice";
+    Call(DrawTextIdInWindow_routine, {9});
+    EXPECT_EQ(drawn, std::vector<std::string>{"Notice"});
+    const auto draw = CallsTo(TextDrawString_routine.address);
+    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({9, 0, 0}));
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, 9u);
+}
+
+} // namespace
+} // namespace panels_windows_test
