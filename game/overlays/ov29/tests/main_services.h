@@ -1,10 +1,12 @@
-// The main program's heap and texts by id as the grid mode's routines reach
-// them: the real MemAlloc and MemFree over a heap laid out by the real
-// HeapInit, whose blocks are cut by the real top-down search and split; and
-// the real scratch ring of TextByIdToScratch over a table of the test's
-// texts. Only the two steps that need the game's lock and its text file are
-// doubled: HeapAlloc and HeapFree (heap, size, kind / heap, pointer) and
-// TextLoadById (destination, id).
+// The main program's heap, texts by id, formatted print and window slots as
+// the grid mode's routines reach them: the real MemAlloc and MemFree over a
+// heap laid out by the real HeapInit, whose blocks are cut by the real
+// top-down search and split; the real scratch ring of TextByIdToScratch over
+// a table of the test's texts; the real C-library formatter; and the window
+// slot table with hidden windows, which the real close routines take down
+// without drawing. Only the steps that need the game's lock and its text
+// file are doubled: HeapAlloc and HeapFree (heap, size, kind / heap,
+// pointer) and TextLoadById (destination, id).
 #pragma once
 
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
+#include "game/main/windows/layout.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -27,6 +30,7 @@ constexpr u32 kHeapRecord = 0x02398000, kHeapEntries = 0x02398100, kHeapTableCou
 constexpr u32 kHeapCapacity = 64;
 constexpr u32 kTextRing = 0x02399F00, kTextScratch = 0x023C0000, kTextSlotBytes = 1024;
 constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
+constexpr u32 kWindowSlots = 0x0239A000, kWindowGlobals = 0x0239B200;
 
 // A block of the heap in use: its address, the size asked for, its tag.
 struct Block {
@@ -151,7 +155,8 @@ protected:
         std::vector<Block> out;
         for (u32 i = 0; i < this->Peek32(kHeapRecord + 12); i++) {
             const u32 e = kHeapEntries + 24 * i;
-            if (this->Peek32(e + 4) & 1) out.push_back({this->Peek32(e + 12), this->Peek32(e + 20), this->Peek32(e + 8)});
+            if (this->Peek32(e + 4) & 1)
+                out.push_back({this->Peek32(e + 12), this->Peek32(e + 20), this->Peek32(e + 8)});
         }
         return out;
     }
@@ -167,6 +172,50 @@ protected:
             fentest::PutGuestString(r[0], TextOf(r[1]));
             fen::ReturnToLr();
         });
+    }
+
+    // The window slot table with every slot free and no depth list.
+    void UseWindowSlots() {
+        using namespace windows;
+        const u32 s = kWindowSlots, g = kWindowGlobals;
+        this->Fill(s, kSlotSize * kSlotCount, 0);
+        this->Fill(g, 96, 0);
+        this->Put8(g + kGlobDepthHead, kNoSlot);
+        for (u32 i = 0; i < kSlotCount; i++) this->Put8(s + kSlotSize * i + kSlotNext, kNoSlot);
+        const std::pair<u32, u32> pools[] = {
+            {0x02028350, s}, {0x02028224, s}, {0x02028228, g + kGlobTileNext}, {0x02028188, s + kSlotState},
+            {0x020279FC, g}, {0x02027A00, s}, {0x02027A04, s + kSlotNext}};
+        for (auto [pool, value] : pools) this->Plant32(pool, value);
+    }
+    // A hidden window in slot `id` of layer 1, its content and its kind's
+    // object (of `objectBytes`) on the heap, at the head of the depth list;
+    // returns the object.
+    u32 HiddenWindow(u32 id, u32 objectBytes) {
+        using namespace windows;
+        const u32 slot = kWindowSlots + kSlotSize * id;
+        this->Put8(slot + kSlotState, kSlotStateHidden);
+        this->Put8(slot + kSlotId, id);
+        this->Put8(slot + kSlotLayer, 1);
+        this->Put8(slot + kSlotWidth, 2);
+        this->Put8(slot + kSlotHeight, 1);
+        this->Put16(slot + kSlotFirstTile, 40);
+        this->Plant32(slot + kSlotContent, this->Call(MemAlloc_routine, {2 * 64, 0}).r0);
+        const u32 object = this->Call(MemAlloc_routine, {objectBytes, 0}).r0;
+        this->Plant32(slot + kSlotObject, object);
+        this->Put8(slot + kSlotNext, this->Peek8(kWindowGlobals + kGlobDepthHead));
+        this->Put8(kWindowGlobals + kGlobDepthHead, id);
+        return object;
+    }
+    // Whether slot `id` is free again and out of the depth list.
+    bool WindowClosed(u32 id) {
+        using namespace windows;
+        if (this->Peek8(kWindowSlots + kSlotSize * id + kSlotState) != kSlotStateFree) return false;
+        fen::s32 at = static_cast<fen::s8>(this->Peek8(kWindowGlobals + kGlobDepthHead));
+        for (u32 n = 0; at >= 0 && n < kSlotCount; n++) {
+            if (static_cast<u32>(at) == id) return false;
+            at = static_cast<fen::s8>(this->Peek8(kWindowSlots + kSlotSize * static_cast<u32>(at) + kSlotNext));
+        }
+        return true;
     }
 
     // The C library's formatted print: its pool words (character classes,
@@ -208,7 +257,6 @@ protected:
             this->Plant32(pool + 4, 0x80808080);
         }
     }
-
 };
 
 } // namespace ov29services

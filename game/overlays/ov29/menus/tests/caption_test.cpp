@@ -1,8 +1,8 @@
 // The caption window's close and content routine, the overlay-31 call that
 // loads its overlay only when absent, the member eligibility test, and the
-// information window's record. The heap and the texts by id are the main
-// program's own; the window routines, which need the whole window system,
-// are doubles checked against their contracts (a window slot id).
+// information window's record. The heap, the texts by id and the window
+// closes (on hidden windows of the slot table) are the main program's own;
+// the string drawing, which needs a font and a canvas, is a double.
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
@@ -20,26 +20,33 @@ protected:
         Plant32(0x0234FCF8, kCaptionWord);
         UseGameHeap();
         UseTextsById();
+        UseWindowSlots();
     }
     u32 Alloc(u32 size, u32 kind) { return Call(MemAlloc_routine, {size, kind}).r0; }
     std::vector<ov29services::Block> Live() { return LiveBlocks(); }
 };
 
 TEST_F(Ov29CaptionTest, ClosingTakesTheCaptionWindowDownOnlyWhenOneIsShown) {
-    for (u32 a : {WinKindHSetA_routine.address, WinKindHClose_routine.address}) Spy(a);
     Plant32(kCaptionWord, 0);
     EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
+    // A shown panel window (state 3) in slot 6.
+    constexpr u32 kSlot = 6;
+    const u32 panel = HiddenWindow(kSlot, windows::kPanObjectSize);
+    Plant32(panel + windows::kPanState, 3);
     const u32 caption = Alloc(4, 8);
-    ASSERT_EQ(Live().size(), 1u);
     Plant32(kCaptionWord, caption);
-    Put8(caption, 0xF0); // window slot id -16
+    Put8(caption, kSlot);
+    std::vector<u32> panelStateAtRelease;
+    ov29services::onRelease = [&](u32 pointer) {
+        if (pointer == panel) panelStateAtRelease.push_back(RecompRead32(panel + windows::kPanState));
+    };
     EXPECT_EQ(Call(CaptionWindowClose_routine, {}).r0, 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindHSetA_routine.address, WinKindHClose_routine.address}));
-    EXPECT_EQ(CallsTo(WinKindHSetA_routine.address)[0].r0, 0xFFFFFFF0u);
-    EXPECT_EQ(CallsTo(WinKindHClose_routine.address)[0].r0, 0xFFFFFFF0u);
-    EXPECT_TRUE(Live().empty()) << "the caption record is given back";
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(panelStateAtRelease, std::vector<u32>{4}) << "asked to close (shown -> blanking), then freed";
+    EXPECT_TRUE(WindowClosed(kSlot));
+    EXPECT_TRUE(Live().empty()) << "the panel, its content and the caption record given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kCaptionWord), 0u);
 }
@@ -122,27 +129,27 @@ TEST_F(Ov29CaptionTest, AnInformationWindowRecordIsMadeWithoutAWindowAndFreedWit
     EXPECT_EQ(Bytes(record, 12), (std::vector<u8>{0xFE, 0x49, 0xFE, 0xA5, 0, 0, 0, 0, 1, 0, 0, 0}));
 
     constexpr u32 kWord = kData;
-    Spy(WinKindIClose_routine.address);
+    const auto slots = Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount);
     Plant32(kWord, 0);
-    ForgetCalls();
     Call(InfoWindowFree_routine, {kWord});
-    EXPECT_TRUE(fentest::callLog.calls.empty()) << "an empty word: nothing to free";
+    EXPECT_EQ(Live().size(), 1u) << "an empty word: nothing to free";
 
     Plant32(kWord, record);
     Call(InfoWindowFree_routine, {kWord});
-    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no window to close";
+    EXPECT_EQ(Bytes(ov29services::kWindowSlots, windows::kSlotSize * windows::kSlotCount), slots)
+        << "no window to close";
     EXPECT_TRUE(Live().empty());
     EXPECT_EQ(Peek32(kWord), 0u);
 
-    // WinKindIClose(window slot id) is doubled: closing needs the window system.
-    ForgetCalls();
+    // A record with a window: the list window is closed with it.
+    constexpr u32 kSlot = 2;
+    HiddenWindow(kSlot, 0x200);
     const u32 shown = Call(InfoWindowRecordNew_routine, {0x1FE, 0x149, 1}).r0;
-    Put8(shown + 2, 0x85);
+    Put8(shown + 2, kSlot);
     Plant32(kWord, shown);
     Call(InfoWindowFree_routine, {kWord});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WinKindIClose_routine.address}));
-    EXPECT_EQ(CallsTo(WinKindIClose_routine.address)[0].r0, 0xFFFFFF85u);
-    EXPECT_TRUE(Live().empty());
+    EXPECT_TRUE(WindowClosed(kSlot));
+    EXPECT_TRUE(Live().empty()) << "the window's object and content, and the record";
     EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kWord), 0u);
 }

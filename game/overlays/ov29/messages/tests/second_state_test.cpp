@@ -1,6 +1,7 @@
 // The message state: the block's life (allocated into a dirty block, reset,
 // freed), where every argument setter and accessor lands, the row reset by the
 // redraw and restore flags, and the two waits a box makes before it opens.
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace second_state_test {
@@ -15,8 +16,8 @@ class Ov29SecondStateTest : public Ov29MessagesTest {
 protected:
     void SetUp() override {
         Ov29MessagesTest::SetUp();
-        for (u32 a : {WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
-                      LogWinClose_routine.address, KindNameFormatArg_routine.address})
+        for (u32 a :
+             {WindowEraseCells_routine.address, LogWinRequestClose_routine.address, LogWinClose_routine.address})
             Spy(a);
         Plant32(kTextBuffersPool, kTextBuffers);
         Plant32(0x0234B030, kGlobalByte);
@@ -83,11 +84,19 @@ TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
     EXPECT_EQ(Call(GetRowState_routine, {}).r0, 2u);
     EXPECT_EQ(Call(SecondStateBase_routine, {}).r0, kSecond + 0xC9C);
 
-    // A kind's name goes into the slot's 128-byte text buffer, which the slot's
-    // string argument then names.
+    // A kind's name, formatted by the main program's kind-name routine with
+    // the value 78 first, goes into the slot's 128-byte text buffer, which the
+    // slot's string argument then names. Kind 1234 folds to 34.
+    UseFormatter();
+    Double(HookDivS32_routine.address, [] {
+        fentest::SignedDivide(recomp.regs);
+        fen::ReturnToLr();
+    });
+    Plant32(0x02052414, kScratch);
+    PlantString(kScratch, "%d:%s");
+    texts[0x221F + 34] = "Wisp";
     Call(SetArgKindName_routine, {2, 1234});
-    EXPECT_EQ(ArgsOf(KindNameFormatArg_routine.address, 3),
-              (std::vector<std::vector<u32>>{{kTextBuffers + 2 * 128, 1234, 78}}));
+    EXPECT_EQ(String(kTextBuffers + 2 * 128), "78:Wisp");
     EXPECT_EQ(Peek32(kSecond + kSsWordsCD4 + 8), kTextBuffers + 2 * 128);
 }
 

@@ -42,8 +42,8 @@ protected:
         WithMainServices::SetUp();
         PlantOverlaySignature(10);
         // PanelBlock, found by every panel routine through its own word.
-        for (u32 pool : {0x022E8E5Cu, 0x022E8014u, 0x022E8050u, 0x022E80CCu, 0x022E8100u, 0x022E818Cu, 0x022E81C4u,
-                         0x022E8CE4u})
+        for (u32 pool :
+             {0x022E8E5Cu, 0x022E8014u, 0x022E8050u, 0x022E80CCu, 0x022E8100u, 0x022E818Cu, 0x022E81C4u, 0x022E8CE4u})
             Plant32(pool, kPanelVar);
         Plant32(kPanelVar, kPanels);
         Fill(kPanels, 0x230, 0xEE);
@@ -89,9 +89,9 @@ protected:
         return out;
     }
     Panel Expected(u32 n, u32 slot, u32 kind, s32 points) {
-        return {PanelRecord(n),      0x700 + slot,        "Member" + std::to_string(kind),
-                kind,                0x30 + slot,         100,
-                static_cast<u32>(points), 0x900 + slot,   0x40 + kind};
+        return {PanelRecord(n), 0x700 + slot, "Member" + std::to_string(kind), kind,
+                0x30 + slot,    100,          static_cast<u32>(points),        0x900 + slot,
+                0x40 + kind};
     }
     std::vector<Panel> filled;
 };
@@ -152,12 +152,12 @@ class PanelStatesTest : public PanelsWindowsTest {
 protected:
     void SetUp() override {
         PanelsWindowsTest::SetUp();
-        for (u32 a : {OverviewRecordSync_routine.address, OverviewArrange_routine.address,
-                      RedrawGridArea_routine.address, OverviewLayerASwitch_routine.address,
-                      OverviewLayerBSwitch_routine.address, OverviewBlankLayer_routine.address,
-                      GridDrawModeSelect_routine.address, Ov10WindowSequenceA_routine.address,
-                      Ov10WindowSequenceB_routine.address, Ov10WindowSequenceC_routine.address,
-                      Ov10WindowSequenceD_routine.address})
+        for (u32 a :
+             {OverviewRecordSync_routine.address, OverviewArrange_routine.address, RedrawGridArea_routine.address,
+              OverviewLayerASwitch_routine.address, OverviewLayerBSwitch_routine.address,
+              OverviewBlankLayer_routine.address, GridDrawModeSelect_routine.address,
+              Ov10WindowSequenceA_routine.address, Ov10WindowSequenceB_routine.address,
+              Ov10WindowSequenceC_routine.address, Ov10WindowSequenceD_routine.address})
             Ov29Double(a);
         Ov29Fake(FlaggedRecordKindQuery_routine.address, [this](u32*) { return kinds; });
         for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
@@ -213,8 +213,9 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
 TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     Put8(kPanels, 1);
     EXPECT_EQ(Call(PanelsEnterB_routine, {}).r0, 1u);
-    EXPECT_EQ(Addresses(), (std::vector<u32>{Ov10WindowSequenceD_routine.address, OverviewLayerBSwitch_routine.address,
-                                             OverviewBlankLayer_routine.address, OverviewRecordSync_routine.address}));
+    EXPECT_EQ(Addresses(),
+              (std::vector<u32>{Ov10WindowSequenceD_routine.address, OverviewLayerBSwitch_routine.address,
+                                OverviewBlankLayer_routine.address, OverviewRecordSync_routine.address}));
     EXPECT_EQ(Calls()[1][1], 0u);
     EXPECT_EQ(Calls()[2][1], 1u);
     EXPECT_EQ(Peek8(kPanels), 0u);
@@ -276,9 +277,9 @@ TEST_F(PanelStatesTest, TheFrameRoutinesActOnTheFirstFrameOnly) {
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         EXPECT_EQ(Peek8(kPanels), c.displayAfter);
         if (c.setsUp) {
-            EXPECT_EQ(Addresses(), (std::vector<u32>{OverviewRecordSync_routine.address,
-                                                     GridDrawModeSelect_routine.address,
-                                                     OverviewArrange_routine.address}));
+            EXPECT_EQ(Addresses(),
+                      (std::vector<u32>{OverviewRecordSync_routine.address, GridDrawModeSelect_routine.address,
+                                        OverviewArrange_routine.address}));
             EXPECT_EQ(Calls()[1], (std::vector<u32>{GridDrawModeSelect_routine.address, 0, 1}));
             EXPECT_EQ(Calls()[2], (std::vector<u32>{OverviewArrange_routine.address, 1, 0}));
         } else {
