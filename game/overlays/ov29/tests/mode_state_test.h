@@ -64,6 +64,14 @@ protected:
     }
     void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
 
+    // The party leader as GetPartyLeader finds it in its cache word; 0 leaves
+    // the cache empty, so that it looks through the party slots.
+    void CacheLeader(u32 leader) {
+        constexpr u32 kLeaderCachePool = 0x022E95EC, kLeaderCell = 0x0239BF00;
+        Plant32(kLeaderCachePool, kLeaderCell);
+        Plant32(kLeaderCell, leader);
+    }
+
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 

@@ -233,9 +233,16 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
     Plant32(kTableB + 4 * 2, 0x42);
     Plant32(kTableA + 4 * 3, 0xFFFFFFFF);
     Plant32(kTableB + 4 * 3, 0x43);
+    // The grid kind's routine of the ROM, reached through the real dispatch.
+    constexpr u32 kKindRoutine = 0x02182300;
     u32 dispatch = 0;
-    Ov29Fake(GridKindDispatch_routine.address, [&](u32*) { return dispatch; });
-    Ov29Returns(GetPartyLeader_routine.address, kLeader);
+    SetMs8(kMsGridKind, 0x2D);
+    Plant32(0x022E089C, kKindRoutine);
+    Fake(kKindRoutine, [&](u32* r) {
+        EXPECT_EQ(r[0], 0x2Du) << "the grid kind";
+        return dispatch;
+    });
+    CacheLeader(kLeader);
     Ov29Double(PlaySoundIfSet_routine.address);
     struct Case {
         u32 cue, flag, dispatch, focus;
@@ -271,7 +278,7 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
             EXPECT_EQ(played.at(0), (Played{on, c.effect, 0, Anchor(c.effect), 2, 0, ~0u, 0}));
         }
         // The grid kind is asked only when the flag would pick table A.
-        EXPECT_EQ(CallsTo(GridKindDispatch_routine.address).size(), c.flag && c.effect ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kKindRoutine).size(), c.flag && c.effect ? 1u : 0u);
     }
 }
 

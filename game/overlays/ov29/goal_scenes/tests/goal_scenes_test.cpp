@@ -1,5 +1,6 @@
 // The goal scenes' shared steps: the leader gate, the partner check left to
 // run after a scene, and the floor's tune taken up again.
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace goal_scenes_test {
@@ -16,12 +17,11 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
         u32 leader, word20, closed;
         bool asked;
     } cases[] = {{0, 0, 1, false}, {kLeader, 0, 0, true}, {kLeader, 3, 1, true}, {kLeader, 0x80000000, 1, true}};
-    u32 leader = 0, word20 = 0;
-    Fake(GetPartyLeader_routine.address, [&](u32*) { return leader; });
+    u32 word20 = 0;
     Fake(ModeGlobalWord20_routine.address, [&](u32*) { return word20; });
     for (const Case& c : cases) {
         ForgetCalls();
-        leader = c.leader;
+        CacheLeader(c.leader); // none cached and none in the party slots: no leader
         word20 = c.word20;
         EXPECT_EQ(Call(GoalLeaderGate_routine, {}).r0, c.closed) << c.leader << " " << c.word20;
         EXPECT_EQ(CallsTo(ModeGlobalWord20_routine.address).size(), c.asked ? 1u : 0u);
@@ -57,24 +57,32 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
 TEST_F(Ov29GoalScenesTest, TheFloorsTuneIsRecordedUnlessTheFloorOrASceneHoldsIt) {
     struct Case {
         u32 noTune, clear;
-        bool recorded, askedClear;
-    } cases[] = {{0, 1, true, true}, {0, 0, false, true}, {1, 1, false, false}};
-    u32 clear = 0;
-    Fake(ModeByte792IsZero_routine.address, [&](u32*) { return clear; });
-    Fake(PickRandomTableEntry_routine.address, [](u32* r) { return r[0] + 0x100; });
-    Spy(SetTable16Pair_routine.address);
-    Spy(ModeByte792Set_routine.address);
+        bool recorded;
+    } cases[] = {{0, 1, true}, {0, 0, false}, {1, 1, false}};
+    // The music block's real routines: the track table's entry for the
+    // floor's s16 id -5 (no variant flag; the id's remainder keeps its sign,
+    // so the entry lies five halfwords before the table), and the default
+    // track halfword.
+    constexpr u32 kTrackTable = kScratch + 0x100, kDefaultTrack = 0x300;
+    Double(HookDivS32_routine.address, [] {
+        fentest::SignedDivide(recomp.regs);
+        fen::ReturnToLr();
+    });
+    Plant32(0x022EAD5C, kTrackTable);
+    Plant32(0x022EAD60, 0x3FFF);
+    Put16(kTrackTable - 10, 0x4123);
+    Plant32(0x022EAE3C, kDefaultTrack);
     Put16(kModeStateBlock + kMsLayoutId2, 0xFFFB);
     for (const Case& c : cases) {
-        ForgetCalls();
+        SCOPED_TRACE(testing::Message() << c.noTune << " " << c.clear);
         Put8(kModeStateBlock + kMsExtraFloorEnd, c.noTune);
-        clear = c.clear;
+        SetMs8(kMsByte792, c.clear ? 0 : 5);
+        SetMs16(kDefaultTrack, 0xAAAA);
+        SetMs16(kDefaultTrack - 6, 0xBBBB);
         Call(ResumeFloorMusic_routine, {});
-        EXPECT_EQ(CallsTo(ModeByte792IsZero_routine.address).size(), c.askedClear ? 1u : 0u);
-        EXPECT_EQ(ArgsOf(PickRandomTableEntry_routine.address, 1), c.recorded ? Args{{0xFFFFFFFB}} : Args{})
-            << "the floor's s16 music id";
-        EXPECT_EQ(ArgsOf(SetTable16Pair_routine.address, 1), c.recorded ? Args{{0xFFFFFFFB + 0x100}} : Args{});
-        EXPECT_EQ(ArgsOf(ModeByte792Set_routine.address, 1), Args{{0}}) << "the hold is always released";
+        EXPECT_EQ(Ms16(kDefaultTrack), c.recorded ? 0x123u : 0xAAAAu) << "the floor's track as the default";
+        EXPECT_EQ(Ms16(kDefaultTrack - 6), c.recorded ? 0u : 0xBBBBu);
+        EXPECT_EQ(Ms8(kMsByte792), 0u) << "the hold is always released";
     }
 }
 

@@ -110,7 +110,10 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
     Fill(kPanel + 0x278, 13, 0xFE); // every window slot empty
     Put8(kPanel + 0x285, 1);        // the grid-mode byte both closings clear
     OverlayDouble(10, TeamCardGfxRelease_routine.address);
-    Spy(ObjRecVeneer1d72c_routine.address);
+    // The routine behind the real object-record veneer's word.
+    constexpr u32 kVeneerTarget = 0x02189F00;
+    Plant32(0x0201D734, kVeneerTarget);
+    Spy(kVeneerTarget);
     Spy(TeamPanelDestroy_routine.address);
     for (const fen::Routine* series : {&Ov10WindowSequenceC_routine, &Ov10WindowSequenceD_routine}) {
         SCOPED_TRACE(testing::Message() << std::hex << series->address);

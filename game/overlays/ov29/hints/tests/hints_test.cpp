@@ -10,6 +10,7 @@ using namespace ov29msgtest;
 using Args = std::vector<std::vector<u32>>;
 
 constexpr u32 kFlagBlock = 0x021C8000, kFlagWord = kFlagBlock + 0x94;
+constexpr u32 kSevenTarget = 0x021C8800;
 constexpr u32 kHint = 0x021C8400, kLeader = 0x021C8500, kModeRecord = 0x021C8600, kGroupSlots = 0x021C8700;
 constexpr u32 kHintText = 0x7A0;
 
@@ -25,8 +26,10 @@ protected:
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();
         Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
-        Fake(GetPartyLeader_routine.address, [](u32*) { return kLeader; });
-        Spy(FixedArgVeneer7B_routine.address);
+        CacheLeader(kLeader);
+        // The routine behind the real fixed-argument veneer's word.
+        Plant32(0x022EACC8, kSevenTarget);
+        Spy(kSevenTarget);
     }
     std::vector<std::string> lines;
 };
@@ -55,7 +58,7 @@ TEST_F(Ov29HintsTest, AHintIsShownOnceWhileItsFlagIsClearAndItsTextNotEmpty) {
         const std::string what = std::to_string(c.flag) + " '" + c.text + "' log " + std::to_string(c.log);
         EXPECT_EQ(Call(ShowHintOnce_routine, {kHint, c.log}).r0, c.shown ? 1u : 0u) << what;
         EXPECT_EQ(Peek32(kFlagWord), c.flagWordAfter) << what;
-        EXPECT_EQ(CallsTo(FixedArgVeneer7B_routine.address).size(), c.shown ? 1u : 0u) << what;
+        EXPECT_EQ(ArgsOf(kSevenTarget, 1), c.shown ? Args{{7}} : Args{}) << what;
         ASSERT_EQ(printed.size(), c.shown ? 1u : 0u) << what;
         if (c.shown) {
             EXPECT_EQ(printed[0].text, c.text);
@@ -74,7 +77,9 @@ TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
     Plant32(0x0204AFCC, kModeRecord);
     u32 kind = 0;
     Fake(FlaggedRecordKindQuery_routine.address, [&](u32*) { return kind; });
-    Spy(WindowScreenFlagSetBoth_routine.address);
+    // The real flag setters: one byte per screen.
+    constexpr u32 kScreenFlags = kHint + 0x80;
+    Plant32(0x02027A7C, kScreenFlags);
     struct Case {
         u32 mode, kind;
         Args queried;
@@ -86,7 +91,8 @@ TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
         kind = c.kind;
         Call(SetWindowScreenFlagByMode_routine, {});
         EXPECT_EQ(ArgsOf(FlaggedRecordKindQuery_routine.address, 1), c.queried) << c.mode;
-        EXPECT_EQ(ArgsOf(WindowScreenFlagSetBoth_routine.address, 1), Args{{c.flag}}) << c.mode;
+        EXPECT_EQ(Bytes(kScreenFlags, 2), (std::vector<u8>{static_cast<u8>(c.flag), static_cast<u8>(c.flag)}))
+            << c.mode;
     }
 }
 

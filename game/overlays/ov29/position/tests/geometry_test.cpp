@@ -91,7 +91,7 @@ TEST_F(PositionGeometryTest, ReachAcrossOpenTilesUpToTwo) {
 }
 
 TEST_F(PositionGeometryTest, RectangleIsTheRadiusSquareOrTheWidenedRegion) {
-    Ov29Returns(ModeStateByte1A23D_routine.address, 3);
+    SetMs8(kMsDisplay1A23D, 3); // the sight radius
     Plant32(0x022E9358, kModeStatePointerWord);
     constexpr u32 kRegion = kModeStateBlock + 0xEEE8 + 28 * 4;
     Put16(kRegion + 2, 10);
@@ -157,7 +157,7 @@ TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {
     Plant32(kEntity, 3);
     EXPECT_EQ(Call(EntityIsPresentC_routine, {kEntity}).r0, 1u);
     Plant32(kEntity + 0xB4, 0x02189C00);
-    Ov29Returns(GetPartyLeader_routine.address, kEntity);
+    CacheLeader(kEntity);
     EXPECT_EQ(Call(LeaderDataBlock_routine, {}).r0, 0x02189C00u);
 }
 
