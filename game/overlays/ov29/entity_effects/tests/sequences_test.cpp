@@ -102,10 +102,8 @@ TEST_F(SequencesTest, ATileObjectEffectWaitsByItsKindThenUntilTheEffectEnds) {
         bool sound;
     } cases[] = {
         {17, kCentreX, kCentreY, false, 0, false}, // no effect, not even the view test
-        {3, kCentreX + 9, kCentreY, false, 0, false},
-        {3, kCentreX + 8, kCentreY - 5, true, 41, false},
-        {4, kCentreX, kCentreY, true, 41, true},
-        {24, kCentreX, kCentreY, true, 41, true},
+        {3, kCentreX + 9, kCentreY, false, 0, false}, {3, kCentreX + 8, kCentreY - 5, true, 41, false},
+        {4, kCentreX, kCentreY, true, 41, true},      {24, kCentreX, kCentreY, true, 41, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -212,8 +210,8 @@ TEST_F(ObjectSequencesTest, ObjectEffectsStartFromTheAnchorPointsAtTheEntitysDep
             r[0] = kStarted;
         });
         Call(*c.routine, {kEntity, kRecord});
-        EXPECT_EQ(seen, (std::vector<u32>{c.id, 40, 3, c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99,
-                                          static_cast<u16>(-2), 3}))
+        EXPECT_EQ(seen,
+                  (std::vector<u32>{c.id, 40, 3, c.mode, c.depthPlus1, 3, 4, 4, 5, 99, 99, static_cast<u16>(-2), 3}))
             << "id, start, mode, depth + 1 (screen y 3 - origin, halved toward zero), the four points";
         EXPECT_EQ(frames, 5u);
     }
@@ -258,13 +256,12 @@ TEST_F(ObjectSequencesTest, TheProjectileFliesSixFramesAlongTheFacingThenHits) {
         return 0x99u;
     });
     EXPECT_EQ(Call(EntityFacingProjectile_routine, {kEntity}).r0, 0x99u);
-    const std::vector<u8> want = {0xF0, 1,  0,    0,    0, 0, 0,    0,    6, 0, 0, 0, 40, 0, 3, 0, 0, 0, 0, 0,
-                                  0xFF, 0,  0,    0,    11, 0, 0,   0,    0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F,
-                                  0,    0,  0,    0,    0, 0};
+    const std::vector<u8> want = {0xF0, 1, 0, 0, 0,  0, 0, 0, 6,    0,    0,    0,    40,   0,    3, 0, 0, 0, 0, 0,
+                                  0xFF, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0x7F, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0};
     // Bytes 21-23 are not written by the routine: compare the fields it sets.
     ASSERT_EQ(request.size(), 40u);
-    for (u32 i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u, 19u, 20u, 24u,
-                  25u, 26u, 27u, 28u, 29u, 30u, 31u, 32u, 33u, 34u, 35u, 36u, 37u, 38u, 39u})
+    for (u32 i : {0u,  1u,  2u,  3u,  4u,  5u,  6u,  7u,  8u,  9u,  10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
+                  19u, 20u, 24u, 25u, 26u, 27u, 28u, 29u, 30u, 31u, 32u, 33u, 34u, 35u, 36u, 37u, 38u, 39u})
         EXPECT_EQ(request[i], want[i]) << "byte " << i;
     std::vector<u32> xs, depths;
     for (const auto& m : moves) {

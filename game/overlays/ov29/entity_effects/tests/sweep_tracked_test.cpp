@@ -82,10 +82,11 @@ protected:
             const u32 q = r[0];
             std::vector<u8> params;
             for (u32 i = 0; i < 12; i++) params.push_back(RecompRead8(q + 28 + i));
-            started.push_back({static_cast<s32>(RecompRead32(q)), RecompRead32(q + 4), RecompRead32(q + 8),
-                               static_cast<fen::s16>(RecompRead16(q + 12)), static_cast<fen::s16>(RecompRead16(q + 14)),
-                               static_cast<fen::s16>(RecompRead16(q + 16)), static_cast<fen::s16>(RecompRead16(q + 18)),
-                               static_cast<fen::s8>(RecompRead8(q + 20)), RecompRead32(q + 24), params});
+            started.push_back(
+                {static_cast<s32>(RecompRead32(q)), RecompRead32(q + 4), RecompRead32(q + 8),
+                 static_cast<fen::s16>(RecompRead16(q + 12)), static_cast<fen::s16>(RecompRead16(q + 14)),
+                 static_cast<fen::s16>(RecompRead16(q + 16)), static_cast<fen::s16>(RecompRead16(q + 18)),
+                 static_cast<fen::s8>(RecompRead8(q + 20)), RecompRead32(q + 24), params});
             r[0] = 0x30000 + static_cast<u32>(started.size()); // a handle whose low half counts
         });
         // Ov10EffectMove(handle, position or 0, offset or 0, depth) + stack word.
@@ -151,7 +152,15 @@ TEST_F(SweepTrackedTest, CreationStartsFourParticlesPerLevelAroundTheLeader) {
             const u32 speed = 2 * speedBase + model.Below(2);
             const s32 x = static_cast<s32>(model.Below(255)) + 159;
             const s32 y = static_cast<s32>(model.Below(2 * i + 8)) + 24 - 40 * static_cast<s32>(i % 4);
-            EXPECT_EQ(started[i], (Request{static_cast<s32>(301 + i % 3), i, 0, 100, 60, x, y, 4, kDepth,
+            EXPECT_EQ(started[i], (Request{static_cast<s32>(301 + i % 3),
+                                           i,
+                                           0,
+                                           100,
+                                           60,
+                                           x,
+                                           y,
+                                           4,
+                                           kDepth,
                                            {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}));
             EXPECT_EQ(Peek32(block + 76 + 4 * i), speed);
             EXPECT_EQ(X(block, i), x);
@@ -254,9 +263,8 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         u32 kind, level;
         u32 target, id;
         bool clearsPair;
-    } cases[] = {{4, 3, kPlayTarget, 0x713, true},
-                 {1, 3, kPlayTarget, 0x703, true},
-                 {4, 1, kPlayAltTarget, 0x701, false}};
+    } cases[] = {
+        {4, 3, kPlayTarget, 0x713, true}, {1, 3, kPlayTarget, 0x703, true}, {4, 1, kPlayAltTarget, 0x701, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.level);
         ForgetCalls();

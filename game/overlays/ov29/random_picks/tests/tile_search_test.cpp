@@ -79,7 +79,9 @@ protected:
         gen = {s};
     }
     u32 Draws() { return Peek32(kRandState + 4); }
-    std::pair<s32, s32> Out() { return {static_cast<fen::s16>(Peek16(kOut)), static_cast<fen::s16>(Peek16(kOut + 2))}; }
+    std::pair<s32, s32> Out() {
+        return {static_cast<fen::s16>(Peek16(kOut)), static_cast<fen::s16>(Peek16(kOut + 2))};
+    }
 
     std::vector<std::pair<s32, s32>> looked;
     std::function<void()> onLookup;
@@ -164,7 +166,9 @@ TEST_F(TileSearchTest, ThreeCandidatesArePickedInTheOrderTheScanMetThem) {
         Seed(seed);
         const u32 cx = gen.Below(56), cy = gen.Below(32);
         std::vector<std::pair<u32, u32>> order = tiles;
-        auto rank = [&](std::pair<u32, u32> t) { return ((t.first + 56 - cx) % 56) * 32 + (t.second + 32 - cy) % 32; };
+        auto rank = [&](std::pair<u32, u32> t) {
+            return ((t.first + 56 - cx) % 56) * 32 + (t.second + 32 - cy) % 32;
+        };
         std::sort(order.begin(), order.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
         const auto want = order[gen.Below(3)];
         EXPECT_EQ(Call(PickRandomCandidateTile_routine, {kOut, 0}).r0, 1u);
@@ -244,10 +248,10 @@ TEST_F(NearbyTileTest, WithoutTheStrictFlagTheFirstFreeTileInTableOrderIsTakenAn
 
 TEST_F(NearbyTileTest, TheStrictSearchShufflesAndRejectsTilesOutsideRegionsAndTheExcludedPoint) {
     const u32 table = Table({{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}});
-    Open(21, 20, 255);         // in no region
-    Open(20, 21);              // the excluded point
+    Open(21, 20, 255);          // in no region
+    Open(20, 21);               // the excluded point
     Open(19, 20, 0, 1 | 0x800); // bit 11
-    Open(21, 21);              // the one tile that passes
+    Open(21, 21);               // the one tile that passes
     Excluded(20, 21);
     for (u32 seed : {1u, 2u, 3u, 1000u}) {
         SCOPED_TRACE(seed);
