@@ -102,12 +102,25 @@ public:
     // compiler keep the registers the passes work on in host registers. A
     // signal from another thread is seen after the passes, as if it had come
     // that much later.
+    //
+    // Nor can such a form change a mode: the loop has a copy of its own for
+    // the usual modes (no saturation on store, the whole of y, unshifted
+    // products), in which the compiler drops their tests.
     template <typename Step>
     DSP_ALWAYS_INLINE void RunRegisterPasses(bool block, u64 passes, Step step) {
-        for (u64 k = passes; k != 0; --k) step();
+        if (regs.sata != 0 && regs.hwm == 0 && (regs.ps[0] & 3) == 0 && (regs.ps[1] & 3) == 0)
+            RegisterPassLoop<true>(passes, step);
+        else
+            RegisterPassLoop<false>(passes, step);
         u16& count = block ? regs.bkrep_stack[regs.bcn - 1].lc : regs.repc;
         count = static_cast<u16>(count - passes);
         timing.Live() -= passes - 1;
+    }
+    template <bool kUsualModes, typename Step>
+    [[gnu::flatten]] void RegisterPassLoop(u64 passes, Step step) {
+        if constexpr (kUsualModes)
+            if (regs.sata == 0 || regs.hwm != 0 || (regs.ps[0] & 3) != 0 || (regs.ps[1] & 3) != 0) Unreachable();
+        for (u64 k = passes; k != 0; --k) step();
     }
     // The program page or program memory changed under the decoded words.
     void DropDecoded() { decoded_.DropAll(); }

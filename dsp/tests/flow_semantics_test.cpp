@@ -787,10 +787,22 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
     for (const Mode& mode : modes) {
         for (u16 word : words) {
             SCOPED_TRACE(testing::Message() << mode.name << ", word " << std::hex << word);
-            F copies;
-            prepare(copies, mode);
-            for (u32 k = 0; k < 10; ++k) copies.program[k] = word;
-            copies.cpu.Run(10);
+            // Between the two runs of a cut loop the modes change, from the
+            // usual ones or back to them: the next passes must follow.
+            auto flip = [](F& f) {
+                const bool usual = f.regs.sata != 0 && f.regs.hwm == 0 && f.regs.ps[0] == 0 && f.regs.ps[1] == 0;
+                f.regs.sata = usual ? 0 : 1, f.regs.hwm = usual ? 2 : 0;
+                f.regs.ps[0] = usual ? 1 : 0, f.regs.ps[1] = 0;
+            };
+            F whole_copies, cut_copies;
+            for (F* copies : {&whole_copies, &cut_copies}) {
+                prepare(*copies, mode);
+                for (u32 k = 0; k < 10; ++k) copies->program[k] = word;
+            }
+            whole_copies.cpu.Run(10);
+            cut_copies.cpu.Run(4);
+            flip(cut_copies);
+            cut_copies.cpu.Run(6);
             const std::vector<std::vector<u16>> loops = {
                 {0x0C09, word},         // rep 9
                 {0x5C09, 0x0002, word}, // bkrep 9, block end 2
@@ -802,7 +814,11 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
                     prepare(f, mode);
                     for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
                     f.cpu.Run(first);
-                    if (first < 11) f.cpu.Run(11 - first);
+                    if (first < 11) {
+                        flip(f);
+                        f.cpu.Run(11 - first);
+                    }
+                    const F& copies = first < 11 ? cut_copies : whole_copies;
                     EXPECT_EQ(f.regs.pc, loop.size());
                     EXPECT_EQ(f.regs.rep | f.regs.lp, 0);
                     for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(f.regs.acc[k], copies.regs.acc[k]) << k;
