@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "dsp/instructions.h"
@@ -73,7 +74,7 @@ struct Pattern {
 };
 
 template <auto P, char L, unsigned W>
-u16 ExtractField(u16 word) {
+constexpr u16 ExtractField(u16 word) {
     constexpr int low = P.Low(L);
     static_assert(low >= 0, "operand letter missing from the pattern");
     static_assert(P.Width(L) == W, "field width differs from the operand type");
@@ -83,6 +84,21 @@ u16 ExtractField(u16 word) {
 
 // Each operand's Get takes the pattern and C, the word with the constant
 // (folded) fields' bits; all but X ignore C.
+//
+// InPlace<P, C>(): the operand can only be an operation, a flag or a
+// register other than the loop counts, never an address (see InvokePasses).
+// Only the operand types of the folded forms are listed; any other counts as
+// addressing memory.
+template <typename T>
+constexpr bool kNamesRegister = false;
+template <>
+constexpr bool kNamesRegister<MulOpField> = true;
+template <>
+constexpr bool kNamesRegister<Ax> = true;
+template <>
+constexpr bool kNamesRegister<Bx> = true;
+template <>
+constexpr bool kNamesRegister<Ab> = true;
 
 // A field of the first word, passed as its operand type.
 template <char L, typename T>
@@ -90,6 +106,10 @@ struct F {
     static constexpr char kLetter = L;
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = false;
+    template <auto P, u16 C>
+    static consteval bool InPlace() {
+        return kNamesRegister<T>;
+    }
     template <auto P, u16 C>
     static T Get(u16 word, u16) {
         T t{};
@@ -105,6 +125,10 @@ struct N {
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = false;
     template <auto P, u16 C>
+    static consteval bool InPlace() {
+        return kNamesRegister<T>;
+    }
+    template <auto P, u16 C>
     static RegName Get(u16 word, u16) {
         return T::NameOf(ExtractField<P, L, T::kWidth>(word));
     }
@@ -118,6 +142,14 @@ struct X {
     static constexpr char kLetter = A::kLetter;
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = true;
+    // A register operand fixed by the word may be any register but lc.
+    template <auto P, u16 C>
+    static consteval bool InPlace() {
+        if constexpr (std::is_same_v<decltype(A::template Get<P, C>(0, 0)), Register>)
+            return Register::NameOf(ExtractField<P, kLetter, Register::kWidth>(C)) != RegName::lc;
+        else
+            return A::template InPlace<P, C>();
+    }
     template <auto P, u16 C>
     static auto Get(u16, u16 expansion) {
         return A::template Get<P, C>(C, expansion);
@@ -130,6 +162,10 @@ struct W {
     static constexpr char kLetter = 0;
     static constexpr bool kExpansion = true;
     static constexpr bool kFolded = false;
+    template <auto P, u16 C>
+    static consteval bool InPlace() {
+        return false;
+    }
     template <auto P, u16 C>
     static T Get(u16, u16 expansion) {
         T t{};
@@ -145,6 +181,10 @@ struct K {
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = false;
     template <auto P, u16 C>
+    static consteval bool InPlace() {
+        return kNamesRegister<T>;
+    }
+    template <auto P, u16 C>
     static T Get(u16, u16) {
         T t{};
         t.value = V;
@@ -157,6 +197,10 @@ struct Constant {
     static constexpr char kLetter = 0;
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = false;
+    template <auto P, u16 C>
+    static consteval bool InPlace() {
+        return true;
+    }
     template <auto P, u16 C>
     static T Get(u16, u16) {
         return V;
@@ -216,11 +260,16 @@ template <auto P, auto Op, u16 C, typename... Args>
 }
 
 // The passes of a repeat or a one-instruction block with the operation
-// inlined into the loop: no call per pass.
+// inlined into the loop: no call per pass. A form whose operands address no
+// memory runs them as a loop over registers alone.
 template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
-                                   [[maybe_unused]] u16 expansion, u16& count, u64 passes) {
-    interpreter.RunPasses(count, passes, [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); });
+                                   [[maybe_unused]] u16 expansion, bool block, u64 passes) {
+    const auto step = [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); };
+    if constexpr ((Args::template InPlace<P, C>() && ...))
+        interpreter.RunRegisterPasses(block, passes, step);
+    else
+        interpreter.RunPasses(block, passes, step);
 }
 
 template <typename T>

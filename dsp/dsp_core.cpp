@@ -65,6 +65,7 @@ DspCore::Impl::Impl()
 void DspCore::Impl::Reset() {
     icu.Reset();
     miu.Reset();
+    memory_interface.Remap();
     apbp_arm_to_dsp.Reset();
     apbp_dsp_to_arm.Reset();
     timer[0].Reset();
@@ -79,6 +80,7 @@ void DspCore::Impl::Reset() {
 void DspCore::Impl::DoSavestate(Tessarin::Savestate* state) {
     icu.DoSavestate(state);
     miu.DoSavestate(state);
+    memory_interface.Remap();
     apbp_arm_to_dsp.DoSavestate(state);
     apbp_dsp_to_arm.DoSavestate(state);
     timer[0].DoSavestate(state);

@@ -113,10 +113,10 @@ void Interpreter::LoopStep(const Decoded& d, u32 pc) {
         live -= passes - 1;
         return;
     }
-    if (const PassesHandler run = dispatch_[d.word].run_passes) return run(*this, d.word, 0, r.repc, passes);
+    if (const PassesHandler run = dispatch_[d.word].run_passes) return run(*this, d.word, 0, false, passes);
     const Handler run = d.run;
     const u16 word = d.word;
-    RunPasses(r.repc, passes, [&] { run(*this, word, 0); });
+    RunPasses(false, passes, [&] { run(*this, word, 0); });
 }
 
 // The passes of a block that is one instruction, but for the last: the
@@ -126,12 +126,11 @@ void Interpreter::LoopStep(const Decoded& d, u32 pc) {
     u64& live = timing.Live();
     regs.pc = pc;
     const u64 passes = std::min<u64>(frame.lc, live + 1);
-    if (const PassesHandler run = dispatch_[d.word].run_passes)
-        return run(*this, d.word, d.expansion, frame.lc, passes);
+    if (const PassesHandler run = dispatch_[d.word].run_passes) return run(*this, d.word, d.expansion, true, passes);
     const Handler run = d.run;
     const u16 word = d.word;
     const u16 expansion = d.expansion;
-    RunPasses(frame.lc, passes, [&] { run(*this, word, expansion); });
+    RunPasses(true, passes, [&] { run(*this, word, expansion); });
 }
 
 void Interpreter::ResetLatches() {

@@ -80,11 +80,13 @@ public:
         regs.pc = next;
         d.run(*this, d.word, d.expansion);
     }
-    // Up to `passes` passes of a plain form run in place (a repeat or a block
-    // of one instruction): `count` drops before each, the timed units' live
-    // count between them, and a raised slow flag ends them early.
+    // Up to `passes` passes of a plain form run in place (a repeat, or with
+    // `block` a block of one instruction): the loop's count (repc or the
+    // block's lc) drops before each, the timed units' live count between
+    // them, and a raised slow flag ends them early.
     template <typename Step>
-    DSP_ALWAYS_INLINE void RunPasses(u16& count, u64 passes, Step step) {
+    DSP_ALWAYS_INLINE void RunPasses(bool block, u64 passes, Step step) {
+        u16& count = block ? regs.bkrep_stack[regs.bcn - 1].lc : regs.repc;
         u64& live = timing.Live();
         for (u64 k = passes;;) {
             --count;
@@ -93,6 +95,32 @@ public:
                 return;
             --live;
         }
+    }
+    // The same for a form that touches no memory and reads neither loop
+    // count: it can neither raise the slow flag nor see the counts, so all
+    // passes run and the counts are settled after them, which lets the
+    // compiler keep the registers the passes work on in host registers. A
+    // signal from another thread is seen after the passes, as if it had come
+    // that much later.
+    //
+    // Nor can such a form change a mode: the loop has a copy of its own for
+    // the usual modes (no saturation on store, the whole of y, unshifted
+    // products), in which the compiler drops their tests.
+    template <typename Step>
+    DSP_ALWAYS_INLINE void RunRegisterPasses(bool block, u64 passes, Step step) {
+        if (regs.sata != 0 && regs.hwm == 0 && (regs.ps[0] & 3) == 0 && (regs.ps[1] & 3) == 0)
+            RegisterPassLoop<true>(passes, step);
+        else
+            RegisterPassLoop<false>(passes, step);
+        u16& count = block ? regs.bkrep_stack[regs.bcn - 1].lc : regs.repc;
+        count = static_cast<u16>(count - passes);
+        timing.Live() -= passes - 1;
+    }
+    template <bool kUsualModes, typename Step>
+    [[gnu::flatten]] void RegisterPassLoop(u64 passes, Step step) {
+        if constexpr (kUsualModes)
+            if (regs.sata == 0 || regs.hwm != 0 || (regs.ps[0] & 3) != 0 || (regs.ps[1] & 3) != 0) Unreachable();
+        for (u64 k = passes; k != 0; --k) step();
     }
     // The program page or program memory changed under the decoded words.
     void DropDecoded() { decoded_.DropAll(); }

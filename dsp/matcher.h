@@ -13,9 +13,9 @@ class Interpreter;
 
 using Handler = void (*)(Interpreter& interpreter, u16 word, u16 expansion);
 // Up to `passes` passes of one word run in place, with the loop's count
-// `count` (repc or the block's lc) dropped before each; see
+// (repc, or with `block` the innermost block's lc) dropped before each; see
 // Interpreter::RunPasses.
-using PassesHandler = void (*)(Interpreter& interpreter, u16 word, u16 expansion, u16& count, u64 passes);
+using PassesHandler = void (*)(Interpreter& interpreter, u16 word, u16 expansion, bool block, u64 passes);
 
 // What the execution loop may assume of a form when it runs again and again
 // in place (a repeat, or a block of one instruction): a plain form changes

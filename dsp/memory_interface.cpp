@@ -39,10 +39,20 @@ u16 MemoryInterface::WindowRead(u16 address) {
     return mmio_->Read(static_cast<u16>((address - miu_.mmio_base) & 0x7FF));
 }
 
+namespace {
+// A register write may change the paging, and a failing one may have changed
+// it before it failed.
+struct RemapAfter {
+    MemoryInterface& memory;
+    ~RemapAfter() { memory.Remap(); }
+};
+} // namespace
+
 void MemoryInterface::WindowWrite(u16 address, u16 value) {
     DSP_ASSERT(mmio_ != nullptr, kFile);
     if (miu_.z_page != 0) throw InvariantBroken("z_page == 0");
     if (timing_) timing_->Sync();
+    RemapAfter remap{*this};
     mmio_->Write(static_cast<u16>((address - miu_.mmio_base) & 0x7FF), value);
 }
 
@@ -55,6 +65,7 @@ u16 MemoryInterface::MmioRead(u16 offset) {
 void MemoryInterface::MmioWrite(u16 offset, u16 value) {
     DSP_ASSERT(mmio_ != nullptr, kFile);
     if (timing_) timing_->Sync();
+    RemapAfter remap{*this};
     mmio_->Write(offset & 0x7FF, value);
 }
 

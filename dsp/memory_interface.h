@@ -47,7 +47,9 @@ constexpr u32 kDataByteBase = 0x40000;
 
 class MemoryInterface {
 public:
-    MemoryInterface(MemoryCallbacks& callbacks, MemoryInterfaceUnit& miu) : callbacks_(callbacks), miu_(miu) {}
+    MemoryInterface(MemoryCallbacks& callbacks, MemoryInterfaceUnit& miu) : callbacks_(callbacks), miu_(miu) {
+        Remap();
+    }
 
     void SetMmio(MMIORegion& mmio) { mmio_ = &mmio; }
     const MemoryCallbacks& Callbacks() const { return callbacks_; }
@@ -70,6 +72,12 @@ public:
         if (!bypass_mmio && InWindow(address)) return WindowWrite(address, value);
         callbacks_.write16(DataByteAddress(address), value);
     }
+    // Works the paging state out again; whoever changes the unit other than
+    // through a register write (reset, savestate load) calls it.
+    void Remap() {
+        window_base_ = miu_.mmio_base;
+        flat_base_ = miu_.page_mode == 0 && miu_.z_page < 2 ? miu_.z_page * 0x20000u | kDataByteBase : kPaged;
+    }
 
     u16 DataReadLinear(u32 address) const { return callbacks_.read16(kDataByteBase + (address & 0x1FFFF) * 2); }
     void DataWriteLinear(u32 address, u16 value) const {
@@ -81,9 +89,13 @@ public:
 
 private:
     // The window does not wrap: a base above 0xF800 runs to the end of the space.
-    bool InWindow(u16 address) const { return static_cast<u32>(address) - miu_.mmio_base < kMmioWindowWords; }
+    bool InWindow(u16 address) const { return static_cast<u32>(address) - window_base_ < kMmioWindowWords; }
 
+    // Nearly every program keeps the whole space in one bank: its byte base
+    // is worked out when the paging changes, not at every access.
     u32 DataByteAddress(u16 address) const {
+        if (flat_base_ != kPaged) [[likely]]
+            return flat_base_ | address * 2u;
         u16 bank;
         if (miu_.page_mode == 0)
             bank = miu_.z_page;
@@ -97,8 +109,14 @@ private:
     u16 WindowRead(u16 address);
     void WindowWrite(u16 address, u16 value);
 
+    static constexpr u32 kPaged = ~0u;
+
     MemoryCallbacks& callbacks_;
     MemoryInterfaceUnit& miu_;
+    // The unit's window base and, without an X/Y split and with a bank that
+    // exists, the bank's byte base (kPaged otherwise), kept by Remap.
+    u32 window_base_ = 0;
+    u32 flat_base_ = kPaged;
     MMIORegion* mmio_ = nullptr;
     CoreTiming* timing_ = nullptr;
 };

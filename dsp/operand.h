@@ -123,7 +123,7 @@ struct Field {
 template <unsigned W, const RegName (&Table)[1u << W]>
 struct NamedField : Field<W> {
     RegName Name() const { return Table[this->value]; }
-    static RegName NameOf(u16 v) { return Table[v]; }
+    static constexpr RegName NameOf(u16 v) { return Table[v]; }
 };
 
 namespace names {

@@ -317,6 +317,34 @@ TEST(DspCoreFacade, SavestateSectionsInOrderAndRoundTrip) {
     EXPECT_FALSE(other.dsp.SendDataIsEmpty(2));
 }
 
+// The paging reaches the accesses whichever way it changes: a register write,
+// a savestate load, a reset.
+TEST(MemoryInterface, PagingFollowsLoadAndReset) {
+    Console c;
+    c.dsp.MmioWrite(0x11A, 0x0040); // X/Y split
+    c.dsp.MmioWrite(0x110, 1);      // Y page 1
+    c.dsp.DataReadPaged(0x9000, false);
+    EXPECT_EQ(c.last_read, 0x72000u) << "Y region, bank 1";
+
+    Console other;
+    Tessarin::Savestate load;
+    std::vector<u8> bytes = Save(c.dsp);
+    ASSERT_TRUE(Tessarin::SavestateOpen(&load, bytes.data(), static_cast<u32>(bytes.size()), false));
+    other.dsp.DoSavestate(&load);
+    other.dsp.DataReadPaged(0x9000, false);
+    EXPECT_EQ(other.last_read, 0x72000u) << "after a load";
+
+    c.dsp.MmioWrite(0x11A, 0);
+    c.dsp.MmioWrite(0x112, 1); // the whole space in bank 1
+    c.dsp.DataReadPaged(0x9000, false);
+    EXPECT_EQ(c.last_read, 0x72000u);
+    c.dsp.Reset();
+    c.dsp.DataReadPaged(0x9000, false);
+    EXPECT_EQ(c.last_read, 0x52000u) << "after a reset: bank 0";
+    c.dsp.MmioWrite(0x112, 2);
+    EXPECT_THROW(c.dsp.DataReadPaged(0x9000, false), InvariantBroken);
+}
+
 // ---- Whole programs ----
 
 // Sums eight words with a block repeat and stores the 32-bit sum.

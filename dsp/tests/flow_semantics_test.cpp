@@ -787,36 +787,69 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
     for (const Mode& mode : modes) {
         for (u16 word : words) {
             SCOPED_TRACE(testing::Message() << mode.name << ", word " << std::hex << word);
-            F copies;
-            prepare(copies, mode);
-            for (u32 k = 0; k < 10; ++k) copies.program[k] = word;
-            copies.cpu.Run(10);
+            // Between the two runs of a cut loop the modes change, from the
+            // usual ones or back to them: the next passes must follow.
+            auto flip = [](F& f) {
+                const bool usual = f.regs.sata != 0 && f.regs.hwm == 0 && f.regs.ps[0] == 0 && f.regs.ps[1] == 0;
+                f.regs.sata = usual ? 0 : 1, f.regs.hwm = usual ? 2 : 0;
+                f.regs.ps[0] = usual ? 1 : 0, f.regs.ps[1] = 0;
+            };
+            F whole_copies, cut_copies;
+            for (F* copies : {&whole_copies, &cut_copies}) {
+                prepare(*copies, mode);
+                for (u32 k = 0; k < 10; ++k) copies->program[k] = word;
+            }
+            whole_copies.cpu.Run(10);
+            cut_copies.cpu.Run(4);
+            flip(cut_copies);
+            cut_copies.cpu.Run(6);
             const std::vector<std::vector<u16>> loops = {
                 {0x0C09, word},         // rep 9
                 {0x5C09, 0x0002, word}, // bkrep 9, block end 2
             };
-            for (const std::vector<u16>& loop : loops) {
-                F f;
-                prepare(f, mode);
-                for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
-                f.cpu.Run(1 + 10);
-                EXPECT_EQ(f.regs.pc, loop.size());
-                for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(f.regs.acc[k], copies.regs.acc[k]) << k;
-                for (unsigned k = 0; k < 2; ++k) {
-                    EXPECT_EQ(f.regs.p[k], copies.regs.p[k]);
-                    EXPECT_EQ(f.regs.pe[k], copies.regs.pe[k]);
-                    EXPECT_EQ(f.regs.x[k], copies.regs.x[k]);
-                    EXPECT_EQ(f.regs.y[k], copies.regs.y[k]);
+            // Whole, and cut in two runs in the middle of the passes.
+            for (const std::vector<u16>& loop : loops)
+                for (u64 first : {11u, 5u}) {
+                    F f;
+                    prepare(f, mode);
+                    for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
+                    f.cpu.Run(first);
+                    if (first < 11) {
+                        flip(f);
+                        f.cpu.Run(11 - first);
+                    }
+                    const F& copies = first < 11 ? cut_copies : whole_copies;
+                    EXPECT_EQ(f.regs.pc, loop.size());
+                    EXPECT_EQ(f.regs.rep | f.regs.lp, 0);
+                    for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(f.regs.acc[k], copies.regs.acc[k]) << k;
+                    for (unsigned k = 0; k < 2; ++k) {
+                        EXPECT_EQ(f.regs.p[k], copies.regs.p[k]);
+                        EXPECT_EQ(f.regs.pe[k], copies.regs.pe[k]);
+                        EXPECT_EQ(f.regs.x[k], copies.regs.x[k]);
+                        EXPECT_EQ(f.regs.y[k], copies.regs.y[k]);
+                    }
+                    for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(f.regs.r[k], copies.regs.r[k]) << k;
+                    EXPECT_EQ(FlagsOf(f.regs), FlagsOf(copies.regs));
+                    EXPECT_EQ(f.regs.fc0, copies.regs.fc0);
+                    EXPECT_EQ(f.regs.fv, copies.regs.fv);
+                    EXPECT_EQ(f.regs.fvl, copies.regs.fvl);
+                    EXPECT_EQ(f.regs.flm, copies.regs.flm);
                 }
-                for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(f.regs.r[k], copies.regs.r[k]) << k;
-                EXPECT_EQ(FlagsOf(f.regs), FlagsOf(copies.regs));
-                EXPECT_EQ(f.regs.fc0, copies.regs.fc0);
-                EXPECT_EQ(f.regs.fv, copies.regs.fv);
-                EXPECT_EQ(f.regs.fvl, copies.regs.fvl);
-                EXPECT_EQ(f.regs.flm, copies.regs.flm);
-            }
         }
     }
+}
+
+// The passes of a block of one instruction see lc drop before each, as the
+// block-repeat step does; a form that reads lc must not run them from a
+// count settled afterwards.
+TEST(TightPasses, ABlockOfOneSeesLcDrop) {
+    F f;
+    f.Load({0x5C03, 0x0002, 0x825E}); // bkrep 3, block end 2: mac x0 = lc, a0 += p0
+    f.regs.y[0] = 1;
+    f.cpu.Run(1 + 4);
+    EXPECT_EQ(f.regs.pc, 3u);
+    EXPECT_EQ(f.A0(), 2u + 1u + 0u) << "the passes saw lc 2, 1, 0 and then 0 with the block closed";
+    EXPECT_EQ(f.regs.x[0], 0);
 }
 
 TEST(IdleSkip, AUnitLimitsTheSkip) {
