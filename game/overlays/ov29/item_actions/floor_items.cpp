@@ -1,9 +1,10 @@
 // The action routines that move items between an entity and the floor:
 // putting the referenced item down, exchanging a floor item for another
 // item, and exchanging the referenced item with the item underfoot.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/item_actions/item_records.h"
 
 using namespace ov29;
+using namespace ov29::items;
 
 namespace {
 constexpr u32 kPutOnFloorTextPool = 0x022F4D94, kPutRefusedTextPool = 0x022F4D98, kPutNoRoomTextPool = 0x022F4D9C,
@@ -20,15 +21,6 @@ constexpr u32 kLastListCode = 50, kCodeFloor = 128, kCodeSelf = 129;
 enum : u32 { kPasses = 0, kListRefuses = 1, kHeldRefuses = 2 };
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr;
 
-inline bool Has(u32* r, u32 item, u32 bits) { return (fen::Ld8(r, item + kIrFlags) & bits) == bits; }
-inline void CopyUnmarked(u32* r, u32 to, u32 from) {
-    fen::St16(r, to + 0, fen::Ld16(r, from + 0) & ~kIrMarked);
-    fen::St16(r, to + 2, fen::Ld16(r, from + 2));
-    fen::St16(r, to + 4, fen::Ld16(r, from + 4));
-}
-inline void Copy(u32* r, u32 to, u32 from) {
-    for (u32 i = 0; i < kItemRecordBytes; i += 2) fen::St16(r, to + i, fen::Ld16(r, from + i));
-}
 // Whether item I of reference code c may move: a list item not while marked
 // and fixed, E's own held item not while fixed.
 inline u32 Refusal(u32* r, u32 item, u32 code) {
@@ -68,7 +60,8 @@ FEN_FUNC(PutItemOnFloorAction) {
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(6);
     r[1] = fen::Ld16(r, r[0] + kTrTerrain);
-    if ((r[1] & kTerrainMarked) || (r[1] & kTerrainClassMask) != kTerrainOpen || fen::Ld32(r, r[0] + kTrObject) != 0) {
+    if ((r[1] & kTerrainMarked) || (r[1] & kTerrainClassMask) != kTerrainOpen ||
+        fen::Ld32(r, r[0] + kTrObject) != 0) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kPutNoRoomTextPool);
         FEN_CALL_NTH(LogMessageIfSeen, 2);

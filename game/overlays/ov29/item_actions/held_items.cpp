@@ -2,16 +2,17 @@
 // item list and clearing the marks, giving an item to the partner, taking
 // the partner's held item, exchanging it for another, and flagging the
 // partner. Fixed items refuse to move.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/item_actions/item_records.h"
 
 using namespace ov29;
+using namespace ov29::items;
 
 namespace {
 constexpr u32 kMarkGameStatePool = 0x022F44D4, kMarkRefusedTextPool = 0x022F44D8, kMarkSoundPool = 0x022F44DC,
               kMarkFixedTextPool = 0x022F44E0, kMarkPlainTextPool = 0x022F44E4, kMarkTextPool = 0x022F44E8,
               kMarkFixedNoteTextPool = 0x022F44EC;
-constexpr u32 kUnmarkGameStatePool = 0x022F45BC, kUnmarkRefusedTextPool = 0x022F45C0,
-              kUnmarkSoundPool = 0x022F45C4, kUnmarkTextPool = 0x022F45C8;
+constexpr u32 kUnmarkGameStatePool = 0x022F45BC, kUnmarkRefusedTextPool = 0x022F45C0, kUnmarkSoundPool = 0x022F45C4,
+              kUnmarkTextPool = 0x022F45C8;
 constexpr u32 kGiveHeldFixedTextPool = 0x022F48C0, kGiveSoundPool = 0x022F48C4, kGiveSwapTextPool = 0x022F48C8,
               kGiveFixedNoteTextPool = 0x022F48CC, kGiveTextPool = 0x022F48D0;
 constexpr u32 kTakeFixedTextPool = 0x022F49D0, kTakeSoundPool = 0x022F49D4, kTakeTextPool = 0x022F49D8;
@@ -24,37 +25,31 @@ constexpr u32 kFlagsAfterAction = 0x4000;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 inline u32 ItemList(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pool)) + kGsItems); }
-inline bool Has(u32* r, u32 item, u32 bits) { return (fen::Ld8(r, item + kIrFlags) & bits) == bits; }
-// The six bytes of item `from` at `to`, with the mark taken off.
-inline void CopyUnmarked(u32* r, u32 to, u32 from) {
-    fen::St16(r, to + 0, fen::Ld16(r, from + 0) & ~kIrMarked);
-    fen::St16(r, to + 2, fen::Ld16(r, from + 2));
-    fen::St16(r, to + 4, fen::Ld16(r, from + 4));
-}
-inline void Copy(u32* r, u32 to, u32 from) {
-    for (u32 i = 0; i < kItemRecordBytes; i += 2) fen::St16(r, to + i, fen::Ld16(r, from + i));
-}
+
+} // namespace
 
 // The end of actions 54, 55 and 62 for E (r4) and partner T (r5) with data
 // DT (r6): the partner's turn step where asked, the warp test, the partner's
-// follow-up flag unless it leads, and E's follow-up.
-void HandOverTail(fen::Frame& f, u32* r, bool moveStep) {
-    if (moveStep) {
-        FEN_CYCLES(2);
-        r[0] = r[5];
-        FEN_CALL(EntityTurnUpkeep);
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL(TryWarpOther);
-    FEN_CYCLES(4);
-    if (fen::Ld8(r, r[6] + kDataLeader) == 0) fen::St16(r, r[6] + kDataFlags, fen::Ld16(r, r[6] + kDataFlags) | kFlagsAfterAction);
-    r[0] = r[4];
-    r[1] = fen::Ld8(r, ModeState(r) + kMsByte40C4);
-    FEN_CALL(SpawnWaveAtTriggerTile);
-}
-} // namespace
+// follow-up flag unless it leads, and E's follow-up. A macro, so that a
+// divert in its calls leaves the routine.
+#define HAND_OVER_TAIL(moveStep)                                                                  \
+    do {                                                                                          \
+        if (moveStep) {                                                                           \
+            FEN_CYCLES(2);                                                                        \
+            r[0] = r[5];                                                                          \
+            FEN_CALL(EntityTurnUpkeep);                                                           \
+        }                                                                                         \
+        FEN_CYCLES(3);                                                                            \
+        r[0] = r[4];                                                                              \
+        r[1] = r[5];                                                                              \
+        FEN_CALL(TryWarpOther);                                                                   \
+        FEN_CYCLES(4);                                                                            \
+        if (fen::Ld8(r, r[6] + kDataLeader) == 0)                                                 \
+            fen::St16(r, r[6] + kDataFlags, fen::Ld16(r, r[6] + kDataFlags) | kFlagsAfterAction); \
+        r[0] = r[4];                                                                              \
+        r[1] = fen::Ld8(r, ModeState(r) + kMsByte40C4);                                           \
+        FEN_CALL(SpawnWaveAtTriggerTile);                                                         \
+    } while (0)
 
 // Action 60: the referenced item becomes the one marked item of the list;
 // a marked fixed item elsewhere refuses. r1 set: with its messages.
@@ -298,7 +293,7 @@ FEN_FUNC_GUARDED(GiveItemToEntityAction, 1u << 1) {
             FEN_CALL_NTH(LogMessageIfSeen, 6);
         }
     }
-    HandOverTail(f, r, true);
+    HAND_OVER_TAIL(true);
     FEN_CYCLES(2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kSaved);
@@ -351,7 +346,7 @@ FEN_FUNC_GUARDED(TakeHeldItemAction, 1u << 1) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, kTakeTextPool);
     FEN_CALL_NTH(LogMessageIfSeen, 2);
-    HandOverTail(f, r, true);
+    HAND_OVER_TAIL(true);
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -434,7 +429,7 @@ FEN_FUNC(SwapHeldItemAction) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, kSwapTextPool);
     FEN_CALL_NTH(LogMessageIfSeen, 2);
-    HandOverTail(f, r, false);
+    HAND_OVER_TAIL(false);
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
@@ -452,3 +447,5 @@ FEN_FUNC(FlagRefEntityAction) {
     fen::St8(r, r[0] + kDataByte109, 1);
     FEN_POP_RETURN(0);
 }
+
+#undef HAND_OVER_TAIL

@@ -2,7 +2,7 @@
 // state or when the item may not go to it; otherwise consumed, applied to
 // the target and, for a leader under condition 51 with an item of the shared
 // list, to the rest of the party.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/item_actions/item_records.h"
 
 using namespace ov29;
 
@@ -68,7 +68,7 @@ FEN_FUNC(UseItemOnEntity) {
     r[0] = r[5];
     FEN_CALL(LogMessageIfSeen);
     FEN_CYCLES(6);
-    for (u32 i = 0; i < kItemRecordBytes; i += 2) fen::St16(r, r[fen::SP] + kCopy + i, fen::Ld16(r, r[7] + i));
+    items::Copy(r, r[fen::SP] + kCopy, r[7]);
     r[0] = r[4];
     r[1] = 0;
     FEN_CALL(ConsumeItemByRef);

@@ -1,9 +1,10 @@
 // The effects of object kinds 15 (one of the actor's entries emptied), 18
 // (the floor items of the surrounding room become entities) and 22 (the
 // actor throws its held item to the tile in front of it).
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/tile_obj_effects/spawn_record.h"
 
 using namespace ov29;
+using namespace ov29::spawn;
 
 namespace {
 constexpr u32 kClearedTextPool = 0x022EEB10, kNothingClearedTextPool = 0x022EEB14;
@@ -13,8 +14,6 @@ constexpr u32 kNoGridTextPool = 0x022EED20, kSpawnedTextPool = 0x022EED24, kNone
 constexpr u32 kMsIdSource = kMsExtraFloorEnd; // u8 +0x790: 0 picks ids from the main list
 constexpr u32 kMsRooms = 0xEEE8, kRoomBytes = 28, kRoomLeft = 2, kRoomTop = 4, kRoomRight = 6, kRoomBottom = 8;
 constexpr u32 kItemProtected = 0x02, kIdTries = 100;
-constexpr u32 kSrId = 0, kSrByte2 = 2, kSrWord4 = 4, kSrHalf8 = 8, kSrX = 10, kSrY = 12, kSrByte14 = 14,
-              kSpawnRecordBytes = 16;
 
 constexpr u32 kThrowSoundPool = 0x022EEE40, kStepXPool = 0x022EEE44, kStepYPool = 0x022EEE48,
               kThrowWordPool = 0x022EEE4C;
@@ -157,13 +156,7 @@ FEN_FUNC(TileEffectItemsToEntities) {
             if (r[0] != 0) {
                 FEN_CYCLES(10);
                 r[0] = r[fen::SP];
-                fen::St16(r, r[0] + kSrId, r[6]);
-                fen::St8(r, r[0] + kSrByte2, 0);
-                fen::St32(r, r[0] + kSrWord4, 0);
-                fen::St16(r, r[0] + kSrHalf8, 0);
-                fen::St16(r, r[0] + kSrX, r[9]);
-                fen::St16(r, r[0] + kSrY, r[10]);
-                fen::St8(r, r[0] + kSrByte14, 0);
+                FillSpawnRecord(r, r[0], r[6], r[9], r[10]);
                 r[1] = 1;
                 FEN_CALL(SpawnEntityAt);
                 FEN_CYCLES(2);

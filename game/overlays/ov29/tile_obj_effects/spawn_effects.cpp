@@ -1,9 +1,10 @@
 // The effects of object kinds 4 (entities appear around the tile), 5 and 32
 // (the actor drops off the grid through the tile), the object's kind changed
 // with a redraw, and the spawner that kinds 4 and 24 share.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/tile_obj_effects/spawn_record.h"
 
 using namespace ov29;
+using namespace ov29::spawn;
 
 namespace {
 constexpr u32 kDropNoGridTextPool = 0x022EE984, kDropAmountPool = 0x022EE988, kDropKeptTextPool = 0x022EE98C,
@@ -15,10 +16,6 @@ constexpr u32 kMsModeEnd = kMsRestoredNoTurns; // u8 +6: 2 ends the mode after t
 constexpr u32 kSpawnNoneTextPool = 0x022EEA24, kSpawnSoundPool = 0x022EEA28, kSpawnTextPool = 0x022EEA2C;
 constexpr u32 kExcludedKindPool = 0x022EF5D0, kDirectionStepsPool = 0x022EF5D4;
 constexpr u32 kExcludedKind380 = 380, kExcludedKind460 = 460, kExcludedKind461 = 461;
-
-// SpawnRecord, 16 bytes in the spawner's frame.
-constexpr u32 kSrId = 0, kSrByte2 = 2, kSrWord4 = 4, kSrHalf8 = 8, kSrX = 10, kSrY = 12, kSrByte14 = 14,
-              kSpawnRecordBytes = 16;
 
 inline bool ExcludedKind(u32* r, u32 t) {
     const u32 k = fen::Ld32(r, kExcludedKindPool);
@@ -208,13 +205,8 @@ FEN_FUNC(SpawnRandomEntitiesAround) {
             FEN_CYCLES(14);
             r[2] = fen::Ld32(r, kDirectionStepsPool) + fen::Lsl(r[7], 2);
             r[0] = r[fen::SP];
-            fen::St16(r, r[0] + kSrId, r[9]);
-            fen::St8(r, r[0] + kSrByte2, 0);
-            fen::St32(r, r[0] + kSrWord4, 0);
-            fen::St16(r, r[0] + kSrHalf8, 0);
-            fen::St16(r, r[0] + kSrX, fen::Ld16(r, r[5] + 0) + fen::Ld16(r, r[2] + 0));
-            fen::St16(r, r[0] + kSrY, fen::Ld16(r, r[5] + 2) + fen::Ld16(r, r[2] + 2));
-            fen::St8(r, r[0] + kSrByte14, 0);
+            FillSpawnRecord(r, r[0], r[9], fen::Ld16(r, r[5] + 0) + fen::Ld16(r, r[2] + 0),
+                            fen::Ld16(r, r[5] + 2) + fen::Ld16(r, r[2] + 2));
             r[1] = 1;
             FEN_CALL(SpawnEntityAt);
             FEN_CYCLES(2);

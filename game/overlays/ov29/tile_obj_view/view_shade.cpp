@@ -32,25 +32,39 @@ inline void Source(u32* r, u32 prm, u32 x, u32 y, u32 w, u32 h) {
     fen::St16(r, prm + kPrmSrcW, w);
     fen::St16(r, prm + kPrmSrcH, h);
 }
-// One quad (x0, y0) to (x1, y1) through the record at sp.
-void Quad(fen::Frame& f, u32* r, u32 x0, u32 y0, u32 x1, u32 y1) {
-    FEN_CYCLES(10);
-    r[0] = r[fen::SP];
-    fen::St16(r, r[0] + 0, x0);
-    fen::St16(r, r[0] + 2, y0);
-    fen::St16(r, r[0] + 4, x1);
-    fen::St16(r, r[0] + 6, y0);
-    fen::St16(r, r[0] + 8, x0);
-    fen::St16(r, r[0] + 10, y1);
-    fen::St16(r, r[0] + 12, x1);
-    fen::St16(r, r[0] + 14, y1);
-    FEN_CALL(ObjRecVeneer1f2a0);
-}
 inline bool CornerShown(u32 x, u32 y) {
     return S(x) > -static_cast<s32>(kCorner) && S(y) > -static_cast<s32>(kCorner) && S(x) < S(kScreenW + kCorner) &&
            S(y) < S(kScreenH + kCorner);
 }
 } // namespace
+
+// One quad (x0, y0) to (x1, y1) through the record at sp: the n-th draw call.
+// A macro, so that a divert in the call leaves the routine.
+#define SHADE_QUAD(nth, x0, y0, x1, y1)                           \
+    do {                                                          \
+        FEN_CYCLES(10);                                           \
+        const u32 qx0 = (x0), qy0 = (y0), qx1 = (x1), qy1 = (y1); \
+        r[0] = r[fen::SP];                                        \
+        fen::St16(r, r[0] + 0, qx0);                              \
+        fen::St16(r, r[0] + 2, qy0);                              \
+        fen::St16(r, r[0] + 4, qx1);                              \
+        fen::St16(r, r[0] + 6, qy0);                              \
+        fen::St16(r, r[0] + 8, qx0);                              \
+        fen::St16(r, r[0] + 10, qy1);                             \
+        fen::St16(r, r[0] + 12, qx1);                             \
+        fen::St16(r, r[0] + 14, qy1);                             \
+        FEN_CALL_NTH(ObjRecVeneer1f2a0, nth);                     \
+    } while (0)
+// A 32 x 32 corner piece at (x, y) from source (sx, sy), when on screen.
+#define SHADE_CORNER(nth, x, y, sx, sy)                                \
+    do {                                                               \
+        FEN_CYCLES(6);                                                 \
+        const u32 cx = (x), cy = (y);                                  \
+        if (CornerShown(cx, cy)) {                                     \
+            Source(r, r[fen::SP], (sx), (sy), kCornerSrc, kCornerSrc); \
+            SHADE_QUAD(nth, cx, cy, cx + kCorner, cy + kCorner);       \
+        }                                                              \
+    } while (0)
 
 // r0 ModeState +0x40C4 (or 0), r1 a tile's room index, r2 the view record.
 FEN_FUNC(ModeTileDisplayUpdate) {
@@ -99,12 +113,12 @@ FEN_FUNC(DrawViewShade) {
     fen::St8(r, r[0] + kPrmByte3E, 0x22);
     Source(r, r[0], 0, 0, 4, 4);
     if (window) {
-        Quad(f, r, 0, 0, kScreenW, 48);
-        Quad(f, r, 0, 144, kScreenW, kScreenH);
-        Quad(f, r, 0, 48, 80, 144);
-        Quad(f, r, 176, 48, kScreenW, 144);
+        SHADE_QUAD(9, 0, 0, kScreenW, 48);
+        SHADE_QUAD(10, 0, 144, kScreenW, kScreenH);
+        SHADE_QUAD(11, 0, 48, 80, 144);
+        SHADE_QUAD(12, 176, 48, kScreenW, 144);
         Source(r, r[fen::SP], 0, 0, kWindowSrc, kWindowSrc);
-        Quad(f, r, 80, 48, 176, 144);
+        SHADE_QUAD(13, 80, 48, 176, 144);
         r[fen::SP] += kParamBytes;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
@@ -117,28 +131,25 @@ FEN_FUNC(DrawViewShade) {
     r[8] = fen::Sext16(fen::Ld16(r, r[0] + kRoomT) - r[2]);
     r[9] = fen::Sext16(fen::Ld16(r, r[0] + kRoomR) - r[1]);
     r[10] = fen::Sext16(fen::Ld16(r, r[0] + kRoomB) - r[2]);
-    if (S(r[8]) > 0) Quad(f, r, 0, 0, kScreenW, r[8]);
+    if (S(r[8]) > 0) SHADE_QUAD(1, 0, 0, kScreenW, r[8]);
     FEN_CYCLES(4);
     r[5] = S(r[10]) < 0 ? 0 : r[10];
-    if (S(kScreenH - r[5]) > 0) Quad(f, r, 0, r[5], kScreenW, kScreenH);
+    if (S(kScreenH - r[5]) > 0) SHADE_QUAD(2, 0, r[5], kScreenW, kScreenH);
     FEN_CYCLES(6);
     r[5] = S(r[8]) < 0 ? 0 : r[8];
     r[6] = r[10] - r[5];
     if (S(r[6]) > S(kScreenH)) r[6] = kScreenH;
-    if (S(r[7]) > 0) Quad(f, r, 0, r[5], r[7], r[5] + r[6]);
+    if (S(r[7]) > 0) SHADE_QUAD(3, 0, r[5], r[7], r[5] + r[6]);
     FEN_CYCLES(3);
-    if (static_cast<s16>(kScreenW - r[9]) > 0) Quad(f, r, r[9], r[5], kScreenW, r[5] + r[6]);
-    const u32 corners[4][4] = {{r[7], r[8], 0, 0},
-                               {r[9] - kCorner, r[8], kCornerSrc, 0},
-                               {r[7], r[10] - kCorner, 0, kCornerSrc},
-                               {r[9] - kCorner, r[10] - kCorner, kCornerSrc, kCornerSrc}};
-    for (const auto& c : corners) {
-        FEN_CYCLES(6);
-        if (!CornerShown(c[0], c[1])) continue;
-        Source(r, r[fen::SP], c[2], c[3], kCornerSrc, kCornerSrc);
-        Quad(f, r, c[0], c[1], c[0] + kCorner, c[1] + kCorner);
-    }
+    if (static_cast<s16>(kScreenW - r[9]) > 0) SHADE_QUAD(4, r[9], r[5], kScreenW, r[5] + r[6]);
+    SHADE_CORNER(5, r[7], r[8], 0, 0);
+    SHADE_CORNER(6, r[9] - kCorner, r[8], kCornerSrc, 0);
+    SHADE_CORNER(7, r[7], r[10] - kCorner, 0, kCornerSrc);
+    SHADE_CORNER(8, r[9] - kCorner, r[10] - kCorner, kCornerSrc, kCornerSrc);
     FEN_CYCLES(2);
     r[fen::SP] += kParamBytes;
     FEN_POP_RETURN(kSaved & ~kLr);
 }
+
+#undef SHADE_CORNER
+#undef SHADE_QUAD
