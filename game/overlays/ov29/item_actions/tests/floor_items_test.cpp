@@ -199,8 +199,8 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
         u32 code, text;
         u32 object; // 0 nothing, 2 a tile object, 3 the floor item
     };
-    for (const Case& c : {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2},
-                          Case{128, 0x022F5278, 0}}) {
+    for (const Case& c :
+         {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2}, Case{128, 0x022F5278, 0}}) {
         ForgetCalls();
         Ref(0, c.code, 30, 30);
         Plant32(Kind2(1) + kEntKind, kKindObject2);

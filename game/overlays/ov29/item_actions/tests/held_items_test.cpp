@@ -8,10 +8,9 @@ namespace held_items_test {
 namespace {
 using namespace item_actions_fixture;
 
-constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x022F44E8, 0x022F44EC,
-                              0x022F45C0, 0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8,
-                              0x022F48CC, 0x022F48D0, 0x022F49D0, 0x022F49D4, 0x022F49D8, 0x022F4BCC,
-                              0x022F4BD4, 0x022F4BD8};
+constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x022F44E8, 0x022F44EC, 0x022F45C0,
+                              0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8, 0x022F48CC, 0x022F48D0,
+                              0x022F49D0, 0x022F49D4, 0x022F49D8, 0x022F4BCC, 0x022F4BD4, 0x022F4BD8};
 constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
 
 class HeldItemsTest : public ItemActionsFixture {
@@ -45,8 +44,8 @@ protected:
 };
 
 TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
-    SetItem(Item(0), 0x11, 0, 0, 100);   // marked
-    SetItem(Item(3), 0x10, 0, 0, 101);   // marked but not in use: stays
+    SetItem(Item(0), 0x11, 0, 0, 100); // marked
+    SetItem(Item(3), 0x10, 0, 0, 101); // marked but not in use: stays
     SetItem(Item(5), 0x01, 0, 0, 250);
     Ref(0, 6);
     Call(MarkItemAction_routine, {e, 1});
@@ -76,9 +75,9 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
 }
 
 TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
-    SetItem(Item(0), 0x11, 0, 0, 100);   // loses its mark before the refusal
-    SetItem(Item(2), 0x19, 0, 0, 102);   // marked and fixed
-    SetItem(Item(4), 0x11, 0, 0, 104);   // after it: keeps its mark
+    SetItem(Item(0), 0x11, 0, 0, 100); // loses its mark before the refusal
+    SetItem(Item(2), 0x19, 0, 0, 102); // marked and fixed
+    SetItem(Item(4), 0x11, 0, 0, 104); // after it: keeps its mark
     SetItem(Item(6), 0x01, 0, 0, 106);
     Ref(0, 7);
     Call(MarkItemAction_routine, {e, 1});
@@ -143,7 +142,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
 
 TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     SetItem(Item(2), 0x01, 0, 7, 0x0150);
-    SetItem(Item(9), 0x01, 3, 8, 0x0170);            // the list's record of the partner's item
+    SetItem(Item(9), 0x01, 3, 8, 0x0170); // the list's record of the partner's item
     SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
     Ref(0, 3);
     Ref(1, 2);
@@ -218,7 +217,7 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
 
 TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
-    SetItem(Item(0), 0x01, 3, 8, 0x0170);            // its list record
+    SetItem(Item(0), 0x01, 3, 8, 0x0170); // its list record
     SetItem(Item(6), 0x11, 0, 7, 0x0150);
     Ref(0, 2);
     Ref(1, 7);

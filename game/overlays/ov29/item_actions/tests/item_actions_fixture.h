@@ -68,8 +68,8 @@ protected:
     }
     std::vector<u8> Rec(u32 at) { return Bytes(at, 6); }
     static std::vector<u8> RecOf(u32 flags, u32 holder, u32 param, u32 id) {
-        return {static_cast<u8>(flags), static_cast<u8>(holder), static_cast<u8>(param),
-                static_cast<u8>(param >> 8),  static_cast<u8>(id),     static_cast<u8>(id >> 8)};
+        return {static_cast<u8>(flags),      static_cast<u8>(holder), static_cast<u8>(param),
+                static_cast<u8>(param >> 8), static_cast<u8>(id),     static_cast<u8>(id >> 8)};
     }
     // E's reference n: location code and tile pair.
     void Ref(u32 n, u32 code, u32 x = 0, u32 y = 0) {

@@ -81,9 +81,9 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
     Item(0, kX - 2, kY - 2);
     Item(1, kX + 2, kY + 2);
-    Item(2, kX + 3, kY);        // outside the 5 x 5 square
-    Item(3, kX, kY + 1, 0x02);  // protected
-    Item(4, kX - 1, kY, 0xFD);  // other bits do not protect
+    Item(2, kX + 3, kY);       // outside the 5 x 5 square
+    Item(3, kX, kY + 1, 0x02); // protected
+    Item(4, kX - 1, kY, 0xFD); // other bits do not protect
     Ov29Fake(kId151, [](u32* r) {
         EXPECT_EQ(r[1], 0u);
         return r[0] == 500 ? 1u : 0u;
@@ -132,9 +132,9 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     Put16(room + 8, 5);  // bottom
     Item(0, 19, 2);      // the border's corner
     Item(1, 26, 6);
-    Item(2, 27, 6);      // beyond the border
+    Item(2, 27, 6); // beyond the border
     Item(3, 21, 1);
-    SetMs8(0x790, 1);    // ids from the even test, not the list
+    SetMs8(0x790, 1); // ids from the even test, not the list
     Ov29Returns(kId151, 1);
     Ov29Returns(kSpawn, 0);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});

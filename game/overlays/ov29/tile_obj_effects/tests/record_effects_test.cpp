@@ -96,13 +96,13 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
 
 TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
     Put8(data + kDataLeader, 1);
-    SetItem(Item(0), 0x01, 0, 120);     // eligible
-    SetItem(Item(1), 0x09, 0, 121);     // fixed already
-    SetItem(Item(2), 0x01, 2, 122);     // held by member 2
-    SetItem(Item(3), 0x01, 0, 183);     // id 183 is not plain
-    SetItem(Item(4), 0x00, 0, 124);     // not in use
-    SetItem(Item(5), 0x11, 0, 125);     // eligible, marked
-    SetItem(Held(), 0x01, 3, 126);      // the actor's own, listed last (index 2)
+    SetItem(Item(0), 0x01, 0, 120); // eligible
+    SetItem(Item(1), 0x09, 0, 121); // fixed already
+    SetItem(Item(2), 0x01, 2, 122); // held by member 2
+    SetItem(Item(3), 0x01, 0, 183); // id 183 is not plain
+    SetItem(Item(4), 0x00, 0, 124); // not in use
+    SetItem(Item(5), 0x11, 0, 125); // eligible, marked
+    SetItem(Held(), 0x01, 3, 126);  // the actor's own, listed last (index 2)
     for (u32 k : {0u, 1u, 2u}) {
         ForgetCalls();
         SetItem(Item(0), 0x01, 0, 120);
@@ -156,20 +156,20 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
 
 TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
     Put8(data + kDataLeader, 1);
-    SetItem(Item(0), 0x01, 0, 310);  // category 3
-    SetItem(Item(1), 0x09, 0, 320);  // category 3, fixed: still listed
-    SetItem(Item(2), 0x01, 0, 111);  // already 111 (category 1)
-    SetItem(Item(3), 0x01, 0, 250);  // category 2
-    SetItem(Item(4), 0x01, 4, 330);  // held: not listed
-    SetItem(Held(), 0x01, 2, 340);   // own, holder 2
-    SetItem(Item(8), 0x01, 2, 399);  // the list copy the own record overwrites
+    SetItem(Item(0), 0x01, 0, 310); // category 3
+    SetItem(Item(1), 0x09, 0, 320); // category 3, fixed: still listed
+    SetItem(Item(2), 0x01, 0, 111); // already 111 (category 1)
+    SetItem(Item(3), 0x01, 0, 250); // category 2
+    SetItem(Item(4), 0x01, 4, 330); // held: not listed
+    SetItem(Held(), 0x01, 2, 340);  // own, holder 2
+    SetItem(Item(8), 0x01, 2, 399); // the list copy the own record overwrites
     struct Case {
         std::vector<u32> rolls;
         u32 converted;
         u32 text;
     };
-    for (const Case& c : {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818},
-                          Case{{0, 0, 0}, 3, 0x022EE81C}}) {
+    for (const Case& c :
+         {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818}, Case{{0, 0, 0}, 3, 0x022EE81C}}) {
         ForgetCalls();
         SetItem(Item(0), 0x01, 0, 310);
         SetItem(Item(1), 0x09, 0, 320);

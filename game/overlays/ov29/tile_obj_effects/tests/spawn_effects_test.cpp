@@ -173,7 +173,9 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
     const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 10}).r0;
     EXPECT_EQ(spawned, 2u) << "500 and 1001";
     ASSERT_EQ(records.size(), 3u) << "500, 501, 1001 reach the spawner";
-    auto rec = [](const std::vector<u8>& b, u32 at) { return static_cast<s32>(static_cast<s16>(b[at] | b[at + 1] << 8)); };
+    auto rec = [](const std::vector<u8>& b, u32 at) {
+        return static_cast<s32>(static_cast<s16>(b[at] | b[at + 1] << 8));
+    };
     // 500 at direction 6; 1000 skipped without turning; 600 fails at 7; 501 at 0 (d & 7).
     EXPECT_EQ(rec(records[0], 0), 500);
     EXPECT_EQ(rec(records[0], 10), static_cast<s32>(kX) + 7);

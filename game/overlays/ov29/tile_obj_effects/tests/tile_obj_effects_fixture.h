@@ -30,7 +30,8 @@ protected:
                          kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
                          kEntryList = MarkRandomRecord124_routine.address, kStatusBF = SetStatusBF_A_routine.address,
                          kArea = PatternTileStrike_routine.address, kRecord = BuildEffectRecord_routine.address,
-                         kStages = ResetStageFields_routine.address, kAdjust24 = AdjustTargetHalfword24_routine.address,
+                         kStages = ResetStageFields_routine.address,
+                         kAdjust24 = AdjustTargetHalfword24_routine.address,
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
                          kBytes5E = EntityBytes5ECompare_routine.address,
                          kAnimDirect = SetEntityAnimDirect_routine.address, kId151 = Id151Check_routine.address,
@@ -38,7 +39,7 @@ protected:
                          kSoundNear = PlaySoundNearView_routine.address, kWait = WaitEffectsDone_routine.address,
                          kStatus250 = EntityHasStatus250_routine.address, kStatusFD = SetStatusFDTo1_routine.address;
     // Further services the effect routines reach; they answer 0.
-    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,      SetEntityAnimation_routine.address,
+    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,       SetEntityAnimation_routine.address,
                                      RemoveEntityFromGrid_routine.address, ScatterRecordsToTiles_routine.address,
                                      TileEntityPairOp_routine.address,     RedrawAfterPartyChange_routine.address,
                                      SlotChainMessage_routine.address,     SetSecondWordCAC_routine.address,
@@ -57,13 +58,13 @@ protected:
             const u32 d = Peek32(r[0] + kEntData);
             const u32 flags = Peek8(d + kDataHeldFlags);
             return (flags & 1) && !(flags & 8) && static_cast<u16>(Peek16(d + kDataHeldId)) == (r[1] & 0xFFFF) ? 1u
-                                                                                                              : 0u;
+                                                                                                               : 0u;
         });
         Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
         Ov29Fake(kGridByte, [this](u32*) { return gridByte; });
-        for (u32 a : {kFocus, kMark9, kPending, kName, kLog, kLog2, kLogById, kSound, kAnim, kWarp, kKnock, kStatusD0,
-                      kStatusBD, kStatus119, kEntryList, kStatusBF, kArea, kRecord, kStages, kAdjust24, kAdjust28,
-                      kAnimDirect, kSpawn, kSoundNear, kWait})
+        for (u32 a : {kFocus,  kMark9,    kPending,  kName,       kLog,       kLog2,      kLogById,  kSound, kAnim,
+                      kWarp,   kKnock,    kStatusD0, kStatusBD,   kStatus119, kEntryList, kStatusBF, kArea,  kRecord,
+                      kStages, kAdjust24, kAdjust28, kAnimDirect, kSpawn,     kSoundNear, kWait})
             Ov29Double(a);
         Ov29Returns(kBytes5E, 0);
         for (u32 a : kQuiet) Ov29Returns(a, 0);

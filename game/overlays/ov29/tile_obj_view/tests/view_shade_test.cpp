@@ -19,8 +19,8 @@ struct Quad {
     bool operator==(const Quad&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Quad& q) {
-    return os << "(" << q.x0 << "," << q.y0 << ")-(" << q.x1 << "," << q.y1 << ") src " << q.sx << "," << q.sy
-              << " " << q.sw << "x" << q.sh;
+    return os << "(" << q.x0 << "," << q.y0 << ")-(" << q.x1 << "," << q.y1 << ") src " << q.sx << "," << q.sy << " "
+              << q.sw << "x" << q.sh;
 }
 
 class ViewShadeTest : public ModeStateTest {
@@ -44,8 +44,8 @@ protected:
             EXPECT_EQ(s(0), s(8));
             EXPECT_EQ(s(2), s(6));
             EXPECT_EQ(s(10), s(14));
-            quads.push_back({s(0), s(2), s(12), s(14), Peek16(p + 0x16), Peek16(p + 0x18), Peek16(p + 0x1A),
-                             Peek16(p + 0x1C)});
+            quads.push_back(
+                {s(0), s(2), s(12), s(14), Peek16(p + 0x16), Peek16(p + 0x18), Peek16(p + 0x1A), Peek16(p + 0x1C)});
             record = Bytes(p, 64);
         });
         view = Ms(kMsViewCentre);
@@ -75,8 +75,10 @@ protected:
     u32 view = 0;
 };
 
-const std::vector<Quad> kWindow = {{0, 0, 256, 48, 0, 0, 4, 4},     {0, 144, 256, 192, 0, 0, 4, 4},
-                                   {0, 48, 80, 144, 0, 0, 4, 4},    {176, 48, 256, 144, 0, 0, 4, 4},
+const std::vector<Quad> kWindow = {{0, 0, 256, 48, 0, 0, 4, 4},
+                                   {0, 144, 256, 192, 0, 0, 4, 4},
+                                   {0, 48, 80, 144, 0, 0, 4, 4},
+                                   {176, 48, 256, 144, 0, 0, 4, 4},
                                    {80, 48, 176, 144, 0, 0, 0x60, 0x60}};
 
 TEST_F(ViewShadeTest, FixedWindowOutsideRoomsWithTheRecordsFields) {
@@ -133,11 +135,17 @@ TEST_F(ViewShadeTest, RoomBandsAndCorners) {
     Origin(60, 20);
     const Case cases[] = {
         // l 40, t 30, r 240, b 180.
-        {100, 50, 300, 200,
+        {100,
+         50,
+         300,
+         200,
          {Band(0, 0, 256, 30), Band(0, 180, 256, 192), Band(0, 30, 40, 180), Band(240, 30, 256, 180),
           Corner(40, 30, 0, 0), Corner(208, 30, 0x30, 0), Corner(40, 148, 0, 0x30), Corner(208, 148, 0x30, 0x30)}},
         // The whole screen: no bands; corners only within -31..287 by -31..223.
-        {30, 5, 380, 240,
+        {30,
+         5,
+         380,
+         240,
          {Corner(-30, -15, 0, 0), Corner(288, -15, 0x30, 0) /* dropped below */, Corner(-30, 188, 0, 0x30)}},
         // Bottom above the screen: the bottom band covers it all; the side bands have no height.
         {100, -100, 300, -50, {Band(0, 0, 256, 192), Band(0, 0, 40, -70), Band(240, 0, 256, -70)}},
