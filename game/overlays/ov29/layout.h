@@ -114,6 +114,15 @@ constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 
 constexpr u32 kMsGridKind = 0x40DA;                           // u8
 constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
+// TileRecord: 20 bytes per tile.
+constexpr u32 kTrTerrain = 0x00;  // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
+constexpr u32 kTrLayout = 0x02;   // u16: bit 2 the layout asks for a tile object, bit 6 of kind 6
+constexpr u32 kTrRoom = 0x07;     // u8: room index, 0xFF none (also refuses objects)
+constexpr u32 kTrOccupant = 0x0C; // u32: the entity standing on the tile
+constexpr u32 kTrObject = 0x10;   // u32: the tile's object (kind 2 or 3), 0 none
+constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
+              kTerrainMarked = 0x0200;
+constexpr u32 kTrNoRoom = 0xFF;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
@@ -240,6 +249,13 @@ constexpr u32 kEntAnimState = 0xB2;     // u8
 constexpr u32 kEntAnimFlag = 0xB3;      // u8
 constexpr u32 kEntData = 0xB4;          // u32: the data block
 
+// TileObjectData: 4 bytes per kind-2 object (kMsKind2Data).
+constexpr u32 kTodKind = 0, kTodOwner = 1, kTodExtra = 2;
+// Item record: six bytes, the game state's records, an entity's held item and
+// a kind-3 object's data block.
+constexpr u32 kIrFlags = 0, kIrHolder = 1, kIrParam = 2, kIrId = 4, kItemRecordBytes = 6;
+constexpr u32 kIrInUse = 0x01, kIrFixed = 0x08, kIrMarked = 0x10;
+
 constexpr u32 kKindFree = 0, kKindActor = 1, kKindObject2 = 2, kKindObject3 = 3, kKindSpecial = 5, kKindScratch = 6;
 
 // A tile is 24 pixels of 256 units; an actor stands 12 pixels right and 16
@@ -266,6 +282,9 @@ constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
 constexpr u32 kDataAction5A = 0x5A;     // s16
 constexpr u32 kDataAction5C = 0x5C;     // s16
 constexpr u32 kDataHeldItem = 0x62;     // 6-byte item record held by the entity
+constexpr u32 kDataHeldFlags = 0x62;    // u8: the held item's flags
+constexpr u32 kDataHeldHolder = 0x63;   // u8: the held item's holder
+constexpr u32 kDataHeldId = 0x66;       // s16: the held item's id
 constexpr u32 kDataRecordKey = 0xB0;    // u32
 constexpr u32 kDataByteBC = 0xBC;       // u8
 constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
@@ -275,6 +294,7 @@ constexpr u32 kDataByteD8 = 0xD8;       // u8
 constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
 constexpr u32 kDataByteF1 = 0xF1;       // u8
 constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
+constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataByte106 = 0x106;     // u8
 constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
 constexpr u32 kDataHalf146 = 0x146;     // u16
@@ -284,6 +304,8 @@ constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
 constexpr u32 kDataChoiceFlag = 0x161;  // u8
 constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataByte172 = 0x172;     // u8: 1 when the leader drops through a tile
+constexpr u32 kDataByte174 = 0x174;     // u8: the same
 constexpr u32 kDataFirstBlock = 0x17A;  // u8
 constexpr u32 kDataBlockCount = 0x17B;  // u8
 constexpr u32 kDataFrontX = 0x17E;      // s16

@@ -1,0 +1,283 @@
+// The held-item actions on the item list with the real resolver and record
+// routines: the one mark moving and refused by a fixed mark, the marks
+// cleared up to a fixed one, giving with and without a swap, taking,
+// exchanging, and the hand-over tail.
+#include "game/overlays/ov29/item_actions/tests/item_actions_fixture.h"
+
+namespace held_items_test {
+namespace {
+using namespace item_actions_fixture;
+
+constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x022F44E8, 0x022F44EC, 0x022F45C0,
+                              0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8, 0x022F48CC, 0x022F48D0,
+                              0x022F49D0, 0x022F49D4, 0x022F49D8, 0x022F4BCC, 0x022F4BD4, 0x022F4BD8};
+constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
+
+class HeldItemsTest : public ItemActionsFixture {
+protected:
+    void SetUp() override {
+        ItemActionsFixture::SetUp();
+        for (u32 pool : kTextPools) Plant32(pool, T(pool));
+        partner = Actor(2);
+        dp = ActorData(2);
+    }
+    std::vector<u32> Sounds() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kSound)) out.push_back(c.r0);
+        return out;
+    }
+    // The hand-over tail's calls for the partner.
+    void ExpectTail(bool moveStep) {
+        EXPECT_EQ(CallsTo(kStep).size(), moveStep ? 1u : 0u);
+        if (moveStep) {
+            EXPECT_EQ(CallsTo(kStep)[0].r0, partner);
+        }
+        ASSERT_EQ(CallsTo(kWarp).size(), 1u);
+        EXPECT_EQ(CallsTo(kWarp)[0].r0, e);
+        EXPECT_EQ(CallsTo(kWarp)[0].r1, partner);
+        ASSERT_EQ(CallsTo(kPostUse).size(), 1u);
+        EXPECT_EQ(CallsTo(kPostUse)[0].r0, e);
+        EXPECT_EQ(CallsTo(kPostUse)[0].r1, 0x5Cu);
+        EXPECT_TRUE(Peek16(dp + kDataFlags) & 0x4000) << "the partner's follow-up flag";
+    }
+    u32 partner = 0, dp = 0;
+};
+
+TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
+    SetItem(Item(0), 0x11, 0, 0, 100); // marked
+    SetItem(Item(3), 0x10, 0, 0, 101); // marked but not in use: stays
+    SetItem(Item(5), 0x01, 0, 0, 250);
+    Ref(0, 6);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(0)), 0x01u);
+    EXPECT_EQ(Peek8(Item(3)), 0x10u);
+    EXPECT_EQ(Peek8(Item(5)), 0x11u);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(5)}}));
+    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F44DC)});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E8)}) << "category 2";
+
+    // Category 0, and no messages without r1; a fixed item gets both notes.
+    ForgetCalls();
+    SetItem(Item(5), 0x01, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
+    ForgetCalls();
+    SetItem(Item(5), 0x01, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 0});
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Peek8(Item(5)), 0x11u);
+    ForgetCalls();
+    SetItem(Item(5), 0x09, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
+    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Peek8(Item(5)), 0x19u);
+}
+
+TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
+    SetItem(Item(0), 0x11, 0, 0, 100); // loses its mark before the refusal
+    SetItem(Item(2), 0x19, 0, 0, 102); // marked and fixed
+    SetItem(Item(4), 0x11, 0, 0, 104); // after it: keeps its mark
+    SetItem(Item(6), 0x01, 0, 0, 106);
+    Ref(0, 7);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(0)), 0x01u);
+    EXPECT_EQ(Peek8(Item(4)), 0x11u);
+    EXPECT_EQ(Peek8(Item(6)), 0x01u) << "left unmarked";
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(2)}}));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44D8)});
+    EXPECT_TRUE(Sounds().empty());
+}
+
+TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
+    SetItem(Item(1), 0x11, 0, 0, 101);
+    SetItem(Item(2), 0x11, 0, 0, 102);
+    SetItem(Item(3), 0x19, 0, 0, 103);
+    SetItem(Item(4), 0x11, 0, 0, 104);
+    Call(UnmarkItemsAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(1)), 0x01u);
+    EXPECT_EQ(Peek8(Item(2)), 0x01u);
+    EXPECT_EQ(Peek8(Item(3)), 0x19u);
+    EXPECT_EQ(Peek8(Item(4)), 0x11u);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(1)}, {0, Item(2)}, {0, Item(3)}}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
+    ForgetCalls();
+    SetItem(Item(3), 0x11, 0, 0, 103);
+    Call(UnmarkItemsAction_routine, {e, 0});
+    EXPECT_EQ(Peek8(Item(3)), 0x01u);
+    EXPECT_EQ(Peek8(Item(4)), 0x01u);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Sounds().size(), 2u);
+}
+
+TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
+    SetItem(Item(2), 0x11, 0, 0x0203, 0x0150); // marked, not fixed: given unmarked
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 0x0203, 0x0150)) << "holder code: slot 2 + 1";
+    EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 3, 0x0203, 0x0150)) << "the list record held by member code 3";
+    ASSERT_EQ(CallsTo(kName).size(), 1u);
+    EXPECT_EQ(CallsTo(kName)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(kName)[0].r1, partner);
+    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F48C4)});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].first, 0u);
+    EXPECT_TRUE(CallsTo(kSync).empty());
+    ExpectTail(true);
+
+    // A fixed item given from the floor: the party record is synced and the note follows.
+    ForgetCalls();
+    SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
+    FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
+    Ref(0, 128, 4, 5);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 0, 1, 0x0160));
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48D0), T(0x022F48CC)}));
+}
+
+TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
+    SetItem(Item(2), 0x01, 0, 7, 0x0150);
+    SetItem(Item(9), 0x01, 3, 8, 0x0170); // the list's record of the partner's item
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the given item, with the held one's holder";
+    EXPECT_EQ(Rec(Item(9)), RecOf(0x01, 0, 8, 0x0170)) << "the held item back in the list, holder cleared";
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C8)});
+    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].first, 1u);
+    ExpectTail(true);
+
+    // From the floor, the partner's item goes to the floor at E's tile.
+    ForgetCalls();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    FloorItem(0, 4, 5, RecOf(0x01, 0, 1, 0x0160));
+    Ref(0, 128, 4, 5);
+    std::vector<u8> dropped;
+    Ov29Fake(kPairOpB, [&](u32* r) {
+        EXPECT_EQ(r[0], e + kEntTileX);
+        EXPECT_EQ(r[2], 1u);
+        dropped = Bytes(r[1], 6);
+        return 1u;
+    });
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(dropped, RecOf(0x01, 3, 8, 0x0170));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 1, 0x0160));
+    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+}
+
+TEST_F(HeldItemsTest, GiveRefusals) {
+    // A marked and fixed list item: text 2992, nothing moves.
+    SetItem(Item(2), 0x19, 0, 0, 0x0150);
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{2992});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, Item(2)}}));
+    EXPECT_EQ(Peek8(dp + kDataHeldItem), 0u);
+    EXPECT_TRUE(CallsTo(kWarp).empty());
+    // A partner whose item is fixed.
+    ForgetCalls();
+    SetItem(Item(2), 0x01, 0, 0, 0x0150);
+    SetItem(dp + kDataHeldItem, 0x09, 3, 0, 0x0170);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C0)});
+    EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
+    EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 0, 0, 0x0150));
+    EXPECT_TRUE(CallsTo(kWarp).empty());
+}
+
+TEST_F(HeldItemsTest, TakeTheHeldItem) {
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    SetItem(Item(4), 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0, 0, 0, 0));
+    EXPECT_EQ(Rec(Item(4)), RecOf(0x01, 0, 8, 0x0170)) << "no longer held";
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D8)});
+    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F49D4)});
+    ASSERT_EQ(CallsTo(kName).size(), 1u);
+    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
+    ExpectTail(true);
+    // Fixed: refused.
+    ForgetCalls();
+    SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
+    EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
+    EXPECT_TRUE(CallsTo(kWarp).empty());
+}
+
+TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    SetItem(Item(0), 0x01, 3, 8, 0x0170); // its list record
+    SetItem(Item(6), 0x11, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 0, 7, 0x0150));
+    EXPECT_EQ(Rec(Item(6)), RecOf(0x01, 0, 8, 0x0170)) << "holder cleared: no party slot carries it";
+    EXPECT_EQ(Peek8(Item(0)), 0u) << "the old list record removed";
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
+    ASSERT_EQ(CallsTo(kCarried).size(), 1u);
+    EXPECT_EQ(CallsTo(kCarried)[0].r0, Item(6));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BD8)});
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    ExpectTail(false);
+
+    // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.
+    ForgetCalls();
+    partner = PutActor(6);
+    dp = ActorData(6);
+    SetItem(dp + kDataHeldItem, 0x01, 9, 8, 0x0170);
+    Ref(0, 6);
+    Ov29Returns(kCarried, 1);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Peek8(dp + kDataHeldHolder), 0u);
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, ActorData(1));
+    EXPECT_EQ(Peek8(Item(6) + kIrHolder), 9u);
+}
+
+TEST_F(HeldItemsTest, SwapRefusals) {
+    SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
+    SetItem(Item(6), 0x01, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}}));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BCC)});
+    ForgetCalls();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    SetItem(Item(6), 0x19, 0, 7, 0x0150);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(6)}}));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 8, 0x0170));
+    EXPECT_TRUE(CallsTo(kWarp).empty());
+}
+
+TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
+    Put8(dp + kDataLeader, 1);
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_EQ(CallsTo(kWarp).size(), 1u);
+    EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
+}
+
+TEST_F(HeldItemsTest, FlagThePartner) {
+    Ref(0, 3);
+    EXPECT_EQ(Call(FlagRefEntityAction_routine, {e}).r0, ActorData(3));
+    EXPECT_EQ(Peek8(ActorData(3) + 0x109), 1u);
+}
+
+} // namespace
+} // namespace held_items_test

@@ -1,0 +1,241 @@
+// Kinds 15, 18 and 22: the entry drawn among those with a count, the floor
+// items of the square or the room with its border turned into entities, and
+// the held item thrown to the tile in front after the swing.
+#include "game/overlays/ov29/tile_obj_effects/tests/tile_obj_effects_fixture.h"
+
+namespace entry_effects_test {
+namespace {
+using namespace tile_obj_effects_fixture;
+
+constexpr u32 kSecondWord = SetSecondWordCAC_routine.address, kChain = SlotChainMessage_routine.address,
+              kPairOp = TileEntityPairOp_routine.address, kAnimSet = SetEntityAnimation_routine.address,
+              kWaitFrames = ModeWaitFrames_routine.address, kRedrawParty = RedrawAfterPartyChange_routine.address,
+              kScatter = ScatterRecordsToTiles_routine.address;
+constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
+constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
+
+class EntryEffectsTest : public TileObjEffectsFixture {
+protected:
+    void SetUp() override {
+        TileObjEffectsFixture::SetUp();
+        for (u32 a : {kSecondWord, kChain, kPairOp, kAnimSet, kWaitFrames, kRedrawParty, kScatter}) Ov29Double(a);
+        actor = PutActor(2);
+        data = ActorData(2);
+        Put16(actor + kEntTileX, kX);
+        Put16(actor + kEntTileY, kY);
+    }
+    void Entry(u32 i, u32 flags, u32 id, u32 count) {
+        const u32 e = data + kDataObjects + 8 * i;
+        Put8(e, flags);
+        Put16(e + 4, id);
+        Put8(e + 6, count);
+    }
+    u32 Count(u32 i) { return Peek8(data + kDataObjects + 8 * i + 6); }
+    // A floor item in pool slot k at (x, y), its data byte 0 as given.
+    void Item(u32 k, u32 x, u32 y, u32 byte0 = 0) {
+        const u32 e = Kind3(k);
+        Plant32(e + kEntKind, kKindObject3);
+        Plant32(e + kEntData, kItemData + 8 * k);
+        Put8(kItemData + 8 * k, byte0);
+        Plant32(Tile(x, y) + kTrObject, e);
+    }
+    u32 actor = 0, data = 0;
+};
+
+TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
+    Entry(0, 1, 0x111, 3);
+    Entry(1, 0, 0x222, 5); // not in use
+    Entry(2, 1, 0x333, 0); // no count
+    Entry(3, 1, 0x444, 1);
+    draws = {1};
+    Call(TileEffectClearEntry_routine, {stepper, actor});
+    EXPECT_EQ(drawBounds, std::vector<u32>{2});
+    EXPECT_EQ(Count(0), 3u);
+    EXPECT_EQ(Count(1), 5u);
+    EXPECT_EQ(Count(3), 0u);
+    ASSERT_EQ(CallsTo(kSecondWord).size(), 1u);
+    EXPECT_EQ(CallsTo(kSecondWord)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kSecondWord)[0].r1, 0x444u);
+    ASSERT_EQ(CallsTo(kChain).size(), 1u);
+    EXPECT_EQ(CallsTo(kChain)[0].r0, actor);
+    EXPECT_EQ(CallsTo(kChain)[0].r1, 3u) << "the entry's index, not its place in the list";
+    ASSERT_EQ(CallsTo(kLog2).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog2)[0].r0, stepper);
+    EXPECT_EQ(CallsTo(kLog2)[0].r1, actor);
+    EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB10));
+
+    ForgetCalls();
+    drawBounds.clear();
+    Entry(0, 1, 0x111, 0);
+    Call(TileEffectClearEntry_routine, {stepper, actor});
+    EXPECT_TRUE(drawBounds.empty());
+    EXPECT_TRUE(CallsTo(kChain).empty());
+    EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB14));
+
+    ForgetCalls();
+    Call(TileEffectClearEntry_routine, {stepper, 0});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no message without an actor";
+}
+
+TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
+    Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
+    Item(0, kX - 2, kY - 2);
+    Item(1, kX + 2, kY + 2);
+    Item(2, kX + 3, kY);       // outside the 5 x 5 square
+    Item(3, kX, kY + 1, 0x02); // protected
+    Item(4, kX - 1, kY, 0xFD); // other bits do not protect
+    Ov29Fake(kId151, [](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        return r[0] == 500 ? 1u : 0u;
+    });
+    std::vector<std::pair<u32, u32>> spawnedAt, pairs;
+    Ov29Fake(kSpawn, [&](u32* r) {
+        EXPECT_EQ(r[1], 1u);
+        EXPECT_EQ(Peek16(r[0]), 500u);
+        spawnedAt.push_back({Peek16(r[0] + 10), Peek16(r[0] + 12)});
+        return 1u;
+    });
+    Ov29Fake(kPairOp, [&](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        pairs.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
+    });
+    // Ids from the main list: 400 fails the check, then 500.
+    const u32 e0 = Ms(kMsIdList), e1 = e0 + 8;
+    Put16(e0 + 6, 400);
+    Put16(e0 + 2, 1);
+    Put16(e1 + 6, 500);
+    Put16(e1 + 2, 2);
+    SetMs32(kMsIdListCount, 2);
+    draws = {0, 2, 0, 2, 0, 2};
+    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    const std::vector<std::pair<u32, u32>> want = {{kX - 2, kY - 2}, {kX - 1, kY}, {kX + 2, kY + 2}};
+    EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
+    EXPECT_EQ(pairs, want);
+    const auto drawn = CallsTo(kDrawTiles);
+    ASSERT_EQ(drawn.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(drawn[i].r0, want[i].first);
+        EXPECT_EQ(drawn[i].r1, want[i].second);
+    }
+    EXPECT_EQ(CallsTo(kEvenId).size(), 3u) << "one first id per item";
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, stepper);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED24));
+}
+
+TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
+    Put8(Tile(kX, kY) + kTrRoom, 2);
+    const u32 room = Ms(0xEEE8) + 2 * 28;
+    Put16(room + 2, 20); // left
+    Put16(room + 4, 3);  // top
+    Put16(room + 6, 25); // right
+    Put16(room + 8, 5);  // bottom
+    Item(0, 19, 2);      // the border's corner
+    Item(1, 26, 6);
+    Item(2, 27, 6); // beyond the border
+    Item(3, 21, 1);
+    SetMs8(0x790, 1); // ids from the even test, not the list
+    Ov29Returns(kId151, 1);
+    Ov29Returns(kSpawn, 0);
+    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    const auto drawn = CallsTo(kDrawTiles);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].r0, 19u);
+    EXPECT_EQ(drawn[0].r1, 2u);
+    EXPECT_EQ(drawn[1].r0, 26u);
+    EXPECT_EQ(drawn[1].r1, 6u);
+    EXPECT_EQ(CallsTo(kEvenId).size(), 4u) << "the first id and one try per item";
+    EXPECT_TRUE(CallsTo(kPairOp).empty()) << "nothing spawned";
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED28));
+}
+
+TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
+    Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
+    Item(0, kX, kY - 1);
+    SetMs8(0x790, 1);
+    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    EXPECT_EQ(CallsTo(kId151).size(), 101u) << "100 tries and the last check";
+    EXPECT_EQ(CallsTo(kEvenId).size(), 101u);
+    EXPECT_TRUE(CallsTo(kSpawn).empty());
+    EXPECT_EQ(CallsTo(kDrawTiles).size(), 1u) << "redrawn all the same";
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED28));
+
+    ForgetCalls();
+    gridByte = 0;
+    Call(TileEffectItemsToEntities_routine, {stepper, kPos});
+    EXPECT_TRUE(CallsTo(kId151).empty());
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED20));
+}
+
+TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
+    Plant32(0x0200D30C, kStateCell);
+    Plant32(kStateCell, kState);
+    Plant32(kState + 900, kItems);
+    Fill(kItems, 300, 0);
+    Plant32(0x020582EC, kRoster);
+    Spy(kRoster);
+    Plant32(0x022EEE40, 0xE40);
+    Plant32(0x022EEE44, kStepsX);
+    Plant32(0x022EEE48, kStepsY);
+    Plant32(0x022EEE4C, 0xE4C);
+    for (u32 d = 0; d < 8; d++) {
+        Put16(kStepsX + 4 * d, d);
+        Put16(kStepsY + 4 * d, 0u - d);
+    }
+    // The held record, and the list's record of its holder 2.
+    PlantBytes(data + kDataHeldItem, {0x11, 2, 0x34, 0x12, 0x2C, 0x01});
+    PlantBytes(kItems + 6, {0x01, 2, 0x34, 0x12, 0x2C, 0x01});
+    Put8(data + kDataDirection, 0xFB); // direction 3
+    std::vector<u8> thrown;
+    std::pair<s32, s32> target;
+    Ov29Fake(kScatter, [&](u32* r) {
+        thrown = Bytes(r[3], 6);
+        target = {static_cast<s16>(Peek16(r[2])), static_cast<s16>(Peek16(r[2] + 2))};
+    });
+    Call(TileEffectThrowHeld_routine, {stepper, actor});
+    const auto anim = CallsTo(kAnimDirect);
+    ASSERT_EQ(anim.size(), 1u);
+    EXPECT_EQ(anim[0].r0, actor);
+    EXPECT_EQ(anim[0].r1, 6u);
+    EXPECT_EQ(anim[0].r2, 8u);
+    EXPECT_EQ(CallsTo(kWaitFrames)[0].r0, 16u);
+    EXPECT_EQ(CallsTo(kWaitFrames)[0].r1, 85u);
+    EXPECT_EQ(CallsTo(kAnimSet)[0].r1, 8u);
+    EXPECT_EQ(Peek8(data + kDataHeldFlags), 0u);
+    EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
+    EXPECT_EQ(CallsTo(kSound)[0].r1, 0xE40u);
+    EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
+    const auto scatter = CallsTo(kScatter);
+    ASSERT_EQ(scatter.size(), 1u);
+    EXPECT_EQ(scatter[0].r0, stepper);
+    EXPECT_EQ(scatter[0].r1, actor + 4);
+    EXPECT_EQ(scatter[0].stack[0], 1u);
+    EXPECT_EQ(scatter[0].stack[1], 0xE4Cu);
+    EXPECT_EQ(scatter[0].stack[2], 1u);
+    EXPECT_EQ(thrown, (std::vector<u8>{0x11, 2, 0x34, 0x12, 0x2C, 0x01})) << "the copy as it was held";
+    EXPECT_EQ(target, (std::pair<s32, s32>{kX + 3, static_cast<s32>(kY) - 3}));
+}
+
+TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
+    // Not held, or condition 44: the swing and the wait, then nothing.
+    for (bool cond44 : {false, true}) {
+        ForgetCalls();
+        PlantBytes(data + kDataHeldItem, {static_cast<u8>(cond44 ? 1 : 0x10), 0, 0, 0, 5, 0});
+        conditions.clear();
+        if (cond44) conditions.insert({actor, 44});
+        Call(TileEffectThrowHeld_routine, {stepper, actor});
+        EXPECT_EQ(CallsTo(kAnimDirect).size(), 1u);
+        EXPECT_EQ(CallsTo(kWaitFrames).size(), 1u);
+        EXPECT_EQ(CallsTo(kAnimSet).size(), 1u);
+        EXPECT_TRUE(CallsTo(kSound).empty());
+        EXPECT_TRUE(CallsTo(kScatter).empty());
+        EXPECT_NE(Peek8(data + kDataHeldFlags), 0u) << "still held";
+    }
+    ForgetCalls();
+    Call(TileEffectThrowHeld_routine, {stepper, 0});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+} // namespace
+} // namespace entry_effects_test

@@ -1,0 +1,235 @@
+// Kinds 4, 5 and 32 and the spawner: the object shown as kind 32 while an
+// actor drops and back to 5 after, the leader branch that ends the mode,
+// the spawner's directions, excluded kinds and failed checks, and kind 4's
+// tries and messages.
+#include "game/overlays/ov29/tile_obj_effects/tests/tile_obj_effects_fixture.h"
+
+namespace spawn_effects_test {
+namespace {
+using namespace tile_obj_effects_fixture;
+
+constexpr u32 kShownTest = 0x021BF400, kAmountVar = 0x021BF410, kSteps = 0x021BF420;
+constexpr u32 kRemove = RemoveEntityFromGrid_routine.address, kWaitFrames = ModeWaitFrames_routine.address;
+constexpr u32 kExcluded = 1000; // the spawner's K
+
+class SpawnEffectsTest : public TileObjEffectsFixture {
+protected:
+    void SetUp() override {
+        TileObjEffectsFixture::SetUp();
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return shown;
+        });
+        Plant32(0x022E0430, kModeStatePointerWord);
+        Plant32(0x022EE988, kAmountVar);
+        Put16(kAmountVar, 45);
+        Plant32(0x022EEA28, 0xA28);
+        Plant32(0x022EF148, 0xF148);
+        // Direction steps: d -> (d + 1, -(d + 1)).
+        Plant32(0x022EF5D4, kSteps);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kSteps + 4 * d, d + 1);
+            Put16(kSteps + 4 * d + 2, 0u - (d + 1));
+        }
+        for (u32 a : {kRemove, kWaitFrames}) Ov29Double(a);
+        actor = PutActor(6);
+        data = ActorData(6);
+        object = PutObject(3, kX, kY, 5);
+    }
+    // The main list: entries of ids with cumulative weights 1, 2, 3 ... in
+    // column 0, so that a draw of k + 1 picks entry k.
+    void IdList(const std::vector<u32>& ids) {
+        for (u32 k = 0; k < ids.size(); k++) {
+            const u32 e = Ms(kMsIdList) + 8 * k;
+            Put16(e + 6, ids[k]);
+            Put16(e + 2, k + 1);
+        }
+        SetMs32(kMsIdListCount, static_cast<u32>(ids.size()));
+    }
+    u32 shown = 1, actor = 0, data = 0, object = 0;
+};
+
+TEST_F(SpawnEffectsTest, KindChangeRedrawsForAnyEntity) {
+    Call(SetTileObjectKindRedraw_routine, {Tile(kX, kY), 21});
+    EXPECT_EQ(ObjectKind(object), 21u);
+    EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+    const u32 item = Kind3(0), itemData = kScratch + 0x300;
+    Plant32(item + kEntKind, kKindObject3);
+    Plant32(item + kEntData, itemData);
+    Put8(itemData, 0x55);
+    Plant32(Tile(1, 1) + kTrObject, item);
+    Call(SetTileObjectKindRedraw_routine, {Tile(1, 1), 21});
+    EXPECT_EQ(Peek8(itemData), 0x55u);
+    EXPECT_EQ(CallsTo(kDrawView).size(), 2u);
+    Call(SetTileObjectKindRedraw_routine, {Tile(2, 1), 21});
+    EXPECT_EQ(CallsTo(kDrawView).size(), 2u) << "nothing there";
+}
+
+TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
+    struct Case {
+        u32 side, flag, shown;
+        u32 kindDuring;
+    };
+    for (const Case& c : {Case{0, 0, 1, 32}, Case{1, 0, 1, 32}, Case{0, 0, 0, 5}, Case{0, 1, 1, 5}}) {
+        ForgetCalls();
+        shown = c.shown;
+        Put8(data + kDataSide, c.side);
+        PutObject(3, kX, kY, 5);
+        u32 kindAtRemoval = 0;
+        Ov29Fake(kRemove, [&](u32*) { kindAtRemoval = ObjectKind(object); });
+        Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0x100 | c.flag});
+        EXPECT_EQ(kindAtRemoval, c.kindDuring) << c.side << c.flag << c.shown;
+        EXPECT_EQ(ObjectKind(object), 5u) << "back to kind 5";
+        const bool sequence = c.flag == 0 && c.shown;
+        EXPECT_EQ(CallsTo(kSound).size(), sequence ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kWaitFrames).size(), sequence ? 1u : 0u);
+        if (sequence) {
+            EXPECT_EQ(CallsTo(kSound)[0].r0, actor);
+            EXPECT_EQ(CallsTo(kSound)[0].r1, 776u);
+            EXPECT_EQ(CallsTo(kWaitFrames)[0].r0, 30u);
+            EXPECT_EQ(CallsTo(kWaitFrames)[0].r1, 72u);
+        }
+        ASSERT_EQ(CallsTo(kName).size(), 1u);
+        EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
+        EXPECT_EQ(CallsTo(kName)[0].r1, actor);
+        if (c.side == 0) {
+            ASSERT_EQ(CallsTo(kLogById).size(), 1u);
+            EXPECT_EQ(CallsTo(kLogById)[0].r0, stepper);
+            EXPECT_EQ(CallsTo(kLogById)[0].r1, Text(0x022EE990));
+        } else {
+            ASSERT_EQ(CallsTo(kLog2).size(), 1u);
+            EXPECT_EQ(CallsTo(kLog2)[0].r1, actor);
+            EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EE990));
+        }
+        const auto removed = CallsTo(kRemove);
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(removed[0].r0, actor);
+        EXPECT_EQ(removed[0].r1, 596u);
+        EXPECT_EQ(removed[0].r2, stepper);
+    }
+}
+
+TEST_F(SpawnEffectsTest, DropOfALeader) {
+    Put8(data + kDataLeader, 1);
+    // Mode check 2 (run kind 2, floors equal): only a message.
+    SetMs8(kMsRunKind, 2);
+    Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EE98C));
+    EXPECT_TRUE(CallsTo(kRecord).empty());
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+    EXPECT_EQ(Ms8(6), 0u);
+    EXPECT_EQ(ObjectKind(object), 5u);
+    // Otherwise the leader's drop ends the mode, and the object stays kind 32.
+    ForgetCalls();
+    SetMs8(kMsRunKind, 0);
+    SetMs8(kMsGridKind, 7);
+    Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+    EXPECT_EQ(Peek8(data + 0x172), 1u);
+    EXPECT_EQ(Peek8(data + 0x174), 1u);
+    const auto waits = CallsTo(kWaitFrames);
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_EQ(waits[1].r0, 40u);
+    EXPECT_EQ(waits[1].r1, 75u);
+    const auto rec = CallsTo(kRecord);
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].r0, actor);
+    EXPECT_EQ(rec[0].r1, 45u);
+    EXPECT_EQ(rec[0].r2, 17u);
+    EXPECT_EQ(rec[0].r3, 596u);
+    EXPECT_EQ(Ms8(6), 2u);
+    EXPECT_EQ(ObjectKind(object), 32u);
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+}
+
+TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
+    Call(TileEffectDropEntity_routine, {stepper, 0, Tile(kX, kY), 0});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    gridByte = 0;
+    Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, stepper);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EE984));
+    EXPECT_TRUE(CallsTo(kRemove).empty());
+    EXPECT_EQ(ObjectKind(object), 5u);
+}
+
+TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
+    // Ids 500 (spawns), 1000 (K: excluded), 600 (check fails), 501 (spawner refuses), 460 and 380 (excluded).
+    IdList({500, kExcluded, 600, 501, 1002, 1003, 380, 460, 461, 1001});
+    Ov29Fake(kId151, [](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        return r[0] == 600 ? 0u : 1u;
+    });
+    std::vector<std::vector<u8>> records;
+    Ov29Fake(kSpawn, [&](u32* r) {
+        EXPECT_EQ(r[1], 1u);
+        records.push_back(Bytes(r[0], 16));
+        return Peek16(r[0]) == 501 ? 0u : 1u;
+    });
+    // Start direction 6; entries 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 in turn.
+    draws = {6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 10}).r0;
+    EXPECT_EQ(spawned, 2u) << "500 and 1001";
+    ASSERT_EQ(records.size(), 3u) << "500, 501, 1001 reach the spawner";
+    auto rec = [](const std::vector<u8>& b, u32 at) {
+        return static_cast<s32>(static_cast<s16>(b[at] | b[at + 1] << 8));
+    };
+    // 500 at direction 6; 1000 skipped without turning; 600 fails at 7; 501 at 0 (d & 7).
+    EXPECT_EQ(rec(records[0], 0), 500);
+    EXPECT_EQ(rec(records[0], 10), static_cast<s32>(kX) + 7);
+    EXPECT_EQ(rec(records[0], 12), static_cast<s32>(kY) - 7);
+    EXPECT_EQ(rec(records[1], 0), 501);
+    EXPECT_EQ(rec(records[1], 10), static_cast<s32>(kX) + 1);
+    EXPECT_EQ(rec(records[1], 12), static_cast<s32>(kY) - 1);
+    EXPECT_EQ(rec(records[2], 0), 1001);
+    EXPECT_EQ(rec(records[2], 10), static_cast<s32>(kX) + 2) << "the next direction after 501";
+    for (const auto& b : records) {
+        EXPECT_EQ(b[2], 0u);
+        EXPECT_EQ(rec(b, 4) | rec(b, 6) | rec(b, 8), 0);
+        EXPECT_EQ(b[14], 0u);
+    }
+    // No tries: only the direction draw.
+    draws.clear();
+    drawBounds.clear();
+    EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
+    EXPECT_EQ(drawBounds, std::vector<u32>{8});
+}
+
+TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
+    IdList({500});
+    Ov29Returns(kId151, 1);
+    Ov29Returns(kSpawn, 1);
+    for (u32 n : {0u, 2u}) {
+        ForgetCalls();
+        draws = {n, 0};
+        drawBounds.clear();
+        Call(TileEffectSpawnNear_routine, {stepper, kPos});
+        EXPECT_EQ(drawBounds[0], 3u);
+        EXPECT_EQ(CallsTo(kSpawn).size(), n + 2);
+        ASSERT_EQ(CallsTo(kSoundNear).size(), 1u);
+        EXPECT_EQ(CallsTo(kSoundNear)[0].r0, kPos);
+        EXPECT_EQ(CallsTo(kSoundNear)[0].r1, 0xA28u);
+        ASSERT_EQ(CallsTo(kLog).size(), 1u);
+        EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA2C));
+    }
+    // None spawned: the sound still plays, the "nothing" text.
+    ForgetCalls();
+    Ov29Returns(kSpawn, 0);
+    Call(TileEffectSpawnNear_routine, {stepper, kPos});
+    EXPECT_EQ(CallsTo(kSoundNear).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA24));
+    // A grid kind without spawns: the draw first, then only the message.
+    ForgetCalls();
+    gridByte = 0;
+    drawBounds.clear();
+    Call(TileEffectSpawnNear_routine, {stepper, kPos});
+    EXPECT_EQ(drawBounds, std::vector<u32>{3});
+    EXPECT_TRUE(CallsTo(kSpawn).empty());
+    EXPECT_TRUE(CallsTo(kSoundNear).empty());
+    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA24));
+}
+
+} // namespace
+} // namespace spawn_effects_test

@@ -1,0 +1,331 @@
+// Tile objects on the fixture's grid with the real object creator and kind
+// picker: the layout's objects, placing with its terrain tests and the reuse
+// of an object already there, the queued creation, removal and reveal.
+#include "game/overlays/ov29/tests/tile_object_fixture.h"
+
+namespace tile_objects_test {
+namespace {
+using namespace tile_object_fixture;
+
+constexpr u32 kLogNear = LogMessageNearView_routine.address;
+constexpr u32 kPendingOffset = 0x12AAA, kPlacedText = 0x0C41, kNotPlacedText = 0x0C42;
+constexpr u32 kHideRecordVar = 0x021BFD00, kHideRecord = 0x021BFD40;
+
+class TileObjectsTest : public TileObjectFixture {
+protected:
+    static constexpr u32 kPos = kScratch + 0x100; // a position pair the tests pass
+    void SetUp() override {
+        TileObjectFixture::SetUp();
+        Plant32(0x022EDC2C, kPendingOffset);
+        Plant32(0x022EDE70, kPendingOffset);
+        Plant32(0x022EDE74, kPlacedText);
+        Plant32(0x022EDE78, kNotPlacedText);
+        Plant32(0x022EDF58, kHideRecordVar);
+        Plant32(kHideRecordVar, kHideRecord);
+        Fill(kHideRecord, 0x20, 0);
+        Ov29Double(kLogNear);
+    }
+    void Position(s32 x, s32 y) {
+        Put16(kPos, static_cast<u32>(x));
+        Put16(kPos + 2, static_cast<u32>(y));
+    }
+    u32 ObjectAt(u32 x, u32 y) { return Peek32(Tile(x, y) + kTrObject); }
+    u32 Data(u32 object, u32 field) { return Peek8(Peek32(object + kEntData) + field); }
+};
+
+TEST_F(TileObjectsTest, LinkStoresObjectAndRevealedByteOnlyForAnObject) {
+    const u32 o = Kind2(3);
+    Call(TileObjectLink_routine, {Tile(1, 1), 0, 1});
+    EXPECT_EQ(ObjectAt(1, 1), 0u);
+    Call(TileObjectLink_routine, {Tile(1, 1), o, 0x301});
+    EXPECT_EQ(ObjectAt(1, 1), o);
+    EXPECT_EQ(Peek8(o + kEntActive), 1u) << "the low byte";
+}
+
+TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
+    KindWeights({0, 0, 0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000});
+    Put16(Tile(3, 2) + kTrLayout, 0x0004);
+    Put16(Tile(10, 4) + kTrLayout, 0x0044); // kind 6, no draw
+    Put16(Tile(55, 31) + kTrLayout, 0x0004);
+    Put16(Tile(20, 5) + kTrLayout, 0x0040); // not asked for
+    draws = {7, 900};
+    Call(PlaceLayoutTileObjects_routine, {});
+    EXPECT_EQ(drawBounds, (std::vector<u32>{1000, 1000})) << "one draw per random kind";
+    struct Want {
+        u32 x, y, kind, owner, revealed;
+    };
+    for (const Want& w : {Want{3, 2, 5, 0, 0}, Want{10, 4, 6, 0, 0}, Want{55, 31, 17, 2, 1}}) {
+        const u32 o = ObjectAt(w.x, w.y);
+        ASSERT_NE(o, 0u) << w.x;
+        EXPECT_EQ(Peek32(o + kEntKind), kKindObject2);
+        EXPECT_EQ(Peek16(o + kEntTileX), w.x);
+        EXPECT_EQ(Peek16(o + kEntTileY), w.y);
+        EXPECT_EQ(Data(o, kTodKind), w.kind);
+        EXPECT_EQ(Data(o, kTodOwner), w.owner);
+        EXPECT_EQ(Data(o, kTodExtra), 0u);
+        EXPECT_EQ(Peek8(o + kEntActive), w.revealed);
+    }
+    EXPECT_EQ(ObjectAt(20, 5), 0u);
+}
+
+TEST_F(TileObjectsTest, LayoutWalkGoesOnWhenTheSlotsRunOut) {
+    UseObjectSlots(1);
+    OnlyKind(9);
+    Put16(Tile(1, 0) + kTrLayout, 0x0004);
+    Put16(Tile(2, 0) + kTrLayout, 0x0004);
+    Put16(Tile(0, 1) + kTrLayout, 0x0004);
+    Call(PlaceLayoutTileObjects_routine, {});
+    EXPECT_EQ(ObjectAt(1, 0), Kind2(63));
+    EXPECT_EQ(ObjectAt(2, 0), 0u);
+    EXPECT_EQ(ObjectAt(0, 1), 0u);
+    EXPECT_EQ(drawBounds.size(), 3u) << "every marked tile still draws its kind";
+}
+
+TEST_F(TileObjectsTest, PlaceAtGivesTheTileOrZero) {
+    const u32 tile = Call(PlaceTileObjectAt_routine, {12, 7, 9, 0x1C3}, {0x101}).r0;
+    EXPECT_EQ(tile, Tile(7, 9));
+    const u32 o = ObjectAt(7, 9);
+    ASSERT_NE(o, 0u);
+    EXPECT_EQ(Data(o, kTodKind), 12u);
+    EXPECT_EQ(Data(o, kTodOwner), 0u);
+    EXPECT_EQ(Data(o, kTodExtra), 0xC3u);
+    EXPECT_EQ(Peek8(o + kEntActive), 1u);
+
+    UseObjectSlots(0);
+    EXPECT_EQ(Call(PlaceTileObjectAt_routine, {12, 8, 9, 0}, {1}).r0, 0u);
+    EXPECT_EQ(ObjectAt(8, 9), 0u);
+}
+
+TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
+    const u32 other = Kind3(0);
+    Plant32(other + kEntKind, kKindObject3);
+    struct Case {
+        u32 terrain, room, object;
+        u32 want;
+    };
+    const u32 obj = Kind2(0);
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, 0, 1},
+        {1 | 0x0200, 0, 0, 0},   // bit 9
+        {1, 0xFF, 0, 0},         // byte +7 refuses
+        {1 | 0x0008, 0, 0, 0},   // bit 3
+        {1 | 0x0020, 0, 0, 0},   // bit 5
+        {0, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, obj, 0},
+        {1 | 0xFD04, 3, 0, 1},   // other bits do not matter
+        {1, 0, obj, 1},          // a tile object may be replaced
+        {1, 0, other, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Open(4, 4, c.terrain);
+        Put8(Tile(4, 4) + 7, c.room);
+        if (c.object == obj) Plant32(obj + kEntKind, kKindObject2);
+        Plant32(Tile(4, 4) + kTrObject, c.object);
+        Position(4, 4);
+        EXPECT_EQ(Call(TileAcceptsObject_routine, {kPos}).r0, c.want) << std::hex << c.terrain << " " << c.room;
+    }
+    const auto looked = CallsTo(kCellLookup);
+    ASSERT_FALSE(looked.empty());
+    EXPECT_EQ(looked.back().r0, 4u);
+    EXPECT_EQ(looked.back().r1, 4u);
+}
+
+TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
+    Open(5, 6);
+    Position(5, 6);
+    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 11, 2, 1}).r0, 1u);
+    const u32 o = ObjectAt(5, 6);
+    ASSERT_NE(o, 0u);
+    EXPECT_EQ(Data(o, kTodKind), 11u);
+    EXPECT_EQ(Data(o, kTodOwner), 2u);
+    EXPECT_EQ(Peek8(o + kEntActive), 1u);
+    EXPECT_TRUE(drawBounds.empty());
+
+    // Reused: kind, owner and revealed byte change, the extra byte stays.
+    Put8(Peek32(o + kEntData) + kTodExtra, 0x5A);
+    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 1, 0}).r0, 1u);
+    EXPECT_EQ(ObjectAt(5, 6), o);
+    EXPECT_EQ(Data(o, kTodKind), 4u);
+    EXPECT_EQ(Data(o, kTodOwner), 1u);
+    EXPECT_EQ(Data(o, kTodExtra), 0x5Au);
+    EXPECT_EQ(Peek8(o + kEntActive), 0u);
+
+    // A floor item is never overwritten; a refusing terrain changes nothing.
+    Open(8, 8);
+    const u32 item = Kind3(2);
+    Plant32(item + kEntKind, kKindObject3);
+    Plant32(Tile(8, 8) + kTrObject, item);
+    Position(8, 8);
+    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
+    EXPECT_EQ(ObjectAt(8, 8), item);
+    Open(9, 8, 1 | 0x0020);
+    Position(9, 8);
+    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
+    EXPECT_EQ(ObjectAt(9, 8), 0u);
+
+    UseObjectSlots(0);
+    Open(10, 8);
+    Position(10, 8);
+    EXPECT_EQ(Call(SetTileObject_routine, {kPos, 4, 0, 1}).r0, 0u);
+}
+
+TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
+    KindWeights({0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000});
+    struct Case {
+        u32 kind;
+        std::vector<u32> script;
+        u32 want, drawsMade;
+    };
+    const std::vector<u32> all17(30, 999);
+    const Case cases[] = {
+        {25, {500, 600, 100}, 3, 3},
+        {0xFFFFFFFF, {5}, 3, 1},
+        {0x80000000, all17, 16, 30},
+        {24, {}, 24, 0},
+    };
+    u32 x = 0;
+    for (const Case& c : cases) {
+        Open(++x, 1);
+        Position(x, 1);
+        draws = c.script;
+        drawBounds.clear();
+        EXPECT_EQ(Call(SetTileObject_routine, {kPos, c.kind, 0, 0}).r0, 1u);
+        EXPECT_EQ(Data(ObjectAt(x, 1), kTodKind), c.want) << std::hex << c.kind;
+        EXPECT_EQ(drawBounds.size(), c.drawsMade);
+    }
+}
+
+TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
+    const u32 e = PutActor(0);
+    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "no message, no redraw";
+
+    Open(30, 12);
+    Position(30, 12);
+    Call(QueueTileObjectCreation_routine, {kPos, 21, 1});
+    EXPECT_EQ(Ms8(kMsByte12AA8), 1u);
+    EXPECT_EQ(Ms16(kPendingOffset), 30u);
+    EXPECT_EQ(Ms16(kPendingOffset + 2), 12u);
+    EXPECT_EQ(Ms8(0x12AAE), 21u);
+    EXPECT_EQ(Ms8(0x12AAF), 1u);
+
+    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
+    EXPECT_EQ(Ms8(kMsByte12AA8), 0u);
+    const u32 o = ObjectAt(30, 12);
+    ASSERT_NE(o, 0u);
+    EXPECT_EQ(Data(o, kTodKind), 21u);
+    EXPECT_EQ(Data(o, kTodOwner), 1u);
+    EXPECT_EQ(Peek8(o + kEntActive), 1u);
+    const auto logs = CallsTo(kLogNear);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].r0, e);
+    EXPECT_EQ(logs[0].r1, Ms(kPendingOffset)) << "the pending position";
+    EXPECT_EQ(logs[0].r2, kPlacedText);
+    EXPECT_EQ(CallOrder().back(), kDrawView);
+
+    // A refused tile: the failure message, still a redraw.
+    ForgetCalls();
+    Open(31, 12, 2);
+    Position(31, 12);
+    Call(QueueTileObjectCreation_routine, {kPos, 3, 0});
+    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
+    ASSERT_EQ(CallsTo(kLogNear).size(), 1u);
+    EXPECT_EQ(CallsTo(kLogNear)[0].r2, kNotPlacedText);
+    EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+}
+
+TEST_F(TileObjectsTest, RemoveOnlyTakesTileObjects) {
+    const u32 o = PutObject(4, 2, 3, 7);
+    Position(2, 3);
+    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 0}).r0, 1u);
+    EXPECT_EQ(Peek32(o + kEntKind), kKindFree);
+    EXPECT_EQ(ObjectAt(2, 3), 0u);
+    EXPECT_TRUE(CallsTo(kDrawView).empty());
+    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 0u) << "nothing left";
+    EXPECT_TRUE(CallsTo(kDrawView).empty());
+
+    PutObject(4, 2, 3, 7);
+    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 1u);
+    EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+
+    const u32 item = Kind3(0);
+    Plant32(item + kEntKind, kKindObject3);
+    Plant32(Tile(2, 3) + kTrObject, item);
+    EXPECT_EQ(Call(RemoveTileObject_routine, {kPos, 1}).r0, 0u);
+    EXPECT_EQ(Peek32(item + kEntKind), kKindObject3);
+    EXPECT_EQ(ObjectAt(2, 3), item);
+}
+
+TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
+    struct Case {
+        u32 held, redraw;
+        u32 revealed, tileDraws, viewDraws;
+    };
+    for (const Case& c : {Case{0, 0, 1, 1, 0}, Case{0, 1, 1, 1, 1}, Case{1, 1, 0, 0, 1}, Case{1, 0, 0, 0, 0}}) {
+        ForgetCalls();
+        const u32 o = PutObject(0, 40, 20, 3);
+        Put8(kHideRecord + 0x13, c.held);
+        Position(40, 20);
+        EXPECT_EQ(Call(RevealTileObject_routine, {kPos, c.redraw}).r0, 1u);
+        EXPECT_EQ(Peek8(o + kEntActive), c.revealed);
+        const auto tiles = CallsTo(kDrawTiles);
+        ASSERT_EQ(tiles.size(), c.tileDraws);
+        if (c.tileDraws) {
+            EXPECT_EQ(tiles[0].r0, 40u);
+            EXPECT_EQ(tiles[0].r1, 20u);
+        }
+        EXPECT_EQ(CallsTo(kDrawView).size(), c.viewDraws);
+        const auto looked = CallsTo(kTilePtr);
+        ASSERT_EQ(looked.size(), 1u);
+        EXPECT_EQ(looked[0].r0, 40u);
+        EXPECT_EQ(looked[0].r1, 20u);
+    }
+    ForgetCalls();
+    Position(41, 20);
+    EXPECT_EQ(Call(RevealTileObject_routine, {kPos, 1}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kDrawView).empty());
+}
+
+TEST_F(TileObjectsTest, SmallRoutines) {
+    // The kind name: text 13505 + kind in 16 bits, copied by the real string copy.
+    constexpr u32 kText = 0x021BFC00, kBuffer = 0x021BFB00;
+    PlantString(kText, "Snare");
+    Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
+    Returns(TextByIdToScratch_routine.address, kText);
+    for (u32 kind : {0u, 7u, 0xCB3Fu}) {
+        ForgetCalls();
+        PlantString(kBuffer, "xxxxxxxx");
+        Call(CopyKindNameText_routine, {kBuffer, kind});
+        ASSERT_EQ(CallsTo(TextByIdToScratch_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address)[0].r0, (kind + 13505) & 0xFFFF);
+        EXPECT_EQ(String(kBuffer), "Snare");
+    }
+
+    // Slot words 16 bytes into the block; the message argument through SecondStateBase.
+    constexpr u32 kBlock = 0x021BFA00;
+    Fill(kBlock, 0x40, 0);
+    Call(SetSlotWord_routine, {kBlock, 2, 0xDEAD});
+    EXPECT_EQ(Peek32(kBlock + 16 + 8), 0xDEADu);
+    Ov29Returns(SecondStateBase_routine.address, kBlock);
+    Call(SetMessageArgWord_routine, {1, 0xBEEF});
+    EXPECT_EQ(Peek32(kBlock + 16 + 4), 0xBEEFu);
+
+    // The grid kind goes to the routine the literal names, r1-r3 untouched.
+    constexpr u32 kTarget = 0x021BF900;
+    Plant32(0x022ED884, kTarget);
+    SetMs8(kMsGridKind, 0x9C);
+    Fake(kTarget, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+    EXPECT_EQ(Call(GridKindDispatchB_routine, {0x55, 1, 2, 3}).r0, 0x9Cu + 6);
+
+    // The copies at their own addresses answer as their originals.
+    const u32 o = PutObject(0, 1, 1, 2);
+    EXPECT_EQ(Call(EntityIsPresent_routine, {o}).r0, 1u);
+    Position(1, 1);
+    Call(RemoveTileObject_routine, {kPos, 0});
+    EXPECT_EQ(Call(EntityIsPresent_routine, {o}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsPresent_routine, {0}).r0, 0u);
+}
+
+} // namespace
+} // namespace tile_objects_test
