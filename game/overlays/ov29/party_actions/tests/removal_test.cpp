@@ -10,10 +10,12 @@ namespace removal_test {
 namespace {
 using namespace party_area_fixture;
 
+// The effect routine behind EffectVeneer690C's pool word, and its effect id.
+constexpr u32 kEffectTarget = 0x02001800, kEffectId = 0x2A;
 constexpr u32 kBoxA = OpenMessageBoxA_routine.address, kBoxB = OpenMessageBoxB_routine.address,
               kQuestion = ShowMessageBoxById_routine.address, kName = FormatEntityName_routine.address,
               kTestA = PoolVeneer9C40_routine.address, kTestB = PoolVeneer9C68_routine.address,
-              kDrawFlags = GridDrawFlagsSet_routine.address, kEffect = EffectVeneer690C_routine.address,
+              kDrawFlags = GridDrawFlagsSet_routine.address, kEffect = kEffectTarget,
               kRemove = RemoveEntityFromGrid_routine.address, kCond65 = UpdatePartyCondition65_routine.address,
               kReset = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address;
 constexpr u32 kEmpty = 0x970, kM = 0x980, kSecondClosing = 0x990;
@@ -24,6 +26,8 @@ protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
         Plant32(0x022F5F0C, kEmpty);
+        Plant32(0x022E6920, kEffectTarget);
+        Plant32(0x022E6924, kEffectId);
         Plant32(0x022F5F10, kM);
         Plant32(0x022F5F14, kSecondClosing);
         Plant32(0x02024FC4, kTextRecords);
@@ -60,7 +64,8 @@ protected:
             EXPECT_EQ(r[0], 0u);
             EXPECT_EQ(r[2], 1u);
         });
-        for (u32 a : {kBoxA, kDrawFlags, kEffect, kRemove, kCond65, kPanels}) Ov29Double(a);
+        for (u32 a : {kBoxA, kDrawFlags, kRemove, kCond65, kPanels}) Ov29Double(a);
+        Spy(kEffectTarget);
     }
     void Remove() {
         Fill(kScratch, 8, 0);
@@ -89,8 +94,10 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
         u32 testA, testB, area, question, closes;
     };
     const Case cases[] = {
-        {-1, 1, 1, 0, kM, kM + 4},           {2, 0, 0, 0, kM, kM + 4},
-        {2, 1, 1, 0, kM + 3, kM + 6},        {2, 0, 1, 0, kM + 1, kSecondClosing},
+        {-1, 1, 1, 0, kM, kM + 4},
+        {2, 0, 0, 0, kM, kM + 4},
+        {2, 1, 1, 0, kM + 3, kM + 6},
+        {2, 0, 1, 0, kM + 1, kSecondClosing},
         {2, 0, 1, 185, kM + 2, kSecondClosing},
     };
     for (const Case& c : cases) {
@@ -115,7 +122,8 @@ TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kName, kTestA, kTestB, kQuestion, kDrawFlags, kEffect, kRemove, kCond65,
                                              kReset, kPanels, kBoxB}));
     EXPECT_EQ(CallsTo(kDrawFlags)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kEffect)[0].r0, victim);
+    EXPECT_EQ(CallsTo(kEffect)[0].r0, kEffectId);
+    EXPECT_EQ(CallsTo(kEffect)[0].r1, victim);
     const auto remove = CallsTo(kRemove)[0];
     EXPECT_EQ((std::vector<u32>{remove.r0, remove.r1, remove.r2}), (std::vector<u32>{victim, 604, 0}));
     EXPECT_EQ(closing.back().second, "Brisk") << "the copy, not the slot the reset rewrote";

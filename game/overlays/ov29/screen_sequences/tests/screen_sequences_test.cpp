@@ -19,10 +19,9 @@ constexpr u32 kBoxWait = WaitMessageBoxFree_routine.address, kRows = ResetMessag
               kDrawId = TextDrawId_routine.address, kDrawString = TextDrawString_routine.address,
               kRewind = WindowRewind_routine.address, kFaceRec = Veneer34d65c_routine.address,
               kSpecial = StateRecordSpecialCheck_routine.address, kKindName = SetArgKindName_routine.address,
-              kName = FormatEntityName_routine.address, kChoice = ChoiceSpecFill_routine.address,
-              kHook = MessageBoxSetMenuHook_routine.address, kResult = MessageBoxResult_routine.address,
-              kAlloc = MemAlloc_routine.address, kFree = MemFree_routine.address,
-              kFrame = ModeWaitFrame_routine.address;
+              kName = FormatEntityName_routine.address, kHook = MessageBoxSetMenuHook_routine.address,
+              kResult = MessageBoxResult_routine.address, kAlloc = MemAlloc_routine.address,
+              kFree = MemFree_routine.address, kFrame = ModeWaitFrame_routine.address;
 constexpr u32 kCloseTarget = 0x02001700, kShownBlock = 0x0223B000, kByte = 0x0223B100, kPair = 0x0223B104;
 constexpr u32 kSideByte = 0x0223B108, kTemplate = 0x0223B200, kFormatText = 0x0223B300;
 
@@ -45,7 +44,7 @@ protected:
         Plant32(0x022F0B84, kFormatText);
         Plant32(0x022F0B88, 0x5A5);
         for (u32 a : {kBoxWait, kRows, kWaits, kPrepare, kPortrait, kTextEnd, kPrint, kRun, kClose, kClear, kDrawId,
-                      kDrawString, kRewind, kFaceRec, kKindName, kName, kChoice, kHook, kFrame})
+                      kDrawString, kRewind, kFaceRec, kKindName, kName, kHook, kFrame})
             Ov29Double(a);
         Fake(kOpen, [](u32*) { return 3u; });
         for (u32 a : {kClose, kClear, kDrawId, kDrawString, kRewind}) Spy(a);
@@ -158,21 +157,20 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
         ForgetCalls();
         Ov29Returns(kResult, answer);
         EXPECT_EQ(Call(MessagePrompt_routine, {0x701, e, 0, 9}, {1}).r0, answer == 1 ? 1u : 0u);
-        const auto choice = CallsTo(kChoice)[0];
-        EXPECT_EQ((std::vector<u32>{choice.r1, choice.r2, choice.r3, choice.stack[0]}), (std::vector<u32>{1, 9, 1, 1}));
         EXPECT_EQ(CallsTo(kHook).size(), 1u);
         const auto print = CallsTo(kPrint)[0];
-        EXPECT_EQ((std::vector<u32>{print.r0, print.r2, print.r3, print.stack[0]}),
-                  (std::vector<u32>{0x701, choice.r0, 1, 0}));
+        EXPECT_EQ((std::vector<u32>{print.r0, print.r3, print.stack[0]}), (std::vector<u32>{0x701, 1, 0}));
+        // The choice record: 1, 1, 1 and the value.
+        EXPECT_EQ(Bytes(print.r2, 8), (std::vector<u8>{1, 1, 1, 0, 9, 0, 0, 0}));
     }
     // The entries: flag 0, value 0 for A; CloseSide closes after the box whatever the answer.
     ForgetCalls();
     Call(MessagePromptA_routine, {0x702, e, 0, 5});
-    EXPECT_TRUE(CallsTo(kChoice).empty());
+    EXPECT_EQ(CallsTo(kPrint)[0].r2, 0u) << "a message only";
     ForgetCalls();
     Call(MessagePromptB_routine, {0x702, e, 0, 5});
     EXPECT_TRUE(CallsTo(kHook).empty());
-    EXPECT_EQ(CallsTo(kChoice).size(), 1u);
+    EXPECT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
     ForgetCalls();
     Put8(kSideByte, 2);
     Ov29Returns(kResult, 2);
