@@ -74,7 +74,7 @@ FEN_FUNC(LeaderEventSequence) {
     }
     FEN_CALL(GetPartyLeader);
     FEN_CYCLES(4);
-    r[4] = r[0];                                   // L
+    r[4] = r[0];                                    // L
     r[10] = fen::Ld8(r, ModeState(r) + kMsByte7C8); // old
     FEN_CALL(CallWithEntityXY);
     FEN_CYCLES(8);

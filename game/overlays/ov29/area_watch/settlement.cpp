@@ -35,14 +35,14 @@ constexpr u32 kRecord = 8, kOfferTile = 24, kOfferCopy = 28, kSettleFrame = 40;
 // The amount in r0 scaled by the percentage word behind the pool, rounded
 // up: ceil(P * (A << 8) / 100 / 256). Expanded in each routine, so that the
 // calls are that routine's own.
-#define SCALE_AMOUNT(percentPool)                                                                    \
-    do {                                                                                             \
-        FEN_CYCLES(8);                                                                               \
-        fen::SMull(r[0], r[1], fen::Ld32(r, fen::Ld32(r, percentPool)), fen::Lsl(r[0], 8));          \
-        r[2] = kPercent;                                                                             \
-        r[3] = 0;                                                                                    \
-        FEN_CALL(HookDivS64);                                                                        \
-        FEN_CALL(Fixed8Ceil64);                                                                      \
+#define SCALE_AMOUNT(percentPool)                                                           \
+    do {                                                                                    \
+        FEN_CYCLES(8);                                                                      \
+        fen::SMull(r[0], r[1], fen::Ld32(r, fen::Ld32(r, percentPool)), fen::Lsl(r[0], 8)); \
+        r[2] = kPercent;                                                                    \
+        r[3] = 0;                                                                           \
+        FEN_CALL(HookDivS64);                                                               \
+        FEN_CALL(Fixed8Ceil64);                                                             \
     } while (0)
 
 FEN_FUNC(AreaOfferSequence) {

@@ -31,18 +31,18 @@ FEN_ALSO_AT(EntityHoldsId, 0x022F5994, 29, 0);
 
 // Whether the item id is one whose units are used one at a time: the first
 // test 0, or the second 1. Expanded per call site.
-#define UNIT_ITEM(idExpr, nth, result)                  \
-    do {                                                \
-        r[0] = (idExpr);                                \
-        FEN_CALL_NTH(GameStateVeneerA, nth);            \
-        FEN_CYCLES(2);                                  \
-        result = r[0] == 0;                             \
-        if (!result) {                                  \
-            r[0] = (idExpr);                            \
-            FEN_CALL_NTH(GameStateVeneerA, (nth) + 1);  \
-            FEN_CYCLES(2);                              \
-            result = r[0] == 1;                         \
-        }                                               \
+#define UNIT_ITEM(idExpr, nth, result)                 \
+    do {                                               \
+        r[0] = (idExpr);                               \
+        FEN_CALL_NTH(GameStateVeneerA, nth);           \
+        FEN_CYCLES(2);                                 \
+        result = r[0] == 0;                            \
+        if (!result) {                                 \
+            r[0] = (idExpr);                           \
+            FEN_CALL_NTH(GameStateVeneerA, (nth) + 1); \
+            FEN_CYCLES(2);                             \
+            result = r[0] == 1;                        \
+        }                                              \
     } while (0)
 
 FEN_FUNC(UseActionItemSequence) {

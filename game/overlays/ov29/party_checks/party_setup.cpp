@@ -218,7 +218,8 @@ FEN_FUNC(UseDefOnParty) {
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CYCLES(4);
-            fen::St32(r, list + fen::Lsl(r[4], 2), fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2)));
+            fen::St32(r, list + fen::Lsl(r[4], 2),
+                      fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2)));
             r[4]++;
         }
         FEN_CYCLES(2);

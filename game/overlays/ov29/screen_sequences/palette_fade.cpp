@@ -15,8 +15,8 @@ constexpr u32 kStepWaitTag = 37, kLargestShift = 31, kNoSteps = 32;
 FEN_FUNC(PaletteFadeTo) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[4] = r[0];             // target
-    r[5] = r[1] & 0xFF;      // s
+    r[4] = r[0];                                     // target
+    r[5] = r[1] & 0xFF;                              // s
     r[6] = r[5] >= kNoSteps ? 0 : fen::Lsl(1, r[5]); // N
     r[0] = kTableBytes;
     r[1] = 0;

@@ -23,7 +23,9 @@ inline void DivideS64() {
     u32* const r = recomp.regs;
     const auto n = static_cast<std::int64_t>(r[0] | static_cast<std::uint64_t>(r[1]) << 32);
     const auto d = static_cast<std::int64_t>(r[2] | static_cast<std::uint64_t>(r[3]) << 32);
-    const std::int64_t q = d == 0 ? 0 : d == -1 ? static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(n)) : n / d;
+    const std::int64_t q = d == 0    ? 0
+                           : d == -1 ? static_cast<std::int64_t>(0 - static_cast<std::uint64_t>(n))
+                                     : n / d;
     r[0] = static_cast<u32>(q);
     r[1] = static_cast<u32>(static_cast<std::uint64_t>(q) >> 32);
     fen::ReturnToLr();
@@ -31,8 +33,7 @@ inline void DivideS64() {
 
 class PartyAreaTest : public PartyGoalTest {
 protected:
-    static constexpr u32 kLeaderCacheCell = 0x02230000, kDefaultTile = 0x02230100,
-                         kDirectionTable = 0x02230200;
+    static constexpr u32 kLeaderCacheCell = 0x02230000, kDefaultTile = 0x02230100, kDirectionTable = 0x02230200;
     static constexpr u32 kHolder = 0x02230300, kSecondState = 0x02231000;
     static constexpr u32 kRec16Block = 0x02250000, kRec16Table = 0x02250100, kRec16Count = 700;
 
@@ -41,7 +42,8 @@ protected:
         Plant32(0x022E95EC, kLeaderCacheCell);
         Plant32(kLeaderCacheCell, 0);
         Fill(kDefaultTile, kTileBytes, 0);
-        Ov29Fake(GetTilePtr_routine.address, [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); });
+        Ov29Fake(GetTilePtr_routine.address,
+                 [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); });
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Double(HookDivS64_routine.address, &DivideS64);
         Plant32(0x02089754, 0xFEFEFEFF); // the string copy's zero-byte test
@@ -123,7 +125,8 @@ protected:
     }
     std::vector<u32> Arg(u32 address, int reg) {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(address)) out.push_back(reg == 0 ? c.r0 : reg == 1 ? c.r1 : reg == 2 ? c.r2 : c.r3);
+        for (const auto& c : CallsTo(address))
+            out.push_back(reg == 0 ? c.r0 : reg == 1 ? c.r1 : reg == 2 ? c.r2 : c.r3);
         return out;
     }
 };

@@ -125,8 +125,8 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         u32 watcherGroup, role;
         bool acts, greeted;
     };
-    const Case cases[] = {{kGroup, 1, true, true},  {kGroup + 1, 1, true, false},
-                          {kGroup, 2, true, false}, {kGroup, 1, false, false}};
+    const Case cases[] = {
+        {kGroup, 1, true, true}, {kGroup + 1, 1, true, false}, {kGroup, 2, true, false}, {kGroup, 1, false, false}};
     for (const Case& c : cases) {
         ForgetCalls();
         boxes.clear();

@@ -15,8 +15,7 @@ constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kBox = OpenMessageBo
               kSound = PlaySoundId_routine.address, kPairOp = TileEntityPairOp_routine.address,
               kPairOpB = TileEntityPairOpB_routine.address, kLog = LogMessageIfSeen_routine.address,
               kShown1 = EntityShownCheck1_routine.address;
-constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010,
-              kPayPercent = 0x02232020;
+constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010, kPayPercent = 0x02232020;
 constexpr u32 kSpeaker = 0x3F0;
 constexpr u32 kScaledOffer = 0x911, kOfferQuestion = 0x912, kOfferSound = 0x913, kOfferClosing = 0x914;
 constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPaySound = 0x924, kPaid = 0x925;
@@ -28,10 +27,10 @@ protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
         const std::pair<u32, u32> pools[] = {
-            {0x022F69F0, kOffered},      {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
+            {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
             {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},
-            {0x022F6C90, kPayPercent},   {0x022F6C94, kScaledPay},    {0x022F6C98, kPayQuestion},
-            {0x022F6C9C, kNotEnough},    {0x022F6CA0, kPaySound},     {0x022F6CA8, kPaid},
+            {0x022F6C90, kPayPercent},    {0x022F6C94, kScaledPay},    {0x022F6C98, kPayQuestion},
+            {0x022F6C9C, kNotEnough},     {0x022F6CA0, kPaySound},     {0x022F6CA8, kPaid},
             {0x022F6E10, kCancelMessage}, {0x022F67CC, kTalkNotPaid},  {0x022F6E14, kGameStateCell},
             {0x022F6CA4, kGameStateCell}, {0x0200ED80, kSlotSetter}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);

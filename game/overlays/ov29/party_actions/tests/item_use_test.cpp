@@ -15,7 +15,8 @@ constexpr u32 kVeneer = ItemUseVeneer_routine.address, kD8 = EntityStatusD8Is6_r
               kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
               kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
               kLog = LogMessageIfSeen_routine.address, kShown = EntityShownCheck_routine.address,
-              kDecrement = GameRecDecrementMatch_routine.address, kRemoveMatch = GameRecRemoveMatchNoPack_routine.address,
+              kDecrement = GameRecDecrementMatch_routine.address,
+              kRemoveMatch = GameRecRemoveMatchNoPack_routine.address,
               kNotice = EntityStatus104Notice_routine.address, kName = FormatCreatureName_routine.address,
               kAnimDirect = SetEntityAnimDirect_routine.address, kAnim = SetEntityAnimation_routine.address,
               kCondB = EntityHasConditionB_routine.address, kCond = EntityHasCondition_routine.address,
@@ -58,8 +59,8 @@ protected:
             return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
         };
         Ov29Fake(kThrowDir, [this, copyOf](u32* r) {
-            throws.push_back({kThrowDir, copyOf(r[1]), r[2], r[3], Peek8(fen::StackArg(0)), Peek8(fen::StackArg(0) + 1),
-                              Peek16(fen::StackArg(0) + 2)});
+            throws.push_back({kThrowDir, copyOf(r[1]), r[2], r[3], Peek8(fen::StackArg(0)),
+                              Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
         Ov29Fake(kThrowTile, [this, copyOf](u32* r) {
             throws.push_back({kThrowTile, copyOf(r[1]), r[2], Peek32(r[3]), Peek8(fen::StackArg(0)),
@@ -222,8 +223,8 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
         u32 cond66, flag0, flag1, value;
     };
     const Case cases[] = {
-        {0, 1, 0, {}, 0, 0, 0, 10},     {1, 1, 0, {}, 0, 0, 0, 99},       {2, 1, 0, {0x2E}, 0, 1, 1, 99},
-        {3, 1, 0, {}, 0, 0, 0, 0},      {0, 0, 1, {}, 0, 0, 0, 99},       {0, 1, 1, {}, 0, 0, 0, 10},
+        {0, 1, 0, {}, 0, 0, 0, 10},     {1, 1, 0, {}, 0, 0, 0, 99},     {2, 1, 0, {0x2E}, 0, 1, 1, 99},
+        {3, 1, 0, {}, 0, 0, 0, 0},      {0, 0, 1, {}, 0, 0, 0, 99},     {0, 1, 1, {}, 0, 0, 0, 10},
         {0, 1, 0, {0x16}, 0, 1, 0, 99}, {2, 1, 0, {0x2E}, 1, 1, 1, 99},
     };
     for (const Case& c : cases) {

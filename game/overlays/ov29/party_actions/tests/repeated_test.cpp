@@ -24,8 +24,8 @@ class RepeatedActionTest : public PartyAreaTest {
 protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
-        const std::pair<u32, u32> pools[] = {{0x022F6054, kGridRefuses}, {0x022F61F8, kResultWord},
-                                             {0x022F61FC, kBlockedD0},   {0x022F6200, kBlockedBF},
+        const std::pair<u32, u32> pools[] = {{0x022F6054, kGridRefuses},   {0x022F61F8, kResultWord},
+                                             {0x022F61FC, kBlockedD0},     {0x022F6200, kBlockedBF},
                                              {0x022F6204, kSpecialFailed}, {0x022F6208, kStepX},
                                              {0x022F620C, kStepY}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);
@@ -165,9 +165,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
 }
 
 TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
-    const struct {
-        u32 d0, bf, message;
-    } blocks[] = {{1, 0, kBlockedD0}, {1, 4, kBlockedD0}, {0, 4, kBlockedBF}};
+    const struct { u32 d0, bf, message; } blocks[] = {{1, 0, kBlockedD0}, {1, 4, kBlockedD0}, {0, 4, kBlockedBF}};
     for (const auto& b : blocks) {
         ForgetCalls();
         Put8(d + 0xD0, b.d0);

@@ -30,12 +30,10 @@ protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
         ClearEntries();
-        const std::pair<u32, u32> pools[] = {{0x022F5D9C, kRefuse},     {0x022F5DA0, kNoAnswer},
-                                             {0x022F5DA8, kClosed},     {0x022F5DAC, kCap},
-                                             {0x022F5DB0, kFixedText},  {0x022F5DB4, kK},
-                                             {0x022F5DB8, kComparison}, {0x022F5DBC, kFallback},
-                                             {0x020258B0, kRing},       {0x020258B4, kBuffers},
-                                             {0x020258C0, kCopyText},   {0x02020888, kCompare}};
+        const std::pair<u32, u32> pools[] = {
+            {0x022F5D9C, kRefuse},    {0x022F5DA0, kNoAnswer}, {0x022F5DA8, kClosed},     {0x022F5DAC, kCap},
+            {0x022F5DB0, kFixedText}, {0x022F5DB4, kK},        {0x022F5DB8, kComparison}, {0x022F5DBC, kFallback},
+            {0x020258B0, kRing},      {0x020258B4, kBuffers},  {0x020258C0, kCopyText},   {0x02020888, kCompare}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);
         Fill(kRing, 8, 0);
         PlantString(kComparison, "?");
@@ -102,8 +100,10 @@ TEST_F(TalkToEntityTest, RefusalsShowOnlyTheMessage) {
         u32 hasTarget, cannotAct, refusedBy, byteBC;
     };
     const Case cases[] = {
-        {"nobody", 0, 1, 1, 0},           {"actor may not act", 1, 0, 1, 0},
-        {"actor's condition", 1, 1, 0, 0}, {"target's condition", 1, 1, 2, 0},
+        {"nobody", 0, 1, 1, 0},
+        {"actor may not act", 1, 0, 1, 0},
+        {"actor's condition", 1, 1, 0, 0},
+        {"target's condition", 1, 1, 2, 0},
     };
     for (const Case& c : cases) {
         Forget();

@@ -29,8 +29,8 @@ TEST_F(EntityChecksTest, ExistenceCopies) {
 TEST_F(EntityChecksTest, IdClassifiersByTheLowByte) {
     const struct {
         u32 id, oneToFour, sixteenToTwenty;
-    } cases[] = {{0, 0, 0},     {1, 1, 0},     {4, 1, 0},     {5, 0, 0},     {0x104, 1, 0},  {0x0F, 0, 0},
-                 {0x10, 0, 1},  {0x14, 0, 1},  {0x15, 0, 0},  {0x110, 0, 1}, {0xFFFFFF01, 1, 0}};
+    } cases[] = {{0, 0, 0},    {1, 1, 0},    {4, 1, 0},    {5, 0, 0},     {0x104, 1, 0},     {0x0F, 0, 0},
+                 {0x10, 0, 1}, {0x14, 0, 1}, {0x15, 0, 0}, {0x110, 0, 1}, {0xFFFFFF01, 1, 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(Call(IdRange1to4Check_routine, {c.id}).r0, c.oneToFour) << std::hex << c.id;
         EXPECT_EQ(Call(IdRangeF0Check_routine, {c.id}).r0, c.sixteenToTwenty) << std::hex << c.id;

@@ -23,8 +23,8 @@ std::set<s32> ExceptedIds() {
     auto range = [&s](s32 a, s32 b) {
         for (s32 i = a; i <= b; i++) s.insert(i);
     };
-    for (s32 i : {12, 15, 22, 49, 65, 133, 137, 142, 193, 232, 234, 238, 250, 253, 257, 260, 295, 297, 312, 335, 353,
-                  358, 361, 377, 385, 387, 394, 410, 471, 484, 504, 511, 514, 516, 521, 665})
+    for (s32 i : {12,  15,  22,  49,  65,  133, 137, 142, 193, 232, 234, 238, 250, 253, 257, 260, 295, 297,
+                  312, 335, 353, 358, 361, 377, 385, 387, 394, 410, 471, 484, 504, 511, 514, 516, 521, 665})
         s.insert(i);
     range(41, 42), range(72, 74), range(81, 82), range(91, 93), range(109, 110), range(116, 119), range(129, 130);
     range(144, 146), range(150, 151), range(165, 166), range(169, 171), range(187, 191), range(200, 228);
@@ -153,9 +153,9 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         std::vector<u32> newlyMarked;
     };
     const Case cases[] = {
-        {2, 0, 0, {inCorner, inEdge}},      // the area pass
-        {2, 1, 0, {nearEntity}},            // byte +0xF1 test: the radius square, 5 x 5
-        {0xFF, 0, 0, {nearEntity}},         // in no area
+        {2, 0, 0, {inCorner, inEdge}}, // the area pass
+        {2, 1, 0, {nearEntity}},       // byte +0xF1 test: the radius square, 5 x 5
+        {0xFF, 0, 0, {nearEntity}},    // in no area
         {0xFF, 0, 3, {nearEntity, farEntity}},
     };
     for (const Case& c : cases) {

@@ -37,9 +37,7 @@ TEST_F(PartySetupTest, GridKindClass) {
     Put8(kKindRows + 12 * 5, 9);
     Put8(kKindRows + 12 * 5 + 1, 0);
     Put8(kKindRows + 12 * 6 + 1, 9); // only the first byte counts
-    const struct {
-        u32 special, kind, want;
-    } cases[] = {{0, 5, 0}, {1, 5, 2}, {1, 6, 1}, {7, 4, 1}};
+    const struct { u32 special, kind, want; } cases[] = {{0, 5, 0}, {1, 5, 2}, {1, 6, 1}, {7, 4, 1}};
     for (const auto& c : cases) {
         Ov29Returns(kSpecial, c.special);
         SetMs8(kMsGridKind, c.kind);
@@ -118,9 +116,8 @@ TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
         u32 flag6, waits, tune;
     };
     const Case cases[] = {
-        {5, 2, 0, 0, false, 0, 0, 0},          {6, 2, 0, 0, true, 0, 0, 0},
-        {0xFFFFFFFF, 2, 0, 0, false, 1, 1, kClearedTune}, {6, 2, 1, 0, false, 1, 1, 0},
-        {6, 1, 0, 0, false, 0, 0, 0},          {6, 3, 0, 1, false, 1, 0, kClearedTune},
+        {5, 2, 0, 0, false, 0, 0, 0}, {6, 2, 0, 0, true, 0, 0, 0},  {0xFFFFFFFF, 2, 0, 0, false, 1, 1, kClearedTune},
+        {6, 2, 1, 0, false, 1, 1, 0}, {6, 1, 0, 0, false, 0, 0, 0}, {6, 3, 0, 1, false, 1, 0, kClearedTune},
         {6, 0, 1, 1, false, 1, 0, 0},
     };
     for (const Case& c : cases) {

@@ -75,7 +75,8 @@ TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
         u32 a, b;
         std::vector<u32> freed;
     };
-    const Case cases[] = {{0, 0, {kBlock}}, {0x02110000, 0, {kBlock, 0x02110000}},
+    const Case cases[] = {{0, 0, {kBlock}},
+                          {0x02110000, 0, {kBlock, 0x02110000}},
                           {0x02110000, 0x02120000, {kBlock, 0x02110000, 0x02120000}}};
     for (const Case& c : cases) {
         ForgetCalls();
