@@ -155,6 +155,7 @@ constexpr u32 kGridEntityBytes = 184, kPoolRecords = 64;
 constexpr u32 kMsPairs198E4 = 0x198E4; // four 8-byte pairs
 constexpr u32 kMsWord19904 = 0x19904, kMsWord19908 = 0x19908, kMsWord1990C = 0x1990C, kMsWord19910 = 0x19910;
 constexpr u32 kMsHalves19914 = 0x19914;               // u16 array
+constexpr u32 kMsModeObject = 0x1A000;                // s16: handle of the mode's display object, 0 none
 constexpr u32 kMsViewFields = 0x1A21C;                // up to +0x1A258: view and display fields
 constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: the followed entity's tile
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position

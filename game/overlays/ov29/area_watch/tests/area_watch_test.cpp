@@ -1,0 +1,286 @@
+// The leader's area watch over a planted grid with a marked area, a watcher
+// of the leader's group and the settlement routines run for real: the flags
+// it records, the greeting on entering, the watcher brought beside the
+// leader, the outcomes on leaving; and the watcher search and the counters.
+#include "game/overlays/ov29/tests/party_area_fixture.h"
+
+namespace area_watch_test {
+namespace {
+using namespace party_area_fixture;
+
+constexpr u32 kBd = EntityStatusBDTest_routine.address, kChoose = ChooseIdByEvenTest_routine.address,
+              kPlace = NeighbourTileTestE_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
+              kTurnLeader = SetEntityAnimAndDirection_routine.address, kTurn = SetEntityAnimation_routine.address,
+              kBox = OpenMessageBoxA_routine.address, kQuestion = ShowMessageBoxById_routine.address,
+              kCondition = LeaderHasCondition_routine.address, kEffects = WaitEffectsDone_routine.address,
+              kLog = LogMessageIfSeen_routine.address, kShown1 = EntityShownCheck1_routine.address,
+              kSound = PlaySoundId_routine.address;
+constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
+constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
+
+class AreaWatchTest : public PartyAreaTest {
+protected:
+    void SetUp() override {
+        PartyAreaTest::SetUp();
+        Plant32(0x022F6700, kEntering);
+        Plant32(0x022F6708, kLeaving);
+        Plant32(0x022F6E10, kCancelMessage);
+        Plant32(0x022F6CA8, kPaidMessage);
+        for (u32 pool : {0x022F6E14u, 0x022F6CA4u}) Plant32(pool, kGameStateCell);
+        PlantGameRecs({});
+        Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
+        // The marked area: x 5..12, y 5..12.
+        for (s32 y = 5; y <= 12; y++)
+            for (s32 x = 5; x <= 12; x++) Put16(TileAt(x, y), 0x20);
+        leader = Leader(0);
+        Place(leader, 8, 8);
+        Put8(leader + 0x25, kGroup);
+        watcher = SecondActor(6);
+        Put8(ActorData(6) + kDataKeep, 1);
+        Put8(watcher + 0x25, kGroup);
+        Place(watcher, 9, 8);
+        for (u32 slot = 4; slot < 20; slot++)
+            if (slot != 6) Free(Actor(slot));
+        Ov29Fake(kBd, [this](u32* r) { return r[0] == cannotAct || r[0] == cannotAct2 ? 0u : 1u; });
+        Ov29Returns(kChoose, kSpeaker);
+        Ov29Fake(kBox, [this](u32* r) { boxes.push_back({r[1], Peek16(r[0]), r[2]}); });
+        Ov29Fake(kQuestion, [this](u32*) { return answer; });
+        Ov29Fake(kPlace, [this](u32* r) {
+            placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
+            return placeAsked.size() == placeAt ? 0u : 1u;
+        });
+        Ov29Fake(kWarp, [this](u32* r) {
+            warped.push_back({r[0], r[1], r[2], static_cast<s16>(Peek16(r[3])), static_cast<s16>(Peek16(r[3] + 2))});
+        });
+        for (u32 a : {kTurnLeader, kTurn, kEffects, kLog, kShown1, kSound}) Ov29Double(a);
+        Ov29Returns(kCondition, 0);
+        Plant32(0x0200ED80, 0x02001100); // the slot word's setter behind GameSlotWordCall
+        Spy(0x02001100);
+    }
+    void Amounts(s32 bc, s32 c0, s32 c4) {
+        SetMs32(kMsWord7BC, static_cast<u32>(bc));
+        SetMs32(kMsWord7C0, static_cast<u32>(c0));
+        SetMs32(kMsWord7C4, static_cast<u32>(c4));
+    }
+    void Run(u32 force = 0) { Call(LeaderEventSequence_routine, {force}); }
+    struct Box {
+        u32 message, speaker, third;
+        bool operator==(const Box&) const = default;
+    };
+    struct Warp {
+        u32 user, target, mode;
+        s32 x, y;
+        bool operator==(const Warp&) const = default;
+    };
+    u32 leader = 0, watcher = 0, cannotAct = 1, cannotAct2 = 1, answer = 1;
+    size_t placeAt = 1;
+    std::vector<Box> boxes;
+    std::vector<std::pair<s32, s32>> placeAsked;
+    std::vector<Warp> warped;
+};
+
+TEST_F(AreaWatchTest, OnlyTheFlagsWhileNothingIsOpen) {
+    const struct {
+        u32 closed;
+        s32 c4;
+        s32 x;
+        u32 on;
+    } cases[] = {{0, 0, 8, 1}, {1, 40, 8, 1}, {0, 0, 20, 0}, {1, 40, 20, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        SetMs8(kMsByte7C8, 1 - c.on);
+        SetMs8(kMsExtraFloorEnd, c.closed);
+        Amounts(0, 0, c.c4);
+        Place(leader, c.x, 8);
+        Run(1);
+        EXPECT_EQ(Ms8(kMsByte7C8), c.on);
+        EXPECT_EQ(Ms8(kMsByte7C9), c.on);
+        EXPECT_TRUE(OrderButTiles().empty()) << c.closed << " " << c.c4;
+    }
+    // Nothing at all once the mode is ending.
+    SetMs8(kMsTurnsBlocked, 1);
+    SetMs8(kMsByte7C8, 0);
+    Place(leader, 8, 8);
+    Run(1);
+    EXPECT_EQ(Ms8(kMsByte7C8), 0u);
+}
+
+TEST_F(AreaWatchTest, HiddenLeaderClearsTheFlags) {
+    Amounts(0, 0, 10);
+    Put8(ActorData(0) + kDataHidden, 1);
+    Run();
+    EXPECT_EQ(Ms8(kMsByte7C8), 0u);
+    EXPECT_EQ(Ms8(kMsByte7C9), 0u);
+    ASSERT_EQ(CallsTo(kEffects).size(), 1u) << "on a marked tile";
+    EXPECT_EQ(CallsTo(kEffects)[0].r0, 0u);
+    ForgetCalls();
+    Place(leader, 20, 20);
+    Run();
+    EXPECT_TRUE(CallsTo(kEffects).empty());
+}
+
+TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
+    Amounts(0, 0, 10);
+    struct Case {
+        u32 watcherGroup, role;
+        bool acts, greeted;
+    };
+    const Case cases[] = {
+        {kGroup, 1, true, true}, {kGroup + 1, 1, true, false}, {kGroup, 2, true, false}, {kGroup, 1, false, false}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        boxes.clear();
+        SetMs8(kMsByte7C8, 0);
+        Put8(watcher + 0x25, c.watcherGroup);
+        Put8(ActorData(6) + kDataKeep, c.role);
+        cannotAct = c.acts ? 1 : watcher;
+        Run();
+        EXPECT_EQ(Ms8(kMsByte7C8), 1u);
+        if (!c.greeted) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(CallsTo(kTurn).empty());
+            continue;
+        }
+        EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
+        ASSERT_EQ(CallsTo(kTurn).size(), 1u);
+        EXPECT_EQ(CallsTo(kTurn)[0].r0, watcher);
+        EXPECT_EQ(CallsTo(kTurn)[0].r1, 6u) << "the watcher at (9, 8) faces left to the leader";
+    }
+    // Staying inside, or outside without having left: nothing.
+    Put8(watcher + 0x25, kGroup);
+    Put8(ActorData(6) + kDataKeep, 1);
+    cannotAct = 1;
+    for (s32 x : {8, 20}) {
+        ForgetCalls();
+        boxes.clear();
+        SetMs8(kMsByte7C8, x == 8 ? 1 : 0);
+        Place(leader, x, 8);
+        Run();
+        EXPECT_TRUE(boxes.empty()) << x;
+        EXPECT_TRUE(CallsTo(kQuestion).empty()) << x;
+    }
+}
+
+TEST_F(AreaWatchTest, LeavingWithNothingOwedSaysGoodbye) {
+    Amounts(50, 0, 50);
+    SetMs8(kMsByte7C8, 1);
+    Place(leader, 13, 8);
+    Run();
+    EXPECT_EQ(boxes, (std::vector<Box>{{kLeaving, kSpeaker, 1}}));
+    EXPECT_TRUE(CallsTo(kQuestion).empty());
+    EXPECT_TRUE(CallsTo(kWarp).empty());
+    EXPECT_EQ(Arg(kTurn, 0), std::vector<u32>{watcher});
+    EXPECT_EQ(Ms8(kMsExtraFloorEnd), 0u);
+
+    // Forced outside the area without having left: the same branch, no goodbye.
+    ForgetCalls();
+    boxes.clear();
+    SetMs8(kMsByte7C8, 0);
+    Run(1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(CallsTo(kCondition).size(), 1u) << "the payment routine asked";
+}
+
+TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
+    Amounts(50, 0, 80);
+    Plant32(kGameState + gamestate::kSlotWords, 1000);
+    SetMs8(kMsByte7C8, 1);
+    Place(leader, 13, 8);
+    Place(watcher, 20, 20);
+    // The first candidate, (12, 7), cannot take an entity; the third asked is free.
+    Put8(TileAt(12, 7) + 7, 255);
+    placeAt = 3;
+    Run();
+    EXPECT_EQ(placeAsked, (std::vector<std::pair<s32, s32>>{{12, 8}, {12, 9}, {13, 7}}));
+    EXPECT_EQ(warped, (std::vector<Warp>{{leader, watcher, 3, 13, 7}}));
+    ASSERT_EQ(CallsTo(kTurnLeader).size(), 1u);
+    EXPECT_EQ(CallsTo(kTurnLeader)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kTurnLeader)[0].r1, 1u) << "(13, 8) to (20, 20): down-right";
+    EXPECT_EQ(CallsTo(kQuestion).size(), 1u);
+    EXPECT_EQ(SecondWord(0xCC0, 0), 30u) << "the amount owed in the question";
+    EXPECT_EQ(Arg(0x02001100, 0), std::vector<u32>{970});
+    EXPECT_EQ(Ms32(kMsWord7C4), 50u);
+    EXPECT_EQ(boxes, (std::vector<Box>{{kPaidMessage, kSpeaker, 1}, {kLeaving, kSpeaker, 1}}));
+
+    // Beside already: not moved; no free neighbour: not moved, the dialogue still runs.
+    for (s32 wx : {14, 30}) {
+        ForgetCalls();
+        boxes.clear();
+        placeAsked.clear();
+        warped.clear();
+        placeAt = 99;
+        Amounts(50, 0, 80);
+        SetMs8(kMsByte7C8, 1);
+        Place(watcher, wx, 9);
+        Run();
+        EXPECT_TRUE(warped.empty()) << wx;
+        EXPECT_EQ(placeAsked.size(), wx == 14 ? 0u : 8u) << wx;
+        EXPECT_EQ(boxes.back(), (Box{kLeaving, kSpeaker, 1})) << wx;
+    }
+}
+
+TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
+    struct Case {
+        const char* what;
+        s32 bc, c4;
+        u32 answer;
+        bool leaderActs, watcherAbout, cancelled;
+    };
+    const Case cases[] = {
+        {"declined", 50, 80, 2, true, true, true},
+        {"leader cannot act", 50, 80, 1, false, true, true},
+        {"no watcher", 50, 80, 1, true, false, true},
+        {"no watcher, nothing unpaid", 50, 50, 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        boxes.clear();
+        Amounts(c.bc, c.c4 == c.bc ? 5 : 0, c.c4);
+        SetMs8(kMsExtraFloorEnd, 0);
+        SetMs8(kMsByte791, 0);
+        SetMs8(kMsByte7C8, 1);
+        Place(leader, 13, 8);
+        Place(watcher, 14, 8);
+        answer = c.answer;
+        cannotAct = c.leaderActs ? 1 : leader;
+        cannotAct2 = c.watcherAbout ? 1 : watcher;
+        Run();
+        EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;
+        EXPECT_EQ(Ms8(kMsByte791), c.cancelled ? 1u : 0u) << c.what;
+        if (c.cancelled) {
+            EXPECT_EQ(Ms32(kMsWord7C4), 0u) << c.what;
+            EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kCancelMessage}) << c.what;
+        }
+        EXPECT_TRUE(CallsTo(kQuestion).size() == (c.leaderActs && c.watcherAbout ? 1u : 0u)) << c.what;
+    }
+    cannotAct2 = 1;
+}
+
+TEST_F(AreaWatchTest, SearchAndCounters) {
+    const u32 other = SecondActor(9);
+    Put8(ActorData(9) + kDataKeep, 1);
+    Put8(other + 0x25, kGroup);
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, watcher);
+    cannotAct = watcher;
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, other);
+    Put8(other + 0x25, kGroup + 1);
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    Free(leader);
+    cannotAct = 1;
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
+    EXPECT_EQ(Call(FindSecondListMatch_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallAt(0x022F62A8, {0}).r0, 0u);
+    EXPECT_EQ(CallAt(0x022F62A8, {watcher}).r0, 1u);
+
+    const struct {
+        s32 bc, c0, c4;
+        u32 want;
+    } cases[] = {{50, 0, 51, 1}, {50, 0, 50, 0}, {50, 7, 50, 1}, {50, 0, 10, 0}, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 0}};
+    for (const auto& c : cases) {
+        Amounts(c.bc, c.c0, c.c4);
+        EXPECT_EQ(Call(AreaCountersPending_routine, {}).r0, c.want) << c.bc << " " << c.c4;
+    }
+}
+
+} // namespace
+} // namespace area_watch_test

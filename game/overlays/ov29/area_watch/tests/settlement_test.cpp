@@ -1,0 +1,282 @@
+// The settlement routines over a planted grid (marked tiles, floor items of
+// the class and outside it), the player's records and the third list: the
+// offer and its watcher's flags, the payment's outcomes and the flags it
+// clears, the percentage scaling, the cancellation and the talk's outcomes.
+#include <tuple>
+
+#include "game/overlays/ov29/tests/party_area_fixture.h"
+
+namespace settlement_test {
+namespace {
+using namespace party_area_fixture;
+
+constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kBox = OpenMessageBoxA_routine.address,
+              kQuestion = ShowMessageBoxById_routine.address, kCondition = LeaderHasCondition_routine.address,
+              kSound = PlaySoundId_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kPairOpB = TileEntityPairOpB_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kShown1 = EntityShownCheck1_routine.address;
+constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010, kPayPercent = 0x02232020;
+constexpr u32 kSpeaker = 0x3F0;
+constexpr u32 kScaledOffer = 0x911, kOfferQuestion = 0x912, kOfferSound = 0x913, kOfferClosing = 0x914;
+constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPaySound = 0x924, kPaid = 0x925;
+constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
+constexpr s32 kClassId = 120, kPlainId = 121;
+
+class AreaSettlementTest : public PartyAreaTest {
+protected:
+    void SetUp() override {
+        PartyAreaTest::SetUp();
+        const std::pair<u32, u32> pools[] = {
+            {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
+            {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},
+            {0x022F6C90, kPayPercent},    {0x022F6C94, kScaledPay},    {0x022F6C98, kPayQuestion},
+            {0x022F6C9C, kNotEnough},     {0x022F6CA0, kPaySound},     {0x022F6CA8, kPaid},
+            {0x022F6E10, kCancelMessage}, {0x022F67CC, kTalkNotPaid},  {0x022F6E14, kGameStateCell},
+            {0x022F6CA4, kGameStateCell}, {0x0200ED80, kSlotSetter}};
+        for (const auto& [pool, value] : pools) Plant32(pool, value);
+        Plant32(kOffered, 0);
+        PlantGameRecs({});
+        SlotWord(1000);
+        ClassId(kClassId);
+        Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
+        for (s32 y = 5; y <= 12; y++)
+            for (s32 x = 5; x <= 12; x++) Put16(TileAt(x, y), 0x20);
+        // The rectangle the offer scans: columns 4..13, rows 4..13.
+        for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? 4 : 13);
+        leader = Leader(0);
+        Place(leader, 8, 8);
+        Ov29Returns(kChoose, kSpeaker);
+        Ov29Fake(kCondition, [this](u32* r) {
+            EXPECT_EQ(r[0], 62u);
+            return scaled;
+        });
+        Ov29Fake(kBox, [this](u32* r) {
+            EXPECT_EQ(Peek16(r[0]), kSpeaker);
+            EXPECT_EQ(r[2], 1u);
+            boxes.push_back(r[1]);
+        });
+        Ov29Fake(kQuestion, [this](u32* r) {
+            EXPECT_EQ(Peek16(r[0]), kSpeaker);
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            questions.push_back({r[1], r[3], SecondWord(0xCC0, 0)});
+            return answer;
+        });
+        // The pair operations move the area amount +0x7BC as the item changes hands.
+        Ov29Fake(kPairOp, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 3);
+        });
+        Ov29Fake(kPairOpB, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            pairOpB.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2)), Peek8(r[1]),
+                               static_cast<s16>(Peek16(r[1] + 4))});
+            SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 4);
+        });
+        for (u32 a : {kSound, kLog, kShown1}) Ov29Double(a);
+        Spy(kSlotSetter);
+    }
+    void SlotWord(s32 v) { Plant32(kGameState + gamestate::kSlotWords, static_cast<u32>(v)); }
+    void Amounts(s32 bc, s32 c0, s32 c4) {
+        SetMs32(kMsWord7BC, static_cast<u32>(bc));
+        SetMs32(kMsWord7C0, static_cast<u32>(c0));
+        SetMs32(kMsWord7C4, static_cast<u32>(c4));
+    }
+    std::vector<u32> SlotCalls() { return Arg(kSlotSetter, 0); }
+    void Forget() {
+        ForgetCalls();
+        boxes.clear();
+        questions.clear();
+        pairOpB.clear();
+    }
+    struct Question {
+        u32 message, fourth, amount;
+        bool operator==(const Question&) const = default;
+    };
+    struct Handed {
+        s32 x, y;
+        u32 flags;
+        s32 id;
+        bool operator==(const Handed&) const = default;
+    };
+    u32 leader = 0, scaled = 0, answer = 1;
+    std::vector<u32> boxes;
+    std::vector<Question> questions;
+    std::vector<Handed> pairOpB;
+};
+
+TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
+    const u32 classIn = FloorItem(0, 6, 6, 0, kClassId), plainIn = FloorItem(1, 12, 5, 0x10, kPlainId);
+    const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
+    Amounts(50, 40, 60);
+    Call(AreaOfferSequence_routine, {1});
+    EXPECT_EQ(Peek32(kOffered), 40u);
+    EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40}}));
+    EXPECT_EQ(Arg(kSound, 0), std::vector<u32>{kOfferSound});
+    EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
+    // Column by column: (6, 6) before (12, 5); the watched item and the unmarked tile are left.
+    EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
+    EXPECT_EQ(Peek8(classIn), 0u) << "the item itself is handed over through the pair operations";
+    EXPECT_EQ(Peek8(plainIn), 0x10u);
+    EXPECT_EQ(Peek8(watched), 2u);
+    EXPECT_EQ(Peek8(unmarked), 0u);
+    EXPECT_EQ(Ms32(kMsWord7BC), 50u + 14);
+    EXPECT_EQ(Ms32(kMsWord7C4), 60u + 14);
+    EXPECT_EQ(boxes, std::vector<u32>{kOfferClosing});
+
+    // Declined: only the offered amount's word; no go-ahead or nothing offered: not even that.
+    for (const auto& [go, c0, ans] : std::vector<std::tuple<u32, s32, u32>>{{1, 40, 2}, {0, 40, 1}, {1, 0, 1}}) {
+        Forget();
+        Plant32(kOffered, 0);
+        Amounts(50, c0, 60);
+        answer = ans;
+        Call(AreaOfferSequence_routine, {go});
+        EXPECT_EQ(Peek32(kOffered), go && c0 ? 40u : 0u);
+        EXPECT_TRUE(SlotCalls().empty());
+        EXPECT_TRUE(pairOpB.empty());
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(Ms32(kMsWord7C4), 60u);
+    }
+}
+
+TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
+    scaled = 1;
+    const struct {
+        s32 percent, amount;
+        u32 want;
+    } cases[] = {{50, 10, 5}, {50, 1, 1}, {150, 7, 11}, {100, 1000, 1000}, {33, 3, 1}};
+    for (const auto& c : cases) {
+        Forget();
+        Plant32(kOfferPercent, static_cast<u32>(c.percent));
+        Amounts(0, c.amount, 0);
+        Call(AreaOfferSequence_routine, {1});
+        EXPECT_EQ(Peek32(kOffered), static_cast<u32>(c.amount)) << "stored before scaling";
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].amount, c.want) << c.percent << "% of " << c.amount;
+        EXPECT_EQ(boxes.front(), kScaledOffer);
+    }
+    Forget();
+    Plant32(kPayPercent, 50);
+    Amounts(0, 0, 10);
+    EXPECT_EQ(Call(AreaPaymentSequence_routine, {1}).r0, 0u);
+    EXPECT_EQ(questions, (std::vector<Question>{{kPayQuestion, 1, 5}}));
+    EXPECT_EQ(SlotCalls(), std::vector<u32>{995});
+    EXPECT_EQ(boxes, (std::vector<u32>{kScaledPay, kPaid}));
+}
+
+TEST_F(AreaSettlementTest, PaymentOutcomes) {
+    struct Case {
+        const char* what;
+        s32 bc, c4;
+        u32 go, answer;
+        s32 slot;
+        u32 result;
+        std::vector<u32> boxes, slotCalls;
+        size_t questions;
+    };
+    const Case cases[] = {
+        {"nothing owed", 50, 50, 0, 1, 1000, 0, {}, {}, 0},
+        {"overpaid", 50, 20, 1, 1, 1000, 0, {}, {}, 0},
+        {"not asked", 50, 80, 0, 1, 1000, 1, {}, {}, 0},
+        {"declined", 50, 80, 1, 2, 1000, 1, {}, {}, 1},
+        {"not enough", 50, 80, 1, 1, 29, 2, {kNotEnough}, {}, 1},
+        {"exactly enough", 50, 80, 1, 1, 30, 0, {kPaid}, {0}, 1},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        Amounts(c.bc, 0, c.c4);
+        answer = c.answer;
+        SlotWord(c.slot);
+        EXPECT_EQ(Call(AreaPaymentSequence_routine, {c.go}).r0, c.result) << c.what;
+        EXPECT_EQ(boxes, c.boxes) << c.what;
+        EXPECT_EQ(SlotCalls(), c.slotCalls) << c.what;
+        EXPECT_EQ(questions.size(), c.questions) << c.what;
+        EXPECT_EQ(Ms32(kMsWord7C4), static_cast<u32>(c.slotCalls.empty() ? c.c4 : c.bc)) << c.what;
+    }
+}
+
+TEST_F(AreaSettlementTest, PaymentClearsTheFlagsOutsideTheArea) {
+    const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 30, 20, 3, kClassId);
+    const u32 plainOutside = FloorItem(2, 40, 2, 3, kPlainId);
+    PlantGameRecs({{3, kClassId}, {2, kClassId}, {3, kPlainId}});
+    const u32 holder = SecondActor(5), gone = SecondActor(6), plainHolder = SecondActor(7);
+    Free(gone);
+    for (u32 slot : {5u, 6u}) {
+        Put8(ActorData(slot) + 0x62, 3);
+        Put16(ActorData(slot) + 0x66, kClassId);
+    }
+    Put8(ActorData(7) + 0x62, 2); // bit 0 clear: holds nothing
+    Put16(ActorData(7) + 0x66, kClassId);
+    ThirdList(0, holder), ThirdList(4, gone), ThirdList(9, plainHolder);
+    Amounts(50, 0, 60);
+    EXPECT_EQ(Call(AreaPaymentSequence_routine, {1}).r0, 0u);
+    EXPECT_EQ(Peek8(inside), 3u);
+    EXPECT_EQ(Peek8(outside), 1u);
+    EXPECT_EQ(Peek8(plainOutside), 3u);
+    EXPECT_EQ(Peek8(kGameRecs), 1u);
+    EXPECT_EQ(Peek8(kGameRecs + 6), 2u) << "a record not in use";
+    EXPECT_EQ(Peek8(kGameRecs + 12), 3u) << "not of the class";
+    EXPECT_EQ(Peek8(ActorData(5) + 0x62), 1u);
+    EXPECT_EQ(Peek8(ActorData(6) + 0x62), 3u) << "not present";
+    EXPECT_EQ(Peek8(ActorData(7) + 0x62), 2u);
+}
+
+TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
+    const u32 inside = FloorItem(0, 6, 6, 3, kClassId), outside = FloorItem(1, 55, 31, 2, kPlainId);
+    PlantGameRecs({{3, kPlainId}, {2, kClassId}});
+    const u32 holder = SecondActor(5), plain = SecondActor(7);
+    Put8(ActorData(5) + kDataKeep, 1);
+    Put8(ActorData(5) + 0x62, 3);
+    Put8(ActorData(7) + kDataKeep, 1);
+    Put8(ActorData(7) + 0x62, 2);
+    ThirdList(2, holder), ThirdList(3, plain);
+    Amounts(50, 7, 60);
+    Call(AreaSettlementCancel_routine, {});
+    EXPECT_EQ(Ms8(kMsExtraFloorEnd), 1u);
+    EXPECT_EQ(Ms8(kMsByte791), 1u);
+    EXPECT_EQ(Arg(kLog, 0), std::vector<u32>{leader});
+    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kCancelMessage});
+    EXPECT_EQ(Peek8(inside), 1u);
+    EXPECT_EQ(Peek8(outside), 0u);
+    EXPECT_EQ(Peek8(kGameRecs), 1u);
+    EXPECT_EQ(Peek8(kGameRecs + 6), 2u);
+    EXPECT_EQ(Peek8(ActorData(5) + kDataKeep), 0u);
+    EXPECT_EQ(Peek8(ActorData(7) + kDataKeep), 0u);
+    EXPECT_EQ(Peek8(ActorData(5) + 0x62), 1u);
+    EXPECT_EQ(Peek8(ActorData(7) + 0x62), 2u);
+    EXPECT_EQ(Arg(kShown1, 0), (std::vector<u32>{holder, plain}));
+    for (u32 w : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) EXPECT_EQ(Ms32(w), 0u);
+}
+
+TEST_F(AreaSettlementTest, TalkOutcomes) {
+    struct Case {
+        const char* what;
+        s32 c4;
+        u32 answer;
+        s32 slot, x;
+        std::vector<u32> boxes;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"settled", 80, 1, 1000, 8, {kPaid, 0xE50}, false},
+        {"nothing owed", 50, 1, 1000, 8, {0xE50}, false},
+        {"declined inside", 80, 2, 1000, 8, {kTalkNotPaid}, false},
+        {"declined outside", 80, 2, 1000, 20, {}, true},
+        {"not enough inside", 80, 1, 0, 8, {kNotEnough}, false},
+        {"not enough outside", 80, 1, 0, 20, {kNotEnough}, true},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        Amounts(50, 0, c.c4);
+        SetMs8(kMsExtraFloorEnd, 0);
+        answer = c.answer;
+        SlotWord(c.slot);
+        Place(leader, c.x, 8);
+        Call(AreaSettleByTalk_routine, {});
+        EXPECT_EQ(boxes, c.boxes) << c.what;
+        EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;
+    }
+}
+
+} // namespace
+} // namespace settlement_test

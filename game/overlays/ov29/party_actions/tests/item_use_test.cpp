@@ -1,0 +1,260 @@
+// Using the item of the first action entry: the refusals, taking one unit or
+// the whole item from the bag, the floor or a held record, the turning
+// animation, the messages and the outcome record handed to the throws.
+#include "game/overlays/ov29/tests/party_area_fixture.h"
+
+namespace item_use_test {
+namespace {
+using namespace party_area_fixture;
+
+constexpr u32 kVeneer = ItemUseVeneer_routine.address, kD8 = EntityStatusD8Is6_routine.address,
+              kD8Log = LogEntityFixedMessage_routine.address, kWaits = ModeWaitFrames_routine.address,
+              kRand = StreamRandBelow_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
+              kShowArg = ShowMessageArg_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kPairOpB = TileEntityPairOpB_routine.address, kPartySlot = PartySlotOfCarriedRecord_routine.address,
+              kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
+              kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
+              kLog = LogMessageIfSeen_routine.address, kShown = EntityShownCheck_routine.address,
+              kDecrement = GameRecDecrementMatch_routine.address,
+              kRemoveMatch = GameRecRemoveMatchNoPack_routine.address,
+              kNotice = EntityStatus104Notice_routine.address, kName = FormatCreatureName_routine.address,
+              kAnimDirect = SetEntityAnimDirect_routine.address, kAnim = SetEntityAnimation_routine.address,
+              kCondB = EntityHasConditionB_routine.address, kCond = EntityHasCondition_routine.address,
+              kWave = SpawnWaveAtTriggerTile_routine.address, kFlags62 = EntityFlags62_routine.address,
+              kGoalNote = NoteGoalObjectIfAllowed_routine.address, kSoundThree = PlaySoundOfThree_routine.address,
+              kPresent = EntityIsPresentB_routine.address, kGate = EntityStatusGate_routine.address;
+constexpr u32 kClassOf = 0x02001600; // the routine behind GameStateVeneerA's pool word
+constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3;
+constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
+
+class ActionItemUseTest : public PartyAreaTest {
+protected:
+    void SetUp() override {
+        PartyAreaTest::SetUp();
+        Plant32(0x022F5980, kFixedMessage);
+        Plant32(0x022F5984, kTileMessage);
+        Plant32(0x022F5988, kSound);
+        Plant32(0x022F598C, kThrowMessage);
+        Plant32(0x0200CAF8, kClassOf);
+        Fake(kClassOf, [](u32* r) { return static_cast<s32>(r[0]) == kThrownId ? 4u : 0u; });
+        Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
+        PlantGameRecs({{1, kUnitId}, {1, kThrownId}});
+        e = Leader(0);
+        Place(e, 10, 10);
+        d = ActorData(0);
+        Put8(d + kDataDirection, 3);
+        Put16(d + 0x5A, 12); // the stored target the aim tile takes
+        Put16(d + 0x5C, 14);
+        Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
+        Ov29Fake(kCondB, [this](u32*) { return condition66; });
+        Ov29Fake(kPresent, [](u32*) { return 1u; });
+        Ov29Fake(kShown, [this](u32*) { return shown; });
+        Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
+        Ov29Fake(kD8, [this](u32*) { return d8; });
+        Ov29Fake(kNotice, [this](u32*) { return notice; });
+        Ov29Returns(kCond, 0);
+        Ov29Returns(kGate, 0);
+        Ov29Returns(kRand, 6);
+        const auto copyOf = [this](u32 at) {
+            return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
+        };
+        Ov29Fake(kThrowDir, [this, copyOf](u32* r) {
+            throws.push_back({kThrowDir, copyOf(r[1]), r[2], r[3], Peek8(fen::StackArg(0)),
+                              Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
+        });
+        Ov29Fake(kThrowTile, [this, copyOf](u32* r) {
+            throws.push_back({kThrowTile, copyOf(r[1]), r[2], Peek32(r[3]), Peek8(fen::StackArg(0)),
+                              Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
+        });
+        Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
+        for (u32 a : {kVeneer, kD8Log, kWaits, kSoundIf, kShowArg, kPairOp, kRedraw, kShowArgB, kLog, kDecrement,
+                      kRemoveMatch, kName, kAnimDirect, kAnim, kWave, kGoalNote, kSoundThree})
+            Ov29Double(a);
+    }
+    struct Item {
+        u32 flags, holder, amount;
+        s32 id;
+        bool operator==(const Item&) const = default;
+    };
+    struct Throw {
+        u32 routine;
+        Item item;
+        u32 third, fourth, flag0, flag1, value;
+        bool operator==(const Throw&) const = default;
+    };
+    void Entry(u32 code, s32 x = 0, s32 y = 0) {
+        Put8(d + kDataRef0, code);
+        Put16(d + 0x50, static_cast<u32>(x));
+        Put16(d + 0x52, static_cast<u32>(y));
+    }
+    void Use() { Call(UseActionItemSequence_routine, {e}); }
+    void Forget() {
+        ForgetCalls();
+        throws.clear();
+        backOnTile.clear();
+    }
+    u32 e = 0, d = 0, shown = 1, partySlot = 0xFFFFFFFF, d8 = 0, notice = 0, condition66 = 0;
+    std::set<u32> flags62;
+    std::vector<Throw> throws;
+    std::vector<Item> backOnTile;
+};
+
+TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
+    struct Case {
+        const char* what;
+        u32 code, heldFlags;
+        s32 heldId;
+        u32 d8, notice, message;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"own fixed item", 129, 0x09, kThrownId, 0, 0, kFixedMessage, true},
+        {"fixed unit item", 129, 0x09, kUnitId, 0, 0, kFixedMessage, true},
+        {"tile refuses", 129, 0x01, kThrownId, 0, 1, kTileMessage, false},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        Entry(c.code);
+        Put8(d + kDataHeldItem, c.heldFlags);
+        Put16(d + kDataHeldItem + 2, 1);
+        Put16(d + kDataHeldItem + 4, static_cast<u32>(c.heldId));
+        notice = c.notice;
+        Use();
+        EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{c.message}) << c.what;
+        EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
+        EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
+        EXPECT_EQ(CallsTo(kShowArg).size(), c.shows ? 1u : 0u) << c.what;
+        if (c.shows) {
+            EXPECT_EQ(CallsTo(kShowArg)[0].r1, d + kDataHeldItem);
+        }
+        EXPECT_TRUE(throws.empty()) << c.what;
+        EXPECT_EQ(Peek8(d + kDataHeldItem), c.heldFlags) << c.what;
+    }
+    // Status +0xD8 of 6: its own message, a shorter wait.
+    Forget();
+    notice = 0;
+    d8 = 1;
+    Use();
+    EXPECT_EQ(Arg(kD8Log, 0), std::vector<u32>{e});
+    EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{9});
+    EXPECT_TRUE(throws.empty());
+}
+
+TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
+    // A floor item of 3 units: it leaves the tile and comes back with 2; one is thrown.
+    Put16(TileAt(11, 10), 0);
+    FloorItem(0, 11, 10, 0x11, kUnitId);
+    Put16(Ms(kMsKind3Data) + 2, 3);
+    Entry(128, 11, 10);
+    Use();
+    ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
+    EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
+    EXPECT_EQ(backOnTile, (std::vector<Item>{{0x01, 0, 2, kUnitId}}));
+    ASSERT_EQ(throws.size(), 1u);
+    EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
+    EXPECT_EQ(throws[0].routine, kThrowTile);
+    EXPECT_EQ(throws[0].fourth, 12u | 14u << 16) << "the aim tile";
+
+    // A bag record of 1: cleared and the party redrawn.
+    Forget();
+    Entry(1);
+    Use();
+    EXPECT_EQ(Bytes(kGameRecs, 6), std::vector<u8>(6, 0));
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
+
+    // A bag record of 5 units carried by a member: one unit less.
+    Forget();
+    PlantGameRecs({{1, kUnitId}});
+    Put16(kGameRecs + 2, 5);
+    partySlot = 2;
+    Entry(1);
+    Use();
+    EXPECT_EQ(Peek16(kGameRecs + 2), 4u);
+    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{kGameRecs});
+    EXPECT_TRUE(CallsTo(kRedraw).empty());
+
+    // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
+    Forget();
+    PlantGameRecs({{0x11, kThrownId}});
+    Put16(kGameRecs + 2, 5);
+    Entry(1);
+    Use();
+    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{kGameRecs});
+    ASSERT_EQ(throws.size(), 1u);
+    EXPECT_EQ(throws[0].routine, kThrowDir);
+    EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
+    EXPECT_EQ(throws[0].third, e + 4);
+    EXPECT_EQ(throws[0].fourth, 3u);
+    EXPECT_EQ(Arg(kLog, 1).back(), kThrowMessage);
+}
+
+TEST_F(ActionItemUseTest, TurningAndMessages) {
+    Entry(129);
+    Put8(d + kDataHeldItem, 1);
+    Put16(d + kDataHeldItem + 2, 1);
+    Put16(d + kDataHeldItem + 4, kUnitId);
+    flags62 = {0x30};
+    Use();
+    EXPECT_EQ(Peek8(d + kDataDirection), 6u) << "a new random direction";
+    EXPECT_EQ(Arg(kAnimDirect, 2), (std::vector<u32>{5, 4, 3, 2, 1, 0, 7, 6}));
+    EXPECT_EQ(Peek8(d + 0x179), 4u);
+    EXPECT_EQ(Arg(kSoundIf, 1), std::vector<u32>{kSound});
+    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{3008});
+    EXPECT_EQ(CallsTo(kName)[0].r2, d);
+    EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{0});
+    EXPECT_EQ(Arg(kAnim, 1), std::vector<u32>{6});
+
+    // Not shown: no sound, no turning, +0x179 as it was.
+    Forget();
+    Put8(d + 0x179, 9);
+    shown = 0;
+    Put8(d + kDataHeldItem, 1);
+    Use();
+    EXPECT_TRUE(CallsTo(kSoundIf).empty());
+    EXPECT_TRUE(CallsTo(kAnimDirect).empty());
+    EXPECT_EQ(Peek8(d + 0x179), 9u);
+}
+
+TEST_F(ActionItemUseTest, OutcomeRecord) {
+    struct Case {
+        u32 kind, side, statBit;
+        std::set<u32> flags;
+        u32 cond66, flag0, flag1, value;
+    };
+    const Case cases[] = {
+        {0, 1, 0, {}, 0, 0, 0, 10},     {1, 1, 0, {}, 0, 0, 0, 99},     {2, 1, 0, {0x2E}, 0, 1, 1, 99},
+        {3, 1, 0, {}, 0, 0, 0, 0},      {0, 0, 1, {}, 0, 0, 0, 99},     {0, 1, 1, {}, 0, 0, 0, 10},
+        {0, 1, 0, {0x16}, 0, 1, 0, 99}, {2, 1, 0, {0x2E}, 1, 1, 1, 99},
+    };
+    for (const Case& c : cases) {
+        Forget();
+        Entry(129);
+        Put8(d + kDataHeldItem, 1);
+        Put16(d + kDataHeldItem + 2, 1);
+        Put16(d + kDataHeldItem + 4, kUnitId);
+        Put8(d + 0xEE, c.kind);
+        Put8(d + kDataSide, c.side);
+        Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
+        flags62 = c.flags;
+        condition66 = c.cond66;
+        Use();
+        ASSERT_EQ(throws.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{throws[0].flag0, throws[0].flag1, throws[0].value}),
+                  (std::vector<u32>{c.flag0, c.flag1, c.value}))
+            << c.kind << " " << c.side << " " << c.statBit << " " << c.cond66;
+    }
+    // Condition 111 hides the flag tests.
+    Forget();
+    Ov29Returns(kCond, 1);
+    condition66 = 0;
+    flags62 = {0x2E, 0x16, 0x30};
+    Put8(d + 0xEE, 0);
+    Put8(d + kDataHeldItem, 1);
+    Use();
+    EXPECT_TRUE(CallsTo(kFlags62).empty());
+    EXPECT_EQ(throws[0].value, 10u);
+}
+
+} // namespace
+} // namespace item_use_test

@@ -1,0 +1,208 @@
+// The id exception set against a host list of its 161 ids; marking and
+// clearing one entity, the third list and a pair; and the marking of kind-2
+// objects over an area's grown rectangle or the view-radius square, with the
+// message and redraw that follow.
+#include <algorithm>
+#include <set>
+
+#include "game/overlays/ov29/tests/party_area_fixture.h"
+
+namespace markers_test {
+namespace {
+using namespace party_area_fixture;
+
+constexpr s32 kA = 510, kB = 270, kC = 900;
+constexpr u32 kRelease = 0x02001300;
+constexpr u32 kLog = LogMessageIfSeen_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kDraw = DrawGridView_routine.address, kByteF1 = EntityByteF1Is4_routine.address;
+constexpr u32 kMarkedMessage = 0x811, kNothingMessage = 0x812;
+
+// The exception set as the game lists it.
+std::set<s32> ExceptedIds() {
+    std::set<s32> s;
+    auto range = [&s](s32 a, s32 b) {
+        for (s32 i = a; i <= b; i++) s.insert(i);
+    };
+    for (s32 i : {12,  15,  22,  49,  65,  133, 137, 142, 193, 232, 234, 238, 250, 253, 257, 260, 295, 297,
+                  312, 335, 353, 358, 361, 377, 385, 387, 394, 410, 471, 484, 504, 511, 514, 516, 521, 665})
+        s.insert(i);
+    range(41, 42), range(72, 74), range(81, 82), range(91, 93), range(109, 110), range(116, 119), range(129, 130);
+    range(144, 146), range(150, 151), range(165, 166), range(169, 171), range(187, 191), range(200, 228);
+    range(277, 279), range(306, 307), range(319, 320), range(346, 349), range(365, 368), range(371, 372);
+    range(379, 382), range(399, 402), range(406, 407), range(412, 414), range(416, 421), range(453, 455);
+    range(466, 468), range(478, 479), range(498, 500), range(531, 533);
+    s.insert(kA);
+    s.insert(kB);
+    for (s32 d : {-166, -165, -130, -129, 0, 90, 106, 159, 171, 203, 204}) s.insert(kC + d);
+    return s;
+}
+
+class EntityMarkersTest : public PartyAreaTest {
+protected:
+    void SetUp() override {
+        PartyAreaTest::SetUp();
+        Plant32(0x022F04E4, kA);
+        Plant32(0x022F04E8, kB);
+        Plant32(0x022F04EC, kC);
+        Plant32(0x022F0530, kRelease);
+        Spy(kRelease);
+        Plant32(0x022EF6F8, kMarkedMessage);
+        Plant32(0x022EF6FC, kNothingMessage);
+        for (u32 a : {kLog, kRedraw, kDraw}) Ov29Double(a);
+        Ov29Fake(kByteF1, [this](u32*) { return byteF1; });
+        Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
+    }
+    u32 Allowed(s32 id) { return Call(MarkIdAllowed_routine, {static_cast<u32>(id)}).r0; }
+    // A kind-2 object in pool B record k on tile (x, y).
+    u32 Object(u32 k, s32 x, s32 y, u32 marked = 0) {
+        const u32 e = Kind2(k);
+        Fill(e, kGridEntityBytes, 0);
+        Plant32(e + kEntKind, kKindObject2);
+        Put8(e + kEntActive, marked);
+        Plant32(TileAt(x, y) + 0x10, e);
+        return e;
+    }
+    u32 byteF1 = 0;
+};
+
+TEST_F(EntityMarkersTest, ExceptionSetOverEveryIdNearIt) {
+    const std::set<s32> excepted = ExceptedIds();
+    EXPECT_EQ(excepted.size(), 161u);
+    for (s32 id = -5; id <= kC + 210; id++) EXPECT_EQ(Allowed(id), excepted.count(id) ? 0u : 1u) << id;
+    for (s32 id : {-12, -1, 32767, -32768, 0x7FFFFFFF}) EXPECT_EQ(Allowed(id), 1u) << id;
+    // B moves with its word, and the ids around C with C.
+    Plant32(0x022F04E8, 265);
+    Plant32(0x022F04EC, 1000);
+    EXPECT_EQ(Allowed(265), 0u);
+    EXPECT_EQ(Allowed(kB), 1u);
+    EXPECT_EQ(Allowed(1000 + 204), 0u);
+    EXPECT_EQ(Allowed(kC + 204), 1u);
+}
+
+TEST_F(EntityMarkersTest, OneEntityMarkedOrCleared) {
+    const u32 e = PartyEntity(1), d = ActorData(1);
+    const struct {
+        u32 id;
+        u32 marked;
+    } cases[] = {{12, 0}, {13, 1}, {0xFFF4, 1}, {0xFFFF, 1}, {kA, 0}};
+    for (const auto& c : cases) {
+        Put8(e + kEntAnimFlag, 0);
+        Put8(d + 0x171, 0);
+        Put16(d + 4, c.id);
+        Put16(d + kDataId, 12); // the id at +2 is not the one tested
+        EXPECT_EQ(Call(MarkEntityIfAllowed_routine, {e}).r0, c.marked) << c.id;
+        EXPECT_EQ(Peek8(e + kEntAnimFlag), c.marked);
+        EXPECT_EQ(Peek8(d + 0x171), c.marked);
+    }
+    Put16(d + 4, 13);
+    Call(MarkEntityIfAllowed_routine, {e});
+    EXPECT_EQ(Peek8(d + 0x171), 1u);
+
+    Plant32(kRelease, kRelease);
+    Fake(kRelease, [](u32*) { return 0x77u; });
+    EXPECT_EQ(Call(ResetDataByte171_routine, {e}).r0, 0x77u);
+    EXPECT_EQ(Peek8(d + 0x171), 0u);
+    EXPECT_EQ(Peek8(e + kEntAnimFlag), 1u) << "the entity-side byte stays";
+    const auto calls = CallsTo(kRelease);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{e + kEntObject, 0, d}));
+    Call(ResetDataByte171_routine, {e});
+    EXPECT_EQ(CallsTo(kRelease).size(), 2u) << "a clear entity is cleared again";
+}
+
+TEST_F(EntityMarkersTest, ThirdListAndPair) {
+    const u32 a = PartyEntity(1), b = SecondActor(5), gone = SecondActor(6);
+    Put16(ActorData(1) + 4, 13);
+    Put16(ActorData(5) + 4, 12); // excepted
+    Free(gone);
+    for (u32 k = 0; k < kThirdListSlots; k++) ThirdList(k, 0);
+    Call(MarkThirdListEntities_routine, {1});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 0u) << "nothing listed";
+
+    ThirdList(0, b);
+    ThirdList(7, gone);
+    ThirdList(19, a);
+    Call(MarkThirdListEntities_routine, {1});
+    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 1u);
+    EXPECT_EQ(Peek8(ActorData(5) + 0x171), 0u);
+    EXPECT_EQ(Peek8(ActorData(6) + 0x171), 0u);
+    Call(MarkThirdListEntities_routine, {0});
+    EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{b + kEntObject, a + kEntObject}));
+    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 0u);
+
+    ForgetCalls();
+    Call(MarkEntityPair_routine, {a, gone, 5});
+    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 1u);
+    EXPECT_EQ(Peek8(ActorData(6) + 0x171), 1u) << "the pair is not tested for existence";
+    Call(MarkEntityPair_routine, {gone, a, 0});
+    EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{gone + kEntObject, a + kEntObject}));
+}
+
+TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
+    const u32 e = PartyEntity(0);
+    Place(e, 20, 10);
+    // Area 2: x 5..7, y 3..4; grown by one tile it is 4..8 x 2..5.
+    const u32 rect = Ms(0xEEE8) + 2 * 28;
+    Put16(rect + 2, 5), Put16(rect + 4, 3), Put16(rect + 6, 7), Put16(rect + 8, 4);
+    const u32 inCorner = Object(0, 4, 2), inEdge = Object(1, 8, 5), outside = Object(2, 9, 5);
+    const u32 marked = Object(3, 6, 3, 1), nearEntity = Object(4, 22, 12), farEntity = Object(5, 23, 10);
+
+    struct Case {
+        u32 area, byteF1, radius;
+        std::vector<u32> newlyMarked;
+    };
+    const Case cases[] = {
+        {2, 0, 0, {inCorner, inEdge}}, // the area pass
+        {2, 1, 0, {nearEntity}},       // byte +0xF1 test: the radius square, 5 x 5
+        {0xFF, 0, 0, {nearEntity}},    // in no area
+        {0xFF, 0, 3, {nearEntity, farEntity}},
+    };
+    for (const Case& c : cases) {
+        for (u32 o : {inCorner, inEdge, outside, nearEntity, farEntity}) Put8(o + kEntActive, 0);
+        ForgetCalls();
+        Put8(e + 0x25, c.area);
+        byteF1 = c.byteF1;
+        SetMs8(kMsDisplay1A23D, c.radius);
+        Call(MarkKind2AroundEntity_routine, {e});
+        for (u32 o : {inCorner, inEdge, outside, nearEntity, farEntity}) {
+            const bool want = std::find(c.newlyMarked.begin(), c.newlyMarked.end(), o) != c.newlyMarked.end();
+            EXPECT_EQ(Peek8(o + kEntActive), want ? 1u : 0u) << c.area << " " << c.radius << " " << std::hex << o;
+        }
+        EXPECT_EQ(Peek8(marked + kEntActive), 1u);
+        // The byte +0xF1 test is asked only of an entity in an area.
+        std::vector<u32> order = {kLog, kRedraw, kDraw};
+        if (c.area != 0xFF) order.insert(order.begin(), kByteF1);
+        EXPECT_EQ(OrderButTiles(), order) << c.area;
+        EXPECT_EQ(Arg(kLog, 0), std::vector<u32>{e});
+        EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kMarkedMessage});
+    }
+    // Nothing new: the other message, no redraw.
+    ForgetCalls();
+    Call(MarkKind2AroundEntity_routine, {e});
+    EXPECT_EQ(OrderButTiles(), std::vector<u32>{kLog});
+    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kNothingMessage});
+}
+
+TEST_F(EntityMarkersTest, AreaAtTheGridEdgeReachesTheDefaultTile) {
+    const u32 e = PartyEntity(0);
+    Put8(e + 0x25, 1);
+    const u32 rect = Ms(0xEEE8) + 28;
+    Put16(rect + 2, 0), Put16(rect + 4, 0), Put16(rect + 6, 55), Put16(rect + 8, 31);
+    std::set<std::pair<s32, s32>> asked;
+    Ov29Fake(GetTilePtr_routine.address, [&asked](u32* r) {
+        asked.insert({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+        return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1]));
+    });
+    // A kind-2 object reachable only through the default tile is never there.
+    const u32 corner = Object(0, 55, 31);
+    Call(MarkKind2AroundEntity_routine, {e});
+    EXPECT_EQ(asked.size(), 58u * 34u);
+    EXPECT_TRUE(asked.count({-1, -1}) && asked.count({56, 32}));
+    EXPECT_EQ(Peek8(corner + kEntActive), 1u);
+    EXPECT_EQ(Call(MarkKind2AtTile_routine, {55, 31}).r0, 0u) << "already marked";
+    EXPECT_EQ(Call(MarkKind2AtTile_routine, {0xFFFFFFFF, 3}).r0, 0u);
+}
+
+} // namespace
+} // namespace markers_test

@@ -1,0 +1,165 @@
+// The ModeState block from allocation to release with its buffer pair, the
+// display object created once per key over the real resource table's find
+// path, the word initialisers and the kind-group sums over the real kind
+// tables.
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace mode_block_test {
+namespace {
+using namespace ov29test;
+
+constexpr u32 kSize = 0x400, kBlock = 0x02100000, kBuffers = 0x02198000, kHalves = 0x02198100;
+constexpr u32 kKey = 0x02198200, kResTable = 0x021A0000, kResBasePool = 0x02198300;
+constexpr u32 kReleaseTarget = 0x02000400, kPairTable = 0x021C0000;
+constexpr u32 kAlloc = MemAlloc_routine.address, kFree = MemFree_routine.address,
+              kClear3E3C = ClearModeByte3E3C_routine.address;
+
+inline void Divide() {
+    fentest::SignedDivide(recomp.regs);
+    fen::ReturnToLr();
+}
+
+class ModeStateBlockTest : public ModeStateTest {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        Plant32(0x022F6ED8, kSize);
+        Plant32(0x022F6EE0, kBuffers);
+        Plant32(0x022F6F64, kBuffers);
+        Plant32(0x022F6F08, 0x1234ABCD);
+        Plant32(0x022F6F0C, kHalves);
+        Plant32(0x022F6FFC, kKey);
+        Plant32(0x022F7004, kResBasePool);
+        Plant32(0x022F704C, kResBasePool);
+        Plant32(kResBasePool, kResTable);
+        Plant32(0x0201D734, kReleaseTarget);
+        Fake(kAlloc, [](u32*) { return kBlock; });
+        Spy(kFree);
+        Ov29Double(kClear3E3C);
+        Spy(kReleaseTarget);
+        Double(HookDivS32_routine.address, &Divide);
+    }
+    // Resource-table entry `index` loaded from pack entry (pack, entry).
+    void ResourceEntry(u32 index, u32 pack, u32 entry) {
+        Put16(kResTable + 0x1508, 8);
+        const u32 e = kResTable + index * 56;
+        Put8(e + 33, 2);
+        Put16(e + 34, pack);
+        Put16(e + 36, entry);
+    }
+};
+
+TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
+    Fill(kBlock, kSize + 4, 0xA5);
+    Plant32(kBlock + 0x3E1C, 0xA5A5A5A5);
+    Put16(kBlock + 0x1A000, 0xA5A5);
+    Plant32(kBuffers, 0x11111111);
+    Plant32(kBuffers + 4, 0x22222222);
+    Call(AllocModeState_routine, {});
+    ASSERT_EQ(CallsTo(kAlloc).size(), 1u);
+    EXPECT_EQ(CallsTo(kAlloc)[0].r0, kSize);
+    EXPECT_EQ(CallsTo(kAlloc)[0].r1, 0u);
+    EXPECT_EQ(Peek32(kModeStatePointerWord), kBlock);
+    for (u32 at = 0; at < kSize; at++) ASSERT_EQ(Peek8(kBlock + at), 0u) << std::hex << at;
+    EXPECT_EQ(Peek8(kBlock + kSize), 0xA5u);
+    // The handle and +0x3E1C are cleared past the size the test gives the block.
+    EXPECT_EQ(Peek16(kBlock + 0x1A000), 0u);
+    EXPECT_EQ(Peek32(kBlock + 0x3E1C), 0u);
+    EXPECT_EQ(CallsTo(kClear3E3C).size(), 1u);
+    EXPECT_EQ(Peek32(kBuffers), 0u);
+    EXPECT_EQ(Peek32(kBuffers + 4), 0u);
+
+    // Release: the block, then only the buffers that are held.
+    struct Case {
+        u32 a, b;
+        std::vector<u32> freed;
+    };
+    const Case cases[] = {{0, 0, {kBlock}},
+                          {0x02110000, 0, {kBlock, 0x02110000}},
+                          {0x02110000, 0x02120000, {kBlock, 0x02110000, 0x02120000}}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kModeStatePointerWord, kBlock);
+        Plant32(kBuffers, c.a);
+        Plant32(kBuffers + 4, c.b);
+        Call(FreeModeState_routine, {});
+        std::vector<u32> freed;
+        for (const auto& call : CallsTo(kFree)) freed.push_back(call.r0);
+        EXPECT_EQ(freed, c.freed);
+        EXPECT_EQ(Peek32(kBuffers), 0u);
+        EXPECT_EQ(Peek32(kBuffers + 4), 0u);
+        EXPECT_EQ(Peek32(kModeStatePointerWord), 0u);
+        EXPECT_TRUE(CallsTo(kReleaseTarget).empty()) << "no display object was loaded";
+    }
+}
+
+TEST_F(ModeStateBlockTest, DisplayObjectOncePerKey) {
+    BindModeState();
+    Put16(kKey, 0);
+    Put16(kKey + 2, 0);
+    ResourceEntry(3, 7, 21);
+    ResourceEntry(5, 8, 2);
+    EXPECT_EQ(Call(EnsureModeObject_routine, {7, 21}).r0, 3u);
+    EXPECT_EQ(Call(EnsureModeObject_routine, {7, 21}).r0, 3u);
+    EXPECT_EQ(Peek16(kResTable + 3 * 56 + 44), 1u) << "found once: the second call is the loaded key";
+    EXPECT_EQ(Peek16(kKey + 2), 7u);
+    EXPECT_EQ(Peek16(kKey), 21u);
+    EXPECT_EQ(Call(GetModeObjectHandle_routine, {}).r0, 3u);
+    EXPECT_TRUE(CallsTo(kReleaseTarget).empty());
+
+    // A new key releases the old object first.
+    EXPECT_EQ(Call(EnsureModeObject_routine, {8, 2}).r0, 5u);
+    ASSERT_EQ(CallsTo(kReleaseTarget).size(), 1u);
+    EXPECT_EQ(CallsTo(kReleaseTarget)[0].r0, kResTable);
+    EXPECT_EQ(Peek16(kResTable + 5 * 56 + 44), 1u);
+
+    // After a release the key still reads as loaded: handle 0, nothing created.
+    Call(ReleaseModeObject_routine, {});
+    EXPECT_EQ(Ms16(kMsModeObject), 0u);
+    EXPECT_EQ(Call(EnsureModeObject_routine, {8, 2}).r0, 0u);
+    EXPECT_EQ(Peek16(kResTable + 5 * 56 + 44), 1u);
+    ForgetCalls();
+    Call(ReleaseModeObject_routine, {});
+    EXPECT_TRUE(CallsTo(kReleaseTarget).empty());
+}
+
+TEST_F(ModeStateBlockTest, WordInitialisersAndRecordHead) {
+    BindModeState(0xEE);
+    Call(InitModeWords3E2C_routine, {});
+    EXPECT_EQ(Ms32(kMsFloorListA), 1024u);
+    EXPECT_EQ(Ms32(kMsFloorListB), 10u);
+    Call(InitHalfwordPairDefault_routine, {});
+    EXPECT_EQ(Peek16(kHalves), 0xABCDu);
+    EXPECT_EQ(Peek16(kHalves + 2), 0xABCDu);
+
+    Fill(kData, 24, 0x77);
+    Call(ClearEffectRecordHead_routine, {kData});
+    for (u32 i = 0; i < 17; i++) EXPECT_EQ(Peek8(kData + i), 0u) << i;
+    EXPECT_EQ(Peek8(kData + 17), 0x77u);
+}
+
+TEST_F(ModeStateBlockTest, KindGroupsSumTheirPairBytes) {
+    // Group A: 100, 380, 102, 103 (and 500-503); group B: 460, 461.
+    Plant32(0x02054B24, 100);
+    Plant32(0x02054B28, 500);
+    Plant32(0x02054B6C, 461);
+    Plant32(0x02054B70, 470);
+    Plant32(0x022F70F4, 100);
+    Plant32(0x022F70F8, 102);
+    Plant32(0x022F70FC, 103);
+    Plant32(0x022F7100, 461);
+    Plant32(0x02052838, kPairTable);
+    Fill(kPairTable, 1200, 0);
+    const struct {
+        u32 kind, byte;
+    } bytes[] = {{100, 1}, {380, 2}, {102, 4}, {103, 8}, {460, 16}, {461, 32}, {7, 64}, {501, 3}};
+    for (const auto& b : bytes) Put8(kPairTable + 2 * b.kind, b.byte);
+    const struct {
+        u32 kind, want;
+    } cases[] = {{100, 15 * 512}, {380, 15 * 512}, {103, 15 * 512}, {460, 48 * 512}, {461, 48 * 512}, {7, 64 * 512}};
+    for (const auto& c : cases) EXPECT_EQ(Call(KindGroupPairByteSum_routine, {c.kind}).r0, c.want) << c.kind;
+}
+
+} // namespace
+} // namespace mode_block_test
