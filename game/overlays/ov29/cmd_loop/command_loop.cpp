@@ -36,12 +36,12 @@ constexpr u32 kFrUpDx = 0x04, kFrUpDy = 0x08, kFrNeighbourData = 0x0C, kFrLeader
               kFrFromBTurn = 0x2C, kFrActOn = 0x30, kFrTalkTo = 0x34, kFrFoe = 0x38, kFrRunRequest = 0x3C,
               kFrWalkTarget = 0x40, kFrEntryUse = 0x44, kFrActFront = 0x48, kFrTileAction = 0x4C, kFrWalk = 0x50,
               kFrDrag = 0x54, kFrMenuTouch = 0x58, kFrOwnTile = 0x5C, kFrFlaggedRec = 0x60, kFrFrontTaken = 0x64,
-              kFrCountdown = 0x68, kFrIdle = 0x6C, kFrScratchPtr = 0x70, kFrTouchOccupant = 0x74, kFrTargetCell = 0x78,
-              kFrTextK4 = 0x7C, kFrTextK5 = 0x80, kFrTextK2 = 0x84, kFrTextK1 = 0x88, kFrData100 = 0x8C,
-              kFrPadMask = 0x90, kFrScratch = 0x94, kFrTileDrag = 0x9A, kFrTileMove = 0x9E, kFrTileBack = 0xA2,
-              kFrTileTarget = 0xA6, kFrTileSecond = 0xAA, kFrTileFirst = 0xAE, kFrTargetX = 0xB2, kFrTargetY = 0xB4,
-              kFrMenuOpen = 0xB6, kFrMenuArgA = 0xB7, kFrMenuArgB = 0xB8, kFrMenuCheckTile = 0xB9, kFrMenuSpare = 0xBA,
-              kFrTurnBox = 0xBC, kFrMenuBox = 0xCC, kFrameBytes = 0xDC;
+              kFrCountdown = 0x68, kFrIdle = 0x6C, kFrScratchPtr = 0x70, kFrTouchOccupant = 0x74,
+              kFrTargetCell = 0x78, kFrTextK4 = 0x7C, kFrTextK5 = 0x80, kFrTextK2 = 0x84, kFrTextK1 = 0x88,
+              kFrData100 = 0x8C, kFrPadMask = 0x90, kFrScratch = 0x94, kFrTileDrag = 0x9A, kFrTileMove = 0x9E,
+              kFrTileBack = 0xA2, kFrTileTarget = 0xA6, kFrTileSecond = 0xAA, kFrTileFirst = 0xAE, kFrTargetX = 0xB2,
+              kFrTargetY = 0xB4, kFrMenuOpen = 0xB6, kFrMenuArgA = 0xB7, kFrMenuArgB = 0xB8, kFrMenuCheckTile = 0xB9,
+              kFrMenuSpare = 0xBA, kFrTurnBox = 0xBC, kFrMenuBox = 0xCC, kFrameBytes = 0xDC;
 constexpr u32 kTileTurnMarker = 0x96;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
@@ -88,25 +88,25 @@ inline bool SwapMovable(u32 statusBD) { return statusBD == 0 || statusBD == 2 ||
 inline u32 Sext16(u32 v) { return fen::Sext16(v); }
 } // namespace
 
-#define SET_ACTION(n, nth)                                                                                             \
-    do {                                                                                                               \
-        r[0] = (n);                                                                                                    \
-        FEN_CALL_NTH(SetLeaderAction, nth);                                                                            \
+#define SET_ACTION(n, nth)                  \
+    do {                                    \
+        r[0] = (n);                         \
+        FEN_CALL_NTH(SetLeaderAction, nth); \
     } while (0)
-#define FACE(dir, nth)                                                                                                 \
-    do {                                                                                                               \
-        r[0] = r[6];                                                                                                   \
-        r[1] = (dir) & 7;                                                                                              \
-        FEN_CALL_NTH(PickEntityAnimation, nth);                                                                        \
-        r[1] = r[0];                                                                                                   \
-        r[0] = r[6];                                                                                                   \
-        r[2] = (dir);                                                                                                  \
-        FEN_CALL_NTH(SetEntityAnimDirect, nth);                                                                        \
+#define FACE(dir, nth)                          \
+    do {                                        \
+        r[0] = r[6];                            \
+        r[1] = (dir)&7;                         \
+        FEN_CALL_NTH(PickEntityAnimation, nth); \
+        r[1] = r[0];                            \
+        r[0] = r[6];                            \
+        r[2] = (dir);                           \
+        FEN_CALL_NTH(SetEntityAnimDirect, nth); \
     } while (0)
-#define CLEAR_WALK_TARGET()                                                                                            \
-    do {                                                                                                               \
-        fen::St16(r, ModeState(r) + kMsHalf1D8, 0xFFFF);                                                               \
-        fen::St16(r, ModeState(r) + kMsHalf1DA, 0xFFFF);                                                               \
+#define CLEAR_WALK_TARGET()                              \
+    do {                                                 \
+        fen::St16(r, ModeState(r) + kMsHalf1D8, 0xFFFF); \
+        fen::St16(r, ModeState(r) + kMsHalf1DA, 0xFFFF); \
     } while (0)
 
 // The leader's command phase of one turn.
@@ -658,8 +658,7 @@ second_half:
         goto decided;
     }
     FEN_CYCLES(3);
-    if ((Held(r) & (kButtonY | kStart)) == 0 && r[10] == 0 &&
-        fen::Ld8(r, ModeState(r) + kMsMarkersShown) != 0) {
+    if ((Held(r) & (kButtonY | kStart)) == 0 && r[10] == 0 && fen::Ld8(r, ModeState(r) + kMsMarkersShown) != 0) {
         FEN_CALL_NTH(ClearHighlightLayer, 1);
         SetLis(r, kLisTurnInPlace, 0);
     }
@@ -750,8 +749,7 @@ second_half:
     }
     // Entry use and the overview.
     FEN_CYCLES(4);
-    if (FrW(r, kFrFoe) != 0 || ((Held(r) & kButtonL) != 0 && (Pressed(r) & kButtonR) != 0))
-        SetFrW(r, kFrEntryUse, 1);
+    if (FrW(r, kFrFoe) != 0 || ((Held(r) & kButtonL) != 0 && (Pressed(r) & kButtonR) != 0)) SetFrW(r, kFrEntryUse, 1);
     if (FrW(r, kFrEntryUse) != 0) {
         r[0] = r[6];
         FEN_CALL(EntityStatusD8Is6);
@@ -807,8 +805,7 @@ second_half:
             FEN_CALL_NTH(StepDirectionToward, 1);
             r[7] = r[0];
         }
-    } else if (Lis(r, kLisTurnInPlace) == 0 &&
-               (r[10] != 0 || FrW(r, kFrMenuTouch) != 0 || FrW(r, kFrWalk) != 0)) {
+    } else if (Lis(r, kLisTurnInPlace) == 0 && (r[10] != 0 || FrW(r, kFrMenuTouch) != 0 || FrW(r, kFrWalk) != 0)) {
         r[0] = r[6], r[1] = Fr(r, kFrTileMove);
         r[2] = r[10] != 0 ? kSelA : FrW(r, kFrMenuTouch) != 0 ? kSelC : kSelA;
         r[3] = 0;

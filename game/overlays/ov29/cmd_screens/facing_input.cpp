@@ -165,9 +165,9 @@ FEN_FUNC(LeaderFacingInput) {
     FEN_CALL(CaptionWindowOpen);
     FEN_CALL_NTH(HoldCountersSet, 1);
     FEN_CYCLES(2);
-    r[8] = 0;   // cancel
-    r[9] = 0;   // confirm
-    r[10] = 0;  // point taken
+    r[8] = 0;  // cancel
+    r[9] = 0;  // confirm
+    r[10] = 0; // point taken
     for (;;) {
         FEN_CYCLES(2);
         r[0] = kWaitTag;

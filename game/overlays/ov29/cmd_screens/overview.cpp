@@ -98,8 +98,7 @@ FEN_FUNC(GridOverviewLoop) {
             }
         }
         FEN_CYCLES(3);
-        if ((r[1] & (kButtonA | kButtonX)) == 0 &&
-            (r[2] == 0 || !UpAndB(fen::Ld16(r, fen::Ld32(r, kHeldPadPool)))))
+        if ((r[1] & (kButtonA | kButtonX)) == 0 && (r[2] == 0 || !UpAndB(fen::Ld16(r, fen::Ld32(r, kHeldPadPool)))))
             continue;
         FEN_CYCLES(3);
         fen::St8(r, r[8], r[2] == 0 ? 1 : 0);

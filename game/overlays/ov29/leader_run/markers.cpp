@@ -61,8 +61,8 @@ FEN_FUNC(LeaderDirectionMarkers) {
         r[6] = fen::Ld8(r, r[4] + kLisLongRow) != 0 && fen::Ld8(r, r[4] + kLisShortRow) != 0 ? 3 : 1;
         for (; r[6] != 0; r[6]--) {
             FEN_CYCLES(20);
-            BuildRecord(r, r[9], r[10], fen::Ld32(r, fen::Ld32(r, kRowTilePool) + r[7]), fen::Ld8(r, r[8] + kRowFlipH),
-                        fen::Ld8(r, r[8] + kRowFlipV));
+            BuildRecord(r, r[9], r[10], fen::Ld32(r, fen::Ld32(r, kRowTilePool) + r[7]),
+                        fen::Ld8(r, r[8] + kRowFlipH), fen::Ld8(r, r[8] + kRowFlipV));
             FEN_CALL_NTH(GfxOamEntryAdd, 2);
             FEN_CYCLES(4);
             r[9] += fen::Lsl(fen::LdS16(r, r[8]), 2);

@@ -20,13 +20,13 @@ inline u32 StepDx(u32* r, u32 d) { return fen::LdS16(r, fen::Ld32(r, kStepDxPool
 inline u32 StepDy(u32* r, u32 d) { return fen::LdS16(r, fen::Ld32(r, kStepDyPool) + fen::Lsl(d & 7, 2)); }
 
 // r0 = NeighbourTileTestD (leader r4, (x, y)) through the frame's probe pair.
-#define PROBE(x, y, n)                                                                                                 \
-    do {                                                                                                               \
-        fen::St16(r, fen::Sp(r, kProbe), (x));                                                                         \
-        fen::St16(r, fen::Sp(r, kProbe + 2), (y));                                                                     \
-        r[0] = r[4];                                                                                                   \
-        r[1] = fen::Sp(r, kProbe);                                                                                     \
-        FEN_CALL_NTH(NeighbourTileTestD, n);                                                                           \
+#define PROBE(x, y, n)                             \
+    do {                                           \
+        fen::St16(r, fen::Sp(r, kProbe), (x));     \
+        fen::St16(r, fen::Sp(r, kProbe + 2), (y)); \
+        r[0] = r[4];                               \
+        r[1] = fen::Sp(r, kProbe);                 \
+        FEN_CALL_NTH(NeighbourTileTestD, n);       \
     } while (0)
 } // namespace
 

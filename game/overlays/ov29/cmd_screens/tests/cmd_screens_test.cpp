@@ -49,8 +49,7 @@ protected:
         });
         for (u32 a : {kWaits, kRedraw, kTouchClear, kMode, kArrange, kDrawMode, kApply, Veneer2e0dd8_routine.address,
                       Veneer2e0df0_routine.address, ResetMessageRows_routine.address,
-                      OverviewByte1Set_routine.address, TouchReset_routine.address,
-                      HoldCountersSet_routine.address})
+                      OverviewByte1Set_routine.address, TouchReset_routine.address, HoldCountersSet_routine.address})
             Ov29Double(a);
         Fake(kByte1Get, [this](u32*) { return byte1; });
         Returns(kByte2Get, 0x5A);

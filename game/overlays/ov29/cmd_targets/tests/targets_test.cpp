@@ -234,7 +234,8 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
     struct Case {
         u32 flags, active, otherBD, want;
     };
-    for (const Case& c : {Case{0x2000, 1, 1, 1}, Case{0xDFFF, 1, 1, 0}, Case{0x2001, 0, 1, 0}, Case{0x2000, 1, 0, 0}}) {
+    for (const Case& c :
+         {Case{0x2000, 1, 1, 1}, Case{0xDFFF, 1, 1, 0}, Case{0x2001, 0, 1, 0}, Case{0x2000, 1, 0, 0}}) {
         ForgetCalls();
         flags = c.flags;
         Put16(Tile(11, 10) + kTrFlags, c.flags);

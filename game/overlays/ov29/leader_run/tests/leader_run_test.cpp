@@ -211,7 +211,7 @@ TEST_F(RunCheckTest, SideOpenings) {
         {2, {{9, 9}, {10, 9}, {11, 9}}, 1},                     // a wall on one side, open room on the other
         {6, corridorH, 1},
         {0, corridorV, 1},
-        {4, {{9, 9}, {9, 11}, {11, 9}, {11, 10}, {11, 11}}, 0},  // gap left
+        {4, {{9, 9}, {9, 11}, {11, 9}, {11, 10}, {11, 11}}, 0}, // gap left
         {1, {{9, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}, 1}, // a diagonal run never looks
     };
     for (const Case& c : cases) {

@@ -88,9 +88,9 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 0u);
     EXPECT_EQ(Ms8(kMsByte799), 0u);
     EXPECT_EQ(Bytes(ActorData(2) + kDataAction, 20), Bytes(LeaderData() + kDataAction, 20));
-    EXPECT_EQ((std::vector<u32>{Peek8(kRecords + 1), Peek8(kRecords + 105), Peek8(kRecords + 209),
-                                Peek8(kRecords + 313)}),
-              (std::vector<u32>{0, 7, 1, 0}));
+    EXPECT_EQ(
+        (std::vector<u32>{Peek8(kRecords + 1), Peek8(kRecords + 105), Peek8(kRecords + 209), Peek8(kRecords + 313)}),
+        (std::vector<u32>{0, 7, 1, 0}));
     ASSERT_EQ(CallsTo(kStore).size(), 1u);
     EXPECT_EQ(CallsTo(kStore)[0].r0, 42u);
     EXPECT_EQ(Peek32(kSwitchWord), 0u);
