@@ -114,10 +114,10 @@ constexpr u32 kMsHalf40D8 = 0x40D8;                           // u16: 29, 6, 28 
 constexpr u32 kMsGridKind = 0x40DA;                           // u8
 constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
-// TileRecord: 20 bytes per tile.
-constexpr u32 kTrTerrain = 0x00;  // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
+// TileRecord: 20 bytes per tile, reached through GetTilePtr and GridCellLookup.
+constexpr u32 kTrFlags = 0x00;    // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
 constexpr u32 kTrLayout = 0x02;   // u16: bit 2 the layout asks for a tile object, bit 6 of kind 6
-constexpr u32 kTrRoom = 0x07;     // u8: room index, 0xFF none (also refuses objects)
+constexpr u32 kTrRoom = 0x07;     // u8: room index, 0xFF none: a corridor (also refuses objects)
 constexpr u32 kTrOccupant = 0x0C; // u32: the entity standing on the tile
 constexpr u32 kTrObject = 0x10;   // u32: the tile's object (kind 2 or 3), 0 none
 constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
@@ -177,6 +177,9 @@ constexpr u32 kMsViewByte1A24C = 0x1A24C;     // u8: 1 after a view reset
 constexpr u32 kMsTurnsOver = 0x1A24D;         // u8: 0 while the turns run, 1 after them
 constexpr u32 kMsFollowedRangeRule = 0x1A250; // u8: the followed entity's range-rule flag
 constexpr u32 kMsSecondLayerScroll = 0x1A251; // u8: the second layer scrolls with the view
+constexpr u32 kMsMarkersShown = kMsSecondLayerScroll; // the same byte: the leader's direction markers are shown
+constexpr u32 kMsMarkerDirection = 0x1A252;           // u8: the direction the markers show, 8 and above none
+constexpr u32 kMsMarkerDrawn = 0x1A253;               // u8: the direction last drawn, 0xFF none
 constexpr u32 kMsPanelValues = 0x1A254; // s16 x 6 from here: the panel values of the followed actor, -1 not shown
 constexpr u32 kMsFloorGroupCopy = 0x286B0, kMsFloorIndexCopy = 0x286B1; // u8: 0xFF after a reset
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
@@ -265,39 +268,43 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
-constexpr u32 kDataFlags = 0x00;        // u16: bit 15 follow-up pending, bit 14 follow-up done
-constexpr u32 kDataId = 0x02;           // s16
-constexpr u32 kDataKindId = 0x04;       // s16
-constexpr u32 kDataSide = 0x06;         // u8: 0 party, 1 second list
-constexpr u32 kDataLeader = 0x07;       // u8
-constexpr u32 kDataByte08 = 0x08;       // u8
-constexpr u32 kDataKeep = 0x09;         // u8
-constexpr u32 kDataMember = 0x0C;       // s16
-constexpr u32 kDataPoints = 0x10;       // s16
-constexpr u32 kDataBonusMax = 0x12;     // s16
-constexpr u32 kDataBaseMax = 0x16;      // s16
-constexpr u32 kDataStatus = 0x48;       // u8
-constexpr u32 kDataAction = 0x4A;       // u16
-constexpr u32 kDataDirection = 0x4C;    // u8
-constexpr u32 kDataRef0 = 0x4E;         // 6 bytes; entry 1 at +0x54
-constexpr u32 kDataAction5A = 0x5A;     // s16
-constexpr u32 kDataAction5C = 0x5C;     // s16
-constexpr u32 kDataHeldItem = 0x62;     // 6-byte item record held by the entity
-constexpr u32 kDataHeldFlags = 0x62;    // u8: the held item's flags
-constexpr u32 kDataHeldHolder = 0x63;   // u8: the held item's holder
-constexpr u32 kDataHeldId = 0x66;       // s16: the held item's id
-constexpr u32 kDataRecordKey = 0xB0;    // u32
-constexpr u32 kDataByteBC = 0xBC;       // u8
-constexpr u32 kDataStatusBD = 0xBD;     // u8; status bytes run to +0x119
-constexpr u32 kDataStatusBE = 0xBE;     // u8
-constexpr u32 kDataStatusD2 = 0xD2;     // u8
-constexpr u32 kDataByteD8 = 0xD8;       // u8
-constexpr u32 kDataHidden = 0xEF;       // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;       // u8
-constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
-constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
-constexpr u32 kDataByte106 = 0x106;     // u8
-constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
+constexpr u32 kDataFlags = 0x00;          // u16: bit 15 follow-up pending, bit 14 follow-up done
+constexpr u32 kDataId = 0x02;             // s16
+constexpr u32 kDataKindId = 0x04;         // s16
+constexpr u32 kDataSide = 0x06;           // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07;         // u8
+constexpr u32 kDataByte08 = 0x08;         // u8
+constexpr u32 kDataKeep = 0x09;           // u8
+constexpr u32 kDataMember = 0x0C;         // s16
+constexpr u32 kDataPoints = 0x10;         // s16
+constexpr u32 kDataBonusMax = 0x12;       // s16
+constexpr u32 kDataBaseMax = 0x16;        // s16
+constexpr u32 kDataStatus = 0x48;         // u8
+constexpr u32 kDataAction = 0x4A;         // u16
+constexpr u32 kDataDirection = 0x4C;      // u8
+constexpr u32 kDataRef0 = 0x4E;           // 6 bytes; entry 1 at +0x54
+constexpr u32 kDataAction5A = 0x5A;       // s16
+constexpr u32 kDataAction5C = 0x5C;       // s16
+constexpr u32 kDataHeldItem = 0x62;       // 6-byte item record held by the entity
+constexpr u32 kDataHeldFlags = 0x62;      // u8: the held item's flags
+constexpr u32 kDataHeldHolder = 0x63;     // u8: the held item's holder
+constexpr u32 kDataHeldId = 0x66;         // s16: the held item's id
+constexpr u32 kDataHalf68 = 0x68;         // s16
+constexpr u32 kDataRecordKey = 0xB0;      // u32
+constexpr u32 kDataByteBC = 0xBC;         // u8
+constexpr u32 kDataStatusBD = 0xBD;       // u8; status bytes run to +0x119
+constexpr u32 kDataStatusBE = 0xBE;       // u8
+constexpr u32 kDataMovementStatus = 0xC4; // u8: 1-5 and 7 hold the entity in place
+constexpr u32 kDataByteD0 = 0xD0;         // u8
+constexpr u32 kDataStatusD2 = 0xD2;       // u8
+constexpr u32 kDataByteD8 = 0xD8;         // u8
+constexpr u32 kDataHidden = 0xEF;         // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;         // u8
+constexpr u32 kDataMoreActions = 0x101;   // u8: another action wanted
+constexpr u32 kDataByte106 = 0x106;       // u8
+constexpr u32 kDataByte109 = 0x109;       // u8: set by the partner flag action
+constexpr u32 kDataObjects = 0x124;       // four 8-byte entries
+constexpr u32 kObjectEntryBytes = 8, kObjectEntries = 4;
 constexpr u32 kDataHalf146 = 0x146;     // u16
 constexpr u32 kDataHalf148 = 0x148;     // u16
 constexpr u32 kDataHalf14A = 0x14A;     // u16

@@ -59,7 +59,7 @@ FEN_FUNC(PutItemOnFloorAction) {
     r[1] = fen::LdS16(r, r[4] + kEntTileY);
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(6);
-    r[1] = fen::Ld16(r, r[0] + kTrTerrain);
+    r[1] = fen::Ld16(r, r[0] + kTrFlags);
     if ((r[1] & kTerrainMarked) || (r[1] & kTerrainClassMask) != kTerrainOpen ||
         fen::Ld32(r, r[0] + kTrObject) != 0) {
         r[0] = r[4];

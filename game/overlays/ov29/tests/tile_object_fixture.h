@@ -23,7 +23,7 @@ protected:
         EntityFixture::SetUp();
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
-        Put16(kDefaultTile + kTrTerrain, 2);
+        Put16(kDefaultTile + kTrFlags, 2);
         // GridCellLookup(x, y): the record at (x, y) with no upper bound
         // check; a negative coordinate gives a fresh copy of the default tile.
         Ov29Fake(kCellLookup, [this](u32* r) {
@@ -72,7 +72,7 @@ protected:
     // An open tile (terrain class 1) with nothing on it.
     void Open(u32 x, u32 y, u32 terrain = kTerrainOpen) {
         Fill(Tile(x, y), kTileBytes, 0);
-        Put16(Tile(x, y) + kTrTerrain, terrain);
+        Put16(Tile(x, y) + kTrFlags, terrain);
     }
     // The cumulative weights of kinds 0..24; a draw d gives the first kind
     // whose nonzero weight is at least d.

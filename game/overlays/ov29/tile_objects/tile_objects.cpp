@@ -20,7 +20,7 @@ constexpr u32 kRoomRefused = 0xFF;
 
 // The five terrain tests of a tile that is to take an object; 1 when all pass.
 inline bool TerrainTakesObject(u32* r, u32 tile) {
-    const u32 terrain = fen::Ld16(r, tile + kTrTerrain);
+    const u32 terrain = fen::Ld16(r, tile + kTrFlags);
     if (terrain & kTerrainMarked) return false;
     if (fen::Ld8(r, tile + kTrRoom) == kRoomRefused) return false;
     if (terrain & kTerrainNoObject3) return false;

@@ -1,0 +1,129 @@
+// The leader's facing roll, the flagged record query, the tile request
+// clearing, action 9, the existence copy and the veneers, on the leader
+// fixture with the random draw, the step test and the ROM's targets doubled.
+#include <set>
+#include <vector>
+
+#include "game/overlays/ov29/tests/leader_command_fixture.h"
+
+namespace services_test {
+namespace {
+using namespace leader_command_fixture;
+
+constexpr u32 kRand = StreamRandBelow_routine.address, kStep = NeighbourTileTestF_routine.address,
+              kRecord = RosterMember0Ptr_routine.address, kForward = ForwardKindA_routine.address;
+constexpr u32 kTarget = 0x02248000;
+
+class ServicesTest : public LeaderCommandFixture {
+protected:
+    void SetUp() override {
+        LeaderCommandFixture::SetUp();
+        Ov29Fake(kRand, [this](u32* r) {
+            EXPECT_EQ(r[0], 8u);
+            return start;
+        });
+        Ov29Fake(kStep, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_LT(r[1], 8u);
+            return allowed.count(r[1]) ? 1u : 0u;
+        });
+    }
+    u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
+    u32 start = 5;
+    std::set<u32> allowed;
+};
+
+TEST_F(ServicesTest, LeaderFacingRoll) {
+    struct Case {
+        u32 flag, d0;
+        std::set<u32> allowed;
+        u32 want, stepTests;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 4, {}, 6, 0},          // turned about
+        {0, 4, {}, 2, 0},          // the turn needs the flag
+        {1, 2, {}, 5, 0},          // the random start, no step test
+        {0, 2, {7}, 7, 3},         // the first allowed from the start: 5, 6, 7
+        {0, 2, {1}, 1, 5},         // counting on past 7: 5, 6, 7, 0, 1
+        {0, 2, {}, 2, 8},          // none allowed: unchanged after eight tests
+        {1, 3, {}, 2, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Face(LeaderData(), 2);
+        Put8(LeaderData() + kDataByteD0, c.d0);
+        allowed = c.allowed;
+        Call(LeaderFacingRoll_routine, {leader, c.flag});
+        EXPECT_EQ(Facing(), c.want) << c.flag << " " << c.d0;
+        EXPECT_EQ(CallsTo(kStep).size(), c.stepTests);
+    }
+}
+
+TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
+    const u32 rec = kScratch;
+    u32 pointer = 0;
+    Fake(kRecord, [&](u32*) { return pointer; });
+    Fake(kForward, [](u32* r) { return r[0] + 1000; });
+    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 1u);
+    EXPECT_TRUE(CallsTo(kForward).empty());
+    pointer = rec;
+    Put16(rec + 4, static_cast<u32>(-3));
+    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 997u) << "the kind id as a signed halfword";
+
+    const u32 other = PutActor(1);
+    for (u32 e : {0u, other}) {
+        SetMs8(kMsFloorFlag005, 1), SetMs32(kMsWord614, 3);
+        Call(ClearLeaderTileRequest_routine, {e});
+        EXPECT_EQ(Ms8(kMsFloorFlag005), 1u);
+        EXPECT_EQ(Ms32(kMsWord614), 3u);
+    }
+    Call(ClearLeaderTileRequest_routine, {leader});
+    EXPECT_EQ(Ms8(kMsFloorFlag005), 0u);
+    EXPECT_EQ(Ms32(kMsWord614), 0xFFFFFFFFu);
+    Free(leader);
+    SetMs8(kMsFloorFlag005, 1);
+    Call(ClearLeaderTileRequest_routine, {leader});
+    EXPECT_EQ(Ms8(kMsFloorFlag005), 1u) << "a freed record is no leader";
+}
+
+TEST_F(ServicesTest, ActionNineExistenceAndVeneers) {
+    Ov29Fake(kTarget, [](u32* r) { return r[0] ^ r[1] ^ 0x5000; });
+    Plant32(0x022F436C, kTarget);
+    Put8(LeaderData() + kDataRef0, 9);
+    EXPECT_EQ(Call(ActionKind9Routine_routine, {leader}).r0, (leader + 4) ^ 0x5000u);
+    EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u);
+
+    EXPECT_EQ(CallAt(0x022F528C, {0}).r0, 0u);
+    EXPECT_EQ(CallAt(0x022F528C, {leader}).r0, 1u);
+    Plant32(kScratch, 0);
+    EXPECT_EQ(CallAt(0x022F528C, {kScratch}).r0, 0u);
+
+    struct Case {
+        const fen::Routine* veneer;
+        u32 pool;
+        u32 r1In, want;
+    };
+    const u32 partner = PutActor(6);
+    Put8(LeaderData() + kDataRef0 + 6, 6);
+    const Case cases[] = {
+        {&ItemUseVeneer_routine, 0x022F3B94, 0x11, leader ^ 0x11 ^ 0x5000},
+        {&ActionKind66Veneer_routine, 0x022F52B8, 0x22, leader ^ 0x22 ^ 0x5000},
+        {&CopyArgVeneer_routine, 0x022F52C8, 0x33, 0x5000},
+        {&SecondRefSlotVeneer_routine, 0x022F52F4, 0x44, leader ^ partner ^ 0x5000},
+    };
+    for (const Case& c : cases) {
+        for (u32 p : {0x022F3B94u, 0x022F52B8u, 0x022F52C8u, 0x022F52F4u}) Plant32(p, 0);
+        Plant32(c.pool, kTarget);
+        ForgetCalls();
+        EXPECT_EQ(Call(*c.veneer, {leader, c.r1In, 7}).r0, c.want) << std::hex << c.pool;
+        ASSERT_EQ(CallsTo(kTarget).size(), 1u);
+        EXPECT_EQ(CallsTo(kTarget)[0].r2, 7u);
+        EXPECT_EQ(CallsTo(kTarget)[0].lr, 0x01FFFF40u) << "a tail jump returns to the caller";
+    }
+}
+
+} // namespace
+} // namespace services_test

@@ -1,0 +1,272 @@
+// Touch points as tiles and facings, the step toward a tile around refused
+// steps, the two front checks that preset an action, and the free-tile test,
+// on the leader fixture with the neighbour and status tests doubled.
+#include <set>
+#include <vector>
+
+#include "game/overlays/ov29/tests/leader_command_fixture.h"
+
+namespace targets_test {
+namespace {
+using namespace leader_command_fixture;
+
+constexpr u32 kStepTest = NeighbourTileTestI_routine.address, kFrontTest = FrontTileTest_routine.address,
+              kStatusBD = EntityStatusBDTest_routine.address, kCondition = EntityConditionState_routine.address,
+              kFrontTile = FrontPositionTile_routine.address, kNeighbourA = NeighbourTileTestA_routine.address,
+              kF1Is4 = EntityByteF1Is4_routine.address;
+constexpr u32 kTouch = 0x02246000, kDirections = 0x02246100, kSideOrder = 0x02246200, kSteps = 0x02246300;
+constexpr u32 kTileEntityRoutine = 0x02246800; // behind the veneer's pool word
+
+class TargetsTest : public LeaderCommandFixture {
+protected:
+    void SetUp() override {
+        LeaderCommandFixture::SetUp();
+        for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);
+        Fill(kTouch, 0x30, 0);
+        Plant32(0x022F40B0, kMsViewX);
+        Plant32(0x022F40B4, kMsViewY);
+        // Near the view centre: within 8 columns and 5 rows of (10, 10), the whole grid seen.
+        SetMs16(kMsViewCentre, 10), SetMs16(kMsViewCentre + 2, 10);
+        SetMs8(kMsDisplay1A23F, 1);
+        PlantDirectionTable(kDirections);
+        PlantStepTable(kSteps);
+        Plant32(0x022F4268, kSteps);
+        Plant32(0x022F4264, kSideOrder);
+        Fill(kSideOrder, 16, 0);
+        Ov29Fake(kStepTest, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_LT(r[1], 8u) << "directions 0 to 7 only";
+            return allowed.count(r[1]) ? 1u : 0u;
+        });
+    }
+    // Touch point `selector` (0 A, 1 B, 2 C) at view pixels (x, y).
+    void Touch(u32 selector, s32 x, s32 y) {
+        Plant32(kTouch + 4 + 8 * selector, static_cast<u32>(x));
+        Plant32(kTouch + 8 + 8 * selector, static_cast<u32>(y));
+    }
+    s32 Point(u32 selector, u32 check = 0) {
+        return static_cast<s32>(Call(PointTargetDirection_routine, {leader, kPair, selector, check}).r0);
+    }
+    s32 PairX() { return static_cast<s16>(Peek16(kPair)); }
+    s32 PairY() { return static_cast<s16>(Peek16(kPair + 2)); }
+    static constexpr u32 kPair = 0x02246400;
+    std::set<u32> allowed = {0, 1, 2, 3, 4, 5, 6, 7};
+};
+
+TEST_F(TargetsTest, PointBecomesTileAndDirection) {
+    // View origin (0, 0); the leader on (10, 10); the point in the middle of tile (tx, ty).
+    struct Case {
+        s32 tx, ty, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {10, 10, 0}, {10, 12, 0}, {12, 12, 1}, {12, 10, 2}, {11, 7, 3},
+        {10, 8, 4},  {8, 8, 5},   {8, 10, 6},  {8, 12, 7},  {15, 14, 1},  // far from the entity, near the view centre
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Touch(0, c.tx * 24 + 12, c.ty * 24 + 5);
+        EXPECT_EQ(Point(100), c.want) << c.tx << "," << c.ty;
+        EXPECT_EQ(PairX(), c.tx);
+        EXPECT_EQ(PairY(), c.ty);
+    }
+    // Far from the entity and from the view centre: -1, the tile still written.
+    SetMs16(kMsViewCentre, 40), SetMs16(kMsViewCentre + 2, 25);
+    Touch(0, 20 * 24, 20 * 24);
+    EXPECT_EQ(Point(100), -1);
+    EXPECT_EQ(PairX(), 20);
+    EXPECT_EQ(PairY(), 20);
+    Touch(0, 12 * 24, 20 * 24); // two columns off is near enough
+    EXPECT_EQ(Point(100), 1);
+}
+
+TEST_F(TargetsTest, SelectorsViewOriginAndTruncation) {
+    Touch(0, 10 * 24, 10 * 24);
+    Touch(1, 11 * 24, 10 * 24);
+    Touch(2, 9 * 24, 10 * 24);
+    EXPECT_EQ(Point(100), 0);
+    EXPECT_EQ(Point(101), 2);
+    EXPECT_EQ(Point(102), 6);
+    EXPECT_EQ(Point(7), 6) << "any other selector reads the third point";
+    // The origin moves the grid under the screen; -1 pixel is still column 0.
+    SetMs16(kMsViewX, static_cast<u32>(-25)), SetMs16(kMsViewY, 48);
+    Touch(0, 24, 0);
+    Point(100);
+    EXPECT_EQ(PairX(), 0);
+    EXPECT_EQ(PairY(), 2);
+    Touch(0, 0, 0);
+    Point(100);
+    EXPECT_EQ(PairX(), -1) << "-25 / 24 truncates toward zero";
+}
+
+TEST_F(TargetsTest, StepCheckTurnsARefusedDiagonal) {
+    Touch(0, 12 * 24, 12 * 24); // direction 1
+    struct Case {
+        std::set<u32> allowed;
+        s32 want;
+    };
+    for (const Case& c : {Case{{1}, 1}, Case{{0, 2}, 0}, Case{{2}, 2}, Case{{}, 1}, Case{{5}, 1}}) {
+        allowed = c.allowed;
+        EXPECT_EQ(Point(100, 1), c.want);
+        EXPECT_EQ(Point(100, 0), 1) << "no step test without the flag";
+    }
+    Touch(0, 12 * 24, 10 * 24); // direction 2, refused: stays
+    allowed = {1, 3};
+    EXPECT_EQ(Point(100, 1), 2);
+}
+
+TEST_F(TargetsTest, StepTowardATile) {
+    auto Step = [&](s32 tx, s32 ty) {
+        Put16(kPair, static_cast<u32>(tx)), Put16(kPair + 2, static_cast<u32>(ty));
+        return Call(StepDirectionToward_routine, {leader, kPair}).r0;
+    };
+    EXPECT_EQ(Step(-1, 5), 0u);
+    EXPECT_EQ(Step(5, -1), 0u);
+    EXPECT_TRUE(CallsTo(kStepTest).empty()) << "a negative target asks nothing";
+    EXPECT_EQ(Step(13, 12), 1u);
+    EXPECT_EQ(Step(10, 4), 4u);
+
+    struct Case {
+        s32 tx, ty;
+        u32 sideByte; // at the blocked direction, +8 when the x distance is the larger
+        u32 sideIndex;
+        std::set<u32> allowed;
+        u32 want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {13, 12, 0, 9, {0, 2}, 0},   // x farther: byte 9; 0 tries d - 1 first
+        {13, 12, 1, 9, {0, 2}, 2},   // non-zero: d + 1 first
+        {13, 12, 1, 1, {0, 2}, 0},   // the byte of the other half is not read
+        {12, 13, 1, 1, {0, 2}, 2},   // y farther: byte 1
+        {13, 12, 0, 9, {2}, 2},
+        {13, 12, 0, 9, {}, 1},       // both refused: the blocked direction
+        {10, 14, 0, 0, {7, 1}, 7},   // straight step refused: d - 1 first
+        {10, 14, 0, 0, {1}, 1},
+        {10, 14, 0, 0, {4}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Fill(kSideOrder, 16, 0);
+        Put8(kSideOrder + c.sideIndex, c.sideByte);
+        allowed = c.allowed;
+        EXPECT_EQ(Step(c.tx, c.ty), c.want) << c.tx << "," << c.ty << " byte " << c.sideIndex;
+    }
+    // Candidates that would move away from the target on an axis are skipped.
+    Put16(kSteps + 0 * 4 + 2, static_cast<u32>(-1)); // "down" of this table goes up
+    Put16(kSteps + 2 * 4, static_cast<u32>(-1));     // "right" goes left
+    Fill(kSideOrder, 16, 0);
+    allowed = {0, 2};
+    ForgetCalls();
+    EXPECT_EQ(Step(13, 12), 1u);
+    EXPECT_EQ(CallsTo(kStepTest).size(), 1u) << "only the blocked diagonal was asked";
+}
+
+TEST_F(TargetsTest, FrontEntityPresetsAction19) {
+    const u32 front = PutActor(5), data = LeaderData();
+    u32 frontResult = front, statusBD = 1, condition = 0;
+    Ov29Fake(kFrontTest, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        EXPECT_EQ(r[1], data);
+        return frontResult;
+    });
+    Ov29Fake(kStatusBD, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        return statusBD;
+    });
+    Ov29Fake(kCondition, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        EXPECT_EQ(r[1], front);
+        EXPECT_EQ(r[2], 0u);
+        return condition;
+    });
+    struct Case {
+        u32 result, kind, bd, side, bc, keep, cond, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, 1, 1, 1, 0, 1, 0, 0},      // nothing in front
+        {1, 2, 1, 1, 0, 1, 0, 0},      // an object in front
+        {1, 1, 0, 1, 0, 1, 0, 0},      // the status test refuses
+        {1, 1, 1, 1, 16, 0, 0, 1},     // byte +0xBC 16 to 20 or 7
+        {1, 1, 1, 1, 20, 0, 0, 1},
+        {1, 1, 1, 1, 7, 0, 0, 1},
+        {1, 1, 1, 1, 21, 0, 0, 0},
+        {1, 1, 1, 1, 21, 1, 0, 1},     // or byte +9 is 1
+        {1, 1, 1, 1, 21, 2, 0, 0},
+        {1, 1, 1, 0, 0, 0, 0, 1},      // a partner: the condition state decides
+        {1, 1, 1, 0, 0, 0, 2, 1},
+        {1, 1, 1, 0, 0, 0, 1, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        frontResult = c.result ? front : 0;
+        Plant32(front + kEntKind, c.kind);
+        statusBD = c.bd;
+        condition = c.cond;
+        Put8(ActorData(5) + kDataSide, c.side), Put8(ActorData(5) + kDataByteBC, c.bc);
+        Put8(ActorData(5) + kDataKeep, c.keep);
+        Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
+        EXPECT_EQ(Call(FrontEntityActionCheck_routine, {leader, data}).r0, c.want) << c.bc << " " << c.keep;
+        EXPECT_EQ(Peek16(data + kDataAction), c.want ? 19u : 7u);
+        EXPECT_EQ(Peek8(data + kDataRef0), c.want ? 0u : 9u);
+        EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.want ? 0u : 9u);
+    }
+}
+
+TEST_F(TargetsTest, TileEntityPresetsAction66) {
+    OneRoom();
+    const u32 other = PutActor(6), data = LeaderData();
+    Place(other, 11, 10);
+    Put8(other + kEntActive, 1);
+    u32 flags = 0x2000, otherBD = 1;
+    Ov29Fake(kFrontTile, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        return Tile(11, 10);
+    });
+    Plant32(0x023491C0, kTileEntityRoutine);
+    Ov29Fake(kTileEntityRoutine, [&](u32* r) {
+        EXPECT_EQ(r[0], flags);
+        return other;
+    });
+    Ov29Fake(kStatusBD, [&](u32* r) { return r[0] == leader ? 1u : otherBD; });
+    Ov29Returns(kF1Is4, 0);
+    struct Case {
+        u32 flags, active, otherBD, want;
+    };
+    for (const Case& c :
+         {Case{0x2000, 1, 1, 1}, Case{0xDFFF, 1, 1, 0}, Case{0x2001, 0, 1, 0}, Case{0x2000, 1, 0, 0}}) {
+        ForgetCalls();
+        flags = c.flags;
+        Put16(Tile(11, 10) + kTrFlags, c.flags);
+        Put8(other + kEntActive, c.active);
+        otherBD = c.otherBD;
+        Put16(data + kDataAction, 7);
+        EXPECT_EQ(Call(FrontTileEntityActionCheck_routine, {leader, data}).r0, c.want) << std::hex << c.flags;
+        EXPECT_EQ(Peek16(data + kDataAction), c.want ? 66u : 7u);
+        EXPECT_EQ(CallsTo(kTileEntityRoutine).size(), (c.flags & 0x2000) ? 1u : 0u);
+    }
+}
+
+TEST_F(TargetsTest, TargetCellFree) {
+    u32 neighbour = 0;
+    Ov29Fake(kNeighbourA, [&](u32* r) {
+        EXPECT_EQ(r[0], leader);
+        EXPECT_EQ(r[1], kPair);
+        return neighbour;
+    });
+    Put16(kPair, 12), Put16(kPair + 2, 11);
+    auto Free = [&] { return Call(TargetCellFreeCheck_routine, {leader, kPair}).r0; };
+    EXPECT_EQ(Free(), 1u);
+    Plant32(Tile(12, 11) + kTrOccupant, Actor(5));
+    EXPECT_EQ(Free(), 0u);
+    Plant32(Tile(12, 11) + kTrOccupant, 0);
+    neighbour = 1;
+    EXPECT_EQ(Free(), 0u);
+    neighbour = 0;
+    SetMs8(kMsDisplay1A23E, 1);
+    EXPECT_EQ(Free(), 0u) << "no tile is free while the overview lock is set";
+}
+
+} // namespace
+} // namespace targets_test

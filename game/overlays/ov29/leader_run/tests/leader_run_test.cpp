@@ -1,0 +1,329 @@
+// The leader's run flags, the two entity tests of the command loop, the run
+// continuation check on a planted grid and the direction markers, with the
+// neighbour tests, the frame wait, the sprite queue and the indicator doubled.
+#include <array>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/leader_command_fixture.h"
+
+namespace leader_run_test {
+namespace {
+using namespace leader_command_fixture;
+
+constexpr u32 kWait = ModeWaitFrame_routine.address, kBlocked = NeighbourTileTestD_routine.address,
+              kStepOpen = NeighbourTileTestG_routine.address, kQueueAdd = GfxOamEntryAdd_routine.address,
+              kIndicator = DrawLineHighlight_routine.address;
+constexpr u32 kHeldPool = 0x022F3088, kStepDxPool = 0x022F35D8, kStepDyPool = 0x022F35DC;
+constexpr u32 kUp = 0x40, kRight = 0x10, kButtonR = 0x100;
+
+class LeaderRunTest : public LeaderCommandFixture {
+protected:
+    void SetUp() override {
+        LeaderCommandFixture::SetUp();
+        held = PlantPool(kHeldPool, 4);
+        PlantStepTable(kSteps);
+        Plant32(kStepDxPool, kSteps);
+        Plant32(kStepDyPool, kSteps + 2);
+        Ov29Double(kWait);
+        // Blocked: outside the grid or listed.
+        Ov29Fake(kBlocked, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            const s32 x = static_cast<s16>(Peek16(r[1])), y = static_cast<s16>(Peek16(r[1] + 2));
+            return x < 0 || y < 0 || x > 55 || y > 31 || blocked.count({x, y}) ? 1u : 0u;
+        });
+        Ov29Fake(kStepOpen, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_LT(r[1], 8u);
+            return stepOpen;
+        });
+    }
+    static constexpr u32 kSteps = 0x02245000;
+    u32 held = 0, stepOpen = 1;
+    std::set<std::pair<s32, s32>> blocked;
+};
+
+TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
+    struct Case {
+        u32 run, ended, heldOnEntry, releaseAfter; // waits before the direction is let go
+        u32 waits, endedAfter;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {1, 0, 0, 0, 0, 1},                        // R not held: no wait
+        {1, 0, kUp, 0, 0, 1},                      // a direction without R: no wait
+        {1, 0, kButtonR | kUp, 1, 1, 1},           // R and Up: waits until Up goes
+        {1, 0, kButtonR | kUp | kRight, 3, 3, 1},  // both directions must go
+        {0, 0, kButtonR | kUp, 5, 0, 0},           // no run ended: no wait
+        {0, 1, kButtonR | kUp, 2, 2, 1},           // an earlier end still waits
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        ForgetCalls();
+        SetMs8(kMsByte78B, c.run);
+        SetMs8(kMsByte78C, c.ended);
+        SetMs16(kMsHalf1D8, 3);
+        SetMs16(kMsHalf1DA, 4);
+        Put16(held, c.heldOnEntry);
+        u32 waits = 0;
+        Ov29Fake(kWait, [&](u32* r) {
+            EXPECT_EQ(r[0], 84u);
+            if (++waits == c.releaseAfter)
+                Put16(held, kButtonR);
+            else if (waits == 1 && (c.heldOnEntry & kRight) != 0)
+                Put16(held, kButtonR | kRight); // Up goes first, Right stays
+        });
+        Call(ResetLeaderFlags_routine, {});
+        EXPECT_EQ(waits, c.waits) << c.heldOnEntry << " " << c.run;
+        EXPECT_EQ(Ms8(kMsByte78B), 0u);
+        EXPECT_EQ(Ms8(kMsByte78C), c.endedAfter);
+        EXPECT_EQ(Ms16(kMsHalf1D8), 0xFFFFu);
+        EXPECT_EQ(Ms16(kMsHalf1DA), 0xFFFFu);
+    }
+}
+
+TEST_F(LeaderRunTest, FoeAndFreeMovementTests) {
+    const u32 d = ActorData(5);
+    struct Foe {
+        u32 side, b8, b9, bc, want;
+    };
+    for (const Foe& c : {Foe{1, 0, 0, 0, 1}, Foe{0, 0, 0, 0, 0}, Foe{1, 1, 0, 0, 0}, Foe{1, 0, 2, 0, 0},
+                         Foe{1, 0, 0, 7, 0}, Foe{2, 0, 0, 6, 1}}) {
+        Put8(d + kDataSide, c.side), Put8(d + kDataByte08, c.b8), Put8(d + kDataKeep, c.b9);
+        Put8(d + kDataByteBC, c.bc);
+        EXPECT_EQ(Call(FoeCheck_routine, {d}).r0, c.want) << c.side << c.b8 << c.b9 << c.bc;
+    }
+    for (u32 status = 0; status < 256; status++) {
+        Put8(d + kDataMovementStatus, status);
+        const bool held = status >= 1 && status <= 7 && status != 6;
+        EXPECT_EQ(Call(FreeMovementStatusCheck_routine, {d}).r0, held ? 0u : 1u) << status;
+    }
+}
+
+class RunCheckTest : public LeaderRunTest {
+protected:
+    void SetUp() override {
+        LeaderRunTest::SetUp();
+        SetMs8(kMsByte78B, 1);
+        Face(LeaderData(), 2); // running right from (10, 10)
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 1);
+    }
+    u32 Check() { return Call(RunContinueCheck_routine, {}).r0; }
+};
+
+TEST_F(RunCheckTest, OpenRoomContinuesAndTheFlagGates) {
+    EXPECT_EQ(Check(), 1u);
+    SetMs8(kMsByte78B, 0);
+    ForgetCalls();
+    EXPECT_EQ(Check(), 0u);
+    EXPECT_TRUE(CallsTo(GetTilePtr_routine.address).empty()) << "no tile read with the run flag clear";
+}
+
+TEST_F(RunCheckTest, StopsAtTheLeadersOwnTileAndAhead) {
+    // An object under the leader; the leader's tile blocked; the step refused.
+    PutObject(0, 2, 10, 10);
+    EXPECT_EQ(Check(), 0u);
+    Plant32(Tile(10, 10) + kTrObject, 0);
+    blocked.insert({10, 10});
+    EXPECT_EQ(Check(), 0u);
+    blocked.clear();
+    stepOpen = 0;
+    EXPECT_EQ(Check(), 0u);
+    stepOpen = 1;
+    // An entity or a run-stopping tile on one of the three tiles ahead.
+    for (const auto& [x, y] : {std::pair{11, 9}, {11, 10}, {11, 11}}) {
+        Plant32(Tile(x, y) + kTrOccupant, Actor(5));
+        EXPECT_EQ(Check(), 0u) << x << "," << y;
+        Plant32(Tile(x, y) + kTrOccupant, 0);
+        Put16(Tile(x, y) + kTrFlags, 0x200);
+        EXPECT_EQ(Check(), 0u) << x << "," << y;
+        Put16(Tile(x, y) + kTrFlags, 0);
+    }
+    Plant32(Tile(12, 10) + kTrOccupant, Actor(5)); // two tiles ahead: no matter
+    EXPECT_EQ(Check(), 1u);
+}
+
+TEST_F(RunCheckTest, RoomEntranceAndExit) {
+    // In a corridor, the tile ahead belonging to a room stops the run.
+    Put8(Tile(10, 10) + kTrRoom, 0xFF);
+    for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 0xFF);
+    blocked = {{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}; // corridor walls
+    EXPECT_EQ(Check(), 1u);
+    Put8(Tile(11, 10) + kTrRoom, 2);
+    EXPECT_EQ(Check(), 0u);
+    // In a room, the entrance mark of the leader's tile stops the run.
+    blocked.clear();
+    for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 1);
+    Put16(Tile(10, 10) + kTrFlags, 0x8);
+    EXPECT_EQ(Check(), 0u);
+    Put16(Tile(10, 10) + kTrFlags, 0);
+    // An open edge neighbour of another room stops; a blocked one does not.
+    Put8(Tile(10, 11) + kTrRoom, 2);
+    EXPECT_EQ(Check(), 0u);
+    blocked.insert({10, 11});
+    EXPECT_EQ(Check(), 1u);
+}
+
+TEST_F(RunCheckTest, ObjectsAroundTheLeader) {
+    struct Case {
+        u32 facing;
+        s32 x, y;
+        u32 kind, revealed, hiddenDrawn, want;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {2, 9, 10, 3, 0, 0, 1},   // kind 3 directly behind
+        {2, 9, 9, 3, 0, 0, 1},    // kind 3 behind, diagonally
+        {2, 10, 11, 3, 0, 0, 0},  // kind 3 beside
+        {2, 10, 9, 2, 1, 0, 0},   // revealed tile object beside
+        {2, 10, 9, 2, 0, 0, 1},   // an unrevealed one is passed
+        {2, 10, 9, 2, 0, 1, 0},   // unless hidden objects are drawn
+        {2, 9, 11, 2, 1, 0, 1},   // a corner is not looked at on a straight run
+        {1, 9, 9, 2, 1, 0, 0},    // but on a diagonal one
+        {2, 9, 10, 2, 1, 0, 0},   // a revealed one behind still stops
+        {2, 10, 9, 4, 1, 0, 1},   // other kinds are passed
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Face(LeaderData(), c.facing);
+        const u32 o = PutObject(0, c.kind, c.x, c.y);
+        Put8(o + kEntActive, c.revealed);
+        SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
+        EXPECT_EQ(Check(), c.want) << c.facing << " " << c.x << "," << c.y << " kind " << c.kind;
+        Plant32(Tile(c.x, c.y) + kTrObject, 0);
+    }
+}
+
+TEST_F(RunCheckTest, SideOpenings) {
+    struct Case {
+        u32 facing;
+        std::vector<std::pair<s32, s32>> walls;
+        u32 want;
+    };
+    const std::vector<std::pair<s32, s32>> corridorH = {{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}};
+    const std::vector<std::pair<s32, s32>> corridorV = {{9, 9}, {9, 10}, {9, 11}, {11, 9}, {11, 10}, {11, 11}};
+    const Case cases[] = {
+        {2, corridorH, 1},
+        {2, {{9, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}, 0}, // gap above: middle open, an end blocked
+        {2, {{9, 9}, {10, 9}, {11, 9}, {9, 11}, {11, 11}}, 0},  // gap below
+        {2, {{9, 9}, {10, 9}, {11, 9}}, 1},                     // a wall on one side, open room on the other
+        {6, corridorH, 1},
+        {0, corridorV, 1},
+        {4, {{9, 9}, {9, 11}, {11, 9}, {11, 10}, {11, 11}}, 0}, // gap left
+        {1, {{9, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}, 1}, // a diagonal run never looks
+    };
+    for (const Case& c : cases) {
+        Face(LeaderData(), c.facing);
+        blocked = {c.walls.begin(), c.walls.end()};
+        EXPECT_EQ(Check(), c.want) << "facing " << c.facing << ", " << c.walls.size() << " walls";
+    }
+}
+
+class MarkersTest : public LeaderRunTest {
+protected:
+    static constexpr u32 kInput = 0x02246000, kDiagonal = 0x02246100, kRowTable = 0x02246200, kQueue = 0x02246400;
+    void SetUp() override {
+        LeaderRunTest::SetUp();
+        Fill(kInput, 8, 0);
+        Plant32(0x022F2FC0, kInput);
+        Plant32(0x022F2FC4, 0x100);
+        Plant32(0x022F2FC8, kDiagonal);
+        Plant32(0x022F2FCC, 0xFFFFFFFF);
+        Plant32(0x022F2FD0, kQueue - 4);
+        Plant32(kQueue - 4, kQueue);
+        Plant32(0x022F2FD4, kRowTable);
+        Plant32(0x022F2FD8, kRowTable + 0x100);
+        Plant32(0x022F2FDC, kRowTable + 0x200);
+        const s16 diag[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+        for (u32 i = 0; i < 4; i++) {
+            Put16(kDiagonal + 6 * i, static_cast<u16>(diag[i][0]));
+            Put16(kDiagonal + 6 * i + 2, static_cast<u16>(diag[i][1]));
+            Put8(kDiagonal + 6 * i + 4, i & 1);
+            Put8(kDiagonal + 6 * i + 5, i >> 1);
+        }
+        for (u32 d = 0; d < 8; d++) {
+            const u32 e = kRowTable + 12 * d;
+            Fill(e, 12, 0);
+            Put16(e, static_cast<u32>(kDx[d])), Put16(e + 2, static_cast<u32>(kDy[d]));
+            Put8(e + 8, d & 1);
+            Put16(kRowTable + 0x100 + 12 * d, static_cast<u32>(kDy[d] * 2)); // start dy
+            Plant32(kRowTable + 0x200 + 12 * d, 0xFC00 | (0x40 + d));        // tile bits above 9 dropped
+        }
+        Ov29Fake(kQueueAdd, [this](u32* r) {
+            EXPECT_EQ(r[0], kQueue);
+            records.push_back({Peek16(r[1]), Peek16(r[1] + 2), Peek16(r[1] + 4), Peek16(r[1] + 6)});
+            return 0u;
+        });
+        Ov29Double(kIndicator);
+        SetMs8(kMsMarkerDrawn, 0xFF);
+    }
+    void Draw() {
+        records.clear();
+        Call(LeaderDirectionMarkers_routine, {leader});
+    }
+    std::vector<std::array<u32, 4>> records;
+};
+
+TEST_F(MarkersTest, DiagonalMarkersPulse) {
+    Put8(kInput + 1, 1);
+    SetMs8(kMsMarkersShown, 1); // the row markers are skipped in diagonal mode
+    struct Case {
+        u32 frames, k;
+    };
+    for (const Case& c : {Case{0, 10}, Case{5, 12}, Case{15, 17}, Case{16, 10}, Case{0xFFFD, 17}}) {
+        Put16(kInput + 4, c.frames);
+        Draw();
+        ASSERT_EQ(records.size(), 4u) << c.frames;
+        const s32 diag[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+        for (u32 i = 0; i < 4; i++) {
+            const u32 x = static_cast<u32>(diag[i][0] * static_cast<s32>(c.k) + 124),
+                      y = static_cast<u32>(diag[i][1] * static_cast<s32>(c.k) + 98);
+            EXPECT_EQ(records[i][0] & 0xFF00, 0x2400u);
+            EXPECT_EQ(records[i][1], (x & 0x1FF) | (i & 1) << 12 | (i >> 1) << 13) << c.frames << " " << i;
+            EXPECT_EQ(records[i][2], (0x100u + 156) | 2u << 10);
+            EXPECT_EQ(records[i][3] >> 4, y & 0xFFF);
+            EXPECT_EQ(records[i][3] & 3, 0u);
+        }
+    }
+}
+
+TEST_F(MarkersTest, RowMarkersAndTheIndicator) {
+    SetMs8(kMsMarkersShown, 1);
+    SetMs8(kMsMarkerDirection, 3); // up-right: dx 1, dy -1, start dy -2
+    Put16(kInput + 4, 4);          // k = 12
+    Draw();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][1], (12u + 124) | 1u << 12);
+    EXPECT_EQ(records[0][3] >> 4, static_cast<u32>(98 - 24));
+    EXPECT_EQ(records[0][2], (0x43u & 0x3FF) | 2u << 10);
+    EXPECT_TRUE(CallsTo(kIndicator).empty()) << "turn-in-place mode off";
+
+    Put8(kInput + 0, 1), Put8(kInput + 3, 1);
+    Draw();
+    ASSERT_EQ(records.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(records[i][1] & 0x1FF, 136u + 4 * i);
+        EXPECT_EQ(records[i][3] >> 4, 74u - 4 * i);
+    }
+    SetMs8(kMsMarkerDirection, 8);
+    Draw();
+    EXPECT_TRUE(records.empty());
+
+    // The indicator follows the marked direction once per change.
+    SetMs8(kMsMarkerDirection, 5);
+    Put8(kInput + 2, 1);
+    Draw();
+    Draw();
+    const auto calls = CallsTo(kIndicator);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, leader + kEntTileX);
+    EXPECT_EQ(calls[0].r1, 5u);
+    EXPECT_EQ(calls[0].r2, 0u);
+    EXPECT_EQ(calls[0].r3, 1u);
+    EXPECT_EQ(Ms8(kMsMarkerDrawn), 5u);
+}
+
+} // namespace
+} // namespace leader_run_test
