@@ -60,8 +60,7 @@ FEN_FUNC(MoveEntityToTile) {
     FEN_CYCLES(6);
     r[0] = fen::LdS16(r, r[4] + kEntTileX);
     r[1] = fen::LdS16(r, r[4] + kEntTileY);
-    if (r[0] == r[5] && r[1] == r[6])
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
+    if (r[0] == r[5] && r[1] == r[6]) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     if (static_cast<s32>(r[0]) >= 0 && static_cast<s32>(r[1]) >= 0) {
         FEN_CYCLES(3);
         r[2] = r[1];

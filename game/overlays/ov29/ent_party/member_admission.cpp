@@ -30,36 +30,36 @@ bool InRange(u32 v) { return v >= kRangeFirst && v <= kRangeLast; }
 
 // The admission steps into member record r7 (index r6) for candidate r4,
 // with the routine's own roster index, roster block and floor record words.
-#define FEN_ADMIT(rosterIndexPool, rosterBlockPool, floorRecordPool, nth)                               \
-    do {                                                                                                 \
-        FEN_CYCLES(6);                                                                                   \
-        r[0] = r[7];                                                                                     \
-        r[1] = r[4];                                                                                     \
-        r[2] = fen::Ld32(r, rosterIndexPool);                                                            \
-        r[3] = r[6];                                                                                     \
-        FEN_CALL(RosterTeamRecordFill);                                                                  \
-        FEN_CYCLES(12);                                                                                  \
-        r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, rosterBlockPool)) + kRosterSlotArray);             \
-        fen::St16(r, r[0] + 2 * r[6], 0xFFFF);                                                           \
-        r[1] = fen::Ld32(r, fen::Ld32(r, floorRecordPool) + kFloorValue);                                \
-        fen::St8(r, r[7] + kMemberFlags, fen::Ld8(r, r[7] + kMemberFlags) | kInUse);                     \
-        if (static_cast<s32>(fen::LdS16(r, r[7] + kMemberFloor)) < static_cast<s32>(r[1])) {             \
-            FEN_CYCLES(5);                                                                               \
-            fen::St16(r, r[7] + kMemberFloor, r[1]);                                                     \
-            r[0] = r[7] + kMemberBits;                                                                   \
-            r[1] = fen::LdS16(r, r[7] + kMemberKind);                                                    \
-            r[2] = fen::LdS16(r, r[7] + kMemberFloor);                                                   \
-            FEN_CALL(BitSetBuildAll);                                                                    \
-        }                                                                                                \
-        FEN_CYCLES(6);                                                                                   \
-        fen::St8(r, r[7] + kMemberFlags, fen::Ld8(r, r[7] + kMemberFlags) | kAdmitted);                  \
-        fen::St16(r, r[7] + kMemberSlot, r[6]);                                                          \
-        r[0] = r[7] + kMemberGameRec;                                                                    \
-        FEN_CALL(GameRecClear);                                                                          \
-        FEN_CYCLES(3);                                                                                   \
-        r[0] = 0;                                                                                        \
-        r[1] = fen::LdS16(r, r[4] + kCandKind);                                                          \
-        FEN_CALL_NTH(SetSecondWordC9C, nth);                                                             \
+#define FEN_ADMIT(rosterIndexPool, rosterBlockPool, floorRecordPool, nth)                    \
+    do {                                                                                     \
+        FEN_CYCLES(6);                                                                       \
+        r[0] = r[7];                                                                         \
+        r[1] = r[4];                                                                         \
+        r[2] = fen::Ld32(r, rosterIndexPool);                                                \
+        r[3] = r[6];                                                                         \
+        FEN_CALL(RosterTeamRecordFill);                                                      \
+        FEN_CYCLES(12);                                                                      \
+        r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, rosterBlockPool)) + kRosterSlotArray); \
+        fen::St16(r, r[0] + 2 * r[6], 0xFFFF);                                               \
+        r[1] = fen::Ld32(r, fen::Ld32(r, floorRecordPool) + kFloorValue);                    \
+        fen::St8(r, r[7] + kMemberFlags, fen::Ld8(r, r[7] + kMemberFlags) | kInUse);         \
+        if (static_cast<s32>(fen::LdS16(r, r[7] + kMemberFloor)) < static_cast<s32>(r[1])) { \
+            FEN_CYCLES(5);                                                                   \
+            fen::St16(r, r[7] + kMemberFloor, r[1]);                                         \
+            r[0] = r[7] + kMemberBits;                                                       \
+            r[1] = fen::LdS16(r, r[7] + kMemberKind);                                        \
+            r[2] = fen::LdS16(r, r[7] + kMemberFloor);                                       \
+            FEN_CALL(BitSetBuildAll);                                                        \
+        }                                                                                    \
+        FEN_CYCLES(6);                                                                       \
+        fen::St8(r, r[7] + kMemberFlags, fen::Ld8(r, r[7] + kMemberFlags) | kAdmitted);      \
+        fen::St16(r, r[7] + kMemberSlot, r[6]);                                              \
+        r[0] = r[7] + kMemberGameRec;                                                        \
+        FEN_CALL(GameRecClear);                                                              \
+        FEN_CYCLES(3);                                                                       \
+        r[0] = 0;                                                                            \
+        r[1] = fen::LdS16(r, r[4] + kCandKind);                                              \
+        FEN_CALL_NTH(SetSecondWordC9C, nth);                                                 \
     } while (0)
 
 // 1 when candidate r0 does not fit: four members, or sizes above 6.

@@ -12,9 +12,9 @@ constexpr u32 kActionFlags = 0, kActionState = 2, kActionId = 4, kActionCount = 
 constexpr u32 kStateKeptClear = 1u << 3 | 1u << 4 | 1u << 6, kStateReady = 1u << 2;
 constexpr u32 kRosterRecordBytes = 68;
 // Snapshot fields.
-constexpr u32 kSnapKind = 0x00, kSnapX = 0x02, kSnapY = 0x04, kSnapMax = 0x06, kSnapStats = 0x08,
-              kSnapLevel = 0x0C, kSnapFileWord = 0x10, kSnapTwoParts = 0x14, kSnapHeld = 0x1C, kSnapActions = 0x22,
-              kSnapPair = 0x44, kSnapPairSecond = 0x46;
+constexpr u32 kSnapKind = 0x00, kSnapX = 0x02, kSnapY = 0x04, kSnapMax = 0x06, kSnapStats = 0x08, kSnapLevel = 0x0C,
+              kSnapFileWord = 0x10, kSnapTwoParts = 0x14, kSnapHeld = 0x1C, kSnapActions = 0x22, kSnapPair = 0x44,
+              kSnapPairSecond = 0x46;
 constexpr u32 kSnapActionHalves = 17;
 // Roster-style record fields.
 constexpr u32 kRosLevel = 0x01, kRosClass = 0x02, kRosClass49 = 0x03, kRosKind = 0x04, kRosValue = 0x08,

@@ -23,8 +23,8 @@ constexpr u32 kStatusCodes[][2] = {{kDataStatusBD, 0},  {kDataStatusBF, 6},  {kD
                                    {kDataStatusD2, 27}, {kDataStatusD5, 41}, {kDataByteD8, 59},   {kDataStatusE0, 66},
                                    {kDataStatusEC, 69}, {kDataStatusEE, 74}, {kDataHidden, 77},   {kDataByteF1, 82},
                                    {kDataStatusF3, 87}, {kDataStatusF5, 89}, {kDataStatusF7, 91}};
-constexpr u32 kFlagCodesA[][2] = {{kDataFlag11E, 93}, {kDataFlagF9, 94}, {kDataFlagFA, 95}, {kDataFlagFD, 96},
-                                  {kDataFlagFE, 97}};
+constexpr u32 kFlagCodesA[][2] = {
+    {kDataFlag11E, 93}, {kDataFlagF9, 94}, {kDataFlagFA, 95}, {kDataFlagFD, 96}, {kDataFlagFE, 97}};
 constexpr u32 kCodeLowPoints = 6, kCodeRefresh = 11, kCodeEmptyLeader = 19, kCodeEmptyOther = 66, kCodeLevelHigh = 27,
               kCodeLevelLow = 41, kCodeBelowNeutral = 59, kCodeAboveNeutral = 69, kCode104 = 98, kCodeFlag106 = 99,
               kCodeTileEvent = 100, kCodeFlagFB = 101;
@@ -90,7 +90,8 @@ FEN_FUNC(BuildEntityReport) {
     fen::St8(r, r[4] + kRepClass49, fen::Ld8(r, r[6] + kDataStatus49));
     fen::St8(r, r[4] + kRepZero42, 0);
     fen::St8(r, r[4] + kRepZero42 + 1, 0);
-    for (u32 i = 0; i < 3; i++) fen::St32(r, r[4] + kRepConditions + 4 * i, fen::Ld32(r, r[6] + kDataCondEnabled + 4 * i));
+    for (u32 i = 0; i < 3; i++)
+        fen::St32(r, r[4] + kRepConditions + 4 * i, fen::Ld32(r, r[6] + kDataCondEnabled + 4 * i));
     r[0] = kNoRosterClass;
     if (fen::Ld8(r, ModeState(r) + kMsRunParam08) != 0) {
         FEN_CYCLES(2);

@@ -12,8 +12,8 @@ constexpr u32 kFamilyAPool = 0x022F94E0, kFamilyBPool = 0x022F94E8;
 constexpr u32 kCodeHalfTablePool = 0x022F94EC; // 6-byte entries: s16 0 the form id
 constexpr u32 kCodeEntryBytes = 6, kFamilySpan = 3;
 constexpr u32 kConditionCodeKind = 37, kConditionSuppresses = 83;
-constexpr u32 kConditionsWithFlags[][2] = {{4, kMsCondFlag4}, {28, kMsCondFlag28}, {49, kMsCondFlag49},
-                                           {120, kMsCondFlag120}};
+constexpr u32 kConditionsWithFlags[][2] = {
+    {4, kMsCondFlag4}, {28, kMsCondFlag28}, {49, kMsCondFlag49}, {120, kMsCondFlag120}};
 constexpr u32 kConditionMarkA = 8, kConditionMarkB = 45;
 
 // base <= id <= base + 3, signed.

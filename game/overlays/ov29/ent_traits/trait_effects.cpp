@@ -40,8 +40,8 @@ FEN_FUNC(TraitTransferEffect) {
     if (r[0] != 0) goto done;
 
     r[9] = fen::Ld8(r, r[8] + kDataTraits + 1) == kReceivingTrait ? 1
-           : fen::Ld8(r, r[8] + kDataTraits) == kReceivingTrait ? 0
-                                                                 : kNoSlot;
+           : fen::Ld8(r, r[8] + kDataTraits) == kReceivingTrait   ? 0
+                                                                  : kNoSlot;
     if (r[9] != kNoSlot) {
         // Candidates in order: the user's first trait, then its second.
         FEN_CYCLES(6);

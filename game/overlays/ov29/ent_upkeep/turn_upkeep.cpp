@@ -82,7 +82,8 @@ FEN_FUNC(EntityTurnUpkeep) {
         }
     }
     FEN_CYCLES(4);
-    if (fen::LdS16(r, r[5] + kDataAreaCode) != fen::LdS16(r, r[5] + kDataAreaHandled)) FEN_CALL(ReleaseSpecialBDNearParty);
+    if (fen::LdS16(r, r[5] + kDataAreaCode) != fen::LdS16(r, r[5] + kDataAreaHandled))
+        FEN_CALL(ReleaseSpecialBDNearParty);
     FEN_CYCLES(5);
     fen::St16(r, r[5] + kDataAreaHandled,
               (fen::Ld8(r, r[5] + kDataHeldFlags) & 1) != 0 ? fen::Ld16(r, r[5] + kDataAreaCode) : 0);

@@ -100,9 +100,7 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
         Put16(d + kDataFrontX, 2);
         Put16(d + kDataFrontY, 5);
     });
-    const struct {
-        u32 gate, bdc4, want;
-    } cases[] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 0}};
+    const struct { u32 gate, bdc4, want; } cases[] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(d + kDataDirection, 0);

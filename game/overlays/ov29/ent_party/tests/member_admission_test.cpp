@@ -27,12 +27,13 @@ class MemberAdmissionTest : public EntGridFixture {
 protected:
     void SetUp() override {
         EntGridFixture::SetUp();
-        const u32 words[][2] = {{0x022F7BD4, kNoRoomA},   {0x022F7BD8, kQuestionText}, {0x022F7BDC, kAfterRelease},
-                                {0x022F7BE0, kEmptyList}, {0x022F7BE4, kRosterIndexA}, {0x022F7BE8, kRosterBlockPtr},
-                                {0x022F7BEC, kFloorRecord}, {0x022F7BF0, kAdmittedA}, {0x022F7E1C, kRefusal},
-                                {0x022F7E20, kNoRoomD},   {0x022F7E24, kRosterIndexD}, {0x022F7E28, kRosterBlockPtr},
-                                {0x022F7E2C, kFloorRecord}, {0x022F7E30, kAdmittedD}, {0x020563B8, kRosterBlockPtr},
-                                {kRosterBlockPtr, kRosterBlock}, {0x020513BC, kDef12}};
+        const u32 words[][2] = {
+            {0x022F7BD4, kNoRoomA},          {0x022F7BD8, kQuestionText}, {0x022F7BDC, kAfterRelease},
+            {0x022F7BE0, kEmptyList},        {0x022F7BE4, kRosterIndexA}, {0x022F7BE8, kRosterBlockPtr},
+            {0x022F7BEC, kFloorRecord},      {0x022F7BF0, kAdmittedA},    {0x022F7E1C, kRefusal},
+            {0x022F7E20, kNoRoomD},          {0x022F7E24, kRosterIndexD}, {0x022F7E28, kRosterBlockPtr},
+            {0x022F7E2C, kFloorRecord},      {0x022F7E30, kAdmittedD},    {0x020563B8, kRosterBlockPtr},
+            {kRosterBlockPtr, kRosterBlock}, {0x020513BC, kDef12}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         Plant32(kRosterBlock + 0x984C, kMembers);
         Plant32(kRosterBlock + 0x9870, kSlotArray);
@@ -190,12 +191,9 @@ TEST_F(MemberAdmissionTest, DirectAdmission) {
         u32 result, admitted;
         std::vector<u32> boxes;
     } cases[] = {
-        {5, 1, 1, 0, 1, 1, {kAdmittedD}},
-        {5, 0, 1, 0, 1, 0, {kRefusal}},
-        {5, 1, 0, 0, 1, 0, {kRefusal}},
-        {220, 0, 0, 0, 1, 1, {}}, // the range is admitted without a message
-        {5, 1, 1, 4, 1, 0, {kNoRoomD}},
-        {227, 0, 0, 4, 1, 0, {0xC10}},
+        {5, 1, 1, 0, 1, 1, {kAdmittedD}}, {5, 0, 1, 0, 1, 0, {kRefusal}},
+        {5, 1, 0, 0, 1, 0, {kRefusal}},   {220, 0, 0, 0, 1, 1, {}}, // the range is admitted without a message
+        {5, 1, 1, 4, 1, 0, {kNoRoomD}},   {227, 0, 0, 4, 1, 0, {0xC10}},
     };
     for (const auto& c : cases) {
         ForgetCalls();

@@ -214,11 +214,9 @@ TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
         u32 word0, half0;
         std::vector<u32> codes;
     } cases[] = {
-        {50, 1, 1, 256, 10, {}},
-        {15, 1, 1, 256, 10, {6}},            // 15 <= 60 / 4
-        {16, 1, 1, 256, 10, {}},
-        {50, 0, 2, 256, 10, {66, 27}},
-        {50, 1, 0, 255, 11, {41, 59, 69}},   // one below, one above
+        {50, 1, 1, 256, 10, {}},           {15, 1, 1, 256, 10, {6}}, // 15 <= 60 / 4
+        {16, 1, 1, 256, 10, {}},           {50, 0, 2, 256, 10, {66, 27}},
+        {50, 1, 0, 255, 11, {41, 59, 69}}, // one below, one above
         {50, 1, 1, 257, 10, {69}},
     };
     for (const auto& c : cases) {
@@ -242,8 +240,8 @@ TEST_F(EntityRecordsTest, StatusAndFlagCodesInTheirOrder) {
     Plant32(d + kDataNeutralWords, 0);
     Put16(d + kDataTenValues + 2, 30);
     for (u32 off : {kDataStatusBD, kDataStatusBF, kDataStatusC4, kDataStatusD0, kDataStatusD2, kDataStatusD5,
-                    kDataByteD8, kDataStatusE0, kDataStatusEC, kDataStatusEE, kDataHidden, kDataByteF1,
-                    kDataStatusF3, kDataStatusF5, kDataStatusF7})
+                    kDataByteD8, kDataStatusE0, kDataStatusEC, kDataStatusEE, kDataHidden, kDataByteF1, kDataStatusF3,
+                    kDataStatusF5, kDataStatusF7})
         Put8(d + off, 1);
     for (u32 off : {kDataFlag11E, kDataFlagF9, kDataFlagFA, kDataFlagFD, kDataFlagFE, kDataByte106, kDataFlagFB})
         Put8(d + off, 1);
@@ -257,7 +255,6 @@ TEST_F(EntityRecordsTest, StatusAndFlagCodesInTheirOrder) {
     want.insert(want.end(), {93, 94, 95, 96, 97, 98, 99, 100, 101});
     EXPECT_EQ(Codes(), want);
     EXPECT_EQ(Peek8(kReport + 0x76), 0u);
-
 }
 
 TEST_F(EntityRecordsTest, CappedMaximumServesTheLowPointsCode) {

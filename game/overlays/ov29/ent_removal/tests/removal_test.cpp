@@ -21,18 +21,17 @@ constexpr u32 kMemberBytes = 104;
 constexpr u32 kIconVar = 0x0224E000, kIcons = 0x0224E010, kIconElement = kIcons + 4, kIconElementBytes = 80;
 
 constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStatusC4Links_routine.address,
-              kLinksE0 = ClearLinkedStatusE0_routine.address,
-              kWordSet = ModeGlobalWord20Set_routine.address, kWord = ModeGlobalWord20_routine.address,
-              kNameByKind = FormatNameByKind_routine.address, kReset = ModeResetViaOv10_routine.address,
-              kEnd = PartyPanelsRefresh_routine.address, kRows = ResetMessageRows_routine.address,
-              kWaits = ModeWaitFrames_routine.address, kTransition = GridRequestWait_routine.address,
-              kMuteB = SetLogMuteB_routine.address,
+              kLinksE0 = ClearLinkedStatusE0_routine.address, kWordSet = ModeGlobalWord20Set_routine.address,
+              kWord = ModeGlobalWord20_routine.address, kNameByKind = FormatNameByKind_routine.address,
+              kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
+              kRows = ResetMessageRows_routine.address, kWaits = ModeWaitFrames_routine.address,
+              kTransition = GridRequestWait_routine.address, kMuteB = SetLogMuteB_routine.address,
               kBoxA = OpenMessageBoxA_routine.address, kBoxB = OpenMessageBoxB_routine.address,
               kQuestion = ShowMessageBoxById_routine.address, kConst5 = CallWithConst5_routine.address,
               kReport = EndRecordFill_routine.address, kSync = SyncMemberRecord_routine.address,
-              kKindRestore = RosterTeamKindRestore_routine.address, kRosterUpdate = RosterMemberAtForward_routine.address,
-              kBlocks = ReleaseEntityBlocks_routine.address, kRange1to4 = IdRange1to4Check_routine.address,
-              kSecondPass = SecondListClearedCheck_routine.address,
+              kKindRestore = RosterTeamKindRestore_routine.address,
+              kRosterUpdate = RosterMemberAtForward_routine.address, kBlocks = ReleaseEntityBlocks_routine.address,
+              kRange1to4 = IdRange1to4Check_routine.address, kSecondPass = SecondListClearedCheck_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address;
 
 class RemovalTest : public EntGridFixture {
@@ -63,9 +62,8 @@ protected:
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * kIconElementBytes, 0);
 
-        for (u32 a : {kDrawTiles, kLinksC4, kLinksE0, kWordSet, kNameByKind, kReset, kEnd, kRows, kWaits,
-                      kTransition, kMuteB, kBoxA, kBoxB, kConst5, kReport, kSync,
-                      kBlocks, kSecondPass})
+        for (u32 a : {kDrawTiles, kLinksC4, kLinksE0, kWordSet, kNameByKind, kReset, kEnd, kRows, kWaits, kTransition,
+                      kMuteB, kBoxA, kBoxB, kConst5, kReport, kSync, kBlocks, kSecondPass})
             Ov29Double(a);
         for (u32 a : {kKindRestore, kRosterUpdate, kSlotRemove, kRecsReset}) Spy(a);
         Ov29Returns(kWord, 0);
@@ -90,9 +88,7 @@ protected:
         Put8(Member(memberIndex), 3);
         return e;
     }
-    void Remove(u32 entity, u32 cause, u32 other = 0) {
-        Call(RemoveEntityFromGrid_routine, {entity, cause, other});
-    }
+    void Remove(u32 entity, u32 cause, u32 other = 0) { Call(RemoveEntityFromGrid_routine, {entity, cause, other}); }
 };
 
 TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
@@ -157,7 +153,7 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
         u32 word20;
         u32 goalCalls, passFlag; // passFlag ~0u: no pass
     } cases[] = {
-        {kOtherCause, 1, true, 0, 1, 0}, {kCauseD, 1, true, 0, 1, 1},       {kCauseA, 1, true, 0, 0, ~0u},
+        {kOtherCause, 1, true, 0, 1, 0},    {kCauseD, 1, true, 0, 1, 1},       {kCauseA, 1, true, 0, 0, ~0u},
         {kOtherCause, 1, false, 0, 1, ~0u}, {kOtherCause, 1, true, 2, 1, ~0u},
     };
     for (const Case& c : cases) {
@@ -248,8 +244,7 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         {0, 0, 0, false, 0, 1, 0, 0}, // plain message, no question
         {2, 1, 0, true, 1, 0, 1, 0},  // yes: the mode ends, one try less
         {2, 2, 1, false, 2, 0, 0, 1}, // no, with word 20 at 1: the gate calls the follow-up
-        {2, 2, 0, false, 2, 0, 0, 0},
-        {2, 5, 1, false, 2, 0, 0, 0},
+        {2, 2, 0, false, 2, 0, 0, 0}, {2, 5, 1, false, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
         ForgetCalls();
@@ -398,8 +393,8 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         bool adjusted, slotRemoved;
     } cases[] = {
         {0, 0, 12, 0, true, true},
-        {1, 0, 12, 0, false, true},  // Def12WordA set: no kind restore
-        {0, 3, 12, 0, false, true},  // run kind 3: none either
+        {1, 0, 12, 0, false, true}, // Def12WordA set: no kind restore
+        {0, 3, 12, 0, false, true}, // run kind 3: none either
         {0, 0, 215, 1, true, true},
     };
     for (const Case& c : cases) {

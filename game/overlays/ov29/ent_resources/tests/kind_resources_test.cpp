@@ -95,7 +95,7 @@ TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
         u32 id, twin, byteId, byteTwin;
         bool sameFile, shared;
     } cases[] = {
-        {50, 650, 1, 2, true, true},   {650, 50, 2, 1, true, true},  {50, 650, 1, 1, true, false},
+        {50, 650, 1, 2, true, true},   {650, 50, 2, 1, true, true}, {50, 650, 1, 1, true, false},
         {50, 650, 3, 2, true, false},  {50, 650, 1, 3, true, true}, {50, 650, 1, 2, false, false},
         {599, 1199, 1, 2, true, true},
     };

@@ -67,9 +67,12 @@ TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
         u32 entity, id, want;
         bool cond37;
     } cases[] = {
-        {0, kFamilyA + 2, kFamilyA, false}, {0, kFamilyA + 4, kFamilyA + 4, false},
-        {0, kFamilyA - 1, kFamilyA - 1, false}, {0, kFamilyB + 3, kFamilyB, false},
-        {0, kFamilyB + 4, kFamilyB + 4, false}, {e, kFamilyB, kFamilyB, false},
+        {0, kFamilyA + 2, kFamilyA, false},
+        {0, kFamilyA + 4, kFamilyA + 4, false},
+        {0, kFamilyA - 1, kFamilyA - 1, false},
+        {0, kFamilyB + 3, kFamilyB, false},
+        {0, kFamilyB + 4, kFamilyB + 4, false},
+        {e, kFamilyB, kFamilyB, false},
         {e, kFamilyA + 1, 903, true}, // the table value, outside both families
         {e, 77, 77, true},
         {0, 0xFFFFFFFF, 0xFFFFFFFF, false},
@@ -139,10 +142,10 @@ TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
     const struct {
         u32 user, target, honour, want;
     } cases[] = {
-        {user, target, 1, 0},   // suppressed
-        {user, target, 0, 1},   // the flag lets the target's condition count
-        {user, user, 1, 1},     // the user on itself ignores its condition 83
-        {0, target, 1, 1},      // no user
+        {user, target, 1, 0}, // suppressed
+        {user, target, 0, 1}, // the flag lets the target's condition count
+        {user, user, 1, 1},   // the user on itself ignores its condition 83
+        {0, target, 1, 1},    // no user
         {target, target, 1, 1},
     };
     for (const auto& c : cases)

@@ -124,10 +124,8 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         u32 actionId, defByte, shows;
         u32 want; // the new first kind byte, 0 none
     } cases[] = {
-        {true, 12, 21, 0, 21},
-        {true, 31, 21, 0, 0x44}, // action 31: the byte of the tile-action code
-        {true, 12, 0, 0, 0},
-        {true, 12, 21, 1, 0},    // already shown: no change, no message
+        {true, 12, 21, 0, 21}, {true, 31, 21, 0, 0x44}, // action 31: the byte of the tile-action code
+        {true, 12, 0, 0, 0},   {true, 12, 21, 1, 0},    // already shown: no change, no message
         {false, 12, 21, 0, 0},
     };
     for (const auto& c : cases) {
@@ -165,9 +163,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
 
 TEST_F(TraitEffectsTest, KindByteFromTheAction) {
     Put8(kByteTable + 21, 0x31);
-    const struct {
-        u32 gate, defByte, want;
-    } cases[] = {{1, 21, 0x31}, {0, 21, 0}, {1, 22, 0}};
+    const struct { u32 gate, defByte, want; } cases[] = {{1, 21, 0x31}, {0, 21, 0}, {1, 22, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
         PlantBytes(dt + kDataKindBytes, {3, 4});

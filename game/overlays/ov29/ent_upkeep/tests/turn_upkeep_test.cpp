@@ -53,7 +53,7 @@ TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
     const struct {
         u32 now, handled;
         bool refresh;
-    } cases[] = {{24, 0, true}, {0, 24, true}, {14, 3, true}, {3, 14, true},
+    } cases[] = {{24, 0, true},   {0, 24, true}, {14, 3, true}, {3, 14, true},
                  {24, 24, false}, {5, 6, false}, {24, 14, true}};
     for (const auto& c : cases) {
         ForgetCalls();
@@ -76,8 +76,8 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
         u32 match; // the area number EntityFlags62 accepts, 0 none
         u32 whole, thousandths, wantWhole, wantThousandths;
     } cases[] = {
-        {17, 3, 500, 0, 0}, {17, 12, 250, 2, 250}, {50, 10, 0, 0, 0}, {50, 25, 999, 15, 999},
-        {34, 12, 250, 0, 0}, {0, 12, 250, 12, 250},
+        {17, 3, 500, 0, 0},     {17, 12, 250, 2, 250}, {50, 10, 0, 0, 0},
+        {50, 25, 999, 15, 999}, {34, 12, 250, 0, 0},   {0, 12, 250, 12, 250},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -145,10 +145,10 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
         u32 tableValue, c4, bf, kind, mobility;
         bool clearC4, setBF, clearBF;
     } cases[] = {
-        {1, 1, 0, 12, 0, true, true, false},         {1, 0, 0, 12, 0, false, true, false},
-        {1, 1, 1, 12, 0, true, false, false},        {1, 0, 0, kExemptKind, 0, false, false, false},
-        {1, 0, 0, 146, 0, false, false, false},      {1, 0, 0, 12, 4, false, false, false},
-        {2, 1, 1, 12, 0, false, false, true},        {0, 0, 0, 12, 0, false, false, false},
+        {1, 1, 0, 12, 0, true, true, false},    {1, 0, 0, 12, 0, false, true, false},
+        {1, 1, 1, 12, 0, true, false, false},   {1, 0, 0, kExemptKind, 0, false, false, false},
+        {1, 0, 0, 146, 0, false, false, false}, {1, 0, 0, 12, 4, false, false, false},
+        {2, 1, 1, 12, 0, false, false, true},   {0, 0, 0, 12, 0, false, false, false},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -191,13 +191,13 @@ TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
         std::pair<u32, u32> after;
         u32 text;
     } cases[] = {
-        {20, 0, 0, 999, {19, 1}, 0},             // both round up to 20
-        {20, 0, 1, 0, {19, 0}, kFirstWarning},   // below 20
-        {20, 0, 11, 0, {9, 0}, kSecondWarning},  // below 10 replaces the first
-        {10, 0, 0, 1, {9, 999}, 0},              // still 10 rounded up
+        {20, 0, 0, 999, {19, 1}, 0},            // both round up to 20
+        {20, 0, 1, 0, {19, 0}, kFirstWarning},  // below 20
+        {20, 0, 11, 0, {9, 0}, kSecondWarning}, // below 10 replaces the first
+        {10, 0, 0, 1, {9, 999}, 0},             // still 10 rounded up
         {10, 0, 1, 0, {9, 0}, kSecondWarning},
-        {9, 0, 1, 0, {8, 0}, 0},                 // already below both
-        {3, 0, 5, 0, {0, 0}, 0},                 // never below (0, 0)
+        {9, 0, 1, 0, {8, 0}, 0}, // already below both
+        {3, 0, 5, 0, {0, 0}, 0}, // never below (0, 0)
     };
     for (const auto& c : cases) {
         ForgetCalls();
