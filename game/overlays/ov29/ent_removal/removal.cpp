@@ -36,6 +36,39 @@ FEN_FUNC(LeaderWord20Check) {
     FEN_POP_RETURN(0);
 }
 
+// The member record of data block r[d] (into r8) takes the entity's values
+// back; with a valid roster index (r9 = 1) the roster learns of it too,
+// unless the area or the run kind keeps the roster as it is.
+#define FEN_WRITE_BACK(d, nth)                                                          \
+    do {                                                                                \
+        r[0] = fen::LdS16(r, r[d] + kDataMember);                                       \
+        FEN_CALL_NTH(StateRecord104At, nth);                                            \
+        FEN_CYCLES(4);                                                                  \
+        r[8] = r[0];                                                                    \
+        r[0] = fen::LdS16(r, r[d] + kDataMember);                                       \
+        r[1] = r[d];                                                                    \
+        FEN_CALL_NTH(SyncMemberRecord, nth);                                            \
+        FEN_CYCLES(2);                                                                  \
+        r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);                                \
+        FEN_CALL_NTH(RosterIndexValid, nth);                                            \
+        FEN_CYCLES(2);                                                                  \
+        r[9] = r[0];                                                                    \
+        if (r[9] != 0) {                                                                \
+            r[0] = fen::Ld8(r, r[11] + kMsAreaId);                                      \
+            FEN_CALL_NTH(Def12WordA, nth);                                              \
+            FEN_CYCLES(3);                                                              \
+            if (r[0] == 0 && fen::LdS8(r, r[11] + kMsRunKind) != kRunKindNoWriteBack) { \
+                r[0] = fen::LdS16(r, r[d] + kDataMember);                               \
+                r[1] = ~0u;                                                             \
+                FEN_CALL_NTH(RosterTeamKindRestore, nth);                               \
+                FEN_CYCLES(3);                                                          \
+                r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);                        \
+                r[1] = r[8];                                                            \
+                FEN_CALL_NTH(RosterMemberAtForward, nth);                               \
+            }                                                                           \
+        }                                                                               \
+    } while (0)
+
 // Removes entity r0 for cause r1; r2 is the entity that caused it, or 0 (a
 // blank record on the stack stands in).
 FEN_FUNC(RemoveEntityFromGrid) {
@@ -255,31 +288,7 @@ FEN_FUNC(RemoveEntityFromGrid) {
             }
             FEN_CYCLES(2);
             if (r[10] != 0) {
-                r[0] = fen::LdS16(r, r[10] + kDataMember);
-                FEN_CALL_NTH(StateRecord104At, 1);
-                FEN_CYCLES(4);
-                r[8] = r[0];
-                r[0] = fen::LdS16(r, r[10] + kDataMember);
-                r[1] = r[10];
-                FEN_CALL_NTH(SyncMemberRecord, 1);
-                FEN_CYCLES(2);
-                r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);
-                FEN_CALL_NTH(RosterIndexValid, 1);
-                FEN_CYCLES(2);
-                if (r[0] != 0) {
-                    r[0] = fen::Ld8(r, r[11] + kMsAreaId);
-                    FEN_CALL_NTH(Def12WordA, 1);
-                    FEN_CYCLES(3);
-                    if (r[0] == 0 && fen::LdS8(r, r[11] + kMsRunKind) != kRunKindNoWriteBack) {
-                        r[0] = fen::LdS16(r, r[10] + kDataMember);
-                        r[1] = ~0u;
-                        FEN_CALL_NTH(RosterTeamKindRestore, 1);
-                        FEN_CYCLES(3);
-                        r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);
-                        r[1] = r[8];
-                        FEN_CALL_NTH(RosterMemberAtForward, 1);
-                    }
-                }
+                FEN_WRITE_BACK(10, 1);
                 FEN_CYCLES(3);
                 fen::St8(r, r[8] + kMemberFlags, fen::Ld8(r, r[8] + kMemberFlags) | kMemberLeaderLeft);
             }
@@ -346,30 +355,8 @@ FEN_FUNC(RemoveEntityFromGrid) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[7] + kDataSide) == 0) {
         // The member record takes the entity's values back.
-        r[0] = fen::LdS16(r, r[7] + kDataMember);
-        FEN_CALL_NTH(StateRecord104At, 2);
-        FEN_CYCLES(4);
-        r[8] = r[0];
-        r[0] = fen::LdS16(r, r[7] + kDataMember);
-        r[1] = r[7];
-        FEN_CALL_NTH(SyncMemberRecord, 2);
-        FEN_CYCLES(2);
-        r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);
-        FEN_CALL_NTH(RosterIndexValid, 2);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = fen::Ld8(r, r[11] + kMsAreaId);
-            FEN_CALL_NTH(Def12WordA, 2);
-            FEN_CYCLES(3);
-            if (r[0] == 0 && fen::LdS8(r, r[11] + kMsRunKind) != kRunKindNoWriteBack) {
-                r[0] = fen::LdS16(r, r[7] + kDataMember);
-                r[1] = ~0u;
-                FEN_CALL_NTH(RosterTeamKindRestore, 2);
-                FEN_CYCLES(3);
-                r[0] = fen::LdS16(r, r[8] + kMemberRosterIndex);
-                r[1] = r[8];
-                FEN_CALL_NTH(RosterMemberAtForward, 2);
-            }
+        FEN_WRITE_BACK(7, 2);
+        if (r[9] != 0) {
             FEN_CYCLES(4);
             r[9] = fen::Ld8(r, r[7] + kDataLeader) != 0 ? 1 : 0;
             if (fen::Ld8(r, r[11] + kMsRunParam05) == 0) {
@@ -410,3 +397,4 @@ FEN_FUNC(RemoveEntityFromGrid) {
     r[fen::SP] += kGridEntityBytes;
     FEN_POP_RETURN(kFrame);
 }
+#undef FEN_WRITE_BACK
