@@ -45,13 +45,15 @@ constexpr u32 kMsFloorSkipped = 0x009;      // u8: floor; 1 when no turns run on
 constexpr u32 kMsFloorClearPending = 0x00A; // u8: floor; the floor-clear screen is shown
 constexpr u32 kMsFloorFlag00B = 0x00B, kMsFloorFlag00C = 0x00C, kMsFloorFlag00D = 0x00D, kMsFloorFlag00F = 0x00F,
               kMsFloorFlag010 = 0x010, kMsFloorFlag011 = 0x011; // u8 each, floor (+0x00F set to 1)
-constexpr u32 kMsAreaProperty012 = 0x012;                       // u8: floor, main program 0x02051440 of the area
-constexpr u32 kMsAreaProperty013 = 0x013;                       // u8: floor, main program 0x02051468 of the area
-constexpr u32 kMsFloorEndReason = 0x018;                        // s32: floor; 1 to 5 end the run
-constexpr u32 kMsFloorStart01C = 0x01C;                         // u16: 99 at the floor's start
-constexpr u32 kMsFloorBase = 0x01E;                             // s16: floor number base of the area
-constexpr u32 kMsFloorStart0C4 = 0x0C4;                         // s32: 0 at the floor's start
-constexpr u32 kMsLeaderChange = 0x0C8; // u32: the entity that is to lead after the action, 0 none
+constexpr u32 kMsRebuildRequest = 0x00E;  // u8: every entity initialisation asks for the condition flags' rebuild
+constexpr u32 kMsAreaProperty012 = 0x012; // u8: floor, main program 0x02051440 of the area
+constexpr u32 kMsAreaProperty013 = 0x013; // u8: floor, main program 0x02051468 of the area
+constexpr u32 kMsFloorEndReason = 0x018;  // s32: floor; 1 to 5 end the run
+constexpr u32 kMsFloorStart01C = 0x01C;   // u16: 99 at the floor's start
+constexpr u32 kMsFloorBase = 0x01E;       // s16: floor number base of the area
+constexpr u32 kMsFloorStart0C4 = 0x0C4;   // s32: 0 at the floor's start
+constexpr u32 kMsLeaderChange = 0x0C8;    // u32: the entity that is to lead after the action, 0 none
+constexpr u32 kMsWordCC = 0x0CC;          // u32
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
 constexpr u32 kMsByte228 = 0x228;          // u8
@@ -106,6 +108,7 @@ constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 lis
 constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
 constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
 constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
+constexpr u32 kMsByte40CA = 0x40CA;                           // u8
 constexpr u32 kMsWord40CC = 0x40CC;                           // u32
 constexpr u32 kMsContinuedFloor = 0x40D0;                     // u32: while nonzero the floor number does not advance
 constexpr u32 kMsLayoutId = 0x40D4;                           // s16
@@ -124,12 +127,15 @@ constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x000
               kTerrainMarked = 0x0200;
 constexpr u32 kTrNoRoom = 0xFF;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
+constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
 constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
 constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
+constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
+              kMsCondFlag120 = 0xCD54; // u16: raised by RefreshConditionFlags
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
               kMsEventByteCD5D = 0xCD5D; // u8
 constexpr u32 kMsTilePtrTable = 0xD2E4;  // 32 rows x 56 pointers
@@ -231,6 +237,8 @@ constexpr u32 kKind3DataBytes = 6, kKind2DataBytes = 4;
 constexpr u32 kEntKind = 0x00;          // u32: 0 free, 1 actor, 2 and 3 objects, 5 special, 6 scratch
 constexpr u32 kEntTileX = 0x04;         // s16
 constexpr u32 kEntTileY = 0x06;         // s16
+constexpr u32 kEntPrevTileX = 0x08;     // s16: the tile before the last move
+constexpr u32 kEntPrevTileY = 0x0A;     // s16
 constexpr u32 kEntPixelX = 0x0C;        // s32, 1/256 pixel
 constexpr u32 kEntPixelY = 0x10;        // s32
 constexpr u32 kEntWord1C = 0x1C;        // u32
@@ -239,6 +247,7 @@ constexpr u32 kEntDisplayed = 0x21;     // u8
 constexpr u32 kEntByte22 = 0x22;        // u8
 constexpr u32 kEntByte23 = 0x23;        // u8
 constexpr u32 kEntSlot = 0x24;          // u8: slot within its list
+constexpr u32 kEntArea = 0x25;          // u8: area byte of its tile
 constexpr u32 kEntSerial = 0x26;        // u16
 constexpr u32 kEntAnimStep = 0x28;      // u8
 constexpr u32 kEntObject = 0x2C;        // ObjRec, 124 bytes
@@ -268,50 +277,88 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
-constexpr u32 kDataFlags = 0x00;          // u16: bit 15 follow-up pending, bit 14 follow-up done
-constexpr u32 kDataId = 0x02;             // s16
-constexpr u32 kDataKindId = 0x04;         // s16
-constexpr u32 kDataSide = 0x06;           // u8: 0 party, 1 second list
-constexpr u32 kDataLeader = 0x07;         // u8
-constexpr u32 kDataByte08 = 0x08;         // u8
+constexpr u32 kDataFlags = 0x00;  // u16: bit 15 follow-up pending, bit 14 follow-up done
+constexpr u32 kDataId = 0x02;     // s16
+constexpr u32 kDataKindId = 0x04; // s16
+constexpr u32 kDataSide = 0x06;   // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07; // u8
+constexpr u32 kDataByte08 = 0x08; // u8
+constexpr u32 kObjectEntryBytes = 8, kObjectEntries = 4;
 constexpr u32 kDataKeep = 0x09;           // u8
+constexpr u32 kDataLevel = 0x0A;          // u8: grade, 100 the top
 constexpr u32 kDataMember = 0x0C;         // s16
+constexpr u32 kDataValue0E = 0x0E;        // s16: capped value that selects the condition entries
 constexpr u32 kDataPoints = 0x10;         // s16
 constexpr u32 kDataBonusMax = 0x12;       // s16
+constexpr u32 kDataPrevMax = 0x14;        // s16
 constexpr u32 kDataBaseMax = 0x16;        // s16
+constexpr u32 kDataStatsA = 0x1A;         // u8 x 2: first stat pair
+constexpr u32 kDataStatsB = 0x1C;         // u8 x 2: second stat pair
+constexpr u32 kDataTotal = 0x20;          // u32: running total of pending amounts
+constexpr u32 kDataTenValues = 0x24;      // s16 x 6: 10 neutral
+constexpr u32 kDataNeutralWords = 0x34;   // s32 x 4: 256 neutral
+constexpr u32 kDataPairValue = 0x44;      // u16
+constexpr u32 kDataPairSecond = 0x46;     // u16
 constexpr u32 kDataStatus = 0x48;         // u8
+constexpr u32 kDataStatus49 = 0x49;       // u8: copied with +0x48
 constexpr u32 kDataAction = 0x4A;         // u16
 constexpr u32 kDataDirection = 0x4C;      // u8
 constexpr u32 kDataRef0 = 0x4E;           // 6 bytes; entry 1 at +0x54
 constexpr u32 kDataAction5A = 0x5A;       // s16
 constexpr u32 kDataAction5C = 0x5C;       // s16
+constexpr u32 kDataKindBytes = 0x5E;      // u8 x 2: kind byte pair, 0 none
+constexpr u32 kDataTraits = 0x60;         // u8 x 2: trait numbers, 0 none
 constexpr u32 kDataHeldItem = 0x62;       // 6-byte item record held by the entity
 constexpr u32 kDataHeldFlags = 0x62;      // u8: the held item's flags
 constexpr u32 kDataHeldHolder = 0x63;     // u8: the held item's holder
+constexpr u32 kDataHeld64 = 0x64;         // u16
 constexpr u32 kDataHeldId = 0x66;         // s16: the held item's id
+constexpr u32 kDataAreaCode = 0x66;       // s16: the held record's id, read as the area code
 constexpr u32 kDataHalf68 = 0x68;         // s16
+constexpr u32 kDataAreaHandled = 0x68;    // s16: area code last handled
+constexpr u32 kDataHistory = 0x6A;        // 4 x (s16 x, s16 y), newest first
+constexpr u32 kDataPartnerKey = 0x80;     // u16: matched against GridEntity +0x26
+constexpr u32 kDataPartner = 0x84;        // u32: the entity this one is tied to
+constexpr u32 kDataCondEnabled = 0x90;    // 96-bit condition array
+constexpr u32 kDataCondEffective = 0x9C;  // 96-bit condition array
+constexpr u32 kDataModeA8 = 0xA8;         // u8
 constexpr u32 kDataRecordKey = 0xB0;      // u32
+constexpr u32 kDataLinkWord = 0xB4;       // u32: shared by the entities bound by C4 status 3 or 4
 constexpr u32 kDataByteBC = 0xBC;         // u8
 constexpr u32 kDataStatusBD = 0xBD;       // u8; status bytes run to +0x119
 constexpr u32 kDataStatusBE = 0xBE;       // u8
+constexpr u32 kDataStatusBF = 0xBF;       // u8
 constexpr u32 kDataMovementStatus = 0xC4; // u8: 1-5 and 7 hold the entity in place
+constexpr u32 kDataStatusC4 = 0xC4;       // u8
 constexpr u32 kDataByteD0 = 0xD0;         // u8
+constexpr u32 kDataStatusD0 = 0xD0;       // u8
 constexpr u32 kDataStatusD2 = 0xD2;       // u8
+constexpr u32 kDataStatusD5 = 0xD5;       // u8
 constexpr u32 kDataByteD8 = 0xD8;         // u8
-constexpr u32 kDataHidden = 0xEF;         // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;         // u8
-constexpr u32 kDataMoreActions = 0x101;   // u8: another action wanted
-constexpr u32 kDataByte106 = 0x106;       // u8
-constexpr u32 kDataByte109 = 0x109;       // u8: set by the partner flag action
-constexpr u32 kDataObjects = 0x124;       // four 8-byte entries
-constexpr u32 kObjectEntryBytes = 8, kObjectEntries = 4;
+constexpr u32 kDataStatusE0 = 0xE0, kDataStatusEC = 0xEC, kDataStatusEE = 0xEE; // u8
+constexpr u32 kDataHidden = 0xEF;                                               // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1;                                               // u8
+constexpr u32 kDataStatusF3 = 0xF3, kDataStatusF5 = 0xF5, kDataStatusF7 = 0xF7; // u8
+constexpr u32 kDataFlagF9 = 0xF9, kDataFlagFA = 0xFA, kDataFlagFB = 0xFB, kDataFlagFD = 0xFD,
+              kDataFlagFE = 0xFE;       // u8
+constexpr u32 kDataKindReplaced = 0xFF; // u8: an effect replaced the kind byte pair
+constexpr u32 kDataRebased = 0x100;     // u8: the snapshot takes +0x14 for +0x12
+constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
+constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Event
+constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
+constexpr u32 kDataLevel110 = 0x110;    // s32: level 0..4
+constexpr u32 kDataFlag11E = 0x11E;     // u8
+constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
 constexpr u32 kDataHalf146 = 0x146;     // u16
 constexpr u32 kDataHalf148 = 0x148;     // u16
 constexpr u32 kDataHalf14A = 0x14A;     // u16
 constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
 constexpr u32 kDataChoiceFlag = 0x161;  // u8
+constexpr u32 kDataKindRequest = 0x164; // u8: one-shot kind-byte change of the trait transfer
 constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataPendingDir = 0x16A;  // u8: 0xFF none
 constexpr u32 kDataByte172 = 0x172;     // u8: 1 when the leader drops through a tile
 constexpr u32 kDataByte174 = 0x174;     // u8: the same
 constexpr u32 kDataFirstBlock = 0x17A;  // u8

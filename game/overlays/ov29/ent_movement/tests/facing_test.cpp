@@ -1,0 +1,184 @@
+// Front tiles, targets and facings on the planted grid: the front tile for
+// every direction (no bound test), the leader's tile below, a pending
+// direction used once, the ITCM decision, the status gates that hold the
+// facing, and the list-wide forms. The direction between two tiles and the
+// behaviour-record reset are the real routines; the animation setters, the
+// status gates and the ITCM decision are doubled.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace facing_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kDirTable = 0x02242000;
+constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGate_routine.address,
+              kBdC4 = EntityStatusBDC4Test_routine.address, kAnim = SetEntityAnimation_routine.address,
+              kAnimDirect = SetEntityAnimDirect_routine.address, kPick = PickEntityAnimation_routine.address,
+              kSpecial = GridKindSpecial_routine.address, kRestore = RestorePartyDirections_routine.address;
+
+class FacingTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        // DirectionBetween's table by the signs of the offset (row sy + 1,
+        // column sx + 1), in this fixture's direction numbering.
+        Plant32(0x022E9088, kDirTable);
+        const u32 dirs[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        for (u32 i = 0; i < 9; i++) Plant32(kDirTable + 4 * i, dirs[i]);
+        PlantSteps(0x022F918C, 0x022F9190);
+        PlantSteps(0x022F9050, 0x022F9054);
+        PlantSteps(0x022FA2E8, 0x022FA2EC);
+        Spy(kDecide);
+        for (u32 a : {kAnim, kAnimDirect, kRestore}) Ov29Double(a);
+        Ov29Returns(kGate, 0);
+        Ov29Returns(kBdC4, 0);
+        Ov29Returns(kPick, 0x2A);
+        Ov29Returns(kSpecial, 0);
+    }
+    std::pair<s32, s32> Target(u32 slot) {
+        return {S16(ActorData(slot) + kDataFrontX), S16(ActorData(slot) + kDataFrontY)};
+    }
+};
+
+TEST_F(FacingTest, FrontTileForEveryDirectionWithoutBounds) {
+    const u32 out = 0x02242100;
+    for (u32 dir = 0; dir < 8; dir++) {
+        for (auto [x, y] : std::vector<std::pair<s32, s32>>{{10, 10}, {0, 0}, {55, 31}}) {
+            const u32 e = Stand(5, x, y, dir);
+            Call(ComputeFrontTile_routine, {e});
+            EXPECT_EQ(Target(5), std::make_pair(x + kStepX[dir], y + kStepY[dir])) << dir;
+            EXPECT_EQ(Call(FrontTileOf_routine, {out, e}).r0, dir & 1);
+            EXPECT_EQ(S16(out), x + kStepX[dir]);
+            EXPECT_EQ(S16(out + 2), y + kStepY[dir]);
+        }
+    }
+}
+
+TEST_F(FacingTest, LeaderTargetsTheTileBelow) {
+    const u32 e = Stand(0, 4, 7, 2);
+    Put8(ActorData(0) + kDataLeader, 1);
+    Put8(ActorData(0) + kDataPendingDir, 5);
+    Call(ChooseFacingTarget_routine, {e, 1, 9});
+    EXPECT_EQ(Target(0), std::make_pair(4, 8));
+    EXPECT_EQ(Peek8(ActorData(0) + kDataPendingDir), 5u) << "kept for later";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 0u) << "down in this table";
+    ASSERT_EQ(CallsTo(kAnim).size(), 1u);
+    EXPECT_EQ(CallsTo(kAnim)[0].r0, e);
+    EXPECT_EQ(CallsTo(kAnim)[0].r1, 0u);
+    EXPECT_EQ(CallsTo(kDecide).size(), 0u);
+}
+
+TEST_F(FacingTest, PendingDirectionIsUsedOnce) {
+    const u32 e = Stand(5, 4, 7, 0), d = ActorData(5);
+    Put16(d + kDataId, 33);
+    Put16(d + kDataAction, 0x77);
+    Put8(d + kDataPendingDir, 3);
+    Call(ChooseFacingTarget_routine, {e, 0, 9});
+    EXPECT_EQ(Target(5), std::make_pair(5, 6));
+    EXPECT_EQ(Peek8(d + kDataDirection), 3u);
+    EXPECT_EQ(Peek8(d + kDataPendingDir), 0xFFu);
+    EXPECT_EQ(Peek16(d + kDataAction), 1u) << "the behaviour record reset for the kind";
+    EXPECT_EQ(CallsTo(kAnim).size(), 0u) << "no animation asked";
+    EXPECT_EQ(CallsTo(kDecide).size(), 0u);
+
+    // The next choice goes to the ITCM decision, with the pass-through value.
+    ForgetCalls();
+    Put16(d + kDataFrontX, 0);
+    Put16(d + kDataFrontY, 0);
+    Call(ChooseFacingTarget_routine, {e, 1, 9});
+    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
+    EXPECT_EQ(CallsTo(kDecide)[0].r0, e);
+    EXPECT_EQ(CallsTo(kDecide)[0].r1, 9u);
+    EXPECT_EQ(Peek8(d + kDataDirection), 3u) << "no target: nothing more";
+    EXPECT_EQ(CallsTo(kGate).size(), 0u);
+}
+
+TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
+    const u32 e = Stand(5, 4, 7, 0), d = ActorData(5);
+    Put8(d + kDataPendingDir, 0xFF);
+    Fake(kDecide, [&](u32*) {
+        Put16(d + kDataFrontX, 2);
+        Put16(d + kDataFrontY, 5);
+    });
+    const struct { u32 gate, bdc4, want; } cases[] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put8(d + kDataDirection, 0);
+        Ov29Returns(kGate, c.gate);
+        Ov29Returns(kBdC4, c.bdc4);
+        Call(ChooseFacingTarget_routine, {e, 1, 0});
+        EXPECT_EQ(Peek8(d + kDataDirection), c.want) << c.gate << c.bdc4;
+        EXPECT_EQ(Target(5), std::make_pair(2, 5)) << "the target is written either way";
+        ASSERT_EQ(CallsTo(kGate).size(), 1u);
+        EXPECT_EQ(CallsTo(kGate)[0].r0, e);
+        EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
+        EXPECT_EQ(CallsTo(kBdC4).size(), c.gate);
+        EXPECT_EQ(CallsTo(kAnim).size(), c.want ? 1u : 0u);
+    }
+}
+
+TEST_F(FacingTest, ThirdListTargetsMayBeLimitedToStateSeven) {
+    const u32 a = Stand(5, 1, 1), b = Stand(6, 3, 3);
+    Put8(ActorData(5) + kDataByteBC, 7);
+    for (u32 s : {5u, 6u}) Put8(ActorData(s) + kDataPendingDir, 0xFF);
+    Third(0, a);
+    Third(2, b);
+    Third(3, Actor(7)); // not an entity: skipped
+    Call(ChooseThirdListTargets_routine, {0, 1, 4});
+    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
+    EXPECT_EQ(CallsTo(kDecide)[0].r0, a);
+    EXPECT_EQ(CallsTo(kDecide)[0].r1, 4u);
+    ForgetCalls();
+    Call(ChooseThirdListTargets_routine, {0, 0, 4});
+    ASSERT_EQ(CallsTo(kDecide).size(), 2u);
+    EXPECT_EQ(CallsTo(kDecide)[1].r0, b);
+}
+
+TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
+    const u32 e = Stand(0, 5, 5), other = Stand(6, 8, 2);
+    Call(SetEntityDirection_routine, {e, 13});
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 5u) << "masked to 0..7";
+    ASSERT_EQ(CallsTo(kPick).size(), 1u);
+    EXPECT_EQ(CallsTo(kPick)[0].r0, e);
+    ASSERT_EQ(CallsTo(kAnimDirect).size(), 1u);
+    EXPECT_EQ(CallsTo(kAnimDirect)[0].r0, e);
+    EXPECT_EQ(CallsTo(kAnimDirect)[0].r1, 0x2Au);
+    EXPECT_EQ(CallsTo(kAnimDirect)[0].r2, 5u);
+
+    ForgetCalls();
+    Call(FaceTowardEntity_routine, {e, other});
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 3u) << "up-right";
+    Call(SetEntityDirection_routine, {0, 2});
+    Call(FaceTowardEntity_routine, {Actor(9), other});
+    EXPECT_EQ(CallsTo(kAnimDirect).size(), 1u) << "missing entities are left alone";
+
+    // The whole party faces an entity; empty slots drop out.
+    const u32 p2 = Stand(2, 8, 9);
+    ForgetCalls();
+    Call(PartyFaceEntity_routine, {other});
+    EXPECT_EQ(CallsTo(kAnimDirect).size(), 2u);
+    EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 4u) << "straight up";
+    EXPECT_EQ(CallsTo(kAnimDirect)[1].r0, p2);
+}
+
+TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
+    const u32 a = Stand(5, 1, 1, 6), b = Stand(8, 2, 2, 1);
+    Third(1, a);
+    Third(4, b);
+    Call(ReapplyThirdListAnimations_routine, {});
+    const auto anims = CallsTo(kAnim);
+    ASSERT_EQ(anims.size(), 2u);
+    EXPECT_EQ(anims[0].r0, a);
+    EXPECT_EQ(anims[0].r1, 6u);
+    EXPECT_EQ(anims[1].r0, b);
+    EXPECT_EQ(anims[1].r1, 1u);
+
+    Call(SetPartyDirectionsIfSpecial_routine, {});
+    EXPECT_EQ(CallsTo(kRestore).size(), 0u);
+    Ov29Returns(kSpecial, 1);
+    Call(SetPartyDirectionsIfSpecial_routine, {});
+    EXPECT_EQ(CallsTo(kRestore).size(), 1u);
+}
+
+} // namespace
+} // namespace facing_test

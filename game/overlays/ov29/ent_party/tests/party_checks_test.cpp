@@ -1,0 +1,182 @@
+// The start-up departure pass, the state-record and id-151 tests, the
+// floor-parity id choice, the leader's tile flags and the pool-word veneers.
+// The mode's parameter word, the roster tests, the member lookup, the
+// leader lookup, the tile under an entity and the fixed-argument veneer are
+// the real routines; the mode reset and end, the effect routines, the frame
+// wait and the area reveal are doubled.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace party_checks_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kGlobalObjPtr = 0x02242000, kGlobalObj = 0x02242010, kRosterBlockPtr = 0x02242100,
+              kRosterBlock = 0x02243000, kMembers = 0x0224C000, kLeaderCache = 0x02242104;
+constexpr u32 kReservedA = 700, kReservedB = 701, kRosterBound = 500;
+constexpr u32 kEffect444 = 0x02242200; // the routine behind the 444 veneer's word
+constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
+              kConst5 = CallWithConst5_routine.address, kWaits = ModeWaitFrames_routine.address,
+              kReveal = RevealAreaAt_routine.address;
+
+class PartyChecksTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        Plant32(0x022E0A00, kGlobalObjPtr);
+        Plant32(kGlobalObjPtr, kGlobalObj);
+        Plant32(kGlobalObj + 24, 0);
+        Plant32(0x0205628C, kReservedA);
+        Plant32(0x02056290, kReservedB);
+        Plant32(0x020562B4, kRosterBound);
+        Plant32(0x020563B8, kRosterBlockPtr);
+        Plant32(kRosterBlockPtr, kRosterBlock);
+        Plant32(kRosterBlock + 0x984C, kMembers);
+        Fill(kMembers, 4 * 104, 0);
+        Plant32(0x022E68EC, kEffect444);
+        Plant32(0x022E95EC, kLeaderCache);
+        Plant32(kLeaderCache, 0);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        for (u32 a : {kReset, kEnd, kConst5, kWaits, kReveal, kEffect444}) Ov29Double(a);
+    }
+    u32 Member(u32 slot, u32 memberIndex, u32 rosterIndex) {
+        const u32 e = PutActor(slot);
+        Put16(ActorData(slot) + kDataMember, memberIndex);
+        Put16(kMembers + 104 * memberIndex + 8, rosterIndex);
+        return e;
+    }
+};
+
+TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
+    const u32 leader = Member(0, 0, 5);
+    Put8(ActorData(0) + kDataLeader, 1);
+    const u32 reserved = Member(1, 1, kReservedB);
+    const u32 stays = Member(2, 2, static_cast<u32>(-3)); // neither reserved nor a valid index
+    const u32 none = PutActor(3);
+    Put16(ActorData(3) + kDataMember, 0xFFFF);
+    Call(PartyLeaveChecks_routine, {});
+    EXPECT_EQ(Peek8(leader + kEntActive), 0u);
+    EXPECT_EQ(Peek8(reserved + kEntActive), 0u);
+    EXPECT_EQ(Peek8(stays + kEntActive), 1u);
+    EXPECT_EQ(Peek8(none + kEntActive), 1u) << "no state record: left alone";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataNoExtraStep), 1u);
+    EXPECT_EQ(Peek8(ActorData(1) + kDataNoExtraStep), 1u);
+    EXPECT_EQ(Peek8(ActorData(2) + kDataNoExtraStep), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kEnd, kConst5, kReset, kEnd, kConst5, kWaits}));
+    EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
+    EXPECT_EQ(CallsTo(kWaits)[0].r0, 30u);
+    EXPECT_EQ(CallsTo(kWaits)[0].r1, 74u);
+}
+
+TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDeparture) {
+    const u32 leader = Member(0, 0, 5);
+    Put8(ActorData(0) + kDataLeader, 1);
+    const u32 member = Member(2, 2, static_cast<u32>(-3));
+    Plant32(kGlobalObj + 24, 1);
+    Call(PartyLeaveChecks_routine, {});
+    ASSERT_EQ(CallsTo(kEffect444).size(), 1u);
+    EXPECT_EQ(CallsTo(kEffect444)[0].r0, 444u);
+    EXPECT_EQ(CallsTo(kEffect444)[0].r1, leader);
+    ASSERT_EQ(CallsTo(kConst5).size(), 1u);
+    EXPECT_EQ(CallsTo(kConst5)[0].r0, member);
+
+    // A valid roster index alone makes a member depart too.
+    ForgetCalls();
+    Plant32(kGlobalObj + 24, 0);
+    Put8(member + kEntActive, 1);
+    Put16(kMembers + 104 * 2 + 8, 3);
+    Free(leader);
+    Call(PartyLeaveChecks_routine, {});
+    EXPECT_EQ(Peek8(member + kEntActive), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kEnd, kConst5, kWaits}));
+
+    ForgetCalls();
+    Free(member);
+    Call(PartyLeaveChecks_routine, {});
+    EXPECT_EQ(CallOrder(), std::vector<u32>{kWaits}) << "the wait comes even with no party";
+}
+
+TEST_F(PartyChecksTest, StateRecordAndIdTests) {
+    const u32 e = Member(1, 3, kReservedA);
+    EXPECT_EQ(Call(StateRecordSpecialCheck_routine, {e}).r0, 1u);
+    Put16(kMembers + 104 * 3 + 8, 12);
+    EXPECT_EQ(Call(StateRecordSpecialCheck_routine, {e}).r0, 0u);
+
+    const struct {
+        u32 id, allow, block, want;
+    } cases[] = {{150, 0, 0, 1}, {150, 0, 1, 1}, {151, 0, 0, 0}, {151, 1, 0, 1}, {151, 1, 1, 0}, {0, 0, 1, 1}};
+    for (const auto& c : cases) {
+        SetMs8(kMsByte3E39, c.block);
+        EXPECT_EQ(Call(Id151Check_routine, {c.id, c.allow}).r0, c.want) << c.id << c.allow << c.block;
+    }
+}
+
+TEST_F(PartyChecksTest, FloorParityChoosesTheId) {
+    Plant32(0x022F7404, 0xE0E0);
+    Plant32(0x022F7408, 0x0D0D);
+    const struct {
+        u32 area, floor, even;
+    } cases[] = {{91, 10, 0}, {91, 12, 1}, {90, 10, 1}, {91, 11, 0}, {5, 3, 0}, {5, 0, 1}};
+    for (const auto& c : cases) {
+        SetMs8(kMsAreaId, c.area);
+        SetMs8(kMsFloor, c.floor);
+        EXPECT_EQ(Call(ModeByte749EvenTest_routine, {}).r0, c.even) << c.area << "/" << c.floor;
+        EXPECT_EQ(Call(ChooseIdByEvenTest_routine, {}).r0, c.even ? 0xE0E0u : 0x0D0Du);
+    }
+}
+
+TEST_F(PartyChecksTest, LeaderTileFlagsAtModeStart) {
+    for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) SetMs8(field, 5);
+    SetMs32(kMsWordCC, 5);
+    SetMs8(kMsByte7C8, 9);
+    SetMs8(kMsByte7C9, 9);
+    Call(ResetLeaderTileFlags_routine, {});
+    for (u32 field : {kMsByte78B, kMsByte78C, kMsTurnUsed}) EXPECT_EQ(Ms8(field), 0u);
+    EXPECT_EQ(Ms32(kMsWordCC), 0u);
+    EXPECT_EQ(Ms8(kMsByte7C8), 9u) << "kept without a leader";
+    EXPECT_EQ(CallsTo(kReveal).size(), 0u);
+
+    const u32 leader = Stand(0, 6, 7);
+    Plant32(kLeaderCache, leader);
+    for (u32 flags : {0x20u, 0xFFDFu}) {
+        ForgetCalls();
+        Put16(Tile(6, 7), flags);
+        Call(ResetLeaderTileFlags_routine, {});
+        const u32 f = flags & 0x20 ? 1 : 0;
+        EXPECT_EQ(Ms8(kMsByte7C8), f);
+        EXPECT_EQ(Ms8(kMsByte7C9), f);
+        ASSERT_EQ(CallsTo(kReveal).size(), 1u);
+        EXPECT_EQ(CallsTo(kReveal)[0].r0, leader + kEntTileX);
+        EXPECT_EQ(CallsTo(kReveal)[0].r1, f);
+    }
+}
+
+TEST_F(PartyChecksTest, VeneersPassEverythingThrough) {
+    const struct {
+        const fen::Routine& veneer;
+        u32 pool, target;
+    } cases[] = {
+        {LiteralRoutineVeneer_routine, 0x022F73B0, 0x02242300},
+        {PoolVeneer9C34_routine, 0x022F9C3C, 0x02242304},
+        {PoolVeneer9C40_routine, 0x022F9C48, 0x02242308},
+        {PoolVeneer9C68_routine, 0x022F9C70, 0x0224230C},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Plant32(c.pool, c.target);
+        Ov29Fake(c.target, [](u32* r) { return r[0] + r[1] + r[2] + r[3]; });
+        CallAt(c.target, {0, 0, 0, 0}, {0});
+        const u32 callerSp = CallsTo(c.target).at(0).sp; // as a direct call sees it
+        ForgetCalls();
+        const auto out = Call(c.veneer, {1, 20, 300, 4000}, {50000});
+        EXPECT_EQ(out.r0, 4321u);
+        const auto calls = CallsTo(c.target);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].stack[0], 50000u);
+        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+        EXPECT_EQ(calls[0].sp, callerSp) << "the caller's stack";
+    }
+}
+
+} // namespace
+} // namespace party_checks_test

@@ -1,0 +1,150 @@
+// Neighbourhood and list queries on the planted grid: other-side kind-1
+// neighbours around an entity with one in front, the closest to the anchor
+// in its area, a random special entity of the second list, the D8 holder
+// and the partner links. The front-tile test and the distance are the real
+// routines; the neighbour test, the anchor's area, the pair relation and
+// the random draw are doubled.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace entity_queries_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kStartDistance = 1000;
+constexpr u32 kTestB = NeighbourTileTestB_routine.address, kArea = KeyPos1AreaIndex_routine.address,
+              kRelation = EntityPairRelation_routine.address, kRand = StreamRandBelow_routine.address;
+
+class EntityQueriesTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        PlantSteps(0x022F8828, 0x022F882C);
+        Plant32(0x022FA520, kStartDistance);
+        Ov29Returns(kTestB, 1);
+        Ov29Returns(kArea, 3);
+        Ov29Returns(kRelation, 1);
+        Ov29Returns(kRand, 0);
+    }
+    u32 Side(u32 slot, u32 side) {
+        Put8(ActorData(slot) + kDataSide, side);
+        return Actor(slot);
+    }
+};
+
+TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
+    const u32 e = Stand(0, 0, 5, 0); // column 0, facing down
+    const struct {
+        std::vector<std::pair<s32, s32>> others;
+        u32 sameSide, want;
+    } cases[] = {
+        {{{0, 6}, {1, 4}}, 0, 1}, // one in front, one diagonal
+        {{{0, 6}}, 0, 0},
+        {{{0, 6}}, 1, 0},         // the second one of the same side does not count
+        {{{1, 4}, {1, 6}}, 0, 0}, // nobody in front
+    };
+    for (const auto& c : cases) {
+        Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        Plant32(Tile(0, 5) + kTileOccupant, e);
+        u32 slot = 5;
+        for (auto [x, y] : c.others) Stand(slot++, x, y);
+        if (c.sameSide) {
+            Stand(slot, 1, 5);
+            Side(slot, 0);
+        }
+        EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, c.want) << c.others.size() << " " << c.sameSide;
+        for (u32 s = 5; s <= slot; s++) Free(Actor(s));
+    }
+    // An object of another kind in the neighbourhood does not count.
+    Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+    Stand(5, 0, 6);
+    Side(5, 1);
+    Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
+    Plant32(Kind3(0) + kEntKind, kKindObject3);
+    EXPECT_EQ(Call(TwoOtherSideNeighbours_routine, {e}).r0, 0u);
+}
+
+TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
+    SetMs16(kMsAnchorX, 10);
+    SetMs16(kMsAnchorY, 10);
+    const u32 e = Stand(5, 13, 10);
+    Put8(Tile(13, 10) + kTileArea, 3);
+    const struct {
+        s32 rx, ry;
+        u32 rivalArea, relation, want;
+    } cases[] = {
+        {16, 10, 3, 1, 1}, // farther
+        {12, 12, 3, 1, 0}, // nearer
+        {7, 10, 3, 1, 0},  // a tie
+        {11, 10, 2, 1, 1}, // nearer but in another area
+        {11, 10, 3, 0, 1}, // nearer but no rival
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        const u32 rival = Stand(6, c.rx, c.ry);
+        Put8(Tile(c.rx, c.ry) + kTileArea, c.rivalArea);
+        Third(0, e);
+        Third(1, rival);
+        Ov29Fake(kRelation, [&](u32* r) { return r[1] == rival ? c.relation : 0u; });
+        EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, c.want) << c.rx << "," << c.ry;
+        Put8(Tile(c.rx, c.ry) + kTileArea, 0);
+    }
+    // Outside the anchor's area: 0 whoever else stands there.
+    Third(1, 0);
+    Put8(Tile(13, 10) + kTileArea, 4);
+    EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, 0u);
+    Put8(Tile(13, 10) + kTileArea, 3);
+    EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, 1u) << "alone in the area";
+}
+
+TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
+    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, 0u);
+    EXPECT_EQ(CallsTo(kRand).size(), 0u);
+    const u32 states[] = {10, 11, 14, 15, 12};
+    for (u32 i = 0; i < 5; i++) {
+        PutActor(4 + 2 * i);
+        Put8(ActorData(4 + 2 * i) + kDataByteBC, states[i]);
+    }
+    Put8(ActorData(0) + kDataByteBC, 12);
+    PutActor(0); // a party entity is never taken
+    Third(0, Actor(0));
+    Ov29Returns(kRand, 2);
+    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(12));
+    EXPECT_EQ(CallsTo(kRand).back().r0, 3u) << "slots 6, 8 and 12";
+    Ov29Returns(kRand, 0);
+    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(6));
+}
+
+TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {
+    const u32 a = PutActor(5), b = PutActor(6), c = PutActor(7);
+    Plant32(ActorData(6) + kDataRecordKey, 0x6006);
+    Plant32(ActorData(7) + kDataRecordKey, 0x7007);
+    Put8(ActorData(6) + kDataByteD8, 3);
+    Put8(ActorData(7) + kDataByteD8, 3);
+    SetMs32(kMsWord19904, 0x11);
+    SetMs32(kMsWord1990C, 0x22);
+    Third(0, a);
+    Call(RecordStatusD8Holder_routine, {});
+    EXPECT_EQ(Ms32(kMsWord19904), 0x11u) << "kept when nobody holds it";
+    EXPECT_EQ(Ms32(kMsWord1990C), 0x22u);
+    Third(2, c);
+    Third(4, b);
+    Call(RecordStatusD8Holder_routine, {});
+    EXPECT_EQ(Ms32(kMsWord19904), c) << "the first in slot order";
+    EXPECT_EQ(Ms32(kMsWord1990C), 0x7007u);
+
+    // a wants key 9: b and c both carry it, the last one wins; b wants its
+    // own key only; c wants a key nobody has.
+    Put16(ActorData(5) + kDataPartnerKey, 9);
+    Put16(b + kEntSerial, 9);
+    Put16(c + kEntSerial, 9);
+    Put16(ActorData(6) + kDataPartnerKey, 9);
+    Put16(ActorData(7) + kDataPartnerKey, 4);
+    Plant32(ActorData(7) + kDataPartner, 0x99);
+    Call(LinkThirdListPartners_routine, {});
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPartner), b) << "slot order: c in slot 2, b in slot 4";
+    EXPECT_EQ(Peek32(ActorData(6) + kDataPartner), c) << "never itself";
+    EXPECT_EQ(Peek32(ActorData(7) + kDataPartner), 0x99u);
+}
+
+} // namespace
+} // namespace entity_queries_test

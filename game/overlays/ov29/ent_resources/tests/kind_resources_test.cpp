@@ -1,0 +1,243 @@
+// The kind resource table: each kind loaded once with its size counted,
+// twins sharing a handle by their kind bytes and files, the companion groups,
+// the kind pair with its own buffer, the swap, the unloading and the mode's
+// start-up load. The kind-table accessors, the id tests, the member lookups
+// and the floor goal's walk are the real routines; the resource loader, the
+// pack, the heap and the mode's flag test are doubled.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace kind_resources_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kBufferSlots = 0x02242000, kRecordTablePtr = 0x02242010, kRecordTable = 0x02243000;
+constexpr u32 kPairTable = 0x02244000, kBuffer = 0x02270000;
+constexpr u32 kRosterBlockPtr = 0x02242020, kRosterBlock = 0x02245000, kMembers = 0x0224F000;
+constexpr u32 kTableLength = 1200;
+constexpr u32 kGroupA = 500, kGroupId3 = 510, kGroupId4 = 511, kGroupE = 470, kFirstKind = 1, kReplacement = 2;
+constexpr u32 kOwnBufferKind = 900, kModeKind = 77;
+constexpr u32 kLoadEx = Res56LoadEx_routine.address, kLoadInto = Res56LoadIntoBuffer_routine.address,
+              kReload = Res56Reload_routine.address, kRelease = ObjRecVeneer1d72c_routine.address,
+              kPack = PackRecordDispatch_routine.address, kAlloc = MemAlloc_routine.address,
+              kFree = MemFree_routine.address, kAreaFlag = ModeByte748CheckIfFlag_routine.address;
+
+class KindResourcesTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        for (u32 pool : {0x022F75C8u, 0x022F77F8u, 0x022F73A4u}) Plant32(pool, kMsHalves19914);
+        Plant32(0x022F73A0, kModeStatePointerWord);
+        for (u32 pool : {0x022F75CCu, 0x022F7800u}) Plant32(pool, kBufferSlots);
+        for (u32 pool : {0x022F75D0u, 0x022F7650u, 0x022F77FCu}) Plant32(pool, kRecordTablePtr);
+        Plant32(kRecordTablePtr, kRecordTable);
+        Plant32(kBufferSlots, 0);
+        for (u32 pool : {0x022F72FCu, 0x022F7830u}) Plant32(pool, kTableLength);
+        Plant32(0x022F7300, kFirstKind);
+        Plant32(0x022F7304, kReplacement);
+        // Ranges: 600..603, 700..703 and 800..801 by their test words.
+        Plant32(0x022F7748, static_cast<u32>(-600));
+        Plant32(0x022F7750, kGroupA);
+        Plant32(0x022F7754, static_cast<u32>(-700));
+        Plant32(0x022F7758, kGroupId3);
+        Plant32(0x022F775C, kGroupId4);
+        Plant32(0x022F7760, kGroupE);
+        Plant32(0x022F7764, static_cast<u32>(-800));
+        Plant32(0x02054AD0, static_cast<u32>(-static_cast<s32>(kOwnBufferKind))); // the pair 900, 901
+        Plant32(0x02052838, kPairTable);
+        Fill(kPairTable, 1200, 0);
+        SetMs16(kMsHalf3E3A, kModeKind);
+        for (u32 k = 0; k < 1200; k++) Put16(KindEntry(k) + 16, 0x1000 + k); // a file of its own
+        Fill(Ms(kMsHalves19914), 2 * kTableLength + 2, 0xEE);
+
+        Fake(kLoadEx, [this](u32*) { return 0x100 + nextHandle_++; });
+        Fake(kLoadInto, [this](u32*) { return 0x100 + nextHandle_++; });
+        Fake(kReload, [](u32*) { return 0x7777u; });
+        Fake(kPack, [](u32* r) { return r[1] & 0xFF; });
+        Returns(kAlloc, kBuffer);
+        for (u32 a : {kRelease, kFree}) Spy(a);
+        Ov29Returns(kAreaFlag, 0);
+    }
+    u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
+    void SetEntry(u32 kind, u32 v) { Put16(Ms(kMsHalves19914) + 2 * kind, v); }
+    void ClearTable() { Fill(Ms(kMsHalves19914), 2 * kTableLength, 0); }
+    std::vector<u32> LoadedFiles() {
+        std::vector<u32> out;
+        for (const auto& c : fentest::callLog.calls)
+            if (c.address == kLoadEx || c.address == kLoadInto) out.push_back(c.r2 - 0x1000);
+        return out;
+    }
+    u32 nextHandle_ = 1;
+};
+
+TEST_F(KindResourcesTest, LoadsOnceAndCountsItsSize) {
+    ClearTable();
+    SetMs32(kMsWord2CB0C, 5);
+    Call(LoadKindResource_routine, {40});
+    Call(LoadKindResource_routine, {40});
+    const auto loads = CallsTo(kLoadEx);
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].r0, kRecordTable);
+    EXPECT_EQ(loads[0].r1, 0u);
+    EXPECT_EQ(loads[0].r2, 0x1000u + 40);
+    EXPECT_EQ(loads[0].r3, 0u);
+    EXPECT_EQ(loads[0].stack[0], 1u);
+    ASSERT_EQ(CallsTo(kPack).size(), 1u);
+    EXPECT_EQ(CallsTo(kPack)[0].r0, 0u);
+    EXPECT_EQ(Ms32(kMsWord2CB0C), 5u + ((0x1000 + 40) & 0xFF));
+    EXPECT_EQ(Entry(40), 0x101u);
+    EXPECT_EQ(Call(ModeTable16B_routine, {40}).r0, 0x101u);
+    SetEntry(41, 0x8001);
+    EXPECT_EQ(Call(ModeTable16B_routine, {41}).r0, 0xFFFF8001u) << "sign-extended";
+}
+
+TEST_F(KindResourcesTest, TwinSharesOnlyByItsKindBytesAndFile) {
+    const struct {
+        u32 id, twin, byteId, byteTwin;
+        bool sameFile, shared;
+    } cases[] = {
+        {50, 650, 1, 2, true, true},   {650, 50, 2, 1, true, true}, {50, 650, 1, 1, true, false},
+        {50, 650, 3, 2, true, false},  {50, 650, 1, 3, true, true}, {50, 650, 1, 2, false, false},
+        {599, 1199, 1, 2, true, true},
+    };
+    for (const auto& c : cases) {
+        ClearTable();
+        Put8(KindEntry(c.id) + 18, c.byteId);
+        Put8(KindEntry(c.twin) + 18, c.byteTwin);
+        Put16(KindEntry(c.twin) + 16, c.sameFile ? 0x1000 + c.id : 0x1000 + c.twin);
+        Call(StoreKindResourceHandle_routine, {c.id, 0x55});
+        EXPECT_EQ(Entry(c.id), 0x55u);
+        EXPECT_EQ(Entry(c.twin), c.shared ? 0x55u : 0u) << c.id << " " << c.byteId << c.byteTwin << c.sameFile;
+        Put16(KindEntry(c.twin) + 16, 0x1000 + c.twin);
+        Put8(KindEntry(c.id) + 18, 0);
+        Put8(KindEntry(c.twin) + 18, 0);
+    }
+}
+
+TEST_F(KindResourcesTest, GroupsLoadTheirCompanionsOnce) {
+    const struct {
+        u32 id, flag;
+        std::vector<u32> files;
+    } cases[] = {
+        {kGroupA + 2, 1, {kGroupA + 2, kGroupA, 380, kGroupId3, kGroupId4}},
+        {702, 1, {702, kGroupA, 380, kGroupId3, kGroupId4}},
+        {380, 0, {380, kGroupA, kGroupId3, kGroupId4}},
+        {801, 1, {801, 460, kGroupE}},
+        {kGroupE, 1, {kGroupE, 460}},
+        {601, 0, {kModeKind}}, // the first range stands for the mode's kind
+        {601, 1, {601}},
+        {12, 0, {12}},
+    };
+    for (const auto& c : cases) {
+        ClearTable();
+        ForgetCalls();
+        Call(LoadKindResourceGroup_routine, {c.id, c.flag});
+        EXPECT_EQ(LoadedFiles(), c.files) << c.id << " flag " << c.flag;
+        ForgetCalls();
+        Call(LoadKindResourceGroup_routine, {c.id, c.flag});
+        EXPECT_EQ(LoadedFiles().size(), 0u) << "all loaded already";
+    }
+}
+
+TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
+    ClearTable();
+    Put8(kPairTable + 2 * (kOwnBufferKind % 600), 3);
+    Call(LoadKindResource_routine, {kOwnBufferKind});
+    ASSERT_EQ(CallsTo(kAlloc).size(), 1u);
+    EXPECT_EQ(CallsTo(kAlloc)[0].r0, 3u << 9) << "the kind's buffer size";
+    EXPECT_EQ(CallsTo(kAlloc)[0].r1, 0u);
+    EXPECT_EQ(Peek32(kBufferSlots), kBuffer);
+    const auto into = CallsTo(kLoadInto);
+    ASSERT_EQ(into.size(), 1u);
+    EXPECT_EQ(into[0].r0, kRecordTable);
+    EXPECT_EQ(into[0].r1, 0u);
+    EXPECT_EQ(into[0].r2, 0x1000u + kOwnBufferKind);
+    EXPECT_EQ(into[0].r3, kBuffer);
+    EXPECT_EQ(into[0].stack[0], 1u);
+    EXPECT_EQ(CallsTo(kLoadEx).size(), 0u);
+    const u32 handle = Entry(kOwnBufferKind);
+
+    Call(UnloadKindResource_routine, {kOwnBufferKind});
+    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease)[0].r0, kRecordTable);
+    EXPECT_EQ(CallsTo(kRelease)[0].r1, handle);
+    EXPECT_EQ(Entry(kOwnBufferKind), 0u);
+    ASSERT_EQ(CallsTo(kFree).size(), 1u);
+    EXPECT_EQ(CallsTo(kFree)[0].r0, kBuffer);
+    EXPECT_EQ(Peek32(kBufferSlots), 0u);
+
+    Call(UnloadKindResource_routine, {kOwnBufferKind});
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u) << "a kind not loaded is left alone";
+    EXPECT_EQ(CallsTo(kFree).size(), 1u);
+}
+
+TEST_F(KindResourcesTest, SwapGivesTheNewKindTheOldHandle) {
+    ClearTable();
+    SetEntry(30, 0x21);
+    Call(SwapKindResource_routine, {30, 31});
+    const auto reload = CallsTo(kReload);
+    ASSERT_EQ(reload.size(), 1u);
+    EXPECT_EQ(reload[0].r0, kRecordTable);
+    EXPECT_EQ(reload[0].r1, 0x21u);
+    EXPECT_EQ(reload[0].r2, 0u);
+    EXPECT_EQ(reload[0].r3, 0x1000u + 31);
+    EXPECT_EQ(reload[0].stack[0], 1u);
+    EXPECT_EQ(Entry(31), 0x21u);
+    EXPECT_EQ(Entry(30), 0u);
+}
+
+TEST_F(KindResourcesTest, UnloadAllReleasesEveryLoadedKind) {
+    ClearTable();
+    for (u32 k : {0u, 7u, 1199u}) SetEntry(k, 0x30 + k % 16);
+    Call(UnloadAllKindResources_routine, {});
+    const auto released = CallsTo(kRelease);
+    ASSERT_EQ(released.size(), 3u);
+    EXPECT_EQ(released[0].r1, 0x30u);
+    EXPECT_EQ(released[2].r1, 0x30u + 1199 % 16);
+    for (u32 k : {0u, 7u, 1199u}) EXPECT_EQ(Entry(k), 0u);
+}
+
+TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
+    // Two list records, the special kind, members 0 (present) and 2 (in
+    // use only), and member 3 of the own-buffer pair in the flagged area.
+    SetMs32(kMsIdListCount, 2);
+    Plant32(0x0205449C, 600);
+    Put16(Ms(kMsIdList) + 6, 620);
+    Put16(Ms(kMsIdList) + 8 + 6, 33);
+    SetMs16(kMsHalf7A8, 44);
+    Plant32(0x020563B8, kRosterBlockPtr);
+    Plant32(kRosterBlockPtr, kRosterBlock);
+    Plant32(kRosterBlock + 0x984C, kMembers);
+    Fill(kMembers, 4 * 104, 0);
+    Put8(kMembers, 3);
+    Put16(kMembers + 12, 55);
+    Put8(kMembers + 2 * 104, 1);
+    Put16(kMembers + 2 * 104 + 12, 66);
+    Put8(kMembers + 3 * 104, 3);
+    Put16(kMembers + 3 * 104 + 12, kOwnBufferKind + 1);
+    Ov29Returns(kAreaFlag, 1);
+    SetMs32(kMsWord2CB0C, 99);
+
+    Call(LoadModeKindResources_routine, {});
+    EXPECT_EQ(LoadedFiles(), (std::vector<u32>{kFirstKind, 20, 33, 44, 55, kReplacement}));
+    ASSERT_EQ(CallsTo(kAreaFlag).size(), 1u);
+    EXPECT_EQ(CallsTo(kAreaFlag)[0].r0, 0u);
+    EXPECT_EQ(Entry(kTableLength - 1), 0u) << "the table cleared to its end";
+    EXPECT_EQ(Peek16(Ms(kMsHalves19914) + 2 * kTableLength), 0xEEEEu);
+    u32 size = 0;
+    for (u32 k : {kFirstKind, 20u, 33u, 44u, 55u, kReplacement}) size += (0x1000 + k) & 0xFF;
+    EXPECT_EQ(Ms32(kMsWord2CB0C), size) << "the total starts again at 0";
+}
+
+TEST_F(KindResourcesTest, ThirdListKindsByTheirFormIds) {
+    ClearTable();
+    PutActor(5, 90);
+    PutActor(6, 601); // first range: the mode's kind
+    Third(0, Actor(5));
+    Third(3, Actor(6));
+    Third(4, Actor(7)); // no entity
+    Call(LoadListKindResources_routine, {});
+    EXPECT_EQ(LoadedFiles(), (std::vector<u32>{90, kModeKind}));
+}
+
+} // namespace
+} // namespace kind_resources_test

@@ -1,0 +1,169 @@
+// Kind bytes and traits from the kind table or, under condition 37, from the
+// action-tile code's entry; the two form-id families; the mode's condition
+// flags rebuilt once per request; the condition test a user's condition 83
+// suppresses. The kind table is real; the condition test, the action-tile
+// code and the grid state test are doubled.
+#include <map>
+#include <set>
+
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace kind_bytes_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kCodeBytes = 0x02242000, kCodeHalves = 0x02242100;
+constexpr u32 kFamilyA = 300, kFamilyB = 310;
+constexpr u32 kHas = EntityHasCondition_routine.address, kCode = AmbientIndexFor_routine.address,
+              kGridState = GridStateCheck_routine.address;
+
+class KindBytesTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        Plant32(0x022F9234, kCodeBytes);
+        Plant32(0x022F94EC, kCodeHalves);
+        Plant32(0x022F94E0, kFamilyA);
+        Plant32(0x022F94E8, kFamilyB);
+        for (u32 n = 0; n < 8; n++) {
+            Put8(kCodeBytes + 6 * n, 0x60 + n);
+            Put16(kCodeHalves + 6 * n, 900 + n);
+        }
+        Ov29Returns(kCode, 3);
+        Ov29Returns(kGridState, 0);
+        HasConditions(Actor(5), {});
+    }
+    // The conditions each entity has, for the EntityHasCondition double.
+    void HasConditions(u32 entity, std::set<u32> conditions) {
+        conditions_[entity] = std::move(conditions);
+        Ov29Fake(kHas, [this](u32* r) { return conditions_[r[0]].count(r[1]) ? 1u : 0u; });
+    }
+    std::map<u32, std::set<u32>> conditions_;
+};
+
+TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {
+    const u32 e = PutActor(5), d = ActorData(5);
+    Put16(d + kDataId, 40);
+    PlantBytes(KindEntry(40) + 20, {7, 8, 0, 0, 11, 12});
+    for (bool cond37 : {false, true}) {
+        SetMs8(kMsRebuildRequest, 0);
+        HasConditions(e, cond37 ? std::set<u32>{37} : std::set<u32>{});
+        Call(RefreshKindBytesAndTraits_routine, {e});
+        EXPECT_EQ(Peek8(d + kDataKindBytes), cond37 ? 0x63u : 7u);
+        EXPECT_EQ(Peek8(d + kDataKindBytes + 1), cond37 ? 0u : 8u);
+        EXPECT_EQ(Peek8(d + kDataTraits), 11u);
+        EXPECT_EQ(Peek8(d + kDataTraits + 1), 12u);
+        EXPECT_EQ(Ms8(kMsRebuildRequest), 1u);
+        EXPECT_EQ(CallsTo(kCode).size(), cond37 ? 1u : 0u);
+        if (cond37) {
+            EXPECT_EQ(CallsTo(kCode)[0].r0, e);
+        }
+    }
+}
+
+TEST_F(KindBytesTest, FormIdsOfTheTwoFamilies) {
+    const u32 e = PutActor(5);
+    const struct {
+        u32 entity, id, want;
+        bool cond37;
+    } cases[] = {
+        {0, kFamilyA + 2, kFamilyA, false},
+        {0, kFamilyA + 4, kFamilyA + 4, false},
+        {0, kFamilyA - 1, kFamilyA - 1, false},
+        {0, kFamilyB + 3, kFamilyB, false},
+        {0, kFamilyB + 4, kFamilyB + 4, false},
+        {e, kFamilyB, kFamilyB, false},
+        {e, kFamilyA + 1, 903, true}, // the table value, outside both families
+        {e, 77, 77, true},
+        {0, 0xFFFFFFFF, 0xFFFFFFFF, false},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        HasConditions(e, c.cond37 ? std::set<u32>{37} : std::set<u32>{});
+        EXPECT_EQ(Call(ResolveFormKindId_routine, {c.entity, c.id}).r0, c.want) << c.id;
+        if (c.entity == 0) {
+            EXPECT_EQ(CallsTo(kHas).size(), 0u) << "no condition tested without an entity";
+        }
+    }
+}
+
+TEST_F(KindBytesTest, ConditionFlagsFollowTheField) {
+    const u32 a = PutActor(5), b = PutActor(6), c = PutActor(7);
+    Third(0, a);
+    Third(1, b);
+    Third(2, c);
+    HasConditions(a, {4, 28});
+    HasConditions(b, {120, 8});
+    HasConditions(c, {49, 45});
+    SetMs8(kMsRebuildRequest, 1);
+    SetMs8(kMsEventByteCD5D, 1);
+    Call(RefreshConditionFlags_routine, {});
+    EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
+    EXPECT_EQ(Ms16(kMsCondFlag28), 0u) << "only the first condition of a's list";
+    EXPECT_EQ(Ms16(kMsCondFlag120), 1u);
+    EXPECT_EQ(Ms16(kMsCondFlag49), 1u);
+    EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u);
+    EXPECT_EQ(Ms8(kMsRebuildRequest), 0u);
+
+    // The flags are never lowered; condition 45 alone marks +0xCD5D too.
+    HasConditions(a, {});
+    HasConditions(b, {});
+    HasConditions(c, {45});
+    SetMs8(kMsRebuildRequest, 1);
+    SetMs8(kMsEventByteCD5D, 0);
+    Call(RefreshConditionFlags_routine, {});
+    EXPECT_EQ(Ms16(kMsCondFlag4), 1u);
+    EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u);
+    HasConditions(c, {});
+    SetMs8(kMsRebuildRequest, 1);
+    Call(RefreshConditionFlags_routine, {});
+    EXPECT_EQ(Ms8(kMsEventByteCD5D), 0u) << "cleared at each rebuild";
+}
+
+TEST_F(KindBytesTest, ConditionFlagsWaitForTheRequestAndTheGrid) {
+    const u32 a = PutActor(5);
+    Third(0, a);
+    HasConditions(a, {4, 8});
+    for (auto [request, grid] : std::vector<std::pair<u32, u32>>{{0, 0}, {1, 1}}) {
+        SetMs8(kMsRebuildRequest, request);
+        SetMs8(kMsEventByteCD5D, 7);
+        Ov29Returns(kGridState, grid);
+        Call(RefreshConditionFlags_routine, {});
+        EXPECT_EQ(Ms16(kMsCondFlag4), 0u);
+        EXPECT_EQ(Ms8(kMsEventByteCD5D), 7u);
+        EXPECT_EQ(Ms8(kMsRebuildRequest), request);
+    }
+}
+
+TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
+    const u32 user = PutActor(5), target = PutActor(6);
+    HasConditions(target, {59});
+    HasConditions(user, {83, 59});
+    const struct {
+        u32 user, target, honour, want;
+    } cases[] = {
+        {user, target, 1, 0}, // suppressed
+        {user, target, 0, 1}, // the flag lets the target's condition count
+        {user, user, 1, 1},   // the user on itself ignores its condition 83
+        {0, target, 1, 1},    // no user
+        {target, target, 1, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Call(TargetHasCondition_routine, {c.user, c.target, 59, c.honour}).r0, c.want)
+            << c.user << " " << c.honour;
+    Plant32(user + kEntKind, kKindObject3);
+    EXPECT_EQ(Call(TargetHasCondition_routine, {user, target, 59, 1}).r0, 1u) << "only a kind-1 user suppresses";
+}
+
+TEST_F(KindBytesTest, KindOneTest) {
+    EXPECT_EQ(Call(EntityIsKind1B_routine, {0}).r0, 0u);
+    const u32 e = PutActor(5);
+    EXPECT_EQ(Call(EntityIsKind1B_routine, {e}).r0, 1u);
+    for (u32 kind : {0u, 2u, 3u, 6u}) {
+        Plant32(e + kEntKind, kind);
+        EXPECT_EQ(Call(EntityIsKind1B_routine, {e}).r0, 0u) << kind;
+    }
+}
+
+} // namespace
+} // namespace kind_bytes_test

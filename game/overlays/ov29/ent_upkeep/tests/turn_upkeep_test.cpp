@@ -1,0 +1,234 @@
+// Turn upkeep on the planted grid: the leader's view refresh on the two
+// special area codes, the drains of the two-part value, the handled area
+// code, and the pending tile's consequences by terrain code with the two
+// warnings. The two-part arithmetic and the kind table are the real
+// routines; the condition and area tests, the status routines of other
+// parts, the mask rebuild, the view and the message log are doubled.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace turn_upkeep_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kCode2Table = 0x02242000, kDrain = 0x02242100;
+constexpr u32 kExemptKind = 321, kFirstWarning = 0x0D01, kSecondWarning = 0x0D02;
+constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
+              kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kMask = RefreshStatusMask_routine.address, kRelease = ReleaseSpecialBDNearParty_routine.address,
+              kClearC4 = ClearStatusC4_routine.address, kClearBF = ClearStatusBF_routine.address,
+              kSetBF = SetStatusBF_B_routine.address, kLog = LogMessageIfSeen_routine.address;
+
+class TurnUpkeepTest : public EntGridFixture {
+protected:
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Plant32(0x022F9E8C, kCode2Table);
+        Plant32(0x022F9E90, kExemptKind);
+        Plant32(0x022F9E94, kDrain);
+        Plant32(0x022F9E98, kFirstWarning);
+        Plant32(0x022F9E9C, kSecondWarning);
+        for (u32 a : {kView, kRedraw, kMask, kRelease, kClearC4, kClearBF, kSetBF, kLog}) Ov29Double(a);
+        Ov29Returns(kHas, 0);
+        Ov29Returns(kFlags62, 0);
+        e = Stand(5, 4, 4);
+        d = ActorData(5);
+        Put16(d + kDataId, 12);
+    }
+    void Value(u32 whole, u32 thousandths) {
+        Put16(d + kDataHalf146, whole);
+        Put16(d + kDataHalf148, thousandths);
+    }
+    std::pair<u32, u32> Value() { return {Peek16(d + kDataHalf146), Peek16(d + kDataHalf148)}; }
+    void Areas(u32 now, u32 handled, u32 flags = 1) {
+        Put16(d + kDataAreaCode, now);
+        Put16(d + kDataAreaHandled, handled);
+        Put8(d + kDataHeldFlags, flags);
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
+    Put8(d + kDataLeader, 1);
+    const struct {
+        u32 now, handled;
+        bool refresh;
+    } cases[] = {{24, 0, true},   {0, 24, true}, {14, 3, true}, {3, 14, true},
+                 {24, 24, false}, {5, 6, false}, {24, 14, true}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Areas(c.now, c.handled);
+        Call(EntityTurnUpkeep_routine, {e});
+        ASSERT_EQ(CallsTo(kView).size(), c.refresh ? 1u : 0u) << c.now << "/" << c.handled;
+        if (c.refresh) {
+            EXPECT_EQ(CallsTo(kView)[0].r0, 1u);
+            EXPECT_EQ(CallOrder().back(), c.now != c.handled ? kRelease : kRedraw);
+        }
+        EXPECT_EQ(CallsTo(kRedraw).size(), c.refresh ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kRelease).size(), c.now != c.handled ? 1u : 0u);
+        EXPECT_EQ(Peek16(d + kDataAreaHandled), c.now) << "recorded as handled";
+        EXPECT_EQ(CallsTo(kFlags62).size(), 0u) << "leaders are not drained";
+    }
+}
+
+TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
+    const struct {
+        u32 match; // the area number EntityFlags62 accepts, 0 none
+        u32 whole, thousandths, wantWhole, wantThousandths;
+    } cases[] = {
+        {17, 3, 500, 0, 0},     {17, 12, 250, 2, 250}, {50, 10, 0, 0, 0},
+        {50, 25, 999, 15, 999}, {34, 12, 250, 0, 0},   {0, 12, 250, 12, 250},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Value(c.whole, c.thousandths);
+        Ov29Fake(kFlags62, [&](u32* r) {
+            EXPECT_EQ(r[0], e);
+            return r[1] == c.match ? 1u : 0u;
+        });
+        Call(EntityTurnUpkeep_routine, {e});
+        EXPECT_EQ(Value(), std::make_pair(c.wantWhole, c.wantThousandths)) << c.match;
+        std::vector<u32> asked;
+        for (const auto& call : CallsTo(kFlags62)) asked.push_back(call.r1);
+        const std::vector<u32> want = c.match == 17   ? std::vector<u32>{17}
+                                      : c.match == 50 ? std::vector<u32>{17, 50}
+                                                      : std::vector<u32>{17, 50, 34};
+        EXPECT_EQ(asked, want);
+    }
+}
+
+TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
+    Value(30, 0);
+    Ov29Fake(kFlags62, [](u32* r) { return r[1] == 17 ? 1u : 0u; });
+    SetMs8(kMsByte78D, 1);
+    Call(EntityTurnUpkeep_routine, {e});
+    ASSERT_EQ(CallsTo(kMask).size(), 1u);
+    EXPECT_EQ(CallsTo(kMask)[0].r0, e);
+    EXPECT_EQ(CallsTo(kHas)[0].r1, 111u);
+
+    // With condition 111 nothing is drained, but the area code is settled.
+    ForgetCalls();
+    Ov29Returns(kHas, 1);
+    Areas(9, 4, 0);
+    Call(EntityTurnUpkeep_routine, {e});
+    EXPECT_EQ(Value(), std::make_pair(20u, 0u));
+    EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
+    EXPECT_EQ(CallsTo(kMask).size(), 0u);
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(Peek16(d + kDataAreaHandled), 0u) << "untracked: handled again every turn";
+}
+
+class PendingTileTest : public TurnUpkeepTest {
+protected:
+    void Pending(u32 code) {
+        Put16(Tile(4, 4), 0x40 | code);
+        Put8(d + kDataPendingTile, 1);
+    }
+    void Run() { Call(EntityStatusC4Event_routine, {e}); }
+};
+
+TEST_F(PendingTileTest, NothingWithoutTheFlagOrTheEntity) {
+    Put16(Tile(4, 4), 2);
+    Put8(kCode2Table, 1);
+    Put8(d + kDataStatusC4, 1);
+    Run();
+    Free(e);
+    Put8(d + kDataPendingTile, 1);
+    Run();
+    EXPECT_EQ(Peek8(d + kDataPendingTile), 1u);
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
+    SetMs16(kMsLayoutId, 3);
+    const struct {
+        u32 tableValue, c4, bf, kind, mobility;
+        bool clearC4, setBF, clearBF;
+    } cases[] = {
+        {1, 1, 0, 12, 0, true, true, false},    {1, 0, 0, 12, 0, false, true, false},
+        {1, 1, 1, 12, 0, true, false, false},   {1, 0, 0, kExemptKind, 0, false, false, false},
+        {1, 0, 0, 146, 0, false, false, false}, {1, 0, 0, 12, 4, false, false, false},
+        {2, 1, 1, 12, 0, false, false, true},   {0, 0, 0, 12, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Pending(2);
+        Put8(kCode2Table + 3, c.tableValue);
+        Put8(d + kDataStatusC4, c.c4);
+        Put8(d + kDataStatusBF, c.bf);
+        Put16(d + kDataId, c.kind);
+        Put8(KindEntry(c.kind) + 22, c.mobility);
+        Run();
+        ASSERT_EQ(CallsTo(kClearC4).size(), c.clearC4 ? 1u : 0u) << c.tableValue << c.c4 << c.bf << " " << c.kind;
+        if (c.clearC4) {
+            EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
+            EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
+            EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+        }
+        const auto set = CallsTo(kSetBF);
+        ASSERT_EQ(set.size(), c.setBF ? 1u : 0u) << c.kind << " mobility " << c.mobility;
+        if (c.setBF) {
+            EXPECT_EQ(set[0].r0, e);
+            EXPECT_EQ(set[0].r1, e);
+            EXPECT_EQ(set[0].r2, 1u);
+            EXPECT_EQ(set[0].r3, 0u);
+            EXPECT_EQ(set[0].stack[0], 0u);
+        }
+        ASSERT_EQ(CallsTo(kClearBF).size(), c.clearBF ? 1u : 0u);
+        if (c.clearBF) {
+            EXPECT_EQ(CallsTo(kClearBF)[0].r0, e);
+            EXPECT_EQ(CallsTo(kClearBF)[0].r1, e);
+        }
+        EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
+        Put8(KindEntry(c.kind) + 22, 0);
+    }
+}
+
+TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
+    Put8(d + kDataLeader, 1);
+    const struct {
+        u32 whole, thousandths, drainWhole, drainThousandths;
+        std::pair<u32, u32> after;
+        u32 text;
+    } cases[] = {
+        {20, 0, 0, 999, {19, 1}, 0},            // both round up to 20
+        {20, 0, 1, 0, {19, 0}, kFirstWarning},  // below 20
+        {20, 0, 11, 0, {9, 0}, kSecondWarning}, // below 10 replaces the first
+        {10, 0, 0, 1, {9, 999}, 0},             // still 10 rounded up
+        {10, 0, 1, 0, {9, 0}, kSecondWarning},
+        {9, 0, 1, 0, {8, 0}, 0}, // already below both
+        {3, 0, 5, 0, {0, 0}, 0}, // never below (0, 0)
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Pending(0);
+        Value(c.whole, c.thousandths);
+        Put16(kDrain, c.drainWhole);
+        Put16(kDrain + 2, c.drainThousandths);
+        Run();
+        EXPECT_EQ(Value(), c.after) << c.whole << "-" << c.drainWhole << "." << c.drainThousandths;
+        const auto logs = CallsTo(kLog);
+        ASSERT_EQ(logs.size(), c.text ? 1u : 0u) << c.whole << "-" << c.drainWhole;
+        if (c.text) {
+            EXPECT_EQ(logs[0].r0, e);
+            EXPECT_EQ(logs[0].r1, c.text);
+        }
+        EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
+    }
+}
+
+TEST_F(PendingTileTest, OtherCodesOnlyLowerTheFlag) {
+    for (u32 code : {0u, 1u, 3u}) {
+        ForgetCalls();
+        Pending(code);
+        Value(30, 0);
+        Put8(d + kDataStatusBF, 1);
+        Run();
+        EXPECT_EQ(Value(), std::make_pair(30u, 0u)) << code;
+        EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
+        for (u32 a : {kClearC4, kSetBF, kClearBF, kLog}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
+    }
+}
+
+} // namespace
+} // namespace turn_upkeep_test

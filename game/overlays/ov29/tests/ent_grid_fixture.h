@@ -1,0 +1,75 @@
+// The entity fixture with a small planted grid: the tile lookups answer
+// from the 56 x 32 tiles of the bound ModeState (default tile outside),
+// every tile open and empty, a direction step table for the routines that
+// read one through their pool words, and the kind table behind the
+// accessors' pool words.
+#pragma once
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace ent_grid_fixture {
+using namespace entity_fixture;
+
+// Pool words of the kind-table accessors: each names the word that holds
+// the table's base.
+inline constexpr u32 kKindTablePools[] = {
+    0x02052704, 0x02052720, 0x0205273C, 0x02052758, 0x020527C0, 0x020527DC, 0x02052854, 0x02052870, 0x0205288C,
+    0x020528B0, 0x020528DC, 0x020528F8, 0x02052914, 0x02052930, 0x0205294C, 0x02052978, 0x020529A4, 0x020529C0,
+    0x020529E0, 0x02052A00, 0x02052A20, 0x02052A40, 0x02052A5C, 0x02052A78, 0x02052B40, 0x02052B5C, 0x02052B88,
+    0x02052BB4, 0x02052BD0, 0x02052AAC, 0x02052ADC, 0x02052B24, 0x020524F4};
+
+// Steps by direction 0..7: down, down-right, right, up-right, up, up-left,
+// left, down-left (odd = diagonal).
+inline constexpr s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr s32 kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+class EntGridFixture : public EntityFixture {
+protected:
+    static constexpr u32 kDefaultTile = 0x02241000;
+    static constexpr u32 kStepTable = 0x02241100; // 8 entries of (s16 x, s16 y)
+    static constexpr u32 kTileOccupant = 0x0C, kTileArea = 0x07;
+    // The kind table (68-byte entries for kinds 0..1199) behind its pointer word.
+    static constexpr u32 kKindTablePtr = 0x02241200, kKindTable = 0x02250000, kKindEntry = 68;
+
+    void SetUp() override {
+        EntityFixture::SetUp();
+        Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        Fill(kDefaultTile, kTileBytes, 0);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
+            Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
+        }
+        const auto lookup = [](u32* r) {
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
+        };
+        Ov29Fake(GetTilePtr_routine.address, lookup);
+        Ov29Fake(GridCellLookup_routine.address, lookup);
+        Plant32(kKindTablePtr, kKindTable);
+        for (u32 pool : kKindTablePools) Plant32(pool, kKindTablePtr);
+        Fill(kKindTable, kKindEntry * 1200, 0);
+    }
+    static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
+    // The step table behind a routine's two pool words.
+    void PlantSteps(u32 xPool, u32 yPool) {
+        Plant32(xPool, kStepTable);
+        Plant32(yPool, kStepTable + 2);
+    }
+    static constexpr u32 Tile(s32 x, s32 y) {
+        return Ms(kMsTiles) + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
+    // An actor of slot `slot` standing on (x, y), its tile's occupant.
+    u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Actor(slot);
+        if (Peek32(e + kEntKind) == kKindFree) PutActor(slot);
+        Put16(e + kEntTileX, static_cast<u32>(x));
+        Put16(e + kEntTileY, static_cast<u32>(y));
+        Put8(ActorData(slot) + kDataDirection, dir);
+        Plant32(Tile(x, y) + kTileOccupant, e);
+        return e;
+    }
+    // Third-list slot k (0..19) pointing at `entity`.
+    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+};
+
+} // namespace ent_grid_fixture
