@@ -40,14 +40,14 @@ protected:
         Ov29Returns(TouchLatchGet_routine.address, 0);
         Ov29Returns(EffectTargetCheck_routine.address, 0);
         Ov29Returns(EntityStatus104Notice_routine.address, 0);
-        for (u32 a : {kWaits, FocusViewOnEntity_routine.address, UpdateEntityByte10C_routine.address,
-                      OverviewByte1Clear_routine.address, ChooseThirdListTargets_routine.address,
-                      TurnNonLeadersTowardFrontTile_routine.address, LeaderDirectionMarkers_routine.address,
-                      ClearHighlightLayer_routine.address, GameRecsClearBit2_routine.address,
-                      GridDrawFlagsSet_routine.address, SetScreenMode_routine.address, TouchReset_routine.address,
-                      HoldCountersSet_routine.address, PickEntityAnimation_routine.address,
-                      SetEntityAnimDirect_routine.address, TouchLatchSet_routine.address,
-                      MaskRecordStep_routine.address})
+        for (u32 a :
+             {kWaits, FocusViewOnEntity_routine.address, UpdateEntityByte10C_routine.address,
+              OverviewByte1Clear_routine.address, ChooseThirdListTargets_routine.address,
+              TurnNonLeadersTowardFrontTile_routine.address, LeaderDirectionMarkers_routine.address,
+              ClearHighlightLayer_routine.address, GameRecsClearBit2_routine.address,
+              GridDrawFlagsSet_routine.address, SetScreenMode_routine.address, TouchReset_routine.address,
+              HoldCountersSet_routine.address, PickEntityAnimation_routine.address,
+              SetEntityAnimDirect_routine.address, TouchLatchSet_routine.address, MaskRecordStep_routine.address})
             Ov29Double(a);
         Spy(SndPlayFromIdTable_routine.address);
     }
