@@ -1,33 +1,46 @@
 // The fixture of the tile-object routines: the entity fixture with a grid of
 // tile records in guest memory behind doubles of the grid's two lookups, the
-// grid redraws as recording doubles, scripted draws of the seeded stream and
-// the tile-object kind weights the real kind picker reads.
+// grid redraws as recording doubles, the mode's real random stream on a
+// planted seed with a host model of it, the message state's SecondState
+// behind its holder, the tile-object kind weights the real kind picker reads,
+// and the main program's heap, texts and formatter on request
+// (main_services.h).
 #pragma once
 
 #include <vector>
 
+#include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
 
 namespace tile_object_fixture {
 using namespace entity_fixture;
 
-class TileObjectFixture : public EntityFixture {
+class TileObjectFixture : public ov29services::WithMainServices<EntityFixture> {
 protected:
     static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
     static constexpr u32 kCellLookup = GridCellLookup_routine.address, kTilePtr = GetTilePtr_routine.address,
-                         kDrawView = DrawGridView_routine.address, kDrawTiles = DrawGridTiles_routine.address,
-                         kDraw = StreamRandBelow_routine.address, kRand16 = StreamRand16_routine.address;
+                         kDrawView = DrawGridView_routine.address, kDrawTiles = DrawGridTiles_routine.address;
+    // The random state (mode, counter, seed source, seed, stream index), the
+    // side streams, and the generator's words.
+    static constexpr u32 kRandState = 0x021BFE80, kRandStreams = 0x021BFEA0;
+    static constexpr u32 kMultiplier = 0x5D588B65, kIncrement = 0x00269EC3;
+    static constexpr u32 kRsCounter = 4, kRsSeed = 12;
+    // The message state: its holder and SecondState block.
+    static constexpr u32 kHolder = 0x021BFEC0, kSecond = 0x021BC000;
 
     void SetUp() override {
-        EntityFixture::SetUp();
+        WithMainServices::SetUp();
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);
-        // GridCellLookup(x, y): the record at (x, y) with no upper bound
-        // check; a negative coordinate gives a fresh copy of the default tile.
+        // GridCellLookup(x, y): the record of (x, y); outside the grid (signed
+        // x < 0, y < 0, x >= 56, y >= 32) a fresh copy of the default tile.
         Ov29Fake(kCellLookup, [this](u32* r) {
-            if (static_cast<s32>(r[0]) < 0 || static_cast<s32>(r[1]) < 0) {
+            if (static_cast<s32>(r[0]) < 0 || static_cast<s32>(r[1]) < 0 ||
+                static_cast<s32>(r[0]) >= static_cast<s32>(kGridColumns) ||
+                static_cast<s32>(r[1]) >= static_cast<s32>(kGridRows)) {
                 PlantBytes(kDefaultCopy, Bytes(kDefaultTile, kTileBytes));
                 return kDefaultCopy;
             }
@@ -39,27 +52,21 @@ protected:
         });
         Ov29Double(kDrawView);
         Ov29Double(kDrawTiles);
-        // StreamRandBelow(n): a value in [0, n) from the script, 0 past it.
-        Ov29Fake(kDraw, [this](u32* r) {
-            drawBounds.push_back(r[0]);
-            u32 v = 0;
-            if (!draws.empty()) {
-                v = draws.front();
-                draws.erase(draws.begin());
-            }
-            EXPECT_LT(v, r[0]) << "a scripted draw outside its bound";
-            return v;
-        });
-        // StreamRand16: the seeded generator's next value from a script,
-        // 0xFFFF past it (a percentage draw of 99).
-        Ov29Fake(kRand16, [this](u32*) {
-            u32 v = 0xFFFF;
-            if (!rand16.empty()) {
-                v = rand16.front();
-                rand16.erase(rand16.begin());
-            }
-            return v;
-        });
+        // The random stream: main sequence, seed from PlantDraws.
+        for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) Plant32(pool, kRandState);
+        Plant32(0x022EAA8C, kMultiplier);
+        Plant32(0x022EAA90, kRandStreams);
+        Plant32(0x022EAA94, kIncrement);
+        Fill(kRandState, 20, 0);
+        Fill(kRandStreams, 20, 0);
+        PlantSeed(0x2468ACE1);
+        // The message state as its initialiser leaves it: no row window.
+        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
+            Plant32(pool, kHolder);
+        Fill(kHolder, 12, 0);
+        Plant32(kHolder + kHolderState, kSecond);
+        Fill(kSecond, kSecondBytes, 0);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
         // RandomTileObjectKind's weights: cumulative, out of 1000.
         Plant32(0x022E7A80, 1000);
         Plant32(0x022E7A84, kKindWeightsVar);
@@ -111,7 +118,75 @@ protected:
         SetMs8(kMsViewCentre + 0x23, 1);
     }
 
-    std::vector<u32> draws, drawBounds, rand16;
+    // The random stream's host model. A draw below n scales the next 16-bit
+    // value: (v * n) >> 16, the product wrapping at 32 bits; a percentage
+    // roll is a draw below 100.
+    // A draw below `bound` of `value`, or of any value up to `upTo`.
+    struct Draw {
+        u32 bound, value, upTo = 0;
+        bool Gives(u32 d) const { return d >= value && d <= (upTo > value ? upTo : value); }
+    };
+    static u32 Below(u32 v16, u32 n) { return ((v16 & 0xFFFF) * n) >> 16; }
+    static u32 Step(u32 seed) { return seed * kMultiplier + 1; }
+    void PlantSeed(u32 seed) {
+        Plant32(kRandState + kRsSeed, seed);
+        Plant32(kRandState + kRsCounter, 0);
+    }
+    // The draws below `bounds` the planted seed gives, in order.
+    std::vector<u32> ModelDraws(const std::vector<u32>& bounds) {
+        std::vector<u32> out;
+        u32 seed = Peek32(kRandState + kRsSeed);
+        for (u32 n : bounds) {
+            seed = Step(seed);
+            out.push_back(Below(seed >> 16, n));
+        }
+        return out;
+    }
+    // Plants a seed whose next draws are these: the first draw's state is
+    // chosen in the value's range, the seed before it found through the
+    // multiplier's inverse, the later draws searched for.
+    void PlantDraws(const std::vector<Draw>& wanted) {
+        if (wanted.empty()) return PlantSeed(0x2468ACE1);
+        u32 inverse = kMultiplier;
+        for (int i = 0; i < 5; i++) inverse *= 2 - kMultiplier * inverse;
+        const Draw first = wanted[0];
+        u32 lo = 0;
+        while (lo < 0x10000 && !first.Gives(Below(lo, first.bound))) lo++;
+        for (u32 low = 0; low < 0x10000; low++)
+            for (u32 v = lo; v < 0x10000 && first.Gives(Below(v, first.bound)); v++) {
+                u32 seed = v << 16 | low;
+                bool all = true;
+                for (size_t i = 1; i < wanted.size() && all; i++) {
+                    seed = Step(seed);
+                    all = wanted[i].Gives(Below(seed >> 16, wanted[i].bound));
+                }
+                if (all) return PlantSeed(((v << 16 | low) - 1) * inverse);
+            }
+        ADD_FAILURE() << "no seed gives these draws";
+    }
+    // StreamRandBelow(n) doubled: a value below n from `draws`, 0 past them;
+    // the bounds asked for in `drawBounds`. For long runs of draws no seed
+    // can be searched for.
+    void ScriptDraws(std::vector<u32> script) {
+        draws = std::move(script);
+        drawBounds.clear();
+        Ov29Fake(StreamRandBelow_routine.address, [this](u32* r) {
+            drawBounds.push_back(r[0]);
+            u32 v = 0;
+            if (!draws.empty()) {
+                v = draws.front();
+                draws.erase(draws.begin());
+            }
+            EXPECT_LT(v, r[0]) << "a scripted draw outside its bound";
+            return v;
+        });
+    }
+    std::vector<u32> draws, drawBounds;
+    // Draws of the main sequence made since the seed was planted.
+    u32 DrawsMade() { return Peek32(kRandState + kRsCounter); }
+    // The SecondState's text parameter block and its number words.
+    static constexpr u32 kParams = kSecond + kSsParams;
+    u32 NumberWord(u32 slot) { return Peek32(kSecond + kSsWordsCAC + 4 * slot); }
 };
 
 } // namespace tile_object_fixture

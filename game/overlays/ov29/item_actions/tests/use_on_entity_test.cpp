@@ -17,7 +17,7 @@ constexpr u32 kD8Is6 = EntityStatusD8Is6_routine.address, kD8Message = LogEntity
               kAllowed = RecordUseAllowedCheck_routine.address, kApply = ApplyGameRecToEntity_routine.address,
               kPresentB = EntityIsPresentB_routine.address, kHasCondB = EntityHasConditionB_routine.address,
               kShared = IdInListZ_routine.address;
-constexpr u32 kTextBase = 0x021BF400, kRowTable = 0x021BF700, kRowOf = 0x021BF5A0;
+constexpr u32 kRowTable = 0x021BF700, kRowOf = 0x021BF5A0;
 
 class UseOnEntityTest : public ItemActionsFixture {
 protected:
@@ -25,7 +25,6 @@ protected:
         ItemActionsFixture::SetUp();
         Ov29Returns(kD8Is6, 0);
         for (u32 a : {kD8Message, kWaitFrames, kVeneer, kCreature}) Ov29Double(a);
-        Ov29Returns(kBase, kTextBase);
         Ov29Returns(kAllowed, 1);
         Ov29Fake(kHasCondB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         Ov29Fake(kShared, [this](u32* r) { return r[0] == sharedId ? 1u : 0u; });
@@ -58,7 +57,7 @@ TEST_F(UseOnEntityTest, UsedOnTheTarget) {
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(3)}}));
     const auto name = CallsTo(kCreature);
     ASSERT_EQ(name.size(), 1u);
-    EXPECT_EQ(name[0].r0, kTextBase);
+    EXPECT_EQ(name[0].r0, kParams) << "the messages' text parameter block";
     EXPECT_EQ(name[0].r1, 0u);
     EXPECT_EQ(name[0].r2, dt);
     EXPECT_EQ(name[0].r3, 0u);

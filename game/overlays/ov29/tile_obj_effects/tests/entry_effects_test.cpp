@@ -7,10 +7,9 @@ namespace entry_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
 
-constexpr u32 kSecondWord = SetSecondWordCAC_routine.address, kChain = SlotChainMessage_routine.address,
-              kPairOp = TileEntityPairOp_routine.address, kAnimSet = SetEntityAnimation_routine.address,
-              kWaitFrames = ModeWaitFrames_routine.address, kRedrawParty = RedrawAfterPartyChange_routine.address,
-              kScatter = ScatterRecordsToTiles_routine.address;
+constexpr u32 kChain = SlotChainMessage_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kAnimSet = SetEntityAnimation_routine.address, kWaitFrames = ModeWaitFrames_routine.address,
+              kRedrawParty = RedrawAfterPartyChange_routine.address, kScatter = ScatterRecordsToTiles_routine.address;
 constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
 
@@ -18,7 +17,7 @@ class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
-        for (u32 a : {kSecondWord, kChain, kPairOp, kAnimSet, kWaitFrames, kRedrawParty, kScatter}) Ov29Double(a);
+        for (u32 a : {kChain, kPairOp, kAnimSet, kWaitFrames, kRedrawParty, kScatter}) Ov29Double(a);
         actor = PutActor(2);
         data = ActorData(2);
         Put16(actor + kEntTileX, kX);
@@ -47,15 +46,13 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     Entry(1, 0, 0x222, 5); // not in use
     Entry(2, 1, 0x333, 0); // no count
     Entry(3, 1, 0x444, 1);
-    draws = {1};
+    PlantDraws({{2, 1}});
     Call(TileEffectClearEntry_routine, {stepper, actor});
-    EXPECT_EQ(drawBounds, std::vector<u32>{2});
+    EXPECT_EQ(DrawsMade(), 1u);
     EXPECT_EQ(Count(0), 3u);
     EXPECT_EQ(Count(1), 5u);
     EXPECT_EQ(Count(3), 0u);
-    ASSERT_EQ(CallsTo(kSecondWord).size(), 1u);
-    EXPECT_EQ(CallsTo(kSecondWord)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kSecondWord)[0].r1, 0x444u);
+    EXPECT_EQ(NumberWord(0), 0x444u) << "the entry's id as message argument 0";
     ASSERT_EQ(CallsTo(kChain).size(), 1u);
     EXPECT_EQ(CallsTo(kChain)[0].r0, actor);
     EXPECT_EQ(CallsTo(kChain)[0].r1, 3u) << "the entry's index, not its place in the list";
@@ -65,10 +62,10 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB10));
 
     ForgetCalls();
-    drawBounds.clear();
+    PlantDraws({});
     Entry(0, 1, 0x111, 0);
     Call(TileEffectClearEntry_routine, {stepper, actor});
-    EXPECT_TRUE(drawBounds.empty());
+    EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(CallsTo(kChain).empty());
     EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB14));
 
@@ -106,7 +103,7 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     Put16(e1 + 6, 500);
     Put16(e1 + 2, 2);
     SetMs32(kMsIdListCount, 2);
-    draws = {0, 2, 0, 2, 0, 2};
+    ScriptDraws({0, 2, 0, 2, 0, 2});
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     const std::vector<std::pair<u32, u32>> want = {{kX - 2, kY - 2}, {kX - 1, kY}, {kX + 2, kY + 2}};
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";

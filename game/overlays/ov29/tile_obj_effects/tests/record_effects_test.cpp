@@ -73,10 +73,9 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
                           Case{49, kAdjust24, 0xB0}, Case{50, kAdjust28, 0xA0}, Case{74, kAdjust28, 0xA0},
                           Case{75, kAdjust28, 0xB0}, Case{99, kAdjust28, 0xB0}}) {
         ForgetCalls();
-        draws = {c.roll};
-        drawBounds.clear();
+        PlantDraws({{100, c.roll}});
         Call(TileEffectStatShift_routine, {stepper, actor});
-        EXPECT_EQ(drawBounds, std::vector<u32>{100});
+        EXPECT_EQ(DrawsMade(), 1u);
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u) << c.roll;
         EXPECT_EQ(CallsTo(c.callee == kAdjust24 ? kAdjust28 : kAdjust24).size(), 0u);
@@ -88,9 +87,9 @@ TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
         EXPECT_EQ(calls[0].stack[1], 1u);
     }
     ForgetCalls();
-    drawBounds.clear();
+    PlantDraws({});
     Call(TileEffectStatShift_routine, {stepper, 0});
-    EXPECT_TRUE(drawBounds.empty());
+    EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
@@ -109,10 +108,9 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         SetItem(Item(5), 0x11, 0, 125);
         SetItem(Held(), 0x01, 3, 126);
         SetItem(Item(9), 0x01, 3, 126); // the list copy of the held record
-        draws = {k};
-        drawBounds.clear();
+        PlantDraws({{3, k}});
         Call(TileEffectFixHeldRecord_routine, {stepper, actor});
-        EXPECT_EQ(drawBounds, std::vector<u32>{3}) << "three candidates";
+        EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
         const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(5) : Held();
         EXPECT_TRUE(Peek8(fixed + kIrFlags) & 0x08);
         for (u32 other : {Item(0), Item(5), Held()})
@@ -142,10 +140,10 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     SetItem(Item(0), 0x01, 0, 120);
     SetItem(Held(), 0x09, 0, 130);
     ForgetCalls();
-    drawBounds.clear();
+    PlantDraws({});
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
     EXPECT_EQ(Message(), Text(0x022EE61C));
-    EXPECT_TRUE(drawBounds.empty());
+    EXPECT_EQ(DrawsMade(), 0u);
     EXPECT_TRUE(CallsTo(kSound).empty());
     EXPECT_EQ(Peek8(Item(0) + kIrFlags), 0x01u);
     // No actor: nothing at all.
@@ -175,10 +173,11 @@ TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
         SetItem(Item(1), 0x09, 0, 320);
         SetItem(Held(), 0x01, 2, 340);
         SetItem(Item(8), 0x01, 2, 399);
-        draws = c.rolls;
-        drawBounds.clear();
+        std::vector<Draw> rolls;
+        for (u32 roll : c.rolls) rolls.push_back({100, roll});
+        PlantDraws(rolls);
         Call(TileEffectConvertRecords_routine, {stepper, actor});
-        EXPECT_EQ(drawBounds, (std::vector<u32>{100, 100, 100})) << "one roll per category-3 record";
+        EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
         EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
         EXPECT_EQ(Message(), Text(c.text));
         EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kIrId)), 111);

@@ -169,10 +169,8 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     Ov29Fake(kStatusFD, [=](u32* r) { return r[0] == e4 ? 1u : 0u; });
     Ov29Returns(kId151, 1);
     Ov29Returns(kSpawn, 1);
-    draws = {1};
-    drawBounds.clear();
+    PlantDraws({{3, 1}});
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
-    EXPECT_EQ(drawBounds[0], 3u);
     EXPECT_EQ(CallsTo(kSpawn).size(), 3u);
     ASSERT_EQ(CallsTo(kSoundNear).size(), 1u);
     EXPECT_EQ(CallsTo(kSoundNear)[0].r0, kPos);

@@ -169,7 +169,7 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
         return Peek16(r[0]) == 501 ? 0u : 1u;
     });
     // Start direction 6; entries 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 in turn.
-    draws = {6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ScriptDraws({6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 10}).r0;
     EXPECT_EQ(spawned, 2u) << "500 and 1001";
     ASSERT_EQ(records.size(), 3u) << "500, 501, 1001 reach the spawner";
@@ -191,8 +191,7 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
         EXPECT_EQ(b[14], 0u);
     }
     // No tries: only the direction draw.
-    draws.clear();
-    drawBounds.clear();
+    ScriptDraws({});
     EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
     EXPECT_EQ(drawBounds, std::vector<u32>{8});
 }
@@ -203,10 +202,8 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     Ov29Returns(kSpawn, 1);
     for (u32 n : {0u, 2u}) {
         ForgetCalls();
-        draws = {n, 0};
-        drawBounds.clear();
+        PlantDraws({{3, n}});
         Call(TileEffectSpawnNear_routine, {stepper, kPos});
-        EXPECT_EQ(drawBounds[0], 3u);
         EXPECT_EQ(CallsTo(kSpawn).size(), n + 2);
         ASSERT_EQ(CallsTo(kSoundNear).size(), 1u);
         EXPECT_EQ(CallsTo(kSoundNear)[0].r0, kPos);
@@ -223,9 +220,9 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     // A grid kind without spawns: the draw first, then only the message.
     ForgetCalls();
     gridByte = 0;
-    drawBounds.clear();
+    PlantDraws({{3, 2}});
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
-    EXPECT_EQ(drawBounds, std::vector<u32>{3});
+    EXPECT_EQ(DrawsMade(), 1u) << "the count drawn below 3";
     EXPECT_TRUE(CallsTo(kSpawn).empty());
     EXPECT_TRUE(CallsTo(kSoundNear).empty());
     EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA24));

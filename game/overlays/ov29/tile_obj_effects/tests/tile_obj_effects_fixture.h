@@ -1,6 +1,6 @@
 // The tile-object effect routines' fixture: the tile-object fixture with a
 // stepper on the grid, a kind-2 object under it, the message, sound and
-// display services doubled, the main program's routines that are not
+// display services doubled, the message state's own accessors real, the main program's routines that are not
 // translated doubled by their contracts, and distinct text ids in every
 // literal word the effect routines read.
 #pragma once
@@ -15,7 +15,7 @@ using namespace tile_object_fixture;
 
 class TileObjEffectsFixture : public TileObjectFixture {
 protected:
-    static constexpr u32 kArgs = 0x021BF800, kSideTable = 0x021BF700;
+    static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
     // Doubles.
     static constexpr u32 kHasCondB = EntityHasConditionB_routine.address,
@@ -39,18 +39,15 @@ protected:
                          kSoundNear = PlaySoundNearView_routine.address, kWait = WaitEffectsDone_routine.address,
                          kStatus250 = EntityHasStatus250_routine.address, kStatusFD = SetStatusFDTo1_routine.address;
     // Further services the effect routines reach; they answer 0.
-    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,       SetEntityAnimation_routine.address,
-                                     RemoveEntityFromGrid_routine.address, ScatterRecordsToTiles_routine.address,
-                                     TileEntityPairOp_routine.address,     RedrawAfterPartyChange_routine.address,
-                                     SlotChainMessage_routine.address,     SetSecondWordCAC_routine.address,
-                                     ShowMessageArg_routine.address,       RefreshPartyAndFlag65_routine.address,
-                                     ModeResetViaOv10_routine.address,     PartyPanelsRefresh_routine.address,
-                                     EntityKeyListed_routine.address};
+    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,        SetEntityAnimation_routine.address,
+                                     RemoveEntityFromGrid_routine.address,  ScatterRecordsToTiles_routine.address,
+                                     TileEntityPairOp_routine.address,      RedrawAfterPartyChange_routine.address,
+                                     SlotChainMessage_routine.address,      ShowMessageArg_routine.address,
+                                     RefreshPartyAndFlag65_routine.address, ModeResetViaOv10_routine.address,
+                                     PartyPanelsRefresh_routine.address,    EntityKeyListed_routine.address};
 
     void SetUp() override {
         TileObjectFixture::SetUp();
-        Fill(kArgs, 0x40, 0);
-        Ov29Returns(SecondStateBase_routine.address, kArgs);
         Ov29Fake(kHasCondB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         Ov29Fake(kHasCond, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         // EntityFlags62(entity, id): the held record in use, not fixed, of that id.

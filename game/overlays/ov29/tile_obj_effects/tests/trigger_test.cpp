@@ -29,7 +29,6 @@ protected:
     }
     void Trigger(u32 goOn, u32 avoid) {
         ForgetCalls();
-        drawBounds.clear();
         Call(TriggerTileObject_routine, {stepper, kPos, goOn, avoid});
     }
     // The avoidance message logged, or 0.
@@ -42,11 +41,6 @@ protected:
         return logs[0].r2;
     }
     bool Acted() { return !CallsTo(kStatusD0).empty(); }
-    bool Drew100() {
-        for (u32 b : drawBounds)
-            if (b == 100) return true;
-        return false;
-    }
     u32 object = 0;
 };
 
@@ -79,11 +73,13 @@ TEST_F(TriggerTest, AvoidanceRoll) {
     for (const Case& c : cases) {
         Arm(c.kind, c.revealed);
         SetMs8(kMsHiddenDrawn, c.hiddenDrawn);
-        draws = {c.roll};
+        PlantDraws({{100, c.roll}});
         Trigger(0, 1);
         EXPECT_EQ(Avoided(), c.avoided ? kRollText : 0u) << c.kind << " " << c.revealed << " " << c.roll;
         EXPECT_EQ(Acted(), !c.avoided);
-        EXPECT_EQ(Drew100(), c.kind != 23);
+        // Kind 8: the avoidance roll below 100. Kind 23: no roll (its 0 would
+        // avoid), only the kind its effect draws.
+        EXPECT_EQ(DrawsMade(), 1u);
         EXPECT_EQ(Peek8(object + kEntActive), 1u) << "revealed whatever follows";
         EXPECT_EQ(CallsTo(kFocus).size(), 1u);
         EXPECT_EQ(CallsTo(kFocus)[0].r0, stepper);
@@ -115,9 +111,9 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
         Put16(d + kDataHeldId, 35);
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
-        rand16 = {c.rand};
         specialGrid = c.special;
-        draws = {50};
+        // The avoidance roll, then condition 38's percentage roll.
+        PlantDraws({{100, 50}, {100, Below(c.rand, 100)}});
         Trigger(c.goOn, 1);
         EXPECT_EQ(Avoided(), c.message) << c.held << c.cond38 << c.special;
         EXPECT_EQ(Peek32(object + kEntKind), c.removed ? kKindFree : kKindObject2);
@@ -162,9 +158,9 @@ TEST_F(TriggerTest, ForcedPathHasNoRollAndNoHeldTest) {
         Arm(c.kind);
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
-        rand16 = {c.rand};
+        PlantDraws({{100, Below(c.rand, 100)}});
         Trigger(0, c.avoid);
-        EXPECT_FALSE(Drew100()) << c.kind;
+        EXPECT_EQ(DrawsMade(), c.cond38 ? 1u : 0u) << c.kind << ": condition 38's roll only";
         EXPECT_TRUE(CallsTo(kFlags62).empty()) << "no held-id test";
         EXPECT_EQ(Avoided(), c.message) << c.kind << " " << c.rand;
         const bool acted = c.message == 0;
@@ -187,14 +183,15 @@ TEST_F(TriggerTest, ActivationNearTheViewOnly) {
         Arm(8, 1);
         ViewAt(c.viewX, kY);
         SetMs8(kMsDisplay1A23E, c.generic);
+        Plant32(kArgs + 16, 0);
         Trigger(0, 1);
         EXPECT_TRUE(Acted());
+        EXPECT_EQ(Peek32(kArgs + 16), 8u) << "message argument 0: the object kind";
         const auto d0 = CallsTo(kStatusD0);
         EXPECT_EQ(d0[0].r0, stepper);
         EXPECT_EQ(d0[0].r1, stepper);
         EXPECT_EQ(d0[0].r2, 1u);
         EXPECT_EQ(d0[0].r3, 0u);
-        EXPECT_EQ(CallsTo(SecondStateBase_routine.address).size(), c.near ? 2u : 1u) << "message argument 0";
         if (!c.near) {
             for (u32 a : {kSound, kDrawView, kAnim, kLog}) EXPECT_TRUE(CallsTo(a).empty()) << std::hex << a;
             continue;
@@ -209,7 +206,6 @@ TEST_F(TriggerTest, ActivationNearTheViewOnly) {
         EXPECT_EQ(anim[0].r0, stepper);
         EXPECT_EQ(anim[0].r1, kPos);
         EXPECT_EQ(anim[0].r2, 8u);
-        EXPECT_EQ(Peek32(kArgs + 16), 8u) << "message argument 0: the object kind";
         const auto log = CallsTo(kLog);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].r0, stepper);
@@ -238,11 +234,11 @@ TEST_F(TriggerTest, OwnerMarkAndAnAbsentActor) {
         Plant32(Kind3(1) + kEntKind, kKindObject3);
         Arm(8, 0, 2);
         Plant32(Tile(kX, kY) + kTrOccupant, occupant);
-        draws = {0};
+        PlantDraws({{100, 0}});
         Trigger(0, 1);
         EXPECT_EQ(Peek8(object + kEntActive), 1u);
         for (u32 a : {kFocus, kLog2, kMark9, kStatusD0, kPending}) EXPECT_TRUE(CallsTo(a).empty()) << std::hex << a;
-        EXPECT_FALSE(Drew100());
+        EXPECT_EQ(DrawsMade(), 0u);
         EXPECT_EQ(CallsTo(kLog).size(), 1u) << "the trigger message";
     }
 }
@@ -318,7 +314,10 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     // clang-format on
     for (const Case& c : cases) {
         ForgetCalls();
-        draws = c.kind == 7 ? std::vector<u32>{5} : std::vector<u32>{};
+        // Kind 1 rolls below 100 (0: the first stat), kind 7 a direction below 8.
+        PlantDraws(c.kind == 1   ? std::vector<Draw>{{100, 0}}
+                   : c.kind == 7 ? std::vector<Draw>{{8, 5}}
+                                 : std::vector<Draw>{});
         const u32 result = Call(TileObjectEffect_routine, {obj, S, A, tile}, {kPos, 0x100 | c.kind, 0}).r0;
         EXPECT_EQ(result, c.result) << c.kind;
         const auto calls = CallsTo(c.callee);
@@ -340,7 +339,7 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
             EXPECT_EQ(calls[0].stack[1], 0x464u);
         }
         if (c.kind == 7) {
-            EXPECT_EQ(drawBounds.back(), 8u);
+            EXPECT_EQ(DrawsMade(), 1u) << "one direction drawn";
         }
     }
 }
@@ -354,9 +353,10 @@ TEST_F(DispatchTest, KindsThatDoNothingAndKindsThatNeedAnActor) {
     }
     for (u32 kind : {6u, 7u, 8u, 9u, 10u, 12u, 13u, 14u, 16u, 19u}) {
         ForgetCalls();
-        drawBounds.clear();
+        PlantDraws({});
         EXPECT_EQ(Call(TileObjectEffect_routine, {obj, stepper, 0, tile}, {kPos, kind, 0}).r0, 0u);
-        EXPECT_TRUE(fentest::callLog.calls.empty()) << kind << ": no effect, no draw";
+        EXPECT_TRUE(fentest::callLog.calls.empty()) << kind << ": no effect";
+        EXPECT_EQ(DrawsMade(), 0u) << kind << ": no draw";
     }
     // Kinds 11 and 17 call their setter without an actor.
     for (u32 kind : {11u, 17u}) {

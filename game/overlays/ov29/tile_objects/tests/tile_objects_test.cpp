@@ -48,9 +48,9 @@ TEST_F(TileObjectsTest, LayoutObjectsByTheLayoutFlags) {
     Put16(Tile(10, 4) + kTrLayout, 0x0044); // kind 6, no draw
     Put16(Tile(55, 31) + kTrLayout, 0x0004);
     Put16(Tile(20, 5) + kTrLayout, 0x0040); // not asked for
-    draws = {7, 900};
+    PlantDraws({{1000, 7}, {1000, 900}});
     Call(PlaceLayoutTileObjects_routine, {});
-    EXPECT_EQ(drawBounds, (std::vector<u32>{1000, 1000})) << "one draw per random kind";
+    EXPECT_EQ(DrawsMade(), 2u) << "one draw per random kind";
     struct Want {
         u32 x, y, kind, owner, revealed;
     };
@@ -78,7 +78,7 @@ TEST_F(TileObjectsTest, LayoutWalkGoesOnWhenTheSlotsRunOut) {
     EXPECT_EQ(ObjectAt(1, 0), Kind2(63));
     EXPECT_EQ(ObjectAt(2, 0), 0u);
     EXPECT_EQ(ObjectAt(0, 1), 0u);
-    EXPECT_EQ(drawBounds.size(), 3u) << "every marked tile still draws its kind";
+    EXPECT_EQ(DrawsMade(), 3u) << "every marked tile still draws its kind";
 }
 
 TEST_F(TileObjectsTest, PlaceAtGivesTheTileOrZero) {
@@ -140,7 +140,7 @@ TEST_F(TileObjectsTest, SetCreatesOrReusesAndNeverTakesAnotherKind) {
     EXPECT_EQ(Data(o, kTodKind), 11u);
     EXPECT_EQ(Data(o, kTodOwner), 2u);
     EXPECT_EQ(Peek8(o + kEntActive), 1u);
-    EXPECT_TRUE(drawBounds.empty());
+    EXPECT_EQ(DrawsMade(), 0u);
 
     // Reused: kind, owner and revealed byte change, the extra byte stays.
     Put8(Peek32(o + kEntData) + kTodExtra, 0x5A);
@@ -174,13 +174,14 @@ TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
     KindWeights({0, 0, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1000});
     struct Case {
         u32 kind;
-        std::vector<u32> script;
+        std::vector<Draw> script;
         u32 want, drawsMade;
     };
-    const std::vector<u32> all17(30, 999);
+    // Draws of 301 and above give kind 17.
+    const std::vector<Draw> all17(30, Draw{1000, 301, 999});
     const Case cases[] = {
-        {25, {500, 600, 100}, 3, 3},
-        {0xFFFFFFFF, {5}, 3, 1},
+        {25, {{1000, 500}, {1000, 600}, {1000, 100}}, 3, 3},
+        {0xFFFFFFFF, {{1000, 5}}, 3, 1},
         {0x80000000, all17, 16, 30},
         {24, {}, 24, 0},
     };
@@ -188,11 +189,10 @@ TEST_F(TileObjectsTest, SetDrawsAKindOtherThan17ForKindsAbove24) {
     for (const Case& c : cases) {
         Open(++x, 1);
         Position(x, 1);
-        draws = c.script;
-        drawBounds.clear();
+        PlantDraws(c.script);
         EXPECT_EQ(Call(SetTileObject_routine, {kPos, c.kind, 0, 0}).r0, 1u);
         EXPECT_EQ(Data(ObjectAt(x, 1), kTodKind), c.want) << std::hex << c.kind;
-        EXPECT_EQ(drawBounds.size(), c.drawsMade);
+        EXPECT_EQ(DrawsMade(), c.drawsMade);
     }
 }
 
@@ -288,28 +288,27 @@ TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
 }
 
 TEST_F(TileObjectsTest, SmallRoutines) {
-    // The kind name: text 13505 + kind in 16 bits, copied by the real string copy.
-    constexpr u32 kText = 0x021BFC00, kBuffer = 0x021BFB00;
-    PlantString(kText, "Snare");
+    // The kind name: text 13505 + kind in 16 bits, by the real text lookup
+    // and string copy.
+    constexpr u32 kBuffer = 0x021BFB00;
+    UseTextsById();
     Plant32(0x02089754, 0xFEFEFEFF), Plant32(0x02089758, 0x80808080); // the string copy's zero-byte test
-    Returns(TextByIdToScratch_routine.address, kText);
-    for (u32 kind : {0u, 7u, 0xCB3Fu}) {
-        ForgetCalls();
+    ov29services::texts[13505] = "Snare", ov29services::texts[13512] = "Pit", ov29services::texts[0] = "Wrapped";
+    const std::pair<u32, const char*> names[] = {{0u, "Snare"}, {7u, "Pit"}, {0xCB3Fu, "Wrapped"}};
+    for (const auto& [kind, name] : names) {
         PlantString(kBuffer, "xxxxxxxx");
         Call(CopyKindNameText_routine, {kBuffer, kind});
-        ASSERT_EQ(CallsTo(TextByIdToScratch_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(TextByIdToScratch_routine.address)[0].r0, (kind + 13505) & 0xFFFF);
-        EXPECT_EQ(String(kBuffer), "Snare");
+        EXPECT_EQ(String(kBuffer), name) << kind;
     }
 
-    // Slot words 16 bytes into the block; the message argument through SecondStateBase.
+    // Slot words 16 bytes into the block; the message argument in the
+    // SecondState's number words.
     constexpr u32 kBlock = 0x021BFA00;
     Fill(kBlock, 0x40, 0);
     Call(SetSlotWord_routine, {kBlock, 2, 0xDEAD});
     EXPECT_EQ(Peek32(kBlock + 16 + 8), 0xDEADu);
-    Ov29Returns(SecondStateBase_routine.address, kBlock);
     Call(SetMessageArgWord_routine, {1, 0xBEEF});
-    EXPECT_EQ(Peek32(kBlock + 16 + 4), 0xBEEFu);
+    EXPECT_EQ(NumberWord(1), 0xBEEFu);
 
     // The grid kind goes to the routine the literal names, r1-r3 untouched.
     constexpr u32 kTarget = 0x021BF900;
