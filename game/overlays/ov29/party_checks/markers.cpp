@@ -34,7 +34,7 @@ constexpr s32 kAroundC[] = {-166, -165, -130, -129, 0, 90, 106, 159, 171, 203, 2
 constexpr u32 kMarkedMessagePool = 0x022EF6F8, kNothingMarkedMessagePool = 0x022EF6FC;
 constexpr u32 kMsAreaRects = 0xEEE8, kAreaRectBytes = 28;
 constexpr u32 kRectX0 = 2, kRectY0 = 4, kRectX1 = 6, kRectY1 = 8;
-constexpr u32 kEntArea = 0x25, kNoArea = 0xFF;
+constexpr u32 kNoArea = 0xFF;
 constexpr u32 kTileEntity = 0x10;
 
 bool Excepted(s32 id, s32 a, s32 b, s32 c) {
