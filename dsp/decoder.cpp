@@ -259,6 +259,12 @@ template <auto P, auto Op, u16 C, typename... Args>
     (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
 
+// Operations whose passes have a loop of their own.
+template <auto Op>
+constexpr auto kPassesOf = nullptr;
+template <>
+constexpr auto kPassesOf<&Interpreter::mul_r45_r0123> = &Interpreter::mul_r45_r0123_passes;
+
 // The passes of a repeat or a one-instruction block with the operation
 // inlined into the loop: no call per pass. A form whose operands address no
 // memory runs them as a loop over registers alone.
@@ -266,10 +272,13 @@ template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
                                    [[maybe_unused]] u16 expansion, bool block, u64 passes) {
     const auto step = [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); };
-    if constexpr ((Args::template InPlace<P, C>() && ...))
+    if constexpr (kPassesOf<Op> != nullptr) {
+        (interpreter.*kPassesOf<Op>)(block, passes, Args::template Get<P, C>(word, expansion)...);
+    } else if constexpr ((Args::template InPlace<P, C>() && ...)) {
         interpreter.RunRegisterPasses(block, passes, step);
-    else
+    } else {
         interpreter.RunPasses(block, passes, step);
+    }
 }
 
 template <typename T>
@@ -454,8 +463,8 @@ std::vector<Matcher> BuildMatcherList() {
         "mul_y0"));
     add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, X<F<'b', Register>>, X<F<'c', Ax>>>(
         "mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, X<F<'b', R45>>, F<'c', StepField>,
-            X<F<'d', R0123>>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>,
+            F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));
