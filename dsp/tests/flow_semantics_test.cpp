@@ -775,6 +775,7 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
     const u16 words[] = {
         0x8240, // mac x0 = r0, a0 += p0
         0x8C44, // maa x0 = r4, a1 += p0 >> 16
+        0x825C, // mac x0 = a0h, a0 += p0: reads what it writes
         0x5E24, // mma b0
         0xD228, // mac y0 = (r4)+, x0 = (r0)+, a0 += p0
     };
