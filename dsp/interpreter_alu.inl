@@ -305,8 +305,9 @@ inline void Interpreter::mul_r45_r0123_passes(bool block, u64 passes, MulOpField
         u16 x = regs.x[0], y = regs.y[0], flm = regs.flm;
         u32 p = regs.p[0];
         // The product as a 40-bit value, the accumulator (kept sign-extended
-        // from bit 39), the last accumulation's sides, whether any overflowed.
-        u64 q = ProductValue40(0), sum = SignExtend<40>(regs.acc[acc]), last_sum = 0, last_q = 0, overflowed = 0;
+        // from bit 39), the last accumulation's exact sum and its carries
+        // (bit 40), whether any overflowed.
+        u64 q = ProductValue40(0), sum = SignExtend<40>(regs.acc[acc]), exact = 0, carries = 0, overflowed = 0;
         u64 k = run;
         const auto put_back = [&](u64 started, u64 boundaries) {
             count = static_cast<u16>(count - started);
@@ -319,8 +320,7 @@ inline void Interpreter::mul_r45_r0123_passes(bool block, u64 passes, MulOpField
             regs.p[0] = p;
             regs.pe[0] = (x_signed || y_signed) ? static_cast<u16>(p >> 31) : 0;
             if (!accumulates) return;
-            const u64 exact = last_sum + last_q;
-            regs.fc0 = static_cast<u16>(((exact ^ last_sum ^ last_q) >> 40) & 1);
+            regs.fc0 = static_cast<u16>((carries >> 40) & 1);
             regs.fv = SignExtend<40>(exact) != exact;
             regs.fvl |= overflowed != 0;
             regs.flm = flm;
@@ -332,9 +332,9 @@ inline void Interpreter::mul_r45_r0123_passes(bool block, u64 passes, MulOpField
                 y = read(last_y - static_cast<u32>(k) * static_cast<u32>(step_y));
                 x = read(last_x - static_cast<u32>(k) * static_cast<u32>(step_x));
                 if (accumulates) {
-                    last_sum = sum;
-                    last_q = aligns ? static_cast<u64>(static_cast<s64>(q) >> 16) : q;
-                    const u64 exact = sum + last_q;
+                    const u64 added = aligns ? static_cast<u64>(static_cast<s64>(q) >> 16) : q;
+                    exact = sum + added;
+                    carries = exact ^ sum ^ added;
                     sum = SignExtend<40>(exact);
                     overflowed |= sum ^ exact;
                     if (saturates && !FitsIn32(sum)) [[unlikely]] {
