@@ -803,6 +803,8 @@ private:
     u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
     u64 IdleSkip(u64 i, u64 cycles);
+    template <MulOp op, unsigned acc>
+    void MulMemoryPasses(bool block, u64 passes, R45 a, StepField sa, R0123 b, StepField sb);
     void MmaMemory(unsigned rn_slot, unsigned step_i, unsigned step_j, bool no_modulo_i, bool no_modulo_j,
                    RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align,
                    bool sub_p1, bool p1_align);
