@@ -142,13 +142,9 @@ struct X {
     static constexpr char kLetter = A::kLetter;
     static constexpr bool kExpansion = false;
     static constexpr bool kFolded = true;
-    // A register operand fixed by the word may be any register but lc.
     template <auto P, u16 C>
     static consteval bool InPlace() {
-        if constexpr (std::is_same_v<decltype(A::template Get<P, C>(0, 0)), Register>)
-            return Register::NameOf(ExtractField<P, kLetter, Register::kWidth>(C)) != RegName::lc;
-        else
-            return A::template InPlace<P, C>();
+        return A::template InPlace<P, C>();
     }
     template <auto P, u16 C>
     static auto Get(u16, u16 expansion) {
@@ -259,6 +255,40 @@ template <auto P, auto Op, u16 C, typename... Args>
     (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...);
 }
 
+// A register operand left to run time is in place unless it names lc.
+template <typename A>
+constexpr bool kRegisterAtRunTime = false;
+template <char L>
+constexpr bool kRegisterAtRunTime<F<L, Register>> = true;
+template <auto P, u16 C, typename A>
+consteval bool MaybeInPlace() {
+    return kRegisterAtRunTime<A> || A::template InPlace<P, C>();
+}
+template <auto P, u16 C, typename A>
+bool InPlaceAt([[maybe_unused]] u16 word) {
+    if constexpr (kRegisterAtRunTime<A>)
+        return Register::NameOf(ExtractField<P, A::kLetter, Register::kWidth>(word)) != RegName::lc;
+    else
+        return A::template InPlace<P, C>();
+}
+// Whether a register operand left to run time is one of r0-r7, which a pass
+// reads without a call.
+template <auto P, u16 C, typename A>
+bool AddressRegisterAt([[maybe_unused]] u16 word) {
+    if constexpr (kRegisterAtRunTime<A>) {
+        const RegName name = Register::NameOf(ExtractField<P, A::kLetter, Register::kWidth>(word));
+        return static_cast<unsigned>(name) - static_cast<unsigned>(RegName::r0) < 8;
+    } else {
+        return true;
+    }
+}
+
+// Operations whose passes have a loop of their own.
+template <auto Op>
+constexpr auto kPassesOf = nullptr;
+template <>
+constexpr auto kPassesOf<&Interpreter::mul_r45_r0123> = &Interpreter::mul_r45_r0123_passes;
+
 // The passes of a repeat or a one-instruction block with the operation
 // inlined into the loop: no call per pass. A form whose operands address no
 // memory runs them as a loop over registers alone.
@@ -266,10 +296,26 @@ template <auto P, auto Op, u16 C, typename... Args>
 [[gnu::flatten]] void InvokePasses(Interpreter& interpreter, [[maybe_unused]] u16 word,
                                    [[maybe_unused]] u16 expansion, bool block, u64 passes) {
     const auto step = [&] { (interpreter.*Op)(Args::template Get<P, C>(word, expansion)...); };
-    if constexpr ((Args::template InPlace<P, C>() && ...))
+    if constexpr (kPassesOf<Op> != nullptr) {
+        (interpreter.*kPassesOf<Op>)(block, passes, Args::template Get<P, C>(word, expansion)...);
+    } else if constexpr ((Args::template InPlace<P, C>() && ...)) {
         interpreter.RunRegisterPasses(block, passes, step);
-    else
+    } else if constexpr ((MaybeInPlace<P, C, Args>() && ...)) {
+        if (!(InPlaceAt<P, C, Args>(word) && ...)) {
+            interpreter.RunPasses(block, passes, step);
+        } else if ((AddressRegisterAt<P, C, Args>(word) && ...)) {
+            // Checked just above; said again inside so that the pass
+            // compiles without the general register read.
+            interpreter.RunRegisterPasses(block, passes, [&] {
+                if (!(AddressRegisterAt<P, C, Args>(word) && ...)) __builtin_unreachable();
+                step();
+            });
+        } else {
+            interpreter.RunRegisterPasses(block, passes, step);
+        }
+    } else {
         interpreter.RunPasses(block, passes, step);
+    }
 }
 
 template <typename T>
@@ -452,10 +498,10 @@ std::vector<Matcher> BuildMatcherList() {
             F<'d', Ax>>("mul"));
     add(Row<"1000 daaa 001c cbbb", &I::mul_y0_rn, F<'a', MulOpField>, F<'b', Rn>, F<'c', StepField>, F<'d', Ax>>(
         "mul_y0"));
-    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, X<F<'b', Register>>, X<F<'c', Ax>>>(
+    add(Row<"1000 caaa 010b bbbb", &I::mul_y0_register, X<F<'a', MulOpField>>, F<'b', Register>, X<F<'c', Ax>>>(
         "mul_y0"));
-    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, X<F<'b', R45>>, F<'c', StepField>,
-            X<F<'d', R0123>>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
+    add(Row<"1101 faaa 0cce ebdd", &I::mul_r45_r0123, X<F<'a', MulOpField>>, F<'b', R45>, F<'c', StepField>,
+            F<'d', R0123>, F<'e', StepField>, X<F<'f', Ax>>>("mul"));
     add(Row<"0101 1110 1010 aaab", &I::mul_y0_r6, F<'a', MulOpField>, F<'b', Ax>>("mul_y0_r6"));
     add(Row<"1110 caa0 bbbb bbbb", &I::mul_y0_memimm8, F<'a', Mul2Field>, F<'b', MemImm8>, F<'c', Ax>>("mul_y0"));
     add(Row<"0000 1000 aaaa aaaa", &I::mpyi, F<'a', Imm8s>>("mpyi"));

@@ -48,6 +48,15 @@ public:
     R operator()(Args... args) const { return invoke_(context_, args...); }
     explicit operator bool() const { return invoke_ != &Missing; }
 
+    // The function and context as plain values, for a loop that keeps them
+    // in host registers across its calls; valid while the callback is set.
+    struct Bare {
+        Function invoke;
+        void* context;
+        R operator()(Args... args) const { return invoke(context, args...); }
+    };
+    Bare Unwrapped() const { return {invoke_, context_}; }
+
 private:
     template <typename F>
     void Hold(F&& f) {

@@ -1,6 +1,7 @@
 // The instruction operations, defined where the decode table's handlers are
 // instantiated, so that each row's handler is one function with the row's
-// constant arguments folded in. Only the decoder includes this.
+// constant arguments folded in. Only the decoder and the pass loop compiled
+// apart from it (interpreter_passes.cpp) include this.
 #pragma once
 
 #include "dsp/interpreter.h"

@@ -309,11 +309,11 @@ public:
     // The 33-bit product shifted by its ps code: none, right 1, left 1, left
     // 2. Placing bit 32 at bit 63 and shifting back arithmetically does the
     // sign extension and the shift in one step.
+    static constexpr u8 kProductShiftBack[4] = {31, 32, 30, 29};
     DSP_ALWAYS_INLINE u64 ProductValue40(unsigned unit) const {
-        static constexpr u8 kShiftBack[4] = {31, 32, 30, 29};
         const s64 v =
             static_cast<s64>(static_cast<u64>(regs.pe[unit] & 1) << 63 | static_cast<u64>(regs.p[unit]) << 31);
-        return static_cast<u64>(v >> kShiftBack[regs.ps[unit] & 3]);
+        return static_cast<u64>(v >> kProductShiftBack[regs.ps[unit] & 3]);
     }
     // y with its byte selection (hwm 1: high byte; 2: low byte; 3: high byte
     // for unit 0, low byte for unit 1).
@@ -462,6 +462,8 @@ public:
     void mul_y0_rn(MulOpField op, Rn a, StepField s, Ax c);
     void mul_y0_register(MulOpField op, Register a, Ax c);
     void mul_r45_r0123(MulOpField op, R45 a, StepField sa, R0123 b, StepField sb, Ax c);
+    void mul_r45_r0123_passes(bool block, u64 passes, MulOpField op, R45 a, StepField sa, R0123 b, StepField sb,
+                              Ax c);
     void mul_y0_r6(MulOpField op, Ax c);
     void mul_y0_memimm8(Mul2Field op, MemImm8 a, Ax c);
     void mpyi(Imm8s a);
@@ -801,6 +803,8 @@ private:
     u64 FinishCycle(u64 i, u64 cycles);
     void TakeInterrupt();
     u64 IdleSkip(u64 i, u64 cycles);
+    template <MulOp op, unsigned acc>
+    void MulMemoryPasses(bool block, u64 passes, R45 a, StepField sa, R0123 b, StepField sb);
     void MmaMemory(unsigned rn_slot, unsigned step_i, unsigned step_j, bool no_modulo_i, bool no_modulo_j,
                    RegName acc, bool x0s, bool y0s, bool x1s, bool y1s, SumBase base, bool sub_p0, bool p0_align,
                    bool sub_p1, bool p1_align);

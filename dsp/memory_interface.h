@@ -79,6 +79,14 @@ public:
         flat_base_ = miu_.page_mode == 0 && miu_.z_page < 2 ? miu_.z_page * 0x20000u | kDataByteBase : kPaged;
     }
 
+    // For loops that keep the paging in host registers while they make no
+    // register access (only a register write changes it): where the
+    // register window begins, and the byte base of the data space when it is
+    // one bank, kPaged otherwise.
+    u32 WindowBase() const { return window_base_; }
+    u32 FlatByteBase() const { return flat_base_; }
+    static constexpr u32 kPaged = ~0u;
+
     u16 DataReadLinear(u32 address) const { return callbacks_.read16(kDataByteBase + (address & 0x1FFFF) * 2); }
     void DataWriteLinear(u32 address, u16 value) const {
         callbacks_.write16(kDataByteBase + (address & 0x1FFFF) * 2, value);
@@ -108,8 +116,6 @@ private:
     [[noreturn]] void BadPage() const;
     u16 WindowRead(u16 address);
     void WindowWrite(u16 address, u16 value);
-
-    static constexpr u32 kPaged = ~0u;
 
     MemoryCallbacks& callbacks_;
     MemoryInterfaceUnit& miu_;

@@ -687,6 +687,105 @@ TEST(RunSlicing, TightPassesSeeEveryCycle) {
     EXPECT_GE(c.Data(0x300), 150) << "interrupt entries counted by the handler";
 }
 
+// The passes of the two-memory-operand multiply (mac y0 = (r45), x0 =
+// (r0123)) run in a loop of their own while both addresses step through one
+// bank by 0 or 1 and stay out of the register window. A repeat and a block of
+// one instruction must leave the whole machine (savestate and memory) as the
+// same number of copies of the instruction leave it, in every operation,
+// where an address reaches the window or wraps, and in the modes that keep
+// the passes out of that loop; the run is also cut in the middle of them.
+TEST(TightPasses, MemoryMultiplyLeavesWhatTheCopiesLeave) {
+    constexpr u16 kPasses = 12;
+    // mov imm16 to a register (r0 0, r1 1, r3 3, r4 4, r5 5) or to mod0-mod2.
+    auto mov = [](u16 reg, u16 value) { return std::vector<u16>{static_cast<u16>(0x5E00 | reg), value}; };
+    auto mod = [](u16 n, u16 value) { return std::vector<u16>{static_cast<u16>(0x0034 + n), value}; };
+    auto join = [](std::initializer_list<std::vector<u16>> parts) {
+        std::vector<u16> words;
+        for (const auto& part : parts) words.insert(words.end(), part.begin(), part.end());
+        return words;
+    };
+    // mul y0 = (r4 or r5 stepped by sy), x0 = (r0-r3 stepped by sx), into a0 or a1.
+    auto mul = [](u16 op, u16 ax, u16 r45, u16 sy, u16 r0123, u16 sx) {
+        return static_cast<u16>(0xD000 | ax << 11 | op << 8 | sy << 5 | sx << 3 | r45 << 2 | r0123);
+    };
+    constexpr u16 kZero = 0, kUp = 1, kDown = 2, kPlusStep = 3;
+    struct Loop {
+        std::string name;
+        u16 word;
+        std::vector<u16> setup;
+        u16 window = 0x8000;
+    };
+    std::vector<Loop> loops;
+    for (u16 op = 0; op < 8; ++op)
+        for (u16 ax = 0; ax < 2; ++ax)
+            loops.push_back({"op " + std::to_string(op) + " into a" + std::to_string(ax), mul(op, ax, 0, kUp, 0, kUp),
+                             join({mov(0, 3), mov(4, 0x40)})});
+    const std::vector<Loop> more = {
+        {"down and still", mul(2, 0, 1, kDown, 1, kZero), join({mov(5, 0x60), mov(1, 7)})},
+        {"y steps into the window", mul(2, 0, 0, kUp, 0, kUp), join({mov(0, 3), mov(4, 0x4A)}), 0x0050},
+        {"x steps down into the window's top", mul(2, 1, 0, kUp, 2, kDown), join({mov(4, 3), mov(2, 0x905)}), 0x0100},
+        {"a window at the end of the space", mul(2, 0, 0, kUp, 0, kUp), join({mov(0, 3), mov(4, 0xF8FA)}), 0xF900},
+        {"y starts in the window", mul(2, 0, 0, kUp, 0, kUp), join({mov(0, 3), mov(4, 0x55)}), 0x0050},
+        {"both wrap", mul(2, 0, 0, kUp, 3, kDown), join({mov(4, 0xFFFA), mov(3, 0x0004)})},
+        {"40-bit overflow, saturating", mul(2, 0, 0, kUp, 0, kUp),
+         join({{0x5F40, 0x007F, 0x47B6}, mov(28, 0x7FFF), mod(0, 0x0C00), mov(0, 3), mov(4, 0x40)})},
+        {"products shifted", mul(6, 1, 1, kUp, 0, kDown), join({mod(0, 0x0802), mov(5, 0x10), mov(0, 0x90)})},
+        {"modulo on a still register", mul(2, 0, 0, kUp, 0, kZero),
+         join({mod(2, 0x0001), mov(14, 7 << 7), mov(0, 3), mov(4, 0x40)})},
+        {"modulo on a stepping register", mul(2, 0, 0, kUp, 0, kUp),
+         join({mod(2, 0x0001), mov(14, 7 << 7), mov(0, 3), mov(4, 0x40)})},
+        {"r3 cleared by epi", mul(2, 0, 0, kUp, 3, kUp), join({mod(1, 0x4000), mov(3, 9), mov(4, 0x40)})},
+        {"bit-reversed", mul(2, 0, 0, kUp, 0, kUp), join({mod(2, 0x0100), mov(0, 3), mov(4, 0x40)})},
+        {"plus step", mul(2, 0, 0, kPlusStep, 0, kUp), join({mov(15, 5), mov(0, 3), mov(4, 0x40)})},
+    };
+    loops.insert(loops.end(), more.begin(), more.end());
+
+    const u16 rep = 0x0C00 | (kPasses - 1), bkrep = 0x5C00 | (kPasses - 1);
+    for (const Loop& loop : loops) {
+        const u32 body = static_cast<u32>(loop.setup.size());
+        // The copies after a nop take as many cycles as the loops.
+        std::vector<u16> copies(kPasses + 1, loop.word);
+        copies[0] = 0x0000;
+        const std::vector<std::vector<u16>> variants = {
+            copies,
+            {rep, loop.word},
+            {bkrep, static_cast<u16>(body + 2), loop.word},
+        };
+        const u32 cycles = body + 2 * kPasses + 20;
+        auto run = [&](const std::vector<u16>& variant, u32 first) {
+            auto c = std::make_unique<Console>();
+            for (u32 k = 0; k < 0x1000; ++k) c->Data(k) = static_cast<u16>(k * 0x3F1B + 0x6000);
+            for (u32 k = 0xF000; k < 0x10000; ++k) c->Data(k) = static_cast<u16>(k * 0x1234 + 0x0777);
+            u32 at = 0;
+            for (u16 w : loop.setup) c->memory[at++] = w;
+            for (u16 w : variant) c->memory[at++] = w;
+            for (u16 w : {0x4180, 0x0200}) c->memory[at++] = w; // br 0x200
+            // A block of one nop puts the same frame where the loop's was;
+            // then wait.
+            at = 0x200;
+            for (u16 w : {0x5C00, 0x0202, 0x0000, 0x57F0}) c->memory[at++] = w;
+            if (loop.window != 0x8000) c->dsp.MmioWrite(0x11E, loop.window);
+            c->Quiet([&] {
+                c->dsp.Run(first);
+                c->dsp.Run(cycles - first);
+            });
+            return c;
+        };
+        for (u32 first : {cycles, body + 6}) {
+            const auto reference = run(variants[0], first);
+            const std::vector<u8> state = Save(reference->dsp);
+            for (std::size_t v = 1; v < variants.size(); ++v) {
+                SCOPED_TRACE(testing::Message()
+                             << loop.name << (v == 1 ? ", repeat" : ", block") << ", first run " << first);
+                const auto c = run(variants[v], first);
+                EXPECT_EQ(Save(c->dsp), state);
+                EXPECT_TRUE(
+                    std::equal(c->memory.begin() + 0x20000, c->memory.end(), reference->memory.begin() + 0x20000));
+            }
+        }
+    }
+}
+
 TEST(DspPrograms, UndefinedWordStopsTheRun) {
     Console c;
     c.LoadProgram({0x0088, 0x0021, 0x0088});

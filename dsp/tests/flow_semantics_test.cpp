@@ -4,6 +4,8 @@
 // idle skipping.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "dsp/tests/cpu_fixture.h"
 #include "dsp/timer.h"
 
@@ -773,6 +775,7 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
     const u16 words[] = {
         0x8240, // mac x0 = r0, a0 += p0
         0x8C44, // maa x0 = r4, a1 += p0 >> 16
+        0x825C, // mac x0 = a0h, a0 += p0: reads what it writes
         0x5E24, // mma b0
         0xD228, // mac y0 = (r4)+, x0 = (r0)+, a0 += p0
     };
@@ -836,6 +839,50 @@ TEST(TightPasses, LeaveWhatTheCopiesLeave) {
                     EXPECT_EQ(f.regs.flm, copies.regs.flm);
                 }
         }
+    }
+}
+
+// A host read that throws in the middle of the passes leaves what the copies
+// leave at that access: the pass counted and its addresses stepped, the y it
+// read in place, nothing of its arithmetic.
+TEST(TightPasses, AHostThrowLeavesWhatTheCopiesLeave) {
+    const u16 word = 0xD228; // mac y0 = (r4)+, x0 = (r0)+, a0 += p0
+    auto prepare = [](F& f) {
+        for (u32 k = 0; k < 0x100; ++k) f.Mem(static_cast<u16>(k)) = static_cast<u16>(k * 0x3F1B + 0x6000);
+        f.regs.r[0] = 3, f.regs.r[4] = 0x40;
+        f.regs.p[0] = 0x3FFF0000, f.A0() = 0x7F00000000;
+        // x of the seventh pass
+        f.callbacks.read16 = [&f](u32 a) {
+            if (a == 0x40000 + 2 * 9) throw std::runtime_error("host");
+            return a >= 0x40000 ? f.data[(a - 0x40000) >> 1] : f.program[a >> 1];
+        };
+    };
+    F copies;
+    prepare(copies);
+    for (u32 k = 0; k < 12; ++k) copies.program[k] = word;
+    EXPECT_THROW(copies.cpu.Run(12), std::runtime_error);
+    const std::vector<std::vector<u16>> loops = {
+        {0x0C0B, word},         // rep 11
+        {0x5C0B, 0x0002, word}, // bkrep 11, block end 2
+    };
+    for (const std::vector<u16>& loop : loops) {
+        SCOPED_TRACE(loop.size() == 2 ? "repeat" : "block");
+        F f;
+        prepare(f);
+        for (std::size_t k = 0; k < loop.size(); ++k) f.program[k] = loop[k];
+        EXPECT_THROW(f.cpu.Run(13), std::runtime_error);
+        EXPECT_EQ(loop.size() == 2 ? f.regs.repc : f.regs.bkrep_stack[0].lc, 11 - 7);
+        EXPECT_EQ(f.regs.r[0], copies.regs.r[0]);
+        EXPECT_EQ(f.regs.r[4], copies.regs.r[4]);
+        EXPECT_EQ(f.regs.x[0], copies.regs.x[0]);
+        EXPECT_EQ(f.regs.y[0], copies.regs.y[0]);
+        EXPECT_EQ(f.regs.p[0], copies.regs.p[0]);
+        EXPECT_EQ(f.regs.pe[0], copies.regs.pe[0]);
+        EXPECT_EQ(f.A0(), copies.A0());
+        EXPECT_EQ(FlagsOf(f.regs), FlagsOf(copies.regs));
+        EXPECT_EQ(f.regs.fc0, copies.regs.fc0);
+        EXPECT_EQ(f.regs.fv, copies.regs.fv);
+        EXPECT_EQ(f.regs.fvl, copies.regs.fvl);
     }
 }
 
