@@ -68,12 +68,15 @@ protected:
     // A recording double that runs the real routine `real` (the linked
     // native of `address`): the call shows in call orders and counts, `before`
     // may set the state the routine reads, the routine does the work.
-    void Ov29Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+    void OverlayThrough(u8 overlay, u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
         ASSERT_NE(real, nullptr) << "not translated";
-        Ov29Double(address, [real, before = std::move(before)](u32* r) {
+        OverlayDouble(overlay, address, [real, before = std::move(before)](u32* r) {
             if (before) before(r);
             real();
         });
+    }
+    void Ov29Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        OverlayThrough(29, address, real, std::move(before));
     }
 
     // The party leader as GetPartyLeader finds it in its cache word; 0 leaves
