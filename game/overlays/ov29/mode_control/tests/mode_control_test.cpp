@@ -1,8 +1,9 @@
 // The control block's creation (cleared, phase 0 while the first state is
 // requested, 2 after), the first state chosen by the game's mode byte, the
 // release done once, the forced reset with the display objects rebuilt, and
-// the flag bytes. The state machine's routines and overlay 10's panel
-// release are doubled; the mode byte and the heap are the real ones.
+// the flag bytes. The state request is the real one (recorded on the way),
+// the state machine's other routines and overlay 10's panel release are
+// doubled; the mode byte and the heap are the real ones.
 #include <vector>
 
 #include "game/declarations/ov10.h"
@@ -28,7 +29,8 @@ protected:
         Fill(kBlock, 600, 0xEE);
         UseGameHeap();
         Spy(kPanelsRelease);
-        Ov29Fake(kRequest, [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
+        Ov29Through(kRequest, &RequestSubScreenState,
+                    [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
         Ov29Double(kEndMode);
         Ov29Double(kLeave);
         Ov29Fake(kFill, [this](u32*) {
@@ -64,6 +66,8 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
     } cases[] = {{3, 3, 0}, {2, 0, 0}, {0, 2, 0}, {4, 4, 0}, {1, 0, 1}, {5, 0, 5}, {0xFF, 0, 0xFF}};
     for (const auto& c : cases) {
         Put8(kModeRecord + 2, c.mode);
+        Plant32(kBlock + 12, 0); // no request pending
+        Put16(kBlock + 16, 0xEEEE);
         ForgetCalls();
         Call(ModeControlFirstState_routine, {0x1234});
         const auto& calls = fentest::callLog.calls;
@@ -74,6 +78,8 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
         } else {
             EXPECT_EQ(calls[0].address, kRequest) << c.mode;
             EXPECT_EQ(calls[0].r0, c.state);
+            EXPECT_EQ(Peek32(kBlock + 12), 1u) << "a request pending";
+            EXPECT_EQ(Peek16(kBlock + 16), c.state);
         }
     }
 }
