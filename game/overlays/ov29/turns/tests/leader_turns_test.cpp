@@ -1,11 +1,11 @@
 // The leader's turn loop over the entity fixture with the other subsystems'
 // routines doubled (the ITCM turn step the main program's own; the party
-// leader and the leader-state check the mode's own, recorded on the way so
-// that the call order shows them, the check stopped through the leader
-// state it reads): the gates
-// before the first action, one pass in order, the stops of the leader-state
-// check, the third list's follow-ups, leader switches and extra actions; the
-// flagged pass, the side scan and the stop test.
+// leader, the goal's target test and the leader-state check the mode's own,
+// recorded on the way so that the call order shows them, the check stopped
+// through the leader state it reads): the gates before the first action, one
+// pass in order, the stops of the leader-state check, the third list's
+// follow-ups, leader switches and extra actions; the flagged pass, the side
+// scan and the stop test.
 #include <functional>
 #include <map>
 #include <set>
@@ -57,8 +57,9 @@ protected:
         Ov29Fake(kTick, [this](u32* r) {
             if (r[0] == freedInTick) Free(r[0]);
         });
-        for (u32 a : {kPrepare, kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks,
-                      kSwitch, kDecide, kSpawn, kRedirectPrepare})
+        Ov29Through(kPrepare, &GoalTargetHeldCheck); // no goal on the floor: nothing held
+        for (u32 a : {kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks, kSwitch, kDecide,
+                      kSpawn, kRedirectPrepare})
             Ov29Double(a);
         Ov29Returns(kRedirectExists, 0);
         Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
