@@ -2,8 +2,9 @@
 // signature words planted), a ModeState block behind its pointer word, the
 // message state's holder and SecondState block behind the pool words that name
 // the holder, the message box's pointer word behind its pool words, and the
-// mode's frame services as doubles: every frame wait runs the test's frame
-// step, screen modes are recorded. The heap and the texts by id are the main
+// mode's real frame waits and steps (recorded on the way) over a frame-flag
+// record, whose co-task yield runs the test's frame step; screen modes are
+// recorded. The heap and the texts by id are the main
 // program's own (tests/main_services.h), texts from the test's table.
 #pragma once
 
@@ -28,6 +29,8 @@ using fen::u8;
 
 constexpr u32 kHolder = 0x02190000, kBoxWord = 0x02190040, kSecond = 0x02191000;
 constexpr u32 kScratch = 0x021C0000;
+// The frame waits' flag record: +3 the redraw step, +6 the wait count (off).
+constexpr u32 kFrameFlags = 0x021C7100;
 
 // The line sink and the other routines behind veneer words: test addresses.
 constexpr u32 kLineSink = 0x02300000;
@@ -101,15 +104,17 @@ protected:
         Put8(kSecond + kSsRowWindow, kNoWindow);
         frames = 0;
         onFrame = nullptr;
-        redraw = 1;
         UseGameHeap();
         UseTextsById();
 
-        Fake(ModeWaitFrame_routine.address, [this](u32*) { Frame(); });
-        Fake(ModeWaitFrames_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < r[0]; i++) Frame();
-        });
-        Fake(ModeRedrawFlagGet_routine.address, [this](u32*) { return redraw; });
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        SetRedraw(1);
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
+        Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
+        Ov29Through(ModeRedrawFlagGet_routine.address, &ModeRedrawFlagGet);
+        Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
+        Spy(OverviewFlagsClear_routine.address);
         Spy(SetScreenMode_routine.address);
         Spy(ResetLeaderFlags_routine.address);
     }
@@ -160,7 +165,9 @@ protected:
     // The hold counters of the button record, as the box's close leaves them.
     std::vector<u32> HoldCounters() { return {Peek16(kButtonRecord + 10), Peek16(kButtonRecord + 12)}; }
 
-    // One frame as the frame waits give it: the test's step, if any.
+    // Whether the frame waits take the redraw step (the grid on screen).
+    void SetRedraw(u32 on) { Put8(kFrameFlags + 3, on); }
+    // One frame as the frame steps' yield gives it: the test's step, if any.
     void Frame() {
         frames++;
         if (onFrame) onFrame();
@@ -185,7 +192,6 @@ protected:
 
     int frames = 0;
     std::function<void()> onFrame;
-    u32 redraw = 1;
     std::map<u32, std::string>& texts = ov29services::texts;
     std::vector<Printed> printed;
     std::function<void()> waitAction;

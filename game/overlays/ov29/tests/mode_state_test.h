@@ -4,6 +4,8 @@
 // overlay-29 addresses.
 #pragma once
 
+#include <functional>
+
 #include "game/overlays/ov29/layout.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
@@ -63,6 +65,19 @@ protected:
             Ov29Double(address, fentest::ResultOf(std::move(body)));
     }
     void Ov29Returns(u32 address, u32 value) { Ov29Double(address, fentest::ReturnsValue(value)); }
+    // A recording double that runs the real routine `real` (the linked
+    // native of `address`): the call shows in call orders and counts, `before`
+    // may set the state the routine reads, the routine does the work.
+    void OverlayThrough(u8 overlay, u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        ASSERT_NE(real, nullptr) << "not translated";
+        OverlayDouble(overlay, address, [real, before = std::move(before)](u32* r) {
+            if (before) before(r);
+            real();
+        });
+    }
+    void Ov29Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        OverlayThrough(29, address, real, std::move(before));
+    }
 
     // The party leader as GetPartyLeader finds it in its cache word; 0 leaves
     // the cache empty, so that it looks through the party slots.

@@ -25,6 +25,22 @@ protected:
         for (u32 pool : {0x0205F0ECu, 0x0205F460u, 0x0205F500u}) Plant32(pool, kSceneAnchor);
     }
 
+    // The sub-screen showing its state-4 panel, so that the real
+    // SubScreenState4Hook refreshes it: the refresh behind the far veneer's
+    // word is a recording double at the returned address.
+    u32 SubScreenInState4() {
+        constexpr u32 kGlobals = 0x0239C000, kSubScreenVar = 0x0239C040, kSubScreen = 0x0239C100;
+        constexpr u32 kRefresh = 0x021D1000;
+        Plant32(0x0204AEAC, kGlobals);
+        Put8(kGlobals + 2, 4);
+        Plant32(0x022E826C, kSubScreenVar);
+        Plant32(kSubScreenVar, kSubScreen);
+        Put16(kSubScreen + 8, 4);
+        Plant32(0x022E9010, kRefresh);
+        Spy(kRefresh);
+        return kRefresh;
+    }
+
     static constexpr u32 Goal() { return Ms(kMsFloorTask); }
     void SetGoal(u32 active, u32 type, u32 subtype) {
         Put8(Goal() + kFgActive, active);

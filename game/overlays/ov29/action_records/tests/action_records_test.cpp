@@ -17,9 +17,9 @@ constexpr u32 kRowTable = 0x02243300, kClassTable = 0x02243400, kCopySeen = 0x02
 // Recording doubles where the main program's veneers lead.
 constexpr u32 kClassOf = 0x020F0000, kRowOf = 0x020F0010, kNameTag = 0x020F0020, kRoster = 0x020F0030,
               kShownTest = 0x020F0040;
-constexpr u32 kLeaderData = LeaderDataBlock_routine.address, kTilePtr = GetTilePtr_routine.address,
-              kRedraw = RedrawAfterPartyChange_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kPairOpB = TileEntityPairOpB_routine.address, kToParty = GameRecsToParty_routine.address;
+constexpr u32 kTilePtr = GetTilePtr_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
+              kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
+              kToParty = GameRecsToParty_routine.address;
 constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700;
 constexpr u32 kListBase = 300; // IdInListA's base id: 300, 301, 302, 288, 305, 306, 292, 304
 
@@ -48,7 +48,7 @@ protected:
         Returns(kNameTag, 0);
         Spy(kRoster);
         Fake(kShownTest, [this](u32* r) { return r[0] == shown ? 1u : 0u; });
-        Ov29Returns(kLeaderData, ActorData(0));
+        CacheLeader(Actor(0)); // the real LeaderDataBlock gives its data block
         Ov29Fake(kTilePtr, [](u32* r) { return r[0] == 5 && r[1] == 0xFFFFFFFE ? kTile : 0u; });
         Plant32(kTile + 16, kObject);
         Plant32(kObject + kEntData, kObjectData);

@@ -1,27 +1,33 @@
 // The tile swap: both protection rules with their exemption, the refusal
-// message naming the protected entity, and the swap's calls (tile moves
-// doubled, the pixel positions the real routine's).
+// message naming the protected entity (through the real name routine, its
+// name source doubled), and the swap's calls (tile moves doubled, the pixel
+// positions the real routine's).
 #include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace position_swap_test {
 namespace {
 using namespace entity_fixture;
 
-constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = FormatEntityName_routine.address,
+constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = FormatCreatureName_routine.address,
               kLog = LogMessageIfSeen2_routine.address, kMove = MoveEntityToTile_routine.address,
               kRefresh = CallLiteralEntity0_routine.address;
 constexpr u32 kMessage = 0x0BAD;
+// The message state whose argument block starts at kArgs.
+constexpr u32 kHolder = 0x02200000, kArgs = 0x02201000;
 
 class PositionSwapTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
         Plant32(0x022EB2C4, kMessage);
+        Plant32(ov29::kHolderPool, kHolder);
+        Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
         Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         for (u32 a : {kName, kLog, kRefresh}) Ov29Double(a);
         // The tile move puts the entity on the tile it is given.
@@ -77,10 +83,12 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         EXPECT_EQ(std::count(asked.begin(), asked.end(), std::pair<u32, u32>{B, 14}), c.bTested ? 1 : 0)
             << c.kindA << " " << c.refusedName;
         if (c.refusedName != 0) {
+            // The protected actor's name into argument slot 0, style 0.
             ASSERT_EQ(CallsTo(kName).size(), 1u);
-            EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-            EXPECT_EQ(CallsTo(kName)[0].r1, c.refusedName);
-            EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
+            EXPECT_EQ(CallsTo(kName)[0].r0, kArgs);
+            EXPECT_EQ(CallsTo(kName)[0].r1, 0u);
+            EXPECT_EQ(CallsTo(kName)[0].r2, Peek32(c.refusedName + kEntData));
+            EXPECT_EQ(CallsTo(kName)[0].r3, 0u);
             ASSERT_EQ(CallsTo(kLog).size(), 1u);
             EXPECT_EQ(CallsTo(kLog)[0].r0, a);
             EXPECT_EQ(CallsTo(kLog)[0].r1, b);

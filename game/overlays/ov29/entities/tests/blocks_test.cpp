@@ -1,6 +1,6 @@
 // The second list's graphics block table: first-fit runs, marking, counting
 // and the relay of a whole list, with the kind table read by the real
-// KindDefByteByMod and the allocation-index test doubled by its contract.
+// KindDefByteByMod and the real allocation-index test, recorded on the way.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         EntityFixture::SetUp();
         // r0 -> 1 when r0 >= 16, signed.
-        Ov29Double(kAtLeast16, fentest::ResultOf([](u32* r) { return static_cast<s32>(r[0]) >= 16 ? 1u : 0u; }));
+        Ov29Through(kAtLeast16, &AtLeast16);
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
     }
     void Use(u32 first, u32 count) { Fill(kSecondBlockTable + first, count, 1); }

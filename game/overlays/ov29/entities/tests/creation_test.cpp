@@ -2,8 +2,8 @@
 // either list, the order of its claims, the failures that claim nothing,
 // the objects and the special marker, and the third list. The second list's
 // block search and marking and the kind table are the real routines; the
-// allocation, kind and party-block routines of other parts are doubled by
-// their contracts.
+// allocation routine behind its veneer, the kind and party-block routines
+// are doubled by their contracts; the index test is the real one.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -12,11 +12,12 @@ namespace creation_test {
 namespace {
 using namespace entity_fixture;
 
-constexpr u32 kAlloc = ForwardToLiteralA_routine.address, kResolve = ResolveFormKindId_routine.address,
-              kTable16B = ModeTable16B_routine.address, kSetFlag = SetFlag32_routine.address,
-              kAtLeast16 = AtLeast16_routine.address, kFindParty = FindPartyBlocks_routine.address,
-              kMarkParty = MarkPartyBlocks_routine.address, kCell = GridCellLookup_routine.address,
-              kSpecialPos = KeyPos2Valid_routine.address;
+// The allocation routine behind ForwardToLiteralA's word: a test address.
+constexpr u32 kAllocWord = ForwardToLiteralA_routine.address + 8, kAlloc = 0x020F0000;
+constexpr u32 kResolve = ResolveFormKindId_routine.address, kTable16B = ModeTable16B_routine.address,
+              kSetFlag = SetFlag32_routine.address, kAtLeast16 = AtLeast16_routine.address,
+              kFindParty = FindPartyBlocks_routine.address, kMarkParty = MarkPartyBlocks_routine.address,
+              kCell = GridCellLookup_routine.address, kSpecialPos = KeyPos2Valid_routine.address;
 constexpr u32 kId = 0x0123, kKindId = 0x0120, kGfx = 0xFF9C; // ModeTable16B's answer, -100
 constexpr u32 kCounter = 0x4321;
 constexpr u32 kClassTable = 0x0223A000, kTile = 0x0223B000;
@@ -25,8 +26,9 @@ class CreationTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        Ov29Double(kAtLeast16, fentest::ResultOf([](u32* r) { return static_cast<s32>(r[0]) >= 16 ? 1u : 0u; }));
-        Ov29Returns(kAlloc, 7);
+        Ov29Through(kAtLeast16, &AtLeast16);
+        Plant32(kAllocWord, kAlloc);
+        Returns(kAlloc, 7);
         Ov29Returns(kResolve, kKindId);
         Ov29Returns(kTable16B, kGfx);
         Ov29Double(kSetFlag);
@@ -142,7 +144,7 @@ TEST_F(CreationTest, FailuresClaimNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        Ov29Returns(kAlloc, c.index);
+        Returns(kAlloc, c.index);
         KindBlocks(kId, c.kindByte);
         for (u32 s = 4; s < 20; s++) c.fullList ? (void)PutActor(s) : Free(Actor(s));
         const auto before = Bytes(Ms(kMsEntityPtrTable), 0x198E4 - 0x12B28);

@@ -1,6 +1,7 @@
 // The display pass over the entity lists in its two forms: which actor gets
 // which step in which order, the party's running numbers, the status-record
-// refresh with the actor's own mask, and the kind-3 graphics queue.
+// refresh with the actor's own mask (the real mask copy and icon element
+// setter over a planted icon record), and the kind-3 graphics queue.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -13,17 +14,30 @@ constexpr u32 kUpdate = UpdateEntityDisplay_routine.address, kLift = StepEntityL
               kMask = GetStatusMask_routine.address, kRecord = IconElementSetMask_routine.address,
               kPartyStep = PartyActorDisplayStep_routine.address, kQueue = TileGraphicsQueue_routine.address,
               kMarkers = DrawTileObjectMarkers_routine.address;
+constexpr u32 kIconVar = 0x02260000, kIcons = 0x02260100;
 
 class DisplayPassTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        for (u32 address : {kUpdate, kLift, kRecord, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
-        // The status mask's own contract: the two words at r0 = the actor's status mask (low, high).
-        Ov29Double(kMask, [this](u32* r) {
-            Plant32(r[0], 0x10000000 | r[1] >> 4);
-            Plant32(r[0] + 4, 0x20000000 | r[1] >> 4);
-        });
+        for (u32 address : {kUpdate, kLift, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        Ov29Through(kMask, &GetStatusMask);
+        Ov29Through(kRecord, &IconElementSetMask);
+        Plant32(0x022DD838, kIconVar);
+        Plant32(kIconVar, kIcons);
+        Fill(kIcons, 1788, 0);
+    }
+    static constexpr u32 Element(u32 slot) { return kIcons + 4 + 80 * slot; }
+    // A used icon element of `owner`, its fields marked.
+    void Icon(u32 slot, u32 owner) {
+        Fill(Element(slot), 80, 0x5A);
+        Put8(Element(slot), 1);
+        Plant32(Element(slot) + 4, owner);
+    }
+    // An actor's status mask, distinct for each actor.
+    void Mask(u32 slot) {
+        Plant32(ActorData(slot) + kDataStatusMask, 0x10000000 | Actor(slot) >> 4);
+        Plant32(ActorData(slot) + kDataStatusMask + 4, 0x20000000 | Actor(slot) >> 4);
     }
     struct Step {
         u32 routine, r0, r1, r2;
@@ -89,15 +103,23 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Put8(Ms(kMsRestoreByte1A245), 1);
     Put16(Ms(kMsKind3Count), 4);
     Plant32(Ms(kMsFollowed), a);
+    Mask(5);
+    Mask(9);
+    Icon(0, 0xB0B0);
+    Icon(1, 0xC0C0);
     Call(UpdateEntityDisplays_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
-    const auto records = CallsTo(kRecord);
-    EXPECT_EQ(std::vector<u32>({records[0].r0, records[0].r1, records[0].r2, records[0].r3, records[0].stack[0]}),
-              std::vector<u32>({0xB0B0, 0xFFFFFFF0, 0x10000000 | b >> 4, 0x20000000 | b >> 4, 0}));
-    EXPECT_EQ(std::vector<u32>({records[1].r0, records[1].r1, records[1].r2, records[1].r3}),
-              std::vector<u32>({0xC0C0, 44, 0x10000000 | c >> 4, 0x20000000 | c >> 4}));
     EXPECT_EQ(CallsTo(kMask).at(1).r1, c);
+    // Each element: the actor's kind, its mask, not shown, no panel request.
+    const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
+    for (const auto& e : elements) {
+        EXPECT_EQ(Peek16(e.element + 8), e.kind);
+        EXPECT_EQ(Peek32(e.element + 12), 0x10000000 | e.entity >> 4);
+        EXPECT_EQ(Peek32(e.element + 16), 0x20000000 | e.entity >> 4);
+        EXPECT_EQ(Peek8(e.element + 20), 0u);
+        EXPECT_EQ(Peek8(e.element + 68), 0u);
+    }
     // The followed entity outside the third list: nobody is animated.
     ForgetCalls();
     Plant32(Ms(kMsFollowed), Actor(3));

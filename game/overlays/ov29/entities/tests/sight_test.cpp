@@ -1,7 +1,8 @@
 // The entity rules in front of the tile sight tests, and the grid and screen
-// draw tests, over hand-worked tables. The tile tests, the condition tests
-// and the view-centre tests are doubled by their contracts; each double's
-// answer is distinct so that a result passed on unchanged can be told apart.
+// draw tests, over hand-worked tables. The tile sight tests and the windows
+// around the view centre are the real routines, recorded on the way, over
+// corridor tiles (the tile lookup doubled); the condition tests are doubled
+// by their contracts.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -14,21 +15,26 @@ constexpr u32 kSight = TileInSight_routine.address, kNearSight = TileInNearSight
               kFacing = EntityByteF1Is4_routine.address, kCond33 = EntityCond33_routine.address,
               kLeaderTest = EntityKind1LeaderTest_routine.address, kNearView = EntityNearViewCentre_routine.address,
               kNearViewB = EntityNearViewCentreB_routine.address;
-constexpr u32 kSeen = 0x55, kNearSeen = 0x66;
+// What the tile sight tests answer for a tile in range.
+constexpr u32 kSeen = 1, kNearSeen = 1;
+constexpr u32 kCorridor = 0x0223C000;
 
 class SightTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        Ov29Returns(kSight, kSeen);
-        Ov29Returns(kNearSight, kNearSeen);
+        Put16(kCorridor, 1); // open floor: two-step paths pass
+        Put8(kCorridor + 7, 255);
+        Ov29Returns(GetTilePtr_routine.address, kCorridor);
+        Ov29Through(kSight, &TileInSight);
+        Ov29Through(kNearSight, &TileInNearSight);
         Ov29Double(kFacing, fentest::ResultOf([this](u32*) { return facing; }));
         Ov29Double(kCond33, fentest::ResultOf([this](u32*) { return cond33; }));
         Ov29Double(kLeaderTest, fentest::ResultOf([this](u32*) { return leaderTest; }));
-        Ov29Double(kNearView, fentest::ResultOf([this](u32*) { return nearView; }));
-        Ov29Double(kNearViewB, fentest::ResultOf([this](u32*) { return nearViewB; }));
+        Ov29Through(kNearView, &EntityNearViewCentre);
+        Ov29Through(kNearViewB, &EntityNearViewCentreB);
     }
-    u32 facing = 1, cond33 = 0, leaderTest = 0, nearView = 0, nearViewB = 0;
+    u32 facing = 1, cond33 = 0, leaderTest = 0;
 
     // An entity of any kind in a scratch record; actors get a data block.
     u32 Make(u32 at, u32 kind, bool active = true, bool hidden = false, u32 side = 1) {
@@ -96,11 +102,15 @@ TEST_F(SightTest, EntityToEntityRules) {
             }
             ForgetCalls();
         }
+    // Three tiles apart: the rules let the viewer look, the sight tests refuse.
+    const u32 a = Make(kScratch, kKindActor), b = Make(kScratch + 0x400, kKindActor);
+    Put16(b + kEntTileX, 3);
+    for (const fen::Routine* routine : routines) EXPECT_EQ(Call(*routine, {a, b}).r0, 0u);
 }
 
 TEST_F(SightTest, TileSightHasNoEntityRules) {
     const u32 a = Make(kScratch, kKindFree, false);
-    Plant32(kScratch + 0x400, 0x00050004);
+    Plant32(kScratch + 0x400, 0x00010002); // (2, 1): in range of both tests
     facing = 0;
     EXPECT_EQ(Call(EntityCanSeeTile_routine, {a, kScratch + 0x400}).r0, kSeen);
     EXPECT_EQ(Call(EntityCanSeeTileNear_routine, {a, kScratch + 0x400}).r0, kNearSeen);
@@ -150,7 +160,7 @@ TEST_F(SightTest, DrawnOnGrid) {
         Put8(Ms(kMsAllActorsShown), c.allShown);
         Plant32(Ms(kMsFollowed), c.followed ? followed : 0);
         EXPECT_EQ(Call(EntityDrawnOnGrid_routine, {e}).r0, c.want);
-        if (c.want == kSeen) {
+        if (c.followed && c.want != 0) {
             const auto sight = CallsTo(kSight).at(0);
             EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
             EXPECT_EQ(sight.r1, e + kEntTileX);
@@ -211,23 +221,24 @@ TEST_F(SightTest, OnScreenByKind) {
         bool hidden;
         u32 side;
         u8 allKind3, hiddenDrawn, allShown;
-        u32 near, nearB;
+        s32 dy; // rows from the view centre: 0 in both windows, 6 in the tall one only, 7 in neither
         u32 narrow, wide;
     };
     // clang-format off
     const Case cases[] = {
-        {"scratch",            6, false, 1, 1, 1, 1, 1, 1,    0, 0},
-        {"kind 4",             4, false, 1, 0, 0, 0, 0, 0,    1, 1},
-        {"kind 9",             9, false, 1, 0, 0, 0, 0, 0,    1, 1},
-        {"kind 3, all shown",  3, false, 1, 1, 0, 0, 0, 0,    1, 1},
-        {"kind 3, near",       3, false, 1, 0, 0, 0, 0x20, 0, 1, 1},
-        {"kind 3, far",        3, false, 1, 0, 0, 0, 0, 0x20, 0, 0},
-        {"party actor",        1, true,  0, 0, 0, 0, 0, 0,    1, 1},
-        {"hidden actor",       1, true,  1, 0, 0, 1, 7, 7,    0, 0},
-        {"hidden, drawable",   1, true,  1, 0, 1, 1, 0, 0,    1, 1},
-        {"all actors shown",   1, false, 1, 0, 0, 1, 0, 0,    1, 1},
-        {"by the view centre", 1, false, 1, 0, 0, 0, 0x20, 0, 1, 0},
-        {"by the wide centre", 1, false, 1, 0, 0, 0, 0, 0x20, 0, 1},
+        {"scratch",            6, false, 1, 1, 1, 1, 0, 0, 0},
+        {"kind 4",             4, false, 1, 0, 0, 0, 7, 1, 1},
+        {"kind 9",             9, false, 1, 0, 0, 0, 7, 1, 1},
+        {"kind 3, all shown",  3, false, 1, 1, 0, 0, 7, 1, 1},
+        {"kind 3, near",       3, false, 1, 0, 0, 0, 0, 1, 1},
+        {"kind 3, far",        3, false, 1, 0, 0, 0, 6, 0, 0},
+        {"party actor",        1, true,  0, 0, 0, 0, 7, 1, 1},
+        {"hidden actor",       1, true,  1, 0, 0, 1, 0, 0, 0},
+        {"hidden, drawable",   1, true,  1, 0, 1, 1, 7, 1, 1},
+        {"all actors shown",   1, false, 1, 0, 0, 1, 7, 1, 1},
+        {"by the view centre", 1, false, 1, 0, 0, 0, 0, 1, 1},
+        {"far from the centre", 1, false, 1, 0, 0, 0, 7, 0, 0},
+        {"by the wide centre", 1, false, 1, 0, 0, 0, 6, 0, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -238,7 +249,10 @@ TEST_F(SightTest, OnScreenByKind) {
         Put8(Ms(kMsAllKind3Shown), c.allKind3);
         Put8(Ms(kMsHiddenDrawn), c.hiddenDrawn);
         Put8(Ms(kMsAllActorsShown), c.allShown);
-        nearView = c.near, nearViewB = c.nearB;
+        Put16(Ms(kMsViewCentre), 20);
+        Put16(Ms(kMsViewCentre) + 2, 10);
+        Put16(e + kEntTileX, 20);
+        Put16(e + kEntTileY, static_cast<u32>(10 + c.dy));
         EXPECT_EQ(Call(EntityOnScreen_routine, {e, 0}).r0, c.narrow);
         EXPECT_EQ(Call(EntityOnScreen_routine, {e, 2}).r0, c.wide);
         for (u32 address : {kNearView, kNearViewB})

@@ -1,10 +1,12 @@
 // Effect animations: every per-case routine makes the standard call with
 // its id, wait flag and anchor record; the wait for running effects with
 // its limits and the level ramp; the tile centre; the veneers and the sound
-// and number routines around them. Overlay 10's routines and the effect
-// player are doubled by their contracts; the frame waits, the sound test,
-// the number slot, the level restore and the record reset are the real
-// routines over doubled frame steps.
+// and number routines around them. Overlay 10's effect records and the
+// effect player are doubled by their contracts; overlay 10's anchor lookup
+// reads a planted definition table; the frame waits and steps, the sound test
+// and entry, the shown check's veneer, the number slot, the shown levels, the
+// level restore and the record reset are the real routines, the frame steps'
+// co-task yield doubled.
 #include <vector>
 
 #include "game/declarations/ov10.h"
@@ -22,6 +24,8 @@ constexpr u32 kPlay = PlayEntityEffect_routine.address, kAnchor = Ov10RecordByte
               kLevelByteSet = ModeRecordByte4SetClamped_routine.address;
 constexpr u32 kHandle = 0x0777, kFlags = 0x02200000, kFlagByte = 0x02200010, kLevelRecord = 0x02200020,
               kSlot = 0x02200040, kTarget = 0x02012000;
+constexpr u32 kDefTable = 0x02160000, kShownTest = 0x02012100, kSoundTarget = 0x02012200, kShownVar = 0x02200080,
+              kShown = 0x022000C0;
 
 // What the effect player was handed.
 struct Play {
@@ -33,10 +37,12 @@ class EntityEffectsTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        Fake(kAnchor, [this](u32* r) {
-            anchorIds.push_back(r[0]);
-            return 0x100 | (r[0] & 0x7F); // byte +25 of the record, with bits above the byte
-        });
+        // Overlay 10's definition table: each id's signed anchor byte +25
+        // negative, so that the anchor shows the byte taken from the word.
+        PlantOverlaySignature(10);
+        Plant32(0x022BFEB0, kDefTable);
+        for (u32 id = 0; id < 0x800; id++) Put8(kDefTable + 28 * id + 25, 0x80 | (id & 0x7F));
+        OverlayThrough(10, kAnchor, &Ov10RecordByte25, [this](u32* r) { anchorIds.push_back(r[0]); });
         Ov29Fake(kPlay, [this](u32* r) {
             plays.push_back(
                 {r[0], r[1], r[2], r[3], {fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)}});
@@ -44,12 +50,18 @@ protected:
         });
         Plant32(0x022EA004, kFlags);
         Fill(kFlags, 8, 0);
-        Ov29Fake(kPlain, [this](u32*) {
+        for (u32 pool : {0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFlags);
+        Ov29Through(kPlain, &ModeFrameStepPlain);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             frames++;
             if (onFrame) onFrame();
         });
-        Ov29Returns(kShownCheck, 1);
-        Ov29Double(kSound);
+        Ov29Through(kShownCheck, &EntityShownCheck);
+        Plant32(0x022E2738, kShownTest);
+        Returns(kShownTest, 1);
+        Ov29Through(kSound, &PlaySoundId);
+        Plant32(0x02017C74 + 8, kSoundTarget);
+        Spy(kSoundTarget);
     }
     std::vector<u32> anchorIds;
     std::vector<Play> plays;
@@ -57,7 +69,7 @@ protected:
     std::function<void()> onFrame;
 
     static Play Standard(u32 entity, u32 id, u32 wait, u32 anchorId) {
-        return {entity, id, wait, anchorId & 0x7F, {2, 0, 0xFFFFFFFF, 0}};
+        return {entity, id, wait, 0x80 | (anchorId & 0x7F), {2, 0, 0xFFFFFFFF, 0}};
     }
 };
 
@@ -122,8 +134,9 @@ TEST_F(EntityEffectsTest, SoundAfterEffect37AndSoundOnFlag) {
     Plant32(0x022E41C8, 0x20D);
     Call(PlayEffect37Sound_routine, {e});
     EXPECT_EQ(plays, std::vector<Play>{Standard(e, 37, 1, 37)});
-    EXPECT_EQ(fentest::callLog.calls.back().address, kSound);
+    EXPECT_EQ(fentest::callLog.calls.back().address, kSoundTarget);
     EXPECT_EQ(fentest::callLog.calls.back().r0, 0x20Cu);
+    EXPECT_EQ(fentest::callLog.calls.back().r1, 256u);
 
     ForgetCalls();
     Call(SoundIfFlag_routine, {e, 0});
@@ -202,12 +215,16 @@ protected:
         Put8(kLevelRecord + 4, 128);
         Fake(kRunning, [this](u32* r) { return runningUntil > frames && r[1] == runningKind ? 1u : 0u; });
         Spy(kSettle);
-        Ov29Fake(kLevelAt, [this](u32* r) { return r[0] == 1 ? static_cast<u32>(level) : 0xDEADu; });
-        Ov29Fake(kLevelSet, [this](u32* r) {
-            if (r[1] == 1) level = static_cast<s16>(r[0]);
-            levels.push_back(static_cast<s32>(r[0]));
-        });
-        Ov29Fake(kLevelByteSet, [this](u32* r) { Put8(kLevelRecord + 4, r[0]); });
+        // The shown levels' block: level 1 at +4 (level 0 marked).
+        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownVar);
+        Plant32(kShownVar, kShown);
+        Fill(kShown, 16, 0);
+        Put16(kShown + 2, 0xDEAD);
+        SetLevel(256);
+        Ov29Through(kLevelAt, &ModeTable16At);
+        Ov29Through(kLevelSet, &ShownValueSet, [this](u32* r) { levels.push_back(static_cast<s32>(r[0])); });
+        Plant32(0x022ED0F0, kLevelRecord);
+        Ov29Through(kLevelByteSet, &ModeRecordByte4SetClamped);
         SetMs32(kMsWord1A238, 12);
         for (u32 i = 0; i < 3; i++) {
             SetMs32(kMsRecords618 + 16 * i, 5);
@@ -216,8 +233,8 @@ protected:
             SetMs32(kMsRecords618 + 16 * i + 12, 8);
         }
     }
+    void SetLevel(u32 v) { Put16(kShown + 4, v); }
     u32 runningUntil = 0, runningKind = 0;
-    s32 level = 256;
     std::vector<s32> levels;
 };
 
@@ -264,13 +281,15 @@ TEST_F(WaitEffectsTest, WaitsWhileRunningThenTwoFramesMore) {
 }
 
 TEST_F(WaitEffectsTest, LevelRampsBackToFullFourAFrame) {
-    level = 240;
+    SetLevel(240);
     Call(WaitEffectsDone_routine, {0});
     EXPECT_EQ(levels, (std::vector<s32>{244, 248, 252, 256, 256}));
     EXPECT_EQ(frames, 5u);
     for (const auto& s : fentest::callLog.To(kLevelSet)) EXPECT_EQ(s.r1, 1u);
 
-    level = 255;
+    EXPECT_EQ(Peek16(kShown + 4), 256u);
+    EXPECT_EQ(Peek16(kShown + 2), 0xDEADu) << "level 0 untouched";
+    SetLevel(255);
     levels.clear();
     frames = 0;
     Call(WaitEffectsDone_routine, {0});

@@ -152,22 +152,39 @@ TEST_F(WrappersTest, TheEntityComesFromR1WhereTheRowSaysSo) {
 }
 
 TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
+    // The real sound and frame waits behind recording doubles: the sound
+    // reaches the main program's sound veneer for a shown entity (the
+    // followed one in the single view), the wait takes plain frame steps.
     constexpr u32 kSound = PlaySoundIfSet_routine.address, kWait = ModeWaitFrames_routine.address;
-    Ov29Double(kSound);
-    Ov29Double(kWait);
+    constexpr u32 kYield = CoTaskYield_routine.address, kSoundTarget = 0x020F0000, kFrames = 0x02181800;
+    Ov29Through(kSound, &PlaySoundIfSet);
+    Ov29Through(kWait, &ModeWaitFrames);
+    Plant32(0x02017C74 + 8, kSoundTarget);
+    Spy(kSoundTarget);
+    Put8(kEntity + kEntActive, 1);
+    SetMs8(kMsDisplay1A23E, 1);
+    SetMs32(kMsFollowed, kEntity);
+    Fill(kFrames, 8, 0);
+    for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrames);
+    Ov29Double(kYield);
     Plant32(0x022E4910, 0x13E);
     const auto sounded = CallWith(EntityEffect48B8_routine.address, {kEntity});
     EXPECT_EQ(played.at(0), (Played{kEntity, 286, 1, Anchor(0x13E), 2, 0, ~0u, 0}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound}));
-    EXPECT_EQ(CallsTo(kSound).at(0).r0, kEntity);
-    EXPECT_EQ(CallsTo(kSound).at(0).r1, 524u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound, kSoundTarget}));
+    EXPECT_EQ(CallsTo(kSoundTarget).at(0).r0, 524u);
     EXPECT_EQ(sounded.r0, ~0u);
+    // Not shown: no sound.
+    ForgetCalls();
+    SetMs32(kMsFollowed, kOther);
+    CallWith(EntityEffect48B8_routine.address, {kEntity});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kSound}));
     ForgetCalls();
     played.clear();
     CallWith(EntityEffect6424_routine.address, {kEntity});
     EXPECT_EQ(played.at(0).id, 432u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPlay, kWait}));
-    EXPECT_EQ(CallsTo(kWait).at(0).r0, 10u);
+    std::vector<u32> order = {kPlay, kWait};
+    order.insert(order.end(), 10, kYield);
+    EXPECT_EQ(CallOrder(), order) << "ten frames after the effect";
     // 57D4: 602 with the first literal's anchor, then the second literal's effect.
     ForgetCalls();
     played.clear();

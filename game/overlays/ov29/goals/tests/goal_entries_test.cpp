@@ -18,8 +18,9 @@ protected:
         WithMainServices::SetUp();
         SetFloor(kArea, kFloor);
         Ov29Double(GoalEntryPickKind_routine.address);
-        Ov29Double(SubScreenState4Hook_routine.address);
+        refresh = SubScreenInState4();
     }
+    u32 refresh = 0; // the sub-screen's state-4 refresh
     // The entries whose reward kind was asked for, by index.
     std::vector<u32> Picked() {
         std::vector<u32> out;
@@ -86,7 +87,7 @@ TEST_F(Ov29GoalEntriesTest, TheLinkedEntryIsFulfilledByTheIdsItsTypeAsksFor) {
         Call(GoalEntryCheckDone_routine, {static_cast<u32>(c.a), static_cast<u32>(c.b)});
         EXPECT_EQ(EntryState(5), c.done ? 7u : 5u);
         EXPECT_EQ(Picked(), c.done ? std::vector<u32>{5} : std::vector<u32>{});
-        EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
 }
 
@@ -110,7 +111,7 @@ TEST_F(Ov29GoalEntriesTest, CheckDoneOnEntriesNotOpen) {
         Call(GoalEntryCheckDone_routine, {50, 0});
         EXPECT_EQ(EntryState(2), c.after);
         EXPECT_EQ(Picked(), c.picked);
-        EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(refresh).size(), 1u);
     }
     ForgetCalls();
     SetGoal(0, 1, 0);

@@ -108,7 +108,7 @@ TEST_F(Ov29GoalObjectsTest, TheSecondObjectIsAMarkedRecordWithTheSecondId) {
 // and 9 is fulfilled by b, the target id that the checks pass.
 TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
     Ov29Double(GoalEntryPickKind_routine.address);
-    Ov29Double(SubScreenState4Hook_routine.address);
+    const u32 refresh = SubScreenInState4();
     SetFloor(4, 2);
     struct Case {
         u32 type;
@@ -144,7 +144,7 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
             EXPECT_EQ(result, expected);
             EXPECT_EQ(Peek8(Goal() + kFgDone), expected ? 1u : c.done);
             EXPECT_EQ(EntryState(1), expected ? 7u : 5u);
-            EXPECT_EQ(CallsTo(SubScreenState4Hook_routine.address).size(), expected);
+            EXPECT_EQ(CallsTo(refresh).size(), expected);
         }
     }
     // A record of another id is not the target.
@@ -176,9 +176,16 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
 }
 
 TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
-    // The sight test runs as translated; below it the tile sight answers
-    // from (viewer's tile, member's tile, the viewer's range-rule flag).
+    // The sight tests run as translated down to the tile lookup, which finds
+    // every tile in a corridor: the range rule (two tiles) decides.
     const u32 viewer = PartyEntity(0), member = PartyEntity(2);
+    constexpr u32 kCorridor = 0x02141200;
+    Put8(kCorridor + 7, 255);
+    Ov29Returns(GetTilePtr_routine.address, kCorridor);
+    Ov29Through(TileInSight_routine.address, &TileInSight);
+    Put16(viewer + kEntTileX, 10);
+    Put16(viewer + kEntTileY, 10);
+    Put16(member + kEntTileY, 11);
     Put8(member + kEntActive, 1);
     constexpr u32 kRangeRule = 1;
     Ov29Returns(EntityCond33_routine.address, 0);
@@ -188,14 +195,14 @@ TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
         bool marked;
         u32 statusTest, sees;
         u32 result;
-    } cases[] = {{false, 1, 1, 0}, {true, 0, 1, 0}, {true, 1, 0, 0}, {true, 2, 5, 1}};
+    } cases[] = {{false, 1, 1, 0}, {true, 0, 1, 0}, {true, 1, 0, 0}, {true, 2, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.marked << " " << c.statusTest << " " << c.sees);
         ForgetCalls();
         Ov29Double(EntityHasStatus250_routine.address,
                    [&](u32* r) { r[0] = c.marked && r[0] == DataOf(member) ? 1 : 0; });
         Ov29Returns(EntityStatusBDTest_routine.address, c.statusTest);
-        Ov29Returns(TileInSight_routine.address, c.sees);
+        Put16(member + kEntTileX, c.sees ? 12 : 13);
         EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);
         const auto status = CallsTo(EntityStatusBDTest_routine.address);
         ASSERT_EQ(status.size(), c.marked ? 1u : 0u);

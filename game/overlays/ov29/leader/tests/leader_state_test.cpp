@@ -1,7 +1,7 @@
 // The leader found and cached, the end test with its end reasons, the end
-// record copy and the effect level eased back. The presence test and the
-// level setter are doubled by their contracts; the frame wait is the real
-// one over doubled frame steps.
+// record copy and the effect level eased back. The presence test, the level
+// setter and the plain frame step are the real routines, recorded on the way;
+// the co-task yield inside the frame step is doubled.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -23,15 +23,14 @@ protected:
         Plant32(0x022ED0D0, kLevelRecord);
         Plant32(0x022EA004, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
-        // Present: non-null with a nonzero kind word.
-        Ov29Double(kPresent,
-                   fentest::ResultOf([this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; }));
-        // The level setter: the byte at +4 of its record, clamped to 0..255.
-        Ov29Fake(kLevelSet, [this](u32* r) {
-            const s32 v = static_cast<s32>(r[0]);
-            Put8(kLevelRecord + 4, v < 0 ? 0 : v > 255 ? 255 : v);
-        });
-        Ov29Fake(kPlainStep, [](u32*) {});
+        Ov29Through(kPresent, &EntityIsPresentC);
+        Plant32(0x022ED0F0, kLevelRecord);
+        Ov29Through(kLevelSet, &ModeRecordByte4SetClamped);
+        // The plain frame step's wait record (not counting) and its yield.
+        Plant32(0x022EA368, kFrameFlags);
+        Plant32(0x022EA36C, kFrameFlags);
+        Ov29Through(kPlainStep, &ModeFrameStepPlain);
+        Ov29Double(CoTaskYield_routine.address);
         for (u32 slot = 0; slot < kPartySlots; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
     }
     void SetSlot(u32 slot, u32 entity) { Plant32(Ms(kMsEntityPtrTable) + 4 * slot, entity); }

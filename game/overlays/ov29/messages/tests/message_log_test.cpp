@@ -1,8 +1,8 @@
 // The message log over the real tag formatter: lines cut at CR, LF and the
 // separator tag, their group flags by key, what the store flag, the mutes and
 // an empty text change, the wait on a full ring; which wrapper logs what for
-// whom; and the row window stepped frame by frame from a logged message to
-// its close.
+// whom (the window around the view centre the real one); and the row window
+// stepped frame by frame from a logged message to its close.
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace message_log_test {
@@ -46,7 +46,11 @@ protected:
             EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
             return shown[r[0]];
         });
-        Fake(EntityNearViewCentre_routine.address, [this](u32* r) { return r[0] == kPosition ? near : 0u; });
+        // The view centre at (20, 10) and no followed entity: the real window
+        // test alone decides whether a position is near.
+        SetMs16(kMsViewCentre, 20);
+        SetMs16(kMsViewCentre + 2, 10);
+        SetMs32(kMsFollowed, 0);
         Fill(kModeStateBlock + kMsHalf1D8, 4, 0);
         Call(SecondStateInit_routine, {});
         ForgetCalls();
@@ -62,7 +66,6 @@ protected:
     }
     std::vector<Line> lines;
     std::map<u32, u32> shown;
-    u32 near = 0;
 };
 
 TEST_F(Ov29MessageLogTest, AMessageIsCutIntoLinesThatTheSinkGetsAndTheRingKeeps) {
@@ -263,7 +266,8 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
         Plant32(kSecond + kSsWordsCAC + 12, 0);
         PlantString(kReadyText, "msg");
         shown = {{kEntityA, c.shownA}, {kEntityB, c.shownB}};
-        near = c.near;
+        Put16(kPosition, 23);
+        Put16(kPosition + 2, c.near ? 14 : 16); // 4 rows off: in the window; 6: out
         CallWith(c.routine->address, c.args, c.stack);
         const std::string what = std::to_string(c.routine->address) + " " + std::to_string(c.shownA) +
                                  std::to_string(c.shownB) + std::to_string(c.near);

@@ -113,7 +113,7 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
     for (const Case& c : cases) {
         ForgetCalls();
         frames = 0;
-        redraw = c.redraw;
+        SetRedraw(c.redraw);
         for (u32 i = 0; i < kRows; i++) Put8(Row(i), 'a' + i), Put8(Row(i) + 1, 'z');
         Put8(kSecond + kSsByteC8B, 1);
         Put16(kSecond + kSsWrite, 3);

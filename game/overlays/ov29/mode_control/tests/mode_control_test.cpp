@@ -1,8 +1,10 @@
 // The control block's creation (cleared, phase 0 while the first state is
 // requested, 2 after), the first state chosen by the game's mode byte, the
 // release done once, the forced reset with the display objects rebuilt, and
-// the flag bytes. The state machine's routines and overlay 10's panel
-// release are doubled; the mode byte and the heap are the real ones.
+// the flag bytes. The state request, the mode's end with its panel rebuild
+// and the reset are the real ones (recorded on the way); the sub-screen's
+// leave and panel fill and overlay 10's panel release are doubled; the mode
+// byte and the heap are the real ones.
 #include <vector>
 
 #include "game/declarations/ov10.h"
@@ -25,11 +27,14 @@ protected:
         Plant32(0x022E8CE4, kPointer);
         Plant32(kPointer, 0);
         Plant32(0x0204AEAC, kModeRecord);
+        Plant32(0x0204AF74, kModeRecord);
+        Plant32(0x022E8240, kPointer); // the panel refresh's view of the control block
         Fill(kBlock, 600, 0xEE);
         UseGameHeap();
         Spy(kPanelsRelease);
-        Ov29Fake(kRequest, [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
-        Ov29Double(kEndMode);
+        Ov29Through(kRequest, &RequestSubScreenState,
+                    [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
+        Ov29Through(kEndMode, &PartyPanelsRefresh);
         Ov29Double(kLeave);
         Ov29Fake(kFill, [this](u32*) {
             Put8(kBlock + 0x228, 1);
@@ -64,16 +69,27 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
     } cases[] = {{3, 3, 0}, {2, 0, 0}, {0, 2, 0}, {4, 4, 0}, {1, 0, 1}, {5, 0, 5}, {0xFF, 0, 0xFF}};
     for (const auto& c : cases) {
         Put8(kModeRecord + 2, c.mode);
+        Plant32(kBlock + 12, 0); // no request pending
+        Put16(kBlock + 16, 0xEEEE);
         ForgetCalls();
         Call(ModeControlFirstState_routine, {0x1234});
         const auto& calls = fentest::callLog.calls;
-        ASSERT_EQ(calls.size(), 1u) << c.mode;
+        ASSERT_FALSE(calls.empty()) << c.mode;
         if (c.endWith) {
+            // The end: in panel mode 1 the panel state is asked for, in any
+            // other mode the panels are rebuilt.
             EXPECT_EQ(calls[0].address, kEndMode) << c.mode;
             EXPECT_EQ(calls[0].r0, c.endWith);
+            const std::vector<u32> rest =
+                c.endWith == 1 ? std::vector<u32>{kRequest, kFill} : std::vector<u32>{kPanelsRelease, kFill};
+            const std::vector<u32> order = fentest::callLog.Order();
+            EXPECT_EQ(std::vector<u32>(order.begin() + 1, order.end()), rest) << c.mode;
         } else {
+            ASSERT_EQ(calls.size(), 1u) << c.mode;
             EXPECT_EQ(calls[0].address, kRequest) << c.mode;
             EXPECT_EQ(calls[0].r0, c.state);
+            EXPECT_EQ(Peek32(kBlock + 12), 1u) << "a request pending";
+            EXPECT_EQ(Peek16(kBlock + 16), c.state);
         }
     }
 }

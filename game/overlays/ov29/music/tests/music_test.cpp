@@ -1,10 +1,12 @@
 // The sound wrappers and veneers (the main program's real veneers in front of
 // recording doubles at their targets), the track picker over small tables,
-// and the music block frame by frame through its states.
+// over the mode's real generator, and the music block frame by frame through
+// its states.
 #include <vector>
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
 
 namespace music_test {
 namespace {
@@ -16,13 +18,12 @@ constexpr u32 kEntryTable = 0x02250000, kVariantTable = 0x02250200, kSituationTa
 constexpr u32 kPlayTarget = 0x020F0000, kPlayAltTarget = 0x020F0010, kStartTarget = 0x020F0020,
               kStartArgTarget = 0x020F0030, kFadeTarget = 0x020F0040, kStopTarget = 0x020F0050;
 constexpr u32 kVeneerTarget = 0x020F0060;
-constexpr u32 kRandBelow = StreamRandBelow_routine.address;
 constexpr u32 kBlock = 0x2CAF8;
 
-class MusicTest : public ModeStateTest {
+class MusicTest : public ov29generator::WithGenerator<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithGenerator::SetUp();
         BindModeState();
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Plant32(0x02017C74 + 8, kPlayTarget);
@@ -32,10 +33,7 @@ protected:
         Plant32(0x02017B7C + 8, kFadeTarget);
         Plant32(0x02017B70 + 8, kStopTarget);
         for (u32 a : {kPlayTarget, kPlayAltTarget, kStartTarget, kStartArgTarget, kFadeTarget, kStopTarget}) Spy(a);
-        Ov29Fake(kRandBelow, [this](u32* r) {
-            EXPECT_EQ(r[0], 4u) << "a draw among four variants";
-            return variant;
-        });
+        UseGenerator();
         Plant32(0x022EAD5C, kEntryTable);
         Plant32(0x022EAD60, 0x3FFF);
         Plant32(0x022EAD64, kVariantTable);
@@ -50,7 +48,6 @@ protected:
     u32 Pending() { return Ms16(kBlock + 10); }
     u32 Playing() { return Ms16(kBlock + 12); }
     void Step() { Call(MusicUpdateStep_routine, {}); }
-    u32 variant = 0;
 };
 
 TEST_F(MusicTest, SoundWrappersSkipTheirNoSoundIds) {
@@ -123,9 +120,9 @@ TEST_F(MusicTest, PickerReadsEntryModulo170AndDrawsVariants) {
     // clang-format on
     for (const Case& c : cases) {
         ForgetCalls();
-        variant = c.variant;
+        PlantDraws({{4, c.variant}}); // a draw among four variants
         EXPECT_EQ(Call(PickRandomTableEntry_routine, {c.n}).r0, c.want) << c.n;
-        EXPECT_EQ(CallsTo(kRandBelow).size(), c.draws ? 1u : 0u) << c.n;
+        EXPECT_EQ(DrawsTaken(), c.draws ? 1u : 0u) << c.n;
     }
 }
 

@@ -1,11 +1,11 @@
 // The mode's random state against a host model of the generator: seeding
 // the master and the floors, the streams each floor starts from, and the
-// bounded draw on the main sequence and on one stream. StreamRand16 is
-// doubled by its contract: main sequence x M + 1 (upper half, counted) or
-// the chosen stream x M + A (lower half).
+// bounded draw on the main sequence and on one stream, over the mode's real
+// generator (its pool words planted over the same state).
 #include <array>
 #include <cstdint>
 
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace random_state_test {
@@ -46,25 +46,12 @@ protected:
         Plant32(0x022EAC48, kState);
         Plant32(0x022EAA1C, kStreams);
         Plant32(0x022EA9C8, kMultiplier);
-        Ov29Fake(StreamRand16_routine.address, [this](u32* r) {
-            if (raw != 0) {
-                r[0] = raw;
-                return;
-            }
-            const u32 index = Peek32(kState + 0x10);
-            if (Peek8(kState) == 0) {
-                const u32 seed = Peek32(kState + 0x0C) * kMultiplier + 1;
-                Plant32(kState + 0x0C, seed);
-                Plant32(kState + 4, Peek32(kState + 4) + 1);
-                r[0] = seed >> 16;
-            } else {
-                const u32 seed = Peek32(kStreams + 4 * index) * kMultiplier + kAddend;
-                Plant32(kStreams + 4 * index, seed);
-                r[0] = seed & 0xFFFF;
-            }
-        });
+        // The generator's own words.
+        Plant32(0x022EAA88, kState);
+        Plant32(0x022EAA8C, kMultiplier);
+        Plant32(0x022EAA90, kStreams);
+        Plant32(0x022EAA94, kAddend);
     }
-    u32 raw = 0; // nonzero: the draw the generator answers, state untouched
     u32 Master() { return Peek32(kState + 8); }
     u32 Stream(u32 i) { return Peek32(kStreams + 4 * i); }
 };
@@ -141,14 +128,12 @@ TEST_F(RandomStateTest, BoundScalesTheRawDrawWithAWrappingProduct) {
         u32 raw, n, want;
     } cases[] = {
         {0xFFFF, 65536, 0xFFFF}, // the raw draw itself
-        {0xFFFF, 1, 0},
-        {0xFFFF, 0, 0},
-        {0x8000, 10, 5},
-        {0x12345678, 0x10000, 0x5678}, // only the low half of the draw counts
-        {0xFFFF, 0x20000, 0xFFFE},     // 0x1FFFE0000 wraps to 0xFFFE0000
+        {0xFFFF, 1, 0},          {0xFFFF, 0, 0},
+        {0x8000, 10, 5},         {0xFFFF, 0x20000, 0xFFFE}, // 0x1FFFE0000 wraps to 0xFFFE0000
     };
+    Put8(kState, 0);
     for (const auto& c : cases) {
-        raw = c.raw;
+        Plant32(kState + 0x0C, ov29generator::SeedFor({{0x10000, c.raw}}));
         EXPECT_EQ(Call(StreamRandBelow_routine, {c.n}).r0, c.want) << std::hex << c.raw << " " << c.n;
     }
 }

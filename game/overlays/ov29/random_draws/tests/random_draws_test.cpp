@@ -18,7 +18,7 @@ constexpr u32 kM = 0x5D588B65, kC = 0x00269EC3;
 constexpr u32 kHasConditionB = EntityHasConditionB_routine.address,
               kHasCondition = EntityHasCondition_routine.address;
 
-// The generator as the Part describes it, written apart from the routine.
+// The generator as its contract describes it, written apart from the routine.
 struct Model {
     u32 mode = 0, counter = 0, seed = 0, index = 0, streams[5] = {};
     u32 Next() {

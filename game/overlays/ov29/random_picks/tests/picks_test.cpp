@@ -1,16 +1,18 @@
-// Weighted picks against scripted draws of the seeded stream: the first
-// nonzero cumulative weight that reaches the draw, the fallbacks, the
-// two-level block pick with its category test, and the kind lists.
+// Weighted picks on the mode's real generator, seeded so that its draws come
+// out as each row wants: the first nonzero cumulative weight that reaches the
+// draw, the fallbacks, the two-level block pick with its category test, and
+// the kind lists.
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace picks_test {
 namespace {
 using namespace ov29test;
+using ov29generator::Draw;
 
-constexpr u32 kDraw = StreamRandBelow_routine.address;
 constexpr u32 kWeightsVar = 0x02189000, kWeightsBase = 0x02189100, kBlockVar = 0x02189010, kBlocks = 0x0218A000,
               kCategoryOf = 0x021D2000, kKindBytes = 0x0218F000;
 
@@ -19,19 +21,12 @@ inline void Divide() {
     fen::ReturnToLr();
 }
 
-class RandomPicksTest : public ModeStateTest {
+class RandomPicksTest : public ov29generator::WithGenerator<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithGenerator::SetUp();
         BindModeState();
-        // StreamRandBelow(n): a value in [0, n) from the script.
-        Ov29Fake(kDraw, [this](u32* r) {
-            bounds.push_back(r[0]);
-            const u32 v = draws.empty() ? 0 : draws.front();
-            if (!draws.empty()) draws.erase(draws.begin());
-            EXPECT_LT(v, r[0]);
-            return v;
-        });
+        UseGenerator();
         Plant32(0x022E7A80, 1000);
         Plant32(0x022E7A84, kWeightsVar);
         Plant32(kWeightsVar, kWeightsBase);
@@ -53,9 +48,10 @@ protected:
     void ObjectWeights(const std::vector<u32>& w) {
         for (u32 i = 0; i < 25; i++) Put16(kWeightsBase + 0x10 + 2 * i, i < w.size() ? w[i] : 0);
     }
-    u32 Pick(const fen::Routine& routine, std::vector<u32> script, u32 r0 = 0) {
-        draws = std::move(script);
-        bounds.clear();
+    // The routine's result with the generator seeded for `draws`; the draws
+    // it took are in DrawsTaken().
+    u32 Pick(const fen::Routine& routine, const std::vector<Draw>& draws, u32 r0 = 0) {
+        PlantDraws(draws);
         return Call(routine, {r0}).r0;
     }
     // Entry k of the fixed list (ModeState +0x2C964) or of the main list (+0x3974).
@@ -66,8 +62,6 @@ protected:
         Put16(e + 4, static_cast<u32>(w1));
         Put16(e + 6, code);
     }
-
-    std::vector<u32> draws, bounds;
 };
 
 TEST_F(RandomPicksTest, ObjectKindTakesTheFirstWeightReachingTheDraw) {
@@ -76,24 +70,29 @@ TEST_F(RandomPicksTest, ObjectKindTakesTheFirstWeightReachingTheDraw) {
         u32 draw, kind;
     };
     for (const Case& c : std::vector<Case>{{0, 1}, {10, 1}, {11, 4}, {40, 4}, {41, 5}, {90, 5}, {91, 16}}) {
-        EXPECT_EQ(Pick(RandomTileObjectKind_routine, {c.draw}), c.kind) << c.draw;
-        EXPECT_EQ(bounds, std::vector<u32>{1000});
+        EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, c.draw}}), c.kind) << c.draw;
+        EXPECT_EQ(DrawsTaken(), 1u);
     }
     ObjectWeights({});
-    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {0}), 16u);
+    EXPECT_EQ(Pick(RandomTileObjectKind_routine, {{1000, 0}}), 16u);
 }
 
 TEST_F(RandomPicksTest, KindBRedrawsUntilTheKindIsAllowed) {
-    // Kinds 0, 17, 23 and 24 at draws 0, 2, 3 and 4.
+    // Kinds 0, 17, 23 and 24 at draws up to 250, 500, 750 and 999.
     ObjectWeights({});
-    Put16(kWeightsBase + 0x10 + 2 * 0, 1);
-    Put16(kWeightsBase + 0x10 + 2 * 17, 2);
-    Put16(kWeightsBase + 0x10 + 2 * 23, 3);
-    Put16(kWeightsBase + 0x10 + 2 * 24, 4);
-    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {0, 2, 3, 4}), 24u);
-    EXPECT_EQ(bounds.size(), 4u);
-    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {}), 16u); // every draw 0 gives kind 0
-    EXPECT_EQ(bounds.size(), 30u);
+    Put16(kWeightsBase + 0x10 + 2 * 0, 250);
+    Put16(kWeightsBase + 0x10 + 2 * 17, 500);
+    Put16(kWeightsBase + 0x10 + 2 * 23, 750);
+    Put16(kWeightsBase + 0x10 + 2 * 24, 999);
+    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {{1000, 0, 250}, {1000, 251, 500}, {1000, 501, 750}, {1000, 751}}),
+              24u);
+    EXPECT_EQ(DrawsTaken(), 4u);
+    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {{1000, 100}, {1000, 900}}), 24u);
+    EXPECT_EQ(DrawsTaken(), 2u) << "an allowed kind ends the draws";
+    // Every draw gives kind 0: thirty tries, then the fallback.
+    ObjectWeights({999});
+    EXPECT_EQ(Pick(RandomTileObjectKindB_routine, {}), 16u);
+    EXPECT_EQ(DrawsTaken(), 30u);
 }
 
 TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
@@ -113,21 +112,21 @@ TEST_F(RandomPicksTest, BlockPickChoosesACategoryThenAnEntryOfIt) {
          std::vector<Case>{{0, 0, 5}, {100, 51, 9}, {101, 0, 6}, {101, 61, 10}, {301, 0, 183}, {50, 201, 183}}) {
         SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2);
         ForgetCalls();
-        EXPECT_EQ(Pick(WeightedBlockPick_routine, {c.r1, c.r2}, 2), c.entry);
-        EXPECT_EQ(bounds, c.r1 == 301 ? std::vector<u32>{500} : (std::vector<u32>{500, 500}));
+        EXPECT_EQ(Pick(WeightedBlockPick_routine, {{500, c.r1}, {500, c.r2}}, 2), c.entry);
+        EXPECT_EQ(DrawsTaken(), c.r1 == 301 ? 1u : 2u);
     }
     // The category test runs for every nonzero entry up to the pick, in order.
     ForgetCalls();
-    Pick(WeightedBlockPick_routine, {101, 61}, 2);
+    Pick(WeightedBlockPick_routine, {{500, 101}, {500, 61}}, 2);
     std::vector<u32> asked;
     for (const auto& c : CallsTo(kCategoryOf)) asked.push_back(c.r0);
     EXPECT_EQ(asked, (std::vector<u32>{5, 6, 9, 10}));
     // The wrappers show 70 for no pick.
     Put16(kBlocks + 4 * 2832 + 0x20, 10);
     Put16(kBlocks + 4 * 2832 + 0x40 + 2 * 8, 20);
-    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {0, 0}), 8u);
-    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {0, 21}), 70u);
-    EXPECT_EQ(Pick(RandomEntryFromBlock5_routine, {0, 0}), 70u);
+    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {{500, 0}, {500, 0}}), 8u);
+    EXPECT_EQ(Pick(RandomEntryFromBlock4_routine, {{500, 0}, {500, 21}}), 70u);
+    EXPECT_EQ(Pick(RandomEntryFromBlock5_routine, {{500, 0}, {500, 0}}), 70u);
 }
 
 TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
@@ -167,15 +166,15 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     Entry(kMain, 0, 5u << 9, 0, 10, 611);
     Entry(kMain, 1, 9u << 9, 20, 0, 12);
     Entry(kMain, 2, 3u << 9, 40, 30, 13);
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 0), 12u);
-    EXPECT_EQ(bounds, std::vector<u32>{256});
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {21}, 0), 13u);
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {41}, 0), 12u); // none reaches: the first weighted
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {5}, 1), 11u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 12u);
+    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 21}}, 0), 13u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 41}}, 0), 12u); // none reaches: the first weighted
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 5}}, 1), 11u);
     SetMs32(kMsIdListCount, 1);
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 0), 0x77u); // column 0 empty
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 0x77u); // column 0 empty
     SetMs32(kMsIdListCount, 0xFFFFFFFF);
-    EXPECT_EQ(Pick(PickRandomListEntry_routine, {0}, 1), 0x77u);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 1), 0x77u);
     SetMs32(kMsIdListCount, 3);
     EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 3u);
     EXPECT_EQ(Call(FindListEntryById_routine, {11}).r0, 5u);

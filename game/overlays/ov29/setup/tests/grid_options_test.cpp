@@ -1,5 +1,5 @@
 // The grid kind and option tests over ModeState bytes, against the class
-// table of the grid kinds as the Part lays it out, and the set-up steps that
+// table of the grid kinds and the floor goal's real subtype test, and the set-up steps that
 // build on them: the choice of halfword +0x40D8 and the area's resets of the
 // game records (through the main program's real routines).
 #include <vector>
@@ -23,9 +23,8 @@ protected:
         Plant32(0x020512AC, kDef12Flag);
         Plant32(0x02051354, kDef12ByteA);
         Plant32(0x0205137C, kDef12Word5);
-        Ov29Fake(kFloorGoal, [this](u32*) { return floorGoal; });
+        Ov29Through(kFloorGoal, &FloorGoalIs11Sub5);
     }
-    u32 floorGoal = 0;
     // Fields of the area's 12-byte definition entry.
     void Area(u32 area, u32 flag, u32 byteA, u32 word5) {
         Plant32(kDef12Flag + 12 * area, flag);
@@ -36,7 +35,7 @@ protected:
 
 TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
     struct Case {
-        u32 modeByte, floorCompare, floor, kind, floorGoal, want;
+        u32 modeByte, floorCompare, floor, kind, goal11Sub5, want;
     };
     // clang-format off
     const Case cases[] = {
@@ -49,10 +48,10 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
         {0,    0, 0, 109, 0, 1},
         {0,    0, 0, 110, 0, 1},    // through GridKindIs110
         {0,    0, 0, 111, 0, 0},
-        {0,    0, 0, 111, 6, 1},    // the goal's answer, normalised
+        {0,    0, 0, 111, 1, 1},    // the floor's goal decides
         {0,    0, 0, 0,   0, 0},
         {0,    0, 0, 0,   1, 1},
-        {1,    0, 0, 255, 0xFFFFFFFF, 1},
+        {1,    0, 0, 255, 1, 1},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -60,7 +59,10 @@ TEST_F(GridOptionsTest, ModeCheckByClassOfGridKind) {
         SetMs8(kMsFloorCompare, c.floorCompare);
         SetMs8(kMsFloor, c.floor);
         SetMs8(kMsGridKind, c.kind);
-        floorGoal = c.floorGoal;
+        // An active type-11 goal of subtype 5, or one of subtype 4.
+        SetMs8(kMsFloorTask + kFgActive, 1);
+        SetMs8(kMsFloorTask + kFgType, 11);
+        SetMs8(kMsFloorTask + kFgSubtype, c.goal11Sub5 ? 5 : 4);
         ForgetCalls();
         EXPECT_EQ(Call(ModeGridModeCheck_routine, {7, 7, 7}).r0, c.want) << c.modeByte << "/" << c.kind;
         const bool asked = c.want != 2 && (c.kind == 0 || c.kind > 110);

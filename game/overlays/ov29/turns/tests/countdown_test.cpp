@@ -1,6 +1,7 @@
 // The turn countdown's stages, the stage messages of both situation types,
 // the view shake frame by frame against a host walk of its table row (the
-// frame wait doubled), and the small accessors of the stretch.
+// frame wait doubled), and the small accessors of the stretch. The leader and
+// the end test are the mode's own routines over the ModeState block.
 #include <vector>
 
 #include "game/declarations/hooks.h"
@@ -13,9 +14,8 @@ using namespace entity_fixture;
 constexpr u32 kSituations = 0x02243000, kShakeTable = 0x02244000, kMusicWords = 0x02243500;
 constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243620, kShakeRecord = 0x02243640;
 constexpr u32 kStoredTarget = 0x020F0000;
-constexpr u32 kLeader = GetPartyLeader_routine.address, kResetFlags = ResetLeaderFlags_routine.address,
-              kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
-              kCheck = CheckLeaderStateChange_routine.address, kLog = LogMessageIfSeen_routine.address,
+constexpr u32 kResetFlags = ResetLeaderFlags_routine.address, kToward = FocusViewOnEntity_routine.address,
+              kAction = EntityActionRoutine_routine.address, kLog = LogMessageIfSeen_routine.address,
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
               kWait = ModeWaitFrame_routine.address, kName = FormatKind1NameAlt_routine.address;
 constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
@@ -40,8 +40,7 @@ protected:
         Plant32(0x022EAEF8, kStoredTarget); // StoredRoutineVeneer's target
         Spy(kStoredTarget, fentest::ReturnsValue(0x10044));
         leader = PutActor(0);
-        Ov29Fake(kLeader, [this](u32*) { return leader; });
-        Ov29Fake(kCheck, [this](u32*) { return stateChange; });
+        CacheLeader(leader);
         Ov29Fake(kWait, [this](u32* r) {
             EXPECT_EQ(r[0], 99u);
             offsets.push_back(static_cast<s32>(Ms32(kMsViewOffsetY)));
@@ -72,7 +71,7 @@ protected:
         }
         return out;
     }
-    u32 leader = 0, stateChange = 0;
+    u32 leader = 0;
     std::vector<s32> offsets;
     std::vector<u32> tracksInShake;
 };
@@ -128,17 +127,19 @@ TEST_F(CountdownTest, StagesAndEvents) {
 }
 
 TEST_F(CountdownTest, NoLeaderOrAStateChange) {
-    leader = 0;
+    // No member is marked leader.
+    CacheLeader(0);
     Step(250, 0);
     EXPECT_EQ(Ms16(kMsAreaHalf784), 250u) << "no leader: not even counted";
-    leader = Actor(0);
+    CacheLeader(leader);
     Free(leader);
     Step(250, 0);
     EXPECT_EQ(Ms16(kMsAreaHalf784), 250u);
 
     Plant32(leader + kEntKind, kKindActor);
-    stateChange = 2;
+    SetMs8(kMsRestoredNoTurns, 1); // the leader state that ends the floor
     Step(250, 0);
+    EXPECT_EQ(Ms8(kMsEndRequest), 2u);
     EXPECT_EQ(Ms16(kMsAreaHalf784), 249u);
     EXPECT_EQ(Ms8(kMsByte79A), 0u) << "tried again next turn";
     EXPECT_TRUE(CallsTo(kLog).empty());

@@ -1,8 +1,11 @@
 // The leader's turn loop over the entity fixture with the other subsystems'
-// routines doubled (the ITCM turn step the main program's own): the gates
-// before the first action, one pass in order, the stops of the leader-state
-// check, the third list's follow-ups, leader switches and extra actions; the
-// flagged pass, the side scan and the stop test.
+// routines doubled (the ITCM turn step the main program's own; the party
+// leader, the goal's target test and the leader-state check the mode's own,
+// recorded on the way so that the call order shows them, the check stopped
+// through the leader state it reads): the gates before the first action, one
+// pass in order, the stops of the leader-state check, the third list's
+// follow-ups, leader switches and extra actions; the flagged pass, the side
+// scan and the stop test.
 #include <functional>
 #include <map>
 #include <set>
@@ -38,13 +41,14 @@ protected:
         Fill(kTurnTable, 100, 0);
         Put16(kTurnTable + 50 + 2 * 3, 7); // row 1, index 3
         SetMs16(kMsHalf780, 3);
-        leader = PutActor(0);
-        Ov29Fake(kLeader, [this](u32*) { return leader; });
+        SetLeader(PutActor(0));
+        Ov29Through(kLeader, &GetPartyLeader);
         Ov29Fake(kShown1, [](u32*) { return 1u; });
         Ov29Fake(kAction, [this](u32*) { return actionResult; });
-        Ov29Fake(kCheck, [this](u32*) {
+        // The state that ends the floor at the stop's check, and only there.
+        Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
             checks++;
-            return checks == stopAtCheck ? stopValue : 0u;
+            SetMs8(kMsRestoredNoTurns, checks == stopAtCheck ? 1 : 0);
         });
         Ov29Fake(kProcess, [this](u32* r) {
             processSeen.push_back({Ms8(kMsFloorFlag011), Ms32(kMsFloorStart0C4), Ms32(kMsLeaderChange), r[0], r[1]});
@@ -53,13 +57,19 @@ protected:
         Ov29Fake(kTick, [this](u32* r) {
             if (r[0] == freedInTick) Free(r[0]);
         });
-        for (u32 a : {kPrepare, kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks,
-                      kSwitch, kDecide, kSpawn, kRedirectPrepare})
+        Ov29Through(kPrepare, &GoalTargetHeldCheck); // no goal on the floor: nothing held
+        for (u32 a : {kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks, kSwitch, kDecide,
+                      kSpawn, kRedirectPrepare})
             Ov29Double(a);
         Ov29Returns(kRedirectExists, 0);
         Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
     }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
+    // The leader in GetPartyLeader's cache; 0: no member marked leader.
+    void SetLeader(u32 e) {
+        leader = e;
+        CacheLeader(e);
+    }
     u32 Flags(u32 e) { return Peek16(Peek32(e + kEntData)); }
     void SetFlags(u32 e, u32 v) { Put16(Peek32(e + kEntData), v); }
     // A third-list actor in slot 20 + k (its data block one of the second list's).
@@ -72,6 +82,13 @@ protected:
         Plant32(Ms(kMsThirdListPtrs) + 4 * k, e);
         return e;
     }
+    // The calls in order, without the leader look-up each check makes itself.
+    static std::vector<u32> LoopOrder() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a != kLeader || out.empty() || out.back() != kCheck) out.push_back(a);
+        return out;
+    }
     std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
         std::vector<u32> out;
         for (const auto& c : CallsTo(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
@@ -81,19 +98,19 @@ protected:
         u32 busy, acting, change, r0, r1;
         bool operator==(const Seen&) const = default;
     };
-    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, stopValue = 1, freedInTick = 0;
+    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, freedInTick = 0;
     std::vector<Seen> processSeen;
     std::function<void(int pass)> duringProcess;
     std::set<std::pair<u32, u32>> conditions;
 };
 
 TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
-    leader = 0;
+    SetLeader(0);
     EXPECT_EQ(Loop(), 0u);
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader});
+    EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader});
 
     // A zero entry of the leader's row, or a blocked leader: 0 before the message.
-    leader = Actor(0);
+    SetLeader(Actor(0));
     struct Case {
         u32 row, index, blocked, want;
     };
@@ -122,7 +139,7 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
                                    kRedirectPrepare, kRedirectExists, kAction,  kCheck,  kTick,      kCheck,
                                    kPanels,          kKind1,          kProcess, kCheck,  kAftermath, kEndPending,
                                    kEndChecks,       kCheck,          kCheck,   kCheck};
-    EXPECT_EQ(CallOrder(), want);
+    EXPECT_EQ(LoopOrder(), want);
     EXPECT_EQ(CallsOf(kMessage), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kMessage, 1), std::vector<u32>{1});
     EXPECT_EQ(CallsOf(kAction), std::vector<u32>{0});
@@ -156,7 +173,7 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         EXPECT_EQ(CallsTo(kProcess).size(), c.check >= 3 ? 1u : 0u) << c.check;
         EXPECT_EQ(CallsTo(kAftermath).size(), c.check >= 4 ? 1u : 0u) << c.check;
         EXPECT_EQ(Flags(leader), c.check >= 5 ? 0x4000u : 0x8000u) << c.check;
-        EXPECT_EQ(CallOrder().back(), c.lastCall);
+        EXPECT_EQ(LoopOrder().back(), c.lastCall);
     }
     // The skip flag spares the first pass's status tick.
     ForgetCalls();
@@ -206,7 +223,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
         if (pass == 1) SetMs32(kMsLeaderChange, next);
         if (pass == 2) Put8(ActorData(2) + kDataMoreActions, 1);
     };
-    Ov29Fake(kSwitch, [&](u32*) { leader = next; });
+    Ov29Fake(kSwitch, [&](u32*) { SetLeader(next); });
     SetMs16(kMsHalf780, 3);
     actionResult = 0;
     SetMs8(kMsTurnUsed, 1);
@@ -227,13 +244,13 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
     SetFlags(x, 0x8000);
     SetMs8(kMsFloorFlag010, 1);
     Call(RunFlaggedEntityTurns_routine, {x});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader}) << "only for the leader";
+    EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader}) << "only for the leader";
     EXPECT_EQ(Ms8(kMsFloorFlag010), 1u);
 
-    leader = x;
+    SetLeader(x);
     ForgetCalls();
     Call(RunFlaggedEntityTurns_routine, {x});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kLeader, kCheck, kDecide, kAftermath, kEndPending, kEndChecks}));
+    EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kCheck, kDecide, kAftermath, kEndPending, kEndChecks}));
     EXPECT_EQ(CallsOf(kDecide), std::vector<u32>{a});
     EXPECT_EQ(CallsOf(kDecide, 1), std::vector<u32>{0});
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
@@ -242,21 +259,21 @@ TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
 
     ForgetCalls();
     Call(RunFlaggedEntityTurns_routine, {x});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kLeader}) << "the flag was used up";
+    EXPECT_EQ(LoopOrder(), std::vector<u32>{kLeader}) << "the flag was used up";
 
     ForgetCalls();
     SetMs8(kMsFloorFlag010, 1);
     checks = 0;
     stopAtCheck = 1;
     Call(RunFlaggedEntityTurns_routine, {x});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kLeader, kCheck}));
+    EXPECT_EQ(LoopOrder(), (std::vector<u32>{kLeader, kCheck}));
 }
 
 TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     Fill(kSideTable, 20, 0);
     SetMs16(kMsHalf780, 2);
     Call(UpdateSideConditionFlags_routine, {});
-    EXPECT_TRUE(CallOrder().empty()) << "a zero entry: nothing";
+    EXPECT_TRUE(LoopOrder().empty()) << "a zero entry: nothing";
 
     Put16(kSideTable + 4, 0xFFF0);
     const u32 ally = ThirdListActor(0), foe = ThirdListActor(7), both = ThirdListActor(8);
@@ -273,7 +290,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
     EXPECT_EQ(Ms8(kMsSideCondition63 + 0), 1u); // `both`
     EXPECT_EQ(Ms8(kMsSideCondition63 + 1), 1u); // the ally (side byte 0: 1)
     for (u32 k : {0u, 7u, 8u}) EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnBlocked), 0u) << k;
-    EXPECT_EQ(CallOrder().back(), kEndChecks);
+    EXPECT_EQ(LoopOrder().back(), kEndChecks);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
 
     // The stop test.
@@ -281,10 +298,11 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
         u32 stopWord, check, want;
         size_t checks;
     };
-    for (const Case& c : {Case{5, 9, 1, 0}, Case{0, 2, 2, 1}, Case{0, 0, 0, 1}}) {
+    for (const Case& c : {Case{5, 1, 1, 0}, Case{0, 1, 1, 1}, Case{0, 0, 0, 1}}) {
         ForgetCalls();
         Ov29Returns(kStopWord, c.stopWord);
-        Ov29Returns(kCheck, c.check);
+        checks = 0;
+        stopAtCheck = c.check;
         EXPECT_EQ(Call(ModeStopRequested_routine, {}).r0, c.want);
         EXPECT_EQ(CallsTo(kCheck).size(), c.checks);
     }

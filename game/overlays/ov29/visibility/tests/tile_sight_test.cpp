@@ -1,8 +1,8 @@
 // The two tile sight tests over hand-worked tables: the room rectangle
 // (from x0 - 1 to x1, y0 - 1 to y1) seen from inside a room, the range
-// elsewhere, and the near test's one and two steps. The tile lookup and the
-// two-step path test are doubled; the sight radius and IntAbs are the real
-// routines.
+// elsewhere, and the near test's one and two steps. The tile lookup is
+// doubled (every tile one of two planted tiles); the two-step path test, the
+// sight radius and IntAbs are the real routines.
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace tile_sight_test {
@@ -28,10 +28,9 @@ protected:
         Put16(rec + 8, 24);
         Ov29Double(GetTilePtr_routine.address,
                    fentest::ResultOf([this](u32*) { return inRoom ? kTileRoom : kTileCorridor; }));
-        Ov29Double(kPath, fentest::ResultOf([this](u32*) { return pathOpen; }));
+        Ov29Through(kPath, &ReachWithinTwo);
     }
     bool inRoom = true;
-    u32 pathOpen = 0;
     u32 Test(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by, u32 flag = 0) {
         Put16(kA, ax);
         Put16(kA + 2, ay);
@@ -85,12 +84,12 @@ TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
         bool room;
         u32 flag;
         s32 ax, ay, bx, by;
-        u32 open, want, paths;
+        u32 open, want, paths; // open: the terrain class of every tile on the path
     } cases[] = {
         {true, 0, 14, 23, 9, 19, 0, 1, 0},  // in the rectangle, far away
         {true, 0, 15, 24, 16, 25, 0, 1, 0}, // outside it, one step diagonally
         {true, 0, 14, 23, 16, 25, 0, 0, 1}, // outside it, two steps, path closed
-        {true, 0, 14, 23, 16, 25, 7, 1, 1}, // the same, path open
+        {true, 0, 14, 23, 16, 25, 3, 1, 1}, // the same, path open
         {true, 1, 14, 23, 9, 19, 7, 0, 0},  // the flag skips the room
         {false, 0, 30, 5, 30, 5, 0, 1, 0},  // same tile
         {false, 0, 30, 5, 28, 6, 1, 1, 1},  // two columns away
@@ -99,7 +98,7 @@ TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
     };
     for (const auto& c : cases) {
         inRoom = c.room;
-        pathOpen = c.open;
+        for (u32 tile : {kTileRoom, kTileCorridor}) Put16(tile, c.open);
         ForgetCalls();
         EXPECT_EQ(Test(TileInNearSight_routine, c.ax, c.ay, c.bx, c.by, c.flag), c.want)
             << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;

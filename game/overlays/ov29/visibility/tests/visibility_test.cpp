@@ -1,7 +1,9 @@
 // Shown entities, the window around the view centre, the see-all rule, the
 // held-record test, the sound played only for shown entities and the reveal
-// of the whole grid. Callees of other subsystems are doubled with distinct
-// answers so that a result handed on unchanged is told apart.
+// of the whole grid. The shown check's veneer, the tile sight test and the
+// sound entry are the real routines (their targets and the tile lookup
+// doubled); callees of other subsystems are doubled with distinct answers so
+// that a result handed on unchanged is told apart.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -16,19 +18,27 @@ constexpr u32 kShownCheck = EntityShownCheck_routine.address, kSight = TileInSig
               kCell = GridCellLookup_routine.address, kUpdate = UpdateViewDisplay_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kLog = LogMessageIfSeen_routine.address;
-constexpr u32 kShown = 0x5A, kSeen = 0x66, kFacingValue = 0x03, kFlags62Value = 0x44;
+constexpr u32 kShown = 0x5A, kFacingValue = 0x03, kFlags62Value = 0x44;
 constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
+// Where the shown check's and the sound entry's words lead; a corridor tile.
+constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kCorridor = 0x02221000;
 
 class VisibilityTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        Ov29Returns(kShownCheck, kShown);
-        Ov29Returns(kSight, kSeen);
+        Ov29Through(kShownCheck, &EntityShownCheck);
+        Plant32(0x022E2738, kShownTest);
+        Returns(kShownTest, kShown);
+        Ov29Through(kSight, &TileInSight);
+        Put8(kCorridor + 7, 255);
+        Ov29Returns(GetTilePtr_routine.address, kCorridor);
         Ov29Returns(kFacing, kFacingValue);
         Ov29Double(kCondition, fentest::ResultOf([this](u32* r) { return r[1] == condition ? 1u : 0u; }));
         Ov29Returns(kFlags62, kFlags62Value);
-        Ov29Double(kSound);
+        Ov29Through(kSound, &PlaySoundId);
+        Plant32(0x02017C74 + 8, kSoundTarget);
+        Spy(kSoundTarget);
     }
     u32 condition = 0;
     u32 View(u32 offset) { return Ms(kMsViewCentre) + offset; }
@@ -61,8 +71,9 @@ TEST_F(VisibilityTest, ShownByActivityFollowedFlagOrTheShownCheck) {
 
     SetMs8(kMsDisplay1A23E, 0);
     EXPECT_EQ(Call(EntityIsShown_routine, {other}).r0, kShown);
-    ASSERT_EQ(fentest::callLog.Count(kShownCheck), 1u);
+    ASSERT_EQ(fentest::callLog.Count(kShownTest), 1u);
     EXPECT_EQ(fentest::callLog.calls.back().r0, other);
+    EXPECT_EQ(fentest::callLog.calls.back().r1, 0u) << "the first of the two shown checks";
     EXPECT_EQ(Call(EntityIsShown_routine, {followed}).r0, 0u);
     EXPECT_EQ(fentest::callLog.Count(kShownCheck), 1u);
 }
@@ -92,11 +103,15 @@ TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
     EXPECT_EQ(Near(EntityNearViewCentre_routine, 3, 2), 1u);
     EXPECT_EQ(fentest::callLog.Count(kSight), 0u);
 
+    // The followed entity's sight (range 3 by the view byte, as the range
+    // rule flag asks) decides.
     const u32 followed = PutActor(0);
     SetMs32(kMsFollowed, followed);
-    EXPECT_EQ(Near(EntityNearViewCentreB_routine, 3, -2), kSeen);
-    const auto sight = fentest::callLog.calls.back();
-    EXPECT_EQ(sight.address, kSight);
+    SetMs8(kMsDisplay1A23D, 3);
+    EXPECT_EQ(Near(EntityNearViewCentreB_routine, 4, -2), 0u);
+    ForgetCalls();
+    EXPECT_EQ(Near(EntityNearViewCentreB_routine, 3, -2), 1u);
+    const auto sight = fentest::callLog.To(kSight).at(0);
     EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
     EXPECT_EQ(sight.r1, kScratch);
     EXPECT_EQ(sight.r2, kFacingValue);
@@ -106,7 +121,8 @@ TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
     // The range rule of the followed entity overrides a known grid.
     SetMs8(kMsDisplay1A23F, 1);
     SetMs8(kMsFollowedRangeRule, 1);
-    EXPECT_EQ(Near(EntityNearViewCentre_routine, 1, 1), kSeen);
+    EXPECT_EQ(Near(EntityNearViewCentre_routine, 1, 1), 1u);
+    EXPECT_EQ(Near(EntityNearViewCentre_routine, 4, 1), 0u);
 }
 
 TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
@@ -142,10 +158,11 @@ TEST_F(VisibilityTest, SoundOnlyForShownEntitiesOrNone) {
         Put8(e + kEntActive, c.active);
         ForgetCalls();
         Call(PlaySoundIfSet_routine, {c.entity, 0x30C});
-        const auto plays = fentest::callLog.To(kSound);
+        const auto plays = fentest::callLog.To(kSoundTarget);
         ASSERT_EQ(plays.size(), c.want);
         if (c.want) {
             EXPECT_EQ(plays[0].r0, 0x30Cu);
+            EXPECT_EQ(plays[0].r1, 256u) << "full volume";
         }
     }
 }
