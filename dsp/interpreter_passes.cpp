@@ -23,9 +23,7 @@ void Interpreter::MulMemoryPasses(bool block, u64 passes, R45 a, StepField sa, R
     op_field.value = static_cast<u16>(op);
     Ax c{};
     c.value = static_cast<u16>(acc);
-    const auto general = [&](u64 n) {
-        RunPasses(block, n, [&] { mul_r45_r0123(op_field, a, sa, b, sb, c); });
-    };
+    const auto general = [&](u64 n) { RunPasses(block, n, [&] { mul_r45_r0123(op_field, a, sa, b, sb, c); }); };
     const unsigned uy = a.Index(), ux = b.Index();
     const auto linear = [this](unsigned unit, StepValue step) {
         return !regs.br[unit] && (!regs.m[unit] || step == StepValue::Zero) && step != StepValue::PlusStep &&
@@ -112,8 +110,7 @@ void Interpreter::MulMemoryPasses(bool block, u64 passes, R45 a, StepField sa, R
                 const u32 xv = x_signed ? static_cast<u32>(static_cast<s32>(static_cast<s16>(x))) : x;
                 const u32 yv = y_signed ? static_cast<u32>(static_cast<s32>(static_cast<s16>(y))) : y;
                 p = xv * yv;
-                const u64 wide =
-                    (x_signed || y_signed) ? static_cast<u64>(static_cast<s64>(static_cast<s32>(p))) : p;
+                const u64 wide = (x_signed || y_signed) ? static_cast<u64>(static_cast<s64>(static_cast<s32>(p))) : p;
                 q = static_cast<u64>(static_cast<s64>(wide << 31) >> shift_back);
                 if (--k == 0 || slow_.load(std::memory_order_relaxed)) [[unlikely]]
                     break;
