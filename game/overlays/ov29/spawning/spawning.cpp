@@ -22,7 +22,8 @@ constexpr u32 kFloorKindHeld = 9, kHeldRecFlags = 73, kAreaBonus = 103;
 constexpr u32 kStartStatusTurns = 127, kKeepDirection = 8, kPercent = 100;
 
 // Data block fields written only here.
-constexpr u32 kDataWord120 = 0x120, kDataHalf30 = 0x30, kDataWord188Field = kDataWord188, kDataLinkWord = 0xB4;
+constexpr u32 kDataWord120 = 0x120, kDataHalf30 = 0x30, kDataWord188Field = kDataWord188, kDataLinkWord = 0xB4,
+              kDataHalfAC = 0xAC;
 constexpr u32 kZeroFirst[] = {0xBD, 0xBE, 0xBF, 0xC0, 0xC1, 0xC2, 0xC4, 0xCC, 0xCD};
 constexpr u32 kZeroSecond[] = {0xD0, 0xD1, 0xD2, 0xD5, 0xD6, 0xD8, 0xDB, 0xDC, 0xE0, 0xE9, 0xEA};
 constexpr u32 kZeroLast[] = {0x11E, 0x106, 0x11F, 0xFD, 0x108, 0xFE, 0xFF, 0x100, 0x10B};
@@ -250,7 +251,7 @@ FEN_FUNC(InitEntityFromSpawnRecord) {
     r[2] = 0;
     FEN_CALL(ChooseFacingTarget);
     FEN_CYCLES(24);
-    Zero16(r, r[4] + kEntFirstUnit);
+    Zero16(r, r[7] + kDataHalfAC);
     Zero32(r, r[7] + 0x18C);
     Zero16(r, r[7] + 0x190);
     Zero8(r, r[7] + 0x166);

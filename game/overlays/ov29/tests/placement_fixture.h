@@ -32,11 +32,11 @@ protected:
         // Condition bits as the test sets them, per (entity, bit).
         Ov29Fake(kHasConditionB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         // Every kind-table accessor reads the same table.
-        for (u32 pool : {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u,
-                         0x02052870u, 0x0205288Cu, 0x020528B0u, 0x020528DCu, 0x020528F8u, 0x02052914u, 0x02052930u,
-                         0x0205294Cu, 0x02052978u, 0x020529A4u, 0x020529C0u, 0x020529E0u, 0x02052A00u, 0x02052A20u,
-                         0x02052A40u, 0x02052A5Cu, 0x02052A78u, 0x02052AACu, 0x02052ADCu, 0x02052B24u, 0x02052B40u,
-                         0x02052B5Cu, 0x02052B88u, 0x02052BB4u, 0x02052BD0u})
+        for (u32 pool :
+             {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u, 0x02052870u,
+              0x0205288Cu, 0x020528B0u, 0x020528DCu, 0x020528F8u, 0x02052914u, 0x02052930u, 0x0205294Cu, 0x02052978u,
+              0x020529A4u, 0x020529C0u, 0x020529E0u, 0x02052A00u, 0x02052A20u, 0x02052A40u, 0x02052A5Cu, 0x02052A78u,
+              0x02052AACu, 0x02052ADCu, 0x02052B24u, 0x02052B40u, 0x02052B5Cu, 0x02052B88u, 0x02052BB4u, 0x02052BD0u})
             Plant32(pool, kKindTableCell);
         Plant32(kKindTableCell, kKindTable);
         // The definition records; no count adjustment unless a test sets one.
@@ -76,14 +76,16 @@ protected:
             RecompWrite8(r[0] + 2, 5);
         });
         Spy(BitSetBuildAll_routine.address);
-        for (u32 a : {IconElementCreate_routine.address, EntityShownCheck1_routine.address,
-                      CallWithDataBlock_routine.address, ChooseFacingTarget_routine.address,
-                      MemberBonusRefresh_routine.address})
+        for (u32 a :
+             {IconElementCreate_routine.address, EntityShownCheck1_routine.address, CallWithDataBlock_routine.address,
+              ChooseFacingTarget_routine.address, MemberBonusRefresh_routine.address})
             Ov29Double(a);
         Ov29Returns(StatusD5Test12_routine.address, 0);
         Plant32(0x022FB838, 999);
         Plant32(0x022FB91C, 999);
         Plant32(0x022FDF9C, kAmbientTable);
+        Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
+        Plant32(0x0205449C, 600);
         SetMs32(kMsFloorListA, 0x400);
         SetMs32(kMsIdListCount, 0);
     }

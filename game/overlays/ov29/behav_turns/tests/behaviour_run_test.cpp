@@ -27,13 +27,28 @@ class BehaviourRunTest : public PlacementTest {
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
-        for (u32 a : {WaitEffectsDone_routine.address, LeaderFacingRoll_routine.address,
-                      TurnByStatusD0_routine.address, kClearD2, PartyPanelsRefresh_routine.address,
-                      WaitMessageBoxFree_routine.address, FocusViewIfUnseen_routine.address,
-                      ModeWaitFrame_routine.address, kMove, kRecordStep, OpenTileDeferred_routine.address,
-                      ApplyQueuedTileObject_routine.address, Veneer2ef9bc_routine.address,
-                      ModeByte0CClear_routine.address, kSelfEffect, kResolve, kPending, kLog,
-                      FormatEntityName_routine.address, kHandler8, kHandler23, EntityFlags62_routine.address})
+        for (u32 a : {WaitEffectsDone_routine.address,
+                      LeaderFacingRoll_routine.address,
+                      TurnByStatusD0_routine.address,
+                      kClearD2,
+                      PartyPanelsRefresh_routine.address,
+                      WaitMessageBoxFree_routine.address,
+                      FocusViewIfUnseen_routine.address,
+                      ModeWaitFrame_routine.address,
+                      kMove,
+                      kRecordStep,
+                      OpenTileDeferred_routine.address,
+                      ApplyQueuedTileObject_routine.address,
+                      Veneer2ef9bc_routine.address,
+                      ModeByte0CClear_routine.address,
+                      kSelfEffect,
+                      kResolve,
+                      kPending,
+                      kLog,
+                      FormatEntityName_routine.address,
+                      kHandler8,
+                      kHandler23,
+                      EntityFlags62_routine.address})
             Ov29Double(a);
         Ov29Returns(EntityStatusC4Check_routine.address, 0);
         Ov29Returns(EntityHasCondition_routine.address, 0);
@@ -81,9 +96,9 @@ TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
         u32 open;
         bool moved, tested;
     } cases[] = {
-        {0, 0, 1, true, true},      {6, 0, 1, true, true},       {7, 0, 1, false, false},
-        {2, 0, 1, false, false},    {5, 0, 1, false, false},     {0, 0, 0, false, true},
-        {0, 0x8000, 0, true, false}, // bit 15 steps without the tile test
+        {0, 0, 1, true, true},   {6, 0, 1, true, true},  {7, 0, 1, false, false},     {2, 0, 1, false, false},
+        {5, 0, 1, false, false}, {0, 0, 0, false, true}, {0, 0x8000, 0, true, false}, // bit 15 steps without the tile
+                                                                                      // test
     };
     for (const auto& c : cases) {
         Put8(d + kDataStatusC4, c.statusC4);
@@ -162,9 +177,10 @@ TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
     EXPECT_EQ(Counter(d, 2), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
     EXPECT_EQ(ArgsOf(kLog, 2), (std::vector<std::vector<u32>>{{e, kResetText}}));
+    Put8(Action(d, 0), 0x01);
     Put8(d + 0x155, 1);
     Run(1);
-    EXPECT_TRUE(CallsTo(kLog).empty()) << "nothing zeroed, no message";
+    EXPECT_TRUE(CallsTo(kLog).empty()) << "no marked record, no message";
 }
 
 TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {

@@ -18,7 +18,7 @@ constexpr u32 kEligible = RecordIdInRangeCheck_routine.address, kTakeCheck = Rec
               kDiscard = GameRecRemoveMatch_routine.address, kClear = GameRecClear_routine.address,
               kApply = ApplyGameRecToEntity_routine.address, kCount = GameRecCountUsed_routine.address,
               kRand = Rand16Below_routine.address;
-constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kShared = 0x0224F400;
+constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kShared = 0x0224F600;
 constexpr u32 kTakenText = 0x0510, kSharedText = 0x0518;
 
 class HeldTakeTest : public PlacementTest {

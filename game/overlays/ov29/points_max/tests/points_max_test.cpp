@@ -61,10 +61,10 @@ TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
         u32 cap;
         s32 bonus, after;
     } cases[] = {
-        {true, 100, 77, 130, 999, 25, 125},  // 20 + the side's 5; points pulled down
-        {false, 100, 77, 130, 999, 5, 105},  // condition 56 lost
-        {false, 100, 0, 90, 999, 5, 90},     // below the maximum: untouched
-        {true, 900, 0, 950, 400, 25, 400},   // the cap, not the sum
+        {true, 100, 77, 130, 999, 25, 125}, // 20 + the side's 5; points pulled down
+        {false, 100, 77, 130, 999, 5, 105}, // condition 56 lost
+        {false, 100, 0, 90, 999, 5, 90},    // below the maximum: untouched
+        {true, 900, 0, 950, 400, 25, 400},  // the cap, not the sum
     };
     for (const auto& c : cases) {
         conditions.clear();
@@ -133,7 +133,7 @@ TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
     Points(100, 0, 300);
     Call(RefreshEntityAndRestore_routine, {e, 1});
     EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
-    EXPECT_EQ(Counter(d, 0), 12u);
+    EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";
     EXPECT_EQ(Counter(d, 1), 99u);
     EXPECT_EQ(Counter(d, 2), 4u) << "not in use";
     Plant32(kRestoreCapPool, 50);

@@ -38,6 +38,7 @@ TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
     SetAction(d, 1, 0x01, 247, 1);
     EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 1u);
 
+    SetAction(d, 3, 0x01, 177, 0);
     Plant32(e + kEntKind, kKindObject2);
     EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 40}).r0), -1);
     EXPECT_EQ(Call(EntityHasActionId_routine, {e, 40}).r0, 0u);

@@ -56,13 +56,13 @@ protected:
             return 0x66u;
         });
         Plant32(0x022DEA18, kSlotValue);
-        Fake(kFindBlocks, [this](u32* r) {
+        Ov29Fake(kFindBlocks, [this](u32* r) {
             EXPECT_EQ(r[3], 0x55u);
             EXPECT_EQ(fen::StackArg(0), 0x66u);
             return blocksFree;
         });
         // The party allocator: the first free party slot with its fixed block.
-        Fake(kCreate, [this](u32* r) {
+        Ov29Fake(kCreate, [this](u32* r) {
             for (u32 s = 0; s < 4; s++) {
                 const u32 slotWord = Ms(kMsEntityPtrTable) + 4 * s;
                 if (RecompRead32(slotWord) != 0 && RecompRead32(RecompRead32(slotWord)) != 0) continue;
@@ -75,7 +75,8 @@ protected:
             }
             return 0u;
         });
-        for (u32 a : {kUpkeep, kFocus, kRemap, kFill, kSync}) Spy(a);
+        for (u32 a : {kUpkeep, kFocus, kSync}) Ov29Double(a);
+        for (u32 a : {kRemap, kFill}) Spy(a);
         Ov29Returns(kCapacity, 1);
         Ov29Returns(kDispatch, 0);
         Ov29Fake(kPercent, [this](u32* r) {
@@ -219,11 +220,11 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
         RecompWrite16(r[0] + kEntTileY, r[2]);
         blockedAt.insert({static_cast<s32>(r[1]), static_cast<s32>(r[2])});
     });
-    MemberValues(0, 381, 3, 0);  // replaced by the first id
-    MemberValues(1, 500, 3, 1);  // the leader: placed first
-    MemberValues(2, 983, 3, 0);  // not replaced
-    MemberValues(3, 600, 1, 0);  // bit 1 clear: never placed
-    SetMs8(kMsRunParam05, 1);    // no ordering routine
+    MemberValues(0, 381, 3, 0); // replaced by the first id
+    MemberValues(1, 500, 3, 1); // the leader: placed first
+    MemberValues(2, 983, 3, 0); // not replaced
+    MemberValues(3, 600, 1, 0); // bit 1 clear: never placed
+    SetMs8(kMsRunParam05, 1);   // no ordering routine
     // Member 1 holds record index 4 and member 0 record index 2.
     Put16(Member(1) + kMrGameRec, 0x0401);
     Put16(Member(0) + kMrGameRec, 0x0201);
@@ -284,7 +285,8 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
         EXPECT_EQ(r[1], 0u);
         tries++;
         if (tries == 1) return 0u; // nothing found: still a try
-        RecompWrite32(r[0], tries == 2 ? (31u | 21u << 16) : (30u | 20u << 16));
+        RecompWrite16(r[0], tries == 2 ? 31 : 30);
+        RecompWrite16(r[0] + 2, tries == 2 ? 21 : 20);
         return 1u;
     });
     Call(PlaceSpecialRosterMember_routine, {});

@@ -45,11 +45,13 @@ protected:
         });
         Ov29Fake(kNearA, [this](u32* r) {
             EXPECT_EQ(r[1], Ms(kMsTilePosX));
-            RecompWrite32(r[0], 0x00050004);
+            RecompWrite16(r[0], 4);
+            RecompWrite16(r[0] + 2, 5);
             return nearResult;
         });
         Ov29Fake(kNearB, [this](u32* r) {
-            RecompWrite32(r[0], 0x00090008);
+            RecompWrite16(r[0], 8);
+            RecompWrite16(r[0] + 2, 9);
             return nearResult;
         });
         Ov29Double(kFlag3);

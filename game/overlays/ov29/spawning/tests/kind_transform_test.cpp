@@ -55,7 +55,7 @@ protected:
         Put16(e + kEntFirstUnit, 0x70);
         Put8(d + kDataFirstBlock, 1);
         Put8(d + kDataBlockCount, 2);
-        Plant32(d + kDataRecordKey, 0x400);
+        Plant32(d + kDataRecordKey, 0x3FF);
         Put8(d + kDataLevel, 3);
     }
     u32 need = 2;
@@ -68,8 +68,8 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     EXPECT_TRUE(CallsTo(kFind).empty());
     EXPECT_EQ(Peek16(e + kEntFirstUnit), 0x70u);
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
-    EXPECT_EQ(ArgsOf(kRelease, 1), (std::vector<std::vector<u32>>{{0x400}})) << "the old serial";
-    EXPECT_NE(Peek32(d + kDataRecordKey), 0x400u);
+    EXPECT_EQ(ArgsOf(kRelease, 1), (std::vector<std::vector<u32>>{{0x3FF}})) << "the old serial";
+    EXPECT_EQ(Peek32(d + kDataRecordKey), 0x400u) << "the next serial";
     EXPECT_EQ(Peek16(d + kDataId), kNewKind);
     EXPECT_EQ(Peek16(d + kDataKindId), kNewKind + 1000);
     EXPECT_EQ(Peek16(e + kEntGfxResource), kNewKind + 1001);

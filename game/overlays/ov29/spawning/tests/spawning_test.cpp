@@ -185,7 +185,8 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
         u32 mode, kind, spawnKind, extraEnd, floorFlag, keep;
     } cases[] = {
         {0, 500, 0, 0, 1, 1}, {0, 1100, 0, 0, 1, 1}, {0, 500, 2, 0, 1, 0},
-        {0, 500, 0, 1, 1, 0}, {0, 500, 0, 0, 0, 0}, {1, 500, 0, 0, 1, 0},
+        {0, 500, 0, 1, 1, 0}, {0, 500, 0, 0, 0, 0},  {1, 500, 0, 0, 1, 0xA5}, // mode 1 leaves the byte alone
+
     };
     for (const auto& c : cases) {
         const u32 e = Fresh(5, c.kind);
