@@ -69,9 +69,9 @@ void RandomDirection(fen::Frame& f, u32* r) {
     fen::St8(r, r[5] + kDataDirection, r[0]);
 }
 
-#define SETTLED(value)                 \
-    do {                               \
-        r[0] = (value);                \
+#define SETTLED(value)                   \
+    do {                                 \
+        r[0] = (value);                  \
         FEN_POP_RETURN(kR4 | kR5 | kR6); \
     } while (0)
 } // namespace
@@ -155,7 +155,8 @@ FEN_FUNC(ChooseSlotBehaviour) {
     FEN_CYCLES(3);
     r[6] = 0; // +0xD0 = 2 seen
     r[0] = fen::Ld8(r, r[5] + kDataStatusD0);
-    if (r[0] == 2) r[6] = 1;
+    if (r[0] == 2)
+        r[6] = 1;
     else if (r[0] == 3 || r[0] == 7) {
         Log(f, r, r[0] == 3 ? kSlotTextD0Three : kSlotTextD0Seven);
         SETTLED(1);

@@ -29,14 +29,14 @@ constexpr u32 kUnseenWait = 10, kStepWait = 86;
 constexpr u32 kKindNone = 0, kKindIdle = 1, kKindStep = 2, kKindQuiet4 = 4, kMaxKind = 66;
 
 // Entity r4 is still there (its data block r5); ends the turn with 0 when not.
-#define ALIVE_OR_END()                                        \
-    do {                                                      \
-        r[0] = r[4];                                          \
-        FEN_CALL(EntityExistsC);                              \
-        if (r[0] == 0) {                                      \
-            r[fen::SP] += 8;                                  \
-            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);      \
-        }                                                     \
+#define ALIVE_OR_END()                                   \
+    do {                                                 \
+        r[0] = r[4];                                     \
+        FEN_CALL(EntityExistsC);                         \
+        if (r[0] == 0) {                                 \
+            r[fen::SP] += 8;                             \
+            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); \
+        }                                                \
     } while (0)
 
 void ResetViewMarks(u32* r) {
@@ -138,8 +138,10 @@ FEN_FUNC(RunEntityBehaviour) {
     if (fen::Ld8(r, fen::Ld32(r, kStatusTurnTablePool) + 2 * r[0]) != 0) {
         r[1] = fen::Ld8(r, fen::Ld32(r, kReverseTablePool) + 2 * r[0]);
         r[0] = r[4];
-        if (fen::Ld8(r, r[5] + kDataLeader) != 0) FEN_CALL(LeaderFacingRoll);
-        else FEN_CALL(TurnByStatusD0);
+        if (fen::Ld8(r, r[5] + kDataLeader) != 0)
+            FEN_CALL(LeaderFacingRoll);
+        else
+            FEN_CALL(TurnByStatusD0);
     }
     r[0] = r[4];
     r[1] = 0;
@@ -216,9 +218,18 @@ FEN_FUNC(RunEntityBehaviour) {
     r[1] = r[4];
     switch (r[0] > kMaxKind ? kKindNone : r[0]) {
     case 2: Step(f, r); break;
-    case 8: r[0] = r[4]; FEN_CALL(PutItemOnFloorAction); break;
-    case 9: r[0] = r[4]; FEN_CALL(ActionKind9Routine); break;
-    case 10: r[0] = r[4]; FEN_CALL(SwapWithFloorItemAction); break;
+    case 8:
+        r[0] = r[4];
+        FEN_CALL(PutItemOnFloorAction);
+        break;
+    case 9:
+        r[0] = r[4];
+        FEN_CALL(ActionKind9Routine);
+        break;
+    case 10:
+        r[0] = r[4];
+        FEN_CALL(SwapWithFloorItemAction);
+        break;
     case 11:
     case 39:
     case 65:
@@ -242,13 +253,35 @@ FEN_FUNC(RunEntityBehaviour) {
         break;
     case 13:
     case 14:
-    case 18: r[0] = r[4]; FEN_CALL(SecondRefSlotVeneer); break;
-    case 19: r[0] = r[4]; FEN_CALL(TalkToFrontEntity); break;
-    case 20: r[0] = r[4]; FEN_CALL(UseEntryRepeatedly); break;
-    case 21: r[0] = r[4]; FEN_CALL(RunEntityActionRepeats); break;
-    case 23: r[0] = r[4]; r[1] = 352; FEN_CALL_NTH(UseEffectIdRepeatedly, 1); break;
-    case 35: r[0] = r[4]; FEN_CALL(PoolJumpVeneerA); break;
-    case 36: r[0] = r[4]; FEN_CALL(PoolJumpVeneerB); break;
+    case 18:
+        r[0] = r[4];
+        FEN_CALL(SecondRefSlotVeneer);
+        break;
+    case 19:
+        r[0] = r[4];
+        FEN_CALL(TalkToFrontEntity);
+        break;
+    case 20:
+        r[0] = r[4];
+        FEN_CALL(UseEntryRepeatedly);
+        break;
+    case 21:
+        r[0] = r[4];
+        FEN_CALL(RunEntityActionRepeats);
+        break;
+    case 23:
+        r[0] = r[4];
+        r[1] = 352;
+        FEN_CALL_NTH(UseEffectIdRepeatedly, 1);
+        break;
+    case 35:
+        r[0] = r[4];
+        FEN_CALL(PoolJumpVeneerA);
+        break;
+    case 36:
+        r[0] = r[4];
+        FEN_CALL(PoolJumpVeneerB);
+        break;
     case 37:
         r[0] = r[4];
         r[1] = r[4] + kEntTileX;
@@ -279,11 +312,27 @@ FEN_FUNC(RunEntityBehaviour) {
             FEN_CALL_NTH(SetModeWord40D0, 2);
         }
         break;
-    case 49: r[0] = r[4]; FEN_CALL(UseReferencedRec); break;
-    case 50: r[0] = r[4]; r[1] = 355; FEN_CALL_NTH(UseEffectIdRepeatedly, 2); break;
-    case 54: r[0] = r[4]; FEN_CALL(GiveItemToEntityAction); break;
-    case 55: r[0] = r[4]; FEN_CALL(TakeHeldItemAction); break;
-    case 56: r[0] = r[4]; FEN_CALL(FlagRefEntityAction); break;
+    case 49:
+        r[0] = r[4];
+        FEN_CALL(UseReferencedRec);
+        break;
+    case 50:
+        r[0] = r[4];
+        r[1] = 355;
+        FEN_CALL_NTH(UseEffectIdRepeatedly, 2);
+        break;
+    case 54:
+        r[0] = r[4];
+        FEN_CALL(GiveItemToEntityAction);
+        break;
+    case 55:
+        r[0] = r[4];
+        FEN_CALL(TakeHeldItemAction);
+        break;
+    case 56:
+        r[0] = r[4];
+        FEN_CALL(FlagRefEntityAction);
+        break;
     case 57:
         r[0] = 0;
         r[1] = r[4];
@@ -293,18 +342,36 @@ FEN_FUNC(RunEntityBehaviour) {
         r[1] = fen::Ld32(r, kKind57TextPool);
         FEN_CALL_NTH(LogMessageIfSeen, 2);
         break;
-    case 58: r[0] = r[4]; FEN_CALL(SwapUnderfootItemAction); break;
+    case 58:
+        r[0] = r[4];
+        FEN_CALL(SwapUnderfootItemAction);
+        break;
     case 59:
         FEN_CYCLES(6);
         r[1] = ModeState(r);
         fen::St32(r, r[1] + kMsChosenEntity,
                   fen::Ld32(r, r[1] + kMsEntityPtrTable + 4 * fen::Ld8(r, r[5] + kDataRef0)));
         break;
-    case 60: r[0] = r[4]; FEN_CALL(MarkItemAction); break;
-    case 61: r[0] = r[4]; FEN_CALL(UnmarkItemsAction); break;
-    case 62: r[0] = r[4]; FEN_CALL(SwapHeldItemAction); break;
-    case 63: r[0] = r[4]; FEN_CALL(PoolJumpVeneerC); break;
-    case 66: r[0] = r[4]; FEN_CALL(ActionKind66Veneer); break;
+    case 60:
+        r[0] = r[4];
+        FEN_CALL(MarkItemAction);
+        break;
+    case 61:
+        r[0] = r[4];
+        FEN_CALL(UnmarkItemsAction);
+        break;
+    case 62:
+        r[0] = r[4];
+        FEN_CALL(SwapHeldItemAction);
+        break;
+    case 63:
+        r[0] = r[4];
+        FEN_CALL(PoolJumpVeneerC);
+        break;
+    case 66:
+        r[0] = r[4];
+        FEN_CALL(ActionKind66Veneer);
+        break;
     default: fen::St16(r, r[5] + kDataAction, kKindIdle); break;
     }
 

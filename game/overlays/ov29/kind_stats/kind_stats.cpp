@@ -328,8 +328,10 @@ FEN_FUNC(LoadSpecialKindStats) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = fen::InArg<u8>(r, f, 1) - kReSpecialMinus12;
-    if (r[0] > 2) r[0] = 0;
-    else r[0]++;
+    if (r[0] > 2)
+        r[0] = 0;
+    else
+        r[0]++;
     FEN_CALL(RosterRecvEntryAt);
     r[8] = r[0];
     r[0] = r[4];
@@ -375,8 +377,10 @@ void StatForLevel(fen::Frame& f, u32* r, bool second) {
     r[5] = r[1];
     r[8] = r[2];
     r[1] = r[2];
-    if (second) FEN_CALL(KindDefByte38At);
-    else FEN_CALL(KindDefByte36At);
+    if (second)
+        FEN_CALL(KindDefByte38At);
+    else
+        FEN_CALL(KindDefByte36At);
     r[6] = r[0];
     AddGrowth(f, r, (second ? kLrStatB : kLrStatA) + r[8], false);
     FEN_CYCLES(3);

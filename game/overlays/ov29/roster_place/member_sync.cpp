@@ -41,7 +41,8 @@ FEN_FUNC(SyncMemberRecord) {
         fen::St8(r, r[0] + kMrStatPairB + j, fen::Ld8(r, r[4] + kDataStatPairB + j));
     }
     r[1] = fen::Ld16(r, r[4] + kDataKindId);
-    if (((r[1] - kIdRange380) & 0xFFFF) <= kIdRangeSpan) fen::St16(r, r[0] + kMrKind, fen::Ld32(r, kReplaceId380Pool));
+    if (((r[1] - kIdRange380) & 0xFFFF) <= kIdRangeSpan)
+        fen::St16(r, r[0] + kMrKind, fen::Ld32(r, kReplaceId380Pool));
     else if (((r[1] - kIdRange980) & 0xFFFF) <= kIdRangeSpan)
         fen::St16(r, r[0] + kMrKind, fen::Ld32(r, kReplaceId980Pool));
     for (u32 h = 0; h < kActionHalves; h++)

@@ -128,7 +128,8 @@ FEN_FUNC(PlacePartyAtStart) {
         FEN_CYCLES(8);
         r[7] = fen::Ld32(r, r[fen::SP] + kListA + 4 * r[4]);
         r[0] = fen::Ld16(r, r[7] + kMrKind);
-        if (((r[0] - kIdRange380) & 0xFFFF) <= kIdRangeSpan) fen::St16(r, r[7] + kMrKind, fen::Ld32(r, kReplaceId380Pool));
+        if (((r[0] - kIdRange380) & 0xFFFF) <= kIdRangeSpan)
+            fen::St16(r, r[7] + kMrKind, fen::Ld32(r, kReplaceId380Pool));
         else if (((r[0] - kIdRange980) & 0xFFFF) <= kIdRangeSpan)
             fen::St16(r, r[7] + kMrKind, fen::Ld32(r, kReplaceId980Pool));
         r[6] = kPartyOffsetsPool;

@@ -100,7 +100,7 @@ FEN_FUNC(PlaceRosterEntity) {
     if (r[0] == fen::Ld32(r, kFoldedIdPool)) {
         FEN_CYCLES(3);
         r[4] = fen::InArg<u8>(r, f, 1) != 0 ? fen::LdS16(r, ModeState(r) + kMsReplacementId)
-                                             : fen::Ld32(r, kFoldedIdPool);
+                                            : fen::Ld32(r, kFoldedIdPool);
     }
     r[0] = r[4];
     r[1] = r[5];

@@ -154,8 +154,10 @@ FEN_FUNC(PopulateFloorEntities) {
         r[0] = r[9] + kSdX;
         r[1] = ModeState(r) + kMsTilePosX;
         r[2] = 0;
-        if (r[7] != 0) FEN_CALL(PickNearbyTileA);
-        else FEN_CALL(PickNearbyTileB);
+        if (r[7] != 0)
+            FEN_CALL(PickNearbyTileA);
+        else
+            FEN_CALL(PickNearbyTileB);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             r[5] = 1;

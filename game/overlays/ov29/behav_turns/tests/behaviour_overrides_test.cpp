@@ -107,11 +107,11 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         std::vector<u32> draws;
         bool skill;
     } cases[] = {
-        {0, 0, 1, 1, 0, {}, false},      // not the leader kind, +0xF1 not 2
-        {0, 2, 1, 1, 1, {8}, false},     // +0xF1 = 2: a random direction
-        {1, 0, 1, 1, 1, {}, false},      // the step is open
-        {1, 0, 0, 0, 1, {2}, true},      // blocked, heads: the skill routine
-        {1, 0, 0, 1, 1, {2, 8}, false},  // blocked, tails: a random direction
+        {0, 0, 1, 1, 0, {}, false},     // not the leader kind, +0xF1 not 2
+        {0, 2, 1, 1, 1, {8}, false},    // +0xF1 = 2: a random direction
+        {1, 0, 1, 1, 1, {}, false},     // the step is open
+        {1, 0, 0, 0, 1, {2}, true},     // blocked, heads: the skill routine
+        {1, 0, 0, 1, 1, {2, 8}, false}, // blocked, tails: a random direction
     };
     for (const auto& c : cases) {
         Set({0, 0, 0, 0});

@@ -39,7 +39,8 @@ protected:
             EXPECT_EQ(r[3], 1u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             const u32 copy = fen::StackArg(1);
-            resolved.push_back({r[0], RecompRead16(copy + 4), RecompRead8(RecompRead32(r[0] + kEntData) + kDataDirection)});
+            resolved.push_back(
+                {r[0], RecompRead16(copy + 4), RecompRead8(RecompRead32(r[0] + kEntData) + kDataDirection)});
         });
         Ov29Fake(kRand, [this](u32* r) {
             EXPECT_EQ(r[0], 4u);

@@ -48,9 +48,7 @@ protected:
         PlantBytes(KindEntry(id) + roster::kKindBytes36, {a0, a1, b0, b1});
         Put16(KindEntry(id) + roster::kKindHalf28, static_cast<u32>(rank));
     }
-    void Load(u32 id, u32 level) {
-        Call(LoadKindStatsCached_routine, {kOut, kPoints, kStatA, kStatB}, {id, level});
-    }
+    void Load(u32 id, u32 level) { Call(LoadKindStatsCached_routine, {kOut, kPoints, kStatA, kStatB}, {id, level}); }
     u32 CacheId(u32 i) { return Ms16(kCache + kEntry * i); }
 
     std::vector<std::pair<u32, u32>> loads;
@@ -64,7 +62,8 @@ TEST_F(KindStatsTest, ValuesAtALevel) {
         s32 points;
         u32 a1, b0;
         size_t loads;
-    } cases[] = {{1, 100, 3, 40, 0}, {0, 100, 3, 40, 0}, {0xFFFFFFFF, 100, 3, 40, 0}, {3, 150, 3 + 3 + 4, 40 + 4 + 6, 2}};
+    } cases[] = {
+        {1, 100, 3, 40, 0}, {0, 100, 3, 40, 0}, {0xFFFFFFFF, 100, 3, 40, 0}, {3, 150, 3 + 3 + 4, 40 + 4 + 6, 2}};
     for (const auto& c : cases) {
         loads.clear();
         EXPECT_EQ(static_cast<s32>(Call(KindPointsForLevel_routine, {7, c.level}).r0), c.points) << c.level;

@@ -82,10 +82,10 @@ TEST_F(EntityPredicatesTest, PointsBelowAQuarterOfTheCappedMaximum) {
         s32 base, bonus, current;
         u32 cap, want;
     } cases[] = {
-        {30, 0, 7, 999, 0},    {30, 0, 6, 999, 1},   // quarter 7: strictly below
-        {20, 10, 7, 999, 0},   {20, 10, 6, 999, 1},  // the bonus counts
+        {30, 0, 7, 999, 0},     {30, 0, 6, 999, 1},      // quarter 7: strictly below
+        {20, 10, 7, 999, 0},    {20, 10, 6, 999, 1},     // the bonus counts
         {900, 600, 99, 400, 1}, {900, 600, 100, 400, 0}, // the cap is quartered, not the sum
-        {-5, 0, -2, 999, 1},   {-5, 0, -1, 999, 0},  // -5 / 4 rounds toward zero
+        {-5, 0, -2, 999, 1},    {-5, 0, -1, 999, 0},     // -5 / 4 rounds toward zero
     };
     for (const auto& c : cases) {
         Plant32(kQuarterCapPool, c.cap);

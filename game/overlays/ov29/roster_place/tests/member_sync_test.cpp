@@ -56,7 +56,8 @@ TEST_F(MemberSyncTest, FieldsWrittenBack) {
 
     const struct {
         u32 kind, want;
-    } ranges[] = {{380, 1381}, {382, 1381}, {381, 1381}, {383, 0xEEEE}, {980, 1981}, {982, 1981}, {983, 0xEEEE}, {379, 0xEEEE}};
+    } ranges[] = {{380, 1381}, {382, 1381}, {381, 1381},   {383, 0xEEEE},
+                  {980, 1981}, {982, 1981}, {983, 0xEEEE}, {379, 0xEEEE}};
     for (const auto& c : ranges) {
         Put16(Member(2) + 0x0C, 0xEEEE);
         Put16(d + kDataKindId, c.kind);
