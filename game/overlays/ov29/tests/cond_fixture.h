@@ -3,10 +3,10 @@
 // condition routines call, each answering as its contract says from guest
 // memory or from a set the test fills: the held-record flag test, the
 // out-of-play test, the status-F7 test, the mode byte +0x12AFC, the leader
-// and effect-target tests, the grid-kind table call and the relation-0 test.
+// and effect-target tests and the grid-kind table call. Where the program
+// links one of them, the real routine runs behind a recording double.
 #pragma once
 
-#include <map>
 #include <set>
 #include <utility>
 
@@ -19,9 +19,8 @@ class CondFixture : public EntGridFixture {
 protected:
     static constexpr u32 kFlags62 = EntityFlags62_routine.address, kOutOfPlay = EntityHasStatus250_routine.address,
                          kF7 = EntityStatusF7Is1_routine.address, kModeByte = ModeByte12AFC_routine.address,
-                         kLeader = EntityKind1LeaderTest_routine.address,
-                         kTarget = EffectTargetCheck_routine.address,
-                         kGridKind = CallWithGridKindTable_routine.address, kRelated = EntityCondIs1_routine.address;
+                         kLeader = EntityKind1LeaderTest_routine.address, kTarget = EffectTargetCheck_routine.address,
+                         kGridKind = CallWithGridKindTable_routine.address;
 
     void SetUp() override {
         EntGridFixture::SetUp();
@@ -29,11 +28,10 @@ protected:
         Ov29Fake(kFlags62, [this](u32* r) {
             const u32 d = Peek32(r[0] + kEntData);
             const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u
-                                                                                                        : 0u;
+            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
         // The data block's byte +0x48 of 250 or 217..227.
-        Ov29Fake(kOutOfPlay, [this](u32* r) {
+        RealOr(kOutOfPlay, &EntityHasStatus250, [this](u32* r) {
             const u32 b = Peek8(r[0] + kDataStatus);
             return b == 250 || (b >= 217 && b <= 227) ? 1u : 0u;
         });
@@ -46,8 +44,17 @@ protected:
         });
         Ov29Fake(kLeader, [this](u32* r) { return leaders.count(r[0]) ? 1u : 0u; });
         Ov29Fake(kTarget, [this](u32* r) { return targets.count(r[0]) ? 1u : 0u; });
-        Ov29Fake(kRelated, [this](u32* r) { return related.count({r[0], r[1]}) ? 1u : 0u; });
         Ov29Returns(kGridKind, 0);
+    }
+
+    // The linked routine behind a recording double, or the contract's fake
+    // while the program has none.
+    template <class Body>
+    void RealOr(u32 address, void (*real)(), Body fake) {
+        if (real != nullptr)
+            Ov29Through(address, real);
+        else
+            Ov29Fake(address, std::move(fake));
     }
 
     // Effective condition bit n of an actor's data block.
@@ -67,8 +74,7 @@ protected:
     }
     void Set(u32 slot, u32 field, u32 value) { Put8(ActorData(slot) + field, value); }
 
-    std::set<u32> leaders, targets;          // entities the leader and effect-target tests accept
-    std::set<std::pair<u32, u32>> related;   // (a, b) in relation 0
+    std::set<u32> leaders, targets; // entities the leader and effect-target tests accept
 };
 
 } // namespace cond_fixture

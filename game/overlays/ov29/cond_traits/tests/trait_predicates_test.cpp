@@ -36,9 +36,9 @@ TEST_F(TraitPredicatesTest, TraitsOfKindOneEntitiesUnlessSuppressed) {
     const struct {
         u32 kind, d8, n, want;
     } cases[] = {
-        {kKindActor, 0, 24, 1},  {kKindActor, 0, 107, 1}, {kKindActor, 0, 15, 0}, {kKindActor, 0, 0, 0},
-        {kKindActor, 4, 24, 0},  {kKindActor, 4, 107, 0}, {kKindActor, 3, 24, 1}, {kKindObject2, 0, 24, 0},
-        {kKindSpecial, 0, 107, 0},
+        {kKindActor, 0, 24, 1}, {kKindActor, 0, 107, 1},  {kKindActor, 0, 15, 0},
+        {kKindActor, 0, 0, 0},  {kKindActor, 4, 24, 0},   {kKindActor, 4, 107, 0},
+        {kKindActor, 3, 24, 1}, {kKindObject2, 0, 24, 0}, {kKindSpecial, 0, 107, 0},
     };
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
@@ -93,11 +93,16 @@ TEST_F(TraitPredicatesTest, TraitFiftyFiveIsOffUnderTheModeByte) {
 }
 
 TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
+    // A relation table of zeros: every pair in play is in relation 0, and an
+    // entity whose +0x09 is 1 is in relation 2 with anyone.
+    constexpr u32 kRelated = EntityCondIs1_routine.address, kRelations = 0x02242000;
+    Plant32(0x023018A8, kRelations);
+    Fill(kRelations, 32, 0);
+    RealOr(kRelated, &EntityCondIs1,
+           [this](u32* r) { return Peek8(Peek32(r[1] + kEntData) + kDataKeep) == 1 ? 0u : 1u; });
     const u32 self = PutActor(5), a = PutActor(6), b = PutActor(7), c = PutActor(8);
-    Traits(5, 24);
-    Traits(6, 24);
-    Traits(7, 24);
-    Traits(8, 24);
+    for (u32 slot : {5u, 6u, 7u, 8u}) Traits(slot, 24);
+    for (u32 slot : {6u, 7u, 8u}) Set(slot, kDataKeep, 1);
     Third(0, self);
     Third(3, a);
     Third(7, b);
@@ -112,13 +117,14 @@ TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
     }
     EXPECT_EQ(asked, (std::vector<u32>{a, c}));
 
-    related = {{self, c}};
+    Set(8, kDataKeep, 0);
     EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 1u) << "the last slot counts";
     EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 25}).r0, 0u);
-    related = {{self, b}};
+    Set(8, kDataKeep, 1);
+    Set(7, kDataKeep, 0);
     EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 0u) << "a freed entity is skipped";
     // The entity's own trait 83 cancels the others'.
-    related = {{self, a}};
+    Set(6, kDataKeep, 0);
     Traits(5, 83);
     EXPECT_EQ(Call(OtherEntityHasTrait_routine, {self, 24}).r0, 0u);
     Traits(5, 0);
@@ -207,8 +213,8 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
 
     const struct {
         u32 field, value;
-    } out[] = {{kDataByteBC, 7},        {kDataStatus, 250}, {kDataStatus, 217}, {kDataStatus, 227},
-               {kDataKeep, 1},          {kDataKeep, 2},        {kDataKeep, 4},        {kDataKeep, 255}};
+    } out[] = {{kDataByteBC, 7}, {kDataStatus, 250}, {kDataStatus, 217}, {kDataStatus, 227},
+               {kDataKeep, 1},   {kDataKeep, 2},     {kDataKeep, 4},     {kDataKeep, 255}};
     for (const auto& o : out)
         for (u32 slot : {6u, 7u}) {
             Set(slot, o.field, o.value);
@@ -216,8 +222,8 @@ TEST_F(TraitPredicatesTest, SideRelationWithItsOutOfPlayRules) {
             Set(slot, o.field, 0);
         }
     // Still in play: +0x09 of 3, +0x48 next to the out-of-play range, +0xBC other than 7.
-    for (const auto& o : std::vector<std::pair<u32, u32>>{
-             {kDataKeep, 3}, {kDataStatus, 216}, {kDataStatus, 228}, {kDataByteBC, 6}}) {
+    for (const auto& o :
+         std::vector<std::pair<u32, u32>>{{kDataKeep, 3}, {kDataStatus, 216}, {kDataStatus, 228}, {kDataByteBC, 6}}) {
         Set(7, o.first, o.second);
         EXPECT_EQ(Call(EntityPairRelation_routine, {b, c}).r0, 0u) << o.first << "=" << o.second;
         Set(7, o.first, 0);
@@ -236,19 +242,19 @@ TEST_F(TraitPredicatesTest, FlagRiseUnderAMask) {
         u32 now, before, mask, flag;
         u32 wantNow, wantBefore, result;
     } cases[] = {
-        {0x0000, 0x0000, 4, 1, 0x0004, 0x0000, 1},       // rises from clear
-        {0x0004, 0x0000, 4, 1, 0x0004, 0x0004, 0},       // stays set
-        {0x0004, 0x0004, 4, 0, 0x0000, 0x0004, 0},       // falls
-        {0x0000, 0x0004, 4, 0, 0x0000, 0x0000, 0},       // stays clear, the previous word follows
-        {0x0183, 0xFE7B, 4, 1, 0x0187, 0xFE7B, 1},       // other bits kept in both words
-        {0x0100, 0x0000, 0x180, 1, 0x0180, 0x0180, 0},   // a set bit of the mask sets all of it before
-        {0x0000, 0x0180, 0x180, 1, 0x0180, 0x0000, 1},
-        {0xFFFF, 0xFFFF, 0x100, 0, 0xFEFF, 0xFFFF, 0},
+        {0x0000, 0x0000, 4, 1, 0x0004, 0x0000, 1},     // rises from clear
+        {0x0004, 0x0000, 4, 1, 0x0004, 0x0004, 0},     // stays set
+        {0x0004, 0x0004, 4, 0, 0x0000, 0x0004, 0},     // falls
+        {0x0000, 0x0004, 4, 0, 0x0000, 0x0000, 0},     // stays clear, the previous word follows
+        {0x0183, 0xFE7B, 4, 1, 0x0187, 0xFE7B, 1},     // other bits kept in both words
+        {0x0100, 0x0000, 0x180, 1, 0x0180, 0x0180, 0}, // a set bit of the mask sets all of it before
+        {0x0000, 0x0180, 0x180, 1, 0x0180, 0x0000, 1}, {0xFFFF, 0xFFFF, 0x100, 0, 0xFEFF, 0xFFFF, 0},
     };
     for (const auto& c : cases) {
         Put16(d + kDataRiseFlags, c.now);
         Put16(d + kDataRisePrevious, c.before);
-        EXPECT_EQ(Call(TrackFlagRise_routine, {d, c.mask, c.flag}).r0, c.result) << std::hex << c.now << " " << c.before;
+        EXPECT_EQ(Call(TrackFlagRise_routine, {d, c.mask, c.flag}).r0, c.result)
+            << std::hex << c.now << " " << c.before;
         EXPECT_EQ(Peek16(d + kDataRiseFlags), c.wantNow) << std::hex << c.now;
         EXPECT_EQ(Peek16(d + kDataRisePrevious), c.wantBefore) << std::hex << c.before;
     }
