@@ -138,12 +138,12 @@ FEN_FUNC(EntityAnyStatusActive) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-#define GROUP_TEST(test)  \
-    r[0] = r[4];               \
-    FEN_CALL(test);            \
-    FEN_CYCLES(3);             \
-    if (r[0] != 0) {           \
-        r[0] = 1;              \
+#define GROUP_TEST(test)                 \
+    r[0] = r[4];                         \
+    FEN_CALL(test);                      \
+    FEN_CYCLES(3);                       \
+    if (r[0] != 0) {                     \
+        r[0] = 1;                        \
         FEN_POP_RETURN(kR4 | kR5 | kR6); \
     }
     GROUP_TEST(EntityStatusBDActive)

@@ -154,18 +154,10 @@ FEN_FUNC(EffectiveTerrainClass) {
 }
 
 // Step tests of entity r0 toward direction r1: 1 when the step is open.
-FEN_FUNC(NeighbourTileTestF) {
-    StepTest<Occupant::Any, false>(f, r, {0x02300F24, 0x02300F28, 0x02300F2C});
-}
-FEN_FUNC(NeighbourTileTestH) {
-    StepTest<Occupant::NotKind1, false>(f, r, {0x0230110C, 0x02301110, 0x02301114});
-}
-FEN_FUNC(NeighbourTileTestI) {
-    StepTest<Occupant::Related, false>(f, r, {0x02301228, 0x0230122C, 0x02301230});
-}
-FEN_FUNC(NeighbourTileTestB) {
-    StepTest<Occupant::NotKind1, true>(f, r, {0x023012EC, 0x023012F0, 0x023012F4});
-}
+FEN_FUNC(NeighbourTileTestF) { StepTest<Occupant::Any, false>(f, r, {0x02300F24, 0x02300F28, 0x02300F2C}); }
+FEN_FUNC(NeighbourTileTestH) { StepTest<Occupant::NotKind1, false>(f, r, {0x0230110C, 0x02301110, 0x02301114}); }
+FEN_FUNC(NeighbourTileTestI) { StepTest<Occupant::Related, false>(f, r, {0x02301228, 0x0230122C, 0x02301230}); }
+FEN_FUNC(NeighbourTileTestB) { StepTest<Occupant::NotKind1, true>(f, r, {0x023012EC, 0x023012F0, 0x023012F4}); }
 
 // The class-0 step toward r1, blocked by any occupant; no class of the entity.
 FEN_FUNC(NeighbourTileTestG) {

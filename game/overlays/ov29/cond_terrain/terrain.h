@@ -7,7 +7,7 @@
 namespace ov29terrain {
 using namespace ov29;
 
-constexpr u32 kClassAny = 3; // passes every terrain
+constexpr u32 kClassAny = 3;                                  // passes every terrain
 constexpr u32 kOverrideIgnores = 3, kOverrideAlternative = 4; // GridEntityData +0xEF
 constexpr u32 kFlags62Passes = 16;
 

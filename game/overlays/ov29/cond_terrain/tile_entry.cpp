@@ -46,10 +46,9 @@ void TileEntryTest(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, r[5] + kTrOccupant);
-    const bool blocked = V == Entry::E
-                             ? r[1] != 0 || (fen::Ld16(r, r[5] + kTrFlags) & kTerrainClosed) != 0
-                             : (fen::Ld16(r, r[5] + kTrFlags) & kTerrainClosed) != 0 ||
-                                   (r[1] != 0 && fen::Ld32(r, r[1] + kEntKind) != kOccupantPasses);
+    const bool blocked = V == Entry::E ? r[1] != 0 || (fen::Ld16(r, r[5] + kTrFlags) & kTerrainClosed) != 0
+                                       : (fen::Ld16(r, r[5] + kTrFlags) & kTerrainClosed) != 0 ||
+                                             (r[1] != 0 && fen::Ld32(r, r[1] + kEntKind) != kOccupantPasses);
     if (blocked) {
         FEN_CYCLES(2);
         r[0] = 1;

@@ -54,8 +54,12 @@ FEN_FUNC(EntityConditionState) {
     }
     FEN_CYCLES(16);
     const u32 row10C = fen::Ld8(r, r[4] + kDataByte10C);
-    r[0] = row10C == 1 ? kRowFirst : row10C != 0 ? kRowOther : fen::Ld8(r, r[4] + kDataLeader) == 0 ? kRowLeaderless : 0;
-    r[1] = r[0] * 8 + SideBit(r, r[4]) * 4 + SideBit(r, r[5]) * 2 + (fen::Ld8(r, r[5] + kDataByteD8) == kD8Marked ? 1 : 0);
+    r[0] = row10C == 1                            ? kRowFirst
+           : row10C != 0                          ? kRowOther
+           : fen::Ld8(r, r[4] + kDataLeader) == 0 ? kRowLeaderless
+                                                  : 0;
+    r[1] = r[0] * 8 + SideBit(r, r[4]) * 4 + SideBit(r, r[5]) * 2 +
+           (fen::Ld8(r, r[5] + kDataByteD8) == kD8Marked ? 1 : 0);
     r[0] = fen::Ld8(r, fen::Ld32(r, kRelationTablePool) + r[1]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }

@@ -94,9 +94,9 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
     EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
     const struct {
         u32 field, value;
-    } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9}, {kDataStatusC4, 2}, {kDataStatusD0, 1},
-                 {kDataByteD8, 6},   {kDataStatusE0, 1}, {kDataStatusEC, 2}, {kDataByteF1, 4},
-                 {kDataStatusF3, 1}, {kDataStatusF5, 1}, {kDataFlagFE, 1},   {kDataByte106, 3},
+    } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9},      {kDataStatusC4, 2}, {kDataStatusD0, 1},
+                 {kDataByteD8, 6},   {kDataStatusE0, 1},      {kDataStatusEC, 2}, {kDataByteF1, 4},
+                 {kDataStatusF3, 1}, {kDataStatusF5, 1},      {kDataFlagFE, 1},   {kDataByte106, 3},
                  {kDataBytes119, 1}, {kDataBytes119 + 4, 200}};
     for (const auto& m : marks) {
         Set(5, m.field, m.value);
@@ -104,9 +104,14 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
         Set(5, m.field, 0);
     }
     // Values a group does not count leave the entity clear.
-    for (const auto& m : std::vector<std::pair<u32, u32>>{{kDataStatusBD, 5}, {kDataStatusC4, 3}, {kDataByteD8, 3},
-                                                          {kDataStatusE0, 2}, {kDataStatusEC, 1}, {kDataByteF1, 3},
-                                                          {kDataBytes119 + 5, 1}, {kDataByte105, 1}}) {
+    for (const auto& m : std::vector<std::pair<u32, u32>>{{kDataStatusBD, 5},
+                                                          {kDataStatusC4, 3},
+                                                          {kDataByteD8, 3},
+                                                          {kDataStatusE0, 2},
+                                                          {kDataStatusEC, 1},
+                                                          {kDataByteF1, 3},
+                                                          {kDataBytes119 + 5, 1},
+                                                          {kDataByte105, 1}}) {
         Set(5, m.first, m.second);
         EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u) << std::hex << m.first;
         Set(5, m.first, 0);
@@ -138,10 +143,20 @@ TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
         s32 points, max, bonus, cap;
         u32 want;
     } cases[] = {
-        {2, 10, 0, 10, 1},     {3, 10, 0, 10, 0},      {2, 10, 0, 999, 1},    {3, 6, 6, 999, 1},
-        {4, 6, 6, 999, 0},     {25, 100, 0, 100, 1},   {25, 200, 0, 100, 1},  {26, 200, 0, 100, 0},
-        {-1, -5, 0, 999, 1},   {-2, -5, 0, 999, 1},    {0, -5, 0, 999, 0},    // quarter of -5 is -1
-        {8191, 32767, 32767, 0x7FFFFFFF, 1}, {-32768, 0, 0, -4, 1},         {0, 3, 0, 999, 1},
+        {2, 10, 0, 10, 1},
+        {3, 10, 0, 10, 0},
+        {2, 10, 0, 999, 1},
+        {3, 6, 6, 999, 1},
+        {4, 6, 6, 999, 0},
+        {25, 100, 0, 100, 1},
+        {25, 200, 0, 100, 1},
+        {26, 200, 0, 100, 0},
+        {-1, -5, 0, 999, 1},
+        {-2, -5, 0, 999, 1},
+        {0, -5, 0, 999, 0}, // quarter of -5 is -1
+        {8191, 32767, 32767, 0x7FFFFFFF, 1},
+        {-32768, 0, 0, -4, 1},
+        {0, 3, 0, 999, 1},
     };
     for (const auto& c : cases) {
         Plant32(kCapPool, static_cast<u32>(c.cap));

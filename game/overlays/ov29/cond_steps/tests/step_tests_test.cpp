@@ -79,13 +79,11 @@ TEST_F(StepTestsTest, EffectiveClassByOverrideConditionsAndDirection) {
         u32 in, dir, want;
     } cases[] = {
         {1, 3, 1, true, true, 1, 3, 1}, // the grid-kind call answers: unchanged
-        {0, 3, 0, false, false, 1, 3, 3},     {0, 0, 1, false, false, 0, 3, 3},
-        {0, 0, 0, true, false, 1, 3, 2},      {0, 0, 0, true, false, 3, 3, 3},
-        {0, 0, 0, false, true, 1, 3, 2},      {0, 0, 0, false, true, 1, 7, 2},
-        {0, 0, 0, false, true, 1, 2, 3},      {0, 0, 0, false, true, 0, 0, 3},
-        {0, 0, 0, false, true, 2, 0xFF, 3},   {0, 0, 0, true, true, 0, 2, 2}, // condition 12 answers first
-        {0, 0, 0, true, true, 3, 2, 3},       {0, 0, 0, true, true, 3, 1, 2},
-        {0, 0, 0, false, false, 5, 2, 5},
+        {0, 3, 0, false, false, 1, 3, 3}, {0, 0, 1, false, false, 0, 3, 3}, {0, 0, 0, true, false, 1, 3, 2},
+        {0, 0, 0, true, false, 3, 3, 3},  {0, 0, 0, false, true, 1, 3, 2},  {0, 0, 0, false, true, 1, 7, 2},
+        {0, 0, 0, false, true, 1, 2, 3},  {0, 0, 0, false, true, 0, 0, 3},  {0, 0, 0, false, true, 2, 0xFF, 3},
+        {0, 0, 0, true, true, 0, 2, 2}, // condition 12 answers first
+        {0, 0, 0, true, true, 3, 2, 3},   {0, 0, 0, true, true, 3, 1, 2},   {0, 0, 0, false, false, 5, 2, 5},
     };
     for (const auto& c : cases) {
         Ov29Returns(kGridKind, c.gridKind);
@@ -243,7 +241,7 @@ TEST_F(StepTestsTest, StandTestOfATile) {
         u32 code, ef;
         bool c13;
         u32 want;
-    } cases[] = {{0, 0, false, 1}, {1, 0, false, 0}, {2, 0, false, 0}, {3, 0, false, 1},
+    } cases[] = {{0, 0, false, 1}, {1, 0, false, 0}, {2, 0, false, 0},      {3, 0, false, 1},
                  {3, 3, false, 0}, {0, 0, true, 0},  {0x10 | 1, 3, true, 1}};
     for (const auto& c : cases) {
         Put16(Tile(11, 10) + kTrFlags, c.code);

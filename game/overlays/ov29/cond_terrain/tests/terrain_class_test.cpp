@@ -43,8 +43,8 @@ TEST_F(TerrainClassTest, EntityClassWithOverrideAndStatusF7) {
     const struct {
         u32 code, ef, f7, want;
     } cases[] = {
-        {0, 0, 0, 0}, {0, 4, 0, 2}, {4, 4, 0, 2}, {4, 3, 0, 1}, {1, 0, 1, 2}, {0, 0, 1, 2},
-        {3, 0, 1, 3}, // class 3 is never turned into 2
+        {0, 0, 0, 0}, {0, 4, 0, 2}, {4, 4, 0, 2}, {4, 3, 0, 1},
+        {1, 0, 1, 2}, {0, 0, 1, 2}, {3, 0, 1, 3}, // class 3 is never turned into 2
         {6, 0, 1, 3}, {7, 0, 1, 2}, {7, 0, 0, 5},
     };
     for (const auto& c : cases) {
@@ -71,7 +71,7 @@ TEST_F(TerrainClassTest, ConditionsWidenTheClass) {
         bool c12, c13;
         u32 want;
     } cases[] = {
-        {0, false, false, 0}, {1, true, false, 2}, {3, true, false, 3}, {0, false, true, 3},
+        {0, false, false, 0}, {1, true, false, 2}, {3, true, false, 3},  {0, false, true, 3},
         {2, true, true, 3},   {5, true, false, 2}, {5, false, false, 5},
     };
     for (const auto& c : cases) {
@@ -121,8 +121,8 @@ TEST_F(TerrainClassTest, KindOnTileByOccupantFlagAndTerrain) {
         u32 code;
         u32 blocked[4]; // by terrain code 0..3
     } classes[] = {
-        {0, {1, 0, 1, 1}}, {1, {1, 0, 0, 1}}, {2, {1, 0, 0, 0}}, {3, {0, 0, 0, 0}}, {7, {0, 0, 0, 0}},
-        {4, {1, 0, 0, 1}}, // the table's class 1, read without the flag
+        {0, {1, 0, 1, 1}}, {1, {1, 0, 0, 1}}, {2, {1, 0, 0, 0}},
+        {3, {0, 0, 0, 0}}, {7, {0, 0, 0, 0}}, {4, {1, 0, 0, 1}}, // the table's class 1, read without the flag
     };
     for (const auto& c : classes) {
         Mobility(c.code);

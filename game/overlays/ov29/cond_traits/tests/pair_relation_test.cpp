@@ -33,11 +33,13 @@ TEST_F(PairRelationTest, EarlyRulesGiveTwo) {
     const struct {
         u32 slot, field, value, skip, side, want;
     } cases[] = {
-        {5, kDataKeep, 1, 1, 0, 2},          {6, kDataKeep, 1, 1, 0, 2},
-        {5, kDataByteBC, 7, 1, 0, 2},        {6, kDataByteBC, 7, 1, 0, 2},
-        {6, kDataStatusC4, 6, 1, 1, 2},      // a on the first side, b held, the side flag set
+        {5, kDataKeep, 1, 1, 0, 2},
+        {6, kDataKeep, 1, 1, 0, 2},
+        {5, kDataByteBC, 7, 1, 0, 2},
+        {6, kDataByteBC, 7, 1, 0, 2},
+        {6, kDataStatusC4, 6, 1, 1, 2},               // a on the first side, b held, the side flag set
         {6, kDataStatusC4, 6, 1, 0, Byte(1 * 8 + 2)}, // no side flag
-        {6, kDataHidden, 1, 0, 0, 2},        // b hidden and a without condition 33
+        {6, kDataHidden, 1, 0, 0, 2},                 // b hidden and a without condition 33
         {6, kDataHidden, 1, 1, 0, Byte(1 * 8 + 2)},   // the skip flag
         {6, kDataHidden, 2, 0, 0, Byte(1 * 8 + 2)},
     };
@@ -73,14 +75,14 @@ TEST_F(PairRelationTest, TableIndexFromRowSidesAndMark) {
         u32 a10C, aLeader, aState, aSide, a08, bState, bSide, b08, bD8, index;
     } cases[] = {
         {0, 0, 0, 1, 0, 0, 1, 0, 0, 1 * 8 + 4 + 2},
-        {0, 1, 0, 1, 0, 0, 1, 0, 0, 0 * 8 + 4 + 2},     // a leader: row 0
-        {1, 1, 0, 1, 0, 0, 1, 0, 0, 2 * 8 + 4 + 2},     // +0x10C 1: row 2
-        {5, 0, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2},     // any other: row 3
+        {0, 1, 0, 1, 0, 0, 1, 0, 0, 0 * 8 + 4 + 2}, // a leader: row 0
+        {1, 1, 0, 1, 0, 0, 1, 0, 0, 2 * 8 + 4 + 2}, // +0x10C 1: row 2
+        {5, 0, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2}, // any other: row 3
         {255, 1, 0, 1, 0, 0, 1, 0, 0, 3 * 8 + 4 + 2},
-        {0, 0, 0, 0, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2},     // a on the first side
-        {0, 0, 0, 1, 1, 0, 1, 0, 0, 1 * 8 + 0 + 2},     // a's +0x08 set
-        {0, 0, 3, 0, 0, 0, 1, 0, 0, 1 * 8 + 4 + 2},     // state 3 counts whatever the side
-        {0, 0, 2, 1, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2},     // state 2: neither 1 nor 3, side bit 0
+        {0, 0, 0, 0, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // a on the first side
+        {0, 0, 0, 1, 1, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // a's +0x08 set
+        {0, 0, 3, 0, 0, 0, 1, 0, 0, 1 * 8 + 4 + 2}, // state 3 counts whatever the side
+        {0, 0, 2, 1, 0, 0, 1, 0, 0, 1 * 8 + 0 + 2}, // state 2: neither 1 nor 3, side bit 0
         {0, 0, 0, 1, 0, 3, 0, 1, 0, 1 * 8 + 4 + 2},
         {0, 0, 0, 1, 0, 0, 0, 0, 0, 1 * 8 + 4 + 0},
         {0, 0, 0, 1, 0, 0, 1, 1, 0, 1 * 8 + 4 + 0},
@@ -99,8 +101,8 @@ TEST_F(PairRelationTest, TableIndexFromRowSidesAndMark) {
         Set(6, kDataSide, c.bSide);
         Set(6, kDataByte08, c.b08);
         Set(6, kDataByteD8, c.bD8);
-        EXPECT_EQ(Relation(1, 0), Byte(c.index)) << c.a10C << " " << c.aLeader << " " << c.aState << " " << c.aSide << " "
-                                        << c.bState << " " << c.bSide << " " << c.b08 << " " << c.bD8;
+        EXPECT_EQ(Relation(1, 0), Byte(c.index)) << c.a10C << " " << c.aLeader << " " << c.aState << " " << c.aSide
+                                                 << " " << c.bState << " " << c.bSide << " " << c.b08 << " " << c.bD8;
     }
 }
 
