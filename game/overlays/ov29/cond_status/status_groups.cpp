@@ -10,7 +10,7 @@ using namespace ov29;
 namespace {
 constexpr u32 kShownCheckPool = 0x022FFF58, kTailPool = 0x02300DC8;
 constexpr u32 kQuarterCapPool = 0x02300814;
-constexpr u32 kActionRecords = 4, kActionRecordBytes = 8, kMarks119 = 5;
+constexpr u32 kMarks119 = 5;
 
 // The status byte at `field` of entity r0's data block.
 inline u32 Status(u32* r, u32 field) { return fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + field); }
@@ -164,9 +164,9 @@ FEN_FUNC(EntityAnyStatusActive) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    for (r[1] = 0; r[1] < kActionRecords; r[1]++) {
+    for (r[1] = 0; r[1] < kObjectEntries; r[1]++) {
         FEN_CYCLES(6);
-        r[2] = r[6] + kDataObjects + kActionRecordBytes * r[1];
+        r[2] = r[6] + kDataObjects + kObjectEntryBytes * r[1];
         if ((fen::Ld8(r, r[2]) & 1) != 0 && (fen::Ld16(r, r[2] + 2) & 1) != 0) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
