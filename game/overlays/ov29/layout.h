@@ -118,14 +118,17 @@ constexpr u32 kMsGridKind = 0x40DA;                           // u8
 constexpr u32 kMsTiles = 0x40E0;                              // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
 // TileRecord: 20 bytes per tile, reached through GetTilePtr and GridCellLookup.
-constexpr u32 kTrFlags = 0x00;    // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
-constexpr u32 kTrLayout = 0x02;   // u16: bit 2 the layout asks for a tile object, bit 6 of kind 6
-constexpr u32 kTrRoom = 0x07;     // u8: room index, 0xFF none: a corridor (also refuses objects)
-constexpr u32 kTrOccupant = 0x0C; // u32: the entity standing on the tile
-constexpr u32 kTrObject = 0x10;   // u32: the tile's object (kind 2 or 3), 0 none
+constexpr u32 kTrFlags = 0x00;     // u16: bits 0-1 terrain class (1 open), bits 3, 5 and 9 refuse objects
+constexpr u32 kTrLayout = 0x02;    // u16: bit 2 the layout asks for a tile object, bit 6 of kind 6
+constexpr u32 kTrRoom = 0x07;      // u8: room index, 0xFF none: a corridor (also refuses objects)
+constexpr u32 kTrExitMasks = 0x08; // u8 x 4: exit masks by terrain class, bit d open toward direction d
+constexpr u32 kTrOccupant = 0x0C;  // u32: the entity standing on the tile
+constexpr u32 kTrObject = 0x10;    // u32: the tile's object (kind 2 or 3), 0 none
 constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
               kTerrainMarked = 0x0200;
 constexpr u32 kTrNoRoom = 0xFF;
+constexpr u32 kTerrainClosed = 0x0010;                    // closed to every entity
+constexpr u32 kTerrainTrigger = 0x0040;                   // a trigger tile
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
@@ -344,9 +347,13 @@ constexpr u32 kDataKindReplaced = 0xFF; // u8: an effect replaced the kind byte 
 constexpr u32 kDataRebased = 0x100;     // u8: the snapshot takes +0x14 for +0x12
 constexpr u32 kDataMoreActions = 0x101; // u8: another action wanted
 constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Event
+constexpr u32 kDataByte104 = 0x104;     // u8: with +0x105, the low-points state
+constexpr u32 kDataByte105 = 0x105;     // u8
 constexpr u32 kDataByte106 = 0x106;     // u8
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
+constexpr u32 kDataByte10C = 0x10C;     // u8: selects the row of the relation table
 constexpr u32 kDataLevel110 = 0x110;    // s32: level 0..4
+constexpr u32 kDataBytes119 = 0x119;    // u8 x 5
 constexpr u32 kDataFlag11E = 0x11E;     // u8
 constexpr u32 kDataObjects = 0x124;     // four 8-byte entries
 constexpr u32 kDataFifthAction = 0x144; // a fifth 8-byte action record
@@ -356,23 +363,26 @@ constexpr u32 kDataHalf14A = 0x14A;     // u16
 constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataByte14E = 0x14E;     // u8: nonzero skips the end-of-turn effects
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
-constexpr u32 kDataChoiceFlag = 0x161;  // u8
-constexpr u32 kDataKindRequest = 0x164; // u8: one-shot kind-byte change of the trait transfer
-constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
-constexpr u32 kDataPendingDir = 0x16A;  // u8: 0xFF none
-constexpr u32 kDataByte172 = 0x172;     // u8: 1 when the leader drops through a tile
-constexpr u32 kDataByte174 = 0x174;     // u8: the same
-constexpr u32 kDataQueued177 = 0x177;   // u8: queued direction, 0xFF none
-constexpr u32 kDataQueued178 = 0x178;   // u8: queued direction, 0xFF none
-constexpr u32 kDataFirstBlock = 0x17A;  // u8
-constexpr u32 kDataBlockCount = 0x17B;  // u8
-constexpr u32 kDataFrontX = 0x17E;      // s16
-constexpr u32 kDataFrontY = 0x180;      // s16
-constexpr u32 kDataDisplayX = 0x182;    // s16: display x in view pixels
-constexpr u32 kDataDisplayY = 0x184;    // s16: display y
-constexpr u32 kDataWord188 = 0x188;     // u32
-constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
-constexpr u32 kDataStatsBits = 0x228;   // bit array of the derived stat block at +0x224
+constexpr u32 kDataRiseFlags = 0x158;   // u16: flags now; +0x15A the flags before (TrackFlagRise)
+constexpr u32 kDataRisePrevious = 0x15A;
+constexpr u32 kDataChoiceFlag = 0x161;    // u8
+constexpr u32 kDataKindRequest = 0x164;   // u8: one-shot kind-byte change of the trait transfer
+constexpr u32 kDataNoExtraStep = 0x165;   // u8: 0 selects the party actor's extra display step
+constexpr u32 kDataPendingDir = 0x16A;    // u8: 0xFF none
+constexpr u32 kDataByte172 = 0x172;       // u8: 1 when the leader drops through a tile
+constexpr u32 kDataByte174 = 0x174;       // u8: the same
+constexpr u32 kDataQueued177 = 0x177;     // u8: queued direction, 0xFF none
+constexpr u32 kDataQueued178 = 0x178;     // u8: queued direction, 0xFF none
+constexpr u32 kDataFirstBlock = 0x17A;    // u8
+constexpr u32 kDataBlockCount = 0x17B;    // u8
+constexpr u32 kDataFrontX = 0x17E;        // s16
+constexpr u32 kDataFrontY = 0x180;        // s16
+constexpr u32 kDataDisplayX = 0x182;      // s16: display x in view pixels
+constexpr u32 kDataDisplayY = 0x184;      // s16: display y
+constexpr u32 kDataWord188 = 0x188;       // u32
+constexpr u32 kDataJunctionCount = 0x212; // s16: grows by a draw per junction test of a class-3 entity
+constexpr u32 kDataStatusMask = 0x218;    // u32 low, u32 high
+constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block at +0x224
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).
