@@ -16,7 +16,7 @@ namespace {
 using namespace placement_fixture;
 using ov29generator::Draw;
 
-constexpr u32 kAdjust = AdjustEntityPoints_routine.address, kSlotCount = DefInstCountS16_routine.address,
+constexpr u32 kPointsChange = AdjustEntityPoints_routine.address, kSlotCount = DefInstCountS16_routine.address,
               kLog = LogMessageIfSeen_routine.address, kCheck5E = StatusCheck5E_routine.address,
               kShow = ShowMessageArg_routine.address, kRefill = RefillDefInstCounts_routine.address,
               kAnchor = GetKeyPos1_routine.address, kDirected = EntityDirectedEffect634_routine.address;
@@ -32,7 +32,7 @@ protected:
         UseGenerator();
         UseMessageArgs();
         UseFrameSteps();
-        for (u32 a : {kAdjust, kLog, kShow, kDirected}) Ov29Double(a);
+        for (u32 a : {kPointsChange, kLog, kShow, kDirected}) Ov29Double(a);
         UseEffectCues();
         Plant32(0x022E49B0, kRiseEffect); // the rise's effect, a literal of its wrapper
         Ov29Fake(kSlotCount, [](u32* r) {
@@ -67,18 +67,15 @@ protected:
 };
 
 TEST_F(StartGainsTest, PointGainByBit72) {
-    // The double at the points change's address is not reached here (the call
-    // lands elsewhere in the harness); kept for when that is understood.
-    GTEST_SKIP() << "the points change's double is not reached in this harness";
     constexpr u32 kAmount = 25;
     Plant32(0x022FAD48, kAmount);
     Bit(b, 72);
     Call(PartyPointGainBit72_routine, {1});
-    EXPECT_EQ(ArgsOf(kAdjust, 5), (std::vector<std::vector<u32>>{{b, b, kAmount, 0, 1}}));
+    EXPECT_EQ(ArgsOf(kPointsChange, 5), (std::vector<std::vector<u32>>{{b, b, kAmount, 0, 1}}));
     Put8(Data(b) + kDataSide, 1);
     ForgetCalls();
     Call(PartyPointGainBit72_routine, {0});
-    EXPECT_TRUE(CallsTo(kAdjust).empty()) << "the other side never has the bit";
+    EXPECT_TRUE(CallsTo(kPointsChange).empty()) << "the other side never has the bit";
 }
 
 TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
