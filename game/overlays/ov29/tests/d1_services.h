@@ -40,8 +40,8 @@ protected:
     void UseMessageArgs() {
         this->Fill(kArgHolder, 16, 0);
         this->Fill(kArgState, ov29::kSecondBytes, 0);
-        for (u32 pool : {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool,
-                         ov29::kWordsCD4HolderPool})
+        for (u32 pool :
+             {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
             this->Plant32(pool, kArgHolder);
         this->Plant32(kArgHolder + ov29::kHolderState, kArgState);
         // FormatCreatureName(block, slot, data, unread, stacked style): a
