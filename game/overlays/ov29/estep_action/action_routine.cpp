@@ -34,12 +34,12 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 // The speed rule: 2 when the global byte asks for fast steps, else 1; the
 // speed word is rewritten each time.
-#define ESTEP_SPEED_RULE(nth, pool)                                    \
-    do {                                                               \
-        FEN_CALL_NTH(GlobalByte4Get, nth);                             \
-        FEN_CYCLES(4);                                                 \
-        r[1] = r[0] != 0 ? kSpeedFast : kSpeedNormal;                  \
-        fen::St32(r, fen::Ld32(r, pool), r[1]);                        \
+#define ESTEP_SPEED_RULE(nth, pool)                   \
+    do {                                              \
+        FEN_CALL_NTH(GlobalByte4Get, nth);            \
+        FEN_CYCLES(4);                                \
+        r[1] = r[0] != 0 ? kSpeedFast : kSpeedNormal; \
+        fen::St32(r, fen::Ld32(r, pool), r[1]);       \
     } while (0)
 
 // The pixel pair of the start of step S: its tile's spot for an actor.

@@ -80,7 +80,8 @@ protected:
     std::vector<std::pair<u32, u32>> Calls(std::initializer_list<u32> watched) {
         std::vector<std::pair<u32, u32>> out;
         for (const fentest::Call& c : fentest::callLog.calls)
-            if (std::find(watched.begin(), watched.end(), c.address) != watched.end()) out.push_back({c.address, c.r0});
+            if (std::find(watched.begin(), watched.end(), c.address) != watched.end())
+                out.push_back({c.address, c.r0});
         return out;
     }
     u32 gate = 0, bdc4 = 0, leader = 0;
@@ -100,8 +101,10 @@ TEST_F(ActionRoutineTest, StepsShareOneStepsTime) {
             EXPECT_EQ(Peek32(kStepSpeed), static_cast<u32>(v));
             for (u32 k = 0; k < n; k++) {
                 EXPECT_EQ(Peek16(Step(e, k) + kStepFrames), frames[n - 1]) << n << " steps, step " << k;
-                EXPECT_EQ(S32(Step(e, k) + kStepDx), kStepX[dirs[k]] * 256 * v * static_cast<s32>(n)) << n << "/" << k;
-                EXPECT_EQ(S32(Step(e, k) + kStepDy), kStepY[dirs[k]] * 256 * v * static_cast<s32>(n)) << n << "/" << k;
+                EXPECT_EQ(S32(Step(e, k) + kStepDx), kStepX[dirs[k]] * 256 * v * static_cast<s32>(n))
+                    << n << "/" << k;
+                EXPECT_EQ(S32(Step(e, k) + kStepDy), kStepY[dirs[k]] * 256 * v * static_cast<s32>(n))
+                    << n << "/" << k;
             }
         }
     }
@@ -143,9 +146,8 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         s32 fx, fy;
         u32 gate, bdc4, dir, turned;
     };
-    const Case cases[] = {{25, 20, 0, 0, 0, 2}, {20, 14, 1, 0, 0, 4}, {23, 23, 0, 1, 0, 1},
-                          {0, 0, 0, 0, 0, 8},   {20, 20, 0, 0, 0, 8}, {22, 18, 1, 1, 0, 8},
-                          {25, 20, 0, 0, 2, 8}, {0, 5, 0, 0, 0, 5}};
+    const Case cases[] = {{25, 20, 0, 0, 0, 2}, {20, 14, 1, 0, 0, 4}, {23, 23, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 8},
+                          {20, 20, 0, 0, 0, 8}, {22, 18, 1, 1, 0, 8}, {25, 20, 0, 0, 2, 8}, {0, 5, 0, 0, 0, 5}};
     for (const Case& c : cases) {
         ForgetCalls();
         gate = c.gate;
@@ -192,8 +194,8 @@ TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
     SetMs16(kMsHalf1DC, 0);
     std::vector<std::array<s32, 4>> seen;
     onFrame = [&] {
-        seen.push_back({S32(leader + kEntPixelX), S32(leader + kEntPixelY), S32(other + kEntPixelX),
-                        S32(other + kEntPixelY)});
+        seen.push_back(
+            {S32(leader + kEntPixelX), S32(leader + kEntPixelY), S32(other + kEntPixelX), S32(other + kEntPixelY)});
     };
     EXPECT_EQ(Act(), 1u);
     ASSERT_EQ(frames, 24u);
@@ -243,15 +245,34 @@ TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
     EXPECT_EQ(during, 0xC0FFEEu);
     EXPECT_EQ(Ms32(kMsFloorStart0C4), 0x55u);
     using P = std::pair<u32, u32>;
-    const std::vector<P> want = {
-        {kRelease, 0},
-        // Pass 0: the leader.
-        {kReveal, leader + kEntTileX}, {kLeaderEvents, 0}, {kArrival, 0}, {kFollowA, 0}, {kResolve, leader},
-        {kPoints, leader}, {kFollowD, 0}, {kTrigger, leader}, {kC4Event, leader}, {kSelf, leader},
-        // Pass 1: the one that moved, then the one that did not.
-        {kDepart, mover}, {kTileObject, mover}, {kFollowA, 0}, {kResolve, mover}, {kPoints, mover}, {kFollowD, 0},
-        {kTrigger, mover}, {kC4Event, mover}, {kSelf, mover}, {kDepart, still}, {kC4Event, still}, {kSelf, still},
-        {kFollowB, 0}, {kVeneerC, 1}, {kTurnFollowUpC, 1}};
+    const std::vector<P> want = {{kRelease, 0},
+                                 // Pass 0: the leader.
+                                 {kReveal, leader + kEntTileX},
+                                 {kLeaderEvents, 0},
+                                 {kArrival, 0},
+                                 {kFollowA, 0},
+                                 {kResolve, leader},
+                                 {kPoints, leader},
+                                 {kFollowD, 0},
+                                 {kTrigger, leader},
+                                 {kC4Event, leader},
+                                 {kSelf, leader},
+                                 // Pass 1: the one that moved, then the one that did not.
+                                 {kDepart, mover},
+                                 {kTileObject, mover},
+                                 {kFollowA, 0},
+                                 {kResolve, mover},
+                                 {kPoints, mover},
+                                 {kFollowD, 0},
+                                 {kTrigger, mover},
+                                 {kC4Event, mover},
+                                 {kSelf, mover},
+                                 {kDepart, still},
+                                 {kC4Event, still},
+                                 {kSelf, still},
+                                 {kFollowB, 0},
+                                 {kVeneerC, 1},
+                                 {kTurnFollowUpC, 1}};
     std::vector<P> got = Calls({kRelease, kReveal, kLeaderEvents, kArrival, kFollowA, kResolve, kPoints, kFollowD,
                                 kTrigger, kC4Event, kSelf, kDepart, kTileObject, kFollowB, kVeneerC, kTurnFollowUpC});
     // LeaderEventSequence and LeaderArrivalTileStep take no argument.

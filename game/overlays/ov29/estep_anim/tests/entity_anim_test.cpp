@@ -13,8 +13,8 @@ using namespace estep_fixture;
 constexpr u32 kDirect = SetEntityAnimDirect_routine.address, kSetAnim = SetEntityAnimation_routine.address,
               kExistsG = EntityExistsG_routine.address;
 constexpr u32 kWaitTable = 0x02244000, kPairList = 0x02244100;
-constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900,
-              kOamHeads = 0x02246000, kOamEntries = 0x02246400;
+constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900, kOamHeads = 0x02246000,
+              kOamEntries = 0x02246400;
 
 class EntityAnimTest : public EstepFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
 TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
     const struct {
         u32 kind, dir, anim, step, facing;
-    } cases[] = {{kKindActor, 3, 6, 0, 3}, {kKindActor, 7, 6, 0, 7},       {kKindActor, 8, 6, 0, 0x55},
+    } cases[] = {{kKindActor, 3, 6, 0, 3},      {kKindActor, 7, 6, 0, 7},         {kKindActor, 8, 6, 0, 0x55},
                  {kKindActor, ~0u, 6, 0, 0x55}, {kKindObject2, 3, 0x44, 9, 0x55}, {kKindObject3, 3, 0x44, 9, 0x55}};
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
@@ -49,7 +49,10 @@ TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
 TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
     const struct {
         u32 kind, anim, dir, called;
-    } cases[] = {{kKindActor, 5, 2, 0}, {kKindActor, 5, 3, 1}, {kKindActor, 4, 2, 1}, {kKindActor, 0x105, 2, 1},
+    } cases[] = {{kKindActor, 5, 2, 0},
+                 {kKindActor, 5, 3, 1},
+                 {kKindActor, 4, 2, 1},
+                 {kKindActor, 0x105, 2, 1},
                  {kKindObject3, 4, 3, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
@@ -182,8 +185,8 @@ TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
     const struct {
         s32 x, y;
         u32 frame, queued;
-    } cases[] = {{-32, 10, 2, 0}, {10, -32, 2, 0}, {287, 10, 2, 0}, {10, 224, 2, 0}, {-31, -31, 2, 1},
-                 {286, 223, 2, 1}, {10, 10, 6, 0}, {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
+    } cases[] = {{-32, 10, 2, 0},  {10, -32, 2, 0}, {287, 10, 2, 0},        {10, 224, 2, 0},         {-31, -31, 2, 1},
+                 {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
     for (const auto& c : cases) {
         Plant32(kPanel + 64, 0);
         Plant32(kPanel + 40, 0);
