@@ -304,12 +304,16 @@ TEST_F(ActionRoutineTest, FastStepsTakeTwelveFrames) {
     const u32 e = Stand(6, 30, 5);
     Third(0, e);
     shown.insert(e);
+    Third(1, leader);
     Put8(kSpeedRecord + 4, 1);
     Move(e, 2);
+    Move(leader, 2);
     EXPECT_EQ(Act(), 1u);
     EXPECT_EQ(frames, 12u);
     EXPECT_EQ(Peek32(kActionSpeed), 2u);
     EXPECT_EQ(S32(e + kEntPixelX), 31 * 6144 + 3072);
+    EXPECT_EQ(Ms16(kMsHalf1DC), 0xFFFFu) << "a negative follow point is left alone";
+    EXPECT_EQ(Ms16(kMsHalf1DE), 0u);
 }
 
 TEST_F(ActionRoutineTest, RemovedEntitySkipsTheRestOfItsWork) {
@@ -360,6 +364,24 @@ TEST_F(ActionRoutineTest, TileChangeDuringTheFollowUpIsFlagged) {
     Move(e, 6);
     EXPECT_EQ(Act(), 1u);
     EXPECT_EQ(Peek8(kTileChanged), 1u);
+}
+
+TEST_F(ActionRoutineTest, FullTeamControlRunsTheGamesOwnCode) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
+    const u32 e = Stand(6, 30, 5);
+    Third(0, e);
+    shown.insert(e);
+    Move(e, 6);
+    ForgetCalls();
+    recomp.enhancements = flags;
+    Plant32(EntityActionRoutine_routine.address, 0xE3A0002A);     // the patched code: mov r0, #42
+    Plant32(EntityActionRoutine_routine.address + 4, 0xE12FFF1E); // bx lr
+    const u32 result = Act();
+    recomp.enhancements = nullptr;
+    EXPECT_EQ(result, 42u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 1u) << "the steps are the patched code's";
 }
 
 } // namespace
