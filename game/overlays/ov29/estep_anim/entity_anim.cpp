@@ -69,6 +69,18 @@ FEN_FUNC(WaitEntityAnimation) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 
+// One step of the spin: entity r4 faces `dir` for two frames.
+#define ESTEP_SPIN_STEP(nth, dir)              \
+    do {                                       \
+        FEN_CYCLES(5);                         \
+        r[0] = r[4];                           \
+        r[1] = (dir);                          \
+        FEN_CALL_NTH(SetEntityAnimation, nth); \
+        r[0] = kSpinFrames;                    \
+        r[1] = kSpinTag;                       \
+        FEN_CALL_NTH(ModeWaitFrames, nth);     \
+    } while (0)
+
 // A shown kind-1 entity turns through all eight directions r1 times (signed),
 // on to its own direction, and shows that one once more; two frames a step.
 FEN_FUNC(SpinEntity) {
@@ -89,34 +101,18 @@ FEN_FUNC(SpinEntity) {
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[5] = r[6];
     for (r[7] = 0; static_cast<s32>(r[7]) < static_cast<s32>(fen::Lsl(r[8], 3)); r[7]++) {
-        FEN_CYCLES(6);
-        r[0] = r[4];
-        r[1] = r[5];
-        FEN_CALL_NTH(SetEntityAnimation, 1);
-        r[0] = kSpinFrames;
-        r[1] = kSpinTag;
-        FEN_CALL_NTH(ModeWaitFrames, 1);
+        ESTEP_SPIN_STEP(1, r[5]);
         r[5] = (r[5] + 1) & kDirectionMask;
     }
     while (r[5] != r[6]) {
-        FEN_CYCLES(6);
-        r[0] = r[4];
-        r[1] = r[5];
-        FEN_CALL_NTH(SetEntityAnimation, 2);
-        r[0] = kSpinFrames;
-        r[1] = kSpinTag;
-        FEN_CALL_NTH(ModeWaitFrames, 2);
+        ESTEP_SPIN_STEP(2, r[5]);
         r[5] = (r[5] + 1) & kDirectionMask;
     }
-    FEN_CYCLES(5);
-    r[0] = r[4];
-    r[1] = r[6];
-    FEN_CALL_NTH(SetEntityAnimation, 3);
-    r[0] = kSpinFrames;
-    r[1] = kSpinTag;
-    FEN_CALL_NTH(ModeWaitFrames, 3);
+    ESTEP_SPIN_STEP(3, r[6]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
+
+#undef ESTEP_SPIN_STEP
 
 // Frame r1 (6: none) of sprite row r2 at screen (r3, first stacked word),
 // queued when r0 is set and the spot lies within 32 pixels of the screen.

@@ -9,14 +9,27 @@ using namespace ov29;
 namespace {
 constexpr u32 kPendingTextPool = 0x023085D4, kStillTextPool = 0x023085D8;
 constexpr u32 kFlagSkipStep = 0x8000;
-constexpr u32 kC4Bound = 6;    // status C4 6 is cleared when the step is skipped
-constexpr u32 kModeFixed = 7;  // behaviour mode 7: a random direction, the tile above in front
-constexpr u32 kD0Still = 2;    // status D0 2: the record is reset, nothing decided
+constexpr u32 kC4Bound = 6;   // status C4 6 is cleared when the step is skipped
+constexpr u32 kModeFixed = 7; // behaviour mode 7: a random direction, the tile above in front
+constexpr u32 kD0Still = 2;   // status D0 2: the record is reset, nothing decided
 constexpr u32 kCondDecide = 21, kCondAnnounce = 23;
 constexpr u32 kDirections = 8;
 constexpr u32 kChosen = 2; // behaviour 2 and above: something was chosen
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 } // namespace
+
+// The entity's (r4) name in slot 0 and the text of the word at `pool`,
+// logged when the entity is shown.
+#define ESTEP_ANNOUNCE(nth, pool)            \
+    do {                                     \
+        r[0] = 0;                            \
+        r[1] = r[4];                         \
+        r[2] = 0;                            \
+        FEN_CALL_NTH(FormatEntityName, nth); \
+        r[0] = r[4];                         \
+        r[1] = fen::Ld32(r, pool);           \
+        FEN_CALL_NTH(LogMessageIfSeen, nth); \
+    } while (0)
 
 FEN_FUNC(EntityBehaviourStep) {
     FEN_CYCLES(6);
@@ -51,13 +64,7 @@ FEN_FUNC(EntityBehaviourStep) {
         if (r[0] != 0) {
             FEN_CYCLES(4);
             fen::St8(r, r[5] + kDataByte109, 0);
-            r[0] = 0;
-            r[1] = r[4];
-            r[2] = 0;
-            FEN_CALL_NTH(FormatEntityName, 1);
-            r[0] = r[4];
-            r[1] = fen::Ld32(r, kPendingTextPool);
-            FEN_CALL_NTH(LogMessageIfSeen, 1);
+            ESTEP_ANNOUNCE(1, kPendingTextPool);
             FEN_POP_RETURN(kSaved);
         }
         r[0] = r[4];
@@ -124,13 +131,7 @@ FEN_FUNC(EntityBehaviourStep) {
             FEN_CALL_NTH(EntityHasConditionB, 2);
             FEN_CYCLES(3);
             if (r[0] != 0 && fen::Ld16(r, r[7]) < kChosen) {
-                r[0] = 0;
-                r[1] = r[4];
-                r[2] = 0;
-                FEN_CALL_NTH(FormatEntityName, 2);
-                r[0] = r[4];
-                r[1] = fen::Ld32(r, kStillTextPool);
-                FEN_CALL_NTH(LogMessageIfSeen, 2);
+                ESTEP_ANNOUNCE(2, kStillTextPool);
             }
         }
         FEN_CYCLES(3);
@@ -167,12 +168,8 @@ FEN_FUNC(EntityBehaviourStep) {
     FEN_CALL_NTH(EntityHasConditionB, 3);
     FEN_CYCLES(3);
     if (r[0] == 0 || fen::Ld16(r, r[7]) >= kChosen) FEN_POP_RETURN(kSaved);
-    r[0] = 0;
-    r[1] = r[4];
-    r[2] = 0;
-    FEN_CALL_NTH(FormatEntityName, 3);
-    r[0] = r[4];
-    r[1] = fen::Ld32(r, kStillTextPool);
-    FEN_CALL_NTH(LogMessageIfSeen, 3);
+    ESTEP_ANNOUNCE(3, kStillTextPool);
     FEN_POP_RETURN(kSaved);
 }
+
+#undef ESTEP_ANNOUNCE

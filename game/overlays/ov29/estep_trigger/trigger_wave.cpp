@@ -32,6 +32,18 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 inline bool Lt(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 inline u32 Max(u32 a, u32 b) { return Lt(a, b) ? b : a; }
 inline u32 Min(u32 a, u32 b) { return Lt(a, b) ? a : b; }
+
+// The candidate window along one axis, from the entity's position (r4) as it
+// is at each test: four tiles either side, and in area mode 0 (r5) no further
+// than the area record's (r11) bounds.
+inline u32 WindowStart(u32* r, u32 tile, u32 areaLow) {
+    const u32 from = fen::LdS16(r, r[4] + tile) - kReach;
+    return r[5] != 0 ? from : Max(from, fen::LdS16(r, r[11] + areaLow));
+}
+inline u32 WindowEnd(u32* r, u32 tile, u32 areaHigh) {
+    const u32 end = fen::LdS16(r, r[4] + tile) + kReach + 1;
+    return r[5] != 0 ? end : Min(end, fen::LdS16(r, r[11] + areaHigh));
+}
 } // namespace
 
 // After a move of entity r0: a side-0 entity on a trigger tile, before the
@@ -113,51 +125,22 @@ FEN_FUNC(SpawnWaveAtTriggerTile) {
     FEN_CYCLES(4);
     r[11] = r[6] + kMsAreaRecords + r[0] * kAreaRecordBytes;
     r[10] = 0; // candidates
-    if (r[5] != 0) {
-        for (r[8] = fen::LdS16(r, r[4] + kEntTileY) - kReach;
-             !Lt(fen::LdS16(r, r[4] + kEntTileY) + kReach, r[8]); r[8]++) {
-            for (r[7] = fen::LdS16(r, r[4] + kEntTileX) - kReach;
-                 !Lt(fen::LdS16(r, r[4] + kEntTileX) + kReach, r[7]); r[7]++) {
-                FEN_CYCLES(6);
-                r[0] = r[7];
-                r[1] = r[8];
-                FEN_CALL_NTH(GridCellLookup, 1);
-                FEN_CYCLES(6);
-                if (fen::Ld32(r, r[0] + kTrOccupant) != 0 ||
-                    (fen::Ld16(r, r[0] + kTrFlags) & kTerrainClassMask) != kTerrainOpen ||
-                    !Lt(r[10], kMaxCandidates))
-                    continue;
-                FEN_CYCLES(5);
-                r[1] = r[fen::SP] + kFrameList + r[10] * kCandidateBytes;
-                fen::St16(r, r[1], r[7]);
-                fen::St16(r, r[1] + 2, r[8]);
-                r[10]++;
-            }
-        }
-    } else {
-        FEN_CYCLES(10);
-        r[9] = Min(fen::LdS16(r, r[4] + kEntTileY) + kReach + 1, fen::LdS16(r, r[11] + kAreaY1));
-        for (r[8] = Max(fen::LdS16(r, r[4] + kEntTileY) - kReach, fen::LdS16(r, r[11] + kAreaY0)); Lt(r[8], r[9]);
-             r[8]++) {
+    for (r[8] = WindowStart(r, kEntTileY, kAreaY0); Lt(r[8], WindowEnd(r, kEntTileY, kAreaY1)); r[8]++) {
+        for (r[7] = WindowStart(r, kEntTileX, kAreaX0); Lt(r[7], WindowEnd(r, kEntTileX, kAreaX1)); r[7]++) {
+            FEN_CYCLES(6);
+            r[0] = r[7];
+            r[1] = r[8];
+            FEN_CALL(GridCellLookup);
             FEN_CYCLES(8);
-            for (r[7] = Max(fen::LdS16(r, r[4] + kEntTileX) - kReach, fen::LdS16(r, r[11] + kAreaX0));
-                 Lt(r[7], Min(fen::LdS16(r, r[4] + kEntTileX) + kReach + 1, fen::LdS16(r, r[11] + kAreaX1)));
-                 r[7]++) {
-                FEN_CYCLES(6);
-                r[0] = r[7];
-                r[1] = r[8];
-                FEN_CALL_NTH(GridCellLookup, 2);
-                FEN_CYCLES(8);
-                r[2] = fen::Ld16(r, r[0] + kTrFlags);
-                if (fen::Ld32(r, r[0] + kTrOccupant) != 0 || (r[2] & kTerrainClassMask) != kTerrainOpen ||
-                    (r[2] & kTileTrigger) == 0 || !Lt(r[10], kMaxCandidates))
-                    continue;
-                FEN_CYCLES(5);
-                r[1] = r[fen::SP] + kFrameList + r[10] * kCandidateBytes;
-                fen::St16(r, r[1], r[7]);
-                fen::St16(r, r[1] + 2, r[8]);
-                r[10]++;
-            }
+            r[2] = fen::Ld16(r, r[0] + kTrFlags);
+            if (fen::Ld32(r, r[0] + kTrOccupant) != 0 || (r[2] & kTerrainClassMask) != kTerrainOpen ||
+                (r[5] == 0 && (r[2] & kTileTrigger) == 0) || !Lt(r[10], kMaxCandidates))
+                continue;
+            FEN_CYCLES(5);
+            r[1] = r[fen::SP] + kFrameList + r[10] * kCandidateBytes;
+            fen::St16(r, r[1], r[7]);
+            fen::St16(r, r[1] + 2, r[8]);
+            r[10]++;
         }
     }
     FEN_CYCLES(5);
@@ -186,9 +169,10 @@ FEN_FUNC(SpawnWaveAtTriggerTile) {
         FEN_CYCLES(14);
         r[2] = r[fen::SP] + kFrameSpawn;
         fen::St16(r, r[2] + kSpawnId, r[0]);
-        fen::St8(r, r[2] + kSpawnByte2, 0);
-        fen::St32(r, r[2] + kSpawnWord4, 0);
-        fen::St16(r, r[2] + kSpawnHalf8, 0);
+        r[1] = 0; // also Id151Check's allow flag: id 151 is not spawned by a wave
+        fen::St8(r, r[2] + kSpawnByte2, r[1]);
+        fen::St32(r, r[2] + kSpawnWord4, r[1]);
+        fen::St16(r, r[2] + kSpawnHalf8, r[1]);
         fen::St16(r, r[2] + kSpawnX, fen::Ld16(r, r[6]));
         fen::St16(r, r[2] + kSpawnY, fen::Ld16(r, r[6] + 2));
         fen::St8(r, r[2] + kSpawnByteE, 1);

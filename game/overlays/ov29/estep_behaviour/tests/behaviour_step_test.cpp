@@ -197,9 +197,9 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         Step();
         std::vector<u32> want = {kOverride, kUpdate10C, kPick};
         want.insert(want.end(), c.path.begin(), c.path.end());
-        const auto trace = testing::Message() << "conditions " << std::hex << c.conditions << std::dec << " d0 "
-                                              << c.d0 << " flag " << c.flag << " side " << c.side << " move "
-                                              << c.moveSets << " skill " << c.skillSets;
+        const auto trace = testing::Message()
+                           << "conditions " << std::hex << c.conditions << std::dec << " d0 " << c.d0 << " flag "
+                           << c.flag << " side " << c.side << " move " << c.moveSets << " skill " << c.skillSets;
         EXPECT_EQ(Path(), want) << trace;
         EXPECT_EQ(Peek16(d + kDataAction), c.action) << trace;
         const u32 kept = c.cleared ? 0 : 1;

@@ -226,7 +226,7 @@ TEST_F(TriggerWaveTest, AreaModeKeepsToTheAreaAndItsTriggerTiles) {
     Open(21, 11, kTrigger); // candidate 1
     Open(22, 10, kTrigger); // x1 is outside
     Open(20, 12, kTrigger); // y1 is outside
-    WaveSize(2, 2); // no draw for the size
+    WaveSize(2, 2);         // no draw for the size
     PlantDraws({{2, 1}, {100, 0, 99}, {2, 0}, {100, 0, 99}});
     Wave(0);
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 21, 11}, {kListedId, 18, 8}}));
@@ -279,11 +279,15 @@ TEST_F(TriggerWaveTest, NoCandidatesStillSyncs) {
 TEST_F(TriggerWaveTest, RefusedIdSpawnsNothing) {
     Open(22, 10);
     Put16(Ms(kMsIdList) + 6, 151);
-    SetMs8(kMsByte3E39, 1);
-    PlantWave(1, 5, 1, {0}, 1);
-    Wave(1);
-    EXPECT_TRUE(spawns.empty());
-    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    for (u32 blocked : {1u, 0u}) {
+        ForgetCalls();
+        SetMs8(kMsByte793, 0);
+        SetMs8(kMsByte3E39, blocked);
+        PlantWave(1, 5, 1, {0}, 1);
+        Wave(1);
+        EXPECT_TRUE(spawns.empty()) << blocked;
+        EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    }
 }
 
 } // namespace
