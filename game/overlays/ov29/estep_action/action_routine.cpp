@@ -159,9 +159,9 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
             continue;
         }
         FEN_CYCLES(2);
-        if (fen::Ld8(r, r[7] + kDataTurnToFront) == 0) continue;
+        if (fen::Ld8(r, r[7] + kDataRefused) == 0) continue;
         FEN_CYCLES(8);
-        fen::St8(r, r[7] + kDataTurnToFront, 0);
+        fen::St8(r, r[7] + kDataRefused, 0);
         r[0] = fen::LdS16(r, r[7] + kDataFrontX);
         r[1] = fen::LdS16(r, r[7] + kDataFrontY);
         if (r[0] == 0 && r[1] == 0) continue;

@@ -49,7 +49,7 @@ FEN_FUNC(EntityBehaviourStep) {
         FEN_POP_RETURN(kSaved);
     }
     FEN_CYCLES(4);
-    fen::St8(r, r[5] + kDataByte10C, 0);
+    fen::St8(r, r[5] + kDataWatched, 0);
     if (fen::Ld8(r, r[5] + kDataByteBC) >= kModeFixed) {
         r[0] = r[4];
         FEN_CALL(DataByteBCCheck);
@@ -139,7 +139,7 @@ FEN_FUNC(EntityBehaviourStep) {
             FEN_CYCLES(4);
             fen::St8(r, r[5] + kDataByte7D, 0);
             fen::St8(r, r[5] + kDataByte14E, 0);
-            fen::St8(r, r[5] + kDataTurnToFront, 0);
+            fen::St8(r, r[5] + kDataRefused, 0);
         }
         FEN_POP_RETURN(kSaved);
     }

@@ -153,11 +153,11 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         gate = c.gate;
         bdc4 = c.bdc4;
         Put8(ActorData(5) + kDataDirection, c.dir);
-        Put8(ActorData(5) + kDataTurnToFront, 1);
+        Put8(ActorData(5) + kDataRefused, 1);
         Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
         Put16(ActorData(5) + kDataFrontY, static_cast<u32>(c.fy));
         EXPECT_EQ(Act(), 0u);
-        EXPECT_EQ(Peek8(ActorData(5) + kDataTurnToFront), 0u);
+        EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
         ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
         if (c.turned != 8) {
             EXPECT_EQ(CallsTo(kSetAnim)[0].r0, e);

@@ -1,10 +1,11 @@
 // The behaviour step: the skip flag, the mode gates, the pending message,
 // the override, the fixed mode and the two decision orders with their
-// announcement. The mode class, the behaviour record setters with the kind
-// flag, the seeded random stream, the naming and the message routines are
-// the real ones; the status tests and setters of other subsystems, the
-// override step, the +0x10C update and the two ITCM decision routines are
-// doubled by their contracts.
+// announcement. The mode class, the behaviour override step, the +0x10C
+// update, the behaviour record setters with the kind flag, the seeded random
+// stream, the naming and the message routines are the real ones; the status
+// tests and setters of other subsystems, the sight and live-entity tests the
+// +0x10C update asks and the two ITCM decision routines are doubled by their
+// contracts.
 #include "game/overlays/ov29/tests/estep_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
@@ -18,8 +19,9 @@ constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlo
               kUpdate10C = UpdateEntityByte10C_routine.address, kHasCondB = EntityHasConditionB_routine.address,
               kMove = EntityDecideMove_routine.address, kSkill = EntityDecideSkill_routine.address,
               kName = FormatEntityName_routine.address, kCreature = FormatCreatureName_routine.address,
-              kLog = LogMessageIfSeen_routine.address;
-constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2;
+              kLog = LogMessageIfSeen_routine.address, kKind1Leader = EntityKind1LeaderTest_routine.address,
+              kExistsA = EntityExistsA_routine.address, kSees = EntityCanSeeEntity_routine.address;
+constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
 constexpr u32 kKind = 300;
 
 class BehaviourStepTest : public WithGenerator<EstepFixture> {
@@ -38,8 +40,24 @@ protected:
         Ov29Fake(kPick, [this](u32*) {
             if (picked) Put16(d + kDataAction, picked);
         });
-        Ov29Fake(kOverride, [this](u32*) { return overridden; });
-        Ov29Double(kUpdate10C);
+        Ov29Through(kOverride, &BehaviourOverrideStep);
+        Plant32(0x022FF3F0, kOverrideD2Text);
+        // EntityKind1LeaderTest: (entity, 1) -> 0, the view shows more than the followed entity.
+        Ov29Fake(kKind1Leader, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return 0u;
+        });
+        Ov29Through(kUpdate10C, &UpdateEntityByte10C);
+        // A watcher in status +0xD8 = 2 that sees the entity: the real update
+        // notes 1 in +0x10C.
+        // EntityExistsA: 1 for a non-null record whose kind word is set.
+        Ov29Fake(kExistsA, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
+        // EntityCanSeeEntity: (viewer, target) -> 1 or 0.
+        Ov29Fake(kSees, [this](u32* r) { return r[0] == e && r[1] == watcher ? 1u : 0u; });
+        watcher = Stand(7, 30, 20);
+        Put8(ActorData(7) + kDataByteD8, 2);
+        Third(0, watcher);
+        SetMs8(kMsByte3E38, 1);
         // EntityHasConditionB: (entity, n) -> bit n of the effective conditions.
         Ov29Fake(kHasCondB, [this](u32* r) { return r[1] < 32 && (conditions >> r[1] & 1) ? 1u : 0u; });
         Fake(kMove, [this](u32*) {
@@ -59,16 +77,16 @@ protected:
     std::vector<u32> Path() {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.calls)
-            for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kName, kLog})
+            for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kLog})
                 if (c.address == a) out.push_back(a);
         return out;
     }
-    u32 e = 0, d = 0, blocked = 0, picked = 0, overridden = 0, conditions = 0, moveSets = 0, skillSets = 0;
+    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, conditions = 0, moveSets = 0, skillSets = 0;
 };
 
 TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
     Put16(d + kDataFlags, 0x8000);
-    Put8(d + kDataByte10C, 9);
+    Put8(d + kDataWatched, 9);
     for (u32 c4 : {6u, 5u, 0u}) {
         ForgetCalls();
         Put8(d + kDataStatusC4, c4);
@@ -80,19 +98,19 @@ TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
             EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
             EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
         }
-        EXPECT_EQ(Peek8(d + kDataByte10C), 9u) << "untouched";
+        EXPECT_EQ(Peek8(d + kDataWatched), 9u) << "untouched";
         EXPECT_EQ(Peek16(d + kDataAction), 0x77u);
     }
 }
 
 TEST_F(BehaviourStepTest, ModesOutsideTheClassStopTheStep) {
-    Put8(d + kDataByte10C, 9);
+    Put8(d + kDataWatched, 9);
     for (u32 mode : {8u, 16u, 21u, 255u}) {
         ForgetCalls();
         Put8(d + kDataByteBC, mode);
         Step();
         EXPECT_TRUE(Path().empty()) << mode;
-        EXPECT_EQ(Peek8(d + kDataByte10C), 0u);
+        EXPECT_EQ(Peek8(d + kDataWatched), 0u);
     }
 }
 
@@ -111,6 +129,7 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
         EXPECT_EQ(Peek16(d + kDataFrontX), 12u);
         EXPECT_EQ(Peek16(d + kDataFrontY), 8u);
         EXPECT_EQ(Peek8(d + kDataByte109), 1u);
+        EXPECT_EQ(Peek8(d + kDataWatched), 1u) << "noted after the override";
     }
     // The tile above row 0 is row -1.
     Put16(e + kEntTileY, 0);
@@ -122,7 +141,7 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
     Put8(d + kDataByte109, 1);
     blocked = 1;
     Step();
-    EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kName, kLog}));
+    EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
     EXPECT_EQ(Peek8(d + kDataByte109), 0u);
     EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kName)[0].r1, e);
@@ -142,16 +161,21 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
 }
 
 TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
-    overridden = 1;
-    Step();
-    EXPECT_EQ(Path(), (std::vector<u32>{kOverride}));
-    EXPECT_EQ(Peek16(d + kDataAction), 0x77u);
-    overridden = 0;
+    // Status +0xD2 = 1 settles the turn: the override's message and its
+    // kind-1 record stand, nothing is noted in +0x10C.
+    Put8(d + kDataWatched, 9);
+    Put8(d + kDataStatusD2, 1);
     picked = 4;
+    Step();
+    EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kLog}));
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kOverrideD2Text);
+    EXPECT_EQ(Peek16(d + kDataAction), 1u);
+    EXPECT_EQ(Peek8(d + kDataWatched), 0u);
+    Put8(d + kDataStatusD2, 0);
     ForgetCalls();
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C, kPick}));
-    EXPECT_EQ(CallsTo(kUpdate10C)[0].r0, e);
+    EXPECT_EQ(Peek8(d + kDataWatched), 1u);
     EXPECT_EQ(Peek16(d + kDataAction), 4u);
 }
 
@@ -167,7 +191,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         // Condition 21: the move decision first, for kinds with the flag.
         {c21, 0, 1, 1, 3, 0, {kMove}, 3, false},
         {c21, 0, 1, 1, 1, 0, {kMove, kSkill}, 1, false},
-        {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kName, kLog}, 1, false},
+        {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kLog}, 1, false},
         {c21 | c23, 0, 1, 1, 0, 2, {kMove, kSkill}, 2, true},
         {c21 | c23, 0, 1, 0, 0, 0, {kMove, kSkill}, 0, false},
         {c21 | c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
@@ -177,7 +201,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         {c23, 0, 1, 1, 0, 4, {kSkill}, 4, false},
         {c23, 2, 1, 1, 3, 0, {kSkill}, 2, false},
         {c23, 2, 0, 1, 3, 0, {kSkill}, 1, false},
-        {c23, 0, 1, 1, 1, 0, {kSkill, kMove, kName, kLog}, 1, false},
+        {c23, 0, 1, 1, 1, 0, {kSkill, kMove, kLog}, 1, false},
         {c23, 0, 1, 1, 2, 0, {kSkill, kMove}, 2, false},
         {0, 0, 1, 1, 1, 0, {kSkill, kMove}, 1, false},
         {c23, 0, 1, 0, 1, 0, {kSkill, kMove}, 1, false},
@@ -193,7 +217,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         skillSets = c.skillSets;
         Put8(d + kDataByte7D, 1);
         Put8(d + kDataByte14E, 1);
-        Put8(d + kDataTurnToFront, 1);
+        Put8(d + kDataRefused, 1);
         Step();
         std::vector<u32> want = {kOverride, kUpdate10C, kPick};
         want.insert(want.end(), c.path.begin(), c.path.end());
@@ -205,7 +229,10 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
         const u32 kept = c.cleared ? 0 : 1;
         EXPECT_EQ(Peek8(d + kDataByte7D), kept) << trace;
         EXPECT_EQ(Peek8(d + kDataByte14E), kept) << trace;
-        EXPECT_EQ(Peek8(d + kDataTurnToFront), kept) << trace;
+        EXPECT_EQ(Peek8(d + kDataRefused), kept) << trace;
+        EXPECT_EQ(Peek8(d + kDataWatched), 1u) << trace;
+        // The override names the entity each time, the announcement once more.
+        EXPECT_EQ(CallsTo(kName).size(), 1 + CallsTo(kLog).size()) << trace;
         for (const auto& m : CallsTo(kMove)) {
             EXPECT_EQ(m.r0, e);
             EXPECT_EQ(m.r1, 1u);

@@ -1,9 +1,10 @@
 // The trigger tile and its spawn wave. The tile lookup of the entity, the
 // leader tests, the message routine, the seeded stream with the list pick,
-// the id-151 test, the fixed-point product, the frame waits, the view-centre
-// test, the status-mask pass and the effects wait are the real routines; the
-// existence copy EntityExistsH and SpawnEntityAt are doubled by their
-// contracts, the latter placing a kind-1 entity on a free tile.
+// the id-151 test, SpawnEntityAt, the fixed-point product, the frame waits,
+// the view-centre test, the status-mask pass and the effects wait are the
+// real routines; the existence copy EntityExistsH and, under SpawnEntityAt,
+// the tile test, the slot allocation, the spawn-record set-up, the kind stats
+// and the points refresh of other parts are doubled by their contracts.
 #include <string>
 
 #include "game/overlays/ov29/tests/estep_fixture.h"
@@ -18,12 +19,15 @@ using ov29generator::WithGenerator;
 constexpr u32 kExistsH = EntityExistsH_routine.address, kSpawn = SpawnEntityAt_routine.address,
               kLog = LogMessageIfSeen_routine.address, kWave = SpawnWaveAtTriggerTile_routine.address,
               kSync = WaitEffectsDone_routine.address, kRunning = Ov10EffectsRunning_routine.address,
-              kSettle = Ov10EffectsSettle_routine.address;
+              kSettle = Ov10EffectsSettle_routine.address, kBlocked = KindBlockedOnTile_routine.address,
+              kCreate = CreateSecondActor_routine.address,
+              kInitFromRecord = InitEntityFromSpawnRecord_routine.address,
+              kStats = LoadKindStatsCached_routine.address;
 constexpr u32 kTriggerText = 0x3A1, kListedId = 45;
 constexpr u32 kBounds = 0x02244000, kEffectFlag = 0x02244010, kShownVar = 0x02244020, kShown = 0x02244040;
 constexpr u32 kTrigger = 0x40;
 
-// A spawn as SpawnEntityAt was handed it.
+// A spawn SpawnEntityAt tried: the kind and the tile it tested.
 struct Spawned {
     u32 id, x, y;
     bool operator==(const Spawned&) const = default;
@@ -64,22 +68,43 @@ protected:
         Ov29Through(kWave, &SpawnWaveAtTriggerTile);
         // EntityExistsH: 1 for a non-null record whose kind word is set.
         Ov29Fake(kExistsH, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
-        // SpawnEntityAt: (spawn record, flag) -> the new entity, 0 when its
-        // tile is taken; the new one takes the next second-list slot.
-        Ov29Fake(kSpawn, [this](u32* r) {
-            const u32 rec = r[0];
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(Peek8(rec + 2), 0u);
-            EXPECT_EQ(Peek32(rec + 4), 0u);
-            EXPECT_EQ(Peek16(rec + 8), 0u);
-            EXPECT_EQ(Peek8(rec + 0x0E), 1u);
-            const s32 x = static_cast<s16>(Peek16(rec + 0x0A)), y = static_cast<s16>(Peek16(rec + 0x0C));
-            spawns.push_back({Peek16(rec), static_cast<u32>(x), static_cast<u32>(y)});
-            if (Peek32(Tile(x, y) + kTileOccupant) != 0) return 0u;
-            const u32 n = Stand(nextSlot++, x, y);
+        // Under the real SpawnEntityAt. KindBlockedOnTile: (kind, tile) -> 1
+        // when the tile has an occupant or flag bit 4; the listed kind walks on
+        // every terrain.
+        Ov29Fake(kBlocked, [this](u32* r) {
+            const u32 at = (r[1] - Ms(kMsTiles)) / kTileBytes;
+            spawns.push_back({r[0], at % kGridColumns, at / kGridColumns});
+            return Peek32(r[1] + kTileOccupant) != 0 || (Peek16(r[1]) & 0x10) != 0 ? 1u : 0u;
+        });
+        // CreateSecondActor: (id, r1) -> a free second-list actor of that id.
+        Ov29Fake(kCreate, [this](u32* r) {
+            const u32 n = PutActor(nextSlot);
+            Put16(ActorData(nextSlot++) + kDataId, r[0]);
             born.push_back(n);
             return n;
         });
+        // InitEntityFromSpawnRecord: (0 during play, entity, record, target
+        // pair) -> the entity on the record's tile, its behaviour mode from
+        // record +0x02 and its level from +0x08 (0: the floor list's).
+        Ov29Fake(kInitFromRecord, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "created during play";
+            const u32 rec = r[2], data = Peek32(r[1] + kEntData);
+            const s32 x = static_cast<s16>(Peek16(rec + 0x0A)), y = static_cast<s16>(Peek16(rec + 0x0C));
+            Put16(r[1] + kEntTileX, static_cast<u32>(x));
+            Put16(r[1] + kEntTileY, static_cast<u32>(y));
+            Plant32(Tile(x, y) + kTileOccupant, r[1]);
+            Put8(data + kDataByteBC, Peek8(rec + 2));
+            Put8(data + kDataLevel, Peek16(rec + 8) != 0 ? Peek16(rec + 8) : 7);
+        });
+        Ov29Double(CallWithDataBlock_routine.address);
+        // LoadKindStatsCached: (actions, points maximum, stat pairs; kind,
+        // level) -> a maximum of 30 for the listed kind.
+        Ov29Fake(kStats, [](u32* r) { RecompWrite16(r[1], 30); });
+        Ov29Double(RefreshEntityAndRestore_routine.address);
+        for (u32 pool : {0x022FD300u, 0x022FD308u}) Plant32(pool, 0);
+        Plant32(0x022FD30C, kBounds + 8);
+        Put16(kBounds + 8, 5);
+        Plant32(0x022FD310, 999);
         leader = Stand(0, 3, 3);
         Put8(ActorData(0) + kDataLeader, 1);
         CacheLeader(leader);
@@ -112,7 +137,11 @@ protected:
         }
         PlantDraws(draws);
     }
-    void Check(u32 mode = 1) { Call(CheckTriggerTile_routine, {e, mode}); }
+    // A clean guest stack, so that a spawn-record byte left unwritten reads 0.
+    void Check(u32 mode = 1) {
+        Fill(kStackTop - 0x800, 0x800, 0);
+        Call(CheckTriggerTile_routine, {e, mode});
+    }
     // A dirty guest stack, so that a candidate entry read past the list shows.
     void Wave(u32 mode) {
         Fill(kStackTop - 0x800, 0x800, 0x11);
@@ -170,6 +199,7 @@ TEST_F(TriggerWaveTest, ArrivalAnnouncesAndSetsOffTheWave) {
     EXPECT_EQ(CallsTo(kWave)[0].r1, 1u) << "the area mode handed on";
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 22, 10}}));
     EXPECT_EQ(FrameTags(), std::vector<u32>(12, 87)) << "the new entity's fade only: the view is elsewhere";
+    EXPECT_EQ(DrawsTaken(), 3u) << "a quiet spawn draws no starting status";
     // A second arrival changes nothing.
     ForgetCalls();
     Check(1);
@@ -202,6 +232,20 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     Wave(1);
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 20, 12}, {kListedId, 17, 7}, {kListedId, 20, 12}}));
     ASSERT_EQ(born.size(), 2u);
+    // The new entities as the real spawn leaves them from the wave's record:
+    // on their tiles, the other side, mode 0, the list's level, the kind's
+    // points, a zero word +0x120.
+    const std::pair<s32, s32> tiles[] = {{20, 12}, {17, 7}};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 n = born[i], nd = Peek32(n + kEntData);
+        EXPECT_EQ(Peek32(Tile(tiles[i].first, tiles[i].second) + kTileOccupant), n) << i;
+        EXPECT_EQ(Peek16(nd + kDataId), kListedId) << i;
+        EXPECT_EQ(Peek8(nd + kDataSide), 1u) << i;
+        EXPECT_EQ(Peek8(nd + kDataByteBC), 0u) << i;
+        EXPECT_EQ(Peek8(nd + kDataLevel), 7u) << i;
+        EXPECT_EQ(S16(nd + kDataPoints), 30) << i;
+        EXPECT_EQ(Peek32(nd + 0x120), 0u) << i;
+    }
     EXPECT_EQ(fade, (std::vector<u32>{34000, 22578, 14993, 9956, 6611, 4390, 2915, 1936, 1286, 854, 567, 377}));
     for (u32 n : born) EXPECT_EQ(Peek32(n + kEntWord1C), 0u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(24, 87));
