@@ -53,7 +53,7 @@ FEN_FUNC(EntityConditionState) {
         }
     }
     FEN_CYCLES(16);
-    const u32 row10C = fen::Ld8(r, r[4] + kDataByte10C);
+    const u32 row10C = fen::Ld8(r, r[4] + kDataWatched);
     r[0] = row10C == 1                            ? kRowFirst
            : row10C != 0                          ? kRowOther
            : fen::Ld8(r, r[4] + kDataLeader) == 0 ? kRowLeaderless

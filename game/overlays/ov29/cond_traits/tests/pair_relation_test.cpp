@@ -92,7 +92,7 @@ TEST_F(PairRelationTest, TableIndexFromRowSidesAndMark) {
         {7, 1, 3, 0, 1, 3, 0, 1, 2, 3 * 8 + 4 + 2 + 1},
     };
     for (const auto& c : cases) {
-        Set(5, kDataByte10C, c.a10C);
+        Set(5, kDataWatched, c.a10C);
         Set(5, kDataLeader, c.aLeader);
         Set(5, kDataKeep, c.aState);
         Set(5, kDataSide, c.aSide);
