@@ -355,6 +355,7 @@ constexpr u32 kDataHalf148 = 0x148;     // u16
 constexpr u32 kDataHalf14A = 0x14A;     // u16
 constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
+constexpr u32 kDataByte153 = 0x153;     // u8: cleared after a level change
 constexpr u32 kDataChoiceFlag = 0x161;  // u8
 constexpr u32 kDataKindRequest = 0x164; // u8: one-shot kind-byte change of the trait transfer
 constexpr u32 kDataNoExtraStep = 0x165; // u8: 0 selects the party actor's extra display step
@@ -368,8 +369,10 @@ constexpr u32 kDataFrontY = 0x180;      // s16
 constexpr u32 kDataDisplayX = 0x182;    // s16: display x in view pixels
 constexpr u32 kDataDisplayY = 0x184;    // s16: display y
 constexpr u32 kDataWord188 = 0x188;     // u32
+constexpr u32 kDataPendingGain = 0x214; // u32: gain not yet applied
 constexpr u32 kDataStatusMask = 0x218;  // u32 low, u32 high
 constexpr u32 kDataStatsBits = 0x228;   // bit array of the derived stat block at +0x224
+constexpr u32 kDataEntryMoved = 0x23E;  // u8: the current action's list entry moved or went
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).
