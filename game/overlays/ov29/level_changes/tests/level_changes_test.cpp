@@ -1,0 +1,400 @@
+// Levels raised to a total (several at once, the messages of each path, the
+// gains within their limits and bounds), lowered to a total, changed by n
+// steps with the report and the unchanged-level message, and the leader's
+// level flags. The level records, the clamped additions A, the level flags,
+// the message log, the sound path, the list step and the report are the real
+// routines; the byte addition B, the data block's follow-ups, the status-250
+// test and the message box are doubled to their contracts.
+#include <algorithm>
+#include <array>
+
+#include "game/overlays/ov29/tests/level_fixture.h"
+
+namespace level_changes_test {
+namespace {
+using namespace level_fixture;
+
+constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kPutB = RecBytePutB_routine.address,
+              kWithData = CallWithDataBlock_routine.address, kClearD2 = ClearStatusD2_routine.address,
+              kBox = MessageBoxRunForEntity_routine.address, kSlots = ApplyLevelSlotChanges_routine.address,
+              kRaiseTo = RaiseLevelsToTotal_routine.address, kLowerTo = LowerLevelsToTotal_routine.address,
+              kReport = ReportLevelGains_routine.address, kStatusBD = EntityStatusBDTest_routine.address,
+              kNameAlt = FormatKind1NameAlt_routine.address;
+constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
+constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
+constexpr u32 kKind = 7;
+constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04,
+              kFlagText = 0x0D05, kHeading = 0x0D10, kItemTexts[5] = {0x0D11, 0x0D12, 0x0D13, 0x0D14, 0x0D15};
+constexpr u32 kSeparators = 0x0220B200, kSeparatorTexts = 0x0220B300, kComma = 0x0220B400;
+
+class LevelChangesTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        UseBoxDoubles();
+        user = PutActor(0);
+        e = PutActor(1);
+        d = Data(e);
+        Put16(d + kDataId, kKind);
+        Put8(e + kEntActive, 1);
+        SetMs32(kMsFollowed, e);
+        ListA(kKind, {});
+        // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
+        std::vector<LevelRecord> records;
+        for (u32 n = 1; n <= 10; n++)
+            records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
+        LevelRecords(kKind, records);
+        Plant32(0x022EAC88, kFirstMessage);
+        Fake(kFirstMessage, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+        for (u32 pool : {0x02303274u, 0x023034C8u, 0x02302BFCu}) Plant32(pool, 999);
+        for (auto [a, a1, b, b1] :
+             {std::array<u32, 4>{0x02303278, 0x0230327C, 0x02303270, 0x02303280},
+              std::array<u32, 4>{0x023034CC, 0x023034D0, 0x023034C4, 0x023034D4}}) {
+            Plant32(a, kBufA);
+            Plant32(a1, kBufA + 1);
+            Plant32(b, kBufB);
+            Plant32(b1, kBufB + 1);
+        }
+        Plant32(0x023034D8, kLowerSame);
+        Plant32(0x023034DC, kLowerDone);
+        Plant32(0x02302C00, kRaiseSame);
+        Plant32(0x02303038, kLowerBySame);
+        Plant32(0x02302CC4, kFlagText);
+        Plant32(0x02302CC0, kModeStatePointerWord);
+        Plant32(0x02058CD4, kFlagThresholds);
+        for (u32 i = 0; i < 12; i++) Put16(kFlagThresholds + 2 * i, 2 * i + 2); // 2, 4, .., 24
+        SetMs8(0x748, 200); // a grid kind that lets the flags be reported
+        // The report's texts and separators: ", " before the second and later items.
+        Plant32(0x02302F68, kHeading);
+        const u32 itemPools[5] = {0x02302F6C, 0x02302F78, 0x02302F7C, 0x02302F80, 0x02302F84};
+        for (u32 i = 0; i < 5; i++) {
+            Plant32(itemPools[i], kItemTexts[i]);
+            texts[kItemTexts[i]] = std::string(1, static_cast<char>('A' + i));
+        }
+        Plant32(0x02302F70, kSeparators);
+        PlantBytes(kSeparators, {0, 1, 1, 1, 1});
+        Plant32(0x02302F74, kSeparatorTexts);
+        Plant32(kSeparatorTexts + 4, kComma);
+        PlantString(kComma, ", ");
+        Fake(kStatus250, [this](u32* r) {
+            EXPECT_EQ(r[0], d) << "the data block";
+            return RecompRead8(r[0] + kDataStatus) == 250 ? 1u : 0u;
+        });
+        // Adds to the byte with the result held in 1..255; at the bound in the
+        // direction of the change it stays.
+        Fake(kPutB, [](u32* r) {
+            const s32 v = RecompRead8(r[0]), delta = static_cast<s32>(r[1]);
+            if ((delta > 0 && v >= 255) || (delta <= 0 && v <= 1)) return 0u;
+            RecompWrite8(r[0], static_cast<u32>(std::clamp(v + delta, 1, 255)));
+            return 1u;
+        });
+        Fake(kWithData, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Fake(kClearD2, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Fake(kBox, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[3], 1u);
+        });
+        Fake(kStatusBD, [](u32*) { return 0u; });
+        Spy(kNameAlt);
+        Ov29Through(kSlots, &ApplyLevelSlotChanges);
+        Ov29Through(kRaiseTo, &RaiseLevelsToTotal);
+        Ov29Through(kLowerTo, &LowerLevelsToTotal);
+        Ov29Through(kReport, &ReportLevelGains);
+    }
+    void Level(u32 level, u32 total) {
+        Put8(d + kDataLevel, level);
+        Plant32(d + kDataTotal, total);
+    }
+    void Stats(u32 points, u32 max, u32 bonus, std::array<u32, 4> bytes) {
+        Put16(d + kDataPoints, points);
+        Put16(d + kDataBonusMax, max);
+        Put16(d + kDataBaseMax, bonus);
+        for (u32 i = 0; i < 4; i++) Put8(d + kDataStatsA + i, bytes[i]);
+    }
+    std::array<u32, 4> Bytes4() {
+        return {Peek8(d + kDataStatsA), Peek8(d + kDataStatsA + 1), Peek8(d + kDataStatsB), Peek8(d + kDataStatsB + 1)};
+    }
+    void Reset() {
+        ForgetCalls();
+        lines.clear();
+        sounds.clear();
+        printed.clear();
+    }
+    u32 RaiseTo(u32 log, u32 ask = 0) {
+        Reset();
+        return Call(RaiseLevelsToTotal_routine, {user, e, log, ask}).r0;
+    }
+    std::vector<u32> ArgsCC0() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kArgCC0)) out.push_back(c.r1);
+        return out;
+    }
+
+    u32 user = 0, e = 0, d = 0;
+};
+
+TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
+    shown.insert(e);
+    Level(3, 450);
+    Stats(10, 20, 0, {10, 10, 10, 10});
+    EXPECT_EQ(RaiseTo(1, 1), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 450u);
+    EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u) << "once, before the first level's messages";
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{4, 5}));
+    EXPECT_EQ(CallsTo(kCreatureName).size(), 2u);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T3872", "T3872"}));
+    ASSERT_EQ(CallsTo(kBox).size(), 2u);
+    EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
+    // Each level: list step with the flags passed on, follow-ups with the entity.
+    ASSERT_EQ(CallsTo(kSlots).size(), 2u);
+    EXPECT_EQ(CallsTo(kSlots)[1].r0, user);
+    EXPECT_EQ(CallsTo(kSlots)[1].r1, e);
+    EXPECT_EQ(CallsTo(kSlots)[1].r2, 1u);
+    EXPECT_EQ(CallsTo(kSlots)[1].r3, 1u);
+    EXPECT_EQ(CallsTo(kWithData).size(), 2u);
+    EXPECT_EQ(CallsTo(kClearD2).size(), 2u);
+    // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
+    EXPECT_EQ(S16At(d + kDataBonusMax), 29);
+    EXPECT_EQ(S16At(d + kDataPoints), 19);
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{19, 12, 14, 16}));
+
+    // The other side: no view focus, the message logged without its box.
+    Put8(d + kDataSide, 1);
+    Level(5, 700);
+    EXPECT_EQ(RaiseTo(1), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 8u);
+    EXPECT_TRUE(CallsTo(kBox).empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{e, 0, 3872}, {e, 0, 3872}, {e, 0, 3872}}));
+    EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u);
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{6, 7, 8}));
+}
+
+TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
+    Level(3, 450);
+    EXPECT_EQ(RaiseTo(0), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_TRUE(CallsTo(kFirstMessage).empty());
+    EXPECT_TRUE(CallsTo(kCreatureName).empty());
+    EXPECT_TRUE(lines.empty());
+
+    const struct {
+        u32 level, total, status;
+    } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
+    for (const auto& c : none) {
+        Level(c.level, c.total);
+        Put8(d + kDataStatus, c.status);
+        EXPECT_EQ(RaiseTo(1), 0u) << c.level;
+        EXPECT_EQ(Peek8(d + kDataLevel), c.level);
+        EXPECT_TRUE(CallsTo(kSlots).empty());
+    }
+    Put8(d + kDataStatus, 0);
+    Plant32(e + kEntKind, 0);
+    Level(3, 900);
+    EXPECT_EQ(RaiseTo(1), 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
+}
+
+TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
+    const struct {
+        u32 points, max, bonus, cap;
+        std::array<u32, 4> bytes;
+        s32 wantPoints, wantMax;
+        std::array<u32, 4> wantBytes;
+    } cases[] = {
+        // Level 4's gains: points 4, bytes 4, 1, 2, 3.
+        {10, 20, 0, 999, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},
+        {22, 20, 5, 999, {10, 10, 10, 10}, 26, 24, {14, 11, 12, 13}},  // points below the new limit 29 stay
+        {30, 20, 5, 999, {10, 10, 10, 10}, 29, 24, {14, 11, 12, 13}},  // cut down to the limit
+        {10, 20, 5, 27, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},   // the cap: limit 27
+        {40, 20, 5, 27, {10, 10, 10, 10}, 27, 24, {14, 11, 12, 13}},
+        {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
+    };
+    for (const auto& c : cases) {
+        Level(3, 300);
+        Stats(c.points, c.max, c.bonus, c.bytes);
+        Plant32(0x02303274, c.cap);
+        EXPECT_EQ(RaiseTo(0), 1u);
+        EXPECT_EQ(S16At(d + kDataPoints), c.wantPoints) << c.points << " " << c.max << " cap " << c.cap;
+        EXPECT_EQ(S16At(d + kDataBonusMax), c.wantMax);
+        EXPECT_EQ(Bytes4(), c.wantBytes);
+    }
+}
+
+TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
+    shown.insert(e);
+    Level(6, 350);
+    Stats(30, 30, 0, {20, 20, 20, 20});
+    Reset();
+    // The first level whose threshold the total reaches: 5 (threshold 400).
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 499u) << "one below level 6's threshold";
+    EXPECT_EQ(S16At(d + kDataBonusMax), 24);
+    EXPECT_EQ(S16At(d + kDataPoints), 24) << "lowered by 6, then cut to the limit";
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{14, 19, 18, 17}));
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{5}));
+    EXPECT_EQ(sounds, (std::vector<u32>{516}));
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerDone}}));
+
+    // Nothing below: the total set to one below the next threshold, no sound.
+    Level(5, 420);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 499u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerSame}}));
+
+    // At level 100 the total is kept.
+    Level(100, 123456);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 123456u);
+}
+
+TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
+    Stats(30, 30, 0, {20, 20, 20, 20});
+    Plant32(d + kDataPendingGain, 77);
+    Put8(d + kDataByte153, 1);
+    Level(4, 300);
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 9});
+    EXPECT_EQ(Peek8(d + kDataLevel), 1u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 99u);
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(d + kDataByte153), 0u);
+    ASSERT_EQ(CallsTo(kLowerTo).size(), 1u);
+    EXPECT_EQ(CallsTo(kLowerTo)[0].r2, 1u) << "the target level";
+    EXPECT_EQ(S16At(d + kDataBonusMax), 30 - 2 - 3 - 4);
+
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 1});
+    EXPECT_TRUE(CallsTo(kLowerTo).empty());
+    EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
+
+    Put8(d + kDataStatus, 250);
+    Plant32(d + kDataPendingGain, 77);
+    Level(4, 300);
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 2});
+    EXPECT_EQ(Peek8(d + kDataLevel), 4u);
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u) << "cleared even when the level is kept";
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
+}
+
+TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
+    Level(3, 250);
+    Stats(10, 20, 5, {10, 10, 10, 10});
+    Plant32(d + kDataPendingGain, 77);
+    Put8(d + kDataByte153, 1);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 400u) << "the threshold of the target level";
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(d + kDataByte153), 0u);
+    ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
+    EXPECT_EQ(CallsTo(kRaiseTo)[0].r3, 1u);
+    ASSERT_EQ(CallsTo(kReport).size(), 1u);
+    const u32 block = CallsTo(kReport)[0].r1;
+    // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
+    EXPECT_EQ(Peek32(block + 0x24), 9u);
+    EXPECT_EQ(Peek32(block + 0x28), 9u);
+    EXPECT_EQ(Peek32(block + 0x2C), 4u);
+    EXPECT_EQ(Peek32(block + 0x30), 2u);
+    EXPECT_EQ(Peek32(block + 0x34), 6u);
+    // The heading and one list of the items that rose.
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].text, "T" + std::to_string(kHeading));
+    EXPECT_EQ(printed[1].text, "A, B, C, D, E");
+    EXPECT_EQ(printed[1].params, block);
+    EXPECT_EQ(Peek32(block + 0x38), CallsTo(kNameAlt)[0].r0) << "the name buffer's address";
+    EXPECT_EQ(CallsTo(kNameAlt)[0].r1, d);
+    EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
+}
+
+TEST_F(LevelChangesTest, ReportListsOnlyWhatRose) {
+    const u32 block = 0x0220A000;
+    const struct {
+        s32 fields[5];
+        std::string want;
+    } cases[] = {
+        {{0, 3, 0, 0, 2}, "B, E"}, // the separator after the first listed item only
+        {{5, 0, 0, 0, 0}, "A"},
+        {{0, -3, 0, 1, 0}, "D"},
+        {{0, 0, 0, 0, 0}, ""},
+    };
+    for (const auto& c : cases) {
+        Fill(block, 80, 0);
+        for (u32 i = 0; i < 5; i++) Plant32(block + 0x24 + 4 * i, static_cast<u32>(c.fields[i]));
+        Reset();
+        Call(ReportLevelGains_routine, {e, block});
+        ASSERT_EQ(printed.size(), c.want.empty() ? 1u : 2u) << c.want;
+        EXPECT_EQ(printed[0].text, "T" + std::to_string(kHeading));
+        if (!c.want.empty()) {
+            EXPECT_EQ(printed[1].text, c.want);
+        }
+    }
+    // A zero separator byte leaves the items joined.
+    PlantBytes(kSeparators, {0, 0, 1, 1, 1});
+    const s32 fields[5] = {1, 1, 1, 0, 0};
+    for (u32 i = 0; i < 5; i++) Plant32(block + 0x24 + 4 * i, static_cast<u32>(fields[i]));
+    Reset();
+    Call(ReportLevelGains_routine, {e, block});
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[1].text, "AB, C");
+}
+
+TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
+    Level(100, 99999);
+    Plant32(d + kDataPendingGain, 77);
+    for (u32 log : {1u, 0u}) {
+        Reset();
+        Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
+        EXPECT_EQ(Peek8(d + kDataLevel), 100u);
+        EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+        EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+        EXPECT_TRUE(CallsTo(kReport).empty());
+        EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
+    }
+}
+
+TEST_F(LevelChangesTest, LeaderFlagsGainedAreLoggedOnce) {
+    Put8(d + kDataLeader, 1);
+    Level(3, 250);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
+    // Thresholds 2, 4, 6, ..: level 3 -> 6 gains flags 1 (4) and 2 (6).
+    std::vector<u32> flagArgs;
+    for (const auto& c : CallsTo(kArgCAC)) {
+        EXPECT_EQ(c.r0, 1u);
+        flagArgs.push_back(c.r1);
+    }
+    EXPECT_EQ(flagArgs, (std::vector<u32>{1, 2}));
+    u32 flagMessages = 0;
+    for (const auto& l : LoggedPairs()) flagMessages += l.id == kFlagText;
+    EXPECT_EQ(flagMessages, 2u);
+
+    // On a grid kind whose definition entry limits to one, or silent: none.
+    constexpr u32 kDef12 = 0x0220B500;
+    Plant32(0x0205143C, kDef12);
+    Plant32(0x020513BC, kDef12 + 4);
+    Fill(kDef12, 12 * 8, 0);
+    Put8(kDef12 + 12 * 5, 1);
+    SetMs8(0x748, 5);
+    for (u32 log : {1u, 0u}) {
+        Put8(d + kDataLevel, 3);
+        SetMs8(0x748, log ? 5 : 200);
+        Level(3, 250);
+        Reset();
+        Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
+        EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+        EXPECT_TRUE(CallsTo(kArgCAC).empty()) << log;
+    }
+}
+
+} // namespace
+} // namespace level_changes_test
