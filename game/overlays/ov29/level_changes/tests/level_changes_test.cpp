@@ -41,15 +41,13 @@ protected:
         ListA(kKind, {});
         // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
         std::vector<LevelRecord> records;
-        for (u32 n = 1; n <= 10; n++)
-            records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
+        for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
         LevelRecords(kKind, records);
         Plant32(0x022EAC88, kFirstMessage);
         Fake(kFirstMessage, [](u32* r) { EXPECT_EQ(r[0], 1u); });
         for (u32 pool : {0x02303274u, 0x023034C8u, 0x02302BFCu}) Plant32(pool, 999);
-        for (auto [a, a1, b, b1] :
-             {std::array<u32, 4>{0x02303278, 0x0230327C, 0x02303270, 0x02303280},
-              std::array<u32, 4>{0x023034CC, 0x023034D0, 0x023034C4, 0x023034D4}}) {
+        for (auto [a, a1, b, b1] : {std::array<u32, 4>{0x02303278, 0x0230327C, 0x02303270, 0x02303280},
+                                    std::array<u32, 4>{0x023034CC, 0x023034D0, 0x023034C4, 0x023034D4}}) {
             Plant32(a, kBufA);
             Plant32(a1, kBufA + 1);
             Plant32(b, kBufB);
@@ -113,7 +111,8 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(d + kDataStatsA + i, bytes[i]);
     }
     std::array<u32, 4> Bytes4() {
-        return {Peek8(d + kDataStatsA), Peek8(d + kDataStatsA + 1), Peek8(d + kDataStatsB), Peek8(d + kDataStatsB + 1)};
+        return {Peek8(d + kDataStatsA), Peek8(d + kDataStatsA + 1), Peek8(d + kDataStatsB),
+                Peek8(d + kDataStatsB + 1)};
     }
     void Reset() {
         ForgetCalls();
@@ -179,9 +178,7 @@ TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
     EXPECT_TRUE(CallsTo(kCreatureName).empty());
     EXPECT_TRUE(lines.empty());
 
-    const struct {
-        u32 level, total, status;
-    } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
+    const struct { u32 level, total, status; } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
     for (const auto& c : none) {
         Level(c.level, c.total);
         Put8(d + kDataStatus, c.status);
@@ -205,9 +202,9 @@ TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
     } cases[] = {
         // Level 4's gains: points 4, bytes 4, 1, 2, 3.
         {10, 20, 0, 999, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},
-        {22, 20, 5, 999, {10, 10, 10, 10}, 26, 24, {14, 11, 12, 13}},  // points below the new limit 29 stay
-        {30, 20, 5, 999, {10, 10, 10, 10}, 29, 24, {14, 11, 12, 13}},  // cut down to the limit
-        {10, 20, 5, 27, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},   // the cap: limit 27
+        {22, 20, 5, 999, {10, 10, 10, 10}, 26, 24, {14, 11, 12, 13}}, // points below the new limit 29 stay
+        {30, 20, 5, 999, {10, 10, 10, 10}, 29, 24, {14, 11, 12, 13}}, // cut down to the limit
+        {10, 20, 5, 27, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},  // the cap: limit 27
         {40, 20, 5, 27, {10, 10, 10, 10}, 27, 24, {14, 11, 12, 13}},
         {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
     };
@@ -346,6 +343,50 @@ TEST_F(LevelChangesTest, ReportListsOnlyWhatRose) {
     Call(ReportLevelGains_routine, {e, block});
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[1].text, "AB, C");
+}
+
+TEST_F(LevelChangesTest, HeadingOnlyWhenTheEntitySaysIt) {
+    // Under the +0xBD test the entity says the heading itself, or nothing is
+    // shown: a leader does not say it, nor a 214 entity outside grid kinds
+    // 123..164.
+    const u32 block = 0x0220A000;
+    Fill(block, 80, 0);
+    Plant32(block + 0x28, 1);
+    Plant32(0x02302F64, kModeStatePointerWord);
+    Fake(kStatusBD, [](u32*) { return 1u; });
+    Fake(EntityByte48Is214_routine.address, [](u32* r) {
+        const u32 d = RecompRead32(r[0] + kEntData);
+        return RecompRead32(r[0]) == 1 && RecompRead8(d + kDataStatus) == 214 ? 1u : 0u;
+    });
+    Spy(TalkTextKey_routine.address);
+    const struct { u32 leader, status, gridKind; } silent[] = {{1, 0, 130}, {0, 214, 122}, {0, 214, 165}};
+    for (const auto& c : silent) {
+        Put8(d + kDataLeader, c.leader);
+        Put8(d + kDataStatus, c.status);
+        SetMs8(0x748, c.gridKind);
+        Reset();
+        Call(ReportLevelGains_routine, {e, block});
+        EXPECT_TRUE(CallsTo(TalkTextKey_routine.address).empty()) << c.leader << " " << c.status << " " << c.gridKind;
+        ASSERT_EQ(printed.size(), 1u) << "the list alone";
+        EXPECT_EQ(printed[0].text, "B");
+    }
+}
+
+TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
+    FEN_REQUIRE_INTERPRETER();
+    RemoveRow(kRaiseTo);
+    Plant32(RaiseLevelsToTotal_routine.address, 0xE12FFF1E); // the patched code: bx lr
+    for (u32 bit : {4u, 5u}) {
+        u32 flags[6] = {0, 0, 0, 0, 0, 0};
+        flags[bit] = 1;
+        recomp.enhancements = flags;
+        Level(3, 450);
+        Reset();
+        CallAt(0x0230303C, {user, e, 1, 0});
+        recomp.enhancements = nullptr;
+        EXPECT_EQ(Peek8(d + kDataLevel), 3u) << bit;
+        EXPECT_TRUE(CallsTo(kStatus250).empty());
+    }
 }
 
 TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
