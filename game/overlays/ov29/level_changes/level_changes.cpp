@@ -42,7 +42,8 @@ u32 PointsLimit(u32* r, u32 d, u32 capPool) {
 }
 // Current points cut down to the limit.
 void CutPoints(u32* r, u32 d, u32 limit) {
-    if (static_cast<s32>(fen::LdS16(r, d + kDataPoints)) >= static_cast<s32>(limit)) fen::St16(r, d + kDataPoints, limit);
+    if (static_cast<s32>(fen::LdS16(r, d + kDataPoints)) >= static_cast<s32>(limit))
+        fen::St16(r, d + kDataPoints, limit);
 }
 // The four attribute bytes into the staging buffers and back.
 void StageIn(u32* r, u32 d, u32 bufA, u32 bufB) {

@@ -46,18 +46,18 @@ FEN_FUNC(DefInstValueFor) {
 }
 
 // new += amount * p / 100 in 24.8 fixed point, p the percentage behind `pool`.
-#define LEVEL_ADD_BONUS(nth, pool)                                                \
-    do {                                                                          \
-        FEN_CYCLES(6);                                                            \
-        r[0] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, (pool)))) << 8;        \
-        r[1] = 100;                                                               \
-        FEN_CALL_NTH(HookDivS32, nth);                                            \
-        FEN_CYCLES(3);                                                            \
-        r[1] = r[0];                                                              \
-        r[0] = r[5] << 8;                                                         \
-        FEN_CALL_NTH(Fixed8Mul, nth);                                             \
-        FEN_CYCLES(2);                                                            \
-        r[8] += fen::Asr(r[0], 8);                                                \
+#define LEVEL_ADD_BONUS(nth, pool)                                         \
+    do {                                                                   \
+        FEN_CYCLES(6);                                                     \
+        r[0] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, (pool)))) << 8; \
+        r[1] = 100;                                                        \
+        FEN_CALL_NTH(HookDivS32, nth);                                     \
+        FEN_CYCLES(3);                                                     \
+        r[1] = r[0];                                                       \
+        r[0] = r[5] << 8;                                                  \
+        FEN_CALL_NTH(Fixed8Mul, nth);                                      \
+        FEN_CYCLES(2);                                                     \
+        r[8] += fen::Asr(r[0], 8);                                         \
     } while (0)
 
 // Adds amount r2 (signed), raised by the bonuses entity r1 earns and capped,

@@ -46,15 +46,15 @@ void CopyEntry(u32* r, u32 to, u32 from) {
 
 // Entry setup for one free entry of working list r[fen::SP]+work: id r2 given
 // by the caller; the entry is marked as added. r4 is the entity.
-#define LEVEL_ADD_ENTRY(work)                                                          \
-    do {                                                                               \
-        FEN_CYCLES(6);                                                                 \
-        const u32 fenEntry = Entry(r[fen::SP] + (work), FirstFree(r, r[fen::SP] + (work))); \
-        r[0] = r[4];                                                                   \
-        r[1] = fenEntry;                                                               \
-        r[3] = r[fen::SP] + (work);                                                    \
-        FEN_CALL(SlotEntryInitVeneer);                                                 \
-        FEN_CYCLES(4);                                                                 \
+#define LEVEL_ADD_ENTRY(work)                                                                  \
+    do {                                                                                       \
+        FEN_CYCLES(6);                                                                         \
+        const u32 fenEntry = Entry(r[fen::SP] + (work), FirstFree(r, r[fen::SP] + (work)));    \
+        r[0] = r[4];                                                                           \
+        r[1] = fenEntry;                                                                       \
+        r[3] = r[fen::SP] + (work);                                                            \
+        FEN_CALL(SlotEntryInitVeneer);                                                         \
+        FEN_CYCLES(4);                                                                         \
         fen::St16(r, fenEntry + kEntryFlags2, fen::Ld16(r, fenEntry + kEntryFlags2) | kAdded); \
     } while (0)
 

@@ -13,9 +13,9 @@ namespace gain_bonus_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kGated = EntityFlags62Gated_at_022FF898_routine.address, kStatus250 = EntityHasStatus250_routine.address,
-              kCondB = EntityHasConditionB_routine.address, kCond = EntityHasCondition_routine.address,
-              kFlags62 = EntityFlags62_routine.address;
+constexpr u32 kGated = EntityFlags62Gated_at_022FF898_routine.address,
+              kStatus250 = EntityHasStatus250_routine.address, kCondB = EntityHasConditionB_routine.address,
+              kCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address;
 constexpr u32 kDefDesc = 0x02230000, kDefRecords = 0x02230100, kInst = 0x02231000;
 constexpr u32 kFlagHolder = 0x02231100, kFlagRecord = 0x02231200;
 constexpr u32 kPercents = 0x02231300; // four s16 percentages
@@ -97,12 +97,8 @@ TEST_F(GainBonusTest, BonusesAddUpFromTheAmountPassedIn) {
         u32 side, bit79;
         s32 amount, want;
     } cases[] = {
-        {{}, {}, 0, 0, 50, 50},
-        {{28}, {}, 0, 0, 50, 59},
-        {{}, {67}, 0, 0, 50, 54},
-        {{}, {66}, 0, 0, 50, 64},
-        {{}, {}, 0, 1, 50, 75},
-        {{28}, {66, 67}, 0, 1, 50, 102},
+        {{}, {}, 0, 0, 50, 50},         {{28}, {}, 0, 0, 50, 59}, {{}, {67}, 0, 0, 50, 54},
+        {{}, {66}, 0, 0, 50, 64},       {{}, {}, 0, 1, 50, 75},   {{28}, {66, 67}, 0, 1, 50, 102},
         {{28}, {66, 67}, 1, 1, 50, 77}, // no bit bonus off the player's side
         {{28}, {}, 0, 0, -50, -60},
     };

@@ -111,10 +111,9 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         bool cond7;
         u32 flag, leader, d0, want;
     } cases[] = {
-        {false, 0, 1, 2, 1}, {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0}, {false, 0, 1, 0, 0},
-        {false, 1, 1, 0, 1}, // the leader test passes with the flag
-        {false, 1, 0, 4, 1}, {false, 1, 0, 1, 0},
-        {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
+        {false, 0, 1, 2, 1}, {false, 0, 1, 4, 1}, {false, 0, 1, 3, 0},
+        {false, 0, 1, 0, 0}, {false, 1, 1, 0, 1},                     // the leader test passes with the flag
+        {false, 1, 0, 4, 1}, {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -149,7 +148,8 @@ TEST_F(TargetBlockTest, ClassByteTestWithTheKindFlag) {
 }
 
 TEST_F(TargetBlockTest, ExistenceCopies) {
-    for (u32 address : {EntityExistsF_routine.address, EntityExistsG_routine.address, EntityExistsH_routine.address}) {
+    for (u32 address :
+         {EntityExistsF_routine.address, EntityExistsG_routine.address, EntityExistsH_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
         for (u32 kind : {0u, 1u, 2u, 6u}) {
             Plant32(target + kEntKind, kind);
