@@ -1,7 +1,7 @@
 // An entity's level moved up or down to match its total, the gains of each
 // level applied or taken back (points within their limit, the four attribute
-// bytes through two staging buffers), the level changed by a number of steps,
-// and the level flags a leader gained.
+// bytes through two staging buffers), and the level changed by a number of
+// steps.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -11,12 +11,10 @@ constexpr u32 kTopLevel = 100;
 constexpr u32 kLevelText = 3872, kLevelDownSound = 516;
 // The level record FileKindLoad fills: threshold, points gain, four byte gains.
 constexpr u32 kRecThreshold = 0, kRecPoints = 4, kRecGains = 6, kRecordBytes = 12;
-constexpr u32 kFlagCount = 12;
 // Frames: the stacked argument word at +0, then the level record and the
 // level being tried (and, raising, the ask flag).
 constexpr u32 kRaiseRecord = 4, kRaiseLevel = 0x10, kRaiseAsk = 0x14, kRaiseFrame = 0x18;
 constexpr u32 kLowerRecord = 4, kLowerLevel = 0x10, kLowerFrame = 0x18;
-constexpr u32 kGridKindByte = 0x748;
 
 // Raising: the points cap, the two staging buffers and their second bytes.
 constexpr u32 kRaiseCapPool = 0x02303274, kRaiseBufAPool = 0x02303278, kRaiseBufBPool = 0x02303270,
@@ -27,7 +25,6 @@ constexpr u32 kLowerCapPool = 0x023034C8, kLowerBufAPool = 0x023034CC, kLowerBuf
               kLowerDoneTextPool = 0x023034DC;
 constexpr u32 kRaiseByCapPool = 0x02302BFC, kRaiseBySameTextPool = 0x02302C00;
 constexpr u32 kLowerBySameTextPool = 0x02303038;
-constexpr u32 kFlagsModePool = 0x02302CC0, kFlagTextPool = 0x02302CC4;
 
 // The gain report record handed to ReportLevelGains: the changes of the
 // points limit and of the bytes +0x1A, +0x1C, +0x1B, +0x1D.
@@ -453,50 +450,4 @@ done:
     FEN_CYCLES(2);
     r[fen::SP] += kRecordBytes + 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-}
-
-// Logs the level flags leader r1 has gained since the flags at r2 (before
-// the change), one message each, when r3 is set and the grid kind allows it.
-FEN_FUNC(ReportLevelFlagGains) {
-    constexpr u32 kFrame = 0x10;
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[fen::SP] -= kFrame;
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[7] = r[3];
-    r[8] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[8] + kDataLeader) == 0) goto done;
-    FEN_CYCLES(3);
-    r[0] = r[fen::SP];
-    r[1] = fen::Ld8(r, r[8] + kDataLevel);
-    FEN_CALL(Table12FlagsAtMost);
-    FEN_CYCLES(4);
-    r[0] = fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kFlagsModePool)) + kGridKindByte);
-    FEN_CALL(Def12LimitIs1);
-    FEN_CYCLES(2);
-    if (r[0] != 0 || r[7] == 0) goto done;
-    for (r[9] = 0; r[9] < kFlagCount; r[9]++) {
-        FEN_CYCLES(5);
-        if (fen::Ld8(r, r[6] + r[9]) != 0 || fen::Ld8(r, r[fen::SP] + r[9]) != 1) continue;
-        FEN_CYCLES(4);
-        r[0] = 0;
-        r[1] = r[5];
-        r[2] = 0;
-        FEN_CALL(FormatEntityName);
-        FEN_CYCLES(3);
-        r[0] = 1;
-        r[1] = r[9];
-        FEN_CALL(SetSecondWordCAC);
-        FEN_CYCLES(4);
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = fen::Ld32(r, kFlagTextPool);
-        FEN_CALL(LogMessageIfSeen2);
-    }
-done:
-    FEN_CYCLES(2);
-    r[fen::SP] += kFrame;
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

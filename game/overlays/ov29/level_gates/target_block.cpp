@@ -1,7 +1,6 @@
 // The common gate of the status setters (a target shielded by its tile's
 // trait, its own shield bit or its tile class's bit), the +0xD0 check with
-// its leader bypass, the class-byte test of a data block, and three more
-// copies of the existence test.
+// its leader bypass, and three more copies of the existence test.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -11,7 +10,6 @@ constexpr u32 kShieldTextPool = 0x023024DC;
 constexpr u32 kShieldBit = 89;
 constexpr u32 kArgBufferBytes = 8;
 constexpr u32 kConditionNoForce = 7;
-constexpr u32 kClassNeedsKindFlag = 4;
 } // namespace
 
 // The existence test's copies beside this subsystem's routines, byte for byte.
@@ -106,32 +104,4 @@ FEN_FUNC(StatusD0Check24) {
     const u32 status = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatusD0);
     r[0] = status == 2 || status == 4 ? 1 : 0;
     FEN_POP_RETURN(kR4 | kR5);
-}
-
-// 1 for the class bytes 1-3 and 11-14 of data block r0, and for class 4 when
-// its kind has the flag bit 7.
-FEN_FUNC(EntityDataBCTest) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    const u32 cls = fen::Ld8(r, r[4] + kDataByteBC);
-    switch (cls) {
-    case 1:
-    case 2:
-    case 3:
-    case 11:
-    case 12:
-    case 13:
-    case 14: r[0] = 1; break;
-    case kClassNeedsKindFlag:
-        FEN_CYCLES(3);
-        r[0] = fen::LdS16(r, r[4] + kDataId);
-        FEN_CALL(KindDefFlag26Bit7);
-        FEN_CYCLES(2);
-        r[0] = r[0] != 0 ? 1 : 0;
-        break;
-    default: r[0] = 0; break;
-    }
-    FEN_CYCLES(2);
-    FEN_POP_RETURN(kR4);
 }

@@ -4,9 +4,8 @@
 // actors laid out in a scratch area with their data blocks, the kind table
 // behind the accessors' pool words, and the translated naming and message
 // routines run behind recording doubles so that call orders show them.
-// Also the level records behind FileKindLoad's pool words, the kinds' list A
-// behind the kind entry table, and the sound sink behind PlaySoundId's
-// veneer. FormatCreatureName, EntityExistsA and MessageBoxRunForEntity are
+// Also the level records behind FileKindLoad's pool words and the sound sink
+// behind PlaySoundId's veneer. FormatCreatureName, EntityExistsA and MessageBoxRunForEntity are
 // not translated: their doubles follow their contracts (the name of the
 // block's entity into the slot; 1 for an entity whose kind word is not 0; a
 // box shown and closed, recorded).
@@ -36,10 +35,10 @@ protected:
     static constexpr u32 kEntities = 0x02200000, kDataBlocks = 0x02204000;
     static constexpr u32 kKindTablePtr = 0x0220F000, kKindTable = 0x02210000, kKindEntry = 68;
     static constexpr u32 kTagWords = 0x021C8100, kSeparator = 0x021C8000;
-    // FileKindLoad's cached kind and its records; the kind entry table and
-    // the list A bytes; where PlaySoundId's veneer goes.
+    // FileKindLoad's cached kind and its records; the kind entry table;
+    // where PlaySoundId's veneer goes.
     static constexpr u32 kStepKind = 0x0220E000, kStepRecords = 0x0220E100, kKindEntries = 0x0220D000,
-                         kListBytes = 0x0220C000, kSoundSink = 0x02301000;
+                         kSoundSink = 0x02301000;
     static constexpr u32 kName = FormatEntityName_routine.address, kCreatureName = FormatCreatureName_routine.address,
                          kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
                          kArgCAC = SetSecondWordCAC_routine.address, kArgCC0 = SetSecondWordCC0_routine.address,
@@ -128,18 +127,6 @@ protected:
             Put16(at + 4, records[n].points);
             for (u32 i = 0; i < 4; i++) Put8(at + 6 + i, records[n].gains[i]);
         }
-    }
-    // Kind `kind`'s list A: (id, level) pairs, ordered by level.
-    void ListA(u32 kind, const std::vector<std::pair<u32, u32>>& pairs) {
-        const u32 list = kListBytes + 0x40 * kind;
-        Plant32(kKindEntries + 12 * kind, list);
-        u32 at = list;
-        for (const auto& [id, level] : pairs) {
-            if (id >= 0x80) Put8(at++, 0x80 | id >> 7);
-            Put8(at++, id & 0x7F);
-            Put8(at++, level);
-        }
-        Put8(at, 0);
     }
     static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
 

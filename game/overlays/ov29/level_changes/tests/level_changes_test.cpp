@@ -1,10 +1,11 @@
 // Levels raised to a total (several at once, the messages of each path, the
-// gains within their limits and bounds), lowered to a total, changed by n
-// steps with the report and the unchanged-level message, and the leader's
-// level flags. The level records, the clamped additions A, the level flags,
-// the message log, the sound path, the list step and the report are the real
-// routines; the byte addition B, the data block's follow-ups, the status-250
-// test and the message box are doubled to their contracts.
+// gains within their limits and bounds), lowered to a total, and changed by n
+// steps with the gains handed to the report, the leader's old level flags and
+// the unchanged-level message. The level records, the clamped additions A,
+// the level flags, the status-250 test, the message log and the sound path
+// are the real routines; the byte addition B, the data block's follow-ups,
+// the list step, the two reports and the message box are doubled to their
+// contracts.
 #include <algorithm>
 #include <array>
 
@@ -18,14 +19,11 @@ constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kPutB = RecBytePu
               kWithData = CallWithDataBlock_routine.address, kClearD2 = ClearStatusD2_routine.address,
               kBox = MessageBoxRunForEntity_routine.address, kSlots = ApplyLevelSlotChanges_routine.address,
               kRaiseTo = RaiseLevelsToTotal_routine.address, kLowerTo = LowerLevelsToTotal_routine.address,
-              kReport = ReportLevelGains_routine.address, kStatusBD = EntityStatusBDTest_routine.address,
-              kNameAlt = FormatKind1NameAlt_routine.address;
+              kReport = ReportLevelGains_routine.address, kFlagReport = ReportLevelFlagGains_routine.address;
 constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
 constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
 constexpr u32 kKind = 7;
-constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04,
-              kFlagText = 0x0D05, kHeading = 0x0D10, kItemTexts[5] = {0x0D11, 0x0D12, 0x0D13, 0x0D14, 0x0D15};
-constexpr u32 kSeparators = 0x0220B200, kSeparatorTexts = 0x0220B300, kComma = 0x0220B400;
+constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
 
 class LevelChangesTest : public LevelFixture {
 protected:
@@ -38,7 +36,6 @@ protected:
         Put16(d + kDataId, kKind);
         Put8(e + kEntActive, 1);
         SetMs32(kMsFollowed, e);
-        ListA(kKind, {});
         // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
         std::vector<LevelRecord> records;
         for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
@@ -57,27 +54,8 @@ protected:
         Plant32(0x023034DC, kLowerDone);
         Plant32(0x02302C00, kRaiseSame);
         Plant32(0x02303038, kLowerBySame);
-        Plant32(0x02302CC4, kFlagText);
-        Plant32(0x02302CC0, kModeStatePointerWord);
         Plant32(0x02058CD4, kFlagThresholds);
         for (u32 i = 0; i < 12; i++) Put16(kFlagThresholds + 2 * i, 2 * i + 2); // 2, 4, .., 24
-        SetMs8(0x748, 200); // a grid kind that lets the flags be reported
-        // The report's texts and separators: ", " before the second and later items.
-        Plant32(0x02302F68, kHeading);
-        const u32 itemPools[5] = {0x02302F6C, 0x02302F78, 0x02302F7C, 0x02302F80, 0x02302F84};
-        for (u32 i = 0; i < 5; i++) {
-            Plant32(itemPools[i], kItemTexts[i]);
-            texts[kItemTexts[i]] = std::string(1, static_cast<char>('A' + i));
-        }
-        Plant32(0x02302F70, kSeparators);
-        PlantBytes(kSeparators, {0, 1, 1, 1, 1});
-        Plant32(0x02302F74, kSeparatorTexts);
-        Plant32(kSeparatorTexts + 4, kComma);
-        PlantString(kComma, ", ");
-        Fake(kStatus250, [this](u32* r) {
-            EXPECT_EQ(r[0], d) << "the data block";
-            return RecompRead8(r[0] + kDataStatus) == 250 ? 1u : 0u;
-        });
         // Adds to the byte with the result held in 1..255; at the bound in the
         // direction of the change it stays.
         Fake(kPutB, [](u32* r) {
@@ -93,12 +71,25 @@ protected:
             EXPECT_EQ(r[1], 0u);
             EXPECT_EQ(r[3], 1u);
         });
-        Fake(kStatusBD, [](u32*) { return 0u; });
-        Spy(kNameAlt);
-        Ov29Through(kSlots, &ApplyLevelSlotChanges);
+        // The list step: r1 the entity, r2 the log flag, r3 the ask flag.
+        Fake(kSlots, [this](u32* r) { EXPECT_EQ(r[1], e); });
+        // The gain report: r0 the entity, r1 the text parameter block with
+        // the five changes at +0x24..+0x34.
+        Fake(kReport, [this](u32* r) {
+            EXPECT_EQ(r[0], e);
+            reported.clear();
+            for (u32 i = 0; i < 5; i++) reported.push_back(static_cast<s32>(RecompRead32(r[1] + 0x24 + 4 * i)));
+        });
+        // The flag report: r0 user, r1 entity, r2 the 12 flags from before
+        // the change, r3 the log flag.
+        Fake(kFlagReport, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], e);
+            oldFlags.clear();
+            for (u32 i = 0; i < 12; i++) oldFlags.push_back(RecompRead8(r[2] + i));
+        });
         Ov29Through(kRaiseTo, &RaiseLevelsToTotal);
         Ov29Through(kLowerTo, &LowerLevelsToTotal);
-        Ov29Through(kReport, &ReportLevelGains);
     }
     void Level(u32 level, u32 total) {
         Put8(d + kDataLevel, level);
@@ -130,6 +121,8 @@ protected:
         return out;
     }
 
+    std::vector<s32> reported;
+    std::vector<u32> oldFlags;
     u32 user = 0, e = 0, d = 0;
 };
 
@@ -148,8 +141,6 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
     // Each level: list step with the flags passed on, follow-ups with the entity.
     ASSERT_EQ(CallsTo(kSlots).size(), 2u);
-    EXPECT_EQ(CallsTo(kSlots)[1].r0, user);
-    EXPECT_EQ(CallsTo(kSlots)[1].r1, e);
     EXPECT_EQ(CallsTo(kSlots)[1].r2, 1u);
     EXPECT_EQ(CallsTo(kSlots)[1].r3, 1u);
     EXPECT_EQ(CallsTo(kWithData).size(), 2u);
@@ -249,6 +240,15 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
     Reset();
     EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
     EXPECT_EQ(Peek32(d + kDataTotal), 123456u);
+
+    // Out of play: nothing changes and nothing is said.
+    Put8(d + kDataStatus, 250);
+    Level(6, 350);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 350u);
+    EXPECT_TRUE(LoggedPairs().empty());
 }
 
 TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
@@ -278,6 +278,8 @@ TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     Reset();
     Call(LowerLevelBy_routine, {user, e, 2});
     EXPECT_EQ(Peek8(d + kDataLevel), 4u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 300u) << "the total kept";
+    EXPECT_TRUE(CallsTo(kLowerTo).empty());
     EXPECT_EQ(Peek32(d + kDataPendingGain), 0u) << "cleared even when the level is kept";
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
 }
@@ -296,85 +298,17 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
     EXPECT_EQ(CallsTo(kRaiseTo)[0].r3, 1u);
     ASSERT_EQ(CallsTo(kReport).size(), 1u);
-    const u32 block = CallsTo(kReport)[0].r1;
     // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
-    EXPECT_EQ(Peek32(block + 0x24), 9u);
-    EXPECT_EQ(Peek32(block + 0x28), 9u);
-    EXPECT_EQ(Peek32(block + 0x2C), 4u);
-    EXPECT_EQ(Peek32(block + 0x30), 2u);
-    EXPECT_EQ(Peek32(block + 0x34), 6u);
-    // The heading and one list of the items that rose.
-    ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(printed[0].text, "T" + std::to_string(kHeading));
-    EXPECT_EQ(printed[1].text, "A, B, C, D, E");
-    EXPECT_EQ(printed[1].params, block);
-    EXPECT_EQ(Peek32(block + 0x38), CallsTo(kNameAlt)[0].r0) << "the name buffer's address";
-    EXPECT_EQ(CallsTo(kNameAlt)[0].r1, d);
+    EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
+    ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
     EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
-}
-
-TEST_F(LevelChangesTest, ReportListsOnlyWhatRose) {
-    const u32 block = 0x0220A000;
-    const struct {
-        s32 fields[5];
-        std::string want;
-    } cases[] = {
-        {{0, 3, 0, 0, 2}, "B, E"}, // the separator after the first listed item only
-        {{5, 0, 0, 0, 0}, "A"},
-        {{0, -3, 0, 1, 0}, "D"},
-        {{0, 0, 0, 0, 0}, ""},
-    };
-    for (const auto& c : cases) {
-        Fill(block, 80, 0);
-        for (u32 i = 0; i < 5; i++) Plant32(block + 0x24 + 4 * i, static_cast<u32>(c.fields[i]));
-        Reset();
-        Call(ReportLevelGains_routine, {e, block});
-        ASSERT_EQ(printed.size(), c.want.empty() ? 1u : 2u) << c.want;
-        EXPECT_EQ(printed[0].text, "T" + std::to_string(kHeading));
-        if (!c.want.empty()) {
-            EXPECT_EQ(printed[1].text, c.want);
-        }
-    }
-    // A zero separator byte leaves the items joined.
-    PlantBytes(kSeparators, {0, 0, 1, 1, 1});
-    const s32 fields[5] = {1, 1, 1, 0, 0};
-    for (u32 i = 0; i < 5; i++) Plant32(block + 0x24 + 4 * i, static_cast<u32>(fields[i]));
-    Reset();
-    Call(ReportLevelGains_routine, {e, block});
-    ASSERT_EQ(printed.size(), 2u);
-    EXPECT_EQ(printed[1].text, "AB, C");
-}
-
-TEST_F(LevelChangesTest, HeadingOnlyWhenTheEntitySaysIt) {
-    // Under the +0xBD test the entity says the heading itself, or nothing is
-    // shown: a leader does not say it, nor a 214 entity outside grid kinds
-    // 123..164.
-    const u32 block = 0x0220A000;
-    Fill(block, 80, 0);
-    Plant32(block + 0x28, 1);
-    Plant32(0x02302F64, kModeStatePointerWord);
-    Fake(kStatusBD, [](u32*) { return 1u; });
-    Fake(EntityByte48Is214_routine.address, [](u32* r) {
-        const u32 d = RecompRead32(r[0] + kEntData);
-        return RecompRead32(r[0]) == 1 && RecompRead8(d + kDataStatus) == 214 ? 1u : 0u;
-    });
-    Spy(TalkTextKey_routine.address);
-    const struct { u32 leader, status, gridKind; } silent[] = {{1, 0, 130}, {0, 214, 122}, {0, 214, 165}};
-    for (const auto& c : silent) {
-        Put8(d + kDataLeader, c.leader);
-        Put8(d + kDataStatus, c.status);
-        SetMs8(0x748, c.gridKind);
-        Reset();
-        Call(ReportLevelGains_routine, {e, block});
-        EXPECT_TRUE(CallsTo(TalkTextKey_routine.address).empty()) << c.leader << " " << c.status << " " << c.gridKind;
-        ASSERT_EQ(printed.size(), 1u) << "the list alone";
-        EXPECT_EQ(printed[0].text, "B");
-    }
 }
 
 TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
     FEN_REQUIRE_INTERPRETER();
     RemoveRow(kRaiseTo);
+    Ov29Through(kStatus250, &EntityHasStatus250);
     Plant32(RaiseLevelsToTotal_routine.address, 0xE12FFF1E); // the patched code: bx lr
     for (u32 bit : {4u, 5u}) {
         u32 flags[6] = {0, 0, 0, 0, 0, 0};
@@ -401,40 +335,40 @@ TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
         EXPECT_TRUE(CallsTo(kReport).empty());
         EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
     }
+    // Out of play: the level and the total kept, the pending gain cleared.
+    Put8(d + kDataStatus, 250);
+    Level(3, 250);
+    Plant32(d + kDataPendingGain, 77);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 250u);
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kRaiseSame}}));
 }
 
-TEST_F(LevelChangesTest, LeaderFlagsGainedAreLoggedOnce) {
+TEST_F(LevelChangesTest, RaiseByHandsOnTheLeadersOldFlagsAndNoReportOffSide) {
+    // Thresholds 2, 4, 6, ..: a leader at level 3 had flag 0 only.
     Put8(d + kDataLeader, 1);
     Level(3, 250);
     Reset();
-    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
-    // Thresholds 2, 4, 6, ..: level 3 -> 6 gains flags 1 (4) and 2 (6).
-    std::vector<u32> flagArgs;
-    for (const auto& c : CallsTo(kArgCAC)) {
-        EXPECT_EQ(c.r0, 1u);
-        flagArgs.push_back(c.r1);
-    }
-    EXPECT_EQ(flagArgs, (std::vector<u32>{1, 2}));
-    u32 flagMessages = 0;
-    for (const auto& l : LoggedPairs()) flagMessages += l.id == kFlagText;
-    EXPECT_EQ(flagMessages, 2u);
+    Call(RaiseLevelBy_routine, {user, e, 3, 0}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 0u);
+    EXPECT_EQ(oldFlags, (std::vector<u32>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(CallsTo(kReport).empty()) << "the gains are reported only with the log flag";
 
-    // On a grid kind whose definition entry limits to one, or silent: none.
-    constexpr u32 kDef12 = 0x0220B500;
-    Plant32(0x0205143C, kDef12);
-    Plant32(0x020513BC, kDef12 + 4);
-    Fill(kDef12, 12 * 8, 0);
-    Put8(kDef12 + 12 * 5, 1);
-    SetMs8(0x748, 5);
-    for (u32 log : {1u, 0u}) {
-        Put8(d + kDataLevel, 3);
-        SetMs8(0x748, log ? 5 : 200);
-        Level(3, 250);
-        Reset();
-        Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
-        EXPECT_EQ(Peek8(d + kDataLevel), 6u);
-        EXPECT_TRUE(CallsTo(kArgCAC).empty()) << log;
-    }
+    // The other side gains the level without a report.
+    Put8(d + kDataLeader, 0);
+    Put8(d + kDataSide, 1);
+    Level(3, 250);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    EXPECT_TRUE(CallsTo(kReport).empty());
+    EXPECT_EQ(CallsTo(kFlagReport).size(), 1u) << "the flag report is asked in every case";
 }
 
 } // namespace

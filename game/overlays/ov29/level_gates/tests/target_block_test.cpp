@@ -1,6 +1,6 @@
 // The status setters' gate (three tests in order, the first that blocks ends
-// it, at most one message), the +0xD0 check with its leader bypass, the class
-// byte test over the real kind table, and the existence copies. The three
+// it, at most one message), the +0xD0 check with its leader bypass, and the
+// existence copies. The three
 // blocking tests, the shield-argument routine and the condition and leader
 // tests are doubled to their contracts; naming and logging are the real ones.
 #include "game/overlays/ov29/tests/level_fixture.h"
@@ -130,19 +130,6 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         if (!asked.empty()) {
             EXPECT_EQ(asked[0].r0, target);
             EXPECT_EQ(asked[0].r1, 1u);
-        }
-    }
-}
-
-TEST_F(TargetBlockTest, ClassByteTestWithTheKindFlag) {
-    const u32 d = Data(target);
-    Put16(d + kDataId, 40);
-    for (u32 flagged : {0u, 1u}) {
-        Put8(KindEntry(40) + 0x1A, flagged ? 0x80 : 0x7F);
-        for (u32 cls = 0; cls < 20; cls++) {
-            Put8(d + kDataByteBC, cls);
-            const bool want = (cls >= 1 && cls <= 3) || (cls >= 11 && cls <= 14) || (cls == 4 && flagged);
-            EXPECT_EQ(Call(EntityDataBCTest_routine, {d}).r0, want ? 1u : 0u) << cls << " kind flag " << flagged;
         }
     }
 }

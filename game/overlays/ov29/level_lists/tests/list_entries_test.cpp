@@ -1,26 +1,19 @@
-// The four-entry list grown at a level gain (the kind's ids at that level,
-// one drawn; a fifth entry dropped at random or by the player's screen; the
-// write-back, the announcement and the current action's entry mark), the
-// random drop itself, and an entry added by id (at once, dropped again by
-// the player, cancelled, or not committed for a non-player entity). The
-// kind list, the packing, the draws, the boxes, the log and the sound path
-// are real; the entry set-up veneer's routine and the overlay-31 screen are
-// doubled to their contracts.
-#include <array>
-
+// The random drop of a working-list entry, and an entry added by id to the
+// four-entry list (at once, dropped again by the player, cancelled, or not
+// committed for a non-player entity). The packing, the draws, the boxes, the
+// log and the sound path are real; the entry set-up veneer's routine and the
+// overlay-31 screen are doubled to their contracts.
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 
 namespace list_entries_test {
 namespace {
 using namespace level_fixture;
-using ov29generator::Draw;
 
 constexpr u32 kSetup = SlotEntryInitVeneer_routine.address, kScreen = 0x0238647C,
               kLoadedTest = CallWithConst34B_routine.address, kNameLine = DefInstNameFormat_routine.address;
 constexpr u32 kKind = 7, kLevel = 5;
-constexpr u32 kLevelSound = 0x0E01, kLevelText = 0x0E02, kAskText = 0x0E10, kAddSound = 0x0E03, kAddText = 0x0E04,
-              kAddAskText = 0x0E05, kKeptText = 0x0E06;
+constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kStyle = 0x0220A800;
 
 class ListEntriesTest : public ov29generator::WithGenerator<LevelFixture> {
@@ -36,10 +29,6 @@ protected:
         Put16(d + kDataValue0E, 3);
         Put8(e + kEntActive, 1);
         shown.insert(e);
-        Plant32(0x023038C4, kLevelSound);
-        Plant32(0x023038C8, kLevelText);
-        Plant32(0x023038D0, kAskText);
-        Plant32(0x023038CC, 100);
         Plant32(0x02303B08, kAddSound);
         Plant32(0x02303B0C, kAddText);
         Plant32(0x02303B10, kAddAskText);
@@ -88,113 +77,10 @@ protected:
         }
         return out;
     }
-    void Current(u32 kind, u32 index) {
-        Put16(d + kDataAction, kind);
-        Put8(d + kDataAction + (kind == 21 ? 4 : 10), index);
-    }
-    void Gain(u32 log, u32 ask) {
-        ForgetCalls();
-        lines.clear();
-        sounds.clear();
-        printed.clear();
-        screenFlags.clear();
-        Put8(d + kDataEntryMoved, 0);
-        Call(ApplyLevelSlotChanges_routine, {0xDEAD, e, log, ask});
-    }
-
     std::vector<u32> screenFlags;
     int removeAt = -1;
     u32 e = 0, d = 0;
 };
-
-TEST_F(ListEntriesTest, NoCandidateLeavesTheListAndSaysNothing) {
-    ListA(kKind, {{50, 4}, {60, 6}});
-    List({10, 20});
-    Put16(d + kDataObjects + 2, 4); // a stale added mark goes with the packing
-    Gain(1, 1);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20}));
-    EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(DrawsTaken(), 0u);
-}
-
-TEST_F(ListEntriesTest, ACandidateIsDrawnAddedAndAnnounced) {
-    ListA(kKind, {{10, kLevel}, {50, kLevel}, {60, kLevel}, {200, kLevel}, {70, 6}});
-    List({10, 20});
-    PlantDraws({{3, 2}}); // 50, 60 and 200 (10 is held already)
-    Gain(1, 0);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 200}));
-    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 200u);
-    EXPECT_EQ(CallsTo(kCreatureName).size(), 1u);
-    EXPECT_EQ(CallsTo(kCreatureName)[0].r2, d);
-    EXPECT_EQ(sounds, (std::vector<u32>{kLevelSound}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kLevelText)}));
-
-    // Silent: the same entry, no announcement.
-    List({10, 20});
-    PlantDraws({{3, 0}});
-    Gain(0, 0);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 50}));
-    EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(sounds.empty());
-}
-
-TEST_F(ListEntriesTest, FullListDropsOneAtRandomAndMarksTheMovedAction) {
-    ListA(kKind, {{50, kLevel}});
-    const struct {
-        u32 drop;
-        std::vector<u32> want;
-        bool announced, moved;
-    } cases[] = {
-        {4, {10, 20, 30, 40}, false, false}, // the new one dropped again: nothing to say
-        {1, {10, 30, 40, 50}, true, true},   // the action's entry (30, index 2) moved to 1
-        {3, {10, 20, 30, 50}, true, false},
-        {2, {10, 20, 40, 50}, true, true}, // the action's entry gone
-    };
-    for (const auto& c : cases) {
-        List({10, 20, 30, 40});
-        Current(21, 2);
-        PlantDraws({{1, 0}, {5, c.drop}});
-        Gain(1, 0);
-        EXPECT_EQ(Ids(), c.want) << c.drop;
-        EXPECT_EQ(DrawsTaken(), 2u);
-        EXPECT_EQ(lines.size(), c.announced ? 1u : 0u);
-        EXPECT_EQ(Peek8(d + kDataEntryMoved), c.moved ? 1u : 0u);
-        EXPECT_TRUE(screenFlags.empty());
-    }
-    // The other side is never asked and never told, whatever the flags.
-    Put8(d + kDataSide, 1);
-    List({10, 20, 30, 40});
-    PlantDraws({{1, 0}, {5, 1}});
-    Gain(1, 1);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 30, 40, 50}));
-    EXPECT_TRUE(screenFlags.empty());
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(Peek8(d + kDataEntryMoved), 0u);
-}
-
-TEST_F(ListEntriesTest, PlayerChoosesWithOneBoxFirst) {
-    ListA(kKind, {{50, kLevel}});
-    for (auto [offset, text] : {std::pair<u32, u32>{100, kAskText}, {0xFFFFFFFBu, kAskText + 1}}) {
-        Plant32(0x023038CC, offset); // id 7 + offset, as 16 bits, of 3 or less takes the next text
-        List({10, 20, 30, 40});
-        PlantDraws({{1, 0}});
-        removeAt = 0;
-        Gain(1, 1);
-        EXPECT_EQ(Ids(), (std::vector<u32>{20, 30, 40, 50}));
-        EXPECT_EQ(screenFlags, (std::vector<u32>{0}));
-        ASSERT_EQ(printed.size(), 1u);
-        EXPECT_EQ(printed[0].text, "T" + std::to_string(text));
-    }
-    // Silent: the screen still runs, without the box.
-    List({10, 20, 30, 40});
-    PlantDraws({{1, 0}});
-    removeAt = 4;
-    Gain(0, 1);
-    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 30, 40}));
-    EXPECT_EQ(screenFlags, (std::vector<u32>{0}));
-    EXPECT_TRUE(printed.empty());
-}
 
 TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
     const u32 list = 0x0220A000;
