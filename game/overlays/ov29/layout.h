@@ -367,6 +367,7 @@ constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataByte14E = 0x14E;     // u8: nonzero skips the end-of-turn effects
 constexpr u32 kDataRefused = 0x151; // u8: a refused step; the action routine then turns the entity to its front tile
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
+constexpr u32 kDataByte153 = 0x153;     // u8: cleared after a level change
 constexpr u32 kDataRiseFlags = 0x158;   // u16: flags now; +0x15A the flags before (TrackFlagRise)
 constexpr u32 kDataRisePrevious = 0x15A;
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
@@ -388,8 +389,10 @@ constexpr u32 kDataMoveSteps = 0x19C;   // four 28-byte recorded move steps
 constexpr u32 kDataMoveCount = 0x20C;   // s16: recorded steps, 0..4
 constexpr u32 kDataMoveIndex = 0x20E;   // s16: the step being played
 constexpr u32 kDataJunctionCount = 0x212; // s16: grows by a draw per junction test of a class-3 entity
+constexpr u32 kDataPendingGain = 0x214; // u32: gain not yet applied
 constexpr u32 kDataStatusMask = 0x218;    // u32 low, u32 high
 constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block at +0x224
+constexpr u32 kDataEntryMoved = 0x23E;  // u8: the current action's list entry moved or went
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).
