@@ -17,7 +17,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/ov29d3_running_thread.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29msgtest {
@@ -169,8 +169,8 @@ protected:
                       GridColourSetApply_routine.address, WindowEraseCells_routine.address,
                       LogWinRequestClose_routine.address, LogWinClose_routine.address})
             Spy(a);
-        ov29d3::PlantRunningThread(*nds, kThreads);
-        ov29d3::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
         Plant32(0x02006B94, kTouchGestures);
         Fill(kTouchGestures, 12, 0xEE);
         Fake(TouchReset_routine.address, [](u32*) { TouchReset(); });
@@ -180,7 +180,7 @@ protected:
     bool TouchWasReset() {
         const bool reset = Peek16(kTouchGestures) == 6 && Peek16(kTouchGestures + 2) == 0 &&
                            Peek32(kTouchGestures + 4) == 0 && Peek32(kTouchGestures + 8) == 0 &&
-                           Peek32(kTouchMutex + ov29d3::kMutexOwner) == 0;
+                           Peek32(kTouchMutex + ov29real::kMutexOwner) == 0;
         Fill(kTouchGestures, 12, 0xEE);
         return reset;
     }

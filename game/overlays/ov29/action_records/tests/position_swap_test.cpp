@@ -11,7 +11,7 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
-#include "game/overlays/ov29/tests/ov29d3_message_log.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace position_swap_test {
 namespace {
@@ -24,7 +24,7 @@ constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = Format
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
-class PositionSwapTest : public ov29d3::WithMessageLog<EntGridFixture> {
+class PositionSwapTest : public ov29real::WithMessageLog<EntGridFixture> {
 protected:
     // The message state's argument block.
     static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;
@@ -94,7 +94,7 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             EXPECT_EQ(CallsTo(kName)[0].r2, Peek32(c.refusedName + kEntData));
             EXPECT_EQ(CallsTo(kName)[0].r3, 0u);
             EXPECT_EQ(CallsTo(kName)[0].stack[0] & 0xFFFF, 0u) << "style 0";
-            EXPECT_EQ(logged, (std::vector<ov29d3::Logged>{{a, "T" + std::to_string(kMessage)}}))
+            EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{a, "T" + std::to_string(kMessage)}}))
                 << "the refusal, logged for A";
             EXPECT_TRUE(CallsTo(kMove).empty());
             EXPECT_EQ(Tile(a), (std::pair<s32, s32>{3, 4}));

@@ -5,7 +5,7 @@
 // messages and the seeded draws are the real ones.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -19,7 +19,7 @@ constexpr u32 kLog = LogMessageIfSeen_routine.address, kLeaderTest = EntityKind1
               kClearD2 = ClearStatusD2_routine.address, kTargetCheck = EffectTargetCheckB_routine.address;
 constexpr u32 kStepTexts = 0x022FF3DC, kSlotTexts = 0x022FF60C;
 
-class BehaviourOverridesTest : public ov29generator::WithGenerator<ov29d1::WithMessageArgs<PlacementTest>> {
+class BehaviourOverridesTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();

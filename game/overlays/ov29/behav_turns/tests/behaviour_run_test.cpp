@@ -9,7 +9,7 @@
 // contract.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace behaviour_run_test {
@@ -29,7 +29,7 @@ constexpr u32 kResetText = 0x0777;
 // The routine the status pass's veneer reaches through its pool word.
 constexpr u32 kStatusPass = 0x020F0400;
 
-class BehaviourRunTest : public ov29d1::WithMessageArgs<PlacementTest> {
+class BehaviourRunTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

@@ -5,7 +5,7 @@
 // routines, entity names and seeded draw; the rest doubled to its contract.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -19,7 +19,7 @@ constexpr u32 kRaise = RaiseTargetHalfword30_routine.address, kC4 = EntityStatus
               kSound = PlaySoundIfSet_routine.address;
 constexpr u32 kText178 = 0x1780, kText177 = 0x1770, kSound177 = 0x0177, kK = 300;
 
-class QueuedActionsTest : public ov29generator::WithGenerator<ov29d1::WithMessageArgs<PlacementTest>> {
+class QueuedActionsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();

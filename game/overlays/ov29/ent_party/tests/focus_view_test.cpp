@@ -8,7 +8,7 @@
 // are doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace focus_view_test {
@@ -18,11 +18,11 @@ using namespace ent_grid_fixture;
 constexpr u32 kGlobalRecord = 0x02242000;
 constexpr u32 kSync = WaitEffectsDone_routine.address, kPanel = SetViewEntityAndRedraw_routine.address,
               kReveal = RevealAreaAt_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kStep = ov29d1::kStepPlain;
+              kStep = grid_services::kStepPlain;
 // The sight test the shown check's word leads to.
 constexpr u32 kShown = 0x020F0300;
 
-class FocusViewTest : public ov29d1::WithMessageArgs<EntGridFixture> {
+class FocusViewTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

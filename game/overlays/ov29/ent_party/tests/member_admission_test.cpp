@@ -7,7 +7,7 @@
 // real routines; the member fill, boxes, the choice menu, the name and the
 // roster slot release are doubled.
 #include "game/main/roster/layout.h"
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace member_admission_test {
@@ -25,7 +25,7 @@ constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildA
               kMenu = RosterChoiceDialog_routine.address, kName = ForwardByte1_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address;
 
-class MemberAdmissionTest : public ov29d1::WithMessageArgs<EntGridFixture> {
+class MemberAdmissionTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

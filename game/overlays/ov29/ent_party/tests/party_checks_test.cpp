@@ -7,7 +7,7 @@
 // doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace party_checks_test {
@@ -23,11 +23,11 @@ constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefre
 
 // The calls `before`, then the 30 frames of the closing wait.
 std::vector<u32> ThenTheWait(std::vector<u32> before) {
-    before.insert(before.end(), 30, ov29d1::kStepPlain);
+    before.insert(before.end(), 30, grid_services::kStepPlain);
     return before;
 }
 
-class PartyChecksTest : public ov29d1::WithMessageArgs<EntGridFixture> {
+class PartyChecksTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

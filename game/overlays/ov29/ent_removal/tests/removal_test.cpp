@@ -6,7 +6,7 @@
 // and the log mute are the real routines; the routines of other parts, the
 // boxes, the frame steps, the overlay-10 reset and the roster's write-back
 // are doubled.
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace removal_test {
@@ -35,7 +35,7 @@ constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStat
               kRange1to4 = IdRange1to4Check_routine.address, kSecondPass = SecondListClearedCheck_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address;
 
-class RemovalTest : public ov29d1::WithMessageArgs<EntGridFixture> {
+class RemovalTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
@@ -347,7 +347,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     EXPECT_EQ(CallsTo(kMuteB)[0].r0, 1u);
-    EXPECT_EQ(Peek8(ov29d1::kArgState + kSsMuteB), 1u) << "the log muted";
+    EXPECT_EQ(Peek8(grid_services::kArgState + kSsMuteB), 1u) << "the log muted";
     EXPECT_EQ(CallsTo(kReport).size(), 0u);
     EXPECT_EQ(Peek32(leader + kEntKind), kKindActor);
 }

@@ -11,7 +11,7 @@
 #include <set>
 #include <utility>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
@@ -24,14 +24,14 @@ constexpr u32 kTraitText = 0x0C01, kKindByteText = 0x0C02, kActionText = 0x0C03,
 constexpr u32 kTileBytes = 0x02242000, kByteTable = 0x02242100, kAction = 0x02242200;
 constexpr u32 kHas = EntityHasCondition_routine.address, kName = FormatEntityName_routine.address,
               kLog2 = LogMessageIfSeen2_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kCue = ov29d1::kPlayEffect, kDefByte2 = ActionDefByte2_routine.address,
+              kCue = grid_services::kPlayEffect, kDefByte2 = ActionDefByte2_routine.address,
               kShows = EntityByte5EIs_routine.address, kResetPair = ResetKindBytePair_routine.address,
               kGate = StatusD5Test12_routine.address, kCode = AmbientIndexFor_routine.address,
               kArg = SetSecondWordCAC_routine.address, kSetD0 = SetStatusD0_A_routine.address,
               kSet119 = SetStatus119_routine.address, kBDIs = EntityStatusBDIs_routine.address,
               kClearBF = ClearStatusBF_routine.address;
 
-class TraitEffectsTest : public ov29generator::WithGenerator<ov29d1::WithMessageArgs<EntGridFixture>> {
+class TraitEffectsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<EntGridFixture>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
@@ -202,7 +202,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
             continue;
         }
         EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName, ov29d1::kCreatureName, kArg, kLog2}));
+                  (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName, grid_services::kCreatureName, kArg, kLog2}));
         EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(CallsTo(kResetPair)[0].r0, target);
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
@@ -231,7 +231,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Third(1, target);
     Third(2, Actor(9));
     Call(ApplyStartCondition94_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kHas, kHas, kName, ov29d1::kCreatureName, kLog, kSet119}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kHas, kHas, kName, grid_services::kCreatureName, kLog, kSet119}));
     EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{1, dt, 0}})) << "the target's name in slot 1";
     EXPECT_EQ(ArgWord(kSsWordsCD4, 1), NameOf(kTargetKind));
     EXPECT_EQ(CallsTo(kLog)[0].r1, kStartText);

@@ -8,7 +8,7 @@
 // the messages are doubled.
 #include <map>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace value_0e_test {
@@ -18,13 +18,13 @@ using namespace ent_grid_fixture;
 constexpr u32 kBound = 50, kUnchangedText = 0x0B01, kChangedText = 0x0B02, kAnnounceText = 0x0B03;
 constexpr u32 kGroups = 0x02242000;
 constexpr u32 kLists = IdRowListBuild_routine.address, kName = FormatEntityName_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kCreature = ov29d1::kCreatureName,
+              kLog = LogMessageIfSeen_routine.address, kCreature = grid_services::kCreatureName,
               kArg = SetSecondWordCAC_routine.address, kLogId = LogMessageById_routine.address,
               kWithData = CallWithDataBlock_routine.address;
 // The sound routine the veneer's word leads to.
 constexpr u32 kSound = 0x020F0200;
 
-class Value0ETest : public ov29d1::WithMessageArgs<EntGridFixture> {
+class Value0ETest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

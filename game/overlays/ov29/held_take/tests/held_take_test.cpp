@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace held_take_test {
@@ -23,7 +23,7 @@ constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kShared = 0x
 constexpr u32 Next16(u32 v) { return (v * 109 + 1021) & 0xFFFF; }
 constexpr u32 kTakenText = 0x0510, kSharedText = 0x0518;
 
-class HeldTakeTest : public ov29d1::WithMessageArgs<PlacementTest> {
+class HeldTakeTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

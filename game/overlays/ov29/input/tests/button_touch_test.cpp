@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
-#include "game/overlays/ov29/tests/ov29d3_running_thread.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 
 namespace button_touch_test {
 namespace {
@@ -26,8 +26,8 @@ protected:
         Plant32(0x0204AE9C, kGlobal);
         Put8(kGlobal, 2);
         // The snapshot's mutex free, with the input module's ceiling of 32.
-        thread = ov29d3::PlantRunningThread(*nds, kThreads);
-        ov29d3::PlantPrioMutex(*nds, 0x02006C84, kSnapshotMutex, 32);
+        thread = ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006C84, kSnapshotMutex, 32);
     }
     void Input(u32 flags) {
         Put16(kInput + 14, flags);
@@ -41,13 +41,13 @@ protected:
         Input(flags);
         Call(ModeTouchUpdate_routine, {});
         // Left held, the input thread's next lock would wait for good.
-        EXPECT_EQ(Peek32(kSnapshotMutex + ov29d3::kMutexOwner), 0u) << "the snapshot's mutex is given back";
-        EXPECT_EQ(Peek32(kSnapshotMutex + ov29d3::kMutexCount), 0u);
-        EXPECT_EQ(Peek32(thread.Thread() + ov29d3::kThreadHeldFirst), 0u);
+        EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexOwner), 0u) << "the snapshot's mutex is given back";
+        EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexCount), 0u);
+        EXPECT_EQ(Peek32(thread.Thread() + ov29real::kThreadHeldFirst), 0u);
         return {Peek16(kTouch + kGestures), Peek32(kTouch + kHeldFrames), Peek8(kTouch + kGestureFlag),
                 Peek8(kTouch + kLatch)};
     }
-    ov29d3::RunningThread thread{};
+    ov29real::RunningThread thread{};
 };
 
 TEST_F(ButtonTouchTest, LongHoldGestureFromTheFifthFrame) {

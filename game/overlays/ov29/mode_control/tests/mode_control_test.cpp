@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/ov29d3_panel_rebuild.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace mode_control_test {
 namespace {
@@ -18,12 +18,12 @@ using namespace ov29test;
 constexpr u32 kPointer = 0x02200000, kBlock = 0x02201000, kModeRecord = 0x02202000;
 // The leave routine of the sub-screen's routine set, behind its word.
 constexpr u32 kLeaveRoutine = 0x021D0000, kLeaveWord = 20 + 12;
-constexpr u32 kPanelsShown = ov29d3::kPanelsShown, kPanelsShownFlag = ov29d3::kPbShown;
+constexpr u32 kPanelsShown = ov29real::kPanelsShown, kPanelsShownFlag = ov29real::kPbShown;
 constexpr u32 kRequest = RequestSubScreenState_routine.address, kEndMode = PartyPanelsRefresh_routine.address,
               kLeave = SubScreenLeave_routine.address, kFill = FillPartyPanels_routine.address,
               kPanelsRelease = TeamPanelEntriesClearAll_routine.address;
 
-class ModeControlTest : public ov29d3::WithPanelRebuild<ov29services::WithMainServices<ModeStateTest>> {
+class ModeControlTest : public ov29real::WithPanelRebuild<ov29services::WithMainServices<ModeStateTest>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();

@@ -3,7 +3,7 @@
 // follows condition 57, the shield reset; the restore with the real counts;
 // the re-basing from a table row with the kind's id set rebuilt by the real
 // row list and bit-set routines; the party refresh and its condition-65 byte.
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace points_max_test {
@@ -18,7 +18,7 @@ constexpr u32 kBonusPool = 0x022FB834, kRecomputeCapPool = 0x022FB838, kRestoreC
 constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
 constexpr u32 kSideAmount = 5;
 
-class PointsMaxTest : public ov29d1::WithMessageArgs<PlacementTest> {
+class PointsMaxTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

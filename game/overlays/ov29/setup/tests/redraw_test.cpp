@@ -14,7 +14,7 @@
 
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/ov29d3_panel_rebuild.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace redraw_test {
 namespace {
@@ -43,7 +43,7 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-class RedrawTest : public ov29d3::WithPanelRebuild<ModeStateTest> {
+class RedrawTest : public ov29real::WithPanelRebuild<ModeStateTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();
@@ -134,7 +134,7 @@ protected:
         // The series' own steps, not the calls inside them.
         const std::set<u32> inner = {
             CoTaskYield_routine.address, OverviewFlagsClear_routine.address, kEntryA, kEntryB, kRunning, kSettle,
-            ov29d3::kPanelsShown};
+            ov29real::kPanelsShown};
         std::vector<fentest::Call> calls;
         for (const fentest::Call& c : fentest::callLog.calls)
             if (!inner.count(c.address)) calls.push_back(c);

@@ -7,7 +7,7 @@
 // status tables) and the effect cue are the real ones.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace kind_transform_test {
@@ -22,7 +22,7 @@ constexpr u32 kNeed = KindBlockCount_routine.address, kRelease = IconElementRemo
 constexpr u32 kNewKind = 88, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000, kStatusTable = 0x0224F800;
 
-class KindTransformTest : public ov29d1::WithMessageArgs<PlacementTest> {
+class KindTransformTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

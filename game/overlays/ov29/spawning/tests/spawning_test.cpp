@@ -8,7 +8,7 @@
 // contracts.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace spawning_test {
@@ -30,7 +30,7 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest : public ov29d1::WithMessageArgs<PlacementTest> {
+class SpawningTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

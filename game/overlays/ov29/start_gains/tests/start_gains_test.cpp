@@ -7,7 +7,7 @@
 // effect, the messages and the status check doubled to their contracts.
 #include <vector>
 
-#include "game/overlays/ov29/tests/d1_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -25,7 +25,7 @@ constexpr u32 kPointsChange = AdjustEntityPoints_routine.address, kSlotCount = D
 constexpr u32 kKindRoutine = 0x020F0100;
 constexpr u32 kRiseEffect = 0x0155;
 
-class StartGainsTest : public ov29generator::WithGenerator<ov29d1::WithMessageArgs<PlacementTest>> {
+class StartGainsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
@@ -91,7 +91,7 @@ TEST_F(StartGainsTest, CounterStepOneRandomShortRecord) {
         SetAction(Data(a), 2, 0x00, 10, 0);
         SetAction(Data(a), 3, 0x01, 12, 3);
         SetAction(Data(b), 0, 0x01, 10, 11);
-        Fill(ov29d1::kArgState + kSsWordsCAC, 20, 0);
+        Fill(grid_services::kArgState + kSsWordsCAC, 20, 0);
         PlantDraws({{2, c.draw}});
         Call(PartyActionCounterStep_routine, {0});
         EXPECT_EQ(DrawsTaken(), 1u) << "one draw for a, none for b";
@@ -144,7 +144,7 @@ TEST_F(StartGainsTest, NoticeNeedsAPositiveCounterAndNoQuiet) {
     for (const auto& c : cases) {
         ForgetCalls();
         kindAnswer = c.kindAnswer;
-        Plant32(ov29d1::kArgState + kSsWordsCC0, 0xEEEE);
+        Plant32(grid_services::kArgState + kSsWordsCC0, 0xEEEE);
         SetMs16(kOffset, static_cast<u32>(c.value));
         Call(PartyCondition54Notice_routine, {c.quiet});
         EXPECT_EQ(ArgsOf(kKindRoutine, 1), (std::vector<std::vector<u32>>{{7}})) << "the grid kind";

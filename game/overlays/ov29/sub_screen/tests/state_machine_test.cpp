@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/sub_screen/sub_screen.h"
-#include "game/overlays/ov29/tests/ov29d3_panel_rebuild.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace state_machine_test {
 namespace {
@@ -24,7 +24,7 @@ constexpr u32 Routine(u32 state, u32 which) { return 0x021D0000 + 0x100 * state 
 constexpr u32 kLeave = 0, kEnter = 1, kSecond = 2, kFrame = 3;
 constexpr u32 kBusy = ScreenFadeBusy_routine.address, kAnimMode = SetSlotAnimMode_routine.address;
 
-class SubScreenMachineTest : public ov29d3::WithPanelRebuild<ModeStateTest> {
+class SubScreenMachineTest : public ov29real::WithPanelRebuild<ModeStateTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();
@@ -233,23 +233,23 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     Plant32(0x0204AEAC, kRecordGet);
     constexpr u32 kReset = ModeResetViaOv10_routine.address, kFill = FillPartyPanels_routine.address;
     UsePanelRebuild(kStateVar);
-    Fill(kState + ov29d3::kPbPanels, ov29d3::kPbShown + 2 - ov29d3::kPbPanels, 0xEE);
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Ov29Through(kReset, &ModeResetViaOv10);
     Ov29Through(kFill, &FillPartyPanels);
     Settle(0);
     Put8(kRecordIs1 + 2, 3);
     Call(PartyPanelsRefresh_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29d3::kPanelsShown}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29real::kPanelsShown}));
     ExpectPanelsCleared(kState);
     ForgetCalls();
-    Fill(kState + ov29d3::kPbPanels, ov29d3::kPbShown + 2 - ov29d3::kPbPanels, 0xEE);
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Put8(kRecordIs1 + 2, 1);
     Put8(kRecordGet + 2, 1);
     Call(PartyPanelsRefresh_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29d3::kPanelsShown}));
-    EXPECT_EQ(Peek8(kState + ov29d3::kPbPanels + 92), 0u) << "filled, not released: unused";
-    EXPECT_EQ(Peek16(kState + ov29d3::kPbPanels + 92 + 0x4A), 0xEEEEu);
-    EXPECT_EQ(Peek8(kState + ov29d3::kPbShown), 1u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
+    EXPECT_EQ(Peek8(kState + ov29real::kPbPanels + 92), 0u) << "filled, not released: unused";
+    EXPECT_EQ(Peek16(kState + ov29real::kPbPanels + 92 + 0x4A), 0xEEEEu);
+    EXPECT_EQ(Peek8(kState + ov29real::kPbShown), 1u);
     EXPECT_EQ(Peek32(kState + kSsPending), 1u);
     EXPECT_EQ(Peek16(kState + kSsRequested), 1u);
     // Already in state 1: no request.

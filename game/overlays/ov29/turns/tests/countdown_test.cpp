@@ -8,7 +8,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/ov29d3_message_log.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace countdown_test {
 namespace {
@@ -23,9 +23,9 @@ constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActio
 constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
 
 // The line the log shows for message `id` about `key`.
-ov29d3::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
+ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class CountdownTest : public ov29d3::WithMessageLog<EntityFixture> {
+class CountdownTest : public ov29real::WithMessageLog<EntityFixture> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
@@ -122,7 +122,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
             EXPECT_EQ(Ms8(kMsByte78B), 1u) << "the leader's flags untouched";
             continue;
         }
-        EXPECT_EQ(logged, std::vector<ov29d3::Logged>{Line(leader, static_cast<u32>(c.message))}) << c.turns;
+        EXPECT_EQ(logged, std::vector<ov29real::Logged>{Line(leader, static_cast<u32>(c.message))}) << c.turns;
         EXPECT_EQ(Ms8(kMsByte78C), 1u) << "the leader stopped";
         const auto toward = CallsTo(kToward);
         ASSERT_EQ(toward.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         ForgetCalls();
         Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
         const auto want =
-            c.message < 0 ? std::vector<ov29d3::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
+            c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
         ASSERT_EQ(CallsTo(kSweep).size(), 1u);
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);

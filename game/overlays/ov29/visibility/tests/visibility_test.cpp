@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/ov29d3_message_log.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace visibility_test {
 namespace {
@@ -24,7 +24,7 @@ constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x020
 // Where the shown check's and the sound entry's words lead; a corridor tile.
 constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kCorridor = 0x02221000;
 
-class VisibilityTest : public ov29d3::WithMessageLog<EntityFixture> {
+class VisibilityTest : public ov29real::WithMessageLog<EntityFixture> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
@@ -190,7 +190,7 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
             tail.push_back(c.address);
     EXPECT_EQ(tail, (std::vector<u32>{kUpdate, kDraw, kRedraw, kLog}));
     EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
-    EXPECT_EQ(logged, (std::vector<ov29d3::Logged>{{e, "T3409"}})) << "text 0x0D51 logged for the entity";
+    EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{e, "T3409"}})) << "text 0x0D51 logged for the entity";
     // Rows outer, columns inner.
     EXPECT_EQ(fentest::callLog.calls.at(1).r0, 1u);
     EXPECT_EQ(fentest::callLog.calls.at(1).r1, 0u);

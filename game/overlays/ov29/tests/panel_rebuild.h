@@ -12,7 +12,7 @@
 #include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
-namespace ov29d3 {
+namespace ov29real {
 using namespace ov29test;
 
 constexpr u32 kPanelEntryFill = 0x021DF000, kPanelsShown = 0x021DF100;
@@ -61,4 +61,4 @@ protected:
     std::function<void()> onShown;
 };
 
-} // namespace ov29d3
+} // namespace ov29real

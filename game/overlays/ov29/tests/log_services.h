@@ -17,7 +17,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 
-namespace ov29d3 {
+namespace ov29real {
 using fen::u32;
 
 // A line as the sink received it, with the key of its message.
@@ -78,4 +78,4 @@ protected:
     std::set<u32> shown; // the entities the shown test answers 1 for
 };
 
-} // namespace ov29d3
+} // namespace ov29real

@@ -8,7 +8,7 @@
 #include "game/declarations/main.h"
 #include "game/tests/fixture/guest_threads.h"
 
-namespace ov29d3 {
+namespace ov29real {
 using fen::u32;
 
 // The records laid out from `base` (0x300 bytes).
@@ -47,4 +47,4 @@ inline void PlantPrioMutex(fentest::TestConsole& nds, u32 pool, u32 mutex, u32 c
     nds.Poke32(pool, mutex);
 }
 
-} // namespace ov29d3
+} // namespace ov29real

@@ -22,7 +22,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
-namespace ov29d1 {
+namespace grid_services {
 using fen::u32;
 
 constexpr u32 kArgHolder = 0x022A0000, kArgState = 0x022A0100;
@@ -110,4 +110,4 @@ protected:
     }
 };
 
-} // namespace ov29d1
+} // namespace grid_services
