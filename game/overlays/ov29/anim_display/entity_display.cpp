@@ -59,9 +59,9 @@ FEN_FUNC(UpdateEntityDisplay) {
                 r[0] = fen::Ld8(r, r[4] + kEntAnim);
                 if (r[0] < kIdleRows) {
                     FEN_CYCLES(6);
-                    r[1] = fen::Ld8(r, r[5] + kDataStatusD2) == 1              ? 2
+                    r[1] = fen::Ld8(r, r[5] + kDataStatusD2) == 1             ? 2
                            : fen::Ld8(r, r[4] + kEntByte23) < kStillFewFrames ? 0
-                                                                               : 1;
+                                                                              : 1;
                     r[10] = fen::Ld8(r, fen::Ld32(r, kIdleTablePool) + r[1] * kIdleRows + r[0]);
                     if (r[10] == kAnimRest) r[10] = r[9];
                 } else {

@@ -72,7 +72,7 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
             fen::St8(r, r[7] + kDataSkipPoints, 0);
         } else {
             FEN_CYCLES(3);
-            r[8] = fen::Ld32(r, r[7] + kDataPendingAmount);
+            r[8] = fen::Ld32(r, r[7] + kDataQueued);
             if (r[8] != 0) {
                 if (fen::Ld8(r, r[7] + kDataLeader) != 0) {
                     FEN_CYCLES(3);
@@ -115,7 +115,7 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
                 }
             }
             FEN_CYCLES(2);
-            if (fen::Ld8(r, r[7] + kDataCandidateFlag) != 0) {
+            if (fen::Ld8(r, r[7] + kDataOfferFlag) != 0) {
                 FEN_CYCLES(5);
                 r[0] = fen::LdS16(r, r[7] + kDataId);
                 r[1] = r[fen::SP] + kCandidates;
@@ -172,8 +172,8 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
             }
         }
         FEN_CYCLES(3);
-        fen::St32(r, r[7] + kDataPendingAmount, 0);
-        fen::St8(r, r[7] + kDataCandidateFlag, 0);
+        fen::St32(r, r[7] + kDataQueued, 0);
+        fen::St8(r, r[7] + kDataOfferFlag, 0);
     }
     FEN_CYCLES(2);
     r[fen::SP] += kFrame;

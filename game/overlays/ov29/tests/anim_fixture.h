@@ -33,8 +33,8 @@ protected:
     }
     // The message state block behind every pool word that names its holder.
     void UseSecondState() {
-        for (u32 pool : {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool,
-                         ov29::kWordsCD4HolderPool})
+        for (u32 pool :
+             {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
             Plant32(pool, kHolder);
         Plant32(kHolder + ov29::kHolderState, kSecond);
         Fill(kSecond, 0xD00, 0);

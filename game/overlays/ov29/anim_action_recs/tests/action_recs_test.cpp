@@ -108,9 +108,15 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
         u32 id, trait, held;
         u32 want;
     } cases[] = {
-        {7, 0, kOverride, 0x47},        {7, 1, kOverride, 1},        {kPairId, 1, 0, 0x40 + kPairId},
-        {kPairId + 50, 1, 0, 0x40 + kPairId + 50},     {324, 0, 0, 0x24},            {324, 1, 0, 1},
-        {kOverrideId, 0, kOverride, 0x99}, {kOverrideId, 0, 0, (0x40 + kOverrideId) & 0xFF}, {31, 0, 0, 0x31},
+        {7, 0, kOverride, 0x47},
+        {7, 1, kOverride, 1},
+        {kPairId, 1, 0, 0x40 + kPairId},
+        {kPairId + 50, 1, 0, 0x40 + kPairId + 50},
+        {324, 0, 0, 0x24},
+        {324, 1, 0, 1},
+        {kOverrideId, 0, kOverride, 0x99},
+        {kOverrideId, 0, 0, (0x40 + kOverrideId) & 0xFF},
+        {31, 0, 0, 0x31},
     };
     for (const auto& c : cases) {
         ForgetCalls();

@@ -40,8 +40,8 @@ TEST_F(AnimChoiceTest, PickFollowsStatusBDAndD2) {
     const struct {
         u32 bd, kindId, be, d2, want;
     } cases[] = {
-        {1, 185, 127, 0, 7}, {3, 185, 127, 1, 7}, {5, 185, 127, 0, 7}, {3, 185, 126, 0, 5}, {3, 184, 127, 1, 5},
-        {1, 3, 0, 1, 5},     {2, 185, 127, 1, 11}, {0, 3, 0, 1, 11},   {0, 3, 0, 2, 7},     {4, 185, 127, 0, 7},
+        {1, 185, 127, 0, 7}, {3, 185, 127, 1, 7},  {5, 185, 127, 0, 7}, {3, 185, 126, 0, 5}, {3, 184, 127, 1, 5},
+        {1, 3, 0, 1, 5},     {2, 185, 127, 1, 11}, {0, 3, 0, 1, 11},    {0, 3, 0, 2, 7},     {4, 185, 127, 0, 7},
     };
     const u32 e = PutActor(5), d = ActorData(5);
     for (const auto& c : cases) {
@@ -116,8 +116,8 @@ TEST_F(AnimChoiceTest, TileClassByTerrainAndGridKind) {
         u32 terrain, gridByte, kindByteOfLayout, want;
         bool stored;
     } cases[] = {
-        {0, 1, 0, 0x12, true},     {1, 0, 0, 0x12, true},      {1, 5, 0, 0x80 + 0x12, true},
-        {2, 0, 1, 0x12, true},     {2, 0, 0, 0x80 + 0x12, true}, {2, 0, 7, 0x80 + 0x12, true},
+        {0, 1, 0, 0x12, true}, {1, 0, 0, 0x12, true},        {1, 5, 0, 0x80 + 0x12, true},
+        {2, 0, 1, 0x12, true}, {2, 0, 0, 0x80 + 0x12, true}, {2, 0, 7, 0x80 + 0x12, true},
         {3, 1, 0, 6, false},
     };
     const u32 e = Stand(5, 7, 9), d = ActorData(5);

@@ -87,8 +87,8 @@ TEST_F(AnimStartTest, SequenceBySpecialRules) {
         bool focus;
         u32 want;
     } cases[] = {
-        {0, 0, false, 0x0123}, {0, 1, false, kFixedSequence}, {0, 1, true, 0x0123},
-        {2, 0, true, kFixedSequence}, {2, 1, true, kFixedSequence}, {3, 0, false, 0x0123},
+        {0, 0, false, 0x0123},        {0, 1, false, kFixedSequence}, {0, 1, true, 0x0123},
+        {2, 0, true, kFixedSequence}, {2, 1, true, kFixedSequence},  {3, 0, false, 0x0123},
     };
     const u32 e = Stand(5, 3, 3), d = ActorData(5);
     Put16(e + kEntGfxResource, 0x0123);
@@ -157,8 +157,8 @@ protected:
         // The sight test runs for real up to its predicates of other parts;
         // the tiles are corridor tiles, so the range rule decides.
         Ov29Through(kSees, &EntityCanSeeEntity);
-        for (u32 a : {EntityCond33_routine.address, EntityKind1LeaderTest_routine.address,
-                      EntityByteF1Is4_routine.address})
+        for (u32 a :
+             {EntityCond33_routine.address, EntityKind1LeaderTest_routine.address, EntityByteF1Is4_routine.address})
             Ov29Returns(a, 0);
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTileArea, kTrNoRoom);

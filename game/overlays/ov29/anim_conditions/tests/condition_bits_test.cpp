@@ -50,7 +50,9 @@ protected:
     }
     void Enable(std::initializer_list<u32> numbers) {
         for (u32 w = 0; w < 12; w += 4) Plant32(d + kDataCondEnabled + w, 0);
-        for (u32 n : numbers) Plant32(d + kDataCondEnabled + 4 * (n / 32), Peek32(d + kDataCondEnabled + 4 * (n / 32)) | 1u << (n % 32));
+        for (u32 n : numbers)
+            Plant32(d + kDataCondEnabled + 4 * (n / 32),
+                    Peek32(d + kDataCondEnabled + 4 * (n / 32)) | 1u << (n % 32));
     }
     void Rebuild(u32 value) {
         Put16(d + kDataValue0E, value);

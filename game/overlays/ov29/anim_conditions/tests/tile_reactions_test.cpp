@@ -20,8 +20,7 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kCue = EntityEffect655C_routine.address, kLog = LogMessageIfSeen_routine.address,
               kName = FormatEntityName_routine.address, kArgs = StatusCheck5E_routine.address,
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
-              kCond = EntityHasConditionB_routine.address,
-              kValid = EntityIsValid_at_023000E4_routine.address;
+              kCond = EntityHasConditionB_routine.address, kValid = EntityIsValid_at_023000E4_routine.address;
 
 std::set<u32> traits, bits;
 
@@ -77,9 +76,8 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         std::vector<u32> traits, bits;
         u32 heldId, want;
     } cases[] = {
-        {4, {27}, {}, 0, 2}, {4, {74}, {}, 0, 1},  {1, {74}, {}, 0, 2}, {1, {27}, {}, 0, 1},
-        {5, {}, {33}, 0, 2}, {5, {}, {34}, 0, 1},  {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2},
-        {0, {84}, {}, 9, 1}, {3, {}, {}, 0, 1},
+        {4, {27}, {}, 0, 2}, {4, {74}, {}, 0, 1}, {1, {74}, {}, 0, 2}, {1, {27}, {}, 0, 1}, {5, {}, {33}, 0, 2},
+        {5, {}, {34}, 0, 1}, {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2}, {0, {84}, {}, 9, 1}, {3, {}, {}, 0, 1},
     };
     for (const auto& c : cases) {
         traits = {c.traits.begin(), c.traits.end()};

@@ -134,7 +134,7 @@ TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
         bool repick;
     } cases[] = {
         {3, 0, 0, 99, 0x40 + 3, true},   {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
-        {12, 0, 9, 99, 0x40 + 25, true}, {13, 0, 0, 99, 13, false},         {3, 0, 0, 0x21, 0x21, true},
+        {12, 0, 9, 99, 0x40 + 25, true}, {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -301,9 +301,7 @@ TEST_F(EntityDisplayTest, ShakeWobbleAndTicks) {
     EXPECT_EQ(S16(e + kScreenX), 50);
     Put8(d + kDataStatusC4, 0);
     ForgetCalls();
-    const struct {
-        u32 speed, counter, ticks;
-    } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 0}};
+    const struct { u32 speed, counter, ticks; } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(e + kEntByte22, c.speed);
@@ -380,13 +378,12 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
         u32 flags;
         bool drawn;
     } cases[] = {
-        {1, 0, 100, 0, 0, 0, 0, 0, 0, 0x400, true},  {1, 0, 102, 0, 0, 0, 0, 0, 0, 0x400, true},
-        {1, 0, 103, 0, 0, 0, 0, 0, 0, 0, true},      {1, 0, 99, 0, 0, 0, 0, 0, 0, 0, true},
-        {1, 12, 100, 0, 0, 0, 0, 0, 0, 0, true},
-        {0, 0, 100, 0, 0, 0, 0, 0, 0, 0, true},      {0, 0, 5, 1, 1, 0, 0, 0, 0, 0x400, true},
-        {0, 0, 5, 1, 0, 0, 0, 0, 0, 0, true},        {1, 0, 100, 0, 0, 0, 1, 0, 0, 0, true},
-        {1, 0, 100, 0, 0, 0, 0, 1, 0, 0, true},      {1, 0, 100, 0, 0, 1, 0, 0, 0, 0, true},
-        {1, 0, 100, 0, 0, 1, 0, 0, 1, 0, false},
+        {1, 0, 100, 0, 0, 0, 0, 0, 0, 0x400, true}, {1, 0, 102, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 0, 103, 0, 0, 0, 0, 0, 0, 0, true},     {1, 0, 99, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 12, 100, 0, 0, 0, 0, 0, 0, 0, true},    {0, 0, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {0, 0, 5, 1, 1, 0, 0, 0, 0, 0x400, true},   {0, 0, 5, 1, 0, 0, 0, 0, 0, 0, true},
+        {1, 0, 100, 0, 0, 0, 1, 0, 0, 0, true},     {1, 0, 100, 0, 0, 0, 0, 1, 0, 0, true},
+        {1, 0, 100, 0, 0, 1, 0, 0, 0, 0, true},     {1, 0, 100, 0, 0, 1, 0, 0, 1, 0, false},
     };
     for (const auto& c : cases) {
         ForgetCalls();
@@ -447,9 +444,8 @@ TEST_F(EntityDisplayTest, LiftRisesFallsAndHolds) {
     const struct {
         u32 mode, held, lift, want;
     } cases[] = {
-        {1, 0, 0, 2048},   {1, 0, 50000, 51200}, {1, 0, 51200, 51200}, {1, 0, 60000, 60000},
-        {0, 0, 3000, 0},   {0, 0, 51200, 48128}, {2, 0, 3072, 0},      {1, 1, 100, 100},
-        {0, 1, 100, 100},
+        {1, 0, 0, 2048},      {1, 0, 50000, 51200}, {1, 0, 51200, 51200}, {1, 0, 60000, 60000}, {0, 0, 3000, 0},
+        {0, 0, 51200, 48128}, {2, 0, 3072, 0},      {1, 1, 100, 100},     {0, 1, 100, 100},
     };
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.mode);

@@ -52,12 +52,8 @@ protected:
         for (u32 k = 0; k < 4; k++) PlantString(kRoster + 0x9898 + 68 * k + 58, "R" + std::to_string(k));
         Plant32(0x020585D4, kMemberName);
         Plant32(0x02056090, kRosterName);
-        Fake(kMemberName, [this](u32* r) {
-            PutString(r[0], "M:" + String(r[1]) + ":" + std::to_string(r[2]));
-        });
-        Fake(kRosterName, [this](u32* r) {
-            PutString(r[0], "N:" + String(r[1]) + ":" + std::to_string(r[2]));
-        });
+        Fake(kMemberName, [this](u32* r) { PutString(r[0], "M:" + String(r[1]) + ":" + std::to_string(r[2])); });
+        Fake(kRosterName, [this](u32* r) { PutString(r[0], "N:" + String(r[1]) + ":" + std::to_string(r[2])); });
         d = ActorData(5);
         PutActor(5);
         Put16(d + kDataKindId, kKind);

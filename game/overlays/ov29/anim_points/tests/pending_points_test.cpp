@@ -67,7 +67,7 @@ protected:
         const u32 e = ThirdActor(k, slot), d = ActorData(slot);
         Put16(d + kDataPoints, 10);
         Put8(d + kDataLevel, grade);
-        Plant32(d + kDataPendingAmount, amount);
+        Plant32(d + kDataQueued, amount);
         Plant32(d + kDataTotal, 1000);
         Put8(d + kDataByteD8, 2);
         return e;
@@ -86,7 +86,7 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     Settle(actor);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u);
     EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingAmount), 0u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataQueued), 0u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
     EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCC0), 40u) << "the amount as argument 0";
     EXPECT_EQ(String(TextRecord(0)), "shadow") << "the creature's name in slot 0";
@@ -110,13 +110,13 @@ TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
     Queued(0, 5, 40);
     SetMs8(kMsFloorFlag00F, 0);
     Settle(actor);
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingAmount), 40u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataQueued), 40u);
     EXPECT_TRUE(CallOrder().empty());
     SetMs8(kMsFloorFlag00F, 1);
     Ov29Returns(kWord, 2);
     Settle(actor);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "consumed all the same";
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingAmount), 40u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataQueued), 40u);
     EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u);
 }
 
@@ -132,29 +132,29 @@ TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
 TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     const u32 top = Queued(0, 5, 40, 100), skip = Queued(1, 6, 40), none = Queued(2, 7, 40);
     Put8(ActorData(6) + kDataSkipPoints, 1);
-    Put8(ActorData(6) + kDataCandidateFlag, 1);
+    Put8(ActorData(6) + kDataOfferFlag, 1);
     Put16(ActorData(7) + kDataPoints, 0);
-    Put8(ActorData(7) + kDataCandidateFlag, 1);
+    Put8(ActorData(7) + kDataOfferFlag, 1);
     Settle(actor);
     EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u) << "grade 100 adds nothing";
-    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingAmount), 0u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataQueued), 0u);
     EXPECT_EQ(Peek8(ActorData(6) + kDataSkipPoints), 0u);
-    EXPECT_EQ(Peek32(ActorData(6) + kDataPendingAmount), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + kDataCandidateFlag), 0u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataQueued), 0u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataOfferFlag), 0u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
-    EXPECT_EQ(Peek32(ActorData(7) + kDataPendingAmount), 40u) << "no points: untouched";
-    EXPECT_EQ(Peek8(ActorData(7) + kDataCandidateFlag), 1u);
+    EXPECT_EQ(Peek32(ActorData(7) + kDataQueued), 40u) << "no points: untouched";
+    EXPECT_EQ(Peek8(ActorData(7) + kDataOfferFlag), 1u);
     EXPECT_EQ(CallsTo(kGrade).size(), 0u);
     ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
     EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);
     // The area table's bit withholds the amounts.
     ForgetCalls();
     Plant32(kAreas + 12 * kArea, 0);
-    Plant32(ActorData(6) + kDataPendingAmount, 40);
+    Plant32(ActorData(6) + kDataQueued, 40);
     SetMs8(kMsFloorFlag00F, 1);
     Settle(actor);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
-    EXPECT_EQ(Peek32(ActorData(6) + kDataPendingAmount), 0u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataQueued), 0u);
     EXPECT_EQ(CallsTo(kLog).size(), 0u);
     (void)skip, (void)none;
 }
@@ -184,13 +184,13 @@ TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
     // The grade routine reporting no change, or a second-side entity: no display.
     shown.clear();
     Ov29Returns(kGrade, 0);
-    Plant32(d + kDataPendingAmount, 40);
+    Plant32(d + kDataQueued, 40);
     SetMs8(kMsFloorFlag00F, 1);
     Settle(actor);
     EXPECT_TRUE(shown.empty());
     Ov29Returns(kGrade, 1);
     Put8(d + kDataSide, 1);
-    Plant32(d + kDataPendingAmount, 40);
+    Plant32(d + kDataQueued, 40);
     SetMs8(kMsFloorFlag00F, 1);
     Settle(actor);
     EXPECT_TRUE(shown.empty());
@@ -201,12 +201,12 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     const u32 d = ActorData(5);
     Put8(d + kDataSide, 0);
     Put16(d + kDataId, 50);
-    Put8(d + kDataCandidateFlag, 1);
+    Put8(d + kDataOfferFlag, 1);
     LinkCandidate(3, 50);
     LinkCandidate(5, 50);
     LinkCandidate(7, 50); // candidates 3, 5, 7
     Fixed(0, 3);
-    Fixed(1, 5); // 7 is not on the fixed list
+    Fixed(1, 5);                   // 7 is not on the fixed list
     Put16(kHandles + 2 * 5, 0x11); // only 5 has a handle
     PlantDraws({{3, 2}});
     Settle(actor);
@@ -216,11 +216,11 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     EXPECT_EQ(taken[0].r1, Actor(5));
     EXPECT_EQ(taken[0].r2, 5u);
     EXPECT_TRUE(shown.empty()) << "a candidate entity never gets the change display";
-    EXPECT_EQ(Peek8(d + kDataCandidateFlag), 0u);
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
     // None passes: no candidate taken.
     ForgetCalls();
     Put16(kHandles + 2 * 5, 0);
-    Put8(d + kDataCandidateFlag, 1);
+    Put8(d + kDataOfferFlag, 1);
     SetMs8(kMsFloorFlag00F, 1);
     PlantDraws({{3, 0}});
     Settle(actor);
