@@ -1,10 +1,11 @@
 // Reactions to the action-tile code: the shields by trait and by bit, the
 // report once per rise with its two messages, the quiet form; and the level
 // 0..4 from the counters, the kind, the conditions and the code. The kind
-// table is the real one; the action-tile code, the trait, bit, condition and
-// byte tests and the rise tracker (other parts) are doubled by their
-// contracts, the rise tracker as a model over the data block's flag words;
-// the effect cue and the message-log routines are recorded.
+// table and the entity's name in its message slot are the real routines;
+// the action-tile code, the trait, bit, condition and byte tests, the
+// argument record and its display and the rise tracker (other parts) are
+// doubled by their contracts, the rise tracker as a model over the data
+// block's flag words; the effect cue and the message log are recorded.
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
@@ -14,7 +15,7 @@ namespace {
 using namespace anim_fixture;
 
 constexpr u32 kShieldBits = 0x02242000, kLevelBits = 0x02242100, kRecordCell = 0x02242200, kRecord = 0x02242300;
-constexpr u32 kShieldText = 0x0C55, kKindL = 70, kKindK = 90;
+constexpr u32 kShieldText = 0x0C55, kKindL = 70, kKindK = 90, kNameText = 0x0B11;
 constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_routine.address,
               kBit = EntityBit228Test_routine.address, kRise = TrackFlagRise_routine.address,
               kCue = EntityEffect655C_routine.address, kLog = LogMessageIfSeen_routine.address,
@@ -59,12 +60,19 @@ protected:
             for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0xA0 + i);
             return 1u;
         });
-        for (u32 a : {kCue, kLog, kName}) Ov29Double(a);
+        for (u32 a : {kCue, kLog}) Ov29Double(a);
+        UseSecondState();
+        UseTextRecords();
+        UseFormatter();
+        Plant32(0x02300278, kNameText);
+        ov29services::texts[kNameText] = "shadow";
+        Ov29Through(kName, &FormatEntityName);
         Ov29Fake(kShow, [](u32* r) { EXPECT_EQ(RecompRead32(r[1]), 0xA3A2A1A0u) << "the filled record"; });
         Ov29Returns(kByte5E, 0);
         Ov29Returns(kCond, 0);
         e = PutActor(5);
         d = ActorData(5);
+        Put8(d + kDataByteD8, 2); // named by the substitute text of status D8
     }
     u32 Event(u32 report) { return Call(ApplyTileEvent_routine, {e, report}).r0; }
     u32 e = 0, d = 0;
@@ -125,6 +133,8 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     EXPECT_EQ(name.r0, 0u);
     EXPECT_EQ(name.r1, e);
     EXPECT_EQ(name.r2, 0u);
+    EXPECT_EQ(String(TextRecord(0)), "shadow");
+    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0)) << "the name in message slot 0";
     EXPECT_EQ(CallsTo(kArgs)[0].r0, e);
     EXPECT_EQ(CallsTo(kArgs)[0].r1, 33u);
     EXPECT_EQ(CallsTo(kShow)[0].r0, 0u);

@@ -227,5 +227,18 @@ TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
     EXPECT_EQ(CallsTo(kCandidate).size(), 0u);
 }
 
+TEST_F(PendingPointsTest, RunsInTheInterpreterWhileTeamExpShareIsOn) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 0, 0, 0, 0, 1};
+    recomp.enhancements = flags;
+    Queued(0, 5, 40);
+    Plant32(ApplyPendingPoints_routine.address, 0xE12FFF1E); // the patched code: bx lr
+    Settle(actor);
+    recomp.enhancements = nullptr;
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "the native body did not run";
+    EXPECT_EQ(Peek32(ActorData(5) + kDataQueued), 40u);
+}
+
 } // namespace
 } // namespace pending_points_test
