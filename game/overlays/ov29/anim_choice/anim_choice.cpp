@@ -41,22 +41,10 @@ FEN_FUNC(PickEntityAnimation) {
     FEN_RETURN_LR();
 }
 
-// Entity r0 in the animation its statuses ask for, facing r1 when r1 is a
-// direction.
-FEN_FUNC(SetEntityAnimation) {
-    FEN_CYCLES(4);
-    if (fen::Ld32(r, r[0] + kEntKind) != kKindActor) FEN_RETURN_LR();
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    FEN_CALL(PickEntityAnimation);
-    FEN_CYCLES(5);
-    StoreAnimation(r, r[4], r[0], r[5]);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
-
-// As SetEntityAnimation, and a direction r1 becomes the data direction too.
-FEN_FUNC(SetEntityAnimAndDirection) {
+namespace {
+// A kind-1 entity r0 in the animation its statuses ask for, facing r1 when
+// r1 is a direction (also as its data direction when `alsoData`).
+void SetPickedAnimation(fen::Frame& f, u32* r, bool alsoData) {
     FEN_CYCLES(4);
     if (fen::Ld32(r, r[0] + kEntKind) != kKindActor) FEN_RETURN_LR();
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -64,13 +52,18 @@ FEN_FUNC(SetEntityAnimAndDirection) {
     r[5] = r[1];
     FEN_CALL(PickEntityAnimation);
     FEN_CYCLES(6);
-    StoreAnimation(r, r[4], r[0], ~0u);
-    if (r[5] < kDirections) {
-        fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataDirection, r[5] & 7);
-        fen::St8(r, r[4] + kEntFacingRequest, r[5] & 7);
-    }
+    StoreAnimation(r, r[4], r[0], r[5]);
+    if (alsoData && r[5] < kDirections) fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataDirection, r[5] & 7);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
+} // namespace
+
+// Entity r0 in the animation its statuses ask for, facing r1 when r1 is a
+// direction.
+FEN_FUNC(SetEntityAnimation) { SetPickedAnimation(f, r, false); }
+
+// As SetEntityAnimation, and a direction r1 becomes the data direction too.
+FEN_FUNC(SetEntityAnimAndDirection) { SetPickedAnimation(f, r, true); }
 
 // Entity r0 in animation r1, facing r2 when r2 is a direction.
 FEN_FUNC(SetEntityAnimDirect) {
