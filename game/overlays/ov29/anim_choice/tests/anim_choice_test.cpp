@@ -1,16 +1,17 @@
 // Animation choice and the setters on kind-1 entities, the veneer's hand-on,
 // the tile class by kind and terrain, and the turns toward the front tile or
 // by status D0. The tile lookup, the kind table, the direction between two
-// tiles, the front tile and the random stream are the real routines; the
-// live-entity copies, the grid-kind byte, the mode's target check and the
-// status gate (other parts) are doubled by their contracts.
+// tiles, the front tile, the random stream and the mode's target check are
+// the real routines; the live-entity copies, the grid-kind byte and test and
+// the status gate (other parts) are doubled by their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
 
 namespace anim_choice_test {
 namespace {
 using namespace anim_fixture;
 
-constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kTarget = 0x02310000;
+constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
+              kTarget = 0x02310000;
 constexpr u32 kGridByte = GridKindTableByte_routine.address, kTargetCheck = ModeTargetCheckForData_routine.address,
               kGate = EntityStatusGate_routine.address;
 
@@ -29,7 +30,15 @@ protected:
         for (u32 k = 0; k < 64; k++) Put8(kRemap + k, 0x80 + k);
         Fill(kKindBytes, 16, 1);
         Ov29Returns(kGridByte, 0);
-        Ov29Returns(kTargetCheck, 0);
+        // The target check: a party-side block in the area the mode's +0x784
+        // names (area 2's first halfword) on a special grid kind.
+        Ov29Through(kTargetCheck, &ModeTargetCheckForData);
+        Ov29Returns(GridKindSpecial_routine.address, 1);
+        Plant32(0x020512C4, kDef12);
+        Fill(kDef12, 12 * 4, 0);
+        Put16(kDef12 + 12 * 2, 0x30);
+        SetMs8(kMsAreaId, 2);
+        SetMs16(kMsAreaHalf784, 0x30);
         Ov29Returns(kGate, 0);
     }
     u32 Anim(u32 e) { return Peek8(e + kEntAnimRequest); }
@@ -203,7 +212,7 @@ TEST_F(AnimChoiceTest, TargetCheckStopsTheWholePass) {
         Put16(ActorData(slot) + kDataFrontY, 1);
         Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     }
-    Ov29Fake(kTargetCheck, [](u32* r) { return r[0] == ActorData(5) ? 1u : 0u; });
+    Put8(ActorData(5) + kDataSide, 0); // the one the target check picks
     Call(TurnNonLeadersTowardFrontTile_routine, {});
     EXPECT_EQ(Facing(e0), 5u);
     EXPECT_EQ(Facing(e1), 0xEEu);

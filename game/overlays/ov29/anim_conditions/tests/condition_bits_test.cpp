@@ -13,7 +13,7 @@ using namespace anim_fixture;
 
 constexpr u32 kRows = 0x02242000, kThresholds = 0x02242800, kGroups = 0x02243000, kLimits = 0x02243200;
 constexpr u32 kKind = 40, kRow = 3;
-constexpr u32 kQuery = GameVarQuery8_routine.address, kByteBC = CallWithDataByteBC_routine.address;
+constexpr u32 kQuery = GameVarQuery8_routine.address, kByteTest = 0x02310000;
 
 class ConditionBitsTest : public AnimFixture {
 protected:
@@ -33,7 +33,8 @@ protected:
         Put16(kLimits, 40);
         Put16(kLimits + 2, static_cast<u32>(-5));
         Ov29Returns(kQuery, 0);
-        Ov29Fake(kByteBC, [](u32* r) { return RecompRead8(r[0] + kDataByteBC) == 9 ? 1u : 0u; });
+        Plant32(0x022FBDEC, kByteTest); // CallWithDataByteBC's routine: 1 for the byte 9
+        Ov29Fake(kByteTest, [](u32* r) { return r[0] == 9 ? 1u : 0u; });
         d = ActorData(5);
         PutActor(5);
         Put16(d + kDataId, kKind);
@@ -88,7 +89,7 @@ TEST_F(ConditionBitsTest, PartySideNumbers24And56And57) {
     Rebuild(0);
     EXPECT_EQ(Bits(kDataCondEffective), (std::vector<u32>{24, 57}));
     EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{24, 57}));
-    EXPECT_EQ(CallsTo(kByteBC).size(), 0u);
+    EXPECT_EQ(CallsTo(kByteTest).size(), 0u);
 }
 
 TEST_F(ConditionBitsTest, GroupsLetTheLaterListEntryWin) {
@@ -128,7 +129,9 @@ TEST_F(ConditionBitsTest, OtherSideEnablesReachedNumbersAndDropsItsOwn) {
     EXPECT_EQ(Bits(kDataCondEnabled), (std::vector<u32>{2, 11, 20, 21, 22, 23, 33, 50}))
         << "enabled bits are added, never cleared";
     EXPECT_EQ(CallsTo(kQuery).size(), 0u);
-    EXPECT_EQ(CallsTo(kByteBC).back().r0, d);
+    const auto asked = CallsTo(kByteTest);
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[2].r0, 9u) << "the block's byte +0xBC";
 }
 
 } // namespace

@@ -5,11 +5,11 @@
 // rules, the wobble and ticks, the marker image and the sub-steps; and the
 // lift. The animation choice, the object accessors, the sequence setter, the
 // generator, the mode's bytes and handles, the status mask copy, the icon
-// element routines over one element and the tracked effects (no slot in use)
-// are the real routines; the object's start and per-frame update (the object
-// engine), the layer test, the status-250 test and the marker image (other
-// parts) are doubled, and the shown test and display query behind their
-// pool words are test routines.
+// element routines over one element, the tracked effects (no slot in use)
+// and the out-of-play test are the real routines; the object's start and
+// per-frame update (the object engine), the layer test and the marker image
+// (other parts) are doubled, and the shown test and display query behind
+// their pool words are test routines.
 #include "game/overlays/ov29/tests/anim_fixture.h"
 
 namespace entity_display_test {
@@ -85,7 +85,7 @@ protected:
         Spy(kTick);
         OverlayThrough(kMainProgram, kSub, &ObjRecSubUpdate);
         Ov29Returns(kLayer, 0);
-        Ov29Fake(kStatus250, [](u32* r) { return RecompRead8(r[0] + 0x48) == 250 ? 1u : 0u; });
+        Ov29Through(kStatus250, &EntityHasStatus250);
         Ov29Double(kMarker);
         e = Stand(5, 10, 10);
         d = ActorData(5);
@@ -406,12 +406,13 @@ TEST_F(EntityDisplayTest, MarkerFlagSources) {
     At(50 * 256, 40 * 256);
     const struct {
         u32 side, d8, byte48, bc, want;
-    } cases[] = {{1, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, {1, 2, 0, 0, 1}, {1, 0, 250, 0, 1}, {1, 0, 0, 7, 1}};
+    } cases[] = {{1, 0, 0, 0, 0},   {0, 0, 0, 0, 1},   {1, 2, 0, 0, 1}, {1, 0, 250, 0, 1},
+                 {1, 0, 217, 0, 1}, {1, 0, 228, 0, 0}, {1, 0, 0, 7, 1}};
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(d + kDataSide, c.side);
         Put8(d + kDataByteD8, c.d8);
-        Put8(d + 0x48, c.byte48);
+        Put8(d + kDataStatus, c.byte48);
         Put8(d + kDataByteBC, c.bc);
         Frame();
         ASSERT_EQ(CallsTo(kMarker).size(), 1u);
