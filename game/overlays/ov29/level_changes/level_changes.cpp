@@ -372,7 +372,7 @@ FEN_FUNC(RaiseLevelBy) {
     FEN_CALL(ReportLevelFlagGains);
     FEN_CYCLES(5);
     fen::St32(r, r[6] + kDataPendingGain, 0);
-    fen::St8(r, r[6] + kDataByte153, 0);
+    fen::St8(r, r[6] + kDataOfferFlag, 0);
     if (r[10] == 0 && r[8] != 0) {
         FEN_CYCLES(4);
         r[0] = 0;
@@ -433,7 +433,7 @@ FEN_FUNC(LowerLevelBy) {
     }
     FEN_CYCLES(5);
     fen::St32(r, r[6] + kDataPendingGain, 0);
-    fen::St8(r, r[6] + kDataByte153, 0);
+    fen::St8(r, r[6] + kDataOfferFlag, 0);
     if (r[8] == 0) {
         FEN_CYCLES(4);
         r[0] = 0;

@@ -254,14 +254,14 @@ TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
 TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
     Stats(30, 30, 0, {20, 20, 20, 20});
     Plant32(d + kDataPendingGain, 77);
-    Put8(d + kDataByte153, 1);
+    Put8(d + kDataOfferFlag, 1);
     Level(4, 300);
     Reset();
     Call(LowerLevelBy_routine, {user, e, 9});
     EXPECT_EQ(Peek8(d + kDataLevel), 1u);
     EXPECT_EQ(Peek32(d + kDataTotal), 99u);
     EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(d + kDataByte153), 0u);
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
     ASSERT_EQ(CallsTo(kLowerTo).size(), 1u);
     EXPECT_EQ(CallsTo(kLowerTo)[0].r2, 1u) << "the target level";
     EXPECT_EQ(S16At(d + kDataBonusMax), 30 - 2 - 3 - 4);
@@ -288,13 +288,13 @@ TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
     Level(3, 250);
     Stats(10, 20, 5, {10, 10, 10, 10});
     Plant32(d + kDataPendingGain, 77);
-    Put8(d + kDataByte153, 1);
+    Put8(d + kDataOfferFlag, 1);
     Reset();
     Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 400u) << "the threshold of the target level";
     EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
-    EXPECT_EQ(Peek8(d + kDataByte153), 0u);
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
     ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
     EXPECT_EQ(CallsTo(kRaiseTo)[0].r3, 1u);
     ASSERT_EQ(CallsTo(kReport).size(), 1u);
