@@ -219,6 +219,54 @@ FEN_INLINE void RegsIn(u32* r) {
 #endif
 }
 
+// The cold paths (the yield of a block, the divert after a call) hand the copy
+// over by value to one out-of-line routine rather than inlining RegsOut and
+// RegsIn at every block and call site: the same write-back and reload, a
+// third of the code to compile, and `r` still never leaves the routine.
+namespace detail {
+struct ColdCopy {
+    u32 regs[15];
+    u32 changed; // bit i: regs[i] is to be written back
+    u32 fa, fb;
+    u8 flagKind;
+    bool fc, fv;
+    u64 clock, limit;
+    const Tessarin::Arm9FastPages* pages;
+};
+[[gnu::cold]] void SyncedYield(ColdCopy& c);
+[[gnu::cold]] void SyncedDivert(ColdCopy& c, const Frame& f);
+FEN_INLINE void CopyOut(const u32* r, ColdCopy& c) {
+    const Block& b = Of(r);
+    // A register the body never wrote is the ARM9's already: left out, so
+    // that the routine need not hold it (it folds away at compile time).
+    c.changed = 0;
+#ifdef FEN_CHECK_REGISTER_COPY
+#define FEN_COPY_OUT_(i) c.regs[i] = r[i], c.changed |= 1u << i;
+#else
+#define FEN_COPY_OUT_(i)                                \
+    c.regs[i] = r[i] != r[kSyncedRegs + i] ? r[i] : 0; \
+    c.changed |= u32(r[i] != r[kSyncedRegs + i]) << i;
+#endif
+    FEN_REGS_EACH_(FEN_COPY_OUT_)
+#undef FEN_COPY_OUT_
+    c.fa = b.fa, c.fb = b.fb, c.flagKind = b.flagKind, c.fc = b.fc, c.fv = b.fv;
+    c.clock = b.clock;
+}
+// As RegsIn: the flags come back packed.
+FEN_INLINE void CopyIn(u32* r, const ColdCopy& c) {
+    Block& b = Of(r);
+#define FEN_COPY_IN_(i) r[kSyncedRegs + i] = r[i] = c.regs[i];
+    FEN_REGS_EACH_(FEN_COPY_IN_)
+#undef FEN_COPY_IN_
+    b.flagKind = kFlagsPacked;
+    b.syncedFlags = b.fa = c.fa;
+    b.fb = 0, b.fc = b.fv = false;
+    b.clock = c.clock;
+    b.limit = c.limit;
+    b.pages = c.pages;
+}
+} // namespace detail
+
 // ---- time ----------------------------------------------------------------
 namespace detail {
 inline void ColdYield() { RecompYield(); }
@@ -709,8 +757,12 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // Basic-block cost: add the block's ARM cycles, then the yield check.
 #define FEN_CYCLES(n)                             \
     do {                                          \
-        if (fen::CyclesDue(r, n)) [[unlikely]]    \
-            FEN_SYNCED(fen::detail::ColdYield()); \
+        if (fen::CyclesDue(r, n)) [[unlikely]] {  \
+            fen::detail::ColdCopy fenCopy;        \
+            fen::detail::CopyOut(r, fenCopy);     \
+            fen::detail::SyncedYield(fenCopy);    \
+            fen::detail::CopyIn(r, fenCopy);      \
+        }                                         \
     } while (0)
 
 // Runs a statement that can see or change the guest registers (a runtime entry
@@ -727,12 +779,13 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // then the next-PC check; a mismatch hands the rest of this frame to the
 // interpreter and leaves. `nth` counts the calls of this routine to the same
 // callee in address order (1 for the first).
-#define FEN_CHECK_RETURN(ret)               \
-    if (recomp.nextPc != (ret)) {           \
-        fen::RegsOut(r);                    \
-        RecompDivert(f.entryLr, f.entrySp); \
-        fen::RegsIn(r);                     \
-        return;                             \
+#define FEN_CHECK_RETURN(ret)                      \
+    if (recomp.nextPc != (ret)) [[unlikely]] {     \
+        fen::detail::ColdCopy fenCopy;             \
+        fen::detail::CopyOut(r, fenCopy);          \
+        fen::detail::SyncedDivert(fenCopy, f);     \
+        fen::detail::CopyIn(r, fenCopy);           \
+        return;                                    \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \
     do {                                                                                            \
