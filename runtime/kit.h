@@ -259,7 +259,7 @@ FEN_INLINE void CopyIn(u32* r, const ColdCopy& c) {
     FEN_REGS_EACH_(FEN_COPY_IN_)
 #undef FEN_COPY_IN_
     b.flagKind = kFlagsPacked;
-    b.syncedFlags = b.fa = c.fa;
+    b.syncedFlags = b.fa = c.fa & 0xF0000000u; // as RegsIn: the mask lets an untouched write-back fold away
     b.fb = 0, b.fc = b.fv = false;
     b.clock = c.clock;
     b.limit = c.limit;
