@@ -201,8 +201,8 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
             EXPECT_EQ(CallsTo(kLog2).size(), 0u);
             continue;
         }
-        EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName, grid_services::kCreatureName, kArg, kLog2}));
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName,
+                                                 grid_services::kCreatureName, kArg, kLog2}));
         EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(CallsTo(kResetPair)[0].r0, target);
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
