@@ -20,7 +20,7 @@ constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlo
               kMove = EntityDecideMove_routine.address, kSkill = EntityDecideSkill_routine.address,
               kName = FormatEntityName_routine.address, kCreature = FormatCreatureName_routine.address,
               kLog = LogMessageIfSeen_routine.address, kKind1Leader = EntityKind1LeaderTest_routine.address,
-              kExistsA = EntityExistsA_routine.address, kSees = EntityCanSeeEntity_routine.address;
+              kSees = EntityCanSeeEntity_routine.address;
 constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
 constexpr u32 kKind = 300;
 
@@ -50,8 +50,6 @@ protected:
         Ov29Through(kUpdate10C, &UpdateEntityByte10C);
         // A watcher in status +0xD8 = 2 that sees the entity: the real update
         // notes 1 in +0x10C.
-        // EntityExistsA: 1 for a non-null record whose kind word is set.
-        Ov29Fake(kExistsA, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
         // EntityCanSeeEntity: (viewer, target) -> 1 or 0.
         Ov29Fake(kSees, [this](u32* r) { return r[0] == e && r[1] == watcher ? 1u : 0u; });
         watcher = Stand(7, 30, 20);

@@ -15,8 +15,7 @@ constexpr u32 kD8Is6 = EntityStatusD8Is6_routine.address, kD8Message = LogEntity
               kWaitFrames = ModeWaitFrames_routine.address, kVeneer = ItemUseVeneer_routine.address,
               kBase = SecondStateBase_routine.address, kCreature = FormatCreatureName_routine.address,
               kAllowed = RecordUseAllowedCheck_routine.address, kApply = ApplyGameRecToEntity_routine.address,
-              kPresentB = EntityIsPresentB_routine.address, kHasCondB = EntityHasConditionB_routine.address,
-              kShared = IdInListZ_routine.address;
+              kHasCondB = EntityHasConditionB_routine.address, kShared = IdInListZ_routine.address;
 constexpr u32 kRowTable = 0x021BF700, kRowOf = 0x021BF5A0;
 
 class UseOnEntityTest : public ItemActionsFixture {
@@ -28,8 +27,6 @@ protected:
         Ov29Returns(kAllowed, 1);
         Ov29Fake(kHasCondB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         Ov29Fake(kShared, [this](u32* r) { return r[0] == sharedId ? 1u : 0u; });
-        // EntityIsPresentB: a present entity (pointer non-zero, kind word non-zero).
-        Ov29Fake(kPresentB, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
         Ov29Fake(kApply, [this](u32* r) {
             EXPECT_EQ(r[0] | r[1] | r[2], 0u);
             applied.push_back({r[3], fen::StackArg(0)});

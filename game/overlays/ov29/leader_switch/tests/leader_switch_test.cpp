@@ -65,7 +65,13 @@ protected:
         Plant32(ov29::kHolderPool, kHolder);
         Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
         Ov29Through(kName, &FormatEntityName);
-        Spy(kCreature);
+        // FormatCreatureName (block, slot, data block, passed on; style):
+        // kept a double, the names come from the game's text data. It points
+        // the slot's text word at a marker.
+        Ov29Fake(kCreature, [](u32* r) {
+            EXPECT_LT(fen::StackArg(0) & 0xFFFF, 3u) << "a style";
+            if (r[0] != 0) RecompWrite32(r[0] + 0x38 + 4 * r[1], 0x4E000000 | r[1]);
+        });
         for (u32 a : {kLogById, kView, kReset10, kEffectOld, kEffectNew, kLog, kEvents, kUpkeep}) Ov29Double(a);
     }
     // The pending counters: +0x7C4 above +0x7BC.
