@@ -47,8 +47,8 @@ protected:
         Put8(kRoster + roster::kBlockCurTeam, 0);
         Put16(kRoster + roster::kBlockSelected, 0xFFFF);
         for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
-        Spy(kRecordAt, [](u32*) { StateRecord104At(); });
-        Spy(kStore, [](u32*) { RosterSlotSelect(); });
+        OverlayThrough(255, kRecordAt, &StateRecord104At);
+        OverlayThrough(255, kStore, &RosterSlotSelect);
         // The id check behind the veneer's word: non-zero refuses the id.
         Plant32(0x022F9C3C, kIdCheckTarget);
         Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
