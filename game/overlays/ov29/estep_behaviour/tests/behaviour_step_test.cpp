@@ -56,8 +56,7 @@ protected:
         Put8(ActorData(7) + kDataByteD8, 2);
         Third(0, watcher);
         SetMs8(kMsByte3E38, 1);
-        // EntityHasConditionB: (entity, n) -> bit n of the effective conditions.
-        Ov29Fake(kHasCondB, [this](u32* r) { return r[1] < 32 && (conditions >> r[1] & 1) ? 1u : 0u; });
+        Ov29Through(kHasCondB, &EntityHasConditionB);
         Fake(kMove, [this](u32*) {
             if (moveSets) Put16(d + kDataAction, moveSets);
         });
@@ -79,7 +78,7 @@ protected:
                 if (c.address == a) out.push_back(a);
         return out;
     }
-    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, conditions = 0, moveSets = 0, skillSets = 0;
+    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, moveSets = 0, skillSets = 0;
 };
 
 TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
@@ -207,7 +206,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        conditions = c.conditions;
+        Plant32(d + kDataCondEffective, c.conditions);
         Put8(d + kDataStatusD0, c.d0);
         KindFlag(c.flag);
         Put8(d + kDataSide, c.side);
