@@ -1,0 +1,453 @@
+// Passing one status group from the user of an action to its target: the
+// group's setter is asked whether the target can take the user's value, the
+// group's bytes are copied when it can, and the user loses the status once
+// a setter was asked. The answer is 0x00 (nothing), 0x01 (taken from the
+// user) or 0x11 (also given to the target).
+#include "game/overlays/ov29/layout.h"
+
+using namespace ov29;
+
+namespace {
+constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
+constexpr u32 kTaken = 0x01, kGiven = 0x11;
+
+constexpr u32 kBDKeepFacing = 0x378;
+constexpr u32 kC4SetterArg = 0x7E;
+constexpr u32 kE0ListBlockPool = 0x023077F8, kD8FlagBlockPool = 0x023076BC;
+constexpr u32 kDataE0Link = 0xE4, kDataE0Slot = 0xE8, kNoSlot = 0xFF;
+constexpr u32 kRedrawWaitFrame = 0x31;
+
+// Registers through a member: r4 user, r5 target, r6 and r7 their data
+// blocks, r8 the answer, r9 consulted, r10 accepted, r11 the user's value.
+void Begin(u32* r) {
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = 0;
+    r[9] = 0;
+    r[10] = 0;
+}
+
+// r0 = 0 when entity r0 is gone.
+void Exists(fen::Frame& f, u32* r, u32 entity) {
+    r[0] = entity;
+    FEN_CALL(EntityExistsB);
+}
+
+// The user's name into slot 0, the target's into slot 1.
+void Names(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[0] = 0;
+    r[1] = r[4];
+    r[2] = 0;
+    FEN_CALL_NTH(FormatEntityName, 1);
+    r[0] = 1;
+    r[1] = r[5];
+    r[2] = 0;
+    FEN_CALL_NTH(FormatEntityName, 2);
+}
+
+// Sets up a setter's call on (user, target, a, b), with two stacked words
+// when s0 is given; returns the stack bytes reserved.
+u32 Prepare(u32* r, u32 args, u32 a, u32 b = 0, s32 s0 = -1, s32 s1 = -1) {
+    FEN_CYCLES(4);
+    const u32 stackBytes = s0 < 0 ? 0 : 8;
+    r[fen::SP] -= stackBytes;
+    if (s0 >= 0) fen::OutArg(r, 0, static_cast<u32>(s0));
+    if (s1 >= 0) fen::OutArg(r, 1, static_cast<u32>(s1));
+    r[0] = r[4];
+    r[1] = r[5];
+    if (args > 2) r[2] = a;
+    if (args > 3) r[3] = b;
+    return stackBytes;
+}
+
+// The setter's answer noted: consulted, and accepted when non-zero.
+void Noted(u32* r, u32 stackBytes) {
+    r[fen::SP] += stackBytes;
+    FEN_CYCLES(2);
+    r[9] = 1;
+    r[10] = r[0];
+}
+
+// The group's bytes from the user's block to the target's.
+void CopyBytes(u32* r, u32 field, u32 count) {
+    for (u32 i = 0; i < count; i++) fen::St8(r, r[7] + field + i, fen::Ld8(r, r[6] + field + i));
+}
+void CopyWords(u32* r, u32 field, u32 count) {
+    for (u32 i = 0; i < count; i++) fen::St32(r, r[7] + field + 4 * i, fen::Ld32(r, r[6] + field + 4 * i));
+}
+
+// Steps 6 and 7: the copy when accepted, the user's status byte cleared
+// when consulted.
+void Settle(u32* r, u32 field, u32 count) {
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyBytes(r, field, count);
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + field, 0);
+        r[8] |= kTaken;
+    }
+}
+
+void RefreshBoth(fen::Frame& f, u32* r) {
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL_NTH(RefreshStatusMask, 1);
+    r[0] = r[5];
+    FEN_CALL_NTH(RefreshStatusMask, 2);
+}
+
+// Opens a member that tests both entities: false when either is gone.
+// Leaves the data blocks in r6 and r7.
+void OpenBoth(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[6] = 0;
+    Exists(f, r, r[4]);
+    if (r[0] == 0) return;
+    Exists(f, r, r[5]);
+    if (r[0] == 0) return;
+    FEN_CYCLES(2);
+    r[6] = fen::Ld32(r, r[4] + kEntData);
+    r[7] = fen::Ld32(r, r[5] + kEntData);
+}
+
+// Asks a setter, given by name, with Prepare's arguments.
+#define ASK(setter, ...)                                \
+    do {                                                \
+        const u32 fenStackBytes = Prepare(r, __VA_ARGS__); \
+        FEN_CALL(setter);                               \
+        Noted(r, fenStackBytes);                        \
+    } while (0)
+} // namespace
+
+// Group +0xBD; the caller has tested the user already.
+FEN_FUNC(PassStatusBD) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    Exists(f, r, r[5]);
+    FEN_CYCLES(2);
+    if (r[0] == 0) FEN_POP_RETURN(kSaved);
+    r[6] = fen::Ld32(r, r[4] + kEntData);
+    r[7] = fen::Ld32(r, r[5] + kEntData);
+    Names(f, r);
+    FEN_CYCLES(2);
+    r[11] = fen::Ld8(r, r[6] + kDataStatusBD);
+    if (r[11] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    if (r[11] == 1 || r[11] == 3 || r[11] == 4)
+        ASK(StatusGateBDByte, 4, 1, 1, 0);
+    else if (r[11] == 5)
+        ASK(StatusGateBDByte, 4, 0, 0, 0);
+    Settle(r, kDataStatusBD, 2);
+    FEN_CYCLES(2);
+    if (r[9] != 0) {
+        r[0] = r[4];
+        r[1] = kBDKeepFacing;
+        FEN_CALL(SetEntityAnimation);
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xBF.
+FEN_FUNC(PassStatusBF) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusBF) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    switch (fen::Ld8(r, r[6] + kDataStatusBF)) {
+    case 1: ASK(SetStatusBF_B, 4, 0, 0, 1); break;
+    case 2: ASK(SetStatusBF_A, 4, 0, 1); break;
+    case 3: ASK(SetStatusBF_D, 4, 0, 1); break;
+    case 4: ASK(SetStatusBF_C, 4, 0, 1); break;
+    default: break;
+    }
+    Settle(r, kDataStatusBF, 4);
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xC4; a link status (3 or 4) on either side stops the pass.
+FEN_FUNC(PassStatusC4) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_CYCLES(6);
+    r[11] = fen::Ld8(r, r[6] + kDataStatusC4);
+    const u32 theirs = fen::Ld8(r, r[7] + kDataStatusC4);
+    if (r[11] == 3 || r[11] == 4 || theirs == 3 || theirs == 4) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    if (r[11] == 2)
+        ASK(SetStatusC4_A, 3, 1);
+    else if (r[11] == 7)
+        ASK(SetStatusC4_B, 4, kC4SetterArg, 1);
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyWords(r, kDataStatusC4, 3);
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + kDataStatusC4, 0);
+        r[8] |= kTaken;
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xD0, the model of the family; the slot levels are read again.
+FEN_FUNC(PassStatusD0) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusD0) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    switch (fen::Ld8(r, r[6] + kDataStatusD0)) {
+    case 1: ASK(SetStatusD0_C, 4, 0, 1); break;
+    case 2: ASK(EntityRoutineVeneer784, 4, 0, 1); break;  // the setter of value 2
+    case 3: ASK(SetStatusD0_A, 4, 1, 0, 0, 1); break;
+    case 4: ASK(EntityRoutineVeneer10_8, 4, 0, 1); break; // the setter of value 4
+    case 5: ASK(EmptyStatusHookD0To5, 3, 1); break;       // the setter of value 5
+    case 6: ASK(EmptyStatusHookD0To6, 3, 1); break;       // the setter of value 6
+    case 7: ASK(SetStatusD0_B, 4, 0, 1); break;
+    default: break;
+    }
+    Settle(r, kDataStatusD0, 2);
+    RefreshBoth(f, r);
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL_NTH(EntityShownCheck1, 1);
+    r[0] = r[5];
+    FEN_CALL_NTH(EntityShownCheck1, 2);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xD8 in two phases: the setters are asked in their check-only
+// mode, then the accepted value is given (value 2 by its own setter) and
+// ended on the user through its clear.
+FEN_FUNC(PassStatusD8) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    switch (fen::Ld8(r, r[6] + kDataByteD8)) {
+    case 1:
+        r[9] = 1;
+        r[10] = 1;
+        break;
+    case 2: ASK(SetStatusD8To2, 4, 0, 0, 1); break;
+    case 4: ASK(ClearD8LinkWords, 4, 0, 1); break;               // the setter of value 4
+    case 5: ASK(ClearD8LinkWords_at_023185A8, 4, 0, 1); break;   // the setter of value 5
+    case 6: ASK(ClearD8LinkWords_at_0231872C, 4, 0, 1); break;   // the setter of value 6
+    default: break;
+    }
+    FEN_CYCLES(3);
+    r[11] = fen::Ld8(r, r[6] + kDataByteD8);
+    if (r[11] == 2) {
+        if (r[10] != 0) {
+            const u32 stackBytes = Prepare(r, 4, 1, 0, 0);
+            FEN_CALL_NTH(SetStatusD8To2, 2);
+            r[fen::SP] += stackBytes;
+            r[8] |= kGiven;
+        }
+    } else if (r[11] == 1 || (r[11] >= 4 && r[11] <= 6)) {
+        if (r[10] != 0) {
+            FEN_CYCLES(3);
+            r[0] = r[4];
+            r[1] = r[5];
+            FEN_CALL(StatusD8ThreeCleanup);
+            CopyBytes(r, kDataByteD8, 5);
+            if (r[11] == 4) {
+                FEN_CYCLES(6);
+                fen::St8(r, fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool)) + kMsRebuildRequest, 1);
+                r[0] = r[5];
+                r[1] = fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool));
+                r[2] = 1;
+                FEN_CALL(Ov29ReturnZero);
+            }
+            if (r[11] != 1) {
+                r[0] = r[5];
+                FEN_CALL_NTH(RefreshStatusMask, 3);
+            }
+            r[8] |= kGiven;
+        }
+        FEN_CYCLES(2);
+        if (r[9] != 0) {
+            r[0] = r[5];
+            r[1] = r[4];
+            r[2] = r[11];
+            r[3] = 0;
+            FEN_CALL(ClearStatusD8);
+            r[8] |= kTaken;
+        }
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xE0; the target's link names the user's third-list slot.
+FEN_FUNC(PassStatusE0) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusE0) == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusE0) == 1) ASK(EmptyStatusHookE0To1, 4, 0, 1); // the setter of value 1
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyWords(r, kDataStatusE0, 3);
+        fen::St8(r, r[7] + kDataE0Slot, kNoSlot);
+        for (u32 i = 0; i < kThirdListSlots; i++) {
+            FEN_CYCLES(5);
+            const u32 block = fen::Ld32(r, fen::Ld32(r, kE0ListBlockPool));
+            if (fen::Ld32(r, block + kMsThirdListPtrs + 4 * i) != r[4]) continue;
+            fen::St8(r, r[7] + kDataE0Slot, i);
+            fen::St32(r, r[7] + kDataE0Link, fen::Ld32(r, r[6] + kDataRecordKey));
+        }
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + kDataStatusE0, 0);
+        r[8] |= kTaken;
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xEC.
+FEN_FUNC(PassStatusEC) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusEC) == 2) ASK(EntityRoutineVeneerPoolArg, 4, 0, 1); // the setter of value 2
+    Settle(r, kDataStatusEC, 2);
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF1; the party leader's grid is redrawn after it.
+FEN_FUNC(PassStatusF1) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    switch (fen::Ld8(r, r[6] + kDataByteF1)) {
+    case 1: ASK(PlayEntityEffect41, 4, 1, 0); break;        // the setter of value 1
+    case 2: ASK(PlayEntityEffect11EWithSound, 3, 1); break; // the setter of value 2
+    case 4: ASK(SetStatusF1To4, 2, 0); break;
+    default: break;
+    }
+    Settle(r, kDataByteF1, 2);
+    RefreshBoth(f, r);
+    FEN_CYCLES(3);
+    if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
+        r[0] = kRedrawWaitFrame;
+        FEN_CALL(ModeWaitFrame);
+        FEN_CALL(DrawGridView);
+        FEN_CALL(RedrawGridArea);
+    }
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF3.
+FEN_FUNC(PassStatusF3) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusF3) == 1) ASK(EmptyStatusHookF3To1, 3, 1); // the setter of value 1
+    Settle(r, kDataStatusF3, 2);
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF5.
+FEN_FUNC(PassStatusF5) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusF5) == 1) ASK(SetStatusF5To1, 3, 1);
+    Settle(r, kDataStatusF5, 2);
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+#undef ASK

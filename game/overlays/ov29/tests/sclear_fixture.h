@@ -1,0 +1,234 @@
+// The fixture of the status clear and pass routines: the entity fixture
+// with the main program's heap and texts, the real message log behind its
+// holder (LogMessageIfSeen(2), the shown test, the text by id, the
+// formatter, LogAppend) ending in a recording line sink, the real name
+// formatter ending in a recording creature-name double, and the real status
+// mask rebuild over tables that give group g's non-zero values bit g.
+// The mode's real frame wait over a frame-flag record whose yield is a
+// recorded double; the real effect wrappers over overlay 10's real anchor
+// lookup, with PlayEntityEffect doubled. The group predicates and the
+// live-entity copies, which no translated routine serves yet, are doubled
+// to their contracts; so is the slot-level veneer, which answers the
+// test's level per entity.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace sclear_fixture {
+using namespace entity_fixture;
+
+class StatusClearFixture : public ov29services::WithMainServices<EntityFixture> {
+protected:
+    static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000,
+                         kSeparator = 0x021A2100, kMaskTables = 0x021A3000;
+    // The line sink and the shown test behind their pool words: test addresses.
+    static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02311000;
+    static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsB = EntityExistsB_routine.address,
+                         kExistsE = EntityExistsE_routine.address, kPlay = PlayEntityEffect_routine.address,
+                         kSlotLevel = EntityShownCheck1_routine.address, kYield = CoTaskYield_routine.address;
+    static constexpr u32 kFrameFlags = 0x021A4000, kEffectDefs = 0x021A5000, kKindPointer = 0x021A4100,
+                         kKinds = 0x021A8000, kKindEntryBytes = 68;
+    // The status bytes in the order of the mask rebuild's tables.
+    static constexpr u32 kMaskGroups[] = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
+                                          0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
+
+    void SetUp() override {
+        WithMainServices::SetUp();
+        UseGameHeap();
+        UseTextsById();
+        // The message state behind its holder, as SecondStateInit leaves it.
+        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
+            Plant32(pool, kHolder);
+        Fill(kHolder, 12, 0);
+        Plant32(kHolder + kHolderState, kSecond);
+        Fill(kSecond, kSecondBytes, 0);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        // The formatter's control tags and the log's separator.
+        const std::pair<u32, const char*> tags[] = {
+            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
+        u32 at = kTagWords;
+        for (const auto& [pool, text] : tags) {
+            Plant32(pool, at);
+            PlantString(at, text);
+            at += 0x10;
+        }
+        Plant32(0x0234B710, kSeparator);
+        PlantString(kSeparator, "[CR]");
+        Plant32(0x0234BB4C, kLineSink);
+        Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
+        Plant32(0x022E2738, kShownTest);
+        Ov29Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            const auto it = hidden.find(r[0]);
+            return it == hidden.end() || !it->second ? 1u : 0u;
+        });
+        SetMs16(kMsViewCentre, 20);
+        SetMs16(kMsViewCentre + 2, 10);
+        Call(SecondStateInit_routine, {});
+
+        // FormatCreatureName (SecondStateBase(), slot, data block, 0, stacked 0).
+        Ov29Fake(kCreature, [this](u32* r) {
+            EXPECT_EQ(r[0], kSecond + kSsParams) << "the message state's base";
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            names.push_back({r[1], r[2]});
+        });
+        for (u32 a : {kExistsB, kExistsE})
+            Ov29Fake(a, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+
+        // The mask rebuild: group g's value v != 0 gives bit g of the low word.
+        for (u32 g = 0; g < 15; g++) {
+            Plant32(0x022E3D94 + 4 * g, kMaskTables + 64 * g);
+            for (u32 v = 0; v < 8; v++) {
+                Plant32(kMaskTables + 64 * g + 8 * v, v == 0 ? 0 : 1u << g);
+                Plant32(kMaskTables + 64 * g + 8 * v + 4, 0);
+            }
+        }
+        Plant32(0x022E3DD0, 100);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+
+        // The frame wait: its flag record with the redraw step off; in each
+        // frame the row window takes every row the log has kept.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        Ov29Fake(kYield, [](u32*) { RecompWrite16(kSecond + kSsRead, RecompRead16(kSecond + kSsWrite)); });
+        // The effect wrappers: overlay 10's definition table behind its pool
+        // word (anchor byte +25 of each 28-byte entry), the effect itself
+        // doubled: (entity, id, wait, anchor) and stacked (settle, force,
+        // direction, params).
+        PlantOverlaySignature(10);
+        Plant32(0x022BFEB0, kEffectDefs);
+        Fill(kEffectDefs, 28 * 600, 0);
+        Ov29Fake(kPlay, [this](u32* r) {
+            effects.push_back({r[0], r[1]});
+            return 0u;
+        });
+        // The kind table behind KindDefByte20At's pool word.
+        Plant32(0x02052A20, kKindPointer);
+        Plant32(kKindPointer, kKinds);
+        Fill(kKinds, kKindEntryBytes * 32, 0);
+
+        // The group predicates of ClearAllStatuses and the pass, each on its
+        // status byte (EntityStatusF1Active's flag goes to the kind-1 leader
+        // test, which these entities never pass), and the any-status test.
+        const auto groupIs = [](u32 field, std::vector<u32> values) {
+            return [field, values](u32* r) {
+                const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + field);
+                for (u32 want : values)
+                    if (v == want) return 1u;
+                return 0u;
+            };
+        };
+        const auto nonZero = [](u32 field) {
+            return [field](u32* r) { return RecompRead8(RecompRead32(r[0] + kEntData) + field) != 0 ? 1u : 0u; };
+        };
+        Ov29Fake(EntityStatusBDActive_routine.address, groupIs(0xBD, {1, 3, 4}));
+        Ov29Fake(EntityStatusBFActive_routine.address, nonZero(0xBF));
+        Ov29Fake(EntityStatusC4Active_routine.address, [](u32* r) {
+            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + 0xC4);
+            return v != 0 && v != 3 && v != 5 ? 1u : 0u;
+        });
+        Ov29Fake(EntityStatusD0Active_routine.address, nonZero(0xD0));
+        Ov29Fake(EntityStatusD8Active_routine.address, groupIs(0xD8, {1, 2, 4, 5, 6}));
+        Ov29Fake(EntityStatusE0Active_routine.address, groupIs(0xE0, {1}));
+        Ov29Fake(EntityStatusECActive_routine.address, groupIs(0xEC, {2}));
+        Ov29Fake(EntityStatusF1Active_routine.address, groupIs(0xF1, {2, 4}));
+        Ov29Fake(EntityStatusF3Active_routine.address, groupIs(0xF3, {1}));
+        Ov29Fake(EntityStatusF5Active_routine.address, groupIs(0xF5, {1}));
+        Ov29Fake(EntityAnyStatusActive_routine.address, [](u32* r) { return AnyStatus(RecompRead32(r[0] + kEntData)); });
+        Ov29Fake(kSlotLevel, [this](u32* r) {
+            const auto it = levels.find(r[0]);
+            return it == levels.end() ? 0u : it->second;
+        });
+        ForgetCalls();
+        lines.clear();
+    }
+
+    // An actor in EntityPtrTable slot 0-19 whose mask shows only its status
+    // groups: every value at its floor, points full.
+    u32 Healthy(u32 slot) {
+        const u32 e = PutActor(slot), d = ActorData(slot);
+        for (u32 w : {0x34u, 0x38u, 0x3Cu, 0x40u}) Plant32(d + w, 256);
+        for (u32 h : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) Put16(d + h, 10);
+        Put16(d + kDataBonusMax, 20);
+        Put16(d + kDataBaseMax, 20);
+        Put16(d + kDataPoints, 40);
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
+        return e;
+    }
+    // EntityAnyStatusActive's answer for a data block.
+    static u32 AnyStatus(u32 d) {
+        const auto b = [d](u32 field) { return RecompRead8(d + field); };
+        const u32 bd = b(0xBD), c4 = b(0xC4), d8 = b(0xD8), f1 = b(0xF1);
+        if (bd == 1 || bd == 3 || bd == 4 || b(0xBF) || (c4 != 0 && c4 != 3 && c4 != 5) || b(0xD0)) return 1;
+        if (d8 == 1 || d8 == 2 || d8 == 4 || d8 == 5 || d8 == 6 || b(0xE0) == 1 || b(0xEC) == 2) return 1;
+        if (f1 == 2 || f1 == 4 || b(0xF3) == 1 || b(0xF5) == 1 || b(0xFE) || b(0x106)) return 1;
+        for (u32 i = 0; i < 4; i++)
+            if ((b(0x124 + 8 * i) & 1) && (RecompRead16(d + 0x126 + 8 * i) & 1)) return 1;
+        for (u32 i = 0; i < 5; i++)
+            if (b(0x119 + i)) return 1;
+        return 0;
+    }
+    static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
+    // The low word of an entity's mask.
+    u32 Mask(u32 entity) { return Peek32(Data(entity) + kDataStatusMask); }
+    static u32 MaskBit(u32 group) {
+        for (u32 g = 0; g < 15; g++)
+            if (kMaskGroups[g] == group) return 1u << g;
+        return 0;
+    }
+
+    // The text ids logged since the last Forget, in order (texts "T<id>").
+    std::vector<u32> Logged() const {
+        std::vector<u32> out;
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.rfind('T', 0), 0u) << l;
+            out.push_back(static_cast<u32>(std::stoul(l.substr(1))));
+        }
+        return out;
+    }
+    static std::string Hex(u32 address) {
+        char text[12];
+        std::snprintf(text, sizeof text, "%08X", address);
+        return text;
+    }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
+    }
+    // Forgets the calls, the lines and names seen, and empties the log's row
+    // ring, whose ten rows would otherwise fill over a table of cases.
+    void Forget() {
+        Put16(kSecond + kSsWrite, 0);
+        Put16(kSecond + kSsRead, 0);
+        ForgetCalls();
+        lines.clear();
+        names.clear();
+        effects.clear();
+    }
+
+    std::vector<std::string> lines;
+    // (slot, data block) of every name written.
+    std::vector<std::pair<u32, u32>> names;
+    std::map<u32, bool> hidden;
+    // The slot level the veneer answers, by entity.
+    std::map<u32, u32> levels;
+    // (entity, effect id) of every effect played.
+    std::vector<std::pair<u32, u32>> effects;
+};
+
+} // namespace sclear_fixture
