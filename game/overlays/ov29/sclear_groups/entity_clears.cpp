@@ -2,9 +2,11 @@
 // entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3,
 // +0xF5 and +0xF7, each with the closing work of the value that ends, and
 // the reset of the two link words that +0xD8 value 3 holds.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/sclear_groups/clear_frame.h"
 
 using namespace ov29;
+using sclear::CloseClear;
+using sclear::OpenClear;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
@@ -28,34 +30,10 @@ constexpr u32 kF1Text[] = {0x02306BE8, 0x02306BEC, 0x02306BF0, 0x02306BF4};
 constexpr u32 kRedrawWaitFrame = 0x31;
 constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC, kF7Text = 0x02306D50;
 
-// The common opening: r6 = 0 when entity r5 is gone; otherwise its name is
-// in message slot 0 and its data block in r6.
-void Open(fen::Frame& f, u32* r) {
-    r[0] = r[5];
-    FEN_CALL(EntityExistsB);
-    FEN_CYCLES(2);
-    r[6] = 0;
-    if (r[0] == 0) return;
-    r[0] = 0;
-    r[1] = r[5];
-    r[2] = 0;
-    FEN_CALL_NTH(FormatEntityName, 1);
-    FEN_CYCLES(2);
-    r[6] = fen::Ld32(r, r[5] + kEntData);
-}
-
 void Log(fen::Frame& f, u32* r, u32 id) {
     r[0] = r[5];
     r[1] = id;
     FEN_CALL(LogMessageIfSeen);
-}
-
-// The common closing: the status byte zeroed and the mask rebuilt.
-void Close(fen::Frame& f, u32* r, u32 field) {
-    FEN_CYCLES(3);
-    fen::St8(r, r[6] + field, 0);
-    r[0] = r[5];
-    FEN_CALL(RefreshStatusMask);
 }
 
 // The animation of the entity's statuses started afresh.
@@ -85,12 +63,12 @@ void SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count]) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + Field);
     if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) Log(f, r, fen::Ld32(r, texts[r[7] - 1]));
-    Close(f, r, Field);
+    CloseClear(f, r, Field);
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
@@ -104,7 +82,7 @@ FEN_FUNC(ClearStatusD8) {
     r[5] = r[1];
     r[7] = r[2];
     r[8] = r[3];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataByteD8)) {
@@ -152,7 +130,7 @@ FEN_FUNC(ClearStatusD8) {
         break;
     default: break;
     }
-    Close(f, r, kDataByteD8);
+    CloseClear(f, r, kDataByteD8);
     FEN_POP_RETURN(kSaved);
 }
 
@@ -162,7 +140,7 @@ FEN_FUNC(ClearStatusE0) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusE0);
@@ -181,7 +159,7 @@ FEN_FUNC(ClearStatusEC) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusEC);
@@ -189,7 +167,7 @@ FEN_FUNC(ClearStatusEC) {
         Log(f, r, kECTextOne);
     else if (r[7] >= 2 && r[7] <= 4)
         Log(f, r, fen::Ld32(r, kECText[r[7] - 1]));
-    Close(f, r, kDataStatusEC);
+    CloseClear(f, r, kDataStatusEC);
     FEN_POP_RETURN(kSaved);
 }
 
@@ -202,7 +180,7 @@ FEN_FUNC(ClearStatusEF) {
     r[5] = r[1];
     r[7] = r[2];
     r[8] = 0; // 1 the leader event, 2 the follow-up effect
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataHidden)) {
@@ -232,7 +210,7 @@ FEN_FUNC(ClearStatusEF) {
         break;
     default: break;
     }
-    Close(f, r, kDataHidden);
+    CloseClear(f, r, kDataHidden);
     FEN_CYCLES(2);
     if (r[8] == kEFLeaderEvent) {
         r[0] = 1;
@@ -252,12 +230,12 @@ FEN_FUNC(ClearStatusF1) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataByteF1);
     if (r[7] >= 1 && r[7] <= 4) Log(f, r, fen::Ld32(r, kF1Text[r[7] - 1]));
-    Close(f, r, kDataByteF1);
+    CloseClear(f, r, kDataByteF1);
     RedrawForLeader(f, r);
     FEN_POP_RETURN(kSaved);
 }
@@ -280,12 +258,12 @@ FEN_FUNC(ClearStatusF7) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusF7);
     if (r[7] == 1) Log(f, r, fen::Ld32(r, kF7Text));
-    Close(f, r, kDataStatusF7);
+    CloseClear(f, r, kDataStatusF7);
     FEN_CYCLES(2);
     if (r[7] == 1) {
         r[0] = r[5];

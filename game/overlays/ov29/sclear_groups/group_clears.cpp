@@ -2,9 +2,11 @@
 // ends: groups +0xBD, +0xBF, +0xC4, +0xD0 and +0xD5, the joint end of C4
 // value 6 and the special BD status, the kind byte pair a status replaced,
 // and the release of special-BD entities that the party has reached.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/sclear_groups/clear_frame.h"
 
 using namespace ov29;
+using sclear::CloseClear;
+using sclear::OpenClear;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
@@ -58,27 +60,6 @@ void LogPair(fen::Frame& f, u32* r, u32 id) {
     FEN_CALL(LogMessageIfSeen2);
 }
 
-// The common opening: r6 = 0 when target r5 is gone (nothing logged or
-// written); otherwise its name is in slot 0 and its data block in r6.
-void Open(fen::Frame& f, u32* r) {
-    r[0] = r[5];
-    FEN_CALL(EntityExistsB);
-    FEN_CYCLES(2);
-    r[6] = 0;
-    if (r[0] == 0) return;
-    NameTarget(f, r);
-    FEN_CYCLES(2);
-    r[6] = fen::Ld32(r, r[5] + kEntData);
-}
-
-// The common closing: the group byte zeroed and the mask rebuilt.
-void Close(fen::Frame& f, u32* r, u32 field) {
-    FEN_CYCLES(4);
-    fen::St8(r, r[6] + field, 0);
-    r[0] = r[5];
-    r[1] = 0;
-    FEN_CALL(RefreshStatusMask);
-}
 } // namespace
 
 // Ends group +0xBD of target r1 for actor r0; r2 rerolls value 4, r3 lets
@@ -91,7 +72,7 @@ FEN_FUNC(ClearStatusBD) {
     r[7] = r[2];
     r[8] = r[3];
     r[9] = 0; // animation to be reset
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataStatusBD)) {
@@ -159,7 +140,7 @@ FEN_FUNC(ClearStatusBD) {
         break;
     default: break;
     }
-    Close(f, r, kDataStatusBD);
+    CloseClear(f, r, kDataStatusBD);
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = r[5];
@@ -176,12 +157,12 @@ FEN_FUNC(ClearStatusBF) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusBF);
     if (value >= 1 && value <= 4) LogPair(f, r, fen::Ld32(r, kBFText[value - 1]));
-    Close(f, r, kDataStatusBF);
+    CloseClear(f, r, kDataStatusBF);
     FEN_POP_RETURN(kSaved);
 }
 
@@ -194,7 +175,7 @@ FEN_FUNC(ClearStatusC4) {
     r[5] = r[1];
     r[7] = r[2];
     r[9] = 0; // the status query after the clear
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusC4);
@@ -208,7 +189,7 @@ FEN_FUNC(ClearStatusC4) {
             FEN_CALL(ReleaseStatusC4Links);
         }
     }
-    Close(f, r, kDataStatusC4);
+    CloseClear(f, r, kDataStatusC4);
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = r[5];
@@ -225,12 +206,13 @@ FEN_FUNC(ClearStatusD0) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusD0);
-    if (value >= 1 && value <= 7) LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six);
-    Close(f, r, kDataStatusD0);
+    if (value >= 1 && value <= 7)
+        LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six);
+    CloseClear(f, r, kDataStatusD0);
     r[0] = r[5];
     FEN_CALL(EntityShownCheck1);
     FEN_CYCLES(1);
@@ -244,7 +226,7 @@ FEN_FUNC(ClearStatusD5) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    Open(f, r);
+    OpenClear(f, r);
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusD5);
@@ -261,7 +243,7 @@ FEN_FUNC(ClearStatusD5) {
             FEN_CALL(ResetKindBytePair);
         }
     }
-    Close(f, r, kDataStatusD5);
+    CloseClear(f, r, kDataStatusD5);
     FEN_POP_RETURN(kSaved);
 }
 

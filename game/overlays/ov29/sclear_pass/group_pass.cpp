@@ -114,12 +114,73 @@ void OpenBoth(fen::Frame& f, u32* r) {
 }
 
 // Asks a setter, given by name, with Prepare's arguments.
-#define ASK(setter, ...)                                \
-    do {                                                \
+#define ASK(setter, ...)                                   \
+    do {                                                   \
         const u32 fenStackBytes = Prepare(r, __VA_ARGS__); \
-        FEN_CALL(setter);                               \
-        Noted(r, fenStackBytes);                        \
+        FEN_CALL(setter);                                  \
+        Noted(r, fenStackBytes);                           \
     } while (0)
+
+// The frame most members share: both entities tested, the early 0 for a
+// user without the status when `early`, the names, the setter of the user's
+// value (`ask`), the copy of `copied` bytes, the user's byte cleared and
+// both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
+void Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, void (*ask)(fen::Frame&, u32*)) {
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) return;
+    if (early && fen::Ld8(r, r[6] + field) == 0) {
+        r[6] = 0;
+        return;
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    r[11] = fen::Ld8(r, r[6] + field);
+    ask(f, r);
+    Settle(r, field, copied);
+    RefreshBoth(f, r);
+}
+
+// The setters of each group by the user's value r11.
+void AskBF(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(SetStatusBF_B, 4, 0, 0, 1); break;
+    case 2: ASK(SetStatusBF_A, 4, 0, 1); break;
+    case 3: ASK(SetStatusBF_D, 4, 0, 1); break;
+    case 4: ASK(SetStatusBF_C, 4, 0, 1); break;
+    default: break;
+    }
+}
+void AskD0(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(SetStatusD0_C, 4, 0, 1); break;
+    case 2: ASK(EntityRoutineVeneer784, 4, 0, 1); break; // the setter of value 2
+    case 3: ASK(SetStatusD0_A, 4, 1, 0, 0, 1); break;
+    case 4: ASK(EntityRoutineVeneer10_8, 4, 0, 1); break; // the setter of value 4
+    case 5: ASK(EmptyStatusHookD0To5, 3, 1); break;       // the setter of value 5
+    case 6: ASK(EmptyStatusHookD0To6, 3, 1); break;       // the setter of value 6
+    case 7: ASK(SetStatusD0_B, 4, 0, 1); break;
+    default: break;
+    }
+}
+void AskEC(fen::Frame& f, u32* r) {
+    if (r[11] == 2) ASK(EntityRoutineVeneerPoolArg, 4, 0, 1); // the setter of value 2
+}
+void AskF1(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(PlayEntityEffect41, 4, 1, 0); break;        // the setter of value 1
+    case 2: ASK(PlayEntityEffect11EWithSound, 3, 1); break; // the setter of value 2
+    case 4: ASK(SetStatusF1To4, 2, 0); break;
+    default: break;
+    }
+}
+void AskF3(fen::Frame& f, u32* r) {
+    if (r[11] == 1) ASK(EmptyStatusHookF3To1, 3, 1); // the setter of value 1
+}
+void AskF5(fen::Frame& f, u32* r) {
+    if (r[11] == 1) ASK(SetStatusF5To1, 3, 1);
+}
 } // namespace
 
 // Group +0xBD; the caller has tested the user already.
@@ -159,24 +220,7 @@ FEN_FUNC(PassStatusBD) {
 FEN_FUNC(PassStatusBF) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusBF) == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    switch (fen::Ld8(r, r[6] + kDataStatusBF)) {
-    case 1: ASK(SetStatusBF_B, 4, 0, 0, 1); break;
-    case 2: ASK(SetStatusBF_A, 4, 0, 1); break;
-    case 3: ASK(SetStatusBF_D, 4, 0, 1); break;
-    case 4: ASK(SetStatusBF_C, 4, 0, 1); break;
-    default: break;
-    }
-    Settle(r, kDataStatusBF, 4);
-    RefreshBoth(f, r);
+    Member(f, r, kDataStatusBF, 4, true, AskBF);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -221,32 +265,14 @@ FEN_FUNC(PassStatusC4) {
 FEN_FUNC(PassStatusD0) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
+    Member(f, r, kDataStatusD0, 2, true, AskD0);
     FEN_CYCLES(2);
-    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusD0) == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+    if (r[6] != 0) {
+        r[0] = r[4];
+        FEN_CALL_NTH(EntityShownCheck1, 1);
+        r[0] = r[5];
+        FEN_CALL_NTH(EntityShownCheck1, 2);
     }
-    Names(f, r);
-    FEN_CYCLES(2);
-    switch (fen::Ld8(r, r[6] + kDataStatusD0)) {
-    case 1: ASK(SetStatusD0_C, 4, 0, 1); break;
-    case 2: ASK(EntityRoutineVeneer784, 4, 0, 1); break;  // the setter of value 2
-    case 3: ASK(SetStatusD0_A, 4, 1, 0, 0, 1); break;
-    case 4: ASK(EntityRoutineVeneer10_8, 4, 0, 1); break; // the setter of value 4
-    case 5: ASK(EmptyStatusHookD0To5, 3, 1); break;       // the setter of value 5
-    case 6: ASK(EmptyStatusHookD0To6, 3, 1); break;       // the setter of value 6
-    case 7: ASK(SetStatusD0_B, 4, 0, 1); break;
-    default: break;
-    }
-    Settle(r, kDataStatusD0, 2);
-    RefreshBoth(f, r);
-    FEN_CYCLES(2);
-    r[0] = r[4];
-    FEN_CALL_NTH(EntityShownCheck1, 1);
-    r[0] = r[5];
-    FEN_CALL_NTH(EntityShownCheck1, 2);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -272,9 +298,9 @@ FEN_FUNC(PassStatusD8) {
         r[10] = 1;
         break;
     case 2: ASK(SetStatusD8To2, 4, 0, 0, 1); break;
-    case 4: ASK(ClearD8LinkWords, 4, 0, 1); break;               // the setter of value 4
-    case 5: ASK(ClearD8LinkWords_at_023185A8, 4, 0, 1); break;   // the setter of value 5
-    case 6: ASK(ClearD8LinkWords_at_0231872C, 4, 0, 1); break;   // the setter of value 6
+    case 4: ASK(ClearD8LinkWords, 4, 0, 1); break;             // the setter of value 4
+    case 5: ASK(ClearD8LinkWords_at_023185A8, 4, 0, 1); break; // the setter of value 5
+    case 6: ASK(ClearD8LinkWords_at_0231872C, 4, 0, 1); break; // the setter of value 6
     default: break;
     }
     FEN_CYCLES(3);
@@ -362,18 +388,7 @@ FEN_FUNC(PassStatusE0) {
 FEN_FUNC(PassStatusEC) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    if (fen::Ld8(r, r[6] + kDataStatusEC) == 2) ASK(EntityRoutineVeneerPoolArg, 4, 0, 1); // the setter of value 2
-    Settle(r, kDataStatusEC, 2);
-    RefreshBoth(f, r);
+    Member(f, r, kDataStatusEC, 2, false, AskEC);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -382,25 +397,9 @@ FEN_FUNC(PassStatusEC) {
 FEN_FUNC(PassStatusF1) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    switch (fen::Ld8(r, r[6] + kDataByteF1)) {
-    case 1: ASK(PlayEntityEffect41, 4, 1, 0); break;        // the setter of value 1
-    case 2: ASK(PlayEntityEffect11EWithSound, 3, 1); break; // the setter of value 2
-    case 4: ASK(SetStatusF1To4, 2, 0); break;
-    default: break;
-    }
-    Settle(r, kDataByteF1, 2);
-    RefreshBoth(f, r);
+    Member(f, r, kDataByteF1, 2, false, AskF1);
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[6] + kDataLeader) != 0) {
+    if (r[6] != 0 && fen::Ld8(r, r[6] + kDataLeader) != 0) {
         r[0] = kRedrawWaitFrame;
         FEN_CALL(ModeWaitFrame);
         FEN_CALL(DrawGridView);
@@ -414,18 +413,7 @@ FEN_FUNC(PassStatusF1) {
 FEN_FUNC(PassStatusF3) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    if (fen::Ld8(r, r[6] + kDataStatusF3) == 1) ASK(EmptyStatusHookF3To1, 3, 1); // the setter of value 1
-    Settle(r, kDataStatusF3, 2);
-    RefreshBoth(f, r);
+    Member(f, r, kDataStatusF3, 2, false, AskF3);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -434,18 +422,7 @@ FEN_FUNC(PassStatusF3) {
 FEN_FUNC(PassStatusF5) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    if (fen::Ld8(r, r[6] + kDataStatusF5) == 1) ASK(SetStatusF5To1, 3, 1);
-    Settle(r, kDataStatusF5, 2);
-    RefreshBoth(f, r);
+    Member(f, r, kDataStatusF5, 2, false, AskF5);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }

@@ -43,10 +43,10 @@ FEN_FUNC(PassStatusesToTarget) {
     FEN_CALL(EntityAnyStatusActive);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-#define PASS(member)      \
-    Pair(r);              \
-    FEN_CALL(member);     \
-    FEN_CYCLES(2);        \
+#define PASS(member)  \
+    Pair(r);          \
+    FEN_CALL(member); \
+    FEN_CYCLES(2);    \
     r[8] |= r[0] & 0xFF;
         PASS(PassStatusBD)
         PASS(PassStatusBF)

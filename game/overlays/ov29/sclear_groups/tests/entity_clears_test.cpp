@@ -15,8 +15,7 @@ constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = StartEntityA
               kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
               kWarp = TryWarpSelfNeighbourTest_routine.address, kDraw = DrawGridView_routine.address,
               kRedraw = RedrawGridArea_routine.address, kWait = ModeWaitFrame_routine.address,
-              kEvents = LeaderEventSequence_routine.address,
-              kRefresh = RefreshStatusMask_routine.address;
+              kEvents = LeaderEventSequence_routine.address, kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
               kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08;
 constexpr u32 kAnimation = 0x2A;
@@ -29,9 +28,9 @@ protected:
         StatusClearFixture::SetUp();
         for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
-        for (u32 pool : {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu,
-                         0x02306B20u, 0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u,
-                         0x02306CCCu, 0x02306D50u})
+        for (u32 pool :
+             {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu, 0x02306B20u,
+              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu, 0x02306D50u})
             Plant32(pool, Id(pool));
         // The global blocks behind their pointer words.
         Plant32(0x023068B0, kFlagBlockWord);
@@ -73,15 +72,24 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         u32 field, value;
         std::vector<u32> texts;
     } cases[] = {
-        {&ClearStatusE0_routine, 0xE0, 1, {Id(0x02306948)}}, {&ClearStatusE0_routine, 0xE0, 2, {Id(0x0230694C)}},
-        {&ClearStatusE0_routine, 0xE0, 3, {}},               {&ClearStatusEC_routine, 0xEC, 1, {0xCA0}},
-        {&ClearStatusEC_routine, 0xEC, 2, {Id(0x023069F4)}}, {&ClearStatusEC_routine, 0xEC, 4, {Id(0x023069FC)}},
-        {&ClearStatusEC_routine, 0xEC, 5, {}},               {&ClearStatusF1_routine, 0xF1, 1, {Id(0x02306BE8)}},
-        {&ClearStatusF1_routine, 0xF1, 3, {Id(0x02306BF0)}}, {&ClearStatusF1_routine, 0xF1, 4, {Id(0x02306BF4)}},
-        {&ClearStatusF1_routine, 0xF1, 5, {}},               {&ClearStatusF3_routine, 0xF3, 1, {Id(0x02306C60)}},
-        {&ClearStatusF3_routine, 0xF3, 2, {}},               {&ClearStatusF5_routine, 0xF5, 1, {Id(0x02306CCC)}},
-        {&ClearStatusF5_routine, 0xF5, 2, {}},               {&ClearStatusF7_routine, 0xF7, 2, {}},
-        {&ClearStatusEF_routine, 0xEF, 3, {Id(0x02306B1C)}}, {&ClearStatusEF_routine, 0xEF, 5, {}},
+        {&ClearStatusE0_routine, 0xE0, 1, {Id(0x02306948)}},
+        {&ClearStatusE0_routine, 0xE0, 2, {Id(0x0230694C)}},
+        {&ClearStatusE0_routine, 0xE0, 3, {}},
+        {&ClearStatusEC_routine, 0xEC, 1, {0xCA0}},
+        {&ClearStatusEC_routine, 0xEC, 2, {Id(0x023069F4)}},
+        {&ClearStatusEC_routine, 0xEC, 4, {Id(0x023069FC)}},
+        {&ClearStatusEC_routine, 0xEC, 5, {}},
+        {&ClearStatusF1_routine, 0xF1, 1, {Id(0x02306BE8)}},
+        {&ClearStatusF1_routine, 0xF1, 3, {Id(0x02306BF0)}},
+        {&ClearStatusF1_routine, 0xF1, 4, {Id(0x02306BF4)}},
+        {&ClearStatusF1_routine, 0xF1, 5, {}},
+        {&ClearStatusF3_routine, 0xF3, 1, {Id(0x02306C60)}},
+        {&ClearStatusF3_routine, 0xF3, 2, {}},
+        {&ClearStatusF5_routine, 0xF5, 1, {Id(0x02306CCC)}},
+        {&ClearStatusF5_routine, 0xF5, 2, {}},
+        {&ClearStatusF7_routine, 0xF7, 2, {}},
+        {&ClearStatusEF_routine, 0xEF, 3, {Id(0x02306B1C)}},
+        {&ClearStatusEF_routine, 0xEF, 5, {}},
     };
     for (const auto& c : cases) {
         const std::string row = Hex(c.routine->address) + " " + std::to_string(c.value);
@@ -125,11 +133,19 @@ TEST_F(EntityClearsTest, D8TextsByReasonAndLogFlag) {
         u32 value, reason, log;
         std::vector<u32> texts;
     } cases[] = {
-        {1, 0, 1, {Id(0x023068A8)}}, {1, 1, 1, {}}, {1, 2, 0, {}},
-        {2, 0, 1, {Id(0x023068B4)}}, {2, 2, 1, {}}, {2, 1, 0, {}},
-        {3, 0, 1, {Id(0x023068AC)}}, {3, 3, 1, {}},
-        {4, 4, 1, {Id(0x023068B8)}}, {4, 0, 0, {}},
-        {5, 5, 1, {Id(0x023068BC)}}, {6, 6, 1, {Id(0x023068C0)}}, {6, 0, 0, {}},
+        {1, 0, 1, {Id(0x023068A8)}},
+        {1, 1, 1, {}},
+        {1, 2, 0, {}},
+        {2, 0, 1, {Id(0x023068B4)}},
+        {2, 2, 1, {}},
+        {2, 1, 0, {}},
+        {3, 0, 1, {Id(0x023068AC)}},
+        {3, 3, 1, {}},
+        {4, 4, 1, {Id(0x023068B8)}},
+        {4, 0, 0, {}},
+        {5, 5, 1, {Id(0x023068BC)}},
+        {6, 6, 1, {Id(0x023068C0)}},
+        {6, 0, 0, {}},
         {7, 0, 1, {}},
     };
     for (const auto& c : cases) {
@@ -237,7 +253,8 @@ TEST_F(EntityClearsTest, F1RedrawsForTheLeaderEvenWithoutAText) {
         Run(ClearStatusF1_routine, 0xF1, 7);
         EXPECT_TRUE(Logged().empty());
         if (leader) {
-            EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh, kWait, kDraw, kRedraw}));
+            EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}),
+                      (std::vector<u32>{kRefresh, kWait, kDraw, kRedraw}));
             EXPECT_EQ(CallsTo(kWait)[0].r0, 0x31u);
         } else {
             EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh}));

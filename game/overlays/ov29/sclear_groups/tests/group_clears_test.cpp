@@ -253,8 +253,10 @@ TEST_F(GroupClearsTest, C4MessageFlagGatesOnlyTheTexts) {
         bool links;
         bool query;
     } cases[] = {
-        {1, 1, {Id(0x023063BC)}, false, true}, {1, 0, {}, false, true},
-        {3, 1, {Id(0x023063CC)}, true, false}, {4, 0, {}, true, false},
+        {1, 1, {Id(0x023063BC)}, false, true},
+        {1, 0, {}, false, true},
+        {3, 1, {Id(0x023063CC)}, true, false},
+        {4, 0, {}, true, false},
         {2, 0, {}, false, false},
     };
     for (const auto& c : cases) {
@@ -374,13 +376,12 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         u32 be;
         bool released;
     } cases[] = {
-        {1, 1, {}, 0, 127, true},    // one diagonal step
-        {-1, 0, {}, 0, 127, true},   {2, 0, {}, 0, 127, false}, // two columns away
-        {0, 2, {}, 0, 127, false},   {1, 1, {31}, 0, 127, false},
-        {9, 9, {36}, 3, 127, true},  // the same area under condition 36
-        {9, 9, {36}, 4, 127, false}, {9, 9, {}, 3, 127, false},
-        {9, 9, {31, 36}, 3, 127, false},
-        {0, 1, {}, 0, 126, false},   // not the special status
+        {1, 1, {}, 0, 127, true},                                   // one diagonal step
+        {-1, 0, {}, 0, 127, true},       {2, 0, {}, 0, 127, false}, // two columns away
+        {0, 2, {}, 0, 127, false},       {1, 1, {31}, 0, 127, false},
+        {9, 9, {36}, 3, 127, true}, // the same area under condition 36
+        {9, 9, {36}, 4, 127, false},     {9, 9, {}, 3, 127, false},
+        {9, 9, {31, 36}, 3, 127, false}, {0, 1, {}, 0, 126, false}, // not the special status
     };
     for (const auto& c : cases) {
         Put16(member + kEntTileX, static_cast<u32>(20 + c.dx));

@@ -31,9 +31,9 @@ constexpr u32 kGateBD = StatusGateBDByte_routine.address, kBF1 = SetStatusBF_B_r
               kEC_2 = EntityRoutineVeneerPoolArg_routine.address, kF1_1 = PlayEntityEffect41_routine.address,
               kF1_2 = PlayEntityEffect11EWithSound_routine.address, kF1_4 = SetStatusF1To4_routine.address,
               kF3_1 = EmptyStatusHookF3To1_routine.address, kF5_1 = SetStatusF5To1_routine.address;
-constexpr u32 kSetters[] = {kGateBD, kBF1,  kBF2,  kBF3, kBF4, kC4_2, kC4_7, kD0_1, kD0_2, kD0_3,
-                            kD0_4,   kD0_5, kD0_6, kD0_7, kD8_2, kD8_4, kD8_5, kD8_6, kE0_1, kEC_2,
-                            kF1_1,   kF1_2, kF1_4, kF3_1, kF5_1};
+constexpr u32 kSetters[] = {kGateBD, kBF1,  kBF2,  kBF3,  kBF4,  kC4_2, kC4_7, kD0_1, kD0_2,
+                            kD0_3,   kD0_4, kD0_5, kD0_6, kD0_7, kD8_2, kD8_4, kD8_5, kD8_6,
+                            kE0_1,   kEC_2, kF1_1, kF1_2, kF1_4, kF3_1, kF5_1};
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00;
 constexpr u32 kNone = ~0u;
 
@@ -113,8 +113,8 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
     };
     for (const auto& c : cases) {
         for (u32 answer : {1u, 0u}) {
-            const std::string row = Hex(c.member->address) + " " + std::to_string(c.value) + " -> " +
-                                    std::to_string(answer);
+            const std::string row =
+                Hex(c.member->address) + " " + std::to_string(c.value) + " -> " + std::to_string(answer);
             accept = answer;
             Fill(u + c.field, 12, 0);
             Fill(t + c.field, 12, 0);
@@ -140,7 +140,7 @@ TEST_F(GroupPassTest, ValuesWithoutASetterPassNothing) {
         u32 field, value;
         bool refreshed;
     } cases[] = {
-        {&PassStatusBD_routine, 0xBD, 2, true}, {&PassStatusBD_routine, 0xBD, 6, true},
+        {&PassStatusBD_routine, 0xBD, 2, true},  {&PassStatusBD_routine, 0xBD, 6, true},
         {&PassStatusBD_routine, 0xBD, 0, false}, {&PassStatusBF_routine, 0xBF, 5, true},
         {&PassStatusBF_routine, 0xBF, 0, false}, {&PassStatusC4_routine, 0xC4, 1, true},
         {&PassStatusC4_routine, 0xC4, 6, true},  {&PassStatusC4_routine, 0xC4, 0, true},
@@ -264,7 +264,10 @@ TEST_F(GroupPassTest, D8PassesInTwoPhases) {
         for (const auto& call : fentest::callLog.calls) {
             for (u32 s : kSetters) {
                 if (call.address != s) continue;
-                EXPECT_EQ(call.address, c.value == 2 ? kD8_2 : c.value == 4 ? kD8_4 : c.value == 5 ? kD8_5 : kD8_6)
+                EXPECT_EQ(call.address, c.value == 2   ? kD8_2
+                                        : c.value == 4 ? kD8_4
+                                        : c.value == 5 ? kD8_5
+                                                       : kD8_6)
                     << row;
                 EXPECT_EQ(call.r0, user);
                 EXPECT_EQ(call.r1, target);
@@ -306,7 +309,8 @@ TEST_F(GroupPassTest, F1RedrawsForALeaderUserEvenWhenNothingPassed) {
         Put8(u + kDataLeader, 1);
         Put8(u + 0xF1, value);
         Pass(PassStatusF1_routine);
-        EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh, kRefresh, kWait, kDraw, kRedraw}))
+        EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}),
+                  (std::vector<u32>{kRefresh, kRefresh, kWait, kDraw, kRedraw}))
             << value;
         EXPECT_EQ(CallsTo(kWait)[0].r0, 0x31u);
     }
