@@ -3,32 +3,21 @@
 // +0xD5 statuses with traits 15 and 24. Each takes (user, target, log flag)
 // and answers 1 when the change must not happen; with the log flag a
 // blocked change names the target and logs why.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/sclear_groups/clear_frame.h"
 
 using namespace ov29;
+using sclear::LogPair;
+using sclear::NameTarget;
 
 namespace {
-constexpr u32 kD5Text = 0x02301990, kTrait123Text = 0x02301A08, kClassBitTable = 0x02301B24, kTileBitText = 0x02301B28,
-              kSpecialText1 = 0x02301C20, kSpecialText2 = 0x02301C24, kTraitText = 0x02301C28;
+constexpr u32 kD5Text = 0x02301990, kTrait123Text = 0x02301A08, kClassBitTable = 0x02301B24,
+              kTileBitText = 0x02301B28, kSpecialText1 = 0x02301C20, kSpecialText2 = 0x02301C24,
+              kTraitText = 0x02301C28;
 constexpr u32 kShieldD5 = 2, kShieldClass = 1;
 constexpr u32 kTrait123 = 123, kTrait15 = 15, kTrait24 = 24, kUserMayLift = 1;
 constexpr u32 kSpecialArgument = 38;
 constexpr u32 kArgRecordBytes = 8, kArgSlot = 1;
 
-// FormatEntityName(0, target r5, 0).
-void NameTarget(fen::Frame& f, u32* r) {
-    r[0] = 0;
-    r[1] = r[5];
-    r[2] = 0;
-    FEN_CALL(FormatEntityName);
-}
-
-void LogPair(fen::Frame& f, u32* r, u32 id) {
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = id;
-    FEN_CALL(LogMessageIfSeen2);
-}
 
 // TargetHasTrait(user r4, target r5, trait, 1).
 void HasTrait(fen::Frame& f, u32* r, u32 trait) {

@@ -5,6 +5,8 @@
 #include "game/overlays/ov29/sclear_groups/clear_frame.h"
 
 using namespace ov29;
+using sclear::LogPair;
+using sclear::NameTarget;
 using sclear::CloseClear;
 using sclear::OpenClear;
 
@@ -44,21 +46,6 @@ constexpr u32 kDataByte104 = 0x104, kDataByte105 = 0x105;
 constexpr u32 kReleaseModeStatePool = 0x02307EF4;
 constexpr u32 kConditionIgnored = 31, kConditionSameArea = 36;
 
-// FormatEntityName(slot 0, entity r5, 0).
-void NameTarget(fen::Frame& f, u32* r) {
-    r[0] = 0;
-    r[1] = r[5];
-    r[2] = 0;
-    FEN_CALL(FormatEntityName);
-}
-
-// LogMessageIfSeen2(actor r4, target r5, id).
-void LogPair(fen::Frame& f, u32* r, u32 id) {
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = id;
-    FEN_CALL(LogMessageIfSeen2);
-}
 
 } // namespace
 

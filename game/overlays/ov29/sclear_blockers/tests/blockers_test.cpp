@@ -48,9 +48,7 @@ protected:
             for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0x40 + i);
             return 1u;
         });
-        Ov29Fake(kShowArg, [this](u32* r) {
-            shownArg = {r[0], RecompRead8(r[1]), RecompRead8(r[1] + 5)};
-        });
+        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead8(r[1] + 5)}; });
         Ov29Fake(kSpecial, [this](u32* r) {
             EXPECT_EQ(r[0], target);
             return special;
@@ -112,10 +110,10 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
         std::set<u32> bits, userTraits;
         u32 want;
     } cases[] = {
-        {1, 0, {9}, {}, 1},   {3, 0, {12}, {}, 1}, {1, 0, {12}, {}, 0},
-        {0, 0, {0, 9}, {}, 0}, // table byte 0: no shield
-        {1, 1, {9}, {}, 0},    // another side never
-        {1, 0, {9}, {83}, 1},  // not lifted by the user
+        {1, 0, {9}, {}, 1},   {3, 0, {12}, {}, 1},
+        {1, 0, {12}, {}, 0},  {0, 0, {0, 9}, {}, 0}, // table byte 0: no shield
+        {1, 1, {9}, {}, 0},                          // another side never
+        {1, 0, {9}, {83}, 1},                        // not lifted by the user
     };
     for (const auto& c : cases) {
         tileClass = c.cls;
@@ -167,7 +165,8 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         if (c.argMessage) {
             // TargetBlockMessage(user, target, text, 38).
             const auto m = CallsTo(kArgMessage)[0];
-            EXPECT_EQ(std::vector<u32>({m.r0, m.r1, m.r2, m.r3}), std::vector<u32>({user, target, Id(0x02301C24), 38}));
+            EXPECT_EQ(std::vector<u32>({m.r0, m.r1, m.r2, m.r3}),
+                      std::vector<u32>({user, target, Id(0x02301C24), 38}));
         }
         EXPECT_FALSE(names.empty());
 
