@@ -28,8 +28,8 @@ using namespace entity_fixture;
 
 class StatusClearFixture : public ov29services::WithMainServices<EntityFixture> {
 protected:
-    static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000,
-                         kSeparator = 0x021A2100, kMaskTables = 0x021A3000;
+    static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000, kSeparator = 0x021A2100,
+                         kMaskTables = 0x021A3000;
     // The line sink and the shown test behind their pool words: test addresses.
     static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02311000;
     static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsB = EntityExistsB_routine.address,
@@ -144,7 +144,8 @@ protected:
         Ov29Fake(EntityStatusF1Active_routine.address, groupIs(0xF1, {2, 4}));
         Ov29Fake(EntityStatusF3Active_routine.address, groupIs(0xF3, {1}));
         Ov29Fake(EntityStatusF5Active_routine.address, groupIs(0xF5, {1}));
-        Ov29Fake(EntityAnyStatusActive_routine.address, [](u32* r) { return AnyStatus(RecompRead32(r[0] + kEntData)); });
+        Ov29Fake(EntityAnyStatusActive_routine.address,
+                 [](u32* r) { return AnyStatus(RecompRead32(r[0] + kEntData)); });
         Ov29Fake(kSlotLevel, [this](u32* r) {
             const auto it = levels.find(r[0]);
             return it == levels.end() ? 0u : it->second;
