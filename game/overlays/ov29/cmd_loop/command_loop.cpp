@@ -915,7 +915,7 @@ second_half:
         FEN_CYCLES(6);
         if (r[0] != 1) goto no_swap;
         r[3] = fen::Ld32(r, r[11] + kEntData);
-        if (fen::Ld8(r, r[9] + kDataByteD0) == 2 || fen::Ld8(r, r[3] + kDataByteD0) == 2) goto no_swap;
+        if (fen::Ld8(r, r[9] + kDataStatusD0) == 2 || fen::Ld8(r, r[3] + kDataStatusD0) == 2) goto no_swap;
         if (!SwapMovable(fen::Ld8(r, r[3] + kDataStatusBD)) || !SwapMovable(fen::Ld8(r, r[9] + kDataStatusBD)))
             goto no_swap;
         r[0] = r[11];
@@ -966,7 +966,7 @@ second_half:
     }
 no_swap:
     FEN_CYCLES(6);
-    switch (fen::Ld8(r, r[9] + kDataMovementStatus)) {
+    switch (fen::Ld8(r, r[9] + kDataStatusC4)) {
     case 2: SetFrW(r, kFrStatusText, FrW(r, kFrTextK4)), r[8] |= 1; break;
     case 7: SetFrW(r, kFrStatusText, FrW(r, kFrTextK5)), r[8] |= 1; break;
     case 5: SetFrW(r, kFrStatusText, kMovementMessage), r[8] |= 1; break;
@@ -1017,7 +1017,7 @@ no_swap:
     }
     FEN_CYCLES(3);
     if (r[0] != 0) {
-        if (fen::Ld8(r, r[9] + kDataByteD0) != 2) fen::St8(r, ModeState(r) + kMsByte78B, 1);
+        if (fen::Ld8(r, r[9] + kDataStatusD0) != 2) fen::St8(r, ModeState(r) + kMsByte78B, 1);
         fen::St8(r, r[9] + kDataRef0, 0);
     } else {
         fen::St8(r, r[9] + kDataRef0, 1);

@@ -27,7 +27,7 @@ FEN_FUNC(LeaderFacingRoll) {
     FEN_CALL(LeaderDataBlock);
     FEN_CYCLES(4);
     r[6] = r[0];
-    r[0] = fen::Ld8(r, r[6] + kDataByteD0);
+    r[0] = fen::Ld8(r, r[6] + kDataStatusD0);
     if (r[5] != 0 && r[0] == kRollReverse) {
         FEN_CYCLES(3);
         fen::St8(r, r[6] + kDataDirection, (fen::Ld8(r, r[6] + kDataDirection) + 4) & 7);

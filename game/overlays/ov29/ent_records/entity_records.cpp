@@ -7,7 +7,7 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kChainTextPools[] = {0x022FA5E4, 0x022FA5E8, 0x022FA5EC};
-constexpr u32 kActionRecords = 4, kActionRecordBytes = 8;
+constexpr u32 kActionRecordBytes = 8;
 constexpr u32 kActionFlags = 0, kActionState = 2, kActionId = 4, kActionCount = 6;
 constexpr u32 kStateKeptClear = 1u << 3 | 1u << 4 | 1u << 6, kStateReady = 1u << 2;
 constexpr u32 kRosterRecordBytes = 68;
@@ -87,7 +87,7 @@ FEN_FUNC(EntityRosterClass) {
     fen::St16(r, r[1] + kRosValue, fen::Ld16(r, r[4] + kDataValue0E));
     fen::St8(r, r[1] + kRosStatA, fen::Ld8(r, r[4] + kDataStatsA));
     fen::St8(r, r[1] + kRosStatB, fen::Ld8(r, r[4] + kDataStatsB));
-    for (u32 i = 0; i < kActionRecords; i++) {
+    for (u32 i = 0; i < kObjectEntries; i++) {
         FEN_CYCLES(5);
         r[2] = r[4] + kDataObjects + kActionRecordBytes * i;
         fen::St8(r, r[1] + kRosActions + kRosActionBytes * i, fen::Ld8(r, r[2] + kActionFlags));
@@ -106,7 +106,7 @@ FEN_FUNC(ResetActionRecords) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = fen::Ld32(r, r[0] + kEntData) + kDataObjects;
-    for (r[5] = 0; r[5] < kActionRecords; r[5]++) {
+    for (r[5] = 0; r[5] < kObjectEntries; r[5]++) {
         FEN_CYCLES(4);
         r[4] = r[6] + kActionRecordBytes * r[5];
         if ((fen::Ld8(r, r[4] + kActionFlags) & 1) == 0) continue;

@@ -75,7 +75,7 @@ FEN_FUNC(TraitTransferEffect) {
             FEN_CYCLES(3);
             r[0] = r[4];
             r[1] = r[5];
-            FEN_CALL(ClearStatusesBlockedByConditions);
+            FEN_CALL(ClearStatusesByTraitsB);
         }
     }
 

@@ -53,7 +53,7 @@ FEN_FUNC(FoeCheck) {
 // 0 when the movement status of data block r0 holds the entity in place.
 FEN_FUNC(FreeMovementStatusCheck) {
     FEN_CYCLES(4);
-    switch (fen::Ld8(r, r[0] + kDataMovementStatus)) {
+    switch (fen::Ld8(r, r[0] + kDataStatusC4)) {
     case 1:
     case 2:
     case 3:

@@ -111,8 +111,8 @@ FEN_FUNC(SwitchPartyLeader) {
     r[0] = 0;
     FEN_CALL(LeaderEventSequence);
     FEN_CYCLES(3);
-    fen::St16(r, r[5] + kDataHalf68, 0);
-    fen::St16(r, r[7] + kDataHalf68, 0);
+    fen::St16(r, r[5] + kDataAreaHandled, 0);
+    fen::St16(r, r[7] + kDataAreaHandled, 0);
     r[0] = r[6];
     FEN_CALL_NTH(EntityTurnUpkeep, 1);
     FEN_CYCLES(1);

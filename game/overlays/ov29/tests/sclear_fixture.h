@@ -112,8 +112,9 @@ protected:
             effects.push_back({r[0], r[1]});
             return 0u;
         });
-        // The kind table behind KindDefByte20At's pool word.
+        // The kind table behind the pool words of KindDefByte20At and KindDefByte24At.
         Plant32(0x02052A20, kKindPointer);
+        Plant32(0x02052A40, kKindPointer);
         Plant32(kKindPointer, kKinds);
         Fill(kKinds, kKindEntryBytes * 32, 0);
 

@@ -53,7 +53,7 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
     for (const Case& c : cases) {
         ForgetCalls();
         Face(LeaderData(), 2);
-        Put8(LeaderData() + kDataByteD0, c.d0);
+        Put8(LeaderData() + kDataStatusD0, c.d0);
         allowed = c.allowed;
         Call(LeaderFacingRoll_routine, {leader, c.flag});
         EXPECT_EQ(Facing(), c.want) << c.flag << " " << c.d0;

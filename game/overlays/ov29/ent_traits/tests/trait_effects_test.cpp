@@ -19,7 +19,7 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kF0 = IdRangeF0Check_ro
               kRand = StreamRandBelow_routine.address, kName = FormatEntityName_routine.address,
               kLog2 = LogMessageIfSeen2_routine.address, kLog = LogMessageIfSeen_routine.address,
               kCueA = PlayEffect424_routine.address, kCueB = EntityEffect6260_routine.address,
-              kCueC = EntityEffect647C_routine.address, kClears = ClearStatusesBlockedByConditions_routine.address,
+              kCueC = EntityEffect647C_routine.address, kClears = ClearStatusesByTraitsB_routine.address,
               kDefByte2 = ActionDefByte2_routine.address, kShows = EntityByte5EIs_routine.address,
               kResetPair = ResetKindBytePair_routine.address, kGate = StatusD5Test12_routine.address,
               kCode = AmbientIndexFor_routine.address, kArg = SetSecondWordCAC_routine.address,

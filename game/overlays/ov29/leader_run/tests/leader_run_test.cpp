@@ -95,7 +95,7 @@ TEST_F(LeaderRunTest, FoeAndFreeMovementTests) {
         EXPECT_EQ(Call(FoeCheck_routine, {d}).r0, c.want) << c.side << c.b8 << c.b9 << c.bc;
     }
     for (u32 status = 0; status < 256; status++) {
-        Put8(d + kDataMovementStatus, status);
+        Put8(d + kDataStatusC4, status);
         const bool held = status >= 1 && status <= 7 && status != 6;
         EXPECT_EQ(Call(FreeMovementStatusCheck_routine, {d}).r0, held ? 0u : 1u) << status;
     }

@@ -74,7 +74,7 @@ TEST_F(SwitchTest, Refusals) {
 TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put16(ActorData(2) + kDataMember, 2);
     for (u32 i = 0; i < 10; i++) Put16(LeaderData() + kDataAction + 2 * i, 0x100 + i);
-    Put16(LeaderData() + kDataHalf68, 5), Put16(ActorData(2) + kDataHalf68, 6);
+    Put16(LeaderData() + kDataAreaHandled, 5), Put16(ActorData(2) + kDataAreaHandled, 6);
     SetMs8(kMsByte799, 1);
     // Records 0, 2 and 3 in use (3 with a refused id), record 1 not.
     const u32 ids[4] = {40, 41, 42, 43};
@@ -94,8 +94,8 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     ASSERT_EQ(CallsTo(kStore).size(), 1u);
     EXPECT_EQ(CallsTo(kStore)[0].r0, 42u);
     EXPECT_EQ(Peek32(kSwitchWord), 0u);
-    EXPECT_EQ(Peek16(ActorData(2) + kDataHalf68), 0u);
-    EXPECT_EQ(Peek16(LeaderData() + kDataHalf68), 0u);
+    EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0u);
+    EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0u);
     EXPECT_EQ(CallsTo(kView)[0].r0, next);
     EXPECT_EQ(CallsTo(kView)[0].r1, 1u);
     EXPECT_EQ(CallsTo(kEffectOld)[0].r0, leader);

@@ -47,7 +47,8 @@ protected:
         Plant32(kGfxTableWord, kGfxTable);
         Plant32(0x022F73A4, 4);
         Ov29Returns(kPick, kAnimation);
-        for (u32 a : {kStart, kZero, kSelfEffect, kWarp, kDraw, kRedraw}) Ov29Double(a);
+        for (u32 a : {kStart, kSelfEffect, kWarp, kDraw, kRedraw}) Ov29Double(a);
+        Ov29Through(kZero, &Ov29ReturnZero);
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kEvents, &LeaderEventSequence);
         Ov29Through(kRefresh, &RefreshStatusMask);

@@ -1,5 +1,5 @@
 // The status resets outside the per-value texts: the whole reset of an
-// entity, +0xF7 ended across the third list's full actors, the silent end
+// entity through the real data block initialiser, +0xF7 ended across the third list's full actors, the silent end
 // of +0xBD with the real re-aim, and the two clears of one value.
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
         for (u32 pool : {0x02307CDCu, 0x02306D50u, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
-        for (u32 a : {kInit, kDecide, kWarp}) Ov29Double(a);
+        for (u32 a : {kDecide, kWarp}) Ov29Double(a);
+        Ov29Through(kInit, &InitEntityData);
         Ov29Through(kRefresh, &RefreshStatusMask);
         user = Healthy(0);
         target = Healthy(5);

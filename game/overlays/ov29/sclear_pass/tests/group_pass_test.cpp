@@ -42,7 +42,8 @@ protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
         for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
-        for (u32 a : {kAnim, kDraw, kRedraw, kZero, EntityDecideMove_routine.address}) Ov29Double(a);
+        for (u32 a : {kAnim, kDraw, kRedraw, EntityDecideMove_routine.address}) Ov29Double(a);
+        Ov29Through(kZero, &Ov29ReturnZero);
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kClearD8, &ClearStatusD8);

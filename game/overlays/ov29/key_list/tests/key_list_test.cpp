@@ -1,0 +1,135 @@
+// The key list's bound and count, the watched-entity byte over the third
+// list, the display restart of the third list's entities with the arguments
+// of their icon records, the data words cleared in one step, and the
+// definition tables loaded only for mode words 1 and 2.
+#include <set>
+
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace key_list_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kSees = EntityCanSeeEntity_routine.address, kLoadAlt = DefTablesLoadAlt_routine.address,
+              kUnloadAlt = DefTableUnloadAlt_routine.address, kIcon = IconElementCreate_routine.address,
+              kActivate = AnimObjActivateB_routine.address, kSequence = AnimObjSetSequence_routine.address,
+              kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address,
+              kCell = GridCellLookup_routine.address;
+constexpr u32 kKeyList = 0x3DCC, kKeyCount = 0x3E1C;
+
+class KeyListTest : public PlacementTest {};
+
+TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
+    const u32 e = PutActor(5), other = PutActor(6);
+    Plant32(Data(e) + kDataRecordKey, 0x1111);
+    Plant32(Data(other) + kDataRecordKey, 0x2222);
+    SetMs32(kKeyCount, 0);
+    for (u32 i = 0; i < 20; i++) EXPECT_EQ(Call(AddEntityKeyToList_routine, {e}).r0, 1u) << i;
+    EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u) << "full";
+    EXPECT_EQ(Ms32(kKeyCount), 20u);
+    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u);
+    Call(ClearKeyList3DCC_routine, {});
+    EXPECT_EQ(Ms32(kKeyCount), 0u);
+    EXPECT_EQ(Ms32(kKeyList), 0x1111u) << "the keys themselves stay";
+    EXPECT_EQ(Call(EntityKeyListed_routine, {e}).r0, 0u) << "keys at and above the count are ignored";
+    EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 1u);
+    EXPECT_EQ(Ms32(kKeyList), 0x2222u);
+    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 1u);
+    SetMs32(kKeyCount, 0xFFFFFFFF);
+    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u) << "a negative count finds nothing";
+    Plant32(other + kEntKind, kKindObject2);
+    SetMs32(kKeyCount, 1);
+    EXPECT_EQ(Call(EntityKeyListed_routine, {other}).r0, 0u) << "kind 1 only";
+    EXPECT_EQ(Call(AddEntityKeyToList_routine, {other}).r0, 0u);
+}
+
+TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
+    const u32 e = PutActor(5), a = PutActor(6), b = PutActor(7), c = PutActor(8);
+    std::set<u32> seeing;
+    Ov29Fake(kSees, [&](u32* r) {
+        EXPECT_EQ(r[0], e);
+        return seeing.count(r[1]) ? 1u : 0u;
+    });
+    SetThirdList({e, a, b, c});
+    Put8(Data(e) + kDataByteD8, 2);
+    Put8(Data(a) + kDataByteD8, 1);
+    Put8(Data(b) + kDataByteD8, 2);
+    Put8(Data(c) + kDataByteD8, 2);
+    Put8(Data(c) + 0xD9, 1);
+    const struct {
+        u32 modeByte;
+        std::set<u32> seeing;
+        u32 want;
+    } cases[] = {{1, {e, a, c}, 2}, {1, {b, c}, 1}, {1, {e, a}, 0}, {0, {b, c}, 0}};
+    for (const auto& k : cases) {
+        SetMs8(kMsByte3E38, k.modeByte);
+        seeing = k.seeing;
+        Put8(Data(e) + 0x10C, 0x77);
+        Call(UpdateEntityByte10C_routine, {e});
+        EXPECT_EQ(Peek8(Data(e) + 0x10C), k.want) << k.modeByte << " " << k.seeing.size();
+    }
+}
+
+TEST_F(KeyListTest, ThirdListDisplayRestart) {
+    constexpr u32 kSeqOffsetPool = 0x022FBBE8, kSeqOffset = 0x2000, kTile = 0x02247000;
+    Plant32(kSeqOffsetPool, kSeqOffset);
+    const u32 a = PutActor(6), b = PutActor(7);
+    SetThirdList({0, a, b});
+    Free(b);
+    Put16(Data(a) + kDataKindId, 3);
+    SetMs16(kSeqOffset + 6, 0x0123);
+    Plant32(Data(a) + kDataRecordKey, 0xABCD);
+    Put16(a + kEntTileX, 9);
+    Put16(a + kEntTileY, 14);
+    Fill(kTile, 20, 0);
+    Put8(kTile + 7, 42);
+    Spy(kActivate);
+    Spy(kSequence);
+    Ov29Returns(kPick, 0x55);
+    Ov29Double(kStart);
+    u32 pair = 0;
+    Ov29Fake(kIcon, [&](u32* r) { pair = RecompRead32(r[2]); });
+    Ov29Fake(kCell, [](u32* r) {
+        EXPECT_EQ(r[0], 9u);
+        EXPECT_EQ(r[1], 14u);
+        return kTile;
+    });
+    Call(RestartThirdListDisplay_routine, {});
+    EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
+    EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
+    EXPECT_EQ(ArgsOf(kSequence, 2), (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}}));
+    EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 0x55}}));
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
+    EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
+    EXPECT_EQ(pair, 9u | 14u << 16);
+    EXPECT_EQ(Peek8(a + 0x25), 42u);
+}
+
+TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {
+    const u32 e = PutActor(5);
+    Plant32(Data(e) + 0x18C, 0xFFFFFFFF);
+    Put16(Data(e) + 0x192, 0xFFFF);
+    Call(ClearEntityWords18C_routine, {e});
+    EXPECT_EQ(Peek32(Data(e) + 0x18C), 0u);
+    EXPECT_EQ(Peek16(Data(e) + 0x192), 0u);
+    Plant32(kScratch + kEntData, 0);
+    Call(ClearEntityWords18C_routine, {kScratch}); // nothing to write, nothing read past the pointer
+}
+
+TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
+    Spy(kLoadAlt);
+    Spy(kUnloadAlt);
+    for (u32 mode : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
+        ForgetCalls();
+        SetMs32(kMsRunParamAC, mode);
+        Call(LoadDefSetIfMode_routine, {});
+        Call(UnloadDefSetIfMode_routine, {});
+        const size_t want = mode == 1 || mode == 2 ? 1 : 0;
+        EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
+        EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
+    }
+}
+
+} // namespace
+} // namespace key_list_test

@@ -1,0 +1,186 @@
+// A kind's values at a level (base plus one growth per level, not reduced to
+// a byte), the stats cache served, claimed and bypassed when full, the cache
+// and weights built from the floor's spawn list with the real list, kind and
+// definition routines, the special kinds' table and the special entity's
+// description. The per-level records of the pack files and the action-id
+// choice are doubled to their contracts.
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace kind_stats_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kLevelLoad = FileKindLoad_routine.address, kFillActions = FillActionsForLevel_routine.address;
+constexpr u32 kCache = 0x34F4, kWeights = 0x3B74, kEntry = 18, kSpawnTable = 0x2C964;
+constexpr u32 kOut = 0x02248000, kPoints = 0x02248040, kStatA = 0x02248044, kStatB = 0x02248048,
+              kValue0E = 0x0224804C;
+
+class KindStatsTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        Plant32(0x0205449C, 600); // the list records' id divisor
+        Plant32(0x022E7C5C, kModeStatePointerWord);
+        // Level records: growth 10 * level points, level + j for the stat bytes.
+        Fake(kLevelLoad, [this](u32* r) {
+            loads.push_back({r[1], r[2] & 0xFF});
+            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0xEE);
+            RecompWrite16(r[0] + 4, 10 * (r[2] & 0xFF));
+            for (u32 j = 0; j < 2; j++) {
+                RecompWrite8(r[0] + 6 + j, (r[2] & 0xFF) + j);
+                RecompWrite8(r[0] + 8 + j, 2 * (r[2] & 0xFF) + j);
+            }
+        });
+        // Four action ids: kind * 4 + slot + level (the kind's first id may be 0).
+        Ov29Fake(kFillActions, [this](u32* r) {
+            for (u32 i = 0; i < 4; i++)
+                RecompWrite16(r[0] + 2 * i, zeroFirst.count(r[1]) && i == 0 ? 0 : 4 * r[1] + i + r[2]);
+        });
+        for (u32 id = 0; id < 700; id++) Def(id, id % 50 + 1);
+        Fill(Ms(kCache), 64 * kEntry, 0);
+    }
+    void Kind(u32 id, u32 points, u8 a0, u8 a1, u8 b0, u8 b1, s32 rank = 0) {
+        Put16(KindEntry(id) + roster::kKindHalf32, points);
+        PlantBytes(KindEntry(id) + roster::kKindBytes36, {a0, a1, b0, b1});
+        Put16(KindEntry(id) + roster::kKindHalf28, static_cast<u32>(rank));
+    }
+    void Load(u32 id, u32 level) { Call(LoadKindStatsCached_routine, {kOut, kPoints, kStatA, kStatB}, {id, level}); }
+    u32 CacheId(u32 i) { return Ms16(kCache + kEntry * i); }
+
+    std::vector<std::pair<u32, u32>> loads;
+    std::set<u32> zeroFirst;
+};
+
+TEST_F(KindStatsTest, ValuesAtALevel) {
+    Kind(7, 100, 250, 3, 40, 5);
+    const struct {
+        u32 level;
+        s32 points;
+        u32 a1, b0;
+        size_t loads;
+    } cases[] = {
+        {1, 100, 3, 40, 0}, {0, 100, 3, 40, 0}, {0xFFFFFFFF, 100, 3, 40, 0}, {3, 150, 3 + 3 + 4, 40 + 4 + 6, 2}};
+    for (const auto& c : cases) {
+        loads.clear();
+        EXPECT_EQ(static_cast<s32>(Call(KindPointsForLevel_routine, {7, c.level}).r0), c.points) << c.level;
+        EXPECT_EQ(loads.size(), c.loads) << c.level;
+        EXPECT_EQ(Call(KindStatAForLevel_routine, {7, c.level, 1}).r0, c.a1) << c.level;
+        EXPECT_EQ(Call(KindStatBForLevel_routine, {7, c.level, 0}).r0, c.b0) << c.level;
+    }
+    loads.clear();
+    Call(KindPointsForLevel_routine, {7, 3});
+    EXPECT_EQ(loads, (std::vector<std::pair<u32, u32>>{{7, 2}, {7, 3}}));
+    EXPECT_EQ(Call(KindStatAForLevel_routine, {7, 2, 0}).r0, 252u) << "250 + 2, kept above a byte";
+    EXPECT_EQ(Call(KindStatAForLevel_routine, {7, 6, 0}).r0, 250u + 2 + 3 + 4 + 5 + 6);
+}
+
+TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
+    Kind(5, 80, 1, 2, 3, 4);
+    Load(605, 2); // 605 mod 600 = 5
+    EXPECT_EQ(CacheId(0), 5u);
+    EXPECT_EQ(Ms16(kCache + 2), 2u);
+    EXPECT_EQ(Peek16(kPoints), 100u);
+    EXPECT_EQ(Bytes(kStatA, 2), (std::vector<u8>{3, 5}));
+    EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{7, 9}));
+    EXPECT_EQ(Peek16(kOut + 4), 4u * 5 + 0 + 2) << "action record 0's id";
+    EXPECT_EQ(Peek8(kOut + 6), (4u * 5 + 2) % 50 + 1) << "its count from the definition";
+    EXPECT_EQ(Peek8(kOut + 0x20), 0u);
+    EXPECT_EQ(CacheId(1), 0u);
+
+    loads.clear();
+    Put8(kOut + 0x20, 7);
+    Load(5, 2);
+    EXPECT_TRUE(loads.empty()) << "a hit reads no level records";
+    EXPECT_EQ(CallsTo(kFillActions).size(), 2u) << "but refreshes the action ids";
+    EXPECT_EQ(Peek16(kPoints), 100u);
+    EXPECT_EQ(Peek8(kOut + 0x20), 0u);
+    Load(5, 3);
+    EXPECT_EQ(CacheId(1), 5u) << "another level, another entry";
+
+    for (u32 i = 0; i < 64; i++) {
+        SetMs16(kCache + kEntry * i, 100 + i);
+        SetMs16(kCache + kEntry * i + 2, 1);
+    }
+    loads.clear();
+    Load(5, 4);
+    EXPECT_EQ(Peek16(kPoints), 80u + 20 + 30 + 40);
+    EXPECT_EQ(Peek16(kOut + 4), 4u * 5 + 4);
+    const size_t first = loads.size();
+    Load(5, 4);
+    EXPECT_EQ(loads.size(), 2 * first) << "nothing was stored: computed again";
+    for (u32 i = 0; i < 64; i++) EXPECT_EQ(CacheId(i), 100 + i);
+}
+
+TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
+    // Spawn list: (id, level) records; level in bits 9..15.
+    const std::vector<std::pair<u32, u32>> list = {{30, 1}, {20, 2}, {12, 1}, {612, 3}};
+    Fill(Ms(kSpawnTable), 16 * 8, 0);
+    for (size_t i = 0; i < list.size(); i++) {
+        SetMs16(kSpawnTable + 8 * i, list[i].second << 9);
+        SetMs16(kSpawnTable + 8 * i + 6, list[i].first);
+    }
+    // Rank values v + v * (level - 1) / 10: (30, 1) 60, (20, 2) 77, (12, 1) 50, (12, 3) 60.
+    Kind(12, 10, 1, 1, 1, 1, 50);
+    Kind(20, 10, 1, 1, 1, 1, 70);
+    Kind(30, 10, 1, 1, 1, 1, 60);
+    zeroFirst = {30};
+    Fill(Ms(kWeights), 600, 0x33);
+    SetMs16(0x7A8, 0);
+    Call(BuildKindStatsCache_routine, {});
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(CacheId(i), list[i].first % 600) << i;
+    EXPECT_EQ(Ms16(kCache + kEntry * 3 + 2), 3u) << "same base, another level: its own entry";
+    EXPECT_EQ(CacheId(4), 0u);
+    EXPECT_EQ(Ms16(kCache + 4), 368u) << "a first action id of 0 becomes 368";
+    EXPECT_EQ(Ms8(kWeights + 20), 255u);
+    EXPECT_EQ(Ms8(kWeights + 30), 253u) << "equal values keep the list order";
+    EXPECT_EQ(Ms8(kWeights + 12), 251u);
+    u32 ones = 0;
+    for (u32 i = 0; i < 600; i++) ones += Ms8(kWeights + i) == 1;
+    EXPECT_EQ(ones, 597u);
+}
+
+TEST_F(KindStatsTest, EmptyListLeavesEveryWeightAtOne) {
+    Fill(Ms(kSpawnTable), 16 * 8, 0);
+    SetMs16(kCache, 9);
+    SetMs16(0x7A8, 0);
+    Call(BuildKindStatsCache_routine, {});
+    EXPECT_EQ(CacheId(0), 0u);
+    for (u32 i = 0; i < 600; i += 37) EXPECT_EQ(Ms8(kWeights + i), 1u) << i;
+}
+
+TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
+    constexpr u32 kRoster = 0x0224A000, kBoundRecord = 0x0224B000;
+    // The roster entries by index and the action records built from their entries.
+    Fake(RosterRecvEntryAt_routine.address, [](u32* r) { return kRoster + 68 * r[0]; });
+    Fake(DefInstsFromSlots_routine.address, [](u32* r) { RecompWrite16(r[0] + 4, RecompRead16(r[1] + 2)); });
+    Plant32(0x022FC508, kBoundRecord);
+    Plant32(kBoundRecord + 0x20, 15);
+    for (u32 k = 0; k < 4; k++) {
+        const u32 e = kRoster + 68 * k;
+        Put16(e + 0x08, k == 2 ? 40 : 5);
+        Put16(e + 0x0A, 100 + k);
+        PlantBytes(e + 0x0C, {u8(k), u8(k + 1), u8(k + 2), u8(k + 3)});
+        Put16(e + 0x22 + 2, 300 + k);
+    }
+    const struct {
+        u32 spawnKind, index;
+        s32 value0E;
+    } cases[] = {{11, 0, 15}, {12, 1, 15}, {13, 2, 40}, {14, 3, 15}};
+    for (const auto& c : cases) {
+        Put8(kOut + 0x20, 9);
+        Call(LoadSpecialKindStats_routine, {kOut, kPoints, kStatA, kStatB}, {kValue0E, c.spawnKind});
+        EXPECT_EQ(Peek16(kPoints), 100 + c.index) << c.spawnKind;
+        EXPECT_EQ(Bytes(kStatA, 2), (std::vector<u8>{u8(c.index), u8(c.index + 1)}));
+        EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{u8(c.index + 2), u8(c.index + 3)}));
+        EXPECT_EQ(S16(kValue0E), c.value0E) << "raised to the bound record's word";
+        EXPECT_EQ(Peek16(kOut + 4), 300 + c.index);
+        EXPECT_EQ(Peek8(kOut + 0x20), 0u);
+    }
+}
+
+} // namespace
+} // namespace kind_stats_test

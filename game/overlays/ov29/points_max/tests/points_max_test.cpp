@@ -1,0 +1,184 @@
+// The points maximum: the bonus rebuilt from the conditions and the side
+// bonus, the points pulled down to the capped maximum, the 0x100 flag that
+// follows condition 57, the shield reset; the restore with the real counts;
+// the re-basing from a table row; the party refresh and its condition-65 byte.
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace points_max_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kGate = StatusD5Test12_routine.address, kSideBonus = MemberBonusRefresh_routine.address,
+              kResetPair = ResetKindBytePair_routine.address, kBitSet = BitSetBuildAll_routine.address,
+              kDataBlockCall = CallWithDataBlock_routine.address;
+constexpr u32 kBonusPool = 0x022FB834, kRecomputeCapPool = 0x022FB838, kRestoreCapPool = 0x022FB91C,
+              kRowTablePool = 0x022FBF04;
+constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
+constexpr u32 kSideAmount = 5;
+
+class PointsMaxTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        Plant32(kBonusPool, kBonusCell);
+        Put16(kBonusCell, 20);
+        Plant32(kRecomputeCapPool, 999);
+        Plant32(kRestoreCapPool, 999);
+        Plant32(kRowTablePool, kRows);
+        Ov29Fake(kGate, [this](u32*) { return gates.empty() ? 0u : Take(); });
+        // The side bonus adds its amounts to the bonus, for the party side.
+        Ov29Fake(kSideBonus, [](u32* r) {
+            const u32 data = RecompRead32(r[0] + kEntData);
+            if (RecompRead8(data + kDataSide) == 0)
+                RecompWrite16(data + kDataBaseMax, RecompRead16(data + kDataBaseMax) + kSideAmount);
+        });
+        for (u32 a : {kResetPair, kBitSet, kDataBlockCall}) Ov29Double(a);
+        e = PutActor(1);
+        d = Data(e);
+        for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
+    }
+    u32 Take() {
+        const u32 g = gates.front();
+        gates.erase(gates.begin());
+        return g;
+    }
+    void Points(s32 base, s32 bonus, s32 current) {
+        Put16(d + kDataBonusMax, static_cast<u32>(base));
+        Put16(d + kDataBaseMax, static_cast<u32>(bonus));
+        Put16(d + kDataPoints, static_cast<u32>(current));
+    }
+    s32 Current() { return S16(d + kDataPoints); }
+    s32 Bonus() { return S16(d + kDataBaseMax); }
+
+    std::vector<u32> gates;
+    u32 e = 0, d = 0;
+};
+
+TEST_F(PointsMaxTest, BonusAndPointsFollowTheConditions) {
+    const struct {
+        bool cond56;
+        s32 base, staleBonus, current;
+        u32 cap;
+        s32 bonus, after;
+    } cases[] = {
+        {true, 100, 77, 130, 999, 25, 125}, // 20 + the side's 5; points pulled down
+        {false, 100, 77, 130, 999, 5, 105}, // condition 56 lost
+        {false, 100, 0, 90, 999, 5, 90},    // below the maximum: untouched
+        {true, 900, 0, 950, 400, 25, 400},  // the cap, not the sum
+    };
+    for (const auto& c : cases) {
+        conditions.clear();
+        if (c.cond56) conditions.insert({e, 56});
+        Plant32(kRecomputeCapPool, c.cap);
+        Points(c.base, c.staleBonus, c.current);
+        Call(RecomputeEntityBonus_routine, {e});
+        EXPECT_EQ(Bonus(), c.bonus) << c.base << " " << c.current;
+        EXPECT_EQ(Current(), c.after) << c.base << " " << c.current;
+    }
+    // An entity of the other side gets no side amount.
+    Put8(d + kDataSide, 1);
+    conditions = {{e, 56}};
+    Points(100, 0, 10);
+    Call(RecomputeEntityBonus_routine, {e});
+    EXPECT_EQ(Bonus(), 20);
+    ForgetCalls();
+    Call(RecomputeEntityBonus_routine, {0});
+    EXPECT_TRUE(CallsTo(kGate).empty()) << "nothing for a missing entity";
+}
+
+TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
+    SetAction(d, 0, 0x01, 1, 1, 0x0100);
+    SetAction(d, 1, 0x01, 1, 1, 0x0003);
+    SetAction(d, 2, 0x00, 1, 1, 0x0100);
+    Points(10, 0, 10);
+    Call(RecomputeEntityBonus_routine, {e});
+    EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0000u);
+    EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0003u);
+    EXPECT_EQ(Peek16(Action(d, 2) + 2), 0x0100u) << "not in use: kept";
+    conditions = {{e, 57}};
+    Call(RecomputeEntityBonus_routine, {e});
+    EXPECT_EQ(Peek16(Action(d, 0) + 2), 0x0100u);
+    EXPECT_EQ(Peek16(Action(d, 1) + 2), 0x0103u);
+}
+
+TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
+    const struct {
+        std::vector<u32> gates;
+        size_t resets, asked;
+    } cases[] = {{{2, 0}, 1, 2}, {{2, 2}, 0, 2}, {{2, 1}, 0, 2}, {{1}, 0, 1}, {{0}, 0, 1}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        gates = c.gates;
+        Call(RecomputeEntityBonus_routine, {e});
+        EXPECT_EQ(CallsTo(kResetPair).size(), c.resets) << c.gates[0];
+        EXPECT_EQ(CallsTo(kGate).size(), c.asked) << c.gates[0];
+        if (c.resets) {
+            EXPECT_EQ(CallsTo(kResetPair)[0].r0, e);
+        }
+    }
+}
+
+TEST_F(PointsMaxTest, RestoreFillsPointsAndInUseCounters) {
+    Def(30, 12);
+    Def(31, 95);
+    SetAction(d, 0, 0x01, 30, 2);
+    SetAction(d, 1, 0x01, 31, 0, 0x0100);
+    SetAction(d, 2, 0x00, 30, 4);
+    Put16(kAdjust, 10); // the 0x100 amount: 95 + 10 is capped at 99
+    conditions = {{e, 57}};
+    Points(100, 0, 40);
+    Call(RefreshEntityAndRestore_routine, {e, 0});
+    EXPECT_EQ(Current(), 40) << "no restore";
+    EXPECT_EQ(Counter(d, 0), 2u);
+    Points(100, 0, 300);
+    Call(RefreshEntityAndRestore_routine, {e, 1});
+    EXPECT_EQ(Current(), 105) << "exactly the maximum, with the side amount";
+    EXPECT_EQ(Counter(d, 0), 22u) << "condition 57 gave it the 0x100 amount too";
+    EXPECT_EQ(Counter(d, 1), 99u);
+    EXPECT_EQ(Counter(d, 2), 4u) << "not in use";
+    Plant32(kRestoreCapPool, 50);
+    Points(100, 0, 10);
+    Call(RefreshEntityAndRestore_routine, {e, 1});
+    EXPECT_EQ(Current(), 50);
+}
+
+TEST_F(PointsMaxTest, RebaseFromATableRow) {
+    const u32 row = 3, rowAt = kRows + 12 * row;
+    Fill(rowAt, 12, 0);
+    Put16(rowAt + 2, 60);
+    PlantBytes(rowAt + 6, {7, 8, 9, 10});
+    Points(1400, 100, 1500);
+    Put16(d + kDataHalf18, 33);
+    Put16(d + kDataId, 222);
+    Put16(d + kDataValue0E, 4);
+    Call(RebaseEntityFromTable_routine, {e, row, 0x44});
+    EXPECT_EQ(Peek8(d + 0x100), 1u);
+    EXPECT_EQ(S16(d + kDataPrevMax), 999) << "the old maximum capped at 999";
+    EXPECT_EQ(S16(d + kDataBonusMax), 60);
+    EXPECT_EQ(S16(d + kDataHalf18), 0);
+    EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{7, 8, 9, 10}));
+    EXPECT_EQ(Peek16(d + 0x168), row);
+    EXPECT_EQ(Peek8(d + 0x16A), 0x44u);
+    EXPECT_EQ(ArgsOf(kBitSet, 3), (std::vector<std::vector<u32>>{{d + kDataCondEnabled, 222, 4}}));
+    EXPECT_EQ(CallsTo(kDataBlockCall).at(0).r0, e);
+    EXPECT_EQ(Current(), 65) << "restored to the new base plus the side amount";
+}
+
+TEST_F(PointsMaxTest, PartyRefreshNotesCondition65) {
+    SetParty({});
+    SetMs8(kMsPartyCond65, 1);
+    Call(RefreshPartyAndFlag65_routine, {});
+    EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
+    const u32 a = PutActor(0), b = PutActor(2);
+    SetParty({a, 0, b});
+    Points(100, 0, 100);
+    Put16(Data(a) + kDataBonusMax, 10);
+    Put16(Data(a) + kDataPoints, 50);
+    conditions = {{b, 65}};
+    Call(RefreshPartyAndFlag65_routine, {});
+    EXPECT_EQ(Ms8(kMsPartyCond65), 1u);
+    EXPECT_EQ(S16(Data(a) + kDataPoints), 15) << "each member's bonus rebuilt";
+}
+
+} // namespace
+} // namespace points_max_test

@@ -1,0 +1,91 @@
+// The action-record queries over the four records (in-use bit, index order,
+// kind test), the special-id and score-3 scans with the real definition
+// routines, and the single mark with its redirect to the fifth record.
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace action_queries_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kScore = MatchupFactor_routine.address, kByte14 = DefByte14Is99_routine.address;
+
+class ActionQueriesTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        e = PutActor(5);
+        d = Data(e);
+        for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
+        SetAction(d, 4, 0, 0, 0); // the fifth record
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(ActionQueriesTest, SearchCountAndSpecialIds) {
+    SetAction(d, 0, 0x00, 40, 3); // holds the id but is not in use
+    SetAction(d, 1, 0x01, 40, 0);
+    SetAction(d, 2, 0x05, 40, 2);
+    SetAction(d, 3, 0x01, 177, 0);
+    EXPECT_EQ(Call(FindActionRecordById_routine, {e, 40}).r0, 1u);
+    EXPECT_EQ(Call(FindActionRecordById_routine, {e, 177}).r0, 3u);
+    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 41}).r0), -1);
+    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 40 + 0x10000}).r0), -1);
+    EXPECT_EQ(Call(EntityHasActionId_routine, {e, 40}).r0, 1u);
+    EXPECT_EQ(Call(CountEmptyActionRecords_routine, {e}).r0, 2u) << "record 0's counter is not counted";
+    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 1u);
+    SetAction(d, 3, 0x00, 177, 0);
+    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 0u) << "177 only in a record not in use";
+    SetAction(d, 1, 0x01, 247, 1);
+    EXPECT_EQ(Call(EntityHasSpecialAction_routine, {e}).r0, 1u);
+
+    SetAction(d, 3, 0x01, 177, 0);
+    Plant32(e + kEntKind, kKindObject2);
+    EXPECT_EQ(static_cast<s32>(Call(FindActionRecordById_routine, {e, 40}).r0), -1);
+    EXPECT_EQ(Call(EntityHasActionId_routine, {e, 40}).r0, 0u);
+    EXPECT_EQ(Call(CountEmptyActionRecords_routine, {e}).r0, 1u) << "no kind test here";
+}
+
+TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
+    const u32 other = PutActor(6);
+    Def(10, 5, 0x21);
+    Def(11, 5, 0x22);
+    SetAction(d, 0, 0x00, 10, 1);
+    SetAction(d, 1, 0x01, 10, 1);
+    SetAction(d, 2, 0x01, 11, 1);
+    // Byte +14 is 99 for action 11 only; the score is 3 for class byte 0x21.
+    Ov29Fake(kByte14, [](u32* r) { return RecompRead16(r[0] + 4) == 11 ? 1u : 0u; });
+    Ov29Fake(kScore, [](u32* r) { return r[2] == 0x21 ? 3u : 1u; });
+    EXPECT_EQ(Call(EntityHasActionScoring3_routine, {other, e, 0}).r0, 1u);
+    const auto scored = ArgsOf(kScore, 3);
+    ASSERT_EQ(scored.size(), 1u);
+    EXPECT_EQ(scored[0], (std::vector<u32>{e, other, 0x21})) << "the scanned entity first";
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityHasActionScoring3_routine, {other, e, 1}).r0, 0u) << "only action 11 passes the check";
+    EXPECT_EQ(ArgsOf(kScore, 3), (std::vector<std::vector<u32>>{{e, other, 0x22}}));
+    EXPECT_EQ(CallsTo(kByte14).size(), 2u) << "records not in use are not checked";
+}
+
+TEST_F(ActionQueriesTest, OneMarkRedirectedFor352) {
+    SetAction(d, 0, 0x11, 5, 1);
+    SetAction(d, 1, 0x01, 352, 1);
+    SetAction(d, 2, 0x13, 6, 1);
+    SetAction(d, 4, 0x10, 0, 0);
+    Call(MarkActionRecord_routine, {e, Action(d, 1)});
+    EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
+    EXPECT_EQ(Peek8(Action(d, 1)), 0x01u) << "id 352 marks the fifth record instead";
+    EXPECT_EQ(Peek8(Action(d, 2)), 0x03u);
+    EXPECT_EQ(Peek8(Action(d, 4)), 0x10u);
+    Call(MarkActionRecord_routine, {e, Action(d, 3)});
+    EXPECT_EQ(Peek8(Action(d, 3)), 0x10u);
+    EXPECT_EQ(Peek8(Action(d, 4)), 0x00u) << "the mark moved";
+    // A record outside the entity is marked as given; the entity's are cleared.
+    const u32 loose = kScratch;
+    Fill(loose, 8, 0);
+    Put16(loose + 4, 9);
+    Call(MarkActionRecord_routine, {e, loose});
+    EXPECT_EQ(Peek8(loose), 0x10u);
+    EXPECT_EQ(Peek8(Action(d, 3)), 0x00u);
+}
+
+} // namespace
+} // namespace action_queries_test

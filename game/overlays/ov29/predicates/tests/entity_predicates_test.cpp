@@ -1,0 +1,266 @@
+// The entity and party predicates: the out-of-play band of byte +0x48, the
+// quarter of the capped maximum, the side filter of the +0x228 bits, the
+// eight neighbours through the tile lookup, the party and third-list walks,
+// the party size sum with the real kind table, the mode-wide area check and
+// the id-byte veneers. Callees of other routines are doubled to their contracts.
+#include <map>
+#include <set>
+#include <utility>
+
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace entity_predicates_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kTile = GetTilePtr_routine.address;
+constexpr u32 kQuarterCapPool = 0x022FB674, kDirectionPool = 0x022FB6E0, kDirections = 0x02241000;
+constexpr u32 kTiles = 0x02244000, kDefaultTile = 0x02245000;
+constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+class EntityPredicatesTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        // The tile lookup: a tile per planted position, the default tile elsewhere.
+        Ov29Fake(kTile, [this](u32* r) {
+            const auto it = tiles.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+            return it == tiles.end() ? kDefaultTile : it->second;
+        });
+        Fill(kDefaultTile, 20, 0);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kDirections + 4 * d, static_cast<u16>(kDx[d]));
+            Put16(kDirections + 4 * d + 2, static_cast<u16>(kDy[d]));
+        }
+        Plant32(kDirectionPool, kDirections);
+        Plant32(kQuarterCapPool, 999);
+        for (u32 i = 0; i < 4; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, 0);
+    }
+    void Points(u32 e, s32 base, s32 bonus, s32 current) {
+        Put16(Data(e) + kDataBonusMax, static_cast<u32>(base));
+        Put16(Data(e) + kDataBaseMax, static_cast<u32>(bonus));
+        Put16(Data(e) + kDataPoints, static_cast<u32>(current));
+    }
+    // A tile at (x, y) holding `occupant`.
+    void TileAt(s32 x, s32 y, u32 occupant) {
+        const u32 t = kTiles + 20 * static_cast<u32>(tiles.size());
+        Fill(t, 20, 0);
+        Plant32(t + 0x0C, occupant);
+        tiles[{x, y}] = t;
+    }
+    void KindSize(u32 kind, u32 size) { Put8(KindEntry(kind) + roster::kKindSize, size); }
+
+    std::map<std::pair<s32, s32>, u32> tiles;
+};
+
+TEST_F(EntityPredicatesTest, OutOfPlayBand) {
+    const u32 e = PutActor(5);
+    // byte, EntityHasStatus250, DataByte48In217To227, EntityByte48Is214
+    const struct {
+        u32 byte, status250, band, is214;
+    } cases[] = {{216, 0, 0, 0}, {217, 1, 1, 0}, {222, 1, 1, 0}, {227, 1, 1, 0},
+                 {228, 0, 0, 0}, {250, 1, 0, 0}, {214, 0, 0, 1}, {0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        Put8(Data(e) + kDataStatus, c.byte);
+        EXPECT_EQ(Call(EntityHasStatus250_routine, {Data(e)}).r0, c.status250) << c.byte;
+        EXPECT_EQ(Call(DataByte48In217To227_routine, {Data(e)}).r0, c.band) << c.byte;
+        EXPECT_EQ(Call(Kind1HasStatus250_routine, {e}).r0, c.status250) << c.byte;
+        EXPECT_EQ(Call(EntityByte48Is214_routine, {e}).r0, c.is214) << c.byte;
+    }
+    // Another kind is never out of play, whatever its byte.
+    Plant32(e + kEntKind, 2);
+    for (u32 byte : {217u, 250u, 214u}) {
+        Put8(Data(e) + kDataStatus, byte);
+        EXPECT_EQ(Call(Kind1HasStatus250_routine, {e}).r0, 0u) << byte;
+        EXPECT_EQ(Call(EntityByte48Is214_routine, {e}).r0, 0u) << byte;
+    }
+}
+
+TEST_F(EntityPredicatesTest, PointsBelowAQuarterOfTheCappedMaximum) {
+    const u32 e = PutActor(5);
+    const struct {
+        s32 base, bonus, current;
+        u32 cap, want;
+    } cases[] = {
+        {30, 0, 7, 999, 0},     {30, 0, 6, 999, 1},      // quarter 7: strictly below
+        {20, 10, 7, 999, 0},    {20, 10, 6, 999, 1},     // the bonus counts
+        {900, 600, 99, 400, 1}, {900, 600, 100, 400, 0}, // the cap is quartered, not the sum
+        {-5, 0, -2, 999, 1},    {-5, 0, -1, 999, 0},     // -5 / 4 rounds toward zero
+    };
+    for (const auto& c : cases) {
+        Plant32(kQuarterCapPool, c.cap);
+        Points(e, c.base, c.bonus, c.current);
+        EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {e}).r0, c.want) << c.base << " " << c.current;
+    }
+    Points(e, 30, 0, 0);
+    Plant32(e + kEntKind, 2);
+    EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {e}).r0, 0u) << "only kind 1";
+    EXPECT_EQ(Call(EntityPointsBelowQuarter_routine, {0}).r0, 0u);
+}
+
+TEST_F(EntityPredicatesTest, Bit228ForThePartySideOnly) {
+    const u32 party = PutActor(1), other = PutActor(6);
+    for (u32 e : {party, other}) {
+        Fill(Data(e) + kDataStatsBits, 16, 0);
+        Put8(Data(e) + kDataStatsBits + 8, 0x80); // bit 71
+    }
+    EXPECT_EQ(Call(EntityBit228TestB_routine, {party, 71}).r0, 1u);
+    EXPECT_EQ(Call(EntityBit228TestB_routine, {party, 72}).r0, 0u);
+    EXPECT_EQ(Call(EntityBit228TestB_routine, {other, 71}).r0, 0u) << "the other side never has it";
+}
+
+TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
+    const u32 e = PutActor(5), other = PutActor(6);
+    Put16(e + kEntTileX, 10);
+    Put16(e + kEntTileY, 4);
+    for (u32 d = 0; d < 8; d++) {
+        tiles.clear();
+        TileAt(10 + kDx[d], 4 + kDy[d], other);
+        EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u) << d;
+    }
+    tiles.clear();
+    TileAt(12, 4, other);
+    TileAt(10, 5, e);
+    EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 0u) << "two tiles away";
+
+    // At the corner the lookup is asked outside the grid; its default tile answers.
+    tiles.clear();
+    Put16(e + kEntTileX, 0);
+    Put16(e + kEntTileY, 0);
+    Plant32(kDefaultTile + 0x0C, other);
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u);
+    const auto asked = CallsTo(kTile);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(static_cast<s32>(asked.back().r0), 0);
+    EXPECT_EQ(static_cast<s32>(asked.back().r1), 1) << "stops at direction 0 (0, +1)";
+    Plant32(kDefaultTile + 0x0C, 0);
+}
+
+TEST_F(EntityPredicatesTest, PartyWalksInSlotOrder) {
+    u32 m[4];
+    for (u32 i = 0; i < 4; i++) {
+        m[i] = PutActor(i);
+        Plant32(Ms(kMsEntityPtrTable) + 4 * i, m[i]);
+    }
+    conditions = {{m[3], 40}, {m[1], 40}, {m[2], 41}};
+    EXPECT_EQ(Call(FindPartyEntityWithCondition_routine, {40}).r0, m[1]);
+    EXPECT_EQ(Call(PartyHasCondition_routine, {41}).r0, 1u);
+    EXPECT_EQ(Call(PartyHasCondition_routine, {42}).r0, 0u);
+    Free(m[1]); // a freed member no longer counts
+    EXPECT_EQ(Call(FindPartyEntityWithCondition_routine, {40}).r0, m[3]);
+
+    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u) << "a slot whose entity has kind word 0";
+    Plant32(m[1] + kEntKind, kKindActor);
+    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 0u);
+    Plant32(Ms(kMsEntityPtrTable) + 8, 0);
+    EXPECT_EQ(Call(PartyHasFreeSlot_routine, {}).r0, 1u);
+}
+
+TEST_F(EntityPredicatesTest, PartySizeSumsTheMembersKinds) {
+    KindSize(300, 2);
+    KindSize(301, 3);
+    KindSize(302, 6);
+    KindSize(303, 7);
+    EXPECT_EQ(Call(PartySizeAllows_routine, {302}).r0, 1u) << "empty party: the candidate alone";
+    EXPECT_EQ(Call(PartySizeAllows_routine, {303}).r0, 0u);
+    const u32 a = PutActor(0), b = PutActor(2);
+    Plant32(Ms(kMsEntityPtrTable), a);
+    Plant32(Ms(kMsEntityPtrTable) + 8, b);
+    Put16(Data(a) + kDataId, 300);
+    Put16(Data(b) + kDataId, 300);
+    EXPECT_EQ(Call(PartySizeAllows_routine, {300}).r0, 1u) << "2 + 2 + 2";
+    EXPECT_EQ(Call(PartySizeAllows_routine, {301}).r0, 0u) << "3 + 2 + 2";
+    Free(b);
+    EXPECT_EQ(Call(PartySizeAllows_routine, {301}).r0, 1u);
+}
+
+TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
+    const u32 a = PutActor(6), b = PutActor(7), c = PutActor(8);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 2, a);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 5, b);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 9, c);
+    Put8(Data(a) + kDataByteBC, 7);
+    Put8(Data(b) + kDataByteBC, 9);
+    Put8(Data(c) + kDataByteBC, 9);
+    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {9}).r0, b);
+    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {7}).r0, a);
+    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {7 + 256}).r0, 0u) << "compared as words";
+    Free(b);
+    EXPECT_EQ(Call(FindThirdListEntityByBC_routine, {9}).r0, c);
+}
+
+TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
+    const u32 e = PutActor(1);
+    Fake(Def12HalfA_routine.address, [](u32* r) { return r[0] == 12 ? 0xFFFFFF85u : 0u; }); // -123 for area 12
+    Ov29Returns(GridKindSpecial_routine.address, 1);
+    SetMs8(kMsAreaId, 12);
+    SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
+    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 1u);
+    Ov29Returns(GridKindSpecial_routine.address, 0);
+    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    Ov29Returns(GridKindSpecial_routine.address, 1);
+    SetMs16(kMsAreaHalf784, 5);
+    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    ForgetCalls();
+    Put8(Data(e) + kDataSide, 1);
+    EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
+    EXPECT_TRUE(CallsTo(Def12HalfA_routine.address).empty()) << "the other side asks nothing";
+}
+
+TEST_F(EntityPredicatesTest, VeneersHandOnTheIdByte) {
+    constexpr u32 kTargetA = 0x02390000, kTargetB = 0x02390040;
+    Plant32(0x022FBDEC, kTargetA);
+    Plant32(0x022FBE00, kTargetB);
+    Fake(kTargetA, [](u32* r) { return r[0] * 100 + r[1]; });
+    Fake(kTargetB, [](u32* r) { return r[0] * 100 + r[2]; });
+    const u32 e = PutActor(5);
+    Put8(Data(e) + kDataByteBC, 0xC3);
+    EXPECT_EQ(Call(CallWithDataByteBC_routine, {Data(e), 7}).r0, 0xC3u * 100 + 7);
+    EXPECT_EQ(Call(CallWithEntityByteBC_routine, {e, 1, 9}).r0, 0xC3u * 100 + 9);
+    EXPECT_EQ(Call(Ov29ReturnZero_routine, {5, 6}).r0, 0u);
+}
+
+TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
+    // Kind byte +49 against the limit the routine behind the real veneer gives.
+    constexpr u32 kLimitRoutine = 0x02390080;
+    Plant32(0x022E0964, kLimitRoutine);
+    Put8(KindEntry(40) + roster::kKindByte49, 200);
+    for (u32 limit : {199u, 200u, 0xFFFFFFFFu}) {
+        Fake(kLimitRoutine, [limit](u32* r) {
+            EXPECT_EQ(r[0], 200u) << "the byte stays the first argument";
+            return limit;
+        });
+        EXPECT_EQ(Call(KindByte49WithinLimit_routine, {40}).r0, limit >= 200 ? 1u : 0u) << limit;
+    }
+    for (u32 v : {0u, 1u, 2u, 3u}) {
+        Returns(GameVarDerived49_routine.address, v);
+        EXPECT_EQ(Call(GameVarDerived49Above1_routine, {}).r0, v > 1 ? 1u : 0u) << v;
+    }
+    // Relation code 0 only, asked as (a, b, 1, 0).
+    const u32 a = PutActor(1), b = PutActor(6);
+    for (u32 code : {0u, 1u, 2u}) {
+        ForgetCalls();
+        Ov29Returns(EntityConditionState_routine.address, code);
+        EXPECT_EQ(Call(EntityCondIs1_routine, {a, b}).r0, code == 0 ? 1u : 0u);
+        const auto c = CallsTo(EntityConditionState_routine.address).at(0);
+        EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{a, b, 1, 0}));
+    }
+    // The id byte goes to the range test; its result only as 0 or 1.
+    Put8(Data(b) + kDataByteBC, 0xF4);
+    Ov29Fake(IdRangeF0Check_routine.address, [](u32* r) { return r[0] == 0xF4 ? 7u : 0u; });
+    EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, 1u);
+    Put8(Data(b) + kDataByteBC, 0xF5);
+    EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, 0u);
+    // The leader's condition, through the real leader lookup.
+    Plant32(0x022E95EC, kScratch + 0x300);
+    Plant32(kScratch + 0x300, 0);
+    SetParty({a});
+    Put8(Data(a) + kDataLeader, 1);
+    conditions = {{a, 9}};
+    EXPECT_EQ(Call(LeaderHasCondition_routine, {9}).r0, 1u);
+    EXPECT_EQ(Call(LeaderHasCondition_routine, {10}).r0, 0u);
+}
+
+} // namespace
+} // namespace entity_predicates_test

@@ -1,0 +1,138 @@
+// An entity's change of kind where it stands: the slot pair kept for a party
+// entity and for a kind that needs no more, re-taken otherwise (with the
+// fall-back to the old form and the old indices kept when both fail), the
+// linked status released, the re-creation mode, a new serial number and the
+// new kind's points. The creation path and the stats cache are the real ones.
+#include <vector>
+
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace kind_transform_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kNeed = KindBlockCount_routine.address, kHave = EntityBlockCount_routine.address,
+              kRelease = IconElementRemove_routine.address, kResolve = ResolveFormKindId_routine.address,
+              kTable16B = ModeTable16B_routine.address, kFreeRun = ReleaseEntityBlocks_routine.address,
+              kRelay = RelaySecondBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
+              kMark = MarkSecondBlocks_routine.address, kLinks = ReleaseStatusC4Links_routine.address,
+              kQuery = EntityEffect6644_routine.address, kMask = RefreshStatusMask_routine.address;
+constexpr u32 kNewKind = 88;
+
+class KindTransformTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        UseCreationDoubles();
+        Ov29Fake(kNeed, [this](u32*) { return need; });
+        Ov29Returns(kHave, 2);
+        Ov29Fake(kResolve, [](u32* r) { return r[1] + 1000; });
+        Ov29Fake(kTable16B, [](u32* r) { return r[0] + 1; });
+        for (u32 a : {kRelease, kFreeRun, kRelay, kMark, kLinks, kQuery, kMask}) Ov29Double(a);
+        Ov29Fake(kFind, [this](u32* r) {
+            if (findResults.empty()) return 0u;
+            const u32 ok = findResults.front();
+            findResults.erase(findResults.begin());
+            if (ok) {
+                RecompWrite32(r[0], 5);
+                RecompWrite32(r[1], 3);
+            }
+            return ok;
+        });
+        Ov29Returns(FillActionsForLevel_routine.address, 0);
+        Fake(FileKindLoad_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
+        });
+        Plant32(0x0205449C, 600);
+        Plant32(0x022FD9D0, 999);
+        Fill(Ms(0x34F4), 64 * 18, 0);
+        Put16(KindEntry(kNewKind) + roster::kKindHalf32, 70);
+        e = PutActor(6);
+        d = Data(e);
+        Put16(e + kEntTileX, 9);
+        Put16(e + kEntTileY, 4);
+        Put8(e + kEntAllocIndex, 2);
+        Put16(e + kEntFirstUnit, 0x70);
+        Put8(d + kDataFirstBlock, 1);
+        Put8(d + kDataBlockCount, 2);
+        Plant32(d + kDataRecordKey, 0x3FF);
+        Put8(d + kDataLevel, 3);
+    }
+    u32 need = 2;
+    std::vector<u32> findResults;
+    u32 e = 0, d = 0;
+};
+
+TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
+    Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_TRUE(CallsTo(kFind).empty());
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 0x70u);
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
+    EXPECT_EQ(ArgsOf(kRelease, 1), (std::vector<std::vector<u32>>{{0x3FF}})) << "the old serial";
+    EXPECT_EQ(Peek32(d + kDataRecordKey), 0x400u) << "the next serial";
+    EXPECT_EQ(Peek16(d + kDataId), kNewKind);
+    EXPECT_EQ(Peek16(d + kDataKindId), kNewKind + 1000);
+    EXPECT_EQ(Peek16(e + kEntGfxResource), kNewKind + 1001);
+    EXPECT_EQ(S16(e + kEntTileX), 9) << "where it stands";
+    EXPECT_EQ(S16(d + kDataPoints), 70) << "the new kind's points";
+    EXPECT_EQ(Peek8(d + kDataKeep), 0u);
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
+    EXPECT_EQ(ArgsOf(kQuery, 2), (std::vector<std::vector<u32>>{{e, 0}}));
+    EXPECT_EQ(ArgsOf(kMask, 1), (std::vector<std::vector<u32>>{{e}}));
+    EXPECT_EQ(Peek8(d + kDataSide), 1u) << "kept";
+}
+
+TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
+    need = 4;
+    findResults = {1};
+    Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[2], kNewKind + 1000);
+    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[3], kNewKind + 1001);
+    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[4], 2u);
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 5u + 0x62);
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 5u);
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 3u);
+    EXPECT_EQ(ArgsOf(kMark, 2), (std::vector<std::vector<u32>>{{5, 3}}));
+
+    // Both acquisitions fail: the second asks for the old form, the old indices stay.
+    ForgetCalls();
+    Put8(d + kDataFirstBlock, 1);
+    Put8(d + kDataBlockCount, 2);
+    findResults = {0, 0};
+    Call(TransformEntityKind_routine, {e, kNewKind});
+    ASSERT_EQ(CallsTo(kFind).size(), 2u);
+    EXPECT_EQ(ArgsOf(kFind, 4)[1][2], kNewKind + 1000) << "the form id the entity now has";
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);
+}
+
+TEST_F(KindTransformTest, PartyEntityKeepsItsSlotsAndIsRecreatedInMode1) {
+    need = 4;
+    Put8(d + kDataSide, 0);
+    foldTo151 = kNewKind;
+    SetMs8(kMsByte3E39, 0);
+    Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_TRUE(CallsTo(kFind).empty());
+    EXPECT_EQ(Ms8(kMsByte3E39), 0u) << "mode 1 runs no play-time id checks";
+    Put8(d + kDataSide, 1);
+    need = 2;
+    Call(TransformEntityKind_routine, {e, kNewKind});
+    EXPECT_EQ(Ms8(kMsByte3E39), 1u) << "mode 0 for the other side";
+}
+
+TEST_F(KindTransformTest, LinkedStatusReleasedFirst) {
+    for (u32 status : {3u, 4u, 2u}) {
+        ForgetCalls();
+        Put8(d + kDataStatusC4, status);
+        Plant32(d + 0xB4, 0x1234);
+        Call(TransformEntityKind_routine, {e, kNewKind});
+        EXPECT_EQ(ArgsOf(kLinks, 1).size(), status == 2 ? 0u : 1u) << status;
+        if (status != 2) {
+            EXPECT_EQ(ArgsOf(kLinks, 1)[0][0], 0x1234u);
+        }
+        EXPECT_EQ(Peek8(d + kDataStatusC4), 0u) << "a fresh block";
+    }
+}
+
+} // namespace
+} // namespace kind_transform_test

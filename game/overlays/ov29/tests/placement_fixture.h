@@ -1,0 +1,134 @@
+// The fixture of the entity placement, behaviour and party routines: the
+// entity fixture with the live-entity tests and the condition tests as
+// doubles to their contracts, the kind table behind the pool words its
+// translated accessors read, the action definitions behind the descriptor the
+// translated definition routines read, and helpers for action records.
+#pragma once
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/main/roster/layout.h"
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace placement_fixture {
+using namespace entity_fixture;
+
+class PlacementTest : public EntityFixture {
+protected:
+    static constexpr u32 kKindTable = 0x02250000, kKindTableCell = 0x0224FF00;
+    static constexpr u32 kDefDesc = 0x0224FF40, kDefRecs = 0x02270000, kAdjust = 0x0224FF80;
+    static constexpr u32 kRandState = 0x0224FE00;
+    static constexpr u32 kExistsA = EntityExistsA_routine.address, kIsKind1 = EntityIsKind1B_routine.address,
+                         kHasConditionB = EntityHasConditionB_routine.address;
+
+    void SetUp() override {
+        EntityFixture::SetUp();
+        // The live-entity tests: a non-null entity whose kind word is non-zero (is 1).
+        Ov29Fake(kExistsA, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) != 0 ? 1u : 0u; });
+        Ov29Fake(kIsKind1, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) == 1 ? 1u : 0u; });
+        // Condition bits as the test sets them, per (entity, bit).
+        Ov29Fake(kHasConditionB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        // Every kind-table accessor reads the same table.
+        for (u32 pool :
+             {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u, 0x02052870u,
+              0x0205288Cu, 0x020528B0u, 0x020528DCu, 0x020528F8u, 0x02052914u, 0x02052930u, 0x0205294Cu, 0x02052978u,
+              0x020529A4u, 0x020529C0u, 0x020529E0u, 0x02052A00u, 0x02052A20u, 0x02052A40u, 0x02052A5Cu, 0x02052A78u,
+              0x02052AACu, 0x02052ADCu, 0x02052B24u, 0x02052B40u, 0x02052B5Cu, 0x02052B88u, 0x02052BB4u, 0x02052BD0u})
+            Plant32(pool, kKindTableCell);
+        Plant32(kKindTableCell, kKindTable);
+        // The definition records; no count adjustment unless a test sets one.
+        Plant32(gamestate::kDefDescPool, kDefDesc);
+        Plant32(0x02013AC0, kDefDesc);
+        Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(0x02013AC4 + 4 * i, kAdjust + 2 * i);
+            Put16(kAdjust + 2 * i, 0);
+        }
+        // The mode's random state: main sequence and side streams.
+        Fill(kRandState, 0x80, 0);
+        for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) Plant32(pool, kRandState);
+        Plant32(0x022EAA8C, 0x41C64E6D);
+        Plant32(0x022EAA90, kRandState + 0x40);
+        Plant32(0x022EAA94, 12345);
+        conditions.clear();
+    }
+
+    // The callees of entity creation that other parts build, doubled to
+    // their contracts: the tile move puts the entity on its tile, the kind
+    // fold maps `foldTo151` to 151, the pair roll writes its pair; the caps of
+    // the points maximum are 999.
+    void UseCreationDoubles() {
+        Ov29Fake(MoveEntityToTile_routine.address, [](u32* r) {
+            RecompWrite16(r[0] + kEntTileX, r[1]);
+            RecompWrite16(r[0] + kEntTileY, r[2]);
+        });
+        Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 2u; });
+        Ov29Fake(ClearEntityBytes104And105_routine.address, [](u32* r) {
+            RecompWrite8(r[0] + 0x104, 0);
+            RecompWrite8(r[0] + 0x105, 0);
+        });
+        Fake(KindFoldA_routine.address, [this](u32* r) { return r[0] == foldTo151 ? 151u : r[0]; });
+        Fake(RandomWordPick_routine.address, [](u32* r) {
+            RecompWrite16(r[0], 0x300);
+            RecompWrite8(r[0] + 2, 5);
+        });
+        Spy(BitSetBuildAll_routine.address);
+        for (u32 a :
+             {IconElementCreate_routine.address, EntityShownCheck1_routine.address, CallWithDataBlock_routine.address,
+              ChooseFacingTarget_routine.address, MemberBonusRefresh_routine.address})
+            Ov29Double(a);
+        Ov29Returns(StatusD5Test12_routine.address, 0);
+        Plant32(0x022FB838, 999);
+        Plant32(0x022FB91C, 999);
+        Plant32(0x022FDF9C, kAmbientTable);
+        Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
+        Plant32(0x0205449C, 600);
+        SetMs32(kMsFloorListA, 0x400);
+        SetMs32(kMsIdListCount, 0);
+    }
+    static constexpr u32 kAmbientTable = 0x0224FC00;
+    u32 foldTo151 = 0xFFFFFFFF;
+
+    u32 Data(u32 e) { return Peek32(e + kEntData); }
+    // Kind table entry of `kind` (68 bytes).
+    static constexpr u32 KindEntry(u32 kind) { return kKindTable + roster::kKindEntrySize * kind; }
+    // The full count (DefRec byte +8) and byte +2 of action id `id`.
+    void Def(u32 id, u32 count, u32 byte2 = 0) {
+        Put8(kDefRecs + gamestate::kDefRecBytes * id + 8, count);
+        Put8(kDefRecs + gamestate::kDefRecBytes * id + 2, byte2);
+    }
+    static constexpr u32 Action(u32 data, u32 i) { return data + kDataObjects + 8 * i; }
+    void SetAction(u32 data, u32 i, u32 flags, u32 id, u32 counter, u32 flags2 = 0) {
+        Put8(Action(data, i), flags);
+        Put16(Action(data, i) + 2, flags2);
+        Put16(Action(data, i) + 4, id);
+        Put8(Action(data, i) + 6, counter);
+    }
+    u32 Counter(u32 data, u32 i) { return Peek8(Action(data, i) + 6); }
+    void SetParty(std::initializer_list<u32> entities) {
+        u32 i = 0;
+        for (u32 e : entities) Plant32(Ms(kMsEntityPtrTable) + 4 * i++, e);
+        for (; i < kPartySlots; i++) Plant32(Ms(kMsEntityPtrTable) + 4 * i, 0);
+    }
+    void SetThirdList(std::initializer_list<u32> entities) {
+        u32 i = 0;
+        for (u32 e : entities) Plant32(Ms(kMsThirdListPtrs) + 4 * i++, e);
+        for (; i < kThirdListSlots; i++) Plant32(Ms(kMsThirdListPtrs) + 4 * i, 0);
+    }
+    // The calls a recording double saw, as their first n arguments.
+    static std::vector<std::vector<u32>> ArgsOf(u32 address, int n) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : CallsTo(address)) {
+            const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1], c.stack[2]};
+            out.emplace_back(all, all + n);
+        }
+        return out;
+    }
+
+    std::set<std::pair<u32, u32>> conditions;
+};
+
+} // namespace placement_fixture

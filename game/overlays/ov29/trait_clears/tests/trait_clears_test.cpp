@@ -1,0 +1,133 @@
+// The nine clear rules over a target's status bytes: which clear runs with
+// which arguments for each condition and value, each rule reading its byte
+// after the earlier clears, the user's override of rules 1 to 7 only, and
+// the +0xFF reset of rule 8. The condition tests and the clears are doubled
+// to their contracts (each clear zeroes its group's byte).
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/tests/placement_fixture.h"
+
+namespace trait_clears_test {
+namespace {
+using namespace placement_fixture;
+
+constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasCondition_routine.address,
+              kBDIs = EntityStatusBDIs_routine.address, kBF = ClearStatusBF_routine.address,
+              kD0 = ClearStatusD0_routine.address, kBD = ClearStatusBD_routine.address,
+              kC4 = ClearStatusC4_routine.address, kD5 = ClearStatusD5_routine.address;
+
+class TraitClearsTest : public PlacementTest {
+protected:
+    void SetUp() override {
+        PlacementTest::SetUp();
+        user = PutActor(1);
+        target = PutActor(6);
+        t = Data(target);
+        // The user's override hides every condition of the target from TargetHasCondition.
+        Ov29Fake(kTargetHas, [this](u32* r) {
+            EXPECT_EQ(r[3], 1u);
+            return !overridden && r[1] == target && targetConditions.count(r[2]) ? 1u : 0u;
+        });
+        Ov29Fake(kHas, [this](u32* r) { return r[0] == target && targetConditions.count(r[1]) ? 1u : 0u; });
+        Ov29Fake(kBDIs, [](u32* r) {
+            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
+            return v == 1 || v == 3 || v == 5 ? 1u : 0u;
+        });
+        ClearOf(kBF, kDataStatusBF);
+        ClearOf(kD0, kDataStatusD0);
+        ClearOf(kBD, kDataStatusBD);
+        ClearOf(kC4, kDataStatusC4);
+        ClearOf(kD5, kDataStatusD5);
+    }
+    void ClearOf(u32 address, u32 field) {
+        Ov29Fake(address, [field](u32* r) { RecompWrite8(RecompRead32(r[1] + kEntData) + field, 0); });
+    }
+    struct Bytes5 {
+        u32 bd, bf, c4, d0, d5;
+    };
+    // The clears run, in order, as names.
+    std::vector<std::string> Run(std::set<u32> conds, Bytes5 b) {
+        targetConditions = std::move(conds);
+        Put8(t + kDataStatusBD, b.bd);
+        Put8(t + kDataStatusBF, b.bf);
+        Put8(t + kDataStatusC4, b.c4);
+        Put8(t + kDataStatusD0, b.d0);
+        Put8(t + kDataStatusD5, b.d5);
+        Put8(t + 0xFF, 0x5A);
+        ForgetCalls();
+        Call(ClearStatusesByTraitsB_routine, {user, target});
+        std::vector<std::string> out;
+        for (const auto& c : fentest::callLog.calls) {
+            if (c.address == kTargetHas || c.address == kHas || c.address == kBDIs) continue;
+            EXPECT_EQ(c.r0, user);
+            EXPECT_EQ(c.r1, target);
+            if (c.address == kBF) out.push_back("BF");
+            if (c.address == kD0) out.push_back("D0");
+            if (c.address == kD5) out.push_back("D5");
+            if (c.address == kC4) {
+                EXPECT_EQ(c.r2, 1u);
+                out.push_back("C4");
+            }
+            if (c.address == kBD) {
+                EXPECT_EQ(c.r2, 0u);
+                EXPECT_EQ(c.r3, 1u);
+                EXPECT_EQ(c.stack[0], 1u);
+                out.push_back("BD");
+            }
+        }
+        return out;
+    }
+    using Names = std::vector<std::string>;
+
+    std::set<u32> targetConditions;
+    bool overridden = false;
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(TraitClearsTest, RulesByConditionAndValue) {
+    const struct {
+        std::set<u32> conds;
+        Bytes5 bytes;
+        Names want;
+    } cases[] = {
+        {{22}, {0, 1, 0, 0, 0}, {}},         // rule 1 wants 4
+        {{22, 66}, {0, 1, 0, 0, 0}, {"BF"}}, // rule 3 takes 1
+        {{22, 69}, {0, 4, 0, 0, 0}, {"BF"}}, // rule 7 sees the byte rule 1 cleared
+        {{69}, {0, 3, 0, 0, 0}, {"BF"}},     // 2 and 3 for rule 7
+        {{69}, {0, 4, 0, 0, 0}, {}},         {{64, 41}, {0, 0, 0, 2, 0}, {"D0"}},
+        {{41}, {0, 0, 0, 7, 0}, {"D0"}},     {{54, 73}, {4, 0, 0, 0, 0}, {"BD"}}, // once for both conditions
+        {{73}, {5, 0, 0, 0, 0}, {"BD"}},                                          // through EntityStatusBDIs
+        {{73}, {2, 0, 0, 0, 0}, {}},         {{65, 43}, {0, 0, 1, 0, 0}, {"C4"}},
+        {{43}, {0, 0, 2, 0, 0}, {"C4"}},     {{37}, {0, 0, 0, 0, 12}, {"D5"}},
+        {{37}, {0, 0, 0, 0, 11}, {}},        {{22, 64, 65, 37}, {0, 4, 1, 2, 12}, {"BF", "D0", "C4", "D5"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Run(c.conds, c.bytes), c.want) << *c.conds.begin();
+}
+
+TEST_F(TraitClearsTest, Rule8ResetsFFWhateverD5Holds) {
+    Run({37}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(Peek8(t + 0xFF), 0u);
+    Run({22}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(Peek8(t + 0xFF), 0x5Au);
+}
+
+TEST_F(TraitClearsTest, UserOverrideLeavesRules8And9) {
+    overridden = true;
+    EXPECT_EQ(Run({22, 64, 54, 65, 43, 37}, {4, 4, 2, 2, 12}), (Names{"D5", "C4"}));
+}
+
+TEST_F(TraitClearsTest, StatusByteReadOnlyAfterItsCondition) {
+    // Without condition 54 or 73 the +0xBD test is never asked.
+    Run({22}, {1, 0, 0, 0, 0});
+    EXPECT_TRUE(CallsTo(kBDIs).empty());
+    Run({54}, {0, 0, 0, 0, 0});
+    EXPECT_EQ(CallsTo(kBDIs).size(), 1u);
+    std::vector<u32> asked;
+    for (const auto& c : CallsTo(kTargetHas)) asked.push_back(c.r2);
+    EXPECT_EQ(asked, (std::vector<u32>{22, 64, 66, 41, 54, 65, 69})) << "73 only when 54 fails";
+}
+
+} // namespace
+} // namespace trait_clears_test
