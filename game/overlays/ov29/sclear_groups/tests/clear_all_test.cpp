@@ -118,7 +118,9 @@ TEST_F(ClearAllTest, SlotCountersClearedWithTheLevelText) {
         EXPECT_EQ(Run(0, 0), c.want);
         EXPECT_EQ(Bytes(t + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
         EXPECT_EQ(Logged(), c.texts);
-        if (c.want) EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+        if (c.want) {
+            EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+        }
     }
 }
 

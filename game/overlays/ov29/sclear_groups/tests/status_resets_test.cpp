@@ -105,7 +105,9 @@ TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
         EXPECT_EQ(Bytes(t + 0xCC, 2), ended ? (std::vector<u8>{0, 0}) : (std::vector<u8>{5, 6}));
         EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
         EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
-        if (ended) EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+        if (ended) {
+            EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+        }
     }
     hidden[target] = true; // the user alone shown still logs the pair's text
     Put8(t + 0xC4, 1);
