@@ -197,7 +197,8 @@ FEN_INLINE void RegsOut(u32* r) {
     *recomp.timestamp = b.clock;
 }
 #undef FEN_SYNC_OUT_
-FEN_INLINE void RegsIn(u32* r) {
+// RegsIn with the clock and the limit already read.
+FEN_INLINE void RegsInAt(u32* r, ClockState t) {
     Block& b = Of(r);
     const u32* const g = recomp.regs;
 #ifdef FEN_CHECK_REGISTER_COPY
@@ -210,7 +211,6 @@ FEN_INLINE void RegsIn(u32* r) {
     b.flagKind = kFlagsPacked;
     b.syncedFlags = b.fa = u32(recomp.N) << 31 | u32(recomp.Z) << 30 | u32(recomp.C) << 29 | u32(recomp.V) << 28;
     b.fb = 0, b.fc = b.fv = false; // unused while packed; set, so that no path reads them unset
-    const ClockState t = TakeClock();
     b.clock = t.clock;
     b.limit = t.limit;
     b.pages = *recomp.fastPages;
@@ -218,6 +218,66 @@ FEN_INLINE void RegsIn(u32* r) {
     PoisonRegs();
 #endif
 }
+FEN_INLINE void RegsIn(u32* r) { RegsInAt(r, TakeClock()); }
+// A routine's entry: the yield check, then RegsIn. Without a yield the limit is
+// the target already read (the IRQ line was seen down), which spares the
+// common path a second look at the line.
+FEN_INLINE void EnterRegs(u32* r) {
+    ClockState t{*recomp.timestamp, *recomp.target};
+    if (t.clock >= t.limit || *recomp.irq) [[unlikely]] {
+        RecompYield();
+        t = TakeClock();
+    }
+    RegsInAt(r, t);
+}
+
+// The cold paths (the yield of a block, the divert after a call) hand the copy
+// over by value to one out-of-line routine rather than inlining RegsOut and
+// RegsIn at every block and call site: the same write-back and reload, a
+// third of the code to compile, and `r` still never leaves the routine.
+namespace detail {
+struct ColdCopy {
+    u32 regs[15];
+    u32 changed; // bit i: regs[i] is to be written back
+    u32 fa, fb;
+    u8 flagKind;
+    bool fc, fv;
+    u64 clock, limit;
+    const Tessarin::Arm9FastPages* pages;
+};
+[[gnu::cold]] void SyncedYield(ColdCopy& c);
+[[gnu::cold]] void SyncedDivert(ColdCopy& c, const Frame& f);
+FEN_INLINE void CopyOut(const u32* r, ColdCopy& c) {
+    const Block& b = Of(r);
+    // A register the body never wrote is the ARM9's already: left out, so
+    // that the routine need not hold it (it folds away at compile time).
+    c.changed = 0;
+#ifdef FEN_CHECK_REGISTER_COPY
+#define FEN_COPY_OUT_(i) c.regs[i] = r[i], c.changed |= 1u << i;
+#else
+#define FEN_COPY_OUT_(i)                               \
+    c.regs[i] = r[i] != r[kSyncedRegs + i] ? r[i] : 0; \
+    c.changed |= u32(r[i] != r[kSyncedRegs + i]) << i;
+#endif
+    FEN_REGS_EACH_(FEN_COPY_OUT_)
+#undef FEN_COPY_OUT_
+    c.fa = b.fa, c.fb = b.fb, c.flagKind = b.flagKind, c.fc = b.fc, c.fv = b.fv;
+    c.clock = b.clock;
+}
+// As RegsIn: the flags come back packed.
+FEN_INLINE void CopyIn(u32* r, const ColdCopy& c) {
+    Block& b = Of(r);
+#define FEN_COPY_IN_(i) r[kSyncedRegs + i] = r[i] = c.regs[i];
+    FEN_REGS_EACH_(FEN_COPY_IN_)
+#undef FEN_COPY_IN_
+    b.flagKind = kFlagsPacked;
+    b.syncedFlags = b.fa = c.fa & 0xF0000000u; // as RegsIn: the mask lets an untouched write-back fold away
+    b.fb = 0, b.fc = b.fv = false;
+    b.clock = c.clock;
+    b.limit = c.limit;
+    b.pages = c.pages;
+}
+} // namespace detail
 
 // ---- time ----------------------------------------------------------------
 namespace detail {
@@ -672,9 +732,8 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
                     return RecompInterpCall(name##_routine.address);                                            \
         }                                                                                                       \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
-        fen::YieldCheck();                                                                                      \
         fen::Block fenBlock;                                                                                    \
-        fen::RegsIn(fenBlock.regs);                                                                             \
+        fen::EnterRegs(fenBlock.regs);                                                                          \
         name##_body(f, fenBlock.regs);                                                                          \
         fen::RegsOut(fenBlock.regs);                                                                            \
     }                                                                                                           \
@@ -695,9 +754,8 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
                  fenRow && fenRow->native != &name)                                              \
             return RecompCallAddress(name##_routine.address);                                    \
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
-        fen::YieldCheck();                                                                       \
         fen::Block fenBlock;                                                                     \
-        fen::RegsIn(fenBlock.regs);                                                              \
+        fen::EnterRegs(fenBlock.regs);                                                           \
         name##_body(f, fenBlock.regs);                                                           \
         fen::RegsOut(fenBlock.regs);                                                             \
     }                                                                                            \
@@ -707,10 +765,14 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
 
 // Basic-block cost: add the block's ARM cycles, then the yield check.
-#define FEN_CYCLES(n)                             \
-    do {                                          \
-        if (fen::CyclesDue(r, n)) [[unlikely]]    \
-            FEN_SYNCED(fen::detail::ColdYield()); \
+#define FEN_CYCLES(n)                            \
+    do {                                         \
+        if (fen::CyclesDue(r, n)) [[unlikely]] { \
+            fen::detail::ColdCopy fenCopy;       \
+            fen::detail::CopyOut(r, fenCopy);    \
+            fen::detail::SyncedYield(fenCopy);   \
+            fen::detail::CopyIn(r, fenCopy);     \
+        }                                        \
     } while (0)
 
 // Runs a statement that can see or change the guest registers (a runtime entry
@@ -727,12 +789,13 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // then the next-PC check; a mismatch hands the rest of this frame to the
 // interpreter and leaves. `nth` counts the calls of this routine to the same
 // callee in address order (1 for the first).
-#define FEN_CHECK_RETURN(ret)               \
-    if (recomp.nextPc != (ret)) {           \
-        fen::RegsOut(r);                    \
-        RecompDivert(f.entryLr, f.entrySp); \
-        fen::RegsIn(r);                     \
-        return;                             \
+#define FEN_CHECK_RETURN(ret)                  \
+    if (recomp.nextPc != (ret)) [[unlikely]] { \
+        fen::detail::ColdCopy fenCopy;         \
+        fen::detail::CopyOut(r, fenCopy);      \
+        fen::detail::SyncedDivert(fenCopy, f); \
+        fen::detail::CopyIn(r, fenCopy);       \
+        return;                                \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \
     do {                                                                                            \

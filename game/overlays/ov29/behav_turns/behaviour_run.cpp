@@ -20,7 +20,7 @@ constexpr u32 kStatusTurnTablePool = 0x022FED74, kReverseTablePool = 0x022FED78,
 constexpr u32 kMsCurrentEntity = kMsFloorStart0C4, kMsChosenEntity = kMsLeaderChange;
 constexpr u32 kMsKind38Flag = kMsRestoredNoTurns;
 constexpr u32 kDataSkipsTileTest = 0x8000, kDataWord110 = 0x110, kDataByteFC = 0xFC, kDataByte103 = 0x103,
-              kDataRefused = 0x151, kDataNoD2Clear = 0x154, kDataCounterReset = 0x155, kDataViewed = 0x23C;
+              kDataNoD2Clear = 0x154, kDataCounterReset = 0x155, kDataViewed = 0x23C;
 constexpr u32 kFlagBit4 = 0x4, kMarkBit = 0x10;
 constexpr u32 kNoHandlerText = 3568;
 constexpr u32 kConditionRework = 13, kConditionNoRework = 111, kHeldNoRework = 16, kTerrainOverride3 = 3;

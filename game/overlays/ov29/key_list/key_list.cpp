@@ -9,7 +9,7 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kMsKeyList = 0x3DCC, kMsKeyCount = kMsWord3E1C, kKeyListMax = 20;
-constexpr u32 kDataByteD9 = 0xD9, kDataWatched = 0x10C, kWatchStatus = 2;
+constexpr u32 kDataByteD9 = 0xD9, kWatchStatus = 2;
 constexpr u32 kDataWord18C = 0x18C, kDataHalf192 = 0x192;
 constexpr u32 kSequenceOffsetPool = 0x022FBBE8, kAllyTextPool = 0x022FB9B8;
 constexpr u32 kTileArea = 0x07, kIconPriorityRestart = 3;

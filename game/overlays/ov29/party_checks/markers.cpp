@@ -11,7 +11,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kExceptionAPool = 0x022F04E4, kExceptionBPool = 0x022F04E8, kExceptionCPool = 0x022F04EC;
 constexpr u32 kMarkerReleasePool = 0x022F0530;
-constexpr u32 kDataMarker = 0x171;
 using s64 = std::int64_t;
 
 // The excepted ids besides A, B and those around C, as inclusive ranges.
@@ -69,7 +68,7 @@ FEN_FUNC(MarkEntityIfAllowed) {
     FEN_CYCLES(4);
     r[0] = 1;
     fen::St8(r, r[4] + kEntAnimFlag, r[0]);
-    fen::St8(r, r[5] + kDataMarker, r[0]);
+    fen::St8(r, r[5] + kDataByte171, r[0]);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -78,7 +77,7 @@ FEN_FUNC(ResetDataByte171) {
     FEN_CYCLES(7);
     r[2] = fen::Ld32(r, r[0] + kEntData);
     r[1] = 0;
-    fen::St8(r, r[2] + kDataMarker, r[1]);
+    fen::St8(r, r[2] + kDataByte171, r[1]);
     r[0] += kEntObject;
     r[12] = fen::Ld32(r, kMarkerReleasePool);
     FEN_JUMP(r[12]);

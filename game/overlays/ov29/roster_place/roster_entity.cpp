@@ -16,8 +16,7 @@ constexpr u32 kFoldedIdPool = 0x022FD77C, kDirectionBytePool = 0x022FD784, kStep
               kStepYPool = 0x022FD78C, kLeaderPairPool = 0x022FD790, kClearedWordPool = 0x022FD794,
               kItemPercentPool = 0x022FD798, kItemDivisorPool = 0x022FD79C, kSlotValueRoutinePool = 0x022DEA18;
 constexpr u32 kMsReplacementId = kMsHalf3E3A;
-constexpr u32 kDataByteFC = 0xFC, kDataSkipPoints = 0x102, kDataByte103 = 0x103, kDataByte23C = 0x23C,
-              kDataByte23D = 0x23D, kDataHalf46 = 0x46, kDataByteA8 = 0xA8;
+constexpr u32 kDataByteFC = 0xFC, kDataByte103 = 0x103, kDataByte23C = 0x23C, kDataHalf46 = 0x46, kDataByteA8 = 0xA8;
 constexpr u32 kActionHalves = 17, kMarkBits = 0xCF;
 constexpr u32 kItemTrait = 71, kItemBit = 97, kNoItem = 183;
 // Spawn record fields (16 bytes).

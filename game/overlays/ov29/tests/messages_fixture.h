@@ -3,9 +3,10 @@
 // message state's holder and SecondState block behind the pool words that name
 // the holder, the message box's pointer word behind its pool words, and the
 // mode's real frame waits and steps (recorded on the way) over a frame-flag
-// record, whose co-task yield runs the test's frame step; screen modes are
-// recorded. The heap and the texts by id are the main
-// program's own (tests/main_services.h), texts from the test's table.
+// record, whose co-task yield runs the test's frame step, and the real
+// leader-flag reset (recorded); screen modes are recorded. The heap and the
+// texts by id are the main program's own (tests/main_services.h), texts from
+// the test's table.
 #pragma once
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace ov29msgtest {
@@ -31,6 +33,11 @@ constexpr u32 kHolder = 0x02190000, kBoxWord = 0x02190040, kSecond = 0x02191000;
 constexpr u32 kScratch = 0x021C0000;
 // The frame waits' flag record: +3 the redraw step, +6 the wait count (off).
 constexpr u32 kFrameFlags = 0x021C7100;
+// The held buttons the leader-flag reset reads (none held).
+constexpr u32 kHeldButtons = 0x021C7200;
+// The running thread's records, the touch mutex and the touch gesture record
+// of the main program's touch reset.
+constexpr u32 kThreads = 0x021C7800, kTouchMutex = 0x021C7B00, kTouchGestures = 0x021C7B40;
 
 // The line sink and the other routines behind veneer words: test addresses.
 constexpr u32 kLineSink = 0x02300000;
@@ -116,13 +123,16 @@ protected:
         Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
         Spy(OverviewFlagsClear_routine.address);
         Spy(SetScreenMode_routine.address);
-        Spy(ResetLeaderFlags_routine.address);
+        Plant32(0x022F3088, kHeldButtons);
+        Put16(kHeldButtons, 0);
+        Ov29Through(ResetLeaderFlags_routine.address, &ResetLeaderFlags);
     }
 
     // The box's steps that are not translated, as their callers rely on them:
     // the block as MessageBoxAlloc leaves it, the print (its text box on the
     // first print, the choice flag of a spec), the wait (the test's action,
-    // answer 1); and the windows and services the box calls.
+    // answer 1); and the windows the box calls. The touch reset is the main
+    // program's own (recorded), under its real mutex.
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
@@ -154,12 +164,25 @@ protected:
         Plant32(kButtonRecord + 12, 0);
         Fake(WinKindGCreate_routine.address, [](u32*) { return kPortraitId; });
         Fake(LogWinIsScrolling_routine.address, [](u32*) { return 0u; });
-        for (u32 a :
-             {WinKindGUpdate_routine.address, WinKindGSet_routine.address, TextBoxStepB_routine.address,
-              MenuAClose_routine.address, WinKindGClose_routine.address, TextBoxClose_routine.address,
-              TouchReset_routine.address, GridColourSetApply_routine.address, WindowEraseCells_routine.address,
-              LogWinRequestClose_routine.address, LogWinClose_routine.address})
+        for (u32 a : {WinKindGUpdate_routine.address, WinKindGSet_routine.address, TextBoxStepB_routine.address,
+                      MenuAClose_routine.address, WinKindGClose_routine.address, TextBoxClose_routine.address,
+                      GridColourSetApply_routine.address, WindowEraseCells_routine.address,
+                      LogWinRequestClose_routine.address, LogWinClose_routine.address})
             Spy(a);
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
+        Plant32(0x02006B94, kTouchGestures);
+        Fill(kTouchGestures, 12, 0xEE);
+        Fake(TouchReset_routine.address, [](u32*) { TouchReset(); });
+    }
+    // Whether the touch gestures were reset (state 6, no flags or counts)
+    // with the mutex given back; marks them again.
+    bool TouchWasReset() {
+        const bool reset = Peek16(kTouchGestures) == 6 && Peek16(kTouchGestures + 2) == 0 &&
+                           Peek32(kTouchGestures + 4) == 0 && Peek32(kTouchGestures + 8) == 0 &&
+                           Peek32(kTouchMutex + ov29real::kMutexOwner) == 0;
+        Fill(kTouchGestures, 12, 0xEE);
+        return reset;
     }
 
     // The hold counters of the button record, as the box's close leaves them.

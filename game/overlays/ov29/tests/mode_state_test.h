@@ -70,6 +70,7 @@ protected:
     // may set the state the routine reads, the routine does the work.
     void OverlayThrough(u8 overlay, u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
         ASSERT_NE(real, nullptr) << "not translated";
+        MarkPassThrough(address);
         OverlayDouble(overlay, address, [real, before = std::move(before)](u32* r) {
             if (before) before(r);
             real();

@@ -1,6 +1,6 @@
 // The fixture of the entity placement, behaviour and party routines: the
-// entity fixture with the live-entity tests and the condition tests as
-// doubles to their contracts, the kind table behind the pool words its
+// entity fixture with the condition test as a double to its contract (the
+// live-entity and kind-1 tests are the real ones), the kind table behind the pool words its
 // translated accessors read, the action definitions behind the descriptor the
 // translated definition routines read, and helpers for action records.
 #pragma once
@@ -21,14 +21,10 @@ protected:
     static constexpr u32 kKindTable = 0x02250000, kKindTableCell = 0x0224FF00;
     static constexpr u32 kDefDesc = 0x0224FF40, kDefRecs = 0x02270000, kAdjust = 0x0224FF80;
     static constexpr u32 kRandState = 0x0224FE00;
-    static constexpr u32 kExistsA = EntityExistsA_routine.address, kIsKind1 = EntityIsKind1B_routine.address,
-                         kHasConditionB = EntityHasConditionB_routine.address;
+    static constexpr u32 kHasConditionB = EntityHasConditionB_routine.address;
 
     void SetUp() override {
         EntityFixture::SetUp();
-        // The live-entity tests: a non-null entity whose kind word is non-zero (is 1).
-        Ov29Fake(kExistsA, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) != 0 ? 1u : 0u; });
-        Ov29Fake(kIsKind1, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) == 1 ? 1u : 0u; });
         // Condition bits as the test sets them, per (entity, bit).
         Ov29Fake(kHasConditionB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         // Every kind-table accessor reads the same table.

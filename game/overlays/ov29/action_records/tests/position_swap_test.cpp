@@ -1,41 +1,43 @@
 // The tile swap: both protection rules with their exemption, the refusal
-// message naming the protected entity (through the real name routine, its
-// name source doubled), and the swap's calls (tile moves doubled, the pixel
-// positions the real routine's).
+// message (the protected entity's name put in its slot by the name routine's
+// double, the message through the real log), and the swap's calls: the real
+// tile moves over a planted grid (recorded; the old tile's release, the tile
+// redraws and the tile-class refresh doubled) and the real pixel positions.
 #include <algorithm>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace position_swap_test {
 namespace {
-using namespace entity_fixture;
+using namespace ent_grid_fixture;
 
 constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = FormatCreatureName_routine.address,
-              kLog = LogMessageIfSeen2_routine.address, kMove = MoveEntityToTile_routine.address,
-              kRefresh = CallLiteralEntity0_routine.address;
+              kMove = MoveEntityToTile_routine.address, kRefresh = CallLiteralEntity0_routine.address,
+              kClearOld = ClearTileOccupantIf_routine.address, kDrawTiles = DrawGridTiles_routine.address,
+              kTileClass = RefreshEntityTileClass_routine.address;
+constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
-// The message state whose argument block starts at kArgs.
-constexpr u32 kHolder = 0x02200000, kArgs = 0x02201000;
 
-class PositionSwapTest : public EntityFixture {
+class PositionSwapTest : public ov29real::WithMessageLog<EntGridFixture> {
 protected:
+    // The message state's argument block.
+    static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;
+
     void SetUp() override {
-        EntityFixture::SetUp();
+        EntGridFixture::SetUp();
+        UseMessageLog();
         Plant32(0x022EB2C4, kMessage);
-        Plant32(ov29::kHolderPool, kHolder);
-        Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
         Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
-        for (u32 a : {kName, kLog, kRefresh}) Ov29Double(a);
-        // The tile move puts the entity on the tile it is given.
-        Ov29Fake(kMove, [this](u32* r) {
-            EXPECT_EQ(r[3], 1u);
-            Put16(r[0] + kEntTileX, r[1]);
-            Put16(r[0] + kEntTileY, r[2]);
-        });
+        for (u32 a : {kName, kRefresh}) Ov29Double(a);
+        // The tile moves are jumps (history mode 1).
+        Ov29Through(kMove, &MoveEntityToTile, [](u32* r) { EXPECT_EQ(r[3], 1u); });
+        for (u32 a : {kClearOld, kDrawTiles, kTileClass}) Ov29Double(a);
         a = PutActor(0);
         b = PutActor(5);
         Place(a, 3, 4);
@@ -77,6 +79,8 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Place(b, 10, 0xFFFF);
         Plant32(a + kEntKind, c.kindA);
         conditions = c.conditions;
+        logged.clear();
+        shown = {B}; // either entity shown is enough
         Call(SwapEntityPositions_routine, {a, b});
         std::vector<std::pair<u32, u32>> asked;
         for (const auto& call : CallsTo(kHasCondition)) asked.emplace_back(call.r0, call.r1);
@@ -89,14 +93,13 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             EXPECT_EQ(CallsTo(kName)[0].r1, 0u);
             EXPECT_EQ(CallsTo(kName)[0].r2, Peek32(c.refusedName + kEntData));
             EXPECT_EQ(CallsTo(kName)[0].r3, 0u);
-            ASSERT_EQ(CallsTo(kLog).size(), 1u);
-            EXPECT_EQ(CallsTo(kLog)[0].r0, a);
-            EXPECT_EQ(CallsTo(kLog)[0].r1, b);
-            EXPECT_EQ(CallsTo(kLog)[0].r2, kMessage);
+            EXPECT_EQ(CallsTo(kName)[0].stack[0] & 0xFFFF, 0u) << "style 0";
+            EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{a, "T" + std::to_string(kMessage)}}))
+                << "the refusal, logged for A";
             EXPECT_TRUE(CallsTo(kMove).empty());
             EXPECT_EQ(Tile(a), (std::pair<s32, s32>{3, 4}));
         } else {
-            EXPECT_TRUE(CallsTo(kLog).empty());
+            EXPECT_TRUE(logged.empty());
             EXPECT_EQ(Tile(a), (std::pair<s32, s32>{10, -1}));
             EXPECT_EQ(Tile(b), (std::pair<s32, s32>{3, 4}));
             EXPECT_EQ(S32(a + kEntPixelX), 10 * 6144 + 3072);
@@ -106,6 +109,14 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             ASSERT_EQ(refresh.size(), 2u);
             EXPECT_EQ(refresh[0].r0, a);
             EXPECT_EQ(refresh[1].r0, b);
+            // B stands on A's old tile, A's history is its new tile, A's old
+            // tile was given up (B's was off the grid: nothing to give up).
+            EXPECT_EQ(Peek32(EntGridFixture::Tile(3, 4) + kTileOccupant), b);
+            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kHistory + 12), 10u);
+            EXPECT_EQ(Peek16(Peek32(a + kEntData) + kHistory + 14), 0xFFFFu);
+            const auto cleared = CallsTo(kClearOld);
+            ASSERT_EQ(cleared.size(), 1u);
+            EXPECT_EQ(std::vector<u32>({cleared[0].r0, cleared[0].r1, cleared[0].r2}), std::vector<u32>({a, 3, 4}));
         }
     }
 }

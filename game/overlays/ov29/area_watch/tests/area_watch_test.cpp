@@ -15,6 +15,7 @@ constexpr u32 kBd = EntityStatusBDTest_routine.address, kChoose = ChooseIdByEven
               kCondition = LeaderHasCondition_routine.address, kEffects = WaitEffectsDone_routine.address,
               kLog = LogMessageIfSeen_routine.address, kShown1 = EntityShownCheck1_routine.address,
               kSound = PlaySoundId_routine.address;
+constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call word
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
@@ -42,7 +43,9 @@ protected:
         for (u32 slot = 4; slot < 20; slot++)
             if (slot != 6) Free(Actor(slot));
         Ov29Fake(kBd, [this](u32* r) { return r[0] == cannotAct || r[0] == cannotAct2 ? 0u : 1u; });
-        Ov29Returns(kChoose, kSpeaker);
+        // The speaker's id from the floor's parity: both ids are the speaker here.
+        Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
+        Ov29Through(kChoose, &ChooseIdByEvenTest);
         Ov29Fake(kBox, [this](u32* r) { boxes.push_back({r[1], Peek16(r[0]), r[2]}); });
         Ov29Fake(kQuestion, [this](u32*) { return answer; });
         Ov29Fake(kPlace, [this](u32* r) {
@@ -52,8 +55,16 @@ protected:
         Ov29Fake(kWarp, [this](u32* r) {
             warped.push_back({r[0], r[1], r[2], static_cast<s16>(Peek16(r[3])), static_cast<s16>(Peek16(r[3] + 2))});
         });
-        for (u32 a : {kTurnLeader, kTurn, kEffects, kLog, kShown1, kSound}) Ov29Double(a);
-        Ov29Returns(kCondition, 0);
+        for (u32 a : {kTurnLeader, kTurn, kEffects, kLog, kShown1}) Ov29Double(a);
+        Ov29Through(kSound, &PlaySoundId);
+        Plant32(0x02017C7C, kSoundRequest);
+        Spy(kSoundRequest);
+        // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
+        Ov29Through(kCondition, &LeaderHasCondition);
+        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            return 0u;
+        });
         Plant32(0x0200ED80, 0x02001100); // the slot word's setter behind GameSlotWordCall
         Spy(0x02001100);
     }

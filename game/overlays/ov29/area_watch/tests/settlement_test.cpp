@@ -17,6 +17,7 @@ constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kBox = OpenMessageBo
               kShown1 = EntityShownCheck1_routine.address;
 constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010, kPayPercent = 0x02232020;
 constexpr u32 kSpeaker = 0x3F0;
+constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call word
 constexpr u32 kScaledOffer = 0x911, kOfferQuestion = 0x912, kOfferSound = 0x913, kOfferClosing = 0x914;
 constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPaySound = 0x924, kPaid = 0x925;
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
@@ -45,9 +46,14 @@ protected:
         for (u32 i = 0; i < 4; i++) SetMs32(0xCD14 + 4 * i, i < 2 ? 4 : 13);
         leader = Leader(0);
         Place(leader, 8, 8);
-        Ov29Returns(kChoose, kSpeaker);
-        Ov29Fake(kCondition, [this](u32* r) {
-            EXPECT_EQ(r[0], 62u);
+        // The speaker's id from the floor's parity: both ids are the speaker here.
+        Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
+        Ov29Through(kChoose, &ChooseIdByEvenTest);
+        // The leader's condition 62 scales the amounts: EntityHasConditionB (leader, 62).
+        Ov29Through(kCondition, &LeaderHasCondition);
+        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_EQ(r[1], 62u);
             return scaled;
         });
         Ov29Fake(kBox, [this](u32* r) {
@@ -73,7 +79,10 @@ protected:
                                static_cast<s16>(Peek16(r[1] + 4))});
             SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 4);
         });
-        for (u32 a : {kSound, kLog, kShown1}) Ov29Double(a);
+        for (u32 a : {kLog, kShown1}) Ov29Double(a);
+        Ov29Through(kSound, &PlaySoundId);
+        Plant32(0x02017C7C, kSoundRequest);
+        Spy(kSoundRequest);
         Spy(kSlotSetter);
     }
     void SlotWord(s32 v) { Plant32(kGameState + gamestate::kSlotWords, static_cast<u32>(v)); }
@@ -112,7 +121,8 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
     EXPECT_EQ(questions, (std::vector<Question>{{kOfferQuestion, 0, 40}}));
-    EXPECT_EQ(Arg(kSound, 0), std::vector<u32>{kOfferSound});
+    EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kOfferSound});
+    EXPECT_EQ(Arg(kSoundRequest, 1), std::vector<u32>{256}) << "at full volume";
     EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
     // Column by column: (6, 6) before (12, 5); the watched item and the unmarked tile are left.
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));

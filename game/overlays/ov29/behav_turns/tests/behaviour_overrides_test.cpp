@@ -1,26 +1,31 @@
 // The status overrides of a turn: which status settles it and with which
 // message in each routine, the random step and its target tile, the leader
 // test's paths, and the action record chosen through +0xD4 with its chain
-// walked back. The behaviour-record presets are the real ones.
+// walked back. The behaviour-record presets, the entity names of the
+// messages and the seeded draws are the real ones.
 #include <vector>
 
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace behaviour_overrides_test {
 namespace {
 using namespace placement_fixture;
+using ov29generator::Draw;
 
-constexpr u32 kLog = LogMessageIfSeen_routine.address, kName = FormatEntityName_routine.address,
-              kLeaderTest = EntityKind1LeaderTest_routine.address, kTileTest = NeighbourTileTestF_routine.address,
-              kSkill = EntityDecideSkill_routine.address, kClearD2 = ClearStatusD2_routine.address,
-              kTargetCheck = EffectTargetCheckB_routine.address, kRand = StreamRandBelow_routine.address;
+constexpr u32 kLog = LogMessageIfSeen_routine.address, kLeaderTest = EntityKind1LeaderTest_routine.address,
+              kTileTest = NeighbourTileTestF_routine.address, kSkill = EntityDecideSkill_routine.address,
+              kClearD2 = ClearStatusD2_routine.address, kTargetCheck = EffectTargetCheckB_routine.address;
 constexpr u32 kStepTexts = 0x022FF3DC, kSlotTexts = 0x022FF60C;
 
-class BehaviourOverridesTest : public PlacementTest {
+class BehaviourOverridesTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
-        for (u32 a : {kLog, kName, kSkill, kClearD2}) Ov29Double(a);
+        WithGenerator::SetUp();
+        UseGenerator();
+        UseMessageArgs();
+        for (u32 a : {kLog, kSkill, kClearD2}) Ov29Double(a);
         // Each text pool word holds its own address, so a logged text names its row.
         for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, kStepTexts + 4 * i);
         for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, kSlotTexts + 4 * i);
@@ -29,10 +34,6 @@ protected:
             return leader;
         });
         Ov29Fake(kTileTest, [this](u32*) { return open; });
-        Ov29Fake(kRand, [this](u32* r) {
-            draws.push_back(r[0]);
-            return r[0] == 2 ? coin : 5u;
-        });
         Ov29Fake(kTargetCheck, [this](u32* r) { return (targetable >> ((r[1] - (d + kDataObjects)) / 8)) & 1; });
         e = PutActor(6);
         d = Data(e);
@@ -50,7 +51,6 @@ protected:
         Put8(d + kDataStatusD2, s.d2);
         Put16(d + kDataAction, 0x77);
         ForgetCalls();
-        draws.clear();
     }
     // The text logged, 0 when none.
     u32 Logged() {
@@ -59,8 +59,7 @@ protected:
         return calls.empty() ? 0 : calls[0].r1;
     }
 
-    u32 leader = 1, open = 1, coin = 1, targetable = 0;
-    std::vector<u32> draws;
+    u32 leader = 1, open = 1, targetable = 0;
     u32 e = 0, d = 0;
 };
 
@@ -83,7 +82,7 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         Set(c.s);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.stepResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         EXPECT_EQ(Logged(), c.stepText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
-        EXPECT_EQ(ArgsOf(kName, 3).at(0), (std::vector<u32>{0, e, 0}));
+        EXPECT_EQ(Named().at(0), (std::vector<u32>{0, d, 0})) << "the entity's name in slot 0";
         Set(c.s);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, c.slotResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         EXPECT_EQ(Logged(), c.slotText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
@@ -95,7 +94,9 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
     // +0xD8 = 2: a random direction and the tile above, whatever the direction.
     Set({0, 0, 0, 0});
     Put8(d + kDataByteD8, 2);
+    PlantDraws({{8, 5}});
     EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, 1u);
+    EXPECT_EQ(DrawsTaken(), 1u);
     EXPECT_EQ(Peek8(d + kDataDirection), 5u);
     EXPECT_EQ(S16(d + kDataFrontX), 8);
     EXPECT_EQ(S16(d + kDataFrontY), 2);
@@ -117,10 +118,17 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
         Set({0, 0, 0, 0});
         leader = c.leader;
         open = c.open;
-        coin = c.coin;
+        // A coin below 2, a direction below 8 (5).
+        std::vector<Draw> script;
+        for (u32 bound : c.draws) script.push_back({bound, bound == 2 ? c.coin : 5});
+        PlantDraws(script);
+        Put8(d + kDataDirection, 0);
         Put8(d + kDataByteF1, c.f1);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.result) << c.leader << c.f1 << c.open << c.coin;
-        EXPECT_EQ(draws, c.draws) << c.leader << c.f1 << c.open << c.coin;
+        EXPECT_EQ(DrawsTaken(), c.draws.size()) << c.leader << c.f1 << c.open << c.coin;
+        if (!c.draws.empty() && c.draws.back() == 8) {
+            EXPECT_EQ(Peek8(d + kDataDirection), 5u) << "the direction drawn";
+        }
         EXPECT_EQ(CallsTo(kSkill).size(), c.skill ? 1u : 0u);
     }
     Set({0, 0, 0, 0});

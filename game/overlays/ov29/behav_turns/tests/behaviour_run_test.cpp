@@ -2,10 +2,14 @@
 // the tile-test skip, the move and its recorded step, the early end after a
 // move), kinds without a handler, the counter reset of marked records, the
 // end-of-turn effects, the action routine's stop, and an entity removed by
-// its handler. The queued-action routines and the basic-kind test are the
-// real ones; everything of other parts is doubled to its contract.
+// its handler. The queued-action routines, the basic-kind test, the mode's
+// end tests over the real leader lookup, the leader's facing roll, the entity
+// names of the messages, the frame wait and the veneer of the status pass
+// are the real ones; everything else of other parts is doubled to its
+// contract.
 #include <vector>
 
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace behaviour_run_test {
@@ -17,43 +21,33 @@ constexpr u32 kTileTest = NeighbourTileTestF_routine.address, kMove = MoveEntity
               kSelfEffect = TryEffectOnSelf_routine.address, kResolve = ResolveEffectLarge_routine.address,
               kPending = ApplyPendingPoints_routine.address, kActionRoutine = EntityActionRoutine_routine.address,
               kClearD2 = ClearStatusD2_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kHandler8 = PutItemOnFloorAction_routine.address, kHandler23 = UseEffectIdRepeatedly_routine.address,
-              kLeaderCheck = CheckLeaderStateChange_routine.address, kEndPending = ModeEndPending_routine.address;
+              kHandler8 = PutItemOnFloorAction_routine.address, kHandler23 = UseEffectIdRepeatedly_routine.address;
 constexpr u32 kT1 = 0x0224C000, kT2 = 0x0224C100, kG = 0x0224C200, kStepX = 0x0224C300, kStepY = 0x0224C302,
               kGlobalA = 0x0224C240, kGlobalB = 0x0224C244, kPoolByte = 0x0224C248;
 constexpr u32 kResetText = 0x0777;
 
-class BehaviourRunTest : public PlacementTest {
+// The routine the status pass's veneer reaches through its pool word.
+constexpr u32 kStatusPass = 0x020F0400;
+
+class BehaviourRunTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
-        for (u32 a : {WaitEffectsDone_routine.address,
-                      LeaderFacingRoll_routine.address,
-                      TurnByStatusD0_routine.address,
-                      kClearD2,
-                      PartyPanelsRefresh_routine.address,
-                      WaitMessageBoxFree_routine.address,
-                      FocusViewIfUnseen_routine.address,
-                      ModeWaitFrame_routine.address,
-                      kMove,
-                      kRecordStep,
-                      OpenTileDeferred_routine.address,
-                      ApplyQueuedTileObject_routine.address,
-                      Veneer2ef9bc_routine.address,
-                      ModeByte0CClear_routine.address,
-                      kSelfEffect,
-                      kResolve,
-                      kPending,
-                      kLog,
-                      FormatEntityName_routine.address,
-                      kHandler8,
-                      kHandler23,
-                      EntityFlags62_routine.address})
+        WithMessageArgs::SetUp();
+        UseMessageArgs();
+        UseFrameSteps();
+        for (u32 a : {WaitEffectsDone_routine.address, TurnByStatusD0_routine.address, kClearD2,
+                      PartyPanelsRefresh_routine.address, WaitMessageBoxFree_routine.address,
+                      FocusViewIfUnseen_routine.address, kMove, kRecordStep, OpenTileDeferred_routine.address,
+                      ApplyQueuedTileObject_routine.address, ModeByte0CClear_routine.address, kSelfEffect, kResolve,
+                      kPending, kLog, kHandler8, kHandler23, EntityFlags62_routine.address})
             Ov29Double(a);
         Ov29Returns(EntityStatusC4Check_routine.address, 0);
         Ov29Returns(EntityHasCondition_routine.address, 0);
-        Ov29Returns(kEndPending, 0);
-        Ov29Returns(kLeaderCheck, 0);
+        Plant32(0x022EF9C4, kStatusPass);
+        Spy(kStatusPass);
+        // A leader in party slot 0, found through its cache.
+        Put8(Data(PutActor(0)) + kDataLeader, 1);
+        CacheLeader(Actor(0));
         Ov29Fake(kTileTest, [this](u32*) { return stepOpen; });
         Ov29Fake(kBlocks, [this](u32*) { return tileBlocks; });
         Ov29Returns(kActionRoutine, 0);
@@ -146,6 +140,15 @@ TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
     EXPECT_EQ(Peek16(d + kDataAction), 50u) << "a handled kind keeps its value";
 }
 
+TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
+    constexpr u32 kText57 = 0x0957;
+    Plant32(0x022FED90, kText57);
+    Run(57);
+    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}})) << "the entity's name in slot 0";
+    EXPECT_EQ(ArgsOf(kLog, 2), (std::vector<std::vector<u32>>{{e, kText57}}));
+    EXPECT_EQ(ArgsOf(kStatusPass, 1), (std::vector<std::vector<u32>>{{1}})) << "the status pass, through its veneer";
+}
+
 TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
     const struct {
         u32 blocks, word110, skip14E;
@@ -191,9 +194,15 @@ TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
     Put8(kG + 1, 0);
     EXPECT_EQ(Run(8), 0u);
     EXPECT_EQ(CallsTo(kHandler8).size(), 1u);
-    Ov29Returns(kLeaderCheck, 1);
+    SetMs8(kMsTurnsBlocked, 1);
     EXPECT_EQ(Run(8), 0u);
     EXPECT_TRUE(CallsTo(kHandler8).empty()) << "the mode ends first";
+    SetMs8(kMsTurnsBlocked, 0);
+    CacheLeader(0);
+    Free(Actor(0));
+    EXPECT_EQ(Run(8), 0u);
+    EXPECT_TRUE(CallsTo(kHandler8).empty()) << "no leader: the mode ends";
+    EXPECT_EQ(Ms8(kMsEndRequest), 1u) << "ended for the leader gone";
 }
 
 TEST_F(BehaviourRunTest, RemovedByItsHandlerTouchesNothingMore) {

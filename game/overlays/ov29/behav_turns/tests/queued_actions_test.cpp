@@ -2,9 +2,11 @@
 // the drop tests, the record each queued action uses (id 25 usable by the
 // entity; a random record other than the excluded ids, with id 227 spent),
 // the queued direction and which bytes are cleared. The real mark and counter
-// routines; the rest doubled to its contract.
+// routines, entity names and seeded draw; the rest doubled to its contract.
 #include <vector>
 
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace queued_actions_test {
@@ -14,15 +16,16 @@ using namespace placement_fixture;
 constexpr u32 kRaise = RaiseTargetHalfword30_routine.address, kC4 = EntityStatusC4Check_routine.address,
               kBDIs = EntityStatusBDIs_routine.address, kUsable = EntryUsable_routine.address,
               kResolve = ResolveEffectMid_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kName = FormatEntityName_routine.address, kSound = PlaySoundIfSet_routine.address,
-              kRand = StreamRandBelow_routine.address;
+              kSound = PlaySoundIfSet_routine.address;
 constexpr u32 kText178 = 0x1780, kText177 = 0x1770, kSound177 = 0x0177, kK = 300;
 
-class QueuedActionsTest : public PlacementTest {
+class QueuedActionsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
-        for (u32 a : {kRaise, kLog, kName, kSound}) Ov29Double(a);
+        WithGenerator::SetUp();
+        UseGenerator();
+        UseMessageArgs();
+        for (u32 a : {kRaise, kLog, kSound}) Ov29Double(a);
         Ov29Fake(kC4, [this](u32*) { return c4Blocks; });
         Ov29Fake(kBDIs, [](u32* r) {
             const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
@@ -41,10 +44,6 @@ protected:
             const u32 copy = fen::StackArg(1);
             resolved.push_back(
                 {r[0], RecompRead16(copy + 4), RecompRead8(RecompRead32(r[0] + kEntData) + kDataDirection)});
-        });
-        Ov29Fake(kRand, [this](u32* r) {
-            EXPECT_EQ(r[0], 4u);
-            return randomStart;
         });
         Plant32(0x022FF164, kText178);
         Plant32(0x022FEFC0, kText177);
@@ -65,7 +64,7 @@ protected:
         bool operator==(const Resolved&) const = default;
     };
     std::vector<Resolved> resolved;
-    u32 c4Blocks = 0, randomStart = 0;
+    u32 c4Blocks = 0;
     u32 a = 0, b = 0;
 };
 
@@ -116,6 +115,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
     EXPECT_EQ(ArgsOf(kLog, 2).at(0), (std::vector<u32>{a, kText178}));
+    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}})) << "named in slot 0";
     // A leader may use record 0.
     Put8(d + kDataLeader, 1);
     Put8(d + kDataQueued178, 0x01);
@@ -140,8 +140,9 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     SetAction(d, 3, 0x05, 227, 4);
     Put8(d + kDataQueued177, 0x06);
     Put8(d + kDataQueued178, 0x03);
-    randomStart = 1; // records 1, 2, 3: 1 excluded, 2 not in use, 3 chosen
+    PlantDraws({{4, 1}}); // from record 1: 1 excluded, 2 not in use, 3 chosen
     Call(RunQueuedAction177_routine, {});
+    EXPECT_EQ(DrawsTaken(), 1u);
     EXPECT_EQ(resolved, (std::vector<Resolved>{{b, 227, 6}}));
     EXPECT_EQ(Counter(d, 3), 3u) << "the record of id 227 is spent";
     EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);

@@ -1,6 +1,22 @@
-// Scenarios of the leader's command loop on the leader fixture, the other
-// subsystems' routines doubled and the pad scripted frame by frame: the skip
-// check, a menu from page 0, a D-pad step and run, a rest with A and B.
+// Scenarios of the leader's command loop on the leader fixture, the pad and
+// the touch flags scripted frame by frame: the skip check, a menu from page
+// 0, a D-pad step and run, a rest with A and B; touch targets, turn-in-place
+// with the automatic facing, swaps of places, the linked entries and the
+// hand-over after a decision or a menu.
+//
+// The mode's own routines run for real where the fixture can hold their
+// state: the frame waits (whose co-task yield is the frame boundary that
+// applies the script), the leader-state check, the touch latch and points,
+// the touch target and step direction, the cell and front checks, the foe
+// and movement tests, the action records, the direction markers, the hold
+// counters, the global bytes, the packed number and the id-table sound
+// (its request routine recorded). Doubled, each as its contract gives it:
+// the skip check (its naming and logging chain), the message log and the
+// message box, the talk, the facing input, the menu, the tile interaction,
+// the neighbour and swap step tests, the animations and the untranslated
+// display steps.
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
@@ -11,8 +27,30 @@ using namespace leader_command_fixture;
 
 constexpr u32 kSkip = ChooseSlotBehaviour_routine.address, kWaits = ModeWaitFrames_routine.address,
               kWait = ModeWaitFrame_routine.address, kMenu = GridMenuDriver_routine.address,
-              kStepAllowed = NeighbourTileTestF_routine.address, kNum = Num1000Ceil_routine.address;
+              kStepAllowed = NeighbourTileTestF_routine.address, kSwapStep = NeighbourTileTestH_routine.address,
+              kNeighbourA = NeighbourTileTestA_routine.address, kInteract = EntityStatus104Notice_routine.address,
+              kTileEntity = TileKind1Occupant_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kBox = ShowMessageBoxById_routine.address, kTalk = TalkToFrontEntity_routine.address,
+              kWithInst = EntityActionWithInst_routine.address, kPick = PickEntityAnimation_routine.address,
+              kAnim = SetEntityAnimDirect_routine.address, kLeaderTest = EntityKind1LeaderTest_routine.address,
+              kIndicator = DrawLineHighlight_routine.address, kScreenMode = SetScreenMode_routine.address,
+              kEffectTarget = EffectTargetCheck_routine.address, kStatusBD = EntityStatusBDTest_routine.address,
+              kFrontStep = NeighbourTileTestB_routine.address, kExists = EntityExistsA_routine.address;
 constexpr u32 kInput = 0x0224A000, kTouch = 0x0224A010, kPad = 0x0224A020, kSteps = 0x0224A040;
+constexpr u32 kGlobalBytes = 0x0224A100, kFrameFlags = 0x0224A140, kWaitMask = 0x0224A160, kHold = 0x0224A180;
+constexpr u32 kTouchState = 0x0224A200, kDirections = 0x0224A300, kSoundIds = 0x0224A400;
+constexpr u32 kSoundRequest = 0x0224A800; // behind the id-table veneer's target word
+constexpr u32 kQuestion = 0x300, kRefused = 0x311, kNoEntry = 0x322, kNoEnabled = 0x333;
+constexpr u32 kAnimation = 7; // what the animation pick answers
+constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kButtonL = 0x200, kButtonX = 0x400, kButtonY = 0x800,
+              kRight = 0x10, kLeft = 0x20, kTap = 0x100;
+
+// One frame of input: the pad's held, newly pressed and third words and the
+// touch flags, with the touch point A at tile (tx, ty) when tx >= 0.
+struct Input {
+    u32 held = 0, pressed = 0, touch = 0, third = 0;
+    s32 tx = -1, ty = -1;
+};
 
 class CommandLoopTest : public LeaderCommandFixture {
 protected:
@@ -20,45 +58,192 @@ protected:
         LeaderCommandFixture::SetUp();
         Fill(kInput, 8, 0), Fill(kTouch, 4, 0), Fill(kPad, 8, 0);
         PlantStepTable(kSteps);
-        Plant32(0x022F1DE0, kSteps), Plant32(0x022F1DE4, kInput), Plant32(0x022F1DE8, 0x300);
+        Plant32(0x022F1DE0, kSteps), Plant32(0x022F1DE4, kInput), Plant32(0x022F1DE8, kQuestion);
         Plant32(0x022F1DEC, kTouch), Plant32(0x022F1DF0, kPad), Plant32(0x022F1E00, 1000);
+        Plant32(0x022F1DF4, kRefused), Plant32(0x022F1DF8, kNoEntry), Plant32(0x022F1DFC, kNoEnabled);
         Plant32(0x022F2FC0, kInput);
         SetMs32(kMsWord614, ~0u);
-        SetMs16(kMsHalf1D8, 0xFFFF);
-        Ov29Fake(kSkip, [this](u32*) { return skip; });
-        Ov29Fake(kWait, [this](u32*) {
-            if (frame < script.size()) Put16(kPad, script[frame].first), Put16(kPad + 2, script[frame].second);
-            frame++;
-            if (frame > 50) SetMs32(kMsWord614, 0); // a runaway loop ends in the menu
+        SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
+        OneRoom();
+
+        // The step tables of the front checks, the direction table.
+        for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
+        PlantDirectionTable(kDirections);
+        // The global byte record behind the three accessors' words.
+        Fill(kGlobalBytes, 16, 0);
+        for (u32 pool : {0x0204AF1Cu, 0x0204AF2Cu, 0x0204AF94u}) Plant32(pool, kGlobalBytes);
+        // The frame waits take the plain step; its co-task yield is the frame.
+        Fill(kFrameFlags, 8, 0), Fill(kWaitMask, 4, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA3F4u}) Plant32(pool, kFrameFlags);
+        Plant32(0x022EA3F0, kWaitMask);
+        Ov29Through(kWait, &ModeWaitFrame);
+        Ov29Through(kWaits, &ModeWaitFrames);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) { NextFrame(); });
+        // The touch state of the latch and the points; the view far from the leader.
+        Fill(kTouchState, 0x30, 0);
+        for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouchState);
+        Plant32(0x022F40B0, kMsViewX), Plant32(0x022F40B4, kMsViewY);
+        SetMs16(kMsViewCentre, 40), SetMs16(kMsViewCentre + 2, 25);
+        // The hold counters' value and record; the pad mask's channel.
+        Plant32(0x022E0B58, 0x1E), Plant32(0x022E0B5C, kHold), Fill(kHold, 16, 0);
+        Plant32(0x020062C0, kHold + 0x40), Fill(kHold + 0x40, 0x40, 0);
+        // The id-table sounds: id n is 0x100 + n.
+        for (u32 i = 0; i < 16; i++) Put16(kSoundIds + 2 * i, 0x100 + i);
+        Plant32(0x02017CE4, kSoundIds), Plant32(0x02017CE8, kSoundRequest);
+        Spy(kSoundRequest);
+
+        Ov29Through(CheckLeaderStateChange_routine.address, &CheckLeaderStateChange);
+        // LeaderTurnSkipCheck (leader): non-zero skips the turn.
+        Ov29Fake(kSkip, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            return skip;
         });
-        Ov29Fake(kStepAllowed, [](u32* r) { return r[1] < 8 ? 1u : 0u; });
-        Fake(kNum, [](u32* r) { return r[0] != 0 ? 1u : 0u; });
-        Returns(GlobalByte7Get_routine.address, 0);
-        Ov29Fake(kMenu, [this](u32*) { SetMs8(kMsTurnsBlocked, 1); });
-        Ov29Returns(CheckLeaderStateChange_routine.address, 0);
-        Ov29Returns(ActionIsQuiet_routine.address, 1);
-        Ov29Returns(TouchLatchGet_routine.address, 0);
-        Ov29Returns(EffectTargetCheck_routine.address, 0);
-        Ov29Returns(EntityStatus104Notice_routine.address, 0);
+        // StepAllowed (entity, direction): refused onto an occupied tile.
+        Ov29Fake(kStepAllowed, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_LT(r[1], 8u);
+            return Peek32(Front(r[1]) + kTrOccupant) == 0 ? 1u : 0u;
+        });
+        // The neighbour step test of the step toward a tile: the same rule.
+        Ov29Fake(NeighbourTileTestI_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_LT(r[1], 8u);
+            return Peek32(Front(r[1]) + kTrOccupant) == 0 ? 1u : 0u;
+        });
+        // SwapStepAllowed (leader, direction).
+        Ov29Fake(kSwapStep, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_EQ(r[1], Peek8(LeaderData() + kDataDirection));
+            return swapStep;
+        });
+        // NeighbourTileTestA (entity, tile pair): 1 for a refused step.
+        Ov29Fake(kNeighbourA, [this](u32*) { return neighbourA; });
+        // EntityTileInteract (leader, 1): 0 when nothing holds the leader.
+        Ov29Fake(kInteract, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_EQ(r[1], 1u);
+            return interact;
+        });
+        // TileEntityAt (tile pair): the kind-1 entity on the tile.
+        Ov29Fake(kTileEntity, [this](u32* r) {
+            const u32 o = Peek32(Tile(S16(r[0]), S16(r[0] + 2)) + kTrOccupant);
+            return o != 0 && Peek32(o + kEntKind) == kKindActor ? o : 0u;
+        });
+        // ShowMessageBoxById (0, K, 1, 0, stack 0): the answer.
+        Ov29Fake(kBox, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3], fen::StackArg(0)}),
+                      (std::vector<u32>{0, kQuestion, 1, 0, 0}));
+            return answer;
+        });
+        // The talk takes its frames: the script moves on.
+        Ov29Fake(kTalk, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            if (talkEnds) SetMs8(kMsTurnsBlocked, 1);
+            NextFrame();
+        });
+        Ov29Fake(kWithInst, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            return withInst;
+        });
+        // LeaderMenuRun (start flag, page, tile flag): the menu's action.
+        Ov29Fake(kMenu, [this](u32*) {
+            Put16(LeaderData() + kDataAction, menuAction);
+            if (menuBlocks) SetMs8(kMsTurnsBlocked, 1);
+        });
+        Ov29Fake(kPick, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            return kAnimation;
+        });
+        Ov29Double(kAnim);
+        Ov29Fake(kLeaderTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return r[0] == leader ? leaderTest : 0u;
+        });
+        // EffectTargetCheck (occupant, 0): 0 lets the swap go on.
+        Ov29Fake(kEffectTarget, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return 0u;
+        });
+        Ov29Returns(kStatusBD, 1);
+        Ov29Returns(kFrontStep, 1);
+        Ov29Fake(kExists, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) != 0 ? 1u : 0u; });
+        Ov29Returns(EntityByteF1Is4_routine.address, 0);
+        Ov29Returns(EntityCond33_routine.address, 0);
+        Ov29Returns(TouchPointInRect_routine.address, 0);
         for (u32 a :
-             {kWaits, FocusViewOnEntity_routine.address, UpdateEntityByte10C_routine.address,
-              OverviewByte1Clear_routine.address, ChooseThirdListTargets_routine.address,
-              TurnNonLeadersTowardFrontTile_routine.address, LeaderDirectionMarkers_routine.address,
-              ClearHighlightLayer_routine.address, GameRecsClearBit2_routine.address,
-              GridDrawFlagsSet_routine.address, SetScreenMode_routine.address, TouchReset_routine.address,
-              HoldCountersSet_routine.address, PickEntityAnimation_routine.address,
-              SetEntityAnimDirect_routine.address, TouchLatchSet_routine.address, MaskRecordStep_routine.address})
+             {kLog, kScreenMode, kIndicator, FocusViewOnEntity_routine.address, OverviewByte1Clear_routine.address,
+              TurnNonLeadersTowardFrontTile_routine.address, ClearHighlightLayer_routine.address,
+              GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
             Ov29Double(a);
-        Spy(SndPlayFromIdTable_routine.address);
+        Spy(TouchReset_routine.address);
     }
-    void Loop() {
+
+    // The frame boundary: the next scripted input, X pressed once the script
+    // has run out (the menu ends the loop), a stop for a runaway loop.
+    void NextFrame() {
+        if (onFrame) onFrame(frame);
+        frame++;
+        Apply(frame < script.size() ? script[frame] : Input{0, kButtonX});
+        if (frame > 100) {
+            ADD_FAILURE() << "runaway command loop";
+            SetMs8(kMsTurnsBlocked, 1);
+            SetMs32(kMsWord614, 0);
+        }
+    }
+    void Apply(const Input& in) {
+        Put16(kPad, in.held), Put16(kPad + 2, in.pressed), Put16(kPad + 6, in.third);
+        Put16(kTouch, in.touch);
+        if (in.tx >= 0) {
+            Plant32(kTouchState + 4, static_cast<u32>(in.tx * 24 + 12));
+            Plant32(kTouchState + 8, static_cast<u32>(in.ty * 24 + 12));
+        }
+    }
+    // Runs the loop with `inputs`, the first applied before the first pass.
+    void Loop(std::vector<Input> inputs = {}) {
+        script = std::move(inputs);
         frame = 0;
+        Apply(script.empty() ? Input{} : script[0]);
         ForgetCalls();
         Call(ProcessActionLarge_routine, {});
     }
+    u32 Front(u32 d) { return Tile(10 + kDx[d & 7], 10 + kDy[d & 7]); }
     u32 Action() { return Peek16(LeaderData() + kDataAction); }
-    u32 skip = 0, frame = 0;
-    std::vector<std::pair<u32, u32>> script; // (held, pressed) after each frame wait
+    u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
+    // The ids the id-table sounds asked for.
+    std::vector<u32> Sounds() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kSoundRequest)) out.push_back(c.r0);
+        return out;
+    }
+    std::vector<u32> Facings() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kAnim)) {
+            EXPECT_EQ(c.r0, leader);
+            EXPECT_EQ(c.r1, kAnimation);
+            out.push_back(c.r2);
+        }
+        return out;
+    }
+    std::vector<u32> Logged() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kLog)) {
+            EXPECT_EQ(c.r0, leader);
+            out.push_back(c.r1);
+        }
+        return out;
+    }
+    // A full actor of the second list on (x, y), in the tile's occupant word.
+    u32 Neighbour(u32 slot, s32 x, s32 y) {
+        const u32 e = PutActor(slot);
+        Occupy(e, x, y);
+        return e;
+    }
+    u32 DataOf(u32 entity) { return Peek32(entity + kEntData); }
+
+    u32 skip = 0, frame = 0, swapStep = 1, neighbourA = 0, interact = 0, answer = 1, withInst = 1;
+    u32 menuAction = 0, menuBlocks = 1, leaderTest = 0, talkEnds = 0;
+    std::vector<Input> script;
+    std::function<void(u32)> onFrame;
 };
 
 TEST_F(CommandLoopTest, SkipCheckWaitsAndReturns) {
@@ -69,6 +254,7 @@ TEST_F(CommandLoopTest, SkipCheckWaitsAndReturns) {
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(waits[0].r0, 60u);
     EXPECT_EQ(waits[0].r1, 16u);
+    EXPECT_EQ(frame, 60u);
     EXPECT_EQ(Action(), 9u) << "the action record is not touched";
 }
 
@@ -77,37 +263,338 @@ TEST_F(CommandLoopTest, MenuFromPageZero) {
     Loop();
     const auto menu = CallsTo(kMenu);
     ASSERT_EQ(menu.size(), 1u);
-    EXPECT_EQ(menu[0].r0, 1u);
-    EXPECT_EQ(menu[0].r1, 0u);
-    EXPECT_EQ(menu[0].r2, 0u);
-    EXPECT_EQ(CallsTo(kWait).size(), 2u) << "before the menu, and after it with no action";
+    EXPECT_EQ((std::vector<u32>{menu[0].r0, menu[0].r1, menu[0].r2}), (std::vector<u32>{1, 0, 0}));
+    EXPECT_EQ(frame, 1u) << "one frame before the menu; the blocked turns end the loop after it";
+    EXPECT_EQ(Sounds(), std::vector<u32>{0x104});
+    ASSERT_EQ(CallsTo(kScreenMode).size(), 1u);
+    EXPECT_EQ(CallsTo(kScreenMode)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(kScreenMode)[0].r1, 0u);
+    EXPECT_EQ(Peek16(kHold + 10), 0x1Eu) << "the hold counters are set again after the menu";
 }
 
 TEST_F(CommandLoopTest, DpadStepAndRun) {
     // Nothing held for a frame, then Right: a single step right.
-    Put16(kPad, 0);
-    script = {{0x10, 0x10}};
-    Loop();
+    Loop({{}, {kRight, kRight}});
     EXPECT_EQ(Action(), 2u);
-    EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 2u);
+    EXPECT_EQ(Facing(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << "one step";
     EXPECT_EQ(Ms8(kMsByte78B), 0u);
+    EXPECT_EQ(Facings(), std::vector<u32>{2}) << "turned from facing down";
     // With B held and a packed number: a run.
     Put16(LeaderData() + kDataHalf146, 1);
-    Put16(kPad, 0), Put16(kPad + 2, 0);
-    script = {{0x12, 0x10}};
-    Loop();
+    Loop({{}, {kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
     EXPECT_EQ(Ms8(kMsByte78B), 1u);
 }
 
 TEST_F(CommandLoopTest, RestWithAAndB) {
-    Put16(kPad, 0x3);
-    Put16(LeaderData() + kDataHalf148, 2);
-    Loop();
+    // The packed number of +0x146 (whole) and +0x148 (thousandths).
+    struct Case {
+        u32 whole, thousandths, action;
+    };
+    for (const Case& c : {Case{0, 2, 1}, Case{3, 0, 1}, Case{0, 0, 0}}) {
+        SetMs8(kMsTurnUsed, 0), SetMs8(kMsTurnsBlocked, 0);
+        Put16(LeaderData() + kDataHalf146, c.whole), Put16(LeaderData() + kDataHalf148, c.thousandths);
+        Loop({{kButtonA | kButtonB}});
+        EXPECT_EQ(Action(), c.action) << c.whole << "." << c.thousandths;
+        EXPECT_EQ(Ms8(kMsTurnUsed), c.action);
+        EXPECT_EQ(CallsTo(kMenu).size(), c.action ? 0u : 1u) << "no rest: the script's X ends in the menu";
+    }
+}
+
+TEST_F(CommandLoopTest, TouchTargets) {
+    // A tap on a tile next to the leader (10, 10), facing down: a foe there is
+    // faced and acted on with the tile action; a free tile two away is walked
+    // to and becomes the walk target; a tap on its own tile steps ahead.
+    struct Case {
+        s32 tx, ty;
+        bool foe;
+        u32 action, facing;
+        std::vector<u32> sounds;
+        s32 targetX, targetY;
+    };
+    const Case cases[] = {
+        {11, 10, true, 50, 2, {0x107}, -1, -1}, // right: faced, action 50
+        {9, 11, true, 50, 7, {0x107}, -1, -1},  // down-left
+        {12, 10, false, 2, 2, {0x107}, 12, 10}, // free, two away: a step toward it
+        {10, 10, false, 2, 0, {}, -1, -1},      // its own tile: a step the way it faces
+    };
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
+        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 0);
+        const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
+        Loop({{0, 0, kTap, 0, c.tx, c.ty}});
+        EXPECT_EQ(Action(), c.action) << c.tx << "," << c.ty;
+        EXPECT_EQ(Facing(), c.facing) << c.tx << "," << c.ty;
+        EXPECT_EQ(Sounds(), c.sounds) << c.tx << "," << c.ty;
+        EXPECT_EQ(S16(Ms(kMsHalf1D8)), c.targetX);
+        EXPECT_EQ(S16(Ms(kMsHalf1DA)), c.targetY);
+        if (foe) {
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u) << "action 50 has no references";
+            Plant32(Tile(c.tx, c.ty) + kTrOccupant, 0), Free(foe);
+        }
+    }
+}
+
+TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
+    // Neighbours: a partner at down-right (1), a foe at up (4), a hidden foe
+    // at right (2). The search from facing 0 tries 1, 2, ... : pass 0 skips
+    // the partner and the unseen foe and takes the foe at 4.
+    Occupy(leader, 10, 10);
+    const u32 partner = PutActor(1);
+    Occupy(partner, 11, 11);
+    Neighbour(5, 10, 9);
+    const u32 hidden = Neighbour(6, 11, 10);
+    Put8(DataOf(hidden) + kDataHidden, 1);
+    Face(LeaderData(), 0);
+    // Y pressed: turn-in-place; then Left held turns the marked direction; then the menu.
+    Loop({{0, kButtonY}, {kLeft}, {kButtonY}});
+    EXPECT_EQ(Facings(), (std::vector<u32>{4, 6}));
+    EXPECT_EQ(Facing(), 6u);
+    EXPECT_EQ(Action(), 0u) << "turning in place is no action";
+    EXPECT_EQ(Ms8(kMsMarkerDirection), 6u);
+    // The facing indicator follows the marked direction once per change.
+    std::vector<u32> indicator;
+    for (const auto& c : CallsTo(kIndicator)) {
+        EXPECT_EQ(c.r0, leader + kEntTileX);
+        EXPECT_EQ(c.r2, 0u);
+        EXPECT_EQ(c.r3, 1u) << "the turn-in-place byte";
+        indicator.push_back(c.r1);
+    }
+    EXPECT_EQ(indicator, (std::vector<u32>{4, 6}));
+    EXPECT_EQ(Peek8(kInput + 2), 0u) << "the menu ends turn-in-place";
+
+    // With only the partner around, pass 1 takes it; a leader that the
+    // kind-1 test marks does not search.
+    Free(Actor(5)), Plant32(Tile(10, 9) + kTrOccupant, 0);
+    SetMs8(kMsTurnsBlocked, 0);
+    Face(LeaderData(), 0);
+    Loop({{0, kButtonY}});
+    EXPECT_EQ(Facings(), std::vector<u32>{1});
+    SetMs8(kMsTurnsBlocked, 0);
+    Face(LeaderData(), 0);
+    leaderTest = 1;
+    Loop({{0, kButtonY}});
+    EXPECT_TRUE(Facings().empty());
+    EXPECT_EQ(Facing(), 0u);
+}
+
+TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
+    // The leader (10, 10) steps right onto (11, 10), where an actor stands.
+    struct Case {
+        const char* name;
+        u32 side, keep, c4, bd, swapStep, neighbourA, answer;
+        bool swapped;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"partner",                0, 0, 0, 0, 1, 0, 1, true},
+        {"outsider kept 1",        1, 1, 0, 2, 1, 0, 1, true},
+        {"outsider kept 2",        1, 2, 0, 4, 1, 0, 1, true},
+        {"plain outsider",         1, 0, 0, 0, 1, 0, 1, false},
+        {"partner held in place",  0, 0, 1, 0, 1, 0, 1, false},
+        {"partner status +0xBD 1", 0, 0, 0, 1, 1, 0, 1, false},
+        {"swap step refused",      0, 0, 0, 0, 0, 0, 1, false},
+        {"question answered 1",    0, 0, 0, 0, 1, 1, 1, true},
+        {"question answered 2",    0, 0, 0, 0, 1, 1, 2, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsFloorFlag010, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 0);
+        Put16(LeaderData() + kDataFlags, 0);
+        const u32 other = Neighbour(5, 11, 10), data = DataOf(other);
+        Fill(data, kDataBytes, 0);
+        Put8(data + kDataSide, c.side), Put8(data + kDataKeep, c.keep);
+        Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
+        Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
+        swapStep = c.swapStep, neighbourA = c.neighbourA, answer = c.answer;
+        Loop({{kRight, kRight}});
+        EXPECT_EQ(CallsTo(kBox).size(), c.neighbourA && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
+        if (c.swapped) {
+            EXPECT_EQ(Action(), 2u) << c.name;
+            EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << c.name << ": one step without B";
+            EXPECT_EQ(Peek16(LeaderData() + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataAction), 2u) << c.name;
+            EXPECT_EQ(Peek8(data + kDataRef0), 0u) << c.name;
+            EXPECT_EQ(Peek8(data + kDataDirection), 6u) << c.name << ": facing the leader";
+            EXPECT_EQ(Peek16(data + kDataFlags), 0x8000u) << c.name;
+            EXPECT_EQ(S16(data + kDataFrontX), 11) << c.name;
+            EXPECT_EQ(S16(data + kDataFrontY), 10) << c.name;
+            EXPECT_EQ(Ms8(kMsFloorFlag010), 1u) << c.name;
+        } else {
+            // No swap: the plain step onto the occupied tile is refused, the
+            // pass waits and the script's X ends in the menu.
+            EXPECT_EQ(Action(), 0u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataAction), 9u) << c.name;
+            EXPECT_EQ(Peek16(data + kDataFlags), 0u) << c.name;
+            EXPECT_EQ(Ms8(kMsFloorFlag010), 0u) << c.name;
+            EXPECT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
+        }
+        EXPECT_EQ(Facing(), 2u) << c.name;
+        Plant32(Tile(11, 10) + kTrOccupant, 0), Free(other);
+    }
+    // With B held the leader's half of the swap runs.
+    SetMs8(kMsTurnsBlocked, 0);
+    Occupy(leader, 10, 10);
+    const u32 partner = Neighbour(1, 11, 10);
+    Put8(DataOf(partner) + kDataSide, 0);
+    swapStep = 1, neighbourA = 0;
+    Loop({{kRight | kButtonB, kRight}});
+    EXPECT_EQ(Action(), 2u);
+    EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
+}
+
+TEST_F(CommandLoopTest, MovementStatusHoldsTheLeader) {
+    // +0xC4 of the leader: the status message is logged and the turn is used
+    // when the step is possible; a refused step only waits.
+    struct Case {
+        u32 c4;
+        bool blocked;
+        std::vector<u32> logged;
+        u32 action;
+    };
+    const Case cases[] = {
+        {5, false, {0xBA0}, 1},
+        {2, false, {kQuestion - 4}, 1},
+        {7, false, {kQuestion - 5}, 1},
+        {3, false, {kQuestion - 2}, 1},
+        {4, false, {kQuestion - 1}, 1},
+        {1, false, {}, 2},
+        {5, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsTurnUsed, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 2);
+        Put8(LeaderData() + kDataStatusC4, c.c4);
+        Plant32(Tile(11, 10) + kTrOccupant, c.blocked ? Kind2(0) : 0);
+        Plant32(Kind2(0) + kEntKind, 2);
+        Loop({{kRight, kRight}});
+        EXPECT_EQ(Logged(), c.logged) << c.c4;
+        EXPECT_EQ(Action(), c.action) << c.c4;
+        EXPECT_EQ(Ms8(kMsTurnUsed), c.action == 1 ? 1u : 0u) << c.c4;
+    }
+}
+
+TEST_F(CommandLoopTest, LinkedEntries) {
+    // L held with A pressed: the first entry with flag bits 0 and 3 is the
+    // start; entries linked to it (bit 1) are walked for an enabled one.
+    struct Entry {
+        u32 flags, enabled;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        u32 globalByte8, withInst;
+        u32 action, ref0, ref1;
+        std::vector<u32> logged;
+        bool withInstCalled;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"none usable",                 {{1, 1}, {8, 1}},                 0, 1, 0, 0, 0, {kNoEntry}, false},
+        {"start enabled",               {{0, 0}, {9, 1}},                 0, 1, 20, 0, 1, {}, false},
+        {"linked enabled",              {{9, 0}, {3, 0}, {3, 1}},         0, 1, 20, 0, 0, {}, false},
+        {"chain broken",                {{9, 0}, {1, 0}, {3, 1}},         0, 1, 0, 0, 0, {kNoEnabled}, false},
+        {"none enabled anywhere",       {{9, 0}, {3, 0}},                 0, 1, 23, 0, 0, {}, false},
+        {"facing input takes it",       {{9, 0}, {3, 1}},                 1, 0, 0, 0, 0, {}, true},
+        {"facing input declines",       {{9, 0}, {3, 1}},                 1, 1, 20, 0, 0, {}, true},
+        {"no entry for the input",      {{9, 0}},                         1, 0, 0, 0, 0, {}, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0);
+        const u32 data = LeaderData();
+        Fill(data + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        for (u32 i = 0; i < c.entries.size(); i++) {
+            Put8(data + kDataObjects + 8 * i, c.entries[i].flags);
+            Put8(data + kDataObjects + 8 * i + 6, c.entries[i].enabled);
+        }
+        Put8(kGlobalBytes + 8, c.globalByte8);
+        withInst = c.withInst;
+        Loop({{kButtonL, kButtonA}});
+        EXPECT_EQ(Action(), c.action) << c.name;
+        if (c.action == 20) {
+            EXPECT_EQ(Peek8(data + kDataRef0), c.ref0) << c.name << ": the leader's party slot";
+            EXPECT_EQ(Peek8(data + kDataRef0 + 6), c.ref1) << c.name << ": the start entry";
+        }
+        EXPECT_EQ(Logged(), c.logged) << c.name;
+        EXPECT_EQ(CallsTo(kWithInst).size(), c.withInstCalled ? 1u : 0u) << c.name;
+        if (c.withInstCalled) {
+            // The enabled entry's address, or none when no entry is enabled.
+            EXPECT_EQ(CallsTo(kWithInst)[0].r1, c.entries.size() > 1 ? data + kDataObjects + 8 : 0u) << c.name;
+        }
+    }
+    // The tile interaction refuses the action: M1 and the turn used.
+    SetMs8(kMsTurnsBlocked, 0);
+    interact = 1;
+    Loop({{kButtonL, kButtonA}});
+    EXPECT_EQ(Logged(), std::vector<u32>{kRefused});
     EXPECT_EQ(Action(), 1u);
     EXPECT_EQ(Ms8(kMsTurnUsed), 1u);
+}
+
+TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
+    // A pressed toward an actor that may be acted on: action 19, the talk,
+    // then back to the outer loop unless the talk ended the mode.
+    for (u32 ends : {0u, 1u}) {
+        SetMs8(kMsTurnsBlocked, 0);
+        Occupy(leader, 10, 10);
+        Face(LeaderData(), 2);
+        const u32 other = Neighbour(5, 11, 10);
+        Put8(DataOf(other) + kDataKeep, 1);
+        talkEnds = ends;
+        Loop({{0, kButtonA}});
+        EXPECT_EQ(CallsTo(kTalk).size(), 1u) << ends;
+        EXPECT_EQ(CallsTo(kMenu).size(), ends ? 0u : 1u) << ends;
+        EXPECT_EQ(Action(), ends ? 19u : 0u) << ends;
+        Plant32(Tile(11, 10) + kTrOccupant, 0), Free(other);
+    }
+    talkEnds = 0;
+
+    // The menu's triggers and what its action does after it.
+    struct Case {
+        const char* name;
+        Input input;
+        u32 idleLimit, interact;
+        std::vector<u32> args;
+        u32 action, blocks, want8, want7;
+        u32 frames;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"X, then action 43",       {0, kButtonX},             1000, 0, {1, 0, 0}, 43, 0, 1, 1, 1},
+        {"X, then action 46",       {0, kButtonX},             1000, 0, {1, 0, 0}, 46, 0, 1, 0, 1},
+        {"third word B, tile free", {0, 0, 0, kButtonB},       1000, 0, {1, 0, 1}, 43, 0, 1, 1, 1},
+        {"third word B, tile held", {0, 0, 0, kButtonB},       1000, 1, {1, 0, 0}, 43, 0, 1, 1, 1},
+        {"idle limit",              {},                        1,    0, {0, 0, 0}, 46, 0, 1, 0, 1},
+        {"no action, ended later",  {0, kButtonX},             1000, 0, {1, 0, 0}, 0,  0, 1, 0, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsRunInterrupt, 0);
+        Plant32(0x022F1E00, c.idleLimit);
+        interact = c.interact;
+        menuAction = c.action, menuBlocks = c.blocks;
+        // The mode ends in the frame after a menu that chose nothing.
+        onFrame = [this](u32) {
+            if (!CallsTo(kMenu).empty()) SetMs8(kMsTurnsBlocked, 1);
+        };
+        Loop({c.input});
+        ASSERT_EQ(CallsTo(kMenu).size(), 1u) << c.name;
+        const auto m = CallsTo(kMenu)[0];
+        EXPECT_EQ((std::vector<u32>{m.r0, m.r1, m.r2}), c.args) << c.name;
+        EXPECT_EQ(Ms8(kMsTurnsBlocked), c.want8) << c.name;
+        EXPECT_EQ(Ms8(kMsRunInterrupt), c.want7) << c.name;
+        EXPECT_EQ(frame, c.frames) << c.name;
+        EXPECT_EQ(CallsTo(kInteract).size(), c.args[0] == 1 && c.input.third ? 1u : 0u) << c.name;
+    }
 }
 
 } // namespace

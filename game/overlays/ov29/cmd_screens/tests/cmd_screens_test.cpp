@@ -1,9 +1,13 @@
 // The grid overview's key handling and restore, the object box and the two
 // entries of the facing input, and the facing input itself, with the display
-// and frame services doubled and the pad scripted frame by frame.
+// services doubled and the pad scripted frame by frame. The frame waits run
+// for real (their co-task yield is the frame that plays the script), and so
+// do the global bytes, the sounds up to their request routines, the hold
+// counters, the leader's run flags and the direction markers.
 #include <functional>
 #include <vector>
 
+#include "game/main/objects/layout.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 
 namespace cmd_screens_test {
@@ -11,19 +15,22 @@ namespace {
 using namespace leader_command_fixture;
 
 constexpr u32 kWait = ModeWaitFrame_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kRedraw = RedrawGridArea_routine.address, kSound = SndVeneer17c80_routine.address,
-              kTouchClear = ModeTouchReset_routine.address, kMode = SetScreenMode_routine.address,
-              kArrange = OverviewArrange_routine.address, kDrawMode = GridDrawModeSelect_routine.address,
-              kByte1Get = GlobalByte1Get_routine.address, kByte2Get = GlobalByte2Get_routine.address,
+              kRedraw = RedrawGridArea_routine.address, kTouchClear = ModeTouchReset_routine.address,
+              kMode = SetScreenMode_routine.address, kArrange = OverviewArrange_routine.address,
+              kDrawMode = GridDrawModeSelect_routine.address, kByte1Get = GlobalByte1Get_routine.address,
               kByte2Set = GlobalByte2Set_routine.address, kApply = GridColourSetApplyIf_routine.address,
               kEntry = GridColourSetEntry_routine.address, kFacing = LeaderFacingInput_routine.address,
               kObjPoint = ObjRecFn1cf90_routine.address, kDefInit = DefInstInit_routine.address,
-              kByte8 = GlobalByte8Get_routine.address, kOffer = DefInstTargetCode_routine.address,
-              kReset = ResetLeaderFlags_routine.address, kMarkers = LeaderDirectionMarkers_routine.address,
-              kPoint = PointTargetDirection_routine.address, kPick = PickEntityAnimation_routine.address,
-              kSetAnim = SetEntityAnimDirect_routine.address, kSnd = SndPlayFromIdTable_routine.address,
+              kOffer = DefInstTargetCode_routine.address, kReset = ResetLeaderFlags_routine.address,
+              kMarkers = LeaderDirectionMarkers_routine.address, kPoint = PointTargetDirection_routine.address,
+              kPick = PickEntityAnimation_routine.address, kSetAnim = SetEntityAnimDirect_routine.address,
               kClose = CaptionWindowClose_routine.address;
 constexpr u32 kDisplayByte = 0x02247000, kPad = 0x02247010, kFacingRecord = 0x02247020, kPointFlags = 0x02247030;
+constexpr u32 kGlobalBytes = 0x02247040, kFrameFlags = 0x02247060, kHold = 0x02247080, kMarkerInput = 0x022470A0;
+constexpr u32 kSoundIds = 0x022470C0, kHeld = 0x022470E0;
+// The sound request routines behind the two sound entries' target words.
+constexpr u32 kVolumeRequest = 0x02247800, kIdRequest = 0x02247900;
+constexpr u32 kEntryFrames = 8; // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
 class CmdScreensTest : public LeaderCommandFixture {
@@ -35,37 +42,66 @@ protected:
         Plant32(0x022F0ED0, kPad);
         Plant32(0x022F0ED4, kPad);
         Plant32(0x022F0ED8, 0x77);
-        // Each frame wait plays the next scripted pad state (held, pressed).
-        Ov29Fake(kWait, [this](u32*) {
-            seenDisplay.push_back(Peek8(kDisplayByte));
-            if (frame < script.size()) {
-                Put16(kPad, script[frame].first);
-                Put16(kPad + 2, script[frame].second);
-            } else {
-                Put16(kPad, 0);
-                Put16(kPad + 2, kB); // ends a runaway loop
-            }
-            frame++;
-        });
-        for (u32 a : {kWaits, kRedraw, kTouchClear, kMode, kArrange, kDrawMode, kApply, Veneer2e0dd8_routine.address,
+        // The frame waits take the plain step; each loop frame plays the next
+        // scripted pad state (held, pressed).
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Through(kWait, &ModeWaitFrame);
+        Ov29Through(kWaits, &ModeWaitFrames);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) { NextFrame(); });
+        // The global byte record of the four accessors.
+        Fill(kGlobalBytes, 16, 0);
+        for (u32 pool : {0x0204AECCu, 0x0204AEACu, 0x0204AEBCu, 0x0204AF2Cu}) Plant32(pool, kGlobalBytes);
+        Put8(kGlobalBytes + 2, 0x5A);
+        Spy(kByte1Get, [](u32*) { GlobalByte1Get(); });
+        Spy(kByte2Set, [](u32*) { GlobalByte2Set(); });
+        // The sound entries' request routines: (id, volume).
+        Plant32(0x02017C8C, kVolumeRequest);
+        for (u32 i = 0; i < 8; i++) Put16(kSoundIds + 2 * i, 0x200 + i);
+        Plant32(0x02017CE4, kSoundIds), Plant32(0x02017CE8, kIdRequest);
+        Spy(kVolumeRequest), Spy(kIdRequest);
+        // The hold counters' value and record.
+        Plant32(0x022E0B58, 0x1E), Plant32(0x022E0B5C, kHold), Fill(kHold, 16, 0);
+        for (u32 a : {kRedraw, kTouchClear, kMode, kArrange, kDrawMode, kApply, Veneer2e0dd8_routine.address,
                       Veneer2e0df0_routine.address, ResetMessageRows_routine.address,
-                      OverviewByte1Set_routine.address, TouchReset_routine.address, HoldCountersSet_routine.address})
+                      OverviewByte1Set_routine.address, TouchReset_routine.address})
             Ov29Double(a);
-        Fake(kByte1Get, [this](u32*) { return byte1; });
-        Returns(kByte2Get, 0x5A);
-        Spy(kByte2Set);
-        Spy(kSound);
         Ov29Returns(kEntry, 0x1234);
     }
+    void NextFrame() {
+        if (entryFrames < skipFrames) {
+            entryFrames++;
+            return;
+        }
+        seenDisplay.push_back(Peek8(kDisplayByte));
+        // The overview's screen changes the global byte +2 in its first frame.
+        if (frame == 0) Put8(kGlobalBytes + 2, 0x11);
+        if (frame < script.size()) {
+            Put16(kPad, script[frame].first);
+            Put16(kPad + 2, script[frame].second);
+        } else {
+            Put16(kPad, 0);
+            Put16(kPad + 2, kB); // ends a runaway loop
+        }
+        frame++;
+    }
     void Overview(u32 flag) {
-        frame = 0;
+        frame = 0, entryFrames = 0, skipFrames = kEntryFrames;
         seenDisplay.clear();
+        Put8(kGlobalBytes + 1, byte1);
+        Put8(kGlobalBytes + 2, 0x5A);
         ForgetCalls();
         Call(GridOverviewLoop_routine, {flag});
+        EXPECT_EQ(entryFrames, kEntryFrames);
+    }
+    std::vector<u32> Volume(u32 request) {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(request)) out.push_back(c.r0), out.push_back(c.r1);
+        return out;
     }
     std::vector<std::pair<u32, u32>> script;
     std::vector<u32> seenDisplay;
-    u32 frame = 0, byte1 = 0;
+    u32 frame = 0, byte1 = 0, entryFrames = 0, skipFrames = 0;
 };
 
 TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
@@ -73,13 +109,12 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         script = {{0, leave}};
         Overview(0);
         EXPECT_EQ(frame, 3u) << "one loop frame and the two after leaving";
-        ASSERT_EQ(CallsTo(kSound).size(), 1u);
-        EXPECT_EQ(CallsTo(kSound)[0].r0, 0x77u);
+        EXPECT_EQ(Volume(kVolumeRequest), (std::vector<u32>{0x77, 256}));
         EXPECT_TRUE(CallsTo(kTouchClear).empty());
         EXPECT_EQ(Peek8(kDisplayByte), 1u);
         EXPECT_EQ(Ms8(kMsDisplay1A249), 0u);
         ASSERT_EQ(CallsTo(kByte2Set).size(), 1u);
-        EXPECT_EQ(CallsTo(kByte2Set)[0].r0, 0x5Au);
+        EXPECT_EQ(Peek8(kGlobalBytes + 2), 0x5Au) << "the byte as it was before the overview";
         const auto apply = CallsTo(kApply);
         ASSERT_EQ(apply.size(), 2u);
         EXPECT_EQ(apply[0].r0, 0u);
@@ -104,7 +139,7 @@ TEST_F(CmdScreensTest, OverviewToggles) {
     script = {{0, kX}, {kUp | kB, 0}, {kSelect, 0}};
     Overview(0);
     EXPECT_EQ(CallsTo(kTouchClear).size(), 1u);
-    EXPECT_TRUE(CallsTo(kSound).empty());
+    EXPECT_TRUE(CallsTo(kVolumeRequest).empty());
     EXPECT_EQ(Peek8(kDisplayByte), 1u);
     // Up+B while the byte is 1 toggles it to 0.
     script = {{kUp | kB, 0}, {0, kB}};
@@ -130,16 +165,25 @@ TEST_F(CmdScreensTest, OverviewFlagAndByte1) {
 
 TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     Put16(leader + 0x48, 100), Put16(leader + 0x4A, 50);
-    s32 dx = 0, dy = 0;
-    Fake(kObjPoint, [&](u32* r) {
-        EXPECT_EQ(r[1], leader + kEntObject);
-        EXPECT_EQ(r[2], 3u);
-        Put16(r[0], static_cast<u32>(dx)), Put16(r[0] + 2, static_cast<u32>(dy));
-    });
+    // The leader's display object: live, image 0, its reference point 3 at
+    // (dx, dy), read by the real point routine.
+    const u32 object = leader + kEntObject, points = kScratch + 0x100;
+    Put16(object + objects::kObjState, objects::kStateLive);
+    Put16(object + objects::kObjImage, 0);
+    Plant32(object + objects::kObjPoints, points);
+    Put16(object + objects::kObjOffsetX, 0), Put16(object + objects::kObjOffsetY, 0);
+    auto point = [&](s32 dx, s32 dy) {
+        Put16(points + 3 * objects::kPointStride, static_cast<u32>(dx));
+        Put16(points + 3 * objects::kPointStride + 2, static_cast<u32>(dy));
+    };
+    Spy(kObjPoint, [](u32*) { ObjRecFn1cf90(); });
+    point(0, 0);
     const u32 box = kScratch;
     Call(ObjectPointBox_routine, {leader, box});
     EXPECT_EQ(Bytes(box, 16), (std::vector<u8>{38, 0, 0, 0, 62, 0, 0, 0, 88, 0, 0, 0, 112, 0, 0, 0}));
-    dx = -120, dy = 5;
+    ASSERT_EQ(CallsTo(kObjPoint).size(), 1u);
+    EXPECT_EQ(CallsTo(kObjPoint)[0].r2, 3u) << "reference point 3";
+    point(-120, 5);
     Call(ObjectPointBox_routine, {leader, box});
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
@@ -182,18 +226,23 @@ protected:
         Plant32(0x022F3E98, kPointFlags);
         Plant32(0x022F3E9C, kPad);
         Put16(kPointFlags, 0);
-        Fake(kByte8, [this](u32*) { return byte8; });
-        for (u32 a : {kReset, kMarkers, SetSecondByteC8A_routine.address, CaptionWindowOpen_routine.address})
-            Ov29Double(a);
+        // The run flags and the direction markers run for real: R not held,
+        // no marker mode.
+        Plant32(0x022F3088, kHeld), Put16(kHeld, 0);
+        Plant32(0x022F2FC0, kMarkerInput), Fill(kMarkerInput, 8, 0);
+        Ov29Through(kReset, &ResetLeaderFlags);
+        Ov29Through(kMarkers, &LeaderDirectionMarkers);
+        for (u32 a : {SetSecondByteC8A_routine.address, CaptionWindowOpen_routine.address}) Ov29Double(a);
         Ov29Fake(kClose, [](u32*) { return 1u; });
         Ov29Fake(kPick, [](u32* r) { return 0x40 + r[1]; });
         Ov29Double(kSetAnim);
-        Spy(kSnd);
         Put8(leader + kEntFacingRequest, 6);
         Face(LeaderData(), 2);
     }
     u32 Input(u32 offer = 0) {
-        frame = 0;
+        frame = 0, entryFrames = 0, skipFrames = 0;
+        Put8(kGlobalBytes + 8, byte8);
+        SetMs8(kMsByte78B, 1), SetMs16(kMsHalf1D8, 5);
         ForgetCalls();
         return Call(LeaderFacingInput_routine, {leader, LeaderData(), offer}).r0;
     }
@@ -217,8 +266,7 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
         Face(LeaderData(), 2);
         EXPECT_EQ(Input(), c.want);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection), c.facing);
-        EXPECT_EQ(CallsTo(kSnd).size(), c.sound);
-        if (c.sound) EXPECT_EQ(CallsTo(kSnd)[0].r0, 1u);
+        EXPECT_EQ(Volume(kIdRequest), c.sound ? (std::vector<u32>{0x201, 256}) : std::vector<u32>{});
         EXPECT_EQ(Peek8(kFacingRecord + 1), 0u);
         EXPECT_EQ(Peek16(kFacingRecord + 4), 0u);
         if (c.want) {
@@ -231,6 +279,12 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
     byte8 = 0;
     EXPECT_EQ(Input(), 0u);
     EXPECT_TRUE(CallsTo(kReset).empty()) << "input off: nothing opens";
+    EXPECT_EQ(Ms8(kMsByte78B), 1u);
+    byte8 = 1;
+    script = {{0, kA}};
+    Input();
+    EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the run flags are reset when the input opens";
+    EXPECT_EQ(Ms16(kMsHalf1D8), 0xFFFFu);
 }
 
 TEST_F(FacingInputTest, PointAndOffer) {

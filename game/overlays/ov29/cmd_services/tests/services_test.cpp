@@ -1,9 +1,11 @@
 // The leader's facing roll, the flagged record query, the tile request
 // clearing, action 9, the existence copy and the veneers, on the leader
-// fixture with the random draw, the step test and the ROM's targets doubled.
+// fixture with the mode's real random generator (a planted seed gives the
+// roll's start), the step test and the ROM's targets doubled.
 #include <set>
 #include <vector>
 
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 
 namespace services_test {
@@ -13,15 +15,15 @@ using namespace leader_command_fixture;
 constexpr u32 kRand = StreamRandBelow_routine.address, kStep = NeighbourTileTestF_routine.address,
               kRecord = RosterMember0Ptr_routine.address, kForward = ForwardKindA_routine.address;
 constexpr u32 kTarget = 0x02248000;
+// The roster block behind member 0's cell, the kind query behind ForwardKindA's word.
+constexpr u32 kRosterCell = 0x02248100, kRoster = 0x02248200, kKindQuery = 0x02248400;
 
-class ServicesTest : public LeaderCommandFixture {
+class ServicesTest : public ov29generator::WithGenerator<LeaderCommandFixture> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
-        Ov29Fake(kRand, [this](u32* r) {
-            EXPECT_EQ(r[0], 8u);
-            return start;
-        });
+        WithGenerator::SetUp();
+        UseGenerator();
+        Ov29Through(kRand, &StreamRandBelow);
         Ov29Fake(kStep, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             EXPECT_LT(r[1], 8u);
@@ -29,7 +31,6 @@ protected:
         });
     }
     u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
-    u32 start = 5;
     std::set<u32> allowed;
 };
 
@@ -55,22 +56,28 @@ TEST_F(ServicesTest, LeaderFacingRoll) {
         Face(LeaderData(), 2);
         Put8(LeaderData() + kDataStatusD0, c.d0);
         allowed = c.allowed;
+        PlantDraws({{8, 5}}); // the random start: 5 of 8
         Call(LeaderFacingRoll_routine, {leader, c.flag});
         EXPECT_EQ(Facing(), c.want) << c.flag << " " << c.d0;
         EXPECT_EQ(CallsTo(kStep).size(), c.stepTests);
+        EXPECT_EQ(DrawsTaken(), c.d0 == 2 ? 1u : 0u) << c.flag << " " << c.d0;
     }
 }
 
 TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
-    const u32 rec = kScratch;
-    u32 pointer = 0;
-    Fake(kRecord, [&](u32*) { return pointer; });
-    Fake(kForward, [](u32* r) { return r[0] + 1000; });
-    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 1u);
+    // The roster's member 0 (its in-use bit) and the kind query ForwardKindA hands on to.
+    Plant32(0x02055794, kRosterCell), Plant32(kRosterCell, kRoster);
+    Fill(kRoster, 0x10, 0);
+    Spy(kRecord, [](u32*) { RosterMember0Ptr(); });
+    Spy(kForward, [](u32*) { ForwardKindA(); });
+    Plant32(0x02054768, kKindQuery);
+    Fake(kKindQuery, [](u32* r) { return r[0] + 1000; });
+    EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 1u) << "member 0 not in use";
     EXPECT_TRUE(CallsTo(kForward).empty());
-    pointer = rec;
-    Put16(rec + 4, static_cast<u32>(-3));
+    Put8(kRoster, 1);
+    Put16(kRoster + 4, static_cast<u32>(-3));
     EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 997u) << "the kind id as a signed halfword";
+    EXPECT_EQ(CallsTo(kKindQuery).size(), 1u);
 
     const u32 other = PutActor(1);
     for (u32 e : {0u, other}) {

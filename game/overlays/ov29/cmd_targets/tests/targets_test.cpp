@@ -1,6 +1,7 @@
 // Touch points as tiles and facings, the step toward a tile around refused
-// steps, the two front checks that preset an action, and the free-tile test,
-// on the leader fixture with the neighbour and status tests doubled.
+// steps, the two front checks that preset an action (the front tile found by
+// the real front routines over the grid), and the free-tile test, on the
+// leader fixture with the neighbour and status tests doubled.
 #include <set>
 #include <vector>
 
@@ -31,6 +32,8 @@ protected:
         PlantDirectionTable(kDirections);
         PlantStepTable(kSteps);
         Plant32(0x022F4268, kSteps);
+        // The front routines' step tables (dx at +0, dy at +2 of each entry).
+        for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
         Plant32(0x022F4264, kSideOrder);
         Fill(kSideOrder, 16, 0);
         Ov29Fake(kStepTest, [this](u32* r) {
@@ -163,12 +166,16 @@ TEST_F(TargetsTest, StepTowardATile) {
 }
 
 TEST_F(TargetsTest, FrontEntityPresetsAction19) {
+    // The leader on (10, 10) faces down: the front tile is (10, 11).
     const u32 front = PutActor(5), data = LeaderData();
-    u32 frontResult = front, statusBD = 1, condition = 0;
-    Ov29Fake(kFrontTest, [&](u32* r) {
+    Face(data, 0);
+    u32 statusBD = 1, condition = 0, stepPasses = 1;
+    Ov29Through(kFrontTest, &FrontTileTest);
+    // NeighbourTileTestB (entity, direction): whether the step toward the front passes.
+    Ov29Fake(NeighbourTileTestB_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[1], data);
-        return frontResult;
+        EXPECT_EQ(r[1], 0u);
+        return stepPasses;
     });
     Ov29Fake(kStatusBD, [&](u32* r) {
         EXPECT_EQ(r[0], leader);
@@ -186,6 +193,7 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
     // clang-format off
     const Case cases[] = {
         {0, 1, 1, 1, 0, 1, 0, 0},      // nothing in front
+        {2, 1, 1, 1, 0, 1, 0, 0},      // the step toward it does not pass
         {1, 2, 1, 1, 0, 1, 0, 0},      // an object in front
         {1, 1, 0, 1, 0, 1, 0, 0},      // the status test refuses
         {1, 1, 1, 1, 16, 0, 0, 1},     // byte +0xBC 16 to 20 or 7
@@ -200,7 +208,8 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        frontResult = c.result ? front : 0;
+        Plant32(Tile(10, 11) + kTrOccupant, c.result ? front : 0);
+        stepPasses = c.result == 2 ? 0 : 1;
         Plant32(front + kEntKind, c.kind);
         statusBD = c.bd;
         condition = c.cond;
@@ -220,10 +229,8 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
     Place(other, 11, 10);
     Put8(other + kEntActive, 1);
     u32 flags = 0x2000, otherBD = 1;
-    Ov29Fake(kFrontTile, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        return Tile(11, 10);
-    });
+    Face(data, 2); // the front tile is (11, 10)
+    Ov29Through(kFrontTile, &FrontPositionTile);
     Plant32(0x023491C0, kTileEntityRoutine);
     Ov29Fake(kTileEntityRoutine, [&](u32* r) {
         EXPECT_EQ(r[0], flags);

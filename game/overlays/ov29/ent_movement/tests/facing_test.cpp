@@ -1,8 +1,9 @@
 // Front tiles, targets and facings on the planted grid: the front tile for
 // every direction (no bound test), the leader's tile below, a pending
 // direction used once, the ITCM decision, the status gates that hold the
-// facing, and the list-wide forms. The direction between two tiles and the
-// behaviour-record reset are the real routines; the animation setters, the
+// facing, and the list-wide forms with the party's saved directions. The
+// direction between two tiles, the behaviour-record reset and the saved
+// directions' restore are the real routines; the animation setters, the
 // status gates and the ITCM decision are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
@@ -29,7 +30,8 @@ protected:
         PlantSteps(0x022F9050, 0x022F9054);
         PlantSteps(0x022FA2E8, 0x022FA2EC);
         Spy(kDecide);
-        for (u32 a : {kAnim, kAnimDirect, kRestore}) Ov29Double(a);
+        for (u32 a : {kAnim, kAnimDirect}) Ov29Double(a);
+        Ov29Through(kRestore, &RestorePartyDirections);
         Ov29Returns(kGate, 0);
         Ov29Returns(kBdC4, 0);
         Ov29Returns(kPick, 0x2A);
@@ -173,11 +175,23 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     EXPECT_EQ(anims[1].r0, b);
     EXPECT_EQ(anims[1].r1, 1u);
 
+    // The party's saved directions (0xFF: the default 4) put back in a special grid kind.
+    Stand(0, 3, 3, 7);
+    const u32 p1 = Stand(1, 4, 3, 7);
+    SetMs8(kMsBytesCD0C, 2);
+    SetMs8(kMsBytesCD0C + 1, 0xFF);
     Call(SetPartyDirectionsIfSpecial_routine, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 0u);
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 7u);
     Ov29Returns(kSpecial, 1);
     Call(SetPartyDirectionsIfSpecial_routine, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 1u);
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 2u);
+    EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 4u);
+    const auto shown = CallsTo(kAnimDirect);
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{shown.back().r0, shown.back().r1, shown.back().r2}), (std::vector<u32>{p1, 0x2A, 4}))
+        << "the animation of the new facing";
 }
 
 } // namespace

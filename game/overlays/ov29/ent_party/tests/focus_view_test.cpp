@@ -1,9 +1,14 @@
 // The status panel moving to a kind-1 entity: the presentation counter's
 // wait, the four-frame wait, the panel, the tile mark and the counter reset;
 // nothing for the entity that has the panel or for other kinds; and the
-// switch for a party-side entity out of sight. The global byte is the real
-// routine; the mode's frame steps, the effects wait, the panel, the reveal,
-// the mode's end and the sight test are doubled.
+// switch for a party-side entity out of sight. The global byte, the frame
+// waits and the sight test's veneer are the real routines; the mode's frame
+// steps (each advancing the presentation counter), the sight test behind the
+// veneer's word, the effects wait, the panel, the reveal and the mode's end
+// are doubled.
+#include <vector>
+
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace focus_view_test {
@@ -11,23 +16,30 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kGlobalRecord = 0x02242000;
-constexpr u32 kSync = WaitEffectsDone_routine.address, kFrame = ModeWaitFrame_routine.address,
-              kFrames = ModeWaitFrames_routine.address, kPanel = SetViewEntityAndRedraw_routine.address,
+constexpr u32 kSync = WaitEffectsDone_routine.address, kPanel = SetViewEntityAndRedraw_routine.address,
               kReveal = RevealAreaAt_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kShown = EntityShownCheck_routine.address;
+              kStep = grid_services::kStepPlain;
+// The sight test the shown check's word leads to.
+constexpr u32 kShown = 0x020F0300;
 
-class FocusViewTest : public EntGridFixture {
+class FocusViewTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMessageArgs::SetUp();
+        UseFrameSteps();
         Plant32(0x0204AEFC, kGlobalRecord);
         Put8(kGlobalRecord + 5, 1);
-        for (u32 a : {kSync, kFrames, kPanel, kReveal, kEnd}) Ov29Double(a);
-        // Each frame step advances the presentation counter by 7.
-        Ov29Fake(kFrame, [this](u32*) { SetMs16(kMsFloorStart01C, Ms16(kMsFloorStart01C) + 7); });
-        Ov29Returns(kShown, 0);
+        for (u32 a : {kSync, kPanel, kReveal, kEnd}) Ov29Double(a);
+        // Each frame advances the presentation counter by 7.
+        Ov29Fake(kStep, [this](u32*) { SetMs16(kMsFloorStart01C, Ms16(kMsFloorStart01C) + 7); });
+        Plant32(0x022E2738, kShown);
+        Fake(kShown, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the sight test's second argument";
+            return shown;
+        });
         e = PutActor(5);
     }
+    u32 shown = 0;
     void Focus(u32 entity, u32 wait, u32 mark) { Call(FocusViewOnEntity_routine, {entity, wait, mark}); }
     u32 e = 0;
 };
@@ -45,13 +57,10 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
         if (c.wait) {
             EXPECT_EQ(CallsTo(kSync)[0].r0, 1u);
         }
-        ASSERT_EQ(CallsTo(kFrame).size(), c.frames) << c.counter << " (signed)";
-        if (c.frames) {
-            EXPECT_EQ(CallsTo(kFrame)[0].r0, 52u);
-        }
-        ASSERT_EQ(CallsTo(kFrames).size(), 1u);
-        EXPECT_EQ(CallsTo(kFrames)[0].r0, 4u);
-        EXPECT_EQ(CallsTo(kFrames)[0].r1, 68u);
+        // c.frames single frames (tag 52) until the counter reaches 60, then four (tag 68).
+        std::vector<u32> frames(c.frames, 52);
+        frames.insert(frames.end(), 4, 68);
+        EXPECT_EQ(Frames(), frames) << c.counter << " (signed)";
         ASSERT_EQ(CallsTo(kPanel).size(), 1u);
         EXPECT_EQ(CallsTo(kPanel)[0].r0, e);
         EXPECT_EQ(CallsTo(kPanel)[0].r1, 0u);
@@ -66,7 +75,7 @@ TEST_F(FocusViewTest, MarkRevealsTheTile) {
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(CallsTo(kReveal)[0].r0, e + kEntTileX);
     EXPECT_EQ(CallsTo(kPanel)[0].r1, 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kFrames, kPanel, kReveal, kEnd}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kStep, kStep, kStep, kStep, kPanel, kReveal, kEnd}));
 }
 
 TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
@@ -90,7 +99,7 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
         ForgetCalls();
         SetMs32(kMsFollowed, 0);
         Put8(kGlobalRecord + 5, c.globalByte);
-        Ov29Returns(kShown, c.shown);
+        shown = c.shown;
         Call(FocusViewIfUnseen_routine, {c.entity});
         ASSERT_EQ(CallsTo(kPanel).size(), c.focus) << c.globalByte << c.shown;
         if (c.focus) {

@@ -3,9 +3,11 @@
 // release, repeat), admission without it, the admission steps themselves,
 // and the release by roster index. The member lookup, the kind sizes, the
 // mode's gate, the class and area tests, the record clear and the roster
-// index tests are the real routines; the member fill, the bit-set build, the
-// message arguments, boxes, the choice menu, the name and the roster slot
-// release are doubled.
+// index tests, the message argument words and the id set's rebuild are the
+// real routines; the member fill, boxes, the choice menu, the name and the
+// roster slot release are doubled.
+#include "game/main/roster/layout.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace member_admission_test {
@@ -23,10 +25,11 @@ constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildA
               kMenu = RosterChoiceDialog_routine.address, kName = ForwardByte1_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address;
 
-class MemberAdmissionTest : public EntGridFixture {
+class MemberAdmissionTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMessageArgs::SetUp();
+        UseMessageArgs();
         const u32 words[][2] = {
             {0x022F7BD4, kNoRoomA},          {0x022F7BD8, kQuestionText}, {0x022F7BDC, kAfterRelease},
             {0x022F7BE0, kEmptyList},        {0x022F7BE4, kRosterIndexA}, {0x022F7BE8, kRosterBlockPtr},
@@ -52,8 +55,13 @@ protected:
             Put16(r[0] + 12, Peek16(r[1] + 4));
             Put16(r[0] + 8, r[2]);
         });
-        for (u32 a : {kBits, kName, kSlotRemove}) Spy(a);
-        for (u32 a : {kC9C, kCD4, kBox}) Ov29Double(a);
+        for (u32 a : {kName, kSlotRemove}) Spy(a);
+        UseIdRows();
+        Spy(kBits, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
+        Ov29Double(kBox);
+        // Seen in call orders, run for real.
+        Ov29Through(kC9C, &SetSecondWordC9C);
+        Ov29Through(kCD4, &SetSecondWordCD4);
         Ov29Returns(kQuestion, 1);
         Ov29Returns(kMenu, 0);
         SetMs8(kMsRunParam05, 1); // ModeByte75CAllows: 0 (not strict)
@@ -103,6 +111,10 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     InUse(0, 1);
     InUse(2, 1);
     Put16(Member(1) + 6, 3); // below the floor value
+    // Kind 3's id row: 7 within reach of the floor value, 9 not.
+    Put8(KindEntry(3) + roster::kKindRow, 4);
+    IdRow(4, {{7, static_cast<s32>(kFloor)}, {9, static_cast<s32>(kFloor) + 1}});
+    Fill(Member(1) + 0x4C, 12, 0xFF);
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
     const auto fill = CallsTo(kFill);
     ASSERT_EQ(fill.size(), 1u);
@@ -120,11 +132,11 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(bits[0].r0, Member(1) + 0x4C);
     EXPECT_EQ(bits[0].r1, 3u);
     EXPECT_EQ(bits[0].r2, kFloor);
+    EXPECT_EQ(Bytes(Member(1) + 0x4C, 12), (std::vector<u8>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+        << "the member's id set at the floor value";
     EXPECT_EQ(Boxes(), std::vector<u32>{kAdmittedA});
-    for (const auto& c : CallsTo(kC9C)) {
-        EXPECT_EQ(c.r0, 0u);
-        EXPECT_EQ(c.r1, 3u);
-    }
+    ASSERT_FALSE(CallsTo(kC9C).empty());
+    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 3u) << "the candidate's kind for the message";
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
 
     // Already at the floor value: no bit-set rebuild (a candidate of size 0).
@@ -162,6 +174,7 @@ TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     EXPECT_EQ(name[0].r1, Member(2));
     EXPECT_EQ(CallsTo(kCD4)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kCD4)[0].r1, name[0].r0) << "the name buffer";
+    EXPECT_EQ(ArgWord(kSsWordsCD4, 1), name[0].r0);
     ASSERT_EQ(CallsTo(kSlotRemove).size(), 1u);
     EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 42u);
     EXPECT_EQ(CallsTo(kFill)[0].r0, Member(2)) << "the released record is refilled";

@@ -2,8 +2,12 @@
 // floor-parity id choice, the leader's tile flags and the pool-word veneers.
 // The mode's parameter word, the roster tests, the member lookup, the
 // leader lookup, the tile under an entity and the fixed-argument veneer are
-// the real routines; the mode reset and end, the effect routines, the frame
-// wait and the area reveal are doubled.
+// the real routines, and so are the frame waits over their doubled frame
+// steps; the mode reset and end, the effect routines and the area reveal are
+// doubled.
+#include <vector>
+
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace party_checks_test {
@@ -15,13 +19,19 @@ constexpr u32 kGlobalObjPtr = 0x02242000, kGlobalObj = 0x02242010, kRosterBlockP
 constexpr u32 kReservedA = 700, kReservedB = 701, kRosterBound = 500;
 constexpr u32 kEffect444 = 0x02242200; // the routine behind the 444 veneer's word
 constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kConst5 = CallWithConst5_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kReveal = RevealAreaAt_routine.address;
+              kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address;
 
-class PartyChecksTest : public EntGridFixture {
+// The calls `before`, then the 30 frames of the closing wait.
+std::vector<u32> ThenTheWait(std::vector<u32> before) {
+    before.insert(before.end(), 30, grid_services::kStepPlain);
+    return before;
+}
+
+class PartyChecksTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMessageArgs::SetUp();
+        UseFrameSteps();
         Plant32(0x022E0A00, kGlobalObjPtr);
         Plant32(kGlobalObjPtr, kGlobalObj);
         Plant32(kGlobalObj + 24, 0);
@@ -36,7 +46,7 @@ protected:
         Plant32(0x022E95EC, kLeaderCache);
         Plant32(kLeaderCache, 0);
         Plant32(0x022E163C, GetTilePtr_routine.address);
-        for (u32 a : {kReset, kEnd, kConst5, kWaits, kReveal, kEffect444}) Ov29Double(a);
+        for (u32 a : {kReset, kEnd, kConst5, kReveal, kEffect444}) Ov29Double(a);
     }
     u32 Member(u32 slot, u32 memberIndex, u32 rosterIndex) {
         const u32 e = PutActor(slot);
@@ -61,11 +71,10 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     EXPECT_EQ(Peek8(ActorData(0) + kDataNoExtraStep), 1u);
     EXPECT_EQ(Peek8(ActorData(1) + kDataNoExtraStep), 1u);
     EXPECT_EQ(Peek8(ActorData(2) + kDataNoExtraStep), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kEnd, kConst5, kReset, kEnd, kConst5, kWaits}));
+    EXPECT_EQ(CallOrder(), ThenTheWait({kReset, kEnd, kConst5, kReset, kEnd, kConst5}));
     EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
     EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
-    EXPECT_EQ(CallsTo(kWaits)[0].r0, 30u);
-    EXPECT_EQ(CallsTo(kWaits)[0].r1, 74u);
+    EXPECT_EQ(Frames(), std::vector<u32>(30, 74)) << "30 frames, tag 74";
 }
 
 TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDeparture) {
@@ -88,12 +97,12 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
     Free(leader);
     Call(PartyLeaveChecks_routine, {});
     EXPECT_EQ(Peek8(member + kEntActive), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kEnd, kConst5, kWaits}));
+    EXPECT_EQ(CallOrder(), ThenTheWait({kReset, kEnd, kConst5}));
 
     ForgetCalls();
     Free(member);
     Call(PartyLeaveChecks_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kWaits}) << "the wait comes even with no party";
+    EXPECT_EQ(CallOrder(), ThenTheWait({})) << "the wait comes even with no party";
 }
 
 TEST_F(PartyChecksTest, StateRecordAndIdTests) {

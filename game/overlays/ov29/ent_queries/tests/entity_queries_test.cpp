@@ -1,10 +1,11 @@
 // Neighbourhood and list queries on the planted grid: other-side kind-1
 // neighbours around an entity with one in front, the closest to the anchor
 // in its area, a random special entity of the second list, the D8 holder
-// and the partner links. The front-tile test and the distance are the real
-// routines; the neighbour test, the anchor's area, the pair relation and
-// the random draw are doubled.
+// and the partner links. The front-tile test, the distance and the seeded
+// draw are the real routines; the neighbour test, the anchor's area and the
+// pair relation are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
 
 namespace entity_queries_test {
 namespace {
@@ -12,18 +13,18 @@ using namespace ent_grid_fixture;
 
 constexpr u32 kStartDistance = 1000;
 constexpr u32 kTestB = NeighbourTileTestB_routine.address, kArea = KeyPos1AreaIndex_routine.address,
-              kRelation = EntityPairRelation_routine.address, kRand = StreamRandBelow_routine.address;
+              kRelation = EntityPairRelation_routine.address;
 
-class EntityQueriesTest : public EntGridFixture {
+class EntityQueriesTest : public ov29generator::WithGenerator<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithGenerator::SetUp();
+        UseGenerator();
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);
         Ov29Returns(kTestB, 1);
         Ov29Returns(kArea, 3);
         Ov29Returns(kRelation, 1);
-        Ov29Returns(kRand, 0);
     }
     u32 Side(u32 slot, u32 side) {
         Put8(ActorData(slot) + kDataSide, side);
@@ -98,7 +99,7 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
 
 TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
     EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, 0u);
-    EXPECT_EQ(CallsTo(kRand).size(), 0u);
+    EXPECT_EQ(DrawsTaken(), 0u) << "no draw without a candidate";
     const u32 states[] = {10, 11, 14, 15, 12};
     for (u32 i = 0; i < 5; i++) {
         PutActor(4 + 2 * i);
@@ -107,11 +108,13 @@ TEST_F(EntityQueriesTest, RandomSpecialEntityOfTheSecondList) {
     Put8(ActorData(0) + kDataByteBC, 12);
     PutActor(0); // a party entity is never taken
     Third(0, Actor(0));
-    Ov29Returns(kRand, 2);
-    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(12));
-    EXPECT_EQ(CallsTo(kRand).back().r0, 3u) << "slots 6, 8 and 12";
-    Ov29Returns(kRand, 0);
-    EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(6));
+    // Slots 6, 8 and 12: one drawn below 3.
+    const struct { u32 draw, slot; } cases[] = {{2, 12}, {0, 6}, {1, 8}};
+    for (const auto& c : cases) {
+        PlantDraws({{3, c.draw}});
+        EXPECT_EQ(Call(PickRandomSecondListEntity_routine, {}).r0, Actor(c.slot)) << c.draw;
+        EXPECT_EQ(DrawsTaken(), 1u);
+    }
 }
 
 TEST_F(EntityQueriesTest, StatusD8HolderAndPartnerLinks) {

@@ -1,9 +1,9 @@
 // Whole-block records of an entity: the snapshot's fields, the roster-style
 // record handed to the classifier, the action records made ready again,
 // the chain update's message, and the removal report with its code list.
-// The two-part rounding and the kind table are the real routines; the kind
-// file, kind list, classifier, count, chain update, name, bonus, status and
-// tile-event routines and the message log are doubled.
+// The two-part rounding, the kind table and the action group count are the
+// real routines; the kind file, kind list, classifier, count, name, bonus,
+// status and tile-event routines and the message log are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace entity_records_test {
@@ -30,7 +30,7 @@ protected:
         Fake(kInit, [this](u32* r) { Fill(r[0], 68, 0xCC); });
         Returns(kClass, 2);
         Ov29Fake(kCount, [this](u32* r) { return 90 + (r[0] - (ActorData(5) + kDataObjects)) / 8; });
-        Returns(kChain, 0);
+        Spy(kChain, [](u32*) { DefInstGroupMinCount(); }); // recorded, run for real
         for (u32 a : {kLog, kName}) Ov29Double(a);
         Spy(kBonus);
         Ov29Returns(kCondition, 0);
@@ -150,17 +150,31 @@ TEST_F(EntityRecordsTest, PresentActionRecordsReadyAgain) {
 }
 
 TEST_F(EntityRecordsTest, ChainMessageByResult) {
-    for (u32 result : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
+    // Records 1 and 2 of a group (2 joins 1), their counts and what the real
+    // group count gives: 0 when a count of 0 breaks the group up, else the
+    // least count, 99 for a record alone; texts for 0, 1 and 2 only.
+    const struct {
+        u32 count1, count2, flags2;
+        s32 text; // index into kChainTexts, -1 none
+    } cases[] = {{3, 0, 0x03, 0}, {3, 1, 0x03, 1}, {2, 5, 0x03, 2}, {3, 4, 0x03, -1}, {1, 1, 0x01, -1}};
+    for (const auto& c : cases) {
         ForgetCalls();
-        Returns(kChain, result);
+        Fill(d + kDataObjects, 32, 0);
+        Put8(d + kDataObjects + 8, 0x01);
+        Put8(d + kDataObjects + 8 + 6, c.count1);
+        Put8(d + kDataObjects + 16, c.flags2);
+        Put8(d + kDataObjects + 16 + 6, c.count2);
         Call(SlotChainMessage_routine, {e, 2});
         ASSERT_EQ(CallsTo(kChain).size(), 1u);
         EXPECT_EQ(CallsTo(kChain)[0].r0, d + kDataObjects);
         EXPECT_EQ(CallsTo(kChain)[0].r1, 2u);
-        ASSERT_EQ(CallsTo(kLog).size(), result <= 2 ? 1u : 0u) << result;
-        if (result <= 2) {
+        ASSERT_EQ(CallsTo(kLog).size(), c.text >= 0 ? 1u : 0u) << c.count1 << " " << c.count2;
+        if (c.text >= 0) {
             EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-            EXPECT_EQ(CallsTo(kLog)[0].r1, kChainTexts[result]);
+            EXPECT_EQ(CallsTo(kLog)[0].r1, kChainTexts[c.text]);
+        }
+        if (c.count2 == 0) {
+            EXPECT_EQ(Peek8(d + kDataObjects + 16), 0x01u) << "the group broken up";
         }
     }
     ForgetCalls();

@@ -2,9 +2,11 @@
 // links, flags, kind word, the rebuilt third list), the follow-ups by cause
 // and class, the leader's boxes and question, the report with its blank
 // stand-in, and the member write-back. The short predicates, the member
-// record lookup and the third-list rebuild are the real routines; the
-// routines of other parts, the boxes, the frame waits, the overlay-10 reset
-// and the roster's write-back are doubled.
+// record lookup, the third-list rebuild, the id range test, the frame waits
+// and the log mute are the real routines; the routines of other parts, the
+// boxes, the frame steps, the overlay-10 reset and the roster's write-back
+// are doubled.
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace removal_test {
@@ -24,20 +26,21 @@ constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStat
               kLinksE0 = ClearLinkedStatusE0_routine.address, kWordSet = ModeGlobalWord20Set_routine.address,
               kWord = ModeGlobalWord20_routine.address, kNameByKind = FormatNameByKind_routine.address,
               kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kRows = ResetMessageRows_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kTransition = GridRequestWait_routine.address, kMuteB = SetLogMuteB_routine.address,
-              kBoxA = OpenMessageBoxA_routine.address, kBoxB = OpenMessageBoxB_routine.address,
-              kQuestion = ShowMessageBoxById_routine.address, kConst5 = CallWithConst5_routine.address,
-              kReport = EndRecordFill_routine.address, kSync = SyncMemberRecord_routine.address,
-              kKindRestore = RosterTeamKindRestore_routine.address,
+              kRows = ResetMessageRows_routine.address, kTransition = GridRequestWait_routine.address,
+              kMuteB = SetLogMuteB_routine.address, kBoxA = OpenMessageBoxA_routine.address,
+              kBoxB = OpenMessageBoxB_routine.address, kQuestion = ShowMessageBoxById_routine.address,
+              kConst5 = CallWithConst5_routine.address, kReport = EndRecordFill_routine.address,
+              kSync = SyncMemberRecord_routine.address, kKindRestore = RosterTeamKindRestore_routine.address,
               kRosterUpdate = RosterMemberAtForward_routine.address, kBlocks = ReleaseEntityBlocks_routine.address,
               kRange1to4 = IdRange1to4Check_routine.address, kSecondPass = SecondListClearedCheck_routine.address,
               kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address;
 
-class RemovalTest : public EntGridFixture {
+class RemovalTest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMessageArgs::SetUp();
+        UseMessageArgs();
+        UseFrameSteps();
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
         Plant32(0x022F85D4, kRemovalWord);
         Plant32(kRemovalWord, 0xAAAA5555);
@@ -62,12 +65,14 @@ protected:
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * kIconElementBytes, 0);
 
-        for (u32 a : {kDrawTiles, kLinksC4, kLinksE0, kWordSet, kNameByKind, kReset, kEnd, kRows, kWaits, kTransition,
-                      kMuteB, kBoxA, kBoxB, kConst5, kReport, kSync, kBlocks, kSecondPass})
+        for (u32 a : {kDrawTiles, kLinksC4, kLinksE0, kWordSet, kNameByKind, kReset, kEnd, kRows, kTransition, kBoxA,
+                      kBoxB, kConst5, kReport, kSync, kBlocks, kSecondPass})
             Ov29Double(a);
+        // Seen in call orders, run for real.
+        Ov29Through(kRange1to4, &IdRange1to4Check);
+        Ov29Through(kMuteB, &SetLogMuteB);
         for (u32 a : {kKindRestore, kRosterUpdate, kSlotRemove, kRecsReset}) Spy(a);
         Ov29Returns(kWord, 0);
-        Ov29Returns(kRange1to4, 0);
         Ov29Returns(kQuestion, 0);
         SetMs8(kMsRunParam05, 1); // ModeByte75CAllows answers 0
     }
@@ -159,16 +164,16 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
     for (const Case& c : cases) {
         ForgetCalls();
         const u32 e = Monster(5, 4, 4);
+        Put8(ActorData(5) + kDataByteBC, 3); // a spawn kind of 1 to 4: the goal counts it
         Put8(ActorData(5) + kDataSide, c.side);
         Plant32(kLeaderCache, c.leaderExists ? Actor(0) : 0);
         SetMs8(kMsFloorTask + kFgPending, 0);
         SetMs8(kMsGoalEvent, 0);
-        Ov29Returns(kRange1to4, 1);
         Ov29Returns(kWord, c.word20);
         Remove(e, c.cause);
         ASSERT_EQ(CallsTo(kRange1to4).size(), c.goalCalls) << c.cause;
         if (c.goalCalls) {
-            EXPECT_EQ(CallsTo(kRange1to4)[0].r0, 9u) << "the spawn kind";
+            EXPECT_EQ(CallsTo(kRange1to4)[0].r0, 3u) << "the spawn kind";
         }
         EXPECT_EQ(Ms8(kMsFloorTask + kFgPending), c.goalCalls);
         EXPECT_EQ(Ms8(kMsGoalEvent), c.goalCalls);
@@ -176,7 +181,7 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
         ASSERT_EQ(pass.size(), c.passFlag == ~0u ? 0u : 1u) << c.cause << " leader " << c.leaderExists;
         if (!pass.empty()) {
             EXPECT_EQ(pass[0].r0, e);
-            EXPECT_EQ(pass[0].r1, 9u);
+            EXPECT_EQ(pass[0].r1, 3u);
             EXPECT_EQ(pass[0].r2, c.passFlag);
         }
     }
@@ -327,9 +332,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     SetMs8(kMsAreaSByte, 0);
     Remove(leader, kOtherCause);
     EXPECT_EQ(Peek8(leader + kEntActive), 1u);
-    ASSERT_EQ(CallsTo(kWaits).size(), 1u);
-    EXPECT_EQ(CallsTo(kWaits)[0].r0, 60u);
-    EXPECT_EQ(CallsTo(kWaits)[0].r1, 0x49u);
+    EXPECT_EQ(Frames(), std::vector<u32>(60, 0x49)) << "60 frames, tag 0x49";
     ASSERT_EQ(CallsTo(kTransition).size(), 1u);
     EXPECT_EQ(CallsTo(kTransition)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kTransition)[0].r1, 0u);
@@ -344,6 +347,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     EXPECT_EQ(CallsTo(kMuteB)[0].r0, 1u);
+    EXPECT_EQ(Peek8(grid_services::kArgState + kSsMuteB), 1u) << "the log muted";
     EXPECT_EQ(CallsTo(kReport).size(), 0u);
     EXPECT_EQ(Peek32(leader + kEntKind), kKindActor);
 }

@@ -1,30 +1,35 @@
 // The kind resource table: each kind loaded once with its size counted,
 // twins sharing a handle by their kind bytes and files, the companion groups,
 // the kind pair with its own buffer, the swap, the unloading and the mode's
-// start-up load. The kind-table accessors, the id tests, the member lookups
-// and the floor goal's walk are the real routines; the resource loader, the
-// pack, the heap and the mode's flag test are doubled.
+// start-up load. The kind-table accessors, the id tests, the member lookups,
+// the floor goal's walk, the main program's heap and the release veneer are
+// the real routines; the resource loader, the pack, the release behind the
+// veneer's word and the mode's flag test are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
 
 namespace kind_resources_test {
 namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kBufferSlots = 0x02242000, kRecordTablePtr = 0x02242010, kRecordTable = 0x02243000;
-constexpr u32 kPairTable = 0x02244000, kBuffer = 0x02270000;
+constexpr u32 kPairTable = 0x02244000;
 constexpr u32 kRosterBlockPtr = 0x02242020, kRosterBlock = 0x02245000, kMembers = 0x0224F000;
 constexpr u32 kTableLength = 1200;
 constexpr u32 kGroupA = 500, kGroupId3 = 510, kGroupId4 = 511, kGroupE = 470, kFirstKind = 1, kReplacement = 2;
 constexpr u32 kOwnBufferKind = 900, kModeKind = 77;
 constexpr u32 kLoadEx = Res56LoadEx_routine.address, kLoadInto = Res56LoadIntoBuffer_routine.address,
-              kReload = Res56Reload_routine.address, kRelease = ObjRecVeneer1d72c_routine.address,
-              kPack = PackRecordDispatch_routine.address, kAlloc = MemAlloc_routine.address,
-              kFree = MemFree_routine.address, kAreaFlag = ModeByte748CheckIfFlag_routine.address;
+              kReload = Res56Reload_routine.address, kPack = PackRecordDispatch_routine.address,
+              kAreaFlag = ModeByte748CheckIfFlag_routine.address;
+// The resource release the veneer's word leads to.
+constexpr u32 kRelease = 0x020F0600;
 
-class KindResourcesTest : public EntGridFixture {
+class KindResourcesTest : public ov29services::WithMainServices<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMainServices::SetUp();
+        UseGameHeap();
+        Plant32(0x0201D734, kRelease);
         for (u32 pool : {0x022F75C8u, 0x022F77F8u, 0x022F73A4u}) Plant32(pool, kMsHalves19914);
         Plant32(0x022F73A0, kModeStatePointerWord);
         for (u32 pool : {0x022F75CCu, 0x022F7800u}) Plant32(pool, kBufferSlots);
@@ -53,8 +58,7 @@ protected:
         Fake(kLoadInto, [this](u32*) { return 0x100 + nextHandle_++; });
         Fake(kReload, [](u32*) { return 0x7777u; });
         Fake(kPack, [](u32* r) { return r[1] & 0xFF; });
-        Returns(kAlloc, kBuffer);
-        for (u32 a : {kRelease, kFree}) Spy(a);
+        Spy(kRelease);
         Ov29Returns(kAreaFlag, 0);
     }
     u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
@@ -142,16 +146,18 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
     ClearTable();
     Put8(kPairTable + 2 * (kOwnBufferKind % 600), 3);
     Call(LoadKindResource_routine, {kOwnBufferKind});
-    ASSERT_EQ(CallsTo(kAlloc).size(), 1u);
-    EXPECT_EQ(CallsTo(kAlloc)[0].r0, 3u << 9) << "the kind's buffer size";
-    EXPECT_EQ(CallsTo(kAlloc)[0].r1, 0u);
-    EXPECT_EQ(Peek32(kBufferSlots), kBuffer);
+    const auto blocks = LiveBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size, 3u << 9) << "the kind's buffer size";
+    EXPECT_EQ(blocks[0].tag, 0u);
+    const u32 buffer = blocks[0].address;
+    EXPECT_EQ(Peek32(kBufferSlots), buffer);
     const auto into = CallsTo(kLoadInto);
     ASSERT_EQ(into.size(), 1u);
     EXPECT_EQ(into[0].r0, kRecordTable);
     EXPECT_EQ(into[0].r1, 0u);
     EXPECT_EQ(into[0].r2, 0x1000u + kOwnBufferKind);
-    EXPECT_EQ(into[0].r3, kBuffer);
+    EXPECT_EQ(into[0].r3, buffer);
     EXPECT_EQ(into[0].stack[0], 1u);
     EXPECT_EQ(CallsTo(kLoadEx).size(), 0u);
     const u32 handle = Entry(kOwnBufferKind);
@@ -161,13 +167,13 @@ TEST_F(KindResourcesTest, OwnBufferPairAllocatesAndFrees) {
     EXPECT_EQ(CallsTo(kRelease)[0].r0, kRecordTable);
     EXPECT_EQ(CallsTo(kRelease)[0].r1, handle);
     EXPECT_EQ(Entry(kOwnBufferKind), 0u);
-    ASSERT_EQ(CallsTo(kFree).size(), 1u);
-    EXPECT_EQ(CallsTo(kFree)[0].r0, kBuffer);
+    EXPECT_TRUE(LiveBlocks().empty()) << "the buffer given back";
+    EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Peek32(kBufferSlots), 0u);
 
     Call(UnloadKindResource_routine, {kOwnBufferKind});
     EXPECT_EQ(CallsTo(kRelease).size(), 1u) << "a kind not loaded is left alone";
-    EXPECT_EQ(CallsTo(kFree).size(), 1u);
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "nothing freed twice";
 }
 
 TEST_F(KindResourcesTest, SwapGivesTheNewKindTheOldHandle) {

@@ -1,34 +1,42 @@
 // The trait and kind-byte effects: a user's trait into the target's slot of
 // trait 40 (one candidate taken, two drawn between), the one-shot kind-byte
 // request served under condition 59, the kind byte an action gives, and the
-// statuses of conditions 42 and 94. The condition test a user may suppress
-// and the byte table are the real routines; the name, message, cue, random
-// draw, status and action-record routines are doubled.
+// statuses of conditions 42 and 94. The condition test a user may suppress,
+// the byte table, the status clears after a trait change, the id range test,
+// the entity names and argument words of the messages, the seeded draw and
+// the effect cues (down to the effect on an entity) are the real routines;
+// the message, status and action-record routines are doubled (the clears
+// below the real one zero their byte).
 #include <map>
 #include <set>
+#include <utility>
 
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
 
 namespace trait_effects_test {
 namespace {
 using namespace ent_grid_fixture;
+using ov29generator::Draw;
 
 constexpr u32 kTraitText = 0x0C01, kKindByteText = 0x0C02, kActionText = 0x0C03, kStartText = 0x0C04;
 constexpr u32 kTileBytes = 0x02242000, kByteTable = 0x02242100, kAction = 0x02242200;
-constexpr u32 kHas = EntityHasCondition_routine.address, kF0 = IdRangeF0Check_routine.address,
-              kRand = StreamRandBelow_routine.address, kName = FormatEntityName_routine.address,
+constexpr u32 kHas = EntityHasCondition_routine.address, kName = FormatEntityName_routine.address,
               kLog2 = LogMessageIfSeen2_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kCueA = PlayEffect424_routine.address, kCueB = EntityEffect6260_routine.address,
-              kCueC = EntityEffect647C_routine.address, kClears = ClearStatusesByTraitsB_routine.address,
-              kDefByte2 = ActionDefByte2_routine.address, kShows = EntityByte5EIs_routine.address,
-              kResetPair = ResetKindBytePair_routine.address, kGate = StatusD5Test12_routine.address,
-              kCode = AmbientIndexFor_routine.address, kArg = SetSecondWordCAC_routine.address,
-              kSetD0 = SetStatusD0_A_routine.address, kSet119 = SetStatus119_routine.address;
+              kCue = grid_services::kPlayEffect, kDefByte2 = ActionDefByte2_routine.address,
+              kShows = EntityByte5EIs_routine.address, kResetPair = ResetKindBytePair_routine.address,
+              kGate = StatusD5Test12_routine.address, kCode = AmbientIndexFor_routine.address,
+              kArg = SetSecondWordCAC_routine.address, kSetD0 = SetStatusD0_A_routine.address,
+              kSet119 = SetStatus119_routine.address, kBDIs = EntityStatusBDIs_routine.address,
+              kClearBF = ClearStatusBF_routine.address;
 
-class TraitEffectsTest : public EntGridFixture {
+class TraitEffectsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<EntGridFixture>> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithGenerator::SetUp();
+        UseGenerator();
+        UseMessageArgs();
         Plant32(0x022F96C0, kTraitText);
         Plant32(0x022F96C8, kKindByteText);
         Plant32(0x022F96C4, kTileBytes);
@@ -36,17 +44,31 @@ protected:
         Plant32(0x022F92D0, kStartText);
         Plant32(0x02050970, kByteTable);
         Fill(kByteTable, 0x100, 0);
-        for (u32 a : {kName, kLog2, kLog, kCueA, kCueB, kCueC, kClears, kResetPair, kArg, kSetD0, kSet119})
-            Ov29Double(a);
-        Ov29Returns(kF0, 0);
-        Ov29Returns(kRand, 1);
+        for (u32 a : {kLog2, kLog, kResetPair, kSetD0, kSet119}) Ov29Double(a);
+        UseEffectCues();
+        // Seen in call orders, run for real.
+        Ov29Through(kName, &FormatEntityName);
+        Ov29Through(kArg, &SetSecondWordCAC);
+        // Below the real clears: the +0xBD test and the group clears (user,
+        // target), each zeroing its status byte of the target.
+        Ov29Fake(kBDIs, [](u32* r) {
+            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
+            return v == 1 || v == 3 || v == 5 ? 1u : 0u;
+        });
+        const std::pair<u32, u32> clears[] = {{kClearBF, kDataStatusBF},
+                                              {ClearStatusD0_routine.address, kDataStatusD0},
+                                              {ClearStatusBD_routine.address, kDataStatusBD},
+                                              {ClearStatusC4_routine.address, kDataStatusC4},
+                                              {ClearStatusD5_routine.address, kDataStatusD5}};
+        for (auto [address, field] : clears)
+            Ov29Fake(address, [field](u32* r) { RecompWrite8(RecompRead32(r[1] + kEntData) + field, 0); });
         Ov29Returns(kDefByte2, 0);
         Ov29Returns(kShows, 0);
         Ov29Returns(kGate, 1);
         Ov29Returns(kCode, 2);
         Ov29Fake(kHas, [this](u32* r) { return conditions_[r[0]].count(r[1]) ? 1u : 0u; });
-        user = PutActor(5);
-        target = PutActor(6);
+        user = PutActor(5, kUserKind);
+        target = PutActor(6, kTargetKind);
         du = ActorData(5);
         dt = ActorData(6);
         Put16(kAction + 4, 12);
@@ -56,6 +78,7 @@ protected:
         Put8(d + kDataTraits + 1, b);
     }
     void Transfer() { Call(TraitTransferEffect_routine, {user, target, kAction}); }
+    static constexpr u32 kUserKind = 21, kTargetKind = 22;
     std::map<u32, std::set<u32>> conditions_;
     u32 user = 0, target = 0, du = 0, dt = 0;
 };
@@ -72,32 +95,36 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
         {40, 5, 0, 0, 0, 40, 5, false}, // a user without traits gives nothing
         {5, 6, 7, 9, 0, 5, 6, false},   // no slot of trait 40
     };
+    // Condition 22 of the target rules out its +0xBF value 4: the clears
+    // after a trait change take it away.
+    conditions_[target] = {22};
     for (const auto& c : cases) {
         ForgetCalls();
         Traits(dt, c.t0, c.t1);
         Traits(du, c.u0, c.u1);
+        Put8(dt + kDataStatusBF, 4);
         SetMs8(kMsRebuildRequest, 0);
-        Ov29Returns(kRand, c.rand);
+        // Two traits of the user: one drawn below 2.
+        const bool drawn = c.u0 && c.u1 && (c.t0 == 40 || c.t1 == 40);
+        PlantDraws(drawn ? std::vector<Draw>{{2, c.rand}} : std::vector<Draw>{});
         Transfer();
         EXPECT_EQ(Peek8(dt + kDataTraits), c.want0) << c.t0 << "," << c.t1 << " from " << c.u0 << "," << c.u1;
         EXPECT_EQ(Peek8(dt + kDataTraits + 1), c.want1);
         EXPECT_EQ(Ms8(kMsRebuildRequest), c.moved ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kRand).size(), c.u0 && c.u1 && (c.t0 == 40 || c.t1 == 40) ? 1u : 0u);
-        if (CallsTo(kRand).size()) {
-            EXPECT_EQ(CallsTo(kRand)[0].r0, 2u);
-        }
+        EXPECT_EQ(DrawsTaken(), drawn ? 1u : 0u);
         ASSERT_EQ(CallsTo(kLog2).size(), c.moved ? 1u : 0u);
         if (c.moved) {
-            EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-            EXPECT_EQ(CallsTo(kName)[0].r1, target);
+            EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, dt, 0}})) << "the target's name in slot 0";
+            EXPECT_EQ(ArgWord(kSsWordsCD4, 0), NameOf(kTargetKind));
             EXPECT_EQ(CallsTo(kLog2)[0].r0, user);
             EXPECT_EQ(CallsTo(kLog2)[0].r1, target);
             EXPECT_EQ(CallsTo(kLog2)[0].r2, kTraitText);
-            EXPECT_EQ(CallsTo(kCueB)[0].r0, target);
-            ASSERT_EQ(CallsTo(kClears).size(), 1u);
-            EXPECT_EQ(CallsTo(kClears)[0].r0, user);
-            EXPECT_EQ(CallsTo(kClears)[0].r1, target);
+            EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
+            ASSERT_EQ(CallsTo(kClearBF).size(), 1u);
+            EXPECT_EQ(CallsTo(kClearBF)[0].r0, user);
+            EXPECT_EQ(CallsTo(kClearBF)[0].r1, target);
         }
+        EXPECT_EQ(Peek8(dt + kDataStatusBF), c.moved ? 0u : 4u) << "cleared only after a change";
     }
 }
 
@@ -110,10 +137,8 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Call(TraitTransferEffect_routine, {user, Actor(9), kAction});
     EXPECT_TRUE(CallOrder().empty());
 
-    Put8(du + kDataByteBC, 0xF3);
-    Ov29Returns(kF0, 1);
+    Put8(du + kDataByteBC, 0x12); // in the range 0x10..0x14
     Transfer();
-    EXPECT_EQ(CallsTo(kF0)[0].r0, 0xF3u);
     EXPECT_EQ(Peek8(dt + kDataTraits), 40u);
     EXPECT_EQ(Peek8(dt + kDataKindRequest), 1u) << "the request stays for later";
 }
@@ -152,9 +177,8 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         ASSERT_EQ(CallsTo(kLog2).size(), c.want ? 1u : 0u);
         if (c.want) {
             EXPECT_EQ(CallsTo(kLog2)[0].r2, kKindByteText);
-            EXPECT_EQ(CallsTo(kArg)[0].r0, 0u);
-            EXPECT_EQ(CallsTo(kArg)[0].r1, c.want);
-            EXPECT_EQ(CallsTo(kCueC)[0].r0, target);
+            EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
+            EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
             EXPECT_EQ(CallsTo(kShows)[0].r0, target);
             EXPECT_EQ(CallsTo(kShows)[0].r1, c.want);
         }
@@ -177,9 +201,12 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
             EXPECT_EQ(CallsTo(kLog2).size(), 0u);
             continue;
         }
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{kGate, kDefByte2, kResetPair, kCueA, kName, kArg, kLog2}));
+        EXPECT_EQ(CallOrder(),
+                  (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName, grid_services::kCreatureName, kArg, kLog2}));
+        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(CallsTo(kResetPair)[0].r0, target);
-        EXPECT_EQ(CallsTo(kArg)[0].r1, 0x31u);
+        EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
+        EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, dt, 0}}));
         EXPECT_EQ(CallsTo(kLog2)[0].r2, kActionText);
     }
 }
@@ -204,9 +231,9 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Third(1, target);
     Third(2, Actor(9));
     Call(ApplyStartCondition94_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kHas, kHas, kName, kLog, kSet119}));
-    EXPECT_EQ(CallsTo(kName)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r1, target);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kHas, kHas, kName, grid_services::kCreatureName, kLog, kSet119}));
+    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{1, dt, 0}})) << "the target's name in slot 1";
+    EXPECT_EQ(ArgWord(kSsWordsCD4, 1), NameOf(kTargetKind));
     EXPECT_EQ(CallsTo(kLog)[0].r1, kStartText);
     const auto s = CallsTo(kSet119)[0];
     EXPECT_EQ(s.r0, target);

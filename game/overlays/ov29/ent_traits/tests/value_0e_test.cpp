@@ -2,10 +2,13 @@
 // changed texts, every entry available at exactly one of the two values
 // selected in both arrays within its group, and quiet changes. The group
 // selection is the real routine over a planted group table; the kind's
-// entry lists are a double with a small hand-written table; names,
-// messages and the sound are doubled.
+// entry lists are a double with a small hand-written table; the entity
+// names, the argument words and the sound veneer are the real routines (the
+// creature name and the sound routine behind the veneer's word doubled);
+// the messages are doubled.
 #include <map>
 
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace value_0e_test {
@@ -13,17 +16,19 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kBound = 50, kUnchangedText = 0x0B01, kChangedText = 0x0B02, kAnnounceText = 0x0B03;
-constexpr u32 kGroups = 0x02242000, kBase = 0x02243000;
+constexpr u32 kGroups = 0x02242000;
 constexpr u32 kLists = IdRowListBuild_routine.address, kName = FormatEntityName_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kCreature = FormatCreatureName_routine.address,
-              kBaseOf = SecondStateBase_routine.address, kSound = SndVeneer17c50_routine.address,
+              kLog = LogMessageIfSeen_routine.address, kCreature = grid_services::kCreatureName,
               kArg = SetSecondWordCAC_routine.address, kLogId = LogMessageById_routine.address,
               kWithData = CallWithDataBlock_routine.address;
+// The sound routine the veneer's word leads to.
+constexpr u32 kSound = 0x020F0200;
 
-class Value0ETest : public EntGridFixture {
+class Value0ETest : public grid_services::WithMessageArgs<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithMessageArgs::SetUp();
+        UseMessageArgs();
         Plant32(0x022FA1CC, kBound);
         Plant32(0x022FA1D0, kUnchangedText);
         Plant32(0x022FA1D4, kChangedText);
@@ -45,10 +50,13 @@ protected:
             for (size_t i = 0; i < list.size(); i++) Put8(r[0] + static_cast<u32>(i), list[i]);
             return static_cast<u32>(list.size());
         });
-        for (u32 a : {kName, kLog, kCreature, kArg, kLogId, kWithData}) Ov29Double(a);
+        for (u32 a : {kLog, kLogId, kWithData}) Ov29Double(a);
+        // Seen in call orders, run for real.
+        Ov29Through(kName, &FormatEntityName);
+        Ov29Through(kArg, &SetSecondWordCAC);
+        Plant32(0x02017C50 + 8, kSound);
         Spy(kSound);
-        Ov29Returns(kBaseOf, kBase);
-        e = PutActor(5);
+        e = PutActor(5, kKindId);
         d = ActorData(5);
         Put16(d + kDataId, 40);
     }
@@ -58,6 +66,7 @@ protected:
         for (const auto& c : CallsTo(kArg)) out.push_back(c.r1);
         return out;
     }
+    static constexpr u32 kKindId = 33;
     u32 e = 0, d = 0;
 };
 
@@ -71,19 +80,16 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
     ASSERT_EQ(CallsTo(kLog).size(), 1u);
     EXPECT_EQ(CallsTo(kLog)[0].r0, e);
     EXPECT_EQ(CallsTo(kLog)[0].r1, kChangedText);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kName)[0].r1, e);
+    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 5u) << "the last entry announced";
     ASSERT_EQ(CallsTo(kSound).size(), 1u);
     EXPECT_EQ(CallsTo(kSound)[0].r0, 4u);
     EXPECT_EQ(CallsTo(kLogId)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kLogId)[0].r1, kAnnounceText);
-    const auto creature = CallsTo(kCreature);
-    ASSERT_EQ(creature.size(), 1u);
-    EXPECT_EQ(creature[0].r0, kBase);
-    EXPECT_EQ(creature[0].r1, 0u);
-    EXPECT_EQ(creature[0].r2, d);
-    EXPECT_EQ(creature[0].r3, 0u);
-    EXPECT_EQ(creature[0].stack[0], 0u);
+    // The entity's name for the changed text, then the creature name the
+    // routine writes itself: both slot 0, the data block, style 0.
+    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}, {0, d, 0}}));
+    EXPECT_EQ(CallsTo(kCreature)[1].r3, 0u);
+    EXPECT_EQ(ArgWord(kSsWordsCD4, 0), NameOf(kKindId));
     ASSERT_EQ(CallsTo(kWithData).size(), 1u);
     EXPECT_EQ(CallsTo(kWithData)[0].r0, e);
     EXPECT_EQ(CallOrder().back(), kWithData);

@@ -1,16 +1,17 @@
 // Turn upkeep on the planted grid: the leader's view refresh on the two
 // special area codes, the drains of the two-part value, the handled area
 // code, and the pending tile's consequences by terrain code with the two
-// warnings. The two-part arithmetic and the kind table are the real
-// routines; the condition and area tests, the status routines of other
-// parts, the mask rebuild, the view and the message log are doubled.
+// warnings. The two-part arithmetic, the kind table and the status-mask
+// rebuild (over empty status tables) are the real routines; the condition
+// and area tests, the status routines of other parts, the view and the
+// message log are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace turn_upkeep_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kCode2Table = 0x02242000, kDrain = 0x02242100;
+constexpr u32 kCode2Table = 0x02242000, kDrain = 0x02242100, kStatusTable = 0x02242200;
 constexpr u32 kExemptKind = 321, kFirstWarning = 0x0D01, kSecondWarning = 0x0D02;
 constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
               kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
@@ -28,7 +29,13 @@ protected:
         Plant32(0x022F9E94, kDrain);
         Plant32(0x022F9E98, kFirstWarning);
         Plant32(0x022F9E9C, kSecondWarning);
-        for (u32 a : {kView, kRedraw, kMask, kRelease, kClearC4, kClearBF, kSetBF, kLog}) Ov29Double(a);
+        for (u32 a : {kView, kRedraw, kRelease, kClearC4, kClearBF, kSetBF, kLog}) Ov29Double(a);
+        // The mask rebuild's fifteen status tables (all empty), points cap and state word.
+        Fill(kStatusTable, 64, 0);
+        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
+        Plant32(0x022E3DD0, 999);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+        Ov29Through(kMask, &RefreshStatusMask);
         Ov29Returns(kHas, 0);
         Ov29Returns(kFlags62, 0);
         e = Stand(5, 4, 4);
@@ -101,19 +108,24 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     Value(30, 0);
     Ov29Fake(kFlags62, [](u32* r) { return r[1] == 17 ? 1u : 0u; });
     SetMs8(kMsByte78D, 1);
+    Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
     Call(EntityTurnUpkeep_routine, {e});
     ASSERT_EQ(CallsTo(kMask).size(), 1u);
     EXPECT_EQ(CallsTo(kMask)[0].r0, e);
+    EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u) << "rebuilt from the empty tables";
     EXPECT_EQ(CallsTo(kHas)[0].r1, 111u);
 
     // With condition 111 nothing is drained, but the area code is settled.
     ForgetCalls();
+    Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
     Ov29Returns(kHas, 1);
     Areas(9, 4, 0);
     Call(EntityTurnUpkeep_routine, {e});
     EXPECT_EQ(Value(), std::make_pair(20u, 0u));
     EXPECT_EQ(CallsTo(kFlags62).size(), 0u);
     EXPECT_EQ(CallsTo(kMask).size(), 0u);
+    EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0xFFFFFFFFu) << "not rebuilt";
     EXPECT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(Peek16(d + kDataAreaHandled), 0u) << "untracked: handled again every turn";
 }

@@ -1,9 +1,10 @@
 // Entity creation over ModeState's tables: the fields of a new actor of
 // either list, the order of its claims, the failures that claim nothing,
 // the objects and the special marker, and the third list. The second list's
-// block search and marking and the kind table are the real routines; the
-// allocation routine behind its veneer, the kind and party-block routines
-// are doubled by their contracts; the index test is the real one.
+// block search and marking, the kind table, the kind fold and the graphics
+// table read are the real routines; the allocation routine behind its
+// veneer, the flag setter and the party-block routines are doubled by their
+// contracts; the index test is the real one.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -14,11 +15,14 @@ using namespace entity_fixture;
 
 // The allocation routine behind ForwardToLiteralA's word: a test address.
 constexpr u32 kAllocWord = ForwardToLiteralA_routine.address + 8, kAlloc = 0x020F0000;
-constexpr u32 kResolve = ResolveFormKindId_routine.address, kTable16B = ModeTable16B_routine.address,
-              kSetFlag = SetFlag32_routine.address, kAtLeast16 = AtLeast16_routine.address,
+constexpr u32 kSetFlag = SetFlag32_routine.address, kAtLeast16 = AtLeast16_routine.address,
               kFindParty = FindPartyBlocks_routine.address, kMarkParty = MarkPartyBlocks_routine.address,
               kCell = GridCellLookup_routine.address, kSpecialPos = KeyPos2Valid_routine.address;
-constexpr u32 kId = 0x0123, kKindId = 0x0120, kGfx = 0xFF9C; // ModeTable16B's answer, -100
+// The id folds into its form family's first kind; the kind's graphics
+// resource is -100.
+constexpr u32 kId = 0x0123, kKindId = 0x0120, kGfx = 0xFF9C;
+// The graphics table behind ModeTable16B's words: a base, read at an offset.
+constexpr u32 kGfxTableWord = 0x0223C000, kGfxTable = 0x0223C100, kGfxOffset = 6;
 constexpr u32 kCounter = 0x4321;
 constexpr u32 kClassTable = 0x0223A000, kTile = 0x0223B000;
 
@@ -29,8 +33,14 @@ protected:
         Ov29Through(kAtLeast16, &AtLeast16);
         Plant32(kAllocWord, kAlloc);
         Returns(kAlloc, 7);
-        Ov29Returns(kResolve, kKindId);
-        Ov29Returns(kTable16B, kGfx);
+        // The first form family starts at the kind; the second is elsewhere.
+        Plant32(0x022F94E0, kKindId);
+        Plant32(0x022F94E8, 0x0300);
+        Plant32(0x022F73A0, kGfxTableWord);
+        Plant32(kGfxTableWord, kGfxTable);
+        Plant32(0x022F73A4, kGfxOffset);
+        Fill(kGfxTable, 0x400, 0);
+        Put16(kGfxTable + kGfxOffset + 2 * kKindId, kGfx);
         Ov29Double(kSetFlag);
         Put16(Ms(kMsHalf788), kCounter);
         Fill(kSecondBlockTable, kSecondBlockBytes, 0);
@@ -84,13 +94,8 @@ TEST_F(CreationTest, SecondActorTakesTheFirstFreeSlotAndItsBlocks) {
     ASSERT_EQ(alloc.size(), 1u);
     EXPECT_EQ(alloc[0].r0, 2u);
     EXPECT_EQ(alloc[0].r1, 0x55u);
-    const auto resolve = CallsTo(kResolve);
-    ASSERT_EQ(resolve.size(), 1u);
-    EXPECT_EQ(resolve[0].r0, 0u);
-    EXPECT_EQ(resolve[0].r1, kId);
-    EXPECT_EQ(CallsTo(kTable16B).at(0).r0, kKindId);
     EXPECT_EQ(CallsTo(kSetFlag).at(0).r0, 7u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAlloc, kResolve, kTable16B, kAtLeast16, kSetFlag}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAlloc, kAtLeast16, kSetFlag}));
 }
 
 TEST_F(CreationTest, PartyActorClaimsItsBlocksThroughThePartyTable) {

@@ -1,5 +1,5 @@
-// The effect sequences frame by frame: the real frame waits over a counted
-// frame step, the real view window, visibility test, sound entries, anchor
+// The effect sequences frame by frame: the real frame waits and plain frame
+// step over a counted co-task yield, the real view window, visibility test, sound entries, anchor
 // lookup, running test over planted effect records, display-object points and
 // effect wait. Doubled by their contracts: overlay 10's effect starts, moves
 // and stops, the effect on an entity, the entity animation and the effect at
@@ -20,7 +20,7 @@ constexpr u32 kTileStart = Ov10TileEffectStart_routine.address, kObjectStart = O
               kAtPos = PlayEffectAtPos_routine.address, kFrame = ModeFrameStepPlain_routine.address;
 constexpr u32 kEntity = 0x02180000, kEntityData = 0x02180200, kTile = 0x02180400, kFrameFlags = 0x02180500,
               kPoints = 0x02180600, kSteps = 0x02180700, kParamsSource = 0x02180800, kShownValues = 0x02180900,
-              kShownValuesVar = 0x02180980, kShownTest = 0x020F0100;
+              kShownValuesVar = 0x02180980, kShownTest = 0x020F0100, kStepFlags = 0x02180A00;
 constexpr u32 kPlayTarget = 0x020F0000;
 constexpr u32 kStarted = 0x0777; // the handle the starts hand out
 constexpr u32 kOriginOffset = 0x1A300;
@@ -32,7 +32,11 @@ protected:
         EffectTest::SetUp();
         Plant32(0x022EA004, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
-        Ov29Fake(kFrame, [this](u32*) {
+        // The plain frame step (no wait count kept); a frame is its yield.
+        Ov29Through(kFrame, &ModeFrameStepPlain);
+        for (u32 pool : {0x022EA368u, 0x022EA36Cu}) Plant32(pool, kStepFlags);
+        Fill(kStepFlags, 8, 0);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             frames++;
             if (frames == endAt) Running(0, kStarted, false);
             if (onFrame) onFrame();

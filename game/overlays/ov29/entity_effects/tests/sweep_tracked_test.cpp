@@ -2,9 +2,10 @@
 // records are planted, so that its real running test, anchor byte lookup and
 // request initialiser answer; the leader, the heap, both generators' steps,
 // the sound entries, the frame waits and the message-row reset are the real
-// ones. Doubled by their contracts: starting an effect from a request (it
+// ones, and so is the plain frame step (its co-task yield counted as the
+// frame). Doubled by their contracts: starting an effect from a request (it
 // loads the effect's resources from the game's packs), moving, placing,
-// stopping and settling effects, the grid colour set and the frame step.
+// stopping and settling effects, and the grid colour set.
 #include <algorithm>
 #include <vector>
 
@@ -23,7 +24,7 @@ constexpr u32 kStart = Ov10RecordFromTable28_routine.address, kMove = Ov10Effect
 constexpr u32 kLeader = 0x02180000, kLeaderCache = 0x02180200, kAnchorRecord = 0x02180300, kParams = 0x02180400,
               kParticles = 0x02180500, kSounds = 0x02180600, kFrameFlags = 0x02180700, kRand = 0x02180710,
               kBlock = 0x02181000, kEntity = 0x02182000, kEntityData = 0x02182200, kOther = 0x02182400,
-              kPoints = 0x02182600, kDefaultOffset = 0x02182700;
+              kPoints = 0x02182600, kDefaultOffset = 0x02182700, kStepFlags = 0x02182800;
 constexpr u32 kDepth = 0x5A5;
 
 // The shared 16-bit generator.
@@ -73,7 +74,10 @@ protected:
         // Frame waits step through the plain frame step.
         Plant32(0x022EA004, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
-        Ov29Fake(kFrame, [this](u32*) {
+        Ov29Through(kFrame, &ModeFrameStepPlain);
+        for (u32 pool : {0x022EA368u, 0x022EA36Cu}) Plant32(pool, kStepFlags);
+        Fill(kStepFlags, 8, 0);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             frames++;
             moves.clear();
         });

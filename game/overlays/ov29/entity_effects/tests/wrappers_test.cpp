@@ -260,18 +260,28 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
         return dispatch;
     });
     CacheLeader(kLeader);
-    Ov29Double(PlaySoundIfSet_routine.address);
+    // The real sound test behind a recording double: in the single view only
+    // the followed entity is shown, and only its sound reaches the main
+    // program's sound veneer.
+    constexpr u32 kSoundTarget = 0x020F0000;
+    Ov29Through(PlaySoundIfSet_routine.address, &PlaySoundIfSet);
+    Plant32(0x02017C74 + 8, kSoundTarget);
+    Spy(kSoundTarget);
+    Put8(kEntity + kEntActive, 1);
+    Put8(kLeader + kEntActive, 1);
+    SetMs8(kMsDisplay1A23E, 1);
     struct Case {
         u32 cue, flag, dispatch, focus;
         std::vector<u32> sound; // entity, sound
-        u32 effect;             // 0: none
+        bool heard;
+        u32 effect; // 0: none
     };
     const std::vector<Case> cases = {
-        {2, 1, 0, kEntity, {}, 0x41},
-        {2, 1, 3, kEntity, {}, 0x42},
-        {2, 0, 0, 0, {}, 0x42},
-        {3, 1, 0, kEntity, {kEntity, 0x123}, 0},
-        {3, 0, 0, 0, {kLeader, 0x123}, 0},
+        {2, 1, 0, kEntity, {}, false, 0x41},
+        {2, 1, 3, kEntity, {}, false, 0x42},
+        {2, 0, 0, 0, {}, false, 0x42},
+        {3, 1, 0, kEntity, {kEntity, 0x123}, true, 0},
+        {3, 0, 0, 0, {kLeader, 0x123}, false, 0}, // the leader is not the followed one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cue " << c.cue << " flag " << c.flag << " dispatch " << c.dispatch);
@@ -287,6 +297,11 @@ TEST_F(WrappersTest, FocusCueSoundsThenPlaysTableAOrB) {
             ASSERT_EQ(sounds.size(), 1u);
             EXPECT_EQ(sounds[0].r0, c.sound[0]);
             EXPECT_EQ(sounds[0].r1, c.sound[1]);
+        }
+        const auto heard = CallsTo(kSoundTarget);
+        ASSERT_EQ(heard.size(), c.heard ? 1u : 0u);
+        if (c.heard) {
+            EXPECT_EQ(heard[0].r0, 0x123u);
         }
         if (c.effect == 0) {
             EXPECT_TRUE(played.empty());

@@ -1,11 +1,13 @@
 // The per-frame update: the order of its steps and their arguments (other
 // subsystems' routines doubled, the layer scroll and the transfer queue the
-// main program's own), the saturating frame count, the mode value's map
+// main program's own, the message rows' state read from the real message
+// state), the saturating frame count, the mode value's map
 // layer, the turn timer, and the picture animation and the float marker on
 // their own.
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace frame_update_test {
@@ -15,7 +17,7 @@ using namespace ov29test;
 constexpr u32 kFlags = 0x02250000, kFrameRecord = 0x02250020, kPhaseRecord = 0x02250040, kMarker = 0x02250080;
 constexpr u32 kGlobalBytes = 0x022500C0, kLayerSet = 0x02250100, kMapA = 0x02250200, kMapB = 0x02250240;
 constexpr u32 kPanel = 0x02250300, kXferList = 0x02251000, kUnitTable = 0x022502F0, kTile = 0x022502C0;
-constexpr u32 kEntity = 0x02252000, kEntityData = 0x02252100;
+constexpr u32 kEntity = 0x02252000, kEntityData = 0x02252100, kHolder = 0x02253000, kRows = 0x02254000;
 constexpr u32 kPictureSource = 0x02260000, kPictureSourceWord = 0x022502E0, kPanelWord = 0x022502E4;
 constexpr u32 kObjVram = 0x06400000, kUnit = 32;
 constexpr u32 kViewOffset = 0x1A224, kFocusOffset = 0x1A21C, kMarkerViewOffset = 0x1A228;
@@ -25,10 +27,10 @@ constexpr u32 kRowsStep = MessageRowsStep_routine.address, kBgUpdate = ModeFrame
               kViewDisplay = UpdateViewDisplay_routine.address, kTurnCounters = StepTurnCounters_routine.address,
               kPanelValues = UpdatePanelValues_routine.address, kMapLayer = ModeFrameMapLayerDraw_routine.address,
               kStatusLine = DrawStatusLine_routine.address, kTimerCheck = ForwardLayerTableBlock_routine.address,
-              kRowState = GetRowState_routine.address, kTimerPrompt = LayerTableApply_routine.address,
-              kTilePtr = GetTilePtr_routine.address, kTileDisplay = ModeTileDisplayUpdate_routine.address,
-              kEffectDraw = LayerObjectsUpdate_routine.address, kCallbackStep = ModeFrameCallbackStep_routine.address,
-              kViewStep = IconOverlayUpdate_routine.address, kMarkerDraw = DrawCentredNumber_routine.address;
+              kTimerPrompt = LayerTableApply_routine.address, kTilePtr = GetTilePtr_routine.address,
+              kTileDisplay = ModeTileDisplayUpdate_routine.address, kEffectDraw = LayerObjectsUpdate_routine.address,
+              kCallbackStep = ModeFrameCallbackStep_routine.address, kViewStep = IconOverlayUpdate_routine.address,
+              kMarkerDraw = DrawCentredNumber_routine.address;
 
 class ModeFrameUpdateTest : public ModeStateTest {
 protected:
@@ -67,13 +69,16 @@ protected:
                       kTimerPrompt, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep, kMarkerDraw})
             Ov29Double(a);
         Ov29Fake(kTimerCheck, [this](u32*) { return timerCheck; });
-        Ov29Fake(kRowState, [this](u32*) { return rowState; });
+        // The message state behind its holder: the rows' state word.
+        Plant32(ov29::kHolderPool, kHolder);
+        Plant32(kHolder + ov29::kHolderState, kRows);
+        Fill(kRows, ov29::kSecondBytes, 0);
         Ov29Fake(kTilePtr, [this](u32*) { return tile; });
         Fill(kTile, 20, 0);
         Put8(kTile + 7, 0x2A);
     }
     std::vector<u32> Order() { return CallOrder(); }
-    u32 timerCheck = 0, rowState = 0, tile = kTile;
+    u32 timerCheck = 0, tile = kTile;
 };
 
 TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
@@ -194,7 +199,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
         SetMs8(kMsTimerFlag, c.flag);
         Plant32(kFlags + 12, static_cast<u32>(c.countdown));
         timerCheck = c.check;
-        rowState = c.row;
+        Plant32(kRows + ov29::kSsRowState, c.row);
         Call(ModeFrameUpdate_routine, {});
         EXPECT_EQ(Ms8(kMsTimerFlag), c.wantFlag) << c.countdown << " flag " << c.flag;
         EXPECT_EQ(static_cast<s32>(Peek32(kFlags + 12)), c.wantCountdown) << c.countdown << " flag " << c.flag;

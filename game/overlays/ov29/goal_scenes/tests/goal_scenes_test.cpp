@@ -1,6 +1,8 @@
 // The goal scenes' shared steps: the leader gate, the partner check left to
-// run after a scene, and the floor's tune taken up again.
+// run after a scene (over a third-list partner), and the floor's tune taken
+// up again.
 #include "game/declarations/hooks.h"
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace goal_scenes_test {
@@ -28,29 +30,43 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
     }
 }
 
+// The partner search, the anchor test and the action-record test are the
+// real ones over a third-list partner; doubled by their contracts: the key
+// position's area, the tile lookup, the pair relation (no rivals here) and
+// the slot use.
 TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
+    constexpr u32 kPartnerData = 0x021CA000, kTile = 0x021CB000, kKeyArea = 4, kStartDistance = 99;
     struct Case {
-        u32 partner, tile, valid;
-        bool set, askedValid;
+        u32 idByte, area;
+        bool hasAction, set;
     } cases[] = {
-        {kPartner, 0, 1, true, true},
-        {kPartner, 0, 0, false, true},
-        {kPartner, 1, 1, false, false},
-        {0, 0, 2, true, true}, // the partner is not tested for 0
+        {3, 5, true, true},
+        {3, 5, false, false},
+        {3, kKeyArea, true, false}, // in the key position's area, nearest to the anchor: left alone
+        {2, 5, true, false},        // no partner with id byte 3
     };
-    u32 partner = 0, tile = 0, valid = 0;
-    Fake(FindThirdListEntityByBC_routine.address, [&](u32*) { return partner; });
-    Fake(IsClosestToAnchor_routine.address, [&](u32*) { return tile; });
-    Fake(EntityHasActionId_routine.address, [&](u32*) { return valid; });
+    Fake(KeyPos1AreaIndex_routine.address, [](u32*) { return kKeyArea; });
+    Fake(GetTilePtr_routine.address, [](u32*) { return kTile; });
+    Fake(EntityPairRelation_routine.address, [](u32*) { return 0u; });
+    Plant32(0x022FA520, kStartDistance);
     Spy(UseActionSlotById_routine.address);
+    Fill(kPartner, kGridEntityBytes, 0);
+    Plant32(kPartner + kEntKind, kKindActor);
+    Plant32(kPartner + kEntData, kPartnerData);
+    Plant32(kModeStateBlock + kMsThirdListPtrs, kPartner);
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.idByte << " " << c.area << " " << c.hasAction);
         ForgetCalls();
-        partner = c.partner, tile = c.tile, valid = c.valid;
+        Fill(kPartnerData, kDataBytes, 0);
+        Put8(kPartnerData + kDataByteBC, c.idByte);
+        if (c.hasAction) {
+            const u32 record = kPartnerData + kDataObjects + gamestate::kInstSize * 2; // the third one
+            Put8(record + gamestate::kInstFlags, gamestate::kUsed);
+            Put16(record + gamestate::kInstId, 187);
+        }
+        Put8(kTile + 7, c.area);
         Call(GoalPostEventCheck_routine, {});
-        EXPECT_EQ(ArgsOf(FindThirdListEntityByBC_routine.address, 1), Args{{3}});
-        EXPECT_EQ(ArgsOf(IsClosestToAnchor_routine.address, 1), Args{{c.partner}});
-        EXPECT_EQ(ArgsOf(EntityHasActionId_routine.address, 2), (c.askedValid ? Args{{c.partner, 187}} : Args{}));
-        EXPECT_EQ(ArgsOf(UseActionSlotById_routine.address, 3), (c.set ? Args{{c.partner, 187, 0}} : Args{}));
+        EXPECT_EQ(ArgsOf(UseActionSlotById_routine.address, 3), (c.set ? Args{{kPartner, 187, 0}} : Args{}));
     }
 }
 

@@ -163,13 +163,22 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
 }
 
 // The kind data sizes come from the main program's kind pair table (the
-// kind's byte times 512, the kind taken modulo 600).
+// kind's byte times 512, the kind taken modulo 600). Each kind is prepared
+// through the real group loader, whose groups none of these kinds is in; the
+// one kind's load reads the game's packs, so it is doubled (a kind id).
 TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHasThem) {
     constexpr u32 kPairTable = kData + 0x200;
     Plant32(0x02052838, kPairTable);
     for (u32 kind : {5u, 6u, 8u}) Put8(kPairTable + 2 * kind, kind); // size 512 * kind
     Put8(kPairTable + 2 * 2, 1);                                     // kind 602 folds to 2
-    Ov29Double(LoadKindResourceGroup_routine.address);
+    // The loader's groups and ranges: far from the kinds here.
+    Plant32(0x022F7748, 0x10000 - 900);
+    Plant32(0x022F7750, 900);
+    Plant32(0x022F7754, 0x10000 - 910);
+    Plant32(0x022F7760, 920);
+    Plant32(0x022F7764, 0x10000 - 930);
+    Ov29Through(LoadKindResourceGroup_routine.address, &LoadKindResourceGroup);
+    Ov29Double(LoadKindResource_routine.address);
     struct Case {
         u32 type;
         s32 kind;
@@ -195,10 +204,9 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
         EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), c.sum);
         Call(FloorGoalKindsApply_routine, {});
         std::vector<u32> prepared;
-        for (const fentest::Call& call : CallsTo(LoadKindResourceGroup_routine.address)) {
-            prepared.push_back(call.r0);
+        for (const fentest::Call& call : CallsTo(LoadKindResourceGroup_routine.address))
             EXPECT_EQ(call.r1, 1u) << "the kind is always handled";
-        }
+        for (const fentest::Call& call : CallsTo(LoadKindResource_routine.address)) prepared.push_back(call.r0);
         EXPECT_EQ(prepared, c.prepared);
     }
     SetGoal(0, 1, 0);

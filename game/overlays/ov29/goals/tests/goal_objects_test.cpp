@@ -158,17 +158,15 @@ TEST_F(Ov29GoalObjectsTest, TheTargetHeldOrTakenMarksTheGoalAndItsEntryDone) {
 TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     const u32 e1 = PartyEntity(1, 0), e2 = PartyEntity(2), e3 = PartyEntity(3); // e1 is a free record
     EmptySlot(0);
+    // Marked: out of play (+0x48 is 250, or 217 to 227), read by the real test.
     const u32 marked2 = DataOf(e2), marked3 = DataOf(e3);
-    std::vector<u32> marked = {marked3};
-    Ov29Double(EntityHasStatus250_routine.address,
-               [&](u32* r) { r[0] = std::find(marked.begin(), marked.end(), r[0]) != marked.end() ? 250 : 0; });
+    Put8(DataOf(e1) + kDataStatus, 250); // a free record is never the marked member
+    Put8(marked3 + kDataStatus, 227);
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e3);
-    marked.push_back(marked2);
+    Put8(marked2 + kDataStatus, 250);
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, e2);
-    std::vector<u32> asked;
-    for (const fentest::Call& c : CallsTo(EntityHasStatus250_routine.address)) asked.push_back(c.r0);
-    EXPECT_EQ(asked, (std::vector<u32>{marked2, marked3, marked2})) << "only present entities are asked";
-    marked.clear();
+    Put8(marked2 + kDataStatus, 228);
+    Put8(marked3 + kDataStatus, 216);
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, 0u);
     EXPECT_EQ(Call(EntityPresentD_routine, {e1}).r0, 0u);
     EXPECT_EQ(Call(EntityPresentD_routine, {0}).r0, 0u);
@@ -199,8 +197,7 @@ TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.marked << " " << c.statusTest << " " << c.sees);
         ForgetCalls();
-        Ov29Double(EntityHasStatus250_routine.address,
-                   [&](u32* r) { r[0] = c.marked && r[0] == DataOf(member) ? 1 : 0; });
+        Put8(DataOf(member) + kDataStatus, c.marked ? 217 : 0);
         Ov29Returns(EntityStatusBDTest_routine.address, c.statusTest);
         Put16(member + kEntTileX, c.sees ? 12 : 13);
         EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);

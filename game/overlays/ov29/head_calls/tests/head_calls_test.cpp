@@ -1,6 +1,8 @@
 // The head region's veneers and overlay-10 call series: what each target
 // receives, that the caller's return address reaches it, and the narrowing of
 // the sprite routine's stack words.
+#include <vector>
+
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
@@ -100,8 +102,9 @@ TEST_F(HeadCallsTest, PanelSeriesShareOneLocalAreaAndPassTheFlag) {
 }
 
 // The closing series hand the caller's registers to overlay 10's closing
-// routines (run for real on a planted panel with no window open) and pass
-// their result on to the destroying routine.
+// routines (run for real on a planted panel with no window open, its card
+// graphics holding no image) and pass their result on to the destroying
+// routine.
 TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
     for (u32 pool : {0x022C14C8u, 0x022C1744u}) Plant32(pool, kPanelVar);
     Plant32(0x022C14CC, kPanelVar + 4);
@@ -109,7 +112,7 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
     Fill(kPanel, 0x610, 0);
     Fill(kPanel + 0x278, 13, 0xFE); // every window slot empty
     Put8(kPanel + 0x285, 1);        // the grid-mode byte both closings clear
-    OverlayDouble(10, TeamCardGfxRelease_routine.address);
+    constexpr u32 kCard = kPanel + 0x2D8, kCardHandleBytes = 20;
     // The routine behind the real object-record veneer's word.
     constexpr u32 kVeneerTarget = 0x02189F00;
     Plant32(0x0201D734, kVeneerTarget);
@@ -118,12 +121,14 @@ TEST_F(HeadCallsTest, ClosingSeriesPassTheCloseResultToTheDestroyRoutine) {
     for (const fen::Routine* series : {&Ov10WindowSequenceC_routine, &Ov10WindowSequenceD_routine}) {
         SCOPED_TRACE(testing::Message() << std::hex << series->address);
         ForgetCalls();
+        Fill(kCard + 4, kCardHandleBytes - 4, 0xCC); // no image, stale handle words
         Call(*series, {0x99, 0x98});
         const auto destroy = CallsTo(TeamPanelDestroy_routine.address);
         ASSERT_EQ(destroy.size(), 1u);
         EXPECT_EQ(destroy[0].r0, 1u) << "what the closing returned";
         EXPECT_EQ(Peek8(kPanel + 0x285), 0u) << "the real closing ran";
-        EXPECT_EQ(CallsTo(TeamCardGfxRelease_routine.address).at(0).r0, kPanel + 0x2D8);
+        EXPECT_EQ(Bytes(kCard, kCardHandleBytes), std::vector<u8>(kCardHandleBytes, 0))
+            << "the card's handle cleared";
         Put8(kPanel + 0x285, 1);
     }
 }

@@ -73,24 +73,34 @@ TEST_F(Ov29HintsTest, AHintIsShownOnceWhileItsFlagIsClearAndItsTextNotEmpty) {
     }
 }
 
+// The kind query is the real one: the roster's member 0, when in use, has
+// its kind id handed to the routine behind ForwardKindA's word (a double).
 TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
     Plant32(0x0204AFCC, kModeRecord);
+    constexpr u32 kRosterCell = 0x021C9000, kMember0 = 0x021C9040, kKindTarget = 0x021C9100;
+    constexpr u32 kMemberKind = 0x1A5;
+    Plant32(0x02055794, kRosterCell);
+    Plant32(kRosterCell, kMember0);
+    Put16(kMember0 + 4, kMemberKind);
+    Plant32(0x02054768, kKindTarget);
     u32 kind = 0;
-    Fake(FlaggedRecordKindQuery_routine.address, [&](u32*) { return kind; });
+    Fake(kKindTarget, [&](u32*) { return kind; });
     // The real flag setters: one byte per screen.
     constexpr u32 kScreenFlags = kHint + 0x80;
     Plant32(0x02027A7C, kScreenFlags);
     struct Case {
-        u32 mode, kind;
-        Args queried;
+        u32 mode, inUse, kind;
+        bool asked;
         u32 flag;
-    } cases[] = {{3, 1, {}, 2}, {1, 1, {{1}}, 0}, {0, 0, {{0}}, 1}, {4, 2, {{4}}, 1}, {0x83, 1, {{0x83}}, 0}};
+    } cases[] = {{3, 1, 1, false, 2}, {1, 1, 1, true, 0},    {0, 1, 0, true, 1},
+                 {4, 1, 2, true, 1},  {0x83, 1, 1, true, 0}, {0, 0, 2, false, 0}}; // no member 0: as kind 1
     for (const Case& c : cases) {
         ForgetCalls();
         Put8(kModeRecord, c.mode);
+        Put8(kMember0, c.inUse);
         kind = c.kind;
         Call(SetWindowScreenFlagByMode_routine, {});
-        EXPECT_EQ(ArgsOf(FlaggedRecordKindQuery_routine.address, 1), c.queried) << c.mode;
+        EXPECT_EQ(ArgsOf(kKindTarget, 1), c.asked ? Args{{kMemberKind}} : Args{}) << c.mode;
         EXPECT_EQ(Bytes(kScreenFlags, 2), (std::vector<u8>{static_cast<u8>(c.flag), static_cast<u8>(c.flag)}))
             << c.mode;
     }

@@ -1,9 +1,10 @@
 // The touch record's per-frame update over sequences of pointer-input flags,
-// with the main program's real snapshot routines behind it (their mutex
-// doubled), and the small accessors of the button and touch records.
+// with the main program's real snapshot routines and their real mutex behind
+// it, and the small accessors of the button and touch records.
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 
 namespace button_touch_test {
 namespace {
@@ -12,6 +13,8 @@ using namespace ov29test;
 constexpr u32 kTouch = 0x02252000, kInput = 0x02252100, kInputState = 0x02252200, kGlobal = 0x02252300;
 constexpr u32 kHistory = 0x02252400, kHistoryEntries = 0x02252500;
 constexpr u32 kGestures = 36, kGestureFlag = 38, kHeldFrames = 40, kLatch = 44;
+// The running thread's records and the snapshot's PrioMutex.
+constexpr u32 kThreads = 0x02252800, kSnapshotMutex = 0x02252B00;
 
 class ButtonTouchTest : public ModeStateTest {
 protected:
@@ -22,8 +25,9 @@ protected:
         Plant32(0x02006C88, kInput); // the pointer-input record the snapshot copies
         Plant32(0x0204AE9C, kGlobal);
         Put8(kGlobal, 2);
-        Spy(PrioMutexLock_routine.address);
-        Spy(PrioMutexUnlock_routine.address);
+        // The snapshot's mutex free, with the input module's ceiling of 32.
+        thread = ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006C84, kSnapshotMutex, 32);
     }
     void Input(u32 flags) {
         Put16(kInput + 14, flags);
@@ -36,9 +40,14 @@ protected:
     Seen Frame(u32 flags) {
         Input(flags);
         Call(ModeTouchUpdate_routine, {});
+        // Left held, the input thread's next lock would wait for good.
+        EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexOwner), 0u) << "the snapshot's mutex is given back";
+        EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexCount), 0u);
+        EXPECT_EQ(Peek32(thread.Thread() + ov29real::kThreadHeldFirst), 0u);
         return {Peek16(kTouch + kGestures), Peek32(kTouch + kHeldFrames), Peek8(kTouch + kGestureFlag),
                 Peek8(kTouch + kLatch)};
     }
+    ov29real::RunningThread thread{};
 };
 
 TEST_F(ButtonTouchTest, LongHoldGestureFromTheFifthFrame) {

@@ -1,8 +1,11 @@
 // The key list's bound and count, the watched-entity byte over the third
 // list, the display restart of the third list's entities with the arguments
-// of their icon records, the data words cleared in one step, and the
-// definition tables loaded only for mode words 1 and 2.
+// of their icon records (the display object's reset and sequence the real
+// routines), the data words cleared in one step, and the
+// definition tables loaded only for mode words 1 and 2, and the ally
+// number with its side's sound through the real number slot and sound entry.
 #include <set>
+#include <vector>
 
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -83,8 +86,10 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Put16(a + kEntTileY, 14);
     Fill(kTile, 20, 0);
     Put8(kTile + 7, 42);
-    Spy(kActivate);
-    Spy(kSequence);
+    // The object's reset and sequence request, recorded and run for real.
+    Fill(a + kEntObject, 124, 0xEE);
+    Spy(kActivate, [](u32*) { AnimObjActivateB(); });
+    Spy(kSequence, [](u32*) { AnimObjSetSequence(); });
     Ov29Returns(kPick, 0x55);
     Ov29Double(kStart);
     u32 pair = 0;
@@ -98,6 +103,10 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
     EXPECT_EQ(ArgsOf(kSequence, 2), (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}}));
+    constexpr u32 kObjFlags = 2, kObjRequested = 112, kObjCurrent = 114;
+    EXPECT_EQ(Peek16(a + kEntObject + kObjFlags) & 1, 1u) << "the object reset and active";
+    EXPECT_EQ(Peek16(a + kEntObject + kObjRequested), 0x0123u);
+    EXPECT_EQ(Peek16(a + kEntObject + kObjCurrent), 0x0123u) << "a new sequence starts";
     EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 0x55}}));
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
@@ -128,6 +137,48 @@ TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
         const size_t want = mode == 1 || mode == 2 ? 1 : 0;
         EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
         EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
+    }
+}
+
+TEST_F(KeyListTest, AllyNumberAndTheSoundOfTheEntitysSide) {
+    // The number slot, its style threshold and the frame flags of the real
+    // ShowEntityNumber; the two side sounds of the real PlaySideSound, heard
+    // where the sound veneer's target word leads.
+    constexpr u32 kSlot = 0x02247100, kFlags = 0x02247200, kPlayTarget = 0x020F0000;
+    constexpr u32 kValue = 0x0123, kSoundAlly = 0x51, kSoundFoe = 0x52;
+    Plant32(0x022FB9B8, kValue);
+    Plant32(0x022EA800, kSlot);
+    Plant32(0x022EA808, 20);
+    Plant32(0x022EA004, kFlags);
+    Fill(kFlags, 8, 0);
+    Plant32(0x022E5798, kSoundFoe);
+    Plant32(0x022E579C, kSoundAlly);
+    Plant32(0x02017C74 + 8, kPlayTarget);
+    std::vector<u32> heard;
+    Fake(kPlayTarget, [&](u32* r) {
+        EXPECT_EQ(r[1], 256u) << "full volume";
+        heard.push_back(r[0]);
+    });
+    const u32 user = PutActor(1), e = PutActor(6);
+    Put16(e + kEntSerial, 0x0777);
+    const struct { u32 side, muted, sound; } cases[] = {{0, 0, kSoundAlly}, {1, 0, kSoundFoe}, {0, 1, kSoundAlly}};
+    for (const auto& c : cases) {
+        Fill(kSlot, 64, 0);
+        heard.clear();
+        Put8(Data(e) + kDataSide, c.side);
+        SetMs8(kMsDisplay1A23E, c.muted);
+        Call(LogAllyMessageAndSound_routine, {user, e});
+        EXPECT_EQ(heard, std::vector<u32>{c.sound}) << c.side << c.muted;
+        if (c.muted) {
+            EXPECT_EQ(Peek16(kSlot + 28), 0u) << "no number while the display byte is set";
+            continue;
+        }
+        EXPECT_EQ(Peek32(kSlot + 32), kValue);
+        EXPECT_EQ(Peek8(kSlot + 36), 1u);
+        EXPECT_EQ(Peek16(kSlot + 28), 60u);
+        EXPECT_EQ(Peek32(kSlot + 40), e);
+        EXPECT_EQ(Peek32(kSlot + 44), 0x0777u);
+        EXPECT_EQ(Peek16(kSlot + 30), 10u) << "a style chosen from the value: a gain";
     }
 }
 

@@ -1,9 +1,11 @@
 // A kind's values at a level (base plus one growth per level, not reduced to
 // a byte), the stats cache served, claimed and bypassed when full, the cache
 // and weights built from the floor's spawn list with the real list, kind and
-// definition routines, the special kinds' table and the special entity's
-// description. The per-level records of the pack files and the action-id
-// choice are doubled to their contracts.
+// definition routines, the floor's special entity joining the ranking by the
+// real goal tests, the special kinds' table and the special entity's
+// description (its level through the real floor index of the area pair).
+// The per-level records of the pack files and the action-id choice are
+// doubled to their contracts.
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,6 +49,33 @@ protected:
         Put16(KindEntry(id) + roster::kKindHalf32, points);
         PlantBytes(KindEntry(id) + roster::kKindBytes36, {a0, a1, b0, b1});
         Put16(KindEntry(id) + roster::kKindHalf28, static_cast<u32>(rank));
+    }
+    // The floor goal block: active, type, subtype, its flag +0x16 and the
+    // special entity's kind id at +0x0E.
+    void Goal(u32 active, u32 type, u32 subtype, u32 flag16, u32 kindId) {
+        Fill(Ms(kMsFloorTask), 29, 0);
+        SetMs8(kMsFloorTask + kFtActive, active);
+        SetMs8(kMsFloorTask + kFtKind, type);
+        SetMs8(kMsFloorTask + kFtSubKind, subtype);
+        SetMs8(kMsFloorTask + kFtOverride, flag16);
+        SetMs16(kMsFloorTask + 0x0E, kindId);
+    }
+    // The area pair (id 12, level 5) whose floor index is `index` through the
+    // id table and the second group tables, and the level table entry there.
+    void FloorLevel(u32 index, u32 level) {
+        constexpr u32 kTable4 = 0x02249000, kGroups = 0x02249400, kGroup2 = 0x02249800, kLevels = 0x02249900;
+        Fill(kTable4, 4 * 180, 0);
+        Plant32(0x0204F5B0, kTable4), Plant32(0x0204F5F4, kTable4 + 1), Plant32(0x0204F5DC, kTable4 + 2);
+        PlantBytes(kTable4 + 4 * 12, {48, 0, 2, 0}); // level range 48, base 0, group 2
+        Plant32(0x0204F888, kGroups);
+        Plant32(kGroups + 4 * 2, kGroup2);
+        Fill(kGroup2, 0x40, 0);
+        Put8(kGroup2 + 5, index);
+        Plant32(0x022FE4A4, kLevels);
+        Fill(kLevels, 0x20, 0xEE);
+        Put16(kLevels + 2 * index, level);
+        SetMs8(kMsAreaId, 12);
+        SetMs8(kMsAreaId + 1, 5);
     }
     void Load(u32 id, u32 level) { Call(LoadKindStatsCached_routine, {kOut, kPoints, kStatA, kStatB}, {id, level}); }
     u32 CacheId(u32 i) { return Ms16(kCache + kEntry * i); }
@@ -143,6 +172,68 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     EXPECT_EQ(ones, 597u);
 }
 
+TEST_F(KindStatsTest, FloorSpecialEntitiesJoinTheRanking) {
+    // One spawn (12, level 1: value 50); the goal's entity kind 40 at the
+    // floor's level 4 (70 + 70 * 3 / 10 = 91) joins the ranking only for an
+    // active type 9 or 10 goal without the flag +0x16.
+    Fill(Ms(kSpawnTable), 16 * 8, 0);
+    SetMs16(kSpawnTable, 1 << 9);
+    SetMs16(kSpawnTable + 6, 12);
+    Kind(12, 10, 1, 1, 1, 1, 50);
+    Kind(40, 10, 1, 1, 1, 1, 70);
+    Kind(30, 10, 1, 1, 1, 1, 60);
+    FloorLevel(3, 4);
+    const struct {
+        u32 active, type, subtype, flag16;
+        bool joins;
+    } cases[] = {{1, 9, 1, 0, true},  {1, 10, 5, 0, true}, {1, 10, 0, 0, true}, {1, 9, 1, 1, false},
+                 {0, 9, 1, 0, false}, {1, 8, 0, 0, false}, {1, 3, 2, 0, false}};
+    for (const auto& c : cases) {
+        Goal(c.active, c.type, c.subtype, c.flag16, 40);
+        SetMs16(0x7A8, 0);
+        Call(BuildKindStatsCache_routine, {});
+        EXPECT_EQ(Ms8(kWeights + 40), c.joins ? 255u : 1u) << c.active << " " << c.type << "." << c.subtype;
+        EXPECT_EQ(Ms8(kWeights + 12), c.joins ? 253u : 255u);
+        EXPECT_EQ(CacheId(1), 0u) << "the cache holds the spawn list alone";
+    }
+    // The mode's own special entity (+0x7A8 kind 30, +0x7AA level 2: 66) joins as well.
+    Goal(1, 9, 1, 0, 40);
+    SetMs16(0x7A8, 30);
+    SetMs8(0x7AA, 2);
+    Call(BuildKindStatsCache_routine, {});
+    EXPECT_EQ(Ms8(kWeights + 40), 255u);
+    EXPECT_EQ(Ms8(kWeights + 30), 253u);
+    EXPECT_EQ(Ms8(kWeights + 12), 251u);
+    // At level 1 from the level table, the goal's kind (45) ranks below the spawn.
+    FloorLevel(3, 1);
+    SetMs16(0x7A8, 0);
+    Kind(40, 10, 1, 1, 1, 1, 45);
+    Call(BuildKindStatsCache_routine, {});
+    EXPECT_EQ(Ms8(kWeights + 12), 255u);
+    EXPECT_EQ(Ms8(kWeights + 40), 253u);
+}
+
+TEST_F(KindStatsTest, SpecialEntityDescriptionByTheGoal) {
+    constexpr u32 kInfo = 0x02248100;
+    FloorLevel(3, 17);
+    const struct {
+        u32 active, type, subtype;
+        u32 kind, pickA;
+    } cases[] = {{1, 9, 1, 2, 0},  {1, 10, 5, 3, 1}, {1, 9, 2, 3, 1},
+                 {1, 10, 1, 1, 1}, {1, 9, 3, 1, 1},  {0, 9, 1, 1, 1}};
+    for (const auto& c : cases) {
+        Goal(c.active, c.type, c.subtype, 0, 0x0123);
+        Fill(kInfo, 8, 0xEE);
+        Call(FillFloorSpecialInfo_routine, {kInfo});
+        EXPECT_EQ(Peek16(kInfo), 0x0123u) << c.type << "." << c.subtype << " " << c.active;
+        EXPECT_EQ(Peek8(kInfo + 2), c.kind) << c.type << "." << c.subtype << " " << c.active;
+        EXPECT_EQ(Peek8(kInfo + 3), 0xEEu) << "not written";
+        EXPECT_EQ(Peek16(kInfo + 4), 17u) << "the level table's entry of the floor index";
+        EXPECT_EQ(Peek8(kInfo + 6), 1u);
+        EXPECT_EQ(Peek8(kInfo + 7), c.pickA);
+    }
+}
+
 TEST_F(KindStatsTest, EmptyListLeavesEveryWeightAtOne) {
     Fill(Ms(kSpawnTable), 16 * 8, 0);
     SetMs16(kCache, 9);
@@ -153,10 +244,12 @@ TEST_F(KindStatsTest, EmptyListLeavesEveryWeightAtOne) {
 }
 
 TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
-    constexpr u32 kRoster = 0x0224A000, kBoundRecord = 0x0224B000;
-    // The roster entries by index and the action records built from their entries.
-    Fake(RosterRecvEntryAt_routine.address, [](u32* r) { return kRoster + 68 * r[0]; });
-    Fake(DefInstsFromSlots_routine.address, [](u32* r) { RecompWrite16(r[0] + 4, RecompRead16(r[1] + 2)); });
+    // The roster's received entries behind the real entry lookup; the action
+    // records built from their slots by the real routine.
+    constexpr u32 kRosterCell = 0x02249F00, kRosterBlock = 0x02280000, kBoundRecord = 0x0224B000;
+    constexpr u32 kRoster = kRosterBlock + roster::kRecvEntries;
+    Plant32(0x02059114, kRosterCell);
+    Plant32(kRosterCell, kRosterBlock);
     Plant32(0x022FC508, kBoundRecord);
     Plant32(kBoundRecord + 0x20, 15);
     for (u32 k = 0; k < 4; k++) {
@@ -164,7 +257,10 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
         Put16(e + 0x08, k == 2 ? 40 : 5);
         Put16(e + 0x0A, 100 + k);
         PlantBytes(e + 0x0C, {u8(k), u8(k + 1), u8(k + 2), u8(k + 3)});
-        Put16(e + 0x22 + 2, 300 + k);
+        Fill(e + 0x22, 4 * 6, 0);
+        Put8(e + 0x22, 1);            // slot 0 in use
+        Put16(e + 0x22 + 2, 300 + k); // its id
+        Put8(e + 0x22 + 4, 0x40 + k); // its extra byte
     }
     const struct {
         u32 spawnKind, index;
@@ -178,6 +274,9 @@ TEST_F(KindStatsTest, SpecialKindsFromTheRosterEntries) {
         EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{u8(c.index + 2), u8(c.index + 3)}));
         EXPECT_EQ(S16(kValue0E), c.value0E) << "raised to the bound record's word";
         EXPECT_EQ(Peek16(kOut + 4), 300 + c.index);
+        EXPECT_EQ(Peek8(kOut + 6), (300 + c.index) % 50 + 1) << "the definition's count";
+        EXPECT_EQ(Peek8(kOut + 7), 0x40 + c.index) << "the slot's extra byte";
+        EXPECT_EQ(Peek8(kOut + 8), 0u) << "slot 1 not in use";
         EXPECT_EQ(Peek8(kOut + 0x20), 0u);
     }
 }

@@ -1,7 +1,9 @@
 // The leader's run flags, the two entity tests of the command loop, the run
 // continuation check on a planted grid and the direction markers, with the
-// neighbour tests, the frame wait, the sprite queue and the indicator doubled.
+// neighbour tests, the sprite queue and the indicator doubled; the frame wait
+// runs for real, its co-task yield being the frame.
 #include <array>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -26,7 +28,13 @@ protected:
         PlantStepTable(kSteps);
         Plant32(kStepDxPool, kSteps);
         Plant32(kStepDyPool, kSteps + 2);
-        Ov29Double(kWait);
+        // The frame waits take the plain step; its co-task yield is the frame.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Through(kWait, &ModeWaitFrame);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            if (onFrame) onFrame();
+        });
         // Blocked: outside the grid or listed.
         Ov29Fake(kBlocked, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
@@ -39,7 +47,8 @@ protected:
             return stepOpen;
         });
     }
-    static constexpr u32 kSteps = 0x02245000;
+    static constexpr u32 kSteps = 0x02245000, kFrameFlags = 0x02245100;
+    std::function<void()> onFrame;
     u32 held = 0, stepOpen = 1;
     std::set<std::pair<s32, s32>> blocked;
 };
@@ -67,15 +76,15 @@ TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
         SetMs16(kMsHalf1DA, 4);
         Put16(held, c.heldOnEntry);
         u32 waits = 0;
-        Ov29Fake(kWait, [&](u32* r) {
-            EXPECT_EQ(r[0], 84u);
+        onFrame = [&] {
             if (++waits == c.releaseAfter)
                 Put16(held, kButtonR);
             else if (waits == 1 && (c.heldOnEntry & kRight) != 0)
                 Put16(held, kButtonR | kRight); // Up goes first, Right stays
-        });
+        };
         Call(ResetLeaderFlags_routine, {});
         EXPECT_EQ(waits, c.waits) << c.heldOnEntry << " " << c.run;
+        for (const auto& w : CallsTo(kWait)) EXPECT_EQ(w.r0, 84u) << "the wait's tag";
         EXPECT_EQ(Ms8(kMsByte78B), 0u);
         EXPECT_EQ(Ms8(kMsByte78C), c.endedAfter);
         EXPECT_EQ(Ms16(kMsHalf1D8), 0xFFFFu);

@@ -1,10 +1,15 @@
 // The party leader switch (its refusals, the state records, the copied
 // action record and the calls around it) and the leader's arrival step by
-// what lies in the tile's object slot, with the other subsystems' routines
-// doubled.
+// what lies in the tile's object slot. The roster's state records and slot
+// selection, the pending-counters test, the id check's veneer, the party
+// panels, the name into the message slot, the leader-state check and the
+// tile lookup by the entity's position run for real; the other subsystems'
+// routines are doubled.
 #include <set>
 #include <vector>
 
+#include "game/main/roster/layout.h"
+#include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 
 namespace leader_switch_test {
@@ -18,8 +23,12 @@ constexpr u32 kLogById = LogMessageById_routine.address, kFlagMask = RecordFlagM
               kPanels = PartyPanelsRefresh_routine.address, kEffectOld = PlayEffect324_routine.address,
               kEffectNew = PlayEffectLitA_routine.address, kName = FormatEntityName_routine.address,
               kLog = LogMessageIfSeen_routine.address, kEvents = LeaderEventSequence_routine.address,
-              kUpkeep = EntityTurnUpkeep_routine.address;
-constexpr u32 kRecords = 0x02249000, kSwitchWord = 0x02249400;
+              kUpkeep = EntityTurnUpkeep_routine.address, kCreature = FormatCreatureName_routine.address;
+constexpr u32 kRecords = 0x02249000, kSwitchWord = 0x02249400, kSlots = 0x02249500, kGlobalBytes = 0x02249600;
+// The roster block behind its cell, the id check behind the veneer's word,
+// the message state whose argument block starts at kArgs.
+constexpr u32 kRosterCell = 0x02249700, kRoster = 0x02260000, kIdCheckTarget = 0x02249800;
+constexpr u32 kHolder = 0x02249900, kArgs = 0x02249A00;
 
 class SwitchTest : public LeaderCommandFixture {
 protected:
@@ -30,23 +39,46 @@ protected:
         Plant32(0x022F3AE8, 0x101), Plant32(0x022F3AEC, 0x102), Plant32(0x022F3AF0, 0x103);
         Plant32(0x022F3AF4, kSwitchWord), Plant32(0x022F3AF8, 0x104);
         Plant32(kSwitchWord, 0xFFFF);
+        // The roster block: the current team's records and slots (all empty), team 0.
         Fill(kRecords, 4 * 104, 0);
-        Fake(kRecordAt, [](u32* r) { return kRecords + 104 * r[0]; });
-        Ov29Fake(kIdCheck, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
+        Plant32(0x020563B8, kRosterCell), Plant32(0x0205682C, kRosterCell), Plant32(kRosterCell, kRoster);
+        Plant32(kRoster + roster::kBlockCurRecords, kRecords);
+        Plant32(kRoster + roster::kBlockCurSlots, kSlots);
+        Put8(kRoster + roster::kBlockCurTeam, 0);
+        Put16(kRoster + roster::kBlockSelected, 0xFFFF);
+        for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
+        Spy(kRecordAt, [](u32*) { StateRecord104At(); });
+        Spy(kStore, [](u32*) { RosterSlotSelect(); });
+        // The id check behind the veneer's word: non-zero refuses the id.
+        Plant32(0x022F9C3C, kIdCheckTarget);
+        Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
         Fake(kFlagMask, [this](u32* r) {
             EXPECT_EQ(r[0], 2u);
             return flagMask;
         });
-        Ov29Fake(kPending, [this](u32*) { return pending; });
-        Spy(kStore);
-        for (u32 a : {kLogById, kView, kReset10, kPanels, kEffectOld, kEffectNew, kName, kLog, kEvents, kUpkeep})
-            Ov29Double(a);
+        Ov29Through(kPending, &AreaCountersPending);
+        // The panels are not shown (global byte +2 is 0): their refresh resets them.
+        Fill(kGlobalBytes, 8, 0);
+        Plant32(0x0204AF74, kGlobalBytes);
+        Ov29Through(kPanels, &PartyPanelsRefresh);
+        // The name goes through the real slot routine to the creature-name formatter.
+        Plant32(ov29::kHolderPool, kHolder);
+        Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
+        Ov29Through(kName, &FormatEntityName);
+        Spy(kCreature);
+        for (u32 a : {kLogById, kView, kReset10, kEffectOld, kEffectNew, kLog, kEvents, kUpkeep}) Ov29Double(a);
+    }
+    // The pending counters: +0x7C4 above +0x7BC.
+    void SetPending(u32 on) {
+        SetMs32(kMsWord7BC, 0);
+        SetMs32(kMsWord7C0, 0);
+        SetMs32(kMsWord7C4, on);
     }
     void Switch() {
         ForgetCalls();
         Call(SwitchPartyLeader_routine, {});
     }
-    u32 next = 0, flagMask = 0, pending = 0;
+    u32 next = 0, flagMask = 0;
     std::set<u32> refusedIds;
 };
 
@@ -58,7 +90,8 @@ TEST_F(SwitchTest, Refusals) {
     for (const Case& c : {Case{1, 0, 0, 0, 0x101, false}, Case{0, 1, 0, 0, 0x102, false},
                           Case{0, 0, 1, 0, 0x102, true}, Case{0, 0, 0, 1, 0x103, true}}) {
         Put8(ActorData(2) + kDataLeader, c.isLeader);
-        flagMask = c.flagMask, pending = c.pending;
+        flagMask = c.flagMask;
+        SetPending(c.pending);
         SetMs8(kMsExtraFloorEnd, c.modeByte);
         Switch();
         const auto logs = CallsTo(kLogById);
@@ -91,15 +124,25 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(
         (std::vector<u32>{Peek8(kRecords + 1), Peek8(kRecords + 105), Peek8(kRecords + 209), Peek8(kRecords + 313)}),
         (std::vector<u32>{0, 7, 1, 0}));
+    // The new leader's id is selected in the current team: the first empty slot.
     ASSERT_EQ(CallsTo(kStore).size(), 1u);
-    EXPECT_EQ(CallsTo(kStore)[0].r0, 42u);
+    EXPECT_EQ(Peek16(kSlots), 42u);
+    EXPECT_EQ(Peek16(kRoster + roster::kBlockSelected), 0u);
     EXPECT_EQ(Peek32(kSwitchWord), 0u);
     EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0u);
     EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0u);
     EXPECT_EQ(CallsTo(kView)[0].r0, next);
     EXPECT_EQ(CallsTo(kView)[0].r1, 1u);
     EXPECT_EQ(CallsTo(kEffectOld)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kName)[0].r1, next);
+    // The panels are reset: once by the switch, once by their refresh.
+    EXPECT_EQ(CallsTo(kReset10).size(), 2u);
+    // The new leader's name in argument slot 0: the creature name of its data block, style 0.
+    ASSERT_EQ(CallsTo(kCreature).size(), 1u);
+    EXPECT_EQ(CallsTo(kCreature)[0].r0, kArgs);
+    EXPECT_EQ(CallsTo(kCreature)[0].r1, 0u);
+    EXPECT_EQ(CallsTo(kCreature)[0].r2, ActorData(2));
+    EXPECT_EQ(CallsTo(kCreature)[0].r3, 0u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, next);
     EXPECT_EQ(CallsTo(kLog)[0].r1, 0x104u);
     EXPECT_EQ(CallsTo(kEvents)[0].r0, 0u);
     const auto upkeep = CallsTo(kUpkeep);
@@ -111,9 +154,13 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put8(LeaderData() + kDataLeader, 1), Put8(ActorData(2) + kDataLeader, 0);
     Plant32(kLeaderCache, 0);
     refusedIds = {42};
+    for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
+    Put16(kRoster + roster::kBlockSelected, 0xFFFF);
     Switch();
     EXPECT_EQ(Peek8(kRecords + 209), 1u);
     EXPECT_TRUE(CallsTo(kStore).empty());
+    EXPECT_EQ(Peek16(kSlots), 0xFFFFu);
+    EXPECT_EQ(Peek16(kRoster + roster::kBlockSelected), 0xFFFFu);
 }
 
 constexpr u32 kCheck = CheckLeaderStateChange_routine.address, kTileOf = CallWithEntityXY_routine.address,
@@ -127,11 +174,11 @@ class ArrivalTest : public LeaderCommandFixture {
 protected:
     void SetUp() override {
         LeaderCommandFixture::SetUp();
-        Ov29Fake(kCheck, [this](u32*) { return stateChange; });
-        Ov29Fake(kTileOf, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            return Tile(10, 10);
-        });
+        // The leader-state check reads the blocked-turns byte; the entity's
+        // tile comes from the tile lookup behind the position routine's word.
+        Ov29Through(kCheck, &CheckLeaderStateChange);
+        Ov29Through(kTileOf, &CallWithEntityXY);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
         Ov29Fake(kCondition, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             return conditions.count(r[1]) ? 1u : 0u;
@@ -148,16 +195,16 @@ protected:
         ForgetCalls();
         Call(LeaderArrivalTileStep_routine, {});
     }
-    u32 stateChange = 0, flags62 = 0, points = 0;
+    u32 flags62 = 0, points = 0;
     std::set<u32> conditions;
 };
 
 TEST_F(ArrivalTest, MarkAndTerrain) {
     Put16(Tile(10, 10) + kTrFlags, 0x200);
-    stateChange = 1;
+    SetMs8(kMsTurnsBlocked, 1);
     Arrive();
     EXPECT_EQ(Ms8(kMsFloorFlag005), 0u) << "the mode is ending: nothing";
-    stateChange = 0;
+    SetMs8(kMsTurnsBlocked, 0);
     Arrive();
     EXPECT_EQ(Ms8(kMsFloorFlag005), 1u) << "an empty object slot still sets the terrain byte";
     EXPECT_TRUE(CallsTo(kClearMark).empty());

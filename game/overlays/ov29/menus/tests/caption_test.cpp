@@ -67,14 +67,23 @@ TEST_F(Ov29CaptionTest, TheContentRoutineDrawsTheCaptionsTextAtItsCorner) {
     EXPECT_EQ(drawn, "Cave of Echoes");
 }
 
+// The release is the real one: the main program's loaded test over the
+// overlay-group slots, then the unload (which reads overlay images from the
+// card, so a double, called with the group id its contract takes).
 TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
-    constexpr u32 kScreen = 0x0238647C;
+    constexpr u32 kScreen = 0x0238647C, kGroupSlots = kData + 0x100;
+    Plant32(0x020040A0, kGroupSlots);
+    Spy(IdDispatch37B_routine.address);
     for (u32 present : {0u, 1u}) {
         SCOPED_TRACE(present);
         ForgetCalls();
+        Fill(kGroupSlots, 12, 0);
         Ov29Returns(CallWithConst34B_routine.address, present);
-        Ov29Double(CallWithConst34A_routine.address, [](u32* r) { r[0] = r[1] = r[2] = r[3] = 0xDEAD; });
-        Ov29Double(IdDispatch34Pair_routine.address, [](u32* r) { r[0] = 0xDEAD; });
+        // The load leaves group 34 on the third level, under 14 under 2.
+        Ov29Double(CallWithConst34A_routine.address, [this](u32* r) {
+            Plant32(kGroupSlots, 34), Plant32(kGroupSlots + 4, 14), Plant32(kGroupSlots + 8, 2);
+            r[0] = r[1] = r[2] = r[3] = 0xDEAD;
+        });
         Fake(kScreen, [](u32*) { return 77u; });
         EXPECT_EQ(Call(Ov31CallKeepLoaded_routine, {11, 22, 33, 44}).r0, 77u);
         const auto screen = CallsTo(kScreen);
@@ -86,7 +95,8 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
         } else {
             EXPECT_EQ(CallOrder(),
                       (std::vector<u32>{CallWithConst34B_routine.address, CallWithConst34A_routine.address, kScreen,
-                                        IdDispatch34Pair_routine.address}));
+                                        IdDispatch37B_routine.address}));
+            EXPECT_EQ(CallsTo(IdDispatch37B_routine.address)[0].r0, 34u) << "overlay 31's group released";
         }
     }
 }
@@ -94,25 +104,21 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
 TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
     const u32 e = PartyEntity(1);
     struct Case {
-        u32 kind, leader, side, status250, gate;
+        u32 kind, leader, side, status, gate;
         u32 result;
     } cases[] = {
-        {1, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0},
-        {1, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 0}, {6, 0, 0, 0, 0, 1},
+        {1, 0, 0, 0, 0, 1},   {0, 0, 0, 0, 0, 0},   {1, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0}, {1, 0, 0, 250, 0, 0},
+        {1, 0, 0, 222, 0, 0}, {1, 0, 0, 216, 0, 1}, {1, 0, 0, 0, 1, 0}, {6, 0, 0, 0, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.kind << c.leader << c.side << c.status250 << c.gate);
+        SCOPED_TRACE(testing::Message() << c.kind << c.leader << c.side << " " << c.status << " " << c.gate);
         ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Put8(DataOf(e) + kDataLeader, c.leader);
         Put8(DataOf(e) + kDataSide, c.side);
-        Ov29Returns(EntityHasStatus250_routine.address, c.status250);
+        Put8(DataOf(e) + kDataStatus, c.status); // out of play: 250, or 217 to 227
         Ov29Returns(EntityStatusGate_routine.address, c.gate);
         EXPECT_EQ(Call(EntityAvailableCheck_routine, {e}).r0, c.result);
-        const auto s250 = CallsTo(EntityHasStatus250_routine.address);
-        if (!s250.empty()) {
-            EXPECT_EQ(s250[0].r0, DataOf(e));
-        }
         const auto gate = CallsTo(EntityStatusGate_routine.address);
         if (!gate.empty()) {
             EXPECT_EQ(std::vector<u32>({gate[0].r0, gate[0].r1}), std::vector<u32>({e, 1}));

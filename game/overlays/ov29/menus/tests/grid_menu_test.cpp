@@ -1,5 +1,6 @@
 // The grid menu's entity screen call with overlay 31 loaded around it, and the
-// list menu's re-open flags after the leader's action.
+// list menu's re-open flags after the leader's action (the leader's data
+// block read through the real leader lookup).
 #include "game/declarations/ov31.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
@@ -40,10 +41,13 @@ TEST_F(Ov29GridMenuTest, TheEntityScreenRunsWithOverlay31LoadedAndReleasedAfterw
 
 TEST_F(Ov29GridMenuTest, ActionsTenAndSixtyTwoAskForTheListMenuAgain) {
     constexpr u32 kBlock = kData;
+    // The leader's action halfword, found by the real leader lookup.
+    const u32 leader = PartyEntity(0);
+    CacheLeader(leader);
     for (u32 action : {10u, 62u, 0u, 11u, 61u, 0xFFFFu}) {
         SCOPED_TRACE(action);
         Fill(kBlock, 8, 0xEE);
-        Ov29Returns(LeaderDataField4A_routine.address, action);
+        Put16(DataOf(leader) + kDataAction, action);
         const bool again = action == 10 || action == 62;
         EXPECT_EQ(Call(MenuBlockFromAction_routine, {kBlock}).r0, again ? 1u : 0u);
         EXPECT_EQ(Bytes(kBlock, 8), again ? std::vector<u8>({1, 0, 0, 1, 0xEE, 0xEE, 0xEE, 0xEE})

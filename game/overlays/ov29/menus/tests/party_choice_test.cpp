@@ -14,6 +14,9 @@ constexpr u32 kList = 0x02151000, kRosterCell = 0x02152000, kRosterBlock = 0x021
 constexpr u32 kMembers = 0x02158000, kMemberSize = 104;
 constexpr u32 kReservedA = 900, kReservedB = 901; // values the roster reserves
 constexpr u32 kExcludedStatus = 9;                // the status byte the veneer's routine excludes
+// The routines behind the two veneers' words: the status exclusion and the
+// class byte.
+constexpr u32 kExcludeTest = 0x021D2000, kClassOf = 0x021D2100;
 
 class Ov29PartyChoiceTest : public PartyGoalTest {
 protected:
@@ -25,9 +28,11 @@ protected:
         Plant32(0x0205628C, kReservedA);
         Plant32(0x02056290, kReservedB);
         Allows(1);
-        Ov29Double(LiteralRoutineVeneer_routine.address, [](u32* r) { r[0] = r[0] == kExcludedStatus ? 1 : 0; });
+        Plant32(0x022F73B0, kExcludeTest);
+        Fake(kExcludeTest, [](u32* r) { r[0] = r[0] == kExcludedStatus ? 1 : 0; });
         // The class byte: the low byte of the member's range value plus one.
-        Ov29Double(PoolVeneer9C34_routine.address, [](u32* r) { r[0] = (r[0] + 1) & 0xFF; });
+        Plant32(0x022F9C3C, kClassOf);
+        Fake(kClassOf, [](u32* r) { r[0] = (r[0] + 1) & 0xFF; });
         Fill(kList, kChoiceListSize, 0xA5);
     }
 
@@ -116,7 +121,7 @@ TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTh
             ASSERT_LT(slot, kPartySlots);
             EXPECT_EQ(Peek8(EntryAt(i) + kEntryClass), (rangeBySlot[slot] + 1) & 0xFF) << i;
         }
-        const auto asked = CallsTo(LiteralRoutineVeneer_routine.address);
+        const auto asked = CallsTo(kExcludeTest);
         EXPECT_EQ(!asked.empty(), c.veneerAsked);
         if (!asked.empty()) {
             EXPECT_EQ(asked[0].r0, kExcludedStatus) << "the member's status byte";
@@ -150,7 +155,7 @@ TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
     ForgetCalls();
     EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 0xFFFFFFFFu);
     EXPECT_EQ(Count(), 4u);
-    EXPECT_TRUE(CallsTo(PoolVeneer9C34_routine.address).empty()) << "a full list fills nothing";
+    EXPECT_TRUE(CallsTo(kClassOf).empty()) << "a full list fills nothing";
 }
 
 TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {

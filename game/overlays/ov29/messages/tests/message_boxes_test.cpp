@@ -85,6 +85,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
     }
 }
@@ -107,6 +108,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
+        EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
         EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
     }

@@ -1,26 +1,29 @@
 // The control block's creation (cleared, phase 0 while the first state is
 // requested, 2 after), the first state chosen by the game's mode byte, the
 // release done once, the forced reset with the display objects rebuilt, and
-// the flag bytes. The state request, the mode's end with its panel rebuild
-// and the reset are the real ones (recorded on the way); the sub-screen's
-// leave and panel fill and overlay 10's panel release are doubled; the mode
-// byte and the heap are the real ones.
+// the flag bytes. The state request, the mode's end with its panel rebuild,
+// the reset, the sub-screen's leave, the panel fill and overlay 10's panel
+// release are the real ones (recorded on the way); the mode byte and the
+// heap are the real ones. Doubled: the leave routine of the sub-screen's
+// set, the entry clear's fill and the shown-panels routine behind their words.
 #include <vector>
 
-#include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/main_services.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace mode_control_test {
 namespace {
 using namespace ov29test;
 
 constexpr u32 kPointer = 0x02200000, kBlock = 0x02201000, kModeRecord = 0x02202000;
+// The leave routine of the sub-screen's routine set, behind its word.
+constexpr u32 kLeaveRoutine = 0x021D0000, kLeaveWord = 20 + 12;
+constexpr u32 kPanelsShown = ov29real::kPanelsShown, kPanelsShownFlag = ov29real::kPbShown;
 constexpr u32 kRequest = RequestSubScreenState_routine.address, kEndMode = PartyPanelsRefresh_routine.address,
               kLeave = SubScreenLeave_routine.address, kFill = FillPartyPanels_routine.address,
               kPanelsRelease = TeamPanelEntriesClearAll_routine.address;
 
-class ModeControlTest : public ov29services::WithMainServices<ModeStateTest> {
+class ModeControlTest : public ov29real::WithPanelRebuild<ov29services::WithMainServices<ModeStateTest>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -29,17 +32,19 @@ protected:
         Plant32(0x0204AEAC, kModeRecord);
         Plant32(0x0204AF74, kModeRecord);
         Plant32(0x022E8240, kPointer); // the panel refresh's view of the control block
+        Plant32(0x022E8CA4, kPointer); // the sub-screen leave's view of it
         Fill(kBlock, 600, 0xEE);
         UseGameHeap();
-        Spy(kPanelsRelease);
+        UsePanelRebuild(kPointer);
+        onShown = [this] {
+            if (rebuiltState) Put16(Peek32(kPointer) + 0x10, rebuiltState);
+        };
+        OverlayThrough(10, kPanelsRelease, &TeamPanelEntriesClearAll);
         Ov29Through(kRequest, &RequestSubScreenState,
                     [this](u32*) { phaseAtRequest = Peek32(Peek32(kPointer) + 4); });
         Ov29Through(kEndMode, &PartyPanelsRefresh);
-        Ov29Double(kLeave);
-        Ov29Fake(kFill, [this](u32*) {
-            Put8(kBlock + 0x228, 1);
-            if (rebuiltState) Put16(kBlock + 0x10, rebuiltState);
-        });
+        Ov29Through(kLeave, &SubScreenLeave);
+        Ov29Through(kFill, &FillPartyPanels);
     }
     u32 phaseAtRequest = 0xFFFF, rebuiltState = 0;
 };
@@ -80,10 +85,12 @@ TEST_F(ModeControlTest, FirstStateByTheModeByte) {
             // other mode the panels are rebuilt.
             EXPECT_EQ(calls[0].address, kEndMode) << c.mode;
             EXPECT_EQ(calls[0].r0, c.endWith);
-            const std::vector<u32> rest =
-                c.endWith == 1 ? std::vector<u32>{kRequest, kFill} : std::vector<u32>{kPanelsRelease, kFill};
+            const std::vector<u32> rest = c.endWith == 1 ? std::vector<u32>{kRequest, kFill, kPanelsShown}
+                                                         : std::vector<u32>{kPanelsRelease, kFill, kPanelsShown};
             const std::vector<u32> order = fentest::callLog.Order();
             EXPECT_EQ(std::vector<u32>(order.begin() + 1, order.end()), rest) << c.mode;
+            EXPECT_EQ(CallsTo(kPanelsShown).size(), 1u) << c.mode;
+            if (c.endWith != 1) ExpectPanelsCleared(kBlock);
         } else {
             ASSERT_EQ(calls.size(), 1u) << c.mode;
             EXPECT_EQ(calls[0].address, kRequest) << c.mode;
@@ -100,9 +107,19 @@ TEST_F(ModeControlTest, DestroyedOnce) {
 
     const u32 block = Call(MemAlloc_routine, {560, 0}).r0;
     Plant32(kPointer, block);
+    Plant32(block + kLeaveWord, kLeaveRoutine);
+    Returns(kLeaveRoutine, 1); // the leave is finished
+    // The sub-screen's leave has run and its routine set is emptied before
+    // the block goes back to the heap.
+    std::vector<u32> setAtRelease;
+    ov29services::onRelease = [&](u32 p) {
+        for (u32 w = 0; w < 16; w += 4) setAtRelease.push_back(Peek32(p + 20 + w));
+        setAtRelease.push_back(Peek8(p + 20 + 16));
+    };
     Call(ModeControlDestroy_routine, {});
     Call(ModeControlDestroy_routine, {});
-    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave}));
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kLeave, kLeaveRoutine}));
+    EXPECT_EQ(setAtRelease, (std::vector<u32>{0, 0, 0, 0, 1})) << "no routines, first frame next";
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_TRUE(ov29services::strayFrees.empty()) << "released once";
     EXPECT_EQ(Peek32(kPointer), 0u);
@@ -111,9 +128,15 @@ TEST_F(ModeControlTest, DestroyedOnce) {
 TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
     Plant32(kPointer, kBlock);
     Put8(kBlock + 0x228, 1);
+    u32 shownWhileRebuilt = 0xFF;
+    onShown = [&] { shownWhileRebuilt = Peek8(kBlock + kPanelsShownFlag); };
     Call(ModeResetViaOv10_routine, {});
-    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill}));
-    EXPECT_EQ(fentest::callLog.To(kPanelsRelease).at(0).r0, kBlock + 0xB8);
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
+    EXPECT_EQ(shownWhileRebuilt, 0u) << "marked not shown until the fill is done";
+    ExpectPanelsCleared(kBlock);
+    onShown = [this] {
+        if (rebuiltState) Put16(kBlock + 0x10, rebuiltState);
+    };
 
     ForgetCalls();
     Put16(kBlock + 8, 2);
@@ -121,7 +144,8 @@ TEST_F(ModeControlTest, ResetRebuildsTheDisplayObjects) {
     EXPECT_EQ(Peek32(kBlock + 0x0C), 3u);
     EXPECT_EQ(Peek16(kBlock + 0x10), 0xFFFFu);
     EXPECT_EQ(Peek16(kBlock + 8), 0xFFFFu);
-    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill}));
+    EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kPanelsRelease, kFill, kPanelsShown}));
+    ExpectPanelsCleared(kBlock);
 
     rebuiltState = 5; // the rebuild requests a state of its own
     Call(ModeControlForceReset_routine, {});

@@ -1,6 +1,7 @@
 // The party slot lookup, and the name source chosen for each entity kind
-// with the arguments each source's contract names. The name sources are
-// doubled; the message state's base and the text by id are the real ones.
+// with the arguments each source's contract names. The creature name and the
+// record argument are doubled; the slot word, the message state's base and
+// the text by id are the real ones.
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
@@ -10,8 +11,8 @@ namespace {
 using namespace entity_fixture;
 
 constexpr u32 kHolder = 0x02200000, kBase = 0x02201000, kUnknownText = 0x4A21;
-constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotWord = SetSlotWord_routine.address,
-              kSlotRecord = SetMessageArgRecord_routine.address;
+constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotRecord = SetMessageArgRecord_routine.address;
+constexpr u32 kSlotWords = 16; // the argument block's slot words
 
 class EntityNamesTest : public ov29services::WithMainServices<EntityFixture> {
 protected:
@@ -22,7 +23,7 @@ protected:
         Plant32(kHolder + kHolderState, kBase - kSsParams);
         Fill(kBase, 0x80, 0xEE);
         Plant32(0x022E2B64, kUnknownText);
-        for (u32 a : {kCreature, kSlotWord, kSlotRecord}) Ov29Double(a);
+        for (u32 a : {kCreature, kSlotRecord}) Ov29Double(a);
         UseTextsById();
         ov29services::texts[kUnknownText] = "someone";
     }
@@ -74,15 +75,14 @@ TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {
     PlantBytes(block, {0xC8, 0x11, 0x22, 0x33});
 
     Call(FormatEntityName_routine, {1, kind2, 0});
-    auto c = Source();
-    EXPECT_EQ(c.address, kSlotWord);
-    EXPECT_EQ(c.r0, kBase);
-    EXPECT_EQ(c.r1, 1u);
-    EXPECT_EQ(c.r2, 0xC8u) << "the id byte, zero-extended";
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    EXPECT_EQ(Peek32(kBase + kSlotWords + 4), 0xC8u) << "slot 1's word: the id byte, zero-extended";
+    EXPECT_EQ(Peek32(kBase + kSlotWords), 0xEEEEEEEEu);
+    EXPECT_EQ(Peek32(kBase + kSlotWords + 8), 0xEEEEEEEEu);
 
     ForgetCalls();
     Call(FormatEntityName_routine, {3, kind3, 0});
-    c = Source();
+    const auto c = Source();
     EXPECT_EQ(c.address, kSlotRecord);
     EXPECT_EQ(c.r0, kBase);
     EXPECT_EQ(c.r1, 3u);

@@ -1,6 +1,9 @@
 // Using the item of the first action entry: the refusals, taking one unit or
 // the whole item from the bag, the floor or a held record, the turning
-// animation, the messages and the outcome record handed to the throws.
+// animation, the messages and the outcome record handed to the throws. The
+// shown check and the sound cues run for real down to the visibility test
+// behind the shown check's word and the sound request behind the sound
+// entry's word.
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace item_use_test {
@@ -23,7 +26,10 @@ constexpr u32 kVeneer = ItemUseVeneer_routine.address, kD8 = EntityStatusD8Is6_r
               kWave = SpawnWaveAtTriggerTile_routine.address, kFlags62 = EntityFlags62_routine.address,
               kGoalNote = NoteGoalObjectIfAllowed_routine.address, kSoundThree = PlaySoundOfThree_routine.address,
               kPresent = EntityIsPresentB_routine.address, kGate = EntityStatusGate_routine.address;
-constexpr u32 kClassOf = 0x02001600; // the routine behind GameStateVeneerA's pool word
+constexpr u32 kClassOf = 0x02001600;                               // the routine behind GameStateVeneerA's pool word
+constexpr u32 kShownTest = 0x02001700, kSoundRequest = 0x02001140; // behind the shown check's and the sound's words
+constexpr u32 kThreeSounds = 0x9B0;                                // the three cue sounds: 0x9B0 to 0x9B2
+constexpr u32 kFrameFlags = 0x02233000;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
 
@@ -48,7 +54,24 @@ protected:
         Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
         Ov29Fake(kCondB, [this](u32*) { return condition66; });
         Ov29Fake(kPresent, [](u32*) { return 1u; });
-        Ov29Fake(kShown, [this](u32*) { return shown; });
+        Ov29Through(kShown, &EntityShownCheck);
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the first of the two shown checks";
+            return shown;
+        });
+        Put8(e + kEntActive, 1);
+        Ov29Through(kSoundIf, &PlaySoundIfSet);
+        Ov29Through(kSoundThree, &PlaySoundOfThree);
+        for (u32 i = 0; i < 3; i++) Plant32(0x022E5760 + 4 * i, kThreeSounds + i);
+        Ov29Through(PlaySoundId_routine.address, &PlaySoundId);
+        Plant32(0x02017C7C, kSoundRequest);
+        Spy(kSoundRequest);
+        // The frame waits take the plain step; its co-task yield counts the frames.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Through(kWaits, &ModeWaitFrames);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) { frames++; });
         Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
         Ov29Fake(kD8, [this](u32*) { return d8; });
         Ov29Fake(kNotice, [this](u32*) { return notice; });
@@ -67,8 +90,8 @@ protected:
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
         Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
-        for (u32 a : {kVeneer, kD8Log, kWaits, kSoundIf, kShowArg, kPairOp, kRedraw, kShowArgB, kLog, kDecrement,
-                      kRemoveMatch, kName, kAnimDirect, kAnim, kWave, kGoalNote, kSoundThree})
+        for (u32 a : {kVeneer, kD8Log, kShowArg, kPairOp, kRedraw, kShowArgB, kLog, kDecrement, kRemoveMatch, kName,
+                      kAnimDirect, kAnim, kWave, kGoalNote})
             Ov29Double(a);
     }
     struct Item {
@@ -90,9 +113,11 @@ protected:
     void Use() { Call(UseActionItemSequence_routine, {e}); }
     void Forget() {
         ForgetCalls();
+        frames = 0;
         throws.clear();
         backOnTile.clear();
     }
+    u32 frames = 0;
     u32 e = 0, d = 0, shown = 1, partySlot = 0xFFFFFFFF, d8 = 0, notice = 0, condition66 = 0;
     std::set<u32> flags62;
     std::vector<Throw> throws;
@@ -123,6 +148,7 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{c.message}) << c.what;
         EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
         EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
+        EXPECT_EQ(frames, 20u) << c.what;
         EXPECT_EQ(CallsTo(kShowArg).size(), c.shows ? 1u : 0u) << c.what;
         if (c.shows) {
             EXPECT_EQ(CallsTo(kShowArg)[0].r1, d + kDataHeldItem);
@@ -137,6 +163,7 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
     Use();
     EXPECT_EQ(Arg(kD8Log, 0), std::vector<u32>{e});
     EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{9});
+    EXPECT_EQ(frames, Arg(kWaits, 0).at(0)) << "the frames it asked for";
     EXPECT_TRUE(throws.empty());
 }
 
@@ -203,6 +230,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{3008});
     EXPECT_EQ(CallsTo(kName)[0].r2, d);
     EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{0});
+    EXPECT_EQ(Arg(kSoundRequest, 0), (std::vector<u32>{kSound, kThreeSounds})) << "the item's sound, then cue 0";
     EXPECT_EQ(Arg(kAnim, 1), std::vector<u32>{6});
 
     // Not shown: no sound, no turning, +0x179 as it was.
@@ -212,6 +240,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     Put8(d + kDataHeldItem, 1);
     Use();
     EXPECT_TRUE(CallsTo(kSoundIf).empty());
+    EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kThreeSounds}) << "only the cue";
     EXPECT_TRUE(CallsTo(kAnimDirect).empty());
     EXPECT_EQ(Peek8(d + 0x179), 9u);
 }

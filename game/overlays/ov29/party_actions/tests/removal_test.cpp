@@ -1,7 +1,10 @@
 // Removing the entity of a slot with a question: the empty slot, the question
 // and closing message chosen by the entity's member record, a refusal, and
 // the removal whose closing message names the entity from the copy taken
-// before the mode is reset (a long name cut so that it stays a string).
+// before the mode is reset (a long name cut so that it stays a string). The
+// name routine, the member record's two tests behind their veneers and the
+// party panels run for real down to the creature-name formatter, the tests'
+// target routines and the mode's reset.
 #include <string>
 
 #include "game/overlays/ov29/tests/party_area_fixture.h"
@@ -17,9 +20,12 @@ constexpr u32 kBoxA = OpenMessageBoxA_routine.address, kBoxB = OpenMessageBoxB_r
               kTestA = PoolVeneer9C40_routine.address, kTestB = PoolVeneer9C68_routine.address,
               kDrawFlags = GridDrawFlagsSet_routine.address, kEffect = kEffectTarget,
               kRemove = RemoveEntityFromGrid_routine.address, kCond65 = UpdatePartyCondition65_routine.address,
-              kReset = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address;
+              kReset = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address,
+              kCreature = FormatCreatureName_routine.address;
 constexpr u32 kEmpty = 0x970, kM = 0x980, kSecondClosing = 0x990;
 constexpr u32 kTextRecords = 0x02236000, kRosterCell = 0x02238000, kRoster = 0x02238100, kRecords = 0x02239000;
+// The routines behind the two veneers' words; the global byte record of the panels' test.
+constexpr u32 kTargetA = 0x02237000, kTargetB = 0x02237100, kGlobalBytes = 0x02237200;
 
 class EntityRemovalTest : public PartyAreaTest {
 protected:
@@ -38,20 +44,32 @@ protected:
         victim = SecondActor(7);
         Put16(ActorData(7) + kDataMember, 2);
         Put16(kRecords + 2 * 104 + 8, 0x55); // the member record's id
-        // FormatEntityName: the name into message slot 0's text (record 0).
-        Ov29Fake(kName, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            EXPECT_EQ(r[2], 0u);
+        // The name routine hands the victim's data block to the creature-name
+        // formatter, which writes the name as message slot 0's text (record 0).
+        Ov29Through(kName, &FormatEntityName);
+        Fake(kCreature, [this](u32* r) {
+            EXPECT_EQ(r[0], kSecondState + 0xC9C) << "the argument block";
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], ActorData(7));
+            EXPECT_EQ(r[3], 0u);
             PlantString(kTextRecords, name);
         });
-        Ov29Fake(kTestA, [this](u32* r) {
+        Plant32(0x022F9C48, kTargetA);
+        Plant32(0x022F9C70, kTargetB);
+        Ov29Through(kTestA, &PoolVeneer9C40);
+        Ov29Through(kTestB, &PoolVeneer9C68);
+        Ov29Fake(kTargetA, [this](u32* r) {
             EXPECT_EQ(r[0], 0x55u);
             return testA;
         });
-        Ov29Fake(kTestB, [this](u32* r) {
+        Ov29Fake(kTargetB, [this](u32* r) {
             EXPECT_EQ(r[0], 0x55u);
             return testB;
         });
+        // The panels are not shown (global byte +2 is 0): their refresh resets the mode's panels.
+        Fill(kGlobalBytes, 8, 0);
+        Plant32(0x0204AF74, kGlobalBytes);
+        Ov29Through(kPanels, &PartyPanelsRefresh);
         Ov29Fake(kQuestion, [this](u32* r) {
             EXPECT_EQ((std::vector<u32>{r[0], r[2], r[3], fen::StackArg(0)}), (std::vector<u32>{0, 1, 1, 1}));
             questions.push_back(r[1]);
@@ -64,7 +82,7 @@ protected:
             EXPECT_EQ(r[0], 0u);
             EXPECT_EQ(r[2], 1u);
         });
-        for (u32 a : {kBoxA, kDrawFlags, kRemove, kCond65, kPanels}) Ov29Double(a);
+        for (u32 a : {kBoxA, kDrawFlags, kRemove, kCond65}) Ov29Double(a);
         Spy(kEffectTarget);
     }
     void Remove() {
@@ -119,8 +137,8 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
     Remove();
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kName, kTestA, kTestB, kQuestion, kDrawFlags, kEffect, kRemove, kCond65,
-                                             kReset, kPanels, kBoxB}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kName, kCreature, kTestA, kTargetA, kTestB, kTargetB, kQuestion,
+                                             kDrawFlags, kEffect, kRemove, kCond65, kReset, kPanels, kReset, kBoxB}));
     EXPECT_EQ(CallsTo(kDrawFlags)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kEffect)[0].r0, kEffectId);
     EXPECT_EQ(CallsTo(kEffect)[0].r1, victim);

@@ -61,7 +61,10 @@ protected:
             if (uses == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, 1);
         });
-        for (u32 a : {kLog, kHelper, kChain, kAfter, kVeneer, kReveal, kPending, kName}) Ov29Double(a);
+        for (u32 a : {kLog, kHelper, kChain, kAfter, kVeneer, kReveal, kPending}) Ov29Double(a);
+        // The name routine hands the entity's data block to the creature-name formatter.
+        Ov29Through(kName, &FormatEntityName);
+        Spy(FormatCreatureName_routine.address);
     }
     struct Instance {
         u32 byte0, count, cleared, special;
@@ -173,6 +176,11 @@ TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
         Call(UseEffectIdRepeatedly_routine, {e, 0x40});
         EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{b.message});
         EXPECT_EQ(Arg(kName, 1), std::vector<u32>{e});
+        // Its name in argument slot 0: the creature name of its data block.
+        const auto names = CallsTo(FormatCreatureName_routine.address);
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{names[0].r0, names[0].r1, names[0].r2}),
+                  (std::vector<u32>{kSecondState + 0xC9C, 0, d}));
         EXPECT_TRUE(CallsTo(kTileEvent).empty());
     }
     Put8(d + 0xD0, 0);

@@ -23,7 +23,7 @@ constexpr u32 kFront = FrontTileTest_routine.address, kBd = EntityStatusBDTest_r
 constexpr u32 kCopyText = 0x02001400, kCompare = 0x02001500;
 constexpr u32 kRing = 0x02236000, kBuffers = 0x02237000;
 constexpr u32 kRefuse = 0x951, kNoAnswer = 0x952, kClosed = 0x953, kCap = 50, kFixedText = 0x960, kK = 0x500;
-constexpr u32 kComparison = 0x0223A000, kFallback = 0x0223A100;
+constexpr u32 kComparison = 0x0223A000, kFallback = 0x0223A100, kSteps = 0x0223A200;
 
 class TalkToEntityTest : public PartyAreaTest {
 protected:
@@ -48,7 +48,18 @@ protected:
         Put16(ActorData(5) + kDataBaseMax, 30);
         Put8(ActorData(5) + kDataStatus, 3);
         Put8(ActorData(0) + kDataDirection, 2);
-        Ov29Fake(kFront, [this](u32*) { return front; });
+        // The front test runs for real over the grid: the step table, the
+        // step test toward the front (it passes), the tile's occupant.
+        Ov29Through(kFront, &FrontTileTest);
+        const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        for (u32 d = 0; d < 8; d++)
+            Put16(kSteps + 4 * d, static_cast<u32>(dx[d])), Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
+        Plant32(0x022F8828, kSteps), Plant32(0x022F882C, kSteps + 2);
+        Ov29Fake(NeighbourTileTestB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], actor);
+            EXPECT_LT(r[1], 8u);
+            return 1u;
+        });
         Ov29Fake(kBd, [this](u32* r) { return r[0] == cannotAct ? 0u : 1u; });
         Ov29Fake(kCondition, [this](u32* r) { return r[0] == refusedBy ? 1u : 0u; });
         Ov29Fake(kGate, [this](u32*) { return gate; });
@@ -57,8 +68,15 @@ protected:
         Ov29Fake(kPick, [](u32* r) { return 0x1000 + r[0] * 16 + r[1] * 4 + r[2]; });
         Ov29Fake(kSlots, [this](u32*) { return firstStays; });
         Ov29Returns(kSpecialKind, 1); // the talk variant 2
-        Ov29Returns(kCondition62, 0);
-        Ov29Returns(ChooseIdByEvenTest_routine.address, 0x3F0);
+        // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
+        Ov29Through(kCondition62, &LeaderHasCondition);
+        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], actor);
+            return 0u;
+        });
+        // The speaker's id from the floor's parity: both ids are 0x3F0 here.
+        Plant32(0x022F7404, 0x3F0), Plant32(0x022F7408, 0x3F0);
+        Ov29Through(ChooseIdByEvenTest_routine.address, &ChooseIdByEvenTest);
         // Texts by id: "T<id>"; the text check fails while picks remain to fail.
         Fake(kCopyText, [this](u32* r) { PlantString(r[0], "T" + std::to_string(r[1])); });
         Fake(kCompare, [this](u32* r) {
@@ -87,8 +105,7 @@ protected:
         talks.clear();
         boxes.clear();
     }
-    u32 actor = 0, target = 0, front = 0, cannotAct = 1, refusedBy = 1, gate = 0, below = 0, key = 0x400,
-        firstStays = 0;
+    u32 actor = 0, target = 0, cannotAct = 1, refusedBy = 1, gate = 0, below = 0, key = 0x400, firstStays = 0;
     int checksFailing = 0;
     std::vector<Said> talks;
     std::vector<Box> boxes;
@@ -251,7 +268,7 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     } cases[] = {{1, 1, 0, true}, {0, 1, 0, false}, {1, 3, 0, false}, {1, 1, 1, false}};
     for (const auto& c : cases) {
         Forget();
-        front = c.front ? target : 0;
+        Plant32(TileAt(9, 8) + kTrOccupant, c.front ? target : 0);
         Plant32(target + kEntKind, c.kind);
         Put8(ActorData(0) + kDataSide, c.side);
         Call(TalkToFrontEntity_routine, {actor});

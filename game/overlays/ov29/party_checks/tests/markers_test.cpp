@@ -92,16 +92,16 @@ TEST_F(EntityMarkersTest, OneEntityMarkedOrCleared) {
         Put16(d + kDataId, 12); // the id at +2 is not the one tested
         EXPECT_EQ(Call(MarkEntityIfAllowed_routine, {e}).r0, c.marked) << c.id;
         EXPECT_EQ(Peek8(e + kEntAnimFlag), c.marked);
-        EXPECT_EQ(Peek8(d + 0x171), c.marked);
+        EXPECT_EQ(Peek8(d + kDataByte171), c.marked);
     }
     Put16(d + 4, 13);
     Call(MarkEntityIfAllowed_routine, {e});
-    EXPECT_EQ(Peek8(d + 0x171), 1u);
+    EXPECT_EQ(Peek8(d + kDataByte171), 1u);
 
     Plant32(kRelease, kRelease);
     Fake(kRelease, [](u32*) { return 0x77u; });
     EXPECT_EQ(Call(ResetDataByte171_routine, {e}).r0, 0x77u);
-    EXPECT_EQ(Peek8(d + 0x171), 0u);
+    EXPECT_EQ(Peek8(d + kDataByte171), 0u);
     EXPECT_EQ(Peek8(e + kEntAnimFlag), 1u) << "the entity-side byte stays";
     const auto calls = CallsTo(kRelease);
     ASSERT_EQ(calls.size(), 1u);
@@ -118,23 +118,23 @@ TEST_F(EntityMarkersTest, ThirdListAndPair) {
     for (u32 k = 0; k < kThirdListSlots; k++) ThirdList(k, 0);
     Call(MarkThirdListEntities_routine, {1});
     EXPECT_TRUE(CallsTo(kRelease).empty());
-    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 0u) << "nothing listed";
+    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 0u) << "nothing listed";
 
     ThirdList(0, b);
     ThirdList(7, gone);
     ThirdList(19, a);
     Call(MarkThirdListEntities_routine, {1});
-    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 1u);
-    EXPECT_EQ(Peek8(ActorData(5) + 0x171), 0u);
-    EXPECT_EQ(Peek8(ActorData(6) + 0x171), 0u);
+    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 1u);
+    EXPECT_EQ(Peek8(ActorData(5) + kDataByte171), 0u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataByte171), 0u);
     Call(MarkThirdListEntities_routine, {0});
     EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{b + kEntObject, a + kEntObject}));
-    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 0u);
+    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 0u);
 
     ForgetCalls();
     Call(MarkEntityPair_routine, {a, gone, 5});
-    EXPECT_EQ(Peek8(ActorData(1) + 0x171), 1u);
-    EXPECT_EQ(Peek8(ActorData(6) + 0x171), 1u) << "the pair is not tested for existence";
+    EXPECT_EQ(Peek8(ActorData(1) + kDataByte171), 1u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataByte171), 1u) << "the pair is not tested for existence";
     Call(MarkEntityPair_routine, {gone, a, 0});
     EXPECT_EQ(Arg(kRelease, 0), (std::vector<u32>{gone + kEntObject, a + kEntObject}));
 }

@@ -15,8 +15,8 @@ constexpr u32 kSpecial = GridKindSpecial_routine.address, kMove = MoveEntityToTi
               kFront = ComputeFrontTile_routine.address, kAnnounce = AnnounceEffect_routine.address,
               kEffectsDone = WaitEffectsDone_routine.address, kDispatch = DispatchEffectById_routine.address,
               kPanels = PartyPanelsRefresh_routine.address, kRows = ResetMessageRows_routine.address,
-              kFocus = FocusViewOnEntity_routine.address;
-constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234;
+              kFocus = FocusViewOnEntity_routine.address, kReset10 = ModeResetViaOv10_routine.address;
+constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234, kGlobalBytes = 0x02232000;
 
 class PartySetupTest : public PartyAreaTest {
 protected:
@@ -26,8 +26,12 @@ protected:
         Plant32(0x022EF8A0, kClearedTune);
         Plant32(0x022EAE3C, kTrackOffset);
         for (u32 a : {kMove, kStep77E, kAddPoints, kBoxWait, kSetDir, kFront, kAnnounce, kEffectsDone, kDispatch,
-                      kPanels, kRows, kFocus})
+                      kRows, kFocus, kReset10})
             Ov29Double(a);
+        // The panels are not shown (global byte +2 is 0): their refresh resets them.
+        Fill(kGlobalBytes, 8, 0);
+        Plant32(0x0204AF74, kGlobalBytes);
+        Ov29Through(kPanels, &PartyPanelsRefresh);
     }
     u32 Tune() { return Ms16(kTrackOffset); }
 };
@@ -202,7 +206,8 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
         EXPECT_EQ(s.instance[6], 1u);
         EXPECT_EQ(s.instance[7], 0u);
     }
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAnnounce, kEffectsDone, kDispatch, kPanels, kBoxWait, kRows, kFocus}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{kAnnounce, kEffectsDone, kDispatch, kPanels, kReset10, kBoxWait, kRows, kFocus}));
     EXPECT_EQ(CallsTo(kEffectsDone)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kBoxWait)[0].r0, 10u);
     EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);

@@ -1,7 +1,9 @@
 // The points maximum: the bonus rebuilt from the conditions and the side
 // bonus, the points pulled down to the capped maximum, the 0x100 flag that
 // follows condition 57, the shield reset; the restore with the real counts;
-// the re-basing from a table row; the party refresh and its condition-65 byte.
+// the re-basing from a table row with the kind's id set rebuilt by the real
+// row list and bit-set routines; the party refresh and its condition-65 byte.
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace points_max_test {
@@ -16,10 +18,11 @@ constexpr u32 kBonusPool = 0x022FB834, kRecomputeCapPool = 0x022FB838, kRestoreC
 constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
 constexpr u32 kSideAmount = 5;
 
-class PointsMaxTest : public PlacementTest {
+class PointsMaxTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithMessageArgs::SetUp();
+        UseIdRows();
         Plant32(kBonusPool, kBonusCell);
         Put16(kBonusCell, 20);
         Plant32(kRecomputeCapPool, 999);
@@ -32,7 +35,8 @@ protected:
             if (RecompRead8(data + kDataSide) == 0)
                 RecompWrite16(data + kDataBaseMax, RecompRead16(data + kDataBaseMax) + kSideAmount);
         });
-        for (u32 a : {kResetPair, kBitSet, kDataBlockCall}) Ov29Double(a);
+        for (u32 a : {kResetPair, kDataBlockCall}) Ov29Double(a);
+        Spy(kBitSet, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
         e = PutActor(1);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
@@ -151,6 +155,10 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     Put16(d + kDataHalf18, 33);
     Put16(d + kDataId, 222);
     Put16(d + kDataValue0E, 4);
+    // Kind 222's id row: 5 and 10 within reach of the value 4, 11 not.
+    Put8(KindEntry(222) + roster::kKindRow, 2);
+    IdRow(2, {{5, 3}, {10, 4}, {11, 5}});
+    Fill(d + kDataCondEnabled, 12, 0xFF);
     Call(RebaseEntityFromTable_routine, {e, row, 0x44});
     EXPECT_EQ(Peek8(d + 0x100), 1u);
     EXPECT_EQ(S16(d + kDataPrevMax), 999) << "the old maximum capped at 999";
@@ -160,6 +168,8 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     EXPECT_EQ(Peek16(d + 0x168), row);
     EXPECT_EQ(Peek8(d + 0x16A), 0x44u);
     EXPECT_EQ(ArgsOf(kBitSet, 3), (std::vector<std::vector<u32>>{{d + kDataCondEnabled, 222, 4}}));
+    EXPECT_EQ(Bytes(d + kDataCondEnabled, 12), (std::vector<u8>{0x20, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+        << "the kind's ids at the value, rebuilt";
     EXPECT_EQ(CallsTo(kDataBlockCall).at(0).r0, e);
     EXPECT_EQ(Current(), 65) << "restored to the new base plus the side amount";
 }

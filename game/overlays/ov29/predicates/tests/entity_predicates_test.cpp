@@ -2,7 +2,8 @@
 // quarter of the capped maximum, the side filter of the +0x228 bits, the
 // eight neighbours through the tile lookup, the party and third-list walks,
 // the party size sum with the real kind table, the mode-wide area check and
-// the id-byte veneers. Callees of other routines are doubled to their contracts.
+// the id-byte veneers. The area table's lookup and the id range test are the
+// real routines; the other callees are doubled to their contracts.
 #include <map>
 #include <set>
 #include <utility>
@@ -192,7 +193,12 @@ TEST_F(EntityPredicatesTest, ThirdListByIdByte) {
 
 TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     const u32 e = PutActor(1);
-    Fake(Def12HalfA_routine.address, [](u32* r) { return r[0] == 12 ? 0xFFFFFF85u : 0u; }); // -123 for area 12
+    // The area table's halfword for area 12 is -123 (the real lookup, its entries 12 bytes).
+    constexpr u32 kAreaTable = kScratch + 0x1000;
+    Fill(kAreaTable, 12 * 16, 0);
+    Plant32(0x020512C4, kAreaTable);
+    Put16(kAreaTable + 12 * 12, static_cast<u16>(-123));
+    Spy(Def12HalfA_routine.address, [](u32*) { Def12HalfA(); }); // recorded, run for real
     Ov29Returns(GridKindSpecial_routine.address, 1);
     SetMs8(kMsAreaId, 12);
     SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
@@ -246,12 +252,11 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
         const auto c = CallsTo(EntityConditionState_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{a, b, 1, 0}));
     }
-    // The id byte goes to the range test; its result only as 0 or 1.
-    Put8(Data(b) + kDataByteBC, 0xF4);
-    Ov29Fake(IdRangeF0Check_routine.address, [](u32* r) { return r[0] == 0xF4 ? 7u : 0u; });
-    EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, 1u);
-    Put8(Data(b) + kDataByteBC, 0xF5);
-    EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, 0u);
+    // The id byte goes to the real range test (0x10 to 0x14).
+    for (u32 id : {0x0Fu, 0x10u, 0x14u, 0x15u, 0xF4u}) {
+        Put8(Data(b) + kDataByteBC, id);
+        EXPECT_EQ(Call(EntityByteBCCheck_routine, {b}).r0, id >= 0x10 && id <= 0x14 ? 1u : 0u) << id;
+    }
     // The leader's condition, through the real leader lookup.
     Plant32(0x022E95EC, kScratch + 0x300);
     Plant32(kScratch + 0x300, 0);

@@ -161,7 +161,10 @@ TEST_F(RandomPicksTest, FixedListCopiesStopAtTheFirstZeroKind) {
 TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     constexpr u32 kMain = 0x3974;
     Plant32(0x022E7E50, 256);
-    Ov29Returns(ChooseIdByEvenTest_routine.address, 0x77);
+    // The fallback id by the floor's parity: an odd floor takes the second word.
+    Plant32(0x022F7404, 0x76);
+    Plant32(0x022F7408, 0x77);
+    SetMs8(kMsFloor, 3);
     SetMs32(kMsIdListCount, 3);
     Entry(kMain, 0, 5u << 9, 0, 10, 611);
     Entry(kMain, 1, 9u << 9, 20, 0, 12);
@@ -175,6 +178,8 @@ TEST_F(RandomPicksTest, MainListPicksByColumnWithItsFallbacks) {
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 0), 0x77u); // column 0 empty
     SetMs32(kMsIdListCount, 0xFFFFFFFF);
     EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 1), 0x77u);
+    SetMs8(kMsFloor, 4);
+    EXPECT_EQ(Pick(PickRandomListEntry_routine, {{256, 0}}, 1), 0x76u);
     SetMs32(kMsIdListCount, 3);
     EXPECT_EQ(Call(FindListEntryById_routine, {13}).r0, 3u);
     EXPECT_EQ(Call(FindListEntryById_routine, {11}).r0, 5u);

@@ -1,7 +1,8 @@
 // The member record written back from a data block (field by field, the two
 // id ranges and the roster-index rule), the party pass that skips members
 // without a record index, and the spawn-point table: replace by key, the
-// eight-point bound, records not in use, and the quiet spawn requests.
+// eight-point bound, records not in use, and the quiet spawn requests; the
+// set-up byte cleared alone.
 #include <vector>
 
 #include "game/overlays/ov29/roster_place/member_record.h"
@@ -11,15 +12,18 @@ namespace member_sync_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kRecordAt = StateRecord104At_routine.address, kSpawn = SpawnEntityAt_routine.address;
-constexpr u32 kMembers = 0x0224D000;
+constexpr u32 kSpawn = SpawnEntityAt_routine.address;
+constexpr u32 kMembers = 0x0224D000, kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000;
 constexpr u32 kPoints = 0x5E0, kCount = 0x610;
 
 class MemberSyncTest : public PlacementTest {
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
-        Fake(kRecordAt, [](u32* r) { return r[0] == 0xFFFFFFFF ? 0u : kMembers + 104 * r[0]; });
+        // The roster block's current member records, as the real record lookup reads them.
+        Plant32(0x020563B8, kRosterCell);
+        Plant32(kRosterCell, kRosterBlock);
+        Plant32(kRosterBlock + roster::kBlockCurRecords, kMembers);
         Plant32(0x022FE188, 1381);
         Plant32(0x022FE18C, 1981);
         Plant32(0x022FE190, 17);
@@ -81,7 +85,7 @@ TEST_F(MemberSyncTest, PartyPassSkipsMembersWithoutAnIndex) {
     EXPECT_EQ(Peek16(Action(Data(a), 1) + 2), 0x0103u) << "not in use";
     EXPECT_EQ(Peek16(Action(Data(b), 0) + 2), 0x0103u) << "index -1: skipped entirely";
     EXPECT_EQ(Peek16(Member(3) + 0x0E), 77u);
-    EXPECT_EQ(CallsTo(kRecordAt).size(), 1u);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Bytes(Member(i), 104), std::vector<u8>(104, 0xEE)) << "record " << i;
 }
 
 TEST_F(MemberSyncTest, SpawnPointTable) {
@@ -113,6 +117,14 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
     ASSERT_EQ(spawned.size(), 7u) << "point 1 is not in use";
     EXPECT_EQ(spawned[0], (std::vector<u32>{102, 3, 0, 0, 4, 5, 0}));
     EXPECT_EQ(spawned[1], (std::vector<u32>{103, 3, 0, 0, 4, 5, 0})) << "the stored low byte of x";
+}
+
+TEST_F(MemberSyncTest, SetUpByteClearedAlone) {
+    constexpr u32 kByte = kScratch + 0x101;
+    Plant32(0x022FE4B8, kByte);
+    Fill(kScratch + 0x100, 4, 0xA5);
+    Call(ClearPoolFlagByte_routine, {});
+    EXPECT_EQ(Bytes(kScratch + 0x100, 4), (std::vector<u8>{0xA5, 0, 0xA5, 0xA5}));
 }
 
 } // namespace

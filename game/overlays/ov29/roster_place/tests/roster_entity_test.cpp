@@ -3,7 +3,9 @@
 // leader and of a follower, the item roll's conditions; the floor-start
 // order (leaders first) and offset passes, the kind replacements, the held
 // records renumbered by slot, and the leader made the focus. The creation
-// path is the real one; other parts' routines are doubled to their contracts.
+// path, the member record lookup, the mode's halfword table and the grid
+// kind veneer are the real ones; other parts' routines are doubled to their
+// contracts.
 #include <map>
 #include <set>
 #include <utility>
@@ -18,14 +20,15 @@ using namespace placement_fixture;
 using namespace ov29;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
-              kResolve = ResolveFormKindId_routine.address, kTable16B = ModeTable16B_routine.address,
-              kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
-              kUpkeep = EntityTurnUpkeep_routine.address, kRecordAt = StateRecord104At_routine.address,
+              kResolve = ResolveFormKindId_routine.address, kFindBlocks = FindPartyBlocks_routine.address,
+              kCreate = CreatePartyActor_routine.address, kUpkeep = EntityTurnUpkeep_routine.address,
               kFocus = SetViewEntity_routine.address, kRemap = GameRecsRemapByte1_routine.address,
-              kCapacity = GameRecCapacity_routine.address, kDispatch = GridKindDispatch_routine.address,
-              kPercent = StreamRandPercent_routine.address, kFull = GameRecsFull_routine.address,
-              kPick = WeightedBlockPick_routine.address, kFill = GameStateVeneerB_routine.address,
-              kSync = PartyRecordSync_routine.address, kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
+              kCapacity = GameRecCapacity_routine.address, kPercent = StreamRandPercent_routine.address,
+              kFull = GameRecsFull_routine.address, kPick = WeightedBlockPick_routine.address,
+              kFill = GameStateVeneerB_routine.address, kSync = PartyRecordSync_routine.address,
+              kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
+constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offset = 0x20000,
+              kKindRoutine = 0x020F0500;
 constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
               kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 
@@ -34,7 +37,10 @@ protected:
     void SetUp() override {
         PlacementTest::SetUp();
         UseCreationDoubles();
-        Fake(kRecordAt, [](u32* r) { return r[0] == 0xFFFFFFFF ? 0u : kMembers + 104 * r[0]; });
+        // The roster block's current member records, as the real record lookup reads them.
+        Plant32(0x020563B8, kRosterCell);
+        Plant32(kRosterCell, kRosterBlock);
+        Plant32(kRosterBlock + roster::kBlockCurRecords, kMembers);
         Ov29Fake(kTile, [this](u32* r) {
             const auto it = areas.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
             const u32 t = kTiles + 20 * ((r[0] & 0x1F) + 32 * (r[1] & 0x1F) % 64);
@@ -50,7 +56,10 @@ protected:
                        : 0u;
         });
         Ov29Returns(kResolve, 0x1234);
-        Ov29Returns(kTable16B, 0x55);
+        // The mode's halfword table: 0x55 for the form id 0x1234.
+        Plant32(0x022F73A0, kModeStatePointerWord);
+        Plant32(0x022F73A4, kTable16Offset);
+        SetMs16(kTable16Offset + 2 * 0x1234, 0x55);
         Fake(kSlotValue, [](u32* r) {
             EXPECT_EQ(r[0], 1u);
             return 0x66u;
@@ -78,7 +87,9 @@ protected:
         for (u32 a : {kUpkeep, kFocus, kSync}) Ov29Double(a);
         for (u32 a : {kRemap, kFill}) Spy(a);
         Ov29Returns(kCapacity, 1);
-        Ov29Returns(kDispatch, 0);
+        // The ROM routine behind the grid kind veneer: nothing to do.
+        Plant32(0x022E089C, kKindRoutine);
+        Returns(kKindRoutine, 0);
         Ov29Fake(kPercent, [this](u32* r) {
             percents.push_back(r[0]);
             return 1u;

@@ -1,29 +1,33 @@
-// The ModeState block from allocation to release with its buffer pair, the
-// display object created once per key over the real resource table's find
-// path, the word initialisers and the kind-group sums over the real kind
-// tables.
+// The ModeState block from allocation to release with its buffer pair over
+// the main program's real heap, the display object created once per key over
+// the real resource table's find path, the word initialisers and the
+// kind-group sums over the real kind tables.
+#include <vector>
+
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace mode_block_test {
 namespace {
 using namespace ov29test;
 
-constexpr u32 kSize = 0x400, kBlock = 0x02100000, kBuffers = 0x02198000, kHalves = 0x02198100;
+constexpr u32 kSize = 0x400, kBuffers = 0x02198000, kHalves = 0x02198100;
 constexpr u32 kKey = 0x02198200, kResTable = 0x021A0000, kResBasePool = 0x02198300;
 constexpr u32 kReleaseTarget = 0x02000400, kPairTable = 0x021C0000;
-constexpr u32 kAlloc = MemAlloc_routine.address, kFree = MemFree_routine.address,
-              kClear3E3C = ClearModeByte3E3C_routine.address;
+constexpr u32 kClear3E3C = ClearModeByte3E3C_routine.address;
+using ov29services::Block;
 
 inline void Divide() {
     fentest::SignedDivide(recomp.regs);
     fen::ReturnToLr();
 }
 
-class ModeStateBlockTest : public ModeStateTest {
+class ModeStateBlockTest : public ov29services::WithMainServices<ModeStateTest> {
 protected:
     void SetUp() override {
-        ModeStateTest::SetUp();
+        WithMainServices::SetUp();
+        UseGameHeap();
         Plant32(0x022F6ED8, kSize);
         Plant32(0x022F6EE0, kBuffers);
         Plant32(0x022F6F64, kBuffers);
@@ -34,9 +38,8 @@ protected:
         Plant32(0x022F704C, kResBasePool);
         Plant32(kResBasePool, kResTable);
         Plant32(0x0201D734, kReleaseTarget);
-        Fake(kAlloc, [](u32*) { return kBlock; });
-        Spy(kFree);
-        Ov29Double(kClear3E3C);
+        // ClearModeByte3E3C: ModeState byte +0x3E3C cleared, through the pointer word.
+        Ov29Fake(kClear3E3C, [](u32*) { RecompWrite8(RecompRead32(kModeStatePointerWord) + 0x3E3C, 0); });
         Spy(kReleaseTarget);
         Double(HookDivS32_routine.address, &Divide);
     }
@@ -51,42 +54,45 @@ protected:
 };
 
 TEST_F(ModeStateBlockTest, AllocatedZeroedAndFreedWithItsBuffers) {
-    Fill(kBlock, kSize + 4, 0xA5);
-    Plant32(kBlock + 0x3E1C, 0xA5A5A5A5);
-    Put16(kBlock + 0x1A000, 0xA5A5);
+    // A small block taken first: the mode's block lies right below it.
+    const u32 guard = Call(MemAlloc_routine, {16, 0}).r0;
+    const u32 block = guard - kSize;
+    Plant32(block + 0x3E1C, 0xA5A5A5A5);
+    Put8(block + 0x3E3C, 0xA5);
+    Put16(block + 0x1A000, 0xA5A5);
     Plant32(kBuffers, 0x11111111);
     Plant32(kBuffers + 4, 0x22222222);
     Call(AllocModeState_routine, {});
-    ASSERT_EQ(CallsTo(kAlloc).size(), 1u);
-    EXPECT_EQ(CallsTo(kAlloc)[0].r0, kSize);
-    EXPECT_EQ(CallsTo(kAlloc)[0].r1, 0u);
-    EXPECT_EQ(Peek32(kModeStatePointerWord), kBlock);
-    for (u32 at = 0; at < kSize; at++) ASSERT_EQ(Peek8(kBlock + at), 0u) << std::hex << at;
-    EXPECT_EQ(Peek8(kBlock + kSize), 0xA5u);
-    // The handle and +0x3E1C are cleared past the size the test gives the block.
-    EXPECT_EQ(Peek16(kBlock + 0x1A000), 0u);
-    EXPECT_EQ(Peek32(kBlock + 0x3E1C), 0u);
+    EXPECT_EQ(LiveBlocks(), (std::vector<Block>{{block, kSize, 0}, {guard, 16, 0}}));
+    EXPECT_EQ(Peek32(kModeStatePointerWord), block);
+    for (u32 at = 0; at < kSize; at++) ASSERT_EQ(Peek8(block + at), 0u) << std::hex << at;
+    EXPECT_EQ(Peek8(block + kSize), 0xA5u) << "the block after it is not touched";
+    // The handle and +0x3E1C are cleared past the size the test gives the
+    // block; +0x3E3C by its routine, once the pointer word holds the block.
+    EXPECT_EQ(Peek16(block + 0x1A000), 0u);
+    EXPECT_EQ(Peek32(block + 0x3E1C), 0u);
+    EXPECT_EQ(Peek8(block + 0x3E3C), 0u);
     EXPECT_EQ(CallsTo(kClear3E3C).size(), 1u);
     EXPECT_EQ(Peek32(kBuffers), 0u);
     EXPECT_EQ(Peek32(kBuffers + 4), 0u);
 
-    // Release: the block, then only the buffers that are held.
-    struct Case {
-        u32 a, b;
-        std::vector<u32> freed;
-    };
-    const Case cases[] = {{0, 0, {kBlock}},
-                          {0x02110000, 0, {kBlock, 0x02110000}},
-                          {0x02110000, 0x02120000, {kBlock, 0x02110000, 0x02120000}}};
-    for (const Case& c : cases) {
+    // Release: the block, then only the buffers that are held, in order.
+    for (u32 held = 0; held <= 2; held++) {
         ForgetCalls();
-        Plant32(kModeStatePointerWord, kBlock);
-        Plant32(kBuffers, c.a);
-        Plant32(kBuffers + 4, c.b);
-        Call(FreeModeState_routine, {});
+        if (held > 0) Call(AllocModeState_routine, {});
+        const u32 mode = Peek32(kModeStatePointerWord);
+        std::vector<u32> want = {mode};
+        for (u32 i = 0; i < held; i++) {
+            want.push_back(Call(MemAlloc_routine, {0x100 * (i + 1), 0}).r0);
+            Plant32(kBuffers + 4 * i, want.back());
+        }
         std::vector<u32> freed;
-        for (const auto& call : CallsTo(kFree)) freed.push_back(call.r0);
-        EXPECT_EQ(freed, c.freed);
+        ov29services::onRelease = [&freed](u32 pointer) { freed.push_back(pointer); };
+        Call(FreeModeState_routine, {});
+        ov29services::onRelease = nullptr;
+        EXPECT_EQ(freed, want) << held;
+        EXPECT_EQ(LiveBlocks(), (std::vector<Block>{{guard, 16, 0}})) << held;
+        EXPECT_TRUE(ov29services::strayFrees.empty());
         EXPECT_EQ(Peek32(kBuffers), 0u);
         EXPECT_EQ(Peek32(kBuffers + 4), 0u);
         EXPECT_EQ(Peek32(kModeStatePointerWord), 0u);

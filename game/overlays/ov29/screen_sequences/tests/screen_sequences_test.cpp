@@ -1,9 +1,13 @@
 // The screen sequences and the side window in call order with their
 // arguments; the message prompt's naming, message and choice paths; the
-// palette fade against a host model of its blend.
+// palette fade against a host model of its blend. The frame waits and the
+// entity's name into its message slot run for real (down to the co-task
+// yield and the creature-name formatter); the message box and the window
+// system are doubled.
 #include <array>
 
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace screen_sequences_test {
@@ -20,10 +24,18 @@ constexpr u32 kBoxWait = WaitMessageBoxFree_routine.address, kRows = ResetMessag
               kRewind = WindowRewind_routine.address, kFaceRec = Veneer34d65c_routine.address,
               kSpecial = StateRecordSpecialCheck_routine.address, kKindName = SetArgKindName_routine.address,
               kName = FormatEntityName_routine.address, kHook = MessageBoxSetMenuHook_routine.address,
-              kResult = MessageBoxResult_routine.address, kAlloc = MemAlloc_routine.address,
-              kFree = MemFree_routine.address, kFrame = ModeWaitFrame_routine.address;
+              kResult = MessageBoxResult_routine.address, kFrame = ModeWaitFrame_routine.address;
 constexpr u32 kCloseTarget = 0x02001700, kShownBlock = 0x0223B000, kByte = 0x0223B100, kPair = 0x0223B104;
-constexpr u32 kSideByte = 0x0223B108, kTemplate = 0x0223B200, kFormatText = 0x0223B300;
+constexpr u32 kSideByte = 0x0223B108, kTemplate = 0x0223B200, kFormatText = 0x0223B300, kFrameFlags = 0x0223B400;
+constexpr u32 kCreature = FormatCreatureName_routine.address;
+
+// The co-task yield of the frame steps: a frame, counted and not recorded,
+// so that call orders show only the routine's own callees.
+inline u32 frames = 0;
+inline void CountFrame() {
+    frames++;
+    fen::ReturnToLr();
+}
 
 class ScreenSequencesTest : public PartyAreaTest {
 protected:
@@ -43,9 +55,19 @@ protected:
         Plant32(0x022F0ADC, 0x77);
         Plant32(0x022F0B84, kFormatText);
         Plant32(0x022F0B88, 0x5A5);
-        for (u32 a : {kBoxWait, kRows, kWaits, kPrepare, kPortrait, kTextEnd, kPrint, kRun, kClose, kClear, kDrawId,
-                      kDrawString, kRewind, kFaceRec, kKindName, kName, kHook, kFrame})
+        for (u32 a : {kBoxWait, kRows, kPrepare, kPortrait, kTextEnd, kPrint, kRun, kClose, kClear, kDrawId,
+                      kDrawString, kRewind, kFaceRec, kKindName, kHook})
             Ov29Double(a);
+        // The frame waits take the plain step; its co-task yield counts the frames.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Through(kFrame, &ModeWaitFrame);
+        Ov29Through(kWaits, &ModeWaitFrames);
+        frames = 0;
+        AddRows({RegistryEntry{CoTaskYield_routine.address, 0, 29, 0, 0, &CountFrame}});
+        // The name routine hands the entity's data block to the creature-name formatter.
+        Ov29Through(kName, &FormatEntityName);
+        Spy(kCreature);
         Fake(kOpen, [](u32*) { return 3u; });
         for (u32 a : {kClose, kClear, kDrawId, kDrawString, kRewind}) Spy(a);
         Fake(kFormat, [this](u32* r) {
@@ -68,6 +90,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
     Put8(kByte, 0);
     Call(ScreenSequenceA_routine, {1});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kBoxWait, kRows, kWaits, kPrepare}));
+    EXPECT_EQ(frames, 10u);
     EXPECT_EQ(Args(kBoxWait, 1), (std::vector<std::vector<u32>>{{10}}));
     EXPECT_EQ(Args(kRows, 1), (std::vector<std::vector<u32>>{{0}}));
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{10, 0x62}}));
@@ -82,6 +105,7 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
 
     for (u32 wait : {0u, 1u}) {
         ForgetCalls();
+        frames = 0;
         Call(ScreenSequenceB_routine, {wait});
         EXPECT_EQ(Args(kCloseTarget, 2), (std::vector<std::vector<u32>>{{0, 0}}));
         EXPECT_EQ(CallsTo(kWaits).size(), wait);
@@ -89,9 +113,11 @@ TEST_F(ScreenSequencesTest, SequencesAToD) {
 
     ForgetCalls();
     Put8(kSideByte, 4);
+    frames = 0;
     Call(ScreenSequenceC_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kClose, kPortrait, kTextEnd, kWaits}));
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{32, 0x62}}));
+    EXPECT_EQ(frames, 32u);
 
     ForgetCalls();
     Call(ScreenSequenceD_routine, {0x345});
@@ -142,7 +168,9 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
             EXPECT_EQ(Args(kKindName, 2), (std::vector<std::vector<u32>>{{1, 0x123}}));
             EXPECT_EQ(Peek32(kSecondState + 0xCE8), 0x123u);
         } else {
+            // The entity's name in argument slot 1: the creature name of its data block, style 0.
             EXPECT_EQ(Args(kName, 3), (std::vector<std::vector<u32>>{{1, e, 0}}));
+            EXPECT_EQ(Args(kCreature, 4), (std::vector<std::vector<u32>>{{kSecondState + 0xC9C, 1, d, 0}}));
             EXPECT_EQ(Peek32(kSecondState + 0xCE8), 0xFFFFFFFFu) << "-1 with the tag bits already set";
         }
         EXPECT_EQ(CallsTo(kSpecial).size(), c.side ? 0u : 1u);
@@ -180,19 +208,30 @@ TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
 }
 
-class PaletteFadeTest : public ScreenSequencesTest {
+// The snapshot comes from the main program's real heap.
+class PaletteFadeTest : public ov29services::WithMainServices<ScreenSequencesTest> {
 protected:
-    static constexpr u32 kObjectCell = 0x0223C000, kObject = 0x0223C100, kTarget = 0x0223D000, kSnap = 0x0223E000;
+    static constexpr u32 kObjectCell = 0x0223C000, kObject = 0x0223C100, kTarget = 0x0223D000;
     void SetUp() override {
-        ScreenSequencesTest::SetUp();
+        WithMainServices::SetUp();
+        UseGameHeap();
         Plant32(0x022F0980, kObjectCell);
         Plant32(kObjectCell, kObject);
-        Fake(kAlloc, [](u32*) { return kSnap; });
-        Spy(kFree);
         for (u32 i = 0; i < 1024; i++) {
             Put8(kObject + 0x1E0 + i, (i * 37 + 11) & 0xFF);
             Put8(kTarget + i, (i * 91 + 200) & 0xFF);
         }
+        // What the snapshot held when it was given back.
+        ov29services::onRelease = [this](u32 pointer) {
+            released.push_back(pointer);
+            snapshot = Bytes(pointer, 1024);
+            for (const ov29services::Block& b : LiveBlocks())
+                if (b.address == pointer) releasedBlock = b;
+        };
+    }
+    void TearDown() override {
+        ov29services::onRelease = nullptr;
+        WithMainServices::TearDown();
     }
     std::array<u8, 1024> Live() {
         std::array<u8, 1024> out{};
@@ -207,35 +246,49 @@ protected:
             if (i % 4 != 3) out[i] = static_cast<u8>((start[i] + (n - 1) * ((i * 91 + 200) & 0xFF)) / n);
         return out;
     }
+    std::vector<u32> released;
+    std::vector<u8> snapshot;
+    ov29services::Block releasedBlock{};
 };
 
 TEST_F(PaletteFadeTest, StepsTowardTheTarget) {
     for (u32 s : {0u, 1u, 3u}) {
         ForgetCalls();
+        released.clear();
         const auto start = Live();
         Call(PaletteFadeTo_routine, {kTarget, s | 0x100});
         EXPECT_EQ(Live(), Model(start, s)) << s;
         EXPECT_EQ(CallsTo(kFrame).size(), 1u << s);
         EXPECT_EQ(CallsTo(kFrame)[0].r0, 37u);
         EXPECT_EQ(Peek8(kShownBlock + 80), 1u);
-        EXPECT_EQ(Args(kAlloc, 2), (std::vector<std::vector<u32>>{{1024, 0}}));
-        EXPECT_EQ(Args(kFree, 1), (std::vector<std::vector<u32>>{{kSnap}}));
+        // A 1,024-byte snapshot of the start, given back at the end.
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(releasedBlock, (ov29services::Block{released[0], 1024, 0}));
+        EXPECT_EQ(snapshot, std::vector<u8>(start.begin(), start.end()));
+        EXPECT_TRUE(LiveBlocks().empty());
+        EXPECT_TRUE(ov29services::strayFrees.empty());
     }
     // 32 steps or more: nothing blended, the snapshot still taken and freed.
     ForgetCalls();
+    released.clear();
     const auto start = Live();
     Call(PaletteFadeTo_routine, {kTarget, 40});
     EXPECT_EQ(Live(), start);
     EXPECT_TRUE(CallsTo(kFrame).empty());
-    EXPECT_EQ(CallsTo(kFree).size(), 1u);
-    EXPECT_EQ(Bytes(kSnap, 8), std::vector<u8>(start.begin(), start.begin() + 8));
-    // No snapshot: nothing happens.
+    EXPECT_EQ(released.size(), 1u);
+    EXPECT_EQ(snapshot, std::vector<u8>(start.begin(), start.end()));
+    EXPECT_TRUE(LiveBlocks().empty());
+    // No snapshot (the heap has no room): nothing happens.
     ForgetCalls();
-    Fake(kAlloc, [](u32*) { return 0u; });
+    released.clear();
+    Double(HeapAlloc_routine.address, [] {
+        recomp.regs[0] = 0;
+        fen::ReturnToLr();
+    });
     Call(PaletteFadeTo_routine, {kTarget, 1});
     EXPECT_EQ(Live(), start);
     EXPECT_TRUE(CallsTo(kFrame).empty());
-    EXPECT_TRUE(CallsTo(kFree).empty());
+    EXPECT_TRUE(released.empty());
 }
 
 } // namespace

@@ -2,21 +2,33 @@
 // order with the arguments each callee's contract names, the layer orders
 // (through the real routines) on either side of the fades, and the redraw
 // mark set last. The frame wait, the view byte, the control byte, the rows
-// reset and the redraw flag are the real routines, recorded on the way (the
-// frame steps' co-task yield and grid-map clear doubled); the other steps are
-// doubles.
+// reset, the redraw flag, the effects wait, the display cells' set-up and the
+// control block's forced reset with its panel rebuild are the real routines,
+// recorded on the way (the frame steps' co-task yield and grid-map clear, the
+// screen entries behind the cells, overlay 10's effect test and the routines
+// behind the panels' words doubled); the draw flags, fades, palette clear and
+// layer switch are doubles.
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "game/declarations/ov10.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace redraw_test {
 namespace {
 using namespace ov29test;
 
-constexpr u32 kOrderTable = 0x02250000, kControlVar = 0x02250100, kControl = 0x02250200, kFrameFlags = 0x02250300,
-              kHolder = 0x02250400, kRowsBlock = 0x02251000;
+constexpr u32 kOrderTable = 0x02250000, kControlVar = 0x02250100, kFrameFlags = 0x02250300, kHolder = 0x02250400,
+              kRowsBlock = 0x02251000, kControl = 0x02254000;
+// The display set's four cells (map records at +8 of each 24-byte cell), the
+// shown levels' block (level 1 at +4), the raised-effect flag byte.
+constexpr u32 kDisplaySetVar = 0x02255000, kDisplaySet = 0x02255100, kMaps = 0x02255400, kMapCells = 0x02255600;
+constexpr u32 kMapBytes = 16;
+constexpr u32 kShownVar = 0x02256000, kShown = 0x02256040, kEffectFlag = 0x02256100;
+constexpr u32 kEntryA = ForwardTableEntryA_routine.address, kEntryB = ForwardTableEntryB_routine.address,
+              kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address;
 constexpr u32 kDrawFlags = GridDrawFlagsSet_routine.address, kFadeSet = SetSlotAnimMode_routine.address,
               kFadeWait = WaitSlotAnim_routine.address, kPalette = ClearPaletteBuffer0_routine.address,
               kCells = DisplayCellsInit_routine.address, kControlReset = ModeControlForceReset_routine.address,
@@ -31,7 +43,7 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-class RedrawTest : public ModeStateTest {
+class RedrawTest : public ov29real::WithPanelRebuild<ModeStateTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();
@@ -41,19 +53,18 @@ protected:
             topOrder.push_back(Peek32(kOrderTable));
             redrawMark.push_back(Ms8(kMsTurnsOver));
         };
-        for (u32 address : {kDrawFlags, kFadeSet, kFadeWait, kPalette, kCells, kControlReset, kEffects, kLayerSwitch})
-            Ov29Double(address, seen);
-        const std::pair<u32, void (*)()> real[] = {{kWaitFrames, &ModeWaitFrames},
-                                                   {kViewByte, &SetViewByte30},
-                                                   {kRows, &ResetMessageRows},
-                                                   {kControlByte, &ModeControlByte1Set},
-                                                   {kRedrawFlag, &ModeRedrawFlagSet}};
+        for (u32 address : {kDrawFlags, kFadeSet, kFadeWait, kPalette, kLayerSwitch}) Ov29Double(address, seen);
+        const std::pair<u32, void (*)()> real[] = {
+            {kWaitFrames, &ModeWaitFrames},          {kViewByte, &SetViewByte30},       {kRows, &ResetMessageRows},
+            {kControlByte, &ModeControlByte1Set},    {kRedrawFlag, &ModeRedrawFlagSet}, {kCells, &DisplayCellsInit},
+            {kControlReset, &ModeControlForceReset}, {kEffects, &WaitEffectsDone}};
         for (auto [address, routine] : real) Ov29Through(address, routine, seen);
-        // The control block, the frame flags (the grid on screen: redraw
-        // steps), the message rows, each marked.
+        // The control block with its panels, the frame flags (the grid on
+        // screen: redraw steps), the message rows, each marked.
         Plant32(0x022E8CE4, kControlVar);
         Plant32(kControlVar, kControl);
-        Fill(kControl, 16, 0xEE);
+        Fill(kControl, 0x230, 0xEE);
+        UsePanelRebuild(kControlVar);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
         Put8(kFrameFlags + 3, 1);
@@ -64,15 +75,69 @@ protected:
         for (u32 i = 0; i < ov29::kRows; i++) Put8(kRowsBlock + ov29::kRowBytes * i, 0x5A);
         Ov29Double(CoTaskYield_routine.address);
         Ov29Double(OverviewFlagsClear_routine.address);
+        PlantDisplayCells();
+        PlantEffectsWait();
+    }
+    // The display set's four cells, each map's cells marked.
+    void PlantDisplayCells() {
+        for (u32 pool : {0x02051EECu, 0x02051C20u, 0x02051DF8u, 0x02051E88u}) Plant32(pool, kDisplaySetVar);
+        Plant32(kDisplaySetVar, kDisplaySet);
+        Fill(kDisplaySet, 96, 0);
+        for (u32 i = 0; i < 4; i++) {
+            const u32 map = kMaps + 32 * i, cells = kMapCells + 0x20 * i;
+            Fill(map, 32, 0);
+            Plant32(map + 20, kMapBytes);
+            Plant32(map + 24, cells);
+            Fill(cells, 0x20, 0xEE);
+            Plant32(kDisplaySet + 24 * i + 8, map);
+        }
+        // The screen entries: r0 the entry, 0 or 1.
+        for (u32 a : {kEntryA, kEntryB}) Ov29Fake(a, [](u32* r) { EXPECT_LE(r[0], 1u) << "entry 0 or 1"; });
+    }
+    // No effects running, the shown level full, no raised effect level; the
+    // mode's effect records marked, so that their reset shows.
+    void PlantEffectsWait() {
+        OverlayDouble(10, kRunning, [](u32* r) {
+            EXPECT_LE(r[0], 1u) << "group 0 or 1";
+            EXPECT_LE(r[1], 1u) << "kind 0 or 1";
+            r[0] = 0;
+        });
+        OverlayDouble(10, kSettle);
+        Plant32(0x022E3A3C, kEffectFlag);
+        Put8(kEffectFlag, 0);
+        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownVar);
+        Plant32(kShownVar, kShown);
+        Fill(kShown, 16, 0);
+        Put16(kShown + 4, 256);
+        SetMs32(kMsWord1A238, 12);
+        for (u32 i = 0; i < 3; i++)
+            for (u32 w = 0; w < 16; w += 4) SetMs32(kMsRecords618 + 16 * i + w, 5);
+    }
+    bool CellsCleared() {
+        for (u32 i = 0; i < 4; i++) {
+            const u32 map = kMaps + 32 * i, cells = kMapCells + 0x20 * i;
+            if (Bytes(cells, kMapBytes) != std::vector<u8>(kMapBytes, 0) || Peek8(map + 1) != 1) return false;
+        }
+        return true;
+    }
+    // The screen entries each step's cells reached: address + entry.
+    static std::vector<u32> ScreenEntries() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (c.address == kEntryA || c.address == kEntryB) out.push_back(c.address + c.r0);
+        return out;
     }
     // The frames the waits took.
     static size_t Frames() { return CallsTo(CoTaskYield_routine.address).size(); }
     std::vector<Step> Steps(const std::vector<Step>& want) {
         std::vector<Step> out;
-        std::vector<fentest::Call> calls; // the series' own steps, not the frame steps' calls
+        // The series' own steps, not the calls inside them.
+        const std::set<u32> inner = {
+            CoTaskYield_routine.address, OverviewFlagsClear_routine.address, kEntryA, kEntryB, kRunning, kSettle,
+            ov29real::kPanelsShown};
+        std::vector<fentest::Call> calls;
         for (const fentest::Call& c : fentest::callLog.calls)
-            if (c.address != CoTaskYield_routine.address && c.address != OverviewFlagsClear_routine.address)
-                calls.push_back(c);
+            if (!inner.count(c.address)) calls.push_back(c);
         for (size_t i = 0; i < calls.size(); i++) {
             const u32 n = i < want.size() ? want[i].args : 3;
             out.push_back(
@@ -103,6 +168,14 @@ TEST_F(RedrawTest, RedrawSeriesInOrder) {
     EXPECT_EQ(Peek32(kOrderTable + 8), 2u);
     EXPECT_EQ(Frames(), 2u);
     EXPECT_EQ(Ms8(kMsViewByte1A24C), 1u);
+    // The cells cleared and marked, then both screens' entries 0 and 1.
+    EXPECT_TRUE(CellsCleared());
+    EXPECT_EQ(ScreenEntries(), (std::vector<u32>{kEntryA, kEntryA + 1, kEntryB, kEntryB + 1}));
+    // The control block forced back, its panels rebuilt (an empty party).
+    EXPECT_EQ(Peek32(kControl + 0x0C), 3u);
+    EXPECT_EQ(Peek16(kControl + 0x10), 0xFFFFu);
+    EXPECT_EQ(Peek16(kControl + 8), 0xFFFFu);
+    ExpectPanelsCleared(kControl);
 }
 
 TEST_F(RedrawTest, PartyResetupWrapsTheSeries) {
@@ -119,7 +192,15 @@ TEST_F(RedrawTest, PartyResetupWrapsTheSeries) {
     EXPECT_EQ(Peek8(kControl + 1), 0u);
     EXPECT_EQ(Peek8(kControl), 0xEEu);
     EXPECT_EQ(Peek8(kFrameFlags + 3), 0u) << "the redraw flag cleared last";
-    EXPECT_EQ(Frames(), 2u);
+    EXPECT_EQ(Frames(), 2u) << "no effect to wait for: the series' two frames only";
+    // The effects wait with nothing running: group 0 asked for both kinds,
+    // nothing settled, the mode's effect records reset.
+    std::vector<std::pair<u32, u32>> asked;
+    for (const auto& c : CallsTo(kRunning)) asked.emplace_back(c.r0, c.r1);
+    EXPECT_EQ(asked, (std::vector<std::pair<u32, u32>>{{0, 0}, {0, 1}}));
+    EXPECT_TRUE(CallsTo(kSettle).empty());
+    EXPECT_EQ(Ms32(kMsWord1A238), 0u);
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Ms32(kMsRecords618 + 16 * i), 0xFFFFFFFFu) << i;
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 // start, no list entity on the first candidate, the special entity's tile
 // and the flag that reports it missing; and a kind change in place (slots
 // kept or re-taken, the linked status released, a new serial and stats).
+// The start's seeded draws, the id-151 test and the report flag's setter
+// are the real routines.
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace floor_population_test {
@@ -13,15 +16,15 @@ namespace {
 using namespace placement_fixture;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kSpawn = SpawnEntityAt_routine.address,
-              kPick = PickRandomListEntry_routine.address, kId151 = Id151Check_routine.address,
-              kNearA = PickNearbyTileA_routine.address, kNearB = PickNearbyTileB_routine.address,
-              kFlag3 = ModeByte3Set_routine.address, kRand = StreamRandBelow_routine.address;
+              kPick = PickRandomListEntry_routine.address, kNearA = PickNearbyTileA_routine.address,
+              kNearB = PickNearbyTileB_routine.address, kFlag3 = ModeByte3Set_routine.address;
 constexpr u32 kTiles = 0x0224E000, kPlainTile = 0x0224DF00;
 
-class FloorPopulationTest : public PlacementTest {
+class FloorPopulationTest : public ov29generator::WithGenerator<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithGenerator::SetUp();
+        UseGenerator();
         Fill(kPlainTile, 20, 0);
         Ov29Fake(kTile, [this](u32* r) {
             visits.push_back({r[0], r[1]});
@@ -31,12 +34,10 @@ protected:
             RecompWrite16(t + 2, 8);
             return t;
         });
-        Ov29Fake(kRand, [](u32* r) { return r[0] == 56 ? 54u : 31u; }); // start (54, 31)
         Ov29Fake(kPick, [this](u32* r) {
             EXPECT_EQ(r[0], 0u);
             return 100 + picks++;
         });
-        Ov29Returns(kId151, 1);
         Ov29Fake(kSpawn, [this](u32* r) {
             EXPECT_EQ(r[1], 0u);
             spawns.push_back({RecompRead16(r[0]), RecompRead8(r[0] + 2), RecompRead16(r[0] + 8),
@@ -54,10 +55,16 @@ protected:
             RecompWrite16(r[0] + 2, 9);
             return nearResult;
         });
-        Ov29Double(kFlag3);
+        Ov29Through(kFlag3, &ModeByte3Set);
         // No task on the floor; the special entity from +0x7A8.
         SetMs8(kMsFloorTask, 0);
         SetMs16(0x7A8, 0);
+    }
+    // Populates the floor from the start (54, 31): a column below 56, a row below 32.
+    void Populate() {
+        PlantDraws({{56, 54}, {32, 31}});
+        SetMs8(kMsGoalByte3, 0);
+        Call(PopulateFloorEntities_routine, {});
     }
     int Candidate(u32 x, u32 y) {
         const int n = static_cast<int>(candidates.size());
@@ -72,7 +79,7 @@ protected:
 };
 
 TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     ASSERT_EQ(visits.size(), 32u * 56);
     EXPECT_EQ(visits[0], (std::pair<u32, u32>{55, 0})) << "row 31 + 1, column 54 + 1";
     EXPECT_EQ(visits[1], (std::pair<u32, u32>{0, 0}));
@@ -81,6 +88,7 @@ TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
     EXPECT_EQ(unique.size(), 32u * 56);
     EXPECT_TRUE(spawns.empty());
     EXPECT_TRUE(CallsTo(kFlag3).empty()) << "no special entity was due";
+    EXPECT_EQ(DrawsTaken(), 2u) << "the start only";
 }
 
 TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStart) {
@@ -89,7 +97,7 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
     Candidate(2, 5);
     SetMs16(0x7A8, 321);
     SetMs8(0x7AA, 6);
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     ASSERT_EQ(spawns.size(), 3u);
     EXPECT_EQ(spawns[0], (std::vector<u32>{100, 0, 0, 7, 1})) << "the walk's second candidate";
     EXPECT_EQ(spawns[1], (std::vector<u32>{101, 0, 0, 2, 5}));
@@ -100,25 +108,26 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
 
 TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
     SetMs16(0x7A8, 321);
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     EXPECT_EQ(ArgsOf(kFlag3, 1), (std::vector<std::vector<u32>>{{1}})) << "no candidate tile at all";
+    EXPECT_EQ(Ms8(kMsGoalByte3), 1u);
     ForgetCalls();
     spawns.clear();
     Candidate(3, 1);
     nearResult = 0;
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     EXPECT_TRUE(spawns.empty());
     EXPECT_EQ(CallsTo(kFlag3).size(), 1u) << "no tile around the start";
     ForgetCalls();
     nearResult = 1;
     spawnResult = 0;
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     EXPECT_TRUE(CallsTo(kFlag3).empty()) << "a failed spawn is reported only with +0x06 set";
     SetMs16(0x7A8, 0);
     ForgetCalls();
     candidates.clear();
     Candidate(4, 4);
-    Call(PopulateFloorEntities_routine, {});
+    Populate();
     EXPECT_TRUE(CallsTo(kFlag3).empty());
     EXPECT_EQ(picks, 0u) << "one candidate, no special: nothing drawn";
 }

@@ -2,33 +2,46 @@
 // entity and for a kind that needs no more, re-taken otherwise (with the
 // fall-back to the old form and the old indices kept when both fail), the
 // linked status released, the re-creation mode, a new serial number and the
-// new kind's points. The creation path and the stats cache are the real ones.
+// new kind's points. The creation path, the stats cache, the entity's block
+// count, the mode's halfword table, the status-mask rebuild (over empty
+// status tables) and the effect cue are the real ones.
 #include <vector>
 
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace kind_transform_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kNeed = KindBlockCount_routine.address, kHave = EntityBlockCount_routine.address,
-              kRelease = IconElementRemove_routine.address, kResolve = ResolveFormKindId_routine.address,
-              kTable16B = ModeTable16B_routine.address, kFreeRun = ReleaseEntityBlocks_routine.address,
+constexpr u32 kNeed = KindBlockCount_routine.address, kRelease = IconElementRemove_routine.address,
+              kResolve = ResolveFormKindId_routine.address, kFreeRun = ReleaseEntityBlocks_routine.address,
               kRelay = RelaySecondBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
               kMark = MarkSecondBlocks_routine.address, kLinks = ReleaseStatusC4Links_routine.address,
-              kQuery = EntityEffect6644_routine.address, kMask = RefreshStatusMask_routine.address;
-constexpr u32 kNewKind = 88;
+              kMask = RefreshStatusMask_routine.address;
+constexpr u32 kNewKind = 88, kChangeEffect = 0x0166;
+constexpr u32 kTable16Offset = 0x2A000, kStatusTable = 0x0224F800;
 
-class KindTransformTest : public PlacementTest {
+class KindTransformTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithMessageArgs::SetUp();
         UseCreationDoubles();
+        UseEffectCues();
+        Plant32(0x022E6690, kChangeEffect); // the change's effect, a literal of its wrapper
         Ov29Fake(kNeed, [this](u32*) { return need; });
-        Ov29Returns(kHave, 2);
         Ov29Fake(kResolve, [](u32* r) { return r[1] + 1000; });
-        Ov29Fake(kTable16B, [](u32* r) { return r[0] + 1; });
-        for (u32 a : {kRelease, kFreeRun, kRelay, kMark, kLinks, kQuery, kMask}) Ov29Double(a);
+        // The mode's halfword table: the form id's graphics resource is the next id.
+        Plant32(0x022F73A0, kModeStatePointerWord);
+        Plant32(0x022F73A4, kTable16Offset);
+        SetMs16(kTable16Offset + 2 * (kNewKind + 1000), kNewKind + 1001);
+        for (u32 a : {kRelease, kFreeRun, kRelay, kMark, kLinks}) Ov29Double(a);
+        // The mask rebuild's fifteen status tables (all empty), points cap and state word.
+        Fill(kStatusTable, 64, 0);
+        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
+        Plant32(0x022E3DD0, 999);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+        Ov29Through(kMask, &RefreshStatusMask);
         Ov29Fake(kFind, [this](u32* r) {
             if (findResults.empty()) return 0u;
             const u32 ok = findResults.front();
@@ -57,6 +70,7 @@ protected:
         Put8(d + kDataBlockCount, 2);
         Plant32(d + kDataRecordKey, 0x3FF);
         Put8(d + kDataLevel, 3);
+        Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
     }
     u32 need = 2;
     std::vector<u32> findResults;
@@ -77,8 +91,9 @@ TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
     EXPECT_EQ(S16(d + kDataPoints), 70) << "the new kind's points";
     EXPECT_EQ(Peek8(d + kDataKeep), 0u);
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
-    EXPECT_EQ(ArgsOf(kQuery, 2), (std::vector<std::vector<u32>>{{e, 0}}));
+    EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kChangeEffect}}));
     EXPECT_EQ(ArgsOf(kMask, 1), (std::vector<std::vector<u32>>{{e}}));
+    EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u) << "rebuilt for the new kind";
     EXPECT_EQ(Peek8(d + kDataSide), 1u) << "kept";
 }
 

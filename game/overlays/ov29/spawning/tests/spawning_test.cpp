@@ -3,10 +3,12 @@
 // serial numbers one apart, level looked up for 0, the target pair, values
 // kept across the second fresh-state pass), and SpawnEntityAt's refusals,
 // special kinds, caps and random starting status. The kind table, the
-// definition counts, the random stream and the stats cache are the real
-// ones; the routines of other parts are doubled to their contracts.
+// definition counts, the random stream, the stats cache, the id range
+// tests and the id set's rebuild are the real ones; the routines of other parts are doubled to their
+// contracts.
 #include <vector>
 
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace spawning_test {
@@ -19,8 +21,7 @@ constexpr u32 kMove = MoveEntityToTile_routine.address, kAmbient = AmbientIndexF
               kIcon = IconElementCreate_routine.address, kShown = EntityShownCheck1_routine.address,
               kDataCall = CallWithDataBlock_routine.address, kFacing = ChooseFacingTarget_routine.address,
               kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
-              kCreate = CreateSecondActor_routine.address, kRange1to4 = IdRange1to4Check_routine.address,
-              kRangeF0 = IdRangeF0Check_routine.address, kFillActions = FillActionsForLevel_routine.address,
+              kCreate = CreateSecondActor_routine.address, kFillActions = FillActionsForLevel_routine.address,
               kLevelLoad = FileKindLoad_routine.address, kStatusBD = StoreStatusBD_1_routine.address,
               kAnim = SetEntityAnimation_routine.address, kRand = StreamRandBelow_routine.address,
               kSideBonus = MemberBonusRefresh_routine.address, kGate = StatusD5Test12_routine.address;
@@ -29,11 +30,17 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest : public PlacementTest {
+class SpawningTest : public grid_services::WithMessageArgs<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithMessageArgs::SetUp();
         UseCreationDoubles();
+        // The id set rebuilt for real: kind 77's row holds id 6 (always in
+        // reach) and id 12 (never).
+        UseIdRows();
+        Put8(KindEntry(kKind) + roster::kKindRow, 3);
+        IdRow(3, {{6, -1000}, {12, 0x7FFF}});
+        Spy(kBitSet, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
         Ov29Fake(kMove, [](u32* r) {
             EXPECT_EQ(r[3], 1u) << "a creation jumps";
             RecompWrite16(r[0] + kEntTileX, r[1]);
@@ -54,8 +61,6 @@ protected:
             }
             return 0u;
         });
-        Ov29Fake(kRange1to4, [](u32* r) { return (r[0] & 0xFF) >= 1 && (r[0] & 0xFF) <= 4 ? 1u : 0u; });
-        Ov29Returns(kRangeF0, 0);
         Ov29Fake(kFillActions, [](u32* r) {
             for (u32 i = 0; i < 4; i++) RecompWrite16(r[0] + 2 * i, 0);
         });
@@ -175,6 +180,7 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     const auto bits = ArgsOf(kBitSet, 2);
     ASSERT_EQ(bits.size(), 2u);
     EXPECT_EQ(bits[0], (std::vector<u32>{da + kDataCondEnabled, kKind}));
+    EXPECT_EQ(Bytes(da + kDataCondEnabled, 12), (std::vector<u8>{0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     const auto icons = ArgsOf(kIcon, 2);
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(icons[0], (std::vector<u32>{Peek32(da + kDataRecordKey), kKind}));

@@ -1,12 +1,11 @@
 // The party panels filled from the party's records and the enter, frame and
 // leave routines of the panel and window states; the text panel on the real
 // heap with the real texts by id and parameter block. The panel refill runs
-// for real (the mode control's reset, overlay 10's entry clear, the fill).
-// Doubled by their contracts: overlay 10's panel routine and window object
-// routines, the panel set-ups that build overlay 10's team panel from the
-// game's card graphics, the name format and animation pick, the grid display
-// routines, and the window system's routines (open, close, draw, rewind),
-// which need the whole window system.
+// for real (the mode control's reset, overlay 10's entry clear, the fill),
+// and so does the kind query over the roster's member 0. Doubled by their contracts: overlay 10's panel routine and
+// window object routines, the panel set-ups that build overlay 10's team panel from the game's card graphics, the
+// name format and animation pick, the grid display routines, and the window system's routines (open, close, draw,
+// rewind), which need the whole window system.
 #include <string>
 #include <vector>
 
@@ -24,6 +23,9 @@ constexpr u32 kPanelVar = 0x02250000, kPanels = 0x02250100, kSet = 0x02250400, k
               kFarTargets = 0x02250600, kWindowVar = 0x02250700, kWindow = 0x02250800, kPanelPointer = 0x02250A00,
               kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50;
 constexpr u32 kPanelFill = 0x022C1DE0, kParamsFill = 0x022C22A0;
+// The roster's member 0 and the routine behind ForwardKindA's word, which
+// gives the kind class of the member's kind id.
+constexpr u32 kRosterCell = 0x02251800, kMember0 = 0x02251840, kKindClass = 0x02251900, kMemberKind = 0x1A5;
 constexpr u32 kFormat = FormatKind1NameFmt_routine.address, kPick = PickEntityAnimation_routine.address;
 constexpr u32 kCap = 999;
 constexpr u32 kTextPanelWindow = 5;
@@ -159,7 +161,16 @@ protected:
               Ov10WindowSequenceA_routine.address, Ov10WindowSequenceB_routine.address,
               Ov10WindowSequenceC_routine.address, Ov10WindowSequenceD_routine.address})
             Ov29Double(a);
-        Ov29Fake(FlaggedRecordKindQuery_routine.address, [this](u32*) { return kinds; });
+        Ov29Through(FlaggedRecordKindQuery_routine.address, &FlaggedRecordKindQuery);
+        Plant32(0x02055794, kRosterCell);
+        Plant32(kRosterCell, kMember0);
+        Put8(kMember0, 1); // in use
+        Put16(kMember0 + 4, kMemberKind);
+        Plant32(0x02054768, kKindClass);
+        Fake(kKindClass, [this](u32* r) {
+            EXPECT_EQ(r[0], kMemberKind);
+            return kinds;
+        });
         for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
         Member(1, 7);
         Plant32(0x0204AEAC, kModeRecord);
@@ -172,7 +183,7 @@ protected:
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : fentest::callLog.calls)
             if (c.address != kFarTargets && c.address != kFormat && c.address != kPick && c.address != kEntryFill &&
-                c.address != kPanelFill)
+                c.address != kPanelFill && c.address != kKindClass)
                 out.push_back({c.address, c.r0, c.r1});
         return out;
     }
@@ -320,7 +331,9 @@ protected:
         OverlayDouble(10, TeamCardGfxInit_routine.address, [](u32* r) {
             for (u32 i = 0; i < 20; i++) EXPECT_EQ(RecompRead8(r[1] + i), 0x50 + i) << "the filled parameters";
         });
-        for (u32 a : {TeamCardGfxRelease_routine.address, Ov10MapPairFill_routine.address}) OverlayDouble(10, a);
+        // The card graphics' release is the real one (no image loaded here).
+        OverlayThrough(10, TeamCardGfxRelease_routine.address, &TeamCardGfxRelease);
+        OverlayDouble(10, Ov10MapPairFill_routine.address);
         // No message log.
         Plant32(0x0204841C, kLogVar);
         Plant32(kLogVar, 0);
@@ -369,9 +382,10 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     EXPECT_EQ(Call(SubWindowOpenA_routine, {}).r0, 0u);
     EXPECT_TRUE(Order().empty());
 
+    Fill(kWindow + 0x80 + 4, 16, 0xCC); // the card's handle words, no image
     EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 1u);
     EXPECT_EQ(Order(), std::vector<u32>{TeamCardGfxRelease_routine.address});
-    EXPECT_EQ(CallsTo(TeamCardGfxRelease_routine.address)[0].r0, kWindow + 0x80);
+    EXPECT_EQ(Bytes(kWindow + 0x80, 20), std::vector<u8>(20, 0)) << "the set's card graphics released";
     EXPECT_EQ(Peek8(kWindow + 41), 0u);
     ForgetCalls();
     EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 0u);

@@ -1,12 +1,12 @@
 // The sub-screen state machine stepped frame by frame: a change with its
 // leave and enter animations, the holds, requests that are ignored, a state
 // outside the table, a leave routine that is not finished, and the panel
-// refresh and accessors around it.
+// refresh (its panel rebuild the real one) and accessors around it.
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov29/sub_screen/sub_screen.h"
-#include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace state_machine_test {
 namespace {
@@ -14,7 +14,8 @@ using namespace ov29test;
 using namespace ov29sub;
 
 constexpr u32 kStateVar = 0x02188000, kState = 0x02188100;
-constexpr u32 kMapVar = 0x02188010, kMapHolder = 0x02188200, kMap = 0x02188300, kCells = 0x02188400;
+// The state record is also the panel block (panels at +0xB8 to +0x228).
+constexpr u32 kMapVar = 0x02188010, kMapHolder = 0x02189200, kMap = 0x02189300, kCells = 0x02189400;
 constexpr u32 kStatePools[] = {0x022E8BA0, 0x022E8C48, 0x022E8CA4, 0x022E8704, 0x022E8CE4, 0x022E8240,
                                0x022E826C, 0x022E87D8, 0x022E880C, 0x022E8830, 0x022E8844, 0x022E8868};
 constexpr u32 kRows[6] = {0x022E8BA4, 0x022E8BB0, 0x022E8BC0, 0x022E8BCC, 0x022E8BDC, 0x022E8BE8};
@@ -23,7 +24,7 @@ constexpr u32 Routine(u32 state, u32 which) { return 0x021D0000 + 0x100 * state 
 constexpr u32 kLeave = 0, kEnter = 1, kSecond = 2, kFrame = 3;
 constexpr u32 kBusy = ScreenFadeBusy_routine.address, kAnimMode = SetSlotAnimMode_routine.address;
 
-class SubScreenMachineTest : public ModeStateTest {
+class SubScreenMachineTest : public ov29real::WithPanelRebuild<ModeStateTest> {
 protected:
     void SetUp() override {
         ModeStateTest::SetUp();
@@ -230,17 +231,25 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     constexpr u32 kRecordIs1 = 0x02188A00, kRecordGet = 0x02188B00;
     Plant32(0x0204AF74, kRecordIs1);
     Plant32(0x0204AEAC, kRecordGet);
-    Ov29Double(ModeResetViaOv10_routine.address);
-    Ov29Double(FillPartyPanels_routine.address);
+    constexpr u32 kReset = ModeResetViaOv10_routine.address, kFill = FillPartyPanels_routine.address;
+    UsePanelRebuild(kStateVar);
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
+    Ov29Through(kReset, &ModeResetViaOv10);
+    Ov29Through(kFill, &FillPartyPanels);
     Settle(0);
     Put8(kRecordIs1 + 2, 3);
     Call(PartyPanelsRefresh_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{ModeResetViaOv10_routine.address});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29real::kPanelsShown}));
+    ExpectPanelsCleared(kState);
     ForgetCalls();
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
     Put8(kRecordIs1 + 2, 1);
     Put8(kRecordGet + 2, 1);
     Call(PartyPanelsRefresh_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{FillPartyPanels_routine.address});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
+    EXPECT_EQ(Peek8(kState + ov29real::kPbPanels + 92), 0u) << "filled, not released: unused";
+    EXPECT_EQ(Peek16(kState + ov29real::kPbPanels + 92 + 0x4A), 0xEEEEu);
+    EXPECT_EQ(Peek8(kState + ov29real::kPbShown), 1u);
     EXPECT_EQ(Peek32(kState + kSsPending), 1u);
     EXPECT_EQ(Peek16(kState + kSsRequested), 1u);
     // Already in state 1: no request.

@@ -1,11 +1,14 @@
 // The turn countdown's stages, the stage messages of both situation types,
 // the view shake frame by frame against a host walk of its table row (the
-// frame wait doubled), and the small accessors of the stretch. The leader and
-// the end test are the mode's own routines over the ModeState block.
+// real frame wait, its co-task yield doubled), and the small accessors of the stretch. The leader and
+// the end test are the mode's own routines over the ModeState block; the
+// stage messages go through the real message log.
+#include <string>
 #include <vector>
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace countdown_test {
 namespace {
@@ -13,17 +16,20 @@ using namespace entity_fixture;
 
 constexpr u32 kSituations = 0x02243000, kShakeTable = 0x02244000, kMusicWords = 0x02243500;
 constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243620, kShakeRecord = 0x02243640;
-constexpr u32 kStoredTarget = 0x020F0000;
-constexpr u32 kResetFlags = ResetLeaderFlags_routine.address, kToward = FocusViewOnEntity_routine.address,
-              kAction = EntityActionRoutine_routine.address, kLog = LogMessageIfSeen_routine.address,
+constexpr u32 kStoredTarget = 0x020F0000, kFrameFlags = 0x02243700;
+constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
               kWait = ModeWaitFrame_routine.address, kName = FormatKind1NameAlt_routine.address;
 constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
 
-class CountdownTest : public EntityFixture {
+// The line the log shows for message `id` about `key`.
+ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
+
+class CountdownTest : public ov29real::WithMessageLog<EntityFixture> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
+        UseMessageLog();
         Plant32(0x022ECAD8, kSituations);
         Fill(kSituations, 12 * 4, 0);
         Put8(kSituations + 12 * 1, 2); // row 1: type 2
@@ -41,16 +47,24 @@ protected:
         Spy(kStoredTarget, fentest::ReturnsValue(0x10044));
         leader = PutActor(0);
         CacheLeader(leader);
-        Ov29Fake(kWait, [this](u32* r) {
-            EXPECT_EQ(r[0], 99u);
+        // Each wait one plain frame step: what a frame shows at its yield.
+        Ov29Through(kWait, &ModeWaitFrame, [](u32* r) { EXPECT_EQ(r[0], 99u); });
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Fill(kFrameFlags, 8, 0);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             offsets.push_back(static_cast<s32>(Ms32(kMsViewOffsetY)));
             tracksInShake.push_back(Ms16(kDefaultTrack));
         });
-        for (u32 a : {kResetFlags, kToward, kAction, kLog, kSweep, kRemove, kName}) Ov29Double(a);
+        for (u32 a : {kToward, kAction, kSweep, kRemove, kName}) Ov29Double(a);
         SetMs16(kMsLayoutId, 1);
+        shown = {leader, Actor(1)};
     }
     void Step(s32 turns, u32 stage) {
         ForgetCalls();
+        logged.clear();
+        // A run flag pending, so that the leader-flag reset shows.
+        SetMs8(kMsByte78B, 1);
+        SetMs8(kMsByte78C, 0);
         SetMs16(kMsAreaHalf784, static_cast<u32>(turns));
         SetMs8(kMsByte79A, stage);
         Call(LeaderCountdownStep_routine, {});
@@ -103,14 +117,13 @@ TEST_F(CountdownTest, StagesAndEvents) {
         Step(c.turns, c.stage);
         EXPECT_EQ(static_cast<s16>(Ms16(kMsAreaHalf784)), c.turnsAfter) << c.turns;
         EXPECT_EQ(Ms8(kMsByte79A), c.stageAfter) << c.turns;
-        const auto logs = CallsTo(kLog);
-        ASSERT_EQ(logs.size(), c.message < 0 ? 0u : 1u) << c.turns;
         if (c.message < 0) {
-            EXPECT_TRUE(CallsTo(kResetFlags).empty());
+            EXPECT_TRUE(logged.empty()) << c.turns;
+            EXPECT_EQ(Ms8(kMsByte78B), 1u) << "the leader's flags untouched";
             continue;
         }
-        EXPECT_EQ(logs[0].r0, leader);
-        EXPECT_EQ(logs[0].r1, static_cast<u32>(c.message)) << c.turns;
+        EXPECT_EQ(logged, std::vector<ov29real::Logged>{Line(leader, static_cast<u32>(c.message))}) << c.turns;
+        EXPECT_EQ(Ms8(kMsByte78C), 1u) << "the leader stopped";
         const auto toward = CallsTo(kToward);
         ASSERT_EQ(toward.size(), 1u);
         EXPECT_EQ(toward[0].r0, leader);
@@ -142,7 +155,9 @@ TEST_F(CountdownTest, NoLeaderOrAStateChange) {
     EXPECT_EQ(Ms8(kMsEndRequest), 2u);
     EXPECT_EQ(Ms16(kMsAreaHalf784), 249u);
     EXPECT_EQ(Ms8(kMsByte79A), 0u) << "tried again next turn";
-    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the leader stopped before the state test";
+    EXPECT_EQ(Ms8(kMsByte78C), 1u);
     EXPECT_EQ(CallsTo(kAction).size(), 1u);
     Step(0, 3);
     EXPECT_TRUE(CallsTo(kRemove).empty());
@@ -158,12 +173,9 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
     for (const Case& c : {Case{0, 0x400}, Case{2, 0x402}, Case{3, 3072}, Case{4, -1}, Case{7, -1}}) {
         ForgetCalls();
         Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
-        const auto logs = CallsTo(kLog);
-        ASSERT_EQ(logs.size(), c.message < 0 ? 0u : 1u) << c.stage;
-        if (c.message >= 0) {
-            EXPECT_EQ(logs[0].r0, e);
-            EXPECT_EQ(logs[0].r1, static_cast<u32>(c.message));
-        }
+        const auto want =
+            c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
+        EXPECT_EQ(TakeLogged(), want) << c.stage;
         ASSERT_EQ(CallsTo(kSweep).size(), 1u);
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);
         EXPECT_TRUE(CallsTo(kStoredTarget).empty());
@@ -176,7 +188,7 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     SetMs16(kDefaultTrack, 0x77);
     Call(CountdownStageMessage_routine, {e, 2, 1});
     EXPECT_EQ(CallsTo(kStoredTarget)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, 0x501u);
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x501)});
     EXPECT_TRUE(CallsTo(kSweep).empty());
     // Stage 1: row 1, strength 12, 18 frames a phase.
     EXPECT_EQ(offsets, ShakeModel(1, 12, 16));
@@ -191,7 +203,7 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     offsets.clear();
     Plant32(kMusicWords + 16, 0x99);
     Call(CountdownStageMessage_routine, {e, 2, 4});
-    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_TRUE(TakeLogged().empty());
     EXPECT_FALSE(offsets.empty());
 }
 

@@ -1,8 +1,9 @@
 // The leader's turn loop over the entity fixture with the other subsystems'
 // routines doubled (the ITCM turn step the main program's own; the party
-// leader, the goal's target test and the leader-state check the mode's own,
-// recorded on the way so that the call order shows them, the check stopped
-// through the leader state it reads): the gates before the first action, one
+// leader, the goal's target test, the condition-flag refresh, the frame wait
+// and the leader-state check the mode's own, recorded on the way so that the
+// call order shows them, the check stopped through the leader state it reads;
+// the refresh's grid test and the wait's co-task yield doubled): the gates before the first action, one
 // pass in order, the stops of the leader-state check, the third list's
 // follow-ups, leader switches and extra actions; the flagged pass, the side
 // scan and the stop test.
@@ -18,7 +19,8 @@ namespace leader_turns_test {
 namespace {
 using namespace entity_fixture;
 
-constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100;
+constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100, kFrameFlags = 0x02243200;
+constexpr u32 kGridTest = GridStateCheck_routine.address, kYield = CoTaskYield_routine.address;
 constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHeldCheck_routine.address,
               kReady = RefreshConditionFlags_routine.address, kShown1 = EntityShownCheck1_routine.address,
               kMessage = RestoreKindBytePair_routine.address, kAction = EntityActionRoutine_routine.address,
@@ -58,9 +60,18 @@ protected:
             if (r[0] == freedInTick) Free(r[0]);
         });
         Ov29Through(kPrepare, &GoalTargetHeldCheck); // no goal on the floor: nothing held
-        for (u32 a : {kReady, kMessage, kWait, kPanels, kKind1, kAftermath, kEndPending, kEndChecks, kSwitch, kDecide,
-                      kSpawn, kRedirectPrepare})
+        for (u32 a : {kMessage, kPanels, kKind1, kAftermath, kEndPending, kEndChecks, kSwitch, kDecide, kSpawn,
+                      kRedirectPrepare})
             Ov29Double(a);
+        // The condition flags are rebuilt only on request, and the grid test
+        // lets it through.
+        Ov29Through(kReady, &RefreshConditionFlags);
+        Ov29Fake(kGridTest, [](u32*) { return 0u; });
+        // A wait is one plain frame step.
+        Ov29Through(kWait, &ModeWaitFrame);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Fill(kFrameFlags, 8, 0);
+        Ov29Double(kYield);
         Ov29Returns(kRedirectExists, 0);
         Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
     }
@@ -82,11 +93,13 @@ protected:
         Plant32(Ms(kMsThirdListPtrs) + 4 * k, e);
         return e;
     }
-    // The calls in order, without the leader look-up each check makes itself.
+    // The calls in order, without the leader look-up each check makes itself
+    // and the calls inside the refresh and the wait.
     static std::vector<u32> LoopOrder() {
         std::vector<u32> out;
         for (u32 a : CallOrder())
-            if (a != kLeader || out.empty() || out.back() != kCheck) out.push_back(a);
+            if ((a != kLeader || out.empty() || out.back() != kCheck) && a != kGridTest && a != kYield)
+                out.push_back(a);
         return out;
     }
     std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
@@ -131,6 +144,7 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
 }
 
 TEST_F(LeaderTurnsTest, OnePassInOrder) {
+    SetMs8(kMsRebuildRequest, 1); // the condition flags asked for
     SetFlags(leader, 0x8001);
     Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
     SetMs32(kMsLeaderChange, 0x1234);
@@ -151,6 +165,7 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     EXPECT_EQ(Ms8(kMsFloorFlag011), 0u);
     EXPECT_EQ(Flags(leader), 0x4001u) << "the follow-up mark turns into bit 14";
     EXPECT_EQ(Peek8(ActorData(0) + kDataMoreActions), 0u);
+    EXPECT_EQ(Ms8(kMsRebuildRequest), 0u) << "the condition flags rebuilt before the turn";
 }
 
 TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
@@ -236,6 +251,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
     EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
     EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
+    EXPECT_EQ(CallsTo(kYield).size(), 3u);
 }
 
 TEST_F(LeaderTurnsTest, FlaggedPassAlone) {

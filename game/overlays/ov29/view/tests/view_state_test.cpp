@@ -1,7 +1,8 @@
 // Choosing the followed entity (the view updated before the panel values
 // are hidden, the redraw only on request), the panel reset, the sight
-// radius and the small view bytes. The view update and the drawing
-// routines are doubled.
+// radius and the small view bytes, the party's condition through the real
+// party search. The view update, the drawing routines and the entity's
+// condition test are doubled.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -12,7 +13,7 @@ using namespace entity_fixture;
 
 constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kRestart = RestartThirdListAnimations_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
-              kPartyCondition = PartyHasCondition_routine.address;
+              kConditionB = EntityHasConditionB_routine.address;
 
 class ViewStateTest : public EntityFixture {
 protected:
@@ -81,11 +82,22 @@ TEST_F(ViewStateTest, SightRadiusDefaultsToTwo) {
 }
 
 TEST_F(ViewStateTest, PartyConditionAndViewByte) {
+    // The real party search: the members in use are asked (entity,
+    // condition); the third member has the condition when `answer` says so.
+    PutActor(0);
+    PutActor(2);
+    const u32 third = PutActor(3);
     for (u32 answer : {1u, 0u}) {
-        Ov29Returns(kPartyCondition, answer);
+        ForgetCalls();
+        Ov29Fake(kConditionB, [&](u32* r) { return r[0] == third && r[1] == 65 ? answer : 0u; });
         Call(UpdatePartyCondition65_routine, {});
         EXPECT_EQ(Ms8(kMsPartyCond65), answer);
-        EXPECT_EQ(fentest::callLog.calls.back().r0, 65u);
+        std::vector<u32> asked;
+        for (const auto& c : CallsTo(kConditionB)) {
+            EXPECT_EQ(c.r1, 65u);
+            asked.push_back(c.r0);
+        }
+        EXPECT_EQ(asked, (std::vector<u32>{Actor(0), Actor(2), third})) << "the members in use, in slot order";
     }
     Call(SetViewByte30_routine, {0x301});
     EXPECT_EQ(Ms8(kMsViewByte1A24C), 1u);

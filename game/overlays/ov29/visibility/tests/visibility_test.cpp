@@ -1,12 +1,13 @@
 // Shown entities, the window around the view centre, the see-all rule, the
 // held-record test, the sound played only for shown entities and the reveal
-// of the whole grid. The shown check's veneer, the tile sight test and the
-// sound entry are the real routines (their targets and the tile lookup
-// doubled); callees of other subsystems are doubled with distinct answers so
+// of the whole grid. The shown check's veneer, the tile sight test, the
+// sound entry and the message log are the real routines (their targets and
+// the tile lookup doubled); callees of other subsystems are doubled with distinct answers so
 // that a result handed on unchanged is told apart.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace visibility_test {
 namespace {
@@ -23,7 +24,7 @@ constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x020
 // Where the shown check's and the sound entry's words lead; a corridor tile.
 constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kCorridor = 0x02221000;
 
-class VisibilityTest : public EntityFixture {
+class VisibilityTest : public ov29real::WithMessageLog<EntityFixture> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
@@ -171,9 +172,12 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     // Tile (x, y) at kTiles + 20 (32x + y); flag words with other bits set.
     for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(kTiles + 20 * i + 2, i % 3 == 0 ? 0x8001 : 0x4000);
     Ov29Double(kCell, fentest::ResultOf([](u32* r) { return kTiles + 20 * (32 * r[0] + r[1]); }));
-    for (u32 a : {kUpdate, kDraw, kRedraw, kLog}) Ov29Double(a);
+    for (u32 a : {kUpdate, kDraw, kRedraw}) Ov29Double(a);
+    UseMessageLog();
+    Ov29Through(kLog, &LogMessageIfSeen);
     Plant32(0x022E34AC, 0x0D51);
     const u32 e = PutActor(2);
+    shown = {e};
     Call(RevealWholeGrid_routine, {e});
 
     EXPECT_EQ(Ms8(kMsDisplay1A23F), 1u);
@@ -182,11 +186,11 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
     std::vector<u32> tail;
     for (const auto& c : fentest::callLog.calls)
-        if (c.address != kCell) tail.push_back(c.address);
+        if (c.address != kCell && c.address != kShownCheck && c.address != kLogShownTest && c.address != kLogSink)
+            tail.push_back(c.address);
     EXPECT_EQ(tail, (std::vector<u32>{kUpdate, kDraw, kRedraw, kLog}));
     EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
-    EXPECT_EQ(fentest::callLog.To(kLog).at(0).r0, e);
-    EXPECT_EQ(fentest::callLog.To(kLog).at(0).r1, 0x0D51u);
+    EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{e, "T3409"}})) << "text 0x0D51 logged for the entity";
     // Rows outer, columns inner.
     EXPECT_EQ(fentest::callLog.calls.at(1).r0, 1u);
     EXPECT_EQ(fentest::callLog.calls.at(1).r1, 0u);

@@ -1,0 +1,176 @@
+// Action records: the starting actions of a kind up to a grade (list order,
+// duplicates, the random replacement past four, the early end), the class
+// byte with its overrides, and the usable-action test. The kind entry table,
+// the id decoder, the definition table, the special-pair test and the random
+// stream are the real routines; the trait test, the override record, the
+// tile-class byte and the record usability test (other parts) are doubled by
+// their contracts.
+#include "game/overlays/ov29/tests/anim_fixture.h"
+
+namespace action_recs_test {
+namespace {
+using namespace anim_fixture;
+
+constexpr u32 kKindCell = 0x02242000, kKinds = 0x02242100, kList = 0x02243000, kSlotsAt = 0x02243800;
+constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000;
+constexpr u32 kPairId = 600, kOverrideId = 0x1C2, kKind = 30;
+constexpr u32 kTrait = EntityHasTrait_routine.address, kHeld = HeldRecordTableEntry_routine.address,
+              kTileByte = ActionTileByteLookup_routine.address, kUsable = EntryUsableNoCount_routine.address;
+
+class ActionRecsTest : public AnimFixture {
+protected:
+    void SetUp() override {
+        AnimFixture::SetUp();
+        // KindEntryWord0's table: 12-byte entries whose word +0 is the level list.
+        Plant32(0x020138C8, kKindCell);
+        Plant32(kKindCell, kKinds);
+        Plant32(0x020138F0, 500);
+        Plant32(kKinds + 12 * kKind, kList);
+        // The definition table behind its descriptor: byte +2 is 0x40 + id.
+        Plant32(0x020139E8, kDesc);
+        Plant32(kDesc + 8, kDefs);
+        for (u32 id = 0; id < 700; id++) Put8(kDefs + 26 * id + 2, (0x40 + id) & 0xFF);
+        Plant32(0x02014D14, kPairId);
+        Plant32(0x02302318, kOverrideId);
+        Put8(kOverride + 2, 0x99);
+        Ov29Returns(kTrait, 0);
+        Ov29Returns(kHeld, kOverride);
+        Ov29Returns(kTileByte, 0x31);
+        Ov29Returns(kUsable, 1);
+    }
+    // The list: (id, grade) pairs in the one- or two-byte id form, then 0.
+    void List(const std::vector<std::pair<u32, u32>>& entries) {
+        std::vector<u8> bytes;
+        for (auto [id, grade] : entries) {
+            if (id < 0x80) {
+                bytes.push_back(static_cast<u8>(id));
+            } else {
+                bytes.push_back(static_cast<u8>(0x80 | id >> 7));
+                bytes.push_back(static_cast<u8>(id & 0x7F));
+            }
+            bytes.push_back(static_cast<u8>(grade));
+        }
+        bytes.push_back(0);
+        PlantBytes(kList, bytes);
+    }
+    std::vector<u32> Slots() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 4; i++) out.push_back(Peek16(kSlotsAt + 2 * i));
+        return out;
+    }
+    void FillFor(u32 grade) {
+        for (u32 i = 0; i < 4; i++) Put16(kSlotsAt + 2 * i, 0xEEEE);
+        Call(FillActionsForLevel_routine, {kSlotsAt, kKind, grade});
+    }
+    u32 Record(u32 slot, u32 entry, u32 flags, u32 id, u32 count) {
+        const u32 rec = ActorData(slot) + kDataObjects + 8 * entry;
+        Put8(rec, flags);
+        Put16(rec + 4, id);
+        Put8(rec + 6, count);
+        return rec;
+    }
+};
+
+TEST_F(ActionRecsTest, FillTakesTheListInOrderUpToTheGrade) {
+    const struct {
+        std::vector<std::pair<u32, u32>> list;
+        u32 grade;
+        std::vector<u32> want;
+    } cases[] = {
+        {{}, 50, {0, 0, 0, 0}},
+        {{{10, 1}, {0x1C2, 1}, {10, 2}, {12, 3}}, 50, {10, 0x1C2, 12, 0}},
+        {{{10, 1}, {11, 5}, {12, 3}}, 4, {10, 0, 0, 0}},
+        {{{10, 1}, {11, 4}, {12, 4}}, 4, {10, 11, 12, 0}},
+        {{{10, 200}}, 100, {0, 0, 0, 0}},
+        {{{10, 1}}, static_cast<u32>(-1), {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        List(c.list);
+        FillFor(c.grade);
+        EXPECT_EQ(Slots(), c.want) << c.list.size() << " entries, grade " << static_cast<s32>(c.grade);
+    }
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(ActionRecsTest, ActionsPastTheFourthReplaceARandomSlot) {
+    List({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {2, 2}, {6, 3}});
+    PlantDraws({{4, 2}, {4, 0}});
+    FillFor(10);
+    EXPECT_EQ(Slots(), (std::vector<u32>{6, 2, 5, 4})) << "5 into slot 2, 2 already held, 6 into slot 0";
+    EXPECT_EQ(DrawsTaken(), 2u);
+}
+
+TEST_F(ActionRecsTest, ClassByteOverrides) {
+    const u32 e = PutActor(5);
+    Put8(ActorData(5) + kDataPairSecond, 0x24);
+    const u32 rec = ActorData(5) + kDataObjects;
+    const struct {
+        u32 id, trait, held;
+        u32 want;
+    } cases[] = {
+        {7, 0, kOverride, 0x47},
+        {7, 1, kOverride, 1},
+        {kPairId, 1, 0, 0x40 + kPairId},
+        {kPairId + 50, 1, 0, 0x40 + kPairId + 50},
+        {324, 0, 0, 0x24},
+        {324, 1, 0, 1},
+        {kOverrideId, 0, kOverride, 0x99},
+        {kOverrideId, 0, 0, (0x40 + kOverrideId) & 0xFF},
+        {31, 0, 0, 0x31},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put16(rec + 4, c.id);
+        Ov29Returns(kTrait, c.trait);
+        Ov29Returns(kHeld, c.held);
+        EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, c.want & 0xFF) << c.id << " " << c.trait;
+    }
+    // The trait asked with 107 of a valid user.
+    ForgetCalls();
+    Put16(rec + 4, 7);
+    Call(ActionDefByte2_routine, {e, rec});
+    ASSERT_EQ(CallsTo(kTrait).size(), 1u);
+    EXPECT_EQ(CallsTo(kTrait)[0].r0, e);
+    EXPECT_EQ(CallsTo(kTrait)[0].r1, 107u);
+    EXPECT_EQ(CallsTo(kHeld).size(), 0u);
+    // An invalid user never has the trait asked.
+    ForgetCalls();
+    Ov29Returns(kTrait, 1);
+    Free(e);
+    EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, 0x47u);
+    EXPECT_EQ(CallsTo(kTrait).size(), 0u);
+}
+
+TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
+    const u32 e = PutActor(5), d = ActorData(5);
+    Record(5, 0, 0x01, 40, 0); // no uses left
+    Record(5, 1, 0x00, 40, 3); // not present
+    Record(5, 2, 0x01, 41, 3); // another id
+    Record(5, 3, 0x01, 40, 3);
+    const struct {
+        u32 bd, leader;
+        u32 want;
+    } states[] = {{1, 1, 1}, {3, 1, 1}, {5, 1, 1}, {0, 1, 0}, {2, 1, 0}, {4, 1, 0}, {1, 0, 0}};
+    for (const auto& s : states) {
+        Put8(d + kDataStatusBD, s.bd);
+        Put8(d + kDataLeader, s.leader);
+        EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, s.want) << s.bd << " " << s.leader;
+    }
+    // A non-leader counts the records marked for non-leaders.
+    Put8(d + kDataStatusBD, 1);
+    Put8(d + kDataLeader, 0);
+    Put8(d + kDataObjects + 24, 0x05);
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 1u);
+    const auto asked = CallsTo(kUsable);
+    ASSERT_EQ(asked.size(), 1u) << "only the marked record gets that far";
+    EXPECT_EQ(asked[0].r0, e);
+    EXPECT_EQ(asked[0].r1, d + kDataObjects + 24);
+    EXPECT_EQ(asked[0].r2, 1u);
+    // A record the usability test refuses does not count.
+    Ov29Returns(kUsable, 0);
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 0u);
+}
+
+} // namespace
+} // namespace action_recs_test

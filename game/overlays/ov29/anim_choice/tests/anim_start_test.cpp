@@ -1,0 +1,199 @@
+// Starting an animation at once (fields, sequence by the special rules, the
+// random phase, the party-side reset) and the sweeps over the third list and
+// the party slots. The animation choice, the setters, the sequence setter,
+// the kind handle table, the game's 16-bit generator and the sight test with
+// its tile rule are the real routines; the object's start and the mode's
+// display reset (the display library's chains) are recorded, the
+// live-entity copies and the sight test's own predicates (other parts)
+// doubled by their contracts.
+#include "game/overlays/ov29/tests/anim_fixture.h"
+
+namespace anim_start_test {
+namespace {
+using namespace anim_fixture;
+
+constexpr u32 kHandleCell = 0x02242000, kHandles = 0x02242100, kRandCell = 0x02242300;
+constexpr u32 kSequenceIndex = 9, kFixedSequence = 0x1F3;
+constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kReset = ModeResetViaOv10_routine.address,
+              kSees = EntityCanSeeEntity_routine.address;
+constexpr u32 kObjRequestedSeq = 0x70, kObjCurrentSeq = 0x72, kObjFrame = 0x43;
+
+class AnimStartTest : public AnimFixture {
+protected:
+    void SetUp() override {
+        AnimFixture::SetUp();
+        Plant32(0x02304950, kSequenceIndex);
+        Plant32(0x022F73A0, kHandleCell); // ModeTable16B's table
+        Plant32(kHandleCell, kHandles);
+        Plant32(0x022F73A4, 0);
+        Fill(kHandles, 64, 0);
+        Put16(kHandles + 2 * kSequenceIndex, kFixedSequence);
+        Plant32(0x02002270, kRandCell); // Rand16Next's state
+        Put16(kRandCell, 0);
+        Spy(kStart);
+        Ov29Double(kReset);
+    }
+    // The next phase of the game's generator from its state.
+    u32 NextPhase() { return (Peek16(kRandCell) * 109u + 1021u) & 3; }
+};
+
+TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
+    const u32 e = Stand(5, 3, 3, 6);
+    Put8(e + kEntAnimStep, 1);
+    Put8(e + kEntAnimState, 4);
+    Put8(e + kEntAnimFlag, 1);
+    Put16(e + kEntGfxResource, 0x0123);
+    Put8(e + kEntAllocIndex, 0x44);
+    Put16(e + kEntFirstUnit, 0xFFF0);
+    Put16(kRandCell, 0x1234);
+    const u32 phase = NextPhase();
+    Call(StartEntityAnimation_routine, {e, 0x10B});
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 0x0Bu) << "a byte";
+    EXPECT_EQ(Peek8(e + kEntAnim), 0x0Bu);
+    EXPECT_EQ(Peek8(e + kEntFacingRequest), 6u);
+    EXPECT_EQ(Peek8(e + kEntFacing), 6u);
+    for (u32 field : {kEntAnimStep, kEntAnimState, kEntAnimFlag}) EXPECT_EQ(Peek8(e + field), 0u) << field;
+    EXPECT_EQ(Peek16(e + kEntObject + kObjRequestedSeq), 0x0123u);
+    EXPECT_EQ(Peek16(e + kEntObject + kObjCurrentSeq), 0x0123u);
+    EXPECT_EQ(Peek8(e + kEntObject + kObjFrame), 255u) << "a new sequence restarts";
+    const auto starts = CallsTo(kStart);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].r0, e + kEntObject);
+    EXPECT_EQ(starts[0].r1, 0x0Bu);
+    EXPECT_EQ(starts[0].r2, 6u);
+    EXPECT_EQ(starts[0].r3, 0xFFFFFFF0u) << "the s16 parameter";
+    EXPECT_EQ(starts[0].stack[0], 0x44u);
+    EXPECT_EQ(starts[0].stack[1], phase);
+    EXPECT_EQ(starts[0].stack[2], 0u);
+    EXPECT_EQ(CallsTo(kReset).size(), 0u) << "not a party-side entity";
+}
+
+TEST_F(AnimStartTest, SameIdRestartsWithANewPhase) {
+    const u32 e = Stand(5, 3, 3, 2);
+    std::vector<u32> phases;
+    for (u32 i = 0; i < 4; i++) {
+        phases.push_back(NextPhase());
+        Call(StartEntityAnimation_routine, {e, 7});
+    }
+    const auto starts = CallsTo(kStart);
+    ASSERT_EQ(starts.size(), 4u);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(starts[i].stack[1], phases[i]) << i;
+    EXPECT_NE(phases, std::vector<u32>(4, phases[0])) << "the phases change";
+}
+
+TEST_F(AnimStartTest, SequenceBySpecialRules) {
+    const struct {
+        u32 d8, modeSwitch;
+        bool focus;
+        u32 want;
+    } cases[] = {
+        {0, 0, false, 0x0123},        {0, 1, false, kFixedSequence}, {0, 1, true, 0x0123},
+        {2, 0, true, kFixedSequence}, {2, 1, true, kFixedSequence},  {3, 0, false, 0x0123},
+    };
+    const u32 e = Stand(5, 3, 3), d = ActorData(5);
+    Put16(e + kEntGfxResource, 0x0123);
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put8(d + kDataByteD8, c.d8);
+        SetMs8(kMsRestoreByte1A245, c.modeSwitch);
+        SetMs32(kMsFollowed, c.focus ? e : Actor(6));
+        Call(StartEntityAnimation_routine, {e, 5});
+        EXPECT_EQ(Peek16(e + kEntObject + kObjRequestedSeq), c.want) << c.d8 << " " << c.modeSwitch << c.focus;
+    }
+}
+
+TEST_F(AnimStartTest, PartySideEntityResetsTheModeDisplayAfterTheStart) {
+    const u32 e = Stand(1, 3, 3);
+    Call(StartEntityAnimation_routine, {e, 5});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kStart, kReset}));
+}
+
+TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
+    for (const fen::Routine* sweep : {&RestartSlotAnimations_routine, &RestartThirdListAnimations_routine}) {
+        ForgetCalls();
+        const u32 a = ThirdActor(0, 5), b = ThirdActor(19, 6), gone = ThirdActor(3, 7);
+        Free(gone);
+        Put8(ActorData(6) + kDataStatusBD, 3);
+        for (u32 e : {a, b, gone}) Put8(e + kEntAnimRequest, 0xEE);
+        Call(*sweep, {});
+        EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
+        EXPECT_EQ(Peek8(a + kEntAnim), 7u);
+        EXPECT_EQ(Peek8(b + kEntAnimRequest), 5u);
+        EXPECT_EQ(Peek8(gone + kEntAnimRequest), 0xEEu);
+        const auto starts = CallsTo(kStart);
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].r0, a + kEntObject) << "slot order";
+        EXPECT_EQ(starts[1].r0, b + kEntObject);
+        EXPECT_EQ(CallsTo(EntityExistsG_routine.address).size(), 20u);
+    }
+}
+
+TEST_F(AnimStartTest, TurnCountersPoseOnEvenValues) {
+    const struct {
+        u32 counter, dir, left;
+        bool posed;
+        u32 facing;
+    } cases[] = {{1, 0, 0, true, 7}, {2, 3, 1, false, 0xEE}, {3, 5, 2, true, 4}, {0, 5, 0, false, 0xEE}};
+    for (u32 k = 0; k < 4; k++) {
+        const u32 e = ThirdActor(2 * k, 4 + k, 10, 10, cases[k].dir);
+        Put8(ActorData(4 + k) + kDataTurnCounter, cases[k].counter);
+        Put8(e + kEntFacingRequest, 0xEE);
+        Put8(e + kEntAnimRequest, 0xEE);
+    }
+    Call(StepTurnCounters_routine, {});
+    for (u32 k = 0; k < 4; k++) {
+        const auto& c = cases[k];
+        EXPECT_EQ(Peek8(ActorData(4 + k) + kDataTurnCounter), c.left) << k;
+        EXPECT_EQ(Peek8(Actor(4 + k) + kEntFacingRequest), c.facing) << k;
+        EXPECT_EQ(Peek8(Actor(4 + k) + kEntAnimRequest), c.posed ? 0u : 0xEEu) << k;
+        EXPECT_EQ(Peek8(ActorData(4 + k) + kDataDirection), c.dir) << "the data direction stays";
+    }
+}
+
+class PartyAreaTest : public AnimStartTest {
+protected:
+    void SetUp() override {
+        AnimStartTest::SetUp();
+        // The sight test runs for real up to its predicates of other parts;
+        // the tiles are corridor tiles, so the range rule decides.
+        Ov29Through(kSees, &EntityCanSeeEntity);
+        for (u32 a :
+             {EntityCond33_routine.address, EntityKind1LeaderTest_routine.address, EntityByteF1Is4_routine.address})
+            Ov29Returns(a, 0);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTileArea, kTrNoRoom);
+        SetMs8(kMsDisplay1A23D, 2);
+    }
+    u32 Member(u32 slot, s32 x, s32 y) { return Stand(slot, x, y); }
+};
+
+TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
+    const u32 me = Member(1, 10, 10);
+    Member(0, 30, 30);
+    Member(2, 12, 11);
+    Member(3, 11, 10);
+    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 1u);
+    const auto tests = CallsTo(kSees);
+    ASSERT_EQ(tests.size(), 2u) << "slot 3 is not tried";
+    EXPECT_EQ(tests[0].r0, me);
+    EXPECT_EQ(tests[0].r1, Actor(0));
+    EXPECT_EQ(tests[1].r1, Actor(2));
+    EXPECT_EQ(Asked(EntityIsValid_at_023000E4_routine.address), (std::vector<u32>{Actor(0), me, Actor(2)}));
+}
+
+TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {
+    const u32 me = Member(1, 10, 10);
+    Member(0, 30, 30);
+    Free(Member(2, 11, 10));
+    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 0u);
+    EXPECT_EQ(CallsTo(kSees).size(), 1u) << "only slot 0 is a live other member";
+
+    ForgetCalls();
+    Member(3, 11, 10);
+    Put8(ActorData(1) + kDataSide, 1);
+    EXPECT_EQ(Call(PartyMemberAreaTest_routine, {me}).r0, 0u);
+    EXPECT_TRUE(CallOrder().empty()) << "a second-side entity asks nothing";
+}
+
+} // namespace
+} // namespace anim_start_test

@@ -1,0 +1,201 @@
+// Reactions to the action-tile code: the shields by trait and by bit, the
+// report once per rise with its two messages, the quiet form; and the level
+// 0..4 from the counters, the kind, the conditions and the code. The kind
+// table and the entity's name in its message slot are the real routines;
+// the action-tile code, the trait, bit, condition and byte tests, the
+// argument record and its display and the rise tracker (other parts) are
+// doubled by their contracts, the rise tracker as a model over the data
+// block's flag words; the effect cue and the message log are recorded.
+#include <set>
+
+#include "game/overlays/ov29/tests/anim_fixture.h"
+
+namespace tile_reactions_test {
+namespace {
+using namespace anim_fixture;
+
+constexpr u32 kShieldBits = 0x02242000, kLevelBits = 0x02242100, kRecordCell = 0x02242200, kRecord = 0x02242300;
+constexpr u32 kShieldText = 0x0C55, kKindL = 70, kKindK = 90, kNameText = 0x0B11;
+constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_routine.address,
+              kBit = EntityBit228Test_routine.address, kRise = TrackFlagRise_routine.address,
+              kCue = EntityEffect655C_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kName = FormatEntityName_routine.address, kArgs = StatusCheck5E_routine.address,
+              kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
+              kCond = EntityHasConditionB_routine.address, kValid = EntityIsValid_at_023000E4_routine.address;
+
+std::set<u32> traits, bits;
+
+class TileReactionsTest : public AnimFixture {
+protected:
+    void SetUp() override {
+        AnimFixture::SetUp();
+        traits.clear();
+        bits.clear();
+        Plant32(0x023000DC, kShieldBits);
+        Plant32(0x023000E0, kShieldText);
+        Fill(kShieldBits, 16, 0);
+        Put8(kShieldBits + 5, 33);
+        Plant32(0x022FFF18, kLevelBits);
+        Fill(kLevelBits, 16, 0);
+        Put8(kLevelBits + 6, 34);
+        Plant32(0x022FFF1C, kKindL);
+        Plant32(0x022FFF20, kKindK);
+        Plant32(0x022FFF24, kRecordCell);
+        Plant32(kRecordCell, kRecord);
+        Fill(kRecord, 0x800, 0);
+        Ov29Returns(kCode, 0);
+        Ov29Fake(kTrait, [](u32* r) { return traits.count(r[1]) ? 1u : 0u; });
+        Ov29Fake(kBit, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
+        // The rise of the masked bits of +0x158, +0x15A keeping the last state.
+        Ov29Fake(kRise, [](u32* r) {
+            const u32 d = r[0], mask = r[1];
+            const u32 now = RecompRead16(d + 0x158), before = RecompRead16(d + 0x15A);
+            const u32 prev = (before & ~mask) | ((now & mask) != 0 ? mask : 0);
+            const u32 cur = (now & ~mask) | (r[2] != 0 ? mask : 0);
+            RecompWrite16(d + 0x15A, prev);
+            RecompWrite16(d + 0x158, cur);
+            return (prev & mask) != 0 ? 0u : (cur & mask) != 0 ? 1u : 0u;
+        });
+        Ov29Fake(kArgs, [](u32* r) {
+            for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0xA0 + i);
+            return 1u;
+        });
+        for (u32 a : {kCue, kLog}) Ov29Double(a);
+        UseSecondState();
+        UseTextRecords();
+        UseFormatter();
+        Plant32(0x02300278, kNameText);
+        ov29services::texts[kNameText] = "shadow";
+        Ov29Through(kName, &FormatEntityName);
+        Ov29Fake(kShow, [](u32* r) { EXPECT_EQ(RecompRead32(r[1]), 0xA3A2A1A0u) << "the filled record"; });
+        Ov29Returns(kByte5E, 0);
+        Ov29Returns(kCond, 0);
+        e = PutActor(5);
+        d = ActorData(5);
+        Put8(d + kDataByteD8, 2); // named by the substitute text of status D8
+    }
+    u32 Event(u32 report) { return Call(ApplyTileEvent_routine, {e, report}).r0; }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
+    const struct {
+        u32 code;
+        std::vector<u32> traits, bits;
+        u32 heldId, want;
+    } cases[] = {
+        {4, {27}, {}, 0, 2}, {4, {74}, {}, 0, 1}, {1, {74}, {}, 0, 2}, {1, {27}, {}, 0, 1}, {5, {}, {33}, 0, 2},
+        {5, {}, {34}, 0, 1}, {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2}, {0, {84}, {}, 9, 1}, {3, {}, {}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        traits = {c.traits.begin(), c.traits.end()};
+        bits = {c.bits.begin(), c.bits.end()};
+        Ov29Returns(kCode, c.code);
+        Put16(d + kDataHeldId, c.heldId);
+        EXPECT_EQ(Event(0), c.want) << "code " << c.code;
+    }
+    EXPECT_EQ(CallsTo(kRise).size(), 0u) << "quiet: no flag words, no log";
+    EXPECT_EQ(CallsTo(kLog).size(), 0u);
+    Free(e);
+    EXPECT_EQ(Event(1), 0u);
+}
+
+TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
+    traits = {27};
+    bits = {33};
+    Ov29Returns(kCode, 4);
+    Put8(kShieldBits + 4, 33); // the bit matches as well
+    EXPECT_EQ(Event(1), 2u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kValid, kCode, kTrait, kBit, kTrait, kRise, kCue, kLog}));
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, 3120u);
+    EXPECT_EQ(CallsTo(kRise)[0].r0, d);
+    EXPECT_EQ(CallsTo(kRise)[0].r1, 0x40u);
+    EXPECT_EQ(CallsTo(kRise)[0].r2, 1u);
+    EXPECT_EQ(CallsTo(kCue)[0].r0, e);
+    ForgetCalls();
+    EXPECT_EQ(Event(1), 2u);
+    EXPECT_EQ(CallsTo(kLog).size(), 0u) << "no rise the second time";
+    traits.clear();
+    bits.clear();
+    ForgetCalls();
+    EXPECT_EQ(Event(1), 1u);
+    EXPECT_EQ(CallsTo(kRise).size(), 0u) << "nothing to report";
+}
+
+TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
+    bits = {33};
+    Ov29Returns(kCode, 5);
+    EXPECT_EQ(Event(1), 2u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kShow, kLog}));
+    const auto name = CallsTo(kName)[0];
+    EXPECT_EQ(name.r0, 0u);
+    EXPECT_EQ(name.r1, e);
+    EXPECT_EQ(name.r2, 0u);
+    EXPECT_EQ(String(TextRecord(0)), "shadow");
+    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0)) << "the name in message slot 0";
+    EXPECT_EQ(CallsTo(kArgs)[0].r0, e);
+    EXPECT_EQ(CallsTo(kArgs)[0].r1, 33u);
+    EXPECT_EQ(CallsTo(kShow)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kShow)[0].r1, CallsTo(kArgs)[0].r2);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kShieldText);
+}
+
+TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
+    Put16(d + kDataId, 12);
+    Put16(KindEntry(12) + 6, 1);
+    Put8(d + 0x114, 1);
+    Put8(d + 0x115, 1);
+    Put8(d + 0x119, 1);
+    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, 2}).r0, 3u) << "2 + 2 - 2 + 1";
+    EXPECT_EQ(Peek32(d + kDataLevel110), 3u);
+    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, static_cast<u32>(-2)}).r0, 0u) << "-2 + 1, clamped";
+    EXPECT_EQ(S32(d + kDataLevel110), 0);
+    Put8(d + 0x114, 0);
+    Put8(d + 0x115, 0);
+    Put8(d + 0x119, 0);
+    Put16(KindEntry(12) + 6, 7);
+    EXPECT_EQ(Call(UpdateEntityLevel110_routine, {e, 1}).r0, 4u);
+    EXPECT_EQ(Peek32(d + kDataLevel110), 4u);
+}
+
+TEST_F(TileReactionsTest, LevelTerms) {
+    Put16(d + kDataId, 12);
+    Put8(d + kDataSide, 1);
+    const auto level = [&] { return Call(UpdateEntityLevel110_routine, {e, 1}).r0; };
+    EXPECT_EQ(level(), 0u);
+    Put8(d + kDataStatusBF, 4);
+    Put16(KindEntry(12) + 6, 2);
+    EXPECT_EQ(level(), 1u) << "status BF 4 takes one";
+    Put8(d + kDataStatusBF, 0);
+    Ov29Returns(kByte5E, 1);
+    Ov29Returns(kCode, 7);
+    EXPECT_EQ(level(), 3u) << "kind byte 6 on code 7";
+    EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
+    Ov29Returns(kCode, 6);
+    bits = {34};
+    EXPECT_EQ(level(), 3u) << "the code's bit";
+    Ov29Returns(kCond, 1);
+    EXPECT_EQ(level(), 4u);
+    EXPECT_EQ(CallsTo(kCond).back().r1, 58u);
+    Ov29Returns(kCond, 0);
+    bits.clear();
+    Ov29Returns(kByte5E, 0);
+    for (u32 kind : {kKindL, kKindL + 114}) {
+        Put16(d + kDataKindId, kind);
+        EXPECT_EQ(level(), 3u) << kind;
+    }
+    Put16(d + kDataKindId, 0);
+    Put16(d + kDataId, kKindK + 600);
+    Put16(KindEntry(kKindK + 600) + 6, 2);
+    EXPECT_EQ(level(), 2u) << "the record's byte is 0";
+    Put8(kRecord + 0x790, 1);
+    EXPECT_EQ(level(), 3u);
+    Put8(d + kDataSide, 0);
+    Plant32(kRecordCell, 0); // never read for side 0
+    EXPECT_EQ(level(), 2u);
+}
+
+} // namespace
+} // namespace tile_reactions_test

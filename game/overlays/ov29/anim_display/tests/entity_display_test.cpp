@@ -1,0 +1,461 @@
+// One frame of an entity's display: the idle re-pick from the table, the
+// repeat limit of animation 6, the restart with its sequence and arguments,
+// the stillness count, the screen position with view, lift and shake, the
+// drawn flag, the icon entries, the object's parameters with the blink
+// rules, the wobble and ticks, the marker image and the sub-steps; and the
+// lift. The animation choice, the object accessors, the sequence setter, the
+// generator, the mode's bytes and handles, the status mask copy, the icon
+// element routines over one element, the tracked effects (no slot in use)
+// and the out-of-play test are the real routines; the object's start and
+// per-frame update (the object engine), the layer test and the marker image
+// (other parts) are doubled, and the shown test and display query behind
+// their pool words are test routines.
+#include "game/overlays/ov29/tests/anim_fixture.h"
+
+namespace entity_display_test {
+namespace {
+using namespace anim_fixture;
+
+constexpr u32 kIdle = 0x02242000, kFrameWord = 0x02242100, kHandleCell = 0x02242200, kHandles = 0x02242300,
+              kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
+              kIcons = 0x02242700, kOffsets = 0x02243000;
+constexpr u32 kShownTest = 0x022F0000, kQueryTest = 0x022F0100;
+constexpr u32 kSeqIndex = 9, kFixedSeq = 0x1F3, kModeSeq = 0x2A0, kParamBase = 0x0100, kBias = 0xFFFF - 99;
+constexpr u32 kKey = 0x5005;
+constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kTick = ObjRecTick_routine.address,
+              kSub = ObjRecSubUpdate_routine.address, kLayer = LayerObjectsShown_routine.address,
+              kStatus250 = EntityHasStatus250_routine.address, kMarker = QueueTableSprite_routine.address,
+              kFollow = TrackedEffectsFollowEntity_routine.address;
+// GridEntity fields inside the animation object.
+constexpr u32 kObjState = 0x2C, kObjFlags = 0x2E, kObjParams = 0x2C + 16, kObjSeq = 0x2C + 0x70;
+constexpr u32 kScreenX = 0x48, kScreenY = 0x4A, kMarkerDX = 0x50, kMarkerDY = 0x52, kDepth = 0x64;
+// IconElement fields.
+constexpr u32 kElMaskLow = 12, kElShow = 20, kElPriority = 21, kElWorldX = 22, kElWorldY = 24;
+
+u32 shown = 1, query = 0;
+
+class EntityDisplayTest : public AnimFixture {
+protected:
+    void SetUp() override {
+        AnimFixture::SetUp();
+        UseSecondState();
+        shown = 1, query = 0;
+        Plant32(0x023046CC, kIdle);
+        for (u32 i = 0; i < 39; i++) Put8(kIdle + i, 0x40 + i);
+        Plant32(0x023046D0, kSeqIndex);
+        Plant32(0x023046D4, kMsViewX);
+        Plant32(0x023046D8, kFrameWord);
+        Plant32(kFrameWord, 0);
+        Plant32(0x023046E0, kParamBase);
+        Plant32(0x023046E4, kBias);
+        Plant32(0x022F73A0, kHandleCell);
+        Plant32(kHandleCell, kHandles);
+        Plant32(0x022F73A4, 0);
+        Fill(kHandles, 64, 0);
+        Put16(kHandles + 2 * kSeqIndex, kFixedSeq);
+        SetMs16(kMsModeObject, kModeSeq);
+        Plant32(0x02002270, kRandCell);
+        Put16(kRandCell, 0);
+        Plant32(0x022ECB44, kShake);
+        Put8(kShake, 0);
+        Plant32(0x022E356C, kByteA);
+        Put8(kByteA, 0);
+        Plant32(0x022E2748, kShownTest);
+        Fake(kShownTest, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return shown;
+        });
+        Plant32(0x022E358C, kQueryTest);
+        Fake(kQueryTest, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            return query;
+        });
+        // One icon element, keyed by the entity's record key.
+        Plant32(0x022DD838, kIconVar);
+        Plant32(kIconVar, kIcons);
+        Fill(kIcons, 4 + 22 * 80, 0);
+        Put8(kIcons + 4, 1);
+        Plant32(kIcons + 4 + 4, kKey);
+        // The tracked effect slots, none in use.
+        Plant32(0x022E6F8C, kOffsets);
+        Plant32(0x022E6F90, kModeStatePointerWord);
+        for (u32 s = 0; s < 3; s++) Plant32(Ms(kMsRecords618) + 16 * s, 0xFFFFFFFF);
+        Ov29Through(kFollow, &TrackedEffectsFollowEntity);
+        Spy(kStart);
+        Spy(kTick);
+        OverlayThrough(kMainProgram, kSub, &ObjRecSubUpdate);
+        Ov29Returns(kLayer, 0);
+        Ov29Through(kStatus250, &EntityHasStatus250);
+        Ov29Double(kMarker);
+        e = Stand(5, 10, 10);
+        d = ActorData(5);
+        Plant32(d + kDataRecordKey, kKey);
+        Put8(d + kDataForcedAnim, 99);
+        Put16(e + kEntGfxResource, 0x0123);
+        Steady();
+    }
+    // Requested and running agree, nothing pending, the object running
+    // (and paused, so that its sub-step does nothing): no re-pick and no
+    // restart.
+    void Steady(u32 anim = 7, u32 dir = 2) {
+        Put8(e + kEntAnimRequest, anim);
+        Put8(e + kEntAnim, anim);
+        Put8(e + kEntFacingRequest, dir);
+        Put8(e + kEntFacing, dir);
+        Put8(e + kEntAnimFlag, 0);
+        Put16(e + kObjState, 0xC000);
+    }
+    void At(s32 px, s32 py, s32 vx = 0, s32 vy = 0) {
+        Plant32(e + kEntPixelX, static_cast<u32>(px));
+        Plant32(e + kEntPixelY, static_cast<u32>(py));
+        SetMs16(kMsViewX, static_cast<u32>(vx));
+        SetMs16(kMsViewY, static_cast<u32>(vy));
+    }
+    void Frame(u32 counter = 0) {
+        Plant32(kFrameWord, counter);
+        Call(UpdateEntityDisplay_routine, {e});
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(EntityDisplayTest, SteadyEntityIsNotRestartedEvenWhenItMoved) {
+    At(100 * 256, 50 * 256);
+    Frame();
+    At(101 * 256, 50 * 256);
+    Frame();
+    EXPECT_EQ(CallsTo(kStart).size(), 0u);
+    EXPECT_EQ(Peek8(e + kEntDisplayed), 0u) << "no re-pick while the object runs";
+    EXPECT_EQ(Peek16(e + kObjFlags) & 0x10, 0x10u);
+}
+
+TEST_F(EntityDisplayTest, IdlePickFromTheTableRow) {
+    const struct {
+        u32 running, d2, still, forced, want;
+        bool repick;
+    } cases[] = {
+        {3, 0, 0, 99, 0x40 + 3, true},   {3, 0, 3, 99, 0x40 + 13 + 3, true}, {3, 1, 0, 99, 0x40 + 26 + 3, true},
+        {12, 0, 9, 99, 0x40 + 25, true}, {13, 0, 0, 99, 13, false},          {3, 0, 0, 0x21, 0x21, true},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Steady(c.running, 0x0A);
+        Put16(e + kObjState, 0); // ended
+        Put8(d + kDataStatusD2, c.d2);
+        Put8(e + kEntByte23, c.still);
+        Put8(d + kDataForcedAnim, c.forced);
+        Put8(e + kEntDisplayed, 0);
+        Put8(e + kEntAnimStep, 5);
+        Frame();
+        EXPECT_EQ(Peek8(e + kEntDisplayed), 1u);
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.want) << c.running << " " << c.d2 << " " << c.still;
+        EXPECT_EQ(Peek8(e + kEntAnim), c.want);
+        EXPECT_EQ(CallsTo(kStart).size(), c.repick ? 1u : 0u);
+        if (c.repick) {
+            EXPECT_EQ(Peek8(e + kEntFacingRequest), 2u) << "the running direction & 7";
+            EXPECT_EQ(Peek8(e + kEntAnimStep), 0u);
+        }
+    }
+}
+
+TEST_F(EntityDisplayTest, TableSevenTakesThePickedAnimationAndSixGivesWayAfterSixteen) {
+    Put8(kIdle + 4, 7);
+    Steady(4);
+    Put16(e + kObjState, 0);
+    Put8(e + kEntByte23, 0);
+    Put8(d + kDataStatusD2, 0);
+    Put8(d + kDataStatusBD, 1); // picks 5
+    Frame();
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 5u);
+
+    Put8(kIdle + 6, 6);
+    Put8(d + kDataStatusBD, 0); // picks 7
+    for (u32 n = 1; n <= 16; n++) {
+        Steady(6);
+        Put16(e + kObjState, 0);
+        Put8(e + kEntByte23, 0); // row 0 each time
+        Frame();
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), n < 16 ? 6u : 7u) << n;
+        EXPECT_EQ(Peek8(e + kEntAnimState), n < 16 ? n : 0u) << "cleared by the restart of another animation";
+    }
+    Put8(d + kDataByte23D, 1);
+    Put8(e + kEntAnimState, 15);
+    Steady(6);
+    Put16(e + kObjState, 0);
+    Put8(e + kEntByte23, 0);
+    Frame();
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 6u) << "no limit while +0x23D is set";
+    EXPECT_EQ(Peek8(e + kEntAnimState), 15u);
+}
+
+TEST_F(EntityDisplayTest, RestartArgumentsAndSequence) {
+    const struct {
+        u32 step, d8, modeSwitch, alloc;
+        s32 param;
+        u32 wantSeq, wantParam, wantByte;
+    } cases[] = {
+        {0, 0, 0, 0x44, -16, 0x0123, static_cast<u32>(-16), 0x44},
+        {0, 2, 0, 0x44, 5, kFixedSeq, 5, 0x44},
+        {0, 0, 1, 0x44, 5, kFixedSeq, 5, 0x44},
+        {1, 2, 1, 0x44, 5, kModeSeq, 2, 0},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Steady(3, 4);
+        Put8(e + kEntAnimRequest, 9);
+        Put8(e + kEntFacingRequest, 6);
+        Put8(e + kEntAnimStep, c.step);
+        Put8(e + kEntAllocIndex, c.alloc);
+        Put16(e + kEntFirstUnit, static_cast<u32>(c.param));
+        Put8(e + kEntAnimState, 3);
+        Put8(d + kDataByteD8, c.d8);
+        SetMs8(kMsRestoreByte1A245, c.modeSwitch);
+        const u32 phase = (Peek16(kRandCell) * 109u + 1021u) & 3;
+        Frame();
+        EXPECT_EQ(Peek8(e + kEntAnim), 9u);
+        EXPECT_EQ(Peek8(e + kEntFacing), 6u);
+        EXPECT_EQ(Peek8(e + kEntAnimState), 0u);
+        EXPECT_EQ(Peek16(e + kObjSeq), c.wantSeq) << c.step << c.d8 << c.modeSwitch;
+        const auto starts = CallsTo(kStart);
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].r0, e + 0x2C);
+        EXPECT_EQ(starts[0].r1, 9u);
+        EXPECT_EQ(starts[0].r2, 6u);
+        EXPECT_EQ(starts[0].r3, c.wantParam);
+        EXPECT_EQ(starts[0].stack[0], c.wantByte);
+        EXPECT_EQ(starts[0].stack[1], phase);
+        EXPECT_EQ(starts[0].stack[2], 0u);
+    }
+    // The focus entity keeps its own sequence under the mode switch; a
+    // restart request alone restarts; +0x171 pauses a plain restart.
+    ForgetCalls();
+    Put8(d + kDataByteD8, 0);
+    SetMs32(kMsFollowed, e);
+    Steady(3, 4);
+    Put8(e + kEntAnimFlag, 1);
+    Put8(e + kEntAnimStep, 0);
+    Put8(d + kDataByte171, 1);
+    Put16(e + kObjState, 0x8000);
+    Frame();
+    EXPECT_EQ(Peek16(e + kObjSeq), 0x0123u);
+    EXPECT_EQ(CallsTo(kStart).size(), 1u);
+    EXPECT_EQ(Peek16(e + kObjState) & 0x4000, 0x4000u) << "paused";
+}
+
+TEST_F(EntityDisplayTest, StillnessCountsToTen) {
+    At(256, 256);
+    for (u32 n = 1; n <= 12; n++) {
+        Frame();
+        EXPECT_EQ(Peek8(e + kEntByte23), n == 1 ? 0u : std::min(n - 1, 10u)) << n;
+    }
+    At(256, 257);
+    Frame();
+    EXPECT_EQ(Peek8(e + kEntByte23), 0u);
+    EXPECT_EQ(Peek32(e + 0x18), 257u);
+}
+
+TEST_F(EntityDisplayTest, ScreenPositionDepthAndIcons) {
+    At(100 * 256 + 200, 60 * 256, 30, 8);
+    Plant32(e + kEntWord1C, 4 * 256);
+    Plant32(d + kDataWord188, 2 * 256);
+    Put8(d + kDataByte160, 1);
+    Put16(d + kDataKindId, 0x77);
+    Put8(d + kDataByte156, 1);
+    Plant32(d + kDataStatusMask, 0x11);
+    SetMs8(kMsIconPriority, 2);
+    Frame();
+    EXPECT_EQ(S16(e + kScreenX), 70);
+    EXPECT_EQ(S16(e + kScreenY), 60 - 6 - 8);
+    EXPECT_EQ(S16(e + kDepth), 26) << "(60 - 8) / 2";
+    EXPECT_EQ(S16(kIcons + 4 + kElWorldX), 100);
+    EXPECT_EQ(S16(kIcons + 4 + kElWorldY), 54);
+    EXPECT_EQ(Peek8(kIcons + 4 + kElPriority), 2u);
+    EXPECT_EQ(Peek32(kIcons + 4 + kElMaskLow), 0x11u);
+    EXPECT_EQ(Peek8(kIcons + 4 + kElShow), 1u);
+    EXPECT_EQ(CallsTo(kFollow).at(0).r0, e);
+    EXPECT_EQ(CallsTo(kFollow).at(0).r1, 26u);
+    // Negative offsets: arithmetic shifts and a depth truncated toward zero,
+    // one nearer without the marker kind.
+    Put8(d + kDataByte160, 0);
+    Plant32(e + kEntWord1C, 0);
+    Plant32(d + kDataWord188, 0);
+    At(-3 * 256, -3 * 256, 0, 0);
+    ForgetCalls();
+    Frame();
+    EXPECT_EQ(S16(e + kScreenX), -3);
+    EXPECT_EQ(S16(e + kScreenY), -3);
+    EXPECT_EQ(S16(e + kDepth), -2) << "-3 / 2 = -1, less 1";
+}
+
+TEST_F(EntityDisplayTest, ShakeWobbleAndTicks) {
+    At(50 * 256, 50 * 256);
+    Put8(kShake, 1);
+    Frame(0);
+    EXPECT_EQ(S16(e + kScreenX), 52);
+    Frame(1);
+    EXPECT_EQ(S16(e + kScreenX), 48);
+    Put8(kShake, 0);
+    Put8(d + kDataStatusC4, 2);
+    Frame(2);
+    EXPECT_EQ(S16(e + kScreenX), 52) << "wobble by the counter's bit 1";
+    Frame(1);
+    EXPECT_EQ(S16(e + kScreenX), 50);
+    Put8(d + kDataStatusC4, 0);
+    ForgetCalls();
+    const struct { u32 speed, counter, ticks; } cases[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 1, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put8(e + kEntByte22, c.speed);
+        Frame(c.counter);
+        EXPECT_EQ(CallsTo(kTick).size(), c.ticks) << c.speed << " " << c.counter;
+        EXPECT_EQ(CallsTo(kMarker).size(), c.speed == 0 ? 1u : 0u);
+    }
+    // Lift mode 2: no wobble, no tick, the marker still placed.
+    ForgetCalls();
+    Put8(e + kEntByte22, 0);
+    Put8(d + kDataLiftMode, 2);
+    Put8(d + kDataStatusBF, 4);
+    Frame(2);
+    EXPECT_EQ(S16(e + kScreenX), 50);
+    EXPECT_EQ(CallsTo(kTick).size(), 0u);
+    EXPECT_EQ(CallsTo(kMarker).size(), 1u);
+}
+
+TEST_F(EntityDisplayTest, DrawnFlagAndHeldImage) {
+    At(50 * 256, 50 * 256);
+    shown = 0;
+    Put8(d + kDataByte156, 1);
+    Frame();
+    EXPECT_EQ(Peek8(kIcons + 4 + kElShow), 0u);
+    EXPECT_EQ(CallsTo(kTick).size(), 0u) << "not drawn: no parameters, no tick";
+    EXPECT_EQ(CallsTo(kMarker).size(), 0u);
+    EXPECT_EQ(CallsTo(kSub).size(), 1u) << "the sub-step runs anyway";
+    shown = 1;
+    Put8(d + kDataByte170, 1);
+    ForgetCalls();
+    Frame();
+    EXPECT_EQ(CallsTo(kTick).size(), 0u);
+    // A held image: drawn unless +0x174, wobbling with +0x173, no shown test.
+    Put8(d + kDataByte170, 0);
+    Put8(d + kDataByte172, 1);
+    Put8(d + kDataByte173, 1);
+    Plant32(d + kDataWord188, 0x100);
+    ForgetCalls();
+    Frame(4);
+    EXPECT_EQ(S16(e + kScreenX), 51);
+    EXPECT_EQ(CallsTo(kShownTest).size(), 0u);
+    EXPECT_EQ(CallsTo(kTick).size(), 1u);
+    EXPECT_EQ(Peek32(d + kDataWord188), 0x100u) << "the lift is held";
+    Frame(0);
+    EXPECT_EQ(S16(e + kScreenX), 49);
+    Put8(d + kDataByte174, 1);
+    ForgetCalls();
+    Frame(0);
+    EXPECT_EQ(CallsTo(kTick).size(), 0u);
+}
+
+TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
+    At(50 * 256, 40 * 256, 10, 5);
+    Put16(e + kMarkerDX, static_cast<u32>(-4));
+    Put16(e + kMarkerDY, 6);
+    SetMs8(kMsIconPriority, 3);
+    Put8(d + kDataByte160, 2);
+    Put8(d + kDataTileClass, 9);
+    Frame();
+    const std::vector<u32> plain = {kParamBase, kParamBase + 0xC00, kParamBase, 0, 0, 3u << 10};
+    for (u32 k = 0; k < 6; k++) EXPECT_EQ(Peek16(e + kObjParams + 2 * k), plain[k]) << k;
+    EXPECT_EQ(Peek16(e + kObjFlags) & 0x30, 0x30u);
+    EXPECT_EQ(S16(d + kDataDisplayX), 46);
+    EXPECT_EQ(S16(d + kDataDisplayY), 46);
+    const auto marker = CallsTo(kMarker);
+    ASSERT_EQ(marker.size(), 1u);
+    EXPECT_EQ(marker[0].r0, 2u);
+    EXPECT_EQ(marker[0].r1, 9u);
+    EXPECT_EQ(marker[0].r2, 0u) << "a second-side entity without D8 2, 250 or BC 7";
+    EXPECT_EQ(marker[0].r3, 36u);
+    EXPECT_EQ(marker[0].stack[0], 41u);
+    const struct {
+        u32 side, bc, kindId, hidden, modeHidden, layer, queryResult, byteA, counter;
+        u32 flags;
+        bool drawn;
+    } cases[] = {
+        {1, 0, 100, 0, 0, 0, 0, 0, 0, 0x400, true}, {1, 0, 102, 0, 0, 0, 0, 0, 0, 0x400, true},
+        {1, 0, 103, 0, 0, 0, 0, 0, 0, 0, true},     {1, 0, 99, 0, 0, 0, 0, 0, 0, 0, true},
+        {1, 12, 100, 0, 0, 0, 0, 0, 0, 0, true},    {0, 0, 100, 0, 0, 0, 0, 0, 0, 0, true},
+        {0, 0, 5, 1, 1, 0, 0, 0, 0, 0x400, true},   {0, 0, 5, 1, 0, 0, 0, 0, 0, 0, true},
+        {1, 0, 100, 0, 0, 0, 1, 0, 0, 0, true},     {1, 0, 100, 0, 0, 0, 0, 1, 0, 0, true},
+        {1, 0, 100, 0, 0, 1, 0, 0, 0, 0, true},     {1, 0, 100, 0, 0, 1, 0, 0, 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put16(e + kObjParams + 6, 0x7777);
+        Put8(d + kDataSide, c.side);
+        Put8(d + kDataByteBC, c.bc);
+        Put16(d + kDataKindId, c.kindId);
+        Put8(d + kDataHidden, c.hidden);
+        SetMs8(kMsHiddenDrawn, c.modeHidden);
+        Ov29Returns(kLayer, c.layer);
+        query = c.queryResult;
+        Put8(kByteA, c.byteA);
+        Frame(c.counter);
+        EXPECT_EQ(Peek16(e + kObjParams + 6), c.drawn ? c.flags : 0x7777u) << c.kindId << " " << c.side;
+        EXPECT_EQ(CallsTo(kSub).size(), c.drawn ? 1u : 0u) << "a skipped frame ends the routine";
+    }
+}
+
+TEST_F(EntityDisplayTest, MarkerFlagSources) {
+    At(50 * 256, 40 * 256);
+    const struct {
+        u32 side, d8, byte48, bc, want;
+    } cases[] = {{1, 0, 0, 0, 0},   {0, 0, 0, 0, 1},   {1, 2, 0, 0, 1}, {1, 0, 250, 0, 1},
+                 {1, 0, 217, 0, 1}, {1, 0, 228, 0, 0}, {1, 0, 0, 7, 1}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put8(d + kDataSide, c.side);
+        Put8(d + kDataByteD8, c.d8);
+        Put8(d + kDataStatus, c.byte48);
+        Put8(d + kDataByteBC, c.bc);
+        Frame();
+        ASSERT_EQ(CallsTo(kMarker).size(), 1u);
+        EXPECT_EQ(CallsTo(kMarker)[0].r2, c.want) << c.side << c.d8 << c.byte48 << c.bc;
+        EXPECT_EQ(CallsTo(kStatus250)[0].r0, d);
+    }
+}
+
+TEST_F(EntityDisplayTest, SubSteps) {
+    const struct {
+        u32 c4, fast, c8b, anim, level, steps;
+    } cases[] = {
+        {0, 0, 0, 3, 5, 1}, {0, 0, 0, 0, 2, 2}, {0, 0, 0, 7, 2, 2}, {0, 0, 0, 7, 1, 1}, {0, 1, 0, 3, 0, 3},
+        {0, 1, 1, 7, 2, 2}, {1, 1, 0, 3, 0, 0}, {6, 0, 0, 0, 5, 0}, {2, 0, 0, 3, 0, 1},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Steady(c.anim);
+        Put8(d + kDataStatusC4, c.c4);
+        SetMs8(kMsByte78B, c.fast);
+        Put8(kSecond + ov29::kSsByteC8B, c.c8b);
+        Plant32(d + kDataLevel110, c.level);
+        Frame();
+        EXPECT_EQ(CallsTo(kSub).size(), c.steps) << c.c4 << c.fast << c.c8b << c.anim << c.level;
+        for (const auto& s : CallsTo(kSub)) EXPECT_EQ(s.r0, e + 0x2C);
+    }
+}
+
+TEST_F(EntityDisplayTest, LiftRisesFallsAndHolds) {
+    const struct {
+        u32 mode, held, lift, want;
+    } cases[] = {
+        {1, 0, 0, 2048},      {1, 0, 50000, 51200}, {1, 0, 51200, 51200}, {1, 0, 60000, 60000}, {0, 0, 3000, 0},
+        {0, 0, 51200, 48128}, {2, 0, 3072, 0},      {1, 1, 100, 100},     {0, 1, 100, 100},
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataLiftMode, c.mode);
+        Put8(d + kDataByte172, c.held);
+        Plant32(d + kDataWord188, c.lift);
+        Call(StepEntityLift_routine, {e});
+        EXPECT_EQ(Peek32(d + kDataWord188), c.want) << c.mode << " " << c.held << " " << c.lift;
+    }
+}
+
+} // namespace
+} // namespace entity_display_test

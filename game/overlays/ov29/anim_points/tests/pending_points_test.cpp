@@ -1,0 +1,244 @@
+// The settlement of the queued amounts: the trigger flag and the mode's
+// word, the substitute actor, the amount added with its message and the
+// grade routine, the top grade and the area table's bit, the skip flag, the
+// random candidate walk, the change display and the threshold flags, the
+// queues cleared. The flag and area tables, the argument words, the
+// creature name, the blank record, the candidate list, the fixed list, the
+// kind handle table and the random stream are the real routines; the
+// mode's word, the grade, candidate and display routines (other parts) are
+// doubled by their contracts, the log by the message state's recorder.
+#include "game/overlays/ov29/tests/anim_fixture.h"
+
+namespace pending_points_test {
+namespace {
+using namespace anim_fixture;
+
+constexpr u32 kTemplate = 0x02242000, kLevels = 0x02242100, kAreas = 0x02242200, kHandleCell = 0x02242300,
+              kHandles = 0x02242400;
+constexpr u32 kCap = 300, kText = 0x0D01, kNameText = 0x0B11, kArea = 3;
+constexpr u32 kWord = ModeGlobalWord20_routine.address, kGrade = RaiseLevelsToTotal_routine.address,
+              kCandidate = ChangeEntityId_at_02303C7C_routine.address, kShow = ReportLevelGains_routine.address,
+              kFlagsGain = ReportLevelFlagGains_routine.address, kLog = LogMessageById_routine.address;
+
+class PendingPointsTest : public AnimFixture {
+protected:
+    void SetUp() override {
+        AnimFixture::SetUp();
+        UseSecondState();
+        UseTextRecords();
+        UseFormatter();
+        Plant32(0x02300278, kNameText); // the substitute name of status D8
+        ov29services::texts[kNameText] = "shadow";
+        Plant32(0x02302A2C, kTemplate);
+        for (u32 k = 0; k < 4; k++) Plant32(kTemplate + 4 * k, 0x70 + k);
+        Plant32(0x02302A30, kCap);
+        Plant32(0x02302A34, kText);
+        // The twelve grade thresholds 10, 20, .. and the area table (bit 2
+        // of the entry's first word).
+        Plant32(0x02058CD4, kLevels);
+        for (u32 i = 0; i < 12; i++) Put16(kLevels + 2 * i, 10 * (i + 1));
+        Plant32(0x02051740, kAreas);
+        Fill(kAreas, 12 * 8, 0);
+        Plant32(kAreas + 12 * kArea, 4);
+        SetMs8(kMsAreaId, kArea);
+        // Candidates: kinds 1..9 linked to kind id 50 through their +8,
+        // the fixed list of the mode, the kind handles.
+        Plant32(0x02053F0C, 10);
+        Plant32(0x022E7D9C, kModeStatePointerWord);
+        Plant32(0x0205449C, 10000);
+        Plant32(0x022F73A0, kHandleCell);
+        Plant32(kHandleCell, kHandles);
+        Plant32(0x022F73A4, 0);
+        Fill(kHandles, 64, 0);
+        SetMs8(kMsFloorFlag00F, 1);
+        Ov29Returns(kWord, 0);
+        Ov29Returns(kGrade, 1);
+        for (u32 a : {kCandidate, kShow, kFlagsGain, kLog}) Ov29Double(a);
+        Ov29Fake(kShow, [this](u32* r) {
+            for (u32 w = 0; w < 5; w++) shown.push_back(static_cast<s32>(RecompRead32(r[1] + 0x24 + 4 * w)));
+        });
+        Ov29Fake(kFlagsGain, [this](u32* r) {
+            for (u32 i = 0; i < 12; i++) flags.push_back(RecompRead8(r[2] + i));
+        });
+        actor = PutActor(0);
+    }
+    // A third-list entity with points and an amount queued.
+    u32 Queued(u32 k, u32 slot, u32 amount, u32 grade = 5) {
+        const u32 e = ThirdActor(k, slot), d = ActorData(slot);
+        Put16(d + kDataPoints, 10);
+        Put8(d + kDataLevel, grade);
+        Plant32(d + kDataPendingGain, amount);
+        Plant32(d + kDataTotal, 1000);
+        Put8(d + kDataByteD8, 2);
+        return e;
+    }
+    void Settle(u32 who) { Call(ApplyPendingPoints_routine, {who}); }
+    void LinkCandidate(u32 kind, u32 id) { Put16(KindEntry(kind) + 8, id); }
+    void Fixed(u32 i, u32 id) { Put16(Ms(0x2C964) + 8 * i + 6, id); }
+    u32 actor = 0;
+    std::vector<s32> shown;
+    std::vector<u32> flags;
+};
+
+TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
+    Queued(2, 5, 40);
+    Queued(7, 6, 0);
+    Settle(actor);
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
+    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCC0), 40u) << "the amount as argument 0";
+    EXPECT_EQ(String(TextRecord(0)), "shadow") << "the creature's name in slot 0";
+    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0));
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, actor);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kText);
+    const auto grade = CallsTo(kGrade);
+    ASSERT_EQ(grade.size(), 1u);
+    EXPECT_EQ(grade[0].r0, actor);
+    EXPECT_EQ(grade[0].r1, Actor(5));
+    EXPECT_EQ(grade[0].r2, 1u);
+    EXPECT_EQ(grade[0].r3, 1u);
+    ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "only where an amount was queued";
+    EXPECT_EQ(CallsTo(kFlagsGain)[0].r0, actor);
+    EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, Actor(5));
+    EXPECT_EQ(CallsTo(kFlagsGain)[0].r3, 1u);
+}
+
+TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
+    Queued(0, 5, 40);
+    SetMs8(kMsFloorFlag00F, 0);
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 40u);
+    EXPECT_TRUE(CallOrder().empty());
+    SetMs8(kMsFloorFlag00F, 1);
+    Ov29Returns(kWord, 2);
+    Settle(actor);
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "consumed all the same";
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 40u);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u);
+}
+
+TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
+    Queued(0, 5, 40);
+    Settle(0);
+    const u32 substitute = CallsTo(kLog).at(0).r0;
+    EXPECT_NE(substitute, 0u);
+    EXPECT_EQ(Peek32(substitute + kEntKind), kKindScratch) << "a blank record on the routine's stack";
+    EXPECT_EQ(CallsTo(kGrade).at(0).r0, substitute);
+}
+
+TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
+    const u32 top = Queued(0, 5, 40, 100), skip = Queued(1, 6, 40), none = Queued(2, 7, 40);
+    Put8(ActorData(6) + kDataSkipPoints, 1);
+    Put8(ActorData(6) + kDataOfferFlag, 1);
+    Put16(ActorData(7) + kDataPoints, 0);
+    Put8(ActorData(7) + kDataOfferFlag, 1);
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1000u) << "grade 100 adds nothing";
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataSkipPoints), 0u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataOfferFlag), 0u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
+    EXPECT_EQ(Peek32(ActorData(7) + kDataPendingGain), 40u) << "no points: untouched";
+    EXPECT_EQ(Peek8(ActorData(7) + kDataOfferFlag), 1u);
+    EXPECT_EQ(CallsTo(kGrade).size(), 0u);
+    ASSERT_EQ(CallsTo(kFlagsGain).size(), 1u) << "the top-grade entity still compares its flags";
+    EXPECT_EQ(CallsTo(kFlagsGain)[0].r1, top);
+    // The area table's bit withholds the amounts.
+    ForgetCalls();
+    Plant32(kAreas + 12 * kArea, 0);
+    Plant32(ActorData(6) + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
+    EXPECT_EQ(Peek32(ActorData(6) + kDataPendingGain), 0u);
+    EXPECT_EQ(CallsTo(kLog).size(), 0u);
+    (void)skip, (void)none;
+}
+
+TEST_F(PendingPointsTest, ChangeDisplayForPartySideEntities) {
+    Queued(0, 5, 40);
+    const u32 d = ActorData(5);
+    Put8(d + kDataSide, 0);
+    Put8(d + kDataLeader, 1);
+    Put8(d + kDataLevel, 35);
+    Put16(d + kDataBonusMax, 250);
+    Put16(d + kDataBaseMax, 100);
+    for (u32 k = 0; k < 4; k++) Put8(d + kDataStatsA + k, 10 + k);
+    Ov29Fake(kGrade, [](u32* r) {
+        const u32 data = RecompRead32(r[1] + kEntData);
+        RecompWrite16(data + kDataBonusMax, 260);
+        RecompWrite8(data + kDataStatsA, 15);     // +5
+        RecompWrite8(data + kDataStatsA + 1, 11); // +0
+        RecompWrite8(data + kDataStatsB, 19);     // +7
+        RecompWrite8(data + kDataStatsB + 1, 12); // -1
+        return 1u;
+    });
+    Settle(actor);
+    EXPECT_EQ(shown, (std::vector<s32>{0, 5, 7, 0, -1})) << "capped at 300 before and after; 1A, 1C, 1B, 1D";
+    EXPECT_EQ(CallsTo(kShow).at(0).r0, Actor(5));
+    EXPECT_EQ(flags, (std::vector<u32>{1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})) << "grade 35";
+    // The grade routine reporting no change, or a second-side entity: no display.
+    shown.clear();
+    Ov29Returns(kGrade, 0);
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    EXPECT_TRUE(shown.empty());
+    Ov29Returns(kGrade, 1);
+    Put8(d + kDataSide, 1);
+    Plant32(d + kDataPendingGain, 40);
+    SetMs8(kMsFloorFlag00F, 1);
+    Settle(actor);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(PendingPointsTest, CandidateWalkWrapsFromTheDrawnIndex) {
+    Queued(0, 5, 40);
+    const u32 d = ActorData(5);
+    Put8(d + kDataSide, 0);
+    Put16(d + kDataId, 50);
+    Put8(d + kDataOfferFlag, 1);
+    LinkCandidate(3, 50);
+    LinkCandidate(5, 50);
+    LinkCandidate(7, 50); // candidates 3, 5, 7
+    Fixed(0, 3);
+    Fixed(1, 5);                   // 7 is not on the fixed list
+    Put16(kHandles + 2 * 5, 0x11); // only 5 has a handle
+    PlantDraws({{3, 2}});
+    Settle(actor);
+    const auto taken = CallsTo(kCandidate);
+    ASSERT_EQ(taken.size(), 1u) << "tried 7, then 3 (no handle), then 5";
+    EXPECT_EQ(taken[0].r0, actor);
+    EXPECT_EQ(taken[0].r1, Actor(5));
+    EXPECT_EQ(taken[0].r2, 5u);
+    EXPECT_TRUE(shown.empty()) << "a candidate entity never gets the change display";
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
+    // None passes: no candidate taken.
+    ForgetCalls();
+    Put16(kHandles + 2 * 5, 0);
+    Put8(d + kDataOfferFlag, 1);
+    SetMs8(kMsFloorFlag00F, 1);
+    PlantDraws({{3, 0}});
+    Settle(actor);
+    EXPECT_EQ(CallsTo(kCandidate).size(), 0u);
+}
+
+TEST_F(PendingPointsTest, RunsInTheInterpreterWhileTeamExpShareIsOn) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 0, 0, 0, 0, 1};
+    recomp.enhancements = flags;
+    Queued(0, 5, 40);
+    Plant32(ApplyPendingPoints_routine.address, 0xE12FFF1E); // the patched code: bx lr
+    Settle(actor);
+    recomp.enhancements = nullptr;
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "the native body did not run";
+    EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 40u);
+}
+
+} // namespace
+} // namespace pending_points_test

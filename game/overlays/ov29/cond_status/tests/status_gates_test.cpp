@@ -1,0 +1,267 @@
+// The composite gates: held by a status (both copies), the reverse test that
+// none of a longer list holds, the blocking tests (both copies), the held
+// check with its skip flag, the low-points state of a trait-43 entity and the
+// notice when it begins. The predicates they call, the flag rise and the
+// status query's effect wrapper are real (overlay 10's anchor lookup with
+// it); the effect service behind the wrapper, the leader, effect-target and
+// out-of-play tests answer by their contracts.
+#include "game/overlays/ov29/tests/cond_fixture.h"
+
+namespace status_gates_test {
+namespace {
+using namespace cond_fixture;
+
+constexpr u32 kHalfCap = 0x023016A4, kNoticeCap = 0x02301758;
+constexpr u32 kFxDefPool = 0x022BFEB0, kFxDefs = 0x02244000;
+constexpr u32 kPlay = PlayEntityEffect_routine.address;
+
+class StatusGatesTest : public CondFixture {
+protected:
+    void SetUp() override {
+        CondFixture::SetUp();
+        PlantOverlaySignature(10);
+        Plant32(kFxDefPool, kFxDefs);
+        Put8(kFxDefs + 28 * 41 + 25, 3);
+        Ov29Returns(kPlay, 0);
+        Plant32(kHalfCap, 999);
+        Plant32(kNoticeCap, 999);
+        e = PutActor(5);
+        d = ActorData(5);
+    }
+    void Points(s32 points, s32 max, s32 bonus = 0) {
+        Put16(d + kDataPoints, static_cast<u32>(points));
+        Put16(d + kDataBonusMax, static_cast<u32>(max));
+        Put16(d + kDataBaseMax, static_cast<u32>(bonus));
+    }
+    u32 Gate(u32 leaderFlag) { return Call(EntityStatusGate_routine, {e, leaderFlag}).r0; }
+    u32 GateB(u32 leaderFlag) { return Call(EntityStatusGateB_routine, {e, leaderFlag}).r0; }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(StatusGatesTest, HeldByAStatus) {
+    const struct {
+        u32 field, value, want;
+    } cases[] = {
+        {kDataStatusBD, 1, 1}, {kDataStatusBD, 5, 1}, {kDataStatusBD, 3, 1}, {kDataStatusBD, 6, 1},
+        {kDataStatusBD, 2, 0}, {kDataStatusBD, 4, 0}, {kDataStatusD0, 3, 1}, {kDataStatusD0, 7, 1},
+        {kDataStatusD0, 1, 0}, {kDataStatusC4, 3, 1}, {kDataStatusC4, 4, 1}, {kDataStatusC4, 1, 1},
+        {kDataStatusC4, 6, 1}, {kDataStatusC4, 5, 0}, {kDataStatusC4, 7, 0}, {kDataStatusD2, 1, 1},
+        {kDataByte105, 1, 1},  {kDataByte104, 1, 0},  {kDataStatusBF, 4, 0},
+    };
+    EXPECT_EQ(Gate(0), 0u);
+    for (const auto& c : cases) {
+        Set(5, c.field, c.value);
+        EXPECT_EQ(Gate(0), c.want) << std::hex << c.field << "=" << c.value;
+        EXPECT_EQ(GateB(1), c.want) << std::hex << c.field << "=" << c.value;
+        Set(5, c.field, 0);
+    }
+    leaders = {e};
+    ForgetCalls();
+    EXPECT_EQ(Gate(0), 0u);
+    EXPECT_EQ(CallsTo(kLeader).size(), 0u) << "flag 0 asks no leader test";
+    EXPECT_EQ(Gate(2), 1u);
+    EXPECT_EQ(GateB(1), 1u);
+    ASSERT_EQ(CallsTo(kLeader).size(), 2u);
+    EXPECT_EQ(CallsTo(kLeader)[0].r0, e);
+    EXPECT_EQ(CallsTo(kLeader)[0].r1, 1u);
+}
+
+TEST_F(StatusGatesTest, EffectTargetOrHeld) {
+    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u);
+    Set(5, kDataStatusC4, 4);
+    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
+    Set(5, kDataStatusC4, 0);
+    leaders = {e};
+    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u) << "the gate without the leader flag";
+    targets = {e};
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
+    ASSERT_EQ(CallsTo(kTarget).size(), 1u);
+    EXPECT_EQ(CallsTo(kTarget)[0].r0, e);
+    EXPECT_EQ(CallsTo(kTarget)[0].r1, 0u);
+}
+
+TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
+    auto free = [&] { return Call(EntityStatusBDTest_routine, {e}).r0; };
+    EXPECT_EQ(free(), 1u);
+    const struct {
+        u32 field, value;
+    } blocking[] = {{kDataStatusBD, 4}, {kDataStatusBD, 3}, {kDataStatusF3, 1}, {kDataStatusC4, 6},
+                    {kDataStatusC4, 1}, {kDataStatusD0, 2}, {kDataStatusBD, 1}, {kDataHidden, 1},
+                    {kDataStatusBD, 5}, {kDataStatusD0, 1}, {kDataStatusC4, 3}, {kDataStatusC4, 4},
+                    {kDataByteF1, 2},   {kDataByteD8, 2},   {kDataStatusD0, 7}, {kDataStatusD0, 3}};
+    for (const auto& b : blocking) {
+        Set(5, b.field, b.value);
+        EXPECT_EQ(free(), 0u) << std::hex << b.field << "=" << b.value;
+        Set(5, b.field, 0);
+    }
+    const struct {
+        u32 field, value;
+    } harmless[] = {{kDataStatusBD, 2}, {kDataStatusBD, 6}, {kDataStatusC4, 2}, {kDataStatusC4, 5},
+                    {kDataStatusD0, 4}, {kDataStatusF3, 2}, {kDataByteF1, 4},   {kDataByteD8, 1},
+                    {kDataHidden, 3},   {kDataStatusBF, 4}, {kDataStatusD2, 1}};
+    for (const auto& h : harmless) {
+        Set(5, h.field, h.value);
+        EXPECT_EQ(free(), 1u) << std::hex << h.field << "=" << h.value;
+        Set(5, h.field, 0);
+    }
+    // The low-points state, the leader test with flag 1, and the effect target.
+    Set(5, kDataByte104, 1);
+    Set(5, kDataByte105, 1);
+    EXPECT_EQ(free(), 0u);
+    Set(5, kDataByte104, 0);
+    Set(5, kDataByte105, 0);
+    leaders = {e};
+    ForgetCalls();
+    EXPECT_EQ(free(), 0u);
+    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
+    EXPECT_EQ(CallsTo(kLeader)[0].r1, 1u);
+    leaders = {};
+    targets = {e};
+    ForgetCalls();
+    EXPECT_EQ(free(), 0u);
+    EXPECT_EQ(CallsTo(kLeader).size(), 0u) << "the target test decides first";
+}
+
+TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
+    auto both = [&](const char* what, u32 want) {
+        EXPECT_EQ(Call(EntityStatusBlockTest_routine, {e}).r0, want) << what;
+        EXPECT_EQ(Call(EntityStatusBlockTestB_routine, {e}).r0, want) << what;
+    };
+    both("clear", 0);
+    Set(5, kDataByteBC, 7);
+    both("+0xBC 7", 1);
+    Set(5, kDataByteBC, 6);
+    both("+0xBC 6", 0);
+    Set(5, kDataStatus, 219);
+    ForgetCalls();
+    both("out of play", 1);
+    ASSERT_FALSE(CallsTo(kOutOfPlay).empty());
+    EXPECT_EQ(CallsTo(kOutOfPlay)[0].r0, d) << "the data block, not the entity";
+    Set(5, kDataStatus, 0);
+    // The low-points state of a trait-43 entity below half its points.
+    Traits(5, 43);
+    Points(4, 10);
+    both("low points", 1);
+    Points(5, 10);
+    both("at half", 0);
+    Set(5, kDataStatusBD, 6);
+    both("+0xBD 6", 1);
+    Set(5, kDataStatusBD, 0);
+    Set(5, kDataStatusD2, 1);
+    both("+0xD2 1", 1);
+    Set(5, kDataStatusD2, 0);
+    Set(5, kDataStatusD0, 7);
+    both("+0xD0 7", 1);
+    Set(5, kDataStatusD0, 0);
+    leaders = {e};
+    both("the gate takes no leader test here", 0);
+    targets = {e};
+    both("effect target", 1);
+}
+
+TEST_F(StatusGatesTest, HeldCheckWithItsSkipFlag) {
+    const struct {
+        u32 field, value, skip0, skip1;
+    } cases[] = {
+        {kDataStatusBD, 1, 1, 0}, {kDataStatusBD, 6, 1, 0}, {kDataStatusBD, 2, 0, 0}, {kDataStatusBD, 4, 0, 0},
+        {kDataStatusC4, 1, 1, 1}, {kDataStatusC4, 3, 1, 1}, {kDataStatusC4, 4, 1, 1}, {kDataStatusC4, 6, 1, 1},
+        {kDataStatusC4, 2, 0, 0}, {kDataStatusC4, 7, 0, 0}, {kDataStatusD0, 1, 1, 1}, {kDataStatusD0, 3, 1, 1},
+        {kDataStatusD0, 7, 1, 1}, {kDataStatusD0, 2, 0, 0}, {kDataStatusBF, 4, 1, 1}, {kDataStatusBF, 1, 0, 0},
+        {kDataByte104, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Set(5, c.field, c.value);
+        EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 0}).r0, c.skip0) << std::hex << c.field << "=" << c.value;
+        EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 1}).r0, c.skip1) << std::hex << c.field << "=" << c.value;
+        Set(5, c.field, 0);
+    }
+    Set(5, kDataByte104, 1);
+    Set(5, kDataByte105, 1);
+    EXPECT_EQ(Call(EntityStatusC4Check_routine, {e, 1}).r0, 1u);
+}
+
+TEST_F(StatusGatesTest, LowPointsState) {
+    auto state = [&] { return Call(EntityStatus104Test_routine, {e}).r0; };
+    EXPECT_EQ(Call(EntityStatus104Test_routine, {0}).r0, 0u);
+    Set(5, kDataByte104, 1);
+    Set(5, kDataByte105, 1);
+    Set(5, kDataLeader, 1);
+    EXPECT_EQ(state(), 1u) << "both bytes, even for a leader";
+    Free(e);
+    EXPECT_EQ(state(), 0u);
+    PutActor(5);
+    Set(5, kDataByte105, 0);
+    Traits(5, 43);
+    Points(1, 20);
+    EXPECT_EQ(state(), 0u) << "a leader is never low";
+    Set(5, kDataLeader, 0);
+    const struct {
+        u32 trait;
+        s32 points, max, bonus, cap;
+        u32 a8, want;
+    } cases[] = {
+        {43, 9, 20, 0, 999, 0, 1},  {43, 10, 20, 0, 999, 0, 0}, {43, 10, 20, 0, 999, 10, 1},
+        {43, 10, 20, 0, 999, 6, 1}, {43, 11, 20, 0, 999, 6, 0}, {0, 9, 20, 0, 999, 0, 0},
+        {0, 10, 20, 0, 999, 6, 1},  {0, 11, 20, 0, 999, 6, 0},  {0, 500, 20, 0, 999, 10, 1},
+        {43, 4, 20, 0, 10, 0, 1},   {43, 5, 20, 0, 10, 0, 0},   {43, 9, 10, 10, 999, 0, 1},
+        {43, -2, -3, 0, 999, 0, 1}, {43, -1, -3, 0, 999, 0, 0}, {0, -1, -3, 0, 999, 6, 1},
+    };
+    for (const auto& c : cases) {
+        Traits(5, c.trait);
+        Points(c.points, c.max, c.bonus);
+        Plant32(kHalfCap, static_cast<u32>(c.cap));
+        Set(5, kDataModeA8, c.a8);
+        EXPECT_EQ(state(), c.want) << c.trait << " " << c.points << "/" << c.max << "+" << c.bonus << " cap " << c.cap
+                                   << " a8 " << c.a8;
+    }
+}
+
+TEST_F(StatusGatesTest, NoticeWhenTheLowPointsBitRises) {
+    Traits(5, 43);
+    Points(4, 20);
+    auto notice = [&](u32 notify) { return Call(EntityStatus104Notice_routine, {e, notify}).r0; };
+    EXPECT_EQ(notice(1), 1u);
+    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u);
+    ASSERT_EQ(CallsTo(kPlay).size(), 1u) << "the status query 41 on the rise";
+    EXPECT_EQ(CallsTo(kPlay)[0].r0, e);
+    EXPECT_EQ(CallsTo(kPlay)[0].r1, 41u);
+    EXPECT_EQ(notice(1), 1u);
+    EXPECT_EQ(CallsTo(kPlay).size(), 1u) << "no second notice while the bit stays";
+    // Back above half: the state ends, nothing is tracked.
+    Points(15, 20);
+    EXPECT_EQ(notice(1), 0u);
+    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u);
+    // Held low by +0xA8 6 at exactly half: the notice sees the bit fall and rise.
+    Set(5, kDataModeA8, 6);
+    Points(10, 20);
+    Plant32(kNoticeCap, 10); // the notice's own cap: half of 10 is 5, so not low
+    EXPECT_EQ(notice(1), 1u);
+    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 0u);
+    Plant32(kNoticeCap, 999);
+    EXPECT_EQ(notice(0), 1u);
+    EXPECT_EQ(Peek16(d + kDataRiseFlags) & 4, 4u) << "the bit is tracked without the notify flag";
+    EXPECT_EQ(CallsTo(kPlay).size(), 1u);
+    // A non-leader without trait 43 is low through +0xA8 10, but no bit is tracked.
+    Traits(5, 0);
+    Put16(d + kDataRiseFlags, 0);
+    Set(5, kDataModeA8, 10);
+    EXPECT_EQ(notice(1), 1u);
+    EXPECT_EQ(Peek16(d + kDataRiseFlags), 0u);
+    EXPECT_EQ(CallsTo(kPlay).size(), 1u);
+}
+
+TEST_F(StatusGatesTest, NoticeAloneSkipsLeaders) {
+    Traits(5, 43);
+    Points(1, 20);
+    Set(5, kDataLeader, 1);
+    Call(Trait43LowPointsNotice_routine, {e, 1});
+    EXPECT_EQ(Peek16(d + kDataRiseFlags), 0u);
+    Set(5, kDataLeader, 0);
+    Call(Trait43LowPointsNotice_routine, {e, 1});
+    EXPECT_EQ(Peek16(d + kDataRiseFlags), 4u);
+    EXPECT_EQ(CallsTo(kPlay).size(), 1u);
+}
+
+} // namespace
+} // namespace status_gates_test

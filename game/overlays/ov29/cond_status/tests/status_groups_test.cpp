@@ -1,0 +1,214 @@
+// The status-group predicates against the values each group counts as
+// active, the combined tests over several bytes, everything a clear of all
+// groups would touch, the points quarter, the live-entity and stat-bit tests
+// and the two veneers. The bit test and EntityByteA8Is are real; the leader
+// test answers from the fixture's set.
+#include <set>
+
+#include "game/overlays/ov29/tests/cond_fixture.h"
+
+namespace status_groups_test {
+namespace {
+using namespace cond_fixture;
+
+class StatusGroupsTest : public CondFixture {
+protected:
+    void SetUp() override {
+        CondFixture::SetUp();
+        e = PutActor(5);
+        d = ActorData(5);
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(StatusGroupsTest, GroupPredicatesCountTheirValues) {
+    const struct {
+        const fen::Routine& routine;
+        u32 field;
+        std::set<u32> active; // empty: every non-zero value
+        bool allBut = false;  // active = every value but these
+    } groups[] = {
+        {EntityStatusBDActive_routine, kDataStatusBD, {1, 3, 4}},
+        {EntityStatusBDIs_routine, kDataStatusBD, {1, 3, 5}},
+        {EntityStatusBFActive_routine, kDataStatusBF, {}},
+        {EntityStatusC4Active_routine, kDataStatusC4, {0, 3, 5}, true},
+        {EntityStatusD0Active_routine, kDataStatusD0, {}},
+        {EntityStatusD8Active_routine, kDataByteD8, {1, 2, 4, 5, 6}},
+        {EntityStatusE0Active_routine, kDataStatusE0, {1}},
+        {EntityStatusECActive_routine, kDataStatusEC, {2}},
+        {EntityStatusF3Active_routine, kDataStatusF3, {1}},
+        {EntityStatusF5Active_routine, kDataStatusF5, {1}},
+    };
+    for (const auto& g : groups)
+        for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 128u, 255u}) {
+            Set(5, g.field, v);
+            const bool listed = g.active.count(v) != 0;
+            const u32 want = g.allBut ? !listed : g.active.empty() ? v != 0 : listed;
+            EXPECT_EQ(Call(g.routine, {e}).r0, want) << std::hex << g.routine.address << " " << std::dec << v;
+            Set(5, g.field, 0);
+        }
+}
+
+TEST_F(StatusGroupsTest, GroupF1ByValueOrTheLeaderTest) {
+    for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 255u}) {
+        Set(5, kDataByteF1, v);
+        EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, v == 2 || v == 4 ? 1u : 0u) << v;
+    }
+    leaders = {e};
+    Set(5, kDataByteF1, 0);
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 1u);
+    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
+    EXPECT_EQ(CallsTo(kLeader)[0].r0, e);
+    EXPECT_EQ(CallsTo(kLeader)[0].r1, 7u) << "the flag handed on";
+}
+
+TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
+    const struct {
+        u32 bd, c4, d2, d0, bf;
+        u32 bdC4, free, c4D0;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, 1, 0}, {6, 0, 0, 0, 0, 1, 1, 1}, {2, 0, 0, 0, 0, 0, 1, 0}, {4, 0, 0, 0, 0, 0, 1, 0},
+        {1, 0, 0, 0, 0, 1, 0, 1}, {5, 0, 0, 0, 0, 1, 0, 1}, {3, 0, 0, 0, 0, 1, 0, 1}, {0, 1, 0, 0, 0, 1, 0, 1},
+        {0, 6, 0, 0, 0, 1, 0, 1}, {0, 7, 0, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0, 1, 0}, {0, 255, 0, 0, 0, 0, 1, 0},
+        {0, 3, 0, 0, 0, 0, 0, 1}, {0, 4, 0, 0, 0, 0, 0, 1}, {0, 2, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 1, 1, 1},
+        {0, 0, 2, 0, 0, 0, 1, 0}, {0, 0, 0, 7, 0, 0, 1, 1}, {0, 0, 0, 3, 0, 0, 1, 1}, {0, 0, 0, 1, 0, 0, 1, 1},
+        {0, 0, 0, 2, 0, 0, 1, 0}, {0, 0, 0, 0, 4, 0, 1, 1}, {0, 0, 0, 0, 3, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        Set(5, kDataStatusBD, c.bd);
+        Set(5, kDataStatusC4, c.c4);
+        Set(5, kDataStatusD2, c.d2);
+        Set(5, kDataStatusD0, c.d0);
+        Set(5, kDataStatusBF, c.bf);
+        const std::string at = std::to_string(c.bd) + " " + std::to_string(c.c4) + " " + std::to_string(c.d2) + " " +
+                               std::to_string(c.d0) + " " + std::to_string(c.bf);
+        EXPECT_EQ(Call(EntityStatusBDC4Test_routine, {e}).r0, c.bdC4) << at;
+        EXPECT_EQ(Call(EntityStatusBDC4TestB_routine, {e}).r0, c.bdC4) << at;
+        EXPECT_EQ(Call(EntityStatusBDC4Free_routine, {e}).r0, c.free) << at;
+        EXPECT_EQ(Call(EntityStatusC4D0Test_routine, {e}).r0, c.c4D0) << at;
+    }
+}
+
+TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    const struct {
+        u32 field, value;
+    } marks[] = {{kDataStatusBD, 4}, {kDataStatusBF, 9},      {kDataStatusC4, 2}, {kDataStatusD0, 1},
+                 {kDataByteD8, 6},   {kDataStatusE0, 1},      {kDataStatusEC, 2}, {kDataByteF1, 4},
+                 {kDataStatusF3, 1}, {kDataStatusF5, 1},      {kDataFlagFE, 1},   {kDataByte106, 3},
+                 {kDataBytes119, 1}, {kDataBytes119 + 4, 200}};
+    for (const auto& m : marks) {
+        Set(5, m.field, m.value);
+        EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 1u) << std::hex << m.field;
+        Set(5, m.field, 0);
+    }
+    // Values a group does not count leave the entity clear.
+    for (const auto& m : std::vector<std::pair<u32, u32>>{{kDataStatusBD, 5},
+                                                          {kDataStatusC4, 3},
+                                                          {kDataByteD8, 3},
+                                                          {kDataStatusE0, 2},
+                                                          {kDataStatusEC, 1},
+                                                          {kDataByteF1, 3},
+                                                          {kDataBytes119 + 5, 1},
+                                                          {kDataByte105, 1}}) {
+        Set(5, m.first, m.second);
+        EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u) << std::hex << m.first;
+        Set(5, m.first, 0);
+    }
+    // An action record counts with bit 0 of its flags and of its state halfword.
+    const u32 record2 = d + kDataObjects + 2 * 8;
+    Put8(record2, 1);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    Put16(record2 + 2, 0xFFFE);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    Put16(record2 + 2, 1);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 1u);
+    Put8(record2, 0xFE);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    Put8(d + kDataObjects + 4 * 8, 1); // the fifth record is not looked at
+    Put16(d + kDataObjects + 4 * 8 + 2, 1);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
+    // The flag reaches the F1 group's leader test.
+    leaders = {e};
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 5}).r0, 1u);
+    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
+    EXPECT_EQ(CallsTo(kLeader)[0].r1, 5u);
+}
+
+TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
+    constexpr u32 kCapPool = 0x02300814;
+    const struct {
+        s32 points, max, bonus, cap;
+        u32 want;
+    } cases[] = {
+        {2, 10, 0, 10, 1},
+        {3, 10, 0, 10, 0},
+        {2, 10, 0, 999, 1},
+        {3, 6, 6, 999, 1},
+        {4, 6, 6, 999, 0},
+        {25, 100, 0, 100, 1},
+        {25, 200, 0, 100, 1},
+        {26, 200, 0, 100, 0},
+        {-1, -5, 0, 999, 1},
+        {-2, -5, 0, 999, 1},
+        {0, -5, 0, 999, 0}, // quarter of -5 is -1
+        {8191, 32767, 32767, 0x7FFFFFFF, 1},
+        {-32768, 0, 0, -4, 1},
+        {0, 3, 0, 999, 1},
+    };
+    for (const auto& c : cases) {
+        Plant32(kCapPool, static_cast<u32>(c.cap));
+        Put16(d + kDataPoints, static_cast<u32>(c.points));
+        Put16(d + kDataBonusMax, static_cast<u32>(c.max));
+        Put16(d + kDataBaseMax, static_cast<u32>(c.bonus));
+        EXPECT_EQ(Call(EntityPointsAtMostQuarter_routine, {e}).r0, c.want)
+            << c.points << " " << c.max << " " << c.bonus << " " << c.cap;
+    }
+}
+
+TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
+    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 1u);
+    Plant32(e + kEntKind, kKindScratch);
+    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 1u);
+    Free(e);
+    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 0u);
+    PutActor(5);
+
+    Set(5, kDataSide, 0);
+    Plant32(d + kDataStatsBits, 0x00000001);
+    Plant32(d + kDataStatsBits + 4, 0x80000000);
+    for (auto [n, want] : std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {63, 1}, {32, 0}, {31, 0}})
+        EXPECT_EQ(Call(EntityBit228Test_routine, {e, n}).r0, want) << n;
+    Set(5, kDataSide, 1);
+    EXPECT_EQ(Call(EntityBit228Test_routine, {e, 0}).r0, 0u) << "the second side has no stat bits";
+
+    const struct {
+        u32 leader, a8, flag, want;
+    } a8[] = {{0, 3, 1, 1}, {0, 3, 0, 0}, {0, 2, 1, 0}, {1, 0, 1, 0}, {0, 3, 0x100, 1}};
+    for (const auto& c : a8) {
+        Set(5, kDataLeader, c.leader);
+        Set(5, kDataModeA8, c.a8);
+        EXPECT_EQ(Call(EntityByteA8Is3IfSet_routine, {e, c.flag}).r0, c.want) << c.leader << c.a8 << c.flag;
+    }
+}
+
+TEST_F(StatusGroupsTest, VeneersContinueAtTheirPoolWords) {
+    constexpr u32 kShown = 0x022E0100, kTail = 0x022E0200;
+    Plant32(0x022FFF58, kShown);
+    Plant32(0x02300DC8, kTail);
+    Ov29Fake(kShown, [](u32* r) { return r[0] + r[1]; });
+    Ov29Fake(kTail, [](u32* r) { return r[0] * 2; });
+    EXPECT_EQ(Call(EntityShownCheck1_routine, {e, 0, 3, 4}).r0, e + 1);
+    EXPECT_EQ(Call(TailCallPoolRoutine_routine, {e, 9, 8, 7}).r0, 2 * e);
+    const auto a = CallsTo(kShown).at(0), b = CallsTo(kTail).at(0);
+    EXPECT_EQ((std::vector<u32>{a.r0, a.r1, a.r2, a.r3}), (std::vector<u32>{e, 1, 3, 4}));
+    EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{e, 9, 8, 7}));
+    EXPECT_EQ(a.lr, 0x01FFFF40u);
+    EXPECT_EQ(b.lr, 0x01FFFF40u);
+}
+
+} // namespace
+} // namespace status_groups_test

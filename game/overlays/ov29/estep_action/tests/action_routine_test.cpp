@@ -1,0 +1,388 @@
+// Recorded move steps and the action routine that plays them. The speed
+// byte, the pixel setters, DirectionBetween, the frame waits, the row wait,
+// the leader tests, the leader's event and arrival steps, the status-C4
+// event, the end-of-turn routines, CheckTriggerTile and the animation setter
+// are the real routines (recorded where a test looks at their calls); the
+// routines of other subsystems are doubled by their contracts.
+#include <algorithm>
+#include <array>
+
+#include "game/overlays/ov29/tests/estep_fixture.h"
+
+namespace action_routine_test {
+namespace {
+using namespace estep_fixture;
+
+constexpr u32 kSpeedRecord = 0x02244000, kStepSpeed = 0x02244010, kActionSpeed = 0x02244014,
+              kTileChanged = 0x02244018, kTurnFollowUpC = 0x02244100;
+constexpr u32 kStepBytes = 28, kStepDir = 0x0C, kStepDx = 0x10, kStepDy = 0x14, kStepFrames = 0x18;
+
+constexpr u32 kExistsH = EntityExistsH_routine.address, kGate = EntityStatusGate_routine.address,
+              kBdC4 = EntityStatusBDC4Test_routine.address, kSetAnim = SetEntityAnimation_routine.address,
+              kDirect = SetEntityAnimDirect_routine.address, kRelease = ReleaseSpecialBDNearParty_routine.address,
+              kReveal = RevealAreaAt_routine.address, kLeaderEvents = LeaderEventSequence_routine.address,
+              kArrival = LeaderArrivalTileStep_routine.address, kDepart = GoalEntityDepartCheck_routine.address,
+              kTileObject = HandleTileObjectUnder_routine.address, kFollowA = LeaderDepartureCheck_routine.address,
+              kResolve = ResolveEffectLarge_routine.address, kPoints = ApplyPendingPoints_routine.address,
+              kFollowD = ModeByte0CClear_routine.address, kTrigger = CheckTriggerTile_routine.address,
+              kC4Event = EntityStatusC4Event_routine.address, kSelf = TryEffectOnSelf_routine.address,
+              kFollowB = ModeEndPending_routine.address, kVeneerC = Veneer2ef9bc_routine.address,
+              kHasCondB = EntityHasConditionB_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
+
+class ActionRoutineTest : public EstepFixture {
+protected:
+    void SetUp() override {
+        EstepFixture::SetUp();
+        Plant32(0x0204AEEC, kSpeedRecord);
+        Fill(kSpeedRecord, 8, 0);
+        Plant32(0x02304FD4, kStepSpeed);
+        Plant32(0x02305584, kActionSpeed);
+        Plant32(0x02305580, kTileChanged);
+        PlantVectors(0x02304FD8, 0x02304FDC);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Plant32(0x022EF9C4, kTurnFollowUpC);
+        // EntityExistsH: 1 for a non-null record whose kind word is set.
+        Ov29Fake(kExistsH, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
+        Ov29Fake(kGate, [this](u32*) { return gate; });
+        Ov29Fake(kBdC4, [this](u32*) { return bdc4; });
+        Ov29Returns(kHasCondB, 0);
+        for (u32 a : {kSetAnim, kDirect, kRelease, kReveal, kDepart, kTileObject, kFollowA, kResolve, kPoints,
+                      kFollowD, kSelf})
+            Ov29Double(a);
+        Ov29Through(kLeaderEvents, &LeaderEventSequence);
+        Ov29Through(kArrival, &LeaderArrivalTileStep);
+        Ov29Through(kTrigger, &CheckTriggerTile);
+        Ov29Through(kC4Event, &EntityStatusC4Event);
+        Ov29Through(kFollowB, &ModeEndPending);
+        Ov29Through(kVeneerC, &Veneer2ef9bc);
+        Ov29Through(kQuiet, &WaitMessageRowsIdle);
+        Spy(kTurnFollowUpC);
+        SetMs8(kMsByte793, 1); // the trigger wave has fired: CheckTriggerTile stops early
+        SetMs16(kMsHalf1DC, 0xFFFF);
+        leader = Stand(0, 10, 10);
+        Put8(ActorData(0) + kDataLeader, 1);
+        CacheLeader(leader);
+    }
+    u32 Data(u32 e) { return Peek32(e + kEntData); }
+    u32 Step(u32 e, u32 k) { return Data(e) + kDataMoveSteps + kStepBytes * k; }
+    // Records a step as the mover does: the entity has already moved onto
+    // the next tile, the step starts from the tile it left.
+    void Move(u32 e, u32 dir) {
+        const s32 x = static_cast<s16>(Peek16(e + kEntTileX)), y = static_cast<s16>(Peek16(e + kEntTileY));
+        Put16(kScratch, static_cast<u32>(x));
+        Put16(kScratch + 2, static_cast<u32>(y));
+        Put16(e + kEntTileX, static_cast<u32>(x + kStepX[dir]));
+        Put16(e + kEntTileY, static_cast<u32>(y + kStepY[dir]));
+        Call(RecordMoveStep_routine, {e, dir, kScratch});
+    }
+    u32 Act(u32 context = 0xC0FFEE) { return Call(EntityActionRoutine_routine, {context}).r0; }
+    // The calls of the routines in `watched`, in order, as (address, r0).
+    std::vector<std::pair<u32, u32>> Calls(std::initializer_list<u32> watched) {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (std::find(watched.begin(), watched.end(), c.address) != watched.end())
+                out.push_back({c.address, c.r0});
+        return out;
+    }
+    u32 gate = 0, bdc4 = 0, leader = 0;
+};
+
+TEST_F(ActionRoutineTest, StepsShareOneStepsTime) {
+    const u32 e = Stand(5, 20, 20);
+    for (u32 fast : {0u, 1u}) {
+        Put8(kSpeedRecord + 4, fast);
+        const s32 v = fast ? 2 : 1;
+        const u32 frames[] = {24u / v, 12u / v, 8u / v, 6u / v};
+        Put16(Data(e) + kDataMoveCount, 0);
+        const u32 dirs[] = {2, 1, 7, 4};
+        for (u32 n = 1; n <= 4; n++) {
+            Move(e, dirs[n - 1]);
+            EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), n);
+            EXPECT_EQ(Peek32(kStepSpeed), static_cast<u32>(v));
+            for (u32 k = 0; k < n; k++) {
+                EXPECT_EQ(Peek16(Step(e, k) + kStepFrames), frames[n - 1]) << n << " steps, step " << k;
+                EXPECT_EQ(S32(Step(e, k) + kStepDx), kStepX[dirs[k]] * 256 * v * static_cast<s32>(n))
+                    << n << "/" << k;
+                EXPECT_EQ(S32(Step(e, k) + kStepDy), kStepY[dirs[k]] * 256 * v * static_cast<s32>(n))
+                    << n << "/" << k;
+            }
+        }
+    }
+}
+
+TEST_F(ActionRoutineTest, StepRecordsWhereItStarts) {
+    const u32 e = Stand(5, 20, 20);
+    Fill(Step(e, 0), kStepBytes, 0xAA);
+    Put16(kScratch, static_cast<u32>(-3));
+    Put16(kScratch + 2, 31);
+    Call(RecordMoveStep_routine, {e, 5, kScratch});
+    EXPECT_EQ(Peek16(Step(e, 0) + 0), 20u);
+    EXPECT_EQ(Peek16(Step(e, 0) + 2), 20u);
+    EXPECT_EQ(S32(Step(e, 0) + 4), -3) << "sign-extended";
+    EXPECT_EQ(S32(Step(e, 0) + 8), 31);
+    EXPECT_EQ(Peek32(Step(e, 0) + kStepDir), 5u);
+    EXPECT_EQ(Peek8(Step(e, 0) + 0x1A), 0u);
+    EXPECT_EQ(Peek8(Step(e, 0) + 0x1B), 0xAAu) << "the rest of the step untouched";
+}
+
+TEST_F(ActionRoutineTest, FifthStepOnlyClearsTheBehaviour) {
+    const u32 e = Stand(5, 20, 20);
+    for (u32 d : {0u, 2u, 4u, 6u}) Move(e, d);
+    const std::vector<u8> before = Bytes(Data(e), kDataBytes);
+    Put16(Data(e) + kDataAction, 0x1234);
+    Call(RecordMoveStep_routine, {e, 1, kScratch});
+    std::vector<u8> after = Bytes(Data(e), kDataBytes);
+    EXPECT_EQ(Peek16(Data(e) + kDataAction), 0u);
+    after[kDataAction] = before[kDataAction];
+    after[kDataAction + 1] = before[kDataAction + 1];
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
+    const u32 e = Stand(5, 20, 20, 0);
+    Third(3, e);
+    SetMs32(kMsFloorStart0C4, 0x77);
+    struct Case {
+        s32 fx, fy;
+        u32 gate, bdc4, dir, turned;
+    };
+    const Case cases[] = {{25, 20, 0, 0, 0, 2}, {20, 14, 1, 0, 0, 4}, {23, 23, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 8},
+                          {20, 20, 0, 0, 0, 8}, {22, 18, 1, 1, 0, 8}, {25, 20, 0, 0, 2, 8}, {0, 5, 0, 0, 0, 5}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        gate = c.gate;
+        bdc4 = c.bdc4;
+        Put8(ActorData(5) + kDataDirection, c.dir);
+        Put8(ActorData(5) + kDataRefused, 1);
+        Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
+        Put16(ActorData(5) + kDataFrontY, static_cast<u32>(c.fy));
+        EXPECT_EQ(Act(), 0u);
+        EXPECT_EQ(Peek8(ActorData(5) + kDataRefused), 0u);
+        ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
+        if (c.turned != 8) {
+            EXPECT_EQ(CallsTo(kSetAnim)[0].r0, e);
+            EXPECT_EQ(CallsTo(kSetAnim)[0].r1, c.turned);
+        }
+        EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), c.dir) << "the direction itself stays";
+        if (c.gate) {
+            ASSERT_EQ(CallsTo(kGate).size(), 1u);
+            EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
+        } else {
+            EXPECT_TRUE(CallsTo(kBdC4).empty()) << "the second test only after the first";
+        }
+        EXPECT_EQ(frames, 0u);
+        EXPECT_TRUE(CallsTo(kRelease).empty());
+        EXPECT_EQ(Ms32(kMsFloorStart0C4), 0x77u);
+    }
+    // No request, no turn.
+    ForgetCalls();
+    Put16(ActorData(5) + kDataFrontX, 25);
+    EXPECT_EQ(Act(), 0u);
+    EXPECT_TRUE(CallsTo(kGate).empty());
+    EXPECT_TRUE(CallsTo(kSetAnim).empty());
+}
+
+TEST_F(ActionRoutineTest, PlaysAllStepsTogetherFrameByFrame) {
+    const u32 other = Stand(6, 30, 5);
+    Third(0, other);
+    Third(1, leader);
+    shown.insert(other);
+    Move(leader, 2); // (10,10) -> (11,10) -> (11,11)
+    Move(leader, 0);
+    Move(other, 6);
+    Put8(leader + kEntAnim, 0xFF);
+    SetMs16(kMsHalf1DC, 0);
+    std::vector<std::array<s32, 4>> seen;
+    onFrame = [&] {
+        seen.push_back(
+            {S32(leader + kEntPixelX), S32(leader + kEntPixelY), S32(other + kEntPixelX), S32(other + kEntPixelY)});
+    };
+    EXPECT_EQ(Act(), 1u);
+    ASSERT_EQ(frames, 24u);
+    EXPECT_EQ(FrameTags(), std::vector<u32>(24, 7));
+    // Frame f shows f glides done: the leader at 2 x 256 a frame right, then
+    // from its second tile 2 x 256 down; the other 256 a frame left.
+    for (s32 f = 0; f < 24; f++) {
+        const s32 lx = f < 12 ? 10 * 6144 + 3072 + f * 512 : 11 * 6144 + 3072;
+        const s32 ly = f < 12 ? 10 * 6144 + 4096 : 10 * 6144 + 4096 + (f - 12) * 512;
+        EXPECT_EQ(seen[f][0], lx) << f;
+        EXPECT_EQ(seen[f][1], ly) << f;
+        EXPECT_EQ(seen[f][2], 30 * 6144 + 3072 - f * 256) << f;
+        EXPECT_EQ(seen[f][3], 5 * 6144 + 4096) << f;
+    }
+    // The follow point: the leader's last glide, in pixels.
+    EXPECT_EQ(Ms16(kMsHalf1DC), static_cast<u32>((11 * 6144 + 3072) >> 8));
+    EXPECT_EQ(Ms16(kMsHalf1DE), static_cast<u32>((10 * 6144 + 4096 + 12 * 512) >> 8));
+    // Sprites on their tiles, lists empty, marks cleared.
+    EXPECT_EQ(S32(leader + kEntPixelX), 11 * 6144 + 3072);
+    EXPECT_EQ(S32(leader + kEntPixelY), 11 * 6144 + 4096);
+    EXPECT_EQ(S32(other + kEntPixelX), 29 * 6144 + 3072);
+    for (u32 e : {leader, other}) {
+        EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 0u);
+        EXPECT_EQ(Peek16(Data(e) + kDataFlags) & 0x2000, 0u);
+    }
+    // The animation of each step: the leader's two, the other's one.
+    std::vector<std::array<u32, 3>> anims;
+    for (const auto& c : CallsTo(kDirect)) anims.push_back({c.r0, c.r1, c.r2});
+    EXPECT_EQ(anims, (std::vector<std::array<u32, 3>>{{other, 0, 6}, {leader, 0, 2}, {leader, 0, 0}}));
+    EXPECT_EQ(CallsTo(kQuiet).size(), 1u);
+    EXPECT_EQ(CallsTo(kQuiet)[0].r0, 53u);
+}
+
+TEST_F(ActionRoutineTest, FollowUpRunsLeaderFirstThenTheOthers) {
+    const u32 mover = Stand(6, 30, 5), still = Stand(7, 40, 8);
+    Third(0, mover);
+    Third(1, still);
+    Third(2, leader);
+    Move(leader, 4);
+    Move(mover, 6);
+    SetMs8(kMsByte40C4, 3);
+    SetMs32(kMsFloorStart0C4, 0x55);
+    u32 during = 0;
+    Ov29Fake(kResolve, [&](u32*) { during = Ms32(kMsFloorStart0C4); });
+    EXPECT_EQ(Act(0xC0FFEE), 1u);
+    EXPECT_EQ(frames, 0u) << "no moving entity is shown";
+    EXPECT_EQ(during, 0xC0FFEEu);
+    EXPECT_EQ(Ms32(kMsFloorStart0C4), 0x55u);
+    using P = std::pair<u32, u32>;
+    const std::vector<P> want = {{kRelease, 0},
+                                 // Pass 0: the leader.
+                                 {kReveal, leader + kEntTileX},
+                                 {kLeaderEvents, 0},
+                                 {kArrival, 0},
+                                 {kFollowA, 0},
+                                 {kResolve, leader},
+                                 {kPoints, leader},
+                                 {kFollowD, 0},
+                                 {kTrigger, leader},
+                                 {kC4Event, leader},
+                                 {kSelf, leader},
+                                 // Pass 1: the one that moved, then the one that did not.
+                                 {kDepart, mover},
+                                 {kTileObject, mover},
+                                 {kFollowA, 0},
+                                 {kResolve, mover},
+                                 {kPoints, mover},
+                                 {kFollowD, 0},
+                                 {kTrigger, mover},
+                                 {kC4Event, mover},
+                                 {kSelf, mover},
+                                 {kDepart, still},
+                                 {kC4Event, still},
+                                 {kSelf, still},
+                                 {kFollowB, 0},
+                                 {kVeneerC, 1},
+                                 {kTurnFollowUpC, 1}};
+    std::vector<P> got = Calls({kRelease, kReveal, kLeaderEvents, kArrival, kFollowA, kResolve, kPoints, kFollowD,
+                                kTrigger, kC4Event, kSelf, kDepart, kTileObject, kFollowB, kVeneerC, kTurnFollowUpC});
+    // LeaderEventSequence and LeaderArrivalTileStep take no argument.
+    for (P& p : got)
+        if (p.first == kLeaderEvents || p.first == kArrival || p.first == kFollowD || p.first == kFollowB ||
+            p.first == kRelease)
+            p.second = 0;
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(CallsTo(kTrigger).size(), 2u);
+    EXPECT_EQ(CallsTo(kTrigger)[0].r1, 3u) << "the area mode";
+    EXPECT_EQ(Peek8(kTileChanged), 0u);
+}
+
+TEST_F(ActionRoutineTest, SnapsWithoutFramesWhenAnimationIsOff) {
+    const u32 e = Stand(6, 30, 5);
+    Third(0, e);
+    shown.insert(e);
+    Move(e, 6);
+    Move(e, 6);
+    SetMs8(kMsByte78B, 1);
+    EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(frames, 0u);
+    EXPECT_TRUE(CallsTo(kQuiet).empty());
+    EXPECT_EQ(S32(e + kEntPixelX), 28 * 6144 + 3072);
+    EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 0u);
+}
+
+TEST_F(ActionRoutineTest, FastStepsTakeTwelveFrames) {
+    const u32 e = Stand(6, 30, 5);
+    Third(0, e);
+    shown.insert(e);
+    Third(1, leader);
+    Put8(kSpeedRecord + 4, 1);
+    Move(e, 2);
+    Move(leader, 2);
+    EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(frames, 12u);
+    EXPECT_EQ(Peek32(kActionSpeed), 2u);
+    EXPECT_EQ(S32(e + kEntPixelX), 31 * 6144 + 3072);
+    EXPECT_EQ(Ms16(kMsHalf1DC), 0xFFFFu) << "a negative follow point is left alone";
+    EXPECT_EQ(Ms16(kMsHalf1DE), 0u);
+}
+
+TEST_F(ActionRoutineTest, RemovedEntitySkipsTheRestOfItsWork) {
+    const u32 a = Stand(6, 30, 5), b = Stand(7, 40, 8), c = Stand(8, 44, 8);
+    Third(0, a);
+    Third(1, b);
+    Third(2, c);
+    Move(a, 6);
+    Move(b, 6);
+    Ov29Fake(kResolve, [&](u32* r) {
+        if (r[0] == a) Free(a);
+    });
+    Ov29Fake(kDepart, [&](u32* r) {
+        if (r[0] == b) Free(b);
+    });
+    EXPECT_EQ(Act(), 1u);
+    const auto got = Calls({kPoints, kTileObject, kSelf, kDepart});
+    using P = std::pair<u32, u32>;
+    EXPECT_EQ(got, (std::vector<P>{{kDepart, a}, {kTileObject, a}, {kDepart, b}, {kDepart, c}, {kSelf, c}}));
+}
+
+TEST_F(ActionRoutineTest, LeaderStateChangeEndsAPassButNotTheNext) {
+    const u32 a = Stand(6, 30, 5), b = Stand(7, 40, 8);
+    Third(0, leader);
+    Third(1, a);
+    Third(2, b);
+    Move(a, 6);
+    // The leader's points end the mode: its pass stops, pass 1 starts and
+    // stops at its first entity, the end-of-turn veneer is skipped.
+    Ov29Fake(kPoints, [&](u32*) { SetMs8(kMsTurnsBlocked, 1); });
+    Move(leader, 2);
+    EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(CallsTo(kSelf).size(), 0u);
+    EXPECT_EQ(CallsTo(kDepart).size(), 0u);
+    EXPECT_EQ(CallsTo(kTrigger).size(), 1u);
+    EXPECT_EQ(CallsTo(kFollowB).size(), 1u);
+    EXPECT_EQ(CallsTo(kTurnFollowUpC).size(), 0u);
+}
+
+TEST_F(ActionRoutineTest, TileChangeDuringTheFollowUpIsFlagged) {
+    const u32 e = Stand(6, 30, 5);
+    Third(0, e);
+    Put8(kTileChanged, 1);
+    Ov29Fake(kDepart, [&](u32*) {
+        EXPECT_EQ(Peek8(kTileChanged), 0u) << "cleared on entry";
+        Put16(e + kEntTileY, 6);
+    });
+    Move(e, 6);
+    EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(Peek8(kTileChanged), 1u);
+}
+
+TEST_F(ActionRoutineTest, FullTeamControlRunsTheGamesOwnCode) {
+    FEN_REQUIRE_INTERPRETER();
+    static const u32 flags[6] = {0, 1, 0, 0, 0, 0};
+    const u32 e = Stand(6, 30, 5);
+    Third(0, e);
+    shown.insert(e);
+    Move(e, 6);
+    ForgetCalls();
+    recomp.enhancements = flags;
+    Plant32(EntityActionRoutine_routine.address, 0xE3A0002A);     // the patched code: mov r0, #42
+    Plant32(EntityActionRoutine_routine.address + 4, 0xE12FFF1E); // bx lr
+    const u32 result = Act();
+    recomp.enhancements = nullptr;
+    EXPECT_EQ(result, 42u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+    EXPECT_EQ(Peek16(Data(e) + kDataMoveCount), 1u) << "the steps are the patched code's";
+}
+
+} // namespace
+} // namespace action_routine_test

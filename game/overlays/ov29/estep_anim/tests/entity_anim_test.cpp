@@ -1,0 +1,219 @@
+// Animation setters, the wait for an animation, the spin and the table
+// sprite. The frame waits, the pair check, the sight test and the sprite
+// queue are the real routines; the animation setters of the conditions'
+// share and the existence copy EntityExistsG are doubled by their contracts.
+#include <array>
+
+#include "game/overlays/ov29/tests/estep_fixture.h"
+
+namespace entity_anim_test {
+namespace {
+using namespace estep_fixture;
+
+constexpr u32 kDirect = SetEntityAnimDirect_routine.address, kSetAnim = SetEntityAnimation_routine.address,
+              kExistsG = EntityExistsG_routine.address;
+constexpr u32 kWaitTable = 0x02244000, kPairList = 0x02244100;
+constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900, kOamHeads = 0x02246000,
+              kOamEntries = 0x02246400;
+
+class EntityAnimTest : public EstepFixture {
+protected:
+    void SetUp() override {
+        EstepFixture::SetUp();
+        // EntityExistsG: 1 for a non-null record whose kind word is set.
+        Ov29Fake(kExistsG, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
+        Ov29Double(kDirect);
+        Ov29Double(kSetAnim);
+        e = PutActor(2, 77);
+    }
+    u32 e = 0;
+};
+
+TEST_F(EntityAnimTest, AnimSixSetsTheRequestAndOnlyRealDirections) {
+    const struct {
+        u32 kind, dir, anim, step, facing;
+    } cases[] = {{kKindActor, 3, 6, 0, 3},      {kKindActor, 7, 6, 0, 7},         {kKindActor, 8, 6, 0, 0x55},
+                 {kKindActor, ~0u, 6, 0, 0x55}, {kKindObject2, 3, 0x44, 9, 0x55}, {kKindObject3, 3, 0x44, 9, 0x55}};
+    for (const auto& c : cases) {
+        Plant32(e + kEntKind, c.kind);
+        Put8(e + kEntAnimRequest, 0x44);
+        Put8(e + kEntAnimStep, 9);
+        Put8(e + kEntFacingRequest, 0x55);
+        Call(SetEntityAnim6_routine, {e, c.dir});
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.anim) << c.kind << " " << c.dir;
+        EXPECT_EQ(Peek8(e + kEntAnimStep), c.step) << c.kind << " " << c.dir;
+        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.facing) << c.kind << " " << c.dir;
+    }
+}
+
+TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
+    const struct {
+        u32 kind, anim, dir, called;
+    } cases[] = {{kKindActor, 5, 2, 0},
+                 {kKindActor, 5, 3, 1},
+                 {kKindActor, 4, 2, 1},
+                 {kKindActor, 0x105, 2, 1},
+                 {kKindObject3, 4, 3, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Plant32(e + kEntKind, c.kind);
+        Put8(e + kEntAnim, 5);
+        Put8(e + kEntFacing, 2);
+        Call(SetEntityAnimIfChanged_routine, {e, c.anim, c.dir});
+        ASSERT_EQ(CallsTo(kDirect).size(), c.called) << c.anim << " " << c.dir;
+        if (c.called) {
+            EXPECT_EQ(CallsTo(kDirect)[0].r0, e);
+            EXPECT_EQ(CallsTo(kDirect)[0].r1, c.anim);
+            EXPECT_EQ(CallsTo(kDirect)[0].r2, c.dir);
+        }
+    }
+}
+
+TEST_F(EntityAnimTest, WaitEndsWhenTheAnimationCannotBeWaitedFor) {
+    Plant32(0x020530D0, kWaitTable);
+    Plant32(0x020530CC, kPairList);
+    Fill(kWaitTable, 13, 0);
+    Put8(kWaitTable + 9, 1);
+    Fill(kPairList, 72, 0);
+    Put16(kPairList, 77); // kind 77 may be waited for in animation 40
+    Plant32(kPairList + 4, 40);
+    const struct {
+        u32 anim, changeAt, frames;
+    } cases[] = {{0, 0, 1}, {9, 3, 3}, {9, 0, 100}, {40, 5, 5}, {41, 0, 1}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        frames = 0;
+        Put8(e + kEntAnim, c.anim);
+        onFrame = [this, at = c.changeAt] {
+            if (frames == at) Put8(e + kEntAnim, 2);
+        };
+        Call(WaitEntityAnimation_routine, {e});
+        EXPECT_EQ(frames, c.frames) << c.anim;
+        EXPECT_EQ(FrameTags(), std::vector<u32>(c.frames, 33)) << c.anim;
+    }
+    ForgetCalls();
+    frames = 0;
+    onFrame = nullptr;
+    Free(e);
+    Call(WaitEntityAnimation_routine, {e});
+    Call(WaitEntityAnimation_routine, {0});
+    EXPECT_EQ(frames, 0u);
+}
+
+TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
+    shown.insert(e);
+    const auto spin = [&](u32 start, u32 turns) {
+        ForgetCalls();
+        frames = 0;
+        Put8(ActorData(2) + kDataDirection, start);
+        Call(SpinEntity_routine, {e, turns});
+        std::vector<u32> dirs;
+        for (const auto& c : CallsTo(kSetAnim)) {
+            EXPECT_EQ(c.r0, e);
+            dirs.push_back(c.r1);
+        }
+        return dirs;
+    };
+    EXPECT_EQ(spin(5, 1), (std::vector<u32>{5, 6, 7, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(frames, 18u);
+    EXPECT_EQ(FrameTags(), std::vector<u32>(18, 67));
+    EXPECT_EQ(spin(2, 2).size(), 17u);
+    for (u32 turns : {0u, ~0u, 0x80000000u}) {
+        EXPECT_EQ(spin(3, turns), (std::vector<u32>{3})) << turns;
+        EXPECT_EQ(frames, 2u);
+    }
+    // Not shown, another kind, or gone: no turn at all.
+    shown.clear();
+    EXPECT_TRUE(spin(3, 1).empty());
+    shown.insert(e);
+    Plant32(e + kEntKind, kKindObject2);
+    EXPECT_TRUE(spin(3, 1).empty());
+    Free(e);
+    EXPECT_TRUE(spin(3, 1).empty());
+    EXPECT_EQ(frames, 0u);
+}
+
+class TableSpriteTest : public EntityAnimTest {
+protected:
+    void SetUp() override {
+        EntityAnimTest::SetUp();
+        Plant32(0x02303F0C, kSprites);
+        Plant32(0x02303F10, 0x000F); // the mask itself
+        Plant32(0x02303F14, kQueueWord);
+        Plant32(kQueueWord, kPanel);
+        Plant32(0x0201BA98, 0xFF); // the queue's y mask
+        Fill(kPanel, 112, 0);
+        Plant32(kPanel + 32, 128); // its OAM buffer: capacity, 320 levels, heads, entries
+        Plant32(kPanel + 36, 320);
+        Plant32(kPanel + 44, kOamHeads);
+        Plant32(kPanel + 48, kOamEntries);
+        Fill(kOamHeads, 640, 0xFF);
+        // Row 3, frame 2: x offset -5, y offset 7, other bits to keep.
+        sprite = kSprites + 3 * 72 + 2 * 12;
+        Put16(sprite + 0, 0xAB00);
+        Put16(sprite + 2, 0xC1FF);
+        Put16(sprite + 4, 0x1234);
+        Put16(sprite + 6, 0xFFF9);
+        Put16(sprite + 8, static_cast<u32>(-5));
+        Put16(sprite + 10, 7);
+    }
+    u32 Queued() { return Peek32(kPanel + 64); }
+    void Queue(u32 enable, u32 frame, u32 row, s32 x, s32 y) {
+        Call(QueueTableSprite_routine, {enable, frame, row, static_cast<u32>(x)}, {static_cast<u32>(y)});
+    }
+    u32 sprite = 0;
+};
+
+TEST_F(TableSpriteTest, QueuesTheFrameAtTheSpot) {
+    Queue(1, 2, 3, 100, 50);
+    ASSERT_EQ(Queued(), 1u);
+    EXPECT_EQ(Peek16(sprite + 2), 0xC000u | 95u);
+    EXPECT_EQ(Peek16(sprite + 6), 0x0009u | (57u << 4));
+    // The queue's entry: y in attribute 0's low byte, the new x halfword.
+    EXPECT_EQ(Peek16(kOamEntries + 0), 0xAB00u | 57u);
+    EXPECT_EQ(Peek16(kOamEntries + 2), 0xC000u | 95u);
+    EXPECT_EQ(Peek16(kOamEntries + 4), 0x1234u);
+}
+
+TEST_F(TableSpriteTest, WrapsThePositionIntoItsBits) {
+    Queue(1, 2, 3, 2, -20);
+    EXPECT_EQ(Peek16(sprite + 2), 0xC000u | 0x1FDu) << "2 - 5 in nine bits";
+    EXPECT_EQ(Peek16(sprite + 6), 0x0009u | (0xFF3u << 4)) << "-13 in twelve bits";
+}
+
+TEST_F(TableSpriteTest, OnlyWithinThirtyTwoPixelsOfTheScreen) {
+    const struct {
+        s32 x, y;
+        u32 frame, queued;
+    } cases[] = {{-32, 10, 2, 0},  {10, -32, 2, 0}, {287, 10, 2, 0},        {10, 224, 2, 0},         {-31, -31, 2, 1},
+                 {286, 223, 2, 1}, {10, 10, 6, 0},  {0x7FFFFFFF, 10, 2, 0}, {0x10000 + 10, 10, 2, 0}};
+    for (const auto& c : cases) {
+        Plant32(kPanel + 64, 0);
+        Plant32(kPanel + 40, 0);
+        Queue(1, c.frame, 3, c.x, c.y);
+        EXPECT_EQ(Queued(), c.queued) << c.x << ", " << c.y;
+    }
+    // y is the halfword of its word.
+    Plant32(kPanel + 64, 0);
+    Queue(1, 2, 3, 10, 0x10000 + 10);
+    EXPECT_EQ(Queued(), 1u);
+}
+
+TEST_F(TableSpriteTest, DisabledChangesNothing) {
+    Queue(0, 2, 3, 100, 50);
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_EQ(Peek16(sprite + 2), 0xC1FFu);
+    EXPECT_EQ(Peek16(sprite + 6), 0xFFF9u);
+}
+
+TEST_F(TableSpriteTest, RowIsSigned) {
+    const u32 above = kSprites - 72 + 12;
+    Put16(above + 2, 0);
+    Put16(above + 8, 0);
+    Put16(above + 10, 0);
+    Queue(1, 1, 0xFFFF, 40, 20);
+    EXPECT_EQ(Peek16(above + 2), 40u);
+}
+
+} // namespace
+} // namespace entity_anim_test

@@ -1,0 +1,247 @@
+// The behaviour step: the skip flag, the mode gates, the pending message,
+// the override, the fixed mode and the two decision orders with their
+// announcement. The mode class, the behaviour override step, the +0x10C
+// update, the behaviour record setters with the kind flag, the seeded random
+// stream, the naming and the message routines are the real ones; the status
+// tests and setters of other subsystems, the sight and live-entity tests the
+// +0x10C update asks and the two ITCM decision routines are doubled by their
+// contracts.
+#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace behaviour_step_test {
+namespace {
+using namespace estep_fixture;
+using ov29generator::WithGenerator;
+
+constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlockTest_routine.address,
+              kPick = ChooseItemAction_routine.address, kOverride = BehaviourOverrideStep_routine.address,
+              kUpdate10C = UpdateEntityByte10C_routine.address, kHasCondB = EntityHasConditionB_routine.address,
+              kMove = EntityDecideMove_routine.address, kSkill = EntityDecideSkill_routine.address,
+              kName = FormatEntityName_routine.address, kCreature = FormatCreatureName_routine.address,
+              kLog = LogMessageIfSeen_routine.address, kKind1Leader = EntityKind1LeaderTest_routine.address,
+              kExistsA = EntityExistsA_routine.address, kSees = EntityCanSeeEntity_routine.address;
+constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
+constexpr u32 kKind = 300;
+
+class BehaviourStepTest : public WithGenerator<EstepFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator<EstepFixture>::SetUp();
+        UseGenerator();
+        Plant32(0x023085D4, kPendingText);
+        Plant32(0x023085D8, kStillText);
+        e = Stand(6, 12, 9);
+        d = ActorData(6);
+        Put16(d + kDataId, kKind);
+        Ov29Double(kClearC4);
+        Ov29Fake(kBlock, [this](u32*) { return blocked; });
+        // ChooseItemAction: (entity); may fill the behaviour record.
+        Ov29Fake(kPick, [this](u32*) {
+            if (picked) Put16(d + kDataAction, picked);
+        });
+        Ov29Through(kOverride, &BehaviourOverrideStep);
+        Plant32(0x022FF3F0, kOverrideD2Text);
+        // EntityKind1LeaderTest: (entity, 1) -> 0, the view shows more than the followed entity.
+        Ov29Fake(kKind1Leader, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return 0u;
+        });
+        Ov29Through(kUpdate10C, &UpdateEntityByte10C);
+        // A watcher in status +0xD8 = 2 that sees the entity: the real update
+        // notes 1 in +0x10C.
+        // EntityExistsA: 1 for a non-null record whose kind word is set.
+        Ov29Fake(kExistsA, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
+        // EntityCanSeeEntity: (viewer, target) -> 1 or 0.
+        Ov29Fake(kSees, [this](u32* r) { return r[0] == e && r[1] == watcher ? 1u : 0u; });
+        watcher = Stand(7, 30, 20);
+        Put8(ActorData(7) + kDataByteD8, 2);
+        Third(0, watcher);
+        SetMs8(kMsByte3E38, 1);
+        // EntityHasConditionB: (entity, n) -> bit n of the effective conditions.
+        Ov29Fake(kHasCondB, [this](u32* r) { return r[1] < 32 && (conditions >> r[1] & 1) ? 1u : 0u; });
+        Fake(kMove, [this](u32*) {
+            if (moveSets) Put16(d + kDataAction, moveSets);
+        });
+        Fake(kSkill, [this](u32*) {
+            if (skillSets) Put16(d + kDataAction, skillSets);
+        });
+        Ov29Through(kName, &FormatEntityName);
+        Ov29Double(kCreature);
+        Ov29Through(kLog, &LogMessageIfSeen);
+        Put16(d + kDataAction, 0x77);
+    }
+    void KindFlag(bool on) { Put8(KindEntry(kKind) + 0x1A, on ? 0x10 : 0); }
+    void Step() { Call(EntityBehaviourStep_routine, {e}); }
+    // The routines the step called, in order, among the watched ones.
+    std::vector<u32> Path() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            for (u32 a : {kClearC4, kBlock, kPick, kOverride, kUpdate10C, kMove, kSkill, kLog})
+                if (c.address == a) out.push_back(a);
+        return out;
+    }
+    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, conditions = 0, moveSets = 0, skillSets = 0;
+};
+
+TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
+    Put16(d + kDataFlags, 0x8000);
+    Put8(d + kDataWatched, 9);
+    for (u32 c4 : {6u, 5u, 0u}) {
+        ForgetCalls();
+        Put8(d + kDataStatusC4, c4);
+        Step();
+        EXPECT_EQ(Path(), c4 == 6 ? std::vector<u32>{kClearC4} : std::vector<u32>{}) << c4;
+        if (c4 == 6) {
+            // ClearStatusC4: (user, target, log flag).
+            EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
+            EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
+            EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+        }
+        EXPECT_EQ(Peek8(d + kDataWatched), 9u) << "untouched";
+        EXPECT_EQ(Peek16(d + kDataAction), 0x77u);
+    }
+}
+
+TEST_F(BehaviourStepTest, ModesOutsideTheClassStopTheStep) {
+    Put8(d + kDataWatched, 9);
+    for (u32 mode : {8u, 16u, 21u, 255u}) {
+        ForgetCalls();
+        Put8(d + kDataByteBC, mode);
+        Step();
+        EXPECT_TRUE(Path().empty()) << mode;
+        EXPECT_EQ(Peek8(d + kDataWatched), 0u);
+    }
+}
+
+TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
+    for (bool flag : {false, true}) {
+        ForgetCalls();
+        KindFlag(flag);
+        PlantDraws({{8, 5}});
+        Put8(d + kDataByteBC, 7);
+        Put8(d + kDataByte109, 1); // no pending message in this mode
+        Step();
+        EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C})) << flag;
+        EXPECT_EQ(Peek16(d + kDataAction), flag ? 2u : 1u);
+        EXPECT_EQ(Peek8(d + kDataDirection), 5u);
+        EXPECT_EQ(DrawsTaken(), 1u);
+        EXPECT_EQ(Peek16(d + kDataFrontX), 12u);
+        EXPECT_EQ(Peek16(d + kDataFrontY), 8u);
+        EXPECT_EQ(Peek8(d + kDataByte109), 1u);
+        EXPECT_EQ(Peek8(d + kDataWatched), 1u) << "noted after the override";
+    }
+    // The tile above row 0 is row -1.
+    Put16(e + kEntTileY, 0);
+    Step();
+    EXPECT_EQ(Peek16(d + kDataFrontY), 0xFFFFu);
+}
+
+TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
+    Put8(d + kDataByte109, 1);
+    blocked = 1;
+    Step();
+    EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
+    EXPECT_EQ(Peek8(d + kDataByte109), 0u);
+    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kName)[0].r1, e);
+    EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
+    ASSERT_EQ(CallsTo(kCreature).size(), 1u) << "the real naming formats the creature";
+    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kPendingText);
+
+    ForgetCalls();
+    Put8(d + kDataByte109, 1);
+    blocked = 0;
+    picked = 9;
+    Step();
+    EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kPick}));
+    EXPECT_EQ(Peek8(d + kDataByte109), 1u) << "the flag stays";
+    EXPECT_EQ(Peek16(d + kDataAction), 9u);
+}
+
+TEST_F(BehaviourStepTest, OverrideEndsTheStepBeforeTheRecordIsCleared) {
+    // Status +0xD2 = 1 settles the turn: the override's message and its
+    // kind-1 record stand, nothing is noted in +0x10C.
+    Put8(d + kDataWatched, 9);
+    Put8(d + kDataStatusD2, 1);
+    picked = 4;
+    Step();
+    EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kLog}));
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kOverrideD2Text);
+    EXPECT_EQ(Peek16(d + kDataAction), 1u);
+    EXPECT_EQ(Peek8(d + kDataWatched), 0u);
+    Put8(d + kDataStatusD2, 0);
+    ForgetCalls();
+    Step();
+    EXPECT_EQ(Path(), (std::vector<u32>{kOverride, kUpdate10C, kPick}));
+    EXPECT_EQ(Peek8(d + kDataWatched), 1u);
+    EXPECT_EQ(Peek16(d + kDataAction), 4u);
+}
+
+TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
+    const u32 c21 = 1u << 21, c23 = 1u << 23;
+    struct Case {
+        u32 conditions, d0, flag, side, moveSets, skillSets;
+        std::vector<u32> path;
+        u32 action;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        // Condition 21: the move decision first, for kinds with the flag.
+        {c21, 0, 1, 1, 3, 0, {kMove}, 3, false},
+        {c21, 0, 1, 1, 1, 0, {kMove, kSkill}, 1, false},
+        {c21 | c23, 0, 1, 1, 1, 0, {kMove, kSkill, kLog}, 1, false},
+        {c21 | c23, 0, 1, 1, 0, 2, {kMove, kSkill}, 2, true},
+        {c21 | c23, 0, 1, 0, 0, 0, {kMove, kSkill}, 0, false},
+        {c21 | c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
+        {c21, 0, 0, 1, 0, 5, {kSkill}, 5, true},
+        {c21 | c23, 2, 1, 1, 3, 3, {}, 2, false},
+        // Otherwise the skill decision first; a record it leaves ends the step.
+        {c23, 0, 1, 1, 0, 4, {kSkill}, 4, false},
+        {c23, 2, 1, 1, 3, 0, {kSkill}, 2, false},
+        {c23, 2, 0, 1, 3, 0, {kSkill}, 1, false},
+        {c23, 0, 1, 1, 1, 0, {kSkill, kMove, kLog}, 1, false},
+        {c23, 0, 1, 1, 2, 0, {kSkill, kMove}, 2, false},
+        {0, 0, 1, 1, 1, 0, {kSkill, kMove}, 1, false},
+        {c23, 0, 1, 0, 1, 0, {kSkill, kMove}, 1, false},
+        {c23, 0, 0, 1, 0, 0, {kSkill}, 0, false},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        conditions = c.conditions;
+        Put8(d + kDataStatusD0, c.d0);
+        KindFlag(c.flag);
+        Put8(d + kDataSide, c.side);
+        moveSets = c.moveSets;
+        skillSets = c.skillSets;
+        Put8(d + kDataByte7D, 1);
+        Put8(d + kDataByte14E, 1);
+        Put8(d + kDataRefused, 1);
+        Step();
+        std::vector<u32> want = {kOverride, kUpdate10C, kPick};
+        want.insert(want.end(), c.path.begin(), c.path.end());
+        const auto trace = testing::Message()
+                           << "conditions " << std::hex << c.conditions << std::dec << " d0 " << c.d0 << " flag "
+                           << c.flag << " side " << c.side << " move " << c.moveSets << " skill " << c.skillSets;
+        EXPECT_EQ(Path(), want) << trace;
+        EXPECT_EQ(Peek16(d + kDataAction), c.action) << trace;
+        const u32 kept = c.cleared ? 0 : 1;
+        EXPECT_EQ(Peek8(d + kDataByte7D), kept) << trace;
+        EXPECT_EQ(Peek8(d + kDataByte14E), kept) << trace;
+        EXPECT_EQ(Peek8(d + kDataRefused), kept) << trace;
+        EXPECT_EQ(Peek8(d + kDataWatched), 1u) << trace;
+        // The override names the entity each time, the announcement once more.
+        EXPECT_EQ(CallsTo(kName).size(), 1 + CallsTo(kLog).size()) << trace;
+        for (const auto& m : CallsTo(kMove)) {
+            EXPECT_EQ(m.r0, e);
+            EXPECT_EQ(m.r1, 1u);
+        }
+        for (const auto& s : CallsTo(kSkill)) EXPECT_EQ(s.r0, e);
+        for (const auto& l : CallsTo(kLog)) EXPECT_EQ(l.r1, kStillText);
+        for (const auto& h : CallsTo(kHasCondB)) EXPECT_TRUE(h.r1 == 21 || h.r1 == 23) << h.r1;
+    }
+}
+
+} // namespace
+} // namespace behaviour_step_test

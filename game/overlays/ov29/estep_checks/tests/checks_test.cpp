@@ -1,0 +1,89 @@
+// The existence copies, the held-record flag test behind condition 111, the
+// tactic byte and the forwarder to ClearAllStatuses. The table byte is the
+// main program's real routine; the condition test, EntityFlags62 and
+// ClearAllStatuses are doubled by their contracts.
+#include "game/overlays/ov29/tests/estep_fixture.h"
+
+namespace estep_checks_test {
+namespace {
+using namespace estep_fixture;
+
+constexpr u32 kConditionTest = 0x02244000, kTacticTable = 0x02244100;
+constexpr u32 kFlags62 = EntityFlags62_routine.address, kClearAll = ClearAllStatuses_routine.address;
+
+class EstepChecksTest : public EstepFixture {
+protected:
+    void SetUp() override {
+        EstepFixture::SetUp();
+        Plant32(0x02301D80, kConditionTest);
+        e = PutActor(6);
+    }
+    u32 e = 0;
+};
+
+TEST_F(EstepChecksTest, ExistenceCopiesTestOnlyTheKindWord) {
+    for (u32 address : {0x02305C04u, 0x02307EF8u, 0x0230827Cu}) {
+        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
+        EXPECT_EQ(CallAt(address, {0}).r0, 0u) << std::hex << address;
+        Plant32(e + kEntKind, kKindSpecial);
+        EXPECT_EQ(CallAt(address, {e}).r0, 1u) << std::hex << address;
+        Free(e);
+        EXPECT_EQ(CallAt(address, {e}).r0, 0u) << std::hex << address;
+        Plant32(e + kEntKind, kKindActor);
+    }
+}
+
+TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
+    const struct {
+        u32 condition, flags, result, flagCalls;
+    } cases[] = {{0, 1, 1, 1}, {0, 0, 0, 1}, {7, 1, 0, 0}, {1, 1, 0, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        // The condition test: (entity, condition number) -> non-zero when held.
+        Fake(kConditionTest, [v = c.condition](u32*) { return v; });
+        // EntityFlags62: (entity, number) -> 0 or 1.
+        Ov29Fake(kFlags62, [v = c.flags](u32*) { return v; });
+        EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
+        ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
+        EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);
+        EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
+        ASSERT_EQ(CallsTo(kFlags62).size(), c.flagCalls);
+        if (c.flagCalls) {
+            EXPECT_EQ(CallsTo(kFlags62)[0].r0, e);
+            EXPECT_EQ(CallsTo(kFlags62)[0].r1, 0x4Eu);
+        }
+    }
+}
+
+TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
+    Plant32(0x02058C48, kTacticTable);
+    for (u32 i = 0; i < 256; i++) Put8(kTacticTable + i, (i * 7 + 3) & 0xFF);
+    const struct {
+        u32 side, tactic, result;
+    } cases[] = {{0, 0, 3}, {0, 5, 38}, {0, 255, (255 * 7 + 3) & 0xFF}, {1, 5, 0}, {2, 5, 0}};
+    for (const auto& c : cases) {
+        Put8(ActorData(6) + kDataSide, c.side);
+        Put8(ActorData(6) + kDataModeA8, c.tactic);
+        EXPECT_EQ(Call(EntityA8TableByte_routine, {e}).r0, c.result) << c.side << " " << c.tactic;
+    }
+}
+
+TEST_F(EstepChecksTest, ForwarderAddsAStackedZero) {
+    for (u32 result : {0u, 1u}) {
+        ForgetCalls();
+        // ClearAllStatuses: (user, target, flag A, flag B, stacked word) -> 0 or 1.
+        Ov29Returns(kClearAll, result);
+        const u32 user = PutActor(1);
+        EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, 1, 0}, {0xDEAD}).r0, result);
+        ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
+        const fentest::Call c = CallsTo(kClearAll)[0];
+        EXPECT_EQ(c.r0, user);
+        EXPECT_EQ(c.r1, e);
+        EXPECT_EQ(c.r2, 1u);
+        EXPECT_EQ(c.r3, 0u);
+        EXPECT_EQ(c.stack[0], 0u) << "the fifth argument";
+    }
+}
+
+} // namespace
+} // namespace estep_checks_test

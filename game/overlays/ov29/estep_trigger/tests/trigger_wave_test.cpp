@@ -1,0 +1,338 @@
+// The trigger tile and its spawn wave. The tile lookup of the entity, the
+// leader tests, the message routine, the seeded stream with the list pick,
+// the id-151 test, SpawnEntityAt, the fixed-point product, the frame waits,
+// the view-centre test, the status-mask pass and the effects wait are the
+// real routines; the existence copy EntityExistsH and, under SpawnEntityAt,
+// the tile test, the slot allocation, the spawn-record set-up, the kind stats
+// and the points refresh of other parts are doubled by their contracts.
+#include <string>
+
+#include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace trigger_wave_test {
+namespace {
+using namespace estep_fixture;
+using ov29generator::Draw;
+using ov29generator::WithGenerator;
+
+constexpr u32 kExistsH = EntityExistsH_routine.address, kSpawn = SpawnEntityAt_routine.address,
+              kLog = LogMessageIfSeen_routine.address, kWave = SpawnWaveAtTriggerTile_routine.address,
+              kSync = WaitEffectsDone_routine.address, kRunning = Ov10EffectsRunning_routine.address,
+              kSettle = Ov10EffectsSettle_routine.address, kBlocked = KindBlockedOnTile_routine.address,
+              kCreate = CreateSecondActor_routine.address,
+              kInitFromRecord = InitEntityFromSpawnRecord_routine.address,
+              kStats = LoadKindStatsCached_routine.address;
+constexpr u32 kTriggerText = 0x3A1, kListedId = 45;
+constexpr u32 kBounds = 0x02244000, kEffectFlag = 0x02244010, kShownVar = 0x02244020, kShown = 0x02244040;
+constexpr u32 kTrigger = 0x40;
+
+// A spawn SpawnEntityAt tried: the kind and the tile it tested.
+struct Spawned {
+    u32 id, x, y;
+    bool operator==(const Spawned&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Spawned& s) {
+    return o << "{" << s.id << ", " << s.x << ", " << s.y << "}";
+}
+
+class TriggerWaveTest : public WithGenerator<EstepFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator<EstepFixture>::SetUp();
+        UseGenerator();
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Plant32(0x023058C0, kTriggerText);
+        Plant32(0x02308274, kBounds);
+        Plant32(0x02308278, kBounds + 2);
+        WaveSize(1, 5);
+        // The main list: one kind with every weight of column 1.
+        Plant32(0x022E7E50, 100);
+        Plant32(0x022E7E54, kModeStatePointerWord);
+        Plant32(0x0205449C, 600);
+        SetMs32(kMsIdListCount, 1);
+        Put16(Ms(kMsIdList) + 4, 0x7FFF);
+        Put16(Ms(kMsIdList) + 6, kListedId);
+        // The effects wait: nothing running, the shown level full.
+        PlantOverlaySignature(10);
+        Returns(kRunning, 0);
+        Spy(kSettle);
+        Plant32(0x022E3A3C, kEffectFlag);
+        Put8(kEffectFlag, 0);
+        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownVar);
+        Plant32(kShownVar, kShown);
+        Fill(kShown, 16, 0);
+        Put16(kShown + 4, 256);
+        Ov29Through(kSync, &WaitEffectsDone);
+        Ov29Through(kLog, &LogMessageIfSeen);
+        Ov29Through(kWave, &SpawnWaveAtTriggerTile);
+        // EntityExistsH: 1 for a non-null record whose kind word is set.
+        Ov29Fake(kExistsH, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
+        // Under the real SpawnEntityAt. KindBlockedOnTile: (kind, tile) -> 1
+        // when the tile has an occupant or flag bit 4; the listed kind walks on
+        // every terrain.
+        Ov29Fake(kBlocked, [this](u32* r) {
+            const u32 at = (r[1] - Ms(kMsTiles)) / kTileBytes;
+            spawns.push_back({r[0], at % kGridColumns, at / kGridColumns});
+            return Peek32(r[1] + kTileOccupant) != 0 || (Peek16(r[1]) & 0x10) != 0 ? 1u : 0u;
+        });
+        // CreateSecondActor: (id, r1) -> a free second-list actor of that id.
+        Ov29Fake(kCreate, [this](u32* r) {
+            const u32 n = PutActor(nextSlot);
+            Put16(ActorData(nextSlot++) + kDataId, r[0]);
+            born.push_back(n);
+            return n;
+        });
+        // InitEntityFromSpawnRecord: (0 during play, entity, record, target
+        // pair) -> the entity on the record's tile, its behaviour mode from
+        // record +0x02 and its level from +0x08 (0: the floor list's).
+        Ov29Fake(kInitFromRecord, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "created during play";
+            const u32 rec = r[2], data = Peek32(r[1] + kEntData);
+            const s32 x = static_cast<s16>(Peek16(rec + 0x0A)), y = static_cast<s16>(Peek16(rec + 0x0C));
+            Put16(r[1] + kEntTileX, static_cast<u32>(x));
+            Put16(r[1] + kEntTileY, static_cast<u32>(y));
+            Plant32(Tile(x, y) + kTileOccupant, r[1]);
+            Put8(data + kDataByteBC, Peek8(rec + 2));
+            Put8(data + kDataLevel, Peek16(rec + 8) != 0 ? Peek16(rec + 8) : 7);
+        });
+        Ov29Double(CallWithDataBlock_routine.address);
+        // LoadKindStatsCached: (actions, points maximum, stat pairs; kind,
+        // level) -> a maximum of 30 for the listed kind.
+        Ov29Fake(kStats, [](u32* r) { RecompWrite16(r[1], 30); });
+        Ov29Double(RefreshEntityAndRestore_routine.address);
+        for (u32 pool : {0x022FD300u, 0x022FD308u}) Plant32(pool, 0);
+        Plant32(0x022FD30C, kBounds + 8);
+        Put16(kBounds + 8, 5);
+        Plant32(0x022FD310, 999);
+        leader = Stand(0, 3, 3);
+        Put8(ActorData(0) + kDataLeader, 1);
+        CacheLeader(leader);
+        SetMs16(kMsViewCentre, 0x4000); // far from every tile
+        e = Stand(1, 20, 10);
+        Open(20, 10, kTrigger);
+        SetMs8(kMsAreaIndex, 2);
+        Area(2, 0, 0, 56, 32);
+    }
+    void WaveSize(s32 lo, s32 hi) {
+        Put16(kBounds, static_cast<u32>(lo));
+        Put16(kBounds + 2, static_cast<u32>(hi));
+    }
+    void Open(s32 x, s32 y, u32 flags = 0) { Put16(Tile(x, y), 1 | flags); }
+    void Area(u32 k, s32 x0, s32 y0, s32 x1, s32 y1) {
+        const u32 a = Ms(kMsAreaRecords) + 28 * k;
+        Put16(a + 2, static_cast<u32>(x0));
+        Put16(a + 4, static_cast<u32>(y0));
+        Put16(a + 6, static_cast<u32>(x1));
+        Put16(a + 8, static_cast<u32>(y1));
+    }
+    // The draws of a wave of `picks` entities over `count` candidates, the
+    // wave's size drawn from [lo, hi].
+    void PlantWave(s32 lo, s32 hi, s32 size, std::vector<u32> picks, u32 count) {
+        WaveSize(lo, hi);
+        std::vector<Draw> draws = {{static_cast<u32>(hi - lo), static_cast<u32>(size - lo)}};
+        for (u32 p : picks) {
+            draws.push_back({count, p});
+            draws.push_back({100, 0, 99});
+        }
+        PlantDraws(draws);
+    }
+    // A clean guest stack, so that a spawn-record byte left unwritten reads 0.
+    void Check(u32 mode = 1) {
+        Fill(kStackTop - 0x800, 0x800, 0);
+        Call(CheckTriggerTile_routine, {e, mode});
+    }
+    // A dirty guest stack, so that a candidate entry read past the list shows.
+    void Wave(u32 mode) {
+        Fill(kStackTop - 0x800, 0x800, 0x11);
+        Call(SpawnWaveAtTriggerTile_routine, {e, mode});
+    }
+    u32 e = 0, leader = 0, nextSlot = 8;
+    std::vector<Spawned> spawns;
+    std::vector<u32> born;
+};
+
+TEST_F(TriggerWaveTest, OnlyAFirstSideZeroArrivalOnATriggerTile) {
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set; // true: the case's state, false: back to a firing one
+    };
+    const Case cases[] = {
+        {"side 1", [&](bool on) { Put8(ActorData(1) + kDataSide, on ? 1 : 0); }},
+        {"wave fired", [&](bool on) { SetMs8(kMsByte793, on ? 1 : 0); }},
+        {"plain tile", [&](bool on) { Open(20, 10, on ? 0 : kTrigger); }},
+        {"gone", [&](bool on) { Plant32(e + kEntKind, on ? kKindFree : kKindActor); }},
+        {"mode ends", [&](bool on) { SetMs8(kMsTurnsBlocked, on ? 1 : 0); }},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        c.set(true);
+        const u32 fired = Ms8(kMsByte793);
+        Check();
+        EXPECT_TRUE(CallsTo(kLog).empty()) << c.what;
+        EXPECT_TRUE(CallsTo(kWave).empty()) << c.what;
+        EXPECT_EQ(Ms8(kMsByte794), 0u) << c.what;
+        EXPECT_EQ(Ms8(kMsByte793), fired) << c.what;
+        c.set(false);
+    }
+    // The wave itself tests the entity and its tile as well.
+    for (const Case& c : cases) {
+        if (std::string(c.what) == "mode ends") continue;
+        c.set(true);
+        Wave(1);
+        EXPECT_TRUE(CallsTo(kSync).empty()) << c.what;
+        c.set(false);
+    }
+    EXPECT_EQ(Ms8(kMsByte793), 0u);
+}
+
+TEST_F(TriggerWaveTest, ArrivalAnnouncesAndSetsOffTheWave) {
+    Open(22, 10);
+    PlantWave(1, 5, 1, {0}, 1);
+    Check(1);
+    ASSERT_EQ(CallsTo(kLog).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kLog)[0].r1, kTriggerText);
+    EXPECT_EQ(Ms8(kMsByte794), 1u);
+    EXPECT_EQ(Ms8(kMsByte793), 1u);
+    ASSERT_EQ(CallsTo(kWave).size(), 1u);
+    EXPECT_EQ(CallsTo(kWave)[0].r1, 1u) << "the area mode handed on";
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 22, 10}}));
+    EXPECT_EQ(FrameTags(), std::vector<u32>(12, 87)) << "the new entity's fade only: the view is elsewhere";
+    EXPECT_EQ(DrawsTaken(), 3u) << "a quiet spawn draws no starting status";
+    // A second arrival changes nothing.
+    ForgetCalls();
+    Check(1);
+    EXPECT_TRUE(CallsTo(kWave).empty());
+}
+
+TEST_F(TriggerWaveTest, ArrivalNearTheViewWaitsTwoSeconds) {
+    SetMs16(kMsViewCentre, 21);
+    SetMs16(kMsViewCentre + 2, 12);
+    SetMs8(kMsViewCentre + 0x24, 1); // the view sees the whole grid
+    PlantWave(1, 5, 3, {}, 0);
+    Check(0);
+    EXPECT_EQ(FrameTags(), std::vector<u32>(120, 57));
+}
+
+TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
+    // Candidates in row order: (17,7), (22,7), (20,12); (30,10) lies outside
+    // the window and (20,10) is the entity's own tile.
+    for (const auto& t : {std::pair{17, 7}, {22, 7}, {20, 12}, {30, 10}}) Open(t.first, t.second);
+    Put16(Tile(19, 9), 2); // another terrain
+    Open(21, 11);
+    Plant32(Tile(21, 11) + kTileOccupant, Actor(2));
+    // Three entities: candidate 2, candidate 0, then candidate 2 again,
+    // whose tile is taken by then.
+    PlantWave(2, 5, 3, {2, 0, 2}, 3);
+    std::vector<u32> fade;
+    onFrame = [&] {
+        if (born.size() == 1) fade.push_back(Peek32(born[0] + kEntWord1C));
+    };
+    Wave(1);
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 20, 12}, {kListedId, 17, 7}, {kListedId, 20, 12}}));
+    ASSERT_EQ(born.size(), 2u);
+    // The new entities as the real spawn leaves them from the wave's record:
+    // on their tiles, the other side, mode 0, the list's level, the kind's
+    // points, a zero word +0x120.
+    const std::pair<s32, s32> tiles[] = {{20, 12}, {17, 7}};
+    for (u32 i = 0; i < 2; i++) {
+        const u32 n = born[i], nd = Peek32(n + kEntData);
+        EXPECT_EQ(Peek32(Tile(tiles[i].first, tiles[i].second) + kTileOccupant), n) << i;
+        EXPECT_EQ(Peek16(nd + kDataId), kListedId) << i;
+        EXPECT_EQ(Peek8(nd + kDataSide), 1u) << i;
+        EXPECT_EQ(Peek8(nd + kDataByteBC), 0u) << i;
+        EXPECT_EQ(Peek8(nd + kDataLevel), 7u) << i;
+        EXPECT_EQ(S16(nd + kDataPoints), 30) << i;
+        EXPECT_EQ(Peek32(nd + 0x120), 0u) << i;
+    }
+    EXPECT_EQ(fade, (std::vector<u32>{34000, 22578, 14993, 9956, 6611, 4390, 2915, 1936, 1286, 854, 567, 377}));
+    for (u32 n : born) EXPECT_EQ(Peek32(n + kEntWord1C), 0u);
+    EXPECT_EQ(FrameTags(), std::vector<u32>(24, 87));
+    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, 1u);
+    EXPECT_EQ(DrawsTaken(), 7u);
+}
+
+TEST_F(TriggerWaveTest, SizeIsCappedByTheCandidates) {
+    Open(16, 6);
+    Open(24, 14);
+    PlantWave(4, 9, 8, {1, 0}, 2);
+    Wave(1);
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 24, 14}, {kListedId, 16, 6}}));
+}
+
+TEST_F(TriggerWaveTest, AreaModeKeepsToTheAreaAndItsTriggerTiles) {
+    Area(2, 18, 8, 22, 12);
+    Open(18, 8, kTrigger);  // candidate 0
+    Open(19, 9);            // no trigger flag
+    Open(17, 9, kTrigger);  // left of the area
+    Open(21, 11, kTrigger); // candidate 1
+    Open(22, 10, kTrigger); // x1 is outside
+    Open(20, 12, kTrigger); // y1 is outside
+    WaveSize(2, 2);         // no draw for the size
+    PlantDraws({{2, 1}, {100, 0, 99}, {2, 0}, {100, 0, 99}});
+    Wave(0);
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 21, 11}, {kListedId, 18, 8}}));
+}
+
+TEST_F(TriggerWaveTest, ColumnZeroCountsAsAnEmptyEntry) {
+    Stand(1, 2, 10);
+    Open(2, 10, kTrigger);
+    Open(3, 8);
+    Open(0, 9);
+    // Pick 1 falls on column 0 and wraps round to (3,8); pick 0 takes (3,8)
+    // again, now taken.
+    WaveSize(2, 2);
+    PlantDraws({{2, 1}, {100, 0, 99}, {2, 0}, {100, 0, 99}});
+    Wave(1);
+    EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 3, 8}, {kListedId, 3, 8}}));
+    EXPECT_EQ(born.size(), 1u);
+}
+
+TEST_F(TriggerWaveTest, OnlyColumnZeroStopsTheWaveAtItsFirstPick) {
+    Stand(1, 2, 10);
+    Open(2, 10, kTrigger);
+    Open(0, 9);
+    WaveSize(2, 2);
+    PlantDraws({{1, 0}});
+    Wave(1);
+    EXPECT_TRUE(spawns.empty());
+    EXPECT_EQ(DrawsTaken(), 1u) << "no list pick";
+    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+}
+
+TEST_F(TriggerWaveTest, NoAreaSetsTheFlagOnly) {
+    Open(22, 10);
+    SetMs8(kMsAreaIndex, 0xFF);
+    Wave(1);
+    EXPECT_EQ(Ms8(kMsByte793), 1u);
+    EXPECT_TRUE(spawns.empty());
+    EXPECT_TRUE(CallsTo(kSync).empty());
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(TriggerWaveTest, NoCandidatesStillSyncs) {
+    PlantWave(1, 5, 3, {}, 0);
+    Wave(1);
+    EXPECT_TRUE(spawns.empty());
+    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(DrawsTaken(), 1u) << "the size is drawn all the same";
+}
+
+TEST_F(TriggerWaveTest, RefusedIdSpawnsNothing) {
+    Open(22, 10);
+    Put16(Ms(kMsIdList) + 6, 151);
+    for (u32 blocked : {1u, 0u}) {
+        ForgetCalls();
+        SetMs8(kMsByte793, 0);
+        SetMs8(kMsByte3E39, blocked);
+        PlantWave(1, 5, 1, {0}, 1);
+        Wave(1);
+        EXPECT_TRUE(spawns.empty()) << blocked;
+        EXPECT_EQ(CallsTo(kSync).size(), 1u);
+    }
+}
+
+} // namespace
+} // namespace trigger_wave_test

@@ -1,0 +1,375 @@
+// Levels raised to a total (several at once, the messages of each path, the
+// gains within their limits and bounds), lowered to a total, and changed by n
+// steps with the gains handed to the report, the leader's old level flags and
+// the unchanged-level message. The level records, the clamped additions A,
+// the level flags, the status-250 test, the message log and the sound path
+// are the real routines; the byte addition B, the data block's follow-ups,
+// the list step, the two reports and the message box are doubled to their
+// contracts.
+#include <algorithm>
+#include <array>
+
+#include "game/overlays/ov29/tests/level_fixture.h"
+
+namespace level_changes_test {
+namespace {
+using namespace level_fixture;
+
+constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kPutB = RecBytePutB_routine.address,
+              kWithData = CallWithDataBlock_routine.address, kClearD2 = ClearStatusD2_routine.address,
+              kBox = MessageBoxRunForEntity_routine.address, kSlots = ApplyLevelSlotChanges_routine.address,
+              kRaiseTo = RaiseLevelsToTotal_routine.address, kLowerTo = LowerLevelsToTotal_routine.address,
+              kReport = ReportLevelGains_routine.address, kFlagReport = ReportLevelFlagGains_routine.address;
+constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
+constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
+constexpr u32 kKind = 7;
+constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
+
+class LevelChangesTest : public LevelFixture {
+protected:
+    void SetUp() override {
+        LevelFixture::SetUp();
+        UseBoxDoubles();
+        user = PutActor(0);
+        e = PutActor(1);
+        d = Data(e);
+        Put16(d + kDataId, kKind);
+        Put8(e + kEntActive, 1);
+        SetMs32(kMsFollowed, e);
+        // Records of levels 1..10: threshold 100 (n - 1), points gain n, byte gains n, 1, 2, 3.
+        std::vector<LevelRecord> records;
+        for (u32 n = 1; n <= 10; n++) records.push_back({100 * (n - 1), n, {static_cast<u8>(n), 1, 2, 3}});
+        LevelRecords(kKind, records);
+        Plant32(0x022EAC88, kFirstMessage);
+        Fake(kFirstMessage, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+        for (u32 pool : {0x02303274u, 0x023034C8u, 0x02302BFCu}) Plant32(pool, 999);
+        for (auto [a, a1, b, b1] : {std::array<u32, 4>{0x02303278, 0x0230327C, 0x02303270, 0x02303280},
+                                    std::array<u32, 4>{0x023034CC, 0x023034D0, 0x023034C4, 0x023034D4}}) {
+            Plant32(a, kBufA);
+            Plant32(a1, kBufA + 1);
+            Plant32(b, kBufB);
+            Plant32(b1, kBufB + 1);
+        }
+        Plant32(0x023034D8, kLowerSame);
+        Plant32(0x023034DC, kLowerDone);
+        Plant32(0x02302C00, kRaiseSame);
+        Plant32(0x02303038, kLowerBySame);
+        Plant32(0x02058CD4, kFlagThresholds);
+        for (u32 i = 0; i < 12; i++) Put16(kFlagThresholds + 2 * i, 2 * i + 2); // 2, 4, .., 24
+        // Adds to the byte with the result held in 1..255; at the bound in the
+        // direction of the change it stays.
+        Fake(kPutB, [](u32* r) {
+            const s32 v = RecompRead8(r[0]), delta = static_cast<s32>(r[1]);
+            if ((delta > 0 && v >= 255) || (delta <= 0 && v <= 1)) return 0u;
+            RecompWrite8(r[0], static_cast<u32>(std::clamp(v + delta, 1, 255)));
+            return 1u;
+        });
+        Fake(kWithData, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Fake(kClearD2, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        Fake(kBox, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[3], 1u);
+        });
+        // The list step: r1 the entity, r2 the log flag, r3 the ask flag.
+        Fake(kSlots, [this](u32* r) { EXPECT_EQ(r[1], e); });
+        // The gain report: r0 the entity, r1 the text parameter block with
+        // the five changes at +0x24..+0x34.
+        Fake(kReport, [this](u32* r) {
+            EXPECT_EQ(r[0], e);
+            reported.clear();
+            for (u32 i = 0; i < 5; i++) reported.push_back(static_cast<s32>(RecompRead32(r[1] + 0x24 + 4 * i)));
+        });
+        // The flag report: r0 user, r1 entity, r2 the 12 flags from before
+        // the change, r3 the log flag.
+        Fake(kFlagReport, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], e);
+            oldFlags.clear();
+            for (u32 i = 0; i < 12; i++) oldFlags.push_back(RecompRead8(r[2] + i));
+        });
+        Ov29Through(kRaiseTo, &RaiseLevelsToTotal);
+        Ov29Through(kLowerTo, &LowerLevelsToTotal);
+    }
+    void Level(u32 level, u32 total) {
+        Put8(d + kDataLevel, level);
+        Plant32(d + kDataTotal, total);
+    }
+    void Stats(u32 points, u32 max, u32 bonus, std::array<u32, 4> bytes) {
+        Put16(d + kDataPoints, points);
+        Put16(d + kDataBonusMax, max);
+        Put16(d + kDataBaseMax, bonus);
+        for (u32 i = 0; i < 4; i++) Put8(d + kDataStatsA + i, bytes[i]);
+    }
+    std::array<u32, 4> Bytes4() {
+        return {Peek8(d + kDataStatsA), Peek8(d + kDataStatsA + 1), Peek8(d + kDataStatsB),
+                Peek8(d + kDataStatsB + 1)};
+    }
+    void Reset() {
+        ForgetCalls();
+        lines.clear();
+        sounds.clear();
+        printed.clear();
+    }
+    u32 RaiseTo(u32 log, u32 ask = 0) {
+        Reset();
+        return Call(RaiseLevelsToTotal_routine, {user, e, log, ask}).r0;
+    }
+    std::vector<u32> ArgsCC0() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kArgCC0)) out.push_back(c.r1);
+        return out;
+    }
+
+    std::vector<s32> reported;
+    std::vector<u32> oldFlags;
+    u32 user = 0, e = 0, d = 0;
+};
+
+TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
+    shown.insert(e);
+    Level(3, 450);
+    Stats(10, 20, 0, {10, 10, 10, 10});
+    EXPECT_EQ(RaiseTo(1, 1), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 450u);
+    EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u) << "once, before the first level's messages";
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{4, 5}));
+    EXPECT_EQ(CallsTo(kCreatureName).size(), 2u);
+    EXPECT_EQ(lines, (std::vector<std::string>{"T3872", "T3872"}));
+    ASSERT_EQ(CallsTo(kBox).size(), 2u);
+    EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
+    // Each level: list step with the flags passed on, follow-ups with the entity.
+    ASSERT_EQ(CallsTo(kSlots).size(), 2u);
+    EXPECT_EQ(CallsTo(kSlots)[1].r2, 1u);
+    EXPECT_EQ(CallsTo(kSlots)[1].r3, 1u);
+    EXPECT_EQ(CallsTo(kWithData).size(), 2u);
+    EXPECT_EQ(CallsTo(kClearD2).size(), 2u);
+    // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
+    EXPECT_EQ(S16At(d + kDataBonusMax), 29);
+    EXPECT_EQ(S16At(d + kDataPoints), 19);
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{19, 12, 14, 16}));
+
+    // The other side: no view focus, the message logged without its box.
+    Put8(d + kDataSide, 1);
+    Level(5, 700);
+    EXPECT_EQ(RaiseTo(1), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 8u);
+    EXPECT_TRUE(CallsTo(kBox).empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{e, 0, 3872}, {e, 0, 3872}, {e, 0, 3872}}));
+    EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u);
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{6, 7, 8}));
+}
+
+TEST_F(LevelChangesTest, SilentRaiseAndNothingToGain) {
+    Level(3, 450);
+    EXPECT_EQ(RaiseTo(0), 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_TRUE(CallsTo(kFirstMessage).empty());
+    EXPECT_TRUE(CallsTo(kCreatureName).empty());
+    EXPECT_TRUE(lines.empty());
+
+    const struct { u32 level, total, status; } none[] = {{5, 499, 0}, {100, 99999, 0}, {3, 900, 250}};
+    for (const auto& c : none) {
+        Level(c.level, c.total);
+        Put8(d + kDataStatus, c.status);
+        EXPECT_EQ(RaiseTo(1), 0u) << c.level;
+        EXPECT_EQ(Peek8(d + kDataLevel), c.level);
+        EXPECT_TRUE(CallsTo(kSlots).empty());
+    }
+    Put8(d + kDataStatus, 0);
+    Plant32(e + kEntKind, 0);
+    Level(3, 900);
+    EXPECT_EQ(RaiseTo(1), 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
+}
+
+TEST_F(LevelChangesTest, PointsAndBytesWithinTheirBounds) {
+    const struct {
+        u32 points, max, bonus, cap;
+        std::array<u32, 4> bytes;
+        s32 wantPoints, wantMax;
+        std::array<u32, 4> wantBytes;
+    } cases[] = {
+        // Level 4's gains: points 4, bytes 4, 1, 2, 3.
+        {10, 20, 0, 999, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},
+        {22, 20, 5, 999, {10, 10, 10, 10}, 26, 24, {14, 11, 12, 13}}, // points below the new limit 29 stay
+        {30, 20, 5, 999, {10, 10, 10, 10}, 29, 24, {14, 11, 12, 13}}, // cut down to the limit
+        {10, 20, 5, 27, {10, 10, 10, 10}, 14, 24, {14, 11, 12, 13}},  // the cap: limit 27
+        {40, 20, 5, 27, {10, 10, 10, 10}, 27, 24, {14, 11, 12, 13}},
+        {10, 997, 0, 999, {253, 255, 254, 255}, 14, 999, {255, 255, 255, 255}}, // held at 999 and 255
+    };
+    for (const auto& c : cases) {
+        Level(3, 300);
+        Stats(c.points, c.max, c.bonus, c.bytes);
+        Plant32(0x02303274, c.cap);
+        EXPECT_EQ(RaiseTo(0), 1u);
+        EXPECT_EQ(S16At(d + kDataPoints), c.wantPoints) << c.points << " " << c.max << " cap " << c.cap;
+        EXPECT_EQ(S16At(d + kDataBonusMax), c.wantMax);
+        EXPECT_EQ(Bytes4(), c.wantBytes);
+    }
+}
+
+TEST_F(LevelChangesTest, LoweringTakesTheGainsBack) {
+    shown.insert(e);
+    Level(6, 350);
+    Stats(30, 30, 0, {20, 20, 20, 20});
+    Reset();
+    // The first level whose threshold the total reaches: 5 (threshold 400).
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 499u) << "one below level 6's threshold";
+    EXPECT_EQ(S16At(d + kDataBonusMax), 24);
+    EXPECT_EQ(S16At(d + kDataPoints), 24) << "lowered by 6, then cut to the limit";
+    EXPECT_EQ(Bytes4(), (std::array<u32, 4>{14, 19, 18, 17}));
+    EXPECT_EQ(ArgsCC0(), (std::vector<u32>{5}));
+    EXPECT_EQ(sounds, (std::vector<u32>{516}));
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerDone}}));
+
+    // Nothing below: the total set to one below the next threshold, no sound.
+    Level(5, 420);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 499u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerSame}}));
+
+    // At level 100 the total is kept.
+    Level(100, 123456);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 123456u);
+
+    // Out of play: nothing changes and nothing is said.
+    Put8(d + kDataStatus, 250);
+    Level(6, 350);
+    Reset();
+    EXPECT_EQ(Call(LowerLevelsToTotal_routine, {user, e, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 350u);
+    EXPECT_TRUE(LoggedPairs().empty());
+}
+
+TEST_F(LevelChangesTest, LowerByStopsAtLevelOneAndAlwaysTellsNoChange) {
+    Stats(30, 30, 0, {20, 20, 20, 20});
+    Plant32(d + kDataPendingGain, 77);
+    Put8(d + kDataOfferFlag, 1);
+    Level(4, 300);
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 9});
+    EXPECT_EQ(Peek8(d + kDataLevel), 1u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 99u);
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
+    ASSERT_EQ(CallsTo(kLowerTo).size(), 1u);
+    EXPECT_EQ(CallsTo(kLowerTo)[0].r2, 1u) << "the target level";
+    EXPECT_EQ(S16At(d + kDataBonusMax), 30 - 2 - 3 - 4);
+
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 1});
+    EXPECT_TRUE(CallsTo(kLowerTo).empty());
+    EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
+
+    Put8(d + kDataStatus, 250);
+    Plant32(d + kDataPendingGain, 77);
+    Level(4, 300);
+    Reset();
+    Call(LowerLevelBy_routine, {user, e, 2});
+    EXPECT_EQ(Peek8(d + kDataLevel), 4u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 300u) << "the total kept";
+    EXPECT_TRUE(CallsTo(kLowerTo).empty());
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u) << "cleared even when the level is kept";
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kLowerBySame}}));
+}
+
+TEST_F(LevelChangesTest, RaiseByReportsTheGains) {
+    Level(3, 250);
+    Stats(10, 20, 5, {10, 10, 10, 10});
+    Plant32(d + kDataPendingGain, 77);
+    Put8(d + kDataOfferFlag, 1);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 2, 1}, {0x101}); // only the low byte is the ask flag
+    EXPECT_EQ(Peek8(d + kDataLevel), 5u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 400u) << "the threshold of the target level";
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_EQ(Peek8(d + kDataOfferFlag), 0u);
+    ASSERT_EQ(CallsTo(kRaiseTo).size(), 1u);
+    EXPECT_EQ(CallsTo(kRaiseTo)[0].r3, 1u);
+    ASSERT_EQ(CallsTo(kReport).size(), 1u);
+    // Limit 25 -> 34; +0x1A +9, +0x1C +4, +0x1B +2, +0x1D +6.
+    EXPECT_EQ(reported, (std::vector<s32>{9, 9, 4, 2, 6}));
+    ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 1u);
+    EXPECT_TRUE(LoggedPairs().empty()) << "no unchanged-level message";
+}
+
+TEST_F(LevelChangesTest, RaiseRunsTheInterpreterWhileItsEnhancementsAreOn) {
+    FEN_REQUIRE_INTERPRETER();
+    RemoveRow(kRaiseTo);
+    Ov29Through(kStatus250, &EntityHasStatus250);
+    Plant32(RaiseLevelsToTotal_routine.address, 0xE12FFF1E); // the patched code: bx lr
+    for (u32 bit : {4u, 5u}) {
+        u32 flags[6] = {0, 0, 0, 0, 0, 0};
+        flags[bit] = 1;
+        recomp.enhancements = flags;
+        Level(3, 450);
+        Reset();
+        CallAt(0x0230303C, {user, e, 1, 0});
+        recomp.enhancements = nullptr;
+        EXPECT_EQ(Peek8(d + kDataLevel), 3u) << bit;
+        EXPECT_TRUE(CallsTo(kStatus250).empty());
+    }
+}
+
+TEST_F(LevelChangesTest, TopLevelKeepsTheLevelAndSaysSo) {
+    Level(100, 99999);
+    Plant32(d + kDataPendingGain, 77);
+    for (u32 log : {1u, 0u}) {
+        Reset();
+        Call(RaiseLevelBy_routine, {user, e, 3, log}, {0});
+        EXPECT_EQ(Peek8(d + kDataLevel), 100u);
+        EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+        EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+        EXPECT_TRUE(CallsTo(kReport).empty());
+        EXPECT_EQ(LoggedPairs(), log ? (std::vector<Logged>{{user, e, kRaiseSame}}) : std::vector<Logged>{});
+    }
+    // Out of play: the level and the total kept, the pending gain cleared.
+    Put8(d + kDataStatus, 250);
+    Level(3, 250);
+    Plant32(d + kDataPendingGain, 77);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 3u);
+    EXPECT_EQ(Peek32(d + kDataTotal), 250u);
+    EXPECT_EQ(Peek32(d + kDataPendingGain), 0u);
+    EXPECT_TRUE(CallsTo(kRaiseTo).empty());
+    EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, e, kRaiseSame}}));
+}
+
+TEST_F(LevelChangesTest, RaiseByHandsOnTheLeadersOldFlagsAndNoReportOffSide) {
+    // Thresholds 2, 4, 6, ..: a leader at level 3 had flag 0 only.
+    Put8(d + kDataLeader, 1);
+    Level(3, 250);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 0}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    ASSERT_EQ(CallsTo(kFlagReport).size(), 1u);
+    EXPECT_EQ(CallsTo(kFlagReport)[0].r3, 0u);
+    EXPECT_EQ(oldFlags, (std::vector<u32>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(CallsTo(kReport).empty()) << "the gains are reported only with the log flag";
+
+    // The other side gains the level without a report.
+    Put8(d + kDataLeader, 0);
+    Put8(d + kDataSide, 1);
+    Level(3, 250);
+    Reset();
+    Call(RaiseLevelBy_routine, {user, e, 3, 1}, {0});
+    EXPECT_EQ(Peek8(d + kDataLevel), 6u);
+    EXPECT_TRUE(CallsTo(kReport).empty());
+    EXPECT_EQ(CallsTo(kFlagReport).size(), 1u) << "the flag report is asked in every case";
+}
+
+} // namespace
+} // namespace level_changes_test

@@ -1,0 +1,152 @@
+// The random drop of a working-list entry, and an entry added by id to the
+// four-entry list (at once, dropped again by the player, cancelled, or not
+// committed for a non-player entity). The packing, the draws, the boxes, the
+// log and the sound path are real; the entry set-up veneer's routine and the
+// overlay-31 screen are doubled to their contracts.
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/level_fixture.h"
+
+namespace list_entries_test {
+namespace {
+using namespace level_fixture;
+
+constexpr u32 kSetup = SlotEntryInitVeneer_routine.address, kScreen = 0x0238647C,
+              kLoadedTest = CallWithConst34B_routine.address, kNameLine = DefInstNameFormat_routine.address;
+constexpr u32 kKind = 7, kLevel = 5;
+constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
+constexpr u32 kStyle = 0x0220A800;
+
+class ListEntriesTest : public ov29generator::WithGenerator<LevelFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseGenerator();
+        UseBoxDoubles();
+        e = PutActor(1);
+        d = Data(e);
+        Put16(d + kDataId, kKind);
+        Put8(d + kDataLevel, kLevel);
+        Put16(d + kDataValue0E, 3);
+        Put8(e + kEntActive, 1);
+        shown.insert(e);
+        Plant32(0x02303B08, kAddSound);
+        Plant32(0x02303B0C, kAddText);
+        Plant32(0x02303B10, kAddAskText);
+        Plant32(0x02303B14, kKeptText);
+        // The name line's style: a layout with no line, so that it writes nothing.
+        Plant32(0x02013738, kStyle);
+        Plant32(kStyle, 6);
+        Put8(kStyle + 8, 1);
+        OverlayThrough(kMainProgram, kNameLine, &DefInstNameFormat);
+        // The set-up routine behind the veneer: the entry in use with the id.
+        Fake(kSetup, [this](u32* r) {
+            EXPECT_EQ(r[0], e);
+            EXPECT_TRUE(r[1] >= r[3] && r[1] < r[3] + 64 && (r[1] - r[3]) % 8 == 0) << "an entry of the list r3";
+            RecompWrite8(r[1], 5);
+            RecompWrite16(r[1] + 2, 0);
+            RecompWrite16(r[1] + 4, r[2]);
+            RecompWrite16(r[1] + 6, 9);
+        });
+        Fake(kLoadedTest, [](u32*) { return 1u; });
+        // The list-edit screen: the player removes entry `removeAt` (or cancels).
+        Fake(kScreen, [this](u32* r) {
+            EXPECT_EQ(r[0], e);
+            EXPECT_EQ(r[2], 1u);
+            screenFlags.push_back(r[3]);
+            if (removeAt < 0) return 0u;
+            for (u32 i = static_cast<u32>(removeAt); i < 7; i++)
+                for (u32 b = 0; b < 8; b += 2) RecompWrite16(r[1] + 8 * i + b, RecompRead16(r[1] + 8 * (i + 1) + b));
+            RecompWrite8(r[1] + 56, 0);
+            return 1u;
+        });
+    }
+    void List(std::vector<u32> ids) {
+        Fill(d + kDataObjects, 32, 0);
+        for (u32 i = 0; i < ids.size(); i++) {
+            Put8(d + kDataObjects + 8 * i, 5);
+            Put16(d + kDataObjects + 8 * i + 4, ids[i]);
+            Put16(d + kDataObjects + 8 * i + 6, 9);
+        }
+    }
+    std::vector<u32> Ids() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 at = d + kDataObjects + 8 * i;
+            if (Peek8(at) & 1) out.push_back(Peek16(at + 4));
+            EXPECT_EQ(Peek16(at + 2) & 4, 0u) << "the added mark cleared in the block";
+        }
+        return out;
+    }
+    std::vector<u32> screenFlags;
+    int removeAt = -1;
+    u32 e = 0, d = 0;
+};
+
+TEST_F(ListEntriesTest, RandomDropClosesTheGap) {
+    const u32 list = 0x0220A000;
+    Fill(list, 64, 0);
+    for (u32 i = 0; i < 5; i++) {
+        Put8(list + 8 * i, 5 | 2); // in use, marked
+        Put16(list + 8 * i + 4, 100 + i);
+        Put16(list + 8 * i + 6, i);
+    }
+    PlantDraws({{5, 1}});
+    EXPECT_EQ(Call(DropRandomListEntry_routine, {0, list}).r0, 101u);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 from = i < 1 ? i : i + 1;
+        EXPECT_EQ(Peek8(list + 8 * i), 5u) << "the mark cleared";
+        EXPECT_EQ(Peek16(list + 8 * i + 4), 100 + from);
+        EXPECT_EQ(Peek16(list + 8 * i + 6), from);
+    }
+    EXPECT_EQ(Peek8(list + 8 * 4), 0u);
+    EXPECT_EQ(Peek8(list + 8 * 7), 0u);
+}
+
+TEST_F(ListEntriesTest, AddByIdAtOnceOrDroppedAgain) {
+    List({10, 20});
+    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 77}));
+    ASSERT_EQ(CallsTo(kNameLine).size(), 1u);
+    EXPECT_EQ(CallsTo(kNameLine)[0].r1, d + kDataObjects + 16) << "the new entry in the data block";
+    EXPECT_EQ(CallsTo(kNameLine)[0].r2, 0u);
+    EXPECT_EQ(Named(), (std::vector<std::pair<u32, u32>>{{0, e}}));
+    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 77u);
+    EXPECT_EQ(sounds, (std::vector<u32>{kAddSound}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kAddText)}));
+
+    // A full list: the box, then the screen, where the player drops the new entry.
+    List({10, 20, 30, 40});
+    ForgetCalls();
+    lines.clear();
+    sounds.clear();
+    removeAt = 4;
+    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+    EXPECT_EQ(Ids(), (std::vector<u32>{10, 20, 30, 40}));
+    EXPECT_EQ(screenFlags, (std::vector<u32>{1}));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].text, "T" + std::to_string(kAddAskText));
+    EXPECT_TRUE(CallsTo(kNameLine).empty());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(lines, (std::vector<std::string>{"T" + std::to_string(kKeptText)}));
+}
+
+TEST_F(ListEntriesTest, AddByIdCancelledOrNotCommitted) {
+    List({10, 20, 30, 40});
+    Put16(d + kDataObjects + 2, 0x8000);
+    const auto before = Bytes(d + kDataObjects, 32);
+    removeAt = -1;
+    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 0u);
+    EXPECT_EQ(Bytes(d + kDataObjects, 32), before) << "the block untouched";
+    EXPECT_TRUE(lines.empty());
+
+    Put8(d + kDataSide, 1);
+    screenFlags.clear();
+    EXPECT_EQ(Call(AddListEntryById_routine, {e, 77}).r0, 1u);
+    EXPECT_EQ(Bytes(d + kDataObjects, 32), before);
+    EXPECT_TRUE(screenFlags.empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Named().empty());
+}
+
+} // namespace
+} // namespace list_entries_test

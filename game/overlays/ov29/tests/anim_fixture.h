@@ -1,0 +1,63 @@
+// The fixture of the animation, display, condition, name and point
+// routines: the planted grid of the entity fixture with the mode's real
+// random generator and the main program's services (heap, texts by id,
+// formatter), the live-entity copies that other parts build doubled by their
+// contract (1 for a non-null entity whose kind word is non-zero), the real
+// tile lookup behind CallWithEntityXY, the message state block behind its
+// holder, the 128-byte text records, and helpers that put actors into the
+// third list.
+#pragma once
+
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/main_services.h"
+
+namespace anim_fixture {
+using namespace ent_grid_fixture;
+
+// The copies of the live-entity test at their own addresses.
+inline constexpr u32 kLiveCopies[] = {EntityExistsG_routine.address, EntityExistsH_routine.address,
+                                      EntityExistsF_routine.address, EntityIsValid_at_023000E4_routine.address};
+// The message state's holder, its block, the 128-byte text records.
+inline constexpr u32 kHolder = 0x02270000, kSecond = 0x02271000, kTextRecords = 0x02273000;
+
+class AnimFixture : public ov29services::WithMainServices<ov29generator::WithGenerator<EntGridFixture>> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        UseGenerator();
+        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
+        for (u32 a : kLiveCopies)
+            Ov29Fake(a, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != kKindFree ? 1u : 0u; });
+    }
+    // The message state block behind every pool word that names its holder.
+    void UseSecondState() {
+        for (u32 pool :
+             {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
+            Plant32(pool, kHolder);
+        Plant32(kHolder + ov29::kHolderState, kSecond);
+        Fill(kSecond, 0xD00, 0);
+    }
+    // The text records of TextBuffer128At and the texts by id.
+    void UseTextRecords() {
+        Plant32(0x02024FC4, kTextRecords);
+        Fill(kTextRecords, 8 * 128, 0);
+        UseTextsById();
+    }
+    static constexpr u32 TextRecord(u32 slot) { return kTextRecords + 128 * slot; }
+    // Actor slot `slot` standing on (x, y) and put into third-list slot k.
+    u32 ThirdActor(u32 k, u32 slot, s32 x = 10, s32 y = 10, u32 dir = 0) {
+        const u32 e = Stand(slot, x, y, dir);
+        Third(k, e);
+        return e;
+    }
+    // The live-entity tests a routine asked, in order.
+    static std::vector<u32> Asked(u32 copy) {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(copy)) out.push_back(c.r0);
+        return out;
+    }
+};
+
+} // namespace anim_fixture

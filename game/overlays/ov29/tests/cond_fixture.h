@@ -1,0 +1,80 @@
+// The grid-entity fixture for the condition tests: condition bits, traits
+// and status bytes set on the actors' data blocks, and the outside tests the
+// condition routines call, each answering as its contract says from guest
+// memory or from a set the test fills: the held-record flag test, the
+// out-of-play test, the status-F7 test, the mode byte +0x12AFC, the leader
+// and effect-target tests and the grid-kind table call. Where the program
+// links one of them, the real routine runs behind a recording double.
+#pragma once
+
+#include <set>
+#include <utility>
+
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+
+namespace cond_fixture {
+using namespace ent_grid_fixture;
+
+class CondFixture : public EntGridFixture {
+protected:
+    static constexpr u32 kFlags62 = EntityFlags62_routine.address, kOutOfPlay = EntityHasStatus250_routine.address,
+                         kF7 = EntityStatusF7Is1_routine.address, kModeByte = ModeByte12AFC_routine.address,
+                         kLeader = EntityKind1LeaderTest_routine.address, kTarget = EffectTargetCheck_routine.address,
+                         kGridKind = CallWithGridKindTable_routine.address;
+
+    void SetUp() override {
+        EntGridFixture::SetUp();
+        // +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
+        Ov29Fake(kFlags62, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            const u32 flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
+        // The data block's byte +0x48 of 250 or 217..227.
+        RealOr(kOutOfPlay, &EntityHasStatus250, [this](u32* r) {
+            const u32 b = Peek8(r[0] + kDataStatus);
+            return b == 250 || (b >= 217 && b <= 227) ? 1u : 0u;
+        });
+        Ov29Fake(kModeByte, [this](u32*) { return Ms8(kMsByte12AFC); });
+        Ov29Fake(kF7, [this](u32* r) {
+            return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 && Ms8(kMsByte12AFC) == 0 &&
+                           Peek8(Peek32(r[0] + kEntData) + kDataStatusF7) == 1
+                       ? 1u
+                       : 0u;
+        });
+        Ov29Fake(kLeader, [this](u32* r) { return leaders.count(r[0]) ? 1u : 0u; });
+        Ov29Fake(kTarget, [this](u32* r) { return targets.count(r[0]) ? 1u : 0u; });
+        Ov29Returns(kGridKind, 0);
+    }
+
+    // The linked routine behind a recording double, or the contract's fake
+    // while the program has none.
+    template <class Body>
+    void RealOr(u32 address, void (*real)(), Body fake) {
+        if (real != nullptr)
+            Ov29Through(address, real);
+        else
+            Ov29Fake(address, std::move(fake));
+    }
+
+    // Effective condition bit n of an actor's data block.
+    void Condition(u32 slot, u32 n, bool on = true) {
+        const u32 word = ActorData(slot) + kDataCondEffective + 4 * (n / 32);
+        const u32 bit = 1u << (n % 32);
+        Plant32(word, on ? Peek32(word) | bit : Peek32(word) & ~bit);
+    }
+    void Traits(u32 slot, u32 a, u32 b = 0) {
+        Put8(ActorData(slot) + kDataTraits, a);
+        Put8(ActorData(slot) + kDataTraits + 1, b);
+    }
+    // The held record's flag test answering n for an actor.
+    void HeldFlag(u32 slot, u32 n) {
+        Put8(ActorData(slot) + kDataHeldFlags, 1);
+        Put16(ActorData(slot) + kDataHeldId, n);
+    }
+    void Set(u32 slot, u32 field, u32 value) { Put8(ActorData(slot) + field, value); }
+
+    std::set<u32> leaders, targets; // entities the leader and effect-target tests accept
+};
+
+} // namespace cond_fixture

@@ -1,0 +1,160 @@
+// The fixture of the level, list and gate routines: the message fixture with
+// the real message log behind it (the formatter's tags, the line sink that
+// collects the logged lines, the shown test answering from the test's set),
+// actors laid out in a scratch area with their data blocks, the kind table
+// behind the accessors' pool words, and the translated naming and message
+// routines run behind recording doubles so that call orders show them.
+// Also the level records behind FileKindLoad's pool words and the sound sink
+// behind PlaySoundId's veneer. FormatCreatureName, EntityExistsA and MessageBoxRunForEntity are
+// not translated: their doubles follow their contracts (the name of the
+// block's entity into the slot; 1 for an entity whose kind word is not 0; a
+// box shown and closed, recorded).
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/messages_fixture.h"
+
+namespace level_fixture {
+using namespace ov29msgtest;
+
+// A message asked for: the pair (or the entity and 0) and the id.
+struct Logged {
+    u32 a, b, id;
+    bool operator==(const Logged&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
+    return os << std::hex << "{" << l.a << ", " << l.b << ", " << l.id << "}" << std::dec;
+}
+
+class LevelFixture : public Ov29MessagesTest {
+protected:
+    static constexpr u32 kEntities = 0x02200000, kDataBlocks = 0x02204000;
+    static constexpr u32 kKindTablePtr = 0x0220F000, kKindTable = 0x02210000, kKindEntry = 68;
+    static constexpr u32 kTagWords = 0x021C8100, kSeparator = 0x021C8000;
+    // FileKindLoad's cached kind and its records; the kind entry table;
+    // where PlaySoundId's veneer goes.
+    static constexpr u32 kStepKind = 0x0220E000, kStepRecords = 0x0220E100, kKindEntries = 0x0220D000,
+                         kSoundSink = 0x02301000;
+    static constexpr u32 kName = FormatEntityName_routine.address, kCreatureName = FormatCreatureName_routine.address,
+                         kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
+                         kArgCAC = SetSecondWordCAC_routine.address, kArgCC0 = SetSecondWordCC0_routine.address,
+                         kArgC9C = SetSecondWordC9C_routine.address, kBase = SecondStateBase_routine.address;
+
+    void SetUp() override {
+        Ov29MessagesTest::SetUp();
+        const std::pair<u32, const char*> tags[] = {
+            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
+        u32 at = kTagWords;
+        for (const auto& [pool, text] : tags) {
+            Plant32(pool, at);
+            PlantString(at, text);
+            at += 0x10;
+        }
+        Plant32(0x0234B710, kSeparator);
+        PlantString(kSeparator, "[CR]");
+        Plant32(0x0234BB4C, kLineSink);
+        lines.clear();
+        Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
+        shown.clear();
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) { return shown.count(r[0]) ? 1u : 0u; });
+        UseFormatter(); // the string copies' pool words with it
+        Call(SecondStateInit_routine, {});
+        Ov29Through(kName, &FormatEntityName);
+        Ov29Through(kLog2, &LogMessageIfSeen2);
+        Ov29Through(kLogById, &LogMessageById);
+        Ov29Through(kArgCAC, &SetSecondWordCAC);
+        Ov29Through(kArgCC0, &SetSecondWordCC0);
+        Ov29Through(kArgC9C, &SetSecondWordC9C);
+        Ov29Through(kBase, &SecondStateBase);
+        Fake(kCreatureName, [](u32* r) {
+            EXPECT_EQ(r[0], kSecond + kSsParams) << "the message block";
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+        });
+        Double(HookDivS32_routine.address, &entity_fixture::Divide);
+        Spy(MessageBoxRunForEntity_routine.address);
+        Fake(EntityExistsA_routine.address,
+             [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+        // Logged lines of the box routines reach the real log.
+        Plant32(0x0234B34C, LogAppend_routine.address);
+        Plant32(0x0234B4C8, LogAppend_routine.address);
+        sounds.clear();
+        Plant32(0x02017C7C, kSoundSink);
+        Fake(kSoundSink, [this](u32* r) { sounds.push_back(r[0]); });
+        Plant32(0x02053844, kStepKind);
+        Plant32(0x02053848, kStepRecords);
+        Put16(kStepKind, 0);
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C8, kKindEntries - 0x10);
+        Plant32(kKindEntries - 0x10, kKindEntries);
+        Plant32(0x02053A08, 0xFFFF);
+        Plant32(0x020538FC, 0xFFFF);
+        CacheLeader(0);
+        Plant32(kKindTablePtr, kKindTable);
+        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindTablePtr);
+        Fill(kKindTable, kKindEntry * 64, 0);
+        ForgetCalls();
+    }
+
+    // Actor i (0..15) with a zeroed data block; side 0 unless given.
+    u32 PutActor(u32 i, u32 side = 0) {
+        const u32 e = kEntities + i * kGridEntityBytes, d = kDataBlocks + i * kDataBytes;
+        Fill(e, kGridEntityBytes, 0);
+        Fill(d, kDataBytes, 0);
+        Plant32(e + kEntKind, kKindActor);
+        Plant32(e + kEntData, d);
+        Put8(d + kDataSide, side);
+        return e;
+    }
+    u32 Data(u32 entity) { return Peek32(entity + kEntData); }
+
+    // The level records of kind `kind` as FileKindLoad finds them cached:
+    // record n for level n + 1 (threshold, points gain, four byte gains).
+    struct LevelRecord {
+        u32 threshold, points;
+        u8 gains[4];
+    };
+    void LevelRecords(u32 kind, const std::vector<LevelRecord>& records) {
+        Put16(kStepKind, kind % 600);
+        for (u32 n = 0; n < records.size(); n++) {
+            const u32 at = kStepRecords + 12 * n;
+            Plant32(at, records[n].threshold);
+            Put16(at + 4, records[n].points);
+            for (u32 i = 0; i < 4; i++) Put8(at + 6 + i, records[n].gains[i]);
+        }
+    }
+    static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
+
+    // The message ids LogMessageIfSeen2 (or LogMessageById, b 0) was asked
+    // to log, with the pair they were asked for.
+    std::vector<Logged> LoggedPairs() {
+        std::vector<Logged> out;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == kLog2) out.push_back({c.r0, c.r1, c.r2});
+            if (c.address == kLogById) out.push_back({c.r0, 0, c.r1});
+        }
+        return out;
+    }
+    // The slots FormatEntityName was asked to fill, with the entity.
+    std::vector<std::pair<u32, u32>> Named() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(kName)) {
+            EXPECT_EQ(c.r2, 0u) << "name flag";
+            out.emplace_back(c.r0, c.r1);
+        }
+        return out;
+    }
+    // The word of a SecondState argument table.
+    u32 ArgWord(u32 table, u32 slot) { return Peek32(kSecond + table + 4 * slot); }
+
+    std::vector<std::string> lines;
+    std::set<u32> shown;
+    std::vector<u32> sounds;
+};
+
+} // namespace level_fixture

@@ -1,0 +1,81 @@
+// The grid mode's real message log for the routines that log: the message
+// state's holder and SecondState block behind the holder's pool word, set up
+// by the real SecondStateInit; the real tag formatter with its control tags
+// and the log's separator; texts by id from the main program's ring (texts
+// from the test's table). Doubled are only what stands behind words: the
+// line sink (line, group flag, first-line flag), which records each line with
+// the key the log wrote it for, and the shown test behind EntityShownCheck's
+// word (entity, 0), which answers from the test's set.
+#pragma once
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
+
+namespace ov29real {
+using fen::u32;
+
+// A line as the sink received it, with the key of its message.
+struct Logged {
+    u32 key;
+    std::string text;
+    bool operator==(const Logged&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
+    return os << std::hex << l.key << std::dec << " \"" << l.text << '"';
+}
+
+template <class Base>
+class WithMessageLog : public ov29services::WithMainServices<Base> {
+protected:
+    static constexpr u32 kLogHolder = 0x021E8000, kLogSecond = 0x021E9000, kLogTags = 0x021EC000,
+                         kLogSeparator = 0x021EC100, kLogSink = 0x021ED000, kLogShownTest = 0x021ED100,
+                         kLogButtons = 0x021ED200;
+
+    void UseMessageLog() {
+        using namespace ov29;
+        this->UseTextsById();
+        this->Plant32(kHolderPool, kLogHolder);
+        this->Fill(kLogHolder, 12, 0);
+        this->Plant32(kLogHolder + kHolderState, kLogSecond);
+        this->Fill(kLogSecond, kSecondBytes, 0);
+        // The formatter's control tags and the log's separator, "[CR]".
+        const std::pair<u32, const char*> tags[] = {
+            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
+        u32 at = kLogTags;
+        for (const auto& [pool, text] : tags) {
+            this->Plant32(pool, at);
+            this->PlantString(at, text);
+            at += 0x10;
+        }
+        this->Plant32(0x0234B710, kLogSeparator);
+        this->PlantString(kLogSeparator, "[CR]");
+        logged.clear();
+        this->Plant32(0x0234BB4C, kLogSink);
+        this->Fake(kLogSink, [this](u32* r) {
+            logged.push_back({RecompRead32(kLogHolder + kHolderKey), fentest::GuestString(r[0])});
+        });
+        shown.clear();
+        this->Plant32(0x022E2738, kLogShownTest);
+        this->Fake(kLogShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            return shown.count(r[0]) ? 1u : 0u;
+        });
+        // No button held: a stored line's leader-flag reset does not wait.
+        this->Plant32(0x022F3088, kLogButtons);
+        this->Put16(kLogButtons, 0);
+        this->Call(SecondStateInit_routine, {});
+    }
+    // The log's lines since the last call.
+    std::vector<Logged> TakeLogged() { return std::exchange(logged, {}); }
+
+    std::vector<Logged> logged;
+    std::set<u32> shown; // the entities the shown test answers 1 for
+};
+
+} // namespace ov29real

@@ -1,0 +1,64 @@
+// The party panels rebuilt by the real routines: overlay 10 loaded for its
+// entry clear, the panel block behind the fill's word and an empty party
+// behind the member word, so that every panel comes out unused. Doubled are
+// only the routines behind words that no routine here names: the entry
+// clear's byte fill (destination, count, byte) and the shown-panels routine
+// behind ForwardToLiteralOne's word (the panels at +0xB8, 1).
+#pragma once
+
+#include <functional>
+
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov10/layout.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace ov29real {
+using namespace ov29test;
+
+constexpr u32 kPanelEntryFill = 0x021DF000, kPanelsShown = 0x021DF100;
+constexpr u32 kPbPanels = 0xB8, kPbShown = 0x228;
+
+// The entry clear's fill; not recorded, so that call orders show the
+// routines of the panels.
+inline void FillBytes() {
+    const u32* r = recomp.regs;
+    for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
+    fen::ReturnToLr();
+}
+
+template <class Base>
+class WithPanelRebuild : public Base {
+protected:
+    // The panel block is the one `blockVar` points to; `onShown` runs when
+    // the filled panels are shown.
+    void UsePanelRebuild(u32 blockVar) {
+        this->PlantOverlaySignature(10);
+        this->Plant32(0x022E8E5C, blockVar);
+        this->BindModeState();
+        this->Plant32(0x022E8E58, kModeStatePointerWord);
+        this->Plant32(0x022C1D74, kPanelEntryFill);
+        this->Double(kPanelEntryFill, &FillBytes);
+        this->Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
+        this->Fake(kPanelsShown, [this, blockVar](u32* r) {
+            EXPECT_EQ(r[0], this->Peek32(blockVar) + kPbPanels) << "the shown panels";
+            EXPECT_EQ(r[1], 1u);
+            if (onShown) onShown();
+        });
+    }
+    // The four panels as the release and an empty fill leave them: unused,
+    // no values, no stamp, an empty name; and shown.
+    void ExpectPanelsCleared(u32 block) {
+        for (u32 n = 0; n < ov10::kPanelCards; n++) {
+            const u32 e = block + kPbPanels + ov10::kEntryBytes * n;
+            EXPECT_EQ(this->Peek8(e + ov10::kEntryUsed), 0u) << n;
+            EXPECT_EQ(this->Peek8(e + ov10::kEntryName), 0u) << n;
+            EXPECT_EQ(this->Peek16(e + ov10::kEntryValueA), 0xFFFFu) << n;
+            EXPECT_EQ(this->Peek16(e + ov10::kEntryValueB), 0xFFFFu) << n;
+            EXPECT_EQ(this->Peek32(e + ov10::kEntryStamp), 0xFFFFFFFFu) << n;
+        }
+        EXPECT_EQ(this->Peek8(block + kPbShown), 1u);
+    }
+    std::function<void()> onShown;
+};
+
+} // namespace ov29real
