@@ -10,7 +10,7 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
 
 constexpr u32 kText106 = 0x02305BF0, kTextFE = 0x02305BF4, kLevelTextTable = 0x02305BF8, kTextRecordMark = 0x02305BFC,
               kTextNothing = 0x02305C00;
-constexpr u32 kDataSlotCounters = 0x119, kSlotCounters = 5;
+constexpr u32 kSlotCounters = 5;
 constexpr u32 kRecordInUse = 1, kRecordMarked = 1, kRecordMarkHalf = 2;
 
 // user r4, target r5 for a clear.
@@ -158,7 +158,7 @@ FEN_FUNC(ClearAllStatuses) {
     FEN_CALL_NTH(EntityShownCheck1, 1);
     FEN_CYCLES(4);
     fen::St32(r, r[fen::SP], r[0]);
-    for (u32 i = 0; i < kSlotCounters; i++) fen::St8(r, r[10] + kDataSlotCounters + i, 0);
+    for (u32 i = 0; i < kSlotCounters; i++) fen::St8(r, r[10] + kDataBytes119 + i, 0);
     r[0] = r[5];
     FEN_CALL_NTH(EntityShownCheck1, 2);
     FEN_CYCLES(3);

@@ -1,7 +1,7 @@
 // Ending one status group of an entity whose messages go out when the
-// entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3,
-// +0xF5 and +0xF7, each with the closing work of the value that ends, and
-// the reset of the two link words that +0xD8 value 3 holds.
+// entity itself is shown: groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3
+// and +0xF5, each with the closing work of the value that ends, and the
+// reset of the two link words that +0xD8 value 3 holds.
 #include "game/overlays/ov29/sclear_groups/clear_frame.h"
 
 using namespace ov29;
@@ -20,15 +20,14 @@ constexpr u32 kD8LinkBlockPool = 0x02306724;
 constexpr u32 kD8LinkedValue = 3;
 
 constexpr u32 kE0Text[] = {0x02306948, 0x0230694C};
-constexpr u32 kDataE0Slot = 0xE8, kNoSlot = 0xFF;
+constexpr u32 kNoSlot = 0xFF;
 constexpr u32 kECTextOne = 0xCA0;
 constexpr u32 kECText[] = {0, 0x023069F4, 0x023069F8, 0x023069FC};
 constexpr u32 kEFText[] = {0x02306B18, 0x02306B20, 0x02306B1C, 0x02306B24};
 constexpr u32 kEFLeaderEvent = 1;
-constexpr u32 kDataGfxId = 0x04;
 constexpr u32 kF1Text[] = {0x02306BE8, 0x02306BEC, 0x02306BF0, 0x02306BF4};
 constexpr u32 kRedrawWaitFrame = 0x31;
-constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC, kF7Text = 0x02306D50;
+constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC;
 
 void Log(fen::Frame& f, u32* r, u32 id) {
     r[0] = r[5];
@@ -194,8 +193,8 @@ FEN_FUNC(ClearStatusEF) {
         r[1] = static_cast<u32>(static_cast<s32>(fen::LdS16(r, r[6] + kDataId)));
         FEN_CALL(ResolveFormKindId);
         FEN_CYCLES(3);
-        fen::St16(r, r[6] + kDataGfxId, r[0]);
-        r[0] = static_cast<u32>(static_cast<s32>(fen::LdS16(r, r[6] + kDataGfxId)));
+        fen::St16(r, r[6] + kDataKindId, r[0]);
+        r[0] = static_cast<u32>(static_cast<s32>(fen::LdS16(r, r[6] + kDataKindId)));
         FEN_CALL(ModeTable16B);
         FEN_CYCLES(2);
         fen::St16(r, r[5] + kEntGfxResource, r[0]);
@@ -250,26 +249,6 @@ FEN_FUNC(ClearStatusF3) {
 FEN_FUNC(ClearStatusF5) {
     constexpr u32 texts[] = {kF5Text};
     SimpleClear<kDataStatusF5>(f, r, texts);
-}
-
-// Ends group +0xF7 of entity r1; value 1 may warp the entity afterwards.
-FEN_FUNC(ClearStatusF7) {
-    FEN_CYCLES(4);
-    fen::Push(r, kSaved | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    OpenClear(f, r);
-    if (r[6] == 0) FEN_POP_RETURN(kSaved);
-    FEN_CYCLES(3);
-    r[7] = fen::Ld8(r, r[6] + kDataStatusF7);
-    if (r[7] == 1) Log(f, r, fen::Ld32(r, kF7Text));
-    CloseClear(f, r, kDataStatusF7);
-    FEN_CYCLES(2);
-    if (r[7] == 1) {
-        r[0] = r[5];
-        FEN_CALL(TryWarpSelfNeighbourTest);
-    }
-    FEN_POP_RETURN(kSaved);
 }
 
 // Zeroes the two link words of +0xD8 value 3 when entity r1 holds it.

@@ -39,8 +39,6 @@ constexpr u32 kC4NeedsQuery = 1, kC4LinkedA = 3, kC4LinkedB = 4, kC4Special = 6;
 constexpr u32 kBDSpecial = 1, kBDSpecialCompanion = 127;
 
 constexpr u32 kRestoreText = 0x02307DBC;
-constexpr u32 kDataPairReplaced = 0xA9, kDataSavedPair = 0xAA;
-constexpr u32 kDataByte104 = 0x104, kDataByte105 = 0x105;
 
 // ReleaseSpecialBDNearParty's pool: the address of the ModeState pointer word.
 constexpr u32 kReleaseModeStatePool = 0x02307EF4;

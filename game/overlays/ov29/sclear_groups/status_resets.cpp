@@ -9,7 +9,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kF7ListBlockPool = 0x02306DC8;
 constexpr u32 kC4OneText = 0x02307CDC;
-constexpr u32 kDataC4Counter = 0xCC, kDataC4Counter2 = 0xCD;
 constexpr u32 kC4One = 1, kD5Seven = 7;
 constexpr u32 kRecordInUse = 1, kRecordMarked = 1, kRecordMarkHalf = 2;
 } // namespace

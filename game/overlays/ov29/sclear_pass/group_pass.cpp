@@ -13,9 +13,6 @@ constexpr u32 kTaken = 0x01, kGiven = 0x11;
 
 constexpr u32 kBDKeepFacing = 0x378;
 constexpr u32 kC4SetterArg = 0x7E;
-constexpr u32 kE0ListBlockPool = 0x023077F8, kD8FlagBlockPool = 0x023076BC;
-constexpr u32 kDataE0Link = 0xE4, kDataE0Slot = 0xE8, kNoSlot = 0xFF;
-constexpr u32 kRedrawWaitFrame = 0x31;
 
 // Registers through a member: r4 user, r5 target, r6 and r7 their data
 // blocks, r8 the answer, r9 consulted, r10 accepted, r11 the user's value.
@@ -152,34 +149,11 @@ void AskBF(fen::Frame& f, u32* r) {
     default: break;
     }
 }
-void AskD0(fen::Frame& f, u32* r) {
-    switch (r[11]) {
-    case 1: ASK(SetStatusD0_C, 4, 0, 1); break;
-    case 2: ASK(EntityRoutineVeneer784, 4, 0, 1); break; // the setter of value 2
-    case 3: ASK(SetStatusD0_A, 4, 1, 0, 0, 1); break;
-    case 4: ASK(EntityRoutineVeneer10_8, 4, 0, 1); break; // the setter of value 4
-    case 5: ASK(EmptyStatusHookD0To5, 3, 1); break;       // the setter of value 5
-    case 6: ASK(EmptyStatusHookD0To6, 3, 1); break;       // the setter of value 6
-    case 7: ASK(SetStatusD0_B, 4, 0, 1); break;
-    default: break;
-    }
-}
 void AskEC(fen::Frame& f, u32* r) {
-    if (r[11] == 2) ASK(EntityRoutineVeneerPoolArg, 4, 0, 1); // the setter of value 2
-}
-void AskF1(fen::Frame& f, u32* r) {
-    switch (r[11]) {
-    case 1: ASK(PlayEntityEffect41, 4, 1, 0); break;        // the setter of value 1
-    case 2: ASK(PlayEntityEffect11EWithSound, 3, 1); break; // the setter of value 2
-    case 4: ASK(SetStatusF1To4, 2, 0); break;
-    default: break;
-    }
+    if (r[11] == 2) ASK(SetStatusECTo2, 4, 0, 1);
 }
 void AskF3(fen::Frame& f, u32* r) {
-    if (r[11] == 1) ASK(EmptyStatusHookF3To1, 3, 1); // the setter of value 1
-}
-void AskF5(fen::Frame& f, u32* r) {
-    if (r[11] == 1) ASK(SetStatusF5To1, 3, 1);
+    if (r[11] == 1) ASK(SetStatusF3To1, 3, 1);
 }
 } // namespace
 
@@ -261,129 +235,6 @@ FEN_FUNC(PassStatusC4) {
     FEN_POP_RETURN(kSaved);
 }
 
-// Group +0xD0, the model of the family; the slot levels are read again.
-FEN_FUNC(PassStatusD0) {
-    FEN_CYCLES(5);
-    fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataStatusD0, 2, true, AskD0);
-    FEN_CYCLES(2);
-    if (r[6] != 0) {
-        r[0] = r[4];
-        FEN_CALL_NTH(EntityShownCheck1, 1);
-        r[0] = r[5];
-        FEN_CALL_NTH(EntityShownCheck1, 2);
-    }
-    r[0] = r[8];
-    FEN_POP_RETURN(kSaved);
-}
-
-// Group +0xD8 in two phases: the setters are asked in their check-only
-// mode, then the accepted value is given (value 2 by its own setter) and
-// ended on the user through its clear.
-FEN_FUNC(PassStatusD8) {
-    FEN_CYCLES(5);
-    fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    switch (fen::Ld8(r, r[6] + kDataByteD8)) {
-    case 1:
-        r[9] = 1;
-        r[10] = 1;
-        break;
-    case 2: ASK(SetStatusD8To2, 4, 0, 0, 1); break;
-    case 4: ASK(ClearD8LinkWords, 4, 0, 1); break;             // the setter of value 4
-    case 5: ASK(ClearD8LinkWords_at_023185A8, 4, 0, 1); break; // the setter of value 5
-    case 6: ASK(ClearD8LinkWords_at_0231872C, 4, 0, 1); break; // the setter of value 6
-    default: break;
-    }
-    FEN_CYCLES(3);
-    r[11] = fen::Ld8(r, r[6] + kDataByteD8);
-    if (r[11] == 2) {
-        if (r[10] != 0) {
-            const u32 stackBytes = Prepare(r, 4, 1, 0, 0);
-            FEN_CALL_NTH(SetStatusD8To2, 2);
-            r[fen::SP] += stackBytes;
-            r[8] |= kGiven;
-        }
-    } else if (r[11] == 1 || (r[11] >= 4 && r[11] <= 6)) {
-        if (r[10] != 0) {
-            FEN_CYCLES(3);
-            r[0] = r[4];
-            r[1] = r[5];
-            FEN_CALL(StatusD8ThreeCleanup);
-            CopyBytes(r, kDataByteD8, 5);
-            if (r[11] == 4) {
-                FEN_CYCLES(6);
-                fen::St8(r, fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool)) + kMsRebuildRequest, 1);
-                r[0] = r[5];
-                r[1] = fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool));
-                r[2] = 1;
-                FEN_CALL(Ov29ReturnZero);
-            }
-            if (r[11] != 1) {
-                r[0] = r[5];
-                FEN_CALL_NTH(RefreshStatusMask, 3);
-            }
-            r[8] |= kGiven;
-        }
-        FEN_CYCLES(2);
-        if (r[9] != 0) {
-            r[0] = r[5];
-            r[1] = r[4];
-            r[2] = r[11];
-            r[3] = 0;
-            FEN_CALL(ClearStatusD8);
-            r[8] |= kTaken;
-        }
-    }
-    RefreshBoth(f, r);
-    r[0] = r[8];
-    FEN_POP_RETURN(kSaved);
-}
-
-// Group +0xE0; the target's link names the user's third-list slot.
-FEN_FUNC(PassStatusE0) {
-    FEN_CYCLES(5);
-    fen::Push(r, kSaved | kLr);
-    Begin(r);
-    OpenBoth(f, r);
-    FEN_CYCLES(2);
-    if (r[6] == 0 || fen::Ld8(r, r[6] + kDataStatusE0) == 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSaved);
-    }
-    Names(f, r);
-    FEN_CYCLES(2);
-    if (fen::Ld8(r, r[6] + kDataStatusE0) == 1) ASK(EmptyStatusHookE0To1, 4, 0, 1); // the setter of value 1
-    FEN_CYCLES(3);
-    if (r[10] != 0) {
-        CopyWords(r, kDataStatusE0, 3);
-        fen::St8(r, r[7] + kDataE0Slot, kNoSlot);
-        for (u32 i = 0; i < kThirdListSlots; i++) {
-            FEN_CYCLES(5);
-            const u32 block = fen::Ld32(r, fen::Ld32(r, kE0ListBlockPool));
-            if (fen::Ld32(r, block + kMsThirdListPtrs + 4 * i) != r[4]) continue;
-            fen::St8(r, r[7] + kDataE0Slot, i);
-            fen::St32(r, r[7] + kDataE0Link, fen::Ld32(r, r[6] + kDataRecordKey));
-        }
-        r[8] |= kGiven;
-    }
-    if (r[9] != 0) {
-        fen::St8(r, r[6] + kDataStatusE0, 0);
-        r[8] |= kTaken;
-    }
-    RefreshBoth(f, r);
-    r[0] = r[8];
-    FEN_POP_RETURN(kSaved);
-}
-
 // Group +0xEC.
 FEN_FUNC(PassStatusEC) {
     FEN_CYCLES(5);
@@ -393,36 +244,11 @@ FEN_FUNC(PassStatusEC) {
     FEN_POP_RETURN(kSaved);
 }
 
-// Group +0xF1; the party leader's grid is redrawn after it.
-FEN_FUNC(PassStatusF1) {
-    FEN_CYCLES(5);
-    fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataByteF1, 2, false, AskF1);
-    FEN_CYCLES(3);
-    if (r[6] != 0 && fen::Ld8(r, r[6] + kDataLeader) != 0) {
-        r[0] = kRedrawWaitFrame;
-        FEN_CALL(ModeWaitFrame);
-        FEN_CALL(DrawGridView);
-        FEN_CALL(RedrawGridArea);
-    }
-    r[0] = r[8];
-    FEN_POP_RETURN(kSaved);
-}
-
 // Group +0xF3.
 FEN_FUNC(PassStatusF3) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Member(f, r, kDataStatusF3, 2, false, AskF3);
-    r[0] = r[8];
-    FEN_POP_RETURN(kSaved);
-}
-
-// Group +0xF5.
-FEN_FUNC(PassStatusF5) {
-    FEN_CYCLES(5);
-    fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataStatusF5, 2, false, AskF5);
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }

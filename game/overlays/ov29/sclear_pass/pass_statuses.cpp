@@ -9,7 +9,7 @@ namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 constexpr u32 kTaken = 0x01, kGiven = 0x11;
 constexpr u32 kTextNothing = 0x02305F54, kTextTaken = 0x02305F58, kTextGiven = 0x02305F5C;
-constexpr u32 kDataSlotCounters = 0x119, kSlotCounters = 5;
+constexpr u32 kSlotCounters = 5;
 constexpr u32 kRecordInUse = 1, kRecordMarked = 1, kRecordMarkHalf = 2;
 // The target's +0xD8 value that its name must not show.
 constexpr u32 kNameHiddenD8 = 2;
@@ -66,7 +66,7 @@ FEN_FUNC(PassStatusesToTarget) {
     if (fen::Ld8(r, r[6] + kDataByte106) != 0) {
         Pair(r);
         r[2] = 1;
-        FEN_CALL(EmptyStatusHook106);
+        FEN_CALL(StatusSetterE);
         FEN_CYCLES(4);
         if (r[0] != 0) {
             fen::St8(r, r[7] + kDataByte106, fen::Ld8(r, r[6] + kDataByte106));
@@ -82,7 +82,7 @@ FEN_FUNC(PassStatusesToTarget) {
         Pair(r);
         r[2] = 0;
         r[3] = 1;
-        FEN_CALL(PlayEntityEffectByByte5E);
+        FEN_CALL(SetStatusFETo1);
         FEN_CYCLES(4);
         if (r[0] != 0) {
             fen::St8(r, r[7] + kDataFlagFE, fen::Ld8(r, r[6] + kDataFlagFE));
@@ -106,8 +106,8 @@ FEN_FUNC(PassStatusesToTarget) {
         if (r[0] == 0) {
             for (u32 i = 0; i < kSlotCounters; i++) {
                 FEN_CYCLES(4);
-                const u32 value = fen::Ld8(r, r[6] + kDataSlotCounters + i);
-                fen::St8(r, r[7] + kDataSlotCounters + i, value);
+                const u32 value = fen::Ld8(r, r[6] + kDataBytes119 + i);
+                fen::St8(r, r[7] + kDataBytes119 + i, value);
                 if (value != 0) r[8] |= kGiven;
             }
         }
@@ -117,7 +117,7 @@ FEN_FUNC(PassStatusesToTarget) {
     FEN_CALL_NTH(EntityShownCheck1, 1);
     FEN_CYCLES(2);
     r[9] = r[0]; // the user's slot level before
-    for (u32 i = 0; i < kSlotCounters; i++) fen::St8(r, r[6] + kDataSlotCounters + i, 0);
+    for (u32 i = 0; i < kSlotCounters; i++) fen::St8(r, r[6] + kDataBytes119 + i, 0);
     r[0] = r[4];
     FEN_CALL_NTH(EntityShownCheck1, 2);
     FEN_CYCLES(2);

@@ -6,9 +6,10 @@
 // mask rebuild over tables that give group g's non-zero values bit g.
 // The mode's real frame wait over a frame-flag record whose yield is a
 // recorded double; the real effect wrappers over overlay 10's real anchor
-// lookup, with PlayEntityEffect doubled. The group predicates and the
-// live-entity copies, which no translated routine serves yet, are doubled
-// to their contracts; so is the slot-level veneer, which answers the
+// lookup, with PlayEntityEffect doubled. The real group predicates and
+// existence test; the kind-1 leader test and the second live-entity copy,
+// which no translated routine serves yet, doubled to their contracts; the
+// real slot-level veneer, whose routine behind its pool word answers the
 // test's level per entity.
 #pragma once
 
@@ -32,9 +33,11 @@ protected:
                          kMaskTables = 0x021A3000;
     // The line sink and the shown test behind their pool words: test addresses.
     static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02311000;
-    static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsB = EntityExistsB_routine.address,
-                         kExistsE = EntityExistsE_routine.address, kPlay = PlayEntityEffect_routine.address,
-                         kSlotLevel = EntityShownCheck1_routine.address, kYield = CoTaskYield_routine.address;
+    static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsE = EntityExistsE_routine.address,
+                         kPlay = PlayEntityEffect_routine.address, kYield = CoTaskYield_routine.address,
+                         kLeaderTest = EntityKind1LeaderTest_routine.address;
+    // The slot-level veneer's pool word and the routine it names: a test address.
+    static constexpr u32 kSlotLevelPool = 0x022FFF58, kSlotLevel = 0x02311100;
     static constexpr u32 kFrameFlags = 0x021A4000, kEffectDefs = 0x021A5000, kKindPointer = 0x021A4100,
                          kKinds = 0x021A8000, kKindEntryBytes = 68;
     // The status bytes in the order of the mask rebuild's tables.
@@ -82,8 +85,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u);
             names.push_back({r[1], r[2]});
         });
-        for (u32 a : {kExistsB, kExistsE})
-            Ov29Fake(a, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+        Ov29Fake(kExistsE, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
 
         // The mask rebuild: group g's value v != 0 gives bit g of the low word.
         for (u32 g = 0; g < 15; g++) {
@@ -118,36 +120,17 @@ protected:
         Plant32(kKindPointer, kKinds);
         Fill(kKinds, kKindEntryBytes * 32, 0);
 
-        // The group predicates of ClearAllStatuses and the pass, each on its
-        // status byte (EntityStatusF1Active's flag goes to the kind-1 leader
-        // test, which these entities never pass), and the any-status test.
-        const auto groupIs = [](u32 field, std::vector<u32> values) {
-            return [field, values](u32* r) {
-                const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + field);
-                for (u32 want : values)
-                    if (v == want) return 1u;
-                return 0u;
-            };
-        };
-        const auto nonZero = [](u32 field) {
-            return [field](u32* r) { return RecompRead8(RecompRead32(r[0] + kEntData) + field) != 0 ? 1u : 0u; };
-        };
-        Ov29Fake(EntityStatusBDActive_routine.address, groupIs(0xBD, {1, 3, 4}));
-        Ov29Fake(EntityStatusBFActive_routine.address, nonZero(0xBF));
-        Ov29Fake(EntityStatusC4Active_routine.address, [](u32* r) {
-            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + 0xC4);
-            return v != 0 && v != 3 && v != 5 ? 1u : 0u;
+        // EntityKind1LeaderTest(entity, flag): 0 without the entity, 1 for
+        // +0xF1 value 1; the flag's further test is never asked here.
+        Ov29Fake(kLeaderTest, [](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the leader test's flag";
+            if (r[0] == 0 || RecompRead32(r[0] + kEntKind) == 0) return 0u;
+            return RecompRead8(RecompRead32(r[0] + kEntData) + 0xF1) == 1 ? 1u : 0u;
         });
-        Ov29Fake(EntityStatusD0Active_routine.address, nonZero(0xD0));
-        Ov29Fake(EntityStatusD8Active_routine.address, groupIs(0xD8, {1, 2, 4, 5, 6}));
-        Ov29Fake(EntityStatusE0Active_routine.address, groupIs(0xE0, {1}));
-        Ov29Fake(EntityStatusECActive_routine.address, groupIs(0xEC, {2}));
-        Ov29Fake(EntityStatusF1Active_routine.address, groupIs(0xF1, {2, 4}));
-        Ov29Fake(EntityStatusF3Active_routine.address, groupIs(0xF3, {1}));
-        Ov29Fake(EntityStatusF5Active_routine.address, groupIs(0xF5, {1}));
-        Ov29Fake(EntityAnyStatusActive_routine.address,
-                 [](u32* r) { return AnyStatus(RecompRead32(r[0] + kEntData)); });
+        // The routine behind the slot-level veneer: (entity, weight 1).
+        Plant32(kSlotLevelPool, kSlotLevel);
         Ov29Fake(kSlotLevel, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u) << "the veneer's weight";
             const auto it = levels.find(r[0]);
             return it == levels.end() ? 0u : it->second;
         });
@@ -167,19 +150,6 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
         Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
         return e;
-    }
-    // EntityAnyStatusActive's answer for a data block.
-    static u32 AnyStatus(u32 d) {
-        const auto b = [d](u32 field) { return RecompRead8(d + field); };
-        const u32 bd = b(0xBD), c4 = b(0xC4), d8 = b(0xD8), f1 = b(0xF1);
-        if (bd == 1 || bd == 3 || bd == 4 || b(0xBF) || (c4 != 0 && c4 != 3 && c4 != 5) || b(0xD0)) return 1;
-        if (d8 == 1 || d8 == 2 || d8 == 4 || d8 == 5 || d8 == 6 || b(0xE0) == 1 || b(0xEC) == 2) return 1;
-        if (f1 == 2 || f1 == 4 || b(0xF3) == 1 || b(0xF5) == 1 || b(0xFE) || b(0x106)) return 1;
-        for (u32 i = 0; i < 4; i++)
-            if ((b(0x124 + 8 * i) & 1) && (RecompRead16(d + 0x126 + 8 * i) & 1)) return 1;
-        for (u32 i = 0; i < 5; i++)
-            if (b(0x119 + i)) return 1;
-        return 0;
     }
     static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
     // The low word of an entity's mask.

@@ -1,9 +1,10 @@
 // The four shields against a status change, on the real message log and
 // name formatter: which targets each blocks, a user whose trait 83 lifts
 // the trait shields only, the texts (and the shield argument) logged with
-// the log flag and never without it. The trait test, the action-tile
-// class, the shield bits and the special +0xD5 test are doubled to their
-// contracts.
+// the log flag and never without it. The real trait test over the
+// entities' trait bytes and the real shield-bit test over the target's bit
+// array; the action-tile class and the special +0xD5 test are doubled to
+// their contracts.
 #include <set>
 
 #include "game/overlays/ov29/tests/sclear_fixture.h"
@@ -27,22 +28,13 @@ protected:
             Plant32(pool, Id(pool));
         Plant32(0x02301B24, kClassBits);
         PlantBytes(kClassBits, {0, 9, 0, 12});
-        // TargetHasTrait(user, target, n, 1): the target's trait n, unless a
-        // different full-actor user holds trait 83.
-        Ov29Fake(kTrait, [this](u32* r) {
-            EXPECT_EQ(r[3], 1u);
-            if (r[0] != r[1] && r[0] != 0 && RecompRead32(r[0]) == kKindActor && traits[r[0]].count(83)) return 0u;
-            return traits[r[1]].count(r[2]) ? 1u : 0u;
-        });
+        // TargetHasTrait(user, target, n, 1): the user may lift the trait.
+        Ov29Through(kTrait, &TargetHasTrait, [](u32* r) { EXPECT_EQ(r[3], 1u); });
         Ov29Fake(kClass, [this](u32* r) {
             EXPECT_EQ(r[0], target);
             return tileClass;
         });
-        // EntityBit228Test(entity, n): 0 for a side other than 0, else bit n.
-        Ov29Fake(kBit, [this](u32* r) {
-            if (RecompRead8(Data(r[0]) + kDataSide) != 0) return 0u;
-            return shieldBits.count(r[1]) ? 1u : 0u;
-        });
+        Ov29Through(kBit, &EntityBit228Test);
         // StatusCheck5E(entity, number, record): fills the record and answers 1.
         Ov29Fake(kCheck5E, [](u32* r) {
             for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0x40 + i);
@@ -64,15 +56,25 @@ protected:
         shownArg.clear();
         return Call(routine, {user, target, log}).r0;
     }
-    std::map<u32, std::set<u32>> traits;
-    std::set<u32> shieldBits;
+    // An entity's two trait bytes.
+    void SetTraits(u32 entity, const std::set<u32>& traits) {
+        Fill(Data(entity) + kDataTraits, 2, 0);
+        u32 at = Data(entity) + kDataTraits;
+        for (u32 n : traits) Put8(at++, n);
+    }
+    // The target's shield bits: bit n of its bit array at +0x228.
+    void SetShieldBits(const std::set<u32>& bits) {
+        Fill(t + kDataStatsBits, 8, 0);
+        for (u32 n : bits)
+            Plant32(t + kDataStatsBits + 4 * (n / 32), Peek32(t + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
+    }
     std::vector<u32> shownArg;
     u32 tileClass = 0, special = 0;
     u32 user = 0, target = 0, t = 0;
 };
 
 TEST_F(BlockersTest, D5ShieldValueTwoWhateverTheUser) {
-    traits[user] = {83};
+    SetTraits(user, {83});
     for (u32 value : {2u, 1u, 3u}) {
         Put8(t + 0xD5, value);
         EXPECT_EQ(Block(TargetBlockCheckD5_routine, 1), value == 2 ? 1u : 0u);
@@ -95,8 +97,8 @@ TEST_F(BlockersTest, Trait123OnClassOneTiles) {
     };
     for (const auto& c : cases) {
         tileClass = c.cls;
-        traits[target] = c.targetTraits;
-        traits[user] = c.userTraits;
+        SetTraits(target, c.targetTraits);
+        SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 1), c.want) << c.cls;
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 0), c.want);
@@ -118,8 +120,8 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
     for (const auto& c : cases) {
         tileClass = c.cls;
         Put8(t + kDataSide, c.side);
-        shieldBits = c.bits;
-        traits[user] = c.userTraits;
+        SetShieldBits(c.bits);
+        SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTileBit_routine, 1), c.want) << c.cls << "/" << c.side;
         if (c.want) {
             EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02301B28)});
@@ -157,8 +159,8 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
     };
     for (const auto& c : cases) {
         special = c.special;
-        traits[target] = c.targetTraits;
-        traits[user] = c.userTraits;
+        SetTraits(target, c.targetTraits);
+        SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.special;
         EXPECT_EQ(Logged(), c.texts) << c.special;
         ASSERT_EQ(CallsTo(kArgMessage).size(), c.argMessage ? 1u : 0u);

@@ -26,7 +26,7 @@ protected:
         for (u32 pool : {0x0230618Cu, 0x02306254u, 0x023063C4u, 0x023064DCu, 0x023068A8u, 0x02306948u, 0x023069F4u,
                          0x02306BECu, 0x02306C60u, 0x02306CCCu})
             Plant32(pool, Id(pool));
-        Ov29Double(kAnim);
+        Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
         // The slot level: the number of non-zero counters +0x119..+0x11D.
         Ov29Fake(kSlotLevel, [](u32* r) {

@@ -1,5 +1,5 @@
-// The clears of groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3, +0xF5
-// and +0xF7 on the real message log, name formatter and mask rebuild: the
+// The clears of groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3 and +0xF5
+// on the real message log, name formatter and mask rebuild: the
 // text of each value (left out for the reason's own value or without the
 // log flag), the block bytes and follow-ups that belong to a value, the
 // leader's redraw, and the value-3 link words.
@@ -13,12 +13,13 @@ using namespace sclear_fixture;
 
 constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address,
               kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
-              kWarp = TryWarpSelfNeighbourTest_routine.address, kDraw = DrawGridView_routine.address,
-              kRedraw = RedrawGridArea_routine.address, kWait = ModeWaitFrame_routine.address,
-              kEvents = LeaderEventSequence_routine.address, kRefresh = RefreshStatusMask_routine.address;
+              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kWait = ModeWaitFrame_routine.address, kEvents = LeaderEventSequence_routine.address,
+              kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
               kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08;
-constexpr u32 kAnimation = 0x2A;
+// The animation the real pick gives an entity without a BD or D2 status.
+constexpr u32 kAnimation = 7;
 
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
@@ -30,7 +31,7 @@ protected:
             if (pool != 0x023068B0) Plant32(pool, Id(pool));
         for (u32 pool :
              {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu, 0x02306B20u,
-              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu, 0x02306D50u})
+              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu})
             Plant32(pool, Id(pool));
         // The global blocks behind their pointer words.
         Plant32(0x023068B0, kFlagBlockWord);
@@ -46,8 +47,8 @@ protected:
         Plant32(0x022F73A0, kGfxTableWord);
         Plant32(kGfxTableWord, kGfxTable);
         Plant32(0x022F73A4, 4);
-        Ov29Returns(kPick, kAnimation);
-        for (u32 a : {kStart, kSelfEffect, kWarp, kDraw, kRedraw}) Ov29Double(a);
+        Ov29Through(kPick, &PickEntityAnimation);
+        for (u32 a : {kStart, kSelfEffect, kDraw, kRedraw}) Ov29Double(a);
         Ov29Through(kZero, &Ov29ReturnZero);
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kEvents, &LeaderEventSequence);
@@ -88,7 +89,6 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         {&ClearStatusF3_routine, 0xF3, 2, {}},
         {&ClearStatusF5_routine, 0xF5, 1, {Id(0x02306CCC)}},
         {&ClearStatusF5_routine, 0xF5, 2, {}},
-        {&ClearStatusF7_routine, 0xF7, 2, {}},
         {&ClearStatusEF_routine, 0xEF, 3, {Id(0x02306B1C)}},
         {&ClearStatusEF_routine, 0xEF, 5, {}},
     };
@@ -101,7 +101,7 @@ TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
         EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
         ASSERT_FALSE(names.empty()) << row;
         EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << row;
-        EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kWarp).empty() && CallsTo(kEvents).empty()) << row;
+        EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kEvents).empty()) << row;
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(EntityClearsTest, MessagesGoOutOnlyWhenTheEntityIsShown) {
 TEST_F(EntityClearsTest, AMissingEntityIsLeftAlone) {
     for (const fen::Routine* routine :
          {&ClearStatusD8_routine, &ClearStatusE0_routine, &ClearStatusEC_routine, &ClearStatusEF_routine,
-          &ClearStatusF1_routine, &ClearStatusF3_routine, &ClearStatusF5_routine, &ClearStatusF7_routine}) {
+          &ClearStatusF1_routine, &ClearStatusF3_routine, &ClearStatusF5_routine}) {
         Fill(d + 0xD8, 0x20, 1);
         Free(e);
         Forget();
@@ -162,10 +162,9 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         // Value 2: the animation restarts without the status, the block's byte +0x3E38 drops.
         Put8(kFlagBlock + kMsByte3E38, 1);
         std::vector<u32> d8AtPick;
-        Ov29Fake(kPick, [&](u32* r) {
+        Ov29Through(kPick, &PickEntityAnimation, [&](u32* r) {
             EXPECT_EQ(r[0], e);
             d8AtPick.push_back(Peek8(d + 0xD8));
-            return kAnimation;
         });
         Run(ClearStatusD8_routine, 0xD8, 2, {0, log});
         EXPECT_EQ(d8AtPick, std::vector<u32>{0});
@@ -261,13 +260,6 @@ TEST_F(EntityClearsTest, F1RedrawsForTheLeaderEvenWithoutAText) {
             EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh}));
         }
     }
-}
-
-TEST_F(EntityClearsTest, F7ValueOneMayWarpAfterwards) {
-    Run(ClearStatusF7_routine, 0xF7, 1);
-    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306D50)});
-    EXPECT_EQ(OrderOf({kRefresh, kWarp}), (std::vector<u32>{kRefresh, kWarp}));
-    EXPECT_EQ(CallsTo(kWarp)[0].r0, e);
 }
 
 } // namespace

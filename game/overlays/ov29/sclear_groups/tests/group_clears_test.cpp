@@ -43,7 +43,8 @@ protected:
         Plant32(0x023061A0, kRate);
         Put16(kRate, 2);
         Put16(kRate + 2, 6);
-        for (u32 a : {kEffect, kTurns, kPoints, kAnim, kLinks, kDecide}) Ov29Double(a);
+        for (u32 a : {kEffect, kTurns, kPoints, kLinks, kDecide}) Ov29Double(a);
+        Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Fake(kGated, [this](u32* r) { return conditions[r[0]].count(r[1]) ? 1u : 0u; });
         for (u32 a : {EntityHasConditionB_routine.address, EntityHasCondition_routine.address}) Ov29Returns(a, 0);
         Ov29Through(kRefresh, &RefreshStatusMask, [this](u32* r) {
@@ -186,6 +187,7 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
             EXPECT_EQ(CallsTo(kAnim)[0].r0, target) << row;
             EXPECT_EQ(CallsTo(kAnim)[0].r1, 8u) << row;
             EXPECT_EQ(CallOrder().back(), kAnim) << row << ": after the mask rebuild";
+            EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u) << row << ": the animation of an entity without BD";
         }
         ASSERT_EQ(CallsTo(kEffect).size(), c.effectBuilt ? 1u : 0u) << row;
         if (c.effectBuilt) {
@@ -220,12 +222,9 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
 }
 
 TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
-    u32 drawn = 0;
-    Ov29Double(kRand, [&](u32* r) {
+    Ov29Through(kRand, &StreamRandChance, [&](u32* r) {
         // StreamRandChance(entity, rate record, 1, 0).
         EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2], r[3]}), std::vector<u32>({target, kRate, 1, 0}));
-        StreamRandChance();
-        drawn = r[0];
     });
     Put8(t + 0xBD, 4);
     std::vector<u32> bdAtTurns;
@@ -235,6 +234,8 @@ TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
     EXPECT_TRUE(Logged().empty());
     ASSERT_EQ(CallsTo(kTurns).size(), 1u);
     const auto c = CallsTo(kTurns)[0];
+    const u32 drawn = c.r2 - 1;
+    ASSERT_EQ(CallsTo(kRand).size(), 1u);
     EXPECT_GE(drawn, 2u);
     EXPECT_LE(drawn, 6u);
     // SetStatusBD_Turns(actor, target, n + 1, 1).

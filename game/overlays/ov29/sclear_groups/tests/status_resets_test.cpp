@@ -9,15 +9,15 @@ using namespace sclear_fixture;
 
 constexpr u32 kInit = InitEntityData_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kF7 = ClearStatusF7_routine.address, kD5 = ClearStatusD5_routine.address,
-              kDecide = EntityDecideMove_routine.address, kWarp = TryWarpSelfNeighbourTest_routine.address;
+              kDecide = EntityDecideMove_routine.address;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
 class StatusResetsTest : public StatusClearFixture {
 protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
-        for (u32 pool : {0x02307CDCu, 0x02306D50u, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
-        for (u32 a : {kDecide, kWarp}) Ov29Double(a);
+        for (u32 pool : {0x02307CDCu, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
+        for (u32 a : {kDecide, kF7}) Ov29Double(a);
         Ov29Through(kInit, &InitEntityData);
         Ov29Through(kRefresh, &RefreshStatusMask);
         user = Healthy(0);
@@ -56,23 +56,21 @@ TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
 
 TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
     Plant32(0x02306DC8, kModeStatePointerWord);
-    Ov29Through(kF7, &ClearStatusF7);
     const u32 a = Healthy(10), b = Healthy(11), c = Healthy(12);
     Plant32(b + kEntKind, kKindObject2);
-    for (u32 e : {a, b, c}) Put8(Data(e) + 0xF7, 1);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 0, a);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 7, b);
     Plant32(Ms(kMsThirdListPtrs) + 4 * 19, c);
     Forget();
     Call(ClearStatusF7OnList_routine, {0x4321});
+    // ClearStatusF7(another entity, the entity whose +0xF7 ends), once for
+    // each full actor of the list in slot order.
     const auto calls = CallsTo(kF7);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].r0, 0x4321u);
     EXPECT_EQ(calls[0].r1, a);
+    EXPECT_EQ(calls[1].r0, 0x4321u);
     EXPECT_EQ(calls[1].r1, c);
-    EXPECT_EQ(Peek8(Data(a) + 0xF7), 0u);
-    EXPECT_EQ(Peek8(Data(b) + 0xF7), 1u);
-    EXPECT_EQ(Peek8(Data(c) + 0xF7), 0u);
 
     for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
     Forget();

@@ -1,5 +1,5 @@
 // Passing every status of a user to its target with the real per-group
-// pass routines: their order, the bytes +0x106 and +0xFE through their
+// pass routines (the five the interpreter runs doubled): their order, the bytes +0x106 and +0xFE through their
 // setters' check-only answers, the slot counters behind both guards, the
 // action-record marks, the target's name without +0xD8 value 2, and the
 // closing text by the pass result.
@@ -9,15 +9,17 @@ namespace pass_statuses_test {
 namespace {
 using namespace sclear_fixture;
 
-constexpr u32 kSetter106 = EmptyStatusHook106_routine.address, kSetterFE = PlayEntityEffectByByte5E_routine.address,
+constexpr u32 kSetter106 = StatusSetterE_routine.address, kSetterFE = SetStatusFETo1_routine.address,
               kGuardB = TargetBlockCheckB_routine.address, kRefresh = RefreshStatusMask_routine.address,
               kBF1 = SetStatusBF_B_routine.address;
 constexpr u32 kMembers[] = {PassStatusBD_routine.address, PassStatusBF_routine.address, PassStatusC4_routine.address,
                             PassStatusD0_routine.address, PassStatusD8_routine.address, PassStatusE0_routine.address,
                             PassStatusEC_routine.address, PassStatusF1_routine.address, PassStatusF3_routine.address,
                             PassStatusF5_routine.address};
-void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, &PassStatusD0, &PassStatusD8,
-                                   &PassStatusE0, &PassStatusEC, &PassStatusF1, &PassStatusF3, &PassStatusF5};
+// The translated members, in the order above; null for those left to the
+// interpreter.
+void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, nullptr,       nullptr,
+                                   nullptr,       &PassStatusEC, nullptr,       &PassStatusF3, nullptr};
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C);
 
@@ -26,7 +28,18 @@ protected:
     void SetUp() override {
         StatusClearFixture::SetUp();
         for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
-        for (u32 i = 0; i < 10; i++) Ov29Through(kMembers[i], kMemberBodies[i]);
+        for (u32 i = 0; i < 10; i++) {
+            if (kMemberBodies[i] != nullptr) {
+                Ov29Through(kMembers[i], kMemberBodies[i]);
+                continue;
+            }
+            // (user, target) -> the pass result; the groups these tests give
+            // the user are never theirs, so nothing passes.
+            Ov29Fake(kMembers[i], [this](u32* r) {
+                EXPECT_EQ(std::vector<u32>({r[0], r[1]}), std::vector<u32>({user, target}));
+                return 0u;
+            });
+        }
         Ov29Through(kRefresh, &RefreshStatusMask);
         // The two setters' check-only answers: (user, target, 1) and (user, target, 0, 1).
         Ov29Fake(kSetter106, [this](u32* r) {
@@ -43,7 +56,7 @@ protected:
             return guardB;
         });
         Ov29Returns(kBF1, 1);
-        Ov29Double(SetEntityAnimation_routine.address);
+        Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
         // The slot level: the number of non-zero counters +0x119..+0x11D.
         Ov29Fake(kSlotLevel, [](u32* r) {
             u32 n = 0;
