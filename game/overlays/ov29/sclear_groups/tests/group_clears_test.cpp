@@ -20,6 +20,8 @@ constexpr u32 kEffect = BuildEffectRecord_routine.address, kTurns = SetStatusBD_
               kClearBD = ClearStatusBD_routine.address, kGated = EntityFlags62GatedG_routine.address,
               kDecide = EntityDecideMove_routine.address, kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kAmounts = 0x021A6000, kRate = 0x021A6010;
+// The routine the condition veneer continues at: a test address.
+constexpr u32 kConditionTest = 0x02311200;
 
 // The text id planted in a pool word: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
@@ -45,8 +47,13 @@ protected:
         Put16(kRate + 2, 6);
         for (u32 a : {kEffect, kTurns, kPoints, kLinks, kDecide}) Ov29Double(a);
         Ov29Through(kAnim, &SetEntityAnimation);
-        Ov29Fake(kGated, [this](u32* r) { return conditions[r[0]].count(r[1]) ? 1u : 0u; });
-        for (u32 a : {EntityHasConditionB_routine.address, EntityHasCondition_routine.address}) Ov29Returns(a, 0);
+        // The condition test behind its veneer's pool word: no entity here
+        // has a condition; the flag test of the gated form answers by the
+        // test's table (EntityFlags62(entity, n)).
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Returns(kConditionTest, 0);
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) { return conditions[r[0]].count(r[1]) ? 1u : 0u; });
+        Ov29Through(kGated, &EntityFlags62GatedG);
         Ov29Through(kRefresh, &RefreshStatusMask, [this](u32* r) {
             if (r[0] == target) refreshedWith.push_back(Peek8(Data(target) + watched));
         });
