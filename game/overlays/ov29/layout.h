@@ -328,6 +328,8 @@ constexpr u32 kDataPartner = 0x84;       // u32: the entity this one is tied to
 constexpr u32 kDataCondEnabled = 0x90;   // 96-bit condition array
 constexpr u32 kDataCondEffective = 0x9C; // 96-bit condition array
 constexpr u32 kDataModeA8 = 0xA8;        // u8
+constexpr u32 kDataPairReplaced = 0xA9;  // u8: non-zero while a status replaced the kind byte pair
+constexpr u32 kDataSavedPair = 0xAA;     // u8 x 2: the kind byte pair it replaced
 constexpr u32 kDataRecordKey = 0xB0;     // u32
 constexpr u32 kDataLinkWord = 0xB4;      // u32: shared by the entities bound by C4 status 3 or 4
 constexpr u32 kDataByteBC = 0xBC;        // u8
@@ -335,14 +337,17 @@ constexpr u32 kDataStatusBD = 0xBD;      // u8; status bytes run to +0x119
 constexpr u32 kDataStatusBE = 0xBE;      // u8
 constexpr u32 kDataStatusBF = 0xBF;      // u8
 constexpr u32 kDataStatusC4 = 0xC4;      // u8: 1-5 and 7 hold the entity in place
+constexpr u32 kDataC4Counter = 0xCC;     // u8: with +0xCD, cleared with +0xC4 value 1
+constexpr u32 kDataC4Counter2 = 0xCD;    // u8
 constexpr u32 kDataStatusD0 = 0xD0;      // u8
 constexpr u32 kDataStatusD2 = 0xD2;      // u8
 constexpr u32 kDataChosenRecord = 0xD4;  // u8: index of an action record
 constexpr u32 kDataStatusD5 = 0xD5;      // u8
 constexpr u32 kDataByteD8 = 0xD8;        // u8
 constexpr u32 kDataStatusE0 = 0xE0, kDataStatusEC = 0xEC, kDataStatusEE = 0xEE; // u8
-constexpr u32 kDataHidden = 0xEF;                                               // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;                                               // u8
+constexpr u32 kDataE0Slot = 0xE8; // u8: the linked third-list slot, 0xFF none
+constexpr u32 kDataHidden = 0xEF; // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1; // u8
 constexpr u32 kDataStatusF3 = 0xF3, kDataStatusF5 = 0xF5, kDataStatusF7 = 0xF7; // u8
 constexpr u32 kDataFlagF9 = 0xF9, kDataFlagFA = 0xFA, kDataFlagFB = 0xFB, kDataFlagFD = 0xFD,
               kDataFlagFE = 0xFE;       // u8

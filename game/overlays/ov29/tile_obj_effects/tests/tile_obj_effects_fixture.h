@@ -28,7 +28,7 @@ protected:
                          kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
                          kSound = PlaySoundIfSet_routine.address, kAnim = TileObjectEffectAnim_routine.address,
                          kGridByte = FixedKindByteD_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-                         kKnock = KnockBackEntity_routine.address, kStatusD0 = EntityRoutineVeneer784_routine.address,
+                         kKnock = KnockBackEntity_routine.address, kStatusD0 = SetStatusD0_D_routine.address,
                          kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
                          kEntryList = MarkRandomRecord124_routine.address, kStatusBF = SetStatusBF_A_routine.address,
                          kArea = PatternTileStrike_routine.address, kRecord = BuildEffectRecord_routine.address,
