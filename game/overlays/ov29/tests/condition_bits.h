@@ -34,8 +34,9 @@ protected:
     using Set = std::set<std::pair<u32, u32>>;
     // The real EntityHasConditionB over `set`.
     void RealConditionB(const Set& set) {
-        this->Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB,
-                          [&set](u32* r) { SetConditionBit(r[0], r[1], set.count({r[0], r[1]}) != 0); });
+        this->Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [&set](u32* r) {
+            SetConditionBit(r[0], r[1], set.count({r[0], r[1]}) != 0);
+        });
     }
     // The real EntityHasCondition veneer, the ROM's test behind it answering from `set`.
     void RealCondition(const Set& set) {
