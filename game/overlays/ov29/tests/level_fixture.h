@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace level_fixture {
@@ -46,16 +47,7 @@ protected:
 
     void SetUp() override {
         Ov29MessagesTest::SetUp();
-        const std::pair<u32, const char*> tags[] = {
-            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
-        u32 at = kTagWords;
-        for (const auto& [pool, text] : tags) {
-            Plant32(pool, at);
-            PlantString(at, text);
-            at += 0x10;
-        }
-        Plant32(0x0234B710, kSeparator);
-        PlantString(kSeparator, "[CR]");
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();
         Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });

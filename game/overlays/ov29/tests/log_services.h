@@ -16,6 +16,7 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace ov29real {
 using fen::u32;
@@ -44,17 +45,7 @@ protected:
         this->Fill(kLogHolder, 12, 0);
         this->Plant32(kLogHolder + kHolderState, kLogSecond);
         this->Fill(kLogSecond, kSecondBytes, 0);
-        // The formatter's control tags and the log's separator, "[CR]".
-        const std::pair<u32, const char*> tags[] = {
-            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
-        u32 at = kLogTags;
-        for (const auto& [pool, text] : tags) {
-            this->Plant32(pool, at);
-            this->PlantString(at, text);
-            at += 0x10;
-        }
-        this->Plant32(0x0234B710, kLogSeparator);
-        this->PlantString(kLogSeparator, "[CR]");
+        ov29msg::PlantLogTags(*this->nds, kLogTags, kLogSeparator);
         logged.clear();
         this->Plant32(0x0234BB4C, kLogSink);
         this->Fake(kLogSink, [this](u32* r) {

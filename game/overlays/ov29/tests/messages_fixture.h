@@ -16,6 +16,7 @@
 
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 #include "game/overlays/ov29/tests/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
@@ -100,15 +101,10 @@ class Ov29MessagesTest : public ov29services::WithMainServices<Ov29BaseTest> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
-        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
-            Plant32(pool, kHolder);
+        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
         for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
             Plant32(pool, kBoxWord);
         Plant32(kBoxWord, 0);
-        Fill(kHolder, 12, 0);
-        Plant32(kHolder + kHolderState, kSecond);
-        Fill(kSecond, kSecondBytes, 0);
-        Put8(kSecond + kSsRowWindow, kNoWindow);
         frames = 0;
         onFrame = nullptr;
         UseGameHeap();

@@ -22,6 +22,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace sclear_fixture {
@@ -49,23 +50,8 @@ protected:
         UseGameHeap();
         UseTextsById();
         // The message state behind its holder, as SecondStateInit leaves it.
-        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
-            Plant32(pool, kHolder);
-        Fill(kHolder, 12, 0);
-        Plant32(kHolder + kHolderState, kSecond);
-        Fill(kSecond, kSecondBytes, 0);
-        Put8(kSecond + kSsRowWindow, kNoWindow);
-        // The formatter's control tags and the log's separator.
-        const std::pair<u32, const char*> tags[] = {
-            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
-        u32 at = kTagWords;
-        for (const auto& [pool, text] : tags) {
-            Plant32(pool, at);
-            PlantString(at, text);
-            at += 0x10;
-        }
-        Plant32(0x0234B710, kSeparator);
-        PlantString(kSeparator, "[CR]");
+        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
         Plant32(0x022E2738, kShownTest);

@@ -12,6 +12,7 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace tile_object_fixture {
 using namespace entity_fixture;
@@ -61,12 +62,7 @@ protected:
         Fill(kRandStreams, 20, 0);
         PlantSeed(0x2468ACE1);
         // The message state as its initialiser leaves it: no row window.
-        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
-            Plant32(pool, kHolder);
-        Fill(kHolder, 12, 0);
-        Plant32(kHolder + kHolderState, kSecond);
-        Fill(kSecond, kSecondBytes, 0);
-        Put8(kSecond + kSsRowWindow, kNoWindow);
+        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
         // RandomTileObjectKind's weights: cumulative, out of 1000.
         Plant32(0x022E7A80, 1000);
         Plant32(0x022E7A84, kKindWeightsVar);

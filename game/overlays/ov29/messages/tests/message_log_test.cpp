@@ -3,6 +3,7 @@
 // an empty text change, the wait on a full ring; which wrapper logs what for
 // whom (the window around the view centre the real one); and the row window
 // stepped frame by frame from a logged message to its close.
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace message_log_test {
@@ -26,17 +27,7 @@ class Ov29MessageLogTest : public Ov29MessagesTest {
 protected:
     void SetUp() override {
         Ov29MessagesTest::SetUp();
-        // The formatter's control tags and the log's separator, "[CR]".
-        const std::pair<u32, const char*> tags[] = {
-            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
-        u32 at = kTagWords;
-        for (const auto& [pool, text] : tags) {
-            Plant32(pool, at);
-            PlantString(at, text);
-            at += 0x10;
-        }
-        Plant32(0x0234B710, kSeparator);
-        PlantString(kSeparator, "[CR]");
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();
         Fake(kLineSink, [this](u32* r) { lines.push_back({fentest::GuestString(r[0]), r[1], r[2]}); });
