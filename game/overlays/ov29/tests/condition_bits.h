@@ -2,8 +2,10 @@
 // set: EntityHasConditionB reads the effective condition bit that the set
 // writes into the entity's data block just before each call, and
 // EntityHasCondition continues at the ROM's condition test through its pool
-// word, where a double answers (entity, condition) from the same set. Both
-// sit behind recorders, so that the calls still show.
+// word, where a test routine answers (entity, condition) from the same set
+// and checks what its callers pass. The two routines sit behind recorders,
+// so that the calls still show; the ROM's test is not recorded, so that call
+// orders show the veneer alone.
 #pragma once
 
 #include <set>
@@ -28,6 +30,9 @@ inline void SetConditionBit(u32 entity, u32 n, bool on) {
     RecompWrite32(word, on ? old | bit : old & ~bit);
 }
 
+// The set the ROM's test answers from: the running test's.
+inline const std::set<std::pair<u32, u32>>* conditionSet = nullptr;
+
 template <class Base>
 class WithConditions : public Base {
 protected:
@@ -40,10 +45,28 @@ protected:
     }
     // The real EntityHasCondition veneer, the ROM's test behind it answering from `set`.
     void RealCondition(const Set& set) {
+        conditionSet = &set;
         this->Plant32(kConditionTestPool, kConditionTest);
-        this->Fake(kConditionTest, [&set](u32* r) { return set.count({r[0], r[1]}) ? 1u : 0u; });
+        this->Double(kConditionTest, [] {
+            u32* r = recomp.regs;
+            EXPECT_NE(r[0], 0u) << "an entity";
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            r[0] = conditionSet->count({r[0], r[1]}) ? 1 : 0;
+            fen::ReturnToLr();
+        });
         this->Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
     }
+    // RealCondition over the fixture's own set, which Hold fills.
+    void UseConditionTest() {
+        held.clear();
+        RealCondition(held);
+    }
+    // The conditions `entity` has from now on, in place of those it had.
+    void Hold(u32 entity, const std::set<u32>& conditions) {
+        std::erase_if(held, [entity](const auto& p) { return p.first == entity; });
+        for (u32 n : conditions) held.insert({entity, n});
+    }
+    Set held;
 };
 
 } // namespace ov29conditions

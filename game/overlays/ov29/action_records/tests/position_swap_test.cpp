@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
@@ -26,7 +26,7 @@ constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = Format
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
-class PositionSwapTest : public ov29real::WithMessageLog<condition_word::WithConditionTest<EntGridFixture>> {
+class PositionSwapTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>> {
 protected:
     // The message state's argument block.
     static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;
@@ -79,8 +79,8 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Place(a, 3, 4);
         Place(b, 10, 0xFFFF);
         Plant32(a + kEntKind, c.kindA);
-        condition_word::held.clear();
-        for (auto [entity, n] : c.conditions) condition_word::held[entity].insert(n);
+        held.clear();
+        for (auto [entity, n] : c.conditions) held.insert({entity, n});
         logged.clear();
         shown = {B}; // either entity shown is enough
         Call(SwapEntityPositions_routine, {a, b});

@@ -10,7 +10,7 @@
 // is doubled to its contract.
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -31,10 +31,10 @@ constexpr u32 kResetText = 0x0777;
 // The routine the status pass's veneer reaches through its pool word.
 constexpr u32 kStatusPass = 0x020F0400;
 
-class BehaviourRunTest : public condition_word::WithConditionTest<grid_services::WithMessageArgs<PlacementTest>> {
+class BehaviourRunTest : public ov29conditions::WithConditions<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
-        WithConditionTest::SetUp();
+        WithConditions::SetUp();
         UseMessageArgs();
         UseConditionTest();
         UseFrameSteps();

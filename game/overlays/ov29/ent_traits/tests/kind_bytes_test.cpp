@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace kind_bytes_test {
@@ -19,10 +19,10 @@ constexpr u32 kFamilyA = 300, kFamilyB = 310;
 constexpr u32 kHas = EntityHasCondition_routine.address, kCode = AmbientIndexFor_routine.address,
               kGridState = GridStateCheck_routine.address;
 
-class KindBytesTest : public condition_word::WithConditionTest<EntGridFixture> {
+class KindBytesTest : public ov29conditions::WithConditions<EntGridFixture> {
 protected:
     void SetUp() override {
-        WithConditionTest::SetUp();
+        WithConditions::SetUp();
         UseConditionTest();
         Plant32(0x022F9234, kCodeBytes);
         Plant32(0x022F94EC, kCodeHalves);
@@ -37,7 +37,7 @@ protected:
         HasConditions(Actor(5), {});
     }
     // The conditions each entity has, for the condition test.
-    void HasConditions(u32 entity, std::set<u32> conditions) { condition_word::held[entity] = std::move(conditions); }
+    void HasConditions(u32 entity, std::set<u32> conditions) { Hold(entity, conditions); }
 };
 
 TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {

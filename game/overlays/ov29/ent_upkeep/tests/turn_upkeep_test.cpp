@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
@@ -26,7 +26,7 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags6
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class TurnUpkeepTest : public ov29real::WithMessageLog<condition_word::WithConditionTest<EntGridFixture>> {
+class TurnUpkeepTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>> {
 protected:
     void SetUp() override {
         EntGridFixture::SetUp();
@@ -128,7 +128,7 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     // With condition 111 nothing is drained, but the area code is settled.
     ForgetCalls();
     Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
-    condition_word::held[e] = {111};
+    Hold(e, {111});
     Areas(9, 4, 0);
     Call(EntityTurnUpkeep_routine, {e});
     EXPECT_EQ(Value(), std::make_pair(20u, 0u));
