@@ -1,6 +1,6 @@
 // The fixture of the entity placement, behaviour and party routines: the
-// entity fixture with the condition test as a double to its contract (the
-// live-entity and kind-1 tests are the real ones), the kind table behind the pool words its
+// entity fixture with the real condition test over the test's conditions (the
+// live-entity and kind-1 tests are the real ones too), the kind table behind the pool words its
 // translated accessors read, the action definitions behind the descriptor the
 // translated definition routines read, and helpers for action records.
 #pragma once
@@ -11,6 +11,7 @@
 
 #include "game/main/roster/layout.h"
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace placement_fixture {
@@ -25,8 +26,10 @@ protected:
 
     void SetUp() override {
         EntityFixture::SetUp();
-        // Condition bits as the test sets them, per (entity, bit).
-        Ov29Fake(kHasConditionB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        // The real condition test over the bits the test sets, per (entity, bit).
+        Ov29Through(kHasConditionB, &EntityHasConditionB, [this](u32* r) {
+            ov29conditions::SetConditionBit(r[0], r[1], conditions.count({r[0], r[1]}) != 0);
+        });
         // Every kind-table accessor reads the same table.
         for (u32 pool :
              {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u, 0x02052870u,

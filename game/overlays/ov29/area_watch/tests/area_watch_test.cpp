@@ -2,6 +2,7 @@
 // of the leader's group and the settlement routines run for real: the flags
 // it records, the greeting on entering, the watcher brought beside the
 // leader, the outcomes on leaving; and the watcher search and the counters.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace area_watch_test {
@@ -19,10 +20,10 @@ constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call w
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
-class AreaWatchTest : public PartyAreaTest {
+class AreaWatchTest : public ov29conditions::WithConditions<PartyAreaTest> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithConditions::SetUp();
         Plant32(0x022F6700, kEntering);
         Plant32(0x022F6708, kLeaving);
         Plant32(0x022F6E10, kCancelMessage);
@@ -61,10 +62,7 @@ protected:
         Spy(kSoundRequest);
         // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
         Ov29Through(kCondition, &LeaderHasCondition);
-        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            return 0u;
-        });
+        RealConditionB(none);
         Plant32(0x0200ED80, 0x02001100); // the slot word's setter behind GameSlotWordCall
         Spy(0x02001100);
     }
@@ -84,6 +82,7 @@ protected:
         bool operator==(const Warp&) const = default;
     };
     u32 leader = 0, watcher = 0, cannotAct = 1, cannotAct2 = 1, answer = 1;
+    Set none;
     size_t placeAt = 1;
     std::vector<Box> boxes;
     std::vector<std::pair<s32, s32>> placeAsked;

@@ -4,6 +4,7 @@
 // clears, the percentage scaling, the cancellation and the talk's outcomes.
 #include <tuple>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace settlement_test {
@@ -23,10 +24,10 @@ constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPay
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
 constexpr s32 kClassId = 120, kPlainId = 121;
 
-class AreaSettlementTest : public PartyAreaTest {
+class AreaSettlementTest : public ov29conditions::WithConditions<PartyAreaTest> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithConditions::SetUp();
         const std::pair<u32, u32> pools[] = {
             {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
             {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},
@@ -49,13 +50,9 @@ protected:
         // The speaker's id from the floor's parity: both ids are the speaker here.
         Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
         Ov29Through(kChoose, &ChooseIdByEvenTest);
-        // The leader's condition 62 scales the amounts: EntityHasConditionB (leader, 62).
+        // The leader's condition 62 scales the amounts: the real tests over the set.
         Ov29Through(kCondition, &LeaderHasCondition);
-        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_EQ(r[1], 62u);
-            return scaled;
-        });
+        RealConditionB(conditions);
         Ov29Fake(kBox, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 1u);
@@ -108,7 +105,9 @@ protected:
         s32 id;
         bool operator==(const Handed&) const = default;
     };
-    u32 leader = 0, scaled = 0, answer = 1;
+    u32 leader = 0, answer = 1;
+    // The leader's condition 62 scales the amounts.
+    Set conditions;
     std::vector<u32> boxes;
     std::vector<Question> questions;
     std::vector<Handed> pairOpB;
@@ -150,7 +149,7 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
 }
 
 TEST_F(AreaSettlementTest, PercentageScalingRoundsUp) {
-    scaled = 1;
+    conditions.insert({leader, 62});
     const struct {
         s32 percent, amount;
         u32 want;
