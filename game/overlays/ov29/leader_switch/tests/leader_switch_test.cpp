@@ -10,6 +10,7 @@
 
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 
 namespace leader_switch_test {
@@ -185,9 +186,10 @@ protected:
         Ov29Through(kCheck, &CheckLeaderStateChange);
         Ov29Through(kTileOf, &CallWithEntityXY);
         Plant32(0x022E163C, GetTilePtr_routine.address);
-        Ov29Fake(kCondition, [this](u32* r) {
+        // The real condition test over the leader's bits as the test sets them.
+        Ov29Through(kCondition, &EntityHasConditionB, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
-            return conditions.count(r[1]) ? 1u : 0u;
+            ov29conditions::SetConditionBit(r[0], r[1], conditions.count(r[1]) != 0);
         });
         Ov29Fake(kFlags62, [this](u32* r) {
             EXPECT_EQ(r[1], 16u);
