@@ -1,8 +1,7 @@
 // The fixture of the animation, display, condition, name and point
 // routines: the planted grid of the entity fixture with the mode's real
 // random generator and the main program's services (heap, texts by id,
-// formatter), the live-entity copies that other parts build doubled by their
-// contract (1 for a non-null entity whose kind word is non-zero), the real
+// formatter), the live-entity copies run for real behind recorders, the real
 // tile lookup behind CallWithEntityXY, the message state block behind its
 // holder, the 128-byte text records, and helpers that put actors into the
 // third list.
@@ -11,14 +10,13 @@
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace anim_fixture {
 using namespace ent_grid_fixture;
 
-// The copies of the live-entity test at their own addresses.
-inline constexpr u32 kLiveCopies[] = {EntityExistsG_routine.address, EntityExistsH_routine.address,
-                                      EntityExistsF_routine.address, EntityIsValid_at_023000E4_routine.address};
 // The message state's holder, its block, the 128-byte text records.
 inline constexpr u32 kHolder = 0x02270000, kSecond = 0x02271000, kTextRecords = 0x02273000;
 
@@ -28,17 +26,10 @@ protected:
         WithMainServices::SetUp();
         UseGenerator();
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
-        for (u32 a : kLiveCopies)
-            Ov29Fake(a, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != kKindFree ? 1u : 0u; });
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
     }
     // The message state block behind every pool word that names its holder.
-    void UseSecondState() {
-        for (u32 pool :
-             {ov29::kHolderPool, ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
-            Plant32(pool, kHolder);
-        Plant32(kHolder + ov29::kHolderState, kSecond);
-        Fill(kSecond, 0xD00, 0);
-    }
+    void UseSecondState() { ov29msg::PlantMessageState(*nds, kHolder, kSecond); }
     // The text records of TextBuffer128At and the texts by id.
     void UseTextRecords() {
         Plant32(0x02024FC4, kTextRecords);

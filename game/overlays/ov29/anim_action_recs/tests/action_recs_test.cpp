@@ -6,7 +6,6 @@
 // tile-class byte and the record usability test (other parts) are doubled by
 // their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
-#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace action_recs_test {
 namespace {
@@ -22,7 +21,6 @@ class ActionRecsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
-        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         // KindEntryWord0's table: 12-byte entries whose word +0 is the level list.
         Plant32(0x020138C8, kKindCell);
         Plant32(kKindCell, kKinds);

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
-#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace tile_reactions_test {
 namespace {
@@ -30,7 +29,6 @@ class TileReactionsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
-        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         bits.clear();
         Plant32(0x023000DC, kShieldBits);
         Plant32(0x023000E0, kShieldText);
