@@ -5,10 +5,10 @@
 // behind the accessors' pool words, and the translated naming and message
 // routines run behind recording doubles so that call orders show them.
 // Also the level records behind FileKindLoad's pool words and the sound sink
-// behind PlaySoundId's veneer. FormatCreatureName, EntityExistsA and MessageBoxRunForEntity are
-// not translated: their doubles follow their contracts (the name of the
-// block's entity into the slot; 1 for an entity whose kind word is not 0; a
-// box shown and closed, recorded).
+// behind PlaySoundId's veneer; the live-entity copy EntityExistsA runs for
+// real. MessageBoxRunForEntity is not translated: its double is a box shown
+// and closed, recorded. FormatCreatureName is still a double checking its
+// contract (the message block, style 0).
 #pragma once
 
 #include <set>
@@ -70,8 +70,7 @@ protected:
         });
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Spy(MessageBoxRunForEntity_routine.address);
-        Fake(EntityExistsA_routine.address,
-             [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+        Ov29Through(EntityExistsA_routine.address, &EntityExists);
         // Logged lines of the box routines reach the real log.
         Plant32(0x0234B34C, LogAppend_routine.address);
         Plant32(0x0234B4C8, LogAppend_routine.address);

@@ -166,7 +166,7 @@ protected:
         });
         Ov29Returns(kStatusBD, 1);
         Ov29Returns(kFrontStep, 1);
-        Ov29Fake(kExists, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) != 0 ? 1u : 0u; });
+        Ov29Through(kExists, &EntityExists);
         Ov29Returns(EntityByteF1Is4_routine.address, 0);
         Ov29Returns(EntityCond33_routine.address, 0);
         Ov29Returns(TouchPointInRect_routine.address, 0);
