@@ -158,12 +158,12 @@ FEN_FUNC(GatherDistantObjects) {
         FEN_CYCLES(12);
         r[10] = Destination(r[6], r[8]);
         r[11] = Steps(r[6], r[8]);
-        fen::St32(r, r[11], fen::DivS32(fen::LdS16(r, r[10]) * kTileUnits + kObjectOffset -
-                                            fen::Ld32(r, r[9] + kEntPixelX),
-                                        kFlightFrames));
-        fen::St32(r, r[11] + 4, fen::DivS32(fen::LdS16(r, r[10] + 2) * kTileUnits + kObjectOffset -
-                                                fen::Ld32(r, r[9] + kEntPixelY),
-                                            kFlightFrames));
+        fen::St32(r, r[11],
+                  fen::DivS32(fen::LdS16(r, r[10]) * kTileUnits + kObjectOffset - fen::Ld32(r, r[9] + kEntPixelX),
+                              kFlightFrames));
+        fen::St32(r, r[11] + 4,
+                  fen::DivS32(fen::LdS16(r, r[10] + 2) * kTileUnits + kObjectOffset - fen::Ld32(r, r[9] + kEntPixelY),
+                              kFlightFrames));
     }
     FEN_CYCLES(3);
     r[0] = r[4];

@@ -18,16 +18,19 @@ constexpr u32 kOffsets = 0x02242000;
 constexpr u32 kNone = 1101, kGathered = 1102, kRefused = 0xBD0, kSound = 0x130, kBlockBytes = 0x1400;
 constexpr u32 kKindFlag = FixedKindFlagC_routine.address, kTakeOff = TileEntityPairOp_routine.address,
               kSetDown = TileEntityPairOpB_routine.address, kQueue = TileGraphicsQueue_routine.address,
-              kDataOf = EntityDataBlock2_routine.address, kLeaderEvents = LeaderEventSequence_routine.address;
+              kLeaderEvents = LeaderEventSequence_routine.address;
 using Tile2 = std::pair<s32, s32>;
 
 class GatherObjectsTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        const u32 words[][2] = {{0x0231FBE4, kModeStatePointerWord}, {0x0231FBE8, kBlockBytes},
-                                {0x0231FBEC, kNone},                   {0x0231FBF0, kOffsets},
-                                {0x0231FBF4, kSound},                  {0x0231FBF8, kGathered}};
+        const u32 words[][2] = {{0x0231FBE4, kModeStatePointerWord},
+                                {0x0231FBE8, kBlockBytes},
+                                {0x0231FBEC, kNone},
+                                {0x0231FBF0, kOffsets},
+                                {0x0231FBF4, kSound},
+                                {0x0231FBF8, kGathered}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         SetMs8(kMsGridKind, 12);
         Ov29Fake(kKindFlag, [this](u32* r) {
@@ -58,7 +61,6 @@ protected:
             EXPECT_LT(r[3], 8u);
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
-        Ov29Fake(kDataOf, [](u32* r) { return RecompRead32(r[0] + kEntData); });
         Ov29Double(kLeaderEvents);
         // The offset table: the eight neighbours, then the end.
         for (u32 d = 0; d < 8; d++) {
@@ -179,6 +181,19 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         EXPECT_TRUE(takenOff.empty()) << c.what;
         EXPECT_TRUE(setDown.empty()) << c.what;
     }
+}
+
+TEST_F(GatherObjectsTest, ARefusedWorkBlockGathersNothing) {
+    // The heap behind MemAlloc refuses the block: MemAlloc gives 0, and
+    // nothing is written through it.
+    Fake(HeapAlloc_routine.address, [](u32*) { return 0u; });
+    Object(0, 40, 20, 501);
+    Gather();
+    EXPECT_TRUE(takenOff.empty());
+    EXPECT_TRUE(setDown.empty());
+    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_EQ(Peek32(Tile(40, 20) + kTrObject), Kind3(0));
 }
 
 } // namespace

@@ -13,15 +13,16 @@ namespace terrain_rewrites_test {
 namespace {
 using namespace move_fixture;
 
-constexpr u32 kRefused = 1001, kDone = 1002, kRebuilt = 1003, kNone = 1011, kTableRefused = 1012,
-              kConverted = 1013, kBusy = 3584, kSound = 528;
-constexpr u32 kSpecial = GridKindSpecial_routine.address, kLayout2 = FlagOrTableIs2_routine.address,
-              kConnected = CheckGridConnected_routine.address, kMasks = UpdateTileMasks_routine.address,
-              kBorders = BuildAreaBorderLists_routine.address, kAreas = BuildAreaTable_routine.address,
-              kShapes = UpdateAllTileShapes_routine.address, kRedraw = RedrawGridArea_routine.address,
-              kDraw = DrawGridView_routine.address, kKindTest = FixedKindVeneer_routine.address,
-              kShape = UpdateTileShape_routine.address, kThirdClass = RefreshThirdListTileClass_routine.address,
-              kTrigger = CheckTriggerTile_routine.address, kVeneerA = 0x02242100;
+constexpr u32 kRefused = 1001, kDone = 1002, kRebuilt = 1003, kNone = 1011, kTableRefused = 1012, kConverted = 1013,
+              kBusy = 3584, kSound = 528;
+constexpr u32 kSpecial = GridKindSpecial_routine.address, kConnected = CheckGridConnected_routine.address,
+              kMasks = UpdateTileMasks_routine.address, kBorders = BuildAreaBorderLists_routine.address,
+              kAreas = BuildAreaTable_routine.address, kShapes = UpdateAllTileShapes_routine.address,
+              kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
+              kKindTest = FixedKindVeneer_routine.address, kShape = UpdateTileShape_routine.address,
+              kThirdClass = RefreshThirdListTileClass_routine.address, kTrigger = CheckTriggerTile_routine.address,
+              kVeneerA = 0x02242100;
+constexpr u32 kClassFlag = 0x02242000, kClassTable = 0x02242100;
 constexpr u32 kOpened = 0x400, kUnreached = 0x8000, kKeep = 0x100, kFlag08 = 0x08;
 using Tile2 = std::pair<s32, s32>;
 
@@ -29,16 +30,24 @@ class TerrainRewritesTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        const u32 words[][2] = {{0x0231EDC8, kModeStatePointerWord}, {0x0231EDCC, kRefused}, {0x0231EDD0, kDone},
-                                {0x0231EDD4, kRebuilt}, {0x0231F6D4, kModeStatePointerWord}, {0x0231F6D8, kNone},
-                                {0x0231F6DC, kTableRefused}, {0x0231F6E0, kConverted}, {0x02321248, kVeneerA}};
+        const u32 words[][2] = {{0x0231EDC8, kModeStatePointerWord},
+                                {0x0231EDCC, kRefused},
+                                {0x0231EDD0, kDone},
+                                {0x0231EDD4, kRebuilt},
+                                {0x0231F6D4, kModeStatePointerWord},
+                                {0x0231F6D8, kNone},
+                                {0x0231F6DC, kTableRefused},
+                                {0x0231F6E0, kConverted},
+                                {0x02321248, kVeneerA}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         Ov29Double(kVeneerA);
         Ov29Fake(kSpecial, [this](u32*) { return special; });
-        Ov29Fake(kLayout2, [this](u32* r) {
-            EXPECT_EQ(r[0], 9u) << "the layout number";
-            return ringThree;
-        });
+        // FlagOrTableIs2's flag byte (clear) and class table: layout 9's
+        // class is 2 where a test asks for ring terrain 3.
+        Plant32(0x022E03A8, kClassFlag);
+        Plant32(0x022E03AC, kClassTable);
+        Put8(kClassFlag, 0);
+        Fill(kClassTable, 32, 0);
         SetMs16(kMsLayoutId, 9);
         SetMs8(kMsGridKind, 12);
         // CheckGridConnected (anchor x, y, 1): the test's tiles unreached.
@@ -47,7 +56,8 @@ protected:
         Ov29Fake(kConnected, [this](u32* r) {
             EXPECT_EQ(std::make_pair(r[0], r[1]), std::make_pair(20u, 10u));
             EXPECT_EQ(r[2], 1u);
-            for (const auto& [x, y] : unreached) Put16(Tile(x, y) + kTrFlags, Peek16(Tile(x, y) + kTrFlags) | kUnreached);
+            for (const auto& [x, y] : unreached)
+                Put16(Tile(x, y) + kTrFlags, Peek16(Tile(x, y) + kTrFlags) | kUnreached);
             return connected;
         });
         for (u32 a : {kMasks, kBorders, kAreas, kShapes, kRedraw, kDraw}) Ov29Double(a);
@@ -66,7 +76,7 @@ protected:
     }
     u32 Flags(s32 x, s32 y) { return Peek16(Tile(x, y) + kTrFlags); }
 
-    u32 special = 0, ringThree = 0, connected = 1, kindAllows = 1;
+    u32 special = 0, connected = 1, kindAllows = 1;
     std::vector<Tile2> unreached, shaped;
     u32 leader = 0, causer = 0;
 };
@@ -75,8 +85,10 @@ TEST_F(TerrainRewritesTest, RebuildRefusals) {
     struct Case {
         const char* what;
         u32 special, layout, done, busy, text;
-    } cases[] = {{"special grid kind", 1, 9, 0, 0, kRefused}, {"layout 26", 0, 26, 0, 0, kRefused},
-                 {"layout 27", 0, 27, 0, 0, kRefused},     {"rebuilt already", 0, 9, 1, 1, kDone},
+    } cases[] = {{"special grid kind", 1, 9, 0, 0, kRefused},
+                 {"layout 26", 0, 26, 0, 0, kRefused},
+                 {"layout 27", 0, 27, 0, 0, kRefused},
+                 {"rebuilt already", 0, 9, 1, 1, kDone},
                  {"+0x40C7 set", 0, 9, 0, 1, kBusy}};
     Terrain(20, 15, 0);
     for (const auto& c : cases) {
@@ -98,16 +110,16 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         Tile2 at;
         u32 flags, before2, object, after, after2;
     } tiles[] = {
-        {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3},                // inner terrain 0
-        {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3},               // inner terrain 1, 0x400 cleared
-        {{22, 15}, 2 | kFlag08, 0x40, 0, 2, 0x43},                              // terrain 2 stays
+        {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3},  // inner terrain 0
+        {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3}, // inner terrain 1, 0x400 cleared
+        {{22, 15}, 2 | kFlag08, 0x40, 0, 2, 0x43},                 // terrain 2 stays
         {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0}, // closed: untouched
-        {{24, 15}, kKeep, 0, 0, kKeep, 0},                                     // 0x100: untouched
-        {{1, 5}, 0, 0, 0, 2, 3},                                               // ring, terrain 0
-        {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                    // ring, terrain 1
-        {{54, 7}, 0, 0, 1, kTerrainOpen | kOpened, 3},                          // ring with an object
-        {{30, 30}, 0, 0, 0, 2, 3},                                             // bottom ring row
-        {{0, 5}, 0, 0, 0, 0, 0},                                               // border: never the first pass
+        {{24, 15}, kKeep, 0, 0, kKeep, 0},                                                 // 0x100: untouched
+        {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
+        {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                                // ring, terrain 1
+        {{54, 7}, 0, 0, 1, kTerrainOpen | kOpened, 3},                                     // ring with an object
+        {{30, 30}, 0, 0, 0, 2, 3},                                                         // bottom ring row
+        {{0, 5}, 0, 0, 0, 0, 0}, // border: never the first pass
         {{55, 9}, 0, 0, 0, 0, 0},
     };
     for (const auto& t : tiles) {
@@ -139,11 +151,12 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
 }
 
 TEST_F(TerrainRewritesTest, RingTerrainThreeAndTheConvertedRing) {
-    for (const auto& [three, converted, ring] : {std::tuple<u32, u32, u32>{1, 0, 3}, {0, 1, kTerrainOpen | kOpened}}) {
+    for (const auto& [three, converted, ring] :
+         {std::tuple<u32, u32, u32>{1, 0, 3}, {0, 1, kTerrainOpen | kOpened}}) {
         Forget();
         SetMs8(kMsByte40C4, 0);
         SetMs8(kMsByte78F, converted);
-        ringThree = three;
+        Put8(kClassTable + 9, three ? 2 : 1);
         Terrain(1, 5, 0);
         Call(RebuildGridTerrain_routine, {causer});
         EXPECT_EQ(Flags(1, 5), ring) << three << converted;
@@ -151,11 +164,11 @@ TEST_F(TerrainRewritesTest, RingTerrainThreeAndTheConvertedRing) {
 }
 
 TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
-    Terrain(20, 15, 0);  // opened by the first pass, then unreached
-    Terrain(21, 15, 0);  // opened, reached
-    Terrain(0, 3, kOpened);            // border, opened before, unreached
-    Terrain(0, 4, kOpened | kKeep);    // kept
-    Terrain(25, 15, kTerrainOpen);     // unreached but not opened
+    Terrain(20, 15, 0);             // opened by the first pass, then unreached
+    Terrain(21, 15, 0);             // opened, reached
+    Terrain(0, 3, kOpened);         // border, opened before, unreached
+    Terrain(0, 4, kOpened | kKeep); // kept
+    Terrain(25, 15, kTerrainOpen);  // unreached but not opened
     unreached = {{20, 15}, {0, 3}, {0, 4}, {25, 15}};
     Call(RebuildGridTerrain_routine, {causer});
     EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
@@ -178,7 +191,8 @@ TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
     Call(RebuildGridTerrain_routine, {causer});
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
-    for (const Tile2 t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}}) EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);
+    for (const Tile2 t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
+        EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);
     // A trigger on the border is not seen by the first pass.
     Forget();
     SetMs8(kMsByte40C4, 0);
