@@ -10,8 +10,8 @@ using namespace ov29;
 namespace {
 constexpr u32 kProtectedTextPool = 0x0231F544, kSameTextPool = 0x0231F548, kStepsPool = 0x0231F54C,
               kMsPool = 0x0231F550, kNoLandingTextPool = 0x0231F554, kHurledTextPool = 0x0231F558,
-              kSoundPool = 0x0231F55C, kEndOffsetsPool = 0x0231F560, kDefPool = 0x0231F564,
-              kAmountPool = 0x0231F568, kOtherBPool = 0x0231F56C;
+              kSoundPool = 0x0231F55C, kEndOffsetsPool = 0x0231F560, kDefPool = 0x0231F564, kAmountPool = 0x0231F568,
+              kOtherBPool = 0x0231F56C;
 constexpr u32 kMaxCandidates = 40, kTries = 100, kDirections = 8;
 constexpr u32 kNoLanding = 0x800;
 constexpr u32 kFramesPerTile = 16, kMaxFrames = 80, kShortFrames = 10, kArcHeight = 32, kHalfTurn = 2048;
@@ -237,7 +237,7 @@ FEN_FUNC(HurlEntity) {
     r[1] = r[6];
     FEN_CALL_NTH(HookDivS32, 4);
     FEN_CYCLES(4);
-    r[11] = r[0]; // step y
+    r[11] = r[0];                                                       // step y
     r[7] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataDirection); // spin
     u32 angle = 0;
     for (u32 n = 0; n < r[6]; n++) {

@@ -65,28 +65,35 @@ void Score(fen::Frame& f, u32* r) {
     u32 score = 0;
     FEN_CYCLES(6);
     switch (id) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 94:
-        score = a ? 70 : 0;
-        break;
-    case 14: case 15: case 107: case 117: case 168:
-        score = a ? 80 : 0;
-        break;
-    case 20:
-        score = 40;
-        break;
-    case 34:
-        score = a && MOVE_SCORE_NUMBER() > 0 ? 50 : 0;
-        break;
-    case 47: case 48:
-        score = a ? 50 : 0;
-        break;
-    case 69: case 92:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 94: score = a ? 70 : 0; break;
+    case 14:
+    case 15:
+    case 107:
+    case 117:
+    case 168: score = a ? 80 : 0; break;
+    case 20: score = 40; break;
+    case 34: score = a && MOVE_SCORE_NUMBER() > 0 ? 50 : 0; break;
+    case 47:
+    case 48: score = a ? 50 : 0; break;
+    case 69:
+    case 92:
         r[0] = r[4];
         r[1] = 1;
         FEN_CALL(EntityAnyStatusActive);
         score = r[0] != 0 ? 80 : 0;
         break;
-    case 70: case 71: {
+    case 70:
+    case 71: {
         const s32 max = MaxPoints(r);
         if (points >= max || points > static_cast<s32>(fen::DivS32(static_cast<u32>(max), 4)))
             score = 0;
@@ -105,33 +112,15 @@ void Score(fen::Frame& f, u32* r) {
         FEN_CALL(EntityKind1LeaderTest);
         score = r[0] != 0 ? 0 : MOVE_SCORE_N(80, 5);
         break;
-    case 75:
-        score = byte(kDataLevel) > 1 ? 80 : 0;
-        break;
-    case 76:
-        score = byte(kDataByteF1) == 2 ? 0 : MOVE_SCORE_N(80, 5);
-        break;
-    case 77:
-        score = a ? 0 : MOVE_SCORE_N(10, 100);
-        break;
-    case 78:
-        score = byte(kDataStatusBF) == 1 ? 50 : 0;
-        break;
-    case 79:
-        score = MOVE_SCORE_NUMBER() > 0 ? 50 : 0;
-        break;
-    case 80:
-        score = static_cast<s32>(fen::Ld32(r, data + kDataLevel110)) > 3 ? 0 : MOVE_SCORE_N(80, 5);
-        break;
-    case 81:
-        score = byte(kDataStatusBF) == 2 || byte(kDataStatusBF) == 3 ? MOVE_SCORE_N(100, 50) : 0;
-        break;
-    case 82:
-        score = byte(kDataStatusBF) == 4 ? MOVE_SCORE_N(80, 30) : 0;
-        break;
-    case 83:
-        score = byte(kDataStatusD0) == 2 ? 0 : MOVE_SCORE_N(80, 15);
-        break;
+    case 75: score = byte(kDataLevel) > 1 ? 80 : 0; break;
+    case 76: score = byte(kDataByteF1) == 2 ? 0 : MOVE_SCORE_N(80, 5); break;
+    case 77: score = a ? 0 : MOVE_SCORE_N(10, 100); break;
+    case 78: score = byte(kDataStatusBF) == 1 ? 50 : 0; break;
+    case 79: score = MOVE_SCORE_NUMBER() > 0 ? 50 : 0; break;
+    case 80: score = static_cast<s32>(fen::Ld32(r, data + kDataLevel110)) > 3 ? 0 : MOVE_SCORE_N(80, 5); break;
+    case 81: score = byte(kDataStatusBF) == 2 || byte(kDataStatusBF) == 3 ? MOVE_SCORE_N(100, 50) : 0; break;
+    case 82: score = byte(kDataStatusBF) == 4 ? MOVE_SCORE_N(80, 30) : 0; break;
+    case 83: score = byte(kDataStatusD0) == 2 ? 0 : MOVE_SCORE_N(80, 15); break;
     case 84: {
         const u32 bd = byte(kDataStatusBD);
         score = bd == 1 || bd == 5 || bd == 3 ? 0 : MOVE_SCORE_N(80, 5);
@@ -145,27 +134,13 @@ void Score(fen::Frame& f, u32* r) {
             score = MOVE_SCORE_N(40, 5);
         }
         break;
-    case 87:
-        score = MOVE_SCORE_N(80, 30);
-        break;
-    case 88:
-        score = 80;
-        break;
-    case 89:
-        score = byte(kDataLevel) < 99 ? 80 : 0;
-        break;
-    case 90:
-        score = byte(kDataStatusBD) == 2 ? 0 : 5;
-        break;
-    case 91:
-        score = byte(kDataStatusC4) == 6 ? 0 : MOVE_SCORE_N(80, 5);
-        break;
-    case 96:
-        score = static_cast<s32>(fen::LdS16(r, data + kDataTenValues + 2)) < 20 ? 80 : 0;
-        break;
-    case 97:
-        score = byte(kDataHidden) == 1 ? 0 : 80;
-        break;
+    case 87: score = MOVE_SCORE_N(80, 30); break;
+    case 88: score = 80; break;
+    case 89: score = byte(kDataLevel) < 99 ? 80 : 0; break;
+    case 90: score = byte(kDataStatusBD) == 2 ? 0 : 5; break;
+    case 91: score = byte(kDataStatusC4) == 6 ? 0 : MOVE_SCORE_N(80, 5); break;
+    case 96: score = static_cast<s32>(fen::LdS16(r, data + kDataTenValues + 2)) < 20 ? 80 : 0; break;
+    case 97: score = byte(kDataHidden) == 1 ? 0 : 80; break;
     case 99:
         SlotSum(f, r);
         score = r[0];
@@ -177,21 +152,11 @@ void Score(fen::Frame& f, u32* r) {
             score = r[0];
         }
         break;
-    case 100:
-        score = byte(kDataStatsA) < kByteLimit ? 100 : 0;
-        break;
-    case 101:
-        score = byte(kDataStatsA + 1) < kByteLimit ? 100 : 0;
-        break;
-    case 102:
-        score = byte(kDataStatsB) < kByteLimit ? 100 : 0;
-        break;
-    case 108:
-        score = byte(kDataStatsB + 1) < kByteLimit ? 100 : 0;
-        break;
-    case 104:
-        score = byte(kDataByteF1) == 4 ? 0 : (a ? 80 : 0);
-        break;
+    case 100: score = byte(kDataStatsA) < kByteLimit ? 100 : 0; break;
+    case 101: score = byte(kDataStatsA + 1) < kByteLimit ? 100 : 0; break;
+    case 102: score = byte(kDataStatsB) < kByteLimit ? 100 : 0; break;
+    case 108: score = byte(kDataStatsB + 1) < kByteLimit ? 100 : 0; break;
+    case 104: score = byte(kDataByteF1) == 4 ? 0 : (a ? 80 : 0); break;
     case 106: {
         r[0] = fen::LdS16(r, data + kDataId);
         FEN_CALL(KindDefByte22);
@@ -201,21 +166,13 @@ void Score(fen::Frame& f, u32* r) {
             score = byte(kDataHidden) == 4 ? 0 : MOVE_SCORE_N(10, 100);
         break;
     }
-    case 109: case 110: case 112:
-        score = MOVE_SCORE_NUMBER() < 10 ? 100 : 0;
-        break;
-    case 111:
-        score = 30;
-        break;
-    case 118:
-        score = byte(kDataSide) != 0 ? 0 : 100;
-        break;
-    case 137:
-        score = shown == 480 || shown == 185 ? (a ? 70 : 100) : 0;
-        break;
-    case 167:
-        score = byte(kDataStatusD5) == 9 ? 0 : MOVE_SCORE_N(80, 0);
-        break;
+    case 109:
+    case 110:
+    case 112: score = MOVE_SCORE_NUMBER() < 10 ? 100 : 0; break;
+    case 111: score = 30; break;
+    case 118: score = byte(kDataSide) != 0 ? 0 : 100; break;
+    case 137: score = shown == 480 || shown == 185 ? (a ? 70 : 100) : 0; break;
+    case 167: score = byte(kDataStatusD5) == 9 ? 0 : MOVE_SCORE_N(80, 0); break;
     default:
         if (id > 168 && static_cast<u32>(id) == fen::Ld32(r, kSpecialIdPool)) score = a ? 0 : 20;
         break;

@@ -386,7 +386,8 @@ FEN_FUNC(HopEntityToTile) {
     fen::St32(r, r[fen::SP], fen::Ld32(r, r[5] + kEntPixelX));
     fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, r[5] + kEntPixelY));
     const fen::s64 offX = static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[fen::SP]))) - static_cast<s32>(r[6]);
-    const fen::s64 offY = static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[fen::SP] + 4))) - static_cast<s32>(r[7]);
+    const fen::s64 offY =
+        static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[fen::SP] + 4))) - static_cast<s32>(r[7]);
     if (offX >= kHopNear || offX <= -static_cast<fen::s64>(kHopNear) || offY >= kHopNear ||
         offY <= -static_cast<fen::s64>(kHopNear)) {
         FEN_CYCLES(6);

@@ -28,10 +28,9 @@ inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class MoveFixture : public ov29generator::WithGenerator<condition_word::WithConditionTest<StatusClearFixture>> {
 protected:
-    static constexpr u32 kDefaultTile = 0x02241000, kSteps = 0x02241100, kSightTest = 0x02241200, kViewRecord = 0x02241300,
-                         kRemapTables = 0x02241400,
-                         kDefDesc = 0x02241600, kDefRecs = 0x02244000, kSoundRequest = 0x02241700,
-                         kRelations = 0x02241800,
+    static constexpr u32 kDefaultTile = 0x02241000, kSteps = 0x02241100, kSightTest = 0x02241200,
+                         kViewRecord = 0x02241300, kRemapTables = 0x02241400, kDefDesc = 0x02241600,
+                         kDefRecs = 0x02244000, kSoundRequest = 0x02241700, kRelations = 0x02241800,
                          kSine = 0x02248000, kDirections = 0x02241900;
     static constexpr u32 kDirectionBySigns[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
     static constexpr u32 kDamage = ApplyAmountOutcomeCat3_routine.address;
@@ -131,7 +130,8 @@ protected:
         Plant32(0x02001978, kSine);
         Plant32(0x0200197C, 0x3FF);
         for (u32 k = 0; k < 1024; k++)
-            Put16(kSine + 2 * k, static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
         // DirectionBetween's table, by the signs of dy (rows) and dx (columns).
         Plant32(0x022E9088, kDirections);
         for (u32 i = 0; i < 9; i++) Plant32(kDirections + 4 * i, kDirectionBySigns[i]);

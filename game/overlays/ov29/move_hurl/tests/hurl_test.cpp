@@ -48,7 +48,7 @@ protected:
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
         CacheLeader(leader);
-        actor = Stand(1, 5, 5);    // party side
+        actor = Stand(1, 5, 5); // party side
         target = Stand(5, 10, 10, 3);
         Forget();
     }
@@ -111,8 +111,8 @@ TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
         const char* what;
         Tile2 landing;
         u32 frames;
-    } cases[] = {{"one right", {11, 10}, 16},  {"four right", {14, 10}, 64}, {"six right", {16, 10}, 80},
-                 {"two left", {8, 10}, 10},    {"one down", {10, 11}, 16},   {"up and left", {9, 9}, 10}};
+    } cases[] = {{"one right", {11, 10}, 16}, {"four right", {14, 10}, 64}, {"six right", {16, 10}, 80},
+                 {"two left", {8, 10}, 10},   {"one down", {10, 11}, 16},   {"up and left", {9, 9}, 10}};
     for (const auto& c : cases) {
         Forget();
         damage.clear();

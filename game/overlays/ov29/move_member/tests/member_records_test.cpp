@@ -15,7 +15,8 @@ namespace member_records_test {
 namespace {
 using namespace move_fixture;
 
-constexpr u32 kRecord = 0x02242000, kRoster = 0x02242400, kRosterObject = 0x02242300, kRosterCell = 0x02242380, kVeto = 0x02242800;
+constexpr u32 kRecord = 0x02242000, kRoster = 0x02242400, kRosterObject = 0x02242300, kRosterCell = 0x02242380,
+              kVeto = 0x02242800;
 constexpr u32 kMarkedA = 1301, kListed = 1302, kMarkedB = 1311, kClosed = 1312, kMarkedC = 1321, kConfirm = 1322;
 constexpr u32 kSpendA = 0x55, kSpendB = 0x56, kSpecialRecord = 0x77, kValue = 0x1C2, kListK = 1000;
 constexpr u32 kChoose = ChoosePartyMember_routine.address, kMenuA = RunMemberMovesScreenA_routine.address,
@@ -31,11 +32,20 @@ class MemberRecordsTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        const u32 words[][2] = {{0x0231DBE0, kMarkedA}, {0x0231DBE4, kListed},     {0x0231DBE8, kModeStatePointerWord},
-                                {0x0231DBEC, kSpendA},  {0x0231DD50, kMarkedB},    {0x0231DD54, kModeStatePointerWord},
-                                {0x0231DD58, kClosed},  {0x0231DD5C, kSpendB},     {0x0231E04C, kMarkedC},
-                                {0x0231E050, kModeStatePointerWord},              {0x0231E054, kSpecialRecord},
-                                {0x0231E058, kConfirm}, {0x0200CBF0, kListK},      {0x022F9C3C, kVeto},
+        const u32 words[][2] = {{0x0231DBE0, kMarkedA},
+                                {0x0231DBE4, kListed},
+                                {0x0231DBE8, kModeStatePointerWord},
+                                {0x0231DBEC, kSpendA},
+                                {0x0231DD50, kMarkedB},
+                                {0x0231DD54, kModeStatePointerWord},
+                                {0x0231DD58, kClosed},
+                                {0x0231DD5C, kSpendB},
+                                {0x0231E04C, kMarkedC},
+                                {0x0231E050, kModeStatePointerWord},
+                                {0x0231E054, kSpecialRecord},
+                                {0x0231E058, kConfirm},
+                                {0x0200CBF0, kListK},
+                                {0x022F9C3C, kVeto},
                                 {0x020563B8, kRosterCell}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         Plant32(kRosterCell, kRosterObject);
@@ -46,14 +56,14 @@ protected:
         Ov29Double(kScreen);
         // The chooser (0, 1, 0, mode): the flags it sees, the member chosen.
         Spy(kChoose, fentest::ResultOf([this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            EXPECT_EQ(r[1], 1u);
-            EXPECT_EQ(r[2], 0u);
-            modes.push_back(r[3]);
-            flagsSeen.clear();
-            for (u32 slot = 0; slot < 4; slot++) flagsSeen.push_back(Peek8(ActorData(slot) + kDataChoiceFlag));
-            return chosen;
-        }));
+                EXPECT_EQ(r[0], 0u);
+                EXPECT_EQ(r[1], 1u);
+                EXPECT_EQ(r[2], 0u);
+                modes.push_back(r[3]);
+                flagsSeen.clear();
+                for (u32 slot = 0; slot < 4; slot++) flagsSeen.push_back(Peek8(ActorData(slot) + kDataChoiceFlag));
+                return chosen;
+            }));
         // The menus (address of the chosen member's word, 1, 0, 0; stacked 1):
         // the scripted entry codes, then closed.
         const auto menu = [this](u32* r) {
@@ -156,8 +166,8 @@ TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
 
 TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     SetMs8(0x75C, 1);
-    Put16(ActorData(2) + kDataMember, 4);                 // roster index 4: never
-    Put16(kRoster + 104 * 3 + 8, 7);                       // member 3's roster test refuses
+    Put16(ActorData(2) + kDataMember, 4); // roster index 4: never
+    Put16(kRoster + 104 * 3 + 8, 7);      // member 3's roster test refuses
     Put16(ActorData(1) + kDataMember, 1);
     chosen = member[1];
     EXPECT_EQ(Run(UseRecOnMemberByRoster_routine), 1u);

@@ -27,16 +27,26 @@ class MovesTest : public MoveFixture {
 protected:
     void SetUp() override {
         MoveFixture::SetUp();
-        const u32 words[][2] = {{0x02320154, kModeStatePointerWord}, {0x02320158, kKnockKind},
-                                {0x0232015C, kKnockSame},            {0x02320160, kKnockProtected},
-                                {0x02320164, kKnockSound},           {0x02320168, kKnockGoes},
-                                {0x0232016C, kSteps},                {0x02320170, kAmount},
-                                {0x02320174, kKnockDef},             {0x02320178, kBlockerB},
-                                {0x0231FDD0, kDashProtected},        {0x0231FDD4, kModeStatePointerWord},
-                                {0x0231FDD8, kDashKind},             {0x0231FDDC, kSteps},
-                                {0x02320330, kSteps},                {0x02320334, kSteps + 2},
-                                {0x02320338, kSlideSound},           {0x02321234, kModeStatePointerWord},
-                                {0x02321248, kVeneerA},              {0x0232125C, kVeneerB}};
+        const u32 words[][2] = {{0x02320154, kModeStatePointerWord},
+                                {0x02320158, kKnockKind},
+                                {0x0232015C, kKnockSame},
+                                {0x02320160, kKnockProtected},
+                                {0x02320164, kKnockSound},
+                                {0x02320168, kKnockGoes},
+                                {0x0232016C, kSteps},
+                                {0x02320170, kAmount},
+                                {0x02320174, kKnockDef},
+                                {0x02320178, kBlockerB},
+                                {0x0231FDD0, kDashProtected},
+                                {0x0231FDD4, kModeStatePointerWord},
+                                {0x0231FDD8, kDashKind},
+                                {0x0231FDDC, kSteps},
+                                {0x02320330, kSteps},
+                                {0x02320334, kSteps + 2},
+                                {0x02320338, kSlideSound},
+                                {0x02321234, kModeStatePointerWord},
+                                {0x02321248, kVeneerA},
+                                {0x0232125C, kVeneerB}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         Put16(kAmount, 25);
         Ov29Double(kVeneerA);
@@ -109,7 +119,8 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
     EXPECT_EQ(TileOf(target), Tile2(10, 10));
     EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
     EXPECT_EQ(Peek32(target + kEntWord1C), 0u);
-    EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
+    EXPECT_EQ(damage,
+              (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
     EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
     EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
 }
@@ -117,7 +128,7 @@ TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
 TEST_F(MovesTest, KnockBackCollisions) {
     struct Case {
         const char* what;
-        u32 wallFlags;        // the tile beyond, 0 for an entity there
+        u32 wallFlags; // the tile beyond, 0 for an entity there
         bool exemptBlocker, leaderFalls;
         size_t hits;
         bool landing;
@@ -193,8 +204,8 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
         }
         Call(DashEntity_routine, {actor, target, c.dir});
         EXPECT_EQ(TileOf(target), c.landing) << c.what;
-        const u32 tiles = static_cast<u32>(std::max(std::abs(c.landing.first - c.from.first),
-                                                     std::abs(c.landing.second - c.from.second)));
+        const u32 tiles = static_cast<u32>(
+            std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
         EXPECT_EQ(Tags(), Repeat(kDashTag, tiles)) << c.what;
         EXPECT_EQ(Peek32(target + kEntPixelX), static_cast<u32>(c.landing.first * 6144 + 3072)) << c.what;
         EXPECT_EQ(Landed(kVeneerB), (std::vector<u32>{target})) << c.what;
@@ -226,8 +237,12 @@ TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
     } cases[] = {
         {"open tile", {10, 10}, kTerrainOpen, false, true, 1},
         // (Its landing checks would warp it off the closed tile.)
-        {"closed tile of terrain 1: the test refuses, the terrain lets it", {10, 10},
-         kTerrainOpen | kTerrainClosed, false, true, 0},
+        {"closed tile of terrain 1: the test refuses, the terrain lets it",
+         {10, 10},
+         kTerrainOpen | kTerrainClosed,
+         false,
+         true,
+         0},
         {"terrain 0", {10, 10}, 0, false, false, 1},
         {"occupied", {10, 10}, kTerrainOpen, true, false, 1},
         {"off the grid", {55, 10}, kTerrainOpen, false, false, 1},

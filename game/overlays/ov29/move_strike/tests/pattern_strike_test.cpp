@@ -135,9 +135,9 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Plant32(Tile(12, 10) + kTrObject, object);
     Plant32(Tile(13, 10) + kTrObject, centre); // the centre as an object is not handed on
     Terrain(11, 10, 0);
-    Terrain(14, 10, kTerrainClosed);          // flag bit 4 keeps terrain 0
-    Terrain(10, 0, 0);                         // row 0 is never opened
-    Terrain(55, 10, 0);                        // nor column 55
+    Terrain(14, 10, kTerrainClosed); // flag bit 4 keeps terrain 0
+    Terrain(10, 0, 0);               // row 0 is never opened
+    Terrain(55, 10, 0);              // nor column 55
     List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
@@ -145,8 +145,8 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(14, 10) + kTrFlags), kTerrainClosed);
     EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);
     EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
-    EXPECT_EQ(reshaped, (std::vector<Tile2>{{10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11},
-                                            {11, 11}, {12, 11}}));
+    EXPECT_EQ(reshaped, (std::vector<Tile2>{
+                            {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
     EXPECT_EQ(handed, (std::vector<Tile2>{{12, 10}}));
     // The victim (side 1: the amount), then the centre (side 1 too).
     EXPECT_EQ(damage.size(), 2u);

@@ -257,7 +257,11 @@ TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
         Tile2 at;
     } cases[] = {
         {"self, tile open", TryEffectOnSelf_routine, false, false, {}, {10, 10}},
-        {"self, tile closed: its own condition 14 refuses", TryEffectOnSelf_routine, false, true, {kProtected},
+        {"self, tile closed: its own condition 14 refuses",
+         TryEffectOnSelf_routine,
+         false,
+         true,
+         {kProtected},
          {10, 10}},
         {"self neighbour test, tile closed", TryWarpSelfNeighbourTest_routine, false, true, {kProtected}, {10, 10}},
         {"other, tile open", TryWarpOther_routine, true, false, {}, {10, 10}},
