@@ -107,6 +107,7 @@ constexpr u32 kMsKind3Data = 0x3E40;                          // 64 data blocks 
 constexpr u32 kMsKind3Count = 0x3FC0;                         // s16: kind-3 list entries the display pass serves
 constexpr u32 kMsKind2Data = 0x3FC4;                          // 64 data blocks of 4 bytes, one per record of kMsPoolB
 constexpr u32 kMsByte40C4 = 0x40C4;                           // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C7 = 0x40C7;                           // u8: nonzero refuses the terrain rebuild
 constexpr u32 kMsByte40C8 = 0x40C8;                           // u8
 constexpr u32 kMsAreaIndex = 0x40C9;                          // u8: the current area record, 0xFF none
 constexpr u32 kMsByte40CA = 0x40CA;                           // u8

@@ -1,0 +1,200 @@
+// Gathering distant objects on the planted grid: the grid kind's refusal, the
+// choice of objects beyond two tiles on open terrain, at most 25, the
+// destinations from the offset table (each entry once, only free open tiles),
+// the 60-frame flight and the landing, with the work block from the game's
+// heap. The heap, the validity copy, the pixel setters, the sine, the frame
+// wait and the message log are the real routines; the tile object routines
+// and the graphics queue, which no translated routine serves yet, are
+// doubled to their contracts.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace gather_objects_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kOffsets = 0x02242000;
+constexpr u32 kNone = 1101, kGathered = 1102, kRefused = 0xBD0, kSound = 0x130, kBlockBytes = 0x1400;
+constexpr u32 kKindFlag = FixedKindFlagC_routine.address, kTakeOff = TileEntityPairOp_routine.address,
+              kSetDown = TileEntityPairOpB_routine.address, kQueue = TileGraphicsQueue_routine.address,
+              kLeaderEvents = LeaderEventSequence_routine.address;
+using Tile2 = std::pair<s32, s32>;
+
+class GatherObjectsTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        const u32 words[][2] = {{0x0231FBE4, kModeStatePointerWord},
+                                {0x0231FBE8, kBlockBytes},
+                                {0x0231FBEC, kNone},
+                                {0x0231FBF0, kOffsets},
+                                {0x0231FBF4, kSound},
+                                {0x0231FBF8, kGathered}};
+        for (const auto& w : words) Plant32(w[0], w[1]);
+        SetMs8(kMsGridKind, 12);
+        Ov29Fake(kKindFlag, [this](u32* r) {
+            EXPECT_EQ(r[0], 12u) << "the grid kind";
+            return kindAllows;
+        });
+        // TileEntityPairOp (pair, 1): the object word of the tile cleared.
+        Ov29Fake(kTakeOff, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            const Tile2 at{S16(r[0]), S16(r[0] + 2)};
+            takenOff.push_back(at);
+            Plant32(Tile(at.first, at.second) + kTrObject, 0);
+            return 1u;
+        });
+        // TileEntityPairOpB (pair, 6-byte record, 1): a new object there.
+        Ov29Fake(kSetDown, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            const Tile2 at{S16(r[0]), S16(r[0] + 2)};
+            setDown.push_back({at, Peek16(r[1] + 4)});
+            Plant32(Tile(at.first, at.second) + kTrObject, 0x0223F000);
+            return 1u;
+        });
+        // TileGraphicsQueue (record, display byte, 0, turning; stacked 0).
+        Ov29Fake(kQueue, [this](u32* r) {
+            EXPECT_EQ(r[1], 0x5Au);
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            EXPECT_LT(r[3], 8u);
+        });
+        SetMs8(kMsRestoreByte1A245, 0x5A);
+        Ov29Double(kLeaderEvents);
+        // The offset table: the eight neighbours, then the end.
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kOffsets + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            Put16(kOffsets + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
+        }
+        Put16(kOffsets + 32, 99);
+        gatherer = Stand(6, 20, 10);
+        SetMs16(kMsKind3Count, 0);
+        Forget();
+    }
+    // Kind-3 object j of the list on (x, y), its record id `id`.
+    u32 Object(u32 j, s32 x, s32 y, u32 id) {
+        const u32 o = Kind3(j);
+        Plant32(Ms(kMsPoolTableA) + 4 * j, o);
+        Plant32(o + kEntKind, kKindObject3);
+        Put16(o + kEntTileX, static_cast<u32>(x));
+        Put16(o + kEntTileY, static_cast<u32>(y));
+        Plant32(o + kEntPixelX, static_cast<u32>(x * 6144 + 1024));
+        Plant32(o + kEntPixelY, static_cast<u32>(y * 6144 + 1024));
+        Put16(Ms(kMsKind3Data) + 6 * j + 4, id);
+        Plant32(Tile(x, y) + kTrObject, o);
+        if (static_cast<s32>(j) >= S16(Ms(kMsKind3Count))) SetMs16(kMsKind3Count, j + 1);
+        return o;
+    }
+    void Gather() { Call(GatherDistantObjects_routine, {gatherer}); }
+
+    u32 kindAllows = 1;
+    u32 gatherer = 0;
+    std::vector<Tile2> takenOff;
+    std::vector<std::pair<Tile2, u32>> setDown;
+};
+
+TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
+    Object(0, 22, 12, 501); // Chebyshev distance 2: stays
+    Object(1, 23, 10, 502); // distance 3: gathered
+    Object(2, 5, 30, 503);  // gathered
+    Object(3, 40, 4, 504);  // on terrain 0: stays
+    Terrain(40, 4, 0);
+    Plant32(Kind3(4) + kEntKind, kKindFree); // a free record in the list
+    Plant32(Ms(kMsPoolTableA) + 16, Kind3(4));
+    SetMs16(kMsKind3Count, 5);
+    // Direction 0's tile below the gatherer holds an object, direction 1's is
+    // marked 0x200, direction 2's is terrain 2: the first free one is 3's.
+    Plant32(Tile(20, 11) + kTrObject, 0x0223F100);
+    Terrain(21, 11, kTerrainOpen | 0x200);
+    Terrain(21, 10, 2);
+    Gather();
+    EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
+    EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
+    EXPECT_EQ(Tags(), Repeat(0x13, 60));
+    EXPECT_EQ(CallsTo(kQueue).size(), 120u);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
+    ASSERT_EQ(CallsTo(kLeaderEvents).size(), 1u);
+    EXPECT_EQ(CallsTo(kLeaderEvents)[0].r0, 1u);
+    EXPECT_EQ(Peek32(Tile(22, 12) + kTrObject), Kind3(0));
+}
+
+TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination) {
+    Object(0, 30, 10, 501);
+    std::vector<u32> turning;
+    Ov29Fake(kQueue, [&](u32* r) {
+        turning.push_back(r[3]);
+        // The last frame's record stands at the destination's corner point.
+        if (turning.size() == 60) {
+            EXPECT_EQ(static_cast<s32>(RecompRead32(r[0] + kEntPixelX)),
+                      30 * 6144 + 1024 + 60 * ((20 * 6144 - 30 * 6144) / 60));
+            EXPECT_EQ(static_cast<s32>(RecompRead32(r[0] + kEntPixelY)), 10 * 6144 + 1024 + 60 * (6144 / 60));
+        }
+    });
+    Gather();
+    ASSERT_EQ(turning.size(), 60u);
+    for (u32 f = 0; f < 60; f++) EXPECT_EQ(turning[f], ((f + 3) / 4) & 7) << f;
+    EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{20, 11}, 501}}));
+}
+
+TEST_F(GatherObjectsTest, AtMostTwentyFiveAndEachDestinationOnce) {
+    // 27 distant objects on row 30; the offset table has 8 entries: eight fly.
+    for (u32 j = 0; j < 27; j++) Object(j, static_cast<s32>(j + 1), 30, 600 + j);
+    Gather();
+    EXPECT_EQ(takenOff.size(), 8u);
+    ASSERT_EQ(setDown.size(), 8u);
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(setDown[i].first, Tile2(20 + kMoveStepX[i], 10 + kMoveStepY[i])) << i;
+        EXPECT_EQ(setDown[i].second, 600 + i) << i;
+    }
+    // The 26th and 27th objects were never taken.
+    EXPECT_EQ(Peek32(Tile(26, 30) + kTrObject), Kind3(25));
+    EXPECT_EQ(Peek32(Tile(27, 30) + kTrObject), Kind3(26));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
+}
+
+TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
+    struct Case {
+        const char* what;
+        u32 allows;
+        bool object, blocked;
+        std::vector<u32> texts;
+        size_t frames;
+    } cases[] = {
+        {"forbidding grid kind", 0, true, false, {kRefused}, 0},
+        {"no distant object", 1, false, false, {kNone}, 0},
+        {"no free destination", 1, true, true, {kNone}, 60},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        takenOff.clear();
+        setDown.clear();
+        kindAllows = c.allows;
+        SetMs16(kMsKind3Count, 0);
+        if (c.object) Object(0, 40, 20, 501);
+        AllTerrain(c.blocked ? 2 : kTerrainOpen);
+        Terrain(40, 20, kTerrainOpen);
+        Gather();
+        EXPECT_EQ(Logged(), c.texts) << c.what;
+        EXPECT_EQ(Tags().size(), c.frames) << c.what;
+        EXPECT_TRUE(takenOff.empty()) << c.what;
+        EXPECT_TRUE(setDown.empty()) << c.what;
+    }
+}
+
+TEST_F(GatherObjectsTest, ARefusedWorkBlockGathersNothing) {
+    // The heap behind MemAlloc refuses the block: MemAlloc gives 0, and
+    // nothing is written through it.
+    Fake(HeapAlloc_routine.address, [](u32*) { return 0u; });
+    Object(0, 40, 20, 501);
+    Gather();
+    EXPECT_TRUE(takenOff.empty());
+    EXPECT_TRUE(setDown.empty());
+    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_EQ(Peek32(Tile(40, 20) + kTrObject), Kind3(0));
+}
+
+} // namespace
+} // namespace gather_objects_test

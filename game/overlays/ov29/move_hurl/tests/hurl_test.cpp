@@ -1,0 +1,175 @@
+// Hurling an entity on the planted grid: refusals, a landing on an entity the
+// actor sees in state 1 (both hurt, the target hopping beside it), free tiles
+// beside one in state 0, a random tile around the actor, the flight's length
+// by distance and its spin. The sight and relation tests, the tile-entry
+// test, the generator, the pixel setters, the sine, the frame waits, the tile
+// move, the hop, the warp and the message log are the real routines; the
+// damage and the immunity test, which no translated routine serves yet, are
+// doubled to their contracts.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace hurl_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kVeneerA = 0x02242100, kAmount = 0x02242200;
+constexpr u32 kProtected = 1201, kSame = 1202, kNoLanding = 1203, kHurled = 1204, kSound = 0x140, kDef = 0x32,
+              kOtherB = 0x66;
+constexpr u32 kExempt = EffectExcludedFor_routine.address, kAnimDirect = SetEntityAnimDirect_routine.address;
+constexpr u32 kFlightTag = 59, kHopTag = 0x1A;
+using Tile2 = std::pair<s32, s32>;
+
+class HurlTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        const u32 words[][2] = {{0x0231F544, kProtected}, {0x0231F548, kSame},
+                                {0x0231F54C, kSteps},     {0x0231F550, kModeStatePointerWord},
+                                {0x0231F554, kNoLanding}, {0x0231F558, kHurled},
+                                {0x0231F55C, kSound},     {0x0231F560, kSteps + 2},
+                                {0x0231F564, kDef},       {0x0231F568, kAmount},
+                                {0x0231F56C, kOtherB},    {0x02321248, kVeneerA}};
+        for (const auto& w : words) Plant32(w[0], w[1]);
+        Put16(kAmount, 40);
+        Ov29Double(kVeneerA);
+        Ov29Fake(kExempt, [this](u32* r) {
+            EXPECT_EQ(Peek16(r[1] + 4), kDef);
+            return exempt.count(r[0]) ? 1u : 0u;
+        });
+        Ov29Through(kAnimDirect, &SetEntityAnimDirect);
+        // Room 0 spans the grid: every entity sees every other.
+        SetMs16(kMsAreaRecords + 2, 0);
+        SetMs16(kMsAreaRecords + 4, 0);
+        SetMs16(kMsAreaRecords + 6, 56);
+        SetMs16(kMsAreaRecords + 8, 32);
+        SetMs8(kMsDisplay1A23D, 1);
+        leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        actor = Stand(1, 5, 5); // party side
+        target = Stand(5, 10, 10, 3);
+        Forget();
+    }
+    void Hurl(u32 by) { Call(HurlEntity_routine, {by, target}); }
+    size_t Count(u32 tag) {
+        size_t n = 0;
+        for (u32 t : Tags()) n += t == tag;
+        return n;
+    }
+
+    std::set<u32> exempt;
+    u32 leader = 0, actor = 0, target = 0;
+};
+
+TEST_F(HurlTest, Refusals) {
+    condition_word::held[target] = {14};
+    Hurl(actor);
+    condition_word::held.clear();
+    Hurl(target);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_TRUE(Tags().empty());
+    EXPECT_TRUE(damage.empty());
+}
+
+TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
+    // A second-list entity (state 1 toward the party actor) five tiles right.
+    const u32 other = Stand(7, 15, 10, 6);
+    Third(4, other);
+    Hurl(actor);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
+    // Five tiles: 80 frames, one at touch-down, a hop of 13 frames beside the
+    // entity (its first free neighbour, below it), 30 to settle.
+    EXPECT_EQ(Count(kFlightTag), 80u + 1 + 30);
+    EXPECT_EQ(Count(kHopTag), 13u);
+    EXPECT_EQ(TileOf(target), Tile2(15, 11));
+    EXPECT_EQ(Peek32(Tile(15, 10) + kTrOccupant), other);
+    EXPECT_EQ(damage, (std::vector<Hit>{{actor, other, 40, 0, 0, 0, kOtherB}, {actor, target, 40, 0, 0, 0, 600}}));
+    EXPECT_EQ(Peek32(target + kEntWord1C), 0u);
+    // The spin turned on frames 0, 4, ..., 76: twenty turns from direction 3.
+    EXPECT_EQ(CallsTo(kAnimDirect).size(), 20u);
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection), (3u + 20) & 7);
+    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+}
+
+TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
+    const u32 other = Stand(7, 12, 10);
+    Third(4, other);
+    exempt.insert(other);
+    Hurl(actor);
+    EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, 40, 0, 0, 0, 600}}));
+    EXPECT_EQ(TileOf(target), Tile2(12, 11));
+}
+
+TEST_F(HurlTest, FreeTilesBesideAnEntityInStateZero) {
+    // A party-side entity (state 0 toward the actor) with one free neighbour.
+    struct Case {
+        const char* what;
+        Tile2 landing;
+        u32 frames;
+    } cases[] = {{"one right", {11, 10}, 16}, {"four right", {14, 10}, 64}, {"six right", {16, 10}, 80},
+                 {"two left", {8, 10}, 10},   {"one down", {10, 11}, 16},   {"up and left", {9, 9}, 10}};
+    for (const auto& c : cases) {
+        Forget();
+        damage.clear();
+        AllTerrain(0);
+        Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
+        target = Stand(5, 10, 10, 3);
+        Terrain(c.landing.first, c.landing.second, kTerrainOpen);
+        const u32 friendOf = Stand(2, c.landing.first, c.landing.second + 1);
+        Terrain(c.landing.first, c.landing.second + 1, kTerrainOpen);
+        Third(1, friendOf);
+        Hurl(actor);
+        EXPECT_EQ(TileOf(target), c.landing) << c.what;
+        EXPECT_EQ(Count(kFlightTag), c.frames + 1) << c.what;
+        EXPECT_TRUE(damage.empty()) << c.what;
+        // The end point: the landing's centre, moved a third of a tile step
+        // from it toward where the target came from.
+        const s32 sx = c.landing.first < 10 ? 1 : c.landing.first > 10 ? -1 : 0;
+        const s32 sy = c.landing.second < 10 ? 1 : c.landing.second > 10 ? -1 : 0;
+        EXPECT_EQ(S32(target + kEntPixelX), (c.landing.first * 24 + 12) * 256 + sx * 256 / 3) << c.what;
+        EXPECT_EQ(S32(target + kEntPixelY), (c.landing.second * 24 + 16) * 256 + sy * 256 / 3) << c.what;
+        Plant32(Tile(c.landing.first, c.landing.second + 1) + kTrOccupant, 0);
+        Third(1, 0);
+    }
+}
+
+TEST_F(HurlTest, RandomTileAroundTheActorOrNone) {
+    // No entity to aim at: a tile of the square around the actor (+0xF1 4
+    // asks for the square of radius 1).
+    Put8(Data(actor) + kDataByteF1, 4);
+    AllTerrain(0);
+    Terrain(6, 4, kTerrainOpen);
+    Hurl(actor);
+    EXPECT_EQ(TileOf(target), Tile2(6, 4));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kHurled}));
+    Forget();
+    Plant32(Tile(6, 4) + kTrOccupant, 0);
+    target = Stand(5, 10, 10);
+    AllTerrain(0);
+    Hurl(actor);
+    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kNoLanding}));
+    EXPECT_TRUE(Tags().empty());
+}
+
+TEST_F(HurlTest, AHiddenTargetFliesWithoutFramesOrSpin) {
+    seen = [this](u32 e) { return e != target; };
+    const u32 other = Stand(2, 12, 10);
+    Third(1, other);
+    AllTerrain(0);
+    Terrain(12, 10, kTerrainOpen);
+    Terrain(12, 11, kTerrainOpen);
+    Hurl(actor);
+    EXPECT_EQ(TileOf(target), Tile2(12, 11));
+    EXPECT_EQ(Count(kFlightTag), 1u) << "only the touch-down frame";
+    EXPECT_TRUE(CallsTo(kAnimDirect).empty());
+    EXPECT_TRUE(Sounds().empty());
+}
+
+} // namespace
+} // namespace hurl_test

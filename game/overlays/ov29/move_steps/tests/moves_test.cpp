@@ -1,0 +1,366 @@
+// Knock-back, dash, slide, hop and the landing and arrival follow-ups on the
+// planted grid. The tile move, the tile-entry tests, the names, the message
+// log, the frame waits, the sight test's callers, the animation setters, the
+// leader test, the landing routines and the sound path are the real
+// routines; the damage and the immunity test, which no translated routine
+// serves yet, are doubled to their contracts.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace moves_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kVeneerA = 0x02242100, kVeneerB = 0x02242110, kAmount = 0x02242200;
+constexpr u32 kKnockKind = 801, kKnockSame = 802, kKnockProtected = 803, kKnockGoes = 804;
+constexpr u32 kDashProtected = 811, kDashKind = 812, kSlideText = 821;
+constexpr u32 kKnockSound = 0x120, kSlideSound = 0x121, kKnockDef = 0x30, kBlockerB = 0x44;
+constexpr u32 kKindFlag = FixedKindFlagB_routine.address, kExempt = EffectExcludedFor_routine.address,
+              kC4Event = EntityStatusC4Event_routine.address, kTrigger = CheckTriggerTile_routine.address,
+              kAnim = SetEntityAnimation_routine.address, kReveal = RevealAreaAt_routine.address,
+              kLeaderEvents = LeaderEventSequence_routine.address;
+constexpr u32 kSlideTag = 0x19, kHopTag = 0x1A, kDashTag = 0x3A;
+using Tile2 = std::pair<s32, s32>;
+
+class MovesTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        const u32 words[][2] = {{0x02320154, kModeStatePointerWord},
+                                {0x02320158, kKnockKind},
+                                {0x0232015C, kKnockSame},
+                                {0x02320160, kKnockProtected},
+                                {0x02320164, kKnockSound},
+                                {0x02320168, kKnockGoes},
+                                {0x0232016C, kSteps},
+                                {0x02320170, kAmount},
+                                {0x02320174, kKnockDef},
+                                {0x02320178, kBlockerB},
+                                {0x0231FDD0, kDashProtected},
+                                {0x0231FDD4, kModeStatePointerWord},
+                                {0x0231FDD8, kDashKind},
+                                {0x0231FDDC, kSteps},
+                                {0x02320330, kSteps},
+                                {0x02320334, kSteps + 2},
+                                {0x02320338, kSlideSound},
+                                {0x02321234, kModeStatePointerWord},
+                                {0x02321248, kVeneerA},
+                                {0x0232125C, kVeneerB}};
+        for (const auto& w : words) Plant32(w[0], w[1]);
+        Put16(kAmount, 25);
+        Ov29Double(kVeneerA);
+        Ov29Double(kVeneerB);
+        SetMs8(kMsGridKind, 12);
+        Ov29Fake(kKindFlag, [this](u32* r) {
+            EXPECT_EQ(r[0], 12u) << "the grid kind";
+            return kindAllows;
+        });
+        // EffectExcludedFor (entity, instance of the knock-back's definition).
+        Ov29Fake(kExempt, [this](u32* r) {
+            EXPECT_EQ(Peek16(r[1] + 4), kKnockDef) << "the instance's definition";
+            return exempt.count(r[0]) ? 1u : 0u;
+        });
+        Ov29Through(kC4Event, &EntityStatusC4Event);
+        Ov29Through(kTrigger, &CheckTriggerTile);
+        Ov29Through(kAnim, &SetEntityAnimation);
+        leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        actor = Stand(6, 5, 5);
+        target = Stand(5, 10, 10, 1);
+        Forget();
+    }
+    std::vector<u32> Landed(u32 veneer) {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(veneer)) out.push_back(c.r0);
+        return out;
+    }
+
+    u32 kindAllows = 1;
+    std::set<u32> exempt;
+    u32 leader = 0, actor = 0, target = 0;
+};
+
+TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
+    struct Case {
+        const char* what;
+        u32 allows;
+        bool same, protect;
+        u32 text, names;
+    } cases[] = {{"forbidding grid kind", 0, false, false, kKnockKind, 0},
+                 {"actor is the target", 1, true, false, kKnockSame, 1},
+                 {"protected target", 1, false, true, kKnockProtected, 1}};
+    for (const auto& c : cases) {
+        Forget();
+        kindAllows = c.allows;
+        condition_word::held.clear();
+        if (c.protect) condition_word::held[target] = {14};
+        Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
+        EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        EXPECT_EQ(names.size(), c.names) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+        EXPECT_EQ(Peek8(Data(target) + kDataDirection), 1u) << c.what;
+        EXPECT_TRUE(Tags().empty()) << c.what;
+        EXPECT_TRUE(damage.empty()) << c.what;
+    }
+}
+
+TEST_F(MovesTest, KnockBackIntoAnEntityHopsBackAndHurtsBoth) {
+    const u32 blocker = Stand(7, 11, 10);
+    Call(KnockBackEntity_routine, {actor, target, 2});
+    EXPECT_EQ(Logged(), (std::vector<u32>{kKnockGoes}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{kKnockSound}));
+    EXPECT_EQ(Peek8(Data(target) + kDataDirection), 6u) << "faces back the way it came";
+    // Six frames toward the blocker, thirteen hopping back.
+    std::vector<u32> tags = Repeat(kSlideTag, 6);
+    for (u32 t : Repeat(kHopTag, 13)) tags.push_back(t);
+    EXPECT_EQ(Tags(), tags);
+    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
+    EXPECT_EQ(Peek32(target + kEntWord1C), 0u);
+    EXPECT_EQ(damage,
+              (std::vector<Hit>{{actor, target, 25, 0, 0, 0, 600}, {actor, blocker, 25, 0, 0, 0, kBlockerB}}));
+    EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
+    EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
+}
+
+TEST_F(MovesTest, KnockBackCollisions) {
+    struct Case {
+        const char* what;
+        u32 wallFlags; // the tile beyond, 0 for an entity there
+        bool exemptBlocker, leaderFalls;
+        size_t hits;
+        bool landing;
+    } cases[] = {
+        {"exempt blocker", 0, true, false, 1, true},
+        {"wall of terrain 0", 0x8000, false, false, 1, true},
+        {"closed open tile: hop back only", kTerrainOpen | kTerrainClosed, false, false, 0, true},
+        {"leader's state changes at the first hit", 0, false, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        damage.clear();
+        exempt.clear();
+        SetMs8(6, 0);
+        Plant32(Tile(11, 10) + kTrOccupant, 0);
+        if (c.wallFlags == 0) {
+            const u32 blocker = Stand(7, 11, 10);
+            if (c.exemptBlocker) exempt.insert(blocker);
+        } else {
+            Terrain(11, 10, c.wallFlags & 0x7FFF);
+        }
+        onDamage = [this, c](u32*) {
+            if (c.leaderFalls) SetMs8(6, 1);
+        };
+        Call(KnockBackEntity_routine, {actor, target, 2});
+        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+        EXPECT_EQ(Tags().size(), 19u) << c.what;
+        EXPECT_EQ(damage.size(), c.hits) << c.what;
+        EXPECT_EQ(Landed(kVeneerA).size(), c.landing ? 1u : 0u) << c.what;
+        Terrain(11, 10, kTerrainOpen);
+    }
+}
+
+TEST_F(MovesTest, KnockBackRunsTenTilesAtMostAndStopsAtTheEdge) {
+    Call(KnockBackEntity_routine, {actor, target, 2});
+    EXPECT_EQ(TileOf(target), Tile2(20, 10));
+    EXPECT_EQ(Tags(), Repeat(kSlideTag, 60));
+    EXPECT_TRUE(damage.empty());
+    EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
+    Forget();
+    Plant32(Tile(20, 10) + kTrOccupant, 0);
+    target = Stand(5, 53, 10, 1);
+    Call(KnockBackEntity_routine, {actor, target, 2});
+    EXPECT_EQ(TileOf(target), Tile2(55, 10));
+    EXPECT_EQ(Tags(), Repeat(kSlideTag, 12));
+    EXPECT_TRUE(damage.empty());
+}
+
+TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
+    struct Case {
+        const char* what;
+        u32 dir;
+        Tile2 from, stopAt, landing;
+        bool entity;
+    } cases[] = {
+        {"right to the ring", 2, {10, 10}, {-1, -1}, {54, 10}, false},
+        {"own facing (down-right) to row 30", 8, {10, 10}, {-1, -1}, {30, 30}, false},
+        {"up to row 1", 4, {10, 10}, {-1, -1}, {10, 1}, false},
+        {"left to column 1", 6, {10, 10}, {-1, -1}, {1, 10}, false},
+        {"stopped by an entity", 2, {10, 10}, {14, 10}, {13, 10}, true},
+        {"stopped by terrain 0", 2, {10, 10}, {14, 10}, {13, 10}, false},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        Plant32(Tile(14, 10) + kTrOccupant, 0);
+        Terrain(14, 10, kTerrainOpen);
+        target = Stand(5, c.from.first, c.from.second, 1);
+        if (c.stopAt.first >= 0) {
+            if (c.entity)
+                Stand(7, c.stopAt.first, c.stopAt.second);
+            else
+                Terrain(c.stopAt.first, c.stopAt.second, 0);
+        }
+        Call(DashEntity_routine, {actor, target, c.dir});
+        EXPECT_EQ(TileOf(target), c.landing) << c.what;
+        const u32 tiles = static_cast<u32>(
+            std::max(std::abs(c.landing.first - c.from.first), std::abs(c.landing.second - c.from.second)));
+        EXPECT_EQ(Tags(), Repeat(kDashTag, tiles)) << c.what;
+        EXPECT_EQ(Peek32(target + kEntPixelX), static_cast<u32>(c.landing.first * 6144 + 3072)) << c.what;
+        EXPECT_EQ(Landed(kVeneerB), (std::vector<u32>{target})) << c.what;
+        EXPECT_EQ(Peek8(target + kEntFacingRequest), c.dir == 8 ? 1u : c.dir) << c.what;
+        Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
+        if (c.entity) Plant32(Tile(c.stopAt.first, c.stopAt.second) + kTrOccupant, 0);
+    }
+}
+
+TEST_F(MovesTest, DashRefusals) {
+    condition_word::held[target] = {14};
+    Call(DashEntity_routine, {actor, target, 2});
+    condition_word::held.clear();
+    kindAllows = 0;
+    Call(DashEntity_routine, {actor, target, 2});
+    EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
+    EXPECT_EQ(names.size(), 1u) << "only the protected target is named";
+    EXPECT_EQ(TileOf(target), Tile2(10, 10));
+    EXPECT_TRUE(Landed(kVeneerB).empty());
+}
+
+TEST_F(MovesTest, SlideMovesOneTileOrNothing) {
+    struct Case {
+        const char* what;
+        Tile2 from;
+        u32 nextFlags;
+        bool occupied, goes;
+        u32 checks;
+    } cases[] = {
+        {"open tile", {10, 10}, kTerrainOpen, false, true, 1},
+        // (Its landing checks would warp it off the closed tile.)
+        {"closed tile of terrain 1: the test refuses, the terrain lets it",
+         {10, 10},
+         kTerrainOpen | kTerrainClosed,
+         false,
+         true,
+         0},
+        {"terrain 0", {10, 10}, 0, false, false, 1},
+        {"occupied", {10, 10}, kTerrainOpen, true, false, 1},
+        {"off the grid", {55, 10}, kTerrainOpen, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        target = Stand(5, c.from.first, c.from.second, 1);
+        const s32 nx = c.from.first + 1, ny = c.from.second;
+        if (nx < 56) Terrain(nx, ny, c.nextFlags);
+        const u32 blocker = c.occupied ? Stand(7, nx, ny) : 0;
+        Call(SlideEntityOneTile_routine, {target, 2, c.checks, kSlideText});
+        EXPECT_EQ(TileOf(target), c.goes ? Tile2(nx, ny) : c.from) << c.what;
+        EXPECT_EQ(Tags(), c.goes ? Repeat(kSlideTag, 6) : std::vector<u32>{}) << c.what;
+        EXPECT_EQ(Logged(), (c.goes ? std::vector<u32>{kSlideText} : std::vector<u32>{})) << c.what;
+        EXPECT_EQ(Sounds(), (c.goes ? std::vector<u32>{kSlideSound} : std::vector<u32>{})) << c.what;
+        EXPECT_EQ(Landed(kVeneerA), c.goes && c.checks ? std::vector<u32>{target} : std::vector<u32>{}) << c.what;
+        EXPECT_EQ(names.size(), 1u) << c.what;
+        Plant32(Tile(TileOf(target).first, TileOf(target).second) + kTrOccupant, 0);
+        if (blocker != 0) Plant32(Tile(nx, ny) + kTrOccupant, 0);
+        if (nx < 56) Terrain(nx, ny, kTerrainOpen);
+    }
+    // Without the landing checks, and after the leader's state changed.
+    for (const auto& [checks, state] : {std::pair<u32, u32>{0, 0}, {1, 2}}) {
+        Forget();
+        SetMs8(6, state);
+        target = Stand(5, 10, 10, 1);
+        Call(SlideEntityOneTile_routine, {target, 2, checks, kSlideText});
+        EXPECT_EQ(TileOf(target), Tile2(11, 10));
+        EXPECT_TRUE(Landed(kVeneerA).empty());
+        Plant32(Tile(11, 10) + kTrOccupant, 0);
+    }
+}
+
+TEST_F(MovesTest, HopArcsToTheTileCentre) {
+    const u32 pair = kScratch;
+    struct Case {
+        const char* what;
+        s32 px, py;
+        u32 frames;
+    } cases[] = {{"at the centre", 10 * 6144 + 3072, 10 * 6144 + 4096, 1},
+                 {"11 units off", 10 * 6144 + 3072 + 11, 10 * 6144 + 4096 - 11, 1},
+                 {"12 units off", 10 * 6144 + 3072 - 12, 10 * 6144 + 4096, 13},
+                 {"a tile away", 11 * 6144 + 3072, 9 * 6144 + 4096, 13}};
+    Put16(pair, 10);
+    Put16(pair + 2, 10);
+    for (const auto& c : cases) {
+        Forget();
+        Plant32(target + kEntPixelX, static_cast<u32>(c.px));
+        Plant32(target + kEntPixelY, static_cast<u32>(c.py));
+        Plant32(target + kEntWord1C, 77);
+        Call(HopEntityToTile_routine, {target, pair});
+        EXPECT_EQ(Tags(), Repeat(kHopTag, c.frames)) << c.what;
+        EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072) << c.what;
+        EXPECT_EQ(Peek32(target + kEntPixelY), 10u * 6144 + 4096) << c.what;
+        EXPECT_EQ(Peek32(target + kEntWord1C), 0u) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(10, 10)) << c.what;
+    }
+    // Not shown: the twelve steps run without frames; the last one waits.
+    Forget();
+    seen = [](u32) { return false; };
+    Plant32(target + kEntPixelX, 12 * 6144 + 3072);
+    Call(HopEntityToTile_routine, {target, pair});
+    EXPECT_EQ(Tags(), Repeat(kHopTag, 1));
+    EXPECT_EQ(Peek32(target + kEntPixelX), 10u * 6144 + 3072);
+}
+
+TEST_F(MovesTest, LandingChecksOnlyForALiveEntity) {
+    Call(EntityLandingChecks_routine, {target});
+    EXPECT_EQ(Landed(kVeneerA), (std::vector<u32>{target}));
+    EXPECT_EQ(CallsTo(kC4Event).size(), 1u);
+    Forget();
+    Free(target);
+    Call(EntityLandingChecks_routine, {target});
+    Call(EntityLandingChecks_routine, {0});
+    EXPECT_TRUE(Landed(kVeneerA).empty());
+    EXPECT_TRUE(CallsTo(kC4Event).empty());
+}
+
+TEST_F(MovesTest, ArrivalUpdate) {
+    // RevealAreaAt, which no translated routine serves yet; the leader's event
+    // run is asked for by its argument only.
+    Ov29Double(kReveal);
+    Ov29Double(kLeaderEvents);
+    // The block whose byte +5 and word +0x614 the leader's track reset clears.
+    Plant32(0x022F434C, kScratch + 0x100);
+    Plant32(kScratch + 0x100, kScratch + 0x200);
+    SetMs8(kMsByte40C4, 1);
+    struct Case {
+        const char* what;
+        u32 entity, turn, leaderUpdate;
+        size_t anims, reveals;
+    } cases[] = {{"non-leader", target, 0, 1, 0, 0},
+                 {"non-leader turned", target, 1, 0, 1, 0},
+                 {"leader", leader, 0, 0, 0, 1},
+                 {"leader turned and reset", leader, 1, 1, 1, 1}};
+    for (const auto& c : cases) {
+        Forget();
+        Call(EntityArrivalUpdate_routine, {c.entity, c.turn, c.leaderUpdate});
+        EXPECT_EQ(CallsTo(kAnim).size(), c.anims) << c.what;
+        for (const auto& a : CallsTo(kAnim)) EXPECT_EQ(a.r1, 8u) << c.what;
+        const auto reveals = CallsTo(kReveal);
+        ASSERT_EQ(reveals.size(), c.reveals) << c.what;
+        if (!reveals.empty()) EXPECT_EQ(reveals[0].r0, c.entity + kEntTileX) << c.what;
+        const auto events = CallsTo(kLeaderEvents);
+        ASSERT_EQ(events.size(), c.reveals) << c.what;
+        if (!events.empty()) EXPECT_EQ(events[0].r0, 0u) << c.what;
+        EXPECT_EQ(CallsTo(kC4Event).size(), 1u) << c.what;
+        const auto trigger = CallsTo(kTrigger);
+        ASSERT_EQ(trigger.size(), 1u) << c.what;
+        EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(c.entity, 1u)) << c.what;
+    }
+    Forget();
+    Call(EntityArrivalUpdate_routine, {0, 1, 1});
+    Free(target);
+    Call(EntityArrivalUpdate_routine, {target, 1, 1});
+    EXPECT_TRUE(CallsTo(kC4Event).empty());
+    EXPECT_TRUE(CallsTo(kAnim).empty());
+}
+
+} // namespace
+} // namespace moves_test

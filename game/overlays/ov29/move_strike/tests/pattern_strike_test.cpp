@@ -1,0 +1,245 @@
+// The pattern strikes and their damage on the planted grid: the guard and the
+// tile-code refusal, the walk over an offset list (terrain opened away from
+// the border, kind-3 objects handed on, actors struck), the centre's hit, the
+// redraw, the cut at a change of the leader's state, and the damage rule of
+// both twins. Names, the message log, the effect wrappers, the condition
+// test, the trait test and the leader test are the real routines; the tile
+// routines, the damage and the refusal and immunity tests, which no
+// translated routine serves yet, are doubled to their contracts.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace pattern_strike_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kLists = 0x02242000, kAmounts = 0x02242100, kListOne = 0x02242200, kListEmpty = 0x02242300;
+constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x99, kDef = 0x31;
+constexpr u32 kTileCode = AmbientIndexFor_routine.address, kReshape = UpdateTileShape_routine.address,
+              kMasks = UpdateTileMasks_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
+              kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address;
+constexpr u32 kParamA = 5, kAmountOne = 30;
+using Tile2 = std::pair<s32, s32>;
+
+class PatternStrikeTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        for (const u32 base : {0x0232074Cu, 0x02320A8Cu}) {
+            Plant32(base, kModeStatePointerWord);
+            Plant32(base + 4, kRefused);
+            Plant32(base + 8, kGoes);
+            Plant32(base + 12, kLists);
+            Plant32(base + 16, kAmounts);
+            Plant32(base + 20, kSparingB);
+        }
+        Plant32(0x02320BC8, kDef);
+        Plant32(0x02320D04, kDef);
+        Plant32(kLists + 4, kListOne);
+        Plant32(kLists + 8, kListEmpty);
+        Plant32(kAmounts + 4, kAmountOne);
+        Plant32(kAmounts + 8, 12);
+        Put16(kListEmpty, 99);
+        // AmbientIndexFor (entity): the action-tile code, 4 refusing a strike.
+        Ov29Fake(kTileCode, [this](u32* r) {
+            EXPECT_EQ(r[0], centre);
+            return tileCode;
+        });
+        Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        Ov29Double(kMasks);
+        // TileEntityPairOp (pair, flag): the object taken off the tile.
+        Ov29Fake(kPairOp, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            handed.push_back({S16(r[0]), S16(r[0] + 2)});
+            return 1u;
+        });
+        Ov29Double(kRedraw);
+        Ov29Double(kDraw);
+        // EffectExcludedFor (entity, instance of the strike's definition).
+        Ov29Fake(kExempt, [this](u32* r) {
+            EXPECT_EQ(Peek16(r[1] + 4), kDef);
+            return exempt.count(r[0]) ? 1u : 0u;
+        });
+        // TargetBlockCheckBit (user, target, show 1, text; stacked class): the
+        // target's bit of that class.
+        Ov29Fake(kRefusal, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            const u32 cls = fen::StackArg(0) & 0xFF;
+            EXPECT_EQ(r[3], cls == 7 ? 0xDC0u : 0xDBFu);
+            return refusing.count({r[1], cls}) ? 1u : 0u;
+        });
+        leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        actor = Stand(6, 5, 5);
+        centre = Stand(5, 10, 10);
+        Put16(kScratch, 10);
+        Put16(kScratch + 2, 10);
+        Forget();
+    }
+    void List(u32 at, std::initializer_list<Tile2> entries) {
+        u32 a = at;
+        for (const auto& [dx, dy] : entries) {
+            Put16(a, static_cast<u32>(dx));
+            Put16(a + 2, static_cast<u32>(dy));
+            a += 4;
+        }
+        Put16(a, 99);
+    }
+    void Strike(bool spared, u32 index, u32 b) {
+        CallWith(spared ? PatternTileStrikeSpared_routine.address : PatternTileStrike_routine.address,
+                 {actor, centre, kScratch, index}, {kParamA, b});
+    }
+    void Forget2() {
+        Forget();
+        damage.clear();
+        reshaped.clear();
+        handed.clear();
+    }
+
+    u32 tileCode = 0;
+    std::set<u32> exempt;
+    std::set<std::pair<u32, u32>> refusing;
+    std::vector<Tile2> reshaped, handed;
+    u32 leader = 0, actor = 0, centre = 0;
+};
+
+TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
+    const u32 guard = Stand(8, 30, 30);
+    Third(3, guard);
+    condition_word::held[guard] = {21};
+    List(kListOne, {{1, 0}});
+    Terrain(11, 10, 0);
+    Strike(false, 1, 0);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
+    EXPECT_EQ(names.size(), 1u);
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{centre, 0x2A}}));
+    Forget2();
+    condition_word::held.clear();
+    tileCode = 4;
+    Strike(true, 1, 0);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
+    EXPECT_TRUE(names.empty()) << "the tile-code refusal names nobody";
+    EXPECT_TRUE(effects.empty());
+    EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags), 0u);
+    EXPECT_TRUE(damage.empty());
+    EXPECT_TRUE(CallsTo(kRedraw).empty());
+}
+
+TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
+    const u32 victim = Stand(7, 9, 10);
+    const u32 object = Kind3(2);
+    Plant32(object + kEntKind, kKindObject3);
+    Plant32(Tile(12, 10) + kTrObject, object);
+    Plant32(Tile(13, 10) + kTrObject, centre); // the centre as an object is not handed on
+    Terrain(11, 10, 0);
+    Terrain(14, 10, kTerrainClosed); // flag bit 4 keeps terrain 0
+    Terrain(10, 0, 0);               // row 0 is never opened
+    Terrain(55, 10, 0);              // nor column 55
+    List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
+    Strike(false, 1, 0);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
+    EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags) & 3, 1u);
+    EXPECT_EQ(Peek16(Tile(14, 10) + kTrFlags), kTerrainClosed);
+    EXPECT_EQ(Peek16(Tile(10, 0) + kTrFlags), 0u);
+    EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
+    EXPECT_EQ(reshaped, (std::vector<Tile2>{
+                            {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
+    EXPECT_EQ(handed, (std::vector<Tile2>{{12, 10}}));
+    // The victim (side 1: the amount), then the centre (side 1 too).
+    EXPECT_EQ(damage.size(), 2u);
+    for (const Hit& h : damage) {
+        EXPECT_EQ(h.attacker, actor);
+        EXPECT_EQ(h.amount, kAmountOne);
+        EXPECT_EQ(h.a, kParamA);
+        EXPECT_EQ(h.b, 0u);
+        EXPECT_NE(h.record, 0u);
+    }
+    EXPECT_EQ(damage[0].victim, victim);
+    EXPECT_EQ(damage[1].victim, centre);
+    EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_EQ(CallsTo(kDraw).size(), 1u);
+}
+
+TEST_F(PatternStrikeTest, CentreHitRedrawAndTheLeadersChange) {
+    struct Case {
+        const char* what;
+        u32 index, b;
+        bool object, leaderFalls;
+        size_t hits;
+        bool redraw;
+    } cases[] = {
+        {"empty list", 2, 0, false, false, 1, false},
+        {"empty list, sparing value", 2, kSparingB, false, false, 0, false},
+        {"an object touched, nothing opened", 1, 0, true, false, 1, true},
+        {"leader's state changes at the first victim", 1, 0, false, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        Forget2();
+        SetMs8(6, 0);
+        Plant32(Tile(9, 10) + kTrOccupant, 0);
+        Plant32(Tile(11, 10) + kTrObject, 0);
+        List(kListOne, {{1, 0}, {-1, 0}});
+        if (c.object) {
+            Plant32(Kind3(2) + kEntKind, kKindObject3);
+            Plant32(Tile(11, 10) + kTrObject, Kind3(2));
+        }
+        if (c.leaderFalls) Stand(7, 9, 10);
+        onDamage = [this, c](u32*) {
+            if (c.leaderFalls) SetMs8(6, 1);
+        };
+        Strike(false, c.index, c.b);
+        EXPECT_EQ(damage.size(), c.hits) << c.what;
+        EXPECT_EQ(CallsTo(kRedraw).size(), c.redraw ? 1u : 0u) << c.what;
+        EXPECT_TRUE(CallsTo(kMasks).empty()) << c.what;
+    }
+}
+
+TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
+    struct Case {
+        const char* what;
+        u32 side, points, trait, refusal;
+        bool spared;
+        u32 amount;
+    } cases[] = {
+        {"party side: half the points", 0, 41, 0, 0, false, 20},
+        {"party side with trait 2: a quarter", 0, 41, 2, 0, false, 10},
+        {"party side at 1 point: raised to 1", 0, 1, 2, 0, false, 1},
+        {"party side, spared at 1 point", 0, 1, 0, 0, true, 0},
+        {"other side: the amount", 1, 10, 0, 0, false, 30},
+        {"other side spared: one less than the points", 1, 10, 0, 0, true, 9},
+        {"other side with trait 2: half, no floor", 1, 100, 2, 0, false, 15},
+        {"refusal class 7: one point", 1, 100, 0, 7, false, 1},
+        {"refusal class 6: half", 1, 100, 0, 6, false, 15},
+    };
+    const u32 victim = Stand(7, 20, 20);
+    for (const auto& c : cases) {
+        {
+            const u32 amount = kAmountOne;
+            damage.clear();
+            refusing.clear();
+            Put8(Data(victim) + kDataSide, c.side);
+            Put16(Data(victim) + kDataPoints, c.points);
+            Put8(Data(victim) + kDataKindBytes, c.trait);
+            if (c.refusal) refusing.insert({victim, c.refusal});
+            CallWith(c.spared ? PatternStrikeDamageSpared_routine.address : PatternStrikeDamage_routine.address,
+                     {actor, victim, kParamA, 7}, {amount});
+            ASSERT_EQ(damage.size(), 1u) << c.what;
+            EXPECT_EQ(damage[0], (Hit{actor, victim, c.amount, 0, damage[0].record, kParamA, 7})) << c.what;
+        }
+    }
+    // An exempt or gone victim takes nothing.
+    damage.clear();
+    exempt.insert(victim);
+    CallWith(PatternStrikeDamage_routine.address, {actor, victim, kParamA, 7}, {30});
+    exempt.clear();
+    Free(victim);
+    CallWith(PatternStrikeDamageSpared_routine.address, {actor, victim, kParamA, 7}, {30});
+    EXPECT_TRUE(damage.empty());
+}
+
+} // namespace
+} // namespace pattern_strike_test

@@ -1,0 +1,261 @@
+// The grid-wide terrain rewrites on the planted grid: refusals, the first pass
+// over the inner tiles with its ring, the second pass over unreached tiles,
+// flag 0x40 spread over the grid, the third list's area bytes and landings,
+// and the conversion of terrain 2. The log, the waits, the trigger-tile
+// check, the third list's class refresh and the landing routines are the
+// real routines; the grid's derived-state routines, which no translated
+// routine serves yet, are doubled to their contracts.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace terrain_rewrites_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kRefused = 1001, kDone = 1002, kRebuilt = 1003, kNone = 1011, kTableRefused = 1012, kConverted = 1013,
+              kBusy = 3584, kSound = 528;
+constexpr u32 kSpecial = GridKindSpecial_routine.address, kConnected = CheckGridConnected_routine.address,
+              kMasks = UpdateTileMasks_routine.address, kBorders = BuildAreaBorderLists_routine.address,
+              kAreas = BuildAreaTable_routine.address, kShapes = UpdateAllTileShapes_routine.address,
+              kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
+              kKindTest = FixedKindVeneer_routine.address, kShape = UpdateTileShape_routine.address,
+              kThirdClass = RefreshThirdListTileClass_routine.address, kTrigger = CheckTriggerTile_routine.address,
+              kVeneerA = 0x02242100;
+constexpr u32 kClassFlag = 0x02242000, kClassTable = 0x02242100;
+constexpr u32 kOpened = 0x400, kUnreached = 0x8000, kKeep = 0x100, kFlag08 = 0x08;
+using Tile2 = std::pair<s32, s32>;
+
+class TerrainRewritesTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        const u32 words[][2] = {{0x0231EDC8, kModeStatePointerWord},
+                                {0x0231EDCC, kRefused},
+                                {0x0231EDD0, kDone},
+                                {0x0231EDD4, kRebuilt},
+                                {0x0231F6D4, kModeStatePointerWord},
+                                {0x0231F6D8, kNone},
+                                {0x0231F6DC, kTableRefused},
+                                {0x0231F6E0, kConverted},
+                                {0x02321248, kVeneerA}};
+        for (const auto& w : words) Plant32(w[0], w[1]);
+        Ov29Double(kVeneerA);
+        Ov29Fake(kSpecial, [this](u32*) { return special; });
+        // FlagOrTableIs2's flag byte (clear) and class table: layout 9's
+        // class is 2 where a test asks for ring terrain 3.
+        Plant32(0x022E03A8, kClassFlag);
+        Plant32(0x022E03AC, kClassTable);
+        Put8(kClassFlag, 0);
+        Fill(kClassTable, 32, 0);
+        SetMs16(kMsLayoutId, 9);
+        SetMs8(kMsGridKind, 12);
+        // CheckGridConnected (anchor x, y, 1): the test's tiles unreached.
+        SetMs16(kMsAnchorX, 20);
+        SetMs16(kMsAnchorY, 10);
+        Ov29Fake(kConnected, [this](u32* r) {
+            EXPECT_EQ(std::make_pair(r[0], r[1]), std::make_pair(20u, 10u));
+            EXPECT_EQ(r[2], 1u);
+            for (const auto& [x, y] : unreached)
+                Put16(Tile(x, y) + kTrFlags, Peek16(Tile(x, y) + kTrFlags) | kUnreached);
+            return connected;
+        });
+        for (u32 a : {kMasks, kBorders, kAreas, kShapes, kRedraw, kDraw}) Ov29Double(a);
+        Ov29Fake(kKindTest, [this](u32* r) {
+            EXPECT_EQ(r[0], 12u) << "the grid kind";
+            return kindAllows;
+        });
+        Ov29Fake(kShape, [this](u32* r) { shaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        Ov29Through(kThirdClass, &RefreshThirdListTileClass);
+        Ov29Through(kTrigger, &CheckTriggerTile);
+        leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        causer = Stand(6, 20, 10);
+        Forget();
+    }
+    u32 Flags(s32 x, s32 y) { return Peek16(Tile(x, y) + kTrFlags); }
+
+    u32 special = 0, connected = 1, kindAllows = 1;
+    std::vector<Tile2> unreached, shaped;
+    u32 leader = 0, causer = 0;
+};
+
+TEST_F(TerrainRewritesTest, RebuildRefusals) {
+    struct Case {
+        const char* what;
+        u32 special, layout, done, busy, text;
+    } cases[] = {{"special grid kind", 1, 9, 0, 0, kRefused},
+                 {"layout 26", 0, 26, 0, 0, kRefused},
+                 {"layout 27", 0, 27, 0, 0, kRefused},
+                 {"rebuilt already", 0, 9, 1, 1, kDone},
+                 {"+0x40C7 set", 0, 9, 0, 1, kBusy}};
+    Terrain(20, 15, 0);
+    for (const auto& c : cases) {
+        Forget();
+        special = c.special;
+        SetMs16(kMsLayoutId, c.layout);
+        SetMs8(kMsByte40C4, c.done);
+        SetMs8(kMsByte40C7, c.busy);
+        Call(RebuildGridTerrain_routine, {causer});
+        EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        EXPECT_EQ(Flags(20, 15), 0u) << c.what;
+        EXPECT_TRUE(Tags().empty()) << c.what;
+    }
+}
+
+TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
+    AllTerrain(kTerrainOpen);
+    const struct {
+        Tile2 at;
+        u32 flags, before2, object, after, after2;
+    } tiles[] = {
+        {{20, 15}, 0 | kFlag08, 0, 0, kTerrainOpen | kOpened, 3},  // inner terrain 0
+        {{21, 15}, kTerrainOpen | kOpened, 0, 0, kTerrainOpen, 3}, // inner terrain 1, 0x400 cleared
+        {{22, 15}, 2 | kFlag08, 0x40, 0, 2, 0x43},                 // terrain 2 stays
+        {{23, 15}, kTerrainClosed | kOpened | kFlag08, 0, 0, kTerrainClosed | kFlag08, 0}, // closed: untouched
+        {{24, 15}, kKeep, 0, 0, kKeep, 0},                                                 // 0x100: untouched
+        {{1, 5}, 0, 0, 0, 2, 3},                                                           // ring, terrain 0
+        {{1, 6}, kTerrainOpen, 0, 0, 2, 3},                                                // ring, terrain 1
+        {{54, 7}, 0, 0, 1, kTerrainOpen | kOpened, 3},                                     // ring with an object
+        {{30, 30}, 0, 0, 0, 2, 3},                                                         // bottom ring row
+        {{0, 5}, 0, 0, 0, 0, 0}, // border: never the first pass
+        {{55, 9}, 0, 0, 0, 0, 0},
+    };
+    for (const auto& t : tiles) {
+        Terrain(t.at.first, t.at.second, t.flags);
+        Put16(Tile(t.at.first, t.at.second) + kTrLayout, t.before2);
+        Put8(Tile(t.at.first, t.at.second) + kTrRoom, 7);
+        Plant32(Tile(t.at.first, t.at.second) + kTrObject, t.object);
+    }
+    Call(RebuildGridTerrain_routine, {causer});
+    for (const auto& t : tiles) {
+        EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
+        EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrLayout), t.after2) << t.at.first << "," << t.at.second;
+        const bool border = t.at.first == 0 || t.at.first == 55;
+        EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), border ? 7u : 0u) << t.at.first;
+    }
+    EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
+    EXPECT_EQ(Tags(), []() {
+        std::vector<u32> t(40, 43);
+        t.insert(t.end(), 20, 43);
+        return t;
+    }());
+    EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    EXPECT_EQ(CallOrder().size() > 0, true);
+    for (u32 a : {kBorders, kAreas, kShapes, kThirdClass, kRedraw, kDraw}) EXPECT_EQ(CallsTo(a).size(), 1u) << a;
+    const auto trigger = CallsTo(kTrigger);
+    ASSERT_EQ(trigger.size(), 1u);
+    EXPECT_EQ(std::make_pair(trigger[0].r0, trigger[0].r1), std::make_pair(causer, 1u));
+    EXPECT_EQ(Ms8(kMsByte40C4), 1u);
+}
+
+TEST_F(TerrainRewritesTest, RingTerrainThreeAndTheConvertedRing) {
+    for (const auto& [three, converted, ring] :
+         {std::tuple<u32, u32, u32>{1, 0, 3}, {0, 1, kTerrainOpen | kOpened}}) {
+        Forget();
+        SetMs8(kMsByte40C4, 0);
+        SetMs8(kMsByte78F, converted);
+        Put8(kClassTable + 9, three ? 2 : 1);
+        Terrain(1, 5, 0);
+        Call(RebuildGridTerrain_routine, {causer});
+        EXPECT_EQ(Flags(1, 5), ring) << three << converted;
+    }
+}
+
+TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
+    Terrain(20, 15, 0);             // opened by the first pass, then unreached
+    Terrain(21, 15, 0);             // opened, reached
+    Terrain(0, 3, kOpened);         // border, opened before, unreached
+    Terrain(0, 4, kOpened | kKeep); // kept
+    Terrain(25, 15, kTerrainOpen);  // unreached but not opened
+    unreached = {{20, 15}, {0, 3}, {0, 4}, {25, 15}};
+    Call(RebuildGridTerrain_routine, {causer});
+    EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
+    EXPECT_EQ(Flags(21, 15), kTerrainOpen | kOpened);
+    EXPECT_EQ(Flags(0, 3), 2u | kOpened | kUnreached);
+    EXPECT_EQ(Flags(0, 4), kOpened | kKeep | kUnreached);
+    EXPECT_EQ(Flags(25, 15), kTerrainOpen | kUnreached);
+    // Without a connected answer the second pass does not run.
+    Forget();
+    SetMs8(kMsByte40C4, 0);
+    connected = 0;
+    Terrain(20, 16, 0);
+    unreached = {{20, 16}};
+    Call(RebuildGridTerrain_routine, {causer});
+    EXPECT_EQ(Flags(20, 16), kTerrainOpen | kOpened | kUnreached);
+}
+
+TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
+    SetMs8(kMsAreaIndex, 5);
+    Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
+    Call(RebuildGridTerrain_routine, {causer});
+    EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
+    for (const Tile2 t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
+        EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);
+    // A trigger on the border is not seen by the first pass.
+    Forget();
+    SetMs8(kMsByte40C4, 0);
+    SetMs8(kMsAreaIndex, 5);
+    AllTerrain(kTerrainOpen);
+    Terrain(0, 20, kTerrainOpen | kTerrainTrigger);
+    Call(RebuildGridTerrain_routine, {causer});
+    EXPECT_EQ(Ms8(kMsAreaIndex), 5u);
+    EXPECT_EQ(Flags(10, 10) & kTerrainTrigger, 0u);
+}
+
+TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
+    const u32 a = Stand(7, 0, 9), b = Stand(8, 30, 12);
+    Put8(Tile(0, 9) + kTrRoom, 5);
+    Put8(a + kEntArea, 9);
+    Put8(b + kEntArea, 9);
+    Third(2, a);
+    Third(5, b);
+    Terrain(30, 12, kTerrainOpen);
+    Call(RebuildGridTerrain_routine, {causer});
+    EXPECT_EQ(Peek8(a + kEntArea), 5u);
+    EXPECT_EQ(Peek8(b + kEntArea), 0u);
+}
+
+TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
+    Terrain(3, 4, 2 | kFlag08);
+    Terrain(50, 1, 2);
+    Terrain(10, 20, 3);
+    Call(ConvertTerrain2Tiles_routine, {causer});
+    EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08);
+    EXPECT_EQ(Flags(50, 1), kTerrainOpen);
+    EXPECT_EQ(Flags(10, 20), 3u);
+    EXPECT_EQ(shaped, (std::vector<Tile2>{{50, 1}, {3, 4}})) << "rows outer";
+    EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kConverted}));
+    EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
+    EXPECT_EQ(Ms8(kMsByte78F), 1u);
+    for (u32 a : {kThirdClass, kRedraw, kDraw}) EXPECT_EQ(CallsTo(a).size(), 1u);
+    // Nothing to convert: the refusal's text, no sound, the byte still set.
+    Forget();
+    shaped.clear();
+    SetMs8(kMsByte78F, 0);
+    Call(ConvertTerrain2Tiles_routine, {causer});
+    EXPECT_EQ(Logged(), (std::vector<u32>{kNone}));
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_EQ(Ms8(kMsByte78F), 1u);
+    EXPECT_TRUE(shaped.empty());
+}
+
+TEST_F(TerrainRewritesTest, ConvertRefusals) {
+    Terrain(3, 4, 2);
+    for (const auto& [allows, table, text] : {std::tuple<u32, u32, u32>{0, 0, kNone}, {1, 1, kTableRefused}}) {
+        Forget();
+        SetMs8(kMsByte78F, 0);
+        kindAllows = allows;
+        gridKindTableByte = table;
+        Call(ConvertTerrain2Tiles_routine, {causer});
+        EXPECT_EQ(Logged(), (std::vector<u32>{text}));
+        EXPECT_EQ(Flags(3, 4), 2u);
+        EXPECT_EQ(Ms8(kMsByte78F), 0u);
+        EXPECT_TRUE(CallsTo(kRedraw).empty());
+    }
+}
+
+} // namespace
+} // namespace terrain_rewrites_test

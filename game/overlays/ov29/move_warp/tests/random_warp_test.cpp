@@ -1,0 +1,294 @@
+// The random warp on the planted grid: refusals, the six placement modes with
+// the real tile pickers over the seeded generator, the rise and descent by
+// what is shown, the turning paced by the counter word, and the wrappers that
+// warp an entity whose own tile is blocked. The tile move, the names, the
+// message log, the frame waits and the effect wrappers are the real routines.
+#include <utility>
+
+#include "game/overlays/ov29/tests/move_fixture.h"
+
+namespace random_warp_test {
+namespace {
+using namespace move_fixture;
+
+constexpr u32 kCounter = 0x02242000, kVeneerA = 0x02242100, kVeneerB = 0x02242110, kNear25 = 0x02242200,
+              kNear49 = 0x02242300;
+constexpr u32 kProtected = 701, kForbidden = 702, kOnAnchor = 703, kGoes = 704, kInPlace = 705;
+constexpr u32 kKindFlag = FixedKindFlagB_routine.address, kC4 = SetStatusC4_6_routine.address,
+              kView = UpdateViewDisplay_routine.address;
+constexpr u32 kWarpEffect = 0x55, kTag = 0x22;
+constexpr s32 kAnchorX = 15, kAnchorY = 15;
+using Tile2 = std::pair<s32, s32>;
+
+class RandomWarpTest : public MoveFixture {
+protected:
+    void SetUp() override {
+        MoveFixture::SetUp();
+        const u32 texts[][2] = {{0x023210E8, kProtected},
+                                {0x023210F0, kForbidden},
+                                {0x023210F4, kOnAnchor},
+                                {0x023210F8, kGoes},
+                                {0x02321100, kInPlace}};
+        for (const auto& t : texts) Plant32(t[0], t[1]);
+        Plant32(0x023210FC, kCounter);
+        Plant32(kCounter, 1); // no turns unless a test asks
+        Plant32(0x02321248, kVeneerA);
+        Ov29Fake(kVeneerA, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], 1u);
+        });
+        Plant32(0x0232125C, kVeneerB);
+        Ov29Fake(kVeneerB, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2], 1u);
+        });
+        // FixedKindFlagB (grid kind): the kind's byte, nonzero allowing warps.
+        SetMs8(kMsGridKind, 12);
+        Ov29Fake(kKindFlag, [this](u32* r) {
+            EXPECT_EQ(r[0], 12u) << "the grid kind";
+            return kindAllows;
+        });
+        Ov29Double(kC4);
+        Ov29Fake(kView, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+        Plant32(0x022E569C, kWarpEffect);
+        // The nearby pickers' tables: (1, 0), (0, 1), then the centre itself
+        // for the rest of their 25 and 49 entries.
+        for (const auto& [table, n] : {std::pair<u32, u32>{kNear25, 25}, {kNear49, 49}}) {
+            Fill(table, 4 * n, 0);
+            Put16(table, 1);
+            Put16(table + 6, 1);
+        }
+        Plant32(0x022E9A08, kNear25);
+        Plant32(0x022E9A40, kNear49);
+        Plant32(0x022E99EC, kModeStatePointerWord);
+        SetMs16(kMsAnchorX, kAnchorX);
+        SetMs16(kMsAnchorY, kAnchorY);
+        leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        target = Stand(5, 10, 10, 2);
+        Forget();
+    }
+    void Warp(u32 actor, u32 mode, u32 position = 0) {
+        Call(WarpEntityToRandomTile_routine, {actor, target, mode, position});
+    }
+    // Only these tiles open (terrain 1), the rest terrain 0.
+    void OnlyOpen(std::initializer_list<Tile2> tiles) {
+        AllTerrain(0);
+        for (const auto& [x, y] : tiles) Terrain(x, y, kTerrainOpen);
+    }
+    u32 Height() { return Peek32(target + kEntWord1C); }
+
+    u32 kindAllows = 1;
+    u32 leader = 0, target = 0;
+};
+
+TEST_F(RandomWarpTest, GivenPositionRisesMovesAndDescends) {
+    const u32 pos = kScratch;
+    Put16(pos, 20);
+    Put16(pos + 2, 12);
+    Plant32(target + kEntWord1C, 0);
+    Warp(0, 3, pos);
+    EXPECT_EQ(TileOf(target), Tile2(20, 12));
+    EXPECT_EQ(Peek32(Tile(20, 12) + kTrOccupant), target);
+    EXPECT_EQ(Peek32(Tile(10, 10) + kTrOccupant), 0u);
+    EXPECT_EQ(Peek32(target + kEntPixelX), 20u * 6144 + 3072);
+    EXPECT_EQ(Peek32(target + kEntPixelY), 12u * 6144 + 4096);
+    EXPECT_EQ(Height(), 0u);
+    // The travel record starts from the new tile.
+    EXPECT_EQ(S16(Data(target) + 0x8C), 20);
+    EXPECT_EQ(S16(Data(target) + 0x8E), 12);
+    // 19 frames of rise, 39 of descent, one more on the ground.
+    EXPECT_EQ(Tags(), Repeat(kTag, 59));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, kWarpEffect}}));
+    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+    EXPECT_EQ(CallsTo(kVeneerA)[0].r0, target);
+    EXPECT_EQ(CallsTo(kView).size(), 1u);
+    EXPECT_TRUE(CallsTo(kC4).empty());
+}
+
+TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
+    const u32 other = Stand(6, 30, 30);
+    struct Case {
+        const char* what;
+        u32 actor;
+        std::set<u32> actorHas, targetHas;
+        u32 allows, mode;
+        bool onAnchor;
+        u32 text;
+    } cases[] = {
+        {"no actor, condition 14", 0, {}, {14}, 1, 0, false, kProtected},
+        {"the target itself with 83", 1, {83, 14}, {}, 1, 0, false, kProtected},
+        {"an actor without 83", 2, {}, {14}, 1, 0, false, kProtected},
+        {"a non-actor with 83", 3, {83}, {14}, 1, 0, false, kProtected},
+        {"a forbidding grid kind", 0, {}, {}, 0, 0, false, kForbidden},
+        {"mode 1 on the anchor", 2, {}, {}, 1, 1, true, kOnAnchor},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        condition_word::held.clear();
+        const u32 actor = c.actor == 0 ? 0 : c.actor == 1 ? target : other;
+        Plant32(other + kEntKind, c.actor == 3 ? kKindObject3 : kKindActor);
+        condition_word::held[target] = c.targetHas;
+        if (actor != 0 && actor != target) condition_word::held[actor] = c.actorHas;
+        if (c.actor == 1) condition_word::held[target] = c.actorHas;
+        kindAllows = c.allows;
+        Put16(target + kEntTileX, c.onAnchor ? kAnchorX : 10);
+        Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 10);
+        Warp(actor, c.mode);
+        EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
+        EXPECT_EQ(TileOf(target), c.onAnchor ? Tile2(kAnchorX, kAnchorY) : Tile2(10, 10)) << c.what;
+        EXPECT_TRUE(Tags().empty()) << c.what;
+        EXPECT_TRUE(CallsTo(kVeneerA).empty()) << c.what;
+        const auto c4 = CallsTo(kC4);
+        EXPECT_EQ(c4.size(), c.text == kOnAnchor ? 1u : 0u) << c.what;
+        if (!c4.empty()) EXPECT_EQ(std::make_pair(c4[0].r0, c4[0].r1), std::make_pair(actor, target));
+    }
+}
+
+TEST_F(RandomWarpTest, AnActorWithCondition83LiftsTheProtection) {
+    const u32 actor = Stand(6, 30, 30);
+    condition_word::held[actor] = {83};
+    condition_word::held[target] = {14};
+    OnlyOpen({{33, 7}});
+    Warp(actor, 0);
+    EXPECT_EQ(TileOf(target), Tile2(33, 7));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
+}
+
+TEST_F(RandomWarpTest, ModesChooseTheirTiles) {
+    const u32 pos = kScratch;
+    Put16(pos, 3);
+    Put16(pos + 2, 3);
+    struct Case {
+        u32 mode, slot;
+        std::vector<Tile2> open;
+        Tile2 landing;
+        bool inPlace;
+    } cases[] = {
+        {0, 5, {{33, 7}}, {33, 7}, false},
+        {6, 5, {{33, 7}}, {33, 7}, false},
+        {0xFFFFFFFF, 5, {{33, 7}}, {33, 7}, false},
+        {1, 5, {{16, 15}, {15, 16}, {33, 7}}, {16, 15}, false},
+        {2, 5, {{3, 4}, {33, 7}}, {3, 4}, false},
+        // Mode 4 shuffles and skips corridor tiles (area 0xFF): (16, 15) is one.
+        {4, 5, {{16, 15}, {15, 16}}, {15, 16}, false},
+        // Mode 5: a party member that is not the leader lands by the leader,
+        // any other entity anywhere.
+        {5, 1, {{41, 20}, {33, 7}}, {41, 20}, false},
+        {5, 5, {{41, 20}, {33, 7}}, {33, 7}, false},
+        {0, 5, {}, {10, 10}, true},
+        {1, 5, {}, {10, 10}, true},
+        {2, 5, {}, {10, 10}, true},
+        {4, 5, {}, {10, 10}, true},
+        {5, 1, {}, {10, 10}, true},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        Plant32(Tile(10, 10) + kTrOccupant, 0);
+        target = Stand(c.slot, 10, 10, 2);
+        AllTerrain(0);
+        for (const auto& [x, y] : c.open) Terrain(x, y, kTerrainOpen);
+        Put8(Tile(16, 15) + kTrRoom, 0xFF);
+        Warp(0, c.mode, pos);
+        EXPECT_EQ(TileOf(target), c.landing) << c.mode << " " << c.slot;
+        EXPECT_EQ(Peek32(Tile(c.landing.first, c.landing.second) + kTrOccupant), target) << c.mode;
+        EXPECT_EQ(Logged(), (c.inPlace ? std::vector<u32>{kGoes, kInPlace} : std::vector<u32>{kGoes})) << c.mode;
+        EXPECT_EQ(Tags().size(), 59u) << c.mode;
+        // Mode 1 gives the +0xC4 status after the landing, in place or not.
+        EXPECT_EQ(CallsTo(kC4).size(), c.mode == 1 ? 1u : 0u) << c.mode;
+        Plant32(Tile(c.landing.first, c.landing.second) + kTrOccupant, 0);
+        Put16(target + kEntTileX, 10);
+        Put16(target + kEntTileY, 10);
+    }
+}
+
+TEST_F(RandomWarpTest, RiseAndDescentOnlyWhereShown) {
+    const u32 pos = kScratch;
+    Put16(pos, 30);
+    Put16(pos + 2, 10);
+    struct Case {
+        const char* what;
+        std::function<bool(u32)> seen;
+        u32 frames;
+    } cases[] = {
+        {"shown only at the new tile", [this](u32 e) { return e == target && S16(target + kEntTileX) >= 20; }, 40},
+        {"shown only at the old tile", [this](u32 e) { return e == target && S16(target + kEntTileX) < 20; }, 20},
+        {"never shown", [](u32) { return false; }, 1},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        seen = c.seen;
+        Plant32(Tile(30, 10) + kTrOccupant, 0);
+        target = Stand(5, 10, 10, 2);
+        Warp(0, 3, pos);
+        EXPECT_EQ(Tags(), Repeat(kTag, c.frames)) << c.what;
+        EXPECT_EQ(Height(), 0u) << c.what;
+        EXPECT_EQ(TileOf(target), Tile2(30, 10)) << c.what;
+    }
+}
+
+TEST_F(RandomWarpTest, TurnsOnlyOnStepsTheCounterAllows) {
+    const u32 pos = kScratch;
+    Put16(pos, 30);
+    Put16(pos + 2, 10);
+    // A counter at a multiple of 4 turns on all 19 rise and 39 descent steps.
+    for (const auto& [counter, facing] : {std::pair<u32, u32>{0, (2 + 19 + 39) & 7}, {4, (2 + 58) & 7}, {1, 2}}) {
+        Plant32(kCounter, counter);
+        Plant32(Tile(30, 10) + kTrOccupant, 0);
+        target = Stand(5, 10, 10, 2);
+        Warp(0, 3, pos);
+        EXPECT_EQ(Peek8(Data(target) + kDataDirection), facing) << counter;
+    }
+}
+
+TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
+    // The kind's terrain class lets the entity stand on terrain 1 only.
+    OnlyOpen({{10, 10}, {33, 7}});
+    const u32 actor = Stand(6, 30, 30);
+    condition_word::held[actor] = {83};
+    condition_word::held[target] = {14};
+    struct Case {
+        const char* what;
+        fen::Routine routine;
+        bool other, closed;
+        std::vector<u32> texts;
+        Tile2 at;
+    } cases[] = {
+        {"self, tile open", TryEffectOnSelf_routine, false, false, {}, {10, 10}},
+        {"self, tile closed: its own condition 14 refuses",
+         TryEffectOnSelf_routine,
+         false,
+         true,
+         {kProtected},
+         {10, 10}},
+        {"self neighbour test, tile closed", TryWarpSelfNeighbourTest_routine, false, true, {kProtected}, {10, 10}},
+        {"other, tile open", TryWarpOther_routine, true, false, {}, {10, 10}},
+        {"other, tile closed: the actor lifts condition 14", TryWarpOther_routine, true, true, {kGoes}, {33, 7}},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        Plant32(Tile(33, 7) + kTrOccupant, 0);
+        target = Stand(5, 10, 10, 2);
+        Terrain(10, 10, c.closed ? kTerrainOpen | kTerrainClosed : kTerrainOpen);
+        if (c.other)
+            Call(c.routine, {actor, target});
+        else
+            Call(c.routine, {target});
+        EXPECT_EQ(Logged(), c.texts) << c.what;
+        EXPECT_EQ(TileOf(target), c.at) << c.what;
+    }
+}
+
+TEST_F(RandomWarpTest, VeneersCallTheRoutinesOfTheirWords) {
+    Call(EntityRoutineVeneerA_routine, {target, 7, 7});
+    Call(EntityRoutineVeneerB_routine, {target, 7, 7});
+    ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+    ASSERT_EQ(CallsTo(kVeneerB).size(), 1u);
+    EXPECT_EQ(CallsTo(kVeneerA)[0].r0, target);
+    EXPECT_EQ(CallsTo(kVeneerB)[0].r0, target);
+}
+
+} // namespace
+} // namespace random_warp_test

@@ -1,0 +1,198 @@
+// The fixture of the moves (warps, knock-backs, slides, dashes, hops, hurls,
+// strikes, gathering, terrain rewrites): the status-clear fixture (real
+// message log ending in recorded lines, real names, frame waits and effect
+// wrappers, the game heap) with the condition test behind its word, the
+// mode's real random generator, and a 56 x 32 grid of open tiles behind the
+// tile lookups, which no translated routine serves yet. The frame wait is
+// recorded so that its tags show; the sight test answers from `seen`, else
+// from the status-clear fixture's hidden set.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace move_fixture {
+using namespace sclear_fixture;
+
+// Steps by direction 0..7: down, down-right, right, up-right, up, up-left,
+// left, down-left.
+inline constexpr s32 kMoveStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+class MoveFixture : public ov29generator::WithGenerator<condition_word::WithConditionTest<StatusClearFixture>> {
+protected:
+    static constexpr u32 kDefaultTile = 0x02241000, kSteps = 0x02241100, kSightTest = 0x02241200,
+                         kViewRecord = 0x02241300, kRemapTables = 0x02241400, kDefDesc = 0x02241600,
+                         kDefRecs = 0x02244000, kSoundRequest = 0x02241700, kRelations = 0x02241800,
+                         kSine = 0x02248000, kDirections = 0x02241900;
+    static constexpr u32 kDirectionBySigns[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+    static constexpr u32 kDamage = ApplyAmountOutcomeCat3_routine.address;
+    static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;
+    static constexpr u32 kTileLookup = GetTilePtr_routine.address, kCellLookup = GridCellLookup_routine.address;
+
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseConditionTest();
+        UseGenerator();
+        // The kind-1 leader test is translated now: the real one answers.
+        RemoveRow(EntityKind1LeaderTest_routine.address);
+        // EffectTargetCheck (entity, flag), which no translated routine serves
+        // yet: 1 when the entity's +0xD2 is in its list; no entity here has one.
+        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
+            return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 &&
+                           RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusD2) != 0
+                       ? 1u
+                       : 0u;
+        });
+        PlantSeed(1);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) {
+                Fill(Tile(x, y), kTileBytes, 0);
+                Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
+            }
+        Fill(kDefaultTile, kTileBytes, 0);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kSteps + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            Put16(kSteps + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
+        }
+        // GetTilePtr's contract: the tile inside the grid, else the default
+        // tile; GridCellLookup's inside the grid.
+        const auto lookup = [](u32* r) {
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
+        };
+        Ov29Fake(kTileLookup, lookup);
+        Ov29Fake(kCellLookup, [](u32* r) {
+            EXPECT_LT(r[0], kGridColumns) << "a column of the grid";
+            EXPECT_LT(r[1], kGridRows) << "a row of the grid";
+            return Tile(static_cast<s32>(r[0]), static_cast<s32>(r[1]));
+        });
+        Plant32(0x022E2738, kSightTest);
+        Ov29Fake(kSightTest, [this](u32* r) {
+            if (seen) return seen(r[0]) ? 1u : 0u;
+            const auto it = hidden.find(r[0]);
+            return it == hidden.end() || !it->second ? 1u : 0u;
+        });
+        // The tile move's callees no translated routine serves yet: the old
+        // tile given up by its occupant, the redraws, the leader's overview.
+        Ov29Fake(ClearTileOccupantIf_routine.address, [](u32* r) {
+            const u32 tile = Tile(static_cast<s32>(r[1]), static_cast<s32>(r[2]));
+            if (RecompRead32(tile + kTrOccupant) == r[0]) RecompWrite32(tile + kTrOccupant, 0);
+        });
+        Ov29Double(DrawGridTiles_routine.address);
+        Ov29Double(OverviewLeaderSet_routine.address);
+        Plant32(0x022F87BC, kViewRecord);
+        // The class byte a move refreshes: the tile lookup behind
+        // CallWithEntityXY, the kind table behind every accessor's word, the
+        // grid kind's byte (a routine no translation serves yet: the test's value) and the
+        // remap tables.
+        Plant32(0x022E163C, kTileLookup);
+        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
+        Ov29Fake(GridKindTableByte_routine.address, [this](u32*) { return gridKindTableByte; });
+        // The grid kind's table test of the tile-entry tests, which no
+        // translated routine serves yet: nonzero, so that the kind's terrain
+        // class decides (class 0 of the zeroed kind table: terrain 1 only).
+        Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        Fill(kRemapTables, 0x200, 0);
+        Plant32(0x02304C30, kRemapTables);
+        Plant32(0x02304C38, kRemapTables + 0x100);
+        // The definitions DefInstInit reads: every count 3, no bonuses.
+        Plant32(gamestate::kDefDescPool, kDefDesc);
+        Plant32(0x02013AC0, kDefDesc);
+        Plant32(kDefDesc + gamestate::kDefDescRecords, kDefRecs);
+        Fill(kDefRecs, gamestate::kDefRecBytes * 0x200, 0);
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(0x02013AC4 + 4 * i, kDefDesc + 0x20);
+            Put16(kDefDesc + 0x20, 0);
+        }
+        // PointDamageForward (attacker, victim, amount, flag; stacked record,
+        // a, b, three words), which no translated routine serves yet.
+        Ov29Fake(kDamage, [this](u32* r) {
+            damage.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
+            for (u32 i = 3; i < 6; i++) EXPECT_EQ(fen::StackArg(i), 0u) << "the damage's last words";
+            if (onDamage) onDamage(r);
+        });
+        // The sound request behind the sound veneer's word.
+        Plant32(0x02017C7C, kSoundRequest);
+        Spy(kSoundRequest);
+        // The relation table of EntityConditionState: state 1 between the two
+        // sides (the side bits at index bits 2 and 1 differ), else 0.
+        Plant32(0x023018A8, kRelations);
+        for (u32 i = 0; i < 32; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        // Sin4096's quarter wave, amplitude 4096.
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        // DirectionBetween's table, by the signs of dy (rows) and dx (columns).
+        Plant32(0x022E9088, kDirections);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirections + 4 * i, kDirectionBySigns[i]);
+        Ov29Through(kFrame, &ModeWaitFrame);
+        Ov29Through(kFrames, &ModeWaitFrames);
+        Forget();
+        damage.clear();
+    }
+
+    static constexpr u32 Tile(s32 x, s32 y) {
+        return kModeStateBlock + kMsTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
+    static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    // A healthy actor of slot `slot` standing on (x, y), its tile's occupant,
+    // its pixel position at the tile's centre.
+    u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Healthy(slot);
+        Put16(e + kEntTileX, static_cast<u32>(x));
+        Put16(e + kEntTileY, static_cast<u32>(y));
+        Plant32(e + kEntPixelX, static_cast<u32>(x * 6144 + 3072));
+        Plant32(e + kEntPixelY, static_cast<u32>(y * 6144 + 4096));
+        Put8(Data(e) + kDataDirection, dir);
+        Plant32(Tile(x, y) + kTrOccupant, e);
+        return e;
+    }
+    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+    void Terrain(s32 x, s32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    // Every tile of the grid with these flags.
+    void AllTerrain(u32 flags) {
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Terrain(x, y, flags);
+    }
+    std::pair<s32, s32> TileOf(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
+
+    // The tags of the frames waited through either wait routine, in order.
+    std::vector<u32> Tags() {
+        std::vector<u32> tags;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == kFrame) tags.push_back(c.r0);
+            if (c.address == kFrames)
+                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
+        }
+        return tags;
+    }
+    static std::vector<u32> Repeat(u32 tag, u32 n) { return std::vector<u32>(n, tag); }
+
+    // The sounds requested, by id.
+    std::vector<u32> Sounds() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kSoundRequest)) out.push_back(c.r0);
+        return out;
+    }
+
+    struct Hit {
+        u32 attacker, victim, amount, flag, record, a, b;
+        bool operator==(const Hit&) const = default;
+    };
+    std::vector<Hit> damage;
+    std::function<void(u32*)> onDamage;
+    std::function<bool(u32 entity)> seen;
+    u32 gridKindTableByte = 0;
+};
+
+} // namespace move_fixture
