@@ -26,6 +26,9 @@ protected:
         StatusClearFixture::SetUp();
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [this](u32* r) { return Has(r[0], r[1]) ? 1u : 0u; });
+        // The kind-1 leader test is translated: the real one, not the clear
+        // fixture's stand-in.
+        RemoveRow(kLeaderTest);
         // The kind table of KindDefByte22 beside the fixture's others.
         Plant32(0x0205288C, kKindPointer);
         // The mask rebuild's tables with 32 values a group (+0xD5 runs to 17).

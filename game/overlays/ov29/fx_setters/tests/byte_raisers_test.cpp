@@ -19,9 +19,7 @@ protected:
         PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
                     0x02316574, 0x02316578, 0x02319744});
         for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);
-        // The wait for running effects (flag, count) waits on overlay 10's
-        // effect records, which this fixture does not run: its contract stands in.
-        Ov29Fake(kSetup, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+        Ov29Through(kSetup, &WaitEffectsDone);
         // The count popup over its record, which no popup holds.
         PlantPool(0x022EA800, 0x40);
         Ov29Through(kPopup, &ShowStatusNumber);
