@@ -42,28 +42,70 @@ void RaiseByte(fen::Frame& f, u32* r, u32 field) {
 } // namespace
 
 // Each raiser: r0 user, r1 target, r2 amount.
-#define FX_BYTE_RAISER(name, field, effect, raisedText, unchangedText)                                                \
-    FEN_FUNC(name) {                                                                                                   \
-        FEN_CYCLES(3);                                                                                                 \
-        fen::Push(r, kSaved | kLr);                                                                                    \
-        RaiseByte(f, r, field);                                                                                        \
-        if (r[8] == 2) FEN_POP_RETURN(kSaved);                                                                         \
-        if (r[8] != 0) {                                                                                               \
-            r[0] = r[5];                                                                                               \
-            FEN_CALL(effect);                                                                                          \
-            LogPair(f, r, raisedText);                                                                                 \
-        } else {                                                                                                       \
-            LogPair(f, r, unchangedText);                                                                              \
-        }                                                                                                              \
-        Refresh(f, r, r[5]);                                                                                           \
-        FEN_POP_RETURN(kSaved);                                                                                        \
+FEN_FUNC(RaiseDataByte1A) {
+    FEN_CYCLES(3);
+    fen::Push(r, kSaved | kLr);
+    RaiseByte(f, r, kDataStatsA);
+    if (r[8] == 2) FEN_POP_RETURN(kSaved);
+    if (r[8] != 0) {
+        r[0] = r[5];
+        FEN_CALL(EntityEffect49B4);
+        LogPair(f, r, 0x02317FDC);
+    } else {
+        LogPair(f, r, 0x02317FE0);
     }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
 
-FX_BYTE_RAISER(RaiseDataByte1A, kDataStatsA, EntityEffect49B4, 0x02317FDC, 0x02317FE0)
-FX_BYTE_RAISER(RaiseDataByte1B, kDataStatsA + 1, EntityEffect4A04, 0x02318070, 0x02318074)
-FX_BYTE_RAISER(RaiseDataByte1C, kDataStatsB, EntityEffect4A54, 0x02318104, 0x02318108)
-FX_BYTE_RAISER(RaiseDataByte1D, kDataStatsB + 1, EntityEffect4AA4, 0x02318198, 0x0231819C)
-#undef FX_BYTE_RAISER
+FEN_FUNC(RaiseDataByte1B) {
+    FEN_CYCLES(3);
+    fen::Push(r, kSaved | kLr);
+    RaiseByte(f, r, kDataStatsA + 1);
+    if (r[8] == 2) FEN_POP_RETURN(kSaved);
+    if (r[8] != 0) {
+        r[0] = r[5];
+        FEN_CALL(EntityEffect4A04);
+        LogPair(f, r, 0x02318070);
+    } else {
+        LogPair(f, r, 0x02318074);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(RaiseDataByte1C) {
+    FEN_CYCLES(3);
+    fen::Push(r, kSaved | kLr);
+    RaiseByte(f, r, kDataStatsB);
+    if (r[8] == 2) FEN_POP_RETURN(kSaved);
+    if (r[8] != 0) {
+        r[0] = r[5];
+        FEN_CALL(EntityEffect4A54);
+        LogPair(f, r, 0x02318104);
+    } else {
+        LogPair(f, r, 0x02318108);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(RaiseDataByte1D) {
+    FEN_CYCLES(3);
+    fen::Push(r, kSaved | kLr);
+    RaiseByte(f, r, kDataStatsB + 1);
+    if (r[8] == 2) FEN_POP_RETURN(kSaved);
+    if (r[8] != 0) {
+        r[0] = r[5];
+        FEN_CALL(EntityEffect4AA4);
+        LogPair(f, r, 0x02318198);
+    } else {
+        LogPair(f, r, 0x0231819C);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
 
 // Steps target r1's counter +0x11E up by one while below 3: 1 when it did.
 FEN_FUNC(StepCounter11E) {

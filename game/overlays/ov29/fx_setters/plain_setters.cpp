@@ -32,9 +32,9 @@ constexpr Row kEFTo1 = {kDataHidden, 1, 0x02316620, 0, 0x02316624, 0x02316628, G
 constexpr Row kEFTo3 = {kDataHidden, 3, 0x023174C0, 0, kTextEF3Set, 0x023174C4, Gates::A, true, 1};
 constexpr Row kF1To3 = {kDataByteF1, 3, 0x02317A00, 0, 0x02317A04, 0x02317A08, Gates::A, false, kNoClear};
 constexpr Row kEFTo4 = {kDataHidden, 4, 0x02317AE8, 1, 0x02317AEC, 0x02317AF0, Gates::A, true, 0};
-constexpr Row kD5To16 = {kDataStatusD5,  16,         0x023184FC,       0, 0x02318500, 0x02318504,
+constexpr Row kD5To16 = {kDataStatusD5,         16,    0x023184FC, 0, 0x02318500, 0x02318504,
                          Gates::UserAndTargetA, false, kNoClear};
-constexpr Row kD5To17 = {kDataStatusD5,  17,         0x023185A0,         0, 0x023185A4, kTextD5To17Already,
+constexpr Row kD5To17 = {kDataStatusD5,         17,    0x023185A0, 0, 0x023185A4, kTextD5To17Already,
                          Gates::UserAndTargetA, false, kNoClear};
 constexpr Row kD5To2 = {kDataStatusD5, 2, 0x02318F04, 0, 0x02318F08, 0x02318F0C, Gates::B, false, kNoClear};
 constexpr Row kD5To14 = {kDataStatusD5, 14, 0x02318FA4, 0, kTextD5To14Set, 0x02318FA8, Gates::B, false, kNoClear};
@@ -114,54 +114,212 @@ void PlainSetText(fen::Frame& f, u32* r, const Row& row) {
     LogPair(f, r, row.setText);
 }
 
+// The entry of a setter of the family: its frame saved, then its head.
+void PlainHead(fen::Frame& f, u32* r, const Row& row) {
+    FEN_CYCLES(3);
+    fen::Push(r, kSaved | kLr);
+    PlainOpen(f, r, row);
+}
+
 } // namespace
 
 // Each routine below sets its value on target r1 for user r0.
-#define FX_PLAIN_SETTER(name, row, statusRoutine)                                                                      \
-    FEN_FUNC(name) {                                                                                                   \
-        FEN_CYCLES(3);                                                                                                 \
-        fen::Push(r, kSaved | kLr);                                                                                    \
-        PlainOpen(f, r, row);                                                                                          \
-        if (r[8] == kRefused) FEN_POP_RETURN(kSaved);                                                                  \
-        if (r[8] == kSet) {                                                                                            \
-            FEN_CYCLES(2);                                                                                             \
-            StatusArgs(r);                                                                                             \
-            FEN_CALL(statusRoutine);                                                                                   \
-            PlainSetText(f, r, row);                                                                                   \
-        }                                                                                                              \
-        Refresh(f, r, r[5]);                                                                                           \
-        FEN_POP_RETURN(kSaved);                                                                                        \
+FEN_FUNC(SetStatusECTo3) {
+    PlainHead(f, r, kECTo3);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookECTo3);
+        PlainSetText(f, r, kECTo3);
     }
-#define FX_PLAIN_SETTER_NO_ROUTINE(name, row)                                                                          \
-    FEN_FUNC(name) {                                                                                                   \
-        FEN_CYCLES(3);                                                                                                 \
-        fen::Push(r, kSaved | kLr);                                                                                    \
-        PlainOpen(f, r, row);                                                                                          \
-        if (r[8] == kRefused) FEN_POP_RETURN(kSaved);                                                                  \
-        if (r[8] == kSet) PlainSetText(f, r, row);                                                                     \
-        Refresh(f, r, r[5]);                                                                                           \
-        FEN_POP_RETURN(kSaved);                                                                                        \
-    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
 
-FX_PLAIN_SETTER(SetStatusECTo3, kECTo3, EmptyStatusHookECTo3)
-FX_PLAIN_SETTER(SetStatusECTo4, kECTo4, EmptyStatusHookECTo4)
-FX_PLAIN_SETTER(SetStatusEFTo1, kEFTo1, EffectVeneer4704)
-FX_PLAIN_SETTER(SetStatusEFTo3, kEFTo3, EffectHookStub47C8)
-FX_PLAIN_SETTER(SetStatusD5To16, kD5To16, SetDataD7FromGlobal)
-FX_PLAIN_SETTER_NO_ROUTINE(SetStatusD5To17, kD5To17)
-FX_PLAIN_SETTER(SetStatusD5To2, kD5To2, EmptyStatusHookD5To2)
-FX_PLAIN_SETTER(SetStatusD5To14, kD5To14, EmptyStatusHookD5To14)
-FX_PLAIN_SETTER(SetStatusD5To6, kD5To6, PlayEffect7)
-FX_PLAIN_SETTER(SetStatusD5To5, kD5To5, EmptyStatusHookD5To5)
-FX_PLAIN_SETTER(SetStatusD5To3, kD5To3, EmptyStatusHookD5To3)
-FX_PLAIN_SETTER(SetStatusD5To1, kD5To1, EmptyStatusHookD5To1)
-FX_PLAIN_SETTER_NO_ROUTINE(SetStatusD5To7, kD5To7)
-FX_PLAIN_SETTER(SetStatusD5To8, kD5To8, EmptyStatusHookD5To8)
-FX_PLAIN_SETTER(SetStatusD5To9, kD5To9, EmptyStatusHookD5To9)
-FX_PLAIN_SETTER(SetStatusD5To11, kD5To11, EmptyStatusHookD5To11)
-FX_PLAIN_SETTER(SetStatusD5To13, kD5To13, EmptyStatusHookD5To13)
-#undef FX_PLAIN_SETTER
-#undef FX_PLAIN_SETTER_NO_ROUTINE
+FEN_FUNC(SetStatusECTo4) {
+    PlainHead(f, r, kECTo4);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookECTo4);
+        PlainSetText(f, r, kECTo4);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusEFTo1) {
+    PlainHead(f, r, kEFTo1);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EffectVeneer4704);
+        PlainSetText(f, r, kEFTo1);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusEFTo3) {
+    PlainHead(f, r, kEFTo3);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EffectHookStub47C8);
+        PlainSetText(f, r, kEFTo3);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To16) {
+    PlainHead(f, r, kD5To16);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(SetDataD7FromGlobal);
+        PlainSetText(f, r, kD5To16);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To2) {
+    PlainHead(f, r, kD5To2);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To2);
+        PlainSetText(f, r, kD5To2);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To14) {
+    PlainHead(f, r, kD5To14);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To14);
+        PlainSetText(f, r, kD5To14);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To6) {
+    PlainHead(f, r, kD5To6);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(PlayEffect7);
+        PlainSetText(f, r, kD5To6);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To5) {
+    PlainHead(f, r, kD5To5);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To5);
+        PlainSetText(f, r, kD5To5);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To3) {
+    PlainHead(f, r, kD5To3);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To3);
+        PlainSetText(f, r, kD5To3);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To1) {
+    PlainHead(f, r, kD5To1);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To1);
+        PlainSetText(f, r, kD5To1);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To8) {
+    PlainHead(f, r, kD5To8);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To8);
+        PlainSetText(f, r, kD5To8);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To9) {
+    PlainHead(f, r, kD5To9);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To9);
+        PlainSetText(f, r, kD5To9);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To11) {
+    PlainHead(f, r, kD5To11);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To11);
+        PlainSetText(f, r, kD5To11);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To13) {
+    PlainHead(f, r, kD5To13);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) {
+        StatusArgs(r);
+        FEN_CALL(EmptyStatusHookD5To13);
+        PlainSetText(f, r, kD5To13);
+    }
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To17) {
+    PlainHead(f, r, kD5To17);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) PlainSetText(f, r, kD5To17);
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
+FEN_FUNC(SetStatusD5To7) {
+    PlainHead(f, r, kD5To7);
+    if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
+    if (r[8] == kSet) PlainSetText(f, r, kD5To7);
+    Refresh(f, r, r[5]);
+    FEN_POP_RETURN(kSaved);
+}
+
 
 // Refused with its own text, and no name or mask, for a target with condition 37.
 FEN_FUNC(SetStatusD5To12) {
