@@ -1,0 +1,154 @@
+// The column raise of +0x0E on the real draws and log: the larger row of
+// each table, the value kept within 1 and the cap, the two graded texts of
+// the raise asked and the raise made, and the chance that the stat bytes grow
+// by the caller's amount (all four on the lucky roll, else a table's mask).
+#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace column_raise_test {
+namespace {
+using namespace fx_fixture;
+using ov29generator::Draw;
+
+constexpr u32 kGauge = RaiseEntityGauge_routine.address, kFollow = SyncConditionBits0E_routine.address,
+              kArg = SetSecondWordCC0_routine.address;
+constexpr u32 kRaiseTable = 0x021A7000, kAmountTable = 0x021A7400, kAsked = 0x021A7800, kMade = 0x021A7810,
+              kMasks = 0x021A7820;
+// The routine CallWithDataBlock continues at: a test address.
+constexpr u32 kDataBlockRoutine = 0x02311500;
+constexpr u32 kCap = 50, kByteAmount = 7, kColumn = 3;
+
+class ColumnRaiseTest : public ov29generator::WithGenerator<FxFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseGenerator();
+        Plant32(0x0231D470, kRaiseTable);
+        Plant32(0x0231D474, kAmountTable);
+        Fill(kRaiseTable, 36 * 4, 0);
+        Fill(kAmountTable, 36 * 4, 0);
+        Plant32(0x0231D478, kCap);
+        PlantTexts({0x0231D47C, 0x0231D494, 0x0231D498, 0x0231D49C, 0x0231D4A0});
+        Plant32(0x0231D480, kAsked);
+        Plant32(0x0231D484, kMade);
+        for (u32 g = 0; g < 4; g++) {
+            Put16(kAsked + 2 * g, 0xA0 + g);
+            Put16(kMade + 2 * g, 0xB0 + g);
+        }
+        Plant32(0x0231D490, kMasks);
+        const u16 masks[] = {0x1, 0x6, 0x8, 0x9};
+        for (u32 i = 0; i < 4; i++) Put16(kMasks + 2 * i, masks[i]);
+        PlantS16(0x0231D488, 100);
+        PlantS16(0x0231D48C, 20);
+        PlantS16(0x0231D468, 2);
+        PlantS16(0x0231D46C, 1);
+        Ov29Fake(kGauge, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], target);
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 1u);
+        });
+        Ov29Through(kFollow, &SyncConditionBits0E);
+        Plant32(0x023021FC, kDataBlockRoutine);
+        Ov29Double(kDataBlockRoutine);
+        Ov29Through(kArg, &SetSecondWordCC0);
+        user = Healthy(1);
+        target = Healthy(2);
+        t = Data(target);
+        // Rows 1 and 2; column 3 raises by the larger 6 and fills the gauge by 5.
+        Put8(t + 0x5E, 1);
+        Put8(t + 0x5F, 2);
+        Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 4);
+        Put16(kRaiseTable + 36 * 2 + 2 * kColumn, 6);
+        Put16(kAmountTable + 36 * 1 + 2 * kColumn, 5);
+        Put16(kAmountTable + 36 * 2 + 2 * kColumn, 0xFFFE);
+        for (u32 i = 0; i < 4; i++) Put8(t + 0x1A + i, 20);
+    }
+    void Raise(u32 column) {
+        Forget();
+        Call(RaiseDataHalfword0E_routine, {user, target, column, kByteAmount});
+    }
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
+    Put16(t + 0x0E, 10);
+    Put8(t + 0x1D, 250);
+    PlantDraws({Draw{100, 0}, Draw{20, 10}});
+    Raise(kColumn);
+    EXPECT_EQ(CallsTo(kGauge).at(0).r2, 5u) << "the larger amount of the two rows";
+    EXPECT_EQ(Peek16(t + 0x0E), 16u);
+    ASSERT_EQ(CallsTo(kFollow).size(), 1u);
+    EXPECT_EQ(CallsTo(kFollow)[0].r0, t);
+    EXPECT_EQ(CallsTo(kFollow)[0].r1, 10u);
+    EXPECT_EQ(CallsTo(kDataBlockRoutine).size(), 1u);
+    EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{27, 27, 27, 255}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{0xA1, 0xB1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
+                                          Id(0x0231D4A0)}));
+    std::vector<u32> gains;
+    for (const auto& c : CallsTo(kArg)) gains.push_back(c.r1);
+    EXPECT_EQ(gains, (std::vector<u32>{7, 7, 7, 5}));
+}
+
+TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) {
+    Put16(t + 0x0E, 48);
+    Put8(t + 0x1A, 255);
+    PlantDraws({Draw{100, 0}, Draw{20, 3}, Draw{4, 3}});
+    Raise(kColumn);
+    EXPECT_EQ(Peek16(t + 0x0E), kCap);
+    // Mask 0x9: bytes +0x1A (at 255, left alone) and +0x1D.
+    EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{255, 20, 20, 27}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{0xA1, 0xB3, Id(0x0231D4A0)}));
+}
+
+TEST_F(ColumnRaiseTest, AnUnchangedValueLogsOneTextAndCannotRollAllFour) {
+    Put16(t + 0x0E, kCap);
+    PlantDraws({Draw{100, 0}, Draw{20, 10}, Draw{4, 1}});
+    Raise(kColumn);
+    EXPECT_EQ(Peek16(t + 0x0E), kCap);
+    EXPECT_TRUE(CallsTo(kFollow).empty());
+    EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{20, 27, 27, 20})) << "mask 0x6";
+    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D47C), Id(0x0231D498), Id(0x0231D49C)}));
+}
+
+TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
+    // Column 255: the fixed raise 2 and gauge amount 1.
+    Put16(t + 0x0E, 10);
+    PlantDraws({});
+    Raise(255);
+    EXPECT_EQ(CallsTo(kGauge).at(0).r2, 1u);
+    EXPECT_EQ(Peek16(t + 0x0E), 12u);
+    EXPECT_EQ(Logged(), (std::vector<u32>{0xA3, 0xB3}));
+    EXPECT_EQ(DrawsTaken(), 0u);
+    // A negative raise lowers the value, never below 1, and gives no chance either.
+    Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 0xFFF0);
+    Put16(kRaiseTable + 36 * 2 + 2 * kColumn, 0xFFF6);
+    Raise(kColumn);
+    EXPECT_EQ(Peek16(t + 0x0E), 2u);
+    Raise(kColumn);
+    EXPECT_EQ(Peek16(t + 0x0E), 1u);
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {
+    const u32 other = Healthy(6);
+    target = other;
+    t = Data(other);
+    Put8(t + 0x5E, 1);
+    Put8(t + 0x5F, 2);
+    Put16(t + 0x0E, 10);
+    Put8(t + 0x1B, 20);
+    PlantDraws({Draw{100, 0}, Draw{20, 10}});
+    Raise(kColumn);
+    EXPECT_EQ(Peek16(t + 0x0E), 10u);
+    EXPECT_EQ(Peek8(t + 0x1B), 27u) << "the lucky roll with nothing unchanged";
+    // The chance itself can fail.
+    PlantS16(0x0231D488, 0);
+    PlantDraws({Draw{100, 0}});
+    Raise(kColumn);
+    EXPECT_EQ(Peek8(t + 0x1B), 27u);
+    EXPECT_TRUE(lines.empty());
+}
+
+} // namespace
+} // namespace column_raise_test

@@ -1,0 +1,123 @@
+// The byte raisers, the counter step and the stage reset on the real log,
+// names and mask: a raise stops at 255 and plays its effect only when the
+// byte grew; the counter goes 1, 2, 3 and then refuses; the reset puts the
+// ten fields back and checks the status when any changed or when asked.
+#include "game/overlays/ov29/tests/fx_fixture.h"
+
+namespace byte_raisers_test {
+namespace {
+using namespace fx_fixture;
+
+constexpr u32 kRefresh = RefreshStatusMask_routine.address, kSetup = WaitEffectsDone_routine.address,
+              kPopup = ShowStatusNumber_routine.address, kCheck = EntityEffect543C_routine.address,
+              kArg = SetSecondWordCC0_routine.address;
+
+class ByteRaisersTest : public FxFixture {
+protected:
+    void SetUp() override {
+        FxFixture::SetUp();
+        PlantTexts({0x02317FDC, 0x02317FE0, 0x02318070, 0x02318074, 0x02318104, 0x02318108, 0x02318198, 0x0231819C,
+                    0x02316574, 0x02316578, 0x02319744});
+        for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);
+        Ov29Through(kSetup, &WaitEffectsDone);
+        // The count popup over its record, which no popup holds.
+        PlantPool(0x022EA800, 0x40);
+        Ov29Through(kPopup, &ShowStatusNumber);
+        Ov29Through(kCheck, &EntityEffect543C);
+        Ov29Through(kArg, &SetSecondWordCC0);
+        Ov29Through(kRefresh, &RefreshStatusMask);
+        user = Healthy(1);
+        target = Healthy(6);
+        t = Data(target);
+        Forget();
+    }
+    u32 Run(const fen::Routine& routine, std::initializer_list<u32> more = {}) {
+        Forget();
+        std::vector<u32> args = {user, target};
+        args.insert(args.end(), more);
+        return CallWith(routine.address, args).r0;
+    }
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(ByteRaisersTest, ARaiseStopsAt255AndOnlyAGainPlaysTheEffect) {
+    const struct {
+        const fen::Routine* routine;
+        u32 field, raisedText, unchangedText;
+    } raisers[] = {{&RaiseDataByte1A_routine, 0x1A, 0x02317FDC, 0x02317FE0},
+                   {&RaiseDataByte1B_routine, 0x1B, 0x02318070, 0x02318074},
+                   {&RaiseDataByte1C_routine, 0x1C, 0x02318104, 0x02318108},
+                   {&RaiseDataByte1D_routine, 0x1D, 0x02318198, 0x0231819C}};
+    const struct {
+        u32 old, amount, stored;
+        bool gained;
+    } cases[] = {{20, 7, 27, true}, {250, 10, 255, true}, {255, 3, 255, false}, {40, 0, 40, false}};
+    for (const auto& raiser : raisers)
+        for (const auto& c : cases) {
+            const std::string row = Hex(raiser.routine->address) + " " + std::to_string(c.old);
+            Put8(t + raiser.field, c.old);
+            Run(*raiser.routine, {c.amount});
+            EXPECT_EQ(Peek8(t + raiser.field), c.stored) << row;
+            EXPECT_EQ(Logged(), std::vector<u32>{Id(c.gained ? raiser.raisedText : raiser.unchangedText)}) << row;
+            EXPECT_EQ(effects.size(), c.gained ? 1u : 0u) << row;
+            EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
+            ASSERT_FALSE(names.empty()) << row;
+        }
+    Free(target);
+    Put8(t + 0x1A, 1);
+    Run(RaiseDataByte1A_routine, {5});
+    EXPECT_EQ(Peek8(t + 0x1A), 1u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ByteRaisersTest, TheCounterStepsTo3AndThenRefuses) {
+    const u32 results[] = {1, 1, 1, 0};
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(Run(StepCounter11E_routine), results[i]) << i;
+        EXPECT_EQ(Peek8(t + 0x11E), i < 3 ? i + 1 : 3u) << i;
+        EXPECT_EQ(Logged(), std::vector<u32>{Id(i < 3 ? 0x02316574 : 0x02316578)}) << i;
+        EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
+        if (i < 3) {
+            ASSERT_EQ(CallsTo(kArg).size(), 1u);
+            EXPECT_EQ(CallsTo(kArg)[0].r0, 0u);
+            EXPECT_EQ(CallsTo(kArg)[0].r1, i + 1) << "the new count as number argument 0";
+            ASSERT_EQ(CallsTo(kPopup).size(), 1u);
+            EXPECT_EQ(CallsTo(kPopup)[0].r0, target);
+            ASSERT_EQ(CallsTo(kSetup).size(), 1u);
+            EXPECT_EQ(CallsTo(kSetup)[0].r1, i + 1);
+        } else {
+            EXPECT_TRUE(CallsTo(kSetup).empty());
+        }
+    }
+    Free(target);
+    EXPECT_EQ(Run(StepCounter11E_routine), 0u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ByteRaisersTest, TheResetPutsTheTenFieldsBackAndChecksWhenAnyChangedOrWhenAsked) {
+    // Healthy leaves every field neutral.
+    for (u32 flag : {0u, 1u}) {
+        Run(ResetStageFields_routine, {flag});
+        EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02319744)}) << flag;
+        EXPECT_EQ(CallsTo(kCheck).size(), flag) << flag;
+        EXPECT_EQ(CallsTo(kRefresh).size(), 1u);
+    }
+    for (u32 field : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu, 0x34u, 0x38u, 0x3Cu, 0x40u}) {
+        if (field < 0x34)
+            Put16(t + field, 0xFFFE);
+        else
+            Plant32(t + field, 0x100 + field);
+        Run(ResetStageFields_routine, {0});
+        EXPECT_EQ(Logged(), std::vector<u32>{0xD60}) << field;
+        EXPECT_EQ(CallsTo(kCheck).size(), 1u) << field;
+        EXPECT_EQ(field < 0x34 ? Peek16(t + field) : Peek32(t + field), field < 0x34 ? 10u : 256u) << field;
+    }
+    Free(target);
+    Put16(t + 0x24, 3);
+    Run(ResetStageFields_routine, {1});
+    EXPECT_EQ(Peek16(t + 0x24), 3u);
+    EXPECT_TRUE(lines.empty());
+}
+
+} // namespace
+} // namespace byte_raisers_test

@@ -1,0 +1,217 @@
+// The setters outside the rolled family on the real log, names and mask:
+// +0xEC value 1 with the caller's duration, +0xEE named into slot 1 without
+// a gate, the flag bytes with the view redrawn (and +0xFB's refusal in the
+// grid modes), the mode-wide byte, +0xD5 to a given value with the count
+// kept between 4, 10 and 15; the +0xE0 link and the single +0xD8 value 3.
+#include "game/overlays/ov29/tests/fx_fixture.h"
+
+namespace flag_setters_test {
+namespace {
+using namespace fx_fixture;
+
+constexpr u32 kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kRefresh = RefreshStatusMask_routine.address, kCell = ShowKeyPos2Object_routine.address,
+              kClearD8 = ClearStatusD8_routine.address;
+
+class FlagSettersTest : public FxFixture {
+protected:
+    void SetUp() override {
+        FxFixture::SetUp();
+        PlantTexts({0x02315BF8, 0x02315BFC, 0x02318208, 0x0231820C, 0x02318278, 0x02315698, 0x0231569C, 0x023157E4,
+                    0x023157E8, 0x02315750, 0x02315754, 0x02315758, 0x023176C4, 0x023176C8, 0x02318E40, 0x02318E48,
+                    0x02315B5C, 0x02315B64, 0x02315B6C, 0x023163A4});
+        PlantRate(0x02318E44, 4);
+        PlantRate(0x02315B60, 6);
+        PlantRate(0x023163A0, 7);
+        for (u32 pool : {0x023176C0u, 0x02315B68u, 0x0231639Cu, 0x022E0430u}) Plant32(pool, kModeStatePointerWord);
+        for (u32 pool : {0x022E4B88u}) Plant32(pool, 0);
+        for (u32 a : {kView, kRedraw}) Ov29Double(a);
+        // MarkLeaderCellShown (flag), not translated yet.
+        Ov29Fake(kCell, [](u32* r) { EXPECT_EQ(r[0], 0u) << "MarkLeaderCellShown's flag"; });
+        Ov29Through(kRefresh, &RefreshStatusMask);
+        Ov29Through(kClearD8, &ClearStatusD8);
+        user = Healthy(1);
+        target = Healthy(6);
+        t = Data(target);
+        Forget();
+    }
+    void Set(const fen::Routine& routine, std::initializer_list<u32> more = {}) {
+        Forget();
+        std::vector<u32> args = {user, target};
+        args.insert(args.end(), more);
+        CallWith(routine.address, args);
+    }
+    std::vector<u32> Refreshed() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kRefresh)) out.push_back(c.r0);
+        return out;
+    }
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(FlagSettersTest, EC1TakesTheCallersDurationPlusOne) {
+    for (u32 duration : {0u, 6u}) {
+        Put8(t + 0xEC, 0);
+        Set(SetStatusECTo1_routine, {duration});
+        EXPECT_EQ(Peek8(t + 0xEC), 1u);
+        EXPECT_EQ(Peek8(t + 0xED), duration + 1);
+        EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315BF8)});
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 5}}));
+    }
+    Set(SetStatusECTo1_routine, {2});
+    EXPECT_EQ(Peek8(t + 0xED), 7u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315BFC)});
+    EXPECT_EQ(Refreshed(), std::vector<u32>{target});
+}
+
+TEST_F(FlagSettersTest, EEValuesNameIntoSlot1AndKeepNoCounter) {
+    const struct {
+        const fen::Routine* routine;
+        u32 value, setText, alreadyText;
+    } cases[] = {{&SetStatusEETo1_routine, 1, Id(0x02318208), Id(0x0231820C)},
+                 {&SetStatusEETo2_routine, 2, Id(0x02318278), 0xDE0}};
+    for (const auto& c : cases) {
+        Put8(t + 0xEF, 0x55);
+        Set(*c.routine);
+        EXPECT_EQ(Peek8(t + 0xEE), c.value);
+        EXPECT_EQ(Peek8(t + 0xEF), 0x55u) << "no counter beside +0xEE";
+        EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_EQ(names[0], (std::pair<u32, u32>{1, t}));
+        EXPECT_EQ(Mask(target) & MaskBit(0xEE), MaskBit(0xEE));
+        Set(*c.routine);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.alreadyText});
+        EXPECT_EQ(Refreshed(), std::vector<u32>{target});
+    }
+}
+
+TEST_F(FlagSettersTest, FlagBytesRedrawTheViewWhenSetAndLeaveTheMaskWhenAlreadySet) {
+    const struct {
+        const fen::Routine* routine;
+        u32 field, setText, alreadyText;
+    } cases[] = {{&SetStatusFA_routine, 0xFA, Id(0x0231569C), Id(0x02315698)},
+                 {&SetStatusF9_routine, 0xF9, Id(0x023157E8), Id(0x023157E4)},
+                 {&SetStatusFB_routine, 0xFB, Id(0x02315758), Id(0x02315754)}};
+    for (const auto& c : cases) {
+        Set(*c.routine);
+        EXPECT_EQ(Peek8(t + c.field), 1u);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.setText});
+        EXPECT_EQ(OrderOf({kView, kRedraw, kRefresh}), (std::vector<u32>{kView, kRedraw, kRefresh}));
+        ASSERT_EQ(CallsTo(kView).size(), 1u);
+        EXPECT_EQ(CallsTo(kView)[0].r0, 0u);
+        EXPECT_EQ(CallsTo(kCell).size(), c.field == 0xFB ? 1u : 0u);
+        Set(*c.routine);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.alreadyText});
+        EXPECT_TRUE(names.empty());
+        EXPECT_TRUE(CallsTo(kRefresh).empty());
+    }
+}
+
+TEST_F(FlagSettersTest, FBIsRefusedInTheOrdinaryGridKinds) {
+    SetMs8(kMsGridKind, 5);
+    Set(SetStatusFB_routine);
+    EXPECT_EQ(Peek8(t + 0xFB), 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315750)});
+    EXPECT_TRUE(CallsTo(kCell).empty());
+}
+
+TEST_F(FlagSettersTest, TheModeWideByteIsSetOnceWithoutAName) {
+    Set(SetModeFlag78D_routine);
+    EXPECT_EQ(Ms8(kMsByte78D), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023176C4)});
+    EXPECT_EQ(Refreshed(), std::vector<u32>{target});
+    EXPECT_TRUE(names.empty());
+    Set(SetModeFlag78D_routine);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023176C8)});
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
+    Free(target);
+    Set(SetModeFlag78D_routine);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(FlagSettersTest, D5ToAValueKeepsTheCountBetween4And10And15) {
+    const struct {
+        u32 present, counter, value, counterAfter;
+    } cases[] = {
+        {4, 9, 10, 9}, {15, 3, 4, 3}, {10, 2, 15, 2}, // the count carries over
+        {2, 9, 10, 5}, {0, 0, 4, 5},  {4, 9, 7, 9},   // rolled anew from another value; kept leaving 4
+    };
+    for (const auto& c : cases) {
+        Put8(t + 0xD5, c.present);
+        Put8(t + 0xD6, c.counter);
+        Set(SetStatusD5ToValue_routine, {c.value});
+        EXPECT_EQ(Peek8(t + 0xD5), c.value) << c.present << " to " << c.value;
+        EXPECT_EQ(Peek8(t + 0xD6), c.counterAfter) << c.present << " to " << c.value;
+        EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02318E48)});
+        EXPECT_EQ(Refreshed(), std::vector<u32>{target});
+    }
+    Set(SetStatusD5ToValue_routine, {7});
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02318E40)});
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
+}
+
+TEST_F(FlagSettersTest, E0LinkRecordsTheLinkedEntitysThirdListSlotAndKey) {
+    // User (A) takes the status, linked to the target (B) in third-list slot 5.
+    SetMs32(kMsThirdListPtrs + 4 * 5, target);
+    Plant32(t + kDataRecordKey, 0xCAFE0001);
+    const u32 a = Data(user);
+    Set(SetStatusE0Linked_routine);
+    EXPECT_EQ(Peek8(a + 0xE0), 2u);
+    EXPECT_EQ(Peek8(a + 0xE9), 7u) << "rolled with B's flag-1 roll";
+    EXPECT_EQ(Peek8(a + 0xE8), 5u);
+    EXPECT_EQ(Peek32(a + 0xE4), 0xCAFE0001u);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315B6C)});
+    EXPECT_EQ(names.at(0), (std::pair<u32, u32>{0, a}));
+    EXPECT_NE(Mask(user) & MaskBit(0xE0), 0u) << "the mask of the entity that took the status";
+    EXPECT_EQ(Peek8(t + 0xE0), 0u);
+
+    // Already linked: its text alone.
+    Set(SetStatusE0Linked_routine);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02315B64)});
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
+
+    // The guarded value 1 is replaced with both texts; B in no slot leaves 255 and the word.
+    SetMs32(kMsThirdListPtrs + 4 * 5, 0);
+    Put8(a + 0xE0, 1);
+    Plant32(a + 0xE4, 0x1234);
+    Set(SetStatusE0Linked_routine);
+    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x02315B5C), Id(0x02315B6C)}));
+    EXPECT_EQ(Peek8(a + 0xE8), 0xFFu);
+    EXPECT_EQ(Peek32(a + 0xE4), 0x1234u);
+
+    // Either entity of another kind: nothing.
+    Put8(a + 0xE0, 0);
+    Plant32(target + kEntKind, 3);
+    Set(SetStatusE0Linked_routine);
+    EXPECT_EQ(Peek8(a + 0xE0), 0u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(FlagSettersTest, D8Value3IsTakenFromEveryOtherHolderFirst) {
+    const u32 other = Healthy(9), again = Healthy(10);
+    SetMs32(kMsThirdListPtrs + 4 * 2, other);
+    SetMs32(kMsThirdListPtrs + 4 * 3, again);
+    SetMs32(kMsThirdListPtrs + 4 * 4, target);
+    Put8(Data(other) + 0xD8, 3);
+    Put8(Data(again) + 0xD8, 1);
+    Put8(t + 0xD8, 3);
+    Plant32(t + kDataRecordKey, 0xBEEF);
+    Set(SetStatusD8To3_routine);
+    const auto clears = CallsTo(kClearD8);
+    ASSERT_EQ(clears.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{clears[0].r0, clears[0].r1, clears[0].r2, clears[0].r3}),
+              (std::vector<u32>{user, target, 3, 1}));
+    EXPECT_EQ((std::vector<u32>{clears[1].r0, clears[1].r1, clears[1].r2, clears[1].r3}),
+              (std::vector<u32>{user, other, 0, 1}));
+    EXPECT_EQ(Peek8(Data(other) + 0xD8), 0u);
+    EXPECT_EQ(Peek8(Data(again) + 0xD8), 1u);
+    EXPECT_EQ(Peek8(t + 0xD8), 3u);
+    EXPECT_EQ(Peek8(t + 0xDB), 8u);
+    EXPECT_EQ(Ms32(kMsWord19904), target);
+    EXPECT_EQ(Ms32(kMsWord1990C), 0xBEEFu);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Logged().back(), Id(0x023163A4));
+}
+
+} // namespace
+} // namespace flag_setters_test

@@ -1,0 +1,215 @@
+// The action slots and the held record: counts and the random pick over the
+// slots in use (the real draw), the held id's table entry, the tile byte, the
+// use of the slot that holds an id (slot 0 made when asked), the two checks
+// before a record is used, and the report of what a target holds.
+#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace action_slots_test {
+namespace {
+using namespace fx_fixture;
+using ov29generator::Draw;
+
+constexpr u32 kUse = ResolveSlotEffect_routine.address, kArgRecord = ShowMessageArg_routine.address,
+              kTile = AmbientIndexFor_routine.address, kGlobal = GlobalEntityIfPresent_routine.address,
+              kPreset = PresetAction21_routine.address;
+constexpr u32 kHeldTable = 0x021A7000, kByteTable = 0x021A7100, kExclusions = 0x021A7200;
+constexpr u32 kRec16Block = 0x021A7300, kRec16Table = 0x021A7400;
+// The routine behind GameStateVeneerC's word: a test address.
+constexpr u32 kStateCheck = 0x02311300;
+
+class ActionSlotsTest : public ov29generator::WithGenerator<FxFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseGenerator();
+        PlantTexts({0x0231D52C, 0x0231D530, 0x0231B190, 0x0231B18C});
+        Plant32(0x0231AF08, kHeldTable);
+        Plant32(0x0231AF20, kByteTable);
+        Plant32(0x0231E9EC, kExclusions);
+        // ResolveSlotEffect (entity, slot index or -1, 1, 0; stacked 0).
+        Ov29Fake(kUse, [](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+        });
+        // ShowMessageArg (slot, record).
+        Ov29Double(kArgRecord);
+        // ActionTileCheck (entity or 0): the test's code.
+        Ov29Fake(kTile, [this](u32*) { return tileCode; });
+        Ov29Fake(kGlobal, [this](u32*) { return globalEntity; });
+        Ov29Through(kPreset, &PresetAction21);
+        Plant32(0x0200EB60, kStateCheck);
+        Ov29Fake(kStateCheck, [this](u32*) { return stateAllows; });
+        // Every record id falls back to record 85 of the 16-byte table.
+        Plant32(0x0200E860, 0);
+        Plant32(0x0200E824, kRec16Block);
+        Plant32(kRec16Block + 4, kRec16Table);
+        Fill(kRec16Table, 16 * 90, 0);
+        // The kind table's pool of KindDefHalves60Copy.
+        Plant32(0x02052B24, kKindPointer);
+        user = Healthy(1);
+        target = Healthy(6);
+        Forget();
+    }
+    void Slot(u32 entity, u32 i, u32 flags, u32 id) {
+        const u32 s = Data(entity) + 0x124 + 8 * i;
+        Put8(s, flags);
+        Put16(s + 4, id);
+    }
+    u32 tileCode = 0, globalEntity = 0, stateAllows = 1;
+    u32 user = 0, target = 0;
+};
+
+TEST_F(ActionSlotsTest, SlotsInUseAreCountedAndOneIdIsPickedAtRandom) {
+    EXPECT_EQ(Call(CountUsedActionSlots_routine, {target}).r0, 0u);
+    EXPECT_EQ(Call(RandomUsedActionSlotId_routine, {target}).r0, 0u);
+    EXPECT_EQ(DrawsTaken(), 0u) << "no draw without a slot in use";
+    Slot(target, 0, 1, 11);
+    Slot(target, 1, 2, 22); // bit 0 clear: not in use
+    Slot(target, 2, 3, 33);
+    Slot(target, 3, 1, 0);
+    EXPECT_EQ(Call(CountUsedActionSlots_routine, {target}).r0, 3u);
+    const u32 ids[] = {11, 33, 0};
+    for (u32 k = 0; k < 3; k++) {
+        PlantDraws({Draw{3, k}});
+        EXPECT_EQ(Call(RandomUsedActionSlotId_routine, {target}).r0, ids[k]) << k;
+    }
+}
+
+TEST_F(ActionSlotsTest, TheHeldIdsEntryIsFoundInTheTableUpToItsEnd) {
+    const s16 keys[] = {5, -3, 9, 0, 12};
+    for (u32 i = 0; i < 5; i++) Put16(kHeldTable + 6 * i, static_cast<u16>(keys[i]));
+    const struct {
+        u32 held, entry;
+    } cases[] = {{5, kHeldTable}, {0xFFFD, kHeldTable + 6}, {9, kHeldTable + 12}, {12, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        Put16(Data(target) + 0x66, c.held);
+        EXPECT_EQ(Call(HeldRecordTableEntry_routine, {target}).r0, c.entry) << c.held;
+    }
+    Put16(Data(target) + 0x66, 5);
+    Plant32(target + kEntKind, 2);
+    EXPECT_EQ(Call(HeldRecordTableEntry_routine, {target}).r0, 0u) << "only kind 1";
+}
+
+TEST_F(ActionSlotsTest, TheTileByteIsReadAtTheTileCode) {
+    Put8(kByteTable + 4, 0x5A);
+    tileCode = 4;
+    EXPECT_EQ(Call(ActionTileByteLookup_routine, {target}).r0, 0x5Au);
+    ASSERT_EQ(CallsTo(kTile).size(), 1u);
+    EXPECT_EQ(CallsTo(kTile)[0].r0, target);
+}
+
+TEST_F(ActionSlotsTest, TheSlotHoldingTheIdIsUsedAndSlot0MadeWhenAsked) {
+    Slot(target, 0, 1, 40);
+    Slot(target, 2, 1, 77);
+    Call(UseActionSlotById_routine, {target, 77, 1});
+    ASSERT_EQ(CallsTo(kUse).size(), 1u);
+    EXPECT_EQ(CallsTo(kUse)[0].r0, target);
+    EXPECT_EQ(CallsTo(kUse)[0].r1, 2u);
+    EXPECT_TRUE(CallsTo(kPreset).empty());
+
+    Forget();
+    Call(UseActionSlotById_routine, {target, 55, 0});
+    ASSERT_EQ(CallsTo(kUse).size(), 1u);
+    EXPECT_EQ(CallsTo(kUse)[0].r1, 0xFFFFFFFFu) << "no slot holds 55: -1 passed on";
+    EXPECT_EQ(Peek16(Data(target) + 0x128), 40u);
+
+    Forget();
+    Put16(Data(target) + 0x4A, 9);
+    Call(UseActionSlotById_routine, {target, 55, 1});
+    ASSERT_EQ(CallsTo(kUse).size(), 1u);
+    EXPECT_EQ(CallsTo(kUse)[0].r1, 0u);
+    EXPECT_EQ(Bytes(Data(target) + 0x124, 8), (std::vector<u8>{1, 0, 0, 0, 55, 0, 1, 0}));
+    EXPECT_EQ(Peek16(Data(target) + 0x4A), 21u) << "the action record preset to 21";
+
+    Forget();
+    Plant32(target + kEntKind, 3);
+    Call(UseActionSlotById_routine, {target, 55, 1});
+    EXPECT_TRUE(CallsTo(kUse).empty());
+}
+
+TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
+    const u32 record = kScratch;
+    const struct {
+        u32 flags, f3, recordClass, result;
+        std::vector<u32> texts;
+    } cases[] = {
+        {0x08, 1, 2, 0, {Id(0x0231D52C)}}, // marked: refused before the class
+        {0x00, 1, 2, 0, {Id(0x0231D530)}}, {0x00, 1, 3, 0, {Id(0x0231D530)}}, {0x00, 1, 4, 1, {}},
+        {0x00, 0, 2, 1, {}},               {0x01, 2, 3, 1, {}},
+    };
+    for (const auto& c : cases) {
+        Plant32(record, c.flags);
+        Put16(record + 4, 300);
+        Put8(Data(target) + 0xF3, c.f3);
+        Put8(kRec16Table + 16 * 85 + 4, c.recordClass);
+        Forget();
+        EXPECT_EQ(Call(RecordUseAllowedCheck_routine, {target, record}).r0, c.result) << c.flags << " " << c.f3;
+        EXPECT_EQ(Logged(), c.texts) << c.flags << " " << c.f3;
+        EXPECT_EQ(CallsTo(kArgRecord).size(), c.flags == 0x08 ? 1u : 0u);
+    }
+    ASSERT_EQ(CallsTo(kArgRecord).size(), 0u);
+    Plant32(record, 0x08);
+    Forget();
+    Call(RecordUseAllowedCheck_routine, {target, record});
+    EXPECT_EQ(CallsTo(kArgRecord)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kArgRecord)[0].r1, record);
+}
+
+TEST_F(ActionSlotsTest, RecordIdsIn69To138PassUnlessExcludedOrRefusedByTheState) {
+    const u16 list[] = {80, 100, 0};
+    for (u32 i = 0; i < 3; i++) Put16(kExclusions + 2 * i, list[i]);
+    const struct {
+        u32 id, allows, result;
+    } cases[] = {{69, 1, 1}, {138, 1, 1}, {68, 1, 0}, {139, 1, 0}, {0xFFFFFFB0, 1, 0},
+                 {80, 1, 0}, {100, 1, 0}, {99, 1, 1}, {99, 0, 0}};
+    for (const auto& c : cases) {
+        stateAllows = c.allows;
+        EXPECT_EQ(Call(RecordIdInRangeCheck_routine, {c.id}).r0, c.result) << c.id << " " << c.allows;
+    }
+}
+
+TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
+    const u32 t = Data(target);
+    Put16(t + kDataId, 4);
+    // Held record: its own report.
+    Put16(t + 0x66, 70);
+    Call(ReportTargetHeldRecord_routine, {user, target});
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231B190)});
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 4}}));
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, t}}));
+    ASSERT_EQ(CallsTo(kArgRecord).size(), 1u);
+    EXPECT_EQ(CallsTo(kArgRecord)[0].r0, 2u);
+    EXPECT_EQ(CallsTo(kArgRecord)[0].r1, t + 0x62);
+
+    // No held record: the kind's third or fourth value decides.
+    Put16(t + 0x66, 0);
+    const struct {
+        s16 third, fourth;
+        bool reported;
+    } kinds[] = {{0, 0, false}, {-2, 0, false}, {1, 0, true}, {0, 3, true}};
+    for (const auto& k : kinds) {
+        Put16(kKinds + 68 * 4 + 60 + 4, static_cast<u16>(k.third));
+        Put16(kKinds + 68 * 4 + 60 + 6, static_cast<u16>(k.fourth));
+        Forget();
+        Call(ReportTargetHeldRecord_routine, {user, target});
+        EXPECT_EQ(Logged(), k.reported ? std::vector<u32>{Id(0x0231B18C)} : std::vector<u32>{}) << k.third;
+    }
+
+    // Never for a user off side 0, a target of side 0, or the global entity.
+    Put16(t + 0x66, 70);
+    const struct {
+        u32 u, t, global;
+    } silent[] = {{target, target, 0}, {user, Healthy(2), 0}, {user, target, target}, {user, 0, 0}};
+    for (const auto& s : silent) {
+        globalEntity = s.global;
+        Forget();
+        Call(ReportTargetHeldRecord_routine, {s.u, s.t});
+        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(effects.empty());
+    }
+}
+
+} // namespace
+} // namespace action_slots_test

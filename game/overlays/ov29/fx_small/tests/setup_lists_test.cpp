@@ -1,0 +1,109 @@
+// The set-up lists: the eight-entry id list filled, capped and searched by
+// base kind over the real kind table; the current id recorded when allowed;
+// the 32-byte table and the form flag cleared, and the area test behind the
+// form flag.
+#include "game/overlays/ov29/tests/fx_fixture.h"
+
+namespace setup_lists_test {
+namespace {
+using namespace fx_fixture;
+
+constexpr u32 kList = 0x021A7000, kKindCell = 0x021A7100, kKindTable = 0x02260000;
+
+class SetupListsTest : public FxFixture {
+protected:
+    void SetUp() override {
+        FxFixture::SetUp();
+        // KindDefByte18's table: id 605 is the second form (2) of id 5 (1).
+        Plant32(0x020527C0, kKindCell);
+        Plant32(kKindCell, kKindTable);
+        Fill(kKindTable, 68 * 700, 0);
+        Put8(kKindTable + 68 * 5 + 18, 1);
+        Put8(kKindTable + 68 * 605 + 18, 2);
+        Fill(kList, 36, 0xEE);
+    }
+    void Entry(u32 i, u32 used, u32 id) {
+        Put8(kList + 4 * i, used);
+        Put16(kList + 4 * i + 2, id);
+    }
+    u32 Has(u32 id) { return Call(IdList8HasBaseKind_routine, {kList, id}).r0; }
+};
+
+TEST_F(SetupListsTest, TheListIsClearedThenFilledToEightEntries) {
+    Call(ClearIdList8_routine, {kList});
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(Peek8(kList + 4 * i), 0u);
+        EXPECT_EQ(Peek8(kList + 4 * i + 1), 0xEEu) << "the spare byte is not written";
+        EXPECT_EQ(Peek16(kList + 4 * i + 2), 0u);
+    }
+    EXPECT_EQ(Peek16(kList + 32), 0u);
+    for (u32 i = 0; i < 9; i++) Call(IdList8Append_routine, {kList, 100 + i});
+    EXPECT_EQ(Peek16(kList + 32), 8u) << "a ninth append is ignored";
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(Peek8(kList + 4 * i), 1u);
+        EXPECT_EQ(Peek16(kList + 4 * i + 2), 100 + i);
+    }
+    EXPECT_EQ(Peek8(kList + 34), 0xEEu);
+    // A negative count is below 8: the entry lands before the list.
+    Put16(kList + 32, 0xFFFF);
+    Fill(kList - 4, 4, 0);
+    Call(IdList8Append_routine, {kList, 7});
+    EXPECT_EQ(Peek16(kList - 2), 7u);
+    EXPECT_EQ(Peek16(kList + 32), 0u);
+}
+
+TEST_F(SetupListsTest, TheSearchMatchesUsedEntriesBelowTheCountByBaseKind) {
+    Entry(0, 0, 9);
+    Entry(1, 1, 605);
+    Entry(2, 1, 12);
+    Put16(kList + 32, 2);
+    EXPECT_EQ(Has(5), 1u) << "605 is a form of 5";
+    EXPECT_EQ(Has(605), 1u);
+    EXPECT_EQ(Has(9), 0u) << "entry 0 is not in use";
+    EXPECT_EQ(Has(12), 0u) << "entry 2 lies past the count";
+    Put16(kList + 32, 3);
+    EXPECT_EQ(Has(12), 1u);
+    Put16(kList + 32, 0x8003);
+    EXPECT_EQ(Has(605), 0u) << "a negative count finds nothing";
+}
+
+TEST_F(SetupListsTest, TheCurrentIdIsRecordedOnlyWhenAllowed) {
+    Call(ClearIdList8_routine, {Ms(kMsRecord7D0)});
+    SetMs16(kMsCurrentId, 0xFFF0);
+    Call(ModeIdListAddCurrent_routine, {});
+    EXPECT_EQ(Ms16(kMsRecord7D0 + 32), 0u);
+    SetMs16(kMsHalf7A8, 0x8000);
+    Call(ModeIdListAddCurrent_routine, {});
+    EXPECT_EQ(Ms16(kMsRecord7D0 + 32), 1u);
+    EXPECT_EQ(Ms16(kMsRecord7D0 + 2), 0xFFF0u);
+}
+
+TEST_F(SetupListsTest, TheTableAndTheFormFlagAreCleared) {
+    Fill(Ms(kMsPairs198E4) - 4, 40, 0x77);
+    Call(ClearModeTable198E4_routine, {});
+    EXPECT_EQ(Bytes(Ms(kMsPairs198E4), 32), std::vector<u8>(32, 0));
+    EXPECT_EQ(Ms32(kMsPairs198E4 - 4), 0x77777777u);
+    EXPECT_EQ(Ms32(kMsPairs198E4 + 32), 0x77777777u);
+    SetMs8(kMsFormFlag, 1);
+    Call(ClearModeByte3E3C_routine, {});
+    EXPECT_EQ(Ms8(kMsFormFlag), 0u);
+}
+
+TEST_F(SetupListsTest, TheAreaTestRunsWhenTheFlagOrTheFormFlagIs1) {
+    const struct {
+        u32 flag, form, area, result;
+    } cases[] = {
+        {1, 0, 103, 1}, {1, 0, 176, 1}, {1, 0, 177, 0}, {1, 0, 102, 0}, // the flag alone
+        {0, 1, 150, 1}, {0, 0, 150, 0}, {0, 2, 150, 0},                 // flag 0: the form flag
+        {2, 1, 150, 0},                                                 // neither 0 nor 1
+    };
+    for (const auto& c : cases) {
+        SetMs8(kMsFormFlag, c.form);
+        SetMs8(kMsAreaId, c.area);
+        EXPECT_EQ(Call(ModeByte748CheckIfFlag_routine, {c.flag}).r0, c.result)
+            << c.flag << " " << c.form << " " << c.area;
+    }
+}
+
+} // namespace
+} // namespace setup_lists_test

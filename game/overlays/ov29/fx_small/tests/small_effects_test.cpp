@@ -1,0 +1,111 @@
+// The small effect routines: the effect record on each entity of the other
+// side that the actor sees (through the real sight test) and whose +0xBD
+// test passes, each entity tested again when its turn comes; the stacking
+// entry on an entity itself after its message, and on a target with
+// condition 112; status +0x104 value 2 with its effect.
+#include "game/overlays/ov29/tests/fx_fixture.h"
+
+namespace small_effects_test {
+namespace {
+using namespace fx_fixture;
+
+constexpr u32 kRecord = BuildEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
+              kTile = GetTilePtr_routine.address, kArgCAC = SetSecondWordCAC_routine.address;
+constexpr u32 kOpenTile = 0x021A7000;
+
+class SmallEffectsTest : public FxFixture {
+protected:
+    void SetUp() override {
+        FxFixture::SetUp();
+        PlantS16(0x0231B310, 0xFFF6);
+        Plant32(0x0231B314, 0x5EED);
+        PlantTexts({0x0231B0A0});
+        // BuildEffectRecord (entity, s16 amount, kind 24, value).
+        Ov29Fake(kRecord, [this](u32* r) {
+            EXPECT_EQ(r[1], 0xFFFFFFF6u);
+            EXPECT_EQ(r[2], 24u);
+            EXPECT_EQ(r[3], 0x5EEDu);
+            if (removeOnFirst != 0) Free(removeOnFirst), removeOnFirst = 0;
+        });
+        // StatusSetterForward (user, target, a, b).
+        Ov29Double(kForward);
+        Ov29Through(kArgCAC, &SetSecondWordCAC);
+        // GetTilePtr (x, y): every tile open and outside the rooms, the
+        // sight radius 5.
+        Fill(kOpenTile, 20, 0);
+        Put8(kOpenTile + 7, 0xFF);
+        Ov29Returns(kTile, kOpenTile);
+        SetMs8(kMsDisplay1A23D, 5);
+        actor = Healthy(1);
+        Place(actor, 10, 10);
+    }
+    void Place(u32 entity, u32 x, u32 y) {
+        Put16(entity + kEntTileX, x);
+        Put16(entity + kEntTileY, y);
+    }
+    // An actor of `slot` in third-list slot `k`, seen or far, with +0xBD `bd`.
+    u32 Third(u32 k, u32 slot, bool near, u32 bd) {
+        const u32 e = Healthy(slot);
+        Place(e, near ? 12 : 30, 10);
+        Put8(Data(e) + 0xBD, bd);
+        SetMs32(kMsThirdListPtrs + 4 * k, e);
+        return e;
+    }
+    std::vector<u32> Struck() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kRecord)) out.push_back(c.r0);
+        return out;
+    }
+    u32 actor = 0, removeOnFirst = 0;
+};
+
+TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
+    const u32 a = Third(0, 6, true, 1), far = Third(2, 7, false, 1), own = Third(3, 2, true, 1),
+              blocked = Third(5, 8, true, 2), b = Third(9, 9, true, 5);
+    Third(11, 10, true, 3);
+    Free(Peek32(Ms(kMsThirdListPtrs) + 4 * 11));
+    Forget();
+    Call(EffectOnOpposingEntities_routine, {actor});
+    EXPECT_EQ(Struck(), (std::vector<u32>{a, b}));
+    ASSERT_EQ(CallsTo(kArgCAC).size(), 1u);
+    EXPECT_EQ((std::vector<u32>{CallsTo(kArgCAC)[0].r0, CallsTo(kArgCAC)[0].r1}), (std::vector<u32>{2, 0x69}));
+    (void)far, (void)own, (void)blocked;
+
+    // An actor of another side strikes side 0; one removed on the way is passed over.
+    const u32 party = Third(12, 3, true, 3);
+    Forget();
+    removeOnFirst = party;
+    Call(EffectOnOpposingEntities_routine, {a});
+    EXPECT_EQ(Struck(), (std::vector<u32>{own})) << "the actor's own side is left out";
+}
+
+TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
+    const u32 target = Healthy(6);
+    Call(LogThenStackStatusSelf_routine, {actor});
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231B0A0)});
+    auto calls = CallsTo(kForward);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{actor, actor, 0, 1}));
+
+    Forget();
+    Call(StackStatusIfCondition112_routine, {actor, target});
+    EXPECT_TRUE(CallsTo(kForward).empty());
+    conditions[target] = {112};
+    Call(StackStatusIfCondition112_routine, {actor, target});
+    calls = CallsTo(kForward);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{actor, target, 0, 1}));
+
+    PlantS16(0x0231B360, 0x1234);
+    Put8(Data(target) + 0x104, 7);
+    Forget();
+    Call(SetStatus104To2_routine, {target});
+    EXPECT_EQ(Peek8(Data(target) + 0x104), 2u);
+    EXPECT_EQ(Peek8(Data(target) + 0x105), 0x34u);
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 0x29}}));
+}
+
+} // namespace
+} // namespace small_effects_test
