@@ -1,0 +1,161 @@
+// The entity gates: every copy of the validity and kind-1 tests, the leader
+// test over the held-record test that condition 111 switches off, the
+// follow-up of condition 109, the +0xD8 test and the fixed message. The
+// condition veneer, the name formatter and the message log are the real
+// routines; EntityFlags62 and SetStatus114 are doubled by their contracts.
+#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
+
+namespace entity_gates_test {
+namespace {
+using namespace entity_fixture;
+using condition_word::held;
+
+constexpr u32 kValidCopies[] = {0x02315118, 0x02318D34, 0x02318E4C, 0x02319F8C, 0x0231B194, 0x0231CBC8,
+                                0x0231EDD8, 0x0231F570, 0x0231FBFC, 0x0232017C, 0x02320764};
+constexpr u32 kKind1Copies[] = {0x02318AB0, 0x0231A9D4, 0x0231B318};
+constexpr u32 kFlags62 = EntityFlags62_routine.address, kGated = EntityFlags62Gated_routine.address,
+              kStack114 = SetStatus114_routine.address;
+constexpr u32 kFollowUpCondition = 0x6D, kNoHeldCondition = 0x6F;
+constexpr u32 kUnknownText = 0x4A21, kFixedText = 0x0C3D;
+
+class EntityGatesTest : public condition_word::WithConditionTest<ov29real::WithMessageLog<EntityFixture>> {
+protected:
+    void SetUp() override {
+        WithConditionTest::SetUp();
+        UseConditionTest();
+        // EntityFlags62(entity, value): 1 when the held flags have bit 0 and
+        // not bit 3 and the held id equals the value.
+        Ov29Fake(kFlags62, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            const u32 d = RecompRead32(r[0] + kEntData);
+            const u32 flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
+        // SetStatus114 (stacks status +0x114)(user, target, kind, duration, stacked message flag): no result.
+        Ov29Double(kStack114);
+        Ov29Through(kGated, &EntityFlags62Gated);
+        e = PutActor(5);
+    }
+    u32 e = 0;
+};
+
+TEST_F(EntityGatesTest, EveryCopyTestsTheWholeKindWord) {
+    const struct {
+        u32 kind, valid, kind1;
+    } cases[] = {{kKindFree, 0, 0}, {kKindActor, 1, 1}, {kKindObject3, 1, 0}, {0x100, 1, 0}, {0x101, 1, 0}};
+    for (const auto& c : cases) {
+        Plant32(e + kEntKind, c.kind);
+        for (u32 a : kValidCopies) {
+            EXPECT_EQ(CallAt(a, {e}).r0, c.valid) << std::hex << a << " kind " << c.kind;
+            EXPECT_EQ(CallAt(a, {0}).r0, 0u) << std::hex << a;
+        }
+        for (u32 a : kKind1Copies) {
+            EXPECT_EQ(CallAt(a, {e}).r0, c.kind1) << std::hex << a << " kind " << c.kind;
+            EXPECT_EQ(CallAt(a, {0}).r0, 0u) << std::hex << a;
+        }
+    }
+}
+
+TEST_F(EntityGatesTest, LeaderTestByF1OrAHeldRecord14) {
+    const struct {
+        u32 f1, flag, leader, heldFlags, heldId;
+        bool noHeld;
+        u32 want, gatedCalls;
+    } cases[] = {
+        {1, 0, 1, 0x00, 0, true, 1, 0},                                     // +0xF1 at 1 passes whatever the rest
+        {1, 1, 0, 0x01, 14, false, 1, 0},                                   // decided before the held test
+        {2, 1, 0, 0x01, 14, false, 1, 1}, {2, 1, 0, 0x09, 14, false, 0, 1}, // a marked record does not count
+        {2, 1, 0, 0x01, 13, false, 0, 1}, {2, 1, 0, 0x00, 14, false, 0, 1},
+        {2, 1, 0, 0x01, 14, true, 0, 1},  // condition 111 hides the record
+        {2, 1, 1, 0x01, 14, false, 0, 0}, // a leader is never asked
+        {2, 0, 0, 0x01, 14, false, 0, 0}, // nor without the flag
+        {0, 1, 0, 0x00, 0, false, 0, 1},
+    };
+    const u32 d = ActorData(5);
+    for (const auto& c : cases) {
+        ForgetCalls();
+        held.clear();
+        if (c.noHeld) held[e] = {kNoHeldCondition};
+        Put8(d + kDataByteF1, c.f1);
+        Put8(d + kDataLeader, c.leader);
+        Put8(d + kDataHeldFlags, c.heldFlags);
+        Put16(d + kDataHeldId, c.heldId);
+        EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {e, c.flag}).r0, c.want)
+            << c.f1 << " " << c.flag << " " << c.leader << " " << c.heldFlags;
+        const auto gated = CallsTo(kGated);
+        ASSERT_EQ(gated.size(), c.gatedCalls);
+        if (c.gatedCalls) {
+            EXPECT_EQ(gated[0].r0, e);
+            EXPECT_EQ(gated[0].r1, 14u);
+        }
+        EXPECT_EQ(CallsTo(kFlags62).size(), c.gatedCalls && !c.noHeld ? 1u : 0u) << "not asked under condition 111";
+    }
+}
+
+TEST_F(EntityGatesTest, LeaderTestOfNoEntityReadsNoData) {
+    Put8(ActorData(5) + kDataByteF1, 1);
+    Free(e);
+    EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {e, 1}).r0, 0u);
+    EXPECT_EQ(Call(EntityKind1LeaderTest_routine, {0, 1}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kGated).empty());
+}
+
+TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
+    const u32 user = PutActor(1);
+    for (bool has : {false, true}) {
+        ForgetCalls();
+        held.clear();
+        held[user] = {kFollowUpCondition}; // the user's own conditions do not count
+        if (has) held[e] = {kFollowUpCondition};
+        EXPECT_EQ(Call(ApplyCondition6DFollowUp_routine, {user, e}).r0, has ? 1u : 0u);
+        const auto asked = CallsTo(EntityHasCondition_routine.address);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].r0, e);
+        EXPECT_EQ(asked[0].r1, kFollowUpCondition);
+        const auto stacked = CallsTo(kStack114);
+        ASSERT_EQ(stacked.size(), has ? 1u : 0u);
+        if (has) {
+            EXPECT_EQ(stacked[0].r0, user);
+            EXPECT_EQ(stacked[0].r1, e);
+            EXPECT_EQ(stacked[0].r2, 1u) << "kind 1";
+            EXPECT_EQ(stacked[0].r3, 0u) << "a rolled duration";
+            EXPECT_EQ(stacked[0].stack[0] & 0xFF, 0u) << "no message at the top level";
+        }
+    }
+}
+
+TEST_F(EntityGatesTest, StatusD8Value6) {
+    const u32 d = ActorData(5);
+    for (u32 v : {0u, 5u, 6u, 7u, 0x106u}) {
+        Put8(d + kDataByteD8, v & 0xFF);
+        EXPECT_EQ(Call(EntityStatusD8Is6_routine, {e}).r0, (v & 0xFF) == 6 ? 1u : 0u) << v;
+    }
+    Put8(d + kDataByteD8, 6);
+    Free(e);
+    EXPECT_EQ(Call(EntityStatusD8Is6_routine, {e}).r0, 0u);
+    EXPECT_EQ(Call(EntityStatusD8Is6_routine, {0}).r0, 0u);
+}
+
+TEST_F(EntityGatesTest, FixedMessageNamesTheEntityWhenSeen) {
+    UseMessageLog();
+    Plant32(0x022E2B64, kUnknownText);
+    ov29services::texts[kUnknownText] = "someone";
+    ov29services::texts[kFixedText] = "A shadow stirs.";
+    Plant32(0x02318728, kFixedText);
+    const u32 other = Special();
+    Plant32(other + kEntKind, kKindSpecial);
+    for (bool seen : {false, true}) {
+        shown.clear();
+        if (seen) shown.insert(other);
+        Plant32(kLogSecond + kSsParams + 0x38, 0);
+        Call(LogEntityFixedMessage_routine, {other});
+        EXPECT_EQ(String(Peek32(kLogSecond + kSsParams + 0x38)), "someone") << "slot 0 named either way";
+        EXPECT_EQ(TakeLogged(), (seen ? std::vector<ov29real::Logged>{{other, "A shadow stirs."}}
+                                      : std::vector<ov29real::Logged>{}));
+    }
+}
+
+} // namespace
+} // namespace entity_gates_test
