@@ -143,9 +143,7 @@ FEN_FUNC(TargetQualifies) {
             pass = r[0] == 0;
         }
         break;
-    default:
-        FEN_CYCLES(2);
-        break;
+    default: FEN_CYCLES(2); break;
     }
     if (!pass) {
         r[0] = 0;
@@ -213,13 +211,13 @@ FEN_FUNC(TargetQualifies) {
     case 6:
         if (r[8] == 0) break;
         FEN_CYCLES(8);
-        r[0] = (fen::Ld8(r, td + kDataKindBytes) == kKindByte14 || fen::Ld8(r, td + kDataKindBytes + 1) == kKindByte14) &&
+        r[0] = (fen::Ld8(r, td + kDataKindBytes) == kKindByte14 ||
+                fen::Ld8(r, td + kDataKindBytes + 1) == kKindByte14) &&
                        fen::Ld8(r, td + kDataFlagFE) == 0
                    ? 1
                    : 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(2);
     r[0] = 1;

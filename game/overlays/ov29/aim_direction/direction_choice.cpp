@@ -262,8 +262,10 @@ FEN_FUNC(ChooseActionDirection) {
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CYCLES(6);
-            const u32 dx = static_cast<u32>(fen::LdS16(r, r[5] + kEntTileX)) - static_cast<u32>(fen::LdS16(r, e + kEntTileX));
-            const u32 dy = static_cast<u32>(fen::LdS16(r, r[5] + kEntTileY)) - static_cast<u32>(fen::LdS16(r, e + kEntTileY));
+            const u32 dx =
+                static_cast<u32>(fen::LdS16(r, r[5] + kEntTileX)) - static_cast<u32>(fen::LdS16(r, e + kEntTileX));
+            const u32 dy =
+                static_cast<u32>(fen::LdS16(r, r[5] + kEntTileY)) - static_cast<u32>(fen::LdS16(r, e + kEntTileY));
             r[0] = dx;
             FEN_CALL_NTH(IntAbs, 1);
             FEN_CYCLES(2);
@@ -385,8 +387,8 @@ FEN_FUNC(ChooseAdjacentTargetDirection) {
         r[7] &= 7;
         const u32 table = fen::Ld32(r, kAdjacentStepsPool);
         r[0] = static_cast<u32>(fen::LdS16(r, r[4] + kEntTileX)) + static_cast<u32>(fen::LdS16(r, table + 4 * r[7]));
-        r[1] = static_cast<u32>(fen::LdS16(r, r[4] + kEntTileY)) +
-               static_cast<u32>(fen::LdS16(r, table + 4 * r[7] + 2));
+        r[1] =
+            static_cast<u32>(fen::LdS16(r, r[4] + kEntTileY)) + static_cast<u32>(fen::LdS16(r, table + 4 * r[7] + 2));
         FEN_CALL(GetTilePtr);
         FEN_CYCLES(4);
         const u32 e = fen::Ld32(r, r[0] + kTrOccupant);
@@ -405,8 +407,8 @@ FEN_FUNC(ChooseAdjacentTargetDirection) {
         FEN_CYCLES(2);
         if (r[0] != 1) continue;
         FEN_CYCLES(2);
-        if (r[10] != 0 && fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, r[fen::SP] + 0x28) + kEntData) + kDataStatusC4) ==
-                              kHeldC4)
+        if (r[10] != 0 &&
+            fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, r[fen::SP] + 0x28) + kEntData) + kDataStatusC4) == kHeldC4)
             continue;
         FEN_CYCLES(6);
         fen::St8(r, dirs + r[11], r[7]);

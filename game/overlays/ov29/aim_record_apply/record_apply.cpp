@@ -14,8 +14,7 @@ constexpr u32 kTakeBoundPool = 0x0231C6C0, kTakeSoundPool = 0x0231C6C4, kTakeTex
               kMarkedText = 0x0231C6CC, kMarkedAmountPool = 0x0231C6D0, kFallbackWordPool = 0x0231C6D4,
               kNoEffectAmountPool = 0x0231C6D8, kNoEffectText = 0x0231C6DC, kQuietIdPool = 0x0231C6E0;
 // The ids around which 401..403, 405..407, ... 425 and above reach the range path.
-constexpr u32 kRangeIdPools[7] = {0x0231C6E4, 0x0231C6E8, 0x0231C6EC, 0x0231C6F0,
-                                  0x0231C6F4, 0x0231C6F8, 0x0231C6FC};
+constexpr u32 kRangeIdPools[7] = {0x0231C6E4, 0x0231C6E8, 0x0231C6EC, 0x0231C6F0, 0x0231C6F4, 0x0231C6F8, 0x0231C6FC};
 constexpr u32 kRangeAmountPool = 0x0231CBBC, kRestoreListPool = 0x0231CBC0, kRestoreAmountPool = 0x0231CBC4;
 // The cases' words.
 constexpr u32 kDefIdPool = 0x0231C700, kDamageWordPool = 0x0231C720;
@@ -27,8 +26,8 @@ constexpr u32 kPoints70Pool = 0x0231C730, kMax70Pool = 0x0231C734, kPoints71Pool
               kMax71Pool = 0x0231C73C, kMax77Pool = 0x0231C740, kRate84Pool = 0x0231C744, kText85 = 0x0231C748,
               kRefill99Pool = 0x0231C74C, kRaise1APool = 0x0231C750, kRaise1BPool = 0x0231C754,
               kRaise1CPool = 0x0231C758, kRaise1DPool = 0x0231C75C, kColumnPool = 0x0231C760,
-              kColumn136Pool = 0x0231C764, kText106 = 0x0231CBAC, kDamage117Pool = 0x0231CBB0,
-              kText169 = 0x0231CBB4, kText180 = 0x0231CBB8;
+              kColumn136Pool = 0x0231C764, kText106 = 0x0231CBAC, kDamage117Pool = 0x0231CBB0, kText169 = 0x0231CBB4,
+              kText180 = 0x0231CBB8;
 
 constexpr u32 kTakeRangeFirst = 400, kLastTableId = 182, kRangeFirst = 400, kRangeLast = 424;
 constexpr u32 kCategoryTakeNever = 0, kCategoryTwo = 2, kCategoryTakeNeverB = 1, kCategoryRange = 4,
@@ -46,33 +45,33 @@ u32 PoolS16(u32* r, u32 pool) { return static_cast<u32>(fen::LdS16(r, fen::Ld32(
 
 // The point-damage forwarder on the pair with the amount of pool word P and a
 // scratch byte of the frame.
-#define FALLBACK(pool, scratch, nth)                                  \
-    do {                                                              \
-        FEN_CYCLES(12);                                               \
-        r[0] = r[7];                                                  \
-        r[1] = r[8];                                                  \
-        r[2] = PoolS16(r, pool);                                      \
-        r[3] = 1;                                                     \
-        fen::OutArg(r, 0, r[fen::SP] + kScratch + (scratch));         \
-        fen::OutArg(r, 1, 0);                                         \
-        fen::OutArg(r, 2, fen::Ld32(r, kFallbackWordPool));           \
+#define FALLBACK(pool, scratch, nth)                                              \
+    do {                                                                          \
+        FEN_CYCLES(12);                                                           \
+        r[0] = r[7];                                                              \
+        r[1] = r[8];                                                              \
+        r[2] = PoolS16(r, pool);                                                  \
+        r[3] = 1;                                                                 \
+        fen::OutArg(r, 0, r[fen::SP] + kScratch + (scratch));                     \
+        fen::OutArg(r, 1, 0);                                                     \
+        fen::OutArg(r, 2, fen::Ld32(r, kFallbackWordPool));                       \
         for (u32 fenWord = 3; fenWord < 6; fenWord++) fen::OutArg(r, fenWord, 0); \
-        FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);                    \
+        FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);                                \
     } while (0)
 // The same forwarder with no scratch byte and the id's own word.
-#define DAMAGE(amount, word, nth)                                     \
-    do {                                                              \
-        FEN_CYCLES(12);                                               \
-        const u32 fenAmount = (amount), fenWord2 = (word);            \
-        r[0] = r[7];                                                  \
-        r[1] = r[8];                                                  \
-        r[2] = fenAmount;                                             \
-        r[3] = 1;                                                     \
-        fen::OutArg(r, 0, 0);                                         \
-        fen::OutArg(r, 1, 0);                                         \
-        fen::OutArg(r, 2, fenWord2);                                  \
+#define DAMAGE(amount, word, nth)                                                 \
+    do {                                                                          \
+        FEN_CYCLES(12);                                                           \
+        const u32 fenAmount = (amount), fenWord2 = (word);                        \
+        r[0] = r[7];                                                              \
+        r[1] = r[8];                                                              \
+        r[2] = fenAmount;                                                         \
+        r[3] = 1;                                                                 \
+        fen::OutArg(r, 0, 0);                                                     \
+        fen::OutArg(r, 1, 0);                                                     \
+        fen::OutArg(r, 2, fenWord2);                                              \
         for (u32 fenWord = 3; fenWord < 6; fenWord++) fen::OutArg(r, fenWord, 0); \
-        FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);                    \
+        FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);                                \
     } while (0)
 // A case routine called with the user and the target.
 #define PAIR(callee, nth)          \
@@ -82,34 +81,34 @@ u32 PoolS16(u32* r, u32 pool) { return static_cast<u32>(fen::LdS16(r, fen::Ld32(
         r[1] = r[8];               \
         FEN_CALL_NTH(callee, nth); \
     } while (0)
-#define PAIR2(callee, nth, a2, a3)                \
-    do {                                          \
-        FEN_CYCLES(4);                            \
-        const u32 fenA2 = (a2), fenA3 = (a3);     \
-        r[0] = r[7];                              \
-        r[1] = r[8];                              \
-        r[2] = fenA2;                             \
-        r[3] = fenA3;                             \
-        FEN_CALL_NTH(callee, nth); \
+#define PAIR2(callee, nth, a2, a3)            \
+    do {                                      \
+        FEN_CYCLES(4);                        \
+        const u32 fenA2 = (a2), fenA3 = (a3); \
+        r[0] = r[7];                          \
+        r[1] = r[8];                          \
+        r[2] = fenA2;                         \
+        r[3] = fenA3;                         \
+        FEN_CALL_NTH(callee, nth);            \
     } while (0)
 // RaiseEntityGauge and AdjustEntityPoints: two amounts and a stacked message flag.
-#define AMOUNTS(callee, nth, a2, a3, flag)        \
-    do {                                          \
-        FEN_CYCLES(5);                            \
-        const u32 fenA2 = (a2), fenA3 = (a3);     \
-        r[0] = r[7];                              \
-        r[1] = r[8];                              \
-        r[2] = fenA2;                             \
-        r[3] = fenA3;                             \
-        fen::OutArg(r, 0, (flag));         \
-        FEN_CALL_NTH(callee, nth);         \
+#define AMOUNTS(callee, nth, a2, a3, flag)    \
+    do {                                      \
+        FEN_CYCLES(5);                        \
+        const u32 fenA2 = (a2), fenA3 = (a3); \
+        r[0] = r[7];                          \
+        r[1] = r[8];                          \
+        r[2] = fenA2;                         \
+        r[3] = fenA3;                         \
+        fen::OutArg(r, 0, (flag));            \
+        FEN_CALL_NTH(callee, nth);            \
     } while (0)
 // The category of the record's id, asked anew.
-#define CATEGORY(nth)                               \
-    do {                                            \
-        FEN_CYCLES(3);                              \
+#define CATEGORY(nth)                                         \
+    do {                                                      \
+        FEN_CYCLES(3);                                        \
         r[0] = static_cast<u32>(fen::LdS16(r, r[9] + kIrId)); \
-        FEN_CALL_NTH(GameStateVeneerA, nth);        \
+        FEN_CALL_NTH(GameStateVeneerA, nth);                  \
     } while (0)
 
 // On-target flag r0, no-take flag r1, passed value r2, user r3, target and
@@ -278,7 +277,13 @@ preEffect:
     }
     FEN_CYCLES(4);
     switch (id) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 9: {
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 9: {
         // The record's definition applied with the id's amount and count.
         const u32 k = id == 9 ? 6 : id - 1;
         FEN_CYCLES(4);
@@ -366,15 +371,31 @@ preEffect:
     case 116: PAIR(ApplyIfId292Or892, 1); break;
     case 117: DAMAGE(PoolS16(r, kDamage117Pool), kDamageWord117, 5); break;
     case 118: PAIR(SetModeByte40C8ForSideZero, 1); break;
-    case 119: case 120: case 121: case 122: case 123: case 124: case 125: case 126: case 127: case 128:
-    case 129: case 130: case 131: case 132: case 133: case 134: case 135:
-        PAIR2(RaiseDataHalfword0E, 1, id - 118, PoolS16(r, kColumnPool));
-        break;
+    case 119:
+    case 120:
+    case 121:
+    case 122:
+    case 123:
+    case 124:
+    case 125:
+    case 126:
+    case 127:
+    case 128:
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134:
+    case 135: PAIR2(RaiseDataHalfword0E, 1, id - 118, PoolS16(r, kColumnPool)); break;
     case 136: PAIR2(RaiseDataHalfword0E, 2, kColumn136, PoolS16(r, kColumn136Pool)); break;
     case 137: PAIR(PointsChangeWithIdFollowUp, 1); break;
     case 167: PAIR(ReloadGridAppearance, 1); break;
     case 168: PAIR2(SetStatusF1To1, 2, 0, 0); break;
-    case 169: case 170: case 171: case 172:
+    case 169:
+    case 170:
+    case 171:
+    case 172:
         FEN_CYCLES(2);
         if (r[4] != 0) {
             FALLBACK(kNoEffectAmountPool, kSc169 + (id - 169), 6);

@@ -22,8 +22,7 @@ constexpr u32 kActionRecordHalves = 10;
 
 // UseReferencedRec's frame: the record copy, the action record copy, the
 // local DefInst and the direction decision.
-constexpr u32 kFrameRec = 0x00, kFrameActionRecord = 0x08, kFrameInst = 0x1C, kFrameDecision = 0x24,
-              kUseFrame = 0x30;
+constexpr u32 kFrameRec = 0x00, kFrameActionRecord = 0x08, kFrameInst = 0x1C, kFrameDecision = 0x24, kUseFrame = 0x30;
 
 // The grid kind byte of ModeState through a pool word naming its pointer word.
 u32 GridKind(u32* r, u32 pool) { return fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, pool)) + kMsGridKind); }

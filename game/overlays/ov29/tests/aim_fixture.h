@@ -56,6 +56,7 @@ protected:
         for (u32 pool : {0x02319F88u, 0x0231A0A0u}) Plant32(pool, kTargets);
         Fill(kTaken, 0x60, 0);
         for (u32 pool : {0x02319F7Cu, 0x0231A690u}) Plant32(pool, kStepTable);
+        Plant32(0x02319F80, kModeStatePointerWord);
         PlantSteps(0x0231A798, 0x0231A79C);
         RealConditionB(conditions);
         RealCondition(conditions);

@@ -87,10 +87,10 @@ TEST_F(AimTargetCodesTest, SelectorTestOverBothCodes) {
     const struct {
         u32 code0, code1, want;
     } cases[] = {
-        {0x0062, 0x0053, 1}, // relation 3 in code 1
+        {0x0062, 0x0053, 1},                      // relation 3 in code 1
         {0x0062, 0x0051, 1}, {0x0072, 0x0050, 1}, // the self area in code 0
-        {0x0062, 0x0050, 0}, {0x0064, 0x0050, 1}, {0x0066, 0x0052, 1}, {0x0061, 0x0054, 1},
-        {0x0065, 0x0054, 0}, {0x0F02, 0x0F06, 0},
+        {0x0062, 0x0050, 0}, {0x0064, 0x0050, 1}, {0x0066, 0x0052, 1},
+        {0x0061, 0x0054, 1}, {0x0065, 0x0054, 0}, {0x0F02, 0x0F06, 0},
     };
     for (const auto& c : cases) {
         Codes(kDefId, c.code0, c.code1);

@@ -29,7 +29,7 @@ protected:
         Put8(ActorData(7) + kDataByteBC, 7);
     }
     u32 Qualifies(u32 code, u32 target, u32 c8) {
-        return CallWith(TargetQualifies_routine, {code, user, target, kInst}, {c8}).r0;
+        return CallWith(TargetQualifies_routine.address, {code, user, target, kInst}, {c8}).r0;
     }
     s32 Weight(u32 code, u32 target, u32 flag = 0) {
         return static_cast<s32>(Call(TargetWeight_routine, {user, code, target, flag}).r0);
@@ -42,10 +42,10 @@ TEST_F(AimCandidatesTest, RelationSelectors) {
         u32 n;
         bool self, ally, foe, kept, outOfPlay;
     } cases[] = {
-        {0, false, false, true, false, false}, {1, true, true, false, false, false},
-        {2, true, true, true, false, false},   {3, true, true, true, true, true},
-        {4, true, true, true, true, true},     {5, false, true, true, false, false},
-        {6, false, true, false, false, false}, {7, false, false, false, false, false},
+        {0, false, false, true, false, false},   {1, true, true, false, false, false},
+        {2, true, true, true, false, false},     {3, true, true, true, true, true},
+        {4, true, true, true, true, true},       {5, false, true, true, false, false},
+        {6, false, true, false, false, false},   {7, false, false, false, false, false},
         {15, false, false, false, false, false},
     };
     for (const auto& c : cases) {
@@ -63,11 +63,11 @@ TEST_F(AimCandidatesTest, ExtraTestsApplyUnderConditionEightOnly) {
     const struct {
         u32 extra, field, value;
     } cases[] = {
-        {0x200, kDataPoints, 100},  // points at most a quarter of the bonus and base maximum
-        {0x300, kDataByte106, 1},   // a status active
-        {0x400, kDataStatusBD, 3},  // +0xBD 1, 3 or 5
-        {0x500, kDataByte106, 1},   // a status active,
-        {0x500, kDataPoints, 100},  // or points at most a quarter
+        {0x200, kDataPoints, 100}, // points at most a quarter of the bonus and base maximum
+        {0x300, kDataByte106, 1},  // a status active
+        {0x400, kDataStatusBD, 3}, // +0xBD 1, 3 or 5
+        {0x500, kDataByte106, 1},  // a status active,
+        {0x500, kDataPoints, 100}, // or points at most a quarter
         {0x600, kDataKindBytes + 1, 14},
     };
     Put16(d + kDataBaseMax, 400);
@@ -145,32 +145,32 @@ TEST_F(AimCandidatesTest, WeightRulesInOrder) {
 }
 
 TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
-    // user at (10, 10); direction 2 walks right.
-    const u32 far = Stand(8, 13, 10), near = Stand(9, 12, 10);
+    // user at (10, 10); direction 6 walks left over (9, 10), (8, 10), (7, 10).
+    const u32 far = Stand(8, 7, 10), near = Stand(9, 8, 10);
     const auto clear = [&](u32 target, u32 dir, u32 limit) {
         return Call(LineOfFireClear_routine, {user, target, dir, limit}).r0;
     };
-    Plant32(Tile(11, 10) + kTrFlags, 1);
-    Plant32(Tile(12, 10) + kTrFlags, 2);
-    Plant32(Tile(13, 10) + kTrFlags, 3);
-    EXPECT_EQ(clear(far, 2, 2), 1u) << "without condition 3";
+    Put16(Tile(9, 10) + kTrFlags, 1);
+    Put16(Tile(8, 10) + kTrFlags, 2);
+    Put16(Tile(7, 10) + kTrFlags, 3);
+    EXPECT_EQ(clear(far, 6, 2), 1u) << "without condition 3";
     Cond(user, 3);
-    EXPECT_EQ(clear(near, 2, 2), 1u);
-    EXPECT_EQ(clear(near, 2, 1), 0u) << "the walk stops at the limit";
-    EXPECT_EQ(clear(far, 2, 5), 0u) << "another entity stands between";
-    Plant32(Tile(12, 10) + kTileOccupant, 0);
-    EXPECT_EQ(clear(far, 2, 5), 1u);
-    EXPECT_EQ(clear(far, 2, 2), 0u) << "three tiles away, limit 2";
-    Put16(Tile(11, 10) + kTrFlags, 0x10);
-    EXPECT_EQ(clear(far, 2, 5), 0u) << "a tile without terrain bits";
+    EXPECT_EQ(clear(near, 6, 2), 1u);
+    EXPECT_EQ(clear(near, 6, 1), 0u) << "the walk stops at the limit";
+    EXPECT_EQ(clear(far, 6, 5), 0u) << "another entity stands between";
+    Plant32(Tile(8, 10) + kTileOccupant, 0);
+    EXPECT_EQ(clear(far, 6, 5), 1u);
+    EXPECT_EQ(clear(far, 6, 2), 0u) << "three tiles away, limit 2";
+    Put16(Tile(9, 10) + kTrFlags, 0x10);
+    EXPECT_EQ(clear(far, 6, 5), 0u) << "a tile without terrain bits";
     // The grid's border row and column are never walked.
-    const u32 edge = Stand(10, 1, 10);
-    Stand(0, 3, 10);
-    Plant32(Tile(2, 10) + kTrFlags, 1);
-    Plant32(Tile(1, 10) + kTrFlags, 1);
+    const u32 edge = Stand(10, 1, 20);
+    Stand(0, 3, 20);
+    Put16(Tile(2, 20) + kTrFlags, 1);
+    Put16(Tile(1, 20) + kTrFlags, 1);
     EXPECT_EQ(clear(edge, 6, 5), 1u);
-    Plant32(Tile(1, 10) + kTileOccupant, 0);
-    const u32 border = Stand(11, 0, 10);
+    Plant32(Tile(1, 20) + kTileOccupant, 0);
+    const u32 border = Stand(11, 0, 20);
     EXPECT_EQ(clear(border, 6, 5), 0u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     Cond(user, 11);
     score = 40;
     // The foe at (10, 12) is below the user: direction 0.
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine, {0, 0x00, user, foe}, {kInst, 0}).r0, 1u);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x00, user, foe}, {kInst, 0}).r0, 1u);
     EXPECT_EQ(Peek8(kTaken + 0), 1u);
     EXPECT_EQ(Peek8(kDirs + 0), 0u);
     EXPECT_EQ(Peek32(kWeights), 41u);
@@ -189,23 +189,24 @@ TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
     // The same direction again: not recorded, not tested.
     const u32 below = Stand(12, 10, 14);
     ForgetCalls();
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine, {1, 0x03, user, below}, {kInst, 1}).r0, 1u);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {1, 0x03, user, below}, {kInst, 1}).r0, 1u);
     EXPECT_EQ(CallsTo(kTargetCheck).size(), 0u);
     // Areas 0x30, 0x60 and 0x70 and a target on the user's tile take the user's direction.
     for (u32 area : {0x30u, 0x60u, 0x70u}) {
         Fill(kTaken, 8, 0);
-        EXPECT_EQ(CallWith(AddTargetCandidate_routine, {2, area | 0x03, user, foe}, {kInst, 0}).r0, 3u) << area;
+        EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {2, area | 0x03, user, foe}, {kInst, 0}).r0, 3u)
+            << area;
         EXPECT_EQ(Peek8(kDirs + 2), 6u);
         EXPECT_EQ(Peek8(kTaken + 6), 1u);
         EXPECT_EQ(Peek32(kTargets + 8), foe);
     }
     Fill(kTaken, 8, 0);
     const u32 under = Stand(13, 10, 10);
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine, {0, 0x03, user, under}, {kInst, 0}).r0, 1u);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x03, user, under}, {kInst, 0}).r0, 1u);
     EXPECT_EQ(Peek8(kDirs), 6u);
     // A target that does not qualify leaves everything as it was.
     Fill(kTaken, 8, 0);
-    EXPECT_EQ(CallWith(AddTargetCandidate_routine, {4, 0x00, user, ally}, {kInst, 0}).r0, 4u);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {4, 0x00, user, ally}, {kInst, 0}).r0, 4u);
     EXPECT_EQ(Peek8(kTaken + 2), 0u);
 }
 

@@ -71,10 +71,14 @@ TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
         bool c8, refused;
         u32 code0, points, decided;
     } cases[] = {
-        {5, 0, false, false, 0, 0, 0},        {5, 1, false, false, 0, 0, 1},
-        {4, 0, false, false, 0, 0, 1},        {0, 0, true, true, 0, 0, 0},
-        {0, 0, true, false, 0, 0, 1},         {0, 0, false, true, 0, 0, 1}, // the use check only under condition 8
-        {0, 0, false, false, kCapId, 400, 0}, {0, 0, false, false, kCapId, 399, 1},
+        {5, 0, false, false, 0, 0, 0},
+        {5, 1, false, false, 0, 0, 1},
+        {4, 0, false, false, 0, 0, 1},
+        {0, 0, true, true, 0, 0, 0},
+        {0, 0, true, false, 0, 0, 1},
+        {0, 0, false, true, 0, 0, 1}, // the use check only under condition 8
+        {0, 0, false, false, kCapId, 400, 0},
+        {0, 0, false, false, kCapId, 399, 1},
         {0, 0, false, false, kCapId + 1, 400, 1},
     };
     for (const auto& c : cases) {
@@ -88,7 +92,9 @@ TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
         const u32 result = Choose();
         EXPECT_EQ(Decided(), c.decided) << c.d0 << " " << c.byte20 << " " << c.c8 << c.refused << " " << c.code0;
         EXPECT_EQ(result, 1u) << "weight 1 or nothing decided";
-        if (c.decided) EXPECT_EQ(Direction(), 3u);
+        if (c.decided) {
+            EXPECT_EQ(Direction(), 3u);
+        }
     }
 }
 
@@ -203,9 +209,8 @@ TEST_F(AimDirectionTest, LinesWithinTheLimit) {
         u32 area;
         bool taken;
     } cases[] = {
-        {3, 1, 0x50, false},  {10, 10, 0x50, true}, {10, 0, 0x50, true},   {11, 0, 0x50, false},
-        {0, -4, 0x50, true},  {1, 1, 0x80, true},   {2, 0, 0x80, false},   {2, -2, 0x90, true},
-        {3, 0, 0x90, false},  {-2, 2, 0x90, true},
+        {3, 1, 0x50, false}, {10, 10, 0x50, true}, {10, 0, 0x50, true}, {11, 0, 0x50, false}, {0, -4, 0x50, true},
+        {1, 1, 0x80, true},  {2, 0, 0x80, false},  {2, -2, 0x90, true}, {3, 0, 0x90, false},  {-2, 2, 0x90, true},
     };
     SetMs8(kMsDisplay1A23D, 20);
     for (const auto& c : cases) {
@@ -244,8 +249,8 @@ TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
     Plant32(kWord, 0xAA);
     EXPECT_EQ(Adjacent(), 0u);
     EXPECT_EQ(Peek32(kWord), 0xAAu) << "no neighbour: the word stays";
-    Foe(5, 1, 0);   // direction 2
-    Foe(6, -1, -1); // direction 5
+    Foe(5, 1, 0);     // direction 2
+    Foe(6, -1, -1);   // direction 5
     Stand(1, 19, 16); // an ally in direction 7: relation 0
     EXPECT_EQ(Adjacent(), 1u);
     EXPECT_EQ(Peek32(kWord), 5u) << "4, 5, ... wraps to 2 later";

@@ -18,7 +18,7 @@ namespace {
 using namespace aim_message_fixture;
 
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
-constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010;
+constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020;
 constexpr u32 kRecord = 0x02243000, kAmounts = 0x02243100, kRestoreList = 0x02243200, kRestoreAmount = 0x02243300;
 constexpr u32 kTakeBound = 410, kSound = 0x88, kQuietId = 200;
 constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kText85 = 0x634, kText106 = 0x635,
@@ -26,14 +26,14 @@ constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kTe
               kRateWord = 0x02243400, kRefillWord = 0x4242;
 
 #define ROUTINE(name) name##_routine.address
-constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessageArg), kSync = ROUTINE(PartyRecordSync),
-              kNote = ROUTINE(NoteGoalObjectIfAllowed), kMark9 = ROUTINE(MarkByte9BySide),
-              kDamage = ROUTINE(ApplyAmountOutcomeCat3), kGauge = ROUTINE(RaiseEntityGauge),
-              kPoints = ROUTINE(AdjustEntityPoints), kIconA = ROUTINE(ObjectEffectFromEntityA),
-              kIconB = ROUTINE(ObjectEffectFromEntityB), kUpkeep = ROUTINE(EntityTurnUpkeep),
-              kPending = ROUTINE(ApplyPendingPoints), kWaitBox = ROUTINE(WaitMessageBoxFree),
-              kDefInstEffect = ROUTINE(ResolveOutcomeAndFinishB), kDefInit = ROUTINE(DefInstInit),
-              kVar49 = ROUTINE(GameVar49Get), kCatVeneer = ROUTINE(GameStateVeneerA);
+constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessageArg),
+              kSync = ROUTINE(PartyRecordSync), kNote = ROUTINE(NoteGoalObjectIfAllowed),
+              kMark9 = ROUTINE(MarkByte9BySide), kDamage = ROUTINE(ApplyAmountOutcomeCat3),
+              kGauge = ROUTINE(RaiseEntityGauge), kPoints = ROUTINE(AdjustEntityPoints),
+              kIconA = ROUTINE(ObjectEffectFromEntityA), kIconB = ROUTINE(ObjectEffectFromEntityB),
+              kUpkeep = ROUTINE(EntityTurnUpkeep), kPending = ROUTINE(ApplyPendingPoints),
+              kWaitBox = ROUTINE(WaitMessageBoxFree), kDefInstEffect = ROUTINE(ResolveOutcomeAndFinishB),
+              kDefInit = ROUTINE(DefInstInit), kVar49 = ROUTINE(GameVar49Get), kCatVeneer = ROUTINE(GameStateVeneerA);
 
 // The six stacked words of a damage-forwarder call.
 struct Forward {
@@ -62,8 +62,14 @@ protected:
         Plant32(0x020517F0, kCapacities);
         for (u32 i = 0; i < 8; i++) Plant32(kCapacities + 4 * i, 4);
         Plant32(0x02017C7C, kSoundRoutine);
+        // The ROM routine CallWithDataBlock continues at: (data block), nothing used.
+        Plant32(0x023021FC, kDataRoutine);
+        Fake(kDataRoutine, [](u32*) { return 0u; });
         Fake(kSoundRoutine, [this](u32* r) { sounds.push_back(r[0]); });
-        // The routine's words.
+        // Every "s16 at P" word: its own amount, 1000 + the pool's offset; the
+        // words that hold values of their own are planted over them.
+        for (u32 pool = 0x0231C6D0; pool <= 0x0231C764; pool += 4) Amount(pool);
+        for (u32 pool = 0x0231CBB0; pool <= 0x0231CBBC; pool += 4) Amount(pool);
         Plant32(0x0231C6C0, kTakeBound);
         Plant32(0x0231C6C4, kSound);
         Plant32(0x0231C6C8, kTakeText);
@@ -73,9 +79,6 @@ protected:
         Plant32(0x0231C6E0, kQuietId);
         const u32 rangeIds[7] = {402, 500, 500, 500, 500, 500, 426};
         for (u32 i = 0; i < 7; i++) Plant32(0x0231C6E4 + 4 * i, rangeIds[i]);
-        // Every "s16 at P" word: its own amount, 1000 + the pool's offset.
-        for (u32 pool = 0x0231C6D0; pool <= 0x0231C764; pool += 4) Amount(pool);
-        for (u32 pool = 0x0231CBB0; pool <= 0x0231CBBC; pool += 4) Amount(pool);
         Plant32(0x0231C700, kDefWord);
         Plant32(0x0231C720, kDamageWord);
         Plant32(0x0231C744, kRateWord);
@@ -101,11 +104,20 @@ protected:
             forwards.push_back(fw);
         });
         for (u32 a : {kDrop, kShowArg, kSync, kNote, kMark9, kGauge, kPoints, kDefInstEffect}) Ov29Double(a);
-        for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA}, {kIconB, &ObjectEffectFromEntityB},
-                             {kUpkeep, &EntityTurnUpkeep}, {kPending, &ApplyPendingPoints},
+        for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA},
+                             {kIconB, &ObjectEffectFromEntityB},
+                             {kUpkeep, &EntityTurnUpkeep},
+                             {kPending, &ApplyPendingPoints},
                              {kWaitBox, &WaitMessageBoxFree}})
             Ov29Through(a, fn);
         OverlayThrough(kMainProgram, kDefInit, &DefInstInit);
+        // In each frame the rows shown so far are taken and the window settles,
+        // so that the wait for a free message box ends.
+        Ov29Fake(kYield, [](u32*) {
+            RecompWrite16(kSecond + kSsRead, RecompRead16(kSecond + kSsWrite));
+            RecompWrite32(kSecond + kSsRowState, kRowsIdle);
+            RecompWrite16(kSecond + kSsCountdown, 0);
+        });
         // EffectTargetCheck: (entity, flag) -> 0, the target is no effect's held target.
         Ov29Returns(ROUTINE(EffectTargetCheck), 0);
         user = Healthy(0);
@@ -127,7 +139,7 @@ protected:
         Put16(kRecord + 4, static_cast<u32>(id));
     }
     void Apply(u32 onTarget, u32 noTake, u32 passed = 0) {
-        CallWith(ApplyGameRecToEntity_routine, {onTarget, noTake, passed, user}, {target, kRecord});
+        CallWith(ApplyGameRecToEntity_routine.address, {onTarget, noTake, passed, user}, {target, kRecord});
     }
     bool Took() { return Peek16(Data(target) + kDataHeldId) == Peek16(kRecord + 4) && !sounds.empty(); }
     void ForgetAll() {
@@ -180,7 +192,9 @@ TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
             EXPECT_EQ(Peek8(d + kDataHeldFlags), 0x01u);
             EXPECT_EQ(Peek16(d + kDataHeld64), 0x55u);
             EXPECT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
-            if (c.side == 0) EXPECT_EQ(CallsTo(kSync)[0].r0, d);
+            if (c.side == 0) {
+                EXPECT_EQ(CallsTo(kSync)[0].r0, d);
+            }
             EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))
                 << "no effect and no finish";
             EXPECT_EQ(CallsTo(kShowArg)[0].r1, kRecord);
@@ -248,7 +262,7 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
 }
 
 TEST_F(AimRecordApplyTest, CategoryGates) {
-    categories = {{30, 2}};
+    Ov29Double(ROUTINE(SetStatusF1To3));
     Record(0x01, 72);
     categories = {{72, 2}};
     Apply(0, 0);
@@ -257,6 +271,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
     EXPECT_EQ(CallsTo(kGauge)[0].r3, 0u);
     EXPECT_EQ(CallsTo(kGauge)[0].stack[0], 0u) << "no message";
     EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 1u) << "the id's case after the gauge";
+    EXPECT_EQ(OrderOf({kGauge, ROUTINE(SetStatusF1To3)}), (std::vector<u32>{kGauge, ROUTINE(SetStatusF1To3)}));
     for (u32 category : {5u, 10u}) {
         for (u32 onTarget : {0u, 1u}) {
             ForgetAll();
@@ -265,7 +280,9 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
             EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 0u) << category;
             EXPECT_EQ(Logged(), onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
             EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u);
-            if (onTarget) EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
+            if (onTarget) {
+                EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
+            }
             EXPECT_EQ(CallsTo(kPending).size(), 1u) << "the finish runs";
         }
     }
@@ -277,12 +294,12 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
         s32 id;
         Outcome outcome;
     } cases[] = {
-        {-1, kNoEffect},  {0, kNoEffect},   {11, kNoEffect},  {68, kNoEffect},  {73, kNoEffect},
-        {98, kNoEffect},  {105, kNoEffect}, {138, kNoEffect}, {166, kNoEffect}, {173, kNoEffect},
+        {-1, kNoEffect},  {0, kNoEffect},   {11, kNoEffect},  {68, kNoEffect},    {73, kNoEffect},
+        {98, kNoEffect},  {105, kNoEffect}, {138, kNoEffect}, {166, kNoEffect},   {173, kNoEffect},
         {178, kNoEffect}, {181, kNoEffect}, {183, kNoEffect}, {kQuietId, kQuiet}, {399, kNoEffect},
-        {400, kRange},    {401, kRange},    {402, kRange},    {403, kRange},    {404, kRange},
-        {405, kNoEffect}, {407, kNoEffect}, {408, kRange},    {424, kRange},    {425, kRange},
-        {426, kRange},    {427, kRange},    {428, kNoEffect}, {1000, kNoEffect}, {-400, kNoEffect},
+        {400, kRange},    {401, kRange},    {402, kRange},    {403, kRange},      {404, kRange},
+        {405, kNoEffect}, {407, kNoEffect}, {408, kRange},    {424, kRange},      {425, kRange},
+        {426, kRange},    {427, kRange},    {428, kNoEffect}, {1000, kNoEffect},  {-400, kNoEffect},
     };
     for (const auto& c : cases) {
         ForgetAll();
@@ -373,9 +390,15 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         ASSERT_EQ(calls.size(), 1u) << row.id;
         EXPECT_EQ(calls[0].r0, user) << row.id;
         EXPECT_EQ(calls[0].r1, target) << row.id;
-        if (row.checkR2) EXPECT_EQ(calls[0].r2, row.r2) << row.id;
-        if (row.checkR3) EXPECT_EQ(calls[0].r3, row.r3) << row.id;
-        if (row.checkStack0) EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
+        if (row.checkR2) {
+            EXPECT_EQ(calls[0].r2, row.r2) << row.id;
+        }
+        if (row.checkR3) {
+            EXPECT_EQ(calls[0].r3, row.r3) << row.id;
+        }
+        if (row.checkStack0) {
+            EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
+        }
         EXPECT_TRUE(Logged().empty()) << row.id;
         EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
     }
@@ -478,7 +501,9 @@ TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
     }
     const struct {
         u32 id, pool, word;
-    } damages[] = {{7, 0x0231C724, kDamageWord}, {8, 0x0231C71C, kDamageWord}, {10, 0x0231C72C, kDamageWord},
+    } damages[] = {{7, 0x0231C724, kDamageWord},
+                   {8, 0x0231C71C, kDamageWord},
+                   {10, 0x0231C72C, kDamageWord},
                    {117, 0x0231CBB0, 624}};
     for (const auto& c : damages) {
         ForgetAll();
@@ -502,8 +527,8 @@ TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
         u32 side;
         bool bit, valid, restored;
     } cases[] = {
-        {30, 0, true, true, true},   {31, 0, true, true, true},   {32, 0, true, true, false},
-        {33, 0, true, true, false},  {30, 1, true, true, false},  {30, 0, false, true, false},
+        {30, 0, true, true, true},   {31, 0, true, true, true},  {32, 0, true, true, false},
+        {33, 0, true, true, false},  {30, 1, true, true, false}, {30, 0, false, true, false},
         {30, 0, true, false, false},
     };
     for (const auto& c : cases) {

@@ -29,10 +29,10 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kKindFlag = FixedKindFlagA_routine.address, kKindByte = FixedKindByteE_routine.address,
               kVeneer = CallLiteralEntity1_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kSlotUse = ResolveSlotEffect_routine.address, kHelper = EffectHandlerHelperA_routine.address,
-              kAmbient = AmbientIndexFor_routine.address, kConsume = ConsumeItemByRef_routine.address, kRelease = ReleaseItemByRef_routine.address,
-              kPending = ApplyPendingPoints_routine.address, kCond42 = ApplyCondition42Status_routine.address,
-              kChain = SlotChainMessage_routine.address, kTileEvent = ApplyTileEvent_routine.address,
-              kRoll = RollPreActionEffect_routine.address;
+              kAmbient = AmbientIndexFor_routine.address, kConsume = ConsumeItemByRef_routine.address,
+              kRelease = ReleaseItemByRef_routine.address, kPending = ApplyPendingPoints_routine.address,
+              kCond42 = ApplyCondition42Status_routine.address, kChain = SlotChainMessage_routine.address,
+              kTileEvent = ApplyTileEvent_routine.address, kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class AimRecordUseTest : public AimMessageFixture {
@@ -74,9 +74,8 @@ protected:
         Plant32(0x02319F6C, 0x7200);
         Fill(kTile, 20, 0);
         // GetTilePtr: the one tile with an occupant, at (x + 1, y) of the user.
-        Ov29Fake(GetTilePtr_routine.address, [this](u32* r) {
-            return r[0] == 11 && r[1] == 8 ? kTile : kTile + 0x40;
-        });
+        Ov29Fake(GetTilePtr_routine.address,
+                 [this](u32* r) { return r[0] == 11 && r[1] == 8 ? kTile : kTile + 0x40; });
         Fill(kTile + 0x40, 20, 0);
         // Texts and words of the two routines.
         Plant32(0x0231AC90, kMarkedText);
@@ -116,19 +115,22 @@ protected:
             EXPECT_EQ(r[0], 9u);
             return kindAllows;
         });
-        Ov29Double(kVeneer);    // (entity)
-        Ov29Double(kRedraw);    // ()
+        Ov29Double(kVeneer);                // (entity)
+        Ov29Double(kRedraw);                // ()
         Ov29Fake(kSlotUse, [this](u32* r) { // (entity, slot, 1, 0, stacked 0)
             EXPECT_EQ(r[2], 1u);
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[0]) + stopField, 1);
         });
-        Ov29Double(kHelper);                 // (entity, flag)
-        Ov29Returns(kAmbient, 0);            // (entity) -> the action-tile code
-        for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef}, {kRelease, &ReleaseItemByRef},
-                             {kPending, &ApplyPendingPoints}, {kCond42, &ApplyCondition42Status},
-                             {kChain, &SlotChainMessage}, {kTileEvent, &ApplyTileEvent},
+        Ov29Double(kHelper);      // (entity, flag)
+        Ov29Returns(kAmbient, 0); // (entity) -> the action-tile code
+        Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
+        for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
+                             {kPending, &ApplyPendingPoints},
+                             {kCond42, &ApplyCondition42Status},
+                             {kChain, &SlotChainMessage},
+                             {kTileEvent, &ApplyTileEvent},
                              {kRoll, &RollPreActionEffect}})
             Ov29Through(a, fn);
         CacheLeader(0);
@@ -154,7 +156,7 @@ protected:
     u32 e = 0, effect = 1, kindAllows = 1, stopAfter = 0, stopField = 0;
     bool vanish = false;
     std::vector<u32> inst;
-    u32 recordAtEffect = 0;
+    u32 recordAtEffect = 0, releasedCode = 0;
 };
 
 TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
@@ -214,8 +216,7 @@ TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
 TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
     const struct {
         u32 field, value, text;
-    } cases[] = {
-        {kDataStatusD0, 1, kD0Text}, {kDataStatusD0, 7, kD0SevenText}, {kDataStatusBF, 4, kBFText}};
+    } cases[] = {{kDataStatusD0, 1, kD0Text}, {kDataStatusD0, 7, kD0SevenText}, {kDataStatusBF, 4, kBFText}};
     for (const auto& c : cases) {
         Forget();
         Put8(Data(e) + c.field, c.value);
@@ -241,7 +242,7 @@ TEST_F(AimRecordUseTest, EntityGoneDuringTheEffect) {
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kRelease}));
     ASSERT_EQ(CallsTo(kRelease).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease)[0].r1, 0u);
-    EXPECT_EQ(Peek8(CallsTo(kRelease)[0].r0), 1u) << "the saved action record's reference 0";
+    EXPECT_EQ(releasedCode, 1u) << "the saved action record's reference 0";
     EXPECT_EQ(Peek8(kArray), 0u);
 }
 
@@ -320,7 +321,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
 
 TEST_F(AimRepeatsTest, EntityGoneOrLeaderStateEndsTheRepeats) {
     Traits(e, 84);
-    Ov29Fake(kSlotUse, [](u32* r) { Plant32(r[0] + kEntKind, 0); });
+    Ov29Fake(kSlotUse, [this](u32* r) { Plant32(r[0] + kEntKind, 0); });
     Run();
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper).size(), 0u) << "no upkeep for a gone entity";
