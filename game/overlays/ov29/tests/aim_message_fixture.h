@@ -1,7 +1,7 @@
 // The status-clear fixture (the real message log, name formatter and effect
-// wrappers) with the mode's seeded generator and the two condition tests over
-// a test's set, and the held-record test by its contract: for the aiming
-// routines that name entities, log texts and roll.
+// wrappers) with the mode's seeded generator, the two condition tests over a
+// test's set, the real leader test, and the held-record test by its
+// contract: for the aiming routines that name entities, log texts and roll.
 #pragma once
 
 #include <set>
@@ -29,6 +29,7 @@ protected:
             const u32 flags = Peek8(d + kDataHeldFlags);
             return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
+        Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
         ForgetCalls();
     }
     void Cond(u32 entity, u32 n, bool on = true) {

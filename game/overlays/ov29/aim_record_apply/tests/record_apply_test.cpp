@@ -18,7 +18,8 @@ namespace {
 using namespace aim_message_fixture;
 
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
-constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020;
+constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020,
+              kVariableRoutine = 0x020F0030;
 constexpr u32 kRecord = 0x02243000, kAmounts = 0x02243100, kRestoreList = 0x02243200, kRestoreAmount = 0x02243300;
 constexpr u32 kTakeBound = 410, kSound = 0x88, kQuietId = 200;
 constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kText85 = 0x634, kText106 = 0x635,
@@ -33,7 +34,7 @@ constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessage
               kIconA = ROUTINE(ObjectEffectFromEntityA), kIconB = ROUTINE(ObjectEffectFromEntityB),
               kUpkeep = ROUTINE(EntityTurnUpkeep), kPending = ROUTINE(ApplyPendingPoints),
               kWaitBox = ROUTINE(WaitMessageBoxFree), kDefInstEffect = ROUTINE(ResolveOutcomeAndFinishB),
-              kDefInit = ROUTINE(DefInstInit), kVar49 = ROUTINE(GameVar49Get), kCatVeneer = ROUTINE(GameStateVeneerA);
+              kDefInit = ROUTINE(DefInstInit), kCatVeneer = ROUTINE(GameStateVeneerA);
 
 // The six stacked words of a damage-forwarder call.
 struct Forward {
@@ -45,7 +46,6 @@ class AimRecordApplyTest : public AimMessageFixture {
 protected:
     void SetUp() override {
         AimMessageFixture::SetUp();
-        Ov29Through(ROUTINE(EntityKind1LeaderTest), &EntityKind1LeaderTest);
         // Categories by id, through the veneer's literal word.
         Plant32(0x0200CAF8, kCategoryRoutine);
         Fake(kCategoryRoutine, [this](u32* r) {
@@ -58,7 +58,13 @@ protected:
         Plant32(kStateCell, kState);
         Plant32(kState + 900, kArray);
         Fill(kArray, 300, 0);
-        Returns(kVar49, 1);
+        // GameVar49Get's word: the game-variable getter, (0, 0x49) -> 1.
+        Plant32(0x0204C948, kVariableRoutine);
+        Fake(kVariableRoutine, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0x49u);
+            return 1u;
+        });
         Plant32(0x020517F0, kCapacities);
         for (u32 i = 0; i < 8; i++) Plant32(kCapacities + 4 * i, 4);
         Plant32(0x02017C7C, kSoundRoutine);

@@ -39,7 +39,6 @@ class AimRecordUseTest : public AimMessageFixture {
 protected:
     void SetUp() override {
         AimMessageFixture::SetUp();
-        Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
         // The record list of the game state.
         Plant32(0x0200D30C, kStateCell);
         Plant32(kStateCell, kState);
