@@ -386,6 +386,7 @@ constexpr u32 kDataRiseFlags = 0x158; // u16: flags now; +0x15A the flags before
 constexpr u32 kDataRisePrevious = 0x15A;
 constexpr u32 kDataByte160 = 0x160;       // u8: marker image kind; 0 draws one step nearer
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
+constexpr u32 kDataByte163 = 0x163;       // u8: non-zero stops an entity's repeated slot uses
 constexpr u32 kDataKindRequest = 0x164;   // u8: one-shot kind-byte change of the trait transfer
 constexpr u32 kDataNoExtraStep = 0x165;   // u8: 0 selects the party actor's extra display step
 constexpr u32 kDataPendingDir = 0x16A;    // u8: 0xFF none
@@ -414,6 +415,7 @@ constexpr u32 kDataTileClass = 0x220;     // u8: class by kind and terrain code
 constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block at +0x224
 constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
+constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).

@@ -1,0 +1,214 @@
+// The candidate routines of the direction choice: the relation and extra
+// tests of a target code, the weight rules in their order, the clear line
+// under condition 3 and the recording of a candidate by direction. The
+// relation code, the status tests, the condition tests, the definition
+// accessors, ActionDefByte2 and the random stream are the real ones; the
+// per-id target check, the held-record test and the matchup score answer by
+// their contracts.
+#include <algorithm>
+
+#include "game/overlays/ov29/tests/aim_fixture.h"
+
+namespace candidates_test {
+namespace {
+using namespace aim_fixture;
+
+constexpr u32 kInst = 0x02232000, kDefId = 40;
+
+class AimCandidatesTest : public AimFixture {
+protected:
+    void SetUp() override {
+        AimFixture::SetUp();
+        Inst(kInst, kDefId);
+        user = Stand(0, 10, 10);
+        ally = Stand(1, 11, 10);
+        foe = Stand(5, 10, 12);
+        kept = Stand(6, 9, 9);
+        Put8(ActorData(6) + kDataKeep, 1);
+        outOfPlay = Stand(7, 12, 12);
+        Put8(ActorData(7) + kDataByteBC, 7);
+    }
+    u32 Qualifies(u32 code, u32 target, u32 c8) {
+        return CallWith(TargetQualifies_routine.address, {code, user, target, kInst}, {c8}).r0;
+    }
+    s32 Weight(u32 code, u32 target, u32 flag = 0) {
+        return static_cast<s32>(Call(TargetWeight_routine, {user, code, target, flag}).r0);
+    }
+    u32 user = 0, ally = 0, foe = 0, kept = 0, outOfPlay = 0;
+};
+
+TEST_F(AimCandidatesTest, RelationSelectors) {
+    const struct {
+        u32 n;
+        bool self, ally, foe, kept, outOfPlay;
+    } cases[] = {
+        {0, false, false, true, false, false},   {1, true, true, false, false, false},
+        {2, true, true, true, false, false},     {3, true, true, true, true, true},
+        {4, true, true, true, true, true},       {5, false, true, true, false, false},
+        {6, false, true, false, false, false},   {7, false, false, false, false, false},
+        {15, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Qualifies(c.n, user, 0), c.self ? 1u : 0u) << c.n << " self";
+        EXPECT_EQ(Qualifies(c.n, ally, 0), c.ally ? 1u : 0u) << c.n << " ally";
+        EXPECT_EQ(Qualifies(c.n, foe, 0), c.foe ? 1u : 0u) << c.n << " foe";
+        EXPECT_EQ(Qualifies(c.n, kept, 0), c.kept ? 1u : 0u) << c.n << " kept out";
+        EXPECT_EQ(Qualifies(c.n, outOfPlay, 0), c.outOfPlay ? 1u : 0u) << c.n << " out of play";
+    }
+}
+
+TEST_F(AimCandidatesTest, ExtraTestsApplyUnderConditionEightOnly) {
+    const u32 d = ActorData(5);
+    // Each extra selector with the target first failing, then passing its test.
+    const struct {
+        u32 extra, field, value;
+    } cases[] = {
+        {0x200, kDataPoints, 100}, // points at most a quarter of the bonus and base maximum
+        {0x300, kDataByte106, 1},  // a status active
+        {0x400, kDataStatusBD, 3}, // +0xBD 1, 3 or 5
+        {0x500, kDataByte106, 1},  // a status active,
+        {0x500, kDataPoints, 100}, // or points at most a quarter
+        {0x600, kDataKindBytes + 1, 14},
+    };
+    Put16(d + kDataBaseMax, 400);
+    for (const auto& c : cases) {
+        Put16(d + kDataPoints, 300);
+        EXPECT_EQ(Qualifies(0x03 | c.extra, foe, 0), 1u) << std::hex << c.extra << " without condition 8";
+        EXPECT_EQ(Qualifies(0x03 | c.extra, foe, 1), 0u) << std::hex << c.extra;
+        Put8(d + c.field, c.value);
+        if (c.field == kDataPoints) Put16(d + c.field, c.value);
+        EXPECT_EQ(Qualifies(0x03 | c.extra, foe, 1), 1u) << std::hex << c.extra << " +" << c.field;
+        refused.insert(foe);
+        EXPECT_EQ(Qualifies(0x03 | c.extra, foe, 1), 0u) << "the target check refuses first";
+        refused.clear();
+        if (c.field != kDataPoints) Put8(d + c.field, 0);
+    }
+    Put8(d + kDataKindBytes, 14);
+    Put8(d + kDataFlagFE, 1);
+    EXPECT_EQ(Qualifies(0x603, foe, 1), 0u) << "+0xFE set";
+    EXPECT_EQ(Qualifies(0x703, foe, 1), 1u);
+    EXPECT_EQ(Qualifies(0xF03, foe, 1), 1u);
+}
+
+TEST_F(AimCandidatesTest, RollAgainstTheRateByte) {
+    for (u32 c8 : {0u, 1u}) {
+        Put8(Def(kDefId) + 12, 0);
+        PlantDraws({{100, 0}});
+        EXPECT_EQ(Qualifies(0x103, foe, c8), 0u) << "rate 0 never passes";
+        Put8(Def(kDefId) + 12, 100);
+        PlantDraws({{100, 99}});
+        EXPECT_EQ(Qualifies(0x103, foe, c8), 1u) << "rate 100 always passes";
+        Put8(Def(kDefId) + 12, 50);
+        PlantDraws({{100, 49}, {100, 50}});
+        EXPECT_EQ(Qualifies(0x103, foe, c8), 1u);
+        EXPECT_EQ(Qualifies(0x103, foe, c8), 0u);
+        EXPECT_EQ(DrawsTaken(), 2u);
+        PlantDraws({{100, 0}});
+        EXPECT_EQ(Qualifies(0x100, ally, c8), 0u) << "relation 0 refuses the own side";
+        EXPECT_EQ(Qualifies(0x100, user, c8), 0u);
+        refused.insert(foe);
+        EXPECT_EQ(Qualifies(0x103, foe, c8), c8 ? 0u : 1u);
+        refused.clear();
+        EXPECT_EQ(DrawsTaken(), c8 ? 0u : 1u) << "a refused target draws nothing";
+    }
+}
+
+TEST_F(AimCandidatesTest, WeightRulesInOrder) {
+    const u32 d = ActorData(5);
+    Put16(d + kDataId, 612);
+    Put8(kKindRecord + kKindWeights + 12, 77);
+    Put16(d + kDataPoints, 480);
+    EXPECT_EQ(Weight(0x30, foe), 1) << "no condition";
+    Cond(user, 11);
+    score = 7;
+    EXPECT_EQ(Weight(0x30, foe, 5), 8);
+    EXPECT_EQ(CallsTo(kScore).back().r2, 5u) << "the flag goes on to the score";
+    score = static_cast<u32>(-3);
+    EXPECT_EQ(Weight(0x30, foe), -2);
+    Cond(user, 10);
+    EXPECT_EQ(Weight(0x30, foe), 20) << "500 less the target's points";
+    for (s32 points : {499, 500, 700, -20}) {
+        Put16(d + kDataPoints, static_cast<u32>(points));
+        EXPECT_EQ(Weight(0x30, foe), std::max(1, 500 - points)) << points;
+    }
+    Cond(user, 9);
+    EXPECT_EQ(Weight(0x30, foe), 77) << "the kind byte of id 612 mod 600";
+    EXPECT_EQ(Weight(0x31, foe), 1) << "a relation selector weighs 1";
+    EXPECT_EQ(Weight(0x30, ally), 1) << "a party-side target weighs 1";
+    Put8(d + kDataHeldFlags, 0x09);
+    Put16(d + kDataHeldId, 15);
+    EXPECT_EQ(Weight(0x30, foe), 77) << "a marked record does not count";
+    Put8(d + kDataHeldFlags, 0x01);
+    EXPECT_EQ(Weight(0x31, foe), 500) << "a usable record 15";
+    Cond(foe, 111);
+    EXPECT_EQ(Weight(0x31, foe), 0);
+}
+
+TEST_F(AimCandidatesTest, LineOfFireUnderConditionThree) {
+    // user at (10, 10); direction 6 walks left over (9, 10), (8, 10), (7, 10).
+    const u32 far = Stand(8, 7, 10), near = Stand(9, 8, 10);
+    const auto clear = [&](u32 target, u32 dir, u32 limit) {
+        return Call(LineOfFireClear_routine, {user, target, dir, limit}).r0;
+    };
+    Put16(Tile(9, 10) + kTrFlags, 1);
+    Put16(Tile(8, 10) + kTrFlags, 2);
+    Put16(Tile(7, 10) + kTrFlags, 3);
+    EXPECT_EQ(clear(far, 6, 2), 1u) << "without condition 3";
+    Cond(user, 3);
+    EXPECT_EQ(clear(near, 6, 2), 1u);
+    EXPECT_EQ(clear(near, 6, 1), 0u) << "the walk stops at the limit";
+    EXPECT_EQ(clear(far, 6, 5), 0u) << "another entity stands between";
+    Plant32(Tile(8, 10) + kTileOccupant, 0);
+    EXPECT_EQ(clear(far, 6, 5), 1u);
+    EXPECT_EQ(clear(far, 6, 2), 0u) << "three tiles away, limit 2";
+    Put16(Tile(9, 10) + kTrFlags, 0x10);
+    EXPECT_EQ(clear(far, 6, 5), 0u) << "a tile without terrain bits";
+    // The grid's border row and column are never walked.
+    const u32 edge = Stand(10, 1, 20);
+    Stand(0, 3, 20);
+    Put16(Tile(2, 20) + kTrFlags, 1);
+    Put16(Tile(1, 20) + kTrFlags, 1);
+    EXPECT_EQ(clear(edge, 6, 5), 1u);
+    Plant32(Tile(1, 20) + kTileOccupant, 0);
+    const u32 border = Stand(11, 0, 20);
+    EXPECT_EQ(clear(border, 6, 5), 0u);
+}
+
+TEST_F(AimCandidatesTest, CandidateTakesItsDirectionOnce) {
+    Put8(ActorData(0) + kDataDirection, 6);
+    Put8(Def(kDefId) + 2, 9); // the score flag ActionDefByte2 gives for this definition
+    Cond(user, 11);
+    score = 40;
+    // The foe at (10, 12) is below the user: direction 0.
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x00, user, foe}, {kInst, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(kTaken + 0), 1u);
+    EXPECT_EQ(Peek8(kDirs + 0), 0u);
+    EXPECT_EQ(Peek32(kWeights), 41u);
+    EXPECT_EQ(Peek32(kTargets), foe);
+    EXPECT_EQ(CallsTo(kScore).back().r2, 9u);
+    // The same direction again: not recorded, not tested.
+    const u32 below = Stand(12, 10, 14);
+    ForgetCalls();
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {1, 0x03, user, below}, {kInst, 1}).r0, 1u);
+    EXPECT_EQ(CallsTo(kTargetCheck).size(), 0u);
+    // Areas 0x30, 0x60 and 0x70 and a target on the user's tile take the user's direction.
+    for (u32 area : {0x30u, 0x60u, 0x70u}) {
+        Fill(kTaken, 8, 0);
+        EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {2, area | 0x03, user, foe}, {kInst, 0}).r0, 3u)
+            << area;
+        EXPECT_EQ(Peek8(kDirs + 2), 6u);
+        EXPECT_EQ(Peek8(kTaken + 6), 1u);
+        EXPECT_EQ(Peek32(kTargets + 8), foe);
+    }
+    Fill(kTaken, 8, 0);
+    const u32 under = Stand(13, 10, 10);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {0, 0x03, user, under}, {kInst, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(kDirs), 6u);
+    // A target that does not qualify leaves everything as it was.
+    Fill(kTaken, 8, 0);
+    EXPECT_EQ(CallWith(AddTargetCandidate_routine.address, {4, 0x00, user, ally}, {kInst, 0}).r0, 4u);
+    EXPECT_EQ(Peek8(kTaken + 2), 0u);
+}
+
+} // namespace
+} // namespace candidates_test

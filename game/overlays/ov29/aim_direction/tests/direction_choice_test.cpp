@@ -1,0 +1,304 @@
+// The action direction choice and the adjacent target choice: the early
+// refusals, the gathering by area (neighbours, the third list seen or not,
+// distance one then two, the lines within a limit, the user itself), the cut
+// to the heaviest candidates and the draw among them; the adjacent scan's
+// order, its weighed pick and its leader rule. The candidate routines, the
+// target codes, the entity gates, the sight test over the view radius, the
+// neighbour step test over open exits, the relation code, the condition
+// tests and the random stream are the real ones; the per-id use and target
+// checks, the held-record test, the matchup score, the status-F7 test and
+// the neighbour-record search answer by their contracts.
+#include "game/overlays/ov29/tests/aim_fixture.h"
+
+namespace direction_choice_test {
+namespace {
+using namespace aim_fixture;
+
+constexpr u32 kInst = 0x02232000, kDecision = 0x02232100, kWord = 0x02232200, kBits = 0x02232300;
+constexpr u32 kDefId = 40, kCapId = 0x0155;
+constexpr u32 kF7 = EntityStatusF7Is1_routine.address, kNeighbourRecord = FindAdjacentFlags62Dir_routine.address;
+
+class AimDirectionTest : public AimFixture {
+protected:
+    void SetUp() override {
+        AimFixture::SetUp();
+        Inst(kInst, kDefId);
+        Plant32(0x02319F6C, kCapId);
+        Fill(kDecision, 8, 0xEE);
+        // Every tile a corridor, so that sight is the view radius.
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, kTrNoRoom);
+        SetMs8(kMsDisplay1A23D, 12);
+        // The neighbour step test: its steps and direction bits, every exit of the user's tile open.
+        PlantSteps(0x023012EC, 0x023012F0);
+        Plant32(0x023012F4, kBits);
+        for (u32 d = 0; d < 8; d++) Put8(kBits + d, 1u << d);
+        // EntityStatusF7Is1: (entity) -> 1 for a live entity with +0xF7 of 1 while +0x12AFC is 0.
+        Ov29Fake(kF7, [this](u32* r) {
+            return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 && Ms8(kMsByte12AFC) == 0 &&
+                           Peek8(Peek32(r[0] + kEntData) + kDataStatusF7) == 1
+                       ? 1u
+                       : 0u;
+        });
+        // FindAdjacentFlags62Dir: (entity, 15) -> a direction 0..7, or 255 for none.
+        Ov29Fake(kNeighbourRecord, [this](u32* r) {
+            EXPECT_EQ(r[1], 15u);
+            return neighbourRecord;
+        });
+        user = Stand(0, 20, 15, 3);
+        Open(20, 15);
+    }
+    void Open(s32 x, s32 y) {
+        for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
+    }
+    void Code1(u32 code) { Put16(Def(kDefId) + 6, code); }
+    u32 Choose() { return Call(ChooseActionDirection_routine, {kDecision, user, kInst}).r0; }
+    u32 Decided() { return Peek8(kDecision); }
+    u32 Direction() { return Peek8(kDecision + 1); }
+    // A second-side actor standing at an offset from the user.
+    u32 Foe(u32 slot, s32 dx, s32 dy) { return Stand(slot, 20 + dx, 15 + dy); }
+    u32 user = 0, neighbourRecord = 255;
+};
+
+TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
+    Code1(0x73); // the user itself, relation 3
+    const auto d = ActorData(0);
+    Put16(d + kDataBonusMax, 100);
+    Put16(d + kDataBaseMax, 300);
+    // (+0xD0, byte +20, condition 8, use refused, code 0 is the pool's id, points, decided)
+    const struct {
+        u32 d0, byte20;
+        bool c8, refused;
+        u32 code0, points, decided;
+    } cases[] = {
+        {5, 0, false, false, 0, 0, 0},
+        {5, 1, false, false, 0, 0, 1},
+        {4, 0, false, false, 0, 0, 1},
+        {0, 0, true, true, 0, 0, 0},
+        {0, 0, true, false, 0, 0, 1},
+        {0, 0, false, true, 0, 0, 1}, // the use check only under condition 8
+        {0, 0, false, false, kCapId, 400, 0},
+        {0, 0, false, false, kCapId, 399, 1},
+        {0, 0, false, false, kCapId + 1, 400, 1},
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataStatusD0, c.d0);
+        Put8(Def(kDefId) + 20, c.byte20);
+        Cond(user, 8, c.c8);
+        useRefused = c.refused;
+        Put16(Def(kDefId) + 4, c.code0);
+        Put16(d + kDataPoints, c.points);
+        Fill(kDecision, 8, 0xEE);
+        const u32 result = Choose();
+        EXPECT_EQ(Decided(), c.decided) << c.d0 << " " << c.byte20 << " " << c.c8 << c.refused << " " << c.code0;
+        EXPECT_EQ(result, 1u) << "weight 1 or nothing decided";
+        if (c.decided) {
+            EXPECT_EQ(Direction(), 3u);
+        }
+    }
+}
+
+TEST_F(AimDirectionTest, PointsCapIsThePoolIdPlus372) {
+    Code1(0x73);
+    Put16(Def(kDefId) + 4, kCapId);
+    const auto d = ActorData(0);
+    Put16(d + kDataBonusMax, 500);
+    Put16(d + kDataBaseMax, 500);
+    Put16(d + kDataPoints, kCapId + 372);
+    Choose();
+    EXPECT_EQ(Decided(), 0u) << "full at the cap";
+    Put16(d + kDataPoints, 1000);
+    Choose();
+    EXPECT_EQ(Decided(), 1u);
+}
+
+TEST_F(AimDirectionTest, SelfAreaIsTheUserInItsOwnDirection) {
+    Code1(0x73);
+    EXPECT_EQ(Choose(), 1u) << "a party-side target weighs 1";
+    EXPECT_EQ(Decided(), 1u);
+    EXPECT_EQ(Direction(), 3u);
+    EXPECT_EQ(Peek32(kDecision + 4), 8u);
+    EXPECT_EQ(Peek8(kDecision + 2), 0xEEu) << "bytes +2 and +3 untouched";
+    EXPECT_EQ(Peek32(kTargets), user);
+}
+
+TEST_F(AimDirectionTest, UnknownAreasGatherNothing) {
+    for (u32 code : {0xA3u, 0xB3u, 0xF3u}) {
+        Code1(code);
+        Fill(kDecision, 8, 0xEE);
+        EXPECT_EQ(Choose(), 1u);
+        EXPECT_EQ(Decided(), 0u) << std::hex << code;
+        EXPECT_EQ(Peek32(kDecision + 4), 0xEEEEEEEEu);
+    }
+}
+
+TEST_F(AimDirectionTest, SeenAreaTakesTheFirstSeenEntityOfTheThirdList) {
+    Code1(0x33);
+    const u32 far = Foe(5, 15, 0), a = Foe(6, 2, 2), b = Foe(7, -3, 0);
+    Third(0, far); // beyond the view radius
+    Third(3, a);
+    Third(5, b);
+    Choose();
+    EXPECT_EQ(Decided(), 1u);
+    EXPECT_EQ(Direction(), 3u) << "the user's own direction";
+    EXPECT_EQ(Peek32(kTargets), a);
+    // Area 0x60 does not ask the sight test.
+    Code1(0x63);
+    Choose();
+    EXPECT_EQ(Peek32(kTargets), far);
+}
+
+TEST_F(AimDirectionTest, NeighbourAreasAndTheLeaderRule) {
+    // Three foes around the user, relation 0 (the other side) for area 0x10.
+    const u32 below = Foe(5, 0, 1), right = Foe(6, 1, 0), upLeft = Foe(7, -1, -1);
+    Foe(8, 0, 2); // not a neighbour
+    Code1(0x10);
+    Cond(user, 10);
+    Put16(ActorData(5) + kDataPoints, 495);
+    Put16(ActorData(6) + kDataPoints, 491);
+    Put16(ActorData(7) + kDataPoints, 491);
+    // The weights 5, 9, 9 cut to 0, 9, 9: a draw below 18 of 8 takes the
+    // second candidate (direction 2), of 9 the third (direction 5).
+    PlantDraws({{18, 8}});
+    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Direction(), 2u);
+    EXPECT_EQ(Peek32(kWeights), 0u) << "the lighter one set to 0";
+    EXPECT_EQ(Peek32(kTargets + 4), right);
+    PlantDraws({{18, 9}});
+    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Direction(), 5u);
+    EXPECT_EQ(Peek32(kTargets + 8), upLeft);
+    EXPECT_EQ(Peek32(kTargets), below);
+    // Area 0x00 asks the step test: a closed tile right of the user takes that foe out.
+    Code1(0x00);
+    Put16(Tile(21, 15) + kTrFlags, 0x10);
+    PlantDraws({{9, 5}});
+    EXPECT_EQ(Choose(), 9u);
+    EXPECT_EQ(Direction(), 5u);
+    // A user that passes the leader test keeps its own direction, weight 99.
+    Put8(ActorData(0) + kDataByteF1, 1);
+    Code1(0x10);
+    EXPECT_EQ(Choose(), 99u);
+    EXPECT_EQ(Direction(), 3u);
+    EXPECT_EQ(Peek32(kTargets), 0u);
+}
+
+TEST_F(AimDirectionTest, DistanceOneThenTwo) {
+    Code1(0x40); // relation 0: only the other side qualifies
+    const u32 ally = Stand(1, 20, 16), behind = Foe(5, 0, 2);
+    Choose();
+    EXPECT_EQ(Decided(), 1u);
+    EXPECT_EQ(Direction(), 0u);
+    EXPECT_EQ(Peek32(kTargets), behind) << "past the ally that does not qualify";
+    (void)ally;
+    // A foe at distance 1 is taken instead of the one behind it.
+    const u32 front = Foe(6, 0, 1);
+    Plant32(Tile(20, 16) + kTileOccupant, front);
+    Choose();
+    EXPECT_EQ(Peek32(kTargets), front);
+    // A closed step in that direction examines neither.
+    Put16(Tile(20, 16) + kTrFlags, 0x10);
+    Choose();
+    EXPECT_EQ(Decided(), 0u);
+}
+
+TEST_F(AimDirectionTest, LinesWithinTheLimit) {
+    Code1(0x53);
+    const struct {
+        s32 dx, dy;
+        u32 area;
+        bool taken;
+    } cases[] = {
+        {3, 1, 0x50, false}, {10, 10, 0x50, true}, {10, 0, 0x50, true}, {11, 0, 0x50, false}, {0, -4, 0x50, true},
+        {1, 1, 0x80, true},  {2, 0, 0x80, false},  {2, -2, 0x90, true}, {3, 0, 0x90, false},  {-2, 2, 0x90, true},
+    };
+    SetMs8(kMsDisplay1A23D, 20);
+    for (const auto& c : cases) {
+        Free(Actor(5));
+        const u32 e = Foe(5, c.dx, c.dy);
+        Third(0, e);
+        Code1(c.area | 0x03);
+        Fill(kDecision, 8, 0);
+        Choose();
+        EXPECT_EQ(Decided(), c.taken ? 1u : 0u) << c.dx << " " << c.dy << " " << std::hex << c.area;
+        Plant32(Tile(20 + c.dx, 15 + c.dy) + kTileOccupant, 0);
+    }
+    // The user itself is passed over.
+    Third(0, user);
+    Choose();
+    EXPECT_EQ(Decided(), 0u);
+}
+
+TEST_F(AimDirectionTest, NoWeightLeftTakesTheFirstCandidate) {
+    Code1(0x30);
+    const u32 a = Foe(5, 2, 0);
+    Third(0, a);
+    Cond(a, 111);
+    EXPECT_EQ(Choose(), 0u);
+    EXPECT_EQ(Decided(), 1u);
+    EXPECT_EQ(Direction(), 3u);
+}
+
+class AimAdjacentTest : public AimDirectionTest {
+protected:
+    u32 Adjacent(u32 flag = 1) { return Call(ChooseAdjacentTargetDirection_routine, {user, kWord, flag}).r0; }
+};
+
+TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
+    Put8(ActorData(0) + kDataDirection, 4);
+    Plant32(kWord, 0xAA);
+    EXPECT_EQ(Adjacent(), 0u);
+    EXPECT_EQ(Peek32(kWord), 0xAAu) << "no neighbour: the word stays";
+    Foe(5, 1, 0);     // direction 2
+    Foe(6, -1, -1);   // direction 5
+    Stand(1, 19, 16); // an ally in direction 7: relation 0
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 5u) << "4, 5, ... wraps to 2 later";
+    neighbourRecord = 1;
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 2u) << "the scan starts at the record holder's direction";
+}
+
+TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
+    Put8(ActorData(0) + kDataDirection, 4);
+    Foe(5, 1, 0);
+    Foe(6, -1, -1);
+    Put16(ActorData(5) + kDataPoints, 100);
+    Put16(ActorData(6) + kDataPoints, 300);
+    Cond(user, 10);
+    PlantDraws({{400, 399}});
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 2u) << "weights 400 and 200: the heavier";
+    // Condition 8 leaves out a neighbour whose +0xC4 is 1.
+    Cond(user, 8);
+    Put8(ActorData(5) + kDataStatusC4, 1);
+    PlantDraws({{200, 0}});
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 5u);
+    // Neighbours that weigh nothing: the first collected one.
+    Put8(ActorData(5) + kDataStatusC4, 0);
+    Cond(Actor(5), 111);
+    Cond(Actor(6), 111);
+    Cond(user, 9);
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 5u);
+}
+
+TEST_F(AimAdjacentTest, LeaderLooksStraightAheadOnly) {
+    Put8(ActorData(0) + kDataByteF1, 1);
+    Put8(ActorData(0) + kDataDirection, 2);
+    neighbourRecord = 5;
+    Foe(6, -1, -1);
+    EXPECT_EQ(Adjacent(), 0u);
+    EXPECT_EQ(CallsTo(kNeighbourRecord).size(), 0u);
+    Foe(5, 1, 0);
+    EXPECT_EQ(Adjacent(), 1u);
+    EXPECT_EQ(Peek32(kWord), 2u);
+    // The flag goes to the relation code: with it, a held foe (+0xC4 6) is apart.
+    Put8(ActorData(5) + kDataStatusC4, 6);
+    EXPECT_EQ(Adjacent(1), 0u);
+    EXPECT_EQ(Adjacent(0), 1u);
+}
+
+} // namespace
+} // namespace direction_choice_test

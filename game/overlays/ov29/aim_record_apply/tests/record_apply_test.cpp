@@ -1,0 +1,567 @@
+// A user applying a game record to a target: the take-over into the target's
+// held record and what forbids it, the icon and marked-record step, the
+// category gates, the choice of the case by id with the paths that have no
+// effect, every case's call, and the finish with the id-list restore of a
+// party target. The category veneer, the record list's fullness, the
+// condition and status tests, the entity gates, the names, the message log,
+// the icon sequences, the sound wrapper, the upkeep after the held record
+// changed, the pending points, the duration draw and the translated case
+// routines are the real ones (recorded where a case calls them); the routines
+// of other subsystems that are not translated answer by their contracts.
+#include <map>
+#include <vector>
+
+#include "game/overlays/ov29/tests/aim_message_fixture.h"
+
+namespace record_apply_test {
+namespace {
+using namespace aim_message_fixture;
+
+constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
+constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020,
+              kVariableRoutine = 0x020F0030;
+constexpr u32 kRecord = 0x02243000, kAmounts = 0x02243100, kRestoreList = 0x02243200, kRestoreAmount = 0x02243300;
+constexpr u32 kTakeBound = 410, kSound = 0x88, kQuietId = 200;
+constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kText85 = 0x634, kText106 = 0x635,
+              kText169 = 0x636, kText180 = 0x637, kFallbackWord = 0x5151, kDamageWord = 0x7777, kDefWord = 0x99,
+              kRateWord = 0x02243400, kRefillWord = 0x4242;
+
+#define ROUTINE(name) name##_routine.address
+constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessageArg),
+              kSync = ROUTINE(PartyRecordSync), kNote = ROUTINE(NoteGoalObjectIfAllowed),
+              kMark9 = ROUTINE(MarkByte9BySide), kDamage = ROUTINE(ApplyAmountOutcomeCat3),
+              kGauge = ROUTINE(RaiseEntityGauge), kPoints = ROUTINE(AdjustEntityPoints),
+              kIconA = ROUTINE(ObjectEffectFromEntityA), kIconB = ROUTINE(ObjectEffectFromEntityB),
+              kUpkeep = ROUTINE(EntityTurnUpkeep), kPending = ROUTINE(ApplyPendingPoints),
+              kWaitBox = ROUTINE(WaitMessageBoxFree), kDefInstEffect = ROUTINE(ResolveOutcomeAndFinishB),
+              kDefInit = ROUTINE(DefInstInit), kCatVeneer = ROUTINE(GameStateVeneerA);
+
+// The six stacked words of a damage-forwarder call.
+struct Forward {
+    u32 user, target, amount, flag;
+    u32 stack[6];
+};
+
+class AimRecordApplyTest : public AimMessageFixture {
+protected:
+    void SetUp() override {
+        AimMessageFixture::SetUp();
+        // Categories by id, through the veneer's literal word.
+        Plant32(0x0200CAF8, kCategoryRoutine);
+        Fake(kCategoryRoutine, [this](u32* r) {
+            const auto it = categories.find(static_cast<s32>(r[0]));
+            return it != categories.end() ? it->second : 3u;
+        });
+        Ov29Through(kCatVeneer, &GameStateVeneerA);
+        // The record list: four usable records, the fourth used when the list is full.
+        Plant32(0x0200D30C, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kArray);
+        Fill(kArray, 300, 0);
+        // GameVar49Get's word: the game-variable getter, (0, 0x49) -> 1.
+        Plant32(0x0204C948, kVariableRoutine);
+        Fake(kVariableRoutine, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0x49u);
+            return 1u;
+        });
+        Plant32(0x020517F0, kCapacities);
+        for (u32 i = 0; i < 8; i++) Plant32(kCapacities + 4 * i, 4);
+        Plant32(0x02017C7C, kSoundRoutine);
+        // The ROM routine CallWithDataBlock continues at: (data block), nothing used.
+        Plant32(0x023021FC, kDataRoutine);
+        Fake(kDataRoutine, [](u32*) { return 0u; });
+        Fake(kSoundRoutine, [this](u32* r) { sounds.push_back(r[0]); });
+        // Every "s16 at P" word: its own amount, 1000 + the pool's offset; the
+        // words that hold values of their own are planted over them.
+        for (u32 pool = 0x0231C6D0; pool <= 0x0231C764; pool += 4) Amount(pool);
+        for (u32 pool = 0x0231CBB0; pool <= 0x0231CBBC; pool += 4) Amount(pool);
+        Plant32(0x0231C6C0, kTakeBound);
+        Plant32(0x0231C6C4, kSound);
+        Plant32(0x0231C6C8, kTakeText);
+        Plant32(0x0231C6CC, kMarkedText);
+        Plant32(0x0231C6D4, kFallbackWord);
+        Plant32(0x0231C6DC, kNoEffectText);
+        Plant32(0x0231C6E0, kQuietId);
+        const u32 rangeIds[7] = {402, 500, 500, 500, 500, 500, 426};
+        for (u32 i = 0; i < 7; i++) Plant32(0x0231C6E4 + 4 * i, rangeIds[i]);
+        Plant32(0x0231C700, kDefWord);
+        Plant32(0x0231C720, kDamageWord);
+        Plant32(0x0231C744, kRateWord);
+        Put16(kRateWord, 3);
+        Put16(kRateWord + 2, 3);
+        Plant32(0x0231C748, kText85);
+        Plant32(0x0231C74C, kRefillWord);
+        Plant32(0x0231CBAC, kText106);
+        Plant32(0x0231CBB4, kText169);
+        Plant32(0x0231CBB8, kText180);
+        Plant32(0x0231CBC0, kRestoreList);
+        Put16(kRestoreList, 30);
+        Put16(kRestoreList + 2, 31);
+        Put16(kRestoreList + 4, 0);
+        Put16(kRestoreList + 6, 32); // past the end
+        Plant32(0x0231CBC4, kRestoreAmount);
+        Plant32(kRestoreAmount, 0x12345);
+
+        // The forwarder: (attacker, victim, amount, flag; six stacked words).
+        Ov29Fake(kDamage, [this](u32* r) {
+            Forward fw{r[0], r[1], r[2], r[3], {}};
+            for (u32 i = 0; i < 6; i++) fw.stack[i] = fen::StackArg(i);
+            forwards.push_back(fw);
+        });
+        for (u32 a : {kDrop, kShowArg, kSync, kNote, kMark9, kGauge, kPoints, kDefInstEffect}) Ov29Double(a);
+        for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA},
+                             {kIconB, &ObjectEffectFromEntityB},
+                             {kUpkeep, &EntityTurnUpkeep},
+                             {kPending, &ApplyPendingPoints},
+                             {kWaitBox, &WaitMessageBoxFree}})
+            Ov29Through(a, fn);
+        OverlayThrough(kMainProgram, kDefInit, &DefInstInit);
+        // In each frame the rows shown so far are taken and the window settles,
+        // so that the wait for a free message box ends.
+        Ov29Fake(kYield, [](u32*) {
+            RecompWrite16(kSecond + kSsRead, RecompRead16(kSecond + kSsWrite));
+            RecompWrite32(kSecond + kSsRowState, kRowsIdle);
+            RecompWrite16(kSecond + kSsCountdown, 0);
+        });
+        // EffectTargetCheck: (entity, flag) -> 0, the target is no effect's held target.
+        Ov29Returns(ROUTINE(EffectTargetCheck), 0);
+        user = Healthy(0);
+        target = Healthy(5);
+        hidden[target] = true; // the icon sequences end at once; the user keeps the log going
+        Record(0x01, 30);
+        Forget();
+    }
+    void Amount(u32 pool) {
+        const u32 at = kAmounts + (pool & 0xFFF) * 2;
+        Plant32(pool, at);
+        Put16(at, 1000 + (pool & 0xFFF));
+    }
+    static u32 AmountOf(u32 pool) { return 1000 + (pool & 0xFFF); }
+    void Record(u32 flags, s32 id) {
+        Put8(kRecord, flags);
+        Put8(kRecord + 1, 0);
+        Put16(kRecord + 2, 0x55);
+        Put16(kRecord + 4, static_cast<u32>(id));
+    }
+    void Apply(u32 onTarget, u32 noTake, u32 passed = 0) {
+        CallWith(ApplyGameRecToEntity_routine.address, {onTarget, noTake, passed, user}, {target, kRecord});
+    }
+    bool Took() { return Peek16(Data(target) + kDataHeldId) == Peek16(kRecord + 4) && !sounds.empty(); }
+    void ForgetAll() {
+        Forget();
+        forwards.clear();
+        sounds.clear();
+    }
+
+    std::map<s32, u32> categories;
+    std::vector<Forward> forwards;
+    std::vector<u32> sounds;
+    u32 user = 0, target = 0;
+};
+
+TEST_F(AimRecordApplyTest, TakeOverByTheTarget) {
+    const u32 d = Data(target);
+    // (target side, category, condition 2, +0xC4, held bit, record id, noTake, on target) -> taken
+    const struct {
+        u32 side, category;
+        bool cond2;
+        u32 c4, held;
+        s32 id;
+        u32 noTake, onTarget;
+        bool took;
+    } cases[] = {
+        {1, 3, false, 0, 0, 30, 0, 1, true},   {1, 0, false, 0, 0, 30, 0, 1, false},
+        {1, 1, false, 0, 0, 30, 0, 1, false},  {1, 2, false, 0, 0, 30, 0, 1, false},
+        {1, 4, false, 0, 0, 400, 0, 1, false}, {1, 4, false, 0, 0, 410, 0, 1, false},
+        {1, 4, false, 0, 0, 399, 0, 1, true},  {1, 4, false, 0, 0, 411, 0, 1, true},
+        {1, 3, false, 0, 0, 400, 0, 1, true},  {0, 3, true, 0, 0, 30, 0, 1, true},
+        {0, 3, false, 0, 0, 30, 0, 1, false},  {0, 2, true, 0, 0, 30, 0, 1, false},
+        {1, 3, false, 3, 0, 30, 0, 1, false},  {1, 3, false, 0, 1, 30, 0, 1, false},
+        {1, 3, false, 0, 0, 30, 1, 1, false},  {1, 3, false, 0, 0, 30, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        ForgetAll();
+        categories = {{c.id, c.category}};
+        Put8(d + kDataSide, c.side);
+        Cond(target, 2, c.cond2);
+        Put8(d + kDataStatusC4, c.c4);
+        Put8(d + kDataHeldFlags, c.held);
+        Put16(d + kDataHeldId, 0);
+        Record(0x01, c.id);
+        Apply(c.onTarget, c.noTake);
+        EXPECT_EQ(Took(), c.took) << c.side << " " << c.category << " " << c.cond2 << " " << c.c4 << " " << c.held
+                                  << " " << c.id << " " << c.noTake << c.onTarget;
+        if (c.took) {
+            EXPECT_EQ(sounds, std::vector<u32>{kSound});
+            EXPECT_EQ(Logged(), std::vector<u32>{kTakeText});
+            EXPECT_EQ(Peek8(d + kDataHeldFlags), 0x01u);
+            EXPECT_EQ(Peek16(d + kDataHeld64), 0x55u);
+            EXPECT_EQ(CallsTo(kSync).size(), c.side == 0 ? 1u : 0u) << "the party's records follow";
+            if (c.side == 0) {
+                EXPECT_EQ(CallsTo(kSync)[0].r0, d);
+            }
+            EXPECT_EQ(OrderOf({kShowArg, kUpkeep, kNote, kPending}), (std::vector<u32>{kShowArg, kUpkeep}))
+                << "no effect and no finish";
+            EXPECT_EQ(CallsTo(kShowArg)[0].r1, kRecord);
+        } else {
+            EXPECT_EQ(CallsTo(kNote).size(), 1u) << "the effect instead";
+        }
+    }
+    // A party target does not take a record while the party's list is full.
+    ForgetAll();
+    categories.clear();
+    Put8(d + kDataSide, 0);
+    Put8(d + kDataStatusC4, 0);
+    Put8(d + kDataHeldFlags, 0);
+    Cond(target, 2);
+    Put8(kArray + 6 * 3, 1);
+    Apply(1, 0);
+    EXPECT_FALSE(Took());
+}
+
+TEST_F(AimRecordApplyTest, TileTakesTheRecordInsteadOfTheTarget) {
+    const u32 d = Data(target);
+    for (auto [field, value] : {std::pair{kDataByteBC, 0x10u}, {kDataKeep, 1u}}) {
+        ForgetAll();
+        Put8(d + field, value);
+        Apply(1, 0);
+        ASSERT_EQ(CallsTo(kDrop).size(), 1u) << field;
+        const auto call = CallsTo(kDrop)[0];
+        EXPECT_EQ(call.r0, user);
+        EXPECT_EQ(call.r1, target + kEntTileX);
+        EXPECT_EQ(call.r2, kRecord);
+        EXPECT_EQ(call.r3, 0u);
+        EXPECT_TRUE(sounds.empty());
+        EXPECT_TRUE(Logged().empty());
+        EXPECT_EQ(CallsTo(kPending).size(), 0u);
+        Put8(d + field, 0);
+    }
+}
+
+TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
+    Apply(0, 0);
+    EXPECT_EQ(OrderOf({kIconA, kMark9, kIconB, kNote}), (std::vector<u32>{kIconB, kNote}));
+    EXPECT_EQ(CallsTo(kIconB)[0].r0, target);
+    EXPECT_EQ(CallsTo(kIconB)[0].r1, kRecord);
+    EXPECT_EQ(CallsTo(kNote)[0].r0, user);
+    EXPECT_EQ(CallsTo(kNote)[0].r1, kRecord);
+    ForgetAll();
+    Apply(1, 1);
+    EXPECT_EQ(OrderOf({kIconA, kMark9, kIconB, kNote}), (std::vector<u32>{kIconA, kMark9, kNote}));
+    EXPECT_EQ(CallsTo(kMark9)[0].r0, user);
+    EXPECT_EQ(CallsTo(kMark9)[0].r1, target);
+    // Marked, plain use: the text, then the effect all the same.
+    ForgetAll();
+    Record(0x09, 30);
+    Apply(0, 0);
+    EXPECT_EQ(Logged(), (std::vector<u32>{kMarkedText, kNoEffectText}));
+    EXPECT_EQ(CallsTo(kNote).size(), 1u);
+    // Marked, on target: the text and the forwarder, then only the pending points.
+    ForgetAll();
+    Apply(1, 1);
+    EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
+    ASSERT_EQ(forwards.size(), 1u);
+    EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D0));
+    EXPECT_EQ(OrderOf({kNote, kPending, kWaitBox}), std::vector<u32>{kPending});
+    EXPECT_EQ(CallsTo(kPending)[0].r0, user);
+}
+
+TEST_F(AimRecordApplyTest, CategoryGates) {
+    Ov29Double(ROUTINE(SetStatusF1To3));
+    Record(0x01, 72);
+    categories = {{72, 2}};
+    Apply(0, 0);
+    ASSERT_EQ(CallsTo(kGauge).size(), 1u);
+    EXPECT_EQ(CallsTo(kGauge)[0].r2, 5u);
+    EXPECT_EQ(CallsTo(kGauge)[0].r3, 0u);
+    EXPECT_EQ(CallsTo(kGauge)[0].stack[0], 0u) << "no message";
+    EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 1u) << "the id's case after the gauge";
+    EXPECT_EQ(OrderOf({kGauge, ROUTINE(SetStatusF1To3)}), (std::vector<u32>{kGauge, ROUTINE(SetStatusF1To3)}));
+    for (u32 category : {5u, 10u}) {
+        for (u32 onTarget : {0u, 1u}) {
+            ForgetAll();
+            categories = {{72, category}};
+            Apply(onTarget, 1);
+            EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 0u) << category;
+            EXPECT_EQ(Logged(), onTarget ? std::vector<u32>{} : std::vector<u32>{kNoEffectText});
+            EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u);
+            if (onTarget) {
+                EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
+            }
+            EXPECT_EQ(CallsTo(kPending).size(), 1u) << "the finish runs";
+        }
+    }
+}
+
+TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
+    enum Outcome { kNoEffect, kRange, kQuiet };
+    const struct {
+        s32 id;
+        Outcome outcome;
+    } cases[] = {
+        {-1, kNoEffect},  {0, kNoEffect},   {11, kNoEffect},  {68, kNoEffect},    {73, kNoEffect},
+        {98, kNoEffect},  {105, kNoEffect}, {138, kNoEffect}, {166, kNoEffect},   {173, kNoEffect},
+        {178, kNoEffect}, {181, kNoEffect}, {183, kNoEffect}, {kQuietId, kQuiet}, {399, kNoEffect},
+        {400, kRange},    {401, kRange},    {402, kRange},    {403, kRange},      {404, kRange},
+        {405, kNoEffect}, {407, kNoEffect}, {408, kRange},    {424, kRange},      {425, kRange},
+        {426, kRange},    {427, kRange},    {428, kNoEffect}, {1000, kNoEffect},  {-400, kNoEffect},
+    };
+    for (const auto& c : cases) {
+        ForgetAll();
+        Record(0x01, c.id);
+        Apply(1, 1);
+        const u32 want = c.outcome == kQuiet ? 0u : 1u;
+        ASSERT_EQ(forwards.size(), want) << c.id;
+        if (want) {
+            const Forward& fw = forwards[0];
+            EXPECT_EQ(fw.amount, AmountOf(c.outcome == kRange ? 0x0231CBBC : 0x0231C6D8)) << c.id;
+            EXPECT_EQ(fw.user, user);
+            EXPECT_EQ(fw.target, target);
+            EXPECT_EQ(fw.flag, 1u);
+            EXPECT_NE(fw.stack[0], 0u) << "a scratch byte";
+            EXPECT_EQ((std::vector<u32>{fw.stack[1], fw.stack[2], fw.stack[3], fw.stack[4], fw.stack[5]}),
+                      (std::vector<u32>{0, kFallbackWord, 0, 0, 0}));
+        }
+        EXPECT_EQ(CallsTo(kPending).size(), 1u);
+        // Plain use logs the same text on both paths.
+        ForgetAll();
+        Apply(0, 0);
+        EXPECT_EQ(Logged(), c.outcome == kQuiet ? std::vector<u32>{} : std::vector<u32>{kNoEffectText}) << c.id;
+    }
+}
+
+// One row per case that calls a routine of another subsystem with fixed words.
+struct CaseRow {
+    u32 id, callee, r2, r3;
+    bool checkR2, checkR3;
+    u32 stack0 = 0;
+    bool checkStack0 = false;
+};
+
+TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
+    const auto s16At = [](u32 pool) { return AmountOf(pool); };
+    const CaseRow rows[] = {
+        {70, kPoints, s16At(0x0231C730), s16At(0x0231C734), true, true, 1, true},
+        {71, kPoints, s16At(0x0231C738), s16At(0x0231C73C), true, true, 1, true},
+        {72, ROUTINE(SetStatusF1To3), 0, 0, false, false},
+        {74, ROUTINE(SetStatusF1To1), 0, 0, true, true},
+        {76, ROUTINE(SetStatusF1To2), 0, 0, true, false},
+        {77, kPoints, 0, s16At(0x0231C740), true, true, 1, true},
+        {78, ROUTINE(ClearStatusBFIfValue1), 0, 0, false, false},
+        {79, ROUTINE(EmptyEntityGauge), 0, 0, false, false},
+        {80, ROUTINE(StatusSetterForward), 0, 1, true, true},
+        {81, ROUTINE(ClearStatusBFIfValue2Or3), 0, 0, false, false},
+        {82, ROUTINE(ClearStatusBFIfValue4), 0, 0, false, false},
+        {83, ROUTINE(SetStatusD0_D), 1, 0, true, true},
+        {86, ROUTINE(WarpEntityToRandomTile), 0, 0, true, true},
+        {88, ROUTINE(RaiseDataEntryByte7), 0, 0, false, false},
+        {90, ROUTINE(SetStatusBD_A), 0, 0, false, false},
+        {91, ROUTINE(SetStatusC4_6), 0, 0, false, false},
+        {94, ROUTINE(AdjustTargetHalfword28Pair), 0, 0, false, false},
+        {95, ROUTINE(WarpEntityToRandomTile), 4, 0, true, true},
+        {96, ROUTINE(StatusSetterWithArgAPair), 0, 0, false, false},
+        {97, ROUTINE(SetStatusEFTo1), 0, 0, false, false},
+        {99, ROUTINE(RefillDefInstCounts), kRefillWord, 0, true, true},
+        {100, ROUTINE(RaiseDataByte1A), s16At(0x0231C750), 0, true, false},
+        {101, ROUTINE(RaiseDataByte1B), s16At(0x0231C754), 0, true, false},
+        {102, ROUTINE(RaiseDataByte1C), s16At(0x0231C758), 0, true, false},
+        {104, ROUTINE(SetStatusF1To4), 0, 0, false, false},
+        {107, ROUTINE(WarpTargetWithMessage), 0, 0, false, false},
+        {108, ROUTINE(RaiseDataByte1D), s16At(0x0231C75C), 0, true, false},
+        {109, kGauge, 50, 5, true, true, 1, true},
+        {110, kGauge, 100, 10, true, true, 1, true},
+        {111, ROUTINE(ApplyRandomOfFiveEffects), 0, 0, false, false},
+        {112, kGauge, 999, 10, true, true, 1, true},
+        {113, kGauge, 50, 5, true, true, 1, true},
+        {114, kGauge, 10, 0, true, true, 1, true},
+        {115, kGauge, 999, 50, true, true, 1, true},
+        {116, ROUTINE(ApplyIfId292Or892), 0, 0, false, false},
+        {118, ROUTINE(SetModeByte40C8ForSideZero), 0, 0, false, false},
+        {119, ROUTINE(RaiseDataHalfword0E), 1, s16At(0x0231C760), true, true},
+        {127, ROUTINE(RaiseDataHalfword0E), 9, s16At(0x0231C760), true, true},
+        {135, ROUTINE(RaiseDataHalfword0E), 17, s16At(0x0231C760), true, true},
+        {136, ROUTINE(RaiseDataHalfword0E), 255, s16At(0x0231C764), true, true},
+        {137, ROUTINE(PointsChangeWithIdFollowUp), 0, 0, false, false},
+        {167, ROUTINE(ReloadGridAppearance), 0, 0, false, false},
+        {168, ROUTINE(SetStatusF1To1), 0, 0, true, true},
+        {179, ROUTINE(EntityIdChangeWithMessage), 0, 0, false, false},
+    };
+    for (const auto& row : rows) Ov29Double(row.callee);
+    for (const auto& row : rows) {
+        ForgetAll();
+        Record(0x01, static_cast<s32>(row.id));
+        Apply(0, 0);
+        const auto calls = CallsTo(row.callee);
+        ASSERT_EQ(calls.size(), 1u) << row.id;
+        EXPECT_EQ(calls[0].r0, user) << row.id;
+        EXPECT_EQ(calls[0].r1, target) << row.id;
+        if (row.checkR2) {
+            EXPECT_EQ(calls[0].r2, row.r2) << row.id;
+        }
+        if (row.checkR3) {
+            EXPECT_EQ(calls[0].r3, row.r3) << row.id;
+        }
+        if (row.checkStack0) {
+            EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
+        }
+        EXPECT_TRUE(Logged().empty()) << row.id;
+        EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
+    }
+}
+
+TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
+    for (auto a : {ROUTINE(ApplyToTargetOrFrontEntity), ROUTINE(CheckTileAboveEntity), ROUTINE(SetStatusEFTo4)})
+        Ov29Double(a);
+    for (u32 onTarget : {0u, 1u}) {
+        ForgetAll();
+        Record(0x01, 87);
+        Apply(onTarget, 1);
+        ASSERT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity)).size(), 1u);
+        EXPECT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity))[0].r2, onTarget) << "the on-target flag";
+    }
+    // Id 69: the passed value goes on as the fourth argument of the status clear.
+    Ov29Through(ROUTINE(ApplyStatusSetterA), &ApplyStatusSetterA);
+    ForgetAll();
+    Record(0x01, 69);
+    Apply(1, 1, 0x2B);
+    ASSERT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r2, 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r3, 0x2Bu);
+    ForgetAll();
+    Record(0x01, 92);
+    Apply(1, 1, 0x2B);
+    EXPECT_EQ(CallsTo(ROUTINE(ApplyStatusSetterA))[0].r3, 0u);
+    // Id 182 hands only the user on in plain use; on target the forwarder instead.
+    ForgetAll();
+    Record(0x01, 182);
+    Apply(0, 0);
+    ASSERT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity))[0].r0, user);
+    ForgetAll();
+    Apply(1, 1);
+    EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 0u);
+    ASSERT_EQ(forwards.size(), 1u);
+    EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
+    // Id 106 logs its text only when the setter refused.
+    for (u32 result : {0u, 1u}) {
+        ForgetAll();
+        Ov29Returns(ROUTINE(SetStatusEFTo4), result);
+        Record(0x01, 106);
+        Apply(0, 0);
+        EXPECT_EQ(Logged(), result ? std::vector<u32>{} : std::vector<u32>{kText106});
+    }
+    // Id 103: the target alone, with 10 and 0, to the value +0x0E.
+    Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);
+    ForgetAll();
+    Record(0x01, 103);
+    Apply(0, 0);
+    ASSERT_EQ(CallsTo(ROUTINE(AddToValue0E)).size(), 1u);
+    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r0, target);
+    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r1, 10u);
+    EXPECT_EQ(CallsTo(ROUTINE(AddToValue0E))[0].r2, 0u);
+}
+
+TEST_F(AimRecordApplyTest, TextCasesAndTheirForwarders) {
+    std::vector<u32> scratch;
+    for (s32 id : {169, 170, 171, 172, 180}) {
+        ForgetAll();
+        Record(0x01, id);
+        Apply(0, 0);
+        EXPECT_EQ(Logged(), std::vector<u32>{id == 180 ? kText180 : kText169}) << id;
+        EXPECT_EQ(names.size(), id == 180 ? 0u : 1u) << "the target's name for 169 to 172";
+        ForgetAll();
+        Apply(1, 1);
+        ASSERT_EQ(forwards.size(), 1u);
+        EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
+        scratch.push_back(forwards[0].stack[0]);
+    }
+    for (size_t i = 0; i < scratch.size(); i++)
+        for (size_t j = i + 1; j < scratch.size(); j++) EXPECT_NE(scratch[i], scratch[j]) << "a byte per case";
+    ForgetAll();
+    Record(0x01, 85);
+    Apply(0, 0);
+    EXPECT_EQ(Logged(), std::vector<u32>{kText85});
+}
+
+TEST_F(AimRecordApplyTest, DefinitionAndDamageFamilies) {
+    const struct {
+        u32 id, pool;
+    } defs[] = {{1, 0x0231C704}, {2, 0x0231C708}, {3, 0x0231C70C}, {4, 0x0231C710},
+                {5, 0x0231C714}, {6, 0x0231C718}, {9, 0x0231C728}};
+    for (const auto& c : defs) {
+        ForgetAll();
+        Record(0x01, static_cast<s32>(c.id));
+        Apply(0, 0);
+        ASSERT_EQ(CallsTo(kDefInit).size(), 1u);
+        EXPECT_EQ(CallsTo(kDefInit)[0].r1, kDefWord);
+        ASSERT_EQ(CallsTo(kDefInstEffect).size(), 1u);
+        const auto call = CallsTo(kDefInstEffect)[0];
+        EXPECT_EQ(call.r0, user);
+        EXPECT_EQ(call.r1, target);
+        EXPECT_EQ(call.r2, CallsTo(kDefInit)[0].r0) << "the instance just built";
+        EXPECT_EQ(call.r3, AmountOf(c.pool)) << c.id;
+        EXPECT_EQ(call.stack[0], 256u);
+        EXPECT_EQ(call.stack[1], c.id) << "the count";
+        EXPECT_EQ(Peek16(call.r2 + 4), kDefWord);
+    }
+    const struct {
+        u32 id, pool, word;
+    } damages[] = {{7, 0x0231C724, kDamageWord},
+                   {8, 0x0231C71C, kDamageWord},
+                   {10, 0x0231C72C, kDamageWord},
+                   {117, 0x0231CBB0, 624}};
+    for (const auto& c : damages) {
+        ForgetAll();
+        Record(0x01, static_cast<s32>(c.id));
+        Apply(0, 0);
+        ASSERT_EQ(forwards.size(), 1u) << c.id;
+        EXPECT_EQ(forwards[0].amount, AmountOf(c.pool)) << c.id;
+        EXPECT_EQ(forwards[0].flag, 1u);
+        EXPECT_EQ((std::vector<u32>(forwards[0].stack, forwards[0].stack + 6)),
+                  (std::vector<u32>{0, 0, c.word, 0, 0, 0}))
+            << c.id;
+    }
+}
+
+TEST_F(AimRecordApplyTest, FinishRestoresPointsForListedIdsOfAPartyTarget) {
+    const u32 d = Data(target);
+    Put8(d + kDataSide, 0);
+    FlagBit(target, 93);
+    const struct {
+        s32 id;
+        u32 side;
+        bool bit, valid, restored;
+    } cases[] = {
+        {30, 0, true, true, true},   {31, 0, true, true, true},  {32, 0, true, true, false},
+        {33, 0, true, true, false},  {30, 1, true, true, false}, {30, 0, false, true, false},
+        {30, 0, true, false, false},
+    };
+    for (const auto& c : cases) {
+        ForgetAll();
+        Put8(d + kDataSide, c.side);
+        FlagBit(target, 93, c.bit);
+        Plant32(target + kEntKind, c.valid ? kKindActor : 0);
+        Record(0x01, c.id);
+        Apply(0, 0);
+        const auto points = CallsTo(kPoints);
+        ASSERT_EQ(points.size(), c.restored ? 1u : 0u) << c.id << " " << c.side << c.bit << c.valid;
+        if (c.restored) {
+            EXPECT_EQ(points[0].r0, user);
+            EXPECT_EQ(points[0].r1, target);
+            EXPECT_EQ(points[0].r2, 0x12345u);
+            EXPECT_EQ(points[0].r3, 0u);
+            EXPECT_EQ(points[0].stack[0], 1u);
+            EXPECT_EQ(OrderOf({kWaitBox, kPoints, kPending}), (std::vector<u32>{kWaitBox, kPoints, kPending}));
+            EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
+        }
+        EXPECT_EQ(CallsTo(kPending).size(), 1u);
+        EXPECT_EQ(CallsTo(kPending)[0].r0, user);
+    }
+    Plant32(target + kEntKind, kKindActor);
+}
+
+#undef ROUTINE
+
+} // namespace
+} // namespace record_apply_test

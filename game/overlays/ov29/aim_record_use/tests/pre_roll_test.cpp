@@ -1,0 +1,73 @@
+// The effect roll before an entity's repeated slot uses: condition 31 rolls
+// first, flag bit 82 rolls only when that did not fire, each at the rate of
+// the pool's global, with its effect, the entity's name and its own text.
+// The condition test, the flag-array test, the percentage draw, the effect
+// wrapper, the name formatter and the message log are the real ones.
+#include "game/overlays/ov29/tests/aim_message_fixture.h"
+
+namespace pre_roll_test {
+namespace {
+using namespace aim_message_fixture;
+
+constexpr u32 kRate = 0x02260000, kEffectId = 0x302, kConditionText = 0x611, kFlagText = 0x612;
+
+class AimPreRollTest : public AimMessageFixture {
+protected:
+    void SetUp() override {
+        AimMessageFixture::SetUp();
+        Plant32(0x0231A870, kRate);
+        Put16(kRate, 30);
+        Plant32(0x0231A874, kConditionText);
+        Plant32(0x0231A878, kFlagText);
+        Plant32(0x022E3F1C, kEffectId);
+        e = Healthy(2);
+    }
+    u32 Roll() { return Call(RollPreActionEffect_routine, {e}).r0; }
+    u32 e = 0;
+};
+
+TEST_F(AimPreRollTest, ConditionThenFlagEachAtTheRate) {
+    // (condition 31, flag bit 82, the draws in 0..99, result, text, draws taken)
+    const struct {
+        bool cond, flag;
+        u32 first, second, want, text, draws;
+    } cases[] = {
+        {false, false, 0, 0, 0, 0, 0},
+        {true, false, 29, 0, 1, kConditionText, 1},
+        {true, false, 30, 0, 0, 0, 1},
+        {false, true, 29, 0, 1, kFlagText, 1},
+        {false, true, 30, 0, 0, 0, 1},
+        {true, true, 29, 0, 1, kConditionText, 1}, // the flag does not roll after a hit
+        {true, true, 30, 29, 1, kFlagText, 2},     // a miss lets the flag roll again
+        {true, true, 30, 30, 0, 0, 2},
+    };
+    for (const auto& c : cases) {
+        Forget();
+        Cond(e, 31, c.cond);
+        FlagBit(e, 82, c.flag);
+        PlantDraws({{100, c.first}, {100, c.second}});
+        EXPECT_EQ(Roll(), c.want) << c.cond << c.flag << " " << c.first << " " << c.second;
+        EXPECT_EQ(DrawsTaken(), c.draws);
+        if (c.want) {
+            EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+            ASSERT_EQ(effects.size(), 1u);
+            EXPECT_EQ(effects[0], (std::pair<u32, u32>{e, kEffectId}));
+            ASSERT_EQ(names.size(), 1u);
+            EXPECT_EQ(names[0].second, Data(e)) << "the entity's name in slot 0";
+        } else {
+            EXPECT_TRUE(Logged().empty());
+            EXPECT_TRUE(effects.empty());
+        }
+    }
+}
+
+TEST_F(AimPreRollTest, FlagBitCountsOnThePartySideOnly) {
+    Put8(Data(e) + kDataSide, 1);
+    FlagBit(e, 82);
+    PlantDraws({{100, 0}});
+    EXPECT_EQ(Roll(), 0u);
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+} // namespace
+} // namespace pre_roll_test

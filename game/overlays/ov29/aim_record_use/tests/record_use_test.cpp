@@ -1,0 +1,338 @@
+// An entity using the record its action record refers to, and an entity's
+// repeated slot uses. The record list, the reference resolver and the
+// removals, the definition instance, the direction choice with its candidate
+// routines, the front tile, the entity gates, the leader-state check, the
+// pending points, the condition-42 follow-up, the tile event count, the
+// effect roll, the chain message, the names and the message log are the real
+// ones; the effect resolutions, the grid-kind bytes, the slot upkeep, the
+// entity veneer, the redraw after a party change, the action-tile code and
+// the held-record test answer by their contracts.
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/tests/aim_message_fixture.h"
+
+namespace record_use_test {
+namespace {
+using namespace aim_message_fixture;
+
+constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000;
+constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100, kRec16Block = 0x02238000, kRec16Table = 0x02238100;
+constexpr u32 kTaken = 0x02238800, kDirs = 0x02238810, kWeights = 0x02238820, kTargets = 0x02238840;
+constexpr u32 kSteps = 0x02238900, kDirectionTable = 0x02238940, kTile = 0x02238A00, kShieldBits = 0x02238B00,
+              kRate = 0x02238C00;
+constexpr u32 kMarkedText = 0x621, kKindText = 0x622, kD0Text = 0x623, kD0SevenText = 0x624, kBFText = 0x625,
+              kRepeatText = 0x626, kChainText = 0x627;
+constexpr u32 kSpecialId = 0x140, kRecordId = 77, kDefId = 41;
+constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessageArg_routine.address,
+              kKindFlag = FixedKindFlagA_routine.address, kKindByte = FixedKindByteE_routine.address,
+              kVeneer = CallLiteralEntity1_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
+              kSlotUse = ResolveSlotEffect_routine.address, kHelper = EffectHandlerHelperA_routine.address,
+              kAmbient = AmbientIndexFor_routine.address, kConsume = ConsumeItemByRef_routine.address,
+              kRelease = ReleaseItemByRef_routine.address, kPending = ApplyPendingPoints_routine.address,
+              kCond42 = ApplyCondition42Status_routine.address, kChain = SlotChainMessage_routine.address,
+              kTileEvent = ApplyTileEvent_routine.address, kRoll = RollPreActionEffect_routine.address;
+static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+class AimRecordUseTest : public AimMessageFixture {
+protected:
+    void SetUp() override {
+        AimMessageFixture::SetUp();
+        // The record list of the game state.
+        Plant32(0x0200D30C, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kArray);
+        Fill(kArray, 300, 0);
+        // Definitions, and HalfOf630 giving definition kDefId for every id.
+        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B6Cu, 0x02013AC0u}) Plant32(pool, kDesc);
+        Plant32(kDesc + 8, kRecords);
+        Fill(kRecords, 26 * 100, 0);
+        Put8(kRecords + 26 * kDefId + 8, 3); // its count
+        Plant32(0x0200E860, 0);
+        Plant32(0x0200EA9C, kRec16Block);
+        Plant32(kRec16Block + 4, kRec16Table);
+        Put16(kRec16Table + 16 * 85 + 8, kDefId);
+        Plant32(0x02014D14, 0x7000);
+        Plant32(0x02302318, 0x7100);
+        // The direction choice's tables.
+        for (u32 pool : {0x0231987Cu, 0x02319F70u, 0x0231A094u}) Plant32(pool, kTaken);
+        for (u32 pool : {0x02319F74u, 0x0231A098u}) Plant32(pool, kDirs);
+        for (u32 pool : {0x02319F78u, 0x02319F84u, 0x0231A09Cu}) Plant32(pool, kWeights);
+        for (u32 pool : {0x02319F88u, 0x0231A0A0u}) Plant32(pool, kTargets);
+        Plant32(0x02319F7C, kSteps);
+        Plant32(0x022F918C, kSteps);
+        Plant32(0x022F9190, kSteps + 2);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kSteps + 4 * d, static_cast<u32>(kStepX[d]));
+            Put16(kSteps + 4 * d + 2, static_cast<u32>(kStepY[d]));
+        }
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        Plant32(0x022E9088, kDirectionTable);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirectionTable + 4 * i, directions[i]);
+        Plant32(0x02319F6C, 0x7200);
+        Fill(kTile, 20, 0);
+        // GetTilePtr: the one tile with an occupant, at (x + 1, y) of the user.
+        Ov29Fake(GetTilePtr_routine.address,
+                 [this](u32* r) { return r[0] == 11 && r[1] == 8 ? kTile : kTile + 0x40; });
+        Fill(kTile + 0x40, 20, 0);
+        // Texts and words of the two routines.
+        Plant32(0x0231AC90, kMarkedText);
+        Plant32(0x0231AC98, kKindText);
+        Plant32(0x0231AC9C, kD0Text);
+        Plant32(0x0231ACA0, kD0SevenText);
+        Plant32(0x0231ACA4, kBFText);
+        Plant32(0x0231ACA8, kSpecialId);
+        Plant32(0x0231A9D0, kRepeatText);
+        for (u32 pool : {0x0231AC94u, 0x0231A9CCu}) Plant32(pool, kModeStatePointerWord);
+        for (u32 pool : {0x022FA5E4u, 0x022FA5E8u, 0x022FA5ECu}) Plant32(pool, kChainText);
+        Plant32(0x023000DC, kShieldBits);
+        Fill(kShieldBits, 64, 0);
+        Plant32(0x0231A870, kRate); // rate 0: the roll never fires
+        Put16(kRate, 0);
+        SetMs8(kMsGridKind, 9);
+
+        // ResolveEffectMid: (user, 0, id, 0, stacked 0, stacked DefInst) -> took effect.
+        Ov29Fake(kResolve, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            inst.clear();
+            for (u32 i = 0; i < 8; i++) inst.push_back(Peek8(fen::StackArg(1) + i));
+            recordAtEffect = Peek8(kArray);
+            if (vanish) Plant32(r[0] + kEntKind, 0);
+            return effect;
+        });
+        // ShowMessageArg: (slot, 6-byte record).
+        Ov29Double(kShowArg);
+        // FixedKindFlagA and FixedKindByteE: (grid kind) -> the kind's byte.
+        Ov29Fake(kKindFlag, [this](u32* r) {
+            EXPECT_EQ(r[0], 9u);
+            return kindAllows;
+        });
+        Ov29Fake(kKindByte, [this](u32* r) {
+            EXPECT_EQ(r[0], 9u);
+            return kindAllows;
+        });
+        Ov29Double(kVeneer);                // (entity)
+        Ov29Double(kRedraw);                // ()
+        Ov29Fake(kSlotUse, [this](u32* r) { // (entity, slot, 1, 0, stacked 0)
+            EXPECT_EQ(r[2], 1u);
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[0]) + stopField, 1);
+        });
+        Ov29Double(kHelper);      // (entity, flag)
+        Ov29Returns(kAmbient, 0); // (entity) -> the action-tile code
+        Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
+        for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
+                             {kPending, &ApplyPendingPoints},
+                             {kCond42, &ApplyCondition42Status},
+                             {kChain, &SlotChainMessage},
+                             {kTileEvent, &ApplyTileEvent},
+                             {kRoll, &RollPreActionEffect}})
+            Ov29Through(a, fn);
+        CacheLeader(0);
+        e = Healthy(0);
+        Put8(Data(e) + kDataLeader, 1);
+        Put16(e + kEntTileX, 10);
+        Put16(e + kEntTileY, 8);
+        // Reference 0: record 0 of the list.
+        Put8(Data(e) + kDataRef0, 1);
+        Record(0x01, kRecordId);
+        Forget();
+    }
+    void Record(u32 flags, u32 id) {
+        Put8(kArray, flags);
+        Put8(kArray + 1, 0);
+        Put16(kArray + 2, 0x55);
+        Put16(kArray + 4, id);
+    }
+    void Use() { Call(UseReferencedRec_routine, {e}); }
+    void Traits(u32 entity, u32 trait) { Put8(Data(entity) + kDataTraits, trait); }
+    std::vector<u32> Path() { return OrderOf({kResolve, kConsume, kRelease, kPending, kVeneer, kCond42}); }
+
+    u32 e = 0, effect = 1, kindAllows = 1, stopAfter = 0, stopField = 0;
+    bool vanish = false;
+    std::vector<u32> inst;
+    u32 recordAtEffect = 0, releasedCode = 0;
+};
+
+TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
+    Record(0x09, kRecordId);
+    Use();
+    EXPECT_EQ(Logged(), std::vector<u32>{kMarkedText});
+    ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
+    EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
+    EXPECT_EQ(CallsTo(kShowArg)[0].r1, kArray);
+    EXPECT_TRUE(Path().empty());
+    EXPECT_EQ(Peek8(kArray), 0x09u);
+}
+
+TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
+    Use();
+    EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer, kCond42}));
+    EXPECT_EQ(CallsTo(kResolve)[0].r0, e);
+    EXPECT_EQ(CallsTo(kResolve)[0].r2, kRecordId);
+    ASSERT_EQ(inst.size(), 8u);
+    EXPECT_EQ(inst[0], 0x05u) << "DefInstInit's instance of the id's definition";
+    EXPECT_EQ(inst[4], kDefId);
+    EXPECT_EQ(inst[6], 3u) << "the definition's count";
+    EXPECT_EQ(recordAtEffect, 0x01u);
+    EXPECT_EQ(Peek8(kArray), 0u) << "removed";
+    EXPECT_EQ(CallsTo(kVeneer)[0].r0, e);
+    EXPECT_TRUE(Logged().empty());
+    // No effect: the record stays.
+    Forget();
+    Record(0x01, kRecordId);
+    effect = 0;
+    Use();
+    EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kPending, kVeneer, kCond42}));
+    EXPECT_EQ(Peek8(kArray), 0x01u);
+}
+
+TEST_F(AimRecordUseTest, SpecialIdsAreRemovedBeforeTheEffect) {
+    for (u32 id : {312u, kSpecialId}) {
+        Forget();
+        Record(0x01, id);
+        Use();
+        EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kResolve, kPending, kVeneer, kCond42})) << id;
+        EXPECT_EQ(recordAtEffect, 0u);
+        ASSERT_EQ(inst.size(), 8u);
+        EXPECT_EQ(inst[0], 0x0Du) << "kind bits 2 and 3 set";
+        EXPECT_EQ(inst[6], 10u) << "count 10";
+    }
+}
+
+TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
+    kindAllows = 0;
+    Use();
+    EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
+    EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
+    EXPECT_EQ(Peek8(kArray), 0u);
+}
+
+TEST_F(AimRecordUseTest, StatusRefusalsKeepTheRecord) {
+    const struct {
+        u32 field, value, text;
+    } cases[] = {{kDataStatusD0, 1, kD0Text}, {kDataStatusD0, 7, kD0SevenText}, {kDataStatusBF, 4, kBFText}};
+    for (const auto& c : cases) {
+        Forget();
+        Put8(Data(e) + c.field, c.value);
+        Use();
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(Path(), (std::vector<u32>{kPending, kVeneer, kCond42}));
+        EXPECT_EQ(names.size(), 1u);
+        EXPECT_EQ(Peek8(kArray), 0x01u);
+        Put8(Data(e) + c.field, 0);
+    }
+    // +0xD0 first: 1 with +0xBF 4 gives the +0xD0 text.
+    Forget();
+    Put8(Data(e) + kDataStatusD0, 1);
+    Put8(Data(e) + kDataStatusBF, 4);
+    Use();
+    EXPECT_EQ(Logged(), std::vector<u32>{kD0Text});
+}
+
+TEST_F(AimRecordUseTest, EntityGoneDuringTheEffect) {
+    vanish = true;
+    Use();
+    // With its only party entity gone the leader-state check ends the turn.
+    EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kRelease}));
+    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease)[0].r1, 0u);
+    EXPECT_EQ(releasedCode, 1u) << "the saved action record's reference 0";
+    EXPECT_EQ(Peek8(kArray), 0u);
+}
+
+TEST_F(AimRecordUseTest, LeaderStateChangeSkipsTheFollowUp) {
+    SetMs8(kMsTurnsBlocked, 1);
+    Use();
+    EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kConsume, kPending, kVeneer}));
+}
+
+TEST_F(AimRecordUseTest, NonLeaderTurnsTowardTheChosenTarget) {
+    // The first slot's definition: area 0x20, relation 3; a kind-1 entity at the user's right.
+    const u32 slot = Data(e) + kDataObjects;
+    Put16(slot + 4, 50);
+    Put16(kRecords + 26 * 50 + 6, 0x23);
+    const u32 other = Healthy(5);
+    Plant32(kTile + kTrOccupant, other);
+    Put16(other + kEntTileX, 11);
+    Put16(other + kEntTileY, 8);
+    Put8(Data(e) + kDataDirection, 6);
+    Use();
+    EXPECT_EQ(Peek8(Data(e) + kDataDirection), 6u) << "a leader keeps its direction";
+    Put8(Data(e) + kDataLeader, 0);
+    Record(0x01, kRecordId);
+    Use();
+    EXPECT_EQ(Peek8(Data(e) + kDataDirection), 2u);
+    EXPECT_EQ(S16(Data(e) + kDataFrontX), 11);
+    EXPECT_EQ(S16(Data(e) + kDataFrontY), 8);
+}
+
+class AimRepeatsTest : public AimRecordUseTest {
+protected:
+    void Run() { Call(RunEntityActionRepeats_routine, {e}); }
+};
+
+TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
+    Put8(Data(e) + kDataRef0, 2); // the slot index
+    Put8(Data(e) + kDataEntryMoved, 1);
+    Put8(Data(e) + kDataPreRollFired, 1);
+    Run();
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 1u) << "an exposed entity: one step";
+    EXPECT_EQ(CallsTo(kSlotUse)[0].r1, 2u);
+    EXPECT_EQ(Peek8(Data(e) + kDataEntryMoved), 0u) << "cleared first";
+    EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 0u) << "the roll did not fire";
+    ASSERT_EQ(CallsTo(kHelper).size(), 1u);
+    EXPECT_EQ(CallsTo(kHelper)[0].r1, 1u);
+    EXPECT_EQ(CallsTo(kChain)[0].r1, 2u);
+    EXPECT_EQ(OrderOf({kRoll, kTileEvent, kSlotUse, kHelper, kChain, kCond42}),
+              (std::vector<u32>{kRoll, kTileEvent, kSlotUse, kTileEvent, kHelper, kChain, kCond42}));
+    // A shielded entity gets two steps unless a stop byte is set after the first.
+    Traits(e, 84);
+    for (auto [field, after, uses] : {std::tuple{0u, 0u, 2u}, {kDataEntryMoved, 1u, 1u}, {kDataByte163, 1u, 1u}}) {
+        Forget();
+        Put8(Data(e) + kDataByte163, 0);
+        stopField = field;
+        stopAfter = after;
+        Run();
+        EXPECT_EQ(CallsTo(kSlotUse).size(), uses) << field;
+    }
+}
+
+TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
+    Put16(kRate, 100);
+    Cond(e, 31);
+    Run();
+    EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 1u);
+    ASSERT_EQ(CallsTo(kHelper).size(), 1u);
+    EXPECT_EQ(CallsTo(kHelper)[0].r1, 0u);
+    Forget();
+    kindAllows = 0;
+    Put8(Data(e) + kDataPreRollFired, 7);
+    Run();
+    EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 0u);
+    EXPECT_EQ(Peek8(Data(e) + kDataPreRollFired), 7u);
+}
+
+TEST_F(AimRepeatsTest, EntityGoneOrLeaderStateEndsTheRepeats) {
+    Traits(e, 84);
+    Ov29Fake(kSlotUse, [this](u32* r) { Plant32(r[0] + kEntKind, 0); });
+    Run();
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
+    EXPECT_EQ(CallsTo(kHelper).size(), 0u) << "no upkeep for a gone entity";
+    EXPECT_EQ(CallsTo(kCond42).size(), 1u);
+    Forget();
+    Plant32(e + kEntKind, kKindActor);
+    Ov29Double(kSlotUse);
+    SetMs8(kMsTurnsBlocked, 1);
+    Run();
+    EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
+    EXPECT_EQ(CallsTo(kHelper).size(), 1u);
+}
+
+} // namespace
+} // namespace record_use_test

@@ -1,0 +1,107 @@
+// The fixture of the action aiming routines: the planted grid with its step
+// table, the mode's seeded generator, the two condition tests over a test's
+// set, the definition table behind its pool words, the relation table (1
+// between the two sides, 0 within a side), DirectionBetween's table, the
+// per-kind weight bytes, the points cap and the candidate table's arrays
+// behind the pool words of every routine that reads them. The routines of
+// other subsystems that are not translated answer by their contracts.
+#pragma once
+
+#include <set>
+#include <utility>
+
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace aim_fixture {
+using namespace ent_grid_fixture;
+using ov29conditions::WithConditions;
+using ov29generator::WithGenerator;
+
+class AimFixture : public WithConditions<WithGenerator<EntGridFixture>> {
+protected:
+    static constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100;
+    static constexpr u32 kRelationTable = 0x02234000, kDirectionTable = 0x02234100;
+    static constexpr u32 kKindRecordWord = 0x02234200, kKindRecord = 0x02234400, kKindWeights = 0x3B74;
+    static constexpr u32 kTaken = 0x02238800, kDirs = 0x02238810, kWeights = 0x02238820, kTargets = 0x02238840;
+    static constexpr u32 kConditionTest = 0x0223F000;
+    static constexpr u32 kPointsCap = 999;
+    static constexpr u32 kFlags62 = EntityFlags62_routine.address, kScore = MatchupRating_routine.address,
+                         kTargetCheck = EffectApplicableToTarget_routine.address,
+                         kUseCheck = EffectApplicableToUser_routine.address;
+
+    void SetUp() override {
+        WithConditions<WithGenerator<EntGridFixture>>::SetUp();
+        UseGenerator();
+        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B6Cu}) Plant32(pool, kDesc);
+        Plant32(kDesc + 8, kRecords);
+        Fill(kRecords, 26 * 400, 0);
+        Plant32(0x02014D14, 0x7000); // DefIdIsPairA's ids, none used here
+        Plant32(0x02302318, 0x7100); // ActionDefByte2's override id, none used here
+        // Relation: index row*8 + side bit a*4 + side bit b*2 + mark; 1 across sides.
+        Plant32(0x023018A8, kRelationTable);
+        for (u32 i = 0; i < 32; i++) Put8(kRelationTable + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        // DirectionBetween by the signs of dy (rows) and dx (columns).
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        Plant32(0x022E9088, kDirectionTable);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirectionTable + 4 * i, directions[i]);
+        Plant32(0x0231A45C, kKindRecordWord);
+        Plant32(kKindRecordWord, kKindRecord);
+        Fill(kKindRecord + kKindWeights, 600, 0);
+        Plant32(0x02300814, kPointsCap);
+        for (u32 pool : {0x0231987Cu, 0x02319F70u, 0x0231A094u}) Plant32(pool, kTaken);
+        for (u32 pool : {0x02319F74u, 0x0231A098u}) Plant32(pool, kDirs);
+        for (u32 pool : {0x02319F78u, 0x02319F84u, 0x0231A09Cu}) Plant32(pool, kWeights);
+        for (u32 pool : {0x02319F88u, 0x0231A0A0u}) Plant32(pool, kTargets);
+        Fill(kTaken, 0x60, 0);
+        for (u32 pool : {0x02319F7Cu, 0x0231A690u}) Plant32(pool, kStepTable);
+        Plant32(0x02319F80, kModeStatePointerWord);
+        PlantSteps(0x0231A798, 0x0231A79C);
+        RealConditionB(conditions);
+        RealCondition(conditions);
+        // EntityFlags62: (entity, value) -> 1 when +0x62 has bit 0 and not bit 3 and s16 +0x66 is the value.
+        Ov29Fake(kFlags62, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            const u32 flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
+        // MatchupRating: (user, target, flag) -> a signed score.
+        Ov29Fake(kScore, [this](u32* r) {
+            EXPECT_TRUE(IsActor(r[0]) && IsActor(r[1])) << "two grid entities";
+            return score;
+        });
+        // EffectApplicableToTarget: (user, target, action) -> 0 refuses the target.
+        Ov29Fake(kTargetCheck, [this](u32* r) {
+            EXPECT_TRUE(IsActor(r[0]) && IsActor(r[1])) << "two grid entities";
+            return refused.count(r[1]) ? 0u : 1u;
+        });
+        // EffectApplicableToUser: (user, action) -> 0 refuses the action.
+        Ov29Fake(kUseCheck, [this](u32* r) {
+            EXPECT_TRUE(IsActor(r[0])) << "a grid entity";
+            return useRefused ? 0u : 1u;
+        });
+    }
+
+    bool IsActor(u32 e) { return e != 0 && Peek32(e + kEntKind) == kKindActor && Peek32(e + kEntData) != 0; }
+    // A DefInst of definition `id` at `address`.
+    void Inst(u32 address, u32 id) {
+        Fill(address, 8, 0);
+        Put16(address + 4, id);
+    }
+    static constexpr u32 Def(u32 id) { return kRecords + 26 * id; }
+    // Condition n of an entity, read by both condition tests.
+    void Cond(u32 entity, u32 n, bool on = true) {
+        if (on)
+            conditions.insert({entity, n});
+        else
+            conditions.erase({entity, n});
+    }
+
+    std::set<std::pair<u32, u32>> conditions;
+    std::set<u32> refused;
+    u32 score = 0;
+    bool useRefused = false;
+};
+
+} // namespace aim_fixture
