@@ -9,8 +9,8 @@ namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 
 // StatusGateBD's pool: the refusal messages.
-constexpr u32 kGateText17 = 0x02311B80, kGateText54 = 0x02311B84, kGateText73 = 0x02311B88,
-              kGateText62 = 0x02311B8C, kGateTextBit = 0x02311B90;
+constexpr u32 kGateText17 = 0x02311B80, kGateText54 = 0x02311B84, kGateText73 = 0x02311B88, kGateText62 = 0x02311B8C,
+              kGateTextBit = 0x02311B90;
 constexpr u32 kCondNoBD = 17, kCondRefuse54 = 54, kCondRefuse73 = 73, kHeldNoBD = 28, kBitNoBD = 10;
 // Condition that halves the turn count; the permanent count.
 constexpr u32 kCondHalves = 47, kPermanent = 127;

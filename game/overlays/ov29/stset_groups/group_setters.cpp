@@ -1,6 +1,6 @@
 // Setters of status groups +0xD0, +0xC4 and +0xBF: the D0 values 7 and 1
-// with their refusals, the C4 value 5 and the release of the entities bound
-// by one link id, the BF value 1 with its terrain test and its spread to the
+// with their refusals, the C4 values 7 and 5 and the release of the
+// entities bound by one link id, the BF value 1 with its terrain test and its spread to the
 // other side's neighbours, and BF value 1 on the whole party.
 #include "game/overlays/ov29/stset_gates/setter_frame.h"
 
@@ -106,6 +106,11 @@ constexpr u32 kC4Binding = 3, kC4Bound = 4, kC4Five = 5;
 // +0xC4 byte 3 or 4: the entity is bound by its link id.
 bool Bound(u32* r, u32 data) { return fen::Ld8(r, data + kDataStatusC4) - kC4Binding <= kC4Bound - kC4Binding; }
 
+// SetStatusC4_B's pool; the word it writes.
+constexpr u32 kC4BTextFive = 0x02312F68, kC4BRate = 0x02312F6C, kC4BTextSet = 0x02312F70,
+              kC4BTextAlready = 0x02312F74;
+constexpr u32 kC4Seven = 7, kDataC4Word = 0xC8;
+
 // SetStatusBF_B's pool; SetStatusBF_BOnParty's.
 constexpr u32 kBFBTextCond = 0x023125F0, kBFBText5E = 0x023125F4, kBFBModeStatePool = 0x023125F8,
               kBFBGridKindTable = 0x023125FC, kBFBTextTerrain = 0x02312600, kBFBRate = 0x02312604,
@@ -161,6 +166,59 @@ FEN_FUNC(SetStatusC4_5) {
     }
     RefreshTarget(f, r);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// +0xC4 value 7 on target r1 by user r0 with a drawn counter and the word
+// r2 in +0xC8; r3 is the guard gates' log flag. A binding is released
+// first. r0 = 0 refused, else 1.
+FEN_FUNC(SetStatusC4_B) {
+    FEN_CYCLES(7);
+    fen::Push(r, kSaved | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = r[2];
+    r[7] = r[3];
+    r[0] = r[5];
+    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CYCLES(2);
+    if (r[0] == 0 || (GuardGates(f, r, r[7]), r[0]) != 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_CYCLES(3);
+    r[6] = fen::Ld32(r, r[5] + kEntData);
+    if (Bound(r, r[6])) {
+        FEN_CYCLES(2);
+        r[0] = fen::Ld32(r, r[6] + kDataLinkWord);
+        FEN_CALL(ReleaseStatusC4Links);
+    } else if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Five) {
+        NameTarget(f, r);
+        LogPair(f, r, fen::Ld32(r, kC4BTextFive));
+    }
+    NameTarget(f, r);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Seven) {
+        LogPair(f, r, fen::Ld32(r, kC4BTextAlready));
+    } else {
+        FEN_CYCLES(2);
+        fen::St8(r, r[6] + kDataStatusC4, kC4Seven);
+        const u32 counter = (DrawCounter(f, r, kC4BRate, 1), r[0]);
+        FEN_CYCLES(5);
+        fen::St8(r, r[6] + kDataCounterCC, counter);
+        fen::St8(r, r[6] + kDataByteCD, 0);
+        fen::St32(r, r[6] + kDataC4Word, r[8]);
+        r[0] = r[5];
+        FEN_CALL(EffectHookStub42E4);
+        LogPair(f, r, fen::Ld32(r, kC4BTextSet));
+        FEN_CYCLES(3);
+        r[0] = r[5];
+        r[1] = kKeepFacing;
+        FEN_CALL(SetEntityAnim6);
+        React(f, r);
+    }
+    RefreshTarget(f, r);
+    r[0] = 1;
+    FEN_POP_RETURN(kSaved);
 }
 
 // Undoes the bindings of link id r0 among the third list's entities: a 3 or

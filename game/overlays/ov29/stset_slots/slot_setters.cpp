@@ -152,7 +152,8 @@ FEN_FUNC(MarkRandomRecord124) {
     for (u32 i = 0; i < kObjectEntries; i++) {
         FEN_CYCLES(6);
         const u32 record = r[6] + kDataObjects + kObjectEntryBytes * i;
-        if ((fen::Ld8(r, record) & kRecordPresent) != 0 && (fen::Ld16(r, record + kRecordMark) & kRecordMarked) == 0) {
+        if ((fen::Ld8(r, record) & kRecordPresent) != 0 &&
+            (fen::Ld16(r, record + kRecordMark) & kRecordMarked) == 0) {
             fen::St32(r, r[fen::SP] + 4 * r[7], record);
             r[7]++;
         }

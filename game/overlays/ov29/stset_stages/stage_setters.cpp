@@ -24,14 +24,14 @@ struct StageSetter {
     u32 textUnchangedPool;
     u32 heldTextPool, conditionTextPool;
 };
-constexpr StageSetter kLower24{kDataStages24, true, 1, 0x023137F4, 0x023137F8, 0x02313804, 0x02313808, 0x0231380C,
-                               false,         0x02313810, 0x023137FC, 0x02313800};
-constexpr StageSetter kLower28{kDataStages28, true, 0, 0x02313988, 0x0231398C, 0x02313990, 0x02313994, 3472,
-                               true,          0x02313998, 0, 0};
-constexpr StageSetter kRaise24{kDataStages24, false, 0, 0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00,
-                               false,         0x02313B04, 0, 0};
-constexpr StageSetter kRaise28{kDataStages28, false, 0, 0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C,
-                               false,         0x02313C70, 0, 0};
+constexpr StageSetter kLower24{kDataStages24, true,       1,     0x023137F4, 0x023137F8, 0x02313804,
+                               0x02313808,    0x0231380C, false, 0x02313810, 0x023137FC, 0x02313800};
+constexpr StageSetter kLower28{kDataStages28, true, 0,    0x02313988, 0x0231398C, 0x02313990,
+                               0x02313994,    3472, true, 0x02313998, 0,          0};
+constexpr StageSetter kRaise24{kDataStages24, false,      0,     0x02313AF0, 0x02313AF4, 0x02313AF8,
+                               0x02313AFC,    0x02313B00, false, 0x02313B04, 0,          0};
+constexpr StageSetter kRaise28{kDataStages28, false,      0,     0x02313C5C, 0x02313C60, 0x02313C64,
+                               0x02313C68,    0x02313C6C, false, 0x02313C70, 0,          0};
 
 // The text of the id in the pool word into buffer `buffer`, then text
 // argument `slot` = the buffer.
@@ -354,8 +354,8 @@ struct FactorSetter {
 };
 constexpr FactorSetter kScale34{kDataFactors34, true, 0x02313F48, 0x02313F4C, 0x02313F58,
                                 0x02313F5C,     3536, true,       0x02313F60};
-constexpr FactorSetter kScale3C{kDataFactors3C, false, 0x023140CC, 0x023140D0, 0x023140D4,
-                                0x023140D8,     0x023140DC, false, 0x023140E0};
+constexpr FactorSetter kScale3C{kDataFactors3C, false,      0x023140CC, 0x023140D0, 0x023140D4,
+                                0x023140D8,     0x023140DC, false,      0x023140E0};
 constexpr u32 kScaleHeldText = 0x02313F50, kScaleConditionText = 0x02313F54;
 constexpr u32 kUnity = 0x100, kFactorFloor = 2;
 

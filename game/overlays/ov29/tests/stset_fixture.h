@@ -36,8 +36,9 @@ protected:
                          kD5Gate = TargetBlockCheckD5_routine.address, kSource = StatusCheck5E_routine.address,
                          kShowArg = ShowMessageArg_routine.address, kReact = ApplyCondition6DFollowUp_routine.address,
                          kReactB = StackStatusIfCondition112_routine.address,
-                         kTrait123 = TargetBlockTrait123_routine.address, kTileBit = TargetBlockTileBit_routine.address,
-                         kName = FormatEntityName_routine.address, kLog2 = LogMessageIfSeen2_routine.address;
+                         kTrait123 = TargetBlockTrait123_routine.address,
+                         kTileBit = TargetBlockTileBit_routine.address, kName = FormatEntityName_routine.address,
+                         kLog2 = LogMessageIfSeen2_routine.address;
 
     void SetUp() override {
         AnimFixture::SetUp();
@@ -114,9 +115,8 @@ protected:
                                                                                                               : 0u;
         });
         // TargetBlockCheckD5: 1 when the target's +0xD5 is 2.
-        Ov29Fake(kD5Gate, [](u32* r) {
-            return RecompRead8(RecompRead32(r[1] + kEntData) + kDataStatusD5) == 2 ? 1u : 0u;
-        });
+        Ov29Fake(kD5Gate,
+                 [](u32* r) { return RecompRead8(RecompRead32(r[1] + kEntData) + kDataStatusD5) == 2 ? 1u : 0u; });
         Ov29Returns(kTrait123, 0);
         Ov29Returns(kTileBit, 0);
         Ov29Double(kSource);

@@ -102,9 +102,9 @@ TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
         bool halves;
         u32 want, status, counter;
     } cases[] = {
-        {0, 9, true, 0, 1, 4},     {0, 127, true, 0, 1, 127}, {0, 1, true, 0, 1, 1}, {0, 9, false, 0, 1, 9},
-        {4, 6, false, 0, 1, 6},    {1, 9, false, 1, 1, 50},   {3, 9, false, 2, 3, 50},
-        {0, 0xFFFFFFFD, true, 0, 1, 1}, // -3 halves to -1, raised to 1
+        {0, 9, true, 0, 1, 4},   {0, 127, true, 0, 1, 127},      {0, 1, true, 0, 1, 1},
+        {0, 9, false, 0, 1, 9},  {4, 6, false, 0, 1, 6},         {1, 9, false, 1, 1, 50},
+        {3, 9, false, 2, 3, 50}, {0, 0xFFFFFFFD, true, 0, 1, 1}, // -3 halves to -1, raised to 1
     };
     for (const auto& c : cases) {
         Put8(d + kDataStatusBD, c.before);
@@ -127,8 +127,8 @@ TEST_F(StatusBDTest, TurnsSetterByTheValueFound) {
         u32 status;
         bool reacts, shown;
     } cases[] = {
-        {0, 1, {0x19E0}, 1, true, true}, {1, 1, {0x19D8}, 1, false, true}, {3, 0, {0x19DC}, 3, false, true},
-        {2, 1, {0x19D0}, 2, false, false}, {2, 0, {}, 2, false, false},   {5, 1, {0x19D4}, 5, false, false},
+        {0, 1, {0x19E0}, 1, true, true},   {1, 1, {0x19D8}, 1, false, true}, {3, 0, {0x19DC}, 3, false, true},
+        {2, 1, {0x19D0}, 2, false, false}, {2, 0, {}, 2, false, false},      {5, 1, {0x19D4}, 5, false, false},
     };
     for (const auto& c : cases) {
         Put8(d + kDataStatusBD, c.before);
@@ -177,7 +177,7 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         std::vector<u32> texts;
         u32 status;
     } cases[] = {
-        {0, 1, false, 50, {0x1E64}, 5}, {0, 4, false, 9, {0x1E68}, 5}, {0, 0, true, 4, {0x1E68}, 5},
+        {0, 1, false, 50, {0x1E64}, 5}, {0, 4, false, 9, {0x1E68}, 5},  {0, 0, true, 4, {0x1E68}, 5},
         {0, 2, false, 50, {0x1E6C}, 2}, {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},
         {1, 0, false, 9, {0x1D58}, 3},
     };
@@ -209,8 +209,11 @@ TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
         std::vector<u32> texts;
         u32 status;
         bool reacts;
-    } fours[] = {{0, {0x1F74}, 4, true}, {3, {0x1F78}, 3, false}, {2, {3344}, 2, false},
-                 {4, {0x1F7C}, 4, false}, {9, {0x1F74}, 9, true}};
+    } fours[] = {{0, {0x1F74}, 4, true},
+                 {3, {0x1F78}, 3, false},
+                 {2, {3344}, 2, false},
+                 {4, {0x1F7C}, 4, false},
+                 {9, {0x1F74}, 9, true}};
     for (const auto& c : fours) {
         Put8(d + kDataStatusBD, c.before);
         Put8(d + kDataStatusBE, 50);
