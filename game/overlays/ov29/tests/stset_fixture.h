@@ -42,6 +42,7 @@ protected:
 
     void SetUp() override {
         AnimFixture::SetUp();
+        for (u32 a : kLiveCopies) RemoveRow(a); // translated: the real copies answer
         PlantOverlaySignature(29);
         UseGameHeap();
         UseSecondState();
