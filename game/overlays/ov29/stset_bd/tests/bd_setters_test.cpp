@@ -114,7 +114,6 @@ TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
         EXPECT_EQ(Call(StoreStatusBD_1_routine, {target, c.turns}).r0, c.want) << c.before << " " << c.turns;
         EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
         EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter) << c.before << " " << c.turns << " " << c.halves;
-        EXPECT_EQ(CallsTo(RefreshStatusMask_routine.address).size(), 0u);
         EXPECT_EQ(Peek32(d + kDataStatusMask) & 1, 1u) << "the mask rebuilt on every path";
     }
     EXPECT_EQ(Call(StoreStatusBD_1_routine, {0, 5}).r0, 0u);

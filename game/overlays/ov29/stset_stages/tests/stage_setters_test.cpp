@@ -62,7 +62,7 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         const char* amountText;
     } cases[] = {
         {AdjustTargetHalfword24_routine.address, 0x24, 0, 3, 5, false, 0, 0x380C, "T14344"},
-        {AdjustTargetHalfword24_routine.address, 0x24, 1, 0, 2, false, 0, 0x3810, "T14344"},
+        {AdjustTargetHalfword24_routine.address, 0x26, 1, 0, 2, false, 0, 0x3810, "T14344"},
         {AdjustTargetHalfword24_routine.address, 0x26, 1, 10, 1, false, 9, 0x380C, "T14340"},
         {AdjustTargetHalfword24_routine.address, 0x24, 0, 10, 1, true, 8, 0x380C, "T14344"},
         {AdjustTargetHalfword24_routine.address, 0x24, 0, 19, -5, false, 24, 0x380C, "T14344"}, // no upper bound
