@@ -32,7 +32,8 @@ protected:
             EXPECT_EQ(r[1], 1u) << "SlotLevelOf's weight";
             const u32 d = RecompRead32(r[0] + kEntData);
             s32 level = 2;
-            for (u32 i = 0; i < 5; i++) level += (RecompRead8(d + 0x114 + i) != 0) - (RecompRead8(d + 0x119 + i) != 0);
+            for (u32 i = 0; i < 5; i++)
+                level += (RecompRead8(d + 0x114 + i) != 0) - (RecompRead8(d + 0x119 + i) != 0);
             return static_cast<u32>(std::clamp(level, 0, 4));
         });
         // SetStatus114(user, target, weight 1, turns, stacked log flag).
@@ -60,11 +61,11 @@ TEST_F(StatusSlotTest, LoweringRowFillsFreeSlotsAndReportsTheLevel) {
         std::vector<u32> texts;
         bool reacts;
     } cases[] = {
-        {{0, 0, 0, 0, 0}, 0, 1, 1, {5, 0, 0, 0, 0}, {0x5101}, false},          // 2 -> 1
-        {{3, 0, 0, 0, 0}, 0, 3, 1, {3, 5, 5, 5, 0}, {0x5100}, true},           // 1 -> 0: the follow-up
-        {{3, 3, 3, 0, 0}, 2, 3, 0, {3, 3, 3, 5, 5}, {0x5100}, true},           // two free slots, two draws
-        {{0, 0, 0, 0, 0}, 2, 1, 0, {5, 0, 0, 0, 0}, {0x5103}, false},          // 4 -> 3, logged whatever the flag
-        {{0, 0, 0, 0, 0}, 0, 0, 1, {0, 0, 0, 0, 0}, {0x4AB4}, false},          // nothing filled: unchanged
+        {{0, 0, 0, 0, 0}, 0, 1, 1, {5, 0, 0, 0, 0}, {0x5101}, false}, // 2 -> 1
+        {{3, 0, 0, 0, 0}, 0, 3, 1, {3, 5, 5, 5, 0}, {0x5100}, true},  // 1 -> 0: the follow-up
+        {{3, 3, 3, 0, 0}, 2, 3, 0, {3, 3, 3, 5, 5}, {0x5100}, true},  // two free slots, two draws
+        {{0, 0, 0, 0, 0}, 2, 1, 0, {5, 0, 0, 0, 0}, {0x5103}, false}, // 4 -> 3, logged whatever the flag
+        {{0, 0, 0, 0, 0}, 0, 0, 1, {0, 0, 0, 0, 0}, {0x4AB4}, false}, // nothing filled: unchanged
         {{0, 0, 0, 0, 0}, 0, 0, 0, {0, 0, 0, 0, 0}, {}, false},
         {{0, 0, 0, 0, 0}, 0, 0xFFFFFFFF, 1, {0, 0, 0, 0, 0}, {0x4AB4}, false}, // a negative count fills none
         {{2, 2, 0, 0, 0}, 0, 1, 1, {2, 2, 0, 0, 0}, {0x4AAC}, false},          // at the bottom already

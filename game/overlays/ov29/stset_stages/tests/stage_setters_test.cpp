@@ -11,16 +11,16 @@ namespace {
 using namespace stset_fixture;
 
 constexpr u32 kProtect = TargetBlockCheckC_routine.address;
-constexpr u32 kPools[] = {
-    0x023137F4, 0x023137F8, 0x023137FC, 0x02313800, 0x02313804, 0x02313808, 0x0231380C, 0x02313810, // lower 24
-    0x02313988, 0x0231398C, 0x02313990, 0x02313994, 0x02313998,                                     // lower 28
-    0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04,                         // raise 24
-    0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70,                         // raise 28
-    0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228,                                     // raise 2C
-    0x023143D0, 0x023143D4, 0x023143D8, 0x023143DC, 0x023143E0, 0x023143E4,                         // lower 2C
-    0x02314D3C,                                                                                     // reset 2C
-    0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60,                         // scale 34
-    0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};                                    // scale 3C
+constexpr u32 kPools[] = {0x023137F4, 0x023137F8, 0x023137FC, 0x02313800, 0x02313804, 0x02313808,
+                          0x0231380C, 0x02313810,                                                 // lower 24
+                          0x02313988, 0x0231398C, 0x02313990, 0x02313994, 0x02313998,             // lower 28
+                          0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, // raise 24
+                          0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, // raise 28
+                          0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228,             // raise 2C
+                          0x023143D0, 0x023143D4, 0x023143D8, 0x023143DC, 0x023143E0, 0x023143E4, // lower 2C
+                          0x02314D3C,                                                             // reset 2C
+                          0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
+                          0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
 
 class StatusStageTest : public StatusSetterFixture {
@@ -138,9 +138,12 @@ TEST_F(StatusStageTest, ThirdPairStepsResetAndCounter) {
         s32 after;
         u32 text;
     } cases[] = {
-        {RaiseTargetHalfword2C_routine.address, 19, true, 20, 0x4220},  {RaiseTargetHalfword2C_routine.address, 10, false, 11, 0x4224},
-        {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},  {LowerTargetHalfword2C_routine.address, 1, true, 0, 0x43DC},
-        {LowerTargetHalfword2C_routine.address, 5, false, 4, 0x43E0},   {LowerTargetHalfword2C_routine.address, 0, false, 0, 0x43E4},
+        {RaiseTargetHalfword2C_routine.address, 19, true, 20, 0x4220},
+        {RaiseTargetHalfword2C_routine.address, 10, false, 11, 0x4224},
+        {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
+        {LowerTargetHalfword2C_routine.address, 1, true, 0, 0x43DC},
+        {LowerTargetHalfword2C_routine.address, 5, false, 4, 0x43E0},
+        {LowerTargetHalfword2C_routine.address, 0, false, 0, 0x43E4},
     };
     for (const auto& c : cases) {
         Put16(d + 0x2E, static_cast<u32>(c.before));
