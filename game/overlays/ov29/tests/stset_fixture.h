@@ -26,7 +26,8 @@ using namespace anim_fixture;
 class StatusSetterFixture : public AnimFixture {
 protected:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
-                         kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100;
+                         kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
+                         kFrameFlags = 0x02277200;
     // Test routines behind pool words: the line sink, the shown test, the
     // condition test, the two display veneers' targets, the sound sink.
     static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02300010, kConditionTest = 0x02300020,
@@ -70,6 +71,13 @@ protected:
         Plant32(0x02300274, kHiddenName);
         Plant32(0x02300278, kHiddenName);
         ov29services::texts[kHiddenName] = "someone";
+
+        // The frame wait: its flag record with the redraw step off; in each
+        // frame the row window takes every row the log has kept.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        Ov29Fake(CoTaskYield_routine.address,
+                 [](u32*) { RecompWrite16(kSecond + ov29::kSsRead, RecompRead16(kSecond + ov29::kSsWrite)); });
 
         // The mask rebuild: group g's value v != 0 gives bit g of the low word.
         for (u32 g = 0; g < 15; g++) {
@@ -161,7 +169,11 @@ protected:
         for (const auto& l : lines) out.push_back(l.size() > 1 && l[0] == 'T' ? std::stoul(l.substr(1)) : 0xFFFFFFFF);
         return out;
     }
+    // Forgets the calls, lines and effects seen, and empties the log's row
+    // ring, whose ten rows would otherwise fill over a table of cases.
     void Forget() {
+        Put16(kSecond + ov29::kSsWrite, 0);
+        Put16(kSecond + ov29::kSsRead, 0);
         ForgetCalls();
         lines.clear();
         effects.clear();
