@@ -1,5 +1,5 @@
 // Status group +0xBD: the gate its setters share, the store of value 1 with
-// its halving under condition 47, and the setters of values 1 to 5 with
+// its halving under condition 47, and the setters of values 2 to 5 with
 // their messages. None of them returns a result but the gate and the store.
 #include "game/overlays/ov29/stset_gates/setter_frame.h"
 
@@ -14,9 +14,6 @@ constexpr u32 kGateText17 = 0x02311B80, kGateText54 = 0x02311B84, kGateText73 = 
 constexpr u32 kCondNoBD = 17, kCondRefuse54 = 54, kCondRefuse73 = 73, kHeldNoBD = 28, kBitNoBD = 10;
 // Condition that halves the turn count; the permanent count.
 constexpr u32 kCondHalves = 47, kPermanent = 127;
-// SetStatusBD_Turns's pool.
-constexpr u32 kTurnsText2 = 0x023119D0, kTurnsText5 = 0x023119D4, kTurnsTextHeld1 = 0x023119D8,
-              kTurnsTextHeld3 = 0x023119DC, kTurnsTextSet = 0x023119E0;
 // SetStatusBD_A's pool.
 constexpr u32 kARate = 0x0231205C, kATextReplaced = 0x02312060, kATextSet = 0x02312064, kATextAlready = 0x02312068;
 // SetStatusBD_C's pool and its immediate.
@@ -186,44 +183,6 @@ FEN_FUNC(StoreStatusBD_1) {
     FEN_CALL(RefreshStatusMask);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
-
-// Value 1 for r2 turns on target r1 by user r0, its blocking messages
-// under log flag r3.
-FEN_FUNC(SetStatusBD_Turns) {
-    FEN_CYCLES(6);
-    fen::Push(r, kSaved | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[8] = r[2];
-    r[7] = r[3];
-    if ((Gate(f, r, 1, 1, r[7]), r[0]) != 0) FEN_POP_RETURN(kSaved);
-    FEN_CYCLES(4);
-    r[6] = fen::Ld32(r, r[5] + kEntData);
-    const u32 status = fen::Ld8(r, r[6] + kDataStatusBD);
-    if (status == 2 || status == 5) {
-        GateRefusal(f, r, status == 2 ? kTurnsText2 : kTurnsText5);
-        FEN_POP_RETURN(kSaved);
-    }
-    FEN_CYCLES(2);
-    r[0] = r[5];
-    FEN_CALL(PlayEffect37Sound);
-    FEN_CYCLES(3);
-    r[0] = r[5];
-    r[1] = r[8];
-    FEN_CALL(StoreStatusBD_1);
-    r[8] = r[0];
-    AnimateTarget(f, r);
-    FEN_CYCLES(2);
-    if (r[8] == 1) {
-        LogPair(f, r, fen::Ld32(r, kTurnsTextHeld1));
-    } else if (r[8] == 2) {
-        LogPair(f, r, fen::Ld32(r, kTurnsTextHeld3));
-    } else {
-        LogPair(f, r, fen::Ld32(r, kTurnsTextSet));
-        React(f, r);
-    }
-    FEN_POP_RETURN(kSaved);
 }
 
 // Value 2 on target r1 with a drawn turn count, replacing 1, 3 or 5, with

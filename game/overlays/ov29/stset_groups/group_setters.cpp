@@ -1,14 +1,12 @@
 // Setters of status groups +0xD0, +0xC4 and +0xBF: the D0 values 7 and 1
 // with their refusals, the C4 values 7 and 5 and the release of the
-// entities bound by one link id, the BF value 1 with its terrain test and its spread to the
-// other side's neighbours, and BF value 1 on the whole party.
+// entities bound by one link id, and BF value 1 on the whole party.
 #include "game/overlays/ov29/stset_gates/setter_frame.h"
 
 using namespace stset;
 
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
-constexpr u32 kSavedSpread = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 // What tells SetStatusD0_B and SetStatusD0_C apart.
 struct D0Setter {
@@ -111,15 +109,8 @@ constexpr u32 kC4BTextFive = 0x02312F68, kC4BRate = 0x02312F6C, kC4BTextSet = 0x
               kC4BTextAlready = 0x02312F74;
 constexpr u32 kC4Seven = 7, kDataC4Word = 0xC8;
 
-// SetStatusBF_B's pool; SetStatusBF_BOnParty's.
-constexpr u32 kBFBTextCond = 0x023125F0, kBFBText5E = 0x023125F4, kBFBModeStatePool = 0x023125F8,
-              kBFBGridKindTable = 0x023125FC, kBFBTextTerrain = 0x02312600, kBFBRate = 0x02312604,
-              kBFBTextSet = 0x02312608, kBFBTextAlready = 0x0231260C, kBFBSpreadTable = 0x02312610,
-              kBFBTextSpread = 0x02312614;
+// SetStatusBF_BOnParty's pool (the address of the ModeState pointer word).
 constexpr u32 kPartyModeStatePool = 0x02312660;
-constexpr u32 kCondBFBRefused = 66, kClassBFBRefused = 2, kCondSpreads = 25;
-constexpr u32 kTerrainMask = 3, kTerrainWater = 2, kTileOccupant = 0x0C, kRelationOpposed = 1;
-constexpr u32 kNeighbours = 8;
 } // namespace
 
 // +0xD0 value 7 on target r1 by user r0 with a drawn counter; r2 log flag,
@@ -248,131 +239,6 @@ FEN_FUNC(ReleaseStatusC4Links) {
         FEN_CALL(RefreshStatusMask);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
-
-// +0xBF value 1 on target r1 by user r0 with a drawn counter, shown when r2
-// is set; r3 log flag, stacked byte check-only. Under condition 25 a newly
-// set status goes on to the other side's kind-1 neighbours. r0 = 0 refused,
-// else 1.
-FEN_FUNC(SetStatusBF_B) {
-    FEN_CYCLES(9);
-    fen::Push(r, kSavedSpread | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[8] = r[2];
-    r[7] = r[3];
-    r[9] = fen::InArg<u8>(r, f, 0);
-    r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
-    FEN_CYCLES(2);
-    if (r[0] == 0 || (GuardGates(f, r, r[7]), r[0]) != 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kSavedSpread);
-    }
-    NameCreature(f, r);
-    u32 refusal = 0;
-    if ((TargetHas(f, r, kCondBFBRefused), r[0]) != 0) {
-        refusal = kBFBTextCond;
-    } else {
-        FEN_CYCLES(3);
-        r[0] = r[5];
-        r[1] = kClassBFBRefused;
-        FEN_CALL(EntityByte5EIs);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            refusal = kBFBText5E;
-        } else {
-            FEN_CYCLES(2);
-            r[0] = r[5];
-            FEN_CALL(CallWithEntityXY);
-            FEN_CYCLES(4);
-            if ((fen::Ld16(r, r[0]) & kTerrainMask) == kTerrainWater) {
-                FEN_CYCLES(6);
-                const u32 mode = fen::Ld32(r, fen::Ld32(r, kBFBModeStatePool));
-                const u32 kind = static_cast<u32>(static_cast<s32>(fen::LdS16(r, mode + kMsLayoutId)));
-                if (fen::Ld8(r, fen::Ld32(r, kBFBGridKindTable) + kind) != 1) refusal = kBFBTextTerrain;
-            }
-        }
-    }
-    FEN_CYCLES(2);
-    if (refusal != 0) {
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, refusal));
-        r[0] = 0;
-        FEN_POP_RETURN(kSavedSpread);
-    }
-    if (r[9] != 0) {
-        r[0] = 1;
-        FEN_POP_RETURN(kSavedSpread);
-    }
-    FEN_CYCLES(3);
-    r[6] = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, r[6] + kDataStatusBF) == 1) {
-        LogPair(f, r, fen::Ld32(r, kBFBTextAlready));
-        RefreshTarget(f, r);
-        r[0] = 1;
-        FEN_POP_RETURN(kSavedSpread);
-    }
-    FEN_CYCLES(2);
-    fen::St8(r, r[6] + kDataStatusBF, 1);
-    const u32 counter = (DrawCounter(f, r, kBFBRate, 1), r[0]);
-    FEN_CYCLES(4);
-    fen::St8(r, r[6] + kDataCounterC0, counter);
-    fen::St8(r, r[6] + kDataByteC1, 0);
-    fen::St8(r, r[6] + kDataByteC2, 0);
-    if (r[8] != 0) {
-        FEN_CYCLES(1);
-        r[0] = r[5];
-        FEN_CALL(PlayEffect76);
-    }
-    LogPair(f, r, fen::Ld32(r, kBFBTextSet));
-    React(f, r);
-    RefreshTarget(f, r);
-
-    // The spread.
-    FEN_CYCLES(3);
-    r[0] = r[5];
-    r[1] = kCondSpreads;
-    FEN_CALL(EntityHasCondition);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[11] = 0; // told
-        r[10] = fen::Ld32(r, kBFBSpreadTable);
-        for (r[9] = 0; r[9] < kNeighbours; r[9]++) {
-            FEN_CYCLES(9);
-            r[0] = fen::LdS16(r, r[5] + kEntTileX) + fen::LdS16(r, r[10] + 4 * r[9]);
-            r[1] = fen::LdS16(r, r[5] + kEntTileY) + fen::LdS16(r, r[10] + 4 * r[9] + 2);
-            FEN_CALL(GetTilePtr);
-            FEN_CYCLES(3);
-            r[8] = fen::Ld32(r, r[0] + kTileOccupant);
-            r[0] = r[8];
-            FEN_CALL(EntityExistsC_at_023118B4);
-            FEN_CYCLES(3);
-            if (r[0] == 0 || fen::Ld32(r, r[8] + kEntKind) != kKindActor) continue;
-            if (r[11] == 0) {
-                r[11] = 1;
-                NameCreature(f, r);
-                LogPair(f, r, fen::Ld32(r, kBFBTextSpread));
-            }
-            FEN_CYCLES(3);
-            r[0] = r[5];
-            r[1] = r[8];
-            FEN_CALL(EntityPairRelation);
-            FEN_CYCLES(2);
-            if (r[0] != kRelationOpposed) continue;
-            FEN_CYCLES(8);
-            r[fen::SP] -= 8;
-            fen::OutArg(r, 0, 0);
-            r[0] = r[4];
-            r[1] = r[8];
-            r[2] = 1;
-            r[3] = r[7];
-            FEN_CALL(SetStatusBF_B);
-            r[fen::SP] += 8;
-        }
-    }
-    FEN_CYCLES(1);
-    r[0] = 1;
-    FEN_POP_RETURN(kSavedSpread);
 }
 
 // SetStatusBF_B on each party entity as its own user, shown and logged.

@@ -1,8 +1,7 @@
-// The slot rows that move an entity's small level: the lowering row filled
-// with drawn counters and reported by the level before and after, the
-// forwarder and the coin toss between the two rows; and the marking of one
-// of the target's four records, picked at random among the present,
-// unmarked ones.
+// The raising slot row that moves an entity's small level, filled and
+// reported by the level before and after, the forwarder to it and the coin
+// toss between the two rows; and the marking of one of the target's four
+// records, picked at random among the present, unmarked ones.
 #include "game/overlays/ov29/stset_gates/setter_frame.h"
 
 using namespace stset;
@@ -10,71 +9,68 @@ using namespace stset;
 namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
-// SetStatus119's pool.
-constexpr u32 kLowTextBottom = 0x02314AAC, kLowRate = 0x02314AB0, kLowTextUnchanged = 0x02314AB4,
-              kLowTextByLevel = 0x02314AB8;
-constexpr u32 kSlots = 5;
+// SetStatus114's pool.
+constexpr u32 kRaiseRate = 0x0231492C, kRaiseTextTop = 0x02314930, kRaiseTextUnchanged = 0x02314934,
+              kRaiseTextByLevel = 0x02314938;
+constexpr u32 kLevelTop = 4, kSlots = 5;
 
 // MarkRandomRecord124's pool.
 constexpr u32 kMarkTextBit = 0x02314C20, kMarkTextMarked = 0x02314C24, kMarkTextNone = 0x02314C28;
 constexpr u32 kMarkBit = 8, kRecordMarked = 1, kRecordPresent = 1, kRecordId = 4, kRecordMark = 2;
 constexpr u32 kCandidatesBytes = 16;
-
-// r0 = the slot level of target r5 (SlotLevelOf).
-void Level(fen::Frame& f, u32* r) {
-    FEN_CYCLES(2);
-    r[0] = r[5];
-    FEN_CALL(EntityShownCheck1);
-}
 } // namespace
 
-// Fills r2 free slots of target r1's lowering row with drawn counters and
-// reports the new level, for user r0; the bottom-level and unchanged
-// messages under log flag r3.
-FEN_FUNC(SetStatus119) {
-    FEN_CYCLES(7);
+// Fills the first free slot of target r1's raising row with r3 turns (drawn
+// when 0) and reports the level by weight r2 before and after, for user r0;
+// the top-level message under the stacked log byte.
+FEN_FUNC(SetStatus114) {
+    FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    r[8] = r[2];
+    r[6] = r[2];
     r[7] = r[3];
+    r[8] = fen::InArg<u8>(r, f, 0);
     r[0] = r[5];
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
-    if (r[0] == 0 || (GuardGates(f, r, r[7]), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    if (r[0] == 0) FEN_POP_RETURN(kSaved);
+    if (r[7] == 0) r[7] = (DrawCounter(f, r, kRaiseRate, 0), r[0]);
     NameTarget(f, r);
+    FEN_CYCLES(4);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(UpdateEntityLevel110, 1);
+    r[9] = r[0];
     FEN_CYCLES(2);
-    r[6] = fen::Ld32(r, r[5] + kEntData);
-    r[9] = (Level(f, r), r[0]);
-    FEN_CYCLES(2);
-    if (r[9] == 0) {
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, kLowTextBottom));
+    if (r[9] == kLevelTop) {
+        if (r[8] != 0) LogPair(f, r, fen::Ld32(r, kRaiseTextTop));
         RefreshTarget(f, r);
         FEN_POP_RETURN(kSaved);
     }
-    for (; static_cast<s32>(r[8]) > 0; r[8]--) {
+    const u32 data = fen::Ld32(r, r[5] + kEntData);
+    for (u32 i = 0; i < kSlots; i++) {
         FEN_CYCLES(3);
-        for (u32 i = 0; i < kSlots; i++) {
-            FEN_CYCLES(3);
-            if (fen::Ld8(r, r[6] + kDataBytes119 + i) != 0) continue;
-            const u32 counter = (DrawCounter(f, r, kLowRate, 1), r[0]);
-            FEN_CYCLES(2);
-            fen::St8(r, r[6] + kDataBytes119 + i, counter);
-            break;
-        }
+        if (fen::Ld8(r, data + kDataBytes114 + i) != 0) continue;
+        fen::St8(r, data + kDataBytes114 + i, r[7]);
+        break;
     }
-    const u32 after = (Level(f, r), r[0]);
+    FEN_CYCLES(3);
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL_NTH(UpdateEntityLevel110, 2);
     FEN_CYCLES(2);
-    if (after == r[9]) {
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, kLowTextUnchanged));
+    if (r[0] == r[9]) {
+        LogPair(f, r, fen::Ld32(r, kRaiseTextUnchanged));
     } else {
-        r[9] = after;
+        r[9] = r[0];
         FEN_CYCLES(2);
         r[0] = r[5];
-        FEN_CALL(PlayEffect394);
-        FEN_CYCLES(3);
-        LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kLowTextByLevel) + 2 * r[9]));
-        if (r[9] == 0) React(f, r);
+        FEN_CALL(PlayEffectLitI);
+        LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kRaiseTextByLevel) + 2 * r[9]));
+        FEN_CYCLES(4);
+        fen::St8(r, data + kDataMoreActions, 1);
+        fen::St8(r, data + kDataTurnBlocked, 0);
     }
     RefreshTarget(f, r);
     FEN_POP_RETURN(kSaved);

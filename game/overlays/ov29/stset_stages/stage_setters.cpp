@@ -1,8 +1,8 @@
-// The target's stages and factors: the attack and defense stage pairs moved
-// by an amount within 0 to 20, the third pair stepped by one (two under
+// The target's stages and factors: the attack and defense stages raised by
+// an amount to at most 20, the third pair raised by one (two under
 // condition 97) and reset to 10, the counter +0x30 tested, and the attack
 // and defense factors scaled in 24.8 within 2 and the game's maximum. Each
-// names the field and the amount in text arguments 1 and 2 and logs whether
+// names the field (and the amount) in the text arguments and logs whether
 // the value moved.
 #include "game/overlays/ov29/stset_gates/setter_frame.h"
 
@@ -13,25 +13,13 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
 constexpr u32 kCondDoubles = 97, kStageMax = 20, kStageNeutral = 10;
 constexpr u32 kCondKeepsAttack = 9, kHeldKeepsStages = 18;
 
-// What tells the members of a stage pair apart.
+// What tells the two raising members apart.
 struct StageSetter {
     u32 field;
-    bool lower;
-    u32 fullChecks; // the held-record and condition-9 refusals beside the protection test
-    u32 textIndexPool, textIndex0Pool, textOnePool, textOtherPool;
-    u32 textChanged; // a pool word, or the id itself when textChangedIsId
-    bool textChangedIsId;
-    u32 textUnchangedPool;
-    u32 heldTextPool, conditionTextPool;
+    u32 textIndexPool, textIndex0Pool, textOnePool, textOtherPool, textChangedPool, textUnchangedPool;
 };
-constexpr StageSetter kLower24{kDataStages24, true,       1,     0x023137F4, 0x023137F8, 0x02313804,
-                               0x02313808,    0x0231380C, false, 0x02313810, 0x023137FC, 0x02313800};
-constexpr StageSetter kLower28{kDataStages28, true, 0,    0x02313988, 0x0231398C, 0x02313990,
-                               0x02313994,    3472, true, 0x02313998, 0,          0};
-constexpr StageSetter kRaise24{kDataStages24, false,      0,     0x02313AF0, 0x02313AF4, 0x02313AF8,
-                               0x02313AFC,    0x02313B00, false, 0x02313B04, 0,          0};
-constexpr StageSetter kRaise28{kDataStages28, false,      0,     0x02313C5C, 0x02313C60, 0x02313C64,
-                               0x02313C68,    0x02313C6C, false, 0x02313C70, 0,          0};
+constexpr StageSetter kRaise24{kDataStages24, 0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04};
+constexpr StageSetter kRaise28{kDataStages28, 0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70};
 
 // The text of the id in the pool word into buffer `buffer`, then text
 // argument `slot` = the buffer.
@@ -45,21 +33,17 @@ void TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot) {
     r[1] = buffer;
     FEN_CALL(SetSecondWordCD4);
 }
-// The display of a stage change of target r5 at index r7.
+// The display of a stage rise of target r5 at index r7.
 void StageDisplay(fen::Frame& f, u32* r, const StageSetter& s) {
     FEN_CYCLES(2);
     r[0] = r[5];
     r[1] = r[7];
-    if (s.lower && s.field == kDataStages24)
-        FEN_CALL(EntityEffect4D28);
-    else if (s.lower)
-        FEN_CALL(EntityEffect4DCC);
-    else if (s.field == kDataStages24)
+    if (s.field == kDataStages24)
         FEN_CALL(EntityEffect4E74);
     else
         FEN_CALL(EntityEffect4F1C);
 }
-// r0 = TargetProtectCheck(user, target, log): non-zero refuses.
+// r0 = TargetBlockCheckC(user, target, log): non-zero refuses.
 void Protected(fen::Frame& f, u32* r, u32 log) {
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -77,19 +61,14 @@ void DoubleUnder97(fen::Frame& f, u32* r) {
     if (r[0] != 0) r[8] = fen::Sext16(r[8] << 1);
 }
 
-// User r0, target r1, index r2, amount r3 (signed halfword); the lowering
-// pair's check flag and log flag in the stacked bytes.
-void MoveStage(fen::Frame& f, u32* r, const StageSetter& s) {
+// User r0, target r1, index r2, amount r3 (signed halfword).
+void RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[7] = r[2];
     r[8] = fen::Sext16(r[3]);
-    if (s.lower) {
-        r[9] = fen::InArg<u8>(r, f, 0);  // check flag
-        r[10] = fen::InArg<u8>(r, f, 1); // log flag
-    }
     FEN_CALL(TextScratchBufferNext);
     r[6] = r[0];
     FEN_CALL_NTH(TextScratchBufferNext, 2);
@@ -103,90 +82,41 @@ void MoveStage(fen::Frame& f, u32* r, const StageSetter& s) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kSaved);
     }
-    if (s.lower) {
-        TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1);
-        FEN_CYCLES(2);
-        if (r[9] != 0) {
-            u32 refusal = 0;
-            if ((Protected(f, r, r[10]), r[0]) != 0) {
-                r[fen::SP] += 8;
-                FEN_POP_RETURN(kSaved);
-            }
-            if (s.fullChecks != 0) {
-                FEN_CYCLES(3);
-                r[0] = r[5];
-                r[1] = kHeldKeepsStages;
-                FEN_CALL(EntityFlags62GatedB);
-                FEN_CYCLES(2);
-                if (r[0] != 0)
-                    refusal = s.heldTextPool;
-                else if ((TargetHas(f, r, kCondKeepsAttack), r[0]) != 0 && r[7] == 0)
-                    refusal = s.conditionTextPool;
-            }
-            FEN_CYCLES(2);
-            if (refusal != 0) {
-                NameTarget(f, r);
-                LogPair(f, r, fen::Ld32(r, refusal));
-                r[fen::SP] += 8;
-                FEN_POP_RETURN(kSaved);
-            }
-        }
-        NameTarget(f, r);
-        StageDisplay(f, r, s);
-    } else {
-        NameTarget(f, r);
-        StageDisplay(f, r, s);
-        TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1);
-    }
+    NameTarget(f, r);
+    StageDisplay(f, r, s);
+    TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1);
     DoubleUnder97(f, r);
     TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2);
     FEN_CYCLES(8);
     r[6] = fen::Ld32(r, r[5] + kEntData) + s.field + 2 * r[7];
     const s32 old = fen::LdS16(r, r[6]), amount = static_cast<s32>(r[8]);
-    s32 now;
-    if (s.lower) {
-        now = old - amount > 0 ? old - amount : 0;
-    } else {
-        now = old + amount >= static_cast<s32>(kStageMax) ? static_cast<s32>(kStageMax) : old + amount;
-    }
+    const s32 now = old + amount >= static_cast<s32>(kStageMax) ? static_cast<s32>(kStageMax) : old + amount;
     if (now == old) {
         LogPair(f, r, fen::Ld32(r, s.textUnchangedPool));
     } else {
         FEN_CYCLES(1);
         fen::St16(r, r[6], static_cast<u32>(now));
-        LogPair(f, r, s.textChangedIsId ? s.textChanged : fen::Ld32(r, s.textChanged));
+        LogPair(f, r, fen::Ld32(r, s.textChangedPool));
     }
     RefreshTarget(f, r);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kSaved);
 }
 
-// RaiseTargetHalfword2C's and LowerTargetHalfword2C's pools.
+// RaiseTargetHalfword2C's pool.
 constexpr u32 kRaise2CTextIndex = 0x02314218, kRaise2CTextIndex0 = 0x0231421C, kRaise2CTextTwo = 0x02314220,
               kRaise2CTextOne = 0x02314224, kRaise2CTextTop = 0x02314228;
-constexpr u32 kLower2CTextIndex = 0x023143D0, kLower2CTextIndex0 = 0x023143D4, kLower2CTextRefused = 0x023143D8,
-              kLower2CTextTwo = 0x023143DC, kLower2CTextOne = 0x023143E0, kLower2CTextBottom = 0x023143E4;
-constexpr u32 kCondKeepsStage2C = 30;
 // ResetTargetHalfword2C's pool and immediate.
 constexpr u32 kReset2CTextUnchanged = 0x02314D3C, kReset2CTextChanged = 3424;
 // TargetHalfword30Test's conditions.
 constexpr u32 kCondUserIgnores30 = 107, kCondTarget30 = 72;
 } // namespace
 
-// Lowers attack stage r2 of target r1 by the amount r3 (not below 0), for
-// user r0; stacked bytes: the check flag (protection, held record 18 and, for
-// stage 0, condition 9 refuse) and the protection test's log flag.
-FEN_FUNC(AdjustTargetHalfword24) { MoveStage(f, r, kLower24); }
-
-// Lowers defense stage r2 of target r1 by the amount r3 (not below 0); the
-// check flag runs the protection test only.
-FEN_FUNC(AdjustTargetHalfword28) { MoveStage(f, r, kLower28); }
-
 // Raises attack stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword24) { MoveStage(f, r, kRaise24); }
+FEN_FUNC(RaiseTargetHalfword24) { RaiseStage(f, r, kRaise24); }
 
 // Raises defense stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword28) { MoveStage(f, r, kRaise28); }
+FEN_FUNC(RaiseTargetHalfword28) { RaiseStage(f, r, kRaise28); }
 
 // Raises stage r2 of target r1's third pair by one, two under condition 97,
 // to at most 20, for user r0.
@@ -225,60 +155,6 @@ FEN_FUNC(RaiseTargetHalfword2C) {
         fen::St16(r, r[6], static_cast<u32>(old) + r[8]);
         if (static_cast<s32>(fen::LdS16(r, r[6])) > static_cast<s32>(kStageMax)) fen::St16(r, r[6], kStageMax);
         LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kRaise2CTextOne : kRaise2CTextTwo));
-    }
-    RefreshTarget(f, r);
-    FEN_POP_RETURN(kSaved);
-}
-
-// Lowers stage r2 of target r1's third pair by one, two under condition 97,
-// to at least 0, for user r0; the protection test and, for stage 0, the
-// target's condition 30 refuse, logged under r3.
-FEN_FUNC(LowerTargetHalfword2C) {
-    FEN_CYCLES(7);
-    fen::Push(r, kSaved | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[7] = r[2];
-    r[10] = r[3];
-    r[8] = 1;
-    FEN_CALL(TextScratchBufferNext);
-    r[9] = r[0];
-    FEN_CYCLES(2);
-    r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
-    FEN_CYCLES(2);
-    if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    TextArgument(f, r, r[9], r[7] != 0 ? kLower2CTextIndex : kLower2CTextIndex0, 1);
-    if ((Protected(f, r, r[10]), r[0]) != 0) FEN_POP_RETURN(kSaved);
-    if ((TargetHas(f, r, kCondKeepsStage2C), r[0]) != 0 && r[7] == 0) {
-        FEN_CYCLES(2);
-        if (r[10] != 0) {
-            NameTarget(f, r);
-            LogPair(f, r, fen::Ld32(r, kLower2CTextRefused));
-        }
-        FEN_POP_RETURN(kSaved);
-    }
-    FEN_CYCLES(3);
-    r[0] = r[5];
-    r[1] = kCondDoubles;
-    FEN_CALL(EntityHasCondition);
-    FEN_CYCLES(2);
-    if (r[0] != 0) r[8] = 2;
-    NameTarget(f, r);
-    FEN_CYCLES(4);
-    r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages2C + 2 * r[7];
-    r[0] = r[5];
-    r[1] = r[7];
-    FEN_CALL(EntityEffect52F8);
-    FEN_CYCLES(3);
-    const s32 old = fen::LdS16(r, r[6]);
-    if (old <= 0) {
-        LogPair(f, r, fen::Ld32(r, kLower2CTextBottom));
-    } else {
-        FEN_CYCLES(5);
-        fen::St16(r, r[6], static_cast<u32>(old) - r[8]);
-        if (static_cast<s32>(fen::LdS16(r, r[6])) < 0) fen::St16(r, r[6], 0);
-        LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kLower2CTextOne : kLower2CTextTwo));
     }
     RefreshTarget(f, r);
     FEN_POP_RETURN(kSaved);

@@ -6,9 +6,10 @@
 // wrappers over overlay 10's anchor table with the effect itself doubled
 // (PlayEntityEffect has no translation), conditions as effective bits of
 // the data block behind the condition veneer's word. Callees without a
-// translation answer by their contracts: the held-record flag test, the D5
-// gate, the protection source and its argument text, the two follow-ups of
-// a newly set status, and the two ROM routines of the display veneers.
+// translation answer by their contracts: the held-record flag test, the
+// action-tile class (none) behind the real guard gates, the protection
+// source and its argument text, the two follow-ups of a newly set status,
+// and the two ROM routines of the display veneers.
 #pragma once
 
 #include <map>
@@ -27,7 +28,7 @@ class StatusSetterFixture : public AnimFixture {
 protected:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
                          kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
-                         kFrameFlags = 0x02277200;
+                         kFrameFlags = 0x02277200, kClassBits = 0x02277300;
     // Test routines behind pool words: the line sink, the shown test, the
     // condition test, the two display veneers' targets, the sound sink.
     static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02300010, kConditionTest = 0x02300020,
@@ -37,8 +38,7 @@ protected:
                          kD5Gate = TargetBlockCheckD5_routine.address, kSource = StatusCheck5E_routine.address,
                          kShowArg = ShowMessageArg_routine.address, kReact = ApplyCondition6DFollowUp_routine.address,
                          kReactB = StackStatusIfCondition112_routine.address,
-                         kTrait123 = TargetBlockTrait123_routine.address,
-                         kTileBit = TargetBlockTileBit_routine.address, kName = FormatEntityName_routine.address,
+                         kTileClass = AmbientIndexFor_routine.address, kName = FormatEntityName_routine.address,
                          kLog2 = LogMessageIfSeen2_routine.address;
 
     void SetUp() override {
@@ -123,11 +123,17 @@ protected:
             return (flags & 1) != 0 && (flags & 8) == 0 && fen::Sext16(RecompRead16(d + kDataHeldId)) == r[1] ? 1u
                                                                                                               : 0u;
         });
-        // TargetBlockCheckD5: 1 when the target's +0xD5 is 2.
-        Ov29Fake(kD5Gate,
-                 [](u32* r) { return RecompRead8(RecompRead32(r[1] + kEntData) + kDataStatusD5) == 2 ? 1u : 0u; });
-        Ov29Returns(kTrait123, 0);
-        Ov29Returns(kTileBit, 0);
+        // The guard gates run for real; no target stands on an action tile
+        // (AmbientIndexFor(entity) gives its tile's class, 0 for none), and
+        // class 0 has no shield bit.
+        Ov29Through(kD5Gate, &TargetBlockCheckD5);
+        Plant32(0x02301990, 0x1990);
+        Ov29Fake(kTileClass, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "AmbientIndexFor takes an entity";
+            return 0u;
+        });
+        Plant32(0x02301B24, kClassBits);
+        Fill(kClassBits, 16, 0);
         Ov29Double(kSource);
         Ov29Double(kShowArg);
         Ov29Returns(kReact, 0);

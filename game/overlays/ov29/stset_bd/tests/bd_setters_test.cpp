@@ -12,7 +12,6 @@ using namespace stset_fixture;
 
 // The gate's pool words and the setters' message pools.
 constexpr u32 kGatePools[] = {0x02311B80, 0x02311B84, 0x02311B88, 0x02311B8C, 0x02311B90};
-constexpr u32 kTurnsPools[] = {0x023119D0, 0x023119D4, 0x023119D8, 0x023119DC, 0x023119E0};
 constexpr u32 kAPools[] = {0x02312060, 0x02312064, 0x02312068};
 constexpr u32 kBPools[] = {0x02311D54, 0x02311D58, 0x02311D5C};
 constexpr u32 kDPools[] = {0x02311E64, 0x02311E68, 0x02311E6C};
@@ -24,12 +23,10 @@ protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
         for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kTurnsPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kAPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kBPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kDPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kCPools) Plant32(p, p & 0xFFFF);
-        Plant32(0x022E3ECC, 0x77); // the sound of value 1's display
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
@@ -117,30 +114,6 @@ TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
         EXPECT_EQ(Peek32(d + kDataStatusMask) & 1, 1u) << "the mask rebuilt on every path";
     }
     EXPECT_EQ(Call(StoreStatusBD_1_routine, {0, 5}).r0, 0u);
-}
-
-TEST_F(StatusBDTest, TurnsSetterByTheValueFound) {
-    const struct {
-        u32 before, log;
-        std::vector<u32> texts;
-        u32 status;
-        bool reacts, shown;
-    } cases[] = {
-        {0, 1, {0x19E0}, 1, true, true},   {1, 1, {0x19D8}, 1, false, true}, {3, 0, {0x19DC}, 3, false, true},
-        {2, 1, {0x19D0}, 2, false, false}, {2, 0, {}, 2, false, false},      {5, 1, {0x19D4}, 5, false, false},
-    };
-    for (const auto& c : cases) {
-        Put8(d + kDataStatusBD, c.before);
-        Forget();
-        Call(SetStatusBD_Turns_routine, {user, target, 7, c.log});
-        EXPECT_EQ(Logged(), c.texts) << c.before;
-        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
-        EXPECT_EQ(Reacted().size(), c.reacts ? 1u : 0u) << c.before;
-        EXPECT_EQ(effects.size(), c.shown ? 1u : 0u) << "value 1's display before the store";
-        if (c.before == 0) {
-            EXPECT_EQ(Peek8(d + kDataStatusBE), 7u);
-        }
-    }
 }
 
 TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {

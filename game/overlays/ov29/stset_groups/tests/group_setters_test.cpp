@@ -1,8 +1,9 @@
-// Setters of groups +0xD0, +0xC4 and +0xBF: refusals and their messages
-// under the log flag, check-only answers, the already-set path, the drawn
-// counters, the release of bound entities and the spread to the other
-// side's neighbours. Conditions, names, the log, the draws, the effect
-// wrappers, the pair relation and the mask rebuild are real.
+// Setters of groups +0xD0 and +0xC4 and the +0xBF setter on the party:
+// refusals and their messages under the log flag, check-only answers, the
+// already-set path, the drawn counters and the release of bound entities.
+// Conditions, names, the log, the draws, the effect wrappers and the mask
+// rebuild are real; the +0xBF setter has no translation and is checked
+// against its contract.
 #include "game/overlays/ov29/tests/stset_fixture.h"
 
 namespace stset_group_test {
@@ -12,10 +13,7 @@ using namespace stset_fixture;
 constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
 constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};
 constexpr u32 kC4Pools[] = {0x023131EC, 0x023131F0, 0x02312F68, 0x02312F70, 0x02312F74};
-constexpr u32 kBFPools[] = {0x023125F0, 0x023125F4, 0x02312600, 0x02312608, 0x0231260C, 0x02312614};
-constexpr u32 kD0BRate = 0x0231232C, kD0CRate = 0x02314538, kC45Rate = 0x023131E8, kC4BRate = 0x02312F6C,
-              kBFBRate = 0x02312604;
-constexpr u32 kGridKindTable = 0x02278000;
+constexpr u32 kD0BRate = 0x0231232C, kD0CRate = 0x02314538, kC45Rate = 0x023131E8, kC4BRate = 0x02312F6C;
 
 class StatusGroupTest : public StatusSetterFixture {
 protected:
@@ -24,18 +22,11 @@ protected:
         for (u32 p : kD0BPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kD0CPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kC4Pools) Plant32(p, p & 0xFFFF);
-        for (u32 p : kBFPools) Plant32(p, p & 0xFFFF);
         // Rate records of one value each: [v, v + 1).
         Rate(kD0BRate, 0, 4, 5);
         Rate(kD0CRate, 1, 2, 3);
         Rate(kC45Rate, 2, 6, 7);
         Rate(kC4BRate, 3, 3, 4);
-        Rate(kBFBRate, 4, 5, 6);
-        // SetStatusBF_B's terrain test and its spread table.
-        Plant32(0x023125F8, kModeStatePointerWord);
-        Plant32(0x023125FC, kGridKindTable);
-        Fill(kGridKindTable, 16, 0);
-        Plant32(0x02312610, kStepTable);
         Plant32(0x02312660, kModeStatePointerWord);
         Plant32(0x02313468, kModeStatePointerWord);
         user = Actor(4);
@@ -169,84 +160,21 @@ TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
     EXPECT_EQ(CallsTo(kD5Gate).back().r2, 1u) << "r3 is the gates' log flag";
 }
 
-TEST_F(StatusGroupTest, BFValueOneRefusalsAndTerrain) {
-    const struct {
-        u32 condition, classByte, terrain, kindByte, log;
-        u32 want;
-        std::vector<u32> texts;
-    } cases[] = {
-        {66, 0, 0, 0, 1, 0, {0x25F0}}, {66, 0, 0, 0, 0, 0, {}},      {0, 2, 0, 0, 1, 0, {0x25F4}},
-        {0, 0, 2, 0, 1, 0, {0x2600}},  {0, 0, 2, 1, 1, 1, {0x2608}}, {0, 0, 1, 0, 1, 1, {0x2608}},
-    };
-    for (const auto& c : cases) {
-        Put8(d + kDataStatusBF, 0);
-        if (c.condition) Condition(target, c.condition);
-        Put8(d + kDataKindBytes, c.classByte);
-        Put16(Tile(10, 10), c.terrain);
-        SetMs16(kMsLayoutId, 3);
-        Put8(kGridKindTable + 3, c.kindByte);
-        Forget();
-        EXPECT_EQ(Call(SetStatusBF_B_routine, {user, target, 1, c.log}, {0}).r0, c.want) << c.condition;
-        EXPECT_EQ(Logged(), c.texts) << c.condition << " " << c.classByte << " " << c.terrain;
-        if (c.condition) Condition(target, c.condition, false);
-        if (c.want) {
-            EXPECT_EQ(Peek8(d + kDataStatusBF), 1u);
-            EXPECT_EQ(Peek8(d + 0xC0), 6u);
-            ASSERT_EQ(effects.size(), 1u) << "the display with the display flag";
-            EXPECT_EQ(effects[0].second, 76u);
-        }
-    }
-    // Without the display flag; check-only in the stacked byte (its low byte).
-    Put8(d + kDataStatusBF, 0);
-    Put8(d + kDataKindBytes, 0);
-    Put16(Tile(10, 10), 0);
-    Forget();
-    EXPECT_EQ(Call(SetStatusBF_B_routine, {user, target, 1, 1}, {0x301}).r0, 1u);
-    EXPECT_EQ(Peek8(d + kDataStatusBF), 0u);
-    Put8(d + 0xC1, 9);
-    Put8(d + 0xC2, 9);
-    EXPECT_EQ(Call(SetStatusBF_B_routine, {user, target, 0, 1}, {0x300}).r0, 1u);
-    EXPECT_TRUE(effects.empty());
-    EXPECT_EQ(Peek8(d + 0xC1), 0u);
-    EXPECT_EQ(Peek8(d + 0xC2), 0u);
-}
-
-TEST_F(StatusGroupTest, BFValueOneSpreadsToTheOtherSide) {
-    // Around the target at (10, 10): a party actor below (opposed), a
-    // second-side actor to the right (same side), a party actor up-left
-    // (opposed) already holding 1.
-    const u32 below = Stand(0, 10, 11), ally = Stand(6, 11, 10), upLeft = Stand(1, 9, 9);
-    Actor(0);
-    Actor(6);
-    Actor(1);
-    Put8(Data(upLeft) + kDataStatusBF, 1);
-    Condition(target, 25);
-    Forget();
-    EXPECT_EQ(Call(SetStatusBF_B_routine, {user, target, 1, 1}, {0}).r0, 1u);
-    EXPECT_EQ(Peek8(Data(below) + kDataStatusBF), 1u);
-    EXPECT_EQ(Peek8(Data(ally) + kDataStatusBF), 0u);
-    // The target's set, then the spread message once, then the neighbours'.
-    EXPECT_EQ(Logged(), (std::vector<u32>{0x2608, 0x2614, 0x2608, 0x260C}));
-    const auto logs = CallsTo(kLog2);
-    ASSERT_EQ(logs.size(), 4u);
-    EXPECT_EQ(logs[1].r1, target) << "the spread message is about the target";
-    EXPECT_EQ(logs[2].r1, below);
-    EXPECT_EQ(logs[2].r0, user);
-    EXPECT_EQ(logs[3].r1, upLeft);
-    // Already set: no spread.
-    Put8(Data(below) + kDataStatusBF, 0);
-    Forget();
-    Call(SetStatusBF_B_routine, {user, target, 1, 1}, {0});
-    EXPECT_EQ(Logged(), std::vector<u32>{0x260C});
-    EXPECT_EQ(Peek8(Data(below) + kDataStatusBF), 0u);
-
-    // The party, each its own user.
-    Put8(Data(upLeft) + kDataStatusBF, 0);
-    Forget();
+TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
+    // SetStatusBF_B(user, target, display flag, log flag, stacked check-only
+    // byte): each party slot as its own user, shown, logged and applied.
+    std::vector<u32> targets;
+    Ov29Fake(SetStatusBF_B_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], r[1]) << "its own user";
+        EXPECT_NE(r[2], 0u) << "the display flag";
+        EXPECT_NE(r[3], 0u) << "the log flag";
+        EXPECT_EQ(fen::StackArg(0) & 0xFF, 0u) << "not check-only";
+        targets.push_back(r[1]);
+        return 1u;
+    });
+    const u32 first = Actor(0), third = Actor(2);
     Call(SetStatusBF_BOnParty_routine, {});
-    EXPECT_EQ(Peek8(Data(below) + kDataStatusBF), 1u);
-    EXPECT_EQ(Peek8(Data(upLeft) + kDataStatusBF), 1u);
-    for (const auto& c : CallsTo(kLog2)) EXPECT_EQ(c.r0, c.r1);
+    EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
 }
 
 } // namespace

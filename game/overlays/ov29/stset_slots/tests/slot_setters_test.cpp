@@ -1,47 +1,53 @@
-// The lowering slot row with its level report, the forwarder and the coin
-// toss to the raising row (whose setter has no translation and is checked
-// against its contract), and the random marking of a target's records.
-// The slot level comes from a test routine behind SlotLevelOf's word (the
-// level rule is the ROM's: here 2 plus the raising slots minus the
-// lowering ones, within 0 to 4); the rest is real.
-#include <algorithm>
-
+// The raising slot row with its level report (the level by the real level
+// routine: here the raising slots minus the lowering ones), the forwarder
+// and the coin toss between the two rows (the lowering row's setter has no
+// translation and is checked against its contract), and the random marking
+// of a target's records; the rest is real.
 #include "game/overlays/ov29/tests/stset_fixture.h"
 
 namespace stset_slot_test {
 namespace {
 using namespace stset_fixture;
 
-constexpr u32 kLevelRoutine = 0x02300060, kLevelTexts = 0x02278100;
-constexpr u32 kLowPools[] = {0x02314AAC, 0x02314AB4};
 constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
-constexpr u32 kLowRate = 0x02314AB0;
-constexpr u32 kRaise = SetStatus114_routine.address;
+constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};
+constexpr u32 kRaiseRate = 0x0231492C, kLevelTexts = 0x02278100, kLevelBits = 0x02278200,
+              kLevelRecordCell = 0x02278300, kLevelRecord = 0x02279000;
+constexpr u32 kRaiseEffect = 300, kRaisingSlots = 0x114;
+constexpr u32 kRaise = SetStatus114_routine.address, kLower = SetStatus119_routine.address;
 
 class StatusSlotTest : public StatusSetterFixture {
 protected:
     void SetUp() override {
         StatusSetterFixture::SetUp();
-        for (u32 p : kLowPools) Plant32(p, p & 0xFFFF);
         for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
-        Rate(kLowRate, 0, 4, 5);
-        Plant32(0x02314AB8, kLevelTexts);
+        for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
+        Rate(kRaiseRate, 0, 4, 5);
+        Plant32(0x02314938, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x5100 + level);
-        Plant32(0x022FFF58, kLevelRoutine);
-        Ov29Fake(kLevelRoutine, [](u32* r) {
-            EXPECT_EQ(r[1], 1u) << "SlotLevelOf's weight";
-            const u32 d = RecompRead32(r[0] + kEntData);
-            s32 level = 2;
-            for (u32 i = 0; i < 5; i++)
-                level += (RecompRead8(d + 0x114 + i) != 0) - (RecompRead8(d + 0x119 + i) != 0);
-            return static_cast<u32>(std::clamp(level, 0, 4));
-        });
-        // SetStatus114(user, target, weight 1, turns, stacked log flag).
-        Ov29Fake(kRaise, [this](u32* r) {
+        Plant32(0x022E4518, kRaiseEffect);
+        // The level routine's words: no level bits, kinds no entity has, a
+        // cleared record.
+        Plant32(0x022FFF18, kLevelBits);
+        Fill(kLevelBits, 16, 0);
+        Plant32(0x022FFF1C, 1100);
+        Plant32(0x022FFF20, 1101);
+        Plant32(0x022FFF24, kLevelRecordCell);
+        Plant32(kLevelRecordCell, kLevelRecord);
+        Fill(kLevelRecord, 0x800, 0);
+        // SetStatus114(user, target, weight 1, turns, stacked log flag), run
+        // for real.
+        Ov29Through(kRaise, &SetStatus114, [this](u32* r) {
             EXPECT_EQ(r[0], user);
             EXPECT_EQ(r[1], target);
             EXPECT_EQ(r[2], 1u) << "the weight every caller passes";
             raised.push_back({r[3], fen::StackArg(0) & 0xFF});
+        });
+        // SetStatus119(user, target, slots to fill, log flag).
+        Ov29Fake(kLower, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], target);
+            lowered.push_back({r[2], r[3]});
         });
         user = Actor(4);
         target = Actor(5);
@@ -49,79 +55,74 @@ protected:
         ForgetCalls();
     }
     u32 user = 0, target = 0, d = 0;
-    std::vector<std::pair<u32, u32>> raised; // (turns, log flag)
+    std::vector<std::pair<u32, u32>> raised;  // (turns, log flag)
+    std::vector<std::pair<u32, u32>> lowered; // (slots, log flag)
 };
 
-TEST_F(StatusSlotTest, LoweringRowFillsFreeSlotsAndReportsTheLevel) {
+TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
     const struct {
-        std::vector<u32> slots; // the five bytes +0x119 before
-        u32 raising;            // raising slots filled
-        u32 count, log;
+        std::vector<u32> slots; // the five bytes +0x114 before
+        u32 lowering;           // lowering slots filled
+        u32 turns, log;
         std::vector<u32> after;
         std::vector<u32> texts;
-        bool reacts;
+        u32 draws;
     } cases[] = {
-        {{0, 0, 0, 0, 0}, 0, 1, 1, {5, 0, 0, 0, 0}, {0x5101}, false}, // 2 -> 1
-        {{3, 0, 0, 0, 0}, 0, 3, 1, {3, 5, 5, 5, 0}, {0x5100}, true},  // 1 -> 0: the follow-up
-        {{3, 3, 3, 0, 0}, 2, 3, 0, {3, 3, 3, 5, 5}, {0x5100}, true},  // two free slots, two draws
-        {{0, 0, 0, 0, 0}, 2, 1, 0, {5, 0, 0, 0, 0}, {0x5103}, false}, // 4 -> 3, logged whatever the flag
-        {{0, 0, 0, 0, 0}, 0, 0, 1, {0, 0, 0, 0, 0}, {0x4AB4}, false}, // nothing filled: unchanged
-        {{0, 0, 0, 0, 0}, 0, 0, 0, {0, 0, 0, 0, 0}, {}, false},
-        {{0, 0, 0, 0, 0}, 0, 0xFFFFFFFF, 1, {0, 0, 0, 0, 0}, {0x4AB4}, false}, // a negative count fills none
-        {{2, 2, 0, 0, 0}, 0, 1, 1, {2, 2, 0, 0, 0}, {0x4AAC}, false},          // at the bottom already
-        {{2, 2, 0, 0, 0}, 0, 1, 0, {2, 2, 0, 0, 0}, {}, false},
+        {{0, 0, 0, 0, 0}, 0, 7, 0, {7, 0, 0, 0, 0}, {0x5101}, 0},     // 0 -> 1, logged whatever the flag
+        {{3, 3, 0, 0, 0}, 0, 7, 1, {3, 3, 7, 0, 0}, {0x5103}, 0},     // the first free slot
+        {{3, 0, 0, 0, 0}, 0, 0, 0, {3, 5, 0, 0, 0}, {0x5102}, 1},     // turns drawn: 4, plus one
+        {{1, 1, 1, 1, 0}, 0, 7, 1, {1, 1, 1, 1, 0}, {0x4930}, 0},     // at the top: no slot
+        {{1, 1, 1, 1, 0}, 0, 0, 0, {1, 1, 1, 1, 0}, {}, 1},           // drawn before the level test
+        {{1, 1, 1, 1, 1}, 2, 7, 0, {1, 1, 1, 1, 1}, {0x4934}, 0},     // a full row: unchanged
+        {{0, 0, 0, 0, 0}, 3, 7, 0, {7, 0, 0, 0, 0}, {0x4934}, 0},     // still level 0
+        {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0x5101}, 0}, // the low byte of the turns
     };
     for (const auto& c : cases) {
-        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, c.slots[i]);
-        for (u32 i = 0; i < 5; i++) Put8(d + 0x114 + i, i < c.raising ? 9 : 0);
+        for (u32 i = 0; i < 5; i++) Put8(d + kRaisingSlots + i, c.slots[i]);
+        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, i < c.lowering ? 9 : 0);
+        Put8(d + 0x101, 0);
+        Put8(d + 0x152, 9);
         PlantSeed(1);
         Forget();
-        Call(SetStatus119_routine, {user, target, c.count, c.log});
+        Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
         std::vector<u32> after;
-        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kDataBytes119 + i));
-        EXPECT_EQ(after, c.after) << c.count << " " << c.log;
-        const u32 filled = static_cast<u32>(std::count(after.begin(), after.end(), 5u));
-        EXPECT_EQ(DrawsTaken(), filled) << "one draw per slot filled";
-        EXPECT_EQ(Logged(), c.texts) << c.count << " " << c.log;
-        EXPECT_EQ(CallsTo(kReact).size(), c.reacts ? 1u : 0u);
+        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kRaisingSlots + i));
+        EXPECT_EQ(after, c.after) << c.turns << " " << c.log;
+        EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
+        EXPECT_EQ(DrawsTaken(), c.draws);
         const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
-        EXPECT_EQ(effects.size(), changed ? 1u : 0u);
-        if (changed) {
-            EXPECT_EQ(effects[0].second, 394u);
-        }
+        EXPECT_EQ(effects, changed ? std::vector<std::pair<u32, u32>>{{target, kRaiseEffect}}
+                                   : std::vector<std::pair<u32, u32>>{});
+        EXPECT_EQ(Peek8(d + 0x101), changed ? 1u : 0u);
+        EXPECT_EQ(Peek8(d + 0x152), changed ? 0u : 9u);
     }
-    // A gate refuses: nothing written, nothing logged.
-    Put8(d + kDataStatusD5, 2);
-    for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, 0);
+    // A missing target: nothing drawn or logged.
+    PlantSeed(1);
     Forget();
-    Call(SetStatus119_routine, {user, target, 2, 1});
-    EXPECT_EQ(Peek8(d + kDataBytes119), 0u);
+    Call(SetStatus114_routine, {user, 0, 1, 0}, {1});
     EXPECT_TRUE(lines.empty());
-    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
-    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
+    EXPECT_EQ(DrawsTaken(), 0u);
 }
 
 TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
     Call(StatusSetterForward_routine, {user, target, 7, 0x101});
     Call(StatusSetterForward_routine, {user, target, 0, 0});
     EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{7, 1}, {0, 0}}));
+    EXPECT_EQ(Peek8(d + kRaisingSlots), 7u);
+    EXPECT_EQ(Peek8(d + kRaisingSlots + 1), 5u) << "the drawn 4, plus one";
 
     raised.clear();
     PlantDraws({{100, 50, 99}});
     Forget();
     EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
     EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{0, 1}})) << "random turns, log flag 1";
-    EXPECT_EQ(Peek8(d + kDataBytes119), 0u);
+    EXPECT_TRUE(lowered.empty());
 
     raised.clear();
     PlantDraws({{100, 0, 49}});
     EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
     EXPECT_TRUE(raised.empty());
-    EXPECT_EQ(Peek8(d + kDataBytes119), 5u) << "one lowering slot";
-    // Refused inside: still 1.
-    Put8(d + kDataStatusD5, 2);
-    PlantDraws({{100, 0, 49}});
-    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
+    EXPECT_EQ(lowered, (std::vector<std::pair<u32, u32>>{{1, 1}})) << "one slot, log flag 1";
     PlantSeed(1);
     EXPECT_EQ(Call(SetStatus114Or119_routine, {user, 0}).r0, 0u);
     EXPECT_EQ(DrawsTaken(), 0u);

@@ -1,23 +1,20 @@
 // Stage and factor adjusters: bounds, the doubling under condition 97, the
-// text arguments of the field and the amount, the refusals that only the
-// check flag (or a reduction) brings in, and the messages by outcome. The
-// protection test has no translation and answers by its contract; the
-// texts, the effect wrappers, the fixed-point product and the rest are
-// real.
+// text arguments of the field and the amount, the refusals that only a
+// reduction brings in, and the messages by outcome. The protection test
+// runs for real over the target's traits (its special +0xD5 test has no
+// translation and answers "none"); the texts, the effect wrappers, the
+// fixed-point product and the rest are real.
 #include "game/overlays/ov29/tests/stset_fixture.h"
 
 namespace stset_stage_test {
 namespace {
 using namespace stset_fixture;
 
-constexpr u32 kProtect = TargetBlockCheckC_routine.address;
-constexpr u32 kPools[] = {0x023137F4, 0x023137F8, 0x023137FC, 0x02313800, 0x02313804, 0x02313808,
-                          0x0231380C, 0x02313810,                                                 // lower 24
-                          0x02313988, 0x0231398C, 0x02313990, 0x02313994, 0x02313998,             // lower 28
-                          0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, // raise 24
+constexpr u32 kProtect = TargetBlockCheckC_routine.address, kSpecial = StatusD5Special_routine.address;
+constexpr u32 kProtectText = 0x02301C28;
+constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, // raise 24
                           0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, // raise 28
                           0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228,             // raise 2C
-                          0x023143D0, 0x023143D4, 0x023143D8, 0x023143DC, 0x023143E0, 0x023143E4, // lower 2C
                           0x02314D3C,                                                             // reset 2C
                           0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
@@ -30,12 +27,13 @@ protected:
         for (u32 p : kPools) Plant32(p, p & 0xFFFF);
         Plant32(kMax34, 120);
         Plant32(kMax3C, 300);
-        Ov29Fake(kProtect, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            protectLog.push_back(r[2]);
-            return protect;
+        // StatusD5Special(entity): 0, no special +0xD5 status.
+        Ov29Fake(kSpecial, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return 0u;
         });
+        Ov29Through(kProtect, &TargetBlockCheckC);
+        Plant32(kProtectText, 0x1C28);
         user = Actor(4);
         target = Actor(5);
         d = Data(target);
@@ -45,11 +43,11 @@ protected:
     std::string TextArg(u32 slot) { return String(Peek32(kSecond + 0xCD4 + 4 * slot)); }
     void Run(u32 routine, u32 index, u32 amount, std::vector<u32> stacked = {}) {
         Forget();
-        protectLog.clear();
         CallWith(routine, {user, target, index, amount}, stacked);
     }
-    u32 user = 0, target = 0, d = 0, protect = 0;
-    std::vector<u32> protectLog;
+    // Trait 15 of the target: the protection test refuses.
+    void Protect(bool on) { Put8(d + kDataTraits, on ? 15 : 0); }
+    u32 user = 0, target = 0, d = 0;
 };
 
 TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
@@ -61,13 +59,6 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
         u32 text;
         const char* amountText;
     } cases[] = {
-        {AdjustTargetHalfword24_routine.address, 0x24, 0, 3, 5, false, 0, 0x380C, "T14344"},
-        {AdjustTargetHalfword24_routine.address, 0x26, 1, 0, 2, false, 0, 0x3810, "T14344"},
-        {AdjustTargetHalfword24_routine.address, 0x26, 1, 10, 1, false, 9, 0x380C, "T14340"},
-        {AdjustTargetHalfword24_routine.address, 0x24, 0, 10, 1, true, 8, 0x380C, "T14344"},
-        {AdjustTargetHalfword24_routine.address, 0x24, 0, 19, -5, false, 24, 0x380C, "T14344"}, // no upper bound
-        {AdjustTargetHalfword28_routine.address, 0x2A, 1, 4, 1, false, 3, 3472, "T14736"},
-        {AdjustTargetHalfword28_routine.address, 0x28, 0, 0, 3, false, 0, 0x3998, "T14740"},
         {RaiseTargetHalfword24_routine.address, 0x24, 0, 18, 4, false, 20, 0x3B00, "T15100"},
         {RaiseTargetHalfword24_routine.address, 0x26, 1, 20, 1, false, 20, 0x3B04, "T15096"},
         {RaiseTargetHalfword24_routine.address, 0x24, 0, 10, 0x10001, true, 12, 0x3B00, "T15100"},
@@ -78,59 +69,25 @@ TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
     for (const auto& c : cases) {
         Put16(d + c.field, static_cast<u32>(c.before));
         Condition(target, 97, c.doubles);
-        Run(c.routine, c.index, static_cast<u32>(c.amount), {0, 0});
+        Run(c.routine, c.index, static_cast<u32>(c.amount));
         EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
         EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
         ASSERT_EQ(effects.size(), 1u);
-        EXPECT_TRUE(protectLog.empty()) << "no protection test without the check flag";
     }
     // Text argument 1 names the field by index.
-    Run(AdjustTargetHalfword24_routine.address, 1, 1, {0, 0});
-    EXPECT_EQ(TextArg(1), "T14324");
+    Run(RaiseTargetHalfword24_routine.address, 1, 1);
+    EXPECT_EQ(TextArg(1), "T15088");
     Run(RaiseTargetHalfword28_routine.address, 0, 1);
     EXPECT_EQ(TextArg(1), "T15456");
-    // A missing target: nothing logged or written.
+    // A missing target: nothing logged or shown.
     Forget();
-    Call(AdjustTargetHalfword24_routine, {user, 0, 0, 1}, {1, 1});
+    Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
     EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(CallsTo(kProtect).empty());
+    EXPECT_TRUE(effects.empty());
 }
 
-TEST_F(StatusStageTest, CheckFlagBringsTheRefusals) {
-    Put16(d + 0x24, 10);
-    Put16(d + 0x26, 10);
-    // The protection test, its log flag passed on.
-    protect = 1;
-    Run(AdjustTargetHalfword24_routine.address, 0, 1, {1, 0x100});
-    EXPECT_EQ(protectLog, std::vector<u32>{0});
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(Peek16(d + 0x24), 10u);
-    Run(AdjustTargetHalfword28_routine.address, 0, 1, {1, 1});
-    EXPECT_EQ(protectLog, std::vector<u32>{1});
-    EXPECT_EQ(Peek16(d + 0x28), 10u);
-    protect = 0;
-    // The held record 18: refused and logged whatever the log flag.
-    Put8(d + kDataHeldFlags, 1);
-    Put16(d + kDataHeldId, 18);
-    Run(AdjustTargetHalfword24_routine.address, 1, 1, {1, 0});
-    EXPECT_EQ(Logged(), std::vector<u32>{0x37FC});
-    EXPECT_EQ(Peek16(d + 0x26), 10u);
-    Run(AdjustTargetHalfword24_routine.address, 1, 1, {0, 0});
-    EXPECT_EQ(Peek16(d + 0x26), 9u) << "without the check flag nothing refuses";
-    Put16(d + kDataHeldId, 0);
-    // Condition 9 keeps stage 0 only.
-    Condition(target, 9);
-    Run(AdjustTargetHalfword24_routine.address, 0, 1, {1, 0});
-    EXPECT_EQ(Logged(), std::vector<u32>{0x3800});
-    Run(AdjustTargetHalfword24_routine.address, 1, 1, {1, 0});
-    EXPECT_EQ(Peek16(d + 0x26), 8u);
-    // AdjustTargetHalfword28 runs the protection test only.
-    Run(AdjustTargetHalfword28_routine.address, 0, 1, {1, 0});
-    EXPECT_EQ(Peek16(d + 0x28), 9u);
-}
-
-TEST_F(StatusStageTest, ThirdPairStepsResetAndCounter) {
+TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
     const struct {
         u32 routine;
         s32 before;
@@ -141,9 +98,6 @@ TEST_F(StatusStageTest, ThirdPairStepsResetAndCounter) {
         {RaiseTargetHalfword2C_routine.address, 19, true, 20, 0x4220},
         {RaiseTargetHalfword2C_routine.address, 10, false, 11, 0x4224},
         {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
-        {LowerTargetHalfword2C_routine.address, 1, true, 0, 0x43DC},
-        {LowerTargetHalfword2C_routine.address, 5, false, 4, 0x43E0},
-        {LowerTargetHalfword2C_routine.address, 0, false, 0, 0x43E4},
     };
     for (const auto& c : cases) {
         Put16(d + 0x2E, static_cast<u32>(c.before));
@@ -152,23 +106,7 @@ TEST_F(StatusStageTest, ThirdPairStepsResetAndCounter) {
         EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
     }
-    // Condition 30 refuses lowering stage 0, silently without the log flag.
     Condition(target, 97, false);
-    Condition(target, 30);
-    Put16(d + 0x2C, 5);
-    Run(LowerTargetHalfword2C_routine.address, 0, 0);
-    EXPECT_TRUE(lines.empty());
-    Run(LowerTargetHalfword2C_routine.address, 0, 1);
-    EXPECT_EQ(Logged(), std::vector<u32>{0x43D8});
-    EXPECT_EQ(Peek16(d + 0x2C), 5u);
-    Put16(d + 0x2E, 5);
-    Run(LowerTargetHalfword2C_routine.address, 1, 1);
-    EXPECT_EQ(Logged(), std::vector<u32>{0x43E0}) << "stage 1 is not kept by condition 30";
-    protect = 1;
-    Run(LowerTargetHalfword2C_routine.address, 1, 1);
-    EXPECT_TRUE(lines.empty());
-    EXPECT_EQ(protectLog, std::vector<u32>{1});
-    protect = 0;
 
     // Reset: the display on a change or with the flag.
     Put16(d + 0x2C, 10);
@@ -221,17 +159,20 @@ TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
         Run(c.routine, c.index, static_cast<u32>(c.factor), {0});
         EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
         EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
-        EXPECT_EQ(protectLog.size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
+        EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
     }
     // A reduction refused: by protection, by the held record (logged
     // whatever the flag), by condition 9 on factor 0 (under the flag).
     Plant32(d + 0x34, 100);
-    protect = 1;
+    Protect(true);
     Run(ScaleTargetWord34_routine.address, 0, 128, {0});
     EXPECT_EQ(Peek32(d + 0x34), 100u);
+    EXPECT_TRUE(lines.empty());
+    Run(ScaleTargetWord3C_routine.address, 0, 128, {1});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1C28}) << "the log flag handed to the protection test";
     Run(ScaleTargetWord34_routine.address, 0, 384, {0});
     EXPECT_EQ(Peek32(d + 0x34), 120u) << "an increase is never refused";
-    protect = 0;
+    Protect(false);
     Put8(d + kDataHeldFlags, 1);
     Put16(d + kDataHeldId, 18);
     Run(ScaleTargetWord34_routine.address, 0, 128, {0});
