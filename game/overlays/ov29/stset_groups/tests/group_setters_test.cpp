@@ -173,6 +173,8 @@ TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
         return 1u;
     });
     const u32 first = Actor(0), third = Actor(2);
+    Plant32(Ms(kMsEntityPtrTable) + 4, 0);
+    Plant32(Ms(kMsEntityPtrTable) + 12, 0);
     Call(SetStatusBF_BOnParty_routine, {});
     EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
 }
