@@ -1,0 +1,202 @@
+// Status group +0xBD: the gate's refusals in order, the store of value 1
+// with its halving, and the setters' writes, counters and messages. The
+// gate's conditions, the names, the log, the random draws, the effect
+// wrappers and the mask rebuild are real; the ROM routines behind the two
+// display veneers and the follow-up of a newly set status answer by their
+// contracts.
+#include "game/overlays/ov29/tests/stset_fixture.h"
+
+namespace stset_bd_test {
+namespace {
+using namespace stset_fixture;
+
+// The gate's pool words and the setters' message pools.
+constexpr u32 kGatePools[] = {0x02311B80, 0x02311B84, 0x02311B88, 0x02311B8C, 0x02311B90};
+constexpr u32 kAPools[] = {0x02312060, 0x02312064, 0x02312068};
+constexpr u32 kBPools[] = {0x02311D54, 0x02311D58, 0x02311D5C};
+constexpr u32 kDPools[] = {0x02311E64, 0x02311E68, 0x02311E6C};
+constexpr u32 kCPools[] = {0x02311F74, 0x02311F78, 0x02311F7C};
+constexpr u32 kARate = 0x0231205C;
+
+class StatusBDTest : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        for (u32 p : kGatePools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kAPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kBPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kDPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kCPools) Plant32(p, p & 0xFFFF);
+        user = Actor(4);
+        target = Actor(5);
+        d = Data(target);
+        ForgetCalls();
+    }
+    u32 Gate(u32 b, u32 d5, u32 log) {
+        Forget();
+        return Call(StatusGateBD_routine, {user, target, b, d5}, {log}).r0;
+    }
+    std::vector<u32> Reacted() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kReact)) {
+            EXPECT_EQ(c.r0, user);
+            EXPECT_EQ(c.r1, target);
+            out.push_back(1);
+        }
+        return out;
+    }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(StatusBDTest, GateRefusesByTheFirstTestThatHolds) {
+    EXPECT_EQ(Gate(1, 1, 1), 0u);
+    ASSERT_FALSE(CallsTo(kName).empty());
+    EXPECT_EQ(CallsTo(kName)[0].r1, target) << "the name slot first";
+
+    // Each refusal alone: its message under the log flag.
+    const struct {
+        u32 condition;
+        u32 text;
+    } conditions[] = {{17, 0x1B80}, {54, 0x1B84}, {73, 0x1B88}};
+    for (const auto& c : conditions) {
+        Condition(target, c.condition);
+        EXPECT_EQ(Gate(0, 0, 1), 1u) << c.condition;
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.condition;
+        EXPECT_EQ(Gate(0, 0, 0), 1u);
+        EXPECT_TRUE(lines.empty()) << "silent without the log flag";
+        Condition(target, c.condition, false);
+    }
+    // Condition 54 held by the target but bypassed by the user's 83.
+    Condition(target, 54);
+    Condition(user, 83);
+    EXPECT_EQ(Gate(0, 0, 1), 0u);
+    Condition(target, 54, false);
+    // The held record with value 28.
+    Put8(d + kDataHeldFlags, 1);
+    Put16(d + kDataHeldId, 28);
+    EXPECT_EQ(Gate(0, 0, 1), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1B8C});
+    Put16(d + kDataHeldId, 29);
+    // The D5 gate only with its flag.
+    Put8(d + kDataStatusD5, 2);
+    EXPECT_EQ(Gate(0, 0, 1), 0u);
+    EXPECT_EQ(Gate(0, 1, 1), 1u);
+    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
+    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u) << "the log flag passed on";
+    // A missing target refuses silently.
+    EXPECT_EQ(Call(StatusGateBD_routine, {user, 0, 1, 1}, {1}).r0, 1u);
+    // The byte form reads only the low byte of its stacked word.
+    Put8(d + kDataStatusD5, 0);
+    Condition(target, 17);
+    Forget();
+    EXPECT_EQ(Call(StatusGateBDByte_routine, {user, target, 0, 0}, {0x100}).r0, 1u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StatusBDTest, StoreHalvesUnderCondition47) {
+    const struct {
+        u32 before, turns;
+        bool halves;
+        u32 want, status, counter;
+    } cases[] = {
+        {0, 9, true, 0, 1, 4},   {0, 127, true, 0, 1, 127},      {0, 1, true, 0, 1, 1},
+        {0, 9, false, 0, 1, 9},  {4, 6, false, 0, 1, 6},         {1, 9, false, 1, 1, 50},
+        {3, 9, false, 2, 3, 50}, {0, 0xFFFFFFFD, true, 0, 1, 1}, // -3 halves to -1, raised to 1
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataStatusBD, c.before);
+        Put8(d + kDataStatusBE, 50);
+        Condition(target, 47, c.halves);
+        Forget();
+        EXPECT_EQ(Call(StoreStatusBD_1_routine, {target, c.turns}).r0, c.want) << c.before << " " << c.turns;
+        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
+        EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter) << c.before << " " << c.turns << " " << c.halves;
+        EXPECT_EQ(Peek32(d + kDataStatusMask) & 1, 1u) << "the mask rebuilt on every path";
+    }
+    EXPECT_EQ(Call(StoreStatusBD_1_routine, {0, 5}).r0, 0u);
+}
+
+TEST_F(StatusBDTest, ValueTwoDrawsItsCounterAndReportsAReplacement) {
+    Rate(kARate, 0, 3, 9);
+    for (u32 before : {0u, 1u, 4u, 2u}) {
+        Put8(d + kDataStatusBD, before);
+        Put8(d + kDataStatusBE, 40);
+        PlantDraws({{6, 2}}); // StreamRandRange(3, 9): 3 + 2
+        Forget();
+        Call(SetStatusBD_A_routine, {user, target});
+        if (before == 2) {
+            EXPECT_EQ(Logged(), std::vector<u32>{0x2068});
+            EXPECT_EQ(Peek8(d + kDataStatusBE), 40u);
+            continue;
+        }
+        EXPECT_EQ(Peek8(d + kDataStatusBD), 2u);
+        EXPECT_EQ(Peek8(d + kDataStatusBE), 6u) << "the drawn 5, plus one";
+        EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
+        EXPECT_EQ(Peek8(d + kDataQueued178), 0xFFu);
+        const std::vector<u32> want = before == 1 ? std::vector<u32>{0x2060, 0x2064} : std::vector<u32>{0x2064};
+        EXPECT_EQ(Logged(), want) << before;
+        EXPECT_TRUE(Reacted().empty());
+    }
+}
+
+TEST_F(StatusBDTest, KeepingSettersAndValueFour) {
+    // SetStatusBD_D keeps the counter of any value but 0 and 4; B only of 3.
+    const struct {
+        u32 routine;
+        u32 before;
+        bool halves;
+        u32 counter;
+        std::vector<u32> texts;
+        u32 status;
+    } cases[] = {
+        {0, 1, false, 50, {0x1E64}, 5}, {0, 4, false, 9, {0x1E68}, 5},  {0, 0, true, 4, {0x1E68}, 5},
+        {0, 2, false, 50, {0x1E6C}, 2}, {1, 3, false, 50, {0x1D54}, 3}, {1, 1, true, 4, {0x1D58}, 3},
+        {1, 0, false, 9, {0x1D58}, 3},
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataStatusBD, c.before);
+        Put8(d + kDataStatusBE, 50);
+        Condition(target, 47, c.halves);
+        Forget();
+        Call(c.routine == 0 ? SetStatusBD_D_routine : SetStatusBD_B_routine, {user, target, 9});
+        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status) << c.routine << " " << c.before;
+        EXPECT_EQ(Peek8(d + kDataStatusBE), c.counter) << c.routine << " " << c.before;
+        EXPECT_EQ(Logged(), c.texts) << c.routine << " " << c.before;
+        const bool set = c.texts[0] == 0x1D58;
+        EXPECT_EQ(Reacted().size(), set ? 1u : 0u);
+        if (c.before != 2) {
+            EXPECT_EQ(CallsTo(c.routine == 0 ? kVeneerTargetD : kVeneerTargetB).size(), 1u) << "the display";
+        }
+    }
+    Forget();
+    Put8(d + kDataStatusBD, 1);
+    Put8(d + kDataStatusBE, 1);
+    Condition(target, 47);
+    Put8(d + kDataStatusBD, 0);
+    Call(SetStatusBD_B_routine, {user, target, 1});
+    EXPECT_EQ(Peek8(d + kDataStatusBE), 1u) << "half of 1 raised to 1";
+
+    const struct {
+        u32 before;
+        std::vector<u32> texts;
+        u32 status;
+        bool reacts;
+    } fours[] = {{0, {0x1F74}, 4, true},
+                 {3, {0x1F78}, 3, false},
+                 {2, {3344}, 2, false},
+                 {4, {0x1F7C}, 4, false},
+                 {9, {0x1F74}, 9, true}};
+    for (const auto& c : fours) {
+        Put8(d + kDataStatusBD, c.before);
+        Put8(d + kDataStatusBE, 50);
+        Forget();
+        Call(SetStatusBD_C_routine, {user, target, 6});
+        EXPECT_EQ(Peek8(d + kDataStatusBD), c.status);
+        EXPECT_EQ(Peek8(d + kDataStatusBE), c.before == 0 ? 6u : 50u);
+        EXPECT_EQ(Logged(), c.texts) << c.before;
+        EXPECT_EQ(Reacted().size(), c.reacts ? 1u : 0u) << c.before;
+    }
+}
+
+} // namespace
+} // namespace stset_bd_test

@@ -1,0 +1,121 @@
+// The setters' target tests: the condition check with the user's bypass,
+// the bit-set tests and the bit-set refusal with its message. Conditions
+// and names are real; the protection source and its argument text have no
+// translation and are checked against their contracts.
+#include "game/overlays/ov29/tests/stset_fixture.h"
+
+namespace stset_predicates_test {
+namespace {
+using namespace stset_fixture;
+
+constexpr u32 kBypass = 83;
+constexpr u32 kText = 0x0C21;
+
+class StatusPredicatesTest : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        user = Actor(4);
+        target = Actor(5);
+        party = Actor(0);
+    }
+    void Bit(u32 entity, u32 n) { Plant32(Data(entity) + kDataStatsBits + 4 * (n / 32), 1u << (n % 32)); }
+    u32 user = 0, target = 0, party = 0;
+};
+
+TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
+    Condition(target, 40);
+    const struct {
+        bool sameEntity;
+        u32 userKind;
+        bool userBypasses;
+        u32 flag, want;
+    } cases[] = {
+        {false, kKindActor, true, 1, 0},   // the bypass holds
+        {false, kKindActor, true, 0, 1},   // not asked for
+        {false, kKindActor, false, 1, 1},  // the user lacks condition 83
+        {false, kKindObject2, true, 1, 1}, // only a kind-1 user bypasses
+        {true, kKindActor, true, 1, 1},    // never against itself
+    };
+    for (const auto& c : cases) {
+        Plant32(user + kEntKind, c.userKind);
+        Condition(user, kBypass, c.userBypasses);
+        Condition(target, kBypass, c.sameEntity && c.userBypasses);
+        const u32 u = c.sameEntity ? target : user;
+        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 40, c.flag}).r0, c.want)
+            << c.sameEntity << " kind " << c.userKind << " bypass " << c.userBypasses << " flag " << c.flag;
+        EXPECT_EQ(Call(TargetConditionCheck_routine, {u, target, 41, c.flag}).r0, 0u) << "a condition it lacks";
+    }
+    Condition(user, kBypass, true);
+    Plant32(user + kEntKind, kKindActor);
+    EXPECT_EQ(Call(TargetConditionCheck_routine, {0, target, 40, 1}).r0, 1u) << "no user";
+}
+
+TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
+    Bit(party, 40);
+    for (u32 address : {EntityFlagBit228_routine.address, EntityFlagBit228E_routine.address}) {
+        EXPECT_EQ(CallAt(address, {party, 40}).r0, 1u) << "bit 8 of the word at +0x22C";
+        EXPECT_EQ(CallAt(address, {party, 8}).r0, 0u);
+        Bit(target, 40);
+        EXPECT_EQ(CallAt(address, {target, 40}).r0, 0u) << "a second-side entity carries no protecting bits";
+    }
+    Put8(Data(party) + kDataHeldFlags, 1);
+    Put16(Data(party) + kDataHeldId, 27);
+    for (u32 address : {EntityFlags62Gated_at_02311034_routine.address, EntityFlags62GatedB_routine.address}) {
+        Condition(party, 111, false);
+        EXPECT_EQ(CallAt(address, {party, 27}).r0, 1u);
+        EXPECT_EQ(CallAt(address, {party, 28}).r0, 0u);
+        Condition(party, 111);
+        EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u) << "condition 111 hides the held record";
+    }
+    for (u32 address : {EntityExistsC_at_023118B4_routine.address, EntityExistsD_routine.address}) {
+        EXPECT_EQ(CallAt(address, {0}).r0, 0u);
+        EXPECT_EQ(CallAt(address, {party}).r0, 1u);
+        Plant32(user + kEntKind, kKindFree);
+        EXPECT_EQ(CallAt(address, {user}).r0, 0u);
+        Plant32(user + kEntKind, kKindActor);
+    }
+}
+
+TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
+    Bit(party, 9);
+    const auto check = [&](u32 log, u32 n) {
+        Forget();
+        return Call(TargetBlockCheckBit_routine, {user, party, log, kText}, {n}).r0;
+    };
+    EXPECT_EQ(check(1, 8), 0u);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(CallsTo(kSource).empty());
+
+    EXPECT_EQ(check(0, 0x109), 1u) << "only the low byte of the stacked word: bit 9";
+    EXPECT_TRUE(CallsTo(kName).empty());
+    EXPECT_TRUE(CallsTo(kSource).empty());
+    EXPECT_TRUE(CallsTo(kLog2).empty());
+
+    EXPECT_EQ(check(1, 9), 1u);
+    ASSERT_EQ(CallsTo(kName).size(), 1u);
+    EXPECT_EQ(CallsTo(kName)[0].r0, 0u) << "slot 0";
+    EXPECT_EQ(CallsTo(kName)[0].r1, party);
+    ASSERT_EQ(CallsTo(kSource).size(), 1u);
+    ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
+    const auto source = CallsTo(kSource)[0], show = CallsTo(kShowArg)[0];
+    EXPECT_EQ(source.r0, party);
+    EXPECT_EQ(source.r1, 9u);
+    EXPECT_EQ(show.r0, 1u) << "message argument 1";
+    EXPECT_EQ(show.r1, source.r2) << "the record the source routine filled";
+    ASSERT_EQ(CallsTo(kLog2).size(), 1u);
+    EXPECT_EQ(CallsTo(kLog2)[0].r0, user);
+    EXPECT_EQ(CallsTo(kLog2)[0].r1, party);
+    EXPECT_EQ(Logged(), std::vector<u32>{kText});
+
+    // The message without the test, for a target without the bit.
+    Forget();
+    Call(TargetBlockMessage_routine, {user, target, kText, 38});
+    ASSERT_EQ(CallsTo(kSource).size(), 1u);
+    EXPECT_EQ(CallsTo(kSource)[0].r1, 38u);
+    EXPECT_EQ(CallsTo(kShowArg)[0].r1, CallsTo(kSource)[0].r2);
+    EXPECT_EQ(Logged(), std::vector<u32>{kText});
+}
+
+} // namespace
+} // namespace stset_predicates_test

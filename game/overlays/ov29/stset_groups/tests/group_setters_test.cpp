@@ -1,0 +1,183 @@
+// Setters of groups +0xD0 and +0xC4 and the +0xBF setter on the party:
+// refusals and their messages under the log flag, check-only answers, the
+// already-set path, the drawn counters and the release of bound entities.
+// Conditions, names, the log, the draws, the effect wrappers and the mask
+// rebuild are real; the +0xBF setter has no translation and is checked
+// against its contract.
+#include "game/overlays/ov29/tests/stset_fixture.h"
+
+namespace stset_group_test {
+namespace {
+using namespace stset_fixture;
+
+constexpr u32 kD0BPools[] = {0x02312324, 0x02312328, 0x02312330, 0x02312334};
+constexpr u32 kD0CPools[] = {0x02314534, 0x0231453C, 0x02314540};
+constexpr u32 kC4Pools[] = {0x023131EC, 0x023131F0, 0x02312F68, 0x02312F70, 0x02312F74};
+constexpr u32 kD0BRate = 0x0231232C, kD0CRate = 0x02314538, kC45Rate = 0x023131E8, kC4BRate = 0x02312F6C;
+
+class StatusGroupTest : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        for (u32 p : kD0BPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kD0CPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kC4Pools) Plant32(p, p & 0xFFFF);
+        // Rate records of one value each: [v, v + 1).
+        Rate(kD0BRate, 0, 4, 5);
+        Rate(kD0CRate, 1, 2, 3);
+        Rate(kC45Rate, 2, 6, 7);
+        Rate(kC4BRate, 3, 3, 4);
+        Plant32(0x02312660, kModeStatePointerWord);
+        Plant32(0x02313468, kModeStatePointerWord);
+        user = Actor(4);
+        target = Stand(5, 10, 10);
+        Actor(5);
+        d = Data(target);
+        ForgetCalls();
+    }
+    u32 Reactions() {
+        for (const auto& c : CallsTo(kReact)) EXPECT_EQ(c.r0, user);
+        return static_cast<u32>(CallsTo(kReact).size());
+    }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(StatusGroupTest, D0SettersRefuseCheckAndWrite) {
+    struct Case {
+        u32 routine, condition, refusedText;
+    };
+    const Case setters[] = {{SetStatusD0_B_routine.address, 41, 0x2324}, {SetStatusD0_C_routine.address, 31, 0x4534}};
+    for (const auto& s : setters) {
+        // The refusing condition, logged only under the log flag.
+        Condition(target, s.condition);
+        Put8(d + kDataStatusD0, 0);
+        for (u32 log : {0u, 1u}) {
+            Forget();
+            EXPECT_EQ(CallAt(s.routine, {user, target, log, 0}).r0, 0u);
+            EXPECT_EQ(Logged(), log ? std::vector<u32>{s.refusedText} : std::vector<u32>{});
+            EXPECT_EQ(Peek8(d + kDataStatusD0), 0u);
+        }
+        Condition(target, s.condition, false);
+        // The D5 gate refuses both.
+        Put8(d + kDataStatusD5, 2);
+        EXPECT_EQ(CallAt(s.routine, {user, target, 1, 0}).r0, 0u);
+        Put8(d + kDataStatusD5, 0);
+        // Check-only answers without writing or logging.
+        Forget();
+        EXPECT_EQ(CallAt(s.routine, {user, target, 1, 1}).r0, 1u);
+        EXPECT_TRUE(lines.empty());
+        EXPECT_EQ(Peek8(d + kDataStatusD0), 0u);
+    }
+    // Value 7 over a 3: a new counter from the draw (4, plus one).
+    Put8(d + kDataStatusD0, 3);
+    Forget();
+    EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataStatusD0), 7u);
+    EXPECT_EQ(Peek8(d + 0xD1), 5u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x2330});
+    EXPECT_EQ(Reactions(), 1u);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 15}));
+    // Again: the already-set message, nothing written.
+    Put8(d + 0xD1, 9);
+    Forget();
+    EXPECT_EQ(Call(SetStatusD0_B_routine, {user, target, 0, 0}).r0, 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x2334});
+    EXPECT_EQ(Peek8(d + 0xD1), 9u);
+    EXPECT_EQ(Reactions(), 0u);
+    // The protecting bit 3 of a party-side target refuses value 7.
+    const u32 party = Actor(0);
+    Plant32(Data(party) + kDataStatsBits, 1u << 3);
+    Forget();
+    EXPECT_EQ(Call(SetStatusD0_B_routine, {user, party, 1, 0}).r0, 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x2328});
+
+    // Value 1: both follow-ups, the second one after the first.
+    Put8(d + kDataStatusD0, 0);
+    Forget();
+    EXPECT_EQ(Call(SetStatusD0_C_routine, {user, target, 0, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataStatusD0), 1u);
+    EXPECT_EQ(Peek8(d + 0xD1), 3u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x453C});
+    ASSERT_EQ(CallsTo(kReactB).size(), 1u);
+    EXPECT_EQ(CallsTo(kReactB)[0].r0, user);
+    EXPECT_EQ(CallsTo(kReactB)[0].r1, target);
+    EXPECT_EQ(Reactions(), 1u);
+    const auto order = CallOrder();
+    EXPECT_LT(std::find(order.begin(), order.end(), kReactB), std::find(order.begin(), order.end(), kReact));
+    Forget();
+    Call(SetStatusD0_C_routine, {user, target, 0, 0});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4540});
+}
+
+TEST_F(StatusGroupTest, C4ValuesReleaseTheBindingFirst) {
+    // Three third-list entities: two bound by link 77, one holding 5 with a
+    // stale 77, one bound by another link; the party is never touched.
+    const u32 a = Actor(6), b = Actor(7), c = Actor(8), other = Actor(9), party = Actor(1);
+    for (u32 e : {a, b, c, other}) Third(e == a ? 0 : e == b ? 3 : e == c ? 7 : 19, e);
+    Put8(Data(a) + kDataStatusC4, 3);
+    Put8(Data(b) + kDataStatusC4, 4);
+    Put8(Data(c) + kDataStatusC4, 5);
+    Put8(Data(other) + kDataStatusC4, 4);
+    Put8(Data(party) + kDataStatusC4, 3);
+    for (u32 e : {a, b, c, party}) Plant32(Data(e) + kDataLinkWord, 77);
+    Plant32(Data(other) + kDataLinkWord, 78);
+    Forget();
+    Call(SetStatusC4_5_routine, {user, b});
+    EXPECT_EQ(Peek8(Data(a) + kDataStatusC4), 0u);
+    EXPECT_EQ(Peek8(Data(b) + kDataStatusC4), 5u) << "released, then value 5";
+    EXPECT_EQ(Peek8(Data(b) + 0xCC), 7u);
+    EXPECT_EQ(Peek8(Data(c) + kDataStatusC4), 5u) << "a stale id keeps its value";
+    for (u32 e : {a, b, c}) EXPECT_EQ(Peek32(Data(e) + kDataLinkWord), 0u);
+    EXPECT_EQ(Peek8(Data(other) + kDataStatusC4), 4u);
+    EXPECT_EQ(Peek32(Data(other) + kDataLinkWord), 78u);
+    EXPECT_EQ(Peek8(Data(party) + kDataStatusC4), 3u) << "the party list is not searched";
+    EXPECT_EQ(Logged(), std::vector<u32>{0x31EC});
+    EXPECT_EQ(Reactions(), 0u);
+    // Already 5: the message, the counter runs on.
+    Put8(Data(b) + 0xCC, 2);
+    Forget();
+    Call(SetStatusC4_5_routine, {user, b});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x31F0});
+    EXPECT_EQ(Peek8(Data(b) + 0xCC), 2u);
+
+    // Value 7 with its word: the replacement message of a 5 first.
+    Forget();
+    EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x1234, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(Data(b) + kDataStatusC4), 7u);
+    EXPECT_EQ(Peek8(Data(b) + 0xCC), 4u);
+    EXPECT_EQ(Peek8(Data(b) + 0xCD), 0u);
+    EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u);
+    EXPECT_EQ(Logged(), (std::vector<u32>{0x2F68, 0x2F70}));
+    EXPECT_EQ(Reactions(), 1u);
+    Forget();
+    EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 0x5678, 0}).r0, 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x2F74});
+    EXPECT_EQ(Peek32(Data(b) + 0xC8), 0x1234u) << "the already-set path keeps the word";
+    Put8(Data(b) + kDataStatusD5, 2);
+    EXPECT_EQ(Call(SetStatusC4_B_routine, {user, b, 1, 1}).r0, 0u);
+    ASSERT_FALSE(CallsTo(kD5Gate).empty());
+    EXPECT_EQ(CallsTo(kD5Gate).back().r2, 1u) << "r3 is the gates' log flag";
+}
+
+TEST_F(StatusGroupTest, BFValueOneOnEachPartyEntity) {
+    // SetStatusBF_B(user, target, display flag, log flag, stacked check-only
+    // byte): each party slot as its own user, shown, logged and applied.
+    std::vector<u32> targets;
+    Ov29Fake(SetStatusBF_B_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], r[1]) << "its own user";
+        EXPECT_NE(r[2], 0u) << "the display flag";
+        EXPECT_NE(r[3], 0u) << "the log flag";
+        EXPECT_EQ(fen::StackArg(0) & 0xFF, 0u) << "not check-only";
+        targets.push_back(r[1]);
+        return 1u;
+    });
+    const u32 first = Actor(0), third = Actor(2);
+    Plant32(Ms(kMsEntityPtrTable) + 4, 0);
+    Plant32(Ms(kMsEntityPtrTable) + 12, 0);
+    Call(SetStatusBF_BOnParty_routine, {});
+    EXPECT_EQ(targets, (std::vector<u32>{first, 0, third, 0})) << "empty slots are left to the setter";
+}
+
+} // namespace
+} // namespace stset_group_test

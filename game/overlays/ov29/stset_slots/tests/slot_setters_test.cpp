@@ -1,0 +1,191 @@
+// The raising slot row with its level report (the level by the real level
+// routine: here the raising slots minus the lowering ones), the forwarder
+// and the coin toss between the two rows (the lowering row's setter has no
+// translation and is checked against its contract), and the random marking
+// of a target's records; the rest is real.
+#include "game/overlays/ov29/tests/stset_fixture.h"
+
+namespace stset_slot_test {
+namespace {
+using namespace stset_fixture;
+
+constexpr u32 kMarkPools[] = {0x02314C20, 0x02314C24, 0x02314C28};
+constexpr u32 kRaisePools[] = {0x02314930, 0x02314934};
+constexpr u32 kRaiseRate = 0x0231492C, kLevelTexts = 0x02278100, kLevelBits = 0x02278200,
+              kLevelRecordCell = 0x02278300, kLevelRecord = 0x02279000;
+constexpr u32 kRaiseEffect = 300, kRaisingSlots = 0x114;
+constexpr u32 kRaise = SetStatus114_routine.address, kLower = SetStatus119_routine.address;
+
+class StatusSlotTest : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        for (u32 p : kMarkPools) Plant32(p, p & 0xFFFF);
+        for (u32 p : kRaisePools) Plant32(p, p & 0xFFFF);
+        Rate(kRaiseRate, 0, 4, 5);
+        Plant32(0x02314938, kLevelTexts);
+        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x5100 + level);
+        Plant32(0x022E4518, kRaiseEffect);
+        // The level routine's words: no level bits, kinds no entity has, a
+        // cleared record.
+        Plant32(0x022FFF18, kLevelBits);
+        Fill(kLevelBits, 16, 0);
+        Plant32(0x022FFF1C, 1100);
+        Plant32(0x022FFF20, 1101);
+        Plant32(0x022FFF24, kLevelRecordCell);
+        Plant32(kLevelRecordCell, kLevelRecord);
+        Fill(kLevelRecord, 0x800, 0);
+        // SetStatus114(user, target, weight 1, turns, stacked log flag), run
+        // for real.
+        Ov29Through(kRaise, &SetStatus114, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            if (r[1] != 0) EXPECT_EQ(r[1], target);
+            EXPECT_EQ(r[2], 1u) << "the weight every caller passes";
+            raised.push_back({r[3], fen::StackArg(0) & 0xFF});
+        });
+        // SetStatus119(user, target, slots to fill, log flag).
+        Ov29Fake(kLower, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], target);
+            lowered.push_back({r[2], r[3]});
+        });
+        user = Actor(4);
+        target = Actor(5);
+        d = Data(target);
+        ForgetCalls();
+    }
+    u32 user = 0, target = 0, d = 0;
+    std::vector<std::pair<u32, u32>> raised;  // (turns, log flag)
+    std::vector<std::pair<u32, u32>> lowered; // (slots, log flag)
+};
+
+TEST_F(StatusSlotTest, RaisingRowFillsTheFirstFreeSlotAndReportsTheLevel) {
+    const struct {
+        std::vector<u32> slots; // the five bytes +0x114 before
+        u32 lowering;           // lowering slots filled
+        u32 turns, log;
+        std::vector<u32> after;
+        std::vector<u32> texts;
+        u32 draws;
+    } cases[] = {
+        {{0, 0, 0, 0, 0}, 0, 7, 0, {7, 0, 0, 0, 0}, {0x5101}, 0},     // 0 -> 1, logged whatever the flag
+        {{3, 3, 0, 0, 0}, 0, 7, 1, {3, 3, 7, 0, 0}, {0x5103}, 0},     // the first free slot
+        {{3, 0, 0, 0, 0}, 0, 0, 0, {3, 5, 0, 0, 0}, {0x5102}, 1},     // turns drawn: 4, plus one
+        {{1, 1, 1, 1, 0}, 0, 7, 1, {1, 1, 1, 1, 0}, {0x4930}, 0},     // at the top: no slot
+        {{1, 1, 1, 1, 0}, 0, 0, 0, {1, 1, 1, 1, 0}, {}, 1},           // drawn before the level test
+        {{1, 1, 1, 1, 1}, 2, 7, 0, {1, 1, 1, 1, 1}, {0x4934}, 0},     // a full row: unchanged
+        {{0, 0, 0, 0, 0}, 3, 7, 0, {7, 0, 0, 0, 0}, {0x4934}, 0},     // still level 0
+        {{0, 0, 0, 0, 0}, 0, 0x107, 0, {7, 0, 0, 0, 0}, {0x5101}, 0}, // the low byte of the turns
+    };
+    for (const auto& c : cases) {
+        for (u32 i = 0; i < 5; i++) Put8(d + kRaisingSlots + i, c.slots[i]);
+        for (u32 i = 0; i < 5; i++) Put8(d + kDataBytes119 + i, i < c.lowering ? 9 : 0);
+        Put8(d + 0x101, 0);
+        Put8(d + 0x152, 9);
+        PlantSeed(1);
+        Forget();
+        Call(SetStatus114_routine, {user, target, 1, c.turns}, {c.log});
+        std::vector<u32> after;
+        for (u32 i = 0; i < 5; i++) after.push_back(Peek8(d + kRaisingSlots + i));
+        EXPECT_EQ(after, c.after) << c.turns << " " << c.log;
+        EXPECT_EQ(Logged(), c.texts) << c.turns << " " << c.log;
+        EXPECT_EQ(DrawsTaken(), c.draws);
+        const bool changed = !c.texts.empty() && (c.texts[0] & 0xFF00) == 0x5100;
+        using Shown = std::vector<std::pair<u32, u32>>;
+        EXPECT_EQ(effects, (changed ? Shown{{target, kRaiseEffect}} : Shown{}));
+        EXPECT_EQ(Peek8(d + 0x101), changed ? 1u : 0u);
+        EXPECT_EQ(Peek8(d + 0x152), changed ? 0u : 9u);
+    }
+    // A missing target: nothing drawn or logged.
+    PlantSeed(1);
+    Forget();
+    Call(SetStatus114_routine, {user, 0, 1, 0}, {1});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(StatusSlotTest, ForwarderAndCoinToss) {
+    Call(StatusSetterForward_routine, {user, target, 7, 0x101});
+    Call(StatusSetterForward_routine, {user, target, 0, 0});
+    EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{7, 1}, {0, 0}}));
+    EXPECT_EQ(Peek8(d + kRaisingSlots), 7u);
+    EXPECT_EQ(Peek8(d + kRaisingSlots + 1), 5u) << "the drawn 4, plus one";
+
+    raised.clear();
+    PlantDraws({{100, 50, 99}});
+    Forget();
+    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
+    EXPECT_EQ(raised, (std::vector<std::pair<u32, u32>>{{0, 1}})) << "random turns, log flag 1";
+    EXPECT_TRUE(lowered.empty());
+
+    raised.clear();
+    PlantDraws({{100, 0, 49}});
+    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, target}).r0, 1u);
+    EXPECT_TRUE(raised.empty());
+    EXPECT_EQ(lowered, (std::vector<std::pair<u32, u32>>{{1, 1}})) << "one slot, log flag 1";
+    PlantSeed(1);
+    EXPECT_EQ(Call(SetStatus114Or119_routine, {user, 0}).r0, 0u);
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(StatusSlotTest, MarksOneOfThePresentUnmarkedRecords) {
+    const auto record = [&](u32 i) { return d + kDataObjects + 8 * i; };
+    const auto put = [&](u32 i, bool present, bool marked, u32 id) {
+        Put8(record(i), present ? 1 : 0);
+        Put16(record(i) + 2, marked ? 1 : 0);
+        Put16(record(i) + 4, id);
+    };
+    put(0, true, false, 0x111);
+    put(1, false, false, 0x222);
+    put(2, true, true, 0x333);
+    put(3, false, false, 0x444);
+    // Check-only with one candidate: 1, nothing written or logged.
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 1}).r0, 1u);
+    EXPECT_EQ(Peek16(record(0) + 2), 0u);
+    EXPECT_TRUE(lines.empty());
+    // The only candidate is marked and its id is argument 0.
+    PlantSeed(1);
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
+    EXPECT_EQ(Peek16(record(0) + 2), 1u);
+    EXPECT_EQ(Peek32(kSecond + 0xCAC), 0x111u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4C24});
+    EXPECT_EQ(CallsTo(kReact).size(), 1u);
+    // None left: check-only gives 0; otherwise the not-possible message and 1.
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 1}).r0, 0u);
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4C28});
+    EXPECT_TRUE(CallsTo(kReact).empty());
+    // Three candidates: the draw below 3 picks the third.
+    put(0, true, false, 0x111);
+    put(1, true, false, 0x222);
+    put(3, true, false, 0x444);
+    PlantDraws({{3, 2}});
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 1u);
+    EXPECT_EQ(Peek16(record(3) + 2), 1u);
+    EXPECT_EQ(Peek16(record(0) + 2), 0u);
+    EXPECT_EQ(Peek32(kSecond + 0xCAC), 0x444u);
+    // A null target before any gate; the D5 gate with log flag 1.
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, 0, 0}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kD5Gate).empty());
+    Put8(d + kDataStatusD5, 2);
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, target, 0}).r0, 0u);
+    ASSERT_EQ(CallsTo(kD5Gate).size(), 1u);
+    EXPECT_EQ(CallsTo(kD5Gate)[0].r2, 1u);
+    // Bit 8 of a party-side target refuses with its message.
+    const u32 party = Actor(0);
+    Put8(Data(party) + kDataObjects, 1);
+    Put16(Data(party) + kDataObjects + 2, 0);
+    Plant32(Data(party) + kDataStatsBits, 1u << 8);
+    Forget();
+    EXPECT_EQ(Call(MarkRandomRecord124_routine, {user, party, 0}).r0, 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4C20});
+    EXPECT_EQ(Peek16(Data(party) + kDataObjects + 2), 0u);
+}
+
+} // namespace
+} // namespace stset_slot_test

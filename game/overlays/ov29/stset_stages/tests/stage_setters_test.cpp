@@ -1,0 +1,198 @@
+// Stage and factor adjusters: bounds, the doubling under condition 97, the
+// text arguments of the field and the amount, the refusals that only a
+// reduction brings in, and the messages by outcome. The protection test
+// runs for real over the target's traits (its special +0xD5 test has no
+// translation and answers "none"); the texts, the effect wrappers, the
+// fixed-point product and the rest are real.
+#include "game/overlays/ov29/tests/stset_fixture.h"
+
+namespace stset_stage_test {
+namespace {
+using namespace stset_fixture;
+
+constexpr u32 kProtect = TargetBlockCheckC_routine.address, kSpecial = StatusD5Special_routine.address;
+constexpr u32 kProtectText = 0x02301C28;
+constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, // raise 24
+                          0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, // raise 28
+                          0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228,             // raise 2C
+                          0x02314D3C,                                                             // reset 2C
+                          0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
+                          0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
+constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
+
+class StatusStageTest : public StatusSetterFixture {
+protected:
+    void SetUp() override {
+        StatusSetterFixture::SetUp();
+        for (u32 p : kPools) Plant32(p, p & 0xFFFF);
+        Plant32(kMax34, 120);
+        Plant32(kMax3C, 300);
+        // StatusD5Special(entity): 0, no special +0xD5 status.
+        Ov29Fake(kSpecial, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return 0u;
+        });
+        Ov29Through(kProtect, &TargetBlockCheckC);
+        Plant32(kProtectText, 0x1C28);
+        user = Actor(4);
+        target = Actor(5);
+        d = Data(target);
+        ForgetCalls();
+    }
+    // Text argument `slot` of the next message, as text.
+    std::string TextArg(u32 slot) { return String(Peek32(kSecond + 0xCD4 + 4 * slot)); }
+    void Run(u32 routine, u32 index, u32 amount, std::vector<u32> stacked = {}) {
+        Forget();
+        CallWith(routine, {user, target, index, amount}, stacked);
+    }
+    // Trait 15 of the target: the protection test refuses.
+    void Protect(bool on) { Put8(d + kDataTraits, on ? 15 : 0); }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(StatusStageTest, StagePairsMoveWithinTheirBounds) {
+    const struct {
+        u32 routine, field, index;
+        s32 before, amount;
+        bool doubles;
+        s32 after;
+        u32 text;
+        const char* amountText;
+    } cases[] = {
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 18, 4, false, 20, 0x3B00, "T15100"},
+        {RaiseTargetHalfword24_routine.address, 0x26, 1, 20, 1, false, 20, 0x3B04, "T15096"},
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 10, 0x10001, true, 12, 0x3B00, "T15100"},
+        {RaiseTargetHalfword24_routine.address, 0x24, 0, 3, -5, false, -2, 0x3B00, "T15100"}, // no lower bound
+        {RaiseTargetHalfword28_routine.address, 0x2A, 1, 19, 2, false, 20, 0x3C6C, "T15464"},
+        {RaiseTargetHalfword28_routine.address, 0x28, 0, 20, 2, false, 20, 0x3C70, "T15464"},
+    };
+    for (const auto& c : cases) {
+        Put16(d + c.field, static_cast<u32>(c.before));
+        Condition(target, 97, c.doubles);
+        Run(c.routine, c.index, static_cast<u32>(c.amount));
+        EXPECT_EQ(static_cast<s16>(Peek16(d + c.field)), c.after) << std::hex << c.routine << " " << c.field;
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << std::hex << c.routine << " " << c.field;
+        EXPECT_EQ(TextArg(2), c.amountText) << "the amount's wording after doubling";
+        ASSERT_EQ(effects.size(), 1u);
+    }
+    // Text argument 1 names the field by index.
+    Run(RaiseTargetHalfword24_routine.address, 1, 1);
+    EXPECT_EQ(TextArg(1), "T15088");
+    Run(RaiseTargetHalfword28_routine.address, 0, 1);
+    EXPECT_EQ(TextArg(1), "T15456");
+    // A missing target: nothing logged or shown.
+    Forget();
+    Call(RaiseTargetHalfword24_routine, {user, 0, 0, 1});
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(effects.empty());
+}
+
+TEST_F(StatusStageTest, ThirdPairRaiseResetAndCounter) {
+    const struct {
+        u32 routine;
+        s32 before;
+        bool doubles;
+        s32 after;
+        u32 text;
+    } cases[] = {
+        {RaiseTargetHalfword2C_routine.address, 19, true, 20, 0x4220},
+        {RaiseTargetHalfword2C_routine.address, 10, false, 11, 0x4224},
+        {RaiseTargetHalfword2C_routine.address, 20, true, 20, 0x4228},
+    };
+    for (const auto& c : cases) {
+        Put16(d + 0x2E, static_cast<u32>(c.before));
+        Condition(target, 97, c.doubles);
+        Run(c.routine, 1, 0);
+        EXPECT_EQ(static_cast<s16>(Peek16(d + 0x2E)), c.after);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+    }
+    Condition(target, 97, false);
+
+    // Reset: the display on a change or with the flag.
+    Put16(d + 0x2C, 10);
+    Run(ResetTargetHalfword2C_routine.address, 0, 0);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x4D3C});
+    EXPECT_TRUE(effects.empty());
+    Run(ResetTargetHalfword2C_routine.address, 0, 1);
+    EXPECT_EQ(effects.size(), 1u);
+    Put16(d + 0x2C, 3);
+    Run(ResetTargetHalfword2C_routine.address, 0, 0);
+    EXPECT_EQ(Peek16(d + 0x2C), 10u);
+    EXPECT_EQ(Logged(), std::vector<u32>{3424});
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0], (std::pair<u32, u32>{target, 21}));
+
+    // The counter test.
+    Condition(target, 72);
+    for (const auto& [counter, want] : std::vector<std::pair<u32, u32>>{{2, 1}, {3, 1}, {1, 2}, {0xFFFF, 2}}) {
+        Put16(d + 0x30, counter);
+        EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, want) << counter;
+    }
+    Put16(d + 0x30, 2);
+    Condition(user, 107);
+    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, 0u) << "the user's condition 107";
+    Condition(user, 107, false);
+    Condition(target, 72, false);
+    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, target}).r0, 0u);
+    EXPECT_EQ(Call(TargetHalfword30Test_routine, {user, 0}).r0, 0u);
+}
+
+TEST_F(StatusStageTest, FactorsScaleWithinTwoAndTheMaximum) {
+    const struct {
+        u32 routine, field, index;
+        s32 before, factor, after;
+        u32 text;
+    } cases[] = {
+        {ScaleTargetWord34_routine.address, 0x34, 0, 10, 128, 5, 0x3F5C},
+        {ScaleTargetWord34_routine.address, 0x38, 1, 3, 128, 2, 0x3F5C},   // (384 + 128) >> 8
+        {ScaleTargetWord34_routine.address, 0x34, 0, 2, 128, 2, 0x3F60},   // raised to the floor
+        {ScaleTargetWord34_routine.address, 0x34, 0, 0, 384, 2, 3536},     // 0, raised to 2
+        {ScaleTargetWord34_routine.address, 0x34, 0, 100, 384, 120, 3536}, // the maximum
+        {ScaleTargetWord34_routine.address, 0x34, 0, 120, 384, 120, 0x3F60},
+        {ScaleTargetWord34_routine.address, 0x34, 0, 50, 256, 50, 0x3F60},
+        {ScaleTargetWord3C_routine.address, 0x40, 1, 100, 384, 150, 0x40DC},
+        {ScaleTargetWord3C_routine.address, 0x3C, 0, 600, 256, 300, 0x40D8},
+        {ScaleTargetWord3C_routine.address, 0x3C, 0, 7, 256, 7, 0x40E0},
+    };
+    for (const auto& c : cases) {
+        Plant32(d + c.field, static_cast<u32>(c.before));
+        Run(c.routine, c.index, static_cast<u32>(c.factor), {0});
+        EXPECT_EQ(static_cast<s32>(Peek32(d + c.field)), c.after) << c.before << " x " << c.factor;
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << c.before << " x " << c.factor;
+        EXPECT_EQ(CallsTo(kProtect).size(), c.factor < 256 ? 1u : 0u) << "the protection test on a reduction only";
+    }
+    // A reduction refused: by protection, by the held record (logged
+    // whatever the flag), by condition 9 on factor 0 (under the flag).
+    Plant32(d + 0x34, 100);
+    Protect(true);
+    Run(ScaleTargetWord34_routine.address, 0, 128, {0});
+    EXPECT_EQ(Peek32(d + 0x34), 100u);
+    EXPECT_TRUE(lines.empty());
+    Run(ScaleTargetWord3C_routine.address, 0, 128, {1});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x1C28}) << "the log flag handed to the protection test";
+    Run(ScaleTargetWord34_routine.address, 0, 384, {0});
+    EXPECT_EQ(Peek32(d + 0x34), 120u) << "an increase is never refused";
+    Protect(false);
+    Put8(d + kDataHeldFlags, 1);
+    Put16(d + kDataHeldId, 18);
+    Run(ScaleTargetWord34_routine.address, 0, 128, {0});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x3F50});
+    EXPECT_EQ(Peek32(d + 0x34), 120u);
+    Put16(d + kDataHeldId, 0);
+    Condition(target, 9);
+    Run(ScaleTargetWord34_routine.address, 0, 128, {0});
+    EXPECT_TRUE(lines.empty());
+    Run(ScaleTargetWord34_routine.address, 0, 128, {1});
+    EXPECT_EQ(Logged(), std::vector<u32>{0x3F54});
+    Plant32(d + 0x38, 100);
+    Run(ScaleTargetWord34_routine.address, 1, 128, {1});
+    EXPECT_EQ(Peek32(d + 0x38), 50u) << "factor 1 is not kept by condition 9";
+    Put8(d + kDataHeldFlags, 1);
+    Put16(d + kDataHeldId, 18);
+    Plant32(d + 0x3C, 100);
+    Run(ScaleTargetWord3C_routine.address, 0, 128, {1});
+    EXPECT_EQ(Peek32(d + 0x3C), 50u) << "the defense factors have the protection test only";
+}
+
+} // namespace
+} // namespace stset_stage_test
