@@ -8,6 +8,7 @@
 // orders show the veneer alone.
 #pragma once
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -30,8 +31,26 @@ inline void SetConditionBit(u32 entity, u32 n, bool on) {
     RecompWrite32(word, on ? old | bit : old & ~bit);
 }
 
-// The set the ROM's test answers from: the running test's.
+// What the ROM's test answers from: the running test's set of (entity,
+// condition), or its conditions by entity.
 inline const std::set<std::pair<u32, u32>>* conditionSet = nullptr;
+inline const std::map<u32, std::set<u32>>* conditionsOf = nullptr;
+
+// The ROM's condition test (entity, condition number below 128).
+inline void AnswerCondition() {
+    u32* r = recomp.regs;
+    EXPECT_NE(r[0], 0u) << "an entity";
+    EXPECT_LT(r[1], 128u) << "a condition number";
+    bool has = false;
+    if (conditionSet) {
+        has = conditionSet->count({r[0], r[1]}) != 0;
+    } else if (conditionsOf) {
+        const auto it = conditionsOf->find(r[0]);
+        has = it != conditionsOf->end() && it->second.count(r[1]) != 0;
+    }
+    r[0] = has ? 1 : 0;
+    fen::ReturnToLr();
+}
 
 template <class Base>
 class WithConditions : public Base {
@@ -46,27 +65,24 @@ protected:
     // The real EntityHasCondition veneer, the ROM's test behind it answering from `set`.
     void RealCondition(const Set& set) {
         conditionSet = &set;
-        this->Plant32(kConditionTestPool, kConditionTest);
-        this->Double(kConditionTest, [] {
-            u32* r = recomp.regs;
-            EXPECT_NE(r[0], 0u) << "an entity";
-            EXPECT_LT(r[1], 128u) << "a condition number";
-            r[0] = conditionSet->count({r[0], r[1]}) ? 1 : 0;
-            fen::ReturnToLr();
-        });
-        this->Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
+        conditionsOf = nullptr;
+        UseRomTest();
     }
-    // RealCondition over the fixture's own set, which Hold fills.
+    // The same over the fixture's own conditions by entity, `held`.
     void UseConditionTest() {
         held.clear();
-        RealCondition(held);
+        conditionSet = nullptr;
+        conditionsOf = &held;
+        UseRomTest();
     }
-    // The conditions `entity` has from now on, in place of those it had.
-    void Hold(u32 entity, const std::set<u32>& conditions) {
-        std::erase_if(held, [entity](const auto& p) { return p.first == entity; });
-        for (u32 n : conditions) held.insert({entity, n});
+    std::map<u32, std::set<u32>> held;
+
+private:
+    void UseRomTest() {
+        this->Plant32(kConditionTestPool, kConditionTest);
+        this->Double(kConditionTest, &AnswerCondition);
+        this->Ov29Through(EntityHasCondition_routine.address, &EntityHasCondition);
     }
-    Set held;
 };
 
 } // namespace ov29conditions

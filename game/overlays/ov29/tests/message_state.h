@@ -28,7 +28,8 @@ inline void PlantMessageState(Tessarin::NDS& nds, u32 holder, u32 state) {
 // separator "[CR]".
 inline void PlantLogTags(Tessarin::NDS& nds, u32 tags, u32 separator) {
     const auto string = [&nds](u32 at, const std::string& s) {
-        for (u32 i = 0; i <= s.size(); i++) nds.ARM9Write8(at + i, i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
+        for (u32 i = 0; i <= s.size(); i++)
+            nds.ARM9Write8(at + i, i < s.size() ? static_cast<unsigned char>(s[i]) : 0);
     };
     const std::pair<u32, const char*> words[] = {
         {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};

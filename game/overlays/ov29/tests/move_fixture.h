@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/sclear_fixture.h"
@@ -26,7 +26,7 @@ using namespace sclear_fixture;
 inline constexpr s32 kMoveStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class MoveFixture : public ov29generator::WithGenerator<condition_word::WithConditionTest<StatusClearFixture>> {
+class MoveFixture : public ov29generator::WithGenerator<ov29conditions::WithConditions<StatusClearFixture>> {
 protected:
     static constexpr u32 kDefaultTile = 0x02241000, kSteps = 0x02241100, kSightTest = 0x02241200,
                          kViewRecord = 0x02241300, kRemapTables = 0x02241400, kDefDesc = 0x02241600,

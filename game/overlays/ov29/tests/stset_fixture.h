@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace stset_fixture {
@@ -43,22 +44,12 @@ protected:
 
     void SetUp() override {
         AnimFixture::SetUp();
-        for (u32 a : kLiveCopies) RemoveRow(a); // translated: the real copies answer
         PlantOverlaySignature(29);
         UseGameHeap();
         UseSecondState();
         UseTextRecords();
         UseFormatter();
-        const std::pair<u32, const char*> tags[] = {
-            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
-        u32 at = kTagWords;
-        for (const auto& [pool, text] : tags) {
-            Plant32(pool, at);
-            PlantString(at, text);
-            at += 0x10;
-        }
-        Plant32(0x0234B710, kSeparator);
-        PlantString(kSeparator, "[CR]");
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
         Plant32(0x022E2738, kShownTest);

@@ -80,7 +80,7 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Place(b, 10, 0xFFFF);
         Plant32(a + kEntKind, c.kindA);
         held.clear();
-        for (auto [entity, n] : c.conditions) held.insert({entity, n});
+        for (auto [entity, n] : c.conditions) held[entity].insert(n);
         logged.clear();
         shown = {B}; // either entity shown is enough
         Call(SwapEntityPositions_routine, {a, b});

@@ -37,7 +37,7 @@ protected:
         HasConditions(Actor(5), {});
     }
     // The conditions each entity has, for the condition test.
-    void HasConditions(u32 entity, std::set<u32> conditions) { Hold(entity, conditions); }
+    void HasConditions(u32 entity, std::set<u32> conditions) { held[entity] = conditions; }
 };
 
 TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {

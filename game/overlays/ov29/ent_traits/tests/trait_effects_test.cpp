@@ -96,7 +96,7 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
     };
     // Condition 22 of the target rules out its +0xBF value 4: the clears
     // after a trait change take it away.
-    Hold(target, {22});
+    held[target] = {22};
     for (const auto& c : cases) {
         ForgetCalls();
         Traits(dt, c.t0, c.t1);
@@ -160,7 +160,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         Put8(dt + kDataKindReplaced, 0);
         Put8(dt + kDataKindRequest, 1);
         Put8(kTileBytes + 2, 0x44);
-        Hold(target, c.cond59 ? std::set<u32>{59} : std::set<u32>{});
+        held[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
         Put16(kAction + 4, c.actionId);
         Ov29Returns(kDefByte2, c.defByte);
         Transfer();
@@ -211,7 +211,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
 }
 
 TEST_F(TraitEffectsTest, ConditionStatuses) {
-    Hold(user, {42});
+    held[user] = {42};
     Call(ApplyCondition42Status_routine, {target});
     EXPECT_EQ(CallsTo(kSetD0).size(), 0u);
     Call(ApplyCondition42Status_routine, {user});
@@ -225,7 +225,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(d0[0].stack[1], 0u);
 
     ForgetCalls();
-    Hold(target, {94});
+    held[target] = {94};
     Third(0, user);
     Third(1, target);
     Third(2, Actor(9));

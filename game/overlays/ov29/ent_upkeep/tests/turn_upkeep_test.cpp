@@ -128,7 +128,7 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     // With condition 111 nothing is drained, but the area code is settled.
     ForgetCalls();
     Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
-    Hold(e, {111});
+    held[e] = {111};
     Areas(9, 4, 0);
     Call(EntityTurnUpkeep_routine, {e});
     EXPECT_EQ(Value(), std::make_pair(20u, 0u));

@@ -3,14 +3,13 @@
 // follow-up of condition 109, the +0xD8 test and the fixed message. The
 // condition veneer, the name formatter and the message log are the real
 // routines; EntityFlags62 and SetStatus114 are doubled by their contracts.
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace entity_gates_test {
 namespace {
 using namespace entity_fixture;
-using condition_word::held;
 
 constexpr u32 kValidCopies[] = {0x02315118, 0x02318D34, 0x02318E4C, 0x02319F8C, 0x0231B194, 0x0231CBC8,
                                 0x0231EDD8, 0x0231F570, 0x0231FBFC, 0x0232017C, 0x02320764};
@@ -20,10 +19,10 @@ constexpr u32 kFlags62 = EntityFlags62_routine.address, kGated = EntityFlags62Ga
 constexpr u32 kFollowUpCondition = 0x6D, kNoHeldCondition = 0x6F;
 constexpr u32 kUnknownText = 0x4A21, kFixedText = 0x0C3D;
 
-class EntityGatesTest : public condition_word::WithConditionTest<ov29real::WithMessageLog<EntityFixture>> {
+class EntityGatesTest : public ov29conditions::WithConditions<ov29real::WithMessageLog<EntityFixture>> {
 protected:
     void SetUp() override {
-        WithConditionTest::SetUp();
+        WithConditions::SetUp();
         UseConditionTest();
         // EntityFlags62(entity, value): 1 when the held flags have bit 0 and
         // not bit 3 and the held id equals the value.

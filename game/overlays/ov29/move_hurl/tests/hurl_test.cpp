@@ -64,9 +64,9 @@ protected:
 };
 
 TEST_F(HurlTest, Refusals) {
-    condition_word::held[target] = {14};
+    held[target] = {14};
     Hurl(actor);
-    condition_word::held.clear();
+    held.clear();
     Hurl(target);
     EXPECT_EQ(Logged(), (std::vector<u32>{kProtected, kSame}));
     EXPECT_EQ(names.size(), 2u);

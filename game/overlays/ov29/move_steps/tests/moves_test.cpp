@@ -94,8 +94,8 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
     for (const auto& c : cases) {
         Forget();
         kindAllows = c.allows;
-        condition_word::held.clear();
-        if (c.protect) condition_word::held[target] = {14};
+        held.clear();
+        if (c.protect) held[target] = {14};
         Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(names.size(), c.names) << c.what;
@@ -216,9 +216,9 @@ TEST_F(MovesTest, DashRunsToTheBorderRingOrTheFirstStop) {
 }
 
 TEST_F(MovesTest, DashRefusals) {
-    condition_word::held[target] = {14};
+    held[target] = {14};
     Call(DashEntity_routine, {actor, target, 2});
-    condition_word::held.clear();
+    held.clear();
     kindAllows = 0;
     Call(DashEntity_routine, {actor, target, 2});
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));

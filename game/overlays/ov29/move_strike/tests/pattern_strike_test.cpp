@@ -109,7 +109,7 @@ protected:
 TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     const u32 guard = Stand(8, 30, 30);
     Third(3, guard);
-    condition_word::held[guard] = {21};
+    held[guard] = {21};
     List(kListOne, {{1, 0}});
     Terrain(11, 10, 0);
     Strike(false, 1, 0);
@@ -117,7 +117,7 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     EXPECT_EQ(names.size(), 1u);
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{centre, 0x2A}}));
     Forget2();
-    condition_word::held.clear();
+    held.clear();
     tileCode = 4;
     Strike(true, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));

@@ -127,12 +127,12 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
     };
     for (const auto& c : cases) {
         Forget();
-        condition_word::held.clear();
+        held.clear();
         const u32 actor = c.actor == 0 ? 0 : c.actor == 1 ? target : other;
         Plant32(other + kEntKind, c.actor == 3 ? kKindObject3 : kKindActor);
-        condition_word::held[target] = c.targetHas;
-        if (actor != 0 && actor != target) condition_word::held[actor] = c.actorHas;
-        if (c.actor == 1) condition_word::held[target] = c.actorHas;
+        held[target] = c.targetHas;
+        if (actor != 0 && actor != target) held[actor] = c.actorHas;
+        if (c.actor == 1) held[target] = c.actorHas;
         kindAllows = c.allows;
         Put16(target + kEntTileX, c.onAnchor ? kAnchorX : 10);
         Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 10);
@@ -149,8 +149,8 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
 
 TEST_F(RandomWarpTest, AnActorWithCondition83LiftsTheProtection) {
     const u32 actor = Stand(6, 30, 30);
-    condition_word::held[actor] = {83};
-    condition_word::held[target] = {14};
+    held[actor] = {83};
+    held[target] = {14};
     OnlyOpen({{33, 7}});
     Warp(actor, 0);
     EXPECT_EQ(TileOf(target), Tile2(33, 7));
@@ -247,8 +247,8 @@ TEST_F(RandomWarpTest, WrappersWarpOnlyFromABlockedTile) {
     // The kind's terrain class lets the entity stand on terrain 1 only.
     OnlyOpen({{10, 10}, {33, 7}});
     const u32 actor = Stand(6, 30, 30);
-    condition_word::held[actor] = {83};
-    condition_word::held[target] = {14};
+    held[actor] = {83};
+    held[target] = {14};
     struct Case {
         const char* what;
         fen::Routine routine;
