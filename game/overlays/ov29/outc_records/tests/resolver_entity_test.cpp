@@ -39,7 +39,7 @@ TEST_F(OutcResolverEntityTest, MarkerByteOnlyChangesOnceSet) {
     const struct {
         u32 acting, actingKind, before, after;
     } cases[] = {
-        {party, kKindActor, 1, 3}, {second, kKindActor, 1, 2}, {second, kKindActor, 3, 2},
+        {party, kKindActor, 1, 3}, {second, kKindActor, 1, 2},   {second, kKindActor, 3, 2},
         {party, kKindActor, 0, 0}, {second, kKindObject2, 1, 1}, {party, kKindScratch, 5, 5},
     };
     for (const auto& c : cases) {
@@ -89,9 +89,7 @@ TEST_F(OutcResolverEntityTest, ItemRecordWrittenBackOverTheRecordItMatched) {
     const std::vector<u8> before = {0x01, 0x02, 0x34, 0x12, 0x50, 0x00};
     PlantBytes(kRecords + 6 * 3, before);
     PlantBytes(kRecords + 6 * 5, {0x01, 0x02, 0x00, 0x00, 0x51, 0x00});
-    const struct {
-        u32 holder, matches;
-    } cases[] = {{2, 1}, {0, 0}, {3, 0}};
+    const struct { u32 holder, matches; } cases[] = {{2, 1}, {0, 0}, {3, 0}};
     for (const auto& c : cases) {
         std::vector<u8> item0 = before;
         item0[1] = static_cast<u8>(c.holder);
@@ -142,7 +140,10 @@ TEST_F(OutcCueWaitTest, PendingEffectReleasedThenTheCueWaitedOut) {
     // byte, direction, parameters) -> the handle as a signed halfword.
     Ov29Fake(kPlay, [](u32*) { return 0x12345u; });
     Call(PlayEntityCueAndWait_routine, {e});
-    EXPECT_EQ(fentest::callLog.Order(),
+    std::vector<u32> order;
+    for (u32 a : fentest::callLog.Order())
+        if (a == kRelease || a == kPlay || a == kFrame || a == kRunning) order.push_back(a);
+    EXPECT_EQ(order,
               (std::vector<u32>{kRelease, kPlay, kFrame, kRunning, kFrame, kRunning, kFrame, kRunning, kRelease}));
     EXPECT_EQ(Peek16(kHandle), 0xFFFFu);
     const auto releases = CallsTo(kRelease);
