@@ -17,7 +17,8 @@ s32 Points(u32* r, u32 data, u32 field) { return static_cast<s32>(fen::LdS16(r, 
 // The user's points at or below a quarter of its bound, capped by the pool word.
 bool LowPoints(u32* r, u32 user) {
     const u32 d = fen::Ld32(r, user + kEntData);
-    s32 bound = static_cast<s32>(static_cast<u32>(Points(r, d, kDataBonusMax)) + static_cast<u32>(Points(r, d, kDataBaseMax)));
+    s32 bound = static_cast<s32>(static_cast<u32>(Points(r, d, kDataBonusMax)) +
+                                 static_cast<u32>(Points(r, d, kDataBaseMax)));
     const s32 cap = static_cast<s32>(fen::Ld32(r, kPointsBoundPool));
     if (bound > cap) bound = cap;
     return Points(r, d, kDataPoints) <= static_cast<s32>(fen::DivPow2(static_cast<u32>(bound), 2));
@@ -153,10 +154,22 @@ FEN_FUNC(MatchupRating) {
     FEN_CYCLES(3);
     r[0] = r[4];
     switch (r[6]) {
-    case 3: r[1] = 16; FEN_CALL_NTH(EntityHasCondition, 3); break;
-    case 4: r[1] = 26; FEN_CALL_NTH(EntityHasCondition, 4); break;
-    case 12: r[1] = 67; FEN_CALL_NTH(EntityHasCondition, 5); break;
-    case 2: r[1] = 70; FEN_CALL_NTH(EntityHasCondition, 6); break;
+    case 3:
+        r[1] = 16;
+        FEN_CALL_NTH(EntityHasCondition, 3);
+        break;
+    case 4:
+        r[1] = 26;
+        FEN_CALL_NTH(EntityHasCondition, 4);
+        break;
+    case 12:
+        r[1] = 67;
+        FEN_CALL_NTH(EntityHasCondition, 5);
+        break;
+    case 2:
+        r[1] = 70;
+        FEN_CALL_NTH(EntityHasCondition, 6);
+        break;
     default: r[0] = 0; break;
     }
     FEN_CYCLES(12);

@@ -8,7 +8,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kGateTablePool = 0x0230D39C;   // s32 [4][4] by the two classes
+constexpr u32 kGateTablePool = 0x0230D39C; // s32 [4][4] by the two classes
 constexpr u32 kBoostedActionPool = 0x0230D3A0;
 constexpr u32 kBoostFactorPool = 0x0230D3A4; // address of a 24.8 word
 constexpr u32 kCountLimitPool = 0x0230D118;
@@ -236,7 +236,7 @@ FEN_FUNC(ApplyAmountToSelf) {
 FEN_FUNC(FixedCountOutcome) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[fen::SP] -= 12 + 16; // outgoing words, then two Fix64 values
+    r[fen::SP] -= 12 + 16;      // outgoing words, then two Fix64 values
     r[4] = fen::InArg(r, f, 1); // the record
     fen::St8(r, r[4] + kOrType, r[2]);
     fen::St8(r, r[4] + kOrCategory, r[3]);

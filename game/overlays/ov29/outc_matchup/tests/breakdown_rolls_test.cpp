@@ -42,7 +42,7 @@ TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
     const struct {
         u32 byte0, byte1, fe, type, class0, class1, want;
     } cases[] = {
-        {3, 4, 0, 2, 2, 2, 1}, {3, 4, 0, 2, 0, 2, 0}, {3, 4, 0, 2, 2, 0, 0},
+        {3, 4, 0, 2, 2, 2, 1},  {3, 4, 0, 2, 0, 2, 0},  {3, 4, 0, 2, 2, 0, 0},
         {14, 4, 0, 1, 2, 2, 0}, {4, 14, 0, 7, 2, 2, 0}, // type 1 or 7 against byte 14
         {14, 4, 1, 7, 2, 2, 1},                         // +0xFE lets the class decide
         {14, 4, 1, 7, 0, 2, 0}, {14, 4, 0, 3, 2, 2, 1},
@@ -91,8 +91,8 @@ TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses)
     const struct {
         u32 kind0, kind1, class40, class41, veto, want, draws;
     } cases[] = {
-        {kKindActor, kKindActor, 1, 2, 0, 1, 1}, {kKindActor, kKindActor, 1, 1, 0, 0, 0},
-        {kKindActor, kKindActor, 3, 2, 0, 0, 0}, {kKindActor, kKindActor, 1, 2, 1, 0, 0},
+        {kKindActor, kKindActor, 1, 2, 0, 1, 1},   {kKindActor, kKindActor, 1, 1, 0, 0, 0},
+        {kKindActor, kKindActor, 3, 2, 0, 0, 0},   {kKindActor, kKindActor, 1, 2, 1, 0, 0},
         {kKindActor, kKindSpecial, 1, 2, 0, 0, 0}, {kKindObject2, kKindActor, 1, 2, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -71,8 +71,11 @@ TEST_F(OutcClassesTest, TypeNineByTheModeByteAndStatusF7) {
     const struct {
         u32 modeByte, f7, typeByte, want;
     } cases[] = {
-        {1, 0, 10, 2}, {1, 1, 4, ClassOf(9, 4)}, // the mode byte set: never 0 by this rule
-        {0, 1, 4, 0},  {0, 1, 10, 0},            {0, 0, 10, ClassOf(9, 10)},
+        {1, 0, 10, 2},
+        {1, 1, 4, ClassOf(9, 4)}, // the mode byte set: never 0 by this rule
+        {0, 1, 4, 0},
+        {0, 1, 10, 0},
+        {0, 0, 10, ClassOf(9, 10)},
     };
     for (const auto& c : cases) {
         SetMs8(kMsByte12AFC, c.modeByte);
@@ -122,8 +125,8 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
         u32 trait, byte0, byte1, type, fe, m0, m1, nulled;
     } cases[] = {
         {0, 5, 12, 3, 0, ClassOf(3, 5), ClassOf(3, 12), 0},
-        {0, 14, 12, 1, 0, 0, ClassOf(1, 12), 1},      // byte 0 forced to no effect
-        {0, 12, 14, 7, 0, ClassOf(7, 12), 0, 1},      // byte 1 likewise
+        {0, 14, 12, 1, 0, 0, ClassOf(1, 12), 1},               // byte 0 forced to no effect
+        {0, 12, 14, 7, 0, ClassOf(7, 12), 0, 1},               // byte 1 likewise
         {0, 14, 12, 1, 1, ClassOf(1, 14), ClassOf(1, 12), 0},  // +0xFE keeps the class
         {87, 14, 14, 1, 0, ClassOf(1, 14), ClassOf(1, 14), 0}, // condition 87 bypasses
         {0, 14, 14, 3, 0, ClassOf(3, 14), ClassOf(3, 14), 0},  // other types keep it

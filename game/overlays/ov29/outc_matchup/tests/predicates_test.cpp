@@ -70,9 +70,9 @@ TEST_F(OutcPredicatesTest, ChanceStrikeAroundATargetWithCondition118) {
     const struct {
         u32 trait, userTrait, roll, value, want, draws;
     } cases[] = {
-        {118, 0, 39, 5, 1, 1}, {118, 0, 40, 5, 0, 1},     // the chance
-        {0, 0, 0, 5, 0, 0},    {118, 83, 0, 5, 0, 0},     // no condition, no draw
-        {118, 0, 0, kSpared, 0, 1},                       // the sparing value itself
+        {118, 0, 39, 5, 1, 1},      {118, 0, 40, 5, 0, 1}, // the chance
+        {0, 0, 0, 5, 0, 0},         {118, 83, 0, 5, 0, 0}, // no condition, no draw
+        {118, 0, 0, kSpared, 0, 1},                        // the sparing value itself
     };
     for (const auto& c : cases) {
         ForgetCalls();

@@ -62,7 +62,8 @@ TEST_F(OutcRecordBuildersTest, AmountFromNobody) {
     ASSERT_EQ(seen.size(), 1u);
     const Seen& s = seen[0];
     EXPECT_EQ(s.target, target);
-    EXPECT_EQ((std::vector<u32>{s.keep, s.award, s.action, s.after, s.display}), (std::vector<u32>{0, 0, 0x1234, 0, 0}));
+    EXPECT_EQ((std::vector<u32>{s.keep, s.award, s.action, s.after, s.display}),
+              (std::vector<u32>{0, 0, 0x1234, 0, 0}));
     EXPECT_EQ((std::vector<u32>{s.amount, s.kind, s.klass, s.type, s.category, s.critical, s.noEffect, s.blocked}),
               (std::vector<u32>{37, 5, 2, 0, 0, 0, 0, 0}));
     EXPECT_EQ((std::vector<u32>{s.userKind, s.userX, s.userY}), (std::vector<u32>{kKindScratch, 0, 0}));
@@ -90,7 +91,8 @@ TEST_F(OutcRecordBuildersTest, MatchupGateUnderCondition53) {
     } cases[] = {
         {0, 0, 0, 9, 0},  // no condition 53: the classes do not matter
         {53, 2, 2, 9, 0}, // the gate's word for (2, 2) is 3
-        {53, 3, 2, 0, 1}, {53, 2, 1, 0, 1},
+        {53, 3, 2, 0, 1},
+        {53, 2, 1, 0, 1},
     };
     for (const auto& c : cases) {
         Traits(6, c.trait);
@@ -154,8 +156,8 @@ TEST_F(OutcRecordBuildersTest, AmountToSelf) {
     const struct {
         u32 kind, points, trait, amount, want, calls;
     } cases[] = {
-        {kKindActor, 20, 0, 3, 3, 1},   {kKindActor, 20, 92, 3, 4, 1}, {kKindActor, 20, 92, 5, 7, 1},
-        {kKindActor, 0, 0, 3, 0, 0},    {kKindObject2, 0, 92, 3, 3, 1}, {kKindFree, 20, 0, 3, 0, 0},
+        {kKindActor, 20, 0, 3, 3, 1}, {kKindActor, 20, 92, 3, 4, 1},  {kKindActor, 20, 92, 5, 7, 1},
+        {kKindActor, 0, 0, 3, 0, 0},  {kKindObject2, 0, 92, 3, 3, 1}, {kKindFree, 20, 0, 3, 0, 0},
     };
     for (const auto& c : cases) {
         Plant32(target + kEntKind, c.kind);
