@@ -1,19 +1,16 @@
-// Matchup classes: one type byte of a target against an action's type
-// number (2 neutral, 0 no effect), the two rules around type byte 14, and
-// the two classes combined through a 4 x 4 word table.
+// Matchup classes: the two rules around type byte 14 and the classes of a
+// target's two type bytes against an action's type number (2 neutral, 0 no
+// effect) combined through a 4 x 4 word table.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
-constexpr u32 kClassTablePool = 0x0230AD00;   // s16 [type number][18 type bytes]
 constexpr u32 kCombineTablePool = 0x0230AB54; // s32 [4][4]
 constexpr u32 kBypassStatePool = 0x0230ABEC;  // the ModeState pointer word
 constexpr u32 kNulledStatePool = 0x0230AB50;  // the same
-constexpr u32 kClassRowBytes = 36;
-constexpr u32 kNeutral = 2, kNoEffect = 0;
-constexpr u32 kTypeRule11 = 11, kByteRule11 = 16, kTypeRule9 = 9, kByteRule9 = 10, kGuardedByte = 14;
-constexpr u32 kBitRule11 = 70, kBitNoNull = 69, kConditionBypass = 87;
+constexpr u32 kGuardedByte = 14;
+constexpr u32 kBitNoNull = 69, kConditionBypass = 87;
 
 u32 TypeByte(u32* r, u32 target, u32 i) { return fen::Ld8(r, fen::Ld32(r, target + kEntData) + kDataKindBytes + i); }
 bool Type1Or7(u32 type) { return type == 1 || type == 7; }
@@ -21,53 +18,6 @@ void SetBreakdownByte(u32* r, u32 pool, u32 field) {
     fen::St8(r, fen::Ld32(r, fen::Ld32(r, pool)) + kMsOutcomeBreakdown + field, 1);
 }
 } // namespace
-
-// Class of type byte r2 of target r1 against type number r3, for user r0.
-FEN_FUNC(MatchupClass) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[7] = r[3];
-    r[6] = TypeByte(r, r[5], r[2]);
-    bool rule11 = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatusF5) == 1;
-    if (!rule11) {
-        FEN_CYCLES(3);
-        r[0] = r[4];
-        r[1] = kBitRule11;
-        FEN_CALL(EntityFlagBit228D);
-        FEN_CYCLES(2);
-        rule11 = r[0] != 0;
-    }
-    FEN_CYCLES(3);
-    if (rule11 && r[7] == kTypeRule11 && r[6] == kByteRule11) {
-        r[0] = kNeutral;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-    }
-    if (r[7] == kTypeRule9) {
-        FEN_CYCLES(2);
-        FEN_CALL(ModeByte12AFC);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            if (r[6] == kByteRule9) {
-                r[0] = kNeutral;
-                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-            }
-        } else {
-            FEN_CYCLES(2);
-            r[0] = r[5];
-            FEN_CALL(EntityStatusF7Is1);
-            FEN_CYCLES(2);
-            if (r[0] != 0) {
-                r[0] = kNoEffect;
-                FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-            }
-        }
-    }
-    FEN_CYCLES(5);
-    r[0] = fen::LdS16(r, fen::Ld32(r, kClassTablePool) + r[7] * kClassRowBytes + fen::Lsl(r[6], 1));
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
 
 // 1 (noting it in the breakdown) when the user's condition 87 keeps the class
 // of a type byte 14 against type number 1 or 7.

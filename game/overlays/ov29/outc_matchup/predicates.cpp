@@ -1,18 +1,13 @@
 // The condition and flag predicates the outcome and effect routines ask
 // again and again: a target's condition unless the user's condition 83
 // looks past it, the kind-1 test, a bit of the derived stat block's bit set,
-// the held-record flag test that condition 111 switches off, and the chance
-// strike around a target with condition 118.
-#include "game/declarations/main.h"
+// and the held-record flag test that condition 111 switches off.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
-constexpr u32 kConditionLooksPast = 83, kConditionDisplace = 118;
-constexpr u32 kChancePool = 0x0230AA84; // address of the chance in percent, s16
-constexpr u32 kSparedPool = 0x0230AA88; // the strike's value that spares its centre
-constexpr u32 kStrikePattern = 1;
+constexpr u32 kConditionLooksPast = 83;
 } // namespace
 
 // EntityHasCondition(target, r2), or 0 when a kind-1 user other than the
@@ -54,41 +49,3 @@ FEN_FUNC(TargetConditionCheckC) {
 FEN_ALSO_AT(EntityIsKind1B, 0x0230A994, 29, 0);
 FEN_ALSO_AT(EntityBit228TestB, 0x0230A9B8, 29, 0);
 FEN_ALSO_AT(EntityFlags62GatedD, 0x0230A9DC, 29, 0);
-
-// With the target's condition 118 and the chance behind the pool word, the
-// pattern-1 strike around the target, which spares it by the pool word's
-// value; 1 when the strike ran.
-FEN_FUNC(ChanceDisplace118) {
-    FEN_CYCLES(7);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[2] = kConditionDisplace;
-    r[3] = 1;
-    FEN_CALL(TargetConditionCheckC);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        FEN_CYCLES(3);
-        r[0] = fen::LdS16(r, fen::Ld32(r, kChancePool));
-        FEN_CALL(StreamRandPercent);
-        FEN_CYCLES(3);
-        if (r[0] != 0) {
-            r[0] = 0;
-            if (r[6] != fen::Ld32(r, kSparedPool)) {
-                FEN_CYCLES(9);
-                fen::OutArg(r, 0, 0);
-                fen::OutArg(r, 1, fen::Ld32(r, kSparedPool));
-                r[0] = r[4];
-                r[1] = r[5];
-                r[2] = r[5] + kEntTileX;
-                r[3] = kStrikePattern;
-                FEN_CALL(PatternTileStrike);
-                r[0] = 1;
-            }
-        }
-    }
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}

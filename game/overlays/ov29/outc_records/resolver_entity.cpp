@@ -1,27 +1,17 @@
 // Small entity routines around an effect: the marker byte +9 set by side or
-// by flag, the pair existence test, the status panel's refresh for the
-// shown entity, an item record written back into the shared records, and a
-// cue played on an entity and waited out.
-#include "game/declarations/main.h"
-#include "game/declarations/ov10.h"
+// by flag, the pair existence test and the status panel's refresh for the
+// shown entity.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
-constexpr u32 kStatePool = 0x0230D650;  // the ModeState pointer word
-constexpr u32 kHandlePool = 0x0230D870; // s16: the pending effect handle, -1 none
+constexpr u32 kStatePool = 0x0230D650; // the ModeState pointer word
 constexpr u32 kMarkOwnSide = 3, kMarkOtherSide = 2;
-constexpr u32 kCueEffect = 695, kCueAnchor = 3, kCueWaitFrames = 24;
-constexpr u32 kTagParseArg = 0x55, kTagParseMode = 2;
-constexpr u32 kNoHandle = 0xFFFFFFFF;
 
 void MarkByte9(u32* r, u32 entity, bool otherSide) {
     const u32 d = fen::Ld32(r, entity + kEntData);
     if (fen::Ld8(r, d + kDataKeep) != 0) fen::St8(r, d + kDataKeep, otherSide ? kMarkOtherSide : kMarkOwnSide);
-}
-void CopyItem(u32* r, u32 to, u32 from) {
-    for (u32 k = 0; k < kItemRecordBytes; k += 2) fen::St16(r, to + k, fen::Ld16(r, from + k));
 }
 } // namespace
 
@@ -68,79 +58,4 @@ FEN_FUNC(RefreshPanelIfShown) {
         FEN_CALL(SetViewEntityAndRedraw);
     }
     FEN_POP_RETURN(0);
-}
-
-// Parses item record r0's tags, keeps its holder byte, and writes it over the
-// shared record it matched before.
-FEN_FUNC(UpdateItemRecord) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[0];
-    CopyItem(r, r[fen::SP], r[4]);
-    r[1] = kTagParseArg;
-    r[2] = kTagParseMode;
-    FEN_CALL(CallLiteralWith0);
-    FEN_CYCLES(1);
-    r[0] = r[4];
-    FEN_CALL(ProgressMarkId);
-    FEN_CYCLES(3);
-    r[0] = fen::Ld8(r, r[fen::SP] + kIrHolder);
-    fen::St8(r, r[4] + kIrHolder, r[0]);
-    if (r[0] != 0) {
-        FEN_CYCLES(1);
-        r[0] = r[fen::SP];
-        FEN_CALL(GameRecFindEqual);
-        FEN_CYCLES(2);
-        if (static_cast<s32>(r[0]) >= 0) {
-            FEN_CALL(GameRecAt);
-            FEN_CYCLES(6);
-            CopyItem(r, r[0], r[4]);
-        }
-    }
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR4);
-}
-
-// Releases a pending effect, plays cue 695 on entity r0 and waits, a frame
-// at a time, until overlay 10 reports it finished.
-FEN_FUNC(PlayEntityCueAndWait) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= 16;
-    r[4] = r[0];
-    r[5] = fen::Ld32(r, kHandlePool);
-    r[0] = fen::LdS16(r, r[5]);
-    if (r[0] != kNoHandle) {
-        FEN_CALL_OVERLAY_NTH(Ov10FxRelease, 1);
-        FEN_CYCLES(2);
-        fen::St16(r, r[5], kNoHandle);
-    }
-    FEN_CYCLES(9);
-    fen::OutArg(r, 0, 0);
-    fen::OutArg(r, 1, 1);
-    fen::OutArg(r, 2, 0);
-    fen::OutArg(r, 3, 0);
-    r[0] = r[4];
-    r[1] = kCueEffect;
-    r[2] = 0;
-    r[3] = kCueAnchor;
-    FEN_CALL(PlayEntityEffect);
-    FEN_CYCLES(2);
-    r[5] = fen::Sext16(r[0]);
-    if (r[5] != kNoHandle) {
-        do {
-            FEN_CYCLES(2);
-            r[0] = kCueWaitFrames;
-            FEN_CALL(ModeWaitFrame);
-            FEN_CYCLES(1);
-            r[0] = r[5];
-            FEN_CALL_OVERLAY(Ov10Fn2bf964);
-            FEN_CYCLES(1);
-        } while (r[0] != 0);
-        r[0] = r[5];
-        FEN_CALL_OVERLAY_NTH(Ov10FxRelease, 2);
-    }
-    r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5);
 }

@@ -1,5 +1,8 @@
-// The breakdown reset, the matchup permission over the real class routine,
-// the chance rolls on the mode's real generator and the word-table lookup.
+// The breakdown reset, the matchup permission over a MatchupClass double
+// (user, target, index, type number), the chance rolls on the mode's real
+// generator and the word-table lookup.
+#include <vector>
+
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/outc_fixture.h"
 
@@ -8,7 +11,7 @@ namespace {
 using namespace outc_fixture;
 using namespace ov29generator;
 
-constexpr u32 kClassTable = 0x02243000, kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x02243420;
+constexpr u32 kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x02243420;
 
 class OutcBreakdownRollsTest : public WithGenerator<OutcFixture> {
 protected:
@@ -16,9 +19,6 @@ protected:
         WithGenerator<OutcFixture>::SetUp();
         UseGenerator();
         StatePools({0x0230D614});
-        Plant32(0x0230AD00, kClassTable);
-        for (u32 k = 0; k < 18; k++)
-            for (u32 x = 0; x < 18; x++) Put16(kClassTable + 36 * k + 2 * x, 2);
         Plant32(0x0230D734, kPercentA);
         Plant32(0x0230D768, kPercentB);
         user = PutActor(1);
@@ -51,12 +51,14 @@ TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
         Set(6, kDataKindBytes, c.byte0);
         Set(6, kDataKindBytes + 1, c.byte1);
         Set(6, kDataFlagFE, c.fe);
-        Put16(kClassTable + 36 * c.type + 2 * c.byte0, c.class0);
-        Put16(kClassTable + 36 * c.type + 2 * c.byte1, c.class1);
+        DoubleMatchupClass([c](u32 byte, u32 type) {
+            return type != c.type ? 2 : byte == c.byte0 ? c.class0 : c.class1;
+        });
+        ForgetCalls();
         EXPECT_EQ(Call(MatchupAllowed_routine, {user, target, c.type}).r0, c.want)
             << c.byte0 << " " << c.byte1 << " " << c.fe << " " << c.type << " " << c.class0 << c.class1;
-        Put16(kClassTable + 36 * c.type + 2 * c.byte0, 2);
-        Put16(kClassTable + 36 * c.type + 2 * c.byte1, 2);
+        for (const fentest::Call& k : CallsTo(MatchupClass_routine.address))
+            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
     }
 }
 

@@ -1,26 +1,26 @@
-// Matchup classes over a planted class table: the rules for types 11 and 9,
-// the type-14 bypass and null rules, and the classes combined through the
-// 4 x 4 word table.
+// The type-14 bypass and null rules, and the classes combined through the
+// 4 x 4 word table over a MatchupClass double (user, target, index, type
+// number) that answers a planted class by type number and type byte.
+#include <vector>
+
 #include "game/overlays/ov29/tests/outc_fixture.h"
 
 namespace outc_classes_test {
 namespace {
 using namespace outc_fixture;
 
-constexpr u32 kClassTable = 0x02243000, kCombine = 0x02243400;
+constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address;
 
-// The planted class table: any class 0..3 by type number and type byte.
+// The planted classes: any class 0..3 by type number and type byte.
 constexpr u32 ClassOf(u32 k, u32 x) { return (k * 5 + x * 3 + 2) % 4; }
 
 class OutcClassesTest : public OutcFixture {
 protected:
     void SetUp() override {
         OutcFixture::SetUp();
-        Plant32(0x0230AD00, kClassTable);
         Plant32(0x0230AB54, kCombine);
         StatePools({0x0230ABEC, 0x0230AB50});
-        for (u32 k = 0; k < 18; k++)
-            for (u32 x = 0; x < 18; x++) Put16(kClassTable + 36 * k + 2 * x, ClassOf(k, x));
+        DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });
         for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
         user = PutActor(1);
         target = PutActor(6);
@@ -33,57 +33,8 @@ protected:
         const u32 word = ActorData(1) + kDataStatsBits + 4 * (n / 32);
         Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
     }
-    u32 Class(u32 i, u32 k) { return Call(MatchupClass_routine, {user, target, i, k}).r0; }
     u32 user = 0, target = 0;
 };
-
-TEST_F(OutcClassesTest, ClassOfEachTypeByteFromTheTable) {
-    Types(5, 12);
-    EXPECT_EQ(Class(0, 3), ClassOf(3, 5));
-    EXPECT_EQ(Class(1, 3), ClassOf(3, 12));
-    EXPECT_EQ(Class(1, 17), ClassOf(17, 12));
-    // Negative table entries come back sign-extended.
-    Put16(kClassTable + 36 * 4 + 2 * 5, 0xFFFF);
-    EXPECT_EQ(Class(0, 4), 0xFFFFFFFFu);
-}
-
-TEST_F(OutcClassesTest, TypeElevenAgainstByteSixteenIsNeutralOnlyWhenEnabled) {
-    static_assert(ClassOf(11, 16) != 2);
-    Types(16, 3);
-    const struct {
-        u32 f5, bit70, k, want;
-    } cases[] = {
-        {0, 0, 11, ClassOf(11, 16)}, {1, 0, 11, 2}, {0, 1, 11, 2}, {2, 0, 11, ClassOf(11, 16)},
-        {1, 1, 10, ClassOf(10, 16)},
-    };
-    for (const auto& c : cases) {
-        Set(6, kDataStatusF5, c.f5);
-        UserBit(70, c.bit70 != 0);
-        EXPECT_EQ(Class(0, c.k), c.want) << c.f5 << " " << c.bit70 << " " << c.k;
-    }
-    Set(1, kDataSide, 1); // the user's bit set then answers 0
-    Set(6, kDataStatusF5, 0);
-    EXPECT_EQ(Class(0, 11), ClassOf(11, 16));
-}
-
-TEST_F(OutcClassesTest, TypeNineByTheModeByteAndStatusF7) {
-    static_assert(ClassOf(9, 10) != 2 && ClassOf(9, 4) != 0);
-    const struct {
-        u32 modeByte, f7, typeByte, want;
-    } cases[] = {
-        {1, 0, 10, 2},
-        {1, 1, 4, ClassOf(9, 4)}, // the mode byte set: never 0 by this rule
-        {0, 1, 4, 0},
-        {0, 1, 10, 0},
-        {0, 0, 10, ClassOf(9, 10)},
-    };
-    for (const auto& c : cases) {
-        SetMs8(kMsByte12AFC, c.modeByte);
-        Set(6, kDataStatusF7, c.f7);
-        Types(c.typeByte, 0);
-        EXPECT_EQ(Class(0, 9), c.want) << c.modeByte << " " << c.f7 << " " << c.typeByte;
-    }
-}
 
 TEST_F(OutcClassesTest, TypeIs1Or7) {
     for (u32 t : {0u, 1u, 2u, 6u, 7u, 8u, 0x101u})
@@ -133,6 +84,7 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
     };
     for (const auto& c : cases) {
         ClearBreakdown();
+        ForgetCalls();
         Traits(1, c.trait);
         Types(c.byte0, c.byte1);
         Set(6, kDataFlagFE, c.fe);
@@ -140,6 +92,16 @@ TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
             << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
         EXPECT_EQ(Breakdown(kObNulled), c.nulled);
         EXPECT_EQ(Breakdown(kObBypassed), c.trait == 87 ? 1u : 0u);
+        // A forced class asks no class routine; the others ask for their own byte.
+        std::vector<u32> asked;
+        for (const fentest::Call& k : CallsTo(kClass)) {
+            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
+            asked.push_back(k.r2);
+        }
+        std::vector<u32> want;
+        if (!(c.nulled && c.byte0 == 14)) want.push_back(0);
+        if (!(c.nulled && c.byte1 == 14)) want.push_back(1);
+        EXPECT_EQ(asked, want) << c.byte0 << " " << c.byte1 << " " << c.type;
     }
 }
 

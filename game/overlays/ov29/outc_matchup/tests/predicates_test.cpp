@@ -1,26 +1,12 @@
 // The target condition check with its look-past rule, on the real trait
-// test, the three copies registered at their own addresses, and the chance
-// strike on the real generator with PatternTileStrike doubled by its contract
-// (actor, centre, centre position, pattern index; parameters A and B).
-#include <vector>
-
-#include "game/overlays/ov29/tests/generator.h"
+// test, and the three copies registered at their own addresses.
 #include "game/overlays/ov29/tests/outc_fixture.h"
 
 namespace outc_predicates_test {
 namespace {
 using namespace outc_fixture;
-using namespace ov29generator;
 
-constexpr u32 kStrike = PatternTileStrike_routine.address, kChance = 0x02243000, kSpared = 0x7A;
-
-class OutcPredicatesTest : public WithGenerator<OutcFixture> {
-protected:
-    void SetUp() override {
-        WithGenerator<OutcFixture>::SetUp();
-        UseGenerator();
-    }
-};
+using OutcPredicatesTest = OutcFixture;
 
 TEST_F(OutcPredicatesTest, TargetConditionUnlessTheUserLooksPast) {
     const u32 user = PutActor(1), target = PutActor(6);
@@ -59,36 +45,6 @@ TEST_F(OutcPredicatesTest, CopiesAtTheirOwnAddresses) {
     EXPECT_EQ(CallAt(0x0230A9DC, {e, 41}).r0, 1u);
     Traits(2, 111);
     EXPECT_EQ(CallAt(0x0230A9DC, {e, 41}).r0, 0u);
-}
-
-TEST_F(OutcPredicatesTest, ChanceStrikeAroundATargetWithCondition118) {
-    const u32 user = PutActor(1), target = PutActor(6);
-    Plant32(0x0230AA84, kChance);
-    Put16(kChance, 40);
-    Plant32(0x0230AA88, kSpared);
-    Ov29Double(kStrike);
-    const struct {
-        u32 trait, userTrait, roll, value, want, draws;
-    } cases[] = {
-        {118, 0, 39, 5, 1, 1},      {118, 0, 40, 5, 0, 1}, // the chance
-        {0, 0, 0, 5, 0, 0},         {118, 83, 0, 5, 0, 0}, // no condition, no draw
-        {118, 0, 0, kSpared, 0, 1},                        // the sparing value itself
-    };
-    for (const auto& c : cases) {
-        ForgetCalls();
-        Traits(6, c.trait);
-        Traits(1, c.userTrait);
-        PlantDraws({{100, c.roll}});
-        EXPECT_EQ(Call(ChanceDisplace118_routine, {user, target, c.value}).r0, c.want)
-            << c.trait << " " << c.userTrait << " " << c.roll << " " << c.value;
-        EXPECT_EQ(DrawsTaken(), c.draws);
-        ASSERT_EQ(CallsTo(kStrike).size(), c.want);
-        if (c.want == 0) continue;
-        const fentest::Call s = CallsTo(kStrike)[0];
-        EXPECT_EQ((std::vector<u32>{s.r0, s.r1, s.r2, s.r3, s.stack[0], s.stack[1]}),
-                  (std::vector<u32>{user, target, target + kEntTileX, 1, 0, kSpared}))
-            << "pattern 1 at the target's tile, A 0, B the sparing value";
-    }
 }
 
 } // namespace
