@@ -45,15 +45,15 @@ constexpr u32 kMsFloorSkipped = 0x009;      // u8: floor; 1 when no turns run on
 constexpr u32 kMsFloorClearPending = 0x00A; // u8: floor; the floor-clear screen is shown
 constexpr u32 kMsFloorFlag00B = 0x00B, kMsFloorFlag00C = 0x00C, kMsFloorFlag00D = 0x00D, kMsFloorFlag00F = 0x00F,
               kMsFloorFlag010 = 0x010, kMsFloorFlag011 = 0x011; // u8 each, floor (+0x00F set to 1)
-constexpr u32 kMsRebuildRequest = 0x00E;  // u8: every entity initialisation asks for the condition flags' rebuild
-constexpr u32 kMsAreaProperty012 = 0x012; // u8: floor, main program 0x02051440 of the area
-constexpr u32 kMsAreaProperty013 = 0x013; // u8: floor, main program 0x02051468 of the area
-constexpr u32 kMsFloorEndReason = 0x018;  // s32: floor; 1 to 5 end the run
-constexpr u32 kMsFloorStart01C = 0x01C;   // u16: 99 at the floor's start
-constexpr u32 kMsFloorBase = 0x01E;       // s16: floor number base of the area
-constexpr u32 kMsFloorStart0C4 = 0x0C4;   // s32: 0 at the floor's start
-constexpr u32 kMsLeaderChange = 0x0C8;    // u32: the entity that is to lead after the action, 0 none
-constexpr u32 kMsWordCC = 0x0CC;          // u32
+constexpr u32 kMsRebuildRequest = 0x00E;   // u8: every entity initialisation asks for the condition flags' rebuild
+constexpr u32 kMsAreaProperty012 = 0x012;  // u8: floor, main program 0x02051440 of the area
+constexpr u32 kMsAreaProperty013 = 0x013;  // u8: floor, main program 0x02051468 of the area
+constexpr u32 kMsFloorEndReason = 0x018;   // s32: floor; 1 to 5 end the run
+constexpr u32 kMsFloorStart01C = 0x01C;    // u16: 99 at the floor's start
+constexpr u32 kMsFloorBase = 0x01E;        // s16: floor number base of the area
+constexpr u32 kMsFloorStart0C4 = 0x0C4;    // s32: 0 at the floor's start
+constexpr u32 kMsLeaderChange = 0x0C8;     // u32: the entity that is to lead after the action, 0 none
+constexpr u32 kMsWordCC = 0x0CC;           // u32
 constexpr u32 kMsOutcomeBreakdown = 0x184; // OutcomeBreakdown, 84 bytes: the last outcome run's values
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
