@@ -45,16 +45,17 @@ constexpr u32 kMsFloorSkipped = 0x009;      // u8: floor; 1 when no turns run on
 constexpr u32 kMsFloorClearPending = 0x00A; // u8: floor; the floor-clear screen is shown
 constexpr u32 kMsFloorFlag00B = 0x00B, kMsFloorFlag00C = 0x00C, kMsFloorFlag00D = 0x00D, kMsFloorFlag00F = 0x00F,
               kMsFloorFlag010 = 0x010, kMsFloorFlag011 = 0x011; // u8 each, floor (+0x00F set to 1)
-constexpr u32 kMsRebuildRequest = 0x00E;  // u8: every entity initialisation asks for the condition flags' rebuild
-constexpr u32 kMsAreaProperty012 = 0x012; // u8: floor, main program 0x02051440 of the area
-constexpr u32 kMsAreaProperty013 = 0x013; // u8: floor, main program 0x02051468 of the area
-constexpr u32 kMsFloorEndReason = 0x018;  // s32: floor; 1 to 5 end the run
-constexpr u32 kMsFloorStart01C = 0x01C;   // u16: 99 at the floor's start
-constexpr u32 kMsFloorBase = 0x01E;       // s16: floor number base of the area
-constexpr u32 kMsCurrentId = 0x0A8;       // s16: the id the set-up records in the list at +0x7D0
-constexpr u32 kMsFloorStart0C4 = 0x0C4;   // s32: 0 at the floor's start
-constexpr u32 kMsLeaderChange = 0x0C8;    // u32: the entity that is to lead after the action, 0 none
-constexpr u32 kMsWordCC = 0x0CC;          // u32
+constexpr u32 kMsRebuildRequest = 0x00E;   // u8: every entity initialisation asks for the condition flags' rebuild
+constexpr u32 kMsAreaProperty012 = 0x012;  // u8: floor, main program 0x02051440 of the area
+constexpr u32 kMsAreaProperty013 = 0x013;  // u8: floor, main program 0x02051468 of the area
+constexpr u32 kMsFloorEndReason = 0x018;   // s32: floor; 1 to 5 end the run
+constexpr u32 kMsFloorStart01C = 0x01C;    // u16: 99 at the floor's start
+constexpr u32 kMsFloorBase = 0x01E;        // s16: floor number base of the area
+constexpr u32 kMsCurrentId = 0x0A8;        // s16: the id the set-up records in the list at +0x7D0
+constexpr u32 kMsFloorStart0C4 = 0x0C4;    // s32: 0 at the floor's start
+constexpr u32 kMsLeaderChange = 0x0C8;     // u32: the entity that is to lead after the action, 0 none
+constexpr u32 kMsWordCC = 0x0CC;           // u32
+constexpr u32 kMsOutcomeBreakdown = 0x184; // OutcomeBreakdown, 84 bytes: the last outcome run's values
 constexpr u32 kMsHalf1D8 = 0x1D8, kMsHalf1DA = 0x1DA, kMsHalf1DC = 0x1DC, kMsHalf1DE = 0x1DE; // u16: 0xFFFF, floor
 constexpr u32 kMsColourMap = 0x1E0;        // 256 x 4 bytes: the colour mapping table
 constexpr u32 kMsByte228 = 0x228;          // u8
@@ -416,6 +417,24 @@ constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block
 constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
+
+// OutcomeRecord: the effect record of one action on one target, 17 bytes
+// (20 in the frames that hold one).
+constexpr u32 kOrAmount = 0x00;   // s32
+constexpr u32 kOrKind = 0x04;     // s32: effect kind
+constexpr u32 kOrClass = 0x08;    // s32: matchup class, 2 neutral, 0 no effect
+constexpr u32 kOrType = 0x0C;     // u8: type number
+constexpr u32 kOrCategory = 0x0D; // u8
+constexpr u32 kOrCritical = 0x0E; // u8
+constexpr u32 kOrNoEffect = 0x0F; // u8
+constexpr u32 kOrBlocked = 0x10;  // u8: the critical flag's copy, then the blocked byte
+constexpr u32 kOutcomeRecordFrameBytes = 20;
+// OutcomeBreakdown: 84 bytes at kMsOutcomeBreakdown.
+constexpr u32 kObBytes = 0x54;
+constexpr u32 kObAttackStage = 0x0A, kObDefenseStage = 0x0B; // u8: 10 after a reset
+constexpr u32 kObAttackStat = 0x0C, kObDefenseStat = 0x0E;   // u16: 1 after a reset
+constexpr u32 kObBypassed = 0x48;                            // u8: condition 87 kept a type-14 class
+constexpr u32 kObNulled = 0x50;                              // u8: a class was forced to 0
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).

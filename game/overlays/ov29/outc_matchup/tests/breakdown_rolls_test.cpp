@@ -1,0 +1,120 @@
+// The breakdown reset, the matchup permission over a MatchupClass double
+// (user, target, index, type number), the chance rolls on the mode's real
+// generator and the word-table lookup.
+#include <vector>
+
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/outc_fixture.h"
+
+namespace outc_breakdown_rolls_test {
+namespace {
+using namespace outc_fixture;
+using namespace ov29generator;
+
+constexpr u32 kPercentA = 0x02243400, kPercentB = 0x02243410, kWords = 0x02243420;
+
+class OutcBreakdownRollsTest : public WithGenerator<OutcFixture> {
+protected:
+    void SetUp() override {
+        WithGenerator<OutcFixture>::SetUp();
+        UseGenerator();
+        StatePools({0x0230D614});
+        Plant32(0x0230D734, kPercentA);
+        Plant32(0x0230D768, kPercentB);
+        user = PutActor(1);
+        target = PutActor(6);
+    }
+    u32 user = 0, target = 0;
+};
+
+TEST_F(OutcBreakdownRollsTest, ResetLeavesNeutralStagesAndUnitStats) {
+    Fill(Ms(kMsOutcomeBreakdown) - 4, kObBytes + 8, 0xA5);
+    Call(ResetOutcomeBreakdown_routine, {});
+    for (u32 i = 0; i < kObBytes; i++) {
+        const u32 want = i == 0x0A || i == 0x0B ? 10 : i == 0x0C || i == 0x0E ? 1 : 0;
+        EXPECT_EQ(Breakdown(i), want) << std::hex << i;
+    }
+    EXPECT_EQ(Ms8(kMsOutcomeBreakdown - 1), 0xA5u);
+    EXPECT_EQ(Ms8(kMsOutcomeBreakdown + kObBytes), 0xA5u);
+}
+
+TEST_F(OutcBreakdownRollsTest, MatchupAllowedUnlessAClassIsZero) {
+    const struct {
+        u32 byte0, byte1, fe, type, class0, class1, want;
+    } cases[] = {
+        {3, 4, 0, 2, 2, 2, 1},  {3, 4, 0, 2, 0, 2, 0},  {3, 4, 0, 2, 2, 0, 0},
+        {14, 4, 0, 1, 2, 2, 0}, {4, 14, 0, 7, 2, 2, 0}, // type 1 or 7 against byte 14
+        {14, 4, 1, 7, 2, 2, 1},                         // +0xFE lets the class decide
+        {14, 4, 1, 7, 0, 2, 0}, {14, 4, 0, 3, 2, 2, 1},
+    };
+    for (const auto& c : cases) {
+        Set(6, kDataKindBytes, c.byte0);
+        Set(6, kDataKindBytes + 1, c.byte1);
+        Set(6, kDataFlagFE, c.fe);
+        DoubleMatchupClass([c](u32 byte, u32 type) {
+            return type != c.type ? 2 : byte == c.byte0 ? c.class0 : c.class1;
+        });
+        ForgetCalls();
+        EXPECT_EQ(Call(MatchupAllowed_routine, {user, target, c.type}).r0, c.want)
+            << c.byte0 << " " << c.byte1 << " " << c.fe << " " << c.type << " " << c.class0 << c.class1;
+        for (const fentest::Call& k : CallsTo(MatchupClass_routine.address))
+            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
+    }
+}
+
+TEST_F(OutcBreakdownRollsTest, RollsBelowTheirSignedPercentages) {
+    const struct {
+        s32 percent;
+        u32 roll, want;
+    } cases[] = {{30, 29, 1}, {30, 30, 0}, {0, 0, 0}, {-5, 0, 0}, {100, 99, 1}, {200, 99, 1}};
+    for (const auto& c : cases) {
+        Put16(kPercentA, static_cast<u32>(c.percent));
+        Put16(kPercentB, static_cast<u32>(c.percent));
+        PlantDraws({{100, c.roll}});
+        EXPECT_EQ(Call(RollBelowGlobalPercentA_routine, {}).r0, c.want) << c.percent << " " << c.roll;
+        PlantDraws({{100, c.roll}});
+        EXPECT_EQ(Call(RollBelowGlobalPercentB_routine, {user, target, 0}).r0, c.want) << c.percent;
+        EXPECT_EQ(DrawsTaken(), 1u);
+    }
+    Put16(kPercentB, 100);
+    PlantDraws({{100, 0}});
+    EXPECT_EQ(Call(RollBelowGlobalPercentB_routine, {user, target, 1}).r0, 0u) << "vetoed";
+    EXPECT_EQ(DrawsTaken(), 0u) << "no draw";
+    // Each roll uses its own global.
+    Put16(kPercentA, 0);
+    PlantDraws({{100, 10}});
+    EXPECT_EQ(Call(RollBelowGlobalPercentA_routine, {}).r0, 0u);
+}
+
+TEST_F(OutcBreakdownRollsTest, KindPairRollForKindOneEntitiesOfDifferentClasses) {
+    Put16(ActorData(1) + kDataId, 40);
+    Put16(ActorData(6) + kDataId, 41);
+    Put16(kPercentB, 50);
+    const struct {
+        u32 kind0, kind1, class40, class41, veto, want, draws;
+    } cases[] = {
+        {kKindActor, kKindActor, 1, 2, 0, 1, 1},   {kKindActor, kKindActor, 1, 1, 0, 0, 0},
+        {kKindActor, kKindActor, 3, 2, 0, 0, 0},   {kKindActor, kKindActor, 1, 2, 1, 0, 0},
+        {kKindActor, kKindSpecial, 1, 2, 0, 0, 0}, {kKindObject2, kKindActor, 1, 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Plant32(user + kEntKind, c.kind0);
+        Plant32(target + kEntKind, c.kind1);
+        Put8(KindEntry(40) + 18, c.class40);
+        Put8(KindEntry(41) + 18, c.class41);
+        PlantDraws({{100, 49}});
+        EXPECT_EQ(Call(KindPairRoll_routine, {user, target, c.veto}).r0, c.want)
+            << c.kind0 << " " << c.kind1 << " " << c.class40 << c.class41 << " " << c.veto;
+        EXPECT_EQ(DrawsTaken(), c.draws);
+    }
+}
+
+TEST_F(OutcBreakdownRollsTest, TableWordByIndex) {
+    Plant32(0x0230D624, kWords);
+    for (u32 i = 0; i < 4; i++) Plant32(kWords + 4 * i, 0x1000 + i);
+    EXPECT_EQ(Call(TableWordByIndex_routine, {0}).r0, 0x1000u);
+    EXPECT_EQ(Call(TableWordByIndex_routine, {3}).r0, 0x1003u);
+}
+
+} // namespace
+} // namespace outc_breakdown_rolls_test

@@ -1,0 +1,109 @@
+// The type-14 bypass and null rules, and the classes combined through the
+// 4 x 4 word table over a MatchupClass double (user, target, index, type
+// number) that answers a planted class by type number and type byte.
+#include <vector>
+
+#include "game/overlays/ov29/tests/outc_fixture.h"
+
+namespace outc_classes_test {
+namespace {
+using namespace outc_fixture;
+
+constexpr u32 kCombine = 0x02243400, kClass = MatchupClass_routine.address;
+
+// The planted classes: any class 0..3 by type number and type byte.
+constexpr u32 ClassOf(u32 k, u32 x) { return (k * 5 + x * 3 + 2) % 4; }
+
+class OutcClassesTest : public OutcFixture {
+protected:
+    void SetUp() override {
+        OutcFixture::SetUp();
+        Plant32(0x0230AB54, kCombine);
+        StatePools({0x0230ABEC, 0x0230AB50});
+        DoubleMatchupClass([](u32 byte, u32 type) { return ClassOf(type, byte); });
+        for (u32 m = 0; m < 16; m++) Plant32(kCombine + 4 * m, 100 + m);
+        user = PutActor(1);
+        target = PutActor(6);
+    }
+    void Types(u32 a, u32 b) {
+        Set(6, kDataKindBytes, a);
+        Set(6, kDataKindBytes + 1, b);
+    }
+    void UserBit(u32 n, bool on) {
+        const u32 word = ActorData(1) + kDataStatsBits + 4 * (n / 32);
+        Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+    }
+    u32 user = 0, target = 0;
+};
+
+TEST_F(OutcClassesTest, TypeIs1Or7) {
+    for (u32 t : {0u, 1u, 2u, 6u, 7u, 8u, 0x101u})
+        EXPECT_EQ(Call(TypeIs1Or7_routine, {t}).r0, t == 1 || t == 7 ? 1u : 0u) << t;
+}
+
+TEST_F(OutcClassesTest, BypassNeedsCondition87AByte14AndType1Or7) {
+    const struct {
+        u32 trait, byte0, byte1, type, want;
+    } cases[] = {
+        {87, 14, 3, 1, 1}, {87, 3, 14, 7, 1}, {87, 3, 4, 1, 0}, {87, 14, 14, 2, 0}, {0, 14, 14, 1, 0},
+    };
+    for (const auto& c : cases) {
+        ClearBreakdown();
+        Traits(1, c.trait);
+        Types(c.byte0, c.byte1);
+        EXPECT_EQ(Call(MatchupBypassCheck_routine, {user, target, c.type}).r0, c.want)
+            << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
+        EXPECT_EQ(Breakdown(kObBypassed), c.want);
+    }
+}
+
+TEST_F(OutcClassesTest, NullCheckOfAByte14) {
+    const struct {
+        u32 byte, fe, bit69, want;
+    } cases[] = {{14, 0, 0, 1}, {14, 1, 0, 0}, {14, 0, 1, 0}, {13, 0, 0, 0}};
+    for (const auto& c : cases) {
+        Types(0, c.byte);
+        Set(6, kDataFlagFE, c.fe);
+        UserBit(69, c.bit69 != 0);
+        EXPECT_EQ(Call(MatchupNullCheck_routine, {user, target, 1}).r0, c.want) << c.byte << c.fe << c.bit69;
+        EXPECT_EQ(Call(MatchupNullCheck_routine, {user, target, 0}).r0, 0u) << "byte 0 is 0";
+    }
+}
+
+TEST_F(OutcClassesTest, FactorCombinesBothClassesWithTheNullRule) {
+    static_assert(ClassOf(1, 14) != 0 && ClassOf(7, 14) != 0);
+    const struct {
+        u32 trait, byte0, byte1, type, fe, m0, m1, nulled;
+    } cases[] = {
+        {0, 5, 12, 3, 0, ClassOf(3, 5), ClassOf(3, 12), 0},
+        {0, 14, 12, 1, 0, 0, ClassOf(1, 12), 1},               // byte 0 forced to no effect
+        {0, 12, 14, 7, 0, ClassOf(7, 12), 0, 1},               // byte 1 likewise
+        {0, 14, 12, 1, 1, ClassOf(1, 14), ClassOf(1, 12), 0},  // +0xFE keeps the class
+        {87, 14, 14, 1, 0, ClassOf(1, 14), ClassOf(1, 14), 0}, // condition 87 bypasses
+        {0, 14, 14, 3, 0, ClassOf(3, 14), ClassOf(3, 14), 0},  // other types keep it
+    };
+    for (const auto& c : cases) {
+        ClearBreakdown();
+        ForgetCalls();
+        Traits(1, c.trait);
+        Types(c.byte0, c.byte1);
+        Set(6, kDataFlagFE, c.fe);
+        EXPECT_EQ(Call(MatchupFactor_routine, {user, target, c.type}).r0, 100 + 4 * c.m0 + c.m1)
+            << c.trait << " " << c.byte0 << " " << c.byte1 << " " << c.type;
+        EXPECT_EQ(Breakdown(kObNulled), c.nulled);
+        EXPECT_EQ(Breakdown(kObBypassed), c.trait == 87 ? 1u : 0u);
+        // A forced class asks no class routine; the others ask for their own byte.
+        std::vector<u32> asked;
+        for (const fentest::Call& k : CallsTo(kClass)) {
+            EXPECT_EQ((std::vector<u32>{k.r0, k.r1, k.r3}), (std::vector<u32>{user, target, c.type}));
+            asked.push_back(k.r2);
+        }
+        std::vector<u32> want;
+        if (!(c.nulled && c.byte0 == 14)) want.push_back(0);
+        if (!(c.nulled && c.byte1 == 14)) want.push_back(1);
+        EXPECT_EQ(asked, want) << c.byte0 << " " << c.byte1 << " " << c.type;
+    }
+}
+
+} // namespace
+} // namespace outc_classes_test

@@ -1,0 +1,51 @@
+// The target condition check with its look-past rule, on the real trait
+// test, and the three copies registered at their own addresses.
+#include "game/overlays/ov29/tests/outc_fixture.h"
+
+namespace outc_predicates_test {
+namespace {
+using namespace outc_fixture;
+
+using OutcPredicatesTest = OutcFixture;
+
+TEST_F(OutcPredicatesTest, TargetConditionUnlessTheUserLooksPast) {
+    const u32 user = PutActor(1), target = PutActor(6);
+    Traits(6, 24);
+    const struct {
+        u32 userKind, userTrait, bypass, sameEntity, condition, want;
+    } cases[] = {
+        {kKindActor, 0, 1, 0, 24, 1},  // the target's own condition
+        {kKindActor, 0, 1, 0, 25, 0},  // one it lacks
+        {kKindActor, 83, 1, 0, 24, 0}, // condition 83 looks past it
+        {kKindActor, 83, 0, 0, 24, 1}, // only when the caller lets it
+        {kKindActor, 83, 1, 1, 83, 1}, // never past the user's own
+        {kKindSpecial, 83, 1, 0, 24, 1},
+    };
+    for (const auto& c : cases) {
+        Plant32(user + kEntKind, c.userKind);
+        Traits(1, c.userTrait);
+        const u32 t = c.sameEntity ? user : target;
+        EXPECT_EQ(Call(TargetConditionCheckC_routine, {user, t, c.condition, c.bypass}).r0, c.want)
+            << c.userKind << " " << c.userTrait << " " << c.bypass << " " << c.sameEntity;
+    }
+}
+
+TEST_F(OutcPredicatesTest, CopiesAtTheirOwnAddresses) {
+    const u32 e = PutActor(2);
+    EXPECT_EQ(CallAt(0x0230A994, {e}).r0, 1u);
+    EXPECT_EQ(CallAt(0x0230A994, {0}).r0, 0u);
+    // Bit 69 of the derived stat bits; none for a second-list entity.
+    Plant32(ActorData(2) + kDataStatsBits + 8, 1u << 5);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 69}).r0, 1u);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 70}).r0, 0u);
+    Set(2, kDataSide, 1);
+    EXPECT_EQ(CallAt(0x0230A9B8, {e, 69}).r0, 0u);
+    // The held record's flag test, off under condition 111.
+    HeldFlag(2, 41);
+    EXPECT_EQ(CallAt(0x0230A9DC, {e, 41}).r0, 1u);
+    Traits(2, 111);
+    EXPECT_EQ(CallAt(0x0230A9DC, {e, 41}).r0, 0u);
+}
+
+} // namespace
+} // namespace outc_predicates_test

@@ -1,0 +1,61 @@
+// Small entity routines around an effect: the marker byte +9 set by side or
+// by flag, the pair existence test and the status panel's refresh for the
+// shown entity.
+#include "game/overlays/ov29/layout.h"
+
+using namespace ov29;
+
+namespace {
+constexpr u32 kStatePool = 0x0230D650; // the ModeState pointer word
+constexpr u32 kMarkOwnSide = 3, kMarkOtherSide = 2;
+
+void MarkByte9(u32* r, u32 entity, bool otherSide) {
+    const u32 d = fen::Ld32(r, entity + kEntData);
+    if (fen::Ld8(r, d + kDataKeep) != 0) fen::St8(r, d + kDataKeep, otherSide ? kMarkOtherSide : kMarkOwnSide);
+}
+} // namespace
+
+// Target r1's byte +9, when set, becomes 2 or 3 by kind-1 user r0's side.
+FEN_FUNC(MarkByte9BySide) {
+    FEN_CYCLES(6);
+    if (fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataKeep) == 0 || fen::Ld32(r, r[0] + kEntKind) != kKindActor)
+        FEN_RETURN_LR();
+    FEN_CYCLES(4);
+    MarkByte9(r, r[1], fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kDataSide) != 0);
+    FEN_RETURN_LR();
+}
+
+// Entity r0's byte +9, when set, becomes 2 (flag r1 set) or 3.
+FEN_FUNC(MarkByte9ByFlag) {
+    FEN_CYCLES(6);
+    MarkByte9(r, r[0], r[1] != 0);
+    FEN_RETURN_LR();
+}
+
+// 1 unless both entities exist.
+FEN_FUNC(EitherEntityMissing) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[1];
+    FEN_CALL_NTH(EntityExistsM, 1);
+    FEN_CYCLES(2);
+    if (r[0] != 0) {
+        r[0] = r[4];
+        FEN_CALL_NTH(EntityExistsM, 2);
+        FEN_CYCLES(2);
+    }
+    r[0] = r[0] == 0 ? 1 : 0;
+    FEN_POP_RETURN(kR4);
+}
+
+// Redraws the status panel when it shows entity r0.
+FEN_FUNC(RefreshPanelIfShown) {
+    FEN_CYCLES(5);
+    fen::Push(r, kLr);
+    if (r[0] == fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kStatePool)) + kMsFollowed)) {
+        FEN_CYCLES(1);
+        r[1] = 1;
+        FEN_CALL(SetViewEntityAndRedraw);
+    }
+    FEN_POP_RETURN(0);
+}

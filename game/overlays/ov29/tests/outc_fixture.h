@@ -1,0 +1,45 @@
+// The condition fixture for the outcome and effect routines: the condition
+// veneer's pool word on the real trait test, so that EntityHasCondition
+// answers from an actor's two trait bytes and EntityHasConditionB from its
+// condition bits; the routines' ModeState pool words on the bound block; the
+// breakdown record read back; the existence test EntityExistsM, which no
+// program links, answering by its contract; and MatchupClass, left to the
+// interpreter, doubled on request.
+#pragma once
+
+#include <functional>
+#include <set>
+
+#include "game/overlays/ov29/tests/cond_fixture.h"
+
+namespace outc_fixture {
+using namespace cond_fixture;
+
+class OutcFixture : public CondFixture {
+protected:
+    static constexpr u32 kExistsM = EntityExistsM_routine.address;
+
+    void SetUp() override {
+        CondFixture::SetUp();
+        Plant32(0x02301D80, EntityHasTrait_routine.address);
+        // EntityExistsM: (entity) -> 1 when non-null with a non-zero kind word.
+        Ov29Fake(kExistsM, [this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+    }
+
+    // Pool words that hold the address of the ModeState pointer word.
+    void StatePools(std::initializer_list<u32> pools) {
+        for (u32 pool : pools) Plant32(pool, kModeStatePointerWord);
+    }
+    // MatchupClass: (user, target, index i of 0 or 1, type number k) -> the
+    // class of the target's type byte i against k, here classOf(byte, k).
+    void DoubleMatchupClass(std::function<u32(u32 byte, u32 type)> classOf) {
+        Ov29Fake(MatchupClass_routine.address, [this, classOf](u32* r) {
+            EXPECT_LT(r[2], 2u) << "a type byte index";
+            return classOf(Peek8(Peek32(r[1] + kEntData) + kDataKindBytes + (r[2] & 1)), r[3]);
+        });
+    }
+    u32 Breakdown(u32 field) { return Ms8(kMsOutcomeBreakdown + field); }
+    void ClearBreakdown() { Fill(Ms(kMsOutcomeBreakdown), kObBytes, 0); }
+};
+
+} // namespace outc_fixture
