@@ -30,7 +30,7 @@ constexpr u32 kListedIds[] = {145,          144,          146,          kFromQ |
 struct BonusRow {
     u8 userTest, targetByte;
 };
-constexpr BonusRow kBonusRows[] = {{53, 0}, {57, 0},  {58, 0}, {59, 6}, {60, 2},
+constexpr BonusRow kBonusRows[] = {{53, 0}, {57, 0}, {58, 0},  {59, 6}, {60, 2},
                                    {61, 9}, {62, 3}, {63, 13}, {64, 4}, {65, 10}};
 
 bool Listed(u32* r, u32 id) {

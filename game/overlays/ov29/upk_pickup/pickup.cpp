@@ -147,7 +147,8 @@ FEN_FUNC(PickUpTileObject) {
                 const u32 c = fen::Ld32(r, r[fen::SP] + kEntryBytes * r[4]);
                 const u32 sum = fen::Ld16(r, c + kRecQuantity) + fen::Ld16(r, r[7] + kRecQuantity);
                 fen::St16(r, c + kRecQuantity, sum >= kStackLimit ? kStackLimit : sum);
-                if ((objFlags & kFlagVariant) != 0) fen::St8(r, c + kRecFlags, fen::Ld8(r, c + kRecFlags) | kFlagVariant);
+                if ((objFlags & kFlagVariant) != 0)
+                    fen::St8(r, c + kRecFlags, fen::Ld8(r, c + kRecFlags) | kFlagVariant);
                 r[5] = fen::Ld32(r, r[fen::SP] + kEntryBytes * r[4] + 4); // its index
                 FEN_CALL(GameRecsToParty);
                 r[0] = 0;

@@ -68,8 +68,8 @@ FEN_FUNC(TickChanceCounter107) {
     r[0] = kRollBound;
     FEN_CALL(StreamRandBelow);
     FEN_CYCLES(6);
-    r[1] = static_cast<u32>(
-        fen::LdS16(r, fen::Ld32(r, kChanceTablePool) + 2 * fen::Ld8(r, r[5] + kDataChanceCounter)));
+    r[1] =
+        static_cast<u32>(fen::LdS16(r, fen::Ld32(r, kChanceTablePool) + 2 * fen::Ld8(r, r[5] + kDataChanceCounter)));
     if (static_cast<s32>(r[0]) < static_cast<s32>(r[1])) {
         r[0] = r[4];
         FEN_CALL(ChanceEvent107);

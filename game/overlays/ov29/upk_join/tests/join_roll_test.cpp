@@ -6,10 +6,10 @@
 // and kind-byte tests run for real. Doubled by their contracts: the grid
 // kind test, the id exclusion list and the block relay (not translated), the
 // held record's flag test (not translated), the routines behind the
-// condition veneer's, the data-byte forwarder's and the team walk's words;
-// the sight test, the panels' refresh and the game variable test are doubled
-// too (the room and range rules of the view, overlay 10's team panels and
-// the game variable table are not laid out here).
+// condition veneer's, the data-byte forwarder's and the team walk's words,
+// and the leader test under the real sight test (from a corridor tile); the
+// panels' refresh and the game variable test are doubled too (overlay 10's
+// team panels and the game variable table are not laid out here).
 #include <functional>
 #include <set>
 #include <utility>
@@ -86,14 +86,26 @@ protected:
             const u32 d = Peek32(r[0] + kEntData);
             return (Peek8(d + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
-        // Sight: (viewer, target) -> non-zero when it sees and turns.
-        Ov29Fake(kSees, [this](u32*) { return sees; });
+        // EntityKind1LeaderTest(entity, flag): 0 for no entity; 1 when data +0xF1
+        // is 1; else, with the flag and no leader byte, the gated flag test 14.
+        Ov29Fake(EntityKind1LeaderTest_routine.address, [this](u32* r) {
+            if (r[0] == 0 || Peek32(r[0] + kEntKind) == 0) return 0u;
+            const u32 d = Peek32(r[0] + kEntData);
+            if (Peek8(d + kDataByteF1) == 1) return 1u;
+            return r[1] != 0 && Peek8(d + kDataLeader) == 0 && (Peek8(d + kDataHeldFlags) & 9) == 1 &&
+                           S16(d + kDataHeldId) == 14
+                       ? 1u
+                       : 0u;
+        });
+        SetMs8(kMsDisplay1A23D, 30); // the sight radius outside rooms
+        Ov29Through(kSees, &EntityCanSeeEntity);
         Ov29Double(kRelay);
         Ov29Double(kPanels);
         // Game variable 0x6F set or not.
-        Ov29Fake(kVar6F, [this](u32*) { return var6F; });
+        Fake(kVar6F, [this](u32*) { return var6F; });
         user = Stand(0, 10, 10);
         target = Stand(5, 11, 9);
+        Put8(Tile(11, 9) + kTileArea, 0xFF); // a corridor: sight by range
         Put16(ActorData(5) + kDataId, kTargetId);
         Kind(kTargetId, 40, 70);
     }
@@ -111,6 +123,7 @@ protected:
         Fill(kTeam, 68 * kTeamLimit, 0);
         Id(kTargetId);
         Stand(5, 11, 9);
+        Put8(ActorData(0) + kDataHidden, 0);
         Put8(ActorData(5) + 0x48, 0);
         Put8(ActorData(5) + kDataByteBC, 0);
         refusedByte = 0x100;
@@ -127,7 +140,7 @@ protected:
     // Whether the roll got as far as the turn, the refresh and the draw.
     bool Turned() { return !CallsTo(kRelay).empty(); }
 
-    u32 user = 0, target = 0, sees = 1, var6F = 0, refusedByte = 0x100;
+    u32 user = 0, target = 0, var6F = 0, refusedByte = 0x100;
     std::set<std::pair<u32, u32>> held;
     std::set<u32> excluded;
 };
@@ -188,7 +201,7 @@ TEST_F(UpkJoinRollTest, RefusalsBeforeTheTurnTouchNothing) {
     }
     // Not turning refuses after the sight test only.
     Reset();
-    sees = 0;
+    Put8(ActorData(0) + kDataHidden, 1); // the user hidden from the target
     EXPECT_EQ(Roll(0), 0u);
     EXPECT_EQ(CallsTo(kSees).size(), 1u);
     EXPECT_FALSE(Turned());
@@ -196,8 +209,8 @@ TEST_F(UpkJoinRollTest, RefusalsBeforeTheTurnTouchNothing) {
 
 TEST_F(UpkJoinRollTest, ListedIdsAreAskedOfTheTeamWalk) {
     // Each listed id joins while no team member is of its kind, and not once one is.
-    const u32 listed[] = {145, 144, 146, kQ, kQ - 1, 272, 412, kQ + 142, kQ + 146, 416, kQ + 147, kQ + 138,
-                          kQ + 139, kQ + 140, 700, 701};
+    const u32 listed[] = {145,      144, 146,      kQ,       kQ - 1,   272,      412, kQ + 142,
+                          kQ + 146, 416, kQ + 147, kQ + 138, kQ + 139, kQ + 140, 700, 701};
     for (u32 id : listed) {
         Fill(kTeam, 68 * kTeamLimit, 0);
         Id(id);
@@ -238,9 +251,8 @@ TEST_F(UpkJoinRollTest, BonusChainTakesTheFirstUserTestOnly) {
     Kind(kTargetId, 0, 0);
     const struct {
         u32 userTest, targetByte, bonus;
-    } cases[] = {{53, 0, 90},  {57, 0, 180}, {58, 0, 270}, {59, 6, 360}, {59, 2, 0},  {60, 2, 450},
-                 {61, 9, 540}, {62, 3, 630}, {63, 13, 720}, {64, 4, 810}, {65, 10, 900}, {65, 9, 0},
-                 {66, 0, 0}};
+    } cases[] = {{53, 0, 90},  {57, 0, 180},  {58, 0, 270}, {59, 6, 360},  {59, 2, 0}, {60, 2, 450}, {61, 9, 540},
+                 {62, 3, 630}, {63, 13, 720}, {64, 4, 810}, {65, 10, 900}, {65, 9, 0}, {66, 0, 0}};
     for (const auto& c : cases) {
         Put8(ActorData(0) + kDataHeldFlags, 1);
         Put16(ActorData(0) + kDataHeldId, c.userTest);

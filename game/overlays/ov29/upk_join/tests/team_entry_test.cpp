@@ -27,7 +27,7 @@ protected:
         Fill(kRecord, 104, 0);
         Put8(kRecord + 0, 3);
         Put8(kRecord + 3, 0x21);
-        Put16(kRecord + 8, 7);     // the team index the record names
+        Put16(kRecord + 8, 7);      // the team index the record names
         Put16(kRecord + 12, 0x155); // kind
         Put16(kRecord + 16, 0x44);
     }

@@ -3,8 +3,8 @@
 // free record or the held slot, and the full list, each with its sound and
 // message through the real naming, sound path and log. The player's records
 // and their count, the goal tests, the class and amount of a record, the
-// condition and status tests and the area-code upkeep run for real. Doubled
-// by their contracts: the object's data block, the message argument, the
+// condition and status tests, the object's data block and the area-code
+// upkeep run for real. Doubled by their contracts: the message argument, the
 // tile operation, the records' hand-over to the party, the goal object's own
 // use and the record store (not translated); the clear the area-code upkeep
 // may start (of the status-clear group), and the routines behind the class,
@@ -23,10 +23,9 @@ constexpr u32 kBlockedText = 0x0E01, kValueText = 0x0E02, kListText = 0x0E03, kF
 constexpr u32 kSideSound = 0x101, kValueSound = 0x102, kStackSound = 0x103;
 constexpr u32 kObject = 0x02244000, kClassOf = 0x02244100, kSlotSink = 0x02244200, kSoundSink = 0x02244300,
               kAmounts = 0x02244400;
-constexpr u32 kDataBlock2 = EntityDataBlock2_routine.address, kArg = ShowMessageArg_routine.address,
-              kTileOp = TileEntityPairOp_routine.address, kToParty = GameRecsToParty_routine.address,
-              kGoalUse = GoalSecondObjectUse_routine.address, kStore = TryAddGameRecord_routine.address,
-              kRelease = ReleaseSpecialBDNearParty_routine.address;
+constexpr u32 kArg = ShowMessageArg_routine.address, kTileOp = TileEntityPairOp_routine.address,
+              kToParty = GameRecsToParty_routine.address, kGoalUse = GoalSecondObjectUse_routine.address,
+              kStore = TryAddGameRecord_routine.address, kRelease = ReleaseSpecialBDNearParty_routine.address;
 
 class UpkPickupTest : public upk_class15::WithClass15<UpkFixture> {
 protected:
@@ -35,10 +34,10 @@ protected:
         UseClass15();
         Plant32(0x0230F63C, kModeStatePointerWord);
         Plant32(0x0230F640, kGsCell);
-        const std::pair<u32, u32> words[] = {{0x0230F62C, kBlockedText}, {0x0230F638, kValueText},
-                                             {0x0230F648, kListText},    {0x0230F64C, kFullText},
+        const std::pair<u32, u32> words[] = {{0x0230F62C, kBlockedText},   {0x0230F638, kValueText},
+                                             {0x0230F648, kListText},      {0x0230F64C, kFullText},
                                              {0x0230F650, kNotStoredText}, {0x0230F630, kSideSound},
-                                             {0x0230F634, kValueSound},  {0x0230F644, kStackSound}};
+                                             {0x0230F634, kValueSound},    {0x0230F644, kStackSound}};
         for (auto [pool, value] : words) Plant32(pool, value);
         // The sound path's routine word: (sound id, volume).
         Plant32(0x02017C7C, kSoundSink);
@@ -52,8 +51,6 @@ protected:
         Plant32(kGsState + 5012, 1000);
         Plant32(0x0200D8DC, kAmounts);
         for (u32 i = 0; i < 8; i++) Plant32(kAmounts + 4 * i, 100 * (i + 1));
-        // EntityDataBlock2(entity) -> its data block word.
-        Ov29Fake(kDataBlock2, [](u32* r) { return RecompRead32(r[0] + kEntData); });
         Ov29Double(kArg);
         Ov29Double(kTileOp);
         Ov29Double(kToParty);
@@ -92,7 +89,9 @@ TEST_F(UpkPickupTest, RefusalsLeaveTheObject) {
     const struct {
         const char* what;
         u32 field, value;
-    } cases[] = {{"leader", kDataLeader, 1}, {"keep byte 1", 0x09, 1}, {"out of play", 0x48, 250},
+    } cases[] = {{"leader", kDataLeader, 1},
+                 {"keep byte 1", 0x09, 1},
+                 {"out of play", 0x48, 250},
                  {"byte +0xBC 7", kDataByteBC, 7}};
     for (const auto& c : cases) {
         ForgetCalls();
@@ -116,7 +115,8 @@ TEST_F(UpkPickupTest, RefusalsLeaveTheObject) {
     Plant32(Tile(10, 10) + kTrObject, 0);
     ForgetCalls();
     Pick();
-    EXPECT_TRUE(CallsTo(kDataBlock2).empty());
+    EXPECT_TRUE(CallsTo(kArg).empty());
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(UpkPickupTest, AnEntityThatCannotTakeThingsSaysSo) {

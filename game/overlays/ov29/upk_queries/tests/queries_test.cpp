@@ -52,7 +52,8 @@ TEST_F(UpkQueriesTest, ExistenceAndKindCopies) {
     } cases[] = {{kKindFree, 0, 0}, {kKindActor, 1, 1}, {kKindObject3, 1, 0}, {kKindSpecial, 1, 0}};
     for (const auto& c : cases) {
         Plant32(e + kEntKind, c.kind);
-        for (u32 address : {0x0230F008u, 0x02308FBCu, 0x0230E8F0u}) EXPECT_EQ(CallAt(address, {e}).r0, c.exists) << c.kind;
+        for (u32 address : {0x0230F008u, 0x02308FBCu, 0x0230E8F0u})
+            EXPECT_EQ(CallAt(address, {e}).r0, c.exists) << c.kind;
         EXPECT_EQ(CallAt(0x0230F980, {e}).r0, c.kind1) << c.kind;
     }
     for (u32 address : {0x0230F008u, 0x02308FBCu, 0x0230E8F0u, 0x0230F980u}) EXPECT_EQ(CallAt(address, {0}).r0, 0u);
@@ -86,9 +87,9 @@ TEST_F(UpkQueriesTest, OwnRecordFlagTestNeedsAPresentRecordFrom428) {
         bool condition111;
         u32 flags, id, result, flagCalls;
     } cases[] = {
-        {"in range", false, 1, 428, 1, 1},    {"at the limit", false, 1, kIdLimit, 1, 1},
-        {"below 428", false, 1, 427, 0, 0},   {"above the limit", false, 1, kIdLimit + 1, 0, 0},
-        {"not present", false, 0, 430, 0, 0}, {"condition 111", true, 1, 430, 0, 0},
+        {"in range", false, 1, 428, 1, 1},      {"at the limit", false, 1, kIdLimit, 1, 1},
+        {"below 428", false, 1, 427, 0, 0},     {"above the limit", false, 1, kIdLimit + 1, 0, 0},
+        {"not present", false, 0, 430, 0, 0},   {"condition 111", true, 1, 430, 0, 0},
         {"marked record", false, 9, 430, 0, 1},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,9 @@
 // fixture: the first entity on each of the eight lines with its weight, and
 // the tiles of those in reach that pass a percent roll from the mode's real
 // generator. The relation code, the existence copy and the distance run for
-// real; doubled by their contracts: the line test and the record score (not
-// translated), and the sight test (its room and range rules are not laid
-// out here).
+// real, and so does the sight test from a corridor tile; doubled by their
+// contracts: the line test, the record score and the leader test under the
+// sight test (not translated).
 #include <map>
 #include <set>
 #include <vector>
@@ -19,8 +19,7 @@ using ov29generator::Draw;
 
 constexpr u32 kRelations = 0x02244000, kCount = 0x02244100, kUsed = 0x02244110, kDirections = 0x02244120,
               kWeights = 0x02244160, kTileCount = 0x022441A0, kTiles = 0x02244200, kRecord = 0x02244300;
-constexpr u32 kSees = EntityCanSeeEntity_routine.address, kLine = LineOfFireClear_routine.address,
-              kScore = RecUseScore_routine.address;
+constexpr u32 kLine = LineOfFireClear_routine.address, kScore = RecUseScore_routine.address;
 
 class UpkTargetsTest : public ov29generator::WithGenerator<EntGridFixture> {
 protected:
@@ -37,8 +36,18 @@ protected:
         Plant32(0x0230F004, kWeights);
         Plant32(0x0230F138, kTileCount);
         Fill(kCount, 0x100, 0xEE);
-        // Sight: (viewer, target) -> 1 unless the target is hidden from the test.
-        Ov29Fake(kSees, [this](u32* r) { return unseen.count(r[1]) ? 0u : 1u; });
+        // EntityKind1LeaderTest(entity, flag): 0 for no entity; 1 when data +0xF1
+        // is 1; else, with the flag and no leader byte, the gated flag test 14.
+        Ov29Fake(EntityKind1LeaderTest_routine.address, [this](u32* r) {
+            if (r[0] == 0 || Peek32(r[0] + kEntKind) == 0) return 0u;
+            const u32 d = Peek32(r[0] + kEntData);
+            if (Peek8(d + kDataByteF1) == 1) return 1u;
+            return r[1] != 0 && Peek8(d + kDataLeader) == 0 && (Peek8(d + kDataHeldFlags) & 9) == 1 &&
+                           S16(d + kDataHeldId) == 14
+                       ? 1u
+                       : 0u;
+        });
+        SetMs8(kMsDisplay1A23D, 30); // the sight radius outside rooms
         // LineOfFireClear(user, target, direction, limit): 1 unless the line is blocked.
         Ov29Fake(kLine, [this](u32* r) {
             EXPECT_EQ(r[3], 10u) << "the limit";
@@ -50,6 +59,7 @@ protected:
             return scores.count(r[0]) ? scores[r[0]] : 50u;
         });
         self = Third(0, 0, 20, 15);
+        Put8(Tile(20, 15) + kTileArea, 0xFF); // a corridor: sight by range
     }
     // Actor slot `slot` at (x, y) in third-list slot k; side 1 from slot 4 on.
     u32 Third(u32 k, u32 slot, s32 x, s32 y) {
@@ -63,7 +73,7 @@ protected:
         return out;
     }
     u32 self = 0;
-    std::set<u32> unseen, blocked;
+    std::set<u32> blocked;
     std::map<u32, u32> scores;
 };
 
@@ -102,7 +112,7 @@ TEST_F(UpkTargetsTest, ALineThatFailsLeavesTheDirectionToTheNext) {
     EXPECT_EQ(Peek32(kWeights), 100u) << "fixed weight";
     EXPECT_TRUE(CallsTo(kScore).empty());
     blocked.clear();
-    unseen.insert(near);
+    Put8(ActorData(4) + kDataHidden, 1); // hidden from the entity
     ForgetCalls();
     Call(CollectTargetDirections_routine, {self, 2, kRecord, 1});
     EXPECT_EQ(Peek32(kCount), 1u) << "not seen: the next one takes the direction";
@@ -137,7 +147,7 @@ TEST_F(UpkTargetsTest, SelectionModeOneTakesTheOwnSideWithWeightMode3) {
 TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     const u32 a = Third(1, 4, 22, 16), b = Third(2, 5, 30, 25), c = Third(3, 6, 31, 15), d = Third(4, 7, 10, 5);
     Third(5, 1, 21, 15); // same side
-    unseen.insert(d);
+    Put8(ActorData(7) + kDataHidden, 1);
     scores[a] = 30;
     scores[b] = 60;
     // a: 29 < 30 passes; b: 60 does not.

@@ -13,8 +13,8 @@ using ov29generator::Draw;
 
 constexpr u32 kEventRecord = 0x02244100, kChances = 0x02244200;
 constexpr u32 kEventText = 0x0E07;
-constexpr u32 kPick = GameRecPickRandom_routine.address,
-              kArg = MessageArgVeneer_routine.address, kEvent = ChanceEvent107_routine.address;
+constexpr u32 kPick = GameRecPickRandom_routine.address, kArg = MessageArgVeneer_routine.address,
+              kEvent = ChanceEvent107_routine.address;
 constexpr u32 kCounter = 0x107;
 
 class UpkChanceEventTest : public UpkFixture {
@@ -49,8 +49,8 @@ protected:
 TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
     const struct {
         u32 before, roll, after, event;
-    } cases[] = {{0, 5, 1, 0}, {0, 4, 0, 1}, {3, 19, 0, 1}, {3, 20, 4, 0}, {18, 95, 19, 0}, {19, 94, 0, 1},
-                 {19, 95, 19, 0}, {40, 95, 19, 0}, {255, 0, 0, 0}};
+    } cases[] = {{0, 5, 1, 0},   {0, 4, 0, 1},    {3, 19, 0, 1},   {3, 20, 4, 0}, {18, 95, 19, 0},
+                 {19, 94, 0, 1}, {19, 95, 19, 0}, {40, 95, 19, 0}, {255, 0, 0, 0}};
     for (const auto& c : cases) {
         ForgetCalls();
         Put8(d + kCounter, c.before);
