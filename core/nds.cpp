@@ -51,7 +51,7 @@ NDS** CurrentNds() {
 }
 
 NDS::NDS(NdsArgs&& args, int type, void* user)
-    : userData(user), consoleType(type), ramBlock(new u8[kRamBlockSize]()), arm9(*this), arm7(*this),
+    : userData(user), consoleType(type), ramBlock(MakeZeroedBlock<u8[]>(kRamBlockSize)), arm9(*this), arm7(*this),
       spu(*this, args.soundOptionA, args.soundOptionB, args.outputSampleRate), mic(*this),
       spi(*this, std::move(args.firmware)), rtc(*this), wifi(*this), ndsCartSlot(*this, 0), gbaCartSlot(*this),
       gpu(*this, std::move(args.renderer)), cheats(*this) {

@@ -21,6 +21,7 @@
 #include "core/timers.h"
 #include "core/types.h"
 #include "core/wifi/wifi.h"
+#include "core/zeroed_block.h"
 
 namespace Tessarin {
 
@@ -352,7 +353,7 @@ public:
     MemRegion swram7;
     u32 keyInput = 0x007F03FF;
     u16 RCNT = 0;
-    std::unique_ptr<u8[]> ramBlock;
+    ZeroedBlock<u8[]> ramBlock;
 
     ARMv5 arm9;
     ARMv4 arm7;

@@ -28,8 +28,12 @@ void Synced(ColdCopy& c, Op op) {
 
 } // namespace
 
-void SyncedYield(ColdCopy& c) { Synced(c, [] { ColdYield(); }); }
+void SyncedYield(ColdCopy& c) {
+    Synced(c, [] { ColdYield(); });
+}
 
-void SyncedDivert(ColdCopy& c, const Frame& f) { Synced(c, [&] { RecompDivert(f.entryLr, f.entrySp); }); }
+void SyncedDivert(ColdCopy& c, const Frame& f) {
+    Synced(c, [&] { RecompDivert(f.entryLr, f.entrySp); });
+}
 
 } // namespace fen::detail

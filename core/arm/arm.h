@@ -14,6 +14,7 @@
 #include "core/arm/fast_pages.h"
 #include "core/savestate.h"
 #include "core/types.h"
+#include "core/zeroed_block.h"
 
 namespace Tessarin {
 
@@ -201,10 +202,10 @@ public:
     u32 codePermissions = 0;
     u32 dataPermissions = 0;
     u32 regions[8] = {};
-    std::unique_ptr<u8[]> privilegedMap;
-    std::unique_ptr<u8[]> userMap;
+    ZeroedBlock<u8[]> privilegedMap;
+    ZeroedBlock<u8[]> userMap;
     u8* currentMap = nullptr;
-    std::unique_ptr<u8[][4]> timings;
+    ZeroedBlock<u8[][4]> timings;
     u8* currentCacheLine = nullptr;
     // The console keeps no DTCM storage of its own on the DS; it lives here.
     alignas(16) u8 dtcmStorage[kDtcmPhysicalSize] = {};

@@ -10,8 +10,9 @@ namespace Tessarin {
 using namespace ArmOps;
 
 ARMv5::ARMv5(NDS& nds)
-    : ARM(0, nds), dtcm(dtcmStorage), privilegedMap(new u8[kPageCount]), userMap(new u8[kPageCount]),
-      timings(new u8[kPageCount][4]()), fastPages(&noFastPages) {
+    : ARM(0, nds), dtcm(dtcmStorage), privilegedMap(MakeZeroedBlock<u8[]>(kPageCount)),
+      userMap(MakeZeroedBlock<u8[]>(kPageCount)), timings(MakeZeroedBlock<u8[][4]>(kPageCount * 4)),
+      fastPages(&noFastPages) {
     // Usable before the first CP15 reset: everything accessible, no wait states.
     std::memset(privilegedMap.get(), Page_DataRead | Page_DataWrite | Page_CodeExecute, kPageCount);
     std::memset(userMap.get(), Page_DataRead | Page_DataWrite | Page_CodeExecute, kPageCount);

@@ -328,6 +328,8 @@ constexpr u32 kDataPartner = 0x84;       // u32: the entity this one is tied to
 constexpr u32 kDataCondEnabled = 0x90;   // 96-bit condition array
 constexpr u32 kDataCondEffective = 0x9C; // 96-bit condition array
 constexpr u32 kDataModeA8 = 0xA8;        // u8
+constexpr u32 kDataPairReplaced = 0xA9;  // u8: non-zero while a status replaced the kind byte pair
+constexpr u32 kDataSavedPair = 0xAA;     // u8 x 2: the kind byte pair it replaced
 constexpr u32 kDataRecordKey = 0xB0;     // u32
 constexpr u32 kDataLinkWord = 0xB4;      // u32: shared by the entities bound by C4 status 3 or 4
 constexpr u32 kDataByteBC = 0xBC;        // u8
@@ -335,14 +337,17 @@ constexpr u32 kDataStatusBD = 0xBD;      // u8; status bytes run to +0x119
 constexpr u32 kDataStatusBE = 0xBE;      // u8
 constexpr u32 kDataStatusBF = 0xBF;      // u8
 constexpr u32 kDataStatusC4 = 0xC4;      // u8: 1-5 and 7 hold the entity in place
+constexpr u32 kDataC4Counter = 0xCC;     // u8: with +0xCD, cleared with +0xC4 value 1
+constexpr u32 kDataC4Counter2 = 0xCD;    // u8
 constexpr u32 kDataStatusD0 = 0xD0;      // u8
 constexpr u32 kDataStatusD2 = 0xD2;      // u8
 constexpr u32 kDataChosenRecord = 0xD4;  // u8: index of an action record
 constexpr u32 kDataStatusD5 = 0xD5;      // u8
 constexpr u32 kDataByteD8 = 0xD8;        // u8
 constexpr u32 kDataStatusE0 = 0xE0, kDataStatusEC = 0xEC, kDataStatusEE = 0xEE; // u8
-constexpr u32 kDataHidden = 0xEF;                                               // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1;                                               // u8
+constexpr u32 kDataE0Slot = 0xE8; // u8: the linked third-list slot, 0xFF none
+constexpr u32 kDataHidden = 0xEF; // u8: 1 = cannot be seen
+constexpr u32 kDataByteF1 = 0xF1; // u8
 constexpr u32 kDataStatusF3 = 0xF3, kDataStatusF5 = 0xF5, kDataStatusF7 = 0xF7; // u8
 constexpr u32 kDataFlagF9 = 0xF9, kDataFlagFA = 0xFA, kDataFlagFB = 0xFB, kDataFlagFD = 0xFD,
               kDataFlagFE = 0xFE;       // u8
@@ -357,7 +362,8 @@ constexpr u32 kDataByte106 = 0x106;     // u8
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataForcedAnim = 0x10A;  // u8: the animation the display update re-picks, 99 none
 constexpr u32 kDataLiftMode = 0x10B;    // u8: 1 the lift rises, 2 no wobble and no tick
-constexpr u32 kDataWatched = 0x10C;     // u8: 0, 1 or 2 as the watcher noted it (UpdateEntityByte10C); selects the row of the relation table
+constexpr u32 kDataWatched =
+    0x10C; // u8: 0, 1 or 2 as the watcher noted it (UpdateEntityByte10C); selects the row of the relation table
 constexpr u32 kDataLevel110 = 0x110;    // s32: level 0..4
 constexpr u32 kDataBytes119 = 0x119;    // u8 x 5
 constexpr u32 kDataFlag11E = 0x11E;     // u8
@@ -370,23 +376,24 @@ constexpr u32 kDataHalf14C = 0x14C;     // u16
 constexpr u32 kDataByte14E = 0x14E;     // u8: nonzero skips the end-of-turn effects
 constexpr u32 kDataRefused = 0x151; // u8: a refused step; the action routine then turns the entity to its front tile
 constexpr u32 kDataTurnBlocked = 0x152; // u8: nonzero blocks the turn
-constexpr u32 kDataOfferFlag = 0x153;     // u8: offered one candidate at the next settlement; cleared after a level change
-constexpr u32 kDataByte156 = 0x156;     // u8: the icons' second entry shows the entity
-constexpr u32 kDataRiseFlags = 0x158;   // u16: flags now; +0x15A the flags before (TrackFlagRise)
+constexpr u32 kDataOfferFlag =
+    0x153;                          // u8: offered one candidate at the next settlement; cleared after a level change
+constexpr u32 kDataByte156 = 0x156; // u8: the icons' second entry shows the entity
+constexpr u32 kDataRiseFlags = 0x158; // u16: flags now; +0x15A the flags before (TrackFlagRise)
 constexpr u32 kDataRisePrevious = 0x15A;
-constexpr u32 kDataByte160 = 0x160;     // u8: marker image kind; 0 draws one step nearer
+constexpr u32 kDataByte160 = 0x160;       // u8: marker image kind; 0 draws one step nearer
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
 constexpr u32 kDataKindRequest = 0x164;   // u8: one-shot kind-byte change of the trait transfer
 constexpr u32 kDataNoExtraStep = 0x165;   // u8: 0 selects the party actor's extra display step
 constexpr u32 kDataPendingDir = 0x16A;    // u8: 0xFF none
-constexpr u32 kDataByte170 = 0x170;     // u8: not drawn
-constexpr u32 kDataByte171 = 0x171;     // u8: a restarted animation is paused; the party markers set and reset it
+constexpr u32 kDataByte170 = 0x170;       // u8: not drawn
+constexpr u32 kDataByte171 = 0x171;       // u8: a restarted animation is paused; the party markers set and reset it
 constexpr u32 kDataByte172 = 0x172;       // u8: 1 when the leader drops through a tile
-constexpr u32 kDataByte173 = 0x173;     // u8: with +0x172, the image wobbles
+constexpr u32 kDataByte173 = 0x173;       // u8: with +0x172, the image wobbles
 constexpr u32 kDataByte174 = 0x174;       // u8: the same
 constexpr u32 kDataQueued177 = 0x177;     // u8: queued direction, 0xFF none
 constexpr u32 kDataQueued178 = 0x178;     // u8: queued direction, 0xFF none
-constexpr u32 kDataTurnCounter = 0x179; // u8: counted down by StepTurnCounters
+constexpr u32 kDataTurnCounter = 0x179;   // u8: counted down by StepTurnCounters
 constexpr u32 kDataFirstBlock = 0x17A;    // u8
 constexpr u32 kDataBlockCount = 0x17B;    // u8
 constexpr u32 kDataFrontX = 0x17E;        // s16
@@ -394,16 +401,16 @@ constexpr u32 kDataFrontY = 0x180;        // s16
 constexpr u32 kDataDisplayX = 0x182;      // s16: display x in view pixels
 constexpr u32 kDataDisplayY = 0x184;      // s16: display y
 constexpr u32 kDataWord188 = 0x188;       // u32
-constexpr u32 kDataMoveSteps = 0x19C;   // four 28-byte recorded move steps
-constexpr u32 kDataMoveCount = 0x20C;   // s16: recorded steps, 0..4
-constexpr u32 kDataMoveIndex = 0x20E;   // s16: the step being played
+constexpr u32 kDataMoveSteps = 0x19C;     // four 28-byte recorded move steps
+constexpr u32 kDataMoveCount = 0x20C;     // s16: recorded steps, 0..4
+constexpr u32 kDataMoveIndex = 0x20E;     // s16: the step being played
 constexpr u32 kDataJunctionCount = 0x212; // s16: grows by a draw per junction test of a class-3 entity
-constexpr u32 kDataPendingGain = 0x214; // u32: gain not yet applied
+constexpr u32 kDataPendingGain = 0x214;   // u32: gain not yet applied
 constexpr u32 kDataStatusMask = 0x218;    // u32 low, u32 high
-constexpr u32 kDataTileClass = 0x220;   // u8: class by kind and terrain code
+constexpr u32 kDataTileClass = 0x220;     // u8: class by kind and terrain code
 constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block at +0x224
-constexpr u32 kDataByte23D = 0x23D;     // u8: 0 lets a repeated animation 6 give way
-constexpr u32 kDataEntryMoved = 0x23E;  // u8: the current action's list entry moved or went
+constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
+constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).

@@ -292,7 +292,7 @@ FEN_FUNC(TileObjectEffect) {
         if (r[6] == 0) break;
         r[2] = 1;
         r[3] = 0;
-        FEN_CALL(EntityRoutineVeneer784);
+        FEN_CALL(SetStatusD0_D);
         break;
     case 9:
         if (r[6] == 0) break;

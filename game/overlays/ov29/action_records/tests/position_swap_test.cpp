@@ -1,4 +1,5 @@
-// The tile swap: both protection rules with their exemption, the refusal
+// The tile swap: both protection rules with their exemption (the real
+// condition veneer over a test condition test behind its word), the refusal
 // message (the protected entity's name put in its slot by the name routine's
 // double, the message through the real log), and the swap's calls: the real
 // tile moves over a planted grid (recorded; the old tile's release, the tile
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/condition_word.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
@@ -24,7 +26,7 @@ constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = Format
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
-class PositionSwapTest : public ov29real::WithMessageLog<EntGridFixture> {
+class PositionSwapTest : public ov29real::WithMessageLog<condition_word::WithConditionTest<EntGridFixture>> {
 protected:
     // The message state's argument block.
     static constexpr u32 kArgs = kLogSecond + ov29::kSsParams;
@@ -33,7 +35,7 @@ protected:
         EntGridFixture::SetUp();
         UseMessageLog();
         Plant32(0x022EB2C4, kMessage);
-        Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        UseConditionTest();
         for (u32 a : {kName, kRefresh}) Ov29Double(a);
         // The tile moves are jumps (history mode 1).
         Ov29Through(kMove, &MoveEntityToTile, [](u32* r) { EXPECT_EQ(r[3], 1u); });
@@ -50,7 +52,6 @@ protected:
         Plant32(e + kEntPixelY, 0x22222222);
     }
     std::pair<s32, s32> Tile(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
-    std::set<std::pair<u32, u32>> conditions;
     u32 a = 0, b = 0;
 };
 
@@ -78,7 +79,8 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         Place(a, 3, 4);
         Place(b, 10, 0xFFFF);
         Plant32(a + kEntKind, c.kindA);
-        conditions = c.conditions;
+        condition_word::held.clear();
+        for (auto [entity, n] : c.conditions) condition_word::held[entity].insert(n);
         logged.clear();
         shown = {B}; // either entity shown is enough
         Call(SwapEntityPositions_routine, {a, b});

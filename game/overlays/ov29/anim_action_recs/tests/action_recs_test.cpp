@@ -1,11 +1,12 @@
 // Action records: the starting actions of a kind up to a grade (list order,
 // duplicates, the random replacement past four, the early end), the class
 // byte with its overrides, and the usable-action test. The kind entry table,
-// the id decoder, the definition table, the special-pair test and the random
-// stream are the real routines; the trait test, the override record, the
+// the id decoder, the definition table, the special-pair test, the trait test
+// and the random stream are the real routines; the override record, the
 // tile-class byte and the record usability test (other parts) are doubled by
 // their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace action_recs_test {
 namespace {
@@ -13,7 +14,7 @@ using namespace anim_fixture;
 
 constexpr u32 kKindCell = 0x02242000, kKinds = 0x02242100, kList = 0x02243000, kSlotsAt = 0x02243800;
 constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000;
-constexpr u32 kPairId = 600, kOverrideId = 0x1C2, kKind = 30;
+constexpr u32 kPairId = 600, kOverrideId = 0x1C2, kKind = 30, kTrait107 = 107;
 constexpr u32 kTrait = EntityHasTrait_routine.address, kHeld = HeldRecordTableEntry_routine.address,
               kTileByte = ActionTileByteLookup_routine.address, kUsable = EntryUsableNoCount_routine.address;
 
@@ -21,6 +22,7 @@ class ActionRecsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         // KindEntryWord0's table: 12-byte entries whose word +0 is the level list.
         Plant32(0x020138C8, kKindCell);
         Plant32(kKindCell, kKinds);
@@ -33,7 +35,7 @@ protected:
         Plant32(0x02014D14, kPairId);
         Plant32(0x02302318, kOverrideId);
         Put8(kOverride + 2, 0x99);
-        Ov29Returns(kTrait, 0);
+        Ov29Through(kTrait, &EntityHasTrait);
         Ov29Returns(kHeld, kOverride);
         Ov29Returns(kTileByte, 0x31);
         Ov29Returns(kUsable, 1);
@@ -104,6 +106,8 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
     const u32 e = PutActor(5);
     Put8(ActorData(5) + kDataPairSecond, 0x24);
     const u32 rec = ActorData(5) + kDataObjects;
+    // The user's trait slots: 107 in the second one, or none.
+    auto trait = [&](u32 on) { Put8(ActorData(5) + kDataTraits + 1, on ? kTrait107 : 0); };
     const struct {
         u32 id, trait, held;
         u32 want;
@@ -121,21 +125,22 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
     for (const auto& c : cases) {
         ForgetCalls();
         Put16(rec + 4, c.id);
-        Ov29Returns(kTrait, c.trait);
+        trait(c.trait);
         Ov29Returns(kHeld, c.held);
         EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, c.want & 0xFF) << c.id << " " << c.trait;
     }
     // The trait asked with 107 of a valid user.
     ForgetCalls();
     Put16(rec + 4, 7);
+    trait(0);
     Call(ActionDefByte2_routine, {e, rec});
     ASSERT_EQ(CallsTo(kTrait).size(), 1u);
     EXPECT_EQ(CallsTo(kTrait)[0].r0, e);
-    EXPECT_EQ(CallsTo(kTrait)[0].r1, 107u);
+    EXPECT_EQ(CallsTo(kTrait)[0].r1, kTrait107);
     EXPECT_EQ(CallsTo(kHeld).size(), 0u);
     // An invalid user never has the trait asked.
     ForgetCalls();
-    Ov29Returns(kTrait, 1);
+    trait(1);
     Free(e);
     EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, 0x47u);
     EXPECT_EQ(CallsTo(kTrait).size(), 0u);

@@ -5,6 +5,7 @@
 // the real routines; the live-entity copies, the grid-kind byte and test and
 // the status gate (other parts) are doubled by their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace anim_choice_test {
 namespace {
@@ -19,6 +20,7 @@ class AnimChoiceTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         // DirectionBetween's table by the signs of the offset (row sy + 1,
         // column sx + 1), in this fixture's direction numbering.
         Plant32(0x022E9088, kDirTable);

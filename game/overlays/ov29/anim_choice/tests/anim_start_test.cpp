@@ -7,6 +7,7 @@
 // live-entity copies and the sight test's own predicates (other parts)
 // doubled by their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace anim_start_test {
 namespace {
@@ -22,6 +23,7 @@ class AnimStartTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         Plant32(0x02304950, kSequenceIndex);
         Plant32(0x022F73A0, kHandleCell); // ModeTable16B's table
         Plant32(kHandleCell, kHandles);

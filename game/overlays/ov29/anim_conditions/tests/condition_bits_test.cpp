@@ -6,6 +6,7 @@
 // game-variable query (the game-variable store behind it) and the byte-BC
 // veneer (another part) are doubled by their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace condition_bits_test {
 namespace {
@@ -19,6 +20,7 @@ class ConditionBitsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         Put8(KindEntry(kKind) + 23, kRow);
         Plant32(0x02058E88, kRows);
         Fill(kRows, 25 * 8, 255);

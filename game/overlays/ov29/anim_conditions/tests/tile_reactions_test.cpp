@@ -1,14 +1,15 @@
 // Reactions to the action-tile code: the shields by trait and by bit, the
 // report once per rise with its two messages, the quiet form; and the level
 // 0..4 from the counters, the kind, the conditions and the code. The kind
-// table and the entity's name in its message slot are the real routines;
-// the action-tile code, the trait, bit, condition and byte tests, the
-// argument record and its display and the rise tracker (other parts) are
-// doubled by their contracts, the rise tracker as a model over the data
-// block's flag words; the effect cue and the message log are recorded.
+// table, the entity's name in its message slot, the trait, condition and
+// kind-byte tests and the rise tracker over the data block's flag words are
+// the real routines; the action-tile code, the bit test, the argument record
+// and its display (other parts) are doubled by their contracts; the effect
+// cue and the message log are recorded.
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace tile_reactions_test {
 namespace {
@@ -23,13 +24,13 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
               kCond = EntityHasConditionB_routine.address, kValid = EntityIsValid_at_023000E4_routine.address;
 
-std::set<u32> traits, bits;
+std::set<u32> bits;
 
 class TileReactionsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
-        traits.clear();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         bits.clear();
         Plant32(0x023000DC, kShieldBits);
         Plant32(0x023000E0, kShieldText);
@@ -44,18 +45,9 @@ protected:
         Plant32(kRecordCell, kRecord);
         Fill(kRecord, 0x800, 0);
         Ov29Returns(kCode, 0);
-        Ov29Fake(kTrait, [](u32* r) { return traits.count(r[1]) ? 1u : 0u; });
+        Ov29Through(kTrait, &EntityHasTrait);
         Ov29Fake(kBit, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
-        // The rise of the masked bits of +0x158, +0x15A keeping the last state.
-        Ov29Fake(kRise, [](u32* r) {
-            const u32 d = r[0], mask = r[1];
-            const u32 now = RecompRead16(d + 0x158), before = RecompRead16(d + 0x15A);
-            const u32 prev = (before & ~mask) | ((now & mask) != 0 ? mask : 0);
-            const u32 cur = (now & ~mask) | (r[2] != 0 ? mask : 0);
-            RecompWrite16(d + 0x15A, prev);
-            RecompWrite16(d + 0x158, cur);
-            return (prev & mask) != 0 ? 0u : (cur & mask) != 0 ? 1u : 0u;
-        });
+        Ov29Through(kRise, &TrackFlagRise);
         Ov29Fake(kArgs, [](u32* r) {
             for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0xA0 + i);
             return 1u;
@@ -68,11 +60,21 @@ protected:
         ov29services::texts[kNameText] = "shadow";
         Ov29Through(kName, &FormatEntityName);
         Ov29Fake(kShow, [](u32* r) { EXPECT_EQ(RecompRead32(r[1]), 0xA3A2A1A0u) << "the filled record"; });
-        Ov29Returns(kByte5E, 0);
-        Ov29Returns(kCond, 0);
+        Ov29Through(kByte5E, &EntityByte5EIs);
+        Ov29Through(kCond, &EntityHasConditionB);
         e = PutActor(5);
         d = ActorData(5);
         Put8(d + kDataByteD8, 2); // named by the substitute text of status D8
+    }
+    // The entity's two trait slots.
+    void Traits(const std::vector<u32>& t) {
+        Put8(d + kDataTraits, t.size() > 0 ? t[0] : 0);
+        Put8(d + kDataTraits + 1, t.size() > 1 ? t[1] : 0);
+    }
+    // Effective condition 58.
+    void Condition58(bool on) {
+        const u32 word = d + kDataCondEffective + 4 * (58 / 32);
+        Plant32(word, on ? Peek32(word) | 1u << (58 % 32) : Peek32(word) & ~(1u << (58 % 32)));
     }
     u32 Event(u32 report) { return Call(ApplyTileEvent_routine, {e, report}).r0; }
     u32 e = 0, d = 0;
@@ -88,7 +90,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
         {5, {}, {34}, 0, 1}, {0, {}, {33}, 0, 1}, {0, {84}, {}, 0, 2}, {0, {84}, {}, 9, 1}, {3, {}, {}, 0, 1},
     };
     for (const auto& c : cases) {
-        traits = {c.traits.begin(), c.traits.end()};
+        Traits(c.traits);
         bits = {c.bits.begin(), c.bits.end()};
         Ov29Returns(kCode, c.code);
         Put16(d + kDataHeldId, c.heldId);
@@ -101,7 +103,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
 }
 
 TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
-    traits = {27};
+    Traits({27});
     bits = {33};
     Ov29Returns(kCode, 4);
     Put8(kShieldBits + 4, 33); // the bit matches as well
@@ -117,7 +119,7 @@ TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
     ForgetCalls();
     EXPECT_EQ(Event(1), 2u);
     EXPECT_EQ(CallsTo(kLog).size(), 0u) << "no rise the second time";
-    traits.clear();
+    Traits({});
     bits.clear();
     ForgetCalls();
     EXPECT_EQ(Event(1), 1u);
@@ -169,19 +171,19 @@ TEST_F(TileReactionsTest, LevelTerms) {
     Put16(KindEntry(12) + 6, 2);
     EXPECT_EQ(level(), 1u) << "status BF 4 takes one";
     Put8(d + kDataStatusBF, 0);
-    Ov29Returns(kByte5E, 1);
+    Put8(d + kDataKindBytes, 6);
     Ov29Returns(kCode, 7);
     EXPECT_EQ(level(), 3u) << "kind byte 6 on code 7";
     EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
     Ov29Returns(kCode, 6);
     bits = {34};
     EXPECT_EQ(level(), 3u) << "the code's bit";
-    Ov29Returns(kCond, 1);
+    Condition58(true);
     EXPECT_EQ(level(), 4u);
     EXPECT_EQ(CallsTo(kCond).back().r1, 58u);
-    Ov29Returns(kCond, 0);
+    Condition58(false);
     bits.clear();
-    Ov29Returns(kByte5E, 0);
+    Put8(d + kDataKindBytes, 0);
     for (u32 kind : {kKindL, kKindL + 114}) {
         Put16(d + kDataKindId, kind);
         EXPECT_EQ(level(), 3u) << kind;

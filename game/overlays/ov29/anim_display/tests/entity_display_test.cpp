@@ -11,6 +11,7 @@
 // (other parts) are doubled, and the shown test and display query behind
 // their pool words are test routines.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace entity_display_test {
 namespace {
@@ -38,6 +39,7 @@ class EntityDisplayTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         UseSecondState();
         shown = 1, query = 0;
         Plant32(0x023046CC, kIdle);

@@ -7,6 +7,7 @@
 // routines the roster forwarders continue at through their pool words are
 // test routines that show what they were given.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace creature_names_test {
 namespace {
@@ -22,6 +23,7 @@ class CreatureNamesTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         UseSecondState();
         UseTextRecords();
         UseFormatter();

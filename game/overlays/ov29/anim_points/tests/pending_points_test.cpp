@@ -8,6 +8,7 @@
 // mode's word, the grade, candidate and display routines (other parts) are
 // doubled by their contracts, the log by the message state's recorder.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/live_copies.h"
 
 namespace pending_points_test {
 namespace {
@@ -24,6 +25,7 @@ class PendingPointsTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        for (auto [address, real] : live_copies::kReal) Ov29Through(address, real);
         UseSecondState();
         UseTextRecords();
         UseFormatter();

@@ -4,11 +4,13 @@
 // end-of-turn effects, the action routine's stop, and an entity removed by
 // its handler. The queued-action routines, the basic-kind test, the mode's
 // end tests over the real leader lookup, the leader's facing roll, the entity
-// names of the messages, the frame wait and the veneer of the status pass
-// are the real ones; everything else of other parts is doubled to its
-// contract.
+// names of the messages, the frame wait, the veneer of the status pass and
+// the condition veneer are the real ones; everything else of other parts (the
+// condition test behind the veneer's word among them, holding no condition)
+// is doubled to its contract.
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_word.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -29,11 +31,12 @@ constexpr u32 kResetText = 0x0777;
 // The routine the status pass's veneer reaches through its pool word.
 constexpr u32 kStatusPass = 0x020F0400;
 
-class BehaviourRunTest : public grid_services::WithMessageArgs<PlacementTest> {
+class BehaviourRunTest : public condition_word::WithConditionTest<grid_services::WithMessageArgs<PlacementTest>> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        WithConditionTest::SetUp();
         UseMessageArgs();
+        UseConditionTest();
         UseFrameSteps();
         for (u32 a : {WaitEffectsDone_routine.address, TurnByStatusD0_routine.address, kClearD2,
                       PartyPanelsRefresh_routine.address, WaitMessageBoxFree_routine.address,
@@ -42,7 +45,6 @@ protected:
                       kPending, kLog, kHandler8, kHandler23, EntityFlags62_routine.address})
             Ov29Double(a);
         Ov29Returns(EntityStatusC4Check_routine.address, 0);
-        Ov29Returns(EntityHasCondition_routine.address, 0);
         Plant32(0x022EF9C4, kStatusPass);
         Spy(kStatusPass);
         // A leader in party slot 0, found through its cache.

@@ -2,7 +2,8 @@
 // the drop tests, the record each queued action uses (id 25 usable by the
 // entity; a random record other than the excluded ids, with id 227 spent),
 // the queued direction and which bytes are cleared. The real mark and counter
-// routines, entity names and seeded draw; the rest doubled to its contract.
+// routines, +0xBD test, entity names and seeded draw; the rest doubled to its
+// contract.
 #include <vector>
 
 #include "game/overlays/ov29/tests/grid_services.h"
@@ -27,10 +28,7 @@ protected:
         UseMessageArgs();
         for (u32 a : {kRaise, kLog, kSound}) Ov29Double(a);
         Ov29Fake(kC4, [this](u32*) { return c4Blocks; });
-        Ov29Fake(kBDIs, [](u32* r) {
-            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
-            return v == 1 || v == 3 || v == 5 ? 1u : 0u;
-        });
+        Ov29Through(kBDIs, &EntityStatusBDIs);
         Ov29Fake(kUsable, [](u32* r) {
             EXPECT_EQ(r[2], 1u);
             return RecompRead8(r[1] + 6) != 0 ? 1u : 0u; // usable while its counter lasts

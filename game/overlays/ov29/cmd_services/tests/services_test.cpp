@@ -68,8 +68,8 @@ TEST_F(ServicesTest, FlaggedRecordAndTileRequest) {
     // The roster's member 0 (its in-use bit) and the kind query ForwardKindA hands on to.
     Plant32(0x02055794, kRosterCell), Plant32(kRosterCell, kRoster);
     Fill(kRoster, 0x10, 0);
-    Spy(kRecord, [](u32*) { RosterMember0Ptr(); });
-    Spy(kForward, [](u32*) { ForwardKindA(); });
+    OverlayThrough(kMainProgram, kRecord, &RosterMember0Ptr);
+    OverlayThrough(kMainProgram, kForward, &ForwardKindA);
     Plant32(0x02054768, kKindQuery);
     Fake(kKindQuery, [](u32* r) { return r[0] + 1000; });
     EXPECT_EQ(Call(FlaggedRecordKindQuery_routine, {}).r0, 1u) << "member 0 not in use";

@@ -1,11 +1,13 @@
 // Kind bytes and traits from the kind table or, under condition 37, from the
 // action-tile code's entry; the two form-id families; the mode's condition
 // flags rebuilt once per request; the condition test a user's condition 83
-// suppresses. The kind table is real; the condition test, the action-tile
-// code and the grid state test are doubled.
+// suppresses. The kind table and the condition veneer are real; the
+// condition test behind it, the action-tile code and the grid state test are
+// doubled.
 #include <map>
 #include <set>
 
+#include "game/overlays/ov29/tests/condition_word.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace kind_bytes_test {
@@ -17,10 +19,11 @@ constexpr u32 kFamilyA = 300, kFamilyB = 310;
 constexpr u32 kHas = EntityHasCondition_routine.address, kCode = AmbientIndexFor_routine.address,
               kGridState = GridStateCheck_routine.address;
 
-class KindBytesTest : public EntGridFixture {
+class KindBytesTest : public condition_word::WithConditionTest<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithConditionTest::SetUp();
+        UseConditionTest();
         Plant32(0x022F9234, kCodeBytes);
         Plant32(0x022F94EC, kCodeHalves);
         Plant32(0x022F94E0, kFamilyA);
@@ -33,12 +36,8 @@ protected:
         Ov29Returns(kGridState, 0);
         HasConditions(Actor(5), {});
     }
-    // The conditions each entity has, for the EntityHasCondition double.
-    void HasConditions(u32 entity, std::set<u32> conditions) {
-        conditions_[entity] = std::move(conditions);
-        Ov29Fake(kHas, [this](u32* r) { return conditions_[r[0]].count(r[1]) ? 1u : 0u; });
-    }
-    std::map<u32, std::set<u32>> conditions_;
+    // The conditions each entity has, for the condition test.
+    void HasConditions(u32 entity, std::set<u32> conditions) { condition_word::held[entity] = std::move(conditions); }
 };
 
 TEST_F(KindBytesTest, KindBytesAndTraitsFromTheKindOrTheCode) {

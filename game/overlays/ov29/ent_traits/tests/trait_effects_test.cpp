@@ -2,15 +2,17 @@
 // trait 40 (one candidate taken, two drawn between), the one-shot kind-byte
 // request served under condition 59, the kind byte an action gives, and the
 // statuses of conditions 42 and 94. The condition test a user may suppress,
-// the byte table, the status clears after a trait change, the id range test,
-// the entity names and argument words of the messages, the seeded draw and
-// the effect cues (down to the effect on an entity) are the real routines;
-// the message, status and action-record routines are doubled (the clears
-// below the real one zero their byte).
+// the condition veneer, the +0xBD and kind-byte tests, the byte table, the
+// status clears after a trait change, the id range test, the entity names and
+// argument words of the messages, the seeded draw and the effect cues (down to
+// the effect on an entity) are the real routines; the condition test behind
+// the veneer's word, the message, status and action-record routines are
+// doubled (the clears below the real one zero their byte).
 #include <map>
 #include <set>
 #include <utility>
 
+#include "game/overlays/ov29/tests/condition_word.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -31,10 +33,12 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kName = FormatEntityNam
               kSet119 = SetStatus119_routine.address, kBDIs = EntityStatusBDIs_routine.address,
               kClearBF = ClearStatusBF_routine.address;
 
-class TraitEffectsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<EntGridFixture>> {
+class TraitEffectsTest : public condition_word::WithConditionTest<
+                             ov29generator::WithGenerator<grid_services::WithMessageArgs<EntGridFixture>>> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        WithConditionTest::SetUp();
+        UseConditionTest();
         UseGenerator();
         UseMessageArgs();
         Plant32(0x022F96C0, kTraitText);
@@ -49,12 +53,9 @@ protected:
         // Seen in call orders, run for real.
         Ov29Through(kName, &FormatEntityName);
         Ov29Through(kArg, &SetSecondWordCAC);
-        // Below the real clears: the +0xBD test and the group clears (user,
-        // target), each zeroing its status byte of the target.
-        Ov29Fake(kBDIs, [](u32* r) {
-            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
-            return v == 1 || v == 3 || v == 5 ? 1u : 0u;
-        });
+        // Below the real clears: the real +0xBD test and the group clears
+        // (user, target), each zeroing its status byte of the target.
+        Ov29Through(kBDIs, &EntityStatusBDIs);
         const std::pair<u32, u32> clears[] = {{kClearBF, kDataStatusBF},
                                               {ClearStatusD0_routine.address, kDataStatusD0},
                                               {ClearStatusBD_routine.address, kDataStatusBD},
@@ -63,10 +64,9 @@ protected:
         for (auto [address, field] : clears)
             Ov29Fake(address, [field](u32* r) { RecompWrite8(RecompRead32(r[1] + kEntData) + field, 0); });
         Ov29Returns(kDefByte2, 0);
-        Ov29Returns(kShows, 0);
+        Ov29Through(kShows, &EntityByte5EIs);
         Ov29Returns(kGate, 1);
         Ov29Returns(kCode, 2);
-        Ov29Fake(kHas, [this](u32* r) { return conditions_[r[0]].count(r[1]) ? 1u : 0u; });
         user = PutActor(5, kUserKind);
         target = PutActor(6, kTargetKind);
         du = ActorData(5);
@@ -79,7 +79,6 @@ protected:
     }
     void Transfer() { Call(TraitTransferEffect_routine, {user, target, kAction}); }
     static constexpr u32 kUserKind = 21, kTargetKind = 22;
-    std::map<u32, std::set<u32>> conditions_;
     u32 user = 0, target = 0, du = 0, dt = 0;
 };
 
@@ -97,7 +96,7 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
     };
     // Condition 22 of the target rules out its +0xBF value 4: the clears
     // after a trait change take it away.
-    conditions_[target] = {22};
+    condition_word::held[target] = {22};
     for (const auto& c : cases) {
         ForgetCalls();
         Traits(dt, c.t0, c.t1);
@@ -156,18 +155,18 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
     for (const auto& c : cases) {
         ForgetCalls();
         Traits(dt, 1, 2);
-        PlantBytes(dt + kDataKindBytes, {3, 4});
+        // Already shown: the byte the action gives is the second one now.
+        PlantBytes(dt + kDataKindBytes, {3, static_cast<u8>(c.shows ? c.defByte : 4)});
         Put8(dt + kDataKindReplaced, 0);
         Put8(dt + kDataKindRequest, 1);
         Put8(kTileBytes + 2, 0x44);
-        conditions_[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
+        condition_word::held[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
         Put16(kAction + 4, c.actionId);
         Ov29Returns(kDefByte2, c.defByte);
-        Ov29Returns(kShows, c.shows);
         Transfer();
         EXPECT_EQ(Peek8(dt + kDataKindRequest), 0u) << "used up";
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u) << c.actionId << " " << c.defByte;
-        EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : 4u);
+        EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : c.shows ? c.defByte : 4u);
         EXPECT_EQ(Peek8(dt + kDataKindReplaced), c.want ? 1u : 0u);
         if (c.cond59) {
             ASSERT_EQ(CallsTo(kDefByte2).size(), 1u);
@@ -201,8 +200,8 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
             EXPECT_EQ(CallsTo(kLog2).size(), 0u);
             continue;
         }
-        EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName, grid_services::kCreatureName, kArg, kLog2}));
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName,
+                                                 grid_services::kCreatureName, kArg, kLog2}));
         EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(CallsTo(kResetPair)[0].r0, target);
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
@@ -212,7 +211,7 @@ TEST_F(TraitEffectsTest, KindByteFromTheAction) {
 }
 
 TEST_F(TraitEffectsTest, ConditionStatuses) {
-    conditions_[user] = {42};
+    condition_word::held[user] = {42};
     Call(ApplyCondition42Status_routine, {target});
     EXPECT_EQ(CallsTo(kSetD0).size(), 0u);
     Call(ApplyCondition42Status_routine, {user});
@@ -226,7 +225,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(d0[0].stack[1], 0u);
 
     ForgetCalls();
-    conditions_[target] = {94};
+    condition_word::held[target] = {94};
     Third(0, user);
     Third(1, target);
     Third(2, Actor(9));

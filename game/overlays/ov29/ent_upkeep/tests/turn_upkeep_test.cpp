@@ -2,10 +2,15 @@
 // special area codes, the drains of the two-part value, the handled area
 // code, and the pending tile's consequences by terrain code with the two
 // warnings. The two-part arithmetic, the kind table and the status-mask
-// rebuild (over empty status tables) are the real routines; the condition
-// and area tests, the status routines of other parts, the view and the
-// message log are doubled.
+// rebuild (over empty status tables), the condition veneer and the message
+// log are the real routines; the condition test behind the veneer's word, the
+// area tests, the status routines of other parts and the view are doubled.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/tests/condition_word.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace turn_upkeep_test {
 namespace {
@@ -17,30 +22,34 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags6
               kView = UpdateViewDisplay_routine.address, kRedraw = RedrawGridArea_routine.address,
               kMask = RefreshStatusMask_routine.address, kRelease = ReleaseSpecialBDNearParty_routine.address,
               kClearC4 = ClearStatusC4_routine.address, kClearBF = ClearStatusBF_routine.address,
-              kSetBF = SetStatusBF_B_routine.address, kLog = LogMessageIfSeen_routine.address;
+              kSetBF = SetStatusBF_B_routine.address;
 
-class TurnUpkeepTest : public EntGridFixture {
+ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
+
+class TurnUpkeepTest : public ov29real::WithMessageLog<condition_word::WithConditionTest<EntGridFixture>> {
 protected:
     void SetUp() override {
         EntGridFixture::SetUp();
+        UseMessageLog();
+        UseConditionTest();
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Plant32(0x022F9E8C, kCode2Table);
         Plant32(0x022F9E90, kExemptKind);
         Plant32(0x022F9E94, kDrain);
         Plant32(0x022F9E98, kFirstWarning);
         Plant32(0x022F9E9C, kSecondWarning);
-        for (u32 a : {kView, kRedraw, kRelease, kClearC4, kClearBF, kSetBF, kLog}) Ov29Double(a);
+        for (u32 a : {kView, kRedraw, kRelease, kClearC4, kClearBF, kSetBF}) Ov29Double(a);
         // The mask rebuild's fifteen status tables (all empty), points cap and state word.
         Fill(kStatusTable, 64, 0);
         for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
         Plant32(0x022E3DD0, 999);
         Plant32(0x022E3DD4, kModeStatePointerWord);
         Ov29Through(kMask, &RefreshStatusMask);
-        Ov29Returns(kHas, 0);
         Ov29Returns(kFlags62, 0);
         e = Stand(5, 4, 4);
         d = ActorData(5);
         Put16(d + kDataId, 12);
+        shown = {e};
     }
     void Value(u32 whole, u32 thousandths) {
         Put16(d + kDataHalf146, whole);
@@ -119,7 +128,7 @@ TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     // With condition 111 nothing is drained, but the area code is settled.
     ForgetCalls();
     Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
-    Ov29Returns(kHas, 1);
+    condition_word::held[e] = {111};
     Areas(9, 4, 0);
     Call(EntityTurnUpkeep_routine, {e});
     EXPECT_EQ(Value(), std::make_pair(20u, 0u));
@@ -219,12 +228,8 @@ TEST_F(PendingTileTest, LeaderOnCodeZeroDrainsWithWarnings) {
         Put16(kDrain + 2, c.drainThousandths);
         Run();
         EXPECT_EQ(Value(), c.after) << c.whole << "-" << c.drainWhole << "." << c.drainThousandths;
-        const auto logs = CallsTo(kLog);
-        ASSERT_EQ(logs.size(), c.text ? 1u : 0u) << c.whole << "-" << c.drainWhole;
-        if (c.text) {
-            EXPECT_EQ(logs[0].r0, e);
-            EXPECT_EQ(logs[0].r1, c.text);
-        }
+        EXPECT_EQ(TakeLogged(), c.text ? std::vector{Line(e, c.text)} : std::vector<ov29real::Logged>{})
+            << c.whole << "-" << c.drainWhole;
         EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
     }
 }
@@ -238,7 +243,8 @@ TEST_F(PendingTileTest, OtherCodesOnlyLowerTheFlag) {
         Run();
         EXPECT_EQ(Value(), std::make_pair(30u, 0u)) << code;
         EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
-        for (u32 a : {kClearC4, kSetBF, kClearBF, kLog}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
+        for (u32 a : {kClearC4, kSetBF, kClearBF}) EXPECT_EQ(CallsTo(a).size(), 0u) << code;
+        EXPECT_TRUE(TakeLogged().empty()) << code;
     }
 }
 

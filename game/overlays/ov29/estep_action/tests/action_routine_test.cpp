@@ -1,9 +1,10 @@
 // Recorded move steps and the action routine that plays them. The speed
 // byte, the pixel setters, DirectionBetween, the frame waits, the row wait,
-// the leader tests, the leader's event and arrival steps, the status-C4
-// event, the end-of-turn routines, CheckTriggerTile and the animation setter
-// are the real routines (recorded where a test looks at their calls); the
-// routines of other subsystems are doubled by their contracts.
+// the leader tests, the status gate with its BD/C4 test, the leader's event
+// and arrival steps, the status-C4 event, the end-of-turn routines,
+// CheckTriggerTile and the animation setters are the real routines
+// (recorded where a test looks at their calls); the routines of other
+// subsystems are doubled by their contracts.
 #include <algorithm>
 #include <array>
 
@@ -17,17 +18,16 @@ constexpr u32 kSpeedRecord = 0x02244000, kStepSpeed = 0x02244010, kActionSpeed =
               kTileChanged = 0x02244018, kTurnFollowUpC = 0x02244100;
 constexpr u32 kStepBytes = 28, kStepDir = 0x0C, kStepDx = 0x10, kStepDy = 0x14, kStepFrames = 0x18;
 
-constexpr u32 kExistsH = EntityExistsH_routine.address, kGate = EntityStatusGate_routine.address,
-              kBdC4 = EntityStatusBDC4Test_routine.address, kSetAnim = SetEntityAnimation_routine.address,
-              kDirect = SetEntityAnimDirect_routine.address, kRelease = ReleaseSpecialBDNearParty_routine.address,
-              kReveal = RevealAreaAt_routine.address, kLeaderEvents = LeaderEventSequence_routine.address,
-              kArrival = LeaderArrivalTileStep_routine.address, kDepart = GoalEntityDepartCheck_routine.address,
-              kTileObject = HandleTileObjectUnder_routine.address, kFollowA = LeaderDepartureCheck_routine.address,
-              kResolve = ResolveEffectLarge_routine.address, kPoints = ApplyPendingPoints_routine.address,
-              kFollowD = ModeByte0CClear_routine.address, kTrigger = CheckTriggerTile_routine.address,
-              kC4Event = EntityStatusC4Event_routine.address, kSelf = TryEffectOnSelf_routine.address,
-              kFollowB = ModeEndPending_routine.address, kVeneerC = Veneer2ef9bc_routine.address,
-              kHasCondB = EntityHasConditionB_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
+constexpr u32 kGate = EntityStatusGate_routine.address, kBdC4 = EntityStatusBDC4Test_routine.address,
+              kSetAnim = SetEntityAnimation_routine.address, kDirect = SetEntityAnimDirect_routine.address,
+              kRelease = ReleaseSpecialBDNearParty_routine.address, kReveal = RevealAreaAt_routine.address,
+              kLeaderEvents = LeaderEventSequence_routine.address, kArrival = LeaderArrivalTileStep_routine.address,
+              kDepart = GoalEntityDepartCheck_routine.address, kTileObject = HandleTileObjectUnder_routine.address,
+              kFollowA = LeaderDepartureCheck_routine.address, kResolve = ResolveEffectLarge_routine.address,
+              kPoints = ApplyPendingPoints_routine.address, kFollowD = ModeByte0CClear_routine.address,
+              kTrigger = CheckTriggerTile_routine.address, kC4Event = EntityStatusC4Event_routine.address,
+              kSelf = TryEffectOnSelf_routine.address, kFollowB = ModeEndPending_routine.address,
+              kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
 
 class ActionRoutineTest : public EstepFixture {
 protected:
@@ -41,13 +41,17 @@ protected:
         PlantVectors(0x02304FD8, 0x02304FDC);
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Plant32(0x022EF9C4, kTurnFollowUpC);
-        // EntityExistsH: 1 for a non-null record whose kind word is set.
-        Ov29Fake(kExistsH, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
-        Ov29Fake(kGate, [this](u32*) { return gate; });
-        Ov29Fake(kBdC4, [this](u32*) { return bdc4; });
-        Ov29Returns(kHasCondB, 0);
-        for (u32 a : {kSetAnim, kDirect, kRelease, kReveal, kDepart, kTileObject, kFollowA, kResolve, kPoints,
-                      kFollowD, kSelf})
+        // EntityKind1LeaderTest (entity, 1): 0, the view shows more than the
+        // followed entity, so the status gate looks at the statuses.
+        Ov29Fake(EntityKind1LeaderTest_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return 0u;
+        });
+        Ov29Through(kGate, &EntityStatusGate);
+        Ov29Through(kBdC4, &EntityStatusBDC4Test);
+        Ov29Through(kSetAnim, &SetEntityAnimation);
+        Ov29Through(kDirect, &SetEntityAnimDirect);
+        for (u32 a : {kRelease, kReveal, kDepart, kTileObject, kFollowA, kResolve, kPoints, kFollowD, kSelf})
             Ov29Double(a);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
         Ov29Through(kArrival, &LeaderArrivalTileStep);
@@ -84,7 +88,7 @@ protected:
                 out.push_back({c.address, c.r0});
         return out;
     }
-    u32 gate = 0, bdc4 = 0, leader = 0;
+    u32 leader = 0;
 };
 
 TEST_F(ActionRoutineTest, StepsShareOneStepsTime) {
@@ -142,16 +146,20 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
     const u32 e = Stand(5, 20, 20, 0);
     Third(3, e);
     SetMs32(kMsFloorStart0C4, 0x77);
+    // The gate holds under status D0 3 (without asking the BD/C4 test) and
+    // under C4 1 (after it); the BD/C4 test holds under C4 1 only.
     struct Case {
         s32 fx, fy;
-        u32 gate, bdc4, dir, turned;
+        u32 d0, c4, dir, turned, bdc4Tests;
     };
-    const Case cases[] = {{25, 20, 0, 0, 0, 2}, {20, 14, 1, 0, 0, 4}, {23, 23, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 8},
-                          {20, 20, 0, 0, 0, 8}, {22, 18, 1, 1, 0, 8}, {25, 20, 0, 0, 2, 8}, {0, 5, 0, 0, 0, 5}};
+    const Case cases[] = {{25, 20, 0, 0, 0, 2, 1}, {20, 14, 3, 0, 0, 4, 1}, {23, 23, 0, 0, 0, 1, 1},
+                          {0, 0, 0, 0, 0, 8, 0},   {20, 20, 0, 0, 0, 8, 0}, {22, 18, 0, 1, 0, 8, 2},
+                          {25, 20, 0, 0, 2, 8, 1}, {0, 5, 0, 0, 0, 5, 1}};
     for (const Case& c : cases) {
         ForgetCalls();
-        gate = c.gate;
-        bdc4 = c.bdc4;
+        Put8(ActorData(5) + kDataStatusD0, c.d0);
+        Put8(ActorData(5) + kDataStatusC4, c.c4);
+        Put8(e + kEntFacingRequest, 0x55);
         Put8(ActorData(5) + kDataDirection, c.dir);
         Put8(ActorData(5) + kDataRefused, 1);
         Put16(ActorData(5) + kDataFrontX, static_cast<u32>(c.fx));
@@ -161,15 +169,15 @@ TEST_F(ActionRoutineTest, WithoutStepsOnlyTurnsTowardTheFrontTile) {
         ASSERT_EQ(CallsTo(kSetAnim).size(), c.turned != 8 ? 1u : 0u) << c.fx << "," << c.fy;
         if (c.turned != 8) {
             EXPECT_EQ(CallsTo(kSetAnim)[0].r0, e);
-            EXPECT_EQ(CallsTo(kSetAnim)[0].r1, c.turned);
         }
+        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.turned != 8 ? c.turned : 0x55u) << c.fx << "," << c.fy;
         EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), c.dir) << "the direction itself stays";
-        if (c.gate) {
+        if (c.bdc4Tests != 0) {
             ASSERT_EQ(CallsTo(kGate).size(), 1u);
-            EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
-        } else {
-            EXPECT_TRUE(CallsTo(kBdC4).empty()) << "the second test only after the first";
+            EXPECT_EQ(CallsTo(kGate)[0].r0, e);
+            EXPECT_EQ(CallsTo(kGate)[0].r1, 1u) << "the gate's leader bypass";
         }
+        EXPECT_EQ(CallsTo(kBdC4).size(), c.bdc4Tests) << c.fx << "," << c.fy << ": its own test after the gate holds";
         EXPECT_EQ(frames, 0u);
         EXPECT_TRUE(CallsTo(kRelease).empty());
         EXPECT_EQ(Ms32(kMsFloorStart0C4), 0x77u);

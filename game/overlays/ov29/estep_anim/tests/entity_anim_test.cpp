@@ -1,7 +1,6 @@
 // Animation setters, the wait for an animation, the spin and the table
-// sprite. The frame waits, the pair check, the sight test and the sprite
-// queue are the real routines; the animation setters of the conditions'
-// share and the existence copy EntityExistsG are doubled by their contracts.
+// sprite. The frame waits, the pair check, the sight test, the sprite queue
+// with the existence copy and the animation setters are the real routines.
 #include <array>
 
 #include "game/overlays/ov29/tests/estep_fixture.h"
@@ -10,8 +9,7 @@ namespace entity_anim_test {
 namespace {
 using namespace estep_fixture;
 
-constexpr u32 kDirect = SetEntityAnimDirect_routine.address, kSetAnim = SetEntityAnimation_routine.address,
-              kExistsG = EntityExistsG_routine.address;
+constexpr u32 kSetAnim = SetEntityAnimation_routine.address;
 constexpr u32 kWaitTable = 0x02244000, kPairList = 0x02244100;
 constexpr u32 kSprites = 0x02245000, kQueueWord = 0x02245810, kPanel = 0x02245900, kOamHeads = 0x02246000,
               kOamEntries = 0x02246400;
@@ -20,10 +18,7 @@ class EntityAnimTest : public EstepFixture {
 protected:
     void SetUp() override {
         EstepFixture::SetUp();
-        // EntityExistsG: 1 for a non-null record whose kind word is set.
-        Ov29Fake(kExistsG, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
-        Ov29Double(kDirect);
-        Ov29Double(kSetAnim);
+        Ov29Through(kSetAnim, &SetEntityAnimation);
         e = PutActor(2, 77);
     }
     u32 e = 0;
@@ -55,17 +50,17 @@ TEST_F(EntityAnimTest, IfChangedSkipsTheShownPairAndOtherKinds) {
                  {kKindActor, 0x105, 2, 1},
                  {kKindObject3, 4, 3, 0}};
     for (const auto& c : cases) {
-        ForgetCalls();
         Plant32(e + kEntKind, c.kind);
         Put8(e + kEntAnim, 5);
         Put8(e + kEntFacing, 2);
+        Put8(e + kEntAnimRequest, 0x44);
+        Put8(e + kEntAnimStep, 9);
+        Put8(e + kEntFacingRequest, 0x55);
         Call(SetEntityAnimIfChanged_routine, {e, c.anim, c.dir});
-        ASSERT_EQ(CallsTo(kDirect).size(), c.called) << c.anim << " " << c.dir;
-        if (c.called) {
-            EXPECT_EQ(CallsTo(kDirect)[0].r0, e);
-            EXPECT_EQ(CallsTo(kDirect)[0].r1, c.anim);
-            EXPECT_EQ(CallsTo(kDirect)[0].r2, c.dir);
-        }
+        // The animation set asks for the id's low byte from its first step.
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), c.called ? c.anim & 0xFF : 0x44u) << c.anim << " " << c.dir;
+        EXPECT_EQ(Peek8(e + kEntAnimStep), c.called ? 0u : 9u) << c.anim << " " << c.dir;
+        EXPECT_EQ(Peek8(e + kEntFacingRequest), c.called ? c.dir : 0x55u) << c.anim << " " << c.dir;
     }
 }
 
@@ -115,6 +110,7 @@ TEST_F(EntityAnimTest, SpinTurnsThroughEveryDirectionAndBack) {
         return dirs;
     };
     EXPECT_EQ(spin(5, 1), (std::vector<u32>{5, 6, 7, 0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u) << "facing where it started";
     EXPECT_EQ(frames, 18u);
     EXPECT_EQ(FrameTags(), std::vector<u32>(18, 67));
     EXPECT_EQ(spin(2, 2).size(), 17u);

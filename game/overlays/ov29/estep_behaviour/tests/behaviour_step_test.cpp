@@ -20,7 +20,7 @@ constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlo
               kMove = EntityDecideMove_routine.address, kSkill = EntityDecideSkill_routine.address,
               kName = FormatEntityName_routine.address, kCreature = FormatCreatureName_routine.address,
               kLog = LogMessageIfSeen_routine.address, kKind1Leader = EntityKind1LeaderTest_routine.address,
-              kExistsA = EntityExistsA_routine.address, kSees = EntityCanSeeEntity_routine.address;
+              kSees = EntityCanSeeEntity_routine.address;
 constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
 constexpr u32 kKind = 300;
 
@@ -50,16 +50,13 @@ protected:
         Ov29Through(kUpdate10C, &UpdateEntityByte10C);
         // A watcher in status +0xD8 = 2 that sees the entity: the real update
         // notes 1 in +0x10C.
-        // EntityExistsA: 1 for a non-null record whose kind word is set.
-        Ov29Fake(kExistsA, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
         // EntityCanSeeEntity: (viewer, target) -> 1 or 0.
         Ov29Fake(kSees, [this](u32* r) { return r[0] == e && r[1] == watcher ? 1u : 0u; });
         watcher = Stand(7, 30, 20);
         Put8(ActorData(7) + kDataByteD8, 2);
         Third(0, watcher);
         SetMs8(kMsByte3E38, 1);
-        // EntityHasConditionB: (entity, n) -> bit n of the effective conditions.
-        Ov29Fake(kHasCondB, [this](u32* r) { return r[1] < 32 && (conditions >> r[1] & 1) ? 1u : 0u; });
+        Ov29Through(kHasCondB, &EntityHasConditionB);
         Fake(kMove, [this](u32*) {
             if (moveSets) Put16(d + kDataAction, moveSets);
         });
@@ -81,7 +78,7 @@ protected:
                 if (c.address == a) out.push_back(a);
         return out;
     }
-    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, conditions = 0, moveSets = 0, skillSets = 0;
+    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, moveSets = 0, skillSets = 0;
 };
 
 TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
@@ -209,7 +206,7 @@ TEST_F(BehaviourStepTest, DecisionOrderAndAnnouncement) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        conditions = c.conditions;
+        Plant32(d + kDataCondEffective, c.conditions);
         Put8(d + kDataStatusD0, c.d0);
         KindFlag(c.flag);
         Put8(d + kDataSide, c.side);

@@ -1,10 +1,10 @@
 // The trigger tile and its spawn wave. The tile lookup of the entity, the
 // leader tests, the message routine, the seeded stream with the list pick,
 // the id-151 test, SpawnEntityAt, the fixed-point product, the frame waits,
-// the view-centre test, the status-mask pass and the effects wait are the
-// real routines; the existence copy EntityExistsH and, under SpawnEntityAt,
-// the tile test, the slot allocation, the spawn-record set-up, the kind stats
-// and the points refresh of other parts are doubled by their contracts.
+// the view-centre test, the status-mask pass, the effects wait and the
+// existence copy are the real routines; under SpawnEntityAt, the tile test,
+// the slot allocation, the spawn-record set-up, the kind stats and the points
+// refresh of other parts are doubled by their contracts.
 #include <string>
 
 #include "game/overlays/ov29/tests/estep_fixture.h"
@@ -16,11 +16,10 @@ using namespace estep_fixture;
 using ov29generator::Draw;
 using ov29generator::WithGenerator;
 
-constexpr u32 kExistsH = EntityExistsH_routine.address, kSpawn = SpawnEntityAt_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kWave = SpawnWaveAtTriggerTile_routine.address,
-              kSync = WaitEffectsDone_routine.address, kRunning = Ov10EffectsRunning_routine.address,
-              kSettle = Ov10EffectsSettle_routine.address, kBlocked = KindBlockedOnTile_routine.address,
-              kCreate = CreateSecondActor_routine.address,
+constexpr u32 kSpawn = SpawnEntityAt_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kWave = SpawnWaveAtTriggerTile_routine.address, kSync = WaitEffectsDone_routine.address,
+              kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address,
+              kBlocked = KindBlockedOnTile_routine.address, kCreate = CreateSecondActor_routine.address,
               kInitFromRecord = InitEntityFromSpawnRecord_routine.address,
               kStats = LoadKindStatsCached_routine.address;
 constexpr u32 kTriggerText = 0x3A1, kListedId = 45;
@@ -66,8 +65,6 @@ protected:
         Ov29Through(kSync, &WaitEffectsDone);
         Ov29Through(kLog, &LogMessageIfSeen);
         Ov29Through(kWave, &SpawnWaveAtTriggerTile);
-        // EntityExistsH: 1 for a non-null record whose kind word is set.
-        Ov29Fake(kExistsH, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
         // Under the real SpawnEntityAt. KindBlockedOnTile: (kind, tile) -> 1
         // when the tile has an occupant or flag bit 4; the listed kind walks on
         // every terrain.

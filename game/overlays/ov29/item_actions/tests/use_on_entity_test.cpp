@@ -2,7 +2,6 @@
 // refusal, the item consumed by the real reference routines, the effects on
 // the target, and the party pass of a leader under condition 51 with a
 // shared item.
-#include <set>
 #include <utility>
 
 #include "game/overlays/ov29/item_actions/tests/item_actions_fixture.h"
@@ -15,7 +14,6 @@ constexpr u32 kD8Is6 = EntityStatusD8Is6_routine.address, kD8Message = LogEntity
               kWaitFrames = ModeWaitFrames_routine.address, kVeneer = ItemUseVeneer_routine.address,
               kBase = SecondStateBase_routine.address, kCreature = FormatCreatureName_routine.address,
               kAllowed = RecordUseAllowedCheck_routine.address, kApply = ApplyGameRecToEntity_routine.address,
-              kPresentB = EntityIsPresentB_routine.address, kHasCondB = EntityHasConditionB_routine.address,
               kShared = IdInListZ_routine.address;
 constexpr u32 kRowTable = 0x021BF700, kRowOf = 0x021BF5A0;
 
@@ -26,10 +24,7 @@ protected:
         Ov29Returns(kD8Is6, 0);
         for (u32 a : {kD8Message, kWaitFrames, kVeneer, kCreature}) Ov29Double(a);
         Ov29Returns(kAllowed, 1);
-        Ov29Fake(kHasCondB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
         Ov29Fake(kShared, [this](u32* r) { return r[0] == sharedId ? 1u : 0u; });
-        // EntityIsPresentB: a present entity (pointer non-zero, kind word non-zero).
-        Ov29Fake(kPresentB, [this](u32* r) { return r[0] != 0 && Peek32(r[0]) != 0 ? 1u : 0u; });
         Ov29Fake(kApply, [this](u32* r) {
             EXPECT_EQ(r[0] | r[1] | r[2], 0u);
             applied.push_back({r[3], fen::StackArg(0)});
@@ -45,7 +40,11 @@ protected:
         SetItem(Item(3), 0x01, 0, 2, 0x0105);
         Ref(0, 4);
     }
-    std::set<std::pair<u32, u32>> conditions;
+    // Condition 51 among the effective conditions of `entity`'s data block.
+    void Condition51(u32 entity, bool on) {
+        const u32 word = Peek32(entity + kEntData) + kDataCondEffective + 4;
+        Plant32(word, on ? Peek32(word) | 1u << 19 : Peek32(word) & ~(1u << 19));
+    }
     std::vector<std::pair<u32, u32>> applied;
     std::vector<std::vector<u8>> appliedRecords;
     u32 sharedId = 0x0105, target = 0, dt = 0;
@@ -118,8 +117,7 @@ TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
     for (const Case& c : cases) {
         applied.clear();
         SetItem(Item(3), 0x01, 0, 2, 0x0105);
-        conditions.clear();
-        if (c.cond51) conditions.insert({leader, 51});
+        Condition51(leader, c.cond51);
         sharedId = c.shared;
         Call(UseItemOnEntity_routine, {e, leader});
         EXPECT_EQ(applied, c.want) << c.cond51 << " " << c.shared;
@@ -127,7 +125,8 @@ TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
     // A target that is not a leader gets no party pass.
     applied.clear();
     SetItem(Item(3), 0x01, 0, 2, 0x0105);
-    conditions = {{target, 51}};
+    Condition51(leader, false);
+    Condition51(target, true);
     Call(UseItemOnEntity_routine, {e, target});
     EXPECT_EQ(applied.size(), 1u);
 }

@@ -47,8 +47,8 @@ protected:
         Put8(kRoster + roster::kBlockCurTeam, 0);
         Put16(kRoster + roster::kBlockSelected, 0xFFFF);
         for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
-        Spy(kRecordAt, [](u32*) { StateRecord104At(); });
-        Spy(kStore, [](u32*) { RosterSlotSelect(); });
+        OverlayThrough(255, kRecordAt, &StateRecord104At);
+        OverlayThrough(255, kStore, &RosterSlotSelect);
         // The id check behind the veneer's word: non-zero refuses the id.
         Plant32(0x022F9C3C, kIdCheckTarget);
         Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
@@ -65,7 +65,13 @@ protected:
         Plant32(ov29::kHolderPool, kHolder);
         Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
         Ov29Through(kName, &FormatEntityName);
-        Spy(kCreature);
+        // FormatCreatureName (block, slot, data block, passed on; style):
+        // kept a double, the names come from the game's text data. It points
+        // the slot's text word at a marker.
+        Ov29Fake(kCreature, [](u32* r) {
+            EXPECT_LT(fen::StackArg(0) & 0xFFFF, 3u) << "a style";
+            if (r[0] != 0) RecompWrite32(r[0] + 0x38 + 4 * r[1], 0x4E000000 | r[1]);
+        });
         for (u32 a : {kLogById, kView, kReset10, kEffectOld, kEffectNew, kLog, kEvents, kUpkeep}) Ov29Double(a);
     }
     // The pending counters: +0x7C4 above +0x7BC.

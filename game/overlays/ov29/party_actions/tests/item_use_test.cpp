@@ -3,7 +3,11 @@
 // animation, the messages and the outcome record handed to the throws. The
 // shown check and the sound cues run for real down to the visibility test
 // behind the shown check's word and the sound request behind the sound
-// entry's word.
+// entry's word. The two condition tests are the real ones, condition 66 an
+// effective bit of the user, condition 111 the answer of the ROM's test
+// behind EntityHasCondition's word.
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace item_use_test {
@@ -12,13 +16,12 @@ using namespace party_area_fixture;
 
 constexpr u32 kVeneer = ItemUseVeneer_routine.address, kD8 = EntityStatusD8Is6_routine.address,
               kD8Log = LogEntityFixedMessage_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kRand = StreamRandBelow_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
-              kShowArg = ShowMessageArg_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kPairOpB = TileEntityPairOpB_routine.address, kPartySlot = PartySlotOfCarriedRecord_routine.address,
-              kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
-              kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kShown = EntityShownCheck_routine.address,
-              kDecrement = GameRecDecrementMatch_routine.address,
+              kSoundIf = PlaySoundIfSet_routine.address, kShowArg = ShowMessageArg_routine.address,
+              kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
+              kPartySlot = PartySlotOfCarriedRecord_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
+              kShowArgB = ShowMessageArgB_routine.address, kThrowDir = ThrowObjectInDirection_routine.address,
+              kThrowTile = ThrowObjectToTile_routine.address, kLog = LogMessageIfSeen_routine.address,
+              kShown = EntityShownCheck_routine.address, kDecrement = GameRecDecrementMatch_routine.address,
               kRemoveMatch = GameRecRemoveMatchNoPack_routine.address,
               kNotice = EntityStatus104Notice_routine.address, kName = FormatCreatureName_routine.address,
               kAnimDirect = SetEntityAnimDirect_routine.address, kAnim = SetEntityAnimation_routine.address,
@@ -33,10 +36,11 @@ constexpr u32 kFrameFlags = 0x02233000;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
 
-class ActionItemUseTest : public PartyAreaTest {
+class ActionItemUseTest : public ov29generator::WithGenerator<PartyAreaTest> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithGenerator::SetUp();
+        UseGenerator();
         Plant32(0x022F5980, kFixedMessage);
         Plant32(0x022F5984, kTileMessage);
         Plant32(0x022F5988, kSound);
@@ -52,7 +56,8 @@ protected:
         Put16(d + 0x5A, 12); // the stored target the aim tile takes
         Put16(d + 0x5C, 14);
         Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
-        Ov29Fake(kCondB, [this](u32*) { return condition66; });
+        Ov29Through(kCondB, &EntityHasConditionB,
+                    [this](u32* r) { ov29conditions::SetConditionBit(r[0], r[1], condition66 != 0 && r[1] == 66); });
         Ov29Fake(kPresent, [](u32*) { return 1u; });
         Ov29Through(kShown, &EntityShownCheck);
         Plant32(0x022E2738, kShownTest);
@@ -75,9 +80,10 @@ protected:
         Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
         Ov29Fake(kD8, [this](u32*) { return d8; });
         Ov29Fake(kNotice, [this](u32*) { return notice; });
-        Ov29Returns(kCond, 0);
+        Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
+        Fake(ov29conditions::kConditionTest, [this](u32* r) { return condition111 != 0 && r[1] == 111 ? 1u : 0u; });
+        Ov29Through(kCond, &EntityHasCondition);
         Ov29Returns(kGate, 0);
-        Ov29Returns(kRand, 6);
         const auto copyOf = [this](u32 at) {
             return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
         };
@@ -118,7 +124,7 @@ protected:
         backOnTile.clear();
     }
     u32 frames = 0;
-    u32 e = 0, d = 0, shown = 1, partySlot = 0xFFFFFFFF, d8 = 0, notice = 0, condition66 = 0;
+    u32 e = 0, d = 0, shown = 1, partySlot = 0xFFFFFFFF, d8 = 0, notice = 0, condition66 = 0, condition111 = 0;
     std::set<u32> flags62;
     std::vector<Throw> throws;
     std::vector<Item> backOnTile;
@@ -222,8 +228,10 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     Put16(d + kDataHeldItem + 2, 1);
     Put16(d + kDataHeldItem + 4, kUnitId);
     flags62 = {0x30};
+    PlantDraws({{8, 6}});
     Use();
     EXPECT_EQ(Peek8(d + kDataDirection), 6u) << "a new random direction";
+    EXPECT_EQ(DrawsTaken(), 1u) << "one draw below 8";
     EXPECT_EQ(Arg(kAnimDirect, 2), (std::vector<u32>{5, 4, 3, 2, 1, 0, 7, 6}));
     EXPECT_EQ(Peek8(d + 0x179), 4u);
     EXPECT_EQ(Arg(kSoundIf, 1), std::vector<u32>{kSound});
@@ -275,7 +283,7 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
     }
     // Condition 111 hides the flag tests.
     Forget();
-    Ov29Returns(kCond, 1);
+    condition111 = 1;
     condition66 = 0;
     flags62 = {0x2E, 0x16, 0x30};
     Put8(d + 0xEE, 0);

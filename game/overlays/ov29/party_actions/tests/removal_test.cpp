@@ -47,7 +47,7 @@ protected:
         // The name routine hands the victim's data block to the creature-name
         // formatter, which writes the name as message slot 0's text (record 0).
         Ov29Through(kName, &FormatEntityName);
-        Fake(kCreature, [this](u32* r) {
+        Ov29Fake(kCreature, [this](u32* r) {
             EXPECT_EQ(r[0], kSecondState + 0xC9C) << "the argument block";
             EXPECT_EQ(r[1], 0u);
             EXPECT_EQ(r[2], ActorData(7));

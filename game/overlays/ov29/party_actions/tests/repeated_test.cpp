@@ -64,7 +64,7 @@ protected:
         for (u32 a : {kLog, kHelper, kChain, kAfter, kVeneer, kReveal, kPending}) Ov29Double(a);
         // The name routine hands the entity's data block to the creature-name formatter.
         Ov29Through(kName, &FormatEntityName);
-        Spy(FormatCreatureName_routine.address);
+        Ov29Double(FormatCreatureName_routine.address);
     }
     struct Instance {
         u32 byte0, count, cleared, special;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace talk_test {
@@ -70,9 +71,9 @@ protected:
         Ov29Returns(kSpecialKind, 1); // the talk variant 2
         // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
         Ov29Through(kCondition62, &LeaderHasCondition);
-        Ov29Fake(EntityHasConditionB_routine.address, [this](u32* r) {
+        Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [this](u32* r) {
             EXPECT_EQ(r[0], actor);
-            return 0u;
+            ov29conditions::SetConditionBit(r[0], r[1], false);
         });
         // The speaker's id from the floor's parity: both ids are 0x3F0 here.
         Plant32(0x022F7404, 0x3F0), Plant32(0x022F7408, 0x3F0);

@@ -1,7 +1,7 @@
 // The id exception set against a host list of its 161 ids; marking and
 // clearing one entity, the third list and a pair; and the marking of kind-2
-// objects over an area's grown rectangle or the view-radius square, with the
-// message and redraw that follow.
+// objects over an area's grown rectangle or the view-radius square (the
+// +0xF1 test the real one), with the message and redraw that follow.
 #include <algorithm>
 #include <set>
 
@@ -49,7 +49,7 @@ protected:
         Plant32(0x022EF6F8, kMarkedMessage);
         Plant32(0x022EF6FC, kNothingMessage);
         for (u32 a : {kLog, kRedraw, kDraw}) Ov29Double(a);
-        Ov29Fake(kByteF1, [this](u32*) { return byteF1; });
+        Ov29Through(kByteF1, &EntityByteF1Is4);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
     u32 Allowed(s32 id) { return Call(MarkIdAllowed_routine, {static_cast<u32>(id)}).r0; }
@@ -62,7 +62,6 @@ protected:
         Plant32(TileAt(x, y) + 0x10, e);
         return e;
     }
-    u32 byteF1 = 0;
 };
 
 TEST_F(EntityMarkersTest, ExceptionSetOverEveryIdNearIt) {
@@ -162,7 +161,7 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         for (u32 o : {inCorner, inEdge, outside, nearEntity, farEntity}) Put8(o + kEntActive, 0);
         ForgetCalls();
         Put8(e + 0x25, c.area);
-        byteF1 = c.byteF1;
+        Put8(Peek32(e + kEntData) + kDataByteF1, c.byteF1 ? 4 : 0); // the +0xF1 test holds at 4
         SetMs8(kMsDisplay1A23D, c.radius);
         Call(MarkKind2AroundEntity_routine, {e});
         for (u32 o : {inCorner, inEdge, outside, nearEntity, farEntity}) {

@@ -3,6 +3,9 @@
 // follows condition 57, the shield reset; the restore with the real counts;
 // the re-basing from a table row with the kind's id set rebuilt by the real
 // row list and bit-set routines; the party refresh and its condition-65 byte.
+// The condition test runs for real over the test's condition set, and the
+// data-block veneer reaches the ROM's routine behind its pool word (doubled).
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -11,14 +14,15 @@ namespace {
 using namespace placement_fixture;
 
 constexpr u32 kGate = StatusD5Test12_routine.address, kSideBonus = MemberBonusRefresh_routine.address,
-              kResetPair = ResetKindBytePair_routine.address, kBitSet = BitSetBuildAll_routine.address,
-              kDataBlockCall = CallWithDataBlock_routine.address;
+              kResetPair = ResetKindBytePair_routine.address, kBitSet = BitSetBuildAll_routine.address;
 constexpr u32 kBonusPool = 0x022FB834, kRecomputeCapPool = 0x022FB838, kRestoreCapPool = 0x022FB91C,
               kRowTablePool = 0x022FBF04;
 constexpr u32 kBonusCell = 0x02246000, kRows = 0x02246100;
+// The ROM's routine CallWithDataBlock continues at with the entity's data block.
+constexpr u32 kDataBlockPool = 0x023021FC, kDataBlockRoutine = 0x02246800;
 constexpr u32 kSideAmount = 5;
 
-class PointsMaxTest : public grid_services::WithMessageArgs<PlacementTest> {
+class PointsMaxTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
@@ -35,8 +39,11 @@ protected:
             if (RecompRead8(data + kDataSide) == 0)
                 RecompWrite16(data + kDataBaseMax, RecompRead16(data + kDataBaseMax) + kSideAmount);
         });
-        for (u32 a : {kResetPair, kDataBlockCall}) Ov29Double(a);
-        Spy(kBitSet, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
+        Ov29Double(kResetPair);
+        Plant32(kDataBlockPool, kDataBlockRoutine);
+        Spy(kDataBlockRoutine);
+        OverlayThrough(kMainProgram, kBitSet, &BitSetBuildAll);
+        RealConditionB(conditions);
         e = PutActor(1);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
@@ -170,7 +177,7 @@ TEST_F(PointsMaxTest, RebaseFromATableRow) {
     EXPECT_EQ(ArgsOf(kBitSet, 3), (std::vector<std::vector<u32>>{{d + kDataCondEnabled, 222, 4}}));
     EXPECT_EQ(Bytes(d + kDataCondEnabled, 12), (std::vector<u8>{0x20, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "the kind's ids at the value, rebuilt";
-    EXPECT_EQ(CallsTo(kDataBlockCall).at(0).r0, e);
+    EXPECT_EQ(CallsTo(kDataBlockRoutine).at(0).r0, d) << "the entity's data block";
     EXPECT_EQ(Current(), 65) << "restored to the new base plus the side amount";
 }
 

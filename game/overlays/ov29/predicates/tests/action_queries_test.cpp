@@ -1,6 +1,7 @@
 // The action-record queries over the four records (in-use bit, index order,
 // kind test), the special-id and score-3 scans with the real definition
 // routines, and the single mark with its redirect to the fifth record.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace action_queries_test {
@@ -9,10 +10,11 @@ using namespace placement_fixture;
 
 constexpr u32 kScore = MatchupFactor_routine.address, kByte14 = DefByte14Is99_routine.address;
 
-class ActionQueriesTest : public PlacementTest {
+class ActionQueriesTest : public ov29conditions::WithConditions<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithConditions::SetUp();
+        RealConditionB(conditions);
         e = PutActor(5);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);

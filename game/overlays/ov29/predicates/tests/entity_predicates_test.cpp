@@ -2,12 +2,15 @@
 // quarter of the capped maximum, the side filter of the +0x228 bits, the
 // eight neighbours through the tile lookup, the party and third-list walks,
 // the party size sum with the real kind table, the mode-wide area check and
-// the id-byte veneers. The area table's lookup and the id range test are the
+// the id-byte veneers. The area table's lookup, the id range test, the
+// condition tests, the relation code and the game variable read are the
 // real routines; the other callees are doubled to their contracts.
 #include <map>
 #include <set>
 #include <utility>
 
+#include "game/main/variables/layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace entity_predicates_test {
@@ -19,10 +22,11 @@ constexpr u32 kQuarterCapPool = 0x022FB674, kDirectionPool = 0x022FB6E0, kDirect
 constexpr u32 kTiles = 0x02244000, kDefaultTile = 0x02245000;
 constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class EntityPredicatesTest : public PlacementTest {
+class EntityPredicatesTest : public ov29conditions::WithConditions<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithConditions::SetUp();
+        RealConditionB(conditions);
         // The tile lookup: a tile per planted position, the default tile elsewhere.
         Ov29Fake(kTile, [this](u32* r) {
             const auto it = tiles.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
@@ -198,7 +202,7 @@ TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     Fill(kAreaTable, 12 * 16, 0);
     Plant32(0x020512C4, kAreaTable);
     Put16(kAreaTable + 12 * 12, static_cast<u16>(-123));
-    Spy(Def12HalfA_routine.address, [](u32*) { Def12HalfA(); }); // recorded, run for real
+    OverlayThrough(kMainProgram, Def12HalfA_routine.address, &Def12HalfA);
     Ov29Returns(GridKindSpecial_routine.address, 1);
     SetMs8(kMsAreaId, 12);
     SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
@@ -239,15 +243,39 @@ TEST_F(EntityPredicatesTest, SmallChecksOnTheirCalleesResults) {
         });
         EXPECT_EQ(Call(KindByte49WithinLimit_routine, {40}).r0, limit >= 200 ? 1u : 0u) << limit;
     }
-    for (u32 v : {0u, 1u, 2u, 3u}) {
-        Returns(GameVarDerived49_routine.address, v);
-        EXPECT_EQ(Call(GameVarDerived49Above1_routine, {}).r0, v > 1 ? 1u : 0u) << v;
+    // The derived variable through the real variable reads: variables 0x49,
+    // 0x14 and 0x13 plain words; 0x49 of 0 gives 1, another value 3, and -1
+    // the low byte of 0x14, or of 0x13 while 0x14 is negative.
+    constexpr u32 kVarTable = 0x02394000, kVarArea = 0x02395000;
+    Plant32(0x0204B4E0, kVarTable);
+    Plant32(0x0204B4E4, kVarArea);
+    Fill(kVarTable, gamevars::kDescSize * 0x4A, 0);
+    Fill(kVarArea, 16, 0);
+    const u32 vars[] = {0x49, 0x14, 0x13};
+    for (u32 i = 0; i < 3; i++) {
+        Put16(kVarTable + gamevars::kDescSize * vars[i] + gamevars::kDescKind, gamevars::kKindWord);
+        Put16(kVarTable + gamevars::kDescSize * vars[i] + gamevars::kDescOffset, 4 * i);
     }
-    // Relation code 0 only, asked as (a, b, 1, 0).
+    const struct {
+        u32 var49, var14, var13, above1;
+    } derived[] = {
+        {0, 9, 9, 0}, {7, 0, 0, 1}, {~0u, 2, 0, 1}, {~0u, 1, 5, 0}, {~0u, 0x80000000, 0x102, 1}, {~0u, ~0u, 1, 0},
+    };
+    for (const auto& c : derived) {
+        Plant32(kVarArea, c.var49);
+        Plant32(kVarArea + 4, c.var14);
+        Plant32(kVarArea + 8, c.var13);
+        EXPECT_EQ(Call(GameVarDerived49Above1_routine, {}).r0, c.above1) << c.var49 << " " << c.var14;
+    }
+    // Relation code 0 only, asked as (a, b, 1, 0): the real relation code
+    // from a table of one code.
+    constexpr u32 kRelations = 0x02396000;
+    Plant32(0x023018A8, kRelations);
+    Ov29Through(EntityConditionState_routine.address, &EntityConditionState);
     const u32 a = PutActor(1), b = PutActor(6);
     for (u32 code : {0u, 1u, 2u}) {
         ForgetCalls();
-        Ov29Returns(EntityConditionState_routine.address, code);
+        Fill(kRelations, 32, code);
         EXPECT_EQ(Call(EntityCondIs1_routine, {a, b}).r0, code == 0 ? 1u : 0u);
         const auto c = CallsTo(EntityConditionState_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{a, b, 1, 0}));

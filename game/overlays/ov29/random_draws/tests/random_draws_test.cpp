@@ -1,7 +1,8 @@
 // The overlay's generator against a host model of the two modes, and the
 // draws built on it: range, percentage and the duration draw with its
-// condition adjustments (the condition tests doubled, the rounding routine
-// the main program's own).
+// condition adjustments (the condition tests real, the ROM's test behind
+// EntityHasCondition's word answering from the test's set; the rounding
+// routine the main program's own).
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -13,7 +14,8 @@ namespace random_draws_test {
 namespace {
 using namespace ov29test;
 
-constexpr u32 kState = 0x02250000, kStreams = 0x02250040, kEntity = 0x02250100, kRate = 0x02250200;
+constexpr u32 kState = 0x02250000, kStreams = 0x02250040, kEntity = 0x02250100, kRate = 0x02250200,
+              kData = 0x02250400, kConditionTest = 0x02250800;
 constexpr u32 kM = 0x5D588B65, kC = 0x00269EC3;
 constexpr u32 kHasConditionB = EntityHasConditionB_routine.address,
               kHasCondition = EntityHasCondition_routine.address;
@@ -134,9 +136,15 @@ TEST_F(RandomDrawsTest, PercentRollsInBothCopies) {
 }
 
 TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
+    // Condition 18 as the data block's effective bit, 20 from the ROM's test.
     std::set<u32> conditions;
-    Ov29Fake(kHasConditionB, [&](u32* r) { return r[0] == kEntity && conditions.count(r[1]) ? 1u : 0u; });
-    Ov29Fake(kHasCondition, [&](u32* r) { return r[0] == kEntity && conditions.count(r[1]) ? 1u : 0u; });
+    BindModeState();
+    Fill(kData, kDataBytes, 0);
+    Plant32(kEntity + kEntData, kData);
+    Plant32(0x02301D80, kConditionTest);
+    Fake(kConditionTest, [&](u32* r) { return r[0] == kEntity && conditions.count(r[1]) ? 1u : 0u; });
+    Ov29Through(kHasConditionB, &EntityHasConditionB);
+    Ov29Through(kHasCondition, &EntityHasCondition);
     struct Case {
         u32 entity, kind, adjust;
         std::set<u32> conditions;
@@ -165,6 +173,7 @@ TEST_F(RandomDrawsTest, DurationDrawWithConditionAdjustments) {
     for (const Case& c : cases) {
         ForgetCalls();
         conditions = c.conditions;
+        Plant32(kData + kDataCondEffective, c.conditions.count(18) ? 1u << 18 : 0);
         Plant32(kEntity, c.kind);
         Put16(kRate, static_cast<u32>(c.drawn));
         Put16(kRate + 2, static_cast<u32>(c.drawn));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace member_sync_test {
@@ -16,10 +17,11 @@ constexpr u32 kSpawn = SpawnEntityAt_routine.address;
 constexpr u32 kMembers = 0x0224D000, kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000;
 constexpr u32 kPoints = 0x5E0, kCount = 0x610;
 
-class MemberSyncTest : public PlacementTest {
+class MemberSyncTest : public ov29conditions::WithConditions<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithConditions::SetUp();
+        RealConditionB(conditions);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
         Plant32(kRosterCell, kRosterBlock);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace roster_entity_test {
@@ -32,10 +33,11 @@ constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offse
 constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
               kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 
-class RosterEntityTest : public PlacementTest {
+class RosterEntityTest : public ov29conditions::WithConditions<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithConditions::SetUp();
+        RealConditionB(conditions);
         UseCreationDoubles();
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);

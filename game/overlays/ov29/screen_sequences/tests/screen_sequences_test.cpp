@@ -67,7 +67,7 @@ protected:
         AddRows({RegistryEntry{CoTaskYield_routine.address, 0, 29, 0, 0, &CountFrame}});
         // The name routine hands the entity's data block to the creature-name formatter.
         Ov29Through(kName, &FormatEntityName);
-        Spy(kCreature);
+        Ov29Double(kCreature);
         Fake(kOpen, [](u32*) { return 3u; });
         for (u32 a : {kClose, kClear, kDrawId, kDrawString, kRewind}) Spy(a);
         Fake(kFormat, [this](u32* r) {

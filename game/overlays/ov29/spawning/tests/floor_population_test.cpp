@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -20,10 +21,11 @@ constexpr u32 kTile = GetTilePtr_routine.address, kSpawn = SpawnEntityAt_routine
               kNearB = PickNearbyTileB_routine.address, kFlag3 = ModeByte3Set_routine.address;
 constexpr u32 kTiles = 0x0224E000, kPlainTile = 0x0224DF00;
 
-class FloorPopulationTest : public ov29generator::WithGenerator<PlacementTest> {
+class FloorPopulationTest : public ov29generator::WithGenerator<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
+        RealConditionB(conditions);
         UseGenerator();
         Fill(kPlainTile, 20, 0);
         Ov29Fake(kTile, [this](u32* r) {

@@ -7,6 +7,7 @@
 // status tables) and the effect cue are the real ones.
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -22,10 +23,11 @@ constexpr u32 kNeed = KindBlockCount_routine.address, kRelease = IconElementRemo
 constexpr u32 kNewKind = 88, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000, kStatusTable = 0x0224F800;
 
-class KindTransformTest : public grid_services::WithMessageArgs<PlacementTest> {
+class KindTransformTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
+        RealConditionB(conditions);
         UseCreationDoubles();
         UseEffectCues();
         Plant32(0x022E6690, kChangeEffect); // the change's effect, a literal of its wrapper

@@ -8,6 +8,7 @@
 // contracts.
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
@@ -30,10 +31,11 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest : public grid_services::WithMessageArgs<PlacementTest> {
+class SpawningTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
+        RealConditionB(conditions);
         UseCreationDoubles();
         // The id set rebuilt for real: kind 77's row holds id 6 (always in
         // reach) and id 12 (never).

@@ -7,6 +7,7 @@
 // effect, the messages and the status check doubled to their contracts.
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
@@ -25,10 +26,12 @@ constexpr u32 kPointsChange = AdjustEntityPoints_routine.address, kSlotCount = D
 constexpr u32 kKindRoutine = 0x020F0100;
 constexpr u32 kRiseEffect = 0x0155;
 
-class StartGainsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
+class StartGainsTest : public ov29generator::WithGenerator<
+                           grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
+        RealConditionB(conditions);
         UseGenerator();
         UseMessageArgs();
         UseFrameSteps();

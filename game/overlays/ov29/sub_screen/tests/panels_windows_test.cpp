@@ -56,7 +56,7 @@ protected:
             EXPECT_EQ(r[2], 0u);
             fentest::PutGuestString(r[0], "Member" + std::to_string(RecompRead16(r[1] + kDataKindId)));
         });
-        Ov29Fake(kPick, [](u32* r) { return 0x40 + RecompRead16(RecompRead32(r[0] + kEntData) + kDataKindId); });
+        Ov29Through(kPick, &PickEntityAnimation);
         OverlayDouble(10, kPanelFill, [this](u32* r) {
             filled.push_back({r[0], r[1], fentest::GuestString(r[2]), r[3], fen::StackArg(0), fen::StackArg(1),
                               fen::StackArg(2), fen::StackArg(3), fen::StackArg(4)});
@@ -82,6 +82,7 @@ protected:
         Put16(d + kDataBaseMax, static_cast<u32>(base));
         Put16(d + 0xB0, 0x700 + slot);
         Put16(e + kEntGfxResource, 0x900 + slot);
+        Put8(d + kDataStatusD2, slot % 2 == 0 ? 1 : 0); // the animation picked: 11 by +0xD2, else 7
         return e;
     }
     static u32 PanelRecord(u32 n) { return kPanels + 0xB8 + 92 * n; }
@@ -91,9 +92,8 @@ protected:
         return out;
     }
     Panel Expected(u32 n, u32 slot, u32 kind, s32 points) {
-        return {PanelRecord(n), 0x700 + slot, "Member" + std::to_string(kind), kind,
-                0x30 + slot,    100,          static_cast<u32>(points),        0x900 + slot,
-                0x40 + kind};
+        return {PanelRecord(n),           0x700 + slot, "Member" + std::to_string(kind), kind, 0x30 + slot, 100,
+                static_cast<u32>(points), 0x900 + slot, slot % 2 == 0 ? 11u : 7u};
     }
     std::vector<Panel> filled;
 };

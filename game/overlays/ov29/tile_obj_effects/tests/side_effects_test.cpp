@@ -23,7 +23,6 @@ protected:
         Put16(kAmountVar, 12);
         Plant32(0x022EF148, 0xF148);
         Plant32(0x022EF150, 0x7777ABCD);
-        Ov29Returns(kListed, 0);
         actor = PutActor(4);
         data = ActorData(4);
         object = PutObject(1, kX, kY, 23);
@@ -79,9 +78,10 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
 }
 
 TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
+    Plant32(Peek32(actor + kEntData) + kDataRecordKey, 0x4B455931);
     for (u32 listed : {0u, 1u}) {
         ForgetCalls();
-        Ov29Returns(kListed, listed);
+        if (listed) KeyListed(actor);
         Call(TileEffectRecordAndStatus_routine, {stepper, actor});
         const auto rec = CallsTo(kRecord);
         ASSERT_EQ(rec.size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     const u32 e1 = PutActor(5), e2 = PutActor(6), e3 = PutActor(7), e4 = PutActor(8);
     Put8(ActorData(5) + kDataKeep, 1);
     Put8(ActorData(6) + kDataByteBC, 7);
-    Ov29Fake(kStatus250, [](u32* r) { return r[0] == ActorData(7) ? 1u : 0u; });
+    Put8(ActorData(7) + kDataStatus, 250);
     Ov29Fake(kStatusFD, [=](u32* r) { return r[0] == e4 ? 1u : 0u; });
     Ov29Returns(kId151, 1);
     Ov29Returns(kSpawn, 1);

@@ -1,19 +1,21 @@
 // The tile-object effect routines' fixture: the tile-object fixture with a
 // stepper on the grid, a kind-2 object under it, the message, sound and
-// display services doubled, the message state's own accessors real, the main program's routines that are not
-// translated doubled by their contracts, and distinct text ids in every
-// literal word the effect routines read.
+// display services doubled, the message state's own accessors and the
+// condition tests real (the conditions from the test's set), the main
+// program's routines that are not translated doubled by their contracts, and
+// distinct text ids in every literal word the effect routines read.
 #pragma once
 
 #include <set>
 #include <utility>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture : public TileObjectFixture {
+class TileObjEffectsFixture : public ov29conditions::WithConditions<TileObjectFixture> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
@@ -26,7 +28,7 @@ protected:
                          kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
                          kSound = PlaySoundIfSet_routine.address, kAnim = TileObjectEffectAnim_routine.address,
                          kGridByte = FixedKindByteD_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-                         kKnock = KnockBackEntity_routine.address, kStatusD0 = EntityRoutineVeneer784_routine.address,
+                         kKnock = KnockBackEntity_routine.address, kStatusD0 = SetStatusD0_D_routine.address,
                          kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
                          kEntryList = MarkRandomRecord124_routine.address, kStatusBF = SetStatusBF_A_routine.address,
                          kArea = PatternTileStrike_routine.address, kRecord = BuildEffectRecord_routine.address,
@@ -44,12 +46,12 @@ protected:
                                      TileEntityPairOp_routine.address,      RedrawAfterPartyChange_routine.address,
                                      SlotChainMessage_routine.address,      ShowMessageArg_routine.address,
                                      RefreshPartyAndFlag65_routine.address, ModeResetViaOv10_routine.address,
-                                     PartyPanelsRefresh_routine.address,    EntityKeyListed_routine.address};
+                                     PartyPanelsRefresh_routine.address};
 
     void SetUp() override {
-        TileObjectFixture::SetUp();
-        Ov29Fake(kHasCondB, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
-        Ov29Fake(kHasCond, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        WithConditions::SetUp();
+        RealConditionB(conditions);
+        RealCondition(conditions);
         // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
         Ov29Fake(kFlags62, [this](u32* r) {
             const u32 d = Peek32(r[0] + kEntData);
@@ -59,16 +61,30 @@ protected:
         });
         Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
         Ov29Fake(kGridByte, [this](u32*) { return gridByte; });
-        for (u32 a : {kFocus,  kMark9,    kPending,  kName,       kLog,       kLog2,      kLogById,  kSound, kAnim,
-                      kWarp,   kKnock,    kStatusD0, kStatusBD,   kStatus119, kEntryList, kStatusBF, kArea,  kRecord,
-                      kStages, kAdjust24, kAdjust28, kAnimDirect, kSpawn,     kSoundNear, kWait})
+        for (u32 a : {kFocus,  kMark9,  kPending,  kName,     kLog,        kLog2,      kLogById,   kAnim,
+                      kWarp,   kKnock,  kStatusD0, kStatusBD, kStatus119,  kEntryList, kStatusBF,  kArea,
+                      kRecord, kStages, kAdjust24, kAdjust28, kAnimDirect, kSpawn,     kSoundNear, kWait})
             Ov29Double(a);
-        Ov29Returns(kBytes5E, 0);
+        // The sound cue runs for real down to the ROM's shown test (every
+        // entity shown) and the sound request behind the sound entry's word.
+        Ov29Through(kSound, &PlaySoundIfSet);
+        Plant32(0x022E2738, kEveryoneShown);
+        Returns(kEveryoneShown, 1);
+        Plant32(0x02017C7C, kSoundRequest);
+        Spy(kSoundRequest);
+        // The kind-byte test, the out-of-play test and the id choice run for
+        // real: no kind bytes, no status 250, both ids of the choice 77.
+        Ov29Through(kBytes5E, &EntityBytes5ECompare);
         for (u32 a : kQuiet) Ov29Returns(a, 0);
-        Ov29Returns(kStatus250, 0);
+        // The entity key list (+0x3DCC, its count +0x3E1C) empty.
+        Ov29Through(EntityKeyListed_routine.address, &EntityKeyListed);
+        SetMs32(kMsKeyCount, 0);
+        Ov29Through(kStatus250, &EntityHasStatus250);
         Ov29Returns(kStatusFD, 0);
         Ov29Returns(kId151, 0);
-        Ov29Returns(kEvenId, 77);
+        Plant32(0x022F7404, 77);
+        Plant32(0x022F7408, 77);
+        Ov29Through(kEvenId, &ChooseIdByEvenTest);
         Plant32(0x022EF06C, kSideTable);
         Fill(kSideTable, 0x40, 0);
         OnlyKind(8);
@@ -92,8 +108,16 @@ protected:
     }
 
     u32 Text(u32 pool) { return pool & 0xFFFF; }
+    // Lists the record key of kind-1 entity `e` as the key list's only entry.
+    void KeyListed(u32 e) {
+        SetMs32(kMsKeyList, Peek32(Peek32(e + kEntData) + kDataRecordKey));
+        SetMs32(kMsKeyCount, 1);
+    }
+
+    static constexpr u32 kMsKeyList = 0x3DCC, kMsKeyCount = kMsWord3E1C;
 
     static constexpr u32 kPos = kScratch + 0x100, kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
+    static constexpr u32 kEveryoneShown = 0x021BF680, kSoundRequest = 0x021BF690;
     static constexpr u32 kTextPools[] = {0x022EE2FC, 0x022EE300, 0x022EE304, 0x022EE30C, 0x022EE314, 0x022EE61C,
                                          0x022EE628, 0x022EE814, 0x022EE818, 0x022EE81C, 0x022EE984, 0x022EE98C,
                                          0x022EE990, 0x022EEA24, 0x022EEA2C, 0x022EEB10, 0x022EEB14, 0x022EED20,

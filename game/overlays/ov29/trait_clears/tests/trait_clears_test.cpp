@@ -1,40 +1,45 @@
 // The nine clear rules over a target's status bytes: which clear runs with
 // which arguments for each condition and value, each rule reading its byte
 // after the earlier clears, the user's override of rules 1 to 7 only, and
-// the +0xFF reset of rule 8. The condition tests and the clears are doubled
-// to their contracts (each clear zeroes its group's byte).
+// the +0xFF reset of rule 8. The condition tests and the +0xBD test run for
+// real, the ROM's condition test behind their veneer answering from the
+// test's sets; the clears are doubled to their contracts (each clear zeroes
+// its group's byte).
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace trait_clears_test {
 namespace {
 using namespace placement_fixture;
+using ov29conditions::kConditionTest;
 
 constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasCondition_routine.address,
               kBDIs = EntityStatusBDIs_routine.address, kBF = ClearStatusBF_routine.address,
               kD0 = ClearStatusD0_routine.address, kBD = ClearStatusBD_routine.address,
               kC4 = ClearStatusC4_routine.address, kD5 = ClearStatusD5_routine.address;
+constexpr u32 kSuppresses = 83; // the user's condition that hides the target's
 
-class TraitClearsTest : public PlacementTest {
+class TraitClearsTest : public ov29conditions::WithConditions<PlacementTest> {
 protected:
     void SetUp() override {
-        PlacementTest::SetUp();
+        WithConditions::SetUp();
+        RealConditionB(conditions);
         user = PutActor(1);
         target = PutActor(6);
         t = Data(target);
-        // The user's override hides every condition of the target from TargetHasCondition.
-        Ov29Fake(kTargetHas, [this](u32* r) {
-            EXPECT_EQ(r[3], 1u);
-            return !overridden && r[1] == target && targetConditions.count(r[2]) ? 1u : 0u;
+        // The condition test (entity, condition): the user's override is its condition 83.
+        Plant32(ov29conditions::kConditionTestPool, kConditionTest);
+        Fake(kConditionTest, [this](u32* r) {
+            if (r[0] == user) return overridden && r[1] == kSuppresses ? 1u : 0u;
+            return r[0] == target && targetConditions.count(r[1]) ? 1u : 0u;
         });
-        Ov29Fake(kHas, [this](u32* r) { return r[0] == target && targetConditions.count(r[1]) ? 1u : 0u; });
-        Ov29Fake(kBDIs, [](u32* r) {
-            const u32 v = RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusBD);
-            return v == 1 || v == 3 || v == 5 ? 1u : 0u;
-        });
+        Ov29Through(kTargetHas, &TargetHasCondition);
+        Ov29Through(kHas, &EntityHasCondition);
+        Ov29Through(kBDIs, &EntityStatusBDIs);
         ClearOf(kBF, kDataStatusBF);
         ClearOf(kD0, kDataStatusD0);
         ClearOf(kBD, kDataStatusBD);
@@ -60,7 +65,9 @@ protected:
         Call(ClearStatusesByTraitsB_routine, {user, target});
         std::vector<std::string> out;
         for (const auto& c : fentest::callLog.calls) {
-            if (c.address == kTargetHas || c.address == kHas || c.address == kBDIs) continue;
+            if (c.address == kTargetHas || c.address == kHas || c.address == kBDIs || c.address == kConditionTest ||
+                c.address == kHasConditionB)
+                continue;
             EXPECT_EQ(c.r0, user);
             EXPECT_EQ(c.r1, target);
             if (c.address == kBF) out.push_back("BF");

@@ -3,7 +3,9 @@
 // leader, the goal's target test, the condition-flag refresh, the frame wait
 // and the leader-state check the mode's own, recorded on the way so that the
 // call order shows them, the check stopped through the leader state it reads;
-// the refresh's grid test and the wait's co-task yield doubled): the gates before the first action, one
+// the refresh's grid test and the wait's co-task yield doubled; the shown
+// check and the condition test real down to the ROM's tests behind their
+// words): the gates before the first action, one
 // pass in order, the stops of the leader-state check, the third list's
 // follow-ups, leader switches and extra actions; the flagged pass, the side
 // scan and the stop test.
@@ -13,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace leader_turns_test {
@@ -20,6 +23,8 @@ namespace {
 using namespace entity_fixture;
 
 constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100, kFrameFlags = 0x02243200;
+// The ROM's shown test behind EntityShownCheck1's word, and the condition test's.
+constexpr u32 kShownTest = 0x02243300, kConditionTest = ov29conditions::kConditionTest;
 constexpr u32 kGridTest = GridStateCheck_routine.address, kYield = CoTaskYield_routine.address;
 constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHeldCheck_routine.address,
               kReady = RefreshConditionFlags_routine.address, kShown1 = EntityShownCheck1_routine.address,
@@ -34,10 +39,10 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
               kRedirectPrepare = RedirectRecordsPrepare_routine.address,
               kRedirectExists = EntityExists_at_02319F8C_routine.address;
 
-class LeaderTurnsTest : public EntityFixture {
+class LeaderTurnsTest : public ov29conditions::WithConditions<EntityFixture> {
 protected:
     void SetUp() override {
-        EntityFixture::SetUp();
+        WithConditions::SetUp();
         Plant32(0x022EC604, kTurnTable);
         Plant32(0x022EC7E4, kSideTable);
         Fill(kTurnTable, 100, 0);
@@ -45,7 +50,13 @@ protected:
         SetMs16(kMsHalf780, 3);
         SetLeader(PutActor(0));
         Ov29Through(kLeader, &GetPartyLeader);
-        Ov29Fake(kShown1, [](u32*) { return 1u; });
+        // The shown test (entity, 1) gives the row of the turn table.
+        Plant32(0x022FFF58, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return shownRow;
+        });
+        Ov29Through(kShown1, &EntityShownCheck1);
         Ov29Fake(kAction, [this](u32*) { return actionResult; });
         // The state that ends the floor at the stop's check, and only there.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
@@ -73,7 +84,7 @@ protected:
         Fill(kFrameFlags, 8, 0);
         Ov29Double(kYield);
         Ov29Returns(kRedirectExists, 0);
-        Ov29Fake(kHasCondition, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        RealCondition(conditions);
     }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
     // The leader in GetPartyLeader's cache; 0: no member marked leader.
@@ -98,7 +109,8 @@ protected:
     static std::vector<u32> LoopOrder() {
         std::vector<u32> out;
         for (u32 a : CallOrder())
-            if ((a != kLeader || out.empty() || out.back() != kCheck) && a != kGridTest && a != kYield)
+            if ((a != kLeader || out.empty() || out.back() != kCheck) && a != kGridTest && a != kYield &&
+                a != kShownTest && a != kConditionTest)
                 out.push_back(a);
         return out;
     }
@@ -111,7 +123,7 @@ protected:
         u32 busy, acting, change, r0, r1;
         bool operator==(const Seen&) const = default;
     };
-    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, freedInTick = 0;
+    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
     std::vector<Seen> processSeen;
     std::function<void(int pass)> duringProcess;
     std::set<std::pair<u32, u32>> conditions;
@@ -130,13 +142,11 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
     const Case cases[] = {{1, 3, 0, 1}, {0, 3, 0, 0}, {1, 4, 0, 0}, {1, 3, 1, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
-        Ov29Fake(kShown1, [c](u32* r) {
-            EXPECT_EQ(r[0], Actor(0));
-            return c.row;
-        });
+        shownRow = c.row;
         SetMs16(kMsHalf780, c.index);
         Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
         EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
+        for (const auto& shown : CallsTo(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
         EXPECT_EQ(CallsTo(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
         EXPECT_EQ(CallsTo(kPrepare).size(), 1u);
         EXPECT_EQ(CallsTo(kReady).size(), 1u);

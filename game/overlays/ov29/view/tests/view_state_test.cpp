@@ -1,8 +1,9 @@
 // Choosing the followed entity (the view updated before the panel values
 // are hidden, the redraw only on request), the panel reset, the sight
 // radius and the small view bytes, the party's condition through the real
-// party search. The view update, the drawing routines and the entity's
-// condition test are doubled.
+// party search and condition test. The view update and the drawing
+// routines are doubled; the third list's restart runs for real behind a
+// recorder, so that the order shows.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -23,7 +24,8 @@ protected:
             followedAtUpdate = Ms32(kMsFollowed);
             panelAtUpdate = Ms16(kMsPanelValues + 4);
         });
-        for (u32 a : {kRestart, kDraw, kRedraw}) Ov29Double(a);
+        Ov29Through(kRestart, &RestartThirdListAnimations);
+        for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
         for (u32 i = 0; i < 7; i++) SetMs16(kMsPanelValues + 2 * i, 0x100 + i);
     }
     u32 followedAtUpdate = 0, panelAtUpdate = 0;
@@ -82,14 +84,17 @@ TEST_F(ViewStateTest, SightRadiusDefaultsToTwo) {
 }
 
 TEST_F(ViewStateTest, PartyConditionAndViewByte) {
-    // The real party search: the members in use are asked (entity,
-    // condition); the third member has the condition when `answer` says so.
+    // The real party search and condition test: the members in use are
+    // asked (entity, condition); the third member has the effective
+    // condition bit 65 when `answer` says so, the others bit 64 and 66.
     PutActor(0);
     PutActor(2);
     const u32 third = PutActor(3);
+    Ov29Through(kConditionB, &EntityHasConditionB);
+    for (u32 slot : {0u, 2u}) Plant32(ActorData(slot) + kDataCondEffective + 8, 0b101);
     for (u32 answer : {1u, 0u}) {
         ForgetCalls();
-        Ov29Fake(kConditionB, [&](u32* r) { return r[0] == third && r[1] == 65 ? answer : 0u; });
+        Plant32(ActorData(3) + kDataCondEffective + 8, answer << 1);
         Call(UpdatePartyCondition65_routine, {});
         EXPECT_EQ(Ms8(kMsPartyCond65), answer);
         std::vector<u32> asked;

@@ -1,9 +1,10 @@
 // Shown entities, the window around the view centre, the see-all rule, the
 // held-record test, the sound played only for shown entities and the reveal
 // of the whole grid. The shown check's veneer, the tile sight test, the
-// sound entry and the message log are the real routines (their targets and
-// the tile lookup doubled); callees of other subsystems are doubled with distinct answers so
-// that a result handed on unchanged is told apart.
+// facing byte test, the condition veneer, the sound entry and the message
+// log are the real routines (their targets and the tile lookup doubled);
+// callees of other subsystems are doubled with distinct answers so that a
+// result handed on unchanged is told apart.
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -19,10 +20,12 @@ constexpr u32 kShownCheck = EntityShownCheck_routine.address, kSight = TileInSig
               kCell = GridCellLookup_routine.address, kUpdate = UpdateViewDisplay_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kLog = LogMessageIfSeen_routine.address;
-constexpr u32 kShown = 0x5A, kFacingValue = 0x03, kFlags62Value = 0x44;
+constexpr u32 kShown = 0x5A, kFlags62Value = 0x44;
 constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
 // Where the shown check's and the sound entry's words lead; a corridor tile.
 constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kCorridor = 0x02221000;
+// The ROM's condition test behind EntityHasCondition's pool word.
+constexpr u32 kConditionTest = 0x02011300;
 
 class VisibilityTest : public ov29real::WithMessageLog<EntityFixture> {
 protected:
@@ -34,8 +37,10 @@ protected:
         Ov29Through(kSight, &TileInSight);
         Put8(kCorridor + 7, 255);
         Ov29Returns(GetTilePtr_routine.address, kCorridor);
-        Ov29Returns(kFacing, kFacingValue);
-        Ov29Double(kCondition, fentest::ResultOf([this](u32* r) { return r[1] == condition ? 1u : 0u; }));
+        Ov29Through(kFacing, &EntityByteF1Is4);
+        Plant32(0x02301D80, kConditionTest);
+        Fake(kConditionTest, [this](u32* r) { return r[1] == condition ? 1u : 0u; });
+        Ov29Through(kCondition, &EntityHasCondition);
         Ov29Returns(kFlags62, kFlags62Value);
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C74 + 8, kSoundTarget);
@@ -107,6 +112,7 @@ TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
     // The followed entity's sight (range 3 by the view byte, as the range
     // rule flag asks) decides.
     const u32 followed = PutActor(0);
+    Put8(ActorData(0) + kDataByteF1, 4); // the facing test holds
     SetMs32(kMsFollowed, followed);
     SetMs8(kMsDisplay1A23D, 3);
     EXPECT_EQ(Near(EntityNearViewCentreB_routine, 4, -2), 0u);
@@ -115,7 +121,7 @@ TEST_F(VisibilityTest, InsideTheWindowTheFollowedEntityMustSee) {
     const auto sight = fentest::callLog.To(kSight).at(0);
     EXPECT_EQ(sight.r0, Ms(kMsViewCentre));
     EXPECT_EQ(sight.r1, kScratch);
-    EXPECT_EQ(sight.r2, kFacingValue);
+    EXPECT_EQ(sight.r2, 1u) << "the facing test's answer";
     ASSERT_EQ(fentest::callLog.Count(kFacing), 1u);
     EXPECT_EQ(fentest::callLog.To(kFacing).at(0).r0, followed);
 
@@ -145,6 +151,7 @@ TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     EXPECT_EQ(held.address, kFlags62);
     EXPECT_EQ(held.r0, e);
     EXPECT_EQ(held.r1, 0x2Bu);
+    EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r0, e);
     EXPECT_EQ(fentest::callLog.To(kCondition).at(0).r1, 111u);
     condition = 111;
     ForgetCalls();

@@ -1,0 +1,183 @@
+// The four shields against a status change, on the real message log and
+// name formatter: which targets each blocks, a user whose trait 83 lifts
+// the trait shields only, the texts (and the shield argument) logged with
+// the log flag and never without it. The real trait test over the
+// entities' trait bytes and the real shield-bit test over the target's bit
+// array; the action-tile class and the special +0xD5 test are doubled to
+// their contracts.
+#include <set>
+
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace blockers_test {
+namespace {
+using namespace sclear_fixture;
+
+constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_routine.address,
+              kBit = EntityBit228Test_routine.address, kCheck5E = StatusCheck5E_routine.address,
+              kShowArg = ShowMessageArg_routine.address, kSpecial = StatusD5Special_routine.address,
+              kArgMessage = TargetBlockMessage_routine.address;
+constexpr u32 kClassBits = 0x021A6000;
+constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+
+class BlockersTest : public StatusClearFixture {
+protected:
+    void SetUp() override {
+        StatusClearFixture::SetUp();
+        for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
+            Plant32(pool, Id(pool));
+        Plant32(0x02301B24, kClassBits);
+        PlantBytes(kClassBits, {0, 9, 0, 12});
+        // TargetHasTrait(user, target, n, 1): the user may lift the trait.
+        Ov29Through(kTrait, &TargetHasTrait, [](u32* r) { EXPECT_EQ(r[3], 1u); });
+        Ov29Fake(kClass, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return tileClass;
+        });
+        Ov29Through(kBit, &EntityBit228Test);
+        // StatusCheck5E(entity, number, record): fills the record and answers 1.
+        Ov29Fake(kCheck5E, [](u32* r) {
+            for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0x40 + i);
+            return 1u;
+        });
+        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead8(r[1] + 5)}; });
+        Ov29Fake(kSpecial, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return special;
+        });
+        Ov29Double(kArgMessage);
+        user = Healthy(1);
+        target = Healthy(8);
+        t = Data(target);
+        Forget();
+    }
+    u32 Block(const fen::Routine& routine, u32 log) {
+        Forget();
+        shownArg.clear();
+        return Call(routine, {user, target, log}).r0;
+    }
+    // An entity's two trait bytes.
+    void SetTraits(u32 entity, const std::set<u32>& traits) {
+        Fill(Data(entity) + kDataTraits, 2, 0);
+        u32 at = Data(entity) + kDataTraits;
+        for (u32 n : traits) Put8(at++, n);
+    }
+    // The target's shield bits: bit n of its bit array at +0x228.
+    void SetShieldBits(const std::set<u32>& bits) {
+        Fill(t + kDataStatsBits, 8, 0);
+        for (u32 n : bits)
+            Plant32(t + kDataStatsBits + 4 * (n / 32), Peek32(t + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
+    }
+    std::vector<u32> shownArg;
+    u32 tileClass = 0, special = 0;
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(BlockersTest, D5ShieldValueTwoWhateverTheUser) {
+    SetTraits(user, {83});
+    for (u32 value : {2u, 1u, 3u}) {
+        Put8(t + 0xD5, value);
+        EXPECT_EQ(Block(TargetBlockCheckD5_routine, 1), value == 2 ? 1u : 0u);
+        EXPECT_EQ(Logged(), value == 2 ? std::vector<u32>{Id(0x02301990)} : std::vector<u32>{});
+        EXPECT_EQ(names.size(), value == 2 ? 1u : 0u);
+    }
+    Put8(t + 0xD5, 2);
+    EXPECT_EQ(Block(TargetBlockCheckD5_routine, 0), 1u);
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(BlockersTest, Trait123OnClassOneTiles) {
+    const struct {
+        u32 cls;
+        std::set<u32> targetTraits, userTraits;
+        u32 want;
+    } cases[] = {
+        {1, {123}, {}, 1}, {2, {123}, {}, 0}, {0, {123}, {}, 0}, {1, {}, {}, 0}, {1, {123}, {83}, 0},
+    };
+    for (const auto& c : cases) {
+        tileClass = c.cls;
+        SetTraits(target, c.targetTraits);
+        SetTraits(user, c.userTraits);
+        EXPECT_EQ(Block(TargetBlockTrait123_routine, 1), c.want) << c.cls;
+        EXPECT_EQ(Logged(), c.want ? std::vector<u32>{Id(0x02301A08)} : std::vector<u32>{});
+        EXPECT_EQ(Block(TargetBlockTrait123_routine, 0), c.want);
+        EXPECT_TRUE(Logged().empty());
+    }
+}
+
+TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
+    const struct {
+        u32 cls, side;
+        std::set<u32> bits, userTraits;
+        u32 want;
+    } cases[] = {
+        {1, 0, {9}, {}, 1},   {3, 0, {12}, {}, 1},
+        {1, 0, {12}, {}, 0},  {0, 0, {0, 9}, {}, 0}, // table byte 0: no shield
+        {1, 1, {9}, {}, 0},                          // another side never
+        {1, 0, {9}, {83}, 1},                        // not lifted by the user
+    };
+    for (const auto& c : cases) {
+        tileClass = c.cls;
+        Put8(t + kDataSide, c.side);
+        SetShieldBits(c.bits);
+        SetTraits(user, c.userTraits);
+        EXPECT_EQ(Block(TargetBlockTileBit_routine, 1), c.want) << c.cls << "/" << c.side;
+        if (c.want) {
+            EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02301B28)});
+            // StatusCheck5E(target, the table byte, record), then ShowMessageArg(1, record).
+            const auto check = CallsTo(kCheck5E).at(0);
+            EXPECT_EQ(check.r0, target);
+            EXPECT_EQ(check.r1, c.cls == 1 ? 9u : 12u);
+            EXPECT_EQ(shownArg, (std::vector<u32>{1, 0x40, 0x45}));
+            EXPECT_EQ(CallsTo(kShowArg)[0].r1, check.r2);
+        } else {
+            EXPECT_TRUE(Logged().empty());
+        }
+        EXPECT_EQ(Block(TargetBlockTileBit_routine, 0), c.want);
+        EXPECT_TRUE(Logged().empty());
+        EXPECT_TRUE(CallsTo(kShowArg).empty());
+    }
+}
+
+TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
+    const struct {
+        u32 special;
+        std::set<u32> targetTraits, userTraits;
+        u32 want;
+        std::vector<u32> texts;
+        bool argMessage;
+    } cases[] = {
+        {1, {}, {}, 1, {Id(0x02301C20)}, false},
+        {2, {}, {}, 1, {}, true},
+        {3, {}, {}, 1, {}, false}, // blocked without a text
+        {1, {15}, {83}, 1, {Id(0x02301C20)}, false},
+        {0, {15}, {}, 1, {Id(0x02301C28)}, false},
+        {0, {24}, {}, 1, {Id(0x02301C28)}, false},
+        {0, {15, 24}, {83}, 0, {}, false}, // lifted by the user
+        {0, {}, {}, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        special = c.special;
+        SetTraits(target, c.targetTraits);
+        SetTraits(user, c.userTraits);
+        EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.special;
+        EXPECT_EQ(Logged(), c.texts) << c.special;
+        ASSERT_EQ(CallsTo(kArgMessage).size(), c.argMessage ? 1u : 0u);
+        if (c.argMessage) {
+            // TargetBlockMessage(user, target, text, 38).
+            const auto m = CallsTo(kArgMessage)[0];
+            EXPECT_EQ(std::vector<u32>({m.r0, m.r1, m.r2, m.r3}),
+                      std::vector<u32>({user, target, Id(0x02301C24), 38}));
+        }
+        EXPECT_FALSE(names.empty());
+
+        EXPECT_EQ(Block(TargetBlockCheckC_routine, 0), c.want);
+        EXPECT_TRUE(Logged().empty());
+        EXPECT_TRUE(CallsTo(kArgMessage).empty());
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}})) << "the name goes into slot 0 in any case";
+    }
+}
+
+} // namespace
+} // namespace blockers_test

@@ -1,0 +1,52 @@
+// The frame every status clear shares: the entity tested, its name put into
+// message slot 0 before the value's message, and at the end the group byte
+// zeroed and the status mask rebuilt. The clears keep the entity in r5 and
+// its data block in r6; the blockers name and log the same way.
+#pragma once
+
+#include "game/overlays/ov29/layout.h"
+
+namespace sclear {
+using fen::u32;
+
+// r6 = 0 when entity r5 is gone (nothing may be logged or written then);
+// otherwise its name is in slot 0 and its data block in r6.
+inline void OpenClear(fen::Frame& f, u32* r) {
+    r[0] = r[5];
+    FEN_CALL(EntityExistsB);
+    FEN_CYCLES(2);
+    r[6] = 0;
+    if (r[0] == 0) return;
+    r[0] = 0;
+    r[1] = r[5];
+    r[2] = 0;
+    FEN_CALL_NTH(FormatEntityName, 1);
+    FEN_CYCLES(2);
+    r[6] = fen::Ld32(r, r[5] + ov29::kEntData);
+}
+
+// FormatEntityName(slot 0, entity r5, 0).
+inline void NameTarget(fen::Frame& f, u32* r) {
+    r[0] = 0;
+    r[1] = r[5];
+    r[2] = 0;
+    FEN_CALL(FormatEntityName);
+}
+
+// LogMessageIfSeen2(actor r4, target r5, text): logged when either is shown.
+inline void LogPair(fen::Frame& f, u32* r, u32 id) {
+    r[0] = r[4];
+    r[1] = r[5];
+    r[2] = id;
+    FEN_CALL(LogMessageIfSeen2);
+}
+
+// The group byte zeroed, then the mask rebuilt (second argument 0).
+inline void CloseClear(fen::Frame& f, u32* r, u32 field) {
+    FEN_CYCLES(4);
+    fen::St8(r, r[6] + field, 0);
+    r[0] = r[5];
+    r[1] = 0;
+    FEN_CALL(RefreshStatusMask);
+}
+} // namespace sclear

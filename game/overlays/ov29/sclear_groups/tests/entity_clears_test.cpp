@@ -1,0 +1,266 @@
+// The clears of groups +0xD8, +0xE0, +0xEC, +0xEF, +0xF1, +0xF3 and +0xF5
+// on the real message log, name formatter and mask rebuild: the
+// text of each value (left out for the reason's own value or without the
+// log flag), the block bytes and follow-ups that belong to a value, the
+// leader's redraw, and the value-3 link words.
+#include <set>
+
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace entity_clears_test {
+namespace {
+using namespace sclear_fixture;
+
+constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address,
+              kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
+              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kWait = ModeWaitFrame_routine.address, kEvents = LeaderEventSequence_routine.address,
+              kRefresh = RefreshStatusMask_routine.address;
+constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
+              kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08;
+// The animation the real pick gives an entity without a BD or D2 status.
+constexpr u32 kAnimation = 7;
+
+constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+
+class EntityClearsTest : public StatusClearFixture {
+protected:
+    void SetUp() override {
+        StatusClearFixture::SetUp();
+        for (u32 pool = 0x023068A8; pool <= 0x023068C0; pool += 4)
+            if (pool != 0x023068B0) Plant32(pool, Id(pool));
+        for (u32 pool :
+             {0x02306948u, 0x0230694Cu, 0x023069F4u, 0x023069F8u, 0x023069FCu, 0x02306B18u, 0x02306B1Cu, 0x02306B20u,
+              0x02306B24u, 0x02306BE8u, 0x02306BECu, 0x02306BF0u, 0x02306BF4u, 0x02306C60u, 0x02306CCCu})
+            Plant32(pool, Id(pool));
+        // The global blocks behind their pointer words.
+        Plant32(0x023068B0, kFlagBlockWord);
+        Plant32(kFlagBlockWord, kFlagBlock);
+        Fill(kFlagBlock + kMsRebuildRequest, 1, 0);
+        Put8(kFlagBlock + kMsByte3E38, 1);
+        Plant32(0x02306724, kLinkBlockWord);
+        Plant32(kLinkBlockWord, kLinkBlock);
+        // The family bases of the form-kind resolution far from the ids used
+        // here, and the resource table ModeTable16B reads.
+        Plant32(0x022F94E0, 1000);
+        Plant32(0x022F94E8, 1100);
+        Plant32(0x022F73A0, kGfxTableWord);
+        Plant32(kGfxTableWord, kGfxTable);
+        Plant32(0x022F73A4, 4);
+        Ov29Through(kPick, &PickEntityAnimation);
+        for (u32 a : {kStart, kSelfEffect, kDraw, kRedraw}) Ov29Double(a);
+        Ov29Through(kZero, &Ov29ReturnZero);
+        Ov29Through(kWait, &ModeWaitFrame);
+        Ov29Through(kEvents, &LeaderEventSequence);
+        Ov29Through(kRefresh, &RefreshStatusMask);
+        user = Healthy(2);
+        e = Healthy(7);
+        d = Data(e);
+        Forget();
+    }
+    void Run(const fen::Routine& routine, u32 field, u32 value, std::initializer_list<u32> more = {}) {
+        Put8(d + field, value);
+        Forget();
+        std::vector<u32> args = {user, e};
+        args.insert(args.end(), more);
+        CallWith(routine.address, args);
+    }
+    u32 user = 0, e = 0, d = 0;
+};
+
+TEST_F(EntityClearsTest, EachValueLogsItsTextAndTheByteEnds) {
+    const struct {
+        const fen::Routine* routine;
+        u32 field, value;
+        std::vector<u32> texts;
+    } cases[] = {
+        {&ClearStatusE0_routine, 0xE0, 1, {Id(0x02306948)}},
+        {&ClearStatusE0_routine, 0xE0, 2, {Id(0x0230694C)}},
+        {&ClearStatusE0_routine, 0xE0, 3, {}},
+        {&ClearStatusEC_routine, 0xEC, 1, {0xCA0}},
+        {&ClearStatusEC_routine, 0xEC, 2, {Id(0x023069F4)}},
+        {&ClearStatusEC_routine, 0xEC, 4, {Id(0x023069FC)}},
+        {&ClearStatusEC_routine, 0xEC, 5, {}},
+        {&ClearStatusF1_routine, 0xF1, 1, {Id(0x02306BE8)}},
+        {&ClearStatusF1_routine, 0xF1, 3, {Id(0x02306BF0)}},
+        {&ClearStatusF1_routine, 0xF1, 4, {Id(0x02306BF4)}},
+        {&ClearStatusF1_routine, 0xF1, 5, {}},
+        {&ClearStatusF3_routine, 0xF3, 1, {Id(0x02306C60)}},
+        {&ClearStatusF3_routine, 0xF3, 2, {}},
+        {&ClearStatusF5_routine, 0xF5, 1, {Id(0x02306CCC)}},
+        {&ClearStatusF5_routine, 0xF5, 2, {}},
+        {&ClearStatusEF_routine, 0xEF, 3, {Id(0x02306B1C)}},
+        {&ClearStatusEF_routine, 0xEF, 5, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string row = Hex(c.routine->address) + " " + std::to_string(c.value);
+        Run(*c.routine, c.field, c.value, {0});
+        EXPECT_EQ(Logged(), c.texts) << row;
+        EXPECT_EQ(Peek8(d + c.field), 0u) << row;
+        EXPECT_EQ(Mask(e) & MaskBit(c.field), 0u) << row;
+        EXPECT_EQ(CallsTo(kRefresh).size(), 1u) << row;
+        ASSERT_FALSE(names.empty()) << row;
+        EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << row;
+        EXPECT_TRUE(CallsTo(kSelfEffect).empty() && CallsTo(kEvents).empty()) << row;
+    }
+}
+
+TEST_F(EntityClearsTest, MessagesGoOutOnlyWhenTheEntityIsShown) {
+    hidden[e] = true;
+    Run(ClearStatusF3_routine, 0xF3, 1);
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_EQ(Peek8(d + 0xF3), 0u);
+}
+
+TEST_F(EntityClearsTest, AMissingEntityIsLeftAlone) {
+    for (const fen::Routine* routine :
+         {&ClearStatusD8_routine, &ClearStatusE0_routine, &ClearStatusEC_routine, &ClearStatusEF_routine,
+          &ClearStatusF1_routine, &ClearStatusF3_routine, &ClearStatusF5_routine}) {
+        Fill(d + 0xD8, 0x20, 1);
+        Free(e);
+        Forget();
+        Call(*routine, {user, e, 0, 1});
+        Call(*routine, {user, 0, 0, 1});
+        EXPECT_TRUE(Logged().empty()) << Hex(routine->address);
+        EXPECT_TRUE(names.empty()) << Hex(routine->address);
+        EXPECT_TRUE(CallsTo(kRefresh).empty()) << Hex(routine->address);
+        for (u32 i = 0; i < 0x20; i++) EXPECT_EQ(Peek8(d + 0xD8 + i), 1u) << Hex(routine->address);
+        Plant32(e + kEntKind, kKindActor);
+    }
+}
+
+TEST_F(EntityClearsTest, D8TextsByReasonAndLogFlag) {
+    const struct {
+        u32 value, reason, log;
+        std::vector<u32> texts;
+    } cases[] = {
+        {1, 0, 1, {Id(0x023068A8)}},
+        {1, 1, 1, {}},
+        {1, 2, 0, {}},
+        {2, 0, 1, {Id(0x023068B4)}},
+        {2, 2, 1, {}},
+        {2, 1, 0, {}},
+        {3, 0, 1, {Id(0x023068AC)}},
+        {3, 3, 1, {}},
+        {4, 4, 1, {Id(0x023068B8)}},
+        {4, 0, 0, {}},
+        {5, 5, 1, {Id(0x023068BC)}},
+        {6, 6, 1, {Id(0x023068C0)}},
+        {6, 0, 0, {}},
+        {7, 0, 1, {}},
+    };
+    for (const auto& c : cases) {
+        Run(ClearStatusD8_routine, 0xD8, c.value, {c.reason, c.log});
+        EXPECT_EQ(Logged(), c.texts) << c.value << " reason " << c.reason << " log " << c.log;
+        EXPECT_EQ(Peek8(d + 0xD8), 0u);
+        EXPECT_EQ(Mask(e) & MaskBit(0xD8), 0u);
+    }
+}
+
+TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
+    for (u32 log : {0u, 1u}) {
+        // Value 2: the animation restarts without the status, the block's byte +0x3E38 drops.
+        Put8(kFlagBlock + kMsByte3E38, 1);
+        std::vector<u32> d8AtPick;
+        Ov29Through(kPick, &PickEntityAnimation, [&](u32* r) {
+            EXPECT_EQ(r[0], e);
+            d8AtPick.push_back(Peek8(d + 0xD8));
+        });
+        Run(ClearStatusD8_routine, 0xD8, 2, {0, log});
+        EXPECT_EQ(d8AtPick, std::vector<u32>{0});
+        ASSERT_EQ(CallsTo(kStart).size(), 1u);
+        EXPECT_EQ(CallsTo(kStart)[0].r0, e);
+        EXPECT_EQ(CallsTo(kStart)[0].r1, kAnimation);
+        EXPECT_EQ(Peek8(kFlagBlock + kMsByte3E38), 0u);
+        EXPECT_EQ(names.size(), 2u) << "the name again for the closing text";
+
+        // Value 3: the link words of the value-3 holder go.
+        Plant32(kLinkBlock + kMsWord19904, 5);
+        Plant32(kLinkBlock + kMsWord1990C, 6);
+        Run(ClearStatusD8_routine, 0xD8, 3, {0, log});
+        EXPECT_EQ(Peek32(kLinkBlock + kMsWord19904), 0u);
+        EXPECT_EQ(Peek32(kLinkBlock + kMsWord1990C), 0u);
+
+        // Value 4: the entity's hand-over and the rebuild request.
+        Put8(kFlagBlock + kMsRebuildRequest, 0);
+        Run(ClearStatusD8_routine, 0xD8, 4, {0, log});
+        ASSERT_EQ(CallsTo(kZero).size(), 1u);
+        EXPECT_EQ(CallsTo(kZero)[0].r0, e);
+        EXPECT_EQ(CallsTo(kZero)[0].r1, 0u);
+        EXPECT_EQ(Peek8(kFlagBlock + kMsRebuildRequest), 1u);
+    }
+}
+
+TEST_F(EntityClearsTest, D8ThreeCleanupOnlyForValueThree) {
+    for (u32 value : {3u, 2u}) {
+        Plant32(kLinkBlock + kMsWord19904, 5);
+        Plant32(kLinkBlock + kMsWord19908, 7);
+        Plant32(kLinkBlock + kMsWord1990C, 6);
+        Put8(d + 0xD8, value);
+        Call(StatusD8ThreeCleanup_routine, {user, e});
+        EXPECT_EQ(Peek32(kLinkBlock + kMsWord19904), value == 3 ? 0u : 5u);
+        EXPECT_EQ(Peek32(kLinkBlock + kMsWord19908), 7u);
+        EXPECT_EQ(Peek32(kLinkBlock + kMsWord1990C), value == 3 ? 0u : 6u);
+        EXPECT_EQ(Peek8(d + 0xD8), value);
+    }
+}
+
+TEST_F(EntityClearsTest, E0AlwaysForgetsItsSlot) {
+    for (u32 value : {0u, 1u, 4u}) {
+        Put8(d + 0xE8, 3);
+        Run(ClearStatusE0_routine, 0xE0, value);
+        EXPECT_EQ(Peek8(d + 0xE8), 0xFFu) << value;
+    }
+}
+
+TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
+    // Value 1: the leader event sequence after the byte is cleared.
+    std::vector<u32> efAtEvents;
+    Ov29Through(kEvents, &LeaderEventSequence, [&](u32* r) {
+        EXPECT_EQ(r[0], 1u);
+        efAtEvents.push_back(Peek8(d + 0xEF));
+    });
+    Run(ClearStatusEF_routine, 0xEF, 1, {0});
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B18)});
+    EXPECT_EQ(efAtEvents, std::vector<u32>{0});
+
+    // Value 2: the display id and resource from the entity's id, a fresh animation.
+    Put16(d + kDataId, 9);
+    Put16(kGfxTable + 4 + 2 * 9, 0xFFF3);
+    Run(ClearStatusEF_routine, 0xEF, 2, {0});
+    EXPECT_EQ(Peek16(d + 0x04), 9u);
+    EXPECT_EQ(Peek16(e + kEntGfxResource), 0xFFF3u);
+    ASSERT_EQ(CallsTo(kStart).size(), 1u);
+    EXPECT_EQ(CallsTo(kStart)[0].r1, kAnimation);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B20)});
+
+    // Value 4: text and effect unless quiet.
+    for (u32 quiet : {0u, 1u}) {
+        Run(ClearStatusEF_routine, 0xEF, 4, {quiet});
+        EXPECT_EQ(Logged(), quiet ? std::vector<u32>{} : std::vector<u32>{Id(0x02306B24)});
+        EXPECT_EQ(Peek8(d + 0xEF), 0u);
+        ASSERT_EQ(CallsTo(kSelfEffect).size(), quiet ? 0u : 1u);
+        if (!quiet) {
+            EXPECT_EQ(CallsTo(kSelfEffect)[0].r0, e);
+            EXPECT_EQ(OrderOf({kRefresh, kSelfEffect}), (std::vector<u32>{kRefresh, kSelfEffect}));
+        }
+    }
+}
+
+TEST_F(EntityClearsTest, F1RedrawsForTheLeaderEvenWithoutAText) {
+    for (u32 leader : {0u, 1u}) {
+        Put8(d + kDataLeader, leader);
+        Run(ClearStatusF1_routine, 0xF1, 7);
+        EXPECT_TRUE(Logged().empty());
+        if (leader) {
+            EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}),
+                      (std::vector<u32>{kRefresh, kWait, kDraw, kRedraw}));
+            EXPECT_EQ(CallsTo(kWait)[0].r0, 0x31u);
+        } else {
+            EXPECT_EQ(OrderOf({kRefresh, kWait, kDraw, kRedraw}), (std::vector<u32>{kRefresh}));
+        }
+    }
+}
+
+} // namespace
+} // namespace entity_clears_test

@@ -1,0 +1,418 @@
+// The clears of groups +0xBD, +0xBF, +0xC4, +0xD0 and +0xD5 on the real
+// message log, name formatter and mask rebuild: the text of each value,
+// the byte zeroed and the mask rebuilt without its group, the work of the
+// values that have some, a missing target left alone; the joint clear of C4
+// value 6 and the special BD status, the kind byte pair given back, and the
+// release of special-BD entities next to the party.
+#include <algorithm>
+#include <set>
+
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace group_clears_test {
+namespace {
+using namespace sclear_fixture;
+
+constexpr u32 kEffect = BuildEffectRecord_routine.address, kTurns = SetStatusBD_Turns_routine.address,
+              kPoints = AdjustEntityPoints_routine.address, kAnim = SetEntityAnimation_routine.address,
+              kLinks = ReleaseStatusC4Links_routine.address, kRand = StreamRandChance_routine.address,
+              kClearAll = ClearAllStatuses_routine.address, kClearC4 = ClearStatusC4_routine.address,
+              kClearBD = ClearStatusBD_routine.address, kGated = EntityFlags62GatedG_routine.address,
+              kDecide = EntityDecideMove_routine.address, kRefresh = RefreshStatusMask_routine.address;
+constexpr u32 kAmounts = 0x021A6000, kRate = 0x021A6010;
+// The routine the condition veneer continues at: a test address.
+constexpr u32 kConditionTest = 0x02311200;
+
+// The text id planted in a pool word: unique per word.
+constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+
+class GroupClearsTest : public StatusClearFixture {
+protected:
+    void SetUp() override {
+        StatusClearFixture::SetUp();
+        for (u32 pool = 0x0230618C; pool <= 0x023061A4; pool += 4) Plant32(pool, Id(pool));
+        for (u32 pool : {0x0230624Cu, 0x02306250u, 0x02306254u}) Plant32(pool, Id(pool));
+        for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) Plant32(pool, Id(pool));
+        for (u32 pool = 0x023064DC; pool <= 0x023064F0; pool += 4) Plant32(pool, Id(pool));
+        for (u32 pool = 0x0230669C; pool <= 0x023066D4; pool += 4) Plant32(pool, Id(pool));
+        Plant32(0x02307DBC, Id(0x02307DBC));
+        // ClearStatusBD's value-3 effect amount, its word, value 5's points and value 4's rate.
+        Plant32(0x02306194, kAmounts);
+        Put16(kAmounts, 0xFFF6); // -10
+        Plant32(0x02306198, 0x5EED);
+        Plant32(0x0230619C, kAmounts + 2);
+        Put16(kAmounts + 2, 25);
+        Plant32(0x023061A0, kRate);
+        Put16(kRate, 2);
+        Put16(kRate + 2, 6);
+        for (u32 a : {kEffect, kTurns, kPoints, kLinks, kDecide}) Ov29Double(a);
+        Ov29Through(kAnim, &SetEntityAnimation);
+        // The condition test behind its veneer's pool word: no entity here
+        // has a condition; the flag test of the gated form answers by the
+        // test's table (EntityFlags62(entity, n)).
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Returns(kConditionTest, 0);
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) { return conditions[r[0]].count(r[1]) ? 1u : 0u; });
+        Ov29Through(kGated, &EntityFlags62GatedG);
+        Ov29Through(kRefresh, &RefreshStatusMask, [this](u32* r) {
+            if (r[0] == target) refreshedWith.push_back(Peek8(Data(target) + watched));
+        });
+        user = Healthy(1);
+        target = Healthy(6);
+        t = Data(target);
+        Forget();
+    }
+    void Clear(const fen::Routine& routine, u32 field, u32 value, std::initializer_list<u32> more = {}) {
+        Put8(t + field, value);
+        watched = field;
+        refreshedWith.clear();
+        Forget();
+        std::vector<u32> args = {user, target};
+        args.insert(args.end(), more);
+        result = CallWith(routine.address, args).r0;
+    }
+    std::map<u32, std::set<u32>> conditions;
+    std::vector<u32> refreshedWith;
+    u32 user = 0, target = 0, t = 0, watched = 0, result = 0;
+};
+
+TEST_F(GroupClearsTest, EachValueLogsItsTextAndTheByteEndsWithTheMaskRebuilt) {
+    const struct {
+        const fen::Routine* routine;
+        u32 field, value;
+        std::vector<u32> texts;
+    } cases[] = {
+        {&ClearStatusBF_routine, 0xBF, 1, {Id(0x02306254)}},
+        {&ClearStatusBF_routine, 0xBF, 2, {Id(0x0230624C)}},
+        {&ClearStatusBF_routine, 0xBF, 3, {Id(0x0230624C)}},
+        {&ClearStatusBF_routine, 0xBF, 4, {Id(0x02306250)}},
+        {&ClearStatusBF_routine, 0xBF, 5, {}},
+        {&ClearStatusC4_routine, 0xC4, 2, {Id(0x023063C4)}},
+        {&ClearStatusC4_routine, 0xC4, 5, {Id(0x023063C8)}},
+        {&ClearStatusC4_routine, 0xC4, 6, {Id(0x023063D0)}},
+        {&ClearStatusC4_routine, 0xC4, 7, {Id(0x023063C0)}},
+        {&ClearStatusC4_routine, 0xC4, 8, {}},
+        {&ClearStatusD0_routine, 0xD0, 1, {Id(0x023064F0)}},
+        {&ClearStatusD0_routine, 0xD0, 2, {Id(0x023064DC)}},
+        {&ClearStatusD0_routine, 0xD0, 3, {Id(0x023064E8)}},
+        {&ClearStatusD0_routine, 0xD0, 4, {Id(0x023064E0)}},
+        {&ClearStatusD0_routine, 0xD0, 5, {Id(0x023064E4)}},
+        {&ClearStatusD0_routine, 0xD0, 6, {3248}},
+        {&ClearStatusD0_routine, 0xD0, 7, {Id(0x023064EC)}},
+        {&ClearStatusD0_routine, 0xD0, 8, {}},
+        {&ClearStatusD5_routine, 0xD5, 1, {Id(0x0230669C)}},
+        {&ClearStatusD5_routine, 0xD5, 4, {Id(0x023066A8)}},
+        {&ClearStatusD5_routine, 0xD5, 10, {Id(0x023066A8)}}, // the same text as 4
+        {&ClearStatusD5_routine, 0xD5, 11, {Id(0x023066C0)}},
+        {&ClearStatusD5_routine, 0xD5, 13, {Id(0x023066C8)}},
+        {&ClearStatusD5_routine, 0xD5, 16, {3264}},
+        {&ClearStatusD5_routine, 0xD5, 17, {Id(0x023066D4)}},
+        {&ClearStatusD5_routine, 0xD5, 18, {}},
+        {&ClearStatusBD_routine, 0xBD, 2, {Id(0x02306190)}},
+        {&ClearStatusBD_routine, 0xBD, 6, {}},
+    };
+    for (const auto& c : cases) {
+        const std::string row = Hex(c.routine->address) + " " + std::to_string(c.value);
+        Put8(t + c.field, c.value);
+        watched = c.field;
+        refreshedWith.clear();
+        Forget();
+        if (c.routine == &ClearStatusC4_routine)
+            Call(*c.routine, {user, target, 1});
+        else if (c.routine == &ClearStatusBD_routine)
+            Call(*c.routine, {user, target, 0, 0}, {0});
+        else
+            Call(*c.routine, {user, target});
+        EXPECT_EQ(Logged(), c.texts) << row;
+        EXPECT_EQ(Peek8(t + c.field), 0u) << row;
+        EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row << ": the mask is rebuilt after the byte is zeroed";
+        EXPECT_EQ(Mask(target) & MaskBit(c.field), 0u) << row;
+        ASSERT_FALSE(names.empty()) << row;
+        EXPECT_EQ(names[0], (std::pair<u32, u32>{0, t})) << row << ": the target's name in slot 0";
+        EXPECT_TRUE(CallsTo(kAnim).empty()) << row;
+    }
+}
+
+TEST_F(GroupClearsTest, PairClearsLogWhenEitherIsShownTheD5ClearOnlyForItsEntity) {
+    hidden[target] = true;
+    Clear(ClearStatusBF_routine, 0xBF, 1);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306254)});
+    Clear(ClearStatusD5_routine, 0xD5, 1);
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_EQ(Peek8(t + 0xD5), 0u);
+}
+
+TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
+    Put8(t + 0xBD, 1);
+    Put8(t + 0xBF, 1);
+    Put8(t + 0xC4, 1);
+    Put8(t + 0xD0, 1);
+    Put8(t + 0xD5, 1);
+    Free(target);
+    Forget();
+    Call(ClearStatusBF_routine, {user, target});
+    Call(ClearStatusC4_routine, {user, target, 1});
+    Call(ClearStatusD0_routine, {user, target});
+    Call(ClearStatusD5_routine, {user, target});
+    Call(ClearStatusBD_routine, {user, target, 1, 1}, {1});
+    Call(ClearStatusBF_routine, {user, 0});
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(CallsTo(kRefresh).empty());
+    EXPECT_EQ(Bytes(t + 0xBD, 3), (std::vector<u8>{1, 0, 1}));
+    EXPECT_EQ(Peek8(t + 0xC4), 1u);
+    EXPECT_EQ(Peek8(t + 0xD0), 1u);
+    EXPECT_EQ(Peek8(t + 0xD5), 1u);
+}
+
+TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
+    const struct {
+        u32 value, reroll, effect, points;
+        std::vector<u32> texts;
+        bool anim, effectBuilt, pointsBack;
+    } cases[] = {
+        {1, 1, 1, 1, {Id(0x0230618C)}, true, false, false},
+        {2, 1, 1, 1, {Id(0x02306190)}, false, false, false},
+        {3, 0, 1, 0, {3215}, true, true, false},
+        {3, 1, 0, 1, {3215}, true, false, false},
+        {4, 0, 1, 1, {Id(0x023061A4)}, false, false, false},
+        {5, 1, 1, 0, {3216}, true, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string row = "value " + std::to_string(c.value);
+        Put8(t + 0xBD, c.value);
+        watched = 0xBD;
+        refreshedWith.clear();
+        Forget();
+        Call(ClearStatusBD_routine, {user, target, c.reroll, c.effect}, {0xFF00u | c.points});
+        EXPECT_EQ(Logged(), c.texts) << row;
+        EXPECT_EQ(Peek8(t + 0xBD), 0u) << row;
+        EXPECT_EQ(refreshedWith, std::vector<u32>{0}) << row;
+        ASSERT_EQ(CallsTo(kAnim).size(), c.anim ? 1u : 0u) << row;
+        if (c.anim) {
+            // SetEntityAnimation(entity, direction): 8 keeps the facing.
+            EXPECT_EQ(CallsTo(kAnim)[0].r0, target) << row;
+            EXPECT_EQ(CallsTo(kAnim)[0].r1, 8u) << row;
+            EXPECT_EQ(CallOrder().back(), kAnim) << row << ": after the mask rebuild";
+            EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u) << row << ": the animation of an entity without BD";
+        }
+        ASSERT_EQ(CallsTo(kEffect).size(), c.effectBuilt ? 1u : 0u) << row;
+        if (c.effectBuilt) {
+            // BuildEffectRecord(target, signed effect value, 8, the caller's pool word).
+            const auto e = CallsTo(kEffect)[0];
+            EXPECT_EQ(e.r0, target);
+            EXPECT_EQ(e.r1, static_cast<u32>(-10));
+            EXPECT_EQ(e.r2, 8u);
+            EXPECT_EQ(e.r3, 0x5EEDu);
+        }
+        EXPECT_TRUE(CallsTo(kPoints).empty()) << row;
+    }
+}
+
+TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
+    Put8(t + 0xBD, 5);
+    Put8(t + 0xBF, 2);
+    Forget();
+    std::vector<u32> bdSeenByClearAll;
+    Ov29Through(kClearAll, &ClearAllStatuses, [&](u32*) { bdSeenByClearAll.push_back(Peek8(t + 0xBD)); });
+    Call(ClearStatusBD_routine, {user, target, 0, 0}, {1});
+    // AdjustEntityPoints(user, target, amount, 0, stacked flag).
+    ASSERT_EQ(CallsTo(kPoints).size(), 1u);
+    const auto p = CallsTo(kPoints)[0];
+    EXPECT_EQ(std::vector<u32>({p.r0, p.r1, p.r2, p.r3, p.stack[0]}), std::vector<u32>({user, target, 25, 0, 1}));
+    ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
+    const auto a = CallsTo(kClearAll)[0];
+    EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3, a.stack[0]}), std::vector<u32>({user, target, 1, 1, 0}));
+    EXPECT_EQ(bdSeenByClearAll, std::vector<u32>{0}) << "+0xBD is zeroed before everything is cleared";
+    EXPECT_EQ(Peek8(t + 0xBF), 0u);
+    EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0230624C)}));
+}
+
+TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
+    Ov29Through(kRand, &StreamRandChance, [&](u32* r) {
+        // StreamRandChance(entity, rate record, 1, 0).
+        EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2], r[3]}), std::vector<u32>({target, kRate, 1, 0}));
+    });
+    Put8(t + 0xBD, 4);
+    std::vector<u32> bdAtTurns;
+    Ov29Double(kTurns, [&](u32*) { bdAtTurns.push_back(Peek8(t + 0xBD)); });
+    Forget();
+    Call(ClearStatusBD_routine, {user, target, 1, 0}, {0});
+    EXPECT_TRUE(Logged().empty());
+    ASSERT_EQ(CallsTo(kTurns).size(), 1u);
+    const auto c = CallsTo(kTurns)[0];
+    const u32 drawn = c.r2 - 1;
+    ASSERT_EQ(CallsTo(kRand).size(), 1u);
+    EXPECT_GE(drawn, 2u);
+    EXPECT_LE(drawn, 6u);
+    // SetStatusBD_Turns(actor, target, n + 1, 1).
+    EXPECT_EQ(std::vector<u32>({c.r0, c.r1, c.r2, c.r3}), std::vector<u32>({user, target, drawn + 1, 1}));
+    EXPECT_EQ(bdAtTurns, std::vector<u32>{0});
+    EXPECT_TRUE(CallsTo(kRefresh).empty()) << "the new status keeps its own mask";
+    EXPECT_TRUE(CallsTo(kAnim).empty());
+}
+
+TEST_F(GroupClearsTest, C4MessageFlagGatesOnlyTheTexts) {
+    const u32 kLink = 0xA11CE;
+    Plant32(t + kDataLinkWord, kLink);
+    const struct {
+        u32 value, flag;
+        std::vector<u32> texts;
+        bool links;
+        bool query;
+    } cases[] = {
+        {1, 1, {Id(0x023063BC)}, false, true},
+        {1, 0, {}, false, true},
+        {3, 1, {Id(0x023063CC)}, true, false},
+        {4, 0, {}, true, false},
+        {2, 0, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        Clear(ClearStatusC4_routine, 0xC4, c.value, {c.flag});
+        EXPECT_EQ(Logged(), c.texts) << c.value << "/" << c.flag;
+        EXPECT_EQ(Peek8(t + 0xC4), 0u);
+        ASSERT_EQ(CallsTo(kLinks).size(), c.links ? 1u : 0u) << c.value;
+        if (c.links) {
+            EXPECT_EQ(CallsTo(kLinks)[0].r0, kLink);
+            // The linked entities are freed before the target's own byte is zeroed.
+            const auto order = CallOrder();
+            EXPECT_LT(std::find(order.begin(), order.end(), kLinks) - order.begin(),
+                      std::find(order.begin(), order.end(), kRefresh) - order.begin());
+        }
+        // The status query after value 1: effect 24 played on the target.
+        using Effects = std::vector<std::pair<u32, u32>>;
+        EXPECT_EQ(effects, c.query ? (Effects{{target, 24}}) : Effects{}) << c.value;
+    }
+}
+
+TEST_F(GroupClearsTest, D0AnswersTheTargetsSlotLevel) {
+    levels[target] = 3;
+    Clear(ClearStatusD0_routine, 0xD0, 2);
+    EXPECT_EQ(result, 3u);
+    ASSERT_EQ(CallsTo(kSlotLevel).size(), 1u);
+    EXPECT_EQ(CallsTo(kSlotLevel)[0].r0, target);
+    EXPECT_EQ(CallOrder().back(), kSlotLevel) << "after the rebuild";
+}
+
+TEST_F(GroupClearsTest, D5ValueTwelveGivesTheKindPairBack) {
+    Put16(t + kDataId, 7);
+    Put8(kKinds + kKindEntryBytes * 7 + 20, 0x21);
+    Put8(kKinds + kKindEntryBytes * 7 + 21, 0x22);
+    PlantBytes(t + kDataKindBytes, {5, 6});
+    Put8(t + 0xFF, 1);
+    Put8(t + 0xA9, 1);
+    PlantBytes(t + 0xAA, {8, 9});
+    Clear(ClearStatusD5_routine, 0xD5, 12);
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023066C4)}) << "the saved pair goes back silently";
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 286}}));
+    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{0x21, 0x22}));
+    EXPECT_EQ(Peek8(t + 0xFF), 0u);
+    EXPECT_EQ(Bytes(t + 0xA9, 3), (std::vector<u8>{0, 0, 0}));
+    EXPECT_EQ(Peek8(t + 0xD5), 0u);
+}
+
+TEST_F(GroupClearsTest, SavedKindPairRestoredOnlyWhileReplaced) {
+    PlantBytes(t + kDataKindBytes, {5, 6});
+    PlantBytes(t + 0xA9, {0, 8, 9});
+    Call(RestoreKindBytePair_routine, {target, 1});
+    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{5, 6}));
+    EXPECT_EQ(Bytes(t + 0xA9, 3), (std::vector<u8>{0, 8, 9}));
+    EXPECT_TRUE(Logged().empty());
+
+    Put8(t + 0xA9, 3);
+    Call(RestoreKindBytePair_routine, {target, 1});
+    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{8, 9}));
+    EXPECT_EQ(Bytes(t + 0xA9, 3), (std::vector<u8>{0, 0, 0}));
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307DBC)});
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+
+    Forget();
+    PlantBytes(t + 0xA9, {1, 3, 4});
+    Call(RestoreKindBytePair_routine, {target, 0});
+    EXPECT_EQ(Bytes(t + kDataKindBytes, 2), (std::vector<u8>{3, 4}));
+    EXPECT_TRUE(Logged().empty());
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(GroupClearsTest, SpecialC4AndBDClearedTogetherC4First) {
+    const struct {
+        u32 c4, bd, be, want;
+        std::vector<u32> clears;
+    } cases[] = {
+        {6, 1, 127, 1, {kClearC4, kClearBD}},
+        {6, 1, 126, 1, {kClearC4}},
+        {5, 1, 127, 1, {kClearBD}},
+        {1, 2, 127, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Put8(t + 0xC4, c.c4);
+        PlantBytes(t + 0xBD, {static_cast<u8>(c.bd), static_cast<u8>(c.be)});
+        Forget();
+        Ov29Through(kClearC4, &ClearStatusC4);
+        Ov29Through(kClearBD, &ClearStatusBD);
+        EXPECT_EQ(Call(ClearSpecialC4BDStatus_routine, {user, target}).r0, c.want);
+        std::vector<u32> clears;
+        for (const auto& call : fentest::callLog.calls) {
+            if (call.address == kClearC4) {
+                EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2}), std::vector<u32>({user, target, 1}));
+                clears.push_back(kClearC4);
+            }
+            if (call.address == kClearBD) {
+                // ClearStatusBD(user, target, reroll 0, effect 1, stacked points 1).
+                EXPECT_EQ(std::vector<u32>({call.r0, call.r1, call.r2, call.r3, call.stack[0] & 0xFF}),
+                          std::vector<u32>({user, target, 0, 1, 1}));
+                clears.push_back(kClearBD);
+            }
+        }
+        EXPECT_EQ(clears, c.clears) << c.c4 << "/" << c.bd << "/" << c.be;
+    }
+}
+
+TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
+    const u32 held = Healthy(4);
+    const u32 member = Healthy(0);
+    Put16(held + kEntTileX, 20);
+    Put16(held + kEntTileY, 10);
+    Put8(held + kEntArea, 3);
+    Put8(ActorData(0) + kDataPendingDir, 0xFF);
+    Put8(ActorData(4) + kDataPendingDir, 0xFF);
+    Plant32(0x02307EF4, kModeStatePointerWord);
+    const struct {
+        s32 dx, dy;
+        std::set<u32> conds;
+        u32 area;
+        u32 be;
+        bool released;
+    } cases[] = {
+        {1, 1, {}, 0, 127, true},                                   // one diagonal step
+        {-1, 0, {}, 0, 127, true},       {2, 0, {}, 0, 127, false}, // two columns away
+        {0, 2, {}, 0, 127, false},       {1, 1, {31}, 0, 127, false},
+        {9, 9, {36}, 3, 127, true}, // the same area under condition 36
+        {9, 9, {36}, 4, 127, false},     {9, 9, {}, 3, 127, false},
+        {9, 9, {31, 36}, 3, 127, false}, {0, 1, {}, 0, 126, false}, // not the special status
+    };
+    for (const auto& c : cases) {
+        Put16(member + kEntTileX, static_cast<u32>(20 + c.dx));
+        Put16(member + kEntTileY, static_cast<u32>(10 + c.dy));
+        Put8(member + kEntArea, c.area);
+        conditions[member] = c.conds;
+        PlantBytes(ActorData(4) + 0xBD, {1, static_cast<u8>(c.be)});
+        Forget();
+        Call(ReleaseSpecialBDNearParty_routine, {});
+        EXPECT_EQ(Peek8(ActorData(4) + 0xBD), c.released ? 0u : 1u) << c.dx << "," << c.dy;
+        EXPECT_EQ(Peek8(ActorData(4) + 0xBE), c.released ? 0u : c.be);
+        if (c.released) {
+            // The re-aim: the ITCM decision of ChooseFacingTarget(entity, 1, 1, 0).
+            ASSERT_EQ(CallsTo(kDecide).size(), 1u);
+            EXPECT_EQ(CallsTo(kDecide)[0].r0, held);
+            EXPECT_EQ(CallsTo(kDecide)[0].r1, 1u);
+            EXPECT_EQ(Mask(held) & MaskBit(0xBD), 0u);
+        } else {
+            EXPECT_TRUE(CallsTo(kDecide).empty());
+        }
+        EXPECT_TRUE(Logged().empty());
+    }
+}
+
+} // namespace
+} // namespace group_clears_test

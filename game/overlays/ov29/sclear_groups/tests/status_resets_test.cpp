@@ -1,0 +1,139 @@
+// The status resets outside the per-value texts: the whole reset of an
+// entity through the real data block initialiser, +0xF7 ended across the third list's full actors, the silent end
+// of +0xBD with the real re-aim, and the two clears of one value.
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace status_resets_test {
+namespace {
+using namespace sclear_fixture;
+
+constexpr u32 kInit = InitEntityData_routine.address, kRefresh = RefreshStatusMask_routine.address,
+              kF7 = ClearStatusF7_routine.address, kD5 = ClearStatusD5_routine.address,
+              kDecide = EntityDecideMove_routine.address;
+constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+
+class StatusResetsTest : public StatusClearFixture {
+protected:
+    void SetUp() override {
+        StatusClearFixture::SetUp();
+        for (u32 pool : {0x02307CDCu, 0x023066B4u, 0x023066B0u}) Plant32(pool, Id(pool));
+        for (u32 a : {kDecide, kF7}) Ov29Double(a);
+        Ov29Through(kInit, &InitEntityData);
+        Ov29Through(kRefresh, &RefreshStatusMask);
+        user = Healthy(0);
+        target = Healthy(5);
+        t = Data(target);
+        Forget();
+    }
+    u32 user = 0, target = 0, t = 0;
+};
+
+TEST_F(StatusResetsTest, WholeResetOfAnEntity) {
+    Put8(t + 0x106, 2);
+    Put8(t + 0xFE, 1);
+    Put8(t + 0x124, 1);
+    Put16(t + 0x126, 0x0101);
+    Put8(t + 0x12C, 0);
+    Put16(t + 0x12E, 0x0101); // not in use: left
+    Call(ResetEntityStatuses_routine, {0xDEAD, target});
+    // InitEntityData(data block, 0).
+    ASSERT_EQ(CallsTo(kInit).size(), 1u);
+    EXPECT_EQ(CallsTo(kInit)[0].r0, t);
+    EXPECT_EQ(CallsTo(kInit)[0].r1, 0u);
+    EXPECT_EQ(Peek8(t + 0x106), 0u);
+    EXPECT_EQ(Peek8(t + 0xFE), 0u);
+    EXPECT_EQ(Peek16(t + 0x126), 0x0100u);
+    EXPECT_EQ(Peek16(t + 0x12E), 0x0101u);
+    EXPECT_EQ(OrderOf({kInit, kRefresh}), (std::vector<u32>{kInit, kRefresh}));
+
+    Forget();
+    Free(target);
+    Put8(t + 0x106, 2);
+    Call(ResetEntityStatuses_routine, {0, target});
+    EXPECT_TRUE(CallsTo(kInit).empty());
+    EXPECT_EQ(Peek8(t + 0x106), 2u);
+}
+
+TEST_F(StatusResetsTest, F7EndedForTheThirdListsFullActors) {
+    Plant32(0x02306DC8, kModeStatePointerWord);
+    const u32 a = Healthy(10), b = Healthy(11), c = Healthy(12);
+    Plant32(b + kEntKind, kKindObject2);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 0, a);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 7, b);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, c);
+    Forget();
+    Call(ClearStatusF7OnList_routine, {0x4321});
+    // ClearStatusF7(another entity, the entity whose +0xF7 ends), once for
+    // each full actor of the list in slot order.
+    const auto calls = CallsTo(kF7);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].r0, 0x4321u);
+    EXPECT_EQ(calls[0].r1, a);
+    EXPECT_EQ(calls[1].r0, 0x4321u);
+    EXPECT_EQ(calls[1].r1, c);
+
+    for (u32 k = 0; k < kThirdListSlots; k++) Plant32(Ms(kMsThirdListPtrs) + 4 * k, 0);
+    Forget();
+    Call(ClearStatusF7OnList_routine, {0});
+    EXPECT_TRUE(CallsTo(kF7).empty());
+}
+
+TEST_F(StatusResetsTest, SilentBDEndReaimsTheEntity) {
+    PlantBytes(t + 0xBD, {1, 127});
+    Put8(t + kDataPendingDir, 0xFF);
+    Call(ClearStatusBDRetarget_routine, {target, 0});
+    EXPECT_EQ(Bytes(t + 0xBD, 2), (std::vector<u8>{0, 0}));
+    // ChooseFacingTarget's decision for a non-leader without a pending direction.
+    ASSERT_EQ(CallsTo(kDecide).size(), 1u);
+    EXPECT_EQ(CallsTo(kDecide)[0].r0, target);
+    EXPECT_EQ(CallsTo(kDecide)[0].r1, 1u);
+    EXPECT_EQ(OrderOf({kDecide, kRefresh}), (std::vector<u32>{kDecide, kRefresh}));
+    EXPECT_EQ(Mask(target), 0u);
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(StatusResetsTest, C4EndedOnlyForValueOne) {
+    for (u32 value : {1u, 2u, 0u, 6u}) {
+        Put8(t + 0xC4, value);
+        PlantBytes(t + 0xCC, {5, 6});
+        Forget();
+        Call(ClearStatusC4One_routine, {user, target});
+        const bool ended = value == 1;
+        EXPECT_EQ(Peek8(t + 0xC4), ended ? 0u : value);
+        EXPECT_EQ(Bytes(t + 0xCC, 2), ended ? (std::vector<u8>{0, 0}) : (std::vector<u8>{5, 6}));
+        EXPECT_EQ(Logged(), ended ? std::vector<u32>{Id(0x02307CDC)} : std::vector<u32>{}) << value;
+        EXPECT_EQ(CallsTo(kRefresh).size(), ended ? 1u : 0u);
+        if (ended) {
+            EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}}));
+        }
+    }
+    hidden[target] = true; // the user alone shown still logs the pair's text
+    Put8(t + 0xC4, 1);
+    Forget();
+    Call(ClearStatusC4One_routine, {user, target});
+    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02307CDC)});
+}
+
+TEST_F(StatusResetsTest, D5EndedOnlyForValueSeven) {
+    Ov29Through(kD5, &ClearStatusD5);
+    for (u32 value : {7u, 6u}) {
+        Put8(t + 0xD5, value);
+        Forget();
+        Call(ClearStatusD5Seven_routine, {user, target});
+        ASSERT_EQ(CallsTo(kD5).size(), value == 7 ? 1u : 0u);
+        EXPECT_EQ(Peek8(t + 0xD5), value == 7 ? 0u : 6u);
+        if (value == 7) {
+            EXPECT_EQ(CallsTo(kD5)[0].r0, user);
+            EXPECT_EQ(CallsTo(kD5)[0].r1, target);
+            EXPECT_EQ(Logged(), std::vector<u32>{Id(0x023066B4)});
+        }
+    }
+    Free(target);
+    Put8(t + 0xD5, 7);
+    Forget();
+    Call(ClearStatusD5Seven_routine, {user, target});
+    EXPECT_TRUE(CallsTo(kD5).empty());
+}
+
+} // namespace
+} // namespace status_resets_test

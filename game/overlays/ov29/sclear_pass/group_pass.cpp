@@ -1,0 +1,256 @@
+// Passing one status group from the user of an action to its target: the
+// group's setter is asked whether the target can take the user's value, the
+// group's bytes are copied when it can, and the user loses the status once
+// a setter was asked. The answer is 0x00 (nothing), 0x01 (taken from the
+// user) or 0x11 (also given to the target).
+#include "game/overlays/ov29/layout.h"
+
+using namespace ov29;
+
+namespace {
+constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
+constexpr u32 kTaken = 0x01, kGiven = 0x11;
+
+constexpr u32 kBDKeepFacing = 0x378;
+constexpr u32 kC4SetterArg = 0x7E;
+
+// Registers through a member: r4 user, r5 target, r6 and r7 their data
+// blocks, r8 the answer, r9 consulted, r10 accepted, r11 the user's value.
+void Begin(u32* r) {
+    r[4] = r[0];
+    r[5] = r[1];
+    r[8] = 0;
+    r[9] = 0;
+    r[10] = 0;
+}
+
+// r0 = 0 when entity r0 is gone.
+void Exists(fen::Frame& f, u32* r, u32 entity) {
+    r[0] = entity;
+    FEN_CALL(EntityExistsB);
+}
+
+// The user's name into slot 0, the target's into slot 1.
+void Names(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[0] = 0;
+    r[1] = r[4];
+    r[2] = 0;
+    FEN_CALL_NTH(FormatEntityName, 1);
+    r[0] = 1;
+    r[1] = r[5];
+    r[2] = 0;
+    FEN_CALL_NTH(FormatEntityName, 2);
+}
+
+// Sets up a setter's call on (user, target, a, b), with two stacked words
+// when s0 is given; returns the stack bytes reserved.
+u32 Prepare(u32* r, u32 args, u32 a, u32 b = 0, s32 s0 = -1, s32 s1 = -1) {
+    FEN_CYCLES(4);
+    const u32 stackBytes = s0 < 0 ? 0 : 8;
+    r[fen::SP] -= stackBytes;
+    if (s0 >= 0) fen::OutArg(r, 0, static_cast<u32>(s0));
+    if (s1 >= 0) fen::OutArg(r, 1, static_cast<u32>(s1));
+    r[0] = r[4];
+    r[1] = r[5];
+    if (args > 2) r[2] = a;
+    if (args > 3) r[3] = b;
+    return stackBytes;
+}
+
+// The setter's answer noted: consulted, and accepted when non-zero.
+void Noted(u32* r, u32 stackBytes) {
+    r[fen::SP] += stackBytes;
+    FEN_CYCLES(2);
+    r[9] = 1;
+    r[10] = r[0];
+}
+
+// The group's bytes from the user's block to the target's.
+void CopyBytes(u32* r, u32 field, u32 count) {
+    for (u32 i = 0; i < count; i++) fen::St8(r, r[7] + field + i, fen::Ld8(r, r[6] + field + i));
+}
+void CopyWords(u32* r, u32 field, u32 count) {
+    for (u32 i = 0; i < count; i++) fen::St32(r, r[7] + field + 4 * i, fen::Ld32(r, r[6] + field + 4 * i));
+}
+
+// Steps 6 and 7: the copy when accepted, the user's status byte cleared
+// when consulted.
+void Settle(u32* r, u32 field, u32 count) {
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyBytes(r, field, count);
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + field, 0);
+        r[8] |= kTaken;
+    }
+}
+
+void RefreshBoth(fen::Frame& f, u32* r) {
+    FEN_CYCLES(2);
+    r[0] = r[4];
+    FEN_CALL_NTH(RefreshStatusMask, 1);
+    r[0] = r[5];
+    FEN_CALL_NTH(RefreshStatusMask, 2);
+}
+
+// Opens a member that tests both entities: false when either is gone.
+// Leaves the data blocks in r6 and r7.
+void OpenBoth(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[6] = 0;
+    Exists(f, r, r[4]);
+    if (r[0] == 0) return;
+    Exists(f, r, r[5]);
+    if (r[0] == 0) return;
+    FEN_CYCLES(2);
+    r[6] = fen::Ld32(r, r[4] + kEntData);
+    r[7] = fen::Ld32(r, r[5] + kEntData);
+}
+
+// Asks a setter, given by name, with Prepare's arguments.
+#define ASK(setter, ...)                                   \
+    do {                                                   \
+        const u32 fenStackBytes = Prepare(r, __VA_ARGS__); \
+        FEN_CALL(setter);                                  \
+        Noted(r, fenStackBytes);                           \
+    } while (0)
+
+// The frame most members share: both entities tested, the early 0 for a
+// user without the status when `early`, the names, the setter of the user's
+// value (`ask`), the copy of `copied` bytes, the user's byte cleared and
+// both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
+void Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, void (*ask)(fen::Frame&, u32*)) {
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) return;
+    if (early && fen::Ld8(r, r[6] + field) == 0) {
+        r[6] = 0;
+        return;
+    }
+    Names(f, r);
+    FEN_CYCLES(2);
+    r[11] = fen::Ld8(r, r[6] + field);
+    ask(f, r);
+    Settle(r, field, copied);
+    RefreshBoth(f, r);
+}
+
+// The setters of each group by the user's value r11.
+void AskBF(fen::Frame& f, u32* r) {
+    switch (r[11]) {
+    case 1: ASK(SetStatusBF_B, 4, 0, 0, 1); break;
+    case 2: ASK(SetStatusBF_A, 4, 0, 1); break;
+    case 3: ASK(SetStatusBF_D, 4, 0, 1); break;
+    case 4: ASK(SetStatusBF_C, 4, 0, 1); break;
+    default: break;
+    }
+}
+void AskEC(fen::Frame& f, u32* r) {
+    if (r[11] == 2) ASK(SetStatusECTo2, 4, 0, 1);
+}
+void AskF3(fen::Frame& f, u32* r) {
+    if (r[11] == 1) ASK(SetStatusF3To1, 3, 1);
+}
+} // namespace
+
+// Group +0xBD; the caller has tested the user already.
+FEN_FUNC(PassStatusBD) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    Exists(f, r, r[5]);
+    FEN_CYCLES(2);
+    if (r[0] == 0) FEN_POP_RETURN(kSaved);
+    r[6] = fen::Ld32(r, r[4] + kEntData);
+    r[7] = fen::Ld32(r, r[5] + kEntData);
+    Names(f, r);
+    FEN_CYCLES(2);
+    r[11] = fen::Ld8(r, r[6] + kDataStatusBD);
+    if (r[11] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    if (r[11] == 1 || r[11] == 3 || r[11] == 4)
+        ASK(StatusGateBDByte, 4, 1, 1, 0);
+    else if (r[11] == 5)
+        ASK(StatusGateBDByte, 4, 0, 0, 0);
+    Settle(r, kDataStatusBD, 2);
+    FEN_CYCLES(2);
+    if (r[9] != 0) {
+        r[0] = r[4];
+        r[1] = kBDKeepFacing;
+        FEN_CALL(SetEntityAnimation);
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xBF.
+FEN_FUNC(PassStatusBF) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Member(f, r, kDataStatusBF, 4, true, AskBF);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xC4; a link status (3 or 4) on either side stops the pass.
+FEN_FUNC(PassStatusC4) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Begin(r);
+    OpenBoth(f, r);
+    FEN_CYCLES(2);
+    if (r[6] == 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    FEN_CYCLES(6);
+    r[11] = fen::Ld8(r, r[6] + kDataStatusC4);
+    const u32 theirs = fen::Ld8(r, r[7] + kDataStatusC4);
+    if (r[11] == 3 || r[11] == 4 || theirs == 3 || theirs == 4) {
+        r[0] = 0;
+        FEN_POP_RETURN(kSaved);
+    }
+    if (r[11] == 2)
+        ASK(SetStatusC4_A, 3, 1);
+    else if (r[11] == 7)
+        ASK(SetStatusC4_B, 4, kC4SetterArg, 1);
+    FEN_CYCLES(3);
+    if (r[10] != 0) {
+        CopyWords(r, kDataStatusC4, 3);
+        r[8] |= kGiven;
+    }
+    if (r[9] != 0) {
+        fen::St8(r, r[6] + kDataStatusC4, 0);
+        r[8] |= kTaken;
+    }
+    RefreshBoth(f, r);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xEC.
+FEN_FUNC(PassStatusEC) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Member(f, r, kDataStatusEC, 2, false, AskEC);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+// Group +0xF3.
+FEN_FUNC(PassStatusF3) {
+    FEN_CYCLES(5);
+    fen::Push(r, kSaved | kLr);
+    Member(f, r, kDataStatusF3, 2, false, AskF3);
+    r[0] = r[8];
+    FEN_POP_RETURN(kSaved);
+}
+
+#undef ASK

@@ -1,0 +1,213 @@
+// Passing every status of a user to its target with the real per-group
+// pass routines (the five the interpreter runs doubled): their order, the bytes +0x106 and +0xFE through their
+// setters' check-only answers, the slot counters behind both guards, the
+// action-record marks, the target's name without +0xD8 value 2, and the
+// closing text by the pass result.
+#include "game/overlays/ov29/tests/sclear_fixture.h"
+
+namespace pass_statuses_test {
+namespace {
+using namespace sclear_fixture;
+
+constexpr u32 kSetter106 = StatusSetterE_routine.address, kSetterFE = SetStatusFETo1_routine.address,
+              kGuardB = TargetBlockCheckB_routine.address, kRefresh = RefreshStatusMask_routine.address,
+              kBF1 = SetStatusBF_B_routine.address;
+constexpr u32 kMembers[] = {PassStatusBD_routine.address, PassStatusBF_routine.address, PassStatusC4_routine.address,
+                            PassStatusD0_routine.address, PassStatusD8_routine.address, PassStatusE0_routine.address,
+                            PassStatusEC_routine.address, PassStatusF1_routine.address, PassStatusF3_routine.address,
+                            PassStatusF5_routine.address};
+// The translated members, in the order above; null for those left to the
+// interpreter.
+void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, nullptr,       nullptr,
+                                   nullptr,       &PassStatusEC, nullptr,       &PassStatusF3, nullptr};
+constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
+constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C);
+
+class PassStatusesTest : public StatusClearFixture {
+protected:
+    void SetUp() override {
+        StatusClearFixture::SetUp();
+        for (u32 pool : {0x02305F54u, 0x02305F58u, 0x02305F5Cu, 0x02301990u}) Plant32(pool, Id(pool));
+        for (u32 i = 0; i < 10; i++) {
+            if (kMemberBodies[i] != nullptr) {
+                Ov29Through(kMembers[i], kMemberBodies[i]);
+                continue;
+            }
+            // (user, target) -> the pass result; the groups these tests give
+            // the user are never theirs, so nothing passes.
+            Ov29Fake(kMembers[i], [this](u32* r) {
+                EXPECT_EQ(std::vector<u32>({r[0], r[1]}), std::vector<u32>({user, target}));
+                return 0u;
+            });
+        }
+        Ov29Through(kRefresh, &RefreshStatusMask);
+        // The two setters' check-only answers: (user, target, 1) and (user, target, 0, 1).
+        Ov29Fake(kSetter106, [this](u32* r) {
+            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), std::vector<u32>({user, target, 1}));
+            return accept106;
+        });
+        Ov29Fake(kSetterFE, [this](u32* r) {
+            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2], r[3]}), std::vector<u32>({user, target, 0, 1}));
+            return acceptFE;
+        });
+        // TargetBlockCheckB(user, target, log flag): without messages here.
+        Ov29Fake(kGuardB, [this](u32* r) {
+            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), std::vector<u32>({user, target, 0}));
+            return guardB;
+        });
+        Ov29Returns(kBF1, 1);
+        Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
+        // The slot level: the number of non-zero counters +0x119..+0x11D.
+        Ov29Fake(kSlotLevel, [](u32* r) {
+            u32 n = 0;
+            for (u32 i = 0; i < 5; i++) n += RecompRead8(RecompRead32(r[0] + kEntData) + 0x119 + i) != 0;
+            return n;
+        });
+        user = Healthy(3);
+        target = Healthy(12);
+        u = Data(user);
+        t = Data(target);
+        Forget();
+    }
+    void Pass() {
+        Forget();
+        Call(PassStatusesToTarget_routine, {user, target, 0xAAAA, 0xBBBB});
+    }
+    u32 accept106 = 1, acceptFE = 1, guardB = 0;
+    u32 user = 0, target = 0, u = 0, t = 0;
+};
+
+TEST_F(PassStatusesTest, AUserWithoutStatusesPassesNothing) {
+    Pass();
+    EXPECT_TRUE(OrderOf(std::initializer_list<u32>{kMembers[0], kMembers[9]}).empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
+    EXPECT_TRUE(effects.empty());
+    ASSERT_EQ(CallsTo(kRefresh).size(), 2u);
+    EXPECT_EQ(CallsTo(kRefresh)[0].r0, user);
+    EXPECT_EQ(CallsTo(kRefresh)[1].r0, target);
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, u}, {1, t}}));
+}
+
+TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
+    Put8(u + 0xBF, 1);
+    Pass();
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        for (u32 m : kMembers)
+            if (a == m) order.push_back(a);
+    EXPECT_EQ(order, std::vector<u32>(std::begin(kMembers), std::end(kMembers)));
+    for (u32 m : kMembers) {
+        EXPECT_EQ(CallsTo(m)[0].r0, user);
+        EXPECT_EQ(CallsTo(m)[0].r1, target);
+    }
+    EXPECT_EQ(Peek8(t + 0xBF), 1u);
+    EXPECT_EQ(Peek8(u + 0xBF), 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{kGiven});
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}})) << "the user's status check";
+    EXPECT_EQ(Mask(target) & MaskBit(0xBF), MaskBit(0xBF));
+    EXPECT_EQ(Mask(user), 0u);
+}
+
+TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
+    const struct {
+        u32 b106, bFE, a106, aFE;
+        u32 t106, tFE, text;
+    } cases[] = {
+        {3, 0, 1, 1, 3, 0, kGiven}, {3, 0, 0, 1, 0, 0, kTaken}, {0, 1, 1, 1, 0, 1, kGiven},
+        {0, 1, 1, 0, 0, 0, kTaken}, {2, 1, 0, 1, 0, 1, kGiven},
+    };
+    for (const auto& c : cases) {
+        Put8(u + 0x106, c.b106);
+        Put8(u + 0xFE, c.bFE);
+        Put8(t + 0x106, 0);
+        Put8(t + 0xFE, 0);
+        accept106 = c.a106;
+        acceptFE = c.aFE;
+        Pass();
+        EXPECT_EQ(CallsTo(kSetter106).size(), c.b106 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kSetterFE).size(), c.bFE ? 1u : 0u);
+        EXPECT_EQ(Peek8(t + 0x106), c.t106);
+        EXPECT_EQ(Peek8(t + 0xFE), c.tFE);
+        EXPECT_EQ(Peek8(u + 0x106), 0u);
+        EXPECT_EQ(Peek8(u + 0xFE), 0u);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+    }
+}
+
+TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
+    const struct {
+        std::vector<u8> counters;
+        u32 d5, guard;
+        bool copied, guardAsked;
+        u32 text;
+    } cases[] = {
+        {{0, 4, 0, 0, 0}, 0, 0, true, true, kGiven},
+        {{0, 0, 0, 0, 0}, 0, 0, true, true, kNothing}, // zero bytes add nothing
+        {{0, 4, 0, 0, 0}, 2, 0, false, false, kTaken}, // the level falls: taken
+        {{0, 4, 0, 0, 0}, 0, 1, false, true, kTaken},
+    };
+    for (const auto& c : cases) {
+        PlantBytes(u + 0x119, c.counters);
+        PlantBytes(t + 0x119, {9, 9, 9, 9, 9});
+        Put8(t + 0xD5, c.d5);
+        guardB = c.guard;
+        Pass();
+        EXPECT_EQ(Bytes(t + 0x119, 5), c.copied ? c.counters : (std::vector<u8>{9, 9, 9, 9, 9}));
+        EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
+        EXPECT_EQ(CallsTo(kGuardB).size(), c.guardAsked ? 1u : 0u);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+    }
+    // A blocked target with counters whose clearing keeps the user's level.
+    Ov29Returns(kSlotLevel, 2);
+    PlantBytes(u + 0x119, {1, 1, 0, 0, 0});
+    Put8(t + 0xD5, 2);
+    Pass();
+    EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
+}
+
+TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
+    Put8(u + 0x124, 1);
+    Put16(u + 0x126, 0x0003);
+    Put8(u + 0x12C, 0);
+    Put16(u + 0x12E, 0x0001);
+    Pass();
+    EXPECT_EQ(Peek16(u + 0x126), 2u);
+    EXPECT_EQ(Peek16(u + 0x12E), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{kTaken});
+    EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{user, 21}}));
+}
+
+TEST_F(PassStatusesTest, TargetNamedWithoutItsD8ValueTwo) {
+    std::vector<u32> d8AtName;
+    Ov29Fake(kCreature, [&](u32* r) {
+        names.push_back({r[1], r[2]});
+        if (r[2] == t) d8AtName.push_back(Peek8(t + 0xD8));
+    });
+    for (u32 d8 : {2u, 5u}) {
+        Put8(t + 0xD8, d8);
+        d8AtName.clear();
+        Pass();
+        EXPECT_EQ(d8AtName, std::vector<u32>{d8 == 2 ? 0u : d8});
+        EXPECT_EQ(Peek8(t + 0xD8), d8);
+        EXPECT_EQ(names.back(), (std::pair<u32, u32>{1, t}));
+    }
+}
+
+TEST_F(PassStatusesTest, AMissingEntityEndsThePass) {
+    Put8(u + 0xBF, 1);
+    Put8(u + 0x106, 1);
+    for (u32 gone : {user, target}) {
+        Free(gone);
+        Pass();
+        EXPECT_TRUE(Logged().empty());
+        EXPECT_TRUE(names.empty());
+        EXPECT_TRUE(CallsTo(kRefresh).empty());
+        EXPECT_EQ(Peek8(u + 0xBF), 1u);
+        EXPECT_EQ(Peek8(u + 0x106), 1u);
+        Plant32(gone + kEntKind, kKindActor);
+    }
+}
+
+} // namespace
+} // namespace pass_statuses_test

@@ -1,0 +1,206 @@
+// The fixture of the status clear and pass routines: the entity fixture
+// with the main program's heap and texts, the real message log behind its
+// holder (LogMessageIfSeen(2), the shown test, the text by id, the
+// formatter, LogAppend) ending in a recording line sink, the real name
+// formatter ending in a recording creature-name double, and the real status
+// mask rebuild over tables that give group g's non-zero values bit g.
+// The mode's real frame wait over a frame-flag record whose yield is a
+// recorded double; the real effect wrappers over overlay 10's real anchor
+// lookup, with PlayEntityEffect doubled. The real group predicates and
+// existence test; the kind-1 leader test and the second live-entity copy,
+// which no translated routine serves yet, doubled to their contracts; the
+// real slot-level veneer, whose routine behind its pool word answers the
+// test's level per entity.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace sclear_fixture {
+using namespace entity_fixture;
+
+class StatusClearFixture : public ov29services::WithMainServices<EntityFixture> {
+protected:
+    static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000, kSeparator = 0x021A2100,
+                         kMaskTables = 0x021A3000;
+    // The line sink and the shown test behind their pool words: test addresses.
+    static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02311000;
+    static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsE = EntityExistsE_routine.address,
+                         kPlay = PlayEntityEffect_routine.address, kYield = CoTaskYield_routine.address,
+                         kLeaderTest = EntityKind1LeaderTest_routine.address;
+    // The slot-level veneer's pool word and the routine it names: a test address.
+    static constexpr u32 kSlotLevelPool = 0x022FFF58, kSlotLevel = 0x02311100;
+    static constexpr u32 kFrameFlags = 0x021A4000, kEffectDefs = 0x021A5000, kKindPointer = 0x021A4100,
+                         kKinds = 0x021A8000, kKindEntryBytes = 68;
+    // The status bytes in the order of the mask rebuild's tables.
+    static constexpr u32 kMaskGroups[] = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
+                                          0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
+
+    void SetUp() override {
+        WithMainServices::SetUp();
+        UseGameHeap();
+        UseTextsById();
+        // The message state behind its holder, as SecondStateInit leaves it.
+        for (u32 pool : {kHolderPool, kMuteAHolderPool, kWordsCC0HolderPool, kWordsCD4HolderPool})
+            Plant32(pool, kHolder);
+        Fill(kHolder, 12, 0);
+        Plant32(kHolder + kHolderState, kSecond);
+        Fill(kSecond, kSecondBytes, 0);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        // The formatter's control tags and the log's separator.
+        const std::pair<u32, const char*> tags[] = {
+            {0x02023560, "CS"}, {0x02023564, "CLR"}, {0x02023568, "CR"}, {0x0202356C, "STOP"}};
+        u32 at = kTagWords;
+        for (const auto& [pool, text] : tags) {
+            Plant32(pool, at);
+            PlantString(at, text);
+            at += 0x10;
+        }
+        Plant32(0x0234B710, kSeparator);
+        PlantString(kSeparator, "[CR]");
+        Plant32(0x0234BB4C, kLineSink);
+        Ov29Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
+        Plant32(0x022E2738, kShownTest);
+        Ov29Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            const auto it = hidden.find(r[0]);
+            return it == hidden.end() || !it->second ? 1u : 0u;
+        });
+        SetMs16(kMsViewCentre, 20);
+        SetMs16(kMsViewCentre + 2, 10);
+        Call(SecondStateInit_routine, {});
+
+        // FormatCreatureName (SecondStateBase(), slot, data block, 0, stacked 0).
+        Ov29Fake(kCreature, [this](u32* r) {
+            EXPECT_EQ(r[0], kSecond + kSsParams) << "the message state's base";
+            EXPECT_EQ(r[3], 0u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            names.push_back({r[1], r[2]});
+        });
+        Ov29Fake(kExistsE, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+
+        // The mask rebuild: group g's value v != 0 gives bit g of the low word.
+        for (u32 g = 0; g < 15; g++) {
+            Plant32(0x022E3D94 + 4 * g, kMaskTables + 64 * g);
+            for (u32 v = 0; v < 8; v++) {
+                Plant32(kMaskTables + 64 * g + 8 * v, v == 0 ? 0 : 1u << g);
+                Plant32(kMaskTables + 64 * g + 8 * v + 4, 0);
+            }
+        }
+        Plant32(0x022E3DD0, 100);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+
+        // The frame wait: its flag record with the redraw step off; in each
+        // frame the row window takes every row the log has kept.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        Ov29Fake(kYield, [](u32*) { RecompWrite16(kSecond + kSsRead, RecompRead16(kSecond + kSsWrite)); });
+        // The effect wrappers: overlay 10's definition table behind its pool
+        // word (anchor byte +25 of each 28-byte entry), the effect itself
+        // doubled: (entity, id, wait, anchor) and stacked (settle, force,
+        // direction, params).
+        PlantOverlaySignature(10);
+        Plant32(0x022BFEB0, kEffectDefs);
+        Fill(kEffectDefs, 28 * 600, 0);
+        Ov29Fake(kPlay, [this](u32* r) {
+            effects.push_back({r[0], r[1]});
+            return 0u;
+        });
+        // The kind table behind the pool words of KindDefByte20At and KindDefByte24At.
+        Plant32(0x02052A20, kKindPointer);
+        Plant32(0x02052A40, kKindPointer);
+        Plant32(kKindPointer, kKinds);
+        Fill(kKinds, kKindEntryBytes * 32, 0);
+
+        // EntityKind1LeaderTest(entity, flag): 0 without the entity, 1 for
+        // +0xF1 value 1; the flag's further test is never asked here.
+        Ov29Fake(kLeaderTest, [](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the leader test's flag";
+            if (r[0] == 0 || RecompRead32(r[0] + kEntKind) == 0) return 0u;
+            return RecompRead8(RecompRead32(r[0] + kEntData) + 0xF1) == 1 ? 1u : 0u;
+        });
+        // The routine behind the slot-level veneer: (entity, weight 1).
+        Plant32(kSlotLevelPool, kSlotLevel);
+        Ov29Fake(kSlotLevel, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u) << "the veneer's weight";
+            const auto it = levels.find(r[0]);
+            return it == levels.end() ? 0u : it->second;
+        });
+        ForgetCalls();
+        lines.clear();
+    }
+
+    // An actor in EntityPtrTable slot 0-19 whose mask shows only its status
+    // groups: every value at its floor, points full.
+    u32 Healthy(u32 slot) {
+        const u32 e = PutActor(slot), d = ActorData(slot);
+        for (u32 w : {0x34u, 0x38u, 0x3Cu, 0x40u}) Plant32(d + w, 256);
+        for (u32 h : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) Put16(d + h, 10);
+        Put16(d + kDataBonusMax, 20);
+        Put16(d + kDataBaseMax, 20);
+        Put16(d + kDataPoints, 40);
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
+        return e;
+    }
+    static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
+    // The low word of an entity's mask.
+    u32 Mask(u32 entity) { return Peek32(Data(entity) + kDataStatusMask); }
+    static u32 MaskBit(u32 group) {
+        for (u32 g = 0; g < 15; g++)
+            if (kMaskGroups[g] == group) return 1u << g;
+        return 0;
+    }
+
+    // The text ids logged since the last Forget, in order (texts "T<id>").
+    std::vector<u32> Logged() const {
+        std::vector<u32> out;
+        for (const auto& l : lines) {
+            EXPECT_EQ(l.rfind('T', 0), 0u) << l;
+            out.push_back(static_cast<u32>(std::stoul(l.substr(1))));
+        }
+        return out;
+    }
+    static std::string Hex(u32 address) {
+        char text[12];
+        std::snprintf(text, sizeof text, "%08X", address);
+        return text;
+    }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
+    }
+    // Forgets the calls, the lines and names seen, and empties the log's row
+    // ring, whose ten rows would otherwise fill over a table of cases.
+    void Forget() {
+        Put16(kSecond + kSsWrite, 0);
+        Put16(kSecond + kSsRead, 0);
+        ForgetCalls();
+        lines.clear();
+        names.clear();
+        effects.clear();
+    }
+
+    std::vector<std::string> lines;
+    // (slot, data block) of every name written.
+    std::vector<std::pair<u32, u32>> names;
+    std::map<u32, bool> hidden;
+    // The slot level the veneer answers, by entity.
+    std::map<u32, u32> levels;
+    // (entity, effect id) of every effect played.
+    std::vector<std::pair<u32, u32>> effects;
+};
+
+} // namespace sclear_fixture
