@@ -10,7 +10,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kPartyAnyModePool = 0x0230F8A8, kCollectPartyModePool = 0x0230F80C;
 constexpr u32 kStepTablePool = 0x0230F97C; // 8 x (s16 dx, s16 dy) by direction
-constexpr u32 kConditionNoHeldFlags = 111;
 constexpr u32 kNoDirection = 255;
 constexpr u32 kDataByte224 = 0x224, kDataByte226 = 0x226;
 
@@ -32,39 +31,6 @@ FEN_ALSO_AT(EntityBit228Test, 0x0230F8AC, 29, 0);
 // under the condition), and the join roll's private copy of it.
 FEN_ALSO_AT(EntityFlags62GatedD, 0x0230F810, 29, 0);
 FEN_ALSO_AT(EntityFlags62GatedD, 0x0230E578, 29, 0);
-
-// The flag test against the entity's own held record's id, when that record
-// is present and its id lies in the range from 428.
-FEN_FUNC(EntityFlags62From66) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[1] = kConditionNoHeldFlags;
-    FEN_CALL(EntityHasCondition);
-    FEN_CYCLES(3);
-    if (r[0] != 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4);
-    }
-    r[1] = fen::Ld32(r, r[4] + kEntData);
-    if ((fen::Ld8(r, r[1] + kDataHeldFlags) & 1) == 0) {
-        FEN_CYCLES(2);
-        r[0] = 0;
-        FEN_POP_RETURN(kR4);
-    }
-    FEN_CYCLES(3);
-    r[0] = static_cast<u32>(fen::LdS16(r, r[1] + kDataHeldId));
-    FEN_CALL(IdIn428ToLimit);
-    FEN_CYCLES(2);
-    if (r[0] == 0) {
-        FEN_POP_RETURN(kR4);
-    }
-    FEN_CYCLES(4);
-    r[1] = static_cast<u32>(fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataHeldId));
-    r[0] = r[4];
-    FEN_CALL(EntityFlags62);
-    FEN_POP_RETURN(kR4);
-}
 
 // 1 when a party member in slots 0-3 has bit r0 of its stat bits.
 FEN_FUNC(PartyAnyFlagBit228) {

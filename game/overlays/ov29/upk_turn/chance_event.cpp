@@ -1,49 +1,16 @@
 // The closing step of an entity's turn upkeep: a party entity holding the
 // record of flag test 13 counts its turns, and a roll against the count's
-// chance marks one of the player's records and announces it.
+// chance starts the record event.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
 
 namespace {
-constexpr u32 kEventRecordPool = 0x0230FB88, kEventText = 0x0230FB8C, kChanceTablePool = 0x0230FC20;
+constexpr u32 kChanceTablePool = 0x0230FC20;
 constexpr u32 kDataChanceCounter = 0x107;
 constexpr u32 kConditionNoHeldFlags = 111, kHeldFlagTest = 13;
 constexpr u32 kCounterTop = 19, kCounterLimit = 20, kRollBound = 100;
 } // namespace
-
-// Picks one of the player's records through the event's exclusion list and,
-// when one was marked, names the entity and the record and logs the event.
-FEN_FUNC(ChanceEvent107) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[0];
-    r[1] = fen::Ld32(r, kEventRecordPool);
-    fen::St16(r, r[fen::SP], fen::Ld16(r, r[1]));
-    fen::St16(r, r[fen::SP] + 2, fen::Ld16(r, r[1] + 2));
-    r[0] = r[fen::SP];
-    FEN_CALL(GameRecPickRandom);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        fen::St32(r, r[fen::SP] + 4, r[0]);
-        r[0] = 0;
-        r[1] = r[4];
-        r[2] = 0;
-        FEN_CALL(FormatEntityName);
-        FEN_CYCLES(3);
-        r[0] = 0;
-        r[1] = fen::Ld32(r, r[fen::SP] + 4);
-        FEN_CALL(MessageArgVeneer);
-        FEN_CYCLES(3);
-        r[0] = r[4];
-        r[1] = fen::Ld32(r, kEventText);
-        FEN_CALL(LogMessageIfSeen);
-    }
-    FEN_CYCLES(2);
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR4);
-}
 
 // One turn of the chance counter: up by one to 19, and the event on a roll
 // below the count's chance, after which the count starts again.

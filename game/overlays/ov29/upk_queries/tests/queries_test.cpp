@@ -1,5 +1,5 @@
 // The effect routines' small entity questions on actors of the grid fixture.
-// The condition veneer, the stat-bit test, the id range, the class-15 search
+// The condition veneer, the stat-bit test, the class-15 search
 // with its definition readers and the goal check run for real; the held
 // record's flag test is doubled by its contract, the condition routine
 // behind the veneer's word answers from the test's set.
@@ -13,7 +13,7 @@ namespace upk_queries_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kConditionTest = 0x02244000, kIdLimit = 500;
+constexpr u32 kConditionTest = 0x02244000;
 constexpr u32 kFlags62 = EntityFlags62_routine.address, kGoalCheck = GoalObjectTakenCheck_routine.address;
 constexpr u32 kGatedC = 0x0230F810, kGatedH = 0x0230E578;
 
@@ -30,7 +30,6 @@ protected:
             const u32 flags = Peek8(d + kDataHeldFlags);
             return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
-        Plant32(0x0200CC34, kIdLimit);
         for (u32 pool : {0x0230F8A8u, 0x0230F80Cu}) Plant32(pool, kModeStatePointerWord);
         Plant32(0x0230F97C, kStepTable);
     }
@@ -77,29 +76,6 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
             ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
             if (!c.condition111) EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
         }
-    }
-}
-
-TEST_F(UpkQueriesTest, OwnRecordFlagTestNeedsAPresentRecordFrom428) {
-    const u32 e = PutActor(7);
-    const struct {
-        const char* what;
-        bool condition111;
-        u32 flags, id, result, flagCalls;
-    } cases[] = {
-        {"in range", false, 1, 428, 1, 1},      {"at the limit", false, 1, kIdLimit, 1, 1},
-        {"below 428", false, 1, 427, 0, 0},     {"above the limit", false, 1, kIdLimit + 1, 0, 0},
-        {"not present", false, 0, 430, 0, 0},   {"condition 111", true, 1, 430, 0, 0},
-        {"marked record", false, 9, 430, 0, 1},
-    };
-    for (const auto& c : cases) {
-        ForgetCalls();
-        held.clear();
-        if (c.condition111) held.insert({e, 111});
-        Hold(7, c.id, c.flags);
-        EXPECT_EQ(Call(EntityFlags62From66_routine, {e}).r0, c.result) << c.what;
-        ASSERT_EQ(CallsTo(kFlags62).size(), c.flagCalls) << c.what;
-        if (c.flagCalls) EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.id) << c.what;
     }
 }
 
