@@ -71,7 +71,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u);
             names.push_back({r[1], r[2]});
         });
-        Ov29Fake(kExistsE, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+        Ov29Through(kExistsE, &EntityExists); // the existence test's translated copy
 
         // The mask rebuild: group g's value v != 0 gives bit g of the low word.
         for (u32 g = 0; g < 15; g++) {

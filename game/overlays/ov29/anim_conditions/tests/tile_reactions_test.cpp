@@ -2,13 +2,14 @@
 // report once per rise with its two messages, the quiet form; and the level
 // 0..4 from the counters, the kind, the conditions and the code. The kind
 // table, the entity's name in its message slot, the trait, condition and
-// kind-byte tests and the rise tracker over the data block's flag words are
-// the real routines; the action-tile code, the bit test, the argument record
-// and its display (other parts) are doubled by their contracts; the effect
-// cue and the message log are recorded.
+// kind-byte tests, the rise tracker over the data block's flag words and the
+// argument record's class-15 search are the real routines; the action-tile
+// code, the bit test and the argument's display (other parts) are doubled by
+// their contracts; the effect cue and the message log are recorded.
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace tile_reactions_test {
 namespace {
@@ -25,10 +26,10 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
 
 std::set<u32> bits;
 
-class TileReactionsTest : public AnimFixture {
+class TileReactionsTest : public upk_class15::WithClass15<AnimFixture> {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        WithClass15::SetUp();
         bits.clear();
         Plant32(0x023000DC, kShieldBits);
         Plant32(0x023000E0, kShieldText);
@@ -46,10 +47,7 @@ protected:
         Ov29Through(kTrait, &EntityHasTrait);
         Ov29Fake(kBit, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
         Ov29Through(kRise, &TrackFlagRise);
-        Ov29Fake(kArgs, [](u32* r) {
-            for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0xA0 + i);
-            return 1u;
-        });
+        Ov29Through(kArgs, &StatusCheck5E);
         for (u32 a : {kCue, kLog}) Ov29Double(a);
         UseSecondState();
         UseTextRecords();
@@ -57,12 +55,21 @@ protected:
         Plant32(0x02300278, kNameText);
         ov29services::texts[kNameText] = "shadow";
         Ov29Through(kName, &FormatEntityName);
-        Ov29Fake(kShow, [](u32* r) { EXPECT_EQ(RecompRead32(r[1]), 0xA3A2A1A0u) << "the filled record"; });
+        Ov29Fake(kShow, [](u32* r) {
+            EXPECT_EQ(RecompRead32(r[1]), 0x00030001u) << "the filled record";
+            EXPECT_EQ(RecompRead16(r[1] + 4), 453u);
+        });
         Ov29Through(kByte5E, &EntityByte5EIs);
         Ov29Through(kCond, &EntityHasConditionB);
         e = PutActor(5);
         d = ActorData(5);
         Put8(d + kDataByteD8, 2); // named by the substitute text of status D8
+        // The shield's record: class-15 id 453 of group 33 fitting kind byte 7.
+        UseClass15();
+        Put8(d + kDataKindBytes, 4);
+        Put8(d + kDataKindBytes + 1, 7);
+        Class15Id(453, 33, 7);
+        Record(0, 0x01, 0, 3, 453);
     }
     // The entity's two trait slots.
     void Traits(const std::vector<u32>& t) {
@@ -128,7 +135,9 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     bits = {33};
     Ov29Returns(kCode, 5);
     EXPECT_EQ(Event(1), 2u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kShow, kLog}));
+    // The record search reads the usable-record count through the variable read.
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}));
     const auto name = CallsTo(kName)[0];
     EXPECT_EQ(name.r0, 0u);
     EXPECT_EQ(name.r1, e);

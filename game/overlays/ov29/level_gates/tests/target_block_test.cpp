@@ -1,9 +1,11 @@
 // The status setters' gate (three tests in order, the first that blocks ends
 // it, at most one message), the +0xD0 check with its leader bypass, and the
 // existence copies. The three
-// blocking tests, the shield-argument routine and the condition and leader
-// tests are doubled to their contracts; naming and logging are the real ones.
+// blocking tests and the condition and leader tests are doubled to their
+// contracts; naming, logging and the shield's record search (the class-15
+// record of group 89) are the real ones.
 #include "game/overlays/ov29/tests/level_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace target_block_test {
 namespace {
@@ -15,10 +17,10 @@ constexpr u32 kTrait = TargetBlockTrait123_routine.address, kBit = EntityBit228T
               kLeader = EntityKind1LeaderTest_routine.address;
 constexpr u32 kShieldText = 0x0B21;
 
-class TargetBlockTest : public LevelFixture {
+class TargetBlockTest : public upk_class15::WithClass15<LevelFixture> {
 protected:
     void SetUp() override {
-        LevelFixture::SetUp();
+        WithClass15::SetUp();
         Plant32(0x023024DC, kShieldText);
         user = PutActor(0);
         target = PutActor(1);
@@ -39,9 +41,15 @@ protected:
             EXPECT_EQ(r[1], target);
             return tile;
         });
-        Spy(kArg);
-        Spy(kShow);
+        UseClass15();
+        Put8(Data(target) + kDataKindBytes, 4);
+        Put8(Data(target) + kDataKindBytes + 1, 7);
+        Class15Id(452, 89, 7);
+        Record(0, 0x01, 0, 3, 452);
+        Ov29Through(kArg, &StatusCheck5E);
+        Fake(kShow, [this](u32* r) { shownId = RecompRead16(r[1] + 4); });
     }
+    u32 shownId = 0;
     void ShieldBit(bool on) { Plant32(Data(target) + kDataStatsBits + 8, on ? 1u << (89 - 64) : 0); }
     u32 Check(u32 log) {
         ForgetCalls();
@@ -92,6 +100,7 @@ TEST_F(TargetBlockTest, ShieldBitLogsItsArgumentAndMessage) {
     EXPECT_EQ(arg.r1, 89u);
     EXPECT_EQ(show.r0, 1u);
     EXPECT_EQ(show.r1, arg.r2) << "the buffer the argument routine filled";
+    EXPECT_EQ(shownId, 452u) << "the shield's record";
     EXPECT_LT(arg.r2, kStackTop);
     EXPECT_GE(arg.r2 + 8, arg.sp) << "a buffer of the gate's own frame";
     EXPECT_EQ(LoggedPairs(), (std::vector<Logged>{{user, target, kShieldText}}));

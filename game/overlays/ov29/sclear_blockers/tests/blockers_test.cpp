@@ -2,12 +2,14 @@
 // name formatter: which targets each blocks, a user whose trait 83 lifts
 // the trait shields only, the texts (and the shield argument) logged with
 // the log flag and never without it. The real trait test over the
-// entities' trait bytes and the real shield-bit test over the target's bit
-// array; the action-tile class and the special +0xD5 test are doubled to
+// entities' trait bytes, the real shield-bit test over the target's bit
+// array and the real class-15 record search for the shield's argument; the
+// action-tile class and the special +0xD5 test are doubled to
 // their contracts.
 #include <set>
 
 #include "game/overlays/ov29/tests/sclear_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace blockers_test {
 namespace {
@@ -20,10 +22,10 @@ constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class BlockersTest : public StatusClearFixture {
+class BlockersTest : public upk_class15::WithClass15<StatusClearFixture> {
 protected:
     void SetUp() override {
-        StatusClearFixture::SetUp();
+        WithClass15::SetUp();
         for (u32 pool : {0x02301990u, 0x02301A08u, 0x02301B28u, 0x02301C20u, 0x02301C24u, 0x02301C28u})
             Plant32(pool, Id(pool));
         Plant32(0x02301B24, kClassBits);
@@ -35,12 +37,8 @@ protected:
             return tileClass;
         });
         Ov29Through(kBit, &EntityBit228Test);
-        // StatusCheck5E(entity, number, record): fills the record and answers 1.
-        Ov29Fake(kCheck5E, [](u32* r) {
-            for (u32 i = 0; i < 6; i++) RecompWrite8(r[2] + i, 0x40 + i);
-            return 1u;
-        });
-        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead8(r[1] + 5)}; });
+        Ov29Through(kCheck5E, &StatusCheck5E);
+        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
         Ov29Fake(kSpecial, [this](u32* r) {
             EXPECT_EQ(r[0], target);
             return special;
@@ -49,6 +47,15 @@ protected:
         user = Healthy(1);
         target = Healthy(8);
         t = Data(target);
+        // The target's shield records: class-15 ids 450 (group 9) and 451
+        // (group 12), both fitting its kind byte 7.
+        UseClass15();
+        Put8(t + kDataKindBytes, 4);
+        Put8(t + kDataKindBytes + 1, 7);
+        Class15Id(450, 9, 7);
+        Class15Id(451, 12, 7);
+        Record(0, 0x01, 0, 1, 451);
+        Record(1, 0x01, 0, 1, 450);
         Forget();
     }
     u32 Block(const fen::Routine& routine, u32 log) {
@@ -129,7 +136,7 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
             const auto check = CallsTo(kCheck5E).at(0);
             EXPECT_EQ(check.r0, target);
             EXPECT_EQ(check.r1, c.cls == 1 ? 9u : 12u);
-            EXPECT_EQ(shownArg, (std::vector<u32>{1, 0x40, 0x45}));
+            EXPECT_EQ(shownArg, (std::vector<u32>{1, 0x01, c.cls == 1 ? 450u : 451u})) << "the record of the shield";
             EXPECT_EQ(CallsTo(kShowArg)[0].r1, check.r2);
         } else {
             EXPECT_TRUE(Logged().empty());

@@ -3,14 +3,16 @@
 // the counter notice, and the direction toward the anchor by sign pair.
 // The real definition counts, bit tests, seeded draws, entity names and
 // argument words of the messages, frame waits, leader, mode check and grid
-// kind veneer, the rise's effect cue; the points change, the directed
-// effect, the messages and the status check doubled to their contracts.
+// kind veneer, the rise's effect cue, the class-15 record search (no record
+// planted); the points change, the directed effect and the messages doubled
+// to their contracts.
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace start_gains_test {
 namespace {
@@ -26,8 +28,9 @@ constexpr u32 kPointsChange = AdjustEntityPoints_routine.address, kSlotCount = D
 constexpr u32 kKindRoutine = 0x020F0100;
 constexpr u32 kRiseEffect = 0x0155;
 
-class StartGainsTest : public ov29generator::WithGenerator<
-                           grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>>> {
+class StartGainsTest
+    : public ov29generator::WithGenerator<
+          upk_class15::WithClass15<grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>>>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
@@ -49,7 +52,8 @@ protected:
             RecompWrite16(r[0], anchorX);
             RecompWrite16(r[1], anchorY);
         });
-        Ov29Fake(kCheck5E, [](u32*) { return 0u; });
+        UseClass15();
+        Ov29Through(kCheck5E, &StatusCheck5E);
         for (u32 id = 1; id < 100; id++) Def(id, id % 50 + 1);
         Def(0, 0);
         a = PutActor(0);

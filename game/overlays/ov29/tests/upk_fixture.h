@@ -1,0 +1,81 @@
+// The fixture of the turn-upkeep and effect-support routines: the planted
+// grid with the mode's real random generator, the real message log (lines
+// collected by key) and the real naming down to the creature names of the
+// kind table (kind name "K<kind>" in the game's kind formats), so that
+// a message shows which entities were named into which slot (a party actor
+// by its member record's name, the record numbered by its slot). The condition
+// routine behind EntityHasCondition's word answers from the test's set; the
+// held record's flag test (not translated) is doubled by its contract.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/log_services.h"
+
+namespace upk_fixture {
+using namespace ent_grid_fixture;
+
+class UpkFixture : public ov29real::WithMessageLog<ov29generator::WithGenerator<EntGridFixture>> {
+protected:
+    static constexpr u32 kTextRecords = 0x02273000, kKindFormats = 0x02274000, kConditionRoutine = 0x02275000;
+    static constexpr u32 kRosterCell = 0x02276000, kRoster = 0x02276100, kMembers = 0x02277000,
+                         kMemberName = 0x02278000;
+
+    void SetUp() override {
+        WithMessageLog::SetUp();
+        UseGenerator();
+        UseMessageLog();
+        UseFormatter();
+        // The 128-byte text records the creature names are written to, and the
+        // kind name formats (kind class 3 and the others).
+        Plant32(0x02024FC4, kTextRecords);
+        Fill(kTextRecords, 8 * 128, 0);
+        Plant32(0x020524F8, kKindFormats);
+        Plant32(0x020524FC, kKindFormats + 0x20);
+        PlantString(kKindFormats, "A%d:%s");
+        PlantString(kKindFormats + 0x20, "B%d:%s:%d");
+        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
+        // The current team's member records and the routine their names go
+        // through (buffer, the record's name).
+        Plant32(0x020563B8, kRosterCell);
+        Plant32(kRosterCell, kRoster);
+        Plant32(kRoster + 0x984C, kMembers);
+        Fill(kMembers, 104 * 4, 0);
+        Plant32(0x020585D4, kMemberName);
+        Fake(kMemberName, [this](u32* r) { fentest::PutGuestString(r[0], String(r[1])); });
+        // The condition routine: (entity, number) -> 1 when the entity holds it.
+        Plant32(0x02301D80, kConditionRoutine);
+        conditions.clear();
+        Fake(kConditionRoutine, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
+        // EntityFlags62(entity, id): the held record present, unmarked, of that id.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            return (Peek8(d + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
+    }
+    // An actor of EntityPtrTable slot `slot` with kind `kind`, named "K<kind>".
+    u32 Named(u32 slot, u32 kind) {
+        const u32 e = PutActor(slot, kind);
+        ov29services::texts[0x221F + kind] = "K" + std::to_string(kind);
+        if (slot < kPartySlots) {
+            Put16(ActorData(slot) + kDataMember, slot);
+            PlantString(kMembers + 104 * slot + 94, "K" + std::to_string(kind));
+        }
+        return e;
+    }
+    std::set<std::pair<u32, u32>> conditions; // (entity, condition) pairs held
+
+    // The line the log holds for message `id` about `key` (texts "T<id>").
+    static ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
+    // The text of message slot `slot`.
+    std::string SlotName(u32 slot) {
+        const u32 text = Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
+        return text ? String(text) : std::string();
+    }
+};
+
+} // namespace upk_fixture

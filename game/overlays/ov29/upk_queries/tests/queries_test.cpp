@@ -1,0 +1,211 @@
+// The effect routines' small entity questions on actors of the grid fixture.
+// The condition veneer, the stat-bit test, the class-15 search
+// with its definition readers and the goal check run for real; the held
+// record's flag test is doubled by its contract, the condition routine
+// behind the veneer's word answers from the test's set.
+#include <set>
+#include <utility>
+
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
+
+namespace upk_queries_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kConditionTest = 0x02244000;
+constexpr u32 kFlags62 = EntityFlags62_routine.address, kGoalCheck = GoalObjectTakenCheck_routine.address;
+constexpr u32 kGatedC = 0x0230F810, kGatedH = 0x0230E578;
+
+class UpkQueriesTest : public upk_class15::WithClass15<EntGridFixture> {
+protected:
+    void SetUp() override {
+        WithClass15::SetUp();
+        Plant32(0x02301D80, kConditionTest);
+        // The condition routine: (entity, number) -> 1 when the entity holds it.
+        Fake(kConditionTest, [this](u32* r) { return held.count({r[0], r[1]}) ? 1u : 0u; });
+        // EntityFlags62(entity, value): the held record present, not marked, of that id.
+        Ov29Fake(kFlags62, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            const u32 flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
+        for (u32 pool : {0x0230F8A8u, 0x0230F80Cu}) Plant32(pool, kModeStatePointerWord);
+        Plant32(0x0230F97C, kStepTable);
+    }
+    void Hold(u32 slot, u32 id, u32 flags = 1) {
+        Put8(ActorData(slot) + kDataHeldFlags, flags);
+        Put16(ActorData(slot) + kDataHeldId, id);
+    }
+    void Bit228(u32 slot, u32 n) {
+        const u32 word = ActorData(slot) + kDataStatsBits + 4 * (n / 32);
+        Plant32(word, Peek32(word) | 1u << (n % 32));
+    }
+    std::set<std::pair<u32, u32>> held; // (entity, condition)
+};
+
+TEST_F(UpkQueriesTest, ExistenceAndKindCopies) {
+    const u32 e = PutActor(5);
+    const struct {
+        u32 kind, exists, kind1;
+    } cases[] = {{kKindFree, 0, 0}, {kKindActor, 1, 1}, {kKindObject3, 1, 0}, {kKindSpecial, 1, 0}};
+    for (const auto& c : cases) {
+        Plant32(e + kEntKind, c.kind);
+        for (u32 address : {0x0230F008u, 0x02308FBCu, 0x0230E8F0u})
+            EXPECT_EQ(CallAt(address, {e}).r0, c.exists) << c.kind;
+        EXPECT_EQ(CallAt(0x0230F980, {e}).r0, c.kind1) << c.kind;
+    }
+    for (u32 address : {0x0230F008u, 0x02308FBCu, 0x0230E8F0u, 0x0230F980u}) EXPECT_EQ(CallAt(address, {0}).r0, 0u);
+}
+
+TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
+    const u32 e = PutActor(6);
+    const struct {
+        bool condition111;
+        u32 heldId, flags, value, result;
+    } cases[] = {{false, 30, 1, 30, 1}, {false, 30, 1, 31, 0}, {false, 30, 9, 30, 0}, {true, 30, 1, 30, 0}};
+    for (const auto& c : cases) {
+        held.clear();
+        if (c.condition111) held.insert({e, 111});
+        Hold(6, c.heldId, c.flags);
+        for (u32 address : {kGatedC, kGatedH}) {
+            ForgetCalls();
+            EXPECT_EQ(CallAt(address, {e, c.value}).r0, c.result) << std::hex << address << " " << c.value;
+            ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
+            EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
+            ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
+            if (!c.condition111) EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
+        }
+    }
+}
+
+TEST_F(UpkQueriesTest, StatBitsOfOneEntityOrAnyPartyMember) {
+    const u32 a = PutActor(0), b = PutActor(2);
+    Bit228(2, 70);
+    EXPECT_EQ(CallAt(0x0230F8AC, {b, 70}).r0, 1u);
+    EXPECT_EQ(CallAt(0x0230F8AC, {b, 71}).r0, 0u);
+    EXPECT_EQ(CallAt(0x0230F8AC, {a, 70}).r0, 0u);
+    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 1u);
+    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {71}).r0, 0u);
+    // A member of the other side does not count, nor one that is gone.
+    Put8(ActorData(2) + kDataSide, 1);
+    EXPECT_EQ(CallAt(0x0230F8AC, {b, 70}).r0, 0u);
+    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 0u);
+    Put8(ActorData(2) + kDataSide, 0);
+    Free(b);
+    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {70}).r0, 0u);
+    // A bit set slot 1 later in the record is still found in slot order.
+    PutActor(3);
+    Bit228(3, 5);
+    EXPECT_EQ(Call(PartyAnyFlagBit228_routine, {5}).r0, 1u);
+}
+
+TEST_F(UpkQueriesTest, PartyMembersPassingTheFlagTestArePacked) {
+    constexpr u32 kOut = kScratch + 0x100;
+    const u32 m0 = PutActor(0), m2 = PutActor(2), m3 = PutActor(3);
+    PutActor(1);
+    Hold(0, 40);
+    Hold(1, 41);
+    Hold(2, 40);
+    Hold(3, 40);
+    held.insert({m2, 111});
+    Fill(kOut, 16, 0xEE);
+    EXPECT_EQ(Call(CollectPartyFlags62_routine, {kOut, 40}).r0, 2u);
+    EXPECT_EQ(Peek32(kOut), m0);
+    EXPECT_EQ(Peek32(kOut + 4), m3);
+    EXPECT_EQ(Peek32(kOut + 8), 0xEEEEEEEEu) << "nothing past the count";
+    EXPECT_EQ(Call(CollectPartyFlags62_routine, {kOut, 42}).r0, 0u);
+}
+
+TEST_F(UpkQueriesTest, NeighbourSearchTurnsFromTheFacing) {
+    const u32 e = Stand(0, 10, 10, 6);
+    // Candidates on directions 1 (down-right) and 7 (down-left); a kind-3
+    // object on direction 0 and a non-passing actor on direction 6.
+    const u32 right = Stand(4, 11, 11), left = Stand(5, 9, 11), west = Stand(6, 9, 10);
+    Hold(4, 15);
+    Hold(5, 15);
+    Hold(6, 16);
+    Plant32(Tile(10, 11) + kTileOccupant, Kind3(0));
+    Plant32(Kind3(0) + kEntKind, kKindObject3);
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 7u) << "6, then 7";
+    Put8(ActorData(0) + kDataDirection, 0);
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 1u) << "0, then 1";
+    Put8(ActorData(0) + kDataDirection, 2);
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 7u) << "2 to 6 hold none, then 7";
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 16}).r0, 6u);
+    held.insert({left, 111});
+    held.insert({right, 111});
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 255u);
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {0, 15}).r0, 255u);
+    (void)west;
+}
+
+TEST_F(UpkQueriesTest, NeighbourSearchAtTheGridEdgeAsksTheDefaultTile) {
+    const u32 e = Stand(0, 0, 0, 4);
+    Plant32(kDefaultTile + kTileOccupant, Stand(4, 1, 1));
+    Hold(4, 15);
+    // Direction 4 is up, outside the grid: the default tile's occupant answers.
+    EXPECT_EQ(Call(FindAdjacentFlags62Dir_routine, {e, 15}).r0, 4u);
+}
+
+TEST_F(UpkQueriesTest, Class15RecordOfAnEntity) {
+    constexpr u32 kOut = kScratch + 0x200;
+    UseClass15();
+    const u32 e = PutActor(5, 77);
+    Put8(ActorData(5) + kDataKindBytes, 3);
+    Put8(ActorData(5) + kDataKindBytes + 1, 9);
+    Class15Id(450, 2, 9);
+    Class15Id(451, 2, 4);
+    Class15Id(452, 5, 3);
+    Record(0, 0x01, 0, 7, 451); // group 2, fits neither kind byte
+    Record(1, 0x09, 0, 7, 450); // marked
+    Record(2, 0x21, 3, 12, 450);
+    Record(3, 0x01, 0, 4, 452);
+    const struct {
+        u32 group, capacity, found;
+        std::vector<u8> record;
+    } cases[] = {{2, 50, 1, {0x21, 3, 12, 0, 450 & 0xFF, 450 >> 8}},
+                 {5, 50, 1, {0x01, 0, 4, 0, 452 & 0xFF, 452 >> 8}},
+                 {2, 2, 0, {}},
+                 {7, 50, 0, {}}};
+    for (const auto& c : cases) {
+        Capacity(c.capacity);
+        Fill(kOut, 8, 0xEE);
+        EXPECT_EQ(Call(StatusCheck5E_routine, {e, c.group, kOut}).r0, c.found) << c.group << " " << c.capacity;
+        EXPECT_EQ(Bytes(kOut, 6), c.found ? c.record : std::vector<u8>(6, 0xEE)) << c.group;
+        EXPECT_EQ(Peek16(kOut + 6), 0xEEEEu);
+    }
+    Free(e);
+    Fill(kOut, 8, 0xEE);
+    EXPECT_EQ(Call(StatusCheck5E_routine, {e, 2, kOut}).r0, 0u);
+    EXPECT_EQ(Bytes(kOut, 6), std::vector<u8>(6, 0xEE));
+}
+
+TEST_F(UpkQueriesTest, GoalNoteOnlyForAKind1PartyEntity) {
+    constexpr u32 kRecord = kScratch + 0x300;
+    Ov29Through(kGoalCheck, &GoalObjectTakenCheck);
+    const u32 e = PutActor(1);
+    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0x22, 0x33}).r0, 0u);
+    ASSERT_EQ(CallsTo(kGoalCheck).size(), 1u);
+    const fentest::Call c = CallsTo(kGoalCheck)[0];
+    EXPECT_EQ(c.r0, kRecord);
+    ForgetCalls();
+    Put8(ActorData(1) + kDataSide, 3);
+    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}).r0, 3u) << "the side byte";
+    Plant32(e + kEntKind, kKindSpecial);
+    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {e, kRecord, 0, 0}).r0, 0u);
+    EXPECT_EQ(Call(NoteGoalObjectIfAllowed_routine, {0, kRecord, 0, 0}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kGoalCheck).empty());
+}
+
+TEST_F(UpkQueriesTest, DerivedStatBytesByIndex) {
+    const u32 e = PutActor(8);
+    for (u32 i = 0; i < 4; i++) Put8(ActorData(8) + 0x224 + i, 0xA0 + i);
+    EXPECT_EQ(Call(DataByte224At_routine, {e, 0}).r0, 0xA0u);
+    EXPECT_EQ(Call(DataByte224At_routine, {e, 1}).r0, 0xA1u);
+    EXPECT_EQ(Call(DataByte226At_routine, {e, 0}).r0, 0xA2u);
+    EXPECT_EQ(Call(DataByte226At_routine, {e, 1}).r0, 0xA3u);
+}
+
+} // namespace
+} // namespace upk_queries_test

@@ -1,0 +1,63 @@
+// The class-15 id copied into an entity's data block with its flag bits, on
+// the real record search, and the three veneers through their routine words.
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
+
+namespace upk_support_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kFlags18C = 0x18C, kId190 = 0x190;
+
+class UpkSupportTest : public upk_class15::WithClass15<EntGridFixture> {};
+
+TEST_F(UpkSupportTest, RecordIdAndFlagBitsGoToTheFirstEntity) {
+    UseClass15();
+    const u32 a = PutActor(0), b = PutActor(6, 90);
+    Put8(ActorData(6) + kDataKindBytes, 4);
+    Put8(ActorData(6) + kDataKindBytes + 1, 8);
+    Class15Id(460, 3, 8);
+    Class15Id(461, 3, 5);
+    Record(0, 0x01, 0, 1, 461);
+    Record(1, 0x01, 0, 1, 460);
+    Plant32(ActorData(0) + kFlags18C, 0x100);
+    Put16(ActorData(0) + kId190, 0xEEEE);
+    Call(SetWord18CHalf190_routine, {a, b, 3, 0x21});
+    EXPECT_EQ(Peek32(ActorData(0) + kFlags18C), 0x121u);
+    EXPECT_EQ(Peek16(ActorData(0) + kId190), 460u);
+    EXPECT_EQ(Peek16(ActorData(6) + kId190), 0u) << "the second entity is only read";
+}
+
+TEST_F(UpkSupportTest, WithNoRecordTheFlagBitsAreStillSet) {
+    UseClass15();
+    const u32 a = PutActor(0), b = PutActor(6, 90);
+    Call(SetWord18CHalf190_routine, {a, b, 3, 0x4});
+    EXPECT_EQ(Peek32(ActorData(0) + kFlags18C), 0x4u);
+}
+
+TEST_F(UpkSupportTest, VeneersJumpThroughTheirWordsWithEveryRegisterKept) {
+    constexpr u32 kTarget = 0x02244000;
+    const struct {
+        const fen::Routine* veneer;
+        u32 word;
+    } veneers[] = {{&PoolJumpVeneerA_routine, 0x0230F148},
+                   {&PoolJumpVeneerB_routine, 0x0230F154},
+                   {&PoolJumpVeneerC_routine, 0x0230F160}};
+    for (const auto& v : veneers) {
+        ForgetCalls();
+        Plant32(v.word, kTarget + 0x10 * (v.word & 0xF));
+        // The target: (r0..r3) unchanged, returns r0 + r3 to the veneer's caller.
+        Fake(kTarget + 0x10 * (v.word & 0xF), [](u32* r) { return r[0] + r[3]; });
+        const auto out = Call(*v.veneer, {1, 2, 3, 40}, {0x55});
+        EXPECT_EQ(out.r0, 41u);
+        const std::vector<fentest::Call> calls = CallsTo(kTarget + 0x10 * (v.word & 0xF));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r1, 2u);
+        EXPECT_EQ(calls[0].r2, 3u);
+        EXPECT_EQ(calls[0].stack[0], 0x55u) << "the stack as the caller left it";
+        EXPECT_EQ(calls[0].lr, 0x01FFFF40u) << "the caller's return address";
+    }
+}
+
+} // namespace
+} // namespace upk_support_test

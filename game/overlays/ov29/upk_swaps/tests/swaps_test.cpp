@@ -1,0 +1,111 @@
+// The field exchanges of the effect handlers on two actors: every field pair
+// of the family with a table of the tabled offsets, widths and messages, the
+// own-block exchange, and the announcement through the real naming and log.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/tests/upk_fixture.h"
+
+namespace upk_swaps_test {
+namespace {
+using namespace upk_fixture;
+
+constexpr u32 kOwnText = 3888;
+
+struct Family {
+    const fen::Routine* routine;
+    u32 field, width, textPool;
+};
+const Family kFamily[] = {
+    {&SwapDataHalfwords28_routine, 0x28, 2, 0x0230D8E4}, {&SwapDataWords3C_routine, 0x3C, 4, 0x0230D958},
+    {&SwapDataHalfwords24_routine, 0x24, 2, 0x0230D9CC}, {&SwapDataWords34_routine, 0x34, 4, 0x0230DA40},
+    {&SwapDataHalfwords2C_routine, 0x2C, 2, 0x0230DAB4},
+};
+
+class UpkSwapsTest : public UpkFixture {
+protected:
+    void SetUp() override {
+        UpkFixture::SetUp();
+        user = Named(1, 11);
+        target = Named(5, 12);
+        for (u32 i = 0; i < 0x30; i += 2) {
+            Put16(ActorData(1) + 0x20 + i, 0x1100 + i);
+            Put16(ActorData(5) + 0x20 + i, 0x5500 + i);
+        }
+        for (const Family& m : kFamily) Plant32(m.textPool, 0x0D00 + m.field);
+        shown = {user, target};
+    }
+    std::vector<u8> Block(u32 slot) { return Bytes(ActorData(slot) + 0x20, 0x30); }
+    u32 user = 0, target = 0;
+};
+
+TEST_F(UpkSwapsTest, EachMemberExchangesItsPairAndNothingElse) {
+    for (const Family& m : kFamily) {
+        SCOPED_TRACE(std::to_string(m.field));
+        std::vector<u8> a = Block(1), b = Block(5);
+        const u32 from = m.field - 0x20, bytes = 2 * m.width;
+        for (u32 i = from; i < from + bytes; i++) std::swap(a[i], b[i]);
+        Call(*m.routine, {user, target, 0});
+        EXPECT_EQ(Block(1), a);
+        EXPECT_EQ(Block(5), b);
+        EXPECT_TRUE(TakeLogged().empty()) << "flag 0 logs nothing";
+    }
+}
+
+TEST_F(UpkSwapsTest, AnnouncedExchangeNamesBothAndLogsItsMessage) {
+    for (const Family& m : kFamily) {
+        Call(*m.routine, {user, target, 1});
+        const std::vector<ov29real::Logged> lines = TakeLogged();
+        EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, 0x0D00 + m.field)}) << m.field;
+        EXPECT_NE(SlotName(0).find("K11"), std::string::npos) << SlotName(0);
+        EXPECT_NE(SlotName(1).find("K12"), std::string::npos) << SlotName(1);
+    }
+    // Neither entity shown: the exchange still happens, no line.
+    shown.clear();
+    const u32 before = Peek16(ActorData(1) + 0x28);
+    Call(SwapDataHalfwords28_routine, {user, target, 1});
+    EXPECT_NE(Peek16(ActorData(1) + 0x28), before);
+    EXPECT_TRUE(TakeLogged().empty());
+}
+
+TEST_F(UpkSwapsTest, SameEntityOnBothSidesKeepsItsValues) {
+    const std::vector<u8> before = Block(1);
+    for (const Family& m : kFamily) Call(*m.routine, {user, user, 0});
+    EXPECT_EQ(Block(1), before);
+}
+
+TEST_F(UpkSwapsTest, ExchangeIsARawCopyWithoutBounds) {
+    Put16(ActorData(1) + 0x24, 0xFFF6); // -10 and 300: far outside 0..20
+    Put16(ActorData(5) + 0x24, 300);
+    Plant32(ActorData(1) + 0x34, 0x80000000);
+    Plant32(ActorData(5) + 0x34, 1);
+    Call(SwapDataHalfwords24_routine, {user, target, 0});
+    Call(SwapDataWords34_routine, {user, target, 0});
+    EXPECT_EQ(Peek16(ActorData(1) + 0x24), 300u);
+    EXPECT_EQ(Peek16(ActorData(5) + 0x24), 0xFFF6u);
+    EXPECT_EQ(Peek32(ActorData(1) + 0x34), 1u);
+    EXPECT_EQ(Peek32(ActorData(5) + 0x34), 0x80000000u);
+}
+
+TEST_F(UpkSwapsTest, OwnBlockExchangesFactorsAndFirstStages) {
+    Plant32(ActorData(1) + 0x34, 0x180);
+    Plant32(ActorData(1) + 0x3C, 0x0C0);
+    Put16(ActorData(1) + 0x24, 14);
+    Put16(ActorData(1) + 0x28, 6);
+    std::vector<u8> want = Block(1);
+    const std::vector<u8> other = Block(5);
+    for (u32 i = 0; i < 4; i++) std::swap(want[0x14 + i], want[0x1C + i]);
+    for (u32 i = 0; i < 2; i++) std::swap(want[0x04 + i], want[0x08 + i]);
+    Call(SwapOwnWordsAndHalfwords_routine, {user, target, 0});
+    EXPECT_EQ(Block(1), want);
+    EXPECT_EQ(Block(5), other) << "the second entity's block is not touched";
+    EXPECT_TRUE(TakeLogged().empty());
+    Call(SwapOwnWordsAndHalfwords_routine, {user, target, 1});
+    const std::vector<ov29real::Logged> lines = TakeLogged();
+    EXPECT_EQ(lines, std::vector<ov29real::Logged>{Line(user, kOwnText)});
+    EXPECT_NE(SlotName(0).find("K11"), std::string::npos) << SlotName(0);
+    EXPECT_EQ(SlotName(1).find("K12"), std::string::npos) << "only slot 0 is named";
+}
+
+} // namespace
+} // namespace upk_swaps_test

@@ -1,0 +1,70 @@
+// The turn upkeep's chance counter on actors of the grid fixture with the
+// mode's real generator. The record event it starts is not translated: a
+// recorder at its address takes the entity it is handed.
+#include "game/overlays/ov29/tests/upk_fixture.h"
+
+namespace upk_chance_event_test {
+namespace {
+using namespace upk_fixture;
+using ov29generator::Draw;
+
+constexpr u32 kChances = 0x02244200;
+constexpr u32 kEvent = ChanceEvent107_routine.address;
+constexpr u32 kCounter = 0x107;
+
+class UpkChanceEventTest : public UpkFixture {
+protected:
+    void SetUp() override {
+        UpkFixture::SetUp();
+        // ChanceEvent107(entity): r0 the GridEntity, no result.
+        Ov29Double(kEvent);
+        Plant32(0x0230FC20, kChances);
+        for (u32 i = 0; i < 20; i++) Put16(kChances + 2 * i, 5 * i);
+        e = Named(1, 21);
+        d = ActorData(1);
+        Put8(d + kDataHeldFlags, 1);
+        Put16(d + kDataHeldId, 13);
+        shown = {e};
+    }
+    u32 Tick(u32 roll) {
+        PlantDraws({{100, roll}});
+        Call(TickChanceCounter107_routine, {e});
+        return DrawsTaken();
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
+    const struct {
+        u32 before, roll, after, event;
+    } cases[] = {{0, 5, 1, 0},   {0, 4, 0, 1},    {3, 19, 0, 1},   {3, 20, 4, 0}, {18, 95, 19, 0},
+                 {19, 94, 0, 1}, {19, 95, 19, 0}, {40, 95, 19, 0}, {255, 0, 0, 0}};
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Put8(d + kCounter, c.before);
+        EXPECT_EQ(Tick(c.roll), 1u) << c.before;
+        EXPECT_EQ(Peek8(d + kCounter), c.after) << c.before << " roll " << c.roll;
+        ASSERT_EQ(CallsTo(kEvent).size(), c.event) << c.before << " roll " << c.roll;
+        if (c.event) EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
+    }
+}
+
+TEST_F(UpkChanceEventTest, OnlyAPartyEntityWithTheRecordCounts) {
+    const struct {
+        const char* what;
+        u32 heldId, side;
+        bool condition111;
+    } cases[] = {{"another record", 14, 0, false}, {"second side", 13, 1, false}, {"condition 111", 13, 0, true}};
+    for (const auto& c : cases) {
+        Put16(d + kDataHeldId, c.heldId);
+        Put8(d + kDataSide, c.side);
+        conditions.clear();
+        if (c.condition111) conditions.insert({e, 111});
+        Put8(d + kCounter, 5);
+        EXPECT_EQ(Tick(0), 0u) << c.what << ": no draw";
+        EXPECT_EQ(Peek8(d + kCounter), 5u) << c.what;
+    }
+}
+
+} // namespace
+} // namespace upk_chance_event_test
