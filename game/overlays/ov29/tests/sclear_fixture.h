@@ -6,11 +6,9 @@
 // mask rebuild over tables that give group g's non-zero values bit g.
 // The mode's real frame wait over a frame-flag record whose yield is a
 // recorded double; the real effect wrappers over overlay 10's real anchor
-// lookup, with PlayEntityEffect doubled. The real group predicates and
-// existence test; the kind-1 leader test and the second live-entity copy,
-// which no translated routine serves yet, doubled to their contracts; the
-// real slot-level veneer, whose routine behind its pool word answers the
-// test's level per entity.
+// lookup, with PlayEntityEffect doubled. The real group predicates,
+// live-entity copies and kind-1 leader test; the real slot-level veneer, whose routine behind its pool word answers
+// the test's level per entity.
 #pragma once
 
 #include <cstdio>
@@ -106,13 +104,7 @@ protected:
         Plant32(kKindPointer, kKinds);
         Fill(kKinds, kKindEntryBytes * 32, 0);
 
-        // EntityKind1LeaderTest(entity, flag): 0 without the entity, 1 for
-        // +0xF1 value 1; the flag's further test is never asked here.
-        Ov29Fake(kLeaderTest, [](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "the leader test's flag";
-            if (r[0] == 0 || RecompRead32(r[0] + kEntKind) == 0) return 0u;
-            return RecompRead8(RecompRead32(r[0] + kEntData) + 0xF1) == 1 ? 1u : 0u;
-        });
+        Ov29Through(kLeaderTest, &EntityKind1LeaderTest);
         // The routine behind the slot-level veneer: (entity, weight 1).
         Plant32(kSlotLevelPool, kSlotLevel);
         Ov29Fake(kSlotLevel, [this](u32* r) {
