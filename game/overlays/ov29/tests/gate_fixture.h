@@ -3,7 +3,7 @@
 // conditions behind its word), the real message log with texts by id ("T<id>"
 // unless a test names them) and the real name formatter, the real effect
 // wrappers over overlay 10's definitions (PlayEntityEffect doubled), the
-// real frame waits over doubled frame steps, the real status mask rebuild
+// real frame waits (over doubled frame steps where a test asks), the real status mask rebuild
 // over tables that give group g's non-zero values bit g, the real points
 // popup over its record, the mode's real random generator, the real
 // blocking tests over an action-tile code of 0, the sound veneer's target
@@ -25,8 +25,9 @@ namespace gate_fixture {
 using namespace entity_fixture;
 using condition_word::held;
 
-class GateFixture : public condition_word::WithConditionTest<
-                        grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
+class GateFixture
+    : public condition_word::WithConditionTest<
+          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
 protected:
     static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000;
     static constexpr u32 kUnknownNameText = 0x4A21;
@@ -45,7 +46,6 @@ protected:
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
             Plant32(pool, kLogHolder);
         UseEffectCues();
-        UseFrameSteps();
         UseGenerator();
         Plant32(0x022E2B64, kUnknownNameText);
         ov29services::texts[kUnknownNameText] = "someone";

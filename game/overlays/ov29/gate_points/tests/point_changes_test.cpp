@@ -138,6 +138,7 @@ TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
     for (s32 current : {40, 90, 100, 130}) {
         ForgetCalls();
         Put8(d + kDataByteD7, 0);
+        Fill(kPopup, 0x40, 0); // the popup free, so that it shows at once
         Points(current, 0, 100);
         Call(RestorePointsIfBelowMax_routine, {target});
         const auto calls = CallsTo(kAdjust);

@@ -19,6 +19,7 @@ class ExclusiveD8Test : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
+        UseFrameSteps(); // each frame step is a whole frame of the mode
         Plant32(0x023160CC, kAlready);
         Plant32(0x023160D8, kSet);
         Plant32(0x023160D4, kRate);

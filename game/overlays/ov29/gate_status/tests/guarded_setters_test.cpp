@@ -25,22 +25,23 @@ constexpr u32 kD8Record = 0x0224D800;
 constexpr u32 Text(u32 pool) { return 0x4000 + ((pool - 0x02314000) >> 2); }
 
 // The pool words of texts the members read.
-constexpr u32 kTextPools[] = {
-    0x02315100, 0x02315104, 0x02315108, 0x02315110, 0x02315114, 0x02315264, 0x02315268, 0x023159BC, 0x023159C0,
-    0x023159C4, 0x023159CC, 0x02315CE4, 0x02316278, 0x023164C8, 0x023164D0, 0x023164D4, 0x02316718, 0x0231671C,
-    0x023168C4, 0x023168C8, 0x023168D0, 0x023168D4, 0x02317214, 0x02317218, 0x02317638, 0x0231763C, 0x02317640,
-    0x02317644, 0x023177DC, 0x023177E0, 0x02317950, 0x02317958, 0x02317C0C, 0x02317C18, 0x02317C1C, 0x023183B8,
-    0x023183BC, 0x023186C4, 0x023186C8, 0x02318848, 0x0231884C, 0x02318974, 0x0231897C, 0x02318980, 0x02314EB4,
-    0x02314F34};
+constexpr u32 kTextPools[] = {0x02315100, 0x02315104, 0x02315108, 0x02315110, 0x02315114, 0x02315264, 0x02315268,
+                              0x023159BC, 0x023159C0, 0x023159C4, 0x023159CC, 0x02315CE4, 0x02316278, 0x023164C8,
+                              0x023164D0, 0x023164D4, 0x02316718, 0x0231671C, 0x023168C4, 0x023168C8, 0x023168D0,
+                              0x023168D4, 0x02317214, 0x02317218, 0x02317638, 0x0231763C, 0x02317640, 0x02317644,
+                              0x023177DC, 0x023177E0, 0x02317950, 0x02317958, 0x02317C0C, 0x02317C18, 0x02317C1C,
+                              0x023183B8, 0x023183BC, 0x023186C4, 0x023186C8, 0x02318848, 0x0231884C, 0x02318974,
+                              0x0231897C, 0x02318980, 0x02314EB4, 0x02314F34};
 // The rate records' pool words.
-constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x023164CC, 0x02316714,
-                              0x023168CC, 0x02317210, 0x023177D8, 0x02317954, 0x02317C10, 0x023183B0,
-                              0x023186C0, 0x02318844, 0x02318978};
+constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x023164CC,
+                              0x02316714, 0x023168CC, 0x02317210, 0x023177D8, 0x02317954,
+                              0x02317C10, 0x023183B0, 0x023186C0, 0x02318844, 0x02318978};
 
 class GuardedSettersTest : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
+        UseFrameSteps(); // each frame step is a whole frame of the mode
         for (u32 pool : kTextPools) Plant32(pool, Text(pool));
         // Every rate record draws 3: a counter of 4.
         for (u32 i = 0; i < std::size(kRatePools); i++) {
@@ -57,7 +58,7 @@ protected:
         // other parts, the redraws: no results used.
         for (u32 a : {kStack114, kRaise24, kRaise28, kSet119, kStack112, kDrawView, kRedrawArea, kUpdateView})
             Ov29Double(a);
-        Plant32(0x02317C14, 0x0123); // the sound of +0xF1 value 4
+        Plant32(0x02317C14, 0x0123);               // the sound of +0xF1 value 4
         Plant32(PlantPool(0x023183B4), kD8Record); // the record whose byte +0x0E value 4 sets
         Fill(kD8Record, 0x20, 0);
         user = Put(1);

@@ -20,17 +20,17 @@ class StatusD2F7Test : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
-        const std::pair<u32, u32> words[] = {{0x02318A3C, kF7Off}, {0x02318A48, kF7Already}, {0x02318A44, kF7Set},
-                                             {0x02318D20, kD2Twelve}, {0x02318D28, kP1},    {0x02318D2C, kP2},
-                                             {0x022E41C8, kSoundOfFlag}};
+        UseFrameSteps(); // each frame step is a whole frame of the mode
+        const std::pair<u32, u32> words[] = {
+            {0x02318A3C, kF7Off}, {0x02318A48, kF7Already}, {0x02318A44, kF7Set},      {0x02318D20, kD2Twelve},
+            {0x02318D28, kP1},    {0x02318D2C, kP2},        {0x022E41C8, kSoundOfFlag}};
         for (auto [pool, value] : words) Plant32(pool, value);
         for (u32 pool : {0x02318A40u, 0x02318D24u, 0x02318D30u}) Plant32(pool, kRate);
         Put16(kRate, 5);
         Put16(kRate + 2, 5);
         // ModeByte12AFC(): the ModeState byte +0x12AFC.
-        Ov29Fake(ModeByte12AFC_routine.address, [](u32*) {
-            return static_cast<u32>(RecompRead8(RecompRead32(kModeStatePointerWord) + 0x12AFC));
-        });
+        Ov29Fake(ModeByte12AFC_routine.address,
+                 [](u32*) { return static_cast<u32>(RecompRead8(RecompRead32(kModeStatePointerWord) + 0x12AFC)); });
         PlantString(kReady, "It glows.");
         user = Put(1);
         target = Put(5);
