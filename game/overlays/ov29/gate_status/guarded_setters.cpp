@@ -28,8 +28,8 @@ constexpr u32 kDataByte10E = 0x0E;
 // the member's status routine, the set text and the follow-up; then the mask
 // rebuilt and the result 1.
 enum class StatusHook { kNone, k10And8, kD0To5, kD0To6, kF3To1 };
-void StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ratePool, StatusHook hook,
-                u32 setPool, u32 alreadyPool) {
+void StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ratePool, StatusHook hook, u32 setPool,
+                u32 alreadyPool) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + field) == value) {
@@ -107,7 +107,8 @@ FEN_FUNC(SetStatusD0_D) {
     FEN_CYCLES(3);
     r[0] = r[5];
     FEN_CALL(TailCall784);
-    StatusPath(f, r, kDataStatusD0, kD0Lowered, kDataCounterD1, 0x0231510C, StatusHook::kNone, 0x02315110, 0x02315114);
+    StatusPath(f, r, kDataStatusD0, kD0Lowered, kDataCounterD1, 0x0231510C, StatusHook::kNone, 0x02315110,
+               0x02315114);
     FEN_POP_RETURN(kSaved);
 }
 
@@ -508,8 +509,10 @@ FEN_FUNC(SetStatusF1To1) {
     } else {
         FEN_CYCLES(3);
         fen::St8(r, r[8] + kDataByteF1, kF1Plain);
-        if (r[7] != 0) fen::St8(r, r[8] + kDataCounterF2, kPermanent);
-        else Roll(f, r, kDataCounterF2, 0x023177D8);
+        if (r[7] != 0)
+            fen::St8(r, r[8] + kDataCounterF2, kPermanent);
+        else
+            Roll(f, r, kDataCounterF2, 0x023177D8);
         r[0] = r[5];
         FEN_CALL(EntityEffect486C);
         LogPool(f, r, 0x023177DC);

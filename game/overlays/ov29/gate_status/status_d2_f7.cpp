@@ -6,11 +6,11 @@
 using namespace gate_status;
 
 namespace {
-constexpr u32 kDataByteAC = 0xAC;         // u16: chosen by the DefInst of value 1
-constexpr u32 kDataWordB8 = 0xB8;         // u32
-constexpr u32 kDataCounterD3 = 0xD3;      // u8: the +0xD2 counter of values 1 and 12
-constexpr u32 kDataByte154 = 0x154;       // u8: set with +0xD2
-constexpr u32 kDataProgress = 0x188;      // s32: 0 .. 0xC800
+constexpr u32 kDataByteAC = 0xAC;    // u16: chosen by the DefInst of value 1
+constexpr u32 kDataWordB8 = 0xB8;    // u32
+constexpr u32 kDataCounterD3 = 0xD3; // u8: the +0xD2 counter of values 1 and 12
+constexpr u32 kDataByte154 = 0x154;  // u8: set with +0xD2
+constexpr u32 kDataProgress = 0x188; // s32: 0 .. 0xC800
 constexpr u32 kProgressTop = 0xC800;
 constexpr u32 kWaitPasses = 400, kWaitTag = 83;
 constexpr u32 kD2Timed = 1, kD2Fixed = 12;
@@ -155,9 +155,12 @@ FEN_FUNC(SetStatusD2) {
         fen::St32(r, r[8] + kDataWordB8, 0);
         r[1] = fen::Ld16(r, r[7] + kDefInstId);
         r[2] = fen::Ld32(r, 0x02318D2C);
-        if (r[1] == kDefId340) r[2] = fen::Ld32(r, 0x02318D28);
-        else if (r[1] == r[2]) r[2] -= kAcFromP2Same;
-        else r[2] -= kAcFromP2Other;
+        if (r[1] == kDefId340)
+            r[2] = fen::Ld32(r, 0x02318D28);
+        else if (r[1] == r[2])
+            r[2] -= kAcFromP2Same;
+        else
+            r[2] -= kAcFromP2Other;
         fen::St16(r, r[8] + kDataByteAC, r[2]);
     }
     FEN_CYCLES(2);
