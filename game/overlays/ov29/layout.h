@@ -326,6 +326,7 @@ constexpr u32 kDataHeldId = 0x66;        // s16: the held item's id
 constexpr u32 kDataAreaCode = 0x66;      // s16: the held record's id, read as the area code
 constexpr u32 kDataAreaHandled = 0x68;   // s16: area code last handled
 constexpr u32 kDataHistory = 0x6A;       // 4 x (s16 x, s16 y), newest first
+constexpr u32 kDataTravel = 0x7C;        // u8: the travel record's plan byte (+0x80 and +0x84 follow)
 constexpr u32 kDataByte7D = 0x7D;        // u8: cleared when the condition-21 decision chose a behaviour
 constexpr u32 kDataPartnerKey = 0x80;    // u16: matched against GridEntity +0x26
 constexpr u32 kDataPartner = 0x84;       // u32: the entity this one is tied to
@@ -344,15 +345,27 @@ constexpr u32 kDataStatusC4 = 0xC4;      // u8: 1-5 and 7 hold the entity in pla
 constexpr u32 kDataC4Counter = 0xCC;     // u8: with +0xCD, cleared with +0xC4 value 1
 constexpr u32 kDataC4Counter2 = 0xCD;    // u8
 constexpr u32 kDataStatusD0 = 0xD0;      // u8
+constexpr u32 kDataCounterD1 = 0xD1;     // u8: +0xD0's duration plus one
 constexpr u32 kDataStatusD2 = 0xD2;      // u8
 constexpr u32 kDataChosenRecord = 0xD4;  // u8: index of an action record
 constexpr u32 kDataStatusD5 = 0xD5;      // u8
+constexpr u32 kDataByteD7 = 0xD7;        // u8: set from a global by the points restore
 constexpr u32 kDataByteD8 = 0xD8;        // u8
+constexpr u32 kDataD8Side = 0xD9;        // u8: the causing user's side byte (value 2)
+constexpr u32 kDataD8Cause = 0xDA;       // u8
+constexpr u32 kDataCounterDB = 0xDB;     // u8: +0xD8's duration plus one
+constexpr u32 kDataByteDC = 0xDC;        // u8: cleared when +0xD8 is set
 constexpr u32 kDataStatusE0 = 0xE0, kDataStatusEC = 0xEC, kDataStatusEE = 0xEE; // u8
+constexpr u32 kDataE0Link = 0xE4; // u32: the record key (+0xB0) of the entity E0 value 1 or 2 links to
 constexpr u32 kDataE0Slot = 0xE8; // u8: the linked third-list slot, 0xFF none
-constexpr u32 kDataHidden = 0xEF; // u8: 1 = cannot be seen
-constexpr u32 kDataByteF1 = 0xF1; // u8
+constexpr u32 kDataCounterE9 = 0xE9, kDataByteEA = 0xEA; // u8: +0xE0's duration plus one; cleared with it
+constexpr u32 kDataCounterED = 0xED;                     // u8: +0xEC's duration plus one
+constexpr u32 kDataHidden = 0xEF;                        // u8: 1 = cannot be seen
+constexpr u32 kDataCounterF0 = 0xF0;                     // u8: +0xEF's duration plus one
+constexpr u32 kDataByteF1 = 0xF1;                        // u8
+constexpr u32 kDataCounterF2 = 0xF2;                     // u8: +0xF1's duration plus one, 127 permanent
 constexpr u32 kDataStatusF3 = 0xF3, kDataStatusF5 = 0xF5, kDataStatusF7 = 0xF7; // u8
+constexpr u32 kDataCounterF4 = 0xF4, kDataCounterF6 = 0xF6; // u8: +0xF3's and +0xF5's durations plus one
 constexpr u32 kDataFlagF9 = 0xF9, kDataFlagFA = 0xFA, kDataFlagFB = 0xFB, kDataFlagFD = 0xFD,
               kDataFlagFE = 0xFE;       // u8
 constexpr u32 kDataKindReplaced = 0xFF; // u8: an effect replaced the kind byte pair

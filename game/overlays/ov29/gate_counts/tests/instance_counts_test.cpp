@@ -1,0 +1,158 @@
+// The refills of the action slots' counts: each slot up to its maximum
+// (base count with the bonus globals its flags select, capped at 99), empty
+// and full slots left alone, the texts by the quiet or message flag, and the
+// random pick among the slots below their maximum. DefInstCount, the
+// generator, the effect wrappers, the log and the mask rebuild are real.
+#include "game/overlays/ov29/tests/gate_fixture.h"
+
+namespace instance_counts_test {
+namespace {
+using namespace gate_fixture;
+
+constexpr u32 kAllNone = 0x7201, kAll = 0x7202, kOneNone = 0x7203, kOne = 0x7204;
+constexpr u32 kDesc = 0x0224C000, kRecords = 0x0224C100, kPoolEEffect = 0x0155;
+constexpr u32 kSlot = RefillDefInstSlot_routine.address;
+
+class InstanceCountsTest : public GateFixture {
+protected:
+    void SetUp() override {
+        GateFixture::SetUp();
+        const std::pair<u32, u32> words[] = {{0x02317D54, kAllNone}, {0x02317D50, kAll},       {0x02317E84, kOneNone},
+                                             {0x02317E80, kOne},     {0x022E49B0, kPoolEEffect}, {0x02013AC0, kDesc}};
+        for (auto [pool, value] : words) Plant32(pool, value);
+        Plant32(kDesc + 8, kRecords);
+        Fill(kRecords, 26 * 16, 0);
+        // Bonus globals 5, 40 and -3 for flag bits 8, 9 and 10.
+        const s32 bonus[] = {5, 40, -3};
+        for (u32 i = 0; i < 3; i++) Put16(PlantPool(0x02013AC4 + 4 * i), static_cast<u32>(bonus[i]));
+        user = Put(1);
+        target = Put(5);
+        d = Data(target);
+        shown.insert(target);
+    }
+    // Slot i holding definition `id` (base count `base`) with `count` left.
+    void Slot(u32 i, u32 id, u32 base, u32 count, u32 flags2 = 0, bool used = true) {
+        const u32 s = d + kDataObjects + 8 * i;
+        Put8(s, used ? 1 : 0);
+        Put16(s + 2, flags2);
+        Put16(s + 4, id);
+        Put8(s + 6, count);
+        Put8(kRecords + 26 * id + 8, base);
+    }
+    u32 Count(u32 i) { return Peek8(d + kDataObjects + 8 * i + 6); }
+    void Reset() {
+        ForgetCalls();
+        Drain();
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    }
+    bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(InstanceCountsTest, MaximumWithBonusesAsASignedHalfword) {
+    const struct {
+        u32 base, flags2;
+        s32 max;
+    } cases[] = {{10, 0, 10}, {10, 0x100, 15}, {10, 0x300, 55}, {70, 0x300, 99}, {1, 0x400, -2}, {0, 0x700, 42}};
+    for (const auto& c : cases) {
+        Slot(0, 3, c.base, 0, c.flags2);
+        EXPECT_EQ(static_cast<s32>(Call(DefInstCountS16_routine, {d + kDataObjects}).r0), c.max)
+            << c.base << " " << c.flags2;
+    }
+}
+
+TEST_F(InstanceCountsTest, RefillEverySlot) {
+    const struct {
+        const char* what;
+        u32 amount, quiet;
+        u32 counts[4];
+        bool used[4];
+        u32 counts2[4];
+        std::vector<u32> texts;
+        bool changed;
+    } cases[] = {
+        {"up to the maximum", 20, 0, {3, 9, 12, 0}, {true, true, true, false}, {10, 10, 12, 0}, {kAll}, true},
+        {"by the amount", 5, 0, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {kAll}, true},
+        {"quiet", 5, 1, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {}, true},
+        {"every slot full or above", 5, 0, {10, 10, 12, 0}, {true, true, true, false}, {10, 10, 12, 0}, {kAllNone},
+         false},
+        {"every slot empty", 5, 0, {3, 3, 3, 3}, {false, false, false, false}, {3, 3, 3, 3}, {kAllNone}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (u32 i = 0; i < 4; i++) Slot(i, 2 + i, 10, c.counts[i], 0, c.used[i]);
+        Reset();
+        Unname();
+        Call(RefillDefInstCounts_routine, {user, target, c.amount, c.quiet});
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Count(i), c.counts2[i]) << i;
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Cues(), (c.changed ? std::vector<std::pair<u32, u32>>{{target, kPoolEEffect}}
+                                  : std::vector<std::pair<u32, u32>>{}));
+        EXPECT_TRUE(Rebuilt());
+        EXPECT_EQ(Named(), c.quiet == 0);
+    }
+}
+
+TEST_F(InstanceCountsTest, RefillOneSlot) {
+    const struct {
+        const char* what;
+        bool used;
+        u32 count, flag, count2;
+        std::vector<u32> texts;
+        bool rebuilt;
+    } cases[] = {
+        {"refilled", true, 3, 1, 8, {kOne}, true},
+        {"refilled quietly", true, 3, 0, 8, {}, true},
+        {"full", true, 10, 1, 10, {kOneNone}, true},
+        {"empty: nothing at all", false, 3, 1, 3, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Slot(2, 4, 10, c.count, 0, c.used);
+        Reset();
+        Call(RefillDefInstSlot_routine, {user, target, 2, 5}, {0xFFFFFF00u | c.flag});
+        EXPECT_EQ(Count(2), c.count2);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Rebuilt(), c.rebuilt);
+    }
+    Free(target);
+    Slot(2, 4, 10, 3);
+    Call(RefillDefInstSlot_routine, {user, target, 2, 5}, {1});
+    Call(RefillDefInstCounts_routine, {user, target, 5, 0});
+    EXPECT_EQ(Count(2), 3u);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(InstanceCountsTest, RandomRefillPicksAmongTheSlotsBelowTheirMaximum) {
+    Ov29Through(kSlot, &RefillDefInstSlot);
+    // Slots 0 and 3 can take more; 1 is full, 2 empty.
+    Slot(0, 2, 10, 3);
+    Slot(1, 3, 10, 10);
+    Slot(2, 4, 10, 3, 0, false);
+    Slot(3, 5, 10, 9);
+    for (u32 pick : {0u, 1u}) {
+        Reset();
+        PlantDraws({{2, pick}});
+        Call(RefillRandomDefInst_routine, {user, target, 4, 7});
+        const auto calls = CallsTo(kSlot);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, user);
+        EXPECT_EQ(calls[0].r1, target);
+        EXPECT_EQ(calls[0].r2, pick == 0 ? 0u : 3u);
+        EXPECT_EQ(calls[0].r3, 4u);
+        EXPECT_EQ(calls[0].stack[0] & 0xFF, 7u) << "the message flag";
+        EXPECT_EQ(DrawsTaken(), 1u);
+    }
+    // Nothing below its maximum: no draw, no refill, no text.
+    Slot(0, 2, 10, 10);
+    Slot(3, 5, 10, 10);
+    Reset();
+    PlantSeed(1);
+    Call(RefillRandomDefInst_routine, {user, target, 4, 1});
+    EXPECT_TRUE(CallsTo(kSlot).empty());
+    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_TRUE(Texts().empty());
+}
+
+} // namespace
+} // namespace instance_counts_test

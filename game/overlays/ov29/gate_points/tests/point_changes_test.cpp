@@ -1,0 +1,200 @@
+// Point changes: the path chosen by fullness and raise, the cap on the bonus
+// and on the current points, the boost of condition 52, the changes handed
+// to the message arguments, the texts, the popup and the result; the plain
+// add, the fixed restore with its +0xD7 byte, and the E0 links dropped. The
+// log, the naming, the effect wrappers, the mask rebuild, the popup and the
+// fixed-point steps are the real routines.
+#include "game/overlays/ov29/tests/gate_fixture.h"
+
+namespace point_changes_test {
+namespace {
+using namespace gate_fixture;
+
+constexpr u32 kBlocked = 0x7001, kNoChangeRaised = 0x7002, kNoChange = 0x7003, kMaxOnly = 0x7004, kRaised = 0x7005,
+              kFull = 0x7006, kRestored = 0x7007;
+constexpr u32 kLitHEffect = 0x0133;
+constexpr u32 kAdjust = AdjustEntityPoints_routine.address;
+
+class PointChangesTest : public GateFixture {
+protected:
+    void SetUp() override {
+        GateFixture::SetUp();
+        const std::pair<u32, u32> words[] = {{0x023155EC, kBlocked}, {0x023155F8, kNoChangeRaised},
+                                             {0x023155FC, kNoChange}, {0x02315600, kMaxOnly},
+                                             {0x02315604, kRaised},  {0x02315608, kFull},
+                                             {0x0231560C, kRestored}, {0x022E447C, kLitHEffect}};
+        for (auto [pool, value] : words) Plant32(pool, value);
+        boost = PlantPool(0x023155F0);
+        Cap(999);
+        user = Put(1);
+        target = Put(5);
+        d = Data(target);
+    }
+    void Cap(u32 cap) {
+        for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02318454u}) Plant32(pool, cap);
+    }
+    void Points(s32 current, s32 bonus, s32 base) {
+        Put16(d + kDataPoints, static_cast<u32>(current));
+        Put16(d + kDataBonusMax, static_cast<u32>(bonus));
+        Put16(d + kDataBaseMax, static_cast<u32>(base));
+    }
+    u32 Arg(u32 i) { return Peek32(kLogSecond + 0xCC0 + 4 * i); }
+    u32 boost = 0, user = 0, target = 0, d = 0;
+};
+
+TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
+    const struct {
+        const char* what;
+        s32 current, bonus, cap, amount, raise;
+        bool boosted;
+        u32 flag;
+        bool shown;
+        s32 current2, bonus2, dC, dM;
+        std::vector<u32> texts;
+        s32 popup;
+        u32 result, effect;
+    } cases[] = {
+        {"full, no raise", 100, 0, 999, 10, 0, false, 1, true, 100, 0, 0, 0, {kNoChange}, 0, 1, 7},
+        {"full, no raise, quiet", 100, 0, 999, 10, 0, false, 0, true, 100, 0, 0, 0, {}, 0, 1, 7},
+        {"nothing at all", 40, 0, 999, 0, 0, false, 1, true, 40, 0, 0, 0, {kNoChange}, 0, 1, 7},
+        {"full, raised", 100, 0, 999, 10, 5, false, 1, true, 105, 5, 0, 5, {kRaised}, 5, 0, kLitHEffect},
+        {"raise alone below the maximum", 50, 0, 999, 0, 3, false, 0, true, 53, 3, 3, 3, {kRaised}, 3, 0,
+         kLitHEffect},
+        {"raised while hidden", 50, 0, 999, 0, 3, false, 0, false, 53, 3, 3, 3, {}, 0, 0, kLitHEffect},
+        {"bonus at the cap", 120, 100, 120, 0, 50, false, 1, true, 120, 120, 0, 0, {kNoChangeRaised}, 0, 1,
+         kLitHEffect},
+        {"raise cut by the cap", 100, 0, 103, 0, 5, false, 1, true, 103, 5, 0, 3, {kRaised}, 3, 0, kLitHEffect},
+        {"below the maximum, a raise is not taken", 60, 0, 999, 5, 5, false, 1, true, 65, 0, 5, 0, {kRestored}, 5,
+         0, 7},
+        {"restored to the maximum", 90, 0, 999, 20, 0, false, 1, true, 100, 0, 10, 0, {kFull}, 10, 0, 7},
+        {"boosted by half", 50, 0, 999, 20, 0, true, 1, true, 80, 0, 30, 0, {kRestored}, 30, 0, 7},
+        {"lowered without a floor", 20, 0, 999, -30, 0, false, 1, true, -10, 0, -30, 0, {kRestored}, -30, 0, 7},
+    };
+    Put16(boost, 50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cap(static_cast<u32>(c.cap));
+        Points(c.current, c.bonus, 100);
+        ov29conditions::SetConditionBit(target, 0x34, c.boosted);
+        shown.clear();
+        if (c.shown) shown.insert(target);
+        Fill(kPopup, 0x40, 0);
+        Unname();
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        ForgetCalls();
+        Drain();
+        const u32 result = Call(AdjustEntityPoints_routine, {user, target, static_cast<u32>(c.amount),
+                                                             static_cast<u32>(c.raise)},
+                                {0xFFFFFF00u | c.flag})
+                               .r0;
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(S16(d + kDataPoints), c.current2);
+        EXPECT_EQ(S16(d + kDataBonusMax), c.bonus2);
+        EXPECT_EQ(S16(d + kDataBaseMax), 100);
+        EXPECT_EQ(static_cast<s32>(Arg(0)), c.dC);
+        EXPECT_EQ(static_cast<s32>(Arg(1)), c.dM);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(static_cast<s32>(Peek32(kPopup + 0x20)), c.popup);
+        if (c.popup != 0) {
+            EXPECT_EQ(Peek32(kPopup + 0x28), target);
+        }
+        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, c.effect}}));
+        EXPECT_NE(Mask(target), 0xFFFFFFFFu) << "the mask rebuilt";
+        EXPECT_TRUE(Named());
+    }
+}
+
+TEST_F(PointChangesTest, RefusedTargetsChangeNothing) {
+    shown.insert(target);
+    Points(50, 0, 100);
+    Put8(d + kDataByteD8, 5);
+    EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {0}).r0, 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{kBlocked}) << "logged without the message flag";
+    EXPECT_TRUE(Named());
+    Put8(d + kDataByteD8, 4);
+    Free(target);
+    EXPECT_EQ(Call(AdjustEntityPoints_routine, {user, target, 20, 5}, {1}).r0, 0u);
+    EXPECT_EQ(Call(AddCurrentPoints_routine, {user, target, 20}).r0, 0u);
+    EXPECT_EQ(S16(d + kDataPoints), 50);
+    EXPECT_EQ(S16(d + kDataBonusMax), 0);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_TRUE(Cues().empty());
+}
+
+TEST_F(PointChangesTest, AddCapsAtItsOwnCap) {
+    Plant32(0x023155F4, 999);
+    Plant32(0x023152E0, 60);
+    Points(50, 0, 100);
+    EXPECT_EQ(Call(AddCurrentPoints_routine, {0, target, 30}).r0, 1u);
+    EXPECT_EQ(S16(d + kDataPoints), 60);
+    EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 7}}));
+}
+
+TEST_F(PointChangesTest, RestoreBelowTheMaximumThenTheD7Byte) {
+    Ov29Through(kAdjust, &AdjustEntityPoints);
+    Put16(PlantPool(0x02318458), 25);
+    Put16(PlantPool(0x023183E4), 0x1234);
+    shown.insert(target);
+    for (s32 current : {40, 90, 100, 130}) {
+        ForgetCalls();
+        Put8(d + kDataByteD7, 0);
+        Fill(kPopup, 0x40, 0); // the popup free, so that it shows at once
+        Points(current, 0, 100);
+        Call(RestorePointsIfBelowMax_routine, {target});
+        const auto calls = CallsTo(kAdjust);
+        ASSERT_EQ(calls.size(), current < 100 ? 1u : 0u) << current;
+        if (current < 100) {
+            EXPECT_EQ(calls[0].r0, target);
+            EXPECT_EQ(calls[0].r1, target);
+            EXPECT_EQ(calls[0].r2, 25u);
+            EXPECT_EQ(calls[0].r3, 0u);
+            EXPECT_EQ(calls[0].stack[0] & 0xFF, 0u) << "quiet";
+        }
+        EXPECT_EQ(S16(d + kDataPoints), current < 100 ? std::min(current + 25, 100) : current);
+        EXPECT_EQ(Peek8(d + kDataByteD7), 0x34u);
+    }
+    Free(target);
+    Put8(d + kDataByteD7, 0);
+    Call(RestorePointsIfBelowMax_routine, {target});
+    Call(SetDataD7FromGlobal_routine, {target});
+    EXPECT_EQ(Peek8(d + kDataByteD7), 0u);
+}
+
+TEST_F(PointChangesTest, LeavingEntityDropsTheThirdListLinksToIt) {
+    Plant32(0x02315A4C, kModeStatePointerWord);
+    const u32 leaving = Put(0);
+    Plant32(Data(leaving) + kDataRecordKey, 0xABCD0001);
+    const struct {
+        u32 slot, e0, link, e0After;
+    } linked[] = {{6, 1, 0xABCD0001, 0}, {7, 2, 0xABCD0001, 0}, {8, 3, 0xABCD0001, 3}, {9, 1, 0xABCD0002, 1}};
+    u32 i = 0;
+    for (const auto& l : linked) {
+        const u32 e = Put(l.slot);
+        Put8(Data(e) + kDataStatusE0, l.e0);
+        Plant32(Data(e) + kDataE0Link, l.link);
+        Plant32(Ms(kMsThirdListPtrs) + 4 * (2 * i + 1), e);
+        i++;
+    }
+    // A second-list entity outside the third list is not visited.
+    const u32 outside = Put(10);
+    Put8(Data(outside) + kDataStatusE0, 1);
+    Plant32(Data(outside) + kDataE0Link, 0xABCD0001);
+    // A freed record in a third-list slot is passed over.
+    const u32 freed = Put(11);
+    Put8(Data(freed) + kDataStatusE0, 1);
+    Plant32(Data(freed) + kDataE0Link, 0xABCD0001);
+    Free(freed);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 19, freed);
+
+    Call(ClearLinkedStatusE0_routine, {leaving});
+    for (const auto& l : linked) {
+        const u32 data = ActorData(l.slot);
+        EXPECT_EQ(Peek8(data + kDataStatusE0), l.e0After) << l.slot;
+        EXPECT_EQ(Peek32(data + kDataStatusMask) == 0xFFFFFFFFu, l.e0After == l.e0) << "rebuilt when cleared";
+    }
+    EXPECT_EQ(Peek8(Data(outside) + kDataStatusE0), 1u);
+    EXPECT_EQ(Peek8(ActorData(11) + kDataStatusE0), 1u);
+}
+
+} // namespace
+} // namespace point_changes_test

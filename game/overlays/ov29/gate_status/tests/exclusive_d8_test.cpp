@@ -1,0 +1,129 @@
+// Status +0xD8 value 2: the other third-list holders of 2 or 3 ended with a
+// frame after each, the target's old value ended, the holder's record, the
+// mode's flag, the texts, and every live third-list entity's plan reset with
+// a decision run around which its action halfwords are kept. The D8 clear,
+// link cleanup, animation, effect, naming, log, frame waits and mask are
+// real; the ITCM decision routine (not built here) is doubled by its
+// contract and scribbles over the halfwords it may rewrite.
+#include "game/overlays/ov29/tests/gate_fixture.h"
+
+namespace exclusive_d8_test {
+namespace {
+using namespace gate_fixture;
+
+constexpr u32 kAlready = 0x7501, kSet = 0x7502, kRate = 0x0224E400;
+constexpr u32 kEnd1 = 0x7511, kEnd2 = 0x7512, kEnd3 = 0x7513, kEnd4 = 0x7514, kEnd5 = 0x7515, kEnd6 = 0x7516;
+constexpr u32 kDecide = EntityDecideMove_routine.address;
+
+class ExclusiveD8Test : public GateFixture {
+protected:
+    void SetUp() override {
+        GateFixture::SetUp();
+        UseFrameSteps(); // each frame step is a whole frame of the mode
+        Plant32(0x023160CC, kAlready);
+        Plant32(0x023160D8, kSet);
+        Plant32(0x023160D4, kRate);
+        Put16(kRate, 2);
+        Put16(kRate + 2, 2);
+        for (u32 pool : {0x023160D0u, 0x023068B0u, 0x02306724u}) Plant32(pool, kModeStatePointerWord);
+        // ClearStatusD8's texts by the value it ends.
+        const std::pair<u32, u32> ends[] = {{0x023068A8, kEnd1}, {0x023068B4, kEnd2}, {0x023068AC, kEnd3},
+                                            {0x023068B8, kEnd4}, {0x023068BC, kEnd5}, {0x023068C0, kEnd6}};
+        for (auto [pool, text] : ends) Plant32(pool, text);
+        // EntityDecideMove(entity, 1): may rewrite the action halfwords.
+        Ov29Fake(kDecide, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            const u32 data = RecompRead32(r[0] + kEntData);
+            for (u32 i = 0; i < 10; i++) RecompWrite16(data + kDataAction + 2 * i, 0xBEEF);
+        });
+        user = Put(6);
+        target = Put(7);
+        d = Data(target);
+        shown = {user, target};
+    }
+    void Third(u32 slot, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * slot, entity); }
+    void Reset() {
+        ForgetCalls();
+        Drain();
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    }
+    u32 user = 0, target = 0, d = 0;
+};
+
+TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
+    const u32 a = Put(8), b = Put(9), c = Put(10), leader = Put(11);
+    Put8(Data(a) + kDataByteD8, 2);
+    Put8(Data(b) + kDataByteD8, 3);
+    Put8(Data(c) + kDataByteD8, 1);
+    Put8(Data(leader) + kDataLeader, 1);
+    Third(0, a);
+    Third(2, target);
+    Third(4, b);
+    Third(5, c);
+    Third(6, leader);
+    Third(9, c); // twice in the list
+    Put8(d + kDataByteD8, 3);
+    shown = {user, target, a, b};
+    for (u32 e : {a, b, c, leader, target})
+        for (u32 i = 0; i < 10; i++) Put16(Data(e) + kDataAction + 2 * i, 100 + i);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 0x1FE, 1}, {0}).r0, 1u);
+
+    EXPECT_EQ(Peek8(d + kDataByteD8), 2u);
+    EXPECT_EQ(Peek8(d + kDataD8Side), 1u) << "the user's side";
+    EXPECT_EQ(Peek8(d + kDataD8Cause), 0xFEu);
+    EXPECT_EQ(Peek8(d + kDataCounterDB), 3u);
+    EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    EXPECT_EQ(Ms8(0x3E38), 1u);
+    EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
+    EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);
+    EXPECT_EQ(Peek8(Data(c) + kDataByteD8), 1u);
+    EXPECT_EQ(Frames(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
+    // a's value 2, b's value 3, the target's own value 3 (2 passed), the set text.
+    EXPECT_EQ(Texts(), (std::vector<u32>{kEnd2, kEnd3, kEnd3, kSet}));
+
+    // Every live entity reconsiders, the leader without a decision run, the
+    // entity listed twice twice; the action halfwords kept.
+    std::vector<u32> decided;
+    for (const auto& call : CallsTo(kDecide)) decided.push_back(call.r0);
+    EXPECT_EQ(decided, (std::vector<u32>{a, target, b, c, c}));
+    for (u32 e : {a, b, c, leader, target}) {
+        EXPECT_EQ(Peek8(Data(e) + kDataTravel), 6u);
+        EXPECT_EQ(Peek32(Data(e) + kDataPartner), 0u);
+        EXPECT_EQ(Peek16(Data(e) + kDataPartnerKey), 0u);
+        for (u32 i = 0; i < 10; i++) EXPECT_EQ(Peek16(Data(e) + kDataAction + 2 * i), 100 + i);
+    }
+    EXPECT_NE(Mask(target), 0xFFFFFFFFu);
+}
+
+TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
+    const u32 other = Put(8);
+    Put8(Data(other) + kDataByteD8, 2);
+    Third(0, other);
+    for (u32 check : {0u, 1u}) {
+        Put8(d + kDataByteD8, 2);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {check}).r0, 1u);
+        EXPECT_EQ(Texts(), std::vector<u32>{kAlready});
+        EXPECT_EQ(Peek8(Data(other) + kDataByteD8), 2u) << "the list untouched";
+        EXPECT_EQ(Mask(target), 0xFFFFFFFFu);
+    }
+    Put8(d + kDataByteD8, 0);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 0}, {0}).r0, 1u);
+    EXPECT_TRUE(Texts().empty()) << "no text without the show flag";
+    Put8(d + kDataByteD8, 0);
+    Put8(Data(other) + kDataByteD8, 2);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {0x101}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+    EXPECT_EQ(Peek8(Data(other) + kDataByteD8), 2u);
+    Put8(d + kDataStatusD5, 2);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {0}).r0, 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
+    EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+}
+
+} // namespace
+} // namespace exclusive_d8_test

@@ -1,0 +1,471 @@
+// The guarded status setters: each member's value, counter and texts, the
+// already path, the check-only exit, the blocking tests and the member's own
+// refusals; the E0 link, the FE cap, the D8 turn on the user, the F1 forms,
+// the record test of D0 value 6, and the two unguarded flag setters. The
+// validity copy, the blocking tests, the condition veneer, the rate draws,
+// the naming, log, effect wrappers, frame waits, mask rebuild and the D8
+// clears are the real routines; the routines of other parts (the bit
+// refusal, the stack and turn setters, the redraws) are doubled by their
+// contracts, as are the routines behind the status veneers.
+#include "game/overlays/ov29/tests/gate_fixture.h"
+
+namespace guarded_setters_test {
+namespace {
+using namespace gate_fixture;
+
+constexpr u32 kBitRefusal = TargetBlockCheckBit_routine.address, kStack114 = SetStatus114_routine.address,
+              kRaise24 = RaiseTargetHalfword24_routine.address, kRaise28 = RaiseTargetHalfword28_routine.address,
+              kSet119 = SetStatus119_routine.address, kStack112 = StackStatusIfCondition112_routine.address,
+              kDrawView = DrawGridView_routine.address, kRedrawArea = RedrawGridArea_routine.address,
+              kUpdateView = UpdateViewDisplay_routine.address;
+constexpr u32 kRateRecords = 0x0224D000, kDuration = 3;
+constexpr u32 kD8Record = 0x0224D800;
+
+// The text id a test plants in pool word `pool`.
+constexpr u32 Text(u32 pool) { return 0x4000 + ((pool - 0x02314000) >> 2); }
+
+// The pool words of texts the members read.
+constexpr u32 kTextPools[] = {0x02315100, 0x02315104, 0x02315108, 0x02315110, 0x02315114, 0x02315264, 0x02315268,
+                              0x023159BC, 0x023159C0, 0x023159C4, 0x023159CC, 0x02315CE4, 0x02316278, 0x023164C8,
+                              0x023164D0, 0x023164D4, 0x02316718, 0x0231671C, 0x023168C4, 0x023168C8, 0x023168D0,
+                              0x023168D4, 0x02317214, 0x02317218, 0x02317638, 0x0231763C, 0x02317640, 0x02317644,
+                              0x023177DC, 0x023177E0, 0x02317950, 0x02317958, 0x02317C0C, 0x02317C18, 0x02317C1C,
+                              0x023183B8, 0x023183BC, 0x023186C4, 0x023186C8, 0x02318848, 0x0231884C, 0x02318974,
+                              0x0231897C, 0x02318980, 0x02314EB4, 0x02314F34};
+// The rate records' pool words.
+constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x023164CC,
+                              0x02316714, 0x023168CC, 0x02317210, 0x023177D8, 0x02317954,
+                              0x02317C10, 0x023183B0, 0x023186C0, 0x02318844, 0x02318978};
+
+class GuardedSettersTest : public GateFixture {
+protected:
+    void SetUp() override {
+        GateFixture::SetUp();
+        UseFrameSteps(); // each frame step is a whole frame of the mode
+        for (u32 pool : kTextPools) Plant32(pool, Text(pool));
+        // Every rate record draws 3: a counter of 4.
+        for (u32 i = 0; i < std::size(kRatePools); i++) {
+            Plant32(kRatePools[i], kRateRecords + 4 * i);
+            Put16(kRateRecords + 4 * i, kDuration);
+            Put16(kRateRecords + 4 * i + 2, kDuration);
+        }
+        // TargetBlockCheckBit(user, target, show, text, stacked class): 1 = refused.
+        Ov29Fake(kBitRefusal, [this](u32* r) {
+            EXPECT_EQ(r[1], target);
+            return bitRefuses;
+        });
+        // SetStatus114(user, target, kind, duration, stacked flag), the routines of
+        // other parts, the redraws: no results used.
+        for (u32 a : {kStack114, kRaise24, kRaise28, kSet119, kStack112, kDrawView, kRedrawArea, kUpdateView})
+            Ov29Double(a);
+        Plant32(0x02317C14, 0x0123);               // the sound of +0xF1 value 4
+        Plant32(PlantPool(0x023183B4), kD8Record); // the record whose byte +0x0E value 4 sets
+        Fill(kD8Record, 0x20, 0);
+        user = Put(1);
+        target = Put(5);
+        d = Data(target);
+        shown.insert(target);
+        // Kind bytes 14 and 16 for the FE and F5 members.
+        Put8(d + kDataKindBytes, 14);
+        Put8(d + kDataKindBytes + 1, 16);
+    }
+    void Reset() {
+        ForgetCalls();
+        Drain();
+        sounds.clear();
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+    }
+    bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
+    u32 user = 0, target = 0, d = 0, bitRefuses = 0;
+};
+
+// A member with its argument layout and its status byte.
+struct Member {
+    const char* name;
+    fen::Routine routine;
+    enum Args { kShowCheck, kCheck, kValueCheck, kShowOnly, kNone } args;
+    u32 field, value, counter, setText, alreadyText;
+    bool quietWithoutShow; // the texts need the show flag
+};
+const Member kMembers[] = {
+    {"D0_D", SetStatusD0_D_routine, Member::kShowCheck, 0xD0, 2, 0xD1, Text(0x02315110), Text(0x02315114), false},
+    {"D0To4", SetStatusD0To4_routine, Member::kShowCheck, 0xD0, 4, 0xD1, Text(0x02315264), Text(0x02315268), false},
+    {"ECTo2", SetStatusECTo2_routine, Member::kValueCheck, 0xEC, 2, 0xED, 0xD30, Text(0x02315CE4), false},
+    {"D0To5", SetStatusD0To5_routine, Member::kCheck, 0xD0, 5, 0xD1, Text(0x023164D0), Text(0x023164D4), false},
+    {"E", StatusSetterE_routine, Member::kCheck, 0x106, 4, 0x106, Text(0x02316718), Text(0x0231671C), false},
+    {"F3To1", SetStatusF3To1_routine, Member::kCheck, 0xF3, 1, 0xF4, Text(0x02317214), Text(0x02317218), false},
+    {"F1To1", SetStatusF1To1_routine, Member::kCheck, 0xF1, 1, 0xF2, Text(0x023177DC), Text(0x023177E0), false},
+    {"F1To2", SetStatusF1To2_routine, Member::kCheck, 0xF1, 2, 0xF2, Text(0x02317950), Text(0x02317958), false},
+    {"F1To4", SetStatusF1To4_routine, Member::kNone, 0xF1, 4, 0xF2, Text(0x02317C18), Text(0x02317C1C), false},
+    {"D8To4", SetStatusD8To4_routine, Member::kShowCheck, 0xD8, 4, 0xDB, Text(0x023183B8), Text(0x023183BC), true},
+    {"D8To5", SetStatusD8To5_routine, Member::kShowCheck, 0xD8, 5, 0xDB, Text(0x023186C4), Text(0x023186C8), true},
+    {"D8To6", SetStatusD8To6_routine, Member::kShowCheck, 0xD8, 6, 0xDB, Text(0x02318848), Text(0x0231884C), true},
+    {"F5To1", SetStatusF5To1_routine, Member::kCheck, 0xF5, 1, 0xF6, Text(0x0231897C), Text(0x02318980), false},
+};
+
+// The register arguments of a member for a show flag and a check-only flag.
+std::vector<u32> Args(const Member& m, u32 user, u32 target, u32 show, u32 check) {
+    switch (m.args) {
+    case Member::kShowCheck: return {user, target, show, check};
+    case Member::kCheck: return {user, target, check, 0};
+    case Member::kValueCheck: return {user, target, 3, check}; // ECTo2's counter is this value plus one
+    default: return {user, target, show, 0};
+    }
+}
+
+TEST_F(GuardedSettersTest, EachMemberSetsItsValueThenSaysAlready) {
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        for (u32 off : {0xD0u, 0xD1u, 0xD8u, 0xDBu, 0xECu, 0xEDu, 0xF1u, 0xF2u, 0xF3u, 0xF4u, 0xF5u, 0xF6u, 0x106u})
+            Put8(d + off, 0);
+        Reset();
+        Unname();
+        EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
+        EXPECT_EQ(Peek8(d + m.field), m.value);
+        EXPECT_EQ(Peek8(d + m.counter), kDuration + 1) << "the roll plus one";
+        EXPECT_EQ(Texts(), std::vector<u32>{m.setText});
+        EXPECT_TRUE(Rebuilt());
+        EXPECT_TRUE(Named());
+        EXPECT_TRUE(CallsTo(kStack114).empty()) << "no condition 109";
+
+        // Again: the already text, the counter left.
+        Put8(d + m.counter, 9);
+        if (m.field == 0x106) Put8(d + m.field, 9);
+        Reset();
+        EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 1u);
+        EXPECT_EQ(Peek8(d + m.counter), 9u);
+        EXPECT_EQ(Texts(), std::vector<u32>{m.alreadyText});
+        EXPECT_TRUE(Rebuilt());
+        if (m.quietWithoutShow) {
+            Reset();
+            CallWith(m.routine.address, Args(m, user, target, 0, 0));
+            EXPECT_TRUE(Texts().empty());
+        }
+    }
+}
+
+TEST_F(GuardedSettersTest, FollowUpUnderCondition109) {
+    held[target] = {0x6D};
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        Put8(d + m.field, 0);
+        Reset();
+        CallWith(m.routine.address, Args(m, user, target, 1, 0));
+        const auto calls = CallsTo(kStack114);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, user);
+        EXPECT_EQ(calls[0].r1, target);
+        EXPECT_EQ(calls[0].r2, 1u);
+        EXPECT_EQ(calls[0].r3, 0u);
+    }
+}
+
+TEST_F(GuardedSettersTest, CheckOnlyAnswersWithoutAChange) {
+    for (const Member& m : kMembers) {
+        if (m.args == Member::kNone) continue;
+        SCOPED_TRACE(m.name);
+        Put8(d + m.field, 0);
+        Reset();
+        EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 1)).r0, 1u);
+        EXPECT_EQ(Peek8(d + m.field), 0u);
+        EXPECT_TRUE(Texts().empty());
+        EXPECT_FALSE(Rebuilt());
+    }
+}
+
+TEST_F(GuardedSettersTest, ShieldedOrAbsentTargetsAreRefused) {
+    for (const Member& m : kMembers) {
+        SCOPED_TRACE(m.name);
+        Put8(d + m.field, 0);
+        Put8(d + kDataStatusD5, 2);
+        Reset();
+        EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 0u);
+        EXPECT_EQ(Peek8(d + m.field), 0u);
+        EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText}) << "the blocking test's own text";
+        EXPECT_FALSE(Rebuilt());
+        Put8(d + kDataStatusD5, 0);
+        Free(target);
+        Reset();
+        EXPECT_EQ(CallWith(m.routine.address, Args(m, user, target, 1, 0)).r0, 0u);
+        EXPECT_TRUE(Texts().empty());
+        Plant32(target + kEntKind, kKindSpecial);
+    }
+    // The show flag reaches the blocking tests of the members that pass theirs.
+    Put8(d + kDataStatusD5, 2);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD0_D_routine, {user, target, 0, 0}).r0, 0u);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(GuardedSettersTest, D0ModelRefusals) {
+    const u32 kind1User = PutActor(2);
+    const struct {
+        const char* what;
+        u32 user;
+        bool held25, bitRefuses, userHas83, targetHas64;
+        u32 show, result;
+        std::vector<u32> texts;
+    } cases[] = {
+        {"held record 25", 0, true, false, false, false, 1, 0, {Text(0x02315100)}},
+        {"held record 25, quiet", 0, true, false, false, false, 0, 0, {}},
+        {"bit refusal", 0, false, true, false, false, 1, 0, {}},
+        {"condition 64", 0, false, false, false, true, 1, 0, {Text(0x02315108)}},
+        {"condition 64, quiet", 0, false, false, false, true, 0, 0, {}},
+        {"a kind-1 user with 83 overrides 64", 1, false, false, true, true, 1, 1, {Text(0x02315110)}},
+        {"83 of a user that is the target does not", 2, false, false, true, true, 1, 0, {Text(0x02315108)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const u32 u = c.user == 0 ? user : c.user == 1 ? kind1User : target;
+        Put8(d + kDataStatusD0, 0);
+        Put8(d + kDataHeldFlags, c.held25 ? 1 : 0);
+        Put16(d + kDataHeldId, 25);
+        bitRefuses = c.bitRefuses;
+        held.clear();
+        if (c.userHas83) held[u].insert(83);
+        if (c.targetHas64) held[target].insert(64);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD0_D_routine, {u, target, c.show, 0}).r0, c.result);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Peek8(d + kDataStatusD0), c.result ? 2u : 0u);
+        const auto refusal = CallsTo(kBitRefusal);
+        if (!c.held25) {
+            ASSERT_EQ(refusal.size(), 1u);
+            EXPECT_EQ(refusal[0].r2, c.show);
+            EXPECT_EQ(refusal[0].r3, Text(0x02315104));
+            EXPECT_EQ(refusal[0].stack[0] & 0xFF, 2u) << "class 2";
+        }
+    }
+    // The status routine runs before the status test, also when it is set already.
+    held.clear();
+    Reset();
+    Call(SetStatusD0_D_routine, {user, target, 1, 0});
+    const auto veneer = CallsTo(kStatusRoutine);
+    ASSERT_EQ(veneer.size(), 1u);
+    EXPECT_EQ(veneer[0].r0, target);
+    EXPECT_EQ(veneer[0].r1, 784u);
+}
+
+TEST_F(GuardedSettersTest, E0LinksTheTargetToTheUser) {
+    Plant32(0x023159D0, kModeStatePointerWord);
+    const u32 kind1User = PutActor(2);
+    Plant32(Data(kind1User) + kDataRecordKey, 0x5151);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 3, kind1User);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 11, kind1User);
+    const struct {
+        const char* what;
+        u32 old, check;
+        u32 result, e0;
+        std::vector<u32> texts;
+        bool rebuilt;
+    } cases[] = {
+        {"linked, the higher slot kept", 0, 0, 1, 1, {0xCE0}, true},
+        {"pending value 2 first says so", 2, 0, 1, 1, {Text(0x023159C4), 0xCE0}, true},
+        {"already linked", 1, 0, 1, 1, {Text(0x023159CC)}, false},
+        {"check-only while linked", 1, 1, 0, 1, {}, false},
+        {"check-only", 2, 1, 1, 2, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put8(d + kDataStatusE0, c.old);
+        Put8(d + kDataE0Slot, 0);
+        Plant32(d + kDataE0Link, 0);
+        Reset();
+        EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, c.check}).r0, c.result);
+        EXPECT_EQ(Peek8(d + kDataStatusE0), c.e0);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Rebuilt(), c.rebuilt);
+        if (!c.texts.empty() && c.texts.back() == 0xCE0) {
+            EXPECT_EQ(Peek8(d + kDataE0Slot), 11u);
+            EXPECT_EQ(Peek32(d + kDataE0Link), 0x5151u);
+            EXPECT_EQ(Peek8(d + kDataCounterE9), kDuration + 1);
+        }
+    }
+    // A user outside the third list leaves the slot at 255 and the link alone.
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 3, 0);
+    Plant32(Ms(kMsThirdListPtrs) + 4 * 11, 0);
+    Put8(d + kDataStatusE0, 0);
+    Reset();
+    Call(SetStatusE0To1_routine, {kind1User, target, 1, 0});
+    EXPECT_EQ(Peek8(d + kDataE0Slot), 255u);
+    EXPECT_EQ(Peek32(d + kDataE0Link), 0u);
+    // Refusals: a user not of kind 1, the user itself, kind byte 4.
+    Put8(d + kDataStatusE0, 0);
+    Reset();
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {user, target, 1, 0}).r0, 0u);
+    EXPECT_TRUE(Texts().empty());
+    shown.insert(kind1User);
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, kind1User, 1, 0}).r0, 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023159BC)});
+    Put8(d + kDataKindBytes, 4);
+    EXPECT_EQ(Call(SetStatusE0To1_routine, {kind1User, target, 1, 0}).r0, 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x023159C0)});
+    EXPECT_EQ(Peek8(d + kDataStatusE0), 0u);
+}
+
+TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
+    const u32 half2E = d + kDataTenValues + 10;
+    const struct {
+        const char* what;
+        s32 value2E;
+        u32 fe, kindByte;
+        s32 value2E2;
+        u32 fe2;
+        std::vector<u32> texts;
+        bool rebuilt;
+    } cases[] = {
+        {"capped, already set", 25, 1, 14, 10, 1, {Text(0x02317638), Text(0x0231763C)}, false},
+        {"capped and set", 25, 0, 14, 10, 1, {Text(0x02317638), Text(0x02317644)}, true},
+        {"set", 10, 0, 14, 10, 1, {Text(0x02317644)}, true},
+        {"without kind byte 14", 8, 0, 3, 8, 0, {Text(0x02317640)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(half2E, static_cast<u32>(c.value2E));
+        Put8(d + kDataFlagFE, c.fe);
+        Put8(d + kDataKindBytes, c.kindByte);
+        Reset();
+        EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 0}).r0, 1u);
+        EXPECT_EQ(S16(half2E), c.value2E2);
+        EXPECT_EQ(Peek8(d + kDataFlagFE), c.fe2);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(Rebuilt(), c.rebuilt);
+        EXPECT_EQ(Cues().size(), 1u) << "the effect once";
+    }
+    for (u32 kindByte : {14u, 3u}) {
+        Put8(d + kDataKindBytes, kindByte);
+        Put8(d + kDataFlagFE, 0);
+        EXPECT_EQ(Call(SetStatusFETo1_routine, {user, target, 122, 1}).r0, kindByte == 14 ? 1u : 0u);
+        EXPECT_EQ(Peek8(d + kDataFlagFE), 0u);
+    }
+}
+
+TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
+    Plant32(PlantPool(0x0231627C), 77); // the amount the user's own setters get
+    const u32 ud = Data(user);
+    Put8(ud + kDataKindBytes, 14);
+    for (s32 points : {1, -3, 9, 40}) {
+        Put16(ud + kDataPoints, static_cast<u32>(points));
+        Put8(d + kDataByteD8, 0);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
+        const s32 half = points / 2 == 0 ? 1 : points / 2;
+        EXPECT_EQ(S16(ud + kDataPoints), half) << points;
+        EXPECT_EQ(Peek8(d + kDataByteD8), 1u);
+        EXPECT_EQ(Peek8(d + kDataCounterDB), kDuration + 1);
+        EXPECT_EQ(Texts(), std::vector<u32>{Text(0x02316278)});
+    }
+    // Without kind byte 14 the effect turns on the user; no blocking test runs.
+    Put8(ud + kDataKindBytes, 3);
+    Put8(d + kDataStatusD5, 2);
+    Put8(d + kDataByteD8, 0);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To1_routine, {user, target, 1}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+    EXPECT_TRUE(Texts().empty());
+    for (u32 a : {kRaise24, kRaise28}) {
+        const auto calls = CallsTo(a);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, user);
+        EXPECT_EQ(calls[0].r1, user);
+        EXPECT_EQ(calls[0].r2, 77u);
+        EXPECT_EQ(calls[0].r3, 1u);
+    }
+    EXPECT_EQ(CallsTo(kRaise24)[0].stack[0], 77u);
+    ASSERT_EQ(CallsTo(kSet119).size(), 1u);
+    EXPECT_EQ(CallsTo(kSet119)[0].r2, 1u);
+    EXPECT_EQ(CallsTo(kSet119)[0].r3, 1u);
+}
+
+TEST_F(GuardedSettersTest, F1FormsAndTheD0RecordTest) {
+    // Value 4 is refused while +0xF1 is 1, replaces 2.
+    Put8(d + kDataByteF1, 1);
+    Reset();
+    EXPECT_EQ(Call(SetStatusF1To4_routine, {user, target}).r0, 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{Text(0x02317C0C)});
+    EXPECT_FALSE(Rebuilt());
+    Put8(d + kDataByteF1, 2);
+    Reset();
+    EXPECT_EQ(Call(SetStatusF1To4_routine, {user, target}).r0, 1u);
+    EXPECT_EQ(Peek8(d + kDataByteF1), 4u);
+    EXPECT_EQ(sounds, std::vector<u32>{0x0123});
+    // The permanent form of value 1 makes no roll.
+    Put8(d + kDataByteF1, 0);
+    Put16(kRateRecords + 4 * 8, 0); // a roll would now give 1..3
+    Reset();
+    Call(SetStatusF1To1_routine, {user, target, 0, 1});
+    EXPECT_EQ(Peek8(d + kDataCounterF2), 127u);
+    // D0 value 6 wants a used and marked record, or a marked fifth one.
+    const struct {
+        u32 slotFlags, fifthFlags, check, result;
+        std::vector<u32> texts;
+    } cases[] = {
+        {0x11, 0x00, 0, 1, {Text(0x023168D0)}},
+        {0x10, 0x00, 0, 0, {Text(0x023168C8)}},
+        {0x01, 0x10, 0, 1, {Text(0x023168D0)}},
+        {0x01, 0x01, 0, 0, {Text(0x023168C8)}},
+        {0x01, 0x01, 1, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataObjects + 16, c.slotFlags);
+        Put8(d + kDataFifthAction, c.fifthFlags);
+        Put8(d + kDataStatusD0, 0);
+        Reset();
+        EXPECT_EQ(Call(SetStatusD0To6_routine, {user, target, c.check}).r0, c.result) << c.slotFlags << c.fifthFlags;
+        EXPECT_EQ(Texts(), c.texts);
+    }
+}
+
+TEST_F(GuardedSettersTest, D8Value4MarksTheModeRecord) {
+    Put8(d + kDataByteD8, 0);
+    Put8(d + kDataByteDC, 7);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To4_routine, {user, target, 1, 0}).r0, 1u);
+    EXPECT_EQ(Peek8(kD8Record + 0x0E), 1u);
+    EXPECT_EQ(Peek8(d + kDataByteDC), 0u);
+    // A user that is not live is refused before anything.
+    Free(user);
+    Put8(d + kDataByteD8, 0);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To4_routine, {user, target, 1, 0}).r0, 0u);
+    EXPECT_EQ(Call(SetStatusD8To5_routine, {user, target, 1, 0}).r0, 0u);
+    EXPECT_EQ(Call(SetStatusF5To1_routine, {user, target, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+    EXPECT_TRUE(Texts().empty());
+}
+
+TEST_F(GuardedSettersTest, F5WantsKindBytes16) {
+    Put8(d + kDataKindBytes + 1, 3);
+    for (u32 check : {0u, 1u}) {
+        Reset();
+        EXPECT_EQ(Call(SetStatusF5To1_routine, {user, target, check}).r0, 0u);
+        EXPECT_EQ(Texts(), check ? std::vector<u32>{} : std::vector<u32>{Text(0x02318974)});
+        EXPECT_EQ(Peek8(d + kDataStatusF5), 0u);
+    }
+}
+
+TEST_F(GuardedSettersTest, UnguardedFlagSetters) {
+    Put16(PlantPool(0x02314EB0), 0x0107);
+    Free(target); // no test of any kind
+    Reset();
+    Call(SetStatus104To1_routine, {user, target});
+    EXPECT_EQ(Peek8(d + kDataByte104), 1u);
+    EXPECT_EQ(Peek8(d + kDataByte105), 7u);
+    Plant32(target + kEntKind, kKindSpecial);
+    for (u32 show : {1u, 0u}) {
+        Put8(d + kDataFlagFD, 0);
+        Reset();
+        Unname();
+        EXPECT_EQ(Call(SetStatusFDTo1_routine, {user, target, show}).r0, 1u);
+        EXPECT_EQ(Peek8(d + kDataFlagFD), 1u);
+        EXPECT_TRUE(Rebuilt());
+        EXPECT_TRUE(Named(1)) << "slot 1";
+        EXPECT_EQ(Texts(), show ? std::vector<u32>{0xED0} : std::vector<u32>{});
+        Reset();
+        EXPECT_EQ(Call(SetStatusFDTo1_routine, {user, target, show}).r0, 0u);
+        EXPECT_EQ(Texts(), show ? std::vector<u32>{Text(0x02314F34)} : std::vector<u32>{});
+    }
+}
+
+} // namespace
+} // namespace guarded_setters_test

@@ -1,0 +1,132 @@
+// The fixture of the entity gates, point and gauge changes and status
+// setters: the entity fixture with the real condition veneer (the test's
+// conditions behind its word), the real message log with texts by id ("T<id>"
+// unless a test names them) and the real name formatter, the real effect
+// wrappers over overlay 10's definitions (PlayEntityEffect doubled), the
+// real frame waits (over doubled frame steps where a test asks), the real status mask rebuild
+// over tables that give group g's non-zero values bit g, the real points
+// popup over its record, the mode's real random generator, the real
+// blocking tests over an action-tile code of 0, the sound veneer's target
+// recorded, and EntityFlags62 answering by its contract.
+// Entities are put as kind-5 records with a data block, so that their names
+// are the fixed text "someone".
+#pragma once
+
+#include <vector>
+
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/log_services.h"
+
+namespace gate_fixture {
+using namespace entity_fixture;
+using condition_word::held;
+
+class GateFixture
+    : public condition_word::WithConditionTest<
+          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
+protected:
+    static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000;
+    static constexpr u32 kUnknownNameText = 0x4A21;
+    // Where the status routines' veneers and the sound veneer lead, and the
+    // tile-class table of the blocking test: test addresses.
+    static constexpr u32 kStatusRoutine = 0x02301200, kSoundSink = 0x02301300, kClassTable = 0x0224B000;
+    static constexpr u32 kD5ShieldText = 0x7F01;
+    // The status bytes in the order of the mask rebuild's tables.
+    static constexpr u32 kMaskGroups[] = {0xBD, 0xBF, 0xC4, 0xD0, 0xD2, 0xD5, 0xD8, 0xE0,
+                                          0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
+
+    void SetUp() override {
+        WithConditionTest::SetUp();
+        UseConditionTest();
+        UseMessageLog();
+        for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
+            Plant32(pool, kLogHolder);
+        UseEffectCues();
+        UseGenerator();
+        Plant32(0x022E2B64, kUnknownNameText);
+        ov29services::texts[kUnknownNameText] = "someone";
+        for (u32 g = 0; g < 15; g++) {
+            Plant32(0x022E3D94 + 4 * g, kMaskTables + 0x400 * g);
+            for (u32 v = 0; v < 128; v++) {
+                Plant32(kMaskTables + 0x400 * g + 8 * v, v == 0 ? 0 : 1u << g);
+                Plant32(kMaskTables + 0x400 * g + 8 * v + 4, 0);
+            }
+        }
+        Plant32(0x022E3DD0, 999);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+        // The points popup's record, free, and its threshold.
+        Plant32(0x022EA800, kPopup);
+        Fill(kPopup, 0x40, 0);
+        Plant32(0x022EA808, static_cast<u32>(-10));
+        // EntityFlags62(entity, value): 1 when the held record's flags have
+        // bit 0 and not bit 3 and its id equals the value.
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
+        // The blocking tests run for real: the action-tile code (not built
+        // here) answers 0, a tile class of 0 shields nothing.
+        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        Plant32(0x02301B24, kClassTable);
+        Fill(kClassTable, 16, 0);
+        Plant32(0x02301990, kD5ShieldText);
+        // The routines behind the status veneers: (entity, fixed argument).
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
+        Ov29Double(kStatusRoutine);
+        Plant32(0x02017C7C, kSoundSink);
+        Fake(kSoundSink, [this](u32* r) { sounds.push_back(r[0]); });
+        ForgetCalls();
+    }
+
+    // A kind-5 entity with a data block in EntityPtrTable slot 0-19: every
+    // value at its floor, so that the mask shows only its status groups.
+    u32 Put(u32 slot) {
+        const u32 e = PutActor(slot), d = ActorData(slot);
+        Plant32(e + kEntKind, kKindSpecial);
+        for (u32 w : {0x34u, 0x38u, 0x3Cu, 0x40u}) Plant32(d + w, 256);
+        for (u32 h : {0x24u, 0x26u, 0x28u, 0x2Au, 0x2Cu, 0x2Eu}) Put16(d + h, 10);
+        Put16(d + kDataBonusMax, 0);
+        Put16(d + kDataBaseMax, 100);
+        Put16(d + kDataPoints, 100);
+        Plant32(d + kDataStatusMask, 0xFFFFFFFF);
+        return e;
+    }
+    static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
+    u32 Mask(u32 entity) { return Peek32(Data(entity) + kDataStatusMask); }
+    static u32 MaskBit(u32 group) {
+        for (u32 g = 0; g < 15; g++)
+            if (kMaskGroups[g] == group) return 1u << g;
+        return 0;
+    }
+    s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
+
+    // The lines logged since the last call, the log's ten-row ring emptied
+    // so that it never fills over a table of cases.
+    std::vector<ov29real::Logged> Drain() {
+        Put16(kLogSecond + ov29::kSsWrite, 0);
+        Put16(kLogSecond + ov29::kSsRead, 0);
+        return TakeLogged();
+    }
+    // The text ids logged since the last call ("T<id>" lines), in order.
+    std::vector<u32> Texts() {
+        std::vector<u32> out;
+        for (const auto& l : Drain()) {
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
+        }
+        return out;
+    }
+    // Message slot 0's text pointer word, and whether it names "someone".
+    bool Named(u32 slot = 0) { return String(Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot)) == "someone"; }
+    std::vector<u32> sounds;
+    void Unname() {
+        for (u32 s = 0; s < 2; s++) Plant32(kLogSecond + ov29::kSsParams + 0x38 + 4 * s, 0);
+    }
+};
+
+} // namespace gate_fixture
