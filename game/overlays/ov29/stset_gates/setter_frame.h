@@ -11,8 +11,6 @@ using namespace ov29;
 // Counters and bytes of the status groups in GridEntityData, and the stage
 // and factor fields beside kDataTenValues and kDataNeutralWords.
 inline constexpr u32 kDataCounterC0 = 0xC0, kDataByteC1 = 0xC1, kDataByteC2 = 0xC2; // group +0xBF
-inline constexpr u32 kDataCounterCC = 0xCC, kDataByteCD = 0xCD;                     // group +0xC4
-inline constexpr u32 kDataCounterD1 = 0xD1;                                         // group +0xD0
 inline constexpr u32 kDataBytes114 = 0x114;                                         // u8 x 5, the raising slots
 inline constexpr u32 kDataStages24 = kDataTenValues, kDataStages28 = kDataTenValues + 4,
                      kDataStages2C = kDataTenValues + 8; // s16 x 2 each, 0..20

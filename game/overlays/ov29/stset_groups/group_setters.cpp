@@ -148,8 +148,8 @@ FEN_FUNC(SetStatusC4_5) {
         fen::St8(r, r[6] + kDataStatusC4, kC4Five);
         const u32 counter = (DrawCounter(f, r, kC45Rate, 0), r[0]);
         FEN_CYCLES(4);
-        fen::St8(r, r[6] + kDataCounterCC, counter);
-        fen::St8(r, r[6] + kDataByteCD, 0);
+        fen::St8(r, r[6] + kDataC4Counter, counter);
+        fen::St8(r, r[6] + kDataC4Counter2, 0);
         r[0] = r[5];
         r[1] = 0;
         FEN_CALL(EffectHookStub4D24);
@@ -195,8 +195,8 @@ FEN_FUNC(SetStatusC4_B) {
         fen::St8(r, r[6] + kDataStatusC4, kC4Seven);
         const u32 counter = (DrawCounter(f, r, kC4BRate, 1), r[0]);
         FEN_CYCLES(5);
-        fen::St8(r, r[6] + kDataCounterCC, counter);
-        fen::St8(r, r[6] + kDataByteCD, 0);
+        fen::St8(r, r[6] + kDataC4Counter, counter);
+        fen::St8(r, r[6] + kDataC4Counter2, 0);
         fen::St32(r, r[6] + kDataC4Word, r[8]);
         r[0] = r[5];
         FEN_CALL(EffectHookStub42E4);

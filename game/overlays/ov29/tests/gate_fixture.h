@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/condition_word.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
@@ -23,10 +23,9 @@
 
 namespace gate_fixture {
 using namespace entity_fixture;
-using condition_word::held;
 
 class GateFixture
-    : public condition_word::WithConditionTest<
+    : public ov29conditions::WithConditions<
           grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
 protected:
     static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000;
@@ -40,7 +39,7 @@ protected:
                                           0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
 
     void SetUp() override {
-        WithConditionTest::SetUp();
+        WithConditions::SetUp();
         UseConditionTest();
         UseMessageLog();
         for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
