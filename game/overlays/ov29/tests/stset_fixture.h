@@ -5,11 +5,11 @@
 // over tables that give group g's non-zero values bit g, the real effect
 // wrappers over overlay 10's anchor table with the effect itself doubled
 // (PlayEntityEffect has no translation), conditions as effective bits of
-// the data block behind the condition veneer's word. Callees without a
-// translation answer by their contracts: the held-record flag test, the
-// action-tile class (none) behind the real guard gates, the protection
-// source and its argument text, the two follow-ups of a newly set status,
-// and the two ROM routines of the display veneers.
+// the data block behind the condition veneer's word, and the two real
+// follow-ups of a newly set status. Other callees answer by their contracts:
+// the held-record flag test, the action-tile class (none) behind the real
+// guard gates, the protection source and its argument text, and the two ROM
+// routines of the display veneers.
 #pragma once
 
 #include <map>
@@ -127,8 +127,10 @@ protected:
         Fill(kClassBits, 16, 0);
         Ov29Double(kSource);
         Ov29Double(kShowArg);
-        Ov29Returns(kReact, 0);
-        Ov29Double(kReactB);
+        // The follow-ups after a status is set run for real: neither condition
+        // 0x6D nor 112 is held unless a test sets it.
+        Ov29Through(kReact, &ApplyCondition6DFollowUp);
+        Ov29Through(kReactB, &StackStatusIfCondition112);
         Fill(kRates, 0x40, 0);
         ForgetCalls();
         lines.clear();
