@@ -405,8 +405,7 @@ FEN_FUNC(PointsChangeWithIdFollowUp) {
     FEN_CYCLES(4);
     r[7] = r[0];
     r[3] = fen::Ld32(r, kGaugePairPool);
-    RaiseGauge(f, r, fen::LdS16(r, r[3]),
-               fen::LdS16(r, r[3] + 2));
+    RaiseGauge(f, r, fen::LdS16(r, r[3]), fen::LdS16(r, r[3] + 2));
     FEN_CYCLES(3);
     if (static_cast<s32>(r[7]) == kValue0EIdA || static_cast<s32>(r[7]) == kValue0EIdB) {
         r[0] = r[5];

@@ -71,7 +71,8 @@ FEN_FUNC(RaiseDataHalfword0E) {
             fen::St16(r, r[6] + kDataValue0E, r[3] + r[10]);
             if (static_cast<s32>(fen::LdS16(r, r[6] + kDataValue0E)) < 1) fen::St16(r, r[6] + kDataValue0E, 1);
             r[2] = fen::Ld32(r, kCapPool);
-            if (static_cast<s32>(fen::LdS16(r, r[6] + kDataValue0E)) > static_cast<s32>(r[2])) fen::St16(r, r[6] + kDataValue0E, r[2]);
+            if (static_cast<s32>(fen::LdS16(r, r[6] + kDataValue0E)) > static_cast<s32>(r[2]))
+                fen::St16(r, r[6] + kDataValue0E, r[2]);
             r[2] = S16At(r, r[6] + kDataValue0E); // new
             fen::St32(r, r[fen::SP] + 4, r[3]);
             if (r[2] == r[3]) {

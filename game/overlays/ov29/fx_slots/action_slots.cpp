@@ -266,7 +266,8 @@ FEN_FUNC(ReportTargetHeldRecord) {
         FEN_CALL(KindDefHalves60Copy);
         // The third and fourth of the kind's four values.
         FEN_CYCLES(4);
-        if (static_cast<s32>(fen::LdS16(r, r[fen::SP] + 4)) > 0 || static_cast<s32>(fen::LdS16(r, r[fen::SP] + 6)) > 0) {
+        if (static_cast<s32>(fen::LdS16(r, r[fen::SP] + 4)) > 0 ||
+            static_cast<s32>(fen::LdS16(r, r[fen::SP] + 6)) > 0) {
             r[0] = r[4];
             FEN_CALL_NTH(PlayEffect4, 2);
             r[0] = kReportNameSlot;

@@ -1,10 +1,10 @@
 // The grid-entity fixture for the condition tests: condition bits, traits
-// and status bytes set on the actors' data blocks, and the outside tests the
-// condition routines call, each answering as its contract says from guest
-// memory or from a set the test fills: the held-record flag test, the
-// out-of-play test, the status-F7 test, the mode byte +0x12AFC, the leader
-// and effect-target tests and the grid-kind table call. Where the program
-// links one of them, the real routine runs behind a recording double.
+// and status bytes set on the actors' data blocks; the out-of-play and
+// status-F7 tests run for real behind recording doubles, and the other
+// outside tests the condition routines call answer as their contracts say
+// from guest memory or from a set the test fills: the held-record flag test,
+// the mode byte +0x12AFC, the leader and effect-target tests and the
+// grid-kind table call.
 #pragma once
 
 #include <set>
@@ -31,30 +31,12 @@ protected:
             return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
         // The data block's byte +0x48 of 250 or 217..227.
-        RealOr(kOutOfPlay, &EntityHasStatus250, [this](u32* r) {
-            const u32 b = Peek8(r[0] + kDataStatus);
-            return b == 250 || (b >= 217 && b <= 227) ? 1u : 0u;
-        });
+        Ov29Through(kOutOfPlay, &EntityHasStatus250);
         Ov29Fake(kModeByte, [this](u32*) { return Ms8(kMsByte12AFC); });
-        Ov29Fake(kF7, [this](u32* r) {
-            return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 && Ms8(kMsByte12AFC) == 0 &&
-                           Peek8(Peek32(r[0] + kEntData) + kDataStatusF7) == 1
-                       ? 1u
-                       : 0u;
-        });
+        Ov29Through(kF7, &EntityStatusF7Is1);
         Ov29Fake(kLeader, [this](u32* r) { return leaders.count(r[0]) ? 1u : 0u; });
         Ov29Fake(kTarget, [this](u32* r) { return targets.count(r[0]) ? 1u : 0u; });
         Ov29Returns(kGridKind, 0);
-    }
-
-    // The linked routine behind a recording double, or the contract's fake
-    // while the program has none.
-    template <class Body>
-    void RealOr(u32 address, void (*real)(), Body fake) {
-        if (real != nullptr)
-            Ov29Through(address, real);
-        else
-            Ov29Fake(address, std::move(fake));
     }
 
     // Effective condition bit n of an actor's data block.

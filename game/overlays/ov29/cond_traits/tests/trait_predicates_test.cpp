@@ -98,8 +98,7 @@ TEST_F(TraitPredicatesTest, AnotherRelatedThirdListEntityWithTheTrait) {
     constexpr u32 kRelated = EntityCondIs1_routine.address, kRelations = 0x02242000;
     Plant32(0x023018A8, kRelations);
     Fill(kRelations, 32, 0);
-    RealOr(kRelated, &EntityCondIs1,
-           [this](u32* r) { return Peek8(Peek32(r[1] + kEntData) + kDataKeep) == 1 ? 0u : 1u; });
+    Ov29Through(kRelated, &EntityCondIs1);
     const u32 self = PutActor(5), a = PutActor(6), b = PutActor(7), c = PutActor(8);
     for (u32 slot : {5u, 6u, 7u, 8u}) Traits(slot, 24);
     for (u32 slot : {6u, 7u, 8u}) Set(slot, kDataKeep, 1);

@@ -131,13 +131,13 @@ TEST_F(CaseRoutinesTest, TheFirstSlotInUseHasItsCounterRaisedToItsCeiling) {
         u32 roll, firstFlags, firstId, counter, after;
         std::vector<u32> texts;
     } cases[] = {
-        {50, 1, 3, 4, 5, {0xBF0}},                      // step 1
-        {19, 1, 3, 4, 7, {0xBF0, Id(0x0231CF7C)}},      // step 3, a wait and the second text
-        {19, 1, 3, 8, 9, {0xBF0, Id(0x0231CF7C)}},      // cut to the ceiling
-        {50, 1, 3, 9, 9, {Id(0x0231CF80)}},             // at the ceiling
-        {50, 1, 3, 12, 9, {0xBF0}},                     // above it: set down, a change
-        {50, 1, 4, 4, 4, {Id(0x0231CF80)}},             // kind halfword 0
-        {50, 0, 3, 4, 4, {Id(0x0231CF80)}},             // slot 0 unused: slot 1 (definition 4) taken
+        {50, 1, 3, 4, 5, {0xBF0}},                 // step 1
+        {19, 1, 3, 4, 7, {0xBF0, Id(0x0231CF7C)}}, // step 3, a wait and the second text
+        {19, 1, 3, 8, 9, {0xBF0, Id(0x0231CF7C)}}, // cut to the ceiling
+        {50, 1, 3, 9, 9, {Id(0x0231CF80)}},        // at the ceiling
+        {50, 1, 3, 12, 9, {0xBF0}},                // above it: set down, a change
+        {50, 1, 4, 4, 4, {Id(0x0231CF80)}},        // kind halfword 0
+        {50, 0, 3, 4, 4, {Id(0x0231CF80)}},        // slot 0 unused: slot 1 (definition 4) taken
     };
     for (const auto& c : cases) {
         Put8(slot0, c.firstFlags);

@@ -11,8 +11,8 @@ namespace {
 using namespace fx_fixture;
 
 constexpr u32 kClearEF = ClearStatusEF_routine.address, kDraw = DrawGridView_routine.address,
-              kRedraw = RedrawGridArea_routine.address,
-              kRefresh = RefreshStatusMask_routine.address, kWait = ModeWaitFrame_routine.address;
+              kRedraw = RedrawGridArea_routine.address, kRefresh = RefreshStatusMask_routine.address,
+              kWait = ModeWaitFrame_routine.address;
 // The routine behind EffectVeneer4704's word: a test address.
 constexpr u32 kEFRoutine = 0x02311600;
 
@@ -161,9 +161,7 @@ TEST_F(PlainSettersTest, TheEFSettersEndThePresentEFStatusFirstWithTheirQuietFla
 
 TEST_F(PlainSettersTest, EFValue4OnlyForKindsWhoseDefinitionByteIs0Or4) {
     Put16(t + kDataId, 3);
-    const struct {
-        u32 kindByte, result, value;
-    } cases[] = {{5, 0, 0}, {1, 0, 0}, {0, 1, 4}, {4, 1, 4}};
+    const struct { u32 kindByte, result, value; } cases[] = {{5, 0, 0}, {1, 0, 0}, {0, 1, 4}, {4, 1, 4}};
     for (const auto& c : cases) {
         Put8(kKinds + 68 * 3 + 22, c.kindByte);
         Put8(t + 0xEF, 0);

@@ -136,8 +136,11 @@ TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
         std::vector<u32> texts;
     } cases[] = {
         {0x08, 1, 2, 0, {Id(0x0231D52C)}}, // marked: refused before the class
-        {0x00, 1, 2, 0, {Id(0x0231D530)}}, {0x00, 1, 3, 0, {Id(0x0231D530)}}, {0x00, 1, 4, 1, {}},
-        {0x00, 0, 2, 1, {}},               {0x01, 2, 3, 1, {}},
+        {0x00, 1, 2, 0, {Id(0x0231D530)}},
+        {0x00, 1, 3, 0, {Id(0x0231D530)}},
+        {0x00, 1, 4, 1, {}},
+        {0x00, 0, 2, 1, {}},
+        {0x01, 2, 3, 1, {}},
     };
     for (const auto& c : cases) {
         Plant32(record, c.flags);

@@ -64,9 +64,7 @@ TEST_F(StatusTestsTest, Value11sBitAnswers2OnlyWhenThePercentageRollPasses) {
     EXPECT_EQ(Test(StatusD5Test11_routine, party), 0u);
     EXPECT_EQ(DrawsTaken(), 0u) << "no roll without the bit";
     SetBit(party, 37);
-    const struct {
-        u32 percent, draw, result;
-    } cases[] = {{50, 49, 2}, {50, 50, 0}, {0, 0, 0}, {100, 99, 2}};
+    const struct { u32 percent, draw, result; } cases[] = {{50, 49, 2}, {50, 50, 0}, {0, 0, 0}, {100, 99, 2}};
     for (const auto& c : cases) {
         Put16(Peek32(kPercentPool), c.percent);
         PlantDraws({Draw{100, c.draw}});

@@ -17,8 +17,9 @@ class InstanceCountsTest : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
-        const std::pair<u32, u32> words[] = {{0x02317D54, kAllNone}, {0x02317D50, kAll},       {0x02317E84, kOneNone},
-                                             {0x02317E80, kOne},     {0x022E49B0, kPoolEEffect}, {0x02013AC0, kDesc}};
+        const std::pair<u32, u32> words[] = {{0x02317D54, kAllNone},     {0x02317D50, kAll},
+                                             {0x02317E84, kOneNone},     {0x02317E80, kOne},
+                                             {0x022E49B0, kPoolEEffect}, {0x02013AC0, kDesc}};
         for (auto [pool, value] : words) Plant32(pool, value);
         Plant32(kDesc + 8, kRecords);
         Fill(kRecords, 26 * 16, 0);
@@ -74,7 +75,13 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
         {"up to the maximum", 20, 0, {3, 9, 12, 0}, {true, true, true, false}, {10, 10, 12, 0}, {kAll}, true},
         {"by the amount", 5, 0, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {kAll}, true},
         {"quiet", 5, 1, {3, 9, 12, 0}, {true, true, true, false}, {8, 10, 12, 0}, {}, true},
-        {"every slot full or above", 5, 0, {10, 10, 12, 0}, {true, true, true, false}, {10, 10, 12, 0}, {kAllNone},
+        {"every slot full or above",
+         5,
+         0,
+         {10, 10, 12, 0},
+         {true, true, true, false},
+         {10, 10, 12, 0},
+         {kAllNone},
          false},
         {"every slot empty", 5, 0, {3, 3, 3, 3}, {false, false, false, false}, {3, 3, 3, 3}, {kAllNone}, false},
     };
@@ -87,7 +94,7 @@ TEST_F(InstanceCountsTest, RefillEverySlot) {
         for (u32 i = 0; i < 4; i++) EXPECT_EQ(Count(i), c.counts2[i]) << i;
         EXPECT_EQ(Texts(), c.texts);
         EXPECT_EQ(Cues(), (c.changed ? std::vector<std::pair<u32, u32>>{{target, kPoolEEffect}}
-                                  : std::vector<std::pair<u32, u32>>{}));
+                                     : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
         EXPECT_EQ(Named(), c.quiet == 0);
     }

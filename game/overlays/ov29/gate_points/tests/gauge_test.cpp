@@ -26,11 +26,11 @@ protected:
     void SetUp() override {
         GateFixture::SetUp();
         const std::pair<u32, u32> words[] = {
-            {0x0231710C, kRefused},      {0x02317110, kFilled},        {0x02317114, kMaxSame},
-            {0x02317118, kMaxRaised},    {0x0231711C, kGaugeSame},     {0x02317120, kGaugeRaised},
-            {0x02316BA0, kLowerMax},     {0x02316BA4, kLowerMaxSame},  {0x02316BA8, kLower},
-            {0x02316BAC, kLowerSame},    {0x0231CD74, kNoGauge},       {0x0231CD78, kEmptied},
-            {0x0231CD7C, kAlreadyEmpty}, {0x02317108, kLimit},         {0x022E4768, kPoolDEffect}};
+            {0x0231710C, kRefused},      {0x02317110, kFilled},       {0x02317114, kMaxSame},
+            {0x02317118, kMaxRaised},    {0x0231711C, kGaugeSame},    {0x02317120, kGaugeRaised},
+            {0x02316BA0, kLowerMax},     {0x02316BA4, kLowerMaxSame}, {0x02316BA8, kLower},
+            {0x02316BAC, kLowerSame},    {0x0231CD74, kNoGauge},      {0x0231CD78, kEmptied},
+            {0x0231CD7C, kAlreadyEmpty}, {0x02317108, kLimit},        {0x022E4768, kPoolDEffect}};
         for (auto [pool, value] : words) Plant32(pool, value);
         boost = PlantPool(0x02317104);
         Put16(boost, 50);
@@ -71,11 +71,19 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         {"maximum at 200", {198, 0}, {198, 0}, 10, 5, 0, 0, {200, 0}, {200, 0}, {kMaxRaised}, true},
         {"maximum already 200", {200, 0}, {200, 0}, 10, 5, 0, 0, {200, 0}, {200, 0}, {kMaxSame}, false},
         {"full without a raise", {100, 0}, {100, 0}, 10, 0, 0, 0, {100, 0}, {100, 0}, {kGaugeSame}, false},
-        {"a unit inside the shown number", {10, 200}, {100, 0}, 0, 0, 0, 0, {10, 200}, {100, 0}, {kGaugeSame},
-         false},
+        {"a unit inside the shown number", {10, 200}, {100, 0}, 0, 0, 0, 0, {10, 200}, {100, 0}, {kGaugeSame}, false},
         {"filled up", {90, 0}, {100, 0}, 10, 0, 0, 0, {100, 0}, {100, 0}, {kFilled}, false},
-        {"limit: the maximum though not full", {10, 0}, {100, 0}, kLimit, 5, 0, 0, {105, 0}, {105, 0},
-         {kFilled, kMaxRaised}, true},
+        {"limit: the maximum though not full",
+         {10, 0},
+         {100, 0},
+         kLimit,
+         5,
+         0,
+         0,
+         {105, 0},
+         {105, 0},
+         {kFilled, kMaxRaised},
+         true},
         {"limit fills the gauge", {10, 0}, {100, 500}, kLimit, 0, 0, 0, {100, 500}, {100, 500}, {kFilled}, false},
         {"boosted by condition 37", {10, 0}, {100, 0}, 10, 0, 0x25, 0, {25, 0}, {100, 0}, {kGaugeRaised}, false},
         {"boosted by condition 89", {10, 0}, {100, 0}, 10, 0, 0, 0x59, {25, 0}, {100, 0}, {kGaugeRaised}, false},
@@ -94,8 +102,8 @@ TEST_F(GaugeTest, RaiseFillsTheGaugeOrRaisesTheFullMaximum) {
         EXPECT_EQ(Gauge(), c.gauge2);
         EXPECT_EQ(Max(), c.max2);
         EXPECT_EQ(Texts(), c.texts);
-        EXPECT_EQ(Cues(), (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}}
-                                     : std::vector<std::pair<u32, u32>>{}));
+        EXPECT_EQ(Cues(),
+                  (c.effect48 ? std::vector<std::pair<u32, u32>>{{target, 48}} : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
     }
@@ -127,7 +135,7 @@ TEST_F(GaugeTest, HeldRecord34RefusesANonLeader) {
         Call(RaiseEntityGauge_routine, {user, target, 10, 0}, {c.flag});
         EXPECT_EQ(Gauge(), (c.refused ? Num{10, 0} : Num{20, 0})) << c.leader << c.noHeld;
         EXPECT_EQ(Texts(), (c.refused ? (c.flag ? std::vector<u32>{kRefused} : std::vector<u32>{})
-                                     : std::vector<u32>{kGaugeRaised}));
+                                      : std::vector<u32>{kGaugeRaised}));
         EXPECT_EQ(Rebuilt(), !c.refused) << "no mask rebuild after a refusal";
     }
     Free(target);
@@ -163,7 +171,7 @@ TEST_F(GaugeTest, LowerTheGaugeOrTheMaximum) {
         EXPECT_EQ(Max(), c.max2);
         EXPECT_EQ(Texts(), std::vector<u32>{c.text});
         EXPECT_EQ(Cues(), (c.effect ? std::vector<std::pair<u32, u32>>{{target, c.effect}}
-                                   : std::vector<std::pair<u32, u32>>{}));
+                                    : std::vector<std::pair<u32, u32>>{}));
         EXPECT_TRUE(Rebuilt());
         EXPECT_TRUE(Named());
     }

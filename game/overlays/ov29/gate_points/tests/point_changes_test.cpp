@@ -19,9 +19,9 @@ class PointChangesTest : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
-        const std::pair<u32, u32> words[] = {{0x023155EC, kBlocked}, {0x023155F8, kNoChangeRaised},
+        const std::pair<u32, u32> words[] = {{0x023155EC, kBlocked},  {0x023155F8, kNoChangeRaised},
                                              {0x023155FC, kNoChange}, {0x02315600, kMaxOnly},
-                                             {0x02315604, kRaised},  {0x02315608, kFull},
+                                             {0x02315604, kRaised},   {0x02315608, kFull},
                                              {0x0231560C, kRestored}, {0x022E447C, kLitHEffect}};
         for (auto [pool, value] : words) Plant32(pool, value);
         boost = PlantPool(0x023155F0);
@@ -58,14 +58,59 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         {"full, no raise, quiet", 100, 0, 999, 10, 0, false, 0, true, 100, 0, 0, 0, {}, 0, 1, 7},
         {"nothing at all", 40, 0, 999, 0, 0, false, 1, true, 40, 0, 0, 0, {kNoChange}, 0, 1, 7},
         {"full, raised", 100, 0, 999, 10, 5, false, 1, true, 105, 5, 0, 5, {kRaised}, 5, 0, kLitHEffect},
-        {"raise alone below the maximum", 50, 0, 999, 0, 3, false, 0, true, 53, 3, 3, 3, {kRaised}, 3, 0,
+        {"raise alone below the maximum",
+         50,
+         0,
+         999,
+         0,
+         3,
+         false,
+         0,
+         true,
+         53,
+         3,
+         3,
+         3,
+         {kRaised},
+         3,
+         0,
          kLitHEffect},
         {"raised while hidden", 50, 0, 999, 0, 3, false, 0, false, 53, 3, 3, 3, {}, 0, 0, kLitHEffect},
-        {"bonus at the cap", 120, 100, 120, 0, 50, false, 1, true, 120, 120, 0, 0, {kNoChangeRaised}, 0, 1,
+        {"bonus at the cap",
+         120,
+         100,
+         120,
+         0,
+         50,
+         false,
+         1,
+         true,
+         120,
+         120,
+         0,
+         0,
+         {kNoChangeRaised},
+         0,
+         1,
          kLitHEffect},
         {"raise cut by the cap", 100, 0, 103, 0, 5, false, 1, true, 103, 5, 0, 3, {kRaised}, 3, 0, kLitHEffect},
-        {"below the maximum, a raise is not taken", 60, 0, 999, 5, 5, false, 1, true, 65, 0, 5, 0, {kRestored}, 5,
-         0, 7},
+        {"below the maximum, a raise is not taken",
+         60,
+         0,
+         999,
+         5,
+         5,
+         false,
+         1,
+         true,
+         65,
+         0,
+         5,
+         0,
+         {kRestored},
+         5,
+         0,
+         7},
         {"restored to the maximum", 90, 0, 999, 20, 0, false, 1, true, 100, 0, 10, 0, {kFull}, 10, 0, 7},
         {"boosted by half", 50, 0, 999, 20, 0, true, 1, true, 80, 0, 30, 0, {kRestored}, 30, 0, 7},
         {"lowered without a floor", 20, 0, 999, -30, 0, false, 1, true, -10, 0, -30, 0, {kRestored}, -30, 0, 7},
@@ -83,10 +128,10 @@ TEST_F(PointChangesTest, PathsCapsTextsAndPopup) {
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
         ForgetCalls();
         Drain();
-        const u32 result = Call(AdjustEntityPoints_routine, {user, target, static_cast<u32>(c.amount),
-                                                             static_cast<u32>(c.raise)},
-                                {0xFFFFFF00u | c.flag})
-                               .r0;
+        const u32 result =
+            Call(AdjustEntityPoints_routine, {user, target, static_cast<u32>(c.amount), static_cast<u32>(c.raise)},
+                 {0xFFFFFF00u | c.flag})
+                .r0;
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(S16(d + kDataPoints), c.current2);
         EXPECT_EQ(S16(d + kDataBonusMax), c.bonus2);
