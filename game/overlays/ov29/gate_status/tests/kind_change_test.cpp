@@ -1,7 +1,9 @@
 // The random kind change where it ends without a change: a target that has
 // changed already, an empty candidate list, and twenty draws that find only
-// the target's own kind. The candidate list, the id by modulus, the form
-// kind, the generator, the naming and the log are the real routines.
+// the target's own kind; the target's name cut to the routine's buffer. The candidate list, the id by modulus, the
+// form kind, the generator, the naming and the log are the real routines.
+#include <string>
+
 #include "game/overlays/ov29/tests/gate_fixture.h"
 
 namespace kind_change_test {
@@ -60,6 +62,30 @@ TEST_F(TargetKindChangeTest, NoChangeWithoutAFreshKind) {
         EXPECT_EQ(Peek8(d + kDataHidden), c.ef);
         EXPECT_EQ(Peek8(d + kDataCounterF0), 9u);
     }
+}
+
+// The target's name goes into a 64-byte buffer on the routine's stack, in
+// front of the candidate list: a longer name is cut to 63 characters.
+TEST_F(TargetKindChangeTest, LongNameIsCutToItsBuffer) {
+    constexpr u32 kRecords = 0x0224E000;
+    std::string name;
+    for (u32 i = 0; i < 100; i++) name += static_cast<char>('A' + i % 26);
+    Plant32(0x02024FC4, kRecords);
+    PlantString(kRecords, name);
+    Put8(d + kDataHidden, 3);
+    for (u32 i = 0; i < 4; i++) Candidate(i, i < 2 ? 40 : 0);
+    PlantSeed(77);
+    Drain();
+    Call(ChangeTargetKind_routine, {user, target});
+    EXPECT_EQ(Texts(), std::vector<u32>{kFail});
+    EXPECT_EQ(DrawsTaken(), 20u) << "the candidate list behind the name is intact";
+    // The copy is left on the stack below the caller's.
+    const std::string kept = name.substr(0, 63);
+    u32 at = 0;
+    for (u32 a = kStackTop - 0x1000; a + 64 <= kStackTop && at == 0; a += 4)
+        if (String(a) == kept) at = a;
+    ASSERT_NE(at, 0u) << "the name's copy on the stack";
+    EXPECT_EQ(Peek8(at + 63), 0u);
 }
 
 } // namespace
