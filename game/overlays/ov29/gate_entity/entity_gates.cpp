@@ -7,7 +7,7 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kConditionFollowUp = 0x6D, kConditionNoHeldFlags = 0x6F;
+constexpr u32 kConditionFollowUp = 0x6D;
 // The held-record value the leader test asks of a non-leader.
 constexpr u32 kLeaderHeldValue = 14;
 constexpr u32 kFollowUpKind = 1;
@@ -33,26 +33,9 @@ FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x02318AB0, 29, 0); // EntityIsKind1
 FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x0231A9D4, 29, 0); // also reached by address from ITCM
 FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x0231B318, 29, 0);
 
-// EntityFlags62(r0, r1), or 0 while the entity has condition 111. The entity
-// is not tested: callers pass one they have tested.
-FEN_FUNC(EntityFlags62Gated) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[1] = kConditionNoHeldFlags;
-    FEN_CALL(EntityHasCondition);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5);
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL(EntityFlags62);
-    FEN_POP_RETURN(kR4 | kR5);
-}
+// EntityFlags62(r0, r1), or 0 while the entity has condition 111: the same
+// body as the level gates' copy.
+FEN_ALSO_AT(EntityFlags62GatedD, 0x0231513C, 29, 0); // EntityFlags62Gated
 
 // 1 for a valid entity with +0xF1 at 1, or, with the flag r1 set, a
 // non-leader holding record 14 while condition 111 is absent.

@@ -34,7 +34,7 @@ protected:
         });
         // SetStatus114 (stacks status +0x114)(user, target, kind, duration, stacked message flag): no result.
         Ov29Double(kStack114);
-        Ov29Through(kGated, &EntityFlags62Gated);
+        Ov29Through(kGated, &EntityFlags62GatedD); // the body it shares
         e = PutActor(5);
     }
     u32 e = 0;
