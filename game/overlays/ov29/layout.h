@@ -286,13 +286,12 @@ constexpr u32 kTileUnits = 6144, kActorOffsetX = 3072, kActorOffsetY = 4096, kOb
 
 // GridEntityData: 576 bytes, actors only.
 constexpr u32 kDataBytes = 0x240;
-constexpr u32 kDataFlags = 0x00;  // u16: bit 15 follow-up pending, bit 14 follow-up done
-constexpr u32 kDataId = 0x02;     // s16
-constexpr u32 kDataKindId = 0x04; // s16
-constexpr u32 kDataSide = 0x06;   // u8: 0 party, 1 second list
-constexpr u32 kDataLeader = 0x07; // u8
-constexpr u32 kDataByte08 = 0x08; // u8
-constexpr u32 kObjectEntryBytes = 8, kObjectEntries = 4;
+constexpr u32 kDataFlags = 0x00;         // u16: bit 15 follow-up pending, bit 14 follow-up done
+constexpr u32 kDataId = 0x02;            // s16
+constexpr u32 kDataKindId = 0x04;        // s16
+constexpr u32 kDataSide = 0x06;          // u8: 0 party, 1 second list
+constexpr u32 kDataLeader = 0x07;        // u8
+constexpr u32 kDataByte08 = 0x08;        // u8
 constexpr u32 kDataKeep = 0x09;          // u8
 constexpr u32 kDataLevel = 0x0A;         // u8: grade, 100 the top
 constexpr u32 kDataMember = 0x0C;        // s16
@@ -430,6 +429,16 @@ constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block
 constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
+
+// EffectEntry: the 8-byte entry of one effect use. The data block holds
+// kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the
+// effect drivers build one on the stack for a one-off use.
+constexpr u32 kObjectEntryBytes = 8, kObjectEntries = 4;
+constexpr u32 kEeFlags = 0x00;    // u8: bit 0 in use, bit 1 linked to the entry before
+constexpr u32 kEeState = 0x02;    // u16: bit 0 disabled, bit 3 used and to be paid for, bits 4/6 the use costs 2/4
+constexpr u32 kEeEffectId = 0x04; // u16: 0..511 select the handler
+constexpr u32 kEeUses = 0x06;     // u8: uses left
+constexpr u32 kEeBonus = 0x07;    // u8: strength bonus
 
 // OutcomeRecord: the effect record of one action on one target, 17 bytes
 // (20 in the frames that hold one).

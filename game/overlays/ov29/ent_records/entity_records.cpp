@@ -7,8 +7,6 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kChainTextPools[] = {0x022FA5E4, 0x022FA5E8, 0x022FA5EC};
-constexpr u32 kActionRecordBytes = 8;
-constexpr u32 kActionFlags = 0, kActionState = 2, kActionId = 4, kActionCount = 6;
 constexpr u32 kStateKeptClear = 1u << 3 | 1u << 4 | 1u << 6, kStateReady = 1u << 2;
 constexpr u32 kRosterRecordBytes = 68;
 // Snapshot fields.
@@ -89,9 +87,9 @@ FEN_FUNC(EntityRosterClass) {
     fen::St8(r, r[1] + kRosStatB, fen::Ld8(r, r[4] + kDataStatsB));
     for (u32 i = 0; i < kObjectEntries; i++) {
         FEN_CYCLES(5);
-        r[2] = r[4] + kDataObjects + kActionRecordBytes * i;
-        fen::St8(r, r[1] + kRosActions + kRosActionBytes * i, fen::Ld8(r, r[2] + kActionFlags));
-        fen::St16(r, r[1] + kRosActions + kRosActionBytes * i + 2, fen::Ld16(r, r[2] + kActionId));
+        r[2] = r[4] + kDataObjects + kObjectEntryBytes * i;
+        fen::St8(r, r[1] + kRosActions + kRosActionBytes * i, fen::Ld8(r, r[2] + kEeFlags));
+        fen::St16(r, r[1] + kRosActions + kRosActionBytes * i + 2, fen::Ld16(r, r[2] + kEeEffectId));
     }
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
@@ -108,14 +106,14 @@ FEN_FUNC(ResetActionRecords) {
     r[6] = fen::Ld32(r, r[0] + kEntData) + kDataObjects;
     for (r[5] = 0; r[5] < kObjectEntries; r[5]++) {
         FEN_CYCLES(4);
-        r[4] = r[6] + kActionRecordBytes * r[5];
-        if ((fen::Ld8(r, r[4] + kActionFlags) & 1) == 0) continue;
+        r[4] = r[6] + kObjectEntryBytes * r[5];
+        if ((fen::Ld8(r, r[4] + kEeFlags) & 1) == 0) continue;
         FEN_CYCLES(5);
-        fen::St16(r, r[4] + kActionState, (fen::Ld16(r, r[4] + kActionState) & ~kStateKeptClear) | kStateReady);
+        fen::St16(r, r[4] + kEeState, (fen::Ld16(r, r[4] + kEeState) & ~kStateKeptClear) | kStateReady);
         r[0] = r[4];
         FEN_CALL(DefInstCountS16);
         FEN_CYCLES(2);
-        fen::St8(r, r[4] + kActionCount, r[0]);
+        fen::St8(r, r[4] + kEeUses, r[0]);
     }
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -12,7 +12,6 @@ constexpr u32 kActionKindTextPool = 0x022F97EC;
 constexpr u32 kReceivingTrait = 40;
 constexpr u32 kConditionKindByte = 59, kConditionStatusD0 = 42, kConditionStart = 94;
 constexpr u32 kActionIdByTile = 31;
-constexpr u32 kActionId = 4;
 constexpr u32 kNoSlot = ~0u;
 } // namespace
 
@@ -94,7 +93,7 @@ FEN_FUNC(TraitTransferEffect) {
     FEN_CALL(ActionDefByte2);
     FEN_CYCLES(3);
     r[9] = r[0];
-    if (fen::Ld16(r, r[6] + kActionId) == kActionIdByTile) {
+    if (fen::Ld16(r, r[6] + kEeEffectId) == kActionIdByTile) {
         r[0] = r[4];
         FEN_CALL(AmbientIndexFor);
         FEN_CYCLES(3);
