@@ -4,53 +4,13 @@
 // setters run for real (with the validity copies, blocking tests, naming,
 // log, mask rebuild and rate draws); those without a translation are
 // doubled by their contracts.
-#include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
 namespace handlers_direct_status_test {
 namespace {
-using namespace gate_fixture;
+using namespace direct_handler_fixture;
 
-constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 = SetStatus119_routine.address,
-              kAdjust28 = AdjustTargetHalfword28_routine.address, kSetBF = SetStatusBF_C_routine.address,
-              kBitRefusal = TargetBlockCheckBit_routine.address, kSpecial = StatusD5Special_routine.address;
-
-// The text pools of the stage and factor setters, each holding its own low
-// halfword as the text id.
-constexpr u32 kStageTextPools[] = {
-    0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, 0x02313C5C, 0x02313C60,
-    0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, 0x02314218, 0x0231421C, 0x02314220, 0x02314224,
-    0x02314228, 0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, 0x023140CC,
-    0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};
-
-class DirectStatusTest : public GateFixture {
-protected:
-    void SetUp() override {
-        GateFixture::SetUp();
-        UseFrameSteps();
-        UseFormatter(); // the string copies of the setters' texts
-        for (u32 a : {kLower2C, kSet119, kAdjust28, kSetBF}) Ov29Double(a);
-        Ov29Returns(kBitRefusal, 0);
-        Ov29Returns(kSpecial, 0);
-        for (u32 pool : kStageTextPools) Plant32(pool, pool & 0xFFFF);
-        Plant32(0x02313F58, 0x1000); // the factors' upper bounds
-        Plant32(0x023140D4, 0x1000);
-        user = Put(1);
-        target = Put(5);
-        d = Data(target);
-        shown = {user, target};
-        ForgetCalls();
-    }
-    // Runs a handler with the dispatcher's arguments; its result.
-    u32 Handle(const fen::Routine& handler, u32 passThrough = 0x77) {
-        ForgetCalls();
-        Drain();
-        return Call(handler, {user, target, kEntry, passThrough}).r0;
-    }
-    // A pool word that holds the address of a global word `value`.
-    void PlantVia(u32 pool, u32 value) { Plant32(PlantPool(pool, 4), value); }
-    static constexpr u32 kEntry = 0x02238800;
-    u32 user = 0, target = 0, d = 0;
-};
+class DirectStatusTest : public DirectHandlerFixture {};
 
 TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
     PlantVia(0x023260A4, 1);
@@ -65,7 +25,7 @@ TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
         {EffectHandler59_routine, kSetBF, 1, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::hex);
+        SCOPED_TRACE(c.handler.address);
         EXPECT_EQ(Handle(c.handler), 1u);
         const auto calls = CallsTo(c.callee);
         ASSERT_EQ(calls.size(), 1u) << c.handler.address;
@@ -109,7 +69,7 @@ TEST_F(DirectStatusTest, StageAndFactorHandlersChangeTheIndexedField) {
 }
 
 TEST_F(DirectStatusTest, StatusHandlersSetTheirValue) {
-    const u32 rate = 0x0224E000;
+    const u32 rate = kVias + 0x800;
     Put16(rate, 3);
     Put16(rate + 2, 3);
     Plant32(0x02326904, rate); // EffectHandler37's rate record: a count of 3
@@ -174,7 +134,6 @@ TEST_F(DirectStatusTest, D0StatusThenStageRaiseEvenWhenRefused) {
 TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
     PlantVia(0x02326A6C, 0);
     PlantVia(0x02326A70, 1);
-    const u32 u = Data(user);
     EXPECT_EQ(Handle(EffectHandler43_routine), 1u);
     EXPECT_EQ(Peek16(u + kDataPoints), 1u);
     EXPECT_EQ(Peek32(d + 0x34), 0x40u);
@@ -191,10 +150,6 @@ TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
 }
 
 TEST_F(DirectStatusTest, ClearOfEveryStatusIsReportedWhenNothingWasThere) {
-    // The routine behind the slot-level veneer of the clear: no level.
-    constexpr u32 kSlotLevel = 0x02301500;
-    Plant32(0x022FFF58, kSlotLevel);
-    Ov29Returns(kSlotLevel, 0);
     Plant32(0x02305C00, 0x5C00);
     Plant32(0x02305BF0, 0x5BF0);
     EXPECT_EQ(Handle(EffectHandler15_routine), 1u);
@@ -244,9 +199,9 @@ TEST_F(DirectStatusTest, FlagFEValueByEffectId) {
 }
 
 TEST_F(DirectStatusTest, TailJumpHandsOverWithFlagOne) {
-    constexpr u32 kRoutine = 0x02301400;
+    constexpr u32 kRoutine = 0x0228F100;
     Plant32(0x02326CB0, kRoutine);
-    Ov29Fake(kRoutine, [](u32*) { return 0x5Au; });
+    Fake(kRoutine, [](u32*) { return 0x5Au; });
     EXPECT_EQ(Handle(EffectHandler49_routine, 0x1234), 0x5Au) << "its result is the handler's";
     const auto calls = CallsTo(kRoutine);
     ASSERT_EQ(calls.size(), 1u);
