@@ -9,6 +9,7 @@
 // routine behind the slot-level veneer answers level 0.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "game/main/state/layout.h"
@@ -30,6 +31,11 @@ inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 =
                      kAdjust28 = AdjustTargetHalfword28_routine.address, kSetBF = SetStatusBF_C_routine.address,
                      kSetC4 = SetStatusC4_A_routine.address, kBitRefusal = TargetBlockCheckBit_routine.address,
                      kSpecial = StatusD5Special_routine.address;
+
+// One outcome of a fixed amount as the shared fixed-amount routine received it.
+struct AmountOutcome {
+    u32 attacker, victim, amount, flag, flagAddress, k2, k3, id, ninth, tenth, eleventh;
+};
 
 class DirectHandlerFixture : public GateFixture {
 protected:
@@ -66,10 +72,34 @@ protected:
         shown = {user, target};
         ForgetCalls();
     }
+    // The shared fixed-amount routine behind ApplyAmountOutcomeFull (no
+    // translation): it records its arguments and stores the outcome's
+    // no-effect byte, nonzero from the start for an amount of 0, else
+    // `noEffect`.
+    void UseAmountOutcome() {
+        Ov29Fake(ApplyAmountOutcome_routine.address, [this](u32* r) {
+            u32 w[7];
+            for (u32 i = 0; i < 7; i++) w[i] = fen::StackArg(i);
+            outcomes.push_back({r[0], r[1], r[2], r[3], w[0], w[1], w[2], w[3], w[4], w[5], w[6]});
+            RecompWrite8(w[0], r[2] == 0 ? 1 : noEffect);
+        });
+    }
+    // EffectOutcomeId(entry, value), which no translation serves here: the
+    // entry's effect id for a value of 0, else an id that stands for the value.
+    void UseOutcomeIds() {
+        Ov29Fake(EffectOutcomeId_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kEntry) << "the handler's entry";
+            return (r[1] & 0xFFFF) == 0 ? RecompRead16(r[0] + kEeEffectId) : OutcomeIdFor(r[1]);
+        });
+    }
+    static constexpr u32 OutcomeIdFor(u32 value) { return 0x300 | (value & 0xFF); }
+    std::vector<AmountOutcome> TakeOutcomes() { return std::exchange(outcomes, {}); }
+
     // Runs a handler with the dispatcher's arguments; its result.
     u32 Handle(const fen::Routine& handler, u32 passThrough = 0) {
         ForgetCalls();
         Drain();
+        outcomes.clear();
         return Call(handler, {user, target, kEntry, passThrough}).r0;
     }
     // A pool word that holds the address of a global word `value`.
@@ -91,6 +121,8 @@ protected:
     }
 
     u32 user = 0, target = 0, d = 0, u = 0;
+    std::vector<AmountOutcome> outcomes;
+    u32 noEffect = 0;
 
 private:
     u32 nextVia_ = 0;
