@@ -375,6 +375,7 @@ constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Ev
 constexpr u32 kDataByte104 = 0x104;     // u8: with +0x105, the low-points state
 constexpr u32 kDataByte105 = 0x105;     // u8
 constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataUseMark = 0x108;     // u8: 0 none, 1 marked by this effect use, 2 by the dispatcher's mark value
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataForcedAnim = 0x10A;  // u8: the animation the display update re-picks, 99 none
 constexpr u32 kDataLiftMode = 0x10B;    // u8: 1 the lift rises, 2 no wobble and no tick
