@@ -76,6 +76,9 @@ protected:
         Plant32(0x022EA800, kPopupRecord);
         Fill(kPopupRecord, 0x40, 0);
         Plant32(0x022EA808, static_cast<u32>(-10));
+        // Its caps on the maximum, and no boost under condition 0x34.
+        for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02318454u}) Plant32(pool, 999);
+        PlantPool(0x023155F0, 4);
 
         // ResolveOutcomeLarge(user, target, type, strength; stacked byte 15,
         // record, power, effect id, flag): the short path's record with the
