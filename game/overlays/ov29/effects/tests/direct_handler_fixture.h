@@ -42,6 +42,8 @@ protected:
     // The test's records: the effect entry, the definition table, globals.
     static constexpr u32 kEntry = 0x02280000, kDefDesc = 0x02280100, kDefRecs = 0x02281000, kVias = 0x02288000;
     static constexpr u32 kSlotLevel = 0x0228F000; // the routine behind the slot-level veneer
+    static constexpr u32 kOutcomeClass = 0x0228F010; // OutcomeIdSelect's class routine
+    static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
 
     void SetUp() override {
         GateFixture::SetUp();
@@ -84,15 +86,23 @@ protected:
             RecompWrite8(w[0], r[2] == 0 ? 1 : noEffect);
         });
     }
-    // EffectOutcomeId(entry, value), which no translation serves here: the
-    // entry's effect id for a value of 0, else an id that stands for the value.
+    // The real EffectOutcomeId over OutcomeIdSelect's class routine, which
+    // answers `outcomeClass` for the value, and its two fixed ids.
     void UseOutcomeIds() {
-        Ov29Fake(EffectOutcomeId_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], kEntry) << "the handler's entry";
-            return (r[1] & 0xFFFF) == 0 ? RecompRead16(r[0] + kEeEffectId) : OutcomeIdFor(r[1]);
+        Plant32(0x0200CAF8, kOutcomeClass);
+        Plant32(0x0200CA84, kOutcomeIdClass9);
+        Plant32(0x0200CA88, kOutcomeIdOther);
+        Fake(kOutcomeClass, [this](u32* r) {
+            EXPECT_NE(r[0], 0u) << "only a value to classify";
+            classified.push_back(r[0]);
+            return outcomeClass;
         });
     }
-    static constexpr u32 OutcomeIdFor(u32 value) { return 0x300 | (value & 0xFF); }
+    // The outcome id of pass-through `value` for the entry's effect id.
+    u32 OutcomeIdFor(u32 value) const {
+        if ((value & 0xFFFF) == 0) return fen::Sext16(RecompRead16(kEntry + kEeEffectId));
+        return outcomeClass == 9 ? kOutcomeIdClass9 : kOutcomeIdOther;
+    }
     std::vector<AmountOutcome> TakeOutcomes() { return std::exchange(outcomes, {}); }
 
     // Runs a handler with the dispatcher's arguments; its result.
@@ -122,7 +132,8 @@ protected:
 
     u32 user = 0, target = 0, d = 0, u = 0;
     std::vector<AmountOutcome> outcomes;
-    u32 noEffect = 0;
+    u32 noEffect = 0, outcomeClass = 0;
+    std::vector<u32> classified; // the values OutcomeIdSelect's class routine saw
 
 private:
     u32 nextVia_ = 0;

@@ -11,8 +11,7 @@ namespace handlers_direct_calls_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kTileCode = AmbientIndexFor_routine.address, kOutcomeId = EffectOutcomeId_routine.address,
-              kStrike = PatternTileStrike_routine.address;
+constexpr u32 kTileCode = AmbientIndexFor_routine.address, kStrike = PatternTileStrike_routine.address;
 
 class DirectCallsTest : public DirectHandlerFixture {
 protected:
@@ -203,10 +202,8 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
 TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EffectId(123);
     DefByte(123, 2, 7);
-    Ov29Fake(kOutcomeId, [](u32* r) {
-        EXPECT_EQ(r[0], kEntry);
-        return r[1] == 0 ? 123u : 0x1C0u;
-    });
+    UseOutcomeIds();
+    outcomeClass = 9;
     // A third-list entity with condition 21 stops the strike at its message.
     const u32 watcher = Put(6);
     Plant32(Ms(kMsThirdListPtrs), watcher);
@@ -223,10 +220,8 @@ TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EXPECT_EQ(calls[0].r2, target + kEntTileX) << "the target's own tile pair";
     EXPECT_EQ(calls[0].r3, 1u);
     EXPECT_EQ(calls[0].stack[0] & 0xFF, 7u) << "definition byte +2";
-    EXPECT_EQ(fen::Sext16(calls[0].stack[1]), 0x1C0u) << "the outcome id of the pass-through value";
-    const auto ids = CallsTo(kOutcomeId);
-    ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(ids[0].r1, 0x99u);
+    EXPECT_EQ(fen::Sext16(calls[0].stack[1]), 0x7A1u) << "the outcome id of the pass-through value";
+    EXPECT_EQ(classified, std::vector<u32>{0x99});
     EXPECT_EQ(Texts(), std::vector<u32>{0x0750}) << "the strike's refusal under condition 21";
 }
 

@@ -60,8 +60,11 @@ TEST_F(FixedAmountTest, HalfTheTargetsPoints) {
         EXPECT_TRUE(TakeOutcomes().empty());
         EXPECT_EQ(Texts(), std::vector<u32>{0x6318});
     }
-    // The outcome's no-effect byte decides.
+    // A pass-through value of 0x10000 is no value: the entry's own id.
     Points(target, 10);
+    EXPECT_EQ(Handle(EffectHandler20_routine, 0x10000), 1u);
+    ExpectOutcome(target, 5, 1, kId);
+    // The outcome's no-effect byte decides.
     noEffect = 1;
     EXPECT_EQ(Handle(EffectHandler20_routine), 0u);
     ExpectOutcome(target, 5, 1, kId);
@@ -136,7 +139,7 @@ TEST_F(FixedAmountTest, CappedDoubleOfTheUsersCounterWithItsOwnOutcomeId) {
         Plant32(0x0232702C, c.cap);
         EXPECT_EQ(Handle(EffectHandler357_routine, 0x43), c.amount != 0 ? 1u : 0u) << c.counter;
         ExpectOutcome(target, c.amount, 1, 0x1F4);
-        EXPECT_TRUE(CallsTo(EffectOutcomeId_routine.address).empty());
+        EXPECT_TRUE(classified.empty()) << "no outcome id of the pass-through value";
     }
 }
 
