@@ -29,8 +29,7 @@ inline constexpr u32 kStageTextPools[] = {
 inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 = SetStatus119_routine.address,
                      kAdjust24 = AdjustTargetHalfword24_routine.address,
                      kAdjust28 = AdjustTargetHalfword28_routine.address, kSetBF = SetStatusBF_C_routine.address,
-                     kSetC4 = SetStatusC4_A_routine.address, kBitRefusal = TargetBlockCheckBit_routine.address,
-                     kSpecial = StatusD5Special_routine.address;
+                     kSetC4 = SetStatusC4_A_routine.address;
 
 // One outcome of a fixed amount as the shared fixed-amount routine received it.
 struct AmountOutcome {
@@ -50,8 +49,6 @@ protected:
         UseFrameSteps();
         UseFormatter(); // the string copies of the setters' texts
         for (u32 a : {kLower2C, kSet119, kAdjust24, kAdjust28, kSetBF, kSetC4}) Ov29Double(a);
-        Ov29Returns(kBitRefusal, 0);
-        Ov29Returns(kSpecial, 0);
         for (u32 pool : kStageTextPools) Plant32(pool, pool & 0xFFFF);
         Plant32(0x02313F58, 0x1000); // the factors' upper bounds
         Plant32(0x023140D4, 0x1000);
@@ -76,14 +73,14 @@ protected:
     }
     // The shared fixed-amount routine behind ApplyAmountOutcomeFull (no
     // translation): it records its arguments and stores the outcome's
-    // no-effect byte, nonzero from the start for an amount of 0, else
-    // `noEffect`.
+    // no-effect byte (where a flag byte is given), nonzero from the start for
+    // an amount of 0, else `noEffect`.
     void UseAmountOutcome() {
         Ov29Fake(ApplyAmountOutcome_routine.address, [this](u32* r) {
             u32 w[7];
             for (u32 i = 0; i < 7; i++) w[i] = fen::StackArg(i);
             outcomes.push_back({r[0], r[1], r[2], r[3], w[0], w[1], w[2], w[3], w[4], w[5], w[6]});
-            RecompWrite8(w[0], r[2] == 0 ? 1 : noEffect);
+            if (w[0] != 0) RecompWrite8(w[0], r[2] == 0 ? 1 : noEffect);
         });
     }
     // The real EffectOutcomeId over OutcomeIdSelect's class routine, which
