@@ -375,6 +375,7 @@ constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Ev
 constexpr u32 kDataByte104 = 0x104;     // u8: with +0x105, the low-points state
 constexpr u32 kDataByte105 = 0x105;     // u8
 constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataUseMark = 0x108;     // u8: 0 none, 1 marked by this effect use, 2 by the dispatcher's mark value
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataForcedAnim = 0x10A;  // u8: the animation the display update re-picks, 99 none
 constexpr u32 kDataLiftMode = 0x10B;    // u8: 1 the lift rises, 2 no wobble and no tick
@@ -435,6 +436,9 @@ constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repe
 constexpr u32 kDataAimed = 0x162;
 constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
 constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+constexpr u32 kDataWarpRequest = 0x15E;  // u8: one-shot warp of the user when the use ends
+constexpr u32 kDataStageRequest = 0x15F; // u8: one-shot stage drop of the user when the use ends
+constexpr u32 kDataLastEffectId = 0xAC;  // s16: an effect id the user's entry note skips
 
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the
