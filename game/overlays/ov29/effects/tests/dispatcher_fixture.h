@@ -140,6 +140,14 @@ protected:
         Put16(entry + kEeEffectId, effectId);
         CallWith(DispatchEffectById_routine.address, {kList, user, entry, passThrough}, {mark});
     }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
+    }
     // The definition's target code (+4) of an id.
     void TargetCode(u32 effectId, u32 code) { Put16(Def(effectId) + 4, code); }
 
