@@ -97,7 +97,9 @@ protected:
     }
 
     // The translated routine at `routine` run for real, its calls recorded.
-    void Real(const fen::Routine& routine, void (*native)()) { Ov29Through(routine.address, native); }
+    void Real(const fen::Routine& routine, void (*native)()) {
+        OverlayThrough(routine.overlay, routine.address & ~1u, native);
+    }
     // A pool word holding the address of a game variable with `value`.
     u32 PlantVariable(u32 pool, u32 value) {
         const u32 at = PlantPool(pool, 4);
@@ -116,6 +118,15 @@ protected:
         Put16(kSecond + ov29::kSsWrite, 0);
         Put16(kSecond + ov29::kSsRead, 0);
         lines.clear();
+        return out;
+    }
+
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
         return out;
     }
 
