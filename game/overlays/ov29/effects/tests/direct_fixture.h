@@ -61,7 +61,9 @@ protected:
         }
         // The ROM routines behind the status display veneers: (entity, a fixed
         // argument), no result used.
-        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusDisplay);
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
+                         0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
+            Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
         for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address,
                       DrawGridView_routine.address, ShowKeyPos2Object_routine.address})
