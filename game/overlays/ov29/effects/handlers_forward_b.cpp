@@ -20,7 +20,7 @@ constexpr u32 kGaugeAmountPool398 = 0x0232CF70;
 // The user's mark +0x108 set to 1 when it has none.
 void MarkUser(u32* r, u32 user) {
     FEN_CYCLES(5);
-    const u32 mark = fen::Ld32(r, user + kEntData) + kDataEffectMark;
+    const u32 mark = fen::Ld32(r, user + kEntData) + kDataUseMark;
     if (fen::Ld8(r, mark) == 0) fen::St8(r, mark, 1);
 }
 } // namespace

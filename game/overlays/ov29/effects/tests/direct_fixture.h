@@ -65,8 +65,8 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
-        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address,
-                      DrawGridView_routine.address, ShowKeyPos2Object_routine.address})
+        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
+                      ShowKeyPos2Object_routine.address})
             Ov29Double(a);
         user = Actor(4);
         target = Actor(5);

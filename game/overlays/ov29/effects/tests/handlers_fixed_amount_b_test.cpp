@@ -126,8 +126,11 @@ TEST_F(FixedAmountBTest, TheTargetDownToOnePointAndHalfTheUsersPointsOnItself) {
         u32 a, b;
         u32 blockedA, blockedB, result;
     } cases[] = {
-        {50, 41, 49, 20, 0, 0, 1}, {1, 1, 0, 0, 1, 0, 1}, {0, 2, 0, 1, 0, 1, 1},
-        {-3, -3, 0, 0, 1, 1, 0},   {0x7FFF, 0x7FFF, 0x7FFE, 0x3FFF, 1, 1, 0},
+        {50, 41, 49, 20, 0, 0, 1},
+        {1, 1, 0, 0, 1, 0, 1},
+        {0, 2, 0, 1, 0, 1, 1},
+        {-3, -3, 0, 0, 1, 1, 0},
+        {0x7FFF, 0x7FFF, 0x7FFE, 0x3FFF, 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.targetPoints);

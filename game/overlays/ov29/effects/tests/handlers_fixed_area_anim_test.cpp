@@ -55,8 +55,9 @@ protected:
     // Calls of the lift show, in order: the routine and the arguments its
     // contract reads.
     std::vector<std::vector<u32>> Show() {
-        const std::pair<u32, u32> kArgCounts[] = {{kAnimDirect, 3}, {kLift, 2}, {kSound, 2}, {kRise, 1}, {kFrames, 2},
-                                                  {kFall, 1},       {kSlotMode, 3}, {kSlotWait, 1}, {kShake, 1}};
+        const std::pair<u32, u32> kArgCounts[] = {{kAnimDirect, 3}, {kLift, 2},     {kSound, 2},
+                                                  {kRise, 1},       {kFrames, 2},   {kFall, 1},
+                                                  {kSlotMode, 3},   {kSlotWait, 1}, {kShake, 1}};
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : fentest::callLog.calls)
             for (auto [a, n] : kArgCounts)
@@ -72,9 +73,7 @@ protected:
 TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
     Entry(216);
     Definition(216, 3, 9);
-    const struct {
-        u32 grade, blocked, result;
-    } cases[] = {{7, 0, 1}, {0, 0, 1}, {200, 1, 0}, {7, 0x80, 0}};
+    const struct { u32 grade, blocked, result; } cases[] = {{7, 0, 1}, {0, 0, 1}, {200, 1, 0}, {7, 0x80, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grade);
         Put8(u + kDataLevel, c.grade);
@@ -87,7 +86,8 @@ TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
         EXPECT_LT(FlagAt(), callSp);
         EXPECT_GT(FlagAt(), callSp - 0x100) << "the flag lies in the handler's frame";
         EXPECT_EQ(Peek8(FlagAt()), c.result) << "the result written over the flag";
-        EXPECT_EQ(OrderOf({kDef2, kDef3, kOutcomeId, kAmount}), (std::vector<u32>{kDef2, kDef3, kOutcomeId, kAmount}));
+        EXPECT_EQ(OrderOf({kDef2, kDef3, kOutcomeId, kAmount}),
+                  (std::vector<u32>{kDef2, kDef3, kOutcomeId, kAmount}));
         ASSERT_EQ(Args(EffectOutcomeId_routine).size(), 1u);
         EXPECT_EQ(Args(EffectOutcomeId_routine)[0][0], kEntry);
         EXPECT_EQ(Args(EffectOutcomeId_routine)[0][1], kPass);
@@ -98,7 +98,7 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
     Entry(170);
     Definition(170, 5, 2);
     SetMs32(kMsFollowed, target); // the one entity in view
-    Put8(t + kDataDirection, 9);   // shown in direction 1
+    Put8(t + kDataDirection, 9);  // shown in direction 1
     Plant32(0x023293C8, 0x1F3);
     // Risen at once; the frames between bring it down again.
     Plant32(t + kDataWord188, 0xC800);
@@ -110,19 +110,19 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
     Ov29Fake(kSlotWait, [this](u32*) { Put8(u + kDataLevel, 99); });
     EXPECT_EQ(Run(EffectHandler170_routine), 1u);
     EXPECT_EQ(Show(), (std::vector<std::vector<u32>>{{kAnimDirect, target, 12, 1},
-                                                       {kLift, target, 1},
-                                                       {kSound, target, 0x1F3},
-                                                       {kRise, target},
-                                                       {kFrames, 16, 103},
-                                                       {kLift, target, 0},
-                                                       {kAnimDirect, target, 12, 1},
-                                                       {kFall, target},
-                                                       {kSound, target, 0x210},
-                                                       {kSlotMode, 5, 0x2000, 0},
-                                                       {kSlotWait, 0},
-                                                       {kSlotMode, 4, 0x400, 0},
-                                                       {kShake, 1},
-                                                       {kSlotWait, 0}}));
+                                                     {kLift, target, 1},
+                                                     {kSound, target, 0x1F3},
+                                                     {kRise, target},
+                                                     {kFrames, 16, 103},
+                                                     {kLift, target, 0},
+                                                     {kAnimDirect, target, 12, 1},
+                                                     {kFall, target},
+                                                     {kSound, target, 0x210},
+                                                     {kSlotMode, 5, 0x2000, 0},
+                                                     {kSlotWait, 0},
+                                                     {kSlotMode, 4, 0x400, 0},
+                                                     {kShake, 1},
+                                                     {kSlotWait, 0}}));
     EXPECT_EQ(Peek8(target + kEntAnimRequest), 12u);
     EXPECT_EQ(Peek8(target + kEntFacingRequest), 1u);
     EXPECT_EQ(Peek8(t + kDataLiftMode), 0u) << "lifted, then set down";

@@ -53,7 +53,8 @@ protected:
         Ov29Fake(ResolveOutcomeSmallAndFinish_routine.address, [this](u32*) { return outcome; });
         // The grid-kind tests (grid kind) -> 0 refuses; GridKindSpecial() -> 1
         // for a special grid, which refuses the rebuild.
-        for (u32 a : {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
+        for (u32 a :
+             {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
             Ov29Returns(a, 0);
         Ov29Returns(GridKindSpecial_routine.address, 1);
         for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
@@ -108,9 +109,9 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         SCOPED_TRACE(row.name);
         Forget();
         EXPECT_EQ(Run(row.handler), 1u);
-        EXPECT_EQ(Args(row.callee), (std::vector<std::vector<u32>>{
-                                        {user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                         row.r3 == kAsReceived ? kPass : row.r3}}));
+        EXPECT_EQ(Args(row.callee),
+                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
     }
 }
 
@@ -156,7 +157,7 @@ TEST_F(ForwardBTest, TheUserIsMarkedOnlyWhenItHasNoMark) {
     // The mark as each routine finds it: 329 marks after its setter, 252
     // before its swap.
     u32 markSeen = 0;
-    const auto seeMark = [&](u32*) { markSeen = Peek8(u + kDataEffectMark); };
+    const auto seeMark = [&](u32*) { markSeen = Peek8(u + kDataUseMark); };
     Ov29Through(SetStatusE0To1_routine.address, &SetStatusE0To1, seeMark);
     Ov29Through(SwapEntityPositions_routine.address, &SwapEntityPositions, seeMark);
     const struct {
@@ -166,13 +167,13 @@ TEST_F(ForwardBTest, TheUserIsMarkedOnlyWhenItHasNoMark) {
     for (const auto& h : handlers) {
         for (auto [before, after] : {std::pair<u32, u32>{0, 1}, {1, 1}, {2, 2}}) {
             SCOPED_TRACE(before);
-            Put8(u + kDataEffectMark, before);
+            Put8(u + kDataUseMark, before);
             Put8(t + kDataStatusE0, 0);
             Forget();
             EXPECT_EQ(Run(h.handler), 1u);
-            EXPECT_EQ(Peek8(u + kDataEffectMark), after);
+            EXPECT_EQ(Peek8(u + kDataUseMark), after);
             EXPECT_EQ(markSeen, h.markedFirst ? after : before);
-            EXPECT_EQ(Peek8(t + kDataEffectMark), 0u) << "the target is not marked";
+            EXPECT_EQ(Peek8(t + kDataUseMark), 0u) << "the target is not marked";
         }
     }
     // 329's status: +0xE0 value 1 on the target.

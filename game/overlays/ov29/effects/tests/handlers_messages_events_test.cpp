@@ -34,7 +34,8 @@ protected:
 };
 
 TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
-    for (auto [handler, pool] : {std::pair{EffectHandler227_routine, 0x0232A33Cu}, {EffectHandler229_routine, 0x0232A410u}}) {
+    for (auto [handler, pool] :
+         {std::pair{EffectHandler227_routine, 0x0232A33Cu}, {EffectHandler229_routine, 0x0232A410u}}) {
         SCOPED_TRACE(pool);
         EXPECT_EQ(Run(handler), 0u);
         EXPECT_EQ(Texts(), std::vector<u32>{TextOf(pool)});

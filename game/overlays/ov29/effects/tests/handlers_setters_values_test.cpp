@@ -59,8 +59,8 @@ protected:
 struct Forward {
     const char* name;
     fen::Routine handler, callee;
-    u32 r2, r3;                     // kAsReceived: the dispatcher's entry or value still in place
-    std::vector<u32> stack;         // the callee's stacked arguments
+    u32 r2, r3;             // kAsReceived: the dispatcher's entry or value still in place
+    std::vector<u32> stack; // the callee's stacked arguments
 };
 const Forward kForwards[] = {
     {"13", EffectHandler13_routine, SetStatusD0_D_routine, 1, 0, {}},
@@ -145,11 +145,11 @@ TEST_F(SettersValuesTest, AQuarterOfTheCappedMaximumTruncatedTowardZero) {
     const struct {
         s32 bonus, base, cap, amount;
     } cases[] = {
-        {-8, 5, 999, 0},        // -3 / 4
-        {3, 4, 999, 1},         // 7 / 4
-        {-7, 0, 999, -1},       // -7 / 4 toward zero
-        {100, 100, 120, 30},    // the cap, then a quarter
-        {60, 60, 120, 30},      // a sum at the cap is the cap
+        {-8, 5, 999, 0},     // -3 / 4
+        {3, 4, 999, 1},      // 7 / 4
+        {-7, 0, 999, -1},    // -7 / 4 toward zero
+        {100, 100, 120, 30}, // the cap, then a quarter
+        {60, 60, 120, 30},   // a sum at the cap is the cap
         {0x7FFF, 0x7FFF, 0x7FFFFFFF, 0x3FFF},
     };
     for (const auto& c : cases) {
