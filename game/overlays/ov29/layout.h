@@ -432,6 +432,12 @@ constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 g
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
 
+// GridEntityData bytes of an effect use: the target aimed at (0 fails its
+// chance tests), hit in this use, and the user's refusal note.
+constexpr u32 kDataAimed = 0x162;
+constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
+constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the
 // effect drivers build one on the stack for a one-off use.
