@@ -39,12 +39,14 @@ FEN_FUNC(EffectHandler329) {
     FEN_POP_RETURN(kR4);
 }
 
+// Status +0xD8 value 3.
 FEN_FUNC(EffectHandler334) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD8To3);
     ForwardReturn1(f, r);
 }
 
+// Status +0xD5 value 1.
 FEN_FUNC(EffectHandler338) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To1);
@@ -71,12 +73,14 @@ FEN_FUNC(EffectHandler343) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+// The objects around the user marked.
 FEN_FUNC(EffectHandler363) {
     ForwardEnter(r);
     FEN_CALL(MarkKind2AroundEntity);
     ForwardReturn1(f, r);
 }
 
+// Status +0xD5 value 10.
 FEN_FUNC(EffectHandler365) {
     ForwardEnter(r);
     FEN_CYCLES(1);
@@ -95,6 +99,7 @@ FEN_FUNC(EffectHandler252) {
     ForwardReturn1(f, r);
 }
 
+// The target warped by placement mode 1.
 FEN_FUNC(EffectHandler375) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -125,6 +130,7 @@ FEN_FUNC(EffectHandler381) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+// Status +0xF3 value 1.
 FEN_FUNC(EffectHandler384) {
     ForwardEnter(r);
     FEN_CYCLES(1);
@@ -133,18 +139,21 @@ FEN_FUNC(EffectHandler384) {
     ForwardReturn1(f, r);
 }
 
+// Flag +0xFA with the view redrawn.
 FEN_FUNC(EffectHandler386) {
     ForwardEnter(r);
     FEN_CALL(SetStatusFA);
     ForwardReturn1(f, r);
 }
 
+// Flag +0xF9 with the view redrawn.
 FEN_FUNC(EffectHandler387) {
     ForwardEnter(r);
     FEN_CALL(SetStatusF9);
     ForwardReturn1(f, r);
 }
 
+// A stack of the +0x119 counters, reported.
 FEN_FUNC(EffectHandler371) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -154,12 +163,14 @@ FEN_FUNC(EffectHandler371) {
     ForwardReturn1(f, r);
 }
 
+// The whole grid revealed.
 FEN_FUNC(EffectHandler373) {
     ForwardEnter(r);
     FEN_CALL(RevealWholeGrid);
     ForwardReturn1(f, r);
 }
 
+// Status +0xC4 value 6.
 FEN_FUNC(EffectHandler374) {
     ForwardEnter(r);
     FEN_CALL(SetStatusC4_6);
@@ -175,12 +186,14 @@ FEN_FUNC(EffectHandler376) {
     ForwardReturn1(f, r);
 }
 
+// The distant objects gathered around the user.
 FEN_FUNC(EffectHandler377) {
     ForwardEnter(r);
     FEN_CALL(GatherDistantObjects);
     ForwardReturn1(f, r);
 }
 
+// Terrain 2 turned into terrain 1.
 FEN_FUNC(EffectHandler388) {
     ForwardEnter(r);
     FEN_CALL(ConvertTerrain2Tiles);
@@ -196,6 +209,7 @@ FEN_FUNC(EffectHandler391) {
     ForwardReturn1(f, r);
 }
 
+// The mode-wide byte +0x78D.
 FEN_FUNC(EffectHandler393) {
     ForwardEnter(r);
     FEN_CALL(SetModeFlag78D);
@@ -225,6 +239,7 @@ FEN_FUNC(EffectHandler395) {
     FEN_POP_RETURN(kR3);
 }
 
+// Status +0xD0 value 4, reported.
 FEN_FUNC(EffectHandler396) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -234,6 +249,7 @@ FEN_FUNC(EffectHandler396) {
     ForwardReturn1(f, r);
 }
 
+// The target's two numbers held as thousands lowered.
 FEN_FUNC(EffectHandler398) {
     ForwardEnter(r);
     FEN_CYCLES(3);
@@ -243,6 +259,7 @@ FEN_FUNC(EffectHandler398) {
     ForwardReturn1(f, r);
 }
 
+// The grid's terrain rebuilt.
 FEN_FUNC(EffectHandler399) {
     ForwardEnter(r);
     FEN_CALL(RebuildGridTerrain);

@@ -20,42 +20,49 @@ void SetD8Reported(u32* r) {
 }
 } // namespace
 
+// The target hurled onto a tile.
 FEN_FUNC(EffectHandler50) {
     ForwardEnter(r);
     FEN_CALL(HurlEntity);
     ForwardReturn1(f, r);
 }
 
+// Status +0xEF value 3.
 FEN_FUNC(EffectHandler407) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEFTo3);
     ForwardReturn1(f, r);
 }
 
+// Flag +0xFB with the view redrawn.
 FEN_FUNC(EffectHandler409) {
     ForwardEnter(r);
     FEN_CALL(SetStatusFB);
     ForwardReturn1(f, r);
 }
 
+// Status +0xEE value 1.
 FEN_FUNC(EffectHandler410) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEETo1);
     ForwardReturn1(f, r);
 }
 
+// Status +0xEE value 2.
 FEN_FUNC(EffectHandler412) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEETo2);
     ForwardReturn1(f, r);
 }
 
+// Status +0xD5 value 16.
 FEN_FUNC(EffectHandler434) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To16);
     ForwardReturn1(f, r);
 }
 
+// Status +0xD8 value 4.
 FEN_FUNC(EffectHandler438) {
     ForwardEnter(r);
     SetD8Reported(r);
@@ -63,12 +70,14 @@ FEN_FUNC(EffectHandler438) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xD5 value 17.
 FEN_FUNC(EffectHandler447) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To17);
     ForwardReturn1(f, r);
 }
 
+// Status +0xD8 value 5.
 FEN_FUNC(EffectHandler450) {
     ForwardEnter(r);
     SetD8Reported(r);
@@ -90,6 +99,7 @@ FEN_FUNC(EffectHandler464) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xD8 value 6.
 FEN_FUNC(EffectHandler466) {
     ForwardEnter(r);
     SetD8Reported(r);
@@ -97,18 +107,21 @@ FEN_FUNC(EffectHandler466) {
     ForwardReturn1(f, r);
 }
 
+// The mode's once-only flag +0x12AFC.
 FEN_FUNC(EffectHandler478) {
     ForwardEnter(r);
     FEN_CALL(OnceFlag12AFCAction);
     ForwardReturn1(f, r);
 }
 
+// Status +0xF7.
 FEN_FUNC(EffectHandler493) {
     ForwardEnter(r);
     FEN_CALL(SetStatusF7);
     ForwardReturn1(f, r);
 }
 
+// A stack of the +0x119 or the +0x114 counters, by a coin toss.
 FEN_FUNC(EffectHandler499) {
     ForwardEnter(r);
     FEN_CALL(SetStatus114Or119);
@@ -133,6 +146,7 @@ FEN_FUNC(Ov29EffectHandler_0232E48C) {
     ForwardReturn1(f, r);
 }
 
+// Status +0x104 value 1.
 FEN_FUNC(EffectHandler427) {
     ForwardEnter(r);
     FEN_CALL(SetStatus104To1);
@@ -148,7 +162,7 @@ FEN_FUNC(EffectHandler421) {
 // Effect 378's handler run with the message log muted.
 FEN_FUNC(EffectHandler422) {
     FEN_CYCLES(7);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
@@ -167,5 +181,5 @@ FEN_FUNC(EffectHandler422) {
     FEN_CALL_NTH(SetLogMuteA, 2);
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }

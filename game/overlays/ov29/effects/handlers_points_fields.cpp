@@ -109,7 +109,7 @@ FEN_FUNC(EffectHandler449) {
 // One of the target's four stages still below the top, raised by 2.
 FEN_FUNC(EffectHandler492) {
     FEN_CYCLES(8);
-    fen::Push(r, kSaved | kR7 | kLr);
+    fen::Push(r, kSaved | kR7 | kR8 | kLr);
     r[fen::SP] -= kCandidateBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -152,7 +152,7 @@ FEN_FUNC(EffectHandler492) {
     FEN_CYCLES(3);
     r[0] = 1;
     r[fen::SP] += kCandidateBytes;
-    FEN_POP_RETURN(kSaved | kR7);
+    FEN_POP_RETURN(kSaved | kR7 | kR8);
 }
 
 // Points by the user's action tile; a kind byte 10 of the user is reset,

@@ -59,6 +59,7 @@ void LowerStage(fen::Frame& f, u32* r, u32 indexPool, bool stage24) {
 }
 } // namespace
 
+// The target's counter +0x11E stepped; when it rose, both +0x28 stages raised by 1.
 FEN_FUNC(EffectHandler160) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -97,6 +98,7 @@ FEN_FUNC(EffectHandler165) {
     ForwardReturn1(f, r);
 }
 
+// A stage of the +0x2C pair raised by 1.
 FEN_FUNC(EffectHandler169) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -105,6 +107,7 @@ FEN_FUNC(EffectHandler169) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xD0 value 2, reported.
 FEN_FUNC(EffectHandler13) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -114,6 +117,7 @@ FEN_FUNC(EffectHandler13) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xD0 value 5.
 FEN_FUNC(EffectHandler172) {
     ForwardEnter(r);
     FEN_CYCLES(1);
@@ -139,6 +143,7 @@ FEN_FUNC(EffectHandler173) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+// A stage of the +0x24 pair raised by 2.
 FEN_FUNC(EffectHandler181) {
     ForwardEnter(r);
     FEN_CYCLES(3);
@@ -148,6 +153,7 @@ FEN_FUNC(EffectHandler181) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xD5 value 12.
 FEN_FUNC(EffectHandler184) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To12);
@@ -184,8 +190,10 @@ FEN_FUNC(EffectHandler185) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+// A stage of the +0x28 pair raised by 2.
 FEN_FUNC(EffectHandler186) { RaiseStage28By2(f, r, kStage28Pool186); }
 
+// The target warped to a random tile.
 FEN_FUNC(EffectHandler187) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -195,6 +203,7 @@ FEN_FUNC(EffectHandler187) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xC4 value 2.
 FEN_FUNC(EffectHandler194) {
     ForwardEnter(r);
     FEN_CYCLES(1);
@@ -203,6 +212,7 @@ FEN_FUNC(EffectHandler194) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xBF value 2, reported.
 FEN_FUNC(EffectHandler196) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -212,6 +222,7 @@ FEN_FUNC(EffectHandler196) {
     ForwardReturn1(f, r);
 }
 
+// Status +0xBF value 3, reported.
 FEN_FUNC(EffectHandler197) {
     ForwardEnter(r);
     FEN_CYCLES(2);
@@ -221,12 +232,16 @@ FEN_FUNC(EffectHandler197) {
     ForwardReturn1(f, r);
 }
 
+// A stage of the +0x28 pair raised by 2.
 FEN_FUNC(EffectHandler215) { RaiseStage28By2(f, r, kStage28Pool215); }
 
+// A stage of the +0x24 pair lowered by 1, the block test on.
 FEN_FUNC(EffectHandler217) { LowerStage(f, r, kLower24Pool, true); }
 
+// A stage of the +0x28 pair lowered by 1, the block test on.
 FEN_FUNC(EffectHandler122) { LowerStage(f, r, kLower28Pool, false); }
 
+// Status +0xD5 value 6.
 FEN_FUNC(EffectHandler225) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To6);

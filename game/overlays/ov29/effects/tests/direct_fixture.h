@@ -28,7 +28,7 @@ protected:
     // entry's own id.
     static constexpr u32 kPass = 0x5A5A0000;
     // Where the status display veneers lead: a test address.
-    static constexpr u32 kStatusDisplay = 0x02300100;
+    static constexpr u32 kStatusDisplay = 0x02300100, kSlotLevel = 0x02300110;
 
     void SetUp() override {
         StatusSetterFixture::SetUp();
@@ -65,6 +65,10 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
+        // The routine behind the slot-level veneer EntityShownCheck1's word:
+        // (entity, weight 1) -> the entity's slot level, 0 here.
+        Plant32(0x022FFF58, kSlotLevel);
+        Ov29Returns(kSlotLevel, 0);
         for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
                       ShowKeyPos2Object_routine.address})
             Ov29Double(a);
