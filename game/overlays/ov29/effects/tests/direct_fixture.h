@@ -65,6 +65,9 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
+        // The protection source runs for real: no class-15 record of the game
+        // names a protecting status.
+        OverlayThrough(29, kSource, &StatusCheck5E);
         // The routine behind the slot-level veneer EntityShownCheck1's word:
         // (entity, weight 1) -> the entity's slot level, 0 here.
         Plant32(0x022FFF58, kSlotLevel);

@@ -1,9 +1,8 @@
 // The forwarders of the third group, on the real setters, the hurl, the
 // status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
-// effect 378's handler have no translation and answer by their contracts): each routine called once with the handler's arguments and 1
-// reported whatever it did; the pass skipped on the user itself; the jump
-// that leaves the call to the routine the game's data names; effect 378's
-// handler run with the log muted and its result passed on.
+// effect 378's handler have no translation and answer by their contracts): each routine called once with the
+// handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
+// call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
 #include "game/overlays/ov29/effects/tests/direct_fixture.h"
 
 namespace handlers_forward_c_test {
@@ -58,7 +57,7 @@ protected:
 struct Forward {
     const char* name;
     fen::Routine handler, callee;
-    u32 r2, r3; // kAsReceived: the dispatcher's entry or value still in place
+    u32 r2, r3;       // kAsReceived: the dispatcher's entry or value still in place
     u32 field, value; // the byte the real setter sets, 0 for none
 };
 const Forward kForwards[] = {
@@ -85,14 +84,14 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
     Condition(target, 14); // the hurl refuses a protected target with its message
     for (const Forward& row : kForwards) {
         SCOPED_TRACE(row.name);
-        for (u32 off : {kDataHidden, kDataFlagFB, kDataStatusEE, kDataStatusD5, kDataByteD8, kDataStatusF7,
-                        kDataByte104})
+        for (u32 off :
+             {kDataHidden, kDataFlagFB, kDataStatusEE, kDataStatusD5, kDataByteD8, kDataStatusF7, kDataByte104})
             Put8(t + off, 0);
         Forget();
         EXPECT_EQ(Run(row.handler), 1u);
-        EXPECT_EQ(Args(row.callee), (std::vector<std::vector<u32>>{
-                                        {user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                         row.r3 == kAsReceived ? kPass : row.r3}}));
+        EXPECT_EQ(Args(row.callee),
+                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
         if (row.field != 0) EXPECT_EQ(Peek8(t + row.field), row.value);
     }
 }

@@ -76,7 +76,8 @@ TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
         Put8(t + kDataStatusD0, 2); // a status for the clear to take
         Forget();
         EXPECT_EQ(Run(c.handler), 1u);
-        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1), (std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}}));
+        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
+                  (std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}}));
         EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
         EXPECT_EQ(Peek8(t + kDataStatusD0), 0u) << "cleared by the real clear";
         if (c.refills) {
@@ -125,7 +126,8 @@ TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
         if (c.message) {
             const auto name = Args(FormatEntityName_routine);
             ASSERT_FALSE(name.empty());
-            EXPECT_EQ((std::vector<u32>{name.back()[0], name.back()[1], name.back()[2]}), (std::vector<u32>{0, user, 0}));
+            EXPECT_EQ((std::vector<u32>{name.back()[0], name.back()[1], name.back()[2]}),
+                      (std::vector<u32>{0, user, 0}));
             EXPECT_EQ(Args(LogMessageIfSeen_routine).back()[0], user);
         }
     }
@@ -151,7 +153,8 @@ TEST_F(PointsFieldsTest, TheRestoreRunsWithTheLogMuted) {
     EXPECT_EQ((std::vector<u32>{quiet[0][0], quiet[0][1], quiet[0][2]}), (std::vector<u32>{user, target, 7}));
     EXPECT_EQ(Args(RefillDefInstCounts_routine), (std::vector<std::vector<u32>>{{user, target, 7, 1}}));
     EXPECT_EQ(OrderOf({kMute, kClear, kQuiet, kRefill}), (std::vector<u32>{kMute, kClear, kQuiet, kRefill, kMute}));
-    EXPECT_EQ((std::vector<u32>{Peek16(t + kDataHalf146), Peek16(t + kDataHalf148)}), (std::vector<u32>{0x8003, 999}));
+    EXPECT_EQ((std::vector<u32>{Peek16(t + kDataHalf146), Peek16(t + kDataHalf148)}),
+              (std::vector<u32>{0x8003, 999}));
     EXPECT_EQ(S16(t + kDataPoints), 12) << "AddCurrentPoints raised them";
 }
 
