@@ -4,20 +4,20 @@
 // variable of 341 sign-extended, the constant of 392 as a whole word, the
 // kind entry of 397 through the real kind table, and the two outcomes of
 // 383 with their own flags.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_fixed_amount_b_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kTable = 0x02266000; // (s16 threshold, s16 amount) entries
 constexpr u32 kDef2 = DefByteAt2_routine.address, kDef3 = DefByteAt3_routine.address,
               kKindHalf = KindDefHalf42_routine.address;
 
-class FixedAmountBTest : public DirectHandlerFixture {
+class FixedAmountBTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         Real(DefByteAt2_routine, &DefByteAt2);
         Real(DefByteAt3_routine, &DefByteAt3);
         Real(KindDefHalf42_routine, &KindDefHalf42);

@@ -7,11 +7,11 @@
 // for a target out of view; the type gate of 177 on the real matchup test
 // (MatchupClass doubled); the area outcome of 155 on the real strike, which
 // refuses on a refusing action tile.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_fixed_area_anim_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kDef2 = DefByteAt2_routine.address, kDef3 = DefByteAt3_routine.address;
 constexpr u32 kSlotMode = SetSlotAnimMode_routine.address, kSlotWait = WaitSlotAnim_routine.address;
@@ -21,10 +21,10 @@ constexpr u32 kAnimDirect = SetEntityAnimDirect_routine.address, kLift = SetKind
               kShake = ShakeViewByIndex_routine.address, kShown = EntityIsShown_routine.address;
 constexpr u32 kShakeRecord = 0x02266000;
 
-class FixedAreaAnimTest : public DirectHandlerFixture {
+class FixedAreaAnimTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         Real(DefByteAt2_routine, &DefByteAt2);
         Real(DefByteAt3_routine, &DefByteAt3);
         Real(ApplyAmountOutcomeFull_routine, &ApplyAmountOutcomeFull);

@@ -7,18 +7,18 @@
 // no translation and answer by their contracts. Then the user's mark of 329
 // and 252, the roll of 381, 391 on the user, the result of 394 and the
 // message of 395.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_forward_b_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 
-class ForwardBTest : public DirectHandlerFixture {
+class ForwardBTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusE0To1_routine, &SetStatusE0To1},
                  {SetStatusD8To3_routine, &SetStatusD8To3},

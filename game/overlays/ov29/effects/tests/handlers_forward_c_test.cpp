@@ -3,19 +3,19 @@
 // effect 378's handler have no translation and answer by their contracts): each routine called once with the
 // handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
 // call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_forward_c_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 constexpr u32 kJumpedTo = 0x02300300; // the routine behind 421's pool word: a test address
 
-class ForwardCTest : public DirectHandlerFixture {
+class ForwardCTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {HurlEntity_routine, &HurlEntity},
                  {SetStatusEFTo3_routine, &SetStatusEFTo3},

@@ -4,19 +4,19 @@
 // address to the routine the game's data names, and the event value written
 // into the mode's fields before its sequence runs. The mode's counter roll
 // and event sequence have no translation and answer by their contracts.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_messages_events_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kRoll = AmbientCounterStart_routine.address, kScript = AmbientTurnUpdate_routine.address;
 constexpr u32 kForwarded = 0x02300200; // the routine behind 214's pool word: a test address
 
-class MessagesEventsTest : public DirectHandlerFixture {
+class MessagesEventsTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         PlantTexts({0x0232A33C, 0x0232A410, 0x0232A278});
         // AmbientCounterStart(which): no result.
         Ov29Double(kRoll);

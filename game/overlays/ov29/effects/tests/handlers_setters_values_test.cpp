@@ -5,18 +5,18 @@
 // answer by their contracts) and reports 1 whatever that routine did; the
 // computed amounts of 165 and 173, the counter gate of 160, the refusal of
 // 185 on the user itself and the turns of 232 by the target's side.
-#include "game/overlays/ov29/effects/tests/direct_fixture.h"
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
 
 namespace handlers_setters_values_test {
 namespace {
-using namespace direct_fixture;
+using namespace nohit_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 
-class SettersValuesTest : public DirectHandlerFixture {
+class SettersValuesTest : public NoHitFixture {
 protected:
     void SetUp() override {
-        DirectHandlerFixture::SetUp();
+        NoHitFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusD0_D_routine, &SetStatusD0_D},
                  {SetStatusD0To5_routine, &SetStatusD0To5},

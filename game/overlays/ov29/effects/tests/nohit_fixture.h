@@ -5,9 +5,10 @@
 // effect entry in the test area, the definition table DefByteAt2 and
 // DefByteAt3 read, and the routines the handlers' callees reach that have
 // no translation answering by their contracts: ApplyAmountOutcome (the outcome
-// flag it writes chosen by the test), EffectOutcomeId while it has none, the
-// redraws. Callees with a translation run for real behind recorders
-// (Real), so that the arguments a handler passed are seen too.
+// flag it writes chosen by the test), the redraws, the ROM routines behind the
+// status display veneers and the slot-level veneer. Callees with a
+// translation run for real behind recorders (Real), so that the arguments a
+// handler passed are seen too.
 #pragma once
 
 #include <string>
@@ -16,14 +17,13 @@
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/stset_fixture.h"
 
-namespace direct_fixture {
+namespace nohit_fixture {
 using namespace stset_fixture;
 
-class DirectHandlerFixture : public StatusSetterFixture {
+class NoHitFixture : public StatusSetterFixture {
 protected:
     static constexpr u32 kEntry = 0x02264000, kDefDesc = 0x02264100, kDefRecs = 0x02265000;
-    static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address,
-                         kIdPick = IdPickForObject_routine.address;
+    static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
     // A pass-through value whose low halfword is 0: the outcome keeps the
     // entry's own id.
     static constexpr u32 kPass = 0x5A5A0000;
@@ -48,17 +48,9 @@ protected:
             if (out != 0) RecompWrite8(out, blocked);
             return out != 0 ? blocked : 0x3Bu;
         });
-        // EffectOutcomeId(entry, value): IdPickForObject(the entry's id,
-        // value as a signed halfword); a value of 0 keeps the id. Real once
-        // linked, with IdPickForObject's real value-0 path behind it.
-        if (EffectOutcomeId != nullptr) {
-            Ov29Through(kOutcomeId, &EffectOutcomeId);
-        } else {
-            Ov29Fake(kOutcomeId, [this](u32* r) {
-                EXPECT_EQ(r[1] & 0xFFFF, 0u) << "the tests pass values that keep the entry's id";
-                return fen::Sext16(Peek16(r[0] + kEeEffectId));
-            });
-        }
+        // The outcome id runs for real (a value whose low halfword is 0 keeps
+        // the entry's own id).
+        Real(EffectOutcomeId_routine, &EffectOutcomeId);
         // The ROM routines behind the status display veneers: (entity, a fixed
         // argument), no result used.
         for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
@@ -154,4 +146,4 @@ protected:
     std::vector<std::vector<u32>> amounts;
 };
 
-} // namespace direct_fixture
+} // namespace nohit_fixture
