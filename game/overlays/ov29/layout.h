@@ -138,6 +138,7 @@ constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by Generat
 constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsEventBlock = 0xCD00;                     // the block the event sequence (AmbientTurnUpdate) works on
 constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
 constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
@@ -436,6 +437,9 @@ constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repe
 constexpr u32 kDataAimed = 0x162;
 constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
 constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+constexpr u32 kDataWarpRequest = 0x15E;  // u8: one-shot warp of the user when the use ends
+constexpr u32 kDataStageRequest = 0x15F; // u8: one-shot stage drop of the user when the use ends
+constexpr u32 kDataLastEffectId = 0xAC;  // s16: an effect id the user's entry note skips
 
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the

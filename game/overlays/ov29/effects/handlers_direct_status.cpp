@@ -15,7 +15,6 @@ inline u32 Via(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 constexpr u32 kHalveFactor = 0x80, kQuarterFactor = 0x40;
 constexpr u32 kD2Value19 = 12, kD2Value61 = 1, kD5Value38 = 4;
 constexpr u32 kFeValueMatch = 122, kFeValueOther = 81;
-constexpr u32 kDataRequest15E = 0x15E; // u8: a one-shot request the dispatcher consumes at its close
 } // namespace
 
 // Lowers a stage of the target's third pair (its index in the game's data) by 1.
@@ -202,8 +201,8 @@ FEN_FUNC(EffectHandler40) {
 }
 
 // The user spends itself down to 1 point to quarter two of the target's
-// first-pair factors (indices in the game's data); the user's one-shot
-// request +0x15E is raised after.
+// first-pair factors (indices in the game's data), and asks to be warped
+// when the use ends.
 FEN_FUNC(EffectHandler43) {
     FEN_CYCLES(10);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
@@ -224,7 +223,7 @@ FEN_FUNC(EffectHandler43) {
     r[3] = kQuarterFactor;
     FEN_CALL_NTH(ScaleTargetWord34, 2);
     FEN_CYCLES(5);
-    fen::St8(r, fen::Ld32(r, r[5] + kEntData) + kDataRequest15E, 1);
+    fen::St8(r, fen::Ld32(r, r[5] + kEntData) + kDataWarpRequest, 1);
     r[0] = 1;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR3 | kR4 | kR5);

@@ -9,7 +9,6 @@ using namespace ov29;
 namespace {
 constexpr u32 kStages24 = 0x24, kStages28 = 0x28, kStages2C = 0x2C, kFactors34 = 0x34, kFactors3C = 0x3C;
 constexpr u32 kNoSwapCondition = 53, kUserNoSwapCondition = 116;
-constexpr u32 kEventScriptBlock = 0xCD00;
 constexpr u32 kEventCounterThird = kMsEventHalvesCD3A + 4;
 
 // The use mark on `user`'s data block, set once.
@@ -130,7 +129,7 @@ FEN_FUNC(EffectHandler141) {
     r[2] = fen::Ld32(r, fen::Ld32(r, 0x02328A4C));
     r[3] = fen::LdS16(r, fen::Ld32(r, 0x02328A48));
     fen::St16(r, r[2] + kEventCounterThird, r[3]);
-    r[2] += kEventScriptBlock;
+    r[2] += kMsEventBlock;
     r[0] = 1;
     r[1] = 0;
     FEN_CALL(AmbientTurnUpdate);
