@@ -6,7 +6,7 @@
 // the target flies back, and the mode's end or the user's going stop the
 // handler. The draws, tile test (over a planted grid), divisions, frame
 // waits, pixel moves, the move onto the tile, the outcome entry, the leader
-// test, the warp check and the log run for real; the shared entity test,
+// test, the shared entity test, the warp check and the log run for real;
 // the effect exclusion, the pooled veneer and the shared fixed-amount
 // routine (no translation here) answer by their contracts.
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace handlers_blow_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kExists = EntityRecordExists_routine.address, kExcluded = EffectExcludedFor_routine.address,
+constexpr u32 kExcluded = EffectExcludedFor_routine.address,
               kPooled = CallLiteralEntity0_routine.address, kTileTest = NeighbourTileTestC_routine.address,
               kToTile = MoveEntityToTile_routine.address, kTryWarp = TryWarpOther_routine.address,
               kGridTable = CallWithGridKindTable_routine.address;
@@ -45,7 +45,6 @@ protected:
         Ov29Fake(GridCellLookup_routine.address, lookup);
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
         Ov29Returns(kGridTable, 1);
-        Ov29Fake(kExists, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
         Ov29Fake(kExcluded, [this](u32* r) {
             EXPECT_EQ(RecompRead16(r[1] + kEeEffectId), 0x1D0u) << "the impact's entry";
             return excluded;

@@ -1,18 +1,16 @@
 // The handlers that choose another effect: the grid's row picks an effect
 // id and a routine, which runs with a fresh entry in the handler's frame and
 // decides the result; the target's first takeable slot that the user lacks
-// becomes the entry the dispatcher goes on with. The row index routine (no
-// translation here) answers by its contract; the definitions, the entry
-// initialiser, the slot search, the message log and its argument slots are
-// the real routines.
+// becomes the entry the dispatcher goes on with. The row index, the
+// definitions, the entry initialiser, the slot search, the message log and
+// its argument slots are the real routines.
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
 namespace handlers_choose_effect_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kPickIndex = EffectPickIndex_routine.address;
-constexpr u32 kIdRows = 0x0228A000, kRoutineRows = 0x0228A004, kRowRoutine = 0x0228F400;
+constexpr u32 kIdRows = 0x0228A000, kRoutineRows = 0x0228A004, kRowRoutine = 0x0228F400, kPickTable = 0x0228A100;
 
 class ChooseEffectTest : public DirectHandlerFixture {
 protected:
@@ -31,9 +29,12 @@ protected:
 };
 
 TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
-    // EffectPickIndex(): the row of the grid's layout id, as its contract
-    // says (clamped to the table); here row 2 of three.
-    Ov29Fake(kPickIndex, [](u32*) { return 2u; });
+    // The index of the grid's layout id in EffectPickIndex's table: row 2.
+    Plant32(0x02328108, kModeStatePointerWord);
+    Plant32(0x0232810C, kPickTable);
+    Fill(kPickTable, 12 * 199, 0);
+    Put16(kPickTable + 12 * 5, 2);
+    SetMs16(kMsLayoutId, 5);
     Plant32(0x02328164, kIdRows);
     Plant32(0x02328168, kRoutineRows);
     for (u32 i = 0; i < 3; i++) {
@@ -56,9 +57,8 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
     EXPECT_EQ(seen, (std::vector<u8>{5, 0, 0, 0, 62, 0, 4, 0}));
     EXPECT_LT(sp, kStackTop);
     EXPECT_GT(sp, kStackTop - 0x40);
-    EXPECT_EQ(CallsTo(kPickIndex).size(), 1u);
     // Another row, another effect and result.
-    Ov29Fake(kPickIndex, [](u32*) { return 0u; });
+    SetMs16(kMsLayoutId, 6);
     Fake(0x0228F500, [&](u32* r) {
         seen = Bytes(r[2], 8);
         return 0u;

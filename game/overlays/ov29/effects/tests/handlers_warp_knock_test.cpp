@@ -4,9 +4,9 @@
 // target's tile with the mark and the message when none went; the guard of
 // condition 44, the empty hand, the record out of the game's list for a
 // party-side target only, the throw's step by the user's facing and the
-// carrier built for it. The relation, status-250 test, warp (stopped at its
-// own protection refusal), record clear and removal, naming, log and the
-// warp check of the target run for real; the shared entity tests, the
+// carrier built for it. The shared entity tests, the relation, status-250
+// test, warp (stopped at its own protection refusal), record clear and
+// removal, naming, log and the warp check of the target run for real; the
 // placement on the grid and the carrier's record name (no translation here)
 // answer by their contracts.
 #include "game/main/state/layout.h"
@@ -16,7 +16,7 @@ namespace handlers_warp_knock_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kExists = EntityRecordExists_routine.address, kGuard = TargetConditionUnlessBypassed_routine.address,
+constexpr u32 kGuard = TargetConditionUnlessBypassed_routine.address,
               kWarp = WarpEntityToRandomTile_routine.address, kPlace = PlaceObjectNearTile_routine.address,
               kRecordName = SetMessageArgRecord_routine.address, kRemove = GameRecRemoveMatch_routine.address,
               kClear = GameRecClear_routine.address, kTryWarp = TryWarpOther_routine.address,
@@ -36,15 +36,7 @@ protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
         for (u32 pool : {0x0232A820u, 0x0232A824u, 0x0232A828u, 0x0232B114u, 0x023210E8u}) Plant32(pool, pool & 0xFFFF);
-        // EntityRecordExists(entity): a pointer to a record with a kind word.
-        Ov29Fake(kExists, [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
-        // TargetConditionUnlessBypassed(user, target, condition, flag): the
-        // target's condition unless a kind-1 user with condition 83 lifts it.
-        Ov29Fake(kGuard, [this](u32* r) {
-            EXPECT_EQ(r[3], 1u) << "the bypass flag";
-            if (r[0] != r[1] && r[0] != 0 && RecompRead32(r[0] + kEntKind) == kKindActor && Has(r[0], 83)) return 0u;
-            return Has(r[1], r[2]) ? 1u : 0u;
-        });
+        Ov29Through(kGuard, &TargetConditionUnlessBypassed);
         // The relation table: 1 across sides, 0 within one.
         Plant32(0x023018A8, kRelation);
         for (u32 i = 0; i < 32; i++) Put8(kRelation + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
@@ -76,10 +68,6 @@ protected:
         Ov29Through(kTryWarp, &TryWarpOther);
         Ov29Through(kDrop, &DropRecordNearTarget);
         Plant32(0x0232B110, kModeStatePointerWord);
-    }
-    bool Has(u32 entity, u32 condition) {
-        const auto it = held.find(entity);
-        return it != held.end() && it->second.count(condition) != 0;
     }
     // The warp's calls as (actor, entity, mode, position).
     std::vector<std::vector<u32>> Warps() {
@@ -218,6 +206,7 @@ TEST_F(WarpKnockTest, GuardedOrEmptyHandRefuses) {
     EXPECT_EQ(guards[0].r0, user);
     EXPECT_EQ(guards[0].r1, target);
     EXPECT_EQ(guards[0].r2, 44u);
+    EXPECT_EQ(guards[0].r3, 1u) << "the bypass flag";
     // Nothing held (bit 0 clear): the second message.
     held.clear();
     Hold(0x08, 0, 3, 9);
