@@ -248,7 +248,7 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 49: FEN_CALL(EffectHandler49); break;
     case 50:
     case 406:
-    case 503: FEN_CALL(LaunchTargetToTile); break;
+    case 503: FEN_CALL(EffectHandler50); break;
     case 52: FEN_CALL(EffectHandler52); break;
     case 53:
     case 157:
@@ -550,29 +550,29 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 400: FEN_CALL(EffectHandler400); break;
     case 401: FEN_CALL(EffectHandler401); break;
     case 403: FEN_CALL(EffectHandler403); break;
-    case 407: FEN_CALL(SetStatusEF_3); break;
-    case 409: FEN_CALL(SetStatusFB); break;
-    case 410: FEN_CALL(SetStatusEE_1); break;
-    case 412: FEN_CALL(SetStatusEE_2); break;
-    case 421: FEN_CALL(Ov29EffectHandler_0232E744); break;
-    case 422: FEN_CALL(Ov29EffectHandler_0232E750); break;
-    case 423: FEN_CALL(Ov29EffectHandler_0232E794); break;
-    case 427: FEN_CALL(SetStatus104); break;
+    case 407: FEN_CALL(EffectHandler407); break;
+    case 409: FEN_CALL(EffectHandler409); break;
+    case 410: FEN_CALL(EffectHandler410); break;
+    case 412: FEN_CALL(EffectHandler412); break;
+    case 421: FEN_CALL(EffectHandler421); break;
+    case 422: FEN_CALL(EffectHandler422); break;
+    case 423: FEN_CALL(EffectHandler423); break;
+    case 427: FEN_CALL(EffectHandler427); break;
     case 430: FEN_CALL(Ov29EffectHandler_0232D22C); break;
-    case 434: FEN_CALL(SetStatusD5_16); break;
-    case 438: FEN_CALL(SetStatusD8_4); break;
-    case 439: FEN_CALL(Ov29EffectHandler_0232D298); break;
+    case 434: FEN_CALL(EffectHandler434); break;
+    case 438: FEN_CALL(EffectHandler438); break;
+    case 439: FEN_CALL(EffectHandler439); break;
     case 440: FEN_CALL(Ov29EffectHandler_0232D2E8); break;
-    case 447: FEN_CALL(SetStatusD5_17); break;
+    case 447: FEN_CALL(EffectHandler447); break;
     case 448: FEN_CALL(Ov29EffectHandler_0232D378); break;
-    case 449: FEN_CALL(Ov29EffectHandler_0232D3D8); break;
-    case 450: FEN_CALL(SetStatusD8_5); break;
+    case 449: FEN_CALL(EffectHandler449); break;
+    case 450: FEN_CALL(EffectHandler450); break;
     case 452: FEN_CALL(Ov29EffectHandler_0232D418); break;
     case 456: FEN_CALL(Ov29EffectHandler_0232D4AC); break;
     case 457: FEN_CALL(Ov29EffectHandler_0232D560); break;
     case 461: FEN_CALL(Ov29EffectHandler_0232D620); break;
-    case 464: FEN_CALL(MoveStatusesToTarget); break;
-    case 466: FEN_CALL(SetStatusD8_6); break;
+    case 464: FEN_CALL(EffectHandler464); break;
+    case 466: FEN_CALL(EffectHandler466); break;
     case 469:
     case 488: FEN_CALL(Ov29EffectHandler_0232D6E8); break;
     case 471: FEN_CALL(Ov29EffectHandler_0232D738); break;
@@ -580,18 +580,18 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 505: FEN_CALL(Ov29EffectHandler_0232DE84); break;
     case 475: FEN_CALL(Ov29EffectHandler_0232D7F8); break;
     case 477: FEN_CALL(Ov29EffectHandler_0232D860); break;
-    case 478: FEN_CALL(SetModeFlag12AFC); break;
+    case 478: FEN_CALL(EffectHandler478); break;
     case 480: FEN_CALL(Ov29EffectHandler_0232D90C); break;
     case 489: FEN_CALL(Ov29EffectHandler_0232D97C); break;
     case 490: FEN_CALL(Ov29EffectHandler_0232D9E4); break;
-    case 492: FEN_CALL(Ov29EffectHandler_0232DAD0); break;
-    case 493: FEN_CALL(SetStatusF7_at_0232DC54); break;
+    case 492: FEN_CALL(EffectHandler492); break;
+    case 493: FEN_CALL(EffectHandler493); break;
     case 496: FEN_CALL(Ov29EffectHandler_0232DC64); break;
     case 497: FEN_CALL(Ov29EffectHandler_0232DCD4); break;
-    case 499: FEN_CALL(SetStatus119Or101); break;
+    case 499: FEN_CALL(EffectHandler499); break;
     case 504: FEN_CALL(Ov29EffectHandler_0232DDAC); break;
     case 506: FEN_CALL(Ov29EffectHandler_0232DF38); break;
-    case 509: FEN_CALL(Ov29EffectHandler_0232DFC8); break;
+    case 509: FEN_CALL(EffectHandler509); break;
     default: r[0] = 0; break; // the ids without code
     }
     next = kGoOn;
