@@ -15,22 +15,22 @@ constexpr u32 kD2Value128 = 11;
 // `Setter`(r0, r1, index, amount, stacked check flag 1 and check argument
 // 1): a stage adjuster of the target, its two stack words below SP.
 #define ADJUST_STAGE(Setter, nth, indexValue, amount) \
-    do {                                                  \
-        fen::OutArg(r, 0, 1);                             \
-        fen::OutArg(r, 1, 1);                             \
-        r[2] = (indexValue);                              \
-        r[3] = (amount);                                  \
-        FEN_CALL_NTH(Setter, nth);                        \
+    do {                                              \
+        fen::OutArg(r, 0, 1);                         \
+        fen::OutArg(r, 1, 1);                         \
+        r[2] = (indexValue);                          \
+        r[3] = (amount);                              \
+        FEN_CALL_NTH(Setter, nth);                    \
     } while (0)
 
 // A handler that only calls `Setter` with the registers it received.
-#define AS_RECEIVED(Setter)         \
-    do {                                \
-        FEN_CYCLES(4);                  \
-        fen::Push(r, kR3 | kLr);        \
-        FEN_CALL(Setter);               \
-        r[0] = 1;                       \
-        FEN_POP_RETURN(kR3);            \
+#define AS_RECEIVED(Setter)      \
+    do {                         \
+        FEN_CYCLES(4);           \
+        fen::Push(r, kR3 | kLr); \
+        FEN_CALL(Setter);        \
+        r[0] = 1;                \
+        FEN_POP_RETURN(kR3);     \
     } while (0)
 } // namespace
 

@@ -27,10 +27,9 @@ constexpr u32 kRec24 = 0x02290000, kFxVar = 0x022A8000, kFxSystem = 0x022A8100;
 constexpr u32 kRec24Pool = 0x022BFEC4, kSpecialIdPool = 0x022BFE08;
 // Records of the test: default point records, display table and variable,
 // the kind table, the resource table, the object-record point table.
-constexpr u32 kDefaults = 0x02298000, kDisplayTable = 0x02298100, kDisplayVar = 0x02298200,
-              kKindPointer = 0x02298300, kKinds = 0x02299000, kResBlock = 0x0229C000, kResTable = 0x0229C100,
-              kPointTable = 0x0229E000, kObjectKey = 0x0229E100, kTileRoutine = 0x0228F200,
-              kGroupCheck = 0x0228F300;
+constexpr u32 kDefaults = 0x02298000, kDisplayTable = 0x02298100, kDisplayVar = 0x02298200, kKindPointer = 0x02298300,
+              kKinds = 0x02299000, kResBlock = 0x0229C000, kResTable = 0x0229C100, kPointTable = 0x0229E000,
+              kObjectKey = 0x0229E100, kTileRoutine = 0x0228F200, kGroupCheck = 0x0228F300;
 
 constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10AnimPoseCode_routine.address,
               kSoundId = Ov10AnimSoundId_routine.address, kLeadValue = Ov10LeadAnimValue_routine.address,
@@ -49,8 +48,8 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Request& q) {
-    return os << "{" << q.anim << " k" << q.kind << " (" << q.x << "," << q.y << ") p(" << q.pointX << ","
-              << q.pointY << ") d" << q.direction << " " << q.zero << "}";
+    return os << "{" << q.anim << " k" << q.kind << " (" << q.x << "," << q.y << ") p(" << q.pointX << "," << q.pointY
+              << ") d" << q.direction << " " << q.zero << "}";
 }
 struct Started {
     u32 routine, handle;
@@ -163,7 +162,7 @@ protected:
     static constexpr u32 FxRecord(u32 i) { return kFxSystem + i * ov10::kFxRecordBytes; }
     u32 Start(u32 routine, u32 request) {
         const u32 handle = 0x100 + static_cast<u32>(started.size());
-        Request q{Peek16(request), Peek16(request + 2), Peek16(request + 4), Peek16(request + 6),
+        Request q{Peek16(request),     Peek16(request + 2),  Peek16(request + 4),  Peek16(request + 6),
                   Peek16(request + 8), Peek16(request + 10), Peek32(request + 12), Peek32(request + 16)};
         started.push_back({routine, handle, q});
         // The animation's record, running until its frames are over.
@@ -230,19 +229,19 @@ protected:
 };
 
 TEST_F(EffectAnimTest, AnimationIdByEffectSubValueAndVariant) {
-    const u32 pools[] = {0x02325C44, 0x02325C48, 0x02325C4C, 0x02325C50, 0x02325C54, 0x02325C58, 0x02325C5C,
-                         0x02325C60, 0x02325C64, 0x02325C68, 0x02325C6C, 0x02325C74};
+    const u32 pools[] = {0x02325C44, 0x02325C48, 0x02325C4C, 0x02325C50, 0x02325C54, 0x02325C58,
+                         0x02325C5C, 0x02325C60, 0x02325C64, 0x02325C68, 0x02325C6C, 0x02325C74};
     for (u32 pool : pools) Plant32(pool, 0x2000 + (pool & 0xFF));
     Plant32(0x02325C70, 400);
     const struct {
         u32 id, sub, variant, anim;
     } cases[] = {
-        {31, 1, 0, 0x2044},   {31, 2, 1, 0x2048},   {31, 4, 0, 0x204C}, {31, 5, 0, 0x220}, {31, 7, 1, 0x220},
-        {31, 0, 1, 31},       {31, 3, 0, 31},       {31, 6, 1, 31},     {31, 8, 1, 31},    // the sub-value only
-        {8, 0, 1, 0x2054},    {25, 9, 1, 0x2058},   {60, 0, 1, 0x224},  {75, 0, 1, 0x205C},
-        {100, 0, 1, 0x2060},  {151, 0, 1, 0x2074},  {153, 0, 1, 0x228}, {156, 0, 1, 0x2050},
-        {205, 0, 1, 0x2064},  {227, 0, 1, 0x2068},  {237, 0, 1, 0x22C}, {348, 0, 1, 0x206C},
-        {400, 0, 1, 0x230},   {8, 0, 0, 8},         {400, 0, 0, 400},   {41, 1, 1, 41},    {0, 0, 1, 0},
+        {31, 1, 0, 0x2044},  {31, 2, 1, 0x2048},  {31, 4, 0, 0x204C},  {31, 5, 0, 0x220},   {31, 7, 1, 0x220},
+        {31, 0, 1, 31},      {31, 3, 0, 31},      {31, 6, 1, 31},      {31, 8, 1, 31}, // the sub-value only
+        {8, 0, 1, 0x2054},   {25, 9, 1, 0x2058},  {60, 0, 1, 0x224},   {75, 0, 1, 0x205C},  {100, 0, 1, 0x2060},
+        {151, 0, 1, 0x2074}, {153, 0, 1, 0x228},  {156, 0, 1, 0x2050}, {205, 0, 1, 0x2064}, {227, 0, 1, 0x2068},
+        {237, 0, 1, 0x22C},  {348, 0, 1, 0x206C}, {400, 0, 1, 0x230},  {8, 0, 0, 8},        {400, 0, 0, 400},
+        {41, 1, 1, 41},      {0, 0, 1, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Call(EffectAnimId_routine, {c.id, c.sub, c.variant}).r0, c.anim)
@@ -378,9 +377,7 @@ TEST_F(EffectAnimTest, LeadAnimationRequestAndTracking) {
 
 TEST_F(EffectAnimTest, LeadValueWithoutPlaying) {
     Record24(40, 5, 0, 0);
-    const struct {
-        u32 play, figure, active;
-    } cases[] = {{0, 5, 1}, {1, 0, 1}, {1, 5, 0}};
+    const struct { u32 play, figure, active; } cases[] = {{0, 5, 1}, {1, 0, 1}, {1, 5, 0}};
     for (const auto& c : cases) {
         Record24(40, static_cast<s32>(c.figure), 0, 0);
         Put8(user + kEntActive, c.active);

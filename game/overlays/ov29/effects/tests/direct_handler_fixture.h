@@ -20,11 +20,11 @@ using namespace gate_fixture;
 
 // The text pools of the stage and factor setters, each holding its own low
 // halfword as the text id.
-inline constexpr u32 kStageTextPools[] = {
-    0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04, 0x02313C5C, 0x02313C60,
-    0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, 0x02314218, 0x0231421C, 0x02314220, 0x02314224,
-    0x02314228, 0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, 0x023140CC,
-    0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};
+inline constexpr u32 kStageTextPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x02313B00, 0x02313B04,
+                                          0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70,
+                                          0x02314218, 0x0231421C, 0x02314220, 0x02314224, 0x02314228, 0x02313F48,
+                                          0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, 0x023140CC,
+                                          0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};
 
 inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 = SetStatus119_routine.address,
                      kAdjust24 = AdjustTargetHalfword24_routine.address,
@@ -40,7 +40,7 @@ class DirectHandlerFixture : public GateFixture {
 protected:
     // The test's records: the effect entry, the definition table, globals.
     static constexpr u32 kEntry = 0x02280000, kDefDesc = 0x02280100, kDefRecs = 0x02281000, kVias = 0x02288000;
-    static constexpr u32 kSlotLevel = 0x0228F000; // the routine behind the slot-level veneer
+    static constexpr u32 kSlotLevel = 0x0228F000;    // the routine behind the slot-level veneer
     static constexpr u32 kOutcomeClass = 0x0228F010; // OutcomeIdSelect's class routine
     static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
 

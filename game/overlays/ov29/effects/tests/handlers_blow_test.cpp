@@ -18,10 +18,9 @@ namespace handlers_blow_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kExcluded = EffectExcludedFor_routine.address,
-              kPooled = CallLiteralEntity0_routine.address, kTileTest = NeighbourTileTestC_routine.address,
-              kToTile = MoveEntityToTile_routine.address, kTryWarp = TryWarpOther_routine.address,
-              kGridTable = CallWithGridKindTable_routine.address;
+constexpr u32 kExcluded = EffectExcludedFor_routine.address, kPooled = CallLiteralEntity0_routine.address,
+              kTileTest = NeighbourTileTestC_routine.address, kToTile = MoveEntityToTile_routine.address,
+              kTryWarp = TryWarpOther_routine.address, kGridTable = CallWithGridKindTable_routine.address;
 constexpr u32 kFlight = 44;
 constexpr s32 kX0 = 10, kY0 = 8;
 
@@ -260,7 +259,7 @@ TEST_F(BlowTest, ConditionFourteenSkipsTheWarpCheck) {
 TEST_F(BlowTest, StepsFromTheCurrentPixelEndOnTheCentre) {
     Seen();
     Plant32(target + kEntPixelX, 10 * kTileUnits + kActorOffsetX + 120); // off-centre by 120
-    PlantDraws({{3, 2}, {3, 1}});                                       // (+1, 0)
+    PlantDraws({{3, 2}, {3, 1}});                                        // (+1, 0)
     Ov29Through(MoveEntityPixelPos_routine.address, &MoveEntityPixelPos);
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     const auto steps = CallsTo(MoveEntityPixelPos_routine.address);

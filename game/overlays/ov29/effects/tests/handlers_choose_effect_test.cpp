@@ -70,10 +70,10 @@ TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
 TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
     Slot(user, 0, 1, 70);
     Slot(user, 1, 1, 71);
-    Slot(target, 0, 0x11, 70);  // the user has it
-    Slot(target, 1, 0x01, 72);  // not takeable
-    Slot(target, 2, 0x11, 73);  // taken
-    Slot(target, 3, 0x11, 74);  // a later one stays
+    Slot(target, 0, 0x11, 70); // the user has it
+    Slot(target, 1, 0x01, 72); // not takeable
+    Slot(target, 2, 0x11, 73); // taken
+    Slot(target, 3, 0x11, 74); // a later one stays
     DefByte(73, 8, 2);
     Fill(kEntry, 8, 0xEE);
     EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
@@ -91,9 +91,9 @@ TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
     const struct {
         u32 flags[4], ids[4];
     } cases[] = {
-        {{0x11, 0x11, 0, 0}, {70, 71, 0, 0}},   // the user has both
-        {{0x01, 0x10, 0, 0}, {75, 76, 0, 0}},   // not takeable; not in use
-        {{0x11, 0x11, 0, 0}, {0, 77, 0, 0}},    // the first takeable holds id 0
+        {{0x11, 0x11, 0, 0}, {70, 71, 0, 0}}, // the user has both
+        {{0x01, 0x10, 0, 0}, {75, 76, 0, 0}}, // not takeable; not in use
+        {{0x11, 0x11, 0, 0}, {0, 77, 0, 0}},  // the first takeable holds id 0
         {{0x00, 0x00, 0x00, 0x00}, {1, 2, 3, 4}},
     };
     Slot(user, 0, 1, 70);

@@ -32,8 +32,8 @@ TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
         u32 callee, r2, r3;
         bool stacked; // stacked check flag 1 and check argument 1
     } cases[] = {
-        {EffectHandler83_routine, kAdjust28, 1, 3, true},   {EffectHandler86_routine, kSetC4, 0, 0x4321, false},
-        {EffectHandler106_routine, kSet119, 1, 1, false},   {EffectHandler124_routine, kSetBF, 1, 0, false},
+        {EffectHandler83_routine, kAdjust28, 1, 3, true},  {EffectHandler86_routine, kSetC4, 0, 0x4321, false},
+        {EffectHandler106_routine, kSet119, 1, 1, false},  {EffectHandler124_routine, kSetBF, 1, 0, false},
         {EffectHandler142_routine, kLower2C, 0, 1, false},
     };
     for (const auto& c : cases) {
@@ -75,18 +75,17 @@ TEST_F(DirectCallsTest, BothPairsLoweredAtTheSameIndexInOrder) {
 TEST_F(DirectCallsTest, StatusHandlersSetTheirValue) {
     const struct {
         const fen::Routine& handler;
-        u32 field, value, counter, count;
+        u32 field, value;
     } cases[] = {
-        {EffectHandler98_routine, 0xEC, 1, 0, 0},     {EffectHandler104_routine, 0xD5, 9, 0, 0},
-        {EffectHandler112_routine, 0xBD, 2, 0, 0},    {EffectHandler130_routine, 0xD5, 14, 0, 0},
-        {EffectHandler134_routine, 0xD5, 2, 0, 0},
+        {EffectHandler98_routine, 0xEC, 1},  {EffectHandler104_routine, 0xD5, 9},
+        {EffectHandler112_routine, 0xBD, 2}, {EffectHandler130_routine, 0xD5, 14},
+        {EffectHandler134_routine, 0xD5, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handler.address);
         for (u32 b : {0xBDu, 0xBEu, 0xD5u, 0xD6u, 0xECu, 0xEDu}) Put8(d + b, 0);
         EXPECT_EQ(Handle(c.handler), 1u);
         EXPECT_EQ(Peek8(d + c.field), c.value);
-        if (c.counter) EXPECT_EQ(Peek8(d + c.counter), c.count);
         EXPECT_FALSE(Texts().empty());
         // Already there: only the setter's message, the handler still succeeds.
         EXPECT_EQ(Handle(c.handler), 1u);

@@ -72,17 +72,15 @@ TEST_F(DirectStatusTest, StatusHandlersSetTheirValue) {
     const u32 rate = kVias + 0x800;
     Put16(rate, 3);
     Put16(rate + 2, 3);
-    Plant32(0x02326904, rate); // EffectHandler37's rate record: a count of 3
-    Plant32(0x023168CC, rate); // SetStatusD0To6's
+    Plant32(0x02326904, rate);    // EffectHandler37's rate record: a count of 3
+    Plant32(0x023168CC, rate);    // SetStatusD0To6's
     Put8(d + kDataObjects, 0x11); // a record SetStatusD0To6 accepts
     const struct {
         const fen::Routine& handler;
         u32 field, value, counter, count;
     } cases[] = {
-        {EffectHandler17_routine, 0xD0, 6, 0xD1, 4},
-        {EffectHandler37_routine, 0xEC, 2, 0xED, 4},
-        {EffectHandler38_routine, 0xD5, 4, 0, 0},
-        {EffectHandler40_routine, 0xD5, 11, 0, 0},
+        {EffectHandler17_routine, 0xD0, 6, 0xD1, 4}, {EffectHandler37_routine, 0xEC, 2, 0xED, 4},
+        {EffectHandler38_routine, 0xD5, 4, 0, 0},    {EffectHandler40_routine, 0xD5, 11, 0, 0},
         {EffectHandler74_routine, 0xEC, 4, 0, 0},
     };
     for (const auto& c : cases) {
@@ -90,7 +88,9 @@ TEST_F(DirectStatusTest, StatusHandlersSetTheirValue) {
         for (u32 b : {0xD0u, 0xD1u, 0xD5u, 0xD6u, 0xECu, 0xEDu}) Put8(d + b, 0);
         EXPECT_EQ(Handle(c.handler), 1u);
         EXPECT_EQ(Peek8(d + c.field), c.value);
-        if (c.counter) EXPECT_EQ(Peek8(d + c.counter), c.count) << "the rolled count plus one";
+        if (c.counter) {
+            EXPECT_EQ(Peek8(d + c.counter), c.count) << "the rolled count plus one";
+        }
         // Again: the setter only says the status is there, the handler still succeeds.
         Drain();
         EXPECT_EQ(Handle(c.handler), 1u);

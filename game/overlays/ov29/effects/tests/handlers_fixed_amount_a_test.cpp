@@ -44,9 +44,7 @@ protected:
 
 TEST_F(FixedAmountTest, HalfTheTargetsPoints) {
     Plant32(0x02326318, 0x6318);
-    const struct {
-        s32 points, amount;
-    } cases[] = {{3, 1}, {7, 3}, {100, 50}, {-3, -1}};
+    const struct { s32 points, amount; } cases[] = {{3, 1}, {7, 3}, {100, 50}, {-3, -1}};
     for (const auto& c : cases) {
         Points(target, c.points);
         EXPECT_EQ(Handle(EffectHandler20_routine, 0x41), 1u) << c.points;
@@ -88,11 +86,11 @@ TEST_F(FixedAmountTest, AmountOfTheFirstThresholdAboveTheUsersValue) {
         s32 value;
         u32 amount;
     } cases[] = {
-        {{5, 10, 20}, 3, 11},  {{5, 10, 20}, 5, 22}, {{5, 10, 20}, 19, 33},
-        {{5, 10, 20}, 20, 1},  // at or above every threshold
-        {{-1, 10, 20}, 3, 1},  // a negative threshold ends the table first
-        {{5, -1, 20}, 7, 1},   {{}, 3, 1},           // no rows
-        {{5, 10, 20}, -40, 11}, // the user's value compared signed
+        {{5, 10, 20}, 3, 11},   {{5, 10, 20}, 5, 22},
+        {{5, 10, 20}, 19, 33},  {{5, 10, 20}, 20, 1}, // at or above every threshold
+        {{-1, 10, 20}, 3, 1},                         // a negative threshold ends the table first
+        {{5, -1, 20}, 7, 1},    {{}, 3, 1},           // no rows
+        {{5, 10, 20}, -40, 11},                       // the user's value compared signed
     };
     for (const auto& c : cases) {
         table(c.thresholds);
@@ -115,8 +113,8 @@ TEST_F(FixedAmountTest, PointsLeadOnTheTargetOrTurnedBack) {
         bool userIsVictim;
         u32 amount;
     } cases[] = {
-        {50, 20, 0, false, 30}, {20, 50, 0, false, 0}, {20, 20, 0, false, 0},
-        {50, 20, 11, true, 30}, // +0xD5 value 11 turns it back on the user
+        {50, 20, 0, false, 30}, {20, 50, 0, false, 0},
+        {20, 20, 0, false, 0},  {50, 20, 11, true, 30}, // +0xD5 value 11 turns it back on the user
         {-5, 20, 0, false, 0},
     };
     for (const auto& c : cases) {
@@ -132,8 +130,11 @@ TEST_F(FixedAmountTest, CappedDoubleOfTheUsersCounterWithItsOwnOutcomeId) {
     Plant32(0x02327030, 0x1F4);
     const struct {
         u32 counter, cap, amount;
-    } cases[] = {{0, 100, 0}, {7, 100, 14}, {60, 100, 100}, {50, 100, 100},
-                   {0x40000001, 100, 0x80000002}}; // the doubled counter wraps negative: below the cap
+    } cases[] = {{0, 100, 0},
+                 {7, 100, 14},
+                 {60, 100, 100},
+                 {50, 100, 100},
+                 {0x40000001, 100, 0x80000002}}; // the doubled counter wraps negative: below the cap
     for (const auto& c : cases) {
         Plant32(u + 0xB8, c.counter);
         Plant32(0x0232702C, c.cap);

@@ -84,8 +84,8 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
         u32 test55Calls;
     } cases[] = {
         {true, false, false, true, 1},
-        {true, true, false, false, 1},  // only the condition gate refuses: the same message
-        {true, true, true, true, 0},    // condition 83 skips the test
+        {true, true, false, false, 1},   // only the condition gate refuses: the same message
+        {true, true, true, true, 0},     // condition 83 skips the test
         {false, false, false, false, 1}, // both gates run before the refusal
         {false, true, true, false, 0},
     };

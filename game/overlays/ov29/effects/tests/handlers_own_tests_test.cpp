@@ -25,8 +25,8 @@ class OwnTestsTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        for (u32 pool : {0x0232A4E4u, 0x0232AD04u, 0x0232B490u, 0x0232B5C0u, 0x0232B5C4u, 0x0232B734u, 0x0232BB48u,
-                         0x023173FCu})
+        for (u32 pool :
+             {0x0232A4E4u, 0x0232AD04u, 0x0232B490u, 0x0232B5C0u, 0x0232B5C4u, 0x0232B734u, 0x0232BB48u, 0x023173FCu})
             Plant32(pool, pool & 0xFFFF);
         // GridKindSpecial(): the ModeState grid kind in 1..164, by its contract.
         Ov29Fake(kSpecialGrid, [this](u32*) {

@@ -15,7 +15,8 @@ class StageSwapTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        for (u32 pool : {0x02327F30u, 0x02328784u, 0x02328788u, 0x02328790u, 0x02328A50u}) Plant32(pool, pool & 0xFFFF);
+        for (u32 pool : {0x02327F30u, 0x02328784u, 0x02328788u, 0x02328790u, 0x02328A50u})
+            Plant32(pool, pool & 0xFFFF);
     }
 };
 
@@ -45,7 +46,10 @@ TEST_F(StageSwapTest, TraitSwapGates) {
         std::set<u32> userConditions, targetConditions;
         u32 text;
     } refusals[] = {
-        {{53}, {}, 0x8784}, {{}, {53}, 0x8784}, {{53, 116}, {}, 0x8784}, {{116}, {}, 0x8788},
+        {{53}, {}, 0x8784},
+        {{}, {53}, 0x8784},
+        {{53, 116}, {}, 0x8784},
+        {{116}, {}, 0x8788},
     };
     Put8(u + kDataTraits, 3);
     Put8(d + kDataTraits, 9);

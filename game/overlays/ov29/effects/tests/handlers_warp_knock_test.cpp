@@ -16,12 +16,11 @@ namespace handlers_warp_knock_test {
 namespace {
 using namespace direct_handler_fixture;
 
-constexpr u32 kGuard = TargetConditionUnlessBypassed_routine.address,
-              kWarp = WarpEntityToRandomTile_routine.address, kPlace = PlaceObjectNearTile_routine.address,
-              kRecordName = SetMessageArgRecord_routine.address, kRemove = GameRecRemoveMatch_routine.address,
-              kClear = GameRecClear_routine.address, kTryWarp = TryWarpOther_routine.address,
-              kDrop = DropRecordNearTarget_routine.address, kCell = GridCellLookup_routine.address,
-              kTilePtr = GetTilePtr_routine.address;
+constexpr u32 kGuard = TargetConditionUnlessBypassed_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
+              kPlace = PlaceObjectNearTile_routine.address, kRecordName = SetMessageArgRecord_routine.address,
+              kRemove = GameRecRemoveMatch_routine.address, kClear = GameRecClear_routine.address,
+              kTryWarp = TryWarpOther_routine.address, kDrop = DropRecordNearTarget_routine.address,
+              kCell = GridCellLookup_routine.address, kTilePtr = GetTilePtr_routine.address;
 constexpr u32 kRelation = 0x0228D000, kGameState = 0x0228D100, kRecords = 0x0228DC00, kSteps = 0x0228D800,
               kTile = 0x0228D900;
 
@@ -35,7 +34,8 @@ class WarpKnockTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        for (u32 pool : {0x0232A820u, 0x0232A824u, 0x0232A828u, 0x0232B114u, 0x023210E8u}) Plant32(pool, pool & 0xFFFF);
+        for (u32 pool : {0x0232A820u, 0x0232A824u, 0x0232A828u, 0x0232B114u, 0x023210E8u})
+            Plant32(pool, pool & 0xFFFF);
         Ov29Through(kGuard, &TargetConditionUnlessBypassed);
         // The relation table: 1 across sides, 0 within one.
         Plant32(0x023018A8, kRelation);
@@ -90,7 +90,7 @@ TEST_F(WarpKnockTest, PartySideWarpsItsOtherMembersTowardTheTarget) {
     // stops at its own refusal.
     const u32 a = Put(0), b = Put(2), c = Put(3), far = Put(6);
     for (u32 e : {a, b, c, far, user}) held[e] = {14};
-    Put8(Data(b) + kDataByteBC, 7); // staying
+    Put8(Data(b) + kDataByteBC, 7);   // staying
     Put8(Data(c) + kDataStatus, 250); // status 250
     EXPECT_EQ(Handle(EffectHandler269_routine), 1u);
     EXPECT_EQ(Warps(), (std::vector<std::vector<u32>>{{user, a, 2, target + kEntTileX}}))
@@ -109,8 +109,8 @@ TEST_F(WarpKnockTest, OtherSideLooksAtTheSecondListOnly) {
     for (u32 e : {m4, m19, party, foe}) held[e] = {14};
     Put8(Data(foe) + kDataSide, 0); // on the list, but a foe of the user: not warped
     EXPECT_EQ(Handle(EffectHandler269_routine), 1u);
-    EXPECT_EQ(Warps(), (std::vector<std::vector<u32>>{{user, m4, 2, target + kEntTileX},
-                                                        {user, m19, 2, target + kEntTileX}}));
+    EXPECT_EQ(Warps(),
+              (std::vector<std::vector<u32>>{{user, m4, 2, target + kEntTileX}, {user, m19, 2, target + kEntTileX}}));
 }
 
 TEST_F(WarpKnockTest, NobodyToWarp) {
