@@ -14,10 +14,12 @@
 //   scaled by the power over 256, EffectOutcomeFinish lands or misses as
 //   `hit` says (a miss sets the record's not-applied byte and the user's
 //   refusal note, a hit clears the note, marks the target's +0x164 and
-//   returns the amount; `lowersPoints` also takes the amount off the
-//   target's points); both are recorded (`resolves`, `applies`);
+//   returns the amount; `notApplied` makes a hit apply nothing,
+//   `lowersPoints` takes the amount off the target's points); both are
+//   recorded (`resolves`, `applies`);
 // - the real chance tests, with the existence copy, the bypassed condition
-//   test and the action-tile code (`actionTile`) by their contracts;
+//   test and the action-tile code (ModeState +0xCD38, 0 for an entity with
+//   condition 0x6F or the held flag 0x34) by their contracts;
 //   ChanceDraw plants the seed whose next percent draw is a given value, so
 //   that a chance passes (a draw below the percent) or fails;
 // - the real protection source (StatusCheck5E) over the player's class-15
