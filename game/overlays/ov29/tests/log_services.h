@@ -5,8 +5,7 @@
 // from the test's table). Doubled are only what stands behind words: the
 // line sink (line, group flag, first-line flag), which records each line with
 // the key the log wrote it for, and the shown test behind EntityShownCheck's
-// word (entity, 0), which answers from the test's set. On request, the real
-// naming of actors down to the creature names (UseCreatureNames).
+// word (entity, 0), which answers from the test's set.
 #pragma once
 
 #include <ostream>
@@ -63,34 +62,6 @@ protected:
         this->Put16(kLogButtons, 0);
         this->Call(SecondStateInit_routine, {});
     }
-    // The real FormatCreatureName and the name routines under it: the name
-    // into a 128-byte text record, a party actor under its member record's
-    // name, any other under its kind's name text ("K<kind>", text 0x221F +
-    // kind) in the kind formats planted here (class 0: "B<value>:<name>:189").
-    // Doubled is only the routine behind the member-name word (buffer, name,
-    // selected flag), which copies the name.
-    static constexpr u32 kNameRecords = 0x021EE000, kNameKindFormats = 0x021EE400, kNameRosterCell = 0x021EE480,
-                         kNameMembers = 0x021EE500, kNameMemberCopy = 0x021EE700;
-    static constexpr u32 kNameRoster = kNameRosterCell + 0x10 - 0x984C; // only its member-records word is read
-    void UseCreatureNames() {
-        this->UseFormatter();
-        this->Plant32(0x02024FC4, kNameRecords);
-        this->Fill(kNameRecords, 8 * 128, 0);
-        this->Plant32(0x020524F8, kNameKindFormats);
-        this->Plant32(0x020524FC, kNameKindFormats + 0x20);
-        this->PlantString(kNameKindFormats, "A%d:%s");
-        this->PlantString(kNameKindFormats + 0x20, "B%d:%s:%d");
-        this->Plant32(0x020563B8, kNameRosterCell);
-        this->Plant32(kNameRosterCell, kNameRoster);
-        this->Plant32(kNameRoster + 0x984C, kNameMembers);
-        this->Fill(kNameMembers, 104 * 4, 0);
-        this->Plant32(0x020585D4, kNameMemberCopy);
-        this->Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], this->String(r[1])); });
-    }
-    // Party member `member`'s record named `name`.
-    void MemberName(u32 member, const std::string& name) { this->PlantString(kNameMembers + 104 * member + 94, name); }
-    // The kind text "K<kind>" of a second-side actor's name.
-    void KindName(u32 kind) { ov29services::texts[0x221F + kind] = "K" + std::to_string(kind); }
     // The text of message slot `slot` as the real naming left it.
     std::string SlotText(u32 slot) {
         const u32 text = this->Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);

@@ -2,7 +2,8 @@
 // the grid mode's routines reach them: the real MemAlloc and MemFree over a
 // heap laid out by the real HeapInit, whose blocks are cut by the real
 // top-down search and split; the real scratch ring of TextByIdToScratch over
-// a table of the test's texts; the real C-library formatter; and the window
+// a table of the test's texts; the real C-library formatter; the real naming
+// of actors down to the creature names (UseCreatureNames); and the window
 // slot table with hidden windows, which the real close routines take down
 // without drawing. Only the steps that need the game's lock and its text
 // file are doubled: HeapAlloc and HeapFree (heap, size, kind / heap,
@@ -218,6 +219,35 @@ protected:
         return true;
     }
 
+    // The real FormatCreatureName and the name routines under it: the name
+    // into a 128-byte text record, a party actor under its member record's
+    // name, any other under its kind's name text ("K<kind>", text 0x221F +
+    // kind) in the kind formats planted here (class 0: "B<value>:<name>:189").
+    // Doubled is only the routine behind the member-name word (buffer, name,
+    // selected flag), which copies the name. Kind names come through the texts
+    // by id (UseTextsById).
+    static constexpr u32 kNameRecords = 0x023D1000, kNameKindFormats = 0x023D1400, kNameRosterCell = 0x023D1480,
+                         kNameMembers = 0x023D1500, kNameMemberCopy = 0x023D1700;
+    static constexpr u32 kNameRoster = kNameRosterCell + 0x10 - 0x984C; // only its member-records word is read
+    void UseCreatureNames() {
+        this->UseFormatter();
+        this->Plant32(0x02024FC4, kNameRecords);
+        this->Fill(kNameRecords, 8 * 128, 0);
+        this->Plant32(0x020524F8, kNameKindFormats);
+        this->Plant32(0x020524FC, kNameKindFormats + 0x20);
+        this->PlantString(kNameKindFormats, "A%d:%s");
+        this->PlantString(kNameKindFormats + 0x20, "B%d:%s:%d");
+        this->Plant32(0x020563B8, kNameRosterCell);
+        this->Plant32(kNameRosterCell, kNameRoster);
+        this->Plant32(kNameRoster + 0x984C, kNameMembers);
+        this->Fill(kNameMembers, 104 * 4, 0);
+        this->Plant32(0x020585D4, kNameMemberCopy);
+        this->Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], this->String(r[1])); });
+    }
+    // Party member `member`'s record named `name`.
+    void MemberName(u32 member, const std::string& name) { this->PlantString(kNameMembers + 104 * member + 94, name); }
+    // The kind text "K<kind>" of a second-side actor's name.
+    void KindName(u32 kind) { texts[0x221F + kind] = "K" + std::to_string(kind); }
     // The C library's formatted print: its pool words (character classes,
     // width and text limits, the null texts, the string sinks) and the
     // division hooks it reaches.
