@@ -190,8 +190,13 @@ protected:
     }
     // A hidden window in slot `id` of layer 1, its content and its kind's
     // object (of `objectBytes`) on the heap, at the head of the depth list;
-    // returns the object.
-    u32 HiddenWindow(u32 id, u32 objectBytes) {
+    // returns the object. `fromDouble` when a double makes it (as a routine
+    // that opens a window would).
+    u32 HiddenWindow(u32 id, u32 objectBytes, bool fromDouble = false) {
+        const auto alloc = [this, fromDouble](u32 size) {
+            return fromDouble ? GuestCall(MemAlloc_routine.address, {size, 0})
+                              : this->Call(MemAlloc_routine, {size, 0}).r0;
+        };
         using namespace windows;
         const u32 slot = kWindowSlots + kSlotSize * id;
         this->Put8(slot + kSlotState, kSlotStateHidden);
@@ -200,8 +205,8 @@ protected:
         this->Put8(slot + kSlotWidth, 2);
         this->Put8(slot + kSlotHeight, 1);
         this->Put16(slot + kSlotFirstTile, 40);
-        this->Plant32(slot + kSlotContent, this->Call(MemAlloc_routine, {2 * 64, 0}).r0);
-        const u32 object = this->Call(MemAlloc_routine, {objectBytes, 0}).r0;
+        this->Plant32(slot + kSlotContent, alloc(2 * 64));
+        const u32 object = alloc(objectBytes);
         this->Plant32(slot + kSlotObject, object);
         this->Put8(slot + kSlotNext, this->Peek8(kWindowGlobals + kGlobDepthHead));
         this->Put8(kWindowGlobals + kGlobDepthHead, id);
