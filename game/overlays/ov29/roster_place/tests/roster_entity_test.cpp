@@ -13,6 +13,7 @@
 
 #include "game/overlays/ov29/roster_place/member_record.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace roster_entity_test {
@@ -33,12 +34,14 @@ constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offse
 constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
               kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 
-class RosterEntityTest : public ov29conditions::WithConditions<PlacementTest> {
+class RosterEntityTest
+    : public grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithRealCreation::SetUp();
         RealConditionB(conditions);
         UseCreationDoubles();
+        UseRealCreation(0x300);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
         Plant32(kRosterCell, kRosterBlock);

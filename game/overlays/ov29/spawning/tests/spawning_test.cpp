@@ -31,18 +31,19 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
+class SpawningTest
+    : public grid_services::WithMessageArgs<grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
         RealConditionB(conditions);
         UseCreationDoubles();
+        UseRealCreation(0x300);
         // The id set rebuilt for real: kind 77's row holds id 6 (always in
         // reach) and id 12 (never).
         UseIdRows();
         Put8(KindEntry(kKind) + roster::kKindRow, 3);
         IdRow(3, {{6, -1000}, {12, 0x7FFF}});
-        Spy(kBitSet, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
         Ov29Fake(kMove, [](u32* r) {
             EXPECT_EQ(r[3], 1u) << "a creation jumps";
             RecompWrite16(r[0] + kEntTileX, r[1]);
