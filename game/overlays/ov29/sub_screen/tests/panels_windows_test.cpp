@@ -588,5 +588,43 @@ TEST_F(WindowSetsTest, TheRomsTextIsDrawnIntoTheWindowGivenAndTheWindowRewound) 
     EXPECT_EQ(Peek32(slot + windows::kSlotPending), Peek32(slot + windows::kSlotContentSize));
 }
 
+// The text panel's redraw: only when its byte asks for it, the panel's text
+// drawn into its window and the window rewound.
+TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
+    constexpr u32 kPanelText = 0x4D2, kFlag = kSet + 0x40;
+    Plant32(0x022E8FC8, kPanelText);
+    ov29services::texts[kPanelText] = "Floor 3";
+    Call(TextPanelOpen_routine, {});
+    ForgetCalls();
+    drawn.clear();
+    Put8(kFlag, 0);
+    Call(TextPanelRedraw_routine, {kFlag});
+    EXPECT_TRUE(drawn.empty());
+    Put8(kFlag, 1);
+    Call(TextPanelRedraw_routine, {kFlag});
+    EXPECT_EQ(drawn, std::vector<std::string>{"Floor 3"});
+    const auto draw = CallsTo(TextDrawString_routine.address);
+    ASSERT_EQ(draw.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kTextPanelWindow, 0, 0}));
+    EXPECT_EQ(Peek8(kFlag), 0u) << "the request taken";
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
+    EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent)) << "rewound";
+}
+
+// Set C's hooks: the information window opened for the run kind and area and
+// stepped once, and closed; both answer 1.
+TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
+    SetMs8(kMsRunKind, 0x83);
+    SetMs8(kMsAreaId, 0x21);
+    Plant32(0x022E8FF4, kModeStatePointerWord);
+    EXPECT_EQ(Call(SubWindowCEnterHook_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(), (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
+    const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
+    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
+    ForgetCalls();
+    EXPECT_EQ(Call(SubWindowCLeaveHook_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(), std::vector<u32>{InfoWindowCloseDirect_routine.address});
+}
+
 } // namespace
 } // namespace panels_windows_test
