@@ -427,11 +427,6 @@ protected:
                       InfoWindowCloseDirect_routine.address})
             Spy(a);
     }
-    // A main-program routine run for real behind a recorder.
-    void MainThrough(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
-    }
     u32 Panel() { return Peek32(kPanelPointer); }
     std::vector<u32> Order() {
         std::vector<u32> out;
