@@ -316,5 +316,28 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
 }
 
+// A roster entity may be placed with a free party slot, an open tile (unless
+// the tile is not asked about) and free blocks for its form's graphics.
+TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
+    struct Case {
+        bool partyFull, tileBlocked;
+        u32 skipTile, blocks, want;
+    } cases[] = {{false, false, 0, 1, 1}, {true, false, 0, 1, 0}, {false, true, 0, 1, 0},
+                 {false, true, 1, 1, 1},  {false, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.partyFull << c.tileBlocked << c.skipTile << c.blocks);
+        if (c.partyFull) {
+            for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
+            SetParty({Actor(0), Actor(1), Actor(2), Actor(3)});
+        } else {
+            SetParty({});
+        }
+        blockedAt.clear();
+        if (c.tileBlocked) blockedAt.insert({7, 9});
+        blocksFree = c.blocks;
+        EXPECT_EQ(Call(CanPlaceRosterEntity_routine, {300, 7, 9, c.skipTile}).r0, c.want);
+    }
+}
+
 } // namespace
 } // namespace roster_entity_test
