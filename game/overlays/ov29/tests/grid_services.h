@@ -119,13 +119,13 @@ protected:
 template <class Base>
 class WithRealCreation : public Base {
 protected:
-    static constexpr u32 kPairWords = 0x022A1800, kRand16State = 0x022A1850,
-                         kShownRoutine = 0x022A1860, kDataBlockRoutine = 0x022A1870;
+    static constexpr u32 kPairWords = 0x022A1800, kRand16State = 0x022A1850, kShownRoutine = 0x022A1860,
+                         kDataBlockRoutine = 0x022A1870;
 
     void UseRealCreation(u32 pairWord) {
-        for (u32 a : {ClearEntityBytes104And105_routine.address, StatusD5Test12_routine.address,
-                      EntityShownCheck1_routine.address, CallWithDataBlock_routine.address,
-                      RandomWordPick_routine.address})
+        for (u32 a :
+             {ClearEntityBytes104And105_routine.address, StatusD5Test12_routine.address,
+              EntityShownCheck1_routine.address, CallWithDataBlock_routine.address, RandomWordPick_routine.address})
             this->RemoveRow(a);
         this->MarkPassThrough(BitSetBuildAll_routine.address);
         this->Spy(BitSetBuildAll_routine.address, [](u32*) { BitSetBuildAll(); });

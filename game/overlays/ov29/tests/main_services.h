@@ -250,7 +250,9 @@ protected:
         this->Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], this->String(r[1])); });
     }
     // Party member `member`'s record named `name`.
-    void MemberName(u32 member, const std::string& name) { this->PlantString(kNameMembers + 104 * member + 94, name); }
+    void MemberName(u32 member, const std::string& name) {
+        this->PlantString(kNameMembers + 104 * member + 94, name);
+    }
     // The kind text "K<kind>" of a second-side actor's name.
     void KindName(u32 kind) { texts[0x221F + kind] = "K" + std::to_string(kind); }
     // The C library's formatted print: its pool words (character classes,

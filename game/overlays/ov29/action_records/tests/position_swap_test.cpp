@@ -20,8 +20,9 @@ namespace position_swap_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEntityToTile_routine.address, kRefresh = CallLiteralEntity0_routine.address,
-              kClearOld = ClearTileOccupantIf_routine.address, kDrawTiles = DrawGridTiles_routine.address;
+constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEntityToTile_routine.address,
+              kRefresh = CallLiteralEntity0_routine.address, kClearOld = ClearTileOccupantIf_routine.address,
+              kDrawTiles = DrawGridTiles_routine.address;
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 

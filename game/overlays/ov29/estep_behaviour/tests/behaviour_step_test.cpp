@@ -44,7 +44,7 @@ protected:
         Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
             const u32 data = Peek32(r[0] + kEntData);
             return (Peek8(data + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(data + kDataHeldId)) == r[1] ? 1u
-                                                                                                                    : 0u;
+                                                                                                                : 0u;
         });
         // EffectTargetCheck(entity, 0): non-zero keeps the entity from acting.
         Ov29Fake(EffectTargetCheck_routine.address, [this](u32* r) {

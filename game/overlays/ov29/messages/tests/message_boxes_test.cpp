@@ -302,7 +302,8 @@ TEST_F(Ov29MessageBoxTest, ThePortraitWindowIsMadeOnceAndShowsTheFace) {
     Call(MessageBoxPortrait_routine, {kPortrait});
     Call(MessageBoxPortrait_routine, {kPortrait + 16});
     EXPECT_EQ(ArgsOf(WinKindGCreate_routine.address, 3), (Args{{0, 3, 1}}));
-    EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2), (Args{{kPortraitId, kPortrait}, {kPortraitId, kPortrait + 16}}));
+    EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2),
+              (Args{{kPortraitId, kPortrait}, {kPortraitId, kPortrait + 16}}));
     EXPECT_EQ(Peek8(Box() + kBoxPortrait), kPortraitId);
 }
 

@@ -98,7 +98,7 @@ TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     Put16(kDataBlock + 0x5C, 0xFFFF);
     // The second list (data side 0, no +0x3E38): the first list offset with an actable entity.
     Put(7, 12, 19, true); // offset (2, 1) with fy = -1
-    Put(5, 11, 20);         // offset (1, 0): present, but not actable
+    Put(5, 11, 20);       // offset (1, 0): present, but not actable
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 19}));
     // Beyond the 99 end mark nothing is looked at; a party slot is not in the second list.
     Put(7, 12, 19); // no longer actable

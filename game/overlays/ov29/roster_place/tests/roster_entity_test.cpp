@@ -34,8 +34,7 @@ constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offse
 constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
               kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 
-class RosterEntityTest
-    : public grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>> {
+class RosterEntityTest : public grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
         WithRealCreation::SetUp();
@@ -322,8 +321,11 @@ TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
     struct Case {
         bool partyFull, tileBlocked;
         u32 skipTile, blocks, want;
-    } cases[] = {{false, false, 0, 1, 1}, {true, false, 0, 1, 0}, {false, true, 0, 1, 0},
-                 {false, true, 1, 1, 1},  {false, false, 0, 0, 0}};
+    } cases[] = {{false, false, 0, 1, 1},
+                 {true, false, 0, 1, 0},
+                 {false, true, 0, 1, 0},
+                 {false, true, 1, 1, 1},
+                 {false, false, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.partyFull << c.tileBlocked << c.skipTile << c.blocks);
         if (c.partyFull) {

@@ -31,8 +31,8 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest
-    : public grid_services::WithMessageArgs<grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
+class SpawningTest : public grid_services::WithMessageArgs<
+                         grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();

@@ -194,8 +194,9 @@ protected:
     std::vector<std::vector<u32>> Calls() {
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : fentest::callLog.calls)
-            if (c.address != kFarTargets && c.address != kPick && c.address != kEntryFill && c.address != kPanelFill &&
-                c.address != kKindClass && c.address != kNameMemberCopy && !Ov10Panel(c.address))
+            if (c.address != kFarTargets && c.address != kPick && c.address != kEntryFill &&
+                c.address != kPanelFill && c.address != kKindClass && c.address != kNameMemberCopy &&
+                !Ov10Panel(c.address))
                 out.push_back({c.address, c.r0, c.r1});
         return out;
     }
@@ -613,7 +614,8 @@ TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
     SetMs8(kMsAreaId, 0x21);
     Plant32(0x022E8FF4, kModeStatePointerWord);
     EXPECT_EQ(Call(SubWindowCEnterHook_routine, {}).r0, 1u);
-    EXPECT_EQ(Order(), (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
+    EXPECT_EQ(Order(),
+              (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
     const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
     EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
     ForgetCalls();

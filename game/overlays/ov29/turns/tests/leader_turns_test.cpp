@@ -174,10 +174,9 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
     SetMs32(kMsLeaderChange, 0x1234);
     EXPECT_EQ(Loop(), 1u);
-    const std::vector<u32> want = {kLeader,  kPrepare, kReady,   kShown1,   kMessage,    kLeader,
-                                   kRedirectPrepare,   kAction,  kCheck,    kTick,       kCheck,
-                                   kPanels,  kKind1,   kProcess, kCheck,    kAftermath,  kEndPending,
-                                   kEndChecks,         kCheck,   kCheck,    kCheck};
+    const std::vector<u32> want = {kLeader, kPrepare,   kReady,      kShown1,    kMessage, kLeader, kRedirectPrepare,
+                                   kAction, kCheck,     kTick,       kCheck,     kPanels,  kKind1,  kProcess,
+                                   kCheck,  kAftermath, kEndPending, kEndChecks, kCheck,   kCheck,  kCheck};
     EXPECT_EQ(LoopOrder(), want);
     EXPECT_EQ(CallsOf(kMessage), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kMessage, 1), std::vector<u32>{1});
