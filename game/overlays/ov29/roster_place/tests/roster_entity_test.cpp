@@ -49,16 +49,13 @@ protected:
             const auto it = areas.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
             const u32 t = kTiles + 20 * ((r[0] & 0x1F) + 32 * (r[1] & 0x1F) % 64);
             RecompWrite8(t + 7, it == areas.end() ? 1 : it->second);
-            RecompWrite16(t + 0, r[0]);
-            RecompWrite16(t + 2, r[1]);
+            RecompWrite16(t + 0, 1); // open terrain
+            RecompWrite32(t + kTrOccupant,
+                          blockedAt.count({static_cast<s32>(r[0]), static_cast<s32>(r[1])}) ? kTiles - 0x100 : 0);
             return t;
         });
-        Ov29Fake(kBlocked, [this](u32* r) {
-            return blockedAt.count({static_cast<s32>(static_cast<s16>(RecompRead16(r[1]))),
-                                    static_cast<s32>(static_cast<s16>(RecompRead16(r[1] + 2)))})
-                       ? 1u
-                       : 0u;
-        });
+        // The real tile test: a tile of `blockedAt` is occupied, the others open.
+        Ov29Through(kBlocked, &KindBlockedOnTile);
         Ov29Returns(kResolve, 0x1234);
         // The mode's halfword table: 0x55 for the form id 0x1234.
         Plant32(0x022F73A0, kModeStatePointerWord);

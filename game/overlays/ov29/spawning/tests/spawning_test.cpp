@@ -51,7 +51,10 @@ protected:
         });
         for (u32 a : {kStatusBD, kAnim}) Ov29Double(a);
         Ov29Returns(kTile, kTileRec);
-        Ov29Fake(kBlocked, [this](u32*) { return blocked; });
+        // The tile test for real (recorded): the tile's occupant or closed flag,
+        // else the kind's terrain class against the tile's terrain (class 0
+        // of the zeroed kind table on open terrain 1).
+        Ov29Through(kBlocked, &KindBlockedOnTile);
         // The second list's allocator: the first free slot, its block and id.
         Ov29Fake(kCreate, [this](u32* r) {
             for (u32 s = 4; s < 20; s++) {
@@ -83,6 +86,7 @@ protected:
         Fill(kScratch + 0x200, 0x40, 0);
         Fill(Ms(0x34F4), 64 * 18, 0);
         Fill(kTileRec, 20, 0);
+        Put16(kTileRec + kTrFlags, 1); // open terrain
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
     }
     void Record(u32 kind, u32 spawnKind, u32 level, u32 x, u32 y, u32 noStatus = 0, u32 word = 0) {
@@ -106,8 +110,6 @@ protected:
         Put16(ActorData(slot) + kDataKindId, kind);
         return e;
     }
-
-    u32 blocked = 0;
 };
 
 TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
@@ -222,10 +224,10 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
 
 TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
     Record(kKind, 0, 1, 3, 4);
-    blocked = 1;
+    Plant32(kTileRec + kTrOccupant, Actor(6)); // someone stands there
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     EXPECT_TRUE(CallsTo(kCreate).empty());
-    blocked = 0;
+    Plant32(kTileRec + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";
