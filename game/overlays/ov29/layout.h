@@ -143,7 +143,7 @@ constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
 constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
-constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: two of the +0xCD3A counters, posted by effects
+constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: counters 4 and 5, posted by effects
 constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
               kMsCondFlag120 = 0xCD54; // u16: raised by RefreshConditionFlags
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
@@ -401,6 +401,8 @@ constexpr u32 kDataOfferFlag =
 constexpr u32 kDataByte156 = 0x156; // u8: the icons' second entry shows the entity
 constexpr u32 kDataRiseFlags = 0x158; // u16: flags now; +0x15A the flags before (TrackFlagRise)
 constexpr u32 kDataRisePrevious = 0x15A;
+constexpr u32 kDataByte15C = 0x15C;       // u8: the mark effect 47 leaves on its target
+constexpr u32 kDataByte15F = 0x15F;       // u8: set on its user by effect 41
 constexpr u32 kDataByte160 = 0x160;       // u8: marker image kind; 0 draws one step nearer
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
 constexpr u32 kDataByte163 = 0x163;       // u8: non-zero stops an entity's repeated slot uses
@@ -438,8 +440,6 @@ constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repe
 // GridEntityData bytes of an effect use: the target aimed at (0 fails its
 // chance tests), hit in this use, and the user's refusal note.
 constexpr u32 kDataAimed = 0x162;
-constexpr u32 kDataByte15C = 0x15C; // u8: the mark effect 47 leaves on its target
-constexpr u32 kDataByte15F = 0x15F; // u8: set on its user by effect 41
 constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
 constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
 

@@ -14,17 +14,17 @@ constexpr ChanceMember kHandler16{Before::kNothing, 0, Power::kPlain, 0, 0x02326
 constexpr ChanceMember kHandler25{Before::kStatusBdGate, 0x02326644, Power::kPlain, 0, 0x02326640, false,
                                   Follow::kStatusD0C,    0};
 constexpr ChanceMember kHandler30{Before::kNothing, 0, Power::kPlain, 0, 0x023266D8, false, Follow::kStatusD0C, 0};
-constexpr ChanceMember kHandler32{Before::kNothing, 0,     Power::kDoubledOnD2, kD2Doubling32, 0x023267D4,
-                                  false,            Follow::kStatusC4B, 0};
+constexpr ChanceMember kHandler32{Before::kNothing, 0,     Power::kDoubledOnD2, kD2Doubling32,
+                                  0x023267D4,       false, Follow::kStatusC4B,  0};
 constexpr ChanceMember kHandler41{Before::kClearC4, 0, Power::kPlain, 0, 0, true, Follow::kUserByte15F, 0};
-constexpr ChanceMember kHandler42{Before::kNothing, 0, Power::kPlain, 0, 0x02326A04, false, Follow::kScaleWord34,
-                                  0x02326A08};
-constexpr ChanceMember kHandler44{Before::kNothing, 0, Power::kPlain, 0, 0x02326AE0, false, Follow::kLowerHalf2C,
-                                  0x02326AE4};
+constexpr ChanceMember kHandler42{Before::kNothing, 0,     Power::kPlain,        0,
+                                  0x02326A04,       false, Follow::kScaleWord34, 0x02326A08};
+constexpr ChanceMember kHandler44{Before::kNothing, 0,     Power::kPlain,        0,
+                                  0x02326AE0,       false, Follow::kLowerHalf2C, 0x02326AE4};
 constexpr ChanceMember kHandler52{Before::kClearC4, 0, Power::kPlain, 0, 0x02326D4C, false, Follow::kStatusBFB, 0};
 constexpr ChanceMember kHandler53{Before::kClearC4, 0, Power::kPlain, 0, 0x02326DD4, false, Follow::kStatusBFB, 0};
-constexpr ChanceMember kHandler62{Before::kNothing, 0, Power::kPlain, 0, 0x023270AC, false, Follow::kAdjustHalf28,
-                                  0x023270B0};
+constexpr ChanceMember kHandler62{Before::kNothing, 0,     Power::kPlain,         0,
+                                  0x023270AC,       false, Follow::kAdjustHalf28, 0x023270B0};
 constexpr ChanceMember kHandler63{Before::kNothing, 0, Power::kPlain, 0, 0x0232711C, false, Follow::kStatusD0C, 0};
 constexpr ChanceMember kHandler64{Before::kNothing, 0, Power::kPlain, 0, 0x02327188, false, Follow::kStatusBFC, 0};
 constexpr ChanceMember kHandler71{Before::kNothing, 0, Power::kPlain, 0, 0x023272F4, false, Follow::kStatus119, 0};

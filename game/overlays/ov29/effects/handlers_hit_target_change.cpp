@@ -11,8 +11,8 @@ namespace {
 constexpr ChanceMember kHandler101{Before::kNothing, 0, Power::kPlain, 0, 0x02327B58, false, Follow::kStatusC4C, 0};
 constexpr ChanceMember kHandler107{Before::kNothing, 0, Power::kPlain, 0, 0x02327C70, false, Follow::kStatusD0D, 0};
 constexpr ChanceMember kHandler120{Before::kNothing, 0, Power::kPlain, 0, 0x023281D4, false, Follow::kStatusBFC, 0};
-constexpr ChanceMember kHandler127{Before::kNothing, 0,     Power::kPlain,         0, 0x023282C0,
-                                   false,            Follow::kAdjustHalf28, 0x023282C4};
+constexpr ChanceMember kHandler127{Before::kNothing, 0,     Power::kPlain,         0,
+                                   0x023282C0,       false, Follow::kAdjustHalf28, 0x023282C4};
 constexpr ChanceMember kHandler129{Before::kNothing, 0, Power::kPlain, 0, 0x02328390, false, Follow::kStatusBFC, 0};
 constexpr ChanceMember kHandler133{Before::kNothing, 0, Power::kPlain, 0, 0x02328524, false, Follow::kStatusD0C, 0};
 constexpr ChanceMember kHandler139{Before::kNothing, 0, Power::kPlain, 0, 0x0232892C, false, Follow::kStatusD0C, 0};

@@ -19,7 +19,7 @@ enum class UserFollow : u8 {
     kLowerStage24By2 // AdjustTargetHalfword24(user, user, word, 2; 0, 0)
 };
 struct UserMember {
-    u32 percentPool; // s16 variable; 0: a percent of 0
+    u32 percentPool;     // s16 variable; 0: a percent of 0
     bool chanceOnTarget; // EffectChanceOnTarget(user, user, percent) in place of the user's test
     UserFollow follow;
     u32 wordPool; // the byte's address or the stage's variable
@@ -99,9 +99,7 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
             r[0] = r[4];
             r[1] = r[4];
             switch (m.follow) {
-            case UserFollow::kFlagByte:
-                fen::St8(r, fen::Ld32(r, m.wordPool), 1);
-                break;
+            case UserFollow::kFlagByte: fen::St8(r, fen::Ld32(r, m.wordPool), 1); break;
             case UserFollow::kFlagByteBy192: {
                 FEN_CYCLES(4);
                 const u32 flags = fen::Ld16(r, fen::Ld32(r, r[4] + kEntData) + kDataFlags192);

@@ -104,8 +104,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
     }
     FEN_CYCLES(6);
     r[3] = kPlainPower;
-    if (m.power == Power::kDoubledOnD2 &&
-        fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatusD2) == m.powerArg)
+    if (m.power == Power::kDoubledOnD2 && fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatusD2) == m.powerArg)
         r[3] = kDoubledPower;
     fen::OutArg(r, 0, r[7]);
     r[0] = r[4];
@@ -189,9 +188,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
                 r[3] = 1;
                 FEN_CALL(AdjustTargetHalfword28);
                 break;
-            case Follow::kUserByte15F:
-                fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataByte15F, 1);
-                break;
+            case Follow::kUserByte15F: fen::St8(r, fen::Ld32(r, r[4] + kEntData) + kDataByte15F, 1); break;
             }
         }
     }

@@ -121,7 +121,9 @@ TEST_F(HitStatusTest, Id25NeedsTheUsersBDStatusBeforeItHits) {
         EXPECT_EQ(Handle(EffectHandler25_routine), c.passes ? 1u : 0u);
         EXPECT_EQ(resolves.size(), c.passes ? 1u : 0u);
         EXPECT_EQ(Changed(C::kD0Value1), c.passes);
-        if (!c.passes) EXPECT_EQ(Logged(), std::vector<u32>{0x6644});
+        if (!c.passes) {
+            EXPECT_EQ(Logged(), std::vector<u32>{0x6644});
+        }
     }
 }
 
@@ -161,8 +163,7 @@ TEST_F(HitStatusTest, TheClearingMembersEndC4Value1BeforeTheHitEvenOnAMiss) {
                 const auto order = CallOrder();
                 const auto clear = std::find(order.begin(), order.end(), ClearStatusC4One_routine.address);
                 ASSERT_NE(clear, order.end());
-                EXPECT_LT(clear - order.begin(),
-                          std::find(order.begin(), order.end(), kResolve) - order.begin())
+                EXPECT_LT(clear - order.begin(), std::find(order.begin(), order.end(), kResolve) - order.begin())
                     << "before the hit";
                 EXPECT_EQ(CallsTo(ClearStatusC4One_routine.address)[0].r1, target);
             }

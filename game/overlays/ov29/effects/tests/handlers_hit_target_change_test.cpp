@@ -79,7 +79,8 @@ TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMi
         Put8(t + kDataStatusC4, 1);
         EXPECT_EQ(Handle(EffectHandler149_routine, 0x77), landed ? 1u : 0u);
         EXPECT_EQ(Peek8(t + kDataStatusC4), 0u);
-        EXPECT_EQ(Args(ClearStatusC4One_routine.address), (std::vector<std::vector<u32>>{{user, target, entry, 0x77}}));
+        EXPECT_EQ(Args(ClearStatusC4One_routine.address),
+                  (std::vector<std::vector<u32>>{{user, target, entry, 0x77}}));
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
@@ -152,18 +153,18 @@ TEST_F(HitTargetChangeTest, HitThenAdjust28TakesItsStageFromR3AndAmountAndPercen
         Forget();
         resolves.clear();
         applies.clear();
-        const u32 result =
-            CallWith(EffectHitThenAdjust28_routine.address, {user, target, entry, c.stage},
-                     {c.amountWord, c.percentWord, 0x5})
-                .r0;
+        const u32 result = CallWith(EffectHitThenAdjust28_routine.address, {user, target, entry, c.stage},
+                                    {c.amountWord, c.percentWord, 0x5})
+                               .r0;
         EXPECT_EQ(result, c.result);
         ASSERT_EQ(resolves.size(), 1u);
         EXPECT_EQ(resolves[0].power, 0x100u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the third stacked word is the pass-through value";
         const auto lowered = Args(kLower28, 2);
         ASSERT_EQ(lowered.size(), c.lowers ? 1u : 0u);
-        if (c.lowers)
+        if (c.lowers) {
             EXPECT_EQ(lowered[0], (std::vector<u32>{user, target, c.stage, c.amount, 1, 0}));
+        }
     }
 }
 

@@ -167,8 +167,9 @@ TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
         Condition(user, 7, c.spared);
         EXPECT_EQ(Handle(c.handler), 1u);
         ASSERT_EQ(losses.size(), c.spared ? 0u : 1u);
-        if (!c.spared)
+        if (!c.spared) {
             EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1E3, 0, 0x23C, 0x14, 1, 0}));
+        }
     }
     // A miss: 0 and no loss.
     Condition(user, 7, false);
@@ -215,8 +216,8 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         EXPECT_EQ(Handle(EffectHandler135_routine, 0x3), 1u);
         EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
         if (c.turned) {
-            EXPECT_EQ(records.size(), 1u);
-            if (!records.empty()) EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 0x239}));
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 0x239}));
             EXPECT_EQ(S16(u + kDataPoints), 20);
         } else {
             EXPECT_TRUE(records.empty());
@@ -226,7 +227,8 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         }
         // The condition is asked before the hit.
         const auto order = CallOrder();
-        EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassedE_routine.address) - order.begin(),
+        EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassedE_routine.address) -
+                      order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
     }
     // A second-side user gets no doubling from the bit.

@@ -31,25 +31,26 @@ using namespace effect_fixture;
 
 // The changes a chance-gated follow-up makes on the target (or user).
 enum class Change : u8 {
-    kD0Value1,      // SetStatusD0_C: +0xD0 value 1, counter 3
-    kD0Value2,      // SetStatusD0_D: +0xD0 value 2, counter 5
-    kStack119,      // SetStatus119(user, target, 1, 0)
-    kC4Value7,      // SetStatusC4_B(user, target, 59, 0): +0xC4 value 7, counter 4, word 59
-    kC4Set,         // SetStatusC4_C(user, target, 0)
-    kBFValue1,      // SetStatusBF_B(user, target, 0, 0; 0)
-    kBFValue2,      // SetStatusBF_A(user, target, 0, 0)
-    kBFValue4,      // SetStatusBF_C(user, target, 0, 0)
-    kFactorHalved,  // ScaleTargetWord34(user, target, 1, 0x80; 0): factor 1 from 256 to 128
-    kStage2CDown,   // LowerTargetHalfword2C(user, target, 1, 0)
-    kStage28Down,   // AdjustTargetHalfword28(user, target, 1, 1; 1, 0)
-    kUserByte15F,   // the user's +0x15F set
+    kD0Value1,     // SetStatusD0_C: +0xD0 value 1, counter 3
+    kD0Value2,     // SetStatusD0_D: +0xD0 value 2, counter 5
+    kStack119,     // SetStatus119(user, target, 1, 0)
+    kC4Value7,     // SetStatusC4_B(user, target, 59, 0): +0xC4 value 7, counter 4, word 59
+    kC4Set,        // SetStatusC4_C(user, target, 0)
+    kBFValue1,     // SetStatusBF_B(user, target, 0, 0; 0)
+    kBFValue2,     // SetStatusBF_A(user, target, 0, 0)
+    kBFValue4,     // SetStatusBF_C(user, target, 0, 0)
+    kFactorHalved, // ScaleTargetWord34(user, target, 1, 0x80; 0): factor 1 from 256 to 128
+    kStage2CDown,  // LowerTargetHalfword2C(user, target, 1, 0)
+    kStage28Down,  // AdjustTargetHalfword28(user, target, 1, 1; 1, 0)
+    kUserByte15F,  // the user's +0x15F set
 };
 
 class HitFollowupFixture : public EffectFixture {
 protected:
     static constexpr u32 kSetter119 = SetStatus119_routine.address, kSetterBFA = SetStatusBF_A_routine.address,
                          kSetterBFB = SetStatusBF_B_routine.address, kSetterBFC = SetStatusBF_C_routine.address,
-                         kSetterC4C = SetStatusC4_C_routine.address, kLower24 = AdjustTargetHalfword24_routine.address,
+                         kSetterC4C = SetStatusC4_C_routine.address,
+                         kLower24 = AdjustTargetHalfword24_routine.address,
                          kLower28 = AdjustTargetHalfword28_routine.address,
                          kLower2C = LowerTargetHalfword2C_routine.address, kLoss = ApplyAmountToSelf_routine.address,
                          kRecordApply = ApplyEffectRecord_routine.address,
@@ -99,12 +100,12 @@ protected:
                   0x02313C5C, 0x02313C60, 0x02313C64, 0x02313C68, 0x02313C6C, 0x02313C70, // raise 28
                   0x02313F48, 0x02313F4C, 0x02313F50, 0x02313F54, 0x02313F5C, 0x02313F60, // scale 34
                   0x02314930, 0x02314934});                                               // stack +0x114
-        Plant32(0x02313F58, 999); // the attack factor's maximum
-        OneValueRate(0x02314538, 0, 2);      // +0xD0 value 1: a counter of 3
-        OneValueRate(0x0231510C, 1, 4);      // +0xD0 value 2: 5
-        OneValueRate(0x02312F6C, 2, 3);      // +0xC4 value 7: 4
-        OneValueRate(0x0231492C, 3, 6);      // the +0x114 stack: 6
-        Plant32(0x02314938, kLevelTexts);    // the stack's level texts, "T0x4940 + level"
+        Plant32(0x02313F58, 999);         // the attack factor's maximum
+        OneValueRate(0x02314538, 0, 2);   // +0xD0 value 1: a counter of 3
+        OneValueRate(0x0231510C, 1, 4);   // +0xD0 value 2: 5
+        OneValueRate(0x02312F6C, 2, 3);   // +0xC4 value 7: 4
+        OneValueRate(0x0231492C, 3, 6);   // the +0x114 stack: 6
+        Plant32(0x02314938, kLevelTexts); // the stack's level texts, "T0x4940 + level"
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4940 + level);
         // The ROM routines behind the status display veneers: (entity, a fixed
         // argument), no result used.
