@@ -19,9 +19,6 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         Variable32(0x023282C4, 1); // EffectHandler127's stage
-        // TargetBlockCheckBit(user, target, show, text; class): SetStatusD0_D's
-        // refusal by the target's protecting bits, none here.
-        Ov29Returns(TargetBlockCheckBit_routine.address, 0);
     }
 };
 
