@@ -442,6 +442,9 @@ constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repe
 constexpr u32 kDataAimed = 0x162;
 constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
 constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+constexpr u32 kDataWarpRequest = 0x15E;  // u8: one-shot warp of the user when the use ends
+constexpr u32 kDataStageRequest = 0x15F; // u8: one-shot stage drop of the user when the use ends
+constexpr u32 kDataLastEffectId = 0xAC;  // s16: an effect id the user's entry note skips
 
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the
