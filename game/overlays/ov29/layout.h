@@ -132,14 +132,25 @@ constexpr u32 kTrObject = 0x10;    // u32: the tile's object (kind 2 or 3), 0 no
 constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
               kTerrainMarked = 0x0200;
 constexpr u32 kTrNoRoom = 0xFF;
-constexpr u32 kTerrainClosed = 0x0010;                    // closed to every entity
-constexpr u32 kTerrainTrigger = 0x0040;                   // a trigger tile
+constexpr u32 kTerrainClosed = 0x0010;  // closed to every entity
+constexpr u32 kTerrainTrigger = 0x0040; // a trigger tile
+// More TileRecord fields: the display flags at kTrLayout (bits 0-1 revealed,
+// bit 2 special cell, bit 4 the shape waits for its redraw), the shape index
+// that picks the tile's 3 x 3 map cells, the layout's feature code, and the
+// four direction masks from kTrExitMasks (bit d: the neighbour in direction d).
+constexpr u32 kTrDisplay = kTrLayout, kTrShape = 0x04, kTrFeatureCode = 0x06, kTrArea = kTrRoom;
+constexpr u32 kTrMaskOpen = 0x08, kTrMaskOpenOr2 = 0x09, kTrMaskAny = 0x0A, kTrMaskInner = 0x0B;
+constexpr u32 kTerrainPassable = 0x0004, kTerrainBorder = 0x0008, kTerrainExempt = 0x0100, kTerrainSpecial12 = 0x1000,
+              kTerrainSpecial13 = 0x2000, kTerrainUnreachable = 0x8000;
+constexpr u32 kDisplayRevealed = 0x0003, kDisplayPendingShape = 0x0010;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
-constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
+// The three key positions of the layout are those three pairs.
+constexpr u32 kMsKeyPos0 = kMsTilePosX, kMsKeyPos1 = kMsAnchorX, kMsKeyPos2 = kMsSpecialPos;
+constexpr u32 kMsPairsCCEC = 0xCCEC;                                    // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsBytesCD0C = 0xCD0C;                                    // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14;                                  // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
