@@ -78,7 +78,7 @@ TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
     for (u32 f : {kMsByte12AA8, kMsByte40C8, kMsByte12B24, kMsByte12B25, kMsGridKind, kMsByte40C4}) SetMs8(f, 0x77);
     SetMs32(kMsContinuedFloor, 0x11111111);
     SetMs32(kMsWord40CC, 0x22222222);
-    Ov29Double(ResetPositionSlots_routine.address);
+    SetMs16(kMsPairsCCEC + 12, 5);
 
     Call(InitTileTable_routine, {});
     for (u32 y = 0; y < 32; y++)
@@ -92,7 +92,7 @@ TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
     EXPECT_EQ(Ms32(kMsContinuedFloor), 0u);
     EXPECT_EQ(Ms32(kMsWord40CC), 0x22222222u);
     EXPECT_EQ(Ms8(kMsGridKind), 0x77u);
-    EXPECT_EQ(fentest::callLog.Count(ResetPositionSlots_routine.address), 1u);
+    EXPECT_EQ(Ms16(kMsPairsCCEC + 12), 0xFFFFu) << "the position slots reset";
 }
 
 TEST_F(TileGridTest, GridKindTests) {
