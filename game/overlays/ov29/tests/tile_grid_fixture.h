@@ -37,6 +37,16 @@ protected:
                 Plant32(kModeStateBlock + kMsTilePtrTable + y * kTilePtrRowBytes + x * 4, Tile(x, y));
     }
 
+    // A call of a whole-grid routine, which may take many frames of cycles.
+    fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
+                                      int maxSlices = 2000000) {
+        nds->arm9.R[13] = kStackTop;
+        fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, {}, maxSlices);
+        EXPECT_TRUE(out.returned);
+        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+        return out;
+    }
+
     static constexpr u32 Tile(u32 x, u32 y) {
         return kModeStateBlock + kMsTiles + y * kTileRowBytes + x * kTileBytes;
     }
