@@ -132,6 +132,15 @@ protected:
         }
         Plant32(0x02337818, kModeStatePointerWord);
     }
+    // The main program's record of grid-mode bytes behind GlobalByte1Get,
+    // GlobalByte2Get, GlobalByte3Get and GlobalBytes12Test, all 0.
+    static constexpr u32 kGlobalBytes = 0x021F6300;
+    void UseGlobalBytes() {
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kGlobalBytes);
+        Fill(kGlobalBytes, 16, 0);
+    }
+    void GlobalByte(u32 n, u32 value) { Put8(kGlobalBytes + n, value); }
+
     // The map value of cell (column, row) of a view layer (0 highlight, 1 view).
     u32 MapCell(u32 layer, u32 column, u32 row) {
         const u32 buffer = kMapBuffers + layer * kMapBufferBytes;
