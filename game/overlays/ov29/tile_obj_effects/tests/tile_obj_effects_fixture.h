@@ -1,57 +1,146 @@
 // The tile-object effect routines' fixture: the tile-object fixture with a
-// stepper on the grid, a kind-2 object under it, the message, sound and
-// display services doubled, the message state's own accessors and the
-// condition tests real (the conditions from the test's set), the main
-// program's routines that are not translated doubled by their contracts, and
-// distinct text ids in every literal word the effect routines read.
+// stepper on the grid and a kind-2 object under it, and the services the
+// effects reach run for real: the message log (lines keyed by the entity
+// they are about, texts "T<id>"), the naming down to the creature names, the
+// frame waits over the scheduler's yield, the sound cues down to the sound
+// request, the effect wrappers over overlay 10's definitions, the status
+// setters with their blocking tests and the status mask, the effect waits
+// and the party's bonus refresh. The condition tests answer from the test's
+// set. Routines that are not translated answer by their contracts; every
+// literal word of a text holds a text id of its own.
 #pragma once
 
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture : public ov29conditions::WithConditions<TileObjectFixture> {
+class TileObjEffectsFixture
+    : public grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
-    // Doubles.
-    static constexpr u32 kHasCondB = EntityHasConditionB_routine.address,
-                         kHasCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
-                         kFocus = FocusViewIfUnseen_routine.address, kSpecial = GridKindSpecial_routine.address,
-                         kMark9 = MarkByte9ByFlag_routine.address, kPending = ApplyPendingPoints_routine.address,
-                         kName = FormatEntityName_routine.address, kLog = LogMessageIfSeen_routine.address,
-                         kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
-                         kSound = PlaySoundIfSet_routine.address, kAnim = TileObjectEffectAnim_routine.address,
-                         kGridByte = FixedKindByteD_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-                         kKnock = KnockBackEntity_routine.address, kStatusD0 = SetStatusD0_D_routine.address,
+    // Doubles of routines that are not translated, by their contracts.
+    static constexpr u32 kFlags62 = EntityFlags62_routine.address, kSpecial = GridKindSpecial_routine.address,
+                         kGridByte = FixedKindByteD_routine.address, kGridFlagB = FixedKindFlagB_routine.address,
                          kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
-                         kEntryList = MarkRandomRecord124_routine.address, kStatusBF = SetStatusBF_A_routine.address,
-                         kArea = PatternTileStrike_routine.address, kRecord = BuildEffectRecord_routine.address,
-                         kStages = ResetStageFields_routine.address,
+                         kStatusBF = SetStatusBF_A_routine.address,
                          kAdjust24 = AdjustTargetHalfword24_routine.address,
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
+                         kApplyRecord = ApplyEffectRecord_routine.address, kAmbient = AmbientIndexFor_routine.address,
+                         kWord20 = ModeGlobalWord20_routine.address,
+                         kMemberBonus = MemberBonusRefresh_routine.address, kYield = CoTaskYield_routine.address,
+                         kTileEffect = Ov10TileEffectStart_routine.address,
+                         kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address,
+                         kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
+                         kRedrawParty = RedrawAfterPartyChange_routine.address,
+                         kShowArg = ShowMessageArg_routine.address;
+    // Translated routines that tests reaching them still double (below).
+    static constexpr u32 kSpawn = SpawnEntityAt_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
+                         kOv10Refresh = ModeResetViaOv10_routine.address,
+                         kPanels = PartyPanelsRefresh_routine.address;
+    // Routines run for real that tests look at.
+    static constexpr u32 kHasCondB = EntityHasConditionB_routine.address,
+                         kHasCond = EntityHasCondition_routine.address,
                          kBytes5E = EntityBytes5ECompare_routine.address,
-                         kAnimDirect = SetEntityAnimDirect_routine.address, kId151 = Id151Check_routine.address,
-                         kEvenId = ChooseIdByEvenTest_routine.address, kSpawn = SpawnEntityAt_routine.address,
-                         kSoundNear = PlaySoundNearView_routine.address, kWait = WaitEffectsDone_routine.address,
-                         kStatus250 = EntityHasStatus250_routine.address, kStatusFD = SetStatusFDTo1_routine.address;
-    // Further services the effect routines reach; they answer 0.
-    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,        SetEntityAnimation_routine.address,
-                                     RemoveEntityFromGrid_routine.address,  ScatterRecordsToTiles_routine.address,
-                                     TileEntityPairOp_routine.address,      RedrawAfterPartyChange_routine.address,
-                                     SlotChainMessage_routine.address,      ShowMessageArg_routine.address,
-                                     RefreshPartyAndFlag65_routine.address, ModeResetViaOv10_routine.address,
-                                     PartyPanelsRefresh_routine.address};
+                         kEvenId = ChooseIdByEvenTest_routine.address,
+                         kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address;
+    // Where the services' records live: test addresses.
+    static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kMaskTables = 0x021D0000,
+                         kStatusRoutine = 0x021BF6A0, kClassTable = 0x021BF6B0, kFrameFlags = 0x021BF6C0,
+                         kFxSystem = 0x021D8000, kFxSystemVar = 0x021BF6D0, kEffectFlag = 0x021BF6D4,
+                         kLevelRecord = 0x021BF6E0, kShownVar = 0x021BF6F8, kShownLevels = 0x021BF760,
+                         kRates = 0x021BF780, kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
+    static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithConditions::SetUp();
+        WithMessageArgs::SetUp();
+        UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);
+        // Every entity shown unless the test hides it.
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            return hidden.count(r[0]) ? 0u : 1u;
+        });
+        UseCreatureNames();
+
+        // The frame waits: the plain step over the scheduler's yield.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Fake(kYield, [this](u32*) {
+            frames++;
+            if (onFrame) onFrame();
+        });
+
+        // The sound cues: the sound request behind the sound entry's word.
+        Plant32(0x02017C7C, kSoundRequest);
+        Fake(kSoundRequest, [this](u32* r) { sounds.push_back(r[0]); });
+
+        // The effect wrappers over overlay 10's definitions (PlayEntityEffect
+        // doubled), and overlay 10's effect records with no effect running:
+        // every handle free, so that a wait for one ends at once.
+        UseEffectCues();
+        Plant32(0x022BE9E4, kFxSystemVar);
+        Plant32(0x022BF960, kFxSystemVar);
+        Plant32(kFxSystemVar, kFxSystem);
+        for (u32 i = 0; i < ov10::kFxRecords; i++) {
+            Plant32(kFxSystem + ov10::kFxRecordBytes * i + ov10::kFxHandle, 0xFFFFFFFE);
+            Put8(kFxSystem + ov10::kFxRecordBytes * i + ov10::kFxNoWait, 0);
+        }
+        // Ov10TileEffectStart(kind, pixel position pair): the effect's handle.
+        Ov29Fake(kTileEffect, [this](u32* r) {
+            EXPECT_LE(r[0], 32u) << "a tile-object kind";
+            tileEffects.push_back({r[0], Peek16(r[1]), Peek16(r[1] + 2)});
+            return kEffectHandle;
+        });
+        // Ov10EffectsRunning(group 0 or 1, kind 0 or 1): nothing runs.
+        Ov29Fake(kRunning, [](u32* r) {
+            EXPECT_LE(r[0], 1u) << "an effect group";
+            EXPECT_LE(r[1], 1u) << "a kind";
+            return 0u;
+        });
+        Ov29Double(kSettle);
+        // WaitEffectsDone: its flag byte clear, the shown level 1 at 256.
+        Plant32(0x022E3A3C, kEffectFlag);
+        Put8(kEffectFlag, 0);
+        for (u32 pool : {0x022ED0D0u, 0x022ED0F0u}) Plant32(pool, kLevelRecord);
+        Fill(kLevelRecord, 8, 0);
+        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownVar);
+        Plant32(kShownVar, kShownLevels);
+        Fill(kShownLevels, 16, 0);
+        Put16(kShownLevels + 4, 256);
+
+        // The status mask rebuild: group g's non-zero values give bit g.
+        for (u32 g = 0; g < 15; g++) {
+            Plant32(0x022E3D94 + 4 * g, kMaskTables + 0x100 * g);
+            for (u32 v = 0; v < 32; v++) {
+                Plant32(kMaskTables + 0x100 * g + 8 * v, v == 0 ? 0 : 1u << g);
+                Plant32(kMaskTables + 0x100 * g + 8 * v + 4, 0);
+            }
+        }
+        Plant32(0x022E3DD0, 999);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
+        // The blocking tests: AmbientIndexFor(entity) answers the index 0,
+        // and a tile class of 0 shields nothing.
+        Ov29Fake(kAmbient, [](u32*) { return 0u; });
+        Plant32(0x02301B24, kClassTable);
+        Fill(kClassTable, 16, 0);
+        // The routines behind the status veneers' words: (entity, argument).
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
+        Ov29Double(kStatusRoutine);
+
         // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
         Ov29Fake(kFlags62, [this](u32* r) {
             const u32 d = Peek32(r[0] + kEntData);
@@ -59,44 +148,58 @@ protected:
             return (flags & 1) && !(flags & 8) && static_cast<u16>(Peek16(d + kDataHeldId)) == (r[1] & 0xFFFF) ? 1u
                                                                                                                : 0u;
         });
+        // GridKindSpecial(), FixedKindByteD(grid kind), FixedKindFlagB(grid kind).
         Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
-        Ov29Fake(kGridByte, [this](u32*) { return gridByte; });
-        for (u32 a : {kFocus,  kMark9,  kPending,  kName,     kLog,        kLog2,      kLogById,   kAnim,
-                      kWarp,   kKnock,  kStatusD0, kStatusBD, kStatus119,  kEntryList, kStatusBF,  kArea,
-                      kRecord, kStages, kAdjust24, kAdjust28, kAnimDirect, kSpawn,     kSoundNear, kWait})
-            Ov29Double(a);
-        // The sound cue runs for real down to the ROM's shown test (every
-        // entity shown) and the sound request behind the sound entry's word.
-        Ov29Through(kSound, &PlaySoundIfSet);
-        Plant32(0x022E2738, kEveryoneShown);
-        Returns(kEveryoneShown, 1);
-        Plant32(0x02017C7C, kSoundRequest);
-        Spy(kSoundRequest);
+        Ov29Fake(kGridByte, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
+            return gridByte;
+        });
+        Ov29Fake(kGridFlagB, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
+            return gridFlagB;
+        });
+        // ModeGlobalWord20(): word +20 of the mode's global record.
+        Ov29Fake(kWord20, [this](u32*) { return word20; });
+        // MemberBonusRefresh(entity), ApplyEffectRecord(user, target, record,
+        // keep-one; award, action id, after-effects, display): the record as
+        // it was built, read back.
+        Ov29Fake(kMemberBonus, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
+        Ov29Fake(kApplyRecord, [this](u32* r) {
+            applied.push_back({r[1], Peek32(r[2] + kOrAmount), Peek32(r[2] + kOrKind),
+                               static_cast<u32>(static_cast<s16>(Peek16Stack(1)))});
+        });
+        for (u32 a : {kStatusBD, kStatus119, kStatusBF, kAdjust24, kAdjust28}) Ov29Double(a);
+
         // The kind-byte test, the out-of-play test and the id choice run for
         // real: no kind bytes, no status 250, both ids of the choice 77.
         Ov29Through(kBytes5E, &EntityBytes5ECompare);
-        for (u32 a : kQuiet) Ov29Returns(a, 0);
-        // The entity key list (+0x3DCC, its count +0x3E1C) empty.
-        Ov29Through(EntityKeyListed_routine.address, &EntityKeyListed);
-        SetMs32(kMsKeyCount, 0);
         Ov29Through(kStatus250, &EntityHasStatus250);
-        Ov29Returns(kStatusFD, 0);
-        Ov29Returns(kId151, 0);
+        Ov29Through(kEvenId, &ChooseIdByEvenTest);
+        Ov29Through(kSound, &PlaySoundIfSet);
         Plant32(0x022F7404, 77);
         Plant32(0x022F7408, 77);
-        Ov29Through(kEvenId, &ChooseIdByEvenTest);
+        // The entity key list (+0x3DCC, its count +0x3E1C) empty.
+        SetMs32(kMsKeyCount, 0);
         Plant32(0x022EF06C, kSideTable);
         Fill(kSideTable, 0x40, 0);
         OnlyKind(8);
         // The kind-18 area's sight radius and the spawner's kind rules.
         Plant32(0x022EF5D0, 1000);
         Plant32(0x0205449C, 2000);
-        for (u32 pool : {0x022E7E54u}) Plant32(pool, kModeStatePointerWord);
+        Plant32(0x022E7E54, kModeStatePointerWord);
         Plant32(0x022E7E50, 1000);
         Plant32(0x020527C0, kKindCell);
         Plant32(kKindCell, kKindEntries);
+        // The bonus refresh's amount (0) and cap.
+        PlantPool(0x022FB834, 4);
+        Plant32(0x022FB838, 999);
         // Text ids: the pool word's address, so that every message says which word it came from.
         for (u32 pool : kTextPools) Plant32(pool, pool & 0xFFFF);
+        // Status +0xD0's duration: 3 turns, without a draw.
+        PlantRate(0x0231510C, 3);
+        // The knock-back's and the strike's view of the mode state.
+        Plant32(0x02320154, kModeStatePointerWord);
+        Plant32(0x0232074C, kModeStatePointerWord);
 
         stepper = PutActor(0);
         Put16(stepper + kEntTileX, kX);
@@ -105,27 +208,107 @@ protected:
         Put16(kPos + 2, kY);
         Open(kX, kY);
         ViewAt(kX, kY);
+        Drain();
+        ForgetCalls();
     }
 
-    u32 Text(u32 pool) { return pool & 0xFFFF; }
+    // SpawnEntityAt(record, quiet) stays a double: it builds the entity from
+    // its kind's level data in the game's kind file (FileKindLoad) and gives
+    // it its icon through IconElementCreate, neither translated. Nothing
+    // spawns unless a test says so.
+    void DoubleSpawns() { Ov29Returns(kSpawn, 0); }
+    // RemoveEntityFromGrid(entity, cause, end record) stays a double: it
+    // releases the entity's display blocks through ReleaseEntityBlocks and
+    // fills the end record through EndRecordFill, neither translated.
+    void DoubleRemoval() { Ov29Double(kRemove); }
+    // ModeResetViaOv10() and PartyPanelsRefresh() stay doubles: they fill each
+    // member's panel through overlay 10's panel routine at 0x022C1DE0, which
+    // no translated routine covers.
+    void DoublePanelRefresh() {
+        Ov29Double(kOv10Refresh);
+        Ov29Double(kPanels);
+    }
+
+    static u32 Text(u32 pool) { return pool & 0xFFFF; }
+    // An actor as the entity fixture puts it, named for the real naming.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = TileObjectFixture::PutActor(slot, kindId);
+        NameActor(slot);
+        return e;
+    }
     // Lists the record key of kind-1 entity `e` as the key list's only entry.
     void KeyListed(u32 e) {
         SetMs32(kMsKeyList, Peek32(Peek32(e + kEntData) + kDataRecordKey));
         SetMs32(kMsKeyCount, 1);
     }
+    // A rate record behind `pool` that always gives `duration` without a draw.
+    void PlantRate(u32 pool, u32 duration) {
+        const u32 at = kRates + 4 * (nextRate_++ % 16);
+        Plant32(pool, at);
+        Put16(at, duration);
+        Put16(at + 2, duration);
+    }
+
+    // The messages logged since the last call, as (entity the line is
+    // about, text id); the log's ten-row ring emptied, so that it never
+    // fills over a table of cases.
+    struct Line {
+        u32 key, text;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> Lines() {
+        std::vector<Line> out;
+        for (const auto& l : Drain()) {
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back({l.key, static_cast<u32>(std::stoul(l.text.substr(1)))});
+        }
+        return out;
+    }
+    std::vector<ov29real::Logged> Drain() {
+        Put16(kSecond + kSsWrite, 0);
+        Put16(kSecond + kSsRead, 0);
+        return TakeLogged();
+    }
+    // The word of message argument 0.
+    u32 ArgWord0() { return Peek32(kArgs + 16); }
+    // The stacked word `i` of the call a double is answering.
+    static u32 Peek16Stack(u32 i) { return fen::StackArg(i) & 0xFFFF; }
+    // Forgets the calls, lines, names, sounds, frames and effects seen.
+    void Forget() {
+        ForgetCalls();
+        Drain();
+        sounds.clear();
+        frames = 0;
+        tileEffects.clear();
+        applied.clear();
+    }
 
     static constexpr u32 kMsKeyList = 0x3DCC, kMsKeyCount = kMsWord3E1C;
-
-    static constexpr u32 kPos = kScratch + 0x100, kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
-    static constexpr u32 kEveryoneShown = 0x021BF680, kSoundRequest = 0x021BF690;
-    static constexpr u32 kTextPools[] = {0x022EE2FC, 0x022EE300, 0x022EE304, 0x022EE30C, 0x022EE314, 0x022EE61C,
-                                         0x022EE628, 0x022EE814, 0x022EE818, 0x022EE81C, 0x022EE984, 0x022EE98C,
-                                         0x022EE990, 0x022EEA24, 0x022EEA2C, 0x022EEB10, 0x022EEB14, 0x022EED20,
-                                         0x022EED24, 0x022EED28, 0x022EEEE8, 0x022EF150};
+    static constexpr u32 kPos = kScratch + 0x100;
+    static constexpr u32 kTextPools[] = {
+        0x022EE2FC, 0x022EE300, 0x022EE304, 0x022EE30C, 0x022EE314, 0x022EE61C, 0x022EE628, 0x022EE814, 0x022EE818,
+        0x022EE81C, 0x022EE984, 0x022EE98C, 0x022EE990, 0x022EEA24, 0x022EEA2C, 0x022EEB10, 0x022EEB14, 0x022EED20,
+        0x022EED24, 0x022EED28, 0x022EEEE8, 0x022EF150,
+        // The status setters', the warp's, the knock-back's, the strike's,
+        // the stage reset's and the entry message's.
+        0x02314C20, 0x02314C24, 0x02314C28, 0x02314F34, 0x02315100, 0x02315104, 0x02315108, 0x02315110, 0x02315114,
+        0x02319744, 0x023210E8, 0x023210F0, 0x023210F4, 0x023210F8, 0x02321100, 0x02320158, 0x0232015C, 0x02320160,
+        0x02320168, 0x02320750, 0x02320754, 0x022FA5E4, 0x022FA5E8, 0x022FA5EC};
 
     std::set<std::pair<u32, u32>> conditions;
-    u32 specialGrid = 0, gridByte = 1;
+    std::set<u32> hidden; // entities the shown test answers 0 for
+    u32 specialGrid = 0, gridByte = 1, gridFlagB = 1, word20 = 0;
     u32 stepper = 0;
+    // What the services saw: the sounds requested, the frames waited, the
+    // tile effects started (kind, x, y) and the effect records applied
+    // (target, amount, kind, action id).
+    std::vector<u32> sounds;
+    u32 frames = 0;
+    std::function<void()> onFrame;
+    std::vector<std::vector<u32>> tileEffects, applied;
+
+private:
+    u32 nextRate_ = 0;
 };
 
 } // namespace tile_obj_effects_fixture
