@@ -5,14 +5,14 @@
 // behind its holder, the tile-object kind weights the real kind picker reads,
 // and the main program's heap, texts and formatter (main_services.h), the
 // real message log over that holder (log_services.h) and the real naming
-// down to the creature names on request.
+// down to the creature names (creature_names.h) on request.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "game/main/roster/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
@@ -20,7 +20,7 @@
 namespace tile_object_fixture {
 using namespace entity_fixture;
 
-class TileObjectFixture : public ov29real::WithMessageLog<EntityFixture> {
+class TileObjectFixture : public ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityFixture>> {
 protected:
     static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
@@ -36,7 +36,7 @@ protected:
     static constexpr u32 kHolder = kLogHolder, kSecond = kLogSecond;
 
     void SetUp() override {
-        WithMessageLog::SetUp();
+        WithCreatureNames::SetUp();
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);
@@ -183,58 +183,10 @@ protected:
     }
     std::vector<u32> draws, drawBounds;
 
-    // The real naming down to the creature names: a party actor is named by
-    // its member record's name, "M<slot>", any other actor by its kind's
-    // name "K<kind>" in the game's kind format ("B%d:%s:%d" for a kind of
-    // class 0, so "B78:K<kind>:189"), through the 128-byte text records.
-    static constexpr u32 kNameKinds = 0x02280000, kNameKindsPtr = 0x02294800, kNameRecords = 0x02294000,
-                         kNameFormats = 0x02294400, kNameRosterCell = 0x02294600, kNameRoster = 0x02294900,
-                         kNameMembers = 0x0229E200, kNameCopy = 0x0229E400;
-    void UseCreatureNames() {
-        UseTextsById();
-        UseFormatter();
-        Plant32(0x02024FC4, kNameRecords);
-        Fill(kNameRecords, 8 * 128, 0);
-        Plant32(0x020524F4, kNameKindsPtr);
-        Plant32(kNameKindsPtr, kNameKinds);
-        Fill(kNameKinds, roster::kKindEntrySize * 1200, 0);
-        Plant32(0x020524F8, kNameFormats);
-        Plant32(0x020524FC, kNameFormats + 0x20);
-        PlantString(kNameFormats, "A%d:%s");
-        PlantString(kNameFormats + 0x20, "B%d:%s:%d");
-        // The current team's member records and the routine their names go
-        // through (buffer, the record's name): a plain copy.
-        Plant32(0x020563B8, kNameRosterCell);
-        Plant32(kNameRosterCell, kNameRoster);
-        Plant32(kNameRoster + roster::kBlockCurRecords, kNameMembers);
-        Fill(kNameMembers, roster::kTeamRecSize * kPartySlots, 0);
-        Plant32(0x020585D4, kNameCopy);
-        Fake(kNameCopy, [this](u32* r) { fentest::PutGuestString(r[0], String(r[1])); });
-    }
-    // Actor `slot` (put already) named for the real naming: member record
-    // `slot` for a party actor, and its kind's text.
-    void NameActor(u32 slot) {
-        const u32 kind = Peek16(ActorData(slot) + kDataKindId);
-        ov29services::texts[0x221F + kind % 600] = "K" + std::to_string(kind);
-        if (slot < kPartySlots) {
-            Put16(ActorData(slot) + kDataMember, slot);
-            PlantString(kNameMembers + roster::kTeamRecSize * slot + roster::kRecName, "M" + std::to_string(slot));
-        }
-    }
-    // The name real naming gives actor `slot`: a party-side actor its member
-    // record's, any other its kind's.
-    std::string ActorName(u32 slot) {
-        const u32 d = ActorData(slot);
-        return Peek8(d + kDataSide) == 0 ? "M" + std::to_string(Peek16(d + kDataMember))
-                                         : "B78:K" + std::to_string(Peek16(d + kDataKindId)) + ":189";
-    }
-    // The text in message slot `slot`.
-    std::string SlotName(u32 slot) {
-        const u32 text = Peek32(kSecond + kSsParams + 0x38 + 4 * slot);
-        return text ? String(text) : std::string();
-    }
     // Draws of the main sequence made since the seed was planted.
     u32 DrawsMade() { return Peek32(kRandState + kRsCounter); }
+    // The text in message slot `slot`.
+    std::string SlotName(u32 slot) { return SlotText(kSecond, slot); }
     // The SecondState's text parameter block and its number words.
     static constexpr u32 kParams = kSecond + kSsParams;
     u32 NumberWord(u32 slot) { return Peek32(kSecond + kSsWordsCAC + 4 * slot); }
