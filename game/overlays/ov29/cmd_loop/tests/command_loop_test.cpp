@@ -216,7 +216,9 @@ protected:
             EXPECT_EQ(c.r1, kAnimation);
             out.push_back(c.r2);
         }
-        if (!out.empty()) EXPECT_EQ(Peek8(leader + kEntFacingRequest), out.back());
+        if (!out.empty()) {
+            EXPECT_EQ(Peek8(leader + kEntFacingRequest), out.back());
+        }
         return out;
     }
     // The text ids logged about the leader since the last call.
