@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <set>
 
-#include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace markers_test {
@@ -38,10 +37,10 @@ std::set<s32> ExceptedIds() {
     return s;
 }
 
-class EntityMarkersTest : public ov29real::WithMessageLog<PartyAreaTest> {
+class EntityMarkersTest : public PartyAreaTest {
 protected:
     void SetUp() override {
-        WithMessageLog::SetUp();
+        PartyAreaTest::SetUp();
         UseMessageLog();
         Plant32(0x022F04E4, kA);
         Plant32(0x022F04E8, kB);

@@ -16,17 +16,16 @@
 #include <utility>
 #include <vector>
 
-#include "game/declarations/ov10.h"
-#include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture
-    : public grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>> {
+class TileObjEffectsFixture : public ov29waits::WithEffectWaits<
+                                  grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
@@ -39,9 +38,8 @@ protected:
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
                          kApplyRecord = ApplyEffectRecord_routine.address, kAmbient = AmbientIndexFor_routine.address,
                          kWord20 = ModeGlobalWord20_routine.address,
-                         kMemberBonus = MemberBonusRefresh_routine.address, kYield = CoTaskYield_routine.address,
+                         kMemberBonus = MemberBonusRefresh_routine.address,
                          kTileEffect = Ov10TileEffectStart_routine.address,
-                         kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address,
                          kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
                          kRedrawParty = RedrawAfterPartyChange_routine.address,
                          kShowArg = ShowMessageArg_routine.address;
@@ -57,14 +55,12 @@ protected:
                          kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address;
     // Where the services' records live: test addresses.
     static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kMaskTables = 0x021D0000,
-                         kStatusRoutine = 0x021BF6A0, kClassTable = 0x021BF6B0, kFrameFlags = 0x021BF6C0,
-                         kFxSystem = 0x021D8000, kFxSystemVar = 0x021BF6D0, kEffectFlag = 0x021BF6D4,
-                         kLevelRecord = 0x021BF6E0, kShownVar = 0x021BF6F8, kShownLevels = 0x021BF760,
-                         kRates = 0x021BF780, kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
+                         kStatusRoutine = 0x021BF6A0, kClassTable = 0x021BF6B0, kRates = 0x021BF780,
+                         kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
     static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        WithEffectWaits::SetUp();
         UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);
@@ -76,51 +72,21 @@ protected:
         });
         UseCreatureNames();
 
-        // The frame waits: the plain step over the scheduler's yield.
-        Fill(kFrameFlags, 8, 0);
-        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
-        Ov29Fake(kYield, [this](u32*) {
-            frames++;
-            if (onFrame) onFrame();
-        });
+        // The frame and effect waits.
+        UseEffectWaits();
 
         // The sound cues: the sound request behind the sound entry's word.
         Plant32(0x02017C7C, kSoundRequest);
         Fake(kSoundRequest, [this](u32* r) { sounds.push_back(r[0]); });
 
-        // The effect wrappers over overlay 10's definitions (PlayEntityEffect
-        // doubled), and overlay 10's effect records with no effect running:
-        // every handle free, so that a wait for one ends at once.
+        // The effect wrappers over overlay 10's definitions (PlayEntityEffect doubled).
         UseEffectCues();
-        Plant32(0x022BE9E4, kFxSystemVar);
-        Plant32(0x022BF960, kFxSystemVar);
-        Plant32(kFxSystemVar, kFxSystem);
-        for (u32 i = 0; i < ov10::kFxRecords; i++) {
-            Plant32(kFxSystem + ov10::kFxRecordBytes * i + ov10::kFxHandle, 0xFFFFFFFE);
-            Put8(kFxSystem + ov10::kFxRecordBytes * i + ov10::kFxNoWait, 0);
-        }
         // Ov10TileEffectStart(kind, pixel position pair): the effect's handle.
         Ov29Fake(kTileEffect, [this](u32* r) {
             EXPECT_LE(r[0], 32u) << "a tile-object kind";
             tileEffects.push_back({r[0], Peek16(r[1]), Peek16(r[1] + 2)});
             return kEffectHandle;
         });
-        // Ov10EffectsRunning(group 0 or 1, kind 0 or 1): nothing runs.
-        Ov29Fake(kRunning, [](u32* r) {
-            EXPECT_LE(r[0], 1u) << "an effect group";
-            EXPECT_LE(r[1], 1u) << "a kind";
-            return 0u;
-        });
-        Ov29Double(kSettle);
-        // WaitEffectsDone: its flag byte clear, the shown level 1 at 256.
-        Plant32(0x022E3A3C, kEffectFlag);
-        Put8(kEffectFlag, 0);
-        for (u32 pool : {0x022ED0D0u, 0x022ED0F0u}) Plant32(pool, kLevelRecord);
-        Fill(kLevelRecord, 8, 0);
-        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownVar);
-        Plant32(kShownVar, kShownLevels);
-        Fill(kShownLevels, 16, 0);
-        Put16(kShownLevels + 4, 256);
 
         // The status mask rebuild: group g's non-zero values give bit g.
         for (u32 g = 0; g < 15; g++) {
@@ -299,12 +265,10 @@ protected:
     std::set<u32> hidden; // entities the shown test answers 0 for
     u32 specialGrid = 0, gridByte = 1, gridFlagB = 1, word20 = 0;
     u32 stepper = 0;
-    // What the services saw: the sounds requested, the frames waited, the
-    // tile effects started (kind, x, y) and the effect records applied
-    // (target, amount, kind, action id).
+    // What the services saw: the sounds requested, the tile effects started
+    // (kind, x, y) and the effect records applied (target, amount, kind,
+    // action id).
     std::vector<u32> sounds;
-    u32 frames = 0;
-    std::function<void()> onFrame;
     std::vector<std::vector<u32>> tileEffects, applied;
 
 private:
