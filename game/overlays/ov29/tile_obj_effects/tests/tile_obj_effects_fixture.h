@@ -19,13 +19,15 @@
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture : public ov29waits::WithEffectWaits<
-                                  grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>> {
+class TileObjEffectsFixture
+    : public ov29status::WithStatusServices<ov29waits::WithEffectWaits<
+          grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
@@ -36,8 +38,7 @@ protected:
                          kStatusBF = SetStatusBF_A_routine.address,
                          kAdjust24 = AdjustTargetHalfword24_routine.address,
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
-                         kApplyRecord = ApplyEffectRecord_routine.address, kAmbient = AmbientIndexFor_routine.address,
-                         kWord20 = ModeGlobalWord20_routine.address,
+                         kApplyRecord = ApplyEffectRecord_routine.address, kWord20 = ModeGlobalWord20_routine.address,
                          kMemberBonus = MemberBonusRefresh_routine.address,
                          kTileEffect = Ov10TileEffectStart_routine.address,
                          kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
@@ -54,13 +55,12 @@ protected:
                          kEvenId = ChooseIdByEvenTest_routine.address,
                          kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address;
     // Where the services' records live: test addresses.
-    static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kMaskTables = 0x021D0000,
-                         kStatusRoutine = 0x021BF6A0, kClassTable = 0x021BF6B0, kRates = 0x021BF780,
+    static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kRates = 0x021BF780,
                          kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
     static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        WithStatusServices::SetUp();
         UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);
@@ -88,32 +88,8 @@ protected:
             return kEffectHandle;
         });
 
-        // The status mask rebuild: group g's non-zero values give bit g.
-        for (u32 g = 0; g < 15; g++) {
-            Plant32(0x022E3D94 + 4 * g, kMaskTables + 0x100 * g);
-            for (u32 v = 0; v < 32; v++) {
-                Plant32(kMaskTables + 0x100 * g + 8 * v, v == 0 ? 0 : 1u << g);
-                Plant32(kMaskTables + 0x100 * g + 8 * v + 4, 0);
-            }
-        }
-        Plant32(0x022E3DD0, 999);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
-        // The blocking tests: AmbientIndexFor(entity) answers the index 0,
-        // and a tile class of 0 shields nothing.
-        Ov29Fake(kAmbient, [](u32*) { return 0u; });
-        Plant32(0x02301B24, kClassTable);
-        Fill(kClassTable, 16, 0);
-        // The routines behind the status veneers' words: (entity, argument).
-        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
-        Ov29Double(kStatusRoutine);
-
-        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && static_cast<u16>(Peek16(d + kDataHeldId)) == (r[1] & 0xFFFF) ? 1u
-                                                                                                               : 0u;
-        });
+        // The status mask, the blocking tests and EntityFlags62.
+        UseStatusServices();
         // GridKindSpecial(), FixedKindByteD(grid kind), FixedKindFlagB(grid kind).
         Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
         Ov29Fake(kGridByte, [this](u32* r) {
