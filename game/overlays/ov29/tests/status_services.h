@@ -42,8 +42,7 @@ protected:
         // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
         this->Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
             const u32 d = this->Peek32(r[0] + ov29::kEntData), flags = this->Peek8(d + ov29::kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && this->Peek16(d + ov29::kDataHeldId) == (r[1] & 0xFFFF) ? 1u
-                                                                                                          : 0u;
+            return (flags & 1) && !(flags & 8) && this->Peek16(d + ov29::kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
         });
     }
     // The mask bit of status group `group` (+0xBD .. +0xF7).

@@ -33,8 +33,10 @@ protected:
             this->Put8(kStepBitsAt + d, 1u << d);
         }
         // The step tests' words: x steps, y steps, direction bits.
-        const u32 pools[][3] = {{0x02300F24, 0x02300F28, 0x02300F2C}, {0x0230110C, 0x02301110, 0x02301114},
-                                {0x02301228, 0x0230122C, 0x02301230}, {0x023012EC, 0x023012F0, 0x023012F4},
+        const u32 pools[][3] = {{0x02300F24, 0x02300F28, 0x02300F2C},
+                                {0x0230110C, 0x02301110, 0x02301114},
+                                {0x02301228, 0x0230122C, 0x02301230},
+                                {0x023012EC, 0x023012F0, 0x023012F4},
                                 {0x02301050, 0x02301054, 0x02301058}};
         for (const auto& p : pools) {
             this->Plant32(p[0], kStepTableAt);
