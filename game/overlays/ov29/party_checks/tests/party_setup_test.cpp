@@ -41,12 +41,17 @@ protected:
         Plant32(0x022EF79C, kKindRows);
         Plant32(0x022EF8A0, kClearedTune);
         Plant32(0x022EAE3C, kTrackOffset);
-        // ResetModeByte77E (), AnnounceEffect and DispatchEffectById (their
-        // contracts below), ClearTileOccupantIf (entity, x, y), DrawGridTiles
-        // (x, y) and OverviewLeaderSet (x, y) are not translated.
-        for (u32 a : {kStep77E, kAnnounce, kDispatch, ClearTileOccupantIf_routine.address,
-                      DrawGridTiles_routine.address, OverviewLeaderSet_routine.address})
+        // ResetModeByte77E (), AnnounceEffect (its contract below),
+        // ClearTileOccupantIf (entity, x, y), DrawGridTiles (x, y) and
+        // OverviewLeaderSet (x, y) are not translated.
+        for (u32 a : {kStep77E, kAnnounce, ClearTileOccupantIf_routine.address, DrawGridTiles_routine.address,
+                      OverviewLeaderSet_routine.address})
             Ov29Double(a);
+        // DispatchEffectById (targets, user, instance, 0; 0) stays a double:
+        // for every target it reaches the status-request routines
+        // ApplyStatusRequestsA and B and, on a hit, EffectIdSpecialSet, none
+        // of them translated.
+        Ov29Double(kDispatch);
         // ModeResetViaOv10 () stays a double: it refills the party's panels
         // through overlay 10's routine at 0x022C1DE0, which no translated
         // routine covers.
