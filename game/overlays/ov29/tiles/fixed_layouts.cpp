@@ -22,6 +22,8 @@ constexpr u32 kFbContent = 0x08;
 constexpr s32 kWindowLeft = 20, kWindowRight = 20, kWindowUp = 21, kWindowDown = 19;
 constexpr u32 kOpenedDisplay = 0x0003, kNoRoom = 0xFF;
 constexpr u32 kCueFloorKind = 12, kOpenWaitFrames = 20, kOpenWaitTag = 60;
+// OpenSealedRoom's frame: the stack word passed on, then the position above the entity.
+constexpr u32 kOpenPosition = 4, kOpenFrameBytes = 12;
 
 // Whether (x, y) is an interior tile of the template rectangle: inside its
 // 8 x 8 template area and off its border ring.
@@ -59,7 +61,7 @@ FEN_FUNC(ApplyTemplateTileCode) {
 FEN_FUNC(OpenSealedRoom) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
-    r[fen::SP] -= 8;
+    r[fen::SP] -= kOpenFrameBytes;
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
@@ -67,15 +69,15 @@ FEN_FUNC(OpenSealedRoom) {
         FEN_CYCLES(3);
         r[1] = r[3];
         FEN_CALL_NTH(LogMessageIfSeen, 1);
-        r[fen::SP] += 8;
+        r[fen::SP] += kOpenFrameBytes;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CALL(GridKindSpecial);
     FEN_CYCLES(8);
     r[7] = r[0];
     const u32 ex = fen::LdS16(r, r[4] + kEntTileX), ey = fen::LdS16(r, r[4] + kEntTileY);
-    fen::St16(r, r[fen::SP] + 0, ex);
-    fen::St16(r, r[fen::SP] + 2, ey - 1);
+    fen::St16(r, r[fen::SP] + kOpenPosition, ex);
+    fen::St16(r, r[fen::SP] + kOpenPosition + 2, ey - 1);
     r[8] = fen::Ld8(r, r[4] + kEntArea);
     if (r[7] == 0) {
         const s32 cx = static_cast<s32>(ex), cy = static_cast<s32>(ey);
@@ -133,7 +135,7 @@ FEN_FUNC(OpenSealedRoom) {
     FEN_CALL(ModeFloorKindIs);
     FEN_CYCLES(4);
     r[1] = r[0] == 0 ? 1 : 0;
-    r[0] = r[fen::SP];
+    r[0] = r[fen::SP] + kOpenPosition;
     FEN_CALL(TileEffectWithCue9);
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -143,7 +145,7 @@ FEN_FUNC(OpenSealedRoom) {
     r[0] = kOpenWaitFrames;
     r[1] = kOpenWaitTag;
     FEN_CALL(ModeWaitFrames);
-    r[fen::SP] += 8;
+    r[fen::SP] += kOpenFrameBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
 
