@@ -153,9 +153,10 @@ constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor pos
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 // The three key positions of the layout are those three pairs.
 constexpr u32 kMsKeyPos0 = kMsTilePosX, kMsKeyPos1 = kMsAnchorX, kMsKeyPos2 = kMsSpecialPos;
-constexpr u32 kMsPairsCCEC = 0xCCEC;                                    // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsBytesCD0C = 0xCD0C;                                    // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;                                  // up to +0xCD6D: event and display fields
+constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsEventBlock = 0xCD00;                     // the block the event sequence (AmbientTurnUpdate) works on
+constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
@@ -412,6 +413,7 @@ constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Ev
 constexpr u32 kDataByte104 = 0x104;     // u8: with +0x105, the low-points state
 constexpr u32 kDataByte105 = 0x105;     // u8
 constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataUseMark = 0x108;     // u8: 0 none, 1 marked by this effect use, 2 by the dispatcher's mark value
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataForcedAnim = 0x10A;  // u8: the animation the display update re-picks, 99 none
 constexpr u32 kDataLiftMode = 0x10B;    // u8: 1 the lift rises, 2 no wobble and no tick
@@ -466,6 +468,15 @@ constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block
 constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
+
+// GridEntityData bytes of an effect use: the target aimed at (0 fails its
+// chance tests), hit in this use, and the user's refusal note.
+constexpr u32 kDataAimed = 0x162;
+constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
+constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+constexpr u32 kDataWarpRequest = 0x15E;  // u8: one-shot warp of the user when the use ends
+constexpr u32 kDataStageRequest = 0x15F; // u8: one-shot stage drop of the user when the use ends
+constexpr u32 kDataLastEffectId = 0xAC;  // s16: an effect id the user's entry note skips
 
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the
