@@ -153,10 +153,10 @@ constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor pos
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 // The three key positions of the layout are those three pairs.
 constexpr u32 kMsKeyPos0 = kMsTilePosX, kMsKeyPos1 = kMsAnchorX, kMsKeyPos2 = kMsSpecialPos;
-constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsEventBlock = 0xCD00;                     // the block the event sequence (AmbientTurnUpdate) works on
-constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
+constexpr u32 kMsPairsCCEC = 0xCCEC;   // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsEventBlock = 0xCD00;  // the block the event sequence (AmbientTurnUpdate) works on
+constexpr u32 kMsBytesCD0C = 0xCD0C;   // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14; // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: counters 4 and 5, posted by effects
