@@ -6,8 +6,7 @@
 //   clears of +0xC4 value 1, +0xD2, +0xD5 and +0xBF, the stage and factor
 //   routines, the points change and the anonymous effect record; their
 //   message pool words hold their own low halfwords as ids, their rate
-//   records give one value each, and the special +0xD5 test of the stage
-//   routines answers "none";
+//   records give one value each;
 // - the callees without a translation answering by their contracts and
 //   recorded: the status setters SetStatus119, SetStatusBF_A, SetStatusBF_B,
 //   SetStatusBF_C and SetStatusC4_C, the stage lowerings
@@ -113,8 +112,6 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
-        // StatusD5Special(entity) -> 0: no special +0xD5 status.
-        Ov29Returns(StatusD5Special_routine.address, 0);
 
         // The setters and stage lowerings of other parts: recorded, no result
         // used; the +0xBF and +0xC4 setters answer "set".
