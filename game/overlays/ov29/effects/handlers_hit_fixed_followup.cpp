@@ -38,16 +38,16 @@ constexpr u32 kGuardCondition490 = 0x2C, kConditionBypass = 0x53;
 constexpr u32 kStopD8Value = 6, kStopF3Value = 1;
 
 // AdjustTargetHalfword28(user, user, the word of `pool`, 1; checked 1, 0).
-#define LOWER_OWN_28(pool, nth)                       \
-    do {                                              \
-        FEN_CYCLES(7);                                \
-        fen::OutArg(r, 0, 1);                         \
-        fen::OutArg(r, 1, 0);                         \
-        r[0] = r[4];                                  \
-        r[1] = r[4];                                  \
-        r[2] = WordVariable(r, pool);                 \
-        r[3] = kLoweredBy1;                           \
-        FEN_CALL_NTH(AdjustTargetHalfword28, (nth));  \
+#define LOWER_OWN_28(pool, nth)                      \
+    do {                                             \
+        FEN_CYCLES(7);                               \
+        fen::OutArg(r, 0, 1);                        \
+        fen::OutArg(r, 1, 0);                        \
+        r[0] = r[4];                                 \
+        r[1] = r[4];                                 \
+        r[2] = WordVariable(r, pool);                \
+        r[3] = kLoweredBy1;                          \
+        FEN_CALL_NTH(AdjustTargetHalfword28, (nth)); \
     } while (0)
 
 void HitThenFixed(fen::Frame& f, u32* r, const Member& m) {

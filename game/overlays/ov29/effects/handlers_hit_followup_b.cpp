@@ -33,13 +33,13 @@ constexpr u32 kGuardedTextPool = 0x0232C4E8, kUserHoldsTextPool = 0x0232C4EC, kT
 constexpr u32 kOutWords = 8;
 
 // LogMessageIfSeen2(user r4, target r5, the message id held in `pool`).
-#define LOG_SEEN2(pool, nth)                      \
-    do {                                          \
-        FEN_CYCLES(4);                            \
-        r[0] = r[4];                              \
-        r[1] = r[5];                              \
-        r[2] = fen::Ld32(r, pool);                \
-        FEN_CALL_NTH(LogMessageIfSeen2, (nth));   \
+#define LOG_SEEN2(pool, nth)                    \
+    do {                                        \
+        FEN_CYCLES(4);                          \
+        r[0] = r[4];                            \
+        r[1] = r[5];                            \
+        r[2] = fen::Ld32(r, pool);              \
+        FEN_CALL_NTH(LogMessageIfSeen2, (nth)); \
     } while (0)
 } // namespace
 

@@ -160,14 +160,14 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) == 0 || (fen::Ld8(r, r[7] + kDataHeldFlags) & kIrInUse) == 0) {
+    if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) == 0 ||
+        (fen::Ld8(r, r[7] + kDataHeldFlags) & kIrInUse) == 0) {
         LOG_SEEN2(fen::Ld32(r, kNothingTextPool209), 2);
         Leave(f, r, kSavedRecord209, 0);
         return;
     }
     FEN_CYCLES(6);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2)
-        fen::St16(r, fen::Sp(r, h), fen::Ld16(r, r[6] + kDataHeldItem + h));
+    for (u32 h = 0; h < kItemRecordBytes; h += 2) fen::St16(r, fen::Sp(r, h), fen::Ld16(r, r[6] + kDataHeldItem + h));
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
         r[0] = r[6] + kDataHeldItem;
         FEN_CALL_NTH(GameRecRemoveMatchNoPack, 1);
@@ -185,8 +185,7 @@ FEN_FUNC(EffectHandler209) {
         FEN_CALL_NTH(GameRecRemoveMatchNoPack, 2);
     }
     FEN_CYCLES(6);
-    for (u32 h = 0; h < kItemRecordBytes; h += 2)
-        fen::St16(r, r[7] + kDataHeldItem + h, fen::Ld16(r, fen::Sp(r, h)));
+    for (u32 h = 0; h < kItemRecordBytes; h += 2) fen::St16(r, r[7] + kDataHeldItem + h, fen::Ld16(r, fen::Sp(r, h)));
     if (fen::Ld8(r, r[7] + kDataSide) == 0) {
         r[0] = r[7];
         FEN_CALL_NTH(PartyRecordSync, 2);

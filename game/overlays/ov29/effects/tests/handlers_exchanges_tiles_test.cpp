@@ -162,8 +162,10 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         u32 tileCode;
         bool ended, event;
     } cases[] = {
-        {"value 1", 1, false, 0, true, false},  {"value 3", 3, false, 6, true, true},
-        {"value 14 is special", 14, true, 0, true, false}, {"value 4", 4, false, 6, false, true},
+        {"value 1", 1, false, 0, true, false},
+        {"value 3", 3, false, 6, true, true},
+        {"value 14 is special", 14, true, 0, true, false},
+        {"value 4", 4, false, 6, false, true},
         {"none", 0, false, 5, false, false},
     };
     for (const auto& c : cases) {
@@ -243,9 +245,9 @@ TEST_F(ExchangesTilesTest, TargetConditionUnlessExemptAsksCondition0x53OnlyWhenI
         u32 user, target, flag;
         bool result, asks53;
     } cases[] = {
-        {"exempt", user, target, 1, false, true},         {"flag 0", user, target, 0, true, false},
+        {"exempt", user, target, 1, false, true},           {"flag 0", user, target, 0, true, false},
         {"user is the target", user, user, 1, true, false}, {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},         {"user without 0x53", other, target, 1, true, true},
+        {"null user", 0, target, 1, true, false},           {"user without 0x53", other, target, 1, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,8 +23,8 @@ protected:
         // entry, power; pass-through, type byte, bonus halfword): lands as
         // `hit` says with the amount scaled by the power.
         Ov29Fake(kTypedHitA, [this](u32* r) {
-            std::vector<u32> seen{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1) & 0xFF,
-                                  fen::Sext16(fen::StackArg(2))};
+            std::vector<u32> seen{
+                r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1) & 0xFF, fen::Sext16(fen::StackArg(2))};
             for (u32 b = 0; b < 8; b++) seen.push_back(RecompRead8(r[2] + b));
             typedA.push_back({seen});
             typedAEntry = r[2];
@@ -149,7 +149,8 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         bool hit;
         u32 power;
         std::vector<u32> texts;
-    } cases[] = {{0, true, 0x200, {0xD85C}}, {0, false, 0x200, {0xD85C}}, {1, true, 0x100, {}}, {0x10000, true, 0x100, {}}};
+    } cases[] = {
+        {0, true, 0x200, {0xD85C}}, {0, false, 0x200, {0xD85C}}, {1, true, 0x100, {}}, {0x10000, true, 0x100, {}}};
     for (const auto& c : cases) {
         Plant32(u + kDataLevel110, c.level);
         Plant32(t + kDataLevel110, c.level ^ 1); // the target's word is not read
@@ -246,7 +247,7 @@ TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDi
         bool hit;
         u32 power;
         bool cleared;
-    } cases[] = {{1, true, 0x200, true},  {3, false, 0x200, true}, {5, true, 0x200, true},
+    } cases[] = {{1, true, 0x200, true},  {3, false, 0x200, true},  {5, true, 0x200, true},
                  {2, true, 0x100, false}, {0, false, 0x100, false}, {4, true, 0x100, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status * 10 + c.hit);

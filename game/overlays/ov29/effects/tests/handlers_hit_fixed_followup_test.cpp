@@ -143,7 +143,9 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         Put8(u + kDataStatusF3, c.f3);
         EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
         ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
-        if (c.takes) EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}), (std::vector<u32>{user, target}));
+        if (c.takes)
+            EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),
+                      (std::vector<u32>{user, target}));
     }
     // A user that is its own target: the guard is its own condition, never bypassed.
     Plant32(user + kEntKind, kKindActor);

@@ -13,9 +13,9 @@ namespace handlers_hit_followup_b_test {
 namespace {
 using namespace hit_followup_fixture;
 
-constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address, kEffectsSettle = Ov10EffectsSettle_routine.address,
-              kFixed = ApplyAmountOutcome_routine.address, kSync = PartyRecordSync_routine.address,
-              kWaitEffects = WaitEffectsDone_routine.address;
+constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address,
+              kEffectsSettle = Ov10EffectsSettle_routine.address, kFixed = ApplyAmountOutcome_routine.address,
+              kSync = PartyRecordSync_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
 constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
 constexpr u32 kShownCell = 0x0224FA00, kShown = 0x0224FA10, kEffectFlag = 0x0224FA40;
 
@@ -177,8 +177,11 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         bool hit;
         u32 draw, result;
         bool drop;
-    } cases[] = {{335, true, 39, 1, true}, {335, true, 40, 1, false}, {443, true, 0, 1, true},
-                 {454, false, 0, 0, false}, {443, false, 0, 0, false}};
+    } cases[] = {{335, true, 39, 1, true},
+                 {335, true, 40, 1, false},
+                 {443, true, 0, 1, true},
+                 {454, false, 0, 0, false},
+                 {443, false, 0, 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id * 1000 + c.draw + c.hit);
         entry = Entry(c.id);
@@ -202,9 +205,9 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         s32 bonus, base, points;
         u32 result, amount; // 0: no amount
     } cases[] = {
-        {"miss", false, 0, 40, 40, 0, 0},    {"40 gives 10", true, 0, 40, 40, 1, 10},
+        {"miss", false, 0, 40, 40, 0, 0},         {"40 gives 10", true, 0, 40, 40, 1, 10},
         {"bonus counts", true, 20, 40, 5, 1, 15}, {"above the cap", true, 100, 900, 5, 1, 75},
-        {"3 gives 1", true, 0, 3, 1, 1, 1},  {"no points left", true, 0, 40, 0, 1, 0},
+        {"3 gives 1", true, 0, 3, 1, 1, 1},       {"no points left", true, 0, 40, 0, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +222,8 @@ TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
         EXPECT_EQ((std::vector<u32>{fixed[0].r0, fixed[0].r1, fixed[0].r2, fixed[0].r3}),
                   (std::vector<u32>{user, user, c.amount, 0}));
         EXPECT_EQ((std::vector<u32>{fixed[0].stack[0], fixed[0].stack[1] & 0xFF, fixed[0].stack[2] & 0xFF}),
-                  (std::vector<u32>{0, 0, 7})) << "no flag byte, type 0, the id's byte +3";
+                  (std::vector<u32>{0, 0, 7}))
+            << "no flag byte, type 0, the id's byte +3";
     }
 }
 
@@ -299,9 +303,12 @@ TEST_F(HitFollowupBTest, TheGroupsConditionAndPresenceTests) {
         u32 user, target, flag;
         bool result, asks83;
     } cases[] = {
-        {"override", user, target, 1, false, true},      {"flag 0", user, target, 0, true, false},
-        {"user is the target", user, user, 1, true, false}, {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},       {"user without 83", other, target, 1, true, true},
+        {"override", user, target, 1, false, true},
+        {"flag 0", user, target, 0, true, false},
+        {"user is the target", user, user, 1, true, false},
+        {"kind-2 user", kind2, target, 1, true, false},
+        {"null user", 0, target, 1, true, false},
+        {"user without 83", other, target, 1, true, true},
         {"target without 44", other, kind2, 1, false, true},
     };
     for (const auto& c : cases) {

@@ -50,8 +50,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
         Variable16(m.firstPool, 30);
         Variable16(m.secondPool, 50);
         for (const auto& c : rolls) {
-            SCOPED_TRACE(testing::Message() << m.name << " hit " << c.hit << " draws " << c.firstDraw << " "
-                                            << c.secondDraw);
+            SCOPED_TRACE(testing::Message()
+                         << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
             ClearChanges();
             Put8(t + kDataStatusC4, 1); // the value the clear ends
             hit = c.hit;
@@ -65,7 +65,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                 const auto order = CallOrder();
                 EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                           std::find(order.begin(), order.end(), kResolve) - order.begin());
-                EXPECT_EQ(Args(ClearStatusC4One_routine.address), (std::vector<std::vector<u32>>{{user, target, entry, 5}}))
+                EXPECT_EQ(Args(ClearStatusC4One_routine.address),
+                          (std::vector<std::vector<u32>>{{user, target, entry, 5}}))
                     << "the registers as received";
             }
         }
@@ -94,7 +95,8 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         ASSERT_EQ(chance.size(), 1u);
         EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
         if (c.raised)
-            EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address), (std::vector<std::vector<u32>>{{user, user, 1, 1}}));
+            EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
+                      (std::vector<std::vector<u32>>{{user, user, 1, 1}}));
     }
 }
 
@@ -136,8 +138,7 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
         ChanceDraw(0);
         EXPECT_EQ(Handle(c.handler), c.hit ? 1u : 0u);
         ASSERT_EQ(losses.size(), c.loss != 0 ? 1u : 0u);
-        if (c.loss != 0)
-            EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
+        if (c.loss != 0) EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
         EXPECT_EQ(Changed(Change::kBFValue1), c.status);
     }
     Plant32(user + kEntKind, kKindActor);

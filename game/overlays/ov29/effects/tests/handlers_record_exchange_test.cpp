@@ -84,16 +84,29 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
         {"guarded by 37", true, {{true, 0x30}}, 0, 0, 0, 0, {0x9658}},
         {"none usable", false, {{false, 0x30}, {true, 0x31}}, 0, 0, 0, 0, {0x965C}},
         {"one usable", false, {{false, 0x32}, {true, 0x30}, {true, 0x31}}, 1, 0, 0x30, 4, {0x9660}},
-        {"three usable, the third drawn", false, {{true, 0x30}, {true, 0x32}, {true, 0x31}, {true, 0x33}}, 3, 2, 0x33, 7,
+        {"three usable, the third drawn",
+         false,
+         {{true, 0x30}, {true, 0x32}, {true, 0x31}, {true, 0x33}},
+         3,
+         2,
+         0x33,
+         7,
          {0x9660}},
-        {"three usable, the second drawn", false, {{true, 0x30}, {true, 0x32}, {false, 0x30}, {true, 0x33}}, 3, 1, 0x32, 6,
+        {"three usable, the second drawn",
+         false,
+         {{true, 0x30}, {true, 0x32}, {false, 0x30}, {true, 0x33}},
+         3,
+         1,
+         0x32,
+         6,
          {0x9660}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Condition(target, 37, c.guarded);
         for (u32 k = 0; k < 4; k++)
-            TargetEntry(k, k < c.entries.size() && c.entries[k].first, k < c.entries.size() ? c.entries[k].second : 0);
+            TargetEntry(k, k < c.entries.size() && c.entries[k].first,
+                        k < c.entries.size() ? c.entries[k].second : 0);
         Put8(t + kDataKindBytes, 0x55);
         Put8(t + kDataKindBytes + 1, 0x66);
         Put8(t + kDataKindReplaced, 0);
@@ -144,7 +157,8 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
         if (c.forwards) {
             ASSERT_EQ(Count(kForward), 1u);
             EXPECT_EQ(CallsTo(kForward)[0].r0, target);
-            EXPECT_EQ(Args(StatusSetterForward_routine.address), (std::vector<std::vector<u32>>{{target, target, 0, 1}}));
+            EXPECT_EQ(Args(StatusSetterForward_routine.address),
+                      (std::vector<std::vector<u32>>{{target, target, 0, 1}}));
             EXPECT_EQ(Count(kSetterBFC), 0u);
         } else {
             EXPECT_EQ(Count(kForward), 0u);
@@ -249,7 +263,8 @@ TEST_F(RecordExchangeTest, Id220CopiesTheTargetsTraitsAndRetestsTheUsersStatuses
             << "the target keeps its own";
         if (c.result == 0) {
             EXPECT_EQ(Logged(), std::vector<u32>{0xA218});
-            EXPECT_EQ((std::vector<u32>{Peek8(u + kDataTraits), Peek8(u + kDataTraits + 1)}), (std::vector<u32>{1, 2}));
+            EXPECT_EQ((std::vector<u32>{Peek8(u + kDataTraits), Peek8(u + kDataTraits + 1)}),
+                      (std::vector<u32>{1, 2}));
             EXPECT_EQ(Peek8(kRecord220 + 0x0E), 0u);
             EXPECT_EQ(Count(kRetest), 0u);
             continue;

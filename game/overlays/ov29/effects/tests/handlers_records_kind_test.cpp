@@ -91,11 +91,11 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     });
     const auto fill = [this] {
         Fill(kGameList, 50 * 6, 0);
-        GameRec(0, 1, 2, 5, 187);    // converted, copied to holder 2's record
-        GameRec(1, 3, 0, 5, 187);    // bit 1: skipped
-        GameRec(2, 1, 0, 66, 187);   // +2 of 66: skipped
-        GameRec(3, 1, 0, 5, 186);    // another id
-        GameRec(4, 0, 0, 5, 187);    // not in use
+        GameRec(0, 1, 2, 5, 187);       // converted, copied to holder 2's record
+        GameRec(1, 3, 0, 5, 187);       // bit 1: skipped
+        GameRec(2, 1, 0, 66, 187);      // +2 of 66: skipped
+        GameRec(3, 1, 0, 5, 186);       // another id
+        GameRec(4, 0, 0, 5, 187);       // not in use
         GameRec(49, 9, 0, 0xFFFE, 187); // converted (+2 + 188 = 186), no holder: nowhere copied
     };
     fill();
@@ -196,7 +196,7 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
     for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
     Fill(kSecondBlockTable, kSecondBlockBytes, 1);
     Put8(kSecondBlockTable + 5, 0); // one free block
-    Put8(t + kDataBlockCount, 6); // with the free block: room for 7
+    Put8(t + kDataBlockCount, 6);   // with the free block: room for 7
     KindBlocks(0x22, 7);
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
     Put16(t + kDataId, 0x20);
@@ -241,7 +241,8 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
             EXPECT_EQ(Peek32(kSecond + 0xCD4 + 4), TextRecord(1)) << "the new kind's name as argument 1";
             const auto named = CallsTo(KindNameFormat_routine.address);
             ASSERT_EQ(named.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r2}), (std::vector<u32>{TextRecord(1), 0x22, 78}));
+            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r2}),
+                      (std::vector<u32>{TextRecord(1), 0x22, 78}));
         } else {
             EXPECT_TRUE(CallsTo(kKindChange).empty());
         }

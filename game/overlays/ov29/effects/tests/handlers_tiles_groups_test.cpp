@@ -99,10 +99,8 @@ TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
         u32 result, text;
         bool asked;
     } cases[] = {
-        {"facing down onto type 0", 0, 0, 1, 0xC2F8, true},
-        {"facing right onto type 0", 2, 0, 1, 0xC2F8, true},
-        {"already type 1", 4, 1, 0, 0xC2FC, true},
-        {"a blocked type 0", 6, 0x100, 0, 0xC2FC, true},
+        {"facing down onto type 0", 0, 0, 1, 0xC2F8, true}, {"facing right onto type 0", 2, 0, 1, 0xC2F8, true},
+        {"already type 1", 4, 1, 0, 0xC2FC, true},          {"a blocked type 0", 6, 0x100, 0, 0xC2FC, true},
         {"facing a diagonal", 1, 0, 0, 0xC2F4, false},
     };
     for (const auto& c : cases) {
@@ -202,8 +200,13 @@ TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
          1},
         // The target stands on (11, 10).
         {"no room: radius 2", 0xFF, 0, 0, false, {{9, 12, 1, 0, 2, true}, {14, 10, 1, 0, 2, false}}, 1},
-        {"status F1 value 4: the square in a room", 3, 4, 1, false,
-         {{10, 9, 1, 0, 2, true}, {13, 10, 1, 0, 2, false}, {4, 5, 1, 0, 2, false}}, 1},
+        {"status F1 value 4: the square in a room",
+         3,
+         4,
+         1,
+         false,
+         {{10, 9, 1, 0, 2, true}, {13, 10, 1, 0, 2, false}, {4, 5, 1, 0, 2, false}},
+         1},
         {"nothing to take", 3, 0, 0, false, {{6, 6, 17, 0, 2, false}}, 0},
         {"a special grid", 3, 0, 0, true, {{4, 5, 1, 0, 2, false}}, 0},
     };
@@ -240,7 +243,7 @@ TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
     const u32 member = Stand(1, 3, 3), apart = Stand(2, 5, 3);
     Actor(1);
     Actor(2);
-    Put8(Data(apart) + kDataByteBC, 7); // out of play: no relation
+    Put8(Data(apart) + kDataByteBC, 7);                     // out of play: no relation
     for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
     auto warped = [this] {
         std::vector<u32> out;
