@@ -177,6 +177,7 @@ constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: th
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
 constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
 constexpr u32 kMsViewOffsetY = 0x1A230;               // s32: vertical view offset, taken off the scroll y
+constexpr u32 kMsWord1A234 = 0x1A234;                 // u32: display word of an outcome
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8

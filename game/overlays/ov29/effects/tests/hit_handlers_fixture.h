@@ -1,0 +1,138 @@
+// The effect fixture (the real shared hit with its two neighbours answering
+// by their contracts, the real chance tests, the real points change) with
+// the routines that the hit handlers call after or instead of the hit:
+// - Real(routine, native): a translated follow-up run for real behind a
+//   recorder, so that both its work and the arguments it got are seen;
+// - the untranslated ones answering by their contracts, recorded: the
+//   +0xBF setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value 3),
+//   SetStatusC4_C (+0xC4 value 1) and SetStatusD0_A (+0xD0 value 3, turns
+//   plus one) write their value unless the target holds it already; the
+//   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
+//   the amount, never below 0; SetStatusBD_Turns, SetStatus119 and
+//   SetStatusC4_Link only record; the preparation test EffectTargetCheckB
+//   answers whether the entity's +0xD2 holds `preparedValue`; the tile test
+//   answers `tileMarked`; ResolveOutcomeSmallAndFinish answers `outcome`;
+//   EntityRecordExists tests the kind word; CallLiteralWith0 fills a
+//   six-byte record (kRecordFill, id, value) and DropRecordNearTarget
+//   records the record and step pair it is handed.
+// Args(routine) gives each recorded call's r0..r3 and stacked words.
+#pragma once
+
+#include <vector>
+
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+
+namespace hit_handlers_fixture {
+using namespace effect_fixture;
+
+class HitHandlersFixture : public EffectFixture {
+protected:
+    static constexpr u32 kRecordFill = 0xA5;
+    static constexpr u32 kBFA = SetStatusBF_A_routine.address, kBFB = SetStatusBF_B_routine.address,
+                         kBFC = SetStatusBF_C_routine.address, kBFD = SetStatusBF_D_routine.address,
+                         kC4C = SetStatusC4_C_routine.address, kD0A = SetStatusD0_A_routine.address,
+                         kLower24 = AdjustTargetHalfword24_routine.address,
+                         kLower28 = AdjustTargetHalfword28_routine.address,
+                         kLower2C = LowerTargetHalfword2C_routine.address, kTurns = SetStatusBD_Turns_routine.address,
+                         k119 = SetStatus119_routine.address, kLink = SetStatusC4_Link_routine.address,
+                         kPrepared = EffectTargetCheckB_routine.address, kTileTest = TileTerrainCheck_routine.address,
+                         kOutcome = ResolveOutcomeSmallAndFinish_routine.address,
+                         kExists = EntityRecordExists_routine.address, kFill = CallLiteralWith0_routine.address,
+                         kDrop = DropRecordNearTarget_routine.address;
+
+    struct Dropped {
+        u32 user, target;
+        std::vector<u8> record;
+        s32 dx, dy;
+    };
+
+    void SetUp() override {
+        EffectFixture::SetUp();
+        // The +0xBF setters (user, target, two flags; BF_B a stacked byte),
+        // SetStatusC4_C (user, target, report flag) and SetStatusD0_A (user,
+        // target, check flag, turns; stacked blocking value, test-only flag).
+        for (auto [address, value] : {std::pair{kBFA, 2u}, {kBFB, 1u}, {kBFC, 4u}, {kBFD, 3u}})
+            Ov29Fake(address, [value](u32* r) { return SetByte(r[1], kDataStatusBF, value); });
+        Ov29Fake(kC4C, [](u32* r) { return SetByte(r[1], kDataStatusC4, 1); });
+        Ov29Fake(kD0A, [](u32* r) {
+            if (SetByte(r[1], kDataStatusD0, 3)) RecompWrite8(Data(r[1]) + kDataCounterD1, r[3] + 1);
+            return 1u;
+        });
+        // The stage lowerings (user, target, index, amount; stacked check
+        // flag and argument for +0x24 and +0x28): signed, never below 0.
+        for (auto [address, base] : {std::pair{kLower24, 0x24u}, {kLower28, 0x28u}, {kLower2C, 0x2Cu}})
+            Ov29Fake(address, [base, address](u32* r) {
+                EXPECT_LE(r[2], 1u) << std::hex << address << ": a stage index";
+                const u32 at = Data(r[1]) + base + 2 * (r[2] & 1);
+                const s32 amount = address == kLower2C ? 1 : static_cast<s32>(r[3]);
+                const s32 now = static_cast<s16>(RecompRead16(at)) - amount;
+                RecompWrite16(at, static_cast<u32>(now < 0 ? 0 : now));
+            });
+        for (u32 a : {kTurns, k119, kLink}) Ov29Double(a);
+        // EffectTargetCheckB(entity, entry): the entity already in the
+        // preparation state the table gives for the entry's effect.
+        Ov29Fake(kPrepared, [this](u32* r) {
+            EXPECT_EQ(r[1], entry);
+            return RecompRead8(Data(r[0]) + kDataStatusD2) == preparedValue ? 1u : 0u;
+        });
+        Ov29Fake(kTileTest, [this](u32*) { return tileMarked; });
+        // ResolveOutcomeSmallAndFinish(user, target, entry, power; stacked
+        // pass-through value) -> the amount, 0 when it did not apply.
+        Ov29Fake(kOutcome, [this](u32*) { return outcome; });
+        Ov29Fake(kExists, [](u32* r) { return Present(r[0]) ? 1u : 0u; });
+        // CallLiteralWith0(record, id, value): the record routine fills the
+        // six-byte GameRec.
+        Ov29Fake(kFill, [](u32* r) {
+            RecompWrite8(r[0], kRecordFill);
+            RecompWrite8(r[0] + 1, 0);
+            RecompWrite16(r[0] + 2, r[2]);
+            RecompWrite16(r[0] + 4, r[1]);
+        });
+        // DropRecordNearTarget(user, target, record, step pair).
+        Ov29Fake(kDrop, [this](u32* r) {
+            dropped.push_back({r[0], r[1], Bytes(r[2], 6), static_cast<s16>(RecompRead16(r[3])),
+                               static_cast<s16>(RecompRead16(r[3] + 2))});
+            return 0u;
+        });
+        preparedValue = 0xFF;
+    }
+
+    // Writes `value` into the entity's status byte unless it holds it; 1 when written.
+    static u32 SetByte(u32 entity, u32 field, u32 value) {
+        const u32 at = Data(entity) + field;
+        if (RecompRead8(at) == value) return 0;
+        RecompWrite8(at, value);
+        return 1;
+    }
+
+    void Real(const fen::Routine& routine, void (*native)()) {
+        OverlayThrough(routine.overlay, routine.address, native);
+    }
+    // A pool word holding the address of a game variable with `value`.
+    u32 Variable32(u32 pool, u32 value) {
+        const u32 at = PlantPool(pool, 4);
+        Plant32(at, value);
+        return at;
+    }
+    u32 Variable16(u32 pool, s32 value) {
+        const u32 at = PlantPool(pool, 4);
+        Put16(at, static_cast<u32>(value));
+        return at;
+    }
+
+    // The registers and first stacked words of each recorded call to `routine`.
+    static std::vector<std::vector<u32>> Args(const fen::Routine& routine, u32 stackWords = 0) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : CallsTo(routine.address)) {
+            out.push_back({c.r0, c.r1, c.r2, c.r3});
+            for (u32 i = 0; i < stackWords && i < 3; i++) out.back().push_back(c.stack[i]);
+        }
+        return out;
+    }
+    static u32 Count(const fen::Routine& routine) { return static_cast<u32>(CallsTo(routine.address).size()); }
+
+    u32 preparedValue = 0xFF, tileMarked = 0, outcome = 1;
+    std::vector<Dropped> dropped;
+};
+
+} // namespace hit_handlers_fixture
