@@ -14,8 +14,11 @@
 //   answers `tileMarked`; ResolveOutcomeSmallAndFinish answers `outcome`;
 //   EntityRecordExists tests the kind word; CallLiteralWith0 fills a
 //   six-byte record (kRecordFill, id, value) and DropRecordNearTarget
-//   records the record and step pair it is handed.
-// Args(routine) gives each recorded call's r0..r3 and stacked words.
+//   records the record and step pair it is handed; the ROM routines behind
+//   the status display veneers, the slot-level veneer and the redraws are
+//   doubled as in the no-hit fixture.
+// Args(routine) gives each recorded call's r0..r3 and stacked words,
+// OrderOf the order of the recorded calls to some routines.
 #pragma once
 
 #include <vector>
@@ -28,6 +31,7 @@ using namespace effect_fixture;
 class HitHandlersFixture : public EffectFixture {
 protected:
     static constexpr u32 kRecordFill = 0xA5;
+    static constexpr u32 kStatusDisplay = 0x02300100, kSlotLevel = 0x02300110;
     static constexpr u32 kBFA = SetStatusBF_A_routine.address, kBFB = SetStatusBF_B_routine.address,
                          kBFC = SetStatusBF_C_routine.address, kBFD = SetStatusBF_D_routine.address,
                          kC4C = SetStatusC4_C_routine.address, kD0A = SetStatusD0_A_routine.address,
@@ -94,7 +98,17 @@ protected:
                                static_cast<s16>(RecompRead16(r[3] + 2))});
             return 0u;
         });
-        preparedValue = 0xFF;
+        // The ROM routines behind the status display veneers: (entity, a
+        // fixed argument), no result used; the routine behind the slot-level
+        // veneer: (entity, weight) -> the slot level, 0 here.
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
+                         0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
+            Plant32(pool, kStatusDisplay);
+        Ov29Double(kStatusDisplay);
+        Plant32(0x022FFF58, kSlotLevel);
+        Ov29Returns(kSlotLevel, 0);
+        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address})
+            Ov29Double(a);
     }
 
     // Writes `value` into the entity's status byte unless it holds it; 1 when written.
@@ -127,6 +141,14 @@ protected:
             out.push_back({c.r0, c.r1, c.r2, c.r3});
             for (u32 i = 0; i < stackWords && i < 3; i++) out.back().push_back(c.stack[i]);
         }
+        return out;
+    }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
         return out;
     }
     static u32 Count(const fen::Routine& routine) { return static_cast<u32>(CallsTo(routine.address).size()); }
