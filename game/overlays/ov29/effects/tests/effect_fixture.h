@@ -14,12 +14,16 @@
 //   scaled by the power over 256, EffectOutcomeFinish lands or misses as
 //   `hit` says (a miss sets the record's not-applied byte and the user's
 //   refusal note, a hit clears the note, marks the target's +0x164 and
-//   returns the amount; `lowersPoints` also takes the amount off the
-//   target's points); both are recorded (`resolves`, `applies`);
+//   returns the amount; `notApplied` makes a hit apply nothing,
+//   `lowersPoints` takes the amount off the target's points); both are
+//   recorded (`resolves`, `applies`);
 // - the real chance tests, with the existence copy, the bypassed condition
-//   test and the action-tile code (`actionTile`) by their contracts;
+//   test and the action-tile code (ModeState +0xCD38, 0 for an entity with
+//   condition 0x6F or the held flag 0x34) by their contracts;
 //   ChanceDraw plants the seed whose next percent draw is a given value, so
 //   that a chance passes (a draw below the percent) or fails;
+// - the real protection source (StatusCheck5E) over the player's class-15
+//   records (none unless a test puts one, upk_class15.h);
 // - the real points change with its popup record, and OutcomeIdSelect's
 //   class routine answering `outcomeClass` with the two fixed ids 0x7A1 (class
 //   9) and 0x7A2 behind its pool words.
@@ -34,11 +38,12 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace effect_fixture {
 using namespace stset_fixture;
 
-class EffectFixture : public StatusSetterFixture {
+class EffectFixture : public upk_class15::WithClass15<StatusSetterFixture> {
 protected:
     static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = 26, kDefIds = 520;
     static constexpr u32 kEntry = 0x02284000, kPopupRecord = 0x02284100;
@@ -59,7 +64,7 @@ protected:
     };
 
     void SetUp() override {
-        StatusSetterFixture::SetUp();
+        WithClass15::SetUp();
         for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu}) Plant32(pool, kDefDesc);
         Plant32(kDefDesc + 8, kDefs);
         Fill(kDefs, kDefBytes * kDefIds, 0);
@@ -130,6 +135,10 @@ protected:
             applies.push_back({user, target, entry, record, fen::Sext16(fen::StackArg(0)), result});
             return result;
         });
+        // The protection source runs for real over the player's class-15
+        // records, none of which names a status unless a test puts one.
+        UseClass15();
+        OverlayThrough(29, kSource, &StatusCheck5E);
         // EntityRecordPresent(entity): a pointer with a nonzero kind word.
         Ov29Fake(kPresent, [](u32* r) { return Present(r[0]) ? 1u : 0u; });
         // The target's condition unless a kind-1 user other than the target
