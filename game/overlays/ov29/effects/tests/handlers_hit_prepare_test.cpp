@@ -1,8 +1,9 @@
 // The two-turn handlers, the counter and state powers and the record left
 // where the target fell, on the real shared hit: the real +0xD2 setter and
 // clear, texts by id and the message log do their work; the preparation
-// test, the tile test, the +0xBF setter, the record fill and the drop on the
-// grid answer by their contracts.
+// test, the tile test, the +0xBF setter, the record fill and the placement
+// on the grid answer by their contracts; the entity test and the drop by the
+// step pair run for real.
 #include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
 
 namespace handlers_hit_prepare_test {
@@ -20,6 +21,8 @@ protected:
         Real(ClearStatusD2_routine, &ClearStatusD2);
         Real(EffectChanceOnTarget_routine, &EffectChanceOnTarget);
         Real(EffectChanceOnUser_routine, &EffectChanceOnUser);
+        Real(EntityRecordExists_routine, &EntityRecordExists);
+        Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);
     }
 };
@@ -166,10 +169,11 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
     EXPECT_EQ(Args(EffectChanceOnUser_routine).at(0)[1], 0u) << "percent 0";
     ASSERT_EQ(Count(EntityRecordExists_routine), 1u);
-    EXPECT_EQ(CallsTo(kExists)[0].r0, target);
+    EXPECT_EQ(CallsTo(EntityRecordExists_routine.address)[0].r0, target);
     EXPECT_EQ(Count(CallLiteralWith0_routine), 0u);
-    EXPECT_TRUE(dropped.empty());
-    // A target gone from the grid: the record filled and dropped by the step pair.
+    EXPECT_EQ(Count(DropRecordNearTarget_routine), 0u);
+    // A target gone from the grid (its tile (11, 10) kept): the record
+    // filled and dropped from the tile the step pair leads to.
     Plant32(target + kEntKind, 0);
     EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
     const auto fill = CallsTo(kFill);
@@ -178,19 +182,21 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     EXPECT_EQ(fill[0].r2, 2u);
     EXPECT_LT(fill[0].r0, callSp) << "the record lies in the handler's frame";
     EXPECT_GT(fill[0].r0, callSp - 0x40);
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0].user, user);
-    EXPECT_EQ(dropped[0].target, target);
-    EXPECT_EQ(dropped[0].record, (std::vector<u8>{kRecordFill, 0, 2, 0, 183, 0}));
-    EXPECT_EQ(dropped[0].dx, -1);
-    EXPECT_EQ(dropped[0].dy, 2);
-    EXPECT_EQ(CallsTo(kDrop)[0].r2, fill[0].r0) << "the same record";
+    const auto drop = Args(DropRecordNearTarget_routine);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{drop[0][0], drop[0][1], drop[0][2]}), (std::vector<u32>{user, target, fill[0].r0}));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].user, user);
+    EXPECT_EQ(placed[0].record, fill[0].r0);
+    EXPECT_EQ(placed[0].x, kUserX + 1 - 1);
+    EXPECT_EQ(placed[0].y, kUserY + 2);
+    EXPECT_EQ(placed[0].held, (std::vector<u8>{kRecordFill, 0, 2, 0, 183, 0}));
     // A user that is gone fails its own chance: 1, no record.
     Plant32(user + kEntKind, 0);
-    dropped.clear();
+    placed.clear();
     EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
     EXPECT_EQ(Count(EntityRecordExists_routine), 0u);
-    EXPECT_TRUE(dropped.empty());
+    EXPECT_TRUE(placed.empty());
 }
 
 } // namespace

@@ -12,9 +12,10 @@
 //   SetStatusC4_Link only record; the preparation test EffectTargetCheckB
 //   answers whether the entity's +0xD2 holds `preparedValue`; the tile test
 //   answers `tileMarked`; ResolveOutcomeSmallAndFinish answers `outcome`;
-//   EntityRecordExists tests the kind word; CallLiteralWith0 fills a
-//   six-byte record (kRecordFill, id, value) and DropRecordNearTarget
-//   records the record and step pair it is handed; the ROM routines behind
+//   CallLiteralWith0 fills a six-byte record (kRecordFill, id, value); the
+//   placement on the grid behind the real DropRecordNearTarget records the
+//   carrier's tile and record (`placed`), and the record's name in a message
+//   slot is the slot's word slot | 0x40000; the ROM routines behind
 //   the status display veneers, the slot-level veneer and the redraws are
 //   doubled as in the no-hit fixture.
 // Args(routine) gives each recorded call's r0..r3 and stacked words,
@@ -41,13 +42,13 @@ protected:
                          k119 = SetStatus119_routine.address, kLink = SetStatusC4_Link_routine.address,
                          kPrepared = EffectTargetCheckB_routine.address, kTileTest = TileTerrainCheck_routine.address,
                          kOutcome = ResolveOutcomeSmallAndFinish_routine.address,
-                         kExists = EntityRecordExists_routine.address, kFill = CallLiteralWith0_routine.address,
-                         kDrop = DropRecordNearTarget_routine.address;
+                         kFill = CallLiteralWith0_routine.address, kPlace = PlaceObjectNearTile_routine.address,
+                         kRecordName = SetMessageArgRecord_routine.address;
 
-    struct Dropped {
-        u32 user, target;
-        std::vector<u8> record;
-        s32 dx, dy;
+    struct Placed {
+        u32 user, carrier, record, flag, fifth, sixth;
+        s32 x, y;             // the carrier's tile
+        std::vector<u8> held; // the record it carries
     };
 
     void SetUp() override {
@@ -83,7 +84,6 @@ protected:
         // ResolveOutcomeSmallAndFinish(user, target, entry, power; stacked
         // pass-through value) -> the amount, 0 when it did not apply.
         Ov29Fake(kOutcome, [this](u32*) { return outcome; });
-        Ov29Fake(kExists, [](u32* r) { return Present(r[0]) ? 1u : 0u; });
         // CallLiteralWith0(record, id, value): the record routine fills the
         // six-byte GameRec.
         Ov29Fake(kFill, [](u32* r) {
@@ -92,12 +92,18 @@ protected:
             RecompWrite16(r[0] + 2, r[2]);
             RecompWrite16(r[0] + 4, r[1]);
         });
-        // DropRecordNearTarget(user, target, record, step pair).
-        Ov29Fake(kDrop, [this](u32* r) {
-            dropped.push_back({r[0], r[1], Bytes(r[2], 6), static_cast<s16>(RecompRead16(r[3])),
-                               static_cast<s16>(RecompRead16(r[3] + 2))});
+        // PlaceObjectNearTile(user, carrier, record, flag; stacked pixel
+        // offset pair or 0, a byte passed on) puts the record at or near the
+        // carrier's tile; SetMessageArgRecord(block, slot, record) names it.
+        Ov29Fake(kPlace, [this](u32* r) {
+            const u32 carrier = r[1];
+            placed.push_back({r[0], carrier, r[2], r[3], fen::StackArg(0), fen::StackArg(1),
+                              static_cast<s16>(RecompRead16(carrier + kEntTileX)),
+                              static_cast<s16>(RecompRead16(carrier + kEntTileY)),
+                              Bytes(RecompRead32(carrier + kEntData), 6)});
             return 0u;
         });
+        Ov29Fake(kRecordName, [](u32* r) { RecompWrite32(r[0] + 0x10 + 4 * r[1], r[1] | 0x40000); });
         // The ROM routines behind the status display veneers: (entity, a
         // fixed argument), no result used; the routine behind the slot-level
         // veneer: (entity, weight) -> the slot level, 0 here.
@@ -107,7 +113,8 @@ protected:
         Ov29Double(kStatusDisplay);
         Plant32(0x022FFF58, kSlotLevel);
         Ov29Returns(kSlotLevel, 0);
-        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address})
+        for (u32 a :
+             {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address})
             Ov29Double(a);
     }
 
@@ -154,7 +161,7 @@ protected:
     static u32 Count(const fen::Routine& routine) { return static_cast<u32>(CallsTo(routine.address).size()); }
 
     u32 preparedValue = 0xFF, tileMarked = 0, outcome = 1;
-    std::vector<Dropped> dropped;
+    std::vector<Placed> placed;
 };
 
 } // namespace hit_handlers_fixture
