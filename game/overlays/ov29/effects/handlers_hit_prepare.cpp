@@ -3,12 +3,11 @@
 // its +0xD2 group and whose second use hits and ends it; hits whose power is
 // a running game counter or the target's +0xD2 state; and a hit that leaves a
 // record on the grid where the target fell.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/hit_chance.h"
 
-using namespace ov29;
+using namespace ov29hits;
 
 namespace {
-constexpr u32 kPlainPower = 0x100, kDoubledPower = 0x200;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7;
 
 // The preparation handlers' words: the text of the preparation message (the
@@ -107,19 +106,6 @@ void PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
     FEN_POP_RETURN(kSaved);
 }
 
-// push {lr} with one outgoing word: the hit at `power`, reported as 1 or 0.
-void HitAtPower(fen::Frame& f, u32* r, u32 power) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR3 | kLr);
-    r[fen::SP] -= 8;
-    fen::OutArg(r, 0, r[3]);
-    r[3] = power;
-    FEN_CALL(EffectHandlerCommon);
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 ? 1 : 0;
-    r[fen::SP] += 8;
-    FEN_POP_RETURN(kR3);
-}
 } // namespace
 
 // Id 153: the user prepares (+0xD2 value 7), then hits.

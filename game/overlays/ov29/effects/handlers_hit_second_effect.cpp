@@ -3,28 +3,30 @@
 // chosen by the effect id, one by the grid's row of a table), or, on the
 // user, a stage raised by the value the dispatcher hands over and the user's
 // mark, or two stages lowered without a chance test.
-#include "game/overlays/ov29/effects/hit_followup.h"
+#include "game/overlays/ov29/effects/hit_chance.h"
 
-using namespace ov29followups;
+using namespace ov29hits;
 
 namespace {
-constexpr FollowMember Member(u32 percentPool, Follow follow, u32 wordPool = 0, Before before = Before::kNothing,
-                              u32 beforePool = 0) {
-    return {before, beforePool, Power::kPlain, 0, percentPool, follow, wordPool, {}};
+constexpr ChanceMember Member(u32 percentPool, Follow follow, u32 wordPool = 0, Before before = Before::kNothing) {
+    return {before, 0, Power::kPlain, 0, percentPool, false, follow, wordPool};
 }
-constexpr FollowMember kHandler246 = Member(0, Follow::kStatusD0D);
-constexpr FollowMember kHandler264 = Member(0x0232AF58, Follow::kStatusD0D);
-constexpr FollowMember kHandler275 = Member(0x0232B1DC, Follow::kAdjustHalf28, 0x0232B1E0);
-constexpr FollowMember kHandler283 = Member(0x0232B4FC, Follow::kStatusBFA);
-constexpr FollowMember kHandler309 = Member(0x0232B898, Follow::kAdjustHalf24, 0x0232B89C);
-constexpr FollowMember kHandler276 = Member(0x0232B268, Follow::kStatusBFB, 0, Before::kClearC4);
-constexpr FollowMember kHandler69 = Member(0x0232B6A0, Follow::kStatusC4Value, 0, Before::kC4ByIdTen, 0x0232B69C);
-constexpr FollowMember kHandler263{Before::kNothing,
+constexpr ChanceMember kHandler246 = Member(0, Follow::kStatusD0D);
+constexpr ChanceMember kHandler264 = Member(0x0232AF58, Follow::kStatusD0D);
+constexpr ChanceMember kHandler275 = Member(0x0232B1DC, Follow::kAdjustHalf28, 0x0232B1E0);
+constexpr ChanceMember kHandler283 = Member(0x0232B4FC, Follow::kStatusBFA);
+constexpr ChanceMember kHandler309 = Member(0x0232B898, Follow::kAdjustHalf24, 0x0232B89C);
+constexpr ChanceMember kHandler276 = Member(0x0232B268, Follow::kStatusBFB, 0, Before::kClearC4);
+constexpr ChanceMember kHandler69{Before::kC4ByEntryId, 0, Power::kPlain, 0, 0x0232B6A0, false,
+                                  Follow::kStatusC4Id,  0, 0x0232B69C};
+constexpr ChanceMember kHandler263{Before::kNothing,
                                    0,
                                    Power::kPlain,
                                    0,
                                    0x0232AEDC,
+                                   false,
                                    Follow::kGridRow,
+                                   0,
                                    0,
                                    {0x0232AEE0, 0x0232AEE4, 0x0232AEE8, 0x0232AEEC}};
 
@@ -92,7 +94,7 @@ void HitThenRaiseUser(fen::Frame& f, u32* r, const UserRaise& m) {
 // Id 69 and the ids 125, 143 and 291 that share it: a hit, then +0xC4
 // value 7 with the word the effect id chooses (the pool's id first ends
 // the target's +0xC4 value 1).
-FEN_FUNC(EffectHandler69) { HitThenFollow(f, r, kHandler69); }
+FEN_FUNC(EffectHandler69) { HitThenChance(f, r, kHandler69); }
 
 // Id 243: a hit, then both stages of the game's index of the user lowered.
 FEN_FUNC(EffectHandler243) {
@@ -137,25 +139,25 @@ FEN_FUNC(EffectHandler243) {
 FEN_FUNC(EffectHandler244) { HitThenRaiseUser(f, r, kRaise244); }
 
 // Id 246: a hit, then +0xD0 value 2 without a draw.
-FEN_FUNC(EffectHandler246) { HitThenFollow(f, r, kHandler246); }
+FEN_FUNC(EffectHandler246) { HitThenChance(f, r, kHandler246); }
 
 // Id 263: a hit, then the change byte 0 of the grid's row of the table picks.
-FEN_FUNC(EffectHandler263) { HitThenFollow(f, r, kHandler263); }
+FEN_FUNC(EffectHandler263) { HitThenChance(f, r, kHandler263); }
 
 // Ids 264 and 310: a hit, then +0xD0 value 2.
-FEN_FUNC(EffectHandler264) { HitThenFollow(f, r, kHandler264); }
+FEN_FUNC(EffectHandler264) { HitThenChance(f, r, kHandler264); }
 
 // Id 275: a hit, then the target's second-pair stage of the game's index lowered.
-FEN_FUNC(EffectHandler275) { HitThenFollow(f, r, kHandler275); }
+FEN_FUNC(EffectHandler275) { HitThenChance(f, r, kHandler275); }
 
 // Id 276: the target's +0xC4 value 1 ended, a hit, then +0xBF value 1.
-FEN_FUNC(EffectHandler276) { HitThenFollow(f, r, kHandler276); }
+FEN_FUNC(EffectHandler276) { HitThenChance(f, r, kHandler276); }
 
 // Id 283: a hit, then +0xBF value 2.
-FEN_FUNC(EffectHandler283) { HitThenFollow(f, r, kHandler283); }
+FEN_FUNC(EffectHandler283) { HitThenChance(f, r, kHandler283); }
 
 // Id 309: a hit, then the target's first-pair stage of the game's index lowered.
-FEN_FUNC(EffectHandler309) { HitThenFollow(f, r, kHandler309); }
+FEN_FUNC(EffectHandler309) { HitThenChance(f, r, kHandler309); }
 
 // Id 325: a hit, then behind a chance on the user itself its first-pair
 // stage of the dispatcher's index raised, and the user marked.
