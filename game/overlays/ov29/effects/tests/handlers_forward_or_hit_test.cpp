@@ -24,8 +24,6 @@ protected:
                  {SetStatusD8To1_routine, &SetStatusD8To1},
                  {SetStatusECTo3_routine, &SetStatusECTo3},
                  {SetStatusD5To3_routine, &SetStatusD5To3},
-                 {RaiseTargetHalfword24_routine, &RaiseTargetHalfword24},
-                 {RaiseTargetHalfword28_routine, &RaiseTargetHalfword28},
                  {StreamRandChance_routine, &StreamRandChance},
                  {KnockBackEntity_routine, &KnockBackEntity},
                  {StatusSetterE_routine, &StatusSetterE},

@@ -15,11 +15,6 @@ constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 
 class HitCounterPowerTest : public HitHandlersFixture {
 protected:
-    void SetUp() override {
-        HitHandlersFixture::SetUp();
-        Real(ClearStatusC4One_routine, &ClearStatusC4One);
-        Real(AdjustEntityPoints_routine, &AdjustEntityPoints);
-    }
     // The recorded ResolveOutcomeSmallAndFinish calls: r0..r3 and the stacked value.
     std::vector<std::vector<u32>> Outcomes() { return Args(ResolveOutcomeSmallAndFinish_routine, 1); }
 };

@@ -17,10 +17,6 @@ class HitPrepareTest : public HitHandlersFixture {
 protected:
     void SetUp() override {
         HitHandlersFixture::SetUp();
-        Real(SetStatusD2_routine, &SetStatusD2);
-        Real(ClearStatusD2_routine, &ClearStatusD2);
-        Real(EffectChanceOnTarget_routine, &EffectChanceOnTarget);
-        Real(EffectChanceOnUser_routine, &EffectChanceOnUser);
         Real(EntityRecordExists_routine, &EntityRecordExists);
         Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);

@@ -21,16 +21,7 @@ class HitSecondEffectTest : public HitHandlersFixture {
 protected:
     void SetUp() override {
         HitHandlersFixture::SetUp();
-        Real(EffectChanceOnTarget_routine, &EffectChanceOnTarget);
-        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
-                 {SetStatusD0_C_routine, &SetStatusD0_C},
-                 {SetStatusD0_D_routine, &SetStatusD0_D},
-                 {SetStatusC4_B_routine, &SetStatusC4_B},
-                 {ClearStatusC4One_routine, &ClearStatusC4One},
-                 {StreamRandChance_routine, &StreamRandChance},
-                 {RaiseTargetHalfword24_routine, &RaiseTargetHalfword24},
-                 {RaiseTargetHalfword28_routine, &RaiseTargetHalfword28}})
-            Real(routine, native);
+        Real(StreamRandChance_routine, &StreamRandChance);
         for (u32 pool : {0x0232B1E0u, 0x0232B89Cu, 0x0232AEECu, 0x0232A5A8u}) Variable32(pool, kStage);
         Reset();
     }

@@ -20,9 +20,6 @@ class HitStatusBTest : public HitHandlersFixture {
 protected:
     void SetUp() override {
         HitHandlersFixture::SetUp();
-        Real(EffectChanceOnTarget_routine, &EffectChanceOnTarget);
-        Real(SetStatusD0_C_routine, &SetStatusD0_C);
-        Rate(0x02314538, 0, 2, 2); // +0xD0's turns
         for (u32 pool : {0x02329070u, 0x0232A048u}) Variable32(pool, kStageIndex);
         Reset();
     }

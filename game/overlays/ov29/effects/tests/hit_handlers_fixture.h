@@ -1,38 +1,38 @@
-// The effect fixture (the real shared hit with its two neighbours answering
-// by their contracts, the real chance tests, the real points change) with
-// the routines that the hit handlers call after or instead of the hit:
-// - Real(routine, native): a translated follow-up run for real behind a
-//   recorder, so that both its work and the arguments it got are seen;
-// - the untranslated ones answering by their contracts, recorded: the
-//   +0xBF setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value 3),
-//   SetStatusC4_C (+0xC4 value 1) and SetStatusD0_A (+0xD0 value 3, turns
-//   plus one) write their value unless the target holds it already; the
-//   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
-//   the amount, never below 0; SetStatusBD_Turns, SetStatus119 and
-//   SetStatusC4_Link only record; the preparation test EffectTargetCheckB
-//   answers whether the entity's +0xD2 holds `preparedValue`; the tile test
-//   answers `tileMarked`; ResolveOutcomeSmallAndFinish answers `outcome`;
-//   CallLiteralWith0 fills a six-byte record (kRecordFill, id, value); the
+// The hit follow-up fixture (the real shared hit over its neighbours'
+// contracts, the real chance tests, the translated follow-ups run for real
+// behind recorders with their messages and one-value rates) with what the
+// remaining hit handlers need of the routines they call after or instead of
+// the hit, answering by their contracts and recorded:
+// - the +0xBF setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value
+//   3), SetStatusC4_C (+0xC4 value 1) and SetStatusD0_A (+0xD0 value 3,
+//   turns plus one) write their value unless the target holds it already;
+//   the stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword
+//   by the amount, never below 0; SetStatusBD_Turns, SetStatus119 and
+//   SetStatusC4_Link only record;
+// - the preparation test EffectTargetCheckB answers whether the entity's
+//   +0xD2 holds `preparedValue`; the tile test answers `tileMarked`;
+//   ResolveOutcomeSmallAndFinish answers `outcome`;
+// - CallLiteralWith0 fills a six-byte record (kRecordFill, id, value); the
 //   placement on the grid behind the real DropRecordNearTarget records the
 //   carrier's tile and record (`placed`), and the record's name in a message
-//   slot is the slot's word slot | 0x40000; the ROM routines behind
-//   the status display veneers, the slot-level veneer and the redraws are
-//   doubled as in the no-hit fixture.
+//   slot is the slot's word slot | 0x40000;
+// - the slot-level veneer's routine and the redraws doubled as in the no-hit
+//   fixture.
 // Args(routine) gives each recorded call's r0..r3 and stacked words,
 // OrderOf the order of the recorded calls to some routines.
 #pragma once
 
 #include <vector>
 
-#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace hit_handlers_fixture {
-using namespace effect_fixture;
+using namespace hit_followup_fixture;
 
-class HitHandlersFixture : public EffectFixture {
+class HitHandlersFixture : public HitFollowupFixture {
 protected:
     static constexpr u32 kRecordFill = 0xA5;
-    static constexpr u32 kStatusDisplay = 0x02300100, kSlotLevel = 0x02300110;
+    static constexpr u32 kSlotLevel = 0x02300110;
     static constexpr u32 kBFA = SetStatusBF_A_routine.address, kBFB = SetStatusBF_B_routine.address,
                          kBFC = SetStatusBF_C_routine.address, kBFD = SetStatusBF_D_routine.address,
                          kC4C = SetStatusC4_C_routine.address, kD0A = SetStatusD0_A_routine.address,
@@ -52,7 +52,7 @@ protected:
     };
 
     void SetUp() override {
-        EffectFixture::SetUp();
+        HitFollowupFixture::SetUp();
         // The +0xBF setters (user, target, two flags; BF_B a stacked byte),
         // SetStatusC4_C (user, target, report flag) and SetStatusD0_A (user,
         // target, check flag, turns; stacked blocking value, test-only flag).
@@ -104,13 +104,8 @@ protected:
             return 0u;
         });
         Ov29Fake(kRecordName, [](u32* r) { RecompWrite32(r[0] + 0x10 + 4 * r[1], r[1] | 0x40000); });
-        // The ROM routines behind the status display veneers: (entity, a
-        // fixed argument), no result used; the routine behind the slot-level
-        // veneer: (entity, weight) -> the slot level, 0 here.
-        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
-                         0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
-            Plant32(pool, kStatusDisplay);
-        Ov29Double(kStatusDisplay);
+        // The routine behind the slot-level veneer: (entity, weight) -> the
+        // slot level, 0 here.
         Plant32(0x022FFF58, kSlotLevel);
         Ov29Returns(kSlotLevel, 0);
         for (u32 a :
@@ -124,21 +119,6 @@ protected:
         if (RecompRead8(at) == value) return 0;
         RecompWrite8(at, value);
         return 1;
-    }
-
-    void Real(const fen::Routine& routine, void (*native)()) {
-        OverlayThrough(routine.overlay, routine.address, native);
-    }
-    // A pool word holding the address of a game variable with `value`.
-    u32 Variable32(u32 pool, u32 value) {
-        const u32 at = PlantPool(pool, 4);
-        Plant32(at, value);
-        return at;
-    }
-    u32 Variable16(u32 pool, s32 value) {
-        const u32 at = PlantPool(pool, 4);
-        Put16(at, static_cast<u32>(value));
-        return at;
     }
 
     // The registers and first stacked words of each recorded call to `routine`.
