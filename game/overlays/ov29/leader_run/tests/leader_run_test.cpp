@@ -1,6 +1,7 @@
 // The leader's run flags, the two entity tests of the command loop, the run
-// continuation check on a planted grid and the direction markers, with the
-// neighbour tests, the sprite queue and the indicator doubled; the frame wait
+// continuation check on a planted grid of open tiles with walls where a test
+// puts them (the real tile-entry and step tests read them), and the direction
+// markers with the sprite queue and the indicator doubled; the frame wait
 // runs for real, its co-task yield being the frame.
 #include <array>
 #include <functional>
@@ -9,21 +10,22 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace leader_run_test {
 namespace {
 using namespace leader_command_fixture;
 
-constexpr u32 kWait = ModeWaitFrame_routine.address, kBlocked = NeighbourTileTestD_routine.address,
-              kStepOpen = NeighbourTileTestG_routine.address, kQueueAdd = GfxOamEntryAdd_routine.address,
+constexpr u32 kWait = ModeWaitFrame_routine.address, kQueueAdd = GfxOamEntryAdd_routine.address,
               kIndicator = DrawLineHighlight_routine.address;
 constexpr u32 kHeldPool = 0x022F3088, kStepDxPool = 0x022F35D8, kStepDyPool = 0x022F35DC;
 constexpr u32 kUp = 0x40, kRight = 0x10, kButtonR = 0x100;
 
-class LeaderRunTest : public LeaderCommandFixture {
+class LeaderRunTest : public ov29steps::WithStepTests<LeaderCommandFixture> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithStepTests::SetUp();
+        UseStepTests();
         held = PlantPool(kHeldPool, 4);
         PlantStepTable(kSteps);
         Plant32(kStepDxPool, kSteps);
@@ -35,22 +37,19 @@ protected:
         Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             if (onFrame) onFrame();
         });
-        // Blocked: outside the grid or listed.
-        Ov29Fake(kBlocked, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            const s32 x = static_cast<s16>(Peek16(r[1])), y = static_cast<s16>(Peek16(r[1] + 2));
-            return x < 0 || y < 0 || x > 55 || y > 31 || blocked.count({x, y}) ? 1u : 0u;
-        });
-        Ov29Fake(kStepOpen, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_LT(r[1], 8u);
-            return stepOpen;
-        });
+        // Every tile open floor, the leader free to leave its tile.
+        Walls({});
+        AllExits(Tile(10, 10));
+    }
+    // Every tile open floor but these walls (terrain code 0, which the
+    // leader's class may not enter).
+    void Walls(std::set<std::pair<s32, s32>> walls) {
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, walls.count({x, y}) ? 0 : kTerrainOpen);
     }
     static constexpr u32 kSteps = 0x02245000, kFrameFlags = 0x02245100;
     std::function<void()> onFrame;
-    u32 held = 0, stepOpen = 1;
-    std::set<std::pair<s32, s32>> blocked;
+    u32 held = 0;
 };
 
 TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
@@ -135,20 +134,20 @@ TEST_F(RunCheckTest, StopsAtTheLeadersOwnTileAndAhead) {
     PutObject(0, 2, 10, 10);
     EXPECT_EQ(Check(), 0u);
     Plant32(Tile(10, 10) + kTrObject, 0);
-    blocked.insert({10, 10});
+    Walls({{10, 10}});
     EXPECT_EQ(Check(), 0u);
-    blocked.clear();
-    stepOpen = 0;
+    Walls({});
+    Exits(Tile(10, 10), {0, 1, 3, 4, 5, 6, 7}); // the leader's tile lets it leave anywhere but right
     EXPECT_EQ(Check(), 0u);
-    stepOpen = 1;
+    AllExits(Tile(10, 10));
     // An entity or a run-stopping tile on one of the three tiles ahead.
     for (const auto& [x, y] : {std::pair{11, 9}, {11, 10}, {11, 11}}) {
         Plant32(Tile(x, y) + kTrOccupant, Actor(5));
         EXPECT_EQ(Check(), 0u) << x << "," << y;
         Plant32(Tile(x, y) + kTrOccupant, 0);
-        Put16(Tile(x, y) + kTrFlags, 0x200);
+        Put16(Tile(x, y) + kTrFlags, kTerrainOpen | 0x200);
         EXPECT_EQ(Check(), 0u) << x << "," << y;
-        Put16(Tile(x, y) + kTrFlags, 0);
+        Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
     }
     Plant32(Tile(12, 10) + kTrOccupant, Actor(5)); // two tiles ahead: no matter
     EXPECT_EQ(Check(), 1u);
@@ -158,20 +157,20 @@ TEST_F(RunCheckTest, RoomEntranceAndExit) {
     // In a corridor, the tile ahead belonging to a room stops the run.
     Put8(Tile(10, 10) + kTrRoom, 0xFF);
     for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 0xFF);
-    blocked = {{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}; // corridor walls
+    Walls({{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}); // corridor walls
     EXPECT_EQ(Check(), 1u);
     Put8(Tile(11, 10) + kTrRoom, 2);
     EXPECT_EQ(Check(), 0u);
     // In a room, the entrance mark of the leader's tile stops the run.
-    blocked.clear();
+    Walls({});
     for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 1);
-    Put16(Tile(10, 10) + kTrFlags, 0x8);
+    Put16(Tile(10, 10) + kTrFlags, kTerrainOpen | 0x8);
     EXPECT_EQ(Check(), 0u);
-    Put16(Tile(10, 10) + kTrFlags, 0);
+    Put16(Tile(10, 10) + kTrFlags, kTerrainOpen);
     // An open edge neighbour of another room stops; a blocked one does not.
     Put8(Tile(10, 11) + kTrRoom, 2);
     EXPECT_EQ(Check(), 0u);
-    blocked.insert({10, 11});
+    Walls({{10, 11}});
     EXPECT_EQ(Check(), 1u);
 }
 
@@ -225,7 +224,7 @@ TEST_F(RunCheckTest, SideOpenings) {
     };
     for (const Case& c : cases) {
         Face(LeaderData(), c.facing);
-        blocked = {c.walls.begin(), c.walls.end()};
+        Walls({c.walls.begin(), c.walls.end()});
         EXPECT_EQ(Check(), c.want) << "facing " << c.facing << ", " << c.walls.size() << " walls";
     }
 }
