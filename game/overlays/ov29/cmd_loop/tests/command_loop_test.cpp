@@ -35,7 +35,7 @@ constexpr u32 kWaits = ModeWaitFrames_routine.address, kWait = ModeWaitFrame_rou
               kMenu = GridMenuDriver_routine.address, kInteract = EntityStatus104Notice_routine.address,
               kTileEntity = TileKind1Occupant_routine.address, kBox = ShowMessageBoxById_routine.address,
               kTalk = TalkToFrontEntity_routine.address, kWithInst = EntityActionWithInst_routine.address,
-              kAnim = SetEntityAnimDirect_routine.address, kIndicator = DrawLineHighlight_routine.address,
+              kAnim = SetEntityAnimDirect_routine.address, kMarkers = LeaderDirectionMarkers_routine.address,
               kScreenMode = SetScreenMode_routine.address, kEffectTarget = EffectTargetCheck_routine.address;
 constexpr u32 kInput = 0x0224A000, kTouch = 0x0224A010, kPad = 0x0224A020, kSteps = 0x0224A040;
 constexpr u32 kThreads = 0x0224A900, kTouchMutex = 0x0224AC00, kGestures = 0x0224AC40;
@@ -156,9 +156,10 @@ protected:
             return 0u;
         });
         Ov29Returns(TouchPointInRect_routine.address, 0);
-        for (u32 a :
-             {kScreenMode, kIndicator, OverviewByte1Clear_routine.address, ClearHighlightLayer_routine.address,
-              GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
+        // The direction markers are not translated: (leader), no result.
+        Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
+        for (u32 a : {kScreenMode, OverviewByte1Clear_routine.address, ClearHighlightLayer_routine.address,
+                      GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
             Ov29Double(a);
     }
 
@@ -387,15 +388,7 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     EXPECT_EQ(Facing(), 6u);
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
     EXPECT_EQ(Ms8(kMsMarkerDirection), 6u);
-    // The facing indicator follows the marked direction once per change.
-    std::vector<u32> indicator;
-    for (const auto& c : CallsTo(kIndicator)) {
-        EXPECT_EQ(c.r0, leader + kEntTileX);
-        EXPECT_EQ(c.r2, 0u);
-        EXPECT_EQ(c.r3, 1u) << "the turn-in-place byte";
-        indicator.push_back(c.r1);
-    }
-    EXPECT_EQ(indicator, (std::vector<u32>{4, 6}));
+    EXPECT_FALSE(CallsTo(kMarkers).empty()) << "the markers are drawn every frame of the loop";
     EXPECT_EQ(Peek8(kInput + 2), 0u) << "the menu ends turn-in-place";
 
     // With only the partner around, pass 1 takes it; a leader that the

@@ -34,7 +34,7 @@ constexpr u32 kWait = ModeWaitFrame_routine.address, kWaits = ModeWaitFrames_rou
               kMarkers = LeaderDirectionMarkers_routine.address, kPoint = PointTargetDirection_routine.address,
               kSetAnim = SetEntityAnimDirect_routine.address;
 constexpr u32 kDisplayByte = 0x02247000, kPad = 0x02247010, kFacingRecord = 0x02247020, kPointFlags = 0x02247030;
-constexpr u32 kGlobalBytes = 0x02247040, kFrameFlags = 0x02247060, kHold = 0x02247080, kMarkerInput = 0x022470A0;
+constexpr u32 kGlobalBytes = 0x02247040, kFrameFlags = 0x02247060, kHold = 0x02247080;
 constexpr u32 kSoundIds = 0x022470C0, kHeld = 0x022470E0;
 constexpr u32 kHolder = 0x02247100, kSecond = 0x02247200, kThreads = 0x02248000, kTouchMutex = 0x02248300,
               kGestures = 0x02248340, kTouchState = 0x02248360, kTouchPoint = 0x022483A0, kTouchHistory = 0x022483C0,
@@ -233,12 +233,11 @@ protected:
         Plant32(0x022F3E98, kPointFlags);
         Plant32(0x022F3E9C, kPad);
         Put16(kPointFlags, 0);
-        // The run flags and the direction markers run for real: R not held,
-        // no marker mode.
+        // The run flags run for real, R not held. The direction markers are
+        // not translated (r0 = the leader, no result).
         Plant32(0x022F3088, kHeld), Put16(kHeld, 0);
-        Plant32(0x022F2FC0, kMarkerInput), Fill(kMarkerInput, 8, 0);
         Ov29Through(kReset, &ResetLeaderFlags);
-        Ov29Through(kMarkers, &LeaderDirectionMarkers);
+        Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
         // The caption window: CaptionWindowOpen (text id) is not translated.
         // As its contract gives it, it puts a 4-byte record from the heap
         // (MemAlloc(4, 8)) in the caption word, with the text id at +2 and
