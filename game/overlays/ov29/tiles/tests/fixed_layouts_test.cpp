@@ -1,8 +1,9 @@
 // Fixed layouts on the real grid: a template tile through the real tile-code
 // routine; the sealed room opened with the real tile codes, tile shapes and
-// masks, grid view, redraw, message log and frame waits (the two message
-// boxes and the effect cue, a chain of effect and sound routines, answer by
-// their contracts); and the fixed-layout file loaded into its buffer (the
+// masks, grid view, redraw, message log, frame waits and tile effect with
+// its cue sound (the two message boxes and the effect at a point are not
+// translated and answer by their contracts, the sound client's play routine
+// behind its veneer's word records the sound); and the fixed-layout file loaded into its buffer (the
 // file layer's load answers by its contract with a planted file) and opened
 // by the real container routine.
 #include <cstring>
@@ -18,10 +19,10 @@ using namespace tile_grid_fixture;
 
 constexpr u32 kApply = ApplyTileCode_routine.address, kShape = UpdateTileShape_routine.address,
               kMasks = UpdateAllTileMasks_routine.address, kView = DrawGridView_routine.address,
-              kCue = TileEffectWithCue9_routine.address, kBoxes = MarkedMemberMessages_routine.address,
+              kEffectAt = PlayEffectAtPos_routine.address, kBoxes = MarkedMemberMessages_routine.address,
               kOpen = OpenSealedRoom_routine.address, kRedraw = RedrawGridArea_routine.address;
 constexpr u32 kOpenText = 0x0640, kAlreadyText = kOpenText + 2, kNoEntranceText = 0x0651;
-constexpr u32 kEntranceMask = 0xDFFF;
+constexpr u32 kEntranceMask = 0xDFFF, kCueEffect = 0x1A7, kSoundTarget = 0x021F5500, kNoSound = 0x3FF;
 constexpr u32 kMsOpened = 0x40C5, kMsRect = 0xCD24, kMsTemplates = 0xCD60, kMsCodes = 0xD260;
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
@@ -53,8 +54,17 @@ protected:
         Ov29Through(kShape, &UpdateTileShape);
         Ov29Through(kMasks, &UpdateAllTileMasks);
         Ov29Through(kRedraw, &RedrawGridArea);
-        // TileEffectWithCue9(position {s16 x, s16 y}, cue flag).
-        Ov29Fake(kCue, [this](u32* r) { cues.push_back({Peek16(r[0]), Peek16(r[0] + 2), r[1], frames}); });
+        // PlayEffectAtPos(point in 1/256 pixel, effect, wait); the sound
+        // client's play behind SndVeneer17c50's word.
+        Plant32(0x022E66C0, kCueEffect);
+        Ov29Fake(kEffectAt, [this](u32* r) {
+            EXPECT_EQ(r[1], kCueEffect);
+            EXPECT_EQ(r[2], 1u) << "waited for";
+            cues.push_back({Peek32(r[0]), Peek32(r[0] + 4), frames});
+        });
+        Plant32(0x022EACFC, kNoSound);
+        Plant32(0x02017C58, kSoundTarget);
+        Fake(kSoundTarget, [this](u32* r) { sounds.push_back(r[0]); });
         Ov29Double(kBoxes);
         entity = PutActor(0);
         shown = {entity};
@@ -94,11 +104,14 @@ protected:
         for (const auto& c : CallsTo(kShape)) out.push_back({c.r0, c.r1});
         return out;
     }
+    // The effect's point: the tile's spot 12 pixels right and 16 down.
     struct Cue {
-        u32 x, y, flag, framesBefore;
+        u32 x, y, framesBefore;
         bool operator==(const Cue&) const = default;
     };
+    static Cue CueAt(u32 x, u32 y) { return {(x * 24 + 12) * 256, (y * 24 + 16) * 256, 0}; }
     std::vector<Cue> cues;
+    std::vector<u32> sounds;
     u32 entity = 0;
 };
 
@@ -157,23 +170,26 @@ TEST_F(FixedLayoutsTest, OpeningRestoresTheInteriorOnce) {
     EXPECT_EQ(Flags(12, 15), (0x2100u & kEntranceMask)) << "the entrance mask, the terrain kept";
     EXPECT_EQ(CallsTo(kMasks).size(), 1u);
     EXPECT_EQ(CallsTo(kView).size(), 1u);
-    EXPECT_EQ(cues, (std::vector<Cue>{{12, 15, 1, 0}})) << "the cue before the wait";
+    EXPECT_EQ(cues, (std::vector<Cue>{CueAt(12, 15)})) << "the effect before the wait";
+    EXPECT_EQ(sounds, (std::vector<u32>{9})) << "and its cue";
     EXPECT_EQ(TakeLogged(), std::vector{Line(entity, kOpenText)});
     EXPECT_EQ(frames, 20u);
     std::vector<u32> order = CallOrder();
-    std::erase_if(order, [](u32 a) { return a != kShape && a != kMasks && a != kView && a != kCue; });
-    EXPECT_EQ(order.back(), kCue);
+    std::erase_if(order, [](u32 a) { return a != kShape && a != kMasks && a != kView && a != kEffectAt; });
+    EXPECT_EQ(order.back(), kEffectAt);
     EXPECT_EQ(order[order.size() - 2], kView);
     EXPECT_EQ(order[order.size() - 3], kMasks);
 
     // Once per floor: the second time only the other text.
     ForgetCalls();
     cues.clear();
+    sounds.clear();
     frames = 0;
     Call(OpenSealedRoom_routine, {entity, entrance, kOpenText, kAlreadyText});
     EXPECT_TRUE(AppliedCodes().empty());
     EXPECT_TRUE(Shaped().empty());
     EXPECT_TRUE(cues.empty());
+    EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(TakeLogged(), std::vector{Line(entity, kAlreadyText)});
 }
@@ -221,14 +237,15 @@ TEST_F(FixedLayoutsTest, FixedLayoutFloorOnlyOpensTheEntrance) {
     At(12, 16);
     SetMs8(kMsGridKind, 40);
     SetFlags(12, 15, 0x2000 | 0x0100 | 0x0002);
-    SetMs8(kMsFloorTask + kFtActive, 1); // floor kind 12: no cue sound
+    SetMs8(kMsFloorTask + kFtActive, 1); // floor kind 12: no cue
     SetMs8(kMsFloorTask + kFtKind, 12);
     Call(OpenSealedRoom_routine, {entity, Tile(12, 15), kOpenText, kAlreadyText});
     EXPECT_TRUE(AppliedCodes().empty());
     EXPECT_EQ(Shaped(), (std::vector<std::pair<u32, u32>>{{12, 15}}));
     EXPECT_EQ(Flags(12, 15), 0x0101u);
     EXPECT_EQ(Ms8(kMsOpened), 1u);
-    EXPECT_EQ(cues, (std::vector<Cue>{{12, 15, 0, 0}}));
+    EXPECT_EQ(cues, (std::vector<Cue>{CueAt(12, 15)}));
+    EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(TakeLogged(), std::vector{Line(entity, kOpenText)});
     EXPECT_EQ(frames, 20u);
 }
