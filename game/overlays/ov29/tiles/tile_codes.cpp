@@ -15,7 +15,8 @@ constexpr u32 kSpecialPairListPool = 0x02343944, kContentsTablePool = 0x02343948
 constexpr u32 kSpecialObjectPool = 0x0234394C, kSpecialPairObjectPool = 0x02343950, kRangeOffsetPool = 0x02343954;
 constexpr u32 kRangeListsPool = 0x02343958, kRangeIdsPool = 0x0234395C, kKind60Pool = 0x02343960,
               kLevelTablePool = 0x02343964, kMsExtraOffsetPool = 0x02343968;
-constexpr u32 kSpawnQPool = 0x023442A4, kSpawnR1Pool = 0x023442A8, kSpawnR2Pool = 0x023442AC, kSpawnR3Pool = 0x023442B4;
+constexpr u32 kSpawnQPool = 0x023442A4, kSpawnR1Pool = 0x023442A8, kSpawnR2Pool = 0x023442AC,
+              kSpawnR3Pool = 0x023442B4;
 
 constexpr u32 kParamShift = 12, kFirstObjectCode = 16, kCodeEntryBytes = 12;
 constexpr u32 kFirstPointCode = 96, kLastPointCode = 99, kFeatureCode107 = 107, kCode108 = 108, kCode109 = 109;
@@ -46,7 +47,8 @@ constexpr u32 kClassByLevel6 = 6, kClassByLevel10 = 10, kClassHalfA = 1, kClassH
 constexpr u32 kClassRoster1 = 12, kClassRoster2 = 13, kClassRoster3 = 14;
 constexpr u32 kPlainOccupant = 60, kExtraKindStep = 604, kLevelEntryBytes = 12;
 // SpawnRecord on the stack.
-constexpr u32 kSrKind = 0x00, kSrClass = 0x02, kSrWord = 0x04, kSrExtra = 0x08, kSrX = 0x0A, kSrY = 0x0C, kSrQuiet = 0x0E;
+constexpr u32 kSrKind = 0x00, kSrClass = 0x02, kSrWord = 0x04, kSrExtra = 0x08, kSrX = 0x0A, kSrY = 0x0C,
+              kSrQuiet = 0x0E;
 // MapSpawnKindId.
 constexpr u32 kFormOffset = 628, kFormSum = 0x690, kSwitchVariable = 93, kSwitchedKind = 552;
 
@@ -155,8 +157,8 @@ void PlaceCodeObject(fen::Frame& f, u32* r) {
     }
     if (id == special + 1) {
         FEN_CALL_NTH(FloorGoalSecondId, 2);
-        PlaceObject<4>(f, r, fen::Ld32(r, kSpecialPairObjectPool), r[0], fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag,
-                       0);
+        PlaceObject<4>(f, r, fen::Ld32(r, kSpecialPairObjectPool), r[0],
+                       fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag, 0);
         return;
     }
     if (static_cast<s32>(id) >= static_cast<s32>(special + kRangeFirst) &&
@@ -226,7 +228,8 @@ void SpawnCodeOccupant(fen::Frame& f, u32* r) {
         any = fen::Ld8(r, r[0]) & kRosterInUse;
     }
     FEN_CYCLES(6);
-    const u32 kind = fen::Ld32(r, r[fen::SP]), lvl = fen::Ld8(r, r[11] + kOcLevel), cls = fen::Ld8(r, r[11] + kOcClass);
+    const u32 kind = fen::Ld32(r, r[fen::SP]), lvl = fen::Ld8(r, r[11] + kOcLevel),
+              cls = fen::Ld8(r, r[11] + kOcClass);
     const u32 k60 = fen::Ld32(r, kKind60Pool);
     if (kind == k60) {
         if (any != 0) {
@@ -386,7 +389,8 @@ FEN_FUNC(ApplyTileCode) {
             Room(r, 0);
             break;
         }
-        if (r[9] < kFirstObjectCode || static_cast<s32>(r[9]) > static_cast<s32>(fen::Ld32(r, kHighestObjectCodePool)))
+        if (r[9] < kFirstObjectCode ||
+            static_cast<s32>(r[9]) > static_cast<s32>(fen::Ld32(r, kHighestObjectCodePool)))
             break;
         FEN_CYCLES(6);
         Room(r, fen::Ld8(r, CodeRecord(r, kPlacementTablePool) + kPlRoom));

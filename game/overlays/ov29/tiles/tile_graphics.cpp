@@ -126,7 +126,8 @@ FEN_FUNC(UploadQueuedTiles) {
     for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(r, r[4] + kGfxQueueCount)); r[6]++) {
         FEN_CYCLES(10);
         const u32 entry = r[4] + kGfxQueue + r[6] * kQueueEntryBytes;
-        r[0] = fen::Ld32(r, fen::Ld32(r, kQueuedDestinationsPool) + fen::Lsl(r[5], 2)) + fen::Ld32(r, entry + kQeOffset);
+        r[0] =
+            fen::Ld32(r, fen::Ld32(r, kQueuedDestinationsPool) + fen::Lsl(r[5], 2)) + fen::Ld32(r, entry + kQeOffset);
         r[1] = fen::Ld32(r, entry + kQeBuffer0 + fen::Lsl(r[5], 2));
         for (r[2] = 0; r[2] < kTileWords; r[2]++) {
             FEN_CYCLES(4);

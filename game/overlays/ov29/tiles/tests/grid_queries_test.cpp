@@ -161,9 +161,9 @@ TEST_F(GridQueriesTest, AdjacentOpponentIsTheFirstInTableOrder) {
     EXPECT_EQ(Call(FindAdjacentOpponent_routine, {e}).r0, 0u);
     EXPECT_EQ(Call(HasAdjacentOpponent_routine, {e}).r0, 0u);
 
-    Stand(1, 10, 9, 0);                          // N, same side
-    const u32 west = Stand(4, 9, 10, 1);         // W
-    const u32 se = Stand(5, 11, 11, 2);          // SE, side 2 is non-zero too
+    Stand(1, 10, 9, 0);                            // N, same side
+    const u32 west = Stand(4, 9, 10, 1);           // W
+    const u32 se = Stand(5, 11, 11, 2);            // SE, side 2 is non-zero too
     Plant32(Tile(11, 10) + kTrOccupant, Kind3(0)); // E: an object
     Plant32(Kind3(0) + kEntKind, kKindObject3);
     EXPECT_EQ(Call(FindAdjacentOpponent_routine, {e}).r0, west);

@@ -229,12 +229,16 @@ TEST_F(TileCodesTest, PlainCodesSetTerrainFlagsAndRoom) {
     struct Case {
         u32 code, flags, marks, room;
     } cases[] = {
-        {0, 0x0161, 0xF7, 0},     {1, 0x0060, 0xF7, 0xFF},  {2, 0x0170, 0xF7, 0xFF},  {3, 0x0163, 0xF7, 0x55},
-        {5, 0x0162, 0xF7, 0},     {6, 0x0163, 0xF7, 0xFF},  {7, 0x0173, 0xF7, 0xFF},  {8, 0x0161, 0xF5, 0},
-        {9, 0x0161, 0xF7, 0xFF},  {10, 0x0173, 0xF7, 0xFF}, {11, 0x0961, 0xF7, 0},    {12, 0x1971, 0xF7, 0},
-        {13, 0x2971, 0xF7, 0},    {14, 0x0170, 0xF7, 0xFF}, {15, 0x0163, 0xF7, 0x55}, {107, 0x0161, 0xF5, 0},
-        {108, 0x0961, 0xF5, 0},   {41, 0x0161, 0xF7, 0x55}, {0x0FFF, 0x0161, 0xF7, 0x55},
-        {0x7000 | 3, 0x0163, 0xF7, 0x55}, // the parameter bits are no part of the code
+        {0, 0x0161, 0xF7, 0},         {1, 0x0060, 0xF7, 0xFF},
+        {2, 0x0170, 0xF7, 0xFF},      {3, 0x0163, 0xF7, 0x55},
+        {5, 0x0162, 0xF7, 0},         {6, 0x0163, 0xF7, 0xFF},
+        {7, 0x0173, 0xF7, 0xFF},      {8, 0x0161, 0xF5, 0},
+        {9, 0x0161, 0xF7, 0xFF},      {10, 0x0173, 0xF7, 0xFF},
+        {11, 0x0961, 0xF7, 0},        {12, 0x1971, 0xF7, 0},
+        {13, 0x2971, 0xF7, 0},        {14, 0x0170, 0xF7, 0xFF},
+        {15, 0x0163, 0xF7, 0x55},     {107, 0x0161, 0xF5, 0},
+        {108, 0x0961, 0xF5, 0},       {41, 0x0161, 0xF7, 0x55},
+        {0x0FFF, 0x0161, 0xF7, 0x55}, {0x7000 | 3, 0x0163, 0xF7, 0x55}, // the parameter bits are no part of the code
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -353,26 +357,46 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
         {"178 held back in floor state 2", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 2); }, {}, {}},
         {"178 held back in floor state 3", 178, 5, 0x3, [this] { SetMs8(kMsRunKind, 3); }, {}, {}},
         {"178 held back by query 23", 178, 5, 0x3, [this] { SetVariable(0x4E, 23, 1); }, {}, {}},
-        {"container on the special floor pair", 170, 0, 0x4,
+        {"container on the special floor pair",
+         170,
+         0,
+         0x4,
          [=, this] {
              container();
-             SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 3), SetMs8(kMsFloorTask + kFtSubKind, 2);
+             SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 3),
+                 SetMs8(kMsFloorTask + kFtSubKind, 2);
          },
          {{2, 1}},
          {{8, 9, 170, 34, 0x14}}},
-        {"container on grid kind 113", 170, 0, 0x4, [=, this] { container(), SetMs8(kMsGridKind, 113); }, {{1, 0}},
+        {"container on grid kind 113",
+         170,
+         0,
+         0x4,
+         [=, this] { container(), SetMs8(kMsGridKind, 113); },
+         {{1, 0}},
          {{8, 9, 170, 70, 0x14}}},
         {"container by the floor key", 170, 0, 0x4, container, {{2, 1}}, {{8, 9, 170, 46, 0x14}}},
-        {"container of an unlisted key", 170, 0, 0x4, [=, this] { container(), SetMs8(kMsAreaId, 9); }, {},
+        {"container of an unlisted key",
+         170,
+         0,
+         0x4,
+         [=, this] { container(), SetMs8(kMsAreaId, 9); },
+         {},
          {{8, 9, 170, 73, 0x14}}},
-        {"P: the floor's special id", static_cast<s32>(kP), 6, 0x1,
+        {"P: the floor's special id",
+         static_cast<s32>(kP),
+         6,
+         0x1,
          [this] {
              SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 12);
              SetMs16(kMsFloorTask + kFtValueC, 0x123);
          },
          {},
          {{8, 9, 0x123, 6, 0x91}}},
-        {"P + 1: the pair object with the special id", static_cast<s32>(kP + 1), 6, 0x1,
+        {"P + 1: the pair object with the special id",
+         static_cast<s32>(kP + 1),
+         6,
+         0x1,
          [this] {
              SetMs8(kMsFloorTask + kFtActive, 1), SetMs8(kMsFloorTask + kFtKind, 12);
              SetMs16(kMsFloorTask + kFtValueC, 0x124);
@@ -380,7 +404,12 @@ TEST_F(TileCodesTest, ObjectIdsByTheirRules) {
          {},
          {{8, 9, kPairObject, 0x124, 0x91}}},
         // j = 313 - 256 = 57: list 7.
-        {"P + 13: an id and a list entry drawn", static_cast<s32>(kP + 13), 9, 0x2, [] {}, {{12, 11}, {4, 2}},
+        {"P + 13: an id and a list entry drawn",
+         static_cast<s32>(kP + 13),
+         9,
+         0x2,
+         [] {},
+         {{12, 11}, {4, 2}},
          {{8, 9, 611, 72, 0x12}}},
         {"other id, not held", 160, 9, 0x2, [] {}, {}, {{8, 9, 160, 9, 0x12}}},
         {"other id, held: 73", 160, 9, 0x2, [this] { Put16(kBag + 6 * 30 + 4, 160); }, {}, {{8, 9, 73, 9, 0x12}}},
@@ -423,8 +452,8 @@ TEST_F(TileCodesTest, InstanceTakesItsAmountByCategory) {
         s32 amount;
         bool byDefault;
         u32 stored;
-    } cases[] = {{6, 5, false, 5}, {6, 0, true, 0x0D0D}, {6, -1, true, 0x0D0D}, {0, 7, false, 7},
-                 {3, -4, false, 0},  {9, 0, false, 0}};
+    } cases[] = {{6, 5, false, 5}, {6, 0, true, 0x0D0D}, {6, -1, true, 0x0D0D},
+                 {0, 7, false, 7}, {3, -4, false, 0},    {9, 0, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category * 100 + c.amount);
         categories[88] = c.category;
@@ -544,20 +573,43 @@ TEST_F(TileCodesTest, OccupantsSpawnWithTheirExtraValue) {
         bool rebased;
     } cases[] = {
         {"no kind", 0, 0, 0, 23, [] {}, {}, false},
-        {"K60, member of class 13", static_cast<s32>(kK60), 0, 13, 23,
-         [=] { member(0, 0, 0, 0), member(1, 1, 0, 0), member(2, 1, 0x0321, 5); }, {{0x321, 13, 0, 5, 8, 9, 0}},
+        {"K60, member of class 13",
+         static_cast<s32>(kK60),
+         0,
+         13,
+         23,
+         [=] { member(0, 0, 0, 0), member(1, 1, 0, 0), member(2, 1, 0x0321, 5); },
+         {{0x321, 13, 0, 5, 8, 9, 0}},
          false},
-        {"K60, its member not in use", static_cast<s32>(kK60), 0, 12, 23, [=] { member(0, 1, 0x0321, 5); }, {},
+        {"K60, its member not in use",
+         static_cast<s32>(kK60),
+         0,
+         12,
+         23,
+         [=] { member(0, 1, 0x0321, 5); },
+         {},
          false},
-        {"K60 of another class takes member 0", static_cast<s32>(kK60), 0, 3, 23, [=] { member(0, 1, 0x0322, 6); },
-         {{0x322, 3, 0, 6, 8, 9, 0}}, false},
+        {"K60 of another class takes member 0",
+         static_cast<s32>(kK60),
+         0,
+         3,
+         23,
+         [=] { member(0, 1, 0x0322, 6); },
+         {{0x322, 3, 0, 6, 8, 9, 0}},
+         false},
         {"K60 without members", static_cast<s32>(kK60), 0, 3, 23, [] {}, {{60, 3, 0, 9, 8, 9, 0}}, false},
         {"class 6: level table, set up", 500, 2, 6, 23 + (3 << 12), [] {}, {{500, 6, 0, 0x502, 8, 9, 0}}, true},
         {"class 10: level table, set up", 500, 3, 10, 23, [] {}, {{500, 10, 0, 0x503, 8, 9, 0}}, true},
         {"class 1", 500, 0, 1, 23, [] {}, {{500, 1, 0, 0x41, 8, 9, 0}}, false},
         {"class 4", 500, 0, 4, 23, [] {}, {{500, 4, 0, 0x42, 8, 9, 0}}, false},
         {"class 5", 500, 0, 5, 23, [] {}, {{500, 5, 0, 0x43, 8, 9, 0}}, false},
-        {"kind K60 + 604", static_cast<s32>(kK60 + 604), 0, 2, 23, [] {}, {{kK60 + 604, 2, 0, 0x777, 8, 9, 0}},
+        {"kind K60 + 604",
+         static_cast<s32>(kK60 + 604),
+         0,
+         2,
+         23,
+         [] {},
+         {{kK60 + 604, 2, 0, 0x777, 8, 9, 0}},
          false},
         {"other class", 500, 0, 2, 23, [] {}, {{500, 2, 0, 0, 8, 9, 0}}, false},
     };

@@ -13,8 +13,7 @@ using namespace tile_grid_fixture;
 constexpr u32 kGfx = 0x02100000 + kMsGridDrawState;
 constexpr u32 kBufferBytes = 0x7000, kQueue = 0xE1C0, kCount = 0xE440, kEnabled = 0xE444, kRequest = 0xE445,
               kWholeDone = 0xE446, kFlags = 0xE000;
-constexpr u32 kWholeTable = 0x021F3000, kQueuedTable = 0x021F3010, kScreenByte = 0x021F3020,
-              kModeRecord = 0x021F3030;
+constexpr u32 kWholeTable = 0x021F3000, kQueuedTable = 0x021F3010, kScreenByte = 0x021F3020, kModeRecord = 0x021F3030;
 // Destination areas: two for the whole upload, two for the queued one.
 constexpr u32 kWholeDest[2] = {0x02200000, 0x02208000}, kQueuedDest[2] = {0x02210000, 0x02218000};
 constexpr u32 kBusy = Ov10PanelBusy_routine.address;
@@ -99,7 +98,8 @@ TEST_F(TileGraphicsTest, BlendKeepsMaskedBitsAndAddsTheRest) {
     struct Case {
         const char* what;
         u32 mask, bits;
-    } cases[] = {{"all kept, nothing added", 0xFFFFFFFF, 0}, {"masks 0 copy the bits", 0, 0x89ABCDEF},
+    } cases[] = {{"all kept, nothing added", 0xFFFFFFFF, 0},
+                 {"masks 0 copy the bits", 0, 0x89ABCDEF},
                  {"mixed", 0x0F0F00FF, 0x30C00A00}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,9 +166,9 @@ TEST_F(TileGraphicsTest, FrameUploadChoosesTheScreens) {
         u32 screenByte, mode, byte2;
         bool request, first, second;
     } cases[] = {
-        {"mode 0, queued", 1, 0, 0, false, true, false},   {"mode 3, both", 1, 3, 3, false, true, true},
-        {"mode 12", 1, 12, 0, false, true, false},         {"mode 1 leaves screen 0", 1, 1, 3, false, false, true},
-        {"screen byte 0", 0, 0, 3, false, false, true},    {"whole, both", 1, 0, 3, true, true, true},
+        {"mode 0, queued", 1, 0, 0, false, true, false},    {"mode 3, both", 1, 3, 3, false, true, true},
+        {"mode 12", 1, 12, 0, false, true, false},          {"mode 1 leaves screen 0", 1, 1, 3, false, false, true},
+        {"screen byte 0", 0, 0, 3, false, false, true},     {"whole, both", 1, 0, 3, true, true, true},
         {"whole, second only", 0, 3, 3, true, false, true}, {"whole, neither", 0, 5, 2, true, false, false},
     };
     for (const Case& c : cases) {
