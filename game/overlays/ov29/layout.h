@@ -159,6 +159,7 @@ constexpr u32 kMsBytesCD0C = 0xCD0C;   // 8 x u8
 constexpr u32 kMsEventFields = 0xCD14; // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
+constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: counters 4 and 5, posted by effects
 constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
               kMsCondFlag120 = 0xCD54; // u16: raised by RefreshConditionFlags
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
@@ -210,6 +211,7 @@ constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: th
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
 constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
 constexpr u32 kMsViewOffsetY = 0x1A230;               // s32: vertical view offset, taken off the scroll y
+constexpr u32 kMsWord1A234 = 0x1A234;                 // u32
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
@@ -436,6 +438,8 @@ constexpr u32 kDataOfferFlag =
 constexpr u32 kDataByte156 = 0x156; // u8: the icons' second entry shows the entity
 constexpr u32 kDataRiseFlags = 0x158; // u16: flags now; +0x15A the flags before (TrackFlagRise)
 constexpr u32 kDataRisePrevious = 0x15A;
+constexpr u32 kDataByte15C = 0x15C;       // u8: the mark effect 47 leaves on its target
+constexpr u32 kDataByte15F = 0x15F;       // u8: set on its user by effect 41
 constexpr u32 kDataByte160 = 0x160;       // u8: marker image kind; 0 draws one step nearer
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
 constexpr u32 kDataByte163 = 0x163;       // u8: non-zero stops an entity's repeated slot uses
@@ -457,6 +461,7 @@ constexpr u32 kDataFrontY = 0x180;        // s16
 constexpr u32 kDataDisplayX = 0x182;      // s16: display x in view pixels
 constexpr u32 kDataDisplayY = 0x184;      // s16: display y
 constexpr u32 kDataWord188 = 0x188;       // u32
+constexpr u32 kDataFlags192 = 0x192;      // u16: flags acted on after an effect use (bit 1 read by effect 96)
 constexpr u32 kDataMoveSteps = 0x19C;     // four 28-byte recorded move steps
 constexpr u32 kDataMoveCount = 0x20C;     // s16: recorded steps, 0..4
 constexpr u32 kDataMoveIndex = 0x20E;     // s16: the step being played

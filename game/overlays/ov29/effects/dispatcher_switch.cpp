@@ -454,10 +454,10 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 243: FEN_CALL(EffectHandler243); break;
     case 245: FEN_CALL(EffectHandler245); break;
     case 246: FEN_CALL(EffectHandler246); break;
-    case 249: FEN_CALL(Ov29EffectHandler_0232A6EC); break;
+    case 249: FEN_CALL(EffectHandler249); break;
     case 252:
     case 367: FEN_CALL(EffectHandler252); break;
-    case 254: FEN_CALL(Ov29EffectHandler_0232A8EC); break;
+    case 254: FEN_CALL(EffectHandler254); break;
     case 256:
     case 317: FEN_CALL(EffectHandler256); break;
     case 257: FEN_CALL(EffectHandler257); break;
@@ -473,7 +473,7 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 268:
     case 284:
     case 368: FEN_CALL(EffectHandler268); break;
-    case 269: FEN_CALL(Ov29EffectHandler_0232B024); break;
+    case 269: FEN_CALL(EffectHandler269); break;
     case 272: FEN_CALL(EffectHandler272); break;
     case 275: FEN_CALL(EffectHandler275); break;
     case 276: FEN_CALL(EffectHandler276); break;
