@@ -21,7 +21,7 @@ using fen::u32;
 
 constexpr u32 kNameRecords = 0x023D4000, kNameFormat = 0x023D4C00, kMemberNameRoutine = 0x023D4E00;
 constexpr u32 kRosterCell = 0x023D4400, kRosterBlock = 0x023CB000, kMemberRecords = 0x023D4900;
-constexpr u32 kKindNameText = 0x221F, kNamedKinds = 64;
+constexpr u32 kKindNameText = 0x221F, kNamedKinds = 600;
 
 template <class Base>
 class WithCreatureNames : public Base {
