@@ -13,6 +13,7 @@
 
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/running_thread.h"
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
@@ -22,14 +23,14 @@ using namespace sclear_fixture;
 // The text id a pool word holds: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class FxFixture : public StatusClearFixture {
+class FxFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
 protected:
     static constexpr u32 kRates = 0x021A6000;
     // The routine the condition veneer continues at: a test address.
     static constexpr u32 kConditionTest = 0x02311200;
 
     void SetUp() override {
-        StatusClearFixture::SetUp();
+        WithPartyPanels::SetUp();
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [this](u32* r) { return Has(r[0], r[1]) ? 1u : 0u; });
         // The kind-1 leader test is translated: the real one, not the clear
@@ -83,7 +84,7 @@ protected:
     // run for real: the look table, the game's 16-bit generator, the tile
     // class and kind bytes (the tile open and of no class, no action tile),
     // the frame waits, the memory sync under one running thread, the party
-    // panels filled from the party slots, the effect wait
+    // panels filled from the party slots (party_panels.h), the effect wait
     // and the marker. Doubled, by their contracts: the kind's sprite
     // resources reloaded from the game's pack files, the object engine's
     // start over them, overlay 10's effect tests, the routines behind the
@@ -92,11 +93,9 @@ protected:
     static constexpr u32 kPairFirst = 300, kPairSecond = 301;
     static constexpr u32 kIdServices = 0x023D6000, kLookCell = kIdServices, kLooks = kIdServices + 0x10,
                          kRandCell = kIdServices + 0x400, kOpenTile = kIdServices + 0x410,
-                         kGlobalRecord = kIdServices + 0x440, kSubScreenCell = kIdServices + 0x460,
-                         kSubScreen = kIdServices + 0x470, kPanelCell = kIdServices + 0x4A0,
-                         kPanels = kIdServices + 0x500, kShownCell = kIdServices + 0x780,
+                         kShownCell = kIdServices + 0x780,
                          kShown = kIdServices + 0x790, kThreads = kIdServices + 0x800, kMutex = kIdServices + 0xB00,
-                         kPanelsShown = 0x023D5100, kMarkerRelease = 0x023D5110, kEntryFill = 0x023D5120;
+                         kMarkerRelease = 0x023D5110;
     void UseIdChangeServices() {
         Plant32(0x02054AD0, static_cast<u32>(-static_cast<s32>(kPairFirst)));
         Plant32(0x0231B680, kPairFirst);
@@ -121,31 +120,7 @@ protected:
         Ov29Returns(AmbientIndexFor_routine.address, 0);
         ov29real::PlantRunningThread(*nds, kThreads);
         ov29real::PlantPrioMutex(*nds, 0x02001804, kMutex, 16);
-        // The party panels: the sub-screen showing them.
-        Plant32(0x0204AF74, kGlobalRecord);
-        Plant32(0x0204AEAC, kGlobalRecord);
-        Fill(kGlobalRecord, 8, 0);
-        Put8(kGlobalRecord + 2, 1);
-        Plant32(0x022E8240, kSubScreenCell);
-        Plant32(kSubScreenCell, kSubScreen);
-        Fill(kSubScreen, 0x20, 0);
-        Put16(kSubScreen + 8, 1);
-        Plant32(0x022E8E58, kModeStatePointerWord);
-        Plant32(0x022E8E5C, kPanelCell);
-        Plant32(kPanelCell, kPanels);
-        Fill(kPanels, 0x240, 0xEE);
-        Plant32(0x022E8E54, 999);
-        Plant32(ForwardToLiteralOne_routine.address + 12, kPanelsShown);
-        Fake(kPanelsShown, [](u32* r) {
-            EXPECT_EQ(r[0], kPanels + 0xB8) << "the panels shown";
-            EXPECT_EQ(r[1], 1u);
-        });
-        // Overlay 10's entry clear ends in the byte fill behind its word
-        // (destination, count, byte).
-        Plant32(0x022C1D74, kEntryFill);
-        Fake(kEntryFill, [](u32* r) {
-            for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
-        });
+        UsePartyPanels();
         // The effect wait: overlay 10 runs nothing; the shown level full.
         OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
         OverlayDouble(10, Ov10EffectsSettle_routine.address);

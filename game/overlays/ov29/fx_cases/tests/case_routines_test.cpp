@@ -386,6 +386,10 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
         EXPECT_EQ(Named(0), KindName(c.after)) << "the target named after the change";
     }
+    // The change refreshed the party panels: the user, a party member, on the first.
+    EXPECT_TRUE(PanelUsed(0));
+    EXPECT_EQ(PanelName(0), "Ally0");
+    EXPECT_FALSE(PanelUsed(1));
 }
 
 // The shown target's reload: the screens around it, the pack's colour table

@@ -63,8 +63,8 @@ TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
         EXPECT_EQ(Swaps(), (std::vector<std::pair<u32, u32>>{{from, to}}));
         ASSERT_EQ(CallsTo(ObjRecSetupAndStart_routine.address).size(), 1u) << "the animation started again";
         EXPECT_EQ(CallsTo(ObjRecSetupAndStart_routine.address)[0].r0, entity + kEntObject);
-        EXPECT_EQ(Peek8(kPanels + 0xB8), 0u) << "the party panels filled (none in use)";
-        EXPECT_EQ(Peek8(kPanels + 0x228), 1u);
+        EXPECT_FALSE(PanelUsed(0)) << "the party panels filled: no member";
+        EXPECT_TRUE(PanelsShown());
         // Forward only: the announcement effect and the marker set and reset.
         using Effects = std::vector<std::pair<u32, u32>>;
         EXPECT_EQ(effects, forward ? (Effects{{entity, 0x2B8}}) : Effects{});
