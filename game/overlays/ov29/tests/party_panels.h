@@ -35,6 +35,7 @@ protected:
         this->Put16(kSubScreen + 8, 1);
         this->Plant32(0x022E8E58, ov29::kModeStatePointerWord);
         this->Plant32(0x022E8E5C, kPanelCell);
+        this->Plant32(0x022E8CE4, kPanelCell); // the mode's control block holds the panels
         this->Plant32(kPanelCell, kPanels);
         this->Fill(kPanels, 0x240, 0xEE);
         this->Plant32(0x022E8E54, 999);
