@@ -20,7 +20,7 @@ class ExclusiveD8Test : public ov29panels::WithPartyPanels<GateFixture> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();
-        UseFrameSteps(); // each frame step is a whole frame of the mode
+        UseRealFrameSteps();
         Plant32(0x023160CC, kAlready);
         Plant32(0x023160D8, kSet);
         Plant32(0x023160D4, kRate);
@@ -79,7 +79,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(c) + kDataByteD8), 1u);
-    EXPECT_EQ(Frames(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
     // a's value 2, b's value 3, the target's own value 3 (2 passed), the set text.
     EXPECT_EQ(Texts(), (std::vector<u32>{kEnd2, kEnd3, kEnd3, kSet}));
 
