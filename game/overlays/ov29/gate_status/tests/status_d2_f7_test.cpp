@@ -130,7 +130,8 @@ TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
     Plant32(ad + 0x188, 0);
     Reset();
     u32 frames = 0;
-    Ov29Fake(ModeFrameStepPlain_routine.address, [&frames, ad](u32*) {
+    // The frame's task switch: in the third, the lift arrives.
+    Ov29Fake(CoTaskYield_routine.address, [&frames, ad](u32*) {
         if (++frames == 3) RecompWrite32(ad + 0x188, 0xC800);
     });
     Call(WaitState10BRise_routine, {actor});
