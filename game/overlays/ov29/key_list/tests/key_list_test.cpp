@@ -152,7 +152,12 @@ TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {
 }
 
 TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
-    Spy(kLoadAlt);
+    // The real load of the alternative tables: the descriptor's index 1,
+    // file 1 loaded and selected (DefTableLoad (file) and DefTableSelect
+    // (index) have no translation); its unload is not translated.
+    OverlayThrough(kMainProgram, kLoadAlt, &DefTablesLoadAlt);
+    Spy(DefTableLoad_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "file 1"; });
+    Spy(DefTableSelect_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "index 1"; });
     Spy(kUnloadAlt);
     for (u32 mode : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
         ForgetCalls();
@@ -161,6 +166,8 @@ TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
         Call(UnloadDefSetIfMode_routine, {});
         const size_t want = mode == 1 || mode == 2 ? 1 : 0;
         EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
+        EXPECT_EQ(CallsTo(DefTableLoad_routine.address).size(), want) << mode;
+        if (want) EXPECT_EQ(Peek32(kDefDesc + gamestate::kDefDescIndex), 1u);
         EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
     }
 }
