@@ -175,6 +175,18 @@ protected:
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Terrain(x, y, flags);
     }
     std::pair<s32, s32> TileOf(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
+    // A neighbour step test's three pool words: the steps and a bit per direction.
+    void PlantStepTest(u32 xPool, u32 yPool, u32 bitsPool) {
+        Plant32(xPool, kSteps);
+        Plant32(yPool, kSteps + 2);
+        Plant32(bitsPool, kDirectionBits);
+        for (u32 d = 0; d < 8; d++) Put8(kDirectionBits + d, 1u << d);
+    }
+    // Every exit of a tile open, for each terrain class.
+    void OpenExits(s32 x, s32 y) {
+        for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
+    }
+    static constexpr u32 kDirectionBits = 0x02241A00;
 
     // The tags of the frames waited through either wait routine, in order.
     std::vector<u32> Tags() {

@@ -95,8 +95,8 @@ TEST_F(QueuedActionsTest, DropTests) {
     const struct {
         u32 c4, bd, f3;
         bool dropped;
-    } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true}, {0, 3, 2, false},
-                 {6, 1, 0, true},  {0, 4, 0, true}};
+    } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true},
+                 {0, 3, 2, false}, {6, 1, 0, true}, {0, 4, 0, true}};
     for (const auto& c : cases) {
         resolved.clear();
         Put8(Data(a) + kDataStatusC4, c.c4);
