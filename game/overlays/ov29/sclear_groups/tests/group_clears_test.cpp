@@ -187,6 +187,12 @@ TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
     EXPECT_EQ(Peek8(t + 0xD5), 1u);
 }
 
+TEST_F(GroupClearsTest, TheLowPointsBytesAreZeroedAlone) {
+    PlantBytes(t + 0x103, {7, 1, 2, 9});
+    Call(ClearEntityBytes104And105_routine, {t});
+    EXPECT_EQ(Bytes(t + 0x103, 4), (std::vector<u8>{7, 0, 0, 9}));
+}
+
 TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
     const struct {
         u32 value, reroll, effect, points;
@@ -245,7 +251,8 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3, a.stack[0]}), std::vector<u32>({user, target, 1, 1, 0}));
     EXPECT_EQ(bdSeenByClearAll, std::vector<u32>{0}) << "+0xBD is zeroed before everything is cleared";
     EXPECT_EQ(Peek8(t + 0xBF), 0u);
-    EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)})) << "the restore text after the value's";
+    EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)}))
+        << "the restore text after the value's";
 }
 
 TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
