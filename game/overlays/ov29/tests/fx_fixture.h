@@ -93,9 +93,8 @@ protected:
     static constexpr u32 kPairFirst = 300, kPairSecond = 301;
     static constexpr u32 kIdServices = 0x023D6000, kLookCell = kIdServices, kLooks = kIdServices + 0x10,
                          kRandCell = kIdServices + 0x400, kOpenTile = kIdServices + 0x410,
-                         kShownCell = kIdServices + 0x780,
-                         kShown = kIdServices + 0x790, kThreads = kIdServices + 0x800, kMutex = kIdServices + 0xB00,
-                         kMarkerRelease = 0x023D5110;
+                         kShownCell = kIdServices + 0x780, kShown = kIdServices + 0x790,
+                         kThreads = kIdServices + 0x800, kMutex = kIdServices + 0xB00, kMarkerRelease = 0x023D5110;
     void UseIdChangeServices() {
         Plant32(0x02054AD0, static_cast<u32>(-static_cast<s32>(kPairFirst)));
         Plant32(0x0231B680, kPairFirst);

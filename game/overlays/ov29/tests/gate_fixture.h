@@ -127,10 +127,10 @@ protected:
     // every row the log has kept, the overview flags' clear is recorded.
     void UseRealFrameSteps() {
         Fill(kFrameRecord, 8, 0);
-        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameRecord);
-        Ov29Fake(CoTaskYield_routine.address, [](u32*) {
-            RecompWrite16(kLogSecond + ov29::kSsRead, RecompRead16(kLogSecond + ov29::kSsWrite));
-        });
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
+            Plant32(pool, kFrameRecord);
+        Ov29Fake(CoTaskYield_routine.address,
+                 [](u32*) { RecompWrite16(kLogSecond + ov29::kSsRead, RecompRead16(kLogSecond + ov29::kSsWrite)); });
         Ov29Double(OverviewFlagsClear_routine.address);
         Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);

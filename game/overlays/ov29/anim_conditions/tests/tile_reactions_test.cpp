@@ -113,7 +113,8 @@ protected:
     // The entity's bit set (+0x228).
     void Bits(const std::vector<u32>& on) {
         Fill(d + kDataStatsBits, 12, 0);
-        for (u32 n : on) Plant32(d + kDataStatsBits + 4 * (n / 32), Peek32(d + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
+        for (u32 n : on)
+            Plant32(d + kDataStatsBits + 4 * (n / 32), Peek32(d + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
     }
     u32 Event(u32 report) {
         lines.clear();

@@ -186,7 +186,8 @@ TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold
         EXPECT_EQ(Peek8(t + 0xC4), 0u) << "the hold ended";
         ASSERT_EQ(damage.size(), 1u);
         const auto& d = damage[0];
-        EXPECT_EQ((std::vector<u32>{d[0], d[1], d[2], d[3]}), (std::vector<u32>{user, target, answer ? 30u : 0xFFFFFFF0u, 1}));
+        EXPECT_EQ((std::vector<u32>{d[0], d[1], d[2], d[3]}),
+                  (std::vector<u32>{user, target, answer ? 30u : 0xFFFFFFF0u, 1}));
         // Stacked: a frame word's address, type byte 0, the entry's category
         // 3, the pool value as the action id, then three 0s.
         EXPECT_LT(d[4], kStackTop);
@@ -451,7 +452,8 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
               std::vector<u32>(std::begin(kScreens), std::end(kScreens)));
     EXPECT_EQ(CallsTo(kScreens[0])[0].r0, 1u);
     EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
-    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)})) << "the text for the pair, then the setter's";
+    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}))
+        << "the text for the pair, then the setter's";
     EXPECT_EQ(Ms8(kMsByte792), 5u) << "the mode byte back";
     EXPECT_EQ(Ms16(0x800), 0x123u) << "the grid's track picked again";
     // The last fade leaves (snapshot + 63 target) / 64 of the grid's own 0x30.

@@ -83,8 +83,9 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         EXPECT_EQ(Peek32(Tile(10, 10) + kTrOccupant), 0u);
         // A shown target's text in a box that waits; an unseen one's logged.
         ASSERT_EQ(CallsTo(kBox).size(), shown ? 1u : 0u);
-        if (shown) EXPECT_EQ((std::vector<u32>{CallsTo(kBox)[0].r0, CallsTo(kBox)[0].r1, CallsTo(kBox)[0].r2}),
-                             (std::vector<u32>{0, kShownText, 1}));
+        if (shown)
+            EXPECT_EQ((std::vector<u32>{CallsTo(kBox)[0].r0, CallsTo(kBox)[0].r1, CallsTo(kBox)[0].r2}),
+                      (std::vector<u32>{0, kShownText, 1}));
         EXPECT_EQ(Logged(), shown ? std::vector<u32>{kGoes} : std::vector<u32>{}) << "logged only when seen";
         EXPECT_EQ(Named(0), KindName(1)) << "the target named";
     }

@@ -25,9 +25,9 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
         u32 id, direction, c4, result;
     } cases[] = {
         {kPairFirst - 1, 1, 0, 0}, {kPairSecond + 1, 0, 0, 0}, // not of the pair
-        {kPairSecond, 1, 0, 1}, {kPairFirst, 0, 0, 1}, // not the id the direction changes
-        {kPairFirst, 1, 1, 2},                         // held back by +0xC4 value 1
-        {kPairFirst, 2, 1, 1},                         // any other direction is the change back
+        {kPairSecond, 1, 0, 1},    {kPairFirst, 0, 0, 1},      // not the id the direction changes
+        {kPairFirst, 1, 1, 2},                                 // held back by +0xC4 value 1
+        {kPairFirst, 2, 1, 1},                                 // any other direction is the change back
     };
     for (const auto& c : cases) {
         Put16(Data(entity) + kDataId, c.id);

@@ -125,7 +125,8 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Call(RestartThirdListDisplay_routine, {});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
-    EXPECT_EQ(ArgsOf(kSequence, 2), (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}, {a + kEntObject, 0x0123}}))
+    EXPECT_EQ(ArgsOf(kSequence, 2),
+              (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}, {a + kEntObject, 0x0123}}))
         << "the restart's request, then the animation start's of the same resource";
     constexpr u32 kObjFlags = 2, kObjRequested = 112, kObjCurrent = 114;
     EXPECT_EQ(Peek16(a + kEntObject + kObjFlags) & 1, 1u) << "the object reset and active";

@@ -16,10 +16,10 @@ namespace level_changes_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kStatus250 = EntityHasStatus250_routine.address,
-              kBox = MessageBoxRunForEntity_routine.address, kSlots = ApplyLevelSlotChanges_routine.address,
-              kRaiseTo = RaiseLevelsToTotal_routine.address, kLowerTo = LowerLevelsToTotal_routine.address,
-              kReport = ReportLevelGains_routine.address, kFlagReport = ReportLevelFlagGains_routine.address;
+constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kBox = MessageBoxRunForEntity_routine.address,
+              kSlots = ApplyLevelSlotChanges_routine.address, kRaiseTo = RaiseLevelsToTotal_routine.address,
+              kLowerTo = LowerLevelsToTotal_routine.address, kReport = ReportLevelGains_routine.address,
+              kFlagReport = ReportLevelFlagGains_routine.address;
 constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
 constexpr u32 kWithData = 0x023D5000;     // where CallWithDataBlock's word leads
 constexpr u32 kMaskTables = 0x0220C000;

@@ -94,7 +94,8 @@ TEST_F(TargetBlockTest, FirstBlockingTestDecides) {
             Put8(Data(target) + kDataTraits, c.trait ? 123 : 0);
             Bits(c.shield, c.classBit);
             EXPECT_EQ(Check(log), c.want) << c.what << " log " << log;
-            EXPECT_EQ(LoggedPairs(), log && c.text ? (std::vector<Logged>{{user, target, c.text}}) : std::vector<Logged>{})
+            EXPECT_EQ(LoggedPairs(),
+                      log && c.text ? (std::vector<Logged>{{user, target, c.text}}) : std::vector<Logged>{})
                 << c.what << ": one message, of the test that blocks, only with the log flag";
         }
     }

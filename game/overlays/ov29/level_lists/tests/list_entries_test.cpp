@@ -12,8 +12,8 @@ namespace list_entries_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kSetup = 0x023D5000, kScreen = 0x0238647C,
-              kLoadedTest = CallWithConst34B_routine.address, kNameLine = DefInstNameFormat_routine.address;
+constexpr u32 kSetup = 0x023D5000, kScreen = 0x0238647C, kLoadedTest = CallWithConst34B_routine.address,
+              kNameLine = DefInstNameFormat_routine.address;
 constexpr u32 kKind = 7, kLevel = 5;
 constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kStyle = 0x0220A800;

@@ -10,8 +10,8 @@ namespace outc_resolver_entity_test {
 namespace {
 using namespace estep_fixture;
 
-constexpr u32 kUpdate = UpdateViewDisplay_routine.address,
-              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address;
+constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kDraw = DrawGridView_routine.address,
+              kRedraw = RedrawGridArea_routine.address;
 
 class OutcResolverEntityTest : public EstepFixture {
 protected:

@@ -20,8 +20,8 @@ constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = ObjRecSetupA
               kWait = ModeWaitFrame_routine.address, kEvents = LeaderEventSequence_routine.address,
               kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
-              kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08,
-              kRandCell = 0x021A5F10, kOwnTile = 0x021A5F40;
+              kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08, kRandCell = 0x021A5F10,
+              kOwnTile = 0x021A5F40;
 // The animation the real pick gives an entity without a BD or D2 status.
 constexpr u32 kAnimation = 7;
 

@@ -93,10 +93,8 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
         std::vector<u32> args; // after (user, target), for a doubled setter
         u32 copied;            // bytes of the group given to the target
     } cases[] = {
-        {&PassStatusBF_routine, 0xBF, 1, kBF1, {0, 0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 2, kBF2, {0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 3, kBF3, {0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 4, kBF4, {0, 1}, 4},
+        {&PassStatusBF_routine, 0xBF, 1, kBF1, {0, 0, 1}, 4}, {&PassStatusBF_routine, 0xBF, 2, kBF2, {0, 1}, 4},
+        {&PassStatusBF_routine, 0xBF, 3, kBF3, {0, 1}, 4},    {&PassStatusBF_routine, 0xBF, 4, kBF4, {0, 1}, 4},
         {&PassStatusC4_routine, 0xC4, 2, kC4_2, {1}, 12},
     };
     for (const auto& c : cases) {
@@ -137,7 +135,8 @@ TEST_F(GroupPassTest, RealSettersAnswerByTheirGates) {
         {&PassStatusF3_routine, 0xF3, 1, 2, true, 0x01},  {&PassStatusC4_routine, 0xC4, 7, 12, true, 0x01},
     };
     for (const auto& c : cases) {
-        const std::string row = Hex(c.member->address) + " " + std::to_string(c.value) + (c.refused ? " refused" : "");
+        const std::string row =
+            Hex(c.member->address) + " " + std::to_string(c.value) + (c.refused ? " refused" : "");
         Fill(u + c.field, 12, 0);
         Fill(t + c.field, 12, 0);
         Put8(t + kDataStatusD5, c.refused ? 2 : 0);

@@ -22,8 +22,8 @@ constexpr u32 kMembers[] = {PassStatusBD_routine.address, PassStatusBF_routine.a
 void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, nullptr,       nullptr,
                                    nullptr,       &PassStatusEC, nullptr,       &PassStatusF3, nullptr};
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
-constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C),
-              kD5Shield = Id(0x02301990), kTrait123 = Id(0x02301A08);
+constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C), kD5Shield = Id(0x02301990),
+              kTrait123 = Id(0x02301A08);
 
 class PassStatusesTest : public StatusClearFixture {
 protected:
@@ -122,12 +122,9 @@ TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
         u32 t106, tFE;
         std::vector<u32> texts;
     } cases[] = {
-        {3, 0, false, true, 3, 0, {kGiven}},
-        {3, 0, true, true, 0, 0, {kD5Shield, kTaken}},
-        {0, 1, false, true, 0, 1, {kGiven}},
-        {0, 1, false, false, 0, 0, {kTaken}},
-        {2, 1, false, false, 2, 0, {kGiven}},
-        {2, 1, true, true, 0, 0, {kD5Shield, kD5Shield, kTaken}},
+        {3, 0, false, true, 3, 0, {kGiven}},  {3, 0, true, true, 0, 0, {kD5Shield, kTaken}},
+        {0, 1, false, true, 0, 1, {kGiven}},  {0, 1, false, false, 0, 0, {kTaken}},
+        {2, 1, false, false, 2, 0, {kGiven}}, {2, 1, true, true, 0, 0, {kD5Shield, kD5Shield, kTaken}},
     };
     for (const auto& c : cases) {
         Put8(u + 0x106, c.b106);

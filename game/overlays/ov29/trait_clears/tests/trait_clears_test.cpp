@@ -121,8 +121,11 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
         EXPECT_EQ(Run(c.conds, c.bytes), c.want) << *c.conds.begin();
         // Each clear ends its group: the byte it found is 0 now.
         for (const std::string& n : c.want) {
-            const u32 field = n == "BF" ? kDataStatusBF : n == "D0" ? kDataStatusD0 : n == "BD" ? kDataStatusBD
-                              : n == "C4" ? kDataStatusC4 : kDataStatusD5;
+            const u32 field = n == "BF"   ? kDataStatusBF
+                              : n == "D0" ? kDataStatusD0
+                              : n == "BD" ? kDataStatusBD
+                              : n == "C4" ? kDataStatusC4
+                                          : kDataStatusD5;
             EXPECT_EQ(Peek8(t + field), 0u) << n;
         }
     }
