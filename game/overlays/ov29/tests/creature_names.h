@@ -7,6 +7,8 @@
 // ForwardByte1 continues at through its pool word lies in the ROM: a test
 // routine that copies the member's name. A second-side creature of kind k is
 // then "78:Kind<k>" in the plain style, a party creature its member's name.
+// (The main services' UseCreatureNames plants formats and names of its own;
+// a test that calls it after this one gets those.)
 #pragma once
 
 #include <functional>
@@ -29,7 +31,7 @@ protected:
     // `kindTableCell` is the word holding the kind table's base (the class
     // byte chooses the format); texts by id and the formatter must be in use.
     // `onName` sees each call before the routine runs.
-    void UseCreatureNames(u32 kindTableCell, std::function<void(u32*)> onName = {}) {
+    void UsePlantedNames(u32 kindTableCell, std::function<void(u32*)> onName = {}) {
         this->Plant32(0x02024FC4, kNameRecords);
         this->Fill(kNameRecords, 8 * 128, 0);
         this->Plant32(0x020524F4, kindTableCell);
@@ -41,7 +43,7 @@ protected:
         this->Plant32(kRosterCell, kRosterBlock);
         this->Plant32(kRosterBlock + roster::kBlockCurRecords, kMemberRecords);
         this->Fill(kMemberRecords, 4 * roster::kTeamRecSize, 0);
-        for (u32 i = 0; i < 4; i++) MemberName(i, "Ally" + std::to_string(i));
+        for (u32 i = 0; i < 4; i++) TeamMemberName(i, "Ally" + std::to_string(i));
         // ForwardByte1's routine (buffer, name, selected flag): the name in the buffer.
         this->Plant32(0x020585D4, kMemberNameRoutine);
         this->Fake(kMemberNameRoutine, [](u32* r) {
@@ -51,13 +53,13 @@ protected:
         this->Ov29Through(FormatCreatureName_routine.address, &FormatCreatureName, std::move(onName));
     }
     // The name of current-team member i (0..3).
-    void MemberName(u32 i, const std::string& name) {
+    void TeamMemberName(u32 i, const std::string& name) {
         const u32 at = kMemberRecords + roster::kTeamRecSize * i + roster::kRecName;
         this->Fill(at, roster::kNameBytes, 0);
         this->PlantString(at, name.substr(0, roster::kNameBytes - 1));
     }
     // The plain name of a second-side creature of kind k.
-    static std::string KindName(u32 k) { return "78:Kind" + std::to_string(k); }
+    static std::string PlainKindName(u32 k) { return "78:Kind" + std::to_string(k); }
 };
 
 } // namespace ov29names

@@ -63,7 +63,7 @@ protected:
         Ov29Through(kArgCC0, &SetSecondWordCC0);
         Ov29Through(kArgC9C, &SetSecondWordC9C);
         Ov29Through(kBase, &SecondStateBase);
-        UseCreatureNames(kKindTablePtr, [](u32* r) {
+        UsePlantedNames(kKindTablePtr, [](u32* r) {
             EXPECT_EQ(r[0], kSecond + kSsParams) << "the message block";
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);

@@ -66,7 +66,7 @@ protected:
         // The real creature names, each call (SecondStateBase(), slot, data
         // block, 0, stacked style 0) noted in `names`.
         UseFormatter();
-        UseCreatureNames(kKindPointer, [this](u32* r) {
+        UsePlantedNames(kKindPointer, [this](u32* r) {
             EXPECT_EQ(r[0], kSecond + kSsParams) << "the message state's base";
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);

@@ -44,7 +44,7 @@ protected:
         UsePartyPanels();
         UseTextRecords();
         UseFormatter();
-        UseCreatureNames(kKindTablePtr);
+        UsePlantedNames(kKindTablePtr);
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [](u32* r) {
             EXPECT_LT(r[1], 128u) << "a condition number";

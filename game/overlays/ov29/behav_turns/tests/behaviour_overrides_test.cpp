@@ -111,7 +111,7 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         EXPECT_EQ(Text(), c.stepText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         ASSERT_FALSE(names.empty());
         EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << "the entity's name in slot 0";
-        EXPECT_EQ(Named(0), KindName(1));
+        EXPECT_EQ(Named(0), PlainKindName(1));
         Set(c.s);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, c.slotResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         EXPECT_EQ(Text(), c.slotText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;

@@ -232,7 +232,7 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     Plant32(0x022FED90, kText57);
     Run(57);
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "the entity's name in slot 0";
-    EXPECT_EQ(Named(0), KindName(1));
+    EXPECT_EQ(Named(0), PlainKindName(1));
     EXPECT_EQ(Logged(), std::vector<u32>{kText57});
     ASSERT_EQ(CallsTo(kStatusPass).size(), 1u) << "the status pass, through its veneer";
     EXPECT_EQ(CallsTo(kStatusPass)[0].r0, 1u);

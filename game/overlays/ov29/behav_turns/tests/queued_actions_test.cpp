@@ -125,7 +125,7 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
     EXPECT_EQ(Logged(), std::vector<u32>{kText178});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "named in slot 0";
-    EXPECT_EQ(Named(0), KindName(1));
+    EXPECT_EQ(Named(0), PlainKindName(1));
     // A leader may use record 0.
     Put8(d + kDataLeader, 1);
     Put8(d + kDataQueued178, 0x01);

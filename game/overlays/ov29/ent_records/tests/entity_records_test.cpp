@@ -235,7 +235,7 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     EXPECT_EQ(Codes(), std::vector<u32>{63}) << "D8 status 4, base 59";
     EXPECT_EQ(CallsTo(kCondition)[0].r0, e);
     EXPECT_EQ(CallsTo(kCondition)[0].r1, 111u);
-    EXPECT_EQ(String(kReport + 2), KindName(1)) << "the entity's name";
+    EXPECT_EQ(String(kReport + 2), PlainKindName(1)) << "the entity's name";
     // Condition 111 holds: the held record gives no bonus.
     Put8(d + kDataHeldItem, 0x01);
     Put16(d + kDataHeldItem + 4, 26);

@@ -135,7 +135,7 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
         if (c.moved) {
             ASSERT_FALSE(names.empty());
             EXPECT_EQ(names[0], (std::pair<u32, u32>{0, dt})) << "the target's name in slot 0";
-            EXPECT_EQ(Named(0), KindName(kTargetKind));
+            EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(Logged(), (std::vector<u32>{kTraitText, kBF4EndText})) << "the change, then the clear";
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
             ASSERT_EQ(CallsTo(kClearBF).size(), 1u);
@@ -202,7 +202,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         EXPECT_EQ(Logged(), c.want ? std::vector<u32>{kKindByteText} : std::vector<u32>{});
         if (c.want) {
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
-            EXPECT_EQ(Named(0), KindName(kTargetKind));
+            EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
             EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
             EXPECT_EQ(CallsTo(kShows)[0].r0, target);
             EXPECT_EQ(CallsTo(kShows)[0].r1, c.want);
@@ -262,7 +262,7 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
     Call(ApplyStartCondition94_routine, {});
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
-    EXPECT_EQ(Named(1), KindName(kTargetKind));
+    EXPECT_EQ(Named(1), PlainKindName(kTargetKind));
     EXPECT_EQ(Logged(), std::vector<u32>{kStartText});
     ASSERT_EQ(CallsTo(kSet119).size(), 1u);
     const auto s = CallsTo(kSet119)[0];

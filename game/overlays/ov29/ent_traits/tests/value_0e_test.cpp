@@ -82,7 +82,7 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
     // The entity's name for the changed text, then the creature name the
     // routine writes itself: both slot 0, the data block.
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}, {0, d}}));
-    EXPECT_EQ(Named(0), KindName(kKindId));
+    EXPECT_EQ(Named(0), PlainKindName(kKindId));
     ASSERT_EQ(CallsTo(kWithData).size(), 1u);
     EXPECT_EQ(CallsTo(kWithData)[0].r0, d) << "the entity's data block";
     EXPECT_EQ(CallOrder().back(), kWithData);

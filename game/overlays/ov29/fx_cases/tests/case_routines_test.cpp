@@ -288,7 +288,7 @@ TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
         Run(ApplyIfId292Or892_routine);
         EXPECT_EQ(Peek8(slot + 6), c.refilled ? 5u : 3u) << c.id << ": the count raised by 2, below 6";
         EXPECT_EQ(Logged(), std::vector<u32>{c.refilled ? Id(0x02317D50) : Id(0x0231D6DC)}) << c.id;
-        EXPECT_EQ(Named(0), KindName(1)) << "the target named";
+        EXPECT_EQ(Named(0), PlainKindName(1)) << "the target named";
     }
 }
 
@@ -385,7 +385,7 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
         Run(EntityIdChangeWithMessage_routine);
         EXPECT_EQ(Peek16(t + kDataId), c.after);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
-        EXPECT_EQ(Named(0), KindName(c.after)) << "the target named after the change";
+        EXPECT_EQ(Named(0), PlainKindName(c.after)) << "the target named after the change";
     }
     // The change refreshed the party panels: the user, a party member, on the first.
     EXPECT_TRUE(PanelUsed(0));

@@ -87,7 +87,7 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kBox)[0].r0, CallsTo(kBox)[0].r1, CallsTo(kBox)[0].r2}),
                       (std::vector<u32>{0, kShownText, 1}));
         EXPECT_EQ(Logged(), shown ? std::vector<u32>{kGoes} : std::vector<u32>{}) << "logged only when seen";
-        EXPECT_EQ(Named(0), KindName(1)) << "the target named";
+        EXPECT_EQ(Named(0), PlainKindName(1)) << "the target named";
     }
 }
 

@@ -123,7 +123,7 @@ TEST_F(HeldTakeTest, OtherSideTargetLosesOnlyItsRecord) {
     EXPECT_EQ(CallsTo(kNote)[0].r1, Data(target) + kDataHeldItem);
     EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, Data(actor)}, {1, Data(target)}}));
     EXPECT_EQ(Named(0), "Ally0") << "the party actor by its member record, 0";
-    EXPECT_EQ(Named(1), KindName(1));
+    EXPECT_EQ(Named(1), PlainKindName(1));
     EXPECT_EQ(SharedIds(), std::vector<u32>{kIdA}) << "the shared copy stays";
     EXPECT_EQ(Bytes(Data(target) + kDataHeldItem, 6), std::vector<u8>(6, 0)) << "cleared by the real routine";
 }

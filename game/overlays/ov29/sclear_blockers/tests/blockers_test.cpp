@@ -172,7 +172,7 @@ TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
         EXPECT_EQ(Logged(), c.texts) << c.d5;
         // The protection message shows the class-15 record of group 38.
         EXPECT_EQ(shownArg, c.argMessage ? (std::vector<u32>{1, 0x01, 452}) : std::vector<u32>{}) << c.d5;
-        EXPECT_EQ(Named(0), c.bit38 ? "Ally0" : KindName(1)) << "the target's name, a party one by its member";
+        EXPECT_EQ(Named(0), c.bit38 ? "Ally0" : PlainKindName(1)) << "the target's name, a party one by its member";
 
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 0), c.want);
         EXPECT_TRUE(Logged().empty());

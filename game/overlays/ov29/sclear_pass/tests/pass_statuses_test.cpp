@@ -195,7 +195,7 @@ TEST_F(PassStatusesTest, TargetNamedWithoutItsD8ValueTwo) {
         Pass();
         EXPECT_EQ(d8AtName, std::vector<u32>{d8 == 2 ? 0u : d8});
         EXPECT_EQ(Peek8(t + 0xD8), d8);
-        EXPECT_EQ(Named(1), KindName(1)) << "the kind's name in slot 1";
+        EXPECT_EQ(Named(1), PlainKindName(1)) << "the kind's name in slot 1";
     }
 }
 
