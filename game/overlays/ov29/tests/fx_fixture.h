@@ -120,13 +120,10 @@ protected:
         ov29real::PlantRunningThread(*nds, kThreads);
         ov29real::PlantPrioMutex(*nds, 0x02001804, kMutex, 16);
         UsePartyPanels();
-        // The effect wait: overlay 10 runs nothing; the shown level full.
-        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
-        OverlayDouble(10, Ov10EffectsSettle_routine.address);
-        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
-        Plant32(kShownCell, kShown);
-        Fill(kShown, 0x60, 0);
-        Put16(kShown + 2 + 2, 256);
+        UseEffectWait();
+        // OverviewFlagsClear (): the overview's queued flags, which a redrawn
+        // frame frees; no translation serves it.
+        Ov29Double(OverviewFlagsClear_routine.address);
         Put8(PlantPool(0x022E3A3C, 4), 0);
         Plant32(0x022F0530, kMarkerRelease);
         Fake(kMarkerRelease, [](u32*) {});
@@ -141,6 +138,15 @@ protected:
             EXPECT_LT(r[1], 0x100u) << "an animation";
             EXPECT_LT(r[2], 8u) << "a facing";
         });
+    }
+    // The effect wait: overlay 10 runs nothing; the shown level full.
+    void UseEffectWait() {
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShown);
+        Fill(kShown, 0x60, 0);
+        Put16(kShown + 2 + 2, 256);
     }
     // The kinds' swaps and the objects started since the last Forget.
     std::vector<std::pair<u32, u32>> Swaps() {

@@ -101,6 +101,15 @@ protected:
         // translated routine serves yet: nonzero, so that the kind's terrain
         // class decides (class 0 of the zeroed kind table: terrain 1 only).
         Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        // ModeByte12AFC (): the mode's byte +0x12AFC; EntityFlags62 (entity,
+        // value): the held record's flags have bit 0 and not bit 3 and its id
+        // is the value. Neither has a translation.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
         Fill(kRemapTables, 0x200, 0);
         Plant32(0x02304C30, kRemapTables);
         Plant32(0x02304C38, kRemapTables + 0x100);

@@ -148,6 +148,9 @@ protected:
         });
         // EffectTargetCheck: (entity, flag) -> 0, the target is no effect's held target.
         Ov29Returns(ROUTINE(EffectTargetCheck), 0);
+        // The grid kind's table test of the tile tests, which has no
+        // translation: nonzero, so that the kind's terrain class decides.
+        Ov29Returns(ROUTINE(CallWithGridKindTable), 1);
         user = Healthy(0);
         target = Healthy(5);
         hidden[target] = true; // the icon sequences end at once; the user keeps the log going

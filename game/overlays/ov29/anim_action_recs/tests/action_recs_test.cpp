@@ -47,7 +47,9 @@ protected:
         Fill(kTileBytes, 8, 0);
         Put8(kTileBytes + 3, 0x31);
         Ov29Through(kTileByte, &ActionTileByteLookup);
-        Ov29Returns(kUsable, 1);
+        // The real entry test without its count: no fixed id.
+        Plant32(0x02324C98, 0x7FFF);
+        Ov29Through(kUsable, &EntryUsableNoCount);
     }
     // The list: (id, grade) pairs in the one- or two-byte id form, then 0.
     void List(const std::vector<std::pair<u32, u32>>& entries) {
@@ -181,9 +183,12 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     EXPECT_EQ(asked[0].r0, e);
     EXPECT_EQ(asked[0].r1, d + kDataObjects + 24);
     EXPECT_EQ(asked[0].r2, 1u);
-    // A record the usability test refuses does not count.
-    Ov29Returns(kUsable, 0);
+    // A record the usability test refuses (its disabled state bit) does not count.
+    Put16(d + kDataObjects + 24 + 2, 0x01);
     EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 0u);
+    // The fixed id passes whatever its flags.
+    Plant32(0x02324C98, 40);
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 1u);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // the drop tests, the record each queued action uses (id 25 usable by the
 // entity; a random record other than the excluded ids, with id 227 spent),
 // the queued direction and which bytes are cleared. The real mark and counter
-// routines, the held and +0xBD tests, entity names, message log, sound
-// request and seeded draw; the rest doubled to its contract.
+// routines, the held, +0xBD and entry tests, entity names, message log,
+// sound request and seeded draw; the rest doubled to its contract.
 #include <vector>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -26,11 +26,9 @@ protected:
             EXPECT_NE(r[1], 0u) << "a target";
         });
         Ov29Through(kBDIs, &EntityStatusBDIs);
-        // EntryUsable (entity, record, 1): usable while its counter lasts.
-        Ov29Fake(kUsable, [](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            return RecompRead8(r[1] + 6) != 0 ? 1u : 0u;
-        });
+        // The real entry test: usable while its counter lasts (no fixed id).
+        Plant32(0x02324BE4, 0x7FFF);
+        Ov29Through(kUsable, &EntryUsable);
         // The action copy each resolution receives, as four halfwords.
         Ov29Fake(kResolve, [this](u32* r) {
             EXPECT_EQ(r[1], 0u);

@@ -66,6 +66,8 @@ protected:
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
         Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        // ModeByte12AFC (): the mode's byte +0x12AFC, which has no translation.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
         Ov29Through(kArrival, &LeaderArrivalTileStep);
         Ov29Through(kTrigger, &CheckTriggerTile);
