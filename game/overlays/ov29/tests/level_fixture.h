@@ -7,14 +7,14 @@
 // Also the level records behind FileKindLoad's pool words and the sound sink
 // behind PlaySoundId's veneer; the live-entity copy EntityExistsA runs for
 // real. MessageBoxRunForEntity is not translated: its double is a box shown
-// and closed, recorded. Creature names are the real ones (creature_names.h).
+// and closed, recorded. Creature names are the real ones (planted_names.h).
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
@@ -31,7 +31,7 @@ inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
     return os << std::hex << "{" << l.a << ", " << l.b << ", " << l.id << "}" << std::dec;
 }
 
-class LevelFixture : public ov29names::WithCreatureNames<Ov29MessagesTest> {
+class LevelFixture : public ov29planted::WithPlantedNames<Ov29MessagesTest> {
 protected:
     static constexpr u32 kEntities = 0x02200000, kDataBlocks = 0x02204000;
     static constexpr u32 kKindTablePtr = 0x0220F000, kKindTable = 0x02210000, kKindEntry = 68;
@@ -46,7 +46,7 @@ protected:
                          kArgC9C = SetSecondWordC9C_routine.address, kBase = SecondStateBase_routine.address;
 
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        WithPlantedNames::SetUp();
         ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();

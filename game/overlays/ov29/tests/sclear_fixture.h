@@ -2,7 +2,7 @@
 // with the main program's heap and texts, the real message log behind its
 // holder (LogMessageIfSeen(2), the shown test, the text by id, the
 // formatter, LogAppend) ending in a recording line sink, the real name
-// formatter and creature names (creature_names.h), each name noted, and the real status
+// formatter and creature names (planted_names.h), each name noted, and the real status
 // mask rebuild over tables that give group g's non-zero values bit g.
 // The mode's real frame wait over a frame-flag record whose yield is a
 // recorded double; the real effect wrappers over overlay 10's real anchor
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
-#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
@@ -27,7 +27,7 @@
 namespace sclear_fixture {
 using namespace entity_fixture;
 
-class StatusClearFixture : public ov29names::WithCreatureNames<ov29services::WithMainServices<EntityFixture>> {
+class StatusClearFixture : public ov29planted::WithPlantedNames<ov29services::WithMainServices<EntityFixture>> {
 protected:
     static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000, kSeparator = 0x021A2100,
                          kMaskTables = 0x021A3000;
@@ -45,7 +45,7 @@ protected:
                                           0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
 
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        WithPlantedNames::SetUp();
         UseGameHeap();
         UseTextsById();
         // The message state behind its holder, as SecondStateInit leaves it.

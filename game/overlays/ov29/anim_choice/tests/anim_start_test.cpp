@@ -9,7 +9,7 @@
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
-#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
 namespace anim_start_test {
@@ -22,7 +22,7 @@ constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kSees = EntityCanSee
 constexpr u32 kConditionTest = 0x023D5000;
 constexpr u32 kObjRequestedSeq = 0x70, kObjCurrentSeq = 0x72, kObjFrame = 0x43;
 
-class AnimStartTest : public ov29panels::WithPartyPanels<ov29names::WithCreatureNames<AnimFixture>> {
+class AnimStartTest : public ov29panels::WithPartyPanels<ov29planted::WithPlantedNames<AnimFixture>> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();

@@ -24,7 +24,7 @@ using namespace move_fixture;
 constexpr u32 kCauseA = 0x250, kCauseB = 0x251, kCauseC = 0x252, kCauseD = 0x253, kOtherCause = 0x25C;
 constexpr u32 kQuestionText = 0x0E01, kAfterYesText = 0x0E02;
 constexpr u32 kRemovalWord = 0x02242000;
-constexpr u32 kMembers = ov29names::kMemberRecords, kMemberBytes = roster::kTeamRecSize;
+constexpr u32 kMembers = ov29planted::kMemberRecords, kMemberBytes = roster::kTeamRecSize;
 constexpr u32 kDef12Table = 0x0224D000;
 // The status-icon record whose elements are kept under entity serials.
 constexpr u32 kIconVar = 0x0224E000, kIcons = 0x0224E010, kIconElement = kIcons + 4, kIconElementBytes = 80;
@@ -76,17 +76,17 @@ protected:
         // The roster: the member forward's table and the routine it continues
         // at (member entry, team record); the current team's slots, slot 0
         // selected; the kind a record swaps back to.
-        Plant32(0x020534B4, ov29names::kRosterCell);
+        Plant32(0x020534B4, ov29planted::kRosterCell);
         Plant32(0x020534B8, kMemberWrite);
         Fake(kMemberWrite, [](u32* r) {
-            EXPECT_EQ((r[0] - ov29names::kRosterBlock) % 68, 0u) << "a member entry";
+            EXPECT_EQ((r[0] - ov29planted::kRosterBlock) % 68, 0u) << "a member entry";
             EXPECT_EQ((r[1] - kMembers) % kMemberBytes, 0u) << "a team record";
         });
-        Plant32(0x02056750, ov29names::kRosterCell);
-        Plant32(ov29names::kRosterBlock + roster::kBlockCurSlots, kCurSlots);
+        Plant32(0x02056750, ov29planted::kRosterCell);
+        Plant32(ov29planted::kRosterBlock + roster::kBlockCurSlots, kCurSlots);
         for (u32 i = 0; i < 4; i++) Put16(kCurSlots + 2 * i, 0xFFFF);
-        Put8(ov29names::kRosterBlock + roster::kBlockCurTeam, 0);
-        Put16(ov29names::kRosterBlock + roster::kBlockSelected, 0);
+        Put8(ov29planted::kRosterBlock + roster::kBlockCurTeam, 0);
+        Put16(ov29planted::kRosterBlock + roster::kBlockSelected, 0);
         Plant32(0x020586E8, kRestoredKind);
         Plant32(0x020586EC, 0x7FFF);
         // The game state's current record array, every record free.
@@ -143,7 +143,7 @@ protected:
         Forget();
     }
     static constexpr u32 Member(u32 i) { return kMembers + kMemberBytes * i; }
-    static constexpr u32 MemberEntry(u32 rosterIndex) { return ov29names::kRosterBlock + 68 * rosterIndex; }
+    static constexpr u32 MemberEntry(u32 rosterIndex) { return ov29planted::kRosterBlock + 68 * rosterIndex; }
 
     // A second-list entity on (x, y) with its serial, as most removals see it.
     u32 Monster(u32 slot, s32 x, s32 y) {
@@ -516,7 +516,7 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         Put16(Member(1) + roster::kRecKind, kSwapKind);
         // Member 41 in the current team's selected slot 0.
         Put16(kCurSlots, 41);
-        Put16(ov29names::kRosterBlock + roster::kBlockSelected, 0);
+        Put16(ov29planted::kRosterBlock + roster::kBlockSelected, 0);
         // The held record, its copy in the current array (a record before it differs in its id).
         rec(ActorData(1) + kDataHeldItem, kHeld, kId);
         rec(kGameRecs + 6, 0x01, kId + 1);
@@ -527,7 +527,7 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         const Writes writes = c.adjusted ? Writes{{MemberEntry(41), Member(1)}} : Writes{};
         EXPECT_EQ(MemberWrites(), writes);
         EXPECT_EQ(Peek16(kCurSlots), c.slotRemoved ? 0xFFFFu : 41u) << c.cls << " " << c.gate75C;
-        EXPECT_EQ(Peek16(ov29names::kRosterBlock + roster::kBlockSelected), c.slotRemoved ? 0xFFFFu : 0u)
+        EXPECT_EQ(Peek16(ov29planted::kRosterBlock + roster::kBlockSelected), c.slotRemoved ? 0xFFFFu : 0u)
             << "the selection dropped with its slot";
         EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecOwner), 0u) << "the held record's copy released";
         EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecFlags), kHeld) << "with the held record's flags";

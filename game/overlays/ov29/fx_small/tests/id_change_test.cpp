@@ -43,7 +43,7 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
 
 TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
     const u32 d = Data(entity);
-    const u32 record = ov29names::kMemberRecords; // member record 0, the entity's
+    const u32 record = ov29planted::kMemberRecords; // member record 0, the entity's
     for (u32 direction : {1u, 0u}) {
         const bool forward = direction == 1;
         const u32 from = forward ? kPairFirst : kPairSecond, to = forward ? kPairSecond : kPairFirst;
