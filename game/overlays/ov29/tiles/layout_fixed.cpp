@@ -1,6 +1,6 @@
 // Fixed layouts: the test that tells whole-floor fixed kinds from fixed-room
-// kinds, the room placement of a fixed-room floor (one room of the record's
-// size, the others random), and the tile code applied to a template tile.
+// kinds, and the room placement of a fixed-room floor (one room of the
+// record's size, the others random).
 #include "game/overlays/ov29/tiles/layout_gen.h"
 
 using namespace ov29;
@@ -9,7 +9,6 @@ using namespace layoutgen;
 namespace {
 constexpr u32 kLastWholeFloorKind = 164;
 constexpr u32 kRoomMin = 5, kNarrowMinW = 10, kNarrowMaxW = 14, kOneRowMinH = 16, kOneRowMaxH = 24;
-constexpr u32 kApplyArgBytes = 8;
 
 void Floor(fen::Frame& f, u32* r, u32 x, u32 y, u32 room) {
     WriteTile(f, r, x, y);
@@ -105,20 +104,4 @@ FEN_FUNC(PlaceRoomsWithFixedRoom) {
             r[11]++;
         }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
-}
-
-// r0 tile, r1 tile code, r2 x, r3 y; stack: object flag (byte): the tile
-// marked as a fixed-layout tile with its stored code cleared, then the code
-// applied.
-FEN_FUNC(ApplyTemplateTileCode) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kLr);
-    r[fen::SP] -= kApplyArgBytes;
-    const u32 objectFlag = fen::InArg<u8>(r, f, 0);
-    OrFlags(r, r[0], kTfFixedTile);
-    fen::St8(r, r[0] + kTrFeatureCode, 0);
-    fen::OutArg(r, 0, objectFlag);
-    FEN_CALL(ApplyTileCode);
-    r[fen::SP] += kApplyArgBytes;
-    FEN_POP_RETURN(kR4);
 }

@@ -1,8 +1,7 @@
 // Fixed layouts on the real grid and stream: the test of the two grid-kind
 // families, the fixed-room floor's room placement (the fixed room without
 // draws, the others with the wider bounds of narrow and one-row grids, from a
-// host model of their draws), and the template tile code passed on to the
-// tile-code routine by its contract.
+// host model of their draws).
 #include "game/overlays/ov29/tiles/tests/layout_fixture.h"
 
 namespace layout_fixed_test {
@@ -73,28 +72,6 @@ TEST_F(LayoutFixedTest, AJunctionCellGetsOneTileOfNoRoom) {
     EXPECT_EQ(Room(jx, jy), kTrNoRoom);
     EXPECT_EQ(DrawsTaken(), 2u);
     EXPECT_EQ(C8(1, 0, kLcTerrainFeature), 0u);
-}
-
-TEST_F(LayoutFixedTest, ATemplateTileIsMarkedFixedBeforeItsCodeIsApplied) {
-    Put16(kScratch + kTrFlags, 0x0003);
-    Put8(kScratch + kTrFeatureCode, 9);
-    u32 flagsSeen = 0, codeSeen = 0xFF;
-    Ov29Fake(ApplyTileCode_routine.address, [&](u32* r) {
-        flagsSeen = Peek16(r[0] + kTrFlags);
-        codeSeen = Peek8(r[0] + kTrFeatureCode);
-        return 0u;
-    });
-    ForgetCalls();
-    Run(ApplyTemplateTileCode_routine, {kScratch, 0x1234, 7, 8}, {0x301});
-    const auto calls = CallsTo(ApplyTileCode_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, kScratch);
-    EXPECT_EQ(calls[0].r1, 0x1234u);
-    EXPECT_EQ(calls[0].r2, 7u);
-    EXPECT_EQ(calls[0].r3, 8u);
-    EXPECT_EQ(calls[0].stack[0] & 0xFF, 1u) << "the object flag's byte";
-    EXPECT_EQ(flagsSeen, 0x0103u);
-    EXPECT_EQ(codeSeen, 0u);
 }
 
 } // namespace
