@@ -18,6 +18,9 @@ constexpr u32 kKindEntryBytes = 8;
 constexpr u32 kPendingEnablePool = 0x0233AF04, kPendingRecordPool = 0x0233AF08;
 constexpr u32 kPendingX = 0x1C, kPendingY = 0x1E;
 constexpr u32 kFirstAppliedCode = 16;
+// ListFixedLayoutKinds' frame: the staging entry, the default value, the
+// number of cells, the listed id of the cell at hand.
+constexpr u32 kFrStaging = 0x00, kFrDefault = 0x08, kFrCells = 0x0C, kFrId = 0x10, kFrameBytes = 0x14;
 
 u32 LayoutDataFile(u32* r) { return fen::Ld32(r, fen::Ld32(r, kLayoutDataWordPool)); }
 } // namespace
@@ -81,26 +84,27 @@ FEN_FUNC(FeatureCodeTilePass) {
 FEN_FUNC(ListFixedLayoutKinds) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
-    r[fen::SP] -= 20;
+    r[fen::SP] -= kFrameBytes;
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    fen::St32(r, r[fen::SP] + 8, r[3]);
+    fen::St32(r, r[fen::SP] + kFrDefault, r[3]);
     if (r[6] == 0) {
         FEN_CYCLES(2);
         r[0] = 0;
-        r[fen::SP] += 20;
+        r[fen::SP] += kFrameBytes;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     FEN_CALL(LoadFixedLayoutFile);
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, fen::Ld32(r, LayoutDataFile(r) + kLdfContent) + r[6] * 4);
-    fen::St32(r, r[fen::SP] + 12, fen::Ld16(r, r[0]) * fen::Ld16(r, r[0] + 2));
+    fen::St32(r, r[fen::SP] + kFrCells, fen::Ld16(r, r[0]) * fen::Ld16(r, r[0] + 2));
     FEN_CALL(DecodeRunLengthGrid);
     FEN_CYCLES(3);
     r[7] = r[0]; // the decoded cells
     r[8] = 0;    // entries added
-    for (r[9] = 0; r[9] < fen::Ld32(r, r[fen::SP] + 12) && static_cast<s32>(r[8]) < static_cast<s32>(r[5]); r[9]++) {
+    for (r[9] = 0; r[9] < fen::Ld32(r, r[fen::SP] + kFrCells) && static_cast<s32>(r[8]) < static_cast<s32>(r[5]);
+         r[9]++) {
         FEN_CYCLES(8);
         const u32 mask = fen::Ld32(r, kCellMaskPool);
         const u32 cell = fen::Ld16(r, r[7] + r[9] * 2) & mask;
@@ -117,13 +121,13 @@ FEN_FUNC(ListFixedLayoutKinds) {
         FEN_CALL(MapSpawnKindId);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
-        fen::St32(r, r[fen::SP] + 4, r[0]);
+        fen::St32(r, r[fen::SP] + kFrId, r[0]);
         bool listed = false;
         for (u32 j = 0; j < r[8] && !listed; j++) {
             FEN_CYCLES(5);
             r[0] = r[4] + j * kKindEntryBytes;
             FEN_CALL(ListEntryIdGet);
-            listed = r[0] == fen::Ld32(r, r[fen::SP] + 4);
+            listed = r[0] == fen::Ld32(r, r[fen::SP] + kFrId);
         }
         if (listed) continue;
         FEN_CYCLES(5);
@@ -142,16 +146,17 @@ FEN_FUNC(ListFixedLayoutKinds) {
             if (valueIndex != 0 && r[11] != 0 && r[11] != fen::Ld32(r, kPlainIdPool))
                 r[0] = fen::Ld16(r, fen::Ld32(r, kValueTablePool) + valueIndex * kValueEntryBytes);
             else
-                r[0] = fen::Ld32(r, r[fen::SP] + 8);
+                r[0] = fen::Ld32(r, r[fen::SP] + kFrDefault);
         }
         FEN_CYCLES(4);
         r[1] = r[0];
-        r[2] = fen::Ld32(r, r[fen::SP] + 4);
-        r[0] = r[fen::SP];
+        r[2] = fen::Ld32(r, r[fen::SP] + kFrId);
+        r[0] = r[fen::SP] + kFrStaging;
         FEN_CALL(ListEntrySet);
         FEN_CYCLES(10);
         const u32 entry = r[4] + r[8] * kKindEntryBytes;
-        for (u32 h = 0; h < kKindEntryBytes; h += 2) fen::St16(r, entry + h, fen::Ld16(r, r[fen::SP] + h));
+        for (u32 h = 0; h < kKindEntryBytes; h += 2)
+            fen::St16(r, entry + h, fen::Ld16(r, r[fen::SP] + kFrStaging + h));
         r[8]++;
     }
     FEN_CYCLES(3);
@@ -159,7 +164,7 @@ FEN_FUNC(ListFixedLayoutKinds) {
     FEN_CALL(MemFree);
     FEN_CALL(FreeFixedLayoutFile);
     r[0] = r[8];
-    r[fen::SP] += 20;
+    r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
 
