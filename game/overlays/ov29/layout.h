@@ -573,10 +573,10 @@ constexpr u32 kRoomJunction = 0xFE;
 constexpr u32 kMsSpecialBox = 0xCD14;    // s32 x 4: smallest x, smallest y, largest x, largest y of the special area
 constexpr u32 kMsFixedRoomRect = 0xCD24; // s32 x 4: x0, y0, x1, y1 of a stamped template room
 constexpr u32 kMsFixedWidth = 0xCD34, kMsFixedHeight = 0xCD36; // u16: a whole-floor fixed layout's size
-constexpr u32 kMsTemplateTiles = 0xCD60;                       // 8 x 8 TileRecord: offset i at +160 i, j at +20 j
-constexpr u32 kMsTemplateCodes = 0xD260;                       // 8 x 8 u16: offset i at +16 i, j at +2 j
+constexpr u32 kMsTemplateTileRecords = 0xCD60;                 // 8 x 8 TileRecord: offset i at +160 i, j at +20 j
+constexpr u32 kMsTemplateTileCodes = 0xD260;                   // 8 x 8 u16: offset i at +16 i, j at +2 j
 constexpr u32 kMsStampedRoom = 0xD2E0;                         // u8: room index of the last stamped tile
-constexpr u32 kTemplateColumnBytes = 160, kTemplateCodeColumnBytes = 16, kTemplateSide = 8;
+constexpr u32 kTemplateRecordColumnBytes = 160, kTemplateTileCodeColumnBytes = 16, kTemplateTilesSide = 8;
 
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).

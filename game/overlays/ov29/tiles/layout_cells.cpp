@@ -289,9 +289,9 @@ FEN_FUNC(LinkLayoutCells) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = r[3];                  // walker x
-    r[8] = fen::InArg(r, f, 0);   // walker y
-    r[11] = fen::InArg(r, f, 1);  // FloorParams
+    r[7] = r[3];                 // walker x
+    r[8] = fen::InArg(r, f, 0);  // walker y
+    r[11] = fen::InArg(r, f, 1); // FloorParams
     r[9] = fen::Ld8(r, r[11] + kFpLinkSteps);
     r[0] = 4;
     FEN_CALL_NTH(StreamRandBelow, 1);

@@ -80,8 +80,7 @@ void TrimAttempt(fen::Frame& f, u32* r, u32 corner, u32 attempt) {
 void Secondary(fen::Frame& f, u32* r, u32 x, u32 y, u32 extra = 0) {
     WriteTile(f, r, x, y);
     FEN_CYCLES(5);
-    fen::St16(r, r[0] + kTrFlags,
-              (fen::Ld16(r, r[0] + kTrFlags) & ~kTerrainClassMask) | kTkSecondary | extra);
+    fen::St16(r, r[0] + kTrFlags, (fen::Ld16(r, r[0] + kTrFlags) & ~kTerrainClassMask) | kTkSecondary | extra);
 }
 void Mark(fen::Frame& f, u32* r, u32 x, u32 y, u32 bits) {
     WriteTile(f, r, x, y);

@@ -18,7 +18,9 @@ inline u32 GenState(u32* r) { return fen::Ld32(r, kGenStatePool); }
 // Signed view of a guest word, for the compares the game makes signed.
 inline s32 Sg(u32 v) { return static_cast<s32>(v); }
 
-inline u32 CellAt(u32 cells, u32 i, u32 j) { return cells + i * ov29::kLayoutColumnBytes + j * ov29::kLayoutCellBytes; }
+inline u32 CellAt(u32 cells, u32 i, u32 j) {
+    return cells + i * ov29::kLayoutColumnBytes + j * ov29::kLayoutCellBytes;
+}
 // A cell's rectangle fields, sign-extended.
 inline u32 X0(u32* r, u32 cell) { return fen::LdS16(r, cell + ov29::kLcX0); }
 inline u32 Y0(u32* r, u32 cell) { return fen::LdS16(r, cell + ov29::kLcY0); }

@@ -27,7 +27,9 @@ bool FreeFloor(u32* r, u32 t) {
 }
 u32 Marks(u32* r, u32 t) { return fen::Ld16(r, t + kTrSpawnMarks); }
 u32 Flags(u32* r, u32 t) { return fen::Ld16(r, t + kTrFlags); }
-bool Unset(u32* r, u32 pos) { return fen::LdS16(r, pos) == kUnsetPosition || fen::LdS16(r, pos + 2) == kUnsetPosition; }
+bool Unset(u32* r, u32 pos) {
+    return fen::LdS16(r, pos) == kUnsetPosition || fen::LdS16(r, pos + 2) == kUnsetPosition;
+}
 
 // r0 = the entries of the list at `list` whose tiles pass `test`, listed
 // column by column.

@@ -73,10 +73,10 @@ FEN_FUNC(ResetLayoutGrid) {
     r[6] = ModeState(r);
     fen::St16(r, r[6] + kMsKeyPos1, kUnset);
     fen::St16(r, r[6] + kMsKeyPos1 + 2, kUnset);
-    for (r[4] = 0; r[4] < kTemplateSide; r[4]++)
-        for (r[5] = 0; r[5] < kTemplateSide; r[5]++) {
+    for (r[4] = 0; r[4] < kTemplateTilesSide; r[4]++)
+        for (r[5] = 0; r[5] < kTemplateTilesSide; r[5]++) {
             FEN_CYCLES(5);
-            r[0] = r[6] + kMsTemplateTiles + r[4] * kTemplateColumnBytes + r[5] * kTileBytes;
+            r[0] = r[6] + kMsTemplateTileRecords + r[4] * kTemplateRecordColumnBytes + r[5] * kTileBytes;
             FEN_CALL_NTH(ResetTileRecord, 2);
         }
     FEN_CYCLES(3);

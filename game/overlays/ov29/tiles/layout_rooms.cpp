@@ -8,7 +8,8 @@ using namespace layoutgen;
 
 namespace {
 constexpr u32 kIndicatorBytes = 256, kShuffleSwaps = 64;
-constexpr u32 kSpecialModeStatePool = 0x0233FF8C, kSpecialGenStatePool = 0x0233FF90, kSpecialBoxStartPool = 0x0233FF98;
+constexpr u32 kSpecialModeStatePool = 0x0233FF8C, kSpecialGenStatePool = 0x0233FF90,
+              kSpecialBoxStartPool = 0x0233FF98;
 constexpr u32 kMarkModeStatePool = 0x02340218, kMarkGenStatePool = 0x0234021C;
 constexpr u32 kOrderEntries = 15, kOrderSwaps = 200, kSpecialMinW = 5, kSpecialMinH = 4, kFloorRuleMode = 2;
 // GrowMazeWall's four stack words; the two orders of PlaceSpecialArea.
@@ -315,8 +316,7 @@ FEN_FUNC(PlaceSpecialArea) {
     fen::St32(r, r[9] + kMsSpecialBox + 0x8, 0 - v);
     fen::St32(r, r[9] + kMsSpecialBox + 0xC, 0 - v);
     for (r[7] = fen::Ld32(r, r[11] + kLgsSpecialX1); Sg(r[7]) < Sg(fen::Ld32(r, r[11] + kLgsSpecialX2)); r[7]++)
-        for (r[8] = fen::Ld32(r, r[11] + kLgsSpecialY1); Sg(r[8]) < Sg(fen::Ld32(r, r[11] + kLgsSpecialY2));
-             r[8]++) {
+        for (r[8] = fen::Ld32(r, r[11] + kLgsSpecialY1); Sg(r[8]) < Sg(fen::Ld32(r, r[11] + kLgsSpecialY2)); r[8]++) {
             WriteTile(f, r, r[7], r[8]);
             FEN_CYCLES(24);
             OrFlags(r, r[0], kTfSpecialArea);

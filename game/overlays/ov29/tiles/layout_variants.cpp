@@ -13,7 +13,8 @@ namespace {
 constexpr u32 kStandardGenStatePool = 0x0233B18C;
 // The frame: the callees' stack words, Xb, Yb (15 entries each), the cells.
 constexpr u32 kOutBytes = 16, kBoundEntries = 15;
-constexpr u32 kXbOffset = kOutBytes, kYbOffset = kXbOffset + 4 * kBoundEntries, kCellsOffset = kYbOffset + 4 * kBoundEntries;
+constexpr u32 kXbOffset = kOutBytes, kYbOffset = kXbOffset + 4 * kBoundEntries,
+              kCellsOffset = kYbOffset + 4 * kBoundEntries;
 constexpr u32 kFrameBytes = (kCellsOffset + kLayoutCellGridBytes + 7) & ~7u;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 constexpr u32 kAlwaysPercent = 999;

@@ -44,8 +44,10 @@ TEST_F(LayoutCellsTest, BoundariesCutTheGridIntoEqualCells) {
         Fill(kXb, 0x80, 0xEE);
         Fill(kYb, 0x80, 0xEE);
         Run(ComputeCellBoundaries_routine, {kXb, kYb, c.nx, c.ny});
-        for (u32 k = 0; k < c.xb.size(); k++) EXPECT_EQ(static_cast<s32>(Peek32(kXb + 4 * k)), c.xb[k]) << c.nx << " x" << k;
-        for (u32 k = 0; k < c.yb.size(); k++) EXPECT_EQ(static_cast<s32>(Peek32(kYb + 4 * k)), c.yb[k]) << c.ny << " y" << k;
+        for (u32 k = 0; k < c.xb.size(); k++)
+            EXPECT_EQ(static_cast<s32>(Peek32(kXb + 4 * k)), c.xb[k]) << c.nx << " x" << k;
+        for (u32 k = 0; k < c.yb.size(); k++)
+            EXPECT_EQ(static_cast<s32>(Peek32(kYb + 4 * k)), c.yb[k]) << c.ny << " y" << k;
         EXPECT_EQ(Peek32(kXb + 4 * c.xb.size()), 0xEEEEEEEEu) << "one entry past nx";
         EXPECT_EQ(Peek32(kYb + 4 * c.yb.size()), 0xEEEEEEEEu);
     }
@@ -57,7 +59,8 @@ TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
         u32 nx, mode;
         u32 firstEmpty; // columns from here on are empty
     };
-    for (const Case& c : {Case{4, 0, 99}, Case{4, 1, 2}, Case{4, 2, 3}, Case{5, 1, 2}, Case{5, 2, 3}, Case{6, 2, 4}}) {
+    for (const Case& c :
+         {Case{4, 0, 99}, Case{4, 1, 2}, Case{4, 2, 3}, Case{5, 1, 2}, Case{5, 2, 3}, Case{6, 2, 4}}) {
         Fill(kCells, kLayoutCellGridBytes, 0xEE);
         Reset(c.nx, 3, c.mode);
         for (u32 i = 0; i < c.nx; i++)

@@ -151,9 +151,9 @@ TEST_F(LayoutCorridorsTest, ARoomToRoomCorridorEndsAtTheRightRoomsEdge) {
     SetC8(0, 0, kLcLinkRight, 1);
     SetC8(1, 0, kLcLinkLeft, 1);
     Stream host = HostStream();
-    host.Range(4, 9);                      // start x in the left room
-    const u32 ys = host.Range(4, 8);       // start y
-    const u32 yb = host.Range(3, 9);       // end y in the right room
+    host.Range(4, 9);                // start x in the left room
+    const u32 ys = host.Range(4, 8); // start y
+    const u32 yb = host.Range(3, 9); // end y in the right room
     Run(CarveCellCorridors_routine, {kCells, 2, 1, kXb}, {kYb, 1});
     // From (9, ys) along x to column 13, along y to yb, along x to 17.
     for (u32 x = 10; x <= 13; x++) EXPECT_EQ(Kind(x, ys), 1u) << x;

@@ -215,8 +215,8 @@ TEST_F(FeatureTest, TheScatterAndTheRectangleAndTheRoomsThatGetNothing) {
 }
 
 TEST_F(LayoutFeaturesTest, ATileIsNearACorridorByItselfOrAnOrthogonalNeighbour) {
-    Floor(20, 10, 21, 11);       // a corridor tile
-    Floor(30, 10, 31, 11, 4);    // a room tile
+    Floor(20, 10, 21, 11);    // a corridor tile
+    Floor(30, 10, 31, 11, 4); // a room tile
     struct Case {
         u32 x, y, near;
     };

@@ -4,9 +4,8 @@
 // corner patterns, the walk counts, the centre chances, the caps, the hidden
 // flag, the scale factors, the fixed-layout file record) behind their pool
 // words, a cell grid with its boundary arrays in the test area, and the
-// neighbouring routines that are not translated here answering by their
-// contracts (the mode flags +0x12B24 and +0x12B25, grid kind 113, the tile
-// code, the percent roll's target).
+// percent roll's target (a word of the game image) answering with the test's
+// value.
 #pragma once
 
 #include <string>
@@ -77,13 +76,6 @@ protected:
             rollBounds.push_back(r[0]);
             return roll;
         });
-        // The neighbouring routines by their contracts.
-        Ov29Fake(ModeFlag12B24Get_routine.address, [this](u32*) { return Ms8(kMsByte12B24); });
-        Ov29Fake(ModeFlag12B24Set_routine.address, [this](u32* r) { SetMs8(kMsByte12B24, r[0]); });
-        Ov29Fake(ModeFlag12B25Get_routine.address, [this](u32*) { return Ms8(kMsByte12B25); });
-        Ov29Fake(ModeFlag12B25Set_routine.address, [this](u32* r) { SetMs8(kMsByte12B25, r[0]); });
-        Ov29Fake(GridKindIs113_routine.address, [this](u32*) { return Ms8(kMsGridKind) == 113 ? 1u : 0u; });
-        Ov29Fake(ApplyTileCode_routine.address, [](u32*) { return 0u; });
         Fill(kCells, kLayoutCellGridBytes, 0xEE);
         ForgetCalls();
     }

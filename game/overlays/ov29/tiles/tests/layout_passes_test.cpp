@@ -16,7 +16,7 @@ protected:
 
 TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
     Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0xA5);
-    Fill(Ms(kMsTemplateTiles), 64 * kTileBytes, 0xA5);
+    Fill(Ms(kMsTemplateTileRecords), 64 * kTileBytes, 0xA5);
     SetMs16(kMsKeyPos0, 3);
     SetMs16(kMsKeyPos1, 4);
     SetMs16(kMsKeyPos1 + 2, 5);
@@ -33,7 +33,8 @@ TEST_F(LayoutPassesTest, TheGridResetLeavesWallsInNoRoomWithABorderRing) {
         }
     std::vector<u8> reset(kTileBytes, 0);
     reset[kTrRoom] = 0xFF;
-    for (u32 k = 0; k < 64; k++) EXPECT_EQ(Bytes(Ms(kMsTemplateTiles) + kTileBytes * k, kTileBytes), reset) << k;
+    for (u32 k = 0; k < 64; k++)
+        EXPECT_EQ(Bytes(Ms(kMsTemplateTileRecords) + kTileBytes * k, kTileBytes), reset) << k;
     EXPECT_EQ(Ms16(kMsKeyPos1), 0xFFFFu);
     EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 0xFFFFu);
     EXPECT_EQ(Ms16(kMsKeyPos0), 3u) << "the extra point is the feature positions' reset's";
@@ -53,14 +54,13 @@ TEST_F(LayoutPassesTest, TheBoundsTestTheTileResetAndTheFeaturePositions) {
 
     Fill(kScratch, 24, 0xA5);
     Run(ResetTileRecord_routine, {kScratch});
-    EXPECT_EQ(Bytes(kScratch, 24), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                    0xA5, 0xA5, 0xA5, 0xA5}));
+    EXPECT_EQ(Bytes(kScratch, 24), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0xFF, 0,    0,    0,    0,
+                                                    0, 0, 0, 0, 0, 0, 0, 0,    0xA5, 0xA5, 0xA5, 0xA5}));
 
     Fill(Ms(0xCCDC), 0x14, 0x11);
     Run(ResetFeaturePositions_routine, {Ms(kMsByte40C4)});
-    EXPECT_EQ(Bytes(Ms(0xCCDC), 0x14),
-              (std::vector<u8>{0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                               0xFF, 0xFF, 0x11, 0x11, 0x11, 0x11}));
+    EXPECT_EQ(Bytes(Ms(0xCCDC), 0x14), (std::vector<u8>{0x11, 0x11, 0x11, 0x11, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x11, 0x11, 0x11}));
 }
 
 TEST_F(LayoutPassesTest, MarginRowsAreResetAndTheBorderWalledUp) {
@@ -170,13 +170,13 @@ TEST_F(LayoutPassesTest, RoomTilesBesideCorridorsBecomeExitsAndTheExitTableIsReb
 
 TEST_F(LayoutPassesTest, CorridorTilesWithThreeFloorNeighboursAreBranches) {
     Walls();
-    Floor(10, 10, 21, 11);  // a corridor with a T at (15, 10)
+    Floor(10, 10, 21, 11); // a corridor with a T at (15, 10)
     Floor(15, 11, 16, 16);
-    Floor(30, 5, 31, 16);   // a crossroads at (30, 10)
+    Floor(30, 5, 31, 16); // a crossroads at (30, 10)
     Floor(25, 10, 36, 11);
     Floor(40, 20, 45, 25, 2); // a room, and a corridor from its edge
     Floor(45, 22, 48, 23);
-    Floor(53, 20, 56, 21);  // around column 54: its right neighbour is not looked at
+    Floor(53, 20, 56, 21); // around column 54: its right neighbour is not looked at
     Floor(54, 19, 55, 22);
     Floor(53, 5, 56, 6);
     Floor(54, 4, 55, 5);

@@ -16,7 +16,7 @@ namespace layout_pipeline_test {
 namespace {
 using namespace layout_fixture;
 
-constexpr u32 kKindBytes = 0x02251000, kPassBlock = 0x02251100, kClearedHalf = 0x19930;
+constexpr u32 kKindBytes = 0x02251000, kPassBlock = 0x02251100, kVeneerTarget = 0x02251200, kClearedHalf = 0x19930;
 constexpr u32 kEvenId = 0x0123, kOddId = 0x0456;
 constexpr u32 kGridBytes = kGridRows * kTileRowBytes;
 
@@ -41,9 +41,10 @@ protected:
         Plant32(0x022F7404, kEvenId);
         Plant32(0x022F7408, kOddId);
         for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 2 * i, 40 + 5 * i);
-        // The veneer whose target lies beyond the overlay's code: nothing that
-        // the generator reads comes from it.
-        Ov29Double(LayerRoutineVeneer_routine.address);
+        // The target of the veneer the generator starts with, a word of the
+        // game image: nothing the generator reads comes from it.
+        Plant32(0x0233A62C, kVeneerTarget);
+        Ov29Double(kVeneerTarget);
         // The connectivity check for real, the tiles passable by their ring
         // mark noted as it runs.
         Ov29Through(CheckGridConnected_routine.address, &CheckGridConnected, [this](u32*) {
@@ -57,12 +58,12 @@ protected:
     void Params(const FloorSetting& s) {
         Fill(Ms(kFloorParams), 0x20, 0);
         const std::pair<u32, u8> bytes[] = {
-            {kFpLayoutKind, s.kind},       {kFpRoomCount, s.rooms},         {kFpLinkSteps, s.steps},
-            {kFpOccupants, s.occupants},   {kFpSpecialChance, s.special},   {kFpMarkChance, s.mark},
-            {kFpMazeChance, s.maze},       {kFpNoDeadEndRepair, s.noRepair}, {kFpTerrainFeatures, s.features},
-            {kFpRoomFlags, s.flags},       {kFpFloorObjects, s.objects},    {kFpHazards, s.hazards},
-            {kFpExtraCorridors, s.extra},  {kFpWallObjects, s.walls},       {kFpLakes, s.lakes},
-            {kFpCentreChanceRow, s.chanceRow}, {kFpRollPercent, s.rollPercent}, {kFpSecondaryKind, s.secondary},
+            {kFpLayoutKind, s.kind},           {kFpRoomCount, s.rooms},          {kFpLinkSteps, s.steps},
+            {kFpOccupants, s.occupants},       {kFpSpecialChance, s.special},    {kFpMarkChance, s.mark},
+            {kFpMazeChance, s.maze},           {kFpNoDeadEndRepair, s.noRepair}, {kFpTerrainFeatures, s.features},
+            {kFpRoomFlags, s.flags},           {kFpFloorObjects, s.objects},     {kFpHazards, s.hazards},
+            {kFpExtraCorridors, s.extra},      {kFpWallObjects, s.walls},        {kFpLakes, s.lakes},
+            {kFpCentreChanceRow, s.chanceRow}, {kFpRollPercent, s.rollPercent},  {kFpSecondaryKind, s.secondary},
             {kFpSecondaryVisible, s.visible}};
         for (const auto& [field, value] : bytes) Put8(Ms(kFloorParams) + field, value);
         roll = s.roll;
@@ -76,9 +77,7 @@ protected:
         Run(GenerateGridLayout_routine, {});
     }
     std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridBytes); }
-    std::pair<s32, s32> Pos(u32 field) {
-        return {static_cast<s16>(Ms16(field)), static_cast<s16>(Ms16(field + 2))};
-    }
+    std::pair<s32, s32> Pos(u32 field) { return {static_cast<s16>(Ms16(field)), static_cast<s16>(Ms16(field + 2))}; }
 
     // The setting of a floor of the property run, drawn by the host.
     static FloorSetting Draw(std::mt19937& gen, u32 index) {

@@ -75,7 +75,7 @@ TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
         u32 flags, room, mode, index, flagsAfter;
     };
     const Case cases[] = {
-        {0x0101, 4, 0, 4, 0x0100}, {0x0101, 4, 1, 4, 0x0102}, {0x0101, 9, 1, 4, 0x0100},
+        {0x0101, 4, 0, 4, 0x0100},    {0x0101, 4, 1, 4, 0x0102},        {0x0101, 9, 1, 4, 0x0100},
         {0x0003, 0xFF, 1, 4, 0x0000}, {0x0001, 0xFF, 1, 0x1FF, 0x0002},
     };
     for (const Case& c : cases) {
@@ -175,10 +175,14 @@ TEST_F(SpecialAreaTest, OnlyAPlainConnectedRoomOfFiveByFourTakesTheArea) {
         const char* what;
         u32 field, value, x1;
     };
-    const Case cases[] = {{"merged", kLcMerged, 1, 17},        {"absorbed", kLcAbsorbed, 1, 17},
-                          {"not connected", kLcConnected, 0, 17}, {"junction", kLcIsRoom, 0, 17},
-                          {"feature placed", kLcFeaturePlaced, 1, 17}, {"maze", kLcMaze, 1, 17},
-                          {"terrain feature", kLcTerrainFeature, 1, 17}, {"4 wide", kLcEmpty, 0, 14}};
+    const Case cases[] = {{"merged", kLcMerged, 1, 17},
+                          {"absorbed", kLcAbsorbed, 1, 17},
+                          {"not connected", kLcConnected, 0, 17},
+                          {"junction", kLcIsRoom, 0, 17},
+                          {"feature placed", kLcFeaturePlaced, 1, 17},
+                          {"maze", kLcMaze, 1, 17},
+                          {"terrain feature", kLcTerrainFeature, 1, 17},
+                          {"4 wide", kLcEmpty, 0, 14}};
     for (const Case& c : cases) {
         Walls();
         PlantSeed(3);

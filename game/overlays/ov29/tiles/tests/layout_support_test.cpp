@@ -52,9 +52,9 @@ TEST_F(LayoutSupportTest, AnOrdinaryFloorHasNoFloorRuleAndNoWholeFloorLayout) {
         u32 gridKind, active, kind, sub, plain;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 1},    {1, 0, 0, 0, 0},    {164, 0, 0, 0, 0},  {165, 0, 0, 0, 1},  {255, 0, 0, 0, 1},
-        {112, 0, 0, 0, 0},  {113, 0, 0, 0, 0},  {0, 1, 11, 4, 0},   {0, 1, 10, 6, 0},   {0, 1, 12, 0, 0},
-        {0, 1, 3, 2, 0},    {0, 1, 10, 5, 1},   {0, 0, 11, 4, 1},   {0, 1, 3, 1, 1},
+        {0, 0, 0, 0, 1},   {1, 0, 0, 0, 0},   {164, 0, 0, 0, 0}, {165, 0, 0, 0, 1}, {255, 0, 0, 0, 1},
+        {112, 0, 0, 0, 0}, {113, 0, 0, 0, 0}, {0, 1, 11, 4, 0},  {0, 1, 10, 6, 0},  {0, 1, 12, 0, 0},
+        {0, 1, 3, 2, 0},   {0, 1, 10, 5, 1},  {0, 0, 11, 4, 1},  {0, 1, 3, 1, 1},
     };
     for (const Case& c : cases) {
         SetMs8(kMsGridKind, c.gridKind);
@@ -150,9 +150,9 @@ TEST_F(SecondaryFeatureTest, TheFeatureIsHiddenWhenTheRollReachesThePercent) {
         u32 percent, roll, request, factor, hidden;
     };
     const Case cases[] = {
-        {0, 0, 0, 0x100, 1},     {100, 99, 0, 0x100, 0}, {40, 39, 0, 0x100, 0}, {40, 40, 0, 0x100, 1},
-        {40, 59, 1, 0x180, 0},   {40, 60, 1, 0x180, 1},  {40, 10, 1, 0x000, 1}, {3, 3, 1, 0x80, 1},
-        {3, 0, 1, 0x80, 0},
+        {0, 0, 0, 0x100, 1},   {100, 99, 0, 0x100, 0}, {40, 39, 0, 0x100, 0},
+        {40, 40, 0, 0x100, 1}, {40, 59, 1, 0x180, 0},  {40, 60, 1, 0x180, 1},
+        {40, 10, 1, 0x000, 1}, {3, 3, 1, 0x80, 1},     {3, 0, 1, 0x80, 0},
     };
     for (const Case& c : cases) {
         Put8(Params(kFpSecondaryKind), 1);
@@ -195,8 +195,11 @@ TEST_F(LayoutSupportTest, AFloorParameterIsScaledOnceByRequestA) {
         u32 value, request, factor, result;
     };
     const Case cases[] = {
-        {7, 0, 0x80, 7},         {7, 1, 0x80, 3},        {7, 1, 0x180, 10},
-        {7, 1, static_cast<u32>(-0x80), static_cast<u32>(-3)}, {255, 1, 200 * 0x100, fen::Sext16(51000)},
+        {7, 0, 0x80, 7},
+        {7, 1, 0x80, 3},
+        {7, 1, 0x180, 10},
+        {7, 1, static_cast<u32>(-0x80), static_cast<u32>(-3)},
+        {255, 1, 200 * 0x100, fen::Sext16(51000)},
         {0, 1, 0x300, 0},
     };
     for (const Case& c : cases) {

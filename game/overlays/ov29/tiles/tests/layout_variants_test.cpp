@@ -192,8 +192,9 @@ TEST_F(LayoutVariantsTest, TheJunctionFrameRingsEightRoomsWithAClosedLoop) {
                 }
             }
         // The loop: along rows 0 and 3 both ways, down columns 0 and 5.
-        const u32 loop[6][4] = {{0b0101, 0b1100, 0b1100, 0b1001}, {0b0011, 0, 0, 0b0011}, {0b0011, 0, 0, 0b0011},
-                                {0b0011, 0, 0, 0b0011},           {0b0011, 0, 0, 0b0011}, {0b0110, 0b1100, 0b1100, 0b1010}};
+        const u32 loop[6][4] = {{0b0101, 0b1100, 0b1100, 0b1001}, {0b0011, 0, 0, 0b0011},
+                                {0b0011, 0, 0, 0b0011},           {0b0011, 0, 0, 0b0011},
+                                {0b0011, 0, 0, 0b0011},           {0b0110, 0b1100, 0b1100, 0b1010}};
         for (u32 i = 0; i < 6; i++)
             for (u32 j = 0; j < 4; j++) EXPECT_EQ(Links(cells, i, j), loop[i][j]) << i << "," << j;
     });
