@@ -511,6 +511,73 @@ constexpr u32 kObAttackStat = 0x0C, kObDefenseStat = 0x0E;   // u16: 1 after a r
 constexpr u32 kObBypassed = 0x48;                            // u8: condition 87 kept a type-14 class
 constexpr u32 kObNulled = 0x50;                              // u8: a class was forced to 0
 
+// The layout generator's records. A cell grid of up to 15 x 15 LayoutCell
+// records lives in the frame of the layout routine that builds it, column by
+// column: cell (i, j) at base + 450 i + 30 j; the x and y boundaries beside it
+// are s32 arrays of nx + 1 and ny + 1 tile coordinates.
+constexpr u32 kLayoutCellBytes = 30, kLayoutColumnBytes = 450, kLayoutCellsMax = 15;
+constexpr u32 kLayoutCellGridBytes = kLayoutCellsMax * kLayoutColumnBytes;
+constexpr u32 kLcX0 = 0x00, kLcY0 = 0x02, kLcX1 = 0x04, kLcY1 = 0x06; // s16: the cell's rectangle, half-open
+constexpr u32 kLcEmpty = 0x08;                                        // u8: takes no part in the layout
+constexpr u32 kLcFeaturePlaced = 0x09;                                // u8: a terrain feature changed the room
+constexpr u32 kLcIsRoom = 0x0A;                                       // u8: 1 a room, 0 a one-tile junction
+constexpr u32 kLcConnected = 0x0B;                                    // u8: a corridor to a neighbour was handled
+constexpr u32 kLcSpecialArea = 0x0C;                                  // u8: the room holds the special area
+constexpr u32 kLcMarkedRoom = 0x0E;                                   // u8
+constexpr u32 kLcExcluded = 0x0F;                                     // u8: skipped by the room extras
+constexpr u32 kLcMaze = 0x10;                                         // u8
+constexpr u32 kLcAbsorbed = 0x11;                                     // u8: merged into a neighbour's room
+constexpr u32 kLcMerged = 0x12;                                       // u8
+constexpr u32 kLcLinkUp = 0x13, kLcLinkDown = 0x14, kLcLinkLeft = 0x15, kLcLinkRight = 0x16; // u8
+constexpr u32 kLcDueUp = 0x17, kLcDueDown = 0x18, kLcDueLeft = 0x19, kLcDueRight = 0x1A;     // u8: corridor to carve
+constexpr u32 kLcFixedRoomFloor = 0x1B; // u8: a cell of a fixed-room floor
+constexpr u32 kLcCornerTrim = 0x1C;     // u8: chosen for corner trimming
+constexpr u32 kLcTerrainFeature = 0x1D; // u8: chosen for a terrain feature
+// LayoutGenState: the generator's working state, a global of the overlay.
+constexpr u32 kLgsMultiRoom = 0x00;     // u8: cleared when fewer than two rooms were chosen
+constexpr u32 kLgsMarkedRoom = 0x01;    // u8: a room was marked on this floor
+constexpr u32 kLgsFeatureRoom = 0x02;   // u8: room index of the primary feature tile
+constexpr u32 kLgsSpecialPlaced = 0x03; // u8: a special area was placed
+constexpr u32 kLgsTerrain3 = 0x04;      // u8: the floor asks for terrain kind 3
+constexpr u32 kLgsExcludedArea = 0x06;  // u8: 0 none, 1 right half, 2 right quarter of the cell columns empty
+constexpr u32 kLgsMazeMade = 0x07;      // u8
+constexpr u32 kLgsMarkedPoint = 0x08;   // u8: the extra point goes into the marked room
+constexpr u32 kLgsRunRepeats = 0x0A;    // u16: repeats left of the fixed layout's current run
+constexpr u32 kLgsSpecialChance = 0x0C; // s16: percent
+constexpr u32 kLgsRunCode = 0x0E;       // u16: the current run's tile code
+constexpr u32 kLgsMarkChance = 0x10;    // s16: percent
+constexpr u32 kLgsRoomCount = 0x14;     // s32: rooms of the room choice's first pass
+constexpr u32 kLgsFeaturesLeft = 0x18;  // s32: terrain features still allowed
+constexpr u32 kLgsHiddenX = 0x1C, kLgsHiddenY = 0x1E;               // s16: the hidden secondary feature, -1 none
+constexpr u32 kLgsSpecialCentreX = 0x20, kLgsSpecialCentreY = 0x22; // s16: -1 none
+constexpr u32 kLgsLayoutKind = 0x28;                                // u32
+constexpr u32 kLgsSecondaryKind = 0x2C;                             // u32: 0 none
+constexpr u32 kLgsSpecialX1 = 0x30, kLgsSpecialY1 = 0x34, kLgsSpecialX2 = 0x38,
+              kLgsSpecialY2 = 0x3C; // s32: the special area, x2 and y2 exclusive; -1 none
+// FloorParams: the floor's layout parameter bytes inside ModeState.
+constexpr u32 kFpLayoutKind = 0x00, kFpRoomCount = 0x01 /* s8 */, kFpLinkSteps = 0x05, kFpOccupants = 0x06,
+              kFpSpecialChance = 0x07, kFpMarkChance = 0x08, kFpMazeChance = 0x09, kFpNoDeadEndRepair = 0x0B,
+              kFpTerrainFeatures = 0x0C, kFpRoomFlags = 0x0D, kFpFloorObjects = 0x0F, kFpHazards = 0x10,
+              kFpExtraCorridors = 0x13, kFpWallObjects = 0x14, kFpLakes = 0x15, kFpCentreChanceRow = 0x18,
+              kFpRollPercent = 0x19, kFpSecondaryKind = 0x1A, kFpSecondaryVisible = 0x1B;
+constexpr u32 kFpRoomFlagSecondaryTerrain = 0x01, kFpRoomFlagCornerTrim = 0x04;
+// Tile flags and spawn marks as the generator writes them; room indices.
+constexpr u32 kTrSpawnMarks = 0x02;
+constexpr u32 kTkWall = 0, kTkFloor = 1, kTkSecondary = 2, kTkKind3 = 3;
+constexpr u32 kTfRingMark = 0x0004, kTfRoomExit = 0x0008, kTfBorder = 0x0010, kTfSpecialArea = 0x0020,
+              kTfMarkedRoom = 0x0040, kTfDividedHalf = 0x0080, kTfFixedTile = 0x0100, kTfFeatureTile = 0x0200;
+constexpr u32 kSmFeatureBits = 0x0003, kSmFeature = 0x0001, kSmObject = 0x0002, kSmHazard = 0x0004,
+              kSmOccupant = 0x0008, kSmSpecialRoom = 0x0010, kSmFeatureRoom = 0x0020, kSmRingCore = 0x0040;
+constexpr u32 kRoomJunction = 0xFE;
+// ModeState fields of the generator.
+constexpr u32 kMsSpecialBox = 0xCD14;    // s32 x 4: smallest x, smallest y, largest x, largest y of the special area
+constexpr u32 kMsFixedRoomRect = 0xCD24; // s32 x 4: x0, y0, x1, y1 of a stamped template room
+constexpr u32 kMsFixedWidth = 0xCD34, kMsFixedHeight = 0xCD36; // u16: a whole-floor fixed layout's size
+constexpr u32 kMsTemplateTileRecords = 0xCD60;                 // 8 x 8 TileRecord: offset i at +160 i, j at +20 j
+constexpr u32 kMsTemplateTileCodes = 0xD260;                   // 8 x 8 u16: offset i at +16 i, j at +2 j
+constexpr u32 kMsStampedRoom = 0xD2E0;                         // u8: room index of the last stamped tile
+constexpr u32 kTemplateRecordColumnBytes = 160, kTemplateTileCodeColumnBytes = 16, kTemplateTilesSide = 8;
+
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).
 constexpr u32 kGoalEntries = 8;
