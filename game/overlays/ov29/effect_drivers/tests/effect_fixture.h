@@ -1,0 +1,121 @@
+// The fixture of the effect drivers and the ambient routines: the effect
+// fixture of the entity-wide routines (real message log, names, status
+// mask, frame waits and effect wrappers; conditions from the test's set;
+// pool texts and fixed rates) with the mode's real random generator, a grid
+// of tiles behind the two tile lookups (not translated yet: doubled by their
+// contract), the colour records and shown-value block the ambient fade
+// reads, and the cue tables of the focus cue. The effect dispatcher's and
+// the grid's routines not translated yet are doubled by their contracts on
+// request (`Contract*`).
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace effect_fixture {
+using namespace fx_fixture;
+using ov29generator::Draw;
+using ent_grid_fixture::kStepX;
+using ent_grid_fixture::kStepY;
+
+class EffectFixture : public ov29generator::WithGenerator<FxFixture> {
+protected:
+    // The tiles (56 x 32 of 20 bytes) and the default tile.
+    static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000;
+    static constexpr u32 kStepTable = 0x0228C100;
+    // The shown-value block with its colour records, the cue tables.
+    static constexpr u32 kShownBlockCell = 0x0228C200, kShownBlock = 0x0228C300, kColourRecords = 0x02290000;
+    static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
+    static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
+
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseGenerator();
+        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        Fill(kDefaultTile, kTileBytes, 0);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
+            Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
+        }
+        // GetTilePtr and GridCellLookup: the tile, or the default tile outside
+        // 0..55 x 0..31 (the lookup's copy is the same record here).
+        const auto lookup = [](u32* r) {
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
+        };
+        Ov29Fake(GetTilePtr_routine.address, lookup);
+        Ov29Fake(GridCellLookup_routine.address, lookup);
+        // The shown-value block: colour record n at kColourRecords + 1024 n.
+        for (u32 pool : {0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownBlockCell);
+        Plant32(kShownBlockCell, kShownBlock);
+        Fill(kShownBlock, 0x60, 0);
+        Plant32(kShownBlock + 72, kColourRecords);
+        // The focus cue: no sound, no display effect.
+        Plant32(0x022E60D4, kModeStatePointerWord);
+        Plant32(0x022E60D8, kCueSounds);
+        Plant32(0x022E60DC, kCueTable);
+        Plant32(0x022E60E0, kCueTable);
+        for (u32 i = 0; i < 16; i++) {
+            Put16(kCueSounds + 2 * i, 0x3F00);
+            Plant32(kCueTable + 4 * i, 0xFFFFFFFF);
+        }
+        Fill(kRecords, 0x1000, 0);
+        Forget();
+    }
+
+    static constexpr u32 Tile(s32 x, s32 y) {
+        return kTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
+    // An actor standing on (x, y) facing `dir`, its tile's occupant.
+    u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Healthy(slot);
+        Put16(e + kEntTileX, static_cast<u32>(x));
+        Put16(e + kEntTileY, static_cast<u32>(y));
+        Put8(ActorData(slot) + kDataDirection, dir);
+        Plant32(Tile(x, y) + kTrOccupant, e);
+        return e;
+    }
+    // Every tile open (terrain class 1).
+    void OpenGrid() {
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, 1);
+    }
+    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+
+    // The effective condition bit n of an entity (EntityHasConditionB's).
+    void ConditionB(u32 entity, u32 n, bool on = true) {
+        const u32 word = Data(entity) + kDataCondEffective + 4 * (n / 32);
+        Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+    }
+
+    // An 8-byte instance (flags +0, state +2, id +4, uses +6).
+    void PutInst(u32 at, u32 id, u32 flags = 1, u32 uses = 0, u32 state = 0) {
+        Fill(at, 8, 0);
+        Put8(at + kEeFlags, flags);
+        Put16(at + kEeState, state);
+        Put16(at + kEeEffectId, id);
+        Put8(at + kEeUses, uses);
+    }
+
+    // The text ids logged since the last call (or Forget), in order.
+    std::vector<u32> LoggedIds() {
+        std::vector<u32> out = Logged();
+        lines.clear();
+        return out;
+    }
+
+    // A double of a routine not translated yet, answering by its contract
+    // through `answer`; the calls are recorded.
+    template <class Body>
+    void Contract(u32 address, Body body) {
+        Ov29Fake(address, std::move(body));
+    }
+};
+
+} // namespace effect_fixture
