@@ -33,6 +33,10 @@ protected:
     static constexpr u32 kShownBlockCell = 0x0228C200, kShownBlock = 0x0228C300, kColourRecords = 0x02290000;
     static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
     static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
+    // The definition records (26 bytes per id) behind their descriptor, the
+    // text buffers and the line style of the instance names.
+    static constexpr u32 kDefDesc = 0x022A0000, kDefRecords = 0x022A0100, kDefIds = 600;
+    static constexpr u32 kTextBuffers = 0x022A4000, kNameStyle = 0x022A4400, kNameFormat = 0x022A4500;
 
     void SetUp() override {
         WithGenerator::SetUp();
@@ -43,6 +47,9 @@ protected:
             Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
             Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
         }
+        // The direction steps behind the pool words of the adjacency test and
+        // the target list.
+        for (u32 pool : {0x022FB6E0u, 0x023243ACu}) Plant32(pool, kStepTable);
         // GetTilePtr and GridCellLookup: the tile, or the default tile outside
         // 0..55 x 0..31 (the lookup's copy is the same record here).
         const auto lookup = [](u32* r) {
@@ -66,6 +73,26 @@ protected:
             Plant32(kCueTable + 4 * i, 0xFFFFFFFF);
         }
         Fill(kRecords, 0x1000, 0);
+        // The definitions: every reader's descriptor, the id sets' literals
+        // out of the way, the use texts by id, the instance names as "T<8174 + id>".
+        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u}) Plant32(pool, kDefDesc);
+        Fill(kDefDesc, 16, 0);
+        Plant32(kDefDesc + 8, kDefRecords);
+        Fill(kDefRecords, 26 * kDefIds, 0);
+        for (u32 pool : {0x02013AC4u, 0x02013AC8u, 0x02013ACCu}) PlantPool(pool, 4);
+        for (u32 pool : {0x02014CE8u, 0x02013E10u, 0x02014D14u, 0x02014D80u, 0x02014DB8u, 0x02014DFCu})
+            Plant32(pool, 0x7000);
+        Plant32(0x02013C60, TextByIdToScratch_routine.address);
+        UseFormatter();
+        Plant32(0x02024FE4, kTextBuffers);
+        Fill(kTextBuffers, 8 * 128, 0);
+        Plant32(0x02013738, kNameStyle);
+        Fill(kNameStyle, 16, 0);
+        PlantString(kNameFormat, "%s%s");
+        Plant32(0x02013740, kNameFormat);
+        // The log's two text veneers continue at the real line append.
+        Plant32(0x0234B34C, LogAppend_routine.address);
+        Plant32(0x0234B4C8, LogAppend_routine.address);
         Forget();
     }
 
@@ -92,6 +119,16 @@ protected:
     void ConditionB(u32 entity, u32 n, bool on = true) {
         const u32 word = Data(entity) + kDataCondEffective + 4 * (n / 32);
         Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+    }
+
+    // Definition record `id`: bytes by offset.
+    void Def(u32 id, std::initializer_list<std::pair<u32, u32>> bytes) {
+        for (const auto& [offset, value] : bytes) Put8(kDefRecords + 26 * id + offset, value);
+    }
+    // Target code 0 and 1 of definition `id` (its s16 +4 and +6).
+    void DefCodes(u32 id, u32 code0, u32 code1) {
+        Put16(kDefRecords + 26 * id + 4, code0);
+        Put16(kDefRecords + 26 * id + 6, code1);
     }
 
     // An 8-byte instance (flags +0, state +2, id +4, uses +6).
