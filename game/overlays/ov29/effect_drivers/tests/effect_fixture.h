@@ -147,6 +147,58 @@ protected:
         return out;
     }
 
+    // The effect dispatcher's routines not translated yet, by their
+    // contracts: the usability tests answer `usable`, the dispatch records
+    // its list and runs `onDispatch`, the list reordering moves the entity's
+    // entries last, the animations play, overlay 10's animation flag and the
+    // grid's once-flag answer 0, the tile's kind-1 occupant is read from the
+    // grid and the grid kind's table index is `kindIndex`.
+    struct Dispatch {
+        u32 id, msgValue, countUse;
+        std::vector<u32> list;
+    };
+    void UseDispatcherContracts(u32 user) {
+        Ov29Fake(EntryUsable_routine.address, [this, user](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[2], 1u) << "the count asked for";
+            return usable;
+        });
+        Ov29Fake(EntryUsableNoCount_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            return usable;
+        });
+        Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
+            std::vector<u32> list;
+            for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
+            dispatched.push_back({Peek16(r[2] + kEeEffectId), r[3], fen::StackArg(0), list});
+            if (onDispatch) onDispatch(r);
+        });
+        Ov29Fake(MoveEntityToListEnd_routine.address, [](u32* r) {
+            std::vector<u32> rest, own;
+            for (u32 k = 0; k < 64 && RecompRead32(r[0] + 4 * k) != 0; k++) {
+                const u32 e = RecompRead32(r[0] + 4 * k);
+                (e == r[1] ? own : rest).push_back(e);
+            }
+            rest.insert(rest.end(), own.begin(), own.end());
+            for (u32 k = 0; k < rest.size(); k++) RecompWrite32(r[0] + 4 * k, rest[k]);
+        });
+        Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
+        Ov29Double(PlayEffectUseAnimation_routine.address);
+        OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
+        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        Ov29Double(ForwardWithConstant_routine.address);
+        Ov29Fake(EffectPickIndex_routine.address, [this](u32*) { return kindIndex; });
+        Ov29Fake(TileKind1Occupant_routine.address, [](u32* r) {
+            const u32 x = fen::Sext16(RecompRead16(r[0])), y = fen::Sext16(RecompRead16(r[0] + 2));
+            if (static_cast<s32>(x) < 0 || static_cast<s32>(y) < 0 || x > 55 || y > 31) return 0u;
+            const u32 o = RecompRead32(Tile(x, y) + kTrOccupant);
+            return o != 0 && RecompRead32(o + kEntKind) == kKindActor ? o : 0u;
+        });
+    }
+    std::vector<Dispatch> dispatched;
+    std::function<void(u32*)> onDispatch;
+    u32 usable = 1, kindIndex = 0;
+
     // A double of a routine not translated yet, answering by its contract
     // through `answer`; the calls are recorded.
     template <class Body>

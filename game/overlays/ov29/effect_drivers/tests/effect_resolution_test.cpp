@@ -58,45 +58,7 @@ protected:
         for (u32 id : {kPlainId, kOtherId, 498u, 499u, 119u, 137u}) DefCodes(id, 0x72, 0);
         D = kRecords;
         PutInst(D, kPlainId, 1, 4);
-        // The dispatcher's routines by their contracts.
-        Ov29Fake(kUsable, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[2], 1u) << "the count asked for";
-            return usable;
-        });
-        Ov29Fake(kUsableNoCount, [this](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            return usable;
-        });
-        Ov29Fake(kDispatch, [this](u32* r) {
-            EXPECT_EQ(r[1], user);
-            std::vector<u32> list;
-            for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
-            dispatched.push_back({Peek16(r[2] + kEeEffectId), r[3], fen::StackArg(0), list});
-            if (onDispatch) onDispatch(r);
-        });
-        Ov29Fake(kReorder, [](u32* r) {
-            // The entity's entries moved to the end, the rest in order.
-            std::vector<u32> rest, own;
-            for (u32 k = 0; k < 64 && RecompRead32(r[0] + 4 * k) != 0; k++) {
-                const u32 e = RecompRead32(r[0] + 4 * k);
-                (e == r[1] ? own : rest).push_back(e);
-            }
-            rest.insert(rest.end(), own.begin(), own.end());
-            for (u32 k = 0; k < rest.size(); k++) RecompWrite32(r[0] + 4 * k, rest[k]);
-        });
-        Ov29Returns(kLead, 0x55);
-        Ov29Double(kUse);
-        OverlayDouble(10, kAnimFlag, fentest::ReturnsValue(0));
-        Ov29Returns(kOnce, 0);
-        Ov29Double(kForward);
-        Ov29Fake(kPickIndex, [this](u32*) { return kindIndex; });
-        Ov29Fake(kOccupant, [](u32* r) {
-            const u32 x = fen::Sext16(RecompRead16(r[0])), y = fen::Sext16(RecompRead16(r[0] + 2));
-            if (static_cast<s32>(x) < 0 || static_cast<s32>(y) < 0 || x > 55 || y > 31) return 0u;
-            const u32 o = RecompRead32(Tile(x, y) + kTrOccupant);
-            return o != 0 && RecompRead32(o + kEntKind) == kKindActor ? o : 0u;
-        });
+        UseDispatcherContracts(user);
         Ov29Through(kAnnounce, &AnnounceEffect);
         Ov29Through(kMark, &MarkActionRecord);
         Ov29Through(kClearD2, &ClearStatusD2);
@@ -108,13 +70,6 @@ protected:
         dispatched.clear();
         return CallWith(ResolveEffectMid_routine.address, {user, markUsed, msgValue, relaxed}, {countUse, inst}).r0;
     }
-    struct Dispatch {
-        u32 id, msgValue, countUse;
-        std::vector<u32> list;
-    };
-    std::vector<Dispatch> dispatched;
-    std::function<void(u32*)> onDispatch;
-    u32 usable = 1, kindIndex = 0;
     u32 user = 0, u = 0, D = 0;
 };
 
