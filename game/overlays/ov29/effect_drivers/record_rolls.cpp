@@ -8,6 +8,7 @@
 using namespace ov29;
 
 namespace {
+constexpr u32 kRollModeStatePool = 0x02346340;
 constexpr u32 kIdChancePool = 0x023460D8, kBoostTablePool = 0x02346338, kClass0ChancePool = 0x0234633C;
 constexpr u32 kIdOffset = 199, kRollMode = 2, kClass0Fixed = 103, kPickLimit = 15;
 constexpr u32 kFallbackBases[] = {574, 575}, kFallbackChoicesHigh = 106, kFallbackChoicesLow = 110;
@@ -122,11 +123,11 @@ FEN_FUNC(RollWeightedRecord) {
         if (fixed) {
             r[8] = kClass0Fixed;
         } else {
-            r[0] = ModeState(r) + kMsAreaId;
+            r[0] = fen::Ld32(r, fen::Ld32(r, kRollModeStatePool)) + kMsAreaId;
             FEN_CALL(Def180Check);
             FEN_CYCLES(4);
             r[1] = static_cast<s32>(r[0]) > static_cast<s32>(kPickLimit) ? kPickLimit : r[0];
-            r[0] = ModeState(r) + kMsAreaId;
+            r[0] = fen::Ld32(r, fen::Ld32(r, kRollModeStatePool)) + kMsAreaId;
             FEN_CALL(IdLevelPickA);
             r[8] = r[0];
         }
@@ -138,7 +139,9 @@ FEN_FUNC(RollWeightedRecord) {
         FEN_CYCLES(3);
         r[8] = r[0];
         if (r[8] == 0) {
-            r[0] = fen::Ld32(r, ModeState(r) + kMsRunParamAC) != 0 ? kFallbackChoicesHigh : kFallbackChoicesLow;
+            r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kRollModeStatePool)) + kMsRunParamAC) != 0
+                       ? kFallbackChoicesHigh
+                       : kFallbackChoicesLow;
             FEN_CALL_NTH(StreamRandBelow, 3);
             FEN_CYCLES(3);
             r[8] = fen::Sext16(kFallbackBases[r[9] - 1] + 4 * r[0]);

@@ -50,6 +50,12 @@ protected:
         // The direction steps behind the pool words of the adjacency test and
         // the target list.
         for (u32 pool : {0x022FB6E0u, 0x023243ACu}) Plant32(pool, kStepTable);
+        Plant32(0x022F8828, kStepTable); // FrontTileTest's x and y columns
+        Plant32(0x022F882C, kStepTable + 2);
+        // The routines' own words holding the ModeState pointer word's address.
+        for (u32 pool : {0x023243B0u, 0x02324740u, 0x023230F4u, 0x0232390Cu, 0x02323C3Cu, 0x02333FA4u, 0x02346340u,
+                         0x02332F08u})
+            Plant32(pool, kModeStatePointerWord);
         // GetTilePtr and GridCellLookup: the tile, or the default tile outside
         // 0..55 x 0..31 (the lookup's copy is the same record here).
         const auto lookup = [](u32* r) {
@@ -188,11 +194,23 @@ protected:
         Ov29Returns(ModeByte12AFC_routine.address, 0);
         Ov29Double(ForwardWithConstant_routine.address);
         Ov29Fake(EffectPickIndex_routine.address, [this](u32*) { return kindIndex; });
+        Ov29Returns(EffectIdClass_routine.address, 0);
         Ov29Fake(TileKind1Occupant_routine.address, [](u32* r) {
             const u32 x = fen::Sext16(RecompRead16(r[0])), y = fen::Sext16(RecompRead16(r[0] + 2));
             if (static_cast<s32>(x) < 0 || static_cast<s32>(y) < 0 || x > 55 || y > 31) return 0u;
             const u32 o = RecompRead32(Tile(x, y) + kTrOccupant);
             return o != 0 && RecompRead32(o + kEntKind) == kKindActor ? o : 0u;
+        });
+    }
+    // The step test toward a neighbour tile by its contract: an open tile
+    // (terrain class 1) inside the grid passes. Its real form reads every
+    // kind's terrain tables and exit masks.
+    void StepTestByContract() {
+        Ov29Fake(NeighbourTileTestB_routine.address, [](u32* r) {
+            const u32 e = r[0], d = r[1] & 7;
+            const s32 x = static_cast<s16>(RecompRead16(e + kEntTileX)) + kStepX[d],
+                      y = static_cast<s16>(RecompRead16(e + kEntTileY)) + kStepY[d];
+            return x >= 0 && y >= 0 && x < 56 && y < 32 && (RecompRead16(Tile(x, y)) & 3) == 1 ? 1u : 0u;
         });
     }
     std::vector<Dispatch> dispatched;

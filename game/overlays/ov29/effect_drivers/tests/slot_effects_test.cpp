@@ -15,7 +15,7 @@ using namespace effect_fixture;
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
               kIdClass = EffectIdClass_routine.address, kPending = ApplyPendingPoints_routine.address,
-              kMark = MarkActionRecord_routine.address, kStepTest = NeighbourTileTestB_routine.address,
+              kMark = MarkActionRecord_routine.address,
               kGridKind = 0x0229E000;
 constexpr u32 kRunState = 0x0229D000;
 constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
@@ -47,16 +47,8 @@ protected:
         Ov29Through(kMark, &MarkActionRecord);
         Ov29Double(kD0A);
         Ov29Double(kHelper);
-        Ov29Returns(kIdClass, 0);
         Ov29Through(kPending, &ApplyPendingPoints);
-        Ov29Fake(kStepTest, [](u32* r) {
-            const u32 e = r[0], d = r[1] & 7;
-            const s32 x = static_cast<s16>(RecompRead16(e + kEntTileX)) + kStepX[d],
-                      y = static_cast<s16>(RecompRead16(e + kEntTileY)) + kStepY[d];
-            return x >= 0 && y >= 0 && x < 56 && y < 32 && (RecompRead16(Tile(x, y)) & 3) == 1 ? 1u : 0u;
-        });
-        Plant32(0x022F8828, kStepTable);
-        Plant32(0x022F882C, kStepTable + 2);
+        StepTestByContract();
         Plant32(0x022ED884, kGridKind); // GridKindDispatchB's routine
         Fake(kGridKind, [this](u32*) { return gridKindAnswer; });
         Forget();
