@@ -409,7 +409,9 @@ FEN_FUNC(ThrownObjectEffect) {
     r[0] = 1;
     FEN_CALL_NTH(SetSecondByteC8A, 1);
 
-    // The flight, tile by tile.
+    // The flight, tile by tile, from the user's tile again (the object was
+    // aimed at the measured end; a wall in front lands it on the wall's tile).
+    CopyPair(r, r[fen::SP] + kTfPos, r[4] + kEntTileX);
     for (r[8] = 0; static_cast<s32>(r[8]) < static_cast<s32>(r[6]); r[8]++) {
         FEN_CYCLES(8);
         if (Outside(r, r[fen::SP] + kTfPos)) break;

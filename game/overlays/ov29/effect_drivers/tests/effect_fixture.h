@@ -9,6 +9,7 @@
 // request (`Contract*`).
 #pragma once
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -32,6 +33,7 @@ protected:
     // The shown-value block with its colour records, the cue tables.
     static constexpr u32 kShownBlockCell = 0x0228C200, kShownBlock = 0x0228C300, kColourRecords = 0x02290000;
     static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
+    static constexpr u32 kSine = 0x0228D000, kRelationTable = 0x0228C800, kDirectionSigns = 0x0228C900;
     static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
     // The definition records (26 bytes per id) behind their descriptor, the
     // text buffers and the line style of the instance names.
@@ -56,6 +58,18 @@ protected:
         for (u32 pool : {0x023243B0u, 0x02324740u, 0x023230F4u, 0x0232390Cu, 0x02323C3Cu, 0x02333FA4u, 0x02346340u,
                          0x02332F08u})
             Plant32(pool, kModeStatePointerWord);
+        // Sin4096's quarter wave of amplitude 4096; the relation table of
+        // EntityConditionState (1, foes, between the two sides); the
+        // direction between two positions by the signs of dy and dx.
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k, static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        Plant32(0x023018A8, kRelationTable);
+        for (u32 i = 0; i < 64; i++) Put8(kRelationTable + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        Plant32(0x022E9088, kDirectionSigns);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirectionSigns + 4 * i, directions[i]);
         // GetTilePtr and GridCellLookup: the tile, or the default tile outside
         // 0..55 x 0..31 (the lookup's copy is the same record here).
         const auto lookup = [](u32* r) {
