@@ -138,10 +138,12 @@ constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by Generat
 constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
 constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsEventBlock = 0xCD00;                     // the block the event sequence (AmbientTurnUpdate) works on
 constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
 constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
+constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: counters 4 and 5, posted by effects
 constexpr u32 kMsCondFlag49 = 0xCD4C, kMsCondFlag28 = 0xCD4E, kMsCondFlag4 = 0xCD52,
               kMsCondFlag120 = 0xCD54; // u16: raised by RefreshConditionFlags
 constexpr u32 kMsEventByteCD5A = 0xCD5A, kMsEventByteCD5B = 0xCD5B, kMsEventByteCD5C = 0xCD5C,
@@ -176,6 +178,7 @@ constexpr u32 kMsViewCentre = 0x1A21C;                // s16 column, s16 row: th
 constexpr u32 kMsViewX = 0x1A224, kMsViewY = 0x1A226; // s16: the view position
 constexpr u32 kMsFollowed = 0x1A22C;                  // GridEntity pointer: the followed entity, 0 = none
 constexpr u32 kMsViewOffsetY = 0x1A230;               // s32: vertical view offset, taken off the scroll y
+constexpr u32 kMsWord1A234 = 0x1A234;                 // u32
 constexpr u32 kMsWord1A238 = 0x1A238;                 // u32
 constexpr u32 kMsIconPriority = 0x1A23C;              // u8: priority of the entity status icons
 constexpr u32 kMsDisplay1A23D = 0x1A23D, kMsDisplay1A23E = 0x1A23E, kMsDisplay1A249 = 0x1A249; // u8
@@ -375,6 +378,7 @@ constexpr u32 kDataPendingTile = 0x103; // u8: consumed once by EntityStatusC4Ev
 constexpr u32 kDataByte104 = 0x104;     // u8: with +0x105, the low-points state
 constexpr u32 kDataByte105 = 0x105;     // u8
 constexpr u32 kDataByte106 = 0x106;     // u8
+constexpr u32 kDataUseMark = 0x108;     // u8: 0 none, 1 marked by this effect use, 2 by the dispatcher's mark value
 constexpr u32 kDataByte109 = 0x109;     // u8: set by the partner flag action
 constexpr u32 kDataForcedAnim = 0x10A;  // u8: the animation the display update re-picks, 99 none
 constexpr u32 kDataLiftMode = 0x10B;    // u8: 1 the lift rises, 2 no wobble and no tick
@@ -397,6 +401,8 @@ constexpr u32 kDataOfferFlag =
 constexpr u32 kDataByte156 = 0x156; // u8: the icons' second entry shows the entity
 constexpr u32 kDataRiseFlags = 0x158; // u16: flags now; +0x15A the flags before (TrackFlagRise)
 constexpr u32 kDataRisePrevious = 0x15A;
+constexpr u32 kDataByte15C = 0x15C;       // u8: the mark effect 47 leaves on its target
+constexpr u32 kDataByte15F = 0x15F;       // u8: set on its user by effect 41
 constexpr u32 kDataByte160 = 0x160;       // u8: marker image kind; 0 draws one step nearer
 constexpr u32 kDataChoiceFlag = 0x161;    // u8
 constexpr u32 kDataByte163 = 0x163;       // u8: non-zero stops an entity's repeated slot uses
@@ -418,6 +424,7 @@ constexpr u32 kDataFrontY = 0x180;        // s16
 constexpr u32 kDataDisplayX = 0x182;      // s16: display x in view pixels
 constexpr u32 kDataDisplayY = 0x184;      // s16: display y
 constexpr u32 kDataWord188 = 0x188;       // u32
+constexpr u32 kDataFlags192 = 0x192;      // u16: flags acted on after an effect use (bit 1 read by effect 96)
 constexpr u32 kDataMoveSteps = 0x19C;     // four 28-byte recorded move steps
 constexpr u32 kDataMoveCount = 0x20C;     // s16: recorded steps, 0..4
 constexpr u32 kDataMoveIndex = 0x20E;     // s16: the step being played
@@ -429,6 +436,15 @@ constexpr u32 kDataStatsBits = 0x228;     // bit array of the derived stat block
 constexpr u32 kDataByte23D = 0x23D;       // u8: 0 lets a repeated animation 6 give way
 constexpr u32 kDataEntryMoved = 0x23E;    // u8: the current action's list entry moved or went
 constexpr u32 kDataPreRollFired = 0x23F;  // u8: the effect roll before the repeated slot uses fired
+
+// GridEntityData bytes of an effect use: the target aimed at (0 fails its
+// chance tests), hit in this use, and the user's refusal note.
+constexpr u32 kDataAimed = 0x162;
+constexpr u32 kDataEffectHit = kDataKindRequest; // the same byte as the trait transfer's request
+constexpr u32 kDataRefusedUse = 0x166, kDataRefusedNote = 0x167;
+constexpr u32 kDataWarpRequest = 0x15E;  // u8: one-shot warp of the user when the use ends
+constexpr u32 kDataStageRequest = 0x15F; // u8: one-shot stage drop of the user when the use ends
+constexpr u32 kDataLastEffectId = 0xAC;  // s16: an effect id the user's entry note skips
 
 // EffectEntry: the 8-byte entry of one effect use. The data block holds
 // kObjectEntries at kDataObjects (slots 0..3) and a fifth at kDataFifthAction; the

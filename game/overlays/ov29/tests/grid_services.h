@@ -110,4 +110,40 @@ protected:
     }
 };
 
+// The small callees of entity creation run for real in place of a fixture's
+// doubles of them: the +0x104/+0x105 clear, the +0xD5 value-12 test, the
+// id set's rebuild (recorded), the random word pick over its table of ten
+// words (every one `pairWord`) with the 16-bit generator, and the shown-test
+// and data-block veneers, with the ROM routines behind their words doubled
+// (the shown test answering `shownAnswer`, the data-block routine a no-op).
+template <class Base>
+class WithRealCreation : public Base {
+protected:
+    static constexpr u32 kPairWords = 0x022A1800, kRand16State = 0x022A1850, kShownRoutine = 0x022A1860,
+                         kDataBlockRoutine = 0x022A1870;
+
+    void UseRealCreation(u32 pairWord) {
+        for (u32 a :
+             {ClearEntityBytes104And105_routine.address, StatusD5Test12_routine.address,
+              EntityShownCheck1_routine.address, CallWithDataBlock_routine.address, RandomWordPick_routine.address})
+            this->RemoveRow(a);
+        this->MarkPassThrough(BitSetBuildAll_routine.address);
+        this->Spy(BitSetBuildAll_routine.address, [](u32*) { BitSetBuildAll(); });
+        this->Plant32(0x02054020, kPairWords);
+        for (u32 i = 0; i < 10; i++) this->Plant32(kPairWords + 4 * i, pairWord);
+        this->Plant32(0x02002270, kRand16State);
+        this->Put16(kRand16State, 0x1234);
+        // The shown test behind EntityShownCheck1's word: (entity, 1).
+        this->Plant32(0x022FFF58, kShownRoutine);
+        this->Fake(kShownRoutine, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            return shownAnswer;
+        });
+        // The routine CallWithDataBlock continues at: (data block).
+        this->Plant32(0x023021FC, kDataBlockRoutine);
+        this->Spy(kDataBlockRoutine);
+    }
+    u32 shownAnswer = 0;
+};
+
 } // namespace grid_services

@@ -62,6 +62,12 @@ protected:
         this->Put16(kLogButtons, 0);
         this->Call(SecondStateInit_routine, {});
     }
+    // The text of message slot `slot` as the real naming left it.
+    std::string SlotText(u32 slot) {
+        const u32 text = this->Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot);
+        return text ? this->String(text) : std::string();
+    }
+
     // The log's lines since the last call.
     std::vector<Logged> TakeLogged() { return std::exchange(logged, {}); }
 

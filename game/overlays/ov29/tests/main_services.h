@@ -2,7 +2,8 @@
 // the grid mode's routines reach them: the real MemAlloc and MemFree over a
 // heap laid out by the real HeapInit, whose blocks are cut by the real
 // top-down search and split; the real scratch ring of TextByIdToScratch over
-// a table of the test's texts; the real C-library formatter; and the window
+// a table of the test's texts; the real C-library formatter; the real naming
+// of actors down to the creature names (UseCreatureNames); and the window
 // slot table with hidden windows, which the real close routines take down
 // without drawing. Only the steps that need the game's lock and its text
 // file are doubled: HeapAlloc and HeapFree (heap, size, kind / heap,
@@ -189,8 +190,13 @@ protected:
     }
     // A hidden window in slot `id` of layer 1, its content and its kind's
     // object (of `objectBytes`) on the heap, at the head of the depth list;
-    // returns the object.
-    u32 HiddenWindow(u32 id, u32 objectBytes) {
+    // returns the object. `fromDouble` when a double makes it (as a routine
+    // that opens a window would).
+    u32 HiddenWindow(u32 id, u32 objectBytes, bool fromDouble = false) {
+        const auto alloc = [this, fromDouble](u32 size) {
+            return fromDouble ? GuestCall(MemAlloc_routine.address, {size, 0})
+                              : this->Call(MemAlloc_routine, {size, 0}).r0;
+        };
         using namespace windows;
         const u32 slot = kWindowSlots + kSlotSize * id;
         this->Put8(slot + kSlotState, kSlotStateHidden);
@@ -199,8 +205,8 @@ protected:
         this->Put8(slot + kSlotWidth, 2);
         this->Put8(slot + kSlotHeight, 1);
         this->Put16(slot + kSlotFirstTile, 40);
-        this->Plant32(slot + kSlotContent, this->Call(MemAlloc_routine, {2 * 64, 0}).r0);
-        const u32 object = this->Call(MemAlloc_routine, {objectBytes, 0}).r0;
+        this->Plant32(slot + kSlotContent, alloc(2 * 64));
+        const u32 object = alloc(objectBytes);
         this->Plant32(slot + kSlotObject, object);
         this->Put8(slot + kSlotNext, this->Peek8(kWindowGlobals + kGlobDepthHead));
         this->Put8(kWindowGlobals + kGlobDepthHead, id);
@@ -218,6 +224,37 @@ protected:
         return true;
     }
 
+    // The real FormatCreatureName and the name routines under it: the name
+    // into a 128-byte text record, a party actor under its member record's
+    // name, any other under its kind's name text ("K<kind>", text 0x221F +
+    // kind) in the kind formats planted here (class 0: "B<value>:<name>:189").
+    // Doubled is only the routine behind the member-name word (buffer, name,
+    // selected flag), which copies the name. Kind names come through the texts
+    // by id (UseTextsById).
+    static constexpr u32 kNameRecords = 0x023D1000, kNameKindFormats = 0x023D1400, kNameRosterCell = 0x023D1480,
+                         kNameMembers = 0x023D1500, kNameMemberCopy = 0x023D1700;
+    static constexpr u32 kNameRoster = kNameRosterCell + 0x10 - 0x984C; // only its member-records word is read
+    void UseCreatureNames() {
+        this->UseFormatter();
+        this->Plant32(0x02024FC4, kNameRecords);
+        this->Fill(kNameRecords, 8 * 128, 0);
+        this->Plant32(0x020524F8, kNameKindFormats);
+        this->Plant32(0x020524FC, kNameKindFormats + 0x20);
+        this->PlantString(kNameKindFormats, "A%d:%s");
+        this->PlantString(kNameKindFormats + 0x20, "B%d:%s:%d");
+        this->Plant32(0x020563B8, kNameRosterCell);
+        this->Plant32(kNameRosterCell, kNameRoster);
+        this->Plant32(kNameRoster + 0x984C, kNameMembers);
+        this->Fill(kNameMembers, 104 * 4, 0);
+        this->Plant32(0x020585D4, kNameMemberCopy);
+        this->Fake(kNameMemberCopy, [this](u32* r) { fentest::PutGuestString(r[0], this->String(r[1])); });
+    }
+    // Party member `member`'s record named `name`.
+    void MemberName(u32 member, const std::string& name) {
+        this->PlantString(kNameMembers + 104 * member + 94, name);
+    }
+    // The kind text "K<kind>" of a second-side actor's name.
+    void KindName(u32 kind) { texts[0x221F + kind] = "K" + std::to_string(kind); }
     // The C library's formatted print: its pool words (character classes,
     // width and text limits, the null texts, the string sinks) and the
     // division hooks it reaches.

@@ -127,8 +127,10 @@ protected:
     // The box's steps that are not translated, as their callers rely on them:
     // the block as MessageBoxAlloc leaves it, the print (its text box on the
     // first print, the choice flag of a spec), the wait (the test's action,
-    // answer 1); and the windows the box calls. The touch reset is the main
-    // program's own (recorded), under its real mutex.
+    // answer 1); and the windows the box calls, recorded doubles: the box's
+    // text box, portrait, menu and row windows are made by the window system
+    // (with its fonts and text printer), which these tests do not plant. The
+    // touch reset is the main program's own (recorded), under its real mutex.
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
@@ -169,7 +171,7 @@ protected:
         ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
         Plant32(0x02006B94, kTouchGestures);
         Fill(kTouchGestures, 12, 0xEE);
-        Fake(TouchReset_routine.address, [](u32*) { TouchReset(); });
+        MainThrough(TouchReset_routine.address, &TouchReset);
     }
     // Whether the touch gestures were reset (state 6, no flags or counts)
     // with the mutex given back; marks them again.

@@ -79,6 +79,12 @@ protected:
     void Ov29Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
         OverlayThrough(29, address, real, std::move(before));
     }
+    // The same for a routine of the main program.
+    void MainThrough(u32 address, void (*real)()) {
+        ASSERT_NE(real, nullptr) << "not translated";
+        MarkPassThrough(address);
+        Spy(address, [real](u32*) { real(); });
+    }
 
     // The party leader as GetPartyLeader finds it in its cache word; 0 leaves
     // the cache empty, so that it looks through the party slots.

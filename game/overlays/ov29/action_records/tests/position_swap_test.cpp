@@ -1,9 +1,10 @@
 // The tile swap: both protection rules with their exemption (the real
 // condition veneer over a test condition test behind its word), the refusal
-// message (the protected entity's name put in its slot by the name routine's
-// double, the message through the real log), and the swap's calls: the real
-// tile moves over a planted grid (recorded; the old tile's release, the tile
-// redraws and the tile-class refresh doubled) and the real pixel positions.
+// message (the protected entity's name put in its slot by the real naming, the
+// message through the real log), and the swap's calls: the real tile moves
+// over a planted grid (recorded; the old tile's release and the tile redraws,
+// not translated, doubled), the real tile-class refresh and the real pixel
+// positions.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -19,10 +20,9 @@ namespace position_swap_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kHasCondition = EntityHasCondition_routine.address, kName = FormatCreatureName_routine.address,
-              kMove = MoveEntityToTile_routine.address, kRefresh = CallLiteralEntity0_routine.address,
-              kClearOld = ClearTileOccupantIf_routine.address, kDrawTiles = DrawGridTiles_routine.address,
-              kTileClass = RefreshEntityTileClass_routine.address;
+constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEntityToTile_routine.address,
+              kRefresh = CallLiteralEntity0_routine.address, kClearOld = ClearTileOccupantIf_routine.address,
+              kDrawTiles = DrawGridTiles_routine.address;
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
@@ -36,10 +36,19 @@ protected:
         UseMessageLog();
         Plant32(0x022EB2C4, kMessage);
         UseConditionTest();
-        for (u32 a : {kName, kRefresh}) Ov29Double(a);
+        UseCreatureNames();
+        MemberName(0, "Alice");
+        KindName(1);
+        // The refresh behind the literal-entity call: not translated.
+        Ov29Double(kRefresh);
         // The tile moves are jumps (history mode 1).
         Ov29Through(kMove, &MoveEntityToTile, [](u32* r) { EXPECT_EQ(r[3], 1u); });
-        for (u32 a : {kClearOld, kDrawTiles, kTileClass}) Ov29Double(a);
+        // ClearTileOccupantIf(entity, x, y) and DrawGridTiles: not translated.
+        for (u32 a : {kClearOld, kDrawTiles}) Ov29Double(a);
+        // The tile-class refresh: the tile by the entity's position, the
+        // kind's byte 46 stored on terrain 0.
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Put8(KindEntry(1) + 46, 9);
         a = PutActor(0);
         b = PutActor(5);
         Place(a, 3, 4);
@@ -61,17 +70,18 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         std::set<std::pair<u32, u32>> conditions;
         u32 refusedName; // 0: swapped
         bool bTested;
+        std::string name; // the refused entity's name in slot 0
     };
     const u32 A = Actor(0), B = Actor(5);
     // clang-format off
     const Case cases[] = {
-        {1, {},                    0, true},
-        {1, {{A, 14}},             A, false},   // B's condition is not even asked
-        {1, {{A, 14}, {A, 83}},    A, false},
-        {1, {{B, 14}},             B, true},
-        {1, {{B, 14}, {A, 83}},    0, false},   // a full actor with 83 moves a protected B
-        {2, {{B, 14}, {A, 83}},    B, true},    // but not as another kind
-        {2, {{A, 83}},             0, true},
+        {1, {},                    0, true,  ""},
+        {1, {{A, 14}},             A, false, "Alice"},        // B's condition is not even asked
+        {1, {{A, 14}, {A, 83}},    A, false, "Alice"},
+        {1, {{B, 14}},             B, true,  "B78:K1:189"},   // a second-side actor by its kind's name
+        {1, {{B, 14}, {A, 83}},    0, false, ""},             // a full actor with 83 moves a protected B
+        {2, {{B, 14}, {A, 83}},    B, true,  "B78:K1:189"},   // but not as another kind
+        {2, {{A, 83}},             0, true,  ""},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -82,6 +92,9 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         held.clear();
         for (auto [entity, n] : c.conditions) held[entity].insert(n);
         logged.clear();
+        Fill(kArgs + 0x38, 4, 0);
+        Put8(ActorData(0) + kDataTileClass, 0);
+        Put8(ActorData(5) + kDataTileClass, 0);
         shown = {B}; // either entity shown is enough
         Call(SwapEntityPositions_routine, {a, b});
         std::vector<std::pair<u32, u32>> asked;
@@ -89,19 +102,18 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
         EXPECT_EQ(std::count(asked.begin(), asked.end(), std::pair<u32, u32>{B, 14}), c.bTested ? 1 : 0)
             << c.kindA << " " << c.refusedName;
         if (c.refusedName != 0) {
-            // The protected actor's name into argument slot 0, style 0.
-            ASSERT_EQ(CallsTo(kName).size(), 1u);
-            EXPECT_EQ(CallsTo(kName)[0].r0, kArgs);
-            EXPECT_EQ(CallsTo(kName)[0].r1, 0u);
-            EXPECT_EQ(CallsTo(kName)[0].r2, Peek32(c.refusedName + kEntData));
-            EXPECT_EQ(CallsTo(kName)[0].r3, 0u);
-            EXPECT_EQ(CallsTo(kName)[0].stack[0] & 0xFFFF, 0u) << "style 0";
+            // The protected actor's name into argument slot 0.
+            EXPECT_EQ(SlotText(0), c.name);
             EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{a, "T" + std::to_string(kMessage)}}))
                 << "the refusal, logged for A";
             EXPECT_TRUE(CallsTo(kMove).empty());
             EXPECT_EQ(Tile(a), (std::pair<s32, s32>{3, 4}));
+            EXPECT_EQ(Peek8(ActorData(0) + kDataTileClass), 0u) << "no refresh";
         } else {
             EXPECT_TRUE(logged.empty());
+            EXPECT_EQ(SlotText(0), "");
+            EXPECT_EQ(Peek8(ActorData(0) + kDataTileClass), 9u) << "both tile classes refreshed";
+            EXPECT_EQ(Peek8(ActorData(5) + kDataTileClass), 9u);
             EXPECT_EQ(Tile(a), (std::pair<s32, s32>{10, -1}));
             EXPECT_EQ(Tile(b), (std::pair<s32, s32>{3, 4}));
             EXPECT_EQ(S32(a + kEntPixelX), 10 * 6144 + 3072);

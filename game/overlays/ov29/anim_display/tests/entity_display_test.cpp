@@ -28,6 +28,7 @@ constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kTick = ObjRecTick_r
               kFollow = TrackedEffectsFollowEntity_routine.address;
 // GridEntity fields inside the animation object.
 constexpr u32 kObjState = 0x2C, kObjFlags = 0x2E, kObjParams = 0x2C + 16, kObjSeq = 0x2C + 0x70;
+constexpr u32 kSprites = 0x02262000, kSpritePanelVar = 0x02262100, kSpritePanel = 0x02262200;
 constexpr u32 kScreenX = 0x48, kScreenY = 0x4A, kMarkerDX = 0x50, kMarkerDY = 0x52, kDepth = 0x64;
 // IconElement fields.
 constexpr u32 kElMaskLow = 12, kElShow = 20, kElPriority = 21, kElWorldX = 22, kElWorldY = 24;
@@ -81,12 +82,21 @@ protected:
         Plant32(0x022E6F90, kModeStatePointerWord);
         for (u32 s = 0; s < 3; s++) Plant32(Ms(kMsRecords618) + 16 * s, 0xFFFFFFFF);
         Ov29Through(kFollow, &TrackedEffectsFollowEntity);
+        // The object engine's start and tick.
         Spy(kStart);
         Spy(kTick);
         OverlayThrough(kMainProgram, kSub, &ObjRecSubUpdate);
         Ov29Returns(kLayer, 0);
         Ov29Through(kStatus250, &EntityHasStatus250);
-        Ov29Double(kMarker);
+        // The marker sprite for real (recorded): its table entry placed, then
+        // queued on a panel with no room in its object buffer.
+        Plant32(0x02303F0C, kSprites);
+        Fill(kSprites, 3 * 72, 0);
+        Plant32(0x02303F10, 0xF);
+        Plant32(0x02303F14, kSpritePanelVar);
+        Plant32(kSpritePanelVar, kSpritePanel);
+        Fill(kSpritePanel, 0x100, 0);
+        Ov29Through(kMarker, &QueueTableSprite);
         e = Stand(5, 10, 10);
         d = ActorData(5);
         Plant32(d + kDataRecordKey, kKey);
@@ -373,6 +383,10 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
     EXPECT_EQ(marker[0].r2, 0u) << "a second-side entity without D8 2, 250 or BC 7";
     EXPECT_EQ(marker[0].r3, 36u);
     EXPECT_EQ(marker[0].stack[0], 41u);
+    // Row 0's frame 9 sprite placed at (36, 41): x in the low 9 bits, y above
+    // the four low bits.
+    EXPECT_EQ(Peek16(kSprites + 9 * 12 + 2), 36u);
+    EXPECT_EQ(Peek16(kSprites + 9 * 12 + 6), 41u << 4);
     const struct {
         u32 side, bc, kindId, hidden, modeHidden, layer, queryResult, byteA, counter;
         u32 flags;

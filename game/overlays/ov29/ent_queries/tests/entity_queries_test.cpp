@@ -1,9 +1,10 @@
 // Neighbourhood and list queries on the planted grid: other-side kind-1
 // neighbours around an entity with one in front, the closest to the anchor
 // in its area, a random special entity of the second list, the D8 holder
-// and the partner links. The front-tile test, the distance and the seeded
-// draw are the real routines; the neighbour test, the anchor's area and the
-// pair relation are doubled.
+// and the partner links. The front-tile test, the neighbour step test, the
+// pair relation, the distance and the seeded draw are the real routines; the
+// anchor's area (not translated) is doubled.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
@@ -12,19 +13,31 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kStartDistance = 1000;
-constexpr u32 kTestB = NeighbourTileTestB_routine.address, kArea = KeyPos1AreaIndex_routine.address,
-              kRelation = EntityPairRelation_routine.address;
+constexpr u32 kArea = KeyPos1AreaIndex_routine.address;
 
-class EntityQueriesTest : public ov29generator::WithGenerator<EntGridFixture> {
+class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntGridFixture>> {
 protected:
+    static constexpr u32 kExitBits = 0x02242000;
+
     void SetUp() override {
-        WithGenerator::SetUp();
+        WithConditions::SetUp();
         UseGenerator();
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);
-        Ov29Returns(kTestB, 1);
+        // The real step test: the fixture's steps, every exit of every tile
+        // open, the kind's class raised to 2, no condition held; the grid
+        // kind's class routine and the held record's flag test (not
+        // translated) by their contracts.
+        PlantSteps(0x023012EC, 0x023012F0);
+        Plant32(0x023012F4, kExitBits);
+        for (u32 d = 0; d < 8; d++) Put8(kExitBits + d, 1u << d);
+        UseConditionTest();
+        Ov29Returns(CallWithGridKindTable_routine.address, 0);
+        Ov29Returns(EntityFlags62_routine.address, 0);
         Ov29Returns(kArea, 3);
-        Ov29Returns(kRelation, 1);
+    }
+    void OpenExits() {
+        for (u32 t = 0; t < kGridColumns * kGridRows; t++) Plant32(Ms(kMsTiles) + kTileBytes * t + kTrExitMasks, ~0u);
     }
     u32 Side(u32 slot, u32 side) {
         Put8(ActorData(slot) + kDataSide, side);
@@ -45,6 +58,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
     };
     for (const auto& c : cases) {
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        OpenExits();
         Plant32(Tile(0, 5) + kTileOccupant, e);
         u32 slot = 5;
         for (auto [x, y] : c.others) Stand(slot++, x, y);
@@ -57,6 +71,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
     }
     // An object of another kind in the neighbourhood does not count.
     Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+    OpenExits();
     Stand(5, 0, 6);
     Side(5, 1);
     Plant32(Tile(1, 6) + kTileOccupant, Kind3(0));
@@ -85,7 +100,8 @@ TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
         Put8(Tile(c.rx, c.ry) + kTileArea, c.rivalArea);
         Third(0, e);
         Third(1, rival);
-        Ov29Fake(kRelation, [&](u32* r) { return r[1] == rival ? c.relation : 0u; });
+        // Rivals by the real pair relation: on the other side, or on the same.
+        Put8(ActorData(6) + kDataSide, c.relation ? 0 : 1);
         EXPECT_EQ(Call(IsClosestToAnchor_routine, {e}).r0, c.want) << c.rx << "," << c.ry;
         Put8(Tile(c.rx, c.ry) + kTileArea, 0);
     }

@@ -54,12 +54,14 @@ protected:
         for (u32 k = 0; k < 1200; k++) Put16(KindEntry(k) + 16, 0x1000 + k); // a file of its own
         Fill(Ms(kMsHalves19914), 2 * kTableLength + 2, 0xEE);
 
+        // The resource loads and the pack dispatch read the game's packs.
         Fake(kLoadEx, [this](u32*) { return 0x100 + nextHandle_++; });
         Fake(kLoadInto, [this](u32*) { return 0x100 + nextHandle_++; });
         Fake(kReload, [](u32*) { return 0x7777u; });
         Fake(kPack, [](u32* r) { return r[1] & 0xFF; });
         Spy(kRelease);
-        Ov29Returns(kAreaFlag, 0);
+        // The area test for real (recorded): the form flag off.
+        Ov29Through(kAreaFlag, &ModeByte748CheckIfFlag);
     }
     u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
     void SetEntry(u32 kind, u32 v) { Put16(Ms(kMsHalves19914) + 2 * kind, v); }
@@ -220,7 +222,9 @@ TEST_F(KindResourcesTest, ModeStartLoadsTheFloorsKinds) {
     Put16(kMembers + 2 * 104 + 12, 66);
     Put8(kMembers + 3 * 104, 3);
     Put16(kMembers + 3 * 104 + 12, kOwnBufferKind + 1);
-    Ov29Returns(kAreaFlag, 1);
+    // The entity of the id pair in its second form, in an area of 103 to 176.
+    SetMs8(kMsFormFlag, 1);
+    SetMs8(kMsAreaId, 140);
     SetMs32(kMsWord2CB0C, 99);
 
     Call(LoadModeKindResources_routine, {});

@@ -1,6 +1,7 @@
 // The second list's graphics block table: first-fit runs, marking, counting
 // and the relay of a whole list, with the kind table read by the real
 // KindDefByteByMod and the real allocation-index test, recorded on the way.
+#include <tuple>
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -126,12 +127,23 @@ TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
     EXPECT_EQ(Table(), std::vector<u8>(kSecondBlockBytes, 1));
 }
 
+// The animation pick and start are the real ones (recorded): a by its +0xBD
+// status (5), b by its +0xD2 status (11); the object engine's sequence and
+// start under the start are doubled.
 TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     KindBlocks(21, 3);
     const u32 a = PutActor(4, 21), b = PutActor(9, 21);
     PutActor(0, 21); // the party is not the second list's
-    Ov29Double(kPick, fentest::ResultOf([a](u32* r) { return r[0] == a ? 5u : 11u; }));
-    Ov29Double(kStart);
+    Put8(ActorData(4) + kDataStatusBD, 1);
+    Put8(ActorData(9) + kDataStatusD2, 1);
+    Put8(ActorData(4) + kDataDirection, 3);
+    Put8(ActorData(9) + kDataDirection, 6);
+    Ov29Through(kPick, &PickEntityAnimation);
+    Ov29Through(kStart, &StartEntityAnimation);
+    // The animation object's sequence and its start belong to the object engine.
+    Spy(AnimObjSetSequence_routine.address);
+    Spy(ObjRecSetupAndStart_routine.address);
+    Plant32(0x02002270, kScratch + 0x100); // the 16-bit generator's state
     Call(RelaySecondBlocks_routine, {1});
     const auto starts = CallsTo(kStart);
     ASSERT_EQ(starts.size(), 2u);
@@ -139,7 +151,23 @@ TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     EXPECT_EQ(starts[0].r1, 5u);
     EXPECT_EQ(starts[1].r0, b);
     EXPECT_EQ(starts[1].r1, 11u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kAtLeast16, kPick, kStart, kAtLeast16, kPick, kStart}));
+    for (const auto& [e, anim, facing] : {std::tuple{a, 5u, 3u}, std::tuple{b, 11u, 6u}}) {
+        EXPECT_EQ(Peek8(e + kEntAnim), anim);
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), anim);
+        EXPECT_EQ(Peek8(e + kEntFacingRequest), facing) << "the data block's direction";
+    }
+    // ObjRecSetupAndStart(object, animation, facing, first unit; ...): the
+    // entity's object started in the animation asked for.
+    const auto objects = CallsTo(ObjRecSetupAndStart_routine.address);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(std::vector<u32>({objects[0].r0, objects[0].r1, objects[0].r2}),
+              std::vector<u32>({a + kEntObject, 5, 3}));
+    EXPECT_EQ(std::vector<u32>({objects[1].r0, objects[1].r1, objects[1].r2}),
+              std::vector<u32>({b + kEntObject, 11, 6}));
+    std::vector<u32> order;
+    for (u32 address : CallOrder())
+        if (address == kAtLeast16 || address == kPick || address == kStart) order.push_back(address);
+    EXPECT_EQ(order, (std::vector<u32>{kAtLeast16, kPick, kStart, kAtLeast16, kPick, kStart}));
 }
 
 TEST_F(BlocksTest, BlockCounts) {

@@ -1,7 +1,10 @@
 // The display pass over the entity lists in its two forms: which actor gets
 // which step in which order, the party's running numbers, the status-record
 // refresh with the actor's own mask (the real mask copy and icon element
-// setter over a planted icon record), and the kind-3 graphics queue.
+// setter over a planted icon record), the lift step (the real one), and the
+// kind-3 graphics queue. The actor's display update drives its display object
+// through the object engine and is doubled, as are the party step, the queue
+// and the markers (not translated).
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -20,7 +23,8 @@ class DisplayPassTest : public EntityFixture {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
-        for (u32 address : {kUpdate, kLift, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        for (u32 address : {kUpdate, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        Ov29Through(kLift, &StepEntityLift);
         Ov29Through(kMask, &GetStatusMask);
         Ov29Through(kRecord, &IconElementSetMask);
         Plant32(0x022DD838, kIconVar);
@@ -105,12 +109,17 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Plant32(Ms(kMsFollowed), a);
     Mask(5);
     Mask(9);
+    // Both lifts falling from one unit above the ground.
+    Plant32(ActorData(5) + kDataWord188, 1);
+    Plant32(ActorData(9) + kDataWord188, 1);
     Icon(0, 0xB0B0);
     Icon(1, 0xC0C0);
     Call(UpdateEntityDisplays_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
     EXPECT_EQ(CallsTo(kMask).at(1).r1, c);
+    EXPECT_EQ(Peek32(ActorData(5) + kDataWord188), 0u) << "lowered, not below the ground";
+    EXPECT_EQ(Peek32(ActorData(9) + kDataWord188), 0u);
     // Each element: the actor's kind, its mask, not shown, no panel request.
     const struct { u32 element, kind, entity; } elements[] = {{Element(0), 0xFFF0, b}, {Element(1), 44, c}};
     for (const auto& e : elements) {

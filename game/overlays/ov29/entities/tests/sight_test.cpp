@@ -1,10 +1,13 @@
 // The entity rules in front of the tile sight tests, and the grid and screen
 // draw tests, over hand-worked tables. The tile sight tests and the windows
 // around the view centre are the real routines, recorded on the way, over
-// corridor tiles (the tile lookup doubled); the condition tests are doubled
-// by their contracts.
+// corridor tiles (the tile lookup doubled); so are the viewer's facing,
+// condition-33 and leader tests over its +0xF1 byte and held record, the
+// ROM's condition test behind its word answering "none" and the held
+// record's flag test (not translated) doubled by its contract.
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace sight_test {
@@ -19,22 +22,35 @@ constexpr u32 kSight = TileInSight_routine.address, kNearSight = TileInNearSight
 constexpr u32 kSeen = 1, kNearSeen = 1;
 constexpr u32 kCorridor = 0x0223C000;
 
-class SightTest : public EntityFixture {
+class SightTest : public ov29conditions::WithConditions<EntityFixture> {
 protected:
     void SetUp() override {
-        EntityFixture::SetUp();
+        WithConditions::SetUp();
+        UseConditionTest();
+        // EntityFlags62(entity, id): +0x62 bit 0 set and bit 3 clear, +0x66 the id.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            return (Peek8(d + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
         Put16(kCorridor, 1); // open floor: two-step paths pass
         Put8(kCorridor + 7, 255);
         Ov29Returns(GetTilePtr_routine.address, kCorridor);
         Ov29Through(kSight, &TileInSight);
         Ov29Through(kNearSight, &TileInNearSight);
-        Ov29Double(kFacing, fentest::ResultOf([this](u32*) { return facing; }));
-        Ov29Double(kCond33, fentest::ResultOf([this](u32*) { return cond33; }));
-        Ov29Double(kLeaderTest, fentest::ResultOf([this](u32*) { return leaderTest; }));
+        Ov29Through(kFacing, &EntityByteF1Is4);
+        Ov29Through(kCond33, &EntityCond33);
+        Ov29Through(kLeaderTest, &EntityKind1LeaderTest);
         Ov29Through(kNearView, &EntityNearViewCentre);
         Ov29Through(kNearViewB, &EntityNearViewCentreB);
     }
-    u32 facing = 1, cond33 = 0, leaderTest = 0;
+    // The viewer's tests by its data block: +0xF1 4 faces (the range rule),
+    // the held record 33 gives condition 33, 14 makes a non-leader blind.
+    void Viewer(u32 viewer, bool facing, bool cond33, bool blind) {
+        const u32 d = Peek32(viewer + kEntData);
+        Put8(d + kDataByteF1, facing ? 4 : 0);
+        Put8(d + kDataHeldFlags, cond33 || blind ? 1 : 0);
+        Put16(d + kDataHeldId, cond33 ? 33 : blind ? 14 : 0);
+    }
 
     // An entity of any kind in a scratch record; actors get a data block.
     u32 Make(u32 at, u32 kind, bool active = true, bool hidden = false, u32 side = 1) {
@@ -80,7 +96,7 @@ TEST_F(SightTest, EntityToEntityRules) {
             SCOPED_TRACE(std::string(c.what) + " #" + std::to_string(family));
             const u32 a = Make(kScratch, c.viewerKind),
                       b = Make(kScratch + 0x400, c.targetKind, c.targetActive, c.targetHidden);
-            cond33 = c.cond33, leaderTest = c.leader;
+            Viewer(a, true, c.cond33 != 0, c.leader != 0);
             const u32 want = family == Full ? c.full : family == Near ? c.near : c.plain;
             const auto before = Bytes(kScratch, 0x800);
             EXPECT_EQ(Call(*routines[family], {a, b}).r0, want);
@@ -104,6 +120,7 @@ TEST_F(SightTest, EntityToEntityRules) {
         }
     // Three tiles apart: the rules let the viewer look, the sight tests refuse.
     const u32 a = Make(kScratch, kKindActor), b = Make(kScratch + 0x400, kKindActor);
+    Viewer(a, true, false, false);
     Put16(b + kEntTileX, 3);
     for (const fen::Routine* routine : routines) EXPECT_EQ(Call(*routine, {a, b}).r0, 0u);
 }
@@ -111,7 +128,6 @@ TEST_F(SightTest, EntityToEntityRules) {
 TEST_F(SightTest, TileSightHasNoEntityRules) {
     const u32 a = Make(kScratch, kKindFree, false);
     Plant32(kScratch + 0x400, 0x00010002); // (2, 1): in range of both tests
-    facing = 0;
     EXPECT_EQ(Call(EntityCanSeeTile_routine, {a, kScratch + 0x400}).r0, kSeen);
     EXPECT_EQ(Call(EntityCanSeeTileNear_routine, {a, kScratch + 0x400}).r0, kNearSeen);
     for (u32 address : {kSight, kNearSight}) {
@@ -151,6 +167,7 @@ TEST_F(SightTest, DrawnOnGrid) {
     };
     // clang-format on
     const u32 followed = Make(kScratch + 0x800, kKindActor);
+    Viewer(followed, true, false, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const u32 e = Make(kScratch, c.kind, c.active, c.hidden, c.side);

@@ -14,8 +14,13 @@ constexpr u32 kTarget = 0x021E0000;
 class HooksVeneersTest : public ModeStateTest {};
 
 TEST_F(HooksVeneersTest, HooksReturnWithEveryRegisterKept) {
-    for (u32 address : {0x022E4714u, 0x022E4718u, 0x022E47B8u, 0x022E47BCu, 0x022E47C0u, 0x022E47C4u, 0x022E47C8u,
-                        0x022E4868u, 0x022E4D24u, 0x022E53ECu, 0x022E5474u, 0x022E555Cu}) {
+    // The hooks of this stretch, then the empty routine and its copies between the effect wrappers.
+    for (u32 address :
+         {0x022E4714u, 0x022E4718u, 0x022E47B8u, 0x022E47BCu, 0x022E47C0u, 0x022E47C4u, 0x022E47C8u, 0x022E4868u,
+          0x022E4D24u, 0x022E53ECu, 0x022E5474u, 0x022E555Cu, 0x022E3F20u, 0x022E3F74u, 0x022E3F78u, 0x022E3FC8u,
+          0x022E4014u, 0x022E4068u, 0x022E40B8u, 0x022E40BCu, 0x022E4108u, 0x022E410Cu, 0x022E415Cu, 0x022E41ACu,
+          0x022E4290u, 0x022E42E0u, 0x022E42E4u, 0x022E4428u, 0x022E442Cu, 0x022E45CCu, 0x022E465Cu, 0x022E4660u,
+          0x022E4664u, 0x022E4668u, 0x022E466Cu, 0x022E4670u, 0x022E46D0u}) {
         SCOPED_TRACE(testing::Message() << std::hex << address);
         const auto out = CallWith(address, {0x11, 0x22, 0x33, 0x44}, {0x55});
         EXPECT_EQ(out.r0, 0x11u);

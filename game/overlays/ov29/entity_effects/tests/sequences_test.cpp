@@ -1,9 +1,12 @@
 // The effect sequences frame by frame: the real frame waits and plain frame
 // step over a counted co-task yield, the real view window, visibility test, sound entries, anchor
 // lookup, running test over planted effect records, display-object points and
-// effect wait. Doubled by their contracts: overlay 10's effect starts, moves
-// and stops, the effect on an entity, the entity animation and the effect at
-// a point; an effect ends when the test's frame step says so.
+// effect wait, overlay 10's release of an effect over its records, and the
+// entity animation setter (recorded, so that the turns show in order).
+// Doubled by their contracts: overlay 10's effect starts (they load the
+// effect's resources from the game's packs), moves and settles (not
+// translated), the effect on an entity and the effect at a point; an effect
+// ends when the test's frame step says so.
 #include <functional>
 #include <vector>
 
@@ -41,14 +44,18 @@ protected:
             if (frames == endAt) Running(0, kStarted, false);
             if (onFrame) onFrame();
         });
+        // The starts load the effect's resources from the game's packs.
         for (u32 a : {kTileStart, kObjectStart, kRequestStart})
             OverlayDouble(10, a, fentest::ReturnsValue(0xFFFF0000 | kStarted));
         OverlayDouble(10, kMove, [this](u32* r) {
             moves.push_back({r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), r[2], r[3], fen::StackArg(0)});
         });
-        for (u32 a : {kSettle, kStop}) OverlayDouble(10, a);
+        OverlayDouble(10, kSettle);
+        for (u32 pool : fxtest::kRefPools) Plant32(pool, fxtest::kRefVar);
+        Plant32(fxtest::kRefVar, fxtest::kRefTable);
+        OverlayThrough(10, kStop, &Ov10FxRelease);
         OverlayDouble(10, kRunning, fentest::ReturnsValue(0));
-        Ov29Double(kAnim);
+        Ov29Through(kAnim, &SetEntityAnimDirect);
         // The view around (20, 10), all of it seen; the entity shown.
         SetMs16(kMsViewCentre, kCentreX);
         SetMs16(kMsViewCentre + 2, kCentreY);
@@ -56,6 +63,7 @@ protected:
         SetMs8(kMsDisplay1A23E, 1);
         SetMs32(kMsFollowed, kEntity);
         Fill(kEntity, 0x100, 0);
+        Plant32(kEntity + kEntKind, kKindActor);
         Put8(kEntity + kEntActive, 1);
         Plant32(kEntity + kEntData, kEntityData);
         Fill(kEntityData, 0x100, 0);
@@ -150,6 +158,8 @@ TEST_F(SequencesTest, KindEightSpinsTheEntityWhileTheEffectRuns) {
     EXPECT_EQ(Directions(), (std::vector<u32>{7, 6, 5}));
     for (const fentest::Call& c : CallsTo(kAnim)) EXPECT_EQ(c.r1, 0u) << "animation 0";
     EXPECT_EQ(Peek8(kEntityData + kDataDirection), 5u);
+    EXPECT_EQ(Peek8(kEntity + kEntAnimRequest), 0u);
+    EXPECT_EQ(Peek8(kEntity + kEntFacingRequest), 5u) << "the last turn is the facing asked for";
     EXPECT_EQ(frames, 7u);
 }
 
@@ -306,6 +316,7 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         frames = 0;
         Plant32(kEntity + 0x58, 0x10);
         Put8(kEntity + kEntAnim, 8);
+        Put8(kEntity + kEntFacingRequest, 0x77);
         onFrame = [&] {
             if (frames == c.frame) c.change();
         };
@@ -314,6 +325,8 @@ TEST_F(SequencesTest, AnimationEightIsWaitedForUntilMotionOrAnotherAnimation) {
         const auto anim = CallsTo(kAnim);
         ASSERT_EQ(anim.size(), 1u);
         EXPECT_EQ(std::vector<u32>({anim[0].r0, anim[0].r1, anim[0].r2}), std::vector<u32>({kEntity, 8, 8}));
+        EXPECT_EQ(Peek8(kEntity + kEntAnimRequest), 8u);
+        EXPECT_EQ(Peek8(kEntity + kEntFacingRequest), 0x77u) << "direction 8 keeps the facing";
     }
 }
 
@@ -377,6 +390,7 @@ TEST_F(SequencesTest, TheDirectedEffectTakesTheDirectionModuloEightAndIsStoppedA
         frames = 0;
         endAt = c.endAt;
         Running(0, kStarted, c.endAt != 1);
+        Running(1, 0x8001, false);
         Call(EntityDirectedEffect634_routine, {kEntity, static_cast<u32>(c.r1)});
         ASSERT_EQ(played.size(), 1u);
         EXPECT_EQ(played[0].id, 634u);
@@ -389,6 +403,7 @@ TEST_F(SequencesTest, TheDirectedEffectTakesTheDirectionModuloEightAndIsStoppedA
         const auto stops = CallsTo(kStop);
         ASSERT_EQ(stops.size(), 1u) << "a handle that is not negative is stopped";
         EXPECT_EQ(stops[0].r0, kStarted);
+        EXPECT_EQ(Peek32(fxtest::RecAt(0) + 12), ~0u) << "its effect removed";
     }
     // A negative handle is not stopped.
     ForgetCalls();
@@ -396,6 +411,7 @@ TEST_F(SequencesTest, TheDirectedEffectTakesTheDirectionModuloEightAndIsStoppedA
     endAt = 0;
     Call(EntityDirectedEffect634_routine, {kEntity, 1});
     EXPECT_TRUE(CallsTo(kStop).empty());
+    EXPECT_EQ(Peek32(fxtest::RecAt(1) + 12), 0x8001u);
 }
 
 } // namespace

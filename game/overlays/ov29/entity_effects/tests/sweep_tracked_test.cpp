@@ -3,9 +3,11 @@
 // request initialiser answer; the leader, the heap, both generators' steps,
 // the sound entries, the frame waits and the message-row reset are the real
 // ones, and so is the plain frame step (its co-task yield counted as the
-// frame). Doubled by their contracts: starting an effect from a request (it
-// loads the effect's resources from the game's packs), moving, placing,
-// stopping and settling effects, and the grid colour set.
+// frame), and so is overlay 10's release of an effect over its records and
+// reference table (recorded, so that its order shows). Doubled by their
+// contracts: starting an effect from a request (it loads the effect's
+// resources from the game's packs), moving, placing and settling effects
+// (not translated), and the grid colour set (not translated).
 #include <algorithm>
 #include <vector>
 
@@ -56,6 +58,8 @@ protected:
         PlantOverlaySignature(10);
         for (u32 pool : fxtest::kSystemPools) Plant32(pool, fxtest::kSystemVar);
         Plant32(fxtest::kSystemVar, fxtest::kSystem);
+        for (u32 pool : fxtest::kRefPools) Plant32(pool, fxtest::kRefVar);
+        Plant32(fxtest::kRefVar, fxtest::kRefTable);
         for (u32 i = 0; i < 32; i++) Plant32(fxtest::RecAt(i) + 12, ~0u);
         // The leader, found through its cache word, at pixel (100.5, 60).
         Plant32(0x022E95EC, kLeaderCache);
@@ -81,7 +85,8 @@ protected:
             frames++;
             moves.clear();
         });
-        // Overlay 10's services.
+        // Overlay 10's services. The start loads the effect's resources from
+        // the game's packs.
         OverlayDouble(10, kStart, [this](u32* r) {
             const u32 q = r[0];
             std::vector<u8> params;
@@ -100,7 +105,7 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u);
             moves.push_back({r[0], static_cast<s32>(static_cast<fen::s16>(RecompRead16(r[2])))});
         });
-        OverlayDouble(10, kStop);
+        OverlayThrough(10, kStop, &Ov10FxRelease);
         OverlayDouble(10, kSettle);
         OverlayDouble(10, kPlace, [this](u32* r) {
             placed.push_back({r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2]),
@@ -241,6 +246,8 @@ TEST_F(SweepTrackedTest, ReleaseStopsTheRunningParticlesAndFreesTheBlockOnce) {
     const auto stops = CallsTo(kStop);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].r0, 2u);
+    EXPECT_EQ(Peek32(fxtest::RecAt(0) + 12), ~0u) << "the running particle's effect removed";
+    EXPECT_EQ(Peek32(fxtest::RecAt(1) + 12), 4u) << "the ended one left alone";
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kStop, kSettle}));
     EXPECT_TRUE(LiveBlocks().empty());
     EXPECT_EQ(Block(), 0u);

@@ -195,18 +195,21 @@ TEST_F(WrappersTest, FollowUpStepsComeAfterTheEffect) {
                                            {kEntity, 0x1F4, 1, Anchor(0x1F4), 2, 0, ~0u, 0}}));
 }
 
+// The real kind-byte test: either byte of the data block's pair being 14.
 TEST_F(WrappersTest, OwnTypePlaysTheCallersEffectOrFourteen) {
-    u32 answer = 0;
-    Ov29Fake(EntityByte5EIs_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kEntity);
-        EXPECT_EQ(r[1], 14u);
-        return answer;
-    });
-    for (u32 a : {1u, 0u}) {
-        answer = a;
+    constexpr u32 kData = 0x02180200;
+    Plant32(kEntity + kEntData, kData);
+    struct Case {
+        u32 first, second;
+        bool own;
+    } cases[] = {{14, 0, true}, {3, 14, true}, {3, 0, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.second);
+        Put8(kData + kDataKindBytes, c.first);
+        Put8(kData + kDataKindBytes + 1, c.second);
         played.clear();
         CallWith(EntityEffectOrType14_routine.address, {kEntity, 0x155});
-        const u32 id = a ? 0x155 : 14;
+        const u32 id = c.own ? 0x155 : 14;
         EXPECT_EQ(played.at(0), (Played{kEntity, id, 1, Anchor(id), 2, 0, ~0u, 0}));
     }
 }
@@ -214,8 +217,11 @@ TEST_F(WrappersTest, OwnTypePlaysTheCallersEffectOrFourteen) {
 TEST_F(WrappersTest, LevelPicksEffectEightToEleven) {
     constexpr u32 kRecord = 0x02181000;
     Plant32(0x022E5508, kModeStatePointerWord);
-    // The level map of the status tables: here level -> 4 - level.
-    Ov29Fake(TableWordByIndex_routine.address, [](u32* r) { return 4 - r[0]; });
+    // The level map of the status tables behind the real word lookup's pool
+    // word: here level -> 4 - level.
+    constexpr u32 kLevelMap = 0x02181100;
+    Plant32(0x0230D624, kLevelMap);
+    for (u32 level = 0; level < 6; level++) Plant32(kLevelMap + 4 * level, 4 - level);
     struct Case {
         u32 level, mapOn, effect;
     };

@@ -1,13 +1,18 @@
 // The behaviour step: the skip flag, the mode gates, the pending message,
 // the override, the fixed mode and the two decision orders with their
 // announcement. The mode class, the behaviour override step, the +0x10C
-// update, the behaviour record setters with the kind flag, the seeded random
-// stream, the naming and the message routines are the real ones; the status
-// tests and setters of other subsystems, the sight and live-entity tests the
-// +0x10C update asks and the two ITCM decision routines are doubled by their
-// contracts.
+// update with the real sight test, the status block test, the +0xC4 clear
+// with its mask rebuild, the kind-1 leader test over the real condition test,
+// the behaviour record setters with the kind flag, the seeded random stream,
+// the naming down to the creature names and the message routines are the
+// real ones (the watched ones recorded, so that the path shows); the outside
+// tests no translated routine serves (the effect-target check, the held
+// record's flag test, the item choice) and the two ITCM decision routines are
+// doubled by their contracts.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/estep_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/main_services.h"
 
 namespace behaviour_step_test {
 namespace {
@@ -18,40 +23,59 @@ constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlo
               kPick = ChooseItemAction_routine.address, kOverride = BehaviourOverrideStep_routine.address,
               kUpdate10C = UpdateEntityByte10C_routine.address, kHasCondB = EntityHasConditionB_routine.address,
               kMove = EntityDecideMove_routine.address, kSkill = EntityDecideSkill_routine.address,
-              kName = FormatEntityName_routine.address, kCreature = FormatCreatureName_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kKind1Leader = EntityKind1LeaderTest_routine.address,
+              kName = FormatEntityName_routine.address, kLog = LogMessageIfSeen_routine.address,
               kSees = EntityCanSeeEntity_routine.address;
 constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
 constexpr u32 kKind = 300;
 
-class BehaviourStepTest : public WithGenerator<EstepFixture> {
+class BehaviourStepTest
+    : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EstepFixture>>> {
 protected:
+    static constexpr u32 kMaskTables = 0x02244000, kC4SixText = 0x4C6;
+
     void SetUp() override {
-        WithGenerator<EstepFixture>::SetUp();
+        WithMainServices::SetUp();
         UseGenerator();
+        UseTextsById();
+        UseCreatureNames();
+        KindName(1);
+        UseConditionTest();
+        // EntityFlags62(entity, id): +0x62 bit 0 set and bit 3 clear, +0x66 the id.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 data = Peek32(r[0] + kEntData);
+            return (Peek8(data + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(data + kDataHeldId)) == r[1] ? 1u
+                                                                                                                : 0u;
+        });
+        // EffectTargetCheck(entity, 0): non-zero keeps the entity from acting.
+        Ov29Fake(EffectTargetCheck_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return targetChecked;
+        });
+        // The mask rebuild's tables: every value without markers.
+        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
+        Fill(kMaskTables, 8 * 256, 0);
+        Plant32(0x022E3D94 + 60, 999);
+        Plant32(0x022E3D94 + 64, kModeStatePointerWord);
+        Plant32(0x023063D0, kC4SixText);
         Plant32(0x023085D4, kPendingText);
         Plant32(0x023085D8, kStillText);
         e = Stand(6, 12, 9);
         d = ActorData(6);
         Put16(d + kDataId, kKind);
-        Ov29Double(kClearC4);
-        Ov29Fake(kBlock, [this](u32*) { return blocked; });
+        Ov29Through(kClearC4, &ClearStatusC4);
+        Ov29Through(kBlock, &EntityStatusBlockTest);
         // ChooseItemAction: (entity); may fill the behaviour record.
         Ov29Fake(kPick, [this](u32*) {
             if (picked) Put16(d + kDataAction, picked);
         });
         Ov29Through(kOverride, &BehaviourOverrideStep);
         Plant32(0x022FF3F0, kOverrideD2Text);
-        // EntityKind1LeaderTest: (entity, 1) -> 0, the view shows more than the followed entity.
-        Ov29Fake(kKind1Leader, [](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return 0u;
-        });
         Ov29Through(kUpdate10C, &UpdateEntityByte10C);
-        // A watcher in status +0xD8 = 2 that sees the entity: the real update
-        // notes 1 in +0x10C.
-        // EntityCanSeeEntity: (viewer, target) -> 1 or 0.
-        Ov29Fake(kSees, [this](u32* r) { return r[0] == e && r[1] == watcher ? 1u : 0u; });
+        // A watcher in status +0xD8 = 2 in the entity's room, so that the
+        // entity sees it: the real update notes 1 in +0x10C.
+        Ov29Through(kSees, &EntityCanSeeEntity);
+        Put16(Ms(0xEEE8) + 6, 40);
+        Put16(Ms(0xEEE8) + 8, 30);
         watcher = Stand(7, 30, 20);
         Put8(ActorData(7) + kDataByteD8, 2);
         Third(0, watcher);
@@ -64,12 +88,18 @@ protected:
             if (skillSets) Put16(d + kDataAction, skillSets);
         });
         Ov29Through(kName, &FormatEntityName);
-        Ov29Double(kCreature);
         Ov29Through(kLog, &LogMessageIfSeen);
         Put16(d + kDataAction, 0x77);
     }
     void KindFlag(bool on) { Put8(KindEntry(kKind) + 0x1A, on ? 0x10 : 0); }
     void Step() { Call(EntityBehaviourStep_routine, {e}); }
+    // The name message slot `slot` holds.
+    std::string SlotName(u32 slot) {
+        const u32 text = Peek32(kSecondState + kSsParams + 0x38 + 4 * slot);
+        return text != 0 ? String(text) : std::string();
+    }
+    // Status +0xC4 at 3 holds the entity in place: the block test answers 1.
+    void Blocked(bool on) { Put8(d + kDataStatusC4, on ? 3 : 0); }
     // The routines the step called, in order, among the watched ones.
     std::vector<u32> Path() {
         std::vector<u32> out;
@@ -78,7 +108,7 @@ protected:
                 if (c.address == a) out.push_back(a);
         return out;
     }
-    u32 e = 0, d = 0, watcher = 0, blocked = 0, picked = 0, moveSets = 0, skillSets = 0;
+    u32 e = 0, d = 0, watcher = 0, picked = 0, moveSets = 0, skillSets = 0, targetChecked = 0;
 };
 
 TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
@@ -89,11 +119,13 @@ TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
         Put8(d + kDataStatusC4, c4);
         Step();
         EXPECT_EQ(Path(), c4 == 6 ? std::vector<u32>{kClearC4} : std::vector<u32>{}) << c4;
+        EXPECT_EQ(Peek8(d + kDataStatusC4), c4 == 6 ? 0u : c4) << "the entity's own +0xC4 ended";
         if (c4 == 6) {
             // ClearStatusC4: (user, target, log flag).
             EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
             EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
             EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+            EXPECT_EQ(SlotName(0), "B78:K1:189") << "the entity named for the end's message";
         }
         EXPECT_EQ(Peek8(d + kDataWatched), 9u) << "untouched";
         EXPECT_EQ(Peek16(d + kDataAction), 0x77u);
@@ -135,21 +167,29 @@ TEST_F(BehaviourStepTest, FixedModeFacesARandomWayTowardTheTileAbove) {
 }
 
 TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
-    Put8(d + kDataByte109, 1);
-    blocked = 1;
-    Step();
-    EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
-    EXPECT_EQ(Peek8(d + kDataByte109), 0u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kName)[0].r1, e);
-    EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
-    ASSERT_EQ(CallsTo(kCreature).size(), 1u) << "the real naming formats the creature";
-    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kPendingText);
+    // Held in place by +0xC4, or kept from acting by the effect-target check.
+    for (u32 how : {0u, 1u}) {
+        SCOPED_TRACE(how);
+        ForgetCalls();
+        Fill(kSecondState + kSsParams + 0x38, 4, 0);
+        Put8(d + kDataByte109, 1);
+        Blocked(how == 0);
+        targetChecked = how;
+        Step();
+        EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
+        EXPECT_EQ(Peek8(d + kDataByte109), 0u);
+        EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
+        EXPECT_EQ(CallsTo(kName)[0].r1, e);
+        EXPECT_EQ(CallsTo(kName)[0].r2, 0u);
+        EXPECT_EQ(SlotName(0), "B78:K1:189") << "the real naming formats the creature";
+        EXPECT_EQ(CallsTo(kLog)[0].r0, e);
+        EXPECT_EQ(CallsTo(kLog)[0].r1, kPendingText);
+    }
 
     ForgetCalls();
     Put8(d + kDataByte109, 1);
-    blocked = 0;
+    Blocked(false);
+    targetChecked = 0;
     picked = 9;
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kPick}));

@@ -2,9 +2,11 @@
 // leader tests, the message routine, the seeded stream with the list pick,
 // the id-151 test, SpawnEntityAt, the fixed-point product, the frame waits,
 // the view-centre test, the status-mask pass, the effects wait and the
-// existence copy are the real routines; under SpawnEntityAt, the tile test,
-// the slot allocation, the spawn-record set-up, the kind stats and the points
-// refresh of other parts are doubled by their contracts.
+// existence copy are the real routines, and so are the tile test and the
+// data-block veneer under SpawnEntityAt; the slot allocation (its block
+// search is not translated), the spawn-record set-up (its tile placement and
+// icon are not), the kind stats (the kind's level tables) and the points
+// refresh (its member bonus is not translated) are doubled by their contracts.
 #include <string>
 
 #include "game/overlays/ov29/tests/estep_fixture.h"
@@ -25,6 +27,7 @@ constexpr u32 kSpawn = SpawnEntityAt_routine.address, kLog = LogMessageIfSeen_ro
 constexpr u32 kTriggerText = 0x3A1, kListedId = 45;
 constexpr u32 kBounds = 0x02244000, kEffectFlag = 0x02244010, kShownVar = 0x02244020, kShown = 0x02244040;
 constexpr u32 kTrigger = 0x40;
+constexpr u32 kDataBlockRoutine = 0x02244080;
 
 // A spawn SpawnEntityAt tried: the kind and the tile it tested.
 struct Spawned {
@@ -65,14 +68,14 @@ protected:
         Ov29Through(kSync, &WaitEffectsDone);
         Ov29Through(kLog, &LogMessageIfSeen);
         Ov29Through(kWave, &SpawnWaveAtTriggerTile);
-        // Under the real SpawnEntityAt. KindBlockedOnTile: (kind, tile) -> 1
-        // when the tile has an occupant or flag bit 4; the listed kind walks on
-        // every terrain.
-        Ov29Fake(kBlocked, [this](u32* r) {
+        // Under the real SpawnEntityAt the real tile test (recorded, so that
+        // the tiles tried show): an occupant or flag bit 4 blocks, and the
+        // listed kind walks on every terrain (class 3).
+        Ov29Through(kBlocked, &KindBlockedOnTile, [this](u32* r) {
             const u32 at = (r[1] - Ms(kMsTiles)) / kTileBytes;
             spawns.push_back({r[0], at % kGridColumns, at / kGridColumns});
-            return Peek32(r[1] + kTileOccupant) != 0 || (Peek16(r[1]) & 0x10) != 0 ? 1u : 0u;
         });
+        Put8(KindEntry(kListedId) + 22, 3);
         // CreateSecondActor: (id, r1) -> a free second-list actor of that id.
         Ov29Fake(kCreate, [this](u32* r) {
             const u32 n = PutActor(nextSlot);
@@ -93,7 +96,9 @@ protected:
             Put8(data + kDataByteBC, Peek8(rec + 2));
             Put8(data + kDataLevel, Peek16(rec + 8) != 0 ? Peek16(rec + 8) : 7);
         });
-        Ov29Double(CallWithDataBlock_routine.address);
+        // The routine CallWithDataBlock continues at (data block): nothing to do.
+        Plant32(0x023021FC, kDataBlockRoutine);
+        Spy(kDataBlockRoutine);
         // LoadKindStatsCached: (actions, points maximum, stat pairs; kind,
         // level) -> a maximum of 30 for the listed kind.
         Ov29Fake(kStats, [](u32* r) { RecompWrite16(r[1], 30); });

@@ -1,7 +1,8 @@
-// The per-frame update: the order of its steps and their arguments (other
-// subsystems' routines doubled, the layer scroll and the transfer queue the
-// main program's own, the message rows' state read from the real message
-// state), the saturating frame count, the mode value's map
+// The per-frame update: the order of its steps and their arguments (the
+// translated steps run for real behind recorders, over states in which each
+// has nothing to do; the others doubled; the layer scroll and the transfer
+// queue the main program's own, the message rows' state read from the real
+// message state), the saturating frame count, the mode value's map
 // layer, the turn timer, and the picture animation and the float marker on
 // their own.
 #include <vector>
@@ -9,6 +10,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 
 namespace frame_update_test {
 namespace {
@@ -22,6 +24,9 @@ constexpr u32 kPictureSource = 0x02260000, kPictureSourceWord = 0x022502E0, kPan
 constexpr u32 kObjVram = 0x06400000, kUnit = 32;
 constexpr u32 kViewOffset = 0x1A224, kFocusOffset = 0x1A21C, kMarkerViewOffset = 0x1A228;
 constexpr u32 kXferCount = kXferList + 224 * 16, kLayerCell = 0x022500F0;
+// The steps' own state: no sub-screen slot, no icon overlay, no active
+// palette sequence.
+constexpr u32 kNoBlock = 0x022502F8, kPaletteSeqs = 0x02255000, kPaletteSeqEntries = 0x02255040;
 
 constexpr u32 kRowsStep = MessageRowsStep_routine.address, kBgUpdate = ModeFrameBgUpdate_routine.address,
               kViewDisplay = UpdateViewDisplay_routine.address, kTurnCounters = StepTurnCounters_routine.address,
@@ -65,14 +70,31 @@ protected:
         Put16(kUnitTable, kUnit);
         Put16(kXferCount, 0);
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
-        for (u32 a : {kRowsStep, kBgUpdate, kViewDisplay, kTurnCounters, kPanelValues, kMapLayer, kStatusLine,
-                      kTimerPrompt, kTileDisplay, kEffectDraw, kCallbackStep, kViewStep, kMarkerDraw})
-            Ov29Double(a);
+        // Not translated.
+        for (u32 a : {kViewDisplay, kPanelValues, kMapLayer, kStatusLine, kEffectDraw, kMarkerDraw}) Ov29Double(a);
         Ov29Fake(kTimerCheck, [this](u32*) { return timerCheck; });
-        // The message state behind its holder: the rows' state word.
-        Plant32(ov29::kHolderPool, kHolder);
-        Plant32(kHolder + ov29::kHolderState, kRows);
-        Fill(kRows, ov29::kSecondBytes, 0);
+        // The message state behind its holder: the rows' state word; no row
+        // window, nothing logged.
+        ov29msg::PlantMessageState(*nds, kHolder, kRows);
+        Ov29Through(kRowsStep, &MessageRowsStep);
+        // The sub-screen slot's two words and the icon overlay's: no block.
+        Plant32(kNoBlock, 0);
+        for (u32 pool : {0x022E8BA0u, 0x022E8C48u, 0x022DD838u}) Plant32(pool, kNoBlock);
+        Ov29Through(kBgUpdate, &ModeFrameBgUpdate);
+        Ov29Through(kCallbackStep, &ModeFrameCallbackStep);
+        Ov29Through(kViewStep, &IconOverlayUpdate);
+        // The third list empty: no turn counter to step.
+        Ov29Through(kTurnCounters, &StepTurnCounters);
+        // The timer prompt's palette sequences: none active.
+        Plant32(0x022DE158, kPaletteSeqs + 0x30);
+        Plant32(kPaletteSeqs + 0x30, kPaletteSeqs);
+        Fill(kPaletteSeqs, 0x30, 0);
+        Plant32(kPaletteSeqs + 8, kPaletteSeqEntries);
+        Fill(kPaletteSeqEntries, 0x800, 0);
+        Ov29Through(kTimerPrompt, &LayerTableApply);
+        // The view shade off.
+        SetMs16(0x12AB0, 1);
+        Ov29Through(kTileDisplay, &ModeTileDisplayUpdate);
         Ov29Fake(kTilePtr, [this](u32*) { return tile; });
         Fill(kTile, 20, 0);
         Put8(kTile + 7, 0x2A);
@@ -353,6 +375,13 @@ TEST_F(FloatMarkerTest, EndsWithoutDrawingWhenItsEntityIsGone) {
         EXPECT_EQ(Peek32(kMarker + 0x34), 0x100u);
         EXPECT_TRUE(CallsTo(kMarkerDraw).empty());
     }
+}
+
+TEST_F(ModeFrameUpdateTest, TheFrameRecordsWordFourThroughItsPoolWord) {
+    constexpr u32 kRecord = 0x02250F00;
+    Plant32(0x022EA414, kRecord);
+    Plant32(kRecord + 4, 0x8000ABCD);
+    EXPECT_EQ(Call(ModeRecordWord4Get_routine, {}).r0, 0x8000ABCDu);
 }
 
 } // namespace

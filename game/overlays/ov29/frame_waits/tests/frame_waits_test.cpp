@@ -1,7 +1,8 @@
 // The frame waits choose the redraw or the plain frame step by the flag
 // byte, read before every frame; the number over an entity waits for the
-// slot (at most 20 frames) and fills it. The two frame steps are doubled by
-// their contract (one frame, the tag in r0 not read).
+// slot (at most 20 frames) and fills it. The two frame steps are the real
+// ones (recorded, so that the tags show) over the mode's co-task yield,
+// doubled as one frame, and the overview flag clear (not translated).
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
@@ -23,17 +24,22 @@ protected:
         Plant32(0x022EA004, kFlags);
         Plant32(0x022EA800, kSlot);
         Plant32(0x022EA808, 20); // numbers below 20 take style 6
-        for (u32 step : {kRedraw, kPlain})
-            Ov29Fake(step, [this](u32*) {
-                if (onFrame) onFrame();
-            });
+        // The steps' own flag records: no wait count kept.
+        for (u32 pool : {0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFlags);
+        Ov29Through(kRedraw, &ModeFrameStepRedraw);
+        Ov29Through(kPlain, &ModeFrameStepPlain);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            if (onFrame) onFrame();
+        });
+        Spy(OverviewFlagsClear_routine.address);
     }
     std::function<void()> onFrame;
 
     // The steps taken, with the tag each was handed.
     static std::vector<std::pair<u32, u32>> Steps() {
         std::vector<std::pair<u32, u32>> out;
-        for (const auto& c : fentest::callLog.calls) out.emplace_back(c.address, c.r0);
+        for (const auto& c : fentest::callLog.calls)
+            if (c.address == kRedraw || c.address == kPlain) out.emplace_back(c.address, c.r0);
         return out;
     }
 };
@@ -41,8 +47,11 @@ protected:
 TEST_F(FrameWaitsTest, OneFrameTakesTheStepTheFlagChooses) {
     Call(ModeWaitFrame_routine, {41});
     Put8(kFlags + 3, 1);
+    SetMs8(kMsRedrawFrame, 1);
     Call(ModeWaitFrame_routine, {102});
     EXPECT_EQ(Steps(), (std::vector<std::pair<u32, u32>>{{kPlain, 41}, {kRedraw, 102}}));
+    EXPECT_EQ(Ms8(kMsRedrawFrame), 0u) << "the redraw step's frame ends the redraw";
+    EXPECT_EQ(CallsTo(OverviewFlagsClear_routine.address).size(), 1u);
 }
 
 TEST_F(FrameWaitsTest, SeveralFramesReadTheFlagBeforeEach) {

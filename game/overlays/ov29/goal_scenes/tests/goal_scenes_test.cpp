@@ -30,10 +30,11 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
     }
 }
 
-// The partner search, the anchor test and the action-record test are the
+// The partner search, the anchor test with the pair relation (the partner
+// is no rival of itself), the action-record test and the slot use are the
 // real ones over a third-list partner; doubled by their contracts: the key
-// position's area, the tile lookup, the pair relation (no rivals here) and
-// the slot use.
+// position's area, the tile lookup and the slot's effect resolution, none of
+// them translated.
 TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
     constexpr u32 kPartnerData = 0x021CA000, kTile = 0x021CB000, kKeyArea = 4, kStartDistance = 99;
     struct Case {
@@ -47,9 +48,9 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
     };
     Fake(KeyPos1AreaIndex_routine.address, [](u32*) { return kKeyArea; });
     Fake(GetTilePtr_routine.address, [](u32*) { return kTile; });
-    Fake(EntityPairRelation_routine.address, [](u32*) { return 0u; });
     Plant32(0x022FA520, kStartDistance);
-    Spy(UseActionSlotById_routine.address);
+    // ResolveSlotEffect(entity, slot 0..3, mark used, message value; stacked relaxed check).
+    Spy(ResolveSlotEffect_routine.address);
     Fill(kPartner, kGridEntityBytes, 0);
     Plant32(kPartner + kEntKind, kKindActor);
     Plant32(kPartner + kEntData, kPartnerData);
@@ -66,7 +67,8 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
         }
         Put8(kTile + 7, c.area);
         Call(GoalPostEventCheck_routine, {});
-        EXPECT_EQ(ArgsOf(UseActionSlotById_routine.address, 3), (c.set ? Args{{kPartner, 187, 0}} : Args{}));
+        // Record 187 is the partner's third slot.
+        EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));
     }
 }
 

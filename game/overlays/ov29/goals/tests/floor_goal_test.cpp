@@ -178,6 +178,7 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
     Plant32(0x022F7760, 920);
     Plant32(0x022F7764, 0x10000 - 930);
     Ov29Through(LoadKindResourceGroup_routine.address, &LoadKindResourceGroup);
+    // Loading a kind's resources reads the game's packs.
     Ov29Double(LoadKindResource_routine.address);
     struct Case {
         u32 type;

@@ -4,6 +4,7 @@
 // marked party member and its sight test, the goal event run and the veneer.
 #include <algorithm>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace goal_objects_test {
@@ -173,7 +174,24 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     EXPECT_EQ(Call(EntityPresentD_routine, {e2}).r0, 1u);
 }
 
-TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
+// The sight and status tests run for real: the viewer faces (+0xF1 4, the
+// range rule) and holds nothing, the member is held by +0xBD 4 or not; the
+// ROM's condition test answers "none", the held record's flag test and the
+// effect-target check (not translated) answer 0 by their contracts.
+class Ov29MarkedSightTest : public ov29conditions::WithConditions<Ov29GoalObjectsTest> {
+protected:
+    void SetUp() override {
+        WithConditions::SetUp();
+        UseConditionTest();
+        Ov29Returns(EntityFlags62_routine.address, 0);
+        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return 0u;
+        });
+    }
+};
+
+TEST_F(Ov29MarkedSightTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
     // The sight tests run as translated down to the tile lookup, which finds
     // every tile in a corridor: the range rule (two tiles) decides.
     const u32 viewer = PartyEntity(0), member = PartyEntity(2);
@@ -181,24 +199,22 @@ TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
     Put8(kCorridor + 7, 255);
     Ov29Returns(GetTilePtr_routine.address, kCorridor);
     Ov29Through(TileInSight_routine.address, &TileInSight);
+    Ov29Through(EntityStatusBDTest_routine.address, &EntityStatusBDTest);
     Put16(viewer + kEntTileX, 10);
     Put16(viewer + kEntTileY, 10);
     Put16(member + kEntTileY, 11);
     Put8(member + kEntActive, 1);
+    Put8(DataOf(viewer) + kDataByteF1, 4);
     constexpr u32 kRangeRule = 1;
-    Ov29Returns(EntityCond33_routine.address, 0);
-    Ov29Returns(EntityKind1LeaderTest_routine.address, 0);
-    Ov29Returns(EntityByteF1Is4_routine.address, kRangeRule);
     struct Case {
-        bool marked;
-        u32 statusTest, sees;
+        bool marked, held, sees;
         u32 result;
-    } cases[] = {{false, 1, 1, 0}, {true, 0, 1, 0}, {true, 1, 0, 0}, {true, 2, 1, 1}};
+    } cases[] = {{false, false, true, 0}, {true, true, true, 0}, {true, false, false, 0}, {true, false, true, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.marked << " " << c.statusTest << " " << c.sees);
+        SCOPED_TRACE(testing::Message() << c.marked << " " << c.held << " " << c.sees);
         ForgetCalls();
         Put8(DataOf(member) + kDataStatus, c.marked ? 217 : 0);
-        Ov29Returns(EntityStatusBDTest_routine.address, c.statusTest);
+        Put8(DataOf(member) + kDataStatusBD, c.held ? 4 : 0);
         Put16(member + kEntTileX, c.sees ? 12 : 13);
         EXPECT_EQ(Call(MarkedMemberInSight_routine, {viewer}).r0, c.result);
         const auto status = CallsTo(EntityStatusBDTest_routine.address);
@@ -207,7 +223,7 @@ TEST_F(Ov29GoalObjectsTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusT
             EXPECT_EQ(status[0].r0, member);
         }
         const auto sight = CallsTo(TileInSight_routine.address);
-        ASSERT_EQ(sight.size(), c.marked && c.statusTest ? 1u : 0u);
+        ASSERT_EQ(sight.size(), c.marked && !c.held ? 1u : 0u);
         if (!sight.empty()) {
             EXPECT_EQ(std::vector<u32>({sight[0].r0, sight[0].r1, sight[0].r2}),
                       std::vector<u32>({viewer + kEntTileX, member + kEntTileX, kRangeRule}));

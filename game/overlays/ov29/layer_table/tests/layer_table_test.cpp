@@ -187,5 +187,23 @@ TEST_F(LayerTableTest, LinkClearZeroesItsThreeWords) {
     EXPECT_EQ(Peek8(kBlock + 44), 0xCCu);
 }
 
+// The clear keeps the block: both links zeroed and the table's entries given
+// back, the table header zeroed.
+TEST_F(LayerTableTest, ClearEmptiesTheLinksAndTheTableButKeepsTheBlock) {
+    UseGameHeap();
+    auto alloc = [this](u32 size) { return Call(MemAlloc_routine, {size, 0}).r0; };
+    const u32 entries = alloc(32 * 24), block = alloc(68);
+    Fill(block, 68, 0);
+    Plant32(block + 8, entries);
+    Plant32(kBlockVar, block);
+    for (u32 link : {block + 32, block + 44})
+        for (u32 i = 0; i < 12; i += 4) Plant32(link + i, 0xABCD0000 + i);
+    Call(LayerTableBlockClear_routine, {});
+    EXPECT_EQ(Bytes(block + 32, 24), std::vector<u8>(24, 0)) << "both links";
+    EXPECT_EQ(Bytes(block, 24), std::vector<u8>(24, 0)) << "the table header";
+    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{block, 68, 0}})) << "only the entries given back";
+    EXPECT_EQ(Peek32(kBlockVar), block);
+}
+
 } // namespace
 } // namespace layer_table_test

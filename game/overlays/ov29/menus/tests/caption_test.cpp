@@ -1,8 +1,10 @@
 // The caption window's close and content routine, the overlay-31 call that
 // loads its overlay only when absent, the member eligibility test, and the
 // information window's record. The heap, the texts by id and the window
-// closes (on hidden windows of the slot table) are the main program's own;
-// the string drawing, which needs a font and a canvas, is a double.
+// closes (on hidden windows of the slot table) are the main program's own,
+// and so is the status gate of the member test; the string drawing, which
+// needs a font and a canvas, is a double.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
@@ -101,8 +103,17 @@ TEST_F(Ov29CaptionTest, TheOverlay31ScreenIsLoadedAroundTheCallOnlyWhenAbsent) {
     }
 }
 
+// The status gate is the real one (recorded): +0xBD 1 holds the member; its
+// leader test asks the ROM's condition test (answering "none") and the held
+// record's flag test (not translated, answering 0).
 TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
     const u32 e = PartyEntity(1);
+    ov29conditions::conditionSet = nullptr;
+    ov29conditions::conditionsOf = nullptr;
+    Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
+    Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
+    Ov29Returns(EntityFlags62_routine.address, 0);
+    Ov29Through(EntityStatusGate_routine.address, &EntityStatusGate);
     struct Case {
         u32 kind, leader, side, status, gate;
         u32 result;
@@ -117,7 +128,7 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
         Put8(DataOf(e) + kDataLeader, c.leader);
         Put8(DataOf(e) + kDataSide, c.side);
         Put8(DataOf(e) + kDataStatus, c.status); // out of play: 250, or 217 to 227
-        Ov29Returns(EntityStatusGate_routine.address, c.gate);
+        Put8(DataOf(e) + kDataStatusBD, c.gate);
         EXPECT_EQ(Call(EntityAvailableCheck_routine, {e}).r0, c.result);
         const auto gate = CallsTo(EntityStatusGate_routine.address);
         if (!gate.empty()) {

@@ -25,6 +25,7 @@ TEST_F(Ov29GridMenuTest, TheEntityScreenRunsWithOverlay31LoadedAndReleasedAfterw
         Plant32(kGroupSlots + 8, loaded ? 2 : 0);
         Spy(OverlayGroupLoad_routine.address);
         Spy(RunEntityPrompt_routine.address);
+        // The group's release unloads the overlay through the card's file system.
         Spy(IdDispatch37B_routine.address);
         Call(Ov31EntityScreenCall_routine, {0x02101234, 1});
         std::vector<u32> order = {OverlayGroupLoad_routine.address, RunEntityPrompt_routine.address};

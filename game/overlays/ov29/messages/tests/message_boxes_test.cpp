@@ -185,6 +185,11 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     EXPECT_EQ(Call(MessageBoxAskById_routine, {0x500, kParams, 0, 3}, {1}).r0, 4u);
     EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 1, 3, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Call(MessageBoxResult_routine, {}).r0, 4u);
+    waitAction = [&] { Plant32(Box() + kBoxResult, 6); };
+    EXPECT_EQ(Call(MessageBoxAsk_routine, {kReady, kParams, 0, 2}, {0}).r0, 6u);
+    EXPECT_EQ(printed.back().text, "ready");
+    EXPECT_EQ(printed.back().params, kParams);
+    EXPECT_EQ(printed.back().specBytes, (std::vector<u8>{0, 0, 2, 0, 0, 0, 0, 0}));
 
     Call(MessageBoxSetMenuHook_routine, {0x02345678});
     EXPECT_EQ(Peek32(Box() + kBoxMenuHook), 0x02345678u);
@@ -221,6 +226,7 @@ TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
         {&MessageBoxRunById_routine, 0x500, 1, {2, 0}},
         {&MessageBoxRunById_routine, 0x500, 0, {2}},
         {&MessageBoxRunFwd_routine, kReady, 0x201, {2, 0}},
+        {&MessageBoxRun_routine, kReady, 0, {2}},
     };
     PlantString(kReady, "hello");
     for (const Case& c : cases) {
@@ -253,6 +259,97 @@ TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
         Plant32(kEntity, k.kind);
         EXPECT_EQ(Call(EntityKindIsOne_routine, {k.record}).r0, k.one) << k.kind;
     }
+}
+
+// A question on a text: the rows cleared first, the box prepared, the choice
+// returned; the screen mode is kept when asked.
+TEST_F(Ov29MessageBoxTest, AQuestionOnATextReturnsTheChoice) {
+    PlantString(kReady, "which?");
+    for (u32 keep : {0u, 1u}) {
+        ForgetCalls();
+        printed.clear();
+        waitAction = [&] { Plant32(Box() + kBoxResult, 3); };
+        EXPECT_EQ(Call(MessageBoxAskText_routine, {0, kReady, 5, 1}, {keep}).r0, 3u);
+        ASSERT_EQ(printed.size(), 1u);
+        EXPECT_EQ(printed[0].text, "which?");
+        EXPECT_EQ(printed[0].params, kSecond + kSsParams);
+        EXPECT_EQ(printed[0].specBytes, (std::vector<u8>{0, 1, 5, 0, 0, 0, 0, 0}));
+        EXPECT_TRUE(CallsTo(WinKindGCreate_routine.address).empty()) << "no portrait";
+        EXPECT_EQ(ScreenModes(), (keep ? std::vector<u32>{2, 2} : std::vector<u32>{2, 2, 0})) << keep;
+        EXPECT_EQ(Box(), 0u);
+    }
+}
+
+TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
+    for (u32 window : {kNoWindow, kRowWindowId}) {
+        ForgetCalls();
+        Put8(kSecond + kSsRowWindow, window);
+        Put8(Row(0), 'r');
+        Call(MessageBoxClearRows_routine, {});
+        EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
+        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (window == kNoWindow ? Args{} : Args{{10, 10}}));
+        EXPECT_EQ(Peek8(Row(0)), window == kNoWindow ? u32{'r'} : 0u) << "the rows reset";
+    }
+}
+
+// The portrait window is made once (kind G, layer 3, flush frame) and shown
+// with the face record; no record, no window.
+TEST_F(Ov29MessageBoxTest, ThePortraitWindowIsMadeOnceAndShowsTheFace) {
+    Call(MessageBoxAlloc_routine, {});
+    Call(MessageBoxPortrait_routine, {0});
+    EXPECT_TRUE(CallsTo(WinKindGCreate_routine.address).empty());
+    EXPECT_TRUE(CallsTo(WinKindGUpdate_routine.address).empty());
+    Call(MessageBoxPortrait_routine, {kPortrait});
+    Call(MessageBoxPortrait_routine, {kPortrait + 16});
+    EXPECT_EQ(ArgsOf(WinKindGCreate_routine.address, 3), (Args{{0, 3, 1}}));
+    EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2),
+              (Args{{kPortraitId, kPortrait}, {kPortraitId, kPortrait + 16}}));
+    EXPECT_EQ(Peek8(Box() + kBoxPortrait), kPortraitId);
+}
+
+TEST_F(Ov29MessageBoxTest, AChoiceSpecTakesItsFourFields) {
+    Fill(kSpec, kSpecBytes, 0xEE);
+    CallWith(ChoiceSpecFill_routine.address, {kSpec, 0x1234, 0x02105678, 0x177}, {0x101});
+    EXPECT_EQ(Bytes(kSpec, kSpecBytes), (std::vector<u8>{0x77, 0x01, 0x34, 0x12, 0x78, 0x56, 0x10, 0x02}));
+}
+
+// The row window: open while its id is set, busy while rows wait or it
+// scrolls, and closed through the log window's erase, close request and close.
+TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
+    Put8(kSecond + kSsRowWindow, kNoWindow);
+    EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+
+    Put8(kSecond + kSsRowWindow, kRowWindowId);
+    EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 1u);
+    u32 scrolling = 0;
+    Fake(LogWinIsScrolling_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kRowWindowId);
+        return scrolling;
+    });
+    struct Case {
+        u32 write, read, scrolling, busy;
+        bool asked;
+    } cases[] = {{3, 2, 0, 1, false}, {3, 3, 0, 0, true}, {3, 3, 7, 1, true}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put16(kSecond + kSsWrite, c.write);
+        Put16(kSecond + kSsRead, c.read);
+        scrolling = c.scrolling;
+        EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, c.busy) << c.read << " " << c.scrolling;
+        EXPECT_EQ(CallsTo(LogWinIsScrolling_routine.address).size(), c.asked ? 1u : 0u);
+    }
+
+    Plant32(kSecond + kSsRowState, kRowsShowing);
+    ForgetCalls();
+    EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 1u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
+                                             LogWinClose_routine.address}));
+    for (const auto& c : fentest::callLog.calls) EXPECT_EQ(c.r0, kRowWindowId);
+    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindow & 0xFF);
+    EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
 }
 
 } // namespace

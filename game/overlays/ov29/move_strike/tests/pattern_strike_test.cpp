@@ -2,13 +2,17 @@
 // tile-code refusal, the walk over an offset list (terrain opened away from
 // the border, kind-3 objects handed on, actors struck), the centre's hit, the
 // redraw, the cut at a change of the leader's state, and the damage rule of
-// both twins. Names, the message log, the effect wrappers, the condition
-// test, the trait test and the leader test are the real routines; the tile
-// routines, the damage and the refusal and immunity tests, which no
-// translated routine serves yet, are doubled to their contracts.
+// both twins. Names down to the creature names (recorded), the message log,
+// the effect wrappers, the condition test, the trait test, the leader test,
+// the damage's category wrapper and the refusal test with its message (the
+// source search over the player's game records) are the real routines; the
+// tile routines, the damage itself, the immunity test and the message
+// argument of the source, which no translated routine serves, are doubled to
+// their contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace pattern_strike_test {
 namespace {
@@ -19,14 +23,21 @@ constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x99, kDef = 0x31;
 constexpr u32 kTileCode = AmbientIndexFor_routine.address, kReshape = UpdateTileShape_routine.address,
               kMasks = UpdateTileMasks_routine.address, kPairOp = TileEntityPairOp_routine.address,
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
-              kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address;
+              kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address,
+              kOutcome = ApplyAmountOutcome_routine.address, kSourceArg = ShowMessageArg_routine.address;
+constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
-class PatternStrikeTest : public MoveFixture {
+class PatternStrikeTest : public upk_class15::WithClass15<MoveFixture> {
 protected:
     void SetUp() override {
-        MoveFixture::SetUp();
+        WithClass15::SetUp();
+        // The real naming down to the creature names; the names still recorded.
+        UseCreatureNames();
+        KindName(1);
+        Plant32(0x020524F4, kKindPointer);
+        Ov29Through(kCreature, &FormatCreatureName, [this](u32* r) { names.push_back({r[1], r[2]}); });
         for (const u32 base : {0x0232074Cu, 0x02320A8Cu}) {
             Plant32(base, kModeStatePointerWord);
             Plant32(base + 4, kRefused);
@@ -62,13 +73,22 @@ protected:
             EXPECT_EQ(Peek16(r[1] + 4), kDef);
             return exempt.count(r[0]) ? 1u : 0u;
         });
-        // TargetBlockCheckBit (user, target, show 1, text; stacked class): the
-        // target's bit of that class.
-        Ov29Fake(kRefusal, [this](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            const u32 cls = fen::StackArg(0) & 0xFF;
-            EXPECT_EQ(r[3], cls == 7 ? 0xDC0u : 0xDBFu);
-            return refusing.count({r[1], cls}) ? 1u : 0u;
+        // The refusal test over the target's bit set; the source of a bit is
+        // searched among the player's class-15 records (none held), its
+        // message argument doubled: ShowMessageArg (slot, source record).
+        Ov29Through(kRefusal, &TargetBlockCheckBit);
+        UseClass15();
+        Ov29Fake(kSourceArg, [](u32* r) { EXPECT_EQ(r[0], 1u) << "the source goes to argument 1"; });
+        // The damage through its real category wrapper: ApplyAmountOutcome
+        // (attacker, victim, amount, award; stacked out byte, type, category,
+        // action id, kind, after-effects, display), recorded as the wrapper's
+        // arguments.
+        Ov29Through(kDamage, &ApplyAmountOutcomeCat3);
+        Ov29Fake(kOutcome, [this](u32* r) {
+            EXPECT_EQ(fen::StackArg(2), 3u) << "category 3";
+            for (u32 i = 4; i < 7; i++) EXPECT_EQ(fen::StackArg(i), 0u) << "the damage's last words";
+            damage.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(3)});
+            if (onDamage) onDamage(r);
         });
         leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);
@@ -101,7 +121,7 @@ protected:
 
     u32 tileCode = 0;
     std::set<u32> exempt;
-    std::set<std::pair<u32, u32>> refusing;
+
     std::vector<Tile2> reshaped, handed;
     u32 leader = 0, actor = 0, centre = 0;
 };
@@ -115,6 +135,7 @@ TEST_F(PatternStrikeTest, GuardAndTileCodeRefuse) {
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRefused}));
     EXPECT_EQ(names.size(), 1u);
+    EXPECT_EQ(String(Peek32(kSecond + kSsParams + 0x38)), "B78:K1:189") << "the guard's name in slot 0";
     EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{centre, 0x2A}}));
     Forget2();
     held.clear();
@@ -212,23 +233,33 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
         {"other side: the amount", 1, 10, 0, 0, false, 30},
         {"other side spared: one less than the points", 1, 10, 0, 0, true, 9},
         {"other side with trait 2: half, no floor", 1, 100, 2, 0, false, 15},
-        {"refusal class 7: one point", 1, 100, 0, 7, false, 1},
-        {"refusal class 6: half", 1, 100, 0, 6, false, 15},
+        // The protecting bits are a party-side entity's only.
+        {"refusal class 7: one point", 0, 100, 0, 7, false, 1},
+        {"refusal class 6: half", 0, 100, 0, 6, false, 25},
+        {"both classes: class 7 first", 0, 100, 0, 7 | 6 << 8, false, 1},
+        {"other side: no protecting bits", 1, 100, 0, 7, false, 30},
     };
     const u32 victim = Stand(7, 20, 20);
     for (const auto& c : cases) {
         {
             const u32 amount = kAmountOne;
-            damage.clear();
-            refusing.clear();
+            Forget2();
             Put8(Data(victim) + kDataSide, c.side);
             Put16(Data(victim) + kDataPoints, c.points);
             Put8(Data(victim) + kDataKindBytes, c.trait);
-            if (c.refusal) refusing.insert({victim, c.refusal});
+            Plant32(Data(victim) + kDataStatsBits, 0);
+            for (u32 cls = c.refusal; cls != 0; cls >>= 8)
+                Plant32(Data(victim) + kDataStatsBits, Peek32(Data(victim) + kDataStatsBits) | 1u << (cls & 0xFF));
             CallWith(c.spared ? PatternStrikeDamageSpared_routine.address : PatternStrikeDamage_routine.address,
                      {actor, victim, kParamA, 7}, {amount});
             ASSERT_EQ(damage.size(), 1u) << c.what;
             EXPECT_EQ(damage[0], (Hit{actor, victim, c.amount, 0, damage[0].record, kParamA, 7})) << c.what;
+            // A refusal names the victim and logs the class's message.
+            const u32 text = c.side == 0 && (c.refusal & 0xFF) == 7 ? kOnePointText
+                             : c.side == 0 && c.refusal == 6        ? kHalfText
+                                                                    : 0;
+            EXPECT_EQ(Logged(), text ? std::vector<u32>{text} : std::vector<u32>{}) << c.what;
+            EXPECT_EQ(CallsTo(kSourceArg).size(), text ? 1u : 0u) << c.what;
         }
     }
     // An exempt or gone victim takes nothing.

@@ -1,7 +1,8 @@
 // The party slot lookup, and the name source chosen for each entity kind
-// with the arguments each source's contract names. The creature name and the
-// record argument are doubled; the slot word, the message state's base and
-// the text by id are the real ones.
+// with the arguments each source's contract names. The record argument (not
+// translated) is doubled; the creature name (recorded) down to the member and
+// kind names, the slot word, the message state's base and the text by id are
+// the real ones.
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
@@ -23,9 +24,16 @@ protected:
         Plant32(kHolder + kHolderState, kBase - kSsParams);
         Fill(kBase, 0x80, 0xEE);
         Plant32(0x022E2B64, kUnknownText);
-        for (u32 a : {kCreature, kSlotRecord}) Ov29Double(a);
+        Ov29Double(kSlotRecord);
+        Ov29Through(kCreature, &FormatCreatureName);
         UseTextsById();
         ov29services::texts[kUnknownText] = "someone";
+        UseCreatureNames();
+        KindName(1);
+        // The kind table KindNameFormat reads the class from: class 0.
+        Plant32(0x020524F4, kScratch + 0x100);
+        Plant32(kScratch + 0x100, kScratch + 0x200);
+        Fill(kScratch + 0x200, 68 * 2, 0);
     }
     void SetParty(u32 a, u32 b, u32 c, u32 d) {
         const u32 v[] = {a, b, c, d};
@@ -65,6 +73,14 @@ TEST_F(EntityNamesTest, ActorNameFormattedInStyleZero) {
     EXPECT_EQ(c.r2, ActorData(5));
     EXPECT_EQ(c.r3, 0x77u);
     EXPECT_EQ(c.stack[0], 0u);
+    EXPECT_EQ(String(Peek32(kBase + 0x38 + 8)), "B78:K1:189") << "slot 2: the kind's name";
+
+    // A party actor goes by its member record's name.
+    const u32 member = PutActor(1);
+    Put16(ActorData(1) + kDataMember, 3);
+    MemberName(3, "Ayla");
+    Call(FormatEntityName_routine, {0, member, 0});
+    EXPECT_EQ(String(Peek32(kBase + 0x38)), "Ayla");
 }
 
 TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {

@@ -1,5 +1,6 @@
 // Counters that stop at their permanent value and at 0, the aim tile's four
-// sources, the sprite entry bits and the cue record.
+// sources (the status gate and the relation code the real ones), the sprite
+// entry bits and the cue record.
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
@@ -32,7 +33,8 @@ TEST_F(CountersAimTest, CountersCountDownToZeroAndKeepTheirPermanentValue) {
 class EntityAimTest : public ModeStateTest {
 protected:
     static constexpr u32 kOut = 0x02189000, kEntity = 0x02189100, kDataBlock = 0x02189200;
-    static constexpr u32 kSteps = 0x02189800, kAim = 0x02189900, kList = 0x02189A00;
+    static constexpr u32 kSteps = 0x02189800, kAim = 0x02189900, kList = 0x02189A00, kRelations = 0x02189B00;
+    static constexpr u32 kBlocks = 0x021A0000;
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
@@ -59,24 +61,23 @@ protected:
         Put8(kDataBlock + kDataDirection, 2);
         Put16(kDataBlock + 0x5A, 0xFFFF);
         Put16(kDataBlock + 0x5C, 0xFFFF);
-        Ov29Fake(EntityStatusGate_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kEntity);
-            EXPECT_EQ(r[1], 1u);
-            return gate;
-        });
-        Ov29Fake(EntityConditionState_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kEntity);
-            EXPECT_EQ(r[2], 0u);
-            return r[1] == actOn ? 1u : 0u;
-        });
+        // The gate's leader test stops at the leader byte; status +0xBD 1 holds.
+        Put8(kDataBlock + kDataLeader, 1);
+        // The relation table: code 1 (actable) for a target marked by +0xD8 2.
+        Plant32(0x023018A8, kRelations);
+        for (u32 i = 0; i < 32; i++) Put8(kRelations + i, i & 1);
         for (u32 s = 0; s < 40; s++) Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * s, 0);
     }
-    // An entity in list slot s standing on (x, y).
-    u32 Put(u32 slot, s32 x, s32 y) {
-        const u32 e = 0x0218B000 + 0x100 * slot;
+    void Gate(bool on) { Put8(kDataBlock + kDataStatusBD, on ? 1 : 0); }
+    // An entity in list slot s standing on (x, y), actable when `actable`.
+    u32 Put(u32 slot, s32 x, s32 y, bool actable = false) {
+        const u32 e = 0x0218B000 + 0x100 * slot, d = kBlocks + kDataBytes * slot;
         Plant32(e, kKindActor);
         Put16(e + 4, static_cast<u32>(x));
         Put16(e + 6, static_cast<u32>(y));
+        Plant32(e + kEntData, d);
+        Fill(d, kDataBytes, 0);
+        Put8(d + kDataByteD8, actable ? 2 : 0);
         Plant32(kModeStateBlock + kMsEntityPtrTable + 4 * slot, e);
         return e;
     }
@@ -84,31 +85,31 @@ protected:
         Call(EntityAimTile_routine, {kOut, kEntity});
         return {static_cast<s16>(Peek16(kOut)), static_cast<s16>(Peek16(kOut + 2))};
     }
-    u32 gate = 0, actOn = 0;
 };
 
 TEST_F(EntityAimTest, GateStoredTargetSearchAndFallback) {
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20})); // nothing found: two steps
-    gate = 1;
+    Gate(true);
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{13, 20}));
-    gate = 0;
+    Gate(false);
     Put16(kDataBlock + 0x5A, 0xFFFF);
     Put16(kDataBlock + 0x5C, 5); // only (-1, -1) means none
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{-1, 5}));
     Put16(kDataBlock + 0x5C, 0xFFFF);
     // The second list (data side 0, no +0x3E38): the first list offset with an actable entity.
-    actOn = Put(7, 12, 19); // offset (2, 1) with fy = -1
-    Put(5, 11, 20);         // offset (1, 0): present, but not actable
+    Put(7, 12, 19, true); // offset (2, 1) with fy = -1
+    Put(5, 11, 20);       // offset (1, 0): present, but not actable
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 19}));
     // Beyond the 99 end mark nothing is looked at; a party slot is not in the second list.
-    actOn = Put(2, 11, 20);
+    Put(7, 12, 19); // no longer actable
+    Put(2, 11, 20, true);
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
     Put8(kDataBlock + kDataSide, 1); // not a party member: the party's slots
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
     Put8(kModeStateBlock + kMsByte3E38, 1); // the third list instead
-    actOn = Put(25, 11, 20);
+    const u32 third = Put(25, 11, 20, true);
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{11, 20}));
-    Plant32(actOn, 0); // a free record is not present
+    Plant32(third, 0); // a free record is not present
     EXPECT_EQ(Aim(), (std::pair<s32, s32>{12, 20}));
 }
 

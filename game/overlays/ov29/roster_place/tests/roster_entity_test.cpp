@@ -13,6 +13,7 @@
 
 #include "game/overlays/ov29/roster_place/member_record.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace roster_entity_test {
@@ -33,12 +34,13 @@ constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offse
 constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
               kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 
-class RosterEntityTest : public ov29conditions::WithConditions<PlacementTest> {
+class RosterEntityTest : public grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithRealCreation::SetUp();
         RealConditionB(conditions);
         UseCreationDoubles();
+        UseRealCreation(0x300);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
         Plant32(kRosterCell, kRosterBlock);
@@ -47,16 +49,13 @@ protected:
             const auto it = areas.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
             const u32 t = kTiles + 20 * ((r[0] & 0x1F) + 32 * (r[1] & 0x1F) % 64);
             RecompWrite8(t + 7, it == areas.end() ? 1 : it->second);
-            RecompWrite16(t + 0, r[0]);
-            RecompWrite16(t + 2, r[1]);
+            RecompWrite16(t + 0, 1); // open terrain
+            RecompWrite32(t + kTrOccupant,
+                          blockedAt.count({static_cast<s32>(r[0]), static_cast<s32>(r[1])}) ? kTiles - 0x100 : 0);
             return t;
         });
-        Ov29Fake(kBlocked, [this](u32* r) {
-            return blockedAt.count({static_cast<s32>(static_cast<s16>(RecompRead16(r[1]))),
-                                    static_cast<s32>(static_cast<s16>(RecompRead16(r[1] + 2)))})
-                       ? 1u
-                       : 0u;
-        });
+        // The real tile test: a tile of `blockedAt` is occupied, the others open.
+        Ov29Through(kBlocked, &KindBlockedOnTile);
         Ov29Returns(kResolve, 0x1234);
         // The mode's halfword table: 0x55 for the form id 0x1234.
         Plant32(0x022F73A0, kModeStatePointerWord);
@@ -311,6 +310,32 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     EXPECT_EQ(CallsTo(kCreate)[0].r0, 402u);
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 30);
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
+}
+
+// A roster entity may be placed with a free party slot, an open tile (unless
+// the tile is not asked about) and free blocks for its form's graphics.
+TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
+    struct Case {
+        bool partyFull, tileBlocked;
+        u32 skipTile, blocks, want;
+    } cases[] = {{false, false, 0, 1, 1},
+                 {true, false, 0, 1, 0},
+                 {false, true, 0, 1, 0},
+                 {false, true, 1, 1, 1},
+                 {false, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.partyFull << c.tileBlocked << c.skipTile << c.blocks);
+        if (c.partyFull) {
+            for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
+            SetParty({Actor(0), Actor(1), Actor(2), Actor(3)});
+        } else {
+            SetParty({});
+        }
+        blockedAt.clear();
+        if (c.tileBlocked) blockedAt.insert({7, 9});
+        blocksFree = c.blocks;
+        EXPECT_EQ(Call(CanPlaceRosterEntity_routine, {300, 7, 9, c.skipTile}).r0, c.want);
+    }
 }
 
 } // namespace

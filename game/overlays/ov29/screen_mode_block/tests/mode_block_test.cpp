@@ -38,8 +38,8 @@ protected:
         Plant32(0x022F704C, kResBasePool);
         Plant32(kResBasePool, kResTable);
         Plant32(0x0201D734, kReleaseTarget);
-        // ClearModeByte3E3C: ModeState byte +0x3E3C cleared, through the pointer word.
-        Ov29Fake(kClear3E3C, [](u32*) { RecompWrite8(RecompRead32(kModeStatePointerWord) + 0x3E3C, 0); });
+        // ClearModeByte3E3C, recorded: ModeState byte +0x3E3C cleared through the pointer word.
+        Ov29Through(kClear3E3C, &ClearModeByte3E3C);
         Spy(kReleaseTarget);
         Double(HookDivS32_routine.address, &Divide);
     }

@@ -175,5 +175,15 @@ TEST_F(GridOptionsTest, AreaResetsOfTheGameRecords) {
     }
 }
 
+TEST_F(GridOptionsTest, TheEmptySetUpStepKeepsEveryRegister) {
+    const auto out = CallWith(ModeSetupNoOp_routine.address, {0x11, 0x22, 0x33, 0x44});
+    EXPECT_EQ(out.r0, 0x11u);
+    EXPECT_EQ(out.r1, 0x22u);
+    EXPECT_EQ(Reg(2), 0x33u);
+    EXPECT_EQ(Reg(3), 0x44u);
+    EXPECT_EQ(Reg(fen::SP), callSp);
+    EXPECT_EQ(out.nextPc, fen::kFallbackReturn);
+}
+
 } // namespace
 } // namespace grid_options_test

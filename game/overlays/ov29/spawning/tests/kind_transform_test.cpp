@@ -23,12 +23,14 @@ constexpr u32 kNeed = KindBlockCount_routine.address, kRelease = IconElementRemo
 constexpr u32 kNewKind = 88, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000, kStatusTable = 0x0224F800;
 
-class KindTransformTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
+class KindTransformTest : public grid_services::WithMessageArgs<
+                              grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
         RealConditionB(conditions);
         UseCreationDoubles();
+        UseRealCreation(0x300);
         UseEffectCues();
         Plant32(0x022E6690, kChangeEffect); // the change's effect, a literal of its wrapper
         Ov29Fake(kNeed, [this](u32*) { return need; });

@@ -31,18 +31,19 @@ constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonus
               kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
 constexpr u32 kKind = 77;
 
-class SpawningTest : public grid_services::WithMessageArgs<ov29conditions::WithConditions<PlacementTest>> {
+class SpawningTest : public grid_services::WithMessageArgs<
+                         grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
         WithMessageArgs::SetUp();
         RealConditionB(conditions);
         UseCreationDoubles();
+        UseRealCreation(0x300);
         // The id set rebuilt for real: kind 77's row holds id 6 (always in
         // reach) and id 12 (never).
         UseIdRows();
         Put8(KindEntry(kKind) + roster::kKindRow, 3);
         IdRow(3, {{6, -1000}, {12, 0x7FFF}});
-        Spy(kBitSet, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
         Ov29Fake(kMove, [](u32* r) {
             EXPECT_EQ(r[3], 1u) << "a creation jumps";
             RecompWrite16(r[0] + kEntTileX, r[1]);
@@ -50,7 +51,10 @@ protected:
         });
         for (u32 a : {kStatusBD, kAnim}) Ov29Double(a);
         Ov29Returns(kTile, kTileRec);
-        Ov29Fake(kBlocked, [this](u32*) { return blocked; });
+        // The tile test for real (recorded): the tile's occupant or closed flag,
+        // else the kind's terrain class against the tile's terrain (class 0
+        // of the zeroed kind table on open terrain 1).
+        Ov29Through(kBlocked, &KindBlockedOnTile);
         // The second list's allocator: the first free slot, its block and id.
         Ov29Fake(kCreate, [this](u32* r) {
             for (u32 s = 4; s < 20; s++) {
@@ -82,6 +86,7 @@ protected:
         Fill(kScratch + 0x200, 0x40, 0);
         Fill(Ms(0x34F4), 64 * 18, 0);
         Fill(kTileRec, 20, 0);
+        Put16(kTileRec + kTrFlags, 1); // open terrain
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
     }
     void Record(u32 kind, u32 spawnKind, u32 level, u32 x, u32 y, u32 noStatus = 0, u32 word = 0) {
@@ -105,8 +110,6 @@ protected:
         Put16(ActorData(slot) + kDataKindId, kind);
         return e;
     }
-
-    u32 blocked = 0;
 };
 
 TEST_F(SpawningTest, FreshStateAndTheAmbientByte) {
@@ -221,10 +224,10 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
 
 TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
     Record(kKind, 0, 1, 3, 4);
-    blocked = 1;
+    Plant32(kTileRec + kTrOccupant, Actor(6)); // someone stands there
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     EXPECT_TRUE(CallsTo(kCreate).empty());
-    blocked = 0;
+    Plant32(kTileRec + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";

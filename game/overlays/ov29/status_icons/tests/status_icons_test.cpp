@@ -147,5 +147,14 @@ TEST_F(StatusIconsTest, UpdateUploadsAQuarterOfTheIconsAndStepsUsedElements) {
     EXPECT_TRUE(CallOrder().empty()) << "nothing without the record";
 }
 
+TEST_F(StatusIconsTest, ClearZeroesTheTailWordsOnly) {
+    Fill(kOverlay, 1788, 0x5A);
+    std::vector<u8> expected = Bytes(kOverlay, 1788);
+    for (u32 at : {1772u, 1776u, 1780u, 1784u})
+        for (u32 i = 0; i < 4; i++) expected[at + i] = 0;
+    Call(IconOverlayClear_routine, {});
+    EXPECT_EQ(Bytes(kOverlay, 1788), expected) << "words +1772, +1776, +1780 and +1784";
+}
+
 } // namespace
 } // namespace status_icons_test

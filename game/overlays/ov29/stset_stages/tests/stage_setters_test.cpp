@@ -1,10 +1,12 @@
 // Stage and factor adjusters: bounds, the doubling under condition 97, the
 // text arguments of the field and the amount, the refusals that only a
 // reduction brings in, and the messages by outcome. The protection test
-// runs for real over the target's traits (its special +0xD5 test has no
-// translation and answers "none"); the texts, the effect wrappers, the
-// fixed-point product and the rest are real.
+// runs for real over the target's traits, with its special +0xD5 test and
+// the protection's source (over the player's class-15 records, none held);
+// the texts, the effect wrappers, the fixed-point product and the rest are
+// real.
 #include "game/overlays/ov29/tests/stset_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace stset_stage_test {
 namespace {
@@ -20,18 +22,17 @@ constexpr u32 kPools[] = {0x02313AF0, 0x02313AF4, 0x02313AF8, 0x02313AFC, 0x0231
                           0x023140CC, 0x023140D0, 0x023140D8, 0x023140DC, 0x023140E0};            // scale 3C
 constexpr u32 kMax34 = 0x02313F58, kMax3C = 0x023140D4;
 
-class StatusStageTest : public StatusSetterFixture {
+class StatusStageTest : public upk_class15::WithClass15<StatusSetterFixture> {
 protected:
     void SetUp() override {
-        StatusSetterFixture::SetUp();
+        WithClass15::SetUp();
+        UseClass15();
+        RemoveRow(kSource);
         for (u32 p : kPools) Plant32(p, p & 0xFFFF);
         Plant32(kMax34, 120);
         Plant32(kMax3C, 300);
-        // StatusD5Special(entity): 0, no special +0xD5 status.
-        Ov29Fake(kSpecial, [this](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return 0u;
-        });
+        // StatusD5Special(entity): recorded; the target holds no special +0xD5 status.
+        Ov29Through(kSpecial, &StatusD5Special, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kProtect, &TargetBlockCheckC);
         Plant32(kProtectText, 0x1C28);
         user = Actor(4);

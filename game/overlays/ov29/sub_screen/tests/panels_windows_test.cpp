@@ -1,11 +1,16 @@
 // The party panels filled from the party's records and the enter, frame and
 // leave routines of the panel and window states; the text panel on the real
 // heap with the real texts by id and parameter block. The panel refill runs
-// for real (the mode control's reset, overlay 10's entry clear, the fill),
-// and so does the kind query over the roster's member 0. Doubled by their contracts: overlay 10's panel routine and
-// window object routines, the panel set-ups that build overlay 10's team panel from the game's card graphics, the
-// name format and animation pick, the grid display routines, and the window system's routines (open, close, draw,
-// rewind), which need the whole window system.
+// for real (the mode control's reset, overlay 10's entry clear, the fill, the
+// members' names from their member records), and so do the kind query over
+// the roster's member 0, the overlay-10 team panel call series, the message
+// log's refill launch, the panel window's close and the window rewind (over
+// the slot table). Doubled by their contracts: overlay 10's panel routine and
+// the team panel's routines and card graphics, which build the panel from the
+// game's card graphics; the grid display routines (not translated); the
+// message log window's attach and detach and the window system's open and
+// string drawing, which need the window system with its fonts.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,9 +31,10 @@ constexpr u32 kPanelFill = 0x022C1DE0, kParamsFill = 0x022C22A0;
 // The roster's member 0 and the routine behind ForwardKindA's word, which
 // gives the kind class of the member's kind id.
 constexpr u32 kRosterCell = 0x02251800, kMember0 = 0x02251840, kKindClass = 0x02251900, kMemberKind = 0x1A5;
-constexpr u32 kFormat = FormatKind1NameFmt_routine.address, kPick = PickEntityAnimation_routine.address;
+constexpr u32 kPick = PickEntityAnimation_routine.address;
 constexpr u32 kCap = 999;
 constexpr u32 kTextPanelWindow = 5;
+constexpr u32 kLogBlockVar = 0x02250A60, kLogBlock = 0x02254000, kLogRefill = 0x02250A70;
 
 // What overlay 10's panel routine was handed for one panel.
 struct Panel {
@@ -51,11 +57,9 @@ protected:
         Fill(kPanels, 0x230, 0xEE);
         Plant32(0x022E8E58, kModeStatePointerWord);
         Plant32(0x022E8E54, kCap);
-        // FormatKind1NameFmt(buffer, data block, 0): the member's display name.
-        Ov29Fake(kFormat, [](u32* r) {
-            EXPECT_EQ(r[2], 0u);
-            fentest::PutGuestString(r[0], "Member" + std::to_string(RecompRead16(r[1] + kDataKindId)));
-        });
+        // The members' display names: the real naming down to the member records.
+        UseTextsById();
+        UseCreatureNames();
         Ov29Through(kPick, &PickEntityAnimation);
         OverlayDouble(10, kPanelFill, [this](u32* r) {
             filled.push_back({r[0], r[1], fentest::GuestString(r[2]), r[3], fen::StackArg(0), fen::StackArg(1),
@@ -82,6 +86,8 @@ protected:
         Put16(d + kDataBaseMax, static_cast<u32>(base));
         Put16(d + 0xB0, 0x700 + slot);
         Put16(e + kEntGfxResource, 0x900 + slot);
+        Put16(d + kDataMember, slot);
+        MemberName(slot, "Member" + std::to_string(kind));
         Put8(d + kDataStatusD2, slot % 2 == 0 ? 1 : 0); // the animation picked: 11 by +0xD2, else 7
         return e;
     }
@@ -157,10 +163,16 @@ protected:
         for (u32 a :
              {OverviewRecordSync_routine.address, OverviewArrange_routine.address, RedrawGridArea_routine.address,
               OverviewLayerASwitch_routine.address, OverviewLayerBSwitch_routine.address,
-              OverviewBlankLayer_routine.address, GridDrawModeSelect_routine.address,
-              Ov10WindowSequenceA_routine.address, Ov10WindowSequenceB_routine.address,
-              Ov10WindowSequenceC_routine.address, Ov10WindowSequenceD_routine.address})
+              OverviewBlankLayer_routine.address, GridDrawModeSelect_routine.address})
             Ov29Double(a);
+        // The team panel call series for real; overlay 10's team panel
+        // routines under it build and take down the panel from the game's
+        // card graphics (create and destroy are not translated).
+        Ov29Through(Ov10WindowSequenceA_routine.address, &Ov10WindowSequenceA);
+        Ov29Through(Ov10WindowSequenceB_routine.address, &Ov10WindowSequenceB);
+        Ov29Through(Ov10WindowSequenceC_routine.address, &Ov10WindowSequenceC);
+        Ov29Through(Ov10WindowSequenceD_routine.address, &Ov10WindowSequenceD);
+        for (u32 a : kOv10Panel) OverlayDouble(10, a);
         Ov29Through(FlaggedRecordKindQuery_routine.address, &FlaggedRecordKindQuery);
         Plant32(0x02055794, kRosterCell);
         Plant32(kRosterCell, kMember0);
@@ -182,14 +194,35 @@ protected:
     std::vector<std::vector<u32>> Calls() {
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : fentest::callLog.calls)
-            if (c.address != kFarTargets && c.address != kFormat && c.address != kPick && c.address != kEntryFill &&
-                c.address != kPanelFill && c.address != kKindClass)
+            if (c.address != kFarTargets && c.address != kPick && c.address != kEntryFill &&
+                c.address != kPanelFill && c.address != kKindClass && c.address != kNameMemberCopy &&
+                !Ov10Panel(c.address))
                 out.push_back({c.address, c.r0, c.r1});
         return out;
     }
     std::vector<u32> Addresses() {
         std::vector<u32> out;
         for (const auto& c : Calls()) out.push_back(c[0]);
+        return out;
+    }
+    // Overlay 10's team panel routines the call series reach.
+    static constexpr u32 kOv10Panel[] = {kParamsFill,
+                                         0x022C14D0, // the panel shown the second way
+                                         TeamPanelCreate_routine.address,
+                                         TeamPanelOpen_routine.address,
+                                         TeamPanelClose_routine.address,
+                                         TeamPanelCloseAux_routine.address,
+                                         TeamPanelDestroy_routine.address};
+    static bool Ov10Panel(u32 address) {
+        for (u32 a : kOv10Panel)
+            if (a == address) return true;
+        return false;
+    }
+    // The team panel calls of the last routine, in order, with r0 and r1.
+    std::vector<std::vector<u32>> PanelCalls() {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (Ov10Panel(c.address)) out.push_back({c.address, c.r0, c.r1});
         return out;
     }
     u32 kinds = 2;
@@ -215,6 +248,13 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
         EXPECT_EQ(calls[4][1], 1u);
         EXPECT_EQ(calls.back(),
                   (std::vector<u32>{Ov10WindowSequenceB_routine.address, kPanels + 0xB8, k == 2 ? 1u : 0u}));
+        // The series: the layers prepared on the stack, the panel created
+        // from them with the flag, then shown the second way.
+        const auto panel = PanelCalls();
+        ASSERT_EQ(panel.size(), 3u);
+        EXPECT_EQ(panel[0][0], kParamsFill);
+        EXPECT_EQ(panel[1], (std::vector<u32>{TeamPanelCreate_routine.address, panel[0][1], k == 2 ? 1u : 0u}));
+        EXPECT_EQ(std::vector<u32>({panel[2][0], panel[2][1]}), std::vector<u32>({0x022C14D0, kPanels + 0xB8}));
         EXPECT_EQ(filled.size(), 1u) << "the panels refilled";
         EXPECT_EQ(Peek8(kPanels), 1u);
         EXPECT_EQ(Peek8(kPanels + 0x228), 1u) << "cleared, then set again by the refill";
@@ -230,6 +270,9 @@ TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     EXPECT_EQ(Calls()[1][1], 0u);
     EXPECT_EQ(Calls()[2][1], 1u);
     EXPECT_EQ(Peek8(kPanels), 0u);
+    std::vector<u32> taken;
+    for (const auto& c : PanelCalls()) taken.push_back(c[0]);
+    EXPECT_EQ(taken, (std::vector<u32>{TeamPanelCloseAux_routine.address, TeamPanelDestroy_routine.address}));
 
     ForgetCalls();
     filled.clear();
@@ -242,11 +285,19 @@ TEST_F(PanelStatesTest, TheOtherEnterRoutines) {
     EXPECT_EQ(filled.size(), 1u);
     const auto calls = Calls();
     EXPECT_EQ(calls.back(), (std::vector<u32>{Ov10WindowSequenceA_routine.address, kPanels + 0xB8, 1}));
+    // Created, then opened on the panel records (from entry 0, first open).
+    const auto opened = PanelCalls();
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1][0], TeamPanelCreate_routine.address);
+    EXPECT_EQ(opened[2], (std::vector<u32>{TeamPanelOpen_routine.address, kPanels + 0xB8, 0}));
 
     ForgetCalls();
     EXPECT_EQ(Call(PanelsEnterD_routine, {}).r0, 1u);
     ASSERT_EQ(Calls().size(), 1u);
     EXPECT_EQ(Calls()[0][0], Ov10WindowSequenceC_routine.address);
+    taken.clear();
+    for (const auto& c : PanelCalls()) taken.push_back(c[0]);
+    EXPECT_EQ(taken, (std::vector<u32>{TeamPanelClose_routine.address, TeamPanelDestroy_routine.address}));
 }
 
 TEST_F(PanelStatesTest, LeavingCallsTheFarRoutineOnlyWhenThePanelsAreShownAndIsAlwaysDone) {
@@ -325,6 +376,8 @@ protected:
             Plant32(pool, kWindowVar);
         Plant32(kWindowVar, kWindow);
         Fill(kWindow, 0x100, 0);
+        // The card's layers and graphics are loaded from the game's card
+        // files, and the map fill fills the maps they set up.
         OverlayDouble(10, kParamsFill, [](u32* r) {
             for (u32 i = 0; i < 20; i++) RecompWrite8(r[0] + i, 0x50 + i);
         });
@@ -334,12 +387,18 @@ protected:
         // The card graphics' release is the real one (no image loaded here).
         OverlayThrough(10, TeamCardGfxRelease_routine.address, &TeamCardGfxRelease);
         OverlayDouble(10, Ov10MapPairFill_routine.address);
-        // No message log.
+        // No message log; the log window's attach and detach need the window
+        // system with its fonts. The refill launch is the real one: the
+        // ring's oldest line to the refill routine behind its word (line).
         Plant32(0x0204841C, kLogVar);
         Plant32(kLogVar, 0);
-        for (u32 a : {MsgLogWindowOpen_routine.address, MsgLogWindowClose_routine.address,
-                      MsgLogRefreshLaunch_routine.address})
-            Spy(a);
+        for (u32 a : {MsgLogWindowOpen_routine.address, MsgLogWindowClose_routine.address}) Spy(a);
+        Plant32(0x02048334, kLogBlockVar);
+        Plant32(kLogBlockVar, kLogBlock);
+        Put16(kLogBlock + 0x31B8, 7);
+        Plant32(0x020483D4, kLogRefill);
+        Spy(kLogRefill);
+        MainThrough(MsgLogRefreshLaunch_routine.address, &MsgLogRefreshLaunch);
         // The text panel.
         UseGameHeap();
         UseTextsById();
@@ -348,17 +407,23 @@ protected:
         Plant32(0x022E8F20, kTemplate);
         PlantBytes(kTemplate, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
         Plant32(0x022E8F24, 0x33);
-        // WinKindHOpen(template, kind) -> window slot id.
-        Fake(WinKindHOpen_routine.address, [](u32* r) {
+        // WinKindHOpen(template, kind) -> window slot id: creating a window
+        // needs the window system; a hidden panel window stands in for it,
+        // which the real close takes down.
+        UseWindowSlots();
+        Plant32(0x02027B18, ov29services::kWindowSlots); // the rewind's slot table
+        Fake(WinKindHOpen_routine.address, [this](u32* r) {
             std::vector<u8> t;
             for (u32 i = 0; i < 16; i++) t.push_back(RecompRead8(r[0] + i));
             EXPECT_EQ(t, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
             EXPECT_NE(r[0], kTemplate) << "a copy on the stack";
+            HiddenWindow(kTextPanelWindow, windows::kPanObjectSize, true);
             return kTextPanelWindow;
         });
-        Spy(WinKindHCloseRedraw_routine.address);
+        MainThrough(WinKindHCloseRedraw_routine.address, &WinKindHCloseRedraw);
+        // The string drawing needs a font.
         Fake(TextDrawString_routine.address, [this](u32* r) { drawn.push_back(fentest::GuestString(r[3])); });
-        Spy(WindowRewind_routine.address);
+        // The window rewind is the real one, over the slot table.
         for (u32 a : {InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address,
                       InfoWindowCloseDirect_routine.address})
             Spy(a);
@@ -447,10 +512,10 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         std::vector<u32> calls;
         std::vector<std::string> drawn;
     } cases[] = {
-        {&SubWindowFrameA_routine, {MsgLogRefreshLaunch_routine.address, Ov10MapPairFill_routine.address}, {}},
-        {&SubWindowFrameB_routine,
-         {TextDrawString_routine.address, WindowRewind_routine.address, Ov10MapPairFill_routine.address},
-         {"Floor 3"}},
+        {&SubWindowFrameA_routine,
+         {MsgLogRefreshLaunch_routine.address, kLogRefill, Ov10MapPairFill_routine.address},
+         {}},
+        {&SubWindowFrameB_routine, {TextDrawString_routine.address, Ov10MapPairFill_routine.address}, {"Floor 3"}},
         {&SubWindowFrameC_routine, {Ov10MapPairFill_routine.address}, {}},
     };
     for (const Case& c : cases) {
@@ -461,6 +526,7 @@ TEST_F(WindowSetsTest, TheFrameRoutinesRedrawOnTheirFirstFrameOnly) {
         Call(*c.frame, {kSet});
         EXPECT_EQ(Order(), c.calls);
         EXPECT_EQ(drawn, c.drawn);
+        for (const auto& refill : CallsTo(kLogRefill)) EXPECT_EQ(refill.r0, 7u) << "the ring's oldest line";
         EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 0u);
         ForgetCalls();
         Call(*c.frame, {kSet});
@@ -474,7 +540,9 @@ TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
     EXPECT_EQ(Call(TextPanelClose_routine, {}).r0, 0u) << "none yet";
     EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 1u);
     const u32 p = Panel();
-    EXPECT_EQ(LiveBlocks(), (std::vector<ov29services::Block>{{p, 84, 8}}));
+    const auto live = LiveBlocks();
+    EXPECT_EQ(std::count(live.begin(), live.end(), ov29services::Block{p, 84, 8}), 1);
+    EXPECT_EQ(live.size(), 3u) << "the panel, and the window's content and object";
     EXPECT_EQ(Peek8(p), kTextPanelWindow);
     EXPECT_EQ(Bytes(p + 1, 3), std::vector<u8>(3, 0));
     EXPECT_EQ(Peek32(p + 80), 0x10000u);
@@ -492,18 +560,67 @@ TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
     ov29services::onRelease = nullptr;
     EXPECT_EQ(CallsTo(WinKindHCloseRedraw_routine.address).at(0).r0, kTextPanelWindow);
     EXPECT_EQ(atRelease, std::vector<u8>{0xFE}) << "the window byte marked closed";
+    EXPECT_TRUE(WindowClosed(kTextPanelWindow));
     EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
     EXPECT_EQ(Panel(), 0u);
 }
 
 TEST_F(WindowSetsTest, TheRomsTextIsDrawnIntoTheWindowGivenAndTheWindowRewound) {
     Plant32(0x022E8E90, 0x123);
     ov29services::texts[0x123] = "Notice";
+    const u32 slot9 = ov29services::kWindowSlots + windows::kSlotSize * 9;
+    Plant32(slot9 + windows::kSlotContent, 0x02256000);
+    Plant32(slot9 + windows::kSlotVram, 0x06004000);
+    Plant32(slot9 + windows::kSlotContentSize, 0x280);
     Call(DrawTextIdInWindow_routine, {9});
     EXPECT_EQ(drawn, std::vector<std::string>{"Notice"});
     const auto draw = CallsTo(TextDrawString_routine.address);
     EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({9, 0, 0}));
-    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, 9u);
+    // Slot 9 rewound: its source at the content, its target at its VRAM, the whole size pending.
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * 9;
+    EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent));
+    EXPECT_EQ(Peek32(slot + windows::kSlotDest), Peek32(slot + windows::kSlotVram));
+    EXPECT_EQ(Peek32(slot + windows::kSlotPending), Peek32(slot + windows::kSlotContentSize));
+}
+
+// The text panel's redraw: only when its byte asks for it, the panel's text
+// drawn into its window and the window rewound.
+TEST_F(WindowSetsTest, TheTextPanelRedrawsOnceWhenAsked) {
+    constexpr u32 kPanelText = 0x4D2, kFlag = kSet + 0x40;
+    Plant32(0x022E8FC8, kPanelText);
+    ov29services::texts[kPanelText] = "Floor 3";
+    Call(TextPanelOpen_routine, {});
+    ForgetCalls();
+    drawn.clear();
+    Put8(kFlag, 0);
+    Call(TextPanelRedraw_routine, {kFlag});
+    EXPECT_TRUE(drawn.empty());
+    Put8(kFlag, 1);
+    Call(TextPanelRedraw_routine, {kFlag});
+    EXPECT_EQ(drawn, std::vector<std::string>{"Floor 3"});
+    const auto draw = CallsTo(TextDrawString_routine.address);
+    ASSERT_EQ(draw.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({draw[0].r0, draw[0].r1, draw[0].r2}), std::vector<u32>({kTextPanelWindow, 0, 0}));
+    EXPECT_EQ(Peek8(kFlag), 0u) << "the request taken";
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
+    EXPECT_EQ(Peek32(slot + windows::kSlotSource), Peek32(slot + windows::kSlotContent)) << "rewound";
+}
+
+// Set C's hooks: the information window opened for the run kind and area and
+// stepped once, and closed; both answer 1.
+TEST_F(WindowSetsTest, SetCHooksOpenAndCloseTheInformationWindow) {
+    SetMs8(kMsRunKind, 0x83);
+    SetMs8(kMsAreaId, 0x21);
+    Plant32(0x022E8FF4, kModeStatePointerWord);
+    EXPECT_EQ(Call(SubWindowCEnterHook_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(),
+              (std::vector<u32>{InfoWindowOpenDirect_routine.address, InfoWindowStepDirect_routine.address}));
+    const auto open = CallsTo(InfoWindowOpenDirect_routine.address);
+    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), std::vector<u32>({0x83, 0x21}));
+    ForgetCalls();
+    EXPECT_EQ(Call(SubWindowCLeaveHook_routine, {}).r0, 1u);
+    EXPECT_EQ(Order(), std::vector<u32>{InfoWindowCloseDirect_routine.address});
 }
 
 } // namespace

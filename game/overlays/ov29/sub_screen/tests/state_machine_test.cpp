@@ -270,5 +270,50 @@ TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
     EXPECT_EQ(CallsTo(kFar).size(), 1u);
 }
 
+TEST_F(SubScreenMachineTest, ARoutineSetTakesItsFourRoutinesAndStartsAtItsFirstFrame) {
+    constexpr u32 kSet = 0x02188800;
+    Fill(kSet, 20, 0xEE);
+    CallWith(SetSubScreenRoutines_routine.address, {kSet, 0x11111111, 0x22222222, 0x33333333}, {0x44444444});
+    EXPECT_EQ(Peek32(kSet + kRsEnter), 0x11111111u);
+    EXPECT_EQ(Peek32(kSet + kRsSecond), 0x22222222u);
+    EXPECT_EQ(Peek32(kSet + kRsFrame), 0x33333333u);
+    EXPECT_EQ(Peek32(kSet + kRsLeave), 0x44444444u) << "the stacked word";
+    EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 1u);
+}
+
+// The second routine gets its own address in r0; a state without one is
+// left alone.
+TEST_F(SubScreenMachineTest, TheSecondStepRunsTheStatesSecondRoutineWhenItHasOne) {
+    Settle(1);
+    Call(SubScreenSecondStep_routine, {});
+    EXPECT_EQ(seen, std::vector<std::string>{"1S"});
+    const auto second = CallsTo(Routine(1, kSecond));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].r0, Routine(1, kSecond));
+    seen.clear();
+    Settle(2);
+    Call(SubScreenSecondStep_routine, {});
+    EXPECT_TRUE(seen.empty());
+}
+
+// The two veneers continue at the routine of their pool word, one with
+// r0 = 5 and the others as the caller left them.
+TEST_F(SubScreenMachineTest, TheVeneersContinueThroughTheirWords) {
+    constexpr u32 kFar = 0x02188900, kWith5 = 0x02188910;
+    Plant32(0x022E9010, kFar);
+    Plant32(0x022E8774, kWith5);
+    Spy(kFar);
+    Spy(kWith5);
+    CallWith(FarRoutineVeneer_routine.address, {1, 2, 3, 4});
+    CallWith(SubScreenRoutineWith5_routine.address, {1, 2, 3, 4});
+    const auto far = CallsTo(kFar), with5 = CallsTo(kWith5);
+    ASSERT_EQ(far.size(), 1u);
+    ASSERT_EQ(with5.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({far[0].r0, far[0].r1, far[0].r2, far[0].r3}), std::vector<u32>({1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<u32>({with5[0].r0, with5[0].r1, with5[0].r2, with5[0].r3}), std::vector<u32>({5, 2, 3, 4}));
+    EXPECT_EQ(far[0].lr, fen::kFallbackReturn) << "a tail jump: the target returns to the caller";
+    EXPECT_EQ(with5[0].lr, fen::kFallbackReturn);
+}
+
 } // namespace
 } // namespace state_machine_test

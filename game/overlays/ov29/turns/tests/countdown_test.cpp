@@ -2,7 +2,8 @@
 // the view shake frame by frame against a host walk of its table row (the
 // real frame wait, its co-task yield doubled), and the small accessors of the stretch. The leader and
 // the end test are the mode's own routines over the ModeState block; the
-// stage messages go through the real message log.
+// stage messages go through the real message log, the kind-1 name through the
+// real naming; the view's focus on the leader is the real one (recorded).
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243
 constexpr u32 kStoredTarget = 0x020F0000, kFrameFlags = 0x02243700;
 constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
-              kWait = ModeWaitFrame_routine.address, kName = FormatKind1NameAlt_routine.address;
+              kWait = ModeWaitFrame_routine.address;
 constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
 
 // The line the log shows for message `id` about `key`.
@@ -55,7 +56,15 @@ protected:
             offsets.push_back(static_cast<s32>(Ms32(kMsViewOffsetY)));
             tracksInShake.push_back(Ms16(kDefaultTrack));
         });
-        for (u32 a : {kToward, kAction, kSweep, kRemove, kName}) Ov29Double(a);
+        // The view already follows the leader: the real focus has nothing to do.
+        SetMs32(kMsFollowed, leader);
+        Ov29Through(kToward, &FocusViewOnEntity);
+        // The leader's action runs the whole action processing, the sweep
+        // starts effects from pack data through overlay 10, and the removal
+        // takes the entity off the grid through the message box and grid
+        // drawing steps that are not translated.
+        for (u32 a : {kAction, kSweep, kRemove}) Ov29Double(a);
+        UseCreatureNames();
         SetMs16(kMsLayoutId, 1);
         shown = {leader, Actor(1)};
     }
@@ -257,26 +266,25 @@ TEST_F(CountdownTest, SmallAccessors) {
     Plant32(kGlobalB, 0x000001F3);
     EXPECT_EQ(Call(ModeGlobalByteB_routine, {}).r0, 0xF3u);
 
-    // A kind-1 name only for a full actor in use with a data block.
-    Plant32(0x022ECDBC, 3);
+    // A kind-1 name only for a full actor in use with a data block, into the
+    // buffer of the routine's word.
+    constexpr u32 kBuffer = 0x02243800;
+    Plant32(0x022ECDBC, kBuffer);
     const u32 e = Actor(2);
     PutActor(2);
+    Put16(ActorData(2) + kDataMember, 2);
+    MemberName(2, "Ayla");
     struct NameCase {
         u32 entity, kind, data;
         bool named;
     };
     for (const NameCase& c : {NameCase{0, 1, 1, false}, NameCase{e, 2, ActorData(2), false}, NameCase{e, 1, 0, false},
                               NameCase{e, 1, ActorData(2), true}}) {
-        ForgetCalls();
+        Put8(kBuffer, 0);
         Plant32(e + kEntKind, c.kind);
         Plant32(e + kEntData, c.data);
         Call(FormatEntityKind1Name_routine, {c.entity});
-        const auto calls = CallsTo(kName);
-        ASSERT_EQ(calls.size(), c.named ? 1u : 0u);
-        if (c.named) {
-            EXPECT_EQ(calls[0].r0, 3u);
-            EXPECT_EQ(calls[0].r1, ActorData(2));
-        }
+        EXPECT_EQ(String(kBuffer), c.named ? "Ayla" : "") << c.kind << " " << c.data;
     }
 }
 

@@ -1,8 +1,9 @@
-// The leader's turn loop over the entity fixture with the other subsystems'
-// routines doubled (the ITCM turn step the main program's own; the party
-// leader, the goal's target test, the condition-flag refresh, the frame wait
-// and the leader-state check the mode's own, recorded on the way so that the
-// call order shows them, the check stopped through the leader state it reads;
+// The leader's turn loop over the entity fixture with the later stages of the
+// turn doubled (the ITCM turn step with its redirect records the main
+// program's own; the party leader, the goal's target test, the condition-flag
+// refresh, the kind-pair restore, the end-pending test, the frame wait and the
+// leader-state check the mode's own, recorded on the way so that the call
+// order shows them, the check stopped through the leader state it reads;
 // the refresh's grid test and the wait's co-task yield doubled; the shown
 // check and the condition test real down to the ROM's tests behind their
 // words): the gates before the first action, one
@@ -58,10 +59,10 @@ protected:
         });
         Ov29Through(kShown1, &EntityShownCheck1);
         Ov29Fake(kAction, [this](u32*) { return actionResult; });
-        // The state that ends the floor at the stop's check, and only there.
+        // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
             checks++;
-            SetMs8(kMsRestoredNoTurns, checks == stopAtCheck ? 1 : 0);
+            SetMs8(kMsRestoredNoTurns, stopAtCheck != 0 && checks >= stopAtCheck ? 1 : 0);
         });
         Ov29Fake(kProcess, [this](u32* r) {
             processSeen.push_back({Ms8(kMsFloorFlag011), Ms32(kMsFloorStart0C4), Ms32(kMsLeaderChange), r[0], r[1]});
@@ -71,8 +72,16 @@ protected:
             if (r[0] == freedInTick) Free(r[0]);
         });
         Ov29Through(kPrepare, &GoalTargetHeldCheck); // no goal on the floor: nothing held
-        for (u32 a : {kMessage, kPanels, kKind1, kAftermath, kEndPending, kEndChecks, kSwitch, kDecide, kSpawn,
-                      kRedirectPrepare})
+        // No kind pair replaced: nothing to restore.
+        Ov29Through(kMessage, &RestoreKindBytePair);
+        Ov29Through(kEndPending, &ModeEndPending);
+        // The later stages of a turn, each reaching routines that are not
+        // translated: the panel rebuild through overlay 10's panels, the
+        // pending points with their level reports and message boxes, the
+        // player's action, the behaviour, the leader switch and the decision
+        // step; the departure checks, the spawn and the redirect records'
+        // preparation are not translated.
+        for (u32 a : {kPanels, kKind1, kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare})
             Ov29Double(a);
         // The condition flags are rebuilt only on request, and the grid test
         // lets it through.
@@ -83,7 +92,9 @@ protected:
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
         Ov29Double(kYield);
-        Ov29Returns(kRedirectExists, 0);
+        // The redirect records' existence tests run for real (not recorded)
+        // over the third list, through the ITCM routine's ModeState word.
+        Plant32(0x01FFBF74, kModeStatePointerWord);
         RealCondition(conditions);
     }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
@@ -104,14 +115,18 @@ protected:
         Plant32(Ms(kMsThirdListPtrs) + 4 * k, e);
         return e;
     }
-    // The calls in order, without the leader look-up each check makes itself
-    // and the calls inside the refresh and the wait.
+    // The calls in order, without the leader look-up each check makes itself,
+    // the check the end-pending test makes itself and the calls inside the
+    // refresh and the wait.
     static std::vector<u32> LoopOrder() {
         std::vector<u32> out;
-        for (u32 a : CallOrder())
-            if ((a != kLeader || out.empty() || out.back() != kCheck) && a != kGridTest && a != kYield &&
-                a != kShownTest && a != kConditionTest)
+        u32 previous = 0;
+        for (u32 a : CallOrder()) {
+            if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kGridTest &&
+                a != kYield && a != kShownTest && a != kConditionTest)
                 out.push_back(a);
+            previous = a;
+        }
         return out;
     }
     std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
@@ -159,10 +174,9 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
     SetMs32(kMsLeaderChange, 0x1234);
     EXPECT_EQ(Loop(), 1u);
-    const std::vector<u32> want = {kLeader,          kPrepare,        kReady,   kShown1, kMessage,   kLeader,
-                                   kRedirectPrepare, kRedirectExists, kAction,  kCheck,  kTick,      kCheck,
-                                   kPanels,          kKind1,          kProcess, kCheck,  kAftermath, kEndPending,
-                                   kEndChecks,       kCheck,          kCheck,   kCheck};
+    const std::vector<u32> want = {kLeader, kPrepare,   kReady,      kShown1,    kMessage, kLeader, kRedirectPrepare,
+                                   kAction, kCheck,     kTick,       kCheck,     kPanels,  kKind1,  kProcess,
+                                   kCheck,  kAftermath, kEndPending, kEndChecks, kCheck,   kCheck,  kCheck};
     EXPECT_EQ(LoopOrder(), want);
     EXPECT_EQ(CallsOf(kMessage), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kMessage, 1), std::vector<u32>{1});
@@ -179,13 +193,18 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
 }
 
 TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
+    // Check 4 is the end-pending test's own: its answer is not acted on, the
+    // loop's next check stops.
     struct Case {
         u32 check, want;
-        u32 lastCall; // the last routine called before the stop
+        size_t checks;
+        bool processed, aftermath, followUpDone;
     };
     // clang-format off
     const Case cases[] = {
-        {1, 0, kCheck}, {2, 0, kCheck}, {3, 1, kCheck}, {4, 1, kCheck}, {5, 1, kCheck}, {6, 1, kCheck},
+        {1, 0, 1, false, false, false}, {2, 0, 2, false, false, false}, {3, 1, 3, true, false, false},
+        {4, 1, 5, true,  true,  false}, {5, 1, 5, true,  true,  false}, {6, 1, 6, true, true,  true},
+        {7, 1, 7, true,  true,  true},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -194,11 +213,11 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         stopAtCheck = c.check;
         SetFlags(leader, 0x8000);
         EXPECT_EQ(Loop(), c.want) << c.check;
-        EXPECT_EQ(CallsTo(kCheck).size(), c.check);
-        EXPECT_EQ(CallsTo(kProcess).size(), c.check >= 3 ? 1u : 0u) << c.check;
-        EXPECT_EQ(CallsTo(kAftermath).size(), c.check >= 4 ? 1u : 0u) << c.check;
-        EXPECT_EQ(Flags(leader), c.check >= 5 ? 0x4000u : 0x8000u) << c.check;
-        EXPECT_EQ(LoopOrder().back(), c.lastCall);
+        EXPECT_EQ(CallsTo(kCheck).size(), c.checks) << c.check;
+        EXPECT_EQ(CallsTo(kProcess).size(), c.processed ? 1u : 0u) << c.check;
+        EXPECT_EQ(CallsTo(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
+        EXPECT_EQ(Flags(leader), c.followUpDone ? 0x4000u : 0x8000u) << c.check;
+        EXPECT_EQ(LoopOrder().back(), kCheck);
     }
     // The skip flag spares the first pass's status tick.
     ForgetCalls();
@@ -236,7 +255,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     SetFlags(d, 0x8000);
     SetMs8(kMsFloorFlag010, 1);
     checks = 0;
-    stopAtCheck = 6; // the first entity's check
+    stopAtCheck = 7; // the first entity's check
     EXPECT_EQ(Loop(), 1u) << "the loop's own check after the list";
     EXPECT_TRUE(CallsTo(kDecide).empty());
     EXPECT_EQ(Flags(a), 0x8000u);

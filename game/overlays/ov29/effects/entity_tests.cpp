@@ -1,0 +1,95 @@
+// The entity tests of the effect handlers and the dispatcher: presence (a
+// pointer with a nonzero kind word), the target's condition unless a kind-1
+// user with condition 83 gets past it, and a stat bit that only party-side
+// entities carry. Each copy keeps its own address.
+#include "game/overlays/ov29/layout.h"
+
+using namespace ov29;
+
+namespace {
+constexpr u32 kConditionTestPool = 0x02301D80; // the routine EntityHasCondition forwards to
+constexpr u32 kBypassCondition = 83;
+
+// r0 = 1 when r0 points at an entity with a nonzero kind word.
+inline void Presence(u32* r) { r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0; }
+} // namespace
+
+// The target's condition r2 unless the user, another kind-1 entity, has
+// condition 83 and the flag lets it count; the condition test is reached
+// through the veneer's own word.
+FEN_FUNC(TargetConditionUnlessBypassed) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR3 | kR4 | kR5 | kLr);
+    r[4] = r[1];
+    r[5] = r[2];
+    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
+        FEN_CYCLES(4);
+        r[1] = kBypassCondition;
+        r[12] = fen::Ld32(r, kConditionTestPool);
+        FEN_CALL_ADDRESS_NTH(r[12], 1);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            r[0] = 0;
+            FEN_POP_RETURN(kR3 | kR4 | kR5);
+        }
+    }
+    FEN_CYCLES(4);
+    r[0] = r[4];
+    r[1] = r[5];
+    r[12] = fen::Ld32(r, kConditionTestPool);
+    FEN_CALL_ADDRESS_NTH(r[12], 2);
+    FEN_POP_RETURN(kR3 | kR4 | kR5);
+}
+
+// 1 when r0 points at an entity with a nonzero kind word.
+FEN_FUNC(EntityRecordExists) {
+    FEN_CYCLES(4);
+    Presence(r);
+    FEN_RETURN_LR();
+}
+
+// The dispatcher's presence test.
+FEN_FUNC(DispatchEntityPresent) {
+    FEN_CYCLES(4);
+    Presence(r);
+    FEN_RETURN_LR();
+}
+
+// Bit r1 of the derived stat bits of a party-side entity; 0 on the other side.
+FEN_FUNC(Side0EntityDataBit) {
+    FEN_CYCLES(5);
+    r[2] = fen::Ld32(r, r[0] + kEntData);
+    if (fen::Ld8(r, r[2] + kDataSide) != 0) {
+        r[0] = 0;
+        FEN_RETURN_LR();
+    }
+    FEN_CYCLES(2);
+    fen::Push(r, kLr);
+    r[0] = r[2] + kDataStatsBits;
+    FEN_CALL(WordBitsTest);
+    FEN_POP_RETURN(0);
+}
+
+// The target's condition r2 unless the user, another kind-1 entity, has
+// condition 83 and the flag lets it count.
+FEN_FUNC(TargetConditionUnlessBypassedC) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[1];
+    r[5] = r[2];
+    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
+        FEN_CYCLES(3);
+        r[1] = kBypassCondition;
+        FEN_CALL_NTH(EntityHasCondition, 1);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            r[0] = 0;
+            FEN_POP_RETURN(kR4 | kR5 | kR6);
+        }
+    }
+    FEN_CYCLES(3);
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL_NTH(EntityHasCondition, 2);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}

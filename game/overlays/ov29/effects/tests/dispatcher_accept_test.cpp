@@ -1,0 +1,350 @@
+// DispatchEffectById's checks before the switch: the bounce back to the user
+// (status 5 or a party-side stat bit with a chance, and the redirect status
+// 11), the refusals (status 7, the entry's exclusion, a protecting
+// condition, a deflection, a missed accuracy roll), the visual that plays
+// either way, the side visual of one id, the refusal's messages and sound,
+// and the marking of an accepted target (mark, direction notes, the entry's
+// note, the side byte +9).
+#include "game/overlays/ov29/effects/tests/dispatcher_fixture.h"
+
+namespace dispatcher_accept_test {
+namespace {
+using namespace dispatcher_fixture;
+
+constexpr u32 kId = 10, kHandler = 0x02326088;
+constexpr u32 kRefusedText = 0xF854, kSelfText = 0xF844, kUnrelatedText = 0xF848;
+constexpr u32 kSound = PlaySoundIfSet_routine.address, kQuery1B0 = EntityEffect6424_routine.address,
+              kLoss = ApplyAmountToSelf_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
+
+class DispatcherAcceptTest : public DispatcherFixture {
+protected:
+    void SetUp() override {
+        DispatcherFixture::SetUp();
+        Plant32(0x02013E10, 0x7500); // the id list's pooled ids, none used here
+        Plant32(0x022FB6E0, kStepTable);
+        for (u32 a : {kHandler, 0x0232718Cu /* 0x42 */, 0x023265A4u /* 25 */, 0x02327BE0u /* 0x68 */,
+                      0x023293F8u /* 0xAD */, 0x02327458u /* 80, 500 */, 0x02326EB8u /* 60 */})
+            Handler(a, 1);
+        Ov29Through(kSound, &PlaySoundIfSet);
+        Ov29Through(kQuery1B0, &EntityEffect6424);
+        Ov29Through(kWaitEffects, &WaitEffectsDone);
+        Ov29Double(kLoss);
+        t = Data(target);
+        u = Data(user);
+        Put8(t + kDataAimed, 0);
+    }
+    u32 HandledTarget() {
+        const auto calls = CallsTo(kHandler);
+        return calls.size() == 1 ? calls[0].r1 : 0;
+    }
+    bool Refused() { return CallsTo(kHandler).empty(); }
+    // Puts the target `tiles` to the right of the user.
+    void Away(s32 tiles) {
+        Plant32(Tile(kUserX + 1, kUserY) + kTileOccupant, 0);
+        Stand(kTargetSlot, kUserX + tiles, kUserY);
+    }
+    u32 t = 0, u = 0;
+};
+
+TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTarget) {
+    Put8(t + kDataStatusD5, 5);
+    const struct {
+        bool reflectable;
+        s32 tiles;
+        bool bounces;
+    } cases[] = {{true, 1, true}, {false, 1, false}, {true, 2, false}};
+    for (const auto& c : cases) {
+        Put8(Def(kId) + 16, c.reflectable ? 1 : 0);
+        Away(c.tiles);
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), c.bounces ? user : target) << c.reflectable << " " << c.tiles;
+        EXPECT_EQ(CallsTo(kTurnToward).size(), c.bounces ? 1u : 0u);
+        if (c.bounces) {
+            EXPECT_EQ(Logged().front(), 0xF810u);
+            EXPECT_EQ(CallsTo(kTurnToward)[0].r0, target);
+            EXPECT_EQ(CallsTo(kTurnToward)[0].r1, user);
+            EXPECT_EQ(Peek8(u + kDataAimed), 1u) << "the user is the one aimed at";
+        }
+    }
+}
+
+TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
+    const u32 ally = Stand(1, kUserX + 1, kUserY);
+    Actor(1);
+    Put16(Data(ally) + kDataPoints, 40);
+    Plant32(Data(ally) + kDataStatsBits + 4, 1u << 1); // bit 0x21
+    Put8(Def(kId) + 16, 1);
+    List({ally});
+    for (u32 draw : {39u, 40u}) {
+        PlantDraws({{100, draw}});
+        Dispatch(kId);
+        EXPECT_EQ(CallsTo(kHandler).at(0).r1, draw < kReflectPercent ? user : ally) << draw;
+        EXPECT_EQ(DrawsTaken(), 1u);
+    }
+    // The other side's bit is never rolled for.
+    List({target});
+    Plant32(t + kDataStatsBits + 4, 1u << 1);
+    PlantDraws({{100, 0}});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacentTarget) {
+    Put8(t + kDataStatusD5, 11);
+    struct Case {
+        const char* what;
+        u32 id;
+        std::function<void()> set, reset;
+        bool bounces;
+    } cases[] = {
+        {"bounces", kId, [] {}, [] {}, true},
+        {"variant id", 60, [] {}, [] {}, false},
+        {"not plain", kId, [&] { TargetCode(kId, 3); }, [&] { TargetCode(kId, 0); }, false},
+        {"code 0x14 is plain", kId, [&] { TargetCode(kId, 0x14); }, [&] { TargetCode(kId, 0); }, true},
+        {"far", kId, [&] { Away(2); }, [&] { Away(1); }, false},
+        {"busy", kId, [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        Dispatch(c.id);
+        const auto calls = CallsTo(c.id == 60 ? 0x02326EB8u : kHandler);
+        ASSERT_EQ(calls.size(), 1u) << c.what;
+        EXPECT_EQ(calls[0].r1, c.bounces ? user : target) << c.what;
+        if (c.bounces) EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+        c.reset();
+    }
+    // Id 0x42 keeps the target while the user's block takes the notes.
+    Put8(t + kDataAimed, 0);
+    Put8(u + kDataAimed, 0);
+    Dispatch(0x42);
+    ASSERT_EQ(CallsTo(0x0232718C).size(), 1u);
+    EXPECT_EQ(CallsTo(0x0232718C)[0].r1, target);
+    EXPECT_EQ(Peek8(u + kDataAimed), 1u);
+    EXPECT_EQ(Peek8(t + kDataAimed), 0u);
+    // The visual of ids 500 and 80 shows on the target it came from.
+    for (u32 id : {500u, 80u, kId}) {
+        Dispatch(id);
+        ASSERT_EQ(CallsTo(kTargetAnim).size(), 1u) << id;
+        EXPECT_EQ(CallsTo(kTargetAnim)[0].r1, id == kId ? user : target) << id;
+    }
+}
+
+TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
+    struct Case {
+        const char* what;
+        u32 id;
+        std::function<void()> set, reset;
+        std::vector<u32> texts; // before the refusal's own
+    } cases[] = {
+        {"status 7", kId, [&] { Put8(t + kDataStatusD5, 7); }, [&] { Put8(t + kDataStatusD5, 0); }, {0xF820}},
+        {"excluded", kId, [&] { excluded.insert(target); }, [&] { excluded.clear(); }, {}},
+        {"protected", 25, [&] { Condition(target, 0x3C); }, [&] { Condition(target, 0x3C, false); }, {0xF824}},
+        {"deflected",
+         kId,
+         [&] {
+             Condition(target, 0x79);
+             PlantDraws({{100, 29}});
+         },
+         [&] { Condition(target, 0x79, false); },
+         {0xF82C}},
+        {"missed", kId, [&] { missed.insert(target); }, [&] { missed.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        Dispatch(c.id);
+        EXPECT_TRUE(CallsTo(c.id == 25 ? 0x023265A4u : kHandler).empty()) << c.what;
+        std::vector<u32> texts = c.texts;
+        texts.push_back(kRefusedText);
+        EXPECT_EQ(Logged(), texts) << c.what;
+        EXPECT_EQ(Peek8(u + kDataRefusedUse), 1u) << c.what;
+        EXPECT_EQ(CallsTo(kTargetAnim).size(), 1u) << c.what << ": the visual plays for a refused target";
+        ASSERT_EQ(CallsTo(kSound).size(), 1u);
+        EXPECT_EQ(CallsTo(kSound)[0].r1, 0xF840u) << c.what;
+        Put8(u + kDataRefusedUse, 0);
+        c.reset();
+    }
+    // What lets them through: an exempt variant id for status 7, the user's
+    // condition 83, a deflection draw at the threshold.
+    Put8(t + kDataStatusD5, 7);
+    Handler(0x02326EB8, 1);
+    Dispatch(60);
+    EXPECT_EQ(CallsTo(0x02326EB8).size(), 1u);
+    Put8(t + kDataStatusD5, 0);
+    Condition(target, 0x3C);
+    Condition(user, 83);
+    Dispatch(25);
+    EXPECT_EQ(CallsTo(0x023265A4).size(), 1u);
+    Condition(user, 83, false);
+    Condition(target, 0x3C, false);
+    Condition(target, 0x79);
+    PlantDraws({{100, 30}});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+}
+
+TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
+    excluded.insert(target);
+    excluded.insert(user);
+    // Another of the user's own side.
+    const u32 ally = Stand(1, kUserX, kUserY + 1);
+    Actor(1);
+    excluded.insert(ally);
+    const struct { u32 who, text; } cases[] = {{target, kRefusedText}, {ally, kUnrelatedText}, {user, kSelfText}};
+    for (const auto& c : cases) {
+        List({c.who});
+        Dispatch(kId);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+    }
+    Put8(u + kDataLeader, 1);
+    List({target});
+    Dispatch(kId);
+    EXPECT_EQ(CallsTo(kSound).at(0).r1, 0xF83Cu);
+    // Ids 2 and 0x69 set the game's byte; E1 leaves the user's note.
+    for (u32 id : {2u, 0x69u, kE1}) {
+        Put8(refusalByte, 0);
+        Put8(u + kDataRefusedUse, 0);
+        Dispatch(id);
+        EXPECT_EQ(Peek8(refusalByte), id == kE1 ? 0u : 1u) << id;
+        EXPECT_EQ(Peek8(u + kDataRefusedUse), id == kE1 ? 0u : 1u) << id;
+    }
+    // A refused 204 or 206 still takes half from its user, with no hit tried.
+    for (u32 id : {204u, 206u}) {
+        Dispatch(id);
+        EXPECT_TRUE(applies.empty()) << id;
+        ASSERT_EQ(resolves.size(), 1u) << id;
+        EXPECT_EQ(resolves[0].flag, 0u) << id;
+        ASSERT_EQ(CallsTo(kLoss).size(), 1u) << id;
+        EXPECT_EQ(CallsTo(kLoss)[0].r0, user);
+    }
+}
+
+TEST_F(DispatcherAcceptTest, TheAccuracyRollAndTheVisual) {
+    for (u32 id : {kId, 0x68u}) {
+        Dispatch(id);
+        ASSERT_EQ(CallsTo(kAccuracy).size(), 1u);
+        const auto roll = CallsTo(kAccuracy)[0];
+        EXPECT_EQ(std::vector<u32>({roll.r0, roll.r1, roll.r2, roll.r3}), (std::vector<u32>{user, target, entry, 0}));
+        EXPECT_EQ(roll.stack[0], id == 0x68 ? 1u : 0u) << id;
+    }
+    // After a bounce id 0x68 rolls plainly.
+    Put8(t + kDataStatusD5, 5);
+    Put8(Def(0x68) + 16, 1);
+    Dispatch(0x68);
+    EXPECT_EQ(CallsTo(kAccuracy).at(0).stack[0], 0u);
+    Put8(t + kDataStatusD5, 0);
+    // The visual's two forms; id 0xAD sets up first; none for a hidden target.
+    pairVisual = true;
+    Dispatch(kId);
+    ASSERT_EQ(CallsTo(kPairAnim).size(), 1u);
+    EXPECT_EQ(std::vector<u32>({CallsTo(kPairAnim)[0].r0, CallsTo(kPairAnim)[0].r1, CallsTo(kPairAnim)[0].r2}),
+              (std::vector<u32>{user, target, entry}));
+    EXPECT_TRUE(CallsTo(kTargetAnim).empty());
+    pairVisual = false;
+    Dispatch(0xAD);
+    EXPECT_EQ(OrderOf({kWaitEffects, kTargetAnim}), (std::vector<u32>{kWaitEffects, kTargetAnim}));
+    EXPECT_EQ(CallsTo(kWaitEffects).at(0).r0, 1u);
+    EXPECT_EQ(CallsTo(kTargetAnim).at(0).r3, 0u);
+    hidden.insert(target);
+    Dispatch(kId);
+    EXPECT_TRUE(CallsTo(kTargetAnim).empty());
+    EXPECT_TRUE(CallsTo(kVisualKind).empty());
+}
+
+TEST_F(DispatcherAcceptTest, OneIdShowsASideVisualWithItsOwnEntry) {
+    Plant32(0x0232F830, kId);
+    Plant32(0x0232F834, 0x12345);
+    Put8(entry + kEeBonus, 9);
+    std::vector<u8> copy;
+    Ov29Fake(kSideVisual, [&](u32* r) {
+        copy.clear();
+        for (u32 i = 0; i < 8; i++) copy.push_back(RecompRead8(r[2] + i));
+        EXPECT_EQ(fen::StackArg(0), 0u);
+    });
+    const struct {
+        s32 tiles;
+        bool bounce;
+        u32 mode;
+    } cases[] = {{1, false, 1}, {2, false, 2}, {1, true, 0}};
+    for (const auto& c : cases) {
+        Away(c.tiles);
+        Put8(t + kDataStatusD5, c.bounce ? 5 : 0);
+        Put8(Def(kId) + 16, c.bounce ? 1 : 0);
+        Dispatch(kId);
+        ASSERT_EQ(CallsTo(kSideVisual).size(), 1u);
+        EXPECT_EQ(CallsTo(kSideVisual)[0].r3, c.mode) << c.tiles << " " << c.bounce;
+        ASSERT_EQ(copy.size(), 8u);
+        EXPECT_EQ(copy[4] | copy[5] << 8, 0x2345u) << "the pooled id's low half";
+        EXPECT_EQ(copy[7], 9u) << "the rest copied";
+        EXPECT_EQ(Peek16(entry + kEeEffectId), kId) << "the entry itself unchanged";
+    }
+}
+
+TEST_F(DispatcherAcceptTest, TheDirectionNotesAreTakenWhileUnset) {
+    Put8(t + kDataStatusBD, 1);
+    Put8(t + kDataLeader, 1);
+    for (u32 slot = 0; slot < 2; slot++) {
+        Put8(t + kDataObjects + kObjectEntryBytes * slot + kEeFlags, 1);
+        Put8(t + kDataObjects + kObjectEntryBytes * slot + kEeUses, 1);
+    }
+    Put16(t + kDataObjects + kEeEffectId, 0xE3);
+    Put16(t + kDataObjects + kObjectEntryBytes + kEeEffectId, 0x19);
+    Put8(t + kDataQueued177, 0xFF);
+    Put8(t + kDataQueued178, 0xFF);
+    Dispatch(kId);
+    EXPECT_EQ(Peek8(t + kDataQueued177), 6u) << "toward the user";
+    EXPECT_EQ(Peek8(t + kDataQueued178), 6u);
+    Put8(t + kDataQueued177, 3);
+    Put8(t + kDataQueued178, 0xFF);
+    Put16(t + kDataObjects + kObjectEntryBytes + kEeEffectId, 0x18);
+    Dispatch(kId);
+    EXPECT_EQ(Peek8(t + kDataQueued177), 3u);
+    EXPECT_EQ(Peek8(t + kDataQueued178), 0xFFu) << "without the record";
+}
+
+TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
+    Condition(target, 0x39);
+    const u32 state = entry + kEeState;
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+        u32 pass;
+        bool notes;
+    } cases[] = {
+        {"noted", [] {}, [] {}, 0, true},
+        {"pass-through value", [] {}, [] {}, 1, false},
+        {"no uses", [&] { Put8(entry + kEeUses, 0); }, [&] { Put8(entry + kEeUses, 1); }, 0, false},
+        {"code 4", [&] { TargetCode(kId, 4); }, [&] { TargetCode(kId, 0); }, 0, false},
+        {"the user's id", [&] { Put16(u + kDataLastEffectId, kId); }, [&] { Put16(u + kDataLastEffectId, 0); }, 0,
+         false},
+        {"roll fired", [&] { Put8(u + kDataPreRollFired, 1); }, [&] { Put8(u + kDataPreRollFired, 0); }, 0, false},
+        {"no condition", [&] { Condition(target, 0x39, false); }, [&] { Condition(target, 0x39); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        Put16(state, 0);
+        c.set();
+        Dispatch(kId, c.pass);
+        EXPECT_EQ(Peek16(state) & 0x50, c.notes ? 0x10u : 0u) << c.what;
+        EXPECT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
+        if (c.notes) EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
+        c.reset();
+    }
+    // Once per bit and entry.
+    Put16(state, 0x10);
+    Dispatch(kId);
+    EXPECT_TRUE(CallsTo(kQuery1B0).empty());
+    EXPECT_EQ(Peek16(state), 0x10u);
+}
+
+TEST_F(DispatcherAcceptTest, APlainCodeMarksTheTargetsSideByte) {
+    const struct { u32 code, before, after; } cases[] = {{0, 1, 3}, {0x10, 1, 3}, {1, 1, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        TargetCode(kId, c.code);
+        Put8(t + kDataKeep, c.before);
+        Dispatch(kId);
+        EXPECT_EQ(Peek8(t + kDataKeep), c.after) << c.code << " " << c.before;
+    }
+}
+
+} // namespace
+} // namespace dispatcher_accept_test

@@ -1,0 +1,293 @@
+// The redirections of DispatchEffectById's target: the takeover by the
+// registered candidate, the two intercept slots (caught, then refused), the
+// guard that passes the effect to a neighbour at the cost of the stored
+// amount, the first target's swap with an adjacent entity, and the
+// bookkeeping every target gets.
+#include "game/overlays/ov29/effects/tests/dispatcher_fixture.h"
+
+namespace dispatcher_redirect_test {
+namespace {
+using namespace dispatcher_fixture;
+
+constexpr u32 kId = 10, kHandler = 0x02326088;
+constexpr u32 kAnimation = SetEntityAnimation_routine.address, kSpin = SpinEntity_routine.address,
+              kHeldReaction = ReportTargetHeldRecord_routine.address;
+// Text ids: each message word holds its own low halfword.
+constexpr u32 kTakeoverText = 0xF7DC, kIntercept0Text = 0xF7E0, kIntercept1Text = 0xF7E4, kPaidText = 0xF7F4,
+              kPaidTextE1 = 0xF7F0, kNoNeighbourText = 0xF7FC, kNoNeighbourTextE1 = 0xF7F8,
+              kRefusedByIntercept0 = 0xF84C, kRefusedByIntercept1 = 0xF850;
+
+class DispatcherRedirectTest : public DispatcherFixture {
+protected:
+    void SetUp() override {
+        DispatcherFixture::SetUp();
+        Handler(kHandler, 1);
+        Ov29Through(kAnimation, &SetEntityAnimation);
+        Ov29Through(kSpin, &SpinEntity);
+        t = Data(target);
+    }
+    u32 HandledTarget() {
+        const auto calls = CallsTo(kHandler);
+        return calls.size() == 1 ? calls[0].r1 : 0;
+    }
+    // An actor of list slot `slot` on (x, y).
+    u32 Other(u32 slot, s32 x, s32 y) {
+        const u32 e = Stand(slot, x, y);
+        Actor(slot);
+        Put16(Data(e) + kDataPoints, 40);
+        return e;
+    }
+    // The guard's conditions on the target: condition 0x2A and a stored amount.
+    void Guarded(u32 whole, u32 thousandths) {
+        Condition(target, 0x2A);
+        Put16(t + kDataHalf146, whole);
+        Put16(t + kDataHalf148, thousandths);
+    }
+    u32 t = 0;
+};
+
+TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsTheRestAway) {
+    const u32 candidate = Other(6, 20, 20);
+    Plant32(Data(candidate) + kDataRecordKey, 0x55);
+    Put8(Def(kId) + 17, 1);
+    Guarded(5, 0); // a guard that would otherwise apply
+    Other(7, kUserX + 2, kUserY);
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+        bool takes;
+    } cases[] = {
+        {"taken over", [] {}, [] {}, true},
+        {"not of kind 1", [&] { Plant32(candidate + kEntKind, kKindSpecial); },
+         [&] { Plant32(candidate + kEntKind, kKindActor); }, false},
+        {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false},
+        {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false},
+    };
+    SetMs32(kMsWord19904, candidate);
+    SetMs32(kMsWord1990C, 0x55);
+    for (const Case& c : cases) {
+        c.set();
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), c.takes ? candidate : target) << c.what;
+        EXPECT_EQ(Logged(), c.takes ? std::vector<u32>{kTakeoverText} : std::vector<u32>{}) << c.what << ": no guard";
+        EXPECT_EQ(Peek16(t + kDataHalf146), 5u) << c.what << ": nothing paid";
+        c.reset();
+    }
+    // The user itself is no candidate; without a candidate the guard applies.
+    SetMs32(kMsWord19904, user);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+    SetMs32(kMsWord19904, 0);
+    Dispatch(kId);
+    EXPECT_NE(HandledTarget(), target);
+    // Only while the effect's definition asks for it.
+    SetMs32(kMsWord19904, candidate);
+    Put8(Def(kId) + 17, 0);
+    Dispatch(kId);
+    EXPECT_NE(HandledTarget(), candidate);
+}
+
+TEST_F(DispatcherRedirectTest, AnInterceptorCatchesTheEffectAndIsRefused) {
+    const u32 interceptor = Other(6, 20, 20);
+    Plant32(Data(interceptor) + kDataRecordKey, 0x77);
+    Put8(kKinds + 1, 3);
+    Put8(Def(kId) + 2, 3); // the effect's type draws it on side 1's half
+    const struct {
+        u32 half, text, refusal;
+    } cases[] = {{0, kIntercept0Text, kRefusedByIntercept0}, {1, kIntercept1Text, kRefusedByIntercept1}};
+    for (const auto& c : cases) {
+        Put8(kKinds + 0, c.half == 0 ? 3 : 0);
+        Fill(kModeStateBlock + kMsPairs198E4, 32, 0);
+        Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half, interceptor);
+        Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half + 4, 0x77);
+        Dispatch(kId);
+        EXPECT_TRUE(CallsTo(kHandler).empty()) << c.half << ": an intercepted target is refused";
+        const std::vector<u32> logged = Logged();
+        ASSERT_GE(logged.size(), 2u) << c.half;
+        EXPECT_EQ(logged.front(), c.text) << c.half;
+        EXPECT_EQ(logged.back(), c.refusal) << c.half << ": the refusal names the slot";
+        ASSERT_EQ(CallsTo(kTargetAnim).size(), 1u) << "the visual still plays";
+        EXPECT_EQ(CallsTo(kTargetAnim)[0].r1, interceptor);
+    }
+    // The user's condition 83 lets it through.
+    Condition(user, 83);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+}
+
+TEST_F(DispatcherRedirectTest, AGuardedTargetPassesTheEffectToANeighbourAtTheCostOfItsAmount) {
+    // The target at (11, 10) faces direction 0; the scan starts at 1.
+    const struct {
+        u32 whole, thousandths;
+        bool guarded;
+        u32 left;
+    } amounts[] = {
+        {3, 0, true, 0}, {2, 1, true, 0}, {5, 250, true, 0x00FA0002}, {2, 0, false, 0x2}, {0, 1, false, 0}};
+    const u32 neighbour = Other(6, kUserX + 1 + 1, kUserY + 1); // direction 1 from the target
+    for (const auto& a : amounts) {
+        Guarded(a.whole, a.thousandths);
+        Put8(t + kDataDirection, 0);
+        Dispatch(kId);
+        const std::string row = std::to_string(a.whole) + "." + std::to_string(a.thousandths);
+        EXPECT_EQ(HandledTarget(), a.guarded ? neighbour : target) << row;
+        if (!a.guarded) continue;
+        EXPECT_EQ(Peek16(t + kDataHalf146) | Peek16(t + kDataHalf148) << 16, a.left) << row;
+        EXPECT_EQ(Logged(), std::vector<u32>{kPaidText}) << row;
+        // Turned 24 steps and on to direction 1, then back to its own 0 after the handler.
+        std::vector<u32> turns;
+        for (const auto& c : CallsTo(kAnimation))
+            if (c.r0 == target) turns.push_back(c.r1);
+        ASSERT_EQ(turns.size(), 24u + 1 + 1 + 1) << row;
+        for (u32 i = 0; i < 24; i++) EXPECT_EQ(turns[i], i % 8);
+        EXPECT_EQ(turns[24], 0u);
+        EXPECT_EQ(turns[25], 1u);
+        EXPECT_EQ(turns[26], 0u) << "its own facing again";
+    }
+}
+
+TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEndsAtIt) {
+    Guarded(9, 0);
+    // Target at (11, 10) facing 6 (left: the user's tile), neighbours at directions 6 and 2.
+    const u32 right = Other(6, kUserX + 2, kUserY);
+    Put8(t + kDataDirection, 6);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), right) << "7, 0, 1, then 2";
+    // Only the user's tile in the ring: the user is taken last.
+    Free(right);
+    Plant32(Tile(kUserX + 2, kUserY) + kTileOccupant, 0);
+    Put8(t + kDataDirection, 6);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), user);
+    // A party-side neighbour held by its keep byte is passed over for a party-side target.
+    Put8(t + kDataSide, 0);
+    Put8(Data(user) + kDataKeep, 1);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), target);
+    EXPECT_EQ(Logged(), std::vector<u32>{kNoNeighbourText});
+    EXPECT_EQ(Peek16(t + kDataHalf146), 9u - 2 * 3) << "paid for the two swaps that took place";
+    Dispatch(kE1);
+    EXPECT_EQ(Logged().front(), kNoNeighbourTextE1);
+}
+
+TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeedsAPlainEffect) {
+    const u32 neighbour = Other(6, kUserX + 2, kUserY);
+    const struct {
+        const char* what;
+        std::function<void()> set, reset;
+        bool swap;
+        std::vector<u32> texts;
+    } cases[] = {
+        {"swaps", [] {}, [] {}, true, {kPaidText}},
+        {"locked", [&] { Put8(t + kDataLiftMode, 2); }, [&] { Put8(t + kDataLiftMode, 0); }, false, {}},
+        {"grid kind", [&] { gridKindRefuses = 1; }, [&] { gridKindRefuses = 0; }, false, {0xEB0}},
+        {"C4 status", [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false, {}},
+        {"not plain", [&] { TargetCode(kId, 0x10); }, [&] { TargetCode(kId, 0); }, false, {}},
+        {"flag 0x33",
+         [&] {
+             Condition(target, 0x2A, false);
+             Put8(t + kDataHeldFlags, 1);
+             Put16(t + kDataHeldId, 0x33);
+         },
+         [&] {
+             Condition(target, 0x2A);
+             Put8(t + kDataHeldFlags, 0);
+         },
+         true,
+         {kPaidText}},
+        {"flag hidden by 0x6F",
+         [&] {
+             Condition(target, 0x2A, false);
+             Condition(target, 0x6F);
+             Put8(t + kDataHeldFlags, 1);
+             Put16(t + kDataHeldId, 0x33);
+         },
+         [&] {
+             Condition(target, 0x2A);
+             Condition(target, 0x6F, false);
+             Put8(t + kDataHeldFlags, 0);
+         },
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        Guarded(4, 0);
+        Put8(t + kDataDirection, 0);
+        c.set();
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), c.swap ? neighbour : target) << c.what;
+        EXPECT_EQ(Logged(), c.texts) << c.what;
+        EXPECT_EQ(Peek16(t + kDataHalf146), c.swap ? 1u : 4u) << c.what;
+        c.reset();
+    }
+}
+
+TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnPoints) {
+    const u32 n = Other(6, 30, 20);
+    neighbour = n;
+    Put16(t + kDataPoints, 9); // below a quarter of 40
+    List({target, target});
+    Dispatch(kId);
+    const auto calls = CallsTo(kHandler);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].r1, n);
+    EXPECT_EQ(calls[1].r1, target) << "the second target keeps it";
+    ASSERT_EQ(CallsTo(kNeighbour).size(), 1u);
+    EXPECT_EQ(CallsTo(kNeighbour)[0].r0, target);
+    EXPECT_EQ(CallsTo(kNeighbour)[0].r1, 0x20u);
+    EXPECT_EQ(CallsTo(kNeighbour)[0].r2, 1u);
+    ASSERT_EQ(CallsTo(kSpin).size(), 1u);
+    EXPECT_EQ(CallsTo(kSpin)[0].r0, n);
+    EXPECT_EQ(CallsTo(kSpin)[0].r1, 3u);
+    EXPECT_EQ(Logged().front(), 0xEC0u);
+    // Refused by the veto, the neighbour's lock, a code or enough points.
+    const struct {
+        const char* what;
+        std::function<void()> set, reset;
+    } refusals[] = {
+        {"veto", [&] { veto = 1; }, [&] { veto = 0; }},
+        {"locked", [&] { Put8(Data(n) + kDataLiftMode, 1); }, [&] { Put8(Data(n) + kDataLiftMode, 0); }},
+        {"code 0x30", [&] { TargetCode(kId, 0x30); }, [&] { TargetCode(kId, 0); }},
+        {"points", [&] { Put16(t + kDataPoints, 10); }, [&] { Put16(t + kDataPoints, 9); }},
+        {"no neighbour", [&] { neighbour = 0; }, [&] { neighbour = n; }},
+    };
+    List({target});
+    for (const auto& c : refusals) {
+        c.set();
+        Dispatch(kId);
+        EXPECT_EQ(HandledTarget(), target) << c.what;
+        EXPECT_TRUE(CallsTo(kSpin).empty()) << c.what;
+        c.reset();
+    }
+    TargetCode(kId, 0x90);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTarget(), n) << "code 0x90 lets it swap";
+}
+
+TEST_F(DispatcherRedirectTest, EveryTargetIsCountedNotedAndTheFirstOneReactedTo) {
+    Put8(t + kDataEffectHit, 1);
+    Dispatch(kId);
+    EXPECT_EQ(Peek32(counterA), 1u);
+    EXPECT_EQ(Peek32(counterB), 1u);
+    EXPECT_EQ(Peek16(t + kDataFrontX), static_cast<u32>(kUserX)) << "the user's tile noted on a side-1 target";
+    EXPECT_EQ(Peek16(t + kDataFrontY), static_cast<u32>(kUserY));
+    // A party-side target notes nothing.
+    const u32 ally = Other(1, 12, 12);
+    Put16(Data(ally) + kDataFrontX, 0x99);
+    List({ally});
+    Dispatch(kId);
+    EXPECT_EQ(Peek16(Data(ally) + kDataFrontX), 0x99u);
+    EXPECT_EQ(Peek32(counterA), 2u);
+    // The user's condition 0x52 reacts on the first target of E1 only.
+    Ov29Through(kHeldReaction, &ReportTargetHeldRecord);
+    Condition(user, 0x52);
+    List({target, target});
+    Dispatch(kId);
+    EXPECT_TRUE(CallsTo(kHeldReaction).empty());
+    Dispatch(kE1);
+    ASSERT_EQ(CallsTo(kHeldReaction).size(), 1u);
+    EXPECT_EQ(CallsTo(kHeldReaction)[0].r0, user);
+    EXPECT_EQ(CallsTo(kHeldReaction)[0].r1, target);
+}
+
+} // namespace
+} // namespace dispatcher_redirect_test

@@ -1,0 +1,258 @@
+// DispatchEffectById's walk over its target list and its closing, with the
+// result handling after each handler: up to 64 targets, absent ones skipped,
+// an absent user or a null ending the walk; the result counted, the mark
+// given back after a failure, the user's chance step, the reactions; and
+// when the walk ends the refusal note, the pair's record, the turn-back and
+// the one-shot requests.
+#include "game/overlays/ov29/effects/tests/dispatcher_fixture.h"
+
+namespace dispatcher_walk_test {
+namespace {
+using namespace dispatcher_fixture;
+
+constexpr u32 kId = 10, kHandler = 0x02326088;
+constexpr u32 kSlide = SlideEntityOneTile_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
+              kRecord = BuildEffectRecord_routine.address, kApplyRecord = ApplyEffectRecord_routine.address,
+              kTraits = TraitTransferEffect_routine.address, kKindPair = KindPairFromActionEffect_routine.address;
+
+class DispatcherWalkTest : public DispatcherFixture {
+protected:
+    void SetUp() override {
+        DispatcherFixture::SetUp();
+        Handler(kHandler, 1);
+        Ov29Through(kSlide, &SlideEntityOneTile);
+        PlantSteps(0x02320330, 0x02320334);
+        Ov29Through(kRecord, &BuildEffectRecord);
+        Ov29Double(kApplyRecord);
+        Ov29Through(kTraits, &TraitTransferEffect);
+        Ov29Through(kKindPair, &KindPairFromActionEffect);
+        second = Stand(5, kUserX, kUserY + 1);
+        Actor(5);
+        Put16(Data(second) + kDataPoints, 40);
+        u = Data(user);
+    }
+    std::vector<u32> HandledTargets() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kHandler)) out.push_back(c.r1);
+        return out;
+    }
+    u32 second = 0, u = 0;
+};
+
+TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAbsentUser) {
+    // 64 entries, the 65th word never read.
+    std::vector<u32> many(64, target);
+    many.push_back(second);
+    List(many);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTargets(), std::vector<u32>(64, target));
+    // An absent target is passed over, a null ends the list.
+    const u32 absent = Actor(6);
+    Free(absent);
+    List({target, absent, second, 0, target});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTargets(), (std::vector<u32>{target, second}));
+    // A user gone absent ends the walk at the next position.
+    Ov29Fake(kHandler, [this](u32*) {
+        Free(user);
+        return 1u;
+    });
+    List({target, second});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTargets(), std::vector<u32>{target});
+    Plant32(user + kEntKind, kKindActor);
+}
+
+TEST_F(DispatcherWalkTest, NoTargetClearsTheUsersRefusalNoteAndTheEntryWordIsCleared) {
+    for (bool empty : {true, false}) {
+        Put8(u + kDataRefusedUse, 1);
+        Put8(u + kDataRefusedNote, 1);
+        Plant32(cleared, 0xFFFFFFFF);
+        List(empty ? std::vector<u32>{} : std::vector<u32>{target});
+        Dispatch(kId);
+        EXPECT_EQ(Peek32(cleared), 0u);
+        EXPECT_EQ(Peek8(u + kDataRefusedNote), empty ? 0u : 1u) << empty;
+    }
+    // An absent user keeps it.
+    Put8(u + kDataRefusedNote, 1);
+    Free(user);
+    List({});
+    Dispatch(kId);
+    EXPECT_EQ(Peek8(u + kDataRefusedNote), 1u);
+}
+
+TEST_F(DispatcherWalkTest, TheUserAsItsOwnTargetIsPassedOverForThePairIds) {
+    Plant32(0x02014D80, kId); // the pair: kId and kId + 87
+    List({user, target});
+    Dispatch(kId);
+    EXPECT_EQ(HandledTargets(), std::vector<u32>{target});
+    Plant32(0x02014D80, 0x7300);
+    Dispatch(kId);
+    EXPECT_EQ(HandledTargets(), (std::vector<u32>{user, target}));
+}
+
+TEST_F(DispatcherWalkTest, APairIdEndsWithTheUsersRecordOfItsPointsLessOne) {
+    Plant32(0x02014D80, 100);
+    Handler(0x02327A28, 1); // id 100's handler
+    Put16(u + kDataPoints, 25);
+    Dispatch(100 + 87);
+    ASSERT_EQ(CallsTo(kRecord).size(), 1u);
+    const auto c = CallsTo(kRecord)[0];
+    EXPECT_EQ(c.r0, user);
+    EXPECT_EQ(c.r1, 24u);
+    EXPECT_EQ(c.r2, 0x17u);
+    EXPECT_EQ(c.r3, 0x29E0u);
+    Dispatch(kId);
+    EXPECT_TRUE(CallsTo(kRecord).empty());
+}
+
+TEST_F(DispatcherWalkTest, TheUserTurnsBackAfterARefusalOrAFailureOnly) {
+    const u32 facing = 2; // facing right: steps back left
+    struct Case {
+        const char* what;
+        u32 result;
+        bool refused;
+        u32 pass, bd, id;
+        bool condition;
+        u32 code;
+        bool steps;
+    } cases[] = {{"failed", 0, false, 0, 0, kId, true, 0, true},
+                 {"refused", 1, true, 0, 0, kId, true, 0, true},
+                 {"took place", 1, false, 0, 0, kId, true, 0, false},
+                 {"pass-through value", 0, false, 9, 0, kId, true, 0, false},
+                 {"held in place", 0, false, 0, 1, kId, true, 0, false},
+                 {"other BD", 0, false, 0, 3, kId, true, 0, true},
+                 {"no condition 0x2D", 0, false, 0, 0, kId, false, 0, false},
+                 {"code 0x50", 0, false, 0, 0, kId, true, 0x53, false},
+                 {"code 0x40", 0, false, 0, 0, kId, true, 0x40, true},
+                 {"id 0xE3", 0, false, 0, 0, 0xE3, true, 0, false}};
+    Handler(0x0232A328, 0); // id 0xE3's handler
+    for (const Case& c : cases) {
+        Handler(kHandler, c.result);
+        if (c.refused)
+            excluded.insert(target);
+        else
+            excluded.clear();
+        Put8(u + kDataStatusBD, c.bd);
+        Condition(user, 0x2D, c.condition);
+        TargetCode(c.id, c.code);
+        Put8(user + kEntFacingRequest, facing);
+        Stand(0, kUserX, kUserY, facing);
+        Dispatch(c.id, c.pass);
+        const auto slides = CallsTo(kSlide);
+        ASSERT_EQ(slides.size(), c.steps ? 1u : 0u) << c.what;
+        if (c.steps) {
+            EXPECT_EQ(slides[0].r0, user);
+            EXPECT_EQ(slides[0].r1, 6u) << c.what << ": away from its facing";
+            EXPECT_EQ(slides[0].r2, 1u);
+            EXPECT_EQ(slides[0].r3, 0x29E4u); // the step itself stays on the closed tile
+        }
+        TargetCode(c.id, 0);
+    }
+}
+
+TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
+    Ov29Through(kWarp, &WarpEntityToRandomTile);
+    for (bool ending : {false, true}) {
+        Put8(u + kDataWarpRequest, 1);
+        Put8(u + kDataStageRequest, 1);
+        Ov29Fake(kHandler, [this, ending](u32*) {
+            if (ending) SetMs8(kMsTurnsBlocked, 1);
+            return 1u;
+        });
+        Dispatch(kId);
+        SetMs8(kMsTurnsBlocked, 0);
+        EXPECT_EQ(Peek8(u + kDataWarpRequest), ending ? 1u : 0u) << ending;
+        EXPECT_EQ(Peek8(u + kDataStageRequest), ending ? 1u : 0u) << ending;
+        ASSERT_EQ(CallsTo(kWarp).size(), ending ? 0u : 1u);
+        ASSERT_EQ(CallsTo(kStageDrop).size(), ending ? 0u : 1u);
+        if (!ending) {
+            const auto w = CallsTo(kWarp)[0];
+            EXPECT_EQ(std::vector<u32>({w.r0, w.r1, w.r2, w.r3}), (std::vector<u32>{user, user, 0, 0}));
+            const auto s = CallsTo(kStageDrop)[0];
+            EXPECT_EQ(std::vector<u32>({s.r0, s.r1, s.r2, s.r3, s.stack[0], s.stack[1]}),
+                      (std::vector<u32>{user, user, kArgA, 2, 0, 0}));
+        }
+    }
+    // Byte +0x170 goes for the pooled id only.
+    Handler(kHandler, 1);
+    Plant32(0x023329D8, kId);
+    Put8(u + kDataByte170, 1);
+    Dispatch(kId);
+    EXPECT_EQ(Peek8(u + kDataByte170), 0u);
+    Put8(u + kDataByte170, 1);
+    Plant32(0x023329D8, kId + 1);
+    Dispatch(kId);
+    EXPECT_EQ(Peek8(u + kDataByte170), 1u);
+}
+
+TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
+    const u32 t = Data(target);
+    struct Case {
+        u32 result, mark, saved, side;
+        u32 markAfter;
+    } cases[] = {
+        {1, 0, 0, 1, 1},                  // marked by this use
+        {0, 0, 0, 1, 0},                  // given back
+        {1, 1, 0, 1, 2},                  // the driver's mark value
+        {0, 1, 0, 1, 0}, {0, 0, 5, 1, 5}, // a mark of its own stays
+        {1, 0, 0, 0, 0},                  // no marks on the party's side
+        {0, 1, 3, 0, 3},
+    };
+    for (const Case& c : cases) {
+        Handler(kHandler, c.result);
+        Put8(t + kDataSide, c.side);
+        Put8(t + kDataUseMark, c.saved);
+        Plant32(lastHit, 0);
+        Ov29Fake(kHandler, [this, t, c](u32*) {
+            Put8(t + kDataAimed, 0);
+            return c.result;
+        });
+        Dispatch(kId, 0, c.mark);
+        EXPECT_EQ(Peek8(t + kDataUseMark), c.markAfter)
+            << c.result << " " << c.mark << " " << c.saved << " " << c.side;
+        EXPECT_EQ(Peek32(lastHit), c.result ? target : 0u);
+        EXPECT_EQ(Peek8(t + kDataAimed), 1u) << "aimed at again after its handler";
+    }
+}
+
+TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSuppressed) {
+    Plant32(0x023245A0, 138); // the special set: 138, 140, 179 and the fixed ids
+    Handler(0x02328794, 1);   // id 138
+    Handler(0x02328930, 1);   // id 140
+    Handler(0x023276E8, 1);   // id 85
+    const struct {
+        u32 id, result;
+        bool flagged;
+    } cases[] = {{140, 1, true}, {140, 0, false}, {138, 1, false}, {138, 0, false}, {85, 1, false}, {179, 1, true}};
+    for (const auto& c : cases) {
+        Plant32(userChance, 0);
+        Handler(c.id == 138   ? 0x02328794u
+                : c.id == 140 ? 0x02328930u
+                : c.id == 85  ? 0x023276E8u
+                              : 0x02325DC0u,
+                c.result); // 179 is a default id
+        Dispatch(c.id);
+        EXPECT_EQ(Peek8(userChance), c.flagged ? 1u : 0u) << c.id << " " << c.result;
+    }
+}
+
+TEST_F(DispatcherWalkTest, Id89SkipsTheReactionsAfterItsHandler) {
+    Handler(0x02328698, 1); // id 0x89
+    for (u32 id : {kId, 0x89u}) {
+        Dispatch(id);
+        const u32 n = id == 0x89 ? 0u : 1u;
+        EXPECT_EQ(CallsTo(kRequestsA).size(), n) << id;
+        EXPECT_EQ(CallsTo(kRequestsB).size(), n) << id;
+        EXPECT_EQ(CallsTo(kTraits).size(), n) << id;
+        EXPECT_EQ(CallsTo(kKindPair).size(), n) << id;
+        if (n) {
+            EXPECT_EQ(CallsTo(kRequestsA)[0].r0, user);
+            EXPECT_EQ(CallsTo(kRequestsB)[0].r1, target);
+            EXPECT_EQ(CallsTo(kKindPair)[0].r2, entry);
+        }
+    }
+}
+
+} // namespace
+} // namespace dispatcher_walk_test

@@ -1,0 +1,112 @@
+// The handlers that choose another effect: the grid's row picks an effect
+// id and a routine, which runs with a fresh entry in the handler's frame and
+// decides the result; the target's first takeable slot that the user lacks
+// becomes the entry the dispatcher goes on with. The row index, the
+// definitions, the entry initialiser, the slot search, the message log and
+// its argument slots are the real routines.
+#include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+
+namespace handlers_choose_effect_test {
+namespace {
+using namespace direct_handler_fixture;
+
+constexpr u32 kIdRows = 0x0228A000, kRoutineRows = 0x0228A004, kRowRoutine = 0x0228F400, kPickTable = 0x0228A100;
+
+class ChooseEffectTest : public DirectHandlerFixture {
+protected:
+    void SetUp() override {
+        DirectHandlerFixture::SetUp();
+        Plant32(0x023288BC, 0x88BC);
+        Plant32(0x023288C0, 0x88C0);
+    }
+    // Slot i of `entity`'s four: flags and effect id.
+    void Slot(u32 entity, u32 i, u32 flags, u32 id) {
+        const u32 at = Data(entity) + kDataObjects + 8 * i;
+        Put8(at + kEeFlags, flags);
+        Put16(at + kEeEffectId, id);
+    }
+    std::vector<u8> Entry() { return Bytes(kEntry, 8); }
+};
+
+TEST_F(ChooseEffectTest, GridRowPicksTheEffectAndItsRoutine) {
+    // The index of the grid's layout id in EffectPickIndex's table: row 2.
+    Plant32(0x02328108, kModeStatePointerWord);
+    Plant32(0x0232810C, kPickTable);
+    Fill(kPickTable, 12 * 199, 0);
+    Put16(kPickTable + 12 * 5, 2);
+    SetMs16(kMsLayoutId, 5);
+    Plant32(0x02328164, kIdRows);
+    Plant32(0x02328168, kRoutineRows);
+    for (u32 i = 0; i < 3; i++) {
+        Put16(kIdRows + 8 * i, 60 + i);
+        Plant32(kRoutineRows + 8 * i, i == 2 ? kRowRoutine : 0x0228F500);
+    }
+    DefByte(62, 8, 4); // the definition's count of uses
+    std::vector<u8> seen;
+    u32 sp = 0;
+    Fake(kRowRoutine, [&](u32* r) {
+        EXPECT_EQ(r[0], user);
+        EXPECT_EQ(r[1], target);
+        EXPECT_EQ(r[3], 0x3456u) << "the pass-through value";
+        seen = Bytes(r[2], 8);
+        sp = r[fen::SP];
+        EXPECT_EQ(r[2], sp) << "the entry at the bottom of the handler's frame";
+        return 0x77u;
+    });
+    EXPECT_EQ(Handle(EffectHandler119_routine, 0x3456), 0x77u) << "the routine's result";
+    EXPECT_EQ(seen, (std::vector<u8>{5, 0, 0, 0, 62, 0, 4, 0}));
+    EXPECT_LT(sp, kStackTop);
+    EXPECT_GT(sp, kStackTop - 0x40);
+    // Another row, another effect and result.
+    SetMs16(kMsLayoutId, 6);
+    Fake(0x0228F500, [&](u32* r) {
+        seen = Bytes(r[2], 8);
+        return 0u;
+    });
+    EXPECT_EQ(Handle(EffectHandler119_routine), 0u);
+    EXPECT_EQ(seen[4], 60u);
+}
+
+TEST_F(ChooseEffectTest, FirstTakeableSlotTheUserLacks) {
+    Slot(user, 0, 1, 70);
+    Slot(user, 1, 1, 71);
+    Slot(target, 0, 0x11, 70); // the user has it
+    Slot(target, 1, 0x01, 72); // not takeable
+    Slot(target, 2, 0x11, 73); // taken
+    Slot(target, 3, 0x11, 74); // a later one stays
+    DefByte(73, 8, 2);
+    Fill(kEntry, 8, 0xEE);
+    EXPECT_EQ(Handle(EffectHandler138_routine), 1u);
+    EXPECT_EQ(Entry(), (std::vector<u8>{5, 0xEE, 0x24, 0, 73, 0, 2, 0})) << "the entry names the taken effect";
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCAC), 73u) << "message argument 0";
+    EXPECT_EQ(Texts(), std::vector<u32>{0x88C0});
+    EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+    // The mark is set once.
+    Put8(u + kDataUseMark, 2);
+    Handle(EffectHandler138_routine);
+    EXPECT_EQ(Peek8(u + kDataUseMark), 2u);
+}
+
+TEST_F(ChooseEffectTest, NothingToTakeLeavesTheEntry) {
+    const struct {
+        u32 flags[4], ids[4];
+    } cases[] = {
+        {{0x11, 0x11, 0, 0}, {70, 71, 0, 0}}, // the user has both
+        {{0x01, 0x10, 0, 0}, {75, 76, 0, 0}}, // not takeable; not in use
+        {{0x11, 0x11, 0, 0}, {0, 77, 0, 0}},  // the first takeable holds id 0
+        {{0x00, 0x00, 0x00, 0x00}, {1, 2, 3, 4}},
+    };
+    Slot(user, 0, 1, 70);
+    Slot(user, 1, 1, 71);
+    for (const auto& c : cases) {
+        for (u32 i = 0; i < 4; i++) Slot(target, i, c.flags[i], c.ids[i]);
+        Fill(kEntry, 8, 0x33);
+        EXPECT_EQ(Handle(EffectHandler138_routine), 0u) << c.ids[0];
+        EXPECT_EQ(Entry(), std::vector<u8>(8, 0x33));
+        EXPECT_EQ(Texts(), std::vector<u32>{0x88BC});
+        EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+    }
+}
+
+} // namespace
+} // namespace handlers_choose_effect_test

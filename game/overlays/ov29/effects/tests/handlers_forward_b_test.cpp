@@ -1,0 +1,221 @@
+// The forwarders of the second group: each hands the effect to its routine
+// with the arguments of its contract and reports 1 whatever that routine
+// did. The translated setters, stage, points, position and grid routines run
+// for real (the grid routines on their refusal paths: a protected target, a
+// grid kind their test refuses); SetStatusBD_Turns, SetStatus119,
+// SetStatusC4_6, ResolveOutcomeSmallAndFinish and the grid-kind tests have
+// no translation and answer by their contracts. Then the user's mark of 329
+// and 252, the roll of 381, 391 on the user, the result of 394 and the
+// message of 395.
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+
+namespace handlers_forward_b_test {
+namespace {
+using namespace nohit_fixture;
+
+constexpr u32 kAsReceived = 0xFFFFFFFF;
+
+class ForwardBTest : public NoHitFixture {
+protected:
+    void SetUp() override {
+        NoHitFixture::SetUp();
+        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
+                 {SetStatusE0To1_routine, &SetStatusE0To1},
+                 {SetStatusD8To3_routine, &SetStatusD8To3},
+                 {SetStatusD5To1_routine, &SetStatusD5To1},
+                 {RaiseTargetHalfword24_routine, &RaiseTargetHalfword24},
+                 {StatusSetterForward_routine, &StatusSetterForward},
+                 {MarkKind2AroundEntity_routine, &MarkKind2AroundEntity},
+                 {SetStatusD5ToValue_routine, &SetStatusD5ToValue},
+                 {SwapEntityPositions_routine, &SwapEntityPositions},
+                 {WarpEntityToRandomTile_routine, &WarpEntityToRandomTile},
+                 {StreamRandChance_routine, &StreamRandChance},
+                 {SetStatusF3To1_routine, &SetStatusF3To1},
+                 {SetStatusFA_routine, &SetStatusFA},
+                 {SetStatusF9_routine, &SetStatusF9},
+                 {RevealWholeGrid_routine, &RevealWholeGrid},
+                 {DashEntity_routine, &DashEntity},
+                 {GatherDistantObjects_routine, &GatherDistantObjects},
+                 {ConvertTerrain2Tiles_routine, &ConvertTerrain2Tiles},
+                 {SetStatusEFTo1_routine, &SetStatusEFTo1},
+                 {SetModeFlag78D_routine, &SetModeFlag78D},
+                 {SetStatusD0To4_routine, &SetStatusD0To4},
+                 {LowerEntityGauge_routine, &LowerEntityGauge},
+                 {RebuildGridTerrain_routine, &RebuildGridTerrain}})
+            Real(routine, native);
+        // SetStatusBD_Turns (user, target, turns, message flag), SetStatus119
+        // (user, target, report flag, fourth word), SetStatusC4_6 (user,
+        // target): no results used. ResolveOutcomeSmallAndFinish (user,
+        // target, entry, power; fifth the pass-through value) -> the amount,
+        // 0 when blocked.
+        for (u32 a : {SetStatusBD_Turns_routine.address, SetStatus119_routine.address, SetStatusC4_6_routine.address})
+            Ov29Returns(a, 0);
+        Ov29Fake(ResolveOutcomeSmallAndFinish_routine.address, [this](u32*) { return outcome; });
+        // The grid-kind tests (grid kind) -> 0 refuses; GridKindSpecial() -> 1
+        // for a special grid, which refuses the rebuild.
+        for (u32 a :
+             {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
+            Ov29Returns(a, 0);
+        Ov29Returns(GridKindSpecial_routine.address, 1);
+        for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
+            Plant32(pool, kModeStatePointerWord);
+        PlantVariable(0x0232C060, 1);
+        PlantVariable(0x0232CE78, 0xFF80); // -128
+        PlantVariable(0x0232CF70, 3);
+        Plant32(0x0232C6EC, kRateRecord);
+        Put16(kRateRecord, 6);
+        Put16(kRateRecord + 2, 6);
+        PlantTexts({0x0232CE90});
+        Put8(user + kEntArea, 0xFF); // in no room: the marks look around its tile
+        Forget();
+    }
+    static constexpr u32 kRateRecord = 0x02266000;
+    u32 outcome = 1;
+};
+
+struct Forward {
+    const char* name;
+    fen::Routine handler, callee;
+    u32 r2, r3; // kAsReceived: the dispatcher's entry or value still in place
+};
+const Forward kForwards[] = {
+    {"329", EffectHandler329_routine, SetStatusE0To1_routine, 1, 0},
+    {"334", EffectHandler334_routine, SetStatusD8To3_routine, kAsReceived, kAsReceived},
+    {"338", EffectHandler338_routine, SetStatusD5To1_routine, kAsReceived, kAsReceived},
+    {"343", EffectHandler343_routine, RaiseTargetHalfword24_routine, 1, 1},
+    {"363", EffectHandler363_routine, MarkKind2AroundEntity_routine, kAsReceived, kAsReceived},
+    {"365", EffectHandler365_routine, SetStatusD5ToValue_routine, 10, kAsReceived},
+    {"252", EffectHandler252_routine, SwapEntityPositions_routine, 1, kAsReceived},
+    {"375", EffectHandler375_routine, WarpEntityToRandomTile_routine, 1, 0},
+    {"384", EffectHandler384_routine, SetStatusF3To1_routine, 0, kAsReceived},
+    {"386", EffectHandler386_routine, SetStatusFA_routine, kAsReceived, kAsReceived},
+    {"387", EffectHandler387_routine, SetStatusF9_routine, kAsReceived, kAsReceived},
+    {"371", EffectHandler371_routine, SetStatus119_routine, 1, 1},
+    {"373", EffectHandler373_routine, RevealWholeGrid_routine, kAsReceived, kAsReceived},
+    {"374", EffectHandler374_routine, SetStatusC4_6_routine, kAsReceived, kAsReceived},
+    {"376", EffectHandler376_routine, DashEntity_routine, 8, kAsReceived},
+    {"377", EffectHandler377_routine, GatherDistantObjects_routine, kAsReceived, kAsReceived},
+    {"388", EffectHandler388_routine, ConvertTerrain2Tiles_routine, kAsReceived, kAsReceived},
+    {"393", EffectHandler393_routine, SetModeFlag78D_routine, kAsReceived, kAsReceived},
+    {"396", EffectHandler396_routine, SetStatusD0To4_routine, 1, 0},
+    {"398", EffectHandler398_routine, LowerEntityGauge_routine, 3, 0},
+    {"399", EffectHandler399_routine, RebuildGridTerrain_routine, kAsReceived, kAsReceived},
+};
+
+TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1) {
+    Condition(target, 14); // the moves refuse a protected target
+    Condition(user, 14);   // and the swap an unmovable user
+    for (const Forward& row : kForwards) {
+        SCOPED_TRACE(row.name);
+        Forget();
+        EXPECT_EQ(Run(row.handler), 1u);
+        EXPECT_EQ(Args(row.callee),
+                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+    }
+}
+
+TEST_F(ForwardBTest, TheRealRoutinesDidTheirWork) {
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 field, value;
+    } cases[] = {
+        {"334: +0xD8 value 3", EffectHandler334_routine, kDataByteD8, 3},
+        {"338: +0xD5 value 1", EffectHandler338_routine, kDataStatusD5, 1},
+        {"365: +0xD5 value 10", EffectHandler365_routine, kDataStatusD5, 10},
+        {"384: +0xF3 value 1", EffectHandler384_routine, kDataStatusF3, 1},
+        {"386: +0xFA", EffectHandler386_routine, kDataFlagFA, 1},
+        {"387: +0xF9", EffectHandler387_routine, kDataFlagF9, 1},
+        {"396: +0xD0 value 4", EffectHandler396_routine, kDataStatusD0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(t + c.field, 0);
+        Forget();
+        EXPECT_EQ(Run(c.handler), 1u);
+        EXPECT_EQ(Peek8(t + c.field), c.value);
+        EXPECT_FALSE(Texts().empty()) << "the setter's own message";
+    }
+    // 343: the stage, then a stack of the +0x114 counters with its message on.
+    EXPECT_EQ(Run(EffectHandler343_routine), 1u);
+    EXPECT_EQ(S16(t + 0x26), 11);
+    EXPECT_EQ(Args(StatusSetterForward_routine), (std::vector<std::vector<u32>>{{user, target, 0, 1}}));
+    EXPECT_NE(Peek8(t + 0x114), 0u);
+    // 393: the mode-wide byte.
+    EXPECT_EQ(Run(EffectHandler393_routine), 1u);
+    EXPECT_EQ(Ms8(kMsByte78D), 1u);
+    // 373: every tile known, the reveal's message.
+    Forget();
+    EXPECT_EQ(Run(EffectHandler373_routine), 1u);
+    EXPECT_NE(Peek16(Tile(0, 0) + 2) & 1, 0u);
+    EXPECT_NE(Peek16(Tile(55, 31) + 2) & 1, 0u);
+    EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(ForwardBTest, TheUserIsMarkedOnlyWhenItHasNoMark) {
+    // The mark as each routine finds it: 329 marks after its setter, 252
+    // before its swap.
+    u32 markSeen = 0;
+    const auto seeMark = [&](u32*) { markSeen = Peek8(u + kDataUseMark); };
+    Ov29Through(SetStatusE0To1_routine.address, &SetStatusE0To1, seeMark);
+    Ov29Through(SwapEntityPositions_routine.address, &SwapEntityPositions, seeMark);
+    const struct {
+        fen::Routine handler;
+        bool markedFirst;
+    } handlers[] = {{EffectHandler329_routine, false}, {EffectHandler252_routine, true}};
+    for (const auto& h : handlers) {
+        for (auto [before, after] : {std::pair<u32, u32>{0, 1}, {1, 1}, {2, 2}}) {
+            SCOPED_TRACE(before);
+            Put8(u + kDataUseMark, before);
+            Put8(t + kDataStatusE0, 0);
+            Forget();
+            EXPECT_EQ(Run(h.handler), 1u);
+            EXPECT_EQ(Peek8(u + kDataUseMark), after);
+            EXPECT_EQ(markSeen, h.markedFirst ? after : before);
+            EXPECT_EQ(Peek8(t + kDataUseMark), 0u) << "the target is not marked";
+        }
+    }
+    // 329's status: +0xE0 value 1 on the target.
+    Put8(t + kDataStatusE0, 0);
+    EXPECT_EQ(Run(EffectHandler329_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataStatusE0), 1u);
+}
+
+TEST_F(ForwardBTest, TheRolledTurnsGoToTheSetterWithItsMessage) {
+    EXPECT_EQ(Run(EffectHandler381_routine), 1u);
+    const auto roll = Args(StreamRandChance_routine);
+    ASSERT_EQ(roll.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
+    const auto set = Args(SetStatusBD_Turns_routine);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0], (std::vector<u32>{user, target, 6, 1}));
+}
+
+TEST_F(ForwardBTest, TheUsersOwnStatusWhateverTheTarget) {
+    Put8(u + kDataHidden, 0);
+    Put8(t + kDataHidden, 0);
+    EXPECT_EQ(Run(EffectHandler391_routine), 1u);
+    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPass}}));
+    EXPECT_EQ(Peek8(u + kDataHidden), 1u);
+    EXPECT_EQ(Peek8(t + kDataHidden), 0u);
+}
+
+TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
+    for (auto [amount, result] : {std::pair<u32, u32>{0, 0}, {5, 1}, {0xFFFFFFFF, 1}, {0x100, 1}}) {
+        SCOPED_TRACE(amount);
+        outcome = amount;
+        Forget();
+        EXPECT_EQ(Run(EffectHandler394_routine), result);
+        EXPECT_EQ(Args(ResolveOutcomeSmallAndFinish_routine, 1),
+                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPass}}));
+    }
+}
+
+TEST_F(ForwardBTest, AMessageOnlyEffectReports0) {
+    EXPECT_EQ(Run(EffectHandler395_routine), 0u);
+    EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232CE90)});
+}
+
+} // namespace
+} // namespace handlers_forward_b_test

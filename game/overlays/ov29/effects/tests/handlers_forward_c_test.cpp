@@ -1,0 +1,146 @@
+// The forwarders of the third group, on the real setters, the hurl, the
+// status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
+// effect 378's handler have no translation and answer by their contracts): each routine called once with the
+// handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
+// call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+
+namespace handlers_forward_c_test {
+namespace {
+using namespace nohit_fixture;
+
+constexpr u32 kAsReceived = 0xFFFFFFFF;
+constexpr u32 kJumpedTo = 0x02300300; // the routine behind 421's pool word: a test address
+
+class ForwardCTest : public NoHitFixture {
+protected:
+    void SetUp() override {
+        NoHitFixture::SetUp();
+        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
+                 {HurlEntity_routine, &HurlEntity},
+                 {SetStatusEFTo3_routine, &SetStatusEFTo3},
+                 {SetStatusFB_routine, &SetStatusFB},
+                 {SetStatusEETo1_routine, &SetStatusEETo1},
+                 {SetStatusEETo2_routine, &SetStatusEETo2},
+                 {SetStatusD5To16_routine, &SetStatusD5To16},
+                 {SetStatusD8To4_routine, &SetStatusD8To4},
+                 {SetStatusD5To17_routine, &SetStatusD5To17},
+                 {SetStatusD8To5_routine, &SetStatusD8To5},
+                 {PassStatusesToTarget_routine, &PassStatusesToTarget},
+                 {SetStatusD8To6_routine, &SetStatusD8To6},
+                 {SetStatusF7_routine, &SetStatusF7},
+                 {SetStatus114Or119_routine, &SetStatus114Or119},
+                 {SwapOwnWordsAndHalfwords_routine, &SwapOwnWordsAndHalfwords},
+                 {SetStatusD5ToValue_routine, &SetStatusD5ToValue},
+                 {SetStatus104To1_routine, &SetStatus104To1},
+                 {SetLogMuteA_routine, &SetLogMuteA}})
+            Real(routine, native);
+        // OnceFlag12AFCAction (user) -> 1 when it set the mode's flag, else 0;
+        // SetStatus119 (user, target, report flag, fourth word) -> nonzero
+        // when set: results the handlers drop.
+        Ov29Returns(OnceFlag12AFCAction_routine.address, 0);
+        Ov29Returns(SetStatus119_routine.address, 0);
+        // EffectHandler378 (user, target, entry, value) -> 1 when a flag was
+        // cleared, else 0; here the test's answer, with the mute byte it finds.
+        Ov29Fake(EffectHandler378_routine.address, [this](u32*) {
+            muteSeen = Peek8(kSecond + ov29::kSsMuteA);
+            return cleared;
+        });
+        Plant32(PlantPool(0x023183B4), kD8Record); // the record +0xD8 value 4 flags
+        Fill(kD8Record, 0x20, 0);
+        Forget();
+    }
+    static constexpr u32 kD8Record = 0x02266000;
+    u32 cleared = 0, muteSeen = 0xFF;
+};
+
+struct Forward {
+    const char* name;
+    fen::Routine handler, callee;
+    u32 r2, r3;       // kAsReceived: the dispatcher's entry or value still in place
+    u32 field, value; // the byte the real setter sets, 0 for none
+};
+const Forward kForwards[] = {
+    {"50", EffectHandler50_routine, HurlEntity_routine, kAsReceived, kAsReceived, 0, 0},
+    {"407", EffectHandler407_routine, SetStatusEFTo3_routine, kAsReceived, kAsReceived, kDataHidden, 3},
+    {"409", EffectHandler409_routine, SetStatusFB_routine, kAsReceived, kAsReceived, kDataFlagFB, 1},
+    {"410", EffectHandler410_routine, SetStatusEETo1_routine, kAsReceived, kAsReceived, kDataStatusEE, 1},
+    {"412", EffectHandler412_routine, SetStatusEETo2_routine, kAsReceived, kAsReceived, kDataStatusEE, 2},
+    {"434", EffectHandler434_routine, SetStatusD5To16_routine, kAsReceived, kAsReceived, kDataStatusD5, 16},
+    {"438", EffectHandler438_routine, SetStatusD8To4_routine, 1, 0, kDataByteD8, 4},
+    {"447", EffectHandler447_routine, SetStatusD5To17_routine, kAsReceived, kAsReceived, kDataStatusD5, 17},
+    {"450", EffectHandler450_routine, SetStatusD8To5_routine, 1, 0, kDataByteD8, 5},
+    {"464", EffectHandler464_routine, PassStatusesToTarget_routine, 0, 0, 0, 0},
+    {"466", EffectHandler466_routine, SetStatusD8To6_routine, 1, 0, kDataByteD8, 6},
+    {"478", EffectHandler478_routine, OnceFlag12AFCAction_routine, kAsReceived, kAsReceived, 0, 0},
+    {"493", EffectHandler493_routine, SetStatusF7_routine, kAsReceived, kAsReceived, kDataStatusF7, 1},
+    {"499", EffectHandler499_routine, SetStatus114Or119_routine, kAsReceived, kAsReceived, 0, 0},
+    {"E0E4", Ov29EffectHandler_0232E0E4_routine, SwapOwnWordsAndHalfwords_routine, 1, kAsReceived, 0, 0},
+    {"E48C", Ov29EffectHandler_0232E48C_routine, SetStatusD5ToValue_routine, 15, kAsReceived, kDataStatusD5, 15},
+    {"427", EffectHandler427_routine, SetStatus104To1_routine, kAsReceived, kAsReceived, kDataByte104, 1},
+};
+
+TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1) {
+    Condition(target, 14); // the hurl refuses a protected target with its message
+    for (const Forward& row : kForwards) {
+        SCOPED_TRACE(row.name);
+        for (u32 off :
+             {kDataHidden, kDataFlagFB, kDataStatusEE, kDataStatusD5, kDataByteD8, kDataStatusF7, kDataByte104})
+            Put8(t + off, 0);
+        Forget();
+        EXPECT_EQ(Run(row.handler), 1u);
+        EXPECT_EQ(Args(row.callee),
+                  (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
+                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+        if (row.field != 0) EXPECT_EQ(Peek8(t + row.field), row.value);
+    }
+}
+
+TEST_F(ForwardCTest, TheStatusPassSkipsTheUserItself) {
+    EXPECT_EQ(RunAs(EffectHandler464_routine, user, user), 1u);
+    EXPECT_TRUE(CallsTo(PassStatusesToTarget_routine.address).empty());
+}
+
+TEST_F(ForwardCTest, TheUsersOwnFieldsExchangedWithItsMessage) {
+    Put16(u + 0x24, 3);
+    Put16(u + 0x28, 17);
+    Plant32(u + 0x34, 0x180);
+    Plant32(u + 0x3C, 0x80);
+    EXPECT_EQ(Run(Ov29EffectHandler_0232E0E4_routine), 1u);
+    EXPECT_EQ((std::vector<u32>{Peek16(u + 0x24), Peek16(u + 0x28), Peek32(u + 0x34), Peek32(u + 0x3C)}),
+              (std::vector<u32>{17, 3, 0x80, 0x180}));
+    EXPECT_EQ(S16(t + 0x24), 10) << "the target's fields stay";
+    EXPECT_EQ(Texts(), std::vector<u32>{0xF30});
+}
+
+TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
+    Plant32(0x0232E74C, kJumpedTo);
+    for (u32 result : {0u, 9u}) {
+        Ov29Fake(kJumpedTo, [result](u32*) { return result; });
+        ForgetCalls();
+        EXPECT_EQ(Run(EffectHandler421_routine), result);
+        const auto calls = CallsTo(kJumpedTo);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+                  (std::vector<u32>{user, target, kEntry, kPass}));
+        EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "it returns straight to the dispatcher";
+        EXPECT_EQ(calls[0].sp, callSp);
+    }
+}
+
+TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
+    for (u32 answer : {1u, 0u}) {
+        SCOPED_TRACE(answer);
+        cleared = answer;
+        muteSeen = 0xFF;
+        ForgetCalls();
+        EXPECT_EQ(Run(EffectHandler422_routine), answer);
+        EXPECT_EQ(muteSeen, 1u);
+        EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
+        EXPECT_EQ(Args(EffectHandler378_routine), (std::vector<std::vector<u32>>{{user, target, kEntry, kPass}}));
+        EXPECT_EQ(Args(SetLogMuteA_routine).size(), 2u);
+    }
+}
+
+} // namespace
+} // namespace handlers_forward_c_test

@@ -1,0 +1,126 @@
+// The fixed-amount handlers behind the definition-byte gate: the gate's
+// refusal message, the second gate of condition 55 that the user's
+// condition 83 lifts, both gates evaluated before the refusal, the amounts
+// from the literal pools (a signed halfword read as negative) and the
+// eleventh word. DefByteTargetGate, EntityTest55 and ApplyAmountOutcomeFull
+// run for real; the matchup test and the shared fixed-amount routine behind
+// them (no translation) answer by their contracts.
+#include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+
+namespace handlers_gated_amount_test {
+namespace {
+using namespace direct_handler_fixture;
+
+constexpr u32 kMatchup = MatchupClass_routine.address, kTest55 = EntityHasTrait55_routine.address,
+              kGate = MatchupAllowed_routine.address;
+
+class GatedAmountTest : public DirectHandlerFixture {
+protected:
+    void SetUp() override {
+        DirectHandlerFixture::SetUp();
+        UseAmountOutcome();
+        UseOutcomeIds();
+        EffectId(kId);
+        DefByte(kId, 2, 4);
+        DefByte(kId, 3, 6);
+        // MatchupClass(user, target, i, definition byte): the test's answer.
+        Ov29Fake(kMatchup, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], target);
+            EXPECT_LT(r[2], 2u);
+            EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
+            return matchup;
+        });
+        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        Ov29Through(kGate, &MatchupAllowed);
+        Ov29Through(kTest55, &EntityHasTrait55);
+        Plant32(0x023284B8, 40);
+        Plant32(0x02328C70, 30);
+        for (u32 pool : {0x023284B4u, 0x02328C6Cu}) Plant32(pool, pool & 0xFFFF);
+    }
+    // The target as a kind-1 actor with trait 55 active.
+    void Trait55() {
+        Plant32(target + kEntKind, kKindActor);
+        Put8(d + kDataTraits, 55);
+    }
+    void ExpectOutcome(u32 amount, u32 eleventh) {
+        const auto out = TakeOutcomes();
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].attacker, user);
+        EXPECT_EQ(out[0].victim, target);
+        EXPECT_EQ(out[0].amount, amount);
+        EXPECT_EQ(out[0].flag, 1u);
+        EXPECT_EQ(out[0].k2, 4u);
+        EXPECT_EQ(out[0].k3, 6u);
+        EXPECT_EQ(out[0].id, OutcomeIdFor(0x51));
+        EXPECT_EQ(out[0].ninth, 0u);
+        EXPECT_EQ(out[0].tenth, 1u);
+        EXPECT_EQ(out[0].eleventh, eleventh);
+    }
+    static constexpr u32 kId = 150;
+    u32 matchup = 2;
+};
+
+TEST_F(GatedAmountTest, DefinitionGateRefusesOrLetsTheAmountThrough) {
+    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 1u);
+    ExpectOutcome(30, 0);
+    EXPECT_EQ(CallsTo(kGate).size(), 1u);
+    EXPECT_TRUE(Texts().empty());
+    matchup = 0;
+    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
+    EXPECT_TRUE(TakeOutcomes().empty());
+    EXPECT_EQ(Texts(), std::vector<u32>{0x8C6C});
+    // The outcome's no-effect byte decides.
+    matchup = 2;
+    noEffect = 1;
+    EXPECT_EQ(Handle(EffectHandler150_routine, 0x51), 0u);
+    ExpectOutcome(30, 0);
+}
+
+TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
+    const struct {
+        bool matches, trait55, user83;
+        bool applied;
+        u32 test55Calls;
+    } cases[] = {
+        {true, false, false, true, 1},
+        {true, true, false, false, 1},   // only the condition gate refuses: the same message
+        {true, true, true, true, 0},     // condition 83 skips the test
+        {false, false, false, false, 1}, // both gates run before the refusal
+        {false, true, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.matches << c.trait55 << c.user83);
+        matchup = c.matches ? 2 : 0;
+        Plant32(target + kEntKind, kKindSpecial);
+        Put8(d + kDataTraits, 0);
+        if (c.trait55) Trait55();
+        held.clear();
+        if (c.user83) held[user] = {83};
+        EXPECT_EQ(Handle(EffectHandler131_routine, 0x51), c.applied ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kTest55).size(), c.test55Calls);
+        EXPECT_EQ(CallsTo(kGate).size(), 1u);
+        if (c.applied) {
+            ExpectOutcome(40, 1);
+            EXPECT_TRUE(Texts().empty());
+        } else {
+            EXPECT_TRUE(TakeOutcomes().empty());
+            EXPECT_EQ(Texts(), std::vector<u32>{0x84B4});
+        }
+    }
+}
+
+TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
+    matchup = 0; // no gate is asked
+    PlantVia(0x02328DE0, 0xFFF0);
+    EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 1u);
+    ExpectOutcome(0xFFFFFFF0, 0);
+    EXPECT_TRUE(CallsTo(kGate).empty());
+    PlantVia(0x02328DE0, 25);
+    noEffect = 3;
+    EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 0u);
+    ExpectOutcome(25, 0);
+}
+
+} // namespace
+} // namespace handlers_gated_amount_test

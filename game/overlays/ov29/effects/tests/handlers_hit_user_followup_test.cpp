@@ -1,0 +1,301 @@
+// The handlers that hit and then act on the user: through the real shared hit
+// and chance tests, the game's flag bytes, the user's stages raised by the
+// real stage routines (and the +0x114 stack by the real setter) or lowered
+// by a double of the stage lowering's contract, the points loss by its
+// contract, the drain through the real points change or the real anonymous
+// record; with the presence test and the bypassed condition test they use.
+#include <algorithm>
+
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
+
+namespace handlers_hit_user_followup_test {
+namespace {
+using namespace hit_followup_fixture;
+
+class HitUserFollowupTest : public HitFollowupFixture {
+protected:
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        Real(HandlerEntityPresent_routine, &HandlerEntityPresent);
+        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassedE);
+        u = Data(user);
+        t = Data(target);
+    }
+    s32 Stage(u32 data, u32 offset) { return S16(data + offset); }
+    u32 u = 0, t = 0;
+};
+
+TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
+    const u32 byte91 = PlantPool(0x023277B4, 4), byte96 = PlantPool(0x023279A8, 4);
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 byte;
+        bool hit;
+        u32 flags192, before, after;
+    } cases[] = {
+        {"91 miss", EffectHandler91_routine, byte91, false, 0, 0, 0},
+        {"91 hit", EffectHandler91_routine, byte91, true, 0, 0, 1},
+        {"96 miss", EffectHandler96_routine, byte96, false, 0, 7, 7},
+        {"96 bit 1 clear", EffectHandler96_routine, byte96, true, 0xFFFD, 7, 1},
+        {"96 bit 1 set", EffectHandler96_routine, byte96, true, 0x0002, 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit = c.hit;
+        Put8(c.byte, c.before);
+        Put16(u + kDataFlags192, c.flags192);
+        Put16(t + kDataFlags192, c.flags192 ^ 2); // the target's flags are not read
+        EXPECT_EQ(Handle(c.handler, 0x2), c.hit ? 1u : 0u);
+        EXPECT_EQ(Peek8(c.byte), c.after);
+        EXPECT_EQ(DrawsTaken(), 0u) << "percent 0";
+        EXPECT_EQ(Count(EffectChanceOnUser_routine.address), c.hit ? 1u : 0u);
+        EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
+    }
+    // A user gone from its record fails the user's chance: the byte stays.
+    Put8(byte91, 0);
+    Plant32(user + kEntKind, 0);
+    EXPECT_EQ(Handle(EffectHandler91_routine), 1u);
+    EXPECT_EQ(Peek8(byte91), 0u);
+}
+
+TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent) {
+    Variable16(0x023278E0, 40);
+    const u32 pair = PlantPool(0x023278E4, 8);
+    Plant32(pair, 0);     // first word
+    Plant32(pair + 4, 1); // second word
+    const struct {
+        bool hit;
+        u32 draw, result;
+        bool raises;
+    } cases[] = {{false, 0, 0, false}, {true, 39, 1, true}, {true, 40, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw);
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        for (u32 h = 0; h < 4; h++) {
+            Put16(u + 0x24 + 2 * h, 10);
+            Put16(t + 0x24 + 2 * h, 10);
+        }
+        Fill(u + 0x114, 5, 0);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler82_routine), c.result);
+        for (u32 h = 0; h < 4; h++) {
+            EXPECT_EQ(Stage(u, 0x24 + 2 * h), c.raises ? 11 : 10) << "stage " << h;
+            EXPECT_EQ(Stage(t, 0x24 + 2 * h), 10) << "the target's";
+        }
+        EXPECT_EQ(Peek8(u + 0x114) != 0, c.raises) << "the +0x114 stack";
+        EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
+        if (!c.raises) continue;
+        EXPECT_EQ(Args(StatusSetterForward_routine.address), (std::vector<std::vector<u32>>{{user, user, 0, 1}}));
+        EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
+                  (std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}}))
+            << "the second word first";
+        EXPECT_EQ(Args(RaiseTargetHalfword28_routine.address),
+                  (std::vector<std::vector<u32>>{{user, user, 1, 1}, {user, user, 0, 1}}));
+        const auto order = CallOrder();
+        EXPECT_LT(std::find(order.begin(), order.end(), RaiseTargetHalfword24_routine.address),
+                  std::find(order.begin(), order.end(), RaiseTargetHalfword28_routine.address));
+    }
+    // A mark already made stays as it was.
+    ChanceDraw(0);
+    Put8(u + kDataUseMark, 2);
+    EXPECT_EQ(Handle(EffectHandler82_routine), 1u);
+    EXPECT_EQ(Peek8(u + kDataUseMark), 2u);
+}
+
+TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
+    Variable16(0x02327BD8, 60);
+    Variable32(0x02327BDC, 1);
+    const struct {
+        bool hit;
+        u32 aimed, draw;
+        bool raises;
+    } cases[] = {{true, 1, 59, true}, {true, 1, 60, false}, {true, 0, 0, false}, {false, 1, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit << " aimed " << c.aimed << " draw " << c.draw);
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        Put8(u + kDataAimed, c.aimed); // the chance test reads the user as its target
+        Put16(u + 0x26, 10);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler103_routine), c.hit ? 1u : 0u);
+        EXPECT_EQ(Stage(u, 0x26), c.raises ? 11 : 10);
+        EXPECT_EQ(Peek8(u + kDataUseMark), c.raises ? 1u : 0u);
+        if (c.hit) {
+            ASSERT_EQ(Count(EffectChanceOnTarget_routine.address), 1u);
+            const auto chance = CallsTo(EffectChanceOnTarget_routine.address)[0];
+            EXPECT_EQ((std::vector<u32>{chance.r0, chance.r1, chance.r2}), (std::vector<u32>{user, user, 60}));
+        }
+    }
+}
+
+TEST_F(HitUserFollowupTest, Id110LowersTheUsersStageByTwo) {
+    Variable32(0x02327DCC, 1);
+    for (bool landed : {false, true}) {
+        hit = landed;
+        EXPECT_EQ(Handle(EffectHandler110_routine), landed ? 1u : 0u);
+        const std::vector<std::vector<u32>> lowered = {{user, user, 1, 2, 0, 0}};
+        EXPECT_EQ(Args(kLower24, 2), landed ? lowered : std::vector<std::vector<u32>>{});
+    }
+}
+
+TEST_F(HitUserFollowupTest, PointsLossMembersTakeAnEighthOfTheCappedMaximum) {
+    Plant32(0x02328008, 64); // EffectHandler116's cap
+    Plant32(0x023289F4, 96); // EffectHandler140's
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        s32 bonus, base;
+        bool spared;
+        u32 loss; // 0: none
+    } cases[] = {
+        {"116 max 7", EffectHandler116_routine, 0, 7, false, 1},
+        {"116 max 40", EffectHandler116_routine, 0, 40, false, 5},
+        {"116 max 50 + 30 over its cap", EffectHandler116_routine, 50, 30, false, 8},
+        {"140 max 50 + 30 within its cap", EffectHandler140_routine, 50, 30, false, 10},
+        {"140 max 100 over its cap", EffectHandler140_routine, 60, 40, false, 12},
+        {"140 max -9", EffectHandler140_routine, -29, 20, false, 0xFFFFFFFF},
+        {"116 condition 7", EffectHandler116_routine, 0, 40, true, 0},
+        {"140 condition 7", EffectHandler140_routine, 0, 40, true, 0},
+    };
+    Entry(0x1E3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
+        Put16(u + kDataBaseMax, static_cast<u32>(c.base));
+        Condition(user, 7, c.spared);
+        EXPECT_EQ(Handle(c.handler), 1u);
+        ASSERT_EQ(losses.size(), c.spared ? 0u : 1u);
+        if (!c.spared) {
+            EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1E3, 0, 0x23C, 0x14, 1, 0}));
+        }
+    }
+    // A miss: 0 and no loss.
+    Condition(user, 7, false);
+    hit = false;
+    for (auto handler : {EffectHandler116_routine, EffectHandler140_routine}) {
+        EXPECT_EQ(Handle(handler), 0u);
+        EXPECT_TRUE(losses.empty());
+    }
+}
+
+TEST_F(HitUserFollowupTest, Id116EndsWith0WhenItsUserIsGoneAfterTheHitAnd140With1) {
+    Plant32(user + kEntKind, 0);
+    EXPECT_EQ(Handle(EffectHandler116_routine), 0u);
+    EXPECT_TRUE(losses.empty());
+    EXPECT_EQ(Args(HandlerEntityPresent_routine.address).size(), 1u);
+    EXPECT_EQ(Handle(EffectHandler140_routine), 1u) << "no presence test; the user's chance fails";
+    EXPECT_TRUE(losses.empty());
+}
+
+TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
+    const struct {
+        const char* name;
+        s32 dealt;
+        bool statBit, targetCondition, userBypass;
+        bool turned;
+        u32 amount;
+    } cases[] = {
+        {"1 gives 1", 1, false, false, false, false, 1},
+        {"9 gives 4", 9, false, false, false, false, 4},
+        {"9 doubled by the stat bit", 9, true, false, false, false, 8},
+        {"-6 still gives 1", -6, false, false, false, false, 1},
+        {"turned back by condition 58", 9, false, true, false, true, 4},
+        {"turned back, doubled", 9, true, true, false, true, 8},
+        {"condition 83 of the user overrides", 9, false, true, true, false, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        amount = c.dealt;
+        Plant32(u + kDataStatsBits + 8, c.statBit ? 1u << (87 - 64) : 0);
+        Condition(target, 58, c.targetCondition);
+        Condition(user, 83, c.userBypass);
+        Put16(u + kDataPoints, 20);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler135_routine, 0x3), 1u);
+        EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+        if (c.turned) {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 0x239}));
+            EXPECT_EQ(S16(u + kDataPoints), 20);
+        } else {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount)) << "regained by the real points change";
+            EXPECT_EQ(Args(AdjustEntityPoints_routine.address, 1),
+                      (std::vector<std::vector<u32>>{{user, user, c.amount, 0, 1}}));
+        }
+        // The condition is asked before the hit.
+        const auto order = CallOrder();
+        EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassedE_routine.address) -
+                      order.begin(),
+                  std::find(order.begin(), order.end(), kResolve) - order.begin());
+    }
+    // A second-side user gets no doubling from the bit.
+    Plant32(u + kDataStatsBits + 8, 1u << (87 - 64));
+    Condition(target, 58, false);
+    Condition(user, 83, false);
+    Put8(u + kDataSide, 1);
+    amount = 9;
+    Put16(u + kDataPoints, 20);
+    EXPECT_EQ(Handle(EffectHandler135_routine), 1u);
+    EXPECT_EQ(S16(u + kDataPoints), 24);
+    // A miss, and a user gone after the hit: 0, nothing regained, no mark.
+    Put8(u + kDataSide, 0);
+    for (bool gone : {false, true}) {
+        hit = gone; // a miss, or a hit after which the user is gone
+        Plant32(user + kEntKind, gone ? 0 : kKindActor);
+        Put16(u + kDataPoints, 20);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler135_routine), 0u) << gone;
+        EXPECT_EQ(S16(u + kDataPoints), 20);
+        EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+    }
+}
+
+TEST_F(HitUserFollowupTest, HandlerEntityPresentWantsAPointerAndAKindWord) {
+    const struct {
+        u32 entity, kind, result;
+    } cases[] = {{0, 0, 0}, {user, 0, 0}, {user, 1, 1}, {user, 2, 1}, {user, 3, 1}, {user, 0x80000000u, 1}};
+    for (const auto& c : cases) {
+        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
+        EXPECT_EQ(CallWith(HandlerEntityPresent_routine.address, {c.entity}).r0, c.result) << c.kind;
+    }
+}
+
+TEST_F(HitUserFollowupTest, TheBypassedConditionTestAsksTheUsersCondition83OnlyWhenItCanApply) {
+    const u32 other = Stand(5, 12, 10);
+    Actor(5);
+    const u32 kind2 = Stand(6, 13, 10);
+    Actor(6);
+    Plant32(kind2 + kEntKind, 2);
+    for (u32 e : {user, kind2}) Condition(e, 83);
+    Condition(target, 58);
+    Condition(user, 58);
+    const struct {
+        const char* name;
+        u32 user, target, flag;
+        bool result, asks83, asks58;
+    } cases[] = {
+        {"override", user, target, 1, false, true, false},
+        {"flag 0", user, target, 0, true, false, true},
+        {"user is the target", user, user, 1, true, false, true},
+        {"kind-2 user", kind2, target, 1, true, false, true},
+        {"null user", 0, target, 1, true, false, true},
+        {"user without 83", other, target, 1, true, true, true},
+        {"target without 58", other, kind2, 1, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedE_routine.address, {c.user, c.target, 58, c.flag}).r0 != 0,
+                  c.result);
+        std::vector<u32> asked;
+        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 58u), c.asks58 ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace handlers_hit_user_followup_test

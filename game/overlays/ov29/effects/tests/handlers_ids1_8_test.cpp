@@ -1,0 +1,194 @@
+// The handlers of ids 1 to 8 on the effect fixture: the real hit, the real
+// chance test and the real status setters and points change they lead to;
+// the stat drop, the +0xBD turns setter, the ground test of the tile and the
+// entry's class test answer by their contracts.
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+
+namespace handlers_ids1_8_test {
+namespace {
+using namespace effect_fixture;
+
+constexpr u32 kDrop = AdjustTargetHalfword28_routine.address, kTurns = SetStatusBD_Turns_routine.address,
+              kGround = TileTerrainCheck_routine.address, kClassB = EffectTargetCheckB_routine.address;
+
+class HandlersIds1To8Test : public EffectFixture {
+protected:
+    void SetUp() override {
+        EffectFixture::SetUp();
+        // AdjustTargetHalfword28(user, target, index 0 or 1, amount; stacked
+        // check flag byte, check argument byte).
+        Ov29Fake(kDrop, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], target);
+            EXPECT_LE(r[2], 1u) << "a stat index";
+        });
+        // SetStatusBD_Turns(user, target, turns, message flag).
+        Ov29Double(kTurns);
+        // TileTerrainCheck(tile) -> whether the tile's ground lets the user act.
+        Ov29Fake(kGround, [this](u32* r) {
+            EXPECT_EQ(r[0], Tile(kUserX, kUserY)) << "the tile under the user";
+            return groundOpen ? 1u : 0u;
+        });
+        // EffectTargetCheckB(entity, entry) -> nonzero clears the class flag.
+        Ov29Fake(kClassB, [this](u32* r) {
+            EXPECT_EQ(r[0], user);
+            EXPECT_EQ(r[1], entry);
+            return classB;
+        });
+    }
+    bool groundOpen = true;
+    u32 classB = 0;
+};
+
+TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
+    const u32 percent = PlantPool(0x02325E5C, 4), index = PlantPool(0x02325E60, 4);
+    Put16(percent, 30);
+    Plant32(index, 1);
+    const struct {
+        bool hit;
+        u32 draw, result, drops, draws;
+    } cases[] = {{true, 29, 1, 1, 1}, {true, 30, 1, 0, 1}, {false, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        EXPECT_EQ(RunHandler(EffectHandler1_routine, 0), c.result) << c.hit << " " << c.draw;
+        EXPECT_EQ(DrawsTaken(), c.draws);
+        ASSERT_EQ(CallsTo(kDrop).size(), c.drops) << c.hit << " " << c.draw;
+        if (c.drops) {
+            const auto d = CallsTo(kDrop)[0];
+            EXPECT_EQ(d.r2, 1u) << "the index global";
+            EXPECT_EQ(d.r3, 1u) << "one stage";
+            EXPECT_EQ(d.stack[0] & 0xFF, 1u) << "checked";
+            EXPECT_EQ(d.stack[1] & 0xFF, 0u);
+        }
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, 0x100u);
+    }
+}
+
+TEST_F(HandlersIds1To8Test, Id2TakesThePowerOfTheRunningCounterAndFlagsAMiss) {
+    const u32 counter = PlantPool(0x02325EB8, 4), flag = PlantPool(0x02325EC0, 4);
+    const u32 table = kScratch + 0x100;
+    Plant32(0x02325EBC, table);
+    const u32 powers[] = {0x80, 0x100, 0x200, 0x300};
+    for (u32 i = 0; i < 4; i++) Plant32(table + 4 * i, powers[i]);
+    const bool hits[] = {true, false, true, true};
+    for (u32 i = 0; i < 4; i++) {
+        hit = hits[i];
+        EXPECT_EQ(RunHandler(EffectHandler2_routine, 0), hits[i] ? 1u : 0u) << i;
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, powers[i]) << i;
+        EXPECT_EQ(Peek32(counter), i + 1) << "moved on after hit and miss alike";
+        EXPECT_EQ(Peek8(flag), i >= 1 ? 1u : 0u) << i << ": a miss flags, nothing clears";
+    }
+}
+
+TEST_F(HandlersIds1To8Test, Ids3To5SetTheirBDStatusForTheRolledTurns) {
+    const u32 t = Data(target);
+    // Id 3: value 4 for the roll plus one, through SetStatusBD_C.
+    Rate(0x02325EFC, 0, 3, 9);
+    PlantDraws({{6, 2}});
+    EXPECT_EQ(RunHandler(EffectHandler3_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataStatusBD), 4u);
+    EXPECT_EQ(Peek8(t + kDataStatusBE), 6u) << "3 + 2, plus one";
+    // Already set: reported, and still 1.
+    EXPECT_EQ(RunHandler(EffectHandler3_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataStatusBE), 6u) << "the new roll is not stored";
+    EXPECT_FALSE(lines.empty());
+    // Id 5: value 3 for the roll, through SetStatusBD_B.
+    Put8(t + kDataStatusBD, 0);
+    Rate(0x02325F70, 1, 5, 5);
+    EXPECT_EQ(RunHandler(EffectHandler5_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataStatusBD), 3u);
+    EXPECT_EQ(Peek8(t + kDataStatusBE), 5u);
+    // Id 4: the roll with the message flag to the +0xBD turns setter.
+    Rate(0x02325F38, 2, 7, 7);
+    EXPECT_EQ(RunHandler(EffectHandler4_routine), 1u);
+    ASSERT_EQ(CallsTo(kTurns).size(), 1u);
+    const auto c = CallsTo(kTurns)[0];
+    EXPECT_EQ(c.r0, user);
+    EXPECT_EQ(c.r1, target);
+    EXPECT_EQ(c.r2, 7u);
+    EXPECT_EQ(c.r3, 1u);
+    EXPECT_TRUE(resolves.empty()) << "no hit";
+}
+
+TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
+    const u32 table = kScratch + 0x200;
+    Plant32(0x02325FB0, table);
+    const s32 amounts[] = {3, 8, 15};
+    for (u32 k = 0; k < 3; k++) Put16(table + 2 * k, static_cast<u32>(amounts[k]));
+    const u32 t = Data(target);
+    const struct {
+        u32 tile;
+        bool hidden;
+        s32 gain;
+    } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
+    for (const auto& c : cases) {
+        SetMs8(kMsEventByteCD38, c.tile);
+        Condition(user, 0x6F, c.hidden);
+        Put16(t + kDataPoints, 20);
+        EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
+        EXPECT_EQ(S16(t + kDataPoints), 20 + c.gain) << c.tile << (c.hidden ? " hidden" : "");
+        ASSERT_EQ(CallsTo(kTileClass).size(), 1u);
+        EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's code";
+    }
+    // Up to the maximum only.
+    Put16(t + kDataPoints, 38);
+    EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
+    EXPECT_EQ(S16(t + kDataPoints), 40);
+}
+
+TEST_F(HandlersIds1To8Test, Id7SetsStatusD5To13AndAnswersOneEitherWay) {
+    Rate(0x02319618, 3, 4, 4);
+    PlantIds({0x0231961C, 0x02319620});
+    for (u32 pass : {0u, 1u}) {
+        EXPECT_EQ(RunHandler(EffectHandler7_routine, 0x55 + pass), 1u);
+        EXPECT_EQ(Peek8(Data(target) + kDataStatusD5), 13u);
+        EXPECT_EQ(Logged(), std::vector<u32>{pass == 0 ? 0x961Cu : 0x9620u}) << "set, then already set";
+    }
+}
+
+TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
+    const u32 u = Data(user), tile = Tile(kUserX, kUserY);
+    Plant32(0x0232607C, 0x607C);
+    const u32 power = PlantPool(0x02326080, 4);
+    Plant32(power, 0x180);
+    Plant32(0x02326084, 0x6084);
+    // Ground the user cannot act from: the message, nothing else.
+    const struct {
+        bool open;
+        u32 terrain;
+    } refused[] = {{false, 1}, {true, 0}, {true, 2}, {true, 3}};
+    for (const auto& c : refused) {
+        groundOpen = c.open;
+        Put16(tile + kTrFlags, 0x100 | c.terrain);
+        EXPECT_EQ(RunHandler(EffectHandler8_routine), 0u) << c.open << " " << c.terrain;
+        EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
+        EXPECT_TRUE(resolves.empty());
+        EXPECT_TRUE(CallsTo(kClassB).empty());
+    }
+    groundOpen = true;
+    Put16(tile + kTrFlags, 0x100 | 1);
+    // The class test passes: a hit at the global's power ends +0xD2, even after a miss.
+    classB = 1;
+    for (bool landed : {true, false}) {
+        hit = landed;
+        Put8(u + kDataStatusD2, 3);
+        EXPECT_EQ(RunHandler(EffectHandler8_routine, 7), 1u) << landed;
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, 0x180u);
+        EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went on";
+        EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
+    }
+    // Otherwise status +0xD2 value 10 on the user, with the text by id.
+    classB = 0;
+    Put8(u + kDataStatusD2, 0);
+    EXPECT_EQ(RunHandler(EffectHandler8_routine), 1u);
+    EXPECT_TRUE(resolves.empty());
+    EXPECT_EQ(Peek8(u + kDataStatusD2), 10u);
+    EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u);
+}
+
+} // namespace
+} // namespace handlers_ids1_8_test

@@ -1,0 +1,231 @@
+// The point, field and status handlers without the hit, on the real points
+// changes, status clear, count refill, stage and stack routines, the log's
+// mute byte and the mode's random stream: the refusal on the user itself,
+// the order of the steps, the kind byte pair repaired by 509 (the action
+// tile's value answering by its contract), the restore of 423 with the log
+// muted, and the random pick of 492 among the stages still below the top.
+#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+
+namespace handlers_points_fields_test {
+namespace {
+using namespace nohit_fixture;
+
+constexpr u32 kPoints = AdjustEntityPoints_routine.address, kClear = ApplyStatusSetterA_routine.address,
+              kRefill = RefillDefInstCounts_routine.address, kQuiet = AddCurrentPoints_routine.address,
+              kMute = SetLogMuteA_routine.address, kRaise24 = RaiseTargetHalfword24_routine.address,
+              kRaise28 = RaiseTargetHalfword28_routine.address;
+constexpr u32 kCandidates = 0x02266000, kTilePoints = 0x02266100;
+
+class PointsFieldsTest : public NoHitFixture {
+protected:
+    void SetUp() override {
+        NoHitFixture::SetUp();
+        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
+                 {AdjustEntityPoints_routine, &AdjustEntityPoints},
+                 {ApplyStatusSetterA_routine, &ApplyStatusSetterA},
+                 {RefillDefInstCounts_routine, &RefillDefInstCounts},
+                 {AddCurrentPoints_routine, &AddCurrentPoints},
+                 {RaiseTargetHalfword24_routine, &RaiseTargetHalfword24},
+                 {RaiseTargetHalfword28_routine, &RaiseTargetHalfword28},
+                 {StatusSetterForward_routine, &StatusSetterForward},
+                 {SetStatusF5To1_routine, &SetStatusF5To1},
+                 {ResetTargetHalfword2C_routine, &ResetTargetHalfword2C},
+                 {StreamRandBelow_routine, &StreamRandBelow},
+                 {LogMessageIfSeen_routine, &LogMessageIfSeen}})
+            Real(routine, native);
+        Ov29Through(kMute, &SetLogMuteA, [this](u32* r) { mutes.push_back(r[0]); });
+        // The definitions' counts behind DefInstCount's words: no bonuses.
+        Plant32(0x02013AC0, kDefDesc);
+        for (u32 i = 0; i < 3; i++) Plant32(0x02013AC4 + 4 * i, kDefDesc + 0x20);
+        PlantVariable(0x0232D3FC, 0xFFEC); // -20
+        PlantVariable(0x0232D2E4, 25);
+        PlantVariable(0x0232E3C8, 30);
+        Plant32(0x0232E3CC, 2);
+        Plant32(0x0232E808, 7);
+        PlantVariable(0x0232DC4C, 0);
+        PlantVariable(0x0232DC50, 1);
+        PlantVariable(0x0232E2B0, 0);
+        PlantVariable(0x0232E2B4, 1);
+        PlantVariable(0x0232E730, 1);
+        Plant32(0x0232DC44, kCandidates);
+        Fill(kCandidates, 16, 0x77); // only the entries written are read
+        Plant32(0x0232E07C, kTilePoints);
+        PlantTexts({0x0232DC48, 0x0232E080});
+        Forget();
+    }
+    std::vector<u32> mutes;
+};
+
+TEST_F(PointsFieldsTest, PointsOfTheGameData) {
+    EXPECT_EQ(Run(EffectHandler449_routine), 1u);
+    EXPECT_EQ(Args(AdjustEntityPoints_routine, 1), (std::vector<std::vector<u32>>{{user, target, 0xFFFFFFEC, 0, 1}}));
+}
+
+TEST_F(PointsFieldsTest, PointsAndAClearOfStatusesButNotOnTheUserItself) {
+    const struct {
+        fen::Routine handler;
+        u32 amount;
+        bool refills;
+    } cases[] = {{EffectHandler439_routine, 25, false}, {Ov29EffectHandler_0232E368_routine, 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        Forget();
+        EXPECT_EQ(RunAs(c.handler, user, user), 0u);
+        EXPECT_TRUE(CallOrder().empty()) << "nothing changed";
+
+        Put8(t + kDataStatusD0, 2); // a status for the clear to take
+        Forget();
+        EXPECT_EQ(Run(c.handler), 1u);
+        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
+                  (std::vector<std::vector<u32>>{{user, target, c.amount, 0, 1}}));
+        EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
+        EXPECT_EQ(Peek8(t + kDataStatusD0), 0u) << "cleared by the real clear";
+        if (c.refills) {
+            EXPECT_EQ(Args(RefillDefInstCounts_routine), (std::vector<std::vector<u32>>{{user, target, 2, 0}}));
+            EXPECT_EQ(OrderOf({kPoints, kRefill, kClear}), (std::vector<u32>{kPoints, kRefill, kClear}));
+        } else {
+            EXPECT_TRUE(CallsTo(kRefill).empty());
+            EXPECT_EQ(OrderOf({kPoints, kClear}), (std::vector<u32>{kPoints, kClear}));
+        }
+    }
+}
+
+TEST_F(PointsFieldsTest, TheActionTilesPointsAndTheKindBytePairRepaired) {
+    const s32 points[] = {4, -9, 0, 12};
+    for (u32 k = 0; k < 4; k++) Put16(kTilePoints + 2 * k, static_cast<u32>(points[k]));
+    const struct {
+        const char* name;
+        u32 tile, pair0, pair1, replaced;
+        u32 after0, after1, saved0, saved1;
+        bool message;
+    } cases[] = {
+        {"both reset", 1, 10, 10, 0, 0, 0, 10, 10, true},
+        {"the second reset", 3, 5, 10, 0, 5, 0, 5, 10, true},
+        {"neither, nothing replaced", 0, 5, 6, 0, 5, 6, 0, 0, false},
+        {"neither, replaced earlier", 2, 5, 6, 1, 5, 6, 5, 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ov29Fake(AmbientIndexFor_routine.address, [&c](u32*) { return c.tile; });
+        Put8(u + kDataKindBytes, c.pair0);
+        Put8(u + kDataKindBytes + 1, c.pair1);
+        Put8(u + kDataPairReplaced, c.replaced);
+        Put8(u + kDataSavedPair, 0x33);
+        Put8(u + kDataSavedPair + 1, 0x44);
+        Forget();
+        EXPECT_EQ(Run(EffectHandler509_routine), 1u);
+        EXPECT_EQ(CallsTo(AmbientIndexFor_routine.address).at(0).r0, user);
+        EXPECT_EQ(Args(AdjustEntityPoints_routine, 1),
+                  (std::vector<std::vector<u32>>{{user, target, static_cast<u32>(points[c.tile]), 0, 1}}));
+        EXPECT_EQ((std::vector<u32>{Peek8(u + kDataKindBytes), Peek8(u + kDataKindBytes + 1),
+                                    Peek8(u + kDataSavedPair), Peek8(u + kDataSavedPair + 1)}),
+                  (std::vector<u32>{c.after0, c.after1, c.saved0, c.saved1}));
+        EXPECT_EQ(Peek8(u + kDataPairReplaced), c.replaced || c.pair0 == 10 || c.pair1 == 10 ? 1u : 0u);
+        const std::vector<u32> logged = Texts();
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), TextOf(0x0232E080)), c.message ? 1 : 0);
+        if (c.message) {
+            const auto name = Args(FormatEntityName_routine);
+            ASSERT_FALSE(name.empty());
+            EXPECT_EQ((std::vector<u32>{name.back()[0], name.back()[1], name.back()[2]}),
+                      (std::vector<u32>{0, user, 0}));
+            EXPECT_EQ(Args(LogMessageIfSeen_routine).back()[0], user);
+        }
+    }
+}
+
+TEST_F(PointsFieldsTest, TheRestoreRunsWithTheLogMuted) {
+    Put16(t + kDataHalf146, 1);
+    Put16(t + kDataHalf148, 2);
+    Put16(t + kDataHalf14A, 0x8003);
+    Put16(t + kDataHalf14C, 999);
+    Put16(t + kDataPoints, 5);
+    Put16(t + kDataBaseMax, 50);
+    Plant32(0x023152E0, 999); // the points' cap
+    u32 muteAtClear = 0xFF;
+    Ov29Through(kClear, &ApplyStatusSetterA, [&](u32*) { muteAtClear = Peek8(kSecond + ov29::kSsMuteA); });
+    EXPECT_EQ(Run(EffectHandler423_routine), 1u);
+    EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
+    EXPECT_EQ(muteAtClear, 1u);
+    EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u);
+    EXPECT_EQ(Args(ApplyStatusSetterA_routine), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+    const auto quiet = Args(AddCurrentPoints_routine);
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{quiet[0][0], quiet[0][1], quiet[0][2]}), (std::vector<u32>{user, target, 7}));
+    EXPECT_EQ(Args(RefillDefInstCounts_routine), (std::vector<std::vector<u32>>{{user, target, 7, 1}}));
+    EXPECT_EQ(OrderOf({kMute, kClear, kQuiet, kRefill}), (std::vector<u32>{kMute, kClear, kQuiet, kRefill, kMute}));
+    EXPECT_EQ((std::vector<u32>{Peek16(t + kDataHalf146), Peek16(t + kDataHalf148)}),
+              (std::vector<u32>{0x8003, 999}));
+    EXPECT_EQ(S16(t + kDataPoints), 12) << "AddCurrentPoints raised them";
+}
+
+TEST_F(PointsFieldsTest, OneStageStillBelowTheTopRaisedAtRandom) {
+    const auto stages = [this](s32 a, s32 b, s32 c, s32 d) {
+        const s32 v[] = {a, b, c, d};
+        for (u32 i = 0; i < 4; i++) Put16(t + 0x24 + 2 * i, static_cast<u32>(v[i]));
+    };
+    // All four at the top: the name and the message, no raise.
+    stages(20, 20, 25, 20);
+    EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+    EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232DC48)});
+    EXPECT_TRUE(CallsTo(kRaise24).empty() && CallsTo(kRaise28).empty());
+    EXPECT_TRUE(CallsTo(StreamRandBelow_routine.address).empty());
+    const auto name = Args(FormatEntityName_routine).at(0);
+    EXPECT_EQ((std::vector<u32>{name[0], name[1], name[2]}), (std::vector<u32>{0, target, 0}));
+
+    // Each field alone below the top is the one raised: +0x24 pair by word
+    // A and B, then the +0x28 pair by the same words, all by 2.
+    const struct {
+        u32 field;
+        u32 raise, index;
+    } alone[] = {{0, kRaise24, 0}, {1, kRaise24, 1}, {2, kRaise28, 0}, {3, kRaise28, 1}};
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.field);
+        stages(20, 20, 20, 20);
+        Put16(t + 0x24 + 2 * c.field, static_cast<u32>(-5));
+        Forget();
+        EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+        EXPECT_EQ(Args(StreamRandBelow_routine)[0][0], 1u);
+        EXPECT_EQ(CallsTo(c.raise == kRaise24 ? kRaise28 : kRaise24).size(), 0u);
+        const auto raised = Args(c.raise == kRaise24 ? RaiseTargetHalfword24_routine : RaiseTargetHalfword28_routine);
+        EXPECT_EQ(raised, (std::vector<std::vector<u32>>{{user, target, c.index, 2}}));
+        EXPECT_EQ(S16(t + 0x24 + 2 * c.field), -3);
+    }
+
+    // Candidates 0, 1 and 3: a draw of 2 of 3 picks field 3.
+    stages(10, 19, 20, 0);
+    PlantDraws({{3, 2}});
+    Forget();
+    EXPECT_EQ(Run(EffectHandler492_routine), 1u);
+    EXPECT_EQ(Args(StreamRandBelow_routine)[0][0], 3u);
+    EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
+    EXPECT_EQ(S16(t + 0x2A), 2);
+}
+
+TEST_F(PointsFieldsTest, ShortPairsOfStageAndStatusRoutines) {
+    EXPECT_EQ(Run(Ov29EffectHandler_0232E274_routine), 1u);
+    EXPECT_EQ(Args(RaiseTargetHalfword28_routine),
+              (std::vector<std::vector<u32>>{{user, target, 0, 1}, {user, target, 1, 1}}));
+    EXPECT_EQ((std::vector<s32>{S16(t + 0x28), S16(t + 0x2A)}), (std::vector<s32>{11, 11}));
+
+    Forget();
+    EXPECT_EQ(Run(Ov29EffectHandler_0232E6E0_routine), 1u);
+    EXPECT_EQ(Args(StatusSetterForward_routine),
+              (std::vector<std::vector<u32>>{{user, target, 0, 0}, {user, target, 0, 1}}));
+
+    Forget();
+    EXPECT_EQ(Run(Ov29EffectHandler_0232E714_routine), 1u);
+    EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, 1, 2}}));
+    EXPECT_EQ(S16(t + 0x26), 12);
+
+    Forget();
+    Put16(t + 0x2E, 4);
+    EXPECT_EQ(Run(Ov29EffectHandler_0232E3D0_routine), 1u);
+    const auto f5 = Args(SetStatusF5To1_routine);
+    ASSERT_EQ(f5.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{f5[0][0], f5[0][1], f5[0][2]}), (std::vector<u32>{user, target, 0}));
+    EXPECT_EQ(Args(ResetTargetHalfword2C_routine), (std::vector<std::vector<u32>>{{user, target, 1, 1}}));
+    EXPECT_EQ(S16(t + 0x2E), 10) << "the stage back to neutral";
+}
+
+} // namespace
+} // namespace handlers_points_fields_test

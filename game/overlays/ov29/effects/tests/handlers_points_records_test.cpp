@@ -1,0 +1,278 @@
+// The handlers with logic of their own: the event counters posted with the
+// event script by its contract, the shared points with the real names and
+// log, the carried records' flags and counts with the real name line of a
+// definition instance, the +0x30 test run for real in front of a status or
+// a mark, and the drain of ids 76 through the real hit, chance, points
+// change and anonymous record.
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace handlers_points_records_test {
+namespace {
+using namespace hit_followup_fixture;
+
+constexpr u32 kDataCounter30 = 0x30;
+
+class PointsRecordsTest : public HitFollowupFixture {
+protected:
+    static constexpr u32 kStyle = 0x02284400, kFormat = 0x02284420;
+
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        u = Data(user);
+        t = Data(target);
+        // The name line of a definition instance: layout 0 ("%s%s", the name
+        // text of 8174 + id and no extra text) into text buffer 0.
+        Plant32(0x02013738, kStyle);
+        Fill(kStyle, 16, 0);
+        PlantString(kFormat, "%s%s");
+        Plant32(0x02013740, kFormat);
+        Plant32(0x02024FE4, kTextRecords);
+        Plant32(0x02013AC0, kDefDesc); // the definitions' counts
+        Put8(Def(352) + 8, 3);
+        Real(DefInstNameToSlot_routine, &DefInstNameToSlot);
+    }
+    // The record of target slot k (0..3) with flag byte `flags` and id `id`.
+    u32 Record(u32 k, u32 flags, u32 id, u32 count = 5) {
+        const u32 at = t + kDataObjects + 8 * k;
+        Put8(at, flags);
+        Put16(at + 4, id);
+        Put8(at + 6, count);
+        return at;
+    }
+    u32 u = 0, t = 0;
+};
+
+TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 valuePool, modeStatePool, textPool, counter, otherCounter;
+    } members[] = {{"12", EffectHandler12_routine, 0x02326120, 0x02326124, 0x02326128, 0xCD42, 0xCD44},
+                   {"14", EffectHandler14_routine, 0x0232617C, 0x02326180, 0x02326184, 0xCD44, 0xCD42}};
+    for (const auto& m : members) {
+        Variable16(m.valuePool, -5);
+        Plant32(m.modeStatePool, kModeStatePointerWord);
+        Plant32(m.textPool, m.textPool & 0xFFFF);
+        for (u32 changed : {1u, 0u}) {
+            SCOPED_TRACE(testing::Message() << m.name << " changed " << changed);
+            scriptChanged = changed;
+            SetMs16(m.counter, 9);
+            SetMs16(m.otherCounter, 9);
+            EXPECT_EQ(Handle(m.handler), 1u);
+            EXPECT_EQ(Ms16(m.counter), 0xFFFBu);
+            EXPECT_EQ(Ms16(m.otherCounter), 9u);
+            const auto script = Args(kEventScript);
+            ASSERT_EQ(script.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{script[0][0], script[0][1], script[0][2]}),
+                      (std::vector<u32>{1, 0, kModeStateBlock + 0xCD00}));
+            EXPECT_EQ(Logged(), changed ? std::vector<u32>{} : std::vector<u32>{m.textPool & 0xFFFF});
+            EXPECT_TRUE(resolves.empty()) << "no hit";
+        }
+    }
+}
+
+TEST_F(PointsRecordsTest, Id21SharesThePointsEvenlyWithinEachMaximum) {
+    Plant32(0x02326404, 0x6404);
+    const struct {
+        s32 userPoints, targetPoints, userMax, targetMax;
+        u32 cap;
+        s32 userAfter, targetAfter;
+    } cases[] = {
+        {7, 0, 40, 40, 999, 3, 3}, {-3, 0, 40, 40, 999, -1, -1},  {0, 7, 2, 40, 999, 2, 3},
+        {9, 9, 40, 40, 5, 5, 5},   {30, 11, 40, 40, 999, 20, 20}, {-7, -8, 40, 40, 999, -7, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.userPoints << " and " << c.targetPoints);
+        Put16(u + kDataPoints, static_cast<u32>(c.userPoints));
+        Put16(t + kDataPoints, static_cast<u32>(c.targetPoints));
+        Put16(u + kDataBaseMax, static_cast<u32>(c.userMax));
+        Put16(t + kDataBaseMax, static_cast<u32>(c.targetMax));
+        Plant32(0x02326400, c.cap);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler21_routine), 1u);
+        EXPECT_EQ(S16(u + kDataPoints), c.userAfter);
+        EXPECT_EQ(S16(t + kDataPoints), c.targetAfter);
+        EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+        EXPECT_EQ(Logged(), std::vector<u32>{0x6404});
+        EXPECT_TRUE(resolves.empty());
+    }
+    const auto names = Args(kName);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{0, user, 0}));
+    EXPECT_EQ((std::vector<u32>{names[1][0], names[1][1], names[1][2]}), (std::vector<u32>{1, target, 0}));
+    Put8(u + kDataUseMark, 2);
+    Handle(EffectHandler21_routine);
+    EXPECT_EQ(Peek8(u + kDataUseMark), 2u) << "a mark already made stays";
+}
+
+TEST_F(PointsRecordsTest, Id22TurnsBit5OfTheRecordsWithBit4AndDropsItWithout) {
+    PlantIds({0x02326548, 0x0232654C});
+    const u32 fifth = t + kDataFifthAction;
+    // Flags before -> after: present with 4 -> 4 and 5, present with 5 alone
+    // -> none, both or neither or absent -> unchanged.
+    const u32 a = Record(0, 0x11, 5), b = Record(1, 0x21, 6), c = Record(2, 0x31, 7), d = Record(3, 0x10, 8);
+    Put8(fifth, 0x10);
+    Put8(t + kDataStatusD2, 1);
+    EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
+    EXPECT_EQ(Peek8(a), 0x31u);
+    EXPECT_EQ(Peek8(b), 0x01u);
+    EXPECT_EQ(Peek8(c), 0x31u);
+    EXPECT_EQ(Peek8(d), 0x10u) << "bit 0 clear: skipped";
+    EXPECT_EQ(Peek8(fifth), 0x30u) << "the fifth byte has no bit 0 test";
+    EXPECT_EQ(Logged(), (std::vector<u32>{0x6548, 0x6548}));
+    EXPECT_EQ(Peek8(t + kDataStatusD2), 0u) << "+0xD2 value 1 ended";
+    // The names: the record's own, then the stand-in of id 352 for the fifth.
+    const auto named = Args(DefInstNameToSlot_routine.address);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_EQ(named[0][1], 0u);
+    EXPECT_EQ(named[0][2], a);
+    EXPECT_EQ(named[0][3], 0u);
+    EXPECT_EQ(Peek8(named[1][2]), 5u) << "a fresh instance";
+    EXPECT_EQ(Peek16(named[1][2] + 4), 352u);
+    EXPECT_EQ(Peek8(named[1][2] + 6), 3u) << "its count from the definition";
+    EXPECT_EQ(fentest::GuestString(TextRecord(0)), "T8526") << "the last name in slot 0";
+    // Nothing to turn: the other message and 0; +0xD2 stays; a fifth byte
+    // with bit 5 alone loses it.
+    Put8(fifth, 0x20);
+    for (u32 k = 0; k < 4; k++) Record(k, 0x31, 5);
+    Put8(t + kDataStatusD2, 1);
+    Forget();
+    EXPECT_EQ(Handle(EffectHandler22_routine), 0u);
+    EXPECT_EQ(Peek8(fifth), 0x00u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x654C});
+    EXPECT_EQ(Peek8(t + kDataStatusD2), 1u);
+    // A turn with +0xD2 at another value leaves it.
+    Record(0, 0x11, 5);
+    Put8(t + kDataStatusD2, 2);
+    EXPECT_EQ(Handle(EffectHandler22_routine), 1u);
+    EXPECT_EQ(Peek8(t + kDataStatusD2), 2u);
+}
+
+TEST_F(PointsRecordsTest, Id35EmptiesTheCountsOfTheRecordsWithBits0And4) {
+    PlantIds({0x023268B4, 0x023268B8});
+    const u32 a = Record(0, 0x11, 5), b = Record(1, 0x01, 6), c = Record(2, 0x10, 7), d = Record(3, 0x31, 8);
+    Put8(t + kDataFifthAction, 0x11);
+    Put8(t + kDataFifthAction + 6, 4);
+    EXPECT_EQ(Handle(EffectHandler35_routine), 1u);
+    EXPECT_EQ(Peek8(a + 6), 0u);
+    EXPECT_EQ(Peek8(b + 6), 5u);
+    EXPECT_EQ(Peek8(c + 6), 5u);
+    EXPECT_EQ(Peek8(d + 6), 0u);
+    EXPECT_EQ(Peek8(t + kDataFifthAction + 6), 4u) << "the fifth record is not looked at";
+    EXPECT_EQ(Logged(), std::vector<u32>{0x68B4});
+    const auto names = Args(kName);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{names[0][0], names[0][1], names[0][2]}), (std::vector<u32>{1, target, 0}));
+    for (u32 k = 0; k < 4; k++) Record(k, 0x01, 5);
+    EXPECT_EQ(Handle(EffectHandler35_routine), 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x68B8});
+}
+
+TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) {
+    PlantIds({0x02326BB8, 0x02326BBC});
+    const struct {
+        const char* name;
+        bool userIgnores, targetHas72;
+        s32 counter;
+        u32 marked;
+        bool status;
+        std::vector<u32> messages;
+        u32 markAfter;
+    } cases[] = {
+        {"the user's condition 107", true, true, 2, 0, true, {}, 0},
+        {"no condition 72", false, false, 2, 0, true, {}, 0},
+        {"counter 2", false, true, 2, 0, false, {0x6BB8}, 1},
+        {"counter 9", false, true, 9, 0, false, {0x6BB8}, 1},
+        {"counter 1", false, true, 1, 0, false, {0x6BBC}, 1},
+        {"counter -3", false, true, -3, 0, false, {0x6BBC}, 1},
+        {"already marked", false, true, 2, 4, false, {}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Condition(user, 107, c.userIgnores);
+        Condition(target, 72, c.targetHas72);
+        Put16(t + kDataCounter30, static_cast<u32>(c.counter));
+        Put8(t + kDataByte15C, c.marked);
+        EXPECT_EQ(Handle(EffectHandler47_routine), 1u);
+        EXPECT_EQ(Peek8(t + kDataByte15C), c.markAfter);
+        const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
+        EXPECT_EQ(Args(kSetterBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
+        EXPECT_EQ(Logged(), c.messages);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(Args(kName).back()[1], target);
+        }
+    }
+}
+
+TEST_F(PointsRecordsTest, Id76ReturnsHalfTheHitToTheUserOrTurnsItBack) {
+    Plant32(0x02326404, 0x6404);
+    const struct {
+        const char* name;
+        s32 dealt;
+        bool statBit, userBypass, targetCondition;
+        u32 userSide;
+        bool turned;
+        u32 amount;
+    } cases[] = {
+        {"10 gives 5", 10, false, false, false, 0, false, 5},
+        {"1 gives 1", 1, false, false, false, 0, false, 1},
+        {"-4 gives 1", -4, false, false, false, 0, false, 1},
+        {"doubled by the stat bit", 10, true, false, false, 0, false, 10},
+        {"no doubling on side 1", 10, true, false, false, 1, false, 5},
+        {"turned back by condition 58", 10, false, false, true, 0, true, 5},
+        {"turned back, not doubled", 10, true, false, true, 0, true, 5},
+        {"the user's condition 83 also turns it", 10, false, true, false, 0, true, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        amount = c.dealt;
+        Plant32(u + kDataStatsBits + 8, c.statBit ? 1u << (87 - 64) : 0);
+        Condition(user, 83, c.userBypass);
+        Condition(target, 58, c.targetCondition);
+        Put8(u + kDataSide, c.userSide);
+        Put16(u + kDataPoints, 20);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler76_routine, 0x6), 1u);
+        EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+        if (c.turned) {
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
+            EXPECT_EQ(S16(u + kDataPoints), 20);
+        } else {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount));
+        }
+    }
+    // On itself the user's own condition 58 decides, 83 is not asked.
+    Condition(user, 83, true);
+    Condition(target, 58, false);
+    Put8(u + kDataSide, 0);
+    Plant32(u + kDataStatsBits + 8, 0);
+    amount = 10;
+    for (bool own58 : {false, true}) {
+        Condition(user, 58, own58);
+        Put16(u + kDataPoints, 20);
+        losses.clear();
+        records.clear();
+        Forget();
+        resolves.clear();
+        applies.clear();
+        EXPECT_EQ(CallWith(EffectHandler76_routine.address, {user, user, entry, 0}).r0, 1u);
+        EXPECT_EQ(records.size(), own58 ? 1u : 0u);
+        EXPECT_EQ(S16(u + kDataPoints), own58 ? 20 : 25);
+        for (const auto& call : CallsTo(kConditionTest)) EXPECT_NE(call.r1, 83u);
+    }
+    // A miss: 0, no mark, nothing returned.
+    hit = false;
+    Condition(user, 58, false);
+    Put16(u + kDataPoints, 20);
+    Put8(u + kDataUseMark, 0);
+    EXPECT_EQ(Handle(EffectHandler76_routine), 0u);
+    EXPECT_EQ(S16(u + kDataPoints), 20);
+    EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+    EXPECT_TRUE(records.empty());
+}
+
+} // namespace
+} // namespace handlers_points_records_test

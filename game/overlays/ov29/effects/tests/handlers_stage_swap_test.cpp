@@ -1,0 +1,114 @@
+// The stage copy, the trait swap and the tile-state counter on two
+// entities: the copy takes any value as it is, the swap's two gates and
+// their messages, the mark on the user, the status checks after the swap in
+// their order, and the counter with the tile state's re-evaluation (no
+// translation: doubled by its contract) and the message when it stays.
+#include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
+
+namespace handlers_stage_swap_test {
+namespace {
+using namespace direct_handler_fixture;
+
+constexpr u32 kTraitClear = ClearStatusesByTraitsB_routine.address, kEventScript = AmbientTurnUpdate_routine.address;
+
+class StageSwapTest : public DirectHandlerFixture {
+protected:
+    void SetUp() override {
+        DirectHandlerFixture::SetUp();
+        for (u32 pool : {0x02327F30u, 0x02328784u, 0x02328788u, 0x02328790u, 0x02328A50u})
+            Plant32(pool, pool & 0xFFFF);
+    }
+};
+
+TEST_F(StageSwapTest, TargetStagesAndFactorsCopiedAsTheyAre) {
+    const u32 stages[6] = {0xFFFB, 300, 0, 20, 7, 0x8000};
+    const u32 factors[4] = {0x80000000, 2, 0xFFFFFFFF, 0x100};
+    for (u32 i = 0; i < 6; i++) Put16(d + 0x24 + 2 * i, stages[i]);
+    for (u32 i = 0; i < 4; i++) Plant32(d + 0x34 + 4 * i, factors[i]);
+    Put16(u + 0x30, 0x1234); // past the stages: not part of the copy
+    Put16(d + 0x30, 0x5678);
+    EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
+    EXPECT_EQ(Bytes(u + 0x24, 12), Bytes(d + 0x24, 12));
+    EXPECT_EQ(Bytes(u + 0x34, 16), Bytes(d + 0x34, 16));
+    EXPECT_EQ(Peek16(u + 0x30), 0x1234u);
+    EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
+    EXPECT_TRUE(Named(0)) << "the target named into slot 0";
+    EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+    // Equal already: the message and result all the same; a mark of 2 stays.
+    Put8(u + kDataUseMark, 2);
+    EXPECT_EQ(Handle(EffectHandler115_routine), 1u);
+    EXPECT_EQ(Texts(), std::vector<u32>{0x7F30});
+    EXPECT_EQ(Peek8(u + kDataUseMark), 2u);
+}
+
+TEST_F(StageSwapTest, TraitSwapGates) {
+    const struct {
+        std::set<u32> userConditions, targetConditions;
+        u32 text;
+    } refusals[] = {
+        {{53}, {}, 0x8784},
+        {{}, {53}, 0x8784},
+        {{53, 116}, {}, 0x8784},
+        {{116}, {}, 0x8788},
+    };
+    Put8(u + kDataTraits, 3);
+    Put8(d + kDataTraits, 9);
+    for (const auto& c : refusals) {
+        held = {{user, c.userConditions}, {target, c.targetConditions}};
+        EXPECT_EQ(Handle(EffectHandler137_routine), 0u);
+        EXPECT_EQ(Texts(), std::vector<u32>{c.text});
+        EXPECT_EQ(Peek8(u + kDataTraits), 3u);
+        EXPECT_EQ(Peek8(d + kDataTraits), 9u);
+        EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+        EXPECT_TRUE(CallsTo(kTraitClear).empty());
+    }
+}
+
+TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
+    const u32 record = kVias + 0x400;
+    Fill(record, 0x10, 0);
+    PlantVia(0x0232878C, record);
+    Ov29Through(kTraitClear, &ClearStatusesByTraitsB);
+    held = {{target, {116}}}; // the target's condition 116 does not refuse
+    Put8(u + kDataTraits, 3);
+    Put8(u + kDataTraits + 1, 4);
+    Put8(d + kDataTraits, 9);
+    Put8(d + kDataTraits + 1, 0);
+    EXPECT_EQ(Handle(EffectHandler137_routine), 1u);
+    EXPECT_EQ(Peek8(u + kDataTraits), 9u);
+    EXPECT_EQ(Peek8(u + kDataTraits + 1), 0u);
+    EXPECT_EQ(Peek8(d + kDataTraits), 3u);
+    EXPECT_EQ(Peek8(d + kDataTraits + 1), 4u);
+    EXPECT_EQ(Peek8(record + 0x0E), 1u);
+    EXPECT_EQ(Texts(), std::vector<u32>{0x8790});
+    EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+    const auto checks = CallsTo(kTraitClear);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(std::make_pair(checks[0].r0, checks[0].r1), std::make_pair(user, user));
+    EXPECT_EQ(std::make_pair(checks[1].r0, checks[1].r1), std::make_pair(user, target));
+}
+
+TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
+    Plant32(0x02328A4C, kModeStatePointerWord);
+    const struct {
+        u32 value, changed;
+        bool message;
+    } cases[] = {{5, 1, false}, {5, 0, true}, {0xFFFE, 0, true}};
+    for (const auto& c : cases) {
+        PlantVia(0x02328A48, c.value);
+        Ov29Returns(kEventScript, c.changed);
+        SetMs16(kMsEventHalvesCD3A + 4, 0x7777);
+        EXPECT_EQ(Handle(EffectHandler141_routine), 1u);
+        EXPECT_EQ(Ms16(kMsEventHalvesCD3A + 4), c.value);
+        const auto calls = CallsTo(kEventScript);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, 1u);
+        EXPECT_EQ(calls[0].r1, 0u) << "no second word";
+        EXPECT_EQ(calls[0].r2, kModeStateBlock + 0xCD00);
+        EXPECT_EQ(calls[0].r3, fen::Sext16(c.value)) << "the value read signed";
+        EXPECT_EQ(Texts(), c.message ? std::vector<u32>{0x8A50} : std::vector<u32>{});
+    }
+}
+
+} // namespace
+} // namespace handlers_stage_swap_test
