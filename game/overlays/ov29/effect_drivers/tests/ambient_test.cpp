@@ -7,11 +7,11 @@
 // are not translated yet and answer by their contracts.
 #include <array>
 
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace ambient_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kIndex = 0xCD38, kBase = 0xCD39, kTimers = 0xCD3A, kFloors = 0xCD4A, kCycle = 0xCD5A,
               kCounterA = 0xCD5B, kCounterB = 0xCD5C, kOverride = 0xCD5D, kStoredBase = 0x286B6;
@@ -21,10 +21,10 @@ constexpr u32 kFade = AmbientColourFade_routine.address, kLayerKind = LayerObjec
               kStart = StartEntityAnimation_routine.address;
 constexpr u32 kFadeHeld = 0x0229B000, kFormRows = 0x0229B100;
 
-class AmbientTest : public EffectFixture {
+class AmbientTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         Plant32(0x022E9A98, 0xFFFF); // DecrementCounterHalf's permanent value
         PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
         Plant32(0x0233503C, kFadeHeld);

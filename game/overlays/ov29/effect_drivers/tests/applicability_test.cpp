@@ -7,20 +7,20 @@
 // (not translated) answer by their contracts, and the sight test between
 // entities is doubled by its contract (its room and view rules are tested
 // with its module).
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace applicability_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kTerrain = TileTerrainCheck_routine.address, kSight = EntityCanSeeEntity_routine.address,
               kGridKind = 0x0229E000, kOnce = ModeByte12AFC_routine.address;
 constexpr u32 kK1 = 290, kK2 = 545, kK3 = 520, kKindBytes = 0x0229E100;
 
-class ApplicabilityTest : public EffectFixture {
+class ApplicabilityTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         Plant32(0x02333F98, 265);
         Plant32(0x02333F9C, kK1);
         Plant32(0x02333FA0, kK2);

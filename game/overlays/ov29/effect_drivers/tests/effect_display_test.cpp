@@ -7,11 +7,11 @@
 // kind's animation point, the animation flag and the effect word) and the
 // effect dispatcher's (animation ids and plays, the landing, the dispatch)
 // answer by their contracts.
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_display_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kLead = PlayEffectLeadAnimation_routine.address, kUse = PlayEffectUseAnimation_routine.address,
               kAnimFlag = Ov10EffectAnimFlag_routine.address, kSetAnim = SetEntityAnimation_routine.address,
@@ -24,10 +24,10 @@ constexpr u32 kRec24 = 0x0229E000, kSpeeds = 0x0229E800, kOffsetPair = 0x0229EF0
               kFxBlock = 0x022A6000, kThrowTables = 0x0229F000, kViewOffset = 0x200;
 constexpr u32 kHandleA = 0x41, kHandleB = 0x42;
 
-class EffectDisplayTest : public EffectFixture {
+class EffectDisplayTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         PlantOverlaySignature(10);
         UseDispatcherContracts(0);
         StepTestByContract();

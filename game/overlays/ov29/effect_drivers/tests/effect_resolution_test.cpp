@@ -9,11 +9,11 @@
 // tile's kind-1 occupant, the grid kind's table index.
 #include <algorithm>
 
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_resolution_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kUsable = EntryUsable_routine.address, kUsableNoCount = EntryUsableNoCount_routine.address,
               kDispatch = DispatchEffectById_routine.address, kReorder = MoveEntityToListEnd_routine.address,
@@ -30,10 +30,10 @@ constexpr u32 kPlainId = 30, kOtherId = 31;
 constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34, 0x02322D38,
                              0x02322D3C, 0x02322D40, 0x02322D5C};
 
-class ResolveEffectMidTest : public EffectFixture {
+class ResolveEffectMidTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         for (u32 pool : kMidTexts) Plant32(pool, Id(pool));
         Plant32(0x02322D44, kRunState);
         Fill(kRunState, 0x20, 0);

@@ -5,19 +5,19 @@
 // and of the third list, and the repeat count. The grid kind's table index
 // and the id class (not translated) answer by their contracts; so does the
 // tile's kind-1 occupant.
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_targets_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kStateList = 0x0229E000, kStateTable = 0x0229E200, kExceptions = 0x0229E600, kFirstSide0 = 0x0229E800,
               kRelations = 0x0229E900;
 
-class EffectTargetsTest : public EffectFixture {
+class EffectTargetsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         Plant32(0x02324694, kStateList);
         Plant32(0x02324618, kStateTable);
         Plant32(0x02324930, kExceptions);

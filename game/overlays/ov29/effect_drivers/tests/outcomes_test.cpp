@@ -3,11 +3,11 @@
 // real roll, checks, names and log, the resolution and the application of
 // the outcome answering by their contracts (not translated); the adjacency
 // and turning routines on the real direction table.
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace outcomes_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kLarge = ResolveOutcomeLarge_routine.address, kSmall = FixedCountOutcome_routine.address,
               kApply = ApplyEffectRecord_routine.address, kValueFor = EffectOutcomeId_routine.address,
@@ -16,10 +16,10 @@ constexpr u32 kLarge = ResolveOutcomeLarge_routine.address, kSmall = FixedCountO
               kKindRoutine = 0x0229E000, kSetAnim = SetEntityAnimation_routine.address;
 constexpr u32 kStageTables = 0x0229F000, kBitTable = 0x0229F400;
 
-class OutcomesTest : public EffectFixture {
+class OutcomesTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         // TA and TB: two rows of 21 multipliers (in 1/256), row 1 doubling.
         const u32 ta = kStageTables, tb = kStageTables + 0x200;
         Plant32(0x02324028, ta);

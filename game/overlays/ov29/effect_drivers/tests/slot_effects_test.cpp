@@ -2,15 +2,15 @@
 // the linked chain, an entry without uses, the consumed flags, the message of
 // a use that changed nothing, the grid kind's refusal, the follow-up ids and
 // the D0 follow-up; an effect supplied by the entity in front. The
-// dispatcher's routines answer by their contracts (effect_fixture.h), as do
+// dispatcher's routines answer by their contracts (effect_drivers_fixture.h), as do
 // the +0xD0 setter A, the handler helper and the id class (not translated);
 // the step test toward the front tile is doubled by its contract (an open
 // tile passes), its real form reading every kind's terrain tables.
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace slot_effects_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
@@ -22,10 +22,10 @@ constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x
                               0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
 constexpr u32 kId = 30, kSwapId = 40, kSupplied = 41;
 
-class SlotEffectsTest : public EffectFixture {
+class SlotEffectsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         for (u32 pool : kSlotTexts) Plant32(pool, Id(pool));
         for (u32 pool : {0x02322D44u, 0x02321A54u}) Plant32(pool, kRunState);
         Fill(kRunState, 0x20, 0);

@@ -6,11 +6,11 @@
 // runs with which arguments; each setter's own status machinery is tested
 // with its module); the message argument's routine behind its word is the
 // ROM's.
-#include "game/overlays/ov29/effect_drivers/tests/effect_fixture.h"
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace status_requests_test {
 namespace {
-using namespace effect_fixture;
+using namespace effect_drivers_fixture;
 
 constexpr u32 kC4A = SetStatusC4_A_routine.address, kBFC = SetStatusBF_C_routine.address,
               kBFA = SetStatusBF_A_routine.address, kBDTurns = SetStatusBD_Turns_routine.address,
@@ -40,10 +40,10 @@ inline std::ostream& operator<<(std::ostream& o, const Set& s) {
     return o << std::hex << "{" << s.routine << " " << s.r0 << " " << s.r1 << " " << s.r2 << " " << s.r3 << "}";
 }
 
-class StatusRequestsTest : public EffectFixture {
+class StatusRequestsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        EffectDriversFixture::SetUp();
         for (u32 pool : kTextsA) Plant32(pool, Id(pool));
         for (u32 pool : kTextsB) Plant32(pool, Id(pool));
         PlantRate(0x02321CE0, 3);

@@ -19,13 +19,13 @@
 #include "game/overlays/ov29/tests/fx_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
-namespace effect_fixture {
+namespace effect_drivers_fixture {
 using namespace fx_fixture;
 using ov29generator::Draw;
 using ent_grid_fixture::kStepX;
 using ent_grid_fixture::kStepY;
 
-class EffectFixture : public ov29generator::WithGenerator<FxFixture> {
+class EffectDriversFixture : public ov29generator::WithGenerator<FxFixture> {
 protected:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
     static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000;
@@ -239,4 +239,4 @@ protected:
     }
 };
 
-} // namespace effect_fixture
+} // namespace effect_drivers_fixture
