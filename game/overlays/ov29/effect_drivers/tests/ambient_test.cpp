@@ -102,14 +102,14 @@ TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {
         u32 override, index;
         std::array<u32, 8> after;
     } cases[] = {
-        {{}, {}, 0, 3, {}},                                                     // the base
-        {{0, 5, 0, 9, 0, 0, 0, 0}, {}, 0, 3, {0, 4, 0, 8, 0, 0, 0, 0}},         // 8 wins over 4
-        {{0, 6, 0, 6, 0, 0, 0, 0}, {}, 0, 1, {0, 5, 0, 5, 0, 0, 0, 0}},         // a tie: the lower index
+        {{}, {}, 0, 3, {}},                                             // the base
+        {{0, 5, 0, 9, 0, 0, 0, 0}, {}, 0, 3, {0, 4, 0, 8, 0, 0, 0, 0}}, // 8 wins over 4
+        {{0, 6, 0, 6, 0, 0, 0, 0}, {}, 0, 1, {0, 5, 0, 5, 0, 0, 0, 0}}, // a tie: the lower index
         {{0, 0, 2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 4}, 0, 7, {0, 0, 1, 0, 0, 0, 0, 4}}, // raised to its floor
-        {{0, 0, 0, 0, 0, 1, 0, 0}, {}, 0, 3, {}},                               // 1 runs out this turn
+        {{0, 0, 0, 0, 0, 1, 0, 0}, {}, 0, 3, {}},                                             // 1 runs out this turn
         {{0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0, 0, 0, 3, 0}, 0, 6, {0, 0, 0, 0, 0, 0, 3, 0}}, // at its floor
-        {{0, 0, 0, 0, 9, 0, 0, 0}, {}, 1, 0, {0, 0, 0, 0, 8, 0, 0, 0}},         // the override
-        {{0xFFFF, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}}, // the permanent value
+        {{0, 0, 0, 0, 9, 0, 0, 0}, {}, 1, 0, {0, 0, 0, 0, 8, 0, 0, 0}},                       // the override
+        {{0xFFFF, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}},             // the permanent value
     };
     for (const auto& c : cases) {
         Call(AmbientStateInit_routine, {3});
@@ -298,14 +298,12 @@ TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
     const struct {
         u32 id, form, index, newForm;
     } cases[] = {
-        {kK1 + 2, kK1 + 2, 0, kK1},  // range A without the condition: its first form
-        {kK2 + 3, kK2, 4, kK2},      // unchanged
-        {460, 460, 1, kK3},          // range B, index 1
-        {kK4, kK4, 1, kK4 + 1},
-        {kK3, kK3, 0, 460},          // back with another index
-        {kK4, kK4 + 1, 0, kK4},
-        {kK3, 460, 1, kK3},          // the second rule of index 1
-        {300, 300, 1, 300},          // outside both ranges
+        {kK1 + 2, kK1 + 2, 0, kK1},                     // range A without the condition: its first form
+        {kK2 + 3, kK2, 4, kK2},                         // unchanged
+        {460, 460, 1, kK3},                             // range B, index 1
+        {kK4, kK4, 1, kK4 + 1},     {kK3, kK3, 0, 460}, // back with another index
+        {kK4, kK4 + 1, 0, kK4},     {kK3, 460, 1, kK3}, // the second rule of index 1
+        {300, 300, 1, 300},                             // outside both ranges
     };
     for (const auto& c : cases) {
         Form(c.id, c.form);

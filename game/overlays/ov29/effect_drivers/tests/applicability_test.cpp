@@ -58,10 +58,18 @@ TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
         u32 field, value;
         std::vector<u32> ids;
     } cases[] = {
-        {kDataStatusD2, 1, {61, 340, 535}}, {kDataStatusD2, 11, {128}}, {kDataStatusD2, 12, {19}},
-        {kDataStatusD5, 1, {338}},          {kDataStatusD5, 4, {38, 51, 472}}, {kDataStatusD5, 7, {301, 305}},
-        {kDataStatusD5, 5, {kK1 + 3}},      {kDataStatusEC, 3, {256, 317}}, {kDataStatusE0, 2, {313}},
-        {kDataByteD8, 3, {334}},            {kDataHidden, 1, {391}},         {kDataStatusF7, 1, {493}},
+        {kDataStatusD2, 1, {61, 340, 535}},
+        {kDataStatusD2, 11, {128}},
+        {kDataStatusD2, 12, {19}},
+        {kDataStatusD5, 1, {338}},
+        {kDataStatusD5, 4, {38, 51, 472}},
+        {kDataStatusD5, 7, {301, 305}},
+        {kDataStatusD5, 5, {kK1 + 3}},
+        {kDataStatusEC, 3, {256, 317}},
+        {kDataStatusE0, 2, {313}},
+        {kDataByteD8, 3, {334}},
+        {kDataHidden, 1, {391}},
+        {kDataStatusF7, 1, {493}},
     };
     for (const auto& c : cases)
         for (u32 id : c.ids) {
@@ -78,8 +86,8 @@ TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
     const struct {
         std::vector<u32> fields;
         u32 id;
-    } cases[] = {{{0x24}, 55}, {{0x26}, 148}, {{0x28}, 302}, {{0x2A}, 215}, {{0x2E}, 169},
-                 {{0x24, 0x28}, 265}, {{0x28, 0x2A}, 520}, {{0x26, 0x2A}, 319}};
+    } cases[] = {{{0x24}, 55},  {{0x26}, 148},       {{0x28}, 302},       {{0x2A}, 215},
+                 {{0x2E}, 169}, {{0x24, 0x28}, 265}, {{0x28, 0x2A}, 520}, {{0x26, 0x2A}, 319}};
     for (const auto& c : cases) {
         for (u32 field : c.fields) Put16(e + field, 20);
         EXPECT_EQ(User(c.id), 0u) << c.id;
@@ -111,9 +119,7 @@ TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
     EXPECT_EQ(User(236), 1u);
     Put16(e + kDataPoints, 7);
     EXPECT_EQ(User(236), 0u) << "at the maximum";
-    const struct {
-        u32 id, counter, answer;
-    } counters[] = {{160, 2, 1}, {160, 3, 0}, {245, 0, 0}, {245, 1, 1}};
+    const struct { u32 id, counter, answer; } counters[] = {{160, 2, 1}, {160, 3, 0}, {245, 0, 0}, {245, 1, 1}};
     for (const auto& c : counters) {
         Put8(e + kDataFlag11E, c.counter);
         EXPECT_EQ(User(c.id), c.answer) << c.id << " " << c.counter;

@@ -64,9 +64,7 @@ protected:
         Plant32(0x020582EC, kRosterRelease);
         Fake(kRosterRelease, [](u32* r) { EXPECT_EQ(r[1], 1u); });
         Plant32(0x0200F38C, kHandedOn);
-        Fake(kHandedOn, [](u32* r) {
-            EXPECT_EQ(r[1], 50u) << "the array's length";
-        });
+        Fake(kHandedOn, [](u32* r) { EXPECT_EQ(r[1], 50u) << "the array's length"; });
     }
 
     // Id record n: its valid bit, class byte and the two value halfwords.

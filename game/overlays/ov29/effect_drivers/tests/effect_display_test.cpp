@@ -51,12 +51,12 @@ protected:
         });
         OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
         OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
-            started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3]});
-            return handle;
-        }));
+                          started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3]});
+                          return handle;
+                      }));
         OverlayDouble(10, kPlace, [this](u32* r) {
-            placed.push_back({r[0], static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2)),
-                              static_cast<s32>(r[2])});
+            placed.push_back(
+                {r[0], static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2)), static_cast<s32>(r[2])});
         });
         OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
         Ov29Double(kLand);

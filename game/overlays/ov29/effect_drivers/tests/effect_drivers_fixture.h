@@ -55,8 +55,8 @@ protected:
         Plant32(0x022F8828, kStepTable); // FrontTileTest's x and y columns
         Plant32(0x022F882C, kStepTable + 2);
         // The routines' own words holding the ModeState pointer word's address.
-        for (u32 pool : {0x023243B0u, 0x02324740u, 0x023230F4u, 0x0232390Cu, 0x02323C3Cu, 0x02333FA4u, 0x02346340u,
-                         0x02332F08u})
+        for (u32 pool :
+             {0x023243B0u, 0x02324740u, 0x023230F4u, 0x0232390Cu, 0x02323C3Cu, 0x02333FA4u, 0x02346340u, 0x02332F08u})
             Plant32(pool, kModeStatePointerWord);
         // Sin4096's quarter wave of amplitude 4096; the relation table of
         // EntityConditionState (1, foes, between the two sides); the
@@ -64,7 +64,8 @@ protected:
         Plant32(0x02001978, kSine);
         Plant32(0x0200197C, 0x3FF);
         for (u32 k = 0; k < 1024; k++)
-            Put16(kSine + 2 * k, static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
         Plant32(0x023018A8, kRelationTable);
         for (u32 i = 0; i < 64; i++) Put8(kRelationTable + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
         const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};

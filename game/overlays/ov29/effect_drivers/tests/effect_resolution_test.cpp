@@ -27,8 +27,8 @@ constexpr u32 kUsable = EntryUsable_routine.address, kUsableNoCount = EntryUsabl
 constexpr u32 kRunState = 0x0229D000, kSecondary = 0x0229D100, kRandomIndex = 0x0229D140, kRandomTable = 0x0229D200,
               kKindTable = 0x0229D800;
 constexpr u32 kPlainId = 30, kOtherId = 31;
-constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34, 0x02322D38,
-                             0x02322D3C, 0x02322D40, 0x02322D5C};
+constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34,
+                             0x02322D38, 0x02322D3C, 0x02322D40, 0x02322D5C};
 
 class ResolveEffectMidTest : public EffectDriversFixture {
 protected:
@@ -83,8 +83,8 @@ TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
         EXPECT_TRUE(CallsTo(kMark).empty()) << "not marked used";
         // The use text (the definition's own, text 3860 + its halfword +0x18,
         // or the one for a value), then the failure.
-        EXPECT_EQ(LoggedIds(), (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860,
-                                                 Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
+        EXPECT_EQ(LoggedIds(),
+                  (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860, Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
             << msgValue;
         EXPECT_EQ(Peek8(kRunState + 1), 9u);
         EXPECT_EQ(Peek32(kRunState + 0x10), 5u);
@@ -269,7 +269,7 @@ TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
     const struct {
         u32 code1, id, mode;
     } cases[] = {{0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1},
-                 {0x90, kPlainId, 2}, {0x90, 8, 0},        {0x70, kPlainId, 0}};
+                 {0x90, kPlainId, 2}, {0x90, 8, 0},         {0x70, kPlainId, 0}};
     for (const auto& c : cases) {
         DefCodes(c.id, 0, c.code1);
         PutInst(D, c.id);

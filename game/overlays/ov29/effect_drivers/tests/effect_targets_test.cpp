@@ -59,9 +59,7 @@ protected:
 TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
     StateList({3, 11, 7, 0, 9});
     const u32 d = Data(user);
-    const struct {
-        u32 state, flag, answer;
-    } cases[] = {{11, 0, 1}, {7, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
+    const struct { u32 state, flag, answer; } cases[] = {{11, 0, 1}, {7, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
         EXPECT_EQ(Call(EffectTargetCheck_routine, {user, c.flag}).r0, c.answer) << c.state;
@@ -82,9 +80,7 @@ TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
         Put8(kStateTable + 4 * i + 2, rows[i][1]);
     }
     const u32 d = Data(user);
-    const struct {
-        u32 id, state, answer;
-    } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {32, 1, 0}};
+    const struct { u32 id, state, answer; } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {32, 1, 0}};
     for (const auto& c : cases) {
         Put8(d + kDataStatusD2, c.state);
         EXPECT_EQ(Call(EffectTargetCheckB_routine, {user, Inst(c.id)}).r0, c.answer) << c.id << " " << c.state;
@@ -99,8 +95,8 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
     const struct {
         u32 lift, d2, id, index, excluded;
     } cases[] = {
-        {0, 0, 30, 0, 0},  {3, 9, 30, 0, 0},  {1, 0, 136, 0, 0}, {1, 0, 64, 0, 0},  {1, 0, 30, 0, 1},
-        {2, 9, 32, 0, 0},  {2, 9, 219, 0, 0}, {2, 9, 30, 0, 1},  {2, 10, 118, 0, 0}, {2, 10, 296, 0, 0},
+        {0, 0, 30, 0, 0},   {3, 9, 30, 0, 0},   {1, 0, 136, 0, 0}, {1, 0, 64, 0, 0},   {1, 0, 30, 0, 1},
+        {2, 9, 32, 0, 0},   {2, 9, 219, 0, 0},  {2, 9, 30, 0, 1},  {2, 10, 118, 0, 0}, {2, 10, 296, 0, 0},
         {2, 10, 119, 4, 0}, {2, 10, 119, 5, 1}, {2, 10, 30, 0, 1}, {2, 3, 32, 0, 1},
     };
     for (const auto& c : cases) {
@@ -115,15 +111,16 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
 TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
     for (u32 id : {238u, 239u, 242u, 272u, 300u, 302u, 341u})
         EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 1u) << id;
-    for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u}) EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 0u) << id;
+    for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u})
+        EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 0u) << id;
 }
 
 TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
-    const u32 below = Stand(5, 10, 11);  // direction 0
-    const u32 right = Stand(6, 11, 11);  // direction 1
-    const u32 left = Stand(7, 9, 11);    // direction 7
-    const u32 above = Stand(8, 10, 9);   // direction 4
-    const u32 far = Stand(9, 10, 12);    // two tiles down
+    const u32 below = Stand(5, 10, 11); // direction 0
+    const u32 right = Stand(6, 11, 11); // direction 1
+    const u32 left = Stand(7, 9, 11);   // direction 7
+    const u32 above = Stand(8, 10, 9);  // direction 4
+    const u32 far = Stand(9, 10, 12);   // two tiles down
     EXPECT_EQ(Build(0x02), std::vector<u32>{below}) << "the front";
     EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right})) << "directions 7, 0, 1";
     EXPECT_EQ(Build(0x22), (std::vector<u32>{below, right, above, left})) << "eight from the facing";
@@ -143,8 +140,8 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
-    const u32 ally = Stand(2, 10, 11);  // party side
-    const u32 foe = Stand(6, 10, 11);   // second list: a foe
+    const u32 ally = Stand(2, 10, 11); // party side
+    const u32 foe = Stand(6, 10, 11);  // second list: a foe
     const u32 list = kRecords + 0x100;
     const auto add = [&](u32 candidate, u32 mode, u32 force, u32 id = 30) {
         return Call(AddEffectTarget_routine, {0, list, 0x20 | mode, user}, {candidate, Inst(id), force}).r0;
@@ -233,9 +230,7 @@ TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
 
 TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
     Ov29Fake(EffectIdClass_routine.address, [](u32* r) { return r[1] == 50 ? 1u : 0u; });
-    const struct {
-        u32 flags, id, answer;
-    } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 50, 0}, {1, 138, 0}, {3, 41, 1}};
+    const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 50, 0}, {1, 138, 0}, {3, 41, 1}};
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(Call(SlotEntryUsable_routine, {user, kRecords}).r0, c.answer) << c.id;

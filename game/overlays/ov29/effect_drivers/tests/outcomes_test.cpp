@@ -73,7 +73,7 @@ TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
     EXPECT_EQ(Roll(75, 99), 1u);
     Put16(Data(x) + 0x2C, 10);
     Put16(Data(y) + kDataId, 500); // class 1 for the target's row
-    Put16(Data(y) + 0x2E, 12);      // TB row 1 entry 12: 180: 75 x 180 / 256 = 52
+    Put16(Data(y) + 0x2E, 12);     // TB row 1 entry 12: 180: 75 x 180 / 256 = 52
     EXPECT_EQ(Roll(75, 51), 1u);
     EXPECT_EQ(Roll(75, 52), 0u);
     Put8(Data(y) + kDataFlagFE, 1);
@@ -100,7 +100,7 @@ TEST_F(OutcomesTest, TheEarlyAnswersComeInTheirOrder) {
 }
 
 TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
-    conditions[x] = {51};        // +2: TA entry 12, 240
+    conditions[x] = {51};         // +2: TA entry 12, 240
     EXPECT_EQ(Roll(100, 92), 1u); // 100 x 240 / 256 = 93
     EXPECT_EQ(Roll(100, 93), 0u);
     conditions[x] = {51, 106};

@@ -188,7 +188,7 @@ TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
     PutRec(Carried(1), {0x01, 0x02, 0, 5});
     PutRec(RecAt(0), {0x01, 0x02, 0, 5}); // held: excluded by the list
     PutRec(RecAt(1), {0x01, 0, 0, 5});
-    PutRec(RecAt(2), {0x09, 0, 0, 6});    // marked
+    PutRec(RecAt(2), {0x09, 0, 0, 6}); // marked
     PutRec(RecAt(3), {0x01, 0x02, 0, 7});
     const u32 list = kScratchRecords;
     Put16(list, 5);

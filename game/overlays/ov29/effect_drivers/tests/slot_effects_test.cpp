@@ -15,8 +15,7 @@ using namespace effect_drivers_fixture;
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
               kIdClass = EffectIdClass_routine.address, kPending = ApplyPendingPoints_routine.address,
-              kMark = MarkActionRecord_routine.address,
-              kGridKind = 0x0229E000;
+              kMark = MarkActionRecord_routine.address, kGridKind = 0x0229E000;
 constexpr u32 kRunState = 0x0229D000;
 constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
                               0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};

@@ -24,11 +24,10 @@ constexpr u32 kC4A = SetStatusC4_A_routine.address, kBFC = SetStatusBF_C_routine
               kWarp = WarpEntityToRandomTile_routine.address, kArgRoutine = 0x0229E100;
 constexpr u32 kTextsA[] = {0x02321CC0, 0x02321CC4, 0x02321CC8, 0x02321CCC, 0x02321CD0, 0x02321CD4,
                            0x02321CD8, 0x02321CDC, 0x02321CE4, 0x02321CE8, 0x02321CEC};
-constexpr u32 kTextsB[] = {0x0232224C, 0x02322250, 0x02322254, 0x02322258, 0x02322260, 0x02322264,
-                           0x02322268, 0x0232226C, 0x02322274, 0x02322278, 0x0232227C, 0x02322280,
-                           0x02322284, 0x02322288, 0x0232228C, 0x02322290, 0x02322294, 0x02322298,
-                           0x0232229C, 0x023222A0};
-constexpr u32 kSetters[] = {kC4A, kBFC, kBFA, kBDTurns, kBFB, kD0B, k104, kBD3, kD0D, kC4C,
+constexpr u32 kTextsB[] = {0x0232224C, 0x02322250, 0x02322254, 0x02322258, 0x02322260, 0x02322264, 0x02322268,
+                           0x0232226C, 0x02322274, 0x02322278, 0x0232227C, 0x02322280, 0x02322284, 0x02322288,
+                           0x0232228C, 0x02322290, 0x02322294, 0x02322298, 0x0232229C, 0x023222A0};
+constexpr u32 kSetters[] = {kC4A, kBFC, kBFA, kBDTurns, kBFB, kD0B,     k104,     kBD3, kD0D, kC4C,
                             kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
 
 // A setter's call as the driver makes it: the routine, r0-r3 and a stack word.
@@ -75,10 +74,9 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
     std::vector<u32> texts;
     for (u32 pool : kTextsA) texts.push_back(Id(pool));
     EXPECT_EQ(LoggedIds(), texts);
-    const std::vector<Set> want = {
-        {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
-        {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
-        {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
+    const std::vector<Set> want = {{kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
+                                   {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
+                                   {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
     ASSERT_EQ(sets.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
         EXPECT_EQ(sets[i].routine, want[i].routine) << i;
@@ -125,8 +123,8 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     Put16(Data(a) + 0x190, 0xFFFE);
     Plant32(Data(a) + 0x18C, 0xFFFFFFFF); // every bit, 10 and 23 up included
     Call(ApplyStatusRequestsB_routine, {a, b});
-    const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC, kBFA, kBFA, kBDTurns, kBFB, kD0B,
-                                    kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF, kForward, kSetterE, k119, kWarp};
+    const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
+                                    kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
     ASSERT_EQ(sets.size(), order.size());
     for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(sets[i].routine, order[i]) << i;
     // Row 19 rolls for B and sets on A; rows 16 to 18 act on B.

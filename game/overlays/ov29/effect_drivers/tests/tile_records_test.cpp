@@ -133,13 +133,13 @@ TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
     const struct {
         u32 flags, id, asked, answer;
     } cases[] = {
-        {0x09, 52, 52, 0},                // marked
-        {0x00, 52, 52, 0},                // not in use
-        {0x01, 52, 52, 1},                // in use
-        {0x03, 52, 52, 1},                // other marks do not matter
-        {0x01, 0x1234, 0x11234, 0},       // a full 32-bit compare
-        {0x01, 0xFFFF, 0xFFFFFFFF, 1},    // -1
-        {0x01, 0xFFFF, 0xFFFF, 0},        // not 65535
+        {0x09, 52, 52, 0},             // marked
+        {0x00, 52, 52, 0},             // not in use
+        {0x01, 52, 52, 1},             // in use
+        {0x03, 52, 52, 1},             // other marks do not matter
+        {0x01, 0x1234, 0x11234, 0},    // a full 32-bit compare
+        {0x01, 0xFFFF, 0xFFFFFFFF, 1}, // -1
+        {0x01, 0xFFFF, 0xFFFF, 0},     // not 65535
     };
     for (const auto& c : cases) {
         Put8(d + kDataHeldFlags, c.flags);
@@ -183,9 +183,7 @@ TEST_F(TileRecordsTest, TheIdListEndsAtItsZero) {
     Plant32(0x0234702C, kIdList);
     for (u32 i = 0; i < 4; i++) Put16(kIdList + 2 * i, std::vector<u32>{7, 0xFFFE, 300, 0}[i]);
     Put16(kIdList + 8, 9); // past the end
-    const struct {
-        u32 id, answer;
-    } cases[] = {{7, 1}, {300, 1}, {0xFFFFFFFE, 1}, {0xFFFE, 0}, {9, 0}, {0, 0}};
+    const struct { u32 id, answer; } cases[] = {{7, 1}, {300, 1}, {0xFFFFFFFE, 1}, {0xFFFE, 0}, {9, 0}, {0, 0}};
     for (const auto& c : cases) EXPECT_EQ(Call(IdInListZ_routine, {c.id}).r0, c.answer) << c.id;
 }
 
@@ -241,7 +239,8 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
     EXPECT_EQ(seen[1], (std::array<u32, 4>{1, 2, 0, 3})) << "r3 = r2, r2 = 0";
     EXPECT_EQ(seen[2], (std::array<u32, 4>{1, 2, 0, 2}));
     EXPECT_EQ(seen[3], (std::array<u32, 4>{1, 2, 3, 4}));
-    for (const auto& c : CallsTo(target)) EXPECT_EQ(c.lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
+    for (const auto& c : CallsTo(target))
+        EXPECT_EQ(c.lr, fen::kFallbackReturn) << "a tail jump keeps the caller's LR";
 }
 
 TEST_F(TileRecordsTest, PointerWordTestAndTheRandomKindRow) {
