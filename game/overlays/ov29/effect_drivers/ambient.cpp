@@ -188,8 +188,7 @@ FEN_FUNC(AmbientTurnUpdate) {
     }
     FEN_CYCLES(8);
     r[1] = ModeState(r);
-    fen::St8(r, r[1] + kMsAmbientIndex,
-             static_cast<s32>(r[6]) >= 0 ? r[6] : fen::Ld8(r, r[1] + kMsAmbientBase));
+    fen::St8(r, r[1] + kMsAmbientIndex, static_cast<s32>(r[6]) >= 0 ? r[6] : fen::Ld8(r, r[1] + kMsAmbientBase));
     if (fen::Ld8(r, r[1] + kMsAmbientOverride) != 0) fen::St8(r, r[1] + kMsAmbientIndex, 0);
     r[4] = 0; // ran
     r[0] = 0;
@@ -407,8 +406,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
         }
     }
     FEN_CYCLES(6);
-    if ((fen::Ld8(r, r[6] + kDataKindBytes) != r[10] || fen::Ld8(r, r[6] + kDataKindBytes + 1) != r[11]) &&
-        r[9] == 0)
+    if ((fen::Ld8(r, r[6] + kDataKindBytes) != r[10] || fen::Ld8(r, r[6] + kDataKindBytes + 1) != r[11]) && r[9] == 0)
         r[8] = 1;
     r[4] = fen::LdS16(r, r[6] + kDataId);
     r[10] = fen::Ld32(r, kFormIdPools[0]); // K1

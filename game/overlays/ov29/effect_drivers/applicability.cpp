@@ -47,106 +47,66 @@ s32 UserFieldCase(u32* r, u32 key, u32 d, u32 ms) {
     switch (key) {
     case 61:
     case 340:
-    case 535:
-        return d2 != 1;
-    case 128:
-        return d2 != 11;
-    case 19:
-        return d2 != 12;
-    case 338:
-        return d5 != 1;
-    case 134:
-        return d5 != 2;
-    case 259:
-        return d5 != 3;
+    case 535: return d2 != 1;
+    case 128: return d2 != 11;
+    case 19: return d2 != 12;
+    case 338: return d5 != 1;
+    case 134: return d5 != 2;
+    case 259: return d5 != 3;
     case 38:
     case 51:
-    case 472:
-        return d5 != 4;
+    case 472: return d5 != 4;
     case 301:
-    case 305:
-        return d5 != 7;
-    case 316:
-        return d5 != 8;
-    case 104:
-        return d5 != 9;
-    case 532:
-        return d5 != 15;
-    case 434:
-        return d5 != 16;
+    case 305: return d5 != 7;
+    case 316: return d5 != 8;
+    case 104: return d5 != 9;
+    case 532: return d5 != 15;
+    case 434: return d5 != 16;
     case 98:
-    case 349:
-        return ec != 1;
+    case 349: return ec != 1;
     case 256:
-    case 317:
-        return ec != 3;
-    case 74:
-        return ec != 4;
-    case 313:
-        return B8(r, d + kDataStatusE0) != 2;
-    case 334:
-        return B8(r, d + kDataByteD8) != 3;
-    case 391:
-        return B8(r, d + kDataHidden) != 1;
-    case 493:
-        return B8(r, d + kDataStatusF7) != 1;
+    case 317: return ec != 3;
+    case 74: return ec != 4;
+    case 313: return B8(r, d + kDataStatusE0) != 2;
+    case 334: return B8(r, d + kDataByteD8) != 3;
+    case 391: return B8(r, d + kDataHidden) != 1;
+    case 493: return B8(r, d + kDataStatusF7) != 1;
     case 55:
     case 181:
     case 195:
-    case 333:
-        return !AtTop(r, d, kAdj24);
+    case 333: return !AtTop(r, d, kAdj24);
     case 148:
-    case 288:
-        return !AtTop(r, d, kAdj26);
+    case 288: return !AtTop(r, d, kAdj26);
     case 58:
     case 70:
     case 186:
     case 202:
     case 258:
-    case 302:
-        return !AtTop(r, d, kAdj28);
-    case 215:
-        return !AtTop(r, d, kAdj2A);
+    case 302: return !AtTop(r, d, kAdj28);
+    case 215: return !AtTop(r, d, kAdj2A);
     case 56:
-    case 169:
-        return !AtTop(r, d, kAdj2E);
-    case 265:
-        return !(AtTop(r, d, kAdj24) && AtTop(r, d, kAdj28));
+    case 169: return !AtTop(r, d, kAdj2E);
+    case 265: return !(AtTop(r, d, kAdj24) && AtTop(r, d, kAdj28));
     case 99:
-    case 520:
-        return !(AtTop(r, d, kAdj28) && AtTop(r, d, kAdj2A));
-    case 319:
-        return !(AtTop(r, d, kAdj26) && AtTop(r, d, kAdj2A));
+    case 520: return !(AtTop(r, d, kAdj28) && AtTop(r, d, kAdj2A));
+    case 319: return !(AtTop(r, d, kAdj26) && AtTop(r, d, kAdj2A));
     case 102:
     case 304:
-    case 380:
-        return B8(r, ms + kMsByte3E38) == 0;
-    case 212:
-        return B8(r, ms + kMsEventByteCD5B) == 0;
-    case 307:
-        return B8(r, ms + kMsEventByteCD5C) == 0;
-    case 49:
-        return B8(r, d + kDataFlagFD) == 0;
-    case 160:
-        return B8(r, d + kDataFlag11E) < 3;
-    case 245:
-        return B8(r, d + kDataFlag11E) != 0;
+    case 380: return B8(r, ms + kMsByte3E38) == 0;
+    case 212: return B8(r, ms + kMsEventByteCD5B) == 0;
+    case 307: return B8(r, ms + kMsEventByteCD5C) == 0;
+    case 49: return B8(r, d + kDataFlagFD) == 0;
+    case 160: return B8(r, d + kDataFlag11E) < 3;
+    case 245: return B8(r, d + kDataFlag11E) != 0;
     case 95:
     case 444:
-    case 540:
-        return S32(r, d + kDataLevel110) <= 3;
-    case 499:
-        return S32(r, d + kDataLevel110) <= 1;
-    case 343:
-        return S16(r, d + kAdj24) <= 19 || S32(r, d + kDataLevel110) <= 3;
-    case 225:
-        return B8(r, d + kDataSide) == 0 && d5 != 6;
-    case 364:
-        return (B8(r, d + kDataHeldFlags) & 1) == 0;
-    case 378:
-        return (B8(r, d + kDataHeldFlags) & 0x09) != 0x01;
-    default:
-        return -1;
+    case 540: return S32(r, d + kDataLevel110) <= 3;
+    case 499: return S32(r, d + kDataLevel110) <= 1;
+    case 343: return S16(r, d + kAdj24) <= 19 || S32(r, d + kDataLevel110) <= 3;
+    case 225: return B8(r, d + kDataSide) == 0 && d5 != 6;
+    case 364: return (B8(r, d + kDataHeldFlags) & 1) == 0;
+    case 378: return (B8(r, d + kDataHeldFlags) & 0x09) != 0x01;
+    default: return -1;
     }
 }
 
@@ -297,8 +257,8 @@ FEN_FUNC(EffectApplicableToUser) {
             case 286:
                 r[0] = r[4];
                 r[1] = B8(r, fen::Ld32(r, kUserKindTablePool) +
-                                 kKindTableRow * fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kUserModeStatePool)) +
-                                                                   kMsLayoutId));
+                                 kKindTableRow *
+                                     fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kUserModeStatePool)) + kMsLayoutId));
                 FEN_CALL(EntityByte5EIs);
                 answer = r[0] == 0;
                 break;
@@ -330,8 +290,7 @@ FEN_FUNC(EffectApplicableToUser) {
                 answer = found;
                 break;
             }
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -347,96 +306,64 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
               d0 = B8(r, t + kDataStatusD0), d8 = B8(r, t + kDataByteD8);
     switch (key) {
     case 112:
-    case 504:
-        return bd != 2;
-    case 5:
-        return bd != 3;
-    case 47:
-        return bf != 1;
-    case 197:
-        return bf != 3;
+    case 504: return bd != 2;
+    case 5: return bd != 3;
+    case 47: return bf != 1;
+    case 197: return bf != 3;
     case 196:
-    case 199:
-        return bf != 2 && bf != 3;
+    case 199: return bf != 2 && bf != 3;
     case 59:
     case 124:
     case 192:
-    case 281:
-        return bf != 4;
+    case 281: return bf != 4;
     case 86:
     case 89:
-    case 194:
-        return c4 != 2;
-    case 294:
-        return c4 != 3 && c4 != 4;
+    case 194: return c4 != 2;
+    case 294: return c4 != 3 && c4 != 4;
     case 13:
     case 24:
     case 45:
     case 171:
     case 191:
     case 274:
-    case 382:
-        return d0 != 2;
+    case 382: return d0 != 2;
     case 266:
-    case 379:
-        return d0 != 3;
-    case 172:
-        return d0 != 5;
-    case 326:
-        return d0 != 7;
-    case 532:
-        return B8(r, t + kDataStatusD5) != 15;
-    case 447:
-        return B8(r, t + kDataStatusD5) != 17;
+    case 379: return d0 != 3;
+    case 172: return d0 != 5;
+    case 326: return d0 != 7;
+    case 532: return B8(r, t + kDataStatusD5) != 15;
+    case 447: return B8(r, t + kDataStatusD5) != 17;
     case 438:
-    case 439:
-        return d8 != 4;
-    case 450:
-        return d8 != 5;
-    case 466:
-        return d8 != 6;
-    case 329:
-        return B8(r, t + kDataStatusE0) != 1;
-    case 37:
-        return B8(r, t + kDataStatusEC) != 2;
-    case 493:
-        return B8(r, t + kDataStatusF7) != 1;
-    case 293:
-        return B8(r, t + kDataByte106) == 0;
+    case 439: return d8 != 4;
+    case 450: return d8 != 5;
+    case 466: return d8 != 6;
+    case 329: return B8(r, t + kDataStatusE0) != 1;
+    case 37: return B8(r, t + kDataStatusEC) != 2;
+    case 493: return B8(r, t + kDataStatusF7) != 1;
+    case 293: return B8(r, t + kDataByte106) == 0;
     case 10:
-    case 456:
-        return S16(r, t + kAdj2E) >= 1;
+    case 456: return S16(r, t + kAdj2E) >= 1;
     case 33:
-    case 83:
-        return S16(r, t + kAdj2A) >= 1;
+    case 83: return S16(r, t + kAdj2A) >= 1;
     case 122:
-    case 224:
-        return S16(r, t + kAdj28) >= 1;
+    case 224: return S16(r, t + kAdj28) >= 1;
     case 142:
     case 146:
-    case 273:
-        return S16(r, t + kAdj2C) >= 1;
+    case 273: return S16(r, t + kAdj2C) >= 1;
     case 217:
-    case 267:
-        return S16(r, t + kAdj24) >= 1;
-    case 85:
-        return S16(r, t + kAdj24) >= 1 || S16(r, t + kAdj28) >= 1;
-    case 11:
-        return S32(r, t + 0x34) >= static_cast<s32>(kWordHigh);
-    case 27:
-        return S32(r, t + 0x3C) >= static_cast<s32>(kWordHigh);
+    case 267: return S16(r, t + kAdj24) >= 1;
+    case 85: return S16(r, t + kAdj24) >= 1 || S16(r, t + kAdj28) >= 1;
+    case 11: return S32(r, t + 0x34) >= static_cast<s32>(kWordHigh);
+    case 27: return S32(r, t + 0x3C) >= static_cast<s32>(kWordHigh);
     case 43:
         return S32(r, t + 0x34) >= static_cast<s32>(kWordHigh) || S32(r, t + 0x38) >= static_cast<s32>(kWordHigh);
     case 23:
     case 106:
-    case 351:
-        return S32(r, t + kDataLevel110) >= 1;
+    case 351: return S32(r, t + kDataLevel110) >= 1;
     case 20:
-    case 314:
-        return S16(r, t + kDataPoints) >= 2;
+    case 314: return S16(r, t + kDataPoints) >= 2;
     case 21:
-    case 66:
-        return S16(r, t + kDataPoints) - S16(r, e + kDataPoints) >= 1;
+    case 66: return S16(r, t + kDataPoints) - S16(r, e + kDataPoints) >= 1;
     case 88:
         for (Field x : kTenFields)
             if (FieldOf(r, t, x) < static_cast<s32>(x.word ? kWordMark : kHalfMark)) return 1;
@@ -445,14 +372,10 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
         for (Field x : kTenFields)
             if (FieldOf(r, e, x) < FieldOf(r, t, x)) return 1;
         return 0;
-    case 492:
-        return !AtTop(r, t, kAdj24) || !AtTop(r, t, kAdj28) || !AtTop(r, t, kAdj26) || !AtTop(r, t, kAdj2A);
-    case 448:
-        return S16(r, e + kAdj28) + S16(r, e + kAdj2A) < S16(r, t + kAdj28) + S16(r, t + kAdj2A);
-    case 513:
-        return S16(r, e + kAdj24) + S16(r, e + kAdj26) < S16(r, t + kAdj24) + S16(r, t + kAdj26);
-    case 514:
-        return S16(r, e + kAdj24) < S16(r, e + kAdj28);
+    case 492: return !AtTop(r, t, kAdj24) || !AtTop(r, t, kAdj28) || !AtTop(r, t, kAdj26) || !AtTop(r, t, kAdj2A);
+    case 448: return S16(r, e + kAdj28) + S16(r, e + kAdj2A) < S16(r, t + kAdj28) + S16(r, t + kAdj2A);
+    case 513: return S16(r, e + kAdj24) + S16(r, e + kAdj26) < S16(r, t + kAdj24) + S16(r, t + kAdj26);
+    case 514: return S16(r, e + kAdj24) < S16(r, e + kAdj28);
     case 506: {
         const auto a = [&](u32 x) {
             return static_cast<s16>(S16(r, x + kAdj24) + S16(r, x + kAdj26)) +
@@ -460,11 +383,9 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
         };
         return a(e) < a(t);
     }
-    case 249:
-        return (B8(r, t + kDataHeldFlags) & 1) != 0;
+    case 249: return (B8(r, t + kDataHeldFlags) & 1) != 0;
     case 209:
-    case 482:
-        return (B8(r, e + kDataHeldFlags) & 1) != 0 && (B8(r, t + kDataHeldFlags) & 1) != 0;
+    case 482: return (B8(r, e + kDataHeldFlags) & 1) != 0 && (B8(r, t + kDataHeldFlags) & 1) != 0;
     case 220:
         return B8(r, e + kDataTraits) != B8(r, t + kDataTraits) ||
                B8(r, e + kDataTraits + 1) != B8(r, t + kDataTraits + 1);
@@ -483,8 +404,7 @@ s32 TargetFieldCase(u32* r, u32 key, u32 e, u32 t) {
             return 1;
         return S16(r, t + kAdj2E) > 10;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 } // namespace
@@ -587,8 +507,7 @@ FEN_FUNC(EffectApplicableToTarget) {
                 else
                     answer = B8(r, r[8] + kDataByteD8) != 1;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }

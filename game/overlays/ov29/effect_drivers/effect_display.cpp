@@ -182,8 +182,7 @@ FEN_FUNC(EffectTowardTile) {
     FEN_CALL_NTH(EffectAnimId, 1);
     FEN_CALL_OVERLAY(Ov10Rec24At);
     FEN_CYCLES(10);
-    fen::St16(r, r[fen::SP] + kTowardTarget,
-              fen::Asr(fen::LdS16(r, r[5] + 0) * kPixelsPerTile * 256 + 0xC00, 8));
+    fen::St16(r, r[fen::SP] + kTowardTarget, fen::Asr(fen::LdS16(r, r[5] + 0) * kPixelsPerTile * 256 + 0xC00, 8));
     fen::St16(r, r[fen::SP] + kTowardTarget + 2,
               fen::Asr(fen::LdS16(r, r[5] + 2) * kPixelsPerTile * 256 + 0x1000, 8));
     if (fen::LdS16(r, r[0] + 6) == 0) {
@@ -395,9 +394,9 @@ FEN_FUNC(ThrownObjectEffect) {
     SetTf(r, kTfFrames, kPixelsPerTile / r[0]);
     r[1] = Tf(r, kTfFrames) * Tf(r, kTfSteps);
     SetTf(r, kTfTotal,
-          static_cast<s32>(r[6]) < 2                                       ? kFlightShortFrames
+          static_cast<s32>(r[6]) < 2                                     ? kFlightShortFrames
           : static_cast<s32>(r[1]) >= static_cast<s32>(kFlightFramesCap) ? kFlightLongFrames
-                                                                             : r[1] + kFlightExtraFrames);
+                                                                         : r[1] + kFlightExtraFrames);
     SetTf(r, kTfPhaseStep, fen::DivS32(kFlightPhaseTurn, Tf(r, kTfTotal)));
     SetTf(r, kTfHalf, fen::Asr(Tf(r, kTfTotal), 1));
     r[8] = fen::Ld8(r, DataOf(r, r[4]) + kDataDirection);
@@ -563,9 +562,8 @@ FEN_FUNC(ThrownObjectEffect) {
 
 namespace {
 constexpr u32 kBackFrame = 0x30;
-constexpr u32 kBfPos = 0x00, kBfPrev = 0x04, kBfScreen = 0x1C, kBfHandle = 0x08, kBfTotal = 0x0C,
-              kBfPhaseStep = 0x10, kBfPhase = 0x14, kBfFrames = 0x18, kBfDx = 0x20, kBfDy = 0x24, kBfSpeed = 0x28,
-              kBfDepthBase = 0x2C;
+constexpr u32 kBfPos = 0x00, kBfPrev = 0x04, kBfScreen = 0x1C, kBfHandle = 0x08, kBfTotal = 0x0C, kBfPhaseStep = 0x10,
+              kBfPhase = 0x14, kBfFrames = 0x18, kBfDx = 0x20, kBfDy = 0x24, kBfSpeed = 0x28, kBfDepthBase = 0x2C;
 constexpr u32 kBackStepXPool = 0x02323C30, kBackStepYPool = 0x02323C34, kBackDepthPool = 0x02323C38,
               kBackModeStatePool = 0x02323C3C, kBackViewOffsetPool = 0x02323C40, kBackHiddenIdPool = 0x02323C44;
 u32 Bf(u32* r, u32 slot) { return fen::Ld32(r, r[fen::SP] + slot); }
@@ -601,9 +599,10 @@ FEN_FUNC(ThrowBackObject) {
     FEN_CYCLES(16);
     SetBf(r, kBfHandle, r[0]);
     r[1] = Bf(r, kBfFrames) * r[7] + kFlightExtraFrames;
-    SetBf(r, kBfTotal, static_cast<s32>(r[7]) < 2                                         ? kFlightShortFrames
-                       : static_cast<s32>(r[1]) >= static_cast<s32>(kFlightLongFrames) ? kFlightLongFrames
-                                                                                           : r[1]);
+    SetBf(r, kBfTotal,
+          static_cast<s32>(r[7]) < 2                                      ? kFlightShortFrames
+          : static_cast<s32>(r[1]) >= static_cast<s32>(kFlightLongFrames) ? kFlightLongFrames
+                                                                          : r[1]);
     SetBf(r, kBfPhaseStep, fen::DivS32(kFlightPhaseTurn, Bf(r, kBfTotal)));
     SetBf(r, kBfDepthBase,
           fen::Ld32(r, fen::Ld32(r, kBackDepthPool) + 4 * fen::Ld8(r, DataOf(r, r[5]) + kDataDirection)));
@@ -635,8 +634,8 @@ FEN_FUNC(ThrowBackObject) {
                     r[0] = r[0] * Bf(r, kBfTotal);
                 }
                 FEN_CYCLES(12);
-                const u32 view = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kBackModeStatePool)) +
-                                                   fen::Ld32(r, kBackViewOffsetPool));
+                const u32 view =
+                    fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kBackModeStatePool)) + fen::Ld32(r, kBackViewOffsetPool));
                 fen::St16(r, r[fen::SP] + kBfScreen, fen::Asr(r[9], 8));
                 fen::St16(r, r[fen::SP] + kBfScreen + 2, fen::Asr(r[10] - r[0], 8));
                 r[0] = fen::Sext16(Bf(r, kBfHandle));

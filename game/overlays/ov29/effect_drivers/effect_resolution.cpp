@@ -37,8 +37,8 @@ constexpr u32 kDataUseCounter = 0x15D, kDataPassOutcome = 0x154, kDataByteD3 = 0
 // The driver's frame: the two stacked arguments of its calls, the target
 // list of 65 words, the two substitute instances and the spilled arguments.
 constexpr u32 kMidFrame = 0x13C, kMidList = 0x08, kMidSub1 = 0x10C, kMidSub2 = 0x114, kMidMarkUsed = 0x11C,
-              kMidMsgValue = 0x120, kMidRelaxed = 0x124, kMidCountUse = 0x128, kMidStepK = 0x12C,
-              kMidChance = 0x130, kMidDouble = 0x134, kMidAnnounced = 0x138;
+              kMidMsgValue = 0x120, kMidRelaxed = 0x124, kMidCountUse = 0x128, kMidStepK = 0x12C, kMidChance = 0x130,
+              kMidDouble = 0x134, kMidAnnounced = 0x138;
 constexpr u32 kMidSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 u32 Slot(u32* r, u32 offset) { return fen::Ld32(r, r[fen::SP] + offset); }
@@ -277,7 +277,8 @@ FEN_FUNC(ResolveEffectMid) {
             FEN_CYCLES(3);
             r[8] = r[0];
             fen::St32(r, fen::Ld32(r, kRandomIndexPool), r[8]);
-            Substitute(f, r, kMidSub1, fen::Ld32(r, kRandomTablePool) + kSubstituteEntryBytes * r[8], kRandomTextPool);
+            Substitute(f, r, kMidSub1, fen::Ld32(r, kRandomTablePool) + kSubstituteEntryBytes * r[8],
+                       kRandomTextPool);
         } else if (r[0] == kKindIdSubstituted) {
             FEN_CALL(EffectPickIndex);
             FEN_CYCLES(3);
@@ -732,8 +733,8 @@ namespace {
 // their texts and ids.
 constexpr u32 kSlotRunStatePool = 0x02321A54;
 constexpr u32 kHeldTextPools[] = {0x02321A48, 0x02321A4C, 0x02321A50};
-constexpr u32 kRefusedIdTextPool = 0x02321A58, kEmptyEntryTextPool = 0x02321A5C, kNoEntryTextPools[] = {0x02321A60,
-                                                                                                         0x02321A64};
+constexpr u32 kRefusedIdTextPool = 0x02321A58, kEmptyEntryTextPool = 0x02321A5C,
+              kNoEntryTextPools[] = {0x02321A60, 0x02321A64};
 constexpr u32 kUnchangedTextPools[] = {0x02321A6C, 0x02321A70};
 constexpr u32 kFrontSwapIdPool = 0x02321A68, kD0RatePool = 0x02321A74;
 constexpr u32 kNoSuppliedTextPool = 0x02321430, kSuppliedTextPool = 0x02321434;
@@ -952,7 +953,8 @@ FEN_FUNC(ResolveSlotEffect) {
                     }
                 } else {
                     r[1] = r[7];
-                    ResolveWith(f, r, r[0] == fen::Ld32(r, kFrontSwapIdPool), fen::Ld32(r, r[fen::SP] + kSlotMarkUsed));
+                    ResolveWith(f, r, r[0] == fen::Ld32(r, kFrontSwapIdPool),
+                                fen::Ld32(r, r[fen::SP] + kSlotMarkUsed));
                     r[9] = r[0];
                 }
                 FEN_CYCLES(5);

@@ -195,14 +195,9 @@ FEN_FUNC(AddEffectTarget) {
             accept = r[6] == 1 ? r[0] == 0 : r[6] == 6 ? r[0] == 0 && r[8] != r[7] : r[0] == 1;
             break;
         case 2:
-        case 3:
-            accept = true;
-            break;
-        case 5:
-            accept = r[8] != r[7];
-            break;
-        default:
-            break;
+        case 3: accept = true; break;
+        case 5: accept = r[8] != r[7]; break;
+        default: break;
         }
     }
     FEN_CYCLES(3);
@@ -345,9 +340,7 @@ FEN_FUNC(BuildEffectTargetList) {
             if (r[0] != 0) Add(f, r, ThirdSlot(r, kListModeStatePool, r[11]), r[9]);
         }
         break;
-    case 0x70:
-        Add(f, r, r[5], r[9]);
-        break;
+    case 0x70: Add(f, r, r[5], r[9]); break;
     case 0x80:
     case 0x90:
         r[0] = r[5];
@@ -355,8 +348,7 @@ FEN_FUNC(BuildEffectTargetList) {
         FEN_CYCLES(2);
         if (r[0] != 0) Add(f, r, r[0], r[9]);
         break;
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(3);
     fen::St32(r, r[4] + 4 * r[8], 0);

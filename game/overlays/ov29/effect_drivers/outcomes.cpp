@@ -210,8 +210,10 @@ FEN_FUNC(EffectHitRoll) {
     }
     r[10] = Clamp(r[10], 0, kStageMax);
     sy = Clamp(sy, 0, kStageMax);
-    r[0] = Clamp(fen::Ld32(r, fen::Ld32(r, kHitUserTablePool) + kStageRowBytes * r[9] + 4 * r[10]), 0, kMultiplierMax);
-    r[1] = Clamp(fen::Ld32(r, fen::Ld32(r, kHitTargetTablePool) + kStageRowBytes * r[11] + 4 * sy), 0, kMultiplierMax);
+    r[0] =
+        Clamp(fen::Ld32(r, fen::Ld32(r, kHitUserTablePool) + kStageRowBytes * r[9] + 4 * r[10]), 0, kMultiplierMax);
+    r[1] =
+        Clamp(fen::Ld32(r, fen::Ld32(r, kHitTargetTablePool) + kStageRowBytes * r[11] + 4 * sy), 0, kMultiplierMax);
     r[2] = fen::Asr(fen::Asr(r[0] * r[7], 8) * r[1], 8);
     r[0] = Signed(r[8]) < Signed(r[2]) ? 1 : 0;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

@@ -336,7 +336,8 @@ FEN_FUNC(GameRecsClearBit2) {
         FEN_CYCLES(5);
         r[2] = Rec(r, r[1]);
         r[0] = fen::Ld8(r, r[2] + kIrFlags);
-        if ((r[0] & (kIrInUse | kRecMark2)) == (kIrInUse | kRecMark2)) fen::St8(r, r[2] + kIrFlags, r[0] & ~kRecMark2);
+        if ((r[0] & (kIrInUse | kRecMark2)) == (kIrInUse | kRecMark2))
+            fen::St8(r, r[2] + kIrFlags, r[0] & ~kRecMark2);
     }
     FEN_RETURN_LR();
 }
@@ -455,8 +456,7 @@ FEN_FUNC(GameRecTableIndexRandom) {
             fen::St16(r, r[4] + kIrParam, 1);
             FEN_POP_RETURN(kR4 | kR5);
         }
-        if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kThresholdTablePool) + 4 * r[0])) <=
-            static_cast<s32>(r[5])) {
+        if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kThresholdTablePool) + 4 * r[0])) <= static_cast<s32>(r[5])) {
             fen::St16(r, r[4] + kIrParam, r[0]);
             FEN_POP_RETURN(kR4 | kR5);
         }

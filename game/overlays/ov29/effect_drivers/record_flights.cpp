@@ -310,8 +310,7 @@ FEN_FUNC(PlaceObjectFalling) {
 
 namespace {
 // ScatterRecordsToTiles' frame.
-constexpr u32 kScatterFrame = 0x7EC, kScUsed = 0x08, kScDest = 0x28, kScStep = 0x50, kScTmp = 0xA0,
-              kScSpill = 0x7D0;
+constexpr u32 kScatterFrame = 0x7EC, kScUsed = 0x08, kScDest = 0x28, kScStep = 0x50, kScTmp = 0xA0, kScSpill = 0x7D0;
 constexpr u32 kScatterRows = 30, kScatterMax = 10;
 constexpr u32 kScatterSeveralPool = 0x023467D0, kScatterExtraPool = 0x023467D4, kScatterLostPool = 0x023467D8,
               kScatterSomePool = 0x023467DC;
@@ -508,8 +507,10 @@ FEN_FUNC(FlyObjectToTile) {
     r[7] = r[2] == 0 || fen::Ld8(r, ModeState(r) + kMsDisplay1A23E) == 0 ? 1 : 0;
     r[8] = CornerX(r, r[5]);
     r[9] = CornerY(r, r[5]);
-    const fen::s64 nearX = static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[4] + kEntPixelX))) - static_cast<s32>(r[8]);
-    const fen::s64 nearY = static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[4] + kEntPixelY))) - static_cast<s32>(r[9]);
+    const fen::s64 nearX =
+        static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[4] + kEntPixelX))) - static_cast<s32>(r[8]);
+    const fen::s64 nearY =
+        static_cast<fen::s64>(static_cast<s32>(fen::Ld32(r, r[4] + kEntPixelY))) - static_cast<s32>(r[9]);
     const bool there = nearX > -static_cast<fen::s64>(kNearUnits) && nearX < static_cast<fen::s64>(kNearUnits) &&
                        nearY > -static_cast<fen::s64>(kNearUnits) && nearY < static_cast<fen::s64>(kNearUnits);
     if (r[7] != 0 && !there) {
@@ -580,8 +581,7 @@ FEN_FUNC(FlyObjectToTile) {
 namespace {
 constexpr u32 kThrowDirectionsPool = 0x02347B40, kThrowSteeringPool = 0x02347B44, kThrowHitTextPool = 0x02347B48,
               kThrowLostTextPool = 0x02347B4C, kThrowToTileIdPool = 0x02348010, kThrowToTileHitPool = 0x02348014,
-              kThrowToTileTurnedPool = 0x02348018, kThrowToTileMissPool = 0x0234801C,
-              kThrowChancePool = 0x023480F8;
+              kThrowToTileTurnedPool = 0x02348018, kThrowToTileMissPool = 0x0234801C, kThrowChancePool = 0x023480F8;
 constexpr u32 kThrowParamsPierce = 0, kThrowParamsNoSteer = 1, kThrowParamsRange = 2;
 constexpr u32 kThrowFrames = 6, kThrowFrameTag = 18, kThrowArcFrameTag = 23, kThrowHitLimit = 64;
 constexpr u32 kThrowExclusionId = 405, kIdGuided = 49, kIdWild = 47, kIdTurnsAway = 45, kIdEvades = 44;
@@ -638,14 +638,17 @@ void TurnsAway(fen::Frame& f, u32* r, u32 t, bool& turned) {
     turned = r[0] != 0;
 }
 
-// The shadow point and the object queued for the frame; a frame waited when
-// either shows. `look` the direction index, `tag` the wait's tag.
-void ShowFlying(fen::Frame& f, u32* r, u32 look, u32 drawFlag, u32 tag) {
+// The shadow at the point of pixel position (x, y) (1/256 pixel) and the
+// object queued for the frame; a frame waited when either shows. `look` the
+// direction index, `tag` the wait's tag.
+void ShowFlying(fen::Frame& f, u32* r, u32 x, u32 y, u32 look, u32 drawFlag, u32 tag) {
+    fen::St32(r, r[fen::SP] + 0, x); // the outgoing argument slots hold the point across the call
+    fen::St32(r, r[fen::SP] + 4, y);
     FEN_CALL(GridKindTableByte);
     FEN_CYCLES(6);
     r[2] = r[0] != 0 ? 3 : 0;
-    r[0] = fen::Asr(fen::Ld32(r, Flying(r) + kEntPixelX), 8) + 8;
-    r[1] = fen::Asr(fen::Ld32(r, Flying(r) + kEntPixelY), 8) + 16;
+    r[0] = fen::Asr(fen::Ld32(r, r[fen::SP] + 0), 8) + 8;
+    r[1] = fen::Asr(fen::Ld32(r, r[fen::SP] + 4), 8) + 16;
     FEN_CALL(QueueScreenRectEntry);
     FEN_CYCLES(6);
     r[12] = r[0];
@@ -745,7 +748,7 @@ FEN_FUNC(ThrowObjectInDirection) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    r[7] = r[3];                // d
+    r[7] = r[3];                 // d
     r[11] = fen::InArg(r, f, 0); // P
     SetUpFlying(r, 0);
     bool carries = false;
@@ -797,7 +800,8 @@ FEN_FUNC(ThrowObjectInDirection) {
             r[1] = StepX(r, r[7]) * kStepUnits;
             r[2] = StepY(r, r[7]) * kStepUnits;
             FEN_CALL(MoveEntityPixelPos);
-            ShowFlying(f, r, r[7] & 0xFF, fen::Ld32(r, r[fen::SP] + kThOffset + 4), kThrowFrameTag);
+            ShowFlying(f, r, fen::Ld32(r, Flying(r) + kEntPixelX), fen::Ld32(r, Flying(r) + kEntPixelY), r[7] & 0xFF,
+                       fen::Ld32(r, r[fen::SP] + kThOffset + 4), kThrowFrameTag);
         }
         FEN_CYCLES(4);
         r[0] = fen::LdS16(r, Flying(r) + kEntTileX);
@@ -988,7 +992,8 @@ FEN_FUNC(ThrowObjectToTile) {
         FEN_CYCLES(6);
         r[8] = (r[8] + r[0]) * kArcFramesPerTile; // 12n
         r[9] = r[8] + kArcFramesPerTile;
-        fen::St32(r, r[fen::SP] + 0x14, static_cast<s32>(r[9]) > static_cast<s32>(kArcMaxHeight) ? kArcMaxHeight : r[9]);
+        fen::St32(r, r[fen::SP] + 0x14,
+                  static_cast<s32>(r[9]) > static_cast<s32>(kArcMaxHeight) ? kArcMaxHeight : r[9]);
         r[0] = kArcPhaseTurn;
         r[1] = r[8];
         FEN_CALL_NTH(HookDivS32, 1);
@@ -1019,7 +1024,9 @@ FEN_FUNC(ThrowObjectToTile) {
             FEN_CALL(SetEntityPixelPos);
             FEN_CYCLES(2);
             r[9] += fen::Ld32(r, r[fen::SP] + 0x18);
-            ShowFlying(f, r, 0xFF, fen::Ld32(r, r[fen::SP] + 0x10), kThrowArcFrameTag);
+            // The shadow at the arc's point, 4 pixels off the object's corner.
+            ShowFlying(f, r, fen::Ld32(r, r[fen::SP] + 0x24), fen::Ld32(r, r[fen::SP] + 0x28), 0xFF,
+                       fen::Ld32(r, r[fen::SP] + 0x10), kThrowArcFrameTag);
             FEN_CYCLES(6);
             fen::St32(r, r[fen::SP] + 0x24, fen::Ld32(r, r[fen::SP] + 0x24) + fen::Ld32(r, r[fen::SP] + 0x1C));
             fen::St32(r, r[fen::SP] + 0x28, fen::Ld32(r, r[fen::SP] + 0x28) + fen::Ld32(r, r[fen::SP] + 0x20));

@@ -377,9 +377,7 @@ FEN_FUNC(RunEntityOfferSequence) {
         FEN_CALL(FaceEntityToward);
         bool can = false;
         switch (r[7]) {
-        case 0:
-            Say(f, r, 0x02344A64);
-            break;
+        case 0: Say(f, r, 0x02344A64); break;
         case 1:
             FEN_CYCLES(3);
             if (fen::Ld8(r, ModeState(r) + kMsExchangeOnce) != 0) {

@@ -100,7 +100,7 @@ FEN_FUNC(RollWeightedRecord) {
         }
     }
     FEN_CYCLES(8);
-    r[8] = fen::LdS16(r, r[fen::SP] + 0);   // c0
+    r[8] = fen::LdS16(r, r[fen::SP] + 0);        // c0
     r[9] = r[8] + fen::LdS16(r, r[fen::SP] + 2); // c1
     r[7] = r[9] + fen::LdS16(r, r[fen::SP] + 4); // c2
     r[0] = r[7] + fen::LdS16(r, r[fen::SP] + 6);
@@ -286,7 +286,8 @@ FEN_FUNC(ScatterFixedIdObjects) {
             fen::St32(r, r[4] + 4 * r[5], fen::Ld32(r, r[4] + 4 * r[0]));
             fen::St32(r, r[4] + 4 * r[0], r[1]);
         }
-        for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(r[8]) && static_cast<s32>(r[5]) < static_cast<s32>(r[7]);
+        for (r[5] = 0;
+             static_cast<s32>(r[5]) < static_cast<s32>(r[8]) && static_cast<s32>(r[5]) < static_cast<s32>(r[7]);
              r[5]++) {
             FEN_CYCLES(5);
             r[0] = r[fen::SP];

@@ -9,9 +9,10 @@ using namespace ov29;
 
 namespace {
 // DisplayObj fields written here.
-constexpr u32 kDoX = 0x00, kDoY = 0x02, kDoCorner3X = 0x08, kDoCorner3Y = 0x0A, kDoCorner4X = 0x0C, kDoCorner4Y = 0x0E,
-              kDoCorner2X = 0x04, kDoCorner2Y = 0x06, kDoAttr14 = 0x14, kDoGlyph = 0x16, kDoWord20 = 0x20,
-              kDoColours = 0x24, kDoHalf2A = 0x2A, kDoByte2F = 0x2F, kDoByte3C = 0x3C, kDoByte3E = 0x3E;
+constexpr u32 kDoX = 0x00, kDoY = 0x02, kDoCorner3X = 0x08, kDoCorner3Y = 0x0A, kDoCorner4X = 0x0C,
+              kDoCorner4Y = 0x0E, kDoCorner2X = 0x04, kDoCorner2Y = 0x06, kDoAttr14 = 0x14, kDoGlyph = 0x16,
+              kDoWord20 = 0x20, kDoColours = 0x24, kDoHalf2A = 0x2A, kDoByte2F = 0x2F, kDoByte3C = 0x3C,
+              kDoByte3E = 0x3E;
 constexpr u32 kDisplayObjBytes = 64, kGlyphRowBytes = 8, kGlyphWidth = 4, kGlyphHeight = 6;
 // The colour table's record: the overlay's word for it (the shade's).
 constexpr u32 kColourRecordPool = 0x022ED7F8, kColourBase = 0xE0, kColoursPerBank = 256;
@@ -289,7 +290,7 @@ FEN_FUNC(DrawStatusLine) {
         FEN_CALL(ColourEntryPtr);
         FEN_CYCLES(6);
         fen::St32(r, r[4] + kDoColours, r[0]);
-        r[8] = static_cast<s32>(r[8]) > static_cast<s32>(kGaugeMax) ? kGaugeMax : r[8]; // A
+        r[8] = static_cast<s32>(r[8]) > static_cast<s32>(kGaugeMax) ? kGaugeMax : r[8];  // A
         r[10] = static_cast<s32>(r[9]) > static_cast<s32>(kGaugeMax) ? kGaugeMax : r[9]; // B
         GaugePart(f, r, kGaugeX, kGaugeX + r[8], kGaugeFull, 16);
         if (static_cast<s32>(r[9]) > 0) GaugePart(f, r, kGaugeX, kGaugeX + r[10], kGaugeCurrent, 0);
@@ -340,7 +341,7 @@ FEN_FUNC(DrawCentredNumber) {
     r[0] = r[7];
     FEN_CALL(DecimalDigitCount);
     FEN_CYCLES(4);
-    r[8] = r[0];                          // n
+    r[8] = r[0];                         // n
     r[9] = fen::Sext16(r[4] - 4 * r[8]); // x0
     if (fen::InArg<u8>(r, f, 2) != 0) {
         FEN_CYCLES(6);

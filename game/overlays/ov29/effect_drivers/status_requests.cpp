@@ -82,9 +82,7 @@ void ApplyA(fen::Frame& f, u32* r, u32 bit) {
         r[3] = 0;
         FEN_CALL(SetStatusD0_B);
         break;
-    default:
-        FEN_CALL(SetStatus104To2);
-        break;
+    default: FEN_CALL(SetStatus104To2); break;
     }
 }
 

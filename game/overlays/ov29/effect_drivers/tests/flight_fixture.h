@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
@@ -47,12 +48,16 @@ protected:
         // The frame wait with the redraw step off; each yield ends a frame.
         Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
-        Ov29Fake(CoTaskYield_routine.address, [this](u32*) { frames++; });
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            frames++;
+            if (onFrame) onFrame();
+        });
         // Sin4096: a quarter wave of amplitude 4096.
         Plant32(0x02001978, kSine);
         Plant32(0x0200197C, 0x3FF);
         for (u32 k = 0; k < 1024; k++)
-            Put16(kSine + 2 * k, static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
         // The tile objects: every grid kind of class 0, nothing held.
         Plant32(0x022E03AC, kClassTable);
         Fill(kClassTable, 16, 0);
@@ -66,9 +71,7 @@ protected:
         });
         // DrawGridTiles (x, y) repaints a tile; ShowObjectsAtPos (position)
         // shows a kind-2 object there.
-        Ov29Fake(kGridTiles, [this](u32* r) {
-            redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
-        });
+        Ov29Fake(kGridTiles, [this](u32* r) { redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
         Ov29Fake(kShowObjects, [this](u32* r) {
             shownAt.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2))});
         });
@@ -165,6 +168,7 @@ protected:
     }
 
     u32 frames = 0, sounds = 0;
+    std::function<void()> onFrame; // runs at the end of each frame
     std::vector<Sprite> sprites;
     std::vector<Pos> redrawn, shownAt, effects;
     std::vector<u32> boxes;

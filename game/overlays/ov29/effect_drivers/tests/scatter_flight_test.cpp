@@ -11,8 +11,8 @@ namespace scatter_flight_test {
 namespace {
 using namespace flight_fixture;
 
-constexpr u32 kList = 0x022B5000, kRecs = 0x022B5100, kExtra = 0x022B5200, kStart = 0x022B5300,
-              kCentre = 0x022B5310, kTarget = 0x022B5320;
+constexpr u32 kList = 0x022B5000, kRecs = 0x022B5100, kExtra = 0x022B5200, kStart = 0x022B5300, kCentre = 0x022B5310,
+              kTarget = 0x022B5320;
 constexpr u32 kSeveral = 0x023467D0, kLost = 0x023467D8, kSome = 0x023467DC;
 constexpr u32 kVanish = 3;
 

@@ -103,9 +103,9 @@ TEST_F(SpriteQueueTest, OnlyASpriteWithinTheScreenBoundsIsQueued) {
     const struct {
         s32 x, y;
         bool queued;
-    } cases[] = {{-32, 0, true},    {-33, 0, false}, {287, 0, true},  {288, 0, false},
-                 {0, -32, true},    {0, -33, false}, {0, 224, true},  {0, 225, false},
-                 {-32, -32, true},  {287, 224, true}, {-40, 300, false}};
+    } cases[] = {{-32, 0, true},   {-33, 0, false},  {287, 0, true},   {288, 0, false},
+                 {0, -32, true},   {0, -33, false},  {0, 224, true},   {0, 225, false},
+                 {-32, -32, true}, {287, 224, true}, {-40, 300, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         Place(c.x, c.y, 0, 30);
@@ -127,9 +127,12 @@ TEST_F(SpriteQueueTest, TheTileCheckSkipsHiddenAndClosedTilesAndBlendsOnClassTwo
         bool shown, check;
         u32 result, mode;
     } cases[] = {
-        {"class 0", 0, true, true, 0, 0},          {"class 1 not shown", 1, false, true, 0, 0},
-        {"class 1 shown", 1, true, true, 1, 0},    {"class 2 shown", 2, true, true, 1, 1},
-        {"class 3 shown", 3, true, true, 1, 0},    {"unchecked, class 0", 0, false, false, 1, 0},
+        {"class 0", 0, true, true, 0, 0},
+        {"class 1 not shown", 1, false, true, 0, 0},
+        {"class 1 shown", 1, true, true, 1, 0},
+        {"class 2 shown", 2, true, true, 1, 1},
+        {"class 3 shown", 3, true, true, 1, 0},
+        {"unchecked, class 0", 0, false, false, 1, 0},
         {"unchecked, class 2", 2, false, false, 1, 0},
     };
     for (const auto& c : cases) {
