@@ -7,6 +7,7 @@
 // game state hands its array to collected.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,23 @@ protected:
         Plant32(0x0200F38C, kHandedOn);
         Fake(kHandedOn, [](u32* r) { EXPECT_EQ(r[1], 50u) << "the array's length"; });
     }
+
+    // The game state's record routines behind their words (ROM targets):
+    // the record init (record, id, value) in use with no holder, and the
+    // class of an id from `classes` (0 for the others).
+    static constexpr u32 kRecordInit = 0x022A4200, kRecordClass = 0x022A4300;
+    void UseRecordRoutines() {
+        Plant32(0x0200CF74, kRecordInit);
+        Fake(kRecordInit, [](u32* r) {
+            RecompWrite8(r[0], 1);
+            RecompWrite8(r[0] + 1, 0);
+            RecompWrite16(r[0] + 2, r[2]);
+            RecompWrite16(r[0] + 4, r[1]);
+        });
+        Plant32(0x0200CAF8, kRecordClass);
+        Fake(kRecordClass, [this](u32* r) { return classes.count(r[0]) ? classes[r[0]] : 0u; });
+    }
+    std::map<u32, u32> classes;
 
     // Id record n: its valid bit, class byte and the two value halfwords.
     void IdRecord(u32 n, u32 cls, u32 a, u32 b) {

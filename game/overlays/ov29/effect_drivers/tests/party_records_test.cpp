@@ -15,9 +15,9 @@ namespace {
 using namespace drivers_fixture;
 
 constexpr u32 kCapacity = GameRecCapacity_routine.address, kKindLists = KindListsHaveId_routine.address;
-constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kClassOf = 0x022B8200, kInit = 0x022B8300,
-              kNote = 0x022B8400, kHolders = 0x022B8500, kValues = 0x022B8600, kThresholds = 0x022B8800,
-              kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10, kClassValues = 0x022B8A20;
+constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
+              kValues = 0x022B8600, kThresholds = 0x022B8800, kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10,
+              kClassValues = 0x022B8A20;
 
 class PartyRecordsTest : public DriversFixture {
 protected:
@@ -34,15 +34,7 @@ protected:
         });
         Plant32(0x0200ED80, kSlotStore);
         Fake(kSlotStore, [this](u32* r) { slotWord = r[0]; });
-        Plant32(0x0200CAF8, kClassOf);
-        Fake(kClassOf, [this](u32* r) { return classes.count(r[0]) ? classes[r[0]] : 0u; });
-        Plant32(0x0200CF74, kInit);
-        Fake(kInit, [](u32* r) {
-            RecompWrite8(r[0], 1);
-            RecompWrite8(r[0] + 1, 0);
-            RecompWrite16(r[0] + 2, r[2]);
-            RecompWrite16(r[0] + 4, r[1]);
-        });
+        UseRecordRoutines();
         Plant32(0x0200EB60, kNote);
         Returns(kNote, 0);
         Plant32(0x0200E39C, 0);
@@ -70,7 +62,6 @@ protected:
     }
     u32 Carried(u32 slot) { return ActorData(slot) + kDataHeldItem; }
     u32 capacity = 50, slotWord = 0;
-    std::map<u32, u32> classes;
 };
 
 TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {

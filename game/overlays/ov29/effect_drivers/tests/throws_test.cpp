@@ -260,14 +260,13 @@ TEST_F(ThrowTest, AnEntityThatTurnsRecordsAwaySendsItBackOnceAndASecondEndsTheFl
 }
 
 TEST_F(ThrowTest, APiercingThrowRollsForEveryoneOnItsPathAndLandsAtItsEnd) {
-    const u32 a = Target(2, 11, 10), b = Target(3, 13, 10), turner = Target(4, 14, 10),
-              excluded = Target(5, 15, 10);
+    const u32 a = Target(2, 11, 10), b = Target(3, 13, 10), turner = Target(4, 14, 10), excluded = Target(5, 15, 10);
     Carry(turner, 45);
     Put8(Data(excluded) + kDataLiftMode, 1);
     Terrain(12, 10, 0); // a wall it ignores
     Throw(kEast, 1, 0, 6);
-    EXPECT_EQ(applies, (std::vector<Apply>{{1, 1, 0, thrower, a, rec}, {1, 1, 0, thrower, b, rec},
-                                           {1, 1, 0, thrower, turner, rec}}));
+    EXPECT_EQ(applies, (std::vector<Apply>{
+                           {1, 1, 0, thrower, a, rec}, {1, 1, 0, thrower, b, rec}, {1, 1, 0, thrower, turner, rec}}));
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText, kHitText, kHitText, Id(kNearOpenText)}));
     EXPECT_EQ(Flown(), (Pos{16, 10}));
     EXPECT_NE(ObjectOn(16, 10), 0u);
@@ -323,16 +322,11 @@ TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
         s32 chance;
         u32 throwerId, targetId, keep, bc, bit83, hit;
     } cases[] = {
-        {"chance 100", 100, 0, 0, 0, 0, 0, 1},
-        {"chance 0", 0, 0, 0, 0, 0, 0, 0},
-        {"negative chance", -1, 0, 0, 0, 0, 0, 0},
-        {"chance 0, guided", 0, 49, 0, 0, 0, 0, 1},
-        {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},
-        {"kept target", 100, 49, 0, 1, 0, 0, 0},
-        {"target of state 7", 100, 49, 0, 0, 7, 0, 0},
-        {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
-        {"target bit 83", 100, 49, 0, 0, 0, 1, 0},
-        {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
+        {"chance 100", 100, 0, 0, 0, 0, 0, 1},         {"chance 0", 0, 0, 0, 0, 0, 0, 0},
+        {"negative chance", -1, 0, 0, 0, 0, 0, 0},     {"chance 0, guided", 0, 49, 0, 0, 0, 0, 1},
+        {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},  {"kept target", 100, 49, 0, 1, 0, 0, 0},
+        {"target of state 7", 100, 49, 0, 0, 7, 0, 0}, {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
+        {"target bit 83", 100, 49, 0, 0, 0, 1, 0},     {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,8 +351,7 @@ TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
         SCOPED_TRACE(k);
         EXPECT_EQ(sprites[k].x, 10 * 24 + 4 + 2 * static_cast<s32>(k));
         EXPECT_EQ(sprites[k].y, 10 * 24 + 4);
-        EXPECT_EQ(sprites[k].height,
-                  static_cast<s32>(Call(Sin4096_routine, {(k * (0x80000 / 24)) >> 8}).r0) * 36);
+        EXPECT_EQ(sprites[k].height, static_cast<s32>(Call(Sin4096_routine, {(k * (0x80000 / 24)) >> 8}).r0) * 36);
         EXPECT_EQ(sprites[k].look, 0xFFu);
         EXPECT_EQ(shadows[k].x, 10 * 24 + 2 * static_cast<s32>(k) + 8) << "the arc's point";
     }
