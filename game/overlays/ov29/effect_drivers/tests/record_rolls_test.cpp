@@ -57,7 +57,9 @@ protected:
         ForgetCalls();
     }
     u32 ById(s32 id) { return Call(RollRecordForId_routine, {kScratchRecords, static_cast<u32>(id), 0}).r0; }
-    u32 Weighted(u32 flag, u32 boost) { return Call(RollWeightedRecord_routine, {kScratchRecords, holder, flag, boost}).r0; }
+    u32 Weighted(u32 flag, u32 boost) {
+        return Call(RollWeightedRecord_routine, {kScratchRecords, holder, flag, boost}).r0;
+    }
     Rec Buffer() { return GetRec(kScratchRecords); }
     void Weights(s32 w0, s32 w1, s32 w2, s32 w3) {
         const s32 w[] = {w0, w1, w2, w3};
@@ -251,11 +253,11 @@ TEST_F(PopulationTest, TheFloorsTwoSpecialIdsTakeTheFirstPlainTiles) {
 }
 
 TEST_F(PopulationTest, TheCategoryOfATileDecidesTheIdAndTheFlag) {
-    Mark(12, 6, 0x20 | 0);    // bit 5 before the closed class: category 1, flagged
-    Mark(13, 6, 0);           // closed: 3
-    Mark(14, 6, 0x40 | 1);    // bit 6: 2
-    Mark(16, 6, 0x20 | 1);    // category 1 of an id without a class: not flagged
-    Mark(17, 6, 0x200 | 1);   // excluded
+    Mark(12, 6, 0x20 | 0);            // bit 5 before the closed class: category 1, flagged
+    Mark(13, 6, 0);                   // closed: 3
+    Mark(14, 6, 0x40 | 1);            // bit 6: 2
+    Mark(16, 6, 0x20 | 1);            // category 1 of an id without a class: not flagged
+    Mark(17, 6, 0x200 | 1);           // excluded
     Put16(Tile(18, 6) + kTrFlags, 1); // not marked
     IdRecord(41, 0, 1, 1);
     Populate();
