@@ -21,8 +21,8 @@ constexpr u32 kDataBlock = EntityDataBlock2_routine.address, kGoalCheck = GoalSe
               kNoticeRoutine = ShowHintForId_routine.address, kCapacity = GameRecCapacity_routine.address;
 constexpr u32 kSoundTarget = 0x022C4000, kSound256Target = 0x022C4010, kSlotStore = 0x022C4020,
               kRecordStore = 0x022C4030, kValues = 0x022C4100, kExtra = 0x022C4300, kPos = 0x022C4400,
-              kChoiceWords = 0x022C4500, kExchangeWord = 0x022C4600, kFinish = 0x022C4610,
-              kArgTarget = 0x022C4620, kBuildTarget = 0x022C4630, kDirections = 0x022C4700;
+              kChoiceWords = 0x022C4500, kExchangeWord = 0x022C4600, kFinish = 0x022C4610, kArgTarget = 0x022C4620,
+              kBuildTarget = 0x022C4630, kDirections = 0x022C4700;
 constexpr u32 kRefused = 0x02345514, kHeld = 0x02345518, kValueText = 0x02345520, kOwnText = 0x0234552C,
               kStoredText = 0x02345530, kNotStored = 0x02345534;
 constexpr u32 kPickSound = 0x111, kValueSound = 0x222;
@@ -256,8 +256,8 @@ protected:
         for (u32 k = 0; k < 6; k++) Plant32(kChoiceWords + 4 * k, 0xC0 + k);
         Plant32(0x022F0858, kFinish);
         Fake(kFinish, [this](u32* r) { Step("finish", r[0], r[1]); });
-        Plant32(0x022F07D4, 0x333);      // the price's sound
-        Plant32(0x0234B0B0, kLogHolder); // SetSecondWordCC0's holder word
+        Plant32(0x022F07D4, 0x333);                  // the price's sound
+        Plant32(0x0234B0B0, kLogHolder);             // SetSecondWordCC0's holder word
         Fake(PlantPool(0x022F0530, 4), [](u32*) {}); // the marker's release behind its word
         Plant32(0x02344BA4, kArgTarget);
         Fake(kArgTarget, [this](u32* r) { Step("argument", r[0], r[1]); });
@@ -297,7 +297,8 @@ protected:
         SetSlotWord(100);
     }
     void Step(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
-        steps.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+        steps.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                        std::to_string(c));
     }
     static std::string S(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
         return std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
@@ -352,10 +353,9 @@ TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
     Offer(17);
     EXPECT_EQ(Exchange(),
               (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
-                                        S("say", Id(0x02344A84)), S("screen C"), S("anim", 4, 0x4000),
-                                        S("anim wait"), S("anim", 4, 0x4000), S("anim wait"),
-                                        S("act", B, 0, Id(0x02344A88)), S("screen C"),
-                                        S("screen D", Id(0x02344A8C)), S("say", 0xF50)}));
+                                        S("say", Id(0x02344A84)), S("screen C"), S("anim", 4, 0x4000), S("anim wait"),
+                                        S("anim", 4, 0x4000), S("anim wait"), S("act", B, 0, Id(0x02344A88)),
+                                        S("screen C"), S("screen D", Id(0x02344A8C)), S("say", 0xF50)}));
     EXPECT_EQ(SlotWord(), 0u) << "exactly 100 passes";
     EXPECT_EQ(played, (std::vector<u32>{0x333}));
     EXPECT_EQ(Peek32(kLogSecond + 0xCC0), 100u) << "the price named";
@@ -383,12 +383,11 @@ TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
 TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
     PlantDraws({{100, 10}}); // below 50: id 70
     Offer(18);
-    EXPECT_EQ(Exchange(),
-              (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
-                                        S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
-                                        S("build", 70, 2), S("screen D", Id(0x02344AA8)),
-                                        S("screen D", Id(0x02344AAC)), S("screen D", Id(0x02344AB0)),
-                                        S("say", Id(0x02344AB4))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
+                                                    S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
+                                                    S("build", 70, 2), S("screen D", Id(0x02344AA8)),
+                                                    S("screen D", Id(0x02344AAC)), S("screen D", Id(0x02344AB0)),
+                                                    S("say", Id(0x02344AB4))}));
     EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 0, 70}}));
     EXPECT_EQ(SlotWord(), 0u);
     // The last game record in use: full.
@@ -417,8 +416,8 @@ TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
 TEST_F(OfferTest, TheFifthExchangeTestsThePriceBeforeItsSecondQuestion) {
     SetSlotWord(99);
     Offer(20);
-    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
-                                                    S("say", Id(0x02344AE4))}));
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE4))}));
     SetSlotWord(100);
     answers = {1, 0};
     Offer(20);
@@ -426,10 +425,9 @@ TEST_F(OfferTest, TheFifthExchangeTestsThePriceBeforeItsSecondQuestion) {
                                                     S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AEC))}));
     EXPECT_EQ(SlotWord(), 100u) << "taken only after both";
     Offer(20);
-    EXPECT_EQ(Exchange(),
-              (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
-                                        S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AF0)), S("screen C"),
-                                        S("act", B, leader, Id(0x02344AF4))}));
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
+                                                    S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AF0)),
+                                                    S("screen C"), S("act", B, leader, Id(0x02344AF4))}));
     EXPECT_EQ(SlotWord(), 0u);
 }
 
