@@ -4,8 +4,9 @@
 // over the ModeState tile grid as its contract gives it (the record of (x, y)
 // in 0..55 x 0..31, else the default tile); CallWithEntityXY's lookup on
 // it; DirectionBetween's table; the message state's holder with a SecondState
-// block for the real argument setters; the id records that the real class
-// test of item ids reads.
+// block for the real argument setters, where the real message log
+// (log_services.h) keeps them when a test asks for it; the id records that
+// the real class test of item ids reads.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "game/declarations/hooks.h"
 
+#include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace party_area_fixture {
@@ -31,14 +33,14 @@ inline void DivideS64() {
     fen::ReturnToLr();
 }
 
-class PartyAreaTest : public PartyGoalTest {
+class PartyAreaTest : public ov29real::WithMessageLog<PartyGoalTest> {
 protected:
     static constexpr u32 kLeaderCacheCell = 0x02230000, kDefaultTile = 0x02230100, kDirectionTable = 0x02230200;
-    static constexpr u32 kHolder = 0x02230300, kSecondState = 0x02231000;
+    static constexpr u32 kHolder = kLogHolder, kSecondState = kLogSecond;
     static constexpr u32 kRec16Block = 0x02250000, kRec16Table = 0x02250100, kRec16Count = 700;
 
     void SetUp() override {
-        PartyGoalTest::SetUp();
+        WithMessageLog::SetUp();
         Plant32(0x022E95EC, kLeaderCacheCell);
         Plant32(kLeaderCacheCell, 0);
         Fill(kDefaultTile, kTileBytes, 0);

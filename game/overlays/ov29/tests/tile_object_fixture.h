@@ -3,21 +3,24 @@
 // grid redraws as recording doubles, the mode's real random stream on a
 // planted seed with a host model of it, the message state's SecondState
 // behind its holder, the tile-object kind weights the real kind picker reads,
-// and the main program's heap, texts and formatter on request
-// (main_services.h).
+// and the main program's heap, texts and formatter (main_services.h), the
+// real message log over that holder (log_services.h) and the real naming
+// down to the creature names (creature_names.h) on request.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 
 namespace tile_object_fixture {
 using namespace entity_fixture;
 
-class TileObjectFixture : public ov29services::WithMainServices<EntityFixture> {
+class TileObjectFixture : public ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityFixture>> {
 protected:
     static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
@@ -28,11 +31,12 @@ protected:
     static constexpr u32 kRandState = 0x021BFE80, kRandStreams = 0x021BFEA0;
     static constexpr u32 kMultiplier = 0x5D588B65, kIncrement = 0x00269EC3;
     static constexpr u32 kRsCounter = 4, kRsSeed = 12;
-    // The message state: its holder and SecondState block.
-    static constexpr u32 kHolder = 0x021BFEC0, kSecond = 0x021BC000;
+    // The message state: its holder and SecondState block, where the real
+    // log (UseMessageLog) keeps them too.
+    static constexpr u32 kHolder = kLogHolder, kSecond = kLogSecond;
 
     void SetUp() override {
-        WithMainServices::SetUp();
+        WithCreatureNames::SetUp();
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);
@@ -178,8 +182,11 @@ protected:
         });
     }
     std::vector<u32> draws, drawBounds;
+
     // Draws of the main sequence made since the seed was planted.
     u32 DrawsMade() { return Peek32(kRandState + kRsCounter); }
+    // The text in message slot `slot`.
+    std::string SlotName(u32 slot) { return SlotText(kSecond, slot); }
     // The SecondState's text parameter block and its number words.
     static constexpr u32 kParams = kSecond + kSsParams;
     u32 NumberWord(u32 slot) { return Peek32(kSecond + kSsWordsCAC + 4 * slot); }

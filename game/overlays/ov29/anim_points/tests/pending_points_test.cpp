@@ -4,10 +4,14 @@
 // random candidate walk, the change display and the threshold flags, the
 // queues cleared. The flag and area tables, the argument words, the
 // creature name, the blank record, the candidate list, the fixed list, the
-// kind handle table and the random stream are the real routines; the
-// mode's word, the grade, candidate and display routines (other parts) are
-// doubled by their contracts, the log by the message state's recorder.
+// kind handle table, the random stream and the message log are the real
+// routines; the mode's word, the candidate and display routines (not
+// translated) are doubled by their contracts, and so is the grade routine:
+// it raises the level from the kind's step records, read from the game's
+// pack files (FileKindLoad) on a kind's first use, and applies the slot
+// changes through ApplyLevelSlotChanges, which is not translated.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace pending_points_test {
 namespace {
@@ -18,13 +22,15 @@ constexpr u32 kTemplate = 0x02242000, kLevels = 0x02242100, kAreas = 0x02242200,
 constexpr u32 kCap = 300, kText = 0x0D01, kNameText = 0x0B11, kArea = 3;
 constexpr u32 kWord = ModeGlobalWord20_routine.address, kGrade = RaiseLevelsToTotal_routine.address,
               kCandidate = ChangeEntityId_at_02303C7C_routine.address, kShow = ReportLevelGains_routine.address,
-              kFlagsGain = ReportLevelFlagGains_routine.address, kLog = LogMessageById_routine.address;
+              kFlagsGain = ReportLevelFlagGains_routine.address;
 
-class PendingPointsTest : public AnimFixture {
+class PendingPointsTest : public ov29real::WithMessageLog<AnimFixture> {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
-        UseSecondState();
+        WithMessageLog::SetUp();
+        UseMessageLog();
+        for (u32 pool : {ov29::kMuteAHolderPool, ov29::kWordsCC0HolderPool, ov29::kWordsCD4HolderPool})
+            Plant32(pool, kLogHolder);
         UseTextRecords();
         UseFormatter();
         Plant32(0x02300278, kNameText); // the substitute name of status D8
@@ -53,7 +59,7 @@ protected:
         SetMs8(kMsFloorFlag00F, 1);
         Ov29Returns(kWord, 0);
         Ov29Returns(kGrade, 1);
-        for (u32 a : {kCandidate, kShow, kFlagsGain, kLog}) Ov29Double(a);
+        for (u32 a : {kCandidate, kShow, kFlagsGain}) Ov29Double(a);
         Ov29Fake(kShow, [this](u32* r) {
             for (u32 w = 0; w < 5; w++) shown.push_back(static_cast<s32>(RecompRead32(r[1] + 0x24 + 4 * w)));
         });
@@ -88,12 +94,11 @@ TEST_F(PendingPointsTest, AmountsAreAddedAndReported) {
     EXPECT_EQ(Peek32(ActorData(5) + kDataTotal), 1040u);
     EXPECT_EQ(Peek32(ActorData(5) + kDataPendingGain), 0u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
-    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCC0), 40u) << "the amount as argument 0";
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCC0), 40u) << "the amount as argument 0";
     EXPECT_EQ(String(TextRecord(0)), "shadow") << "the creature's name in slot 0";
-    EXPECT_EQ(Peek32(kSecond + ov29::kSsWordsCD4), TextRecord(0));
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, actor);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kText);
+    EXPECT_EQ(Peek32(kLogSecond + ov29::kSsWordsCD4), TextRecord(0));
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{actor, "T" + std::to_string(kText)}}))
+        << "logged by id whoever sees it";
     const auto grade = CallsTo(kGrade);
     ASSERT_EQ(grade.size(), 1u);
     EXPECT_EQ(grade[0].r0, actor);
@@ -123,7 +128,9 @@ TEST_F(PendingPointsTest, NothingWithoutTheTriggerOrWithTheModeWord) {
 TEST_F(PendingPointsTest, SubstituteActorForNoValidEntity) {
     Queued(0, 5, 40);
     Settle(0);
-    const u32 substitute = CallsTo(kLog).at(0).r0;
+    const auto lines = TakeLogged();
+    ASSERT_EQ(lines.size(), 1u);
+    const u32 substitute = lines[0].key;
     EXPECT_NE(substitute, 0u);
     EXPECT_EQ(Peek32(substitute + kEntKind), kKindScratch) << "a blank record on the routine's stack";
     EXPECT_EQ(CallsTo(kGrade).at(0).r0, substitute);
@@ -155,7 +162,7 @@ TEST_F(PendingPointsTest, TopGradeAreaBitSkipFlagAndNoPoints) {
     Settle(actor);
     EXPECT_EQ(Peek32(ActorData(6) + kDataTotal), 1000u);
     EXPECT_EQ(Peek32(ActorData(6) + kDataPendingGain), 0u);
-    EXPECT_EQ(CallsTo(kLog).size(), 0u);
+    EXPECT_TRUE(TakeLogged().empty());
     (void)skip, (void)none;
 }
 

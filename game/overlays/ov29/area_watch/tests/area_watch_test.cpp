@@ -1,39 +1,42 @@
-// The leader's area watch over a planted grid with a marked area, a watcher
-// of the leader's group and the settlement routines run for real: the flags
-// it records, the greeting on entering, the watcher brought beside the
-// leader, the outcomes on leaving; and the watcher search and the counters.
+// The leader's area watch over a planted grid of open floor with a marked
+// area, a watcher of the leader's group and the settlement routines run for
+// real: the flags it records, the greeting on entering, the watcher brought
+// beside the leader, the outcomes on leaving; and the watcher search and the
+// counters. The status, tile-entry, animation, effect-wait and message-log
+// routines run for real; the message boxes and the warp are doubled.
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace area_watch_test {
 namespace {
 using namespace party_area_fixture;
 
-constexpr u32 kBd = EntityStatusBDTest_routine.address, kChoose = ChooseIdByEvenTest_routine.address,
-              kPlace = NeighbourTileTestE_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-              kTurnLeader = SetEntityAnimAndDirection_routine.address, kTurn = SetEntityAnimation_routine.address,
-              kBox = OpenMessageBoxA_routine.address, kQuestion = ShowMessageBoxById_routine.address,
-              kCondition = LeaderHasCondition_routine.address, kEffects = WaitEffectsDone_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kShown1 = EntityShownCheck1_routine.address,
+constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kPlace = NeighbourTileTestE_routine.address,
+              kWarp = WarpEntityToRandomTile_routine.address, kTurnLeader = SetEntityAnimAndDirection_routine.address,
+              kTurn = SetEntityAnimation_routine.address, kBox = OpenMessageBoxA_routine.address,
+              kQuestion = ShowMessageBoxById_routine.address, kCondition = LeaderHasCondition_routine.address,
               kSound = PlaySoundId_routine.address;
 constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call word
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
-class AreaWatchTest : public ov29conditions::WithConditions<PartyAreaTest> {
+class AreaWatchTest : public ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithEffectWaits::SetUp();
+        UseEffectWaits();
+        UseMessageLog();
         Plant32(0x022F6700, kEntering);
         Plant32(0x022F6708, kLeaving);
         Plant32(0x022F6E10, kCancelMessage);
         Plant32(0x022F6CA8, kPaidMessage);
         for (u32 pool : {0x022F6E14u, 0x022F6CA4u}) Plant32(pool, kGameStateCell);
         PlantGameRecs({});
+        // Open floor; the marked area: x 5..12, y 5..12.
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
-        // The marked area: x 5..12, y 5..12.
-        for (s32 y = 5; y <= 12; y++)
-            for (s32 x = 5; x <= 12; x++) Put16(TileAt(x, y), 0x20);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(TileAt(x, y), kTerrainOpen | (InArea(x, y) ? 0x20 : 0));
         leader = Leader(0);
         Place(leader, 8, 8);
         Put8(leader + 0x25, kGroup);
@@ -43,26 +46,41 @@ protected:
         Place(watcher, 9, 8);
         for (u32 slot = 4; slot < 20; slot++)
             if (slot != 6) Free(Actor(slot));
-        Ov29Fake(kBd, [this](u32* r) { return r[0] == cannotAct || r[0] == cannotAct2 ? 0u : 1u; });
+        shown = {leader, watcher};
+        // The status test's effect check (entity, 0): nothing keeps an entity from acting.
+        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return 0u;
+        });
         // The speaker's id from the floor's parity: both ids are the speaker here.
         Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
         Ov29Through(kChoose, &ChooseIdByEvenTest);
         Ov29Fake(kBox, [this](u32* r) { boxes.push_back({r[1], Peek16(r[0]), r[2]}); });
         Ov29Fake(kQuestion, [this](u32*) { return answer; });
-        Ov29Fake(kPlace, [this](u32* r) {
+        // The candidate tiles the entry test is asked about, in order.
+        Ov29Through(kPlace, &NeighbourTileTestE, [this](u32* r) {
             placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
-            return placeAsked.size() == placeAt ? 0u : 1u;
         });
+        // WarpEntityToRandomTile (user, target, mode, position) stays a
+        // double: the move goes through MoveEntityToTile and UpdateViewDisplay,
+        // which reach ClearTileOccupantIf, OverviewLeaderSet and the redraws,
+        // none translated.
         Ov29Fake(kWarp, [this](u32* r) {
             warped.push_back({r[0], r[1], r[2], static_cast<s16>(Peek16(r[3])), static_cast<s16>(Peek16(r[3] + 2))});
         });
-        for (u32 a : {kTurnLeader, kTurn, kEffects, kLog, kShown1}) Ov29Double(a);
+        // The turns, recorded in order; they run for real.
+        Ov29Through(kTurn, &SetEntityAnimation);
+        Ov29Through(kTurnLeader, &SetEntityAnimAndDirection);
+        // The routine EntityShownCheck1 continues at with (entity, 1).
+        Plant32(0x022FFF58, kShownLevel);
+        Fake(kShownLevel, [](u32* r) { EXPECT_EQ(r[1], 1u); });
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C7C, kSoundRequest);
         Spy(kSoundRequest);
         // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
         Ov29Through(kCondition, &LeaderHasCondition);
         RealConditionB(none);
+        RealCondition(none);
         Plant32(0x0200ED80, 0x02001100); // the slot word's setter behind GameSlotWordCall
         Spy(0x02001100);
     }
@@ -72,6 +90,23 @@ protected:
         SetMs32(kMsWord7C4, static_cast<u32>(c4));
     }
     void Run(u32 force = 0) { Call(LeaderEventSequence_routine, {force}); }
+    static bool InArea(s32 x, s32 y) { return x >= 5 && x <= 12 && y >= 5 && y <= 12; }
+    // The tile as a wall, which no entity may enter (terrain code 0).
+    void Wall(s32 x, s32 y) { Put16(TileAt(x, y), InArea(x, y) ? 0x20 : 0); }
+    // Status +0xBD 4 keeps `entity` from acting or being acted on.
+    void CannotAct(u32 entity, bool cannot = true) {
+        Put8(Peek32(entity + kEntData) + kDataStatusBD, cannot ? 4 : 0);
+    }
+    // The text ids logged since the last call, all about the leader.
+    std::vector<u32> Logged() {
+        std::vector<u32> out;
+        for (const auto& l : TakeLogged()) {
+            EXPECT_EQ(l.key, leader);
+            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
+        }
+        return out;
+    }
+    static constexpr u32 kShownLevel = 0x02232100;
     struct Box {
         u32 message, speaker, third;
         bool operator==(const Box&) const = default;
@@ -81,9 +116,8 @@ protected:
         s32 x, y;
         bool operator==(const Warp&) const = default;
     };
-    u32 leader = 0, watcher = 0, cannotAct = 1, cannotAct2 = 1, answer = 1;
+    u32 leader = 0, watcher = 0, answer = 1;
     Set none;
-    size_t placeAt = 1;
     std::vector<Box> boxes;
     std::vector<std::pair<s32, s32>> placeAsked;
     std::vector<Warp> warped;
@@ -105,7 +139,9 @@ TEST_F(AreaWatchTest, OnlyTheFlagsWhileNothingIsOpen) {
         Run(1);
         EXPECT_EQ(Ms8(kMsByte7C8), c.on);
         EXPECT_EQ(Ms8(kMsByte7C9), c.on);
-        EXPECT_TRUE(OrderButTiles().empty()) << c.closed << " " << c.c4;
+        EXPECT_TRUE(boxes.empty()) << c.closed << " " << c.c4;
+        EXPECT_TRUE(CallsTo(kQuestion).empty());
+        EXPECT_TRUE(CallsTo(kTurn).empty());
     }
     // Nothing at all once the mode is ending.
     SetMs8(kMsTurnsBlocked, 1);
@@ -118,15 +154,19 @@ TEST_F(AreaWatchTest, OnlyTheFlagsWhileNothingIsOpen) {
 TEST_F(AreaWatchTest, HiddenLeaderClearsTheFlags) {
     Amounts(0, 0, 10);
     Put8(ActorData(0) + kDataHidden, 1);
+    SetMs32(kMsWord1A238, 12);
     Run();
     EXPECT_EQ(Ms8(kMsByte7C8), 0u);
     EXPECT_EQ(Ms8(kMsByte7C9), 0u);
-    ASSERT_EQ(CallsTo(kEffects).size(), 1u) << "on a marked tile";
-    EXPECT_EQ(CallsTo(kEffects)[0].r0, 0u);
+    // On a marked tile it waits for the effects of group 0.
+    EXPECT_EQ(WaitedGroups(), std::vector<u32>{0});
+    EXPECT_EQ(Ms32(kMsWord1A238), 0u);
     ForgetCalls();
+    SetMs32(kMsWord1A238, 12);
     Place(leader, 20, 20);
     Run();
-    EXPECT_TRUE(CallsTo(kEffects).empty());
+    EXPECT_TRUE(WaitedGroups().empty());
+    EXPECT_EQ(Ms32(kMsWord1A238), 12u);
 }
 
 TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
@@ -143,7 +183,8 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         SetMs8(kMsByte7C8, 0);
         Put8(watcher + 0x25, c.watcherGroup);
         Put8(ActorData(6) + kDataKeep, c.role);
-        cannotAct = c.acts ? 1 : watcher;
+        CannotAct(watcher, !c.acts);
+        Put8(watcher + kEntFacingRequest, 0);
         Run();
         EXPECT_EQ(Ms8(kMsByte7C8), 1u);
         if (!c.greeted) {
@@ -154,12 +195,13 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
         EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
         ASSERT_EQ(CallsTo(kTurn).size(), 1u);
         EXPECT_EQ(CallsTo(kTurn)[0].r0, watcher);
-        EXPECT_EQ(CallsTo(kTurn)[0].r1, 6u) << "the watcher at (9, 8) faces left to the leader";
+        EXPECT_EQ(Peek8(watcher + kEntFacingRequest), 6u) << "the watcher at (9, 8) faces left to the leader";
+        EXPECT_EQ(Peek8(watcher + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     }
     // Staying inside, or outside without having left: nothing.
     Put8(watcher + 0x25, kGroup);
     Put8(ActorData(6) + kDataKeep, 1);
-    cannotAct = 1;
+    CannotAct(watcher, false);
     for (s32 x : {8, 20}) {
         ForgetCalls();
         boxes.clear();
@@ -197,15 +239,16 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     SetMs8(kMsByte7C8, 1);
     Place(leader, 13, 8);
     Place(watcher, 20, 20);
-    // The first candidate, (12, 7), cannot take an entity; the third asked is free.
+    // The first candidate, (12, 7), cannot take an entity; the next two are
+    // walls; the fourth, (13, 7), is free.
     Put8(TileAt(12, 7) + 7, 255);
-    placeAt = 3;
+    Wall(12, 8), Wall(12, 9);
     Run();
     EXPECT_EQ(placeAsked, (std::vector<std::pair<s32, s32>>{{12, 8}, {12, 9}, {13, 7}}));
     EXPECT_EQ(warped, (std::vector<Warp>{{leader, watcher, 3, 13, 7}}));
     ASSERT_EQ(CallsTo(kTurnLeader).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnLeader)[0].r0, leader);
-    EXPECT_EQ(CallsTo(kTurnLeader)[0].r1, 1u) << "(13, 8) to (20, 20): down-right";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 1u) << "(13, 8) to (20, 20): down-right";
     EXPECT_EQ(CallsTo(kQuestion).size(), 1u);
     EXPECT_EQ(SecondWord(0xCC0, 0), 30u) << "the amount owed in the question";
     EXPECT_EQ(Arg(0x02001100, 0), std::vector<u32>{970});
@@ -213,12 +256,16 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     EXPECT_EQ(boxes, (std::vector<Box>{{kPaidMessage, kSpeaker, 1}, {kLeaving, kSpeaker, 1}}));
 
     // Beside already: not moved; no free neighbour: not moved, the dialogue still runs.
+    // (Every tile around the leader a wall, the leader on its own.)
+    Plant32(TileAt(13, 8) + kTrOccupant, leader);
+    for (s32 y = 7; y <= 9; y++)
+        for (s32 x = 12; x <= 14; x++)
+            if (x != 13 || y != 8) Wall(x, y);
     for (s32 wx : {14, 30}) {
         ForgetCalls();
         boxes.clear();
         placeAsked.clear();
         warped.clear();
-        placeAt = 99;
         Amounts(50, 0, 80);
         SetMs8(kMsByte7C8, 1);
         Place(watcher, wx, 9);
@@ -252,18 +299,17 @@ TEST_F(AreaWatchTest, UnsettledLeavingCancels) {
         Place(leader, 13, 8);
         Place(watcher, 14, 8);
         answer = c.answer;
-        cannotAct = c.leaderActs ? 1 : leader;
-        cannotAct2 = c.watcherAbout ? 1 : watcher;
+        CannotAct(leader, !c.leaderActs);
+        CannotAct(watcher, !c.watcherAbout);
         Run();
         EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;
         EXPECT_EQ(Ms8(kMsByte791), c.cancelled ? 1u : 0u) << c.what;
         if (c.cancelled) {
             EXPECT_EQ(Ms32(kMsWord7C4), 0u) << c.what;
-            EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kCancelMessage}) << c.what;
+            EXPECT_EQ(Logged(), std::vector<u32>{kCancelMessage}) << c.what;
         }
         EXPECT_TRUE(CallsTo(kQuestion).size() == (c.leaderActs && c.watcherAbout ? 1u : 0u)) << c.what;
     }
-    cannotAct2 = 1;
 }
 
 TEST_F(AreaWatchTest, SearchAndCounters) {
@@ -271,12 +317,12 @@ TEST_F(AreaWatchTest, SearchAndCounters) {
     Put8(ActorData(9) + kDataKeep, 1);
     Put8(other + 0x25, kGroup);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, watcher);
-    cannotAct = watcher;
+    CannotAct(watcher);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, other);
     Put8(other + 0x25, kGroup + 1);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
     Free(leader);
-    cannotAct = 1;
+    CannotAct(watcher, false);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {leader}).r0, 0u);
     EXPECT_EQ(Call(FindSecondListMatch_routine, {0}).r0, 0u);
     EXPECT_EQ(CallAt(0x022F62A8, {0}).r0, 0u);

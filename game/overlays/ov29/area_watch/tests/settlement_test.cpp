@@ -14,9 +14,10 @@ using namespace party_area_fixture;
 constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kBox = OpenMessageBoxA_routine.address,
               kQuestion = ShowMessageBoxById_routine.address, kCondition = LeaderHasCondition_routine.address,
               kSound = PlaySoundId_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kPairOpB = TileEntityPairOpB_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kShown1 = EntityShownCheck1_routine.address;
+              kPairOpB = TileEntityPairOpB_routine.address;
 constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010, kPayPercent = 0x02232020;
+// The routine EntityShownCheck1 continues at with (entity, 1): a test address.
+constexpr u32 kShownLevel = 0x02232100;
 constexpr u32 kSpeaker = 0x3F0;
 constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call word
 constexpr u32 kScaledOffer = 0x911, kOfferQuestion = 0x912, kOfferSound = 0x913, kOfferClosing = 0x914;
@@ -76,7 +77,11 @@ protected:
                                static_cast<s16>(Peek16(r[1] + 4))});
             SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 4);
         });
-        for (u32 a : {kLog, kShown1}) Ov29Double(a);
+        // The real message log: the leader in sight.
+        UseMessageLog();
+        shown = {leader};
+        Plant32(0x022FFF58, kShownLevel);
+        Fake(kShownLevel, [](u32* r) { EXPECT_EQ(r[1], 1u) << "the veneer's 1"; });
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C7C, kSoundRequest);
         Spy(kSoundRequest);
@@ -243,8 +248,7 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     Call(AreaSettlementCancel_routine, {});
     EXPECT_EQ(Ms8(kMsExtraFloorEnd), 1u);
     EXPECT_EQ(Ms8(kMsByte791), 1u);
-    EXPECT_EQ(Arg(kLog, 0), std::vector<u32>{leader});
-    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kCancelMessage});
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{leader, "T" + std::to_string(kCancelMessage)}}));
     EXPECT_EQ(Peek8(inside), 1u);
     EXPECT_EQ(Peek8(outside), 0u);
     EXPECT_EQ(Peek8(kGameRecs), 1u);
@@ -253,7 +257,7 @@ TEST_F(AreaSettlementTest, CancelClearsEveryWatchersFlag) {
     EXPECT_EQ(Peek8(ActorData(7) + kDataKeep), 0u);
     EXPECT_EQ(Peek8(ActorData(5) + 0x62), 1u);
     EXPECT_EQ(Peek8(ActorData(7) + 0x62), 2u);
-    EXPECT_EQ(Arg(kShown1, 0), (std::vector<u32>{holder, plain}));
+    EXPECT_EQ(Arg(kShownLevel, 0), (std::vector<u32>{holder, plain}));
     for (u32 w : {kMsWord7BC, kMsWord7C0, kMsWord7C4}) EXPECT_EQ(Ms32(w), 0u);
 }
 

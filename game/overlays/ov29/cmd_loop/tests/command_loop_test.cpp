@@ -6,37 +6,39 @@
 //
 // The mode's own routines run for real where the fixture can hold their
 // state: the frame waits (whose co-task yield is the frame boundary that
-// applies the script), the leader-state check, the touch latch and points,
-// the touch target and step direction, the cell and front checks, the foe
-// and movement tests, the action records, the direction markers, the hold
-// counters, the global bytes, the packed number and the id-table sound
-// (its request routine recorded). Doubled, each as its contract gives it:
-// the skip check (its naming and logging chain), the message log and the
-// message box, the talk, the facing input, the menu, the tile interaction,
-// the neighbour and swap step tests, the animations and the untranslated
-// display steps.
+// applies the script), the view focus, the turn's status check with its
+// naming and messages, the leader-state check, the touch latch, points and
+// reset, the touch target and step direction, the cell and front checks, the
+// step and tile-entry tests over the tiles' exits and terrain, the status,
+// leader and condition tests, the foe and movement tests, the action
+// records, the animations, the direction markers, the hold counters, the
+// global bytes, the packed number, the message log and the id-table sound
+// (its request routine recorded). Doubled: the message box, the talk and the
+// facing input (message boxes and the caption window), the menu, and the
+// routines that are not translated, each as its contract gives it.
 #include <functional>
 #include <set>
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace command_loop_test {
 namespace {
 using namespace leader_command_fixture;
 
-constexpr u32 kSkip = ChooseSlotBehaviour_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kWait = ModeWaitFrame_routine.address, kMenu = GridMenuDriver_routine.address,
-              kStepAllowed = NeighbourTileTestF_routine.address, kSwapStep = NeighbourTileTestH_routine.address,
-              kNeighbourA = NeighbourTileTestA_routine.address, kInteract = EntityStatus104Notice_routine.address,
-              kTileEntity = TileKind1Occupant_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kBox = ShowMessageBoxById_routine.address, kTalk = TalkToFrontEntity_routine.address,
-              kWithInst = EntityActionWithInst_routine.address, kPick = PickEntityAnimation_routine.address,
-              kAnim = SetEntityAnimDirect_routine.address, kLeaderTest = EntityKind1LeaderTest_routine.address,
-              kIndicator = DrawLineHighlight_routine.address, kScreenMode = SetScreenMode_routine.address,
-              kEffectTarget = EffectTargetCheck_routine.address, kStatusBD = EntityStatusBDTest_routine.address,
-              kFrontStep = NeighbourTileTestB_routine.address, kExists = EntityExistsA_routine.address;
+constexpr u32 kWaits = ModeWaitFrames_routine.address, kWait = ModeWaitFrame_routine.address,
+              kMenu = GridMenuDriver_routine.address, kInteract = EntityStatus104Notice_routine.address,
+              kTileEntity = TileKind1Occupant_routine.address, kBox = ShowMessageBoxById_routine.address,
+              kTalk = TalkToFrontEntity_routine.address, kWithInst = EntityActionWithInst_routine.address,
+              kAnim = SetEntityAnimDirect_routine.address, kMarkers = LeaderDirectionMarkers_routine.address,
+              kScreenMode = SetScreenMode_routine.address, kEffectTarget = EffectTargetCheck_routine.address;
 constexpr u32 kInput = 0x0224A000, kTouch = 0x0224A010, kPad = 0x0224A020, kSteps = 0x0224A040;
+constexpr u32 kThreads = 0x0224A900, kTouchMutex = 0x0224AC00, kGestures = 0x0224AC40;
 constexpr u32 kGlobalBytes = 0x0224A100, kFrameFlags = 0x0224A140, kWaitMask = 0x0224A160, kHold = 0x0224A180;
 constexpr u32 kTouchState = 0x0224A200, kDirections = 0x0224A300, kSoundIds = 0x0224A400;
 constexpr u32 kSoundRequest = 0x0224A800; // behind the id-table veneer's target word
@@ -52,10 +54,28 @@ struct Input {
     s32 tx = -1, ty = -1;
 };
 
-class CommandLoopTest : public LeaderCommandFixture {
+class CommandLoopTest : public ov29steps::WithStepTests<ov29names::WithCreatureNames<
+                            ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithStepTests::SetUp();
+        UseStepTests();
+        UseMessageLog();
+        UseCreatureNames();
+        UseConditionTest();
+        NameActor(0);
+        shown = {leader};
+        // The view follows the leader already; its floor open and the leader
+        // free to leave its tile.
+        SetMs32(kMsFollowed, leader);
+        OpenFloor();
+        // The turn's status check and its texts.
+        for (u32 pool = 0x022FF60C; pool <= 0x022FF628; pool += 4) Plant32(pool, pool & 0xFFFF);
+        // The touch reset's lock over one running thread, and the gesture record.
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
+        Plant32(0x02006B94, kGestures);
+        Fill(kGestures, 16, 0xEE);
         Fill(kInput, 8, 0), Fill(kTouch, 4, 0), Fill(kPad, 8, 0);
         PlantStepTable(kSteps);
         Plant32(0x022F1DE0, kSteps), Plant32(0x022F1DE4, kInput), Plant32(0x022F1DE8, kQuestion);
@@ -93,54 +113,31 @@ protected:
         Spy(kSoundRequest);
 
         Ov29Through(CheckLeaderStateChange_routine.address, &CheckLeaderStateChange);
-        // LeaderTurnSkipCheck (leader): non-zero skips the turn.
-        Ov29Fake(kSkip, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            return skip;
-        });
-        // StepAllowed (entity, direction): refused onto an occupied tile.
-        Ov29Fake(kStepAllowed, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_LT(r[1], 8u);
-            return Peek32(Front(r[1]) + kTrOccupant) == 0 ? 1u : 0u;
-        });
-        // The neighbour step test of the step toward a tile: the same rule.
-        Ov29Fake(NeighbourTileTestI_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_LT(r[1], 8u);
-            return Peek32(Front(r[1]) + kTrOccupant) == 0 ? 1u : 0u;
-        });
-        // SwapStepAllowed (leader, direction).
-        Ov29Fake(kSwapStep, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_EQ(r[1], Peek8(LeaderData() + kDataDirection));
-            return swapStep;
-        });
-        // NeighbourTileTestA (entity, tile pair): 1 for a refused step.
-        Ov29Fake(kNeighbourA, [this](u32*) { return neighbourA; });
-        // EntityTileInteract (leader, 1): 0 when nothing holds the leader.
-        Ov29Fake(kInteract, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_EQ(r[1], 1u);
-            return interact;
-        });
+        Ov29Through(kInteract, &EntityStatus104Notice);
         // TileEntityAt (tile pair): the kind-1 entity on the tile.
         Ov29Fake(kTileEntity, [this](u32* r) {
             const u32 o = Peek32(Tile(S16(r[0]), S16(r[0] + 2)) + kTrOccupant);
             return o != 0 && Peek32(o + kEntKind) == kKindActor ? o : 0u;
         });
-        // ShowMessageBoxById (0, K, 1, 0, stack 0): the answer.
+        // ShowMessageBoxById (0, K, 1, 0, stack 0) stays a double: the box
+        // prints and waits through MessageBoxPrint and MessageBoxWait, which
+        // are not translated. It answers the test's choice.
         Ov29Fake(kBox, [this](u32* r) {
             EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3], fen::StackArg(0)}),
                       (std::vector<u32>{0, kQuestion, 1, 0, 0}));
             return answer;
         });
-        // The talk takes its frames: the script moves on.
+        // TalkToFrontEntity (leader) stays a double: the talk runs its
+        // message boxes (MessageBoxRunForEntity, not translated). It takes
+        // its frames: the script moves on.
         Ov29Fake(kTalk, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             if (talkEnds) SetMs8(kMsTurnsBlocked, 1);
             NextFrame();
         });
+        // EntityActionWithInst (leader, entry) stays a double: its facing
+        // input opens the caption window (CaptionWindowOpen, not translated)
+        // and waits on the pad. It answers whether the input took the action.
         Ov29Fake(kWithInst, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             return withInst;
@@ -149,33 +146,21 @@ protected:
         Ov29Fake(kMenu, [this](u32*) {
             Put16(LeaderData() + kDataAction, menuAction);
             if (menuBlocks) SetMs8(kMsTurnsBlocked, 1);
+            if (onMenu) onMenu();
         });
-        Ov29Fake(kPick, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            return kAnimation;
-        });
-        Ov29Double(kAnim);
-        Ov29Fake(kLeaderTest, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return r[0] == leader ? leaderTest : 0u;
-        });
-        // EffectTargetCheck (occupant, 0): 0 lets the swap go on.
+        // The facings the leader is turned to, in order.
+        Ov29Through(kAnim, &SetEntityAnimDirect);
+        // EffectTargetCheck (entity, 0): 0 lets the swap go on.
         Ov29Fake(kEffectTarget, [](u32* r) {
             EXPECT_EQ(r[1], 0u);
             return 0u;
         });
-        Ov29Returns(kStatusBD, 1);
-        Ov29Returns(kFrontStep, 1);
-        Ov29Through(kExists, &EntityExists);
-        Ov29Returns(EntityByteF1Is4_routine.address, 0);
-        Ov29Returns(EntityCond33_routine.address, 0);
         Ov29Returns(TouchPointInRect_routine.address, 0);
-        for (u32 a :
-             {kLog, kScreenMode, kIndicator, FocusViewOnEntity_routine.address, OverviewByte1Clear_routine.address,
-              TurnNonLeadersTowardFrontTile_routine.address, ClearHighlightLayer_routine.address,
-              GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
+        // The direction markers are not translated: (leader), no result.
+        Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
+        for (u32 a : {kScreenMode, OverviewByte1Clear_routine.address, ClearHighlightLayer_routine.address,
+                      GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
             Ov29Double(a);
-        Spy(TouchReset_routine.address);
     }
 
     // The frame boundary: the next scripted input, X pressed once the script
@@ -204,9 +189,17 @@ protected:
         frame = 0;
         Apply(script.empty() ? Input{} : script[0]);
         ForgetCalls();
+        Logged();
         Call(ProcessActionLarge_routine, {});
     }
     u32 Front(u32 d) { return Tile(10 + kDx[d & 7], 10 + kDy[d & 7]); }
+    // Every tile empty open floor, the leader free to leave its tile.
+    void OpenFloor() {
+        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
+        AllExits(Tile(10, 10));
+    }
     u32 Action() { return Peek16(LeaderData() + kDataAction); }
     u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
     // The ids the id-table sounds asked for.
@@ -215,6 +208,8 @@ protected:
         for (const auto& c : CallsTo(kSoundRequest)) out.push_back(c.r0);
         return out;
     }
+    // The facings the leader was turned to, each in the animation its
+    // statuses ask for; the last one stands as its facing request.
     std::vector<u32> Facings() {
         std::vector<u32> out;
         for (const auto& c : CallsTo(kAnim)) {
@@ -222,13 +217,19 @@ protected:
             EXPECT_EQ(c.r1, kAnimation);
             out.push_back(c.r2);
         }
+        if (!out.empty()) {
+            EXPECT_EQ(Peek8(leader + kEntFacingRequest), out.back());
+        }
         return out;
     }
+    // The text ids logged about the leader since the last call.
     std::vector<u32> Logged() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kLog)) {
-            EXPECT_EQ(c.r0, leader);
-            out.push_back(c.r1);
+        Put16(kLogSecond + kSsWrite, 0), Put16(kLogSecond + kSsRead, 0);
+        for (const auto& l : TakeLogged()) {
+            EXPECT_EQ(l.key, leader);
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back(static_cast<u32>(std::stoul(l.text.substr(1))));
         }
         return out;
     }
@@ -240,22 +241,52 @@ protected:
     }
     u32 DataOf(u32 entity) { return Peek32(entity + kEntData); }
 
-    u32 skip = 0, frame = 0, swapStep = 1, neighbourA = 0, interact = 0, answer = 1, withInst = 1;
-    u32 menuAction = 0, menuBlocks = 1, leaderTest = 0, talkEnds = 0;
+    u32 frame = 0, answer = 1, withInst = 1;
+    u32 menuAction = 0, menuBlocks = 1, talkEnds = 0;
     std::vector<Input> script;
     std::function<void(u32)> onFrame;
+    std::function<void()> onMenu;
 };
 
-TEST_F(CommandLoopTest, SkipCheckWaitsAndReturns) {
-    skip = 1;
-    Put16(LeaderData() + kDataAction, 9);
+TEST_F(CommandLoopTest, StatusesSettleTheTurnWithTheirMessage) {
+    // The leader's statuses settle its turn before any input: the leader
+    // named, its action record back to kind 1, the message (if any) and 60
+    // frames of waiting.
+    struct Case {
+        u32 field, value;
+        std::vector<u32> logged;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kDataStatusBD, 1, {0xF60C}}, {kDataStatusBD, 5, {0xF60C}},
+        {kDataStatusC4, 1, {0xF610}}, {kDataStatusC4, 3, {0xF614}}, {kDataStatusC4, 4, {0xF618}},
+        {kDataStatusC4, 6, {}},
+        {kDataStatusD0, 3, {0xF61C}}, {kDataStatusD0, 7, {0xF620}},
+        {kDataStatusD2, 1, {0xF624}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        for (u32 f : {kDataStatusBD, kDataStatusC4, kDataStatusD0, kDataStatusD2}) Put8(LeaderData() + f, 0);
+        Put8(LeaderData() + c.field, c.value);
+        Put16(LeaderData() + kDataAction, 9);
+        Plant32(kLogSecond + kSsParams + 0x38, 0);
+        Loop();
+        const auto waits = CallsTo(kWaits);
+        ASSERT_EQ(waits.size(), 1u) << c.field << " " << c.value;
+        EXPECT_EQ(waits[0].r0, 60u);
+        EXPECT_EQ(waits[0].r1, 16u);
+        EXPECT_EQ(frame, 60u);
+        EXPECT_EQ(Action(), 1u);
+        EXPECT_EQ(Logged(), c.logged) << c.field << " " << c.value;
+        EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the leader named into slot 0";
+        EXPECT_TRUE(CallsTo(kMenu).empty());
+    }
+    // Status +0xD0 2 alone does not settle it.
+    for (u32 f : {kDataStatusBD, kDataStatusC4, kDataStatusD0, kDataStatusD2}) Put8(LeaderData() + f, 0);
+    Put8(LeaderData() + kDataStatusD0, 2);
     Loop();
-    const auto waits = CallsTo(kWaits);
-    ASSERT_EQ(waits.size(), 1u);
-    EXPECT_EQ(waits[0].r0, 60u);
-    EXPECT_EQ(waits[0].r1, 16u);
-    EXPECT_EQ(frame, 60u);
-    EXPECT_EQ(Action(), 9u) << "the action record is not touched";
+    EXPECT_TRUE(CallsTo(kWaits).empty());
+    EXPECT_EQ(CallsTo(kMenu).size(), 1u) << "the script's X";
 }
 
 TEST_F(CommandLoopTest, MenuFromPageZero) {
@@ -323,7 +354,7 @@ TEST_F(CommandLoopTest, TouchTargets) {
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0);
         SetMs16(kMsHalf1D8, 0xFFFF), SetMs16(kMsHalf1DA, 0xFFFF);
-        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        OpenFloor();
         Occupy(leader, 10, 10);
         Face(LeaderData(), 0);
         const u32 foe = c.foe ? Neighbour(5, c.tx, c.ty) : 0;
@@ -357,15 +388,7 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     EXPECT_EQ(Facing(), 6u);
     EXPECT_EQ(Action(), 0u) << "turning in place is no action";
     EXPECT_EQ(Ms8(kMsMarkerDirection), 6u);
-    // The facing indicator follows the marked direction once per change.
-    std::vector<u32> indicator;
-    for (const auto& c : CallsTo(kIndicator)) {
-        EXPECT_EQ(c.r0, leader + kEntTileX);
-        EXPECT_EQ(c.r2, 0u);
-        EXPECT_EQ(c.r3, 1u) << "the turn-in-place byte";
-        indicator.push_back(c.r1);
-    }
-    EXPECT_EQ(indicator, (std::vector<u32>{4, 6}));
+    EXPECT_FALSE(CallsTo(kMarkers).empty()) << "the markers are drawn every frame of the loop";
     EXPECT_EQ(Peek8(kInput + 2), 0u) << "the menu ends turn-in-place";
 
     // With only the partner around, pass 1 takes it; a leader that the
@@ -377,7 +400,7 @@ TEST_F(CommandLoopTest, TurnInPlaceFacesANeighbourOutsideThePartyFirst) {
     EXPECT_EQ(Facings(), std::vector<u32>{1});
     SetMs8(kMsTurnsBlocked, 0);
     Face(LeaderData(), 0);
-    leaderTest = 1;
+    Put8(LeaderData() + kDataByteF1, 1); // the kind-1 leader test's mark
     Loop({{0, kButtonY}});
     EXPECT_TRUE(Facings().empty());
     EXPECT_EQ(Facing(), 0u);
@@ -387,7 +410,7 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
     // The leader (10, 10) steps right onto (11, 10), where an actor stands.
     struct Case {
         const char* name;
-        u32 side, keep, c4, bd, swapStep, neighbourA, answer;
+        u32 side, keep, c4, bd, swapStep, onWall, answer;
         bool swapped;
     };
     // clang-format off
@@ -413,9 +436,17 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         Put8(data + kDataSide, c.side), Put8(data + kDataKeep, c.keep);
         Put8(data + kDataStatusC4, c.c4), Put8(data + kDataStatusBD, c.bd);
         Put16(data + kDataAction, 9), Put8(data + kDataDirection, 0);
-        swapStep = c.swapStep, neighbourA = c.neighbourA, answer = c.answer;
+        // The swap step needs the leader's tile to let it leave to the right;
+        // a leader's tile the other may not enter (a wall for its class)
+        // asks first.
+        if (c.swapStep)
+            AllExits(Tile(10, 10));
+        else
+            Exits(Tile(10, 10), {0, 1, 3, 4, 5, 6, 7});
+        Put16(Tile(10, 10) + kTrFlags, c.onWall ? 0 : kTerrainOpen);
+        answer = c.answer;
         Loop({{kRight, kRight}});
-        EXPECT_EQ(CallsTo(kBox).size(), c.neighbourA && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
+        EXPECT_EQ(CallsTo(kBox).size(), c.onWall && c.swapStep && c.c4 == 0 && c.bd != 1 ? 1u : 0u) << c.name;
         if (c.swapped) {
             EXPECT_EQ(Action(), 2u) << c.name;
             EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 1u) << c.name << ": one step without B";
@@ -438,13 +469,14 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
         }
         EXPECT_EQ(Facing(), 2u) << c.name;
         Plant32(Tile(11, 10) + kTrOccupant, 0), Free(other);
+        AllExits(Tile(10, 10));
+        Put16(Tile(10, 10) + kTrFlags, kTerrainOpen);
     }
     // With B held the leader's half of the swap runs.
     SetMs8(kMsTurnsBlocked, 0);
     Occupy(leader, 10, 10);
     const u32 partner = Neighbour(1, 11, 10);
     Put8(DataOf(partner) + kDataSide, 0);
-    swapStep = 1, neighbourA = 0;
     Loop({{kRight | kButtonB, kRight}});
     EXPECT_EQ(Action(), 2u);
     EXPECT_EQ(Peek8(LeaderData() + kDataRef0), 0u);
@@ -452,34 +484,43 @@ TEST_F(CommandLoopTest, SwapsWithTheEntityInFront) {
 
 TEST_F(CommandLoopTest, MovementStatusHoldsTheLeader) {
     // +0xC4 of the leader: the status message is logged and the turn is used
-    // when the step is possible; a refused step only waits.
+    // when the step is possible; a refused step only waits. Values 1, 3 and
+    // 4 settle the turn before any input, so here they come from what a menu
+    // did in the loop's first pass.
     struct Case {
         u32 c4;
-        bool blocked;
+        bool blocked, fromMenu;
         std::vector<u32> logged;
         u32 action;
     };
     const Case cases[] = {
-        {5, false, {0xBA0}, 1},
-        {2, false, {kQuestion - 4}, 1},
-        {7, false, {kQuestion - 5}, 1},
-        {3, false, {kQuestion - 2}, 1},
-        {4, false, {kQuestion - 1}, 1},
-        {1, false, {}, 2},
-        {5, true, {}, 0},
+        {5, false, false, {0xBA0}, 1},
+        {2, false, false, {kQuestion - 4}, 1},
+        {7, false, false, {kQuestion - 5}, 1},
+        {3, false, true, {kQuestion - 2}, 1},
+        {4, false, true, {kQuestion - 1}, 1},
+        {1, false, true, {}, 2},
+        {5, true, false, {}, 0},
     };
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsTurnUsed, 0);
         Occupy(leader, 10, 10);
         Face(LeaderData(), 2);
-        Put8(LeaderData() + kDataStatusC4, c.c4);
+        Put8(LeaderData() + kDataStatusC4, c.fromMenu ? 0 : c.c4);
         Plant32(Tile(11, 10) + kTrOccupant, c.blocked ? Kind2(0) : 0);
         Plant32(Kind2(0) + kEntKind, 2);
-        Loop({{kRight, kRight}});
+        menuBlocks = c.fromMenu ? 0 : 1;
+        onMenu = [&] { Put8(LeaderData() + kDataStatusC4, c.c4); };
+        if (c.fromMenu)
+            Loop({{0, kButtonX}, {}, {kRight, kRight}});
+        else
+            Loop({{kRight, kRight}});
         EXPECT_EQ(Logged(), c.logged) << c.c4;
         EXPECT_EQ(Action(), c.action) << c.c4;
         EXPECT_EQ(Ms8(kMsTurnUsed), c.action == 1 ? 1u : 0u) << c.c4;
     }
+    onMenu = nullptr;
+    menuBlocks = 1;
 }
 
 TEST_F(CommandLoopTest, LinkedEntries) {
@@ -532,8 +573,9 @@ TEST_F(CommandLoopTest, LinkedEntries) {
         }
     }
     // The tile interaction refuses the action: M1 and the turn used.
+    // (EntityStatus104Notice: the leader's low-points pair +0x104 / +0x105 set.)
     SetMs8(kMsTurnsBlocked, 0);
-    interact = 1;
+    Put8(LeaderData() + kDataByte104, 1), Put8(LeaderData() + kDataByte105, 1);
     Loop({{kButtonL, kButtonA}});
     EXPECT_EQ(Logged(), std::vector<u32>{kRefused});
     EXPECT_EQ(Action(), 1u);
@@ -580,7 +622,7 @@ TEST_F(CommandLoopTest, HandOverAfterTalkAndMenu) {
     for (const Case& c : cases) {
         SetMs8(kMsTurnsBlocked, 0), SetMs8(kMsRunInterrupt, 0);
         Plant32(0x022F1E00, c.idleLimit);
-        interact = c.interact;
+        Put8(LeaderData() + kDataByte104, c.interact), Put8(LeaderData() + kDataByte105, c.interact);
         menuAction = c.action, menuBlocks = c.blocks;
         // The mode ends in the frame after a menu that chose nothing.
         onFrame = [this](u32) {

@@ -1,14 +1,23 @@
 // The grid overview's key handling and restore, the object box and the two
-// entries of the facing input, and the facing input itself, with the display
-// services doubled and the pad scripted frame by frame. The frame waits run
-// for real (their co-task yield is the frame that plays the script), and so
-// do the global bytes, the sounds up to their request routines, the hold
-// counters, the leader's run flags and the direction markers.
+// entries of the facing input, and the facing input itself, with the
+// display services that are not translated doubled and the pad scripted
+// frame by frame. The frame waits run for real (their co-task yield is the
+// frame that plays the script), and so do the global bytes, the sounds up
+// to their request routines, the hold counters, the touch resets, the
+// message rows, the layer veneers up to their targets, the leader's run
+// flags, the direction markers, the touch point, the offer codes over a
+// definition table, the animations and the caption window's close over a
+// hidden window of the main program's slot table.
 #include <functional>
 #include <vector>
 
 #include "game/main/objects/layout.h"
+#include "game/main/state/layout.h"
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/message_state.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 
 namespace cmd_screens_test {
 namespace {
@@ -23,20 +32,22 @@ constexpr u32 kWait = ModeWaitFrame_routine.address, kWaits = ModeWaitFrames_rou
               kObjPoint = ObjRecFn1cf90_routine.address, kDefInit = DefInstInit_routine.address,
               kOffer = DefInstTargetCode_routine.address, kReset = ResetLeaderFlags_routine.address,
               kMarkers = LeaderDirectionMarkers_routine.address, kPoint = PointTargetDirection_routine.address,
-              kPick = PickEntityAnimation_routine.address, kSetAnim = SetEntityAnimDirect_routine.address,
-              kClose = CaptionWindowClose_routine.address;
+              kSetAnim = SetEntityAnimDirect_routine.address;
 constexpr u32 kDisplayByte = 0x02247000, kPad = 0x02247010, kFacingRecord = 0x02247020, kPointFlags = 0x02247030;
-constexpr u32 kGlobalBytes = 0x02247040, kFrameFlags = 0x02247060, kHold = 0x02247080, kMarkerInput = 0x022470A0;
+constexpr u32 kGlobalBytes = 0x02247040, kFrameFlags = 0x02247060, kHold = 0x02247080;
 constexpr u32 kSoundIds = 0x022470C0, kHeld = 0x022470E0;
+constexpr u32 kHolder = 0x02247100, kSecond = 0x02247200, kThreads = 0x02248000, kTouchMutex = 0x02248300,
+              kGestures = 0x02248340, kTouchState = 0x02248360, kTouchPoint = 0x022483A0, kTouchHistory = 0x022483C0,
+              kLayerTarget = 0x02248400, kEndTarget = 0x02248440, kDefDesc = 0x02248480, kDefs = 0x02249000;
 // The sound request routines behind the two sound entries' target words.
 constexpr u32 kVolumeRequest = 0x02247800, kIdRequest = 0x02247900;
 constexpr u32 kEntryFrames = 8; // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
-class CmdScreensTest : public LeaderCommandFixture {
+class CmdScreensTest : public ov29services::WithMainServices<LeaderCommandFixture> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithMainServices::SetUp();
         Fill(kPad, 8, 0);
         Plant32(0x022F0ECC, kDisplayByte);
         Plant32(0x022F0ED0, kPad);
@@ -53,8 +64,8 @@ protected:
         Fill(kGlobalBytes, 16, 0);
         for (u32 pool : {0x0204AECCu, 0x0204AEACu, 0x0204AEBCu, 0x0204AF2Cu}) Plant32(pool, kGlobalBytes);
         Put8(kGlobalBytes + 2, 0x5A);
-        Spy(kByte1Get, [](u32*) { GlobalByte1Get(); });
-        Spy(kByte2Set, [](u32*) { GlobalByte2Set(); });
+        OverlayThrough(kMainProgram, kByte1Get, &GlobalByte1Get);
+        OverlayThrough(kMainProgram, kByte2Set, &GlobalByte2Set);
         // The sound entries' request routines: (id, volume).
         Plant32(0x02017C8C, kVolumeRequest);
         for (u32 i = 0; i < 8; i++) Put16(kSoundIds + 2 * i, 0x200 + i);
@@ -62,11 +73,23 @@ protected:
         Spy(kVolumeRequest), Spy(kIdRequest);
         // The hold counters' value and record.
         Plant32(0x022E0B58, 0x1E), Plant32(0x022E0B5C, kHold), Fill(kHold, 16, 0);
-        for (u32 a : {kRedraw, kTouchClear, kMode, kArrange, kDrawMode, kApply, Veneer2e0dd8_routine.address,
-                      Veneer2e0df0_routine.address, ResetMessageRows_routine.address,
-                      OverviewByte1Set_routine.address, TouchReset_routine.address})
-            Ov29Double(a);
+        for (u32 a : {kRedraw, kMode, kArrange, kDrawMode, kApply, OverviewByte1Set_routine.address}) Ov29Double(a);
         Ov29Returns(kEntry, 0x1234);
+        // The message state, its rows idle and the grid off screen, so that
+        // the row reset has nothing to do.
+        ov29msg::PlantMessageState(*nds, kHolder, kSecond);
+        // The touch resets: the touch state, point and history records, and
+        // the gesture record behind the lock over one running thread.
+        Plant32(0x022E0C60, kTouchState), Fill(kTouchState, 0x30, 0xEE);
+        Plant32(0x020065A4, kTouchPoint), Fill(kTouchPoint, 0x10, 0);
+        Plant32(0x020065A8, kTouchHistory), Fill(kTouchHistory, 0x40, 0);
+        Ov29Through(kTouchClear, &ModeTouchReset);
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
+        Plant32(0x02006B94, kGestures), Fill(kGestures, 16, 0xEE);
+        // The routines the two layer veneers continue at: (r0, r1).
+        Plant32(0x022E0DE0, kLayerTarget), Plant32(0x022E0DF8, kEndTarget);
+        Spy(kLayerTarget), Spy(kEndTarget);
     }
     void NextFrame() {
         if (entryFrames < skipFrames) {
@@ -122,6 +145,12 @@ TEST_F(CmdScreensTest, OverviewLeavesOnBOrSelectAndRestores) {
         EXPECT_EQ(CallsTo(kArrange).size(), 1u);
         EXPECT_EQ(CallsTo(kDrawMode).size(), 1u);
         EXPECT_TRUE(CallsTo(kMode).empty());
+        // The layers through the first veneer's routine, the end through the second's.
+        std::vector<std::pair<u32, u32>> layers;
+        for (const auto& c : CallsTo(kLayerTarget)) layers.emplace_back(c.r0, c.r1);
+        EXPECT_EQ(layers, (std::vector<std::pair<u32, u32>>{{0, 0}, {2, 0}, {3, 0}, {4, 0}}));
+        ASSERT_EQ(CallsTo(kEndTarget).size(), 1u);
+        EXPECT_EQ(CallsTo(kEndTarget)[0].r0, 0u);
     }
     // Inside the loop the byte +0x1A249 is 1 and the display byte starts at 1.
     script = {{0, 0}, {0, kB}};
@@ -139,6 +168,10 @@ TEST_F(CmdScreensTest, OverviewToggles) {
     script = {{0, kX}, {kUp | kB, 0}, {kSelect, 0}};
     Overview(0);
     EXPECT_EQ(CallsTo(kTouchClear).size(), 1u);
+    // The touch snapshot cleared: no flags, no points.
+    EXPECT_EQ(Peek16(kTouchState), 0u);
+    for (u32 w = 4; w <= 16; w += 4) EXPECT_EQ(Peek32(kTouchState + w), 0xFFFFFFFFu) << w;
+    EXPECT_EQ(Peek32(kTouchPoint), 0xFFFFFFFFu) << "and the touch history";
     EXPECT_TRUE(CallsTo(kVolumeRequest).empty());
     EXPECT_EQ(Peek8(kDisplayByte), 1u);
     // Up+B while the byte is 1 toggles it to 0.
@@ -176,7 +209,7 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
         Put16(points + 3 * objects::kPointStride, static_cast<u32>(dx));
         Put16(points + 3 * objects::kPointStride + 2, static_cast<u32>(dy));
     };
-    Spy(kObjPoint, [](u32*) { ObjRecFn1cf90(); });
+    OverlayThrough(kMainProgram, kObjPoint, &ObjRecFn1cf90);
     point(0, 0);
     const u32 box = kScratch;
     Call(ObjectPointBox_routine, {leader, box});
@@ -188,32 +221,6 @@ TEST_F(CmdScreensTest, ObjectBoxAndEntries) {
     EXPECT_EQ(S32(box + 0), 43);
     EXPECT_EQ(S32(box + 8), -32);
     EXPECT_EQ(S32(box + 12), -8);
-
-    // The entries: nothing for no entity; the facing input with the data block and an instance.
-    std::vector<u8> seen;
-    Ov29Fake(kFacing, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[1], LeaderData());
-        seen = r[2] ? Bytes(r[2], 8) : std::vector<u8>{};
-        if (r[2]) Put8(r[2], 0xEE); // the routine's changes stay in the copy
-        return 5u;
-    });
-    EXPECT_EQ(Call(EntityActionNoInst_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityActionWithInst_routine, {0, 0}).r0, 0u);
-    EXPECT_TRUE(CallsTo(kFacing).empty());
-    EXPECT_EQ(Call(EntityActionNoInst_routine, {leader}).r0, 5u);
-    EXPECT_TRUE(seen.empty());
-    const u32 inst = kScratch + 0x40;
-    PlantBytes(inst, {1, 2, 3, 4, 5, 6, 7, 8});
-    EXPECT_EQ(Call(EntityActionWithInst_routine, {leader, inst}).r0, 5u);
-    EXPECT_EQ(seen, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(Peek8(inst), 1u);
-    Fake(kDefInit, [this](u32* r) {
-        EXPECT_EQ(r[1], 352u);
-        for (u32 i = 0; i < 8; i++) Put8(r[0] + i, 0x30 + i);
-    });
-    EXPECT_EQ(Call(EntityActionWithInst_routine, {leader, 0}).r0, 5u);
-    EXPECT_EQ(seen, (std::vector<u8>{0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37}));
 }
 
 class FacingInputTest : public CmdScreensTest {
@@ -226,20 +233,68 @@ protected:
         Plant32(0x022F3E98, kPointFlags);
         Plant32(0x022F3E9C, kPad);
         Put16(kPointFlags, 0);
-        // The run flags and the direction markers run for real: R not held,
-        // no marker mode.
+        // The run flags run for real, R not held. The direction markers are
+        // not translated (r0 = the leader, no result).
         Plant32(0x022F3088, kHeld), Put16(kHeld, 0);
-        Plant32(0x022F2FC0, kMarkerInput), Fill(kMarkerInput, 8, 0);
         Ov29Through(kReset, &ResetLeaderFlags);
-        Ov29Through(kMarkers, &LeaderDirectionMarkers);
-        for (u32 a : {SetSecondByteC8A_routine.address, CaptionWindowOpen_routine.address}) Ov29Double(a);
-        Ov29Fake(kClose, [](u32*) { return 1u; });
-        Ov29Fake(kPick, [](u32* r) { return 0x40 + r[1]; });
-        Ov29Double(kSetAnim);
+        Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
+        // The caption window: CaptionWindowOpen (text id) is not translated.
+        // As its contract gives it, it puts a 4-byte record from the heap
+        // (MemAlloc(4, 8)) in the caption word, with the text id at +2 and
+        // the window of WinKindHOpen at +0: here a shown panel window
+        // prepared in the slot table. The real close takes it down.
+        UseGameHeap();
+        UseWindowSlots();
+        Plant32(0x0234FC9C, kCaptionWord), Plant32(0x0234FCF8, kCaptionWord), Plant32(kCaptionWord, 0);
+        Ov29Fake(CaptionWindowOpen_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0x31u) << "the caption's text id";
+            if (Peek32(kCaptionWord) != 0) return;
+            const u32 record = ov29services::GuestCall(MemAlloc_routine.address, {4, 8});
+            Put8(record, kCaptionSlot);
+            Put16(record + 2, r[0]);
+            Plant32(kCaptionWord, record);
+        });
+        // The facings the entity is turned to, in order.
+        Ov29Through(kSetAnim, &SetEntityAnimDirect);
         Put8(leader + kEntFacingRequest, 6);
         Face(LeaderData(), 2);
+        // The touch point the point test reads (view origin 0, 0), the
+        // direction table, and the definitions the offer codes read.
+        for (u32 pool : {0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouchState);
+        Plant32(0x022F40B0, kMsViewX), Plant32(0x022F40B4, kMsViewY);
+        SetMs16(kMsViewCentre, 10), SetMs16(kMsViewCentre + 2, 10);
+        PlantDirectionTable(kDirections);
+        for (u32 pool : {gamestate::kDefDescPool, 0x02013860u, 0x02013AC0u}) Plant32(pool, kDefDesc);
+        Fill(kDefDesc, 16, 0);
+        Plant32(kDefDesc + gamestate::kDefDescRecords, kDefs);
+        Fill(kDefs, gamestate::kDefRecBytes * 400, 0);
+    }
+    // Touch point A in the middle of tile (x, y).
+    void TouchTile(s32 x, s32 y) {
+        Plant32(kTouchState + 4, static_cast<u32>(x * 24 + 12));
+        Plant32(kTouchState + 8, static_cast<u32>(y * 24 + 12));
+    }
+    // Definition `id`'s target code (its halfword +4) and count (byte +8).
+    void Definition(u32 id, u32 code, u32 count = 0) {
+        Put16(kDefs + gamestate::kDefRecBytes * id + 4, code);
+        Put8(kDefs + gamestate::kDefRecBytes * id + 8, count);
+    }
+    static constexpr u32 kDirections = 0x022484C0, kCaptionWord = 0x02248500, kCaptionSlot = 6;
+    // A shown panel window in the caption's slot, for CaptionWindowOpen to hand out.
+    void CaptionWindow() {
+        if (!WindowClosed(kCaptionSlot)) return;
+        Plant32(HiddenWindow(kCaptionSlot, windows::kPanObjectSize) + windows::kPanState, 3);
+    }
+    // The caption was shown and taken down again: its window closed, the
+    // window's blocks and the caption record given back.
+    void ExpectCaptionTakenDown() {
+        EXPECT_TRUE(WindowClosed(kCaptionSlot));
+        EXPECT_EQ(Peek32(kCaptionWord), 0u);
+        EXPECT_TRUE(LiveBlocks().empty());
+        EXPECT_TRUE(ov29services::strayFrees.empty());
     }
     u32 Input(u32 offer = 0) {
+        CaptionWindow();
         frame = 0, entryFrames = 0, skipFrames = 0;
         Put8(kGlobalBytes + 8, byte8);
         SetMs8(kMsByte78B, 1), SetMs16(kMsHalf1D8, 5);
@@ -264,17 +319,26 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
     for (const Case& c : cases) {
         script = c.script;
         Face(LeaderData(), 2);
+        Put8(leader + kEntFacingRequest, 6);
         EXPECT_EQ(Input(), c.want);
         EXPECT_EQ(Peek8(LeaderData() + kDataDirection), c.facing);
         EXPECT_EQ(Volume(kIdRequest), c.sound ? (std::vector<u32>{0x201, 256}) : std::vector<u32>{});
         EXPECT_EQ(Peek8(kFacingRecord + 1), 0u);
         EXPECT_EQ(Peek16(kFacingRecord + 4), 0u);
         if (c.want) {
+            // Turned in the animation its statuses ask for (7, plain).
             const auto anim = CallsTo(kSetAnim);
             ASSERT_EQ(anim.size(), 1u);
-            EXPECT_EQ(anim[0].r1, 0x40 + c.facing);
             EXPECT_EQ(anim[0].r2, c.facing);
+            EXPECT_EQ(Peek8(leader + kEntAnimRequest), 7u);
+            EXPECT_EQ(Peek8(leader + kEntFacingRequest), c.facing);
+        } else {
+            EXPECT_TRUE(CallsTo(kSetAnim).empty());
         }
+        // The touch gestures are reset and the caption taken down when the input ends.
+        EXPECT_EQ(Peek16(kGestures), 6u);
+        Put16(kGestures, 0xEEEE);
+        ExpectCaptionTakenDown();
     }
     byte8 = 0;
     EXPECT_EQ(Input(), 0u);
@@ -288,47 +352,72 @@ TEST_F(FacingInputTest, KeysTurnTheEntity) {
 }
 
 TEST_F(FacingInputTest, PointAndOffer) {
-    // A point on the entity's own tile cancels; elsewhere its direction is taken.
-    u32 pointDir = 5;
-    s32 px = 10, py = 10;
-    Ov29Fake(kPoint, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[2], 100u);
-        EXPECT_EQ(r[3], 0u);
-        Put16(r[1], static_cast<u32>(px)), Put16(r[1] + 2, static_cast<u32>(py));
-        return pointDir;
-    });
+    // A point on the entity's own tile (10, 10) cancels; elsewhere its
+    // direction is taken.
     Put16(kPointFlags, 0x42);
+    TouchTile(10, 10);
     EXPECT_EQ(Input(), 0u);
     EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 6u) << "the saved facing request";
-    px = 9, py = 9;
+    TouchTile(9, 9);
     EXPECT_EQ(Input(), 1u);
     EXPECT_EQ(Peek8(LeaderData() + kDataDirection), 5u);
     Put16(kPointFlags, 0x40);
 
-    // The offer record: not offered -> 1 at once.
+    // The offer record: the target code of its definition; a code the input
+    // does not take -> 1 at once.
     const u32 offer = kScratch + 0x80;
-    Put16(offer + 4, 0);
+    Fill(offer, 8, 0);
     struct Case {
-        u32 first, second, id;
+        u32 code, id;
         bool offered;
     };
-    for (const Case& c : {Case{0x20, 0x03, 0, false}, Case{0x50, 0x00, 0, true}, Case{0x20, 0x04, 0, true},
-                          Case{0x20, 0x04, 128, false}, Case{0xA0, 0x94, 5, true}}) {
-        std::vector<u32> results = {c.first, c.second};
-        u32 n = 0;
-        Ov29Fake(kOffer, [&](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_EQ(r[1], offer);
-            EXPECT_EQ(r[2], 0u);
-            return results[n++ % 2];
-        });
+    for (const Case& c : {Case{0x23, 0, false}, Case{0x50, 0, true}, Case{0x24, 0, true}, Case{0x24, 128, false},
+                          Case{0xA4, 5, true}, Case{0x94, 6, true}}) {
+        Definition(c.id, c.code);
         Put16(offer + 4, c.id);
         script = {{0, kA}};
         Face(LeaderData(), 2);
         EXPECT_EQ(Input(offer), 1u);
-        EXPECT_EQ(CallsTo(kReset).size(), c.offered ? 1u : 0u) << std::hex << c.first << " " << c.second;
+        EXPECT_EQ(CallsTo(kReset).size(), c.offered ? 1u : 0u) << std::hex << c.code << " " << c.id;
     }
+}
+
+TEST_F(FacingInputTest, EntriesWithAndWithoutAnInstance) {
+    // Nothing for no entity.
+    Put8(kGlobalBytes + 8, 1);
+    ForgetCalls();
+    EXPECT_EQ(Call(EntityActionNoInst_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityActionWithInst_routine, {0, 0}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kReset).empty()) << "no input opened";
+    // The facing input with the data block and no instance: A confirms.
+    CaptionWindow();
+    script = {{0, kA}};
+    SetMs8(kMsByte78B, 1);
+    EXPECT_EQ(Call(EntityActionNoInst_routine, {leader}).r0, 1u);
+    EXPECT_EQ(Ms8(kMsByte78B), 0u) << "the input opened";
+    // With a copy of an instance: the offer codes read the copy, whose
+    // changes do not reach the original.
+    std::vector<std::vector<u8>> seen;
+    Ov29Through(kOffer, &DefInstTargetCode, [&](u32* r) {
+        seen.push_back(Bytes(r[1], 8));
+        Put8(r[1], 0xEE);
+    });
+    const u32 inst = kScratch + 0x40;
+    PlantBytes(inst, {1, 2, 3, 4, 5, 0, 7, 8});
+    Definition(5, 0x23); // not offered: 1 at once
+    EXPECT_EQ(Call(EntityActionWithInst_routine, {leader, inst}).r0, 1u);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::vector<u8>{1, 2, 3, 4, 5, 0, 7, 8}));
+    EXPECT_EQ(seen[1][0], 0xEEu) << "both codes read the same copy";
+    EXPECT_EQ(Peek8(inst), 1u);
+    // Without one: a fresh instance of definition 352 (flags: used, group
+    // B; no second flags; its count; byte 1 is not part of the record).
+    Definition(352, 0x23, 9);
+    seen.clear();
+    EXPECT_EQ(Call(EntityActionWithInst_routine, {leader, 0}).r0, 1u);
+    ASSERT_EQ(seen.size(), 2u);
+    seen[0][1] = 0;
+    EXPECT_EQ(seen[0], (std::vector<u8>{0x05, 0, 0, 0, 0x60, 0x01, 9, 0}));
 }
 
 } // namespace

@@ -1,66 +1,74 @@
 // The leader's facing roll, the flagged record query, the tile request
 // clearing, action 9, the existence copy and the veneers, on the leader
 // fixture with the mode's real random generator (a planted seed gives the
-// roll's start), the step test and the ROM's targets doubled.
+// roll's start), the real step test over the leader's tile exits, and the
+// ROM's targets doubled.
 #include <set>
 #include <vector>
 
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace services_test {
 namespace {
 using namespace leader_command_fixture;
 
-constexpr u32 kRand = StreamRandBelow_routine.address, kStep = NeighbourTileTestF_routine.address,
-              kRecord = RosterMember0Ptr_routine.address, kForward = ForwardKindA_routine.address;
+constexpr u32 kRand = StreamRandBelow_routine.address, kRecord = RosterMember0Ptr_routine.address,
+              kForward = ForwardKindA_routine.address;
 constexpr u32 kTarget = 0x02248000;
 // The roster block behind member 0's cell, the kind query behind ForwardKindA's word.
 constexpr u32 kRosterCell = 0x02248100, kRoster = 0x02248200, kKindQuery = 0x02248400;
 
-class ServicesTest : public ov29generator::WithGenerator<LeaderCommandFixture> {
+class ServicesTest : public ov29steps::WithStepTests<ov29generator::WithGenerator<LeaderCommandFixture>> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        WithStepTests::SetUp();
         UseGenerator();
+        UseStepTests();
         Ov29Through(kRand, &StreamRandBelow);
-        Ov29Fake(kStep, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_LT(r[1], 8u);
-            return allowed.count(r[1]) ? 1u : 0u;
-        });
     }
     u32 Facing() { return Peek8(LeaderData() + kDataDirection); }
-    std::set<u32> allowed;
 };
 
 TEST_F(ServicesTest, LeaderFacingRoll) {
     struct Case {
         u32 flag, d0;
-        std::set<u32> allowed;
-        u32 want, stepTests;
+        std::vector<u32> open; // the leader's tile's exits
+        u32 want;
     };
     // clang-format off
     const Case cases[] = {
-        {1, 4, {}, 6, 0},          // turned about
-        {0, 4, {}, 2, 0},          // the turn needs the flag
-        {1, 2, {}, 5, 0},          // the random start, no step test
-        {0, 2, {7}, 7, 3},         // the first allowed from the start: 5, 6, 7
-        {0, 2, {1}, 1, 5},         // counting on past 7: 5, 6, 7, 0, 1
-        {0, 2, {}, 2, 8},          // none allowed: unchanged after eight tests
-        {1, 3, {}, 2, 0},
+        {1, 4, {}, 6},          // turned about
+        {0, 4, {}, 2},          // the turn needs the flag
+        {1, 2, {}, 5},          // the random start, no step test
+        {0, 2, {7}, 7},         // the first open from the start: 5, 6, 7
+        {0, 2, {1}, 1},         // counting on past 7: 5, 6, 7, 0, 1
+        {0, 2, {7, 1}, 7},
+        {0, 2, {}, 2},          // none open: unchanged after eight tests
+        {1, 3, {}, 2},
     };
     // clang-format on
     for (const Case& c : cases) {
-        ForgetCalls();
         Face(LeaderData(), 2);
         Put8(LeaderData() + kDataStatusD0, c.d0);
-        allowed = c.allowed;
+        Put8(Tile(10, 10) + kTrExitMasks, 0);
+        for (u32 d : c.open) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
         PlantDraws({{8, 5}}); // the random start: 5 of 8
         Call(LeaderFacingRoll_routine, {leader, c.flag});
         EXPECT_EQ(Facing(), c.want) << c.flag << " " << c.d0;
-        EXPECT_EQ(CallsTo(kStep).size(), c.stepTests);
         EXPECT_EQ(DrawsTaken(), c.d0 == 2 ? 1u : 0u) << c.flag << " " << c.d0;
+    }
+    // A taken or closed tile toward the one open exit does not count.
+    Put8(Tile(10, 10) + kTrExitMasks, 1u << 7);
+    Put8(LeaderData() + kDataStatusD0, 2);
+    for (bool closed : {false, true}) {
+        Face(LeaderData(), 2);
+        Plant32(Tile(9, 11) + kTrOccupant, closed ? 0 : PutActor(5));
+        Put16(Tile(9, 11) + kTrFlags, closed ? kTerrainClosed : 0);
+        PlantDraws({{8, 5}});
+        Call(LeaderFacingRoll_routine, {leader, 0});
+        EXPECT_EQ(Facing(), 2u) << closed;
     }
 }
 

@@ -1,27 +1,31 @@
 // Touch points as tiles and facings, the step toward a tile around refused
 // steps, the two front checks that preset an action (the front tile found by
 // the real front routines over the grid), and the free-tile test, on the
-// leader fixture with the neighbour and status tests doubled.
+// leader fixture with the real step, tile-entry, status and relation tests
+// over the grid.
 #include <set>
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace targets_test {
 namespace {
 using namespace leader_command_fixture;
 
 constexpr u32 kStepTest = NeighbourTileTestI_routine.address, kFrontTest = FrontTileTest_routine.address,
-              kStatusBD = EntityStatusBDTest_routine.address, kCondition = EntityConditionState_routine.address,
-              kFrontTile = FrontPositionTile_routine.address, kNeighbourA = NeighbourTileTestA_routine.address,
-              kF1Is4 = EntityByteF1Is4_routine.address;
-constexpr u32 kTouch = 0x02246000, kDirections = 0x02246100, kSideOrder = 0x02246200, kSteps = 0x02246300;
+              kFrontTile = FrontPositionTile_routine.address, kTargetCheck = EffectTargetCheck_routine.address;
+constexpr u32 kTouch = 0x02246000, kDirections = 0x02246100, kSideOrder = 0x02246200, kSteps = 0x02246300,
+              kRelations = 0x02246500;
 constexpr u32 kTileEntityRoutine = 0x02246800; // behind the veneer's pool word
 
-class TargetsTest : public LeaderCommandFixture {
+class TargetsTest : public ov29steps::WithStepTests<ov29conditions::WithConditions<LeaderCommandFixture>> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithStepTests::SetUp();
+        UseStepTests();
+        UseConditionTest();
         for (u32 pool : {0x022E0C60u, 0x022E0C7Cu, 0x022E0C98u, 0x022E0CB4u}) Plant32(pool, kTouch);
         Fill(kTouch, 0x30, 0);
         Plant32(0x022F40B0, kMsViewX);
@@ -36,11 +40,20 @@ protected:
         for (u32 pool : {0x022F8828u, 0x022F9050u}) Plant32(pool, kSteps), Plant32(pool + 4, kSteps + 2);
         Plant32(0x022F4264, kSideOrder);
         Fill(kSideOrder, 16, 0);
-        Ov29Fake(kStepTest, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
+        // The step test over the leader's tile exits, its calls counted.
+        Ov29Through(kStepTest, &NeighbourTileTestI, [this](u32* r) {
             EXPECT_LT(r[1], 8u) << "directions 0 to 7 only";
-            return allowed.count(r[1]) ? 1u : 0u;
+            Exits(Tile(10, 10), std::initializer_list<u32>{});
+            for (u32 d : allowed) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
         });
+        // EffectTargetCheck(entity, 0): non-zero keeps the entity from the action.
+        Ov29Fake(kTargetCheck, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return 0u;
+        });
+        // The relation table by row, side bits and the +0xD8 mark.
+        Plant32(0x023018A8, kRelations);
+        Fill(kRelations, 32, 0);
     }
     // Touch point `selector` (0 A, 1 B, 2 C) at view pixels (x, y).
     void Touch(u32 selector, s32 x, s32 y) {
@@ -169,24 +182,7 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
     // The leader on (10, 10) faces down: the front tile is (10, 11).
     const u32 front = PutActor(5), data = LeaderData();
     Face(data, 0);
-    u32 statusBD = 1, condition = 0, stepPasses = 1;
     Ov29Through(kFrontTest, &FrontTileTest);
-    // NeighbourTileTestB (entity, direction): whether the step toward the front passes.
-    Ov29Fake(NeighbourTileTestB_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[1], 0u);
-        return stepPasses;
-    });
-    Ov29Fake(kStatusBD, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        return statusBD;
-    });
-    Ov29Fake(kCondition, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[1], front);
-        EXPECT_EQ(r[2], 0u);
-        return condition;
-    });
     struct Case {
         u32 result, kind, bd, side, bc, keep, cond, want;
     };
@@ -209,10 +205,16 @@ TEST_F(TargetsTest, FrontEntityPresetsAction19) {
     // clang-format on
     for (const Case& c : cases) {
         Plant32(Tile(10, 11) + kTrOccupant, c.result ? front : 0);
-        stepPasses = c.result == 2 ? 0 : 1;
+        // The step toward the front passes where the leader's tile lets it leave downward.
+        if (c.result == 2)
+            Exits(Tile(10, 10), {1, 2, 3, 4, 5, 6, 7});
+        else
+            AllExits(Tile(10, 10));
         Plant32(front + kEntKind, c.kind);
-        statusBD = c.bd;
-        condition = c.cond;
+        // Status +0xBD 4 keeps the leader from acting; the relation of two
+        // party actors is the table's first entry.
+        Put8(data + kDataStatusBD, c.bd ? 0 : 4);
+        Put8(kRelations, c.cond);
         Put8(ActorData(5) + kDataSide, c.side), Put8(ActorData(5) + kDataByteBC, c.bc);
         Put8(ActorData(5) + kDataKeep, c.keep);
         Put16(data + kDataAction, 7), Put8(data + kDataRef0, 9), Put8(data + kDataRef0 + 6, 9);
@@ -228,7 +230,7 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
     const u32 other = PutActor(6), data = LeaderData();
     Place(other, 11, 10);
     Put8(other + kEntActive, 1);
-    u32 flags = 0x2000, otherBD = 1;
+    u32 flags = 0x2000;
     Face(data, 2); // the front tile is (11, 10)
     Ov29Through(kFrontTile, &FrontPositionTile);
     Plant32(0x023491C0, kTileEntityRoutine);
@@ -236,8 +238,6 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         EXPECT_EQ(r[0], flags);
         return other;
     });
-    Ov29Fake(kStatusBD, [&](u32* r) { return r[0] == leader ? 1u : otherBD; });
-    Ov29Returns(kF1Is4, 0);
     struct Case {
         u32 flags, active, otherBD, want;
     };
@@ -247,7 +247,8 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
         flags = c.flags;
         Put16(Tile(11, 10) + kTrFlags, c.flags);
         Put8(other + kEntActive, c.active);
-        otherBD = c.otherBD;
+        // Status +0xBD 4 keeps the other actor from being acted on.
+        Put8(ActorData(6) + kDataStatusBD, c.otherBD ? 0 : 4);
         Put16(data + kDataAction, 7);
         EXPECT_EQ(Call(FrontTileEntityActionCheck_routine, {leader, data}).r0, c.want) << std::hex << c.flags;
         EXPECT_EQ(Peek16(data + kDataAction), c.want ? 66u : 7u);
@@ -256,21 +257,21 @@ TEST_F(TargetsTest, TileEntityPresetsAction66) {
 }
 
 TEST_F(TargetsTest, TargetCellFree) {
-    u32 neighbour = 0;
-    Ov29Fake(kNeighbourA, [&](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        EXPECT_EQ(r[1], kPair);
-        return neighbour;
-    });
+    // An open tile the leader's class may enter.
+    Put16(Tile(12, 11) + kTrFlags, kTerrainOpen);
     Put16(kPair, 12), Put16(kPair + 2, 11);
     auto Free = [&] { return Call(TargetCellFreeCheck_routine, {leader, kPair}).r0; };
     EXPECT_EQ(Free(), 1u);
-    Plant32(Tile(12, 11) + kTrOccupant, Actor(5));
+    // A kind-1 occupant passes the entry test but takes the tile.
+    Plant32(Tile(12, 11) + kTrOccupant, PutActor(5));
     EXPECT_EQ(Free(), 0u);
     Plant32(Tile(12, 11) + kTrOccupant, 0);
-    neighbour = 1;
-    EXPECT_EQ(Free(), 0u);
-    neighbour = 0;
+    // A wall (terrain code 0) or a closed tile the entry test refuses.
+    for (u32 flags : {0u, kTerrainOpen | kTerrainClosed}) {
+        Put16(Tile(12, 11) + kTrFlags, flags);
+        EXPECT_EQ(Free(), 0u) << flags;
+    }
+    Put16(Tile(12, 11) + kTrFlags, kTerrainOpen);
     SetMs8(kMsDisplay1A23E, 1);
     EXPECT_EQ(Free(), 0u) << "no tile is free while the overview lock is set";
 }

@@ -2,9 +2,11 @@
 // every direction (no bound test), the leader's tile below, a pending
 // direction used once, the ITCM decision, the status gates that hold the
 // facing, and the list-wide forms with the party's saved directions. The
-// direction between two tiles, the behaviour-record reset and the saved
-// directions' restore are the real routines; the animation setters, the
-// status gates and the ITCM decision are doubled.
+// direction between two tiles, the behaviour-record reset, the saved
+// directions' restore, the status gates and the animation setters are the
+// real routines (the gates and setters recorded, so that their calls show);
+// the ITCM decision and the grid kind test, not translated, are doubled.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace facing_test {
@@ -17,10 +19,16 @@ constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGa
               kAnimDirect = SetEntityAnimDirect_routine.address, kPick = PickEntityAnimation_routine.address,
               kSpecial = GridKindSpecial_routine.address, kRestore = RestorePartyDirections_routine.address;
 
-class FacingTest : public EntGridFixture {
+class FacingTest : public ov29conditions::WithConditions<EntGridFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithConditions::SetUp();
+        UseConditionTest();
+        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
         // DirectionBetween's table by the signs of the offset (row sy + 1,
         // column sx + 1), in this fixture's direction numbering.
         Plant32(0x022E9088, kDirTable);
@@ -29,12 +37,15 @@ protected:
         PlantSteps(0x022F918C, 0x022F9190);
         PlantSteps(0x022F9050, 0x022F9054);
         PlantSteps(0x022FA2E8, 0x022FA2EC);
+        // EntityDecideMove (entity, value): the ITCM decision, not translated.
         Spy(kDecide);
-        for (u32 a : {kAnim, kAnimDirect}) Ov29Double(a);
+        Ov29Through(kAnim, &SetEntityAnimation);
+        Ov29Through(kAnimDirect, &SetEntityAnimDirect);
         Ov29Through(kRestore, &RestorePartyDirections);
-        Ov29Returns(kGate, 0);
-        Ov29Returns(kBdC4, 0);
-        Ov29Returns(kPick, 0x2A);
+        Ov29Through(kGate, &EntityStatusGate);
+        Ov29Through(kBdC4, &EntityStatusBDC4Test);
+        Ov29Through(kPick, &PickEntityAnimation);
+        // GridKindSpecial (): 1 for the special grid kinds.
         Ov29Returns(kSpecial, 0);
     }
     std::pair<s32, s32> Target(u32 slot) {
@@ -66,7 +77,8 @@ TEST_F(FacingTest, LeaderTargetsTheTileBelow) {
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 0u) << "down in this table";
     ASSERT_EQ(CallsTo(kAnim).size(), 1u);
     EXPECT_EQ(CallsTo(kAnim)[0].r0, e);
-    EXPECT_EQ(CallsTo(kAnim)[0].r1, 0u);
+    EXPECT_EQ(Peek8(e + kEntFacingRequest), 0u) << "shown facing down";
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "in the animation its statuses ask for";
     EXPECT_EQ(CallsTo(kDecide).size(), 0u);
 }
 
@@ -102,20 +114,39 @@ TEST_F(FacingTest, DecisionTargetTurnsUnlessTheGatesHold) {
         Put16(d + kDataFrontX, 2);
         Put16(d + kDataFrontY, 5);
     });
-    const struct { u32 gate, bdc4, want; } cases[] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}, {1, 1, 0}};
-    for (const auto& c : cases) {
+    // The turn is held only when the status gate holds and the BD / C4 test
+    // asked after it holds too.
+    struct Case {
+        u32 field, value;
+        bool gate, bdc4;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {kDataStatusD2, 0, false, false},  // nothing: turns
+        {kDataStatusD0, 3, true, false},   // the gate alone: turns
+        {kDataStatusC4, 3, true, false},
+        {kDataStatusBD, 1, true, true},    // both hold: no turn
+        {kDataStatusC4, 1, true, true},
+        {kDataStatusD2, 1, true, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
         ForgetCalls();
+        for (u32 f : {kDataStatusBD, kDataStatusC4, kDataStatusD0, kDataStatusD2}) Put8(d + f, 0);
+        Put8(d + c.field, c.value);
         Put8(d + kDataDirection, 0);
-        Ov29Returns(kGate, c.gate);
-        Ov29Returns(kBdC4, c.bdc4);
         Call(ChooseFacingTarget_routine, {e, 1, 0});
-        EXPECT_EQ(Peek8(d + kDataDirection), c.want) << c.gate << c.bdc4;
+        const u32 want = c.gate && c.bdc4 ? 0 : 5;
+        EXPECT_EQ(Peek8(d + kDataDirection), want) << c.field << " " << c.value;
         EXPECT_EQ(Target(5), std::make_pair(2, 5)) << "the target is written either way";
         ASSERT_EQ(CallsTo(kGate).size(), 1u);
         EXPECT_EQ(CallsTo(kGate)[0].r0, e);
         EXPECT_EQ(CallsTo(kGate)[0].r1, 1u);
-        EXPECT_EQ(CallsTo(kBdC4).size(), c.gate);
-        EXPECT_EQ(CallsTo(kAnim).size(), c.want ? 1u : 0u);
+        EXPECT_GE(CallsTo(kBdC4).size(), c.gate ? 1u : 0u) << "the BD / C4 test after a holding gate";
+        EXPECT_EQ(CallsTo(kAnim).size(), want ? 1u : 0u);
+        if (want) {
+            EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
+        }
     }
 }
 
@@ -144,8 +175,8 @@ TEST_F(FacingTest, DirectionsAndTurnsTowardEntities) {
     EXPECT_EQ(CallsTo(kPick)[0].r0, e);
     ASSERT_EQ(CallsTo(kAnimDirect).size(), 1u);
     EXPECT_EQ(CallsTo(kAnimDirect)[0].r0, e);
-    EXPECT_EQ(CallsTo(kAnimDirect)[0].r1, 0x2Au);
-    EXPECT_EQ(CallsTo(kAnimDirect)[0].r2, 5u);
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u) << "the animation its statuses ask for";
+    EXPECT_EQ(Peek8(e + kEntFacingRequest), 5u);
 
     ForgetCalls();
     Call(FaceTowardEntity_routine, {e, other});
@@ -171,9 +202,9 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     const auto anims = CallsTo(kAnim);
     ASSERT_EQ(anims.size(), 2u);
     EXPECT_EQ(anims[0].r0, a);
-    EXPECT_EQ(anims[0].r1, 6u);
     EXPECT_EQ(anims[1].r0, b);
-    EXPECT_EQ(anims[1].r1, 1u);
+    EXPECT_EQ(Peek8(a + kEntFacingRequest), 6u) << "each shown facing its own direction";
+    EXPECT_EQ(Peek8(b + kEntFacingRequest), 1u);
 
     // The party's saved directions (0xFF: the default 4) put back in a special grid kind.
     Stand(0, 3, 3, 7);
@@ -190,8 +221,9 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 4u);
     const auto shown = CallsTo(kAnimDirect);
     ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{shown.back().r0, shown.back().r1, shown.back().r2}), (std::vector<u32>{p1, 0x2A, 4}))
-        << "the animation of the new facing";
+    EXPECT_EQ(shown.back().r0, p1);
+    EXPECT_EQ(Peek8(p1 + kEntFacingRequest), 4u) << "the animation of the new facing";
+    EXPECT_EQ(Peek8(p1 + kEntAnimRequest), 7u);
 }
 
 } // namespace

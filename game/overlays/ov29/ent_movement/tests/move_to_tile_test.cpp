@@ -1,9 +1,15 @@
 // Moves on a small planted grid, step by step: occupant words, redraws,
 // the previous tile and the position history per move, the status clears a
 // move runs, the leader's view, and the kind-1 entities ahead. The tile
-// lookups answer from the grid; the tile routines of other parts and the
-// neighbour tests are doubled.
+// lookups answer from the grid; the tile class refresh, the status clears
+// (with their messages, names and mask) and the tile-entry and step tests
+// run for real; the tile routines that are not translated are doubled.
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace move_to_tile_test {
 namespace {
@@ -16,13 +22,31 @@ constexpr u32 kClearOld = ClearTileOccupantIf_routine.address, kDraw = DrawGridT
               kTestB = NeighbourTileTestB_routine.address, kTestC = NeighbourTileTestC_routine.address,
               kLookup = GetTilePtr_routine.address;
 
-class MoveToTileTest : public EntGridFixture {
+class MoveToTileTest
+    : public ov29steps::WithStepTests<ov29status::WithStatusServices<
+          ov29conditions::WithConditions<ov29names::WithCreatureNames<ov29real::WithMessageLog<EntGridFixture>>>>> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithStepTests::SetUp();
+        UseMessageLog();
+        UseCreatureNames();
+        UseStatusServices();
+        UseConditionTest();
+        UseStepTests();
         Plant32(0x022F87BC, kViewRecord);
         Put8(kViewRecord + 5, 0x33);
-        for (u32 a : {kClearOld, kDraw, kView, kClass, kLinks, kClearC4}) Ov29Double(a);
+        // ClearTileOccupantIf (entity, x, y), DrawGridTiles (x, y) and
+        // OverviewLeaderSet (x, y) are not translated.
+        for (u32 a : {kClearOld, kDraw, kView}) Ov29Double(a);
+        // The class refresh (its tile through CallWithEntityXY's lookup, the
+        // kind's byte +46: 9) and the status clears, their calls recorded.
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Put8(KindEntry(1) + 46, 9);
+        Ov29Through(kClass, &RefreshEntityTileClass);
+        Ov29Through(kLinks, &ReleaseStatusC4Links);
+        Ov29Through(kClearC4, &ClearStatusC4);
+        Plant32(0x02313468, kModeStatePointerWord);
+        for (u32 pool = 0x023063BC; pool <= 0x023063D0; pool += 4) Plant32(pool, pool & 0xFFFF);
         PlantSteps(0x022F8828, 0x022F882C);
         PlantSteps(0x022F88B8, 0x022F88BC);
         PlantSteps(0x022F89A4, 0x022F89A8);
@@ -80,6 +104,8 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
         EXPECT_EQ(draws[1].r1, static_cast<u32>(s.y));
         ASSERT_EQ(CallsTo(kClass).size(), 1u);
         EXPECT_EQ(CallsTo(kClass)[0].r0, e);
+        EXPECT_EQ(Peek8(d + kDataTileClass), 9u) << "the kind's class on this terrain";
+        Put8(d + kDataTileClass, 0);
         EXPECT_EQ(CallsTo(kView).size(), 0u) << "not a leader";
         px = s.x;
         py = s.y;
@@ -115,23 +141,43 @@ TEST_F(MoveToTileTest, HistoryModes) {
 
 TEST_F(MoveToTileTest, SameTileRunsOnlyTheStatusClears) {
     const u32 e = Stand(5, 6, 6), d = ActorData(5);
-    Plant32(d + kDataLinkWord, 0x1234);
-    const struct {
-        u32 c4, links, clears;
-    } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 1, 0}, {4, 1, 0}, {5, 0, 1}, {6, 0, 0}, {7, 0, 1}, {8, 0, 0}};
-    for (const auto& c : cases) {
+    NameActor(5);
+    shown = {e};
+    // A third-list entity bound to the mover by the link word.
+    const u32 bound = Stand(7, 20, 20), bd = ActorData(7);
+    Third(0, bound);
+    // C4 values 3 and 4 release the entities bound by the link; 2, 5 and 7
+    // are cleared with their message, the mover named; the others stay.
+    struct Case {
+        u32 c4;
+        bool released, cleared;
+        u32 text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0, false, false, 0}, {1, false, false, 0}, {2, false, true, 0x63C0 + 4}, {3, true, false, 0},
+        {4, true, false, 0}, {5, false, true, 0x63C8}, {6, false, false, 0}, {7, false, true, 0x63C0},
+        {8, false, false, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
         ForgetCalls();
+        TakeLogged();
+        Plant32(d + kDataLinkWord, 0x1234);
+        Plant32(bd + kDataLinkWord, 0x1234);
+        Put8(bd + kDataStatusC4, 4);
         Put8(d + kDataStatusC4, c.c4);
+        Plant32(kLogSecond + ov29::kSsParams + 0x38, 0);
         Move(e, 6, 6, 0);
-        ASSERT_EQ(CallsTo(kLinks).size(), c.links) << c.c4;
-        if (c.links) {
-            EXPECT_EQ(CallsTo(kLinks)[0].r0, 0x1234u);
-        }
-        ASSERT_EQ(CallsTo(kClearC4).size(), c.clears) << c.c4;
-        if (c.clears) {
-            EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
-            EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
-            EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+        EXPECT_EQ(CallsTo(kLinks).size(), c.released ? 1u : 0u) << c.c4;
+        EXPECT_EQ(Peek8(bd + kDataStatusC4), c.released ? 0u : 4u) << c.c4;
+        EXPECT_EQ(Peek32(bd + kDataLinkWord), c.released ? 0u : 0x1234u) << c.c4;
+        EXPECT_EQ(CallsTo(kClearC4).size(), c.cleared ? 1u : 0u) << c.c4;
+        EXPECT_EQ(Peek8(d + kDataStatusC4), c.cleared ? 0u : c.c4) << c.c4;
+        if (c.cleared) {
+            EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(c.text)}})) << c.c4;
+            EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5));
+            EXPECT_EQ(MaskOf(e) & MaskBit(0xC4), 0u) << "the mask rebuilt without +0xC4";
         }
         for (u32 a : {kClearOld, kDraw, kClass, kView}) EXPECT_EQ(CallsTo(a).size(), 0u) << c.c4;
     }
@@ -179,7 +225,10 @@ protected:
 };
 
 TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
-    Ov29Returns(kTestB, 1);
+    // The step test toward the front (right, direction 2) over the entity's
+    // own tile's exits.
+    Ov29Through(kTestB, &NeighbourTileTestB);
+    AllExits(Tile(5, 5));
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, one);
     ASSERT_EQ(CallsTo(kTestB).size(), 1u);
     EXPECT_EQ(CallsTo(kTestB)[0].r0, self);
@@ -190,19 +239,22 @@ TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
     Plant32(one + kEntKind, kKindObject3);
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u) << "only kind 1 is returned";
     Plant32(one + kEntKind, kKindActor);
-    Ov29Returns(kTestB, 0);
+    Exits(Tile(5, 5), {0, 1, 3, 4, 5, 6, 7}); // not to the right
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
-    Ov29Returns(kTestB, 1);
+    AllExits(Tile(5, 5));
     Plant32(Tile(6, 5) + kTileOccupant, 0);
     EXPECT_EQ(Call(FrontTileTest_routine, {self}).r0, 0u);
 }
 
 TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
+    // The tile-entry test C, asked about the tiles ahead in turn: a kind-1
+    // occupant lets the look go on, and class 0 enters any terrain but a
+    // wall (code 0). The planted grid's tiles are floor (code 1) here.
+    for (s32 x = 4; x <= 8; x++) Put16(Tile(x, 5) + kTrFlags, kTerrainOpen);
     std::vector<std::pair<s32, s32>> pairs;
-    Ov29Fake(kTestC, [&](u32* r) {
+    Ov29Through(kTestC, &NeighbourTileTestC, [&](u32* r) {
         pairs.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         EXPECT_EQ(r[0], self);
-        return 0u;
     });
     EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, one);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, two);
@@ -212,19 +264,16 @@ TEST_F(AheadTest, OccupantTestsTakeTheOppositeSense) {
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
     Plant32(two + kEntKind, kKindActor);
 
-    // A refused first tile ends the second look at once.
+    // A refused first tile (closed) ends the second look at once.
     pairs.clear();
-    Ov29Fake(kTestC, [&](u32* r) {
-        pairs.push_back({static_cast<s16>(Peek16(r[1])), 0});
-        return 1u;
-    });
+    Put16(Tile(6, 5) + kTrFlags, kTerrainOpen | kTerrainClosed);
     EXPECT_EQ(Call(FrontTileOccupantC_routine, {self}).r0, 0u);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
     EXPECT_EQ(pairs.size(), 2u);
 
-    // The first tile passes, the second is refused.
-    u32 n = 0;
-    Ov29Fake(kTestC, [&](u32*) { return n++ == 0 ? 0u : 1u; });
+    // The first tile passes, the second (a wall) is refused.
+    Put16(Tile(6, 5) + kTrFlags, kTerrainOpen);
+    Put16(Tile(7, 5) + kTrFlags, 0);
     EXPECT_EQ(Call(SecondTileOccupantC_routine, {self}).r0, 0u);
 }
 

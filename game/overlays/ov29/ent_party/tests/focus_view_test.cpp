@@ -2,36 +2,52 @@
 // wait, the four-frame wait, the panel, the tile mark and the counter reset;
 // nothing for the entity that has the panel or for other kinds; and the
 // switch for a party-side entity out of sight. The global byte, the frame
-// waits and the sight test's veneer are the real routines; the mode's frame
-// steps (each advancing the presentation counter), the sight test behind the
-// veneer's word, the effects wait, the panel, the reveal and the mode's end
-// are doubled.
+// waits down to the plain frame step, the effects wait, the view switch, the
+// party panels' refresh (over an empty party) and the sight test's veneer
+// are the real routines; the scheduler's yield (each frame advancing the
+// presentation counter), the sight test behind the veneer's word and the
+// view and reveal routines, not translated, are doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace focus_view_test {
 namespace {
 using namespace ent_grid_fixture;
 
-constexpr u32 kGlobalRecord = 0x02242000;
-constexpr u32 kSync = WaitEffectsDone_routine.address, kPanel = SetViewEntityAndRedraw_routine.address,
-              kReveal = RevealAreaAt_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kStep = grid_services::kStepPlain;
+constexpr u32 kGlobalRecord = 0x02242000, kControlVar = 0x02242100, kControl = 0x02242200;
+constexpr u32 kPanel = SetViewEntityAndRedraw_routine.address, kReveal = RevealAreaAt_routine.address,
+              kEnd = PartyPanelsRefresh_routine.address, kWait = ModeWaitFrame_routine.address,
+              kWaits = ModeWaitFrames_routine.address, kView = UpdateViewDisplay_routine.address,
+              kDrawView = DrawGridView_routine.address, kRedrawArea = RedrawGridArea_routine.address;
 // The sight test the shown check's word leads to.
 constexpr u32 kShown = 0x020F0300;
 
-class FocusViewTest : public grid_services::WithMessageArgs<EntGridFixture> {
+class FocusViewTest : public ov29waits::WithEffectWaits<ov29real::WithPanelRebuild<EntGridFixture>> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
-        UseFrameSteps();
+        WithEffectWaits::SetUp();
+        // The party panels of an empty party, over the control block.
+        Plant32(0x022E8CE4, kControlVar), Plant32(kControlVar, kControl);
+        Fill(kControl, 0x230, 0xEE);
+        UsePanelRebuild(kControlVar);
+        onShown = [this] { panelsShown++; };
+        LayOutTables(); // the panel set-up bound a fresh mode state
+        UseEffectWaits();
         Plant32(0x0204AEFC, kGlobalRecord);
         Put8(kGlobalRecord + 5, 1);
-        for (u32 a : {kSync, kPanel, kReveal, kEnd}) Ov29Double(a);
+        // UpdateViewDisplay (0), DrawGridView (), RedrawGridArea () and
+        // RevealAreaAt (position) are not translated.
+        for (u32 a : {kView, kDrawView, kRedrawArea, kReveal}) Ov29Double(a);
+        // The waits, the view switch and the panels' refresh, recorded in order.
+        Ov29Through(kWait, &ModeWaitFrame);
+        Ov29Through(kWaits, &ModeWaitFrames);
+        Ov29Through(kPanel, &SetViewEntityAndRedraw);
+        Ov29Through(kEnd, &PartyPanelsRefresh);
         // Each frame advances the presentation counter by 7.
-        Ov29Fake(kStep, [this](u32*) { SetMs16(kMsFloorStart01C, Ms16(kMsFloorStart01C) + 7); });
+        onFrame = [this] { SetMs16(kMsFloorStart01C, Ms16(kMsFloorStart01C) + 7); };
         Plant32(0x022E2738, kShown);
         Fake(kShown, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "the sight test's second argument";
@@ -39,8 +55,25 @@ protected:
         });
         e = PutActor(5);
     }
-    u32 shown = 0;
+    u32 shown = 0, panelsShown = 0;
     void Focus(u32 entity, u32 wait, u32 mark) { Call(FocusViewOnEntity_routine, {entity, wait, mark}); }
+    // The tags of the frames waited, one per frame through either wait.
+    std::vector<u32> Frames() {
+        std::vector<u32> tags;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == kWait) tags.push_back(c.r0);
+            if (c.address == kWaits)
+                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
+        }
+        return tags;
+    }
+    // The routines of the switch in the order they ran.
+    static std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a == kWaits || a == kPanel || a == kReveal || a == kEnd) out.push_back(a);
+        return out;
+    }
     u32 e = 0;
 };
 
@@ -50,23 +83,26 @@ TEST_F(FocusViewTest, WaitsForThePresentationThenShowsThePanel) {
     } cases[] = {{0, 1, 9}, {59, 1, 1}, {60, 1, 0}, {200, 1, 0}, {0, 0, 0}, {0xFFF0, 1, 11}};
     for (const auto& c : cases) {
         ForgetCalls();
+        frames = 0, panelsShown = 0;
         SetMs32(kMsFollowed, 0);
         SetMs16(kMsFloorStart01C, c.counter);
         Focus(e, c.wait, 0);
-        EXPECT_EQ(CallsTo(kSync).size(), c.wait) << c.counter;
-        if (c.wait) {
-            EXPECT_EQ(CallsTo(kSync)[0].r0, 1u);
-        }
+        // The effects of group 1 waited for first.
+        EXPECT_EQ(WaitedGroups(), c.wait ? std::vector<u32>{1} : std::vector<u32>{}) << c.counter;
         // c.frames single frames (tag 52) until the counter reaches 60, then four (tag 68).
-        std::vector<u32> frames(c.frames, 52);
-        frames.insert(frames.end(), 4, 68);
-        EXPECT_EQ(Frames(), frames) << c.counter << " (signed)";
-        ASSERT_EQ(CallsTo(kPanel).size(), 1u);
-        EXPECT_EQ(CallsTo(kPanel)[0].r0, e);
-        EXPECT_EQ(CallsTo(kPanel)[0].r1, 0u);
+        std::vector<u32> tags(c.frames, 52);
+        tags.insert(tags.end(), 4, 68);
+        EXPECT_EQ(Frames(), tags) << c.counter << " (signed)";
+        EXPECT_EQ(frames, c.frames + 4);
+        // The view follows the entity, not redrawn without the mark.
+        EXPECT_EQ(Ms32(kMsFollowed), e);
+        EXPECT_TRUE(CallsTo(kDrawView).empty());
         EXPECT_EQ(CallsTo(kReveal).size(), 0u);
         EXPECT_EQ(Ms16(kMsFloorStart01C), 0u) << "the counter reset";
-        EXPECT_EQ(CallOrder().back(), kEnd);
+        // The party's panels refilled (none in use) and shown last.
+        EXPECT_EQ(Order().back(), kEnd);
+        EXPECT_EQ(panelsShown, 1u);
+        ExpectPanelsCleared(kControl);
     }
 }
 
@@ -74,8 +110,11 @@ TEST_F(FocusViewTest, MarkRevealsTheTile) {
     Focus(e, 0, 1);
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(CallsTo(kReveal)[0].r0, e + kEntTileX);
-    EXPECT_EQ(CallsTo(kPanel)[0].r1, 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kStep, kStep, kStep, kStep, kPanel, kReveal, kEnd}));
+    // With the mark the view is redrawn too.
+    EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+    EXPECT_EQ(CallsTo(kRedrawArea).size(), 1u);
+    EXPECT_EQ(Order(), (std::vector<u32>{kWaits, kPanel, kReveal, kEnd}));
+    EXPECT_EQ(frames, 4u);
 }
 
 TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
@@ -86,11 +125,16 @@ TEST_F(FocusViewTest, NothingForTheFocusedEntityOrAnotherKind) {
     SetMs32(kMsFollowed, 0);
     Focus(Kind3(0), 1, 1);
     Focus(0, 1, 1);
-    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(frames, 0u);
     EXPECT_EQ(Ms16(kMsFloorStart01C), 33u);
 }
 
 TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
+    // The party's panels refill a member's panel through overlay 10's
+    // routine at 0x022C1DE0, which no translated routine covers: with a
+    // party member about the refresh stays a double here.
+    Ov29Double(kEnd);
     const u32 party = PutActor(1);
     const struct {
         u32 entity, globalByte, shown, focus;
@@ -102,10 +146,10 @@ TEST_F(FocusViewTest, UnseenPartySideEntityGetsTheFocus) {
         shown = c.shown;
         Call(FocusViewIfUnseen_routine, {c.entity});
         ASSERT_EQ(CallsTo(kPanel).size(), c.focus) << c.globalByte << c.shown;
+        EXPECT_EQ(Ms32(kMsFollowed), c.focus ? c.entity : 0u);
         if (c.focus) {
-            EXPECT_EQ(CallsTo(kPanel)[0].r0, c.entity);
-            EXPECT_EQ(CallsTo(kPanel)[0].r1, 1u);
-            EXPECT_EQ(CallsTo(kSync).size(), 1u) << "with the wait";
+            EXPECT_EQ(CallsTo(kReveal).size(), 1u) << "its tile marked";
+            EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "with the wait";
         }
     }
     ForgetCalls();

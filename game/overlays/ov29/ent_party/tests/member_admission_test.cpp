@@ -3,9 +3,10 @@
 // release, repeat), admission without it, the admission steps themselves,
 // and the release by roster index. The member lookup, the kind sizes, the
 // mode's gate, the class and area tests, the record clear and the roster
-// index tests, the message argument words and the id set's rebuild are the
-// real routines; the member fill, boxes, the choice menu, the name and the
-// roster slot release are doubled.
+// index tests, the message argument words, the id set's rebuild, the member
+// fill, the member's name and the roster slot release are the real routines
+// (recorded, so that their calls show); the message boxes and the choice
+// menu are doubled.
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
@@ -15,7 +16,8 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kCand = 0x02242000, kRosterBlockPtr = 0x02242100, kRosterBlock = 0x02243000, kMembers = 0x0224C000,
-              kSlotArray = 0x02242200, kFloorRecord = 0x02242300, kDef12 = 0x0224D000;
+              kSlotArray = 0x02242200, kFloorRecord = 0x02242300, kDef12 = 0x0224D000, kRandState = 0x02242400,
+              kPickWords = 0x02242410, kNameCopy = 0x02242440;
 constexpr u32 kNoRoomA = 0x0901, kQuestionText = 0x0902, kAfterRelease = 0x0903, kEmptyList = 0x0904,
               kAdmittedA = 0x0905, kRefusal = 0x0911, kNoRoomD = 0x0912, kAdmittedD = 0x0913;
 constexpr u32 kRosterIndexA = 0x0777, kRosterIndexD = 0x0888, kFloor = 8;
@@ -48,16 +50,23 @@ protected:
         Plant32(0x02056290, 701);
         Plant32(0x0205625C, 702);
         Plant32(0x02056260, 703);
-        // The member fill as its contract has it: flags, class, kind, roster index.
-        Fake(kFill, [this](u32* r) {
-            Put8(r[0], Peek8(r[1]));
-            Put8(r[0] + 3, Peek8(r[1] + 2));
-            Put16(r[0] + 12, Peek16(r[1] + 4));
-            Put16(r[0] + 8, r[2]);
-        });
-        for (u32 a : {kName, kSlotRemove}) Spy(a);
+        // The member fill, its random pick (the main program's generator and
+        // its word table), the name, the slot release and the id set's
+        // rebuild run for real, recorded.
+        OverlayThrough(kMainProgram, kFill, &RosterTeamRecordFill);
+        Plant32(0x02002270, kRandState), Put16(kRandState, 0x1234);
+        Plant32(0x02054020, kPickWords), Fill(kPickWords, 40, 0);
+        Plant32(0x02056500, kRosterBlockPtr);
+        Plant32(0x02056750, kRosterBlockPtr);
+        OverlayThrough(kMainProgram, kSlotRemove, &RosterSlotRemove);
+        OverlayThrough(kMainProgram, kName, &ForwardByte1);
+        // The routine a name goes through (buffer, name, selected flag): a plain copy.
+        Plant32(0x020585D4, kNameCopy);
+        Fake(kNameCopy, [this](u32* r) { fentest::PutGuestString(r[0], String(r[1])); });
         UseIdRows();
-        Spy(kBits, [](u32*) { BitSetBuildAll(); }); // recorded, run for real
+        OverlayThrough(kMainProgram, kBits, &BitSetBuildAll);
+        // The creature names are not asked for here.
+        RemoveRow(grid_services::kCreatureName);
         Ov29Double(kBox);
         // Seen in call orders, run for real.
         Ov29Through(kC9C, &SetSecondWordC9C);
@@ -120,8 +129,10 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_EQ(fill[0].r0, Member(1));
     EXPECT_EQ(fill[0].r1, kCand);
-    EXPECT_EQ(fill[0].r2, kRosterIndexA);
-    EXPECT_EQ(fill[0].r3, 1u);
+    // The record filled from the candidate: its class, kind and roster index.
+    EXPECT_EQ(Peek8(Member(1) + 3), 0xFAu);
+    EXPECT_EQ(Peek16(Member(1) + 12), 3u);
+    EXPECT_EQ(Peek16(Member(1) + 8), kRosterIndexA);
     EXPECT_EQ(Peek16(kSlotArray + 2), 0xFFFFu);
     EXPECT_EQ(Peek16(kSlotArray), 0x1111u);
     EXPECT_EQ(Peek8(Member(1)), 3u) << "in use and admitted";
@@ -139,10 +150,11 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
     EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 3u) << "the candidate's kind for the message";
     EXPECT_EQ(CallsTo(kMenu).size(), 0u);
 
-    // Already at the floor value: no bit-set rebuild (a candidate of size 0).
+    // Already at the floor value (the candidate's +8, which the fill takes
+    // into the record's +6): no bit-set rebuild (a candidate of size 0).
     Fill(Member(3), 104, 0);
-    Put16(Member(3) + 6, 9);
     Candidate(1, 0xFA, 4);
+    Put16(kCand + 8, 9);
     ForgetCalls();
     EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
     EXPECT_EQ(CallsTo(kBits).size(), 0u);
@@ -151,7 +163,9 @@ TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
 
 TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     for (u32 i = 0; i < 4; i++) InUse(i, 1);
-    Put8(Member(0) + 1, 1); // the leader is never offered
+    PlantString(Member(2) + 94, "Moss");
+    Put16(kSlotArray + 4, 42); // member 2's roster index 42 in the current slots
+    Put8(Member(0) + 1, 1);    // the leader is never offered
     std::vector<std::vector<u32>> offered;
     Ov29Fake(kMenu, [&](u32* r) {
         std::vector<u32> list;
@@ -175,9 +189,12 @@ TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
     EXPECT_EQ(CallsTo(kCD4)[0].r0, 1u);
     EXPECT_EQ(CallsTo(kCD4)[0].r1, name[0].r0) << "the name buffer";
     EXPECT_EQ(ArgWord(kSsWordsCD4, 1), name[0].r0);
+    EXPECT_EQ(String(name[0].r0), "Moss") << "the member's name for the question";
     ASSERT_EQ(CallsTo(kSlotRemove).size(), 1u);
     EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 42u);
+    EXPECT_EQ(Peek16(kSlotArray + 4), 0xFFFFu) << "its slot freed";
     EXPECT_EQ(CallsTo(kFill)[0].r0, Member(2)) << "the released record is refilled";
+    EXPECT_EQ(Peek16(Member(2) + 8), kRosterIndexA);
 }
 
 TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {

@@ -2,12 +2,12 @@
 // floor-parity id choice, the leader's tile flags and the pool-word veneers.
 // The mode's parameter word, the roster tests, the member lookup, the
 // leader lookup, the tile under an entity and the fixed-argument veneer are
-// the real routines, and so are the frame waits over their doubled frame
-// steps; the mode reset and end, the effect routines and the area reveal are
-// doubled.
+// the real routines, and so are the frame waits down to the plain frame
+// step over the scheduler's yield; the two party panel refreshes, the effect
+// routines and the area reveal are doubled.
 #include <vector>
 
-#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
 namespace party_checks_test {
@@ -19,19 +19,15 @@ constexpr u32 kGlobalObjPtr = 0x02242000, kGlobalObj = 0x02242010, kRosterBlockP
 constexpr u32 kReservedA = 700, kReservedB = 701, kRosterBound = 500;
 constexpr u32 kEffect444 = 0x02242200; // the routine behind the 444 veneer's word
 constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address;
+              kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address,
+              kWaits = ModeWaitFrames_routine.address;
 
-// The calls `before`, then the 30 frames of the closing wait.
-std::vector<u32> ThenTheWait(std::vector<u32> before) {
-    before.insert(before.end(), 30, grid_services::kStepPlain);
-    return before;
-}
-
-class PartyChecksTest : public grid_services::WithMessageArgs<EntGridFixture> {
+class PartyChecksTest : public ov29waits::WithEffectWaits<EntGridFixture> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
-        UseFrameSteps();
+        WithEffectWaits::SetUp();
+        UseEffectWaits();
+        Ov29Through(kWaits, &ModeWaitFrames);
         Plant32(0x022E0A00, kGlobalObjPtr);
         Plant32(kGlobalObjPtr, kGlobalObj);
         Plant32(kGlobalObj + 24, 0);
@@ -46,7 +42,28 @@ protected:
         Plant32(0x022E95EC, kLeaderCache);
         Plant32(kLeaderCache, 0);
         Plant32(0x022E163C, GetTilePtr_routine.address);
+        // ModeResetViaOv10 () and PartyPanelsRefresh () stay doubles: with
+        // members left in the party they refill their panels through overlay
+        // 10's routine at 0x022C1DE0, which no translated routine covers.
+        // CallWithConst5 (entity) and RevealAreaAt (position, flag) are not
+        // translated.
         for (u32 a : {kReset, kEnd, kConst5, kReveal, kEffect444}) Ov29Double(a);
+    }
+    // The doubles called and the waits, in order.
+    static std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a == kReset || a == kEnd || a == kConst5 || a == kWaits) out.push_back(a);
+        return out;
+    }
+    // The closing wait: 30 frames, tag 74, after everything else.
+    void ExpectTheWaitLast() {
+        const auto waits = CallsTo(kWaits);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].r0, 30u);
+        EXPECT_EQ(waits[0].r1, 74u);
+        EXPECT_EQ(frames, 30u) << "30 frames waited";
+        EXPECT_EQ(Order().back(), kWaits);
     }
     u32 Member(u32 slot, u32 memberIndex, u32 rosterIndex) {
         const u32 e = PutActor(slot);
@@ -71,10 +88,10 @@ TEST_F(PartyChecksTest, LeadersAndMarkedMembersLeavePlay) {
     EXPECT_EQ(Peek8(ActorData(0) + kDataNoExtraStep), 1u);
     EXPECT_EQ(Peek8(ActorData(1) + kDataNoExtraStep), 1u);
     EXPECT_EQ(Peek8(ActorData(2) + kDataNoExtraStep), 0u);
-    EXPECT_EQ(CallOrder(), ThenTheWait({kReset, kEnd, kConst5, kReset, kEnd, kConst5}));
+    EXPECT_EQ(Order(), (std::vector<u32>{kReset, kEnd, kConst5, kReset, kEnd, kConst5, kWaits}));
     EXPECT_EQ(CallsTo(kConst5)[0].r0, leader);
     EXPECT_EQ(CallsTo(kConst5)[1].r0, reserved);
-    EXPECT_EQ(Frames(), std::vector<u32>(30, 74)) << "30 frames, tag 74";
+    ExpectTheWaitLast();
 }
 
 TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDeparture) {
@@ -91,18 +108,22 @@ TEST_F(PartyChecksTest, ParameterWordDecidesTheLeadersCallAndEveryMembersDepartu
 
     // A valid roster index alone makes a member depart too.
     ForgetCalls();
+    frames = 0;
     Plant32(kGlobalObj + 24, 0);
     Put8(member + kEntActive, 1);
     Put16(kMembers + 104 * 2 + 8, 3);
     Free(leader);
     Call(PartyLeaveChecks_routine, {});
     EXPECT_EQ(Peek8(member + kEntActive), 0u);
-    EXPECT_EQ(CallOrder(), ThenTheWait({kReset, kEnd, kConst5}));
+    EXPECT_EQ(Order(), (std::vector<u32>{kReset, kEnd, kConst5, kWaits}));
+    ExpectTheWaitLast();
 
     ForgetCalls();
+    frames = 0;
     Free(member);
     Call(PartyLeaveChecks_routine, {});
-    EXPECT_EQ(CallOrder(), ThenTheWait({})) << "the wait comes even with no party";
+    EXPECT_EQ(Order(), std::vector<u32>{kWaits}) << "the wait comes even with no party";
+    ExpectTheWaitLast();
 }
 
 TEST_F(PartyChecksTest, StateRecordAndIdTests) {

@@ -1,15 +1,19 @@
 // Turn upkeep on the planted grid: the leader's view refresh on the two
 // special area codes, the drains of the two-part value, the handled area
 // code, and the pending tile's consequences by terrain code with the two
-// warnings. The two-part arithmetic, the kind table and the status-mask
-// rebuild (over empty status tables), the condition veneer and the message
-// log are the real routines; the condition test behind the veneer's word, the
-// area tests, the status routines of other parts and the view are doubled.
+// warnings. The two-part arithmetic, the kind table, the status-mask
+// rebuild (over empty status tables), the condition veneer, the message log
+// with the naming, the status clears and the release of the special status
+// near the party are the real routines (the status routines recorded, so
+// that their calls show); the condition test behind the veneer's word, the
+// area tests, the status setter and the view, not translated, are doubled.
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace turn_upkeep_test {
@@ -26,11 +30,15 @@ constexpr u32 kHas = EntityHasCondition_routine.address, kFlags62 = EntityFlags6
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class TurnUpkeepTest : public ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>> {
+class TurnUpkeepTest
+    : public grid_services::WithMessageArgs<
+          ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<EntGridFixture>>>> {
 protected:
     void SetUp() override {
         EntGridFixture::SetUp();
         UseMessageLog();
+        UseCreatureNames();
+        UseEffectCues();
         UseConditionTest();
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Plant32(0x022F9E8C, kCode2Table);
@@ -38,7 +46,13 @@ protected:
         Plant32(0x022F9E94, kDrain);
         Plant32(0x022F9E98, kFirstWarning);
         Plant32(0x022F9E9C, kSecondWarning);
-        for (u32 a : {kView, kRedraw, kRelease, kClearC4, kClearBF, kSetBF}) Ov29Double(a);
+        // UpdateViewDisplay (1), RedrawGridArea () and SetStatusBF_B (user,
+        // target, 1, 0; 0) are not translated.
+        for (u32 a : {kView, kRedraw, kSetBF}) Ov29Double(a);
+        Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
+        Ov29Through(kClearC4, &ClearStatusC4);
+        Ov29Through(kClearBF, &ClearStatusBF);
+        for (u32 pool : {0x02306254u, 0x0230624Cu, 0x02306250u, 0x023063BCu}) Plant32(pool, pool & 0xFFFF);
         // The mask rebuild's fifteen status tables (all empty), points cap and state word.
         Fill(kStatusTable, 64, 0);
         for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
@@ -49,6 +63,7 @@ protected:
         e = Stand(5, 4, 4);
         d = ActorData(5);
         Put16(d + kDataId, 12);
+        NameActor(5);
         shown = {e};
     }
     void Value(u32 whole, u32 thousandths) {
@@ -181,11 +196,9 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
         Put8(KindEntry(c.kind) + 22, c.mobility);
         Run();
         ASSERT_EQ(CallsTo(kClearC4).size(), c.clearC4 ? 1u : 0u) << c.tableValue << c.c4 << c.bf << " " << c.kind;
-        if (c.clearC4) {
-            EXPECT_EQ(CallsTo(kClearC4)[0].r0, e);
-            EXPECT_EQ(CallsTo(kClearC4)[0].r1, e);
-            EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
-        }
+        // Status +0xC4 1 cleared with its message about the entity.
+        EXPECT_EQ(Peek8(d + kDataStatusC4), c.clearC4 ? 0u : c.c4);
+        const auto lines = TakeLogged();
         const auto set = CallsTo(kSetBF);
         ASSERT_EQ(set.size(), c.setBF ? 1u : 0u) << c.kind << " mobility " << c.mobility;
         if (c.setBF) {
@@ -196,9 +209,14 @@ TEST_F(PendingTileTest, CodeTwoSetsOrClearsTheBFStatus) {
             EXPECT_EQ(set[0].stack[0], 0u);
         }
         ASSERT_EQ(CallsTo(kClearBF).size(), c.clearBF ? 1u : 0u);
-        if (c.clearBF) {
-            EXPECT_EQ(CallsTo(kClearBF)[0].r0, e);
-            EXPECT_EQ(CallsTo(kClearBF)[0].r1, e);
+        // Status +0xBF 1 cleared with its message.
+        EXPECT_EQ(Peek8(d + kDataStatusBF), c.clearBF ? 0u : c.bf);
+        std::vector<ov29real::Logged> want;
+        if (c.clearC4) want.push_back(Line(e, 0x63BC));
+        if (c.clearBF) want.push_back(Line(e, 0x6254));
+        EXPECT_EQ(lines, want) << c.tableValue << c.c4 << c.bf;
+        if (c.clearC4 || c.clearBF) {
+            EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5)) << "the entity named";
         }
         EXPECT_EQ(Peek8(d + kDataPendingTile), 0u);
         Put8(KindEntry(c.kind) + 22, 0);

@@ -1,11 +1,17 @@
 // The entity gates: every copy of the validity and kind-1 tests, the leader
 // test over the held-record test that condition 111 switches off, the
-// follow-up of condition 109, the +0xD8 test and the fixed message. The
-// condition veneer, the name formatter and the message log are the real
-// routines; EntityFlags62 and SetStatus114 are doubled by their contracts.
+// follow-up of condition 109 with the stacked status it sets, the +0xD8
+// test and the fixed message. The condition veneer, the name formatter down
+// to the creature names, the message log, the status stacking with its
+// level and mask, the effect wrappers and the generator are the real
+// routines; EntityFlags62 (not translated) is doubled by its contract.
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace entity_gates_test {
 namespace {
@@ -16,13 +22,17 @@ constexpr u32 kValidCopies[] = {0x02315118, 0x02318D34, 0x02318E4C, 0x02319F8C, 
 constexpr u32 kKind1Copies[] = {0x02318AB0, 0x0231A9D4, 0x0231B318};
 constexpr u32 kFlags62 = EntityFlags62_routine.address, kGated = EntityFlags62Gated_routine.address,
               kStack114 = SetStatus114_routine.address;
+constexpr u32 kRate = 0x02258000, kLevelTexts = 0x02258010, kLevelBits = 0x02258020, kKindsPtr = 0x02258100,
+              kKinds = 0x02260000, kRecordCell = 0x02258030, kRecord = 0x02258800;
 constexpr u32 kFollowUpCondition = 0x6D, kNoHeldCondition = 0x6F;
 constexpr u32 kUnknownText = 0x4A21, kFixedText = 0x0C3D;
 
-class EntityGatesTest : public ov29conditions::WithConditions<ov29real::WithMessageLog<EntityFixture>> {
+class EntityGatesTest
+    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<ov29generator::WithGenerator<
+          ov29names::WithCreatureNames<ov29conditions::WithConditions<ov29real::WithMessageLog<EntityFixture>>>>>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithStatusServices::SetUp();
         UseConditionTest();
         // EntityFlags62(entity, value): 1 when the held flags have bit 0 and
         // not bit 3 and the held id equals the value.
@@ -32,8 +42,8 @@ protected:
             const u32 flags = RecompRead8(d + kDataHeldFlags);
             return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
         });
-        // SetStatus114 (stacks status +0x114)(user, target, kind, duration, stacked message flag): no result.
-        Ov29Double(kStack114);
+        // The status stacking runs for real, its calls recorded.
+        Ov29Through(kStack114, &SetStatus114);
         Ov29Through(kGated, &EntityFlags62GatedD); // the body it shares
         e = PutActor(5);
     }
@@ -102,9 +112,29 @@ TEST_F(EntityGatesTest, LeaderTestOfNoEntityReadsNoData) {
 }
 
 TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
-    const u32 user = PutActor(1);
+    // The stacking's services: the message log and names, the effect
+    // wrappers, the status mask, a duration of 3 without a draw, the level's
+    // tables (every kind of level 0) and its texts by level.
+    UseMessageLog();
+    UseCreatureNames();
+    UseEffectCues();
+    UseStatusServices();
+    UseGenerator();
+    Plant32(0x0231492C, kRate), Put16(kRate, 3), Put16(kRate + 2, 3);
+    for (u32 pool : {0x02314930u, 0x02314934u}) Plant32(pool, pool & 0xFFFF);
+    Plant32(0x02314938, kLevelTexts);
+    for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4900 + level);
+    Plant32(0x022FFF18, kLevelBits), Fill(kLevelBits, 16, 0);
+    Plant32(0x022FFF1C, 0x7000), Plant32(0x022FFF20, 0x7000);
+    Plant32(0x022FFF24, kRecordCell), Plant32(kRecordCell, kRecord), Fill(kRecord, 0x800, 0);
+    Plant32(0x02052870, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 8, 0);
+    Plant32(0x022E4518, 0x35); // PlayEffectLitI's effect
+    const u32 user = PutActor(1), d = ActorData(5);
+    NameActor(5);
+    shown = {e};
     for (bool has : {false, true}) {
         ForgetCalls();
+        TakeLogged();
         held.clear();
         held[user] = {kFollowUpCondition}; // the user's own conditions do not count
         if (has) held[e] = {kFollowUpCondition};
@@ -121,6 +151,19 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
             EXPECT_EQ(stacked[0].r2, 1u) << "kind 1";
             EXPECT_EQ(stacked[0].r3, 0u) << "a rolled duration";
             EXPECT_EQ(stacked[0].stack[0] & 0xFF, 0u) << "no message at the top level";
+        }
+        // Stacked: the first raising slot holds the rolled 3 turns plus one,
+        // the level rises to 1 with its effect and text about the pair, and
+        // the entity may act once more.
+        EXPECT_EQ(Peek8(d + 0x114), has ? 4u : 0u);
+        EXPECT_EQ(Peek32(d + kDataLevel110), has ? 1u : 0u);
+        using Cue = std::vector<std::pair<u32, u32>>;
+        EXPECT_EQ(Cues(), has ? Cue({{e, 0x35}}) : Cue());
+        EXPECT_EQ(TakeLogged(), has ? (std::vector<ov29real::Logged>{{user, "T" + std::to_string(0x4901)}})
+                                    : std::vector<ov29real::Logged>{});
+        EXPECT_EQ(Peek8(d + kDataMoreActions), has ? 1u : 0u);
+        if (has) {
+            EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5)) << "the target named";
         }
     }
 }

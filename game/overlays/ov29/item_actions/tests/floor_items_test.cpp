@@ -12,7 +12,6 @@ constexpr u32 kTextPools[] = {0x022F4D94, 0x022F4D98, 0x022F4D9C, 0x022F4DA0, 0x
                               0x022F5040, 0x022F5044, 0x022F5048, 0x022F504C, 0x022F5054, 0x022F5058,
                               0x022F5274, 0x022F5278, 0x022F527C, 0x022F5280, 0x022F5284};
 constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
-constexpr u32 kEx = 12, kEy = 9;
 
 class FloorItemsTest : public ItemActionsFixture {
 protected:
@@ -30,7 +29,12 @@ protected:
             taken.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
         });
     }
-    bool Moved() { return !placed.empty() || !taken.empty() || !CallsTo(kPostUse).empty(); }
+    bool Moved() { return !placed.empty() || !taken.empty() || WaveTested(); }
+    u32 UsedItems() {
+        u32 n = 0;
+        for (u32 i = 0; i < 50; i++) n += Peek8(Item(i)) & 1;
+        return n;
+    }
     std::vector<std::pair<u32, u32>> placed, taken;
     std::vector<std::vector<u8>> placedRecords;
     u32 placeResult = 1;
@@ -55,19 +59,20 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         placed.clear();
         SetItem(Item(4), c.flags, 0, 0, 0x0150);
         SetItem(de + kDataHeldItem, c.flags, 0, 0, 0x0151);
         FloorItem(0, 1, 1, RecOf(1, 0, 0, 0x0152));
         Ref(0, c.code, 1, 1);
-        Open(kEx, kEy, c.terrain);
+        Open(kEx, kEy, c.terrain | kTrigger);
         if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
         placeResult = c.place;
         Call(PutItemOnFloorAction_routine, {e});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
         EXPECT_EQ(Peek8(Item(4)) & 1, 1u) << "the item stays";
-        EXPECT_TRUE(CallsTo(kPostUse).empty());
+        EXPECT_FALSE(WaveTested());
+        EXPECT_TRUE(sounds.empty());
     }
 }
 
@@ -80,12 +85,10 @@ TEST_F(FloorItemsTest, PutDownAListItem) {
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
     EXPECT_EQ(Rec(Item(4)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4DA4)});
-    ASSERT_EQ(CallsTo(kSound).size(), 1u);
-    EXPECT_EQ(CallsTo(kSound)[0].r0, T(0x022F4DA0));
-    EXPECT_EQ(CallsTo(kName)[0].r1, e);
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4DA0)});
+    EXPECT_EQ(SlotName(0), "M0") << "E named in slot 0";
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
-    ASSERT_EQ(CallsTo(kPostUse).size(), 1u);
-    EXPECT_EQ(CallsTo(kPostUse)[0].r1, 0x5Cu);
+    EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
 }
 
 TEST_F(FloorItemsTest, SwapWithAFloorItem) {
@@ -97,23 +100,24 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placed, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 5, 0x0150)) << "unmarked, no holder";
-    ASSERT_EQ(CallsTo(kInsert).size(), 1u);
-    EXPECT_EQ(CallsTo(kInsert)[0].r1, 2u) << "the old holder";
-    EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 2, 1, 0x0160)) << "the floor item in the list";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 2, 1, 0x0160)) << "the floor item in the list, with the old holder";
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "the given item gone";
+    EXPECT_EQ(UsedItems(), 1u);
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5058)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5054)});
     EXPECT_EQ(Shown().back().first, 1u);
+    EXPECT_TRUE(WaveTested());
     (void)f;
 
     // With E's own held item: the floor item becomes the held item.
-    ForgetCalls();
+    Forget();
     placed.clear();
     FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0161));
     SetItem(de + kDataHeldItem, 0x01, 0, 9, 0x0151);
     Ref(1, 129);
     Call(SwapWithFloorItemAction_routine, {e});
     EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0161));
-    EXPECT_TRUE(CallsTo(kInsert).empty());
+    EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
     EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
 }
 
@@ -135,7 +139,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         Ref(0, c.code0, 3, 4);
         Ref(1, c.code1);
         Plant32(Tile(kEx, kEy) + kTrObject, c.tileObject ? Kind2(1) : 0);
@@ -161,7 +165,8 @@ TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "already released";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F504C)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
-    EXPECT_TRUE(CallsTo(kPostUse).empty());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(WaveTested());
 }
 
 TEST_F(FloorItemsTest, SwapUnderfoot) {
@@ -177,10 +182,11 @@ TEST_F(FloorItemsTest, SwapUnderfoot) {
     EXPECT_EQ(stored[0].r1, 0u);
     EXPECT_EQ(Shown()[1], (std::pair<u32, u32>{1, under}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
-    EXPECT_EQ(CallsTo(kSound)[0].r0, T(0x022F5280));
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5280)});
+    EXPECT_TRUE(WaveTested());
 
     // A list item: not stored as held, still handed on.
-    ForgetCalls();
+    Forget();
     placedRecords.clear();
     FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
     SetItem(Item(2), 0x01, 0, 4, 0x0152);
@@ -201,7 +207,7 @@ TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
     };
     for (const Case& c :
          {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2}, Case{128, 0x022F5278, 0}}) {
-        ForgetCalls();
+        Forget();
         Ref(0, c.code, 30, 30);
         Plant32(Kind2(1) + kEntKind, kKindObject2);
         Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);

@@ -15,29 +15,35 @@ constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
 
 class HeldItemsTest : public ItemActionsFixture {
 protected:
+    static constexpr u32 kPx = 14, kPy = 9, kUnhandled = 0x7777;
+    static constexpr u32 kWarpRandom = WarpEntityToRandomTile_routine.address;
     void SetUp() override {
         ItemActionsFixture::SetUp();
+        // WarpEntityToRandomTile(user, target, mode, position) stays a double:
+        // the move goes through MoveEntityToTile and UpdateViewDisplay, which
+        // reach ClearTileOccupantIf, OverviewLeaderSet and the redraws, none
+        // translated.
+        Ov29Double(kWarpRandom);
         for (u32 pool : kTextPools) Plant32(pool, T(pool));
         partner = Actor(2);
         dp = ActorData(2);
+        Place(partner);
     }
-    std::vector<u32> Sounds() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(kSound)) out.push_back(c.r0);
-        return out;
+    // The partner on an open tile of its own, its held id not yet handled.
+    void Place(u32 entity) {
+        Put16(entity + kEntTileX, kPx);
+        Put16(entity + kEntTileY, kPy);
+        Open(kPx, kPy);
+        Put16(Peek32(entity + kEntData) + kDataAreaHandled, kUnhandled);
     }
-    // The hand-over tail's calls for the partner.
+    // The hand-over tail for the partner: with the turn upkeep the partner's
+    // handled id follows what it holds now; its open tile warps nothing;
+    // E's tile had the wave test.
     void ExpectTail(bool moveStep) {
-        EXPECT_EQ(CallsTo(kStep).size(), moveStep ? 1u : 0u);
-        if (moveStep) {
-            EXPECT_EQ(CallsTo(kStep)[0].r0, partner);
-        }
-        ASSERT_EQ(CallsTo(kWarp).size(), 1u);
-        EXPECT_EQ(CallsTo(kWarp)[0].r0, e);
-        EXPECT_EQ(CallsTo(kWarp)[0].r1, partner);
-        ASSERT_EQ(CallsTo(kPostUse).size(), 1u);
-        EXPECT_EQ(CallsTo(kPostUse)[0].r0, e);
-        EXPECT_EQ(CallsTo(kPostUse)[0].r1, 0x5Cu);
+        const u32 held = Peek8(dp + kDataHeldFlags) & 1 ? Peek16(dp + kDataHeldId) : 0;
+        EXPECT_EQ(Peek16(dp + kDataAreaHandled), moveStep ? held : kUnhandled) << "the partner's turn upkeep";
+        EXPECT_TRUE(CallsTo(kWarpRandom).empty());
+        EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
         EXPECT_TRUE(Peek16(dp + kDataFlags) & 0x4000) << "the partner's follow-up flag";
     }
     u32 partner = 0, dp = 0;
@@ -53,20 +59,20 @@ TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
     EXPECT_EQ(Peek8(Item(3)), 0x10u);
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(5)}}));
-    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F44DC)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F44DC)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E8)}) << "category 2";
 
     // Category 0, and no messages without r1; a fixed item gets both notes.
-    ForgetCalls();
+    Forget();
     SetItem(Item(5), 0x01, 0, 0, 50);
     Call(MarkItemAction_routine, {e, 1});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
-    ForgetCalls();
+    Forget();
     SetItem(Item(5), 0x01, 0, 0, 50);
     Call(MarkItemAction_routine, {e, 0});
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(Peek8(Item(5)), 0x11u);
-    ForgetCalls();
+    Forget();
     SetItem(Item(5), 0x09, 0, 0, 50);
     Call(MarkItemAction_routine, {e, 1});
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
@@ -86,7 +92,7 @@ TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
     EXPECT_EQ(Peek8(Item(6)), 0x01u) << "left unmarked";
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(2)}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44D8)});
-    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(sounds.empty());
 }
 
 TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
@@ -100,15 +106,15 @@ TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
     EXPECT_EQ(Peek8(Item(3)), 0x19u);
     EXPECT_EQ(Peek8(Item(4)), 0x11u);
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(1)}, {0, Item(2)}, {0, Item(3)}}));
-    EXPECT_EQ(Sounds(), (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
+    EXPECT_EQ(sounds, (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
-    ForgetCalls();
+    Forget();
     SetItem(Item(3), 0x11, 0, 0, 103);
     Call(UnmarkItemsAction_routine, {e, 0});
     EXPECT_EQ(Peek8(Item(3)), 0x01u);
     EXPECT_EQ(Peek8(Item(4)), 0x01u);
     EXPECT_TRUE(Texts().empty());
-    EXPECT_EQ(Sounds().size(), 2u);
+    EXPECT_EQ(sounds.size(), 2u);
 }
 
 TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
@@ -118,10 +124,8 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     Call(GiveItemToEntityAction_routine, {e});
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 0x0203, 0x0150)) << "holder code: slot 2 + 1";
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 3, 0x0203, 0x0150)) << "the list record held by member code 3";
-    ASSERT_EQ(CallsTo(kName).size(), 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r1, partner);
-    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F48C4)});
+    EXPECT_EQ(SlotName(1), "M2") << "the partner named in slot 1";
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].first, 0u);
@@ -129,7 +133,7 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     ExpectTail(true);
 
     // A fixed item given from the floor: the party record is synced and the note follows.
-    ForgetCalls();
+    Forget();
     SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
     FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
@@ -155,7 +159,7 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     ExpectTail(true);
 
     // From the floor, the partner's item goes to the floor at E's tile.
-    ForgetCalls();
+    Forget();
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     FloorItem(0, 4, 5, RecOf(0x01, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
@@ -181,9 +185,9 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     EXPECT_EQ(Texts(), std::vector<u32>{2992});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, Item(2)}}));
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0u);
-    EXPECT_TRUE(CallsTo(kWarp).empty());
+    EXPECT_FALSE(WaveTested());
     // A partner whose item is fixed.
-    ForgetCalls();
+    Forget();
     SetItem(Item(2), 0x01, 0, 0, 0x0150);
     SetItem(dp + kDataHeldItem, 0x09, 3, 0, 0x0170);
     Call(GiveItemToEntityAction_routine, {e});
@@ -191,7 +195,7 @@ TEST_F(HeldItemsTest, GiveRefusals) {
     EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
     EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 0, 0, 0x0150));
-    EXPECT_TRUE(CallsTo(kWarp).empty());
+    EXPECT_FALSE(WaveTested());
 }
 
 TEST_F(HeldItemsTest, TakeTheHeldItem) {
@@ -202,17 +206,16 @@ TEST_F(HeldItemsTest, TakeTheHeldItem) {
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Rec(Item(4)), RecOf(0x01, 0, 8, 0x0170)) << "no longer held";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D8)});
-    EXPECT_EQ(Sounds(), std::vector<u32>{T(0x022F49D4)});
-    ASSERT_EQ(CallsTo(kName).size(), 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F49D4)});
+    EXPECT_EQ(SlotName(0), "M2") << "the partner named in slot 0";
     ExpectTail(true);
     // Fixed: refused.
-    ForgetCalls();
+    Forget();
     SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
     Call(TakeHeldItemAction_routine, {e});
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
     EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
-    EXPECT_TRUE(CallsTo(kWarp).empty());
+    EXPECT_FALSE(WaveTested());
 }
 
 TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
@@ -234,9 +237,10 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     ExpectTail(false);
 
     // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.
-    ForgetCalls();
+    Forget();
     partner = PutActor(6);
     dp = ActorData(6);
+    Place(partner);
     SetItem(dp + kDataHeldItem, 0x01, 9, 8, 0x0170);
     Ref(0, 6);
     Ov29Returns(kCarried, 1);
@@ -255,13 +259,13 @@ TEST_F(HeldItemsTest, SwapRefusals) {
     Call(SwapHeldItemAction_routine, {e});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}}));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BCC)});
-    ForgetCalls();
+    Forget();
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     SetItem(Item(6), 0x19, 0, 7, 0x0150);
     Call(SwapHeldItemAction_routine, {e});
     EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(6)}}));
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 8, 0x0170));
-    EXPECT_TRUE(CallsTo(kWarp).empty());
+    EXPECT_FALSE(WaveTested());
 }
 
 TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
@@ -269,8 +273,22 @@ TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
     SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
     Ref(0, 2);
     Call(TakeHeldItemAction_routine, {e});
-    EXPECT_EQ(CallsTo(kWarp).size(), 1u);
+    EXPECT_TRUE(WaveTested());
     EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
+}
+
+TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Put16(Tile(kPx, kPy) + kTrFlags, kTerrainOpen | kTerrainClosed);
+    Call(TakeHeldItemAction_routine, {e});
+    const auto warps = CallsTo(kWarpRandom);
+    ASSERT_EQ(warps.size(), 1u);
+    EXPECT_EQ(warps[0].r0, e) << "the user";
+    EXPECT_EQ(warps[0].r1, partner) << "the target";
+    EXPECT_EQ(warps[0].r2, 5u) << "a tile near the leader";
+    EXPECT_EQ(warps[0].r3, 0u) << "no position given";
+    EXPECT_TRUE(WaveTested());
 }
 
 TEST_F(HeldItemsTest, FlagThePartner) {

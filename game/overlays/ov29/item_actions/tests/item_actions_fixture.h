@@ -1,30 +1,41 @@
 // The item actions' fixture: the tile-object fixture with a game state and
-// its 50 item records behind the real record routines, the acting entity E
-// in party slot 0 and partners, the action references the real resolver
-// reads, and the message, sound and party-display services doubled.
+// its 50 item records behind the real record routines (the insertion with
+// its capacity and progress mark too), the acting entity E in party slot 0
+// and partners, the action references the real resolver reads, and the
+// services the actions reach run for real: the message log (texts "T<id>",
+// E shown), the naming down to the creature names, the sound cues down to
+// the sound request, the partner's turn upkeep, the warp test on the
+// partner's tile and the trigger-tile wave test on E's tile. Doubled by
+// their contracts: the routines that are not translated (message argument,
+// party record sync, party redraw, the tile's item pair operations, the
+// carried-record lookup).
 #pragma once
 
 #include <vector>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/step_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace item_actions_fixture {
 using namespace tile_object_fixture;
 
-class ItemActionsFixture : public TileObjectFixture {
+class ItemActionsFixture : public ov29steps::WithStepTests<ov29conditions::WithConditions<TileObjectFixture>> {
 protected:
     static constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540,
-                         kCategoryOf = 0x021BF560, kStoredD = 0x021BF580;
-    static constexpr u32 kShowArg = ShowMessageArg_routine.address, kSound = PlaySoundId_routine.address,
-                         kLog = LogMessageIfSeen_routine.address, kName = FormatEntityName_routine.address,
-                         kSync = PartyRecordSync_routine.address, kCarried = PartySlotOfCarriedRecord_routine.address,
+                         kCategoryOf = 0x021BF560, kStoredD = 0x021BF580, kSoundRequest = 0x021BF5C0,
+                         kVarGet = 0x021BF5D0, kCapacityRows = 0x021BF5E0, kMarkCheck = 0x021BF5F0;
+    static constexpr u32 kShowArg = ShowMessageArg_routine.address, kSync = PartyRecordSync_routine.address,
+                         kCarried = PartySlotOfCarriedRecord_routine.address,
                          kRedraw = RedrawAfterPartyChange_routine.address, kPairOp = TileEntityPairOp_routine.address,
-                         kPairOpB = TileEntityPairOpB_routine.address, kStep = EntityTurnUpkeep_routine.address,
-                         kWarp = TryWarpOther_routine.address, kPostUse = SpawnWaveAtTriggerTile_routine.address,
-                         kInsert = GameRecInsert_routine.address;
+                         kPairOpB = TileEntityPairOpB_routine.address;
+    static constexpr u32 kEx = 12, kEy = 9;
+    // E's tile starts the trigger-tile wave test; no area record, so that
+    // the test ends with its once-per-floor byte set.
+    static constexpr u32 kTrigger = 0x40, kNoArea = 0xFF;
 
     void SetUp() override {
-        TileObjectFixture::SetUp();
+        WithStepTests::SetUp();
         for (u32 pool : {0x0200D30Cu, 0x022F44D4u, 0x022F45BCu}) Plant32(pool, kStateCell);
         Plant32(kStateCell, kState);
         Plant32(kState + 900, kItems);
@@ -37,28 +48,56 @@ protected:
         // GameStateVeneerD's stored routine.
         Plant32(0x0200F880, kStoredD);
         Spy(kStoredD);
-        for (u32 a : {kShowArg, kSound, kLog, kName, kSync, kRedraw, kPairOp, kStep, kWarp, kPostUse}) Ov29Double(a);
-        Ov29Returns(kPairOpB, 1);
-        Ov29Returns(kCarried, ~0u);
-        // GameRecAddHeld(record, holder): the first record not in use takes a copy with that holder.
-        Spy(kInsert, [this](u32* r) {
-            for (u32 i = 0; i < 50; i++) {
-                if (Peek8(Item(i)) & 1) continue;
-                PlantBytes(Item(i), Bytes(r[0], 6));
-                Put8(Item(i) + kIrHolder, r[1]);
-                r[0] = 1;
-                return;
-            }
-            r[0] = 0;
+        // GameRecInsert's capacity: game variable 0x49 (asked as (0, 0x49))
+        // names row 0 of the capacity table, 50 records; its progress mark
+        // stops at the state check behind GameStateVeneerC's word.
+        Plant32(0x0204C948, kVarGet);
+        Fake(kVarGet, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[1], 0x49u);
+            return 0u;
         });
-        for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
+        Plant32(0x020517F0, kCapacityRows);
+        Plant32(kCapacityRows, 50);
+        Plant32(0x0200E39C, 1000);
+        Plant32(0x0200EB60, kMarkCheck);
+        Returns(kMarkCheck, 0);
+
+        UseMessageLog();
+        UseCreatureNames();
+        UseStepTests();
+        UseConditionTest();
+        // The sound cues: the request behind the sound entry's word (id, volume).
+        Plant32(0x02017C7C, kSoundRequest);
+        Fake(kSoundRequest, [this](u32* r) {
+            EXPECT_EQ(r[1], 256u) << "full volume";
+            sounds.push_back(r[0]);
+        });
+        // The upkeep's release of special statuses and the wave test's tile lookup.
+        Plant32(0x02307EF4, kModeStatePointerWord);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        SetMs8(kMsByte793, 0);
+        SetMs8(kMsAreaIndex, kNoArea);
+
+        // ShowMessageArg(slot, record), PartyRecordSync(data block),
+        // RedrawAfterPartyChange(), TileEntityPairOp(pair, 1): recorded.
+        for (u32 a : {kShowArg, kSync, kRedraw, kPairOp}) Ov29Double(a);
+        // TileEntityPairOpB(pair, record, 1): placed.
+        Ov29Returns(kPairOpB, 1);
+        // PartySlotOfCarriedRecord(record): no party slot carries it.
+        Ov29Returns(kCarried, ~0u);
+        for (u32 slot = 0; slot < 4; slot++) {
+            PutActor(slot);
+            NameActor(slot);
+        }
         e = Actor(0);
         de = ActorData(0);
         Put8(de + kDataLeader, 1);
-        Put16(e + kEntTileX, 12);
-        Put16(e + kEntTileY, 9);
-        Open(12, 9);
+        Put16(e + kEntTileX, kEx);
+        Put16(e + kEntTileY, kEy);
+        Open(kEx, kEy, kTerrainOpen | kTrigger);
         SetMs8(kMsByte40C4, 0x5C);
+        shown = {e};
     }
 
     u32 Item(u32 i) { return kItems + 6 * i; }
@@ -87,12 +126,29 @@ protected:
         Plant32(Tile(x, y) + kTrObject, o);
         return d;
     }
-    // The texts logged for E, in order.
+
+    // The lines logged since the last call as (entity, text id); the log's
+    // ring emptied, so that it never fills over a table of cases.
+    struct Line {
+        u32 key, text;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> Lines() {
+        Put16(kSecond + kSsWrite, 0);
+        Put16(kSecond + kSsRead, 0);
+        std::vector<Line> out;
+        for (const auto& l : TakeLogged()) {
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back({l.key, static_cast<u32>(std::stoul(l.text.substr(1)))});
+        }
+        return out;
+    }
+    // The texts logged about E, in order.
     std::vector<u32> Texts() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kLog)) {
-            EXPECT_EQ(c.r0, e);
-            out.push_back(c.r1);
+        for (const Line& l : Lines()) {
+            EXPECT_EQ(l.key, e) << "a line about " << std::hex << l.key;
+            out.push_back(l.text);
         }
         return out;
     }
@@ -102,8 +158,18 @@ protected:
         for (const auto& c : CallsTo(kShowArg)) out.push_back({c.r0, c.r1});
         return out;
     }
+    // Whether the trigger-tile wave test ran for E's tile since the last Forget.
+    bool WaveTested() { return Ms8(kMsByte793) == 1; }
+    // Forgets the calls, lines, sounds and the wave test's byte.
+    void Forget() {
+        ForgetCalls();
+        Lines();
+        sounds.clear();
+        SetMs8(kMsByte793, 0);
+    }
 
     u32 e = 0, de = 0;
+    std::vector<u32> sounds;
 };
 
 } // namespace item_actions_fixture

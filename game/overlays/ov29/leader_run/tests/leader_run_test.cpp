@@ -1,6 +1,7 @@
 // The leader's run flags, the two entity tests of the command loop, the run
-// continuation check on a planted grid and the direction markers, with the
-// neighbour tests, the sprite queue and the indicator doubled; the frame wait
+// continuation check on a planted grid of open tiles with walls where a test
+// puts them (the real tile-entry and step tests read them), and the direction
+// markers with the sprite queue and the indicator doubled; the frame wait
 // runs for real, its co-task yield being the frame.
 #include <array>
 #include <functional>
@@ -9,21 +10,21 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace leader_run_test {
 namespace {
 using namespace leader_command_fixture;
 
-constexpr u32 kWait = ModeWaitFrame_routine.address, kBlocked = NeighbourTileTestD_routine.address,
-              kStepOpen = NeighbourTileTestG_routine.address, kQueueAdd = GfxOamEntryAdd_routine.address,
-              kIndicator = DrawLineHighlight_routine.address;
+constexpr u32 kWait = ModeWaitFrame_routine.address;
 constexpr u32 kHeldPool = 0x022F3088, kStepDxPool = 0x022F35D8, kStepDyPool = 0x022F35DC;
 constexpr u32 kUp = 0x40, kRight = 0x10, kButtonR = 0x100;
 
-class LeaderRunTest : public LeaderCommandFixture {
+class LeaderRunTest : public ov29steps::WithStepTests<LeaderCommandFixture> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithStepTests::SetUp();
+        UseStepTests();
         held = PlantPool(kHeldPool, 4);
         PlantStepTable(kSteps);
         Plant32(kStepDxPool, kSteps);
@@ -35,22 +36,19 @@ protected:
         Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             if (onFrame) onFrame();
         });
-        // Blocked: outside the grid or listed.
-        Ov29Fake(kBlocked, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            const s32 x = static_cast<s16>(Peek16(r[1])), y = static_cast<s16>(Peek16(r[1] + 2));
-            return x < 0 || y < 0 || x > 55 || y > 31 || blocked.count({x, y}) ? 1u : 0u;
-        });
-        Ov29Fake(kStepOpen, [this](u32* r) {
-            EXPECT_EQ(r[0], leader);
-            EXPECT_LT(r[1], 8u);
-            return stepOpen;
-        });
+        // Every tile open floor, the leader free to leave its tile.
+        Walls({});
+        AllExits(Tile(10, 10));
+    }
+    // Every tile open floor but these walls (terrain code 0, which the
+    // leader's class may not enter).
+    void Walls(std::set<std::pair<s32, s32>> walls) {
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, walls.count({x, y}) ? 0 : kTerrainOpen);
     }
     static constexpr u32 kSteps = 0x02245000, kFrameFlags = 0x02245100;
     std::function<void()> onFrame;
-    u32 held = 0, stepOpen = 1;
-    std::set<std::pair<s32, s32>> blocked;
+    u32 held = 0;
 };
 
 TEST_F(LeaderRunTest, ResetMovesTheRunFlagAndWaitsForTheRunsDirection) {
@@ -135,20 +133,20 @@ TEST_F(RunCheckTest, StopsAtTheLeadersOwnTileAndAhead) {
     PutObject(0, 2, 10, 10);
     EXPECT_EQ(Check(), 0u);
     Plant32(Tile(10, 10) + kTrObject, 0);
-    blocked.insert({10, 10});
+    Walls({{10, 10}});
     EXPECT_EQ(Check(), 0u);
-    blocked.clear();
-    stepOpen = 0;
+    Walls({});
+    Exits(Tile(10, 10), {0, 1, 3, 4, 5, 6, 7}); // the leader's tile lets it leave anywhere but right
     EXPECT_EQ(Check(), 0u);
-    stepOpen = 1;
+    AllExits(Tile(10, 10));
     // An entity or a run-stopping tile on one of the three tiles ahead.
     for (const auto& [x, y] : {std::pair{11, 9}, {11, 10}, {11, 11}}) {
         Plant32(Tile(x, y) + kTrOccupant, Actor(5));
         EXPECT_EQ(Check(), 0u) << x << "," << y;
         Plant32(Tile(x, y) + kTrOccupant, 0);
-        Put16(Tile(x, y) + kTrFlags, 0x200);
+        Put16(Tile(x, y) + kTrFlags, kTerrainOpen | 0x200);
         EXPECT_EQ(Check(), 0u) << x << "," << y;
-        Put16(Tile(x, y) + kTrFlags, 0);
+        Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
     }
     Plant32(Tile(12, 10) + kTrOccupant, Actor(5)); // two tiles ahead: no matter
     EXPECT_EQ(Check(), 1u);
@@ -158,20 +156,20 @@ TEST_F(RunCheckTest, RoomEntranceAndExit) {
     // In a corridor, the tile ahead belonging to a room stops the run.
     Put8(Tile(10, 10) + kTrRoom, 0xFF);
     for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 0xFF);
-    blocked = {{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}; // corridor walls
+    Walls({{9, 9}, {10, 9}, {11, 9}, {9, 11}, {10, 11}, {11, 11}}); // corridor walls
     EXPECT_EQ(Check(), 1u);
     Put8(Tile(11, 10) + kTrRoom, 2);
     EXPECT_EQ(Check(), 0u);
     // In a room, the entrance mark of the leader's tile stops the run.
-    blocked.clear();
+    Walls({});
     for (s32 x = 9; x <= 11; x++) Put8(Tile(x, 10) + kTrRoom, 1);
-    Put16(Tile(10, 10) + kTrFlags, 0x8);
+    Put16(Tile(10, 10) + kTrFlags, kTerrainOpen | 0x8);
     EXPECT_EQ(Check(), 0u);
-    Put16(Tile(10, 10) + kTrFlags, 0);
+    Put16(Tile(10, 10) + kTrFlags, kTerrainOpen);
     // An open edge neighbour of another room stops; a blocked one does not.
     Put8(Tile(10, 11) + kTrRoom, 2);
     EXPECT_EQ(Check(), 0u);
-    blocked.insert({10, 11});
+    Walls({{10, 11}});
     EXPECT_EQ(Check(), 1u);
 }
 
@@ -225,113 +223,9 @@ TEST_F(RunCheckTest, SideOpenings) {
     };
     for (const Case& c : cases) {
         Face(LeaderData(), c.facing);
-        blocked = {c.walls.begin(), c.walls.end()};
+        Walls({c.walls.begin(), c.walls.end()});
         EXPECT_EQ(Check(), c.want) << "facing " << c.facing << ", " << c.walls.size() << " walls";
     }
-}
-
-class MarkersTest : public LeaderRunTest {
-protected:
-    static constexpr u32 kInput = 0x02246000, kDiagonal = 0x02246100, kRowTable = 0x02246200, kQueue = 0x02246400;
-    void SetUp() override {
-        LeaderRunTest::SetUp();
-        Fill(kInput, 8, 0);
-        Plant32(0x022F2FC0, kInput);
-        Plant32(0x022F2FC4, 0x100);
-        Plant32(0x022F2FC8, kDiagonal);
-        Plant32(0x022F2FCC, 0xFFFFFFFF);
-        Plant32(0x022F2FD0, kQueue - 4);
-        Plant32(kQueue - 4, kQueue);
-        Plant32(0x022F2FD4, kRowTable);
-        Plant32(0x022F2FD8, kRowTable + 0x100);
-        Plant32(0x022F2FDC, kRowTable + 0x200);
-        const s16 diag[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-        for (u32 i = 0; i < 4; i++) {
-            Put16(kDiagonal + 6 * i, static_cast<u16>(diag[i][0]));
-            Put16(kDiagonal + 6 * i + 2, static_cast<u16>(diag[i][1]));
-            Put8(kDiagonal + 6 * i + 4, i & 1);
-            Put8(kDiagonal + 6 * i + 5, i >> 1);
-        }
-        for (u32 d = 0; d < 8; d++) {
-            const u32 e = kRowTable + 12 * d;
-            Fill(e, 12, 0);
-            Put16(e, static_cast<u32>(kDx[d])), Put16(e + 2, static_cast<u32>(kDy[d]));
-            Put8(e + 8, d & 1);
-            Put16(kRowTable + 0x100 + 12 * d, static_cast<u32>(kDy[d] * 2)); // start dy
-            Plant32(kRowTable + 0x200 + 12 * d, 0xFC00 | (0x40 + d));        // tile bits above 9 dropped
-        }
-        Ov29Fake(kQueueAdd, [this](u32* r) {
-            EXPECT_EQ(r[0], kQueue);
-            records.push_back({Peek16(r[1]), Peek16(r[1] + 2), Peek16(r[1] + 4), Peek16(r[1] + 6)});
-            return 0u;
-        });
-        Ov29Double(kIndicator);
-        SetMs8(kMsMarkerDrawn, 0xFF);
-    }
-    void Draw() {
-        records.clear();
-        Call(LeaderDirectionMarkers_routine, {leader});
-    }
-    std::vector<std::array<u32, 4>> records;
-};
-
-TEST_F(MarkersTest, DiagonalMarkersPulse) {
-    Put8(kInput + 1, 1);
-    SetMs8(kMsMarkersShown, 1); // the row markers are skipped in diagonal mode
-    struct Case {
-        u32 frames, k;
-    };
-    for (const Case& c : {Case{0, 10}, Case{5, 12}, Case{15, 17}, Case{16, 10}, Case{0xFFFD, 17}}) {
-        Put16(kInput + 4, c.frames);
-        Draw();
-        ASSERT_EQ(records.size(), 4u) << c.frames;
-        const s32 diag[4][2] = {{1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
-        for (u32 i = 0; i < 4; i++) {
-            const u32 x = static_cast<u32>(diag[i][0] * static_cast<s32>(c.k) + 124),
-                      y = static_cast<u32>(diag[i][1] * static_cast<s32>(c.k) + 98);
-            EXPECT_EQ(records[i][0] & 0xFF00, 0x2400u);
-            EXPECT_EQ(records[i][1], (x & 0x1FF) | (i & 1) << 12 | (i >> 1) << 13) << c.frames << " " << i;
-            EXPECT_EQ(records[i][2], (0x100u + 156) | 2u << 10);
-            EXPECT_EQ(records[i][3] >> 4, y & 0xFFF);
-            EXPECT_EQ(records[i][3] & 3, 0u);
-        }
-    }
-}
-
-TEST_F(MarkersTest, RowMarkersAndTheIndicator) {
-    SetMs8(kMsMarkersShown, 1);
-    SetMs8(kMsMarkerDirection, 3); // up-right: dx 1, dy -1, start dy -2
-    Put16(kInput + 4, 4);          // k = 12
-    Draw();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0][1], (12u + 124) | 1u << 12);
-    EXPECT_EQ(records[0][3] >> 4, static_cast<u32>(98 - 24));
-    EXPECT_EQ(records[0][2], (0x43u & 0x3FF) | 2u << 10);
-    EXPECT_TRUE(CallsTo(kIndicator).empty()) << "turn-in-place mode off";
-
-    Put8(kInput + 0, 1), Put8(kInput + 3, 1);
-    Draw();
-    ASSERT_EQ(records.size(), 3u);
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(records[i][1] & 0x1FF, 136u + 4 * i);
-        EXPECT_EQ(records[i][3] >> 4, 74u - 4 * i);
-    }
-    SetMs8(kMsMarkerDirection, 8);
-    Draw();
-    EXPECT_TRUE(records.empty());
-
-    // The indicator follows the marked direction once per change.
-    SetMs8(kMsMarkerDirection, 5);
-    Put8(kInput + 2, 1);
-    Draw();
-    Draw();
-    const auto calls = CallsTo(kIndicator);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].r0, leader + kEntTileX);
-    EXPECT_EQ(calls[0].r1, 5u);
-    EXPECT_EQ(calls[0].r2, 0u);
-    EXPECT_EQ(calls[0].r3, 1u);
-    EXPECT_EQ(Ms8(kMsMarkerDrawn), 5u);
 }
 
 } // namespace

@@ -1,58 +1,73 @@
 // The party leader switch (its refusals, the state records, the copied
-// action record and the calls around it) and the leader's arrival step by
-// what lies in the tile's object slot. The roster's state records and slot
-// selection, the pending-counters test, the id check's veneer, the party
-// panels, the name into the message slot, the leader-state check and the
-// tile lookup by the entity's position run for real; the other subsystems'
-// routines are doubled.
+// action record and what follows it) and the leader's arrival step by what
+// lies in the tile's object slot. The roster's state records and slot
+// selection, the pending-counters test, the id check's veneer, the view
+// switch, the party panels (over an empty panel set), the effect cues, the
+// naming down to the creature names, the message log, the leader's event
+// sequence, the turn upkeep, the leader-state check, the tile lookup by the
+// entity's position, the tile object's trigger, the status test and the
+// party refresh run for real; the routines that are not translated answer by
+// their contracts.
 #include <set>
 #include <vector>
 
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
+#include "game/overlays/ov29/tests/log_services.h"
 
 namespace leader_switch_test {
 namespace {
 using namespace leader_command_fixture;
 
-constexpr u32 kLogById = LogMessageById_routine.address, kFlagMask = RecordFlagMaskAny_routine.address,
-              kPending = AreaCountersPending_routine.address, kRecordAt = StateRecord104At_routine.address,
-              kIdCheck = PoolVeneer9C34_routine.address, kStore = RosterSlotSelect_routine.address,
-              kView = SetViewEntityAndRedraw_routine.address, kReset10 = ModeResetViaOv10_routine.address,
-              kPanels = PartyPanelsRefresh_routine.address, kEffectOld = PlayEffect324_routine.address,
-              kEffectNew = PlayEffectLitA_routine.address, kName = FormatEntityName_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kEvents = LeaderEventSequence_routine.address,
-              kUpkeep = EntityTurnUpkeep_routine.address, kCreature = FormatCreatureName_routine.address;
-constexpr u32 kRecords = 0x02249000, kSwitchWord = 0x02249400, kSlots = 0x02249500, kGlobalBytes = 0x02249600;
-// The roster block behind its cell, the id check behind the veneer's word,
-// the message state whose argument block starts at kArgs.
-constexpr u32 kRosterCell = 0x02249700, kRoster = 0x02260000, kIdCheckTarget = 0x02249800;
-constexpr u32 kHolder = 0x02249900, kArgs = 0x02249A00;
+constexpr u32 kFlagMask = RecordFlagMaskAny_routine.address, kPending = AreaCountersPending_routine.address,
+              kRecordAt = StateRecord104At_routine.address, kStore = RosterSlotSelect_routine.address,
+              kReset10 = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address,
+              kUpdateView = UpdateViewDisplay_routine.address, kDrawView = DrawGridView_routine.address,
+              kRedrawArea = RedrawGridArea_routine.address, kFlags62 = EntityFlags62_routine.address;
+constexpr u32 kSwitchWord = 0x02249400, kSlots = 0x02249500, kGlobalBytes = 0x02249600, kIdCheckTarget = 0x02249800;
+constexpr u32 kAlreadyText = 0x101, kBlockedText = 0x102, kByModeText = 0x103, kSwitchedText = 0x104,
+              kLitEffect = 0x155, kMarkedArea = 0x20;
 
-class SwitchTest : public LeaderCommandFixture {
+// The grid services over the leader command fixture: the real message log
+// and naming, the condition tests over the fixture's held set, the effect
+// cues.
+using SwitchBase = grid_services::WithMessageArgs<
+    ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>>;
+
+class SwitchTest : public SwitchBase {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        SwitchBase::SetUp();
+        UseMessageLog();
+        UseCreatureNames();
+        UseConditionTest();
+        UseEffectCues();
         next = PutActor(2);
+        for (u32 slot : {0u, 2u}) NameActor(slot);
+        shown = {leader, next};
         SetMs32(kMsLeaderChange, next);
-        Plant32(0x022F3AE8, 0x101), Plant32(0x022F3AEC, 0x102), Plant32(0x022F3AF0, 0x103);
-        Plant32(0x022F3AF4, kSwitchWord), Plant32(0x022F3AF8, 0x104);
+        Plant32(0x022F3AE8, kAlreadyText), Plant32(0x022F3AEC, kBlockedText), Plant32(0x022F3AF0, kByModeText);
+        Plant32(0x022F3AF4, kSwitchWord), Plant32(0x022F3AF8, kSwitchedText);
         Plant32(kSwitchWord, 0xFFFF);
-        // The roster block: the current team's records and slots (all empty), team 0.
-        Fill(kRecords, 4 * 104, 0);
-        Plant32(0x020563B8, kRosterCell), Plant32(0x0205682C, kRosterCell), Plant32(kRosterCell, kRoster);
-        Plant32(kRoster + roster::kBlockCurRecords, kRecords);
-        Plant32(kRoster + roster::kBlockCurSlots, kSlots);
-        Put8(kRoster + roster::kBlockCurTeam, 0);
-        Put16(kRoster + roster::kBlockSelected, 0xFFFF);
+        // The roster block the names come from: the current team's records
+        // and slots (all empty), team 0.
+        records = kNameMembers;
+        for (u32 i = 0; i < 4; i++) Fill(records + roster::kTeamRecSize * i, 16, 0);
+        Plant32(0x0205682C, kNameRosterCell);
+        Plant32(kNameRoster + roster::kBlockCurSlots, kSlots);
+        Put8(kNameRoster + roster::kBlockCurTeam, 0);
+        Put16(kNameRoster + roster::kBlockSelected, 0xFFFF);
         for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
         OverlayThrough(255, kRecordAt, &StateRecord104At);
         OverlayThrough(255, kStore, &RosterSlotSelect);
         // The id check behind the veneer's word: non-zero refuses the id.
         Plant32(0x022F9C3C, kIdCheckTarget);
         Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
+        // RecordFlagMaskAny(mask), in the main program: any state record with a flag of the mask.
         Fake(kFlagMask, [this](u32* r) {
             EXPECT_EQ(r[0], 2u);
             return flagMask;
@@ -62,18 +77,22 @@ protected:
         Fill(kGlobalBytes, 8, 0);
         Plant32(0x0204AF74, kGlobalBytes);
         Ov29Through(kPanels, &PartyPanelsRefresh);
-        // The name goes through the real slot routine to the creature-name formatter.
-        Plant32(ov29::kHolderPool, kHolder);
-        Plant32(kHolder + ov29::kHolderState, kArgs - ov29::kSsParams);
-        Ov29Through(kName, &FormatEntityName);
-        // FormatCreatureName (block, slot, data block, passed on; style):
-        // kept a double, the names come from the game's text data. It points
-        // the slot's text word at a marker.
-        Ov29Fake(kCreature, [](u32* r) {
-            EXPECT_LT(fen::StackArg(0) & 0xFFFF, 3u) << "a style";
-            if (r[0] != 0) RecompWrite32(r[0] + 0x38 + 4 * r[1], 0x4E000000 | r[1]);
+        // ModeResetViaOv10() stays a double: it fills each member's panel
+        // through overlay 10's panel routine at 0x022C1DE0, which no
+        // translated routine covers.
+        Ov29Double(kReset10);
+        // UpdateViewDisplay(0), DrawGridView() and RedrawGridArea() are not translated.
+        for (u32 a : {kUpdateView, kDrawView, kRedrawArea}) Ov29Double(a);
+        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
+        Ov29Fake(kFlags62, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
         });
-        for (u32 a : {kLogById, kView, kReset10, kEffectOld, kEffectNew, kLog, kEvents, kUpkeep}) Ov29Double(a);
+        // The effect id of the new leader's light, the upkeep's release of
+        // special statuses, the event sequence's tile lookup.
+        Plant32(0x022E3E70, kLitEffect);
+        Plant32(0x02307EF4, kModeStatePointerWord);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
     }
     // The pending counters: +0x7C4 above +0x7BC.
     void SetPending(u32 on) {
@@ -85,7 +104,16 @@ protected:
         ForgetCalls();
         Call(SwitchPartyLeader_routine, {});
     }
-    u32 next = 0, flagMask = 0;
+    // The lines logged since the last call as (entity, text).
+    std::vector<std::pair<u32, std::string>> Lines() {
+        Put16(kLogSecond + kSsWrite, 0);
+        Put16(kLogSecond + kSsRead, 0);
+        std::vector<std::pair<u32, std::string>> out;
+        for (const auto& l : TakeLogged()) out.push_back({l.key, l.text});
+        return out;
+    }
+    static std::string T(u32 id) { return "T" + std::to_string(id); }
+    u32 next = 0, flagMask = 0, records = 0;
     std::set<u32> refusedIds;
 };
 
@@ -94,34 +122,40 @@ TEST_F(SwitchTest, Refusals) {
         u32 isLeader, flagMask, pending, modeByte, text;
         bool pendingAsked;
     };
-    for (const Case& c : {Case{1, 0, 0, 0, 0x101, false}, Case{0, 1, 0, 0, 0x102, false},
-                          Case{0, 0, 1, 0, 0x102, true}, Case{0, 0, 0, 1, 0x103, true}}) {
+    for (const Case& c : {Case{1, 0, 0, 0, kAlreadyText, false}, Case{0, 1, 0, 0, kBlockedText, false},
+                          Case{0, 0, 1, 0, kBlockedText, true}, Case{0, 0, 0, 1, kByModeText, true}}) {
         Put8(ActorData(2) + kDataLeader, c.isLeader);
         flagMask = c.flagMask;
         SetPending(c.pending);
         SetMs8(kMsExtraFloorEnd, c.modeByte);
+        Put16(LeaderData() + kDataAreaHandled, 5);
         Switch();
-        const auto logs = CallsTo(kLogById);
-        ASSERT_EQ(logs.size(), 1u);
-        EXPECT_EQ(logs[0].r0, next);
-        EXPECT_EQ(logs[0].r1, c.text);
+        EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(c.text)}})) << c.text;
         EXPECT_EQ(CallsTo(kPending).size(), c.pendingAsked ? 1u : 0u);
         EXPECT_EQ(Peek8(LeaderData() + kDataLeader), 1u) << "nothing changes";
-        EXPECT_TRUE(CallsTo(kUpkeep).empty());
+        EXPECT_EQ(Ms32(kMsFollowed), 0u) << "the view stays";
+        EXPECT_TRUE(Cues().empty());
+        EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 5u) << "no upkeep";
     }
 }
 
 TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     Put16(ActorData(2) + kDataMember, 2);
     for (u32 i = 0; i < 10; i++) Put16(LeaderData() + kDataAction + 2 * i, 0x100 + i);
+    // Both hold an item; the turn upkeep hands each its held id as handled.
+    Put8(LeaderData() + kDataHeldFlags, 1), Put16(LeaderData() + kDataHeldId, 0x21);
+    Put8(ActorData(2) + kDataHeldFlags, 1), Put16(ActorData(2) + kDataHeldId, 0x22);
     Put16(LeaderData() + kDataAreaHandled, 5), Put16(ActorData(2) + kDataAreaHandled, 6);
     SetMs8(kMsByte799, 1);
+    // The party on a marked area: the event sequence notes it.
+    Place(next, 11, 10);
+    Put16(Tile(10, 10), kMarkedArea), Put16(Tile(11, 10), kMarkedArea);
     // Records 0, 2 and 3 in use (3 with a refused id), record 1 not.
     const u32 ids[4] = {40, 41, 42, 43};
     for (u32 i = 0; i < 4; i++) {
-        Put8(kRecords + 104 * i, i == 1 ? 0 : 1);
-        Put8(kRecords + 104 * i + 1, 7);
-        Put16(kRecords + 104 * i + 8, ids[i]);
+        Put8(records + 104 * i, i == 1 ? 0 : 1);
+        Put8(records + 104 * i + 1, 7);
+        Put16(records + 104 * i + 8, ids[i]);
     }
     Switch();
     EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
@@ -129,58 +163,57 @@ TEST_F(SwitchTest, SwitchMovesTheLeadAndTheActionRecord) {
     EXPECT_EQ(Ms8(kMsByte799), 0u);
     EXPECT_EQ(Bytes(ActorData(2) + kDataAction, 20), Bytes(LeaderData() + kDataAction, 20));
     EXPECT_EQ(
-        (std::vector<u32>{Peek8(kRecords + 1), Peek8(kRecords + 105), Peek8(kRecords + 209), Peek8(kRecords + 313)}),
+        (std::vector<u32>{Peek8(records + 1), Peek8(records + 105), Peek8(records + 209), Peek8(records + 313)}),
         (std::vector<u32>{0, 7, 1, 0}));
     // The new leader's id is selected in the current team: the first empty slot.
     ASSERT_EQ(CallsTo(kStore).size(), 1u);
     EXPECT_EQ(Peek16(kSlots), 42u);
-    EXPECT_EQ(Peek16(kRoster + roster::kBlockSelected), 0u);
+    EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0u);
     EXPECT_EQ(Peek32(kSwitchWord), 0u);
-    EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0u);
-    EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0u);
-    EXPECT_EQ(CallsTo(kView)[0].r0, next);
-    EXPECT_EQ(CallsTo(kView)[0].r1, 1u);
-    EXPECT_EQ(CallsTo(kEffectOld)[0].r0, leader);
+    // The view follows the new leader and is redrawn.
+    EXPECT_EQ(Ms32(kMsFollowed), next);
+    EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+    EXPECT_EQ(CallsTo(kRedrawArea).size(), 1u);
     // The panels are reset: once by the switch, once by their refresh.
     EXPECT_EQ(CallsTo(kReset10).size(), 2u);
-    // The new leader's name in argument slot 0: the creature name of its data block, style 0.
-    ASSERT_EQ(CallsTo(kCreature).size(), 1u);
-    EXPECT_EQ(CallsTo(kCreature)[0].r0, kArgs);
-    EXPECT_EQ(CallsTo(kCreature)[0].r1, 0u);
-    EXPECT_EQ(CallsTo(kCreature)[0].r2, ActorData(2));
-    EXPECT_EQ(CallsTo(kCreature)[0].r3, 0u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, next);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, 0x104u);
-    EXPECT_EQ(CallsTo(kEvents)[0].r0, 0u);
-    const auto upkeep = CallsTo(kUpkeep);
-    ASSERT_EQ(upkeep.size(), 2u);
-    EXPECT_EQ(upkeep[0].r0, leader);
-    EXPECT_EQ(upkeep[1].r0, next);
+    // The old leader's effect, then the light on the party leader.
+    const auto cues = Cues();
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0], (std::pair<u32, u32>{leader, 324}));
+    EXPECT_EQ(cues[1].second, kLitEffect);
+    // The new leader named in slot 0 and its message.
+    EXPECT_EQ(SlotText(kLogSecond, 0), "M2");
+    EXPECT_EQ(Lines(), (std::vector<std::pair<u32, std::string>>{{next, T(kSwitchedText)}}));
+    EXPECT_EQ(Ms8(kMsByte7C9), 1u) << "the event sequence on the marked area";
+    EXPECT_EQ(Peek16(LeaderData() + kDataAreaHandled), 0x21u) << "the old leader's upkeep";
+    EXPECT_EQ(Peek16(ActorData(2) + kDataAreaHandled), 0x22u) << "the new leader's upkeep";
 
     // A refused id still marks the new leader's record, without the store.
     Put8(LeaderData() + kDataLeader, 1), Put8(ActorData(2) + kDataLeader, 0);
     Plant32(kLeaderCache, 0);
     refusedIds = {42};
     for (u32 i = 0; i < 4; i++) Put16(kSlots + 2 * i, 0xFFFF);
-    Put16(kRoster + roster::kBlockSelected, 0xFFFF);
+    Put16(kNameRoster + roster::kBlockSelected, 0xFFFF);
     Switch();
-    EXPECT_EQ(Peek8(kRecords + 209), 1u);
+    EXPECT_EQ(Peek8(records + 209), 1u);
     EXPECT_TRUE(CallsTo(kStore).empty());
     EXPECT_EQ(Peek16(kSlots), 0xFFFFu);
-    EXPECT_EQ(Peek16(kRoster + roster::kBlockSelected), 0xFFFFu);
+    EXPECT_EQ(Peek16(kNameRoster + roster::kBlockSelected), 0xFFFFu);
 }
 
 constexpr u32 kCheck = CheckLeaderStateChange_routine.address, kTileOf = CallWithEntityXY_routine.address,
-              kCondition = EntityHasConditionB_routine.address, kFlags62 = EntityFlags62_routine.address,
-              kClearMark = FinishDeferredTile_routine.address, kDataOf2 = EntityDataBlock2_routine.address,
-              kDraw = DrawGridView_routine.address, kTrigger = TriggerTileObject_routine.address,
-              kPoints = EntityStatus104Test_routine.address, kPickUp = PickUpTileRecord_routine.address,
-              kRefresh = RefreshPartyAndFlag65_routine.address, kReveal = ShowKeyPos2Object_routine.address;
+              kCondition = EntityHasConditionB_routine.address, kClearMark = FinishDeferredTile_routine.address,
+              kTrigger = TriggerTileObject_routine.address, kPickUp = PickUpTileRecord_routine.address,
+              kReveal = ShowKeyPos2Object_routine.address, kMemberBonus = MemberBonusRefresh_routine.address;
+// A tile-object kind without an effect of its own: its trigger shows as the
+// kind in message argument word 0.
+constexpr u32 kQuietKind = 25, kUntouched = 0xFFFF;
 
-class ArrivalTest : public LeaderCommandFixture {
+class ArrivalTest : public ov29real::WithMessageLog<LeaderCommandFixture> {
 protected:
     void SetUp() override {
-        LeaderCommandFixture::SetUp();
+        WithMessageLog::SetUp();
+        UseMessageLog();
         // The leader-state check reads the blocked-turns byte; the entity's
         // tile comes from the tile lookup behind the position routine's word.
         Ov29Through(kCheck, &CheckLeaderStateChange);
@@ -191,19 +224,28 @@ protected:
             EXPECT_EQ(r[0], leader);
             ov29conditions::SetConditionBit(r[0], r[1], conditions.count(r[1]) != 0);
         });
+        // EntityFlags62(entity, id): the test's answer for id 16.
         Ov29Fake(kFlags62, [this](u32* r) {
             EXPECT_EQ(r[1], 16u);
             return flags62;
         });
-        Ov29Fake(kDataOf2, [](u32* r) { return fen::Ld32(r[0] + kEntData); });
-        Ov29Fake(kPoints, [this](u32*) { return points; });
-        for (u32 a : {kClearMark, kDraw, kTrigger, kPickUp, kRefresh, kReveal}) Ov29Double(a);
+        // The trigger runs for real (the leader's tile has no occupant, the
+        // view centre is far off): it reveals the object and names its kind.
+        Ov29Through(kTrigger, &TriggerTileObject);
+        // PickUpTileRecord(pair, 1) leaves the party byte dirty, so that the
+        // refresh after it shows.
+        Ov29Fake(kPickUp, [this](u32*) { SetMs8(kMsPartyCond65, 0xAA); });
+        // FinishDeferredTile(pair), DrawGridView(), ShowKeyPos2Object(1) and
+        // MemberBonusRefresh(entity) are not translated.
+        for (u32 a : {kClearMark, kDrawView, kReveal, kMemberBonus}) Ov29Double(a);
     }
     void Arrive() {
         ForgetCalls();
+        Plant32(kLogSecond + kSsParams + 16, kUntouched);
         Call(LeaderArrivalTileStep_routine, {});
     }
-    u32 flags62 = 0, points = 0;
+    bool Triggered() { return Peek32(kLogSecond + kSsParams + 16) == kQuietKind; }
+    u32 flags62 = 0;
     std::set<u32> conditions;
 };
 
@@ -243,43 +285,48 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         {0, 0, true, false, true},   // revealed by this step: not triggered now
         {0, 1, true, true, false},   // already revealed
         {1, 0, true, false, true},
+        {0, 0, false, true, false},  // triggered unrevealed: the trigger reveals it
     };
     // clang-format on
     for (const Case& c : cases) {
         const u32 o = PutObject(0, 2, 10, 10);
-        Put8(Ms(kMsKind2Data) + 1, c.owner);
+        Put8(Ms(kMsKind2Data) + kTodKind, kQuietKind);
+        Put8(Ms(kMsKind2Data) + kTodOwner, c.owner);
         Put8(o + kEntActive, c.revealed);
         conditions = c.condition19 ? std::set<u32>{19} : std::set<u32>{};
         Arrive();
+        EXPECT_EQ(Triggered(), c.triggered) << c.owner << " " << c.revealed << " " << c.condition19;
         const auto trig = CallsTo(kTrigger);
-        ASSERT_EQ(trig.size(), c.triggered ? 1u : 0u) << c.owner << " " << c.revealed;
-        if (c.triggered) {
+        if (c.triggered && trig.size() == 1) {
             EXPECT_EQ(trig[0].r0, leader);
             EXPECT_EQ(trig[0].r1, leader + kEntTileX);
             EXPECT_EQ(trig[0].r2, 0u);
             EXPECT_EQ(trig[0].r3, 1u);
         }
-        EXPECT_EQ(CallsTo(kDraw).size(), c.revealedNow ? 1u : 0u);
-        EXPECT_EQ(Peek8(o + kEntActive), c.revealed || c.revealedNow ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kDrawView).size(), c.revealedNow ? 1u : 0u);
+        EXPECT_EQ(Peek8(o + kEntActive), c.revealed || c.revealedNow || c.triggered ? 1u : 0u);
     }
-    // Kind 3: watched (bit 1) writes the menu page only without points; otherwise taken up.
+    // Kind 3: watched (bit 1) writes the menu page only for a leader not in
+    // the low-points state (+0x104 and +0x105); otherwise taken up.
     const u32 item = PutObject(1, 3, 10, 10);
     const u32 itemData = kScratch;
     Plant32(item + kEntData, itemData);
-    for (u32 pts : {0u, 1u}) {
+    for (u32 low : {0u, 1u}) {
         Put8(itemData, 0x2);
-        points = pts;
+        Put8(LeaderData() + kDataByte104, low), Put8(LeaderData() + kDataByte105, low);
         SetMs32(kMsWord614, 9);
         Arrive();
-        EXPECT_EQ(Ms32(kMsWord614), pts ? 9u : 4u);
+        EXPECT_EQ(Ms32(kMsWord614), low ? 9u : 4u);
         EXPECT_TRUE(CallsTo(kPickUp).empty());
     }
     Put8(itemData, 0x1);
+    Put16(LeaderData() + kDataBaseMax, 77);
     Arrive();
     ASSERT_EQ(CallsTo(kPickUp).size(), 1u);
     EXPECT_EQ(CallsTo(kPickUp)[0].r0, leader + kEntTileX);
     EXPECT_EQ(CallsTo(kPickUp)[0].r1, 1u);
-    EXPECT_EQ(CallOrder().back(), kRefresh);
+    EXPECT_EQ(Ms8(kMsPartyCond65), 0u) << "the party refresh after the pick-up";
+    EXPECT_EQ(Peek16(LeaderData() + kDataBaseMax), 0u) << "the leader's bonus recomputed";
     // Kind 5 reveals the focus tile's object; others do nothing.
     PutObject(2, 5, 10, 10);
     Arrive();
@@ -288,7 +335,7 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
     for (u32 kind : {1u, 4u, 6u, 9u}) {
         PutObject(3, kind, 10, 10);
         Arrive();
-        EXPECT_TRUE(CallsTo(kReveal).empty() && CallsTo(kTrigger).empty() && CallsTo(kPickUp).empty()) << kind;
+        EXPECT_TRUE(CallsTo(kReveal).empty() && !Triggered() && CallsTo(kPickUp).empty()) << kind;
     }
 }
 

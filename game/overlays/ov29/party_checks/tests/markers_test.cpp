@@ -13,8 +13,8 @@ using namespace party_area_fixture;
 
 constexpr s32 kA = 510, kB = 270, kC = 900;
 constexpr u32 kRelease = 0x02001300;
-constexpr u32 kLog = LogMessageIfSeen_routine.address, kRedraw = RedrawGridArea_routine.address,
-              kDraw = DrawGridView_routine.address, kByteF1 = EntityByteF1Is4_routine.address;
+constexpr u32 kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
+              kByteF1 = EntityByteF1Is4_routine.address;
 constexpr u32 kMarkedMessage = 0x811, kNothingMessage = 0x812;
 
 // The exception set as the game lists it.
@@ -41,6 +41,7 @@ class EntityMarkersTest : public PartyAreaTest {
 protected:
     void SetUp() override {
         PartyAreaTest::SetUp();
+        UseMessageLog();
         Plant32(0x022F04E4, kA);
         Plant32(0x022F04E8, kB);
         Plant32(0x022F04EC, kC);
@@ -48,11 +49,18 @@ protected:
         Spy(kRelease);
         Plant32(0x022EF6F8, kMarkedMessage);
         Plant32(0x022EF6FC, kNothingMessage);
-        for (u32 a : {kLog, kRedraw, kDraw}) Ov29Double(a);
+        for (u32 a : {kRedraw, kDraw}) Ov29Double(a);
         Ov29Through(kByteF1, &EntityByteF1Is4);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
     u32 Allowed(s32 id) { return Call(MarkIdAllowed_routine, {static_cast<u32>(id)}).r0; }
+    // The calls to the +0xF1 test and the two redraws, in order.
+    static std::vector<u32> Order() {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (a == kByteF1 || a == kRedraw || a == kDraw) out.push_back(a);
+        return out;
+    }
     // A kind-2 object in pool B record k on tile (x, y).
     u32 Object(u32 k, s32 x, s32 y, u32 marked = 0) {
         const u32 e = Kind2(k);
@@ -146,6 +154,7 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
     Put16(rect + 2, 5), Put16(rect + 4, 3), Put16(rect + 6, 7), Put16(rect + 8, 4);
     const u32 inCorner = Object(0, 4, 2), inEdge = Object(1, 8, 5), outside = Object(2, 9, 5);
     const u32 marked = Object(3, 6, 3, 1), nearEntity = Object(4, 22, 12), farEntity = Object(5, 23, 10);
+    shown = {e};
 
     struct Case {
         u32 area, byteF1, radius;
@@ -170,17 +179,20 @@ TEST_F(EntityMarkersTest, Kind2AroundTheAreaOrTheRadius) {
         }
         EXPECT_EQ(Peek8(marked + kEntActive), 1u);
         // The byte +0xF1 test is asked only of an entity in an area.
-        std::vector<u32> order = {kLog, kRedraw, kDraw};
+        std::vector<u32> order = {kRedraw, kDraw};
         if (c.area != 0xFF) order.insert(order.begin(), kByteF1);
-        EXPECT_EQ(OrderButTiles(), order) << c.area;
-        EXPECT_EQ(Arg(kLog, 0), std::vector<u32>{e});
-        EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kMarkedMessage});
+        EXPECT_EQ(Order(), order) << c.area;
+        EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kMarkedMessage)}}));
     }
     // Nothing new: the other message, no redraw.
     ForgetCalls();
     Call(MarkKind2AroundEntity_routine, {e});
-    EXPECT_EQ(OrderButTiles(), std::vector<u32>{kLog});
-    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kNothingMessage});
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T" + std::to_string(kNothingMessage)}}));
+    // Out of sight the message goes untold.
+    shown.clear();
+    Call(MarkKind2AroundEntity_routine, {e});
+    EXPECT_TRUE(TakeLogged().empty());
 }
 
 TEST_F(EntityMarkersTest, AreaAtTheGridEdgeReachesTheDefaultTile) {

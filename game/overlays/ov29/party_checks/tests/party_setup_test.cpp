@@ -1,7 +1,14 @@
 // The party's start-of-mode steps, the end flag of an emptied second list,
-// the facing routines and the effect used on the party, with the routines of
-// other subsystems doubled and their arguments checked against their
+// the facing routines and the effect used on the party. The moves, facings,
+// front tiles, value changes with their messages and names, the held-record
+// collection, the waits and the view focus run for real (recorded, so that
+// their calls show); the routines that are not translated, and the panel
+// reset (see below), are doubled and their arguments checked against their
 // contracts.
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace party_setup_test {
@@ -16,24 +23,99 @@ constexpr u32 kSpecial = GridKindSpecial_routine.address, kMove = MoveEntityToTi
               kEffectsDone = WaitEffectsDone_routine.address, kDispatch = DispatchEffectById_routine.address,
               kPanels = PartyPanelsRefresh_routine.address, kRows = ResetMessageRows_routine.address,
               kFocus = FocusViewOnEntity_routine.address, kReset10 = ModeResetViaOv10_routine.address;
-constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234, kGlobalBytes = 0x02232000;
+constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234, kGlobalBytes = 0x02232000,
+              kKindsPtr = 0x02232100, kKinds = 0x02233000, kKeys = 0x02232200, kByteTarget = 0x02232300,
+              kDataBlockTarget = 0x02232340, kSteps = 0x02232380;
+constexpr u32 kWait = ModeWaitFrame_routine.address, kChanged = 0xA1D4;
 
-class PartySetupTest : public PartyAreaTest {
+class PartySetupTest : public ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
+                           ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithEffectWaits::SetUp();
+        UseConditionTest();
+        UseMessageLog();
+        UseCreatureNames();
+        UseEffectWaits();
+        UseIdRows();
         Plant32(0x022EF79C, kKindRows);
         Plant32(0x022EF8A0, kClearedTune);
         Plant32(0x022EAE3C, kTrackOffset);
-        for (u32 a : {kMove, kStep77E, kAddPoints, kBoxWait, kSetDir, kFront, kAnnounce, kEffectsDone, kDispatch,
-                      kRows, kFocus, kReset10})
+        // ResetModeByte77E (), AnnounceEffect (its contract below),
+        // ClearTileOccupantIf (entity, x, y), DrawGridTiles (x, y) and
+        // OverviewLeaderSet (x, y) are not translated.
+        for (u32 a : {kStep77E, kAnnounce, ClearTileOccupantIf_routine.address, DrawGridTiles_routine.address,
+                      OverviewLeaderSet_routine.address})
             Ov29Double(a);
+        // DispatchEffectById (targets, user, instance, 0; 0) stays a double:
+        // for every target it reaches the status-request routines
+        // ApplyStatusRequestsA and B and, on a hit, EffectIdSpecialSet, none
+        // of them translated.
+        Ov29Double(kDispatch);
+        // ModeResetViaOv10 () stays a double: it refills the party's panels
+        // through overlay 10's routine at 0x022C1DE0, which no translated
+        // routine covers.
+        Ov29Double(kReset10);
+        // The routines run for real, recorded.
+        Ov29Through(kMove, &MoveEntityToTile);
+        Ov29Through(kSetDir, &SetEntityDirection);
+        Ov29Through(kFront, &ComputeFrontTile);
+        Ov29Through(kAddPoints, &AddToValue0E);
+        Ov29Through(kCollect, &CollectPartyFlags62);
+        Ov29Through(kTurnTest, &CallWithEntityByteBC);
+        Ov29Through(kBoxWait, &WaitMessageBoxFree);
+        Ov29Through(kRows, &ResetMessageRows);
+        Ov29Through(kEffectsDone, &WaitEffectsDone);
+        Ov29Through(kFocus, &FocusViewOnEntity);
+        Ov29Through(kWait, &ModeWaitFrame);
+        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
+        // The move's services: the cell lookup over the grid, the kinds'
+        // class byte 0 and the grid kind's table byte 0 for the class refresh.
+        Ov29Fake(GridCellLookup_routine.address,
+                 [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); });
+        Plant32(0x02052854, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 16, 0);
+        Ov29Returns(GridKindTableByte_routine.address, 0);
+        // The value change: its bound and texts, the routine behind the data
+        // block call's word (data block).
+        Plant32(0x022FA1CC, 999);
+        for (u32 pool : {0x022FA1D0u, 0x022FA1D4u}) Plant32(pool, pool & 0xFFFF);
+        Plant32(0x023021FC, kDataBlockTarget);
+        Spy(kDataBlockTarget);
+        // The routine the entity byte call continues at (byte +0xBC): 0 for 7.
+        Plant32(0x022FBE00, kByteTarget);
+        Fake(kByteTarget, [](u32* r) { return r[0] == 7 ? 0u : 1u; });
+        // The front tile's step table (dx, dy by direction 0..7).
+        const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kSteps + 4 * d, static_cast<u32>(dx[d]));
+            Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
+        }
+        Plant32(0x022F918C, kSteps), Plant32(0x022F9190, kSteps + 2);
+        // The message box wait reads the keys: none held.
+        Plant32(0x0234BABC, kKeys), Fill(kKeys, 8, 0);
         // The panels are not shown (global byte +2 is 0): their refresh resets them.
         Fill(kGlobalBytes, 8, 0);
         Plant32(0x0204AF74, kGlobalBytes);
         Ov29Through(kPanels, &PartyPanelsRefresh);
     }
     u32 Tune() { return Ms16(kTrackOffset); }
+    // The text ids logged since the last call, with the entity they are about.
+    std::vector<std::pair<u32, u32>> Lines() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const auto& l : TakeLogged()) out.push_back({l.key, static_cast<u32>(std::stoul(l.text.substr(1)))});
+        return out;
+    }
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
+    }
 };
 
 TEST_F(PartySetupTest, GridKindClass) {
@@ -65,10 +147,12 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     ASSERT_EQ(moves.size(), 1u) << "slot 0 never, slot 2 has no saved y, slot 3 is empty";
     EXPECT_EQ((std::vector<u32>{moves[0].r0, moves[0].r1, moves[0].r2, moves[0].r3}),
               (std::vector<u32>{one, 11, 21, 1}));
-    EXPECT_EQ(CallOrder().back(), kStep77E);
-    // The real pixel set-up follows the (doubled) move: the actor's spot on its tile.
-    EXPECT_EQ(Peek32(one + kEntPixelX), 3 * kTileUnits + kActorOffsetX);
-    EXPECT_EQ(Peek32(one + kEntPixelY), 3 * kTileUnits + kActorOffsetY);
+    EXPECT_EQ(Peek32(TileAt(11, 21) + kTrOccupant), one) << "moved onto its saved tile";
+    EXPECT_EQ(S16(ActorData(1) + kDataHistory), 11) << "its history restarted there";
+    EXPECT_EQ(OrderOf({kMove, kStep77E}).back(), kStep77E);
+    // The real pixel set-up follows the move: the actor's spot on its new tile.
+    EXPECT_EQ(Peek32(one + kEntPixelX), 11 * kTileUnits + kActorOffsetX);
+    EXPECT_EQ(Peek32(one + kEntPixelY), 21 * kTileUnits + kActorOffsetY);
 
     ForgetCalls();
     SetMs8(0xCD0C, 0xFF);
@@ -78,32 +162,47 @@ TEST_F(PartySetupTest, SavedTilesAndDirections) {
     Call(RestorePartyDirections_routine, {});
     EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{leader, one}));
     EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6}));
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u);
+    EXPECT_EQ(Peek8(ActorData(1) + kDataDirection), 6u);
+    EXPECT_EQ(Peek8(one + kEntFacingRequest), 6u) << "shown facing it";
     PartyEntity(2);
     ForgetCalls();
     Call(RestorePartyDirections_routine, {});
     EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{4, 6, 0x0B}));
+    EXPECT_EQ(Peek8(ActorData(2) + kDataDirection), 3u) << "0x0B kept to a direction";
 }
 
 TEST_F(PartySetupTest, PointsBonusToTheListedMembers) {
+    // Members 0 and 2 hold the record of id 68 (in use, not fixed), member 1 does not.
     const u32 a = PartyEntity(0), b = PartyEntity(2);
+    PartyEntity(1);
+    for (u32 slot : {0u, 2u}) {
+        Put8(ActorData(slot) + kDataHeldFlags, 1);
+        Put16(ActorData(slot) + kDataHeldId, 68);
+        NameActor(slot);
+    }
+    Plant32(0x0230F80C, kModeStatePointerWord);
+    shown = {a, b};
     Plant32(0x022EFAE4, 0x2000);
-    Ov29Fake(kCollect, [a, b, this](u32* r) {
-        Plant32(r[0], a);
-        Plant32(r[0] + 4, b);
-        return 2u;
-    });
     for (s32 bonus : {0, -3}) {
         SetMs16(0x2000, static_cast<u32>(bonus));
         Call(PartyPointsBonusAtSetup_routine, {});
-        EXPECT_TRUE(CallOrder().empty()) << bonus;
+        EXPECT_TRUE(OrderOf({kCollect, kAddPoints}).empty()) << bonus;
     }
     SetMs16(0x2000, 7);
+    Put16(ActorData(0) + kDataValue0E, 5);
     Call(PartyPointsBonusAtSetup_routine, {});
     ASSERT_EQ(CallsTo(kCollect).size(), 1u);
     EXPECT_EQ(CallsTo(kCollect)[0].r1, 68u);
     EXPECT_EQ(Arg(kAddPoints, 0), (std::vector<u32>{a, b}));
     EXPECT_EQ(Arg(kAddPoints, 1), (std::vector<u32>{7, 7}));
     EXPECT_EQ(Arg(kAddPoints, 2), (std::vector<u32>{0, 0}));
+    // Each listed member's value +0x0E raised by 7 with its message, named.
+    EXPECT_EQ(S16(ActorData(0) + kDataValue0E), 12);
+    EXPECT_EQ(S16(ActorData(2) + kDataValue0E), 7);
+    EXPECT_EQ(S16(ActorData(1) + kDataValue0E), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::pair<u32, u32>>{{a, kChanged}, {b, kChanged}}));
+    EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(2)) << "the last one named";
 }
 
 TEST_F(PartySetupTest, SecondListClearedRaisesTheEndFlag) {
@@ -159,13 +258,20 @@ TEST_F(PartySetupTest, FacingAndThirdListTurn) {
     Free(gone);
     for (u32 k = 0; k < kThirdListSlots; k++) ThirdList(k, 0);
     ThirdList(0, b), ThirdList(3, gone), ThirdList(4, c), ThirdList(19, a);
-    Ov29Fake(kTurnTest, [c](u32* r) { return r[0] == c ? 0u : 1u; });
+    // The entity byte test turns down c, whose byte +0xBC is 7.
+    Put8(ActorData(6) + kDataByteBC, 7);
+    Place(b, 4, 4);
     Call(TurnThirdListEntities_routine, {6});
     EXPECT_EQ(Arg(kTurnTest, 0), (std::vector<u32>{b, c, a}));
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kTurnTest, kSetDir, kFront, kTurnTest, kTurnTest, kSetDir, kFront}));
+    EXPECT_EQ(OrderOf({kTurnTest, kSetDir, kFront}),
+              (std::vector<u32>{kTurnTest, kSetDir, kFront, kTurnTest, kTurnTest, kSetDir, kFront}));
     EXPECT_EQ(Arg(kSetDir, 0), (std::vector<u32>{b, a}));
     EXPECT_EQ(Arg(kSetDir, 1), (std::vector<u32>{6, 6}));
     EXPECT_EQ(Arg(kFront, 0), (std::vector<u32>{b, a}));
+    // Facing left, each looks at the tile on its left.
+    EXPECT_EQ(S16(ActorData(5) + kDataFrontX), 3);
+    EXPECT_EQ(S16(ActorData(5) + kDataFrontY), 4);
+    EXPECT_EQ(S16(ActorData(0) + kDataFrontX), 9);
 }
 
 TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
@@ -186,9 +292,13 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
     };
     Ov29Fake(kAnnounce, [&record](u32* r) { record(r[3], r[1]); });
     Ov29Fake(kDispatch, [&record](u32* r) { record(r[0], r[2]); });
-    Ov29Fake(kFocus, [](u32*) { return 0x99u; });
+    // The view follows the leader already; a message still being read (the
+    // row countdown at 180) keeps the box wait for one frame.
+    SetMs32(kMsFollowed, leader);
+    Put16(kLogSecond + kSsCountdown, 180);
+    onFrame = [this] { Put16(kLogSecond + kSsCountdown, Peek16(kLogSecond + kSsCountdown) - 1); };
 
-    EXPECT_EQ(Call(UseDefOnParty_routine, {0x123, 0, 0x4567}).r0, 0x99u);
+    Call(UseDefOnParty_routine, {0x123, 0, 0x4567});
     const auto announce = CallsTo(kAnnounce)[0];
     EXPECT_EQ(announce.r0, 0x123u);
     EXPECT_EQ(announce.r2, 0u);
@@ -206,13 +316,15 @@ TEST_F(PartySetupTest, EffectOnThePartyOrOneEntity) {
         EXPECT_EQ(s.instance[6], 1u);
         EXPECT_EQ(s.instance[7], 0u);
     }
-    EXPECT_EQ(CallOrder(),
+    EXPECT_EQ(OrderOf({kAnnounce, kEffectsDone, kDispatch, kPanels, kReset10, kBoxWait, kRows, kFocus}),
               (std::vector<u32>{kAnnounce, kEffectsDone, kDispatch, kPanels, kReset10, kBoxWait, kRows, kFocus}));
-    EXPECT_EQ(CallsTo(kEffectsDone)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kBoxWait)[0].r0, 10u);
+    EXPECT_EQ(WaitedGroups(), std::vector<u32>{1}) << "the effects of group 1";
+    EXPECT_EQ(Arg(kWait, 0), std::vector<u32>{10}) << "one frame of the box wait, tag 10";
     EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);
     EXPECT_EQ((std::vector<u32>{CallsTo(kFocus)[0].r0, CallsTo(kFocus)[0].r1, CallsTo(kFocus)[0].r2}),
               (std::vector<u32>{leader, 1, 1}));
+    EXPECT_EQ(Ms32(kMsFollowed), leader);
+    onFrame = nullptr;
 
     // Four members: no end word after them; one given entity: no existence test.
     seen.clear();

@@ -1,46 +1,57 @@
-// The screen sequences and the side window in call order with their
-// arguments; the message prompt's naming, message and choice paths; the
-// palette fade against a host model of its blend. The frame waits and the
-// entity's name into its message slot run for real (down to the co-task
-// yield and the creature-name formatter); the message box and the window
-// system are doubled.
+// The screen sequences and the side window; the message prompt's naming,
+// message and choice paths; the palette fade against a host model of its
+// blend. The frame waits (down to the co-task yield), the message state's
+// waits and row reset, the box's preparation, steps and accessors over a
+// planted box block, the box veneers up to their targets, the naming down to
+// the creature and kind names, the member check, the side window's opening,
+// close and content over the main program's window slots and the line's tag
+// format run for real. Doubled: the routines that are not translated (the
+// screen mode, the box's block, print and the redraw step's overview flags)
+// by their contracts, and the text prints (below).
 #include <array>
+#include <functional>
 
 #include "game/main/state/layout.h"
+#include "game/main/windows/layout.h"
+#include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace screen_sequences_test {
 namespace {
 using namespace party_area_fixture;
+using ov29services::kWindowSlots;
 
-constexpr u32 kBoxWait = WaitMessageBoxFree_routine.address, kRows = ResetMessageRows_routine.address,
-              kWaits = ModeWaitFrames_routine.address, kPrepare = MessageBoxPrepare_routine.address,
-              kPortrait = MessageBoxPortraitReset_routine.address, kTextEnd = MessageBoxTextEnd_routine.address,
-              kPrint = MessageBoxPrintById_routine.address, kRun = Veneer34d650_routine.address,
-              kOpen = WinKindHOpen_routine.address, kClose = WinKindHClose_routine.address,
-              kClear = WindowClearContent_routine.address, kFormat = TextTagFormat_routine.address,
-              kDrawId = TextDrawId_routine.address, kDrawString = TextDrawString_routine.address,
-              kRewind = WindowRewind_routine.address, kFaceRec = Veneer34d65c_routine.address,
-              kSpecial = StateRecordSpecialCheck_routine.address, kKindName = SetArgKindName_routine.address,
-              kName = FormatEntityName_routine.address, kHook = MessageBoxSetMenuHook_routine.address,
-              kResult = MessageBoxResult_routine.address, kFrame = ModeWaitFrame_routine.address;
-constexpr u32 kCloseTarget = 0x02001700, kShownBlock = 0x0223B000, kByte = 0x0223B100, kPair = 0x0223B104;
+constexpr u32 kWaits = ModeWaitFrames_routine.address, kMode = SetScreenMode_routine.address,
+              kAlloc = MessageBoxAlloc_routine.address, kPrint = MessageBoxPrint_routine.address,
+              kOverview = OverviewFlagsClear_routine.address, kDrawId = TextDrawId_routine.address,
+              kDrawString = TextDrawString_routine.address, kFrame = ModeWaitFrame_routine.address;
+constexpr u32 kCloseTarget = 0x02001700, kAfterPrint = 0x02001710, kBeforePrint = 0x02001720;
+constexpr u32 kShownBlock = 0x0223B000, kByte = 0x0223B100, kPair = 0x0223B104;
 constexpr u32 kSideByte = 0x0223B108, kTemplate = 0x0223B200, kFormatText = 0x0223B300, kFrameFlags = 0x0223B400;
-constexpr u32 kCreature = FormatCreatureName_routine.address;
+constexpr u32 kBoxCell = 0x0223B500, kBox = 0x0223B600, kKeyword = 0x0223BB00, kSignedFormat = 0x0223BB10;
+constexpr u32 kMenuHook = 0x02001730, kSideSlot = 4;
+constexpr u32 kLayerEntries = 0x0223BC00, kColourCell = 0x0223C800, kColours = 0x0223C900, kKindHHandler = 0x02001740;
 
 // The co-task yield of the frame steps: a frame, counted and not recorded,
 // so that call orders show only the routine's own callees.
 inline u32 frames = 0;
+inline std::function<void()> onFrame;
 inline void CountFrame() {
     frames++;
+    if (onFrame) onFrame();
     fen::ReturnToLr();
 }
 
-class ScreenSequencesTest : public PartyAreaTest {
+class ScreenSequencesTest : public ov29names::WithCreatureNames<PartyAreaTest> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithCreatureNames::SetUp();
+        UseMessageLog();
+        UseCreatureNames();
+        UseGameHeap();
+        UseWindowSlots();
         Plant32(0x0234D8B0, kCloseTarget);
         Spy(kCloseTarget);
         for (u32 pool : {0x022DE604u, 0x022DE61Cu}) Plant32(pool, kShownBlock - 0x10);
@@ -51,29 +62,81 @@ protected:
         Plant32(0x022EFB80, kPair);
         Plant32(0x022F0AD4, kSideByte);
         Plant32(0x022F0B0C, kSideByte);
+        Put8(kSideByte, 0xFE);
         Plant32(0x022F0AD8, kTemplate);
         Plant32(0x022F0ADC, 0x77);
         Plant32(0x022F0B84, kFormatText);
         Plant32(0x022F0B88, 0x5A5);
-        for (u32 a : {kBoxWait, kRows, kPrepare, kPortrait, kTextEnd, kPrint, kRun, kClose, kClear, kDrawId,
-                      kDrawString, kRewind, kFaceRec, kKindName, kHook})
-            Ov29Double(a);
+        // The message box's block behind every word that holds it: no
+        // windows, no result yet.
+        for (u32 pool : {kBoxPointerPool, kPortraitResetBoxPool, kTextEndBoxPool, kMenuHookBoxPool})
+            Plant32(pool, kBoxCell);
+        Plant32(kBoxCell, kBox);
+        Fill(kBox, 0x480, 0);
+        for (u32 field : {kBoxText, kBoxMenu, kBoxPortrait}) Put8(kBox + field, 0xFE);
+        Plant32(kBox + kBoxResult, ~0u);
+        Plant32(0x022F0AA0, kMenuHook);
+        // The box veneers' targets: the box run after a print and the
+        // descriptor's use before it (its id read as it is called).
+        Plant32(0x0234D658, kAfterPrint);
+        Spy(kAfterPrint);
+        Plant32(0x0234D664, kBeforePrint);
+        Fake(kBeforePrint, [this](u32* r) { descriptorIds.push_back(Peek16(r[0])); });
+        // SetScreenMode(mode), MessageBoxAlloc(), OverviewFlagsClear():
+        // recorded. MessageBoxPrint(text, parameter block, choice, flags;
+        // wait byte): the text as it was handed over.
+        for (u32 a : {kMode, kAlloc, kOverview}) Ov29Double(a);
+        Ov29Fake(kPrint, [this](u32* r) {
+            EXPECT_LE(fen::StackArg(0) & 0xFF, 1u) << "a wait byte";
+            printed.push_back(String(r[0]));
+        });
+        UseWindowCreation();
+        // TextDrawId(window, x, y, id) and TextDrawString(window, x, y,
+        // text) stay doubles: the text printer draws its glyphs from the
+        // game's font data.
+        for (u32 a : {kDrawId, kDrawString}) Spy(a);
+        // The side window's content and its transfer through the slot table's words.
+        Plant32(0x02027B18, kWindowSlots);
+        Plant32(0x02027B50, kWindowSlots + windows::kSlotContent);
+        Plant32(0x02027B54, kWindowSlots + windows::kSlotContentSize);
+        // The side line's format: the signed-number tag over the block's second array.
+        PlantString(kKeyword, "fsig");
+        Plant32(0x020234C4, kKeyword);
+        PlantString(kSignedFormat, "%d");
+        Plant32(0x020245C8, kSignedFormat);
+        ov29msg::PlantLogTags(*nds, kLogTags, kLogSeparator);
+        PlantString(kFormatText, "Slot [fsig:0]");
         // The frame waits take the plain step; its co-task yield counts the frames.
         Fill(kFrameFlags, 8, 0);
-        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
         Ov29Through(kFrame, &ModeWaitFrame);
         Ov29Through(kWaits, &ModeWaitFrames);
         frames = 0;
+        onFrame = nullptr;
         AddRows({RegistryEntry{CoTaskYield_routine.address, 0, 29, 0, 0, &CountFrame}});
-        // The name routine hands the entity's data block to the creature-name formatter.
-        Ov29Through(kName, &FormatEntityName);
-        Ov29Double(kCreature);
-        Fake(kOpen, [](u32*) { return 3u; });
-        for (u32 a : {kClose, kClear, kDrawId, kDrawString, kRewind}) Spy(a);
-        Fake(kFormat, [this](u32* r) {
-            formatSlotWord = Peek32(fen::StackArg(0) + 36);
-            PlantString(r[0], "formatted");
-        });
+    }
+    void TearDown() override {
+        onFrame = nullptr;
+        WithCreatureNames::TearDown();
+    }
+    // The window system's words for a window's creation: the slot table and
+    // its globals, the layers' cursor entries, the colour table, the kind-H
+    // handler; a 2 x 1 template on layer 1.
+    void UseWindowCreation() {
+        using namespace windows;
+        for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) Plant32(pool, kWindowSlots);
+        for (u32 pool : {0x020276BCu, 0x020278A4u, 0x02027964u}) Plant32(pool, ov29services::kWindowGlobals);
+        Plant32(0x020278A0, ov29services::kWindowGlobals + kGlobTileNext);
+        Plant32(0x02027968, kWindowSlots + kSlotDepth);
+        Plant32(0x0202796C, kWindowSlots + kSlotNext);
+        Plant32(0x0202789C, kLayerEntries);
+        Fill(kLayerEntries, kEntrySize * kSlotCount, 0);
+        Plant32(0x020278C0, kColourCell);
+        Plant32(kColourCell, kColours);
+        Plant32(kColours + 224, kColours + 0x100);
+        Plant32(0x0202FA58, kKindHHandler);
+        Fill(kTemplate, kTplSize, 0);
+        Put8(kTemplate + kTplWidth, 2), Put8(kTemplate + kTplHeight, 1), Put8(kTemplate + kTplLayer, 1);
     }
     std::vector<std::vector<u32>> Args(u32 address, int n) {
         std::vector<std::vector<u32>> out;
@@ -83,128 +146,197 @@ protected:
         }
         return out;
     }
-    u32 formatSlotWord = 0;
+    void Forget() {
+        ForgetCalls();
+        frames = 0;
+        printed.clear();
+        descriptorIds.clear();
+    }
+    std::vector<std::string> printed;
+    std::vector<u32> descriptorIds;
 };
 
 TEST_F(ScreenSequencesTest, SequencesAToD) {
+    // The rows are still wanted for three frames; the grid is redrawn each
+    // frame, so that the rows' reset applies.
     Put8(kByte, 0);
+    Put8(kFrameFlags + 3, 1);
+    Plant32(kSecondState + kSsRowState, kRowsWanted);
+    Put16(kSecondState + kSsWrite, 3), Put16(kSecondState + kSsRead, 1), Put16(kSecondState + kSsCountdown, 50);
+    Put8(kSecondState, 0x33);
+    onFrame = [this] {
+        if (frames == 3) Plant32(kSecondState + kSsRowState, kRowsIdle);
+    };
     Call(ScreenSequenceA_routine, {1});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kBoxWait, kRows, kWaits, kPrepare}));
-    EXPECT_EQ(frames, 10u);
-    EXPECT_EQ(Args(kBoxWait, 1), (std::vector<std::vector<u32>>{{10}}));
-    EXPECT_EQ(Args(kRows, 1), (std::vector<std::vector<u32>>{{0}}));
+    EXPECT_EQ(frames, 3u + 10u) << "the box's wait, then the ten-frame flush";
+    EXPECT_EQ(Args(kFrame, 1), (std::vector<std::vector<u32>>{{10}, {10}, {10}})) << "the box wait's tag";
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{10, 0x62}}));
+    EXPECT_EQ(Peek8(kSecondState), 0u) << "the rows emptied";
+    EXPECT_EQ(Peek16(kSecondState + kSsWrite), 0u);
+    EXPECT_EQ(Peek16(kSecondState + kSsRead), 0u);
+    EXPECT_EQ(Peek16(kSecondState + kSsCountdown), 0u);
+    EXPECT_EQ(Peek16(kSecondState + kSsHalfC92), 4u);
+    // The box prepared: screen mode 2, the rows held, the block allocated.
+    EXPECT_EQ(Args(kMode, 1), (std::vector<std::vector<u32>>{{2}}));
+    EXPECT_EQ(CallsTo(kAlloc).size(), 1u);
+    EXPECT_EQ(Peek8(kSecondState + kSsRowsHeld), 1u);
     EXPECT_EQ(Peek8(kByte), 0xFEu);
     EXPECT_EQ(Peek16(kPair), 0x111u);
     EXPECT_EQ(Peek16(kPair + 2), 0x222u);
-    ForgetCalls();
+    // Without the flush: only the box's preparation.
+    Forget();
+    Put8(kFrameFlags + 3, 0);
     Put16(kPair, 0);
+    Put8(kSecondState + kSsRowsHeld, 0);
+    Put16(kSecondState + kSsHalfC92, 9);
     Call(ScreenSequenceA_routine, {0});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kPrepare});
+    EXPECT_EQ(frames, 0u);
+    EXPECT_EQ(Peek16(kSecondState + kSsHalfC92), 9u) << "the rows untouched";
+    EXPECT_EQ(Peek8(kSecondState + kSsRowsHeld), 1u);
     EXPECT_EQ(Peek16(kPair), 0x111u);
 
     for (u32 wait : {0u, 1u}) {
-        ForgetCalls();
-        frames = 0;
+        Forget();
         Call(ScreenSequenceB_routine, {wait});
         EXPECT_EQ(Args(kCloseTarget, 2), (std::vector<std::vector<u32>>{{0, 0}}));
-        EXPECT_EQ(CallsTo(kWaits).size(), wait);
+        EXPECT_EQ(frames, 10 * wait);
     }
 
-    ForgetCalls();
-    Put8(kSideByte, 4);
-    frames = 0;
+    // C: the side window closes, the box's portrait and text windows (none
+    // here) are left, then 32 frames.
+    Forget();
+    HiddenWindow(kSideSlot, windows::kPanObjectSize);
+    Put8(kSideByte, kSideSlot);
     Call(ScreenSequenceC_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClose, kPortrait, kTextEnd, kWaits}));
+    EXPECT_TRUE(WindowClosed(kSideSlot));
+    EXPECT_EQ(Peek8(kSideByte), 0xFEu);
     EXPECT_EQ(Args(kWaits, 2), (std::vector<std::vector<u32>>{{32, 0x62}}));
     EXPECT_EQ(frames, 32u);
 
-    ForgetCalls();
+    // D: the message of the id printed with the message state's parameter
+    // block, then the box run.
+    Forget();
     Call(ScreenSequenceD_routine, {0x345});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPortrait, kPrint, kRun}));
-    EXPECT_EQ(Args(kPrint, 5), (std::vector<std::vector<u32>>{{0x345, kSecondState + 0xC9C, 0, 0, 1}}));
+    EXPECT_EQ(printed, std::vector<std::string>{"T837"});
+    EXPECT_EQ(Args(kPrint, 5),
+              (std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 0, 1}}));
+    EXPECT_EQ(CallsTo(kAfterPrint).size(), 1u);
 }
 
 TEST_F(ScreenSequencesTest, SideWindowOpensOnceClosesOnceDraws) {
-    Put8(kSideByte, 0xFE);
+    // Opened once: a kind-H window from the template in the first free
+    // slot, its object holding the value.
     Call(SideWindowOpen_routine, {});
+    const u32 slot0 = kWindowSlots;
+    EXPECT_EQ(Peek8(kSideByte), 0u);
+    EXPECT_EQ(Peek8(slot0 + windows::kSlotState), windows::kSlotStateCreated);
+    EXPECT_EQ(Peek8(slot0 + windows::kSlotWidth), 2u);
+    const u32 object = Peek32(slot0 + windows::kSlotObject);
+    EXPECT_EQ(Peek32(object + 4), 0x77u) << "the value in the kind-H object";
+    EXPECT_EQ(Peek32(slot0 + windows::kSlotRoutine), kKindHHandler);
+    const u32 blocks = static_cast<u32>(LiveBlocks().size());
     Call(SideWindowOpen_routine, {});
-    EXPECT_EQ(Args(kOpen, 2), (std::vector<std::vector<u32>>{{kTemplate, 0x77}}));
-    EXPECT_EQ(Peek8(kSideByte), 3u);
+    EXPECT_EQ(Peek8(kWindowSlots + windows::kSlotSize + windows::kSlotState), windows::kSlotStateFree)
+        << "no second window";
+    EXPECT_EQ(LiveBlocks().size(), blocks);
+    // Closed once: the window's slot freed and its blocks given back.
     Call(SideWindowClose_routine, {});
-    Call(SideWindowClose_routine, {});
-    EXPECT_EQ(Args(kClose, 1), (std::vector<std::vector<u32>>{{3}}));
+    EXPECT_TRUE(WindowClosed(0));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(SideWindowClose_routine, {});
+    EXPECT_EQ(Peek8(kSideByte), 0xFEu) << "nothing more to close";
 
-    ForgetCalls();
+    // Drawn: the content cleared and queued again, the text of the pool's
+    // id and the line with the slot word.
+    Forget();
     PlantGameRecs({});
     Plant32(kGameState + gamestate::kSlotWords, 4321);
-    Call(SideWindowDraw_routine, {6});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kClear, kFormat, kDrawId, kDrawString, kRewind}));
-    EXPECT_EQ(formatSlotWord, 4321u);
-    const auto format = CallsTo(kFormat)[0];
-    EXPECT_EQ((std::vector<u32>{format.r1, format.r2, format.r3}), (std::vector<u32>{128, kFormatText, 0x400}));
-    EXPECT_EQ(Args(kDrawId, 4), (std::vector<std::vector<u32>>{{6, 4, 4, 0x5A5}}));
-    const auto line = CallsTo(kDrawString)[0];
-    EXPECT_EQ((std::vector<u32>{line.r0, line.r1, line.r2, line.r3}), (std::vector<u32>{6, 10, 20, format.r0}));
-    EXPECT_EQ(String(line.r3), "formatted");
-    EXPECT_EQ(Args(kRewind, 1), (std::vector<std::vector<u32>>{{6}}));
+    HiddenWindow(kSideSlot, windows::kPanObjectSize);
+    const u32 slot = kWindowSlots + windows::kSlotSize * kSideSlot;
+    const u32 content = Peek32(slot + windows::kSlotContent);
+    Plant32(slot + windows::kSlotContentSize, 128);
+    Plant32(slot + windows::kSlotVram, 0x06001000);
+    Fill(content, 128, 0x5A);
+    Call(SideWindowDraw_routine, {kSideSlot});
+    EXPECT_EQ(Bytes(content, 128), std::vector<u8>(128, 0)) << "cleared";
+    EXPECT_EQ(Peek32(slot + windows::kSlotSource), content);
+    EXPECT_EQ(Peek32(slot + windows::kSlotDest), 0x06001000u);
+    EXPECT_EQ(Peek32(slot + windows::kSlotPending), 128u);
+    EXPECT_EQ(Args(kDrawId, 4), (std::vector<std::vector<u32>>{{kSideSlot, 4, 4, 0x5A5}}));
+    const auto line = CallsTo(kDrawString);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{kSideSlot, 10, 20}));
+    EXPECT_EQ(String(line[0].r3), "Slot 4321");
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kDrawId, kDrawString}));
 }
 
 TEST_F(ScreenSequencesTest, PromptNamesTheEntityAndTakesTheAnswer) {
     const u32 e = SecondActor(5), d = ActorData(5);
     Put16(d + kDataId, 0x123);
-    Put16(d + kDataMember, 0xFFFF);
+    Put16(d + kDataMember, 2);
+    // Member 2's state record names roster index 9; the reserved indices
+    // are the words the check reads.
+    Put16(kNameMembers + roster::kTeamRecSize * 2 + 8, 9);
+    ov29services::texts[kKindNameText + 0x123] = "K291";
+    PlantString(0x0223BB40, "%d:%s");
+    Plant32(0x02052414, 0x0223BB40);
     struct Case {
-        u32 side, special;
+        u32 side, reserved;
         bool byId;
     };
-    for (const Case& c : {Case{1, 0, true}, Case{0, 1, true}, Case{0, 0, false}}) {
-        ForgetCalls();
+    for (const Case& c : {Case{1, 0, true}, Case{0, 9, true}, Case{0, 0, false}}) {
+        Forget();
         Put8(d + kDataSide, c.side);
-        Ov29Returns(kSpecial, c.special);
+        Plant32(0x0205628C, c.reserved), Plant32(0x02056290, 0x7777);
+        Plant32(kSecondState + kSsWordsCD4 + 4, 0);
         EXPECT_EQ(Call(MessagePrompt_routine, {0x700, e, 0, 0}, {0}).r0, 1u);
         if (c.byId) {
-            EXPECT_EQ(Args(kKindName, 2), (std::vector<std::vector<u32>>{{1, 0x123}}));
-            EXPECT_EQ(Peek32(kSecondState + 0xCE8), 0x123u);
+            // The kind's name of the id in slot 1, in the kind-name style.
+            EXPECT_EQ(SlotText(kSecondState, 1), "78:K291");
+            EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x123u);
         } else {
-            // The entity's name in argument slot 1: the creature name of its data block, style 0.
-            EXPECT_EQ(Args(kName, 3), (std::vector<std::vector<u32>>{{1, e, 0}}));
-            EXPECT_EQ(Args(kCreature, 4), (std::vector<std::vector<u32>>{{kSecondState + 0xC9C, 1, d, 0}}));
-            EXPECT_EQ(Peek32(kSecondState + 0xCE8), 0xFFFFFFFFu) << "-1 with the tag bits already set";
+            // The member's own name.
+            EXPECT_EQ(SlotText(kSecondState, 1), "M2");
+            EXPECT_EQ(Peek32(kSecondState + kSsParamFlags), 0x30002u);
         }
-        EXPECT_EQ(CallsTo(kSpecial).size(), c.side ? 0u : 1u);
-        EXPECT_EQ(Args(kPrint, 5), (std::vector<std::vector<u32>>{{0x700, kSecondState + 0xC9C, 0, 1, 1}}));
-        EXPECT_TRUE(CallsTo(kResult).empty());
+        EXPECT_EQ(printed, std::vector<std::string>{"T1792"});
+        EXPECT_EQ(Args(kPrint, 5),
+                  (std::vector<std::vector<u32>>{{CallsTo(kPrint)[0].r0, kSecondState + kSsParams, 0, 1, 1}}));
+        EXPECT_EQ(descriptorIds, std::vector<u32>{0x123}) << "the descriptor of the entity's id";
+        EXPECT_EQ(CallsTo(kAfterPrint).size(), 1u);
     }
-    EXPECT_EQ(Peek16(CallsTo(kFaceRec)[0].r0), 0x123u);
 
     // A prompt: the answer 1 only; the flag sets the menu hook.
     Put8(d + kDataSide, 1);
     for (u32 answer : {1u, 2u, 0u}) {
-        ForgetCalls();
-        Ov29Returns(kResult, answer);
+        Forget();
+        Plant32(kBox + kBoxMenuHook, 0);
+        Plant32(kBox + kBoxResult, answer);
         EXPECT_EQ(Call(MessagePrompt_routine, {0x701, e, 0, 9}, {1}).r0, answer == 1 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kHook).size(), 1u);
+        EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
         const auto print = CallsTo(kPrint)[0];
-        EXPECT_EQ((std::vector<u32>{print.r0, print.r3, print.stack[0]}), (std::vector<u32>{0x701, 1, 0}));
+        EXPECT_EQ((std::vector<u32>{print.r3, print.stack[0]}), (std::vector<u32>{1, 0}));
+        EXPECT_EQ(printed, std::vector<std::string>{"T1793"});
         // The choice record: 1, 1, 1 and the value.
         EXPECT_EQ(Bytes(print.r2, 8), (std::vector<u8>{1, 1, 1, 0, 9, 0, 0, 0}));
     }
     // The entries: flag 0, value 0 for A; CloseSide closes after the box whatever the answer.
-    ForgetCalls();
+    Forget();
     Call(MessagePromptA_routine, {0x702, e, 0, 5});
     EXPECT_EQ(CallsTo(kPrint)[0].r2, 0u) << "a message only";
-    ForgetCalls();
+    Forget();
+    Plant32(kBox + kBoxMenuHook, 0);
     Call(MessagePromptB_routine, {0x702, e, 0, 5});
-    EXPECT_TRUE(CallsTo(kHook).empty());
+    EXPECT_EQ(Peek32(kBox + kBoxMenuHook), 0u);
     EXPECT_NE(CallsTo(kPrint)[0].r2, 0u) << "a choice";
-    ForgetCalls();
+    Forget();
+    HiddenWindow(2, windows::kPanObjectSize);
     Put8(kSideByte, 2);
-    Ov29Returns(kResult, 2);
+    Plant32(kBox + kBoxResult, 2);
     EXPECT_EQ(Call(MessagePromptCloseSide_routine, {0x702, e, 0, 5}).r0, 0u);
-    EXPECT_EQ(CallsTo(kHook).size(), 1u);
-    EXPECT_EQ(CallOrder().back(), kClose);
+    EXPECT_EQ(Peek32(kBox + kBoxMenuHook), kMenuHook);
+    EXPECT_TRUE(WindowClosed(2));
     EXPECT_EQ(Peek8(kSideByte), 0xFEu);
 }
 

@@ -7,9 +7,6 @@ namespace entry_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
 
-constexpr u32 kChain = SlotChainMessage_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kAnimSet = SetEntityAnimation_routine.address, kWaitFrames = ModeWaitFrames_routine.address,
-              kRedrawParty = RedrawAfterPartyChange_routine.address, kScatter = ScatterRecordsToTiles_routine.address;
 constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
 
@@ -17,7 +14,8 @@ class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
-        for (u32 a : {kChain, kPairOp, kAnimSet, kWaitFrames, kRedrawParty, kScatter}) Ov29Double(a);
+        for (u32 a : {kPairOp, kRedrawParty, kScatter}) Ov29Double(a);
+        DoubleSpawns();
         actor = PutActor(2);
         data = ActorData(2);
         Put16(actor + kEntTileX, kX);
@@ -45,7 +43,7 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     Entry(0, 1, 0x111, 3);
     Entry(1, 0, 0x222, 5); // not in use
     Entry(2, 1, 0x333, 0); // no count
-    Entry(3, 1, 0x444, 1);
+    Entry(3, 3, 0x444, 1); // joined to entry 2
     PlantDraws({{2, 1}});
     Call(TileEffectClearEntry_routine, {stepper, actor});
     EXPECT_EQ(DrawsMade(), 1u);
@@ -53,25 +51,30 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
     EXPECT_EQ(Count(1), 5u);
     EXPECT_EQ(Count(3), 0u);
     EXPECT_EQ(NumberWord(0), 0x444u) << "the entry's id as message argument 0";
-    ASSERT_EQ(CallsTo(kChain).size(), 1u);
-    EXPECT_EQ(CallsTo(kChain)[0].r0, actor);
-    EXPECT_EQ(CallsTo(kChain)[0].r1, 3u) << "the entry's index, not its place in the list";
-    ASSERT_EQ(CallsTo(kLog2).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog2)[0].r0, stepper);
-    EXPECT_EQ(CallsTo(kLog2)[0].r1, actor);
-    EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB10));
+    // Entry 3's group breaks up now that a member has no count: the chain
+    // message about the actor, then the clear about the stepper.
+    EXPECT_EQ(Peek8(data + kDataObjects + 8 * 3), 1u) << "entry 3 no longer joins entry 2";
+    EXPECT_EQ(Lines(), (std::vector<Line>{{actor, 0xA5E4}, {stepper, Text(0x022EEB10)}}));
 
-    ForgetCalls();
+    // A single entry keeps its group message to itself.
+    Forget();
+    Entry(3, 1, 0x444, 1);
+    PlantDraws({{2, 0}});
+    Call(TileEffectClearEntry_routine, {stepper, actor});
+    EXPECT_EQ(Count(0), 0u);
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB10)}}));
+
+    Forget();
+    Entry(3, 1, 0x444, 0);
     PlantDraws({});
-    Entry(0, 1, 0x111, 0);
     Call(TileEffectClearEntry_routine, {stepper, actor});
     EXPECT_EQ(DrawsMade(), 0u);
-    EXPECT_TRUE(CallsTo(kChain).empty());
-    EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EEB14));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEB14)}}));
 
-    ForgetCalls();
+    Forget();
     Call(TileEffectClearEntry_routine, {stepper, 0});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no message without an actor";
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
@@ -81,29 +84,26 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     Item(2, kX + 3, kY);       // outside the 5 x 5 square
     Item(3, kX, kY + 1, 0x02); // protected
     Item(4, kX - 1, kY, 0xFD); // other bits do not protect
-    Ov29Fake(kId151, [](u32* r) {
-        EXPECT_EQ(r[1], 0u);
-        return r[0] == 500 ? 1u : 0u;
-    });
     std::vector<std::pair<u32, u32>> spawnedAt, pairs;
     Ov29Fake(kSpawn, [&](u32* r) {
         EXPECT_EQ(r[1], 1u);
         EXPECT_EQ(Peek16(r[0]), 500u);
         spawnedAt.push_back({Peek16(r[0] + 10), Peek16(r[0] + 12)});
-        return 1u;
+        return kScratch + 0x400;
     });
     Ov29Fake(kPairOp, [&](u32* r) {
         EXPECT_EQ(r[1], 0u);
         pairs.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
     });
-    // Ids from the main list: 400 fails the check, then 500.
+    // Ids from the main list, drawn below 3: 151 fails the check, then 500.
     const u32 e0 = Ms(kMsIdList), e1 = e0 + 8;
-    Put16(e0 + 6, 400);
+    Put16(e0 + 6, 151);
     Put16(e0 + 2, 1);
     Put16(e1 + 6, 500);
     Put16(e1 + 2, 2);
     SetMs32(kMsIdListCount, 2);
-    ScriptDraws({0, 2, 0, 2, 0, 2});
+    Plant32(0x022E7E50, 3);
+    PlantDraws({{3, 0}, {3, 2}, {3, 1}, {3, 2}, {3, 0}, {3, 2}});
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     const std::vector<std::pair<u32, u32>> want = {{kX - 2, kY - 2}, {kX - 1, kY}, {kX + 2, kY + 2}};
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
@@ -114,10 +114,9 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
         EXPECT_EQ(drawn[i].r0, want[i].first);
         EXPECT_EQ(drawn[i].r1, want[i].second);
     }
+    EXPECT_EQ(DrawsMade(), 6u) << "two picks per item";
     EXPECT_EQ(CallsTo(kEvenId).size(), 3u) << "one first id per item";
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, stepper);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED24));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED24)}}));
 }
 
 TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
@@ -132,7 +131,6 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     Item(2, 27, 6); // beyond the border
     Item(3, 21, 1);
     SetMs8(0x790, 1); // ids from the even test, not the list
-    Ov29Returns(kId151, 1);
     Ov29Returns(kSpawn, 0);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     const auto drawn = CallsTo(kDrawTiles);
@@ -142,27 +140,29 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     EXPECT_EQ(drawn[1].r0, 26u);
     EXPECT_EQ(drawn[1].r1, 6u);
     EXPECT_EQ(CallsTo(kEvenId).size(), 4u) << "the first id and one try per item";
+    EXPECT_EQ(CallsTo(kSpawn).size(), 2u) << "id 77 passes the check";
     EXPECT_TRUE(CallsTo(kPairOp).empty()) << "nothing spawned";
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED28));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 }
 
 TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
     Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
     Item(0, kX, kY - 1);
     SetMs8(0x790, 1);
+    // The even test's two ids are both 151, which the check refuses.
+    Plant32(0x022F7404, 151);
+    Plant32(0x022F7408, 151);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
-    EXPECT_EQ(CallsTo(kId151).size(), 101u) << "100 tries and the last check";
-    EXPECT_EQ(CallsTo(kEvenId).size(), 101u);
+    EXPECT_EQ(CallsTo(kEvenId).size(), 101u) << "the first id, 100 tries";
     EXPECT_TRUE(CallsTo(kSpawn).empty());
     EXPECT_EQ(CallsTo(kDrawTiles).size(), 1u) << "redrawn all the same";
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED28));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 
-    ForgetCalls();
+    Forget();
     gridByte = 0;
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
-    EXPECT_TRUE(CallsTo(kId151).empty());
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EED20));
+    EXPECT_TRUE(CallsTo(kEvenId).empty());
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED20)}}));
 }
 
 TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
@@ -190,18 +190,17 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
         thrown = Bytes(r[3], 6);
         target = {static_cast<s16>(Peek16(r[2])), static_cast<s16>(Peek16(r[2] + 2))};
     });
+    // The swing: animation 6, the facing kept, for 16 frames.
+    std::vector<u32> during;
+    onFrame = [&] { during.push_back(Peek8(actor + kEntAnimRequest)); };
+    Put8(actor + kEntFacingRequest, 5);
     Call(TileEffectThrowHeld_routine, {stepper, actor});
-    const auto anim = CallsTo(kAnimDirect);
-    ASSERT_EQ(anim.size(), 1u);
-    EXPECT_EQ(anim[0].r0, actor);
-    EXPECT_EQ(anim[0].r1, 6u);
-    EXPECT_EQ(anim[0].r2, 8u);
-    EXPECT_EQ(CallsTo(kWaitFrames)[0].r0, 16u);
-    EXPECT_EQ(CallsTo(kWaitFrames)[0].r1, 85u);
-    EXPECT_EQ(CallsTo(kAnimSet)[0].r1, 8u);
+    EXPECT_EQ(during, std::vector<u32>(16, 6));
+    EXPECT_EQ(Peek8(actor + kEntFacingRequest), 5u);
+    EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u) << "then the animation its statuses ask for";
     EXPECT_EQ(Peek8(data + kDataHeldFlags), 0u);
     EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
-    EXPECT_EQ(CallsTo(kSound)[0].r1, 0xE40u);
+    EXPECT_EQ(sounds, std::vector<u32>{0xE40});
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
     const auto scatter = CallsTo(kScatter);
     ASSERT_EQ(scatter.size(), 1u);
@@ -217,21 +216,22 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
 TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {
     // Not held, or condition 44: the swing and the wait, then nothing.
     for (bool cond44 : {false, true}) {
-        ForgetCalls();
+        Forget();
+        Put8(actor + kEntAnimRequest, 0);
         PlantBytes(data + kDataHeldItem, {static_cast<u8>(cond44 ? 1 : 0x10), 0, 0, 0, 5, 0});
         conditions.clear();
         if (cond44) conditions.insert({actor, 44});
         Call(TileEffectThrowHeld_routine, {stepper, actor});
-        EXPECT_EQ(CallsTo(kAnimDirect).size(), 1u);
-        EXPECT_EQ(CallsTo(kWaitFrames).size(), 1u);
-        EXPECT_EQ(CallsTo(kAnimSet).size(), 1u);
-        EXPECT_TRUE(CallsTo(kSound).empty());
+        EXPECT_EQ(frames, 16u);
+        EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u);
+        EXPECT_TRUE(sounds.empty());
         EXPECT_TRUE(CallsTo(kScatter).empty());
         EXPECT_NE(Peek8(data + kDataHeldFlags), 0u) << "still held";
     }
-    ForgetCalls();
+    Forget();
     Call(TileEffectThrowHeld_routine, {stepper, 0});
     EXPECT_TRUE(fentest::callLog.calls.empty());
+    EXPECT_EQ(frames, 0u);
 }
 
 } // namespace

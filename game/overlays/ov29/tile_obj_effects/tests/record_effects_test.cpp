@@ -10,9 +10,7 @@ using namespace tile_obj_effects_fixture;
 
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kMembersCell = 0x021BF510,
               kMembers = 0x021B0000, kStatVars = 0x021BF520, kChanceVar = 0x021BF530, kCategoryOf = 0x021BF540;
-constexpr u32 kRefreshParty = RefreshPartyAndFlag65_routine.address, kOv10Refresh = ModeResetViaOv10_routine.address,
-              kPanels = PartyPanelsRefresh_routine.address, kShowArg = ShowMessageArg_routine.address,
-              kConvert = CallLiteralWith0_routine.address;
+constexpr u32 kConvert = CallLiteralWith0_routine.address;
 
 class RecordEffectsTest : public TileObjEffectsFixture {
 protected:
@@ -35,7 +33,8 @@ protected:
         // GameStateVeneerA's routine: the id's category is its hundreds.
         Plant32(0x0200CAF8, kCategoryOf);
         Fake(kCategoryOf, [](u32* r) { return static_cast<u32>(static_cast<s32>(r[0]) / 100); });
-        for (u32 a : {kRefreshParty, kOv10Refresh, kPanels, kShowArg}) Ov29Double(a);
+        Ov29Double(kShowArg);
+        DoublePanelRefresh();
         // CallLiteralWith0(record, id, 2): the record becomes item `id`.
         Ov29Fake(kConvert, [this](u32* r) {
             EXPECT_EQ(r[2], 2u);
@@ -54,13 +53,13 @@ protected:
         Put16(at + kIrId, id);
     }
     u32 Held() { return data + kDataHeldItem; }
+    // The one message logged, about the stepper.
     u32 Message() {
-        const auto logs = CallsTo(kLog2);
-        EXPECT_EQ(logs.size(), 1u);
-        if (logs.empty()) return 0;
-        EXPECT_EQ(logs[0].r0, stepper);
-        EXPECT_EQ(logs[0].r1, actor);
-        return logs[0].r2;
+        const auto lines = Lines();
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.empty()) return 0;
+        EXPECT_EQ(lines[0].key, stepper);
+        return lines[0].text;
     }
     u32 actor = 0, data = 0;
 };
@@ -103,7 +102,9 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
     SetItem(Item(5), 0x11, 0, 125); // eligible, marked
     SetItem(Held(), 0x01, 3, 126);  // the actor's own, listed last (index 2)
     for (u32 k : {0u, 1u, 2u}) {
-        ForgetCalls();
+        Forget();
+        SetMs8(kMsPartyCond65, 0xEE);
+        Put16(data + kDataBaseMax, 30);
         SetItem(Item(0), 0x01, 0, 120);
         SetItem(Item(5), 0x11, 0, 125);
         SetItem(Held(), 0x01, 3, 126);
@@ -123,10 +124,12 @@ TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
         EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
         EXPECT_EQ(CallsTo(kShowArg)[0].r1, fixed);
         EXPECT_EQ(Message(), Text(0x022EE628));
-        ASSERT_EQ(CallsTo(kSound).size(), 1u);
-        EXPECT_EQ(CallsTo(kSound)[0].r0, actor);
-        EXPECT_EQ(CallsTo(kSound)[0].r1, 0x624u);
-        for (u32 a : {kRefreshParty, kOv10Refresh, kPanels}) EXPECT_EQ(CallsTo(a).size(), 1u);
+        EXPECT_EQ(sounds, std::vector<u32>{0x624});
+        // The party's bonuses rebuilt (no condition gives any) and no
+        // member with condition 65; the panels refreshed.
+        EXPECT_EQ(Peek16(data + kDataBaseMax), 0u);
+        EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
+        for (u32 a : {kOv10Refresh, kPanels}) EXPECT_EQ(CallsTo(a).size(), 1u);
     }
 }
 
@@ -139,15 +142,15 @@ TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
     // Not a leader: the list is not looked at; a fixed own record leaves nothing.
     SetItem(Item(0), 0x01, 0, 120);
     SetItem(Held(), 0x09, 0, 130);
-    ForgetCalls();
+    Forget();
     PlantDraws({});
     Call(TileEffectFixHeldRecord_routine, {stepper, actor});
     EXPECT_EQ(Message(), Text(0x022EE61C));
     EXPECT_EQ(DrawsMade(), 0u);
-    EXPECT_TRUE(CallsTo(kSound).empty());
+    EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Peek8(Item(0) + kIrFlags), 0x01u);
     // No actor: nothing at all.
-    ForgetCalls();
+    Forget();
     Call(TileEffectFixHeldRecord_routine, {stepper, 0});
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }

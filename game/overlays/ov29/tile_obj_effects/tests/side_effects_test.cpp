@@ -9,7 +9,6 @@ namespace {
 using namespace tile_obj_effects_fixture;
 
 constexpr u32 kFactorVar = 0x021BF300, kAmountVar = 0x021BF310;
-constexpr u32 kListed = EntityKeyListed_routine.address;
 
 class SideEffectsTest : public TileObjEffectsFixture {
 protected:
@@ -26,6 +25,8 @@ protected:
         actor = PutActor(4);
         data = ActorData(4);
         object = PutObject(1, kX, kY, 23);
+        DoubleSpawns();
+        DoubleRemoval();
     }
     u32 actor = 0, data = 0, object = 0;
 };
@@ -46,33 +47,23 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         Put16(data + kDataBonusMax, static_cast<u32>(c.a));
         Put16(data + kDataBaseMax, static_cast<u32>(c.b));
         Plant32(kFactorVar, c.factor);
         Call(TileEffectPointsCut_routine, {stepper, actor});
-        const auto rec = CallsTo(kRecord);
-        ASSERT_EQ(rec.size(), 1u);
-        EXPECT_EQ(rec[0].r0, actor);
-        EXPECT_EQ(static_cast<s32>(rec[0].r1), c.amount) << c.a << "+" << c.b;
-        EXPECT_EQ(rec[0].r2, 22u);
-        EXPECT_EQ(rec[0].r3, 0xEE4u);
+        // The record of kind 22 with the ROM's action word, on the actor.
+        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, static_cast<u32>(c.amount), 22, 0xEE4}}))
+            << c.a << "+" << c.b;
     }
-    // The byte compare refuses: name and message, no record.
-    ForgetCalls();
-    Ov29Fake(kBytes5E, [](u32* r) {
-        EXPECT_EQ(r[1], 13u);
-        return 1u;
-    });
+    // The actor's kind byte 13 refuses: its name and the message, no record.
+    Forget();
+    Put8(data + kDataKindBytes + 1, 13);
     Call(TileEffectPointsCut_routine, {stepper, actor});
-    EXPECT_TRUE(CallsTo(kRecord).empty());
-    ASSERT_EQ(CallsTo(kName).size(), 1u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kName)[0].r1, actor);
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, actor);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEEE8));
-    ForgetCalls();
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(SlotName(0), ActorName(4)) << "the actor named into slot 0";
+    EXPECT_EQ(Lines(), (std::vector<Line>{{actor, Text(0x022EEEE8)}}));
+    Forget();
     Call(TileEffectPointsCut_routine, {stepper, 0});
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
@@ -80,16 +71,10 @@ TEST_F(SideEffectsTest, PointsCutAmount) {
 TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
     Plant32(Peek32(actor + kEntData) + kDataRecordKey, 0x4B455931);
     for (u32 listed : {0u, 1u}) {
-        ForgetCalls();
+        Forget();
         if (listed) KeyListed(actor);
         Call(TileEffectRecordAndStatus_routine, {stepper, actor});
-        const auto rec = CallsTo(kRecord);
-        ASSERT_EQ(rec.size(), 1u);
-        EXPECT_EQ(rec[0].r0, actor);
-        EXPECT_EQ(rec[0].r1, 12u);
-        EXPECT_EQ(rec[0].r2, 21u);
-        EXPECT_EQ(rec[0].r3, 620u);
-        EXPECT_EQ(CallsTo(kListed)[0].r0, actor);
+        EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 12, 21, 620}}));
         const auto bf = CallsTo(kStatusBF);
         ASSERT_EQ(bf.size(), listed ? 0u : 1u);
         if (!listed) {
@@ -99,37 +84,36 @@ TEST_F(SideEffectsTest, RecordThenStatusUnlessListed) {
             EXPECT_EQ(bf[0].r3, 0u);
         }
     }
-    ForgetCalls();
+    Forget();
     Call(TileEffectRecordAndStatus_routine, {stepper, 0});
     EXPECT_TRUE(fentest::callLog.calls.empty());
 }
 
 TEST_F(SideEffectsTest, RandomKindOnTheActorAlone) {
+    SetMs32(kMsWord1A238, 12);
+    Put8(ActorData(0) + kDataDirection, 0);
     Call(TileEffectRandomKind_routine, {object, stepper, actor, Tile(kX, kY)}, {kPos});
-    const auto anim = CallsTo(kAnim);
-    ASSERT_EQ(anim.size(), 1u);
-    EXPECT_EQ(anim[0].r0, stepper);
-    EXPECT_EQ(anim[0].r1, kPos);
-    EXPECT_EQ(anim[0].r2, 8u);
-    const auto d0 = CallsTo(kStatusD0);
-    ASSERT_EQ(d0.size(), 1u);
-    EXPECT_EQ(d0[0].r0, stepper);
-    EXPECT_EQ(d0[0].r1, actor);
-    EXPECT_TRUE(CallsTo(kWait).empty());
+    // Kind 8's effect shown at the position, turning the stepper once; then
+    // its status on the actor alone, without a wait.
+    EXPECT_EQ(tileEffects, (std::vector<std::vector<u32>>{{8, kX * 24 + 12, kY * 24 + 16}}));
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 7u);
+    EXPECT_EQ(Peek8(data + kDataStatusD0), 2u);
+    EXPECT_EQ(Ms32(kMsWord1A238), 12u) << "no wait for the effects";
     EXPECT_EQ(Peek32(object + kEntKind), kKindObject2) << "kind 23's object stays";
 
     // Kind 5 through kind 23 skips the drop's reveal sequence.
-    ForgetCalls();
+    Forget();
     OnlyKind(5);
-    Ov29Double(RemoveEntityFromGrid_routine.address);
     Call(TileEffectRandomKind_routine, {object, stepper, actor, Tile(kX, kY)}, {kPos});
-    EXPECT_TRUE(CallsTo(kSound).empty());
+    EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(ObjectKind(object), 23u);
-    EXPECT_EQ(CallsTo(RemoveEntityFromGrid_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(kRemove).size(), 1u);
 
-    ForgetCalls();
+    Forget();
+    PlantDraws({});
     Call(TileEffectRandomKind_routine, {object, stepper, 0, Tile(kX, kY)}, {kPos});
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no draw without an actor";
+    EXPECT_EQ(DrawsMade(), 0u);
 }
 
 TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
@@ -138,60 +122,52 @@ TEST_F(SideEffectsTest, RandomKindOnTheWholeSide) {
     Free(gone);
     const u32 third[] = {c, b, 0, actor, gone, d};
     for (u32 i = 0; i < 6; i++) Plant32(Ms(kMsThirdListPtrs) + 4 * i, third[i]);
-    Call(TileEffectRandomKind_routine, {object, stepper, actor, Tile(kX, kY)}, {kPos});
     const std::vector<u32> want = {actor, b, d};
-    const auto anim = CallsTo(kAnim), d0 = CallsTo(kStatusD0), waits = CallsTo(kWait);
-    ASSERT_EQ(anim.size(), 3u);
-    ASSERT_EQ(d0.size(), 3u);
-    ASSERT_EQ(waits.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(anim[i].r0, want[i]);
-        EXPECT_EQ(anim[i].r1, want[i] + 4);
-        EXPECT_EQ(anim[i].r2, 8u);
-        EXPECT_EQ(d0[i].r0, stepper);
-        EXPECT_EQ(d0[i].r1, want[i]);
-        EXPECT_EQ(waits[i].r0, 1u);
+        Put16(want[i] + kEntTileX, kX + i);
+        Put16(want[i] + kEntTileY, kY);
     }
-    // Each target's effect, then its wait.
-    const auto order = CallOrder();
-    std::vector<u32> seq;
-    for (u32 a : order)
-        if (a == kAnim || a == kStatusD0 || a == kWait) seq.push_back(a);
-    EXPECT_EQ(seq, (std::vector<u32>{kAnim, kStatusD0, kWait, kAnim, kStatusD0, kWait, kAnim, kStatusD0, kWait}));
+    // Each target's effect, then its wait: at the i-th wait the first i + 1
+    // targets have the status, the others not yet.
+    std::vector<std::vector<u32>> atWait;
+    Ov29Fake(kSettle, [&](u32*) {
+        std::vector<u32> statuses;
+        for (u32 e : want) statuses.push_back(Peek8(Peek32(e + kEntData) + kDataStatusD0));
+        atWait.push_back(statuses);
+    });
+    Call(TileEffectRandomKind_routine, {object, stepper, actor, Tile(kX, kY)}, {kPos});
+    std::vector<std::vector<u32>> shownAt;
+    for (u32 i = 0; i < 3; i++) shownAt.push_back({8, (kX + i) * 24 + 12, kY * 24 + 16});
+    EXPECT_EQ(tileEffects, shownAt) << "the kind shown at each target of the stepper's side";
+    EXPECT_EQ(atWait, (std::vector<std::vector<u32>>{{2, 0, 0}, {2, 2, 0}, {2, 2, 2}}));
+    EXPECT_EQ(Peek8(ActorData(1) + kDataStatusD0), 0u) << "the other side is spared";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataStatusD0), 0u) << "and so is the stepper";
 }
 
 TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
-    // Second list: slot 0 = actor (slot 4), 1 byte 9 = 1, 2 byte BC = 7, 3 has status 250, 4 accepts.
-    const u32 e1 = PutActor(5), e2 = PutActor(6), e3 = PutActor(7), e4 = PutActor(8);
+    // Second list: slot 0 = actor (slot 4, +0xFD set already), 1 byte 9 = 1,
+    // 2 byte BC = 7, 3 has status 250, 4 accepts.
+    const u32 e4 = PutActor(8);
+    PutActor(5), PutActor(6), PutActor(7);
     Put8(ActorData(5) + kDataKeep, 1);
     Put8(ActorData(6) + kDataByteBC, 7);
     Put8(ActorData(7) + kDataStatus, 250);
-    Ov29Fake(kStatusFD, [=](u32* r) { return r[0] == e4 ? 1u : 0u; });
-    Ov29Returns(kId151, 1);
+    Put8(data + kDataFlagFD, 1);
     Ov29Returns(kSpawn, 1);
     PlantDraws({{3, 1}});
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
     EXPECT_EQ(CallsTo(kSpawn).size(), 3u);
-    ASSERT_EQ(CallsTo(kSoundNear).size(), 1u);
-    EXPECT_EQ(CallsTo(kSoundNear)[0].r0, kPos);
-    EXPECT_EQ(CallsTo(kSoundNear)[0].r1, 0xF148u);
-    const auto fd = CallsTo(kStatusFD);
-    ASSERT_EQ(fd.size(), 2u) << "the actor and the last one";
-    EXPECT_EQ(fd[0].r0, actor);
-    EXPECT_EQ(fd[0].r1, actor);
-    EXPECT_EQ(fd[0].r2, 0u);
-    EXPECT_EQ(fd[1].r0, e4);
-    (void)e1, (void)e2, (void)e3;
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, 0xABCDu);
+    EXPECT_EQ(sounds, std::vector<u32>{0xF148}) << "the sound at the position near the view";
+    for (u32 slot : {5u, 6u, 7u}) EXPECT_EQ(Peek8(ActorData(slot) + kDataFlagFD), 0u) << slot;
+    EXPECT_EQ(Peek8(Peek32(e4 + kEntData) + kDataFlagFD), 1u);
+    EXPECT_EQ(Lines().back(), (Line{stepper, 0xABCD}));
 
     // Nobody marked: 3696, also when entities were spawned; no sound without spawns.
-    ForgetCalls();
-    Ov29Returns(kStatusFD, 0);
+    Forget();
     Ov29Returns(kSpawn, 0);
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
-    EXPECT_TRUE(CallsTo(kSoundNear).empty());
-    EXPECT_EQ(CallsTo(kLog)[0].r1, 3696u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, 3696}}));
 }
 
 } // namespace

@@ -8,19 +8,13 @@ namespace spawn_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
 
-constexpr u32 kShownTest = 0x021BF400, kAmountVar = 0x021BF410, kSteps = 0x021BF420;
-constexpr u32 kRemove = RemoveEntityFromGrid_routine.address, kWaitFrames = ModeWaitFrames_routine.address;
+constexpr u32 kAmountVar = 0x021BF410, kSteps = 0x021BF420;
 constexpr u32 kExcluded = 1000; // the spawner's K
 
 class SpawnEffectsTest : public TileObjEffectsFixture {
 protected:
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
-        Plant32(0x022E2738, kShownTest);
-        Fake(kShownTest, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return shown;
-        });
         Plant32(0x022E0430, kModeStatePointerWord);
         Plant32(0x022EE988, kAmountVar);
         Put16(kAmountVar, 45);
@@ -32,13 +26,15 @@ protected:
             Put16(kSteps + 4 * d, d + 1);
             Put16(kSteps + 4 * d + 2, 0u - (d + 1));
         }
-        for (u32 a : {kRemove, kWaitFrames}) Ov29Double(a);
         actor = PutActor(6);
         data = ActorData(6);
         object = PutObject(3, kX, kY, 5);
+        DoubleSpawns();
+        DoubleRemoval();
     }
     // The main list: entries of ids with cumulative weights 1, 2, 3 ... in
-    // column 0, so that a draw of k + 1 picks entry k.
+    // column 0, drawn below 11: a draw of k + 1 (or 0 for the first) picks
+    // entry k.
     void IdList(const std::vector<u32>& ids) {
         for (u32 k = 0; k < ids.size(); k++) {
             const u32 e = Ms(kMsIdList) + 8 * k;
@@ -46,8 +42,9 @@ protected:
             Put16(e + 2, k + 1);
         }
         SetMs32(kMsIdListCount, static_cast<u32>(ids.size()));
+        Plant32(0x022E7E50, 11);
     }
-    u32 shown = 1, actor = 0, data = 0, object = 0;
+    u32 actor = 0, data = 0, object = 0;
 };
 
 TEST_F(SpawnEffectsTest, KindChangeRedrawsForAnyEntity) {
@@ -68,12 +65,14 @@ TEST_F(SpawnEffectsTest, KindChangeRedrawsForAnyEntity) {
 
 TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
     struct Case {
-        u32 side, flag, shown;
+        u32 side, flag;
+        bool shown;
         u32 kindDuring;
     };
-    for (const Case& c : {Case{0, 0, 1, 32}, Case{1, 0, 1, 32}, Case{0, 0, 0, 5}, Case{0, 1, 1, 5}}) {
-        ForgetCalls();
-        shown = c.shown;
+    for (const Case& c : {Case{0, 0, true, 32}, Case{1, 0, true, 32}, Case{0, 0, false, 5}, Case{0, 1, true, 5}}) {
+        Forget();
+        hidden.clear();
+        if (!c.shown) hidden.insert(actor);
         Put8(data + kDataSide, c.side);
         PutObject(3, kX, kY, 5);
         u32 kindAtRemoval = 0;
@@ -81,33 +80,26 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
         Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0x100 | c.flag});
         EXPECT_EQ(kindAtRemoval, c.kindDuring) << c.side << c.flag << c.shown;
         EXPECT_EQ(ObjectKind(object), 5u) << "back to kind 5";
+        // The reveal: the drop's sound and 30 frames.
         const bool sequence = c.flag == 0 && c.shown;
-        EXPECT_EQ(CallsTo(kSound).size(), sequence ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kWaitFrames).size(), sequence ? 1u : 0u);
-        if (sequence) {
-            EXPECT_EQ(CallsTo(kSound)[0].r0, actor);
-            EXPECT_EQ(CallsTo(kSound)[0].r1, 776u);
-            EXPECT_EQ(CallsTo(kWaitFrames)[0].r0, 30u);
-            EXPECT_EQ(CallsTo(kWaitFrames)[0].r1, 72u);
-        }
-        ASSERT_EQ(CallsTo(kName).size(), 1u);
-        EXPECT_EQ(CallsTo(kName)[0].r0, 0u);
-        EXPECT_EQ(CallsTo(kName)[0].r1, actor);
-        if (c.side == 0) {
-            ASSERT_EQ(CallsTo(kLogById).size(), 1u);
-            EXPECT_EQ(CallsTo(kLogById)[0].r0, stepper);
-            EXPECT_EQ(CallsTo(kLogById)[0].r1, Text(0x022EE990));
-        } else {
-            ASSERT_EQ(CallsTo(kLog2).size(), 1u);
-            EXPECT_EQ(CallsTo(kLog2)[0].r1, actor);
-            EXPECT_EQ(CallsTo(kLog2)[0].r2, Text(0x022EE990));
-        }
+        EXPECT_EQ(sounds, sequence ? std::vector<u32>{776} : std::vector<u32>{});
+        EXPECT_EQ(frames, sequence ? 30u : 0u);
+        EXPECT_EQ(SlotName(0), ActorName(6)) << "the actor named into slot 0";
+        // Said about the stepper: by id for a party actor, else when either is seen.
+        EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE990)}}));
         const auto removed = CallsTo(kRemove);
         ASSERT_EQ(removed.size(), 1u);
         EXPECT_EQ(removed[0].r0, actor);
         EXPECT_EQ(removed[0].r1, 596u);
         EXPECT_EQ(removed[0].r2, stepper);
     }
+    // Neither seen: the other side's drop goes untold.
+    Forget();
+    hidden = {stepper, actor};
+    Put8(data + kDataSide, 1);
+    Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(CallsTo(kRemove).size(), 1u);
 }
 
 TEST_F(SpawnEffectsTest, DropOfALeader) {
@@ -115,29 +107,20 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
     // Mode check 2 (run kind 2, floors equal): only a message.
     SetMs8(kMsRunKind, 2);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EE98C));
-    EXPECT_TRUE(CallsTo(kRecord).empty());
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE98C)}}));
+    EXPECT_TRUE(applied.empty());
     EXPECT_TRUE(CallsTo(kRemove).empty());
     EXPECT_EQ(Ms8(6), 0u);
     EXPECT_EQ(ObjectKind(object), 5u);
     // Otherwise the leader's drop ends the mode, and the object stays kind 32.
-    ForgetCalls();
+    Forget();
     SetMs8(kMsRunKind, 0);
     SetMs8(kMsGridKind, 7);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_EQ(Peek8(data + 0x172), 1u);
     EXPECT_EQ(Peek8(data + 0x174), 1u);
-    const auto waits = CallsTo(kWaitFrames);
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_EQ(waits[1].r0, 40u);
-    EXPECT_EQ(waits[1].r1, 75u);
-    const auto rec = CallsTo(kRecord);
-    ASSERT_EQ(rec.size(), 1u);
-    EXPECT_EQ(rec[0].r0, actor);
-    EXPECT_EQ(rec[0].r1, 45u);
-    EXPECT_EQ(rec[0].r2, 17u);
-    EXPECT_EQ(rec[0].r3, 596u);
+    EXPECT_EQ(frames, 30u + 40u) << "the reveal's frames, then the leader's";
+    EXPECT_EQ(applied, (std::vector<std::vector<u32>>{{actor, 45, 17, 596}}));
     EXPECT_EQ(Ms8(6), 2u);
     EXPECT_EQ(ObjectKind(object), 32u);
     EXPECT_TRUE(CallsTo(kRemove).empty());
@@ -148,35 +131,32 @@ TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
     EXPECT_TRUE(fentest::callLog.calls.empty());
     gridByte = 0;
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, stepper);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EE984));
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE984)}}));
     EXPECT_TRUE(CallsTo(kRemove).empty());
     EXPECT_EQ(ObjectKind(object), 5u);
 }
 
 TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
-    // Ids 500 (spawns), 1000 (K: excluded), 600 (check fails), 501 (spawner refuses), 460 and 380 (excluded).
-    IdList({500, kExcluded, 600, 501, 1002, 1003, 380, 460, 461, 1001});
-    Ov29Fake(kId151, [](u32* r) {
-        EXPECT_EQ(r[1], 0u);
-        return r[0] == 600 ? 0u : 1u;
-    });
+    // Ids 500 (spawns), 1000 (K: excluded), 151 (the check fails), 501 (the
+    // spawner refuses), 1001 (spawns); 1002, 1003 (K + 2, K + 3), 380, 460
+    // and 461 (excluded).
+    IdList({500, kExcluded, 151, 501, 1002, 1003, 380, 460, 461, 1001});
     std::vector<std::vector<u8>> records;
     Ov29Fake(kSpawn, [&](u32* r) {
-        EXPECT_EQ(r[1], 1u);
+        EXPECT_EQ(r[1], 1u) << "a quiet spawn";
         records.push_back(Bytes(r[0], 16));
-        return Peek16(r[0]) == 501 ? 0u : 1u;
+        return Peek16(r[0]) == 501 ? 0u : kScratch + 0x400;
     });
-    // Start direction 6; entries 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 in turn.
-    ScriptDraws({6, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 10}).r0;
+    // Start direction 6; entries 0 (500), 1, 2, 3, 9 in turn.
+    PlantDraws({{8, 6}, {11, 0}, {11, 2}, {11, 3}, {11, 4}, {11, 10}});
+    const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 5}).r0;
+    EXPECT_EQ(DrawsMade(), 6u) << "the direction and one pick per try";
     EXPECT_EQ(spawned, 2u) << "500 and 1001";
     ASSERT_EQ(records.size(), 3u) << "500, 501, 1001 reach the spawner";
     auto rec = [](const std::vector<u8>& b, u32 at) {
         return static_cast<s32>(static_cast<s16>(b[at] | b[at + 1] << 8));
     };
-    // 500 at direction 6; 1000 skipped without turning; 600 fails at 7; 501 at 0 (d & 7).
+    // 500 at direction 6; 1000 skipped without turning; 151 fails at 7; 501 at 0 (d & 7).
     EXPECT_EQ(rec(records[0], 0), 500);
     EXPECT_EQ(rec(records[0], 10), static_cast<s32>(kX) + 7);
     EXPECT_EQ(rec(records[0], 12), static_cast<s32>(kY) - 7);
@@ -190,42 +170,49 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
         EXPECT_EQ(rec(b, 4) | rec(b, 6) | rec(b, 8), 0);
         EXPECT_EQ(b[14], 0u);
     }
+    // Kinds K + 2, K + 3, 380, 460 and 461 are never spawned.
+    records.clear();
+    PlantDraws({{8, 0}, {11, 5}, {11, 6}, {11, 7}, {11, 8}, {11, 9}});
+    EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 5}).r0, 0u);
+    EXPECT_TRUE(records.empty());
     // No tries: only the direction draw.
-    ScriptDraws({});
+    PlantDraws({});
     EXPECT_EQ(Call(SpawnRandomEntitiesAround_routine, {0, kPos, 0}).r0, 0u);
-    EXPECT_EQ(drawBounds, std::vector<u32>{8});
+    EXPECT_EQ(DrawsMade(), 1u);
 }
 
 TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     IdList({500});
-    Ov29Returns(kId151, 1);
-    Ov29Returns(kSpawn, 1);
+    Ov29Returns(kSpawn, kScratch + 0x400);
     for (u32 n : {0u, 2u}) {
-        ForgetCalls();
+        Forget();
         PlantDraws({{3, n}});
         Call(TileEffectSpawnNear_routine, {stepper, kPos});
         EXPECT_EQ(CallsTo(kSpawn).size(), n + 2);
-        ASSERT_EQ(CallsTo(kSoundNear).size(), 1u);
-        EXPECT_EQ(CallsTo(kSoundNear)[0].r0, kPos);
-        EXPECT_EQ(CallsTo(kSoundNear)[0].r1, 0xA28u);
-        ASSERT_EQ(CallsTo(kLog).size(), 1u);
-        EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA2C));
+        EXPECT_EQ(sounds, std::vector<u32>{0xA28}) << "the sound at the position near the view";
+        EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA2C)}}));
     }
     // None spawned: the sound still plays, the "nothing" text.
-    ForgetCalls();
+    Forget();
     Ov29Returns(kSpawn, 0);
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
-    EXPECT_EQ(CallsTo(kSoundNear).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA24));
+    EXPECT_EQ(sounds, std::vector<u32>{0xA28});
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA24)}}));
+    // Away from the view no sound is heard.
+    Forget();
+    ViewAt(kX + 9, kY);
+    Call(TileEffectSpawnNear_routine, {stepper, kPos});
+    EXPECT_TRUE(sounds.empty());
+    ViewAt(kX, kY);
     // A grid kind without spawns: the draw first, then only the message.
-    ForgetCalls();
+    Forget();
     gridByte = 0;
     PlantDraws({{3, 2}});
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
     EXPECT_EQ(DrawsMade(), 1u) << "the count drawn below 3";
     EXPECT_TRUE(CallsTo(kSpawn).empty());
-    EXPECT_TRUE(CallsTo(kSoundNear).empty());
-    EXPECT_EQ(CallsTo(kLog)[0].r1, Text(0x022EEA24));
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA24)}}));
 }
 
 } // namespace

@@ -1,102 +1,147 @@
 // The tile-object effect routines' fixture: the tile-object fixture with a
-// stepper on the grid, a kind-2 object under it, the message, sound and
-// display services doubled, the message state's own accessors and the
-// condition tests real (the conditions from the test's set), the main
-// program's routines that are not translated doubled by their contracts, and
-// distinct text ids in every literal word the effect routines read.
+// stepper on the grid and a kind-2 object under it, and the services the
+// effects reach run for real: the message log (lines keyed by the entity
+// they are about, texts "T<id>"), the naming down to the creature names, the
+// frame waits over the scheduler's yield, the sound cues down to the sound
+// request, the effect wrappers over overlay 10's definitions, the status
+// setters with their blocking tests and the status mask, the effect waits
+// and the party's bonus refresh. The condition tests answer from the test's
+// set. Routines that are not translated answer by their contracts; every
+// literal word of a text holds a text id of its own.
 #pragma once
 
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
 namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
-class TileObjEffectsFixture : public ov29conditions::WithConditions<TileObjectFixture> {
+class TileObjEffectsFixture
+    : public ov29status::WithStatusServices<ov29waits::WithEffectWaits<
+          grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
-    // Doubles.
-    static constexpr u32 kHasCondB = EntityHasConditionB_routine.address,
-                         kHasCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
-                         kFocus = FocusViewIfUnseen_routine.address, kSpecial = GridKindSpecial_routine.address,
-                         kMark9 = MarkByte9ByFlag_routine.address, kPending = ApplyPendingPoints_routine.address,
-                         kName = FormatEntityName_routine.address, kLog = LogMessageIfSeen_routine.address,
-                         kLog2 = LogMessageIfSeen2_routine.address, kLogById = LogMessageById_routine.address,
-                         kSound = PlaySoundIfSet_routine.address, kAnim = TileObjectEffectAnim_routine.address,
-                         kGridByte = FixedKindByteD_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-                         kKnock = KnockBackEntity_routine.address, kStatusD0 = SetStatusD0_D_routine.address,
+    // Doubles of routines that are not translated, by their contracts.
+    static constexpr u32 kFlags62 = EntityFlags62_routine.address, kSpecial = GridKindSpecial_routine.address,
+                         kGridByte = FixedKindByteD_routine.address, kGridFlagB = FixedKindFlagB_routine.address,
                          kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
-                         kEntryList = MarkRandomRecord124_routine.address, kStatusBF = SetStatusBF_A_routine.address,
-                         kArea = PatternTileStrike_routine.address, kRecord = BuildEffectRecord_routine.address,
-                         kStages = ResetStageFields_routine.address,
+                         kStatusBF = SetStatusBF_A_routine.address,
                          kAdjust24 = AdjustTargetHalfword24_routine.address,
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
+                         kApplyRecord = ApplyEffectRecord_routine.address, kWord20 = ModeGlobalWord20_routine.address,
+                         kMemberBonus = MemberBonusRefresh_routine.address,
+                         kTileEffect = Ov10TileEffectStart_routine.address,
+                         kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
+                         kRedrawParty = RedrawAfterPartyChange_routine.address,
+                         kShowArg = ShowMessageArg_routine.address;
+    // Translated routines that tests reaching them still double (below).
+    static constexpr u32 kSpawn = SpawnEntityAt_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
+                         kOv10Refresh = ModeResetViaOv10_routine.address,
+                         kPanels = PartyPanelsRefresh_routine.address;
+    // Routines run for real that tests look at.
+    static constexpr u32 kHasCondB = EntityHasConditionB_routine.address,
+                         kHasCond = EntityHasCondition_routine.address,
                          kBytes5E = EntityBytes5ECompare_routine.address,
-                         kAnimDirect = SetEntityAnimDirect_routine.address, kId151 = Id151Check_routine.address,
-                         kEvenId = ChooseIdByEvenTest_routine.address, kSpawn = SpawnEntityAt_routine.address,
-                         kSoundNear = PlaySoundNearView_routine.address, kWait = WaitEffectsDone_routine.address,
-                         kStatus250 = EntityHasStatus250_routine.address, kStatusFD = SetStatusFDTo1_routine.address;
-    // Further services the effect routines reach; they answer 0.
-    static constexpr u32 kQuiet[] = {ModeWaitFrames_routine.address,        SetEntityAnimation_routine.address,
-                                     RemoveEntityFromGrid_routine.address,  ScatterRecordsToTiles_routine.address,
-                                     TileEntityPairOp_routine.address,      RedrawAfterPartyChange_routine.address,
-                                     SlotChainMessage_routine.address,      ShowMessageArg_routine.address,
-                                     RefreshPartyAndFlag65_routine.address, ModeResetViaOv10_routine.address,
-                                     PartyPanelsRefresh_routine.address};
+                         kEvenId = ChooseIdByEvenTest_routine.address,
+                         kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address;
+    // Where the services' records live: test addresses.
+    static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kRates = 0x021BF780,
+                         kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
+    static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithConditions::SetUp();
+        WithStatusServices::SetUp();
+        UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);
-        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && static_cast<u16>(Peek16(d + kDataHeldId)) == (r[1] & 0xFFFF) ? 1u
-                                                                                                               : 0u;
+        // Every entity shown unless the test hides it.
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the shown test's second argument";
+            return hidden.count(r[0]) ? 0u : 1u;
         });
-        Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
-        Ov29Fake(kGridByte, [this](u32*) { return gridByte; });
-        for (u32 a : {kFocus,  kMark9,  kPending,  kName,     kLog,        kLog2,      kLogById,   kAnim,
-                      kWarp,   kKnock,  kStatusD0, kStatusBD, kStatus119,  kEntryList, kStatusBF,  kArea,
-                      kRecord, kStages, kAdjust24, kAdjust28, kAnimDirect, kSpawn,     kSoundNear, kWait})
-            Ov29Double(a);
-        // The sound cue runs for real down to the ROM's shown test (every
-        // entity shown) and the sound request behind the sound entry's word.
-        Ov29Through(kSound, &PlaySoundIfSet);
-        Plant32(0x022E2738, kEveryoneShown);
-        Returns(kEveryoneShown, 1);
+        UseCreatureNames();
+
+        // The frame and effect waits.
+        UseEffectWaits();
+
+        // The sound cues: the sound request behind the sound entry's word.
         Plant32(0x02017C7C, kSoundRequest);
-        Spy(kSoundRequest);
+        Fake(kSoundRequest, [this](u32* r) { sounds.push_back(r[0]); });
+
+        // The effect wrappers over overlay 10's definitions (PlayEntityEffect doubled).
+        UseEffectCues();
+        // Ov10TileEffectStart(kind, pixel position pair): the effect's handle.
+        Ov29Fake(kTileEffect, [this](u32* r) {
+            EXPECT_LE(r[0], 32u) << "a tile-object kind";
+            tileEffects.push_back({r[0], Peek16(r[1]), Peek16(r[1] + 2)});
+            return kEffectHandle;
+        });
+
+        // The status mask, the blocking tests and EntityFlags62.
+        UseStatusServices();
+        // GridKindSpecial(), FixedKindByteD(grid kind), FixedKindFlagB(grid kind).
+        Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
+        Ov29Fake(kGridByte, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
+            return gridByte;
+        });
+        Ov29Fake(kGridFlagB, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
+            return gridFlagB;
+        });
+        // ModeGlobalWord20(): word +20 of the mode's global record.
+        Ov29Fake(kWord20, [this](u32*) { return word20; });
+        // MemberBonusRefresh(entity), ApplyEffectRecord(user, target, record,
+        // keep-one; award, action id, after-effects, display): the record as
+        // it was built, read back.
+        Ov29Fake(kMemberBonus, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
+        Ov29Fake(kApplyRecord, [this](u32* r) {
+            applied.push_back({r[1], Peek32(r[2] + kOrAmount), Peek32(r[2] + kOrKind),
+                               static_cast<u32>(static_cast<s16>(Peek16Stack(1)))});
+        });
+        for (u32 a : {kStatusBD, kStatus119, kStatusBF, kAdjust24, kAdjust28}) Ov29Double(a);
+
         // The kind-byte test, the out-of-play test and the id choice run for
         // real: no kind bytes, no status 250, both ids of the choice 77.
         Ov29Through(kBytes5E, &EntityBytes5ECompare);
-        for (u32 a : kQuiet) Ov29Returns(a, 0);
-        // The entity key list (+0x3DCC, its count +0x3E1C) empty.
-        Ov29Through(EntityKeyListed_routine.address, &EntityKeyListed);
-        SetMs32(kMsKeyCount, 0);
         Ov29Through(kStatus250, &EntityHasStatus250);
-        Ov29Returns(kStatusFD, 0);
-        Ov29Returns(kId151, 0);
+        Ov29Through(kEvenId, &ChooseIdByEvenTest);
+        Ov29Through(kSound, &PlaySoundIfSet);
         Plant32(0x022F7404, 77);
         Plant32(0x022F7408, 77);
-        Ov29Through(kEvenId, &ChooseIdByEvenTest);
+        // The entity key list (+0x3DCC, its count +0x3E1C) empty.
+        SetMs32(kMsKeyCount, 0);
         Plant32(0x022EF06C, kSideTable);
         Fill(kSideTable, 0x40, 0);
         OnlyKind(8);
         // The kind-18 area's sight radius and the spawner's kind rules.
         Plant32(0x022EF5D0, 1000);
         Plant32(0x0205449C, 2000);
-        for (u32 pool : {0x022E7E54u}) Plant32(pool, kModeStatePointerWord);
+        Plant32(0x022E7E54, kModeStatePointerWord);
         Plant32(0x022E7E50, 1000);
         Plant32(0x020527C0, kKindCell);
         Plant32(kKindCell, kKindEntries);
+        // The bonus refresh's amount (0) and cap.
+        PlantPool(0x022FB834, 4);
+        Plant32(0x022FB838, 999);
         // Text ids: the pool word's address, so that every message says which word it came from.
         for (u32 pool : kTextPools) Plant32(pool, pool & 0xFFFF);
+        // Status +0xD0's duration: 3 turns, without a draw.
+        PlantRate(0x0231510C, 3);
+        // The knock-back's and the strike's view of the mode state.
+        Plant32(0x02320154, kModeStatePointerWord);
+        Plant32(0x0232074C, kModeStatePointerWord);
 
         stepper = PutActor(0);
         Put16(stepper + kEntTileX, kX);
@@ -105,27 +150,105 @@ protected:
         Put16(kPos + 2, kY);
         Open(kX, kY);
         ViewAt(kX, kY);
+        Drain();
+        ForgetCalls();
     }
 
-    u32 Text(u32 pool) { return pool & 0xFFFF; }
+    // SpawnEntityAt(record, quiet) stays a double: it builds the entity from
+    // its kind's level data in the game's kind file (FileKindLoad) and gives
+    // it its icon through IconElementCreate, neither translated. Nothing
+    // spawns unless a test says so.
+    void DoubleSpawns() { Ov29Returns(kSpawn, 0); }
+    // RemoveEntityFromGrid(entity, cause, end record) stays a double: it
+    // releases the entity's display blocks through ReleaseEntityBlocks and
+    // fills the end record through EndRecordFill, neither translated.
+    void DoubleRemoval() { Ov29Double(kRemove); }
+    // ModeResetViaOv10() and PartyPanelsRefresh() stay doubles: they fill each
+    // member's panel through overlay 10's panel routine at 0x022C1DE0, which
+    // no translated routine covers.
+    void DoublePanelRefresh() {
+        Ov29Double(kOv10Refresh);
+        Ov29Double(kPanels);
+    }
+
+    static u32 Text(u32 pool) { return pool & 0xFFFF; }
+    // An actor as the entity fixture puts it, named for the real naming.
+    u32 PutActor(u32 slot, u32 kindId = 1) {
+        const u32 e = TileObjectFixture::PutActor(slot, kindId);
+        NameActor(slot);
+        return e;
+    }
     // Lists the record key of kind-1 entity `e` as the key list's only entry.
     void KeyListed(u32 e) {
         SetMs32(kMsKeyList, Peek32(Peek32(e + kEntData) + kDataRecordKey));
         SetMs32(kMsKeyCount, 1);
     }
+    // A rate record behind `pool` that always gives `duration` without a draw.
+    void PlantRate(u32 pool, u32 duration) {
+        const u32 at = kRates + 4 * (nextRate_++ % 16);
+        Plant32(pool, at);
+        Put16(at, duration);
+        Put16(at + 2, duration);
+    }
+
+    // The messages logged since the last call, as (entity the line is
+    // about, text id); the log's ten-row ring emptied, so that it never
+    // fills over a table of cases.
+    struct Line {
+        u32 key, text;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> Lines() {
+        std::vector<Line> out;
+        for (const auto& l : Drain()) {
+            EXPECT_EQ(l.text.rfind('T', 0), 0u) << l.text;
+            out.push_back({l.key, static_cast<u32>(std::stoul(l.text.substr(1)))});
+        }
+        return out;
+    }
+    std::vector<ov29real::Logged> Drain() {
+        Put16(kSecond + kSsWrite, 0);
+        Put16(kSecond + kSsRead, 0);
+        return TakeLogged();
+    }
+    // The word of message argument 0.
+    u32 ArgWord0() { return Peek32(kArgs + 16); }
+    // The stacked word `i` of the call a double is answering.
+    static u32 Peek16Stack(u32 i) { return fen::StackArg(i) & 0xFFFF; }
+    // Forgets the calls, lines, names, sounds, frames and effects seen.
+    void Forget() {
+        ForgetCalls();
+        Drain();
+        sounds.clear();
+        frames = 0;
+        tileEffects.clear();
+        applied.clear();
+    }
 
     static constexpr u32 kMsKeyList = 0x3DCC, kMsKeyCount = kMsWord3E1C;
-
-    static constexpr u32 kPos = kScratch + 0x100, kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
-    static constexpr u32 kEveryoneShown = 0x021BF680, kSoundRequest = 0x021BF690;
-    static constexpr u32 kTextPools[] = {0x022EE2FC, 0x022EE300, 0x022EE304, 0x022EE30C, 0x022EE314, 0x022EE61C,
-                                         0x022EE628, 0x022EE814, 0x022EE818, 0x022EE81C, 0x022EE984, 0x022EE98C,
-                                         0x022EE990, 0x022EEA24, 0x022EEA2C, 0x022EEB10, 0x022EEB14, 0x022EED20,
-                                         0x022EED24, 0x022EED28, 0x022EEEE8, 0x022EF150};
+    static constexpr u32 kPos = kScratch + 0x100;
+    static constexpr u32 kTextPools[] = {
+        0x022EE2FC, 0x022EE300, 0x022EE304, 0x022EE30C, 0x022EE314, 0x022EE61C, 0x022EE628, 0x022EE814, 0x022EE818,
+        0x022EE81C, 0x022EE984, 0x022EE98C, 0x022EE990, 0x022EEA24, 0x022EEA2C, 0x022EEB10, 0x022EEB14, 0x022EED20,
+        0x022EED24, 0x022EED28, 0x022EEEE8, 0x022EF150,
+        // The status setters', the warp's, the knock-back's, the strike's,
+        // the stage reset's and the entry message's.
+        0x02314C20, 0x02314C24, 0x02314C28, 0x02314F34, 0x02315100, 0x02315104, 0x02315108, 0x02315110, 0x02315114,
+        0x02319744, 0x023210E8, 0x023210F0, 0x023210F4, 0x023210F8, 0x02321100, 0x02320158, 0x0232015C, 0x02320160,
+        0x02320168, 0x02320750, 0x02320754, 0x022FA5E4, 0x022FA5E8, 0x022FA5EC};
 
     std::set<std::pair<u32, u32>> conditions;
-    u32 specialGrid = 0, gridByte = 1;
+    std::set<u32> hidden; // entities the shown test answers 0 for
+    u32 specialGrid = 0, gridByte = 1, gridFlagB = 1, word20 = 0;
     u32 stepper = 0;
+    // What the services saw: the sounds requested, the tile effects started
+    // (kind, x, y) and the effect records applied (target, amount, kind,
+    // action id).
+    std::vector<u32> sounds;
+    std::vector<std::vector<u32>> tileEffects, applied;
+
+private:
+    u32 nextRate_ = 0;
 };
 
 } // namespace tile_obj_effects_fixture

@@ -7,7 +7,6 @@ namespace tile_objects_test {
 namespace {
 using namespace tile_object_fixture;
 
-constexpr u32 kLogNear = LogMessageNearView_routine.address;
 constexpr u32 kPendingOffset = 0x12AAA, kPlacedText = 0x0C41, kNotPlacedText = 0x0C42;
 constexpr u32 kHideRecordVar = 0x021BFD00, kHideRecord = 0x021BFD40;
 
@@ -23,7 +22,7 @@ protected:
         Plant32(0x022EDF58, kHideRecordVar);
         Plant32(kHideRecordVar, kHideRecord);
         Fill(kHideRecord, 0x20, 0);
-        Ov29Double(kLogNear);
+        UseMessageLog();
     }
     void Position(s32 x, s32 y) {
         Put16(kPos, static_cast<u32>(x));
@@ -200,6 +199,9 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
     const u32 e = PutActor(0);
     EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty()) << "no message, no redraw";
+    EXPECT_TRUE(TakeLogged().empty());
+    // The entity out of sight, the position near the view's centre.
+    ViewAt(30, 12);
 
     Open(30, 12);
     Position(30, 12);
@@ -217,11 +219,7 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
     EXPECT_EQ(Data(o, kTodKind), 21u);
     EXPECT_EQ(Data(o, kTodOwner), 1u);
     EXPECT_EQ(Peek8(o + kEntActive), 1u);
-    const auto logs = CallsTo(kLogNear);
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logs[0].r0, e);
-    EXPECT_EQ(logs[0].r1, Ms(kPendingOffset)) << "the pending position";
-    EXPECT_EQ(logs[0].r2, kPlacedText);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T3137"}})) << "the placed message about the entity";
     EXPECT_EQ(CallOrder().back(), kDrawView);
 
     // A refused tile: the failure message, still a redraw.
@@ -230,9 +228,25 @@ TEST_F(TileObjectsTest, QueuedCreationIsAppliedOnceWithItsMessage) {
     Position(31, 12);
     Call(QueueTileObjectCreation_routine, {kPos, 3, 0});
     EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 0u);
-    ASSERT_EQ(CallsTo(kLogNear).size(), 1u);
-    EXPECT_EQ(CallsTo(kLogNear)[0].r2, kNotPlacedText);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T3138"}}));
     EXPECT_EQ(CallsTo(kDrawView).size(), 1u);
+
+    // Neither the entity nor the pending position in sight: placed, untold.
+    ForgetCalls();
+    ViewAt(0, 0);
+    Open(45, 20);
+    Position(45, 20);
+    Call(QueueTileObjectCreation_routine, {kPos, 3, 0});
+    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
+    EXPECT_NE(ObjectAt(45, 20), 0u);
+    EXPECT_TRUE(TakeLogged().empty());
+    // The entity in sight: told wherever the position is.
+    shown = {e};
+    Open(46, 20);
+    Position(46, 20);
+    Call(QueueTileObjectCreation_routine, {kPos, 3, 0});
+    EXPECT_EQ(Call(ApplyQueuedTileObject_routine, {e}).r0, 1u);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{e, "T3137"}}));
 }
 
 TEST_F(TileObjectsTest, RemoveOnlyTakesTileObjects) {

@@ -1,0 +1,225 @@
+// The forwarders and the hit-only handlers: each forwarder calls its routine
+// once with the arguments of its contract, makes no hit and reports 1; the
+// translated setters, stage raises, turn draw and push run for real and do
+// their work (the push stopped at its refusal of a protected target), the
+// +0xD0 value 3 setter, the +0x24 stage lowering, the +0xBF setter and the
+// binding of +0xC4 values 3 and 4 answer by their contracts. The hit-only
+// handlers report the hit, or 1 whatever it did.
+#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+
+namespace handlers_forward_or_hit_test {
+namespace {
+using namespace hit_handlers_fixture;
+
+constexpr u32 kPass = 0x5A5A0030;
+constexpr u32 kAsReceived = 0xFFFFFFFF;
+constexpr u32 kStage = 1;
+
+class ForwardOrHitTest : public HitHandlersFixture {
+protected:
+    void SetUp() override {
+        HitHandlersFixture::SetUp();
+        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
+                 {SetStatusC4_5_routine, &SetStatusC4_5},
+                 {SetStatusD8To1_routine, &SetStatusD8To1},
+                 {SetStatusECTo3_routine, &SetStatusECTo3},
+                 {SetStatusD5To3_routine, &SetStatusD5To3},
+                 {StreamRandChance_routine, &StreamRandChance},
+                 {KnockBackEntity_routine, &KnockBackEntity},
+                 {StatusSetterE_routine, &StatusSetterE},
+                 {SetStatusD5To5_routine, &SetStatusD5To5},
+                 {SetStatusD5To7_routine, &SetStatusD5To7},
+                 {SetStatusD5To8_routine, &SetStatusD5To8},
+                 {SetStatusD8To2_routine, &SetStatusD8To2},
+                 {SetStatusE0Linked_routine, &SetStatusE0Linked}})
+            Real(routine, native);
+        for (u32 pool : {0x0232AF9Cu, 0x0232B924u, 0x0232B020u, 0x0232B5E4u, 0x0232B7FCu}) Variable32(pool, kStage);
+        Plant32(0x0232AFEC, kRateRecord);
+        Put16(kRateRecord, 6);
+        Put16(kRateRecord + 2, 6);
+        Put8(Data(user) + kDataDirection, 3);
+        Put8(Data(target) + kDataDirection, 5);
+        Forget();
+    }
+    static constexpr u32 kRateRecord = 0x02266000;
+};
+
+struct Forward {
+    const char* name;
+    fen::Routine handler, callee;
+    u32 r2, r3; // kAsReceived: the dispatcher's entry or value still in place
+    std::vector<u32> stack;
+};
+const Forward kForwards[] = {
+    {"233", EffectHandler233_routine, SetStatusC4_5_routine, kAsReceived, kAsReceived, {}},
+    {"237", EffectHandler237_routine, SetStatusD8To1_routine, 1, 0, {}},
+    {"256", EffectHandler256_routine, SetStatusECTo3_routine, kAsReceived, kAsReceived, {}},
+    {"259", EffectHandler259_routine, SetStatusD5To3_routine, kAsReceived, kAsReceived, {}},
+    {"267", EffectHandler267_routine, AdjustTargetHalfword24_routine, kStage, 2, {1, 1}},
+    {"281", EffectHandler281_routine, SetStatusBF_C_routine, 1, 0, {}},
+    {"288", EffectHandler288_routine, RaiseTargetHalfword24_routine, kStage, 2, {}},
+    {"293", EffectHandler293_routine, StatusSetterE_routine, 0, kAsReceived, {}},
+    {"294", EffectHandler294_routine, SetStatusC4_Link_routine, kAsReceived, kAsReceived, {}},
+    {"298", EffectHandler298_routine, SetStatusD5To5_routine, kAsReceived, kAsReceived, {}},
+    {"301", EffectHandler301_routine, SetStatusD5To7_routine, kAsReceived, kAsReceived, {}},
+    {"302", EffectHandler302_routine, RaiseTargetHalfword28_routine, kStage, 1, {}},
+    {"102", EffectHandler102_routine, SetStatusD8To2_routine, 1, 1, {0}},
+    {"313", EffectHandler313_routine, SetStatusE0Linked_routine, kAsReceived, kAsReceived, {}},
+    {"316", EffectHandler316_routine, SetStatusD5To8_routine, kAsReceived, kAsReceived, {}},
+};
+
+TEST_F(ForwardOrHitTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1) {
+    for (const Forward& row : kForwards) {
+        SCOPED_TRACE(row.name);
+        const auto calls = CallsTo(row.callee.address);
+        EXPECT_EQ(RunHandler(row.handler, kPass), 1u);
+        const auto args = Args(row.callee, static_cast<u32>(row.stack.size()));
+        ASSERT_EQ(args.size(), 1u);
+        std::vector<u32> want{user, target, row.r2 == kAsReceived ? entry : row.r2,
+                              row.r3 == kAsReceived ? kPass : row.r3};
+        want.insert(want.end(), row.stack.begin(), row.stack.end());
+        if (!row.stack.empty()) {
+            // Only the stacked bytes count where the contract takes bytes.
+            for (size_t i = 4; i < args[0].size(); i++) EXPECT_EQ(args[0][i] & 0xFF, want[i]) << "stacked " << i - 4;
+            EXPECT_EQ((std::vector<u32>(args[0].begin(), args[0].begin() + 4)),
+                      (std::vector<u32>(want.begin(), want.begin() + 4)));
+        } else {
+            EXPECT_EQ(args[0], want);
+        }
+        EXPECT_TRUE(resolves.empty()) << "no hit";
+    }
+}
+
+TEST_F(ForwardOrHitTest, TheRealRoutinesDidTheirWork) {
+    const u32 t = Data(target), u = Data(user);
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 data, field, value;
+    } cases[] = {
+        {"233: +0xC4 value 5", EffectHandler233_routine, t, kDataStatusC4, 5},
+        {"256: +0xEC value 3", EffectHandler256_routine, t, kDataStatusEC, 3},
+        {"259: +0xD5 value 3", EffectHandler259_routine, t, kDataStatusD5, 3},
+        {"298: +0xD5 value 5", EffectHandler298_routine, t, kDataStatusD5, 5},
+        {"301: +0xD5 value 7", EffectHandler301_routine, t, kDataStatusD5, 7},
+        {"316: +0xD5 value 8", EffectHandler316_routine, t, kDataStatusD5, 8},
+        {"102: +0xD8 value 2", EffectHandler102_routine, t, kDataByteD8, 2},
+        {"313: the user's +0xE0 value 2", EffectHandler313_routine, u, kDataStatusE0, 2},
+        {"281: +0xBF value 4", EffectHandler281_routine, t, kDataStatusBF, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(c.data + c.field, 0);
+        EXPECT_EQ(RunHandler(c.handler, kPass), 1u);
+        EXPECT_EQ(Peek8(c.data + c.field), c.value);
+    }
+    // 102: the cause 1 beside it.
+    EXPECT_EQ(Peek8(t + kDataD8Cause), 1u);
+    // 293: the target's own counter +0x106.
+    Put8(t + kDataByte106, 0);
+    EXPECT_EQ(RunHandler(EffectHandler293_routine, kPass), 1u);
+    EXPECT_NE(Peek8(t + kDataByte106), 0u);
+    // 288 and 302: the stage of the game's index raised by two and by one.
+    Put16(t + 0x24 + 2 * kStage, 10);
+    Put16(t + 0x28 + 2 * kStage, 10);
+    EXPECT_EQ(RunHandler(EffectHandler288_routine, kPass), 1u);
+    EXPECT_EQ(RunHandler(EffectHandler302_routine, kPass), 1u);
+    EXPECT_EQ(S16(t + 0x24 + 2 * kStage), 12);
+    EXPECT_EQ(S16(t + 0x28 + 2 * kStage), 11);
+    // 267: the stage of the game's index lowered by two.
+    EXPECT_EQ(RunHandler(EffectHandler267_routine, kPass), 1u);
+    EXPECT_EQ(S16(t + 0x24 + 2 * kStage), 10);
+}
+
+TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
+    const u32 t = Data(target);
+    for (auto [handler, pool] :
+         {std::pair{EffectHandler265_routine, 0x0232AF9Cu}, {EffectHandler319_routine, 0x0232B924u}}) {
+        for (u32 index : {0u, 1u}) {
+            SCOPED_TRACE(testing::Message() << std::hex << pool << " index " << index);
+            Variable32(pool, index);
+            Put16(t + 0x24 + 2 * index, 20); // at the top already: no change
+            Put16(t + 0x28 + 2 * index, 10);
+            Put16(t + 0x24 + 2 * (1 - index), 10);
+            Put16(t + 0x28 + 2 * (1 - index), 10);
+            EXPECT_EQ(RunHandler(handler, kPass), 1u);
+            EXPECT_EQ(Args(RaiseTargetHalfword24_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
+            EXPECT_EQ(Args(RaiseTargetHalfword28_routine), (std::vector<std::vector<u32>>{{user, target, index, 1}}));
+            EXPECT_EQ(S16(t + 0x24 + 2 * index), 20);
+            EXPECT_EQ(S16(t + 0x28 + 2 * index), 11);
+            EXPECT_EQ(S16(t + 0x24 + 2 * (1 - index)), 10) << "the other stage of the pair";
+            EXPECT_EQ(S16(t + 0x28 + 2 * (1 - index)), 10);
+        }
+    }
+}
+
+TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
+    Put8(Data(target) + kDataStatusD0, 0);
+    EXPECT_EQ(RunHandler(EffectHandler266_routine, kPass), 1u);
+    const auto roll = Args(StreamRandChance_routine);
+    ASSERT_EQ(roll.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{roll[0][0], roll[0][1], roll[0][2]}), (std::vector<u32>{target, kRateRecord, 1}));
+    const auto set = Args(SetStatusD0_A_routine, 2);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}), (std::vector<u32>{user, target, 1, 6}));
+    EXPECT_EQ(set[0][4] & 0xFF, 1u) << "the blocking value";
+    EXPECT_EQ(set[0][5] & 0xFF, 0u) << "not a test only";
+    EXPECT_EQ(Peek8(Data(target) + kDataStatusD0), 3u);
+    EXPECT_EQ(Peek8(Data(target) + kDataCounterD1), 7u);
+}
+
+TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
+    // The push's grid-kind test (grid kind) -> nonzero lets it go on; the
+    // target protected: it refuses after its arguments are seen.
+    Plant32(0x02320154, kModeStatePointerWord);
+    Plant32(0x02320160, 0x0160);
+    Ov29Returns(FixedKindFlagB_routine.address, 1);
+    Condition(target, 14);
+    for (u32 facing : {3u, 0u, 7u}) {
+        Put8(Data(user) + kDataDirection, facing);
+        EXPECT_EQ(RunHandler(EffectHandler268_routine, kPass), 1u);
+        const auto push = Args(KnockBackEntity_routine);
+        ASSERT_EQ(push.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{push[0][0], push[0][1], push[0][2]}), (std::vector<u32>{user, target, facing}));
+        EXPECT_EQ(Peek16(target + kEntTileX), static_cast<u32>(kUserX + 1)) << "refused: the target stays";
+        EXPECT_EQ(Logged(), std::vector<u32>{0x0160}) << "the push's own refusal";
+    }
+}
+
+TEST_F(ForwardOrHitTest, Ids237And281FixTheirArgumentsWhateverTheDispatcherPassed) {
+    for (u32 pass : {0u, 1u, 0xFFFFu}) {
+        EXPECT_EQ(RunHandler(EffectHandler237_routine, pass), 1u);
+        EXPECT_EQ(Args(SetStatusD8To1_routine).at(0), (std::vector<u32>{user, target, 1, 0}));
+        EXPECT_EQ(RunHandler(EffectHandler281_routine, pass), 1u);
+        EXPECT_EQ(Args(SetStatusBF_C_routine).at(0), (std::vector<u32>{user, target, 1, 0}));
+    }
+}
+
+TEST_F(ForwardOrHitTest, TheHitOnlyHandlersReportTheHitOr1) {
+    const struct {
+        const char* name;
+        u32 address;
+        bool always1;
+    } handlers[] = {{"238", EffectHandler238_routine.address, false},
+                    {"314", EffectHandler314_routine.address, false},
+                    {"324", EffectHandler324_routine.address, true}};
+    for (const auto& h : handlers) {
+        for (auto [landed, dealt] : {std::pair{true, 10}, {false, 10}, {true, 0}}) {
+            SCOPED_TRACE(testing::Message() << h.name << (landed ? " hit " : " miss ") << dealt);
+            hit = landed;
+            amount = dealt;
+            Forget();
+            resolves.clear();
+            applies.clear();
+            const u32 result = CallWith(h.address, {user, target, entry, kPass}).r0;
+            EXPECT_EQ(result, h.always1 || (landed && dealt != 0) ? 1u : 0u);
+            ASSERT_EQ(resolves.size(), 1u);
+            EXPECT_EQ(resolves[0].power, 0x100u);
+            ASSERT_EQ(applies.size(), 1u);
+            EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
+        }
+    }
+}
+
+} // namespace
+} // namespace handlers_forward_or_hit_test

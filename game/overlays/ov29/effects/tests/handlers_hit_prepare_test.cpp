@@ -1,0 +1,199 @@
+// The two-turn handlers, the counter and state powers and the record left
+// where the target fell, on the real shared hit: the real +0xD2 setter and
+// clear, texts by id and the message log do their work; the preparation
+// test, the tile test, the +0xBF setter, the record fill and the placement
+// on the grid answer by their contracts; the entity test and the drop by the
+// step pair run for real.
+#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+
+namespace handlers_hit_prepare_test {
+namespace {
+using namespace hit_handlers_fixture;
+
+constexpr u32 kPass = 0x30;    // reported under the fixed id of its class
+constexpr u32 kRisen = 0xC800; // the rise of a preparation value ends at once
+
+class HitPrepareTest : public HitHandlersFixture {
+protected:
+    void SetUp() override {
+        HitHandlersFixture::SetUp();
+        Real(EntityRecordExists_routine, &EntityRecordExists);
+        Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
+        Plant32(Data(user) + 0x188, kRisen);
+    }
+};
+
+struct Preparation {
+    const char* name;
+    fen::Routine handler;
+    u32 value, textPool, powerPool, percentPool;
+};
+const Preparation kPreparations[] = {
+    {"153", EffectHandler153_routine, 7, 0x02328E70, 0x02328E6C, 0},
+    {"156", EffectHandler156_routine, 9, 0x02328F90, 0x02328F8C, 0},
+    {"205", EffectHandler205_routine, 8, 0x02329B64, 0x02329B5C, 0x02329B60},
+};
+
+TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
+    u32 power = 0x140;
+    for (const Preparation& p : kPreparations) {
+        SCOPED_TRACE(p.name);
+        Plant32(p.textPool, p.textPool & 0xFFFF);
+        Variable32(p.powerPool, power += 0x20);
+        if (p.percentPool != 0) Variable16(p.percentPool, 100);
+        preparedValue = p.value;
+        const u32 u = Data(user);
+        for (bool landed : {true, false}) {
+            SCOPED_TRACE(landed ? "hit" : "miss");
+            // First use: the preparation value with its message, no hit.
+            Put8(u + kDataStatusD2, 0);
+            hit = landed;
+            EXPECT_EQ(RunHandler(p.handler, kPass), 1u);
+            EXPECT_TRUE(resolves.empty());
+            EXPECT_EQ(Peek8(u + kDataStatusD2), p.value);
+            EXPECT_EQ(Peek8(Data(target) + kDataStatusD2), 0u) << "the user prepares, not the target";
+            EXPECT_EQ(Logged(), std::vector<u32>{p.textPool & 0xFFFF});
+            const auto set = Args(SetStatusD2_routine);
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
+                      (std::vector<u32>{user, user, p.value, entry}));
+            // Second use: the hit at the word's power, the value ended after a miss too.
+            EXPECT_EQ(RunHandler(p.handler, kPass), landed ? 1u : 0u);
+            ASSERT_EQ(resolves.size(), 1u);
+            EXPECT_EQ(resolves[0].power, power);
+            EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
+            EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
+            ASSERT_EQ(Count(ClearStatusD2_routine), 1u);
+            EXPECT_EQ(CallsTo(ClearStatusD2_routine.address)[0].r0, user);
+            EXPECT_EQ(Count(SetStatusD2_routine), 0u);
+            EXPECT_EQ(Count(EffectChanceOnTarget_routine), landed && p.percentPool != 0 ? 1u : 0u);
+        }
+    }
+}
+
+TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
+    Variable32(0x02329B5C, 0x100);
+    const u32 percent = Variable16(0x02329B60, 30);
+    preparedValue = 8;
+    const struct {
+        bool hit;
+        s32 percent;
+        u32 draw, result;
+        bool status;
+    } cases[] = {{true, 30, 29, 1, true}, {true, 30, 30, 1, false}, {false, 30, 0, 0, false}, {true, 0, 99, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit << " " << c.percent << " " << c.draw);
+        Put8(Data(user) + kDataStatusD2, 8);
+        Put8(Data(target) + kDataStatusBF, 0);
+        Put16(percent, static_cast<u32>(c.percent));
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        EXPECT_EQ(RunHandler(EffectHandler205_routine, kPass), c.result);
+        EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 4u : 0u);
+        EXPECT_EQ(Args(SetStatusBF_C_routine),
+                  (c.status ? std::vector<std::vector<u32>>{{user, target, 0, 0}} : std::vector<std::vector<u32>>{}));
+        EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 0u) << "ended whatever the chance did";
+        if (c.hit) {
+            const auto chance = Args(EffectChanceOnTarget_routine);
+            ASSERT_EQ(chance.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{chance[0][0], chance[0][1], chance[0][2]}),
+                      (std::vector<u32>{user, target, static_cast<u32>(c.percent)}));
+        }
+    }
+}
+
+TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
+    Plant32(0x02328F88, 0x8F88);
+    Plant32(0x02328F90, 0x8F90);
+    Variable32(0x02328F8C, 0x100);
+    preparedValue = 9;
+    tileMarked = 1;
+    for (u32 d2 : {0u, 9u}) {
+        Put8(Data(user) + kDataStatusD2, d2);
+        EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
+        EXPECT_EQ(Logged(), std::vector<u32>{0x8F88});
+        ASSERT_EQ(Count(TileTerrainCheck_routine), 1u);
+        EXPECT_EQ(CallsTo(kTileTest)[0].r0, Tile(kUserX, kUserY)) << "the user's tile";
+        EXPECT_EQ(Count(EffectTargetCheckB_routine), 0u);
+        EXPECT_TRUE(resolves.empty());
+        EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), d2) << "neither set nor ended";
+    }
+    // An unmarked tile goes on to the preparation.
+    tileMarked = 0;
+    Put8(Data(user) + kDataStatusD2, 0);
+    EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 1u);
+    EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 9u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0x8F90});
+}
+
+TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {
+    const u32 counter = Variable32(0x02329FB0, 0);
+    const bool hits[] = {true, false, true};
+    for (u32 i = 0; i < 3; i++) {
+        hit = hits[i];
+        EXPECT_EQ(RunHandler(EffectHandler210_routine, kPass), hits[i] ? 1u : 0u) << i;
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, 0x100u * (i + 1)) << i;
+        EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
+        EXPECT_EQ(Peek32(counter), i + 1) << "raised after a miss too, never reset";
+    }
+}
+
+TEST_F(HitPrepareTest, Id219DoublesItsPowerOnlyAgainstTheTargetsD2Value9) {
+    for (auto [d2, power] : {std::pair{8u, 0x100u}, {9u, 0x200u}, {10u, 0x100u}}) {
+        Put8(Data(target) + kDataStatusD2, d2);
+        Put8(Data(user) + kDataStatusD2, 9); // the user's own is not looked at
+        EXPECT_EQ(RunHandler(EffectHandler219_routine, kPass), 1u) << d2;
+        ASSERT_EQ(resolves.size(), 1u);
+        EXPECT_EQ(resolves[0].power, power) << d2;
+        EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
+    }
+    hit = false;
+    EXPECT_EQ(RunHandler(EffectHandler219_routine, kPass), 0u);
+}
+
+TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
+    const u32 steps = PlantPool(0x0232A3D4, 4);
+    Put16(steps, static_cast<u32>(-1));
+    Put16(steps + 2, 2);
+    // A miss: nothing more.
+    hit = false;
+    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 0u);
+    EXPECT_EQ(Count(EffectChanceOnUser_routine), 0u);
+    // A target that stands: 1, no record.
+    hit = true;
+    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    EXPECT_EQ(Args(EffectChanceOnUser_routine).at(0)[1], 0u) << "percent 0";
+    ASSERT_EQ(Count(EntityRecordExists_routine), 1u);
+    EXPECT_EQ(CallsTo(EntityRecordExists_routine.address)[0].r0, target);
+    EXPECT_EQ(Count(CallLiteralWith0_routine), 0u);
+    EXPECT_EQ(Count(DropRecordNearTarget_routine), 0u);
+    // A target gone from the grid (its tile (11, 10) kept): the record
+    // filled and dropped from the tile the step pair leads to.
+    Plant32(target + kEntKind, 0);
+    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    const auto fill = CallsTo(kFill);
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_EQ(fill[0].r1, 183u);
+    EXPECT_EQ(fill[0].r2, 2u);
+    EXPECT_LT(fill[0].r0, callSp) << "the record lies in the handler's frame";
+    EXPECT_GT(fill[0].r0, callSp - 0x40);
+    const auto drop = Args(DropRecordNearTarget_routine);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{drop[0][0], drop[0][1], drop[0][2]}), (std::vector<u32>{user, target, fill[0].r0}));
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].user, user);
+    EXPECT_EQ(placed[0].record, fill[0].r0);
+    EXPECT_EQ(placed[0].x, kUserX + 1 - 1);
+    EXPECT_EQ(placed[0].y, kUserY + 2);
+    EXPECT_EQ(placed[0].held, (std::vector<u8>{kRecordFill, 0, 2, 0, 183, 0}));
+    // A user that is gone fails its own chance: 1, no record.
+    Plant32(user + kEntKind, 0);
+    placed.clear();
+    EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
+    EXPECT_EQ(Count(EntityRecordExists_routine), 0u);
+    EXPECT_TRUE(placed.empty());
+}
+
+} // namespace
+} // namespace handlers_hit_prepare_test

@@ -1,0 +1,80 @@
+// The step and tile-entry tests of the grid entities run for real on a
+// fixture's tile grid (GetTilePtr answered by the fixture): the step tables
+// of the eight directions and their direction bits behind every step test's
+// pool words, the mobility class table, a kind table of class-0 kinds behind
+// the kind accessor's word where the fixture has none, and the routines they
+// reach that are not translated answering by their contracts. A step is
+// then open where the entity's own tile opens its exit toward the direction
+// for the entity's class and the target tile is neither closed nor taken.
+#pragma once
+
+#include <initializer_list>
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace ov29steps {
+using fen::u32;
+
+// Steps by direction 0..7: down, down-right, right, up-right, up, up-left,
+// left, down-left.
+inline constexpr int kStepDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+inline constexpr int kStepDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+template <class Base>
+class WithStepTests : public Base {
+protected:
+    static constexpr u32 kStepTableAt = 0x0229F000, kStepBitsAt = 0x0229F040, kClassTableAt = 0x0229F080,
+                         kStepKindsPtr = 0x0229F0C0, kStepKinds = 0x02264000;
+
+    void UseStepTests() {
+        for (u32 d = 0; d < 8; d++) {
+            this->Put16(kStepTableAt + 4 * d, static_cast<u32>(kStepDx[d]));
+            this->Put16(kStepTableAt + 4 * d + 2, static_cast<u32>(kStepDy[d]));
+            this->Put8(kStepBitsAt + d, 1u << d);
+        }
+        // The step tests' words: x steps, y steps, direction bits.
+        const u32 pools[][3] = {{0x02300F24, 0x02300F28, 0x02300F2C},
+                                {0x0230110C, 0x02301110, 0x02301114},
+                                {0x02301228, 0x0230122C, 0x02301230},
+                                {0x023012EC, 0x023012F0, 0x023012F4},
+                                {0x02301050, 0x02301054, 0x02301058}};
+        for (const auto& p : pools) {
+            this->Plant32(p[0], kStepTableAt);
+            this->Plant32(p[1], kStepTableAt + 2);
+            this->Plant32(p[2], kStepBitsAt);
+        }
+        // Mobility codes 4 and up name a class through this table: 4 -> 1, 5 -> 2.
+        this->Plant32(0x022FF670, kClassTableAt);
+        this->Fill(kClassTableAt, 16, 0);
+        this->Put8(kClassTableAt + 4, 1);
+        this->Put8(kClassTableAt + 5, 2);
+        // KindDefByte22's kind table: every kind of mobility code 0 (class 0).
+        if (this->Peek32(0x0205288C) == 0) {
+            this->Plant32(0x0205288C, kStepKindsPtr);
+            this->Plant32(kStepKindsPtr, kStepKinds);
+            this->Fill(kStepKinds, 68 * 600, 0);
+        }
+        // CallWithGridKindTable(): the grid kind's routine, non-zero for a
+        // grid without the pass-through shortcuts unless a test says so.
+        this->Ov29Fake(CallWithGridKindTable_routine.address, [this](u32*) { return gridKindTable; });
+        // ModeByte12AFC(): ModeState byte +0x12AFC.
+        this->Ov29Fake(ModeByte12AFC_routine.address,
+                       [this](u32*) { return this->Peek8(this->kModeStateBlock + 0x12AFC); });
+        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
+        this->Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = this->Peek32(r[0] + ov29::kEntData), flags = this->Peek8(d + ov29::kDataHeldFlags);
+            return (flags & 1) && !(flags & 8) && this->Peek16(d + ov29::kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
+    }
+    // Tile record `tile` lets every class leave toward the directions `dirs` only.
+    void Exits(u32 tile, std::initializer_list<u32> dirs) {
+        u32 mask = 0;
+        for (u32 d : dirs) mask |= 1u << d;
+        for (u32 c = 0; c < 4; c++) this->Put8(tile + ov29::kTrExitMasks + c, mask);
+    }
+    void AllExits(u32 tile) { Exits(tile, {0, 1, 2, 3, 4, 5, 6, 7}); }
+
+    u32 gridKindTable = 1;
+};
+
+} // namespace ov29steps
