@@ -67,8 +67,8 @@ protected:
         Plant32(0x0232C6EC, kRateRecord);
         Put16(kRateRecord, 6);
         Put16(kRateRecord + 2, 6);
-        PlantTexts({0x0232CE90});
-        Put8(user + kEntArea, 0xFF); // in no room: the marks look around its tile
+        PlantTexts({0x0232CE90, 0x0231EDCC}); // the second: the rebuild's refusal for a special grid
+        Put8(user + kEntArea, 0xFF);          // in no room: the marks look around its tile
         Forget();
     }
     static constexpr u32 kRateRecord = 0x02266000;
