@@ -3,8 +3,9 @@
 // choice of the index with its floors, ties and override, the forced first
 // update, the counters and their messages; the colour fade toward the
 // index's record, the form rules of the third list, the colours applied at
-// once. The second background layer's kind setter and the grid state test
-// are not translated yet and answer by their contracts.
+// once, with the real grid state test. The second background layer's kind
+// setter (a repaint of the scrolling layer over its descriptors and mode)
+// and the grid kind 113 test (not translated) answer by their contracts.
 #include <array>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
@@ -16,9 +17,8 @@ using namespace effect_drivers_fixture;
 constexpr u32 kIndex = 0xCD38, kBase = 0xCD39, kTimers = 0xCD3A, kFloors = 0xCD4A, kCycle = 0xCD5A,
               kCounterA = 0xCD5B, kCounterB = 0xCD5C, kOverride = 0xCD5D, kStoredBase = 0x286B6;
 constexpr u32 kFade = AmbientColourFade_routine.address, kLayerKind = LayerObjectBSetKind_routine.address,
-              kGridState = GridStateCheck_routine.address, kFrame = ModeWaitFrame_routine.address,
-              kFlag80 = ModeFlag80Set_routine.address, kCue = EntityEffect65F4_routine.address,
-              kStart = StartEntityAnimation_routine.address;
+              kFrame = ModeWaitFrame_routine.address, kFlag80 = ModeFlag80Set_routine.address,
+              kCue = EntityEffect65F4_routine.address, kStart = StartEntityAnimation_routine.address;
 constexpr u32 kFadeHeld = 0x0229B000, kFormRows = 0x0229B100;
 
 class AmbientTest : public EffectDriversFixture {
@@ -29,8 +29,9 @@ protected:
         PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
         Plant32(0x0233503C, kFadeHeld);
         Put8(kFadeHeld, 7);
+        // GridKindIs113 (): 1 on grid kind 113.
+        Ov29Fake(GridKindIs113_routine.address, [this](u32*) { return Ms8(kMsGridKind) == 113 ? 1u : 0u; });
         Ov29Fake(kLayerKind, [this](u32* r) { EXPECT_LT(r[0], 256u) << "a kind index"; });
-        Ov29Returns(kGridState, 0);
         Ov29Through(kFade, &AmbientColourFade, [this](u32*) { EXPECT_EQ(Peek8(kFadeHeld), 7u); });
         Ov29Through(kFrame, &ModeWaitFrame, [this](u32* r) {
             if (r[0] == 37) heldDuringFade.push_back(Peek8(kFadeHeld));
@@ -190,7 +191,7 @@ TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUp
     Forget();
     SetMs8(kStoredBase, 3);
     SetMs8(kIndex, 9);
-    Ov29Returns(kGridState, 1);
+    SetMs8(kMsGridKind, 113); // the grid state's kinds 112 and 113
     EXPECT_EQ(Call(AmbientStateStart_routine, {}).r0, 1u) << "the grid state's answer";
     EXPECT_EQ(Ms8(kIndex), 9u) << "nothing else";
 }

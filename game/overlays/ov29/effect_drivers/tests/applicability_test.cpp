@@ -3,18 +3,16 @@
 // the target-side answers by the target's fields, the two entities' fields
 // and the target's slot table. The routines that decide a few cases run for
 // real (ambient index, the +0xD5 tests, the points quarter, the status test,
-// kind types, the +0xBD test); the tile's terrain check and the once flag
-// (not translated) answer by their contracts, and the sight test between
-// entities is doubled by its contract (its room and view rules are tested
-// with its module).
+// kind types, the +0xBD test, the tile's terrain check and the once flag);
+// the sight test between entities is doubled by its contract (its room and
+// view rules are tested with its module).
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace applicability_test {
 namespace {
 using namespace effect_drivers_fixture;
 
-constexpr u32 kTerrain = TileTerrainCheck_routine.address, kSight = EntityCanSeeEntity_routine.address,
-              kGridKind = 0x0229E000, kOnce = ModeByte12AFC_routine.address;
+constexpr u32 kSight = EntityCanSeeEntity_routine.address, kGridKind = 0x0229E000;
 constexpr u32 kK1 = 290, kK2 = 545, kK3 = 520, kKindBytes = 0x0229E100;
 
 class ApplicabilityTest : public EffectDriversFixture {
@@ -30,9 +28,7 @@ protected:
         Plant32(0x022E089C, kGridKind);
         Fake(kGridKind, [this](u32*) { return gridKind; });
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's lookup
-        Ov29Fake(kTerrain, [this](u32*) { return terrainOk; });
         Ov29Fake(kSight, [this](u32* r) { return sees.count(r[1]) ? 1u : 0u; });
-        Ov29Fake(kOnce, [this](u32*) { return onceFlag; });
         user = Healthy(1);
         target = Healthy(6);
         e = Data(user);
@@ -49,7 +45,7 @@ protected:
         PutInst(kRecords, id);
         return Call(EffectApplicableToTarget_routine, {user, target, kRecords}).r0;
     }
-    u32 user = 0, target = 0, e = 0, t = 0, gridKind = 0, terrainOk = 1, onceFlag = 0;
+    u32 user = 0, target = 0, e = 0, t = 0, gridKind = 0;
     std::set<u32> sees;
 };
 
@@ -146,7 +142,9 @@ TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
     EXPECT_EQ(User(8), 1u);
     Put16(Tile(5, 5) + kTrFlags, 2);
     EXPECT_EQ(User(8), 0u);
-    terrainOk = 0;
+    // On a grid whose table byte is set the check passes closed tiles only.
+    Put16(Tile(5, 5) + kTrFlags, 1);
+    Put8(kGridKindRows + 12 * Ms16(kMsLayoutId), 1);
     EXPECT_EQ(User(8), 0u);
     EXPECT_EQ(User(156), 1u);
     const u32 obj = kRecords + 0x200;
@@ -281,7 +279,7 @@ TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
     EXPECT_EQ(Target(599), 0u);
     EXPECT_EQ(Target(138), 1u) << "byte 19 clear";
     Put8(t + kDataStatusC4, 0);
-    onceFlag = 1;
+    SetMs8(kMsByte12AFC, 1); // the grid's once-flag
     EXPECT_EQ(Target(478), 0u);
 }
 

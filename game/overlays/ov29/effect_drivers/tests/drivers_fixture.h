@@ -1,5 +1,5 @@
 // The fixture of the effect drivers and the record routines: the upkeep
-// fixture (a planted grid behind the tile lookups, the mode's real random
+// fixture (a planted grid behind the real tile lookups, the mode's real random
 // generator, the real message log and naming, conditions from the test's
 // set) with the translated carried-record test running for real, the game
 // state's 50 records behind their pool words, the id records the record
@@ -44,9 +44,23 @@ protected:
     // The routine the roster's release continues at.
     static constexpr u32 kRosterRelease = 0x022A4100;
 
+    // The default tile's word and GridCellLookup's scratch record.
+    static constexpr u32 kDefaultTileWord = 0x022A4400, kTileScratch = 0x022A4420;
+
     void SetUp() override {
         UpkFixture::SetUp();
         RemoveRow(EntityFlags62_routine.address);
+        // The real tile lookups over the planted grid, through the pointer
+        // table as InitTileTable builds it.
+        RemoveRow(GetTilePtr_routine.address);
+        RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
+        Plant32(kDefaultTileWord, kDefaultTile);
+        Plant32(0x023361CC, kTileScratch);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
+                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
+                        Tile(x, y));
         Fill(kState, gamestate::kGameStateBytes, 0);
         Plant32(kStateCell, kState);
         for (u32 pool : {0x0200D30Cu, 0x0200FDACu, 0x0201005Cu, 0x0200FA64u}) Plant32(pool, kStateCell);

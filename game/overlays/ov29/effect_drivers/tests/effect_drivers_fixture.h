@@ -2,11 +2,10 @@
 // fixture of the entity-wide routines (real message log, names, status
 // mask, frame waits and effect wrappers; conditions from the test's set;
 // pool texts and fixed rates) with the mode's real random generator, a grid
-// of tiles behind the two tile lookups (not translated yet: doubled by their
-// contract), the colour records and shown-value block the ambient fade
-// reads, and the cue tables of the focus cue. The effect dispatcher's and
-// the grid's routines not translated yet are doubled by their contracts on
-// request (`Contract*`).
+// of tiles behind the real tile lookups, the colour records and shown-value
+// block the ambient fade reads, and the cue tables of the focus cue. The
+// effect dispatcher's routines are doubled by their contracts on request
+// (`UseDispatcherContracts`).
 #pragma once
 
 #include <cmath>
@@ -28,7 +27,8 @@ using ent_grid_fixture::kStepY;
 class EffectDriversFixture : public ov29generator::WithGenerator<FxFixture> {
 protected:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
-    static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000;
+    static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000, kDefaultTileWord = 0x0228C020,
+                         kTileScratch = 0x0228C040;
     static constexpr u32 kStepTable = 0x0228C100;
     // The shown-value block with its colour records, the cue tables.
     static constexpr u32 kShownBlockCell = 0x0228C200, kShownBlock = 0x0228C300, kColourRecords = 0x02290000;
@@ -71,14 +71,21 @@ protected:
         const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
         Plant32(0x022E9088, kDirectionSigns);
         for (u32 i = 0; i < 9; i++) Plant32(kDirectionSigns + 4 * i, directions[i]);
-        // GetTilePtr and GridCellLookup: the tile, or the default tile outside
-        // 0..55 x 0..31 (the lookup's copy is the same record here).
-        const auto lookup = [](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
-        };
-        Ov29Fake(GetTilePtr_routine.address, lookup);
-        Ov29Fake(GridCellLookup_routine.address, lookup);
+        // The real tile lookups through the pointer table planted over the
+        // tiles, the default tile behind its word and the lookup's scratch copy.
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
+        Plant32(kDefaultTileWord, kDefaultTile);
+        Plant32(0x023361CC, kTileScratch);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++)
+                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
+                        Tile(x, y));
+        // The grid kind's 12-byte table rows and class bytes of the real
+        // grid-kind accessors, all 0.
+        Plant32(0x02337EBC, kGridKindRows);
+        Fill(kGridKindRows, 12 * 200, 0);
+        Plant32(0x02337E90, kGridKindClasses);
+        Fill(kGridKindClasses, 200, 0);
         // The shown-value block: colour record n at kColourRecords + 1024 n.
         for (u32 pool : {0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownBlockCell);
         Plant32(kShownBlockCell, kShownBlock);
@@ -168,55 +175,41 @@ protected:
         return out;
     }
 
-    // The effect dispatcher's routines not translated yet, by their
-    // contracts: the usability tests answer `usable`, the dispatch records
-    // its list and runs `onDispatch`, the list reordering moves the entity's
-    // entries last, the animations play, overlay 10's animation flag and the
-    // grid's once-flag answer 0, the tile's kind-1 occupant is read from the
-    // grid and the grid kind's table index is `kindIndex`.
+    // The effect dispatcher's routines as these tests need them: the
+    // dispatch itself (every effect handler behind it) records its list and
+    // runs `onDispatch`; the effect animations (overlay 10's sequences, run
+    // interpreted) play and overlay 10's animation flag answers 0. The
+    // usability tests, the list reordering, the grid's once-flag and its
+    // index row, the id classes and the tile's kind-1 occupant run for real:
+    // no entry has the fixed ids of the usability tests, row n of the index
+    // table gives n, and the forwarding routine's target records its call.
+    static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00, kGridKindRows = 0x0228F000,
+                         kGridKindClasses = 0x0228FA00;
     struct Dispatch {
         u32 id, msgValue, countUse;
         std::vector<u32> list;
     };
     void UseDispatcherContracts(u32 user) {
-        Ov29Fake(EntryUsable_routine.address, [this, user](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[2], 1u) << "the count asked for";
-            return usable;
-        });
-        Ov29Fake(EntryUsableNoCount_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            return usable;
-        });
+        (void)user;
+        for (u32 pool : {0x02324BE4u, 0x02324C98u}) Plant32(pool, 0xFFFFFFFF);
+        Plant32(0x02328108, kModeStatePointerWord);
+        Plant32(0x0232810C, kPickRowsTable);
+        for (u32 row = 0; row < 199; row++) Put16(kPickRowsTable + 12 * row, row);
+        Plant32(0x023383B4, kForwardTarget);
+        Plant32(0x023383B8, 0x4D);
+        Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
         Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
             std::vector<u32> list;
             for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
             dispatched.push_back({Peek16(r[2] + kEeEffectId), r[3], fen::StackArg(0), list});
             if (onDispatch) onDispatch(r);
         });
-        Ov29Fake(MoveEntityToListEnd_routine.address, [](u32* r) {
-            std::vector<u32> rest, own;
-            for (u32 k = 0; k < 64 && RecompRead32(r[0] + 4 * k) != 0; k++) {
-                const u32 e = RecompRead32(r[0] + 4 * k);
-                (e == r[1] ? own : rest).push_back(e);
-            }
-            rest.insert(rest.end(), own.begin(), own.end());
-            for (u32 k = 0; k < rest.size(); k++) RecompWrite32(r[0] + 4 * k, rest[k]);
-        });
         Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
         Ov29Double(PlayEffectUseAnimation_routine.address);
         OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
-        Ov29Returns(ModeByte12AFC_routine.address, 0);
-        Ov29Double(ForwardWithConstant_routine.address);
-        Ov29Fake(EffectPickIndex_routine.address, [this](u32*) { return kindIndex; });
-        Ov29Returns(EffectIdClass_routine.address, 0);
-        Ov29Fake(TileKind1Occupant_routine.address, [](u32* r) {
-            const u32 x = fen::Sext16(RecompRead16(r[0])), y = fen::Sext16(RecompRead16(r[0] + 2));
-            if (static_cast<s32>(x) < 0 || static_cast<s32>(y) < 0 || x > 55 || y > 31) return 0u;
-            const u32 o = RecompRead32(Tile(x, y) + kTrOccupant);
-            return o != 0 && RecompRead32(o + kEntKind) == kKindActor ? o : 0u;
-        });
     }
+    // An entry no usability test lets through.
+    void Unusable(u32 entry) { Put8(entry + kEeFlags, Peek8(entry + kEeFlags) | 0x20); }
     // The step test toward a neighbour tile by its contract: an open tile
     // (terrain class 1) inside the grid passes. Its real form reads every
     // kind's terrain tables and exit masks.
@@ -230,7 +223,6 @@ protected:
     }
     std::vector<Dispatch> dispatched;
     std::function<void(u32*)> onDispatch;
-    u32 usable = 1, kindIndex = 0;
 
     // A double of a routine not translated yet, answering by its contract
     // through `answer`; the calls are recorded.

@@ -2,11 +2,10 @@
 // list, conditions, names, log and frame waits: the failed and the blocked
 // use, the number of passes, the stop flags, the repeat under condition 44,
 // the random substitution and the take-over by a listening neighbour, the
-// follow-ups. The effect dispatcher's routines and the grid's are not
-// translated yet and answer by their contracts: usability (EntryUsable,
-// EntryUsableNoCount), the dispatch, the list reordering, the animations,
-// overlay 10's effect word and animation flag, the grid's once-flag, the
-// tile's kind-1 occupant, the grid kind's table index.
+// follow-ups, with the real usability tests, list reordering, grid index row,
+// once-flag and kind-1 occupant. The dispatch (every effect handler behind
+// it) and overlay 10's animations, effect word and animation flag (run
+// interpreted) answer by their contracts.
 #include <algorithm>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
@@ -15,14 +14,10 @@ namespace effect_resolution_test {
 namespace {
 using namespace effect_drivers_fixture;
 
-constexpr u32 kUsable = EntryUsable_routine.address, kUsableNoCount = EntryUsableNoCount_routine.address,
-              kDispatch = DispatchEffectById_routine.address, kReorder = MoveEntityToListEnd_routine.address,
-              kLead = PlayEffectLeadAnimation_routine.address, kUse = PlayEffectUseAnimation_routine.address,
-              kPickIndex = EffectPickIndex_routine.address, kOnce = ModeByte12AFC_routine.address,
-              kOccupant = TileKind1Occupant_routine.address, kAnimFlag = Ov10EffectAnimFlag_routine.address,
-              kClearC4 = ClearStatusC4_routine.address, kD0 = SetStatusD0_D_routine.address,
-              kClearD2 = ClearStatusD2_routine.address, kAnnounce = AnnounceEffect_routine.address,
-              kMark = MarkActionRecord_routine.address, kForward = ForwardWithConstant_routine.address,
+constexpr u32 kDispatch = DispatchEffectById_routine.address, kLead = PlayEffectLeadAnimation_routine.address,
+              kUse = PlayEffectUseAnimation_routine.address, kClearC4 = ClearStatusC4_routine.address,
+              kD0 = SetStatusD0_D_routine.address, kClearD2 = ClearStatusD2_routine.address,
+              kAnnounce = AnnounceEffect_routine.address, kMark = MarkActionRecord_routine.address,
               kE0 = ClearStatusE0_routine.address;
 constexpr u32 kRunState = 0x0229D000, kSecondary = 0x0229D100, kRandomIndex = 0x0229D140, kRandomTable = 0x0229D200,
               kKindTable = 0x0229D800;
@@ -62,6 +57,8 @@ protected:
         Ov29Through(kAnnounce, &AnnounceEffect);
         Ov29Through(kMark, &MarkActionRecord);
         Ov29Through(kClearD2, &ClearStatusD2);
+        // The follow-ups' status routines: only their order and arguments
+        // are this routine's; they are tested with their module.
         for (u32 a : {kClearC4, kD0, kE0}) Ov29Double(a);
         Forget();
     }
@@ -74,7 +71,7 @@ protected:
 };
 
 TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
-    usable = 0;
+    Unusable(D);
     Put8(kRunState + 1, 9);
     Plant32(kRunState + 0x10, 5);
     for (u32 msgValue : {0u, 7u}) {
@@ -175,19 +172,19 @@ TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
     EXPECT_EQ(Peek8(D + kEeUses), 2u) << "the count lowered per repeat";
     EXPECT_EQ(Peek32(kRunState + 0x18), static_cast<u32>(-2));
     EXPECT_EQ(CallsTo(kClearD2).size(), 2u) << "the passes that came to nothing";
-    // Status +0xD2 value 1 turns the repeat off; a count at 0 stays 0.
-    PutInst(D, kPlainId, 1, 0);
+    // Status +0xD2 value 1 turns the repeat off: the count stays.
+    PutInst(D, kPlainId, 1, 1);
     Put8(u + kDataStatusD2, 1);
     passes = 0;
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     EXPECT_EQ(dispatched.size(), 2u);
-    EXPECT_EQ(Peek8(D + kEeUses), 0u);
+    EXPECT_EQ(Peek8(D + kEeUses), 1u);
 }
 
 TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDispatched) {
     PutInst(D, 499, 0x11, 3, 0x0104);
     for (u32 k = 0; k < 168; k++) Put16(kRandomTable + 8 * k, 100 + k);
-    Def(100 + 37, {{13, 1}});
+    Def(100 + 37, {{13, 1}, {8, 1}}); // a base count of 1: the substitute is usable
     PlantDraws({Draw{168, 37}});
     EXPECT_EQ(Run(1, 0, 0, 0, D), 1u);
     EXPECT_EQ(Peek32(kRandomIndex), 37u) << "the draw stored";
@@ -207,7 +204,8 @@ TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDis
 TEST_F(ResolveEffectMidTest, TheGridKindsSubstituteTakesItsTableRow) {
     PutInst(D, 119, 1, 3);
     Put16(kKindTable + 8 * 4, kOtherId);
-    kindIndex = 4;
+    Def(kOtherId, {{8, 1}});
+    SetMs16(kMsLayoutId, 4); // the grid index row 4
     EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].id, kOtherId);

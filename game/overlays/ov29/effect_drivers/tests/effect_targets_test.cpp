@@ -102,7 +102,7 @@ TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
     for (const auto& c : cases) {
         Put8(d + kDataLiftMode, c.lift);
         Put8(d + kDataStatusD2, c.d2);
-        kindIndex = c.index;
+        SetMs16(kMsLayoutId, c.index); // the grid index row
         EXPECT_EQ(Call(EffectExcludedFor_routine, {user, Inst(c.id)}).r0, c.excluded)
             << c.lift << " " << c.d2 << " " << c.id;
     }
@@ -229,8 +229,8 @@ TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
 }
 
 TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
-    Ov29Fake(EffectIdClass_routine.address, [](u32* r) { return r[1] == 50 ? 1u : 0u; });
-    const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 50, 0}, {1, 138, 0}, {3, 41, 1}};
+    // Id 60 is of the class (the real id class: definition set A).
+    const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}};
     for (const auto& c : cases) {
         PutInst(kRecords, c.id, c.flags);
         EXPECT_EQ(Call(SlotEntryUsable_routine, {user, kRecords}).r0, c.answer) << c.id;

@@ -1,8 +1,10 @@
 // The hit roll over its real conditions, ambient index and bit-set tests
 // with the stage multipliers of a test table; the outcome wrappers on the
-// real roll, checks, names and log, the resolution and the application of
-// the outcome answering by their contracts (not translated); the adjacency
-// and turning routines on the real direction table.
+// real roll, checks, names, log, presence test, guarded condition and
+// outcome id (the ids of the value classes behind their words), the
+// resolution and the application of the outcome answering by their
+// contracts (not translated); the adjacency and turning routines on the real
+// direction table.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace outcomes_test {
@@ -10,10 +12,8 @@ namespace {
 using namespace effect_drivers_fixture;
 
 constexpr u32 kLarge = ResolveOutcomeLarge_routine.address, kSmall = FixedCountOutcome_routine.address,
-              kApply = ApplyEffectRecord_routine.address, kValueFor = EffectOutcomeId_routine.address,
-              kPresent = DispatchEntityPresent_routine.address,
-              kGuardC = TargetConditionUnlessBypassedC_routine.address, kRoll = EffectHitRoll_routine.address,
-              kKindRoutine = 0x0229E000, kSetAnim = SetEntityAnimation_routine.address;
+              kApply = ApplyEffectRecord_routine.address, kRoll = EffectHitRoll_routine.address,
+              kKindRoutine = 0x0229E000, kValueClass = 0x0229E010, kSetAnim = SetEntityAnimation_routine.address;
 constexpr u32 kStageTables = 0x0229F000, kBitTable = 0x0229F400;
 
 class OutcomesTest : public EffectDriversFixture {
@@ -145,19 +145,17 @@ protected:
             applied = {r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)};
             if (blockOnApply) Put8(r[2] + kOrBlocked, 1);
         });
-        Ov29Fake(kValueFor, [](u32* r) { return r[1] + 0x100; });
-        Ov29Fake(kPresent, [](u32* r) { return r[0] != 0 && RecompRead32(r[0]) != 0 ? 1u : 0u; });
-        Ov29Fake(kGuardC, [this](u32* r) {
-            EXPECT_EQ(r[2], 46u);
-            EXPECT_EQ(r[3], 1u);
-            return guarded;
-        });
+        // The outcome id of a value: value 3 of class 9 takes the id word
+        // 0x0200CA84, the others that of 0x0200CA88.
+        Plant32(0x0200CAF8, kValueClass);
+        Fake(kValueClass, [](u32* r) { return r[0] == 3 ? 9u : 0u; });
+        Plant32(0x0200CA84, 0x103);
+        Plant32(0x0200CA88, 0x104);
         Ov29Through(kRoll, &EffectHitRoll);
         Def(30, {{11, 200}}); // a sure hit
         Forget();
     }
     std::vector<u32> large, small, applied;
-    u32 guarded = 0;
     bool blockOnApply = false;
 };
 
@@ -168,14 +166,14 @@ TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
     Put16(kDefRecords + 26 * 30, 1);
     Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
     EXPECT_EQ(large, (std::vector<u32>{3, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
-    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the value of w, as a halfword";
+    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
     EXPECT_EQ(CallsTo(kRoll)[0].r3, 1u) << "base byte 1";
     EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
     EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
     // The grid kind's id gives k = 1; the guarded condition marks the target.
     PutInst(I, 31);
     Def(31, {{11, 200}});
-    guarded = 1;
+    conditions[y].insert(46); // the guarded condition, the user without condition 83
     Put16(y + kEntSerial, 0xABCD);
     Call(ResolveOutcomeAndFinishB_routine, {x, y, I, 8}, {6, 2});
     EXPECT_EQ(applied[0], 1u);
@@ -212,7 +210,7 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
     Def(30, {{3, 9}});
     EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 66u);
     EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
-    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0}));
+    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
     EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
     blockOnApply = true;
     EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 0u);

@@ -7,7 +7,7 @@
 // with their choices, price and actions. The message prompts and the screen
 // sequences (message boxes waiting for the player), the exchange's action
 // (a whole effect on the party), the slot animation, the record capacity
-// (game variables) and the untranslated entity and goal routines answer by
+// (game variables) and the untranslated goal and notice routines answer by
 // their contracts; the ROM's routines behind the veneers' words as planted.
 #include <string>
 
@@ -17,8 +17,8 @@ namespace record_pickup_test {
 namespace {
 using namespace flight_fixture;
 
-constexpr u32 kDataBlock = EntityDataBlock2_routine.address, kGoalCheck = GoalSecondObjectUse_routine.address,
-              kNoticeRoutine = ShowHintForId_routine.address, kCapacity = GameRecCapacity_routine.address;
+constexpr u32 kGoalCheck = GoalSecondObjectUse_routine.address, kNoticeRoutine = ShowHintForId_routine.address,
+              kCapacity = GameRecCapacity_routine.address;
 constexpr u32 kSoundTarget = 0x022C4000, kSound256Target = 0x022C4010, kSlotStore = 0x022C4020,
               kRecordStore = 0x022C4030, kValues = 0x022C4100, kExtra = 0x022C4300, kPos = 0x022C4400,
               kChoiceWords = 0x022C4500, kExchangeWord = 0x022C4600, kFinish = 0x022C4610, kArgTarget = 0x022C4620,
@@ -54,9 +54,8 @@ protected:
         });
         Plant32(0x0200D8DC, kValues); // GameRecCalc's amounts: value v is worth 1000 + v
         for (u32 v = 0; v < 100; v++) Plant32(kValues + 4 * v, 1000 + v);
-        // EntityDataBlock2 (entity) -> its data pointer; the pickup's goal
-        // check -> `goalCheck`; the notice (s16 id); the record capacity.
-        Ov29Fake(kDataBlock, [this](u32* r) { return Peek32(r[0] + kEntData); });
+        // The pickup's goal check -> `goalCheck`; the notice (s16 id); the
+        // record capacity.
         Ov29Fake(kGoalCheck, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             return goalCheck;

@@ -1,11 +1,12 @@
 // The slot table's uses on the real effect resolution: the holding states,
 // the linked chain, an entry without uses, the consumed flags, the message of
 // a use that changed nothing, the grid kind's refusal, the follow-up ids and
-// the D0 follow-up; an effect supplied by the entity in front. The
-// dispatcher's routines answer by their contracts (effect_drivers_fixture.h), as do
-// the +0xD0 setter A, the handler helper and the id class (not translated);
-// the step test toward the front tile is doubled by its contract (an open
-// tile passes), its real form reading every kind's terrain tables.
+// the D0 follow-up; an effect supplied by the entity in front; with the real
+// handler helper settling the uses. The dispatch and the animations answer
+// by their contracts (effect_drivers_fixture.h), as does the +0xD0 setter A
+// (not translated); the step test toward the front tile is doubled by its
+// contract (an open tile passes), its real form reading every kind's terrain
+// tables.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace slot_effects_test {
@@ -14,8 +15,8 @@ using namespace effect_drivers_fixture;
 
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
-              kIdClass = EffectIdClass_routine.address, kPending = ApplyPendingPoints_routine.address,
-              kMark = MarkActionRecord_routine.address, kGridKind = 0x0229E000;
+              kPending = ApplyPendingPoints_routine.address, kMark = MarkActionRecord_routine.address,
+              kGridKind = 0x0229E000;
 constexpr u32 kRunState = 0x0229D000;
 constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
                               0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
@@ -37,7 +38,7 @@ protected:
         u = Data(user);
         CacheLeader(user);
         for (u32 id : {kId, kId + 1, kId + 2, kSwapId, kSupplied}) {
-            Def(id, {{13, 1}});
+            Def(id, {{13, 1}, {8, 1}}); // a base count of 1
             DefCodes(id, 0x72, 0);
         }
         UseDispatcherContracts(user);
@@ -45,7 +46,7 @@ protected:
         Ov29Through(kSwap, &ResolveEffectFrontSwap);
         Ov29Through(kMark, &MarkActionRecord);
         Ov29Double(kD0A);
-        Ov29Double(kHelper);
+        Ov29Through(kHelper, &EffectHandlerHelperA);
         Ov29Through(kPending, &ApplyPendingPoints);
         StepTestByContract();
         Plant32(0x022ED884, kGridKind); // GridKindDispatchB's routine
@@ -123,8 +124,8 @@ TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
     PutInst(Entry(0), kId, 0x01, 2, 0x0004);
     EXPECT_EQ(Run(0), 1u);
     EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x00u) << "bit 2 cleared, bit 3 left";
-    usable = 0; // the use fails: nothing consumed
     PutInst(Entry(0), kId, 0x01, 2, 0x0000);
+    Unusable(Entry(0)); // the use fails: nothing consumed
     EXPECT_EQ(Run(0), 1u);
     EXPECT_EQ(Peek16(Entry(0) + kEeState), 0u);
 }
@@ -194,7 +195,8 @@ TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
     EXPECT_EQ(Run(0), 1u);
     ASSERT_EQ(CallsTo(kSwap).size(), 1u);
     EXPECT_TRUE(CallsTo(kMid).empty());
-    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 8, 8u);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 8, 0u) << "marked used, then settled by the helper";
+    EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
     EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
     ASSERT_EQ(CallsTo(kHelper).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper)[0].r1, 1u);

@@ -33,9 +33,9 @@ protected:
         Fake(kDrawer, [this](u32* r) {
             const u32 o = r[0];
             const auto s = [&](u32 off) { return static_cast<s32>(static_cast<s16>(Peek16(o + off))); };
-            drawn.push_back({s(0), s(2), s(4), s(6), s(8), s(0xA), s(0xC), s(0xE), Peek16(o + 0x16),
-                             Peek16(o + 0x18), Peek16(o + 0x1A), Peek16(o + 0x1C), Peek32(o + 0x24), Peek16(o + 0x2A),
-                             Peek16(o + 0x14), Peek8(o + 0x3C), Peek8(o + 0x3E), Peek32(o + 0x20), Peek8(o + 0x2F)});
+            drawn.push_back({s(0), s(2), s(4), s(6), s(8), s(0xA), s(0xC), s(0xE), Peek16(o + 0x16), Peek16(o + 0x18),
+                             Peek16(o + 0x1A), Peek16(o + 0x1C), Peek32(o + 0x24), Peek16(o + 0x2A), Peek16(o + 0x14),
+                             Peek8(o + 0x3C), Peek8(o + 0x3E), Peek32(o + 0x20), Peek8(o + 0x2F)});
         });
         Plant32(0x022ED7F8, kColourCell);
         Plant32(kColourCell, kColourRecord);

@@ -4,20 +4,18 @@
 // grid's edge, the entity turning it back, the contact's roll, the piercing
 // throw, hits dropped with a vanished thrower or target; the target throw's
 // arc, its hit, turn-away and exclusion; the hit roll's rules. The record's
-// use on a hit (the record's whole effect) and the grid kind's table byte
-// (not translated) answer by their contracts.
+// use on a hit (the record's whole effect) answers by its contract.
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
 
 namespace throws_test {
 namespace {
 using namespace flight_fixture;
 
-constexpr u32 kApply = ApplyGameRecToEntity_routine.address, kTableByte = GridKindTableByte_routine.address,
-              kShadow = QueueScreenRectEntry_routine.address;
+constexpr u32 kApply = ApplyGameRecToEntity_routine.address, kShadow = QueueScreenRectEntry_routine.address;
 constexpr u32 kSteering = 0x022B6000, kChance = 0x022B6040, kParams = 0x022B6050, kStart = 0x022B6060,
               kTarget = 0x022B6064, kRelation = 0x022B6080, kExtraA = 0x022B6100, kExtraB = 0x022B6110,
               kNearExtra = 0x022B6120, kNearList = 0x022B6140, kFields = 0x022B6200, kShadowRects = 0x022B6300,
-              kShadowOffsets = 0x022B6400, kDefDesc = 0x022B7000, kDefRecords = 0x022B7100;
+              kShadowOffsets = 0x022B6400, kKindRows = 0x022B6500, kDefDesc = 0x022B7000, kDefRecords = 0x022B7100;
 constexpr u32 kHitText = 0x2000, kExclusionId = 405;
 constexpr u32 kLostText = 0x02347B4C, kToTileHit = 0x02348014, kToTileTurned = 0x02348018, kToTileMiss = 0x0234801C;
 constexpr u32 kNearOpenText = 0x02345D70;
@@ -75,8 +73,9 @@ protected:
         Ov29Through(kShadow, &QueueScreenRectEntry, [this](u32* r) {
             shadows.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1]), r[2]});
         });
-        // GridKindTableByte () -> the byte of the current grid kind's entry.
-        Ov29Fake(kTableByte, [this](u32*) { return tableByte; });
+        // The grid kind's 12-byte table rows GridKindTableByte reads.
+        Plant32(0x02337EBC, kKindRows);
+        Fill(kKindRows, 12 * 4, 0);
         // ApplyGameRecToEntity (on-target 1, the no-take flag, the status
         // value, thrower; stacked target and record): nothing relied on.
         Ov29Fake(kApply, [this](u32* r) {
@@ -137,7 +136,7 @@ protected:
         s32 x, y;
         u32 mode;
     };
-    u32 thrower = 0, rec = 0, tableByte = 0;
+    u32 thrower = 0, rec = 0;
     Pos flown{};
     std::vector<Apply> applies;
     std::vector<Shadow> shadows;
@@ -308,7 +307,7 @@ TEST_F(ThrowTest, WaitsOnlyWhileTheObjectShowsAndTheShadowTakesTheGridsMode) {
     Throw(kEast, 0, 0, 2);
     ASSERT_GE(sprites.size(), 12u);
     EXPECT_EQ(frames, 25u) << "only the landing's: neither the shadow nor the sprite on screen";
-    tableByte = 1;
+    Put8(kKindRows + 12 * Ms16(kMsLayoutId), 1);
     shadows.clear();
     Throw(kEast, 0, 0, 1);
     ASSERT_FALSE(shadows.empty());
