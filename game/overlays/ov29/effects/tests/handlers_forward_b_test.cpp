@@ -57,6 +57,8 @@ protected:
              {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
             Ov29Returns(a, 0);
         Ov29Returns(GridKindSpecial_routine.address, 1);
+        // The swap's entity refresh behind CallLiteralEntity0's word (ROM data).
+        Fake(PlantPool(0x02321270, 4), [](u32*) {});
         for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
             Plant32(pool, kModeStatePointerWord);
         PlantVariable(0x0232C060, 1);
