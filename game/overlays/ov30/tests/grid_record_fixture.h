@@ -34,7 +34,17 @@ protected:
     // The record's pool words: markers by the writer's word, each 8 bytes of
     // its own; the ModeState offsets the header and the halfword sections
     // name (in a stretch of ModeState no section carries otherwise).
-    enum Marker { kMarkerA, kMarkerEnd, kMarkerGrid, kMarkerFlags, kMarker3, kMarker2, kMarker5, kMarker1, kMarkerCount };
+    enum Marker {
+        kMarkerA,
+        kMarkerEnd,
+        kMarkerGrid,
+        kMarkerFlags,
+        kMarker3,
+        kMarker2,
+        kMarker5,
+        kMarker1,
+        kMarkerCount
+    };
     static constexpr u32 kMarkerPools[kMarkerCount] = {0x02382D6C, 0x02382D7C, 0x02384090, 0x02384200,
                                                        0x02382E8C, 0x02382FB0, 0x02383080, 0x023831E0};
     static constexpr u32 kHeaderHalf = 0x2C880, kHeaderHalves = 0x2C8A0, kGridHalf = 0x2C8C4;
@@ -119,10 +129,10 @@ protected:
             }
         });
         Ov29Fake(PlaceKind5EntityOnTile_routine.address, [](u32* r) {
+            const u32 x = fen::Ld16(r[0]), y = fen::Ld16(r[0] + 2);
             r[0] = 0;
             if (fen::Ld16(Ms(kMsSpecialPos)) == 0xFFFF || fen::Ld16(Ms(kMsSpecialPos) + 2) == 0xFFFF) return;
             const u32 k = fen::Ld32(Ms(kMsSingleRecordPtr));
-            const u32 x = fen::Ld16(r[0]), y = fen::Ld16(r[0] + 2);
             fen::St32(k + kEntKind, kKindSpecial);
             fen::St16(k + kEntTileX, x);
             fen::St16(k + kEntTileY, y);
