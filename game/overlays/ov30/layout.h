@@ -74,17 +74,17 @@ constexpr u32 kRestoredCannotAct = 7; // GridEntityData +0x4D after a restore
 // How the kind-1 record carries one data-block field. The writer and the
 // reader walk the same list, so the record has no tags.
 enum class Carry : u8 {
-    Bool,         // 1 byte, 0x00 or 0xFF; read back as 0 or 1
-    Byte,         // the byte
-    U16,          // a u16 field, 2 bytes
-    S16,          // an s16 field, 2 bytes
-    U32,          // 4 bytes
-    Raw,          // `bytes` bytes as they lie
-    BytePair,     // low bytes of the halfwords +0 and +2
-    Rec6,         // six bytes in pieces of 1, 1, 2, 2
-    Far5,         // five raw bytes through the far veneers
-    HalfFromByte, // the halfword's low byte; read back into the whole halfword
-    WordFromByte, // the word's low byte; read back into the whole word
+    Bool,              // 1 byte, 0x00 or 0xFF; read back as 0 or 1
+    Byte,              // the byte
+    U16,               // a u16 field, 2 bytes
+    S16,               // an s16 field, 2 bytes
+    U32,               // 4 bytes
+    Raw,               // `bytes` bytes as they lie
+    BytePair,          // low bytes of the halfwords +0 and +2
+    Rec6,              // six bytes in pieces of 1, 1, 2, 2
+    Far5,              // five raw bytes through the far veneers
+    HalfFromByte,      // the halfword's low byte; read back into the whole halfword
+    WordFromByte,      // the word's low byte; read back into the whole word
     ByteThenCannotAct, // the byte; the reader then sets the next byte to 7
     PairLowFirst,      // a byte the reader takes back with the next entry as a byte pair
     PairLowSecond,     // that pair's second byte
