@@ -35,20 +35,43 @@ constexpr u32 kChannel0 = 0x02104200, kChannel1 = 0x02104240, kStartLevels = 0x0
 constexpr u32 kSettings = 0x02104300;
 constexpr u32 kSequencerCell = 0x02104380, kSequencer = 0x02104400, kMenuADescriptor = 0x02104500,
               kMenuBDescriptor = 0x02104510;
+constexpr u32 kInputOwnerFlags = 0x02104700, kInputOwner = 0x02104720;
 constexpr u32 kFade1SetATarget = 0x02104600, kFade1SetB2Target = 0x02104610, kFade1BusyTarget = 0x02104620;
 
 #define R(name) &name##_routine
 // The display, window, object and sound steps the mode and its frame routine
 // call, all recorded.
-const fen::Routine* const kSteps[] = {
-    R(WindowPanelsReset),   R(CountdownPairReset),  R(SndVeneer17b70),     R(DisplaySetCreate),
-    R(ObjRecGroupCreate),   R(ForwardLit4a0f4),     R(ProcParamSetDefault), R(DisplayLayerLoadImage),
-    R(InputOwnerUpdate),    R(ProcMgrRun),          R(WindowRunHandler),   R(ObjRecGroupFree),
-    R(DisplaySetDestroy),   R(ProcMgrReset),        R(GfxPanelsClearAll),  R(WindowPanelsDraw),
-    R(ObjRecGroupTick),     R(Pool68Fn1f464),       R(ResFn1ddfc),         R(DispNop),
-    R(GfxPanelsPalettePrepare), R(CountdownPairTick), R(Display2DSetMode),  R(Display2DApply),
-    R(WindowManagerUpdate), R(GfxPanelsOamOrderA),  R(GfxPanelsOamOrderB), R(SysGx3DReset),
-    R(ResFn1de10),          R(WindowDisplayUpload), R(DisplaySetCommit),   R(GfxPanelsUpdateAll)};
+const fen::Routine* const kSteps[] = {R(WindowPanelsReset),
+                                      R(CountdownPairReset),
+                                      R(SndVeneer17b70),
+                                      R(DisplaySetCreate),
+                                      R(ObjRecGroupCreate),
+                                      R(ForwardLit4a0f4),
+                                      R(ProcParamSetDefault),
+                                      R(DisplayLayerLoadImage),
+                                      R(ProcMgrRun),
+                                      R(WindowRunHandler),
+                                      R(ObjRecGroupFree),
+                                      R(DisplaySetDestroy),
+                                      R(ProcMgrReset),
+                                      R(GfxPanelsClearAll),
+                                      R(WindowPanelsDraw),
+                                      R(ObjRecGroupTick),
+                                      R(Pool68Fn1f464),
+                                      R(ResFn1ddfc),
+                                      R(DispNop),
+                                      R(GfxPanelsPalettePrepare),
+                                      R(CountdownPairTick),
+                                      R(Display2DSetMode),
+                                      R(Display2DApply),
+                                      R(WindowManagerUpdate),
+                                      R(GfxPanelsOamOrderA),
+                                      R(GfxPanelsOamOrderB),
+                                      R(SysGx3DReset),
+                                      R(ResFn1de10),
+                                      R(WindowDisplayUpload),
+                                      R(DisplaySetCommit),
+                                      R(GfxPanelsUpdateAll)};
 #undef R
 #define A(name) name##_routine.address
 
@@ -85,13 +108,13 @@ protected:
         });
         PlantSmallMode();
         for (const fen::Routine* step : kSteps) Fake(step->address, [](u32*) {});
-        Fake(InputOwnerUpdate_routine.address, [this](u32*) {
+        // The last call of every pass of the mode loop.
+        Fake(WindowRunHandler_routine.address, [this](u32*) {
             passes++;
             if (passes == resultAtPass) Nested([&] { return Call(Ov34ResultSet_routine.address, {resultValue}); });
         });
-        Fake(DisplayLayerLoadImage_routine.address, [this](u32*) {
-            flagAtPictures.push_back(nds->ARM9Read8(kStartFlag));
-        });
+        Fake(DisplayLayerLoadImage_routine.address,
+             [this](u32*) { flagAtPictures.push_back(nds->ARM9Read8(kStartFlag)); });
         UseFadeModel();
     }
 
@@ -126,6 +149,10 @@ protected:
         Wr(0x02008F48, kSettings + 4), Wr(0x02008F60, kSettings + 4), Wr(0x02008F80, kSettings);
         Wr(kSettings, 0), Wr(kSettings + 4, 0x55), Wr(kSettings + 8, 0x66);
         Wr(0x02034970, kSequencerCell), Wr(kSequencerCell, kSequencer);
+        // InputOwnerUpdate: no owner flag set and none recorded, so nothing to reset.
+        Wr(0x02006EBC, kInputOwnerFlags), Wr(0x02006EC0, kInputOwner);
+        for (u32 i = 0; i < 16; i += 4) Wr(kInputOwnerFlags + i, 0);
+        Wr(kInputOwner + 16, 0);
         for (u32 i = 0; i < 220; i += 4) Wr(kSequencer + i, 0);
         Wr(0x022DCBEC, kMenuADescriptor), Wr(0x022DCDEC, kMenuBDescriptor);
         Wr(0x022DCBF0, kState + 0x40), Wr(0x022DCDF0, kState + 0x48);
@@ -201,7 +228,7 @@ TEST_F(SmallModeThreadsTest, BlankScreensEndOnThePassAfterTheFirstFrameAndSetNoL
     EXPECT_EQ(Rd(kControl + 16), 0u) << "the frame routine removed";
     EXPECT_EQ(nds->ARM9Read8(kStartFlag), 0u);
     const std::vector<u32> setUp = {A(WindowPanelsReset), A(CountdownPairReset), A(SndVeneer17b70),
-                                    A(DisplaySetCreate), A(ObjRecGroupCreate), A(Ov34Fade0Reset)};
+                                    A(DisplaySetCreate),  A(ObjRecGroupCreate),  A(Ov34Fade0Reset)};
     EXPECT_EQ(OrderOf(setUp), setUp);
     const std::vector<u32> teardown = {A(ObjRecGroupFree), A(DisplaySetDestroy), A(ProcMgrReset)};
     EXPECT_EQ(OrderOf(teardown), teardown);
@@ -234,8 +261,8 @@ TEST_F(SmallModeThreadsTest, PicturesAreDrawnAfterTheFirstFrameAndFadeInBeforeTh
     ASSERT_EQ(setA1.size(), 1u);
     EXPECT_EQ(setA1[0].r0, kChannel1);
     EXPECT_EQ(setA1[0].r1, 30u);
-    EXPECT_EQ(OrderOf({kFade1SetATarget, A(Ov34Fade0SetA)}),
-              (std::vector<u32>{kFade1SetATarget, A(Ov34Fade0SetA)})) << "channel 1 first";
+    EXPECT_EQ(OrderOf({kFade1SetATarget, A(Ov34Fade0SetA)}), (std::vector<u32>{kFade1SetATarget, A(Ov34Fade0SetA)}))
+        << "channel 1 first";
     EXPECT_EQ(CallsTo(A(Ov34Fade0SetA)).at(0).r0, 30u);
     EXPECT_EQ(frames0 + frames1, 0) << "both fades had run out";
     EXPECT_GE(passes, 30);
@@ -267,9 +294,15 @@ TEST_F(SmallModeThreadsTest, DialogModesWaitForTheirResultThenFadeAndReturnIt) {
         u32 mode, selector; // 0xFF: no dialog request
         u32 started;        // the routine the start switch calls after the channel-0 start, 0 none
     } cases[] = {
-        {4, 0xFF, A(ForwardLit4a0f4)}, {5, 1, A(ProcParamSetDefault)},  {6, 0, A(ProcParamSetDefault)},
-        {7, 8, A(ProcParamSetDefault)}, {10, 11, A(ProcParamSetDefault)}, {12, 1, A(ProcParamSetDefault)},
-        {11, 0xFF, 0},                  {13, 0xFF, 0},                    {0, 0xFF, 0},
+        {4, 0xFF, A(ForwardLit4a0f4)},
+        {5, 1, A(ProcParamSetDefault)},
+        {6, 0, A(ProcParamSetDefault)},
+        {7, 8, A(ProcParamSetDefault)},
+        {10, 11, A(ProcParamSetDefault)},
+        {12, 1, A(ProcParamSetDefault)},
+        {11, 0xFF, 0},
+        {13, 0xFF, 0},
+        {0, 0xFF, 0},
         {14, 0xFF, 0},
     };
     for (const Case& c : cases) {
