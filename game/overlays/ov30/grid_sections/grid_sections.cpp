@@ -24,9 +24,9 @@ constexpr u32 kGridHalves[] = {kMsLayoutId, kMsLayoutId2, kMsHalf40D8};
 
 // The mode-flag section: two bytes, then twelve flags in this order.
 constexpr u32 kFlagBytes[] = {kMsIconPriority, kMsDisplay1A23D};
-constexpr u32 kFlagBools[] = {kMsDisplay1A23E,  kMsDisplay1A23F,      kMsDisplay1A240,     kMsAllActorsShown,
-                              kMsDisplay1A24F,  kMsAllKind3Shown,     kMsDisplay1A24E,     kMsFollowedRangeRule,
-                              kMsHiddenDrawn,   kMsRestoreByte1A245,  kMsDisplay1A246,     kMsRedrawFrame};
+constexpr u32 kFlagBools[] = {kMsDisplay1A23E, kMsDisplay1A23F,     kMsDisplay1A240, kMsAllActorsShown,
+                              kMsDisplay1A24F, kMsAllKind3Shown,    kMsDisplay1A24E, kMsFollowedRangeRule,
+                              kMsHiddenDrawn,  kMsRestoreByte1A245, kMsDisplay1A246, kMsRedrawFrame};
 constexpr u32 kEventBytes[] = {kMsEventByteCD5A, kMsEventByteCD5B, kMsEventByteCD5C};
 constexpr u32 kRegsAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 } // namespace

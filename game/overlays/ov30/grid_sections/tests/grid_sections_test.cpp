@@ -64,8 +64,8 @@ TEST_F(GridSectionsTest, GridSectionBytesAtTheirOffsets) {
     Section(SaveGridSection_routine);
     EXPECT_EQ(Moved(), kGridSectionBytes);
     EXPECT_EQ(AtN(0, 8), MarkerBytes(kMarkerGrid));
-    EXPECT_EQ(AtN(8, 19), (ByteList{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x9A, 0x9B, 0xFF, 0x78, 0xFE, 0xFF, 0x02, 0x01,
-                                    29, 0, 0xC8, 0x00, 9, 0}))
+    EXPECT_EQ(AtN(8, 19), (ByteList{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x9A, 0x9B, 0xFF, 0x78, 0xFE, 0xFF, 0x02, 0x01, 29,
+                                    0, 0xC8, 0x00, 9, 0}))
         << "flags, bytes, the words' low bytes, halfwords, the grid kind as a halfword, the attempt";
     struct TileAt {
         u32 x, y;

@@ -117,9 +117,9 @@ TEST_F(GridRecordWriterTest, RecordLayoutMarkersAndUntouchedTail) {
     struct MarkerAt {
         u32 offset;
         Marker marker;
-    } markers[] = {{0x0004, kMarkerA},     {0x00B8, kMarkerA}, {0x00E2, kMarkerGrid}, {0x2D5F, kMarkerFlags},
-                   {0x2D7B, kMarker3},     {0x2F83, kMarker2}, {0x314B, kMarker5},    {0x3157, kMarker1},
-                   {0x52F4, kMarkerEnd}};
+    } markers[] = {{0x0004, kMarkerA},     {0x00B8, kMarkerA}, {0x00E2, kMarkerGrid},
+                   {0x2D5F, kMarkerFlags}, {0x2D7B, kMarker3}, {0x2F83, kMarker2},
+                   {0x314B, kMarker5},     {0x3157, kMarker1}, {0x52F4, kMarkerEnd}};
     for (const MarkerAt& m : markers)
         EXPECT_EQ(Bytes(kBuffer + m.offset, kMarkerBytes), MarkerBytes(m.marker)) << std::hex << m.offset;
     EXPECT_EQ(Bytes(kBuffer + 12, kFloorBlockBytes), Bytes(Ms(kMsFloorBlock), kFloorBlockBytes));
