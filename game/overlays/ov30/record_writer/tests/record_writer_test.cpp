@@ -36,12 +36,12 @@ protected:
                 const u32 t = Tile(x, y);
                 Put16(t + kTrFlags, (x + y) & 3 ? 1 : 0x211);
                 Put16(t + kTrLayout, x == y ? 4 : 0);
-                Put8(t + kTrCode, (x * y) & 0x1F);
+                Put8(t + kTrFeatureCode, (x * y) & 0x1F);
                 Put8(t + kTrRoom, y < 16 ? x / 8 : 0xFF);
             }
         SetMs16(kMsSpecialPos, 40);
         SetMs16(kMsSpecialPos + 2, 30);
-        SetMs16(kMsTemplateCodes + 2 * 9, 0xFFFE);
+        SetMs16(kMsTemplateTileCodes + 2 * 9, 0xFFFE);
         Put16(TemplateTile(1, 1) + kTrFlags, 0x101);
         SetMs8(kMsIconPriority, 3);
         SetMs8(kMsAllKind3Shown, 1);
