@@ -32,7 +32,9 @@ protected:
     // Every routine on the way is translated: nothing runs in the interpreter
     // unless a test plants guest code of its own.
     void TearDown() override {
-        if (!plantsGuestCode) EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
+        if (!plantsGuestCode) {
+            EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
+        }
         EntityFixture::TearDown();
     }
     bool plantsGuestCode = false;
