@@ -43,6 +43,7 @@ protected:
     void SetUp() override {
         WithGenerator::SetUp();
         UseGenerator();
+        RemoveRow(EntityFlags62_routine.address); // the real carried-record test
         Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         for (u32 d = 0; d < 8; d++) {
@@ -121,8 +122,27 @@ protected:
         // The log's two text veneers continue at the real line append.
         Plant32(0x0234B34C, LogAppend_routine.address);
         Plant32(0x0234B4C8, LogAppend_routine.address);
+        // Overlay 10's effect tests, which have no translation: no effect of
+        // a group (0 or 1) and kind (0 or 1) runs; the settle step is safe at
+        // any time.
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, [](u32* r) {
+            EXPECT_LE(r[0], 1u) << "an effect group";
+            EXPECT_LE(r[1], 1u) << "a kind";
+            r[0] = 0;
+        });
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
         Forget();
     }
+
+    // Every routine on the way is translated: nothing runs in the interpreter
+    // unless a test plants guest code of its own.
+    void TearDown() override {
+        if (!plantsGuestCode) {
+            EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
+        }
+        WithGenerator::TearDown();
+    }
+    bool plantsGuestCode = false;
 
     static constexpr u32 Tile(s32 x, s32 y) {
         return kTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
