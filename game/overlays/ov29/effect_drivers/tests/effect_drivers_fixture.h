@@ -35,6 +35,7 @@ protected:
     static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
     static constexpr u32 kSine = 0x0228D000, kRelationTable = 0x0228C800, kDirectionSigns = 0x0228C900;
     static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
+    static constexpr u32 kStatusVeneerTarget = 0x0229B900, kBlockClassTable = 0x0229B920;
     // The definition records (26 bytes per id) behind their descriptor, the
     // text buffers and the line style of the instance names.
     static constexpr u32 kDefDesc = 0x022A0000, kDefRecords = 0x022A0100, kDefIds = 600;
@@ -131,6 +132,13 @@ protected:
             r[0] = 0;
         });
         OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        // The routines behind the status veneers' words (ROM): one recorded
+        // test routine of (entity, argument); the tile class table of the
+        // setters' blocking tests shields nothing.
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusVeneerTarget);
+        Spy(kStatusVeneerTarget);
+        Plant32(0x02301B24, kBlockClassTable);
+        Fill(kBlockClassTable, 16, 0);
         Forget();
     }
 
