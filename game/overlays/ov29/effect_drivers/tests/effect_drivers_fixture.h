@@ -205,20 +205,20 @@ protected:
 
     // The effect dispatcher's routines as these tests need them: the
     // dispatch itself (every effect handler behind it) records its list and
-    // runs `onDispatch`; the effect animations (overlay 10's sequences, run
-    // interpreted) play and overlay 10's animation flag answers 0. The
-    // usability tests, the list reordering, the grid's once-flag and its
-    // index row, the id classes and the tile's kind-1 occupant run for real:
-    // no entry has the fixed ids of the usability tests, row n of the index
-    // table gives n, and the forwarding routine's target records its call.
+    // runs `onDispatch`; the effect animations (overlay 10's sequences) play
+    // and overlay 10's animation flag answers 0. The usability tests, the
+    // list reordering, the grid's once-flag and its index row, the id classes
+    // and the tile's kind-1 occupant run for real over their words
+    // (`UseDispatchWords`): no entry has the fixed ids of the usability
+    // tests, row n of the index table gives n, and the forwarding routine's
+    // target records its call.
     static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00, kGridKindRows = 0x0228F000,
                          kGridKindClasses = 0x0228FA00;
     struct Dispatch {
         u32 id, msgValue, countUse;
         std::vector<u32> list;
     };
-    void UseDispatcherContracts(u32 user) {
-        (void)user;
+    void UseDispatchWords() {
         for (u32 pool : {0x02324BE4u, 0x02324C98u}) Plant32(pool, 0xFFFFFFFF);
         Plant32(0x02328108, kModeStatePointerWord);
         Plant32(0x0232810C, kPickRowsTable);
@@ -226,6 +226,10 @@ protected:
         Plant32(0x023383B4, kForwardTarget);
         Plant32(0x023383B8, 0x4D);
         Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
+    }
+    void UseDispatcherContracts(u32 user) {
+        (void)user;
+        UseDispatchWords();
         Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
             std::vector<u32> list;
             for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
