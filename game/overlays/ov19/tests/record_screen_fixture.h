@@ -50,8 +50,7 @@ protected:
     // Members, kinds and their id rows.
     static constexpr u32 kMembers = 0x02204000, kMembersCell = 0x02203FF0;
     static constexpr u32 kKindTable = 0x02205000, kKindCell = 0x02204FF0;
-    static constexpr u32 kIdRows = 0x02210000, kThresholds = 0x02210400, kThresholdCell = 0x022103F0,
-                         kGroups = 0x02210600;
+    static constexpr u32 kIdRows = 0x02210000, kThresholds = 0x02210400, kGroups = 0x02210600;
     static constexpr u32 kKindRowed = 7; // the one kind with an id row
     // The id tables of the outcome tests, the random state and the place table.
     static constexpr u32 kIdTable213 = 0x02210700, kIdValues = 0x02210800, kIdValuesCell = 0x022107F0;
@@ -108,8 +107,7 @@ protected:
         Fill(kKindTable + roster::kKindEntrySize * kKindRowed, roster::kKindEntrySize, 0);
         Plant32(0x02058DA0, kIdRows);
         Fill(kIdRows, 25, 0xFF);
-        Plant32(0x02058D00, kThresholdCell);
-        Plant32(kThresholdCell, kThresholds);
+        Plant32(0x02058D00, kThresholds);
         for (u32 e = 0; e < 69; e++) Plant32(kThresholds + 4 * e, 0x7FFFFFFF);
         Plant32(0x02058E64, kGroups);
         for (u32 e = 0; e < 69; e++) Put16(kGroups + 2 * e, e);
