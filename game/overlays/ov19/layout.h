@@ -34,14 +34,14 @@ constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 
         if (!fenWent) return false;       \
     } while (0)
 #define OV19_HELPER_CALL(callee) OV19_HELPER_CALL_NTH(callee, 1)
-#define OV19_HELPER_CALL_OVERLAY(callee)  \
-    do {                                  \
-        bool fenWent = false;             \
-        [&] {                             \
-            FEN_CALL_OVERLAY(callee);     \
-            fenWent = true;               \
-        }();                              \
-        if (!fenWent) return false;       \
+#define OV19_HELPER_CALL_OVERLAY(callee) \
+    do {                                 \
+        bool fenWent = false;            \
+        [&] {                            \
+            FEN_CALL_OVERLAY(callee);    \
+            fenWent = true;              \
+        }();                             \
+        if (!fenWent) return false;      \
     } while (0)
 
 // The main routine's pool word holding the address of Ov19StatePtr; the
@@ -50,7 +50,7 @@ constexpr u32 kStatePointerPool = 0x0238B424;
 inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool)); }
 
 constexpr u32 kStateHeapKind = 8, kScratchHeapKind = 15;
-constexpr u32 kNoWindow = 0xFE; // window ids are signed bytes
+constexpr u32 kNoWindow = 0xFE;           // window ids are signed bytes
 constexpr u32 kMemberReference = 0x20000; // text block word 0: a member id
 constexpr u32 kTextStyle = 28;            // formatting flags of the result texts
 
@@ -101,19 +101,19 @@ constexpr u32 kMenuAfterUse = 3, kMenuEnd = 39, kMenuPickedKind = 42, kMenuPicke
               kMenuAwaitRequest = 61, kMenuPostStatus = 64;
 
 // Ov19ChangeRecord (184 bytes).
-constexpr u32 kCrRequested = 0; // s16[6]
-constexpr u32 kCrApplied = 12;  // s16[6]
-constexpr u32 kCrChanged = 24;  // u8[6]
-constexpr u32 kCrMode = 32;     // u32: 1 apply every request, else stop after the first
+constexpr u32 kCrRequested = 0;               // s16[6]
+constexpr u32 kCrApplied = 12;                // s16[6]
+constexpr u32 kCrChanged = 24;                // u8[6]
+constexpr u32 kCrMode = 32;                   // u32: 1 apply every request, else stop after the first
 constexpr u32 kCrCountA = 36, kCrCountB = 40; // u32
 constexpr u32 kCrListA = 44, kCrListB = 113;  // u8[69]
 constexpr u32 kChangeRecordBytes = 184, kChangeFields = 6;
 constexpr u32 kApplyAll = 1;
 
 // Ov19RecordTable: 66 rows of 22 bytes.
-constexpr u32 kRowId = 0;        // s16
-constexpr u32 kRowChanges = 2;   // s16[6]
-constexpr u32 kRowWeights = 14;  // u16[4]
+constexpr u32 kRowId = 0;       // s16
+constexpr u32 kRowChanges = 2;  // s16[6]
+constexpr u32 kRowWeights = 14; // u16[4]
 constexpr u32 kRowBytes = 22, kRowCount = 66;
 
 // Ov19OutcomeRows: 6 rows of {u8 code, u8 minimum}.

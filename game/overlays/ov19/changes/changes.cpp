@@ -28,7 +28,7 @@ struct ChangeField {
     bool half; // s16, else u8
 };
 constexpr ChangeField kFields[kChangeFields] = {
-    {kMemberHalf10, true}, {kMemberHalf8, true},       {kMemberBytes12, false},
+    {kMemberHalf10, true},       {kMemberHalf8, true},        {kMemberBytes12, false},
     {kMemberBytes12 + 1, false}, {kMemberBytes12 + 2, false}, {kMemberBytes12 + 3, false},
 };
 constexpr u32 kListField = 1; // its change rebuilds the kind's entry lists
@@ -370,8 +370,10 @@ FEN_FUNC(Ov19ApplyCategory) {
         break;
     case 3:
     case 4:
-        if (r[4] == 3) FEN_CALL_NTH(ForwardPromptA, 1);
-        else FEN_CALL_NTH(ForwardPromptA, 2);
+        if (r[4] == 3)
+            FEN_CALL_NTH(ForwardPromptA, 1);
+        else
+            FEN_CALL_NTH(ForwardPromptA, 2);
         FEN_CYCLES(5);
         fen::St16(r, State(r) + kStFrameCounter, 0);
         fen::St32(r, State(r) + kStMenuState, r[4] == 3 ? kMenuPickedKind : kMenuPickedKindB);

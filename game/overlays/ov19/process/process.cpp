@@ -23,28 +23,28 @@ struct StateRow {
     u32 next;
 };
 constexpr StateRow kStates[] = {
-    {Act::Signal, 0, 0},       // 0: a fresh block, not opened: signal the end
-    {Act::Main, 0, 2},         // 1: the main routine; its 3 ends the screen
-    {Act::Go, 0, 3},           // 2: one frame's pause
-    {Act::End, 0, 0},          // 3: the request's end routine, then the block freed
-    {Act::AwaitHost, 0, 1},    // 4
-    {Act::Post, 15, 4},        // 5
-    {Act::Post, 16, 4},        // 6
-    {Act::Post, 10, 4},        // 7
-    {Act::Post, 14, 4},        // 8
-    {Act::Post, 17, 4},        // 9
-    {Act::Post, 18, 4},        // 10
-    {Act::Post, 2, 4},         // 11
-    {Act::Results, 0, 14},     // 12: the result number, then text A (13) or straight to 14
-    {Act::PollA, 0, 14},       // 13
-    {Act::TextB, 0, 1},        // 14: text B (15) or straight back to 1
-    {Act::PollB, 0, 1},        // 15
-    {Act::Post, 40, 4},        // 16
-    {Act::Post, 41, 4},        // 17
-    {Act::Post, 45, 4},        // 18
-    {Act::Post, 46, 4},        // 19
-    {Act::Post, 5, 4},         // 20
-    {Act::PostOutcome, 0, 4},  // 21: by the outcome code
+    {Act::Signal, 0, 0},      // 0: a fresh block, not opened: signal the end
+    {Act::Main, 0, 2},        // 1: the main routine; its 3 ends the screen
+    {Act::Go, 0, 3},          // 2: one frame's pause
+    {Act::End, 0, 0},         // 3: the request's end routine, then the block freed
+    {Act::AwaitHost, 0, 1},   // 4
+    {Act::Post, 15, 4},       // 5
+    {Act::Post, 16, 4},       // 6
+    {Act::Post, 10, 4},       // 7
+    {Act::Post, 14, 4},       // 8
+    {Act::Post, 17, 4},       // 9
+    {Act::Post, 18, 4},       // 10
+    {Act::Post, 2, 4},        // 11
+    {Act::Results, 0, 14},    // 12: the result number, then text A (13) or straight to 14
+    {Act::PollA, 0, 14},      // 13
+    {Act::TextB, 0, 1},       // 14: text B (15) or straight back to 1
+    {Act::PollB, 0, 1},       // 15
+    {Act::Post, 40, 4},       // 16
+    {Act::Post, 41, 4},       // 17
+    {Act::Post, 45, 4},       // 18
+    {Act::Post, 46, 4},       // 19
+    {Act::Post, 5, 4},        // 20
+    {Act::PostOutcome, 0, 4}, // 21: by the outcome code
 };
 constexpr u32 kStateCount = sizeof kStates / sizeof kStates[0];
 
@@ -237,8 +237,10 @@ FEN_FUNC(Ov19ProcUpdate) {
         FEN_POP_RETURN(kR4);
     case Act::PollA:
     case Act::PollB:
-        if (row.act == Act::PollA) FEN_CALL_NTH(Ov19PollText, 1);
-        else FEN_CALL_NTH(Ov19PollText, 2);
+        if (row.act == Act::PollA)
+            FEN_CALL_NTH(Ov19PollText, 1);
+        else
+            FEN_CALL_NTH(Ov19PollText, 2);
         FEN_CYCLES(2);
         if (r[0] == kPromptFinished) fen::St32(r, State(r) + kStState, row.next);
         break;

@@ -127,12 +127,13 @@ protected:
         Spy(kPromptTarget);
         Plant32(0x02017C58, kSoundTarget);
         Spy(kSoundTarget);
+        // The team slots: the first, second and fourth roster slots in use.
+        Fake(RosterTeamPositionMap_routine.address, [this](u32* r) { PlantBytes(r[0], {0, 1, 2, 0, 3}); });
     }
 
     u32 Block() { return Peek32(kStatics); }
     // A block as the start routine leaves it (the bytes it does not set 0xA5).
     u32 MakeBlock() {
-        Returns(RosterTeamPositionMap_routine.address, 0);
         Call(Ov19ProcStart_routine, {});
         return Block();
     }

@@ -96,8 +96,10 @@ FEN_FUNC(Ov19PollChoice) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(ChoicePromptUpdate);
     FEN_CYCLES(4);
-    if (r[0] == kPromptRunning) r[0] = kChoiceNone;
-    else if (r[0] == kPromptCancelA || r[0] == kPromptCancelB) r[0] = kChoiceCancelled;
+    if (r[0] == kPromptRunning)
+        r[0] = kChoiceNone;
+    else if (r[0] == kPromptCancelA || r[0] == kPromptCancelB)
+        r[0] = kChoiceCancelled;
     FEN_POP_RETURN(kR3);
 }
 

@@ -45,7 +45,11 @@ protected:
         for (u32 i = 0; i < 4; i++) Put8(m + kMemberBytes12 + i, v[2 + i]);
     }
     std::array<u32, 6> Fields() {
-        return {Peek16(m + kMemberHalf10), Peek16(m + kMemberHalf8), Peek8(m + 12), Peek8(m + 13), Peek8(m + 14),
+        return {Peek16(m + kMemberHalf10),
+                Peek16(m + kMemberHalf8),
+                Peek8(m + 12),
+                Peek8(m + 13),
+                Peek8(m + 14),
                 Peek8(m + 15)};
     }
     void Requests(u32 record, std::array<s32, 6> v) {
@@ -97,15 +101,47 @@ TEST_F(Ov19ChangesTest, ApplyChangesEdgeRows) {
         u32 countA, countB;
     };
     const Case cases[] = {
-        {"nothing asked", {500, 50, 100, 253, 1, 255}, {0, 0, 0, 0, 0, 0}, kApplyAll, 0,
-         {500, 50, 100, 253, 1, 255}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, 0x77777777, 0x77777777},
+        {"nothing asked",
+         {500, 50, 100, 253, 1, 255},
+         {0, 0, 0, 0, 0, 0},
+         kApplyAll,
+         0,
+         {500, 50, 100, 253, 1, 255},
+         {0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0},
+         0x77777777,
+         0x77777777},
         // Field +8 on its bound: both lists rebuilt all the same.
-        {"field 8 at its bound", {500, 999, 100, 253, 1, 255}, {0, 5, 0, 0, 0, 0}, 0, 1,
-         {500, 999, 100, 253, 1, 255}, {0, 5, 0x7777, 0x7777, 0x7777, 0x7777}, {0, 0, 0x77, 0x77, 0x77, 0x77}, 3, 3},
-        {"a lowering stops at 1", {2, 50, 100, 253, 1, 255}, {-5, 0, 0, 0, 0, 0}, kApplyAll, 1,
-         {1, 50, 100, 253, 1, 255}, {-1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 0x77777777, 0x77777777},
-        {"field 8 lowered below an id", {500, 53, 100, 253, 1, 255}, {0, -13, 0, 0, 0, 0}, kApplyAll, 1,
-         {500, 40, 100, 253, 1, 255}, {0, -13, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, 2, 1},
+        {"field 8 at its bound",
+         {500, 999, 100, 253, 1, 255},
+         {0, 5, 0, 0, 0, 0},
+         0,
+         1,
+         {500, 999, 100, 253, 1, 255},
+         {0, 5, 0x7777, 0x7777, 0x7777, 0x7777},
+         {0, 0, 0x77, 0x77, 0x77, 0x77},
+         3,
+         3},
+        {"a lowering stops at 1",
+         {2, 50, 100, 253, 1, 255},
+         {-5, 0, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {1, 50, 100, 253, 1, 255},
+         {-1, 0, 0, 0, 0, 0},
+         {1, 0, 0, 0, 0, 0},
+         0x77777777,
+         0x77777777},
+        {"field 8 lowered below an id",
+         {500, 53, 100, 253, 1, 255},
+         {0, -13, 0, 0, 0, 0},
+         kApplyAll,
+         1,
+         {500, 40, 100, 253, 1, 255},
+         {0, -13, 0, 0, 0, 0},
+         {0, 1, 0, 0, 0, 0},
+         2,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,8 +211,8 @@ TEST_F(Ov19ChangesTest, TextWithTermNamesTheTermAndTheNumber) {
     std::vector<Seen> seen;
     MainThrough(TextFormatById_routine.address, &TextFormatById, [&](u32* r) {
         const u32 params = fen::StackArg(0);
-        seen.push_back({r[0], r[1], r[2], r[3], fen::Ld32(params), fen::Ld32(params + 36),
-                        String(fen::Ld32(params + 56))});
+        seen.push_back(
+            {r[0], r[1], r[2], r[3], fen::Ld32(params), fen::Ld32(params + 36), String(fen::Ld32(params + 56))});
     });
     struct Case {
         u32 a, b, result, id, number;

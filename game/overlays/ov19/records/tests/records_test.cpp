@@ -82,11 +82,11 @@ TEST_F(Ov19RecordsTest, EntryListHoldsTheUsedRecordsWithARowInTheirOrder) {
     Put16(Row(2) + kRowId, 100);
     Put16(Row(5) + kRowId, 0xFFFF);
     HeldRecord(0, 1, 0, 100);
-    HeldRecord(1, 0, 0, 100);  // not used
-    HeldRecord(2, 1, 0, 55);   // no row
+    HeldRecord(1, 0, 0, 100); // not used
+    HeldRecord(2, 1, 0, 55);  // no row
     HeldRecord(3, 3, 7, 0xFFFF);
     HeldRecord(4, 1, 0, 100);
-    HeldRecord(5, 1, 0, 100);  // past the limit below
+    HeldRecord(5, 1, 0, 100); // past the limit below
     struct Case {
         u32 limit;
         std::vector<u32> entries;
