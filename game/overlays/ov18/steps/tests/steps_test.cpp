@@ -80,8 +80,8 @@ TEST_F(RecordScreenStepsTest, WindowGoneStepsMoveOnToTheirOwnStepOnceTheWindowIs
     struct Case {
         const fen::Routine& step;
         u32 next;
-    } cases[] = {{Ov18StepDialogDDoneA_routine, 25}, {Ov18StepDialogDDoneB_routine, 52},
-                 {Ov18StepDialogDDoneC_routine, 60}};
+    } cases[] = {
+        {Ov18StepDialogDDoneA_routine, 25}, {Ov18StepDialogDDoneB_routine, 52}, {Ov18StepDialogDDoneC_routine, 60}};
     for (const Case& c : cases) {
         ForgetCalls();
         Plant32(kKindE + kKindEState, kKindEOpen);
