@@ -5,12 +5,13 @@
 // word, the overlay's record table, base weights and outcome rows, the
 // script host's mailbox and the scene's flag byte, the process sequencer's
 // block, the game state's held records, the member records with their kinds'
-// id rows, thresholds and groups, the id tables of the outcome tests and the
-// picture descriptors' place table. The prompt veneers and the sound veneer
+// id rows, thresholds and groups, the mode byte and the current team's
+// records, the id tables of the outcome tests and the picture descriptors'
+// place table. The prompt veneers and the sound veneer
 // reach recording doubles through their target words. Doubles stand for the
 // overlay's routines without translation, for the prompt controller (its
 // text boxes and menus print through the glyph printer), for the game
-// variables and the roster block's role tests, and for the picture window's
+// variables, and for the picture window's
 // creation (it lays out tiles, panels and cursor records this fixture does
 // not model); each checks its arguments against the callee's contract.
 #pragma once
@@ -55,6 +56,9 @@ protected:
     // The id tables of the outcome tests, the random state and the place table.
     static constexpr u32 kIdTable213 = 0x02210700, kIdValues = 0x02210800, kIdValuesCell = 0x022107F0;
     static constexpr u32 kRandState = 0x02210A00, kPlaceTable = 0x02210B00;
+    // The mode byte and the roster block (only its current team's records).
+    static constexpr u32 kModeByte = 0x02210C00, kRosterCell = 0x02210C10, kTeamRecords = 0x02210D00;
+    static constexpr u32 kRoster = kRosterCell + 0x10 - roster::kBlockCurRecords;
     // Doubles behind veneer target words.
     static constexpr u32 kPromptTarget = 0x02211000, kSoundTarget = 0x02211010;
 
@@ -127,8 +131,16 @@ protected:
         Spy(kPromptTarget);
         Plant32(0x02017C58, kSoundTarget);
         Spy(kSoundTarget);
-        // The team slots: the first, second and fourth roster slots in use.
-        Fake(RosterTeamPositionMap_routine.address, [this](u32* r) { PlantBytes(r[0], {0, 1, 2, 0, 3}); });
+        // The roster's role tests over the member records, the mode byte 0;
+        // the current team's records, of which the first, second and fourth are in use.
+        for (u32 pool : {0x02055470u, 0x020555A4u}) Plant32(pool, kMembersCell);
+        Plant32(0x0204AFCC, kModeByte);
+        Put8(kModeByte, 0);
+        Plant32(0x02058134, kRosterCell);
+        Plant32(kRosterCell, kRoster);
+        Plant32(kRoster + roster::kBlockCurRecords, kTeamRecords);
+        Fill(kTeamRecords, 4 * roster::kTeamRecSize, 0);
+        for (u32 slot : {0u, 1u, 3u}) Put8(kTeamRecords + roster::kTeamRecSize * slot, roster::kInUse);
     }
 
     u32 Block() { return Peek32(kStatics); }

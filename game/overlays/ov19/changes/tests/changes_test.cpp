@@ -295,8 +295,7 @@ protected:
     void SetUp() override {
         Ov19ChangesTest::SetUp();
         Plant32(block + kStResultKind, 9);
-        Returns(RosterSpecialActive_routine.address, 1);
-        Returns(RosterIdScanA_routine.address, 0);
+        Put8(m, roster::kInUse); // an ordinary member: no role of the mode
         Ov19Fake(Ov19TextChanges_routine.address, [this](u32* r) {
             toldRequests.clear();
             for (u32 i = 0; i < 6; i++) toldRequests.push_back(static_cast<s16>(Peek16(r[0] + 2 * i)));
@@ -322,7 +321,7 @@ protected:
     void ExpectPostedStatus() {
         EXPECT_EQ(Peek32(block + kStMenuState), kMenuAwaitRequest);
         EXPECT_EQ(Peek32(block + kStResumeState), kMenuAfterUse);
-        EXPECT_EQ(Peek32(block + kStState), kStateOtherMember);
+        EXPECT_EQ(Peek32(block + kStState), kStateKindUnchecked);
     }
     std::vector<s32> toldRequests;
     std::array<s32, 6> toldApplied{};

@@ -44,19 +44,29 @@ TEST_F(Ov19WindowsTest, PostMemberStatusRequestsTheStateOfTheMembersRole) {
     const u32 picture = Window(kTopWindow, windows::kPicObjectSize);
     Put8(block + kStTopWindow, kTopWindow);
     MainThrough(WinKindGSet_routine.address, &WinKindGSet);
+    MainThrough(RosterSpecialActive_routine.address, &RosterSpecialActive);
+    MainThrough(RosterIdScanA_routine.address, &RosterIdScanA);
+    for (u32 id : {0u, 1u, 2u, 3u, 7u}) Put8(Member(id), roster::kInUse);
+    // Roles: members 0 and 1 in the ordinary modes (0 is role A), 2 to 4 in mode 3 (2 is role A).
     struct Case {
-        u32 special, roleA, state;
-    } cases[] = {{0, 1, kStateKindUnchecked}, {1, 1, kStateRoleMember}, {1, 0, kStateOtherMember}};
+        u32 mode, member;
+        bool inUse;
+        u32 state;
+    } cases[] = {{0, 0, true, kStateRoleMember},    {0, 1, true, kStateOtherMember},
+                 {0, 7, true, kStateKindUnchecked}, {0, 1, false, kStateKindUnchecked},
+                 {3, 2, true, kStateRoleMember},    {3, 3, true, kStateOtherMember},
+                 {3, 0, true, kStateKindUnchecked}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.special) + std::to_string(c.roleA));
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.member));
         ForgetCalls();
-        Returns(RosterSpecialActive_routine.address, c.special);
-        Returns(RosterIdScanA_routine.address, c.roleA);
-        Plant32(block + kStMemberId, 0x0001FFFE); // the low half, -2
+        Put8(kModeByte, c.mode);
+        Put8(Member(c.member), c.inUse ? roster::kInUse : 0);
+        Plant32(block + kStMemberId, 0x00050000 | c.member); // only the low half counts
         Put16(block + kStFrameCounter, 9);
         Plant32(picture + windows::kPicState, 3);
         Put8(picture + windows::kPicShowRequest, 1);
         Call(Ov19PostMemberStatus_routine, {});
+        Put8(Member(c.member), roster::kInUse);
         EXPECT_EQ(Peek32(block + kStState), c.state);
         EXPECT_EQ(Peek32(block + kStMenuState), kMenuAwaitRequest);
         EXPECT_EQ(Peek32(block + kStResumeState), kMenuAfterUse);
@@ -64,9 +74,9 @@ TEST_F(Ov19WindowsTest, PostMemberStatusRequestsTheStateOfTheMembersRole) {
         EXPECT_EQ(Peek8(picture + windows::kPicShowRequest), 0u) << "the top window's picture withdrawn";
         EXPECT_EQ(Peek8(picture + windows::kPicCloseRequest), 1u);
         std::vector<u32> order{WinKindGSet_routine.address, kPromptTarget, RosterSpecialActive_routine.address};
-        if (c.special != 0) order.push_back(RosterIdScanA_routine.address);
+        if (c.state != kStateKindUnchecked) order.push_back(RosterIdScanA_routine.address);
         EXPECT_EQ(CallOrder(), order);
-        EXPECT_EQ(CallsTo(RosterSpecialActive_routine.address).at(0).r0, 0xFFFFFFFEu) << "the member id, signed";
+        EXPECT_EQ(CallsTo(RosterSpecialActive_routine.address).at(0).r0, c.member);
     }
 }
 
@@ -157,23 +167,39 @@ TEST_F(Ov19WindowsTest, ListWindowReleasedOnce) {
 }
 
 TEST_F(Ov19WindowsTest, MenuCWindowClosedAfterTheSlotsAreStoredBack) {
-    constexpr u32 kSlotModule = 0x02212000;
+    namespace slots = dialogs::slots;
+    constexpr u32 kSlotModule = 0x02212000, kSummary = 0x02212100;
     Window(kListWindow, 0x1C4);
     Put8(block + kStListWindow, kListWindow);
     Plant32(block + kStMemberId, 0x00030005);
-    // The slot menu's module and its work object.
+    // The slot menu's module with its work object, and the slot summary whose
+    // four entries go back into the member's record.
     Plant32(0x020407E8, kSlotModule);
+    Plant32(0x0203FDE8, kSlotModule);
+    Plant32(0x0203FDE0, kMembersCell);
+    Plant32(0x0203FDE4, kSummary);
     const u32 work = Call(MemAlloc_routine, {0x40, 8}).r0;
-    Plant32(kSlotModule + dialogs::slots::kMenuWork, work);
-    Spy(Rec68SlotsLoad_routine.address);
+    Plant32(kSlotModule + slots::kMenuWork, work);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 e = kSummary + slots::kEntries + slots::kEntryBytes * i;
+        Put8(e + slots::kEntryFlags, 1 + i);
+        Put16(e + slots::kEntryId, 0x300 + i);
+        Put8(e + slots::kEntryCount, 10 + i);
+    }
+    MainThrough(Rec68SlotsLoad_routine.address, &Rec68SlotsLoad);
     MainThrough(MenuC3F8Close_routine.address, &MenuC3F8Close);
     MainThrough(WinKindIClose_routine.address, &WinKindIClose);
     const size_t blocks = LiveBlocks().size();
     Call(Ov19CloseMenuCWindow_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address,
                                              WinKindIClose_routine.address}));
-    EXPECT_EQ(CallsTo(Rec68SlotsLoad_routine.address).at(0).r0, 5u) << "the member's record";
-    EXPECT_EQ(Peek32(kSlotModule + dialogs::slots::kMenuWork), 0u);
+    for (u32 i = 0; i < 4; i++) {
+        const u32 e = Member(5) + dialogs::kRec68Slots + dialogs::kRec68SlotBytes * i;
+        EXPECT_EQ(Peek8(e + dialogs::kRec68SlotFlags), 1 + i) << "member 5's slot " << i;
+        EXPECT_EQ(Peek16(e + dialogs::kRec68SlotId), 0x300 + i);
+        EXPECT_EQ(Peek8(e + dialogs::kRec68SlotCount), 10 + i);
+    }
+    EXPECT_EQ(Peek32(kSlotModule + slots::kMenuWork), 0u);
     EXPECT_TRUE(WindowClosed(kListWindow));
     EXPECT_EQ(Peek8(block + kStListWindow), kNoWindow);
     EXPECT_EQ(LiveBlocks().size(), blocks - 3) << "the menu's work, the list object and the content";
