@@ -29,7 +29,7 @@ protected:
         UseGlobalBytes();
         PlantString(kDiagText, "tile");
         Plant32(0x02336F48, kDiagText);
-        Ov29Through(kDebug, &DebugFormat256);
+        MainThrough(kDebug, &DebugFormat256);
         // Shape blocks: shape s shows 0x8000 | s << 4 | cell; the other blocks
         // their own marks.
         for (u32 s = 0; s < 400; s++)
