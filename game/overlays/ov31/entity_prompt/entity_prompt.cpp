@@ -38,7 +38,7 @@ constexpr u32 kStateBuild = 0, kStateMenu = 1, kStateDelay = 3, kStateSecond = 4
 // mode) and then returns to the grid's screen mode or the menus'.
 FEN_FUNC(RunEntityPrompt) {
     FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[0] = kModePrompt;
@@ -71,7 +71,7 @@ FEN_FUNC(RunEntityPrompt) {
     }
     r[0] = 1;
     FEN_CALL_OVERLAY(TouchLatchSet);
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // Requests the prompt's process and, when taken, its state for entity r0

@@ -22,21 +22,20 @@ constexpr u32 kStateCreated = 0, kStateBuild = 1, kStateRunning = 2, kStateFinis
 // the running result 10, a refused one changes nothing and returns 0.
 FEN_FUNC(Ov31Head) {
     FEN_CYCLES(4);
-    fen::Push(r, kR4 | kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kDescriptorPool);
     FEN_CALL(ProcRequest);
     FEN_CYCLES(2);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
+    if (r[0] == 0) FEN_POP_RETURN(kR3);
     r[0] = kSmBytes;
     r[1] = 8;
     FEN_CALL(MemAlloc);
     FEN_CYCLES(6);
-    r[4] = kMenuGlobals;
-    fen::St32(r, r[4] + kMgState, r[0]);
+    fen::St32(r, kMenuGlobals + kMgState, r[0]);
     fen::St32(r, r[0] + kSmState, kStateCreated);
     r[0] = kMenuRunning;
-    fen::St32(r, r[4] + kMgResult, r[0]);
-    FEN_POP_RETURN(kR4);
+    fen::St32(r, kMenuGlobals + kMgResult, r[0]);
+    FEN_POP_RETURN(kR3);
 }
 
 // One frame of the menu process: build the menu and its two side windows,

@@ -31,21 +31,20 @@ FEN_FUNC(RequestByte2Sync) {
 // r0 (when given), clears the busy byte and returns 1.
 FEN_FUNC(FinishByte2Sync) {
     FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, kFinishRecordPool);
-    if (fen::Ld8(r, r[5] + kRecPending) != 0) {
+    if (fen::Ld8(r, fen::Ld32(r, kFinishRecordPool) + kRecPending) != 0) {
         FEN_CALL_OVERLAY(SubScreenModeSteady);
         FEN_CYCLES(2);
-        if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
-        fen::St8(r, r[5] + kRecPending, 0);
+        if (r[0] == 0) FEN_POP_RETURN(kR4);
+        fen::St8(r, fen::Ld32(r, kFinishRecordPool) + kRecPending, 0);
     }
     FEN_CYCLES(2);
     if (r[4] != 0) FEN_CALL_ADDRESS(r[4]);
     FEN_CYCLES(3);
-    fen::St8(r, r[5] + kRecBusy, 0);
+    fen::St8(r, fen::Ld32(r, kFinishRecordPool) + kRecBusy, 0);
     r[0] = 1;
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4);
 }
 
 // Runs the routine r0 (when given) and clears the busy byte.
