@@ -199,7 +199,7 @@ FEN_FUNC(EntityPromptUpdate) {
             FEN_CYCLES(8);
             r[5] = fen::Ld32(r, fen::Ld32(r, r[4] + kEpEntity) + kEntData);
             r[0] = r[5] + kDataActionRecord;
-            r[1] = fen::Ld32(r, kEntityActionPool);
+            r[1] = fen::Ld16(r, fen::Ld32(r, kEntityActionPool));
             FEN_CALL_OVERLAY_NTH(InitActionRecord, 1);
             FEN_CYCLES(8);
             for (u32 b : kClearedBytes) fen::St8(r, r[5] + kDataActionRecord + b, 0);

@@ -21,6 +21,8 @@ constexpr u32 kEntityWord = 0x08, kLoopFrame = 0x10;
 
 inline u32 Slot(u32 data, u32 i) { return data + kMoveSlots + i * kMoveSlotBytes; }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
+// A message's text id the pool word names: the halfword at the word's address.
+inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
 
 // The record r0's member into r4 and its data block into r5, the slot
 // index into r6.
@@ -202,7 +204,7 @@ FEN_FUNC(ToggleMoveMark) {
     Touch(r, Slot(r[5], r[6]));
     if (r[8] != 0) {
         r[0] = r[4];
-        r[1] = fen::Ld32(r, r[7] != 0 ? kUnmarkedTextPool : kMarkedTextPool);
+        r[1] = NamedId(r, r[7] != 0 ? kUnmarkedTextPool : kMarkedTextPool);
         FEN_CALL_OVERLAY(LogMessageIfSeen);
         r[0] = kMessageFrames;
         r[1] = kMessageTag;
@@ -292,7 +294,7 @@ FEN_FUNC(SplitMoveChain) {
     FEN_CYCLES(2);
     if (r[8] != 0) {
         r[0] = r[4];
-        r[1] = fen::Ld32(r, r[7] != 0 ? kSplitTextPool : kNotSplitTextPool);
+        r[1] = NamedId(r, r[7] != 0 ? kSplitTextPool : kNotSplitTextPool);
         FEN_CALL_OVERLAY(LogMessageIfSeen);
         r[0] = kMessageFrames;
         r[1] = kMessageTag;

@@ -41,6 +41,8 @@ inline u32 Slot(u32 data, u32 i) { return data + kMoveSlots + i * kMoveSlotBytes
 inline u32 SlotFlags(u32* r, u32 data, u32 i) { return fen::Ld8(r, Slot(data, i) + kSlotFlags); }
 inline u32 SlotMove(u32* r, u32 data, u32 i) { return fen::Ld16(r, Slot(data, i) + kSlotMoveId); }
 inline s32 S(u32 v) { return static_cast<s32>(v); }
+// A text or sound id the pool word names: the halfword at the word's address.
+inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
 
 // ActiveIdListAdd(id, 0) / ActiveIdListClear(id).
 void Add(fen::Frame& f, u32* r, u32 id) {
@@ -368,7 +370,7 @@ FEN_FUNC(RunMemberMovesScreen) {
         }
         FEN_CYCLES(20);
         r[11] = r[fen::SP] + kItems + fen::Lsl(r[9], 3); // item n
-        fen::St16(r, r[11] + kItemText, fen::Ld32(r, kClosingTextPool));
+        fen::St16(r, r[11] + kItemText, NamedId(r, kClosingTextPool));
         fen::St32(r, r[11] + kItemValue, kCancelValue);
         fen::St16(r, r[11] + kItemBytes + kItemText, 0);
         fen::St32(r, r[11] + kItemBytes + kItemValue, kEndValue);
@@ -428,7 +430,7 @@ FEN_FUNC(RunMemberMovesScreen) {
                 FEN_CYCLES(5);
                 const u32 item = r[fen::SP] + kItems + r[11] * kItemBytes;
                 if (S(fen::Ld32(r, item + kItemValue)) < 0) break;
-                if (fen::Ld16(r, item + kItemText) == (fen::Ld32(r, kXTextPool) & 0xFFFF)) {
+                if (fen::Ld16(r, item + kItemText) == NamedId(r, kXTextPool)) {
                     byX = true;
                     r[9] = r[11];
                     break;
@@ -467,9 +469,9 @@ FEN_FUNC(RunMemberMovesScreen) {
         }
         FEN_CYCLES(6);
         r[0] = fen::Ld16(r, r[fen::SP] + kItems + fen::Lsl(r[9], 3) + kItemText);
-        r[1] = fen::Ld32(r, kSoundRangePool);
-        if ((r[0] >= r[1] - 3 && r[0] <= r[1]) || r[0] == fen::Ld32(r, kSoundTextPool)) {
-            r[0] = fen::Ld32(r, kSoundIdPool);
+        r[1] = NamedId(r, kSoundRangePool);
+        if ((r[0] >= r[1] - 3 && r[0] <= r[1]) || r[0] == NamedId(r, kSoundTextPool)) {
+            r[0] = NamedId(r, kSoundIdPool);
             r[1] = kSoundVolume;
             FEN_CALL(SndVeneer17c74);
         } else {

@@ -101,7 +101,7 @@ FEN_FUNC(DrawPartyStatusPanel) {
     fen::St32(r, r[fen::SP] + kParams + kTpNumber0, r[0]);
     r[0] = fen::Ld32(r, kLine4Pool);
     FEN_CALL_NTH(TextByIdToScratch, 4);
-    FormatLine(r, fen::Ld32(r, kLine4FlagsPool));
+    FormatLine(r, fen::Ld32(r, fen::Ld32(r, kLine4FlagsPool)));
     FEN_CALL_NTH(TextTagFormat, 4);
     FEN_CYCLES(4);
     r[0] = r[4];

@@ -341,8 +341,8 @@ private:
         Spy(TextDrawString_routine.address,
             [this](u32* r) { drawn.push_back({r[0], r[1], r[2], fentest::GuestString(r[3])}); });
         Spy(WindowSlotAddress_routine.address, [](u32* r) { r[0] = kSlotRecords + 0x10 * (r[0] & 0xFF); });
-        // The width of a string: 6 pixels a character.
-        Spy(Veneer265a8_routine.address, [](u32* r) { r[0] = 6 * static_cast<u32>(fentest::GuestString(r[0]).size()); });
+        // The width of a string: 3 pixels a character.
+        Spy(Veneer265a8_routine.address, [](u32* r) { r[0] = 3 * static_cast<u32>(fentest::GuestString(r[0]).size()); });
         Spy(TextTagFormat_routine.address, [this](u32* r) { Format(fentest::GuestString(r[2]), r); });
         Spy(TextFormatById_routine.address, [this](u32* r) { Format(ov29services::TextOf(r[2]), r); });
     }
