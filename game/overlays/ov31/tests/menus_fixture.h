@@ -43,6 +43,9 @@ constexpr u32 kWindowGlobalBytes = 0x02252400;
 constexpr u32 kSequencerCell = 0x02252500, kSequencer = 0x02252600; // the process sequencer's block, 220 bytes
 constexpr u32 kRecords = 0x02260000; // tests' own records from here
 
+// The default tile GetTilePtr hands out off the grid (no object on it).
+constexpr u32 kDefaultTile = 0x02252800, kDefaultTileCell = 0x02252840;
+
 // The window model's ids start here (signed bytes, below the -2 of none).
 constexpr u32 kFirstWindowId = 3;
 
@@ -89,6 +92,11 @@ protected:
         UseFrames();
         UseWindowModel();
         CacheLeader(0);
+        UseViewDoubles();
+        // GetTilePtr's default tile, off the grid.
+        Fill(kDefaultTile, kTileBytes, 0);
+        Plant32(kDefaultTileCell, kDefaultTile);
+        Plant32(0x0233615C, kDefaultTileCell);
         // The real ProcRequest over an idle sequencer block.
         Plant32(0x02034970, kSequencerCell);
         Plant32(kSequencerCell, kSequencer);
@@ -118,6 +126,20 @@ protected:
         return e;
     }
     u32 Data(u32 entity) { return Peek32(entity + kEntData); }
+    // Tile (x, y) of the grid, behind TilePtrTable, with `object` on it.
+    u32 Tile(u32 x, u32 y, u32 object = 0) {
+        const u32 t = kModeStateBlock + kMsTiles + kTileRowBytes * y + kTileBytes * x;
+        Plant32(kModeStateBlock + kMsTilePtrTable + kTilePtrRowBytes * y + 4 * x, t);
+        Plant32(t + kTrObject, object);
+        return t;
+    }
+    // An object of kind `kind` (its data block `data`) at `at`.
+    u32 Object(u32 at, u32 kind, u32 data) {
+        Fill(at, kGridEntityBytes, 0);
+        Plant32(at + kEntKind, kind);
+        Plant32(at + kEntData, data);
+        return at;
+    }
 
     // ---- GameState and the bag ---------------------------------------------
     // The bag's 50 records lie in GameState's first array.
@@ -208,8 +230,28 @@ protected:
     void SlotWidth(u32 id, u32 tiles) { Put8(kSlotRecords + 0x10 * (id & 0xFF) + 6, tiles); }
 
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    // The screen modes set, in order (SetScreenMode's second word is 0).
+    std::vector<u32> ScreenModes() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(SetScreenMode_routine.address)) {
+            EXPECT_EQ(c.r1, 0u);
+            out.push_back(c.r0);
+        }
+        return out;
+    }
 
 private:
+    // The grid view, its mark layer, the status panel, the message boxes and
+    // the screen layout: overlay 29's machinery of the grid screen, which
+    // these tests do not lay out. Recorded.
+    void UseViewDoubles() {
+        for (u32 view : {FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address,
+                         ClearHighlightLayer_routine.address, OpenMessageBoxB_routine.address,
+                         SetScreenMode_routine.address})
+            Spy(view);
+        // EntityDataBlock2 (untranslated): the word +0xB4 of the entity or object.
+        Spy(EntityDataBlock2_routine.address, [](u32* r) { r[0] = RecompRead32(r[0] + kEntData); });
+    }
     void UseGameState() {
         Fill(kGameState, gamestate::kGameStateBytes, 0);
         Plant32(kGameStateCell, kGameState);

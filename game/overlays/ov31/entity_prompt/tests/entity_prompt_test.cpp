@@ -50,7 +50,6 @@ protected:
         Plant32(0x022E0C60, kTouchState);
         Fill(kTouchState, 64, 0);
         SetMs16(0xCCE8, 0xFFFF), SetMs16(0xCCEA, 0xFFFF);
-        Spy(SetScreenMode_routine.address);
         leader = Member(0, true);
         entity = Member(1);
     }
@@ -65,14 +64,6 @@ protected:
         Plant32(p + kEpAction, 0), Plant32(p + kEpEntity, entity), Plant32(p + kEpState, state);
         Plant32(p + kEpCountdown, 0), Plant32(p + kEpKind, kind);
         return p;
-    }
-    std::vector<u32> ScreenModes() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(SetScreenMode_routine.address)) {
-            EXPECT_EQ(c.r1, 0u);
-            out.push_back(c.r0);
-        }
-        return out;
     }
     u32 leader = 0, entity = 0;
 };
