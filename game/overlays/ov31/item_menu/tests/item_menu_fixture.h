@@ -113,6 +113,8 @@ protected:
     u32 locationVar = 0, locationResult = 0, selIndex = 5, selectedUsed = 0;
     std::map<u32, u32> tileObjectItem; // object -> item record
 
+    // The code ItemRefSet gives the item reference (0: by the row it is given).
+    u32 refCode = 0;
     // ItemPrimaryAction's answer for a category.
     void Primary(u32 cat, u32 action) { Put16(kClassValueTable + 2 * cat, action); }
 
@@ -176,8 +178,11 @@ private:
     // item name of GameMainProc is "I<id>".
     void UseItemRoutines() {
         Spy(ItemMenuPrepare_routine.address);
-        Spy(ItemRefSet_routine.address, [](u32* r) {
-            RecompWrite8(kItemRef + kRefCode, r[3] != 0 ? kRefTile : r[2] != 0 ? kRefPartyFirst + r[2] - 1 : r[0] + 1);
+        Spy(ItemRefSet_routine.address, [this](u32* r) {
+            RecompWrite8(kItemRef + kRefCode, refCode != 0                ? refCode
+                                              : r[3] != 0                 ? kRefTile
+                                              : r[2] != 0                 ? kRefPartyFirst + r[2] - 1
+                                                                          : r[0] + 1);
             RecompWrite16(kItemRef + kRefX, RecompRead16(r[1]));
             RecompWrite16(kItemRef + kRefY, RecompRead16(r[1] + 2));
         });
