@@ -87,6 +87,7 @@ protected:
         PlantOverlaySignature(31);
         UseGameHeap();
         UseTextsById();
+        Plant32(0x020258C0, TextLoadById_routine.address); // TextCopyByIdVeneer's routine
         UseGameState();
         UseActionList();
         UseFrames();

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "game/overlays/ov31/item_menu/tests/item_menu_fixture.h"
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
 
 namespace action_list_test {
 namespace {

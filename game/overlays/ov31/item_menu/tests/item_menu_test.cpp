@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov31/item_menu/tests/item_menu_fixture.h"
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
 
 namespace item_menu_test {
 namespace {
