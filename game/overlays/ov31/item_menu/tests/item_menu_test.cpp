@@ -4,6 +4,7 @@
 // the record, an inactive action, backing out of the action menu, settling
 // the bag (with its sound, and emptying it), the description that follows
 // the cursor, and the cursor marks.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,82 @@ TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
     EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
     EXPECT_EQ(CallsTo(Ov10ListReactivate_routine.address).size(), 1u) << "and taken up again";
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
+    Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
+    PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(0); // 0x38
+    Put8(Data(leader) + kDataAction + kArTargetSlot, 9);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(CallsTo(ItemRefSet_routine.address).at(0).r2, 2u) << "the record's holder byte";
+    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
+    EXPECT_EQ(ActionId(), 0x38u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArTargetSlot), 1u) << "the code's party slot";
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+// Actions that need a member: the real member chooser picks one.
+TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    Primary(0, 0x50);
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(2);                             // 0x36
+    menuPlans.push_back({0, 1, 0, 1});         // the chooser: the second row
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(ActionId(), 0x36u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 1u) << "the chosen party slot";
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0})) << "the chooser's, then the grid's";
+    const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
+    EXPECT_TRUE(windows.at(desc).closed) << "the description closed before the chooser";
+    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address).size(), 1u);
+    const std::vector<u32> tags = FrameTags();
+    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+    ASSERT_NE(chooser, tags.end());
+    EXPECT_EQ(*(chooser - 1), 98u) << "one wait before the chooser";
+    EXPECT_NE(*(chooser - 2), 98u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 0u);
+}
+
+TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    Primary(0, 0x12);
+    byteD8Is6 = {member1};
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(0);                     // 0x12
+    menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(ActionId(), 0x12u);
+    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 2u);
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
+    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 1u);
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
+    const std::vector<u32> tags = FrameTags();
+    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+    ASSERT_NE(chooser, tags.end());
+    EXPECT_EQ(*(chooser - 1), 98u);
+    EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
+    EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
+}
+
+TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
+    ActionMenu(1);                               // 0x36
+    menuPlans.push_back({0, -1, 0xFFFFFFFF, 0}); // the chooser cancelled
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(ActionId(), 0u) << "ClearEntityActionRecord(1)";
+    EXPECT_EQ(Peek16(Data(leader) + kDataAction + 0x10), 0xFFFFu);
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 2u) << "the list opened again";
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11, 11}));
 }
 
 TEST_F(ItemMenuRunTest, SettlingTheBag) {

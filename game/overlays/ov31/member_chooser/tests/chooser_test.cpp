@@ -14,62 +14,11 @@ namespace chooser_test {
 namespace {
 using namespace item_menu_fixture;
 
-constexpr u32 kStateWord = 0x0226A000, kSlotWord = 0x0226A010;
-constexpr u32 kStateSize = 0x7B0, kCap = 100;
-constexpr u32 kColourStrings = 0x0226A100; // eight strings, 16 bytes apart: A0..A3, B0..B3
-constexpr u32 kFormat = 0x0226A200, kHeaderText = 0x611, kMenuTemplate = 0x0226A300, kHDraw = 0x0226A310,
-              kHTemplate = 0x0226A320, kDetailTitle = 0x620, kDetailTemplate = 0x0226A330,
-              kDetailDraw = 0x0226A340, kBlockedText = 0x612, kItemNameFormat = 0x613;
-constexpr u32 kRosterCell = 0x0226A400, kRoster = kRosterCell + 0x10 - 0x984C, kMemberRecords = 0x0226A500;
-constexpr u32 kKindTest = 0x0226AB00;   // the routine behind Veneer2F9C34's word
-constexpr u32 kSummaryOpen = 0x0226AB10; // the summary screen's opener behind ForwardR3ZeroA's word
-constexpr u32 kSummaryWindow = 0x12;
-
 class ChooserTest : public ItemMenuTest {
 protected:
     void SetUp() override {
         ItemMenuTest::SetUp();
-        Plant32(0x02388080, kStateSize), Plant32(0x02388084, kStateWord), Plant32(0x0238808C, kCap);
-        Plant32(kStateWord, 0);
-        const char* colours[] = {"A0", "A1", "A2", "A3", "B0", "B1", "B2", "B3"};
-        for (u32 i = 0; i < 8; i++) PlantString(kColourStrings + 16 * i, colours[i]);
-        for (u32 i = 0; i < 4; i++) {
-            Plant32(0x023880A0 + 4 * i, kColourStrings + 16 * i);
-            Plant32(0x02388090 + 4 * i, kColourStrings + 16 * (4 + i));
-        }
-        PlantString(kFormat, "{s0}|{s1}");
-        const std::pair<u32, u32> pools[] = {
-            {0x023880B0, kFormat},        {0x023880B4, kHeaderText}, {0x023880B8, kMenuTemplate},
-            {0x023880BC, kHDraw},         {0x023880C0, kHTemplate},  {0x023880C4, kDetailTitle},
-            {0x023880C8, kDetailTemplate}, {0x023880CC, kDetailDraw}, {0x023880D0, kBlockedText},
-            {0x023880D4, kItemNameFormat}};
-        for (auto [pool, value] : pools) Plant32(pool, value);
-        // StateRecord104At's roster block; Veneer2F9C34's kind test (kind 9 selects set B).
-        Plant32(0x020563B8, kRosterCell), Plant32(kRosterCell, kRoster);
-        Plant32(kRoster + 0x984C, kMemberRecords);
-        Fill(kMemberRecords, 104 * 8, 0);
-        Plant32(0x022F9C3C, kKindTest);
-        Spy(kKindTest, [](u32* r) { r[0] = r[0] == 9 ? 1 : 0; });
-        // The member's coloured name (untranslated): letter, then "N" and the slot.
-        Spy(MemberNameColoured_routine.address, [](u32* r) {
-            u32 slot = 9;
-            for (u32 s = 0; s < 4; s++) {
-                const u32 e = RecompRead32(RecompRead32(kModeStatePointerWord) + kMsEntityPtrTable + 4 * s);
-                if (RecompRead32(e + kEntData) == r[1]) slot = s;
-            }
-            fentest::PutGuestString(r[0], std::string(1, static_cast<char>(r[2])) + "N" + std::to_string(slot));
-        });
-        Spy(FormatNameByKind_routine.address,
-            [](u32* r) { fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead8(r[1] + kEntSlot))); });
-        Spy(ChooserRowPrepare_routine.address);
-        // The member summary screen: its record, opener and steps.
-        Spy(EntitySlotsStore_routine.address);
-        Plant32(0x02040198, kSummaryOpen);
-        Spy(kSummaryOpen, [](u32* r) { r[0] = kSummaryWindow; });
-        Spy(Rec68ModuleFlagSet_routine.address);
-        Spy(MenuC3F8Update_routine.address);
-        Spy(MenuC3F8Close_routine.address);
-        for (u32 m : {leader, member1, member2}) Put8(Data(m) + kDataChoiceFlag, 1);
+        UseChooser();
     }
     // The chooser with a plan for its menu; r0.
     u32 Choose(u32 mode, u32 marking, u32 turn, MenuPlan plan, u32 slotWord = kSlotWord) {
@@ -155,7 +104,7 @@ TEST_F(ChooserTest, RowsMenuAndItsWindows) {
     EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
     EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
     EXPECT_TRUE(LiveBlocks().empty()) << "the state block released";
-    EXPECT_EQ(Peek32(kStateWord), 0u);
+    EXPECT_EQ(Peek32(kChooserWord), 0u);
 }
 
 TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
@@ -224,7 +173,7 @@ TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
     };
     std::vector<std::string> details;
     Spy(WinKindISet450_routine.address, [&](u32*) {
-        const u32 state = RecompRead32(kStateWord);
+        const u32 state = RecompRead32(kChooserWord);
         details.push_back(fentest::GuestString(state + 0x592) + ":" + fentest::GuestString(state + 0x612));
     });
     Choose(2, 0, 0, {5, 0, 0xFFFFFFFF, 0});
