@@ -120,8 +120,6 @@ protected:
             }
             fentest::PutGuestString(r[0], std::string(1, static_cast<char>(r[2])) + "N" + std::to_string(slot));
         });
-        Spy(FormatNameByKind_routine.address,
-            [](u32* r) { fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead8(r[1] + kEntSlot))); });
         Spy(ChooserRowPrepare_routine.address);
         // The member summary screen: its record, opener and steps.
         Spy(EntitySlotsStore_routine.address);

@@ -411,8 +411,6 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
     Bag({{kIrInUse, 0, 0x40}, {kIrInUse, 2, 0x41}, {0, 0, 0}});
     Underfoot(kIrInUse, 0x42);
     ov29services::texts[kHeldText] = "held by {s0}";
-    Spy(FormatNameByKind_routine.address,
-        [](u32* r) { fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead8(r[1] + kEntSlot))); });
     script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
     const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);

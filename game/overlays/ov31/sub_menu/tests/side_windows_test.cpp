@@ -32,10 +32,6 @@ protected:
         // Veneer4f9e0's routine and argument, through its pool words.
         Plant32(0x0204F9EC, kVeneerTarget), Plant32(0x0204F9F0, kVeneerArgument);
         Spy(kVeneerTarget, [](u32* r) { r[0] = r[0] == kVeneerArgument ? 99 : 0; });
-        // FormatNameByKind (untranslated): the entity's name, "N" and its slot.
-        Spy(FormatNameByKind_routine.address, [](u32* r) {
-            fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead8(r[1] + kEntSlot)));
-        });
         Plant32(kGameState + gamestate::kSlotWords, 42);
         SetMs8(0xCD38, 3); // the tile check's value
     }
