@@ -55,8 +55,11 @@ protected:
         Spy(WinKindIPageFirstIndex_routine.address, [this](u32* r) { r[0] = page; });
         Spy(Rec68ListBuild_routine.address, [](u32* r) { r[0] = kDialogId; });
         Spy(Rec68ListDone_routine.address, [this](u32* r) { r[0] = dialogPolls-- <= 0 ? 1 : 0; });
-        // EntityCanAct (untranslated): present, its state not 7, not out of play.
-        Spy(EntityCheckBC7_routine.address, [this](u32* r) { r[0] = r[0] != 0 && !cannotAct.count(r[0]) ? 1 : 0; });
+        // EntityCanAct (untranslated): present (a record with a kind), and not one
+        // the test says cannot act.
+        Spy(EntityCheckBC7_routine.address, [this](u32* r) {
+            r[0] = r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 && !cannotAct.count(r[0]) ? 1 : 0;
+        });
     }
 
     // Move slot i of member `m`: flags, move id.
