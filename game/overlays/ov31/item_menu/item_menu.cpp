@@ -162,16 +162,21 @@ void AddCategory(fen::Frame& f, u32* r, bool other) {
     }
 }
 
-// 0x37 and 0x3E for a held item, cleared when `holder` cannot act.
-void AddHeldActions(fen::Frame& f, u32* r, u32 holder) {
+// 0x37 and 0x3E for a held item, cleared when `holder` cannot act (with
+// `known`, r11 holds that test's answer already).
+void AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
     Add(f, r, kActHeldA);
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL(GameRecHasOtherFree);
     if (r[0] != 0) Add(f, r, kActHeldB);
     FEN_CYCLES(2);
-    r[0] = holder;
-    FEN_CALL_OVERLAY(EntityStatusBlockTest);
+    if (known) {
+        r[0] = r[11];
+    } else {
+        r[0] = holder;
+        FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 2);
+    }
     if (r[0] != 0) {
         Clear(f, r, kActHeldA);
         Clear(f, r, kActHeldB);
@@ -208,7 +213,10 @@ void BuildActionList(fen::Frame& f, u32* r) {
             FEN_CALL_OVERLAY_NTH(ActionListFinish, 1);
             return;
         }
-        if (options) AddHeldActions(f, r, r[7]);
+        r[0] = r[7];
+        FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 1);
+        r[11] = r[0]; // blocked
+        if (options) AddHeldActions(f, r, r[7], true);
         FEN_CYCLES(3);
         if (fen::Ld8(r, fen::Ld32(r, r[7] + kEntData) + kDataLeader) != 0) {
             AddPrimary(f, r, r[7]);
@@ -266,7 +274,7 @@ void BuildActionList(fen::Frame& f, u32* r) {
     }
 
     if (r[9] == kRefSelf) {
-        if (options) AddHeldActions(f, r, r[4]);
+        if (options) AddHeldActions(f, r, r[4], false);
     } else if (r[9] != kRefTile) {
         // A bag item: whether some present member may take it.
         Add(f, r, kActGive);
