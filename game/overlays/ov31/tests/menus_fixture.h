@@ -253,8 +253,6 @@ private:
         // FormatNameByKind (untranslated): the entity's name, "N" and its list slot.
         Spy(FormatNameByKind_routine.address,
             [](u32* r) { fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead8(r[1] + kEntSlot))); });
-        // EntityDataBlock2 (untranslated): the word +0xB4 of the entity or object.
-        Spy(EntityDataBlock2_routine.address, [](u32* r) { r[0] = RecompRead32(r[0] + kEntData); });
     }
     void UseGameState() {
         Fill(kGameState, gamestate::kGameStateBytes, 0);
