@@ -159,7 +159,8 @@ FEN_FUNC(EntityPromptUpdate) {
         FEN_CYCLES(10);
         fen::St8(r, r[4] + kEpMenu, r[0]);
         r[1] = fen::Ld32(r, r[4] + kEpKind);
-        fen::St16(r, r[fen::SP] + kParams + kParTitleId, fen::Ld16(r, fen::Ld32(r, kTextIdsPool) + r[1] * kTextIdBytes));
+        fen::St16(r, r[fen::SP] + kParams + kParTitleId,
+                  fen::Ld16(r, fen::Ld32(r, kTextIdsPool) + r[1] * kTextIdBytes));
         fen::St32(r, r[fen::SP] + kParams + kParTitleHeight, kHeaderFlag);
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
@@ -229,7 +230,8 @@ FEN_FUNC(EntityPromptUpdate) {
         }
         FEN_CYCLES(10);
         r[1] = fen::Ld32(r, r[4] + kEpKind);
-        fen::St16(r, r[fen::SP] + kParams + kParTitleId, fen::Ld16(r, fen::Ld32(r, kTextIdsPool) + r[1] * kTextIdBytes));
+        fen::St16(r, r[fen::SP] + kParams + kParTitleId,
+                  fen::Ld16(r, fen::Ld32(r, kTextIdsPool) + r[1] * kTextIdBytes));
         fen::St32(r, r[fen::SP] + kParams + kParTitleHeight, kHeaderFlag);
         fen::OutArg(r, 0, 1);
         fen::OutArg(r, 1, 1);

@@ -36,8 +36,8 @@ constexpr u32 kNameBytes = 0x60, kTextBytes = 1024;
 
 // The frame: outgoing stack words, the newly-pressed mask, the chooser's
 // slot word, the shared parameter record, a name and a text buffer.
-constexpr u32 kMask = 0x10, kSlotWord = 0x14, kRowMember = 0x18, kParams = 0x20, kName = kParams + kParamsSize, kText = kName + kNameBytes,
-              kFrame = kText + kTextBytes;
+constexpr u32 kMask = 0x10, kSlotWord = 0x14, kRowMember = 0x18, kParams = 0x20, kName = kParams + kParamsSize,
+              kText = kName + kNameBytes, kFrame = kText + kTextBytes;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 
 enum Outcome : u32 { kBackedOut, kQuick, kChosen };
@@ -55,9 +55,7 @@ inline u32 BagRecord(u32* r, u32 i) {
     return fen::Ld32(r, gamestate::GameStateVia(r, kGameStatePool) + kGsBag) + i * kItemRecordBytes;
 }
 // Entry i of the active-action list.
-inline u32 ActionEntry(u32* r, u32 i) {
-    return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3);
-}
+inline u32 ActionEntry(u32* r, u32 i) { return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3); }
 
 // r0 = the item record of the object on the tile of entity r4.
 void UnderfootItem(fen::Frame& f, u32* r) {
@@ -556,7 +554,8 @@ FEN_FUNC(ItemMenuRun) {
                 FEN_CYCLES(5);
                 r[11] = fen::Ld32(r, PartyEntity(r, r[10]) + kEntData) + kDataHeldItem;
                 r[0] = fen::Ld8(r, r[11] + kIrFlags);
-                if ((r[0] & kIrInUse) && (r[0] & kRecCursorMark)) fen::St8(r, r[11] + kIrFlags, r[0] & ~kRecCursorMark);
+                if ((r[0] & kIrInUse) && (r[0] & kRecCursorMark))
+                    fen::St8(r, r[11] + kIrFlags, r[0] & ~kRecCursorMark);
             }
             FEN_CYCLES(4);
             if (fen::Ld8(r, r[6] + kImUnderfootOnly) != 0 || fen::Ld32(r, r[6] + kImUsedCount) == 0) {

@@ -32,7 +32,9 @@ inline void Member(u32* r) {
     r[5] = fen::Ld32(r, r[4] + kEntData);
 }
 // Bit 1 of the slot's u16 +2: the slot was acted on.
-inline void Touch(u32* r, u32 slot) { fen::St16(r, slot + kSlotState, fen::Ld16(r, slot + kSlotState) | kSlotTouched); }
+inline void Touch(u32* r, u32 slot) {
+    fen::St16(r, slot + kSlotState, fen::Ld16(r, slot + kSlotState) | kSlotTouched);
+}
 
 // The member r4's place among the party members who can act, and their count.
 void CanActPlace(fen::Frame& f, u32* r, u32 slot) {

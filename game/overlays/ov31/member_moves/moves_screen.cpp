@@ -19,8 +19,8 @@ constexpr u32 kCodeNone = 0, kCodeLeave = 1, kCodeMenu = 2, kCodeStoreA = 3, kCo
               kCodeOwnAction = 6, kCodeMove = 7, kCodeJoinSplit = 8, kCodeStoreC = 9;
 enum Choice : u32 { kChoiceMenu = 0, kChoiceMove = 1, kChoiceOwn = 2, kChoiceJoinSplit = 3 };
 
-constexpr u32 kActUse = 0x14, kActShow = 0x1D, kActMark = 0x1E, kActSwitch = 0x1F, kActJoin = 0x20,
-              kActSplit = 0x21, kActUnmark = 0x33;
+constexpr u32 kActUse = 0x14, kActShow = 0x1D, kActMark = 0x1E, kActSwitch = 0x1F, kActJoin = 0x20, kActSplit = 0x21,
+              kActUnmark = 0x33;
 constexpr u32 kMoveUp = 20, kMoveDown = 21, kMoveUpText = 0xA3F, kMoveDownText = 0xA40;
 constexpr u32 kEndValue = 0xFFFFFFFE;
 constexpr u32 kXSearchItems = 10;
@@ -447,7 +447,8 @@ FEN_FUNC(RunMemberMovesScreen) {
                 r[0] = fen::LdS8(r, r[fen::SP] + kMenu);
                 FEN_CALL(MenuACursor);
                 FEN_CYCLES(3);
-                if (S(r[0]) > 0 && fen::Ld32(r, r[fen::SP] + kItems + fen::Lsl(r[0], 3) + kItemValue) == kCancelValue) {
+                if (S(r[0]) > 0 &&
+                    fen::Ld32(r, r[fen::SP] + kItems + fen::Lsl(r[0], 3) + kItemValue) == kCancelValue) {
                     r[0] = 0;
                     FEN_CALL_NTH(SndPlayFromIdTable, 1);
                 }

@@ -47,10 +47,10 @@ constexpr u32 kChooserWord = 0x0226A000, kSlotWord = 0x0226A010;
 constexpr u32 kStateSize = 0x7B0, kCap = 100;
 constexpr u32 kColourStrings = 0x0226A100; // eight strings, 16 bytes apart: A0..A3, B0..B3
 constexpr u32 kFormat = 0x0226A200, kHeaderText = 0x611, kMenuTemplate = 0x0226A300, kHDraw = 0x0226A310,
-              kHTemplate = 0x0226A320, kDetailTitle = 0x620, kDetailTemplate = 0x0226A330,
-              kDetailDraw = 0x0226A340, kBlockedText = 0x612, kItemNameFormat = 0x613;
+              kHTemplate = 0x0226A320, kDetailTitle = 0x620, kDetailTemplate = 0x0226A330, kDetailDraw = 0x0226A340,
+              kBlockedText = 0x612, kItemNameFormat = 0x613;
 constexpr u32 kRosterCell = 0x0226A400, kRoster = kRosterCell + 0x10 - 0x984C, kMemberRecords = 0x0226A500;
-constexpr u32 kKindTest = 0x0226AB00;   // the routine behind Veneer2F9C34's word
+constexpr u32 kKindTest = 0x0226AB00;    // the routine behind Veneer2F9C34's word
 constexpr u32 kSummaryOpen = 0x0226AB10; // the summary screen's opener behind ForwardR3ZeroA's word
 constexpr u32 kSummaryWindow = 0x12;
 
@@ -99,11 +99,11 @@ protected:
             Plant32(0x02388090 + 4 * i, kColourStrings + 16 * (4 + i));
         }
         PlantString(kFormat, "{s0}|{s1}");
-        const std::pair<u32, u32> pools[] = {
-            {0x023880B0, kFormat},        {0x023880B4, kHeaderText}, {0x023880B8, kMenuTemplate},
-            {0x023880BC, kHDraw},         {0x023880C0, kHTemplate},  {0x023880C4, kDetailTitle},
-            {0x023880C8, kDetailTemplate}, {0x023880CC, kDetailDraw}, {0x023880D0, kBlockedText},
-            {0x023880D4, kItemNameFormat}};
+        const std::pair<u32, u32> pools[] = {{0x023880B0, kFormat},         {0x023880B4, kHeaderText},
+                                             {0x023880B8, kMenuTemplate},   {0x023880BC, kHDraw},
+                                             {0x023880C0, kHTemplate},      {0x023880C4, kDetailTitle},
+                                             {0x023880C8, kDetailTemplate}, {0x023880CC, kDetailDraw},
+                                             {0x023880D0, kBlockedText},    {0x023880D4, kItemNameFormat}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         // StateRecord104At's roster block; Veneer2F9C34's kind test (kind 9 selects set B).
         Plant32(0x020563B8, kRosterCell), Plant32(kRosterCell, kRoster);
@@ -162,9 +162,9 @@ protected:
     }
 
     // ---- Overlay 29's and the state module's tests -------------------------
-    std::map<u32, u32> category;       // item id -> category (default 2)
+    std::map<u32, u32> category;                                // item id -> category (default 2)
     std::set<u32> cannotAct, cannotReceive, byteD8Is6, idFails; // entities (id test: data blocks)
-    std::set<u32> bit7Special, locked, otherMatch, unusable; // item records
+    std::set<u32> bit7Special, locked, otherMatch, unusable;    // item records
     u32 locationVar = 0, locationResult = 0, selIndex = 5, selectedUsed = 0;
     std::map<u32, u32> tileObjectItem; // object -> item record
 
@@ -224,9 +224,8 @@ private:
         });
         Spy(WindowSlotWordGet_routine.address, [](u32* r) { r[0] = 0xFFFFFFFB; });
         // A bag row's text (Ov10BagRowText, untranslated): "row <i><normal ? '' : '-'>".
-        Spy(Ov10ListEntryHook_routine.address, [](u32* r) {
-            fentest::PutGuestString(r[0], "row " + std::to_string(r[1]) + (r[2] ? "" : "-"));
-        });
+        Spy(Ov10ListEntryHook_routine.address,
+            [](u32* r) { fentest::PutGuestString(r[0], "row " + std::to_string(r[1]) + (r[2] ? "" : "-")); });
     }
     // Overlay 29's untranslated routines of the item menu, recorded; ItemRefSet
     // makes the item reference name the row as its contract expects, and the
@@ -234,10 +233,10 @@ private:
     void UseItemRoutines() {
         Spy(ItemMenuPrepare_routine.address);
         Spy(ItemRefSet_routine.address, [this](u32* r) {
-            RecompWrite8(kItemRef + kRefCode, refCode != 0                ? refCode
-                                              : r[3] != 0                 ? kRefTile
-                                              : r[2] != 0                 ? kRefPartyFirst + r[2] - 1
-                                                                          : r[0] + 1);
+            RecompWrite8(kItemRef + kRefCode, refCode != 0 ? refCode
+                                              : r[3] != 0  ? kRefTile
+                                              : r[2] != 0  ? kRefPartyFirst + r[2] - 1
+                                                           : r[0] + 1);
             RecompWrite16(kItemRef + kRefX, RecompRead16(r[1]));
             RecompWrite16(kItemRef + kRefY, RecompRead16(r[1] + 2));
         });
@@ -256,8 +255,7 @@ private:
                 const u32 at = kGameState + 6 * i;
                 std::array<u8, 6> rec{};
                 for (u32 b = 0; b < 6; b++) rec[b] = static_cast<u8>(RecompRead8(at + b)), RecompWrite8(at + b, 0);
-                if ((rec[0] & kIrInUse) && (rec[4] | rec[5] << 8) != 0xB7)
-                    kept.push_back(rec);
+                if ((rec[0] & kIrInUse) && (rec[4] | rec[5] << 8) != 0xB7) kept.push_back(rec);
             }
             for (u32 i = 0; i < kept.size(); i++)
                 for (u32 b = 0; b < 6; b++) RecompWrite8(kGameState + 6 * i + b, kept[i][b]);

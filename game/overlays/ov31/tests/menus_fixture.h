@@ -35,13 +35,13 @@ using namespace ov31;
 
 // The test's records, clear of the entity fixture's and the services' areas.
 constexpr u32 kGameState = 0x02250000, kGameStateCell = 0x0224FF00;
-constexpr u32 kActionList = 0x02252000; // ActiveIdList: count, then 10 entries of 8 bytes
-constexpr u32 kItemRef = 0x02252100;    // ItemRefRecord
-constexpr u32 kFrameFlags = 0x02252200; // the frame waits' flag record
+constexpr u32 kActionList = 0x02252000;    // ActiveIdList: count, then 10 entries of 8 bytes
+constexpr u32 kItemRef = 0x02252100;       // ItemRefRecord
+constexpr u32 kFrameFlags = 0x02252200;    // the frame waits' flag record
 constexpr u32 kInputChannels = 0x02252300; // MaskRecordStep's channel records (68 bytes each)
 constexpr u32 kWindowGlobalBytes = 0x02252400;
 constexpr u32 kSequencerCell = 0x02252500, kSequencer = 0x02252600; // the process sequencer's block, 220 bytes
-constexpr u32 kRecords = 0x02260000; // tests' own records from here
+constexpr u32 kRecords = 0x02260000;                                // tests' own records from here
 
 // The default tile GetTilePtr hands out off the grid (no object on it).
 constexpr u32 kDefaultTile = 0x02252800, kDefaultTileCell = 0x02252840;
@@ -109,7 +109,9 @@ protected:
         Plant32(pool, at);
         for (u32 i = 0; i < 4; i++) Plant32(at + 4 * i, tag + i);
     }
-    bool Pending(u32 descriptor) { return Peek8(kSequencer + 16) == 1 && Peek32(kSequencer + 20) == Peek32(descriptor); }
+    bool Pending(u32 descriptor) {
+        return Peek8(kSequencer + 16) == 1 && Peek32(kSequencer + 20) == Peek32(descriptor);
+    }
 
     // ---- The party -------------------------------------------------------
     // Party slot `slot`'s member: an actor with its data block, at tile
@@ -246,9 +248,9 @@ private:
     // the screen layout: overlay 29's machinery of the grid screen, which
     // these tests do not lay out. Recorded.
     void UseViewDoubles() {
-        for (u32 view : {FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address,
-                         ClearHighlightLayer_routine.address, OpenMessageBoxB_routine.address,
-                         SetScreenMode_routine.address})
+        for (u32 view :
+             {FocusViewOnEntity_routine.address, DrawLineHighlight_routine.address,
+              ClearHighlightLayer_routine.address, OpenMessageBoxB_routine.address, SetScreenMode_routine.address})
             Spy(view);
         // FormatNameByKind (untranslated): the entity's name, "N" and its list slot.
         Spy(FormatNameByKind_routine.address,
@@ -257,7 +259,8 @@ private:
     void UseGameState() {
         Fill(kGameState, gamestate::kGameStateBytes, 0);
         Plant32(kGameStateCell, kGameState);
-        for (u32 pool : {0x0200D30Cu, 0x0200FDACu, 0x0201005Cu, 0x0200FA64u, 0x02383648u}) Plant32(pool, kGameStateCell);
+        for (u32 pool : {0x0200D30Cu, 0x0200FDACu, 0x0201005Cu, 0x0200FA64u, 0x02383648u})
+            Plant32(pool, kGameStateCell);
         Plant32(kGameState + gamestate::kCurrentArray, kGameState);
         Put8(kGameState + gamestate::kCurrentIndex, 0);
     }
@@ -345,24 +348,28 @@ private:
             if (!w.ended && w.plan.polls-- <= 0) End(w);
             r[0] = w.ended ? 0 : 1;
         });
-        Spy(MenuACursor_routine.address, [this](u32* r) { r[0] = static_cast<u32>(windows.at(r[0] & 0xFF).plan.cursor); });
+        Spy(MenuACursor_routine.address,
+            [this](u32* r) { r[0] = static_cast<u32>(windows.at(r[0] & 0xFF).plan.cursor); });
         Spy(MenuASelectedItem_routine.address, [this](u32* r) {
             const Window& w = windows.at(r[0] & 0xFF);
             r[0] = w.ended ? w.selected : 0;
         });
         // The cursor to item r1; confirming the item under the cursor ends the menu with it.
-        Spy(MenuASetIndex_routine.address, [this](u32* r) { windows.at(r[0] & 0xFF).plan.cursor = static_cast<s32>(r[1]); });
+        Spy(MenuASetIndex_routine.address,
+            [this](u32* r) { windows.at(r[0] & 0xFF).plan.cursor = static_cast<s32>(r[1]); });
         Spy(MenuBChooseCurrent_routine.address, [this](u32* r) {
             Window& w = windows.at(r[0] & 0xFF);
             w.plan.item = w.plan.cursor;
             End(w);
         });
-        for (u32 creator : {WinKindHOpen_routine.address, WinKindIFn305b4_routine.address, TextBoxCreate_routine.address})
+        for (u32 creator :
+             {WinKindHOpen_routine.address, WinKindIFn305b4_routine.address, TextBoxCreate_routine.address})
             Spy(creator, [this, creator](u32* r) { r[0] = Keep(NewWindow(creator, r)); });
-        Spy(WinKindIIsOpen_routine.address, [this](u32* r) { r[0] = windows.at(r[0] & 0xFF).pollsKindI-- > 0 ? 1 : 0; });
-        for (u32 close : {MenuAClose_routine.address, WinKindHClose_routine.address, WinKindHCloseRedraw_routine.address,
-                          WinKindIClose_routine.address, WinKindIFinishClose_routine.address,
-                          TextBoxClose_routine.address})
+        Spy(WinKindIIsOpen_routine.address,
+            [this](u32* r) { r[0] = windows.at(r[0] & 0xFF).pollsKindI-- > 0 ? 1 : 0; });
+        for (u32 close :
+             {MenuAClose_routine.address, WinKindHClose_routine.address, WinKindHCloseRedraw_routine.address,
+              WinKindIClose_routine.address, WinKindIFinishClose_routine.address, TextBoxClose_routine.address})
             Spy(close, [this](u32* r) {
                 const auto it = windows.find(r[0] & 0xFF);
                 if (it != windows.end()) it->second.closed = true;
@@ -377,16 +384,19 @@ private:
             }
             RecompWrite8(r[0], kNoneByte);
         });
-        for (u32 quiet : {WinKindHSetA_routine.address, WinKindHSetB_routine.address, WinKindISet444_routine.address,
-                          WinKindISet450_routine.address, WinKindISet452_routine.address, TextBoxSetLogFlag_routine.address,
-                          TextBoxPrintString_routine.address, TextBoxStepB_routine.address, WindowRewind_routine.address,
-                          WindowClearContent_routine.address})
+        for (u32 quiet :
+             {WinKindHSetA_routine.address, WinKindHSetB_routine.address, WinKindISet444_routine.address,
+              WinKindISet450_routine.address, WinKindISet452_routine.address, TextBoxSetLogFlag_routine.address,
+              TextBoxPrintString_routine.address, TextBoxStepB_routine.address, WindowRewind_routine.address,
+              WindowClearContent_routine.address})
             Spy(quiet);
-        Spy(TextDrawString_routine.address,
-            [this](u32* r) { drawn.push_back({r[0], r[1], r[2], fentest::GuestString(r[3])}); });
+        Spy(TextDrawString_routine.address, [this](u32* r) {
+            drawn.push_back({r[0], r[1], r[2], fentest::GuestString(r[3])});
+        });
         Spy(WindowSlotAddress_routine.address, [](u32* r) { r[0] = kSlotRecords + 0x10 * (r[0] & 0xFF); });
         // The width of a string: 3 pixels a character.
-        Spy(Veneer265a8_routine.address, [](u32* r) { r[0] = 3 * static_cast<u32>(fentest::GuestString(r[0]).size()); });
+        Spy(Veneer265a8_routine.address,
+            [](u32* r) { r[0] = 3 * static_cast<u32>(fentest::GuestString(r[0]).size()); });
         Spy(TextTagFormat_routine.address, [this](u32* r) { Format(fentest::GuestString(r[2]), r); });
         Spy(TextFormatById_routine.address, [this](u32* r) { Format(ov29services::TextOf(r[2]), r); });
     }
@@ -417,10 +427,12 @@ private:
             const u32 s0 = RecompRead32(block + 0x38), s1 = RecompRead32(block + 0x3C);
             f.s0 = s0 ? fentest::GuestString(s0) : "", f.s1 = s1 ? fentest::GuestString(s1) : "";
         }
-        const std::pair<std::string, std::string> tags[] = {
-            {"{s0}", f.s0}, {"{s1}", f.s1}, {"{n0}", std::to_string(static_cast<fen::s32>(f.n0))},
-            {"{n1}", std::to_string(static_cast<fen::s32>(f.n1))}, {"{w0}", std::to_string(f.w0)},
-            {"{i0}", std::to_string(f.i0)}};
+        const std::pair<std::string, std::string> tags[] = {{"{s0}", f.s0},
+                                                            {"{s1}", f.s1},
+                                                            {"{n0}", std::to_string(static_cast<fen::s32>(f.n0))},
+                                                            {"{n1}", std::to_string(static_cast<fen::s32>(f.n1))},
+                                                            {"{w0}", std::to_string(f.w0)},
+                                                            {"{i0}", std::to_string(f.i0)}};
         for (const auto& [tag, value] : tags)
             for (size_t at; (at = source.find(tag)) != std::string::npos;) source.replace(at, tag.size(), value);
         if (source.size() + 1 > r[1]) source.resize(r[1] - 1);

@@ -13,7 +13,7 @@ namespace {
 using namespace ov31test;
 
 constexpr u32 kPromptGlobals = 0x02264000, kDescriptor = 0x02264040;
-constexpr u32 kItemTables = 0x02264100; // 32 bytes a kind
+constexpr u32 kItemTables = 0x02264100;                                          // 32 bytes a kind
 constexpr u32 kTextIds = 0x02264200, kTextsA = 0x02264220, kTextsB = 0x02264240; // 4 bytes a kind
 constexpr u32 kMenuTemplate = 0x02264300, kMenuFlags = 0x4400, kTextTemplate = 0x02264310, kTextFlags = 0x4401,
               kTextDraw = 0x02382F68, kSecondTemplate = 0x02264320, kSecondFlags = 0x4402, kSecondDraw = 0x02383248;
@@ -162,8 +162,7 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
         EXPECT_EQ(Peek8(p + kEpTextWindow), kNoneByte);
         if (c.actions) {
             EXPECT_EQ(Peek16(d + kDataAction), kEntityAction);
-            EXPECT_EQ(Bytes(d + kDataAction + 4, 12),
-                      (std::vector<u8>{0, 0xCC, 0, 0, 0, 0, 0, 0xCC, 0, 0, 0, 0}))
+            EXPECT_EQ(Bytes(d + kDataAction + 4, 12), (std::vector<u8>{0, 0xCC, 0, 0, 0, 0, 0, 0xCC, 0, 0, 0, 0}))
                 << "+0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58 cleared";
             EXPECT_EQ(Peek16(l + kDataAction), 38u) << "the leader's action";
             EXPECT_EQ(Peek8(l + kDataAction + 4), 0u);
@@ -179,7 +178,7 @@ TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
 TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuildsAgain) {
     const u32 p = Prompt(3);
     menuPlans = {{0, 1, 0, 0}};
-    Update();                     // build
+    Update();                          // build
     EXPECT_EQ(Update(), kProcRunning); // choice 5
     EXPECT_EQ(Peek32(p + kEpState), 3u);
     EXPECT_EQ(Peek32(p + kEpCountdown), 2u);

@@ -294,8 +294,8 @@ TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
     category[0x20] = 0;
     Primary(0, 0x50);
     script = {{0, false, 0, true, 0}};
-    ActionMenu(2);                             // 0x36
-    menuPlans.push_back({0, 1, 0, 1});         // the chooser: the second row
+    ActionMenu(2);                     // 0x36
+    menuPlans.push_back({0, 1, 0, 1}); // the chooser: the second row
     EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
     EXPECT_EQ(ActionId(), 0x36u);
     EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 1u) << "the chosen party slot";
@@ -440,8 +440,11 @@ TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
 }
 
 TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
-    Bag({{kIrInUse, 0, 0x10}, {kIrInUse | kRecCursorMark, 0, 0x11}, {kIrInUse, 0, 0x12},
-         {kIrInUse | kRecCursorMark, 0, 0x13}, {kRecCursorMark, 0, 0}});
+    Bag({{kIrInUse, 0, 0x10},
+         {kIrInUse | kRecCursorMark, 0, 0x11},
+         {kIrInUse, 0, 0x12},
+         {kIrInUse | kRecCursorMark, 0, 0x13},
+         {kRecCursorMark, 0, 0}});
     PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 0, 0x14);
     script = {{0, false, 0, true, -1}};
     Run(leader, Options(0, 1, 0));

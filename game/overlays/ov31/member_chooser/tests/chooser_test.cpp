@@ -45,10 +45,10 @@ TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
         u32 kind;
         std::string colour;
     } cases[] = {
-        {5, 20, 0, 0, "A0"},   {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"}, {11, 20, 0, 0, "A2"},
-        {15, 20, 0, 0, "A2"},  {16, 20, 0, 0, "A3"}, {25, 150, 50, 0, "A0"}, // capped to 100
-        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},  {1, 3, 0, 0, "A3"},   // a quarter of 3 is 0
-        {-4, 20, 0, 0, "A0"},  {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
+        {5, 20, 0, 0, "A0"},    {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},   {11, 20, 0, 0, "A2"},
+        {15, 20, 0, 0, "A2"},   {16, 20, 0, 0, "A3"}, {25, 150, 50, 0, "A0"}, // capped to 100
+        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"},     // a quarter of 3 is 0
+        {-4, 20, 0, 0, "A0"},   {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.points) + " of " + std::to_string(c.base) + "+" + std::to_string(c.bonus));
@@ -161,8 +161,8 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
 }
 
 TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
-    Put8(Data(member1) + 0xBC, 7);                                   // a blocking state
-    PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x33);       // a held item
+    Put8(Data(member1) + 0xBC, 7);                             // a blocking state
+    PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x33); // a held item
     ov29services::texts[kBlockedText] = "blocked";
     ov29services::texts[0xA37] = "no item";
     // The cursor: row 0 for two frames, then 1, 2, and 0 again.

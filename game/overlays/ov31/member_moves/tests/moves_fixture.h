@@ -45,10 +45,10 @@ protected:
             r[0] = codes.front();
             codes.pop_front();
         });
-        for (u32 quiet : {MenuC3F8Close_routine.address, Rec68ModuleFlagSet_routine.address,
-                          EntitySlotsStore_routine.address, ForwardWorkPtr_routine.address,
-                          WinKindEClose_routine.address, ChooserRowPrepare_routine.address,
-                          ActionRecordSetMove_routine.address, LogMessageIfSeen_routine.address})
+        for (u32 quiet :
+             {MenuC3F8Close_routine.address, Rec68ModuleFlagSet_routine.address, EntitySlotsStore_routine.address,
+              ForwardWorkPtr_routine.address, WinKindEClose_routine.address, ChooserRowPrepare_routine.address,
+              ActionRecordSetMove_routine.address, LogMessageIfSeen_routine.address})
             Spy(quiet);
         Spy(Rec68CountGet_routine.address, [this](u32* r) { r[0] = summaryCursor; });
         Spy(EntitySlotsLoad_routine.address, [this](u32* r) { r[0] = summaryCursor; });

@@ -28,9 +28,11 @@ protected:
         Plant32(0x02385F74, kBoxTemplateB), Plant32(0x02385F78, kBoxTextB), Plant32(0x02385F7C, kBoxPrint);
         Plant32(0x02385F80, kBoxTemplateA), Plant32(0x02385F84, kBoxTextA);
         Plant32(0x02385F90, kMenuTemplate), Plant32(0x02385F94, kMenuFlags);
-        const std::pair<u32, u32> named[] = {
-            {0x02385F8C, kClosingText}, {0x02385F98, kXText}, {0x02385F9C, kRangeTop}, {0x02385FA0, kOtherText},
-            {0x02385FA4, kSound}};
+        const std::pair<u32, u32> named[] = {{0x02385F8C, kClosingText},
+                                             {0x02385F98, kXText},
+                                             {0x02385F9C, kRangeTop},
+                                             {0x02385FA0, kOtherText},
+                                             {0x02385FA4, kSound}};
         u32 at = kNamed;
         for (auto [pool, value] : named) Plant32(pool, at), Put16(at, value), at += 2;
         Spy(DefIdOutsideSetA_routine.address, [this](u32* r) { r[0] = unlinkable.count(r[0]) ? 0 : 1; });
@@ -125,7 +127,8 @@ TEST_F(MovesScreenTest, TheMembersOwnAction) {
         const char* name;
         bool leaderShown;
         u32 flags, action;
-    } cases[] = {{"a member: switch", false, P, 0x1F}, {"the leader: mark", true, P, 0x1E},
+    } cases[] = {{"a member: switch", false, P, 0x1F},
+                 {"the leader: mark", true, P, 0x1E},
                  {"the leader on a marked slot", true, P | M, 0x33}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +159,8 @@ TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Slots(member1, {{c.flags[0], c.ids[0]}, {c.flags[1], c.ids[1]}, {c.flags[2], c.ids[2]}, {c.flags[3], c.ids[3]}});
+        Slots(member1,
+              {{c.flags[0], c.ids[0]}, {c.flags[1], c.ids[1]}, {c.flags[2], c.ids[2]}, {c.flags[3], c.ids[3]}});
         Put16(Ar(), 0);
         codes = {8};
         summaryCursor = c.selected;
@@ -175,15 +179,39 @@ TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
         std::vector<u32> ids, active;
     } cases[] = {
         {"a member", false, 0, 1, 0, {{P, 1}, {P, 2}}, {}, {}, {0x1F, 0x1D}, {0x1F, 0x1D}},
-        {"a member, link", false, 1, 1, 0, {{P, 1}, {P | J, 2}, {P, 3}}, {}, {}, {0x1F, 0x20, 0x21, 0x1D},
+        {"a member, link",
+         false,
+         1,
+         1,
+         0,
+         {{P, 1}, {P | J, 2}, {P, 3}},
+         {},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
          {0x1F, 0x20, 0x21, 0x1D}},
         {"the leader", true, 0, 1, 1, {{P, 1}, {P, 2}}, {}, {}, {0x14, 0x1E, 0x1D}, {0x14, 0x1E, 0x1D}},
         {"the leader, not usable", true, 0, 1, 1, {{P, 1}, {P, 2}}, {}, {1}, {0x14, 0x1E, 0x1D}, {0x1E, 0x1D}},
         {"the leader on an absent slot, no use", true, 0, 0, 2, {{P, 1}, {P, 2}}, {}, {}, {0x1D}, {0x1D}},
         {"the leader, slot 4", true, 0, 1, 4, {{P, 1}}, {}, {}, {0x14, 0x1D}, {0x1D}},
-        {"link, the next move unlinkable", false, 1, 0, 0, {{P, 1}, {P, 2}}, {2}, {}, {0x1F, 0x20, 0x21, 0x1D},
+        {"link, the next move unlinkable",
+         false,
+         1,
+         0,
+         0,
+         {{P, 1}, {P, 2}},
+         {2},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
          {0x1F, 0x1D}},
-        {"link, the last slot", false, 1, 0, 3, {{P, 1}, {P, 2}, {P, 3}, {P, 4}}, {}, {}, {0x1F, 0x20, 0x21, 0x1D},
+        {"link, the last slot",
+         false,
+         1,
+         0,
+         3,
+         {{P, 1}, {P, 2}, {P, 3}, {P, 4}},
+         {},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
          {0x1F, 0x1D}},
     };
     for (const Case& c : cases) {
@@ -238,8 +266,8 @@ TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
         EXPECT_EQ(menu->r0, kMenuTemplate);
         EXPECT_EQ(menu->r1, kMenuFlags);
         // The leader's list 0x14, 0x1E, 0x1D: its last item after the two.
-        EXPECT_EQ(Texts(*menu), (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987,
-                                                  kClosingText}));
+        EXPECT_EQ(Texts(*menu),
+                  (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987, kClosingText}));
         std::vector<u32> values, flags;
         for (const Item& i : menu->items) values.push_back(i.value), flags.push_back(i.flag);
         EXPECT_EQ(values, (std::vector<u32>{0, 1, 20, 21, 2, 0xFFFFFFFF}));
@@ -338,9 +366,9 @@ TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
         SCOPED_TRACE(b);
         ForgetCalls(), made.clear(), windows.clear();
         codes = {1};
-        EXPECT_EQ(Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {kEntityWord, 0, 1, 0}, {0})
-                      .r0,
-                  1u);
+        EXPECT_EQ(
+            Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {kEntityWord, 0, 1, 0}, {0}).r0,
+            1u);
         EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
         EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
     }

@@ -68,15 +68,15 @@ TEST_F(SubStateTest, CloserClosesWhatIsOpenAndFreesTheBlock) {
         Spy(MenuC3F8Close_routine.address);
         Call(Ov31SubStateClose_routine, {});
         const auto menus = IdsTo(MenuCloseById_routine.address);
-        const std::vector<u32> closedIds = c.holders ? std::vector<u32>{s + kCsSecondMenu, picker + kMmWindow, s + kCsMenu}
-                                                     : std::vector<u32>{s + kCsSecondMenu, s + kCsMenu};
+        const std::vector<u32> closedIds = c.holders
+                                               ? std::vector<u32>{s + kCsSecondMenu, picker + kMmWindow, s + kCsMenu}
+                                               : std::vector<u32>{s + kCsSecondMenu, s + kCsMenu};
         EXPECT_EQ(menus, closedIds) << "the second menu, the picker's window, the menu";
         const std::vector<u32> kindI = c.detail == 0xFE ? std::vector<u32>{} : std::vector<u32>{c.detail, c.summary};
         EXPECT_EQ(IdsTo(WinKindIClose_routine.address), kindI);
         EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), c.summary == 0xFE ? 0u : 1u);
         EXPECT_EQ(IdsTo(WinKindHClose_routine.address), c.h == 0xFE ? std::vector<u32>{} : std::vector<u32>{c.h});
-        EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address),
-                  c.holders ? std::vector<u32>{0x08} : std::vector<u32>{})
+        EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address), c.holders ? std::vector<u32>{0x08} : std::vector<u32>{})
             << "the hint box";
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(Peek32(kSubStateWord), 0u);

@@ -11,8 +11,7 @@ namespace sync_test {
 namespace {
 using namespace ov31test;
 
-constexpr u32 kGlobalRecord = 0x02265000, kLastSeen = 0x02265010, kSyncRecord = 0x02265020,
-              kAuxRecord = 0x02265030;
+constexpr u32 kGlobalRecord = 0x02265000, kLastSeen = 0x02265010, kSyncRecord = 0x02265020, kAuxRecord = 0x02265030;
 constexpr u32 kRoutine = 0x02265100;
 
 class Ov31SyncTest : public Ov31Test {

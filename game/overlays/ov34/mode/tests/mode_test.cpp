@@ -47,7 +47,7 @@ constexpr u32 kWindowGlobals = 0x02104800, kWindowRedraw = 0x02104880, kWindowPa
 // handler run are the real ones (below) over an empty window system; its
 // per-frame update and display upload need the window maps, palettes, VRAM and
 // the display lock, which these tests do not lay out.
-const fen::Routine* const kSteps[] = {                                      R(CountdownPairReset),
+const fen::Routine* const kSteps[] = {R(CountdownPairReset),
                                       R(SndVeneer17b70),
                                       R(DisplaySetCreate),
                                       R(ObjRecGroupCreate),
@@ -55,11 +55,11 @@ const fen::Routine* const kSteps[] = {                                      R(Co
                                       R(ProcParamSetDefault),
                                       R(DisplayLayerLoadImage),
                                       R(ProcMgrRun),
-                                                                            R(ObjRecGroupFree),
+                                      R(ObjRecGroupFree),
                                       R(DisplaySetDestroy),
                                       R(ProcMgrReset),
                                       R(GfxPanelsClearAll),
-                                                                            R(ObjRecGroupTick),
+                                      R(ObjRecGroupTick),
                                       R(Pool68Fn1f464),
                                       R(ResFn1ddfc),
                                       R(DispNop),
