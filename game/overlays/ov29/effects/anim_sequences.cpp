@@ -458,13 +458,6 @@ done:
     FEN_POP_RETURN(kSaved);
 }
 
-// 1 when entity r0 is present: a pointer to a record whose kind word is set.
-FEN_FUNC(AreaEntityPresent) {
-    FEN_CYCLES(4);
-    if (r[0] != 0) r[0] = fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // The follow-up animation of request r0 for user r1 and entry r2 (variant
 // r3), when the request names an animation and its record has one.
 FEN_FUNC(StartEffectFollowUpAnimation) {

@@ -8,7 +8,6 @@
 using namespace ov29steps;
 
 namespace {
-constexpr u32 kConditionBypass = 0x53;
 constexpr u32 kExemptFlag = 1;
 
 // The exchange family: the swap routines in order, then one message.
@@ -191,30 +190,6 @@ FEN_FUNC(EffectHandler504) {
         FEN_CALL(SetStatusBD_A);
     }
     Leave(f, r, 0, 1);
-}
-
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 0x53 and the flag r3 lets it count.
-FEN_FUNC(TargetConditionUnlessExempt) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(3);
-        r[1] = kConditionBypass;
-        FEN_CALL_NTH(EntityHasCondition, 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6);
-        }
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(EntityHasCondition, 2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Id 506: all three stage pairs and both factor pairs exchanged.

@@ -9,7 +9,6 @@
 using namespace ov29steps;
 
 namespace {
-constexpr u32 kConditionBypass = 83;
 constexpr u32 kBypassFlag = 1;
 
 // EffectHandler331: turned back by the target's condition 58.
@@ -112,30 +111,6 @@ FEN_FUNC(EffectHandler331) {
         FEN_CALL(BuildEffectRecord);
     }
     Leave(f, r, kOutWords, 1);
-}
-
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag r3 lets it count.
-FEN_FUNC(TargetConditionUnlessBypassedD) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(3);
-        r[1] = kConditionBypass;
-        FEN_CALL_NTH(EntityHasCondition, 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6);
-        }
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(EntityHasCondition, 2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Id 348: when the user is not charged yet (+0xD2 not in the state the entry
@@ -353,13 +328,6 @@ FEN_FUNC(EffectHandler364) {
     MarkUser(r, r[4]);
     LOG_SEEN2(kTakenTextPool, 6);
     Leave(f, r, kOutWords, 1);
-}
-
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(EntityRecordExistsB) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 #undef LOG_SEEN2

@@ -141,13 +141,6 @@ FEN_FUNC(EffectHandler452) { HitThenStatuses(f, r, k452); }
 // Id 461: statuses +0xC4 and +0xD0 value 1, each behind its chance.
 FEN_FUNC(EffectHandler461) { HitThenStatuses(f, r, k461); }
 
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(EffectEntityExists) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // +0xC4 value 1 ended first; statuses +0xBF value 1 and +0xD0 value 1.
 FEN_FUNC(Ov29EffectHandler_0232E2B8) { HitThenStatuses(f, r, kE2B8); }
 

@@ -44,8 +44,6 @@ constexpr u32 kLossText = 0x23C, kLossKind = 0x14, kLossWords = 6;
 
 constexpr u32 kTurnBackCondition = 58, kBypassFlag = 1;
 constexpr u32 kTurnedKind = 13, kTurnedText = 0x239, kDoublingStatBit = 87;
-constexpr u32 kBypassCondition = 83;
-constexpr u32 kConditionTestPool = 0x02301D80; // the routine EntityHasCondition forwards to
 
 // The user's +0x108 set to 1 when it is 0.
 void MarkUser(u32* r, u32 user) {
@@ -225,13 +223,6 @@ FEN_FUNC(EffectHandler110) { HitThenUser(f, r, kHandler110); }
 // maximum points, if it is still there.
 FEN_FUNC(EffectHandler116) { HitThenLoss(f, r, kLoss116); }
 
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(HandlerEntityPresent) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // Id 135: a hit whose half the user regains (doubled for a party member with
 // stat bit 87), or suffers when the target's condition 58 turned it back
 // before the hit; 1 on a hit while the user is still there, else 0.
@@ -308,33 +299,6 @@ FEN_FUNC(EffectHandler135) {
     r[0] = 1;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kHitSaved);
-}
-
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag r3 lets it count; the condition test is reached
-// through the veneer's own word.
-FEN_FUNC(TargetConditionUnlessBypassedE) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3 | kR4 | kR5 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(4);
-        r[1] = kBypassCondition;
-        r[12] = fen::Ld32(r, kConditionTestPool);
-        FEN_CALL_ADDRESS_NTH(r[12], 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR3 | kR4 | kR5);
-        }
-    }
-    FEN_CYCLES(4);
-    r[0] = r[4];
-    r[1] = r[5];
-    r[12] = fen::Ld32(r, kConditionTestPool);
-    FEN_CALL_ADDRESS_NTH(r[12], 2);
-    FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
 // Id 140: as id 116 with its own cap and without the presence test.

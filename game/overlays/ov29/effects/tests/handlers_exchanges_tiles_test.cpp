@@ -231,35 +231,5 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
     }
 }
 
-TEST_F(ExchangesTilesTest, TargetConditionUnlessExemptAsksCondition0x53OnlyWhenItCanApply) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 0x53);
-    Condition(target, 0x2A);
-    Condition(user, 0x2A);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks53;
-    } cases[] = {
-        {"exempt", user, target, 1, false, true},           {"flag 0", user, target, 0, true, false},
-        {"user is the target", user, user, 1, true, false}, {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},           {"user without 0x53", other, target, 1, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessExempt_routine.address, {c.user, c.target, 0x2A, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x53u), c.asks53 ? 1 : 0);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x2Au), c.asks53 && !c.result ? 0 : 1);
-    }
-}
-
 } // namespace
 } // namespace handlers_exchanges_tiles_test

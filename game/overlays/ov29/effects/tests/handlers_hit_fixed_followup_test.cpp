@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         Real(ClearStatusD5Seven_routine, &ClearStatusD5Seven);
-        Real(EffectEntityExists_routine, &EffectEntityExists);
+        Real(EffectEntityExists_routine, &EntityRecordExists);
         Real(TakeHeldRecord_routine, &TakeHeldRecord);
         u = Data(user);
         t = Data(target);

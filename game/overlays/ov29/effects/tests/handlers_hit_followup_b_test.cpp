@@ -289,46 +289,5 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
     }
 }
 
-TEST_F(HitFollowupBTest, TheGroupsConditionAndPresenceTests) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 83);
-    Condition(target, 44);
-    Condition(user, 44);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks83;
-    } cases[] = {
-        {"override", user, target, 1, false, true},
-        {"flag 0", user, target, 0, true, false},
-        {"user is the target", user, user, 1, true, false},
-        {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},
-        {"user without 83", other, target, 1, true, true},
-        {"target without 44", other, kind2, 1, false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedD_routine.address, {c.user, c.target, 44, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
-        EXPECT_EQ(asked.empty() ? 0u : asked.back(), c.asks83 && !c.result && c.user == user ? 83u : 44u);
-    }
-    const struct {
-        u32 entity, kind, result;
-    } present[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 2, 1}, {other, 0x80000000u, 1}};
-    for (const auto& c : present) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        EXPECT_EQ(CallWith(EntityRecordExistsB_routine.address, {c.entity}).r0, c.result) << c.kind;
-    }
-}
-
 } // namespace
 } // namespace handlers_hit_followup_b_test

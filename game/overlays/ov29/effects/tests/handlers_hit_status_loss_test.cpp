@@ -15,7 +15,7 @@ class HitStatusLossTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(EffectEntityExists_routine, &EffectEntityExists);
+        Real(EffectEntityExists_routine, &EntityRecordExists);
         u = Data(user);
         t = Data(target);
     }
@@ -152,19 +152,6 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     for (const auto& a : asked) EXPECT_EQ(a.r0, user);
     Handle(Ov29EffectHandler_0232E4A0_routine);
     EXPECT_EQ(Count(EffectEntityExists_routine.address), 1u);
-}
-
-TEST_F(HitStatusLossTest, EffectEntityExistsWantsAPointerAndAKindWord) {
-    const u32 other = Stand(5, 12, 10);
-    const struct {
-        u32 entity, kind, result;
-    } cases[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 3, 1}, {other, 0x80000000u, 1}};
-    for (const auto& c : cases) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        const auto got = CallWith(EffectEntityExists_routine.address, {c.entity, 0x11, 0x22, 0x33});
-        EXPECT_EQ(got.r0, c.result) << c.kind;
-        EXPECT_EQ(got.r1, 0x11u) << "no other register";
-    }
 }
 
 } // namespace

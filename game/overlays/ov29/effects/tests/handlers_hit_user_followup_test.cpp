@@ -16,8 +16,8 @@ class HitUserFollowupTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(HandlerEntityPresent_routine, &HandlerEntityPresent);
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassedE);
+        Real(HandlerEntityPresent_routine, &EntityRecordExists);
+        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
         u = Data(user);
         t = Data(target);
     }
@@ -250,50 +250,6 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         EXPECT_EQ(Handle(EffectHandler135_routine), 0u) << gone;
         EXPECT_EQ(S16(u + kDataPoints), 20);
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
-    }
-}
-
-TEST_F(HitUserFollowupTest, HandlerEntityPresentWantsAPointerAndAKindWord) {
-    const struct {
-        u32 entity, kind, result;
-    } cases[] = {{0, 0, 0}, {user, 0, 0}, {user, 1, 1}, {user, 2, 1}, {user, 3, 1}, {user, 0x80000000u, 1}};
-    for (const auto& c : cases) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        EXPECT_EQ(CallWith(HandlerEntityPresent_routine.address, {c.entity}).r0, c.result) << c.kind;
-    }
-}
-
-TEST_F(HitUserFollowupTest, TheBypassedConditionTestAsksTheUsersCondition83OnlyWhenItCanApply) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 83);
-    Condition(target, 58);
-    Condition(user, 58);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks83, asks58;
-    } cases[] = {
-        {"override", user, target, 1, false, true, false},
-        {"flag 0", user, target, 0, true, false, true},
-        {"user is the target", user, user, 1, true, false, true},
-        {"kind-2 user", kind2, target, 1, true, false, true},
-        {"null user", 0, target, 1, true, false, true},
-        {"user without 83", other, target, 1, true, true, true},
-        {"target without 58", other, kind2, 1, false, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedE_routine.address, {c.user, c.target, 58, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 58u), c.asks58 ? 1 : 0);
     }
 }
 

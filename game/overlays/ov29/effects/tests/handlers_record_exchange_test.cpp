@@ -19,7 +19,7 @@ class RecordExchangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassedE);
+        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
         Real(LogThenStackStatusSelf_routine, &LogThenStackStatusSelf);
         Real(ClearStatusesByTraitsB_routine, &ClearStatusesByTraitsB);
         Real(ActionDefByte2_routine, &ActionDefByte2);
