@@ -3,9 +3,9 @@
 // behind a condition of the target that some users get past, the target's
 // +0xD5 statuses ended with a stage lowered and the action tile's event, and
 // a tile object put down on the user's tile; with the condition test they use.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kExemptFlag = 1;
@@ -131,7 +131,7 @@ FEN_FUNC(EffectHandler456) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
-    r[2] = WordVariable(r, kStagePool456);
+    r[2] = Variable(r, kStagePool456);
     r[3] = 0;
     FEN_CALL(LowerTargetHalfword2C);
     FEN_CYCLES(1);
@@ -140,8 +140,8 @@ FEN_FUNC(EffectHandler456) {
     FEN_CYCLES(2);
     if (r[0] == kEventTile456) {
         FEN_CYCLES(8);
-        r[2] = WordVariable(r, kModeStatePool456);
-        fen::St16(r, r[2] + kMsEventHalvesCD3A, HalfVariable(r, kEventValuePool456));
+        r[2] = Variable(r, kModeStatePool456);
+        fen::St16(r, r[2] + kMsEventHalvesCD3A, VariableS16(r, kEventValuePool456));
         r[2] += kMsEventBlock;
         r[0] = 1;
         r[1] = 0;
@@ -222,7 +222,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
             fen::OutArg(r, 1, 1);
             r[0] = r[4];
             r[1] = r[5];
-            r[2] = WordVariable(r, kStagePoolE560);
+            r[2] = Variable(r, kStagePoolE560);
             r[3] = kLoweredByE560;
             FEN_CALL(AdjustTargetHalfword24);
             Leave(f, r, 8, 1);

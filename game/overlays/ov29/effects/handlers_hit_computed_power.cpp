@@ -104,7 +104,7 @@ FEN_FUNC(EffectHandler118) {
 // 5) that ends the state; otherwise the state set on the user.
 FEN_FUNC(EffectHandler151) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -133,11 +133,11 @@ FEN_FUNC(EffectHandler151) {
             FEN_CYCLES(3);
             r[0] = 1;
             r[fen::SP] += kHitOutBytes;
-            FEN_POP_RETURN(kHitSaved);
+            FEN_POP_RETURN(kHandlerSaved);
         }
     }
     FEN_CYCLES(8);
-    r[3] = WordAt(r, kPowerPool151);
+    r[3] = Variable(r, kPowerPool151);
     if (r[8] == kTileHalvesA || ((r[8] - kTileHalvesB) & 0xFF) <= 1) r[3] = fen::DivPow2(r[3], 1);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[4];
@@ -151,5 +151,5 @@ FEN_FUNC(EffectHandler151) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }

@@ -4,9 +4,9 @@
 // chance-bound stage drop, a quarter of the user's maximum as a fixed amount
 // on itself, and the target's held record taken over by the user; with the
 // condition and presence tests of this group.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kBypassFlag = 1;
@@ -137,7 +137,7 @@ FEN_FUNC(EffectHandler348) {
         Leave(f, r, kOutWords, 1);
         return;
     }
-    HitArgs(r, WordVariable(r, kPowerPool348));
+    HitArgs(r, Variable(r, kPowerPool348));
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(4);
     r[8] = r[0] != 0 ? 1 : 0;
@@ -166,7 +166,7 @@ FEN_FUNC(EffectHandler335) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
-    r[2] = HalfVariable(r, kPercentPool335);
+    r[2] = VariableS16(r, kPercentPool335);
     FEN_CALL(EffectChanceOnTarget);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -175,7 +175,7 @@ FEN_FUNC(EffectHandler335) {
         fen::OutArg(r, 1, kDropCheckArg);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = WordVariable(r, kStagePool335);
+        r[2] = Variable(r, kStagePool335);
         r[3] = kDropAmount335;
         FEN_CALL(AdjustTargetHalfword28);
     }
@@ -206,6 +206,7 @@ FEN_FUNC(EffectHandler352) {
     }
     FEN_CYCLES(4);
     r[1] = fen::Ld32(r, r[4] + kEntData);
+    FEN_CYCLES(5);
     r[8] = fen::DivPow2(CappedMaximum(r, r[1], fen::Ld32(r, kCapPool352)), 2);
     if (static_cast<s32>(r[8]) < 1) r[8] = 1;
     if (fen::LdS16(r, r[1] + kDataPoints) == 0) {

@@ -3,12 +3,11 @@
 // hit counter, status setters with a rolled duration, a point change chosen
 // by the action-tile code, a plain forward to a status setter, and a hit that
 // needs the right ground under the user.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kPlainPower = 0x100;
 constexpr u32 kSaved = kR4 | kR5 | kR6;
 
 // EffectHandler1's pool: the percent (s16 global) and the stat index (word global).
