@@ -45,7 +45,7 @@ constexpr u32 kStopD8Value = 6, kStopF3Value = 1;
         fen::OutArg(r, 1, 0);                        \
         r[0] = r[4];                                 \
         r[1] = r[4];                                 \
-        r[2] = Variable(r, pool);                \
+        r[2] = Variable(r, pool);                    \
         r[3] = kLoweredBy1;                          \
         FEN_CALL_NTH(AdjustTargetHalfword28, (nth)); \
     } while (0)

@@ -91,8 +91,7 @@ FEN_FUNC(EffectHandler337) {
             r[2] = 0;
             FEN_CALL(GameStateVeneerB);
             FEN_CYCLES(4);
-            const u32 again =
-                fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
+            const u32 again = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
             fen::St8(r, again + kIrHolder, r[7]);
             if (r[7] != 0) {
                 FEN_CYCLES(8);

@@ -74,7 +74,7 @@ protected:
         Plant32(0x022E6DCC, kModeStatePointerWord);
         for (u32 s = 0; s < 3; s++) SetMs32(kMsRecords618 + 16 * s, 0xFFFFFFFF);
         // The shown level table, the display level record and the mode flag byte.
-        for (u32 pool : {0x022DE604u, 0x022DE5ECu}) PlantVia(pool, kVias + 0x600);
+        for (u32 pool : {0x022DE604u, 0x022DE5ECu}) PlantVariable(pool, kVias + 0x600);
         Fill(kVias + 0x600, 8, 0);
         for (u32 pool : {0x022ED0D0u, 0x022ED0F0u}) Plant32(pool, kVias + 0x680);
         Fill(kVias + 0x680, 8, 0);

@@ -1,14 +1,15 @@
-// The fixture of DispatchEffectById: the effect fixture with the
+// The fixture of DispatchEffectById over an effect fixture
+// (WithDispatcher<Base>; DispatcherFixture over the plain one): the
 // dispatcher's pool words planted (its prepared values in globals, each
 // message word holding its own low halfword as the text id, E1 = 465), a
 // target list, the intercept records and the takeover block in ModeState,
 // the relation and direction tables, and the callees without a translation
-// answering by their contracts: the entry tests (none excludes, none of the
-// class tests holds), the accuracy roll (`accuracy`), the adjacency test by
-// tile distance, the overlay-10 visual kind (`pairVisual`), the animation
-// sequences, the side visual, the message argument, the turn toward, the
-// status requests, the neighbour search (`neighbour`), the stage drop and the
-// special id set over its pool word. Handlers are doubled by the test.
+// answering by their contracts: the entry tests (none excludes, the
+// preparation test off, the other class test never holds), the accuracy roll
+// (`missed`), the adjacency test by tile distance, the overlay-10 visual kind
+// (`pairVisual`), the animation sequences, the side visual, the message
+// argument, the turn toward, the status requests, the neighbour search
+// (`neighbour`) and the special id set over its pool word.
 #pragma once
 
 #include <map>
@@ -20,16 +21,21 @@
 namespace dispatcher_fixture {
 using namespace effect_fixture;
 
-class DispatcherFixture : public EffectFixture {
+template <class Base>
+class WithDispatcher : public Base {
 protected:
+    using Base::applies, Base::entry, Base::resolves, Base::target, Base::user;
+    using Base::CallWith, Base::Def, Base::Fill, Base::Forget, Base::ForgetCalls, Base::Ov29Double, Base::Ov29Fake,
+        Base::OverlayDouble, Base::Plant32, Base::PlantOverlaySignature, Base::PlantPool, Base::Put16, Base::Put8;
+    using Base::kStepTable;
+
     static constexpr u32 kList = 0x02285000, kRelationTable = 0x02285200, kDirectionTable = 0x02285240,
                          kKinds = 0x02285280;
     // Test routines behind pool words: the grid kind's routine and the neighbour's veto.
     static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420;
     static constexpr u32 kE1 = 465, kSpecialL = 0x2F0;
-    static constexpr u32 kClassB = EffectTargetCheckB_routine.address, kClassA = EffectTargetCheck_routine.address,
-                         kExcluded = EffectExcludedFor_routine.address, kAccuracy = EffectHitRoll_routine.address,
-                         kAdjacent = EntityAdjacentReach_routine.address,
+    static constexpr u32 kClassA = EffectTargetCheck_routine.address, kExcluded = EffectExcludedFor_routine.address,
+                         kAccuracy = EffectHitRoll_routine.address, kAdjacent = EntityAdjacentReach_routine.address,
                          kVisualKind = Ov10EffectWord_routine.address,
                          kPairAnim = PlayEffectPairAnimation_routine.address,
                          kTargetAnim = PlayEffectTargetAnimation_routine.address,
@@ -46,7 +52,8 @@ protected:
     static constexpr u32 kArgA = 0xA1, kArgB = 0xB2, kS1 = 0x51, kS2 = 0x52, kS3 = 0x53;
 
     void SetUp() override {
-        EffectFixture::SetUp();
+        Base::SetUp();
+        this->stateInPlace = 0;
         PlantOverlaySignature(10);
         Put16(PlantPool(0x0232F7AC, 4), static_cast<u32>(kGuardCost));
         Plant32(PlantPool(0x0232F7B0, 4), kArgA);
@@ -94,7 +101,6 @@ protected:
         Ov29Fake(kVetoRoutine, [this](u32*) { return veto; });
         Plant32(0x023245A0, kSpecialL);
 
-        Ov29Fake(kClassB, [this](u32*) { return classB; });
         Ov29Fake(kClassA, [](u32*) { return 0u; });
         Ov29Fake(kExcluded, [this](u32* r) { return excluded.count(r[0]) ? 1u : 0u; });
         // EffectHitRoll(user, target, entry, 0; stacked accuracy argument).
@@ -109,8 +115,7 @@ protected:
             return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? 1u : 0u;
         });
         OverlayDouble(10, kVisualKind, fentest::ResultOf([this](u32*) { return pairVisual ? 1u : 0u; }));
-        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kShowArg2, kRequestsA, kRequestsB, kStageDrop})
-            Ov29Double(a);
+        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kShowArg2, kRequestsA, kRequestsB}) Ov29Double(a);
         Ov29Fake(kTurnToward, [](u32* r) { EXPECT_NE(r[0], r[1]) << "an entity turns toward another"; });
         Ov29Fake(kNeighbour, [this](u32*) { return neighbour; });
         // EffectIdSpecialSet(entry): ids 0xEE, 0xEF, 0xF2, 0x110, L, L + 2, L + 0x29.
@@ -131,7 +136,7 @@ protected:
         for (size_t i = 0; i < targets.size(); i++) Plant32(kList + 4 * static_cast<u32>(i), targets[i]);
     }
     // A handler double at `address` answering `result`.
-    void Handler(u32 address, u32 result = 1) { Ov29Returns(address, result); }
+    void Handler(u32 address, u32 result = 1) { this->Ov29Returns(address, result); }
     // Runs the dispatcher on the list with the entry of `effectId`.
     void Dispatch(u32 effectId, u32 passThrough = 0, u32 mark = 0) {
         Forget();
@@ -140,21 +145,15 @@ protected:
         Put16(entry + kEeEffectId, effectId);
         CallWith(DispatchEffectById_routine.address, {kList, user, entry, passThrough}, {mark});
     }
-    // The recorded calls to the given addresses, in order.
-    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        for (u32 a : CallOrder())
-            for (u32 want : addresses)
-                if (a == want) out.push_back(a);
-        return out;
-    }
     // The definition's target code (+4) of an id.
     void TargetCode(u32 effectId, u32 code) { Put16(Def(effectId) + 4, code); }
 
     u32 cleared = 0, lastHit = 0, userChance = 0, refusalByte = 0, counterA = 0, counterB = 0;
-    u32 classB = 0, gridKindRefuses = 0, veto = 0, neighbour = 0;
+    u32 gridKindRefuses = 0, veto = 0, neighbour = 0;
     bool pairVisual = false;
     std::set<u32> excluded, missed;
 };
+
+using DispatcherFixture = WithDispatcher<EffectFixture>;
 
 } // namespace dispatcher_fixture

@@ -1,13 +1,10 @@
 // The fixture of the effect handlers: the status setter fixture (planted
 // grid, the mode's real random generator, the real message log, names, status
 // mask, effect wrappers and conditions as effective bits behind the condition
-// veneer's word) with
+// veneer's word) with the effect records (effect_records.h) and
 // - a user (party slot 0, the party leader) and a target (second list, slot
 //   4) standing side by side, both present with 40 points, the target marked
 //   as aimed at (data +0x162 = 1) as the dispatcher leaves it for a handler;
-// - an EffectEntry built as a driver builds one (Entry), over a definition
-//   table for every effect id behind the definition readers' pool words
-//   (Def: the type +2, the strength s16 +0 and the byte +15 of an id);
 // - the real shared hit (EffectHandlerCommon and the real type, strength and
 //   definition readers), whose two untranslated neighbours answer by their
 //   contracts: ResolveOutcomeLarge fills the outcome record with `amount`
@@ -24,12 +21,28 @@
 //   that a chance passes (a draw below the percent) or fails;
 // - the real protection source (StatusCheck5E) over the player's class-15
 //   records (none unless a test puts one, upk_class15.h);
-// - the real points change with its popup record, and OutcomeIdSelect's
-//   class routine answering `outcomeClass` with the two fixed ids 0x7A1 (class
-//   9) and 0x7A2 behind its pool words.
-// Run a handler with RunHandler(routine, pass-through[, stack words]); read
-// back what its follow-up did from the data blocks, Logged(), `effects` and
-// the recorded calls.
+// - the real points change with its popup record, and the real outcome id
+//   behind a recorder;
+// - the routines without a translation that the handlers and their
+//   follow-ups reach, answering by their contracts and recorded: the +0xBF
+//   setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value 3),
+//   SetStatusC4_C (+0xC4 value 1) and SetStatusD0_A (+0xD0 value 3, turns
+//   plus one) write their value unless the target holds it already;
+//   SetStatus119, SetStatusBD_Turns and SetStatusC4_Link only record; the
+//   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
+//   the amount (+0x2C by 1), never below 0; the preparation test
+//   EffectTargetCheckB answers `stateInPlace`; the user's points loss
+//   (`losses`), the effect record's application (`records`), the typed and
+//   the small hit (they land as `hit` says with `amount` scaled by the
+//   power), the event script (`scriptChanged`), the tile test
+//   (`tileMarked`), CallLiteralWith0 filling a six-byte record (kRecordFill,
+//   id, value), the placement on the grid (`placed`) and the record's name
+//   in a message slot (the slot's word slot | 0x40000); the ROM routines
+//   behind the status display veneers doubled.
+// Run a handler with RunHandler(routine, pass-through[, stack words]) or Run
+// (no log or call reset, a pass-through whose low half is 0); read back what
+// it did from the data blocks, Logged() or Texts(), `effects` and the
+// recorded calls.
 #pragma once
 
 #include <cstdint>
@@ -37,24 +50,43 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov29/effects/tests/effect_records.h"
 #include "game/overlays/ov29/tests/stset_fixture.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace effect_fixture {
 using namespace stset_fixture;
+using effect_records::AmountOutcome;
 
-class EffectFixture : public upk_class15::WithClass15<StatusSetterFixture> {
+class EffectFixture : public effect_records::WithEffectRecords<upk_class15::WithClass15<StatusSetterFixture>> {
 protected:
-    static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = 26, kDefIds = 520;
-    static constexpr u32 kEntry = 0x02284000, kPopupRecord = 0x02284100;
-    // The test routine behind OutcomeIdSelect's class pool word.
-    static constexpr u32 kOutcomeClass = 0x02301400;
-    static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
+    static constexpr u32 kPopupRecord = 0x02284100;
     static constexpr u32 kResolve = ResolveOutcomeLarge_routine.address, kApply = EffectOutcomeFinish_routine.address,
                          kPresent = EntityExistsB_at_02321438_routine.address,
                          kBypassed = GuardedConditionCheck_routine.address;
     static constexpr u32 kUserSlot = 0, kTargetSlot = 4;
     static constexpr s32 kUserX = 10, kUserY = 10;
+    // Where the status display veneers lead: a test address.
+    static constexpr u32 kStatusDisplay = 0x02300100;
+    // A pass-through value whose low halfword is 0: the outcome keeps the
+    // entry's own id.
+    static constexpr u32 kPassKeepsId = 0x5A5A0000;
+    static constexpr u32 kRecordFill = 0xA5;
+    static constexpr u32 kBFA = SetStatusBF_A_routine.address, kBFB = SetStatusBF_B_routine.address,
+                         kBFC = SetStatusBF_C_routine.address, kBFD = SetStatusBF_D_routine.address,
+                         kC4C = SetStatusC4_C_routine.address, kD0A = SetStatusD0_A_routine.address,
+                         kLower24 = AdjustTargetHalfword24_routine.address,
+                         kLower28 = AdjustTargetHalfword28_routine.address,
+                         kLower2C = LowerTargetHalfword2C_routine.address, kTurns = SetStatusBD_Turns_routine.address,
+                         k119 = SetStatus119_routine.address, kLink = SetStatusC4_Link_routine.address,
+                         kStateTest = EffectTargetCheckB_routine.address, kLoss = ApplyAmountToSelf_routine.address,
+                         kRecordApply = ApplyEffectRecord_routine.address,
+                         kTypedHit = ResolveOutcomeAndFinishC_routine.address,
+                         kSmallHit = ResolveOutcomeSmallAndFinish_routine.address,
+                         kEventScript = AmbientTurnUpdate_routine.address,
+                         kTileTest = TileTerrainCheck_routine.address, kFill = CallLiteralWith0_routine.address,
+                         kPlace = PlaceObjectNearTile_routine.address,
+                         kRecordName = SetMessageArgRecord_routine.address;
 
     struct Resolve {
         u32 user, target, type, strength, byte15, record, power, effectId, flag;
@@ -62,21 +94,18 @@ protected:
     struct Apply {
         u32 user, target, entry, record, outcomeId, result;
     };
+    // What a double saw: r0..r3 and the stacked words it reads.
+    struct Seen {
+        std::vector<u32> args;
+    };
+    struct Placed {
+        u32 user, carrier, record, flag, fifth, sixth;
+        s32 x, y;             // the carrier's tile
+        std::vector<u8> held; // the record it carries
+    };
 
     void SetUp() override {
-        WithClass15::SetUp();
-        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu}) Plant32(pool, kDefDesc);
-        Plant32(kDefDesc + 8, kDefs);
-        Fill(kDefs, kDefBytes * kDefIds, 0);
-        // Ids of the definition predicates that no test uses.
-        Plant32(0x02014D14, 0x7000); // the pair of ids that keep their type
-        Plant32(0x02302318, 0x7100); // the id whose type the held record gives
-        Plant32(0x02014CE8, 0x7200); // the variant group's id from the game data
-        Plant32(0x02014D80, 0x7300); // the pair of ids a user does not aim at itself
-        Plant32(0x0200CAF8, kOutcomeClass);
-        Plant32(0x0200CA84, kOutcomeIdClass9);
-        Plant32(0x0200CA88, kOutcomeIdOther);
-        Ov29Fake(kOutcomeClass, [this](u32*) { return outcomeClass; });
+        WithEffectRecords::SetUp();
         // The points change's popup record, free, and its threshold.
         Plant32(0x022EA800, kPopupRecord);
         Fill(kPopupRecord, 0x40, 0);
@@ -104,7 +133,7 @@ protected:
             RecompWrite32(c.record + kOrKind, 0);
             RecompWrite32(c.record + kOrClass, 2);
             RecompWrite8(c.record + kOrType, c.type);
-            RecompWrite8(c.record + kOrCategory, RecompRead8(kDefs + kDefBytes * (c.effectId & 0xFFFF) + 3));
+            RecompWrite8(c.record + kOrCategory, RecompRead8(Def(c.effectId & 0xFFFF) + 3));
             RecompWrite8(c.record + kOrCritical, 0);
             RecompWrite8(c.record + kOrNoEffect, 0);
             RecompWrite8(c.record + kOrBlocked, 0);
@@ -156,6 +185,16 @@ protected:
             if (r[0] != 0 && (HasCondition(r[0], 0x6F) || HeldFlag(r[0], 0x34))) return 0u;
             return Ms8(kMsEventByteCD38);
         });
+        // The outcome id runs for real (a value whose low halfword is 0 keeps
+        // the entry's own id), its calls recorded.
+        Real(EffectOutcomeId_routine, &EffectOutcomeId);
+        // The ROM routines behind the status display veneers: (entity, a fixed
+        // argument), no result used.
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
+                         0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
+            Plant32(pool, kStatusDisplay);
+        Ov29Double(kStatusDisplay);
+        UseSetterContracts();
 
         user = Stand(kUserSlot, kUserX, kUserY);
         target = Stand(kTargetSlot, kUserX + 1, kUserY);
@@ -166,8 +205,9 @@ protected:
             Put16(Data(e) + kDataBaseMax, 40);
         }
         Put8(Data(target) + kDataAimed, 1);
+        u = Data(user);
+        t = Data(target);
         CacheLeader(user);
-        entry = Entry(1);
         Forget();
     }
 
@@ -180,27 +220,20 @@ protected:
         const u32 d = Data(e), flags = RecompRead8(d + kDataHeldFlags);
         return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == n;
     }
-
-    // The entry a driver builds for a one-off use of `effectId`.
-    u32 Entry(u32 effectId, u32 at = kEntry) {
-        Put8(at + kEeFlags, 1);
-        Put8(at + 1, 0);
-        Put16(at + kEeState, 0);
-        Put16(at + kEeEffectId, effectId);
-        Put8(at + kEeUses, 1);
-        Put8(at + kEeBonus, 0);
-        return at;
-    }
-    static constexpr u32 Def(u32 effectId) { return kDefs + kDefBytes * effectId; }
-    // The type (+2), strength (s16 +0) and byte +15 of an id's definition.
-    void Define(u32 effectId, u32 type, s32 strength, u32 byte15 = 0) {
-        Put8(Def(effectId) + 2, type);
-        Put16(Def(effectId), static_cast<u32>(strength));
-        Put8(Def(effectId) + 15, byte15);
+    // Writes `value` into the entity's status byte unless it holds it; 1 when written.
+    static u32 SetByte(u32 entity, u32 field, u32 value) {
+        const u32 at = Data(entity) + field;
+        if (RecompRead8(at) == value) return 0;
+        RecompWrite8(at, value);
+        return 1;
     }
     // The next percent draw of the main sequence: a chance of p passes when
     // the draw is below p.
     void ChanceDraw(u32 draw) { PlantDraws({{100, draw}}); }
+    u32 Landed(u32 power) const {
+        return hit ? static_cast<u32>(static_cast<s32>(static_cast<int64_t>(amount) * static_cast<s32>(power) / 256))
+                   : 0u;
+    }
 
     // Runs a handler with the handler arguments (user, target, entry, value).
     u32 RunHandler(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
@@ -209,6 +242,21 @@ protected:
         applies.clear();
         return CallWith(handler.address, {user, target, entry, passThrough}, stack).r0;
     }
+    // The handler called as the dispatcher calls it, nothing forgotten; its r0.
+    u32 Run(const fen::Routine& handler, u32 pass = kPassKeepsId) {
+        return CallWith(handler.address, {user, target, kEntry, pass}).r0;
+    }
+    u32 RunAs(const fen::Routine& handler, u32 a, u32 b, u32 pass = kPassKeepsId) {
+        return CallWith(handler.address, {a, b, kEntry, pass}).r0;
+    }
+    // The text ids logged since the last call, the log's row ring emptied.
+    std::vector<u32> Texts() {
+        std::vector<u32> out = Logged();
+        Put16(kSecond + ov29::kSsWrite, 0);
+        Put16(kSecond + ov29::kSsRead, 0);
+        lines.clear();
+        return out;
+    }
 
     static std::string Hex(u32 v) {
         char text[12];
@@ -216,13 +264,97 @@ protected:
         return text;
     }
 
-    u32 user = 0, target = 0, entry = 0;
+    u32 user = 0, target = 0, u = 0, t = 0;
     // What the hit's neighbours answer.
     bool hit = true, notApplied = false, lowersPoints = false;
     s32 amount = 10;
-    u32 outcomeClass = 0;
     std::vector<Resolve> resolves;
     std::vector<Apply> applies;
+    // What the contract doubles answer and saw.
+    u32 stateInPlace = 1, scriptChanged = 1, tileMarked = 0;
+    std::vector<Seen> losses, records, typedHits, smallHits;
+    std::vector<Placed> placed;
+
+private:
+    void UseSetterContracts() {
+        // The +0xBF setters (user, target, two flags; BF_B a stacked byte),
+        // SetStatusC4_C (user, target, report flag) and SetStatusD0_A (user,
+        // target, check flag, turns; stacked blocking value, test-only flag).
+        for (auto [address, value] : {std::pair{kBFA, 2u}, {kBFB, 1u}, {kBFC, 4u}, {kBFD, 3u}})
+            Ov29Fake(address, [value](u32* r) { return SetByte(r[1], kDataStatusBF, value); });
+        Ov29Fake(kC4C, [](u32* r) { return SetByte(r[1], kDataStatusC4, 1); });
+        Ov29Fake(kD0A, [](u32* r) {
+            if (SetByte(r[1], kDataStatusD0, 3)) RecompWrite8(Data(r[1]) + kDataCounterD1, r[3] + 1);
+            return 1u;
+        });
+        // The stage lowerings (user, target, index 0 or 1, amount; stacked
+        // check flag and argument for +0x24 and +0x28): signed, never below 0.
+        for (auto [address, base] : {std::pair{kLower24, 0x24u}, {kLower28, 0x28u}, {kLower2C, 0x2Cu}})
+            Ov29Fake(address, [base, address](u32* r) {
+                if (r[2] > 1) return;
+                const u32 at = Data(r[1]) + base + 2 * r[2];
+                const s32 by = address == kLower2C ? 1 : static_cast<s32>(r[3]);
+                const s32 now = static_cast<s16>(RecompRead16(at)) - by;
+                RecompWrite16(at, static_cast<u32>(now < 0 ? 0 : now));
+            });
+        for (u32 a : {kTurns, k119, kLink}) Ov29Returns(a, 1);
+        // EffectTargetCheckB(entity, entry): nonzero when the entity's +0xD2
+        // holds the state this effect pairs with.
+        Ov29Fake(kStateTest, [this](u32* r) {
+            EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
+            EXPECT_EQ(r[1], entry);
+            return stateInPlace;
+        });
+        // ApplyAmountToSelf(entity, amount, word, word; effect id, word, text
+        // id, kind, two words): the loss with its ten arguments.
+        Ov29Fake(kLoss, [this](u32* r) {
+            std::vector<u32> a{r[0], r[1], r[2], r[3]};
+            for (u32 i = 0; i < 6; i++) a.push_back(fen::StackArg(i));
+            losses.push_back({a});
+        });
+        // ApplyEffectRecord(acting, entity, record, keep-one-point flag; award
+        // flag, action id, after-effects flag, display flag): what the record
+        // BuildEffectRecord applies does: (entity, amount, kind, action id).
+        Ov29Fake(kRecordApply, [this](u32* r) {
+            records.push_back(
+                {{r[1], RecompRead32(r[2] + kOrAmount), RecompRead32(r[2] + kOrKind), fen::StackArg(1)}});
+        });
+        // The typed hit (user, target, type, entry; power, pass-through) and
+        // the small one (user, target, entry, power; pass-through): the amount
+        // scaled by the power on a hit, else 0.
+        Ov29Fake(kTypedHit, [this](u32* r) {
+            typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
+            return Landed(fen::StackArg(0));
+        });
+        Ov29Fake(kSmallHit, [this](u32* r) {
+            smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}});
+            return Landed(r[3]);
+        });
+        // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
+        // tile state changed.
+        Ov29Fake(kEventScript, [this](u32*) { return scriptChanged; });
+        Ov29Fake(kTileTest, [this](u32*) { return tileMarked; });
+        // CallLiteralWith0(record, id, value): the record routine fills the
+        // six-byte GameRec.
+        Ov29Fake(kFill, [](u32* r) {
+            RecompWrite8(r[0], kRecordFill);
+            RecompWrite8(r[0] + 1, 0);
+            RecompWrite16(r[0] + 2, r[2]);
+            RecompWrite16(r[0] + 4, r[1]);
+        });
+        // PlaceObjectNearTile(user, carrier, record, flag; stacked pixel
+        // offset pair or 0, a byte passed on) puts the record at or near the
+        // carrier's tile; SetMessageArgRecord(block, slot, record) names it.
+        Ov29Fake(kPlace, [this](u32* r) {
+            const u32 carrier = r[1];
+            placed.push_back({r[0], carrier, r[2], r[3], fen::StackArg(0), fen::StackArg(1),
+                              static_cast<s16>(RecompRead16(carrier + kEntTileX)),
+                              static_cast<s16>(RecompRead16(carrier + kEntTileY)),
+                              Bytes(RecompRead32(carrier + kEntData), 6)});
+            return 0u;
+        });
+        Ov29Fake(kRecordName, [](u32* r) { RecompWrite32(r[0] + 0x10 + 4 * r[1], r[1] | 0x40000); });
+    }
 };
 
 } // namespace effect_fixture

@@ -28,11 +28,9 @@ class BlowTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        UseAmountOutcome();
-        UseOutcomeIds();
         Plant32(0x0232AC38, 0xAC38);
-        Plant32(0x0232AC3C, 0x1D0); // the impact's effect id
-        PlantVia(0x0232AC40, 25);   // the impact amount
+        Plant32(0x0232AC3C, 0x1D0);    // the impact's effect id
+        PlantVariable(0x0232AC40, 25); // the impact amount
         // A 56 x 32 grid of open tiles behind the tile lookups.
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
         for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(Ms(kMsTiles) + kTileBytes * i, kTerrainOpen);

@@ -7,18 +7,18 @@
 // no translation and answer by their contracts. Then the user's mark of 329
 // and 252, the roll of 381, 391 on the user, the result of 394 and the
 // message of 395.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_b_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 
-class ForwardBTest : public NoHitFixture {
+class ForwardBTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusE0To1_routine, &SetStatusE0To1},
                  {SetStatusD8To3_routine, &SetStatusD8To3},
@@ -111,7 +111,7 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         EXPECT_EQ(Run(row.handler), 1u);
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
     }
 }
 
@@ -196,7 +196,7 @@ TEST_F(ForwardBTest, TheUsersOwnStatusWhateverTheTarget) {
     Put8(u + kDataHidden, 0);
     Put8(t + kDataHidden, 0);
     EXPECT_EQ(Run(EffectHandler391_routine), 1u);
-    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPass}}));
+    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPassKeepsId}}));
     EXPECT_EQ(Peek8(u + kDataHidden), 1u);
     EXPECT_EQ(Peek8(t + kDataHidden), 0u);
 }
@@ -208,7 +208,7 @@ TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
         Forget();
         EXPECT_EQ(Run(EffectHandler394_routine), result);
         EXPECT_EQ(Args(ResolveOutcomeSmallAndFinish_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPass}}));
+                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPassKeepsId}}));
     }
 }
 

@@ -3,19 +3,19 @@
 // effect 378's handler have no translation and answer by their contracts): each routine called once with the
 // handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
 // call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_c_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 constexpr u32 kJumpedTo = 0x02300300; // the routine behind 421's pool word: a test address
 
-class ForwardCTest : public NoHitFixture {
+class ForwardCTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {HurlEntity_routine, &HurlEntity},
                  {SetStatusEFTo3_routine, &SetStatusEFTo3},
@@ -91,7 +91,7 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         EXPECT_EQ(Run(row.handler), 1u);
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
         if (row.field != 0) EXPECT_EQ(Peek8(t + row.field), row.value);
     }
 }
@@ -122,7 +122,7 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
         const auto calls = CallsTo(kJumpedTo);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPass}));
+                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp);
     }
@@ -137,7 +137,8 @@ TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
         EXPECT_EQ(Run(EffectHandler422_routine), answer);
         EXPECT_EQ(muteSeen, 1u);
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
-        EXPECT_EQ(Args(EffectHandler378_routine), (std::vector<std::vector<u32>>{{user, target, kEntry, kPass}}));
+        EXPECT_EQ(Args(EffectHandler378_routine),
+                  (std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}}));
         EXPECT_EQ(Args(SetLogMuteA_routine).size(), 2u);
     }
 }

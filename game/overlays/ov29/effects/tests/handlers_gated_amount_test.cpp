@@ -18,8 +18,6 @@ class GatedAmountTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        UseAmountOutcome();
-        UseOutcomeIds();
         EffectId(kId);
         DefByte(kId, 2, 4);
         DefByte(kId, 3, 6);
@@ -112,11 +110,11 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
 
 TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
     matchup = 0; // no gate is asked
-    PlantVia(0x02328DE0, 0xFFF0);
+    PlantVariable(0x02328DE0, 0xFFF0);
     EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 1u);
     ExpectOutcome(0xFFFFFFF0, 0);
     EXPECT_TRUE(CallsTo(kGate).empty());
-    PlantVia(0x02328DE0, 25);
+    PlantVariable(0x02328DE0, 25);
     noEffect = 3;
     EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 0u);
     ExpectOutcome(25, 0);

@@ -108,7 +108,7 @@ TEST_F(HitComputedPowerTest, Id118SetsTheModesWordsBeforeItsHitDoubledAgainstD2V
 }
 
 TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD2StateOffTheOpenTile) {
-    const u32 power = Variable32(0x02328D3C, 0x181);
+    const u32 power = PlantVariable(0x02328D3C, 0x181);
     Plant32(0x02328D40, 0x8D40);
     const struct {
         u32 code, state;

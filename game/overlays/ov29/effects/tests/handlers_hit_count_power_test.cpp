@@ -68,7 +68,7 @@ TEST_F(HitCountPowerTest, TheModelHitsAtThePlainPower) {
 
 TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
     entry = Entry(457);
-    const u32 delta = Variable16(0x02013AC4, 2);
+    const u32 delta = PlantVariable16(0x02013AC4, 2);
     (void)delta;
     const struct {
         u32 maximum, flags, uses;
@@ -239,7 +239,7 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
 
 TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDid) {
     PlantIds({0x0230618C, 0x02306190, 0x023061A4});
-    Variable16(0x02306194, 12);
+    PlantVariable16(0x02306194, 12);
     Plant32(0x02306198, 0x6198);
     Real(ClearStatusBD_routine, &ClearStatusBD);
     const struct {

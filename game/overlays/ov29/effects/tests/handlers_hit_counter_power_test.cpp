@@ -5,18 +5,25 @@
 // and display word by a game variable, and the random bands with the real
 // points change of the restoration; ResolveOutcomeSmallAndFinish answers by
 // its contract.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_counter_power_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 
-class HitCounterPowerTest : public HitHandlersFixture {
+class HitCounterPowerTest : public HitFollowupFixture {
 protected:
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        // ResolveOutcomeSmallAndFinish(user, target, entry, power; stacked
+        // pass-through value) -> the amount, 0 when it did not apply.
+        Ov29Fake(kSmallHit, [this](u32*) { return outcome; });
+    }
     // The recorded ResolveOutcomeSmallAndFinish calls: r0..r3 and the stacked value.
     std::vector<std::vector<u32>> Outcomes() { return Args(ResolveOutcomeSmallAndFinish_routine, 1); }
+    u32 outcome = 1;
 };
 
 TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
@@ -104,7 +111,7 @@ TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
 
 TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
     constexpr u32 kDisplay = 0x02266300, kPowers = 0x02266340;
-    const u32 index = Variable32(0x0232B7B0, 0);
+    const u32 index = PlantVariable(0x0232B7B0, 0);
     Plant32(0x0232B7B4, kModeStatePointerWord);
     Plant32(0x0232B7B8, kDisplay);
     Plant32(0x0232B7BC, kPowers);

@@ -134,7 +134,7 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
 }
 
 TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharge) {
-    Variable32(0x0232C0EC, 0x180);
+    PlantVariable(0x0232C0EC, 0x180);
     Plant32(0x0232C0F0, 0x6000);
     ov29services::texts[0x6000] = "charging";
     const struct {
@@ -169,8 +169,8 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
 }
 
 TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
-    Variable16(0x0232C19C, 40);
-    Variable32(0x0232C1A0, 1);
+    PlantVariable16(0x0232C19C, 40);
+    PlantVariable(0x0232C1A0, 1);
     Plant32(0x0232C198, 443);
     const struct {
         u32 id;

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(HitPowerTest, Ids57And67DoubleOrTakeTheGamesPowerByOneStatusByte) {
-    Variable32(0x02327288, 0x160);
+    PlantVariable(0x02327288, 0x160);
     const struct {
         const char* name;
         fen::Routine handler;
@@ -168,8 +168,8 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
 }
 
 TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
-    Variable32(0x02326F40, 0x120);
-    Variable32(0x02327454, 0x140);
+    PlantVariable(0x02326F40, 0x120);
+    PlantVariable(0x02327454, 0x140);
     Plant32(0x02326F44, 0x6F44);
     const struct {
         const char* name;

@@ -4,23 +4,30 @@
 // test, the tile test, the +0xBF setter, the record fill and the placement
 // on the grid answer by their contracts; the entity test and the drop by the
 // step pair run for real.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_prepare_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30;    // reported under the fixed id of its class
 constexpr u32 kRisen = 0xC800; // the rise of a preparation value ends at once
 
-class HitPrepareTest : public HitHandlersFixture {
+class HitPrepareTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
-        HitHandlersFixture::SetUp();
+        HitFollowupFixture::SetUp();
         Real(EntityRecordExists_routine, &EntityRecordExists);
         Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);
+        // EffectTargetCheckB(entity, entry): the entity already in the
+        // preparation state the table gives for the entry's effect.
+        Ov29Fake(kStateTest, [this](u32* r) {
+            EXPECT_EQ(r[1], entry);
+            return Peek8(Data(r[0]) + kDataStatusD2) == preparedValue ? 1u : 0u;
+        });
     }
+    u32 preparedValue = 0xFF;
 };
 
 struct Preparation {
@@ -39,8 +46,8 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
         Plant32(p.textPool, p.textPool & 0xFFFF);
-        Variable32(p.powerPool, power += 0x20);
-        if (p.percentPool != 0) Variable16(p.percentPool, 100);
+        PlantVariable(p.powerPool, power += 0x20);
+        if (p.percentPool != 0) PlantVariable16(p.percentPool, 100);
         preparedValue = p.value;
         const u32 u = Data(user);
         for (bool landed : {true, false}) {
@@ -72,8 +79,8 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
 }
 
 TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
-    Variable32(0x02329B5C, 0x100);
-    const u32 percent = Variable16(0x02329B60, 30);
+    PlantVariable(0x02329B5C, 0x100);
+    const u32 percent = PlantVariable16(0x02329B60, 30);
     preparedValue = 8;
     const struct {
         bool hit;
@@ -105,7 +112,7 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
 TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
     Plant32(0x02328F88, 0x8F88);
     Plant32(0x02328F90, 0x8F90);
-    Variable32(0x02328F8C, 0x100);
+    PlantVariable(0x02328F8C, 0x100);
     preparedValue = 9;
     tileMarked = 1;
     for (u32 d2 : {0u, 9u}) {
@@ -127,7 +134,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
 }
 
 TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {
-    const u32 counter = Variable32(0x02329FB0, 0);
+    const u32 counter = PlantVariable(0x02329FB0, 0);
     const bool hits[] = {true, false, true};
     for (u32 i = 0; i < 3; i++) {
         hit = hits[i];

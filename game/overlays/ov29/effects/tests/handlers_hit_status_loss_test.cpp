@@ -47,8 +47,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                  {true, 99, 99, false, false},
                  {false, 0, 0, false, false}};
     for (const auto& m : members) {
-        Variable16(m.firstPool, 30);
-        Variable16(m.secondPool, 50);
+        PlantVariable16(m.firstPool, 30);
+        PlantVariable16(m.secondPool, 50);
         for (const auto& c : rolls) {
             SCOPED_TRACE(testing::Message()
                          << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
@@ -74,8 +74,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
 }
 
 TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
-    Variable16(0x0232D9DC, 25);
-    Variable32(0x0232D9E0, 1);
+    PlantVariable16(0x0232D9DC, 25);
+    PlantVariable(0x0232D9E0, 1);
     const struct {
         bool hit;
         u32 draw;
@@ -103,7 +103,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
 TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaximum) {
     Plant32(0x0232E24C, 64);  // the eighth's cap
     Plant32(0x0232E55C, 100); // the quarter's
-    Variable16(0x0232E248, 100);
+    PlantVariable16(0x0232E248, 100);
     entry = Entry(0x1F0);
     const struct {
         const char* name;

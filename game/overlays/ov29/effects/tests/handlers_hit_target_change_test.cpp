@@ -18,7 +18,7 @@ class HitTargetChangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Variable32(0x023282C4, 1); // EffectHandler127's stage
+        PlantVariable(0x023282C4, 1); // EffectHandler127's stage
     }
 };
 
@@ -42,7 +42,7 @@ const Member kMembers[] = {
 
 TEST_F(HitTargetChangeTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
     u32 percent = 12;
-    for (const Member& m : kMembers) Variable16(m.percentPool, static_cast<s32>(percent += 8));
+    for (const Member& m : kMembers) PlantVariable16(m.percentPool, static_cast<s32>(percent += 8));
     percent = 12;
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
@@ -69,7 +69,7 @@ TEST_F(HitTargetChangeTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnCha
 }
 
 TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMiss) {
-    Variable16(0x02328B84, 100);
+    PlantVariable16(0x02328B84, 100);
     const u32 t = Data(target);
     for (bool landed : {false, true}) {
         hit = landed;
@@ -81,13 +81,13 @@ TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMi
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
-        EXPECT_EQ(Count(kSetterBFB), landed ? 1u : 0u);
+        EXPECT_EQ(Count(kBFB), landed ? 1u : 0u);
     }
 }
 
 TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwise) {
-    Variable32(0x02327AE8, 0x180);
-    Variable16(0x02327AEC, 100);
+    PlantVariable(0x02327AE8, 0x180);
+    PlantVariable16(0x02327AEC, 100);
     Plant32(0x02327AF0, 0x7AF0);
     const u32 u = Data(user);
     // In place: the game's power, +0xD0 value 1 behind the chance, the state

@@ -60,7 +60,7 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
 }
 
 TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent) {
-    Variable16(0x023278E0, 40);
+    PlantVariable16(0x023278E0, 40);
     const u32 pair = PlantPool(0x023278E4, 8);
     Plant32(pair, 0);     // first word
     Plant32(pair + 4, 1); // second word
@@ -105,8 +105,8 @@ TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent
 }
 
 TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
-    Variable16(0x02327BD8, 60);
-    Variable32(0x02327BDC, 1);
+    PlantVariable16(0x02327BD8, 60);
+    PlantVariable(0x02327BDC, 1);
     const struct {
         bool hit;
         u32 aimed, draw;
@@ -131,7 +131,7 @@ TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
 }
 
 TEST_F(HitUserFollowupTest, Id110LowersTheUsersStageByTwo) {
-    Variable32(0x02327DCC, 1);
+    PlantVariable(0x02327DCC, 1);
     for (bool landed : {false, true}) {
         hit = landed;
         EXPECT_EQ(Handle(EffectHandler110_routine), landed ? 1u : 0u);

@@ -4,19 +4,19 @@
 // address to the routine the game's data names, and the event value written
 // into the mode's fields before its sequence runs. The mode's counter roll
 // and event sequence have no translation and answer by their contracts.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_messages_events_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kRoll = AmbientCounterStart_routine.address, kScript = AmbientTurnUpdate_routine.address;
 constexpr u32 kForwarded = 0x02300200; // the routine behind 214's pool word: a test address
 
-class MessagesEventsTest : public NoHitFixture {
+class MessagesEventsTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         PlantTexts({0x0232A33C, 0x0232A410, 0x0232A278});
         // AmbientCounterStart(which): no result.
         Ov29Double(kRoll);
@@ -65,7 +65,7 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
         const auto calls = CallsTo(kForwarded);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPass}));
+                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp) << "no frame of its own";
     }

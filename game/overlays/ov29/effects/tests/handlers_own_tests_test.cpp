@@ -67,7 +67,7 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
 }
 
 TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
-    PlantVia(0x0232AD00, 1);
+    PlantVariable(0x0232AD00, 1);
     const struct {
         u32 whole, thousandths;
         bool applies;

@@ -51,7 +51,7 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
     } members[] = {{"12", EffectHandler12_routine, 0x02326120, 0x02326124, 0x02326128, 0xCD42, 0xCD44},
                    {"14", EffectHandler14_routine, 0x0232617C, 0x02326180, 0x02326184, 0xCD44, 0xCD42}};
     for (const auto& m : members) {
-        Variable16(m.valuePool, -5);
+        PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);
         Plant32(m.textPool, m.textPool & 0xFFFF);
         for (u32 changed : {1u, 0u}) {
@@ -197,7 +197,7 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         EXPECT_EQ(Handle(EffectHandler47_routine), 1u);
         EXPECT_EQ(Peek8(t + kDataByte15C), c.markAfter);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
-        EXPECT_EQ(Args(kSetterBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
+        EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
         if (!c.messages.empty()) {
             EXPECT_EQ(Args(kName).back()[1], target);

@@ -67,7 +67,7 @@ TEST_F(StageSwapTest, TraitSwapGates) {
 TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     const u32 record = kVias + 0x400;
     Fill(record, 0x10, 0);
-    PlantVia(0x0232878C, record);
+    PlantVariable(0x0232878C, record);
     Ov29Through(kTraitClear, &ClearStatusesByTraitsB);
     held = {{target, {116}}}; // the target's condition 116 does not refuse
     Put8(u + kDataTraits, 3);
@@ -95,7 +95,7 @@ TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
         bool message;
     } cases[] = {{5, 1, false}, {5, 0, true}, {0xFFFE, 0, true}};
     for (const auto& c : cases) {
-        PlantVia(0x02328A48, c.value);
+        PlantVariable(0x02328A48, c.value);
         Ov29Returns(kEventScript, c.changed);
         SetMs16(kMsEventHalvesCD3A + 4, 0x7777);
         EXPECT_EQ(Handle(EffectHandler141_routine), 1u);

@@ -1,0 +1,177 @@
+// What every fixture of the effect handlers puts around a handler, over
+// either of overlay 29's entity fixtures (WithEffectRecords<Base>):
+// - an EffectEntry built as a driver builds one (Entry, at kEntry), over a
+//   definition table for every effect id behind all the definition readers'
+//   pool words (Def, Define: the type +2, the strength s16 +0, the byte +15;
+//   Definition: bytes +2 and +3; DefByte);
+// - OutcomeIdSelect's class routine answering `outcomeClass` (the values it
+//   classified kept) with the two fixed ids 0x7A1 (class 9) and 0x7A2;
+// - the shared fixed-amount routine ApplyAmountOutcome (no translation), the
+//   one below ApplyAmountOutcomeFull: it records its eleven arguments
+//   (`outcomes`) and stores the outcome's no-effect byte through its fifth,
+//   nonzero from the start for an amount of 0, else `noEffect`;
+// - the routine behind the slot-level veneer answering level 0 and the grid
+//   redraws doubled;
+// - helpers: game variables behind pool words, pool words holding their own
+//   text ids, the translated routine at an address run for real behind a
+//   recorder (Real), and the recorded calls' arguments and order.
+#pragma once
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace effect_records {
+using namespace ov29test;
+
+// One call of ApplyAmountOutcome: (attacker, victim, amount, flag; the
+// outcome flag's address, type, category, outcome id, ninth..eleventh).
+struct AmountOutcome {
+    u32 attacker, victim, amount, flag, flagAddress, k2, k3, id, ninth, tenth, eleventh;
+    std::vector<u32> Words() const {
+        return {attacker, victim, amount, flag, flagAddress, k2, k3, id, ninth, tenth, eleventh};
+    }
+};
+
+template <class Base>
+class WithEffectRecords : public Base {
+protected:
+    static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = gamestate::kDefRecBytes,
+                         kDefIds = 520;
+    static constexpr u32 kEmptyDefDesc = 0x02283F00; // the descriptors of the other tables: no records
+    static constexpr u32 kEntry = 0x02284000;
+    // Test routines behind pool words: OutcomeIdSelect's class routine, the
+    // slot-level veneer's routine.
+    static constexpr u32 kOutcomeClass = 0x02301400, kSlotLevel = 0x02300110;
+    static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
+    static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
+
+    void SetUp() override {
+        Base::SetUp();
+        for (u32 pool : {gamestate::kDefDescPool, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u})
+            this->Plant32(pool, kDefDesc);
+        this->Fill(kDefDesc, 0x10, 0);
+        this->Plant32(kDefDesc + gamestate::kDefDescRecords, kDefs);
+        this->Fill(kDefs, kDefBytes * kDefIds, 0);
+        this->Fill(kEmptyDefDesc, 0x10, 0);
+        for (u32 i = 0; i < 3; i++) this->Plant32(0x02013AC4 + 4 * i, kEmptyDefDesc);
+        // Ids of the definition predicates that no test uses.
+        this->Plant32(0x02014D14, 0x7000); // the pair of ids that keep their type
+        this->Plant32(0x02302318, 0x7100); // the id whose type the held record gives
+        this->Plant32(0x02014CE8, 0x7200); // the variant group's id from the game data
+        this->Plant32(0x02014D80, 0x7300); // the pair of ids a user does not aim at itself
+        entry = Entry(1);
+
+        this->Plant32(0x0200CAF8, kOutcomeClass);
+        this->Plant32(0x0200CA84, kOutcomeIdClass9);
+        this->Plant32(0x0200CA88, kOutcomeIdOther);
+        this->Ov29Fake(kOutcomeClass, [this](u32* r) {
+            EXPECT_NE(r[0], 0u) << "only a value to classify";
+            classified.push_back(r[0]);
+            return outcomeClass;
+        });
+        this->Ov29Fake(kAmount, [this](u32* r) {
+            u32 w[7];
+            for (u32 i = 0; i < 7; i++) w[i] = fen::StackArg(i);
+            const AmountOutcome o{r[0], r[1], r[2], r[3], w[0], w[1], w[2], w[3], w[4], w[5], w[6]};
+            outcomes.push_back(o);
+            if (o.flagAddress != 0) RecompWrite8(o.flagAddress, o.amount == 0 ? 1 : noEffect);
+        });
+        // The routine behind the slot-level veneer EntityShownCheck1's word:
+        // (entity, weight 1) -> the entity's slot level, 0 here.
+        this->Plant32(0x022FFF58, kSlotLevel);
+        this->Ov29Returns(kSlotLevel, 0);
+        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
+                      ShowKeyPos2Object_routine.address})
+            this->Ov29Double(a);
+    }
+
+    // The entry a driver builds for a one-off use of `effectId`: in use, one
+    // use, no bonus.
+    u32 Entry(u32 effectId, u32 at = kEntry) {
+        this->Put8(at + kEeFlags, 1);
+        this->Put8(at + 1, 0);
+        this->Put16(at + kEeState, 0);
+        this->Put16(at + kEeEffectId, effectId);
+        this->Put8(at + kEeUses, 1);
+        this->Put8(at + kEeBonus, 0);
+        return at;
+    }
+    void EffectId(u32 id) { this->Put16(kEntry + kEeEffectId, id); }
+    u32 EffectId() { return this->Peek16(kEntry + kEeEffectId); }
+
+    static constexpr u32 Def(u32 effectId) { return kDefs + kDefBytes * effectId; }
+    // The type (+2), strength (s16 +0) and byte +15 of an id's definition.
+    void Define(u32 effectId, u32 type, s32 strength, u32 byte15 = 0) {
+        this->Put8(Def(effectId) + 2, type);
+        this->Put16(Def(effectId), static_cast<u32>(strength));
+        this->Put8(Def(effectId) + 15, byte15);
+    }
+    // Definition `id`'s bytes +2 and +3.
+    void Definition(u32 id, u32 byte2, u32 byte3) {
+        this->Put8(Def(id) + 2, byte2);
+        this->Put8(Def(id) + 3, byte3);
+    }
+    void DefByte(u32 id, u32 offset, u32 value) { this->Put8(Def(id) + offset, value); }
+
+    // The outcome id of pass-through `value` for the entry's effect id.
+    u32 OutcomeIdFor(u32 value) const {
+        if ((value & 0xFFFF) == 0) return fen::Sext16(RecompRead16(kEntry + kEeEffectId));
+        return outcomeClass == 9 ? kOutcomeIdClass9 : kOutcomeIdOther;
+    }
+    std::vector<AmountOutcome> TakeOutcomes() { return std::exchange(outcomes, {}); }
+
+    // A pool word holding the address of a game variable with `value`.
+    u32 PlantVariable(u32 pool, u32 value) {
+        const u32 at = this->PlantPool(pool, 4);
+        this->Plant32(at, value);
+        return at;
+    }
+    u32 PlantVariable16(u32 pool, s32 value) {
+        const u32 at = this->PlantPool(pool, 4);
+        this->Put16(at, static_cast<u32>(value));
+        return at;
+    }
+    // Pool words holding their own text ids ("T<id>" lines).
+    static constexpr u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
+    void PlantTexts(std::initializer_list<u32> pools) {
+        for (u32 pool : pools) this->Plant32(pool, TextOf(pool));
+    }
+
+    // The translated routine at `routine` run for real, its calls recorded.
+    void Real(const fen::Routine& routine, void (*native)()) {
+        this->OverlayThrough(routine.overlay, routine.address & ~1u, native);
+    }
+    // The recorded calls to the given addresses, in order.
+    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
+        std::vector<u32> out;
+        for (u32 a : Base::CallOrder())
+            for (u32 want : addresses)
+                if (a == want) out.push_back(a);
+        return out;
+    }
+    // r0..r3 and the first `stackWords` stacked words of each recorded call.
+    static std::vector<std::vector<u32>> Args(u32 address, u32 stackWords = 0) {
+        std::vector<std::vector<u32>> out;
+        for (const fentest::Call& c : Base::CallsTo(address)) {
+            out.push_back({c.r0, c.r1, c.r2, c.r3});
+            for (u32 i = 0; i < stackWords && i < 3; i++) out.back().push_back(c.stack[i]);
+        }
+        return out;
+    }
+    static std::vector<std::vector<u32>> Args(const fen::Routine& routine, u32 stackWords = 0) {
+        return Args(routine.address, stackWords);
+    }
+    static u32 Count(u32 address) { return static_cast<u32>(Base::CallsTo(address).size()); }
+    static u32 Count(const fen::Routine& routine) { return Count(routine.address); }
+
+    u32 entry = 0;
+    u32 outcomeClass = 0, noEffect = 0;
+    std::vector<u32> classified; // the values OutcomeIdSelect's class routine saw
+    std::vector<AmountOutcome> outcomes;
+};
+
+} // namespace effect_records
