@@ -29,8 +29,6 @@ protected:
         Ov29Through(kQuery1B0, &EntityEffect6424);
         Ov29Through(kWaitEffects, &WaitEffectsDone);
         Ov29Double(kLoss);
-        t = Data(target);
-        u = Data(user);
         Put8(t + kDataAimed, 0);
     }
     u32 HandledTarget() {
@@ -43,7 +41,6 @@ protected:
         Plant32(Tile(kUserX + 1, kUserY) + kTileOccupant, 0);
         Stand(kTargetSlot, kUserX + tiles, kUserY);
     }
-    u32 t = 0, u = 0;
 };
 
 TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTarget) {

@@ -24,7 +24,6 @@ protected:
         Handler(kHandler, 1);
         Ov29Through(kAnimation, &SetEntityAnimation);
         Ov29Through(kSpin, &SpinEntity);
-        t = Data(target);
     }
     u32 HandledTarget() {
         const auto calls = CallsTo(kHandler);
@@ -43,7 +42,6 @@ protected:
         Put16(t + kDataHalf146, whole);
         Put16(t + kDataHalf148, thousandths);
     }
-    u32 t = 0;
 };
 
 TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsTheRestAway) {

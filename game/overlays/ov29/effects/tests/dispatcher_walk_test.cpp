@@ -29,14 +29,13 @@ protected:
         second = Stand(5, kUserX, kUserY + 1);
         Actor(5);
         Put16(Data(second) + kDataPoints, 40);
-        u = Data(user);
     }
     std::vector<u32> HandledTargets() {
         std::vector<u32> out;
         for (const auto& c : CallsTo(kHandler)) out.push_back(c.r1);
         return out;
     }
-    u32 second = 0, u = 0;
+    u32 second = 0;
 };
 
 TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAbsentUser) {

@@ -227,6 +227,32 @@ protected:
         RecompWrite8(at, value);
         return 1;
     }
+    // The game's 50 shared records (the game state's record array, UseClass15's)
+    // and a data block's held record: flags, holder, parameter, id.
+    static constexpr u32 kGameRecords = kGsRecords;
+    void GameRec(u32 i, u32 flags, u32 holder, u32 param, u32 id) {
+        const u32 rec = kGameRecords + 6 * i;
+        Put8(rec, flags);
+        Put8(rec + 1, holder);
+        Put16(rec + 2, param);
+        Put16(rec + 4, id);
+    }
+    void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
+        Put8(data + kDataHeldFlags, flags);
+        Put8(data + kDataHeldHolder, holder);
+        Put16(data + kDataHeld64, param);
+        Put16(data + kDataHeldId, id);
+    }
+    std::vector<u32> Record(u32 data) {
+        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
+                Peek16(data + kDataHeldId)};
+    }
+    // FormatEntityName's (slot, entity, flag) of each call.
+    static std::vector<std::vector<u32>> Named() {
+        std::vector<std::vector<u32>> out;
+        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
+        return out;
+    }
     // The next percent draw of the main sequence: a chance of p passes when
     // the draw is below p.
     void ChanceDraw(u32 draw) { PlantDraws({{100, draw}}); }

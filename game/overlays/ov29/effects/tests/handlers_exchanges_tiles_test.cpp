@@ -33,8 +33,6 @@ protected:
         Plant32(0x022ED880, kModeStatePointerWord);
         Plant32(0x022ED884, kKindTestB);
         Ov29Fake(kKindTestB, [this](u32*) { return kindAllows ? 1u : 0u; });
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
     // Distinct values in the ten exchanged fields of both entities.
@@ -48,7 +46,6 @@ protected:
             Plant32(t + kWordFields[i], 0x200 + i);
         }
     }
-    u32 u = 0, t = 0;
     bool kindAllows = true;
 };
 

@@ -13,13 +13,8 @@ using namespace hit_followup_fixture;
 
 class HitComputedPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override {
-        HitFollowupFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
-    }
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0xDEAD; }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitComputedPowerTest, Id92HitsAtTheHalfwordOfTheTargetsKind) {

@@ -37,8 +37,6 @@ protected:
             Put8(kHeldTable + 6 * i + 2, 5 + i);
             Put16(kHeldTable + 6 * i + 4, static_cast<u32>(-3 + static_cast<s32>(i)));
         }
-        u = Data(user);
-        t = Data(target);
     }
     // The power the shared hit resolved with; 0 when it did not run.
     u32 Power() { return resolves.size() == 1 ? resolves[0].power : 0; }
@@ -52,7 +50,6 @@ protected:
         u32 i = 0;
         for (u32 w : words) Plant32(kPowerTable + 4 * i++, w);
     }
-    u32 u = 0, t = 0;
     std::vector<Seen> typedA;
     u32 typedAEntry = 0;
 };

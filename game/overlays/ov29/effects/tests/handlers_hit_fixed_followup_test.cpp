@@ -19,10 +19,7 @@ protected:
         Real(ClearStatusD5Seven_routine, &ClearStatusD5Seven);
         Real(EffectEntityExists_routine, &EntityRecordExists);
         Real(TakeHeldRecord_routine, &TakeHeldRecord);
-        u = Data(user);
-        t = Data(target);
     }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {

@@ -16,7 +16,6 @@ using namespace hit_followup_fixture;
 constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address,
               kEffectsSettle = Ov10EffectsSettle_routine.address, kFixed = ApplyAmountOutcome_routine.address,
               kSync = PartyRecordSync_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
-constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
 constexpr u32 kShownCell = 0x0224FA00, kShown = 0x0224FA10, kEffectFlag = 0x0224FA40;
 
 class HitFollowupBTest : public HitFollowupFixture {
@@ -36,44 +35,14 @@ protected:
         Ov29Through(kWaitEffects, &WaitEffectsDone);
         // ApplyAmountOutcome(acting, affected, amount, flag; seven words).
         Ov29Double(kFixed);
-        // The game's 50 records behind the record routines' own word.
-        Plant32(0x0200D30C, kGameStateCell);
-        Plant32(kGameStateCell, kGameState);
-        Plant32(kGameState + 900, kGameList);
-        Fill(kGameList, 50 * 6, 0);
         // PartyRecordSync(data block): no result. GameRecCapacity answers from
         // the game variables: all 50 records usable.
         Ov29Double(kSync);
         Returns(GameRecCapacity_routine.address, 50);
         // The release of special +0xBD entities after a held record changes.
         Plant32(0x02307EF4, kModeStatePointerWord);
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
-    void Held(u32 data, u32 flags, u32 id, u32 holder) {
-        Put8(data + kDataHeldFlags, flags);
-        Put8(data + kDataHeldHolder, holder);
-        Put16(data + kDataHeld64, 0x22);
-        Put16(data + kDataHeldId, id);
-    }
-    std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
-                Peek16(data + kDataHeldId)};
-    }
-    void GameRec(u32 i, u32 flags, u32 param, u32 id) {
-        Put8(kGameList + 6 * i, flags);
-        Put8(kGameList + 6 * i + 1, 0);
-        Put16(kGameList + 6 * i + 2, param);
-        Put16(kGameList + 6 * i + 4, id);
-    }
-    // FormatEntityName's (slot, entity, flag) of each call.
-    static std::vector<std::vector<u32>> Named() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
-        return out;
-    }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
@@ -258,15 +227,15 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         Condition(user, 83, c.bypass);
         Put8(t + kDataSide, c.targetParty ? 0 : 1);
         Put8(t + kDataByteD8, c.targetParty ? 2 : 0); // a party member's plain name
-        Held(u, c.userFlags, 0x90, 3);
-        Held(t, c.targetFlags, 0x77, 0);
+        Held(u, c.userFlags, 3, 0x22, 0x90);
+        Held(t, c.targetFlags, 0, 0x22, 0x77);
         Put16(u + kDataAreaHandled, 0);
         Put16(t + kDataAreaHandled, 0x77);
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         // The party's list is full when its last usable record is in use; a
         // party-side target's record has its copy there.
-        if (c.listFull) GameRec(49, 1, 5, 5);
-        if (c.targetParty) GameRec(0, 1, 0x22, 0x77);
+        if (c.listFull) GameRec(49, 1, 0, 5, 5);
+        if (c.targetParty) GameRec(0, 1, 0, 0x22, 0x77);
         Put8(u + kDataUseMark, 0);
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
@@ -278,7 +247,7 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
             EXPECT_EQ(Peek16(u + kDataAreaHandled), 0x77u) << "the real upkeep saw the new record";
             EXPECT_EQ(Peek16(t + kDataAreaHandled), 0u);
             EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
-            EXPECT_EQ(Peek8(kGameList), 0u) << "no copy left in the game's list";
+            EXPECT_EQ(Peek8(kGameRecords), 0u) << "no copy left in the game's list";
             EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
         } else {
             EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, 3, 0x22, 0x90}));

@@ -16,11 +16,8 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         Real(EffectEntityExists_routine, &EntityRecordExists);
-        u = Data(user);
-        t = Data(target);
     }
     void Draws(u32 first, u32 second) { PlantDraws({{100, first}, {100, second}}); }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {

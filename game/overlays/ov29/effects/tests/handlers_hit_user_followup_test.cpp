@@ -18,11 +18,8 @@ protected:
         HitFollowupFixture::SetUp();
         Real(HandlerEntityPresent_routine, &EntityRecordExists);
         Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
-        u = Data(user);
-        t = Data(target);
     }
     s32 Stage(u32 data, u32 offset) { return S16(data + offset); }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {

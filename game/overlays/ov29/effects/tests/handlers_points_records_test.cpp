@@ -19,8 +19,6 @@ protected:
 
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
         // The name line of a definition instance: layout 0 ("%s%s", the name
         // text of 8174 + id and no extra text) into text buffer 0.
         Plant32(0x02013738, kStyle);
@@ -40,7 +38,6 @@ protected:
         Put8(at + 6, count);
         return at;
     }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {

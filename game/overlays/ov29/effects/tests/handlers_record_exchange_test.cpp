@@ -12,7 +12,6 @@ using namespace hit_followup_fixture;
 
 constexpr u32 kSync = PartyRecordSync_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kForward = LogThenStackStatusSelf_routine.address, kRetest = ClearStatusesByTraitsB_routine.address;
-constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
 constexpr u32 kRecordCell = 0x02284600, kRecord220 = 0x02284610;
 
 class RecordExchangeTest : public HitFollowupFixture {
@@ -25,30 +24,8 @@ protected:
         Real(ActionDefByte2_routine, &ActionDefByte2);
         Ov29Double(kSync);
         Ov29Double(kRedraw);
-        Plant32(0x0200D30C, kGameStateCell);
-        Plant32(kGameStateCell, kGameState);
-        Plant32(kGameState + 900, kGameList);
-        Fill(kGameList, 50 * 6, 0);
         Plant32(0x02307EF4, kModeStatePointerWord); // the release after a held record changes
-        u = Data(user);
-        t = Data(target);
         Forget();
-    }
-    void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
-        Put8(data + kDataHeldFlags, flags);
-        Put8(data + kDataHeldHolder, holder);
-        Put16(data + kDataHeld64, param);
-        Put16(data + kDataHeldId, id);
-    }
-    std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
-                Peek16(data + kDataHeldId)};
-    }
-    void GameRec(u32 i, u32 flags, u32 param, u32 id) {
-        Put8(kGameList + 6 * i, flags);
-        Put8(kGameList + 6 * i + 1, 0);
-        Put16(kGameList + 6 * i + 2, param);
-        Put16(kGameList + 6 * i + 4, id);
     }
     // The target's entry record k: in use or not, of effect id `id`.
     void TargetEntry(u32 k, bool inUse, u32 id) {
@@ -58,13 +35,6 @@ protected:
         Put16(rec + kEeEffectId, id);
     }
     u32 MessageArg(u32 n) { return Peek32(kSecond + 0xCAC + 4 * n); }
-    // FormatEntityName's (slot, entity, flag) of each call.
-    static std::vector<std::vector<u32>> Named() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
-        return out;
-    }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
@@ -198,9 +168,9 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         Held(t, c.targetFlags, targetHolder, 0x22, 0x72);
         Put16(u + kDataAreaHandled, 0x71);
         Put16(t + kDataAreaHandled, 0x72);
-        Fill(kGameList, 50 * 6, 0);
-        GameRec(0, 1, 0x11, 0x71); // the user's copy
-        GameRec(1, 1, 0x22, 0x72); // the target's copy
+        Fill(kGameRecords, 50 * 6, 0);
+        GameRec(0, 1, 0, 0x11, 0x71); // the user's copy
+        GameRec(1, 1, 0, 0x22, 0x72); // the target's copy
         Put8(u + kDataUseMark, 0);
         EXPECT_EQ(Handle(EffectHandler209_routine), c.result);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
@@ -215,8 +185,8 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         EXPECT_EQ(Record(u), (std::vector<u32>{1, c.userSide == 0 ? targetHolder : 0u, 0x22, 0x72}));
         EXPECT_EQ(Record(t), (std::vector<u32>{1, c.targetSide == 0 ? userHolder : 0u, 0x11, 0x71}));
         // A party member's old record leaves the list and its new one is synchronised.
-        EXPECT_EQ(Peek8(kGameList), c.userSide == 0 ? 0u : 1u);
-        EXPECT_EQ(Peek8(kGameList + 6), c.targetSide == 0 ? 0u : 1u);
+        EXPECT_EQ(Peek8(kGameRecords), c.userSide == 0 ? 0u : 1u);
+        EXPECT_EQ(Peek8(kGameRecords + 6), c.targetSide == 0 ? 0u : 1u);
         std::vector<u32> synced;
         for (const auto& s : CallsTo(kSync)) synced.push_back(s.r0);
         std::vector<u32> want;

@@ -16,26 +16,15 @@ constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefre
               kPanelsClear = TeamPanelEntriesClearAll_routine.address, kPanelsFill = FillPartyPanels_routine.address,
               kKindChange = TransformEntityKind_routine.address, kPick = PickRandomListEntry_routine.address,
               kWaitBox = WaitMessageBoxFree_routine.address;
-constexpr u32 kTables = 0x02284C00, kGameStateCell = 0x02284D00, kGameState = 0x02284D10, kGameList = 0x02285200,
-              kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kControlCell = 0x02284D90, kControl = 0x02289000,
-              kGlobalBytes = 0x02284DA0, kRequestCell = 0x02284DC0, kRequest = 0x02284DD0;
+constexpr u32 kTables = 0x02284C00, kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kControlCell = 0x02284D90,
+              kControl = 0x02289000, kGlobalBytes = 0x02284DA0, kRequestCell = 0x02284DC0, kRequest = 0x02284DD0;
 
 class RecordsKindTest : public EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
-    void GameRec(u32 i, u32 flags, u32 holder, u32 param, u32 id) {
-        const u32 rec = kGameList + 6 * i;
-        Put8(rec, flags);
-        Put8(rec + 1, holder);
-        Put16(rec + 2, param);
-        Put16(rec + 4, id);
-    }
-    u32 u = 0, t = 0;
     u32 bcBlocks = 0, bcAllows = 1;
 };
 
@@ -74,9 +63,7 @@ TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
 
 TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     PlantIds({0x0232BF70, 0x0232BF74});
-    Plant32(0x0232BF6C, kGameStateCell);
-    Plant32(kGameStateCell, kGameState);
-    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232BF6C, kGsCell); // the game state
     Plant32(0x0232BF68, kCopyCell);
     Plant32(kCopyCell, kCopyBlock);
     Fill(kCopyBlock, 0x600 + 576 * 4, 0);
@@ -90,7 +77,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
         RecompWrite8(r[0] + 1, 0);
     });
     const auto fill = [this] {
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         GameRec(0, 1, 2, 5, 187);       // converted, copied to holder 2's record
         GameRec(1, 3, 0, 5, 187);       // bit 1: skipped
         GameRec(2, 1, 0, 66, 187);      // +2 of 66: skipped
@@ -102,8 +89,9 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     Put8(t + kDataSide, 0);
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF70});
-    EXPECT_EQ(converted, (std::vector<std::vector<u32>>{{kGameList, 193, 0, 0}, {kGameList + 6 * 49, 186, 0, 0}}));
-    EXPECT_EQ(Peek8(kGameList + 1), 2u) << "the holder restored";
+    EXPECT_EQ(converted,
+              (std::vector<std::vector<u32>>{{kGameRecords, 193, 0, 0}, {kGameRecords + 6 * 49, 186, 0, 0}}));
+    EXPECT_EQ(Peek8(kGameRecords + 1), 2u) << "the holder restored";
     const u32 copy = kCopyBlock + 0x600 + 576 * 2;
     EXPECT_EQ((std::vector<u32>{Peek16(copy + 0x16), Peek16(copy + 0x18), Peek16(copy + 0x1A)}),
               (std::vector<u32>{0x0201, 5, 0x3C1}));
@@ -117,7 +105,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
     // Nothing matching on the party's side.
     Put8(t + kDataSide, 0);
-    Fill(kGameList, 50 * 6, 0);
+    Fill(kGameRecords, 50 * 6, 0);
     GameRec(0, 1, 0, 66, 187);
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
@@ -125,9 +113,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
 
 TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways) {
     PlantIds({0x0232C6B0});
-    Plant32(0x0232C6A8, kGameStateCell);
-    Plant32(kGameStateCell, kGameState);
-    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232C6A8, kGsCell); // the game state
     Plant32(0x0232C6AC, kModeStatePointerWord);
     // The real mode reset and end: the control block, the mode's byte +2 at 0
     // (the end resets again), the panels' routines by their contracts.
@@ -156,12 +142,12 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(t + kDataSide, c.targetSide);
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         GameRec(7, c.listFlags, 0, 1, 2);
         Put8(Data(member) + kDataHeldFlags, c.heldFlags);
         Put8(kControl + 0x228, 1);
         EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
-        EXPECT_EQ(Peek8(kGameList + 6 * 7), c.listAfter);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 7), c.listAfter);
         EXPECT_EQ(Peek8(Data(member) + kDataHeldFlags), c.heldAfter);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.

@@ -60,8 +60,6 @@ protected:
         Ov29Through(kWarp, &WarpEntityToRandomTile);
         Ov29Through(kLog1, &LogMessageIfSeen);
         SetMs8(kMsGridKind, 200);
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
     static u32 TileAt(u32 x, u32 y) {
@@ -86,7 +84,6 @@ protected:
         Put16(rec + 6, static_cast<u32>(right));
         Put16(rec + 8, static_cast<u32>(bottom));
     }
-    u32 u = 0, t = 0;
     bool kindRefuses = false, kindAllows = true;
 };
 
