@@ -40,8 +40,8 @@ protected:
 
     void SetUp() override {
         WithEffectRecords::SetUp();
-        UseFrameSteps();
-        UseFormatter(); // the string copies of the setters' texts
+        UseFrameSteps(); // doubles: a real frame step runs the mode's whole frame
+        UseFormatter();  // the string copies of the setters' texts
         for (u32 a : {kLower2C, kSet119, kAdjust24, kAdjust28, kSetBF, kSetC4}) Ov29Double(a);
         for (u32 pool : kStageTextPools) Plant32(pool, pool & 0xFFFF);
         Plant32(0x02313F58, 0x1000); // the factors' upper bounds

@@ -9,9 +9,13 @@
 // (`missed`), the adjacency test by tile distance, the overlay-10 visual kind
 // (`pairVisual`), the animation sequences, the side visual, the message
 // argument, the turn toward, the status requests, the neighbour search
-// (`neighbour`) and the special id set over its pool word.
+// (`neighbour`) and the special id set over its pool word. Id 10's handler
+// runs for real behind a recorder: it lowers the second stage of its
+// target's third pair (LowerTargetHalfword2C by its contract), which
+// HandledTarget reads back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -46,6 +50,8 @@ protected:
                          kNeighbour = FindAdjacentWithCondition_routine.address,
                          kStageDrop = AdjustTargetHalfword24_routine.address,
                          kSpecialSet = EffectIdSpecialSet_routine.address;
+
+    static constexpr u32 kId = 10, kHandler = EffectHandler10_routine.address;
 
     // The prepared values in their globals.
     static constexpr s32 kGuardCost = 3, kReflectPercent = 40, kDeflectThreshold = 30;
@@ -125,9 +131,30 @@ protected:
                        ? 1u
                        : 0u;
         });
+        RealHandler10();
+        this->PlantVariable(0x023260A4, 1); // id 10's stage index
         Fill(kList, 65 * 4, 0);
         List({target});
         ForgetCalls();
+    }
+
+    // Id 10's handler for real behind its recorder; `before` runs first, as a
+    // handler's own work before its effect would.
+    void RealHandler10(std::function<void(u32*)> before = {}) {
+        this->Ov29Through(kHandler, &EffectHandler10, std::move(before));
+    }
+    // The targets id 10's handler got, each seen in what it did.
+    std::vector<u32> HandledTargets() {
+        std::vector<u32> out;
+        for (const auto& c : this->CallsTo(kHandler)) out.push_back(c.r1);
+        std::vector<std::vector<u32>> lowered;
+        for (const auto& c : this->CallsTo(kHandler)) lowered.push_back({c.r0, c.r1, 1, 1});
+        EXPECT_EQ(this->Args(this->kLower2C), lowered) << "a stage lowered on each";
+        return out;
+    }
+    u32 HandledTarget() {
+        const std::vector<u32> targets = HandledTargets();
+        return targets.size() == 1 ? targets[0] : 0;
     }
 
     // The target list, ended by 0.
@@ -135,8 +162,6 @@ protected:
         Fill(kList, 65 * 4, 0);
         for (size_t i = 0; i < targets.size(); i++) Plant32(kList + 4 * static_cast<u32>(i), targets[i]);
     }
-    // A handler double at `address` answering `result`.
-    void Handler(u32 address, u32 result = 1) { this->Ov29Returns(address, result); }
     // Runs the dispatcher on the list with the entry of `effectId`.
     void Dispatch(u32 effectId, u32 passThrough = 0, u32 mark = 0) {
         Forget();

@@ -9,7 +9,6 @@ namespace dispatcher_redirect_test {
 namespace {
 using namespace dispatcher_fixture;
 
-constexpr u32 kId = 10, kHandler = 0x02326088;
 constexpr u32 kAnimation = SetEntityAnimation_routine.address, kSpin = SpinEntity_routine.address,
               kHeldReaction = ReportTargetHeldRecord_routine.address;
 // Text ids: each message word holds its own low halfword.
@@ -21,13 +20,8 @@ class DispatcherRedirectTest : public DispatcherFixture {
 protected:
     void SetUp() override {
         DispatcherFixture::SetUp();
-        Handler(kHandler, 1);
         Ov29Through(kAnimation, &SetEntityAnimation);
         Ov29Through(kSpin, &SpinEntity);
-    }
-    u32 HandledTarget() {
-        const auto calls = CallsTo(kHandler);
-        return calls.size() == 1 ? calls[0].r1 : 0;
     }
     // An actor of list slot `slot` on (x, y).
     u32 Other(u32 slot, s32 x, s32 y) {
@@ -99,7 +93,7 @@ TEST_F(DispatcherRedirectTest, AnInterceptorCatchesTheEffectAndIsRefused) {
         Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half, interceptor);
         Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half + 4, 0x77);
         Dispatch(kId);
-        EXPECT_TRUE(CallsTo(kHandler).empty()) << c.half << ": an intercepted target is refused";
+        EXPECT_TRUE(HandledTargets().empty()) << c.half << ": an intercepted target is refused";
         const std::vector<u32> logged = Logged();
         ASSERT_GE(logged.size(), 2u) << c.half;
         EXPECT_EQ(logged.front(), c.text) << c.half;
@@ -225,10 +219,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
     Put16(t + kDataPoints, 9); // below a quarter of 40
     List({target, target});
     Dispatch(kId);
-    const auto calls = CallsTo(kHandler);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r1, n);
-    EXPECT_EQ(calls[1].r1, target) << "the second target keeps it";
+    EXPECT_EQ(HandledTargets(), (std::vector<u32>{n, target})) << "the second target keeps it";
     ASSERT_EQ(CallsTo(kNeighbour).size(), 1u);
     EXPECT_EQ(CallsTo(kNeighbour)[0].r0, target);
     EXPECT_EQ(CallsTo(kNeighbour)[0].r1, 0x20u);

@@ -227,6 +227,47 @@ protected:
         RecompWrite8(at, value);
         return 1;
     }
+    // The mode reset and end (ModeResetViaOv10, PartyPanelsRefresh) for real
+    // over the real panel release and fill: the control block behind its
+    // word with the mode's byte +2 at 0 (the end resets again); the entry
+    // release's byte fill (destination, count, byte), overlay 10's panel
+    // routine and the shown panels' routine behind ForwardToLiteralOne's word
+    // (none translated) by their contracts; `panels` the (panel entry, kind
+    // id) each party panel was filled with.
+    static constexpr u32 kControlCell = 0x02284D90, kControl = 0x02289000, kGlobalBytes = 0x02284DA0;
+    static constexpr u32 kPanels = kControl + 0xB8, kPanelBytes = 92, kPanelsShown = kControl + 0x228;
+    void UseModeReset() {
+        // Test routines behind the entry release's and the shown panels' words.
+        constexpr u32 kByteFill = 0x0228FF00, kShownRoutine = 0x0228FF10, kPanelFill = 0x022C1DE0;
+        PlantOverlaySignature(10);
+        Plant32(0x022E8CE4, kControlCell);
+        Plant32(0x022E8E5C, kControlCell);
+        Plant32(kControlCell, kControl);
+        Fill(kControl, 0x240, 0);
+        Plant32(0x0204AF74, kGlobalBytes);
+        Fill(kGlobalBytes, 8, 0);
+        Plant32(0x022E8E58, kModeStatePointerWord);
+        Plant32(0x022E8E54, 999);
+        Plant32(0x022C1D74, kByteFill);
+        Ov29Fake(kByteFill, [](u32* r) {
+            for (u32 i = 0; i < r[1]; i++) RecompWrite8(r[0] + i, r[2]);
+        });
+        // (panel entry, +0xB0, name, kind id; level, points, maximum, image,
+        // animation): the entry in use.
+        OverlayDouble(10, kPanelFill, [this](u32* r) {
+            RecompWrite8(r[0], 1);
+            panels.push_back({r[0], r[3]});
+        });
+        Plant32(ForwardToLiteralOne_routine.address + 12, kShownRoutine);
+        Ov29Fake(kShownRoutine, [](u32* r) { EXPECT_EQ(r[0], kPanels) << "the shown panels"; });
+        for (auto [address, native] : std::initializer_list<std::pair<u32, void (*)()>>{
+                 {ModeResetViaOv10_routine.address, &ModeResetViaOv10},
+                 {PartyPanelsRefresh_routine.address, &PartyPanelsRefresh},
+                 {FillPartyPanels_routine.address, &FillPartyPanels}})
+            Ov29Through(address, native);
+        OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
+    }
+
     // The game's 50 shared records (the game state's record array, UseClass15's)
     // and a data block's held record: flags, holder, parameter, id.
     static constexpr u32 kGameRecords = kGsRecords;
@@ -300,6 +341,7 @@ protected:
     u32 stateInPlace = 1, scriptChanged = 1, tileMarked = 0;
     std::vector<Seen> losses, records, typedHits, smallHits;
     std::vector<Placed> placed;
+    std::vector<std::pair<u32, u32>> panels;
 
 private:
     void UseSetterContracts() {

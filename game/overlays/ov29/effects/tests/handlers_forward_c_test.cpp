@@ -1,8 +1,9 @@
 // The forwarders of the third group, on the real setters, the hurl, the
 // status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
-// effect 378's handler have no translation and answer by their contracts): each routine called once with the
+// SetStatus119 have no translation and answer by their contracts): each routine called once with the
 // handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
-// call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
+// call to the routine the game's data names; effect 378's real handler run with the log muted and its result passed
+// on.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_c_test {
@@ -40,18 +41,11 @@ protected:
         // when set: results the handlers drop.
         Ov29Returns(OnceFlag12AFCAction_routine.address, 0);
         Ov29Returns(SetStatus119_routine.address, 0);
-        // EffectHandler378 (user, target, entry, value) -> 1 when a flag was
-        // cleared, else 0; here the test's answer, with the mute byte it finds.
-        Ov29Fake(EffectHandler378_routine.address, [this](u32*) {
-            muteSeen = Peek8(kSecond + ov29::kSsMuteA);
-            return cleared;
-        });
         Plant32(PlantPool(0x023183B4), kD8Record); // the record +0xD8 value 4 flags
         Fill(kD8Record, 0x20, 0);
         Forget();
     }
     static constexpr u32 kD8Record = 0x02266000;
-    u32 cleared = 0, muteSeen = 0xFF;
 };
 
 struct Forward {
@@ -129,18 +123,35 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
 }
 
 TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
-    for (u32 answer : {1u, 0u}) {
-        SCOPED_TRACE(answer);
-        cleared = answer;
-        muteSeen = 0xFF;
-        ForgetCalls();
-        EXPECT_EQ(Run(EffectHandler422_routine), answer);
-        EXPECT_EQ(muteSeen, 1u);
+    // The real 378 over the game's records and the real mode reset: 1 when it
+    // cleared a record's flag 3 on the party's side, its message kept out of
+    // the log while muted.
+    Real(EffectHandler378_routine, &EffectHandler378);
+    PlantIds({0x0232C6B0});
+    Plant32(0x0232C6A8, kGsCell);
+    Plant32(0x0232C6AC, kModeStatePointerWord);
+    UseModeReset();
+    Put8(t + kDataSide, 0);
+    for (u32 flagged : {1u, 0u}) {
+        SCOPED_TRACE(flagged);
+        Fill(kGameRecords, 50 * 6, 0);
+        GameRec(3, flagged ? 0x09 : 0x01, 0, 1, 2);
+        Forget();
+        EXPECT_EQ(Run(EffectHandler422_routine), flagged);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 3), 0x01u);
+        EXPECT_TRUE(Logged().empty()) << "nothing logged while muted";
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
         EXPECT_EQ(Args(EffectHandler378_routine),
                   (std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}}));
-        EXPECT_EQ(Args(SetLogMuteA_routine).size(), 2u);
+        std::vector<u32> mutes;
+        for (const auto& c : CallsTo(SetLogMuteA_routine.address)) mutes.push_back(c.r0);
+        EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
     }
+    // Unmuted, the same handler's message reaches the log.
+    Fill(kGameRecords, 50 * 6, 0);
+    Forget();
+    Run(EffectHandler378_routine);
+    EXPECT_EQ(Logged(), std::vector<u32>{3840});
 }
 
 } // namespace

@@ -33,12 +33,9 @@ protected:
         Plant32(0x022E3A3C, kEffectFlag);
         Put8(kEffectFlag, 0);
         Ov29Through(kWaitEffects, &WaitEffectsDone);
-        // ApplyAmountOutcome(acting, affected, amount, flag; seven words).
-        Ov29Double(kFixed);
-        // PartyRecordSync(data block): no result. GameRecCapacity answers from
-        // the game variables: all 50 records usable.
+        // PartyRecordSync(data block): no result. The real GameRecCapacity
+        // finds all 50 records usable (the class-15 records' count).
         Ov29Double(kSync);
-        Returns(GameRecCapacity_routine.address, 50);
         // The release of special +0xBD entities after a held record changes.
         Plant32(0x02307EF4, kModeStatePointerWord);
         Forget();

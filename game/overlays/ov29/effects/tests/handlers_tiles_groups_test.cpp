@@ -35,7 +35,7 @@ protected:
             RecompWrite16(tile + kTrFlags, flags | 1);
             return 1u;
         });
-        for (u32 a : {kShape, kMasks, kRedraw, kView, kFill, kDrop, kRemove, kPositionTarget}) Ov29Double(a);
+        for (u32 a : {kShape, kMasks, kRedraw, kView, kFill, kDrop, kPositionTarget}) Ov29Double(a);
         // GridKindSpecial(): ModeState byte +0x40DA from 1 to 164.
         Ov29Fake(kSpecial, [this](u32*) {
             const u32 kind = Ms8(kMsGridKind);
@@ -313,6 +313,9 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     Ov29Fake(kDrop, [&dropped](u32* r) {
         dropped = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2] + 4), r[3]};
     });
+    // A double: the real removal goes on into the mode's consequences of a
+    // removal (endings, the member write-back, the party's rebuild).
+    Ov29Double(kRemove);
     for (u32 state : {7u, 6u}) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);
