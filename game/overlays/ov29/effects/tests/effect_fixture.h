@@ -194,6 +194,8 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
+        // The warp's grid-kind test: the grid refuses warps.
+        Ov29Returns(FixedKindFlagB_routine.address, 0);
         UseSetterContracts();
 
         user = Stand(kUserSlot, kUserX, kUserY);

@@ -10,8 +10,9 @@
 //   one below ApplyAmountOutcomeFull: it records its eleven arguments
 //   (`outcomes`) and stores the outcome's no-effect byte through its fifth,
 //   nonzero from the start for an amount of 0, else `noEffect`;
-// - the routine behind the slot-level veneer answering level 0 and the grid
-//   redraws doubled;
+// - the routine behind the slot-level veneer answering level 0, the grid
+//   kind's answer behind CallWithGridKindTable's word (no override), and the
+//   grid redraws doubled;
 // - helpers: game variables behind pool words, pool words holding their own
 //   text ids, the translated routine at an address run for real behind a
 //   recorder (Real), and the recorded calls' arguments and order.
@@ -45,7 +46,7 @@ protected:
     static constexpr u32 kEntry = 0x02284000;
     // Test routines behind pool words: OutcomeIdSelect's class routine, the
     // slot-level veneer's routine.
-    static constexpr u32 kOutcomeClass = 0x02301400, kSlotLevel = 0x02300110;
+    static constexpr u32 kOutcomeClass = 0x02301400, kSlotLevel = 0x02300110, kGridKindAnswer = 0x02300120;
     static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
     static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
 
@@ -84,6 +85,9 @@ protected:
         // (entity, weight 1) -> the entity's slot level, 0 here.
         this->Plant32(0x022FFF58, kSlotLevel);
         this->Ov29Returns(kSlotLevel, 0);
+        // The grid kind's answer behind CallWithGridKindTable's word: no override.
+        this->Plant32(0x02336220, kGridKindAnswer);
+        this->Ov29Returns(kGridKindAnswer, 0);
         for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
                       ShowKeyPos2Object_routine.address})
             this->Ov29Double(a);
