@@ -586,23 +586,10 @@ constexpr u32 kEntryState = 0x00, kEntryType = 0x01, kEntrySubtype = 0x02, kEntr
 constexpr u32 kEntryOpen = 5, kEntryFulfilled = 7, kEntryClosed = 8;
 constexpr u32 kRewardPickedKind = 5;
 
-// ModeState fields of the floor's layout and its templates, as the grid-state
-// record carries them.
-constexpr u32 kMsFloorBlock = 0x748, kFloorBlockBytes = 172; // the floor description, +0x748..+0x7F3
-constexpr u32 kMsByte40C5 = 0x40C5;                          // u8: the sealed template room has been opened
-constexpr u32 kMsByte40C6 = 0x40C6;                          // u8: the special area was shrunk
-constexpr u32 kMsLayoutAttempt = 0x40DE;                     // s16: the layout attempt the generator kept, 0..9
-constexpr u32 kMsSpecialAreaBounds = 0xCD14;                 // s32 smallest x, y and largest x, y of the special area
-constexpr u32 kMsFixedRoomRect = 0xCD24;   // s32 x0, y0, x1, y1 of a fixed room stamped from templates
-constexpr u32 kMsFixedLayoutSize = 0xCD34; // u16 width, u16 height of a whole-floor fixed layout
-constexpr u32 kMsEventBlockCD38Bytes = 38; // +0xCD38..+0xCD5D, cleared as one block
-constexpr u32 kMsTemplateTiles = 0xCD60;   // 8 x 8 TileRecords, 160 bytes per a, 20 per b
-constexpr u32 kMsTemplateCodes = 0xD260;   // 8 x 8 s16 tile codes, 16 bytes per a, 2 per b
-constexpr u32 kTemplateSide = 8, kTemplateRowBytes = 160, kTemplateCodeRowBytes = 16;
-constexpr u32 kMsByte12AFD = 0x12AFD;                                                          // u8
-constexpr u32 kMsDisplay1A246 = 0x1A246, kMsDisplay1A24E = 0x1A24E, kMsDisplay1A24F = 0x1A24F; // u8
-// TileRecord fields the record carries besides the flags, marks and room.
-constexpr u32 kTrCleared04 = 0x04; // u16: zeroed when the grid is reset or restored
-constexpr u32 kTrCode = 0x06;      // u8: the tile code stored on the tile
+// ModeState fields of the floor's layout that the grid-state record carries
+// besides the generator's own.
+constexpr u32 kMsFloorBlock = kMsAreaId, kFloorBlockBytes = 172; // the floor description, +0x748..+0x7F3
+constexpr u32 kMsEventBlockCD38Bytes = 38;                       // +0xCD38..+0xCD5D, cleared as one block
+constexpr u32 kMsByte12AFD = 0x12AFD;                            // u8
 
 } // namespace ov29

@@ -36,11 +36,11 @@ constexpr u32 kFadeFrames = 30;
 constexpr u32 kLevelBright = 0x100, kLevelDark = 0xFFFFFF00;
 
 // Ov34FadeRequest: the channel-0 request record.
-constexpr u32 kFrCycle = 0x00;        // u8: drive both channels to the extremes
-constexpr u32 kFrBusy = 0x01;         // u8
-constexpr u32 kFrFrames = 0x04;       // u32: frames of the pending request
-constexpr u32 kFrKind = 0x08;         // u32: 0 none, 1 kind A, 2 kind B mode 1, 3 kind B mode 2
-constexpr u32 kFrCycleFrames = 0x0C;  // u32
+constexpr u32 kFrCycle = 0x00;       // u8: drive both channels to the extremes
+constexpr u32 kFrBusy = 0x01;        // u8
+constexpr u32 kFrFrames = 0x04;      // u32: frames of the pending request
+constexpr u32 kFrKind = 0x08;        // u32: 0 none, 1 kind A, 2 kind B mode 1, 3 kind B mode 2
+constexpr u32 kFrCycleFrames = 0x0C; // u32
 // A fade record of the main program's fade service.
 constexpr u32 kFadeLevel = 0x14; // s16: the level the channel applies
 

@@ -10,8 +10,6 @@ namespace {
 // The rectangle a template layout was stamped over, and its 8 x 8 template
 // tiles and tile codes (column i, row j).
 constexpr u32 kMsTemplateX0 = 0xCD24, kMsTemplateY0 = 0xCD28, kMsTemplateX1 = 0xCD2C, kMsTemplateY1 = 0xCD30;
-constexpr u32 kMsTemplateTiles = 0xCD60, kMsTemplateCodes = 0xD260;
-constexpr u32 kTemplateColumnBytes = 160, kTemplateCodeColumnBytes = 16, kTemplateSide = 8;
 constexpr u32 kMsSealedRoomOpened = kMsByte40C5;
 constexpr u32 kEntranceMaskPool = 0x02343CD4, kNotEntranceTextPool = 0x02343D88, kOpenTextPool = 0x02343D8C;
 constexpr u32 kAlreadyOpenTextStep = 2;
@@ -34,8 +32,8 @@ bool InTemplateInterior(u32* r, s32 x, s32 y) {
     const fen::s64 x1 = static_cast<s32>(fen::Ld32(r, ms + kMsTemplateX1));
     const fen::s64 y1 = static_cast<s32>(fen::Ld32(r, ms + kMsTemplateY1));
     const fen::s64 dx = x - x0, dy = y - y0;
-    return dx >= 0 && dx < kTemplateSide && dy >= 0 && dy < kTemplateSide && x0 < x && x < x1 - 1 && y0 < y &&
-           y < y1 - 1;
+    return dx >= 0 && dx < kTemplateTilesSide && dy >= 0 && dy < kTemplateTilesSide && x0 < x && x < x1 - 1 &&
+           y0 < y && y < y1 - 1;
 }
 } // namespace
 
@@ -89,7 +87,7 @@ FEN_FUNC(OpenSealedRoom) {
                 FEN_CYCLES(6);
                 const u32 ms = ModeState(r);
                 const u32 i = r[9] - fen::Ld32(r, ms + kMsTemplateX0), j = r[10] - fen::Ld32(r, ms + kMsTemplateY0);
-                r[11] = ms + kMsTemplateTiles + i * kTemplateColumnBytes + j * kTileBytes;
+                r[11] = ms + kMsTemplateTileRecords + i * kTemplateRecordColumnBytes + j * kTileBytes;
                 r[0] = r[9];
                 r[1] = r[10];
                 FEN_CALL(GridCellLookup);
@@ -100,7 +98,7 @@ FEN_FUNC(OpenSealedRoom) {
                 }
                 r[11] = r[0];
                 fen::OutArg(r, 0, 1);
-                r[1] = fen::Ld16(r, ModeState(r) + kMsTemplateCodes + i * kTemplateCodeColumnBytes + j * 2);
+                r[1] = fen::Ld16(r, ModeState(r) + kMsTemplateTileCodes + i * kTemplateTileCodeColumnBytes + j * 2);
                 r[2] = r[9];
                 r[3] = r[10];
                 FEN_CALL(ApplyTileCode);

@@ -24,9 +24,9 @@ constexpr u32 kGridHalves[] = {kMsLayoutId, kMsLayoutId2, kMsHalf40D8};
 
 // The mode-flag section: two bytes, then twelve flags in this order.
 constexpr u32 kFlagBytes[] = {kMsIconPriority, kMsDisplay1A23D};
-constexpr u32 kFlagBools[] = {kMsDisplay1A23E,  kMsDisplay1A23F,      kMsDisplay1A240,     kMsAllActorsShown,
-                              kMsDisplay1A24F,  kMsAllKind3Shown,     kMsDisplay1A24E,     kMsFollowedRangeRule,
-                              kMsHiddenDrawn,   kMsRestoreByte1A245,  kMsDisplay1A246,     kMsRedrawFrame};
+constexpr u32 kFlagBools[] = {kMsDisplay1A23E,  kMsDisplay1A23F,     kMsDisplay1A240,  kMsAllActorsShown,
+                              kMsOverview1A24F, kMsAllKind3Shown,    kMsOverview1A24E, kMsFollowedRangeRule,
+                              kMsHiddenDrawn,   kMsRestoreByte1A245, kMsDisplay1A246,  kMsRedrawFrame};
 constexpr u32 kEventBytes[] = {kMsEventByteCD5A, kMsEventByteCD5B, kMsEventByteCD5C};
 constexpr u32 kRegsAll = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 } // namespace
@@ -115,23 +115,24 @@ FEN_FUNC(SaveGridSection) {
     FEN_CYCLES(8);
     r[5] = ModeState(r);
     r[0] = r[4];
-    r[1] = r[5] + kMsSpecialAreaBounds;
+    r[1] = r[5] + kMsSpecialBox;
     FEN_CALL(RecPutByteQuad);
     r[0] = r[4];
     r[1] = r[5] + kMsFixedRoomRect;
     FEN_CALL_NTH(RecPutByteQuad, 2);
     r[0] = r[4];
-    r[1] = r[5] + kMsFixedLayoutSize;
+    r[1] = r[5] + kMsFixedWidth;
     FEN_CALL(RecPutBytePairB);
-    for (r[6] = 0; r[6] < kTemplateSide; r[6]++) {
+    for (r[6] = 0; r[6] < kTemplateTilesSide; r[6]++) {
         FEN_CYCLES(2);
-        for (r[7] = 0; r[7] < kTemplateSide; r[7]++) {
+        for (r[7] = 0; r[7] < kTemplateTilesSide; r[7]++) {
             FEN_CYCLES(10);
             r[0] = r[4];
-            r[1] = ModeState(r) + kMsTemplateTiles + r[6] * kTemplateRowBytes + r[7] * kTileBytes;
+            r[1] = ModeState(r) + kMsTemplateTileRecords + r[6] * kTemplateRecordColumnBytes + r[7] * kTileBytes;
             FEN_CALL_NTH(RecPutTile, 2);
             r[0] = r[4];
-            r[1] = fen::LdS16(r, ModeState(r) + kMsTemplateCodes + r[6] * kTemplateCodeRowBytes + 2 * r[7]);
+            r[1] =
+                fen::LdS16(r, ModeState(r) + kMsTemplateTileCodes + r[6] * kTemplateTileCodeColumnBytes + 2 * r[7]);
             FEN_CALL_NTH(RecPutU16, 3);
         }
     }
@@ -298,24 +299,24 @@ FEN_FUNC(LoadGridSection) {
     FEN_CYCLES(8);
     r[5] = ModeState(r);
     r[0] = r[4];
-    r[1] = r[5] + kMsSpecialAreaBounds;
+    r[1] = r[5] + kMsSpecialBox;
     FEN_CALL(RecGetByteQuad);
     r[0] = r[4];
     r[1] = r[5] + kMsFixedRoomRect;
     FEN_CALL_NTH(RecGetByteQuad, 2);
     r[0] = r[4];
-    r[1] = r[5] + kMsFixedLayoutSize;
+    r[1] = r[5] + kMsFixedWidth;
     FEN_CALL(RecGetBytePairB);
-    for (r[6] = 0; r[6] < kTemplateSide; r[6]++) {
+    for (r[6] = 0; r[6] < kTemplateTilesSide; r[6]++) {
         FEN_CYCLES(2);
-        for (r[7] = 0; r[7] < kTemplateSide; r[7]++) {
+        for (r[7] = 0; r[7] < kTemplateTilesSide; r[7]++) {
             FEN_CYCLES(10);
             r[0] = r[4];
-            r[1] = ModeState(r) + kMsTemplateTiles + r[6] * kTemplateRowBytes + r[7] * kTileBytes;
+            r[1] = ModeState(r) + kMsTemplateTileRecords + r[6] * kTemplateRecordColumnBytes + r[7] * kTileBytes;
             FEN_CALL_NTH(RecGetTile, 2);
             r[0] = r[4];
             FEN_CALL_NTH(RecGetS16, 4);
-            fen::St16(r, ModeState(r) + kMsTemplateCodes + r[6] * kTemplateCodeRowBytes + 2 * r[7], r[0]);
+            fen::St16(r, ModeState(r) + kMsTemplateTileCodes + r[6] * kTemplateTileCodeColumnBytes + 2 * r[7], r[0]);
         }
     }
     FEN_CYCLES(8);

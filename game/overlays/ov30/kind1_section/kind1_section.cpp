@@ -15,9 +15,9 @@ constexpr u32 kKind1MarkerPool = 0x023831E0;
 constexpr u32 kClearedWordPool = 0x023859D8;
 
 constexpr u32 kSectionWords[] = {kMsFloorListA, kMsFloorListB};
-constexpr u32 kSectionFlags[] = {kMsSideCondition56,     kMsSideCondition56 + 1, kMsSideCondition63,
-                                 kMsSideCondition63 + 1, kMsByte3E38,            kMsByte3E39,
-                                 kMsFormFlag};
+constexpr u32 kSectionFlags[] = {
+    kMsSideCondition56, kMsSideCondition56 + 1, kMsSideCondition63, kMsSideCondition63 + 1, kMsByte3E38, kMsByte3E39,
+    kMsFormFlag};
 
 // The frame of the entity writer and reader: a small slot at SP, the 576-byte
 // block after it.

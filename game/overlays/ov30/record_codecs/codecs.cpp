@@ -116,7 +116,7 @@ FEN_FUNC(RecPutTile) {
     FEN_CALL(RecPutBytes);
     FEN_CYCLES(3);
     r[0] = r[5];
-    r[1] = r[4] + kTrCode;
+    r[1] = r[4] + kTrFeatureCode;
     r[2] = 1;
     FEN_CALL_NTH(RecPutBytes, 2);
     FEN_POP_RETURN(kR3 | kR4 | kR5);
@@ -148,7 +148,7 @@ FEN_FUNC(RecGetTile) {
     FEN_CALL(RecGetBytes);
     FEN_CYCLES(4);
     r[0] = r[5];
-    r[1] = r[4] + kTrCode;
+    r[1] = r[4] + kTrFeatureCode;
     r[2] = 1;
     FEN_CALL_NTH(RecGetBytes, 2);
     FEN_CYCLES(3);

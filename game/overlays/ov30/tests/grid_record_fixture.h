@@ -92,7 +92,7 @@ protected:
 
     static constexpr u32 Tile(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     static constexpr u32 TemplateTile(u32 a, u32 b) {
-        return Ms(kMsTemplateTiles) + a * kTemplateRowBytes + b * kTileBytes;
+        return Ms(kMsTemplateTileRecords) + a * kTemplateRecordColumnBytes + b * kTileBytes;
     }
 
     // GridCellLookup (untranslated): the grid's tile for 0 <= x < 56 and

@@ -15,10 +15,10 @@ struct MenuWords {
     u32 menuFlags;
     bool initialItem; // the first word of the parameter area (with flag 0x20)
 };
-constexpr MenuWords kMenuA{0x022DCBEC, 0x022DCBF0, 0x022DCC84, 0x022DCCDC, 0x022DCC88, 0x022DCC8C, 0x022DCC90,
-                           0x31,       true};
-constexpr MenuWords kMenuB{0x022DCDEC, 0x022DCDF0, 0x022DCE7C, 0x022DCED4, 0x022DCE80, 0x022DCE84, 0x022DCE88,
-                           0x11,       false};
+constexpr MenuWords kMenuA{0x022DCBEC, 0x022DCBF0, 0x022DCC84, 0x022DCCDC, 0x022DCC88,
+                           0x022DCC8C, 0x022DCC90, 0x31,       true};
+constexpr MenuWords kMenuB{0x022DCDEC, 0x022DCDF0, 0x022DCE7C, 0x022DCED4, 0x022DCE80,
+                           0x022DCE84, 0x022DCE88, 0x11,       false};
 
 // Requests the menu's process; an accepted request clears the chosen action.
 void Request(fen::Frame& f, u32* r, const MenuWords& menu) {

@@ -38,14 +38,14 @@ protected:
         for (u32 i = 0; i < 6; i++) SetMs16(kMsTilePosX + 2 * i, 0xFFFF); // three pairs of -1
         for (u32 i = 0; i < 16; i++) SetMs16(kMsPairsCCEC + 2 * i, 0x1100 + i);
         for (u32 i = 0; i < 8; i++) SetMs8(kMsBytesCD0C + i, 0x30 + i);
-        for (u32 i = 0; i < 4; i++) SetMs32(kMsSpecialAreaBounds + 4 * i, 0x100 + 10 + i);
+        for (u32 i = 0; i < 4; i++) SetMs32(kMsSpecialBox + 4 * i, 0x100 + 10 + i);
         for (u32 i = 0; i < 4; i++) SetMs32(kMsFixedRoomRect + 4 * i, 20 + i);
-        SetMs16(kMsFixedLayoutSize, 0x0138);
-        SetMs16(kMsFixedLayoutSize + 2, 0x0020);
-        for (u32 a = 0; a < kTemplateSide; a++)
-            for (u32 b = 0; b < kTemplateSide; b++) {
+        SetMs16(kMsFixedWidth, 0x0138);
+        SetMs16(kMsFixedHeight, 0x0020);
+        for (u32 a = 0; a < kTemplateTilesSide; a++)
+            for (u32 b = 0; b < kTemplateTilesSide; b++) {
                 PlantTile(TemplateTile(a, b), 0x40 + a * 8 + b);
-                SetMs16(kMsTemplateCodes + a * kTemplateCodeRowBytes + 2 * b, 0xFFF0 + b);
+                SetMs16(kMsTemplateTileCodes + a * kTemplateTileCodeColumnBytes + 2 * b, 0xFFF0 + b);
             }
         for (u32 i = 0; i < kMsEventBlockCD38Bytes; i++) SetMs8(kMsEventByteCD38 + i, 0x60 + i);
         SetMs8(kMsEventByteCD5D, 4);
@@ -64,8 +64,8 @@ TEST_F(GridSectionsTest, GridSectionBytesAtTheirOffsets) {
     Section(SaveGridSection_routine);
     EXPECT_EQ(Moved(), kGridSectionBytes);
     EXPECT_EQ(AtN(0, 8), MarkerBytes(kMarkerGrid));
-    EXPECT_EQ(AtN(8, 19), (ByteList{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x9A, 0x9B, 0xFF, 0x78, 0xFE, 0xFF, 0x02, 0x01,
-                                    29, 0, 0xC8, 0x00, 9, 0}))
+    EXPECT_EQ(AtN(8, 19), (ByteList{0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x9A, 0x9B, 0xFF, 0x78, 0xFE, 0xFF, 0x02, 0x01, 29,
+                                    0, 0xC8, 0x00, 9, 0}))
         << "flags, bytes, the words' low bytes, halfwords, the grid kind as a halfword, the attempt";
     struct TileAt {
         u32 x, y;
@@ -164,18 +164,19 @@ TEST_F(GridSectionsTest, GridSectionReadsBackIntoAnyState) {
     EXPECT_EQ(wrong, 0);
     for (u32 i = 0; i < 16; i++) EXPECT_EQ(Ms16(kMsPairsCCEC + 2 * i), 0x1100 + i);
     for (u32 i = 0; i < 8; i++) EXPECT_EQ(Ms8(kMsBytesCD0C + i), 0x30 + i);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Ms32(kMsSpecialAreaBounds + 4 * i), 10 + i) << "low bytes only";
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Ms32(kMsSpecialBox + 4 * i), 10 + i) << "low bytes only";
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Ms32(kMsFixedRoomRect + 4 * i), 20 + i);
-    EXPECT_EQ(Ms16(kMsFixedLayoutSize), 0x38u);
-    EXPECT_EQ(Ms16(kMsFixedLayoutSize + 2), 0x20u);
-    for (u32 a = 0; a < kTemplateSide; a++)
-        for (u32 b = 0; b < kTemplateSide; b++) {
+    EXPECT_EQ(Ms16(kMsFixedWidth), 0x38u);
+    EXPECT_EQ(Ms16(kMsFixedHeight), 0x20u);
+    for (u32 a = 0; a < kTemplateTilesSide; a++)
+        for (u32 b = 0; b < kTemplateTilesSide; b++) {
             SCOPED_TRACE(::testing::Message() << "template " << a << "," << b);
             const u32 seed = 0x40 + a * 8 + b;
             ByteList want(kTileBytes, 0);
             for (u32 i : {0u, 1u, 2u, 3u, 6u, 7u}) want[i] = static_cast<u8>(seed + i);
             EXPECT_EQ(Bytes(TemplateTile(a, b), kTileBytes), want);
-            EXPECT_EQ(MsS16(kMsTemplateCodes + a * kTemplateCodeRowBytes + 2 * b), static_cast<s32>(b) - 16);
+            EXPECT_EQ(MsS16(kMsTemplateTileCodes + a * kTemplateTileCodeColumnBytes + 2 * b),
+                      static_cast<s32>(b) - 16);
         }
     for (u32 i = 0; i < kMsEventBlockCD38Bytes - 1; i++) EXPECT_EQ(Ms8(kMsEventByteCD38 + i), 0x60 + i) << i;
     EXPECT_EQ(Ms8(kMsEventByteCD5D), 1u) << "read back as a flag";

@@ -284,8 +284,8 @@ TEST_F(Kind1SectionTest, SectionRebuildsPresentSlotsInListOrderAndTheLastLeaderW
     Section(SaveKind1Lists_routine);
     EXPECT_EQ(Moved(), kSectionBytes);
     EXPECT_EQ(RecN(0, 8), MarkerBytes(kMarker1));
-    EXPECT_EQ(RecN(8, 17), (ByteList{0x00, 0x04, 0, 0, 0xF6, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF,
-                                     0x23, 0x81}));
+    EXPECT_EQ(RecN(8, 17),
+              (ByteList{0x00, 0x04, 0, 0, 0xF6, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0x23, 0x81}));
 
     BindModeState();
     LayOutTables();

@@ -37,8 +37,8 @@ TEST_F(RecordCodecsTest, EncodersAppendTheirBytesAndCountThem) {
     struct Case {
         const char* name;
         const fen::Routine& routine;
-        u32 r1, r2;       // r1 a value, or kRecord for the record encoders
-        ByteList record;  // planted at kRecord
+        u32 r1, r2;      // r1 a value, or kRecord for the record encoders
+        ByteList record; // planted at kRecord
         ByteList appended;
     } cases[] = {
         {"u8 takes the low byte", RecPutU8_routine, 0x1234ABCD, 0, {}, {0xCD}},
@@ -154,10 +154,10 @@ TEST_F(RecordCodecsTest, RecordDecodersClearTheirFieldsFirst) {
         CursorAt(kBuffer);
         Call(c.routine, {kCursor, kRecord, c.r2});
         EXPECT_EQ(Bytes(kRecord, static_cast<u32>(c.record.size())), c.record);
-        const u32 consumed = c.routine.address == RecGetBytes_routine.address ||
-                                     c.routine.address == RecGetBytesFar_routine.address
-                                 ? c.r2
-                                 : static_cast<u32>(c.bytes.size());
+        const u32 consumed =
+            c.routine.address == RecGetBytes_routine.address || c.routine.address == RecGetBytesFar_routine.address
+                ? c.r2
+                : static_cast<u32>(c.bytes.size());
         EXPECT_EQ(Moved(), consumed);
     }
 }

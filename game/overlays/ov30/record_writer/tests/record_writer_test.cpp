@@ -36,12 +36,12 @@ protected:
                 const u32 t = Tile(x, y);
                 Put16(t + kTrFlags, (x + y) & 3 ? 1 : 0x211);
                 Put16(t + kTrLayout, x == y ? 4 : 0);
-                Put8(t + kTrCode, (x * y) & 0x1F);
+                Put8(t + kTrFeatureCode, (x * y) & 0x1F);
                 Put8(t + kTrRoom, y < 16 ? x / 8 : 0xFF);
             }
         SetMs16(kMsSpecialPos, 40);
         SetMs16(kMsSpecialPos + 2, 30);
-        SetMs16(kMsTemplateCodes + 2 * 9, 0xFFFE);
+        SetMs16(kMsTemplateTileCodes + 2 * 9, 0xFFFE);
         Put16(TemplateTile(1, 1) + kTrFlags, 0x101);
         SetMs8(kMsIconPriority, 3);
         SetMs8(kMsAllKind3Shown, 1);
@@ -117,9 +117,9 @@ TEST_F(GridRecordWriterTest, RecordLayoutMarkersAndUntouchedTail) {
     struct MarkerAt {
         u32 offset;
         Marker marker;
-    } markers[] = {{0x0004, kMarkerA},     {0x00B8, kMarkerA}, {0x00E2, kMarkerGrid}, {0x2D5F, kMarkerFlags},
-                   {0x2D7B, kMarker3},     {0x2F83, kMarker2}, {0x314B, kMarker5},    {0x3157, kMarker1},
-                   {0x52F4, kMarkerEnd}};
+    } markers[] = {{0x0004, kMarkerA},     {0x00B8, kMarkerA}, {0x00E2, kMarkerGrid},
+                   {0x2D5F, kMarkerFlags}, {0x2D7B, kMarker3}, {0x2F83, kMarker2},
+                   {0x314B, kMarker5},     {0x3157, kMarker1}, {0x52F4, kMarkerEnd}};
     for (const MarkerAt& m : markers)
         EXPECT_EQ(Bytes(kBuffer + m.offset, kMarkerBytes), MarkerBytes(m.marker)) << std::hex << m.offset;
     EXPECT_EQ(Bytes(kBuffer + 12, kFloorBlockBytes), Bytes(Ms(kMsFloorBlock), kFloorBlockBytes));
