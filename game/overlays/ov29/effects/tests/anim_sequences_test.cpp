@@ -28,7 +28,7 @@ constexpr u32 kRec24Pool = 0x022BFEC4, kSpecialIdPool = 0x022BFE08;
 // Records of the test: default point records, display table and variable,
 // the kind table, the resource table, the object-record point table.
 constexpr u32 kDefaults = 0x02298000, kDisplayTable = 0x02298100, kDisplayVar = 0x02298200, kKindPointer = 0x02298300,
-              kKinds = 0x02299000, kResBlock = 0x0229C000, kResTable = 0x0229C100, kPointTable = 0x0229E000,
+              kKinds = 0x02299000, kResBlock = 0x022A0000, kResTable = 0x022A0100, kPointTable = 0x0229E000,
               kObjectKey = 0x0229E100, kTileRoutine = 0x0228F200, kGroupCheck = 0x0228F300;
 
 constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10AnimPoseCode_routine.address,

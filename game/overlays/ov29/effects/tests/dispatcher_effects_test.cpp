@@ -141,8 +141,7 @@ protected:
                   EXPECT_EQ(Peek8(t + kDataStatusD0), 6u);
                   EXPECT_EQ(Peek8(t + kDataCounterD1), 4u);
               }}},
-            {104,
-             {"EffectHandler104: +0xD5 value 9", [] {}, [this] { EXPECT_EQ(Peek8(t + kDataStatusD5), 9u); }}},
+            {104, {"EffectHandler104: +0xD5 value 9", [] {}, [this] { EXPECT_EQ(Peek8(t + kDataStatusD5), 9u); }}},
             {88,
              {"EffectHandler88: the target's stages and factors back to neutral",
               [this] {
@@ -157,8 +156,8 @@ protected:
              {"EffectHandler20: half the target's points as the amount", [] {},
               [this] { ExpectAmount(kPoints / 2, target); }}},
             {392,
-             {"EffectHandler392: a constant of the game's data as the amount",
-              [this] { Plant32(0x0232CE3C, 12); }, [this] { ExpectAmount(12, target); }}},
+             {"EffectHandler392: a constant of the game's data as the amount", [this] { Plant32(0x0232CE3C, 12); },
+              [this] { ExpectAmount(12, target); }}},
             {152,
              {"EffectHandler152: a game variable as the amount", [this] { PlantVariable16(0x02328DE0, 7); },
               [this] { ExpectAmount(7, target); }}},
@@ -174,8 +173,9 @@ protected:
             {57,
              {"EffectHandler57: a hit doubled on a target under +0xD2 value 7",
               [this] { Put8(t + kDataStatusD2, 7); }, [this] { ExpectHit(2 * kDealt); }}},
-            {158, {"EffectHandler158: a hit, then +0xD0 value 1", [this] { Percent(0x02328FFC); },
-                   [this] { ExpectD0Value1(); }}},
+            {158,
+             {"EffectHandler158: a hit, then +0xD0 value 1", [this] { Percent(0x02328FFC); },
+              [this] { ExpectD0Value1(); }}},
             {245,
              {"EffectHandler245: a hit at the user's counter, which it uses up",
               [this] {
@@ -213,8 +213,7 @@ protected:
                   ExpectNoHit();
                   EXPECT_EQ(Peek8(u + kDataStatusD2), 7u);
               }}},
-            {407,
-             {"EffectHandler407: +0xEF value 3", [] {}, [this] { EXPECT_EQ(Peek8(t + 0xEF), 3u); }}},
+            {407, {"EffectHandler407: +0xEF value 3", [] {}, [this] { EXPECT_EQ(Peek8(t + 0xEF), 3u); }}},
             {343,
              {"EffectHandler343: a first-pair stage raised by 1", [this] { PlantVariable(0x0232C060, 0); },
               [this] { EXPECT_EQ(Stage(t, 0x24), 11); }}},
@@ -418,11 +417,10 @@ protected:
     u32 flag = 0;
 };
 
-constexpr u32 kIds[] = {0,   36,  355, 9,   18,  7,   17,  104, 88,  20,  392, 152, 216, 204, 206, 57,
-                        158, 245, 352, 452, 153, 407, 343, 265, 173, 439, 12,  21,  227, 137, 448, 269,
-                        138, 30,  46,  431, 436, 442, 473, 498, 4,   34,  79,  84,  111, 231, 483, 91,
-                        253, 69,  125, 143, 291, 101, 270, 344, 345, 107, 114, 234, 446, 209, 482, 469,
-                        488, 440, 118, 236, 378, 401, 254, 109, 332, 468, 484};
+constexpr u32 kIds[] = {0,   36,  355, 9,   18,  7,   17,  104, 88,  20,  392, 152, 216, 204, 206, 57,  158, 245, 352,
+                        452, 153, 407, 343, 265, 173, 439, 12,  21,  227, 137, 448, 269, 138, 30,  46,  431, 436, 442,
+                        473, 498, 4,   34,  79,  84,  111, 231, 483, 91,  253, 69,  125, 143, 291, 101, 270, 344, 345,
+                        107, 114, 234, 446, 209, 482, 469, 488, 440, 118, 236, 378, 401, 254, 109, 332, 468, 484};
 
 TEST_P(DispatcherEffectsTest, TheEffectChangesWhatItsHandlerChanges) {
     const u32 id = GetParam();

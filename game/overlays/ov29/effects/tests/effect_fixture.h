@@ -196,6 +196,7 @@ protected:
         Ov29Double(kStatusDisplay);
         // The warp's grid-kind test: the grid refuses warps.
         Ov29Returns(FixedKindFlagB_routine.address, 0);
+        UsePartySync();
         UseSetterContracts();
 
         user = Stand(kUserSlot, kUserX, kUserY);
@@ -268,6 +269,28 @@ protected:
                  {FillPartyPanels_routine.address, &FillPartyPanels}})
             Ov29Through(address, native);
         OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
+    }
+
+    // The party's record sync and redraw run for real: party slot i's holder
+    // byte is i + 1; the game state's id test behind ProgressMarkId's veneer
+    // and the routine GameRecsCall hands the array to are the ROM's (the
+    // test accepts no id, so no progress is noted); MemberBonusRefresh has
+    // no translation: (entity), the bonus it rebuilds left as it is.
+    static constexpr u32 kHolders = 0x02284E00, kStateIdTest = 0x02284E10, kRecordsHandedOn = 0x02284E20;
+    void UsePartySync() {
+        Plant32(0x02346F10, kHolders);
+        for (u32 i = 0; i < kPartySlots; i++) Put8(kHolders + i, i + 1);
+        Plant32(0x0200E39C, 0); // IdGroupOf3Base's K
+        Plant32(0x0200EB60, kStateIdTest);
+        Returns(kStateIdTest, 0);
+        Plant32(0x0200F38C, kRecordsHandedOn);
+        Fake(kRecordsHandedOn, [](u32* r) {
+            EXPECT_EQ(r[0], kGsRecords) << "the current array";
+            EXPECT_EQ(r[1], 50u) << "its length";
+        });
+        Plant32(0x022FB838, 999); // RecomputeEntityBonus's cap
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "a party entity"; });
     }
 
     // The game's 50 shared records (the game state's record array, UseClass15's)

@@ -13,6 +13,9 @@
 // - the routine behind the slot-level veneer answering level 0, the grid
 //   kind's answer behind CallWithGridKindTable's word (no override), and the
 //   grid redraws doubled;
+// - overlay 10 with no effect running (effect_waits.h, the base fixture's
+//   frame step kept): WaitEffectsDone, which the stage and counter routines
+//   reach, ends at once;
 // - helpers: game variables behind pool words, pool words holding their own
 //   text ids, the translated routine at an address run for real behind a
 //   recorder (Real), and the recorded calls' arguments and order.
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace effect_records {
@@ -38,7 +42,7 @@ struct AmountOutcome {
 };
 
 template <class Base>
-class WithEffectRecords : public Base {
+class WithEffectRecords : public ov29waits::WithEffectWaits<Base> {
 protected:
     static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = gamestate::kDefRecBytes,
                          kDefIds = 520;
@@ -52,6 +56,7 @@ protected:
 
     void SetUp() override {
         Base::SetUp();
+        this->UseIdleEffects();
         for (u32 pool : {gamestate::kDefDescPool, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u})
             this->Plant32(pool, kDefDesc);
         this->Fill(kDefDesc, 0x10, 0);
@@ -91,6 +96,13 @@ protected:
         for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
                       ShowKeyPos2Object_routine.address})
             this->Ov29Double(a);
+    }
+
+    // Every callee a handler reaches is translated or doubled: guest code the
+    // interpreter ran would be whatever the fixture left in memory.
+    void TearDown() override {
+        EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "steps of guest code run by the interpreter";
+        Base::TearDown();
     }
 
     // The entry a driver builds for a one-off use of `effectId`: in use, one

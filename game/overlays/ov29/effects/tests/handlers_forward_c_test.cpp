@@ -1,9 +1,10 @@
 // The forwarders of the third group, on the real setters, the hurl, the
 // status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
-// SetStatus119 have no translation and answer by their contracts): each routine called once with the
-// handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
-// call to the routine the game's data names; effect 378's real handler run with the log muted and its result passed
-// on.
+// five of the pass's group members have no translation and answer by their
+// contracts): each routine called once with the handler's arguments and 1
+// reported whatever it did; the pass skipped on the user itself; the jump
+// that leaves the call to the routine the game's data names; effect 378's
+// real handler run with the log muted and its result passed on.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_c_test {
@@ -41,6 +42,14 @@ protected:
         // when set: results the handlers drop.
         Ov29Returns(OnceFlag12AFCAction_routine.address, 0);
         Ov29Returns(SetStatus119_routine.address, 0);
+        // The status pass's members without a translation, (user, target) ->
+        // the pass result: the user holds none of their groups, nothing passes.
+        for (u32 a : {PassStatusD0_routine.address, PassStatusD8_routine.address, PassStatusE0_routine.address,
+                      PassStatusF1_routine.address, PassStatusF5_routine.address})
+            Ov29Fake(a, [this](u32* r) {
+                EXPECT_EQ((std::vector<u32>{r[0], r[1]}), (std::vector<u32>{user, target}));
+                return 0u;
+            });
         Plant32(PlantPool(0x023183B4), kD8Record); // the record +0xD8 value 4 flags
         Fill(kD8Record, 0x20, 0);
         Forget();

@@ -13,25 +13,14 @@ namespace handlers_hit_followup_b_test {
 namespace {
 using namespace hit_followup_fixture;
 
-constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address,
-              kEffectsSettle = Ov10EffectsSettle_routine.address, kFixed = ApplyAmountOutcome_routine.address,
-              kSync = PartyRecordSync_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
-constexpr u32 kShownCell = 0x0224FA00, kShown = 0x0224FA10, kEffectFlag = 0x0224FA40;
+constexpr u32 kFixed = ApplyAmountOutcome_routine.address, kSync = PartyRecordSync_routine.address,
+              kWaitEffects = WaitEffectsDone_routine.address;
 
 class HitFollowupBTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        // The wait for overlay 10's effects runs for real: nothing running, the
-        // shown level at 256, no raised effect level.
-        Ov29Returns(kEffectsRunning, 0);
-        Ov29Double(kEffectsSettle);
-        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownCell);
-        Plant32(kShownCell, kShown);
-        Fill(kShown, 16, 0);
-        Put16(kShown + 2, 256);
-        Plant32(0x022E3A3C, kEffectFlag);
-        Put8(kEffectFlag, 0);
+        // The wait for overlay 10's effects runs for real, its calls recorded.
         Ov29Through(kWaitEffects, &WaitEffectsDone);
         // PartyRecordSync(data block): no result. The real GameRecCapacity
         // finds all 50 records usable (the class-15 records' count).
