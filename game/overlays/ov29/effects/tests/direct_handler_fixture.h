@@ -35,8 +35,8 @@ inline constexpr u32 kLower2C = LowerTargetHalfword2C_routine.address, kSet119 =
 
 class DirectHandlerFixture : public effect_records::WithEffectRecords<GateFixture> {
 protected:
-    // The tests' scratch records; the overview map's record.
-    static constexpr u32 kVias = 0x02288000, kOverviewRecord = 0x0228F040;
+    // The tests' scratch records.
+    static constexpr u32 kVias = 0x02288000;
 
     void SetUp() override {
         WithEffectRecords::SetUp();
@@ -48,11 +48,6 @@ protected:
         Plant32(0x023140D4, 0x1000);
         Plant32(0x023155F4, 999); // the points caps of AdjustEntityPoints and AddCurrentPoints
         Plant32(0x023152E0, 999);
-        // The overview map not loaded, its draw state behind the accessor's
-        // contract: the tile repaints of the moves draw nothing.
-        Plant32(0x023398CC, kOverviewRecord);
-        Fill(kOverviewRecord, 0x20, 0);
-        Ov29Fake(GridGfxStatePtr_routine.address, [](u32*) { return kModeStateBlock + kMsGridDrawState; });
         Fill(kEntry, 8, 0);
         Put8(kEntry + kEeFlags, 1);
         user = Put(1);

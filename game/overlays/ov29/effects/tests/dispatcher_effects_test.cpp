@@ -68,6 +68,8 @@ protected:
                          [this] { OneValueRate(0x02325F38, 5, 3); },
                          [this] {
                              ExpectNoHit();
+                             EXPECT_EQ(Peek8(t + kDataStatusBD), 1u);
+                             EXPECT_EQ(Peek8(t + kDataStatusBE), 3u);
                              EXPECT_EQ(Args(kTurns), (std::vector<std::vector<u32>>{{user, target, 3, 1}}));
                          }};
         const Row flag91{"EffectHandler91: a hit, then the game's byte set behind the user's chance",

@@ -28,7 +28,8 @@
 //   setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value 3),
 //   SetStatusC4_C (+0xC4 value 1) and SetStatusD0_A (+0xD0 value 3, turns
 //   plus one) write their value unless the target holds it already;
-//   SetStatus119, SetStatusBD_Turns and SetStatusC4_Link only record; the
+//   SetStatusBD_Turns sets +0xBD value 1 for its turns unless the target
+//   holds value 2 or 5; SetStatus119 and SetStatusC4_Link only record; the
 //   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
 //   the amount (+0x2C by 1), never below 0; the preparation test
 //   EffectTargetCheckB answers `stateInPlace`; the user's points loss
@@ -168,23 +169,14 @@ protected:
         // records, none of which names a status unless a test puts one.
         UseClass15();
         OverlayThrough(29, kSource, &StatusCheck5E);
-        // EntityRecordPresent(entity): a pointer with a nonzero kind word.
-        Ov29Fake(kPresent, [](u32* r) { return Present(r[0]) ? 1u : 0u; });
-        // The target's condition unless a kind-1 user other than the target
-        // with the flag set has condition 0x53.
-        Ov29Fake(kBypassed, [](u32* r) {
-            const u32 user = r[0], target = r[1];
-            if (user != target && user != 0 && RecompRead32(user + kEntKind) == kKindActor && r[3] != 0 &&
-                HasCondition(user, 0x53))
-                return 0u;
-            return HasCondition(target, r[2]) ? 1u : 0u;
-        });
-        // The action-tile code: ModeState +0xCD38, 0 for an entity with
-        // condition 0x6F or the held flag 0x34.
-        Ov29Fake(kTileClass, [this](u32* r) {
-            if (r[0] != 0 && (HasCondition(r[0], 0x6F) || HeldFlag(r[0], 0x34))) return 0u;
-            return Ms8(kMsEventByteCD38);
-        });
+        // The existence copy, the bypassed condition test, the carried-record
+        // test and the action-tile code (ModeState +0xCD38, 0 for an entity
+        // carrying record 52 that condition 0x6F does not hide) run for real,
+        // their calls recorded.
+        Ov29Through(kPresent, &EntityExists);
+        Ov29Through(kBypassed, &GuardedConditionCheck);
+        Ov29Through(kFlags62, &EntityFlags62);
+        Ov29Through(kTileClass, &AmbientIndexFor);
         // The outcome id runs for real (a value whose low halfword is 0 keeps
         // the entry's own id), its calls recorded.
         Real(EffectOutcomeId_routine, &EffectOutcomeId);
@@ -217,11 +209,6 @@ protected:
     static bool Present(u32 e) { return e != 0 && RecompRead32(e + kEntKind) != 0; }
     static bool HasCondition(u32 e, u32 n) {
         return (RecompRead32(Data(e) + kDataCondEffective + 4 * (n / 32)) >> (n % 32) & 1) != 0;
-    }
-    // EntityFlags62's contract: a held record with bit 0, without bit 3, of id n.
-    static bool HeldFlag(u32 e, u32 n) {
-        const u32 d = Data(e), flags = RecompRead8(d + kDataHeldFlags);
-        return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == n;
     }
     // Writes `value` into the entity's status byte unless it holds it; 1 when written.
     static u32 SetByte(u32 entity, u32 field, u32 value) {
@@ -390,7 +377,15 @@ private:
                 const s32 now = static_cast<s16>(RecompRead16(at)) - by;
                 RecompWrite16(at, static_cast<u32>(now < 0 ? 0 : now));
             });
-        for (u32 a : {kTurns, k119, kLink}) Ov29Returns(a, 1);
+        // SetStatusBD_Turns (user, target, turns, log flag): +0xBD value 1
+        // with the turns, unless the target holds value 2 or 5.
+        Ov29Fake(kTurns, [](u32* r) {
+            const u32 d = Data(r[1]), held = RecompRead8(d + kDataStatusBD);
+            if (held == 2 || held == 5) return;
+            RecompWrite8(d + kDataStatusBD, 1);
+            RecompWrite8(d + kDataStatusBE, r[2]);
+        });
+        for (u32 a : {k119, kLink}) Ov29Returns(a, 1);
         // EffectTargetCheckB(entity, entry): nonzero when the entity's +0xD2
         // holds the state this effect pairs with.
         Ov29Fake(kStateTest, [this](u32* r) {

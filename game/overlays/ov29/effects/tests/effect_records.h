@@ -11,8 +11,8 @@
 //   (`outcomes`) and stores the outcome's no-effect byte through its fifth,
 //   nonzero from the start for an amount of 0, else `noEffect`;
 // - the routine behind the slot-level veneer answering level 0, the grid
-//   kind's answer behind CallWithGridKindTable's word (no override), and the
-//   grid redraws doubled;
+//   kind's answer behind CallWithGridKindTable's word (no override);
+// - the overview map not loaded: the grid's repaints run and paint nothing;
 // - overlay 10 with no effect running (effect_waits.h, the base fixture's
 //   frame step kept): WaitEffectsDone, which the stage and counter routines
 //   reach, ends at once;
@@ -52,6 +52,7 @@ protected:
     // slot-level veneer's routine.
     static constexpr u32 kOutcomeClass = 0x02301400, kSlotLevel = 0x02300110, kGridKindAnswer = 0x02300120;
     static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
+    static constexpr u32 kOverview = 0x02284E80; // the overview map's records
     static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
 
     void SetUp() override {
@@ -93,9 +94,18 @@ protected:
         // The grid kind's answer behind CallWithGridKindTable's word: no override.
         this->Plant32(0x02336220, kGridKindAnswer);
         this->Ov29Returns(kGridKindAnswer, 0);
-        for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
-                      ShowKeyPos2Object_routine.address})
-            this->Ov29Double(a);
+        // The overview map not loaded (no glyphs, not drawing) and the key
+        // position unset: the tile repaints and the redraw of the whole grid
+        // run for real and paint nothing; the view's display and redraw (no
+        // translation) doubled.
+        this->Plant32(0x023398C4, kOverview + 0x00); // the default glyphs
+        this->Plant32(0x023398CC, kOverview + 0x10); // the overview record
+        this->Plant32(0x023398D0, kOverview + 0x30); // its switches
+        this->Plant32(0x02339D78, kOverview + 0x40); // the layer record
+        this->Plant32(0x0204AECC, kOverview + 0x50); // the game's byte record
+        this->Fill(kOverview, 0x60, 0);
+        this->Plant32(this->kModeStateBlock + kMsKeyPos2, 0xFFFFFFFF);
+        for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) this->Ov29Double(a);
     }
 
     // Every callee a handler reaches is translated or doubled: guest code the

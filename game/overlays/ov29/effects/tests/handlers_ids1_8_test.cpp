@@ -121,12 +121,12 @@ TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
     const u32 t = Data(target);
     const struct {
         u32 tile;
-        bool hidden;
+        bool hidden; // the user carries record 52, which hides the tile
         s32 gain;
     } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
-        Condition(user, 0x6F, c.hidden);
+        Held(u, c.hidden ? 1 : 0, 0, 0, 52);
         Put16(t + kDataPoints, 20);
         EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
         EXPECT_EQ(S16(t + kDataPoints), 20 + c.gain) << c.tile << (c.hidden ? " hidden" : "");
