@@ -59,7 +59,8 @@ protected:
 
     void SetUp() override {
         Base::SetUp();
-        this->stateInPlace = 0;
+        // No effect's preparation state is in place.
+        Fill(this->kStateTable, this->kStateRows * 4, 0);
         PlantOverlaySignature(10);
         Put16(PlantPool(0x0232F7AC, 4), static_cast<u32>(kGuardCost));
         Plant32(PlantPool(0x0232F7B0, 4), kArgA);

@@ -1,5 +1,5 @@
 // The fixture of the effect handlers: the status setter fixture (planted
-// grid, the mode's real random generator, the real message log, names, status
+// grid behind the real tile lookups, the mode's real random generator, the real message log, names, status
 // mask, effect wrappers and conditions as effective bits behind the condition
 // veneer's word) with the effect records (effect_records.h) and
 // - a user (party slot 0, the party leader) and a target (second list, slot
@@ -31,8 +31,7 @@
 //   SetStatusBD_Turns sets +0xBD value 1 for its turns unless the target
 //   holds value 2 or 5; SetStatus119 and SetStatusC4_Link only record; the
 //   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
-//   the amount (+0x2C by 1), never below 0; the preparation test
-//   EffectTargetCheckB answers `stateInPlace`; the user's points loss
+//   the amount (+0x2C by 1), never below 0; the user's points loss
 //   (`losses`), the effect record's application (`records`), the typed and
 //   the small hit (they land as `hit` says with `amount` scaled by the
 //   power), the event script (`scriptChanged`), the tile test
@@ -169,14 +168,10 @@ protected:
         // records, none of which names a status unless a test puts one.
         UseClass15();
         OverlayThrough(29, kSource, &StatusCheck5E);
-        // The existence copy, the bypassed condition test, the carried-record
-        // test and the action-tile code (ModeState +0xCD38, 0 for an entity
-        // carrying record 52 that condition 0x6F does not hide) run for real,
+        // The existence copy and the bypassed condition test run for real,
         // their calls recorded.
         Ov29Through(kPresent, &EntityExists);
         Ov29Through(kBypassed, &GuardedConditionCheck);
-        Ov29Through(kFlags62, &EntityFlags62);
-        Ov29Through(kTileClass, &AmbientIndexFor);
         // The outcome id runs for real (a value whose low halfword is 0 keeps
         // the entry's own id), its calls recorded.
         Real(EffectOutcomeId_routine, &EffectOutcomeId);
@@ -189,6 +184,7 @@ protected:
         // The warp's grid-kind test: the grid refuses warps.
         Ov29Returns(FixedKindFlagB_routine.address, 0);
         UsePartySync();
+        UseTileLookups();
         UseSetterContracts();
 
         user = Stand(kUserSlot, kUserX, kUserY);
@@ -200,6 +196,8 @@ protected:
             Put16(Data(e) + kDataBaseMax, 40);
         }
         Put8(Data(target) + kDataAimed, 1);
+        // The entry's effect prepares the user's states 1 to 15.
+        for (u32 v = 1; v <= 15; v++) PairState(EffectId(), v);
         u = Data(user);
         t = Data(target);
         CacheLeader(user);
@@ -256,6 +254,23 @@ protected:
                  {FillPartyPanels_routine.address, &FillPartyPanels}})
             Ov29Through(address, native);
         OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
+    }
+
+    // The real tile lookups over the planted grid, through the pointer table
+    // as InitTileTable builds it; outside the grid the default tile (a copy
+    // in the scratch record for GridCellLookup).
+    static constexpr u32 kDefaultTileWord = 0x02284E30, kTileScratch = 0x02284E40;
+    void UseTileLookups() {
+        RemoveRow(GetTilePtr_routine.address);
+        RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
+        Plant32(kDefaultTileWord, kDefaultTile);
+        Plant32(0x023361CC, kTileScratch);
+        Fill(kTileScratch, kTileBytes, 0);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
+                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
+                        Tile(x, y));
     }
 
     // The party's record sync and redraw run for real: party slot i's holder
@@ -350,7 +365,7 @@ protected:
     std::vector<Resolve> resolves;
     std::vector<Apply> applies;
     // What the contract doubles answer and saw.
-    u32 stateInPlace = 1, scriptChanged = 1, tileMarked = 0;
+    u32 scriptChanged = 1;
     std::vector<Seen> losses, records, typedHits, smallHits;
     std::vector<Placed> placed;
     std::vector<std::pair<u32, u32>> panels;
@@ -386,13 +401,6 @@ private:
             RecompWrite8(d + kDataStatusBE, r[2]);
         });
         for (u32 a : {k119, kLink}) Ov29Returns(a, 1);
-        // EffectTargetCheckB(entity, entry): nonzero when the entity's +0xD2
-        // holds the state this effect pairs with.
-        Ov29Fake(kStateTest, [this](u32* r) {
-            EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
-            EXPECT_EQ(r[1], entry);
-            return stateInPlace;
-        });
         // ApplyAmountToSelf(entity, amount, word, word; effect id, word, text
         // id, kind, two words): the loss with its ten arguments.
         Ov29Fake(kLoss, [this](u32* r) {
@@ -421,7 +429,6 @@ private:
         // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
         // tile state changed.
         Ov29Fake(kEventScript, [this](u32*) { return scriptChanged; });
-        Ov29Fake(kTileTest, [this](u32*) { return tileMarked; });
         // CallLiteralWith0(record, id, value): the record routine fills the
         // six-byte GameRec.
         Ov29Fake(kFill, [](u32* r) {

@@ -13,6 +13,11 @@
 // - the routine behind the slot-level veneer answering level 0, the grid
 //   kind's answer behind CallWithGridKindTable's word (no override);
 // - the overview map not loaded: the grid's repaints run and paint nothing;
+//   the view's display update (no translation) and redraw (the widescreen
+//   hook's, which paints display layers no test plants) doubled;
+// - the real carried-record test and action-tile code, the real
+//   preparation test over the ROM's state table (PairState) and the real
+//   terrain test over layout 0's grid-kind tables;
 // - overlay 10 with no effect running (effect_waits.h, the base fixture's
 //   frame step kept): WaitEffectsDone, which the stage and counter routines
 //   reach, ends at once;
@@ -53,6 +58,8 @@ protected:
     static constexpr u32 kOutcomeClass = 0x02301400, kSlotLevel = 0x02300110, kGridKindAnswer = 0x02300120;
     static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
     static constexpr u32 kOverview = 0x02284E80; // the overview map's records
+    static constexpr u32 kStateTable = 0x02287000, kStateRows = 100;
+    static constexpr u32 kGridKinds = 0x02287200; // layout 0's grid-kind row and class byte
     static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
 
     void SetUp() override {
@@ -106,6 +113,24 @@ protected:
         this->Fill(kOverview, 0x60, 0);
         this->Plant32(this->kModeStateBlock + kMsKeyPos2, 0xFFFFFFFF);
         for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) this->Ov29Double(a);
+        // The carried-record test and the action-tile code (ModeState
+        // +0xCD38, 0 for an entity carrying record 52 that condition 0x6F does
+        // not hide) run for real, their calls recorded.
+        this->Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
+        this->Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
+        // The terrain test runs for real over the grid-kind tables of layout
+        // 0: no table byte, class byte 0 (classes 0, 1 and 3 allowed).
+        this->Plant32(0x02337EBC, kGridKinds);
+        this->Plant32(0x02337E90, kGridKinds + 0x10);
+        this->Fill(kGridKinds, 0x20, 0);
+        this->Put16(this->kModeStateBlock + kMsLayoutId, 0);
+        this->Ov29Through(TileTerrainCheck_routine.address, &TileTerrainCheck);
+        // The preparation test runs for real over the ROM's state table,
+        // empty until a test pairs an effect with a +0xD2 value.
+        this->Plant32(0x02324618, kStateTable);
+        this->Fill(kStateTable, kStateRows * 4, 0);
+        stateRows = 0;
+        this->Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB);
     }
 
     // Every callee a handler reaches is translated or doubled: guest code the
@@ -142,6 +167,18 @@ protected:
         this->Put8(Def(id) + 3, byte3);
     }
     void DefByte(u32 id, u32 offset, u32 value) { this->Put8(Def(id) + offset, value); }
+
+    // Layout 0's grid-kind table byte: nonzero lets entities stand on class 0 only.
+    void GridKindTableByte(u32 value) { this->Put8(kGridKinds, value); }
+
+    // A row of the state table: an entity whose +0xD2 holds `value` is in
+    // the state effect `effectId` prepares.
+    void PairState(u32 effectId, u32 value) {
+        ASSERT_LT(stateRows, kStateRows - 1);
+        this->Put16(kStateTable + 4 * stateRows, effectId);
+        this->Put8(kStateTable + 4 * stateRows + 2, value);
+        stateRows++;
+    }
 
     // The outcome id of pass-through `value` for the entry's effect id.
     u32 OutcomeIdFor(u32 value) const {
@@ -194,7 +231,7 @@ protected:
     static u32 Count(u32 address) { return static_cast<u32>(Base::CallsTo(address).size()); }
     static u32 Count(const fen::Routine& routine) { return Count(routine.address); }
 
-    u32 entry = 0;
+    u32 entry = 0, stateRows = 0;
     u32 outcomeClass = 0, noEffect = 0;
     std::vector<u32> classified; // the values OutcomeIdSelect's class routine saw
     std::vector<AmountOutcome> outcomes;

@@ -106,7 +106,7 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     const u32 power = PlantVariable(0x02328D3C, 0x181);
     Plant32(0x02328D40, 0x8D40);
     const struct {
-        u32 code, state;
+        u32 code, state; // state 1: the user holds the prepared +0xD2 value 2
         u32 powerWord;
         bool asksState, hits;
         u32 power;
@@ -121,9 +121,8 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " state " << c.state);
         SetMs8(kMsEventByteCD38, c.code);
-        stateInPlace = c.state;
         Plant32(power, c.powerWord);
-        Put8(u + kDataStatusD2, 0);
+        Put8(u + kDataStatusD2, c.state != 0 ? 2 : 0);
         EXPECT_EQ(Handle(EffectHandler151_routine, 0x7), 1u);
         const auto tile = CallsTo(kTileClass);
         ASSERT_EQ(tile.size(), 1u);
@@ -147,7 +146,6 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     }
     // The state ends after a miss as after a hit.
     SetMs8(kMsEventByteCD38, 0);
-    stateInPlace = 1;
     Plant32(power, 0x181);
     for (bool landed : {true, false}) {
         hit = landed;

@@ -81,7 +81,6 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
     } cases[] = {{0, true, false}, {1, true, true}, {1, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inPlace * 2 + c.hit);
-        stateInPlace = c.inPlace;
         hit = c.hit;
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);

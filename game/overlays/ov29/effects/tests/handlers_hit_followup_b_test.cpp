@@ -99,7 +99,6 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
     } cases[] = {{0, true, 1}, {1, true, 1}, {1, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inPlace * 2 + c.hit);
-        stateInPlace = c.inPlace;
         hit = c.hit;
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);

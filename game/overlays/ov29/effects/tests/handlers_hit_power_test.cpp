@@ -177,7 +177,6 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
         SCOPED_TRACE(m.name);
         // In place: the hit at the game's power, the state ended after a hit
         // and a miss alike.
-        stateInPlace = 1;
         for (bool landed : {true, false}) {
             hit = landed;
             Put8(u + kDataStatusD2, m.state);
@@ -188,7 +187,6 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
             EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         }
         // Missing: the state set on the user with its text, returning 1.
-        stateInPlace = 0;
         hit = true;
         Put8(u + kDataStatusD2, 0);
         EXPECT_EQ(Handle(m.handler, 0x8), 1u);

@@ -20,14 +20,15 @@ protected:
         Real(EntityRecordExists_routine, &EntityRecordExists);
         Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);
-        // EffectTargetCheckB(entity, entry): the entity already in the
-        // preparation state the table gives for the entry's effect.
-        Ov29Fake(kStateTest, [this](u32* r) {
-            EXPECT_EQ(r[1], entry);
-            return Peek8(Data(r[0]) + kDataStatusD2) == preparedValue ? 1u : 0u;
-        });
+        // The state table pairs the entry's effect with each handler's own
+        // preparation value only.
+        Fill(kStateTable, kStateRows * 4, 0);
+        stateRows = 0;
+        for (u32 value : {7u, 8u, 9u}) PairState(EffectId(), value);
+        // The user stands on terrain of class 2, which the grid kind keeps
+        // entities off: 156 goes on.
+        Put16(Tile(kUserX, kUserY) + kTrFlags, 2);
     }
-    u32 preparedValue = 0xFF;
 };
 
 struct Preparation {
@@ -48,7 +49,6 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
         Plant32(p.textPool, p.textPool & 0xFFFF);
         PlantVariable(p.powerPool, power += 0x20);
         if (p.percentPool != 0) PlantVariable16(p.percentPool, 100);
-        preparedValue = p.value;
         const u32 u = Data(user);
         for (bool landed : {true, false}) {
             SCOPED_TRACE(landed ? "hit" : "miss");
@@ -81,7 +81,6 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
 TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
     PlantVariable(0x02329B5C, 0x100);
     const u32 percent = PlantVariable16(0x02329B60, 30);
-    preparedValue = 8;
     const struct {
         bool hit;
         s32 percent;
@@ -113,8 +112,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
     Plant32(0x02328F88, 0x8F88);
     Plant32(0x02328F90, 0x8F90);
     PlantVariable(0x02328F8C, 0x100);
-    preparedValue = 9;
-    tileMarked = 1;
+    Put16(Tile(kUserX, kUserY) + kTrFlags, 0); // terrain an entity may stand on
     for (u32 d2 : {0u, 9u}) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
@@ -125,8 +123,8 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         EXPECT_TRUE(resolves.empty());
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), d2) << "neither set nor ended";
     }
-    // An unmarked tile goes on to the preparation.
-    tileMarked = 0;
+    // Class 2 goes on to the preparation.
+    Put16(Tile(kUserX, kUserY) + kTrFlags, 2);
     Put8(Data(user) + kDataStatusD2, 0);
     EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 1u);
     EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 9u);

@@ -94,7 +94,6 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
     // ended after a hit and after a miss alike.
     for (bool landed : {true, false}) {
         SCOPED_TRACE(landed);
-        stateInPlace = 1;
         hit = landed;
         ClearChanges();
         Put8(u + kDataStatusD2, 3);
@@ -111,7 +110,6 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
             << "after the hit";
     }
     // Missing: state 3 on the user with the game's text, no hit, no clear.
-    stateInPlace = 0;
     Put8(u + kDataStatusD2, 0);
     EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), 1u);
     EXPECT_TRUE(resolves.empty());

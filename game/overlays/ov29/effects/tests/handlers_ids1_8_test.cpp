@@ -9,7 +9,7 @@ namespace {
 using namespace effect_fixture;
 
 constexpr u32 kDrop = AdjustTargetHalfword28_routine.address, kTurns = SetStatusBD_Turns_routine.address,
-              kGround = TileTerrainCheck_routine.address, kClassB = EffectTargetCheckB_routine.address;
+              kClassB = EffectTargetCheckB_routine.address;
 
 class HandlersIds1To8Test : public EffectFixture {
 protected:
@@ -24,20 +24,7 @@ protected:
         });
         // SetStatusBD_Turns(user, target, turns, message flag).
         Ov29Double(kTurns);
-        // TileTerrainCheck(tile) -> whether the tile's ground lets the user act.
-        Ov29Fake(kGround, [this](u32* r) {
-            EXPECT_EQ(r[0], Tile(kUserX, kUserY)) << "the tile under the user";
-            return groundOpen ? 1u : 0u;
-        });
-        // EffectTargetCheckB(entity, entry) -> nonzero clears the class flag.
-        Ov29Fake(kClassB, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], entry);
-            return classB;
-        });
     }
-    bool groundOpen = true;
-    u32 classB = 0;
 };
 
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
@@ -155,23 +142,24 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     const u32 power = PlantPool(0x02326080, 4);
     Plant32(power, 0x180);
     Plant32(0x02326084, 0x6084);
-    // Ground the user cannot act from: the message, nothing else.
+    // Ground the user cannot act from: the message, nothing else. A grid kind
+    // with a table byte allows class 0 only; the others class 2 not here.
     const struct {
         bool open;
         u32 terrain;
     } refused[] = {{false, 1}, {true, 0}, {true, 2}, {true, 3}};
     for (const auto& c : refused) {
-        groundOpen = c.open;
+        GridKindTableByte(c.open ? 0 : 1);
         Put16(tile + kTrFlags, 0x100 | c.terrain);
         EXPECT_EQ(RunHandler(EffectHandler8_routine), 0u) << c.open << " " << c.terrain;
         EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
     }
-    groundOpen = true;
+    GridKindTableByte(0);
     Put16(tile + kTrFlags, 0x100 | 1);
-    // The class test passes: a hit at the global's power ends +0xD2, even after a miss.
-    classB = 1;
+    // The user in the prepared state: a hit at the global's power ends +0xD2,
+    // even after a miss.
     for (bool landed : {true, false}) {
         hit = landed;
         Put8(u + kDataStatusD2, 3);
@@ -182,7 +170,6 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
     }
     // Otherwise status +0xD2 value 10 on the user, with the text by id.
-    classB = 0;
     Put8(u + kDataStatusD2, 0);
     EXPECT_EQ(RunHandler(EffectHandler8_routine), 1u);
     EXPECT_TRUE(resolves.empty());
