@@ -76,7 +76,7 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
         PlantDraws({{100, draw}});
         Dispatch(kId);
         EXPECT_EQ(HandledTarget(), draw < kReflectPercent ? user : ally) << draw;
-        EXPECT_EQ(DrawsTaken(), 1u);
+        EXPECT_EQ(DrawsTaken(), 2u) << "the reflection's, then the accuracy roll's";
     }
     // The other side's bit is never rolled for.
     List({target});
@@ -84,7 +84,7 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     PlantDraws({{100, 0}});
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
-    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_EQ(DrawsTaken(), 1u) << "the accuracy roll's alone";
 }
 
 TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacentTarget) {
@@ -145,7 +145,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
          },
          [&] { Condition(target, 0x79, false); },
          {0xF82C}},
-        {"missed", kId, [&] { missed.insert(target); }, [&] { missed.clear(); }, {}},
+        {"missed", kId, [&] { DefByte(kId, 10, 0); }, [&] { DefByte(kId, 10, 0xFF); }, {}},
     };
     for (const Case& c : cases) {
         c.set();

@@ -5,8 +5,9 @@
 // target list, the intercept records and the takeover block in ModeState,
 // the relation and direction tables, and the callees without a translation
 // answering by their contracts: the entry tests (none excludes, the
-// preparation test off, the other class test never holds), the accuracy roll
-// (`missed`), the adjacency test by tile distance, the overlay-10 visual kind
+// preparation test off, the other class test never holds), the real
+// accuracy roll (a sure hit by every definition), the adjacency test by tile
+// distance, the overlay-10 visual kind
 // (`pairVisual`), the animation sequences, the side visual, the message
 // argument, the turn toward, the status requests, the neighbour search
 // (`neighbour`) and the special id set over its pool word. Id 10's handler
@@ -110,8 +111,10 @@ protected:
 
         Ov29Fake(kClassA, [](u32*) { return 0u; });
         Ov29Fake(kExcluded, [this](u32* r) { return excluded.count(r[0]) ? 1u : 0u; });
-        // EffectHitRoll(user, target, entry, 0; stacked accuracy argument).
-        Ov29Fake(kAccuracy, [this](u32* r) { return missed.count(r[1]) ? 0u : 1u; });
+        // The accuracy roll runs for real: every effect's definition gives a
+        // sure hit (accuracy byte +10 above 100) unless a test lowers it.
+        for (u32 id = 0; id < this->kDefIds; id++) this->DefByte(id, 10, 0xFF);
+        this->Ov29Through(kAccuracy, &EffectHitRoll);
         // EntitiesAdjacentReachable(a, b): 0 for a itself, 1 within a tile.
         Ov29Fake(kAdjacent, [](u32* r) {
             if (r[0] == r[1]) return 0u;
@@ -169,6 +172,7 @@ protected:
         resolves.clear();
         applies.clear();
         Put16(entry + kEeEffectId, effectId);
+        this->Before();
         CallWith(DispatchEffectById_routine.address, {kList, user, entry, passThrough}, {mark});
     }
     // The definition's target code (+4) of an id.
@@ -177,7 +181,7 @@ protected:
     u32 cleared = 0, lastHit = 0, userChance = 0, refusalByte = 0, counterA = 0, counterB = 0;
     u32 gridKindRefuses = 0, veto = 0, neighbour = 0;
     bool pairVisual = false;
-    std::set<u32> excluded, missed;
+    std::set<u32> excluded;
 };
 
 using DispatcherFixture = WithDispatcher<EffectFixture>;

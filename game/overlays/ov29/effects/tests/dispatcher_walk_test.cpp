@@ -192,6 +192,7 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
     };
     for (const Case& c : cases) {
         Put8(t + kDataSide, c.side);
+        Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party-side target named as the party's are
         Put8(t + kDataUseMark, c.saved);
         Plant32(lastHit, 0);
         hit = c.result != 0;

@@ -139,31 +139,23 @@ protected:
             RecompWrite8(c.record + kOrBlocked, 0);
             return 0u;
         });
-        // EffectOutcomeFinish(user, target, entry, record; stacked outcome id).
-        Ov29Fake(kApply, [this](u32* r) {
-            const u32 user = r[0], target = r[1], entry = r[2], record = r[3];
-            const u32 effectId = RecompRead16(entry + kEeEffectId);
-            const u32 userData = Data(user);
-            u32 result = 0;
-            if (!hit) {
-                RecompWrite8(record + kOrBlocked, 1);
-                if (effectId != 355) RecompWrite8(userData + kDataRefusedUse, 1);
-            } else {
-                RecompWrite8(record + kOrBlocked, notApplied ? 1 : 0);
-                RecompWrite8(userData + kDataRefusedUse, 0);
-                RecompWrite8(userData + kDataRefusedNote, 0);
-                const s32 dealt = static_cast<s32>(RecompRead32(record + kOrAmount));
-                if (lowersPoints && !notApplied) {
-                    const u32 points = Data(target) + kDataPoints;
-                    const s32 left = static_cast<s16>(RecompRead16(points)) - dealt;
-                    RecompWrite16(points, static_cast<u32>(left < 0 ? 0 : left));
-                }
-                if (!notApplied && Present(target)) RecompWrite8(Data(target) + kDataEffectHit, 1);
-                result = notApplied ? 0 : static_cast<u32>(dealt);
-            }
-            applies.push_back({user, target, entry, record, fen::Sext16(fen::StackArg(0)), result});
-            return result;
+        // EffectOutcomeFinish runs for real, its hit roll over the ROM's
+        // tables: the entry's definition gives a sure hit (accuracy above 100)
+        // while `hit`, else accuracy 0 (a sure miss); each call recorded with
+        // its result (`applies`).
+        UseHitRoll();
+        Plant32(0x0230D118, 999); // FixedCountOutcome's largest count
+        Ov29Double(kApply, [this](u32* r) {
+            RecompWrite8(Def(RecompRead16(r[2] + kEeEffectId)) + kDefAccuracy, hit ? 0xFF : 0);
+            Apply a{r[0], r[1], r[2], r[3], fen::Sext16(fen::StackArg(0)), 0};
+            const size_t before = records.size();
+            EffectOutcomeFinish();
+            records.resize(before); // `records` keeps the applications outside the hit
+            hitRolls++;
+            a.result = r[0];
+            applies.push_back(a);
         });
+        MarkPassThrough(kApply);
         // The protection source runs for real over the player's class-15
         // records, none of which names a status unless a test puts one.
         UseClass15();
@@ -181,8 +173,11 @@ protected:
                          0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
             Plant32(pool, kStatusDisplay);
         Ov29Double(kStatusDisplay);
-        // The warp's grid-kind test: the grid refuses warps.
-        Ov29Returns(FixedKindFlagB_routine.address, 0);
+        // The grid is of fixed-layout kind 1, whose fixed-kind entry refuses
+        // warps.
+        SetMs8(kMsGridKind, 1);
+        Plant32(0x02344108, kFixedKinds);
+        Fill(kFixedKinds, 24, 0);
         UsePartySync();
         UseTileLookups();
         UseSetterContracts();
@@ -256,10 +251,36 @@ protected:
         OverlayThrough(10, TeamPanelEntriesClearAll_routine.address, &TeamPanelEntriesClearAll);
     }
 
+    // The hit roll's ROM data: no sure-hit or ambient id, no penalties,
+    // neutral multipliers at every stage, no stage bit; the kind classifier
+    // behind ForwardKindA's word (no id of class 2); the outcome's words: no
+    // id of its own, the miss text (its low halfword) and the number shown.
+    static constexpr u32 kHitTables = 0x02287400, kKindClassifier = 0x02287300, kDefAccuracy = 11;
+    static constexpr u32 kMissText = 0x2F14;
+    void UseHitRoll() {
+        Plant32(0x02324010, 0x7600);
+        Plant32(0x0232401C, 0x7601);
+        PlantVariable(0x02324014, 0);
+        PlantVariable(0x02324018, 0);
+        Plant32(0x02324020, 999);
+        Plant32(0x02324024, kHitTables);
+        Fill(kHitTables, 0x20, 0);
+        for (u32 i = 0; i < 2 * 42; i++) Plant32(kHitTables + 0x20 + 4 * i, 256); // two rows of 168 bytes
+        Plant32(0x02324028, kHitTables + 0x20);
+        Plant32(0x0232402C, kHitTables + 0x20);
+        Plant32(0x02054768, kKindClassifier);
+        Fake(kKindClassifier, [](u32*) { return 0u; });
+        Plant32(0x02332F04, 0x7602);
+        Plant32(0x02332F08, kModeStatePointerWord);
+        Plant32(0x02332F0C, 0);
+        Plant32(0x02332F10, 0x2F10);
+        Plant32(0x02332F14, kMissText);
+    }
+
     // The real tile lookups over the planted grid, through the pointer table
     // as InitTileTable builds it; outside the grid the default tile (a copy
     // in the scratch record for GridCellLookup).
-    static constexpr u32 kDefaultTileWord = 0x02284E30, kTileScratch = 0x02284E40;
+    static constexpr u32 kDefaultTileWord = 0x02284E30, kTileScratch = 0x02284E40, kFixedKinds = 0x02284E50;
     void UseTileLookups() {
         RemoveRow(GetTilePtr_routine.address);
         RemoveRow(GridCellLookup_routine.address);
@@ -321,9 +342,14 @@ protected:
         for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
         return out;
     }
-    // The next percent draw of the main sequence: a chance of p passes when
-    // the draw is below p.
-    void ChanceDraw(u32 draw) { PlantDraws({{100, draw}}); }
+    // The next two percent draws of the main sequence: a chance of p passes
+    // when the draw is below p; a hit roll before the chance takes the first.
+    void ChanceDraw(u32 draw) { PlantDraws({{100, draw}, {100, draw}}); }
+    // The hit roll's draw where a sequence plants one: any value does.
+    static constexpr ov29generator::Draw kHitRollDraw{100, 0, 99};
+    // The draws the last run took besides its hit rolls (one in each
+    // EffectOutcomeFinish).
+    u32 ChanceDraws() { return DrawsTaken() - drawsBefore - (hitRolls - rollsBefore); }
     u32 Landed(u32 power) const {
         return hit ? static_cast<u32>(static_cast<s32>(static_cast<int64_t>(amount) * static_cast<s32>(power) / 256))
                    : 0u;
@@ -334,14 +360,22 @@ protected:
         Forget();
         resolves.clear();
         applies.clear();
+        Before();
         return CallWith(handler.address, {user, target, entry, passThrough}, stack).r0;
     }
     // The handler called as the dispatcher calls it, nothing forgotten; its r0.
     u32 Run(const fen::Routine& handler, u32 pass = kPassKeepsId) {
+        Before();
         return CallWith(handler.address, {user, target, kEntry, pass}).r0;
     }
     u32 RunAs(const fen::Routine& handler, u32 a, u32 b, u32 pass = kPassKeepsId) {
+        Before();
         return CallWith(handler.address, {a, b, kEntry, pass}).r0;
+    }
+    // Where the draws and hit rolls stood before a run.
+    void Before() {
+        drawsBefore = DrawsTaken();
+        rollsBefore = hitRolls;
     }
     // The text ids logged since the last call, the log's row ring emptied.
     std::vector<u32> Texts() {
@@ -364,6 +398,7 @@ protected:
     s32 amount = 10;
     std::vector<Resolve> resolves;
     std::vector<Apply> applies;
+    u32 hitRolls = 0, drawsBefore = 0, rollsBefore = 0;
     // What the contract doubles answer and saw.
     u32 scriptChanged = 1;
     std::vector<Seen> losses, records, typedHits, smallHits;
@@ -409,22 +444,43 @@ private:
             losses.push_back({a});
         });
         // ApplyEffectRecord(acting, entity, record, keep-one-point flag; award
-        // flag, action id, after-effects flag, display flag): what the record
-        // BuildEffectRecord applies does: (entity, amount, kind, action id).
+        // flag, action id, after-effects flag, display flag): the record's
+        // blocked byte cleared before it works and set again when
+        // `notApplied`; with `lowersPoints` the amount taken off the entity's
+        // points, never below 0; `records` the (entity, amount, kind, action
+        // id) of each.
         Ov29Fake(kRecordApply, [this](u32* r) {
-            records.push_back(
-                {{r[1], RecompRead32(r[2] + kOrAmount), RecompRead32(r[2] + kOrKind), fen::StackArg(1)}});
+            const u32 entity = r[1], record = r[2];
+            const s32 amount = static_cast<s32>(RecompRead32(record + kOrAmount));
+            records.push_back({{entity, static_cast<u32>(amount), RecompRead32(record + kOrKind), fen::StackArg(1)}});
+            RecompWrite8(record + kOrBlocked, notApplied ? 1 : 0);
+            if (lowersPoints && !notApplied) {
+                const u32 points = Data(entity) + kDataPoints;
+                const s32 left = static_cast<s16>(RecompRead16(points)) - amount;
+                RecompWrite16(points, static_cast<u32>(left < 0 ? 0 : left));
+            }
+            return 0u;
         });
         // The typed hit (user, target, type, entry; power, pass-through) and
-        // the small one (user, target, entry, power; pass-through): the amount
-        // scaled by the power on a hit, else 0.
-        Ov29Fake(kTypedHit, [this](u32* r) {
+        // the small one (user, target, entry, power; pass-through) run for
+        // real, their arguments recorded: the typed one through
+        // ResolveOutcomeLarge's contract and the real outcome, the small one
+        // through FixedCountOutcome (no translation), whose record carries
+        // the count (its power, at least 1) at a neutral matchup.
+        Ov29Through(kTypedHit, &ResolveOutcomeAndFinishC, [this](u32* r) {
             typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
-            return Landed(fen::StackArg(0));
         });
-        Ov29Fake(kSmallHit, [this](u32* r) {
-            smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}});
-            return Landed(r[3]);
+        Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish,
+                    [this](u32* r) { smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}}); });
+        Ov29Fake(FixedCountOutcome_routine.address, [](u32* r) {
+            const u32 record = fen::StackArg(1);
+            const s32 count = static_cast<s32>(fen::StackArg(0)), most = static_cast<s32>(RecompRead32(0x0230D118));
+            RecompWrite8(record + kOrType, r[2]);
+            RecompWrite8(record + kOrCategory, r[3]);
+            RecompWrite32(record + kOrAmount, static_cast<u32>(count < 1 ? 1 : count > most ? most : count));
+            RecompWrite32(record + kOrKind, 0);
+            RecompWrite32(record + kOrClass, 2);
+            return 0u;
         });
         // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
         // tile state changed.

@@ -45,10 +45,11 @@ TEST_F(HitComputedPowerTest, Id108HitsAtARollScaledByTheUsersGradeAtMost199) {
         Put8(u + kDataLevel, c.grade);
         Put8(t + kDataLevel, 99); // the target's grade is not read
         PlantDraws({{256, c.draw}});
-        for (bool landed : {true, false}) {
-            hit = landed;
+        // No hit roll: the small hit reports what its application did.
+        for (bool applied : {true, false}) {
+            notApplied = !applied;
             PlantDraws({{256, c.draw}});
-            EXPECT_EQ(Handle(EffectHandler108_routine, 0x2), landed && c.power != 0 ? 1u : 0u);
+            EXPECT_EQ(Handle(EffectHandler108_routine, 0x2), applied ? 1u : 0u);
             ASSERT_EQ(smallHits.size(), 1u);
             EXPECT_EQ(smallHits[0].args, (std::vector<u32>{user, target, entry, c.power, 0x2}));
             EXPECT_TRUE(resolves.empty()) << "not the shared hit";

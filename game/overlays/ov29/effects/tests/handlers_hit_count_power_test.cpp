@@ -20,15 +20,14 @@ protected:
         HitFollowupFixture::SetUp();
         Plant32(0x02013AC0, kDefDesc); // the count's definitions
         // The typed hit with its own type and strength bonus (user, target,
-        // entry, power; pass-through, type byte, bonus halfword): lands as
-        // `hit` says with the amount scaled by the power.
-        Ov29Fake(kTypedHitA, [this](u32* r) {
+        // entry, power; pass-through, type byte, bonus halfword) runs for
+        // real, its arguments and the entry it got recorded.
+        Ov29Through(kTypedHitA, &ResolveOutcomeAndFinishA, [this](u32* r) {
             std::vector<u32> seen{
                 r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1) & 0xFF, fen::Sext16(fen::StackArg(2))};
             for (u32 b = 0; b < 8; b++) seen.push_back(RecompRead8(r[2] + b));
             typedA.push_back({seen});
             typedAEntry = r[2];
-            return Landed(r[3]);
         });
         Plant32(0x0231AF08, kHeldTable);
         Fill(kHeldTable, 0x40, 0);
@@ -147,7 +146,10 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         u32 power;
         std::vector<u32> texts;
     } cases[] = {
-        {0, true, 0x200, {0xD85C}}, {0, false, 0x200, {0xD85C}}, {1, true, 0x100, {}}, {0x10000, true, 0x100, {}}};
+        {0, true, 0x200, {0xD85C}},
+        {0, false, 0x200, {0xD85C, kMissText}},
+        {1, true, 0x100, {}},
+        {0x10000, true, 0x100, {}}};
     for (const auto& c : cases) {
         Plant32(u + kDataLevel110, c.level);
         Plant32(t + kDataLevel110, c.level ^ 1); // the target's word is not read
@@ -219,7 +221,9 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
             typedA.clear();
             EXPECT_EQ(Handle(EffectHandler471_routine, 0x6), landed ? 1u : 0u);
             if (c.typed) {
-                EXPECT_TRUE(resolves.empty()) << "no plain hit";
+                ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
+                EXPECT_EQ(resolves[0].type, c.type);
+                EXPECT_EQ(resolves[0].power, 0x100u);
                 ASSERT_EQ(typedA.size(), 1u);
                 std::vector<u32> want{user, target, 0x100, 0x6, c.type, c.bonus};
                 for (u32 b = 0; b < 8; b++) want.push_back(Peek8(entry + b));

@@ -143,7 +143,7 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         ChanceDraw(c.draw);
         EXPECT_EQ(Handle(EffectHandler335_routine), c.result);
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
-        EXPECT_EQ(DrawsTaken(), c.hit ? 1u : 0u);
+        EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
         EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 1, 1, 1, 0}})
                                             : std::vector<std::vector<u32>>{});
     }
@@ -192,7 +192,7 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         std::vector<u32> texts;
         bool moved;
     } cases[] = {
-        {"miss", false, false, false, 0, 1, false, false, false, false, 0, {}, false},
+        {"miss", false, false, false, 0, 1, false, false, false, false, 0, {kMissText}, false},
         {"chance fails", true, true, false, 0, 1, false, false, false, false, 1, {0xC4FC}, false},
         {"chance fails on a target gone", true, false, true, 0, 1, false, false, false, false, 1, {}, false},
         {"guarded by 44", true, false, false, 0, 1, true, false, false, false, 1, {0xC4E8}, false},

@@ -73,7 +73,9 @@ TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
             EXPECT_EQ(Handle(EffectHandler31_routine, 0x21), landed ? 1u : 0u);
             ASSERT_EQ(typedHits.size(), 1u);
             EXPECT_EQ(typedHits[0].args, (std::vector<u32>{user, target, typeOf[code], entry, powerOf[code], 0x21}));
-            EXPECT_TRUE(resolves.empty()) << "the typed hit, not the shared one";
+            ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
+            EXPECT_EQ(resolves[0].type, typeOf[code]);
+            EXPECT_EQ(resolves[0].power, powerOf[code]);
             EXPECT_EQ(CallsTo(kTileClass).at(0).r0, user) << "the user's code";
             EXPECT_EQ(Peek8(t + kDataStatusC4), 0u) << "+0xC4 value 1 ended";
             const auto order = CallOrder();
@@ -129,7 +131,8 @@ TEST_F(HitPowerTest, Id78DoublesAgainstBFValue4AndEndsItWhetherOrNotItLands) {
             if (bf == 4) {
                 const auto c = CallsTo(ClearStatusBF_routine.address)[0];
                 EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, target}));
-                EXPECT_EQ(Logged(), std::vector<u32>{0x6250}) << "the message of value 4";
+                EXPECT_EQ(Logged(), (landed ? std::vector<u32>{0x6250} : std::vector<u32>{kMissText, 0x6250}))
+                    << "the message of value 4, after a miss's";
             }
         }
     }
@@ -147,7 +150,7 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         {2, true, false, {}},
         {0, true, false, {}},
         {4, true, false, {}},
-        {1, false, false, {}},
+        {1, false, false, {kMissText}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "+0xD5 " << c.d5 << " hit " << c.hit);

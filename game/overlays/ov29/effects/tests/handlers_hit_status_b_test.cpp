@@ -181,9 +181,9 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pick);
         Reset();
-        PlantDraws({{100, 49}, {3, c.pick}});
+        PlantDraws({kHitRollDraw, {100, 49}, {3, c.pick}});
         EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
-        EXPECT_EQ(DrawsTaken(), 2u) << "the chance and one pick";
+        EXPECT_EQ(ChanceDraws(), 2u) << "the chance and one pick";
         EXPECT_EQ(Peek8(Data(target) + c.field), c.value);
         u32 setters = 0;
         for (const fen::Routine& s : {SetStatusBF_C_routine, SetStatusBF_B_routine, SetStatusC4_C_routine})
@@ -197,14 +197,14 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
     }
     // A failed chance draws no pick; a miss draws nothing.
     Reset();
-    PlantDraws({{100, 50}});
+    PlantDraws({kHitRollDraw, {100, 50}});
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
-    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(ChanceDraws(), 1u);
     EXPECT_FALSE(AnyChange());
     hit = false;
     PlantDraws({{100, 0}});
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 0u);
-    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_EQ(ChanceDraws(), 0u);
     EXPECT_FALSE(AnyChange());
 }
 

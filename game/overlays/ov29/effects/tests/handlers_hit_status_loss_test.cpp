@@ -17,7 +17,8 @@ protected:
         HitFollowupFixture::SetUp();
         Real(EffectEntityExists_routine, &EntityRecordExists);
     }
-    void Draws(u32 first, u32 second) { PlantDraws({{100, first}, {100, second}}); }
+    // The hit roll's draw, then the two rolls.
+    void Draws(u32 first, u32 second) { PlantDraws({kHitRollDraw, {100, first}, {100, second}}); }
 };
 
 TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
@@ -54,7 +55,7 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
             hit = c.hit;
             Draws(c.firstDraw, c.secondDraw);
             EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
-            EXPECT_EQ(DrawsTaken(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
+            EXPECT_EQ(ChanceDraws(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
             EXPECT_EQ(Changed(m.first), c.first);
             EXPECT_EQ(Changed(m.second), c.second);
             EXPECT_EQ(Peek8(t + kDataStatusC4), m.clearsC4 ? 0u : 1u) << "ended before the hit, a miss too";

@@ -76,7 +76,7 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            EXPECT_EQ(DrawsTaken() != 0, c.hit && p != 0) << "a draw only after a hit, for a percent";
+            EXPECT_EQ(ChanceDraws() != 0, c.hit && p != 0) << "a draw only after a hit, for a percent";
             EXPECT_EQ(Count(EffectChanceOnTarget_routine.address) + Count(EffectChanceOnUser_routine.address),
                       c.hit ? 1u : 0u);
             EXPECT_EQ(Changed(m.change), c.changes);
@@ -158,7 +158,8 @@ TEST_F(HitStatusTest, TheClearingMembersEndC4Value1BeforeTheHitEvenOnAMiss) {
             const bool ended = m.clears && c4 == 1;
             EXPECT_EQ(Peek8(t + kDataStatusC4), ended ? 0u : c4);
             EXPECT_EQ(Peek8(t + kDataC4Counter), ended ? 0u : 5u);
-            EXPECT_EQ(Logged(), ended ? std::vector<u32>{0x7CDC} : std::vector<u32>{});
+            EXPECT_EQ(Logged(), (ended ? std::vector<u32>{0x7CDC, kMissText} : std::vector<u32>{kMissText}))
+                << "the miss's message after the clear's";
             if (m.clears) {
                 const auto order = CallOrder();
                 const auto clear = std::find(order.begin(), order.end(), ClearStatusC4One_routine.address);

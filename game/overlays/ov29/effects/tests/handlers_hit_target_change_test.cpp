@@ -62,7 +62,7 @@ TEST_F(HitTargetChangeTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnCha
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            EXPECT_EQ(DrawsTaken() != 0, c.hit);
+            EXPECT_EQ(ChanceDraws() != 0, c.hit);
             EXPECT_EQ(Changed(m.change), c.changes);
         }
     }

@@ -45,7 +45,7 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
         Put16(t + kDataFlags192, c.flags192 ^ 2); // the target's flags are not read
         EXPECT_EQ(Handle(c.handler, 0x2), c.hit ? 1u : 0u);
         EXPECT_EQ(Peek8(c.byte), c.after);
-        EXPECT_EQ(DrawsTaken(), 0u) << "percent 0";
+        EXPECT_EQ(ChanceDraws(), 0u) << "percent 0";
         EXPECT_EQ(Count(EffectChanceOnUser_routine.address), c.hit ? 1u : 0u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }

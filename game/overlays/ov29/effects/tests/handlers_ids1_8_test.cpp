@@ -39,7 +39,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
         hit = c.hit;
         ChanceDraw(c.draw);
         EXPECT_EQ(RunHandler(EffectHandler1_routine, 0), c.result) << c.hit << " " << c.draw;
-        EXPECT_EQ(DrawsTaken(), c.draws);
+        EXPECT_EQ(ChanceDraws(), c.draws);
         ASSERT_EQ(CallsTo(kDrop).size(), c.drops) << c.hit << " " << c.draw;
         if (c.drops) {
             const auto d = CallsTo(kDrop)[0];

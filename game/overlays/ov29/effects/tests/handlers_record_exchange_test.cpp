@@ -88,7 +88,7 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
             EXPECT_EQ(Peek8(t + kDataKindReplaced), 0u);
             continue;
         }
-        EXPECT_EQ(DrawsTaken(), 1u);
+        EXPECT_EQ(ChanceDraws(), 1u);
         EXPECT_EQ(Peek8(t + kDataKindBytes), c.type);
         EXPECT_EQ(Peek8(t + kDataKindBytes + 1), 0u);
         EXPECT_EQ(Peek8(t + kDataKindReplaced), 1u);
