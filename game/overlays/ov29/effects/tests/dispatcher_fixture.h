@@ -44,7 +44,7 @@ protected:
                          kVisualKind = Ov10EffectWord_routine.address,
                          kPairAnim = PlayEffectPairAnimation_routine.address,
                          kTargetAnim = PlayEffectTargetAnimation_routine.address,
-                         kSideVisual = ThrowBackObject_routine.address, kShowArg2 = ShowMessageArg_routine.address,
+                         kSideVisual = ThrowBackObject_routine.address,
                          kTurnToward = TurnEntityToward_routine.address,
                          kRequestsA = ApplyStatusRequestsA_routine.address,
                          kRequestsB = ApplyStatusRequestsB_routine.address,
@@ -125,7 +125,7 @@ protected:
             return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? 1u : 0u;
         });
         OverlayDouble(10, kVisualKind, fentest::ResultOf([this](u32*) { return pairVisual ? 1u : 0u; }));
-        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kShowArg2, kRequestsA, kRequestsB}) Ov29Double(a);
+        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kRequestsA, kRequestsB}) Ov29Double(a);
         Ov29Fake(kTurnToward, [](u32* r) { EXPECT_NE(r[0], r[1]) << "an entity turns toward another"; });
         Ov29Fake(kNeighbour, [this](u32*) { return neighbour; });
         // EffectIdSpecialSet(entry): ids 0xEE, 0xEF, 0xF2, 0x110, L, L + 2, L + 0x29.

@@ -179,7 +179,6 @@ protected:
         Plant32(0x02344108, kFixedKinds);
         Fill(kFixedKinds, 24, 0);
         UsePartySync();
-        UseTileLookups();
         UseSetterContracts();
 
         user = Stand(kUserSlot, kUserX, kUserY);
@@ -256,6 +255,7 @@ protected:
     // behind ForwardKindA's word (no id of class 2); the outcome's words: no
     // id of its own, the miss text (its low halfword) and the number shown.
     static constexpr u32 kHitTables = 0x02287400, kKindClassifier = 0x02287300, kDefAccuracy = 11;
+    static constexpr u32 kRecordRoutine = 0x02287310; // the ROM routine behind CallLiteralWith0's word
     static constexpr u32 kMissText = 0x2F14;
     void UseHitRoll() {
         Plant32(0x02324010, 0x7600);
@@ -277,29 +277,13 @@ protected:
         Plant32(0x02332F14, kMissText);
     }
 
-    // The real tile lookups over the planted grid, through the pointer table
-    // as InitTileTable builds it; outside the grid the default tile (a copy
-    // in the scratch record for GridCellLookup).
-    static constexpr u32 kDefaultTileWord = 0x02284E30, kTileScratch = 0x02284E40, kFixedKinds = 0x02284E50;
-    void UseTileLookups() {
-        RemoveRow(GetTilePtr_routine.address);
-        RemoveRow(GridCellLookup_routine.address);
-        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
-        Plant32(kDefaultTileWord, kDefaultTile);
-        Plant32(0x023361CC, kTileScratch);
-        Fill(kTileScratch, kTileBytes, 0);
-        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
-            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
-                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
-                        Tile(x, y));
-    }
-
     // The party's record sync and redraw run for real: party slot i's holder
     // byte is i + 1; the game state's id test behind ProgressMarkId's veneer
     // and the routine GameRecsCall hands the array to are the ROM's (the
     // test accepts no id, so no progress is noted); MemberBonusRefresh has
     // no translation: (entity), the bonus it rebuilds left as it is.
     static constexpr u32 kHolders = 0x02284E00, kStateIdTest = 0x02284E10, kRecordsHandedOn = 0x02284E20;
+    static constexpr u32 kFixedKinds = 0x02284E50; // the fixed-kind entries of kinds 0 and 1
     void UsePartySync() {
         Plant32(0x02346F10, kHolders);
         for (u32 i = 0; i < kPartySlots; i++) Put8(kHolders + i, i + 1);
@@ -485,17 +469,21 @@ private:
         // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
         // tile state changed.
         Ov29Fake(kEventScript, [this](u32*) { return scriptChanged; });
-        // CallLiteralWith0(record, id, value): the record routine fills the
-        // six-byte GameRec.
-        Ov29Fake(kFill, [](u32* r) {
+        // CallLiteralWith0(record, id, value) runs for real, its calls
+        // recorded; the ROM's record routine behind its word (record, id, 0,
+        // value) fills the six-byte GameRec.
+        Ov29Through(kFill, &CallLiteralWith0);
+        Plant32(0x02344BE0, kRecordRoutine);
+        Ov29Fake(kRecordRoutine, [](u32* r) {
+            EXPECT_EQ(r[2], 0u);
             RecompWrite8(r[0], kRecordFill);
             RecompWrite8(r[0] + 1, 0);
-            RecompWrite16(r[0] + 2, r[2]);
+            RecompWrite16(r[0] + 2, r[3]);
             RecompWrite16(r[0] + 4, r[1]);
         });
         // PlaceObjectNearTile(user, carrier, record, flag; stacked pixel
         // offset pair or 0, a byte passed on) puts the record at or near the
-        // carrier's tile; SetMessageArgRecord(block, slot, record) names it.
+        // carrier's tile.
         Ov29Fake(kPlace, [this](u32* r) {
             const u32 carrier = r[1];
             placed.push_back({r[0], carrier, r[2], r[3], fen::StackArg(0), fen::StackArg(1),
@@ -504,7 +492,6 @@ private:
                               Bytes(RecompRead32(carrier + kEntData), 6)});
             return 0u;
         });
-        Ov29Fake(kRecordName, [](u32* r) { RecompWrite32(r[0] + 0x10 + 4 * r[1], r[1] | 0x40000); });
     }
 };
 

@@ -15,6 +15,8 @@
 // - the overview map not loaded: the grid's repaints run and paint nothing;
 //   the view's display update (no translation) and redraw (the widescreen
 //   hook's, which paints display layers no test plants) doubled;
+// - the real tile lookups over ModeState's grid, the real message arguments
+//   that name a record;
 // - the real carried-record test and action-tile code, the real
 //   preparation test over the ROM's state table (PairState) and the real
 //   terrain test over layout 0's grid-kind tables;
@@ -60,6 +62,9 @@ protected:
     static constexpr u32 kOverview = 0x02284E80; // the overview map's records
     static constexpr u32 kStateTable = 0x02287000, kStateRows = 100;
     static constexpr u32 kGridKinds = 0x02287200; // layout 0's grid-kind row and class byte
+    static constexpr u32 kTextSlots = 0x02287800; // the text arguments' slot tables and extra blocks
+    // The default tile outside the grid, its word and GridCellLookup's scratch copy.
+    static constexpr u32 kOutsideTile = 0x02287C00;
     static constexpr u32 kAmount = ApplyAmountOutcome_routine.address, kOutcomeId = EffectOutcomeId_routine.address;
 
     void SetUp() override {
@@ -113,6 +118,18 @@ protected:
         this->Fill(kOverview, 0x60, 0);
         this->Plant32(this->kModeStateBlock + kMsKeyPos2, 0xFFFFFFFF);
         for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) this->Ov29Double(a);
+        UseTileLookups();
+        // The message arguments that name a record run for real over the text
+        // module's argument slots (20 bytes each in three tables) and the
+        // extra blocks behind their words.
+        this->Plant32(0x02025070, kTextSlots);
+        this->Plant32(0x02025074, kTextSlots + 0x100);
+        this->Plant32(0x02025078, kTextSlots + 0x200);
+        u32 extra = kTextSlots + 0x300;
+        for (u32 pool : {0x02344B6Cu, 0x02344B98u, 0x02344BCCu}) this->Plant32(pool, extra += 16);
+        this->Fill(kTextSlots, 0x340, 0);
+        this->Ov29Through(ShowMessageArg_routine.address, &ShowMessageArg);
+        this->Ov29Through(SetMessageArgRecord_routine.address, &SetMessageArgRecord);
         // The carried-record test and the action-tile code (ModeState
         // +0xCD38, 0 for an entity carrying record 52 that condition 0x6F does
         // not hide) run for real, their calls recorded.
@@ -167,6 +184,29 @@ protected:
         this->Put8(Def(id) + 3, byte3);
     }
     void DefByte(u32 id, u32 offset, u32 value) { this->Put8(Def(id) + offset, value); }
+
+    // The tile records of ModeState's grid.
+    static constexpr u32 GridTile(s32 x, s32 y) {
+        return ov29test::ModeStateTest::kModeStateBlock + kMsTiles + kTileRowBytes * static_cast<u32>(y) +
+               kTileBytes * static_cast<u32>(x);
+    }
+    // The real tile lookups over ModeState's grid, through the pointer table
+    // as InitTileTable builds it; outside the grid the default tile (a copy
+    // in the scratch record for GridCellLookup).
+    void UseTileLookups() {
+        this->RemoveRow(GetTilePtr_routine.address);
+        this->RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) this->Plant32(pool, kOutsideTile + 0x20);
+        this->Plant32(kOutsideTile + 0x20, kOutsideTile);
+        this->Plant32(0x023361CC, kOutsideTile + 0x40);
+        this->Fill(kOutsideTile, kTileBytes, 0);
+        this->Fill(kOutsideTile + 0x40, kTileBytes, 0);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
+                this->Plant32(this->kModeStateBlock + kMsTilePtrTable + static_cast<u32>(y) * kTilePtrRowBytes +
+                                  4 * static_cast<u32>(x),
+                              GridTile(x, y));
+    }
 
     // Layout 0's grid-kind table byte: nonzero lets entities stand on class 0 only.
     void GridKindTableByte(u32 value) { this->Put8(kGridKinds, value); }
