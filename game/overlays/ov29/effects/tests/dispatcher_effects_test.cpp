@@ -246,7 +246,7 @@ protected:
                   Plant32(0x02326124, kModeStatePointerWord);
                   PlantIds({0x02326128});
               },
-              [this] { EXPECT_EQ(Ms16(kMsEventValueCD42), 7u); }}},
+              [this] { EXPECT_EQ(Ms16(kMsEventValueCD42), 6u) << "7, then a turn counted off"; }}},
             {21,
              {"EffectHandler21: user and target share their points evenly",
               [this] {

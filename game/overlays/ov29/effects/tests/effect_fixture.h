@@ -379,12 +379,12 @@ protected:
     u32 user = 0, target = 0, u = 0, t = 0;
     // What the hit's neighbours answer.
     bool hit = true, notApplied = false, lowersPoints = false;
+    s32 matchup = 1; // the matchup multiplier of the small hit's outcome
     s32 amount = 10;
     std::vector<Resolve> resolves;
     std::vector<Apply> applies;
     u32 hitRolls = 0, drawsBefore = 0, rollsBefore = 0;
     // What the contract doubles answer and saw.
-    u32 scriptChanged = 1;
     std::vector<Seen> losses, records, typedHits, smallHits;
     std::vector<Placed> placed;
     std::vector<std::pair<u32, u32>> panels;
@@ -450,25 +450,22 @@ private:
         // real, their arguments recorded: the typed one through
         // ResolveOutcomeLarge's contract and the real outcome, the small one
         // through FixedCountOutcome (no translation), whose record carries
-        // the count (its power, at least 1) at a neutral matchup.
+        // the count (its power, at least 1) times `matchup`.
         Ov29Through(kTypedHit, &ResolveOutcomeAndFinishC, [this](u32* r) {
             typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
         });
         Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish,
                     [this](u32* r) { smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}}); });
-        Ov29Fake(FixedCountOutcome_routine.address, [](u32* r) {
+        Ov29Fake(FixedCountOutcome_routine.address, [this](u32* r) {
             const u32 record = fen::StackArg(1);
             const s32 count = static_cast<s32>(fen::StackArg(0)), most = static_cast<s32>(RecompRead32(0x0230D118));
             RecompWrite8(record + kOrType, r[2]);
             RecompWrite8(record + kOrCategory, r[3]);
-            RecompWrite32(record + kOrAmount, static_cast<u32>(count < 1 ? 1 : count > most ? most : count));
+            RecompWrite32(record + kOrAmount, static_cast<u32>((count < 1 ? 1 : count > most ? most : count) * matchup));
             RecompWrite32(record + kOrKind, 0);
             RecompWrite32(record + kOrClass, 2);
             return 0u;
         });
-        // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
-        // tile state changed.
-        Ov29Fake(kEventScript, [this](u32*) { return scriptChanged; });
         // CallLiteralWith0(record, id, value) runs for real, its calls
         // recorded; the ROM's record routine behind its word (record, id, 0,
         // value) fills the six-byte GameRec.

@@ -135,6 +135,12 @@ protected:
         // not hide) run for real, their calls recorded.
         this->Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
         this->Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
+        // The turn's ambient update runs for real over ModeState's timers, its
+        // calls recorded; the colour fade it runs on a change (announce flag)
+        // rebuilds the second background layer and the palette over up to 64
+        // frames, display state these tests do not plant: doubled, recorded.
+        this->Ov29Through(AmbientTurnUpdate_routine.address, &AmbientTurnUpdate);
+        this->Ov29Double(AmbientColourFade_routine.address);
         // The terrain test runs for real over the grid-kind tables of layout
         // 0: no table byte, class byte 0 (classes 0, 1 and 3 allowed).
         this->Plant32(0x02337EBC, kGridKinds);

@@ -24,7 +24,7 @@ class ExchangesTilesTest : public EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        for (u32 a : {kLower24, kLower2C, kEvent, kView}) Ov29Double(a);
+        for (u32 a : {kLower24, kLower2C, kView}) Ov29Double(a);
         Ov29Through(kClearD5, &ClearStatusD5);
         Ov29Through(kSetBD, &SetStatusBD_A);
         Ov29Through(kArg, &SetSecondWordCAC);
@@ -180,7 +180,7 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         const auto low = CallsTo(kLower2C)[0];
         EXPECT_EQ((std::vector<u32>{low.r0, low.r1, low.r2, low.r3}), (std::vector<u32>{user, target, 1, 0}));
         ASSERT_EQ(CallsTo(kEvent).size(), c.event ? 1u : 0u);
-        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1234u : 0u);
+        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1233u : 0u) << "posted, then a turn counted off";
         if (c.event) {
             const auto e = CallsTo(kEvent)[0];
             EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{1, 0, Ms(kMsEventBlock)}));

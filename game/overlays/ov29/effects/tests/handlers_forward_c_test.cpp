@@ -1,5 +1,5 @@
 // The forwarders of the third group, on the real setters, the hurl, the
-// status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
+// status pass, the once-only flag and the own-field swap (SetStatus119 and
 // five of the pass's group members have no translation and answer by their
 // contracts): each routine called once with the handler's arguments and 1
 // reported whatever it did; the pass skipped on the user itself; the jump
@@ -37,10 +37,13 @@ protected:
                  {SetStatus104To1_routine, &SetStatus104To1},
                  {SetLogMuteA_routine, &SetLogMuteA}})
             Real(routine, native);
-        // OnceFlag12AFCAction (user) -> 1 when it set the mode's flag, else 0;
+        // OnceFlag12AFCAction runs for real: it takes the mode's once-only
+        // flag with its message and ends +0xF7 along the third list.
         // SetStatus119 (user, target, report flag, fourth word) -> nonzero
-        // when set: results the handlers drop.
-        Ov29Returns(OnceFlag12AFCAction_routine.address, 0);
+        // when set: a result the handler drops.
+        PlantIds({0x02338428, 0x0233842C});
+        Plant32(PlantPool(0x02306DC8, 4), kModeStatePointerWord);
+        Ov29Through(OnceFlag12AFCAction_routine.address, &OnceFlag12AFCAction);
         Ov29Returns(SetStatus119_routine.address, 0);
         // The status pass's members without a translation, (user, target) ->
         // the pass result: the user holds none of their groups, nothing passes.
@@ -90,6 +93,7 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         for (u32 off :
              {kDataHidden, kDataFlagFB, kDataStatusEE, kDataStatusD5, kDataByteD8, kDataStatusF7, kDataByte104})
             Put8(t + off, 0);
+        SetMs8(kMsByte12AFC, 0); // the once-only flag free again
         Forget();
         EXPECT_EQ(Run(row.handler), 1u);
         EXPECT_EQ(Args(row.callee),

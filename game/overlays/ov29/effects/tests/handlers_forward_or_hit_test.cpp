@@ -170,11 +170,11 @@ TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
 }
 
 TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
-    // The push's grid-kind test (grid kind) -> nonzero lets it go on; the
-    // target protected: it refuses after its arguments are seen.
+    // The grid kind's fixed-kind entry lets the push go on; the target
+    // protected: it refuses after its arguments are seen.
     Plant32(0x02320154, kModeStatePointerWord);
     Plant32(0x02320160, 0x0160);
-    Ov29Returns(FixedKindFlagB_routine.address, 1);
+    Put8(kFixedKinds + 12 * Ms8(kMsGridKind), 1);
     Condition(target, 14);
     for (u32 facing : {3u, 0u, 7u}) {
         Put8(Data(user) + kDataDirection, facing);

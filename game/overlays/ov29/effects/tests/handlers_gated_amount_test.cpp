@@ -29,7 +29,7 @@ protected:
             EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
             return matchup;
         });
-        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        SetMs8(kMsByte12AFC, 0); // the mode's once-only flag, which the trait test reads
         Ov29Through(kGate, &MatchupAllowed);
         Ov29Through(kTest55, &EntityHasTrait55);
         Plant32(0x023284B8, 40);

@@ -51,14 +51,19 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
         PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);
         Plant32(m.textPool, m.textPool & 0xFFFF);
-        for (u32 changed : {1u, 0u}) {
+        // The posted counter runs highest: the ambient index becomes its own
+        // (4 or 5), a change unless the index was that already.
+        const u32 index = (m.counter - kMsEventHalvesCD3A) / 2;
+        for (bool changed : {true, false}) {
             SCOPED_TRACE(testing::Message() << m.name << " changed " << changed);
-            scriptChanged = changed;
+            SetMs8(kMsEventByteCD38, changed ? 0 : index);
             SetMs16(m.counter, 9);
             SetMs16(m.otherCounter, 9);
             EXPECT_EQ(Handle(m.handler), 1u);
-            EXPECT_EQ(Ms16(m.counter), 0xFFFBu);
-            EXPECT_EQ(Ms16(m.otherCounter), 9u);
+            EXPECT_EQ(Ms16(m.counter), 0xFFFAu) << "-5 posted, then a turn counted off";
+            EXPECT_EQ(Ms16(m.otherCounter), 8u);
+            EXPECT_EQ(Ms8(kMsEventByteCD38), index);
+            EXPECT_EQ(Count(AmbientColourFade_routine), changed ? 1u : 0u);
             const auto script = Args(kEventScript);
             ASSERT_EQ(script.size(), 1u);
             EXPECT_EQ((std::vector<u32>{script[0][0], script[0][1], script[0][2]}),
