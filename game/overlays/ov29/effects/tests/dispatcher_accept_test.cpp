@@ -135,7 +135,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         std::vector<u32> texts; // before the refusal's own
     } cases[] = {
         {"status 7", kId, [&] { Put8(t + kDataStatusD5, 7); }, [&] { Put8(t + kDataStatusD5, 0); }, {0xF820}},
-        {"excluded", kId, [&] { excluded.insert(target); }, [&] { excluded.clear(); }, {}},
+        {"excluded", kId, [&] { Exclude(target); }, [&] { Exclude(target, false); }, {}},
         {"protected", 25, [&] { Condition(target, 0x3C); }, [&] { Condition(target, 0x3C, false); }, {0xF824}},
         {"deflected",
          kId,
@@ -180,12 +180,12 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
 }
 
 TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
-    excluded.insert(target);
-    excluded.insert(user);
+    Exclude(target);
+    Exclude(user);
     // Another of the user's own side.
     const u32 ally = Stand(1, kUserX, kUserY + 1);
     Actor(1);
-    excluded.insert(ally);
+    Exclude(ally);
     const struct { u32 who, text; } cases[] = {{target, kRefusedText}, {ally, kUnrelatedText}, {user, kSelfText}};
     for (const auto& c : cases) {
         List({c.who});

@@ -35,7 +35,7 @@ protected:
     using Base::kStepTable;
 
     static constexpr u32 kList = 0x02285000, kRelationTable = 0x02285200, kDirectionTable = 0x02285240,
-                         kKinds = 0x02285280;
+                         kKinds = 0x02285280, kStateList = 0x022852A0, kDirectionBits = 0x022852B0;
     // Test routines behind pool words: the grid kind's routine and the neighbour's veto.
     static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420;
     static constexpr u32 kE1 = 465, kSpecialL = 0x2F0;
@@ -109,32 +109,36 @@ protected:
         Ov29Fake(kVetoRoutine, [this](u32*) { return veto; });
         Plant32(0x023245A0, kSpecialL);
 
-        Ov29Fake(kClassA, [](u32*) { return 0u; });
-        Ov29Fake(kExcluded, [this](u32* r) { return excluded.count(r[0]) ? 1u : 0u; });
+        // The entry tests run for real, their calls recorded: the ROM's state
+        // list is empty (the class test never holds); an entity is excluded
+        // by its lift state (Exclude).
+        Plant32(0x02324694, kStateList);
+        Fill(kStateList, 4, 0);
+        this->Ov29Through(kClassA, &EffectTargetCheck);
+        this->Ov29Through(kExcluded, &EffectExcludedFor);
+        this->Ov29Through(kSpecialSet, &EffectIdSpecialSet);
         // The accuracy roll runs for real: every effect's definition gives a
         // sure hit (accuracy byte +10 above 100) unless a test lowers it.
         for (u32 id = 0; id < this->kDefIds; id++) this->DefByte(id, 10, 0xFF);
         this->Ov29Through(kAccuracy, &EffectHitRoll);
-        // EntitiesAdjacentReachable(a, b): 0 for a itself, 1 within a tile.
-        Ov29Fake(kAdjacent, [](u32* r) {
-            if (r[0] == r[1]) return 0u;
-            const s32 dx =
-                static_cast<s16>(RecompRead16(r[0] + kEntTileX)) - static_cast<s16>(RecompRead16(r[1] + kEntTileX));
-            const s32 dy =
-                static_cast<s16>(RecompRead16(r[0] + kEntTileY)) - static_cast<s16>(RecompRead16(r[1] + kEntTileY));
-            return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? 1u : 0u;
-        });
+        // The adjacency test and the turn toward run for real: every tile
+        // opens toward every side, so that a neighbour may step across.
+        this->PlantSteps(0x023012EC, 0x023012F0);
+        Plant32(0x023012F4, kDirectionBits);
+        for (u32 d = 0; d < 8; d++) Put8(kDirectionBits + d, 1u << d);
+        for (u32 i = 0; i < kGridColumns * kGridRows; i++)
+            Plant32(this->Ms(kMsTiles) + kTileBytes * i + kTrExitMasks, 0xFFFFFFFF);
+        this->Ov29Through(kAdjacent, &EntityAdjacentReach);
+        this->Ov29Through(kTurnToward, &TurnEntityToward);
         OverlayDouble(10, kVisualKind, fentest::ResultOf([this](u32*) { return pairVisual ? 1u : 0u; }));
-        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kRequestsA, kRequestsB}) Ov29Double(a);
-        Ov29Fake(kTurnToward, [](u32* r) { EXPECT_NE(r[0], r[1]) << "an entity turns toward another"; });
-        Ov29Fake(kNeighbour, [this](u32*) { return neighbour; });
-        // EffectIdSpecialSet(entry): ids 0xEE, 0xEF, 0xF2, 0x110, L, L + 2, L + 0x29.
-        Ov29Fake(kSpecialSet, [](u32* r) {
-            const u32 id = RecompRead16(r[0] + kEeEffectId), l = RecompRead32(0x023245A0);
-            return id == 0xEE || id == 0xEF || id == 0xF2 || id == 0x110 || id == l || id == l + 2 || id == l + 0x29
-                       ? 1u
-                       : 0u;
-        });
+        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual}) Ov29Double(a);
+        // The one-shot status requests run for real (none requested unless a
+        // test sets the bits).
+        this->Ov29Through(kRequestsA, &ApplyStatusRequestsA);
+        this->Ov29Through(kRequestsB, &ApplyStatusRequestsB);
+        // The neighbour search runs for real over the step table.
+        Plant32(0x02338284, this->kStepTable);
+        this->Ov29Through(kNeighbour, &FindAdjacentWithCondition);
         RealHandler10();
         this->PlantVariable(0x023260A4, 1); // id 10's stage index
         Fill(kList, 65 * 4, 0);
@@ -179,9 +183,10 @@ protected:
     void TargetCode(u32 effectId, u32 code) { Put16(Def(effectId) + 4, code); }
 
     u32 cleared = 0, lastHit = 0, userChance = 0, refusalByte = 0, counterA = 0, counterB = 0;
-    u32 gridKindRefuses = 0, veto = 0, neighbour = 0;
+    u32 gridKindRefuses = 0, veto = 0;
     bool pairVisual = false;
-    std::set<u32> excluded;
+    // An entity whose lift state excludes it from every effect, or not.
+    void Exclude(u32 entity, bool on = true) { Put8(this->Data(entity) + kDataLiftMode, on ? 2 : 0); }
 };
 
 using DispatcherFixture = WithDispatcher<EffectFixture>;

@@ -12,6 +12,7 @@ using namespace dispatcher_fixture;
 constexpr u32 kAnimation = SetEntityAnimation_routine.address, kSpin = SpinEntity_routine.address,
               kHeldReaction = ReportTargetHeldRecord_routine.address;
 // Text ids: each message word holds its own low halfword.
+constexpr u32 kRefusedText = 0xF854; // the dispatcher's refusal of a target
 constexpr u32 kTakeoverText = 0xF7DC, kIntercept0Text = 0xF7E0, kIntercept1Text = 0xF7E4, kPaidText = 0xF7F4,
               kPaidTextE1 = 0xF7F0, kNoNeighbourText = 0xF7FC, kNoNeighbourTextE1 = 0xF7F8,
               kRefusedByIntercept0 = 0xF84C, kRefusedByIntercept1 = 0xF850;
@@ -44,24 +45,29 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
     Put8(Def(kId) + 17, 1);
     Guarded(5, 0); // a guard that would otherwise apply
     Other(7, kUserX + 2, kUserY);
+    // A locked target is not taken over, and its lift state then keeps the
+    // effect off it as well.
     struct Case {
         const char* what;
         std::function<void()> set, reset;
-        bool takes;
+        bool takes, locked;
     } cases[] = {
-        {"taken over", [] {}, [] {}, true},
+        {"taken over", [] {}, [] {}, true, false},
         {"not of kind 1", [&] { Plant32(candidate + kEntKind, kKindSpecial); },
-         [&] { Plant32(candidate + kEntKind, kKindActor); }, false},
-        {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false},
-        {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false},
+         [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
+        {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false, false},
+        {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false, true},
     };
     SetMs32(kMsWord19904, candidate);
     SetMs32(kMsWord1990C, 0x55);
     for (const Case& c : cases) {
         c.set();
         Dispatch(kId);
-        EXPECT_EQ(HandledTarget(), c.takes ? candidate : target) << c.what;
-        EXPECT_EQ(Logged(), c.takes ? std::vector<u32>{kTakeoverText} : std::vector<u32>{}) << c.what << ": no guard";
+        EXPECT_EQ(HandledTarget(), c.takes ? candidate : c.locked ? 0 : target) << c.what;
+        EXPECT_EQ(Logged(), c.takes    ? std::vector<u32>{kTakeoverText}
+                            : c.locked ? std::vector<u32>{kRefusedText}
+                                       : std::vector<u32>{})
+            << c.what << ": no guard";
         EXPECT_EQ(Peek16(t + kDataHalf146), 5u) << c.what << ": nothing paid";
         c.reset();
     }
@@ -163,6 +169,8 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
 
 TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeedsAPlainEffect) {
     const u32 neighbour = Other(6, kUserX + 2, kUserY);
+    // A locked target keeps its guard, and its lift state then keeps the
+    // effect off it as well.
     const struct {
         const char* what;
         std::function<void()> set, reset;
@@ -170,7 +178,7 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         std::vector<u32> texts;
     } cases[] = {
         {"swaps", [] {}, [] {}, true, {kPaidText}},
-        {"locked", [&] { Put8(t + kDataLiftMode, 2); }, [&] { Put8(t + kDataLiftMode, 0); }, false, {}},
+        {"locked", [&] { Put8(t + kDataLiftMode, 2); }, [&] { Put8(t + kDataLiftMode, 0); }, false, {kRefusedText}},
         {"grid kind", [&] { gridKindRefuses = 1; }, [&] { gridKindRefuses = 0; }, false, {0xEB0}},
         {"C4 status", [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false, {}},
         {"not plain", [&] { TargetCode(kId, 0x10); }, [&] { TargetCode(kId, 0); }, false, {}},
@@ -206,7 +214,8 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         Put8(t + kDataDirection, 0);
         c.set();
         Dispatch(kId);
-        EXPECT_EQ(HandledTarget(), c.swap ? neighbour : target) << c.what;
+        const bool excluded = Peek8(t + kDataLiftMode) == 2;
+        EXPECT_EQ(HandledTarget(), c.swap ? neighbour : excluded ? 0 : target) << c.what;
         EXPECT_EQ(Logged(), c.texts) << c.what;
         EXPECT_EQ(Peek16(t + kDataHalf146), c.swap ? 1u : 4u) << c.what;
         c.reset();
@@ -214,8 +223,9 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
 }
 
 TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnPoints) {
-    const u32 n = Other(6, 30, 20);
-    neighbour = n;
+    // A neighbour of the target's side with condition 0x20.
+    const u32 n = Other(6, kUserX + 2, kUserY);
+    Condition(n, 0x20);
     Put16(t + kDataPoints, 9); // below a quarter of 40
     List({target, target});
     Dispatch(kId);
@@ -237,7 +247,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
         {"locked", [&] { Put8(Data(n) + kDataLiftMode, 1); }, [&] { Put8(Data(n) + kDataLiftMode, 0); }},
         {"code 0x30", [&] { TargetCode(kId, 0x30); }, [&] { TargetCode(kId, 0); }},
         {"points", [&] { Put16(t + kDataPoints, 10); }, [&] { Put16(t + kDataPoints, 9); }},
-        {"no neighbour", [&] { neighbour = 0; }, [&] { neighbour = n; }},
+        {"no neighbour", [&] { Condition(n, 0x20, false); }, [&] { Condition(n, 0x20); }},
     };
     List({target});
     for (const auto& c : refusals) {

@@ -121,10 +121,7 @@ TEST_F(DispatcherWalkTest, TheUserTurnsBackAfterARefusalOrAFailureOnly) {
     Real(EffectHandler227_routine, &EffectHandler227); // id 0xE3's: a message, and 0
     for (const Case& c : cases) {
         hit = c.result != 0;
-        if (c.refused)
-            excluded.insert(target);
-        else
-            excluded.clear();
+        Exclude(target, c.refused);
         Put8(u + kDataStatusBD, c.bd);
         Condition(user, 0x2D, c.condition);
         TargetCode(c.id, c.code);
