@@ -22,9 +22,10 @@ protected:
         HitFollowupFixture::SetUp();
         // The wait for overlay 10's effects runs for real, its calls recorded.
         Ov29Through(kWaitEffects, &WaitEffectsDone);
-        // PartyRecordSync(data block): no result. The real GameRecCapacity
-        // finds all 50 records usable (the class-15 records' count).
-        Ov29Double(kSync);
+        // The party's record sync runs for real, its calls recorded; the real
+        // GameRecCapacity finds all 50 records usable (the class-15 records'
+        // count).
+        Ov29Through(kSync, &PartyRecordSync);
         // The release of special +0xBD entities after a held record changes.
         Plant32(0x02307EF4, kModeStatePointerWord);
         Forget();
@@ -225,14 +226,19 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
         if (c.moved) {
-            EXPECT_EQ(Record(u), (std::vector<u32>{1, 0, 0x22, 0x77}));
+            EXPECT_EQ(Record(u), (std::vector<u32>{1, 1, 0x22, 0x77})) << "with party slot 0's holder byte";
             EXPECT_EQ(Record(t), (std::vector<u32>{0, 0, 0, 0})) << "cleared";
             ASSERT_EQ(Count(kSync), 1u) << "the party-side user";
             EXPECT_EQ(CallsTo(kSync)[0].r0, u);
             EXPECT_EQ(Peek16(u + kDataAreaHandled), 0x77u) << "the real upkeep saw the new record";
             EXPECT_EQ(Peek16(t + kDataAreaHandled), 0u);
             EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
-            EXPECT_EQ(Peek8(kGameRecords), 0u) << "no copy left in the game's list";
+            // The user's copy is the game's one record; a party-side target's
+            // own copy left it.
+            u32 listed = 0;
+            for (u32 i = 0; i < 50; i++) listed += Peek8(kGameRecords + 6 * i) & 1;
+            EXPECT_EQ(listed, 1u);
+            EXPECT_EQ(Bytes(kGameRecords, 6), (std::vector<u8>{1, 1, 0x22, 0, 0x77, 0}));
             EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
         } else {
             EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, 3, 0x22, 0x90}));

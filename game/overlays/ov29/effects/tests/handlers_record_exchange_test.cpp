@@ -2,8 +2,10 @@
 // fixture with the real entry types, draws, message arguments, condition
 // tests, the game's list routines and the turn upkeep; the stacking status,
 // the status re-test and the +0xBF setter by their contracts or for real, the
-// party's record sync and the party redraw (no translation) by their
-// contracts.
+// party's record sync and the party redraw for real.
+#include <set>
+#include <utility>
+
 #include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_record_exchange_test {
@@ -22,8 +24,8 @@ protected:
         Real(LogThenStackStatusSelf_routine, &LogThenStackStatusSelf);
         Real(ClearStatusesByTraitsB_routine, &ClearStatusesByTraitsB);
         Real(ActionDefByte2_routine, &ActionDefByte2);
-        Ov29Double(kSync);
-        Ov29Double(kRedraw);
+        Ov29Through(kSync, &PartyRecordSync);
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
         Plant32(0x02307EF4, kModeStatePointerWord); // the release after a held record changes
         Forget();
     }
@@ -35,6 +37,13 @@ protected:
         Put16(rec + kEeEffectId, id);
     }
     u32 MessageArg(u32 n) { return Peek32(kSecond + 0xCAC + 4 * n); }
+    // The (parameter, id) of each game record in use.
+    std::multiset<std::pair<u32, u32>> ListRecords() {
+        std::multiset<std::pair<u32, u32>> out;
+        for (u32 i = 0; i < 50; i++)
+            if (Peek8(kGameRecords + 6 * i) & 1) out.insert({Peek16(kGameRecords + 6 * i + 2), Peek16(kGameRecords + 6 * i + 4)});
+        return out;
+    }
 };
 
 TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
@@ -181,12 +190,23 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
             EXPECT_EQ(Count(kRedraw), 0u);
             continue;
         }
-        // A holder byte arriving at a non-party entity is cleared.
-        EXPECT_EQ(Record(u), (std::vector<u32>{1, c.userSide == 0 ? targetHolder : 0u, 0x22, 0x72}));
-        EXPECT_EQ(Record(t), (std::vector<u32>{1, c.targetSide == 0 ? userHolder : 0u, 0x11, 0x71}));
-        // A party member's old record leaves the list and its new one is synchronised.
-        EXPECT_EQ(Peek8(kGameRecords), c.userSide == 0 ? 0u : 1u);
-        EXPECT_EQ(Peek8(kGameRecords + 6), c.targetSide == 0 ? 0u : 1u);
+        // A party-side holder's new record takes its party slot's holder byte
+        // (slot 0: 1; the target's list slot is none: 0); a holder byte
+        // arriving at a non-party entity is cleared.
+        EXPECT_EQ(Record(u), (std::vector<u32>{1, c.userSide == 0 ? 1u : 0u, 0x22, 0x72}));
+        EXPECT_EQ(Record(t), (std::vector<u32>{1, 0, 0x11, 0x71}));
+        // A party-side holder's old record leaves the list and its new one
+        // comes in.
+        std::multiset<std::pair<u32, u32>> listed{{0x11, 0x71}, {0x22, 0x72}};
+        if (c.userSide == 0) {
+            listed.erase(listed.find({0x11, 0x71}));
+            listed.insert({0x22, 0x72});
+        }
+        if (c.targetSide == 0) {
+            listed.erase(listed.find({0x22, 0x72}));
+            listed.insert({0x11, 0x71});
+        }
+        EXPECT_EQ(ListRecords(), listed);
         std::vector<u32> synced;
         for (const auto& s : CallsTo(kSync)) synced.push_back(s.r0);
         std::vector<u32> want;
