@@ -6,9 +6,11 @@
 // 120-pass limit and single follow-up, the two spins, the hit on a tile,
 // and the pair. Overlay 10's lookups, slot test and record tables are the
 // real routines over a planted effect system whose animations run for a
-// test's number of frames; overlay 10's untranslated routines (the start
-// routines, the per-kind lookups and the id tests) and the overlay-29
-// routines of other parts without a translation answer by their contracts.
+// test's number of frames; the action-tile code, the preparation test and
+// the terrain test run for real; overlay 10's untranslated routines (the
+// start routines, the per-kind lookups and the id tests), the screen mode
+// and the tile routine behind CallWithEntityXY's word answer by their
+// contracts.
 #include <algorithm>
 #include <functional>
 #include <map>

@@ -1,8 +1,9 @@
 // DispatchEffectById over the real handlers, one row per effect id: the
 // dispatcher's own walk, checks and switch run on the follow-up fixture (the
-// shared hit by its neighbours' contracts, lowering the target's points by
-// what it deals; the translated follow-ups for real; the untranslated
-// setters by their contracts), and each row names what the effect changed on
+// shared hit for real, its resolution and application by their contracts,
+// lowering the target's points by what it deals; the translated follow-ups
+// for real; the untranslated setters by their contracts), and each row names
+// what the effect changed on
 // the target or the user. Rows cover every handler family, and ids that share
 // a handler each get a row of their own.
 #include <functional>

@@ -3,17 +3,17 @@
 // dispatcher's pool words planted (its prepared values in globals, each
 // message word holding its own low halfword as the text id, E1 = 465), a
 // target list, the intercept records and the takeover block in ModeState,
-// the relation and direction tables, and the callees without a translation
-// answering by their contracts: the entry tests (none excludes, the
-// preparation test off, the other class test never holds), the real
-// accuracy roll (a sure hit by every definition), the adjacency test by tile
-// distance, the overlay-10 visual kind
-// (`pairVisual`), the animation sequences, the side visual, the message
-// argument, the turn toward, the status requests, the neighbour search
-// (`neighbour`) and the special id set over its pool word. Id 10's handler
-// runs for real behind a recorder: it lowers the second stage of its
-// target's third pair (LowerTargetHalfword2C by its contract), which
-// HandledTarget reads back.
+// the relation and direction tables, an open grid; the entry tests (an
+// empty state list, an entity excluded by its lift state, Exclude), the
+// preparation test with no state in place, the accuracy roll (a sure hit by
+// every definition), the adjacency test, the turn toward, the neighbour
+// search, the status requests and the special id set run for real; the
+// overlay-10 visual kind (`pairVisual`, no translation) and, translated but
+// doubled, the target and pair animations and the side visual, which play
+// and fly overlay 10's effects frame by frame (anim_sequences_test runs
+// them over a planted effect system). Id 10's handler runs for real behind
+// a recorder: it lowers the second stage of its target's third pair
+// (LowerTargetHalfword2C by its contract), which HandledTarget reads back.
 #pragma once
 
 #include <functional>

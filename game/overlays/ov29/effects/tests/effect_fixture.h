@@ -1,28 +1,31 @@
-// The fixture of the effect handlers: the status setter fixture (planted
-// grid behind the real tile lookups, the mode's real random generator, the real message log, names, status
-// mask, effect wrappers and conditions as effective bits behind the condition
-// veneer's word) with the effect records (effect_records.h) and
+// The fixture of the effect handlers: the status setter fixture (the mode's
+// real random generator, the real message log, names, status mask, effect
+// wrappers and conditions as effective bits behind the condition veneer's
+// word) with the effect records (effect_records.h: the planted grid behind
+// the real tile lookups and more) and
 // - a user (party slot 0, the party leader) and a target (second list, slot
 //   4) standing side by side, both present with 40 points, the target marked
 //   as aimed at (data +0x162 = 1) as the dispatcher leaves it for a handler;
-// - the real shared hit (EffectHandlerCommon and the real type, strength and
-//   definition readers), whose two untranslated neighbours answer by their
-//   contracts: ResolveOutcomeLarge fills the outcome record with `amount`
-//   scaled by the power over 256, EffectOutcomeFinish lands or misses as
-//   `hit` says (a miss sets the record's not-applied byte and the user's
-//   refusal note, a hit clears the note, marks the target's +0x164 and
-//   returns the amount; `notApplied` makes a hit apply nothing,
-//   `lowersPoints` takes the amount off the target's points); both are
-//   recorded (`resolves`, `applies`);
-// - the real chance tests, with the existence copy, the bypassed condition
-//   test and the action-tile code (ModeState +0xCD38, 0 for an entity with
-//   condition 0x6F or the held flag 0x34) by their contracts;
-//   ChanceDraw plants the seed whose next percent draw is a given value, so
-//   that a chance passes (a draw below the percent) or fails;
+//   the grid of fixed-layout kind 1, whose fixed-kind entry refuses warps;
+// - the real shared hit (EffectHandlerCommon, the type, strength and
+//   definition readers, the outcome and its hit roll over planted ROM
+//   tables): the entry's definition gives a sure hit while `hit`, else a
+//   sure miss (which logs kMissText); ResolveOutcomeLarge (no translation)
+//   fills the outcome record with `amount` scaled by the power over 256 and
+//   ApplyEffectRecord (no translation) applies it unless `notApplied`,
+//   taking it off the target's points with `lowersPoints`; the typed and the
+//   small hit run for real too (FixedCountOutcome, no translation, gives the
+//   count times `matchup`); `resolves`, `applies`, `typedHits`, `smallHits`
+//   record them, `records` the other applications;
+// - the real chance tests; ChanceDraw plants a seed whose next two percent
+//   draws are a given value (a hit roll before the chance takes the first),
+//   ChanceDraws counts the draws of a run besides its hit rolls;
 // - the real protection source (StatusCheck5E) over the player's class-15
 //   records (none unless a test puts one, upk_class15.h);
-// - the real points change with its popup record, and the real outcome id
-//   behind a recorder;
+// - the real points change with its popup record, the real outcome id, the
+//   existence copy and bypassed condition test behind recorders, the real
+//   record fill behind CallLiteralWith0 over the ROM routine's contract, the
+//   party's real record sync and redraw (UsePartySync);
 // - the routines without a translation that the handlers and their
 //   follow-ups reach, answering by their contracts and recorded: the +0xBF
 //   setters (BF_A value 2, BF_B value 1, BF_C value 4, BF_D value 3),
@@ -32,13 +35,11 @@
 //   holds value 2 or 5; SetStatus119 and SetStatusC4_Link only record; the
 //   stage lowerings of +0x24, +0x28 and +0x2C lower the indexed halfword by
 //   the amount (+0x2C by 1), never below 0; the user's points loss
-//   (`losses`), the effect record's application (`records`), the typed and
-//   the small hit (they land as `hit` says with `amount` scaled by the
-//   power), the event script (`scriptChanged`), the tile test
-//   (`tileMarked`), CallLiteralWith0 filling a six-byte record (kRecordFill,
-//   id, value), the placement on the grid (`placed`) and the record's name
-//   in a message slot (the slot's word slot | 0x40000); the ROM routines
-//   behind the status display veneers doubled.
+//   (`losses`); the ROM routines behind the status display veneers;
+// - the placement of a record near a tile (`placed`), translated but
+//   doubled: it flies the record and queues its sprite in the tile graphics
+//   (view offsets, templates, the object queue), display state these tests
+//   do not plant.
 // Run a handler with RunHandler(routine, pass-through[, stack words]) or Run
 // (no log or call reset, a pass-through whose low half is 0); read back what
 // it did from the data blocks, Logged() or Texts(), `effects` and the
@@ -85,8 +86,7 @@ protected:
                          kSmallHit = ResolveOutcomeSmallAndFinish_routine.address,
                          kEventScript = AmbientTurnUpdate_routine.address,
                          kTileTest = TileTerrainCheck_routine.address, kFill = CallLiteralWith0_routine.address,
-                         kPlace = PlaceObjectNearTile_routine.address,
-                         kRecordName = SetMessageArgRecord_routine.address;
+                         kPlace = PlaceObjectNearTile_routine.address;
 
     struct Resolve {
         u32 user, target, type, strength, byte15, record, power, effectId, flag;
@@ -480,7 +480,8 @@ private:
         });
         // PlaceObjectNearTile(user, carrier, record, flag; stacked pixel
         // offset pair or 0, a byte passed on) puts the record at or near the
-        // carrier's tile.
+        // carrier's tile: doubled, its flight and sprite need display state
+        // not planted here.
         Ov29Fake(kPlace, [this](u32* r) {
             const u32 carrier = r[1];
             placed.push_back({r[0], carrier, r[2], r[3], fen::StackArg(0), fen::StackArg(1),

@@ -1,9 +1,9 @@
 // The handlers without the shared hit: field exchanges by the real swap
 // routines with one message, the +0xBD setter for real behind the target's
-// condition with its exempt users, the stage lowerings and the event run by
-// their contracts behind the real kind-type test and the real +0xD5 test and
-// clear, and the tile object put down by the real routine on an object of the
-// user's tile; with the condition test they use.
+// condition with its exempt users, the stage lowerings by their contracts
+// and the real ambient update behind the real kind-type test and the real
+// +0xD5 test and clear, and the tile object put down by the real routine on
+// an object of the user's tile; with the condition test they use.
 #include <algorithm>
 
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"

@@ -1,6 +1,6 @@
 // The handlers that choose the power of their one hit from the state, and
-// those that follow it with a status clear: through the real shared hit (the
-// typed hit of id 31 by its contract), the real clears of +0xC4 value 1,
+// those that follow it with a status clear: through the real shared hit (and
+// the real typed hit of id 31), the real clears of +0xC4 value 1,
 // +0xBF, +0xD5 and +0xD2 and the real +0xD2 setter; the power the hit got,
 // the result, and what the clears and the setter left.
 #include <algorithm>

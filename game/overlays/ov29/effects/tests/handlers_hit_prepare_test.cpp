@@ -1,9 +1,9 @@
 // The two-turn handlers, the counter and state powers and the record left
 // where the target fell, on the real shared hit: the real +0xD2 setter and
-// clear, texts by id and the message log do their work; the preparation
-// test, the tile test, the +0xBF setter, the record fill and the placement
-// on the grid answer by their contracts; the entity test and the drop by the
-// step pair run for real.
+// clear, texts by id, the message log, the preparation test over the state
+// table, the terrain test and the record fill do their work; the +0xBF
+// setter and the placement on the grid answer by their contracts; the
+// entity test and the drop by the step pair run for real.
 #include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_prepare_test {

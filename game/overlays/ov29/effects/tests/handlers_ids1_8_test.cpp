@@ -1,7 +1,7 @@
 // The handlers of ids 1 to 8 on the effect fixture: the real hit, the real
-// chance test and the real status setters and points change they lead to;
-// the stat drop, the +0xBD turns setter, the ground test of the tile and the
-// entry's class test answer by their contracts.
+// chance test, the real status setters and points change they lead to, the
+// ground test of the tile and the preparation test; the stat drop and the
+// +0xBD turns setter answer by their contracts.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_ids1_8_test {

@@ -2,7 +2,7 @@
 // changes, status clear, count refill, stage and stack routines, the log's
 // mute byte and the mode's random stream: the refusal on the user itself,
 // the order of the steps, the kind byte pair repaired by 509 (the action
-// tile's value answering by its contract), the restore of 423 with the log
+// tile's code as the real routine gives it), the restore of 423 with the log
 // muted, and the random pick of 492 among the stages still below the top.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 

@@ -1,5 +1,5 @@
 // The handlers with logic of their own: the event counters posted with the
-// event script by its contract, the shared points with the real names and
+// turn's real ambient update, the shared points with the real names and
 // log, the carried records' flags and counts with the real name line of a
 // definition instance, the +0x30 test run for real in front of a status or
 // a mark, and the drain of ids 76 through the real hit, chance, points

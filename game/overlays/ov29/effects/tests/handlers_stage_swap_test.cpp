@@ -1,8 +1,8 @@
 // The stage copy, the trait swap and the tile-state counter on two
 // entities: the copy takes any value as it is, the swap's two gates and
 // their messages, the mark on the user, the status checks after the swap in
-// their order, and the counter with the tile state's re-evaluation (no
-// translation: doubled by its contract) and the message when it stays.
+// their order, and the counter with the turn's real ambient update and the
+// message when the index stays.
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
 namespace handlers_stage_swap_test {

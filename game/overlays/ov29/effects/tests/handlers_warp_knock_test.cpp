@@ -6,9 +6,9 @@
 // party-side target only, the throw's step by the user's facing and the
 // carrier built for it. The shared entity tests, the relation, status-250
 // test, warp (stopped at its own protection refusal), record clear and
-// removal, naming, log and the warp check of the target run for real; the
-// placement on the grid and the carrier's record name (no translation here)
-// answer by their contracts.
+// removal, naming, the carrier's record name, log, tile lookups and the warp
+// check of the target run for real; the placement on the grid (its flight
+// and sprite need display state not planted here) answers by its contract.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
