@@ -84,6 +84,22 @@ inline void HitArgs(u32* r, u32 power) {
     r[3] = power;
 }
 
+// Status +0xD2 value `value` on `entity` (the user r4 or the target r5) for
+// entry r6, with text `textId` on the stack: the preparation or charge of a
+// two-turn effect.
+inline void SetD2WithTextId(fen::Frame& f, u32* r, u32 textId, u32 entity, u32 value) {
+    FEN_CYCLES(2);
+    r[0] = textId;
+    FEN_CALL(TextByIdToScratch);
+    FEN_CYCLES(6);
+    fen::OutArg(r, 0, r[0]);
+    r[0] = r[4];
+    r[1] = entity;
+    r[2] = value;
+    r[3] = r[6];
+    FEN_CALL(SetStatusD2);
+}
+
 // The fixed amount in the r4-r8 frame: seven outgoing words with the outcome
 // flag byte above them.
 constexpr u32 kFixedOutWords = 7, kFixedFlag = 4 * kFixedOutWords, kFixedFrame = kFixedFlag + 4;
@@ -175,18 +191,23 @@ inline void OwnAmountArgs(u32* r, u32 k2, u32 k3, u32 id, u32 eleventh) {
     fen::OutArg(r, 6, eleventh);
 }
 
-// ApplyAmountOutcomeFull(user r7, victim r6, amount r10, `award`; the flag,
-// the entry's definition bytes +2 (r8) and +3 (r9), its outcome id, 0, 1,
-// `eleventh`). r0 = 1 when the outcome's no-effect byte stayed 0; the gated
-// handlers write that answer back over the flag.
-inline void ApplyOwnAmount(fen::Frame& f, u32* r, u32 award, u32 eleventh, bool writeBack) {
-    FEN_CYCLES(4);
+// r8 = the entry's (r5) definition byte +2, r0 = byte +3 of its effect id.
+inline void OwnDefinitionBytes(fen::Frame& f, u32* r) {
     r[0] = r[5];
     FEN_CALL(DefByteAt2);
     FEN_CYCLES(3);
     r[8] = r[0];
     r[0] = fen::Ld16(r, r[5] + kEeEffectId);
     FEN_CALL(DefByteAt3);
+}
+
+// ApplyAmountOutcomeFull(user r7, victim r6, amount r10, `award`; the flag,
+// the entry's definition bytes +2 (r8) and +3 (r9), its outcome id, 0, 1,
+// `eleventh`). r0 = 1 when the outcome's no-effect byte stayed 0; the gated
+// handlers write that answer back over the flag.
+inline void ApplyOwnAmount(fen::Frame& f, u32* r, u32 award, u32 eleventh, bool writeBack) {
+    FEN_CYCLES(4);
+    OwnDefinitionBytes(f, r);
     FEN_CYCLES(3);
     r[9] = r[0];
     r[0] = r[5];

@@ -34,12 +34,7 @@ FEN_FUNC(EffectHandler20) {
 // none is, or when a negative threshold ends the table first).
 FEN_FUNC(EffectHandler48) {
     FEN_CYCLES(12);
-    fen::Push(r, kOwnAmountSaved | kLr);
-    r[fen::SP] -= kFixedFrame;
-    r[7] = r[0];
-    r[6] = r[1];
-    r[5] = r[2];
-    r[4] = r[3];
+    OwnAmountEnter(r); // the flag byte the outcome writes in any case
     r[10] = 1;
     r[1] = fen::Ld32(r, 0x02326C98);
     r[2] = fen::Ld32(r, 0x02326C9C);
@@ -61,22 +56,12 @@ FEN_FUNC(EffectHandler48) {
 // id of the pool word.
 FEN_FUNC(EffectHandler357) {
     FEN_CYCLES(12);
-    fen::Push(r, kOwnAmountSaved | kLr);
-    r[fen::SP] -= kFixedFrame;
-    r[7] = r[0];
-    r[6] = r[1];
-    r[5] = r[2];
-    fen::St8(r, r[fen::SP] + kFixedFlag, 0);
+    OwnAmountEnter(r);
     r[10] = fen::Lsl(fen::Ld32(r, fen::Ld32(r, r[7] + kEntData) + kDataCounterB8), 1);
     r[0] = fen::Ld32(r, 0x0232702C);
     fen::Subs(r, r[0], r[10]);
     if (fen::LT(r)) r[10] = r[0];
-    r[0] = r[5];
-    FEN_CALL(DefByteAt2);
-    FEN_CYCLES(3);
-    r[8] = r[0];
-    r[0] = fen::Ld16(r, r[5] + kEeEffectId);
-    FEN_CALL(DefByteAt3);
+    OwnDefinitionBytes(f, r);
     FEN_CYCLES(12);
     OwnAmountArgs(r, r[8], r[0], fen::Ld32(r, 0x02327030), 0);
     r[0] = r[7];

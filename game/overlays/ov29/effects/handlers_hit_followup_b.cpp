@@ -124,16 +124,7 @@ FEN_FUNC(EffectHandler348) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, kChargeTextPool348);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = kChargeValue348;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool348), r[5], kChargeValue348);
         Leave(f, r, kOutWords, 1);
         return;
     }

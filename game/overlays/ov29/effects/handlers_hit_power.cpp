@@ -43,16 +43,7 @@ void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId;
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = s.state;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId, r[4], s.state);
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;
@@ -80,13 +71,7 @@ void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
 // Id 31: the target's +0xC4 value 1 ended, then a hit of the type and power
 // the tables hold for the user's action-tile code.
 FEN_FUNC(EffectHandler31) {
-    FEN_CYCLES(8);
-    fen::Push(r, kHandlerSaved | kLr);
-    r[fen::SP] -= kHitOutBytes;
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[7] = r[3];
+    Enter(r, kHitOutBytes, 8);
     FEN_CALL(AmbientIndexFor);
     FEN_CYCLES(3);
     r[8] = r[0];

@@ -41,16 +41,7 @@ FEN_FUNC(EffectHandler100) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, kStateTextPool100);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = kD2State100;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool100), r[4], kD2State100);
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;

@@ -211,15 +211,7 @@ FEN_FUNC(EffectHandler8) {
         r[0] = r[4];
         FEN_CALL(ClearStatusD2);
     } else {
-        FEN_CYCLES(8);
-        r[0] = fen::Ld32(r, kGroundStatusTextPool);
-        FEN_CALL(TextByIdToScratch);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = kGroundStatus;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kGroundStatusTextPool), r[4], kGroundStatus);
     }
     FEN_CYCLES(3);
     r[0] = 1;

@@ -291,12 +291,7 @@ FEN_FUNC(EffectHandler76) {
         FEN_CALL_NTH(EntityHasCondition, 2);
         r[8] = r[0];
     }
-    FEN_CYCLES(6);
-    fen::OutArg(r, 0, r[7]);
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = r[6];
-    r[3] = kPlainPower;
+    HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     r[6] = r[0];

@@ -198,10 +198,6 @@ protected:
         Forget();
     }
 
-    static bool Present(u32 e) { return e != 0 && RecompRead32(e + kEntKind) != 0; }
-    static bool HasCondition(u32 e, u32 n) {
-        return (RecompRead32(Data(e) + kDataCondEffective + 4 * (n / 32)) >> (n % 32) & 1) != 0;
-    }
     // Writes `value` into the entity's status byte unless it holds it; 1 when written.
     static u32 SetByte(u32 entity, u32 field, u32 value) {
         const u32 at = Data(entity) + field;
@@ -334,10 +330,6 @@ protected:
     // The draws the last run took besides its hit rolls (one in each
     // EffectOutcomeFinish).
     u32 ChanceDraws() { return DrawsTaken() - drawsBefore - (hitRolls - rollsBefore); }
-    u32 Landed(u32 power) const {
-        return hit ? static_cast<u32>(static_cast<s32>(static_cast<int64_t>(amount) * static_cast<s32>(power) / 256))
-                   : 0u;
-    }
 
     // Runs a handler with the handler arguments (user, target, entry, value).
     u32 RunHandler(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
