@@ -39,8 +39,7 @@ constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10An
               kAtHeld = Ov10UseAnimAtHeldEntity_routine.address, kNeedsScreen = Ov10AnimNeedsScreen_routine.address,
               kStartLead = Ov10StartLeadAnim_routine.address, kStartHit = Ov10StartHitAnim_routine.address,
               kStartFollowUp = Ov10StartFollowUpAnim_routine.address;
-constexpr u32 kTargetCheck = EffectTargetCheckB_routine.address,
-              kScreenMode = SetScreenMode_routine.address,
+constexpr u32 kTargetCheck = EffectTargetCheckB_routine.address, kScreenMode = SetScreenMode_routine.address,
               kSetup = WaitEffectsDone_routine.address;
 constexpr u32 kNoPoint = 0xFFFFFFFF, kNoSound = 0x3F00;
 

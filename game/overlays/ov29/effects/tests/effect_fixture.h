@@ -46,6 +46,7 @@
 // recorded calls.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -446,14 +447,16 @@ private:
         Ov29Through(kTypedHit, &ResolveOutcomeAndFinishC, [this](u32* r) {
             typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
         });
-        Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish,
-                    [this](u32* r) { smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}}); });
+        Ov29Through(kSmallHit, &ResolveOutcomeSmallAndFinish, [this](u32* r) {
+            smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}});
+        });
         Ov29Fake(FixedCountOutcome_routine.address, [this](u32* r) {
             const u32 record = fen::StackArg(1);
-            const s32 count = static_cast<s32>(fen::StackArg(0)), most = static_cast<s32>(RecompRead32(0x0230D118));
+            const s32 most = static_cast<s32>(RecompRead32(0x0230D118));
+            const s32 count = std::clamp(static_cast<s32>(fen::StackArg(0)), 1, most);
             RecompWrite8(record + kOrType, r[2]);
             RecompWrite8(record + kOrCategory, r[3]);
-            RecompWrite32(record + kOrAmount, static_cast<u32>((count < 1 ? 1 : count > most ? most : count) * matchup));
+            RecompWrite32(record + kOrAmount, static_cast<u32>(count * matchup));
             RecompWrite32(record + kOrKind, 0);
             RecompWrite32(record + kOrClass, 2);
             return 0u;

@@ -42,9 +42,8 @@ protected:
         // The exclusion test, the kind veneer and the pooled veneer run for
         // real, their calls recorded; the routine behind the pooled veneer's
         // word (ROM) records only.
-        Ov29Through(kExcluded, &EffectExcludedFor, [](u32* r) {
-            EXPECT_EQ(RecompRead16(r[1] + kEeEffectId), 0x1D0u) << "the impact's entry";
-        });
+        Ov29Through(kExcluded, &EffectExcludedFor,
+                    [](u32* r) { EXPECT_EQ(RecompRead16(r[1] + kEeEffectId), 0x1D0u) << "the impact's entry"; });
         Ov29Through(kGridTable, &CallWithGridKindTable);
         Ov29Through(kPooled, &CallLiteralEntity0);
         Ov29Double(PlantPool(0x02321270, 4));

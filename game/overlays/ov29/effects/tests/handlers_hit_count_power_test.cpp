@@ -145,11 +145,10 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         bool hit;
         u32 power;
         std::vector<u32> texts;
-    } cases[] = {
-        {0, true, 0x200, {0xD85C}},
-        {0, false, 0x200, {0xD85C, kMissText}},
-        {1, true, 0x100, {}},
-        {0x10000, true, 0x100, {}}};
+    } cases[] = {{0, true, 0x200, {0xD85C}},
+                 {0, false, 0x200, {0xD85C, kMissText}},
+                 {1, true, 0x100, {}},
+                 {0x10000, true, 0x100, {}}};
     for (const auto& c : cases) {
         Plant32(u + kDataLevel110, c.level);
         Plant32(t + kDataLevel110, c.level ^ 1); // the target's word is not read

@@ -15,9 +15,7 @@ constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 
 class HitCounterPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override {
-        HitFollowupFixture::SetUp();
-    }
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     // The recorded ResolveOutcomeSmallAndFinish calls: r0..r3 and the stacked value.
     std::vector<std::vector<u32>> Outcomes() { return Args(ResolveOutcomeSmallAndFinish_routine, 1); }
 };
@@ -121,8 +119,8 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
         s32 power;
         bool applied;
         u32 result;
-    } cases[] = {{1, 0, 120, true, 1},  {1, 10, 240, true, 1},  {2, 10, -60, true, 1},
-                 {2, 9, -30, true, 1},  {3, 11, 200, false, 0}, {0, 10, 160, true, 1}};
+    } cases[] = {{1, 0, 120, true, 1}, {1, 10, 240, true, 1},  {2, 10, -60, true, 1},
+                 {2, 9, -30, true, 1}, {3, 11, 200, false, 0}, {0, 10, 160, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << " d2 " << c.d2);
         Plant32(index, c.index);

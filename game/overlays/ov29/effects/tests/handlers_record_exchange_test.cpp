@@ -41,7 +41,8 @@ protected:
     std::multiset<std::pair<u32, u32>> ListRecords() {
         std::multiset<std::pair<u32, u32>> out;
         for (u32 i = 0; i < 50; i++)
-            if (Peek8(kGameRecords + 6 * i) & 1) out.insert({Peek16(kGameRecords + 6 * i + 2), Peek16(kGameRecords + 6 * i + 4)});
+            if (Peek8(kGameRecords + 6 * i) & 1)
+                out.insert({Peek16(kGameRecords + 6 * i + 2), Peek16(kGameRecords + 6 * i + 4)});
         return out;
     }
 };
