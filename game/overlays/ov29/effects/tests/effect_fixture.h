@@ -453,7 +453,7 @@ private:
         Ov29Fake(FixedCountOutcome_routine.address, [this](u32* r) {
             const u32 record = fen::StackArg(1);
             const s32 most = static_cast<s32>(RecompRead32(0x0230D118));
-            const s32 count = std::clamp(static_cast<s32>(fen::StackArg(0)), 1, most);
+            const s32 count = std::min(std::max(static_cast<s32>(fen::StackArg(0)), 1), most);
             RecompWrite8(record + kOrType, r[2]);
             RecompWrite8(record + kOrCategory, r[3]);
             RecompWrite32(record + kOrAmount, static_cast<u32>(count * matchup));
