@@ -32,6 +32,7 @@ constexpr u32 kHeapCapacity = 64;
 constexpr u32 kTextRing = 0x02399F00, kTextScratch = 0x023C0000, kTextSlotBytes = 1024;
 constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
 constexpr u32 kWindowSlots = 0x0239A000, kWindowGlobals = 0x0239B200;
+constexpr u32 kWindowEntries = 0x0239B300, kWindowColourCell = 0x0239B700, kWindowColours = 0x0239B710;
 
 // A block of the heap in use: its address, the size asked for, its tag.
 struct Block {
@@ -188,6 +189,24 @@ protected:
             {0x020279FC, g}, {0x02027A00, s}, {0x02027A04, s + kSlotNext}};
         for (auto [pool, value] : pools) this->Plant32(pool, value);
     }
+    // Windows created for real in that table (UseWindowSlots first): the
+    // creation's, depth list's and cursor entries' words, the colour table
+    // the frame panel takes its palette from.
+    void UseWindowCreation() {
+        using namespace windows;
+        for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) this->Plant32(pool, kWindowSlots);
+        for (u32 pool : {0x020276BCu, 0x020278A4u, 0x02027964u}) this->Plant32(pool, kWindowGlobals);
+        this->Plant32(0x020278A0, kWindowGlobals + kGlobTileNext);
+        this->Plant32(0x02027968, kWindowSlots + kSlotDepth);
+        this->Plant32(0x0202796C, kWindowSlots + kSlotNext);
+        this->Plant32(0x0202789C, kWindowEntries);
+        this->Fill(kWindowEntries, kEntrySize * kSlotCount, 0);
+        this->Plant32(0x020278C0, kWindowColourCell);
+        this->Plant32(kWindowColourCell, kWindowColours);
+        this->Plant32(kWindowColours + 224, kWindowColours + 0x100);
+    }
+    // The object of the window in slot `id`.
+    u32 WindowObject(u32 id) { return this->Peek32(kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
     // A hidden window in slot `id` of layer 1, its content and its kind's
     // object (of `objectBytes`) on the heap, at the head of the depth list;
     // returns the object. `fromDouble` when a double makes it (as a routine

@@ -10,12 +10,13 @@
 // test's answer when it asks, then 1). The box's text box is a hidden window
 // of the main program's slot table that the print opens (its text being
 // printed), so that the real text-box steps and close take it down without
-// drawing; a portrait's windows stay recorded doubles where a test asks for
-// them (UseBoxPortrait): the window system draws them with the game's fonts,
-// which these fixtures do not plant. SetScreenMode and the grid's colour set
-// (not translated) are recorded.
+// drawing; a portrait's picture window is created, handed its descriptor,
+// withdrawn and closed by the real window kind G where a test asks for it
+// (UseBoxPortrait), its frame handler (which draws) never run. SetScreenMode
+// and the grid's colour set (not translated) are recorded.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,12 @@ using fen::u32;
 struct BoxPrint {
     std::string text, slot0; // the text, and message slot 0's text then
     bool asks;               // with a choice spec
+    u32 portrait = 0;        // the id of the portrait's descriptor then, 0 none
     bool operator==(const BoxPrint&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& os, const BoxPrint& p) {
-    return os << '"' << p.text << "\" slot 0 \"" << p.slot0 << '"' << (p.asks ? " asking" : "");
+    return os << '"' << p.text << "\" slot 0 \"" << p.slot0 << '"' << (p.asks ? " asking" : "") << " portrait "
+              << p.portrait;
 }
 
 template <class Base>
@@ -42,7 +45,8 @@ class WithMessageBoxes : public Base {
 protected:
     static constexpr u32 kBoxWord = 0x021EF000, kBoxFrameFlags = 0x021EF010, kBoxButtons = 0x021EF020,
                          kBoxHeldButtons = 0x021EF040, kBoxThreads = 0x021EF100, kBoxTouchMutex = 0x021EF400,
-                         kBoxTouchGestures = 0x021EF440;
+                         kBoxTouchGestures = 0x021EF440, kPictureTemplate = 0x021EF460;
+    static constexpr u32 kPictureHandler = 0x021EF480; // the frame handler's address, never run here
     static constexpr u32 kBoxBlockBytes = 0x478, kBoxHoldCount = 0x1E;
     static constexpr u32 kTextBoxWindow = 3, kTextBoxObjectBytes = 0x400, kTextBoxPrinting = 2;
 
@@ -69,7 +73,12 @@ protected:
             const u32 box = RecompRead32(kBoxWord);
             EXPECT_NE(box, 0u) << "a box allocated before its print";
             const u32 slot0 = RecompRead32(RecompRead32(RecompRead32(kHolderPool) + kHolderState) + kSsParams + 0x38);
-            boxPrints.push_back({fentest::GuestString(r[0]), slot0 ? fentest::GuestString(slot0) : "", r[2] != 0});
+            u32 portrait = 0;
+            const fen::s32 picture = box != 0 ? static_cast<fen::s8>(RecompRead8(box + kBoxPortrait)) : -2;
+            if (picture >= 0)
+                portrait = RecompRead16(this->WindowObject(static_cast<u32>(picture)) + windows::kPicPending);
+            boxPrints.push_back(
+                {fentest::GuestString(r[0]), slot0 ? fentest::GuestString(slot0) : "", r[2] != 0, portrait});
             if (box == 0) return;
             if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) {
                 const u32 object = this->HiddenWindow(kTextBoxWindow, kTextBoxObjectBytes, true);
@@ -96,12 +105,17 @@ protected:
         this->Plant32(0x02006B94, kBoxTouchGestures);
         this->Fill(kBoxTouchGestures, 12, 0);
     }
-    // A portrait beside the box: its picture window's routines recorded,
-    // its creation handing out window 6.
+    // A portrait beside the box: the picture window created from its
+    // template (2 x 1 tiles on layer 1) behind the kind's words.
     void UseBoxPortrait() {
-        for (u32 a : {WinKindGUpdate_routine.address, WinKindGSet_routine.address, WinKindGClose_routine.address})
-            this->Spy(a);
-        this->Fake(WinKindGCreate_routine.address, [](u32*) { return 6u; });
+        using namespace windows;
+        this->UseWindowCreation();
+        this->Plant32(0x0202F648, kPictureTemplate);
+        this->Fill(kPictureTemplate, kTplSize, 0);
+        this->Put8(kPictureTemplate + kTplWidth, 2);
+        this->Put8(kPictureTemplate + kTplHeight, 1);
+        this->Put8(kPictureTemplate + kTplLayer, 1);
+        this->Plant32(0x0202F64C, kPictureHandler);
     }
     // The frame waits' flags for a fixture that has none: every frame a
     // plain step, its co-task yield counted in `boxFrames`.
@@ -118,8 +132,12 @@ protected:
         for (const fentest::Call& c : this->CallsTo(SetScreenMode_routine.address)) out.push_back(c.r0);
         return out;
     }
-    // Whether no box is open: its block given back, its text box closed.
-    bool NoBoxOpen() { return this->Peek32(kBoxWord) == 0 && this->WindowClosed(kTextBoxWindow); }
+    // Whether no box is open: its block given back, its windows closed.
+    bool NoBoxOpen() {
+        for (u32 id = 0; id < windows::kSlotCount; id++)
+            if (!this->WindowClosed(id)) return false;
+        return this->Peek32(kBoxWord) == 0;
+    }
 
     std::vector<BoxPrint> boxPrints;
     u32 boxAnswer = 1; // what a question's box answers
