@@ -558,39 +558,39 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 422: FEN_CALL(EffectHandler422); break;
     case 423: FEN_CALL(EffectHandler423); break;
     case 427: FEN_CALL(EffectHandler427); break;
-    case 430: FEN_CALL(Ov29EffectHandler_0232D22C); break;
+    case 430: FEN_CALL(EffectHandler430); break;
     case 434: FEN_CALL(EffectHandler434); break;
     case 438: FEN_CALL(EffectHandler438); break;
     case 439: FEN_CALL(EffectHandler439); break;
-    case 440: FEN_CALL(Ov29EffectHandler_0232D2E8); break;
+    case 440: FEN_CALL(EffectHandler440); break;
     case 447: FEN_CALL(EffectHandler447); break;
-    case 448: FEN_CALL(Ov29EffectHandler_0232D378); break;
+    case 448: FEN_CALL(EffectHandler448); break;
     case 449: FEN_CALL(EffectHandler449); break;
     case 450: FEN_CALL(EffectHandler450); break;
-    case 452: FEN_CALL(Ov29EffectHandler_0232D418); break;
-    case 456: FEN_CALL(Ov29EffectHandler_0232D4AC); break;
-    case 457: FEN_CALL(Ov29EffectHandler_0232D560); break;
-    case 461: FEN_CALL(Ov29EffectHandler_0232D620); break;
+    case 452: FEN_CALL(EffectHandler452); break;
+    case 456: FEN_CALL(EffectHandler456); break;
+    case 457: FEN_CALL(EffectHandler457); break;
+    case 461: FEN_CALL(EffectHandler461); break;
     case 464: FEN_CALL(EffectHandler464); break;
     case 466: FEN_CALL(EffectHandler466); break;
     case 469:
-    case 488: FEN_CALL(Ov29EffectHandler_0232D6E8); break;
-    case 471: FEN_CALL(Ov29EffectHandler_0232D738); break;
+    case 488: FEN_CALL(EffectHandler469); break;
+    case 471: FEN_CALL(EffectHandler471); break;
     case 474:
-    case 505: FEN_CALL(Ov29EffectHandler_0232DE84); break;
-    case 475: FEN_CALL(Ov29EffectHandler_0232D7F8); break;
-    case 477: FEN_CALL(Ov29EffectHandler_0232D860); break;
+    case 505: FEN_CALL(EffectHandler474); break;
+    case 475: FEN_CALL(EffectHandler475); break;
+    case 477: FEN_CALL(EffectHandler477); break;
     case 478: FEN_CALL(EffectHandler478); break;
-    case 480: FEN_CALL(Ov29EffectHandler_0232D90C); break;
-    case 489: FEN_CALL(Ov29EffectHandler_0232D97C); break;
-    case 490: FEN_CALL(Ov29EffectHandler_0232D9E4); break;
+    case 480: FEN_CALL(EffectHandler480); break;
+    case 489: FEN_CALL(EffectHandler489); break;
+    case 490: FEN_CALL(EffectHandler490); break;
     case 492: FEN_CALL(EffectHandler492); break;
     case 493: FEN_CALL(EffectHandler493); break;
-    case 496: FEN_CALL(Ov29EffectHandler_0232DC64); break;
-    case 497: FEN_CALL(Ov29EffectHandler_0232DCD4); break;
+    case 496: FEN_CALL(EffectHandler496); break;
+    case 497: FEN_CALL(EffectHandler497); break;
     case 499: FEN_CALL(EffectHandler499); break;
-    case 504: FEN_CALL(Ov29EffectHandler_0232DDAC); break;
-    case 506: FEN_CALL(Ov29EffectHandler_0232DF38); break;
+    case 504: FEN_CALL(EffectHandler504); break;
+    case 506: FEN_CALL(EffectHandler506); break;
     case 509: FEN_CALL(EffectHandler509); break;
     default: r[0] = 0; break; // the ids without code
     }

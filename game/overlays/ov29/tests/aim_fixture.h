@@ -60,6 +60,9 @@ protected:
         PlantSteps(0x0231A798, 0x0231A79C);
         RealConditionB(conditions);
         RealCondition(conditions);
+        // The grid kind's table test of the step tests, which has no
+        // translation: nonzero, so that the kind's terrain class decides.
+        Ov29Returns(CallWithGridKindTable_routine.address, 1);
         // EntityFlags62: (entity, value) -> 1 when +0x62 has bit 0 and not bit 3 and s16 +0x66 is the value.
         Ov29Fake(kFlags62, [this](u32* r) {
             const u32 d = Peek32(r[0] + kEntData);

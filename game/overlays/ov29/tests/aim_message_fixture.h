@@ -30,6 +30,8 @@ protected:
             return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
         });
         Ov29Through(EntityKind1LeaderTest_routine.address, &EntityKind1LeaderTest);
+        // ModeByte12AFC (): the mode's byte +0x12AFC, which has no translation.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
         ForgetCalls();
     }
     void Cond(u32 entity, u32 n, bool on = true) {

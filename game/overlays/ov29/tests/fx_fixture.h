@@ -2,12 +2,19 @@
 // case routines): the status clear fixture (real message log, name
 // formatter, mask rebuild and effect wrappers) with every pool word of a
 // text holding a text id of its own, the condition test behind its veneer
-// answering by the test's (entity, condition) set, and rate records whose
+// answering by the test's (entity, condition) set, the held-record flag test
+// by its contract, and rate records whose
 // two bounds are equal, so that a roll gives a known duration without a draw.
 #pragma once
 
 #include <set>
+#include <utility>
+#include <vector>
 
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace fx_fixture {
@@ -16,14 +23,14 @@ using namespace sclear_fixture;
 // The text id a pool word holds: unique per word.
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
-class FxFixture : public StatusClearFixture {
+class FxFixture : public ov29panels::WithPartyPanels<StatusClearFixture> {
 protected:
     static constexpr u32 kRates = 0x021A6000;
     // The routine the condition veneer continues at: a test address.
     static constexpr u32 kConditionTest = 0x02311200;
 
     void SetUp() override {
-        StatusClearFixture::SetUp();
+        WithPartyPanels::SetUp();
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [this](u32* r) { return Has(r[0], r[1]) ? 1u : 0u; });
         // The kind-1 leader test is translated: the real one, not the clear
@@ -31,6 +38,13 @@ protected:
         RemoveRow(kLeaderTest);
         // The kind table of KindDefByte22 beside the fixture's others.
         Plant32(0x0205288C, kKindPointer);
+        // EntityFlags62(entity, value), which has no translation: the held
+        // record's flags have bit 0 and not bit 3 and its id is the value.
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
         // The mask rebuild's tables with 32 values a group (+0xD5 runs to 17).
         for (u32 g = 0; g < 15; g++) {
             Plant32(0x022E3D94 + 4 * g, kMaskTables + 256 * g);
@@ -64,6 +78,81 @@ protected:
     void PlantS16(u32 pool, u32 value) {
         const u32 at = PlantPool(pool, 4);
         Put16(at, value);
+    }
+
+    // What an entity's change between the two ids of the pair 300/301 reaches,
+    // run for real: the look table, the game's 16-bit generator, the tile
+    // class and kind bytes (the tile open and of no class, no action tile),
+    // the frame waits, the memory sync under one running thread, the party
+    // panels filled from the party slots (party_panels.h), the effect wait
+    // and the marker. Doubled, by their contracts: the kind's sprite
+    // resources reloaded from the game's pack files, the object engine's
+    // start over them, overlay 10's effect tests, the routines behind the
+    // shown-panels and marker-release words, the untranslated tile and
+    // class lookups.
+    static constexpr u32 kPairFirst = 300, kPairSecond = 301;
+    static constexpr u32 kIdServices = 0x023D6000, kLookCell = kIdServices, kLooks = kIdServices + 0x10,
+                         kRandCell = kIdServices + 0x400, kOpenTile = kIdServices + 0x410,
+                         kShownCell = kIdServices + 0x780, kShown = kIdServices + 0x790,
+                         kThreads = kIdServices + 0x800, kMutex = kIdServices + 0xB00, kMarkerRelease = 0x023D5110;
+    void UseIdChangeServices() {
+        Plant32(0x02054AD0, static_cast<u32>(-static_cast<s32>(kPairFirst)));
+        Plant32(0x0231B680, kPairFirst);
+        Plant32(0x0231B684, kPairSecond);
+        // ModeTable16B: the look of an id, 0x100 + id.
+        Plant32(0x022F73A0, kLookCell);
+        Plant32(kLookCell, kLooks);
+        Plant32(0x022F73A4, 0);
+        for (u32 id = 0; id < 0x180; id++) Put16(kLooks + 2 * id, 0x100 + id);
+        Plant32(0x02002270, kRandCell);
+        Put16(kRandCell, 0);
+        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
+        Fill(kOpenTile, kTileBytes, 0);
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        Ov29Fake(GetTilePtr_routine.address, [](u32* r) {
+            EXPECT_LT(r[0], kGridColumns) << "a column";
+            EXPECT_LT(r[1], kGridRows) << "a row";
+            return kOpenTile;
+        });
+        Ov29Returns(GridKindTableByte_routine.address, 0);
+        // AmbientIndexFor(entity or 0): the mode's action-tile code, 0 here.
+        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02001804, kMutex, 16);
+        UsePartyPanels();
+        UseEffectWait();
+        // OverviewFlagsClear (): the overview's queued flags, which a redrawn
+        // frame frees; no translation serves it.
+        Ov29Double(OverviewFlagsClear_routine.address);
+        Put8(PlantPool(0x022E3A3C, 4), 0);
+        Plant32(0x022F0530, kMarkerRelease);
+        Fake(kMarkerRelease, [](u32*) {});
+        // SwapKindResource(old id, new id): the pack's sprite resources.
+        Ov29Fake(SwapKindResource_routine.address, [](u32* r) {
+            EXPECT_LT(r[0], 600u) << "a kind id";
+            EXPECT_LT(r[1], 600u) << "a kind id";
+        });
+        // ObjRecSetupAndStart(object, animation, facing, first unit; stacked
+        // palette, random mask, loop, target): the object engine.
+        Fake(ObjRecSetupAndStart_routine.address, [](u32* r) {
+            EXPECT_LT(r[1], 0x100u) << "an animation";
+            EXPECT_LT(r[2], 8u) << "a facing";
+        });
+    }
+    // The effect wait: overlay 10 runs nothing; the shown level full.
+    void UseEffectWait() {
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShown);
+        Fill(kShown, 0x60, 0);
+        Put16(kShown + 2 + 2, 256);
+    }
+    // The kinds' swaps and the objects started since the last Forget.
+    std::vector<std::pair<u32, u32>> Swaps() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const auto& c : CallsTo(SwapKindResource_routine.address)) out.emplace_back(c.r0, c.r1);
+        return out;
     }
 
     std::map<u32, std::set<u32>> conditions;

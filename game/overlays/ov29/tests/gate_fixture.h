@@ -3,7 +3,7 @@
 // conditions behind its word), the real message log with texts by id ("T<id>"
 // unless a test names them) and the real name formatter, the real effect
 // wrappers over overlay 10's definitions (PlayEntityEffect doubled), the
-// real frame waits (over doubled frame steps where a test asks), the real status mask rebuild
+// real frame waits and steps where a test asks, the real status mask rebuild
 // over tables that give group g's non-zero values bit g, the real points
 // popup over its record, the mode's real random generator, the real
 // blocking tests over an action-tile code of 0, the sound veneer's target
@@ -28,7 +28,7 @@ class GateFixture
     : public ov29conditions::WithConditions<
           grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29generator::WithGenerator<EntityFixture>>>> {
 protected:
-    static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000;
+    static constexpr u32 kMaskTables = 0x02246000, kPopup = 0x0224A000, kFrameRecord = 0x0224A100;
     static constexpr u32 kUnknownNameText = 0x4A21;
     // Where the status routines' veneers and the sound veneer lead, and the
     // tile-class table of the blocking test: test addresses.
@@ -122,6 +122,29 @@ protected:
     }
     // Message slot 0's text pointer word, and whether it names "someone".
     bool Named(u32 slot = 0) { return String(Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot)) == "someone"; }
+    // The frame waits and steps run for real over a frame-flag record with
+    // the redraw step off; the co-task yield (the mode's task switch) takes
+    // every row the log has kept, the overview flags' clear is recorded.
+    void UseRealFrameSteps() {
+        Fill(kFrameRecord, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
+            Plant32(pool, kFrameRecord);
+        Ov29Fake(CoTaskYield_routine.address,
+                 [](u32*) { RecompWrite16(kLogSecond + ov29::kSsRead, RecompRead16(kLogSecond + ov29::kSsWrite)); });
+        Ov29Double(OverviewFlagsClear_routine.address);
+        Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
+        Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
+    }
+    // The tags of the frames waited, one per frame, in order.
+    std::vector<u32> FrameTags() {
+        std::vector<u32> tags;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == ModeWaitFrame_routine.address) tags.push_back(c.r0);
+            if (c.address == ModeWaitFrames_routine.address)
+                for (u32 i = 0; i < c.r0; i++) tags.push_back(c.r1);
+        }
+        return tags;
+    }
     std::vector<u32> sounds;
     void Unname() {
         for (u32 s = 0; s < 2; s++) Plant32(kLogSecond + ov29::kSsParams + 0x38 + 4 * s, 0);

@@ -7,14 +7,14 @@
 // Also the level records behind FileKindLoad's pool words and the sound sink
 // behind PlaySoundId's veneer; the live-entity copy EntityExistsA runs for
 // real. MessageBoxRunForEntity is not translated: its double is a box shown
-// and closed, recorded. FormatCreatureName is still a double checking its
-// contract (the message block, style 0).
+// and closed, recorded. Creature names are the real ones (planted_names.h).
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
@@ -31,7 +31,7 @@ inline std::ostream& operator<<(std::ostream& os, const Logged& l) {
     return os << std::hex << "{" << l.a << ", " << l.b << ", " << l.id << "}" << std::dec;
 }
 
-class LevelFixture : public Ov29MessagesTest {
+class LevelFixture : public ov29planted::WithPlantedNames<Ov29MessagesTest> {
 protected:
     static constexpr u32 kEntities = 0x02200000, kDataBlocks = 0x02204000;
     static constexpr u32 kKindTablePtr = 0x0220F000, kKindTable = 0x02210000, kKindEntry = 68;
@@ -46,7 +46,7 @@ protected:
                          kArgC9C = SetSecondWordC9C_routine.address, kBase = SecondStateBase_routine.address;
 
     void SetUp() override {
-        Ov29MessagesTest::SetUp();
+        WithPlantedNames::SetUp();
         ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
         Plant32(0x0234BB4C, kLineSink);
         lines.clear();
@@ -63,7 +63,7 @@ protected:
         Ov29Through(kArgCC0, &SetSecondWordCC0);
         Ov29Through(kArgC9C, &SetSecondWordC9C);
         Ov29Through(kBase, &SecondStateBase);
-        Fake(kCreatureName, [](u32* r) {
+        UsePlantedNames(kKindTablePtr, [](u32* r) {
             EXPECT_EQ(r[0], kSecond + kSsParams) << "the message block";
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
@@ -139,6 +139,11 @@ protected:
             out.emplace_back(c.r0, c.r1);
         }
         return out;
+    }
+    // The text message slot `slot` names, "" for none.
+    std::string SlotName(u32 slot) {
+        const u32 text = ArgWord(kSsParams + 0x38, slot);
+        return text != 0 ? String(text) : "";
     }
     // The word of a SecondState argument table.
     u32 ArgWord(u32 table, u32 slot) { return Peek32(kSecond + table + 4 * slot); }

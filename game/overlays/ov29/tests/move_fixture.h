@@ -3,7 +3,8 @@
 // message log ending in recorded lines, real names, frame waits and effect
 // wrappers, the game heap) with the condition test behind its word, the
 // mode's real random generator, and a 56 x 32 grid of open tiles behind the
-// tile lookups, which no translated routine serves yet. The frame wait is
+// tile lookups, which no translated routine serves yet, and the amount
+// outcome under the damage entries recorded. The frame wait is
 // recorded so that its tags show; the sight test answers from `seen`, else
 // from the status-clear fixture's hidden set.
 #pragma once
@@ -33,7 +34,7 @@ protected:
                          kDefRecs = 0x02244000, kSoundRequest = 0x02241700, kRelations = 0x02241800,
                          kSine = 0x02248000, kDirections = 0x02241900;
     static constexpr u32 kDirectionBySigns[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
-    static constexpr u32 kDamage = ApplyAmountOutcomeCat3_routine.address;
+    static constexpr u32 kDamage = ApplyAmountOutcome_routine.address;
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;
     static constexpr u32 kTileLookup = GetTilePtr_routine.address, kCellLookup = GridCellLookup_routine.address;
 
@@ -100,6 +101,15 @@ protected:
         // translated routine serves yet: nonzero, so that the kind's terrain
         // class decides (class 0 of the zeroed kind table: terrain 1 only).
         Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        // ModeByte12AFC (): the mode's byte +0x12AFC; EntityFlags62 (entity,
+        // value): the held record's flags have bit 0 and not bit 3 and its id
+        // is the value. Neither has a translation.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
         Fill(kRemapTables, 0x200, 0);
         Plant32(0x02304C30, kRemapTables);
         Plant32(0x02304C38, kRemapTables + 0x100);
@@ -112,12 +122,21 @@ protected:
             Plant32(0x02013AC4 + 4 * i, kDefDesc + 0x20);
             Put16(kDefDesc + 0x20, 0);
         }
-        // PointDamageForward (attacker, victim, amount, flag; stacked record,
-        // a, b, three words), which no translated routine serves yet.
+        // The damage: ApplyAmountOutcomeCat3 runs for real up to the amount
+        // outcome, which has no translation: ApplyAmountOutcome (acting,
+        // affected, amount, award flag; stacked out-byte address, type byte,
+        // category byte, s16 action id, effect kind, after-effects and display
+        // flags). Its result, the blocked byte, is 0: nothing blocks.
         Ov29Fake(kDamage, [this](u32* r) {
-            damage.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
-            for (u32 i = 3; i < 6; i++) EXPECT_EQ(fen::StackArg(i), 0u) << "the damage's last words";
+            EXPECT_NE(r[1], 0u) << "an affected entity";
+            EXPECT_LT(fen::StackArg(1), 0x100u) << "a type byte";
+            EXPECT_EQ(fen::StackArg(2), 3u) << "the entry's own category";
+            EXPECT_EQ(fen::StackArg(3), static_cast<u32>(fen::Sext16(fen::StackArg(3)))) << "a signed action id";
+            for (u32 i = 4; i < 7; i++) EXPECT_EQ(fen::StackArg(i), 0u) << "the damage's last words";
+            damage.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(3)});
+            if (fen::StackArg(0) != 0) RecompWrite8(fen::StackArg(0), 0);
             if (onDamage) onDamage(r);
+            return 0u;
         });
         // The sound request behind the sound veneer's word.
         Plant32(0x02017C7C, kSoundRequest);
@@ -165,6 +184,18 @@ protected:
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Terrain(x, y, flags);
     }
     std::pair<s32, s32> TileOf(u32 e) { return {S16(e + kEntTileX), S16(e + kEntTileY)}; }
+    // A neighbour step test's three pool words: the steps and a bit per direction.
+    void PlantStepTest(u32 xPool, u32 yPool, u32 bitsPool) {
+        Plant32(xPool, kSteps);
+        Plant32(yPool, kSteps + 2);
+        Plant32(bitsPool, kDirectionBits);
+        for (u32 d = 0; d < 8; d++) Put8(kDirectionBits + d, 1u << d);
+    }
+    // Every exit of a tile open, for each terrain class.
+    void OpenExits(s32 x, s32 y) {
+        for (u32 c = 0; c < 4; c++) Put8(Tile(x, y) + kTrExitMasks + c, 0xFF);
+    }
+    static constexpr u32 kDirectionBits = 0x02241A00;
 
     // The tags of the frames waited through either wait routine, in order.
     std::vector<u32> Tags() {

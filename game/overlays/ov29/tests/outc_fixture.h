@@ -2,9 +2,9 @@
 // veneer's pool word on the real trait test, so that EntityHasCondition
 // answers from an actor's two trait bytes and EntityHasConditionB from its
 // condition bits; the routines' ModeState pool words on the bound block; the
-// breakdown record read back; the existence test EntityExistsM, which no
-// program links, answering by its contract; and MatchupClass, left to the
-// interpreter, doubled on request.
+// breakdown record read back; and MatchupClass, left to the interpreter,
+// doubled on request. The existence copy EntityExistsM and the leader test
+// run for real.
 #pragma once
 
 #include <functional>
@@ -17,13 +17,9 @@ using namespace cond_fixture;
 
 class OutcFixture : public CondFixture {
 protected:
-    static constexpr u32 kExistsM = EntityExistsM_routine.address;
-
     void SetUp() override {
         CondFixture::SetUp();
         Plant32(0x02301D80, EntityHasTrait_routine.address);
-        // EntityExistsM: (entity) -> 1 when non-null with a non-zero kind word.
-        Ov29Fake(kExistsM, [this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; });
     }
 
     // Pool words that hold the address of the ModeState pointer word.

@@ -2,7 +2,7 @@
 // with the main program's heap and texts, the real message log behind its
 // holder (LogMessageIfSeen(2), the shown test, the text by id, the
 // formatter, LogAppend) ending in a recording line sink, the real name
-// formatter ending in a recording creature-name double, and the real status
+// formatter and creature names (planted_names.h), each name noted, and the real status
 // mask rebuild over tables that give group g's non-zero values bit g.
 // The mode's real frame wait over a frame-flag record whose yield is a
 // recorded double; the real effect wrappers over overlay 10's real anchor
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/planted_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
@@ -26,7 +27,7 @@
 namespace sclear_fixture {
 using namespace entity_fixture;
 
-class StatusClearFixture : public ov29services::WithMainServices<EntityFixture> {
+class StatusClearFixture : public ov29planted::WithPlantedNames<ov29services::WithMainServices<EntityFixture>> {
 protected:
     static constexpr u32 kHolder = 0x021A0000, kSecond = 0x021A1000, kTagWords = 0x021A2000, kSeparator = 0x021A2100,
                          kMaskTables = 0x021A3000;
@@ -44,7 +45,7 @@ protected:
                                           0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF5, 0xF7};
 
     void SetUp() override {
-        WithMainServices::SetUp();
+        WithPlantedNames::SetUp();
         UseGameHeap();
         UseTextsById();
         // The message state behind its holder, as SecondStateInit leaves it.
@@ -62,8 +63,10 @@ protected:
         SetMs16(kMsViewCentre + 2, 10);
         Call(SecondStateInit_routine, {});
 
-        // FormatCreatureName (SecondStateBase(), slot, data block, 0, stacked 0).
-        Ov29Fake(kCreature, [this](u32* r) {
+        // The real creature names, each call (SecondStateBase(), slot, data
+        // block, 0, stacked style 0) noted in `names`.
+        UseFormatter();
+        UsePlantedNames(kKindPointer, [this](u32* r) {
             EXPECT_EQ(r[0], kSecond + kSsParams) << "the message state's base";
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
@@ -130,6 +133,11 @@ protected:
         return e;
     }
     static u32 Data(u32 entity) { return RecompRead32(entity + kEntData); }
+    // The text message slot `slot` names, "" for none.
+    std::string Named(u32 slot) {
+        const u32 text = Peek32(kSecond + kSsParams + 0x38 + 4 * slot);
+        return text != 0 ? String(text) : "";
+    }
     // The low word of an entity's mask.
     u32 Mask(u32 entity) { return Peek32(Data(entity) + kDataStatusMask); }
     static u32 MaskBit(u32 group) {
@@ -165,6 +173,7 @@ protected:
     void Forget() {
         Put16(kSecond + kSsWrite, 0);
         Put16(kSecond + kSsRead, 0);
+        for (u32 slot = 0; slot < 5; slot++) Plant32(kSecond + kSsParams + 0x38 + 4 * slot, 0);
         ForgetCalls();
         lines.clear();
         names.clear();

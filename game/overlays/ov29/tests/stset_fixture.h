@@ -5,11 +5,12 @@
 // over tables that give group g's non-zero values bit g, the real effect
 // wrappers over overlay 10's anchor table with the effect itself doubled
 // (PlayEntityEffect has no translation), conditions as effective bits of
-// the data block behind the condition veneer's word, and the two real
-// follow-ups of a newly set status. Other callees answer by their contracts:
-// the held-record flag test, the action-tile class (none) behind the real
-// guard gates, the protection source and its argument text, and the two ROM
-// routines of the display veneers.
+// the data block behind the condition veneer's word, the two real
+// follow-ups of a newly set status, and the real protection source over the
+// player's class-15 records (none unless a test adds them). Other callees
+// answer by their contracts: the held-record flag test, the action-tile
+// class (none) behind the real guard gates, the argument text shown, and the
+// two ROM routines of the display veneers.
 #pragma once
 
 #include <map>
@@ -20,12 +21,13 @@
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
 #include "game/overlays/ov29/tests/message_state.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 #include "game/tests/fixture/guest_string.h"
 
 namespace stset_fixture {
 using namespace anim_fixture;
 
-class StatusSetterFixture : public AnimFixture {
+class StatusSetterFixture : public upk_class15::WithClass15<AnimFixture> {
 protected:
     static constexpr u32 kTagWords = 0x02274000, kSeparator = 0x02274100, kMaskTables = 0x02275000,
                          kEffectDefs = 0x02276000, kGlobalRecord = 0x02277000, kRates = 0x02277100,
@@ -43,7 +45,7 @@ protected:
                          kLog2 = LogMessageIfSeen2_routine.address;
 
     void SetUp() override {
-        AnimFixture::SetUp();
+        WithClass15::SetUp();
         PlantOverlaySignature(29);
         UseGameHeap();
         UseSecondState();
@@ -125,8 +127,9 @@ protected:
         });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
-        Ov29Double(kSource);
-        Ov29Double(kShowArg);
+        UseClass15();
+        // ShowMessageArg(slot 0 or 1, record): the record shown in that slot.
+        Ov29Fake(kShowArg, [](u32* r) { EXPECT_LT(r[0], 2u) << "a message argument slot"; });
         // The follow-ups after a status is set run for real: neither condition
         // 0x6D nor 112 is held unless a test sets it.
         Ov29Through(kReact, &ApplyCondition6DFollowUp);

@@ -5,9 +5,10 @@
 // order, its weighed pick and its leader rule. The candidate routines, the
 // target codes, the entity gates, the sight test over the view radius, the
 // neighbour step test over open exits, the relation code, the condition
-// tests and the random stream are the real ones; the per-id use and target
-// checks, the held-record test, the matchup score, the status-F7 test and
-// the neighbour-record search answer by their contracts.
+// tests, the random stream, the status-F7 test and the neighbour-record
+// search are the real ones; the per-id use and target checks, the
+// held-record test, the matchup score and the mode byte +0x12AFC answer by
+// their contracts.
 #include "game/overlays/ov29/tests/aim_fixture.h"
 
 namespace direction_choice_test {
@@ -16,7 +17,7 @@ using namespace aim_fixture;
 
 constexpr u32 kInst = 0x02232000, kDecision = 0x02232100, kWord = 0x02232200, kBits = 0x02232300;
 constexpr u32 kDefId = 40, kCapId = 0x0155;
-constexpr u32 kF7 = EntityStatusF7Is1_routine.address, kNeighbourRecord = FindAdjacentFlags62Dir_routine.address;
+constexpr u32 kNeighbourRecord = FindAdjacentFlags62Dir_routine.address;
 
 class AimDirectionTest : public AimFixture {
 protected:
@@ -33,18 +34,12 @@ protected:
         PlantSteps(0x023012EC, 0x023012F0);
         Plant32(0x023012F4, kBits);
         for (u32 d = 0; d < 8; d++) Put8(kBits + d, 1u << d);
-        // EntityStatusF7Is1: (entity) -> 1 for a live entity with +0xF7 of 1 while +0x12AFC is 0.
-        Ov29Fake(kF7, [this](u32* r) {
-            return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 && Ms8(kMsByte12AFC) == 0 &&
-                           Peek8(Peek32(r[0] + kEntData) + kDataStatusF7) == 1
-                       ? 1u
-                       : 0u;
-        });
-        // FindAdjacentFlags62Dir: (entity, 15) -> a direction 0..7, or 255 for none.
-        Ov29Fake(kNeighbourRecord, [this](u32* r) {
-            EXPECT_EQ(r[1], 15u);
-            return neighbourRecord;
-        });
+        // ModeByte12AFC: the mode's byte, which switches status F7 off.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
+        // The neighbour-record search's steps by direction, and the search
+        // itself recorded (it is asked with record 15).
+        Plant32(0x0230F97C, kStepTable);
+        Ov29Through(kNeighbourRecord, &FindAdjacentFlags62Dir);
         user = Stand(0, 20, 15, 3);
         Open(20, 15);
     }
@@ -57,7 +52,12 @@ protected:
     u32 Direction() { return Peek8(kDecision + 1); }
     // A second-side actor standing at an offset from the user.
     u32 Foe(u32 slot, s32 dx, s32 dy) { return Stand(slot, 20 + dx, 15 + dy); }
-    u32 user = 0, neighbourRecord = 255;
+    // The held record 15 on an entity: the one the neighbour-record search looks for.
+    void Holds15(u32 e) {
+        Put8(Peek32(e + kEntData) + kDataHeldFlags, 1);
+        Put16(Peek32(e + kEntData) + kDataHeldId, 15);
+    }
+    u32 user = 0;
 };
 
 TEST_F(AimDirectionTest, EarlyRefusalsDecideNothing) {
@@ -254,9 +254,12 @@ TEST_F(AimAdjacentTest, FirstQualifyingNeighbourClockwiseFromTheStart) {
     Stand(1, 19, 16); // an ally in direction 7: relation 0
     EXPECT_EQ(Adjacent(), 1u);
     EXPECT_EQ(Peek32(kWord), 5u) << "4, 5, ... wraps to 2 later";
-    neighbourRecord = 1;
+    // An ally holding record 15 in direction 1.
+    Holds15(Stand(2, 21, 16));
     EXPECT_EQ(Adjacent(), 1u);
     EXPECT_EQ(Peek32(kWord), 2u) << "the scan starts at the record holder's direction";
+    ASSERT_FALSE(CallsTo(kNeighbourRecord).empty());
+    EXPECT_EQ(CallsTo(kNeighbourRecord).back().r1, 15u);
 }
 
 TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
@@ -287,8 +290,8 @@ TEST_F(AimAdjacentTest, WeighedUnderConditionsNineAndTen) {
 TEST_F(AimAdjacentTest, LeaderLooksStraightAheadOnly) {
     Put8(ActorData(0) + kDataByteF1, 1);
     Put8(ActorData(0) + kDataDirection, 2);
-    neighbourRecord = 5;
-    Foe(6, -1, -1);
+    // A foe holding record 15 in direction 5: a leader does not look for it.
+    Holds15(Foe(6, -1, -1));
     EXPECT_EQ(Adjacent(), 0u);
     EXPECT_EQ(CallsTo(kNeighbourRecord).size(), 0u);
     Foe(5, 1, 0);

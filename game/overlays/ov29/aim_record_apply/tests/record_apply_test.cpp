@@ -5,9 +5,11 @@
 // party target. The category veneer, the record list's fullness, the
 // condition and status tests, the entity gates, the names, the message log,
 // the icon sequences, the sound wrapper, the upkeep after the held record
-// changed, the pending points, the duration draw and the translated case
-// routines are the real ones (recorded where a case calls them); the routines
-// of other subsystems that are not translated answer by their contracts.
+// changed, the pending points, the duration draw, the side mark, the goal
+// note, the points and gauge changes, the damage entry and every translated
+// case routine are the real ones (recorded where the dispatch calls them);
+// the routines that are not translated answer by their contracts.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -20,7 +22,8 @@ using namespace aim_message_fixture;
 constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000, kCapacities = 0x02242400;
 constexpr u32 kCategoryRoutine = 0x020F0000, kSoundRoutine = 0x020F0010, kDataRoutine = 0x020F0020,
               kVariableRoutine = 0x020F0030;
-constexpr u32 kRecord = 0x02243000, kAmounts = 0x02243100, kRestoreList = 0x02243200, kRestoreAmount = 0x02243300;
+constexpr u32 kRecord = 0x02243000, kAmounts = 0x02243100, kRestoreList = 0x02243200, kRestoreAmount = 0x02243300,
+              kPopup = 0x02243500;
 constexpr u32 kTakeBound = 410, kSound = 0x88, kQuietId = 200;
 constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kText85 = 0x634, kText106 = 0x635,
               kText169 = 0x636, kText180 = 0x637, kFallbackWord = 0x5151, kDamageWord = 0x7777, kDefWord = 0x99,
@@ -29,14 +32,15 @@ constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kTe
 #define ROUTINE(name) name##_routine.address
 constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessageArg),
               kSync = ROUTINE(PartyRecordSync), kNote = ROUTINE(NoteGoalObjectIfAllowed),
-              kMark9 = ROUTINE(MarkByte9BySide), kDamage = ROUTINE(ApplyAmountOutcomeCat3),
+              kMark9 = ROUTINE(MarkByte9BySide), kDamage = ROUTINE(ApplyAmountOutcome),
               kGauge = ROUTINE(RaiseEntityGauge), kPoints = ROUTINE(AdjustEntityPoints),
               kIconA = ROUTINE(ObjectEffectFromEntityA), kIconB = ROUTINE(ObjectEffectFromEntityB),
               kUpkeep = ROUTINE(EntityTurnUpkeep), kPending = ROUTINE(ApplyPendingPoints),
               kWaitBox = ROUTINE(WaitMessageBoxFree), kDefInstEffect = ROUTINE(ResolveOutcomeAndFinishB),
               kDefInit = ROUTINE(DefInstInit), kCatVeneer = ROUTINE(GameStateVeneerA);
 
-// The six stacked words of a damage-forwarder call.
+// A damage entry's call as ApplyAmountOutcome sees it: its out-byte, type,
+// action id and last three words in the entry's own stacked order.
 struct Forward {
     u32 user, target, amount, flag;
     u32 stack[6];
@@ -103,19 +107,37 @@ protected:
         Plant32(0x0231CBC4, kRestoreAmount);
         Plant32(kRestoreAmount, 0x12345);
 
-        // The forwarder: (attacker, victim, amount, flag; six stacked words).
+        // The amount outcome under the damage entry (acting, affected, amount,
+        // award flag; stacked out-byte, type byte, category, s16 action id,
+        // effect kind, after-effects and display flags): nothing blocks.
         Ov29Fake(kDamage, [this](u32* r) {
+            EXPECT_EQ(fen::StackArg(2), 3u) << "the entry's own category";
             Forward fw{r[0], r[1], r[2], r[3], {}};
-            for (u32 i = 0; i < 6; i++) fw.stack[i] = fen::StackArg(i);
+            const u32 words[6] = {0, 1, 3, 4, 5, 6};
+            for (u32 i = 0; i < 6; i++) fw.stack[i] = fen::StackArg(words[i]);
             forwards.push_back(fw);
+            if (fen::StackArg(0) != 0) RecompWrite8(fen::StackArg(0), 0);
+            return 0u;
         });
-        for (u32 a : {kDrop, kShowArg, kSync, kNote, kMark9, kGauge, kPoints, kDefInstEffect}) Ov29Double(a);
+        for (u32 a : {kDrop, kShowArg, kSync, kDefInstEffect}) Ov29Double(a);
         for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA},
                              {kIconB, &ObjectEffectFromEntityB},
                              {kUpkeep, &EntityTurnUpkeep},
                              {kPending, &ApplyPendingPoints},
-                             {kWaitBox, &WaitMessageBoxFree}})
+                             {kWaitBox, &WaitMessageBoxFree},
+                             {kNote, &NoteGoalObjectIfAllowed},
+                             {kMark9, &MarkByte9BySide},
+                             {kGauge, &RaiseEntityGauge},
+                             {kPoints, &AdjustEntityPoints}})
             Ov29Through(a, fn);
+        // The point and gauge changes' caps and popup record, no boosts.
+        for (u32 pool : {0x023155F4u, 0x023152E0u, 0x02317108u}) Plant32(pool, 999);
+        PlantPool(0x023155F0, 4);
+        PlantPool(0x02317104, 4);
+        Plant32(0x022EA800, kPopup);
+        Fill(kPopup, 0x40, 0);
+        Plant32(0x022EA808, static_cast<u32>(-10));
+
         OverlayThrough(kMainProgram, kDefInit, &DefInstInit);
         // In each frame the rows shown so far are taken and the window settles,
         // so that the wait for a free message box ends.
@@ -126,6 +148,9 @@ protected:
         });
         // EffectTargetCheck: (entity, flag) -> 0, the target is no effect's held target.
         Ov29Returns(ROUTINE(EffectTargetCheck), 0);
+        // The grid kind's table test of the tile tests, which has no
+        // translation: nonzero, so that the kind's terrain class decides.
+        Ov29Returns(ROUTINE(CallWithGridKindTable), 1);
         user = Healthy(0);
         target = Healthy(5);
         hidden[target] = true; // the icon sequences end at once; the user keeps the log going
@@ -268,7 +293,8 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
 }
 
 TEST_F(AimRecordApplyTest, CategoryGates) {
-    Ov29Double(ROUTINE(SetStatusF1To3));
+    Ov29Through(ROUTINE(SetStatusF1To3), &SetStatusF1To3);
+    for (u32 a : {ROUTINE(DrawGridView), ROUTINE(RedrawGridArea)}) Ov29Double(a);
     Record(0x01, 72);
     categories = {{72, 2}};
     Apply(0, 0);
@@ -276,7 +302,7 @@ TEST_F(AimRecordApplyTest, CategoryGates) {
     EXPECT_EQ(CallsTo(kGauge)[0].r2, 5u);
     EXPECT_EQ(CallsTo(kGauge)[0].r3, 0u);
     EXPECT_EQ(CallsTo(kGauge)[0].stack[0], 0u) << "no message";
-    EXPECT_EQ(CallsTo(ROUTINE(SetStatusF1To3)).size(), 1u) << "the id's case after the gauge";
+    EXPECT_EQ(Peek8(Data(target) + kDataByteF1), 3u) << "the id's case after the gauge";
     EXPECT_EQ(OrderOf({kGauge, ROUTINE(SetStatusF1To3)}), (std::vector<u32>{kGauge, ROUTINE(SetStatusF1To3)}));
     for (u32 category : {5u, 10u}) {
         for (u32 onTarget : {0u, 1u}) {
@@ -331,9 +357,12 @@ TEST_F(AimRecordApplyTest, IdsWithoutACaseAndTheRangePath) {
     }
 }
 
-// One row per case that calls a routine of another subsystem with fixed words.
+// One row per case that calls a routine of another subsystem with fixed
+// words; the routine runs for real where it is translated.
 struct CaseRow {
-    u32 id, callee, r2, r3;
+    u32 id, callee;
+    void (*body)();
+    u32 r2, r3;
     bool checkR2, checkR3;
     u32 stack0 = 0;
     bool checkStack0 = false;
@@ -342,52 +371,90 @@ struct CaseRow {
 TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
     const auto s16At = [](u32 pool) { return AmountOf(pool); };
     const CaseRow rows[] = {
-        {70, kPoints, s16At(0x0231C730), s16At(0x0231C734), true, true, 1, true},
-        {71, kPoints, s16At(0x0231C738), s16At(0x0231C73C), true, true, 1, true},
-        {72, ROUTINE(SetStatusF1To3), 0, 0, false, false},
-        {74, ROUTINE(SetStatusF1To1), 0, 0, true, true},
-        {76, ROUTINE(SetStatusF1To2), 0, 0, true, false},
-        {77, kPoints, 0, s16At(0x0231C740), true, true, 1, true},
-        {78, ROUTINE(ClearStatusBFIfValue1), 0, 0, false, false},
-        {79, ROUTINE(EmptyEntityGauge), 0, 0, false, false},
-        {80, ROUTINE(StatusSetterForward), 0, 1, true, true},
-        {81, ROUTINE(ClearStatusBFIfValue2Or3), 0, 0, false, false},
-        {82, ROUTINE(ClearStatusBFIfValue4), 0, 0, false, false},
-        {83, ROUTINE(SetStatusD0_D), 1, 0, true, true},
-        {86, ROUTINE(WarpEntityToRandomTile), 0, 0, true, true},
-        {88, ROUTINE(RaiseDataEntryByte7), 0, 0, false, false},
-        {90, ROUTINE(SetStatusBD_A), 0, 0, false, false},
-        {91, ROUTINE(SetStatusC4_6), 0, 0, false, false},
-        {94, ROUTINE(AdjustTargetHalfword28Pair), 0, 0, false, false},
-        {95, ROUTINE(WarpEntityToRandomTile), 4, 0, true, true},
-        {96, ROUTINE(StatusSetterWithArgAPair), 0, 0, false, false},
-        {97, ROUTINE(SetStatusEFTo1), 0, 0, false, false},
-        {99, ROUTINE(RefillDefInstCounts), kRefillWord, 0, true, true},
-        {100, ROUTINE(RaiseDataByte1A), s16At(0x0231C750), 0, true, false},
-        {101, ROUTINE(RaiseDataByte1B), s16At(0x0231C754), 0, true, false},
-        {102, ROUTINE(RaiseDataByte1C), s16At(0x0231C758), 0, true, false},
-        {104, ROUTINE(SetStatusF1To4), 0, 0, false, false},
-        {107, ROUTINE(WarpTargetWithMessage), 0, 0, false, false},
-        {108, ROUTINE(RaiseDataByte1D), s16At(0x0231C75C), 0, true, false},
-        {109, kGauge, 50, 5, true, true, 1, true},
-        {110, kGauge, 100, 10, true, true, 1, true},
-        {111, ROUTINE(ApplyRandomOfFiveEffects), 0, 0, false, false},
-        {112, kGauge, 999, 10, true, true, 1, true},
-        {113, kGauge, 50, 5, true, true, 1, true},
-        {114, kGauge, 10, 0, true, true, 1, true},
-        {115, kGauge, 999, 50, true, true, 1, true},
-        {116, ROUTINE(ApplyIfId292Or892), 0, 0, false, false},
-        {118, ROUTINE(SetModeByte40C8ForSideZero), 0, 0, false, false},
-        {119, ROUTINE(RaiseDataHalfword0E), 1, s16At(0x0231C760), true, true},
-        {127, ROUTINE(RaiseDataHalfword0E), 9, s16At(0x0231C760), true, true},
-        {135, ROUTINE(RaiseDataHalfword0E), 17, s16At(0x0231C760), true, true},
-        {136, ROUTINE(RaiseDataHalfword0E), 255, s16At(0x0231C764), true, true},
-        {137, ROUTINE(PointsChangeWithIdFollowUp), 0, 0, false, false},
-        {167, ROUTINE(ReloadGridAppearance), 0, 0, false, false},
-        {168, ROUTINE(SetStatusF1To1), 0, 0, true, true},
-        {179, ROUTINE(EntityIdChangeWithMessage), 0, 0, false, false},
+        {70, kPoints, &AdjustEntityPoints, s16At(0x0231C730), s16At(0x0231C734), true, true, 1, true},
+        {71, kPoints, &AdjustEntityPoints, s16At(0x0231C738), s16At(0x0231C73C), true, true, 1, true},
+        {72, ROUTINE(SetStatusF1To3), &SetStatusF1To3, 0, 0, false, false},
+        {74, ROUTINE(SetStatusF1To1), &SetStatusF1To1, 0, 0, true, true},
+        {76, ROUTINE(SetStatusF1To2), &SetStatusF1To2, 0, 0, true, false},
+        {77, kPoints, &AdjustEntityPoints, 0, s16At(0x0231C740), true, true, 1, true},
+        {78, ROUTINE(ClearStatusBFIfValue1), &ClearStatusBFIfValue1, 0, 0, false, false},
+        {79, ROUTINE(EmptyEntityGauge), &EmptyEntityGauge, 0, 0, false, false},
+        {80, ROUTINE(StatusSetterForward), &StatusSetterForward, 0, 1, true, true},
+        {81, ROUTINE(ClearStatusBFIfValue2Or3), &ClearStatusBFIfValue2Or3, 0, 0, false, false},
+        {82, ROUTINE(ClearStatusBFIfValue4), &ClearStatusBFIfValue4, 0, 0, false, false},
+        {83, ROUTINE(SetStatusD0_D), &SetStatusD0_D, 1, 0, true, true},
+        {86, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, 0, 0, true, true},
+        {88, ROUTINE(RaiseDataEntryByte7), &RaiseDataEntryByte7, 0, 0, false, false},
+        {90, ROUTINE(SetStatusBD_A), &SetStatusBD_A, 0, 0, false, false},
+        {91, ROUTINE(SetStatusC4_6), nullptr, 0, 0, false, false},
+        {94, ROUTINE(AdjustTargetHalfword28Pair), &AdjustTargetHalfword28Pair, 0, 0, false, false},
+        {95, ROUTINE(WarpEntityToRandomTile), &WarpEntityToRandomTile, 4, 0, true, true},
+        {96, ROUTINE(StatusSetterWithArgAPair), &StatusSetterWithArgAPair, 0, 0, false, false},
+        {97, ROUTINE(SetStatusEFTo1), &SetStatusEFTo1, 0, 0, false, false},
+        {99, ROUTINE(RefillDefInstCounts), &RefillDefInstCounts, kRefillWord, 0, true, true},
+        {100, ROUTINE(RaiseDataByte1A), &RaiseDataByte1A, s16At(0x0231C750), 0, true, false},
+        {101, ROUTINE(RaiseDataByte1B), &RaiseDataByte1B, s16At(0x0231C754), 0, true, false},
+        {102, ROUTINE(RaiseDataByte1C), &RaiseDataByte1C, s16At(0x0231C758), 0, true, false},
+        {104, ROUTINE(SetStatusF1To4), &SetStatusF1To4, 0, 0, false, false},
+        {107, ROUTINE(WarpTargetWithMessage), &WarpTargetWithMessage, 0, 0, false, false},
+        {108, ROUTINE(RaiseDataByte1D), &RaiseDataByte1D, s16At(0x0231C75C), 0, true, false},
+        {109, kGauge, &RaiseEntityGauge, 50, 5, true, true, 1, true},
+        {110, kGauge, &RaiseEntityGauge, 100, 10, true, true, 1, true},
+        {111, ROUTINE(ApplyRandomOfFiveEffects), &ApplyRandomOfFiveEffects, 0, 0, false, false},
+        {112, kGauge, &RaiseEntityGauge, 999, 10, true, true, 1, true},
+        {113, kGauge, &RaiseEntityGauge, 50, 5, true, true, 1, true},
+        {114, kGauge, &RaiseEntityGauge, 10, 0, true, true, 1, true},
+        {115, kGauge, &RaiseEntityGauge, 999, 50, true, true, 1, true},
+        {116, ROUTINE(ApplyIfId292Or892), &ApplyIfId292Or892, 0, 0, false, false},
+        {118, ROUTINE(SetModeByte40C8ForSideZero), &SetModeByte40C8ForSideZero, 0, 0, false, false},
+        {119, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 1, s16At(0x0231C760), true, true},
+        {127, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 9, s16At(0x0231C760), true, true},
+        {135, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 17, s16At(0x0231C760), true, true},
+        {136, ROUTINE(RaiseDataHalfword0E), &RaiseDataHalfword0E, 255, s16At(0x0231C764), true, true},
+        {137, ROUTINE(PointsChangeWithIdFollowUp), &PointsChangeWithIdFollowUp, 0, 0, false, false},
+        {167, ROUTINE(ReloadGridAppearance), &ReloadGridAppearance, 0, 0, false, false},
+        {168, ROUTINE(SetStatusF1To1), &SetStatusF1To1, 0, 0, true, true},
+        {179, ROUTINE(EntityIdChangeWithMessage), &EntityIdChangeWithMessage, 0, 0, false, false},
     };
-    for (const auto& row : rows) Ov29Double(row.callee);
+    for (const auto& row : rows) {
+        if (row.body != nullptr)
+            Ov29Through(row.callee, row.body);
+        else
+            Ov29Double(row.callee);
+    }
+    // What the case routines reach that has no translation, by its contract:
+    // the action-tile code (entity or 0; none), the redraws, the mode's byte
+    // +0x40C8, the setters of other groups, the stage adjusters, the routine
+    // behind the status veneers' and the +0xEF forward's words, the grid
+    // kind's warp flag (warps
+    // refused); and game variable 0x4E (element 26, the id change's, 0).
+    Ov29Returns(ROUTINE(AmbientIndexFor), 0);
+    for (u32 a : {ROUTINE(UpdateViewDisplay), ROUTINE(DrawGridView), ROUTINE(RedrawGridArea), ROUTINE(SetStatusBF_A),
+                  ROUTINE(SetStatusBF_B), ROUTINE(SetStatusBF_C), ROUTINE(SetStatusC4_A),
+                  ROUTINE(AdjustTargetHalfword24), ROUTINE(AdjustTargetHalfword28)})
+        Ov29Double(a);
+    Ov29Fake(ROUTINE(GetModeByte40C8), [this](u32*) { return Ms8(kMsByte40C8); });
+    Ov29Fake(ROUTINE(SetModeByte40C8), [this](u32* r) { SetMs8(kMsByte40C8, r[0]); });
+    constexpr u32 kEfForward = 0x023D5300, kStatusRoutine = 0x023D5310;
+    // The routines behind the status veneers' words: (entity, fixed argument).
+    for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
+    Ov29Fake(kStatusRoutine, [this](u32* r) { EXPECT_EQ(r[0], target) << "the status veneers' entity"; });
+    Plant32(0x022E4710, kEfForward);
+    Ov29Fake(kEfForward, [this](u32* r) {
+        EXPECT_EQ(r[0], target) << "the +0xEF forward's entity";
+        EXPECT_EQ(r[1], 540u);
+    });
+    Ov29Returns(ROUTINE(FixedKindFlagB), 0);
+    constexpr u32 kVarTable = 0x023D7000, kVarArea = 0x023D8000, kModeRecord = 0x023D8800;
+    for (u32 pool : {0x0204B4E0u, 0x0204B494u, 0x0204B42Cu, 0x0204B2FCu}) Plant32(pool, kVarTable);
+    for (u32 pool : {0x0204B4E4u, 0x0204B2F8u}) Plant32(pool, kVarArea);
+    for (u32 pool : {0x0204AFCCu, 0x0204B024u, 0x0204AFF4u, 0x0204B014u}) Plant32(pool, kModeRecord);
+    Fill(kModeRecord, 16, 0);
+    Fill(kVarArea, 0x400, 0);
+    Fill(kVarTable + 16 * 0x4E, 16, 0);
+    Put16(kVarTable + 16 * 0x4E, 5);
+    Put16(kVarTable + 16 * 0x4E + 4, 0x200);
+    Put16(kVarTable + 16 * 0x4E + 8, 32);
     for (const auto& row : rows) {
         ForgetAll();
         Record(0x01, static_cast<s32>(row.id));
@@ -405,21 +472,30 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         if (row.checkStack0) {
             EXPECT_EQ(calls[0].stack[0], row.stack0) << row.id;
         }
-        EXPECT_TRUE(Logged().empty()) << row.id;
         EXPECT_EQ(CallsTo(kPending).size(), 1u) << row.id;
     }
 }
 
 TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
-    for (auto a : {ROUTINE(ApplyToTargetOrFrontEntity), ROUTINE(CheckTileAboveEntity), ROUTINE(SetStatusEFTo4)})
-        Ov29Double(a);
+    // Id 87: the damage case, on the target with the flag, else on the entity
+    // in front of the user (none here: the user, hidden, fires unseen).
+    constexpr u32 kGridKindRoutine = 0x023D5320, kOpenTile = 0x023D5340;
+    Ov29Through(ROUTINE(ApplyToTargetOrFrontEntity), &ApplyToTargetOrFrontEntity);
+    Ov29Double(ROUTINE(CheckTileAboveEntity));
+    Plant32(0x022E089C, kGridKindRoutine);
+    Ov29Returns(kGridKindRoutine, 0);
+    Fill(kOpenTile, kTileBytes, 0);
+    Ov29Fake(ROUTINE(GetTilePtr), [](u32*) { return kOpenTile; });
+    hidden[user] = true;
     for (u32 onTarget : {0u, 1u}) {
         ForgetAll();
         Record(0x01, 87);
         Apply(onTarget, 1);
         ASSERT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity)).size(), 1u);
         EXPECT_EQ(CallsTo(ROUTINE(ApplyToTargetOrFrontEntity))[0].r2, onTarget) << "the on-target flag";
+        EXPECT_EQ(forwards.size(), onTarget ? 1u : 0u) << "the target damaged only with the flag";
     }
+    hidden[user] = false;
     // Id 69: the passed value goes on as the fourth argument of the status clear.
     Ov29Through(ROUTINE(ApplyStatusSetterA), &ApplyStatusSetterA);
     ForgetAll();
@@ -443,13 +519,23 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 0u);
     ASSERT_EQ(forwards.size(), 1u);
     EXPECT_EQ(forwards[0].amount, AmountOf(0x0231C6D8));
-    // Id 106 logs its text only when the setter refused.
-    for (u32 result : {0u, 1u}) {
+    // Id 106 logs its text only when the setter refused: +0xEF value 4 is for
+    // kinds whose byte 22 is 0 or 4.
+    Ov29Through(ROUTINE(SetStatusEFTo4), &SetStatusEFTo4);
+    Plant32(0x0205288C, kKindPointer);
+    Plant32(0x02317AE8, 0x02243600);
+    Put16(0x02243600, 2);
+    Put16(0x02243602, 2);
+    for (u32 byte22 : {7u, 4u}) {
         ForgetAll();
-        Ov29Returns(ROUTINE(SetStatusEFTo4), result);
+        Put8(kKinds + 22, byte22);
+        Put8(Data(target) + kDataHidden, 0);
         Record(0x01, 106);
         Apply(0, 0);
-        EXPECT_EQ(Logged(), result ? std::vector<u32>{} : std::vector<u32>{kText106});
+        const bool set = byte22 == 4;
+        EXPECT_EQ(Peek8(Data(target) + kDataHidden), set ? 4u : 0u) << byte22;
+        if (!set) EXPECT_EQ(Logged(), std::vector<u32>{kText106});
+        if (set) EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
     }
     // Id 103: the target alone, with 10 and 0, to the value +0x0E.
     Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);

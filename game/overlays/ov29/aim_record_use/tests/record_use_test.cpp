@@ -3,8 +3,8 @@
 // removals, the definition instance, the direction choice with its candidate
 // routines, the front tile, the entity gates, the leader-state check, the
 // pending points, the condition-42 follow-up, the tile event count, the
-// effect roll, the chain message, the names and the message log are the real
-// ones; the effect resolutions, the grid-kind bytes, the slot upkeep, the
+// effect roll, the chain message, the slot upkeep, the names and the message
+// log are the real ones; the effect resolutions, the grid-kind bytes, the
 // entity veneer, the redraw after a party change, the action-tile code and
 // the held-record test answer by their contracts.
 #include <tuple>
@@ -122,7 +122,11 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 0u);
             if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[0]) + stopField, 1);
         });
-        Ov29Double(kHelper);      // (entity, flag)
+        Ov29Through(kHelper, &EffectHandlerHelperA);
+        // The slot upkeep's existence test, a copy no translation serves yet:
+        // non-zero for an entity whose kind word is set.
+        Ov29Fake(EntityExistsB_at_02321438_routine.address,
+                 [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
         Ov29Returns(kAmbient, 0); // (entity) -> the action-tile code
         Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
         for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
@@ -280,7 +284,14 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
     Put8(Data(e) + kDataRef0, 2); // the slot index
     Put8(Data(e) + kDataEntryMoved, 1);
     Put8(Data(e) + kDataPreRollFired, 1);
+    // Slot 3 in use, marked used and costing two: the upkeep takes its uses.
+    const u32 slot3 = Data(e) + kDataObjects + 8 * 3;
+    Put8(slot3, 0x01);
+    Put16(slot3 + 2, 0x08 | 0x10);
+    Put8(slot3 + 6, 5);
     Run();
+    EXPECT_EQ(Peek8(slot3 + 6), 3u) << "two uses taken";
+    EXPECT_EQ(Peek16(slot3 + 2), 0u) << "the marks cleared";
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u) << "an exposed entity: one step";
     EXPECT_EQ(CallsTo(kSlotUse)[0].r1, 2u);
     EXPECT_EQ(Peek8(Data(e) + kDataEntryMoved), 0u) << "cleared first";

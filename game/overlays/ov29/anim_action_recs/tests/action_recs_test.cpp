@@ -12,7 +12,8 @@ namespace {
 using namespace anim_fixture;
 
 constexpr u32 kKindCell = 0x02242000, kKinds = 0x02242100, kList = 0x02243000, kSlotsAt = 0x02243800;
-constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000;
+constexpr u32 kDesc = 0x02244000, kDefs = 0x02244100, kOverride = 0x02246000, kTileBytes = 0x02246100;
+constexpr u32 kHeldId = 0x77;
 constexpr u32 kPairId = 600, kOverrideId = 0x1C2, kKind = 30, kTrait107 = 107;
 constexpr u32 kTrait = EntityHasTrait_routine.address, kHeld = HeldRecordTableEntry_routine.address,
               kTileByte = ActionTileByteLookup_routine.address, kUsable = EntryUsableNoCount_routine.address;
@@ -34,9 +35,21 @@ protected:
         Plant32(0x02302318, kOverrideId);
         Put8(kOverride + 2, 0x99);
         Ov29Through(kTrait, &EntityHasTrait);
-        Ov29Returns(kHeld, kOverride);
-        Ov29Returns(kTileByte, 0x31);
-        Ov29Returns(kUsable, 1);
+        // The held records' table: id 0x77 with its class byte 0x99, then the end.
+        Plant32(0x0231AF08, kOverride);
+        Fill(kOverride, 12, 0);
+        Put16(kOverride, kHeldId);
+        Put8(kOverride + 2, 0x99);
+        Ov29Through(kHeld, &HeldRecordTableEntry);
+        // The tile byte: AmbientIndexFor(entity or 0) gives class 3, whose byte is 0x31.
+        Ov29Returns(AmbientIndexFor_routine.address, 3);
+        Plant32(0x0231AF20, kTileBytes);
+        Fill(kTileBytes, 8, 0);
+        Put8(kTileBytes + 3, 0x31);
+        Ov29Through(kTileByte, &ActionTileByteLookup);
+        // The real entry test without its count: no fixed id.
+        Plant32(0x02324C98, 0x7FFF);
+        Ov29Through(kUsable, &EntryUsableNoCount);
     }
     // The list: (id, grade) pairs in the one- or two-byte id form, then 0.
     void List(const std::vector<std::pair<u32, u32>>& entries) {
@@ -124,7 +137,7 @@ TEST_F(ActionRecsTest, ClassByteOverrides) {
         ForgetCalls();
         Put16(rec + 4, c.id);
         trait(c.trait);
-        Ov29Returns(kHeld, c.held);
+        Put16(ActorData(5) + kDataHeldId, c.held == kOverride ? kHeldId : 0);
         EXPECT_EQ(Call(ActionDefByte2_routine, {e, rec}).r0, c.want & 0xFF) << c.id << " " << c.trait;
     }
     // The trait asked with 107 of a valid user.
@@ -170,9 +183,12 @@ TEST_F(ActionRecsTest, UsableActionNeedsStatePresenceUsesAndUsability) {
     EXPECT_EQ(asked[0].r0, e);
     EXPECT_EQ(asked[0].r1, d + kDataObjects + 24);
     EXPECT_EQ(asked[0].r2, 1u);
-    // A record the usability test refuses does not count.
-    Ov29Returns(kUsable, 0);
+    // A record the usability test refuses (its disabled state bit) does not count.
+    Put16(d + kDataObjects + 24 + 2, 0x01);
     EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 0u);
+    // The fixed id passes whatever its flags.
+    Plant32(0x02324C98, 40);
+    EXPECT_EQ(Call(EntityHasUsableAction_routine, {e, 40}).r0, 1u);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // the tile class by kind and terrain, and the turns toward the front tile or
 // by status D0. The tile lookup, the kind table, the direction between two
 // tiles, the front tile, the random stream and the mode's target check are
-// the real routines; the live-entity copies, the grid-kind byte and test and
-// the status gate (other parts) are doubled by their contracts.
+// the real routines, so is the status gate with its leader test; the
+// grid-kind byte and test, the ROM's condition test behind its veneer's word
+// and the held-record flag test (other parts) are doubled by their contracts.
 #include "game/overlays/ov29/tests/anim_fixture.h"
 
 namespace anim_choice_test {
@@ -11,7 +12,7 @@ namespace {
 using namespace anim_fixture;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
-              kTarget = 0x02310000;
+              kTarget = 0x02310000, kConditionTest = 0x023D5000;
 constexpr u32 kGridByte = GridKindTableByte_routine.address, kTargetCheck = ModeTargetCheckForData_routine.address,
               kGate = EntityStatusGate_routine.address;
 
@@ -39,7 +40,17 @@ protected:
         Put16(kDef12 + 12 * 2, 0x30);
         SetMs8(kMsAreaId, 2);
         SetMs16(kMsAreaHalf784, 0x30);
-        Ov29Returns(kGate, 0);
+        // The status gate: no condition, no held record.
+        Ov29Through(kGate, &EntityStatusGate);
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Fake(kConditionTest, [](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return 0u;
+        });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return 0u;
+        });
     }
     u32 Anim(u32 e) { return Peek8(e + kEntAnimRequest); }
     u32 Facing(u32 e) { return Peek8(e + kEntFacingRequest); }
@@ -188,7 +199,7 @@ TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {
     front(7, 16, 10);
     front(8, 17, 10);
     front(9, 20, 19);
-    Ov29Fake(kGate, [held](u32* r) { return r[0] == held ? 1u : 0u; });
+    Put8(Peek32(held + kEntData) + kDataStatusBD, 1); // held by status +0xBD value 1
     for (u32 slot = 4; slot <= 9; slot++) Put8(Actor(slot) + kEntFacingRequest, 0xEE);
     Call(TurnNonLeadersTowardFrontTile_routine, {});
     EXPECT_EQ(Peek8(ActorData(4) + kDataDirection), 3u) << "up-right";

@@ -2,11 +2,15 @@
 // random phase, the party-side reset) and the sweeps over the third list and
 // the party slots. The animation choice, the setters, the sequence setter,
 // the kind handle table, the game's 16-bit generator and the sight test with
-// its tile rule are the real routines; the object's start and the mode's
-// display reset (the display library's chains) are recorded, the
-// live-entity copies and the sight test's own predicates (other parts)
-// doubled by their contracts.
+// its tile rule, the party panels' reset with the names and the sight test's
+// own predicates are the real routines; the object's start (the object
+// engine over the sprite resources) is recorded, the ROM's condition test
+// and the held-record flag test answer by their contracts.
+#include <set>
+
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/planted_names.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace anim_start_test {
 namespace {
@@ -14,14 +18,14 @@ using namespace anim_fixture;
 
 constexpr u32 kHandleCell = 0x02242000, kHandles = 0x02242100, kRandCell = 0x02242300;
 constexpr u32 kSequenceIndex = 9, kFixedSequence = 0x1F3;
-constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kReset = ModeResetViaOv10_routine.address,
-              kSees = EntityCanSeeEntity_routine.address;
+constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kSees = EntityCanSeeEntity_routine.address;
+constexpr u32 kConditionTest = 0x023D5000;
 constexpr u32 kObjRequestedSeq = 0x70, kObjCurrentSeq = 0x72, kObjFrame = 0x43;
 
-class AnimStartTest : public AnimFixture {
+class AnimStartTest : public ov29panels::WithPartyPanels<ov29planted::WithPlantedNames<AnimFixture>> {
 protected:
     void SetUp() override {
-        AnimFixture::SetUp();
+        WithPartyPanels::SetUp();
         Plant32(0x02304950, kSequenceIndex);
         Plant32(0x022F73A0, kHandleCell); // ModeTable16B's table
         Plant32(kHandleCell, kHandles);
@@ -30,8 +34,26 @@ protected:
         Put16(kHandles + 2 * kSequenceIndex, kFixedSequence);
         Plant32(0x02002270, kRandCell); // Rand16Next's state
         Put16(kRandCell, 0);
-        Spy(kStart);
-        Ov29Double(kReset);
+        // ObjRecSetupAndStart(object, animation, facing, s16 first unit;
+        // stacked palette, random mask, loop, target).
+        Fake(kStart, [](u32* r) {
+            EXPECT_LT(r[1], 0x100u) << "an animation";
+            EXPECT_LT(r[2], 8u) << "a facing";
+            EXPECT_LT(fen::StackArg(1), 4u) << "a random phase";
+        });
+        UsePartyPanels();
+        UseTextRecords();
+        UseFormatter();
+        UsePlantedNames(kKindTablePtr);
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Fake(kConditionTest, [](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return 0u;
+        });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return 0u;
+        });
     }
     // The next phase of the game's generator from its state.
     u32 NextPhase() { return (Peek16(kRandCell) * 109u + 1021u) & 3; }
@@ -65,7 +87,7 @@ TEST_F(AnimStartTest, StartRecordsIdAndDirectionAndStartsTheObject) {
     EXPECT_EQ(starts[0].stack[0], 0x44u);
     EXPECT_EQ(starts[0].stack[1], phase);
     EXPECT_EQ(starts[0].stack[2], 0u);
-    EXPECT_EQ(CallsTo(kReset).size(), 0u) << "not a party-side entity";
+    EXPECT_FALSE(PanelsShown()) << "not a party-side entity: the panels stay";
 }
 
 TEST_F(AnimStartTest, SameIdRestartsWithANewPhase) {
@@ -105,7 +127,16 @@ TEST_F(AnimStartTest, SequenceBySpecialRules) {
 TEST_F(AnimStartTest, PartySideEntityResetsTheModeDisplayAfterTheStart) {
     const u32 e = Stand(1, 3, 3);
     Call(StartEntityAnimation_routine, {e, 5});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kStart, kReset}));
+    // The object started, then the party's panels rebuilt: the entity, a
+    // party member, on the first one under its member's name.
+    std::vector<u32> order;
+    for (u32 a : CallOrder())
+        if (a == kStart || a == ov29panels::kPanelFill) order.push_back(a);
+    EXPECT_EQ(order, (std::vector<u32>{kStart, ov29panels::kPanelFill}));
+    EXPECT_TRUE(PanelUsed(0));
+    EXPECT_EQ(PanelName(0), "Ally0");
+    EXPECT_FALSE(PanelUsed(1));
+    EXPECT_TRUE(PanelsShown());
 }
 
 TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
@@ -154,12 +185,9 @@ class PartyAreaTest : public AnimStartTest {
 protected:
     void SetUp() override {
         AnimStartTest::SetUp();
-        // The sight test runs for real up to its predicates of other parts;
-        // the tiles are corridor tiles, so the range rule decides.
+        // The sight test runs for real; the tiles are corridor tiles, so the
+        // range rule decides.
         Ov29Through(kSees, &EntityCanSeeEntity);
-        for (u32 a :
-             {EntityCond33_routine.address, EntityKind1LeaderTest_routine.address, EntityByteF1Is4_routine.address})
-            Ov29Returns(a, 0);
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTileArea, kTrNoRoom);
         SetMs8(kMsDisplay1A23D, 2);
@@ -178,7 +206,10 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     EXPECT_EQ(tests[0].r0, me);
     EXPECT_EQ(tests[0].r1, Actor(0));
     EXPECT_EQ(tests[1].r1, Actor(2));
-    EXPECT_EQ(Asked(EntityIsValid_at_023000E4_routine.address), (std::vector<u32>{Actor(0), me, Actor(2)}));
+    // The validity copy is asked of the members tried (and of the seer by the
+    // sight test's own predicates), never of slot 3.
+    const auto asked = Asked(EntityIsValid_at_023000E4_routine.address);
+    EXPECT_EQ(std::set<u32>(asked.begin(), asked.end()), (std::set<u32>{Actor(0), me, Actor(2)}));
 }
 
 TEST_F(PartyAreaTest, NoneInRangeOrOtherSide) {

@@ -2,20 +2,28 @@
 // report once per rise with its two messages, the quiet form; and the level
 // 0..4 from the counters, the kind, the conditions and the code. The kind
 // table, the entity's name in its message slot, the trait, condition and
-// kind-byte tests, the rise tracker over the data block's flag words and the
-// argument record's class-15 search are the real routines; the action-tile
-// code, the bit test and the argument's display (other parts) are doubled by
-// their contracts; the effect cue and the message log are recorded.
+// kind-byte tests, the rise tracker over the data block's flag words, the
+// argument record's class-15 search, the bit test over the party entity's
+// bit set, the effect cue (overlay 10's effect doubled) and the message log
+// (ending in a recording line sink) are the real routines, recorded where
+// the order matters; the action-tile code and the argument's display (other
+// parts) are doubled by their contracts.
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace tile_reactions_test {
 namespace {
 using namespace anim_fixture;
 
 constexpr u32 kShieldBits = 0x02242000, kLevelBits = 0x02242100, kRecordCell = 0x02242200, kRecord = 0x02242300;
+constexpr u32 kTagWords = 0x02242A00, kSeparator = 0x02242B00, kFrameFlags = 0x02242C00, kEffectDefs = 0x02243000;
+constexpr u32 kLineSink = 0x023D5000, kShownTest = 0x023D5010;
 constexpr u32 kShieldText = 0x0C55, kKindL = 70, kKindK = 90, kNameText = 0x0B11;
 constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_routine.address,
               kBit = EntityBit228Test_routine.address, kRise = TrackFlagRise_routine.address,
@@ -24,13 +32,10 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
               kCond = EntityHasConditionB_routine.address, kValid = EntityIsValid_at_023000E4_routine.address;
 
-std::set<u32> bits;
-
 class TileReactionsTest : public upk_class15::WithClass15<AnimFixture> {
 protected:
     void SetUp() override {
         WithClass15::SetUp();
-        bits.clear();
         Plant32(0x023000DC, kShieldBits);
         Plant32(0x023000E0, kShieldText);
         Fill(kShieldBits, 16, 0);
@@ -45,13 +50,35 @@ protected:
         Fill(kRecord, 0x800, 0);
         Ov29Returns(kCode, 0);
         Ov29Through(kTrait, &EntityHasTrait);
-        Ov29Fake(kBit, [](u32* r) { return bits.count(r[1]) ? 1u : 0u; });
+        Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kRise, &TrackFlagRise);
         Ov29Through(kArgs, &StatusCheck5E);
-        for (u32 a : {kCue, kLog}) Ov29Double(a);
+        // The effect cue: overlay 10's definitions (anchor byte 0), the effect itself recorded.
+        PlantOverlaySignature(10);
+        Plant32(0x022BFEB0, kEffectDefs);
+        Fill(kEffectDefs, 28 * 700, 0);
+        Ov29Fake(PlayEntityEffect_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return 0xFFFFFFFFu;
+        });
+        Ov29Through(kCue, &EntityEffect655C);
+        // The message log: lines into a recording sink, every entity shown,
+        // each frame's rows taken at once.
         UseSecondState();
         UseTextRecords();
         UseFormatter();
+        UseGameHeap();
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
+        Plant32(0x0234BB4C, kLineSink);
+        Fake(kLineSink, [this](u32* r) { lines.push_back(fentest::GuestString(r[0])); });
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [](u32*) { return 1u; });
+        Call(SecondStateInit_routine, {});
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
+        Ov29Fake(CoTaskYield_routine.address,
+                 [](u32*) { RecompWrite16(kSecond + ov29::kSsRead, RecompRead16(kSecond + ov29::kSsWrite)); });
+        Ov29Through(kLog, &LogMessageIfSeen);
         Plant32(0x02300278, kNameText);
         ov29services::texts[kNameText] = "shadow";
         Ov29Through(kName, &FormatEntityName);
@@ -61,8 +88,10 @@ protected:
         });
         Ov29Through(kByte5E, &EntityByte5EIs);
         Ov29Through(kCond, &EntityHasConditionB);
+        // A party-side entity, whose bit set the bit test reads.
         e = PutActor(5);
         d = ActorData(5);
+        Put8(d + kDataSide, 0);
         Put8(d + kDataByteD8, 2); // named by the substitute text of status D8
         // The shield's record: class-15 id 453 of group 33 fitting kind byte 7.
         UseClass15();
@@ -81,7 +110,26 @@ protected:
         const u32 word = d + kDataCondEffective + 4 * (58 / 32);
         Plant32(word, on ? Peek32(word) | 1u << (58 % 32) : Peek32(word) & ~(1u << (58 % 32)));
     }
-    u32 Event(u32 report) { return Call(ApplyTileEvent_routine, {e, report}).r0; }
+    // The entity's bit set (+0x228).
+    void Bits(const std::vector<u32>& on) {
+        Fill(d + kDataStatsBits, 12, 0);
+        for (u32 n : on)
+            Plant32(d + kDataStatsBits + 4 * (n / 32), Peek32(d + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
+    }
+    u32 Event(u32 report) {
+        lines.clear();
+        Put16(kSecond + ov29::kSsWrite, 0);
+        Put16(kSecond + ov29::kSsRead, 0);
+        return Call(ApplyTileEvent_routine, {e, report}).r0;
+    }
+    // The order of the calls of interest.
+    static std::vector<u32> Order(std::initializer_list<u32> of) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            if (std::find(of.begin(), of.end(), a) != of.end()) out.push_back(a);
+        return out;
+    }
+    std::vector<std::string> lines;
     u32 e = 0, d = 0;
 };
 
@@ -96,27 +144,30 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
     };
     for (const auto& c : cases) {
         Traits(c.traits);
-        bits = {c.bits.begin(), c.bits.end()};
+        Bits(c.bits);
         Ov29Returns(kCode, c.code);
         Put16(d + kDataHeldId, c.heldId);
         EXPECT_EQ(Event(0), c.want) << "code " << c.code;
     }
     EXPECT_EQ(CallsTo(kRise).size(), 0u) << "quiet: no flag words, no log";
     EXPECT_EQ(CallsTo(kLog).size(), 0u);
+    EXPECT_TRUE(lines.empty());
     Free(e);
     EXPECT_EQ(Event(1), 0u);
 }
 
 TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
     Traits({27});
-    bits = {33};
+    Bits({33});
     Ov29Returns(kCode, 4);
     Put8(kShieldBits + 4, 33); // the bit matches as well
     EXPECT_EQ(Event(1), 2u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kValid, kCode, kTrait, kBit, kTrait, kRise, kCue, kLog}));
+    EXPECT_EQ(Order({kValid, kCode, kTrait, kBit, kRise, kCue, kLog}),
+              (std::vector<u32>{kValid, kCode, kTrait, kBit, kTrait, kRise, kCue, kLog}));
     ASSERT_EQ(CallsTo(kLog).size(), 1u);
     EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, 3120u);
+    EXPECT_EQ(lines, std::vector<std::string>{"T3120"});
+    EXPECT_EQ(CallsTo(PlayEntityEffect_routine.address).at(0).r0, e) << "the cue's effect on the entity";
     EXPECT_EQ(CallsTo(kRise)[0].r0, d);
     EXPECT_EQ(CallsTo(kRise)[0].r1, 0x40u);
     EXPECT_EQ(CallsTo(kRise)[0].r2, 1u);
@@ -124,19 +175,20 @@ TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
     ForgetCalls();
     EXPECT_EQ(Event(1), 2u);
     EXPECT_EQ(CallsTo(kLog).size(), 0u) << "no rise the second time";
+    EXPECT_TRUE(lines.empty());
     Traits({});
-    bits.clear();
+    Bits({});
     ForgetCalls();
     EXPECT_EQ(Event(1), 1u);
     EXPECT_EQ(CallsTo(kRise).size(), 0u) << "nothing to report";
 }
 
 TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
-    bits = {33};
+    Bits({33});
     Ov29Returns(kCode, 5);
     EXPECT_EQ(Event(1), 2u);
     // The record search reads the usable-record count through the variable read.
-    EXPECT_EQ(CallOrder(),
+    EXPECT_EQ(Order({kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}),
               (std::vector<u32>{kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}));
     const auto name = CallsTo(kName)[0];
     EXPECT_EQ(name.r0, 0u);
@@ -149,6 +201,7 @@ TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     EXPECT_EQ(CallsTo(kShow)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kShow)[0].r1, CallsTo(kArgs)[0].r2);
     EXPECT_EQ(CallsTo(kLog)[0].r1, kShieldText);
+    EXPECT_EQ(lines, std::vector<std::string>{"T" + std::to_string(kShieldText)});
 }
 
 TEST_F(TileReactionsTest, LevelFromCountersKindConditionsAndCode) {
@@ -183,13 +236,16 @@ TEST_F(TileReactionsTest, LevelTerms) {
     EXPECT_EQ(level(), 3u) << "kind byte 6 on code 7";
     EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
     Ov29Returns(kCode, 6);
-    bits = {34};
+    Bits({34});
+    EXPECT_EQ(level(), 2u) << "the bit set counts for the party side only";
+    Put8(d + kDataSide, 0);
     EXPECT_EQ(level(), 3u) << "the code's bit";
+    Put8(d + kDataSide, 1);
     Condition58(true);
-    EXPECT_EQ(level(), 4u);
+    EXPECT_EQ(level(), 3u);
     EXPECT_EQ(CallsTo(kCond).back().r1, 58u);
     Condition58(false);
-    bits.clear();
+    Bits({});
     Put8(d + kDataKindBytes, 0);
     for (u32 kind : {kKindL, kKindL + 114}) {
         Put16(d + kDataKindId, kind);

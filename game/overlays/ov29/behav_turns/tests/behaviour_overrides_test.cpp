@@ -1,45 +1,56 @@
 // The status overrides of a turn: which status settles it and with which
 // message in each routine, the random step and its target tile, the leader
 // test's paths, and the action record chosen through +0xD4 with its chain
-// walked back. The behaviour-record presets, the entity names of the
-// messages and the seeded draws are the real ones.
+// walked back. The behaviour-record presets, the leader test (over the
+// condition veneer and the held-record test's contract), the step test over
+// the grid, the status-D2 clear, the entity names, the message log and the
+// seeded draws are the real ones.
 #include <vector>
 
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/move_fixture.h"
 
 namespace behaviour_overrides_test {
 namespace {
-using namespace placement_fixture;
+using namespace move_fixture;
 using ov29generator::Draw;
 
-constexpr u32 kLog = LogMessageIfSeen_routine.address, kLeaderTest = EntityKind1LeaderTest_routine.address,
-              kTileTest = NeighbourTileTestF_routine.address, kSkill = EntityDecideSkill_routine.address,
-              kClearD2 = ClearStatusD2_routine.address, kTargetCheck = EffectTargetCheckB_routine.address;
+constexpr u32 kLeaderTest = EntityKind1LeaderTest_routine.address, kSkill = EntityDecideSkill_routine.address,
+              kTargetCheck = EffectTargetCheckB_routine.address;
 constexpr u32 kStepTexts = 0x022FF3DC, kSlotTexts = 0x022FF60C;
+// The text ids behind the two routines' pool words: a row each.
+constexpr u32 kStepText0 = 0x0A00, kSlotText0 = 0x0B00;
+constexpr u32 StepText(u32 i) { return kStepText0 + i; }
+constexpr u32 SlotText(u32 i) { return kSlotText0 + i; }
+constexpr s32 kX = 8, kY = 3;
 
-class BehaviourOverridesTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
+class BehaviourOverridesTest : public MoveFixture {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
-        UseGenerator();
-        UseMessageArgs();
-        for (u32 a : {kLog, kSkill, kClearD2}) Ov29Double(a);
-        // Each text pool word holds its own address, so a logged text names its row.
-        for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, kStepTexts + 4 * i);
-        for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, kSlotTexts + 4 * i);
-        Ov29Fake(kLeaderTest, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return leader;
+        MoveFixture::SetUp();
+        Ov29Double(kSkill);
+        for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, StepText(i));
+        for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, SlotText(i));
+        // EntityFlags62(entity, n): +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            const u32 d = RecompRead32(r[0] + kEntData);
+            const u32 flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 &&
+                           static_cast<u32>(fen::Sext16(RecompRead16(d + kDataHeldId))) == r[1]
+                       ? 1u
+                       : 0u;
         });
-        Ov29Fake(kTileTest, [this](u32*) { return open; });
-        Ov29Fake(kTargetCheck, [this](u32* r) { return (targetable >> ((r[1] - (d + kDataObjects)) / 8)) & 1; });
-        e = PutActor(6);
+        // EffectTargetCheckB (entity, record): the records of `targetable`'s bits.
+        Ov29Fake(kTargetCheck, [this](u32* r) {
+            EXPECT_EQ(r[0], e);
+            return (targetable >> ((r[1] - (d + kDataObjects)) / 8)) & 1;
+        });
+        PlantStepTest(0x02300F24, 0x02300F28, 0x02300F2C);
+        e = Stand(6, kX, kY);
         d = Data(e);
         Put16(d + kDataId, 33);
-        Put16(e + kEntTileX, 8);
-        Put16(e + kEntTileY, 3);
+        OpenExits(kX, kY);
+        Led(true);
+        Forget();
     }
     struct Status {
         u32 bd, c4, d0, d2;
@@ -50,16 +61,32 @@ protected:
         Put8(d + kDataStatusD0, s.d0);
         Put8(d + kDataStatusD2, s.d2);
         Put16(d + kDataAction, 0x77);
-        ForgetCalls();
+        Forget();
+    }
+    // The leader test (entity, 1) passed by holding record 14, as a follower does.
+    void Led(bool on) {
+        Put8(d + kDataHeldFlags, on ? 1 : 0);
+        Put16(d + kDataHeldId, 14);
+    }
+    // Every step from the entity's tile open, or each neighbour closed.
+    void StepsOpen(bool on) {
+        for (u32 dir = 0; dir < 8; dir++)
+            Terrain(kX + kMoveStepX[dir], kY + kMoveStepY[dir], on ? kTerrainOpen : kTerrainClosed);
     }
     // The text logged, 0 when none.
-    u32 Logged() {
-        const auto calls = CallsTo(kLog);
-        EXPECT_LE(calls.size(), 1u);
-        return calls.empty() ? 0 : calls[0].r1;
+    u32 Text() {
+        const std::vector<u32> logged = Logged();
+        EXPECT_LE(logged.size(), 1u);
+        return logged.empty() ? 0 : logged[0];
+    }
+    static constexpr u32 Action(u32 data, u32 i) { return data + kDataObjects + 8 * i; }
+    void SetAction(u32 data, u32 i, u32 flags, u32 id, u32 counter) {
+        Put8(Action(data, i), flags);
+        Put16(Action(data, i) + 4, id);
+        Put8(Action(data, i) + 6, counter);
     }
 
-    u32 leader = 1, open = 1, targetable = 0;
+    u32 targetable = 0;
     u32 e = 0, d = 0;
 };
 
@@ -68,25 +95,28 @@ TEST_F(BehaviourOverridesTest, StatusesThatSettleTheTurn) {
         Status s;
         u32 stepResult, stepText, slotResult, slotText;
     } cases[] = {
-        {{3, 0, 0, 0}, 1, 0, 1, kSlotTexts},
-        {{0, 1, 0, 0}, 1, kStepTexts, 1, kSlotTexts + 4},
-        {{0, 4, 0, 0}, 1, kStepTexts + 8, 1, kSlotTexts + 12},
+        {{3, 0, 0, 0}, 1, 0, 1, SlotText(0)},
+        {{0, 1, 0, 0}, 1, StepText(0), 1, SlotText(1)},
+        {{0, 4, 0, 0}, 1, StepText(2), 1, SlotText(3)},
         {{0, 6, 0, 0}, 1, 0, 1, 0},
-        {{0, 0, 7, 0}, 1, kStepTexts + 16, 1, kSlotTexts + 20},
-        {{0, 0, 0, 1}, 1, kStepTexts + 20, 1, kSlotTexts + 24},
+        {{0, 0, 7, 0}, 1, StepText(4), 1, SlotText(5)},
+        {{0, 0, 0, 1}, 1, StepText(5), 1, SlotText(6)},
         {{0, 5, 0, 0}, 1, 0, 0, 0}, // goes on: the step settles by its open tile; no record for the slot
         {{0, 0, 2, 0}, 1, 0, 0, 0},
-        {{0, 0, 2, 4}, 1, 0, 0, kSlotTexts + 28},
+        {{0, 0, 2, 4}, 1, 0, 0, SlotText(7)},
     };
     for (const auto& c : cases) {
         Set(c.s);
         EXPECT_EQ(Call(BehaviourOverrideStep_routine, {e}).r0, c.stepResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
-        EXPECT_EQ(Logged(), c.stepText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
-        EXPECT_EQ(Named().at(0), (std::vector<u32>{0, d, 0})) << "the entity's name in slot 0";
+        EXPECT_EQ(Text(), c.stepText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ(names[0], (std::pair<u32, u32>{0, d})) << "the entity's name in slot 0";
+        EXPECT_EQ(Named(0), PlainKindName(1));
         Set(c.s);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, c.slotResult) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
-        EXPECT_EQ(Logged(), c.slotText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
+        EXPECT_EQ(Text(), c.slotText) << c.s.bd << c.s.c4 << c.s.d0 << c.s.d2;
         EXPECT_EQ(Peek16(d + kDataAction), c.slotResult && c.slotText == 0 && c.s.c4 != 6 ? 20u : 1u);
+        EXPECT_EQ(Peek8(d + kDataStatusD2), c.s.d0 == 2 ? 0u : c.s.d2) << "cleared by the status-D0 2 override";
     }
 }
 
@@ -116,8 +146,8 @@ TEST_F(BehaviourOverridesTest, RandomStepPaths) {
     };
     for (const auto& c : cases) {
         Set({0, 0, 0, 0});
-        leader = c.leader;
-        open = c.open;
+        Led(c.leader != 0);
+        StepsOpen(c.open != 0);
         // A coin below 2, a direction below 8 (5).
         std::vector<Draw> script;
         for (u32 bound : c.draws) script.push_back({bound, bound == 2 ? c.coin : 5});
@@ -158,7 +188,7 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, 2);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 0u) << flags;
-        EXPECT_EQ(ArgsOf(kClearD2, 1), (std::vector<std::vector<u32>>{{e}}));
+        EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "its status D2 cleared";
     }
 }
 

@@ -1,58 +1,116 @@
 // An entity's turn: the step of kind 2 (refusals by status and tile test,
 // the tile-test skip, the move and its recorded step, the early end after a
 // move), kinds without a handler, the counter reset of marked records, the
-// end-of-turn effects, the action routine's stop, and an entity removed by
-// its handler. The queued-action routines, the basic-kind test, the mode's
-// end tests over the real leader lookup, the leader's facing roll, the entity
-// names of the messages, the frame wait, the veneer of the status pass and
-// the condition veneer are the real ones; everything else of other parts (the
-// condition test behind the veneer's word among them, holding no condition)
-// is doubled to its contract.
+// end-of-turn effects with the warp off a blocked tile, the action routine's
+// stop, and an entity removed by its handler. On the planted grid of the
+// move fixture the turn's own callees run for real: the effect wait, the
+// hold test, the status-D2 clear, the party panels, the action routine with
+// its recorded steps and follow-up, the box and frame waits, the view focus,
+// the step test, the tile move and step record, the tile test, the warp, the
+// pending points, the names and the message log (the action routine, the
+// tile test, the own-tile warp, the points and the kind-50 handler behind
+// recorders, where a test counts their calls). Doubled to their contracts
+// are the routines no translation serves: the effect resolution, the
+// overlay-10 effect waits, the follow-up checks of a mover, the routine
+// behind kind 35's veneer and the status pass behind its veneer.
 #include <vector>
 
-#include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace behaviour_run_test {
 namespace {
-using namespace placement_fixture;
+using namespace move_fixture;
 
-constexpr u32 kTileTest = NeighbourTileTestF_routine.address, kMove = MoveEntityToTile_routine.address,
-              kRecordStep = RecordMoveStep_routine.address, kBlocks = TileBlocksEntity_routine.address,
-              kSelfEffect = TryEffectOnSelf_routine.address, kResolve = ResolveEffectLarge_routine.address,
-              kPending = ApplyPendingPoints_routine.address, kActionRoutine = EntityActionRoutine_routine.address,
-              kClearD2 = ClearStatusD2_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kHandler8 = PutItemOnFloorAction_routine.address, kHandler23 = UseEffectIdRepeatedly_routine.address;
+constexpr u32 kBlocks = TileBlocksEntity_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
+              kResolve = ResolveEffectLarge_routine.address, kPending = ApplyPendingPoints_routine.address,
+              kActionRoutine = EntityActionRoutine_routine.address,
+              kHandler23 = UseEffectIdRepeatedly_routine.address;
 constexpr u32 kT1 = 0x0224C000, kT2 = 0x0224C100, kG = 0x0224C200, kStepX = 0x0224C300, kStepY = 0x0224C302,
               kGlobalA = 0x0224C240, kGlobalB = 0x0224C244, kPoolByte = 0x0224C248;
-constexpr u32 kResetText = 0x0777;
+constexpr u32 kResetText = 0x0777, kBlockedText = 0x0778;
+// The action routine's words: the speed record, the speed and tile-changed
+// words, the glide vectors (a tile in 24 frames).
+constexpr u32 kSpeedRecord = 0x0224C400, kStepSpeed = 0x0224C410, kActionSpeed = 0x0224C414,
+              kTileChanged = 0x0224C418, kVectors = 0x0224C500;
+// The effect wait's shown level and the kind-50 handler's result word.
+constexpr u32 kShownCell = 0x0224C600, kShown = 0x0224C610, kEffectResult = 0x0224C680;
+// The warp's turn counter and the routine that ends it.
+constexpr u32 kWarpCounter = 0x0224C700, kWarpEnd = 0x0224C710;
 
-// The routine the status pass's veneer reaches through its pool word.
-constexpr u32 kStatusPass = 0x020F0400;
+// The routine the status pass's veneer reaches through its pool word, and
+// the one behind kind 35's veneer.
+constexpr u32 kStatusPass = 0x020F0400, kHandler35 = 0x020F0500;
 
-class BehaviourRunTest : public ov29conditions::WithConditions<grid_services::WithMessageArgs<PlacementTest>> {
+constexpr s32 kX = 10, kY = 10;
+using Tile2 = std::pair<s32, s32>;
+
+class BehaviourRunTest : public ov29panels::WithPartyPanels<MoveFixture> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
-        UseMessageArgs();
-        UseConditionTest();
-        UseFrameSteps();
-        for (u32 a : {WaitEffectsDone_routine.address, TurnByStatusD0_routine.address, kClearD2,
-                      PartyPanelsRefresh_routine.address, WaitMessageBoxFree_routine.address,
-                      FocusViewIfUnseen_routine.address, kMove, kRecordStep, OpenTileDeferred_routine.address,
-                      ApplyQueuedTileObject_routine.address, ModeByte0CClear_routine.address, kSelfEffect, kResolve,
-                      kPending, kLog, kHandler8, kHandler23, EntityFlags62_routine.address})
-            Ov29Double(a);
-        Ov29Returns(EntityStatusC4Check_routine.address, 0);
+        WithPartyPanels::SetUp();
+        UsePartyPanels();
+        Ov29Double(kResolve); // ResolveEffectLarge (entity)
+        for (auto [a, fn] : {std::pair{kBlocks, &TileBlocksEntity},
+                             {kSelfEffect, &TryEffectOnSelf},
+                             {kPending, &ApplyPendingPoints},
+                             {kActionRoutine, &EntityActionRoutine},
+                             {kHandler23, &UseEffectIdRepeatedly}})
+            Ov29Through(a, fn);
         Plant32(0x022EF9C4, kStatusPass);
         Spy(kStatusPass);
+        Plant32(0x0230F148, kHandler35);
+        Fake(kHandler35, [this](u32* r) {
+            EXPECT_EQ(r[0], e) << "the acting entity";
+            if (onHandler35) onHandler35();
+        });
+        // The effect wait: overlay 10 runs nothing, the shown level full.
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShown);
+        Fill(kShown, 0x60, 0);
+        Put16(kShown + 4, 256);
+        // The action routine: normal speed, its words, the glide vectors; the
+        // trigger wave has fired, so that the trigger-tile test stops early.
+        Plant32(0x0204AEEC, kSpeedRecord);
+        Fill(kSpeedRecord, 0x20, 0);
+        Plant32(0x02304FD4, kStepSpeed);
+        Plant32(0x02305584, kActionSpeed);
+        Plant32(0x02305580, kTileChanged);
+        Plant32(0x02304FD8, kVectors);
+        Plant32(0x02304FDC, kVectors + 2);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kVectors + 4 * d, static_cast<u32>(kMoveStepX[d] * 256));
+            Put16(kVectors + 4 * d + 2, static_cast<u32>(kMoveStepY[d] * 256));
+        }
+        SetMs8(kMsByte793, 1);
+        // A mover's follow-up checks (entity, or none).
+        for (u32 a : {GoalEntityDepartCheck_routine.address, HandleTileObjectUnder_routine.address})
+            Ov29Fake(a, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
+        Ov29Double(LeaderDepartureCheck_routine.address);
+        Ov29Double(ModeByte0CClear_routine.address);
+        // The warp: no turning, the routine behind the veneer that ends it
+        // (entity, 0, 1), the grid kind allowing it, no view change.
+        Plant32(0x023210FC, kWarpCounter);
+        Plant32(kWarpCounter, 1);
+        Plant32(0x02321248, kWarpEnd);
+        Fake(kWarpEnd, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], 1u);
+        });
+        Ov29Returns(FixedKindFlagB_routine.address, 1);
+        Ov29Double(UpdateViewDisplay_routine.address);
+        // The player holds both buttons: a wait for a free message box ends at once.
+        Put16(PlantPool(0x0234BABC, 4), 3);
+        // The kind-50 handler's result word and its refusal line.
+        Plant32(0x022F61F8, kEffectResult);
+        Plant32(0x022F61FC, kBlockedText);
+        PlantStepTest(0x02300F24, 0x02300F28, 0x02300F2C);
         // A leader in party slot 0, found through its cache.
-        Put8(Data(PutActor(0)) + kDataLeader, 1);
-        CacheLeader(Actor(0));
-        Ov29Fake(kTileTest, [this](u32*) { return stepOpen; });
-        Ov29Fake(kBlocks, [this](u32*) { return tileBlocks; });
-        Ov29Returns(kActionRoutine, 0);
+        const u32 leader = Stand(0, 40, 20);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
         Plant32(0x022FED74, kT1);
         Plant32(0x022FED78, kT2);
         Plant32(0x022FED7C, kG);
@@ -64,70 +122,92 @@ protected:
         Plant32(0x0234B030, kPoolByte);
         Fill(kT1, 0x100, 0);
         Fill(kG, 4, 0);
-        static constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
         for (u32 d = 0; d < 8; d++) {
-            Put16(kStepX + 4 * d, static_cast<u16>(kDx[d]));
-            Put16(kStepY + 4 * d, static_cast<u16>(kDy[d]));
+            Put16(kStepX + 4 * d, static_cast<u32>(kMoveStepX[d]));
+            Put16(kStepY + 4 * d, static_cast<u32>(kMoveStepY[d]));
         }
-        SetThirdList({});
-        e = PutActor(6);
+        e = Stand(6, kX, kY);
         d = Data(e);
-        Put16(e + kEntTileX, 10);
-        Put16(e + kEntTileY, 10);
+        OpenExits(kX, kY);
+        Forget();
     }
     u32 Run(u32 kind, u32 direction = 0) {
-        ForgetCalls();
+        Forget();
         Put16(d + kDataAction, kind);
         Put8(d + kDataDirection, direction);
         return Call(RunEntityBehaviour_routine, {e}).r0;
     }
+    // The entity back on its tile with no steps recorded.
+    void Home() {
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++)
+                if (Peek32(Tile(x, y) + kTrOccupant) == e) Plant32(Tile(x, y) + kTrOccupant, 0);
+        Stand(6, kX, kY);
+        Put16(d + kDataMoveCount, 0);
+    }
+    // The third list's first entity, one tile along with its step recorded,
+    // so that the action routine plays it.
+    u32 GiveMoverAStep() {
+        const u32 mover = Stand(7, 20, 5);
+        Third(0, mover);
+        Put16(d + kDataMoveCount, 0);
+        Put16(kScratch, 20);
+        Put16(kScratch + 2, 5);
+        Plant32(Tile(20, 5) + kTrOccupant, 0);
+        Put16(mover + kEntTileX, 21);
+        Plant32(Tile(21, 5) + kTrOccupant, mover);
+        Call(RecordMoveStep_routine, {mover, 2, kScratch});
+        return mover;
+    }
+    static constexpr u32 kScratch = 0x0224C800;
 
-    u32 stepOpen = 1, tileBlocks = 0;
+    std::function<void()> onHandler35;
     u32 e = 0, d = 0;
 };
 
 TEST_F(BehaviourRunTest, StepRefusalsAndTheirTileTest) {
+    // The tile up-right, (11, 9), open or closed; bit 15 of the flags steps
+    // without the tile test, so it steps onto a closed tile too.
     const struct {
         u32 statusC4, flags;
-        u32 open;
-        bool moved, tested;
+        bool open, moved;
     } cases[] = {
-        {0, 0, 1, true, true},   {6, 0, 1, true, true},  {7, 0, 1, false, false},     {2, 0, 1, false, false},
-        {5, 0, 1, false, false}, {0, 0, 0, false, true}, {0, 0x8000, 0, true, false}, // bit 15 steps without the tile
-                                                                                      // test
+        {0, 0, true, true},  {6, 0, true, true},   {7, 0, true, false},      {2, 0, true, false},
+        {5, 0, true, false}, {0, 0, false, false}, {0, 0x8000, false, true},
     };
     for (const auto& c : cases) {
+        Home();
         Put8(d + kDataStatusC4, c.statusC4);
         Put16(d + kDataFlags, c.flags);
-        Put8(d + 0x151, 0);
-        stepOpen = c.open;
+        Put8(d + kDataRefused, 0);
+        Terrain(11, 9, c.open ? kTerrainOpen : kTerrainClosed);
         Run(2, 3);
-        EXPECT_EQ(CallsTo(kTileTest).size(), c.tested ? 1u : 0u) << c.statusC4 << " " << c.flags;
-        EXPECT_EQ(CallsTo(kMove).size(), c.moved ? 1u : 0u) << c.statusC4 << " " << c.flags;
+        EXPECT_EQ(TileOf(e), c.moved ? Tile2(11, 9) : Tile2(kX, kY)) << c.statusC4 << " " << c.flags;
+        EXPECT_EQ(Peek16(d + kDataMoveCount), c.moved ? 1u : 0u);
         if (c.moved) {
             EXPECT_EQ(Peek16(d + kDataAction), 2u);
         } else {
             EXPECT_EQ(Peek16(d + kDataAction), 0u) << "a refused step leaves kind 0";
-            EXPECT_EQ(Peek8(d + 0x151), 1u);
+            EXPECT_EQ(Peek8(d + kDataRefused), 1u);
         }
     }
 }
 
 TEST_F(BehaviourRunTest, AStepMovesRecordsAndEndsTheTurnEarly) {
-    u32 oldPosition = 0;
-    Ov29Fake(kRecordStep, [&](u32* r) { oldPosition = RecompRead32(r[2]); });
     EXPECT_EQ(Run(2, 3), 0u);
-    EXPECT_EQ(ArgsOf(kTileTest, 2), (std::vector<std::vector<u32>>{{e, 3}}));
-    EXPECT_EQ(ArgsOf(kMove, 4), (std::vector<std::vector<u32>>{{e, 11, 9, 0}})) << "direction 3 is (+1, -1)";
-    EXPECT_EQ(ArgsOf(kRecordStep, 2), (std::vector<std::vector<u32>>{{e, 3}}));
-    EXPECT_EQ(oldPosition, 10u | 10u << 16);
+    EXPECT_EQ(TileOf(e), Tile2(11, 9)) << "direction 3 is (+1, -1)";
+    EXPECT_EQ(Peek32(Tile(11, 9) + kTrOccupant), e);
+    EXPECT_EQ(Peek32(Tile(kX, kY) + kTrOccupant), 0u);
+    // The step recorded from the tile it left, toward direction 3.
+    const u32 step = d + kDataMoveSteps;
+    EXPECT_EQ(Peek16(d + kDataMoveCount), 1u);
+    EXPECT_EQ(S32(step + 4), kX);
+    EXPECT_EQ(S32(step + 8), kY);
+    EXPECT_EQ(Peek32(step + 0x0C), 3u);
+    // A turn that moved ends before the tile test and the end-of-turn effects.
     EXPECT_TRUE(CallsTo(kBlocks).empty());
     EXPECT_TRUE(CallsTo(kResolve).empty());
     EXPECT_TRUE(CallsTo(kPending).empty());
-    // A step onto negative coordinates keeps them signed.
-    Put16(e + kEntTileX, 0);
-    Run(2, 5);
-    EXPECT_EQ(ArgsOf(kMove, 3).at(0), (std::vector<u32>{e, 0xFFFFFFFF, 9}));
 }
 
 TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
@@ -137,8 +217,13 @@ TEST_F(BehaviourRunTest, KindsWithoutHandlerBecomeKind1) {
         EXPECT_EQ(Peek16(d + kDataAction), 1u) << kind;
         EXPECT_EQ(Peek8(d + kDataTurnBlocked), kind == 0 || kind == 1 ? 0u : 1u) << kind;
     }
+    // Kind 50 uses effect 355; under status D0 1 its handler refuses with its line.
+    Put8(d + kDataStatusD0, 1);
     Run(50);
-    EXPECT_EQ(ArgsOf(kHandler23, 2), (std::vector<std::vector<u32>>{{e, 355}}));
+    ASSERT_EQ(CallsTo(kHandler23).size(), 1u);
+    EXPECT_EQ(CallsTo(kHandler23)[0].r0, e);
+    EXPECT_EQ(CallsTo(kHandler23)[0].r1, 355u);
+    EXPECT_EQ(Logged(), std::vector<u32>{kBlockedText});
     EXPECT_EQ(Peek16(d + kDataAction), 50u) << "a handled kind keeps its value";
 }
 
@@ -146,25 +231,38 @@ TEST_F(BehaviourRunTest, Kind57NamesTheEntityInItsMessage) {
     constexpr u32 kText57 = 0x0957;
     Plant32(0x022FED90, kText57);
     Run(57);
-    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}})) << "the entity's name in slot 0";
-    EXPECT_EQ(ArgsOf(kLog, 2), (std::vector<std::vector<u32>>{{e, kText57}}));
-    EXPECT_EQ(ArgsOf(kStatusPass, 1), (std::vector<std::vector<u32>>{{1}})) << "the status pass, through its veneer";
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "the entity's name in slot 0";
+    EXPECT_EQ(Named(0), PlainKindName(1));
+    EXPECT_EQ(Logged(), std::vector<u32>{kText57});
+    ASSERT_EQ(CallsTo(kStatusPass).size(), 1u) << "the status pass, through its veneer";
+    EXPECT_EQ(CallsTo(kStatusPass)[0].r0, 1u);
 }
 
 TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
+    // A closed own tile blocks the entity: it is warped to the one open tile
+    // left; with +0x110 above 1 the action routine runs first.
     const struct {
-        u32 blocks, word110, skip14E;
-        size_t self, resolve, actionRoutine;
-    } cases[] = {{0, 0, 0, 0, 1, 0}, {1, 0, 0, 1, 1, 0}, {1, 2, 0, 1, 1, 1}, {1, 0, 1, 0, 0, 0}};
+        bool blocked;
+        u32 word110, skip14E;
+        size_t resolve, actionRoutine;
+    } cases[] = {{false, 0, 0, 1, 0}, {true, 0, 0, 1, 0}, {true, 2, 0, 1, 1}, {true, 0, 1, 0, 0}};
     for (const auto& c : cases) {
-        tileBlocks = c.blocks;
+        Home();
+        AllTerrain(0);
+        Terrain(33, 7, kTerrainOpen);
+        Terrain(kX, kY, c.blocked ? kTerrainClosed : kTerrainOpen);
         Plant32(d + 0x110, c.word110);
         Put8(d + kDataByte14E, c.skip14E);
         Run(1);
-        EXPECT_EQ(CallsTo(kSelfEffect).size(), c.self) << c.blocks << c.word110 << c.skip14E;
+        const bool warped = c.blocked && c.skip14E == 0;
+        EXPECT_EQ(CallsTo(kSelfEffect).size(), warped ? 1u : 0u) << c.blocked << c.word110 << c.skip14E;
+        EXPECT_EQ(TileOf(e), warped ? Tile2(33, 7) : Tile2(kX, kY)) << c.blocked << c.word110 << c.skip14E;
+        if (warped) {
+            EXPECT_EQ(Peek32(Tile(33, 7) + kTrOccupant), e);
+        }
         EXPECT_EQ(CallsTo(kResolve).size(), c.resolve);
         EXPECT_EQ(CallsTo(kPending).size(), c.resolve);
-        EXPECT_EQ(CallsTo(kActionRoutine).size(), c.actionRoutine);
+        ASSERT_EQ(CallsTo(kActionRoutine).size(), c.actionRoutine);
         if (c.actionRoutine) {
             EXPECT_EQ(CallsTo(kActionRoutine)[0].r0, 0u);
         }
@@ -172,49 +270,70 @@ TEST_F(BehaviourRunTest, EndOfTurnEffectsAndTheSelfWarp) {
 }
 
 TEST_F(BehaviourRunTest, MarkedCountersResetOnRequest) {
-    SetAction(d, 0, 0x11, 5, 4);
-    SetAction(d, 1, 0x01, 5, 4);
-    SetAction(d, 2, 0x10, 5, 4);
+    const auto action = [this](u32 i) { return d + kDataObjects + 8 * i; };
+    const auto set = [&](u32 i, u32 flags) {
+        Put8(action(i), flags);
+        Put16(action(i) + 4, 5);
+        Put8(action(i) + 6, 4);
+    };
+    set(0, 0x11);
+    set(1, 0x01);
+    set(2, 0x10);
     Put8(d + 0x155, 1);
     Run(1);
-    EXPECT_EQ(Counter(d, 0), 0u);
-    EXPECT_EQ(Counter(d, 1), 4u);
-    EXPECT_EQ(Counter(d, 2), 4u) << "marked but not in use";
+    EXPECT_EQ(Peek8(action(0) + 6), 0u);
+    EXPECT_EQ(Peek8(action(1) + 6), 4u);
+    EXPECT_EQ(Peek8(action(2) + 6), 4u) << "marked but not in use";
     EXPECT_EQ(Peek8(d + 0x155), 0u);
-    EXPECT_EQ(ArgsOf(kLog, 2), (std::vector<std::vector<u32>>{{e, kResetText}}));
-    Put8(Action(d, 0), 0x01);
+    EXPECT_EQ(Logged(), std::vector<u32>{kResetText});
+    Put8(action(0), 0x01);
     Put8(d + 0x155, 1);
     Run(1);
-    EXPECT_TRUE(CallsTo(kLog).empty()) << "no marked record, no message";
+    EXPECT_TRUE(lines.empty()) << "no marked record, no message";
 }
 
 TEST_F(BehaviourRunTest, ActionRoutineStopsTheTurnThroughTheGlobalByte) {
-    Ov29Returns(kActionRoutine, 1);
+    u32 handled = 0;
+    onHandler35 = [&] { handled++; };
+    // A mover's step played: the global byte +1 stops the turn with 1.
+    u32 mover = GiveMoverAStep();
     Put8(kG + 1, 1);
-    EXPECT_EQ(Run(8), 1u);
-    EXPECT_TRUE(CallsTo(kHandler8).empty());
+    EXPECT_EQ(Run(35), 1u);
+    EXPECT_EQ(handled, 0u);
+    EXPECT_EQ(Peek16(Data(mover) + kDataMoveCount), 0u) << "the mover's step played";
+    EXPECT_EQ(TileOf(mover), Tile2(21, 5));
+    // Without the byte the handler runs.
+    GiveMoverAStep();
     Put8(kG + 1, 0);
-    EXPECT_EQ(Run(8), 0u);
-    EXPECT_EQ(CallsTo(kHandler8).size(), 1u);
+    EXPECT_EQ(Run(35), 0u);
+    EXPECT_EQ(handled, 1u);
+    // No step to play: the handler runs whatever the byte.
+    Put8(kG + 1, 1);
+    EXPECT_EQ(Run(35), 0u);
+    EXPECT_EQ(handled, 2u);
+    // The mode ends first.
+    GiveMoverAStep();
     SetMs8(kMsTurnsBlocked, 1);
-    EXPECT_EQ(Run(8), 0u);
-    EXPECT_TRUE(CallsTo(kHandler8).empty()) << "the mode ends first";
+    EXPECT_EQ(Run(35), 0u);
+    EXPECT_EQ(handled, 2u) << "the mode ends first";
     SetMs8(kMsTurnsBlocked, 0);
+    // No leader: the mode ends.
+    GiveMoverAStep();
     CacheLeader(0);
     Free(Actor(0));
-    EXPECT_EQ(Run(8), 0u);
-    EXPECT_TRUE(CallsTo(kHandler8).empty()) << "no leader: the mode ends";
+    EXPECT_EQ(Run(35), 0u);
+    EXPECT_EQ(handled, 2u) << "no leader: the mode ends";
     EXPECT_EQ(Ms8(kMsEndRequest), 1u) << "ended for the leader gone";
 }
 
 TEST_F(BehaviourRunTest, RemovedByItsHandlerTouchesNothingMore) {
-    Ov29Fake(kHandler8, [this](u32*) {
+    onHandler35 = [this] {
         RecompWrite32(e + kEntKind, 0);
         for (u32 i = 0; i < kDataBytes; i += 4) RecompWrite32(d + i, 0x5A5A5A5A);
-    });
-    EXPECT_EQ(Run(8), 0u);
-    EXPECT_TRUE(CallsTo(kClearD2).empty());
+    };
+    EXPECT_EQ(Run(35), 0u);
     EXPECT_TRUE(CallsTo(kResolve).empty());
+    EXPECT_TRUE(CallsTo(kBlocks).empty());
     for (u32 i = 0; i < kDataBytes; i += 4) ASSERT_EQ(Peek32(d + i), 0x5A5A5A5Au) << i;
 }
 

@@ -2,37 +2,33 @@
 // the drop tests, the record each queued action uses (id 25 usable by the
 // entity; a random record other than the excluded ids, with id 227 spent),
 // the queued direction and which bytes are cleared. The real mark and counter
-// routines, +0xBD test, entity names and seeded draw; the rest doubled to its
-// contract.
+// routines, the held, +0xBD and entry tests, entity names, message log,
+// sound request and seeded draw; the rest doubled to its contract.
 #include <vector>
 
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/move_fixture.h"
 
 namespace queued_actions_test {
 namespace {
-using namespace placement_fixture;
+using namespace move_fixture;
 
-constexpr u32 kRaise = RaiseTargetHalfword30_routine.address, kC4 = EntityStatusC4Check_routine.address,
-              kBDIs = EntityStatusBDIs_routine.address, kUsable = EntryUsable_routine.address,
-              kResolve = ResolveEffectMid_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kSound = PlaySoundIfSet_routine.address;
+constexpr u32 kRaise = RaiseTargetHalfword30_routine.address, kBDIs = EntityStatusBDIs_routine.address,
+              kUsable = EntryUsable_routine.address, kResolve = ResolveEffectMid_routine.address;
 constexpr u32 kText178 = 0x1780, kText177 = 0x1770, kSound177 = 0x0177, kK = 300;
 
-class QueuedActionsTest : public ov29generator::WithGenerator<grid_services::WithMessageArgs<PlacementTest>> {
+class QueuedActionsTest : public MoveFixture {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
-        UseGenerator();
-        UseMessageArgs();
-        for (u32 a : {kRaise, kLog, kSound}) Ov29Double(a);
-        Ov29Fake(kC4, [this](u32*) { return c4Blocks; });
-        Ov29Through(kBDIs, &EntityStatusBDIs);
-        Ov29Fake(kUsable, [](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            return RecompRead8(r[1] + 6) != 0 ? 1u : 0u; // usable while its counter lasts
+        MoveFixture::SetUp();
+        // RaiseTargetHalfword30 (actor, target).
+        Ov29Fake(kRaise, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an actor";
+            EXPECT_NE(r[1], 0u) << "a target";
         });
+        Ov29Through(kBDIs, &EntityStatusBDIs);
+        // The real entry test: usable while its counter lasts (no fixed id).
+        Plant32(0x02324BE4, 0x7FFF);
+        Ov29Through(kUsable, &EntryUsable);
         // The action copy each resolution receives, as four halfwords.
         Ov29Fake(kResolve, [this](u32* r) {
             EXPECT_EQ(r[1], 0u);
@@ -47,29 +43,40 @@ protected:
         Plant32(0x022FEFC0, kText177);
         Plant32(0x022FEFC4, kSound177);
         Plant32(0x022FEFBC, kK);
-        a = PutActor(6);
-        b = PutActor(7);
-        SetThirdList({0, a, b});
+        a = Stand(6, 10, 10);
+        b = Stand(7, 12, 10);
+        Third(1, a);
+        Third(2, b);
         for (u32 e : {a, b}) {
             Fill(Data(e) + kDataObjects, 40, 0);
             Put8(Data(e) + kDataStatusBD, 1);
             Put8(Data(e) + kDataQueued177, 0xFF);
             Put8(Data(e) + kDataQueued178, 0xFF);
         }
+        Forget();
     }
+    static constexpr u32 Action(u32 data, u32 i) { return data + kDataObjects + 8 * i; }
+    void SetAction(u32 data, u32 i, u32 flags, u32 id, u32 counter) {
+        Put8(Action(data, i), flags);
+        Put16(Action(data, i) + 4, id);
+        Put8(Action(data, i) + 6, counter);
+    }
+    u32 Counter(u32 data, u32 i) { return Peek8(Action(data, i) + 6); }
+
     struct Resolved {
         u32 entity, id, direction;
         bool operator==(const Resolved&) const = default;
     };
     std::vector<Resolved> resolved;
-    u32 c4Blocks = 0;
     u32 a = 0, b = 0;
 };
 
 TEST_F(QueuedActionsTest, MarkRaisesTheHalfwordOnce) {
     Put8(Data(b) + 0x15C, 3);
     Call(ApplyQueuedMark15C_routine, {});
-    EXPECT_EQ(ArgsOf(kRaise, 2), (std::vector<std::vector<u32>>{{b, b}}));
+    ASSERT_EQ(CallsTo(kRaise).size(), 1u);
+    EXPECT_EQ(CallsTo(kRaise)[0].r0, b);
+    EXPECT_EQ(CallsTo(kRaise)[0].r1, b);
     EXPECT_EQ(Peek8(Data(b) + 0x15C), 0u);
 }
 
@@ -77,18 +84,20 @@ TEST_F(QueuedActionsTest, NothingQueuedNothingDone) {
     Call(RunQueuedAction178_routine, {});
     Call(RunQueuedAction177_routine, {});
     EXPECT_TRUE(resolved.empty());
-    EXPECT_TRUE(CallsTo(kC4).empty());
-    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Sounds().empty());
 }
 
 TEST_F(QueuedActionsTest, DropTests) {
+    // Held: status C4 1 (the +0xBD test left out of the hold test).
     const struct {
         u32 c4, bd, f3;
         bool dropped;
-    } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true}, {0, 3, 2, false}};
+    } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true},
+                 {0, 3, 2, false}, {6, 1, 0, true}, {0, 4, 0, true}};
     for (const auto& c : cases) {
         resolved.clear();
-        c4Blocks = c.c4;
+        Put8(Data(a) + kDataStatusC4, c.c4);
         Put8(Data(a) + kDataStatusBD, c.bd);
         Put8(Data(a) + kDataStatusF3, c.f3);
         Put8(Data(a) + kDataQueued178, 0x02);
@@ -112,8 +121,9 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_EQ(Counter(d, 2), 1u);
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
-    EXPECT_EQ(ArgsOf(kLog, 2).at(0), (std::vector<u32>{a, kText178}));
-    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}})) << "named in slot 0";
+    EXPECT_EQ(Logged(), std::vector<u32>{kText178});
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "named in slot 0";
+    EXPECT_EQ(Named(0), PlainKindName(1));
     // A leader may use record 0.
     Put8(d + kDataLeader, 1);
     Put8(d + kDataQueued178, 0x01);
@@ -145,17 +155,27 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     EXPECT_EQ(Counter(d, 3), 3u) << "the record of id 227 is spent";
     EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
     EXPECT_EQ(Peek8(d + kDataQueued178), 0x03u) << "only its own byte";
-    EXPECT_EQ(ArgsOf(kSound, 2), (std::vector<std::vector<u32>>{{b, kSound177}}));
+    EXPECT_EQ(Logged(), std::vector<u32>{kText177});
+    EXPECT_EQ(Sounds(), std::vector<u32>{kSound177});
+    // Out of sight: neither the line nor the sound, the record still spent.
+    hidden[b] = true;
+    Put8(d + kDataQueued177, 0x06);
+    Forget();
+    Call(RunQueuedAction177_routine, {});
+    EXPECT_EQ(Counter(d, 3), 2u);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Sounds().empty());
+    hidden[b] = false;
 
     // Only excluded ids in use: the byte is dropped, nothing else happens.
     SetAction(d, 3, 0x01, kK - 198, 4);
     Put8(d + kDataQueued177, 0x06);
     resolved.clear();
-    ForgetCalls();
+    Forget();
     Call(RunQueuedAction177_routine, {});
     EXPECT_TRUE(resolved.empty());
-    EXPECT_TRUE(CallsTo(kLog).empty());
-    EXPECT_TRUE(CallsTo(kSound).empty());
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
 }
 

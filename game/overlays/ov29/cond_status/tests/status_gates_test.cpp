@@ -3,8 +3,8 @@
 // check with its skip flag, the low-points state of a trait-43 entity and the
 // notice when it begins. The predicates they call, the flag rise and the
 // status query's effect wrapper are real (overlay 10's anchor lookup with
-// it); the effect service behind the wrapper, the leader, effect-target and
-// out-of-play tests answer by their contracts.
+// it), so is the leader test; the effect service behind the wrapper, the
+// effect-target and out-of-play tests answer by their contracts.
 #include "game/overlays/ov29/tests/cond_fixture.h"
 
 namespace status_gates_test {
@@ -55,15 +55,15 @@ TEST_F(StatusGatesTest, HeldByAStatus) {
         EXPECT_EQ(GateB(1), c.want) << std::hex << c.field << "=" << c.value;
         Set(5, c.field, 0);
     }
-    leaders = {e};
-    ForgetCalls();
-    EXPECT_EQ(Gate(0), 0u);
-    EXPECT_EQ(CallsTo(kLeader).size(), 0u) << "flag 0 asks no leader test";
+    // An entity that is a leader only for a caller with the flag set.
+    LeadsByHeldRecord(5);
+    EXPECT_EQ(Gate(0), 0u) << "flag 0 asks no leader test";
     EXPECT_EQ(Gate(2), 1u);
     EXPECT_EQ(GateB(1), 1u);
-    ASSERT_EQ(CallsTo(kLeader).size(), 2u);
-    EXPECT_EQ(CallsTo(kLeader)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLeader)[0].r1, 1u);
+    Set(5, kDataByteF1, 1);
+    HeldFlag(5, 0);
+    EXPECT_EQ(Gate(0), 0u) << "+0xF1 at 1 passes the leader test, which flag 0 does not ask";
+    EXPECT_EQ(Gate(2), 1u);
 }
 
 TEST_F(StatusGatesTest, EffectTargetOrHeld) {
@@ -71,7 +71,7 @@ TEST_F(StatusGatesTest, EffectTargetOrHeld) {
     Set(5, kDataStatusC4, 4);
     EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
     Set(5, kDataStatusC4, 0);
-    leaders = {e};
+    LeadsByHeldRecord(5);
     EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u) << "the gate without the leader flag";
     targets = {e};
     ForgetCalls();
@@ -111,16 +111,12 @@ TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
     EXPECT_EQ(free(), 0u);
     Set(5, kDataByte104, 0);
     Set(5, kDataByte105, 0);
-    leaders = {e};
-    ForgetCalls();
-    EXPECT_EQ(free(), 0u);
-    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
-    EXPECT_EQ(CallsTo(kLeader)[0].r1, 1u);
-    leaders = {};
+    LeadsByHeldRecord(5);
+    EXPECT_EQ(free(), 0u) << "the leader test asked with flag 1";
+    HeldFlag(5, 0);
+    EXPECT_EQ(free(), 1u);
     targets = {e};
-    ForgetCalls();
-    EXPECT_EQ(free(), 0u);
-    EXPECT_EQ(CallsTo(kLeader).size(), 0u) << "the target test decides first";
+    EXPECT_EQ(free(), 0u) << "the effect target";
 }
 
 TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
@@ -154,7 +150,7 @@ TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
     Set(5, kDataStatusD0, 7);
     both("+0xD0 7", 1);
     Set(5, kDataStatusD0, 0);
-    leaders = {e};
+    LeadsByHeldRecord(5);
     both("the gate takes no leader test here", 0);
     targets = {e};
     both("effect target", 1);

@@ -1,8 +1,8 @@
 // The status-group predicates against the values each group counts as
 // active, the combined tests over several bytes, everything a clear of all
 // groups would touch, the points quarter, the live-entity and stat-bit tests
-// and the two veneers. The bit test and EntityByteA8Is are real; the leader
-// test answers from the fixture's set.
+// and the two veneers. The bit test, EntityByteA8Is and the leader test are
+// real.
 #include <set>
 
 #include "game/overlays/ov29/tests/cond_fixture.h"
@@ -50,17 +50,17 @@ TEST_F(StatusGroupsTest, GroupPredicatesCountTheirValues) {
 }
 
 TEST_F(StatusGroupsTest, GroupF1ByValueOrTheLeaderTest) {
+    // Value 1 passes through the leader test, 2 and 4 by themselves.
     for (u32 v : {0u, 1u, 2u, 3u, 4u, 5u, 255u}) {
         Set(5, kDataByteF1, v);
-        EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, v == 2 || v == 4 ? 1u : 0u) << v;
+        EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, v == 1 || v == 2 || v == 4 ? 1u : 0u) << v;
     }
-    leaders = {e};
     Set(5, kDataByteF1, 0);
-    ForgetCalls();
-    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 1u);
-    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
-    EXPECT_EQ(CallsTo(kLeader)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLeader)[0].r1, 7u) << "the flag handed on";
+    LeadsByHeldRecord(5);
+    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 0}).r0, 0u);
+    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 1u) << "the flag handed on";
+    held[e] = {111};
+    EXPECT_EQ(Call(EntityStatusF1Active_routine, {e, 7}).r0, 0u) << "condition 111 hides the held record";
 }
 
 TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
@@ -130,11 +130,9 @@ TEST_F(StatusGroupsTest, AnythingAClearWouldTouch) {
     Put16(d + kDataObjects + 4 * 8 + 2, 1);
     EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
     // The flag reaches the F1 group's leader test.
-    leaders = {e};
-    ForgetCalls();
+    LeadsByHeldRecord(5);
+    EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 0}).r0, 0u);
     EXPECT_EQ(Call(EntityAnyStatusActive_routine, {e, 5}).r0, 1u);
-    ASSERT_EQ(CallsTo(kLeader).size(), 1u);
-    EXPECT_EQ(CallsTo(kLeader)[0].r1, 5u);
 }
 
 TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {

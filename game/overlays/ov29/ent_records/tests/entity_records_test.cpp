@@ -1,41 +1,66 @@
 // Whole-block records of an entity: the snapshot's fields, the roster-style
 // record handed to the classifier, the action records made ready again,
 // the chain update's message, and the removal report with its code list.
-// The two-part rounding, the kind table and the action group count are the
-// real routines; the kind file, kind list, classifier, count, name, bonus,
-// status and tile-event routines and the message log are doubled.
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+// On the move fixture (real names and message log) with the class-15 records
+// of the main program, the two-part rounding, the kind table, the member
+// set-up, the successor state, the full counts, the action group count, the
+// report's name and bonuses, the low-points test and the tile event are the
+// real routines (recorded where a test looks at their calls); the kind
+// file (a pack file of the ROM), the condition test behind the veneer's
+// word and the tile-action code are doubled.
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace entity_records_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace move_fixture;
 
 constexpr u32 kOut = 0x02242000, kReport = 0x02242100, kCondition = 0x02242F00;
+constexpr u32 kRows = 0x02242A00, kThresholds = 0x02242C00, kGroups = 0x02242E00;
 constexpr u32 kChainTexts[] = {0x0A01, 0x0A02, 0x0A03};
-constexpr u32 kPointCap = 999;
+constexpr u32 kPointCap = 999, kHeldBonus = 3;
 constexpr u32 kFile = FileKindLoad_routine.address, kInit = RosterMemberInitA_routine.address,
               kClass = KindSuccessorState_routine.address, kCount = DefInstCountS16_routine.address,
-              kChain = DefInstGroupMinCount_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kName = FormatKind1NameAlt_routine.address, kBonus = StatBonusApply_routine.address,
-              k104 = EntityStatus104Test_routine.address, kTileEvent = ApplyTileEvent_routine.address;
+              kChain = DefInstGroupMinCount_routine.address, kBonus = StatBonusApply_routine.address;
 
-class EntityRecordsTest : public EntGridFixture {
+class EntityRecordsTest : public upk_class15::WithClass15<MoveFixture> {
 protected:
     void SetUp() override {
-        EntGridFixture::SetUp();
+        WithClass15::SetUp();
+        UseClass15();
         for (u32 i = 0; i < 3; i++) Plant32(0x022FA5E4 + 4 * i, kChainTexts[i]);
         Plant32(0x022F8FF0, kPointCap);
+        // The condition test behind the veneer's word (entity, condition).
         Plant32(0x02301D80, kCondition);
-        Fake(kFile, [this](u32* r) { Plant32(r[0], 0xF11E0000 | (r[1] << 8) | r[2]); });
-        Fake(kInit, [this](u32* r) { Fill(r[0], 68, 0xCC); });
-        Returns(kClass, 2);
-        Ov29Fake(kCount, [this](u32* r) { return 90 + (r[0] - (ActorData(5) + kDataObjects)) / 8; });
-        Spy(kChain, [](u32*) { DefInstGroupMinCount(); }); // recorded, run for real
-        for (u32 a : {kLog, kName}) Ov29Double(a);
-        Spy(kBonus);
         Ov29Returns(kCondition, 0);
-        Ov29Returns(k104, 0);
-        Ov29Returns(kTileEvent, 0);
+        // FileKindLoad (out, kind id, level): the kind file is the ROM's.
+        Fake(kFile, [](u32* r) {
+            EXPECT_LT(r[1], 0x600u) << "a kind id";
+            RecompWrite32(r[0], 0xF11E0000 | (r[1] << 8) | r[2]);
+        });
+        // The actions' full counts: 90 + the action id.
+        for (u32 id = 0; id < 0x20; id++) Put8(kDefRecs + gamestate::kDefRecBytes * id + 8, 90 + id);
+        // The kinds' id rows (all empty), thresholds and groups, and the held
+        // record's bonus of id 26.
+        Plant32(0x02052B40, kKindPointer);
+        Plant32(0x02058DA0, kRows);
+        Fill(kRows, 25 * 2, 0xFF);
+        Plant32(0x02058D00, kThresholds);
+        for (u32 j = 0; j < 69; j++) Plant32(kThresholds + 4 * j, 0x7FFFFFFF);
+        Plant32(0x02058E64, kGroups);
+        for (u32 j = 0; j < 69; j++) Put16(kGroups + 2 * j, 100 + j);
+        Put16(PlantPool(0x0205B338, 4), kHeldBonus);
+        for (auto [a, fn] : {std::pair{kInit, &RosterMemberInitA},
+                             {kClass, &KindSuccessorState},
+                             {kChain, &DefInstGroupMinCount},
+                             {kBonus, &StatBonusApply}})
+            OverlayThrough(kMainProgram, a, fn);
+        Ov29Through(kCount, &DefInstCountS16);
+        // AmbientIndexFor (entity or 0): the mode's tile-action code, none;
+        // no status bit shields from it.
+        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        Fill(PlantPool(0x023000DC, 16), 16, 0);
         e = Stand(5, 12, 20);
         d = ActorData(5);
         // A neutral entity: six halves at 10, four words at 256, two-part 1.
@@ -45,6 +70,8 @@ protected:
         Plant32(d + kDataLevel110, 1);
         Put16(d + kDataPoints, 50);
         Put16(d + kDataBonusMax, 60);
+        Put16(d + kDataBaseMax, 0);
+        Forget();
     }
     std::vector<u32> Codes() {
         std::vector<u32> out;
@@ -90,7 +117,8 @@ TEST_F(EntityRecordsTest, SnapshotCopiesTheFieldsInOrder) {
 }
 
 TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
-    Put16(d + kDataId, 77);
+    constexpr u32 kKind = 20;
+    Put16(d + kDataId, kKind);
     Put8(d + kDataLevel, 9);
     Put8(d + kDataStatus, 0xFA);
     Put8(d + kDataStatus49, 3);
@@ -100,27 +128,25 @@ TEST_F(EntityRecordsTest, RosterStyleRecordForTheClassifier) {
         Put8(d + kDataObjects + 8 * i, 0x10 + i);
         Put16(d + kDataObjects + 8 * i + 4, 0x500 + i);
     }
+    // The kind's two bytes +36, which the member set-up takes.
+    Put8(kKinds + kKindEntryBytes * kKind + 36, 0x51);
+    Put8(kKinds + kKindEntryBytes * kKind + 37, 0x52);
     std::vector<u8> seen;
-    Fake(kInit, [&](u32* r) {
-        Fill(r[0], 68, 0xCC);
-        EXPECT_EQ(r[1], 77u);
-        EXPECT_EQ(r[2], 0u);
-        EXPECT_EQ(Bytes(r[3], 2), (std::vector<u8>{0, 1}));
-    });
-    Fake(kClass, [&](u32* r) {
-        seen = Bytes(r[0], 68);
-        return 1u;
-    });
-    EXPECT_EQ(Call(EntityRosterClass_routine, {d}).r0, 1u);
+    OverlayThrough(kMainProgram, kClass, &KindSuccessorState, [&](u32* r) { seen = Bytes(r[0], 68); });
+    // A kind without successors: no change is possible.
+    EXPECT_EQ(Call(EntityRosterClass_routine, {d}).r0, 2u);
+    ASSERT_EQ(CallsTo(kInit).size(), 1u);
+    EXPECT_EQ(CallsTo(kInit)[0].r1, kKind);
+    EXPECT_EQ(CallsTo(kInit)[0].r2, 0u) << "no name";
     ASSERT_EQ(seen.size(), 68u);
-    EXPECT_EQ(seen[0], 0xCC) << "left as the kind list filled it";
+    EXPECT_EQ(seen[0], 1) << "in use, as the member set-up leaves it";
     EXPECT_EQ(seen[1], 9);
     EXPECT_EQ(seen[2], 0xFA);
     EXPECT_EQ(seen[3], 3);
-    EXPECT_EQ(seen[4] | seen[5] << 8, 77);
+    EXPECT_EQ(seen[4] | seen[5] << 8, kKind);
     EXPECT_EQ(seen[8] | seen[9] << 8, 0x1234);
     EXPECT_EQ(seen[0x0C], 21);
-    EXPECT_EQ(seen[0x0D], 0xCC);
+    EXPECT_EQ(seen[0x0D], 0x52) << "the kind's second byte, as the set-up left it";
     EXPECT_EQ(seen[0x0E], 23);
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(seen[0x22 + 6 * i], 0x10 + i);
@@ -133,6 +159,7 @@ TEST_F(EntityRecordsTest, PresentActionRecordsReadyAgain) {
         const u32 a = d + kDataObjects + 8 * i;
         Put8(a, i == 2 ? 0x02 : 0x01);
         Put16(a + 2, 0xFFFB); // every state bit but bit 2
+        Put16(a + 4, i + 1);
         Put8(a + 6, 3);
     }
     Call(ResetActionRecords_routine, {e});
@@ -144,7 +171,7 @@ TEST_F(EntityRecordsTest, PresentActionRecordsReadyAgain) {
             continue;
         }
         EXPECT_EQ(Peek16(a + 2), (0xFFFBu & ~(1u << 3 | 1u << 4 | 1u << 6)) | 1u << 2) << "bit 5 kept";
-        EXPECT_EQ(Peek8(a + 6), 90u + i);
+        EXPECT_EQ(Peek8(a + 6), 91u + i) << "the full count of its id";
     }
     EXPECT_EQ(CallsTo(kCount).size(), 3u);
 }
@@ -158,7 +185,7 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         s32 text; // index into kChainTexts, -1 none
     } cases[] = {{3, 0, 0x03, 0}, {3, 1, 0x03, 1}, {2, 5, 0x03, 2}, {3, 4, 0x03, -1}, {1, 1, 0x01, -1}};
     for (const auto& c : cases) {
-        ForgetCalls();
+        Forget();
         Fill(d + kDataObjects, 32, 0);
         Put8(d + kDataObjects + 8, 0x01);
         Put8(d + kDataObjects + 8 + 6, c.count1);
@@ -168,16 +195,13 @@ TEST_F(EntityRecordsTest, ChainMessageByResult) {
         ASSERT_EQ(CallsTo(kChain).size(), 1u);
         EXPECT_EQ(CallsTo(kChain)[0].r0, d + kDataObjects);
         EXPECT_EQ(CallsTo(kChain)[0].r1, 2u);
-        ASSERT_EQ(CallsTo(kLog).size(), c.text >= 0 ? 1u : 0u) << c.count1 << " " << c.count2;
-        if (c.text >= 0) {
-            EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-            EXPECT_EQ(CallsTo(kLog)[0].r1, kChainTexts[c.text]);
-        }
+        EXPECT_EQ(Logged(), c.text >= 0 ? std::vector<u32>{kChainTexts[c.text]} : std::vector<u32>{})
+            << c.count1 << " " << c.count2;
         if (c.count2 == 0) {
             EXPECT_EQ(Peek8(d + kDataObjects + 16), 0x01u) << "the group broken up";
         }
     }
-    ForgetCalls();
+    Forget();
     Call(SlotChainMessage_routine, {Actor(9), 0});
     EXPECT_EQ(CallsTo(kChain).size(), 0u) << "an absent entity is not updated";
 }
@@ -209,17 +233,18 @@ TEST_F(EntityRecordsTest, ReportFieldsAndAPlainCodeList) {
     EXPECT_EQ(Peek8(kReport + 0x54), 6u);
     EXPECT_EQ(Peek16(kReport + 0x40), 0xEEEEu) << "not written";
     EXPECT_EQ(Codes(), std::vector<u32>{63}) << "D8 status 4, base 59";
-    const auto bonus = CallsTo(kBonus);
-    ASSERT_EQ(bonus.size(), 1u);
-    EXPECT_EQ(bonus[0].r0, kReport);
-    EXPECT_EQ(bonus[0].r1, 0x321u);
-    EXPECT_EQ(bonus[0].r2, d + kDataHeldItem);
-    EXPECT_EQ(bonus[0].r3, 0x0E0Eu);
-    EXPECT_EQ(bonus[0].stack[0], 1u) << "condition 111, through the veneer's word";
     EXPECT_EQ(CallsTo(kCondition)[0].r0, e);
     EXPECT_EQ(CallsTo(kCondition)[0].r1, 111u);
-    EXPECT_EQ(CallsTo(kName)[0].r0, kReport + 2);
-    EXPECT_EQ(CallsTo(kName)[0].r1, d);
+    EXPECT_EQ(String(kReport + 2), PlainKindName(1)) << "the entity's name";
+    // Condition 111 holds: the held record gives no bonus.
+    Put8(d + kDataHeldItem, 0x01);
+    Put16(d + kDataHeldItem + 4, 26);
+    Report();
+    EXPECT_EQ(Bytes(kReport + 0x39, 4), (std::vector<u8>{0, 0, 0, 0}));
+    // Without it, the held record of id 26 adds its bonus to the first value.
+    Ov29Returns(kCondition, 0);
+    Report();
+    EXPECT_EQ(Bytes(kReport + 0x39, 4), (std::vector<u8>{kHeldBonus, 0, 0, 0}));
 }
 
 TEST_F(EntityRecordsTest, FirstCodesByPointsValuesAndLevel) {
@@ -259,8 +284,11 @@ TEST_F(EntityRecordsTest, StatusAndFlagCodesInTheirOrder) {
         Put8(d + off, 1);
     for (u32 off : {kDataFlag11E, kDataFlagF9, kDataFlagFA, kDataFlagFD, kDataFlagFE, kDataByte106, kDataFlagFB})
         Put8(d + off, 1);
-    Ov29Returns(k104, 1);
-    Ov29Returns(kTileEvent, 2);
+    // The low-points state (bytes +0x104 and +0x105 both set) and a shield
+    // from the tile-action code (trait 84 with no held record).
+    Put8(d + 0x104, 1);
+    Put8(d + 0x105, 1);
+    Put8(d + kDataTraits, 84);
     Report();
     const std::vector<u32> first = {6, 11, 66, 27, 59, 69};
     const std::vector<u32> statuses = {1, 7, 12, 20, 28, 42, 60, 67, 70, 75, 78, 83, 88, 90, 92};
@@ -286,7 +314,7 @@ TEST_F(EntityRecordsTest, CappedMaximumServesTheLowPointsCode) {
 TEST_F(EntityRecordsTest, RosterClassInTheReportWhenAsked) {
     SetMs8(kMsRunParam08, 1);
     Report();
-    EXPECT_EQ(Peek8(kReport + 0x44), 2u);
+    EXPECT_EQ(Peek8(kReport + 0x44), 2u) << "a kind without successors: no change possible";
     ASSERT_EQ(CallsTo(kInit).size(), 1u);
 }
 

@@ -1,26 +1,40 @@
 // Removal on a small grid: the clean-up every removal does (tile, partner
 // links, flags, kind word, the rebuilt third list), the follow-ups by cause
 // and class, the leader's boxes and question, the report with its blank
-// stand-in, and the member write-back. The short predicates, the member
-// record lookup, the third-list rebuild, the id range test, the frame waits
-// and the log mute are the real routines; the routines of other parts, the
-// boxes, the frame steps, the overlay-10 reset and the roster's write-back
-// are doubled.
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+// stand-in, and the member write-back. On the move fixture's grid the
+// removal's own callees run for real: the short predicates, the status-C4
+// and E0 link releases, the member record sync, the roster's kind restore,
+// member forward and slot removal, the held record's release, the second
+// list's check, the frame waits, the message rows, the viewer request, the
+// log mute, the mode's reset and the party panels (behind recorders where a
+// test looks at their calls). Doubled to their contracts are the routines
+// no translation serves (the grid kind word, the naming by kind, the report,
+// the blocks' release, the screen mode and grid drawing, the routines the
+// roster forward and the viewer request continue at) and the message boxes,
+// whose allocation and print have no translation.
+#include "game/main/roster/layout.h"
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace removal_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace move_fixture;
 
 constexpr u32 kCauseA = 0x250, kCauseB = 0x251, kCauseC = 0x252, kCauseD = 0x253, kOtherCause = 0x25C;
 constexpr u32 kQuestionText = 0x0E01, kAfterYesText = 0x0E02;
-constexpr u32 kRemovalWord = 0x02242000, kLeaderCache = 0x02242004;
-constexpr u32 kRosterBlockPtr = 0x02242010, kRosterBlock = 0x02243000, kMembers = 0x0224C000;
+constexpr u32 kRemovalWord = 0x02242000;
+constexpr u32 kMembers = ov29planted::kMemberRecords, kMemberBytes = roster::kTeamRecSize;
 constexpr u32 kDef12Table = 0x0224D000;
-constexpr u32 kMemberBytes = 104;
 // The status-icon record whose elements are kept under entity serials.
 constexpr u32 kIconVar = 0x0224E000, kIcons = 0x0224E010, kIconElement = kIcons + 4, kIconElementBytes = 80;
+// The game state's current record array, the current team's slots, the
+// routine the roster forward continues at, the viewer request's words.
+constexpr u32 kStateCell = 0x023D7000, kGameState = 0x023D7010, kGameRecs = 0x023D7400, kCurSlots = 0x023D7600,
+              kMemberWrite = 0x023D7700, kViewerTarget = 0x023D7710, kStatusGlobal = 0x023D7800,
+              kLogCell = 0x023D7810, kLogBlock = 0x023D8000, kLogNext = 0x31B8;
+// The kind a member's record swaps back from, and the kind it gets.
+constexpr u32 kSwapKind = 536, kRestoredKind = 0x123;
 
 constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStatusC4Links_routine.address,
               kLinksE0 = ClearLinkedStatusE0_routine.address, kWordSet = ModeGlobalWord20Set_routine.address,
@@ -33,15 +47,14 @@ constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStat
               kSync = SyncMemberRecord_routine.address, kKindRestore = RosterTeamKindRestore_routine.address,
               kRosterUpdate = RosterMemberAtForward_routine.address, kBlocks = ReleaseEntityBlocks_routine.address,
               kRange1to4 = IdRange1to4Check_routine.address, kSecondPass = SecondListClearedCheck_routine.address,
-              kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address;
+              kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address,
+              kScreenMode = SetScreenMode_routine.address, kGridDraw = GridDrawFlagsSet_routine.address;
 
-class RemovalTest : public grid_services::WithMessageArgs<EntGridFixture> {
+class RemovalTest : public ov29panels::WithPartyPanels<MoveFixture> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
-        UseMessageArgs();
-        UseFrameSteps();
-        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
+        WithPartyPanels::SetUp();
+        UsePartyPanels();
         Plant32(0x022F85D4, kRemovalWord);
         Plant32(kRemovalWord, 0xAAAA5555);
         Plant32(0x022F85D8, kCauseA);
@@ -50,13 +63,9 @@ protected:
         Plant32(0x022F85E4, kCauseB);
         Plant32(0x022F85E8, kCauseC);
         Plant32(0x022F85EC, kCauseD);
-        // The leader cache, the roster block's member records, the member
-        // bound and the area table that the real predicates read.
-        Plant32(0x022E95EC, kLeaderCache);
-        Plant32(kLeaderCache, 0);
-        Plant32(0x020563B8, kRosterBlockPtr);
-        Plant32(kRosterBlockPtr, kRosterBlock);
-        Plant32(kRosterBlock + 0x984C, kMembers);
+        // The current team's member records (the names' roster block), the
+        // member bound and the area table that the real predicates read.
+        CacheLeader(0);
         Fill(kMembers, 4 * kMemberBytes, 0);
         Plant32(0x020562B4, 500);
         Plant32(0x0205133C, kDef12Table);
@@ -64,19 +73,77 @@ protected:
         Plant32(0x022DD838, kIconVar);
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * kIconElementBytes, 0);
+        // The roster: the member forward's table and the routine it continues
+        // at (member entry, team record); the current team's slots, slot 0
+        // selected; the kind a record swaps back to.
+        Plant32(0x020534B4, ov29planted::kRosterCell);
+        Plant32(0x020534B8, kMemberWrite);
+        Fake(kMemberWrite, [](u32* r) {
+            EXPECT_EQ((r[0] - ov29planted::kRosterBlock) % 68, 0u) << "a member entry";
+            EXPECT_EQ((r[1] - kMembers) % kMemberBytes, 0u) << "a team record";
+        });
+        Plant32(0x02056750, ov29planted::kRosterCell);
+        Plant32(ov29planted::kRosterBlock + roster::kBlockCurSlots, kCurSlots);
+        for (u32 i = 0; i < 4; i++) Put16(kCurSlots + 2 * i, 0xFFFF);
+        Put8(ov29planted::kRosterBlock + roster::kBlockCurTeam, 0);
+        Put16(ov29planted::kRosterBlock + roster::kBlockSelected, 0);
+        Plant32(0x020586E8, kRestoredKind);
+        Plant32(0x020586EC, 0x7FFF);
+        // The game state's current record array, every record free.
+        Plant32(gamestate::kGameStatePool, kStateCell);
+        Plant32(kStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        // The viewer request's words: the log block, the routine it starts
+        // (log block, 9, next line), its status already at its end.
+        Plant32(0x02048334, kLogCell);
+        Plant32(kLogCell, kLogBlock);
+        Put16(kLogBlock + kLogNext, 0);
+        Plant32(0x0204835C, kViewerTarget);
+        Fake(kViewerTarget, [](u32* r) {
+            EXPECT_EQ(r[0], kLogBlock);
+            EXPECT_EQ(r[1], 9u);
+        });
+        Plant32(0x0204766C, kStatusGlobal);
+        Plant32(kStatusGlobal + 4, 1);
+        // SetScreenMode (mode, argument) and GridDrawFlagsSet (flags).
+        Ov29Fake(kScreenMode, [](u32* r) { EXPECT_LT(r[0], 16u) << "a screen mode"; });
+        Ov29Fake(kGridDraw, [](u32* r) { EXPECT_EQ(r[0], 0u); });
 
-        for (u32 a : {kDrawTiles, kLinksC4, kLinksE0, kWordSet, kNameByKind, kReset, kEnd, kRows, kTransition, kBoxA,
-                      kBoxB, kConst5, kReport, kSync, kBlocks, kSecondPass})
-            Ov29Double(a);
-        // Seen in call orders, run for real.
-        Ov29Through(kRange1to4, &IdRange1to4Check);
-        Ov29Through(kMuteB, &SetLogMuteB);
-        for (u32 a : {kKindRestore, kRosterUpdate, kSlotRemove, kRecsReset}) Spy(a);
-        Ov29Returns(kWord, 0);
+        // ModeGlobalWord20Set (value), FormatNameByKind (record, entity, 0),
+        // CallWithConst5, EndRecordFill (cause, other, entity, record),
+        // ReleaseEntityBlocks (entity, 1).
+        for (u32 a : {kWordSet, kNameByKind, kConst5, kReport, kBlocks}) Ov29Double(a);
+        // The message boxes: their allocation and print have no translation.
+        Ov29Double(kBoxA);
+        Ov29Double(kBoxB);
         Ov29Returns(kQuestion, 0);
+        Ov29Returns(kWord, 0);
+        // The mode state behind the link releases' words.
+        Plant32(0x02313468, kModeStatePointerWord);
+        Plant32(0x02315A4C, kModeStatePointerWord);
+        // Seen in call orders and arguments, run for real.
+        for (auto [a, fn] : {std::pair{kRange1to4, &IdRange1to4Check},
+                             {kMuteB, &SetLogMuteB},
+                             {kLinksC4, &ReleaseStatusC4Links},
+                             {kLinksE0, &ClearLinkedStatusE0},
+                             {kReset, &ModeResetViaOv10},
+                             {kEnd, &PartyPanelsRefresh},
+                             {kRows, &ResetMessageRows},
+                             {kTransition, &GridRequestWait},
+                             {kSecondPass, &SecondListClearedCheck},
+                             {kSync, &SyncMemberRecord}})
+            Ov29Through(a, fn);
+        for (auto [a, fn] : {std::pair{kKindRestore, &RosterTeamKindRestore},
+                             {kRosterUpdate, &RosterMemberAtForward},
+                             {kSlotRemove, &RosterSlotRemove},
+                             {kRecsReset, &GameRecMatchClearByte1}})
+            OverlayThrough(kMainProgram, a, fn);
         SetMs8(kMsRunParam05, 1); // ModeByte75CAllows answers 0
+        Forget();
     }
     static constexpr u32 Member(u32 i) { return kMembers + kMemberBytes * i; }
+    static constexpr u32 MemberEntry(u32 rosterIndex) { return ov29planted::kRosterBlock + 68 * rosterIndex; }
 
     // A second-list entity on (x, y) with its serial, as most removals see it.
     u32 Monster(u32 slot, s32 x, s32 y) {
@@ -94,6 +161,17 @@ protected:
         return e;
     }
     void Remove(u32 entity, u32 cause, u32 other = 0) { Call(RemoveEntityFromGrid_routine, {entity, cause, other}); }
+    // The member forward's calls, as (member entry, team record).
+    std::vector<std::pair<u32, u32>> MemberWrites() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const auto& c : CallsTo(kMemberWrite)) out.emplace_back(c.r0, c.r1);
+        return out;
+    }
+    std::vector<u32> CurSlots() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 4; i++) out.push_back(Peek16(kCurSlots + 2 * i));
+        return out;
+    }
 };
 
 TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
@@ -104,7 +182,7 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     for (u32 k = 0; k < 4; k++) Third(k, Actor(5 + k));
     Third(4, Actor(9)); // a dead entity in the list is skipped
     Plant32(ActorData(9) + kDataPartner, e);
-    Plant32(Tile(8, 9) + kTileOccupant, kept);
+    Plant32(Tile(8, 9) + kTrOccupant, kept);
     Put8(ActorData(5) + kDataByteD8, 2);
     SetMs8(kMsByte3E38, 7);
     Put8(ActorData(5) + kDataStatusC4, 4);
@@ -113,19 +191,26 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     SetMs8(kMsRebuildRequest, 0);
     Put8(kIconElement, 1);
     Plant32(kIconElement + 4, 0x5005);
+    // Bound to the removed one's link word; E0 linked to its serial, or to another's.
+    Put8(ActorData(6) + kDataStatusC4, 3);
+    Plant32(ActorData(6) + kDataLinkWord, 0x77);
+    Put8(ActorData(7) + kDataStatusE0, 1);
+    Plant32(ActorData(7) + kDataE0Link, 0x5005);
+    Put8(ActorData(8) + kDataStatusE0, 2);
+    Plant32(ActorData(8) + kDataE0Link, 0x5006);
 
     Remove(e, kOtherCause, tied);
 
-    EXPECT_EQ(Peek32(Tile(7, 9) + kTileOccupant), 0u);
-    EXPECT_EQ(Peek32(Tile(8, 9) + kTileOccupant), kept);
+    EXPECT_EQ(Peek32(Tile(7, 9) + kTrOccupant), 0u);
+    EXPECT_EQ(Peek32(Tile(8, 9) + kTrOccupant), kept);
     EXPECT_EQ(Peek32(ActorData(7) + kDataPartner), 0u);
     EXPECT_EQ(Peek32(ActorData(8) + kDataPartner), kept);
     EXPECT_EQ(Peek32(ActorData(9) + kDataPartner), e) << "not an existing entity";
     EXPECT_EQ(Ms8(kMsByte3E38), 0u);
-    ASSERT_EQ(CallsTo(kLinksC4).size(), 1u);
-    EXPECT_EQ(CallsTo(kLinksC4)[0].r0, 0x77u);
-    ASSERT_EQ(CallsTo(kLinksE0).size(), 1u);
-    EXPECT_EQ(CallsTo(kLinksE0)[0].r0, e);
+    EXPECT_EQ(Peek8(ActorData(6) + kDataStatusC4), 0u) << "released from the link word";
+    EXPECT_EQ(Peek32(ActorData(6) + kDataLinkWord), 0u);
+    EXPECT_EQ(Peek8(ActorData(7) + kDataStatusE0), 0u) << "linked to the removed one's serial";
+    EXPECT_EQ(Peek8(ActorData(8) + kDataStatusE0), 2u) << "linked to another";
     ASSERT_EQ(CallsTo(kDrawTiles).size(), 1u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r0, 7u);
     EXPECT_EQ(CallsTo(kDrawTiles)[0].r1, 9u);
@@ -145,10 +230,10 @@ TEST_F(RemovalTest, EveryRemovalCleansTileLinksAndLists) {
     EXPECT_EQ(Peek32(Ms(kMsThirdListPtrs) + 12), 0u);
     EXPECT_EQ(CallsTo(kReport).size(), 0u) << "only the leader's removal reports";
     EXPECT_EQ(CallsTo(kSync).size(), 0u) << "no member record for side 1";
-    const std::vector<u32> tail = {kReset, kEnd};
-    const auto order = CallOrder();
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(std::vector<u32>(order.end() - 2, order.end()), tail) << "the mode's reset and end come last";
+    EXPECT_EQ(OrderOf({kDrawTiles, kLinksC4, kLinksE0, kBlocks, kEnd}),
+              (std::vector<u32>{kDrawTiles, kLinksC4, kLinksE0, kBlocks, kEnd}))
+        << "the panels refreshed last";
+    EXPECT_TRUE(PanelsShown());
 }
 
 TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
@@ -162,11 +247,11 @@ TEST_F(RemovalTest, CauseAndSideDecideTheSpawnAndListFollowUps) {
         {kOtherCause, 1, false, 0, 1, ~0u}, {kOtherCause, 1, true, 2, 1, ~0u},
     };
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         const u32 e = Monster(5, 4, 4);
         Put8(ActorData(5) + kDataByteBC, 3); // a spawn kind of 1 to 4: the goal counts it
         Put8(ActorData(5) + kDataSide, c.side);
-        Plant32(kLeaderCache, c.leaderExists ? Actor(0) : 0);
+        CacheLeader(c.leaderExists ? Actor(0) : 0);
         SetMs8(kMsFloorTask + kFgPending, 0);
         SetMs8(kMsGoalEvent, 0);
         Ov29Returns(kWord, c.word20);
@@ -192,7 +277,7 @@ TEST_F(RemovalTest, ClassFollowUpNamesTheEntityForTheEndings) {
         u32 cls, wordSet;
     } cases[] = {{0xFA, 2}, {0xE3, 0} /* 227, inside the range, excluded */, {217, 3}, {226, 3}, {228, 0}, {12, 0}};
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         const u32 e = Monster(5, 4, 4);
         Put8(ActorData(5) + kDataStatus, c.cls);
         Remove(e, kOtherCause);
@@ -210,7 +295,7 @@ TEST_F(RemovalTest, ClassFollowUpNamesTheEntityForTheEndings) {
 
 TEST_F(RemovalTest, SpecialClassNonLeaderEndsTheModeAtOnce) {
     for (u32 flag75F : {0u, 1u}) {
-        ForgetCalls();
+        Forget();
         const u32 e = Monster(5, 4, 4);
         Put8(ActorData(5) + kDataStatus, 215); // the 215 class
         Put16(ActorData(5) + kDataPoints, 30);
@@ -218,8 +303,9 @@ TEST_F(RemovalTest, SpecialClassNonLeaderEndsTheModeAtOnce) {
         SetMs8(kMsRunParam0C, flag75F);
         SetMs8(kMsRunParam05, 0); // ModeByte75CAllows answers 1
         Remove(e, kOtherCause);
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{GetTilePtr_routine.address, kDrawTiles, kLinksE0, kWordSet,
-                                                 kNameByKind, kReset, kEnd}));
+        EXPECT_EQ(OrderOf({kDrawTiles, kLinksE0, kWordSet, kNameByKind, kEnd, kBlocks, kRange1to4}),
+                  (std::vector<u32>{kDrawTiles, kLinksE0, kWordSet, kNameByKind, kEnd}))
+            << "no removal work after the panels' refresh";
         EXPECT_EQ(CallsTo(kWordSet)[0].r0, 1u);
         EXPECT_EQ(S16(ActorData(5) + kDataPoints), 0);
         EXPECT_EQ(Peek8(ActorData(5) + kDataNoExtraStep), flag75F ? 0u : 1u);
@@ -233,7 +319,7 @@ protected:
     void SetUp() override {
         RemovalTest::SetUp();
         leader = PartyMember(0, 10, 10, 2, true);
-        Plant32(kLeaderCache, leader);
+        CacheLeader(leader);
         SetMs8(kMsRunParam0C, 1); // no immediate ending
         SetMs8(kMsAreaSByte, 2);
     }
@@ -252,7 +338,7 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         {2, 2, 0, false, 2, 0, 0, 0}, {2, 5, 1, false, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         Plant32(leader + kEntKind, kKindActor);
         SetMs8(kMsAreaSByte, c.counter);
         SetMs8(kMsTurnsBlocked, 0);
@@ -317,7 +403,7 @@ TEST_F(LeaderRemovalTest, QuestionSkippedByEachRule) {
         SetMs8(kMsFloorTask + kFtKind, 0);
         Ov29Returns(kWord, 0);
         rule.set();
-        ForgetCalls();
+        Forget();
         Remove(leader, rule.cause);
         EXPECT_EQ(CallsTo(kQuestion).size(), 0u) << rule.name;
         EXPECT_EQ(CallsTo(kBoxA).size(), 0u) << rule.name;
@@ -332,14 +418,24 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     SetMs8(kMsAreaSByte, 0);
     Remove(leader, kOtherCause);
     EXPECT_EQ(Peek8(leader + kEntActive), 1u);
-    EXPECT_EQ(Frames(), std::vector<u32>(60, 0x49)) << "60 frames, tag 0x49";
+    // 60 frames of tag 0x49, then the viewer request's four, between the
+    // request's screen mode and the grid drawn again; the rows reset without
+    // a screen change.
+    std::vector<u32> frames(60, 0x49);
+    frames.insert(frames.end(), 4, 98);
+    EXPECT_EQ(Tags(), frames);
     ASSERT_EQ(CallsTo(kTransition).size(), 1u);
     EXPECT_EQ(CallsTo(kTransition)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kTransition)[0].r1, 0u);
+    EXPECT_EQ(CallsTo(kViewerTarget).size(), 1u);
+    ASSERT_EQ(CallsTo(kScreenMode).size(), 1u);
+    EXPECT_EQ(CallsTo(kScreenMode)[0].r0, 6u);
+    EXPECT_EQ(CallsTo(kGridDraw).size(), 1u);
+    ASSERT_EQ(CallsTo(kRows).size(), 1u);
     EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);
 
     // +0x0A set: the floor ends without the question or the report.
-    ForgetCalls();
+    Forget();
     Plant32(leader + kEntKind, kKindActor);
     SetMs8(kMsRunParam0C, 1);
     SetMs8(kMsFloorClearPending, 1);
@@ -347,7 +443,7 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Ms8(kMsTurnsBlocked), 1u);
     EXPECT_EQ(Ms8(kMsEndRequest), 1u);
     EXPECT_EQ(CallsTo(kMuteB)[0].r0, 1u);
-    EXPECT_EQ(Peek8(grid_services::kArgState + kSsMuteB), 1u) << "the log muted";
+    EXPECT_EQ(Peek8(kSecond + kSsMuteB), 1u) << "the log muted";
     EXPECT_EQ(CallsTo(kReport).size(), 0u);
     EXPECT_EQ(Peek32(leader + kEntKind), kKindActor);
 }
@@ -365,7 +461,7 @@ TEST_F(LeaderRemovalTest, ReportGetsTheBlankStandInOrTheNameBuffer) {
     EXPECT_GT(blank, kStackTop - 0x400) << "a record on the routine's stack";
     EXPECT_EQ(Peek32(blank + kEntKind), kKindScratch) << "initialised as a blank record";
 
-    ForgetCalls();
+    Forget();
     const u32 other = Monster(5, 1, 1);
     Plant32(leader + kEntKind, kKindActor);
     Remove(leader, kCauseB, other);
@@ -377,17 +473,18 @@ TEST_F(LeaderRemovalTest, ReportGetsTheBlankStandInOrTheNameBuffer) {
 
 TEST_F(LeaderRemovalTest, LeaderWriteBackMarksItsMemberRecord) {
     SetMs8(kMsAreaSByte, 0);
+    Put16(ActorData(0) + kDataPoints, 27);
+    Put8(ActorData(0) + kDataLevel, 9);
+    Put16(Member(2) + roster::kRecKind, kSwapKind);
+    Put16(kCurSlots + 2, 42);
     Remove(leader, kOtherCause);
-    ASSERT_EQ(CallsTo(kSync).size(), 1u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, 2u);
-    EXPECT_EQ(CallsTo(kSync)[0].r1, ActorData(0));
-    ASSERT_EQ(CallsTo(kKindRestore).size(), 1u);
-    EXPECT_EQ(CallsTo(kKindRestore)[0].r0, 2u);
-    EXPECT_EQ(CallsTo(kKindRestore)[0].r1, ~0u);
-    ASSERT_EQ(CallsTo(kRosterUpdate).size(), 1u);
-    EXPECT_EQ(CallsTo(kRosterUpdate)[0].r0, 42u);
-    EXPECT_EQ(CallsTo(kRosterUpdate)[0].r1, Member(2));
-    EXPECT_EQ(CallsTo(kSlotRemove).size(), 0u) << "a leader keeps its roster slot";
+    // Its values in its member record, the swapped kind back, the roster's
+    // member 42 told, its slot kept.
+    EXPECT_EQ(Peek16(Member(2) + 0x0E), 27u) << "the points";
+    EXPECT_EQ(Peek8(Member(2) + 0x02), 9u) << "the level";
+    EXPECT_EQ(Peek16(Member(2) + roster::kRecKind), kRestoredKind);
+    EXPECT_EQ(MemberWrites(), (std::vector<std::pair<u32, u32>>{{MemberEntry(42), Member(2)}}));
+    EXPECT_EQ(CurSlots(), (std::vector<u32>{0xFFFF, 42, 0xFFFF, 0xFFFF})) << "a leader keeps its roster slot";
     EXPECT_EQ(Peek8(Member(2)), 3u | 8u);
 }
 
@@ -401,23 +498,40 @@ TEST_F(RemovalTest, PartyMemberWriteBackAndRelease) {
         {0, 3, 12, 0, false, true}, // run kind 3: none either
         {0, 0, 215, 1, true, true},
     };
+    constexpr u32 kHeld = 0x03, kOwner = 0x09, kValue = 0x0007, kId = 0x0102;
+    const auto rec = [this](u32 at, u32 flags, u32 id) {
+        Put8(at + gamestate::kRecFlags, flags);
+        Put8(at + gamestate::kRecOwner, kOwner);
+        Put16(at + gamestate::kRecValue, kValue);
+        Put16(at + gamestate::kRecId, id);
+    };
     for (const Case& c : cases) {
-        ForgetCalls();
+        Forget();
         const u32 e = PartyMember(1, 3, 3, 1, false);
         Put8(ActorData(1) + kDataStatus, c.cls);
         SetMs8(kMsAreaId, 7);
         Plant32(kDef12Table + 12 * 7, c.areaFlag << 4);
         SetMs8(kMsRunKind, c.runKind);
         SetMs8(kMsRunParam05, c.gate75C);
+        Put16(Member(1) + roster::kRecKind, kSwapKind);
+        // Member 41 in the current team's selected slot 0.
+        Put16(kCurSlots, 41);
+        Put16(ov29planted::kRosterBlock + roster::kBlockSelected, 0);
+        // The held record, its copy in the current array (a record before it differs in its id).
+        rec(ActorData(1) + kDataHeldItem, kHeld, kId);
+        rec(kGameRecs + 6, 0x01, kId + 1);
+        rec(kGameRecs + 12, 0x01, kId);
         Remove(e, kOtherCause);
-        EXPECT_EQ(CallsTo(kKindRestore).size(), c.adjusted ? 1u : 0u) << c.cls;
-        EXPECT_EQ(CallsTo(kRosterUpdate).size(), c.adjusted ? 1u : 0u);
-        ASSERT_EQ(CallsTo(kSlotRemove).size(), c.slotRemoved ? 1u : 0u) << c.cls << " " << c.gate75C;
-        if (c.slotRemoved) {
-            EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 41u);
-        }
-        ASSERT_EQ(CallsTo(kRecsReset).size(), 1u);
-        EXPECT_EQ(CallsTo(kRecsReset)[0].r0, ActorData(1) + kDataHeldItem);
+        EXPECT_EQ(Peek16(Member(1) + roster::kRecKind), c.adjusted ? kRestoredKind : kSwapKind) << c.cls;
+        using Writes = std::vector<std::pair<u32, u32>>;
+        const Writes writes = c.adjusted ? Writes{{MemberEntry(41), Member(1)}} : Writes{};
+        EXPECT_EQ(MemberWrites(), writes);
+        EXPECT_EQ(Peek16(kCurSlots), c.slotRemoved ? 0xFFFFu : 41u) << c.cls << " " << c.gate75C;
+        EXPECT_EQ(Peek16(ov29planted::kRosterBlock + roster::kBlockSelected), c.slotRemoved ? 0xFFFFu : 0u)
+            << "the selection dropped with its slot";
+        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecOwner), 0u) << "the held record's copy released";
+        EXPECT_EQ(Peek8(kGameRecs + 12 + gamestate::kRecFlags), kHeld) << "with the held record's flags";
+        EXPECT_EQ(Peek8(kGameRecs + 6 + gamestate::kRecOwner), kOwner) << "another record kept";
         EXPECT_EQ(Peek8(Member(1)), 0u);
     }
 }
@@ -429,27 +543,29 @@ TEST_F(LeaderRemovalTest, CauseCWritesBackTheFittingPartyMember) {
     Put16(ActorData(1) + kDataPoints, 0);
     Put16(ActorData(3) + kDataPoints, 5);
     Put8(ActorData(1) + kDataStatus, 12); // at 0 points but not of the 215 class
+    Put16(Member(0) + 0x0E, 0x7777);
+    Put16(Member(3) + 0x0E, 0x7777);
     Remove(leader, kCauseC);
-    // No member stops the walk: the last existing party member (slot 3) is taken.
-    ASSERT_EQ(CallsTo(kSync).size(), 2u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, 3u);
-    EXPECT_EQ(CallsTo(kSync)[0].r1, ActorData(3));
+    // No member stops the walk: the last existing party member (slot 3) is
+    // written back with the leader's mark.
+    EXPECT_EQ(Peek16(Member(3) + 0x0E), 5u) << "slot 3's points in its member record";
+    EXPECT_EQ(Peek16(Member(0) + 0x0E), 0x7777u);
     EXPECT_EQ(Peek8(Member(3)) & 8u, 8u);
     EXPECT_EQ(Peek8(Member(0)) & 8u, 0u);
 
-    ForgetCalls();
+    Forget();
     Plant32(leader + kEntKind, kKindActor);
     Put8(ActorData(1) + kDataStatus, 238); // now of the 215 class
     Remove(leader, kCauseC);
-    ASSERT_EQ(CallsTo(kSync).size(), 2u);
-    EXPECT_EQ(CallsTo(kSync)[0].r0, 0u) << "slot 1's member record, the first that fits";
+    EXPECT_EQ(Peek16(Member(0) + 0x0E), 0u) << "slot 1's member record, the first that fits";
+    EXPECT_EQ(Peek8(Member(0)) & 8u, 8u);
 }
 
 TEST_F(RemovalTest, LeaderWord20CheckNeedsTheLeaderFlag) {
     const u32 d = ActorData(2);
     for (u32 leaderFlag : {0u, 1u})
         for (u32 word : {0u, 1u, 2u}) {
-            ForgetCalls();
+            Forget();
             Put8(d + kDataLeader, leaderFlag);
             Ov29Returns(kWord, word);
             EXPECT_EQ(Call(LeaderWord20Check_routine, {d}).r0, leaderFlag && word == 1 ? 1u : 0u);

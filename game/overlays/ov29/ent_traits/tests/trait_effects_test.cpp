@@ -1,83 +1,104 @@
 // The trait and kind-byte effects: a user's trait into the target's slot of
 // trait 40 (one candidate taken, two drawn between), the one-shot kind-byte
 // request served under condition 59, the kind byte an action gives, and the
-// statuses of conditions 42 and 94. The condition test a user may suppress,
-// the condition veneer, the +0xBD and kind-byte tests, the byte table, the
-// status clears after a trait change, the id range test, the entity names and
-// argument words of the messages, the seeded draw and the effect cues (down to
-// the effect on an entity) are the real routines; the condition test behind
-// the veneer's word, the message, status and action-record routines are
-// doubled (the clears below the real one zero their byte).
+// statuses of conditions 42 and 94. On the status-clear fixture (real names,
+// message log, mask rebuild, effect wrappers down to the effect on an entity)
+// the condition test a user may suppress, the condition veneer, the +0xBD and
+// kind-byte tests, the action's byte with its definition, the byte table,
+// the kind-byte reset, the +0xD5 gate, the status clears after a trait
+// change, the id range test and the seeded draw are the real routines
+// (recorded where a test looks at their calls); the condition test behind
+// the veneer's word, the tile-action code and the two status setters no
+// translation serves are doubled to their contracts.
 #include <map>
 #include <set>
 #include <utility>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace trait_effects_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace sclear_fixture;
 using ov29generator::Draw;
 
-constexpr u32 kTraitText = 0x0C01, kKindByteText = 0x0C02, kActionText = 0x0C03, kStartText = 0x0C04;
-constexpr u32 kTileBytes = 0x02242000, kByteTable = 0x02242100, kAction = 0x02242200;
-constexpr u32 kHas = EntityHasCondition_routine.address, kName = FormatEntityName_routine.address,
-              kLog2 = LogMessageIfSeen2_routine.address, kLog = LogMessageIfSeen_routine.address,
-              kCue = grid_services::kPlayEffect, kDefByte2 = ActionDefByte2_routine.address,
+constexpr u32 kTraitText = 0x0C01, kKindByteText = 0x0C02, kActionText = 0x0C03, kStartText = 0x0C04,
+              kBF4EndText = 0x0C05;
+constexpr u32 kTileBytes = 0x02242000, kByteTable = 0x02242100, kAction = 0x02242200, kDefDesc = 0x02242300,
+              kDefs = 0x02243000, kTileClassBytes = 0x02242400;
+constexpr u32 kDefBytes = 26;
+constexpr u32 kName = FormatEntityName_routine.address, kDefByte2 = ActionDefByte2_routine.address,
               kShows = EntityByte5EIs_routine.address, kResetPair = ResetKindBytePair_routine.address,
               kGate = StatusD5Test12_routine.address, kCode = AmbientIndexFor_routine.address,
               kArg = SetSecondWordCAC_routine.address, kSetD0 = SetStatusD0_A_routine.address,
               kSet119 = SetStatus119_routine.address, kBDIs = EntityStatusBDIs_routine.address,
               kClearBF = ClearStatusBF_routine.address;
 
-class TraitEffectsTest : public ov29conditions::WithConditions<
-                             ov29generator::WithGenerator<grid_services::WithMessageArgs<EntGridFixture>>> {
+class TraitEffectsTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<StatusClearFixture>> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
         UseConditionTest();
         UseGenerator();
-        UseMessageArgs();
         Plant32(0x022F96C0, kTraitText);
         Plant32(0x022F96C8, kKindByteText);
         Plant32(0x022F96C4, kTileBytes);
         Plant32(0x022F97EC, kActionText);
         Plant32(0x022F92D0, kStartText);
+        Plant32(0x02306250, kBF4EndText); // the +0xBF clear's line for value 4
         Plant32(0x02050970, kByteTable);
         Fill(kByteTable, 0x100, 0);
-        for (u32 a : {kLog2, kLog, kResetPair, kSetD0, kSet119}) Ov29Double(a);
-        UseEffectCues();
-        // Seen in call orders, run for real.
-        Ov29Through(kName, &FormatEntityName);
-        Ov29Through(kArg, &SetSecondWordCAC);
-        // Below the real clears: the real +0xBD test and the group clears
-        // (user, target), each zeroing its status byte of the target.
-        Ov29Through(kBDIs, &EntityStatusBDIs);
-        const std::pair<u32, u32> clears[] = {{kClearBF, kDataStatusBF},
-                                              {ClearStatusD0_routine.address, kDataStatusD0},
-                                              {ClearStatusBD_routine.address, kDataStatusBD},
-                                              {ClearStatusC4_routine.address, kDataStatusC4},
-                                              {ClearStatusD5_routine.address, kDataStatusD5}};
-        for (auto [address, field] : clears)
-            Ov29Fake(address, [field](u32* r) { RecompWrite8(RecompRead32(r[1] + kEntData) + field, 0); });
-        Ov29Returns(kDefByte2, 0);
-        Ov29Through(kShows, &EntityByte5EIs);
-        Ov29Returns(kGate, 1);
+        // The actions' definitions (26 bytes each) behind their descriptor;
+        // no pair id, no override id, no byte for the tile class.
+        Plant32(0x020139E8, kDefDesc);
+        Plant32(kDefDesc + 8, kDefs);
+        Fill(kDefs, kDefBytes * 64, 0);
+        Plant32(0x02014D14, 0x7000);
+        Plant32(0x02302318, 0x7000);
+        Plant32(0x0231AF20, kTileClassBytes);
+        Fill(kTileClassBytes, 8, 0);
+        // SetStatusD0_A (actor, target, 0, 1; stacked 0, 0) and SetStatus119
+        // (actor, target, 1, 0).
+        Ov29Double(kSetD0);
+        Ov29Double(kSet119);
+        // AmbientIndexFor (entity or 0): the mode's tile-action code.
         Ov29Returns(kCode, 2);
+        // Seen in call orders and arguments, run for real.
+        for (auto [a, fn] : {std::pair{kName, &FormatEntityName},
+                             {kArg, &SetSecondWordCAC},
+                             {kBDIs, &EntityStatusBDIs},
+                             {kClearBF, &ClearStatusBF},
+                             {ClearStatusD0_routine.address, &ClearStatusD0},
+                             {ClearStatusBD_routine.address, &ClearStatusBD},
+                             {ClearStatusC4_routine.address, &ClearStatusC4},
+                             {ClearStatusD5_routine.address, &ClearStatusD5},
+                             {kDefByte2, &ActionDefByte2},
+                             {kShows, &EntityByte5EIs},
+                             {kResetPair, &ResetKindBytePair},
+                             {kGate, &StatusD5Test12}})
+            Ov29Through(a, fn);
         user = PutActor(5, kUserKind);
         target = PutActor(6, kTargetKind);
         du = ActorData(5);
         dt = ActorData(6);
+        Put16(dt + kDataId, kTargetKind);
         Put16(kAction + 4, 12);
+        Forget();
     }
     void Traits(u32 d, u32 a, u32 b) {
         Put8(d + kDataTraits, a);
         Put8(d + kDataTraits + 1, b);
     }
     void Transfer() { Call(TraitTransferEffect_routine, {user, target, kAction}); }
+    // Byte +2 of action id `id`'s definition.
+    void DefByte2(u32 id, u32 value) { Put8(kDefs + kDefBytes * id + 2, value); }
+    // The kind's two bytes +20, which the kind-byte reset puts back.
+    void KindBytes(u32 kind, u32 a, u32 b) {
+        Put8(kKinds + kKindEntryBytes * kind + 20, a);
+        Put8(kKinds + kKindEntryBytes * kind + 21, b);
+    }
+    u32 ArgWord(u32 table, u32 slot) { return Peek32(kSecond + table + 4 * slot); }
     static constexpr u32 kUserKind = 21, kTargetKind = 22;
     u32 user = 0, target = 0, du = 0, dt = 0;
 };
@@ -98,7 +119,7 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
     // after a trait change take it away.
     held[target] = {22};
     for (const auto& c : cases) {
-        ForgetCalls();
+        Forget();
         Traits(dt, c.t0, c.t1);
         Traits(du, c.u0, c.u1);
         Put8(dt + kDataStatusBF, 4);
@@ -111,19 +132,20 @@ TEST_F(TraitEffectsTest, TraitGoesIntoTheSlotOfTraitForty) {
         EXPECT_EQ(Peek8(dt + kDataTraits + 1), c.want1);
         EXPECT_EQ(Ms8(kMsRebuildRequest), c.moved ? 1u : 0u);
         EXPECT_EQ(DrawsTaken(), drawn ? 1u : 0u);
-        ASSERT_EQ(CallsTo(kLog2).size(), c.moved ? 1u : 0u);
         if (c.moved) {
-            EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, dt, 0}})) << "the target's name in slot 0";
-            EXPECT_EQ(ArgWord(kSsWordsCD4, 0), NameOf(kTargetKind));
-            EXPECT_EQ(CallsTo(kLog2)[0].r0, user);
-            EXPECT_EQ(CallsTo(kLog2)[0].r1, target);
-            EXPECT_EQ(CallsTo(kLog2)[0].r2, kTraitText);
-            EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(names[0], (std::pair<u32, u32>{0, dt})) << "the target's name in slot 0";
+            EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
+            EXPECT_EQ(Logged(), (std::vector<u32>{kTraitText, kBF4EndText})) << "the change, then the clear";
+            EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}})) << "effect 424 on the target";
             ASSERT_EQ(CallsTo(kClearBF).size(), 1u);
             EXPECT_EQ(CallsTo(kClearBF)[0].r0, user);
             EXPECT_EQ(CallsTo(kClearBF)[0].r1, target);
         }
         EXPECT_EQ(Peek8(dt + kDataStatusBF), c.moved ? 0u : 4u) << "cleared only after a change";
+        if (!c.moved) {
+            EXPECT_TRUE(lines.empty());
+        }
     }
 }
 
@@ -134,7 +156,10 @@ TEST_F(TraitEffectsTest, NoEffectOnItselfOrForTheF0Range) {
     Call(TraitTransferEffect_routine, {user, user, kAction});
     Call(KindPairFromActionEffect_routine, {user, user, kAction});
     Call(TraitTransferEffect_routine, {user, Actor(9), kAction});
-    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(Peek8(dt + kDataTraits), 40u);
+    EXPECT_EQ(Peek8(du + kDataTraits), 9u) << "nothing given to the user itself";
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(effects.empty());
 
     Put8(du + kDataByteBC, 0x12); // in the range 0x10..0x14
     Transfer();
@@ -153,7 +178,7 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         {false, 12, 21, 0, 0},
     };
     for (const auto& c : cases) {
-        ForgetCalls();
+        Forget();
         Traits(dt, 1, 2);
         // Already shown: the byte the action gives is the second one now.
         PlantBytes(dt + kDataKindBytes, {3, static_cast<u8>(c.shows ? c.defByte : 4)});
@@ -162,7 +187,8 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
         Put8(kTileBytes + 2, 0x44);
         held[target] = c.cond59 ? std::set<u32>{59} : std::set<u32>{};
         Put16(kAction + 4, c.actionId);
-        Ov29Returns(kDefByte2, c.defByte);
+        DefByte2(c.actionId, c.defByte);
+        Put8(kTileClassBytes + 2, c.defByte); // the tile class's own byte, for action 31
         Transfer();
         EXPECT_EQ(Peek8(dt + kDataKindRequest), 0u) << "used up";
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u) << c.actionId << " " << c.defByte;
@@ -173,11 +199,11 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
             EXPECT_EQ(CallsTo(kDefByte2)[0].r0, user);
             EXPECT_EQ(CallsTo(kDefByte2)[0].r1, kAction);
         }
-        ASSERT_EQ(CallsTo(kLog2).size(), c.want ? 1u : 0u);
+        EXPECT_EQ(Logged(), c.want ? std::vector<u32>{kKindByteText} : std::vector<u32>{});
         if (c.want) {
-            EXPECT_EQ(CallsTo(kLog2)[0].r2, kKindByteText);
             EXPECT_EQ(ArgWord(kSsWordsCAC, 0), c.want) << "the new byte as number 0";
-            EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
+            EXPECT_EQ(Named(0), PlainKindName(kTargetKind));
+            EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
             EXPECT_EQ(CallsTo(kShows)[0].r0, target);
             EXPECT_EQ(CallsTo(kShows)[0].r1, c.want);
         }
@@ -185,28 +211,33 @@ TEST_F(TraitEffectsTest, KindByteRequestUnderConditionFiftyNine) {
 }
 
 TEST_F(TraitEffectsTest, KindByteFromTheAction) {
+    // The +0xD5 gate passes for value 12; the action's byte 21 maps to 0x31,
+    // byte 22 to nothing. The kind's own bytes, which the reset puts back
+    // first, are 7 and 8.
     Put8(kByteTable + 21, 0x31);
-    const struct { u32 gate, defByte, want; } cases[] = {{1, 21, 0x31}, {0, 21, 0}, {1, 22, 0}};
+    KindBytes(kTargetKind, 7, 8);
+    const struct { u32 d5, defByte, want; } cases[] = {{12, 21, 0x31}, {0, 21, 0}, {12, 22, 0}};
     for (const auto& c : cases) {
-        ForgetCalls();
+        Forget();
         PlantBytes(dt + kDataKindBytes, {3, 4});
-        Ov29Returns(kGate, c.gate);
-        Ov29Returns(kDefByte2, c.defByte);
+        Put8(dt + kDataKindReplaced, 1);
+        Put8(dt + kDataStatusD5, c.d5);
+        DefByte2(12, c.defByte);
         Call(KindPairFromActionEffect_routine, {user, target, kAction});
         EXPECT_EQ(Peek8(dt + kDataKindBytes), c.want ? c.want : 3u);
-        EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : 4u);
+        EXPECT_EQ(Peek8(dt + kDataKindBytes + 1), c.want ? 0u : 4u) << "written over the reset's byte";
+        ASSERT_EQ(CallsTo(kGate).size(), 1u);
         EXPECT_EQ(CallsTo(kGate)[0].r0, target);
         if (!c.want) {
-            EXPECT_EQ(CallsTo(kLog2).size(), 0u);
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(Peek8(dt + kDataKindReplaced), 1u);
             continue;
         }
-        EXPECT_EQ(CallOrder(), (std::vector<u32>{kGate, kDefByte2, kResetPair, kCue, kName,
-                                                 grid_services::kCreatureName, kArg, kLog2}));
-        EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{target, 424}}));
-        EXPECT_EQ(CallsTo(kResetPair)[0].r0, target);
+        EXPECT_EQ(Peek8(dt + kDataKindReplaced), 0u) << "the reset's mark";
+        EXPECT_EQ(effects, (std::vector<std::pair<u32, u32>>{{target, 424}}));
         EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 0x31u);
-        EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, dt, 0}}));
-        EXPECT_EQ(CallsTo(kLog2)[0].r2, kActionText);
+        EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, dt}}));
+        EXPECT_EQ(Logged(), std::vector<u32>{kActionText});
     }
 }
 
@@ -224,16 +255,16 @@ TEST_F(TraitEffectsTest, ConditionStatuses) {
     EXPECT_EQ(d0[0].stack[0], 0u);
     EXPECT_EQ(d0[0].stack[1], 0u);
 
-    ForgetCalls();
+    Forget();
     held[target] = {94};
-    Third(0, user);
-    Third(1, target);
-    Third(2, Actor(9));
+    Plant32(Ms(kMsThirdListPtrs), user);
+    Plant32(Ms(kMsThirdListPtrs) + 4, target);
+    Plant32(Ms(kMsThirdListPtrs) + 8, Actor(9));
     Call(ApplyStartCondition94_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kHas, kHas, kName, grid_services::kCreatureName, kLog, kSet119}));
-    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{1, dt, 0}})) << "the target's name in slot 1";
-    EXPECT_EQ(ArgWord(kSsWordsCD4, 1), NameOf(kTargetKind));
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kStartText);
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{1, dt}})) << "the target's name in slot 1";
+    EXPECT_EQ(Named(1), PlainKindName(kTargetKind));
+    EXPECT_EQ(Logged(), std::vector<u32>{kStartText});
+    ASSERT_EQ(CallsTo(kSet119).size(), 1u);
     const auto s = CallsTo(kSet119)[0];
     EXPECT_EQ(s.r0, target);
     EXPECT_EQ(s.r1, target);

@@ -1,34 +1,31 @@
 // The value +0x0E and its condition entries: the cap, the unchanged and
 // changed texts, every entry available at exactly one of the two values
-// selected in both arrays within its group, and quiet changes. The group
-// selection is the real routine over a planted group table; the kind's
-// entry lists are a double with a small hand-written table; the entity
-// names, the argument words and the sound veneer are the real routines (the
-// creature name and the sound routine behind the veneer's word doubled);
-// the messages are doubled.
+// selected in both arrays within its group, and quiet changes. On the
+// status-clear fixture (real names and message log) the kind's entry list,
+// the group selection, the entity names, the argument words and the sound
+// veneer are the real routines, over a planted id row, threshold and group
+// table; the sound routine behind the veneer's word and the routine behind
+// the data-block call's word are the ROM's, recorded.
 #include <map>
 
-#include "game/overlays/ov29/tests/grid_services.h"
-#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace value_0e_test {
 namespace {
-using namespace ent_grid_fixture;
+using namespace sclear_fixture;
 
 constexpr u32 kBound = 50, kUnchangedText = 0x0B01, kChangedText = 0x0B02, kAnnounceText = 0x0B03;
-constexpr u32 kGroups = 0x02242000;
-constexpr u32 kLists = IdRowListBuild_routine.address, kName = FormatEntityName_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kCreature = grid_services::kCreatureName,
-              kArg = SetSecondWordCAC_routine.address, kLogId = LogMessageById_routine.address,
-              kWithData = CallWithDataBlock_routine.address;
-// The sound routine the veneer's word leads to.
-constexpr u32 kSound = 0x020F0200;
+constexpr u32 kGroups = 0x02242000, kRows = 0x02242100, kThresholds = 0x02242400;
+constexpr u32 kRowBytes = 25, kRow = 3;
+constexpr u32 kName = FormatEntityName_routine.address, kArg = SetSecondWordCAC_routine.address;
+// The sound routine the veneer's word leads to, and the routine behind the
+// data-block call's word.
+constexpr u32 kSound = 0x020F0200, kWithData = 0x020F0300;
 
-class Value0ETest : public grid_services::WithMessageArgs<EntGridFixture> {
+class Value0ETest : public StatusClearFixture {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
-        UseMessageArgs();
+        StatusClearFixture::SetUp();
         Plant32(0x022FA1CC, kBound);
         Plant32(0x022FA1D0, kUnchangedText);
         Plant32(0x022FA1D4, kChangedText);
@@ -38,27 +35,28 @@ protected:
         for (u32 j = 0; j <= 68; j++) Put16(kGroups + 2 * j, 100 + j);
         Put16(kGroups + 2 * 10, 1);
         Put16(kGroups + 2 * 11, 1);
-        // The kind's entries by value: 5 at 10 and up, 10 and 11 at 20 and
-        // up, 68 below 0.
-        Fake(kLists, [this](u32* r) {
-            const s32 v = static_cast<s16>(r[2]);
-            std::vector<u8> list;
-            if (v >= 10) list.push_back(5);
-            if (v >= 20) list.insert(list.end(), {10, 11});
-            if (v < 0) list.push_back(68);
-            EXPECT_EQ(r[1], 40u) << "the kind id";
-            for (size_t i = 0; i < list.size(); i++) Put8(r[0] + static_cast<u32>(i), list[i]);
-            return static_cast<u32>(list.size());
-        });
-        for (u32 a : {kLog, kLogId, kWithData}) Ov29Double(a);
+        // The kind's row of entries with their thresholds: 5 from 10 on, 10
+        // and 11 from 20 on, 68 from 30 on.
+        Plant32(0x02052B40, kKindPointer);
+        Put8(kKinds + kKindEntryBytes * kKind + 23, kRow);
+        Plant32(0x02058DA0, kRows);
+        Fill(kRows, kRowBytes * (kRow + 1), 0xFF);
+        PlantBytes(kRows + kRowBytes * kRow, {5, 10, 11, 68});
+        Plant32(0x02058D00, kThresholds);
+        for (u32 j = 0; j <= 68; j++) Plant32(kThresholds + 4 * j, 0x7FFFFFFF);
+        for (auto [id, from] : {std::pair<u32, u32>{5, 10}, {10, 20}, {11, 20}, {68, 30}})
+            Plant32(kThresholds + 4 * id, from);
         // Seen in call orders, run for real.
         Ov29Through(kName, &FormatEntityName);
         Ov29Through(kArg, &SetSecondWordCAC);
         Plant32(0x02017C50 + 8, kSound);
         Spy(kSound);
+        Plant32(0x023021FC, kWithData);
+        Spy(kWithData);
         e = PutActor(5, kKindId);
         d = ActorData(5);
-        Put16(d + kDataId, 40);
+        Put16(d + kDataId, kKind);
+        Forget();
     }
     u32 Bits(u32 array) { return Peek32(d + array); }
     std::vector<u32> Announced() {
@@ -66,7 +64,7 @@ protected:
         for (const auto& c : CallsTo(kArg)) out.push_back(c.r1);
         return out;
     }
-    static constexpr u32 kKindId = 33;
+    static constexpr u32 kKindId = 33, kKind = 20;
     u32 e = 0, d = 0;
 };
 
@@ -77,21 +75,16 @@ TEST_F(Value0ETest, AddingMovesTheValueAndSelectsChangedEntries) {
     EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5);
     EXPECT_EQ(Bits(kDataCondEffective), 1u << 5);
     EXPECT_EQ(Announced(), std::vector<u32>{5});
-    ASSERT_EQ(CallsTo(kLog).size(), 1u);
-    EXPECT_EQ(CallsTo(kLog)[0].r0, e);
-    EXPECT_EQ(CallsTo(kLog)[0].r1, kChangedText);
-    EXPECT_EQ(ArgWord(kSsWordsCAC, 0), 5u) << "the last entry announced";
+    EXPECT_EQ(Logged(), (std::vector<u32>{kChangedText, kAnnounceText})) << "the change, then the entry";
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 5u) << "the last entry announced";
     ASSERT_EQ(CallsTo(kSound).size(), 1u);
     EXPECT_EQ(CallsTo(kSound)[0].r0, 4u);
-    EXPECT_EQ(CallsTo(kLogId)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kLogId)[0].r1, kAnnounceText);
     // The entity's name for the changed text, then the creature name the
-    // routine writes itself: both slot 0, the data block, style 0.
-    EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, d, 0}, {0, d, 0}}));
-    EXPECT_EQ(CallsTo(kCreature)[1].r3, 0u);
-    EXPECT_EQ(ArgWord(kSsWordsCD4, 0), NameOf(kKindId));
+    // routine writes itself: both slot 0, the data block.
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}, {0, d}}));
+    EXPECT_EQ(Named(0), PlainKindName(kKindId));
     ASSERT_EQ(CallsTo(kWithData).size(), 1u);
-    EXPECT_EQ(CallsTo(kWithData)[0].r0, e);
+    EXPECT_EQ(CallsTo(kWithData)[0].r0, d) << "the entity's data block";
     EXPECT_EQ(CallOrder().back(), kWithData);
 }
 
@@ -111,18 +104,20 @@ TEST_F(Value0ETest, CapUnchangedTextAndNegativeValues) {
     } cases[] = {
         {kBound, 5, static_cast<s32>(kBound), kUnchangedText},
         {45, 20, static_cast<s32>(kBound), kChangedText},
+        {25, 10, 35, kChangedText},
         {12, 0, 12, kUnchangedText},
         {12, static_cast<u32>(-29), -17, kChangedText}, // no lower bound
     };
     for (const auto& c : cases) {
-        ForgetCalls();
+        Forget();
         Plant32(d + kDataCondEnabled, 0);
         Put16(d + kDataValue0E, c.start);
         Call(AddToValue0E_routine, {e, c.amount, 0});
         EXPECT_EQ(S16(d + kDataValue0E), c.want) << c.start << "+" << static_cast<s32>(c.amount);
-        EXPECT_EQ(CallsTo(kLog)[0].r1, c.text);
+        ASSERT_FALSE(Logged().empty());
+        EXPECT_EQ(Logged()[0], c.text);
     }
-    // Entry 68 became available below 0: selected though it is above 64.
+    // Entry 68 became available at 30: selected though it is above 64.
     EXPECT_EQ(Peek32(d + kDataCondEnabled + 8), 1u << 4);
     EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5) << "5 stopped being available: selected all the same";
 }
@@ -131,8 +126,9 @@ TEST_F(Value0ETest, QuietChangesTheSameBitsSilently) {
     Put16(d + kDataValue0E, 0);
     Call(AddToValue0E_routine, {e, 25, 1});
     EXPECT_EQ(Bits(kDataCondEnabled), 1u << 5 | 1u << 11);
-    for (u32 a : {kName, kLog, kSound, kArg, kLogId}) EXPECT_EQ(CallsTo(a).size(), 0u);
-    EXPECT_EQ(CallsTo(kCreature).size(), 1u) << "the creature name is written even when quiet";
+    for (u32 a : {kName, kSound, kArg}) EXPECT_EQ(CallsTo(a).size(), 0u);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "the creature name is written even when quiet";
 }
 
 TEST_F(Value0ETest, SyncReadsTheStoredValue) {
@@ -140,7 +136,9 @@ TEST_F(Value0ETest, SyncReadsTheStoredValue) {
     Call(SyncConditionBits0E_routine, {d, 25, 0});
     EXPECT_EQ(Bits(kDataCondEnabled), 0u) << "same entries at both values";
     Call(SyncConditionBits0E_routine, {d, static_cast<u32>(-1), 0});
+    Call(SyncConditionBits0E_routine, {d, 35, 0});
     EXPECT_EQ(Announced(), (std::vector<u32>{5, 10, 11, 68}));
+    EXPECT_EQ(Logged(), std::vector<u32>(4, kAnnounceText));
 }
 
 } // namespace

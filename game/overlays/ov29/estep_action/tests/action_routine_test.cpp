@@ -2,12 +2,14 @@
 // byte, the pixel setters, DirectionBetween, the frame waits, the row wait,
 // the leader tests, the status gate with its BD/C4 test, the leader's event
 // and arrival steps, the status-C4 event, the end-of-turn routines,
-// CheckTriggerTile and the animation setters are the real routines
+// CheckTriggerTile, the release of special BD statuses, the pending points,
+// the warp test on the own tile and the animation setters are the real routines
 // (recorded where a test looks at their calls); the routines of other
 // subsystems are doubled by their contracts.
 #include <algorithm>
 #include <array>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/estep_fixture.h"
 
 namespace action_routine_test {
@@ -29,10 +31,19 @@ constexpr u32 kGate = EntityStatusGate_routine.address, kBdC4 = EntityStatusBDC4
               kSelf = TryEffectOnSelf_routine.address, kFollowB = ModeEndPending_routine.address,
               kVeneerC = Veneer2ef9bc_routine.address, kQuiet = WaitMessageRowsIdle_routine.address;
 
-class ActionRoutineTest : public EstepFixture {
+class ActionRoutineTest : public ov29conditions::WithConditions<EstepFixture> {
 protected:
     void SetUp() override {
-        EstepFixture::SetUp();
+        WithConditions::SetUp();
+        // The leader test runs for real: no entity here holds conditions or a
+        // held record, so only the leader passes it.
+        UseConditionTest();
+        // EntityFlags62(entity, n): +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
+        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
+            const u32 d = Peek32(r[0] + kEntData);
+            const u32 flags = Peek8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
+        });
         Plant32(0x0204AEEC, kSpeedRecord);
         Fill(kSpeedRecord, 8, 0);
         Plant32(0x02304FD4, kStepSpeed);
@@ -41,18 +52,22 @@ protected:
         PlantVectors(0x02304FD8, 0x02304FDC);
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Plant32(0x022EF9C4, kTurnFollowUpC);
-        // EntityKind1LeaderTest (entity, 1): 0, the view shows more than the
-        // followed entity, so the status gate looks at the statuses.
-        Ov29Fake(EntityKind1LeaderTest_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return 0u;
-        });
         Ov29Through(kGate, &EntityStatusGate);
         Ov29Through(kBdC4, &EntityStatusBDC4Test);
         Ov29Through(kSetAnim, &SetEntityAnimation);
         Ov29Through(kDirect, &SetEntityAnimDirect);
-        for (u32 a : {kRelease, kReveal, kDepart, kTileObject, kFollowA, kResolve, kPoints, kFollowD, kSelf})
-            Ov29Double(a);
+        for (u32 a : {kReveal, kDepart, kTileObject, kFollowA, kResolve, kFollowD}) Ov29Double(a);
+        Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
+        Ov29Through(kPoints, &ApplyPendingPoints);
+        Ov29Through(kSelf, &TryEffectOnSelf);
+        // Open ground everywhere and the grid kind in the way, so that the
+        // warp test on each entity's own tile leaves it standing: the zeroed
+        // kinds take class 0, which open terrain admits.
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
+        Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        // ModeByte12AFC (): the mode's byte +0x12AFC, which has no translation.
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
         Ov29Through(kArrival, &LeaderArrivalTileStep);
         Ov29Through(kTrigger, &CheckTriggerTile);
@@ -349,14 +364,16 @@ TEST_F(ActionRoutineTest, LeaderStateChangeEndsAPassButNotTheNext) {
     Third(1, a);
     Third(2, b);
     Move(a, 6);
-    // The leader's points end the mode: its pass stops, pass 1 starts and
-    // stops at its first entity, the end-of-turn veneer is skipped.
-    Ov29Fake(kPoints, [&](u32*) { SetMs8(kMsTurnsBlocked, 1); });
+    // The effect resolved at the leader's arrival ends the mode: its pass
+    // stops before the points, pass 1 starts and stops at its first entity,
+    // the end-of-turn veneer is skipped.
+    Ov29Fake(kResolve, [&](u32*) { SetMs8(kMsTurnsBlocked, 1); });
     Move(leader, 2);
     EXPECT_EQ(Act(), 1u);
+    EXPECT_EQ(CallsTo(kPoints).size(), 0u);
     EXPECT_EQ(CallsTo(kSelf).size(), 0u);
     EXPECT_EQ(CallsTo(kDepart).size(), 0u);
-    EXPECT_EQ(CallsTo(kTrigger).size(), 1u);
+    EXPECT_EQ(CallsTo(kTrigger).size(), 0u);
     EXPECT_EQ(CallsTo(kFollowB).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnFollowUpC).size(), 0u);
 }

@@ -1,15 +1,17 @@
 // The existence copies, the held-record flag test behind condition 111, the
 // tactic byte and the forwarder to ClearAllStatuses. The table byte is the
-// main program's real routine; the condition test, EntityFlags62 and
-// ClearAllStatuses are doubled by their contracts.
+// main program's real routine; the condition test and EntityFlags62 are
+// doubled by their contracts; the forwarder runs the real ClearAllStatuses
+// on the status-clear fixture.
 #include "game/overlays/ov29/tests/estep_fixture.h"
+#include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace estep_checks_test {
 namespace {
 using namespace estep_fixture;
 
 constexpr u32 kConditionTest = 0x02244000, kTacticTable = 0x02244100;
-constexpr u32 kFlags62 = EntityFlags62_routine.address, kClearAll = ClearAllStatuses_routine.address;
+constexpr u32 kFlags62 = EntityFlags62_routine.address;
 
 class EstepChecksTest : public EstepFixture {
 protected:
@@ -68,15 +70,20 @@ TEST_F(EstepChecksTest, TacticByteOfAPartySideEntity) {
     }
 }
 
-TEST_F(EstepChecksTest, ForwarderAddsAStackedZero) {
-    for (u32 result : {0u, 1u}) {
-        ForgetCalls();
-        // ClearAllStatuses: (user, target, flag A, flag B, stacked word) -> 0 or 1.
-        Ov29Returns(kClearAll, result);
-        const u32 user = PutActor(1);
-        EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, 1, 0}, {0xDEAD}).r0, result);
-        ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
-        const fentest::Call c = CallsTo(kClearAll)[0];
+class StatusForwarderTest : public sclear_fixture::StatusClearFixture {};
+
+TEST_F(StatusForwarderTest, ForwarderAddsAStackedZero) {
+    // ClearAllStatuses (user, target, flag A, flag B, stacked word): 1 when
+    // the target had a status to clear, which then ends.
+    Ov29Through(ClearAllStatuses_routine.address, &ClearAllStatuses);
+    const u32 user = Healthy(1), e = Healthy(6);
+    for (u32 bf : {0u, 1u}) {
+        Put8(Data(e) + kDataStatusBF, bf);
+        Forget();
+        EXPECT_EQ(Call(ApplyStatusSetterA_routine, {user, e, 1, 0}, {0xDEAD}).r0, bf) << "anything to clear";
+        EXPECT_EQ(Peek8(Data(e) + kDataStatusBF), 0u);
+        ASSERT_EQ(CallsTo(ClearAllStatuses_routine.address).size(), 1u);
+        const fentest::Call c = CallsTo(ClearAllStatuses_routine.address)[0];
         EXPECT_EQ(c.r0, user);
         EXPECT_EQ(c.r1, e);
         EXPECT_EQ(c.r2, 1u);

@@ -1,8 +1,10 @@
-// The record application's case routines on the real log, names and
-// status clears, with the callees of other parts standing in by their
-// contracts: the +0xBF clears by value, the slot counter raise, damage to the
-// target, the two adjuster pairs, the random one of five, the warp with its
-// message, the refill for two ids, the once-only byte, the gauge pair.
+// The record application's case routines on the real log, names, status
+// clears, gauge, stage raise, count refill and damage entry, with the
+// untranslated callees standing in by their contracts: the +0xBF clears by
+// value, the slot counter raise, damage to the target, the two adjuster
+// pairs, the random one of five, the refill for two ids, the once-only byte,
+// the gauge pair, the id change with its message and the reload of the
+// grid's look around an unseen and a shown target.
 #include <algorithm>
 
 #include "game/overlays/ov29/tests/fx_fixture.h"
@@ -14,12 +16,11 @@ using namespace fx_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kClearBF = ClearStatusBF_routine.address, kClearC4 = ClearStatusC4_routine.address,
-              kGauge = RaiseEntityGauge_routine.address, kRefill = RefillDefInstCounts_routine.address,
-              kWarp = WarpEntityToRandomTile_routine.address, kAdj24 = AdjustTargetHalfword24_routine.address,
+              kGauge = RaiseEntityGauge_routine.address, kAdj24 = AdjustTargetHalfword24_routine.address,
               kAdj28 = AdjustTargetHalfword28_routine.address, kWithArg = RaiseTargetHalfword24_routine.address,
               kBFA = SetStatusBF_A_routine.address, kBFB = SetStatusBF_B_routine.address,
               kBFC = SetStatusBF_C_routine.address, kC4A = SetStatusC4_A_routine.address,
-              kDamage = ApplyAmountOutcomeCat3_routine.address, kGet40C8 = GetModeByte40C8_routine.address,
+              kDamage = ApplyAmountOutcome_routine.address, kGet40C8 = GetModeByte40C8_routine.address,
               kSet40C8 = SetModeByte40C8_routine.address, kArgCAC = SetSecondWordCAC_routine.address,
               kWaits = ModeWaitFrames_routine.address;
 constexpr u32 kDefObject = 0x021A7000, kDefs = 0x021A7100;
@@ -50,20 +51,10 @@ protected:
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kArgCAC, &SetSecondWordCAC);
         Ov29Through(kWaits, &ModeWaitFrames);
-        // RaiseEntityGauge (user, target, amount, raise; stacked message flag).
-        Ov29Fake(kGauge, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            EXPECT_EQ(fen::StackArg(0), 1u) << "messages on";
-        });
-        // RefillDefInstCounts (user, target, amount, quiet).
-        Ov29Double(kRefill);
-        // WarpEntityToRandomTile (user, target, mode, 0).
-        Ov29Fake(kWarp, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            EXPECT_EQ(r[3], 0u);
-        });
+        // The gauge raised for real, its calls kept in order with the
+        // others': the target's gauge 10 of 100, no boost, the limit 999.
+        Ov29Through(kGauge, &RaiseEntityGauge);
+        Plant32(0x02317108, 999);
         // The adjusters (user, target, index 0 or 1, amount; stacked two byte flags).
         for (u32 a : {kAdj24, kAdj28})
             Ov29Fake(a, [this](u32* r) {
@@ -73,14 +64,34 @@ protected:
                 EXPECT_EQ(fen::StackArg(0) & 0xFF, 1u);
                 EXPECT_EQ(fen::StackArg(1) & 0xFF, 1u);
             });
-        for (u32 a : {kWithArg, kBFA, kBFB, kBFC, kC4A, kDamage}) Ov29Double(a);
+        for (u32 a : {kBFA, kBFB, kBFC, kC4A}) Ov29Double(a);
+        // ApplyAmountOutcome (acting, affected, amount, award flag; stacked
+        // out-byte address, type byte, category, s16 action id, effect kind,
+        // after-effects and display flags): nothing blocks.
+        Ov29Fake(kDamage, [this](u32* r) {
+            EXPECT_NE(r[1], 0u) << "an affected entity";
+            EXPECT_LT(fen::StackArg(1), 0x100u) << "a type byte";
+            EXPECT_LT(fen::StackArg(2), 0x100u) << "a category byte";
+            damage.push_back({r[0], r[1], r[2], r[3]});
+            for (u32 i = 0; i < 7; i++) damage.back().push_back(fen::StackArg(i));
+            if (fen::StackArg(0) != 0) RecompWrite8(fen::StackArg(0), 0);
+            return 0u;
+        });
         // The mode's byte +0x40C8 behind its accessors.
         Ov29Fake(kGet40C8, [this](u32*) { return Ms8(kMsByte40C8); });
         Ov29Fake(kSet40C8, [this](u32* r) { SetMs8(kMsByte40C8, r[0]); });
         user = Healthy(1);
         target = Healthy(6);
         t = Data(target);
+        Gauge(10, 100);
         Forget();
+    }
+    // The target's gauge and its maximum, whole units.
+    void Gauge(u32 gauge, u32 max) {
+        Put16(t + 0x146, gauge);
+        Put16(t + 0x148, 0);
+        Put16(t + 0x14A, max);
+        Put16(t + 0x14C, 0);
     }
     void Run(const fen::Routine& routine, std::initializer_list<u32> more = {}) {
         Forget();
@@ -92,6 +103,7 @@ protected:
     std::vector<u32> Calls(std::initializer_list<u32> addresses) { return OrderOf(addresses); }
     u32 gridKindAnswer = 0;
     u32 user = 0, target = 0, t = 0;
+    std::vector<std::vector<u32>> damage; // ApplyAmountOutcome's r0..r3 and S0..S6
 };
 
 TEST_F(CaseRoutinesTest, TheBFClearsEndOnlyTheirValuesAndOtherwiseSaySo) {
@@ -167,20 +179,20 @@ TEST_F(CaseRoutinesTest, DamageOnTheTargetByTheGridKindsAmountAfterEndingItsHold
     for (u32 answer : {1u, 0u}) {
         gridKindAnswer = answer;
         Put8(t + 0xC4, 1);
+        damage.clear();
         Run(ApplyToTargetOrFrontEntity_routine, {1});
         EXPECT_EQ(Calls({kClearC4, kDamage}), (std::vector<u32>{kClearC4, kDamage}));
         EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
-        const auto d = CallsTo(kDamage);
-        ASSERT_EQ(d.size(), 1u);
-        EXPECT_EQ(d[0].r0, user);
-        EXPECT_EQ(d[0].r1, target);
-        EXPECT_EQ(d[0].r2, answer ? 30u : 0xFFFFFFF0u);
-        EXPECT_EQ(d[0].r3, 1u);
-        // Stacked: a frame word's address, byte 0, the pool value (then three 0s).
-        EXPECT_LT(d[0].stack[0], kStackTop);
-        EXPECT_GT(d[0].stack[0], kStackTop - 0x100);
-        EXPECT_EQ(d[0].stack[1], 0u);
-        EXPECT_EQ(d[0].stack[2], 0x77u);
+        EXPECT_EQ(Peek8(t + 0xC4), 0u) << "the hold ended";
+        ASSERT_EQ(damage.size(), 1u);
+        const auto& d = damage[0];
+        EXPECT_EQ((std::vector<u32>{d[0], d[1], d[2], d[3]}),
+                  (std::vector<u32>{user, target, answer ? 30u : 0xFFFFFFF0u, 1}));
+        // Stacked: a frame word's address, type byte 0, the entry's category
+        // 3, the pool value as the action id, then three 0s.
+        EXPECT_LT(d[4], kStackTop);
+        EXPECT_GT(d[4], kStackTop - 0x100);
+        EXPECT_EQ((std::vector<u32>{d[5], d[6], d[7], d[8], d[9], d[10]}), (std::vector<u32>{0, 3, 0x77, 0, 0, 0}));
     }
     Put8(t + 0xC4, 2);
     Run(ApplyToTargetOrFrontEntity_routine, {1});
@@ -208,19 +220,15 @@ TEST_F(CaseRoutinesTest, ThePair28TakesTheTargetsPositiveValuesElseTheDefaults) 
 }
 
 TEST_F(CaseRoutinesTest, ThePair24AmountsAre20LessTheValuesReadJustBeforeEachCall) {
-    Plant32(PlantPool(0x0231CE60, 4), 0x11);
-    Plant32(PlantPool(0x0231CE64, 4), 0x22);
+    // Stage 1 first, then stage 0: the second amount is 20 less +0x26 as the
+    // first raise left it.
+    Plant32(PlantPool(0x0231CE60, 4), 1);
+    Plant32(PlantPool(0x0231CE64, 4), 0);
     Put16(t + 0x24, 5);
     Put16(t + 0x26, 0xFFFE);
-    // The first call changes +0x26, which the second amount then shows.
-    Ov29Fake(kWithArg, [this](u32*) { Put16(t + 0x26, 30); });
     Run(StatusSetterWithArgAPair_routine);
-    const auto calls = CallsTo(kWithArg);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-              (std::vector<u32>{user, target, 0x11, 15}));
-    EXPECT_EQ(calls[1].r2, 0x22u);
-    EXPECT_EQ(calls[1].r3, static_cast<u32>(-10));
+    EXPECT_EQ(S16(t + 0x26), 13) << "-2 raised by 20 - 5";
+    EXPECT_EQ(S16(t + 0x24), 12) << "5 raised by 20 - 13, not by 20 - (-2)";
 }
 
 TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
@@ -230,13 +238,14 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     const std::vector<u32> each[] = {{kBFA}, {kC4A}, {kBFB}, {kBFC}, {kAdj24, kAdj24}};
     for (u32 k = 0; k < 5; k++) {
         PlantDraws({Draw{5, k}});
+        Gauge(10, 100);
         Run(ApplyRandomOfFiveEffects_routine);
         EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}).front(), kGauge);
         std::vector<u32> want = {kGauge};
         want.insert(want.end(), each[k].begin(), each[k].end());
         EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), want) << k;
-        const auto g = CallsTo(kGauge);
-        EXPECT_EQ((std::vector<u32>{g[0].r2, g[0].r3}), (std::vector<u32>{30, 0}));
+        EXPECT_EQ(S16(t + 0x146), 40) << "the gauge refilled by 30";
+        EXPECT_EQ(S16(t + 0x14A), 100) << "its maximum kept";
     }
     EXPECT_EQ((std::vector<u32>{CallsTo(kAdj24)[0].r2, CallsTo(kAdj24)[0].r3, CallsTo(kAdj24)[1].r2}),
               (std::vector<u32>{0, 3, 1}));
@@ -259,36 +268,27 @@ TEST_F(CaseRoutinesTest, OneOfFiveEffectsAfterTheGaugeUnlessTheTargetResists) {
     EXPECT_EQ(Calls({kGauge, kBFA, kC4A, kBFB, kBFC, kAdj24}), (std::vector<u32>{kGauge, kBFC}));
 }
 
-TEST_F(CaseRoutinesTest, AnUnseenTargetIsWarpedAfterItsLoggedMessage) {
-    hidden[target] = true;
-    hidden[user] = true;
-    Put8(t + 0xBF, 0);
-    Run(WarpTargetWithMessage_routine);
-    EXPECT_EQ(names.at(0), (std::pair<u32, u32>{0, t}));
-    ASSERT_EQ(CallsTo(kWarp).size(), 1u);
-    EXPECT_EQ(CallsTo(kWarp)[0].r2, 0u) << "mode 0";
-    EXPECT_TRUE(lines.empty()) << "neither entity is shown";
-}
-
 TEST_F(CaseRoutinesTest, CountsAreRefilledOnlyForIds292And892) {
     Plant32(0x0231D6D8, 2);
+    PlantTexts({0x02317D50, 0x02317D54});
+    // DefInstCount's definitions: slot 0 holds definition 5 of base count 6.
+    Plant32(0x02013AC0, kDefObject);
+    for (u32 i = 0; i < 3; i++) Put16(PlantPool(0x02013AC4 + 4 * i, 4), 0);
+    Put8(kDefs + 26 * 5 + 8, 6);
+    const u32 slot = t + kDataObjects;
     const struct {
         u32 id;
         bool refilled;
     } cases[] = {{292, true}, {892, true}, {291, false}, {0xFEDC, false}};
     for (const auto& c : cases) {
         Put16(t + kDataId, c.id);
+        Put8(slot, 1);
+        Put16(slot + 4, 5);
+        Put8(slot + 6, 3);
         Run(ApplyIfId292Or892_routine);
-        const auto calls = CallsTo(kRefill);
-        ASSERT_EQ(calls.size(), c.refilled ? 1u : 0u) << c.id;
-        if (c.refilled) {
-            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                      (std::vector<u32>{user, target, 2, 0}));
-            EXPECT_TRUE(lines.empty());
-        } else {
-            EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231D6DC)}) << c.id;
-        }
-        EXPECT_EQ(names.size(), 1u);
+        EXPECT_EQ(Peek8(slot + 6), c.refilled ? 5u : 3u) << c.id << ": the count raised by 2, below 6";
+        EXPECT_EQ(Logged(), std::vector<u32>{c.refilled ? Id(0x02317D50) : Id(0x0231D6DC)}) << c.id;
+        EXPECT_EQ(Named(0), PlainKindName(1)) << "the target named";
     }
 }
 
@@ -324,10 +324,11 @@ TEST_F(CaseRoutinesTest, TheGaugePairAndForTwoBaseKindsTheValue0E) {
     for (const auto& c : cases) {
         Put16(t + kDataId, c.id);
         Put16(t + 0x0E, 10);
+        Gauge(10, 100);
         Run(PointsChangeWithIdFollowUp_routine);
-        const auto g = CallsTo(kGauge);
-        ASSERT_EQ(g.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{g[0].r2, g[0].r3}), (std::vector<u32>{12, 0xFFFFFFFD}));
+        ASSERT_EQ(CallsTo(kGauge).size(), 1u);
+        EXPECT_EQ(S16(t + 0x146), 22) << "below its maximum the gauge takes the first value";
+        EXPECT_EQ(S16(t + 0x14A), 100);
         const auto v = CallsTo(AddToValue0E_routine.address);
         ASSERT_EQ(v.size(), c.raised ? 1u : 0u) << c.id;
         if (!c.raised) continue;
@@ -346,6 +347,123 @@ TEST_F(CaseRoutinesTest, AnUnseenTargetOfTheReloadTakesItsStatusWithoutTheScreen
     // The text is logged without the visibility test, then the setter's own.
     EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}));
     EXPECT_TRUE(CallsTo(ScreenSequenceA_routine.address).empty());
+}
+
+TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) {
+    UseIdChangeServices();
+    PlantTexts({0x0231DA70, 0x0231DA74, 0x0231DA78, 0x0231DA7C});
+    // Game variable 0x4E (halfwords at +0x200 of the global area): its
+    // element 26 allows the change; the game's mode byte 0.
+    constexpr u32 kVarTable = 0x023D7000, kVarArea = 0x023D8000, kModeRecord = 0x023D8800;
+    for (u32 pool : {0x0204B4E0u, 0x0204B494u, 0x0204B42Cu, 0x0204B2FCu}) Plant32(pool, kVarTable);
+    for (u32 pool : {0x0204B4E4u, 0x0204B2F8u}) Plant32(pool, kVarArea);
+    for (u32 pool : {0x0204AFCCu, 0x0204B024u, 0x0204AFF4u, 0x0204B014u}) Plant32(pool, kModeRecord);
+    Fill(kModeRecord, 16, 0);
+    Fill(kVarArea, 0x400, 0);
+    const u32 descriptor = kVarTable + 16 * 0x4E;
+    Put16(descriptor, 5);
+    Put16(descriptor + 4, 0x200);
+    Put16(descriptor + 8, 32);
+    const struct {
+        const char* what;
+        u32 allowed, id, c4;
+        u32 text, after;
+    } cases[] = {
+        {"not allowed", 0, kPairFirst, 0, Id(0x0231DA7C), kPairFirst},
+        {"not of the pair", 1, 7, 0, Id(0x0231DA7C), 7},
+        {"the second id already", 1, kPairSecond, 0, Id(0x0231DA74), kPairSecond},
+        {"held back by +0xC4 value 1", 1, kPairFirst, 1, Id(0x0231DA78), kPairFirst},
+        {"changed", 1, kPairFirst, 0, Id(0x0231DA70), kPairSecond},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(kVarArea + 0x200 + 2 * 26, c.allowed);
+        EXPECT_EQ(Call(GameVarQuery8_routine, {26}).r0, c.allowed) << "the variable as the game reads it";
+        Put16(t + kDataId, c.id);
+        Put16(t + kDataKindId, c.id);
+        Put8(t + 0xC4, c.c4);
+        Run(EntityIdChangeWithMessage_routine);
+        EXPECT_EQ(Peek16(t + kDataId), c.after);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(Named(0), PlainKindName(c.after)) << "the target named after the change";
+    }
+    // The change refreshed the party panels: the user, a party member, on the first.
+    EXPECT_TRUE(PanelUsed(0));
+    EXPECT_EQ(PanelName(0), "Ally0");
+    EXPECT_FALSE(PanelUsed(1));
+}
+
+// The shown target's reload: the screens around it, the pack's colour table
+// faded in over 64 frames, the status, the grid's own colours faded back and
+// everything given back. The screens (the message box's, whose allocation
+// and print have no translation), the pack entry (the game's pack file) and
+// the untranslated redraws stand in by their contracts.
+TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
+    UseIdChangeServices();
+    PlantTexts({0x0231D9B8});
+    PlantRate(0x0231940C, 3);
+    PlantTexts({0x02319410, 0x02319414});
+    constexpr u32 kDisplayCell = 0x023D9000, kDisplay = 0x023D9010, kRecords = 0x023DA000, kOverlayCell = 0x023DB000,
+                  kIcons = 0x023DB010, kTracks = 0x023DB800;
+    constexpr u32 kScreens[] = {ScreenSequenceA_routine.address, ScreenSequenceD_routine.address,
+                                ScreenSequenceC_routine.address, ScreenSequenceB_routine.address};
+    for (u32 a : kScreens) Ov29Double(a);
+    for (u32 a : {RedrawGridArea_routine.address, OverviewArrangeBoth_routine.address}) Ov29Double(a);
+    // The mode's colours 0x10 in every channel; the pack's table 0x50; the
+    // grid's own (the record of class 0) 0x30.
+    Plant32(0x022F0980, kDisplayCell);
+    Plant32(kDisplayCell, kDisplay);
+    Fill(kDisplay + 0x1E0, 1024, 0x10);
+    Plant32(kShown + 72, kRecords);
+    Fill(kRecords, 1024, 0x30);
+    Plant32(0x0231D9B0, 77); // the pack entry
+    std::vector<u32> contentAtFade;
+    // PackLoadEntry(pack, entry, FileBuffer, allocation kind): a heap block of
+    // the entry's 1024 bytes at buffer +0, its size at +4.
+    Fake(PackLoadEntry_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], 4u) << "pack 4";
+        EXPECT_EQ(r[1], 77u) << "the pool word's entry";
+        EXPECT_EQ(r[3], 0u) << "allocation kind";
+        const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {1024, r[3]});
+        for (u32 i = 0; i < 1024; i++) RecompWrite8(block + i, 0x50);
+        RecompWrite32(r[2], block);
+        RecompWrite32(r[2] + 4, 1024);
+    });
+    Plant32(0x022DD838, kOverlayCell);
+    Plant32(kOverlayCell, kIcons);
+    Fill(kIcons, 0x700, 0);
+    Put8(kIcons + 1768, 1);
+    // The grid's track table: entry of layout 9 a plain track 0x123.
+    SetMs16(kMsLayoutId2, 9);
+    Plant32(0x022EAD5C, kTracks);
+    Plant32(0x022EAD60, 0xFFFF);
+    Put16(kTracks + 2 * 9, 0x123);
+    Plant32(0x022EAE3C, 0x800);
+    SetMs8(kMsByte792, 5);
+    const auto before = LiveBlocks();
+    Put8(target + kEntAllocIndex, 2);
+    Forget();
+    // Two fades of 64 frames over 256 colours: more than a routine's usual time.
+    nds->arm9.R[13] = kStackTop;
+    const auto out = CallOnGame(ReloadGridAppearance_routine.address, {user, target}, {}, {}, 100000);
+    ASSERT_TRUE(out.returned);
+    EXPECT_EQ(out.nextPc, 0x01FFFF40u);
+    EXPECT_EQ(OrderOf({kScreens[0], kScreens[1], kScreens[2], kScreens[3]}),
+              std::vector<u32>(std::begin(kScreens), std::end(kScreens)));
+    EXPECT_EQ(CallsTo(kScreens[0])[0].r0, 1u);
+    EXPECT_EQ(Peek8(t + 0xD5), 9u) << "the +0xD5 setter ran";
+    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D9B8), Id(0x02319410)}))
+        << "the text for the pair, then the setter's";
+    EXPECT_EQ(Ms8(kMsByte792), 5u) << "the mode byte back";
+    EXPECT_EQ(Ms16(0x800), 0x123u) << "the grid's track picked again";
+    // The last fade leaves (snapshot + 63 target) / 64 of the grid's own 0x30.
+    EXPECT_EQ(Peek8(kDisplay + 0x1E0), (0x50 + 63 * 0x30) / 64);
+    EXPECT_EQ(Peek8(kShown + 81 + 2), 0u) << "the shown byte of the target's slot set and cleared";
+    EXPECT_EQ(Peek8(kShown + 80), 1u) << "both levels applied again";
+    EXPECT_EQ(Peek8(kIcons + 1768), 1u) << "the icons shown again";
+    EXPECT_EQ(Peek8(t + kDataByte171), 0u);
+    EXPECT_EQ(CallsTo(kMarkerRelease).size(), 1u);
+    EXPECT_EQ(LiveBlocks(), before) << "the pack entry and the snapshots given back";
 }
 
 } // namespace

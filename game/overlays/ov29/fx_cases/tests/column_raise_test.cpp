@@ -1,7 +1,8 @@
 // The column raise of +0x0E on the real draws and log: the larger row of
 // each table, the value kept within 1 and the cap, the two graded texts of
 // the raise asked and the raise made, and the chance that the stat bytes grow
-// by the caller's amount (all four on the lucky roll, else a table's mask).
+// by the caller's amount (all four on the lucky roll, else a table's mask);
+// the gauge filled first by the real gauge routine.
 #include "game/overlays/ov29/tests/fx_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
 
@@ -42,12 +43,10 @@ protected:
         PlantS16(0x0231D48C, 20);
         PlantS16(0x0231D468, 2);
         PlantS16(0x0231D46C, 1);
-        Ov29Fake(kGauge, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            EXPECT_EQ(r[3], 0u);
-            EXPECT_EQ(fen::StackArg(0), 1u);
-        });
+        // The gauge filled for real (10 of 100 before each raise), its call kept.
+        Ov29Through(kGauge, &RaiseEntityGauge);
+        PlantTexts({0x0231710C, 0x02317110, 0x02317114, 0x02317118, 0x0231711C, 0x02317120});
+        Plant32(0x02317108, 999);
         Ov29Through(kFollow, &SyncConditionBits0E);
         Plant32(0x023021FC, kDataBlockRoutine);
         Ov29Double(kDataBlockRoutine);
@@ -66,8 +65,13 @@ protected:
     }
     void Raise(u32 column) {
         Forget();
+        Put16(t + 0x146, 10);
+        Put16(t + 0x148, 0);
+        Put16(t + 0x14A, 100);
+        Put16(t + 0x14C, 0);
         Call(RaiseDataHalfword0E_routine, {user, target, column, kByteAmount});
     }
+    static constexpr u32 kGaugeRaised = Id(0x02317120);
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -77,14 +81,15 @@ TEST_F(ColumnRaiseTest, TheRaiseIsGradedAndTheLuckyRollRaisesAllFourBytes) {
     PlantDraws({Draw{100, 0}, Draw{20, 10}});
     Raise(kColumn);
     EXPECT_EQ(CallsTo(kGauge).at(0).r2, 5u) << "the larger amount of the two rows";
+    EXPECT_EQ(S16(t + 0x146), 15) << "the gauge filled by it";
     EXPECT_EQ(Peek16(t + 0x0E), 16u);
     ASSERT_EQ(CallsTo(kFollow).size(), 1u);
     EXPECT_EQ(CallsTo(kFollow)[0].r0, t);
     EXPECT_EQ(CallsTo(kFollow)[0].r1, 10u);
     EXPECT_EQ(CallsTo(kDataBlockRoutine).size(), 1u);
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{27, 27, 27, 255}));
-    EXPECT_EQ(Logged(),
-              (std::vector<u32>{0xA1, 0xB1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C), Id(0x0231D4A0)}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA1, 0xB1, Id(0x0231D494), Id(0x0231D498), Id(0x0231D49C),
+                                          Id(0x0231D4A0)}));
     std::vector<u32> gains;
     for (const auto& c : CallsTo(kArg)) gains.push_back(c.r1);
     EXPECT_EQ(gains, (std::vector<u32>{7, 7, 7, 5}));
@@ -98,7 +103,7 @@ TEST_F(ColumnRaiseTest, TheCapCutsTheChangeButTheAskedGradeStillAllowsTheBytes) 
     EXPECT_EQ(Peek16(t + 0x0E), kCap);
     // Mask 0x9: bytes +0x1A (at 255, left alone) and +0x1D.
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{255, 20, 20, 27}));
-    EXPECT_EQ(Logged(), (std::vector<u32>{0xA1, 0xB3, Id(0x0231D4A0)}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA1, 0xB3, Id(0x0231D4A0)}));
 }
 
 TEST_F(ColumnRaiseTest, AnUnchangedValueLogsOneTextAndCannotRollAllFour) {
@@ -108,7 +113,7 @@ TEST_F(ColumnRaiseTest, AnUnchangedValueLogsOneTextAndCannotRollAllFour) {
     EXPECT_EQ(Peek16(t + 0x0E), kCap);
     EXPECT_TRUE(CallsTo(kFollow).empty());
     EXPECT_EQ(Bytes(t + 0x1A, 4), (std::vector<u8>{20, 27, 27, 20})) << "mask 0x6";
-    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231D47C), Id(0x0231D498), Id(0x0231D49C)}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, Id(0x0231D47C), Id(0x0231D498), Id(0x0231D49C)}));
 }
 
 TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
@@ -118,7 +123,7 @@ TEST_F(ColumnRaiseTest, ASmallRaiseGivesNoByteChance) {
     Raise(255);
     EXPECT_EQ(CallsTo(kGauge).at(0).r2, 1u);
     EXPECT_EQ(Peek16(t + 0x0E), 12u);
-    EXPECT_EQ(Logged(), (std::vector<u32>{0xA3, 0xB3}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{kGaugeRaised, 0xA3, 0xB3}));
     EXPECT_EQ(DrawsTaken(), 0u);
     // A negative raise lowers the value, never below 1, and gives no chance either.
     Put16(kRaiseTable + 36 * 1 + 2 * kColumn, 0xFFF0);
@@ -147,7 +152,7 @@ TEST_F(ColumnRaiseTest, AnotherSideKeepsItsValueButStillHasTheByteChance) {
     PlantDraws({Draw{100, 0}});
     Raise(kColumn);
     EXPECT_EQ(Peek8(t + 0x1B), 27u);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{kGaugeRaised}) << "the gauge's text alone";
 }
 
 } // namespace

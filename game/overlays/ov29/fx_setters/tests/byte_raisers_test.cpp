@@ -20,6 +20,7 @@ protected:
                     0x02316574, 0x02316578, 0x02319744});
         for (u32 pool : {0x022E4A00u, 0x022E4A50u, 0x022E4AA0u}) Plant32(pool, 0);
         Ov29Through(kSetup, &WaitEffectsDone);
+        UseEffectWait();
         // The count popup over its record, which no popup holds.
         PlantPool(0x022EA800, 0x40);
         Ov29Through(kPopup, &ShowStatusNumber);

@@ -67,8 +67,8 @@ protected:
         for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(kWait, &ModeWaitFrame);
-        // The status routine of +0xD5 value 16 (entity), not translated yet.
-        Ov29Fake(SetDataD7FromGlobal_routine.address, [this](u32* r) { EXPECT_EQ(r[0], target); });
+        // The status routine of +0xD5 value 16 stores the global's low byte in +0xD7.
+        PlantS16(0x023183E4, 0x125A);
         user = Healthy(1);
         target = Healthy(6);
         t = Data(target);
@@ -93,6 +93,7 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         ASSERT_FALSE(names.empty()) << name;
         EXPECT_EQ(names.back(), (std::pair<u32, u32>{0, t})) << name << ": the target's name in slot 0";
         EXPECT_NE(Mask(target) & MaskBit(row.field), 0u) << name;
+        if (row.routine == &SetStatusD5To16_routine) EXPECT_EQ(Peek8(t + 0xD7), 0x5Au) << "+0xD5 value 16's byte";
 
         // Again, with a roll that would now give another count.
         SetRate(row.rate, 9);

@@ -11,10 +11,9 @@ using namespace fx_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kUse = ResolveSlotEffect_routine.address, kArgRecord = ShowMessageArg_routine.address,
-              kTile = AmbientIndexFor_routine.address, kGlobal = GlobalEntityIfPresent_routine.address,
-              kPreset = PresetAction21_routine.address;
+              kTile = AmbientIndexFor_routine.address, kPreset = PresetAction21_routine.address;
 constexpr u32 kHeldTable = 0x021A7000, kByteTable = 0x021A7100, kExclusions = 0x021A7200;
-constexpr u32 kRec16Block = 0x021A7300, kRec16Table = 0x021A7400;
+constexpr u32 kRec16Block = 0x021A7300, kRec16Table = 0x021A7400, kGlobalCell = 0x021A7280;
 // The routine behind GameStateVeneerC's word: a test address.
 constexpr u32 kStateCheck = 0x02311300;
 
@@ -37,7 +36,9 @@ protected:
         Ov29Double(kArgRecord);
         // ActionTileCheck (entity or 0): the test's code.
         Ov29Fake(kTile, [this](u32*) { return tileCode; });
-        Ov29Fake(kGlobal, [this](u32*) { return globalEntity; });
+        // The global entity behind GlobalEntityIfPresent's word: none.
+        Plant32(0x0232E83C, kGlobalCell);
+        Plant32(kGlobalCell, 0);
         Ov29Through(kPreset, &PresetAction21);
         Plant32(0x0200EB60, kStateCheck);
         Ov29Fake(kStateCheck, [this](u32*) { return stateAllows; });
@@ -57,7 +58,7 @@ protected:
         Put8(s, flags);
         Put16(s + 4, id);
     }
-    u32 tileCode = 0, globalEntity = 0, stateAllows = 1;
+    u32 tileCode = 0, stateAllows = 1;
     u32 user = 0, target = 0;
 };
 
@@ -206,7 +207,7 @@ TEST_F(ActionSlotsTest, ATargetOfAnotherSideIsReportedToASideZeroUser) {
         u32 u, t, global;
     } silent[] = {{target, target, 0}, {user, Healthy(2), 0}, {user, target, target}, {user, 0, 0}};
     for (const auto& s : silent) {
-        globalEntity = s.global;
+        Plant32(kGlobalCell, s.global);
         Forget();
         Call(ReportTargetHeldRecord_routine, {s.u, s.t});
         EXPECT_TRUE(lines.empty());

@@ -1,22 +1,19 @@
 // The id change's refusals over the real pair test: an id outside the pair,
 // the other id of the pair for the direction asked, and +0xC4 value 1, which
-// holds back only the forward change; none of them touches anything.
+// holds back only the forward change; none of them touches anything. And the
+// change itself, forward with its announcement and marker, back without, on
+// the real routines it reaches (fx_fixture.h, UseIdChangeServices).
 #include "game/overlays/ov29/tests/fx_fixture.h"
 
 namespace id_change_test {
 namespace {
 using namespace fx_fixture;
 
-// The pair is ids 40 and 41: the pair test's constant is -40.
-constexpr u32 kPairFirst = 40, kPairSecond = 41;
-
 class IdChangeTest : public FxFixture {
 protected:
     void SetUp() override {
         FxFixture::SetUp();
-        Plant32(0x02054AD0, static_cast<u32>(-40));
-        Plant32(0x0231B680, kPairFirst);
-        Plant32(0x0231B684, kPairSecond);
+        UseIdChangeServices();
         entity = Healthy(6);
         Forget();
     }
@@ -27,10 +24,10 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
     const struct {
         u32 id, direction, c4, result;
     } cases[] = {
-        {39, 1, 0, 0},          {42, 0, 0, 0},         // not of the pair
-        {kPairSecond, 1, 0, 1}, {kPairFirst, 0, 0, 1}, // not the id the direction changes
-        {kPairFirst, 1, 1, 2},                         // held back by +0xC4 value 1
-        {kPairFirst, 2, 1, 1},                         // any other direction is the change back
+        {kPairFirst - 1, 1, 0, 0}, {kPairSecond + 1, 0, 0, 0}, // not of the pair
+        {kPairSecond, 1, 0, 1},    {kPairFirst, 0, 0, 1},      // not the id the direction changes
+        {kPairFirst, 1, 1, 2},                                 // held back by +0xC4 value 1
+        {kPairFirst, 2, 1, 1},                                 // any other direction is the change back
     };
     for (const auto& c : cases) {
         Put16(Data(entity) + kDataId, c.id);
@@ -41,6 +38,39 @@ TEST_F(IdChangeTest, RefusalsLeaveTheEntityAsItWas) {
         EXPECT_EQ(Peek16(Data(entity) + kDataId), c.id);
         EXPECT_EQ(Ms8(kMsFormFlag), 7u);
         EXPECT_TRUE(effects.empty());
+    }
+}
+
+TEST_F(IdChangeTest, ForwardAnnouncedAndMarkedBackSilent) {
+    const u32 d = Data(entity);
+    const u32 record = ov29planted::kMemberRecords; // member record 0, the entity's
+    for (u32 direction : {1u, 0u}) {
+        const bool forward = direction == 1;
+        const u32 from = forward ? kPairFirst : kPairSecond, to = forward ? kPairSecond : kPairFirst;
+        Put16(d + kDataId, from);
+        Put16(d + kDataKindId, from);
+        Put16(record + 0x0C, from);
+        SetMs8(kMsFormFlag, forward ? 0 : 1);
+        Put8(entity + kEntAnimFlag, 0);
+        Put8(d + kDataByte171, 7);
+        Forget();
+        EXPECT_EQ(Call(ChangeEntityId_routine, {entity, direction}).r0, 3u) << direction;
+        EXPECT_EQ(Peek16(d + kDataId), to);
+        EXPECT_EQ(Peek16(d + kDataKindId), to);
+        EXPECT_EQ(Peek16(record + 0x0C), to) << "the game state's record keeps the id";
+        EXPECT_EQ(Peek16(entity + kEntGfxResource), 0x100 + to) << "the new id's look";
+        EXPECT_EQ(Ms8(kMsFormFlag), forward ? 1u : 0u) << "set while the second id is held";
+        EXPECT_EQ(Swaps(), (std::vector<std::pair<u32, u32>>{{from, to}}));
+        ASSERT_EQ(CallsTo(ObjRecSetupAndStart_routine.address).size(), 1u) << "the animation started again";
+        EXPECT_EQ(CallsTo(ObjRecSetupAndStart_routine.address)[0].r0, entity + kEntObject);
+        EXPECT_FALSE(PanelUsed(0)) << "the party panels filled: no member";
+        EXPECT_TRUE(PanelsShown());
+        // Forward only: the announcement effect and the marker set and reset.
+        using Effects = std::vector<std::pair<u32, u32>>;
+        EXPECT_EQ(effects, forward ? (Effects{{entity, 0x2B8}}) : Effects{});
+        EXPECT_EQ(Peek8(entity + kEntAnimFlag), forward ? 1u : 0u);
+        EXPECT_EQ(Peek8(d + kDataByte171), forward ? 0u : 7u);
+        EXPECT_EQ(CallsTo(kMarkerRelease).size(), forward ? 1u : 0u);
     }
 }
 

@@ -2,16 +2,18 @@
 // side that the actor sees (through the real sight test) and whose +0xBD
 // test passes, each entity tested again when its turn comes; the stacking
 // entry on an entity itself after its message, and on a target with
-// condition 112; status +0x104 value 2 with its effect.
+// condition 112; status +0x104 value 2 with its effect. The effect record's
+// builder and the stacking setter are real; ApplyEffectRecord (no
+// translation) and the action-tile code answer by their contracts.
 #include "game/overlays/ov29/tests/fx_fixture.h"
 
 namespace small_effects_test {
 namespace {
 using namespace fx_fixture;
 
-constexpr u32 kRecord = BuildEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
+constexpr u32 kRecord = ApplyEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
               kTile = GetTilePtr_routine.address, kArgCAC = SetSecondWordCAC_routine.address;
-constexpr u32 kOpenTile = 0x021A7000;
+constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100;
 
 class SmallEffectsTest : public FxFixture {
 protected:
@@ -20,15 +22,24 @@ protected:
         PlantS16(0x0231B310, 0xFFF6);
         Plant32(0x0231B314, 0x5EED);
         PlantTexts({0x0231B0A0});
-        // BuildEffectRecord (entity, s16 amount, kind 24, value).
+        // ApplyEffectRecord (acting, target, record, keep-one-point flag;
+        // stacked award flag, action id, after-effects and display flags):
+        // the record of the signed amount, kind 24 and the pool's value.
         Ov29Fake(kRecord, [this](u32* r) {
-            EXPECT_EQ(r[1], 0xFFFFFFF6u);
-            EXPECT_EQ(r[2], 24u);
-            EXPECT_EQ(r[3], 0x5EEDu);
+            EXPECT_EQ(RecompRead32(r[2] + kOrAmount), 0xFFFFFFF6u);
+            EXPECT_EQ(RecompRead32(r[2] + kOrKind), 24u);
+            EXPECT_EQ(fen::StackArg(1), 0x5EEDu) << "the action id";
             if (removeOnFirst != 0) Free(removeOnFirst), removeOnFirst = 0;
+            return 0u;
         });
-        // StatusSetterForward (user, target, a, b).
-        Ov29Double(kForward);
+        // The stacking entry: SetStatus114 for real, one turn drawn, the
+        // level texts by level, no action tile.
+        Ov29Through(kForward, &StatusSetterForward);
+        PlantRate(0x0231492C, 2);
+        PlantTexts({0x02314930, 0x02314934});
+        Plant32(0x02314938, kLevelTexts);
+        for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x0E00 + level);
+        Ov29Returns(AmbientIndexFor_routine.address, 0);
         Ov29Through(kArgCAC, &SetSecondWordCAC);
         // GetTilePtr (x, y): every tile open and outside the rooms, the
         // sight radius 5.
@@ -53,7 +64,7 @@ protected:
     }
     std::vector<u32> Struck() {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(kRecord)) out.push_back(c.r0);
+        for (const auto& c : CallsTo(kRecord)) out.push_back(c.r1);
         return out;
     }
     u32 actor = 0, removeOnFirst = 0;
@@ -82,7 +93,10 @@ TEST_F(SmallEffectsTest, TheOtherSidesSeenEntitiesTakeTheRecordInSlotOrder) {
 TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     const u32 target = Healthy(6);
     Call(LogThenStackStatusSelf_routine, {actor});
-    EXPECT_EQ(Logged(), std::vector<u32>{Id(0x0231B0A0)});
+    // Its text, then the first raising slot filled (two turns and one) and
+    // the level it gives, 1.
+    EXPECT_EQ(Logged(), (std::vector<u32>{Id(0x0231B0A0), 0x0E01}));
+    EXPECT_EQ(Peek8(Data(actor) + 0x114), 3u);
     auto calls = CallsTo(kForward);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
@@ -97,6 +111,7 @@ TEST_F(SmallEffectsTest, TheStackingEntriesAndStatus104) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
               (std::vector<u32>{actor, target, 0, 1}));
+    EXPECT_EQ(Peek8(Data(target) + 0x114), 3u) << "the target's first raising slot";
 
     PlantS16(0x0231B360, 0x1234);
     Put8(Data(target) + 0x104, 7);

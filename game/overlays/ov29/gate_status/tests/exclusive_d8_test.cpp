@@ -6,6 +6,7 @@
 // real; the ITCM decision routine (not built here) is doubled by its
 // contract and scribbles over the halfwords it may rewrite.
 #include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace exclusive_d8_test {
 namespace {
@@ -15,11 +16,11 @@ constexpr u32 kAlready = 0x7501, kSet = 0x7502, kRate = 0x0224E400;
 constexpr u32 kEnd1 = 0x7511, kEnd2 = 0x7512, kEnd3 = 0x7513, kEnd4 = 0x7514, kEnd5 = 0x7515, kEnd6 = 0x7516;
 constexpr u32 kDecide = EntityDecideMove_routine.address;
 
-class ExclusiveD8Test : public GateFixture {
+class ExclusiveD8Test : public ov29panels::WithPartyPanels<GateFixture> {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
-        UseFrameSteps(); // each frame step is a whole frame of the mode
+        WithPartyPanels::SetUp();
+        UseRealFrameSteps();
         Plant32(0x023160CC, kAlready);
         Plant32(0x023160D8, kSet);
         Plant32(0x023160D4, kRate);
@@ -78,7 +79,7 @@ TEST_F(ExclusiveD8Test, OneHolderInTheThirdList) {
     EXPECT_EQ(Peek8(Data(a) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(b) + kDataByteD8), 0u);
     EXPECT_EQ(Peek8(Data(c) + kDataByteD8), 1u);
-    EXPECT_EQ(Frames(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{42, 42})) << "a frame after each holder ended";
     // a's value 2, b's value 3, the target's own value 3 (2 passed), the set text.
     EXPECT_EQ(Texts(), (std::vector<u32>{kEnd2, kEnd3, kEnd3, kSet}));
 
@@ -123,6 +124,36 @@ TEST_F(ExclusiveD8Test, AlreadyCheckOnlyAndRefused) {
     EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 1, 1}, {0}).r0, 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{kD5ShieldText});
     EXPECT_EQ(Peek8(d + kDataByteD8), 0u);
+}
+
+// A party-side target's panels are refreshed: the target shows on its panel
+// under the name of status +0xD8 value 2.
+TEST_F(ExclusiveD8Test, APartySideTargetRefreshesThePartyPanels) {
+    UsePartyPanels();
+    UseFormatter();
+    constexpr u32 kD8Text = 0x7521, kD8Format = 0x0224E500;
+    Plant32(0x023002C0, kD8Text);
+    ov29services::texts[kD8Text] = "ghost";
+    Plant32(0x023002C4, kD8Format);
+    PlantString(kD8Format, "[%s]");
+    const u32 party = Put(2);
+    Third(0, party);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, party, 7, 1}, {0}).r0, 1u);
+    EXPECT_EQ(Peek8(Data(party) + kDataByteD8), 2u);
+    EXPECT_EQ(Peek8(Data(party) + kDataD8Side), 1u) << "the user's side";
+    EXPECT_TRUE(PanelUsed(0)) << "the party's one member";
+    EXPECT_EQ(PanelName(0), "[ghost]");
+    EXPECT_FALSE(PanelUsed(1));
+    EXPECT_TRUE(PanelsShown());
+    EXPECT_EQ(Texts(), std::vector<u32>{kSet});
+
+    // A second-side target leaves the panels alone.
+    Third(0, 0);
+    Fill(ov29panels::kPanels, 0x240, 0xEE);
+    Reset();
+    EXPECT_EQ(Call(SetStatusD8To2_routine, {user, target, 7, 1}, {0}).r0, 1u);
+    EXPECT_EQ(Peek8(ov29panels::kPanels + ov29panels::kPbShown), 0xEEu);
 }
 
 } // namespace

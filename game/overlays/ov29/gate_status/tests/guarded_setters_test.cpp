@@ -3,11 +3,13 @@
 // refusals; the E0 link, the FE cap, the D8 turn on the user, the F1 forms,
 // the record test of D0 value 6, and the two unguarded flag setters. The
 // validity copy, the blocking tests, the condition veneer, the rate draws,
-// the naming, log, effect wrappers, frame waits, mask rebuild and the D8
-// clears are the real routines; the routines of other parts (the bit
-// refusal, the stack and turn setters, the redraws) are doubled by their
-// contracts, as are the routines behind the status veneers.
+// the naming, log, effect wrappers, frame waits and steps, mask rebuild, the
+// D8 clears, the bit refusal (over the class-15 records), the raising slot,
+// the stage raises and the condition-112 stack are the real routines; the
+// untranslated ones (the +0x119 setter, the redraws, the argument shown, the
+// routines behind the status veneers) are doubled by their contracts.
 #include "game/overlays/ov29/tests/gate_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace guarded_setters_test {
 namespace {
@@ -37,11 +39,13 @@ constexpr u32 kRatePools[] = {0x0231510C, 0x02315260, 0x023159C8, 0x02316274, 0x
                               0x02316714, 0x023168CC, 0x02317210, 0x023177D8, 0x02317954,
                               0x02317C10, 0x023183B0, 0x023186C0, 0x02318844, 0x02318978};
 
-class GuardedSettersTest : public GateFixture {
+class GuardedSettersTest : public upk_class15::WithClass15<GateFixture> {
 protected:
     void SetUp() override {
-        GateFixture::SetUp();
-        UseFrameSteps(); // each frame step is a whole frame of the mode
+        WithClass15::SetUp();
+        UseClass15();
+        UseFormatter(); // the string copies of the stage raises' texts
+        UseRealFrameSteps();
         for (u32 pool : kTextPools) Plant32(pool, Text(pool));
         // Every rate record draws 3: a counter of 4.
         for (u32 i = 0; i < std::size(kRatePools); i++) {
@@ -49,15 +53,20 @@ protected:
             Put16(kRateRecords + 4 * i, kDuration);
             Put16(kRateRecords + 4 * i + 2, kDuration);
         }
-        // TargetBlockCheckBit(user, target, show, text, stacked class): 1 = refused.
-        Ov29Fake(kBitRefusal, [this](u32* r) {
-            EXPECT_EQ(r[1], target);
-            return bitRefuses;
-        });
-        // SetStatus114(user, target, kind, duration, stacked flag), the routines of
-        // other parts, the redraws: no results used.
-        for (u32 a : {kStack114, kRaise24, kRaise28, kSet119, kStack112, kDrawView, kRedrawArea, kUpdateView})
-            Ov29Double(a);
+        // The bit refusal, the raising slot (one turn drawn, level texts by
+        // level), the stage raises and the condition-112 stack, recorded.
+        Ov29Through(kBitRefusal, &TargetBlockCheckBit);
+        Ov29Through(kStack114, &SetStatus114);
+        Ov29Through(kRaise24, &RaiseTargetHalfword24);
+        Ov29Through(kRaise28, &RaiseTargetHalfword28);
+        Ov29Through(kStack112, &StackStatusIfCondition112);
+        Plant32(0x0231492C, kRateRecords + 0x100);
+        Put16(kRateRecords + 0x100, 1);
+        Put16(kRateRecords + 0x102, 1);
+        // SetStatus119 (user, target, 1, 1), the redraws and the argument shown
+        // (slot, record): no translation, no results used.
+        for (u32 a : {kSet119, kDrawView, kRedrawArea, kUpdateView}) Ov29Double(a);
+        Ov29Fake(ShowMessageArg_routine.address, [](u32* r) { EXPECT_LT(r[0], 2u) << "a message slot"; });
         Plant32(0x02317C14, 0x0123);               // the sound of +0xF1 value 4
         Plant32(PlantPool(0x023183B4), kD8Record); // the record whose byte +0x0E value 4 sets
         Fill(kD8Record, 0x20, 0);
@@ -76,7 +85,7 @@ protected:
         Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     }
     bool Rebuilt() { return Mask(target) != 0xFFFFFFFF; }
-    u32 user = 0, target = 0, d = 0, bitRefuses = 0;
+    u32 user = 0, target = 0, d = 0;
 };
 
 // A member with its argument layout and its status byte.
@@ -202,13 +211,13 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
     const struct {
         const char* what;
         u32 user;
-        bool held25, bitRefuses, userHas83, targetHas64;
+        bool held25, bitRefuses, userHas83, targetHas64; // the bit: class 2's protecting bit of a party-side target
         u32 show, result;
         std::vector<u32> texts;
     } cases[] = {
         {"held record 25", 0, true, false, false, false, 1, 0, {Text(0x02315100)}},
         {"held record 25, quiet", 0, true, false, false, false, 0, 0, {}},
-        {"bit refusal", 0, false, true, false, false, 1, 0, {}},
+        {"bit refusal", 0, false, true, false, false, 1, 0, {Text(0x02315104)}},
         {"condition 64", 0, false, false, false, true, 1, 0, {Text(0x02315108)}},
         {"condition 64, quiet", 0, false, false, false, true, 0, 0, {}},
         {"a kind-1 user with 83 overrides 64", 1, false, false, true, true, 1, 1, {Text(0x02315110)}},
@@ -220,7 +229,8 @@ TEST_F(GuardedSettersTest, D0ModelRefusals) {
         Put8(d + kDataStatusD0, 0);
         Put8(d + kDataHeldFlags, c.held25 ? 1 : 0);
         Put16(d + kDataHeldId, 25);
-        bitRefuses = c.bitRefuses;
+        Put8(d + kDataSide, c.bitRefuses ? 0 : 1);
+        Plant32(d + kDataStatsBits, c.bitRefuses ? 1u << 2 : 0);
         held.clear();
         if (c.userHas83) held[u].insert(83);
         if (c.targetHas64) held[target].insert(64);
@@ -341,7 +351,7 @@ TEST_F(GuardedSettersTest, FECapsThenSetsForKindByte14) {
 }
 
 TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
-    Plant32(PlantPool(0x0231627C), 77); // the amount the user's own setters get
+    Plant32(PlantPool(0x0231627C), 1); // the stage the user's own raises take
     const u32 ud = Data(user);
     Put8(ud + kDataKindBytes, 14);
     for (s32 points : {1, -3, 9, 40}) {
@@ -368,10 +378,11 @@ TEST_F(GuardedSettersTest, D8ValueOneHalvesTheUsersPointsOrTurnsOnTheUser) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, user);
         EXPECT_EQ(calls[0].r1, user);
-        EXPECT_EQ(calls[0].r2, 77u);
+        EXPECT_EQ(calls[0].r2, 1u);
         EXPECT_EQ(calls[0].r3, 1u);
     }
-    EXPECT_EQ(CallsTo(kRaise24)[0].stack[0], 77u);
+    EXPECT_EQ(S16(ud + 0x26), 11) << "attack stage 1 raised by one";
+    EXPECT_EQ(S16(ud + 0x2A), 11) << "defense stage 1 raised by one";
     ASSERT_EQ(CallsTo(kSet119).size(), 1u);
     EXPECT_EQ(CallsTo(kSet119)[0].r2, 1u);
     EXPECT_EQ(CallsTo(kSet119)[0].r3, 1u);

@@ -1,9 +1,15 @@
-// The random kind change where it ends without a change: a target that has
-// changed already, an empty candidate list, and twenty draws that find only
-// the target's own kind; the target's name cut to the routine's buffer. The candidate list, the id by modulus, the
-// form kind, the generator, the naming and the log are the real routines.
+// The random kind change: a target that has changed already, an empty
+// candidate list, and twenty draws that find only the target's own kind end
+// it without a change; a fresh kind with a look is taken with the target's
+// new class, animation, +0xEF value and counter, and both names in the
+// message; the target's name cut to the routine's buffer. The candidate
+// list, the id by modulus, the form kind, the generator, the naming, the
+// kind name, the class, the animation start and the log are the real
+// routines; the untranslated tile and grid-kind lookups answer by their
+// contracts.
 #include <string>
 
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/gate_fixture.h"
 
 namespace kind_change_test {
@@ -86,6 +92,65 @@ TEST_F(TargetKindChangeTest, LongNameIsCutToItsBuffer) {
         if (String(a) == kept) at = a;
     ASSERT_NE(at, 0u) << "the name's copy on the stack";
     EXPECT_EQ(Peek8(at + 63), 0u);
+}
+
+TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
+    constexpr u32 kRecords = 0x0224E000, kLookCell = 0x0224F000, kLooks = 0x0224F010, kRandCell = 0x0224F400,
+                  kTile = 0x0224F410, kKinds = 0x02250000, kKindCell = 0x0224F440, kFormat = 0x0224F450,
+                  kRate = 0x0224F460;
+    UseFormatter();
+    Plant32(0x02024FC4, kRecords);
+    Fill(kRecords, 8 * 128, 0);
+    // The kinds' table (kind 41's class byte 0: the second format), its name text.
+    Plant32(kKindCell, kKinds);
+    for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindCell);
+    Fill(kKinds, 68 * 64, 0);
+    PlantString(kFormat, "%d:%s");
+    Plant32(0x020524F8, kFormat);
+    Plant32(0x020524FC, kFormat);
+    ov29services::texts[0x221F + 41] = "Wolf";
+    ov29services::texts[0x221F + 40] = "Bat";
+    // A creature: its name is the formatted name of its kind.
+    Plant32(target + kEntKind, kKindActor);
+    // ModeTable16B: the look of kind k, 0x100 + k.
+    Plant32(0x022F73A0, kLookCell);
+    Plant32(kLookCell, kLooks);
+    Plant32(0x022F73A4, 0);
+    for (u32 k = 0; k < 64; k++) Put16(kLooks + 2 * k, 0x100 + k);
+    Plant32(0x02002270, kRandCell);
+    // The tile under the target: open; no grid-kind remap of its class.
+    Fill(kTile, 20, 0);
+    Put16(kTile, kTerrainOpen);
+    Plant32(0x022E163C, GetTilePtr_routine.address);
+    Ov29Fake(GetTilePtr_routine.address, [](u32*) { return kTile; });
+    Ov29Returns(GridKindTableByte_routine.address, 0);
+    Put8(kKinds + 68 * 41 + 46, 5); // kind 41's class byte
+    Plant32(0x02317404, kRate);
+    Put16(kRate, 4);
+    Put16(kRate + 2, 4);
+    Put8(d + kDataHidden, 0);
+    for (u32 i = 0; i < 4; i++) Candidate(i, i == 0 ? 41 : 0);
+    // The text shows both message arguments ("sn": argument n's text).
+    constexpr u32 kKeywords = 0x0224F480;
+    const std::pair<u32, const char*> keywords[] = {
+        {0x02023518, "sitem"}, {0x0202351C, "sz"}, {0x02023520, "sn"}, {0x02023524, "snum"}};
+    for (u32 i = 0; i < 4; i++) {
+        PlantString(kKeywords + 16 * i, keywords[i].second);
+        Plant32(keywords[i].first, kKeywords + 16 * i);
+    }
+    ov29services::texts[kSet] = "[sn:0] is [sn:1] now";
+    PlantSeed(77);
+    Drain();
+    Call(ChangeTargetKind_routine, {user, target});
+    EXPECT_EQ(S16(d + kDataKindId), 41);
+    EXPECT_EQ(Peek16(target + kEntGfxResource), 0x100u + 41) << "the new kind's look";
+    EXPECT_EQ(Peek8(d + kDataTileClass), 5u) << "the class of the new kind on open terrain";
+    EXPECT_EQ(Peek8(d + kDataHidden), 2u) << "+0xEF value 2";
+    EXPECT_EQ(Peek8(d + kDataCounterF0), 5u) << "the drawn turns and one";
+    // The old name, then the new kind's.
+    const auto lines = Drain();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "78:Bat is 78:Wolf now");
 }
 
 } // namespace

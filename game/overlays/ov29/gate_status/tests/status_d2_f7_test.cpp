@@ -20,7 +20,7 @@ class StatusD2F7Test : public GateFixture {
 protected:
     void SetUp() override {
         GateFixture::SetUp();
-        UseFrameSteps(); // each frame step is a whole frame of the mode
+        UseRealFrameSteps();
         const std::pair<u32, u32> words[] = {
             {0x02318A3C, kF7Off}, {0x02318A48, kF7Already}, {0x02318A44, kF7Set},      {0x02318D20, kD2Twelve},
             {0x02318D28, kP1},    {0x02318D2C, kP2},        {0x022E41C8, kSoundOfFlag}};
@@ -122,15 +122,16 @@ TEST_F(StatusD2F7Test, DisplayStateOfKind1EntitiesAndItsWaits) {
         Plant32(ad + 0x188, static_cast<u32>(c.progress));
         Reset();
         Call(c.wait, {actor});
-        EXPECT_EQ(Frames().size(), c.frames);
-        for (u32 tag : Frames()) EXPECT_EQ(tag, 83u);
+        EXPECT_EQ(FrameTags().size(), c.frames);
+        for (u32 tag : FrameTags()) EXPECT_EQ(tag, 83u);
     }
     // The wait ends in the frame in which the progress arrives.
     Put8(ad + kDataLiftMode, 1);
     Plant32(ad + 0x188, 0);
     Reset();
     u32 frames = 0;
-    Ov29Fake(ModeFrameStepPlain_routine.address, [&frames, ad](u32*) {
+    // The frame's task switch: in the third, the lift arrives.
+    Ov29Fake(CoTaskYield_routine.address, [&frames, ad](u32*) {
         if (++frames == 3) RecompWrite32(ad + 0x188, 0xC800);
     });
     Call(WaitState10BRise_routine, {actor});

@@ -48,11 +48,26 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
 
 TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     const u32 e = PutActor(5), a = PutActor(6), b = PutActor(7), c = PutActor(8);
+    // The real sight test from corridor tiles: within the radius of 5 seen.
+    constexpr u32 kCorridor = 0x02247000, kConditionTest = 0x023D5000;
+    Fill(kCorridor, 20, 0);
+    Put8(kCorridor + 7, 0xFF);
+    Ov29Returns(GetTilePtr_routine.address, kCorridor);
+    SetMs8(kMsDisplay1A23D, 5);
+    Plant32(0x02301D80, kConditionTest);
+    Ov29Returns(kConditionTest, 0);
+    Ov29Returns(EntityFlags62_routine.address, 0);
+    Ov29Through(kSees, &EntityCanSeeEntity);
     std::set<u32> seeing;
-    Ov29Fake(kSees, [&](u32* r) {
-        EXPECT_EQ(r[0], e);
-        return seeing.count(r[1]) ? 1u : 0u;
-    });
+    const auto place = [&] {
+        u32 far = 30;
+        for (u32 x : {e, a, b, c}) {
+            const bool near = x == e || seeing.count(x) != 0;
+            Put16(x + kEntTileX, near ? 10 : far);
+            Put16(x + kEntTileY, 10);
+            far += 8;
+        }
+    };
     SetThirdList({e, a, b, c});
     Put8(Data(e) + kDataByteD8, 2);
     Put8(Data(a) + kDataByteD8, 1);
@@ -67,6 +82,7 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     for (const auto& k : cases) {
         SetMs8(kMsByte3E38, k.modeByte);
         seeing = k.seeing;
+        place();
         Put8(Data(e) + 0x10C, 0x77);
         Call(UpdateEntityByte10C_routine, {e});
         EXPECT_EQ(Peek8(Data(e) + 0x10C), k.want) << k.modeByte << " " << k.seeing.size();
@@ -86,12 +102,19 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Put16(a + kEntTileY, 14);
     Fill(kTile, 20, 0);
     Put8(kTile + 7, 42);
-    // The object's reset and sequence request, recorded and run for real.
+    // The object's reset and sequence request, the animation's choice and
+    // start, recorded and run for real; the object's start (the object
+    // engine over the sprite resources) recorded.
     Fill(a + kEntObject, 124, 0xEE);
-    Spy(kActivate, [](u32*) { AnimObjActivateB(); });
-    Spy(kSequence, [](u32*) { AnimObjSetSequence(); });
-    Ov29Returns(kPick, 0x55);
-    Ov29Double(kStart);
+    OverlayThrough(kMainProgram, kActivate, &AnimObjActivateB);
+    OverlayThrough(kMainProgram, kSequence, &AnimObjSetSequence);
+    Ov29Through(kPick, &PickEntityAnimation);
+    Ov29Through(kStart, &StartEntityAnimation);
+    Plant32(0x02002270, kTile + 0x40); // the game's 16-bit generator
+    Fake(ObjRecSetupAndStart_routine.address, [](u32* r) {
+        EXPECT_LT(r[1], 0x100u) << "an animation";
+        EXPECT_LT(r[2], 8u) << "a facing";
+    });
     u32 pair = 0;
     Ov29Fake(kIcon, [&](u32* r) { pair = RecompRead32(r[2]); });
     Ov29Fake(kCell, [](u32* r) {
@@ -102,12 +125,15 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Call(RestartThirdListDisplay_routine, {});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
-    EXPECT_EQ(ArgsOf(kSequence, 2), (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}}));
+    EXPECT_EQ(ArgsOf(kSequence, 2),
+              (std::vector<std::vector<u32>>{{a + kEntObject, 0x0123}, {a + kEntObject, 0x0123}}))
+        << "the restart's request, then the animation start's of the same resource";
     constexpr u32 kObjFlags = 2, kObjRequested = 112, kObjCurrent = 114;
     EXPECT_EQ(Peek16(a + kEntObject + kObjFlags) & 1, 1u) << "the object reset and active";
     EXPECT_EQ(Peek16(a + kEntObject + kObjRequested), 0x0123u);
     EXPECT_EQ(Peek16(a + kEntObject + kObjCurrent), 0x0123u) << "a new sequence starts";
-    EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 0x55}}));
+    EXPECT_EQ(ArgsOf(kStart, 2), (std::vector<std::vector<u32>>{{a, 7}})) << "the animation of no status";
+    EXPECT_EQ(Peek8(a + kEntAnimRequest), 7u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[0], 0xABCDu);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
@@ -127,7 +153,12 @@ TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {
 }
 
 TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
-    Spy(kLoadAlt);
+    // The real load of the alternative tables: the descriptor's index 1,
+    // file 1 loaded and selected (DefTableLoad (file) and DefTableSelect
+    // (index) have no translation); its unload is not translated.
+    OverlayThrough(kMainProgram, kLoadAlt, &DefTablesLoadAlt);
+    Spy(DefTableLoad_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "file 1"; });
+    Spy(DefTableSelect_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u) << "index 1"; });
     Spy(kUnloadAlt);
     for (u32 mode : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
         ForgetCalls();
@@ -136,6 +167,8 @@ TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
         Call(UnloadDefSetIfMode_routine, {});
         const size_t want = mode == 1 || mode == 2 ? 1 : 0;
         EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
+        EXPECT_EQ(CallsTo(DefTableLoad_routine.address).size(), want) << mode;
+        if (want) EXPECT_EQ(Peek32(kDefDesc + gamestate::kDefDescIndex), 1u);
         EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
     }
 }

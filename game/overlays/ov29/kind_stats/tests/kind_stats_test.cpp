@@ -4,8 +4,9 @@
 // definition routines, the floor's special entity joining the ranking by the
 // real goal tests, the special kinds' table and the special entity's
 // description (its level through the real floor index of the area pair).
-// The per-level records of the pack files and the action-id choice are
-// doubled to their contracts.
+// The action ids come from the real choice over each kind's level list; the
+// per-level records, which the game reads from its pack files, are doubled
+// to their contract.
 #include <set>
 #include <utility>
 #include <vector>
@@ -20,6 +21,8 @@ constexpr u32 kLevelLoad = FileKindLoad_routine.address, kFillActions = FillActi
 constexpr u32 kCache = 0x34F4, kWeights = 0x3B74, kEntry = 18, kSpawnTable = 0x2C964;
 constexpr u32 kOut = 0x02248000, kPoints = 0x02248040, kStatA = 0x02248044, kStatB = 0x02248048,
               kValue0E = 0x0224804C;
+// The kind entry table and the kinds' level lists.
+constexpr u32 kKindEntryCell = 0x0224A000, kKindEntries = 0x0224A010, kLists = 0x0224C000, kNoList = 0x0224BFF0;
 
 class KindStatsTest : public PlacementTest {
 protected:
@@ -37,11 +40,20 @@ protected:
                 RecompWrite8(r[0] + 8 + j, 2 * (r[2] & 0xFF) + j);
             }
         });
-        // Four action ids: kind * 4 + slot + level (the kind's first id may be 0).
-        Ov29Fake(kFillActions, [this](u32* r) {
-            for (u32 i = 0; i < 4; i++)
-                RecompWrite16(r[0] + 2 * i, zeroFirst.count(r[1]) && i == 0 ? 0 : 4 * r[1] + i + r[2]);
-        });
+        // Each kind's level list: actions kind * 4 + i, i = 0..3, from grade 1;
+        // the kinds without actions have an empty list.
+        Plant32(0x020138C8, kKindEntryCell);
+        Plant32(kKindEntryCell, kKindEntries);
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C4, kNoList);
+        Put8(kNoList, 0);
+        for (u32 k = 0; k < 32; k++) {
+            const u32 list = kLists + 16 * k;
+            Plant32(kKindEntries + 12 * k, list);
+            for (u32 i = 0; i < 4; i++) PlantBytes(list + 2 * i, {static_cast<u8>(4 * k + i), 1});
+            Put8(list + 8, 0);
+        }
+        Ov29Through(kFillActions, &FillActionsForLevel);
         for (u32 id = 0; id < 700; id++) Def(id, id % 50 + 1);
         Fill(Ms(kCache), 64 * kEntry, 0);
     }
@@ -81,7 +93,8 @@ protected:
     u32 CacheId(u32 i) { return Ms16(kCache + kEntry * i); }
 
     std::vector<std::pair<u32, u32>> loads;
-    std::set<u32> zeroFirst;
+    // A kind without actions: its first action id 0.
+    void NoActions(u32 kind) { Put8(kLists + 16 * kind, 0); }
 };
 
 TEST_F(KindStatsTest, ValuesAtALevel) {
@@ -115,8 +128,8 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     EXPECT_EQ(Peek16(kPoints), 100u);
     EXPECT_EQ(Bytes(kStatA, 2), (std::vector<u8>{3, 5}));
     EXPECT_EQ(Bytes(kStatB, 2), (std::vector<u8>{7, 9}));
-    EXPECT_EQ(Peek16(kOut + 4), 4u * 5 + 0 + 2) << "action record 0's id";
-    EXPECT_EQ(Peek8(kOut + 6), (4u * 5 + 2) % 50 + 1) << "its count from the definition";
+    EXPECT_EQ(Peek16(kOut + 4), 4u * 5) << "action record 0's id";
+    EXPECT_EQ(Peek8(kOut + 6), (4u * 5) % 50 + 1) << "its count from the definition";
     EXPECT_EQ(Peek8(kOut + 0x20), 0u);
     EXPECT_EQ(CacheId(1), 0u);
 
@@ -137,7 +150,7 @@ TEST_F(KindStatsTest, CacheClaimsHitsAndComputesWhenFull) {
     loads.clear();
     Load(5, 4);
     EXPECT_EQ(Peek16(kPoints), 80u + 20 + 30 + 40);
-    EXPECT_EQ(Peek16(kOut + 4), 4u * 5 + 4);
+    EXPECT_EQ(Peek16(kOut + 4), 4u * 5);
     const size_t first = loads.size();
     Load(5, 4);
     EXPECT_EQ(loads.size(), 2 * first) << "nothing was stored: computed again";
@@ -156,7 +169,7 @@ TEST_F(KindStatsTest, FloorBuildFillsTheCacheAndRanksTheKinds) {
     Kind(12, 10, 1, 1, 1, 1, 50);
     Kind(20, 10, 1, 1, 1, 1, 70);
     Kind(30, 10, 1, 1, 1, 1, 60);
-    zeroFirst = {30};
+    NoActions(30);
     Fill(Ms(kWeights), 600, 0x33);
     SetMs16(0x7A8, 0);
     Call(BuildKindStatsCache_routine, {});

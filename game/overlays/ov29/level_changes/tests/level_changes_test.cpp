@@ -2,10 +2,11 @@
 // gains within their limits and bounds), lowered to a total, and changed by n
 // steps with the gains handed to the report, the leader's old level flags and
 // the unchanged-level message. The level records, the clamped additions A,
-// the level flags, the status-250 test, the message log and the sound path
-// are the real routines; the byte addition B, the data block's follow-ups,
-// the list step, the two reports and the message box are doubled to their
-// contracts.
+// the level flags, the status-250 test, the message log, the names, the
+// sound path, the byte addition B and the data block's follow-ups (the +0xD2
+// clear, the veneer whose ROM routine is a test routine) are the real
+// routines; the list step, the two reports and the message box are doubled
+// to their contracts.
 #include <algorithm>
 #include <array>
 
@@ -15,12 +16,13 @@ namespace level_changes_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kPutB = RecBytePutB_routine.address,
-              kWithData = CallWithDataBlock_routine.address, kClearD2 = ClearStatusD2_routine.address,
-              kBox = MessageBoxRunForEntity_routine.address, kSlots = ApplyLevelSlotChanges_routine.address,
-              kRaiseTo = RaiseLevelsToTotal_routine.address, kLowerTo = LowerLevelsToTotal_routine.address,
-              kReport = ReportLevelGains_routine.address, kFlagReport = ReportLevelFlagGains_routine.address;
+constexpr u32 kStatus250 = EntityHasStatus250_routine.address, kBox = MessageBoxRunForEntity_routine.address,
+              kSlots = ApplyLevelSlotChanges_routine.address, kRaiseTo = RaiseLevelsToTotal_routine.address,
+              kLowerTo = LowerLevelsToTotal_routine.address, kReport = ReportLevelGains_routine.address,
+              kFlagReport = ReportLevelFlagGains_routine.address;
 constexpr u32 kFirstMessage = 0x02302000; // where FixedArgVeneer1's word leads
+constexpr u32 kWithData = 0x023D5000;     // where CallWithDataBlock's word leads
+constexpr u32 kMaskTables = 0x0220C000;
 constexpr u32 kBufA = 0x0220B000, kBufB = 0x0220B010, kFlagThresholds = 0x0220B100;
 constexpr u32 kKind = 7;
 constexpr u32 kLowerSame = 0x0D01, kLowerDone = 0x0D02, kRaiseSame = 0x0D03, kLowerBySame = 0x0D04;
@@ -29,7 +31,6 @@ class LevelChangesTest : public LevelFixture {
 protected:
     void SetUp() override {
         LevelFixture::SetUp();
-        UseBoxDoubles();
         user = PutActor(0);
         e = PutActor(1);
         d = Data(e);
@@ -56,16 +57,14 @@ protected:
         Plant32(0x02303038, kLowerBySame);
         Plant32(0x02058CD4, kFlagThresholds);
         for (u32 i = 0; i < 12; i++) Put16(kFlagThresholds + 2 * i, 2 * i + 2); // 2, 4, .., 24
-        // Adds to the byte with the result held in 1..255; at the bound in the
-        // direction of the change it stays.
-        Fake(kPutB, [](u32* r) {
-            const s32 v = RecompRead8(r[0]), delta = static_cast<s32>(r[1]);
-            if ((delta > 0 && v >= 255) || (delta <= 0 && v <= 1)) return 0u;
-            RecompWrite8(r[0], static_cast<u32>(std::clamp(v + delta, 1, 255)));
-            return 1u;
-        });
-        Fake(kWithData, [this](u32* r) { EXPECT_EQ(r[0], e); });
-        Fake(kClearD2, [this](u32* r) { EXPECT_EQ(r[0], e); });
+        // The data block's routine behind CallWithDataBlock's word.
+        Plant32(0x023021FC, kWithData);
+        Fake(kWithData, [this](u32* r) { EXPECT_EQ(r[0], d) << "the entity's data block"; });
+        // The status mask rebuilt after the +0xD2 clear: no status shows.
+        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
+        Fill(kMaskTables, 0x400, 0);
+        Plant32(0x022E3DD0, 999);
+        Plant32(0x022E3DD4, kModeStatePointerWord);
         Fake(kBox, [](u32* r) {
             EXPECT_EQ(r[0], 0u);
             EXPECT_EQ(r[1], 0u);
@@ -130,12 +129,14 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     shown.insert(e);
     Level(3, 450);
     Stats(10, 20, 0, {10, 10, 10, 10});
+    Put8(d + kDataStatusD2, 3);
     EXPECT_EQ(RaiseTo(1, 1), 1u);
     EXPECT_EQ(Peek8(d + kDataLevel), 5u);
     EXPECT_EQ(Peek32(d + kDataTotal), 450u);
     EXPECT_EQ(CallsTo(kFirstMessage).size(), 1u) << "once, before the first level's messages";
     EXPECT_EQ(ArgsCC0(), (std::vector<u32>{4, 5}));
     EXPECT_EQ(CallsTo(kCreatureName).size(), 2u);
+    EXPECT_EQ(SlotName(0), "Ally0") << "the party member's name";
     EXPECT_EQ(lines, (std::vector<std::string>{"T3872", "T3872"}));
     ASSERT_EQ(CallsTo(kBox).size(), 2u);
     EXPECT_EQ(fentest::GuestString(CallsTo(kBox)[0].r2), "T3872");
@@ -144,7 +145,7 @@ TEST_F(LevelChangesTest, SeveralLevelsAtOnceWithTheirMessages) {
     EXPECT_EQ(CallsTo(kSlots)[1].r2, 1u);
     EXPECT_EQ(CallsTo(kSlots)[1].r3, 1u);
     EXPECT_EQ(CallsTo(kWithData).size(), 2u);
-    EXPECT_EQ(CallsTo(kClearD2).size(), 2u);
+    EXPECT_EQ(Peek8(d + kDataStatusD2), 0u) << "+0xD2 cleared";
     // Gains of levels 4 and 5: points 4 + 5, bytes 4 + 5, 1 + 1, 2 + 2, 3 + 3.
     EXPECT_EQ(S16At(d + kDataBonusMax), 29);
     EXPECT_EQ(S16At(d + kDataPoints), 19);

@@ -1,6 +1,8 @@
 // A definition instance's value (the entity's own value for id 324, the
 // definition's halfword doubled by flag 43) and the flag gate of condition
-// 111. The definition table is real; the condition and flag tests are doubled
+// 111. The definition table, the gates (trait 111 in one, condition 111 in
+// the other) and the condition veneer are real; the
+// ROM's condition test behind the veneer's word and the flag test are doubled
 // to their contracts.
 #include <set>
 
@@ -10,8 +12,8 @@ namespace gain_bonus_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kGated = EntityFlags62Gated_at_022FF898_routine.address, kCond = EntityHasCondition_routine.address,
-              kFlags62 = EntityFlags62_routine.address;
+constexpr u32 kFlags62 = EntityFlags62_routine.address;
+constexpr u32 kCond = 0x023D5000; // the condition test behind EntityHasCondition's word
 constexpr u32 kDefDesc = 0x02230000, kDefRecords = 0x02230100, kInst = 0x02231000;
 
 class GainBonusTest : public LevelFixture {
@@ -22,8 +24,16 @@ protected:
         d = Data(e);
         Plant32(0x020139E8, kDefDesc);
         Plant32(kDefDesc + 8, kDefRecords);
-        Fake(kCond, [this](u32* r) { return r[0] == e && conditions.count(r[1]) ? 1u : 0u; });
-        Fake(kFlags62, [this](u32* r) { return r[0] == e && flags.count(r[1]) ? 1u : 0u; });
+        // (entity, condition number below 128) and (entity, held value).
+        Plant32(0x02301D80, kCond);
+        Fake(kCond, [this](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return r[0] == e && conditions.count(r[1]) ? 1u : 0u;
+        });
+        Fake(kFlags62, [this](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return r[0] == e && flags.count(r[1]) ? 1u : 0u;
+        });
     }
     std::set<u32> conditions, flags;
     u32 e = 0, d = 0;
@@ -43,14 +53,16 @@ TEST_F(GainBonusTest, DefinitionValue) {
         ForgetCalls();
         Put16(kInst + 4, c.id);
         Put8(kInst + 7, c.addend);
-        Fake(kGated, [&](u32* r) {
-            EXPECT_EQ(r[0], e);
-            EXPECT_EQ(r[1], 43u);
-            return c.doubled;
-        });
+        flags = c.doubled ? std::set<u32>{43} : std::set<u32>{};
         EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), c.want) << c.id << " " << c.addend;
-        EXPECT_EQ(CallsTo(kGated).size(), c.id == 324 ? 0u : 1u);
+        EXPECT_EQ(CallsTo(kFlags62).size(), c.id == 324 ? 0u : 1u);
     }
+    // Trait 111 hides flag 43.
+    Put8(d + kDataTraits + 1, 111);
+    flags = {43};
+    Put16(kInst + 4, 10);
+    Put8(kInst + 7, 200);
+    EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), 197);
 }
 
 TEST_F(GainBonusTest, FlagTestHiddenByCondition111) {

@@ -1,9 +1,11 @@
 // The status setters' gate (three tests in order, the first that blocks ends
 // it, at most one message), the +0xD0 check with its leader bypass, and the
-// existence copies. The three
-// blocking tests and the condition and leader tests are doubled to their
-// contracts; naming, logging and the shield's record search (the class-15
-// record of group 89) are the real ones.
+// existence copies. The three blocking tests, the condition bit and leader
+// tests, naming, logging and the shield's record search (the class-15 record
+// of group 89) are the real ones; the action-tile class, the ROM's condition
+// test behind its veneer's word and the held-record flag test answer by
+// their contracts.
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
@@ -11,11 +13,12 @@ namespace target_block_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kTrait = TargetBlockTrait123_routine.address, kBit = EntityBit228Test_routine.address,
-              kTile = TargetBlockTileBit_routine.address, kArg = StatusCheck5E_routine.address,
-              kShow = ShowMessageArg_routine.address, kCondB = EntityHasConditionB_routine.address,
-              kLeader = EntityKind1LeaderTest_routine.address;
-constexpr u32 kShieldText = 0x0B21;
+constexpr u32 kArg = StatusCheck5E_routine.address, kShow = ShowMessageArg_routine.address,
+              kTileClass = AmbientIndexFor_routine.address, kFlags62 = EntityFlags62_routine.address;
+constexpr u32 kShieldText = 0x0B21, kTraitText = 0x0B22, kTileBitText = 0x0B23;
+constexpr u32 kClassBits = 0x0220A000, kConditionTest = 0x023D5000;
+// The tile classes: 1 is the class of trait 123, class 2's shield bit is 40.
+constexpr u32 kTraitClass = 1, kBitClass = 2, kClassBit = 40;
 
 class TargetBlockTest : public upk_class15::WithClass15<LevelFixture> {
 protected:
@@ -25,21 +28,27 @@ protected:
         user = PutActor(0);
         target = PutActor(1);
         shown.insert(user);
-        Fake(kTrait, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            return trait;
+        Plant32(0x02301A08, kTraitText);
+        Plant32(0x02301B28, kTileBitText);
+        // AmbientIndexFor(entity): the class of the action tile it stands on.
+        Fake(kTileClass, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return tileClass;
         });
-        // Bit n of the target's +0x228 set, read as 0 for a non-zero side byte.
-        Fake(kBit, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData);
-            if (RecompRead8(d + kDataSide) != 0) return 0u;
-            return RecompRead32(d + kDataStatsBits + 4 * (r[1] / 32)) >> (r[1] % 32) & 1;
+        Plant32(0x02301B24, kClassBits);
+        Fill(kClassBits, 16, 0);
+        Put8(kClassBits + kBitClass, kClassBit);
+        // The ROM's condition test: condition 111 only when a test says so.
+        Plant32(0x02301D80, kConditionTest);
+        Fake(kConditionTest, [this](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return r[1] == 111 && hides ? 1u : 0u;
         });
-        Fake(kTile, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], target);
-            return tile;
+        // EntityFlags62(entity, value): the held record's flags have bit 0
+        // and not bit 3, and its id is the value.
+        Fake(kFlags62, [](u32* r) {
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
         });
         UseClass15();
         Put8(Data(target) + kDataKindBytes, 4);
@@ -50,41 +59,44 @@ protected:
         Fake(kShow, [this](u32* r) { shownId = RecompRead16(r[1] + 4); });
     }
     u32 shownId = 0;
-    void ShieldBit(bool on) { Plant32(Data(target) + kDataStatsBits + 8, on ? 1u << (89 - 64) : 0); }
+    // The target's shield bit 89 and class 2's bit 40.
+    void Bits(bool shield, bool classBit) {
+        Plant32(Data(target) + kDataStatsBits + 4, classBit ? 1u << (kClassBit - 32) : 0);
+        Plant32(Data(target) + kDataStatsBits + 8, shield ? 1u << (89 - 64) : 0);
+    }
+    void ShieldBit(bool on) { Bits(on, false); }
     u32 Check(u32 log) {
         ForgetCalls();
         lines.clear();
         return Call(TargetBlockCheckB_routine, {user, target, log}).r0;
     }
-    u32 user = 0, target = 0, trait = 0, tile = 0;
+    u32 user = 0, target = 0, tileClass = 0;
+    bool hides = false;
 };
 
 TEST_F(TargetBlockTest, FirstBlockingTestDecides) {
     const struct {
-        u32 trait;
-        bool bit;
-        u32 tile, want;
-        bool bitAsked, tileAsked;
+        const char* what;
+        u32 tileClass;
+        bool trait, shield, classBit;
+        u32 want, text;
     } cases[] = {
-        {1, true, 1, 1, false, false}, // the tile trait alone, the others never asked
-        {0, true, 1, 1, true, false},  // the shield bit before the tile class
-        {0, false, 5, 1, true, true},  // any non-zero answer of the tile class
-        {0, false, 0, 0, true, true},
+        {"trait 123 on its class", kTraitClass, true, true, true, 1, kTraitText},
+        {"trait 123 elsewhere", kBitClass, true, false, false, 0, 0},
+        {"the shield bit before the class bit", kBitClass, false, true, true, 1, kShieldText},
+        {"the class bit", kBitClass, false, false, true, 1, kTileBitText},
+        {"a class without a bit", kTraitClass, false, false, true, 0, 0},
+        {"nothing", kBitClass, false, false, false, 0, 0},
     };
     for (const auto& c : cases) {
         for (u32 log : {0u, 1u}) {
-            trait = c.trait;
-            tile = c.tile;
-            ShieldBit(c.bit);
-            EXPECT_EQ(Check(log), c.want) << c.trait << c.bit << c.tile << " log " << log;
-            EXPECT_EQ(CallsTo(kBit).size(), c.bitAsked ? 1u : 0u);
-            ASSERT_EQ(CallsTo(kTile).size(), c.tileAsked ? 1u : 0u);
-            if (c.bitAsked) {
-                EXPECT_EQ(CallsTo(kBit)[0].r0, target);
-                EXPECT_EQ(CallsTo(kBit)[0].r1, 89u);
-            }
-            for (const auto& call : CallsTo(kTrait)) EXPECT_EQ(call.r2, log) << "the log flag passed on";
-            for (const auto& call : CallsTo(kTile)) EXPECT_EQ(call.r2, log);
+            tileClass = c.tileClass;
+            Put8(Data(target) + kDataTraits, c.trait ? 123 : 0);
+            Bits(c.shield, c.classBit);
+            EXPECT_EQ(Check(log), c.want) << c.what << " log " << log;
+            EXPECT_EQ(LoggedPairs(),
+                      log && c.text ? (std::vector<Logged>{{user, target, c.text}}) : std::vector<Logged>{})
+                << c.what << ": one message, of the test that blocks, only with the log flag";
         }
     }
 }
@@ -125,22 +137,19 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
         {false, 1, 0, 4, 1}, {false, 1, 0, 1, 0}, {true, 1, 1, 2, 0}, // condition 7 refuses before anything else
     };
     for (const auto& c : cases) {
-        ForgetCalls();
-        Fake(kCondB, [&](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return c.cond7 && r[1] == 7 ? 1u : 0u;
-        });
-        Fake(kLeader, [&](u32*) { return c.leader; });
+        ov29conditions::SetConditionBit(target, 7, c.cond7);
+        // A leader only to a leader test asked with its flag set.
+        Put8(d + kDataHeldFlags, c.leader ? 1 : 0);
+        Put16(d + kDataHeldId, 14);
         Put8(d + kDataStatusD0, c.d0);
         EXPECT_EQ(Call(StatusD0Check24_routine, {target, c.flag}).r0, c.want)
             << c.cond7 << " flag " << c.flag << " leader " << c.leader << " d0 " << c.d0;
-        const auto asked = CallsTo(kLeader);
-        ASSERT_EQ(asked.size(), !c.cond7 && c.flag ? 1u : 0u);
-        if (!asked.empty()) {
-            EXPECT_EQ(asked[0].r0, target);
-            EXPECT_EQ(asked[0].r1, 1u);
-        }
     }
+    // Condition 111 hides the held record from the leader test.
+    hides = true;
+    Put8(d + kDataHeldFlags, 1);
+    Put8(d + kDataStatusD0, 0);
+    EXPECT_EQ(Call(StatusD0Check24_routine, {target, 1}).r0, 0u);
 }
 
 TEST_F(TargetBlockTest, ExistenceCopies) {

@@ -1,8 +1,10 @@
 // The random drop of a working-list entry, and an entry added by id to the
 // four-entry list (at once, dropped again by the player, cancelled, or not
 // committed for a non-player entity). The packing, the draws, the boxes, the
-// log and the sound path are real; the entry set-up veneer's routine and the
-// overlay-31 screen are doubled to their contracts.
+// log, the names, the sound path and the entry set-up veneer are real; the
+// routine behind the veneer's word and the overlay-31 screen are doubled to
+// their contracts, the message box's untranslated steps and its windows as
+// the box fixture has them.
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 
@@ -10,8 +12,8 @@ namespace list_entries_test {
 namespace {
 using namespace level_fixture;
 
-constexpr u32 kSetup = SlotEntryInitVeneer_routine.address, kScreen = 0x0238647C,
-              kLoadedTest = CallWithConst34B_routine.address, kNameLine = DefInstNameFormat_routine.address;
+constexpr u32 kSetup = 0x023D5000, kScreen = 0x0238647C, kLoadedTest = CallWithConst34B_routine.address,
+              kNameLine = DefInstNameFormat_routine.address;
 constexpr u32 kKind = 7, kLevel = 5;
 constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
 constexpr u32 kStyle = 0x0220A800;
@@ -38,14 +40,15 @@ protected:
         Plant32(kStyle, 6);
         Put8(kStyle + 8, 1);
         OverlayThrough(kMainProgram, kNameLine, &DefInstNameFormat);
-        // The set-up routine behind the veneer: the entry in use with the id.
-        Fake(kSetup, [this](u32* r) {
-            EXPECT_EQ(r[0], e);
-            EXPECT_TRUE(r[1] >= r[3] && r[1] < r[3] + 64 && (r[1] - r[3]) % 8 == 0) << "an entry of the list r3";
-            RecompWrite8(r[1], 5);
-            RecompWrite16(r[1] + 2, 0);
-            RecompWrite16(r[1] + 4, r[2]);
-            RecompWrite16(r[1] + 6, 9);
+        // The set-up routine behind the veneer's word (action slot, value):
+        // the entry in use with the id.
+        Plant32(0x0231EA14, kSetup);
+        Fake(kSetup, [](u32* r) {
+            EXPECT_TRUE(r[0] >= r[3] && r[0] < r[3] + 64 && (r[0] - r[3]) % 8 == 0) << "an entry of the list r3";
+            RecompWrite8(r[0], 5);
+            RecompWrite16(r[0] + 2, 0);
+            RecompWrite16(r[0] + 4, r[1]);
+            RecompWrite16(r[0] + 6, 9);
         });
         Fake(kLoadedTest, [](u32*) { return 1u; });
         // The list-edit screen: the player removes entry `removeAt` (or cancels).

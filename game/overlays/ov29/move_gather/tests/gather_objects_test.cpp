@@ -61,7 +61,7 @@ protected:
             EXPECT_LT(r[3], 8u);
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
-        Ov29Double(kLeaderEvents);
+        Ov29Through(kLeaderEvents, &LeaderEventSequence);
         // The offset table: the eight neighbours, then the end.
         for (u32 d = 0; d < 8; d++) {
             Put16(kOffsets + 4 * d, static_cast<u32>(kMoveStepX[d]));

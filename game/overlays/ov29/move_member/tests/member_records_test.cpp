@@ -2,14 +2,20 @@
 // the chooser flags each routine marks, the slot value kept, the member kept
 // for action 53, and the member action menu loop with its codes, its
 // confirmation and the record spent only after a code-32 entry. The chooser
-// and the menus of overlay 31 and the screen mode are doubled; the status
-// gates, the slot search, the id list, the roster records, the action-record
-// routines and the icon (over hidden entities) are the real routines.
+// and the menus of overlay 31, the list-edit screen, the screen mode, the
+// redraw after a party change and the message boxes (their allocation and
+// print have no translation) are doubled, and so are the ROM's routines
+// behind the entry set-up's and the id class's words; the status gates, the
+// slot search, the record's value, the kind lists, the entry added by id,
+// the item spent or used up, the id list, the roster records, the
+// action-record routines and the icon (over hidden entities) are the real
+// routines.
 #include <deque>
 #include <utility>
 
 #include "game/declarations/ov31.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace member_records_test {
 namespace {
@@ -17,21 +23,26 @@ using namespace move_fixture;
 
 constexpr u32 kRecord = 0x02242000, kRoster = 0x02242400, kRosterObject = 0x02242300, kRosterCell = 0x02242380,
               kVeto = 0x02242800;
+constexpr u32 kKindCell = 0x02242900, kKindWords = 0x0224A000, kLevelList = 0x02242A00, kEmptyList = 0x02242A10,
+              kSetup = 0x02242B00, kStyle = 0x02242C00, kIdClass = 0x02242D00;
 constexpr u32 kMarkedA = 1301, kListed = 1302, kMarkedB = 1311, kClosed = 1312, kMarkedC = 1321, kConfirm = 1322;
 constexpr u32 kSpendA = 0x55, kSpendB = 0x56, kSpecialRecord = 0x77, kValue = 0x1C2, kListK = 1000;
+constexpr u32 kAddSound = 0x0E03, kAddText = 0x0E04, kAddAskText = 0x0E05, kKeptText = 0x0E06;
+constexpr u32 kHeldId = 110; // the item the leader's record refers to, held by the leader
 constexpr u32 kChoose = ChoosePartyMember_routine.address, kMenuA = RunMemberMovesScreenA_routine.address,
               kMenuB = RunMemberMovesScreenB_routine.address, kSort = ShowMoveInList_routine.address,
               kMark = ToggleMoveMark_routine.address, kToggle = ToggleMoveSwitch_routine.address,
               kJoin = JoinNextMoveSlot_routine.address, kSplit = SplitMoveChain_routine.address,
               kScreen = SetScreenMode_routine.address, kBox = OpenMessageBoxA_routine.address,
-              kQuestion = ShowMessageBoxById_routine.address, kValueOf = Rec16Half8CurU_routine.address,
-              kKindLists = KindListsHaveId_routine.address, kAddSlot = AddListEntryById_routine.address,
-              kSpend = TransformItemByRef_routine.address, kRemove = ConsumeItemByRef_routine.address;
+              kQuestion = ShowMessageBoxById_routine.address, kAddSlot = AddListEntryById_routine.address,
+              kSpend = TransformItemByRef_routine.address, kRemove = ConsumeItemByRef_routine.address,
+              kListEdit = 0x0238647C;
 
-class MemberRecordsTest : public MoveFixture {
+class MemberRecordsTest : public upk_class15::WithClass15<MoveFixture> {
 protected:
     void SetUp() override {
-        MoveFixture::SetUp();
+        WithClass15::SetUp();
+        UseClass15();
         const u32 words[][2] = {{0x0231DBE0, kMarkedA},
                                 {0x0231DBE4, kListed},
                                 {0x0231DBE8, kModeStatePointerWord},
@@ -91,18 +102,67 @@ protected:
             if (!answers.empty()) answers.pop_front();
             return a;
         });
-        // The record's value (a 16-byte record field) and the kind lists.
-        Fake(kValueOf, [](u32*) { return kValue; });
-        Fake(kKindLists, [this](u32* r) {
-            EXPECT_EQ(r[0], kValue);
-            return listsHold.count(r[1]) ? 1u : 0u;
+        // The record's value: halfword +8 of its id's 16-byte definition.
+        Plant32(0x0200EA9C, kDefBlock);
+        Put8(kDefTable + 16 * 20 + 14, 1);
+        Put16(kDefTable + 16 * 20 + 8, kValue);
+        // The kinds' lists behind KindEntryWord0 (12-byte entries): the ones
+        // a test names hold the value, the others nothing.
+        Plant32(0x020138C8, kKindCell);
+        Plant32(kKindCell, kKindWords);
+        Plant32(0x020138F0, 500);
+        Plant32(0x02053DCC, 0x7FFF);
+        PlantBytes(kLevelList, {static_cast<u8>(0x80 | kValue >> 7), static_cast<u8>(kValue & 0x7F), 1, 0});
+        Put8(kEmptyList, 0);
+        ListsHold({});
+        // The entry added by id: the set-up routine behind its veneer's word
+        // (entry, id, value, list) puts the entry in use; the name line's
+        // style writes nothing; overlay 31 is loaded for the list-edit
+        // screen (entity, list, 1, flag), where the player cancels.
+        Plant32(0x0231EA14, kSetup);
+        Fake(kSetup, [](u32* r) {
+            EXPECT_TRUE(r[0] >= r[3] && r[0] < r[3] + 64 && (r[0] - r[3]) % 8 == 0) << "an entry of the list r3";
+            RecompWrite8(r[0], 5);
+            RecompWrite16(r[0] + 2, 0);
+            RecompWrite16(r[0] + 4, r[1]);
+            RecompWrite16(r[0] + 6, 9);
         });
-        Ov29Fake(kAddSlot, [this](u32* r) {
-            EXPECT_EQ(r[1], kValue);
-            return keeps;
+        Plant32(0x02013738, kStyle);
+        Plant32(kStyle, 6);
+        Put8(kStyle + 8, 1);
+        Fake(CallWithConst34B_routine.address, [](u32*) { return 1u; });
+        Fake(kListEdit, [](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            return 0u;
         });
-        Ov29Double(kSpend);
-        Ov29Double(kRemove);
+        Ov29Through(kAddSlot, &AddListEntryById);
+        // The entry's report: its sound and texts, the line shown in a box for
+        // the entity (0, 0, text, 1), which no translation serves, then logged.
+        Plant32(0x02303B08, kAddSound);
+        Plant32(0x02303B0C, kAddText);
+        Plant32(0x02303B10, kAddAskText);
+        Plant32(0x02303B14, kKeptText);
+        Ov29Fake(MessageBoxRunForEntity_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[3], 1u);
+        });
+        Plant32(0x0234B34C, LogAppend_routine.address);
+        // OpenMessageBoxB (0, text, 1): the question before the list-edit screen.
+        Ov29Fake(OpenMessageBoxB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[2], 1u);
+            boxes.push_back(r[1]);
+        });
+        // The items spent or used up: the class of an id behind its veneer's
+        // word (none of class 5), the redraw after a party change.
+        Plant32(0x0200CAF8, kIdClass);
+        Fake(kIdClass, [](u32* r) {
+            EXPECT_LT(r[0], 0x600u) << "an item id";
+            return 0u;
+        });
+        Ov29Double(RedrawAfterPartyChange_routine.address);
+        Ov29Through(kSpend, &TransformItemByRef);
+        Ov29Through(kRemove, &ConsumeItemByRef);
         for (u32 slot = 0; slot < 4; slot++) {
             member[slot] = Stand(slot, 10 + static_cast<s32>(slot), 10);
             Put16(ActorData(slot) + kDataId, 100 + slot);
@@ -111,19 +171,40 @@ protected:
         }
         leader = member[0];
         Put8(Data(leader) + kDataLeader, 1);
+        // The leader's first reference is its own held item.
+        Put8(Data(leader) + kDataRef0, 129);
+        Held(kHeldId);
         CacheLeader(leader);
         chosen = member[2];
         Put16(kRecord + 4, 20);
         Forget();
     }
     u32 Run(fen::Routine routine) { return Call(routine, {leader, kRecord}).r0; }
+    // The kinds whose lists hold the value (of kinds 100..103).
+    void ListsHold(std::set<u32> kinds) {
+        for (u32 kind = 100; kind < 104; kind++)
+            Plant32(kKindWords + 12 * kind, kinds.count(kind) ? kLevelList : kEmptyList);
+    }
+    void Held(u32 id) {
+        Put8(Data(leader) + kDataHeldItem, 1);
+        Put8(Data(leader) + kDataHeldItem + 1, 0);
+        Put16(Data(leader) + kDataHeldItem + 4, id);
+    }
+    u32 HeldId() { return Peek8(Data(leader) + kDataHeldItem) & 1 ? Peek16(Data(leader) + kDataHeldItem + 4) : 0; }
+    // The value in one of a member's four entries in use.
+    bool HoldsValue(u32 slot) {
+        for (u32 i = 0; i < 4; i++) {
+            const u32 at = ActorData(slot) + kDataObjects + 8 * i;
+            if ((Peek8(at) & 1) && Peek16(at + 4) == kValue) return true;
+        }
+        return false;
+    }
 
     u32 member[4] = {};
-    u32 leader = 0, chosen = 0, keeps = 1;
+    u32 leader = 0, chosen = 0;
     std::vector<u32> modes, flagsSeen, boxes;
     std::vector<std::vector<u32>> questions;
     std::deque<u32> codes, answers;
-    std::set<u32> listsHold;
 };
 
 TEST_F(MemberRecordsTest, RefusalsShowTheirBox) {
@@ -141,7 +222,7 @@ TEST_F(MemberRecordsTest, RefusalsShowTheirBox) {
 }
 
 TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
-    listsHold = {100, 101, 102};
+    ListsHold({100, 101, 102});
     // Member 1 already holds the value in a used slot; member 3 is absent and
     // keeps its old flag.
     Put8(ActorData(1) + kDataObjects, 1);
@@ -151,17 +232,26 @@ TEST_F(MemberRecordsTest, KindListMarksChoosesAndKeepsTheValue) {
     EXPECT_EQ(Run(UseRecOnMemberByKindList_routine), 1u);
     EXPECT_EQ(flagsSeen, (std::vector<u32>{1, 0, 1, 9}));
     EXPECT_EQ(modes, (std::vector<u32>{0}));
-    const auto spend = CallsTo(kSpend);
-    ASSERT_EQ(spend.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({spend[0].r0, spend[0].r1, spend[0].r2}), std::vector<u32>({leader, 0, kSpendA}));
-    // Refused by the slots, or no member chosen: nothing spent.
-    for (const auto& [keep, who] : {std::pair<u32, u32>{0, 1}, {1, 0}}) {
+    EXPECT_TRUE(HoldsValue(2)) << "the chosen member's entry of the value";
+    ASSERT_EQ(CallsTo(kSpend).size(), 1u);
+    EXPECT_EQ(CallsTo(kSpend)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kSpend)[0].r1, 0u) << "the record's first reference";
+    EXPECT_EQ(HeldId(), 0u) << "the leader's item used up";
+    // Refused by the slots (a full list, the player cancels the edit), or no
+    // member chosen: nothing spent.
+    for (u32 i = 0; i < 4; i++) {
+        Put8(ActorData(2) + kDataObjects + 8 * i, 1);
+        Put16(ActorData(2) + kDataObjects + 8 * i + 4, 30 + i);
+    }
+    for (u32 who : {1u, 0u}) {
         Forget();
-        keeps = keep;
+        Held(kHeldId);
         chosen = who ? member[2] : 0;
         EXPECT_EQ(Run(UseRecOnMemberByKindList_routine), 0u);
         EXPECT_TRUE(CallsTo(kSpend).empty());
+        EXPECT_EQ(HeldId(), kHeldId);
     }
+    EXPECT_FALSE(HoldsValue(2));
 }
 
 TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
@@ -174,9 +264,9 @@ TEST_F(MemberRecordsTest, RosterMarksKeepsTheMemberAndSpends) {
     EXPECT_EQ(flagsSeen, (std::vector<u32>{0, 1, 0, 0})) << "the leader, index 4 and the refused one";
     EXPECT_EQ(modes, (std::vector<u32>{1}));
     EXPECT_EQ(Ms32(kMsLeaderChange), member[1]);
-    const auto spend = CallsTo(kSpend);
-    ASSERT_EQ(spend.size(), 1u);
-    EXPECT_EQ(spend[0].r2, kSpendB);
+    ASSERT_EQ(CallsTo(kSpend).size(), 1u);
+    EXPECT_EQ(CallsTo(kSpend)[0].r2, kSpendB);
+    EXPECT_EQ(HeldId(), 0u) << "the leader's item used up";
 }
 
 TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
@@ -194,6 +284,7 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         {"32, then closed and confirmed", 20, {32}, {1}, 1, {kJoin}, 1},
         {"32, closed, not confirmed, closed again, confirmed", 20, {32}, {0, 1}, 1, {kJoin}, 2},
     };
+    Record(3, 1, 0, 0, kHeldId);
     for (const auto& c : cases) {
         Forget();
         Put16(kRecord + 4, c.recordId);
@@ -208,9 +299,12 @@ TEST_F(MemberRecordsTest, MenuLoopSpendsOnlyAfterCode32) {
         EXPECT_EQ(questions.size(), c.questions) << c.what;
         for (const auto& q : questions) EXPECT_EQ(q, (std::vector<u32>{kConfirm, 0, 0})) << c.what;
         EXPECT_EQ(CallsTo(kRemove).size(), c.result) << c.what;
+        // The saved record's first reference, code 4, names game record 3.
+        EXPECT_EQ(Peek8(kGsRecords + 6 * 3) & 1, c.result ? 0u : 1u) << c.what << ": used up only when spent";
+        Record(3, 1, 0, 0, kHeldId);
         if (c.result) {
             const auto rem = CallsTo(kRemove)[0];
-            EXPECT_EQ(std::vector<u32>({rem.r0, rem.r1, rem.r2}), std::vector<u32>({leader, 0, 110})) << c.what;
+            EXPECT_EQ(std::vector<u32>({rem.r0, rem.r1}), std::vector<u32>({leader, 0})) << c.what;
             EXPECT_EQ(Peek16(Data(leader) + kDataAction), 44u) << c.what;
             EXPECT_EQ(Peek16(Data(leader) + kDataAction + 2), 0x102u) << "the saved record is back";
         } else {

@@ -26,11 +26,11 @@ protected:
         Plant32(0x0231E98C, kSteps);
         Plant32(0x0231EA14, kVeneerTarget);
         Ov29Double(kVeneerTarget);
-        // DefInstCountS16 (slot): the slot's full count, sign-extended.
-        Ov29Fake(kFullCount, [this](u32* r) {
-            const auto it = fullCount.find(r[0]);
-            return it == fullCount.end() ? 0u : it->second;
-        });
+        // The slots' full counts by the real DefInstCount: slot i holds
+        // definition 50 + i, whose base count the test sets; the first
+        // adjustment global (flag bit 8) is -1.
+        Ov29Through(kFullCount, &DefInstCountS16);
+        Put16(PlantPool(0x02013AC4, 4), 0xFFFF);
         e = Stand(5, 10, 10);
         d = Data(e);
         Forget();
@@ -46,7 +46,14 @@ protected:
     }
     u32 Slot(u32 i) { return d + kDataObjects + 8 * i; }
 
-    std::map<u32, u32> fullCount;
+    // Slot i's definition with full count `full` (-1: base 0 with the -1 adjustment).
+    void FullCount(u32 i, u32 full) {
+        const u32 id = 50 + i;
+        Put16(Slot(i) + 4, id);
+        const bool minusOne = full == 0xFFFFFFFF;
+        Put16(Slot(i) + 2, minusOne ? 0x100 : 0);
+        Put8(kDefRecs + gamestate::kDefRecBytes * id + 8, minusOne ? 0 : full);
+    }
     u32 e = 0, d = 0;
 };
 
@@ -197,11 +204,10 @@ TEST_F(RecUseScoreTest, SlotSumOfIds99And116) {
         {"a full count of -1", {{1, 255, 0xFFFFFFFF}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 6},
     };
     for (const auto& c : cases) {
-        fullCount.clear();
         for (u32 i = 0; i < 4; i++) {
             Put8(Slot(i), c.slots[i].used);
             Put8(Slot(i) + 6, c.slots[i].count);
-            fullCount[Slot(i)] = c.slots[i].full;
+            FullCount(i, c.slots[i].full);
         }
         Put16(d + 4, 1);
         EXPECT_EQ(Score(99, 0), c.score) << c.what;

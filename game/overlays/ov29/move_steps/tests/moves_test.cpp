@@ -325,7 +325,7 @@ TEST_F(MovesTest, ArrivalUpdate) {
     // RevealAreaAt, which no translated routine serves yet; the leader's event
     // run is asked for by its argument only.
     Ov29Double(kReveal);
-    Ov29Double(kLeaderEvents);
+    Ov29Through(kLeaderEvents, &LeaderEventSequence);
     // The block whose byte +5 and word +0x614 the leader's track reset clears.
     Plant32(0x022F434C, kScratch + 0x100);
     Plant32(kScratch + 0x100, kScratch + 0x200);

@@ -1,5 +1,6 @@
 // The effect resolver's entity routines: the marker byte +9, the pair
-// existence test and the panel refresh through the real view routine.
+// existence test (the real existence copy) and the panel refresh through the
+// real view routine.
 #include <tuple>
 #include <vector>
 
@@ -9,15 +10,13 @@ namespace outc_resolver_entity_test {
 namespace {
 using namespace estep_fixture;
 
-constexpr u32 kExistsM = EntityExistsM_routine.address, kUpdate = UpdateViewDisplay_routine.address,
-              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address;
+constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kDraw = DrawGridView_routine.address,
+              kRedraw = RedrawGridArea_routine.address;
 
 class OutcResolverEntityTest : public EstepFixture {
 protected:
     void SetUp() override {
         EstepFixture::SetUp();
-        // EntityExistsM: (entity) -> 1 when non-null with a non-zero kind word.
-        Ov29Fake(kExistsM, [this](u32* r) { return r[0] != 0 && Peek32(r[0] + kEntKind) != 0 ? 1u : 0u; });
         Plant32(0x0230D650, kModeStatePointerWord);
     }
 };

@@ -32,14 +32,17 @@ protected:
         Plant32(kRecomputeCapPool, 999);
         Plant32(kRestoreCapPool, 999);
         Plant32(kRowTablePool, kRows);
-        Ov29Fake(kGate, [this](u32*) { return gates.empty() ? 0u : Take(); });
-        // The side bonus adds its amounts to the bonus, for the party side.
-        Ov29Fake(kSideBonus, [](u32* r) {
+        Ov29Through(kGate, &StatusD5Test12);
+        // MemberBonusRefresh (entity), which has no translation: the side
+        // bonus added for the party side, and the member's bit set rebuilt,
+        // holding bit 39 (the +0xD5 gate's) as the test says.
+        Ov29Fake(kSideBonus, [this](u32* r) {
             const u32 data = RecompRead32(r[0] + kEntData);
             if (RecompRead8(data + kDataSide) == 0)
                 RecompWrite16(data + kDataBaseMax, RecompRead16(data + kDataBaseMax) + kSideAmount);
+            RecompWrite32(data + kDataStatsBits + 4, bit39After ? 1u << (39 - 32) : 0);
         });
-        Ov29Double(kResetPair);
+        Ov29Through(kResetPair, &ResetKindBytePair);
         Plant32(kDataBlockPool, kDataBlockRoutine);
         Spy(kDataBlockRoutine);
         OverlayThrough(kMainProgram, kBitSet, &BitSetBuildAll);
@@ -47,11 +50,6 @@ protected:
         e = PutActor(1);
         d = Data(e);
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0, 0, 0);
-    }
-    u32 Take() {
-        const u32 g = gates.front();
-        gates.erase(gates.begin());
-        return g;
     }
     void Points(s32 base, s32 bonus, s32 current) {
         Put16(d + kDataBonusMax, static_cast<u32>(base));
@@ -61,7 +59,7 @@ protected:
     s32 Current() { return S16(d + kDataPoints); }
     s32 Bonus() { return S16(d + kDataBaseMax); }
 
-    std::vector<u32> gates;
+    bool bit39After = false;
     u32 e = 0, d = 0;
 };
 
@@ -113,19 +111,29 @@ TEST_F(PointsMaxTest, Flag100FollowsCondition57InUseRecordsOnly) {
 }
 
 TEST_F(PointsMaxTest, ShieldResetOnlyWhenTheGateDropsFrom2) {
+    // The +0xD5 gate answers 1 for value 12, 2 for the party member's bit 39
+    // (which the bonus refresh rebuilds), else 0.
     const struct {
-        std::vector<u32> gates;
+        u32 d5;
+        bool bitBefore, bitAfter;
         size_t resets, asked;
-    } cases[] = {{{2, 0}, 1, 2}, {{2, 2}, 0, 2}, {{2, 1}, 0, 2}, {{1}, 0, 1}, {{0}, 0, 1}};
+    } cases[] = {{0, true, false, 1, 2}, {0, true, true, 0, 2}, {12, true, false, 0, 1}, {0, false, false, 0, 1}};
+    Put16(d + kDataId, 7);
+    Put8(KindEntry(7) + 20, 0x21);
+    Put8(KindEntry(7) + 21, 0x22);
     for (const auto& c : cases) {
         ForgetCalls();
-        gates = c.gates;
+        Put8(d + kDataStatusD5, c.d5);
+        Plant32(d + kDataStatsBits + 4, c.bitBefore ? 1u << (39 - 32) : 0);
+        bit39After = c.bitAfter;
+        PlantBytes(d + kDataKindBytes, {5, 6});
+        Put8(d + kDataKindReplaced, 1);
         Call(RecomputeEntityBonus_routine, {e});
-        EXPECT_EQ(CallsTo(kResetPair).size(), c.resets) << c.gates[0];
-        EXPECT_EQ(CallsTo(kGate).size(), c.asked) << c.gates[0];
-        if (c.resets) {
-            EXPECT_EQ(CallsTo(kResetPair)[0].r0, e);
-        }
+        EXPECT_EQ(CallsTo(kResetPair).size(), c.resets) << c.d5 << c.bitBefore << c.bitAfter;
+        EXPECT_EQ(CallsTo(kGate).size(), c.asked) << c.d5 << c.bitBefore << c.bitAfter;
+        // The reset gives the kind's own pair back.
+        EXPECT_EQ(Bytes(d + kDataKindBytes, 2), c.resets ? (std::vector<u8>{0x21, 0x22}) : (std::vector<u8>{5, 6}));
+        EXPECT_EQ(Peek8(d + kDataKindReplaced), c.resets ? 0u : 1u);
     }
 }
 

@@ -3,9 +3,9 @@
 // the trait shields only, the texts (and the shield argument) logged with
 // the log flag and never without it. The real trait test over the
 // entities' trait bytes, the real shield-bit test over the target's bit
-// array and the real class-15 record search for the shield's argument; the
-// action-tile class and the special +0xD5 test are doubled to
-// their contracts.
+// array, the real special +0xD5 test and the real class-15 record search for
+// the shield's argument and the protection message; the action-tile class
+// is doubled to its contract.
 #include <set>
 
 #include "game/overlays/ov29/tests/sclear_fixture.h"
@@ -17,8 +17,7 @@ using namespace sclear_fixture;
 
 constexpr u32 kTrait = TargetHasTrait_routine.address, kClass = AmbientIndexFor_routine.address,
               kBit = EntityBit228Test_routine.address, kCheck5E = StatusCheck5E_routine.address,
-              kShowArg = ShowMessageArg_routine.address, kSpecial = StatusD5Special_routine.address,
-              kArgMessage = TargetBlockMessage_routine.address;
+              kShowArg = ShowMessageArg_routine.address;
 constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 
@@ -39,16 +38,12 @@ protected:
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kCheck5E, &StatusCheck5E);
         Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
-        Ov29Fake(kSpecial, [this](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return special;
-        });
-        Ov29Double(kArgMessage);
         user = Healthy(1);
         target = Healthy(8);
         t = Data(target);
-        // The target's shield records: class-15 ids 450 (group 9) and 451
-        // (group 12), both fitting its kind byte 7.
+        // The target's shield records: class-15 ids 450 (group 9), 451
+        // (group 12) and 452 (group 38, the special status's), all fitting
+        // its kind byte 7.
         UseClass15();
         Put8(t + kDataKindBytes, 4);
         Put8(t + kDataKindBytes + 1, 7);
@@ -56,6 +51,8 @@ protected:
         Class15Id(451, 12, 7);
         Record(0, 0x01, 0, 1, 451);
         Record(1, 0x01, 0, 1, 450);
+        Class15Id(452, 38, 7);
+        Record(2, 0x01, 0, 1, 452);
         Forget();
     }
     u32 Block(const fen::Routine& routine, u32 log) {
@@ -76,7 +73,7 @@ protected:
             Plant32(t + kDataStatsBits + 4 * (n / 32), Peek32(t + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
     }
     std::vector<u32> shownArg;
-    u32 tileClass = 0, special = 0;
+    u32 tileClass = 0;
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -148,40 +145,38 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
 }
 
 TEST_F(BlockersTest, SpecialD5StatusAndTraitsFifteenAndTwentyFour) {
+    // The special status: +0xD5 at 14, or the side-0 bit 38 standing in for it.
     const struct {
-        u32 special;
+        u32 d5;
+        bool bit38;
         std::set<u32> targetTraits, userTraits;
         u32 want;
         std::vector<u32> texts;
         bool argMessage;
     } cases[] = {
-        {1, {}, {}, 1, {Id(0x02301C20)}, false},
-        {2, {}, {}, 1, {}, true},
-        {3, {}, {}, 1, {}, false}, // blocked without a text
-        {1, {15}, {83}, 1, {Id(0x02301C20)}, false},
-        {0, {15}, {}, 1, {Id(0x02301C28)}, false},
-        {0, {24}, {}, 1, {Id(0x02301C28)}, false},
-        {0, {15, 24}, {83}, 0, {}, false}, // lifted by the user
-        {0, {}, {}, 0, {}, false},
+        {14, false, {}, {}, 1, {Id(0x02301C20)}, false},
+        {0, true, {}, {}, 1, {Id(0x02301C24)}, true}, // the protection message with its source
+        {14, false, {15}, {83}, 1, {Id(0x02301C20)}, false},
+        {13, false, {15}, {}, 1, {Id(0x02301C28)}, false},
+        {0, false, {24}, {}, 1, {Id(0x02301C28)}, false},
+        {0, false, {15, 24}, {83}, 0, {}, false}, // lifted by the user
+        {0, false, {}, {}, 0, {}, false},
     };
     for (const auto& c : cases) {
-        special = c.special;
+        Put8(t + kDataStatusD5, c.d5);
+        Put8(t + kDataSide, c.bit38 ? 0 : 1);
+        SetShieldBits(c.bit38 ? std::set<u32>{38} : std::set<u32>{});
         SetTraits(target, c.targetTraits);
         SetTraits(user, c.userTraits);
-        EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.special;
-        EXPECT_EQ(Logged(), c.texts) << c.special;
-        ASSERT_EQ(CallsTo(kArgMessage).size(), c.argMessage ? 1u : 0u);
-        if (c.argMessage) {
-            // TargetBlockMessage(user, target, text, 38).
-            const auto m = CallsTo(kArgMessage)[0];
-            EXPECT_EQ(std::vector<u32>({m.r0, m.r1, m.r2, m.r3}),
-                      std::vector<u32>({user, target, Id(0x02301C24), 38}));
-        }
-        EXPECT_FALSE(names.empty());
+        EXPECT_EQ(Block(TargetBlockCheckC_routine, 1), c.want) << c.d5;
+        EXPECT_EQ(Logged(), c.texts) << c.d5;
+        // The protection message shows the class-15 record of group 38.
+        EXPECT_EQ(shownArg, c.argMessage ? (std::vector<u32>{1, 0x01, 452}) : std::vector<u32>{}) << c.d5;
+        EXPECT_EQ(Named(0), c.bit38 ? "Ally0" : PlainKindName(1)) << "the target's name, a party one by its member";
 
         EXPECT_EQ(Block(TargetBlockCheckC_routine, 0), c.want);
         EXPECT_TRUE(Logged().empty());
-        EXPECT_TRUE(CallsTo(kArgMessage).empty());
+        EXPECT_TRUE(shownArg.empty());
         EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, t}})) << "the name goes into slot 0 in any case";
     }
 }

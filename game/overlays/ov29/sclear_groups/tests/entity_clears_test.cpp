@@ -2,7 +2,10 @@
 // on the real message log, name formatter and mask rebuild: the
 // text of each value (left out for the reason's own value or without the
 // log flag), the block bytes and follow-ups that belong to a value, the
-// leader's redraw, and the value-3 link words.
+// leader's redraw, and the value-3 link words. The animation start and the
+// warp test of the entity's own tile run for real (the tile and the grid
+// kind's table answer as their contracts say); the object's start, the
+// object engine over the sprite resources, is recorded.
 #include <set>
 
 #include "game/overlays/ov29/tests/sclear_fixture.h"
@@ -11,13 +14,14 @@ namespace entity_clears_test {
 namespace {
 using namespace sclear_fixture;
 
-constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address,
+constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = ObjRecSetupAndStart_routine.address,
               kZero = Ov29ReturnZero_routine.address, kSelfEffect = TryEffectOnSelf_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kWait = ModeWaitFrame_routine.address, kEvents = LeaderEventSequence_routine.address,
               kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
-              kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08;
+              kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08, kRandCell = 0x021A5F10,
+              kOwnTile = 0x021A5F40;
 // The animation the real pick gives an entity without a BD or D2 status.
 constexpr u32 kAnimation = 7;
 
@@ -48,7 +52,28 @@ protected:
         Plant32(kGfxTableWord, kGfxTable);
         Plant32(0x022F73A4, 4);
         Ov29Through(kPick, &PickEntityAnimation);
-        for (u32 a : {kStart, kSelfEffect, kDraw, kRedraw}) Ov29Double(a);
+        // ObjRecSetupAndStart(object, animation, facing, s16 first unit;
+        // stacked palette, random mask, loop, target).
+        Plant32(0x02002270, kRandCell); // the game's 16-bit generator
+        Fake(kStart, [](u32* r) {
+            EXPECT_LT(r[1], 0x100u) << "an animation id";
+            EXPECT_LT(r[2], 8u) << "a facing";
+            EXPECT_LT(fen::StackArg(1), 4u) << "a random phase";
+        });
+        // The warp test on the entity's own tile: open, the entity on it, the
+        // grid kind's table in the way (so the terrain class decides: class 0
+        // of the zeroed kinds takes open terrain).
+        Ov29Through(kSelfEffect, &TryEffectOnSelf);
+        Fill(kOwnTile, kTileBytes, 0);
+        Put16(kOwnTile + kTrFlags, kTerrainOpen);
+        Ov29Fake(GetTilePtr_routine.address, [](u32*) { return kOwnTile; });
+        Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        for (u32 pool : {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u,
+                         0x02052870u, 0x0205288Cu, 0x020528B0u, 0x020528DCu, 0x020528F8u, 0x02052914u, 0x02052930u,
+                         0x0205294Cu, 0x02052978u, 0x020529A4u, 0x020529C0u, 0x020529E0u, 0x02052A00u})
+            Plant32(pool, kKindPointer);
+        for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
         Ov29Through(kZero, &Ov29ReturnZero);
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kEvents, &LeaderEventSequence);
@@ -56,6 +81,7 @@ protected:
         user = Healthy(2);
         e = Healthy(7);
         d = Data(e);
+        Plant32(kOwnTile + kTrOccupant, e);
         Forget();
     }
     void Run(const fen::Routine& routine, u32 field, u32 value, std::initializer_list<u32> more = {}) {
@@ -169,8 +195,9 @@ TEST_F(EntityClearsTest, D8ValueWorkRunsWhateverTheLogFlag) {
         Run(ClearStatusD8_routine, 0xD8, 2, {0, log});
         EXPECT_EQ(d8AtPick, std::vector<u32>{0});
         ASSERT_EQ(CallsTo(kStart).size(), 1u);
-        EXPECT_EQ(CallsTo(kStart)[0].r0, e);
-        EXPECT_EQ(CallsTo(kStart)[0].r1, kAnimation);
+        EXPECT_EQ(CallsTo(kStart)[0].r0, e + kEntObject);
+        EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
+        EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimation);
         EXPECT_EQ(Peek8(kFlagBlock + kMsByte3E38), 0u);
         EXPECT_EQ(names.size(), 2u) << "the name again for the closing text";
 
@@ -231,7 +258,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
     EXPECT_EQ(Peek16(d + 0x04), 9u);
     EXPECT_EQ(Peek16(e + kEntGfxResource), 0xFFF3u);
     ASSERT_EQ(CallsTo(kStart).size(), 1u);
-    EXPECT_EQ(CallsTo(kStart)[0].r1, kAnimation);
+    EXPECT_EQ(Peek8(e + kEntAnim), kAnimation);
     EXPECT_EQ(Logged(), std::vector<u32>{Id(0x02306B20)});
 
     // Value 4: text and effect unless quiet.
@@ -243,6 +270,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
         if (!quiet) {
             EXPECT_EQ(CallsTo(kSelfEffect)[0].r0, e);
             EXPECT_EQ(OrderOf({kRefresh, kSelfEffect}), (std::vector<u32>{kRefresh, kSelfEffect}));
+            EXPECT_EQ(Peek32(kOwnTile + kTrOccupant), e) << "an open own tile: no warp";
         }
     }
 }

@@ -3,7 +3,10 @@
 // the byte zeroed and the mask rebuilt without its group, the work of the
 // values that have some, a missing target left alone; the joint clear of C4
 // value 6 and the special BD status, the kind byte pair given back, and the
-// release of special-BD entities next to the party.
+// release of special-BD entities next to the party. The effect record's
+// builder, the point change with its popup and the release of the C4 links
+// are the real routines; ApplyEffectRecord, which has no translation, is
+// doubled to its contract.
 #include <algorithm>
 #include <set>
 
@@ -13,13 +16,13 @@ namespace group_clears_test {
 namespace {
 using namespace sclear_fixture;
 
-constexpr u32 kEffect = BuildEffectRecord_routine.address, kTurns = SetStatusBD_Turns_routine.address,
+constexpr u32 kEffect = ApplyEffectRecord_routine.address, kTurns = SetStatusBD_Turns_routine.address,
               kPoints = AdjustEntityPoints_routine.address, kAnim = SetEntityAnimation_routine.address,
               kLinks = ReleaseStatusC4Links_routine.address, kRand = StreamRandChance_routine.address,
               kClearAll = ClearAllStatuses_routine.address, kClearC4 = ClearStatusC4_routine.address,
               kClearBD = ClearStatusBD_routine.address, kGated = EntityFlags62GatedG_routine.address,
               kDecide = EntityDecideMove_routine.address, kRefresh = RefreshStatusMask_routine.address;
-constexpr u32 kAmounts = 0x021A6000, kRate = 0x021A6010;
+constexpr u32 kAmounts = 0x021A6000, kRate = 0x021A6010, kPopup = 0x021A6100;
 // The routine the condition veneer continues at: a test address.
 constexpr u32 kConditionTest = 0x02311200;
 
@@ -45,7 +48,23 @@ protected:
         Plant32(0x023061A0, kRate);
         Put16(kRate, 2);
         Put16(kRate + 2, 6);
-        for (u32 a : {kEffect, kTurns, kPoints, kLinks, kDecide}) Ov29Double(a);
+        // ApplyEffectRecord(acting, target, record, keep-one-point flag;
+        // stacked award flag, action id, after-effects and display flags).
+        Ov29Fake(kEffect, [this](u32* r) {
+            applied.push_back({r[1], Peek32(r[2] + kOrAmount), Peek32(r[2] + kOrKind), fen::StackArg(1)});
+            return 0u;
+        });
+        for (u32 a : {kTurns, kDecide}) Ov29Double(a);
+        Ov29Through(kPoints, &AdjustEntityPoints);
+        Ov29Through(kLinks, &ReleaseStatusC4Links);
+        Plant32(0x02313468, kModeStatePointerWord);
+        // The point change's texts, no boost, the points cap and the popup record.
+        for (u32 pool = 0x023155EC; pool <= 0x0231560C; pool += 4) Plant32(pool, Id(pool));
+        PlantPool(0x023155F0, 4);
+        for (u32 pool : {0x023155F4u, 0x023152E0u}) Plant32(pool, 999);
+        Plant32(0x022EA800, kPopup);
+        Fill(kPopup, 0x40, 0);
+        Plant32(0x022EA808, static_cast<u32>(-10));
         Ov29Through(kAnim, &SetEntityAnimation);
         // The condition test behind its veneer's pool word: no entity here
         // has a condition; the flag test of the gated form answers by the
@@ -73,6 +92,9 @@ protected:
     }
     std::map<u32, std::set<u32>> conditions;
     std::vector<u32> refreshedWith;
+    // What ApplyEffectRecord was handed: target, the record's amount and
+    // effect kind, the action id.
+    std::vector<std::vector<u32>> applied;
     u32 user = 0, target = 0, t = 0, watched = 0, result = 0;
 };
 
@@ -165,6 +187,12 @@ TEST_F(GroupClearsTest, AMissingTargetIsLeftAlone) {
     EXPECT_EQ(Peek8(t + 0xD5), 1u);
 }
 
+TEST_F(GroupClearsTest, TheLowPointsBytesAreZeroedAlone) {
+    PlantBytes(t + 0x103, {7, 1, 2, 9});
+    Call(ClearEntityBytes104And105_routine, {t});
+    EXPECT_EQ(Bytes(t + 0x103, 4), (std::vector<u8>{7, 0, 0, 9}));
+}
+
 TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
     const struct {
         u32 value, reroll, effect, points;
@@ -196,15 +224,11 @@ TEST_F(GroupClearsTest, BDValuesAnimateAndDoTheirOwnWork) {
             EXPECT_EQ(CallOrder().back(), kAnim) << row << ": after the mask rebuild";
             EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u) << row << ": the animation of an entity without BD";
         }
-        ASSERT_EQ(CallsTo(kEffect).size(), c.effectBuilt ? 1u : 0u) << row;
-        if (c.effectBuilt) {
-            // BuildEffectRecord(target, signed effect value, 8, the caller's pool word).
-            const auto e = CallsTo(kEffect)[0];
-            EXPECT_EQ(e.r0, target);
-            EXPECT_EQ(e.r1, static_cast<u32>(-10));
-            EXPECT_EQ(e.r2, 8u);
-            EXPECT_EQ(e.r3, 0x5EEDu);
-        }
+        // The record of the signed effect value, kind 8 and the caller's pool word as the action.
+        EXPECT_EQ(applied, c.effectBuilt ? (std::vector<std::vector<u32>>{{target, static_cast<u32>(-10), 8, 0x5EED}})
+                                         : std::vector<std::vector<u32>>{})
+            << row;
+        applied.clear();
         EXPECT_TRUE(CallsTo(kPoints).empty()) << row;
     }
 }
@@ -215,17 +239,20 @@ TEST_F(GroupClearsTest, BDValueFiveWithPointsRestoresThemAndClearsEverything) {
     Forget();
     std::vector<u32> bdSeenByClearAll;
     Ov29Through(kClearAll, &ClearAllStatuses, [&](u32*) { bdSeenByClearAll.push_back(Peek8(t + 0xBD)); });
+    Put16(t + kDataPoints, 10);
     Call(ClearStatusBD_routine, {user, target, 0, 0}, {1});
-    // AdjustEntityPoints(user, target, amount, 0, stacked flag).
+    // The points restored by 25 under the maximum of 40, the popup showing it.
     ASSERT_EQ(CallsTo(kPoints).size(), 1u);
-    const auto p = CallsTo(kPoints)[0];
-    EXPECT_EQ(std::vector<u32>({p.r0, p.r1, p.r2, p.r3, p.stack[0]}), std::vector<u32>({user, target, 25, 0, 1}));
+    EXPECT_EQ(CallsTo(kPoints)[0].r0, user);
+    EXPECT_EQ(S16(t + kDataPoints), 35);
+    EXPECT_EQ(S16(t + kDataBonusMax), 20) << "no raise of the maximum";
     ASSERT_EQ(CallsTo(kClearAll).size(), 1u);
     const auto a = CallsTo(kClearAll)[0];
     EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3, a.stack[0]}), std::vector<u32>({user, target, 1, 1, 0}));
     EXPECT_EQ(bdSeenByClearAll, std::vector<u32>{0}) << "+0xBD is zeroed before everything is cleared";
     EXPECT_EQ(Peek8(t + 0xBF), 0u);
-    EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0230624C)}));
+    EXPECT_EQ(Logged(), (std::vector<u32>{3216, Id(0x0231560C), Id(0x0230624C)}))
+        << "the restore text after the value's";
 }
 
 TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
@@ -255,6 +282,9 @@ TEST_F(GroupClearsTest, BDValueFourRerolledStandsAfresh) {
 TEST_F(GroupClearsTest, C4MessageFlagGatesOnlyTheTexts) {
     const u32 kLink = 0xA11CE;
     Plant32(t + kDataLinkWord, kLink);
+    // A third-list entity bound by the target's link id.
+    const u32 bound = Healthy(9);
+    Plant32(Ms(kMsThirdListPtrs), bound);
     const struct {
         u32 value, flag;
         std::vector<u32> texts;
@@ -268,9 +298,13 @@ TEST_F(GroupClearsTest, C4MessageFlagGatesOnlyTheTexts) {
         {2, 0, {}, false, false},
     };
     for (const auto& c : cases) {
+        Put8(Data(bound) + kDataStatusC4, 3);
+        Plant32(Data(bound) + kDataLinkWord, kLink);
         Clear(ClearStatusC4_routine, 0xC4, c.value, {c.flag});
         EXPECT_EQ(Logged(), c.texts) << c.value << "/" << c.flag;
         EXPECT_EQ(Peek8(t + 0xC4), 0u);
+        EXPECT_EQ(Peek8(Data(bound) + kDataStatusC4), c.links ? 0u : 3u) << c.value << ": the bound entity let go";
+        EXPECT_EQ(Peek32(Data(bound) + kDataLinkWord), c.links ? 0u : kLink);
         ASSERT_EQ(CallsTo(kLinks).size(), c.links ? 1u : 0u) << c.value;
         if (c.links) {
             EXPECT_EQ(CallsTo(kLinks)[0].r0, kLink);

@@ -2,10 +2,16 @@
 // arguments (their own Interfaces rows), the bytes copied when it accepts,
 // the user's status byte cleared once it was asked, the answer 0x00, 0x01
 // or 0x11, and each member's own steps (BD's animation, C4's link guard).
-// The setters, which no translated routine serves yet, are doubled and
+// The setters of +0xBD (its gate), +0xC4 value 7, +0xEC value 2 and +0xF3
+// value 1 are the real ones, on the real guard gates (the action-tile class,
+// the ROM's condition test and the held-record flag test answering by their
+// contracts); a target with +0xD5 at 2 is one their D5 gate refuses. The
+// other setters, which no translated routine serves yet, are doubled and
 // answer as the test says.
 #include <set>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace group_pass_test {
@@ -13,22 +19,43 @@ namespace {
 using namespace sclear_fixture;
 
 constexpr u32 kAnim = SetEntityAnimation_routine.address, kRefresh = RefreshStatusMask_routine.address;
-// The setters by the value they give.
-constexpr u32 kGateBD = StatusGateBDByte_routine.address, kBF1 = SetStatusBF_B_routine.address,
-              kBF2 = SetStatusBF_A_routine.address, kBF3 = SetStatusBF_D_routine.address,
-              kBF4 = SetStatusBF_C_routine.address, kC4_2 = SetStatusC4_A_routine.address,
-              kC4_7 = SetStatusC4_B_routine.address, kEC_2 = SetStatusECTo2_routine.address,
-              kF3_1 = SetStatusF3To1_routine.address;
-constexpr u32 kSetters[] = {kGateBD, kBF1, kBF2, kBF3, kBF4, kC4_2, kC4_7, kEC_2, kF3_1};
+// The doubled setters by the value they give.
+constexpr u32 kBF1 = SetStatusBF_B_routine.address, kBF2 = SetStatusBF_A_routine.address,
+              kBF3 = SetStatusBF_D_routine.address, kBF4 = SetStatusBF_C_routine.address,
+              kC4_2 = SetStatusC4_A_routine.address;
+constexpr u32 kSetters[] = {kBF1, kBF2, kBF3, kBF4, kC4_2};
 constexpr u32 kNone = ~0u;
+constexpr u32 kConditionTest = 0x023D5000, kClassBits = 0x021A6000, kRate = 0x021A6020;
 
-class GroupPassTest : public StatusClearFixture {
+class GroupPassTest : public ov29generator::WithGenerator<StatusClearFixture> {
 protected:
     void SetUp() override {
-        StatusClearFixture::SetUp();
+        WithGenerator::SetUp();
+        UseGenerator();
         for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
+        // The real setters' gates: no action-tile class, no shield bit, no
+        // condition (the ROM's test behind the veneer's word), no held record.
+        Ov29Fake(AmbientIndexFor_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], target) << "AmbientIndexFor takes the target";
+            return 0u;
+        });
+        Plant32(0x02301B24, kClassBits);
+        Fill(kClassBits, 16, 0);
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Fake(kConditionTest, [](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return 0u;
+        });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return 0u;
+        });
+        // SetStatusC4_B's turn count: always 3.
+        Plant32(0x02312F6C, kRate);
+        Put16(kRate, 3);
+        Put16(kRate + 2, 3);
         user = Healthy(2);
         target = Healthy(13);
         u = Data(user);
@@ -39,8 +66,8 @@ protected:
         Forget();
         return Call(member, {user, target}).r0;
     }
-    // The one setter asked, with (r2, r3, stacked 0, stacked 1) as far as
-    // its contract has arguments.
+    // The one doubled setter asked, with (r2, r3, stacked 0, stacked 1) as
+    // far as its contract has arguments.
     std::vector<u32> Asked(u32 setter, u32 args) {
         std::vector<u32> out;
         for (const auto& c : fentest::callLog.calls) {
@@ -63,20 +90,12 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
     const struct {
         const fen::Routine* member;
         u32 field, value, setter;
-        std::vector<u32> args; // after (user, target)
+        std::vector<u32> args; // after (user, target), for a doubled setter
         u32 copied;            // bytes of the group given to the target
     } cases[] = {
-        {&PassStatusBD_routine, 0xBD, 1, kGateBD, {1, 1, 0}, 2},
-        {&PassStatusBD_routine, 0xBD, 4, kGateBD, {1, 1, 0}, 2},
-        {&PassStatusBD_routine, 0xBD, 5, kGateBD, {0, 0, 0}, 2},
-        {&PassStatusBF_routine, 0xBF, 1, kBF1, {0, 0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 2, kBF2, {0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 3, kBF3, {0, 1}, 4},
-        {&PassStatusBF_routine, 0xBF, 4, kBF4, {0, 1}, 4},
+        {&PassStatusBF_routine, 0xBF, 1, kBF1, {0, 0, 1}, 4}, {&PassStatusBF_routine, 0xBF, 2, kBF2, {0, 1}, 4},
+        {&PassStatusBF_routine, 0xBF, 3, kBF3, {0, 1}, 4},    {&PassStatusBF_routine, 0xBF, 4, kBF4, {0, 1}, 4},
         {&PassStatusC4_routine, 0xC4, 2, kC4_2, {1}, 12},
-        {&PassStatusC4_routine, 0xC4, 7, kC4_7, {0x7E, 1}, 12},
-        {&PassStatusEC_routine, 0xEC, 2, kEC_2, {0, 1}, 2},
-        {&PassStatusF3_routine, 0xF3, 1, kF3_1, {1}, 2},
     };
     for (const auto& c : cases) {
         for (u32 answer : {1u, 0u}) {
@@ -99,6 +118,65 @@ TEST_F(GroupPassTest, EachValueAsksItsSetterInCheckOnlyMode) {
             EXPECT_EQ(OrderOf({kRefresh}).size(), 2u) << row;
         }
     }
+}
+
+TEST_F(GroupPassTest, RealSettersAnswerByTheirGates) {
+    // The target as the D5 gate refuses it (+0xD5 at 2) or takes it. The
+    // +0xBD gate answers 1 for a refusal, which the pass reads as acceptance.
+    const struct {
+        const fen::Routine* member;
+        u32 field, value, copied;
+        bool refused;
+        u32 want;
+    } cases[] = {
+        {&PassStatusBD_routine, 0xBD, 1, 2, false, 0x01}, {&PassStatusBD_routine, 0xBD, 1, 2, true, 0x11},
+        {&PassStatusBD_routine, 0xBD, 4, 2, true, 0x11},  {&PassStatusEC_routine, 0xEC, 2, 2, false, 0x11},
+        {&PassStatusEC_routine, 0xEC, 2, 2, true, 0x01},  {&PassStatusF3_routine, 0xF3, 1, 2, false, 0x11},
+        {&PassStatusF3_routine, 0xF3, 1, 2, true, 0x01},  {&PassStatusC4_routine, 0xC4, 7, 12, true, 0x01},
+    };
+    for (const auto& c : cases) {
+        const std::string row =
+            Hex(c.member->address) + " " + std::to_string(c.value) + (c.refused ? " refused" : "");
+        Fill(u + c.field, 12, 0);
+        Fill(t + c.field, 12, 0);
+        Put8(t + kDataStatusD5, c.refused ? 2 : 0);
+        Put8(u + c.field, c.value);
+        for (u32 i = 1; i < c.copied; i++) Put8(u + c.field + i, 0x30 + i);
+        EXPECT_EQ(Pass(*c.member), c.want) << row;
+        EXPECT_EQ(Peek8(u + c.field), 0u) << row << ": the user loses the status";
+        const bool given = c.want == 0x11;
+        EXPECT_EQ(Peek8(t + c.field), given ? c.value : 0u) << row << ": check-only, the setter itself sets nothing";
+        for (u32 i = 1; i < c.copied; i++) EXPECT_EQ(Peek8(t + c.field + i), given ? 0x30 + i : 0u) << row;
+        EXPECT_EQ(Mask(target) & MaskBit(c.field), given ? MaskBit(c.field) : 0u) << row;
+    }
+    // +0xBD value 5 asks the gate without its D5 and B gates: condition 17
+    // of the target refuses.
+    Put8(u + 0xBD, 5);
+    Put8(u + 0xBE, 9);
+    Put8(t + 0xBD, 0);
+    Put8(t + kDataStatusD5, 2);
+    EXPECT_EQ(Pass(PassStatusBD_routine), 0x01u) << "the D5 gate is not asked";
+    Put8(u + 0xBD, 5);
+    ov29conditions::SetConditionBit(target, 17, true);
+    EXPECT_EQ(Pass(PassStatusBD_routine), 0x11u);
+    EXPECT_EQ(Bytes(t + 0xBD, 2), (std::vector<u8>{5, 9}));
+    ov29conditions::SetConditionBit(target, 17, false);
+    Put8(t + kDataStatusD5, 0);
+
+    // +0xC4 value 7 is no check: the setter sets the status (7, three turns)
+    // and the pass then copies the user's twelve bytes over it.
+    Fill(u + 0xC4, 12, 0);
+    Fill(t + 0xC4, 12, 0);
+    Put8(u + 0xC4, 7);
+    for (u32 i = 1; i < 12; i++) Put8(u + 0xC4 + i, 0x30 + i);
+    std::vector<u32> c4AtRefresh;
+    Ov29Through(kRefresh, &RefreshStatusMask, [&](u32* r) {
+        if (r[0] == target) c4AtRefresh.push_back(Peek8(t + kDataStatusC4) << 8 | Peek8(t + kDataC4Counter));
+    });
+    EXPECT_EQ(Pass(PassStatusC4_routine), 0x11u);
+    ASSERT_FALSE(c4AtRefresh.empty());
+    EXPECT_EQ(c4AtRefresh.front(), 7u << 8 | 4) << "the setter's own value and counter (three turns and one) first";
+    for (u32 i = 1; i < 12; i++) EXPECT_EQ(Peek8(t + 0xC4 + i), 0x30 + i) << i;
 }
 
 TEST_F(GroupPassTest, ValuesWithoutASetterPassNothing) {
@@ -140,7 +218,9 @@ TEST_F(GroupPassTest, NamesAndExistence) {
     // BD tests the target alone: a missing user still passes.
     Free(user);
     Put8(u + 0xBD, 1);
+    Put8(t + kDataStatusD5, 2);
     EXPECT_EQ(Pass(PassStatusBD_routine), 0x11u);
+    Put8(t + kDataStatusD5, 0);
     for (const fen::Routine* member :
          {&PassStatusBF_routine, &PassStatusC4_routine, &PassStatusEC_routine, &PassStatusF3_routine}) {
         EXPECT_EQ(Pass(*member), 0u) << Hex(member->address);
@@ -156,8 +236,8 @@ TEST_F(GroupPassTest, NamesAndExistence) {
 }
 
 TEST_F(GroupPassTest, BDAsksThenTurnsTheUserWithItsFacingKept) {
-    for (u32 answer : {1u, 0u}) {
-        accept = answer;
+    for (u32 refused : {1u, 0u}) {
+        Put8(t + kDataStatusD5, refused ? 2 : 0);
         Put8(u + 0xBD, 3);
         Pass(PassStatusBD_routine);
         ASSERT_EQ(CallsTo(kAnim).size(), 1u);

@@ -1,17 +1,18 @@
 // Passing every status of a user to its target with the real per-group
-// pass routines (the five the interpreter runs doubled): their order, the bytes +0x106 and +0xFE through their
-// setters' check-only answers, the slot counters behind both guards, the
-// action-record marks, the target's name without +0xD8 value 2, and the
-// closing text by the pass result.
+// pass routines (the five the interpreter runs doubled): their order, the
+// bytes +0x106 and +0xFE through their real setters' check-only answers, the
+// slot counters behind both real guards, the action-record marks, the
+// target's name without +0xD8 value 2, and the closing text by the pass
+// result. The guards' action-tile class answers by its contract; a target
+// with +0xD5 at 2 is one the D5 guard refuses.
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace pass_statuses_test {
 namespace {
 using namespace sclear_fixture;
 
-constexpr u32 kSetter106 = StatusSetterE_routine.address, kSetterFE = SetStatusFETo1_routine.address,
-              kGuardB = TargetBlockCheckB_routine.address, kRefresh = RefreshStatusMask_routine.address,
-              kBF1 = SetStatusBF_B_routine.address;
+constexpr u32 kRefresh = RefreshStatusMask_routine.address, kBF1 = SetStatusBF_B_routine.address;
+constexpr u32 kClassBits = 0x021A6000;
 constexpr u32 kMembers[] = {PassStatusBD_routine.address, PassStatusBF_routine.address, PassStatusC4_routine.address,
                             PassStatusD0_routine.address, PassStatusD8_routine.address, PassStatusE0_routine.address,
                             PassStatusEC_routine.address, PassStatusF1_routine.address, PassStatusF3_routine.address,
@@ -21,7 +22,8 @@ constexpr u32 kMembers[] = {PassStatusBD_routine.address, PassStatusBF_routine.a
 void (*const kMemberBodies[])() = {&PassStatusBD, &PassStatusBF, &PassStatusC4, nullptr,       nullptr,
                                    nullptr,       &PassStatusEC, nullptr,       &PassStatusF3, nullptr};
 constexpr u32 Id(u32 pool) { return 0x1000 + (pool & 0xFFF); }
-constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C);
+constexpr u32 kNothing = Id(0x02305F54), kTaken = Id(0x02305F58), kGiven = Id(0x02305F5C), kD5Shield = Id(0x02301990),
+              kTrait123 = Id(0x02301A08);
 
 class PassStatusesTest : public StatusClearFixture {
 protected:
@@ -41,20 +43,15 @@ protected:
             });
         }
         Ov29Through(kRefresh, &RefreshStatusMask);
-        // The two setters' check-only answers: (user, target, 1) and (user, target, 0, 1).
-        Ov29Fake(kSetter106, [this](u32* r) {
-            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), std::vector<u32>({user, target, 1}));
-            return accept106;
+        // The guards' action-tile class (AmbientIndexFor(target)); class 1
+        // with trait 123 shields the target.
+        Plant32(0x02301A08, kTrait123);
+        Ov29Fake(AmbientIndexFor_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], target);
+            return tileClass;
         });
-        Ov29Fake(kSetterFE, [this](u32* r) {
-            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2], r[3]}), std::vector<u32>({user, target, 0, 1}));
-            return acceptFE;
-        });
-        // TargetBlockCheckB(user, target, log flag): without messages here.
-        Ov29Fake(kGuardB, [this](u32* r) {
-            EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), std::vector<u32>({user, target, 0}));
-            return guardB;
-        });
+        Plant32(0x02301B24, kClassBits);
+        Fill(kClassBits, 16, 0);
         Ov29Returns(kBF1, 1);
         Ov29Through(SetEntityAnimation_routine.address, &SetEntityAnimation);
         // The slot level: the number of non-zero counters +0x119..+0x11D.
@@ -73,7 +70,15 @@ protected:
         Forget();
         Call(PassStatusesToTarget_routine, {user, target, 0xAAAA, 0xBBBB});
     }
-    u32 accept106 = 1, acceptFE = 1, guardB = 0;
+    // The target refused by the D5 guard, shielded by trait 123, and
+    // holding kind byte 14 (which +0xFE asks for).
+    void Target(bool d5Refuses, bool shielded, bool byte14) {
+        Put8(t + kDataStatusD5, d5Refuses ? 2 : 0);
+        Put8(t + kDataTraits, shielded ? 123 : 0);
+        tileClass = shielded ? 1 : 0;
+        Put8(t + kDataKindBytes, byte14 ? 14 : 3);
+    }
+    u32 tileClass = 0;
     u32 user = 0, target = 0, u = 0, t = 0;
 };
 
@@ -109,58 +114,58 @@ TEST_F(PassStatusesTest, TheTenGroupsInTheirOrder) {
 }
 
 TEST_F(PassStatusesTest, FlagBytesThroughTheirSettersAnswers) {
+    // The setters' check-only answers: both refuse a target the D5 guard
+    // refuses (and log why), +0xFE also one without kind byte 14.
     const struct {
-        u32 b106, bFE, a106, aFE;
-        u32 t106, tFE, text;
+        u32 b106, bFE;
+        bool d5Refuses, byte14;
+        u32 t106, tFE;
+        std::vector<u32> texts;
     } cases[] = {
-        {3, 0, 1, 1, 3, 0, kGiven}, {3, 0, 0, 1, 0, 0, kTaken}, {0, 1, 1, 1, 0, 1, kGiven},
-        {0, 1, 1, 0, 0, 0, kTaken}, {2, 1, 0, 1, 0, 1, kGiven},
+        {3, 0, false, true, 3, 0, {kGiven}},  {3, 0, true, true, 0, 0, {kD5Shield, kTaken}},
+        {0, 1, false, true, 0, 1, {kGiven}},  {0, 1, false, false, 0, 0, {kTaken}},
+        {2, 1, false, false, 2, 0, {kGiven}}, {2, 1, true, true, 0, 0, {kD5Shield, kD5Shield, kTaken}},
     };
     for (const auto& c : cases) {
         Put8(u + 0x106, c.b106);
         Put8(u + 0xFE, c.bFE);
         Put8(t + 0x106, 0);
         Put8(t + 0xFE, 0);
-        accept106 = c.a106;
-        acceptFE = c.aFE;
+        Target(c.d5Refuses, false, c.byte14);
         Pass();
-        EXPECT_EQ(CallsTo(kSetter106).size(), c.b106 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kSetterFE).size(), c.bFE ? 1u : 0u);
-        EXPECT_EQ(Peek8(t + 0x106), c.t106);
+        EXPECT_EQ(Peek8(t + 0x106), c.t106) << c.b106 << " " << c.bFE;
         EXPECT_EQ(Peek8(t + 0xFE), c.tFE);
         EXPECT_EQ(Peek8(u + 0x106), 0u);
         EXPECT_EQ(Peek8(u + 0xFE), 0u);
-        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(Logged(), c.texts) << c.b106 << " " << c.bFE;
     }
 }
 
 TEST_F(PassStatusesTest, SlotCountersBehindBothGuards) {
     const struct {
         std::vector<u8> counters;
-        u32 d5, guard;
-        bool copied, guardAsked;
+        bool d5Refuses, shielded;
+        bool copied;
         u32 text;
     } cases[] = {
-        {{0, 4, 0, 0, 0}, 0, 0, true, true, kGiven},
-        {{0, 0, 0, 0, 0}, 0, 0, true, true, kNothing}, // zero bytes add nothing
-        {{0, 4, 0, 0, 0}, 2, 0, false, false, kTaken}, // the level falls: taken
-        {{0, 4, 0, 0, 0}, 0, 1, false, true, kTaken},
+        {{0, 4, 0, 0, 0}, false, false, true, kGiven},
+        {{0, 0, 0, 0, 0}, false, false, true, kNothing}, // zero bytes add nothing
+        {{0, 4, 0, 0, 0}, true, false, false, kTaken},   // the level falls: taken
+        {{0, 4, 0, 0, 0}, false, true, false, kTaken},   // the B guard, without its message
     };
     for (const auto& c : cases) {
         PlantBytes(u + 0x119, c.counters);
         PlantBytes(t + 0x119, {9, 9, 9, 9, 9});
-        Put8(t + 0xD5, c.d5);
-        guardB = c.guard;
+        Target(c.d5Refuses, c.shielded, false);
         Pass();
         EXPECT_EQ(Bytes(t + 0x119, 5), c.copied ? c.counters : (std::vector<u8>{9, 9, 9, 9, 9}));
         EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
-        EXPECT_EQ(CallsTo(kGuardB).size(), c.guardAsked ? 1u : 0u);
-        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the guards log nothing here";
     }
     // A blocked target with counters whose clearing keeps the user's level.
     Ov29Returns(kSlotLevel, 2);
     PlantBytes(u + 0x119, {1, 1, 0, 0, 0});
-    Put8(t + 0xD5, 2);
+    Target(true, false, false);
     Pass();
     EXPECT_EQ(Bytes(u + 0x119, 5), (std::vector<u8>{0, 0, 0, 0, 0}));
     EXPECT_EQ(Logged(), std::vector<u32>{kNothing});
@@ -179,9 +184,9 @@ TEST_F(PassStatusesTest, ActionRecordMarksLeaveTheUser) {
 }
 
 TEST_F(PassStatusesTest, TargetNamedWithoutItsD8ValueTwo) {
+    // +0xD8 value 2 would name the target by its substitute text.
     std::vector<u32> d8AtName;
-    Ov29Fake(kCreature, [&](u32* r) {
-        names.push_back({r[1], r[2]});
+    Ov29Through(kCreature, &FormatCreatureName, [&](u32* r) {
         if (r[2] == t) d8AtName.push_back(Peek8(t + 0xD8));
     });
     for (u32 d8 : {2u, 5u}) {
@@ -190,7 +195,7 @@ TEST_F(PassStatusesTest, TargetNamedWithoutItsD8ValueTwo) {
         Pass();
         EXPECT_EQ(d8AtName, std::vector<u32>{d8 == 2 ? 0u : d8});
         EXPECT_EQ(Peek8(t + 0xD8), d8);
-        EXPECT_EQ(names.back(), (std::pair<u32, u32>{1, t}));
+        EXPECT_EQ(Named(1), PlainKindName(1)) << "the kind's name in slot 1";
     }
 }
 

@@ -1,7 +1,8 @@
 // The setters' target tests: the condition check with the user's bypass,
-// the bit-set tests and the bit-set refusal with its message. Conditions
-// and names are real; the protection source and its argument text have no
-// translation and are checked against their contracts.
+// the bit-set tests and the bit-set refusal with its message. Conditions,
+// names and the protection source over the player's class-15 records are
+// real; the argument text shown has no translation and is checked against
+// its contract.
 #include "game/overlays/ov29/tests/stset_fixture.h"
 
 namespace stset_predicates_test {
@@ -79,30 +80,38 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
 
 TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
     Bit(party, 9);
+    // The party entity's class-15 record of group 9, and one of group 38 for the target.
+    Put8(Data(party) + kDataKindBytes, 4);
+    Put8(Data(target) + kDataKindBytes + 1, 6);
+    Class15Id(450, 9, 4);
+    Class15Id(451, 38, 6);
+    Record(0, 0x01, 0, 17, 450);
+    Record(1, 0x21, 2, 5, 451);
+    std::vector<std::vector<u8>> shown;
+    Ov29Fake(kShowArg, [&](u32* r) {
+        EXPECT_EQ(r[0], 1u) << "message argument 1";
+        shown.push_back(Bytes(r[1], 6));
+    });
     const auto check = [&](u32 log, u32 n) {
         Forget();
+        shown.clear();
         return Call(TargetBlockCheckBit_routine, {user, party, log, kText}, {n}).r0;
     };
     EXPECT_EQ(check(1, 8), 0u);
     EXPECT_TRUE(lines.empty());
-    EXPECT_TRUE(CallsTo(kSource).empty());
+    EXPECT_TRUE(shown.empty());
 
     EXPECT_EQ(check(0, 0x109), 1u) << "only the low byte of the stacked word: bit 9";
     EXPECT_TRUE(CallsTo(kName).empty());
-    EXPECT_TRUE(CallsTo(kSource).empty());
+    EXPECT_TRUE(shown.empty());
     EXPECT_TRUE(CallsTo(kLog2).empty());
 
     EXPECT_EQ(check(1, 9), 1u);
     ASSERT_EQ(CallsTo(kName).size(), 1u);
     EXPECT_EQ(CallsTo(kName)[0].r0, 0u) << "slot 0";
     EXPECT_EQ(CallsTo(kName)[0].r1, party);
-    ASSERT_EQ(CallsTo(kSource).size(), 1u);
-    ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
-    const auto source = CallsTo(kSource)[0], show = CallsTo(kShowArg)[0];
-    EXPECT_EQ(source.r0, party);
-    EXPECT_EQ(source.r1, 9u);
-    EXPECT_EQ(show.r0, 1u) << "message argument 1";
-    EXPECT_EQ(show.r1, source.r2) << "the record the source routine filled";
+    EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x01, 0, 17, 0, 450 & 0xFF, 450 >> 8}}))
+        << "the class-15 record of the refusing bit's group";
     ASSERT_EQ(CallsTo(kLog2).size(), 1u);
     EXPECT_EQ(CallsTo(kLog2)[0].r0, user);
     EXPECT_EQ(CallsTo(kLog2)[0].r1, party);
@@ -110,10 +119,9 @@ TEST_F(StatusPredicatesTest, BitRefusalLogsItsSourceUnderTheFlag) {
 
     // The message without the test, for a target without the bit.
     Forget();
+    shown.clear();
     Call(TargetBlockMessage_routine, {user, target, kText, 38});
-    ASSERT_EQ(CallsTo(kSource).size(), 1u);
-    EXPECT_EQ(CallsTo(kSource)[0].r1, 38u);
-    EXPECT_EQ(CallsTo(kShowArg)[0].r1, CallsTo(kSource)[0].r2);
+    EXPECT_EQ(shown, (std::vector<std::vector<u8>>{{0x21, 2, 5, 0, 451 & 0xFF, 451 >> 8}}));
     EXPECT_EQ(Logged(), std::vector<u32>{kText});
 }
 

@@ -3,18 +3,18 @@
 // after the earlier clears, the user's override of rules 1 to 7 only, and
 // the +0xFF reset of rule 8. The condition tests and the +0xBD test run for
 // real, the ROM's condition test behind their veneer answering from the
-// test's sets; the clears are doubled to their contracts (each clear zeroes
-// its group's byte).
+// test's sets; so are the clears, on the status-clear fixture's log, names,
+// mask rebuild and effect wrappers (recorded, so that their order shows).
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
-#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/sclear_fixture.h"
 
 namespace trait_clears_test {
 namespace {
-using namespace placement_fixture;
+using namespace sclear_fixture;
 using ov29conditions::kConditionTest;
 
 constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasCondition_routine.address,
@@ -23,7 +23,9 @@ constexpr u32 kTargetHas = TargetHasCondition_routine.address, kHas = EntityHasC
               kC4 = ClearStatusC4_routine.address, kD5 = ClearStatusD5_routine.address;
 constexpr u32 kSuppresses = 83; // the user's condition that hides the target's
 
-class TraitClearsTest : public ov29conditions::WithConditions<PlacementTest> {
+constexpr u32 kPopup = 0x021A6100;
+
+class TraitClearsTest : public ov29conditions::WithConditions<StatusClearFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
@@ -40,14 +42,19 @@ protected:
         Ov29Through(kTargetHas, &TargetHasCondition);
         Ov29Through(kHas, &EntityHasCondition);
         Ov29Through(kBDIs, &EntityStatusBDIs);
-        ClearOf(kBF, kDataStatusBF);
-        ClearOf(kD0, kDataStatusD0);
-        ClearOf(kBD, kDataStatusBD);
-        ClearOf(kC4, kDataStatusC4);
-        ClearOf(kD5, kDataStatusD5);
-    }
-    void ClearOf(u32 address, u32 field) {
-        Ov29Fake(address, [field](u32* r) { RecompWrite8(RecompRead32(r[1] + kEntData) + field, 0); });
+        for (auto [address, body] : {std::pair{kBF, &ClearStatusBF},
+                                     {kD0, &ClearStatusD0},
+                                     {kBD, &ClearStatusBD},
+                                     {kC4, &ClearStatusC4},
+                                     {kD5, &ClearStatusD5}})
+            Ov29Through(address, body);
+        // +0xBD value 5's points: the point change's caps and popup record.
+        for (u32 pool : {0x023155F4u, 0x023152E0u}) Plant32(pool, 999);
+        PlantPool(0x023155F0, 4);
+        Plant32(0x022EA800, kPopup);
+        Fill(kPopup, 0x40, 0);
+        Plant32(0x022EA808, static_cast<u32>(-10));
+        Forget();
     }
     struct Bytes5 {
         u32 bd, bf, c4, d0, d5;
@@ -61,12 +68,11 @@ protected:
         Put8(t + kDataStatusD0, b.d0);
         Put8(t + kDataStatusD5, b.d5);
         Put8(t + 0xFF, 0x5A);
-        ForgetCalls();
+        Forget();
         Call(ClearStatusesByTraitsB_routine, {user, target});
         std::vector<std::string> out;
         for (const auto& c : fentest::callLog.calls) {
-            if (c.address == kTargetHas || c.address == kHas || c.address == kBDIs || c.address == kConditionTest ||
-                c.address == kHasConditionB)
+            if (c.address != kBF && c.address != kD0 && c.address != kD5 && c.address != kC4 && c.address != kBD)
                 continue;
             EXPECT_EQ(c.r0, user);
             EXPECT_EQ(c.r1, target);
@@ -88,6 +94,7 @@ protected:
     }
     using Names = std::vector<std::string>;
 
+    Set conditions; // the effective condition bits, none
     std::set<u32> targetConditions;
     bool overridden = false;
     u32 user = 0, target = 0, t = 0;
@@ -110,7 +117,18 @@ TEST_F(TraitClearsTest, RulesByConditionAndValue) {
         {{43}, {0, 0, 2, 0, 0}, {"C4"}},     {{37}, {0, 0, 0, 0, 12}, {"D5"}},
         {{37}, {0, 0, 0, 0, 11}, {}},        {{22, 64, 65, 37}, {0, 4, 1, 2, 12}, {"BF", "D0", "C4", "D5"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(Run(c.conds, c.bytes), c.want) << *c.conds.begin();
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.conds, c.bytes), c.want) << *c.conds.begin();
+        // Each clear ends its group: the byte it found is 0 now.
+        for (const std::string& n : c.want) {
+            const u32 field = n == "BF"   ? kDataStatusBF
+                              : n == "D0" ? kDataStatusD0
+                              : n == "BD" ? kDataStatusBD
+                              : n == "C4" ? kDataStatusC4
+                                          : kDataStatusD5;
+            EXPECT_EQ(Peek8(t + field), 0u) << n;
+        }
+    }
 }
 
 TEST_F(TraitClearsTest, Rule8ResetsFFWhateverD5Holds) {

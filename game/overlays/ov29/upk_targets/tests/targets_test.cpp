@@ -1,10 +1,9 @@
 // The item action's tile candidates over the third list of the grid fixture:
 // the tiles of the entities in reach that pass a percent roll from the mode's
-// real generator. The relation code, the existence copy and the distance run
-// for real, and so does the sight test from a corridor tile; doubled by their
-// contracts: the record score and the leader test under the sight test (not
-// translated).
-#include <map>
+// real generator. The relation code, the existence copy, the distance, the
+// record score (record 75: 80 above level 1, else 0) and the sight test from
+// a corridor tile with its leader test run for real; the ROM's condition
+// test and the held-record flag test answer by their contracts.
 #include <vector>
 
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
@@ -16,7 +15,7 @@ using namespace ent_grid_fixture;
 using ov29generator::Draw;
 
 constexpr u32 kRelations = 0x02244000, kTileCount = 0x022441A0, kTiles = 0x02244200, kRecord = 0x02244300;
-constexpr u32 kScore = RecUseScore_routine.address;
+constexpr u32 kScore = RecUseScore_routine.address, kConditionTest = 0x023D5000;
 
 class UpkTargetsTest : public ov29generator::WithGenerator<EntGridFixture> {
 protected:
@@ -29,23 +28,20 @@ protected:
         Plant32(0x0230F13C, kModeStatePointerWord);
         Plant32(0x0230F138, kTileCount);
         Plant32(kTileCount, 0xEEEEEEEE);
-        // EntityKind1LeaderTest(entity, flag): 0 for no entity; 1 when data +0xF1
-        // is 1; else, with the flag and no leader byte, the gated flag test 14.
-        Ov29Fake(EntityKind1LeaderTest_routine.address, [this](u32* r) {
-            if (r[0] == 0 || Peek32(r[0] + kEntKind) == 0) return 0u;
-            const u32 d = Peek32(r[0] + kEntData);
-            if (Peek8(d + kDataByteF1) == 1) return 1u;
-            return r[1] != 0 && Peek8(d + kDataLeader) == 0 && (Peek8(d + kDataHeldFlags) & 9) == 1 &&
-                           S16(d + kDataHeldId) == 14
-                       ? 1u
-                       : 0u;
+        // The leader test's condition 111 and held record: none.
+        Plant32(0x02301D80, kConditionTest);
+        Ov29Fake(kConditionTest, [](u32* r) {
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            return 0u;
+        });
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            EXPECT_NE(r[0], 0u) << "an entity";
+            return 0u;
         });
         SetMs8(kMsDisplay1A23D, 30); // the sight radius outside rooms
-        // RecUseScore(entity, record, flags): 0..100.
-        Ov29Fake(kScore, [this](u32* r) {
-            EXPECT_EQ(r[1], kRecord);
-            return scores.count(r[0]) ? scores[r[0]] : 50u;
-        });
+        Ov29Through(kScore, &RecUseScore);
+        Fill(kRecord, 8, 0);
+        Put16(kRecord + 4, 75);
         self = Third(0, 0, 20, 15);
         Put8(Tile(20, 15) + kTileArea, 0xFF); // a corridor: sight by range
     }
@@ -61,16 +57,15 @@ protected:
         return out;
     }
     u32 self = 0;
-    std::map<u32, u32> scores;
 };
 
 TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
     const u32 a = Third(1, 4, 22, 16), b = Third(2, 5, 30, 25), c = Third(3, 6, 31, 15), d = Third(4, 7, 10, 5);
     Third(5, 1, 21, 15); // same side
     Put8(ActorData(7) + kDataHidden, 1);
-    scores[a] = 30;
-    scores[b] = 60;
-    // a: 29 < 30 passes; b: 60 does not.
+    Put8(ActorData(4) + kDataLevel, 2);
+    Put8(ActorData(5) + kDataLevel, 1);
+    // a: 29 < 80 passes; b: its score 0 lets nothing pass.
     PlantDraws({{100, 29}, {100, 60}});
     Fill(kTiles, 0x20, 0xEE);
     Call(CollectTargetTiles_routine, {self, kRecord, kTiles, 0});

@@ -1,0 +1,162 @@
+// Effect handlers that let the effect hit and then, only when it took place,
+// set statuses each behind its own chance test on the target (the +0xBF,
+// +0xD0 and +0xC4 setters, or a stage raise of the user itself), or take a
+// fraction of the user's capped maximum from its points; two first end the
+// target's status +0xC4 value 1. With the presence test these handlers share.
+#include "game/overlays/ov29/effects/handler_steps.h"
+
+using namespace ov29steps;
+
+namespace {
+// The routine a passed chance runs.
+enum class Follow : u8 {
+    kNone,
+    kStatusBFC,     // SetStatusBF_C(user, target, 0, 0)
+    kStatusD0C,     // SetStatusD0_C(user, target, 0, 0)
+    kStatusC4C,     // SetStatusC4_C(user, target, 0)
+    kStatusBFB,     // SetStatusBF_B(user, target, 0, 0; 0)
+    kUserStageRise, // RaiseTargetHalfword24(user, user, the stage word, 1)
+};
+struct Roll {
+    u32 percentPool; // the percent's s16 variable
+    Follow follow;
+    u32 wordPool; // the stage's word variable
+};
+struct Member {
+    bool clearC4First;      // ClearStatusC4One with the registers as received
+    bool firstNeedsUser;    // the first roll only when the user is present
+    Roll first, second;     // the second roll is made whatever the first gave
+    u32 lossShift, capPool; // the loss of 1/2^shift of the capped maximum (0: none)
+};
+constexpr Member k452{false, false, {0x0232D4A4, Follow::kStatusBFC, 0}, {0x0232D4A8, Follow::kStatusD0C, 0}, 0, 0};
+constexpr Member k461{false, false, {0x0232D6A8, Follow::kStatusC4C, 0}, {0x0232D6AC, Follow::kStatusD0C, 0}, 0, 0};
+constexpr Member kE2B8{true, false, {0x0232E360, Follow::kStatusBFB, 0}, {0x0232E364, Follow::kStatusD0C, 0}, 0, 0};
+constexpr Member k489{false, false, {0x0232D9DC, Follow::kUserStageRise, 0x0232D9E0}, {0, Follow::kNone, 0}, 0, 0};
+constexpr Member kE130{true, true, {0x0232E248, Follow::kStatusBFB, 0}, {0, Follow::kNone, 0}, 3, 0x0232E24C};
+constexpr Member kE4A0{false, false, {0, Follow::kNone, 0}, {0, Follow::kNone, 0}, 2, 0x0232E55C};
+
+constexpr u32 kLossSpared = 7; // the user's condition that keeps its points
+constexpr u32 kLossText = 0x23C, kLossKind = 20, kLossFlag = 1;
+constexpr u32 kStageStep = 1;
+constexpr u32 kLocals = 0x18; // six outgoing words
+
+void RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
+    FEN_CYCLES(4);
+    r[0] = r[4];
+    r[1] = r[5];
+    r[2] = 0;
+    r[3] = 0;
+    switch (roll.follow) {
+    case Follow::kNone: break;
+    case Follow::kStatusBFC: FEN_CALL(SetStatusBF_C); break;
+    case Follow::kStatusD0C: FEN_CALL(SetStatusD0_C); break;
+    case Follow::kStatusC4C: FEN_CALL(SetStatusC4_C); break;
+    case Follow::kStatusBFB:
+        fen::OutArg(r, 0, 0);
+        FEN_CALL(SetStatusBF_B);
+        break;
+    case Follow::kUserStageRise:
+        r[1] = r[4];
+        r[2] = WordVariable(r, roll.wordPool);
+        r[3] = kStageStep;
+        FEN_CALL(RaiseTargetHalfword24);
+        break;
+    }
+}
+
+void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
+    Enter(r, kLocals);
+    if (m.clearC4First) FEN_CALL(ClearStatusC4One);
+    HitArgs(r, kPlainPower);
+    FEN_CALL(EffectHandlerCommon);
+    FEN_CYCLES(2);
+    if (r[0] == 0) {
+        Leave(f, r, kLocals, 0);
+        return;
+    }
+    if (m.first.follow != Follow::kNone) {
+        FEN_CYCLES(1);
+        r[0] = r[4];
+        if (m.firstNeedsUser) FEN_CALL_NTH(EffectEntityExists, 1);
+        FEN_CYCLES(2);
+        if (!m.firstNeedsUser || r[0] != 0) {
+            FEN_CYCLES(3);
+            r[0] = r[4];
+            r[1] = r[5];
+            r[2] = HalfVariable(r, m.first.percentPool);
+            FEN_CALL_NTH(EffectChanceOnTarget, 1);
+            FEN_CYCLES(2);
+            if (r[0] != 0) RunFollow(f, r, m.first);
+        }
+    }
+    if (m.second.follow != Follow::kNone) {
+        FEN_CYCLES(3);
+        r[0] = r[4];
+        r[1] = r[5];
+        r[2] = HalfVariable(r, m.second.percentPool);
+        FEN_CALL_NTH(EffectChanceOnTarget, 2);
+        FEN_CYCLES(2);
+        if (r[0] != 0) RunFollow(f, r, m.second);
+    }
+    if (m.lossShift != 0) {
+        FEN_CYCLES(1);
+        r[0] = r[4];
+        if (m.firstNeedsUser)
+            FEN_CALL_NTH(EffectEntityExists, 2);
+        else
+            FEN_CALL_NTH(EffectEntityExists, 1);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            FEN_CYCLES(2);
+            r[0] = r[4];
+            r[1] = kLossSpared;
+            FEN_CALL(EntityHasCondition);
+            FEN_CYCLES(2);
+            if (r[0] == 0) {
+                // ApplyAmountToSelf(user, amount, 0, 0; effect id, 0, 572, 20, 1, 0).
+                FEN_CYCLES(14);
+                r[1] = fen::DivPow2(CappedMaximum(r, fen::Ld32(r, r[4] + kEntData), fen::Ld32(r, m.capPool)),
+                                    m.lossShift);
+                if (r[1] == 0) r[1] = 1;
+                fen::OutArg(r, 0, fen::Ld16(r, r[6] + kEeEffectId));
+                fen::OutArg(r, 1, 0);
+                fen::OutArg(r, 2, kLossText);
+                fen::OutArg(r, 3, kLossKind);
+                fen::OutArg(r, 4, kLossFlag);
+                fen::OutArg(r, 5, 0);
+                r[0] = r[4];
+                r[2] = 0;
+                r[3] = 0;
+                FEN_CALL(ApplyAmountToSelf);
+            }
+        }
+    }
+    Leave(f, r, kLocals, 1);
+}
+} // namespace
+
+// Id 452: statuses +0xBF value 4 and +0xD0 value 1, each behind its chance.
+FEN_FUNC(EffectHandler452) { HitThenStatuses(f, r, k452); }
+
+// Id 461: statuses +0xC4 and +0xD0 value 1, each behind its chance.
+FEN_FUNC(EffectHandler461) { HitThenStatuses(f, r, k461); }
+
+// 1 when r0 points at an entity with a nonzero kind word.
+FEN_FUNC(EffectEntityExists) {
+    FEN_CYCLES(4);
+    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
+    FEN_RETURN_LR();
+}
+
+// +0xC4 value 1 ended first; statuses +0xBF value 1 and +0xD0 value 1.
+FEN_FUNC(Ov29EffectHandler_0232E2B8) { HitThenStatuses(f, r, kE2B8); }
+
+// Id 489: behind a chance on the target, one of the user's own stages raised.
+FEN_FUNC(EffectHandler489) { HitThenStatuses(f, r, k489); }
+
+// +0xC4 value 1 ended first; status +0xBF value 1 behind its chance, then an
+// eighth of the user's capped maximum off its points.
+FEN_FUNC(Ov29EffectHandler_0232E130) { HitThenStatuses(f, r, kE130); }
+
+// A quarter of the user's capped maximum off its points.
+FEN_FUNC(Ov29EffectHandler_0232E4A0) { HitThenStatuses(f, r, kE4A0); }

@@ -1,0 +1,265 @@
+// The handlers without the shared hit: field exchanges by the real swap
+// routines with one message, the +0xBD setter for real behind the target's
+// condition with its exempt users, the stage lowerings and the event run by
+// their contracts behind the real kind-type test and the real +0xD5 test and
+// clear, and the tile object put down by the real routine on an object of the
+// user's tile; with the condition test they use.
+#include <algorithm>
+
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+
+namespace handlers_exchanges_tiles_test {
+namespace {
+using namespace effect_fixture;
+
+constexpr u32 kLower24 = AdjustTargetHalfword24_routine.address, kLower2C = LowerTargetHalfword2C_routine.address,
+              kEvent = AmbientTurnUpdate_routine.address, kClearD5 = ClearStatusD5_routine.address,
+              kView = DrawGridView_routine.address, kSetBD = SetStatusBD_A_routine.address,
+              kArg = SetSecondWordCAC_routine.address;
+constexpr u32 kKindTestB = 0x02300210, kObjectData = 0x02284800;
+constexpr u32 kTenFields[] = {0x24, 0x26, 0x28, 0x2A, 0x2C, 0x2E};
+constexpr u32 kWordFields[] = {0x34, 0x38, 0x3C, 0x40};
+
+class ExchangesTilesTest : public EffectFixture {
+protected:
+    void SetUp() override {
+        EffectFixture::SetUp();
+        for (u32 a : {kLower24, kLower2C, kEvent, kView}) Ov29Double(a);
+        Ov29Through(kClearD5, &ClearStatusD5);
+        Ov29Through(kSetBD, &SetStatusBD_A);
+        Ov29Through(kArg, &SetSecondWordCAC);
+        Ov29Through(StatusD5Special_routine.address, &StatusD5Special);
+        Ov29Through(TargetConditionUnlessExempt_routine.address, &TargetConditionUnlessExempt);
+        Plant32(0x022ED880, kModeStatePointerWord);
+        Plant32(0x022ED884, kKindTestB);
+        Ov29Fake(kKindTestB, [this](u32*) { return kindAllows ? 1u : 0u; });
+        u = Data(user);
+        t = Data(target);
+        Forget();
+    }
+    // Distinct values in the ten exchanged fields of both entities.
+    void Fields() {
+        for (u32 i = 0; i < 6; i++) {
+            Put16(u + kTenFields[i], 1 + i);
+            Put16(t + kTenFields[i], 11 + i);
+        }
+        for (u32 i = 0; i < 4; i++) {
+            Plant32(u + kWordFields[i], 0x100 + i);
+            Plant32(t + kWordFields[i], 0x200 + i);
+        }
+    }
+    u32 u = 0, t = 0;
+    bool kindAllows = true;
+};
+
+TEST_F(ExchangesTilesTest, ExchangesSwapTheirFieldsSilentlyAndLogOneMessage) {
+    PlantIds({0x0232D3D4, 0x0232DFC4, 0x0232E0E0});
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        std::vector<u32> halves, words; // the indices exchanged
+        u32 text;
+    } cases[] = {
+        {"448", EffectHandler448_routine, {2, 3}, {2, 3}, 0xD3D4},
+        {"506", EffectHandler506_routine, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}, 0xDFC4},
+        {"E084", Ov29EffectHandler_0232E084_routine, {0, 1}, {0, 1}, 0xE0E0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fields();
+        EXPECT_EQ(RunHandler(c.handler), 1u);
+        for (u32 i = 0; i < 6; i++) {
+            const bool swapped = std::count(c.halves.begin(), c.halves.end(), i) != 0;
+            EXPECT_EQ(Peek16(u + kTenFields[i]), swapped ? 11 + i : 1 + i) << "halfword " << i;
+            EXPECT_EQ(Peek16(t + kTenFields[i]), swapped ? 1 + i : 11 + i) << "halfword " << i;
+        }
+        for (u32 i = 0; i < 4; i++) {
+            const bool swapped = std::count(c.words.begin(), c.words.end(), i) != 0;
+            EXPECT_EQ(Peek32(u + kWordFields[i]), swapped ? 0x200 + i : 0x100 + i) << "word " << i;
+        }
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text}) << "the swaps themselves say nothing";
+        std::vector<std::vector<u32>> named;
+        for (const auto& n : CallsTo(kName)) named.push_back({n.r0, n.r1, n.r2});
+        EXPECT_EQ(named, (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
+    }
+}
+
+TEST_F(ExchangesTilesTest, Id504SetsBD2UnlessTheTargetsCondition0x2AGuardsIt) {
+    PlantIds({0x0232DE1C, 0x02312060, 0x02312064, 0x02312068});
+    Rate(0x0231205C, 0, 4, 4);
+    const struct {
+        const char* name;
+        bool guarded, bypass;
+        bool set;
+    } cases[] = {{"set", false, false, true}, {"guarded", true, false, false}, {"exempt user", true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Condition(target, 0x2A, c.guarded);
+        Condition(user, 0x53, c.bypass);
+        Put8(t + kDataStatusBD, 0);
+        EXPECT_EQ(RunHandler(EffectHandler504_routine), 1u) << "in both cases";
+        EXPECT_EQ(Peek8(t + kDataStatusBD), c.set ? 2u : 0u);
+        if (c.set) {
+            EXPECT_EQ(Peek8(t + kDataStatusBE), 5u) << "the real setter's roll plus one";
+            EXPECT_TRUE(CallsTo(kArg).empty());
+        } else {
+            EXPECT_EQ(Logged(), std::vector<u32>{0xDE1C});
+            ASSERT_EQ(CallsTo(kArg).size(), 1u);
+            EXPECT_EQ((std::vector<u32>{CallsTo(kArg)[0].r0, CallsTo(kArg)[0].r1}), (std::vector<u32>{1, 0x2A}))
+                << "the condition as message argument 1";
+            EXPECT_EQ(CallsTo(kName)[0].r1, target);
+        }
+    }
+}
+
+TEST_F(ExchangesTilesTest, TheE560HandlerLowersAStageOnlyAcrossKindTypes) {
+    PlantIds({0x0232E620});
+    Plant32(PlantPool(0x0232E61C, 4), 1);
+    Put16(u + kDataId, 0x10);
+    Put16(t + kDataId, 0x11);
+    const struct {
+        const char* name;
+        u32 userType, targetType;
+        bool guarded, bypass, gone;
+        u32 result;
+        bool lowered, message;
+    } cases[] = {
+        {"different types", 1, 2, false, false, false, 1, true, false},
+        {"the same type", 2, 2, false, false, false, 0, false, true},
+        {"type 3", 3, 2, false, false, false, 0, false, true},
+        {"guarded by 0x29", 1, 2, true, false, false, 0, false, true},
+        {"an exempt user", 1, 2, true, true, false, 1, true, false},
+        {"a target gone: silent", 2, 2, false, false, true, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(KindEntry(0x10) + 0x12, c.userType);
+        Put8(KindEntry(0x11) + 0x12, c.targetType);
+        Condition(target, 0x29, c.guarded);
+        Condition(user, 0x53, c.bypass);
+        Plant32(target + kEntKind, c.gone ? 0 : kKindActor);
+        EXPECT_EQ(RunHandler(Ov29EffectHandler_0232E560_routine), c.result);
+        const auto lowered = CallsTo(kLower24);
+        ASSERT_EQ(lowered.size(), c.lowered ? 1u : 0u);
+        if (c.lowered) {
+            EXPECT_EQ((std::vector<u32>{lowered[0].r0, lowered[0].r1, lowered[0].r2, lowered[0].r3,
+                                        lowered[0].stack[0] & 0xFF, lowered[0].stack[1] & 0xFF}),
+                      (std::vector<u32>{user, target, 1, 2, 1, 1}));
+        }
+        EXPECT_EQ(Logged(), c.message ? std::vector<u32>{0xE620} : std::vector<u32>{});
+    }
+}
+
+TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent) {
+    PlantIds({0x0232D550, 0x0230669C, 0x023066A4});
+    Plant32(PlantPool(0x0232D554, 4), 1);
+    Put16(PlantPool(0x0232D558, 4), 0x1234);
+    Plant32(0x0232D55C, kModeStatePointerWord);
+    const struct {
+        const char* name;
+        u32 statusD5;
+        bool special;
+        u32 tileCode;
+        bool ended, event;
+    } cases[] = {
+        {"value 1", 1, false, 0, true, false},
+        {"value 3", 3, false, 6, true, true},
+        {"value 14 is special", 14, true, 0, true, false},
+        {"value 4", 4, false, 6, false, true},
+        {"none", 0, false, 5, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(t + kDataStatusD5, c.statusD5);
+        SetMs8(kMsEventByteCD38, c.tileCode);
+        SetMs16(kMsEventHalvesCD3A, 0);
+        EXPECT_EQ(RunHandler(EffectHandler456_routine), 1u);
+        EXPECT_EQ(Peek8(t + kDataStatusD5), c.ended ? 0u : c.statusD5);
+        const auto texts = Logged();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xD550u), c.ended ? 1 : 0);
+        EXPECT_EQ(CallsTo(kClearD5).size(), c.ended ? 1u : 0u);
+        // The stage lowering in every case.
+        ASSERT_EQ(CallsTo(kLower2C).size(), 1u);
+        const auto low = CallsTo(kLower2C)[0];
+        EXPECT_EQ((std::vector<u32>{low.r0, low.r1, low.r2, low.r3}), (std::vector<u32>{user, target, 1, 0}));
+        ASSERT_EQ(CallsTo(kEvent).size(), c.event ? 1u : 0u);
+        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1234u : 0u);
+        if (c.event) {
+            const auto e = CallsTo(kEvent)[0];
+            EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{1, 0, Ms(kMsEventBlock)}));
+        }
+        EXPECT_EQ(CallsTo(kTileClass)[0].r0, user) << "the user's action tile";
+    }
+}
+
+TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
+    PlantIds({0x0232D978, 0x0232DCD0});
+    // A kind-2 object on the user's plain floor tile: the real routine
+    // rewrites its kind, parameter and flag.
+    const u32 object = Kind2(0), tile = Tile(kUserX, kUserY);
+    Plant32(object + kEntKind, kKindObject2);
+    Plant32(object + kEntData, kObjectData);
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 userSide, room;
+        bool allowed;
+        u32 result, kind, param, flag, text;
+    } cases[] = {
+        {"480 party user", EffectHandler480_routine, 0, 2, true, 1, 20, 1, 0, 0},
+        {"480 other side", EffectHandler480_routine, 1, 2, true, 1, 20, 2, 0, 0},
+        {"496", EffectHandler496_routine, 0, 2, true, 1, 21, 1, 1, 0},
+        {"480 refused by the grid", EffectHandler480_routine, 0, 2, false, 0, 0, 0, 7, 0xD978},
+        {"496 a corridor", EffectHandler496_routine, 0, 0xFF, true, 0, 0, 0, 7, 0xDCD0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(u + kDataSide, c.userSide);
+        Put8(u + kDataByteD8, c.userSide == 0 ? 2 : 0);
+        kindAllows = c.allowed;
+        Put16(tile + kTrFlags, 1);
+        Put8(tile + kTrRoom, c.room);
+        Plant32(tile + kTrObject, object);
+        Fill(kObjectData, 4, 0);
+        Put8(object + kEntActive, 7);
+        EXPECT_EQ(RunHandler(c.handler), c.result);
+        EXPECT_EQ((std::vector<u32>{Peek8(kObjectData + kTodKind), Peek8(kObjectData + kTodOwner),
+                                    Peek8(object + kEntActive)}),
+                  (std::vector<u32>{c.kind, c.param, c.flag}));
+        EXPECT_EQ(Logged(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
+        EXPECT_EQ(CallsTo(kView).size(), 1u) << "drawn again in either case";
+    }
+}
+
+TEST_F(ExchangesTilesTest, TargetConditionUnlessExemptAsksCondition0x53OnlyWhenItCanApply) {
+    const u32 other = Stand(5, 12, 10);
+    Actor(5);
+    const u32 kind2 = Stand(6, 13, 10);
+    Actor(6);
+    Plant32(kind2 + kEntKind, 2);
+    for (u32 e : {user, kind2}) Condition(e, 0x53);
+    Condition(target, 0x2A);
+    Condition(user, 0x2A);
+    const struct {
+        const char* name;
+        u32 user, target, flag;
+        bool result, asks53;
+    } cases[] = {
+        {"exempt", user, target, 1, false, true},           {"flag 0", user, target, 0, true, false},
+        {"user is the target", user, user, 1, true, false}, {"kind-2 user", kind2, target, 1, true, false},
+        {"null user", 0, target, 1, true, false},           {"user without 0x53", other, target, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        EXPECT_EQ(CallWith(TargetConditionUnlessExempt_routine.address, {c.user, c.target, 0x2A, c.flag}).r0 != 0,
+                  c.result);
+        std::vector<u32> asked;
+        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x53u), c.asks53 ? 1 : 0);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x2Au), c.asks53 && !c.result ? 0 : 1);
+    }
+}
+
+} // namespace
+} // namespace handlers_exchanges_tiles_test

@@ -1,0 +1,165 @@
+// The handlers that hit and follow a hit that took place with one fixed step:
+// through the real shared hit, the stage lowerings and the stacking status by
+// their contracts on the user itself, the real clear of +0xD5 value 7, the
+// real +0xD2 setter and clear of the charge turn, and the real take-over of a
+// held record behind its chain of tests.
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
+
+namespace handlers_hit_fixed_followup_test {
+namespace {
+using namespace hit_followup_fixture;
+
+constexpr u32 kTake = TakeHeldRecord_routine.address, kClearD5Seven = ClearStatusD5Seven_routine.address;
+constexpr u32 kGlobalCell = 0x02284500, kGlobalRecord = 0x02284510;
+
+class HitFixedFollowupTest : public HitFollowupFixture {
+protected:
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        Real(ClearStatusD5Seven_routine, &ClearStatusD5Seven);
+        Real(EffectEntityExists_routine, &EffectEntityExists);
+        Real(TakeHeldRecord_routine, &TakeHeldRecord);
+        u = Data(user);
+        t = Data(target);
+    }
+    u32 u = 0, t = 0;
+};
+
+TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
+    Variable32(0x0232D360, 0);
+    Variable32(0x0232D364, 1);
+    Variable32(0x0232E678, 1);
+    Variable32(0x0232E6DC, 0);
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        u32 callee;
+        std::vector<std::vector<u32>> args; // with the stacked words the callee reads
+        u32 stackWords;
+    } members[] = {
+        {"430", EffectHandler430_routine, kSetter119, {{user, user, 1, 1}}, 0},
+        {"440", EffectHandler440_routine, kLower28, {{user, user, 0, 1, 1, 0}, {user, user, 1, 1, 1, 0}}, 2},
+        {"E624", Ov29EffectHandler_0232E624_routine, kLower24, {{user, user, 1, 2, 0, 0}}, 2},
+        {"E67C", Ov29EffectHandler_0232E67C_routine, kLower24, {{user, user, 0, 2, 0, 0}}, 2},
+    };
+    for (const auto& m : members) {
+        for (bool landed : {true, false}) {
+            SCOPED_TRACE(std::string(m.name) + (landed ? " hit" : " miss"));
+            hit = landed;
+            EXPECT_EQ(Handle(m.handler, 0x3, {0}), landed ? 1u : 0u);
+            EXPECT_EQ(Args(m.callee, m.stackWords), landed ? m.args : std::vector<std::vector<u32>>{});
+            EXPECT_EQ(resolves[0].power, 0x100u);
+            EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
+        }
+    }
+    // The +0xD5 value 7 of the target ended, other values kept.
+    for (u32 value : {7u, 3u}) {
+        for (bool landed : {true, false}) {
+            hit = landed;
+            Put8(t + kDataStatusD5, value);
+            EXPECT_EQ(Handle(Ov29EffectHandler_0232E0F8_routine), landed ? 1u : 0u);
+            EXPECT_EQ(Peek8(t + kDataStatusD5), landed && value == 7 ? 0u : value) << value << " " << landed;
+        }
+    }
+    // E67C lowers only while the low halfword of its fifth word is 0.
+    hit = true;
+    const struct {
+        u32 fifth;
+        bool lowered;
+    } fifths[] = {{0, true}, {0x10000, true}, {1, false}, {0xFFFF, false}, {0x8000, false}};
+    for (const auto& c : fifths) {
+        EXPECT_EQ(Handle(Ov29EffectHandler_0232E67C_routine, 0, {c.fifth}), 1u) << c.fifth;
+        EXPECT_EQ(Count(kLower24), c.lowered ? 1u : 0u) << c.fifth;
+    }
+}
+
+TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
+    Variable32(0x0232D8F4, 0x140);
+    Plant32(0x0232D8F8, 0x6001);
+    ov29services::texts[0x6001] = "gathering";
+    const struct {
+        u32 inPlace;
+        bool hit;
+        bool clearsD5;
+    } cases[] = {{0, true, false}, {1, true, true}, {1, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inPlace * 2 + c.hit);
+        stateInPlace = c.inPlace;
+        hit = c.hit;
+        Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
+        Put8(t + kDataStatusD2, 0);
+        Put8(t + kDataStatusD5, 7);
+        EXPECT_EQ(Handle(EffectHandler477_routine, 0x7), 1u) << "in every case";
+        EXPECT_EQ(Peek8(t + kDataStatusD5), c.clearsD5 ? 0u : 7u);
+        if (c.inPlace == 0) {
+            EXPECT_TRUE(resolves.empty()) << "no hit";
+            EXPECT_EQ(Peek8(t + kDataStatusD2), 13u);
+            const auto set = Args(SetStatusD2_routine.address, 1);
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
+                      (std::vector<u32>{user, target, 13, entry}));
+            EXPECT_EQ(fentest::GuestString(set[0][4]), "gathering");
+        } else {
+            ASSERT_EQ(resolves.size(), 1u);
+            EXPECT_EQ(resolves[0].power, 0x140u);
+            EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
+            EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+            ASSERT_EQ(Count(kClearD5Seven), c.clearsD5 ? 1u : 0u);
+            if (c.clearsD5) EXPECT_EQ(CallsTo(kClearD5Seven)[0].r1, target);
+        }
+    }
+}
+
+TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
+    Plant32(0x0232DACC, kGlobalCell);
+    Plant32(kGlobalCell, kGlobalRecord);
+    Fill(kGlobalRecord, 16, 0);
+    const struct {
+        const char* name;
+        bool hit, global, userGone, guarded, bypass, kind2;
+        u32 d8, f3, result;
+        bool takes;
+    } cases[] = {
+        {"taken", true, false, false, false, false, false, 0, 0, 1, true},
+        {"miss", false, false, false, false, false, false, 0, 0, 0, false},
+        {"the game's record says no", true, true, false, false, false, false, 0, 0, 1, false},
+        {"the user is gone", true, false, true, false, false, false, 0, 0, 1, false},
+        {"guarded by 0x2C", true, false, false, true, false, false, 0, 0, 1, false},
+        {"condition 0x53 gets past the guard", true, false, false, true, true, false, 0, 0, 1, true},
+        {"a kind-2 user does not", true, false, false, true, true, true, 0, 0, 1, false},
+        {"user in +0xD8 value 6", true, false, false, false, false, false, 6, 0, 1, false},
+        {"+0xD8 value 5 does not stop", true, false, false, false, false, false, 5, 0, 1, true},
+        {"user in +0xF3 value 1", true, false, false, false, false, false, 0, 1, 1, false},
+        {"+0xF3 value 2 does not stop", true, false, false, false, false, false, 0, 2, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit = c.hit;
+        Put8(kGlobalRecord + 8, c.global ? 1 : 0);
+        Plant32(user + kEntKind, c.userGone ? 0 : c.kind2 ? 2 : kKindActor);
+        Condition(target, 0x2C, c.guarded);
+        Condition(user, 0x53, c.bypass);
+        Put8(u + kDataByteD8, c.d8);
+        Put8(u + kDataStatusF3, c.f3);
+        EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
+        ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
+        if (c.takes)
+            EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),
+                      (std::vector<u32>{user, target}));
+    }
+    // A user that is its own target: the guard is its own condition, never bypassed.
+    Plant32(user + kEntKind, kKindActor);
+    Put8(u + kDataByteD8, 0);
+    Put8(u + kDataStatusF3, 0);
+    Condition(user, 0x53, true);
+    target = user;
+    Put8(u + kDataAimed, 1);
+    for (bool guarded : {true, false}) {
+        Condition(user, 0x2C, guarded);
+        EXPECT_EQ(Handle(EffectHandler490_routine), 1u);
+        EXPECT_EQ(Count(kTake), guarded ? 0u : 1u) << guarded;
+    }
+}
+
+} // namespace
+} // namespace handlers_hit_fixed_followup_test

@@ -1,0 +1,334 @@
+// The handlers that hit and then act on the user or the target, through the
+// real shared hit and chance tests: half the hit's amount back to the user by
+// the real points change or the real effect record, the +0xD2 charge turn by
+// the real setter and clear, the stage drop and the fixed amount by their
+// contracts, the held record's take-over with the real record routines of the
+// game's list and the real turn upkeep; with the group's condition and
+// presence tests.
+#include <algorithm>
+
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
+
+namespace handlers_hit_followup_b_test {
+namespace {
+using namespace hit_followup_fixture;
+
+constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address,
+              kEffectsSettle = Ov10EffectsSettle_routine.address, kFixed = ApplyAmountOutcome_routine.address,
+              kSync = PartyRecordSync_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
+constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
+constexpr u32 kShownCell = 0x0224FA00, kShown = 0x0224FA10, kEffectFlag = 0x0224FA40;
+
+class HitFollowupBTest : public HitFollowupFixture {
+protected:
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        // The wait for overlay 10's effects runs for real: nothing running, the
+        // shown level at 256, no raised effect level.
+        Ov29Returns(kEffectsRunning, 0);
+        Ov29Double(kEffectsSettle);
+        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShown);
+        Fill(kShown, 16, 0);
+        Put16(kShown + 2, 256);
+        Plant32(0x022E3A3C, kEffectFlag);
+        Put8(kEffectFlag, 0);
+        Ov29Through(kWaitEffects, &WaitEffectsDone);
+        // ApplyAmountOutcome(acting, affected, amount, flag; seven words).
+        Ov29Double(kFixed);
+        // The game's 50 records behind the record routines' own word.
+        Plant32(0x0200D30C, kGameStateCell);
+        Plant32(kGameStateCell, kGameState);
+        Plant32(kGameState + 900, kGameList);
+        Fill(kGameList, 50 * 6, 0);
+        // PartyRecordSync(data block): no result. GameRecCapacity answers from
+        // the game variables: all 50 records usable.
+        Ov29Double(kSync);
+        Returns(GameRecCapacity_routine.address, 50);
+        // The release of special +0xBD entities after a held record changes.
+        Plant32(0x02307EF4, kModeStatePointerWord);
+        u = Data(user);
+        t = Data(target);
+        Forget();
+    }
+    void Held(u32 data, u32 flags, u32 id, u32 holder) {
+        Put8(data + kDataHeldFlags, flags);
+        Put8(data + kDataHeldHolder, holder);
+        Put16(data + kDataHeld64, 0x22);
+        Put16(data + kDataHeldId, id);
+    }
+    std::vector<u32> Record(u32 data) {
+        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
+                Peek16(data + kDataHeldId)};
+    }
+    void GameRec(u32 i, u32 flags, u32 param, u32 id) {
+        Put8(kGameList + 6 * i, flags);
+        Put8(kGameList + 6 * i + 1, 0);
+        Put16(kGameList + 6 * i + 2, param);
+        Put16(kGameList + 6 * i + 4, id);
+    }
+    // FormatEntityName's (slot, entity, flag) of each call.
+    static std::vector<std::vector<u32>> Named() {
+        std::vector<std::vector<u32>> out;
+        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
+        return out;
+    }
+    u32 u = 0, t = 0;
+};
+
+TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
+    PlantIds({0x0232BDCC});
+    const struct {
+        const char* name;
+        u32 statusBD;
+        bool hit;
+        s32 dealt;
+        bool turnedBack, userBypass;
+        u32 result, amount; // 0: nothing given
+        bool record;
+    } cases[] = {
+        {"not in status BD", 0, true, 8, false, false, 0, 0, false},
+        {"status BD 2", 2, true, 8, false, false, 0, 0, false},
+        {"miss", 1, false, 8, false, false, 0, 0, false},
+        {"1 gives 1", 3, true, 1, false, false, 1, 1, false},
+        {"7 gives 3", 5, true, 7, false, false, 1, 3, false},
+        {"-5 gives 1", 1, true, -5, false, false, 1, 1, false},
+        {"turned back by condition 58", 1, true, 8, true, false, 1, 4, true},
+        {"condition 83 of the user overrides", 1, true, 8, true, true, 1, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(t + kDataStatusBD, c.statusBD);
+        hit = c.hit;
+        amount = c.dealt;
+        Condition(target, 58, c.turnedBack);
+        Condition(user, 83, c.userBypass);
+        Put16(u + kDataPoints, 20);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler331_routine, 0x4), c.result);
+        const bool refused = c.statusBD != 1 && c.statusBD != 3 && c.statusBD != 5;
+        const auto texts = Logged();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xBDCCu), refused ? 1 : 0);
+        EXPECT_EQ(resolves.size(), refused ? 0u : 1u);
+        EXPECT_EQ(Count(kWaitEffects), refused ? 0u : 1u);
+        if (!refused) EXPECT_EQ(Args(kWaitEffects)[0][0], 1u);
+        EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
+        if (c.record) {
+            EXPECT_EQ(records.size(), 1u);
+            if (!records.empty()) EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
+            EXPECT_EQ(S16(u + kDataPoints), 20);
+        } else {
+            EXPECT_TRUE(records.empty());
+            EXPECT_EQ(S16(u + kDataPoints), 20 + static_cast<s32>(c.amount));
+        }
+    }
+    // A user gone after the hit fails the user's chance: counted, nothing given.
+    Put8(t + kDataStatusBD, 1);
+    hit = true;
+    Condition(target, 58, false);
+    Plant32(user + kEntKind, 0);
+    Put8(u + kDataUseMark, 0);
+    EXPECT_EQ(Handle(EffectHandler331_routine), 1u);
+    EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+    EXPECT_EQ(Count(AdjustEntityPoints_routine.address), 0u);
+}
+
+TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharge) {
+    Variable32(0x0232C0EC, 0x180);
+    Plant32(0x0232C0F0, 0x6000);
+    ov29services::texts[0x6000] = "charging";
+    const struct {
+        u32 inPlace;
+        bool hit;
+        u32 result;
+    } cases[] = {{0, true, 1}, {1, true, 1}, {1, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inPlace * 2 + c.hit);
+        stateInPlace = c.inPlace;
+        hit = c.hit;
+        Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
+        Put8(t + kDataStatusD2, 0);
+        EXPECT_EQ(Handle(EffectHandler348_routine, 0x7), c.result);
+        if (c.inPlace == 0) {
+            EXPECT_TRUE(resolves.empty()) << "no hit";
+            EXPECT_EQ(Peek8(t + kDataStatusD2), 6u) << "the real setter on the target";
+            const auto set = Args(SetStatusD2_routine.address, 1);
+            ASSERT_EQ(set.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{set[0][0], set[0][1], set[0][2], set[0][3]}),
+                      (std::vector<u32>{user, target, 6, entry}));
+            EXPECT_EQ(fentest::GuestString(set[0][4]), "charging");
+            EXPECT_EQ(Count(ClearStatusD2_routine.address), 0u);
+        } else {
+            ASSERT_EQ(resolves.size(), 1u);
+            EXPECT_EQ(resolves[0].power, 0x180u);
+            EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
+            EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
+            EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
+        }
+    }
+}
+
+TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
+    Variable16(0x0232C19C, 40);
+    Variable32(0x0232C1A0, 1);
+    Plant32(0x0232C198, 443);
+    const struct {
+        u32 id;
+        bool hit;
+        u32 draw, result;
+        bool drop;
+    } cases[] = {{335, true, 39, 1, true},
+                 {335, true, 40, 1, false},
+                 {443, true, 0, 1, true},
+                 {454, false, 0, 0, false},
+                 {443, false, 0, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id * 1000 + c.draw + c.hit);
+        entry = Entry(c.id);
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        EXPECT_EQ(Handle(EffectHandler335_routine), c.result);
+        EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
+        EXPECT_EQ(DrawsTaken(), c.hit ? 1u : 0u);
+        EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 1, 1, 1, 0}})
+                                            : std::vector<std::vector<u32>>{});
+    }
+}
+
+TEST_F(HitFollowupBTest, Id352GivesTheUserAQuarterOfItsCappedMaximum) {
+    Plant32(0x0232C278, 300);
+    Put8(Def(352) + 3, 7);
+    entry = Entry(352);
+    const struct {
+        const char* name;
+        bool hit;
+        s32 bonus, base, points;
+        u32 result, amount; // 0: no amount
+    } cases[] = {
+        {"miss", false, 0, 40, 40, 0, 0},         {"40 gives 10", true, 0, 40, 40, 1, 10},
+        {"bonus counts", true, 20, 40, 5, 1, 15}, {"above the cap", true, 100, 900, 5, 1, 75},
+        {"3 gives 1", true, 0, 3, 1, 1, 1},       {"no points left", true, 0, 40, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit = c.hit;
+        Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
+        Put16(u + kDataBaseMax, static_cast<u32>(c.base));
+        Put16(u + kDataPoints, static_cast<u32>(c.points));
+        EXPECT_EQ(Handle(EffectHandler352_routine), c.result);
+        const auto fixed = CallsTo(kFixed);
+        ASSERT_EQ(fixed.size(), c.amount != 0 ? 1u : 0u);
+        if (c.amount == 0) continue;
+        EXPECT_EQ((std::vector<u32>{fixed[0].r0, fixed[0].r1, fixed[0].r2, fixed[0].r3}),
+                  (std::vector<u32>{user, user, c.amount, 0}));
+        EXPECT_EQ((std::vector<u32>{fixed[0].stack[0], fixed[0].stack[1] & 0xFF, fixed[0].stack[2] & 0xFF}),
+                  (std::vector<u32>{0, 0, 7}))
+            << "no flag byte, type 0, the id's byte +3";
+    }
+}
+
+TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
+    PlantIds({0x0232C4E8, 0x0232C4EC, 0x0232C4F0, 0x0232C4F4, 0x0232C4F8, 0x0232C4FC});
+    const struct {
+        const char* name;
+        bool hit, notAimed, targetGone;
+        u32 userFlags, targetFlags;
+        bool guarded, bypass, listFull, targetParty;
+        u32 result;
+        std::vector<u32> texts;
+        bool moved;
+    } cases[] = {
+        {"miss", false, false, false, 0, 1, false, false, false, false, 0, {}, false},
+        {"chance fails", true, true, false, 0, 1, false, false, false, false, 1, {0xC4FC}, false},
+        {"chance fails on a target gone", true, false, true, 0, 1, false, false, false, false, 1, {}, false},
+        {"guarded by 44", true, false, false, 0, 1, true, false, false, false, 1, {0xC4E8}, false},
+        {"the user holds one", true, false, false, 1, 1, false, false, false, false, 1, {0xC4EC}, false},
+        {"the target holds none", true, false, false, 0, 8, false, false, false, false, 1, {0xC4F0}, false},
+        {"the party's list is full", true, false, false, 0, 1, false, false, true, false, 1, {0xC4F4}, false},
+        {"taken", true, false, false, 0, 1, false, false, false, false, 1, {0xC4F8}, true},
+        {"taken past 44 by condition 83", true, false, false, 0, 1, true, true, false, false, 1, {0xC4F8}, true},
+        {"taken from a party member", true, false, false, 0, 1, false, false, false, true, 1, {0xC4F8}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hit = c.hit;
+        Put8(t + kDataAimed, c.notAimed ? 0 : 1);
+        Plant32(target + kEntKind, c.targetGone ? 0 : kKindActor);
+        Condition(target, 44, c.guarded);
+        Condition(user, 83, c.bypass);
+        Put8(t + kDataSide, c.targetParty ? 0 : 1);
+        Put8(t + kDataByteD8, c.targetParty ? 2 : 0); // a party member's plain name
+        Held(u, c.userFlags, 0x90, 3);
+        Held(t, c.targetFlags, 0x77, 0);
+        Put16(u + kDataAreaHandled, 0);
+        Put16(t + kDataAreaHandled, 0x77);
+        Fill(kGameList, 50 * 6, 0);
+        // The party's list is full when its last usable record is in use; a
+        // party-side target's record has its copy there.
+        if (c.listFull) GameRec(49, 1, 5, 5);
+        if (c.targetParty) GameRec(0, 1, 0x22, 0x77);
+        Put8(u + kDataUseMark, 0);
+        EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
+        EXPECT_EQ(Logged(), c.texts);
+        if (c.moved) {
+            EXPECT_EQ(Record(u), (std::vector<u32>{1, 0, 0x22, 0x77}));
+            EXPECT_EQ(Record(t), (std::vector<u32>{0, 0, 0, 0})) << "cleared";
+            ASSERT_EQ(Count(kSync), 1u) << "the party-side user";
+            EXPECT_EQ(CallsTo(kSync)[0].r0, u);
+            EXPECT_EQ(Peek16(u + kDataAreaHandled), 0x77u) << "the real upkeep saw the new record";
+            EXPECT_EQ(Peek16(t + kDataAreaHandled), 0u);
+            EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
+            EXPECT_EQ(Peek8(kGameList), 0u) << "no copy left in the game's list";
+            EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
+        } else {
+            EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, 3, 0x22, 0x90}));
+            EXPECT_EQ(Record(t), (std::vector<u32>{c.targetFlags, 0, 0x22, 0x77}));
+            EXPECT_EQ(Count(kSync), 0u);
+            EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
+        }
+    }
+}
+
+TEST_F(HitFollowupBTest, TheGroupsConditionAndPresenceTests) {
+    const u32 other = Stand(5, 12, 10);
+    Actor(5);
+    const u32 kind2 = Stand(6, 13, 10);
+    Actor(6);
+    Plant32(kind2 + kEntKind, 2);
+    for (u32 e : {user, kind2}) Condition(e, 83);
+    Condition(target, 44);
+    Condition(user, 44);
+    const struct {
+        const char* name;
+        u32 user, target, flag;
+        bool result, asks83;
+    } cases[] = {
+        {"override", user, target, 1, false, true},
+        {"flag 0", user, target, 0, true, false},
+        {"user is the target", user, user, 1, true, false},
+        {"kind-2 user", kind2, target, 1, true, false},
+        {"null user", 0, target, 1, true, false},
+        {"user without 83", other, target, 1, true, true},
+        {"target without 44", other, kind2, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedD_routine.address, {c.user, c.target, 44, c.flag}).r0 != 0,
+                  c.result);
+        std::vector<u32> asked;
+        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
+        EXPECT_EQ(asked.empty() ? 0u : asked.back(), c.asks83 && !c.result && c.user == user ? 83u : 44u);
+    }
+    const struct {
+        u32 entity, kind, result;
+    } present[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 2, 1}, {other, 0x80000000u, 1}};
+    for (const auto& c : present) {
+        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
+        EXPECT_EQ(CallWith(EntityRecordExistsB_routine.address, {c.entity}).r0, c.result) << c.kind;
+    }
+}
+
+} // namespace
+} // namespace handlers_hit_followup_b_test

@@ -1,0 +1,171 @@
+// The handlers that hit and then set statuses behind chance tests on the
+// target, or take a fraction of the user's capped maximum: through the real
+// shared hit and chance tests, both rolls planted, the real +0xD0 setter, the
+// real +0xC4 value 1 clear and the real stage raise, the other setters and
+// the points loss by their contracts; with the presence test they share.
+#include <algorithm>
+
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
+
+namespace handlers_hit_status_loss_test {
+namespace {
+using namespace hit_followup_fixture;
+
+class HitStatusLossTest : public HitFollowupFixture {
+protected:
+    void SetUp() override {
+        HitFollowupFixture::SetUp();
+        Real(EffectEntityExists_routine, &EffectEntityExists);
+        u = Data(user);
+        t = Data(target);
+    }
+    void Draws(u32 first, u32 second) { PlantDraws({{100, first}, {100, second}}); }
+    u32 u = 0, t = 0;
+};
+
+TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
+    struct Member {
+        const char* name;
+        fen::Routine handler;
+        u32 firstPool, secondPool;
+        Change first, second;
+        bool clearsC4;
+    };
+    const Member members[] = {
+        {"452", EffectHandler452_routine, 0x0232D4A4, 0x0232D4A8, Change::kBFValue4, Change::kD0Value1, false},
+        {"461", EffectHandler461_routine, 0x0232D6A8, 0x0232D6AC, Change::kC4Set, Change::kD0Value1, false},
+        {"E2B8", Ov29EffectHandler_0232E2B8_routine, 0x0232E360, 0x0232E364, Change::kBFValue1, Change::kD0Value1,
+         true},
+    };
+    const struct {
+        bool hit;
+        u32 firstDraw, secondDraw;
+        bool first, second;
+    } rolls[] = {{true, 29, 49, true, true},
+                 {true, 30, 49, false, true},
+                 {true, 29, 50, true, false},
+                 {true, 99, 99, false, false},
+                 {false, 0, 0, false, false}};
+    for (const auto& m : members) {
+        Variable16(m.firstPool, 30);
+        Variable16(m.secondPool, 50);
+        for (const auto& c : rolls) {
+            SCOPED_TRACE(testing::Message()
+                         << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
+            ClearChanges();
+            Put8(t + kDataStatusC4, 1); // the value the clear ends
+            hit = c.hit;
+            Draws(c.firstDraw, c.secondDraw);
+            EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
+            EXPECT_EQ(DrawsTaken(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
+            EXPECT_EQ(Changed(m.first), c.first);
+            EXPECT_EQ(Changed(m.second), c.second);
+            EXPECT_EQ(Peek8(t + kDataStatusC4), m.clearsC4 ? 0u : 1u) << "ended before the hit, a miss too";
+            if (m.clearsC4) {
+                const auto order = CallOrder();
+                EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
+                          std::find(order.begin(), order.end(), kResolve) - order.begin());
+                EXPECT_EQ(Args(ClearStatusC4One_routine.address),
+                          (std::vector<std::vector<u32>>{{user, target, entry, 5}}))
+                    << "the registers as received";
+            }
+        }
+    }
+}
+
+TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
+    Variable16(0x0232D9DC, 25);
+    Variable32(0x0232D9E0, 1);
+    const struct {
+        bool hit;
+        u32 draw;
+        bool raised;
+    } cases[] = {{true, 24, true}, {true, 25, false}, {false, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit << " " << c.draw);
+        hit = c.hit;
+        ChanceDraw(c.draw);
+        Put16(u + 0x26, 10);
+        Put16(t + 0x26, 10);
+        EXPECT_EQ(Handle(EffectHandler489_routine), c.hit ? 1u : 0u);
+        EXPECT_EQ(S16(u + 0x26), c.raised ? 11 : 10);
+        EXPECT_EQ(S16(t + 0x26), 10) << "not the target's";
+        if (!c.hit) continue;
+        const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
+        ASSERT_EQ(chance.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
+        if (c.raised)
+            EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
+                      (std::vector<std::vector<u32>>{{user, user, 1, 1}}));
+    }
+}
+
+TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaximum) {
+    Plant32(0x0232E24C, 64);  // the eighth's cap
+    Plant32(0x0232E55C, 100); // the quarter's
+    Variable16(0x0232E248, 100);
+    entry = Entry(0x1F0);
+    const struct {
+        const char* name;
+        fen::Routine handler;
+        s32 bonus, base;
+        bool spared, gone, hit;
+        u32 loss; // 0: none
+        bool status;
+    } cases[] = {
+        {"eighth of 40", Ov29EffectHandler_0232E130_routine, 0, 40, false, false, true, 5, true},
+        {"eighth of 7 is 1", Ov29EffectHandler_0232E130_routine, 0, 7, false, false, true, 1, true},
+        {"eighth of the cap 64", Ov29EffectHandler_0232E130_routine, 50, 50, false, false, true, 8, true},
+        {"eighth spared by condition 7", Ov29EffectHandler_0232E130_routine, 0, 40, true, false, true, 0, true},
+        {"eighth, user gone", Ov29EffectHandler_0232E130_routine, 0, 40, false, true, true, 0, false},
+        {"eighth, miss", Ov29EffectHandler_0232E130_routine, 0, 40, false, false, false, 0, false},
+        {"quarter of 40", Ov29EffectHandler_0232E4A0_routine, 0, 40, false, false, true, 10, false},
+        {"quarter of 3 is 1", Ov29EffectHandler_0232E4A0_routine, 0, 3, false, false, true, 1, false},
+        {"quarter of the cap 100", Ov29EffectHandler_0232E4A0_routine, 80, 90, false, false, true, 25, false},
+        {"quarter spared", Ov29EffectHandler_0232E4A0_routine, 0, 40, true, false, true, 0, false},
+        {"quarter, user gone", Ov29EffectHandler_0232E4A0_routine, 0, 40, false, true, true, 0, false},
+        {"quarter, miss", Ov29EffectHandler_0232E4A0_routine, 0, 40, false, false, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearChanges();
+        Put8(t + kDataStatusC4, 0);
+        Put16(u + kDataBonusMax, static_cast<u32>(c.bonus));
+        Put16(u + kDataBaseMax, static_cast<u32>(c.base));
+        Condition(user, 7, c.spared);
+        Plant32(user + kEntKind, c.gone ? 0 : kKindActor);
+        hit = c.hit;
+        ChanceDraw(0);
+        EXPECT_EQ(Handle(c.handler), c.hit ? 1u : 0u);
+        ASSERT_EQ(losses.size(), c.loss != 0 ? 1u : 0u);
+        if (c.loss != 0) EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
+        EXPECT_EQ(Changed(Change::kBFValue1), c.status);
+    }
+    Plant32(user + kEntKind, kKindActor);
+    // The eighth's handler asks for the user twice, once per step; the quarter's once.
+    hit = true;
+    Condition(user, 7, false);
+    ChanceDraw(0);
+    Handle(Ov29EffectHandler_0232E130_routine);
+    const auto asked = CallsTo(EffectEntityExists_routine.address);
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& a : asked) EXPECT_EQ(a.r0, user);
+    Handle(Ov29EffectHandler_0232E4A0_routine);
+    EXPECT_EQ(Count(EffectEntityExists_routine.address), 1u);
+}
+
+TEST_F(HitStatusLossTest, EffectEntityExistsWantsAPointerAndAKindWord) {
+    const u32 other = Stand(5, 12, 10);
+    const struct {
+        u32 entity, kind, result;
+    } cases[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 3, 1}, {other, 0x80000000u, 1}};
+    for (const auto& c : cases) {
+        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
+        const auto got = CallWith(EffectEntityExists_routine.address, {c.entity, 0x11, 0x22, 0x33});
+        EXPECT_EQ(got.r0, c.result) << c.kind;
+        EXPECT_EQ(got.r1, 0x11u) << "no other register";
+    }
+}
+
+} // namespace
+} // namespace handlers_hit_status_loss_test

@@ -1,0 +1,295 @@
+// The handlers that change game records, the target's kind, run an effect
+// chosen by a game variable or reset the mode, on the effect fixture: the
+// real entry set-up, the game's list veneer over a double of the routine it
+// reaches, the real mode reset and end over doubles of the panel routines,
+// the real kind draw and kind tests over planted tables, the real kind name,
+// message arguments, wait and request word; the kind change itself and the
+// handlers the table names by their contracts.
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+
+namespace handlers_records_kind_test {
+namespace {
+using namespace effect_fixture;
+
+constexpr u32 kChosen = 0x02300300, kConvert = 0x02300310, kByteBcTest = 0x02300320, kByteBcTestB = 0x02300330;
+constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
+              kPanelsClear = TeamPanelEntriesClearAll_routine.address, kPanelsFill = FillPartyPanels_routine.address,
+              kKindChange = TransformEntityKind_routine.address, kPick = PickRandomListEntry_routine.address,
+              kWaitBox = WaitMessageBoxFree_routine.address;
+constexpr u32 kTables = 0x02284C00, kGameStateCell = 0x02284D00, kGameState = 0x02284D10, kGameList = 0x02285200,
+              kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kControlCell = 0x02284D90, kControl = 0x02289000,
+              kGlobalBytes = 0x02284DA0, kRequestCell = 0x02284DC0, kRequest = 0x02284DD0;
+
+class RecordsKindTest : public EffectFixture {
+protected:
+    void SetUp() override {
+        EffectFixture::SetUp();
+        u = Data(user);
+        t = Data(target);
+        Forget();
+    }
+    void GameRec(u32 i, u32 flags, u32 holder, u32 param, u32 id) {
+        const u32 rec = kGameList + 6 * i;
+        Put8(rec, flags);
+        Put8(rec + 1, holder);
+        Put16(rec + 2, param);
+        Put16(rec + 4, id);
+    }
+    u32 u = 0, t = 0;
+    u32 bcBlocks = 0, bcAllows = 1;
+};
+
+TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
+    const u32 index = PlantPool(0x0232BCB8, 4);
+    Plant32(0x0232BCBC, kTables);
+    Plant32(0x0232BCC0, kTables + 4);
+    Plant32(0x02013AC0, kDefDesc);
+    for (u32 i = 0; i < 2; i++) {
+        Put16(kTables + 8 * i, 0x40 + i);
+        Plant32(kTables + 8 * i + 4, kChosen + 4 * i);
+    }
+    Put8(Def(0x41) + 8, 6); // the count of the second row's id
+    std::vector<u32> seen;
+    for (u32 i = 0; i < 2; i++)
+        Ov29Fake(kChosen + 4 * i, [&seen, i](u32* r) {
+            seen = {i,
+                    r[0],
+                    r[1],
+                    r[3],
+                    RecompRead8(r[2]),
+                    RecompRead16(r[2] + 2),
+                    RecompRead16(r[2] + 4),
+                    RecompRead8(r[2] + 6),
+                    RecompRead8(r[2] + 7)};
+            return 0x70 + i;
+        });
+    for (u32 i : {1u, 0u}) {
+        SCOPED_TRACE(i);
+        Plant32(index, i);
+        EXPECT_EQ(RunHandler(EffectHandler330_routine, 0x12345), 0x70 + i) << "the chosen handler's result";
+        const u32 count = i == 1 ? 6 : 0;
+        EXPECT_EQ(seen, (std::vector<u32>{i, user, target, 0x12345, 5, 0, 0x40 + i, count, 0}));
+    }
+}
+
+TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
+    PlantIds({0x0232BF70, 0x0232BF74});
+    Plant32(0x0232BF6C, kGameStateCell);
+    Plant32(kGameStateCell, kGameState);
+    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232BF68, kCopyCell);
+    Plant32(kCopyCell, kCopyBlock);
+    Fill(kCopyBlock, 0x600 + 576 * 4, 0);
+    // The routine the veneer reaches: (record, value, 0, 0); here it writes a
+    // converted id and drops the holder byte, which the handler restores.
+    Plant32(0x0200CF68, kConvert);
+    std::vector<std::vector<u32>> converted;
+    Ov29Fake(kConvert, [&converted](u32* r) {
+        converted.push_back({r[0], r[1], r[2], r[3]});
+        RecompWrite16(r[0] + 4, 0x300 + (r[1] & 0xFF));
+        RecompWrite8(r[0] + 1, 0);
+    });
+    const auto fill = [this] {
+        Fill(kGameList, 50 * 6, 0);
+        GameRec(0, 1, 2, 5, 187);       // converted, copied to holder 2's record
+        GameRec(1, 3, 0, 5, 187);       // bit 1: skipped
+        GameRec(2, 1, 0, 66, 187);      // +2 of 66: skipped
+        GameRec(3, 1, 0, 5, 186);       // another id
+        GameRec(4, 0, 0, 5, 187);       // not in use
+        GameRec(49, 9, 0, 0xFFFE, 187); // converted (+2 + 188 = 186), no holder: nowhere copied
+    };
+    fill();
+    Put8(t + kDataSide, 0);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine), 1u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0xBF70});
+    EXPECT_EQ(converted, (std::vector<std::vector<u32>>{{kGameList, 193, 0, 0}, {kGameList + 6 * 49, 186, 0, 0}}));
+    EXPECT_EQ(Peek8(kGameList + 1), 2u) << "the holder restored";
+    const u32 copy = kCopyBlock + 0x600 + 576 * 2;
+    EXPECT_EQ((std::vector<u32>{Peek16(copy + 0x16), Peek16(copy + 0x18), Peek16(copy + 0x1A)}),
+              (std::vector<u32>{0x0201, 5, 0x3C1}));
+    EXPECT_EQ(Peek16(kCopyBlock + 0x600 + 0x1A), 0u) << "no copy for holder 0";
+    // A target of the other side: nothing scanned.
+    fill();
+    converted.clear();
+    Put8(t + kDataSide, 1);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
+    EXPECT_TRUE(converted.empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
+    // Nothing matching on the party's side.
+    Put8(t + kDataSide, 0);
+    Fill(kGameList, 50 * 6, 0);
+    GameRec(0, 1, 0, 66, 187);
+    EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
+    EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
+}
+
+TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways) {
+    PlantIds({0x0232C6B0});
+    Plant32(0x0232C6A8, kGameStateCell);
+    Plant32(kGameStateCell, kGameState);
+    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232C6AC, kModeStatePointerWord);
+    // The real mode reset and end: the control block, the mode's byte +2 at 0
+    // (the end resets again), the panels' routines by their contracts.
+    Plant32(0x022E8CE4, kControlCell);
+    Plant32(kControlCell, kControl);
+    Fill(kControl, 0x240, 0);
+    Plant32(0x0204AF74, kGlobalBytes);
+    Fill(kGlobalBytes, 8, 0);
+    OverlayDouble(10, kPanelsClear);
+    Ov29Double(kPanelsFill);
+    Ov29Through(kReset, &ModeResetViaOv10);
+    Ov29Through(kEnd, &PartyPanelsRefresh);
+    const u32 member = Stand(1, 3, 3);
+    Actor(1);
+    const struct {
+        const char* name;
+        u32 targetSide, listFlags, heldFlags;
+        u32 result, listAfter, heldAfter;
+    } cases[] = {
+        {"list and held", 0, 0x0B, 0x09, 1, 0x03, 0x01},
+        {"held only", 0, 0x02, 0x0D, 1, 0x02, 0x05},
+        {"bit 3 without bit 0 stays", 0, 0x08, 0x08, 0, 0x08, 0x08},
+        {"nothing flagged", 0, 0x01, 0x01, 0, 0x01, 0x01},
+        {"a target of the other side", 1, 0x09, 0x09, 0, 0x09, 0x09},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(t + kDataSide, c.targetSide);
+        Fill(kGameList, 50 * 6, 0);
+        GameRec(7, c.listFlags, 0, 1, 2);
+        Put8(Data(member) + kDataHeldFlags, c.heldFlags);
+        Put8(kControl + 0x228, 1);
+        EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
+        EXPECT_EQ(Peek8(kGameList + 6 * 7), c.listAfter);
+        EXPECT_EQ(Peek8(Data(member) + kDataHeldFlags), c.heldAfter);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
+        // Reset, then end, in every case.
+        std::vector<u32> order;
+        for (u32 a : CallOrder())
+            if (a == kReset || a == kEnd) order.push_back(a);
+        EXPECT_EQ(order, (std::vector<u32>{kReset, kEnd, kReset})) << "the end resets again on byte +2 of 0";
+        EXPECT_EQ(Peek8(kControl + 0x228), 0u);
+    }
+}
+
+TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
+    PlantIds({0x0232CA0C, 0x0232CA10});
+    // The floor's kind list: kind 0x21 up to 50, kind 0x22 up to 100.
+    Plant32(0x022E7E50, 100);
+    Plant32(0x022E7E54, kModeStatePointerWord);
+    Plant32(0x0205449C, 600);
+    SetMs32(kMsIdListCount, 2);
+    const u32 list = Ms(kMsIdList);
+    Put16(list + 2, 50);
+    Put16(list + 6, 0x21);
+    Put16(list + 8 + 2, 100);
+    Put16(list + 8 + 6, 0x22);
+    // The state byte test behind CallWithDataByteBC's word: 0 lets a kind in.
+    Plant32(0x022FBDEC, kByteBcTest);
+    Ov29Fake(kByteBcTest, [this](u32* r) {
+        EXPECT_EQ(r[0], Peek8(t + kDataByteBC));
+        return bcBlocks;
+    });
+    Ov29Double(kKindChange);
+    Ov29Through(kPick, &PickRandomListEntry);
+    for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
+    Fill(kSecondBlockTable, kSecondBlockBytes, 1);
+    Put8(kSecondBlockTable + 5, 0); // one free block
+    Put8(t + kDataBlockCount, 6);   // with the free block: room for 7
+    KindBlocks(0x22, 7);
+    MainThrough(KindNameFormat_routine.address, &KindNameFormat);
+    Put16(t + kDataId, 0x20);
+    const struct {
+        const char* name;
+        u32 gridKind, side, state, bc;
+        std::vector<std::pair<u32, u32>> draws;
+        u32 blocks, result, picks;
+        u32 text;
+    } cases[] = {
+        {"changed on the first draw", 0, 1, 0, 0, {{100, 60}}, 7, 1, 1, 0xCA10},
+        {"the kind byte 19 differs first", 0, 1, 0, 0, {{100, 10}, {100, 70}}, 7, 1, 2, 0xCA10},
+        {"one block short, 30 draws", 0, 1, 6, 0, {}, 8, 0, 30, 0xCA0C},
+        {"the state test refuses every kind", 0, 1, 6, 1, {}, 7, 0, 30, 0xCA0C},
+        {"grid kind 110", 110, 1, 0, 0, {}, 7, 0, 0, 0xCA0C},
+        {"a party-side target", 0, 0, 0, 0, {}, 7, 0, 0, 0xCA0C},
+        {"state byte 7", 0, 1, 7, 0, {}, 7, 0, 0, 0xCA0C},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMs8(kMsGridKind, c.gridKind);
+        Put8(t + kDataSide, c.side);
+        Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party member's plain name
+        Put8(t + kDataByteBC, c.state);
+        bcBlocks = c.bc;
+        KindBlocks(0x22, c.blocks);
+        if (!c.draws.empty()) {
+            std::vector<ov29generator::Draw> draws;
+            for (auto [n, v] : c.draws) draws.push_back({n, v});
+            PlantDraws(draws);
+        }
+        EXPECT_EQ(RunHandler(EffectHandler370_routine), c.result);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(CallsTo(kPick).size(), c.picks);
+        for (const auto& p : CallsTo(kPick)) EXPECT_EQ(p.r0, 0u) << "column 0";
+        ASSERT_EQ(CallsTo(kName).size(), 1u) << "the target named once";
+        EXPECT_EQ(CallsTo(kName)[0].r1, target);
+        if (c.result) {
+            ASSERT_EQ(CallsTo(kKindChange).size(), 1u);
+            EXPECT_EQ((std::vector<u32>{CallsTo(kKindChange)[0].r0, CallsTo(kKindChange)[0].r1}),
+                      (std::vector<u32>{target, 0x22}));
+            EXPECT_EQ(Peek32(kSecond + 0xCD4 + 4), TextRecord(1)) << "the new kind's name as argument 1";
+            const auto named = CallsTo(KindNameFormat_routine.address);
+            ASSERT_EQ(named.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{named[0].r0, named[0].r1, named[0].r2}),
+                      (std::vector<u32>{TextRecord(1), 0x22, 78}));
+        } else {
+            EXPECT_TRUE(CallsTo(kKindChange).empty());
+        }
+    }
+}
+
+TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
+    PlantIds({0x0232CB00, 0x0232CB04});
+    Plant32(0x0232CAFC, kModeStatePointerWord);
+    Plant32(0x022FBE00, kByteBcTestB);
+    Ov29Fake(kByteBcTestB, [this](u32* r) {
+        EXPECT_EQ(r[0], Peek8(u + kDataByteBC)) << "the user's byte";
+        return bcAllows;
+    });
+    Plant32(0x022E0A00, kRequestCell);
+    Plant32(kRequestCell, kRequest);
+    // The wait for a free message box ends when the frame loop's row display
+    // has shown the rows: WaitMessageBoxFree(wait kind) by its contract.
+    Ov29Double(kWaitBox);
+    const struct {
+        const char* name;
+        u32 floorEnd, allows;
+        std::vector<u32> texts;
+        bool posted, waits;
+    } cases[] = {
+        {"posted", 0, 1, {}, true, false},
+        {"posted after the notice", 0, 0, {0xCB04}, true, true},
+        {"refused by the floor's end", 1, 1, {0xCB00}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetMs8(kMsExtraFloorEnd, c.floorEnd);
+        bcAllows = c.allows;
+        Fill(kRequest, 0x20, 0);
+        EXPECT_EQ(RunHandler(EffectHandler385_routine), 0u);
+        EXPECT_EQ(Logged(), c.texts);
+        ASSERT_EQ(CallsTo(kName).size(), 1u);
+        EXPECT_EQ((std::vector<u32>{CallsTo(kName)[0].r0, CallsTo(kName)[0].r1, CallsTo(kName)[0].r2}),
+                  (std::vector<u32>{0, user, 0}));
+        EXPECT_EQ(Peek32(kRequest + 0x18), c.posted ? 1u : 0u);
+        EXPECT_EQ(Peek8(kRequest + 8), c.posted ? 1u : 0u);
+        ASSERT_EQ(CallsTo(kWaitBox).size(), c.waits ? 1u : 0u);
+        if (c.waits) {
+            EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
+        }
+    }
+}
+
+} // namespace
+} // namespace handlers_records_kind_test

@@ -1,0 +1,344 @@
+// The handlers that act on the grid, on the effect fixture's planted grid:
+// the real front-tile step, tile lookup by its contract, the real object
+// removal, list tests, event request and block pick; the tile changes and
+// redraws without a translation by their contracts; the warp for real
+// (refused by the protected members) and the entity removal by its contract.
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
+
+namespace handlers_tiles_groups_test {
+namespace {
+using namespace effect_fixture;
+
+constexpr u32 kOpen = OpenTileAndRedraw_routine.address, kShape = UpdateTileShape_routine.address,
+              kMasks = UpdateTileMasks_routine.address, kRedraw = RedrawGridArea_routine.address,
+              kView = DrawGridView_routine.address, kSpecial = GridKindSpecial_routine.address,
+              kRemoveObject = RemoveTileObject_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
+              kFill = CallLiteralWith0_routine.address, kDrop = DropRecordNearPos_routine.address,
+              kRemove = RemoveEntityFromGrid_routine.address, kThirdTurn = RefreshThirdListTileClass_routine.address,
+              kVeneerA = EffectVeneer6770_routine.address, kVeneerB = EffectVeneer6784_routine.address,
+              kLog1 = LogMessageIfSeen_routine.address;
+// Test routines behind pool words: the grid-kind tests, the position veneers' targets.
+constexpr u32 kKindTest = 0x02300200, kKindTestB = 0x02300210, kPositionTarget = 0x02300220;
+constexpr u32 kObjectData = 0x02284800, kRelations = 0x02284900, kBlocks = 0x02285000, kBlocksCell = 0x02284A00;
+constexpr u32 kEventOffset = 0x12AB0;
+
+class TilesGroupsTest : public EffectFixture {
+protected:
+    void SetUp() override {
+        EffectFixture::SetUp();
+        // OpenTileAndRedraw(position): a type-0 tile without bits 0x100 and 0x10
+        // turns to type 1 (1), else nothing (0).
+        Ov29Fake(kOpen, [](u32* r) {
+            const u32 tile = TileAt(RecompRead16(r[0]), RecompRead16(r[0] + 2));
+            const u32 flags = RecompRead16(tile + kTrFlags);
+            if ((flags & 3) != 0 || (flags & 0x110) != 0) return 0u;
+            RecompWrite16(tile + kTrFlags, flags | 1);
+            return 1u;
+        });
+        for (u32 a : {kShape, kMasks, kRedraw, kView, kFill, kDrop, kRemove, kPositionTarget}) Ov29Double(a);
+        // GridKindSpecial(): ModeState byte +0x40DA from 1 to 164.
+        Ov29Fake(kSpecial, [this](u32*) {
+            const u32 kind = Ms8(kMsGridKind);
+            return kind != 0 && kind <= 164 ? 1u : 0u;
+        });
+        Plant32(0x022E089C, kKindTest);
+        Ov29Fake(kKindTest, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
+            return kindRefuses ? 1u : 0u;
+        });
+        Plant32(0x022ED880, kModeStatePointerWord);
+        Plant32(0x022ED884, kKindTestB);
+        Ov29Fake(kKindTestB, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
+            return kindAllows ? 1u : 0u;
+        });
+        for (u32 pool : {0x022E6780u, 0x022E6794u}) Plant32(pool, kPositionTarget);
+        Ov29Through(kVeneerA, &EffectVeneer6770);
+        Ov29Through(kVeneerB, &EffectVeneer6784);
+        Ov29Through(kThirdTurn, &RefreshThirdListTileClass);
+        Ov29Through(kRemoveObject, &RemoveTileObject);
+        Ov29Through(kWarp, &WarpEntityToRandomTile);
+        Ov29Through(kLog1, &LogMessageIfSeen);
+        SetMs8(kMsGridKind, 200);
+        u = Data(user);
+        t = Data(target);
+        Forget();
+    }
+    static u32 TileAt(u32 x, u32 y) {
+        const s32 sx = static_cast<s16>(x), sy = static_cast<s16>(y);
+        return sx < 0 || sy < 0 || sx > 55 || sy > 31 ? kDefaultTile : Tile(sx, sy);
+    }
+    // A kind-2 object on tile (x, y) with its data block's kind byte and flags.
+    u32 Object(u32 k, s32 x, s32 y, u32 kindByte = 1, u32 flags = 0, u32 kind = kKindObject2) {
+        const u32 e = Kind2(k), d = kObjectData + 8 * k;
+        Plant32(e + kEntKind, kind);
+        Plant32(e + kEntData, d);
+        Put8(d, kindByte);
+        Put8(d + 2, flags);
+        Plant32(Tile(x, y) + kTrObject, e);
+        return e;
+    }
+    bool Lies(s32 x, s32 y) { return Peek32(Tile(x, y) + kTrObject) != 0; }
+    void Room(u32 n, s32 left, s32 top, s32 right, s32 bottom) {
+        const u32 rec = Ms(kMsAreaRecords) + 28 * n;
+        Put16(rec + 2, static_cast<u32>(left));
+        Put16(rec + 4, static_cast<u32>(top));
+        Put16(rec + 6, static_cast<u32>(right));
+        Put16(rec + 8, static_cast<u32>(bottom));
+    }
+    u32 u = 0, t = 0;
+    bool kindRefuses = false, kindAllows = true;
+};
+
+TEST_F(TilesGroupsTest, Id29OpensTheTileInFrontOfTheTarget) {
+    PlantSteps(0x022F9050, 0x022F9054);
+    PlantIds({0x0232C2F4, 0x0232C2F8, 0x0232C2FC});
+    const struct {
+        const char* name;
+        u32 dir, flags;
+        u32 result, text;
+        bool asked;
+    } cases[] = {
+        {"facing down onto type 0", 0, 0, 1, 0xC2F8, true}, {"facing right onto type 0", 2, 0, 1, 0xC2F8, true},
+        {"already type 1", 4, 1, 0, 0xC2FC, true},          {"a blocked type 0", 6, 0x100, 0, 0xC2FC, true},
+        {"facing a diagonal", 1, 0, 0, 0xC2F4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(t + kDataDirection, c.dir);
+        const s32 fx = kUserX + 1 + kStepX[c.dir], fy = kUserY + kStepY[c.dir];
+        Put16(Tile(fx, fy) + kTrFlags, c.flags);
+        EXPECT_EQ(RunHandler(EffectHandler29_routine), c.result);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        ASSERT_EQ(CallsTo(kOpen).size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(Peek16(Tile(fx, fy) + kTrFlags), c.result ? c.flags | 1 : c.flags);
+        }
+    }
+}
+
+TEST_F(TilesGroupsTest, Id400TurnsTheFrontTileFromType2AndRedoesTheEdges) {
+    PlantSteps(0x0232D0E4, 0x0232D0E8);
+    PlantIds({0x0232D0E0, 0x0232D0EC});
+    Put8(t + kDataDirection, 4); // up: the front tile is (11, 9)
+    const struct {
+        const char* name;
+        bool refused;
+        u32 flags, result, after, text;
+    } cases[] = {
+        {"type 2", false, 0x0242, 1, 0x0241, 0xD0EC},
+        {"type 0", false, 0x0240, 0, 0x0240, 0xD0E0},
+        {"type 3", false, 0x0003, 0, 0x0003, 0xD0E0},
+        {"the grid refuses", true, 0x0002, 0, 0x0002, 0xD0E0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kindRefuses = c.refused;
+        Put16(Tile(11, 9) + kTrFlags, c.flags);
+        EXPECT_EQ(RunHandler(EffectHandler400_routine), c.result);
+        EXPECT_EQ(Logged(), std::vector<u32>{c.text});
+        EXPECT_EQ(Peek16(Tile(11, 9) + kTrFlags), c.after);
+        if (c.refused) {
+            EXPECT_EQ(CallsTo(kLog1).size(), 1u) << "the user's message";
+            EXPECT_TRUE(CallsTo(kMasks).empty());
+            EXPECT_TRUE(CallsTo(kRedraw).empty());
+            continue;
+        }
+        ASSERT_EQ(CallsTo(kVeneerA).size(), 1u);
+        EXPECT_EQ(Peek16(CallsTo(kVeneerA)[0].r0), 11u);
+        EXPECT_EQ(Peek16(CallsTo(kVeneerA)[0].r0 + 2), 9u);
+        // Every tile's edge bytes, row by row, changed or not.
+        const auto masks = CallsTo(kMasks);
+        ASSERT_EQ(masks.size(), 56u * 32u);
+        EXPECT_EQ((std::vector<u32>{masks[57].r0, masks[57].r1}), (std::vector<u32>{1, 1}));
+        const auto shapes = CallsTo(kShape);
+        if (c.result) {
+            ASSERT_EQ(shapes.size(), 9u);
+            for (u32 i = 0; i < 9; i++) {
+                EXPECT_EQ(static_cast<s32>(shapes[i].r0), 10 + static_cast<s32>(i % 3)) << i;
+                EXPECT_EQ(static_cast<s32>(shapes[i].r1), 8 + static_cast<s32>(i / 3)) << i;
+            }
+            EXPECT_EQ(CallsTo(kThirdTurn).size(), 1u);
+            EXPECT_EQ(CallsTo(kVeneerB).size(), 1u);
+        } else {
+            EXPECT_TRUE(shapes.empty());
+            EXPECT_TRUE(CallsTo(kVeneerB).empty());
+        }
+        EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+        EXPECT_EQ(CallsTo(kView).size(), 1u);
+    }
+}
+
+TEST_F(TilesGroupsTest, Id389TakesTheObjectsOfTheTargetsRoomOrSquare) {
+    Plant32(0x0232CCB4, kModeStatePointerWord);
+    PlantIds({0x0232CCB0, 0x0232CCBC, 0x0232CCC0});
+    Room(3, 5, 6, 8, 7); // bounds widened to x 4..9, y 5..8
+    struct Spot {
+        s32 x, y;
+        u32 kindByte, flags, kind;
+        bool taken;
+    };
+    const struct {
+        const char* name;
+        u32 room, f1, radiusByte;
+        bool special;
+        std::vector<Spot> objects;
+        u32 result;
+    } cases[] = {
+        {"the room and its border",
+         3,
+         0,
+         0,
+         false,
+         {{4, 5, 1, 0, 2, true},
+          {9, 8, 1, 0, 2, true},
+          {10, 8, 1, 0, 2, false},
+          {4, 4, 1, 0, 2, false},
+          {6, 6, 17, 0, 2, false},
+          {7, 7, 1, 1, 2, false},
+          {5, 7, 1, 0, 3, false}},
+         1},
+        // The target stands on (11, 10).
+        {"no room: radius 2", 0xFF, 0, 0, false, {{9, 12, 1, 0, 2, true}, {14, 10, 1, 0, 2, false}}, 1},
+        {"status F1 value 4: the square in a room",
+         3,
+         4,
+         1,
+         false,
+         {{10, 9, 1, 0, 2, true}, {13, 10, 1, 0, 2, false}, {4, 5, 1, 0, 2, false}},
+         1},
+        {"nothing to take", 3, 0, 0, false, {{6, 6, 17, 0, 2, false}}, 0},
+        {"a special grid", 3, 0, 0, true, {{4, 5, 1, 0, 2, false}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Plant32(Tile(x, y) + kTrObject, 0);
+        Put8(Tile(kUserX + 1, kUserY) + kTrRoom, c.room);
+        Put8(t + kDataByteF1, c.f1);
+        SetMs8(kMsDisplay1A23D, c.radiusByte);
+        SetMs8(kMsGridKind, c.special ? 9 : 200);
+        for (u32 k = 0; k < c.objects.size(); k++) {
+            const Spot& s = c.objects[k];
+            Object(k, s.x, s.y, s.kindByte, s.flags, s.kind);
+        }
+        EXPECT_EQ(RunHandler(EffectHandler389_routine), c.result);
+        for (u32 k = 0; k < c.objects.size(); k++) {
+            const Spot& s = c.objects[k];
+            EXPECT_EQ(Lies(s.x, s.y), !s.taken) << s.x << "," << s.y;
+            EXPECT_EQ(Peek32(Kind2(k) + kEntKind), s.taken ? 0u : s.kind);
+        }
+        for (const auto& call : CallsTo(kRemoveObject)) EXPECT_EQ(call.r1, 0u) << "no redraw per object";
+        EXPECT_EQ(Logged(), std::vector<u32>{c.special ? 0xCCB0u : c.result ? 0xCCBCu : 0xCCC0u});
+        EXPECT_EQ(CallsTo(kRedraw).size(), c.result);
+        EXPECT_EQ(CallsTo(kView).size(), c.result);
+    }
+}
+
+TEST_F(TilesGroupsTest, Id390WarpsTheOtherMembersOfTheUsersList) {
+    PlantIds({0x0232CD8C});
+    Plant32(0x0232CD88, kModeStatePointerWord);
+    Plant32(0x023018A8, kRelations);
+    Fill(kRelations, 32, 0);
+    const u32 member = Stand(1, 3, 3), apart = Stand(2, 5, 3);
+    Actor(1);
+    Actor(2);
+    Put8(Data(apart) + kDataByteBC, 7);                     // out of play: no relation
+    for (u32 e : {member, apart, target}) Condition(e, 14); // protected: the real warp refuses them
+    auto warped = [this] {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kWarp)) {
+            EXPECT_EQ(c.r0, user);
+            EXPECT_EQ(c.r2, 2u);
+            EXPECT_EQ(c.r3, user + kEntTileX);
+            out.push_back(c.r1);
+        }
+        return out;
+    };
+    EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
+    EXPECT_EQ(warped(), std::vector<u32>{member}) << "the party's slots only, never the user";
+    // A second-side user looks at the second list.
+    Put8(u + kDataSide, 1);
+    EXPECT_EQ(RunHandler(EffectHandler390_routine), 1u);
+    EXPECT_EQ(warped(), std::vector<u32>{target});
+    // Nobody to warp: the message.
+    Put8(u + kDataSide, 0);
+    Put8(Data(member) + kDataByteBC, 7);
+    Free(apart);
+    EXPECT_EQ(RunHandler(EffectHandler390_routine), 0u);
+    EXPECT_TRUE(warped().empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{0xCD8C});
+}
+
+TEST_F(TilesGroupsTest, Id401PostsATileEventAtTheTargetsTile) {
+    PlantIds({0x0232D144});
+    Plant32(0x022EDC2C, kEventOffset); // where the request routine reads its offset
+    const struct {
+        bool allowed;
+        u32 side, result, kind;
+    } cases[] = {{true, 1, 1, 2}, {true, 0, 1, 1}, {false, 1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allowed * 2 + c.side);
+        kindAllows = c.allowed;
+        Put8(t + kDataSide, c.side);
+        SetMs8(0x12AA8, 0);
+        SetMs8(0x12AAE, 0);
+        SetMs8(0x12AAF, 0);
+        EXPECT_EQ(RunHandler(EffectHandler401_routine), c.result);
+        if (!c.allowed) {
+            EXPECT_EQ(Logged(), std::vector<u32>{0xD144});
+            EXPECT_EQ(Ms8(0x12AA8), 0u);
+            continue;
+        }
+        EXPECT_TRUE(Logged().empty());
+        EXPECT_EQ(Ms16(kEventOffset), static_cast<u32>(kUserX + 1));
+        EXPECT_EQ(Ms16(kEventOffset + 2), static_cast<u32>(kUserY));
+        EXPECT_EQ(Ms8(0x12AAE), 25u);
+        EXPECT_EQ(Ms8(0x12AAF), c.kind);
+        EXPECT_EQ(Ms8(0x12AA8), 1u);
+    }
+}
+
+TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
+    PlantIds({0x0232D1D4});
+    Plant32(0x0232D1D8, 0x4D);
+    // The block pick over an empty table: no category, 183.
+    Plant32(0x022E7BA8, 100);
+    Plant32(0x022E7BAC, kBlocksCell);
+    Plant32(kBlocksCell, kBlocks);
+    Fill(kBlocks, 2832, 0);
+    Plant32(0x022E7BB0, 0);
+    std::vector<u32> dropped;
+    Ov29Fake(kFill, [](u32* r) {
+        RecompWrite8(r[0], 1);
+        RecompWrite16(r[0] + 4, r[1]);
+    });
+    Ov29Fake(kDrop, [&dropped](u32* r) {
+        dropped = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2] + 4), r[3]};
+    });
+    for (u32 state : {7u, 6u}) {
+        SCOPED_TRACE(state);
+        Put8(t + kDataByteBC, state);
+        Put8(target + kEntActive, 1);
+        dropped.clear();
+        const u32 result = RunHandler(EffectHandler403_routine);
+        if (state == 7) {
+            EXPECT_EQ(result, 0u);
+            EXPECT_EQ(Logged(), std::vector<u32>{0xD1D4});
+            EXPECT_EQ(Peek8(target + kEntActive), 1u) << "refused before it touches the target";
+            EXPECT_TRUE(CallsTo(kRemove).empty());
+            continue;
+        }
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(Peek8(target + kEntActive), 0u);
+        ASSERT_EQ(CallsTo(kFill).size(), 1u);
+        EXPECT_EQ((std::vector<u32>{CallsTo(kFill)[0].r1, CallsTo(kFill)[0].r2}), (std::vector<u32>{183, 0}));
+        EXPECT_EQ(dropped, (std::vector<u32>{user, static_cast<u32>(kUserX + 1), static_cast<u32>(kUserY), 183, 0}));
+        ASSERT_EQ(CallsTo(kRemove).size(), 1u);
+        const auto removed = CallsTo(kRemove)[0];
+        EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));
+    }
+}
+
+} // namespace
+} // namespace handlers_tiles_groups_test
