@@ -55,31 +55,74 @@ protected:
         conditions.clear();
     }
 
-    // The callees of entity creation that other parts build, doubled to
-    // their contracts: the tile move puts the entity on its tile, the kind
-    // fold maps `foldTo151` to 151, the pair roll writes its pair; the caps of
-    // the points maximum are 999.
-    void UseCreationDoubles() {
-        Ov29Fake(MoveEntityToTile_routine.address, [](u32* r) {
-            RecompWrite16(r[0] + kEntTileX, r[1]);
-            RecompWrite16(r[0] + kEntTileY, r[2]);
+    // The 56 x 32 tiles of the bound ModeState behind the tile lookups
+    // (GetTilePtr and GridCellLookup, not translated: the record of (x, y),
+    // the default tile outside), every tile open and empty.
+    void UseGrid() {
+        Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(TileAt(x, y) + kTrFlags, kTerrainOpen);
+        Fill(kDefaultTile, kTileBytes, 0);
+        const auto lookup = [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); };
+        Ov29Fake(GetTilePtr_routine.address, lookup);
+        Ov29Fake(GridCellLookup_routine.address, lookup);
+        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's lookup
+    }
+    static constexpr u32 TileAt(s32 x, s32 y) {
+        return x < 0 || y < 0 || x >= static_cast<s32>(kGridColumns) || y >= static_cast<s32>(kGridRows)
+                   ? kDefaultTile
+                   : Ms(kMsTiles) + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
+
+    // The callees of entity creation: the tile move over the grid (UseGrid),
+    // the kind fold over its pool words (kind 380 folds to 151, its other
+    // rows name no kind of these tests) and the facing choice run for real;
+    // those without a translation answer by their contracts: the old tile's
+    // occupant cleared when it is the entity, the redraws and the overview's
+    // leader mark recorded, the grid kind's remap byte 0, the action-tile
+    // code 2, the ITCM move decision recorded, the status icon's creation and
+    // the member bonus recorded, no condition behind the condition veneer,
+    // the held-record flag test by its contract; the caps of the points
+    // maximum are 999.
+    void UseCreationCallees() {
+        UseGrid();
+        Plant32(0x02054244, kFoldsTo151Result);
+        Plant32(0x02054248, 2000);
+        Plant32(0x0205424C, 3000);
+        Ov29Fake(ClearTileOccupantIf_routine.address, [](u32* r) {
+            const u32 tile = TileAt(static_cast<s32>(r[1]), static_cast<s32>(r[2]));
+            if (RecompRead32(tile + kTrOccupant) == r[0]) RecompWrite32(tile + kTrOccupant, 0);
         });
-        Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 2u; });
-        Ov29Fake(ClearEntityBytes104And105_routine.address, [](u32* r) {
-            RecompWrite8(r[0] + 0x104, 0);
-            RecompWrite8(r[0] + 0x105, 0);
-        });
-        Fake(KindFoldA_routine.address, [this](u32* r) { return r[0] == foldTo151 ? 151u : r[0]; });
-        Fake(RandomWordPick_routine.address, [](u32* r) {
-            RecompWrite16(r[0], 0x300);
-            RecompWrite8(r[0] + 2, 5);
-        });
-        Spy(BitSetBuildAll_routine.address);
         for (u32 a :
-             {IconElementCreate_routine.address, EntityShownCheck1_routine.address, CallWithDataBlock_routine.address,
-              ChooseFacingTarget_routine.address, MemberBonusRefresh_routine.address})
+             {DrawGridTiles_routine.address, OverviewLeaderSet_routine.address, EntityDecideMove_routine.address,
+              IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
             Ov29Double(a);
-        Ov29Returns(StatusD5Test12_routine.address, 0);
+        Ov29Returns(GridKindTableByte_routine.address, 0);
+        Plant32(0x022F87BC, kViewRecord);
+        Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 2u; });
+        // The facing choice: DirectionBetween's table by the signs of the
+        // offset, the step table of a pending direction.
+        Plant32(0x022E9088, kDirectionTable);
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        for (u32 i = 0; i < 9; i++) Plant32(kDirectionTable + 4 * i, directions[i]);
+        const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kStepTable + 4 * d, static_cast<u32>(dx[d]));
+            Put16(kStepTable + 4 * d + 2, static_cast<u32>(dy[d]));
+        }
+        Plant32(0x022FA2E8, kStepTable);
+        Plant32(0x022FA2EC, kStepTable + 2);
+        // The ROM's condition test behind EntityHasCondition's word: no
+        // condition held unless a test gives its set (condition_bits.h).
+        ov29conditions::conditionSet = nullptr;
+        ov29conditions::conditionsOf = nullptr;
+        Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
+        Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
+        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
+        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
+            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
+            return (flags & 1) && !(flags & 8) && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
+        });
         Plant32(0x022FB838, 999);
         Plant32(0x022FB91C, 999);
         Plant32(0x022FDF9C, kAmbientTable);
@@ -88,8 +131,11 @@ protected:
         SetMs32(kMsFloorListA, 0x400);
         SetMs32(kMsIdListCount, 0);
     }
+    // The kind that KindFoldA folds to 151 through its pool words.
+    static constexpr u32 kFoldsTo151 = 380, kFoldsTo151Result = 151;
+    static constexpr u32 kDefaultTile = 0x0224FA00, kViewRecord = 0x0224FA20, kDirectionTable = 0x0224FA40,
+                         kStepTable = 0x0224FA80;
     static constexpr u32 kAmbientTable = 0x0224FC00;
-    u32 foldTo151 = 0xFFFFFFFF;
 
     u32 Data(u32 e) { return Peek32(e + kEntData); }
     // Kind table entry of `kind` (68 bytes).

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         WithRealCreation::SetUp();
         RealConditionB(conditions);
-        UseCreationDoubles();
+        UseCreationCallees();
         UseRealCreation(0x300);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
@@ -114,6 +114,9 @@ protected:
         Plant32(0x022FD77C, 0x7777);
         Fill(kMembers, 4 * 104, 0);
         SetParty({});
+        // The party slots' data blocks as a creation leaves them: no direction
+        // pending, so that the facing choice keeps the target pair it is given.
+        for (u32 slot = 0; slot < kPartySlots; slot++) Put8(ActorData(slot) + kDataPendingDir, 0xFF);
     }
     u32 Member(u32 i) { return kMembers + 104 * i; }
     void MemberValues(u32 i, u32 kind, u32 flags, u32 leads) {
