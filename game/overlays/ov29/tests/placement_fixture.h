@@ -131,6 +131,59 @@ protected:
         SetMs32(kMsFloorListA, 0x400);
         SetMs32(kMsIdListCount, 0);
     }
+    // The rest of the spawn path (after UseCreationCallees; the status mask
+    // and the creation's small callees from status_services.h and
+    // grid_services.h): the second list's creation (allocation index 7 from
+    // the routine behind the veneer's word, no form family below 0x300,
+    // graphics resource 0 for every form, a free block table, the flag setter
+    // recorded), the kind entry table with no action for any kind, the level
+    // records zero (FileKindLoad stays a double: it reads them from the
+    // game's pack file), the received members' entries, the spawn's pool
+    // words (no target pair, value +0x0E from ModeState +0x3000, the bonus
+    // maximum 50, caps 999) and an empty stats cache.
+    void UseSpawnPath() {
+        Plant32(ForwardToLiteralA_routine.address + 8, kSpawnAlloc);
+        Returns(kSpawnAlloc, 7);
+        Plant32(0x022F94E0, 0x0300);
+        Plant32(0x022F94E8, 0x0400);
+        Plant32(0x022F73A0, kSpawnGfxTableWord);
+        Plant32(kSpawnGfxTableWord, kSpawnGfxTable);
+        Plant32(0x022F73A4, 0);
+        Fill(kSpawnGfxTable, 0x1000, 0);
+        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
+        Ov29Double(SetFlag32_routine.address);
+        PlantBytes(kNoActions, {0, 0});
+        Plant32(0x020138C8, kKindWordsCell);
+        Plant32(kKindWordsCell, kKindWords);
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C4, kNoActions);
+        for (u32 k = 0; k < 600; k++) Plant32(kKindWords + 12 * k, kNoActions);
+        Fake(FileKindLoad_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
+        });
+        Plant32(0x02059114, kRecvCell);
+        Plant32(kRecvCell, kRecvBlock);
+        Plant32(0x022FD300, 0);
+        Plant32(0x022FD308, 0x3000);
+        Plant32(0x022FD30C, kSpawnValues);
+        Put16(kSpawnValues, 50);
+        Plant32(0x022FD310, 999);
+        Plant32(0x022FD314, kSpawnValues + 4);
+        Put16(kSpawnValues + 4, 0);
+        Plant32(0x022FDDB4, 500);
+        Plant32(0x022FDDB8, 700);
+        Plant32(0x022FC508, kSpawnValues + 0x20);
+        Fill(kSpawnValues + 0x20, 0x40, 0);
+        Fill(Ms(0x34F4), 64 * 18, 0);
+    }
+    // The kind entry table's word +0 (the level actions) of `kind`.
+    static constexpr u32 KindActionsWord(u32 kind) { return kKindWords + 12 * kind; }
+    static constexpr u32 kSpawnAlloc = 0x020F0000, kSpawnGfxTableWord = 0x0224A000, kSpawnGfxTable = 0x02236000,
+                         kNoActions = 0x0224A810, kKindWordsCell = 0x0224A820, kRecvCell = 0x0224A830,
+                         kSpawnValues = 0x0224A900, kKindWords = 0x02230000;
+    // The received entries of the roster block at 0x02232000.
+    static constexpr u32 kRecvBlock = 0x02232000 - roster::kRecvEntries;
+
     // The kind that KindFoldA folds to 151 through its pool words.
     static constexpr u32 kFoldsTo151 = 380, kFoldsTo151Result = 151;
     static constexpr u32 kDefaultTile = 0x0224FA00, kViewRecord = 0x0224FA20, kDirectionTable = 0x0224FA40,

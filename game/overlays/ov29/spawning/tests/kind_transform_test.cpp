@@ -26,7 +26,7 @@ constexpr u32 kFreeRun = ReleaseEntityBlocks_routine.address, kFind = FindSecond
 // Kind 88 is of the form family that starts at 86.
 constexpr u32 kNewKind = 88, kForm = 86, kOldKind = 1, kChangeEffect = 0x0166;
 constexpr u32 kTable16Offset = 0x2A000;
-constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02231000, kKindWordsCell = 0x0224F810, kKindWords = 0x02232000;
+constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
 constexpr u32 kEmptyList = 0x0224F820;
 constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
 

@@ -21,16 +21,11 @@ namespace {
 using namespace placement_fixture;
 
 constexpr u32 kBitSet = BitSetBuildAll_routine.address, kIcon = IconElementCreate_routine.address,
-              kBlocked = KindBlockedOnTile_routine.address, kLevelLoad = FileKindLoad_routine.address,
-              kSetFlag = SetFlag32_routine.address;
+              kBlocked = KindBlockedOnTile_routine.address;
 constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020;
-constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonusPool = 0x022FD30C,
-              kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
-// The allocation routine behind ForwardToLiteralA's word, the graphics table
-// behind ModeTable16B's words, the kind's list of actions by level.
-constexpr u32 kAlloc = 0x020F0000, kGfxTableWord = 0x0224A000, kGfxTable = 0x0224A100, kLevelActions = 0x0224A800;
-constexpr u32 kRecvCell = 0x0224A900, kRecvBlock = 0x02232000 - 0x9898; // its entries at 0x02232000
-constexpr u32 kKindWordsCell = 0x0224A810, kKindWords = 0x02230000;
+constexpr u32 kCapPool = 0x022FD310;
+// Kind 77's list of actions by level.
+constexpr u32 kLevelActions = 0x0224A800;
 constexpr u32 kKind = 77;
 constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
@@ -53,48 +48,10 @@ protected:
         // else the kind's terrain class against the tile's terrain (class 0
         // of the zeroed kind table on open terrain 1).
         Ov29Through(kBlocked, &KindBlockedOnTile);
-        // The second list's creation: the allocation index 7 (routine behind
-        // the veneer's word), no form family among these kinds, graphics
-        // resource 0, one block a kind, the flag setter recorded.
-        Plant32(ForwardToLiteralA_routine.address + 8, kAlloc);
-        Returns(kAlloc, 7);
-        Plant32(0x022F94E0, 0x0300);
-        Plant32(0x022F94E8, 0x0400);
-        Plant32(0x022F73A0, kGfxTableWord);
-        Plant32(kGfxTableWord, kGfxTable);
-        Plant32(0x022F73A4, 0);
-        Fill(kGfxTable, 0x1000, 0);
-        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
-        Ov29Double(kSetFlag);
-        // The kind entry table's action lists (word +0 of 12-byte entries):
-        // kind 77 learns id 6 at level 1 and id 9 at level 5, the others nothing.
-        PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0, 0});
-        Plant32(0x020138C8, kKindWordsCell);
-        Plant32(kKindWordsCell, kKindWords);
-        Plant32(0x020138F0, 600);
-        Plant32(0x020138C4, kLevelActions + 5);
-        for (u32 k = 0; k < 600; k++) Plant32(kKindWords + 12 * k, kLevelActions + 5);
-        Plant32(kKindWords + 12 * kKind, kLevelActions);
-        // FileKindLoad stays a double: it reads the kind's level records from
-        // the game's pack file; here every record is zero.
-        Fake(kLevelLoad, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
-        });
-        // The received members' entries behind the roster block's word.
-        Plant32(0x02059114, kRecvCell);
-        Plant32(kRecvCell, kRecvBlock);
-        Plant32(kTargetPairPool, 0);
-        Plant32(kValue0EPool, 0x3000);
-        Plant32(kMaxBonusPool, kScratch);
-        Put16(kScratch, 50);
-        Plant32(kCapPool, 999);
-        Plant32(kStatBonusPool, kScratch + 4);
-        Plant32(kIdLPool, 500);
-        Plant32(kValueMPool, 700);
-        Plant32(0x0205449C, 600);
-        Plant32(0x022FC508, kScratch + 0x200);
-        Fill(kScratch + 0x200, 0x40, 0);
-        Fill(Ms(0x34F4), 64 * 18, 0);
+        UseSpawnPath();
+        // Kind 77 learns id 6 at level 1 and id 9 at level 5.
+        PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0});
+        Plant32(KindActionsWord(kKind), kLevelActions);
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
     }
     std::set<std::pair<u32, u32>> conditionsOfRom;
