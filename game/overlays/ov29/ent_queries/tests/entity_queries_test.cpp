@@ -26,15 +26,21 @@ protected:
         Plant32(0x022FA520, kStartDistance);
         // The real step test: the fixture's steps, every exit of every tile
         // open, the kind's class raised to 2, no condition held; the grid
-        // kind's class routine and the held record's flag test (not
-        // translated) by their contracts.
+        // kind's class routine, the mode's byte +0x12AFC behind the trait
+        // tests and the held record's flag test (not translated) by their
+        // contracts.
         PlantSteps(0x023012EC, 0x023012F0);
         Plant32(0x023012F4, kExitBits);
         for (u32 d = 0; d < 8; d++) Put8(kExitBits + d, 1u << d);
         UseConditionTest();
         Ov29Returns(CallWithGridKindTable_routine.address, 0);
         Ov29Returns(EntityFlags62_routine.address, 0);
+        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
         Ov29Returns(kArea, 3);
+    }
+    void TearDown() override {
+        EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "no guest code is planted";
+        WithConditions::TearDown();
     }
     void OpenExits() {
         for (u32 t = 0; t < kGridColumns * kGridRows; t++) Plant32(Ms(kMsTiles) + kTileBytes * t + kTrExitMasks, ~0u);
