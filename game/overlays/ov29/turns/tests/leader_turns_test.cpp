@@ -42,8 +42,8 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
               kRedirectPrepare = RedirectRecordsPrepare_routine.address,
               kRedirectExists = EntityExists_at_02319F8C_routine.address;
 
-class LeaderTurnsTest
-    : public ov29real::WithPanelRebuild<ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
+class LeaderTurnsTest : public ov29real::WithPanelRebuild<
+                            ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
 protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
 
