@@ -6,10 +6,12 @@
 // lift. The animation choice, the object accessors, the sequence setter, the
 // generator, the mode's bytes and handles, the status mask copy, the icon
 // element routines over one element, the tracked effects (no slot in use)
-// and the out-of-play test are the real routines; the object's start and
-// per-frame update (the object engine), the layer test and the marker image
-// (other parts) are doubled, and the shown test and display query behind
-// their pool words are test routines.
+// and the out-of-play test are the real routines, and so are the marker
+// sprite and the object's sub-step; the object engine's start and per-frame
+// tick are doubled (they play the animation records of the entity's
+// resource, which come from the game's files), the layer test (not
+// translated) answers 0, and the shown test and display query behind their
+// pool words are test routines.
 #include "game/overlays/ov29/tests/anim_fixture.h"
 
 namespace entity_display_test {
@@ -82,7 +84,8 @@ protected:
         Plant32(0x022E6F90, kModeStatePointerWord);
         for (u32 s = 0; s < 3; s++) Plant32(Ms(kMsRecords618) + 16 * s, 0xFFFFFFFF);
         Ov29Through(kFollow, &TrackedEffectsFollowEntity);
-        // The object engine's start and tick.
+        // The object engine's start and tick play the resource's animation
+        // records (the game's files): recorded.
         Spy(kStart);
         Spy(kTick);
         OverlayThrough(kMainProgram, kSub, &ObjRecSubUpdate);

@@ -6,10 +6,10 @@
 // count and the second list's block table (relay, search and marks), the
 // form family, the mode's halfword table, the status icon's release, the
 // release of the entities bound by the link, the status-mask rebuild, the
-// tile move, the kind fold and the effect cue are the real ones; the
-// graphics blocks' release is not translated, and the object engine under
-// the relay's animation restart stays doubled (its animation records come
-// from the game's files).
+// tile move, the kind fold, the effect cue and the object record's resource
+// set by the relay's animation restart are the real ones; the graphics
+// blocks' release is not translated, and the object engine's start under the
+// restart stays doubled (its animation records come from the game's files).
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
@@ -52,8 +52,8 @@ protected:
         // ReleaseEntityBlocks (entity, 1) is not translated.
         Ov29Double(kFreeRun);
         // The relay restarts each actor's animation on its object record: the
-        // object engine records it.
-        for (u32 a : {AnimObjSetSequence_routine.address, ObjRecSetupAndStart_routine.address}) Spy(a);
+        // object engine's start records it.
+        Spy(ObjRecSetupAndStart_routine.address);
         Ov29Through(kFind, &FindSecondBlocks);
         Ov29Through(kMask, &RefreshStatusMask);
         // The status icons: the entity's element under its serial.
