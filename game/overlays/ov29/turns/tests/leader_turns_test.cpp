@@ -82,8 +82,10 @@ protected:
         });
         Ov29Through(kShown1, &EntityShownCheck1);
         // The action routine plays every entity's recorded moves frame by
-        // frame with the tile events, effects and goal checks they set off,
-        // several not translated: a double answering whether an action ran.
+        // frame with the tile events, effects and goal checks they set off
+        // (the effect resolution, the tile object underfoot, the departure
+        // and goal checks are not translated): a double answering whether an
+        // action ran.
         Ov29Fake(kAction, [this](u32*) { return actionResult; });
         // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
@@ -102,12 +104,14 @@ protected:
         Ov29Through(kMessage, &RestoreKindBytePair);
         Ov29Through(kEndPending, &ModeEndPending);
         // The later stages of a turn stay doubles: each plays a whole stage of
-        // the game beneath the loop (the player's command loop with its input,
-        // menus and the direction markers that only the interpreter runs; the
-        // behaviour pass, the leader switch and the behaviour step with the
-        // ITCM decisions and their messages and effects), which this loop's
-        // test does not build. The departure checks, the spawn and the
-        // redirect records' preparation are not translated.
+        // the game beneath the loop through routines that are not translated:
+        // the player's command loop (the grid menu driver, the direction
+        // markers, the touch tests), the behaviour pass (the action routine's
+        // effect resolution, the key-position tests), the leader switch (the
+        // view display and the record flag mask) and the behaviour step (the
+        // ITCM move and skill decisions, the item choice). The departure
+        // checks, the spawn and the redirect records' preparation are not
+        // translated.
         for (u32 a : {kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare}) Ov29Double(a);
         // The condition flags are rebuilt only on request, and the grid test
         // lets it through.
