@@ -78,6 +78,7 @@ constexpr u32 kMsHalf780 = 0x780, kMsHalf782 = 0x782, kMsHalf786 = 0x786;       
 constexpr u32 kMsAreaHalf784 = 0x784;                                     // u16: main program 0x020512B0 of the area
 constexpr u32 kMsHalf788 = 0x788;                                         // u16: 10 at a new floor
 constexpr u32 kMsByte78A = 0x78A, kMsByte78B = 0x78B, kMsByte78C = 0x78C; // u8: 0 at the floor's start
+constexpr u32 kMsByte77E = 0x77E;                                         // u8
 constexpr u32 kMsByte78D = 0x78D, kMsByte78F = 0x78F, kMsExtraFloorEnd = 0x790, kMsByte791 = 0x791,
               kMsByte792 = 0x792, kMsByte793 = 0x793, kMsByte794 = 0x794; // u8
 constexpr u32 kMsTurnUsed = 0x78E;                    // u8: with +0x78B, an idle action routine waits a frame
@@ -109,7 +110,10 @@ constexpr u32 kMsFormFlag = 0x3E3C;       // u8: 1 while the entity of the id pa
 constexpr u32 kMsKind3Data = 0x3E40;      // 64 data blocks of 6 bytes, one per record of kMsPoolA
 constexpr u32 kMsKind3Count = 0x3FC0;     // s16: kind-3 list entries the display pass serves
 constexpr u32 kMsKind2Data = 0x3FC4;      // 64 data blocks of 4 bytes, one per record of kMsPoolB
+constexpr u32 kMsHalf3FC2 = 0x3FC2;       // u16: cleared when a layout is generated
 constexpr u32 kMsByte40C4 = 0x40C4;       // u8: set by GenerateGridLayout
+constexpr u32 kMsByte40C5 = 0x40C5;       // u8: 0 lets the area around an entity be restored
+constexpr u32 kMsByte40C6 = 0x40C6;       // u8: 1 when the layout got its optional area
 constexpr u32 kMsByte40C7 = 0x40C7;       // u8: nonzero refuses the terrain rebuild
 constexpr u32 kMsByte40C8 = 0x40C8;       // u8
 constexpr u32 kMsAreaIndex = 0x40C9;      // u8: the current area record, 0xFF none
@@ -120,6 +124,7 @@ constexpr u32 kMsLayoutId = 0x40D4;       // s16
 constexpr u32 kMsLayoutId2 = 0x40D6;      // u16
 constexpr u32 kMsHalf40D8 = 0x40D8;       // u16: 29, 6, 28 or 27
 constexpr u32 kMsGridKind = 0x40DA;       // u8
+constexpr u32 kMsLayoutAttempt = 0x40DE;  // u16: the layout attempt being made, 0..9
 constexpr u32 kMsTiles = 0x40E0;          // 32 rows x 56 tiles of 20 bytes
 constexpr u32 kTileBytes = 20, kTileRowBytes = 1120, kGridColumns = 56, kGridRows = 32;
 // TileRecord: 20 bytes per tile, reached through GetTilePtr and GridCellLookup.
@@ -132,15 +137,26 @@ constexpr u32 kTrObject = 0x10;    // u32: the tile's object (kind 2 or 3), 0 no
 constexpr u32 kTerrainClassMask = 3, kTerrainOpen = 1, kTerrainNoObject3 = 0x0008, kTerrainNoObject5 = 0x0020,
               kTerrainMarked = 0x0200;
 constexpr u32 kTrNoRoom = 0xFF;
-constexpr u32 kTerrainClosed = 0x0010;                    // closed to every entity
-constexpr u32 kTerrainTrigger = 0x0040;                   // a trigger tile
+constexpr u32 kTerrainClosed = 0x0010;  // closed to every entity
+constexpr u32 kTerrainTrigger = 0x0040; // a trigger tile
+// More TileRecord fields: the display flags at kTrLayout (bits 0-1 revealed,
+// bit 2 special cell, bit 4 the shape waits for its redraw), the shape index
+// that picks the tile's 3 x 3 map cells, the layout's feature code, and the
+// four direction masks from kTrExitMasks (bit d: the neighbour in direction d).
+constexpr u32 kTrDisplay = kTrLayout, kTrShape = 0x04, kTrFeatureCode = 0x06, kTrArea = kTrRoom;
+constexpr u32 kTrMaskOpen = 0x08, kTrMaskOpenOr2 = 0x09, kTrMaskAny = 0x0A, kTrMaskInner = 0x0B;
+constexpr u32 kTerrainPassable = 0x0004, kTerrainBorder = 0x0008, kTerrainExempt = 0x0100, kTerrainSpecial12 = 0x1000,
+              kTerrainSpecial13 = 0x2000, kTerrainUnreachable = 0x8000;
+constexpr u32 kDisplayRevealed = 0x0003, kDisplayPendingShape = 0x0010;
 constexpr u32 kMsTilePosX = 0xCCE0, kMsTilePosY = 0xCCE2; // s16: set by GenerateGridLayout
 constexpr u32 kMsAnchorX = 0xCCE4, kMsAnchorY = 0xCCE6;   // s16: the anchor position, -1 none
 constexpr u32 kMsSpecialPos = 0xCCE8;                     // s16 x, s16 y of the special marker; -1 when not set
-constexpr u32 kMsPairsCCEC = 0xCCEC;                      // 8 x (u16, u16), 4 bytes apart
-constexpr u32 kMsEventBlock = 0xCD00;                     // the block the event sequence (AmbientTurnUpdate) works on
-constexpr u32 kMsBytesCD0C = 0xCD0C;                      // 8 x u8
-constexpr u32 kMsEventFields = 0xCD14;                    // up to +0xCD6D: event and display fields
+// The three key positions of the layout are those three pairs.
+constexpr u32 kMsKeyPos0 = kMsTilePosX, kMsKeyPos1 = kMsAnchorX, kMsKeyPos2 = kMsSpecialPos;
+constexpr u32 kMsPairsCCEC = 0xCCEC;   // 8 x (u16, u16), 4 bytes apart
+constexpr u32 kMsEventBlock = 0xCD00;  // the block the event sequence (AmbientTurnUpdate) works on
+constexpr u32 kMsBytesCD0C = 0xCD0C;   // 8 x u8
+constexpr u32 kMsEventFields = 0xCD14; // up to +0xCD6D: event and display fields
 constexpr u32 kMsEventByteCD38 = 0xCD38, kMsEventByteCD39 = 0xCD39;     // u8
 constexpr u32 kMsEventHalvesCD3A = 0xCD3A, kMsEventHalvesCD4A = 0xCD4A; // 8 x u16 each
 constexpr u32 kMsEventValueCD42 = 0xCD42, kMsEventValueCD44 = 0xCD44;   // s16: counters 4 and 5, posted by effects
@@ -153,11 +169,28 @@ constexpr u32 kTilePtrRowBytes = 224;
 constexpr u32 kMsGridDrawE445 = 0xE445, kMsGridDrawE447 = 0xE447, kMsGridDrawE448 = 0xE448; // u8
 constexpr u32 kMsByteEEE4 = 0xEEE4, kMsByteEEE9 = 0xEEE9;                                   // u8
 constexpr u32 kMsAreaRecords = 0xEEE8;                                                      // 28-byte area records
-constexpr u32 kMsWord12AA4 = 0x12AA4;                                                       // s32
-constexpr u32 kMsByte12AA8 = 0x12AA8;                                                       // u8
-constexpr u32 kMsByte12AFC = 0x12AFC;                                                       // u8
-constexpr u32 kMsWord12B20 = 0x12B20;                                                       // s32
-constexpr u32 kMsByte12B24 = 0x12B24, kMsByte12B25 = 0x12B25;                               // u8
+constexpr u32 kMsAreaCount = kMsByteEEE4;   // u8: the highest area index on a tile + 1
+constexpr u32 kMsAreaBorderCounts = 0xF268; // s16 x 32: border tiles listed per area
+constexpr u32 kMsAreaBorderLists = 0xF2A8;  // 32 x 32 x (s16 x, s16 y): the border tiles of each area
+constexpr u32 kArRecordBytes = 28, kArRecords = 32, kArBorderListBytes = 128, kArBorderEntries = 32;
+// AreaRecord: used and revealed bytes, the bounding box in tiles (the high
+// edges one past) and in pixels with one tile around it.
+constexpr u32 kArUsed = 0x00, kArRevealed = 0x01, kArMinX = 0x02, kArMinY = 0x04, kArEndX = 0x06, kArEndY = 0x08,
+              kArLeft = 0x0C, kArTop = 0x10, kArRight = 0x14, kArBottom = 0x18;
+// The grid's map-cell blocks, 9 u16 map values each, from the cell base
+// ModeState +0x40C4: by tile shape, by entity kind, the special tiles, the
+// highlight blocks; then the connection shape table of the tile shapes.
+constexpr u32 kMsCellBase = 0x40C4;
+constexpr u32 kCellShapeBlocks = 0xC1E4, kCellEntityBlocks = 0xDE04, kCellFlag5Block = 0xE020,
+              kCellFlag12Block = 0xE032, kCellDisplay2Block = 0xE044, kCellBlockBytes = 18;
+constexpr u32 kMsShapeCells = kMsCellBase + kCellShapeBlocks; // 0x102A8
+constexpr u32 kMsHighlightA = 0x1212C, kMsHighlightB = 0x12150;
+constexpr u32 kMsShapeTable = 0x12162;                        // 3 sections x 256 masks x 3 variants
+constexpr u32 kMsWord12AA4 = 0x12AA4;                         // s32
+constexpr u32 kMsByte12AA8 = 0x12AA8;                         // u8
+constexpr u32 kMsByte12AFC = 0x12AFC;                         // u8
+constexpr u32 kMsWord12B20 = 0x12B20;                         // s32
+constexpr u32 kMsByte12B24 = 0x12B24, kMsByte12B25 = 0x12B25; // u8
 constexpr u32 kMsEntityPtrTable = 0x12B28; // 40 pointers: 0-3 party, 4-19 second list, 20-39 third list
 constexpr u32 kEntitySlots = 40, kPartySlots = 4, kSecondListSlots = 16, kThirdListFirst = 20;
 constexpr u32 kMsSecondListPtrs = 0x12B38, kMsThirdListPtrs = 0x12B78;
@@ -187,6 +220,7 @@ constexpr u32 kMsPartyCond65 = 0x1A241;                             // u8: a par
 constexpr u32 kMsAllActorsShown = 0x1A242;                          // u8
 constexpr u32 kMsAllKind3Shown = 0x1A243;                           // u8: every kind-3 object counts as in view
 constexpr u32 kMsHiddenDrawn = 0x1A244;       // u8: the followed entity's condition 33: hidden actors may be drawn
+constexpr u32 kMsDisplay1A246 = 0x1A246;      // u8: the KeyPos2 object comes without effect or message
 constexpr u32 kMsRestoreByte1A245 = 0x1A245;  // u8: read when a floor is restored
 constexpr u32 kMsRedrawFrame = 0x1A248;       // u8: cleared after each redraw frame step
 constexpr u32 kMsTimerFlag = 0x1A24A;         // u8: the turn timer ran out
@@ -199,6 +233,9 @@ constexpr u32 kMsMarkersShown = kMsSecondLayerScroll; // the same byte: the lead
 constexpr u32 kMsMarkerDirection = 0x1A252;           // u8: the direction the markers show, 8 and above none
 constexpr u32 kMsMarkerDrawn = 0x1A253;               // u8: the direction last drawn, 0xFF none
 constexpr u32 kMsPanelValues = 0x1A254; // s16 x 6 from here: the panel values of the followed actor, -1 not shown
+constexpr u32 kMsOverview1A24E = 0x1A24E,
+              kMsOverview1A24F = 0x1A24F; // u8: overview switches (kind-3 glyphs off, others off)
+constexpr u32 kMsGridDrawState = 0x1A264; // GridDrawState, 0xE449 bytes: the overview map's buffers and queue
 constexpr u32 kMsFloorGroupCopy = 0x286B0, kMsFloorIndexCopy = 0x286B1; // u8: 0xFF after a reset
 constexpr u32 kMsDescLayoutId = 0x286B4, kMsDescLayoutId2 = 0x286B5,
               kMsDescGridKind = 0x286C4;                      // u8: floor description
@@ -474,6 +511,73 @@ constexpr u32 kObAttackStat = 0x0C, kObDefenseStat = 0x0E;   // u16: 1 after a r
 constexpr u32 kObBypassed = 0x48;                            // u8: condition 87 kept a type-14 class
 constexpr u32 kObNulled = 0x50;                              // u8: a class was forced to 0
 
+// The layout generator's records. A cell grid of up to 15 x 15 LayoutCell
+// records lives in the frame of the layout routine that builds it, column by
+// column: cell (i, j) at base + 450 i + 30 j; the x and y boundaries beside it
+// are s32 arrays of nx + 1 and ny + 1 tile coordinates.
+constexpr u32 kLayoutCellBytes = 30, kLayoutColumnBytes = 450, kLayoutCellsMax = 15;
+constexpr u32 kLayoutCellGridBytes = kLayoutCellsMax * kLayoutColumnBytes;
+constexpr u32 kLcX0 = 0x00, kLcY0 = 0x02, kLcX1 = 0x04, kLcY1 = 0x06; // s16: the cell's rectangle, half-open
+constexpr u32 kLcEmpty = 0x08;                                        // u8: takes no part in the layout
+constexpr u32 kLcFeaturePlaced = 0x09;                                // u8: a terrain feature changed the room
+constexpr u32 kLcIsRoom = 0x0A;                                       // u8: 1 a room, 0 a one-tile junction
+constexpr u32 kLcConnected = 0x0B;                                    // u8: a corridor to a neighbour was handled
+constexpr u32 kLcSpecialArea = 0x0C;                                  // u8: the room holds the special area
+constexpr u32 kLcMarkedRoom = 0x0E;                                   // u8
+constexpr u32 kLcExcluded = 0x0F;                                     // u8: skipped by the room extras
+constexpr u32 kLcMaze = 0x10;                                         // u8
+constexpr u32 kLcAbsorbed = 0x11;                                     // u8: merged into a neighbour's room
+constexpr u32 kLcMerged = 0x12;                                       // u8
+constexpr u32 kLcLinkUp = 0x13, kLcLinkDown = 0x14, kLcLinkLeft = 0x15, kLcLinkRight = 0x16; // u8
+constexpr u32 kLcDueUp = 0x17, kLcDueDown = 0x18, kLcDueLeft = 0x19, kLcDueRight = 0x1A;     // u8: corridor to carve
+constexpr u32 kLcFixedRoomFloor = 0x1B; // u8: a cell of a fixed-room floor
+constexpr u32 kLcCornerTrim = 0x1C;     // u8: chosen for corner trimming
+constexpr u32 kLcTerrainFeature = 0x1D; // u8: chosen for a terrain feature
+// LayoutGenState: the generator's working state, a global of the overlay.
+constexpr u32 kLgsMultiRoom = 0x00;     // u8: cleared when fewer than two rooms were chosen
+constexpr u32 kLgsMarkedRoom = 0x01;    // u8: a room was marked on this floor
+constexpr u32 kLgsFeatureRoom = 0x02;   // u8: room index of the primary feature tile
+constexpr u32 kLgsSpecialPlaced = 0x03; // u8: a special area was placed
+constexpr u32 kLgsTerrain3 = 0x04;      // u8: the floor asks for terrain kind 3
+constexpr u32 kLgsExcludedArea = 0x06;  // u8: 0 none, 1 right half, 2 right quarter of the cell columns empty
+constexpr u32 kLgsMazeMade = 0x07;      // u8
+constexpr u32 kLgsMarkedPoint = 0x08;   // u8: the extra point goes into the marked room
+constexpr u32 kLgsRunRepeats = 0x0A;    // u16: repeats left of the fixed layout's current run
+constexpr u32 kLgsSpecialChance = 0x0C; // s16: percent
+constexpr u32 kLgsRunCode = 0x0E;       // u16: the current run's tile code
+constexpr u32 kLgsMarkChance = 0x10;    // s16: percent
+constexpr u32 kLgsRoomCount = 0x14;     // s32: rooms of the room choice's first pass
+constexpr u32 kLgsFeaturesLeft = 0x18;  // s32: terrain features still allowed
+constexpr u32 kLgsHiddenX = 0x1C, kLgsHiddenY = 0x1E;               // s16: the hidden secondary feature, -1 none
+constexpr u32 kLgsSpecialCentreX = 0x20, kLgsSpecialCentreY = 0x22; // s16: -1 none
+constexpr u32 kLgsLayoutKind = 0x28;                                // u32
+constexpr u32 kLgsSecondaryKind = 0x2C;                             // u32: 0 none
+constexpr u32 kLgsSpecialX1 = 0x30, kLgsSpecialY1 = 0x34, kLgsSpecialX2 = 0x38,
+              kLgsSpecialY2 = 0x3C; // s32: the special area, x2 and y2 exclusive; -1 none
+// FloorParams: the floor's layout parameter bytes inside ModeState.
+constexpr u32 kFpLayoutKind = 0x00, kFpRoomCount = 0x01 /* s8 */, kFpLinkSteps = 0x05, kFpOccupants = 0x06,
+              kFpSpecialChance = 0x07, kFpMarkChance = 0x08, kFpMazeChance = 0x09, kFpNoDeadEndRepair = 0x0B,
+              kFpTerrainFeatures = 0x0C, kFpRoomFlags = 0x0D, kFpFloorObjects = 0x0F, kFpHazards = 0x10,
+              kFpExtraCorridors = 0x13, kFpWallObjects = 0x14, kFpLakes = 0x15, kFpCentreChanceRow = 0x18,
+              kFpRollPercent = 0x19, kFpSecondaryKind = 0x1A, kFpSecondaryVisible = 0x1B;
+constexpr u32 kFpRoomFlagSecondaryTerrain = 0x01, kFpRoomFlagCornerTrim = 0x04;
+// Tile flags and spawn marks as the generator writes them; room indices.
+constexpr u32 kTrSpawnMarks = 0x02;
+constexpr u32 kTkWall = 0, kTkFloor = 1, kTkSecondary = 2, kTkKind3 = 3;
+constexpr u32 kTfRingMark = 0x0004, kTfRoomExit = 0x0008, kTfBorder = 0x0010, kTfSpecialArea = 0x0020,
+              kTfMarkedRoom = 0x0040, kTfDividedHalf = 0x0080, kTfFixedTile = 0x0100, kTfFeatureTile = 0x0200;
+constexpr u32 kSmFeatureBits = 0x0003, kSmFeature = 0x0001, kSmObject = 0x0002, kSmHazard = 0x0004,
+              kSmOccupant = 0x0008, kSmSpecialRoom = 0x0010, kSmFeatureRoom = 0x0020, kSmRingCore = 0x0040;
+constexpr u32 kRoomJunction = 0xFE;
+// ModeState fields of the generator.
+constexpr u32 kMsSpecialBox = 0xCD14;    // s32 x 4: smallest x, smallest y, largest x, largest y of the special area
+constexpr u32 kMsFixedRoomRect = 0xCD24; // s32 x 4: x0, y0, x1, y1 of a stamped template room
+constexpr u32 kMsFixedWidth = 0xCD34, kMsFixedHeight = 0xCD36; // u16: a whole-floor fixed layout's size
+constexpr u32 kMsTemplateTileRecords = 0xCD60;                 // 8 x 8 TileRecord: offset i at +160 i, j at +20 j
+constexpr u32 kMsTemplateTileCodes = 0xD260;                   // 8 x 8 u16: offset i at +16 i, j at +2 j
+constexpr u32 kMsStampedRoom = 0xD2E0;                         // u8: room index of the last stamped tile
+constexpr u32 kTemplateRecordColumnBytes = 160, kTemplateTileCodeColumnBytes = 16, kTemplateTilesSide = 8;
+
 // GoalEntry: the game's eight 32-byte goal entries (the scene block's area at
 // +0x100, reached through Area256Entry32At).
 constexpr u32 kGoalEntries = 8;
@@ -481,5 +585,11 @@ constexpr u32 kEntryState = 0x00, kEntryType = 0x01, kEntrySubtype = 0x02, kEntr
               kEntryId0E = 0x0E, kEntryId10 = 0x10, kEntryId14 = 0x14, kEntryReward = 0x16, kEntryRewardKind = 0x18;
 constexpr u32 kEntryOpen = 5, kEntryFulfilled = 7, kEntryClosed = 8;
 constexpr u32 kRewardPickedKind = 5;
+
+// ModeState fields of the floor's layout that the grid-state record carries
+// besides the generator's own.
+constexpr u32 kMsFloorBlock = kMsAreaId, kFloorBlockBytes = 172; // the floor description, +0x748..+0x7F3
+constexpr u32 kMsEventBlockCD38Bytes = 38;                       // +0xCD38..+0xCD5D, cleared as one block
+constexpr u32 kMsByte12AFD = 0x12AFD;                            // u8
 
 } // namespace ov29

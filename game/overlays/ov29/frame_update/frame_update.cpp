@@ -98,13 +98,13 @@ FEN_FUNC(ModeFrameUpdate) {
         if (r[0] == 0 || r[0] == 3 || r[0] == 12) {
             FEN_CYCLES(1);
             r[0] = 0;
-            FEN_CALL_NTH(ModeFrameMapLayerDraw, 1);
+            FEN_CALL_NTH(OverviewMarkerSprites, 1);
         } else {
             FEN_CALL(GlobalByte2Get);
             FEN_CYCLES(2);
             if (r[0] == kGridLayerSub) {
                 r[0] = 1;
-                FEN_CALL_NTH(ModeFrameMapLayerDraw, 2);
+                FEN_CALL_NTH(OverviewMarkerSprites, 2);
             }
         }
         FEN_CALL(ModeTileAnimationStep);

@@ -26,6 +26,7 @@ protected:
     static constexpr u32 kKindRecordWord = 0x02234200, kKindRecord = 0x02234400, kKindWeights = 0x3B74;
     static constexpr u32 kTaken = 0x02238800, kDirs = 0x02238810, kWeights = 0x02238820, kTargets = 0x02238840;
     static constexpr u32 kConditionTest = 0x0223F000;
+    static constexpr u32 kGridKindTarget = 0x0223F100; // the target of CallWithGridKindTable's pool word
     static constexpr u32 kPointsCap = 999;
     static constexpr u32 kFlags62 = EntityFlags62_routine.address, kScore = MatchupRating_routine.address,
                          kTargetCheck = EffectApplicableToTarget_routine.address,
@@ -60,9 +61,10 @@ protected:
         PlantSteps(0x0231A798, 0x0231A79C);
         RealConditionB(conditions);
         RealCondition(conditions);
-        // The grid kind's table test of the step tests, which has no
-        // translation: nonzero, so that the kind's terrain class decides.
-        Ov29Returns(CallWithGridKindTable_routine.address, 1);
+        // The grid kind's table test behind CallWithGridKindTable's word:
+        // nonzero, so that the kind's terrain class decides.
+        Plant32(0x02336220, kGridKindTarget);
+        Ov29Returns(kGridKindTarget, 1);
         // EntityFlags62: (entity, value) -> 1 when +0x62 has bit 0 and not bit 3 and s16 +0x66 is the value.
         Ov29Fake(kFlags62, [this](u32* r) {
             const u32 d = Peek32(r[0] + kEntData);

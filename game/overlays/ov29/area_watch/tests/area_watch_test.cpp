@@ -17,7 +17,8 @@ constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kPlace = NeighbourTi
               kTurn = SetEntityAnimation_routine.address, kBox = OpenMessageBoxA_routine.address,
               kQuestion = ShowMessageBoxById_routine.address, kCondition = LeaderHasCondition_routine.address,
               kSound = PlaySoundId_routine.address;
-constexpr u32 kSoundRequest = 0x02001140; // behind the sound entry's far-call word
+constexpr u32 kSoundRequest = 0x02001140;   // behind the sound entry's far-call word
+constexpr u32 kGridKindAnswer = 0x0224F100; // behind CallWithGridKindTable's word
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
@@ -52,6 +53,9 @@ protected:
             EXPECT_EQ(r[1], 0u);
             return 0u;
         });
+        // The grid kind's answer behind CallWithGridKindTable's word: no override.
+        Plant32(0x02336220, kGridKindAnswer);
+        Ov29Returns(kGridKindAnswer, 0);
         // The speaker's id from the floor's parity: both ids are the speaker here.
         Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
         Ov29Through(kChoose, &ChooseIdByEvenTest);

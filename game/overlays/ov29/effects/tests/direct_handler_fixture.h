@@ -42,6 +42,7 @@ protected:
     static constexpr u32 kEntry = 0x02280000, kDefDesc = 0x02280100, kDefRecs = 0x02281000, kVias = 0x02288000;
     static constexpr u32 kSlotLevel = 0x0228F000;    // the routine behind the slot-level veneer
     static constexpr u32 kOutcomeClass = 0x0228F010; // OutcomeIdSelect's class routine
+    static constexpr u32 kGridKindAnswer = 0x0228F020, kOverviewRecord = 0x0228F040;
     static constexpr u32 kOutcomeIdClass9 = 0x7A1, kOutcomeIdOther = 0x7A2;
 
     void SetUp() override {
@@ -56,6 +57,14 @@ protected:
         Plant32(0x023152E0, 999);
         Plant32(0x022FFF58, kSlotLevel);
         Returns(kSlotLevel, 0);
+        // The grid kind's answer behind CallWithGridKindTable's word: no
+        // override. The overview map not loaded, its draw state behind the
+        // accessor's contract: the tile repaints of the moves draw nothing.
+        Plant32(0x02336220, kGridKindAnswer);
+        Returns(kGridKindAnswer, 0);
+        Plant32(0x023398CC, kOverviewRecord);
+        Fill(kOverviewRecord, 0x20, 0);
+        Ov29Fake(GridGfxStatePtr_routine.address, [](u32*) { return kModeStateBlock + kMsGridDrawState; });
         // The definitions: every record zero (count 0, no bonuses).
         for (u32 pool : {gamestate::kDefDescPool, 0x02013AC0u}) Plant32(pool, kDefDesc);
         Fill(kDefDesc, 0x40, 0);

@@ -25,7 +25,7 @@ protected:
     static constexpr u32 kList = 0x02285000, kRelationTable = 0x02285200, kDirectionTable = 0x02285240,
                          kKinds = 0x02285280;
     // Test routines behind pool words: the grid kind's routine and the neighbour's veto.
-    static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420;
+    static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420, kGridKindAnswer = 0x02301430;
     static constexpr u32 kE1 = 465, kSpecialL = 0x2F0;
     static constexpr u32 kClassB = EffectTargetCheckB_routine.address, kClassA = EffectTargetCheck_routine.address,
                          kExcluded = EffectExcludedFor_routine.address, kAccuracy = EffectHitRoll_routine.address,
@@ -90,6 +90,11 @@ protected:
         Plant32(0x022FB674, 999); // the quarter test's cap
         Plant32(0x022E089C, kGridKindRoutine);
         Ov29Fake(kGridKindRoutine, [this](u32*) { return gridKindRefuses; });
+        // The grid kind's answer behind CallWithGridKindTable's word: no
+        // override; and the warp's grid-kind test: the grid refuses warps.
+        Plant32(0x02336220, kGridKindAnswer);
+        Ov29Returns(kGridKindAnswer, 0);
+        Ov29Returns(FixedKindFlagB_routine.address, 0);
         Plant32(0x02300DC8, kVetoRoutine);
         Ov29Fake(kVetoRoutine, [this](u32*) { return veto; });
         Plant32(0x023245A0, kSpecialL);

@@ -57,6 +57,8 @@ protected:
              {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
             Ov29Returns(a, 0);
         Ov29Returns(GridKindSpecial_routine.address, 1);
+        // The swap's entity refresh behind CallLiteralEntity0's word (ROM data).
+        Fake(PlantPool(0x02321270, 4), [](u32*) {});
         for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
             Plant32(pool, kModeStatePointerWord);
         PlantVariable(0x0232C060, 1);
@@ -65,8 +67,8 @@ protected:
         Plant32(0x0232C6EC, kRateRecord);
         Put16(kRateRecord, 6);
         Put16(kRateRecord + 2, 6);
-        PlantTexts({0x0232CE90});
-        Put8(user + kEntArea, 0xFF); // in no room: the marks look around its tile
+        PlantTexts({0x0232CE90, 0x0231EDCC}); // the second: the rebuild's refusal for a special grid
+        Put8(user + kEntArea, 0xFF);          // in no room: the marks look around its tile
         Forget();
     }
     static constexpr u32 kRateRecord = 0x02266000;

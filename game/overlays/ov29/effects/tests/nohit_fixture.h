@@ -28,7 +28,7 @@ protected:
     // entry's own id.
     static constexpr u32 kPass = 0x5A5A0000;
     // Where the status display veneers lead: a test address.
-    static constexpr u32 kStatusDisplay = 0x02300100, kSlotLevel = 0x02300110;
+    static constexpr u32 kStatusDisplay = 0x02300100, kSlotLevel = 0x02300110, kGridKindAnswer = 0x02300120;
 
     void SetUp() override {
         StatusSetterFixture::SetUp();
@@ -64,6 +64,11 @@ protected:
         // (entity, weight 1) -> the entity's slot level, 0 here.
         Plant32(0x022FFF58, kSlotLevel);
         Ov29Returns(kSlotLevel, 0);
+        // The grid kind's answer behind CallWithGridKindTable's word: no
+        // override; and the warp's grid-kind test: the grid refuses warps.
+        Plant32(0x02336220, kGridKindAnswer);
+        Ov29Returns(kGridKindAnswer, 0);
+        Ov29Returns(FixedKindFlagB_routine.address, 0);
         for (u32 a : {RedrawGridArea_routine.address, UpdateViewDisplay_routine.address, DrawGridView_routine.address,
                       ShowKeyPos2Object_routine.address})
             Ov29Double(a);

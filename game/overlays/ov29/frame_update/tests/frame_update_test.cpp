@@ -30,7 +30,7 @@ constexpr u32 kNoBlock = 0x022502F8, kPaletteSeqs = 0x02255000, kPaletteSeqEntri
 
 constexpr u32 kRowsStep = MessageRowsStep_routine.address, kBgUpdate = ModeFrameBgUpdate_routine.address,
               kViewDisplay = UpdateViewDisplay_routine.address, kTurnCounters = StepTurnCounters_routine.address,
-              kPanelValues = UpdatePanelValues_routine.address, kMapLayer = ModeFrameMapLayerDraw_routine.address,
+              kPanelValues = UpdatePanelValues_routine.address, kMapLayer = OverviewMarkerSprites_routine.address,
               kStatusLine = DrawStatusLine_routine.address, kTimerCheck = ForwardLayerTableBlock_routine.address,
               kTimerPrompt = LayerTableApply_routine.address, kTilePtr = GetTilePtr_routine.address,
               kTileDisplay = ModeTileDisplayUpdate_routine.address, kEffectDraw = LayerObjectsUpdate_routine.address,

@@ -1,0 +1,344 @@
+// The ambient index over its real timers, counters, frame waits and message
+// log: the index a carried record 52 hides, the state's reset, the turn's
+// choice of the index with its floors, ties and override, the forced first
+// update, the counters and their messages; the colour fade toward the
+// index's record, the form rules of the third list, the colours applied at
+// once, with the real grid state test. The second background layer's kind
+// setter (a repaint of the scrolling layer over its descriptors and mode)
+// and the grid kind 113 test (not translated) answer by their contracts.
+#include <array>
+
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace ambient_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kIndex = 0xCD38, kBase = 0xCD39, kTimers = 0xCD3A, kFloors = 0xCD4A, kCycle = 0xCD5A,
+              kCounterA = 0xCD5B, kCounterB = 0xCD5C, kOverride = 0xCD5D, kStoredBase = 0x286B6;
+constexpr u32 kFade = AmbientColourFade_routine.address, kLayerKind = LayerObjectBSetKind_routine.address,
+              kFrame = ModeWaitFrame_routine.address, kFlag80 = ModeFlag80Set_routine.address,
+              kCue = EntityEffect65F4_routine.address, kStart = StartEntityAnimation_routine.address;
+constexpr u32 kFadeHeld = 0x0229B000, kFormRows = 0x0229B100;
+
+class AmbientTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        Plant32(0x022E9A98, 0xFFFF); // DecrementCounterHalf's permanent value
+        PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
+        Plant32(0x0233503C, kFadeHeld);
+        Put8(kFadeHeld, 7);
+        // GridKindIs113 (): 1 on grid kind 113.
+        Ov29Fake(GridKindIs113_routine.address, [this](u32*) { return Ms8(kMsGridKind) == 113 ? 1u : 0u; });
+        Ov29Fake(kLayerKind, [this](u32* r) { EXPECT_LT(r[0], 256u) << "a kind index"; });
+        Ov29Through(kFade, &AmbientColourFade, [this](u32*) { EXPECT_EQ(Peek8(kFadeHeld), 7u); });
+        Ov29Through(kFrame, &ModeWaitFrame, [this](u32* r) {
+            if (r[0] == 37) heldDuringFade.push_back(Peek8(kFadeHeld));
+        });
+        Ov29Through(kFlag80, &ModeFlag80Set);
+        leader = Healthy(0);
+        Put8(Data(leader) + kDataLeader, 1);
+        CacheLeader(leader);
+        Forget();
+        heldDuringFade.clear();
+    }
+    void Timers(std::array<u32, 8> timers, std::array<u32, 8> floors = {}) {
+        for (u32 i = 0; i < 8; i++) {
+            SetMs16(kTimers + 2 * i, timers[i]);
+            SetMs16(kFloors + 2 * i, floors[i]);
+        }
+    }
+    // Colour record n: entry i's channels at (i + shift) clamped, byte 3 = 0xEE.
+    void ColourRecord(u32 n, s32 shift) {
+        for (u32 i = 0; i < 256; i++)
+            for (u32 c = 0; c < 4; c++) {
+                const s32 v = c == 3 ? 0xEE : std::clamp(static_cast<s32>(i) + shift, 0, 255);
+                Put8(kColourRecords + 1024 * n + 4 * i + c, static_cast<u32>(v));
+            }
+    }
+    u32 Colour(u32 i, u32 c) { return Ms8(kMsColourMap + 4 * i + c); }
+    u32 leader = 0;
+    std::vector<u32> heldDuringFade;
+};
+
+TEST_F(AmbientTest, TheIndexIsHiddenByACarriedRecord52UnlessCondition111) {
+    SetMs8(kIndex, 5);
+    const u32 e = Healthy(1), d = Data(e);
+    EXPECT_EQ(Call(AmbientIndexFor_routine, {0}).r0, 5u);
+    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
+    Put8(d + kDataHeldFlags, 1);
+    Put16(d + kDataHeldId, 52);
+    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 0u);
+    Put8(d + kDataHeldFlags, 9);
+    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u) << "a marked record does not count";
+    Put8(d + kDataHeldFlags, 1);
+    conditions[e] = {111};
+    EXPECT_EQ(Call(AmbientIndexFor_routine, {e}).r0, 5u);
+}
+
+TEST_F(AmbientTest, TheResetClearsTheStateAndMakesTheIdentityTable) {
+    Fill(Ms(kMsColourMap), 1024, 0x55);
+    Timers({1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1});
+    for (u32 f : {kCounterA, kCounterB, kOverride}) SetMs8(f, 3);
+    EXPECT_EQ(Call(AmbientStateInit_routine, {0x106}).r0, 256u);
+    EXPECT_EQ(Ms8(kBase), 6u);
+    EXPECT_EQ(Ms8(kIndex), 6u);
+    EXPECT_EQ(Ms8(kCycle), 9u);
+    for (u32 f : {kCounterA, kCounterB, kOverride}) EXPECT_EQ(Ms8(f), 0u);
+    for (u32 i = 0; i < 8; i++) {
+        EXPECT_EQ(Ms16(kTimers + 2 * i), 0u);
+        EXPECT_EQ(Ms16(kFloors + 2 * i), 0u);
+    }
+    for (u32 i : {0u, 1u, 128u, 255u}) {
+        EXPECT_EQ(Colour(i, 0), i);
+        EXPECT_EQ(Colour(i, 2), i);
+        EXPECT_EQ(Colour(i, 3), 0x55u) << "byte 3 kept";
+    }
+}
+
+TEST_F(AmbientTest, TheHighestRunningTimerDecidesTheIndex) {
+    const struct {
+        std::array<u32, 8> timers, floors;
+        u32 override, index;
+        std::array<u32, 8> after;
+    } cases[] = {
+        {{}, {}, 0, 3, {}},                                             // the base
+        {{0, 5, 0, 9, 0, 0, 0, 0}, {}, 0, 3, {0, 4, 0, 8, 0, 0, 0, 0}}, // 8 wins over 4
+        {{0, 6, 0, 6, 0, 0, 0, 0}, {}, 0, 1, {0, 5, 0, 5, 0, 0, 0, 0}}, // a tie: the lower index
+        {{0, 0, 2, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 4}, 0, 7, {0, 0, 1, 0, 0, 0, 0, 4}}, // raised to its floor
+        {{0, 0, 0, 0, 0, 1, 0, 0}, {}, 0, 3, {}},                                             // 1 runs out this turn
+        {{0, 0, 0, 0, 0, 0, 3, 0}, {0, 0, 0, 0, 0, 0, 3, 0}, 0, 6, {0, 0, 0, 0, 0, 0, 3, 0}}, // at its floor
+        {{0, 0, 0, 0, 9, 0, 0, 0}, {}, 1, 0, {0, 0, 0, 0, 8, 0, 0, 0}},                       // the override
+        {{0xFFFF, 0, 0, 0, 0, 0, 0, 0}, {}, 0, 0, {0xFFFF, 0, 0, 0, 0, 0, 0, 0}},             // the permanent value
+    };
+    for (const auto& c : cases) {
+        Call(AmbientStateInit_routine, {3});
+        Timers(c.timers, c.floors);
+        SetMs8(kOverride, c.override);
+        Call(AmbientTurnUpdate_routine, {0, 0});
+        EXPECT_EQ(Ms8(kIndex), c.index) << c.timers[1] << c.timers[3];
+        for (u32 i = 0; i < 8; i++) EXPECT_EQ(Ms16(kTimers + 2 * i), c.after[i]) << i;
+    }
+}
+
+TEST_F(AmbientTest, TheFadeRunsOnAChangeOrWhenForced) {
+    Call(AmbientStateInit_routine, {2});
+    ColourRecord(2, 0);
+    ColourRecord(4, 0);
+    Forget();
+    EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 0}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kFade).empty());
+    EXPECT_EQ(Call(AmbientTurnUpdate_routine, {0, 1}).r0, 1u) << "forced";
+    EXPECT_EQ(CallsTo(kFade).size(), 1u);
+    Forget();
+    Timers({0, 0, 0, 0, 5, 0, 0, 0});
+    EXPECT_EQ(Call(AmbientTurnUpdate_routine, {1, 0}).r0, 1u);
+    ASSERT_EQ(CallsTo(kFade).size(), 1u);
+    EXPECT_EQ(CallsTo(kFade)[0].r0, 1u) << "the announce flag passed on";
+    ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
+    EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 4u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{2629 + 4}) << "the index announced near the leader";
+}
+
+TEST_F(AmbientTest, TheCycleCountsTenTurnsAndTheCountersAreAnnouncedWhenTheyRunOut) {
+    Call(AmbientStateInit_routine, {0});
+    ColourRecord(0, 0);
+    std::vector<u32> cycle;
+    for (u32 t = 0; t < 11; t++) {
+        Call(AmbientTurnUpdate_routine, {0, 0});
+        cycle.push_back(Ms8(kCycle));
+    }
+    EXPECT_EQ(cycle, (std::vector<u32>{8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8}));
+    Forget();
+    SetMs8(kCounterA, 1);
+    SetMs8(kCounterB, 2);
+    Call(AmbientTurnUpdate_routine, {0, 0});
+    EXPECT_EQ(Ms8(kCounterA), 0u);
+    EXPECT_EQ(Ms8(kCounterB), 1u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02335668)});
+    Call(AmbientTurnUpdate_routine, {0, 0});
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x0233566C)});
+    Call(AmbientTurnUpdate_routine, {0, 0});
+    EXPECT_TRUE(LoggedIds().empty()) << "a counter at 0 stays silent";
+    SetMs8(kCounterA, 127);
+    Call(AmbientTurnUpdate_routine, {0, 0});
+    EXPECT_EQ(Ms8(kCounterA), 127u) << "127 runs for ever";
+}
+
+TEST_F(AmbientTest, ACounterStartsWithADurationFromItsRateAndAMessage) {
+    PlantRate(0x023354B4, 6);
+    Call(AmbientCounterStart_routine, {0});
+    EXPECT_EQ(Ms8(kCounterA), 6u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x023354BC)});
+    SetRate(0x023354B4, 9);
+    Call(AmbientCounterStart_routine, {3});
+    EXPECT_EQ(Ms8(kCounterB), 9u);
+    EXPECT_EQ(Ms8(kCounterA), 6u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x023354C0)});
+}
+
+TEST_F(AmbientTest, TheStartDrawsARandomBaseForTheStoredEightAndForcesTheFirstUpdate) {
+    ColourRecord(5, 0);
+    SetMs8(kStoredBase, 8);
+    PlantDraws({Draw{8, 5}});
+    Call(AmbientStateStart_routine, {});
+    EXPECT_EQ(Ms8(kBase), 5u);
+    EXPECT_EQ(Ms8(kIndex), 5u);
+    ASSERT_EQ(CallsTo(kFade).size(), 1u) << "forced without a change";
+    EXPECT_EQ(CallsTo(kFade)[0].r0, 0u) << "no announcement";
+    EXPECT_TRUE(LoggedIds().empty());
+    Forget();
+    SetMs8(kStoredBase, 3);
+    SetMs8(kIndex, 9);
+    SetMs8(kMsGridKind, 113); // the grid state's kinds 112 and 113
+    EXPECT_EQ(Call(AmbientStateStart_routine, {}).r0, 1u) << "the grid state's answer";
+    EXPECT_EQ(Ms8(kIndex), 9u) << "nothing else";
+}
+
+TEST_F(AmbientTest, TheFadeMovesEachChannel10APassAndSnapsWithin9) {
+    Call(AmbientStateInit_routine, {1});
+    ColourRecord(1, 0);
+    Put8(kColourRecords + 1024 + 4 * 10 + 0, 19); // 9 away: snaps
+    Put8(kColourRecords + 1024 + 4 * 20 + 1, 30); // 10 away: one step
+    Put8(kColourRecords + 1024 + 4 * 30 + 2, 5);  // 25 below: 20, 10, then 5
+    Fill(Ms(kMsColourMap) + 4 * 40, 4, 0x11);     // byte 3 of entry 40 stays 0x11
+    Forget();
+    Call(AmbientColourFade_routine, {0});
+    EXPECT_EQ(Colour(10, 0), 19u);
+    EXPECT_EQ(Colour(20, 1), 30u);
+    EXPECT_EQ(Colour(30, 2), 5u);
+    EXPECT_EQ(Colour(40, 3), 0x11u);
+    EXPECT_EQ(Colour(40, 0), 40u);
+    // One wait before the passes, one per pass: passes change, change, settle.
+    EXPECT_EQ(heldDuringFade, (std::vector<u32>{7, 1, 1, 1})) << "the global byte is 1 during the passes";
+    EXPECT_EQ(CallsTo(kFlag80).size(), 3u);
+    EXPECT_EQ(Peek8(kFadeHeld), 7u) << "restored";
+    ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
+    EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 1u);
+}
+
+TEST_F(AmbientTest, AFullSwingEndsWithinItsPassesAndAnEqualTableTakesOne) {
+    Call(AmbientStateInit_routine, {2});
+    for (u32 i = 0; i < 256; i++) Put8(Ms(kMsColourMap) + 4 * i, 0);
+    for (u32 i = 0; i < 256; i++)
+        for (u32 c = 0; c < 3; c++) Put8(kColourRecords + 2048 + 4 * i + c, c == 0 ? 255 : i);
+    Call(AmbientColourFade_routine, {0});
+    EXPECT_EQ(Colour(0, 0), 255u);
+    EXPECT_EQ(CallsTo(kFlag80).size(), 26u) << "25 steps of 10, the last pass snaps and ends it";
+    Forget();
+    heldDuringFade.clear();
+    Call(AmbientColourFade_routine, {0});
+    EXPECT_EQ(CallsTo(kFlag80).size(), 1u);
+    EXPECT_EQ(heldDuringFade.size(), 2u);
+}
+
+TEST_F(AmbientTest, TheColoursAppliedAtOnceIncludeByte3) {
+    SetMs8(kIndex, 3);
+    ColourRecord(3, 7);
+    Call(AmbientColourApply_routine, {});
+    EXPECT_EQ(Colour(0, 0), 7u);
+    EXPECT_EQ(Colour(250, 1), 255u);
+    EXPECT_EQ(Colour(9, 3), 0xEEu);
+    EXPECT_EQ(CallsTo(kFlag80).size(), 1u);
+}
+
+class FormsTest : public AmbientTest {
+protected:
+    static constexpr u32 kK1 = 600, kK2 = 610, kK3 = 470, kK4 = 480, kK5 = 490;
+    void SetUp() override {
+        AmbientTest::SetUp();
+        Plant32(0x02335434, kFormRows);
+        for (u32 k = 0; k < 8; k++) Put8(kFormRows + 6 * k, 0x40 + k);
+        const u32 ks[] = {kK1, kK2, kK3, kK4, kK5};
+        for (u32 i = 0; i < 5; i++) Plant32(0x02335438 + 4 * i, ks[i]);
+        // The form display values behind ModeTable16B.
+        Plant32(0x022F73A0, PlantPool(0x0229B800, 4));
+        Plant32(Peek32(0x022F73A0), 0x0229C000);
+        Plant32(0x022F73A4, 0);
+        for (u32 i = 0; i < 1200; i++) Put16(0x0229C000 + 2 * i, 0x8000 + i);
+        Ov29Double(kStart);
+        Ov29Returns(PickEntityAnimation_routine.address, 7);
+        Ov29Double(RefreshEntityTileClass_routine.address);
+        e = Healthy(20);
+        d = Data(e);
+        Third(0, e);
+        Forget();
+    }
+    void Form(u32 id, u32 form) {
+        Put16(d + kDataId, id);
+        Put16(d + kDataKindId, form);
+    }
+    u32 e = 0, d = 0;
+};
+
+TEST_F(FormsTest, UnderCondition37TheTypeBytesFollowTheIndexElseTheKindsComeBack) {
+    Form(5, 5);
+    Put8(kKinds + kKindEntryBytes * 5 + 20, 0x21);
+    Put8(kKinds + kKindEntryBytes * 5 + 21, 0x22);
+    SetMs8(kIndex, 3);
+    conditions[e] = {37};
+    Call(EntityAmbientFormUpdate_routine, {e});
+    EXPECT_EQ(Peek8(d + 0x5E), 0x43u);
+    EXPECT_EQ(Peek8(d + 0x5F), 0u);
+    EXPECT_EQ(effects.size(), 1u) << "a change under condition 37 shows the cue";
+    conditions.clear();
+    Forget();
+    Call(EntityAmbientFormUpdate_routine, {e});
+    EXPECT_EQ(Peek8(d + 0x5E), 0x21u);
+    EXPECT_EQ(Peek8(d + 0x5F), 0x22u);
+    EXPECT_TRUE(effects.empty()) << "restoring the kind's bytes alone shows nothing";
+    Put8(d + 0x5E, 1);
+    Put8(d + kDataPairReplaced, 1);
+    Call(EntityAmbientFormUpdate_routine, {e});
+    EXPECT_EQ(Peek8(d + 0x5E), 1u) << "a replaced pair is kept";
+    EXPECT_TRUE(CallsTo(kStart).empty());
+}
+
+TEST_F(FormsTest, TheTwoFormRangesSwitchWithTheIndex) {
+    const struct {
+        u32 id, form, index, newForm;
+    } cases[] = {
+        {kK1 + 2, kK1 + 2, 0, kK1},                     // range A without the condition: its first form
+        {kK2 + 3, kK2, 4, kK2},                         // unchanged
+        {460, 460, 1, kK3},                             // range B, index 1
+        {kK4, kK4, 1, kK4 + 1},     {kK3, kK3, 0, 460}, // back with another index
+        {kK4, kK4 + 1, 0, kK4},     {kK3, 460, 1, kK3}, // the second rule of index 1
+        {300, 300, 1, 300},                             // outside both ranges
+    };
+    for (const auto& c : cases) {
+        Form(c.id, c.form);
+        SetMs8(kIndex, c.index);
+        Forget();
+        Call(EntityAmbientFormUpdate_routine, {e});
+        EXPECT_EQ(Peek16(d + kDataKindId), c.newForm) << c.id << " " << c.form;
+        const bool changed = c.newForm != c.form;
+        EXPECT_EQ(CallsTo(kStart).size(), changed ? 1u : 0u) << c.id;
+        if (changed) {
+            EXPECT_EQ(Peek16(e + kEntGfxResource), 0x8000 + c.newForm) << "the form's display value";
+            EXPECT_EQ(CallsTo(kStart)[0].r1, 7u) << "the picked animation";
+        }
+        EXPECT_EQ(CallsTo(RefreshEntityTileClass_routine.address).size(), changed && c.id >= kK1 ? 1u : 0u);
+        EXPECT_EQ(effects.size(), changed ? 1u : 0u);
+    }
+}
+
+TEST_F(FormsTest, TheNotificationAnnouncesAndUpdatesEveryThirdListEntity) {
+    const u32 other = Healthy(21);
+    Third(3, other);
+    Third(4, Healthy(22));
+    Free(Peek32(Ms(kMsThirdListPtrs) + 16));
+    SetMs8(kIndex, 2);
+    Ov29Through(EntityAmbientFormUpdate_routine.address, &EntityAmbientFormUpdate);
+    Call(AmbientNotifyEntities_routine, {1});
+    std::vector<u32> updated;
+    for (const auto& c : CallsTo(EntityAmbientFormUpdate_routine.address)) updated.push_back(c.r0);
+    EXPECT_EQ(updated, (std::vector<u32>{e, other}));
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{2631});
+    Forget();
+    Call(AmbientNotifyEntities_routine, {0});
+    EXPECT_TRUE(LoggedIds().empty());
+}
+
+} // namespace
+} // namespace ambient_test

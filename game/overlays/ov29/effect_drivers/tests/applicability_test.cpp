@@ -1,0 +1,287 @@
+// Whether an effect would serve: the user-side answers by the entity's own
+// fields, the mode's flags, the tile under it and the party members it sees;
+// the target-side answers by the target's fields, the two entities' fields
+// and the target's slot table. The routines that decide a few cases run for
+// real (ambient index, the +0xD5 tests, the points quarter, the status test,
+// kind types, the +0xBD test, the tile's terrain check and the once flag);
+// the sight test between entities is doubled by its contract (its room and
+// view rules are tested with its module).
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace applicability_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kSight = EntityCanSeeEntity_routine.address, kGridKind = 0x0229E000;
+constexpr u32 kK1 = 290, kK2 = 545, kK3 = 520, kKindBytes = 0x0229E100;
+
+class ApplicabilityTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        Plant32(0x02333F98, 265);
+        Plant32(0x02333F9C, kK1);
+        Plant32(0x02333FA0, kK2);
+        Plant32(0x02333FA8, kKindBytes);
+        Plant32(0x02334CA4, 266);
+        Plant32(0x02334CA8, kK3);
+        Plant32(0x022E089C, kGridKind);
+        Fake(kGridKind, [this](u32*) { return gridKind; });
+        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's lookup
+        Ov29Fake(kSight, [this](u32* r) { return sees.count(r[1]) ? 1u : 0u; });
+        user = Healthy(1);
+        target = Healthy(6);
+        e = Data(user);
+        t = Data(target);
+        Put16(user + kEntTileX, 5);
+        Put16(user + kEntTileY, 5);
+        Forget();
+    }
+    u32 User(u32 id) {
+        PutInst(kRecords, id);
+        return Call(EffectApplicableToUser_routine, {user, kRecords}).r0;
+    }
+    u32 Target(u32 id) {
+        PutInst(kRecords, id);
+        return Call(EffectApplicableToTarget_routine, {user, target, kRecords}).r0;
+    }
+    u32 user = 0, target = 0, e = 0, t = 0, gridKind = 0;
+    std::set<u32> sees;
+};
+
+TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
+    const struct {
+        u32 field, value;
+        std::vector<u32> ids;
+    } cases[] = {
+        {kDataStatusD2, 1, {61, 340, 535}},
+        {kDataStatusD2, 11, {128}},
+        {kDataStatusD2, 12, {19}},
+        {kDataStatusD5, 1, {338}},
+        {kDataStatusD5, 4, {38, 51, 472}},
+        {kDataStatusD5, 7, {301, 305}},
+        {kDataStatusD5, 5, {kK1 + 3}},
+        {kDataStatusEC, 3, {256, 317}},
+        {kDataStatusE0, 2, {313}},
+        {kDataByteD8, 3, {334}},
+        {kDataHidden, 1, {391}},
+        {kDataStatusF7, 1, {493}},
+    };
+    for (const auto& c : cases)
+        for (u32 id : c.ids) {
+            Put8(e + c.field, c.value);
+            EXPECT_EQ(User(id), 0u) << id;
+            Put8(e + c.field, c.value + 1);
+            EXPECT_EQ(User(id), 1u) << id;
+            Put8(e + c.field, 0);
+        }
+    for (u32 id : {0u, 6u, 9u, 13u, 541u, 600u, 303u, kK1 + 1}) EXPECT_EQ(User(id), 1u) << "no case: " << id;
+}
+
+TEST_F(ApplicabilityTest, AnAdjustmentAtItsTopAnswersZero) {
+    const struct {
+        std::vector<u32> fields;
+        u32 id;
+    } cases[] = {{{0x24}, 55},  {{0x26}, 148},       {{0x28}, 302},       {{0x2A}, 215},
+                 {{0x2E}, 169}, {{0x24, 0x28}, 265}, {{0x28, 0x2A}, 520}, {{0x26, 0x2A}, 319}};
+    for (const auto& c : cases) {
+        for (u32 field : c.fields) Put16(e + field, 20);
+        EXPECT_EQ(User(c.id), 0u) << c.id;
+        Put16(e + c.fields[0], 19);
+        EXPECT_EQ(User(c.id), 1u) << c.id << ": one field below its top";
+        for (u32 field : c.fields) Put16(e + field, 10);
+    }
+    Put16(e + 0x26, 20);
+    EXPECT_EQ(User(kK2), 0u);
+    Put16(e + 0x26, 21);
+    EXPECT_EQ(User(kK2), 1u) << "K2 compares equal to 20";
+}
+
+TEST_F(ApplicabilityTest, ThePointsCapAndTheCounters) {
+    Put16(e + kDataBonusMax, 1000);
+    Put16(e + kDataBaseMax, 500);
+    Put16(e + kDataPoints, 499);
+    EXPECT_EQ(User(233), 1u) << "cap 999, half 499";
+    Put16(e + kDataPoints, 500);
+    EXPECT_EQ(User(233), 0u);
+    Put16(e + kDataBonusMax, 4);
+    Put16(e + kDataBaseMax, 3);
+    Put16(e + kDataPoints, 3);
+    EXPECT_EQ(User(233), 1u) << "7 / 2 = 3";
+    Put8(e + kDataStatusC4, 5);
+    EXPECT_EQ(User(233), 0u);
+    Put8(e + kDataStatusC4, 0);
+    Put8(e + kDataFlag11E, 1);
+    EXPECT_EQ(User(236), 1u);
+    Put16(e + kDataPoints, 7);
+    EXPECT_EQ(User(236), 0u) << "at the maximum";
+    const struct { u32 id, counter, answer; } counters[] = {{160, 2, 1}, {160, 3, 0}, {245, 0, 0}, {245, 1, 1}};
+    for (const auto& c : counters) {
+        Put8(e + kDataFlag11E, c.counter);
+        EXPECT_EQ(User(c.id), c.answer) << c.id << " " << c.counter;
+    }
+    Plant32(e + kDataLevel110, 3);
+    EXPECT_EQ(User(95), 1u);
+    EXPECT_EQ(User(499), 0u);
+    Plant32(e + kDataLevel110, 4);
+    EXPECT_EQ(User(540), 0u);
+    Put16(e + 0x24, 19);
+    EXPECT_EQ(User(343), 1u);
+}
+
+TEST_F(ApplicabilityTest, TheGridKindTileAndModeFlagsDecideTheirIds) {
+    EXPECT_EQ(User(7), 1u);
+    gridKind = 1;
+    EXPECT_EQ(User(406), 0u);
+    gridKind = 0;
+    Put8(e + kDataHidden, 2);
+    EXPECT_EQ(User(282), 0u);
+    Put8(e + kDataHidden, 0);
+    // The tile under the user: class 1 and the terrain check.
+    Put16(Tile(5, 5) + kTrFlags, 1);
+    EXPECT_EQ(User(8), 1u);
+    Put16(Tile(5, 5) + kTrFlags, 2);
+    EXPECT_EQ(User(8), 0u);
+    // On a grid whose table byte is set the check passes closed tiles only.
+    Put16(Tile(5, 5) + kTrFlags, 1);
+    Put8(kGridKindRows + 12 * Ms16(kMsLayoutId), 1);
+    EXPECT_EQ(User(8), 0u);
+    EXPECT_EQ(User(156), 1u);
+    const u32 obj = kRecords + 0x200;
+    Plant32(obj, kKindObject2);
+    Plant32(Tile(5, 5) + kTrObject, obj);
+    EXPECT_EQ(User(389), 1u);
+    Plant32(obj, kKindObject3);
+    EXPECT_EQ(User(389), 0u);
+    for (u32 id : {102u, 304u, 380u}) {
+        SetMs8(kMsByte3E38, 1);
+        EXPECT_EQ(User(id), 0u) << id;
+        SetMs8(kMsByte3E38, 0);
+        EXPECT_EQ(User(id), 1u) << id;
+    }
+    SetMs8(kMsEventByteCD5C, 2);
+    EXPECT_EQ(User(307), 0u);
+    SetMs8(kMsEventByteCD38, 2);
+    EXPECT_EQ(User(141), 0u);
+    EXPECT_EQ(User(223), 1u);
+    // The kind table's byte for the grid kind's index.
+    SetMs16(kMsLayoutId, 3);
+    Put8(kKindBytes + 12 * 3, 14);
+    Put8(e + kDataKindBytes, 14);
+    EXPECT_EQ(User(286), 0u);
+    Put8(e + kDataKindBytes, 13);
+    EXPECT_EQ(User(286), 1u);
+    // The carried record.
+    Put8(e + kDataHeldFlags, 0x01);
+    EXPECT_EQ(User(364), 0u);
+    EXPECT_EQ(User(378), 0u);
+    Put8(e + kDataHeldFlags, 0x09);
+    EXPECT_EQ(User(378), 1u);
+    Put8(e + kDataSide, 1);
+    EXPECT_EQ(User(225), 0u);
+}
+
+TEST_F(ApplicabilityTest, TheListScansFindAMemberTheUserSees) {
+    const u32 mate = Healthy(2), stranger = Healthy(7);
+    for (u32 m : {mate, stranger}) Put16(Data(m) + 0x24, 20), Put16(Data(m) + 0x26, 20);
+    Put16(Data(mate) + 0x28, 20), Put16(Data(mate) + 0x2A, 20);
+    sees = {mate, stranger};
+    EXPECT_EQ(User(185), 0u) << "the party's member at its tops";
+    Put16(Data(mate) + 0x26, 5);
+    EXPECT_EQ(User(185), 0u) << "185 needs both below";
+    Put16(Data(mate) + 0x24, 5);
+    EXPECT_EQ(User(185), 1u);
+    sees = {stranger};
+    EXPECT_EQ(User(185), 0u) << "not seen";
+    Put16(Data(stranger) + 0x24, 5);
+    Put16(Data(stranger) + 0x26, 5);
+    EXPECT_EQ(User(185), 0u) << "a side-0 user never looks at the second list";
+    sees = {mate};
+    Put8(Data(mate) + kDataStatusD5, 17);
+    EXPECT_EQ(User(447), 0u);
+    EXPECT_EQ(User(492), 1u);
+}
+
+TEST_F(ApplicabilityTest, TheTargetsStatusesAndFields) {
+    const struct {
+        u32 field, value;
+        std::vector<u32> ids;
+    } zeros[] = {{kDataStatusBD, 2, {112, 504}}, {kDataStatusBF, 4, {59, 281}}, {kDataStatusBF, 3, {196, 197}},
+                 {kDataStatusC4, 4, {294}},      {kDataStatusD0, 2, {13, 382}}, {kDataStatusD0, 3, {266, 379}},
+                 {kDataByteD8, 6, {466}},        {kDataStatusEC, 2, {37}},      {kDataByte106, 9, {293}}};
+    for (const auto& c : zeros)
+        for (u32 id : c.ids) {
+            Put8(t + c.field, c.value);
+            EXPECT_EQ(Target(id), 0u) << id;
+            Put8(t + c.field, 0);
+            EXPECT_EQ(Target(id), 1u) << id;
+        }
+    Put16(t + 0x2E, 0);
+    EXPECT_EQ(Target(10), 0u);
+    Put16(t + 0x2E, 1);
+    EXPECT_EQ(Target(456), 1u);
+    Plant32(t + 0x34, 62);
+    EXPECT_EQ(Target(11), 0u);
+    Plant32(t + 0x38, 63);
+    EXPECT_EQ(Target(43), 1u);
+    Put16(t + kDataPoints, 41);
+    Put16(e + kDataPoints, 40);
+    EXPECT_EQ(Target(21), 1u);
+    EXPECT_EQ(Target(66), 1u);
+    Put16(t + kDataPoints, 40);
+    EXPECT_EQ(Target(66), 0u);
+}
+
+TEST_F(ApplicabilityTest, TheTenFieldsAndTheSums) {
+    // Healthy: halfwords at 10 and words at 256, their low marks.
+    EXPECT_EQ(Target(88), 0u);
+    Plant32(t + 0x40, 255);
+    EXPECT_EQ(Target(88), 1u);
+    Plant32(t + 0x40, 256);
+    EXPECT_EQ(Target(115), 0u) << "the user equal in all ten";
+    Put16(t + 0x2E, 11);
+    EXPECT_EQ(Target(115), 1u);
+    Put16(e + 0x24, 20000);
+    Put16(e + 0x26, 20000); // 40000 as a halfword: -25536
+    Put16(t + 0x24, 10);
+    Put16(t + 0x26, 10);
+    EXPECT_EQ(Target(506), 1u) << "the truncated sum is below";
+    EXPECT_EQ(Target(513), 0u) << "513 adds without truncation";
+}
+
+TEST_F(ApplicabilityTest, TheTargetsSlotTableAndTheHoldOfC4Value1) {
+    const u32 slots = t + kDataObjects;
+    for (u32 k = 0; k < 4; k++) PutInst(slots + 8 * k, 40 + k, 0x10);
+    Put8(t + kDataFifthAction, 0);
+    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 0u) << "bit 4 without bit 0";
+    Put8(t + kDataFifthAction, 0x10);
+    EXPECT_EQ(Call(SlotEntryLastUsedAny_routine, {slots}).r0, 1u) << "the fifth byte: bit 4 alone";
+    Put8(t + kDataFifthAction, 0);
+    EXPECT_EQ(Target(138), 0u);
+    Put8(slots + 16, 0x11);
+    EXPECT_EQ(Target(138), 1u);
+    EXPECT_EQ(Target(kK3), 1u);
+    Put8(t + kDataStatusD0, 6);
+    EXPECT_EQ(Target(17), 0u);
+    Put8(t + kDataStatusD0, 0);
+    // Id 35: a present, last-used entry without uses answers 0; with a use 1.
+    EXPECT_EQ(Target(35), 0u);
+    Put8(slots + 16 + kEeUses, 1);
+    EXPECT_EQ(Target(35), 1u);
+    // Id 22: a marked entry (bits 0 and 5) answers 0.
+    Put8(slots + 8, 0x21);
+    EXPECT_EQ(Target(22), 0u);
+    Put8(slots + 8, 0);
+    EXPECT_EQ(Target(22), 1u);
+    // A target held by C4 value 1 against a definition with byte 19: 0 for every id.
+    Def(600 - 1, {{19, 1}});
+    Put8(t + kDataStatusC4, 1);
+    EXPECT_EQ(Target(599), 0u);
+    EXPECT_EQ(Target(138), 1u) << "byte 19 clear";
+    Put8(t + kDataStatusC4, 0);
+    SetMs8(kMsByte12AFC, 1); // the grid's once-flag
+    EXPECT_EQ(Target(478), 0u);
+}
+
+} // namespace
+} // namespace applicability_test

@@ -1,0 +1,324 @@
+// Effects on screen on the real log, names, frame waits and effect
+// wrappers: the announcement when someone involved is seen (its message and
+// the animations) or not (the user only turns); the display effect sent
+// toward a tile with its record; the thrown object's measuring pass, flight,
+// hit and landing; the object thrown back. Overlay 10's object routines
+// that run interpreted (placing an object, starting the display effect, a
+// kind's animation point, the animation flag and the effect word) and the
+// effect dispatcher's (animation ids and plays, the landing, the dispatch)
+// answer by their contracts.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace effect_display_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kLead = PlayEffectLeadAnimation_routine.address, kUse = PlayEffectUseAnimation_routine.address,
+              kAnimFlag = Ov10EffectAnimFlag_routine.address, kSetAnim = SetEntityAnimation_routine.address,
+              kAnimId = EffectAnimId_routine.address, kStart = Ov10DisplayEffectStart_routine.address,
+              kPoint = Ov10KindAnimPoint_routine.address, kPlace = Ov10PlaceObject_routine.address,
+              kRelease = Ov10FxRelease_routine.address, kLand = PlayEffectTargetAnimation_routine.address,
+              kToward = EffectTowardTile_routine.address, kC8A = SetSecondByteC8A_routine.address,
+              kFrame = ModeWaitFrame_routine.address;
+constexpr u32 kRec24 = 0x0229E000, kSpeeds = 0x0229E800, kOffsetPair = 0x0229EF00, kFxCell = 0x0229EF10,
+              kFxBlock = 0x022A6000, kThrowTables = 0x0229F000, kViewOffset = 0x200;
+constexpr u32 kHandleA = 0x41, kHandleB = 0x42;
+
+class EffectDisplayTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        PlantOverlaySignature(10);
+        UseDispatcherContracts(0);
+        StepTestByContract();
+        OverlayDouble(10, kAnimFlag, fentest::ResultOf([this](u32*) { return animFlag; }));
+        Ov29Through(kSetAnim, &SetEntityAnimation);
+        Plant32(0x02322F74, 77); // the id logged through the second veneer
+        // Overlay 10: its 24-byte records (halfword +6 non-zero), the speed
+        // class word of each effect, the objects' fx system without objects.
+        Plant32(0x022BFEC4, kRec24);
+        for (u32 i = 0; i < 64; i++) Put16(kRec24 + 24 * i + 6, 1);
+        Plant32(0x022BFF2C, kSpeeds);
+        Fill(kSpeeds, 24 * 64, 0);
+        Plant32(0x022BE9E4, kFxCell);
+        Plant32(0x022BDEB0, kFxCell);
+        Plant32(kFxCell, kFxBlock);
+        Fill(kFxBlock, 32 * 316, 0);
+        OverlayThrough(10, kRelease, &Ov10FxRelease);
+        Ov29Fake(kAnimId, [](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            return (r[0] + 3 * r[1]) & 0x3F; // a record of overlay 10's table
+        });
+        OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
+        OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
+                          started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3]});
+                          return handle;
+                      }));
+        OverlayDouble(10, kPlace, [this](u32* r) {
+            placed.push_back(
+                {r[0], static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2)), static_cast<s32>(r[2])});
+        });
+        OverlayDouble(10, Ov10EffectWord_routine.address, fentest::ReturnsValue(0x99));
+        Ov29Double(kLand);
+        Ov29Through(kToward, &EffectTowardTile);
+        Ov29Through(kC8A, &SetSecondByteC8A);
+        Ov29Through(kFrame, &ModeWaitFrame);
+        Plant32(0x020527DC, kKindPointer); // KindDefByte19's kind table
+        Plant32(kOffsetPair, 0x00070003);
+        Plant32(0x023230F8, kOffsetPair);
+        OpenGrid();
+        user = Stand(1, 10, 10, 2); // facing east
+        u = Data(user);
+        Put16(u + kDataKindId, 5);
+        Plant32(user + kEntPixelX, 10 * kTileUnits + kActorOffsetX);
+        Plant32(user + kEntPixelY, 10 * kTileUnits + kActorOffsetY);
+        D = kRecords;
+        PutInst(D, 30);
+        DefCodes(30, 0x02, 0); // any target accepted
+        Forget();
+    }
+    struct Start {
+        std::vector<u8> record;
+        u32 x, y, r2, r3;
+    };
+    struct Placed {
+        u32 handle;
+        s32 x, y, depth;
+    };
+    std::vector<Start> started;
+    std::vector<Placed> placed;
+    u32 animFlag = 0, point = 0xFFFFFFFF, handle = kHandleA;
+    u32 user = 0, u = 0, D = 0;
+};
+
+TEST_F(EffectDisplayTest, ASeenUserHasTheUseMessageAndTheAnimations) {
+    const u32 text = kRecords + 0x100;
+    PlantString(text, "used");
+    const u32 list = kRecords + 0x200;
+    Plant32(list, 0);
+    const auto r = Call(AnnounceEffect_routine, {user, D, text, list}, {0, 0x101});
+    EXPECT_EQ(r.r0, 0x55u) << "the lead animation's word";
+    EXPECT_EQ(lines, std::vector<std::string>{"used"});
+    ASSERT_EQ(names.size(), 1u) << "the user named into slot 0";
+    EXPECT_EQ(names[0], (std::pair<u32, u32>{0, u}));
+    ASSERT_EQ(CallsTo(kLead).size(), 1u);
+    EXPECT_EQ(CallsTo(kLead)[0].r2, 1u) << "the low byte of the first-pass word";
+    EXPECT_EQ(CallsTo(kUse).size(), 1u);
+    EXPECT_TRUE(CallsTo(kSetAnim).empty());
+    // The value form and the second log veneer.
+    PutInst(D, 77);
+    Forget();
+    Call(AnnounceEffect_routine, {user, D, text, list}, {0xFFFF, 0x100});
+    EXPECT_EQ(Peek32(kSecond + kSsWordsCAC), 0xFFFFFFFFu) << "the value as a signed halfword";
+    EXPECT_EQ(CallsTo(kLead)[0].r2, 0u);
+    EXPECT_EQ(lines, std::vector<std::string>{"used"});
+}
+
+TEST_F(EffectDisplayTest, NobodySeenOnlyTurnsTheUserButTheMessageStillGoesToTheLog) {
+    const u32 text = kRecords + 0x100;
+    PlantString(text, "unseen");
+    const u32 target = Stand(6, 11, 10);
+    const u32 list = kRecords + 0x200;
+    Plant32(list, target);
+    Plant32(list + 4, 0);
+    hidden[user] = true;
+    hidden[target] = true;
+    EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, list}, {0, 1}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kLead).empty());
+    ASSERT_EQ(CallsTo(kSetAnim).size(), 1u);
+    EXPECT_EQ(CallsTo(kSetAnim)[0].r1, 2u) << "its direction";
+    EXPECT_TRUE(names.empty());
+    // A seen target makes the effect shown.
+    hidden[target] = false;
+    Forget();
+    EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, text, list}, {0, 1}).r0, 0x55u);
+    EXPECT_EQ(names.size(), 1u);
+    // Without a text the list is not looked at.
+    hidden[target] = true;
+    Forget();
+    EXPECT_EQ(Call(AnnounceEffect_routine, {user, D, 0, 0x01234568}, {0, 1}).r0, 0u);
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(EffectDisplayTest, Id254HidesTheAnimationAndTheFlagWaitsForTheEffects) {
+    PutInst(D, 254);
+    Put8(user + kEntAnim, 3);
+    animFlag = 1;
+    Call(AnnounceEffect_routine, {user, D, 0, 0}, {0, 1});
+    EXPECT_EQ(Peek8(user + kEntAnim), 0xFFu);
+    EXPECT_EQ(CallsTo(kSetAnim).size(), 1u);
+    EXPECT_EQ(OrderOf({kLead, kSetAnim, kUse}), (std::vector<u32>{kLead, kSetAnim, kUse}));
+}
+
+TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
+    const u32 pos = kRecords + 0x300;
+    Put16(pos, 0);
+    Put16(pos + 2, 0);
+    Put8(u + kDataDirection, 6);
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].x, 12u);
+    EXPECT_EQ(started[0].y, 16u);
+    const auto& rec = started[0].record;
+    const auto h = [&](u32 at) { return static_cast<u32>(rec[at] | rec[at + 1] << 8); };
+    EXPECT_EQ(h(0), 30u) << "the animation at ambient index 0";
+    EXPECT_EQ(h(2), 5u);
+    EXPECT_EQ(h(4), 10u * 24 + 12);
+    EXPECT_EQ(h(6), 10u * 24 + 16);
+    EXPECT_EQ(h(8), 3u) << "the default offset pair";
+    EXPECT_EQ(h(10), 7u);
+    EXPECT_EQ(h(12), 6u) << "the direction";
+    EXPECT_EQ(h(16), 0u);
+    EXPECT_EQ(started[0].r2, 0u);
+    EXPECT_EQ(CallsTo(kFrame).size(), 1u);
+    EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
+    // The refusals.
+    Put16(kRec24 + 24 * 30 + 6, 0);
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, 0xFFFFFFFFu) << "an empty record";
+    Put16(kRec24 + 24 * 30 + 6, 1);
+    Put8(kKinds + kKindEntryBytes * 5 + 19, 4);
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, 0xFFFFFFFFu) << "kind byte 19 above 3";
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, kHandleA) << "flag 0 ignores it";
+    SetMs8(kMsDisplay1A23E, 1);
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 0}).r0, 0xFFFFFFFFu);
+}
+
+class ThrownObjectTest : public EffectDisplayTest {
+protected:
+    void SetUp() override {
+        EffectDisplayTest::SetUp();
+        // The thrown object's tables: steps, angles, their mask, depth bases.
+        const u32 steps = kThrowTables, angles = kThrowTables + 0x40, depths = kThrowTables + 0x80;
+        for (u32 d = 0; d < 8; d++) {
+            Put16(steps + 4 * d, static_cast<u32>(kStepX[d]));
+            Put16(steps + 4 * d + 2, static_cast<u32>(kStepY[d]));
+            Plant32(angles + 4 * d, 0x200 * d);
+            Plant32(depths + 4 * d, 100 + d);
+        }
+        for (u32 pool : {0x023238F8u, 0x02323C30u}) Plant32(pool, steps);
+        for (u32 pool : {0x023238FCu, 0x02323C34u}) Plant32(pool, steps + 2);
+        Plant32(0x02323C38, depths);
+        Plant32(0x02323C40, kViewOffset);
+        Plant32(0x02323900, angles);
+        Plant32(0x02323904, 0xFFF);
+        Plant32(0x02323908, depths);
+        Plant32(0x02323910, kViewOffset);
+        Plant32(0x02323914, 0x7777);
+        Plant32(0x023238F4, kThrowTables + 0xC0);
+        Plant32(kThrowTables + 0xC4, 0xFFFFFFFF);
+        Plant32(kThrowTables + 0xC8, 0xFFFFFFFF);
+        SetMs16(kViewOffset, 0);
+        // Every tile near the view centre.
+        SetMs16(kMsViewCentre, 10);
+        SetMs16(kMsViewCentre + 2, 10);
+        SetMs8(kMsViewCentre + 0x23, 1);
+        Ov29Through(EntityNearViewCentre_routine.address, &EntityNearViewCentre);
+        Forget();
+    }
+    void Throw(u32 tiles, u32 arc, u32 back = 0) {
+        Forget();
+        started.clear();
+        placed.clear();
+        dispatched.clear();
+        CallWith(ThrownObjectEffect_routine.address, {user, D, tiles, arc}, {5, 6, back});
+    }
+};
+
+TEST_F(ThrownObjectTest, TheObjectFliesToTheFirstEntityAndTheEffectHitsIt) {
+    const u32 target = Stand(6, 13, 10);
+    Throw(10, 0);
+    ASSERT_EQ(started.size(), 1u) << "one object";
+    EXPECT_EQ(started[0].x, 13u * 24 + 12) << "aimed at the end of the measured line";
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target});
+    EXPECT_EQ(dispatched[0].msgValue, 5u);
+    EXPECT_EQ(dispatched[0].countUse, 6u);
+    // Speed class 0: 6 pixels a frame, 4 frames a tile over three tiles.
+    EXPECT_EQ(placed.size(), 12u);
+    EXPECT_EQ(placed[0].x, 10 * 24 + 12);
+    EXPECT_EQ(placed[1].x, 10 * 24 + 12 + 6);
+    EXPECT_EQ(placed[0].depth, (10 * 24 + 16) / 2 + 102) << "ground row halved plus the facing's base";
+    ASSERT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease)[0].r0, kHandleA);
+    EXPECT_EQ(OrderOf({kC8A}).size(), 2u);
+    EXPECT_EQ(CallsTo(kC8A)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(kC8A)[1].r0, 0u);
+}
+
+TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
+    const u32 first = Stand(6, 11, 10), second = Stand(7, 13, 10);
+    Put8(Data(first) + kDataLiftMode, 1); // excluded from every effect but four
+    Throw(10, 0);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{second});
+    EXPECT_EQ(started[0].x, 11u * 24 + 12) << "the measuring pass stops at the first entity all the same";
+    // One tile into a wall: no hit, the landing runs on the wall's tile.
+    Put16(Tile(11, 10) + kTrFlags, 0);
+    Throw(1, 0);
+    EXPECT_TRUE(dispatched.empty());
+    ASSERT_EQ(CallsTo(kLand).size(), 1u);
+    const u32 pos = CallsTo(kLand)[0].r3;
+    EXPECT_EQ(Peek16(pos), 11u);
+    EXPECT_EQ(Peek16(pos + 2), 10u);
+    // Two tiles into the wall: a miss ends without landing.
+    Throw(2, 0);
+    EXPECT_TRUE(CallsTo(kLand).empty());
+}
+
+TEST_F(ThrownObjectTest, AtTheEdgeNothingFliesAndTheArcLiftsTheObject) {
+    Plant32(Tile(10, 10) + kTrOccupant, 0);
+    Put16(user + kEntTileX, 55);
+    Plant32(Tile(55, 10) + kTrOccupant, user);
+    Throw(2, 0);
+    EXPECT_TRUE(placed.empty()) << "the first step leaves the grid";
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    // Back in the middle, the vertical arc: height Sin(phase) x T.
+    Put16(user + kEntTileX, 10);
+    Plant32(Tile(10, 10) + kTrOccupant, user);
+    Throw(1, 1);
+    ASSERT_EQ(placed.size(), 4u);
+    EXPECT_EQ(placed[0].y, 10 * 24 + 16) << "phase 0";
+    EXPECT_LT(placed[1].y, 10 * 24 + 16) << "lifted";
+}
+
+TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
+    const u32 target = Stand(6, 12, 10);
+    handle = kHandleA;
+    Throw(10, 0, 1);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(CallsTo(kToward)[1].r0, target) << "launched from the entity found";
+    EXPECT_EQ(CallsTo(kRelease).size(), 2u);
+    // Nobody within range: one object only.
+    Plant32(Tile(12, 10) + kTrOccupant, 0);
+    Throw(3, 0, 1);
+    EXPECT_EQ(started.size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+}
+
+TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
+    const u32 launcher = Stand(6, 14, 10, 0);
+    Put16(Tile(13, 10) + kTrFlags, 0); // a wall to the west, the way back from an east-facing user
+    Forget();
+    placed.clear();
+    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 3}, {0});
+    ASSERT_EQ(CallsTo(kLand).size(), 1u);
+    const u32 pos = CallsTo(kLand)[0].r3;
+    EXPECT_EQ(Peek16(pos), 11u) << "three tiles west, through the wall";
+    EXPECT_EQ(Peek16(pos + 2), 10u);
+    EXPECT_EQ(CallsTo(kLand)[0].r0, launcher);
+    EXPECT_EQ(placed.size(), 12u);
+    // No tiles: the landing on the launcher's own tile.
+    Forget();
+    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 0}, {0});
+    ASSERT_EQ(CallsTo(kLand).size(), 1u);
+    EXPECT_EQ(Peek16(CallsTo(kLand)[0].r3), 14u);
+    // The hidden-draw id clears the user's byte +0x170.
+    Plant32(0x02323C44, 30);
+    Put8(u + kDataByte170, 1);
+    CallWith(ThrowBackObject_routine.address, {user, launcher, D, 1}, {0});
+    EXPECT_EQ(Peek8(u + kDataByte170), 0u);
+}
+
+} // namespace
+} // namespace effect_display_test

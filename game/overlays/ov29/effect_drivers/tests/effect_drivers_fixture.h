@@ -1,0 +1,235 @@
+// The fixture of the effect drivers and the ambient routines: the effect
+// fixture of the entity-wide routines (real message log, names, status
+// mask, frame waits and effect wrappers; conditions from the test's set;
+// pool texts and fixed rates) with the mode's real random generator, a grid
+// of tiles behind the real tile lookups, the colour records and shown-value
+// block the ambient fade reads, and the cue tables of the focus cue. The
+// effect dispatcher's routines are doubled by their contracts on request
+// (`UseDispatcherContracts`).
+#pragma once
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace effect_drivers_fixture {
+using namespace fx_fixture;
+using ov29generator::Draw;
+using ent_grid_fixture::kStepX;
+using ent_grid_fixture::kStepY;
+
+class EffectDriversFixture : public ov29generator::WithGenerator<FxFixture> {
+protected:
+    // The tiles (56 x 32 of 20 bytes) and the default tile.
+    static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000, kDefaultTileWord = 0x0228C020,
+                         kTileScratch = 0x0228C040;
+    static constexpr u32 kStepTable = 0x0228C100;
+    // The shown-value block with its colour records, the cue tables.
+    static constexpr u32 kShownBlockCell = 0x0228C200, kShownBlock = 0x0228C300, kColourRecords = 0x02290000;
+    static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
+    static constexpr u32 kSine = 0x0228D000, kRelationTable = 0x0228C800, kDirectionSigns = 0x0228C900;
+    static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
+    // The definition records (26 bytes per id) behind their descriptor, the
+    // text buffers and the line style of the instance names.
+    static constexpr u32 kDefDesc = 0x022A0000, kDefRecords = 0x022A0100, kDefIds = 600;
+    static constexpr u32 kTextBuffers = 0x022A4000, kNameStyle = 0x022A4400, kNameFormat = 0x022A4500;
+
+    void SetUp() override {
+        WithGenerator::SetUp();
+        UseGenerator();
+        Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
+        Fill(kDefaultTile, kTileBytes, 0);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
+            Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
+        }
+        // The direction steps behind the pool words of the adjacency test and
+        // the target list.
+        for (u32 pool : {0x022FB6E0u, 0x023243ACu}) Plant32(pool, kStepTable);
+        Plant32(0x022F8828, kStepTable); // FrontTileTest's x and y columns
+        Plant32(0x022F882C, kStepTable + 2);
+        // The routines' own words holding the ModeState pointer word's address.
+        for (u32 pool :
+             {0x023243B0u, 0x02324740u, 0x023230F4u, 0x0232390Cu, 0x02323C3Cu, 0x02333FA4u, 0x02346340u, 0x02332F08u})
+            Plant32(pool, kModeStatePointerWord);
+        // Sin4096's quarter wave of amplitude 4096; the relation table of
+        // EntityConditionState (1, foes, between the two sides); the
+        // direction between two positions by the signs of dy and dx.
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        Plant32(0x023018A8, kRelationTable);
+        for (u32 i = 0; i < 64; i++) Put8(kRelationTable + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        Plant32(0x022E9088, kDirectionSigns);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirectionSigns + 4 * i, directions[i]);
+        // The real tile lookups through the pointer table planted over the
+        // tiles, the default tile behind its word and the lookup's scratch copy.
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
+        Plant32(kDefaultTileWord, kDefaultTile);
+        Plant32(0x023361CC, kTileScratch);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++)
+                Plant32(Ms(kMsTilePtrTable) + static_cast<u32>(y) * kTilePtrRowBytes + 4 * static_cast<u32>(x),
+                        Tile(x, y));
+        // The grid kind's 12-byte table rows and class bytes of the real
+        // grid-kind accessors, all 0.
+        Plant32(0x02337EBC, kGridKindRows);
+        Fill(kGridKindRows, 12 * 200, 0);
+        Plant32(0x02337E90, kGridKindClasses);
+        Fill(kGridKindClasses, 200, 0);
+        // The shown-value block: colour record n at kColourRecords + 1024 n.
+        for (u32 pool : {0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownBlockCell);
+        Plant32(kShownBlockCell, kShownBlock);
+        Fill(kShownBlock, 0x60, 0);
+        Plant32(kShownBlock + 72, kColourRecords);
+        // The focus cue: no sound, no display effect.
+        Plant32(0x022E60D4, kModeStatePointerWord);
+        Plant32(0x022E60D8, kCueSounds);
+        Plant32(0x022E60DC, kCueTable);
+        Plant32(0x022E60E0, kCueTable);
+        for (u32 i = 0; i < 16; i++) {
+            Put16(kCueSounds + 2 * i, 0x3F00);
+            Plant32(kCueTable + 4 * i, 0xFFFFFFFF);
+        }
+        Fill(kRecords, 0x1000, 0);
+        // The definitions: every reader's descriptor, the id sets' literals
+        // out of the way, the use texts by id, the instance names as "T<8174 + id>".
+        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u}) Plant32(pool, kDefDesc);
+        Fill(kDefDesc, 16, 0);
+        Plant32(kDefDesc + 8, kDefRecords);
+        Fill(kDefRecords, 26 * kDefIds, 0);
+        for (u32 pool : {0x02013AC4u, 0x02013AC8u, 0x02013ACCu}) PlantPool(pool, 4);
+        for (u32 pool : {0x02014CE8u, 0x02013E10u, 0x02014D14u, 0x02014D80u, 0x02014DB8u, 0x02014DFCu})
+            Plant32(pool, 0x7000);
+        Plant32(0x02013C60, TextByIdToScratch_routine.address);
+        UseFormatter();
+        Plant32(0x02024FE4, kTextBuffers);
+        Fill(kTextBuffers, 8 * 128, 0);
+        Plant32(0x02013738, kNameStyle);
+        Fill(kNameStyle, 16, 0);
+        PlantString(kNameFormat, "%s%s");
+        Plant32(0x02013740, kNameFormat);
+        // The log's two text veneers continue at the real line append.
+        Plant32(0x0234B34C, LogAppend_routine.address);
+        Plant32(0x0234B4C8, LogAppend_routine.address);
+        Forget();
+    }
+
+    static constexpr u32 Tile(s32 x, s32 y) {
+        return kTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
+    // An actor standing on (x, y) facing `dir`, its tile's occupant.
+    u32 Stand(u32 slot, s32 x, s32 y, u32 dir = 0) {
+        const u32 e = Healthy(slot);
+        Put16(e + kEntTileX, static_cast<u32>(x));
+        Put16(e + kEntTileY, static_cast<u32>(y));
+        Put8(ActorData(slot) + kDataDirection, dir);
+        Plant32(Tile(x, y) + kTrOccupant, e);
+        return e;
+    }
+    // Every tile open (terrain class 1).
+    void OpenGrid() {
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, 1);
+    }
+    void Third(u32 k, u32 entity) { Plant32(Ms(kMsThirdListPtrs) + 4 * k, entity); }
+
+    // The effective condition bit n of an entity (EntityHasConditionB's).
+    void ConditionB(u32 entity, u32 n, bool on = true) {
+        const u32 word = Data(entity) + kDataCondEffective + 4 * (n / 32);
+        Plant32(word, on ? Peek32(word) | 1u << (n % 32) : Peek32(word) & ~(1u << (n % 32)));
+    }
+
+    // Definition record `id`: bytes by offset.
+    void Def(u32 id, std::initializer_list<std::pair<u32, u32>> bytes) {
+        for (const auto& [offset, value] : bytes) Put8(kDefRecords + 26 * id + offset, value);
+    }
+    // Target code 0 and 1 of definition `id` (its s16 +4 and +6).
+    void DefCodes(u32 id, u32 code0, u32 code1) {
+        Put16(kDefRecords + 26 * id + 4, code0);
+        Put16(kDefRecords + 26 * id + 6, code1);
+    }
+
+    // An 8-byte instance (flags +0, state +2, id +4, uses +6).
+    void PutInst(u32 at, u32 id, u32 flags = 1, u32 uses = 0, u32 state = 0) {
+        Fill(at, 8, 0);
+        Put8(at + kEeFlags, flags);
+        Put16(at + kEeState, state);
+        Put16(at + kEeEffectId, id);
+        Put8(at + kEeUses, uses);
+    }
+
+    // The text ids logged since the last call (or Forget), in order.
+    std::vector<u32> LoggedIds() {
+        std::vector<u32> out = Logged();
+        lines.clear();
+        return out;
+    }
+
+    // The effect dispatcher's routines as these tests need them: the
+    // dispatch itself (every effect handler behind it) records its list and
+    // runs `onDispatch`; the effect animations (overlay 10's sequences, run
+    // interpreted) play and overlay 10's animation flag answers 0. The
+    // usability tests, the list reordering, the grid's once-flag and its
+    // index row, the id classes and the tile's kind-1 occupant run for real:
+    // no entry has the fixed ids of the usability tests, row n of the index
+    // table gives n, and the forwarding routine's target records its call.
+    static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00, kGridKindRows = 0x0228F000,
+                         kGridKindClasses = 0x0228FA00;
+    struct Dispatch {
+        u32 id, msgValue, countUse;
+        std::vector<u32> list;
+    };
+    void UseDispatcherContracts(u32 user) {
+        (void)user;
+        for (u32 pool : {0x02324BE4u, 0x02324C98u}) Plant32(pool, 0xFFFFFFFF);
+        Plant32(0x02328108, kModeStatePointerWord);
+        Plant32(0x0232810C, kPickRowsTable);
+        for (u32 row = 0; row < 199; row++) Put16(kPickRowsTable + 12 * row, row);
+        Plant32(0x023383B4, kForwardTarget);
+        Plant32(0x023383B8, 0x4D);
+        Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
+        Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
+            std::vector<u32> list;
+            for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
+            dispatched.push_back({Peek16(r[2] + kEeEffectId), r[3], fen::StackArg(0), list});
+            if (onDispatch) onDispatch(r);
+        });
+        Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
+        Ov29Double(PlayEffectUseAnimation_routine.address);
+        OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
+    }
+    // An entry no usability test lets through.
+    void Unusable(u32 entry) { Put8(entry + kEeFlags, Peek8(entry + kEeFlags) | 0x20); }
+    // The step test toward a neighbour tile by its contract: an open tile
+    // (terrain class 1) inside the grid passes. Its real form reads every
+    // kind's terrain tables and exit masks.
+    void StepTestByContract() {
+        Ov29Fake(NeighbourTileTestB_routine.address, [](u32* r) {
+            const u32 e = r[0], d = r[1] & 7;
+            const s32 x = static_cast<s16>(RecompRead16(e + kEntTileX)) + kStepX[d],
+                      y = static_cast<s16>(RecompRead16(e + kEntTileY)) + kStepY[d];
+            return x >= 0 && y >= 0 && x < 56 && y < 32 && (RecompRead16(Tile(x, y)) & 3) == 1 ? 1u : 0u;
+        });
+    }
+    std::vector<Dispatch> dispatched;
+    std::function<void(u32*)> onDispatch;
+
+    // A double of a routine not translated yet, answering by its contract
+    // through `answer`; the calls are recorded.
+    template <class Body>
+    void Contract(u32 address, Body body) {
+        Ov29Fake(address, std::move(body));
+    }
+};
+
+} // namespace effect_drivers_fixture

@@ -1,0 +1,293 @@
+// One use of an effect on the real announcement, resolution mode, target
+// list, conditions, names, log and frame waits: the failed and the blocked
+// use, the number of passes, the stop flags, the repeat under condition 44,
+// the random substitution and the take-over by a listening neighbour, the
+// follow-ups, with the real usability tests, list reordering, grid index row,
+// once-flag and kind-1 occupant. The dispatch (every effect handler behind
+// it) and overlay 10's animations, effect word and animation flag (run
+// interpreted) answer by their contracts.
+#include <algorithm>
+
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace effect_resolution_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kDispatch = DispatchEffectById_routine.address, kLead = PlayEffectLeadAnimation_routine.address,
+              kUse = PlayEffectUseAnimation_routine.address, kClearC4 = ClearStatusC4_routine.address,
+              kD0 = SetStatusD0_D_routine.address, kClearD2 = ClearStatusD2_routine.address,
+              kAnnounce = AnnounceEffect_routine.address, kMark = MarkActionRecord_routine.address,
+              kE0 = ClearStatusE0_routine.address;
+constexpr u32 kRunState = 0x0229D000, kSecondary = 0x0229D100, kRandomIndex = 0x0229D140, kRandomTable = 0x0229D200,
+              kKindTable = 0x0229D800;
+constexpr u32 kPlainId = 30, kOtherId = 31;
+constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34,
+                             0x02322D38, 0x02322D3C, 0x02322D40, 0x02322D5C};
+
+class ResolveEffectMidTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        for (u32 pool : kMidTexts) Plant32(pool, Id(pool));
+        Plant32(0x02322D44, kRunState);
+        Fill(kRunState, 0x20, 0);
+        Plant32(0x02322D58, kSecondary);
+        Plant32(kSecondary, 0);
+        Plant32(0x02322D1C, kRandomIndex);
+        Plant32(0x02322D20, kRandomTable);
+        Plant32(0x02322D28, kKindTable);
+        Plant32(0x02322D18, 499); // the random substitution's id
+        Plant32(0x02322D48, 498); // the double pass's id
+        Plant32(0x02322D54, 497);
+        Plant32(0x02322D60, 496);
+        PlantS16(0x02322D4C, 50);
+        PlantS16(0x02322D50, 0); // no take-over unless a test asks
+        OpenGrid();
+        user = Stand(1, 10, 10, 2);
+        u = Data(user);
+        CacheLeader(user);
+        Def(kPlainId, {{13, 2}}); // two passes by its definition
+        Def(kOtherId, {{13, 1}});
+        // Target code 0x72: the user itself, accepted; class 0: dispatched.
+        for (u32 id : {kPlainId, kOtherId, 498u, 499u, 119u, 137u}) DefCodes(id, 0x72, 0);
+        D = kRecords;
+        PutInst(D, kPlainId, 1, 4);
+        UseDispatcherContracts(user);
+        Ov29Through(kAnnounce, &AnnounceEffect);
+        Ov29Through(kMark, &MarkActionRecord);
+        Ov29Through(kClearD2, &ClearStatusD2);
+        // The follow-ups' status routines: only their order and arguments
+        // are this routine's; they are tested with their module.
+        for (u32 a : {kClearC4, kD0, kE0}) Ov29Double(a);
+        Forget();
+    }
+    u32 Run(u32 markUsed, u32 msgValue, u32 relaxed, u32 countUse, u32 inst) {
+        Forget();
+        dispatched.clear();
+        return CallWith(ResolveEffectMid_routine.address, {user, markUsed, msgValue, relaxed}, {countUse, inst}).r0;
+    }
+    u32 user = 0, u = 0, D = 0;
+};
+
+TEST_F(ResolveEffectMidTest, AFailedUseSaysSoAndLeavesTheRunStateAlone) {
+    Unusable(D);
+    Put8(kRunState + 1, 9);
+    Plant32(kRunState + 0x10, 5);
+    for (u32 msgValue : {0u, 7u}) {
+        EXPECT_EQ(Run(1, msgValue, 0, 0, D), 0u) << msgValue;
+        EXPECT_TRUE(dispatched.empty());
+        EXPECT_TRUE(CallsTo(kMark).empty()) << "not marked used";
+        // The use text (the definition's own, text 3860 + its halfword +0x18,
+        // or the one for a value), then the failure.
+        EXPECT_EQ(LoggedIds(),
+                  (std::vector<u32>{msgValue ? Id(0x02322D34) : 3860, Id(msgValue ? 0x02322D40 : 0x02322D3C)}))
+            << msgValue;
+        EXPECT_EQ(Peek8(kRunState + 1), 9u);
+        EXPECT_EQ(Peek32(kRunState + 0x10), 5u);
+    }
+}
+
+TEST_F(ResolveEffectMidTest, StatusF3BlocksAnEffectWhoseByte18IsSet) {
+    Put8(u + kDataStatusF3, 1);
+    Def(kPlainId, {{13, 2}, {18, 1}});
+    EXPECT_EQ(Run(1, 0, 0, 0, D), 0u);
+    EXPECT_TRUE(dispatched.empty());
+    const auto logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), Id(0x02322D38));
+    Def(kPlainId, {{18, 0}});
+    EXPECT_EQ(Run(1, 0, 0, 0, D), 1u) << "byte 18 clear: not blocked";
+    EXPECT_EQ(dispatched.size(), 2u);
+}
+
+TEST_F(ResolveEffectMidTest, ThePassesFollowTheDefinitionConditionsAndTheDoublePass) {
+    // Two passes by the definition's byte 13; the first announces with the use text.
+    EXPECT_EQ(Run(1, 0, 0, 1, D), 1u);
+    ASSERT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(dispatched[0].countUse, 1u);
+    EXPECT_EQ(Peek32(kRunState + 0x10), 2u) << "one per dispatched pass";
+    const auto announced = CallsTo(kAnnounce);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_NE(announced[0].r2, 0u) << "the use text with the first pass";
+    EXPECT_EQ(announced[1].r2, 0u);
+    EXPECT_EQ(announced[0].stack[1], 1u);
+    EXPECT_EQ(announced[1].stack[1], 0u);
+    ASSERT_EQ(CallsTo(kMark).size(), 1u);
+    EXPECT_EQ(CallsTo(kMark)[0].r1, D);
+    EXPECT_EQ(Peek8(u + 0x15D), 1u) << "the use counter";
+    // Condition 91 with byte 13 zero: five passes.
+    Def(kPlainId, {{13, 0}});
+    conditions[user] = {91};
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 5u);
+    EXPECT_EQ(Peek8(u + 0x15D), 1u) << "no use counted";
+    conditions.clear();
+    // The double-pass id with condition 43: two passes, whatever byte 13 says.
+    Def(498, {{13, 7}});
+    PutInst(D, 498, 1, 4);
+    ConditionB(user, 43);
+    conditions[user] = {91};
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 2u);
+}
+
+TEST_F(ResolveEffectMidTest, AStopFlagLeftByAnEarlierUseStopsEveryPass) {
+    Put8(kRunState + 4, 1);
+    Put8(kRunState + 1, 1);
+    Put8(kRunState + 5, 1);
+    Plant32(kRunState + 0x18, 3);
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_EQ(Peek8(kRunState + 1), 0u) << "cleared before the first pass";
+    EXPECT_EQ(Peek8(kRunState + 5), 0u) << "cleared too: no follow-up asked for";
+    EXPECT_EQ(Peek8(kRunState + 4), 1u) << "not cleared by the driver";
+    EXPECT_EQ(Peek32(kRunState + 0x18), 3u);
+    EXPECT_TRUE(CallsTo(kClearC4).empty());
+}
+
+TEST_F(ResolveEffectMidTest, AHandlerStopsTheNextPassAndAsksForTheD0FollowUp) {
+    onDispatch = [](u32*) {
+        RecompWrite8(kRunState + 1, 1);
+        RecompWrite8(kRunState + 2, 1);
+        RecompWrite8(kRunState + 5, 1);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(OrderOf({kClearC4, kE0, kD0}), (std::vector<u32>{kClearC4, kE0, kD0}));
+    EXPECT_EQ(CallsTo(kClearC4)[0].r2, 1u);
+    ASSERT_EQ(CallsTo(kD0).size(), 1u);
+    EXPECT_EQ(CallsTo(kD0)[0].r0, user);
+    EXPECT_EQ(Peek8(u + 0x108), 1u);
+}
+
+TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {
+    ConditionB(user, 44);
+    u32 passes = 0;
+    onDispatch = [&](u32*) {
+        if (passes++ < 2) RecompWrite8(u + 0x154, 1); // the first two passes hit
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 4u) << "two repeats, then the two passes of the definition";
+    EXPECT_EQ(Peek8(D + kEeUses), 2u) << "the count lowered per repeat";
+    EXPECT_EQ(Peek32(kRunState + 0x18), static_cast<u32>(-2));
+    EXPECT_EQ(CallsTo(kClearD2).size(), 2u) << "the passes that came to nothing";
+    // Status +0xD2 value 1 turns the repeat off: the count stays.
+    PutInst(D, kPlainId, 1, 1);
+    Put8(u + kDataStatusD2, 1);
+    passes = 0;
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(Peek8(D + kEeUses), 1u);
+}
+
+TEST_F(ResolveEffectMidTest, TheRandomSubstituteIsAnnouncedWithTheOriginalAndDispatched) {
+    PutInst(D, 499, 0x11, 3, 0x0104);
+    for (u32 k = 0; k < 168; k++) Put16(kRandomTable + 8 * k, 100 + k);
+    Def(100 + 37, {{13, 1}, {8, 1}}); // a base count of 1: the substitute is usable
+    PlantDraws({Draw{168, 37}});
+    EXPECT_EQ(Run(1, 0, 0, 0, D), 1u);
+    EXPECT_EQ(Peek32(kRandomIndex), 37u) << "the draw stored";
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].id, 137u);
+    const auto announced = CallsTo(kAnnounce);
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced[0].r1, D) << "the substitution announced with D";
+    EXPECT_NE(announced[1].r1, D);
+    const u32 sub = announced[1].r1;
+    EXPECT_EQ(Peek8(sub), 0x11u) << "byte +0 from D";
+    EXPECT_EQ(Peek16(sub + 2), 0x0104u) << "the flags from D";
+    ASSERT_EQ(CallsTo(kMark).size(), 1u);
+    EXPECT_EQ(CallsTo(kMark)[0].r1, D) << "D marked, not its substitute";
+}
+
+TEST_F(ResolveEffectMidTest, TheGridKindsSubstituteTakesItsTableRow) {
+    PutInst(D, 119, 1, 3);
+    Put16(kKindTable + 8 * 4, kOtherId);
+    Def(kOtherId, {{8, 1}});
+    SetMs16(kMsLayoutId, 4); // the grid index row 4
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].id, kOtherId);
+}
+
+TEST_F(ResolveEffectMidTest, AListeningNeighbourMayTakeTheEffectOver) {
+    // Target code 0x22: the eight tiles around the user, all accepted.
+    DefCodes(kPlainId, 0x22, 0);
+    const u32 x = Stand(5, 11, 10);
+    const u32 far = Stand(6, 10, 13);
+    ConditionB(x, 36);
+    ConditionB(far, 36);
+    PlantS16(0x02322D50, 100);
+    PlantDraws({Draw{100, 10}});
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_TRUE(dispatched.empty()) << "taken over";
+    const auto logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), Id(0x02322D5C));
+    // A chance of 0 never lets it: both passes dispatch with the neighbour listed.
+    PlantS16(0x02322D50, 0);
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    ASSERT_EQ(dispatched.size(), 2u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+    // Condition 31 of the user keeps the neighbour out of it.
+    PlantS16(0x02322D50, 100);
+    conditions[user] = {31};
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 2u);
+}
+
+TEST_F(ResolveEffectMidTest, AnEmptyListAfterTheFirstPassEndsThePasses) {
+    DefCodes(kPlainId, 0x22, 0);
+    const u32 x = Stand(5, 11, 10);
+    onDispatch = [&](u32*) { RecompWrite32(Tile(11, 10) + kTrOccupant, 0); };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{x});
+}
+
+TEST_F(ResolveEffectMidTest, AUserThatVanishesEndsWithoutTheFollowUps) {
+    Put8(kRunState + 5, 1);
+    onDispatch = [this](u32*) {
+        RecompWrite32(user + kEntKind, 0);
+        RecompWrite8(kRunState + 5, 1);
+    };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(CallsTo(kClearC4).size(), 1u) << "a vanished user after the dispatch runs them";
+    // The mode ending between passes returns at once.
+    Plant32(user + kEntKind, kKindActor);
+    onDispatch = [this](u32*) { SetMs8(kMsTurnsBlocked, 1); };
+    EXPECT_EQ(Run(0, 0, 0, 0, D), 1u);
+    EXPECT_EQ(dispatched.size(), 1u);
+    EXPECT_TRUE(CallsTo(kClearC4).empty()) << "skipped";
+}
+
+TEST_F(ResolveEffectMidTest, TheResolutionModeFollowsTheTargetClass) {
+    const struct {
+        u32 code1, id, mode;
+    } cases[] = {{0x00, kPlainId, 0}, {0x50, kPlainId, 10}, {0x80, kPlainId, 1},
+                 {0x90, kPlainId, 2}, {0x90, 8, 0},         {0x70, kPlainId, 0}};
+    for (const auto& c : cases) {
+        DefCodes(c.id, 0, c.code1);
+        PutInst(D, c.id);
+        EXPECT_EQ(Call(EffectResolveMode_routine, {user, D, 1}).r0, c.mode) << std::hex << c.code1 << " " << c.id;
+    }
+    DefCodes(8, 0, 0x90);
+    PutInst(D, 8);
+    EXPECT_EQ(Call(EffectResolveMode_routine, {user, D, 0}).r0, 2u) << "the class map only with the flag";
+}
+
+TEST_F(ResolveEffectMidTest, TheGuardedConditionTestIsBypassedByTheUsersCondition83) {
+    const u32 t = Stand(6, 3, 3);
+    conditions[t] = {29};
+    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 1}).r0, 1u);
+    conditions[user] = {83};
+    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 1}).r0, 0u);
+    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, t, 29, 0}).r0, 1u) << "flag 0";
+    conditions[user] = {83, 29};
+    EXPECT_EQ(Call(GuardedConditionCheck_routine, {user, user, 29, 1}).r0, 1u) << "the entity itself";
+}
+
+} // namespace
+} // namespace effect_resolution_test

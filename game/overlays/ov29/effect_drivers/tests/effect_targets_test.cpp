@@ -1,0 +1,241 @@
+// The effect target questions, lists and pickers on the real relation,
+// sight, condition and definition routines: the state list and table, the
+// exclusions, the special ids; the candidates of each range kind and the
+// acceptance by mode, force and exclusion; random slot entries of an entity
+// and of the third list, and the repeat count. The grid kind's table index
+// and the id class (not translated) answer by their contracts; so does the
+// tile's kind-1 occupant.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace effect_targets_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kStateList = 0x0229E000, kStateTable = 0x0229E200, kExceptions = 0x0229E600, kFirstSide0 = 0x0229E800,
+              kRelations = 0x0229E900;
+
+class EffectTargetsTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        Plant32(0x02324694, kStateList);
+        Plant32(0x02324618, kStateTable);
+        Plant32(0x02324930, kExceptions);
+        Plant32(0x023245A0, 300);
+        Plant32(0x02324510, kFirstSide0);
+        Plant32(kFirstSide0, 0);
+        Fill(kStateList, 0x200, 0);
+        Fill(kStateTable, 0x400, 0);
+        // The relation table: foes (1) across sides, allies (0) within one.
+        Plant32(0x023018A8, kRelations);
+        for (u32 i = 0; i < 64; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
+        UseDispatcherContracts(0);
+        StepTestByContract();
+        OpenGrid();
+        user = Stand(1, 10, 10, 0); // party side, facing down
+        Forget();
+    }
+    void StateList(std::initializer_list<u32> bytes) {
+        u32 i = 0;
+        for (u32 b : bytes) Put8(kStateList + i++, b);
+    }
+    u32 Inst(u32 id) {
+        PutInst(kRecords, id);
+        return kRecords;
+    }
+    // The list BuildEffectTargetList writes for target code `code` of an id.
+    std::vector<u32> Build(u32 code, u32 id = 30) {
+        DefCodes(id, code, 0);
+        const u32 list = kRecords + 0x100;
+        Fill(list, 4 * 66, 0xAA);
+        EXPECT_EQ(Call(BuildEffectTargetList_routine, {list, user, Inst(id)}).r0, 0u);
+        std::vector<u32> out;
+        for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
+        return out;
+    }
+    u32 user = 0, front = 0;
+};
+
+TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
+    StateList({3, 11, 7, 0, 9});
+    const u32 d = Data(user);
+    const struct { u32 state, flag, answer; } cases[] = {{11, 0, 1}, {7, 0, 1}, {9, 0, 0}, {0, 1, 0}, {12, 1, 0}};
+    for (const auto& c : cases) {
+        Put8(d + kDataStatusD2, c.state);
+        EXPECT_EQ(Call(EffectTargetCheck_routine, {user, c.flag}).r0, c.answer) << c.state;
+    }
+    for (u32 i = 0; i < 100; i++) Put8(kStateList + i, 40 + i % 50);
+    Put8(d + kDataStatusD2, 11);
+    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 1}).r0, 1u) << "a hundred bytes: state 11 with the flag";
+    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 0}).r0, 0u);
+    EXPECT_EQ(Call(EffectTargetCheck_routine, {0, 1}).r0, 0u);
+    Free(user);
+    EXPECT_EQ(Call(EffectTargetCheck_routine, {user, 1}).r0, 0u);
+}
+
+TEST_F(EffectTargetsTest, TheStateTableMatchesTheIdAndTheState) {
+    const u32 rows[][2] = {{30, 2}, {31, 5}, {30, 6}, {0, 0}, {32, 1}};
+    for (u32 i = 0; i < 5; i++) {
+        Put16(kStateTable + 4 * i, rows[i][0]);
+        Put8(kStateTable + 4 * i + 2, rows[i][1]);
+    }
+    const u32 d = Data(user);
+    const struct { u32 id, state, answer; } cases[] = {{30, 2, 1}, {30, 6, 1}, {30, 5, 0}, {31, 5, 1}, {32, 1, 0}};
+    for (const auto& c : cases) {
+        Put8(d + kDataStatusD2, c.state);
+        EXPECT_EQ(Call(EffectTargetCheckB_routine, {user, Inst(c.id)}).r0, c.answer) << c.id << " " << c.state;
+    }
+    EXPECT_EQ(Call(EffectTargetCheckB_routine, {0, Inst(30)}).r0, 0u);
+}
+
+TEST_F(EffectTargetsTest, TheLiftStatesExcludeAllButTheirIds) {
+    const u32 d = Data(user);
+    Put16(kExceptions + 8 * 4, 118);
+    Put16(kExceptions + 8 * 5, 117);
+    const struct {
+        u32 lift, d2, id, index, excluded;
+    } cases[] = {
+        {0, 0, 30, 0, 0},   {3, 9, 30, 0, 0},   {1, 0, 136, 0, 0}, {1, 0, 64, 0, 0},   {1, 0, 30, 0, 1},
+        {2, 9, 32, 0, 0},   {2, 9, 219, 0, 0},  {2, 9, 30, 0, 1},  {2, 10, 118, 0, 0}, {2, 10, 296, 0, 0},
+        {2, 10, 119, 4, 0}, {2, 10, 119, 5, 1}, {2, 10, 30, 0, 1}, {2, 3, 32, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Put8(d + kDataLiftMode, c.lift);
+        Put8(d + kDataStatusD2, c.d2);
+        SetMs16(kMsLayoutId, c.index); // the grid index row
+        EXPECT_EQ(Call(EffectExcludedFor_routine, {user, Inst(c.id)}).r0, c.excluded)
+            << c.lift << " " << c.d2 << " " << c.id;
+    }
+}
+
+TEST_F(EffectTargetsTest, TheSpecialIdSetTakesFourIdsAndThreeAroundItsWord) {
+    for (u32 id : {238u, 239u, 242u, 272u, 300u, 302u, 341u})
+        EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 1u) << id;
+    for (u32 id : {237u, 240u, 301u, 303u, 340u, 0u})
+        EXPECT_EQ(Call(EffectIdSpecialSet_routine, {Inst(id)}).r0, 0u) << id;
+}
+
+TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
+    const u32 below = Stand(5, 10, 11); // direction 0
+    const u32 right = Stand(6, 11, 11); // direction 1
+    const u32 left = Stand(7, 9, 11);   // direction 7
+    const u32 above = Stand(8, 10, 9);  // direction 4
+    const u32 far = Stand(9, 10, 12);   // two tiles down
+    EXPECT_EQ(Build(0x02), std::vector<u32>{below}) << "the front";
+    EXPECT_EQ(Build(0x12), (std::vector<u32>{left, below, right})) << "directions 7, 0, 1";
+    EXPECT_EQ(Build(0x22), (std::vector<u32>{below, right, above, left})) << "eight from the facing";
+    EXPECT_EQ(Build(0x72), std::vector<u32>{user});
+    EXPECT_TRUE(Build(0x52).empty());
+    EXPECT_TRUE(Build(0xA2).empty());
+    for (u32 k = 0; k < 3; k++) Third(k, std::vector<u32>{far, 0, above}[k]);
+    EXPECT_EQ(Build(0x62), (std::vector<u32>{far, above})) << "the third list's existing entities";
+    // Front then the second tile (the kind-1 occupants the front tests give).
+    Ov29Fake(FrontTileOccupantC_routine.address, [&](u32*) { return front; });
+    Ov29Fake(SecondTileOccupantC_routine.address, [&](u32*) { return far; });
+    front = below;
+    EXPECT_EQ(Build(0x42), std::vector<u32>{below});
+    front = 0;
+    EXPECT_EQ(Build(0x42), std::vector<u32>{far}) << "the second only when the front gave none";
+    EXPECT_EQ(Build(0x82), std::vector<u32>{}) << "0x80: the front only";
+}
+
+TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {
+    const u32 ally = Stand(2, 10, 11); // party side
+    const u32 foe = Stand(6, 10, 11);  // second list: a foe
+    const u32 list = kRecords + 0x100;
+    const auto add = [&](u32 candidate, u32 mode, u32 force, u32 id = 30) {
+        return Call(AddEffectTarget_routine, {0, list, 0x20 | mode, user}, {candidate, Inst(id), force}).r0;
+    };
+    const struct {
+        u32 mode, allyAccepted, foeAccepted, selfAccepted;
+    } cases[] = {{0, 0, 1, 0}, {1, 1, 0, 1}, {2, 1, 1, 1}, {3, 1, 1, 1}, {4, 0, 1, 0},
+                 {5, 1, 1, 0}, {6, 1, 0, 0}, {7, 0, 0, 0}, {15, 0, 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(add(ally, c.mode, 0), c.allyAccepted) << c.mode;
+        EXPECT_EQ(add(foe, c.mode, 0), c.foeAccepted) << c.mode;
+        EXPECT_EQ(add(user, c.mode, 0), c.selfAccepted) << c.mode;
+        EXPECT_EQ(add(foe, c.mode, 1), 1u) << "forced";
+    }
+    Put8(Data(foe) + kDataKeep, 1);
+    EXPECT_EQ(add(foe, 2, 1), 0u) << "a kept candidate is refused even forced";
+    Put8(Data(foe) + kDataKeep, 0);
+    Put8(Data(foe) + kDataByteBC, 7);
+    EXPECT_EQ(add(foe, 2, 1), 0u);
+    Put8(Data(foe) + kDataByteBC, 0);
+    Put8(Data(foe) + kDataLiftMode, 1);
+    EXPECT_EQ(add(foe, 2, 1), 0u) << "excluded";
+    Put8(Data(foe) + kDataLiftMode, 0);
+    EXPECT_EQ(add(user, 2, 1, 252), 0u) << "id 252 never targets its user";
+    // The 65th candidate is dropped; the first side-0 target is kept once.
+    Plant32(kFirstSide0, 0);
+    EXPECT_EQ(Call(AddEffectTarget_routine, {63, list, 0x22, user}, {ally, Inst(30), 0}).r0, 64u);
+    EXPECT_EQ(Peek32(list + 4 * 63), ally);
+    EXPECT_EQ(Peek32(kFirstSide0), ally);
+    EXPECT_EQ(Call(AddEffectTarget_routine, {64, list, 0x22, user}, {user, Inst(30), 0}).r0, 64u);
+    EXPECT_EQ(Peek32(kFirstSide0), ally) << "kept while set";
+}
+
+TEST_F(EffectTargetsTest, Mode4BecomesTheFrontOrTheUser) {
+    const u32 below = Stand(5, 10, 11);
+    EXPECT_EQ(Build(0x14), std::vector<u32>{user}) << "0x73: the user, accepted";
+    Put16(kStateTable, 30);
+    Put8(kStateTable + 2, 0);
+    EXPECT_EQ(Build(0x14), std::vector<u32>{below}) << "a special state: 0x00, the front, a foe";
+    Put16(kStateTable, 0);
+    SetMs8(kMsEventByteCD38, 1);
+    EXPECT_EQ(Build(0x14, 151), std::vector<u32>{below}) << "id 151 under ambient index 1";
+}
+
+TEST_F(EffectTargetsTest, RandomEntriesOfAnEntityAndOfTheThirdList) {
+    const u32 d = Data(user);
+    PutInst(d + kDataObjects + 0, 40, 0x01);
+    PutInst(d + kDataObjects + 8, 41, 0x00); // not present
+    PutInst(d + kDataObjects + 16, 42, 0x01);
+    PutInst(d + kDataObjects + 24, 138, 0x01); // set C
+    for (u32 id : {40u, 41u, 42u, 138u}) Def(id, {{14, 99}});
+    PlantDraws({Draw{2, 1}});
+    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 42u);
+    EXPECT_EQ(DrawsTaken(), 1u);
+    Def(42, {{14, 98}});
+    PlantDraws({Draw{1, 0}});
+    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 40u) << "one candidate still draws";
+    EXPECT_EQ(DrawsTaken(), 1u);
+    Def(40, {{14, 0}});
+    PlantSeed(1);
+    EXPECT_EQ(Call(PickRandomSlotEntryId_routine, {user}).r0, 0u);
+    EXPECT_EQ(DrawsTaken(), 0u) << "none: no draw";
+    // The third list: every usable entry, byte 14 ignored.
+    Plant32(0x02324744, 77);
+    EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 77u) << "the default";
+    Third(3, user);
+    PlantDraws({Draw{2, 1}});
+    EXPECT_EQ(Call(PickRandomThirdListEntryId_routine, {}).r0, 42u);
+}
+
+TEST_F(EffectTargetsTest, TheRepeatCountIsByte13OrTwoToFive) {
+    Def(30, {{13, 7}});
+    PlantSeed(1);
+    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 7u);
+    EXPECT_EQ(DrawsTaken(), 0u);
+    Def(30, {{13, 0}});
+    PlantDraws({Draw{0x10000, 0xFFFF}});
+    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 5u);
+    PlantDraws({Draw{0x10000, 0}});
+    EXPECT_EQ(Call(EffectRepeatCount_routine, {Inst(30)}).r0, 2u);
+    Def(30, {{14, 99}});
+    EXPECT_EQ(Call(DefByte14Is99_routine, {Inst(30)}).r0, 1u);
+    Def(30, {{14, 100}});
+    EXPECT_EQ(Call(DefByte14Is99_routine, {Inst(30)}).r0, 0u);
+}
+
+TEST_F(EffectTargetsTest, AnEntryIsUsableWhenPresentOutsideTheClassAndSetC) {
+    // Id 60 is of the class (the real id class: definition set A).
+    const struct { u32 flags, id, answer; } cases[] = {{1, 40, 1}, {0, 40, 0}, {1, 60, 0}, {1, 138, 0}, {3, 41, 1}};
+    for (const auto& c : cases) {
+        PutInst(kRecords, c.id, c.flags);
+        EXPECT_EQ(Call(SlotEntryUsable_routine, {user, kRecords}).r0, c.answer) << c.id;
+    }
+}
+
+} // namespace
+} // namespace effect_targets_test

@@ -1,0 +1,177 @@
+// The fixture of the record flights and placements: the drivers' fixture
+// with the real frame waits (each co-task yield one frame), the real sprite
+// queue of the tile objects behind its words with every sprite of a frame
+// collected, Sin4096's quarter wave, and the tile objects' class and held
+// bytes. The grid's redraw routines (not translated yet) answer by their
+// contracts; the message box (a whole box run with its waits) is doubled by
+// its contract; the two veneer targets (the lost-record effect, the placed
+// sound) are recorded.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
+
+namespace flight_fixture {
+using namespace drivers_fixture;
+
+// One sprite handed to TileGraphicsQueue, as the object stood when it was.
+struct Sprite {
+    u32 frame, obj;
+    s32 x, y, height; // pixels and the height word
+    u32 fixedLook, checkTile, look, depth;
+};
+// A position in tiles or pixels.
+struct Pos {
+    s32 x, y;
+    bool operator==(const Pos&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Pos& p) { return os << "(" << p.x << "," << p.y << ")"; }
+
+class FlightFixture : public DriversFixture {
+protected:
+    static constexpr u32 kFrameFlags = 0x022B3000, kSine = 0x022B4000, kClassTable = 0x022B3100,
+                         kTotalsHeld = 0x022B3110;
+    // The sprite template, the look tables, the queue object and its buffer.
+    static constexpr u32 kTemplate = 0x022B2000, kFlips = 0x022B2010, kLooks = 0x022B2020, kQueueCell = 0x022B2030,
+                         kQueue = 0x022B2100, kHeads = 0x022B2200, kEntries = 0x022B2600;
+    static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
+    static constexpr u32 kSpriteMask = 0xFFFF000F;
+    static constexpr u32 kPixelEffect = 0x022B3200, kPlacedSound = 0x022B3210;
+    static constexpr u32 kGridTiles = DrawGridTiles_routine.address, kShowObjects = ShowObjectsAtPos_routine.address,
+                         kBox = OpenMessageBoxA_routine.address;
+
+    void SetUp() override {
+        DriversFixture::SetUp();
+        // The frame wait with the redraw step off; each yield ends a frame.
+        Fill(kFrameFlags, 8, 0);
+        for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            frames++;
+            if (onFrame) onFrame();
+        });
+        // Sin4096: a quarter wave of amplitude 4096.
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        // The tile objects: every grid kind of class 0, nothing held.
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 16, 0);
+        Plant32(0x02345690, kTotalsHeld);
+        Put8(kTotalsHeld, 0);
+        UseSpriteQueue();
+        Ov29Through(TileGraphicsQueue_routine.address, &TileGraphicsQueue, [this](u32* r) {
+            sprites.push_back({frames, r[0], static_cast<s32>(Peek32(r[0] + kEntPixelX)) >> 8,
+                               static_cast<s32>(Peek32(r[0] + kEntPixelY)) >> 8,
+                               static_cast<s32>(Peek32(r[0] + kEntWord1C)), r[1], r[2], r[3], fen::StackArg(0)});
+        });
+        // DrawGridTiles (x, y) repaints a tile; ShowObjectsAtPos (position)
+        // shows a kind-2 object there.
+        Ov29Fake(kGridTiles, [this](u32* r) { redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        Ov29Fake(kShowObjects, [this](u32* r) {
+            shownAt.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2))});
+        });
+        // OpenMessageBoxA (0, text id, 1).
+        Ov29Fake(kBox, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            EXPECT_EQ(r[2], 1u);
+            boxes.push_back(r[1]);
+        });
+        // The lost-record effect (pixel pair, effect 144, wait 1) and the
+        // placed sound behind the two veneers' words.
+        Plant32(0x022E564C, kPixelEffect);
+        Fake(kPixelEffect, [this](u32* r) {
+            EXPECT_EQ(r[1], 144u);
+            EXPECT_EQ(r[2], 1u);
+            effects.push_back({static_cast<s32>(Peek32(r[0])), static_cast<s32>(Peek32(r[0] + 4))});
+        });
+        Plant32(0x022EACC8, kPlacedSound);
+        Fake(kPlacedSound, [this](u32* r) {
+            EXPECT_EQ(r[0], 7u);
+            sounds++;
+        });
+        Fake(PlantPool(0x0200D204, 4), [](u32*) { return 0u; }); // the palette veneer's routine: palette 0
+        SetMs16(kMsViewX, 0);
+        SetMs16(kMsViewY, 0);
+        ForgetCalls();
+    }
+
+    // TileGraphicsQueue's words: the view at ModeState +0x1A224, the
+    // template, the two look tables, the mask and an empty queue.
+    void UseSpriteQueue() {
+        Plant32(0x02345A24, kMsViewX);
+        Plant32(0x02345A28, kTemplate);
+        Plant32(0x02345A2C, kFlips);
+        Plant32(0x02345A30, kLooks);
+        Plant32(0x02345A34, kSpriteMask);
+        Plant32(0x02345A38, kQueueCell);
+        Plant32(kQueueCell, kQueue);
+        Fill(kTemplate, 8, 0);
+        Fill(kFlips, 16, 0);
+        Fill(kLooks, 16, 0);
+        Fill(kQueue, 112, 0);
+        Plant32(kQueue + kQueueOam + 0, kQueueCapacity);
+        Plant32(kQueue + kQueueOam + 4, kQueueLevels);
+        Plant32(kQueue + kQueueOam + 12, kHeads);
+        Plant32(kQueue + kQueueOam + 16, kEntries);
+        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+        Plant32(0x0201BA98, 0xFF); // the queue's y mask
+    }
+    // Empties the queue for the next frame's sprites.
+    void EmptyQueue() {
+        Plant32(kQueue + kQueueCount, 0);
+        Plant32(kQueue + kQueueOam + 8, 0);
+        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+    }
+
+    // A neighbour list of (dx, dy) rows behind the pool word (if any), ended by dx 99.
+    void OffsetList(u32 pool, u32 at, std::initializer_list<Pos> rows) {
+        if (pool != 0) Plant32(pool, at);
+        u32 p = at;
+        for (const Pos& row : rows) {
+            Put16(p, static_cast<u32>(row.x));
+            Put16(p + 2, static_cast<u32>(row.y));
+            p += 4;
+        }
+        Put16(p, 99);
+        Put16(p + 2, 0);
+    }
+    // An object record of kind `kind` on tile (x, y) at the tile's corner
+    // plus 4 pixels, carrying the 6-byte record `rec`.
+    u32 Object(u32 at, u32 kind, s32 x, s32 y, u32 rec) {
+        Fill(at, 0xC0, 0);
+        Plant32(at + kEntKind, kind);
+        Put16(at + kEntTileX, static_cast<u32>(x));
+        Put16(at + kEntTileY, static_cast<u32>(y));
+        Plant32(at + kEntPixelX, static_cast<u32>((x * 24 + 4) * 256));
+        Plant32(at + kEntPixelY, static_cast<u32>((y * 24 + 4) * 256));
+        Put8(at + kEntActive, 1);
+        Plant32(at + kEntData, rec);
+        return at;
+    }
+    // The tile object lying on (x, y) and the record it carries.
+    u32 ObjectOn(s32 x, s32 y) { return Peek32(Tile(x, y) + kTrObject); }
+    Rec RecordOn(s32 x, s32 y) { return GetRec(Peek32(ObjectOn(x, y) + kEntData)); }
+    void Terrain(s32 x, s32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    // The tiles of the rectangle all open.
+    void Open(s32 x0, s32 y0, s32 x1, s32 y1) {
+        for (s32 y = y0; y <= y1; y++)
+            for (s32 x = x0; x <= x1; x++) Terrain(x, y, 1);
+    }
+    // The pixel position of an object.
+    Pos PixelOf(u32 obj) {
+        return {static_cast<s32>(Peek32(obj + kEntPixelX)), static_cast<s32>(Peek32(obj + kEntPixelY))};
+    }
+
+    u32 frames = 0, sounds = 0;
+    std::function<void()> onFrame; // runs at the end of each frame
+    std::vector<Sprite> sprites;
+    std::vector<Pos> redrawn, shownAt, effects;
+    std::vector<u32> boxes;
+};
+
+} // namespace flight_fixture

@@ -1,0 +1,246 @@
+// The hit roll over its real conditions, ambient index and bit-set tests
+// with the stage multipliers of a test table; the outcome wrappers on the
+// real roll, checks, names, log, presence test, guarded condition and
+// outcome id (the ids of the value classes behind their words), the
+// resolution and the application of the outcome answering by their
+// contracts (not translated); the adjacency and turning routines on the real
+// direction table.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace outcomes_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kLarge = ResolveOutcomeLarge_routine.address, kSmall = FixedCountOutcome_routine.address,
+              kApply = ApplyEffectRecord_routine.address, kRoll = EffectHitRoll_routine.address,
+              kKindRoutine = 0x0229E000, kValueClass = 0x0229E010, kSetAnim = SetEntityAnimation_routine.address;
+constexpr u32 kStageTables = 0x0229F000, kBitTable = 0x0229F400;
+
+class OutcomesTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        // TA and TB: two rows of 21 multipliers (in 1/256), row 1 doubling.
+        const u32 ta = kStageTables, tb = kStageTables + 0x200;
+        Plant32(0x02324028, ta);
+        Plant32(0x0232402C, tb);
+        for (u32 row = 0; row < 2; row++)
+            for (u32 s = 0; s < 21; s++) {
+                Plant32(ta + 168 * row + 4 * s, (s == 10 ? 256 : s * 20) * (row + 1));
+                Plant32(tb + 168 * row + 4 * s, s == 10 ? 256 : 300 - s * 10);
+            }
+        Plant32(0x02324024, kBitTable);
+        Fill(kBitTable, 16, 0);
+        Plant32(0x02324010, 600);
+        Plant32(0x0232401C, 601);
+        Plant32(0x02324020, 999);
+        Put32At(0x02324014, 5);
+        Put32At(0x02324018, 7);
+        Plant32(0x02054768, kKindRoutine); // ForwardKindA's routine: class by id
+        Fake(kKindRoutine, [](u32* r) { return r[0] == 500 ? 2u : 0u; });
+        x = Healthy(1);
+        y = Healthy(2); // a side-0 target: its bit set counts
+        for (u32 e : {x, y}) {
+            Put16(Data(e) + 0x2C, 10);
+            Put16(Data(e) + 0x2E, 10);
+        }
+        I = kRecords;
+        PutInst(I, 30);
+        Forget();
+    }
+    void Put32At(u32 pool, u32 value) { Plant32(PlantPool(pool, 4), value); }
+    u32 Roll(u32 base, u32 roll, u32 same = 0, u32 target = 0) {
+        Def(Peek16(I + kEeEffectId), {{10 + 1, base}});
+        PlantDraws({Draw{100, roll}});
+        const u32 r = Call(EffectHitRoll_routine, {x, target ? target : y, I, 1}, {same}).r0;
+        EXPECT_EQ(DrawsTaken(), 1u) << "one roll on every call";
+        return r;
+    }
+    u32 x = 0, y = 0, I = 0;
+};
+
+TEST_F(OutcomesTest, TheRollIsTheBaseScaledByTheTwoStageMultipliers) {
+    EXPECT_EQ(Roll(75, 74), 1u) << "neutral stages: the base";
+    EXPECT_EQ(Roll(75, 75), 0u);
+    EXPECT_EQ(Roll(0, 0), 0u) << "base 0 never hits";
+    EXPECT_EQ(Roll(101, 99), 1u) << "above 100: sure";
+    Put16(Data(x) + 0x2C, 5); // TA 100: 75 x 100 / 256 = 29
+    EXPECT_EQ(Roll(75, 28), 1u);
+    EXPECT_EQ(Roll(75, 29), 0u);
+    Put16(Data(x) + 0x2C, 0xFFF0); // below 0: entry 0 (multiplier 0)
+    EXPECT_EQ(Roll(75, 0), 0u);
+    Put16(Data(x) + 0x2C, 30); // above 20: entry 20 (400); TB 256: 117
+    EXPECT_EQ(Roll(75, 99), 1u);
+    Put16(Data(x) + 0x2C, 10);
+    Put16(Data(y) + kDataId, 500); // class 1 for the target's row
+    Put16(Data(y) + 0x2E, 12);     // TB row 1 entry 12: 180: 75 x 180 / 256 = 52
+    EXPECT_EQ(Roll(75, 51), 1u);
+    EXPECT_EQ(Roll(75, 52), 0u);
+    Put8(Data(y) + kDataFlagFE, 1);
+    EXPECT_EQ(Roll(75, 74), 1u) << "+0xFE puts the target at stage 10";
+}
+
+TEST_F(OutcomesTest, TheEarlyAnswersComeInTheirOrder) {
+    EXPECT_EQ(Roll(0, 99, 1, x), 1u) << "the same entity with the flag";
+    EXPECT_EQ(Roll(0, 99, 0, x), 0u) << "without the flag it rolls";
+    Put8(Data(x) + kDataStatusEC, 2);
+    EXPECT_EQ(Roll(200, 0), 0u) << "+0xEC 2 before the base";
+    Put8(Data(x) + kDataStatusEC, 1);
+    EXPECT_EQ(Roll(0, 99), 1u);
+    Put8(Data(x) + kDataStatusEC, 0);
+    PutInst(I, 600);
+    ConditionB(x, 4);
+    EXPECT_EQ(Roll(0, 99), 1u) << "the sure id under condition 4";
+    PutInst(I, 64);
+    SetMs8(kMsEventByteCD38, 4);
+    EXPECT_EQ(Roll(0, 99), 1u) << "id 64 under ambient index 4";
+    PutInst(I, 601);
+    SetMs8(kMsEventByteCD38, 5);
+    EXPECT_EQ(Roll(0, 99), 1u);
+}
+
+TEST_F(OutcomesTest, TheModifiersMoveTheStagesAndCondition106Neutralises) {
+    conditions[x] = {51};         // +2: TA entry 12, 240
+    EXPECT_EQ(Roll(100, 92), 1u); // 100 x 240 / 256 = 93
+    EXPECT_EQ(Roll(100, 93), 0u);
+    conditions[x] = {51, 106};
+    EXPECT_EQ(Roll(100, 99), 1u) << "both stages at 10";
+    conditions.clear();
+    // The target's carried record 42 and condition 5 lower the base.
+    Put8(Data(y) + kDataHeldFlags, 1);
+    Put16(Data(y) + kDataHeldId, 42);
+    ConditionB(y, 5);
+    EXPECT_EQ(Roll(100, 87), 1u) << "100 - 5 - 7";
+    EXPECT_EQ(Roll(100, 88), 0u);
+    // A bit of the ambient index's table on the target: its stage +1 (TB 190).
+    Put8(Data(y) + kDataHeldFlags, 0);
+    ConditionB(y, 5, false);
+    Put8(kBitTable + 0, 83);
+    Plant32(Data(y) + kDataStatsBits + 8, 1u << 19);
+    EXPECT_EQ(Roll(100, 73), 1u); // 100 x 190 / 256 = 74
+    EXPECT_EQ(Roll(100, 74), 0u);
+}
+
+class OutcomeWrappersTest : public OutcomesTest {
+protected:
+    void SetUp() override {
+        OutcomesTest::SetUp();
+        PlantTexts({0x02332F14});
+        Plant32(0x02332F04, 31);
+        Plant32(0x02332F0C, 0x1234);
+        Plant32(0x02332F10, 0); // the ally messages' argument: nothing to show
+        Plant32(0x022E5798, 0x3F00);
+        Plant32(0x022E579C, 0x3F00);
+        Ov29Fake(kLarge, [this](u32* r) {
+            Plant32(fen::StackArg(1), 77);
+            Put8(fen::StackArg(1) + kOrBlocked, 0);
+            large = {r[2], r[3], fen::StackArg(0), fen::StackArg(2), fen::StackArg(3), fen::StackArg(4)};
+        });
+        Ov29Fake(kSmall, [this](u32* r) {
+            Plant32(fen::StackArg(1), 66);
+            Put8(fen::StackArg(1) + kOrBlocked, 0);
+            small = {r[2], r[3], fen::StackArg(0)};
+        });
+        Ov29Fake(kApply, [this](u32* r) {
+            applied = {r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)};
+            if (blockOnApply) Put8(r[2] + kOrBlocked, 1);
+        });
+        // The outcome id of a value: value 3 of class 9 takes the id word
+        // 0x0200CA84, the others that of 0x0200CA88.
+        Plant32(0x0200CAF8, kValueClass);
+        Fake(kValueClass, [](u32* r) { return r[0] == 3 ? 9u : 0u; });
+        Plant32(0x0200CA84, 0x103);
+        Plant32(0x0200CA88, 0x104);
+        Ov29Through(kRoll, &EffectHitRoll);
+        Def(30, {{11, 200}}); // a sure hit
+        Forget();
+    }
+    std::vector<u32> large, small, applied;
+    bool blockOnApply = false;
+};
+
+TEST_F(OutcomeWrappersTest, AHitAppliesTheOutcomeAndReturnsItsWord) {
+    Put8(Data(x) + 0x166, 1);
+    EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF}).r0, 77u);
+    // The check value (the instance's addend 0 + definition halfword 1) and h.
+    Put16(kDefRecords + 26 * 30, 1);
+    Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0x7FFF});
+    EXPECT_EQ(large, (std::vector<u32>{3, 0xFFFF8000, 0, 9, 30, 1})) << "h + c truncated to -32768";
+    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x104, 1, 0})) << "the outcome id of w's class";
+    EXPECT_EQ(CallsTo(kRoll)[0].r3, 1u) << "base byte 1";
+    EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
+    EXPECT_EQ(Peek8(Data(y) + 0x164), 1u);
+    // The grid kind's id gives k = 1; the guarded condition marks the target.
+    PutInst(I, 31);
+    Def(31, {{11, 200}});
+    conditions[y].insert(46); // the guarded condition, the user without condition 83
+    Put16(y + kEntSerial, 0xABCD);
+    Call(ResolveOutcomeAndFinishB_routine, {x, y, I, 8}, {6, 2});
+    EXPECT_EQ(applied[0], 1u);
+    EXPECT_EQ(Ms16(kMsHalf782), 0x1234u);
+    EXPECT_EQ(Ms32(kMsWord19908), y);
+    EXPECT_EQ(Ms32(kMsWord19910), 0xABCDu);
+    EXPECT_EQ(large[1], 8u) << "B: q in the fourth place";
+    EXPECT_EQ(large[3], 6u);
+    Call(ResolveOutcomeAndFinishC_routine, {x, y, 5, I}, {6, 2});
+    EXPECT_EQ(large[0], 5u) << "C: p first";
+}
+
+TEST_F(OutcomeWrappersTest, AMissReturnsZeroWithItsMessage) {
+    Def(30, {{11, 0}});
+    Put8(Data(x) + 0x166, 0);
+    EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u) << "whatever the word";
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(Peek8(Data(x) + 0x166), 1u);
+    EXPECT_EQ(Peek8(Data(y) + 0x164), 0u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02332F14)});
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), (std::pair<u32, u32>{1, Data(y)}));
+    // Id 355 keeps +0x166; unseen entities log through the other routine.
+    PutInst(I, 355);
+    Put8(Data(x) + 0x166, 0);
+    hidden[x] = true;
+    hidden[y] = true;
+    EXPECT_EQ(Call(ResolveOutcomeAndFinishA_routine, {x, y, I, 9}, {4, 3, 0}).r0, 0u);
+    EXPECT_EQ(Peek8(Data(x) + 0x166), 0u);
+    EXPECT_TRUE(LoggedIds().empty()) << "nobody seen";
+}
+
+TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
+    Def(30, {{3, 9}});
+    EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 66u);
+    EXPECT_EQ(small, (std::vector<u32>{0, 9, 12})) << "check value, definition byte 3, v";
+    EXPECT_EQ(applied, (std::vector<u32>{0, 1, 0x103, 1, 0})) << "the outcome id of class 9";
+    EXPECT_TRUE(CallsTo(kRoll).empty()) << "no hit roll";
+    blockOnApply = true;
+    EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 0u);
+    blockOnApply = false;
+    Put8(Data(y) + 0x164, 0);
+    Free(y);
+    EXPECT_EQ(Call(ResolveOutcomeSmallAndFinish_routine, {x, y, I, 12}, {3}).r0, 66u);
+    EXPECT_EQ(Peek8(Data(y) + 0x164), 0u) << "a gone target is not marked";
+}
+
+TEST_F(OutcomesTest, AdjacencyAndTurning) {
+    StepTestByContract();
+    OpenGrid();
+    const u32 a = Stand(3, 10, 10), b = Stand(7, 11, 11), c = Stand(8, 12, 10);
+    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, a}).r0, 0u);
+    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 1u);
+    ASSERT_EQ(CallsTo(NeighbourTileTestB_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r0, b);
+    EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r1, 5u) << "from b toward a";
+    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, c}).r0, 0u) << "two columns away";
+    Put16(Tile(10, 10) + kTrFlags, 0);
+    EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 0u) << "b may not step onto a's closed tile";
+    Ov29Through(kSetAnim, &SetEntityAnimation);
+    Call(TurnEntityToward_routine, {a, c});
+    EXPECT_EQ(Peek8(Data(a) + kDataDirection), 2u);
+    Call(TurnEntityToward_routine, {b, a});
+    EXPECT_EQ(Peek8(Data(b) + kDataDirection), 5u);
+    ASSERT_EQ(CallsTo(kSetAnim).size(), 2u);
+    EXPECT_EQ(CallsTo(kSetAnim)[1].r1, 5u);
+}
+
+} // namespace
+} // namespace outcomes_test

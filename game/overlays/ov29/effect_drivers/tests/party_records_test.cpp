@@ -1,0 +1,272 @@
+// The records in their three places on the real record routines: a party
+// entity's carried record stored into the game records and copied back (the
+// round trip), detached when its holder is gone; releases by mask; the
+// update over every place with the holder bytes kept; the settlement of id
+// 183 and of the marks; the random pick and its marks; a new record's mark
+// and value index; the usability tests of the selected record. The routines
+// behind the game state's words (its record init, update and store, the
+// class of an id, the slot word's store, the progress note) are the ROM's
+// and answer as planted; the record capacity (game variables) and the kind
+// lists' id test (kind texts) are doubled by their contracts.
+#include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
+
+namespace party_records_test {
+namespace {
+using namespace drivers_fixture;
+
+constexpr u32 kCapacity = GameRecCapacity_routine.address, kKindLists = KindListsHaveId_routine.address;
+constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
+              kValues = 0x022B8600, kThresholds = 0x022B8800, kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10,
+              kClassValues = 0x022B8A20;
+
+class PartyRecordsTest : public DriversFixture {
+protected:
+    void SetUp() override {
+        DriversFixture::SetUp();
+        Ov29Fake(kCapacity, [this](u32*) { return capacity; });
+        Fake(kKindLists, [](u32* r) { return r[0] == 7 ? 1u : 0u; });
+        Plant32(0x0200CF68, kUpdate);
+        Fake(kUpdate, [](u32* r) {
+            EXPECT_EQ(r[1], 85u);
+            EXPECT_EQ(r[2], 0u);
+            RecompWrite8(r[0] + 1, 0xEE); // the update may write the holder byte
+            RecompWrite16(r[0] + 2, RecompRead16(r[0] + 2) + 1);
+        });
+        Plant32(0x0200ED80, kSlotStore);
+        Fake(kSlotStore, [this](u32* r) { slotWord = r[0]; });
+        UseRecordRoutines();
+        Plant32(0x0200EB60, kNote);
+        Returns(kNote, 0);
+        Plant32(0x0200E39C, 0);
+        Plant32(0x02346F10, kHolders);
+        for (u32 i = 0; i < 4; i++) Put8(kHolders + i, i + 1); // party slot i's holder byte
+        Plant32(0x0200D8DC, kValues);
+        for (u32 v = 0; v < 100; v++) Plant32(kValues + 4 * v, 1000 + v);
+        Plant32(0x020562B4, 10); // the roster's index bound
+        Fill(kMembers, 104 * 4, 0);
+        Plant32(0x02346884, kThresholds);
+        for (u32 i = 0; i < 100; i++) Plant32(kThresholds + 4 * i, 10 * i);
+        Plant32(0x022EBB94, kSelector);
+        Put8(kSelector, 1); // game record 0
+        Plant32(0x022EBBA4, kGlobalByte);
+        Put8(kGlobalByte, 0);
+        Plant32(0x022EB604, 777);
+        Plant32(0x022EB608, kClassValues);
+        for (u32 c = 0; c < 8; c++) Put16(kClassValues + 2 * c, c == 0 ? 0 : 9);
+        Plant32(0x0200CBF0, 400); // IdInListA's base id
+        ForgetCalls();
+    }
+    u32 Party(u32 slot) {
+        const u32 e = PutActor(slot);
+        return e;
+    }
+    u32 Carried(u32 slot) { return ActorData(slot) + kDataHeldItem; }
+    u32 capacity = 50, slotWord = 0;
+};
+
+TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
+    Party(0);
+    Party(2);
+    PutRec(RecAt(0), {0x01, 0, 1, 9});
+    PutRec(Carried(2), {0x05, 0, 7, 42});
+    EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(2)}).r0, 0u);
+    EXPECT_EQ(GetRec(RecAt(1)), (Rec{0x05, 3, 7, 42})) << "the first free record, with slot 2's holder byte";
+    EXPECT_EQ(Peek8(ActorData(2) + kDataHeldHolder), 3u);
+    // The persistent records change; the party's copies follow them.
+    Put16(RecAt(1) + 2, 99);
+    PutRec(RecAt(2), {0x01, 1, 3, 5}); // held by slot 0
+    Call(GameRecsToParty_routine, {});
+    EXPECT_EQ(GetRec(Carried(0)), (Rec{0x01, 1, 3, 5}));
+    EXPECT_EQ(GetRec(Carried(2)), (Rec{0x05, 3, 99, 42}));
+    // A holder whose entity is gone: the record is detached.
+    PutRec(RecAt(3), {0x19, 0x02, 3, 5}); // slot 1: no entity there
+    PutRec(RecAt(4), {0x19, 0xC8, 3, 5}); // past the entity table
+    Call(GameRecsToParty_routine, {});
+    EXPECT_EQ(GetRec(RecAt(3)), (Rec{0x01, 0, 3, 5})) << "holder and bits 3 and 4 gone";
+    EXPECT_EQ(GetRec(RecAt(4)), (Rec{0x01, 0, 3, 5})) << "a holder past the table names no entity";
+}
+
+TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByteOfPartyBlocks) {
+    for (u32 i = 0; i < 3; i++) PutRec(RecAt(i), {0x01, 0, 1, 1});
+    capacity = 3;
+    PutRec(Carried(0), {0x01, 0, 2, 2});
+    EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 1u);
+    EXPECT_EQ(GetRec(RecAt(3)), (Rec{0, 0, 0, 0})) << "record 3 is free but beyond the capacity";
+    capacity = 0;
+    EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 1u);
+    capacity = 50;
+    Put8(ActorData(0) + kDataSide, 1);
+    EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 0u);
+    EXPECT_EQ(GetRec(RecAt(3)).holder, 0u) << "a side-1 block has no holder byte";
+    const u32 other = kScratchRecords;
+    Fill(other, 0x80, 0);
+    EXPECT_EQ(Call(PartySlotHolderByte_routine, {other}).r0, 0u);
+    EXPECT_EQ(Call(PartySlotHolderByte_routine, {ActorData(3)}).r0, 4u);
+    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2)}).r0, 2u);
+    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(2) + 2}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(PartySlotOfCarriedRecord_routine, {Carried(4)}).r0, 0xFFFFFFFFu) << "not a party block";
+}
+
+TEST_F(PartyRecordsTest, ReleasesByMaskAndTheMaskTest) {
+    PutRec(RecAt(0), {0x03, 0, 1, 1});
+    PutRec(RecAt(1), {0x05, 0, 1, 1});
+    PutRec(RecAt(2), {0x02, 0, 1, 1}); // not in use
+    Call(GameRecsReleaseByMask_routine, {0x02});
+    EXPECT_EQ(GetRec(RecAt(0)), (Rec{0, 0, 0, 0}));
+    EXPECT_EQ(GetRec(RecAt(1)).flags, 0x05u);
+    EXPECT_EQ(GetRec(RecAt(2)).flags, 0x02u);
+    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u);
+    ForgetCalls();
+    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x04}).r0, 1u);
+    EXPECT_TRUE(CallsTo(kHandedOn).empty()) << "found before the party scan";
+    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0}).r0, 0u);
+    EXPECT_EQ(CallsTo(kHandedOn).size(), 1u) << "handed on once even when nothing is found";
+    Party(1);
+    PutRec(Carried(1), {0x11, 0, 1, 1});
+    EXPECT_EQ(Call(RecordFlagMaskAny_routine, {0x10}).r0, 1u) << "a party member's carried record";
+}
+
+TEST_F(PartyRecordsTest, TheUpdateRunsOnEveryPlaceAndKeepsTheHolders) {
+    Plant32(0x0200CC34, 600);
+    Party(1);
+    PutRec(Carried(1), {0x03, 0x12, 1, 430});
+    Put8(kMembers + 104 * 2, 0x03);
+    Put16(kMembers + 104 * 2 + 8, 2);
+    PutRec(kMembers + 104 * 2 + 0x3E, {0x03, 0x07, 1, 440});
+    PutRec(RecAt(5), {0x03, 0x09, 1, 450});
+    PutRec(RecAt(6), {0x01, 0x09, 1, 450}); // bit 1 clear: not updated
+    Call(CarriedRecordsUpdate85_routine, {});
+    EXPECT_EQ(CallsTo(kUpdate).size(), 3u);
+    EXPECT_EQ(GetRec(Carried(1)), (Rec{0x03, 0x12, 2, 430}));
+    EXPECT_EQ(GetRec(kMembers + 104 * 2 + 0x3E), (Rec{0x03, 0x07, 2, 440}));
+    EXPECT_EQ(GetRec(RecAt(5)), (Rec{0x03, 0x09, 2, 450}));
+    EXPECT_EQ(GetRec(RecAt(6)).value, 1u);
+}
+
+TEST_F(PartyRecordsTest, TheSettlementTurnsId183IntoItsValueAndClearsTheMarks) {
+    Put8(kMembers + 104 * 1, 0x01);
+    PutRec(kMembers + 104 * 1 + 0x3E, {0x01, 0, 0, 183});
+    PutRec(kMembers + 104 * 0 + 0x3E, {0x01, 0, 0, 183});
+    PutRec(RecAt(0), {0x09, 2, 4, 183}); // held by roster record 1
+    PutRec(RecAt(1), {0x0B, 0, 0, 20});  // bit 1: removed
+    PutRec(RecAt(2), {0x09, 0, 0, 21});
+    Call(GameRecsSettle183_routine, {});
+    EXPECT_EQ(slotWord, 1004u) << "the value of index 4";
+    EXPECT_EQ(GetRec(RecAt(0)), (Rec{0, 0, 0, 0}));
+    EXPECT_EQ(GetRec(kMembers + 104 * 1 + 0x3E), (Rec{0, 0, 0, 0})) << "the holder's copy of 183";
+    EXPECT_EQ(GetRec(kMembers + 104 * 0 + 0x3E).id, 183) << "not held: kept";
+    EXPECT_EQ(GetRec(RecAt(1)), (Rec{0, 0, 0, 0}));
+    EXPECT_EQ(GetRec(RecAt(2)).flags, 0x01u);
+    // The roster's own carried records: marks off, 183 settled.
+    Put8(kMembers, 0x01);
+    PutRec(kMembers + 0x3E, {0x09, 0, 2, 183});
+    Put8(kMembers + 104 * 3, 0x01);
+    PutRec(kMembers + 104 * 3 + 0x3E, {0x09, 0, 2, 20});
+    Call(RecordsSettleWithRoster_routine, {});
+    EXPECT_EQ(GetRec(kMembers + 0x3E), (Rec{0, 0, 0, 0}));
+    EXPECT_EQ(slotWord, 1002u);
+    EXPECT_EQ(GetRec(kMembers + 104 * 3 + 0x3E).flags, 0x01u);
+    // Bit 2 of every used record.
+    PutRec(RecAt(3), {0x05, 0, 0, 1});
+    PutRec(RecAt(4), {0x04, 0, 0, 1});
+    Call(GameRecsClearBit2_routine, {});
+    EXPECT_EQ(GetRec(RecAt(3)).flags, 0x01u);
+    EXPECT_EQ(GetRec(RecAt(4)).flags, 0x04u);
+}
+
+TEST_F(PartyRecordsTest, TheRandomPickMarksTheRecordAndItsHoldersCopy) {
+    Party(1);
+    PutRec(Carried(1), {0x01, 0x02, 0, 5});
+    PutRec(RecAt(0), {0x01, 0x02, 0, 5}); // held: excluded by the list
+    PutRec(RecAt(1), {0x01, 0, 0, 5});
+    PutRec(RecAt(2), {0x09, 0, 0, 6}); // marked
+    PutRec(RecAt(3), {0x01, 0x02, 0, 7});
+    const u32 list = kScratchRecords;
+    Put16(list, 5);
+    Put16(list + 2, 0);
+    PlantDraws({ov29generator::Draw{0x10000, 1}}); // 1 mod 2: the second candidate
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 7u);
+    EXPECT_EQ(GetRec(RecAt(3)).flags, 0x09u);
+    EXPECT_EQ(GetRec(Carried(1)).flags, 0x09u) << "party slot 1's copy marked";
+    PlantDraws({ov29generator::Draw{0x10000, 0}});
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {list}).r0, 5u) << "a listed id without a holder stays";
+    PlantDraws({ov29generator::Draw{0x10000, 0}});
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 5u) << "no list: the held record too";
+    EXPECT_EQ(Call(GameRecPickRandom_routine, {0}).r0, 0u) << "every record marked now";
+}
+
+TEST_F(PartyRecordsTest, ANewRecordsMarkAndValueIndex) {
+    const u32 rec = kScratchRecords;
+    SetMs8(0x286BC, 50);
+    for (u32 mode : {0u, 1u, 2u}) {
+        PlantDraws({ov29generator::Draw{100, 10}});
+        Call(GameRecInitRandom_routine, {rec, 30, 4, mode});
+        EXPECT_EQ(GetRec(rec).flags, mode == 2 ? 0x01u : 0x09u) << mode;
+        EXPECT_EQ(GetRec(rec).value, 4u);
+    }
+    PlantDraws({ov29generator::Draw{100, 60}});
+    Call(GameRecInitRandom_routine, {rec, 30, 4, 0});
+    EXPECT_EQ(GetRec(rec).flags, 0x01u) << "60 is not below 50";
+    Call(GameRecInitRandom_routine, {rec, 183, 4, 1});
+    EXPECT_EQ(GetRec(rec).flags, 0x01u) << "id 183 is never marked";
+    // Class 6: the value index drawn and halved below the threshold.
+    classes[30] = 6;
+    SetMs8(0x286C9, 3);
+    SetMs32(kMsRunParamAC, 0); // factor 5: threshold 15
+    PlantDraws({ov29generator::Draw{100, 90}});
+    Call(GameRecInitRandom_routine, {rec, 30, 4, 2});
+    EXPECT_EQ(GetRec(rec).value, 1u) << "3 x 5 = 15: 90 halved down to 1, whose threshold 10 fits";
+}
+
+TEST_F(PartyRecordsTest, TheValueIndexHalvesUntilItsThresholdFitsOrGivesUp) {
+    const u32 rec = kScratchRecords;
+    const struct {
+        u32 roll, limit, index;
+    } cases[] = {{90, 1000, 90}, {90, 450, 45}, {90, 100, 5}, {90, 0, 0}, {1, 5, 0}};
+    for (const auto& c : cases) {
+        PlantDraws({ov29generator::Draw{100, c.roll}});
+        Call(GameRecTableIndexRandom_routine, {rec, c.limit});
+        EXPECT_EQ(GetRec(rec).value, c.index) << c.roll << " " << c.limit;
+    }
+    for (u32 i = 0; i < 100; i++) Plant32(kThresholds + 4 * i, 500);
+    PlantDraws({ov29generator::Draw{100, 40}});
+    Call(GameRecTableIndexRandom_routine, {rec, 10});
+    EXPECT_EQ(GetRec(rec).value, 1u) << "every threshold above the value: 1 after 200 passes";
+}
+
+TEST_F(PartyRecordsTest, TheSelectedRecordsUsability) {
+    const u32 leader = Party(0);
+    Put8(ActorData(0) + kDataLeader, 1);
+    CacheLeader(leader);
+    PutRec(RecAt(0), {0x01, 0, 0, 30});
+    classes[30] = 2;
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "class value 9, not of class 5";
+    PutRec(RecAt(0), {0x09, 0, 0, 30});
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 0u) << "marked";
+    Put8(kGlobalByte, 144);
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "the global byte allows all";
+    Put8(kGlobalByte, 0);
+    classes[30] = 0;
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u) << "class value 0";
+    // Class 5: a party member whose kind lists take the id's kind number.
+    classes[30] = 5;
+    PutRec(RecAt(0), {0x01, 0, 0, 30});
+    Put16(kRec16Table + 16 * 30 + 8, 7); // the id's kind number
+    IdRecord(30, 0, 1, 1);
+    Put16(kRec16Table + 16 * 30 + 8, 7);
+    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 1u);
+    Put16(kRec16Table + 16 * 30 + 8, 8);
+    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 0u) << "no member takes kind 8";
+    PutRec(RecAt(0), {0x01, 0, 0, 400});
+    classes[400] = 5;
+    EXPECT_EQ(Call(RecordUsableByParty_routine, {RecAt(0)}).r0, 0u) << "an id of list A";
+    classes[30] = 5;
+    PutRec(RecAt(0), {0x01, 0, 0, 30});
+    Put16(kRec16Table + 16 * 30 + 8, 7);
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 1u);
+    Put8(ActorData(0) + kDataByteD8, 6);
+    EXPECT_EQ(Call(SelectedRecordUsable_routine, {leader}).r0, 0u) << "status +0xD8 value 6 on the entity";
+}
+
+} // namespace
+} // namespace party_records_test

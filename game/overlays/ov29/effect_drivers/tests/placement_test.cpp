@@ -1,0 +1,205 @@
+// A record coming to rest near a tile on the real flight, tile objects, log
+// and naming: the free tile chosen from the neighbour list (the own tile
+// first or never), the vanishing tile, the kind-2 object met on the own
+// tile, no free tile with the lost effect; the temporary object of a record
+// set down at a position; the falling placement of the grid's set-up with
+// its class rules, the own tile tried last, its 33 drawn heights and its
+// message boxes.
+#include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+
+namespace placement_test {
+namespace {
+using namespace flight_fixture;
+
+constexpr u32 kNearList = 0x022B5000, kFallList = 0x022B5100, kFallClasses = 0x022B5200, kExtra = 0x022B5300;
+constexpr u32 kNearTexts[] = {0x02345D78, 0x02345D70, 0x02345D74, 0x02345D7C};
+constexpr u32 kKind2Text = 0x02345D64, kNearLost = 0x02345D80, kFallPlaced = 0x02346058, kFallLost = 0x0234605C;
+constexpr u32 kClosed = 0, kOpen = 1, kWater = 2, kVanish = 3;
+
+class PlacementTest : public FlightFixture {
+protected:
+    void SetUp() override {
+        FlightFixture::SetUp();
+        PlantTexts({0x02345D78, 0x02345D70, 0x02345D74, 0x02345D7C, kKind2Text, kNearLost, kFallPlaced, kFallLost});
+        for (u32 pool : {0x02345D6Cu, 0x02346054u}) Plant32(pool, kExtra);
+        Fill(kExtra, 12, 0x5A);
+        // Own tile, east, south, west, north.
+        OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+        OffsetList(0x02346050, kFallList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+        Plant32(0x0234604C, kFallClasses);
+        Fill(kFallClasses, 8, 0);
+        SetMs16(kMsLayoutId, 3);
+        actor = Named(1, 5);
+        shown.insert(actor);
+        rec = kScratchRecords + 0x600;
+        PutRec(rec, {0x01, 0, 4, 21});
+        IdRecord(21, 1, 0, 0);
+        obj = Object(kScratchRecords + 0x700, kKindObject3, 10, 10, rec);
+        Open(8, 8, 12, 12);
+        ForgetCalls();
+    }
+    u32 Near(u32 ownFirst, u32 offset = 0, u32 gate = 0) {
+        return Call(PlaceObjectNearTile_routine, {actor, obj, rec, ownFirst}, {offset, gate}).r0;
+    }
+    u32 Falling(u32 offset = 0) { return Call(PlaceObjectFalling_routine, {0, obj, rec, offset}).r0; }
+    // The record named as message argument 0, with its extra block.
+    void ExpectRecordNamed() {
+        EXPECT_EQ(ArgWord(0), 0x40000u);
+        EXPECT_EQ(SlotRecord(0), GetRec(rec));
+        EXPECT_EQ(SlotExtra(0), 0x5A5A5A5Au);
+    }
+    static constexpr s32 Centre(s32 tile) { return (tile * 24 + 12) * 256; }
+    u32 actor = 0, rec = 0, obj = 0;
+};
+
+TEST_F(PlacementTest, TheOwnTileFirstTakesAFreeOwnTileWithoutAFlight) {
+    ASSERT_EQ(Near(1), 1u);
+    ASSERT_NE(ObjectOn(10, 10), 0u);
+    EXPECT_NE(ObjectOn(10, 10), obj) << "a tile object of its own";
+    EXPECT_EQ(RecordOn(10, 10), (Rec{0x01, 0, 4, 21}));
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{10, 10}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kOpen])}));
+    ExpectRecordNamed();
+    // Already on the corner: one final sprite on the checked tile, one frame.
+    ASSERT_EQ(sprites.size(), 1u);
+    EXPECT_EQ(sprites[0].checkTile, 1u);
+    EXPECT_EQ(sprites[0].look, 0xFFu);
+    EXPECT_EQ(frames, 1u);
+}
+
+TEST_F(PlacementTest, WithoutTheFlagTheOwnTileIsNeverTriedAndTheObjectFlies) {
+    ASSERT_EQ(Near(0), 1u);
+    EXPECT_EQ(ObjectOn(10, 10), 0u);
+    ASSERT_NE(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(RecordOn(11, 10).id, 21);
+    EXPECT_EQ(PixelOf(obj), (Pos{(11 * 24 + 4) * 256, (10 * 24 + 4) * 256}));
+    EXPECT_EQ(frames, 25u) << "24 frames of flight and the last one";
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
+}
+
+TEST_F(PlacementTest, ClosedMarkedAndOccupiedTilesArePassedOver) {
+    Terrain(10, 10, kClosed);
+    Terrain(11, 10, kOpen | kTerrainMarked);
+    Put16(Tile(10, 11) + kTrFlags, kWater);
+    const u32 other = Object(kScratchRecords + 0x800, kKindObject3, 10, 11, rec);
+    Plant32(Tile(10, 11) + kTrObject, other);
+    Terrain(9, 10, kWater);
+    ASSERT_EQ(Near(1), 1u);
+    EXPECT_NE(ObjectOn(9, 10), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kWater])})) << "the message of the tile's class";
+}
+
+TEST_F(PlacementTest, AVanishingTileEndsTheSearchWithTheRecordGone) {
+    Terrain(11, 10, kVanish);
+    ASSERT_EQ(Near(0), 1u);
+    EXPECT_EQ(ObjectOn(11, 10), 0u) << "nothing linked";
+    EXPECT_EQ(ObjectOn(10, 11), 0u) << "the search ended";
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kVanish])}));
+    EXPECT_TRUE(effects.empty());
+}
+
+TEST_F(PlacementTest, NoFreeTileLeavesTheRecordWithTheLostEffectAtTheOwnTile) {
+    for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{10, 10}, {11, 10}, {10, 11}, {9, 10}, {10, 9}})
+        Terrain(x, y, kClosed);
+    Put16(kScratchRecords + 0x900, static_cast<u32>(-5));
+    Put16(kScratchRecords + 0x902, 7);
+    ASSERT_EQ(Near(1, kScratchRecords + 0x900), 0u);
+    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(10) - 5 * 256, Centre(10) + 7 * 256}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
+    ExpectRecordNamed();
+    EXPECT_TRUE(redrawn.empty());
+    EXPECT_EQ(frames, 0u);
+}
+
+TEST_F(PlacementTest, AFullObjectPoolLosesTheRecordAtTheTileItFlewTo) {
+    for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3); // every slot taken
+    ASSERT_EQ(Near(0), 0u);
+    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearLost)}));
+}
+
+TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) {
+    const u32 two = Object(kScratchRecords + 0x800, kKindObject2, 10, 10, 0);
+    Plant32(Tile(10, 10) + kTrObject, two);
+    PutRec(rec, {0x00, 0, 4, 21});
+    ASSERT_EQ(Near(1), 0u);
+    EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text)}));
+    EXPECT_EQ(Peek32(Tile(11, 10) + kTrObject), 0u) << "no search";
+    EXPECT_TRUE(effects.empty());
+    // In use: the search goes on past the taken own tile.
+    PutRec(rec, {0x01, 0, 4, 21});
+    shownAt.clear();
+    ASSERT_EQ(Near(1), 1u);
+    EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text), Id(kNearTexts[kOpen])}));
+}
+
+TEST_F(PlacementTest, ARecordSetDownAtAPositionLiesThereFromATemporaryObject) {
+    Put16(kScratchRecords + 0x900, 12);
+    Put16(kScratchRecords + 0x902, 9);
+    ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);
+    ASSERT_NE(ObjectOn(12, 9), 0u);
+    EXPECT_EQ(RecordOn(12, 9), (Rec{0x01, 0, 4, 21}));
+    ASSERT_EQ(sprites.size(), 1u) << "no flight from its own corner";
+    EXPECT_EQ(sprites[0].x, 12 * 24 + 4);
+    EXPECT_EQ(sprites[0].y, 9 * 24 + 4);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearTexts[kOpen])}));
+    // Its own tile taken: the first free row's (east is closed).
+    ASSERT_EQ(Call(DropRecordNearPos_routine, {actor, kScratchRecords + 0x900, rec, 0}).r0, 1u);
+    EXPECT_NE(ObjectOn(12, 10), 0u);
+}
+
+TEST_F(PlacementTest, TheFallRefusesVanishingTilesAndWaterOnAClassOneGridAndTriesTheOwnTileLast) {
+    Put8(kFallClasses + 3, 1);
+    Terrain(11, 10, kVanish);
+    Terrain(10, 11, kWater);
+    for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{9, 10}, {10, 9}}) Terrain(x, y, kClosed);
+    ASSERT_EQ(Falling(), 1u);
+    ASSERT_NE(ObjectOn(10, 10), 0u);
+    EXPECT_EQ(RecordOn(10, 10).id, 21);
+    EXPECT_EQ(sounds, 1u);
+    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallPlaced)}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallPlaced)}));
+    ExpectRecordNamed();
+    // On a grid of another class water takes it: the first row after the own tile.
+    Plant32(Tile(10, 10) + kTrObject, 0);
+    Put8(kFallClasses + 3, 0);
+    ASSERT_EQ(Falling(), 1u);
+    EXPECT_NE(ObjectOn(10, 11), 0u);
+}
+
+TEST_F(PlacementTest, TheFallingObjectIsDrawnAtThirtyThreeHeightsOneFrameEach) {
+    SetMs8(kMsRestoreByte1A245, 1);
+    ASSERT_EQ(Falling(), 1u);
+    ASSERT_EQ(sprites.size(), 33u);
+    for (u32 k = 0; k < 33; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].height, static_cast<s32>(k < 32 ? 0x10000 - 0x800 * (k + 1) : 0));
+        EXPECT_EQ(sprites[k].frame, k);
+        EXPECT_EQ(sprites[k].x, 11 * 24 + 4) << "over the first free row's tile";
+        EXPECT_EQ(sprites[k].fixedLook, 1u) << "the restore byte";
+        EXPECT_EQ(sprites[k].checkTile, 0u);
+        EXPECT_EQ(sprites[k].look, 0u);
+        EXPECT_EQ(sprites[k].depth, 0u);
+    }
+    EXPECT_EQ(frames, 33u);
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+}
+
+TEST_F(PlacementTest, AnOccupiedOwnTileInTheLastPassEndsTheFallUnplaced) {
+    Terrain(11, 10, kVanish); // seen free, refused: the lost effect's tile
+    for (auto [x, y] : std::initializer_list<std::pair<s32, s32>>{{10, 11}, {9, 10}, {10, 9}}) Terrain(x, y, kClosed);
+    Plant32(Tile(10, 10) + kTrObject, Object(kScratchRecords + 0x800, kKindObject3, 10, 10, rec));
+    ASSERT_EQ(Falling(), 0u);
+    EXPECT_EQ(effects, (std::vector<Pos>{{Centre(11), Centre(10)}}));
+    EXPECT_EQ(boxes, (std::vector<u32>{Id(kFallLost)}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kFallLost)}));
+    EXPECT_EQ(sounds, 0u);
+    EXPECT_TRUE(sprites.empty());
+}
+
+} // namespace
+} // namespace placement_test

@@ -1,0 +1,434 @@
+// The records a tile gives the party leader and the records an entity
+// offers, on the real tile objects, game records, record hand-over, slot
+// word, carried-record synchronisation, naming, log and frame waits: the
+// value record paid into the slot word, the stack merged up to 99, the free
+// carried slot, the leader's own field, the refusals with and without their
+// messages; the record store keeping or dropping bit 7; the five exchanges
+// with their choices, price and actions. The message prompts and the screen
+// sequences (message boxes waiting for the player), the exchange's action
+// (a whole effect on the party), the slot animation, the record capacity
+// (game variables) and the untranslated goal and notice routines answer by
+// their contracts; the ROM's routines behind the veneers' words as planted.
+#include <string>
+
+#include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+
+namespace record_pickup_test {
+namespace {
+using namespace flight_fixture;
+
+constexpr u32 kGoalCheck = GoalSecondObjectUse_routine.address, kNoticeRoutine = ShowHintForId_routine.address,
+              kCapacity = GameRecCapacity_routine.address;
+constexpr u32 kSoundTarget = 0x022C4000, kSound256Target = 0x022C4010, kSlotStore = 0x022C4020,
+              kRecordStore = 0x022C4030, kValues = 0x022C4100, kExtra = 0x022C4300, kPos = 0x022C4400,
+              kChoiceWords = 0x022C4500, kExchangeWord = 0x022C4600, kFinish = 0x022C4610, kArgTarget = 0x022C4620,
+              kBuildTarget = 0x022C4630, kDirections = 0x022C4700;
+constexpr u32 kRefused = 0x02345514, kHeld = 0x02345518, kValueText = 0x02345520, kOwnText = 0x0234552C,
+              kStoredText = 0x02345530, kNotStored = 0x02345534;
+constexpr u32 kPickSound = 0x111, kValueSound = 0x222;
+
+class RecordPickupTest : public FlightFixture {
+protected:
+    void SetUp() override {
+        FlightFixture::SetUp();
+        UseRecordRoutines();
+        PlantTexts({kRefused, kHeld, kValueText, kOwnText, kStoredText, kNotStored});
+        Plant32(0x02345510, kExtra);
+        Fill(kExtra, 12, 0x44);
+        Plant32(0x0234551C, kValueSound);
+        Plant32(0x02345528, kPickSound);
+        Plant32(0x02017C74 + 8, kSoundTarget); // the veneer's word behind its two instructions
+        Fake(kSoundTarget, [this](u32* r) { played.push_back(r[0]); });
+        Plant32(0x02017C8C, kSound256Target);
+        Fake(kSound256Target, [this](u32* r) { played.push_back(r[0]); });
+        // The slot word: the store behind GameSlotWordCall's word keeps the new value.
+        Plant32(0x0200ED80, kSlotStore);
+        Fake(kSlotStore, [this](u32* r) { SetSlotWord(r[0]); });
+        SetSlotWord(500);
+        // The record store behind GameStateVeneerD's word: `storeTakes`, and the record as it saw it.
+        Plant32(0x0200F880, kRecordStore);
+        Fake(kRecordStore, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            stored.push_back(GetRec(r[0]));
+            return storeTakes;
+        });
+        Plant32(0x0200D8DC, kValues); // GameRecCalc's amounts: value v is worth 1000 + v
+        for (u32 v = 0; v < 100; v++) Plant32(kValues + 4 * v, 1000 + v);
+        // The pickup's goal check -> `goalCheck`; the notice (s16 id); the
+        // record capacity.
+        Ov29Fake(kGoalCheck, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            return goalCheck;
+        });
+        Ov29Fake(kNoticeRoutine, [this](u32* r) { notices.push_back(static_cast<s16>(r[0])); });
+        Ov29Fake(kCapacity, [this](u32*) { return capacity; });
+        leader = Named(0, 5);
+        Stand(0, 10, 10);
+        CacheLeader(leader);
+        shown.insert(leader);
+        D = Peek32(leader + kEntData);
+        Put8(D + 0x4E, 1);
+        SetMs8(kMsRunParam09, 1);
+        Put16(kPos, 11);
+        Put16(kPos + 2, 10);
+        IdRecord(5, 0, 1, 1);
+        ForgetCalls();
+    }
+    void SetSlotWord(u32 v) {
+        Plant32(kState + gamestate::kSlotWords + 4 * Peek8(kState + gamestate::kCurrentIndex), v);
+    }
+    u32 SlotWord() { return Peek32(kState + gamestate::kSlotWords + 4 * Peek8(kState + gamestate::kCurrentIndex)); }
+    // A tile object on the position carrying `rec`.
+    void Lay(Rec rec) {
+        PutRec(kScratchRecords, rec);
+        ASSERT_EQ(Call(TileEntityPairOpB_routine, {kPos, kScratchRecords, 1}).r0, 1u);
+        ForgetCalls();
+    }
+    Rec Lying() { return RecordOn(11, 10); }
+    void PickUp(u32 show = 1) { Call(PickUpTileRecord_routine, {kPos, show}); }
+    void ExpectNamed(Rec rec) {
+        EXPECT_EQ(ArgWord(0), 0x40000u);
+        EXPECT_EQ(SlotRecord(0), rec);
+        EXPECT_EQ(SlotExtra(0), 0x44444444u);
+    }
+    u32 leader = 0, D = 0, goalCheck = 0, capacity = 50, storeTakes = 1;
+    std::vector<u32> played;
+    std::vector<s32> notices;
+    std::vector<Rec> stored;
+};
+
+TEST_F(RecordPickupTest, AValueRecordIsPaidIntoTheSlotWordAndDisappears) {
+    classes[5] = 6;
+    Lay({0x01, 0, 7, 5});
+    PickUp();
+    EXPECT_EQ(SlotWord(), 500u + 1007u);
+    EXPECT_EQ(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(played, (std::vector<u32>{kValueSound}));
+    EXPECT_EQ(frames, 1u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kValueText)}));
+    ExpectNamed({0x01, 0, 7, 5});
+    EXPECT_EQ(notices, (std::vector<s32>{5}));
+    EXPECT_TRUE(stored.empty()) << "never stored";
+    // Under condition 0x1B the record is marked first.
+    Plant32(D + kDataCondEffective, 1u << 0x1B);
+    Lay({0x01, 0, 7, 5});
+    PickUp();
+    EXPECT_EQ(SlotRecord(0).flags, 0x21u);
+}
+
+TEST_F(RecordPickupTest, TheFullestStackBelow99TakesTheRecordUpTo99) {
+    PutRec(RecAt(0), {0x01, 0, 40, 5});
+    PutRec(RecAt(1), {0x01, 0, 60, 5});
+    PutRec(RecAt(2), {0x01, 0, 99, 5});
+    PutRec(RecAt(3), {0x09, 0, 80, 5}); // another variant
+    Lay({0x01, 0, 50, 5});
+    PickUp();
+    EXPECT_EQ(GetRec(RecAt(0)).value, 40u);
+    EXPECT_EQ(GetRec(RecAt(1)).value, 99u) << "the excess is lost";
+    EXPECT_EQ(GetRec(RecAt(2)).value, 99u);
+    EXPECT_EQ(GetRec(RecAt(3)).value, 80u);
+    EXPECT_EQ(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(played, (std::vector<u32>{kPickSound}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
+    EXPECT_EQ(notices, (std::vector<s32>{5}));
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
+    const struct {
+        const char* what;
+        Rec taken;
+    } cases[] = {{"id 11", {0x01, 0, 5, 11}}, {"not stackable", {0x03, 0, 5, 5}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IdRecord(11, 0, 1, 1);
+        PutRec(RecAt(0), {0x01, 0, 10, c.taken.id});
+        Fill(RecAt(1), 6, 0);
+        stored.clear();
+        Lay(c.taken);
+        PickUp();
+        EXPECT_EQ(GetRec(RecAt(0)).value, 10u) << "no merge";
+        EXPECT_EQ(stored, (std::vector<Rec>{c.taken})) << "handed to the store";
+        EXPECT_EQ(ObjectOn(11, 10), 0u);
+        EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kStoredText)}));
+    }
+}
+
+TEST_F(RecordPickupTest, WithoutAFreeSlotTheRecordStaysAndOnlyShownRefusalsSpeak) {
+    capacity = 2;
+    PutRec(RecAt(0), {0x01, 0, 10, 7});
+    PutRec(RecAt(1), {0x01, 0, 10, 8});
+    Lay({0x01, 0, 5, 5});
+    PickUp();
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    ExpectNamed({0x01, 0, 5, 5});
+    PickUp(0);
+    EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    // The goal check stops the taking before the message.
+    goalCheck = 1;
+    PickUp();
+    EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_TRUE(played.empty());
+}
+
+TEST_F(RecordPickupTest, AStoreThatRefusesLeavesTheRecordOnTheTile) {
+    storeTakes = 0;
+    Lay({0x81, 0, 5, 5});
+    PickUp();
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 5, 5}})) << "bit 7 hidden from the store";
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNotStored)}));
+    EXPECT_EQ(notices, (std::vector<s32>{5}));
+    EXPECT_EQ(played, (std::vector<u32>{kPickSound}));
+}
+
+TEST_F(RecordPickupTest, WithoutTheGameRecordsTheLeadersOwnFieldIsTheOnlyCandidate) {
+    SetMs8(kMsRunParam09, 0);
+    PutRec(D + kDataHeldItem, {0x01, 0, 3, 7});
+    Lay({0x01, 0, 5, 5});
+    PickUp();
+    EXPECT_NE(ObjectOn(11, 10), 0u) << "an occupied field that does not stack blocks it";
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    Fill(D + kDataHeldItem, 6, 0);
+    PickUp();
+    EXPECT_EQ(GetRec(D + kDataHeldItem), (Rec{0x01, 0, 5, 5}));
+    EXPECT_EQ(ObjectOn(11, 10), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
+    // A field of the same id stacks, with the leader's own message.
+    PutRec(D + kDataHeldItem, {0x01, 0, 90, 5});
+    Lay({0x01, 0, 5, 5});
+    PickUp();
+    EXPECT_EQ(GetRec(D + kDataHeldItem).value, 95u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kOwnText)}));
+}
+
+TEST_F(RecordPickupTest, ALeaderThatMayNotTakeOrIsHeldRefuses) {
+    Lay({0x01, 0, 5, 5});
+    Put8(D + 0x4E, 0);
+    PickUp();
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kRefused)}));
+    PickUp(0);
+    EXPECT_TRUE(LoggedIds().empty());
+    goalCheck = 2;
+    PickUp();
+    EXPECT_TRUE(LoggedIds().empty()) << "the goal check's own way";
+    goalCheck = 0;
+    Put8(D + 0x4E, 1);
+    Put8(D + 0x104, 1);
+    Put8(D + 0x105, 1);
+    PickUp();
+    const auto ids = LoggedIds();
+    EXPECT_TRUE(std::find(ids.begin(), ids.end(), Id(kHeld)) != ids.end());
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    // Nothing on the tile, or no tile object: nothing at all.
+    Plant32(Tile(11, 10) + kTrObject, 0);
+    PickUp();
+    EXPECT_TRUE(LoggedIds().empty());
+}
+
+TEST_F(RecordPickupTest, TheStoreKeepsOrDropsBitSeven) {
+    const struct {
+        u32 flags, takes, result, after;
+    } cases[] = {{0x81, 1, 0, 0x81}, {0x81, 0, 1, 0x01}, {0x01, 1, 0, 0x01}, {0x01, 0, 1, 0x01}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.flags << " " << c.takes);
+        storeTakes = c.takes;
+        stored.clear();
+        PutRec(kScratchRecords, {c.flags, 0, 5, 5});
+        EXPECT_EQ(Call(TryAddGameRecord_routine, {kScratchRecords}).r0, c.result);
+        EXPECT_EQ(Peek8(kScratchRecords), c.after);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].flags, c.flags & 0x7F);
+    }
+}
+
+// The offer sequence: entity B (the one addressed) offers A an exchange.
+class OfferTest : public RecordPickupTest {
+protected:
+    void SetUp() override {
+        RecordPickupTest::SetUp();
+        for (u32 pool = 0x02344A64; pool <= 0x02344AF4; pool += 4) Plant32(pool, Id(pool));
+        Plant32(0x02344A60, kExchangeWord);
+        Plant32(0x02344A74, kChoiceWords);
+        for (u32 k = 0; k < 6; k++) Plant32(kChoiceWords + 4 * k, 0xC0 + k);
+        Plant32(0x022F0858, kFinish);
+        Fake(kFinish, [this](u32* r) { Step("finish", r[0], r[1]); });
+        Plant32(0x022F07D4, 0x333);                  // the price's sound
+        Plant32(0x0234B0B0, kLogHolder);             // SetSecondWordCC0's holder word
+        Fake(PlantPool(0x022F0530, 4), [](u32*) {}); // the marker's release behind its word
+        Plant32(0x02344BA4, kArgTarget);
+        Fake(kArgTarget, [this](u32* r) { Step("argument", r[0], r[1]); });
+        Plant32(0x02344BE0, kBuildTarget); // the record init: (record, id, 0, mode)
+        Fake(kBuildTarget, [this](u32* r) {
+            Step("build", r[1], r[3]);
+            PutRec(r[0], {0x01, 0, r[2], static_cast<s32>(r[1])});
+        });
+        // The direction between two tiles, by the signs of dy and dx.
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        Plant32(0x022E9088, kDirections);
+        for (u32 i = 0; i < 9; i++) Plant32(kDirections + 4 * i, directions[i]);
+        const auto say = [this](const char* what) {
+            return [this, what](u32* r) {
+                EXPECT_EQ(r[1], B);
+                EXPECT_EQ(r[2], 0u);
+                Step(what, r[0], r[3]);
+                return Answer();
+            };
+        };
+        Ov29Fake(MessagePromptA_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], B);
+            EXPECT_EQ(r[2], 0u);
+            Step("say", r[0]);
+        });
+        Ov29Fake(MessagePromptCloseSide_routine.address, say("ask"));
+        Ov29Fake(MessagePromptB_routine.address, say("ask again"));
+        Ov29Fake(ScreenSequenceA_routine.address, [this](u32* r) { Step("screen A", r[0]); });
+        Ov29Fake(ScreenSequenceB_routine.address, [this](u32* r) { Step("screen B", r[0]); });
+        Ov29Fake(ScreenSequenceC_routine.address, [this](u32*) { Step("screen C"); });
+        Ov29Fake(ScreenSequenceD_routine.address, [this](u32* r) { Step("screen D", r[0]); });
+        Ov29Fake(SetSlotAnimMode_routine.address, [this](u32* r) { Step("anim", r[0], r[1], r[2]); });
+        Ov29Fake(WaitSlotAnim_routine.address, [this](u32* r) { Step("anim wait", r[0]); });
+        Ov29Fake(UseDefOnParty_routine.address, [this](u32* r) { Step("act", r[0], r[1], r[2]); });
+        B = Named(5, 7);
+        Stand(5, 12, 10);
+        SetSlotWord(100);
+    }
+    void Step(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
+        steps.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                        std::to_string(c));
+    }
+    static std::string S(const char* what, u32 a = 0, u32 b = 0, u32 c = 0) {
+        return std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+    }
+    u32 Answer() {
+        if (answers.empty()) return 1;
+        const u32 a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    void Offer(u32 selector) {
+        Put8(Peek32(B + kEntData) + kDataByteBC, selector);
+        steps.clear();
+        Call(RunEntityOfferSequence_routine, {leader, B});
+    }
+    // The steps between the opening and the closing.
+    std::vector<std::string> Exchange() {
+        EXPECT_GE(steps.size(), 3u);
+        if (steps.size() < 3) return {};
+        EXPECT_EQ(steps.front(), S("screen A", 1));
+        EXPECT_EQ(steps[steps.size() - 2], S("screen B", 0));
+        EXPECT_EQ(steps.back(), S("finish"));
+        return {steps.begin() + 1, steps.end() - 2};
+    }
+    u32 B = 0;
+    std::vector<u32> answers;
+    std::vector<std::string> steps;
+};
+
+TEST_F(OfferTest, ANullOrFreeEntityRunsNothingAndOtherSelectorsOnlyFrameTheSequence) {
+    Call(RunEntityOfferSequence_routine, {0, B});
+    Plant32(B + kEntKind, 0);
+    Call(RunEntityOfferSequence_routine, {leader, B});
+    EXPECT_TRUE(steps.empty());
+    Plant32(B + kEntKind, kKindActor);
+    for (u32 selector : {15u, 21u}) {
+        SCOPED_TRACE(selector);
+        Offer(selector);
+        EXPECT_TRUE(Exchange().empty());
+        EXPECT_EQ(SlotWord(), 100u);
+    }
+}
+
+TEST_F(OfferTest, TheFirstExchangeSaysOneThingAndBTurnsToA) {
+    Put8(Peek32(B + kEntData) + kDataDirection, 2);
+    Offer(16);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A64))}));
+    EXPECT_EQ(Peek8(Peek32(B + kEntData) + kDataDirection), 6u) << "facing west, toward A";
+}
+
+TEST_F(OfferTest, TheSecondExchangeRunsOnceForItsPrice) {
+    Offer(17);
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
+                                        S("say", Id(0x02344A84)), S("screen C"), S("anim", 4, 0x4000), S("anim wait"),
+                                        S("anim", 4, 0x4000), S("anim wait"), S("act", B, 0, Id(0x02344A88)),
+                                        S("screen C"), S("screen D", Id(0x02344A8C)), S("say", 0xF50)}));
+    EXPECT_EQ(SlotWord(), 0u) << "exactly 100 passes";
+    EXPECT_EQ(played, (std::vector<u32>{0x333}));
+    EXPECT_EQ(Peek32(kLogSecond + 0xCC0), 100u) << "the price named";
+    EXPECT_EQ(Ms8(0x77E), 1u);
+    SetSlotWord(500);
+    Offer(17);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A6C))})) << "once only";
+    EXPECT_EQ(SlotWord(), 500u);
+}
+
+TEST_F(OfferTest, ADeclinedChoiceOrTooLittleInTheSlotWordTakesNothing) {
+    answers = {0};
+    Offer(17);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
+                                                    S("say", Id(0x02344A7C))}));
+    SetSlotWord(99);
+    Offer(17);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A70)), S("ask", Id(0x02344A78), 0xC1),
+                                                    S("say", Id(0x02344A80))}));
+    EXPECT_EQ(SlotWord(), 99u);
+    EXPECT_TRUE(played.empty());
+    EXPECT_EQ(Ms8(0x77E), 0u);
+}
+
+TEST_F(OfferTest, TheThirdExchangeGivesARecordOfId70OrOfTheFourthBlock) {
+    PlantDraws({{100, 10}}); // below 50: id 70
+    Offer(18);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
+                                                    S("say", Id(0x02344AA4)), S("screen C"), S("argument", 0, 70),
+                                                    S("build", 70, 2), S("screen D", Id(0x02344AA8)),
+                                                    S("screen D", Id(0x02344AAC)), S("screen D", Id(0x02344AB0)),
+                                                    S("say", Id(0x02344AB4))}));
+    EXPECT_EQ(stored, (std::vector<Rec>{{0x01, 0, 0, 70}}));
+    EXPECT_EQ(SlotWord(), 0u);
+    // The last game record in use: full.
+    SetSlotWord(100);
+    stored.clear();
+    PutRec(RecAt(49), {0x01, 0, 1, 5});
+    Offer(18);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344A90)), S("ask", Id(0x02344A94), 0xC2),
+                                                    S("say", Id(0x02344A9C))}));
+    EXPECT_TRUE(stored.empty());
+}
+
+TEST_F(OfferTest, TheFourthExchangeNeedsAFlaggedRecord) {
+    Offer(19);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
+                                                    S("say", Id(0x02344AC4))}));
+    PutRec(RecAt(7), {0x09, 0, 1, 5});
+    Offer(19);
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Id(0x02344AB8)), S("ask", Id(0x02344ABC), 0xC3),
+                                        S("say", Id(0x02344ACC)), S("screen C"), S("act", B, leader, Id(0x02344AD0)),
+                                        S("screen C"), S("screen D", Id(0x02344AD4)), S("say", Id(0x02344AD8))}));
+    EXPECT_EQ(SlotWord(), 0u);
+}
+
+TEST_F(OfferTest, TheFifthExchangeTestsThePriceBeforeItsSecondQuestion) {
+    SetSlotWord(99);
+    Offer(20);
+    EXPECT_EQ(Exchange(),
+              (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4), S("say", Id(0x02344AE4))}));
+    SetSlotWord(100);
+    answers = {1, 0};
+    Offer(20);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
+                                                    S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AEC))}));
+    EXPECT_EQ(SlotWord(), 100u) << "taken only after both";
+    Offer(20);
+    EXPECT_EQ(Exchange(), (std::vector<std::string>{S("say", Id(0x02344ADC)), S("ask", 0xF40, 0xC4),
+                                                    S("ask again", Id(0x02344AE8), 0xC5), S("say", Id(0x02344AF0)),
+                                                    S("screen C"), S("act", B, leader, Id(0x02344AF4))}));
+    EXPECT_EQ(SlotWord(), 0u);
+}
+
+} // namespace
+} // namespace record_pickup_test

@@ -1,0 +1,331 @@
+// Records rolled for a processed entity and the records a new grid is given,
+// on the real random stream, kind table, id tests, id-level pick, random
+// kind table, record init, tile objects and heap: the id roll's gates and
+// chance; the weighted roll's gates, its nothing share, its three classes
+// with their fallbacks and the boost; the population scan with its first
+// plain tile and the floor's two special ids, the tile categories; the
+// scatter of id 183 over the free tiles of areas. The game variable the
+// weighted roll asks for (the game variables' world) is doubled by its
+// contract; the grid kind's routine and the game state's record routines
+// are the ROM's and answer as planted.
+#include <algorithm>
+
+#include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+#include "game/overlays/ov29/tests/generator.h"
+
+namespace record_rolls_test {
+namespace {
+using namespace flight_fixture;
+using ov29generator::Draw;
+
+constexpr u32 kVar49 = GameVarDerived49_routine.address, kRandBelow = StreamRandBelow_routine.address;
+constexpr u32 kIdChance = 0x022C0000, kBoost = 0x022C0010, kClass0Chance = 0x022C0020, kKindRows = 0x022C0100,
+              kGridKindRoutine = 0x022C0200, kBlocks = 0x022C1000, kBlockCell = 0x022C0300;
+constexpr u32 kBlockBytes = 2832, kEntryOffset = 32;
+constexpr u32 kSecondSpecialOffset = 0x2000;
+constexpr s32 kKind = 30;
+
+class RecordRollsTest : public FlightFixture {
+protected:
+    void SetUp() override {
+        FlightFixture::SetUp();
+        UseRecordRoutines();
+        UseGameHeap();
+        Plant32(0x022EAC60, ov29generator::kState); // the stream mode's words
+        Plant32(0x022EAC74, ov29generator::kState);
+        Plant32(0x02346340, kModeStatePointerWord);
+        Plant32(0x023460D8, kIdChance);
+        Put16(kIdChance, 100);
+        Plant32(0x02346338, kBoost);
+        for (u32 i = 0; i < 4; i++) Put16(kBoost + 2 * i, i + 1);
+        Plant32(0x0234633C, kClass0Chance);
+        Put16(kClass0Chance, 40);
+        // The random kind table: row r, column c holds 1000 + 10 r + c.
+        Plant32(0x02344C48, kKindRows);
+        for (u32 row = 0; row < 12; row++)
+            for (u32 c = 0; c < 3; c++) Put16(kKindRows + 6 * row + 2 * c, 1000 + 10 * row + c);
+        // GameVarDerived49 () -> the variable; the grid kind's routine -> 0.
+        Fake(kVar49, [this](u32*) { return var49; });
+        Plant32(0x022E089C, kGridKindRoutine);
+        Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
+        // The id-level pick's own generator and bound.
+        PlantPool(0x02002270, 4);
+        Plant32(0x02051564, 10);
+        SetMs8(kMsAreaId, 220); // past the id-level tables: the pick gives 85
+        holder = Named(2, kKind);
+        Put16(Peek32(holder + kEntData) + kDataId, kKind); // the id the kind entry is read by
+        ForgetCalls();
+    }
+    u32 ById(s32 id) { return Call(RollRecordForId_routine, {kScratchRecords, static_cast<u32>(id), 0}).r0; }
+    u32 Weighted(u32 flag, u32 boost) {
+        return Call(RollWeightedRecord_routine, {kScratchRecords, holder, flag, boost}).r0;
+    }
+    Rec Buffer() { return GetRec(kScratchRecords); }
+    void Weights(s32 w0, s32 w1, s32 w2, s32 w3) {
+        const s32 w[] = {w0, w1, w2, w3};
+        for (u32 i = 0; i < 4; i++) Put16(KindEntry(kKind) + 60 + 2 * i, static_cast<u32>(w[i]));
+    }
+    // The bounds of the draws StreamRandBelow took, in order.
+    std::vector<u32> Bounds() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kRandBelow)) out.push_back(c.r0);
+        return out;
+    }
+    u32 holder = 0, var49 = 2, gridKindAnswer = 0;
+};
+
+TEST_F(RecordRollsTest, TheIdRollGivesIdPlus199ForIdsOf201To228AtItsChance) {
+    ASSERT_EQ(ById(210), 1u);
+    EXPECT_EQ(Buffer(), (Rec{0x01, 0, 0, 409}));
+    for (s32 id : {200, 229, -1}) {
+        SCOPED_TRACE(id);
+        const u32 before = DrawsTaken();
+        EXPECT_EQ(ById(id), 0u);
+        EXPECT_EQ(DrawsTaken(), before) << "no draw";
+    }
+    Put16(kIdChance, 0);
+    EXPECT_EQ(ById(228), 0u);
+    Put16(kIdChance, 100);
+    SetMs8(kMsAreaId, 185);
+    EXPECT_EQ(ById(210), 0u) << "areas 180 to 190 give nothing";
+}
+
+TEST_F(RecordRollsTest, TheWeightedRollsGatesComeBeforeAnyDraw) {
+    Weights(0, 10, 10, 10);
+    const struct {
+        const char* what;
+        u32 var, gridKind, area, kind;
+    } cases[] = {
+        {"variable 49 below 2", 1, 0, 220, kKindActor},
+        {"the grid kind's routine", 2, 1, 220, kKindActor},
+        {"area 180", 2, 0, 180, kKindActor},
+        {"area 190", 2, 0, 190, kKindActor},
+        {"no entity", 2, 0, 220, kKindFree},
+        {"not an actor", 2, 0, 220, kKindObject3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        var49 = c.var;
+        gridKindAnswer = c.gridKind;
+        SetMs8(kMsAreaId, c.area);
+        Plant32(holder + kEntKind, c.kind);
+        const u32 before = DrawsTaken();
+        EXPECT_EQ(Weighted(0, 0), 0u);
+        EXPECT_EQ(DrawsTaken(), before);
+    }
+}
+
+TEST_F(RecordRollsTest, TheFirstWeightIsTheShareOfNothing) {
+    Ov29Through(kRandBelow, &StreamRandBelow);
+    Weights(0, 5, 5, 5);
+    EXPECT_EQ(Weighted(0, 0), 0u) << "w0 = 0 gives nothing";
+    EXPECT_EQ(Bounds(), (std::vector<u32>{15})) << "after the roll";
+    Weights(10, 0, 0, 0);
+    for (u32 v : {0u, 9u}) {
+        PlantDraws({Draw{10, v}});
+        EXPECT_EQ(Weighted(0, 0), 0u) << v;
+    }
+}
+
+TEST_F(RecordRollsTest, EachClassTakesItsValueAndAKindOfItsColumn) {
+    Weights(10, 10, 10, 20);
+    Put16(KindEntry(kKind) + 52, 333);
+    Put16(KindEntry(kKind) + 54, 444);
+    const struct {
+        const char* what;
+        u32 roll, flagged, percentDraw;
+        s32 kindId;
+        u32 value;
+    } cases[] = {
+        // Class 0 by the id-level pick (area 220: 85); with the flag the percent draw may give 103.
+        {"class 0", 15, 0, 0, 1050, 85},
+        {"class 0, flag, draw above the percent", 19, 1, 50, 1050, 103},
+        {"class 0, flag, draw at the percent", 10, 1, 40, 1050, 85},
+        // Classes 1 and 2 by the kind's halfwords; w3 widens class 2.
+        {"class 1", 20, 0, 0, 1051, 333},
+        {"class 2", 30, 0, 0, 1052, 444},
+        {"class 2 at the end of w3", 49, 0, 0, 1052, 444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Draw> draws{{50, c.roll}};
+        if (c.flagged) draws.push_back({100, c.percentDraw});
+        draws.push_back({0x10000, 5}); // row 5 of the kind table
+        PlantDraws(draws);
+        ASSERT_EQ(Weighted(c.flagged, 0), 1u);
+        EXPECT_EQ(Buffer(), (Rec{0x01, 0, c.value, c.kindId}));
+    }
+}
+
+TEST_F(RecordRollsTest, WithoutAKindValueClassesOneAndTwoFallBackInStepsOfFour) {
+    Weights(10, 10, 10, 10);
+    const struct {
+        u32 roll, word7CC, bound, pick;
+        u32 value;
+    } cases[] = {
+        {20, 0, 110, 7, 574 + 28}, {20, 1, 106, 105, 574 + 420}, {35, 0, 110, 0, 575}, {35, 5, 106, 3, 575 + 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetMs32(kMsRunParamAC, c.word7CC);
+        PlantDraws({{40, c.roll}, {c.bound, c.pick}, {0x10000, 0}});
+        ASSERT_EQ(Weighted(0, 0), 1u);
+        EXPECT_EQ(Buffer().value, c.value);
+    }
+}
+
+TEST_F(RecordRollsTest, TheBoostRaisesOnlyTheWeightsThatAreThere) {
+    Ov29Through(kRandBelow, &StreamRandBelow);
+    Weights(10, 0, 5, 0);
+    // Boost 2 over the table (1, 2, 3, 4): (12, 0, 11, 0).
+    PlantDraws({{23, 22}, {0x10000, 0}});
+    Put16(KindEntry(kKind) + 52, 333);
+    ASSERT_EQ(Weighted(0, 2), 1u);
+    ASSERT_FALSE(Bounds().empty());
+    EXPECT_EQ(Bounds()[0], 23u);
+    EXPECT_EQ(Buffer().value, 333u) << "class 1";
+    ForgetCalls();
+    PlantDraws({{15, 14}, {0x10000, 0}});
+    ASSERT_EQ(Weighted(0, 0), 1u);
+    ASSERT_FALSE(Bounds().empty());
+    EXPECT_EQ(Bounds()[0], 15u) << "no boost";
+}
+
+// The grid's population: WeightedBlockPick's tables give id 40 + c for category c.
+class PopulationTest : public RecordRollsTest {
+protected:
+    void SetUp() override {
+        RecordRollsTest::SetUp();
+        Plant32(0x022E7BA8, 100);
+        Plant32(0x022E7BAC, kBlockCell);
+        Plant32(kBlockCell, kBlocks);
+        Plant32(0x022E7BB0, 0);
+        Plant32(0x022E7BB4, kEntryOffset);
+        Fill(kBlocks, 5 * kBlockBytes, 0);
+        for (u32 c = 0; c < 5; c++) {
+            Put16(kBlocks + c * kBlockBytes, 100);
+            Put16(kBlocks + c * kBlockBytes + kEntryOffset + 2 * (40 + c), 100);
+            IdRecord(40 + c, 0, 1, 1); // both values: a class
+        }
+        Plant32(0x02344E80, kSecondSpecialOffset);
+        SetMs16(kSecondSpecialOffset, 0);
+        Fill(Ms(kMsFloorTask), 29, 0);
+        SetMs8(0x286BC, 0); // no marks
+        SetMs16(kMsKind3Count + 2, 0);
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++) Fill(Tile(x, y), kTileBytes, 0);
+        PlantDraws({{56, 10}, {32, 5}}); // the scan starts at (11, 6)
+    }
+    void Mark(s32 x, s32 y, u32 flags) {
+        Put16(Tile(x, y) + kTrFlags, flags);
+        Put16(Tile(x, y) + kTrLayout, 0x0002);
+    }
+    void Populate() { Call(PopulateGridObjects_routine, {}); }
+    s32 IdOn(s32 x, s32 y) { return ObjectOn(x, y) ? RecordOn(x, y).id : 0; }
+};
+
+TEST_F(PopulationTest, TheFirstPlainTileOfTheScanStaysEmpty) {
+    for (s32 x : {5, 15, 20}) Mark(x, 6, 1);
+    Populate();
+    EXPECT_EQ(IdOn(15, 6), 0) << "the first the scan meets";
+    EXPECT_EQ(IdOn(20, 6), 40);
+    EXPECT_EQ(IdOn(5, 6), 40) << "reached after x wraps";
+    EXPECT_EQ(Ms16(kMsKind3Count), 2u);
+}
+
+TEST_F(PopulationTest, TheFloorsTwoSpecialIdsTakeTheFirstPlainTiles) {
+    SetMs8(kMsFloorTask + kFgActive, 1);
+    SetMs16(kMsFloorTask + kFgTargetId, 77);
+    SetMs16(kSecondSpecialOffset, 88);
+    SetMs8(0x286BC, 100); // every mode-0 record marked
+    for (s32 x : {5, 15, 20}) Mark(x, 6, 1);
+    Populate();
+    EXPECT_EQ(RecordOn(15, 6), (Rec{0x01, 0, 0, 77})) << "mode 2: never marked";
+    EXPECT_EQ(RecordOn(20, 6), (Rec{0x09, 0, 0, 88}));
+    EXPECT_EQ(RecordOn(5, 6), (Rec{0x09, 0, 0, 40}));
+    // Only the second: the first plain tile stays empty, the next takes it.
+    SetMs8(kMsFloorTask + kFgActive, 0);
+    for (s32 x : {5, 15, 20}) Plant32(Tile(x, 6) + kTrObject, 0);
+    PlantDraws({{56, 10}, {32, 5}});
+    Populate();
+    EXPECT_EQ(IdOn(15, 6), 0);
+    EXPECT_EQ(IdOn(20, 6), 88);
+    EXPECT_EQ(IdOn(5, 6), 40);
+}
+
+TEST_F(PopulationTest, TheCategoryOfATileDecidesTheIdAndTheFlag) {
+    Mark(12, 6, 0x20 | 0);            // bit 5 before the closed class: category 1, flagged
+    Mark(13, 6, 0);                   // closed: 3
+    Mark(14, 6, 0x40 | 1);            // bit 6: 2
+    Mark(16, 6, 0x20 | 1);            // category 1 of an id without a class: not flagged
+    Mark(17, 6, 0x200 | 1);           // excluded
+    Put16(Tile(18, 6) + kTrFlags, 1); // not marked
+    IdRecord(41, 0, 1, 1);
+    Populate();
+    EXPECT_EQ(RecordOn(12, 6), (Rec{0x03, 0, 0, 41}));
+    EXPECT_EQ(RecordOn(13, 6), (Rec{0x01, 0, 0, 43}));
+    EXPECT_EQ(RecordOn(14, 6), (Rec{0x01, 0, 0, 42}));
+    EXPECT_EQ(ObjectOn(17, 6), 0u);
+    EXPECT_EQ(ObjectOn(18, 6), 0u);
+    // Id 41 without its second value has no class.
+    Put16(kRec16Table + 16 * 41 + 2, 0);
+    for (s32 x : {12, 13, 14, 16}) Plant32(Tile(x, 6) + kTrObject, 0);
+    PlantDraws({{56, 10}, {32, 5}});
+    Populate();
+    EXPECT_EQ(RecordOn(16, 6), (Rec{0x01, 0, 0, 41}));
+}
+
+TEST_F(PopulationTest, TheCountEndsWithTheLayoutsOwnObjectsAdded) {
+    Mark(12, 6, 0x20 | 1);
+    Mark(13, 6, 0x40 | 1);
+    SetMs16(kMsKind3Count, 30);
+    SetMs16(kMsKind3Count + 2, 5);
+    Populate();
+    EXPECT_EQ(Ms16(kMsKind3Count), 2u + 5u) << "started from 0";
+}
+
+TEST_F(PopulationTest, TheFixedIdIsScatteredOverTheFreeTilesOfAreas) {
+    for (s32 y = 0; y < 32; y++)
+        for (s32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrRoom, 0xFF);
+    const Pos eligible[] = {{3, 3}, {4, 3}, {5, 3}, {6, 3}};
+    for (const Pos& p : eligible) {
+        Put16(Tile(p.x, p.y) + kTrFlags, 1);
+        Put8(Tile(p.x, p.y) + kTrRoom, 2);
+    }
+    Put16(Tile(7, 3) + kTrFlags, 1 | 0x200); // excluded
+    Put8(Tile(7, 3) + kTrRoom, 2);
+    Put16(Tile(8, 3) + kTrFlags, 2); // bit 0 clear
+    Put8(Tile(8, 3) + kTrRoom, 2);
+    Put16(Tile(9, 3) + kTrFlags, 1);
+    Put8(Tile(9, 3) + kTrRoom, 2);
+    Plant32(Tile(9, 3) + kTrOccupant, holder);
+    const u32 bounds = kScratchRecords + 0x800;
+    const auto scatter = [&](s32 low, s32 high) {
+        Put16(bounds, static_cast<u32>(low));
+        Put16(bounds + 2, static_cast<u32>(high));
+        Call(ScatterFixedIdObjects_routine, {bounds});
+    };
+    const auto placed = [&] {
+        u32 n = 0;
+        for (s32 y = 0; y < 32; y++)
+            for (s32 x = 0; x < 56; x++)
+                if (ObjectOn(x, y)) {
+                    EXPECT_EQ(RecordOn(x, y), (Rec{0x01, 0, 0, 183}));
+                    EXPECT_TRUE(std::find(std::begin(eligible), std::end(eligible), Pos{x, y}) != std::end(eligible))
+                        << x << "," << y;
+                    n++;
+                }
+        return n;
+    };
+    MainThrough(MemAlloc_routine.address, &MemAlloc);
+    scatter(0, 1);
+    EXPECT_EQ(placed(), 0u);
+    EXPECT_TRUE(CallsTo(MemAlloc_routine.address).empty()) << "no list";
+    scatter(3, 3);
+    EXPECT_EQ(placed(), 3u);
+    EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u) << "back on the main sequence";
+    scatter(9, 9);
+    EXPECT_EQ(placed(), 4u) << "every free tile of an area once";
+}
+
+} // namespace
+} // namespace record_rolls_test

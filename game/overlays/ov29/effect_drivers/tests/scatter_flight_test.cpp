@@ -1,0 +1,188 @@
+// Records thrown from a tile to the free tiles around a centre and one
+// object flown to a tile, on the real frame waits, sprite queue, sine,
+// division, tile objects and log: rows given out in list order and never
+// twice, the record without a tile and its messages (none without the
+// flag), the record lost on a vanishing tile; the 24-frame arc with its
+// turning look and its truncated steps, the object already there, the
+// flight the held view gates off.
+#include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+
+namespace scatter_flight_test {
+namespace {
+using namespace flight_fixture;
+
+constexpr u32 kList = 0x022B5000, kRecs = 0x022B5100, kExtra = 0x022B5200, kStart = 0x022B5300, kCentre = 0x022B5310,
+              kTarget = 0x022B5320;
+constexpr u32 kSeveral = 0x023467D0, kLost = 0x023467D8, kSome = 0x023467DC;
+constexpr u32 kVanish = 3;
+
+class ScatterFlightTest : public FlightFixture {
+protected:
+    void SetUp() override {
+        FlightFixture::SetUp();
+        PlantTexts({kSeveral, kLost, kSome});
+        Plant32(0x023467D4, kExtra);
+        Fill(kExtra, 12, 0x33);
+        actor = Named(1, 5);
+        shown.insert(actor);
+        for (u32 i = 0; i < 4; i++) {
+            PutRec(kRecs + 6 * i, {0x01, 0, i, static_cast<s32>(30 + i)});
+            IdRecord(30 + i, 1, 0, 0);
+        }
+        PutPos(kStart, 6, 6);
+        PutPos(kCentre, 10, 10);
+        Open(8, 8, 12, 12);
+        ForgetCalls();
+    }
+    void PutPos(u32 at, s32 x, s32 y) {
+        Put16(at, static_cast<u32>(x));
+        Put16(at + 2, static_cast<u32>(y));
+    }
+    u32 Scatter(u32 n, u32 msg = 1) {
+        return Call(ScatterRecordsToTiles_routine, {actor, kStart, kCentre, kRecs}, {n, kList, msg}).r0;
+    }
+    u32 Fly(u32 obj, s32 x, s32 y, u32 gate) {
+        PutPos(kTarget, x, y);
+        return Call(FlyObjectToTile_routine, {obj, kTarget, gate}).r0;
+    }
+    s32 Sine(u32 angle) { return static_cast<s32>(Call(Sin4096_routine, {angle}).r0); }
+    // The look index drawn in frame f: advanced after frames 0, 4, 8 ...
+    static u32 LookOfFrame(u32 f) { return (f + 3) / 4; }
+    u32 actor = 0;
+};
+
+TEST_F(ScatterFlightTest, RecordsTakeTheFreeRowsInListOrderAndNeverOneRowTwice) {
+    // Closed, free, occupied, marked, free, free.
+    OffsetList(0, kList, {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {0, 2}, {2, 0}});
+    Put16(Tile(10, 9) + kTrFlags, 0);
+    Plant32(Tile(10, 11) + kTrObject, kScratchRecords);
+    Put16(Tile(9, 10) + kTrFlags, 1 | kTerrainMarked);
+    ASSERT_EQ(Scatter(3), 3u);
+    EXPECT_EQ(RecordOn(11, 10), (Rec{0x01, 0, 0, 30}));
+    EXPECT_EQ(RecordOn(10, 12), (Rec{0x01, 0, 1, 31}));
+    EXPECT_EQ(RecordOn(12, 10), (Rec{0x01, 0, 2, 32}));
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}, {10, 12}, {12, 10}}));
+    EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_EQ(frames, 24u);
+    EXPECT_EQ(sprites.size(), 72u) << "three records a frame";
+}
+
+TEST_F(ScatterFlightTest, TheHopStartsOnTheStartTileAndStepsATwentyFourthOfTheWayEachFrame) {
+    OffsetList(0, kList, {{1, 0}});
+    ASSERT_EQ(Scatter(1), 1u);
+    ASSERT_EQ(sprites.size(), 24u);
+    // From (6, 6) to (11, 10): 120 and 96 pixels, 5 x 256 and 4 x 256 a frame.
+    for (u32 f = 0; f < 24; f++) {
+        SCOPED_TRACE(f);
+        const Sprite& s = sprites[f];
+        EXPECT_EQ(s.frame, f);
+        EXPECT_EQ(s.x, 6 * 24 + 4 + 5 * static_cast<s32>(f + 1));
+        EXPECT_EQ(s.y, 6 * 24 + 4 + 4 * static_cast<s32>(f + 1));
+        EXPECT_EQ(s.height, Sine(85 * f) * 12);
+        EXPECT_EQ(s.look, LookOfFrame(f) & 7);
+        EXPECT_EQ(s.checkTile, 1u);
+        EXPECT_EQ(s.depth, 0u);
+    }
+    EXPECT_GT(sprites[12].height, 4000 * 12) << "the top of the arc";
+}
+
+TEST_F(ScatterFlightTest, ARecordWithoutATileIsLeftOutAndReportedOnce) {
+    OffsetList(0, kList, {{1, 0}, {0, 1}});
+    ASSERT_EQ(Scatter(4), 2u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSome)}));
+    EXPECT_EQ(RecordOn(11, 10).id, 30);
+    EXPECT_EQ(RecordOn(10, 11).id, 31);
+    EXPECT_EQ(sprites.size(), 48u) << "only the two with a tile fly";
+    // Without the flag the same throw logs nothing.
+    OffsetList(0, kList, {{-1, 0}, {0, -1}});
+    ASSERT_EQ(Scatter(4, 0), 2u);
+    EXPECT_TRUE(LoggedIds().empty());
+}
+
+TEST_F(ScatterFlightTest, NoTileForAnyRecordThrowsNothingAndSaysSo) {
+    OffsetList(0, kList, {});
+    ASSERT_EQ(Scatter(1), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
+    EXPECT_EQ(ArgWord(0), 0x40000u);
+    EXPECT_EQ(SlotRecord(0), GetRec(kRecs));
+    EXPECT_EQ(SlotExtra(0), 0x33333333u);
+    EXPECT_EQ(frames, 0u);
+    ASSERT_EQ(Scatter(2), 0u);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kSeveral)}));
+    ASSERT_EQ(Scatter(1, 0), 0u);
+    ASSERT_EQ(Scatter(2, 0), 0u);
+    EXPECT_TRUE(LoggedIds().empty());
+}
+
+TEST_F(ScatterFlightTest, ARecordLandingOnAVanishingTileIsLostWithItsName) {
+    OffsetList(0, kList, {{1, 0}, {0, 1}});
+    Put16(Tile(10, 11) + kTrFlags, kVanish);
+    ASSERT_EQ(Scatter(2), 1u);
+    EXPECT_EQ(ObjectOn(10, 11), 0u);
+    EXPECT_EQ(redrawn, (std::vector<Pos>{{11, 10}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLost)}));
+    EXPECT_EQ(SlotRecord(0), GetRec(kRecs + 6)) << "the lost one named";
+    // Without the flag it is lost silently.
+    Plant32(Tile(11, 10) + kTrObject, 0);
+    ASSERT_EQ(Scatter(2, 0), 1u);
+    EXPECT_TRUE(LoggedIds().empty());
+}
+
+TEST_F(ScatterFlightTest, AnObjectFliesInAnArcAndIsSetOnTheTargetCorner) {
+    const u32 rec = kRecs;
+    const u32 obj = Object(kScratchRecords + 0x200, kKindObject3, 4, 4, rec);
+    Plant32(obj + kEntPixelX, Peek32(obj + kEntPixelX) + 5); // off the corner by 5/256
+    Fly(obj, 8, 2, 0);
+    // dx = 96 x 256 - 5, dy = -48 x 256: steps 1023 and -512, truncated.
+    ASSERT_EQ(sprites.size(), 25u);
+    for (u32 f = 0; f < 24; f++) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(sprites[f].x, ((4 * 24 + 4) * 256 + 5 + 1023 * static_cast<s32>(f + 1)) >> 8);
+        EXPECT_EQ(sprites[f].y, ((4 * 24 + 4) * 256 - 512 * static_cast<s32>(f + 1)) >> 8);
+        EXPECT_EQ(sprites[f].height, Sine(85 * f) * 12);
+        EXPECT_EQ(sprites[f].look, LookOfFrame(f) & 7);
+        EXPECT_EQ(sprites[f].checkTile, 0u);
+    }
+    // The last sprite on the corner, on a checked tile, without a look index.
+    EXPECT_EQ(sprites[24].x, 8 * 24 + 4);
+    EXPECT_EQ(sprites[24].y, 2 * 24 + 4);
+    EXPECT_EQ(sprites[24].height, 0);
+    EXPECT_EQ(sprites[24].checkTile, 1u);
+    EXPECT_EQ(sprites[24].look, 0xFFu);
+    EXPECT_EQ(PixelOf(obj), (Pos{(8 * 24 + 4) * 256, (2 * 24 + 4) * 256}));
+    EXPECT_EQ(Peek32(obj + kEntWord1C), 0u);
+    EXPECT_EQ(frames, 25u);
+}
+
+TEST_F(ScatterFlightTest, AnObjectAlreadyThereOrGatedOffMovesAtOnce) {
+    const u32 obj = Object(kScratchRecords + 0x200, kKindObject3, 4, 4, kRecs);
+    const struct {
+        const char* what;
+        s32 offX, offY;
+        u32 gate, held;
+        u32 sprites, frames;
+    } cases[] = {
+        {"11/256 off", 11, -11, 0, 0, 1, 1},
+        {"12/256 off flies", 12, 0, 0, 0, 25, 25},
+        {"gated while the view is held", 3000, 0, 1, 1, 0, 1},
+        {"gated, view free", 3000, 0, 1, 0, 25, 25},
+        {"ungated while held", 3000, 0, 0, 1, 25, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(obj + kEntPixelX, static_cast<u32>((4 * 24 + 4) * 256 + c.offX));
+        Plant32(obj + kEntPixelY, static_cast<u32>((4 * 24 + 4) * 256 + c.offY));
+        Plant32(obj + kEntWord1C, 0x500);
+        SetMs8(kMsDisplay1A23E, c.held);
+        sprites.clear();
+        frames = 0;
+        Fly(obj, 4, 4, c.gate);
+        EXPECT_EQ(sprites.size(), c.sprites);
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(PixelOf(obj), (Pos{(4 * 24 + 4) * 256, (4 * 24 + 4) * 256}));
+        EXPECT_EQ(Peek32(obj + kEntWord1C), 0u);
+    }
+}
+
+} // namespace
+} // namespace scatter_flight_test

@@ -1,0 +1,231 @@
+// The slot table's uses on the real effect resolution: the holding states,
+// the linked chain, an entry without uses, the consumed flags, the message of
+// a use that changed nothing, the grid kind's refusal, the follow-up ids and
+// the D0 follow-up; an effect supplied by the entity in front; with the real
+// handler helper settling the uses. The dispatch and the animations answer
+// by their contracts (effect_drivers_fixture.h), as does the +0xD0 setter A
+// (not translated); the step test toward the front tile is doubled by its
+// contract (an open tile passes), its real form reading every kind's terrain
+// tables.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace slot_effects_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
+              kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
+              kPending = ApplyPendingPoints_routine.address, kMark = MarkActionRecord_routine.address,
+              kGridKind = 0x0229E000;
+constexpr u32 kRunState = 0x0229D000;
+constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
+                              0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
+constexpr u32 kId = 30, kSwapId = 40, kSupplied = 41;
+
+class SlotEffectsTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        for (u32 pool : kSlotTexts) Plant32(pool, Id(pool));
+        for (u32 pool : {0x02322D44u, 0x02321A54u}) Plant32(pool, kRunState);
+        Fill(kRunState, 0x20, 0);
+        PlantPool(0x02322D58, 4);
+        Plant32(0x02321A68, kSwapId);
+        PlantRate(0x02321A74, 4);
+        PlantS16(0x02322D50, 0);
+        OpenGrid();
+        user = Stand(1, 10, 10, 2); // facing east
+        u = Data(user);
+        CacheLeader(user);
+        for (u32 id : {kId, kId + 1, kId + 2, kSwapId, kSupplied}) {
+            Def(id, {{13, 1}, {8, 1}}); // a base count of 1
+            DefCodes(id, 0x72, 0);
+        }
+        UseDispatcherContracts(user);
+        Ov29Through(kMid, &ResolveEffectMid);
+        Ov29Through(kSwap, &ResolveEffectFrontSwap);
+        Ov29Through(kMark, &MarkActionRecord);
+        Ov29Double(kD0A);
+        Ov29Through(kHelper, &EffectHandlerHelperA);
+        Ov29Through(kPending, &ApplyPendingPoints);
+        StepTestByContract();
+        Plant32(0x022ED884, kGridKind); // GridKindDispatchB's routine
+        Fake(kGridKind, [this](u32*) { return gridKindAnswer; });
+        Forget();
+    }
+    u32 Entry(u32 k) { return u + kDataObjects + 8 * k; }
+    u32 Run(u32 slot, u32 markUsed = 1, u32 msgValue = 0) {
+        Forget();
+        dispatched.clear();
+        return CallWith(ResolveSlotEffect_routine.address, {user, slot, markUsed, msgValue}, {0}).r0;
+    }
+    // The ids dispatched, one pass each (the instances may be the driver's
+    // stack copies, gone after the call).
+    std::vector<u32> MidIds() {
+        std::vector<u32> out;
+        for (const auto& d : dispatched) out.push_back(d.id);
+        return out;
+    }
+    u32 user = 0, u = 0, gridKindAnswer = 1;
+};
+
+TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {
+    PutInst(Entry(0), kId, 1, 1);
+    EXPECT_EQ(Run(4), 0u);
+    EXPECT_TRUE(LoggedIds().empty()) << "silent";
+    const struct {
+        u32 field, value, text;
+    } holds[] = {{kDataStatusD0, 1, 0x02321A48}, {kDataStatusD0, 7, 0x02321A4C}, {kDataStatusBF, 4, 0x02321A50}};
+    for (const auto& h : holds) {
+        Put8(u + h.field, h.value);
+        EXPECT_EQ(Run(0), 0u) << h.value;
+        EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(h.text)});
+        EXPECT_TRUE(CallsTo(kMid).empty());
+        Put8(u + h.field, 0);
+    }
+}
+
+TEST_F(SlotEffectsTest, LinkedSlotsAreUsedInOneChain) {
+    PutInst(Entry(0), kId, 0x01, 1);
+    PutInst(Entry(1), kId + 1, 0x02, 1); // linked, not present: passed over
+    PutInst(Entry(2), kId + 2, 0x03, 1); // linked and present
+    PutInst(Entry(3), kId, 0x01, 1);     // not linked: the chain ends
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 2}));
+    for (const auto& c : CallsTo(kMid)) {
+        EXPECT_EQ(c.stack[0], 1u) << "the chain flag: entry 1 is linked, present or not";
+        EXPECT_EQ(c.r1, 1u) << "markUsed passed on";
+    }
+    // Slot 3 never chains; slot 1 starts with its own entry.
+    EXPECT_EQ(Run(3), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kId});
+    PutInst(Entry(1), kId + 1, 0x03, 1);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kId + 2}));
+    PutInst(Entry(1), kId + 1, 0x01, 1);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kId});
+    EXPECT_EQ(CallsTo(kMid)[0].stack[0], 0u) << "slot 1 not linked: no chain";
+}
+
+TEST_F(SlotEffectsTest, AnEntryWithoutUsesIsSkippedWithItsMessage) {
+    PutInst(Entry(0), kId, 0x01, 0);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    const auto logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front(), Id(0x02321A5C));
+}
+
+TEST_F(SlotEffectsTest, AConsumedUseSetsBit3OrClearsBit2) {
+    PutInst(Entry(0), kId, 0x01, 2, 0x0000);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x08u);
+    PutInst(Entry(0), kId, 0x01, 2, 0x0004);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 0x0C, 0x00u) << "bit 2 cleared, bit 3 left";
+    PutInst(Entry(0), kId, 0x01, 2, 0x0000);
+    Unusable(Entry(0)); // the use fails: nothing consumed
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(Peek16(Entry(0) + kEeState), 0u);
+}
+
+TEST_F(SlotEffectsTest, AUseThatChangedNothingSaysSoByTheMessageValue) {
+    PutInst(Entry(0), kId, 0x01, 2);
+    Run(0, 1, 0);
+    auto logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), Id(0x02321A6C));
+    Run(0, 1, 5);
+    logged = LoggedIds();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.back(), Id(0x02321A70));
+    // A repeat lowered word +0x18 during the use: no message.
+    onDispatch = [](u32*) { RecompWrite32(kRunState + 0x18, 0xFFFFFFFF); };
+    Run(0, 1, 0);
+    logged = LoggedIds();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321A6C)) == logged.end());
+}
+
+TEST_F(SlotEffectsTest, TheGridKindRefusesAnIdOfSetD) {
+    PutInst(Entry(0), 480, 0x01, 1);
+    gridKindAnswer = 0;
+    EXPECT_EQ(Run(0), 0u);
+    EXPECT_EQ(LoggedIds(), std::vector<u32>{Id(0x02321A58)});
+    gridKindAnswer = 1;
+    Def(480, {{13, 1}});
+    DefCodes(480, 0x72, 0);
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{480});
+}
+
+TEST_F(SlotEffectsTest, TheQueuedFollowUpsAreResolvedWithoutTheUsedMark) {
+    PutInst(Entry(0), kId, 0x01, 1);
+    Put16(u + 0x194, 0x7777); // cleared before the use
+    onDispatch = [this](u32*) {
+        RecompWrite16(u + 0x194, kId + 1);
+        RecompWrite16(u + 0x198, kId + 2);
+    };
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), (std::vector<u32>{kId, kId + 1, kId + 2}));
+    const auto calls = CallsTo(kMid);
+    EXPECT_EQ(calls[1].r1, 0u);
+    EXPECT_EQ(calls[2].r1, 0u);
+    EXPECT_EQ(CallsTo(kPending).size(), 1u) << "the user's pending points after the uses";
+}
+
+TEST_F(SlotEffectsTest, TheD0RequestSetsTheStatusWithItsRolledValue) {
+    PutInst(Entry(0), kId, 0x01, 1);
+    onDispatch = [](u32*) { RecompWrite8(kRunState + 0, 1); };
+    EXPECT_EQ(Run(0), 1u);
+    ASSERT_EQ(CallsTo(kD0A).size(), 1u);
+    const auto c = CallsTo(kD0A)[0];
+    EXPECT_EQ(c.r0, user);
+    EXPECT_EQ(c.r1, user);
+    EXPECT_EQ(c.r2, 1u);
+    EXPECT_EQ(c.r3, 4u) << "the rate's value";
+    EXPECT_EQ(c.stack[0], 0u);
+    EXPECT_EQ(c.stack[1], 0u);
+    EXPECT_EQ(Peek8(kRunState + 0), 0u) << "consumed";
+    EXPECT_EQ(Peek8(u + 0x108), 1u);
+}
+
+TEST_F(SlotEffectsTest, NobodyInFrontMarksTheEntryAndSuppliesNothing) {
+    PutInst(Entry(0), kSwapId, 0x01, 1);
+    EXPECT_EQ(Run(0), 1u);
+    ASSERT_EQ(CallsTo(kSwap).size(), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    EXPECT_EQ(Peek16(Entry(0) + kEeState) & 8, 0u) << "marked used, then settled by the helper";
+    EXPECT_EQ(Peek8(Entry(0) + kEeUses), 0u) << "its use taken";
+    EXPECT_EQ(Peek8(Entry(0)) & 0x10, 0x10u) << "marked last used";
+    ASSERT_EQ(CallsTo(kHelper).size(), 1u);
+    EXPECT_EQ(CallsTo(kHelper)[0].r1, 1u);
+}
+
+TEST_F(SlotEffectsTest, TheEntityInFrontSuppliesAnEntryOfByte14Is99) {
+    const u32 f = Stand(5, 11, 10);
+    PutInst(Data(f) + kDataObjects, kSupplied, 0x01, 1);
+    PutInst(Data(f) + kDataObjects + 8, kId, 0x01, 1);
+    Def(kSupplied, {{13, 1}, {14, 99}});
+    PutInst(Entry(0), kSwapId, 0x01, 1);
+    u32 duringUse = 0;
+    onDispatch = [&](u32*) { duringUse = RecompRead8(u + 0x221); };
+    PlantDraws({Draw{1, 0}});
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_EQ(MidIds(), std::vector<u32>{kSupplied});
+    EXPECT_EQ(duringUse, 1u) << "+0x221 while the supplied effect resolves";
+    EXPECT_EQ(Peek8(u + 0x221), 0u);
+    EXPECT_EQ(effects.size(), 2u) << "the two cues";
+    const auto logged = LoggedIds();
+    EXPECT_TRUE(std::find(logged.begin(), logged.end(), Id(0x02321434)) != logged.end());
+    // A front entity with nothing to supply.
+    Def(kSupplied, {{14, 0}});
+    EXPECT_EQ(Run(0), 1u);
+    EXPECT_TRUE(CallsTo(kMid).empty());
+    const auto none = LoggedIds();
+    EXPECT_TRUE(std::find(none.begin(), none.end(), Id(0x02321430)) != none.end());
+    EXPECT_EQ(CallsTo(kHelper).size(), 1u);
+}
+
+} // namespace
+} // namespace slot_effects_test

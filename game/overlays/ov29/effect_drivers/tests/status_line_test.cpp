@@ -1,0 +1,315 @@
+// The status line and the number glyphs on the real display-object set-up,
+// colour entries, digit counts, divisions, window screen flags, floor flag
+// table and action test, with the display-object drawer behind its word
+// (the ROM's) recording each record drawn: the digit count, the numbers
+// right-aligned and centred with their sign glyph, the labels and numbers of
+// the line, its colours and screen flags, the three gauge parts and the
+// line held back; the two veneers and the resource loads.
+#include <vector>
+
+#include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
+
+namespace status_line_test {
+namespace {
+using namespace drivers_fixture;
+
+constexpr u32 kDrawer = 0x022C6000, kColourCell = 0x022C6010, kColourRecord = 0x022C6100, kColours = 0x022C7000,
+              kH = 0x022C6200, kGlyphHolder = 0x022C6240, kGlyphs = 0x022C6300, kScreenWord = 0x022C6400,
+              kCentred = 0x022C6410, kScreenFlags = 0x022C6420, kGlobalBytes = 0x022C6430, kDef12 = 0x022C6500,
+              kStoredTarget = 0x022C6440, kFlagTarget = 0x022C6450, kFlagRecord = 0x022C6460;
+constexpr u32 kCap = 200;
+
+// A DisplayObj as the drawer saw it.
+struct Drawn {
+    s32 x, y, x2, y2, x3, y3, x4, y4;
+    u32 u, v, w, h, colours, half2A, attr14, byte3C, byte3E, word20, byte2F;
+};
+
+class StatusLineTest : public DriversFixture {
+protected:
+    void SetUp() override {
+        DriversFixture::SetUp();
+        Plant32(0x0201F2A8, kDrawer);
+        Fake(kDrawer, [this](u32* r) {
+            const u32 o = r[0];
+            const auto s = [&](u32 off) { return static_cast<s32>(static_cast<s16>(Peek16(o + off))); };
+            drawn.push_back({s(0), s(2), s(4), s(6), s(8), s(0xA), s(0xC), s(0xE), Peek16(o + 0x16), Peek16(o + 0x18),
+                             Peek16(o + 0x1A), Peek16(o + 0x1C), Peek32(o + 0x24), Peek16(o + 0x2A), Peek16(o + 0x14),
+                             Peek8(o + 0x3C), Peek8(o + 0x3E), Peek32(o + 0x20), Peek8(o + 0x2F)});
+        });
+        Plant32(0x022ED7F8, kColourCell);
+        Plant32(kColourCell, kColourRecord);
+        Plant32(kColourRecord + 0xE0, kColours);
+        // One display record H for every word that names one; its glyph rows:
+        // digits 0-9 8 wide, 10-19 7 wide, labels 20-24 20 + (row - 20) wide,
+        // the gauge rows 25, 27 and 28 of heights 9, 10 and 11.
+        for (u32 pool : {0x02335860u, 0x02335984u, 0x023359F4u, 0x02335F30u}) Plant32(pool, kH);
+        Fill(kH, 0x20, 0);
+        Put16(kH, 0x1234);
+        Plant32(kH + 4, kGlyphHolder);
+        Plant32(kGlyphHolder + 4, kGlyphs);
+        for (u32 g = 0; g < 30; g++) {
+            Put16(kGlyphs + 8 * g + 0, 10 * g);
+            Put16(kGlyphs + 8 * g + 2, 100 + g);
+            Put16(kGlyphs + 8 * g + 4, g < 10 ? 8 : g < 20 ? 7 : g < 25 ? g : 2);
+            Put16(kGlyphs + 8 * g + 6, g == 25 ? 9 : g == 27 ? 10 : g == 28 ? 11 : 6);
+        }
+        Plant32(0x02335F34, kCap);
+        Plant32(0x02335F38, kScreenWord);
+        Plant32(kScreenWord, 0);
+        Plant32(0x023360F8, kCentred);
+        Put16(kCentred + 8, 0x5678);
+        // The window screen flags; the game's mode byte 3 (both screens).
+        Plant32(0x02027A7C, kScreenFlags);
+        Fill(kScreenFlags, 4, 0xEE);
+        Plant32(0x0204AFCC, kGlobalBytes);
+        Put8(kGlobalBytes, 3);
+        Plant32(0x020512AC, kDef12);
+        Fill(kDef12, 12 * 256, 0);
+        Plant32(0x022FB674, 999); // the action test's cap
+        Fake(PlantPool(0x022E089C, 4), [this](u32*) { return gridKind; });
+        focus = Named(0, 5);
+        d = Peek32(focus + kEntData);
+        SetMs32(kMsFollowed, focus);
+        SetMs16(kMsFloorBase, 3);
+        SetMs8(kMsFloor, 4);
+        SetMs8(kMsAreaId, 9);
+        Put8(d + kDataLevel, 12);
+        Points(50, 80, 20);
+        Put16(d + kDataHalf146, 1);
+        ForgetCalls();
+    }
+    void Points(s32 cur, s32 base, s32 bonus) {
+        Put16(d + kDataPoints, static_cast<u32>(cur));
+        Put16(d + kDataBaseMax, static_cast<u32>(base));
+        Put16(d + kDataBonusMax, static_cast<u32>(bonus));
+    }
+    u32 Digits(s32 v) { return Call(DecimalDigitCount_routine, {static_cast<u32>(v)}).r0; }
+    u32 Colour(u32 bank, u32 index) { return kColours + (bank * 256 + index) * 2; }
+    void Line() {
+        drawn.clear();
+        Call(DrawStatusLine_routine, {});
+    }
+    // The (x, u) of the glyphs drawn, u / 10 being the glyph row.
+    std::vector<std::pair<s32, u32>> Glyphs(size_t from = 0, size_t to = ~size_t(0)) {
+        std::vector<std::pair<s32, u32>> out;
+        for (size_t i = from; i < drawn.size() && i < to; i++) out.push_back({drawn[i].x, drawn[i].u / 10});
+        return out;
+    }
+    u32 focus = 0, d = 0, gridKind = 0;
+    std::vector<Drawn> drawn;
+};
+
+TEST_F(StatusLineTest, TheDigitCountOfTheMagnitudeAsSixteenBits) {
+    const struct {
+        s32 v;
+        u32 n;
+    } cases[] = {{0, 1}, {9, 1}, {10, 2}, {-10, 2}, {32767, 5}, {-32768, 5}, {99999, 5}};
+    for (const auto& c : cases) EXPECT_EQ(Digits(c.v), c.n) << c.v;
+}
+
+TEST_F(StatusLineTest, ANumberIsDrawnRightAlignedFromItsLastDigit) {
+    EXPECT_EQ(Call(DrawNumberGlyphs_routine, {30, 5, 123, 0}).r0, 24u);
+    EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{46, 3}, {38, 2}, {30, 1}}));
+    for (const Drawn& g : drawn) {
+        EXPECT_EQ(g.y, 5);
+        EXPECT_EQ(g.colours, Colour(2, 0));
+        EXPECT_EQ(g.attr14, 0x1234u);
+        EXPECT_EQ(g.half2A, 40u);
+        EXPECT_EQ(g.word20, 0x1000u);
+    }
+    // The second digit set: rows 10 to 19, 7 wide after the first width of row 0.
+    drawn.clear();
+    EXPECT_EQ(Call(DrawNumberGlyphs_routine, {30, 5, 40, 1}).r0, 14u);
+    EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{38, 10}, {31, 14}}));
+}
+
+TEST_F(StatusLineTest, AGlyphTakesItsRowAndAColourOfBankTwo) {
+    const u32 obj = kScratchRecords;
+    Fill(obj, 64, 0);
+    EXPECT_EQ(Call(DrawGlyph_routine, {obj, 7, 9, 22}, {5}).r0, 22u);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x, 7);
+    EXPECT_EQ(drawn[0].y, 9);
+    EXPECT_EQ(drawn[0].u, 220u);
+    EXPECT_EQ(drawn[0].v, 122u);
+    EXPECT_EQ(drawn[0].colours, Colour(2, 5));
+    Put8(kH + 0x12, 1);
+    Call(DisplayObjInit_routine, {obj, 3});
+    EXPECT_EQ(Peek32(obj + 0x24), Colour(3, 0));
+    EXPECT_EQ(Peek8(kH + 0x12), 0u) << "the line's hold cleared";
+}
+
+TEST_F(StatusLineTest, TheLineShowsFloorLevelPointsAndCapacityWithTheGauge) {
+    Line();
+    // Label 24, floor 3 + 4 in the second digit set, label 20; label 21 and
+    // level 12; from 72 label 22, points 50, label 23, capacity 100; each
+    // number's first digit 8 (row 0) right of its start, the others 7 apart.
+    EXPECT_EQ(Glyphs(0, 13), (std::vector<std::pair<s32, u32>>{{0, 24},
+                                                               {24, 17},
+                                                               {31, 20},
+                                                               {51, 21},
+                                                               {80, 12},
+                                                               {73, 11},
+                                                               {72, 22},
+                                                               {102, 10},
+                                                               {95, 15},
+                                                               {108, 23},
+                                                               {147, 10},
+                                                               {140, 10},
+                                                               {133, 11}}));
+    ASSERT_EQ(drawn.size(), 16u) << "and three gauge parts";
+    for (size_t k = 0; k < 13; k++) {
+        EXPECT_EQ(drawn[k].y, 0);
+        EXPECT_EQ(drawn[k].colours, Colour(2, (drawn[k].u / 10) >= 20 ? 0x10 : 0)) << k;
+    }
+    // The digits of the first digit set when the followed entity is the leader.
+    SetMs8(kMsFollowedIsLeader, 1);
+    Line();
+    EXPECT_EQ(drawn[1].u / 10, 7u);
+}
+
+TEST_F(StatusLineTest, TheGaugeShowsCapacityCurrentAndRest) {
+    const struct {
+        const char* what;
+        s32 cur, base, bonus;
+        std::vector<std::pair<s32, s32>> parts; // (x0, x1) per part
+        std::vector<u32> rows;
+    } cases[] = {
+        {"part of the capacity", 50, 80, 20, {{144, 244}, {144, 194}, {194, 244}}, {25, 28, 27}},
+        {"current 0", 0, 80, 20, {{144, 244}, {144, 244}}, {25, 27}},
+        {"current at the capacity", 100, 80, 20, {{144, 244}, {144, 244}}, {25, 28}},
+        {"above 112 pixels", 150, 150, 50, {{144, 256}, {144, 256}}, {25, 28}},
+        {"capacity above the cap", 10, 300, 0, {{144, 256}, {144, 154}, {154, 256}}, {25, 28, 27}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Points(c.cur, c.base, c.bonus);
+        Line();
+        ASSERT_GE(drawn.size(), c.parts.size());
+        const size_t first = drawn.size() - c.parts.size();
+        for (size_t k = 0; k < c.parts.size(); k++) {
+            const Drawn& g = drawn[first + k];
+            const s32 h = c.rows[k] == 25 ? 9 : c.rows[k] == 27 ? 10 : 11;
+            EXPECT_EQ((std::vector<s32>{g.x, g.y, g.x2, g.y2, g.x3, g.y3, g.x4, g.y4}),
+                      (std::vector<s32>{c.parts[k].first, 0, c.parts[k].second, 0, c.parts[k].first, h,
+                                        c.parts[k].second, h}));
+            EXPECT_EQ(g.u / 10, c.rows[k]);
+            EXPECT_EQ(g.half2A, k == 0 ? 16u : 0u);
+            EXPECT_EQ(g.byte3C, 5u);
+            EXPECT_EQ(g.byte3E, 40u);
+            EXPECT_EQ(g.colours, Colour(2, 0));
+        }
+    }
+    // The capacity shown is the cap.
+    Points(10, 300, 0);
+    Line();
+    EXPECT_EQ(Glyphs(drawn.size() - 3 - 3, drawn.size() - 3),
+              (std::vector<std::pair<s32, u32>>{{147, 10}, {140, 10}, {133, 12}}));
+}
+
+TEST_F(StatusLineTest, ColoursAndScreenFlagsFollowTheActionTestAndTheThousands) {
+    const struct {
+        const char* what;
+        s32 cur;
+        u32 thousands, screenBit;
+        u32 colour, flag0, flag1;
+    } cases[] = {
+        {"acting, bit clear", 10, 1, 0, 0x10, 1, 0xEE},
+        {"acting, bit set", 10, 1, 0x10, 0x20, 0, 0xEE},
+        {"not acting: refreshed for both screens", 50, 1, 0, 0x10, 2, 2},
+        {"zero, acting, bit set", 10, 0, 0x10, 0x30, 0, 0xEE},
+        {"zero, not acting, bit set", 50, 0, 0x10, 0x30, 3, 2},
+        {"zero, not acting, bit clear", 50, 0, 0, 0x10, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(kScreenFlags, 4, 0xEE);
+        Points(c.cur, 80, 20); // acting below a quarter of 100
+        Put16(d + kDataHalf146, c.thousands);
+        Plant32(kScreenWord, c.screenBit);
+        Line();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_EQ(drawn[0].colours, Colour(2, c.colour));
+        EXPECT_EQ(Peek8(kScreenFlags), c.flag0);
+        EXPECT_EQ(Peek8(kScreenFlags + 1), c.flag1);
+    }
+}
+
+TEST_F(StatusLineTest, ASpecialGridOrAFloorFlagChangesTheStart) {
+    gridKind = 1;
+    Line();
+    EXPECT_EQ(Glyphs(0, 2), (std::vector<std::pair<s32, u32>>{{24, 21}, {53, 12}})) << "no floor";
+    gridKind = 0;
+    Plant32(kDef12 + 12 * 9, 1);
+    Line();
+    EXPECT_EQ(Glyphs(0, 2), (std::vector<std::pair<s32, u32>>{{0, 17}, {7, 20}})) << "no floor label";
+}
+
+TEST_F(StatusLineTest, NothingIsDrawnWithoutAFocusEntityOrWhileTheLineIsHeld) {
+    SetMs32(kMsFollowed, 0);
+    Line();
+    EXPECT_TRUE(drawn.empty());
+    SetMs32(kMsFollowed, focus);
+    Plant32(focus + kEntKind, 0);
+    Line();
+    EXPECT_TRUE(drawn.empty());
+    Plant32(focus + kEntKind, kKindActor);
+    Put8(kH + 0x12, 1);
+    Line();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(Peek8(kScreenFlags), 0xEEu) << "no flag touched";
+}
+
+TEST_F(StatusLineTest, ACentredNumberIsCentredWithItsSignGlyph) {
+    const auto centred = [&](s32 value, u32 sign) {
+        drawn.clear();
+        Call(DrawCentredNumber_routine, {100, 40, 0, 0x77}, {3, static_cast<u32>(value), sign});
+    };
+    centred(5, 1);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].x, 96);
+    EXPECT_EQ(drawn[0].u, 80u);
+    EXPECT_EQ(drawn[1].x, 104);
+    EXPECT_EQ(drawn[1].u, 40u);
+    for (const Drawn& g : drawn) {
+        EXPECT_EQ(g.y, 40);
+        EXPECT_EQ((std::vector<u32>{g.v, g.w, g.h}), (std::vector<u32>{0, 8, 8}));
+        EXPECT_EQ(g.colours, Colour(0, 48));
+        EXPECT_EQ(g.byte2F, 0x77u);
+        EXPECT_EQ(g.attr14, 0x5678u);
+        EXPECT_EQ(g.half2A, 0x31u);
+        EXPECT_EQ(g.byte3E, 0x21u);
+    }
+    centred(-5, 1);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].u, 88u);
+    EXPECT_EQ(drawn[1].u, 40u);
+    centred(123, 0);
+    EXPECT_EQ(Glyphs(), (std::vector<std::pair<s32, u32>>{{104, 2}, {96, 1}, {88, 0}})) << "u = 8 x digit";
+    EXPECT_EQ(drawn[0].u, 24u);
+    centred(9999, 1);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{drawn[0].u, drawn[0].v, drawn[0].w, drawn[0].h}), (std::vector<u32>{96, 0, 32, 8}));
+    EXPECT_EQ(drawn[0].x3, 16);
+    EXPECT_EQ(drawn[0].y3, 4);
+}
+
+TEST_F(StatusLineTest, TheVeneersSetTheirArgumentsAndJump) {
+    Plant32(0x0233576C, kStoredTarget);
+    Plant32(0x02335770, 0xABCD);
+    u32 got = 0;
+    Fake(kStoredTarget, [&](u32* r) { got = r[0]; });
+    Call(StoredCallVeneer_routine, {});
+    EXPECT_EQ(got, 0xABCDu);
+    Plant32(0x02335A08, kFlagRecord);
+    Plant32(0x02335A0C, kFlagTarget);
+    Fake(kFlagTarget, [&](u32* r) { got = r[0]; });
+    Call(DisplayFlagSetVeneer_routine, {0x1F5});
+    EXPECT_EQ(Peek8(kFlagRecord + 0x12), 0xF5u);
+    EXPECT_EQ(got, 0x1F5u);
+    Call(EmptyRoutine29_routine, {});
+}
+
+} // namespace
+} // namespace status_line_test

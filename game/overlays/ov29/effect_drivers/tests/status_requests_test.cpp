@@ -1,0 +1,164 @@
+// The status requests an effect leaves, applied in their fixed order with
+// their messages on the real log: every row's setter and its arguments, the
+// order of the second driver's rows, the bits no row takes, a request field
+// read afresh for each row, and an entity that no longer exists. The status
+// setters are doubled by their contracts (the driver fixes only which setter
+// runs with which arguments; each setter's own status machinery is tested
+// with its module); the message argument's routine behind its word is the
+// ROM's.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
+
+namespace status_requests_test {
+namespace {
+using namespace effect_drivers_fixture;
+
+constexpr u32 kC4A = SetStatusC4_A_routine.address, kBFC = SetStatusBF_C_routine.address,
+              kBFA = SetStatusBF_A_routine.address, kBDTurns = SetStatusBD_Turns_routine.address,
+              kBFB = SetStatusBF_B_routine.address, kD0B = SetStatusD0_B_routine.address,
+              k104 = SetStatus104To2_routine.address, kBD3 = SetStatusBD_B_routine.address,
+              kD0D = SetStatusD0_D_routine.address, kC4C = SetStatusC4_C_routine.address,
+              kC4B = SetStatusC4_B_routine.address, kD0C = SetStatusD0_C_routine.address,
+              kF1 = SetStatusF1To1_routine.address, kSetterF = MarkRandomRecord124_routine.address,
+              kEF = SetStatusEFTo1_routine.address, kForward = StatusSetterForward_routine.address,
+              kSetterE = StatusSetterE_routine.address, k119 = SetStatus119_routine.address,
+              kWarp = WarpEntityToRandomTile_routine.address, kArgRoutine = 0x0229E100;
+constexpr u32 kTextsA[] = {0x02321CC0, 0x02321CC4, 0x02321CC8, 0x02321CCC, 0x02321CD0, 0x02321CD4,
+                           0x02321CD8, 0x02321CDC, 0x02321CE4, 0x02321CE8, 0x02321CEC};
+constexpr u32 kTextsB[] = {0x0232224C, 0x02322250, 0x02322254, 0x02322258, 0x02322260, 0x02322264, 0x02322268,
+                           0x0232226C, 0x02322274, 0x02322278, 0x0232227C, 0x02322280, 0x02322284, 0x02322288,
+                           0x0232228C, 0x02322290, 0x02322294, 0x02322298, 0x0232229C, 0x023222A0};
+constexpr u32 kSetters[] = {kC4A, kBFC, kBFA, kBDTurns, kBFB, kD0B,     k104,     kBD3, kD0D, kC4C,
+                            kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
+
+// A setter's call as the driver makes it: the routine, r0-r3 and a stack word.
+struct Set {
+    u32 routine, r0, r1, r2, r3;
+    bool operator==(const Set&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const Set& s) {
+    return o << std::hex << "{" << s.routine << " " << s.r0 << " " << s.r1 << " " << s.r2 << " " << s.r3 << "}";
+}
+
+class StatusRequestsTest : public EffectDriversFixture {
+protected:
+    void SetUp() override {
+        EffectDriversFixture::SetUp();
+        for (u32 pool : kTextsA) Plant32(pool, Id(pool));
+        for (u32 pool : kTextsB) Plant32(pool, Id(pool));
+        PlantRate(0x02321CE0, 3);
+        PlantRate(0x0232225C, 5);
+        PlantRate(0x02322270, 6);
+        for (u32 a : kSetters)
+            Ov29Fake(a, [this, a](u32* r) {
+                sets.push_back({a, r[0], r[1], r[2], r[3]});
+                if (onSet) onSet(a);
+            });
+        Plant32(0x02344BA4, kArgRoutine);
+        Fake(kArgRoutine, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "message argument 0";
+            args.push_back(r[1]);
+        });
+        a = Healthy(1);
+        b = Healthy(6);
+        Forget();
+    }
+    std::vector<Set> sets;
+    std::vector<u32> args;
+    std::function<void(u32)> onSet;
+    u32 a = 0, b = 0;
+};
+
+TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
+    Put16(Data(a) + 0x192, 0x07FF);
+    Call(ApplyStatusRequestsA_routine, {a});
+    std::vector<u32> texts;
+    for (u32 pool : kTextsA) texts.push_back(Id(pool));
+    EXPECT_EQ(LoggedIds(), texts);
+    const std::vector<Set> want = {{kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
+                                   {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
+                                   {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
+    ASSERT_EQ(sets.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(sets[i].routine, want[i].routine) << i;
+        EXPECT_EQ(sets[i].r0, a) << i;
+        if (want[i].routine == k104) continue; // one argument
+        EXPECT_EQ(sets[i].r1, a) << i;
+        EXPECT_EQ(sets[i].r2, want[i].r2) << i;
+        if (want[i].routine != kC4A) EXPECT_EQ(sets[i].r3, want[i].r3) << i;
+    }
+    EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
+    EXPECT_EQ(names.size(), 1u) << "the name before row 10's message";
+    EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
+}
+
+TEST_F(StatusRequestsTest, AnEmptyFieldDoesNothingAndAGoneEntityKeepsItsBits) {
+    Put16(Data(a) + 0x192, 0);
+    Plant32(Data(a) + 0x18C, 0);
+    Call(ApplyStatusRequestsA_routine, {a});
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    EXPECT_TRUE(sets.empty());
+    EXPECT_TRUE(LoggedIds().empty());
+    Put16(Data(a) + 0x192, 0x0003);
+    Plant32(Data(a) + 0x18C, 0x0003);
+    Free(a);
+    Call(ApplyStatusRequestsA_routine, {a});
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    EXPECT_TRUE(sets.empty());
+    EXPECT_EQ(Peek16(Data(a) + 0x192), 3u);
+    EXPECT_EQ(Peek32(Data(a) + 0x18C), 3u);
+}
+
+TEST_F(StatusRequestsTest, ASetterThatRequestsALaterBitIsHonouredInTheSameCall) {
+    Put16(Data(a) + 0x192, 0x0001);
+    onSet = [this](u32 routine) {
+        if (routine == kC4A && sets.size() == 1) Put16(Data(a) + 0x192, 0x0201);
+    };
+    Call(ApplyStatusRequestsA_routine, {a});
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[1].routine, kD0B);
+    EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
+}
+
+TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
+    Put16(Data(a) + 0x190, 0xFFFE);
+    Plant32(Data(a) + 0x18C, 0xFFFFFFFF); // every bit, 10 and 23 up included
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    const std::vector<u32> order = {kC4A, kC4A, kC4A, kBD3, kBFC, kBFC,     kBFA, kBFA,     kBDTurns, kBFB, kD0B,
+                                    kD0D, kC4C, kC4B, kD0C, kF1,  kSetterF, kEF,  kForward, kSetterE, k119, kWarp};
+    ASSERT_EQ(sets.size(), order.size());
+    for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(sets[i].routine, order[i]) << i;
+    // Row 19 rolls for B and sets on A; rows 16 to 18 act on B.
+    EXPECT_EQ(sets[3], (Set{kBD3, a, a, 5, sets[3].r3}));
+    EXPECT_EQ(sets[8], (Set{kBDTurns, a, a, 6, 1}));
+    EXPECT_EQ(sets[13], (Set{kC4B, a, a, 34, 1}));
+    EXPECT_EQ(sets[16].r0, a) << "row 15 on A";
+    EXPECT_EQ(sets[17].r0, b);
+    EXPECT_EQ(sets[17].r1, b);
+    EXPECT_EQ(sets[18], (Set{kForward, b, b, 0, 1}));
+    EXPECT_EQ(sets[20], (Set{k119, a, a, 1, 1}));
+    EXPECT_EQ(sets[21], (Set{kWarp, b, b, 0, 0}));
+    EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFFFEu)) << "s16 +0x190 before each message";
+    const auto logged = LoggedIds();
+    ASSERT_EQ(logged.size(), order.size());
+    EXPECT_EQ(logged[3], Id(0x02322258));
+    EXPECT_EQ(logged[4], 3728u) << "an immediate id";
+    EXPECT_EQ(logged[19], 3744u);
+    EXPECT_EQ(logged[21], Id(0x023222A0));
+    EXPECT_EQ(Peek32(Data(a) + 0x18C), 0u);
+}
+
+TEST_F(StatusRequestsTest, BitsNoRowTakesAreClearedSilently) {
+    Plant32(Data(a) + 0x18C, 1u << 10 | 1u << 23 | 1u << 31);
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    EXPECT_TRUE(sets.empty());
+    EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_EQ(Peek32(Data(a) + 0x18C), 0u);
+    Plant32(Data(a) + 0x18C, 1u << 18 | 1u << 19);
+    Call(ApplyStatusRequestsB_routine, {a, b});
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].routine, kBD3) << "row 19 first";
+    EXPECT_EQ(sets[1].routine, kWarp);
+}
+
+} // namespace
+} // namespace status_requests_test

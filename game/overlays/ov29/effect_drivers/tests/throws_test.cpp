@@ -1,0 +1,406 @@
+// Records thrown over the grid on the real flight, placement, hit roll,
+// carried-record and entity tests, status clear, log and naming: the
+// direction throw tile by tile with its steering round walls, its range, the
+// grid's edge, the entity turning it back, the contact's roll, the piercing
+// throw, hits dropped with a vanished thrower or target; the target throw's
+// arc, its hit, turn-away and exclusion; the hit roll's rules. The record's
+// use on a hit (the record's whole effect) answers by its contract.
+#include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+
+namespace throws_test {
+namespace {
+using namespace flight_fixture;
+
+constexpr u32 kApply = ApplyGameRecToEntity_routine.address, kShadow = QueueScreenRectEntry_routine.address;
+constexpr u32 kSteering = 0x022B6000, kChance = 0x022B6040, kParams = 0x022B6050, kStart = 0x022B6060,
+              kTarget = 0x022B6064, kRelation = 0x022B6080, kExtraA = 0x022B6100, kExtraB = 0x022B6110,
+              kNearExtra = 0x022B6120, kNearList = 0x022B6140, kFields = 0x022B6200, kShadowRects = 0x022B6300,
+              kShadowOffsets = 0x022B6400, kKindRows = 0x022B6500, kDefDesc = 0x022B7000, kDefRecords = 0x022B7100;
+constexpr u32 kHitText = 0x2000, kExclusionId = 405;
+constexpr u32 kLostText = 0x02347B4C, kToTileHit = 0x02348014, kToTileTurned = 0x02348018, kToTileMiss = 0x0234801C;
+constexpr u32 kNearOpenText = 0x02345D70;
+constexpr u32 kEast = 2, kWest = 6, kNorthEast = 3, kSouthEast = 1;
+
+struct Apply {
+    u32 onTarget, flag, value, thrower, target, record;
+    bool operator==(const Apply&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Apply& a) {
+    return os << std::hex << "{" << a.onTarget << "," << a.flag << "," << a.value << "," << a.thrower << ","
+              << a.target << "," << a.record << "}";
+}
+
+class ThrowTest : public FlightFixture {
+protected:
+    void SetUp() override {
+        FlightFixture::SetUp();
+        Plant32(0x02347B40, kStepTable);
+        Plant32(0x02347B44, kSteering);
+        Fill(kSteering, 32, 8);
+        Plant32(0x02347B48, kHitText);
+        PlantTexts({kLostText, kToTileHit, kToTileTurned, kToTileMiss, 0x02345D78, kNearOpenText, 0x02345D74,
+                    0x02345D7C, 0x02345D80, 0x02345D64});
+        Plant32(0x02348010, kExclusionId);
+        Plant32(0x023480F8, kChance);
+        Put16(kChance, 100);
+        // The two record arguments' extra blocks, and the landing's.
+        Plant32(0x02344B6C, kExtraA);
+        Fill(kExtraA, 12, 0xAA);
+        Plant32(0x02344B98, kExtraB);
+        Fill(kExtraB, 12, 0xBB);
+        Plant32(0x02345D6C, kNearExtra);
+        OffsetList(0x02345D68, kNearList, {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}});
+        // Every pair of entities foes in EntityConditionState's table.
+        Plant32(0x023018A8, kRelation);
+        Fill(kRelation, 64, 1);
+        // The definitions DefInstInit counts from.
+        for (u32 pool : {0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu, 0x02013AC0u}) Plant32(pool, kDefDesc);
+        Fill(kDefDesc, 16, 0);
+        Plant32(kDefDesc + 8, kDefRecords);
+        Fill(kDefRecords, 26 * 600, 0);
+        for (u32 pool : {0x02013AC4u, 0x02013AC8u, 0x02013ACCu}) PlantPool(pool, 4);
+        // The shadow point's screen entry and queue.
+        Plant32(0x022E955C, kModeStatePointerWord);
+        Plant32(0x022E9560, kMsViewX);
+        Plant32(0x022E9564, kFields);
+        Plant32(0x022E956C, kFields + 2);
+        Plant32(0x022E9568, kShadowOffsets);
+        Plant32(0x022E9570, kShadowOffsets + 2);
+        Fill(kShadowOffsets, 64, 0);
+        Plant32(0x022E9574, 0xF);
+        Plant32(0x022E9578, kQueueCell);
+        Plant32(0x022E957C, kShadowRects);
+        Ov29Through(kShadow, &QueueScreenRectEntry, [this](u32* r) {
+            shadows.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1]), r[2]});
+        });
+        // The grid kind's 12-byte table rows GridKindTableByte reads.
+        Plant32(0x02337EBC, kKindRows);
+        Fill(kKindRows, 12 * 4, 0);
+        // ApplyGameRecToEntity (on-target 1, the no-take flag, the status
+        // value, thrower; stacked target and record): nothing relied on.
+        Ov29Fake(kApply, [this](u32* r) {
+            applies.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+        });
+        // The view at (100, 100) pixels, its centre on tile (10, 10), nothing followed.
+        SetMs16(kMsViewX, 100);
+        SetMs16(kMsViewY, 100);
+        SetMs16(kMsViewCentre, 10);
+        SetMs16(kMsViewCentre + 2, 10);
+        thrower = Named(0, 5);
+        Stand(0, 5, 5);
+        shown.insert(thrower);
+        rec = kScratchRecords + 0x600;
+        PutRec(rec, {0x01, 0, 4, 21});
+        IdRecord(21, 1, 0, 0);
+        Put16(kStart, 10);
+        Put16(kStart + 2, 10);
+        Open(0, 0, 55, 31);
+        ForgetCalls();
+    }
+    void Params(u32 pierce, u32 noSteer, s32 range) {
+        Put8(kParams, pierce);
+        Put8(kParams + 1, noSteer);
+        Put16(kParams + 2, static_cast<u32>(range));
+    }
+    void Throw(u32 dir, u32 pierce = 0, u32 noSteer = 0, s32 range = 99) {
+        Params(pierce, noSteer, range);
+        Call(ThrowObjectInDirection_routine, {thrower, rec, kStart, dir}, {kParams});
+    }
+    void ThrowTo(s32 x, s32 y, u32 pierce = 0) {
+        Params(pierce, 0, 99);
+        Put16(kTarget, static_cast<u32>(x));
+        Put16(kTarget + 2, static_cast<u32>(y));
+        Call(ThrowObjectToTile_routine, {thrower, rec, kStart, kTarget}, {kParams});
+    }
+    // An actor of slot `slot` on (x, y), of the player's side.
+    u32 Target(u32 slot, s32 x, s32 y) {
+        const u32 e = Named(slot, 6);
+        Stand(slot, x, y);
+        return e;
+    }
+    u32 Data(u32 entity) { return Peek32(entity + kEntData); }
+    void Carry(u32 entity, u32 id) {
+        Put8(Data(entity) + kDataHeldFlags, 1);
+        Put16(Data(entity) + kDataHeldId, id);
+    }
+    void StatsBit(u32 entity, u32 n) {
+        const u32 word = Data(entity) + kDataStatsBits + 4 * (n / 32);
+        Plant32(word, Peek32(word) | 1u << (n % 32));
+    }
+    u32 Roll(u32 t) { return Call(ThrowHitRoll_routine, {thrower, t}).r0; }
+    const Pos& Flown() {
+        flown = {static_cast<s16>(Ms16(kMsWordCC + kEntTileX)), static_cast<s16>(Ms16(kMsWordCC + kEntTileY))};
+        return flown;
+    }
+    struct Shadow {
+        s32 x, y;
+        u32 mode;
+    };
+    u32 thrower = 0, rec = 0;
+    Pos flown{};
+    std::vector<Apply> applies;
+    std::vector<Shadow> shadows;
+};
+
+TEST_F(ThrowTest, AThrowFliesSixFramesATileToItsRangeAndLandsWhereItStopped) {
+    u32 c8a = 0;
+    onFrame = [&] { c8a |= Peek8(kLogSecond + 0xC8A); };
+    Throw(kEast, 0, 0, 3);
+    EXPECT_EQ(RecordOn(13, 10), (Rec{0x01, 0, 4, 21}));
+    EXPECT_EQ(c8a, 1u) << "the flying byte while it flies";
+    EXPECT_EQ(Peek8(kLogSecond + 0xC8A), 0u);
+    ASSERT_GE(sprites.size(), 18u);
+    for (u32 k = 0; k < 18; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].x, 10 * 24 + 4 + 4 * static_cast<s32>(k + 1)) << "4 pixels a frame";
+        EXPECT_EQ(sprites[k].y, 10 * 24) << "no 4 pixels added to y";
+        EXPECT_EQ(sprites[k].look, kEast);
+        EXPECT_EQ(sprites[k].depth, 1u);
+        EXPECT_EQ(sprites[k].checkTile, 0u);
+        EXPECT_EQ(shadows[k].x, sprites[k].x + 8);
+        EXPECT_EQ(shadows[k].y, sprites[k].y + 16);
+        EXPECT_EQ(shadows[k].mode, 0u);
+    }
+    EXPECT_EQ(frames, 18u + 25u) << "the landing flies the last 4 pixels down onto the corner";
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kNearOpenText)}));
+    EXPECT_TRUE(applies.empty());
+}
+
+TEST_F(ThrowTest, ARangeOfZeroOrLessStillFliesOneTile) {
+    for (s32 range : {0, -5, 1}) {
+        SCOPED_TRACE(range);
+        for (s32 x = 10; x < 14; x++) Plant32(Tile(x, 10) + kTrObject, 0);
+        Throw(kEast, 0, 0, range);
+        EXPECT_NE(ObjectOn(11, 10), 0u);
+        EXPECT_EQ(ObjectOn(12, 10), 0u);
+    }
+}
+
+TEST_F(ThrowTest, AWallAheadSteersToTheFirstOpenAlternativeUnlessSteeringIsOff) {
+    Terrain(11, 10, 0);
+    Terrain(11, 11, 0);
+    Put8(kSteering + 4 * kEast + 0, kSouthEast); // closed
+    Put8(kSteering + 4 * kEast + 1, 9);          // none
+    Put8(kSteering + 4 * kEast + 2, kNorthEast); // open
+    Throw(kEast, 0, 0, 1);
+    EXPECT_NE(ObjectOn(11, 9), 0u);
+    ASSERT_FALSE(sprites.empty());
+    EXPECT_EQ(sprites[0].look, kNorthEast);
+    // No steering: into the wall, set back to the tile before it, landed there.
+    Plant32(Tile(11, 9) + kTrObject, 0);
+    sprites.clear();
+    Throw(kEast, 0, 1, 5);
+    EXPECT_NE(ObjectOn(10, 10), 0u);
+    EXPECT_EQ(ObjectOn(11, 9), 0u);
+    ASSERT_GE(sprites.size(), 6u);
+    EXPECT_EQ(sprites[5].x, 10 * 24 + 4 + 24) << "it flew the whole tile into the wall";
+    // Nothing open at all: the direction stays.
+    Terrain(11, 9, 0);
+    Plant32(Tile(10, 10) + kTrObject, 0);
+    sprites.clear();
+    Throw(kEast, 0, 0, 5);
+    ASSERT_FALSE(sprites.empty());
+    EXPECT_EQ(sprites[0].look, kEast);
+    EXPECT_NE(ObjectOn(10, 10), 0u);
+}
+
+TEST_F(ThrowTest, AThrowOffTheGridLosesTheRecord) {
+    Put16(kStart, 55);
+    Throw(kEast);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kLostText)}));
+    EXPECT_EQ(SlotRecord(0), GetRec(rec));
+    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    EXPECT_TRUE(sprites.empty());
+    EXPECT_TRUE(redrawn.empty());
+}
+
+TEST_F(ThrowTest, AContactIsRolledForAndAHitHandsTheRecordOver) {
+    const u32 t = Target(2, 12, 10);
+    Throw(kEast);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText}));
+    EXPECT_EQ(SlotRecord(0), GetRec(rec));
+    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+    EXPECT_EQ(Flown(), (Pos{12, 10}));
+    EXPECT_EQ(ObjectOn(12, 10), 0u) << "no landing";
+    // A thrower carrying id 49 hands it over as guided.
+    Carry(thrower, 49);
+    applies.clear();
+    Throw(kEast);
+    ASSERT_EQ(applies.size(), 1u);
+    EXPECT_EQ(applies[0].flag, 1u);
+}
+
+TEST_F(ThrowTest, AMissedSingleContactLandsTheRecordOnTheTargetsTile) {
+    Target(2, 12, 10);
+    Put16(kChance, 0);
+    Throw(kEast);
+    EXPECT_TRUE(applies.empty());
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText + 1, Id(kNearOpenText)}));
+    EXPECT_NE(ObjectOn(12, 10), 0u);
+}
+
+TEST_F(ThrowTest, AnEntityThatTurnsRecordsAwaySendsItBackOnceAndASecondEndsTheFlight) {
+    const u32 turner = Target(2, 12, 10);
+    Carry(turner, 45);
+    Throw(kEast, 0, 0, 5);
+    // Back west from (12, 10): (11, 10), (10, 10), (9, 10) with the range spent.
+    EXPECT_NE(ObjectOn(9, 10), 0u);
+    EXPECT_TRUE(applies.empty());
+    ASSERT_GE(sprites.size(), 30u);
+    EXPECT_EQ(sprites[12].look, kWest);
+    // A second turner on the way back ends it at its tile.
+    Plant32(Tile(9, 10) + kTrObject, 0);
+    const u32 second = Target(3, 10, 10);
+    StatsBit(second, 84);
+    Throw(kEast, 0, 0, 5);
+    EXPECT_NE(ObjectOn(10, 10), 0u);
+    EXPECT_EQ(ObjectOn(9, 10), 0u);
+}
+
+TEST_F(ThrowTest, APiercingThrowRollsForEveryoneOnItsPathAndLandsAtItsEnd) {
+    const u32 a = Target(2, 11, 10), b = Target(3, 13, 10), turner = Target(4, 14, 10), excluded = Target(5, 15, 10);
+    Carry(turner, 45);
+    Put8(Data(excluded) + kDataLiftMode, 1);
+    Terrain(12, 10, 0); // a wall it ignores
+    Throw(kEast, 1, 0, 6);
+    EXPECT_EQ(applies, (std::vector<Apply>{
+                           {1, 1, 0, thrower, a, rec}, {1, 1, 0, thrower, b, rec}, {1, 1, 0, thrower, turner, rec}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText, kHitText, kHitText, Id(kNearOpenText)}));
+    EXPECT_EQ(Flown(), (Pos{16, 10}));
+    EXPECT_NE(ObjectOn(16, 10), 0u);
+    // Missed, a piercing throw's rolls take the third message.
+    Put16(kChance, 0);
+    applies.clear();
+    Throw(kEast, 1, 0, 2);
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{kHitText + 2, Id(kNearOpenText)}));
+}
+
+TEST_F(ThrowTest, HitsAreDroppedWhenTheThrowerIsGoneAndSkippedForAVanishedTarget) {
+    const u32 a = Target(2, 11, 10), b = Target(3, 12, 10);
+    onFrame = [&] { Plant32(a + kEntKind, kKindFree); };
+    Throw(kEast, 1, 0, 3);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 1, 0, thrower, b, rec}}));
+    onFrame = [&] { Plant32(thrower + kEntKind, kKindFree); };
+    applies.clear();
+    Plant32(a + kEntKind, kKindActor);
+    Throw(kEast, 1, 0, 3);
+    EXPECT_TRUE(applies.empty());
+}
+
+TEST_F(ThrowTest, AThrowerPassingOverItsOwnSideLetsItThrough) {
+    // Condition 46 on the thrower, an ally ahead, a record without flag bit 6.
+    const u32 ally = Target(2, 11, 10);
+    Plant32(Data(thrower) + kDataCondEffective + 4, 1u << (46 - 32));
+    Fill(kRelation, 64, 0);
+    Throw(kEast, 0, 0, 2);
+    EXPECT_TRUE(applies.empty());
+    EXPECT_NE(ObjectOn(12, 10), 0u);
+    // With flag bit 6 the ally is hit.
+    Put8(kRec16Table + 16 * 21 + 14, Peek8(kRec16Table + 16 * 21 + 14) | 0x40);
+    Throw(kEast, 0, 0, 2);
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, ally, rec}}));
+}
+
+TEST_F(ThrowTest, WaitsOnlyWhileTheObjectShowsAndTheShadowTakesTheGridsMode) {
+    SetMs16(kMsViewX, 2000);
+    Throw(kEast, 0, 0, 2);
+    ASSERT_GE(sprites.size(), 12u);
+    EXPECT_EQ(frames, 25u) << "only the landing's: neither the shadow nor the sprite on screen";
+    Put8(kKindRows + 12 * Ms16(kMsLayoutId), 1);
+    shadows.clear();
+    Throw(kEast, 0, 0, 1);
+    ASSERT_FALSE(shadows.empty());
+    EXPECT_EQ(shadows[0].mode, 3u);
+}
+
+TEST_F(ThrowTest, TheHitRollFollowsTheChanceTheCarriedIdsAndTheTargetsState) {
+    const u32 t = Target(2, 11, 10);
+    const struct {
+        const char* what;
+        s32 chance;
+        u32 throwerId, targetId, keep, bc, bit83, hit;
+    } cases[] = {
+        {"chance 100", 100, 0, 0, 0, 0, 0, 1},         {"chance 0", 0, 0, 0, 0, 0, 0, 0},
+        {"negative chance", -1, 0, 0, 0, 0, 0, 0},     {"chance 0, guided", 0, 49, 0, 0, 0, 0, 1},
+        {"chance 100, wild", 100, 47, 0, 0, 0, 0, 0},  {"kept target", 100, 49, 0, 1, 0, 0, 0},
+        {"target of state 7", 100, 49, 0, 0, 7, 0, 0}, {"target carries 44", 100, 49, 44, 0, 0, 0, 0},
+        {"target bit 83", 100, 49, 0, 0, 0, 1, 0},     {"target carries 45 only", 100, 0, 45, 0, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(kChance, static_cast<u32>(c.chance));
+        Put8(Data(thrower) + kDataHeldFlags, c.throwerId != 0 ? 1 : 0);
+        Put16(Data(thrower) + kDataHeldId, c.throwerId);
+        Put8(Data(t) + kDataHeldFlags, c.targetId != 0 ? 1 : 0);
+        Put16(Data(t) + kDataHeldId, c.targetId);
+        Put8(Data(t) + 9, c.keep);
+        Put8(Data(t) + kDataByteBC, c.bc);
+        Plant32(Data(t) + kDataStatsBits + 8, c.bit83 ? 1u << (83 - 64) : 0);
+        EXPECT_EQ(Roll(t), c.hit);
+    }
+}
+
+TEST_F(ThrowTest, ATargetThrowArcsOntoTheTileAndHitsTheEntityThere) {
+    const u32 t = Target(2, 12, 10);
+    ThrowTo(12, 10);
+    // n = 2: 21 frames, amplitude 36, the phase 0x80000 / 24 a frame, 512 a frame in x.
+    ASSERT_EQ(sprites.size(), 21u);
+    for (u32 k = 0; k < 21; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(sprites[k].x, 10 * 24 + 4 + 2 * static_cast<s32>(k));
+        EXPECT_EQ(sprites[k].y, 10 * 24 + 4);
+        EXPECT_EQ(sprites[k].height, static_cast<s32>(Call(Sin4096_routine, {(k * (0x80000 / 24)) >> 8}).r0) * 36);
+        EXPECT_EQ(sprites[k].look, 0xFFu);
+        EXPECT_EQ(shadows[k].x, 10 * 24 + 2 * static_cast<s32>(k) + 8) << "the arc's point";
+    }
+    EXPECT_EQ(frames, 21u);
+    EXPECT_EQ(Flown(), (Pos{12, 10}));
+    EXPECT_EQ(applies, (std::vector<Apply>{{1, 0, 0, thrower, t, rec}}));
+    EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kToTileHit)}));
+    EXPECT_EQ(Peek8(t + kEntAnimRequest), 6u) << "the hit pose";
+    EXPECT_EQ(SlotExtra(0), 0xBBBBBBBBu);
+}
+
+TEST_F(ThrowTest, ATargetThrowIsTurnedAwayOrMissedAndLandsNearTheTile) {
+    const struct {
+        const char* what;
+        u32 chance, turnsAway, lift;
+        std::vector<u32> logged;
+    } cases[] = {
+        {"missed", 0, 0, 0, {Id(kToTileMiss), Id(kNearOpenText)}},
+        {"turned away even at chance 100", 100, 1, 0, {Id(kToTileTurned), Id(kNearOpenText)}},
+        {"excluded: not rolled for", 100, 0, 1, {Id(kNearOpenText)}},
+    };
+    const u32 t = Target(2, 12, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put16(kChance, c.chance);
+        Put8(Data(t) + kDataHeldFlags, c.turnsAway);
+        Put16(Data(t) + kDataHeldId, 45);
+        Put8(Data(t) + kDataLiftMode, c.lift);
+        Plant32(Tile(13, 10) + kTrObject, 0);
+        ThrowTo(12, 10);
+        EXPECT_TRUE(applies.empty());
+        EXPECT_EQ(LoggedIds(), c.logged);
+        EXPECT_NE(ObjectOn(13, 10), 0u) << "the target's own tile is not tried";
+    }
+}
+
+TEST_F(ThrowTest, ATargetThrowOntoItsOwnTileOrAwayFromTheViewRunsNoFrames) {
+    ThrowTo(10, 10);
+    EXPECT_EQ(frames, 25u) << "only the landing's flight";
+    EXPECT_EQ(sprites.size(), 25u);
+    EXPECT_NE(ObjectOn(11, 10), 0u);
+    // Both ends far from the view centre.
+    Put16(kStart, 40);
+    sprites.clear();
+    frames = 0;
+    ThrowTo(44, 20);
+    EXPECT_EQ(frames, 25u) << "only the landing's flight";
+    EXPECT_EQ(Flown(), (Pos{44, 20}));
+    EXPECT_NE(ObjectOn(45, 20), 0u);
+}
+
+} // namespace
+} // namespace throws_test

@@ -1,0 +1,162 @@
+// The tile grid behind the real lookups: the entity fixture's ModeState with
+// its pointer table planted as InitTileTable builds it, the default tile and
+// the scratch record behind the lookups' pool words, helpers that plant
+// terrain on the tiles, the three view routines run at their addresses as
+// the widescreen hooks run them (without the shift), and the overview map's
+// two untranslated accessors answering by their contracts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/tests/entity_fixture.h"
+
+namespace tile_grid_fixture {
+using namespace entity_fixture;
+
+class TileGridFixture : public EntityFixture {
+protected:
+    // The default tile, the global word that holds its address, and the
+    // scratch record of GridCellLookup.
+    static constexpr u32 kDefaultTile = 0x021F0000, kDefaultTileWord = 0x021F0020, kTileScratch = 0x021F0040;
+
+    void SetUp() override {
+        EntityFixture::SetUp();
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, kDefaultTileWord);
+        Plant32(0x023361CC, kTileScratch);
+        Plant32(kDefaultTileWord, kDefaultTile);
+        Fill(kDefaultTile, kTileBytes, 0);
+        Fill(kTileScratch, kTileBytes, 0);
+        BuildTileTable();
+    }
+
+    // The pointer table as InitTileTable sets it up.
+    void BuildTileTable() {
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Plant32(kModeStateBlock + kMsTilePtrTable + y * kTilePtrRowBytes + x * 4, Tile(x, y));
+    }
+
+    // A call of a whole-grid routine, which may take many frames of cycles.
+    fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
+                                      int maxSlices = 2000000) {
+        nds->arm9.R[13] = kStackTop;
+        fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, {}, maxSlices);
+        EXPECT_TRUE(out.returned);
+        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+        return out;
+    }
+
+    static constexpr u32 Tile(u32 x, u32 y) {
+        return kModeStateBlock + kMsTiles + y * kTileRowBytes + x * kTileBytes;
+    }
+
+    u32 Flags(u32 x, u32 y) { return Peek16(Tile(x, y) + kTrFlags); }
+    void SetFlags(u32 x, u32 y, u32 flags) { Put16(Tile(x, y) + kTrFlags, flags); }
+    // Every tile of the grid with these flags and nothing else.
+    void AllTiles(u32 flags) {
+        Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) SetFlags(x, y, flags);
+    }
+    // Terrain classes from rows of characters, '0'..'3' (any other character
+    // is class 0), from (x0, y0); the other flag bits stay.
+    void Draw(const std::vector<std::string>& rows, u32 x0 = 0, u32 y0 = 0) {
+        for (u32 y = 0; y < rows.size(); y++)
+            for (u32 x = 0; x < rows[y].size(); x++) {
+                const char c = rows[y][x];
+                const u32 cls = c >= '1' && c <= '3' ? static_cast<u32>(c - '0') : 0;
+                SetFlags(x0 + x, y0 + y, (Flags(x0 + x, y0 + y) & ~kTerrainClassMask) | cls);
+            }
+    }
+
+    // DrawGridView, DrawGridViewColumn and DrawGridViewRow at their addresses,
+    // recorded, each running its body as the widescreen hooks do.
+    void UseViewRoutines() {
+        ViewThrough(DrawGridView_routine.address, &DrawGridView);
+        ViewThrough(DrawGridViewColumn_routine.address, &DrawGridViewColumn);
+        ViewThrough(DrawGridViewRow_routine.address, &DrawGridViewRow);
+    }
+
+    // GridGfxStatePtr: ModeState + 0x1A264, or 0 without a ModeState.
+    // TileBlendMasked: word i of the 64-byte block = (word i AND mask i) OR
+    // bits i of the 16 pairs at r1.
+    void UseDrawStateAccessors() {
+        Ov29Fake(GridGfxStatePtr_routine.address, [this](u32*) {
+            const u32 ms = Peek32(kModeStatePointerWord);
+            return ms == 0 ? 0u : ms + kMsGridDrawState;
+        });
+        Ov29Fake(TileBlendMasked_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < 16; i++) {
+                const u32 word = r[0] + 4 * i, pair = r[1] + 8 * i;
+                Plant32(word, (Peek32(word) & Peek32(pair)) | Peek32(pair + 4));
+            }
+        });
+    }
+
+    // The view's map layers as DisplayLayerPutCell and DisplayLayerMarkDirty
+    // reach them (entry column 0 the highlight, 1 the view; 64 x 32 maps),
+    // the two cell tables (cell c: tile c / 3, sub-position c mod 3, from
+    // c = -30) and the pool words of the view and highlight routines: ModeState
+    // through the pointer word, the view position at +0x1A224 and +0x1A226.
+    static constexpr u32 kLayerSet = 0x021F6000, kLayerSetWord = 0x021F6100, kMapObjects = 0x021F6200,
+                         kMapBuffers = 0x021F8000, kCellSub = 0x021F7000, kCellTile = 0x021F7400;
+    static constexpr u32 kCellTableEntries = 320, kMapObjectBytes = 0x20, kMapBufferBytes = 0x1000;
+    void UseViewLayers() {
+        Plant32(kLayerSetWord, kLayerSet);
+        for (u32 pool : {0x02051DCCu, 0x02051E88u}) Plant32(pool, kLayerSetWord);
+        Fill(kLayerSet, 96, 0);
+        for (u32 layer = 0; layer < 2; layer++) {
+            const u32 map = kMapObjects + layer * kMapObjectBytes;
+            Plant32(kLayerSet + 24 * layer + 8, map);
+            Fill(map, kMapObjectBytes, 0);
+            Put8(map + 0, 1); // 64 x 32 cells
+            Plant32(map + 24, kMapBuffers + layer * kMapBufferBytes);
+            Fill(kMapBuffers + layer * kMapBufferBytes, kMapBufferBytes, 0);
+        }
+        for (u32 i = 0; i < kCellTableEntries; i++) {
+            const s32 c = static_cast<s32>(i) - 30;
+            Put16(kCellSub + 2 * i, static_cast<u32>(((c % 3) + 3) % 3));
+            Put16(kCellTile + 2 * i, static_cast<u32>((c - (((c % 3) + 3) % 3)) / 3));
+        }
+        const u32 pools[][5] = {{0x02337108, 0x0233710C, 0x02337118, 0x02337110, 0x02337114},
+                                {0x02337294, 0x02337298, 0, 0x0233729C, 0x023372A0},
+                                {0x02337418, 0x0233741C, 0, 0x02337420, 0x02337424},
+                                {0x02337780, 0x02337784, 0x02337794, 0x0233778C, 0x02337790}};
+        for (const auto& p : pools) {
+            Plant32(p[0], kModeStatePointerWord);
+            Plant32(p[1], kMsViewX);
+            if (p[2] != 0) Plant32(p[2], kMsViewY);
+            Plant32(p[3], kCellSub);
+            Plant32(p[4], kCellTile);
+        }
+        Plant32(0x02337818, kModeStatePointerWord);
+    }
+    // The main program's record of grid-mode bytes behind GlobalByte1Get,
+    // GlobalByte2Get, GlobalByte3Get and GlobalBytes12Test, all 0.
+    static constexpr u32 kGlobalBytes = 0x021F6300;
+    void UseGlobalBytes() {
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kGlobalBytes);
+        Fill(kGlobalBytes, 16, 0);
+    }
+    void GlobalByte(u32 n, u32 value) { Put8(kGlobalBytes + n, value); }
+
+    // The map value of cell (column, row) of a view layer (0 highlight, 1 view).
+    u32 MapCell(u32 layer, u32 column, u32 row) {
+        const u32 buffer = kMapBuffers + layer * kMapBufferBytes;
+        return Peek16(buffer + (column < 32 ? row * 64 + column * 2 : 0x800 + row * 64 + (column - 32) * 2));
+    }
+    bool MapDirty(u32 layer) { return Peek8(kMapObjects + layer * kMapObjectBytes + 1) != 0; }
+
+private:
+    void ViewThrough(u32 address, void (*body)()) {
+        MarkPassThrough(address);
+        Ov29Double(address, [address, body](u32*) {
+            fen::wrappedCall = address;
+            body();
+            fen::wrappedCall = 0;
+        });
+    }
+};
+
+} // namespace tile_grid_fixture

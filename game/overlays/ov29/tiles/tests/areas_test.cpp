@@ -1,0 +1,150 @@
+// The area table from the tiles' area bytes, the reveal of an area or the
+// square around a position with each tile redrawn by the real overview
+// painting (the map not loaded), and the display flags cleared.
+#include <set>
+
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+
+namespace areas_test {
+namespace {
+using namespace tile_grid_fixture;
+
+constexpr u32 kSentinel = 1000, kPoint = 0x021F3000;
+constexpr u32 kDrawTiles = DrawGridTiles_routine.address;
+
+class AreasTest : public TileGridFixture {
+protected:
+    void SetUp() override {
+        TileGridFixture::SetUp();
+        Plant32(0x02337A34, kSentinel);
+        UseDrawStateAccessors();
+        Plant32(0x023398CC, 0x021F5200); // the overview record: no glyphs loaded
+        Fill(0x021F5200, 0x20, 0);
+        Ov29Through(kDrawTiles, &DrawGridTiles);
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 56; x++) Put8(Tile(x, y) + kTrArea, 0xFF);
+    }
+    void Area(u32 x0, u32 y0, u32 x1, u32 y1, u32 area) {
+        for (u32 y = y0; y <= y1; y++)
+            for (u32 x = x0; x <= x1; x++) Put8(Tile(x, y) + kTrArea, area);
+    }
+    u32 Rec(u32 area) { return Ms(kMsAreaRecords) + 28 * area; }
+    std::vector<s32> Box(u32 area) {
+        std::vector<s32> out;
+        for (u32 f : {kArMinX, kArMinY, kArEndX, kArEndY}) out.push_back(S16(Rec(area) + f));
+        for (u32 f : {kArLeft, kArTop, kArRight, kArBottom}) out.push_back(S32(Rec(area) + f));
+        return out;
+    }
+    u32 Reveal(u32 x, u32 y) {
+        Put16(kPoint, x);
+        Put16(kPoint + 2, y);
+        ForgetCalls();
+        Call(RevealAreaAt_routine, {kPoint});
+        return static_cast<u32>(CallsTo(kDrawTiles).size());
+    }
+    // The tiles with both reveal bits.
+    std::set<std::pair<u32, u32>> Revealed() {
+        std::set<std::pair<u32, u32>> out;
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 56; x++)
+                if ((Peek16(Tile(x, y) + kTrDisplay) & 3) == 3) out.insert({x, y});
+        return out;
+    }
+    static std::set<std::pair<u32, u32>> Rect(s32 x0, s32 y0, s32 x1, s32 y1) {
+        std::set<std::pair<u32, u32>> out;
+        for (s32 y = y0; y <= y1; y++)
+            for (s32 x = x0; x <= x1; x++)
+                if (x >= 0 && y >= 0 && x < 56 && y < 32) out.insert({static_cast<u32>(x), static_cast<u32>(y)});
+        return out;
+    }
+};
+
+TEST_F(AreasTest, BoundingBoxesAndTheCount) {
+    Fill(Ms(kMsAreaRecords), 28 * 32, 0x77);
+    Area(10, 5, 14, 7, 3);
+    Area(0, 31, 0, 31, 0);
+    Area(55, 0, 55, 0, 0);
+    Call(BuildAreaTable_routine, {});
+    EXPECT_EQ(Ms8(kMsAreaCount), 4u);
+    EXPECT_EQ(Box(3), (std::vector<s32>{10, 5, 15, 8, 216, 96, 384, 216}));
+    EXPECT_EQ(Box(0), (std::vector<s32>{0, 0, 56, 32, -24, -24, 57 * 24, 33 * 24}));
+    for (u32 a : {0u, 3u}) {
+        EXPECT_EQ(Peek8(Rec(a) + kArUsed), 1u) << a;
+        EXPECT_EQ(Peek8(Rec(a) + kArRevealed), 0u) << a;
+    }
+    for (u32 a : {1u, 2u, 4u, 31u}) {
+        EXPECT_EQ(Peek8(Rec(a) + kArUsed), 0u) << a;
+        EXPECT_EQ(Box(a),
+                  (std::vector<s32>{1000, 1000, -1000, -1000, 0x77777777, 0x77777777, 0x77777777, 0x77777777}))
+            << a << ": the sentinel box, the old pixel edges";
+    }
+}
+
+TEST_F(AreasTest, NoAreaTiles) {
+    Call(BuildAreaTable_routine, {});
+    EXPECT_EQ(Ms8(kMsAreaCount), 1u);
+    for (u32 a = 0; a < 32; a++) EXPECT_EQ(Peek8(Rec(a) + kArUsed), 0u) << a;
+}
+
+TEST_F(AreasTest, AnAreaIsRevealedOnceWithATileAround) {
+    Area(10, 5, 14, 7, 3);
+    Call(BuildAreaTable_routine, {});
+    EXPECT_EQ(Reveal(12, 6), 7u * 5u) << "x 9..15, y 4..8, each drawn";
+    EXPECT_EQ(Revealed(), Rect(9, 4, 15, 8));
+    EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 1u);
+    const auto first = CallsTo(kDrawTiles);
+    EXPECT_EQ(std::make_pair(first.front().r0, first.front().r1), std::make_pair(9u, 4u)) << "rows outer";
+    EXPECT_EQ(std::make_pair(first[1].r0, first[1].r1), std::make_pair(10u, 4u));
+    EXPECT_EQ(Reveal(10, 5), 0u) << "a second time: nothing";
+    EXPECT_EQ(Revealed(), Rect(9, 4, 15, 8));
+}
+
+TEST_F(AreasTest, TheSquareOutsideAreasOrWithTheSwitch) {
+    Area(10, 5, 14, 7, 3);
+    Call(BuildAreaTable_routine, {});
+    struct Case {
+        const char* what;
+        u32 x, y, radiusByte, squareSwitch;
+        s32 radius;
+    } cases[] = {{"no area, radius byte 0", 30, 20, 0, 0, 2},
+                 {"no area, radius 3", 30, 20, 3, 0, 3},
+                 {"inside an area with the switch", 12, 6, 1, 1, 1},
+                 {"the corner", 0, 0, 0, 0, 2}};
+    for (const Case& c : cases) {
+        for (u32 y = 0; y < 32; y++)
+            for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrDisplay, 0);
+        SetMs8(kMsDisplay1A23D, c.radiusByte);
+        SetMs8(kMsFollowedRangeRule, c.squareSwitch);
+        const s32 x = static_cast<s32>(c.x), y = static_cast<s32>(c.y), n = 2 * c.radius + 1;
+        EXPECT_EQ(Reveal(c.x, c.y), static_cast<u32>(n * n)) << c.what << ": every position drawn";
+        EXPECT_EQ(Revealed(), Rect(x - c.radius, y - c.radius, x + c.radius, y + c.radius)) << c.what;
+        EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 0u) << c.what;
+    }
+}
+
+TEST_F(AreasTest, NothingRevealedWhileTheViewSaysSo) {
+    Area(10, 5, 14, 7, 3);
+    Call(BuildAreaTable_routine, {});
+    SetMs8(kMsDisplay1A23E, 1);
+    EXPECT_EQ(Reveal(12, 6), 0u);
+    EXPECT_EQ(Reveal(40, 20), 0u);
+    EXPECT_TRUE(Revealed().empty());
+    EXPECT_EQ(Peek8(Rec(3) + kArRevealed), 0u);
+}
+
+TEST_F(AreasTest, DisplayFlagsCleared) {
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 56; x++) {
+            Put16(Tile(x, y) + kTrDisplay, 0xFFFF);
+            SetFlags(x, y, 0x1234);
+        }
+    Call(ClearTileDisplayFlags_routine, {});
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 56; x++) {
+            ASSERT_EQ(Peek16(Tile(x, y) + kTrDisplay), 0u) << x << "," << y;
+            ASSERT_EQ(Flags(x, y), 0x1234u);
+        }
+}
+
+} // namespace
+} // namespace areas_test

@@ -1,0 +1,110 @@
+// The fixed-kind table's six accessors over a planted table, the veneer,
+// and the tile above an entity: the sealed area opened with the grid
+// redrawn, or the entity told through the real log.
+#include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+
+namespace fixed_kinds_test {
+namespace {
+using namespace tile_grid_fixture;
+
+constexpr u32 kTable = 0x021F3000, kTarget = 0x021F4000, kNotSealed = 0x0517, kRestoreValue = 0x44;
+constexpr u32 kRestore = OpenSealedRoom_routine.address, kRedraw = RedrawGridArea_routine.address;
+
+ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
+
+class FixedKindsTest : public ov29real::WithMessageLog<TileGridFixture> {
+protected:
+    void SetUp() override {
+        TileGridFixture::SetUp();
+        UseMessageLog();
+        // Field f of entry i: byte f + 16 * (i % 16) + i / 16 over 256 entries.
+        for (u32 i = 0; i < 256; i++)
+            for (u32 f = 0; f < 12; f++) Put8(kTable + 12 * i + f, (f * 16 + i % 16 + i / 16) & 0xFF);
+        const u32 pools[6] = {0x023440D8, 0x02344108, 0x02344138, 0x0234415C, 0x02344174, 0x0234418C};
+        for (u32 k = 0; k < 6; k++) Plant32(pools[k], kTable + field[k]);
+        Plant32(0x02343D28, kNotSealed);
+        Plant32(0x02343D2C, kRestoreValue);
+        Ov29Double(kRestore);
+        // The overview map not loaded: RedrawGridArea repaints nothing.
+        UseDrawStateAccessors();
+        Plant32(0x023398CC, 0x021F5200);
+        Fill(0x021F5200, 0x20, 0);
+        Plant32(0x02339D78, 0x021F5300);
+        Fill(0x021F5300, 0x20, 0);
+        Plant32(0x0204AECC, 0x021F5400); // GlobalByte1Get's record
+        Fill(0x021F5400, 8, 0);
+        Ov29Through(kRedraw, &RedrawGridArea);
+        ForgetCalls();
+    }
+    static u32 Byte(u32 f, u32 i) { return (f * 16 + i % 16 + i / 16) & 0xFF; }
+    const u32 field[6] = {1, 2, 5, 0, 9, 11};
+};
+
+TEST_F(FixedKindsTest, FlagsAnswerOneOutsideTheFixedKinds) {
+    const fen::Routine* flags[3] = {&FixedKindFlagA_routine, &FixedKindFlagB_routine, &FixedKindFlagC_routine};
+    for (u32 k = 0; k < 3; k++)
+        for (u32 kind : {0u, 1u, 2u, 100u, 164u, 165u, 255u, 0x80000001u}) {
+            const bool fixed = kind >= 1 && kind <= 164;
+            EXPECT_EQ(Call(*flags[k], {kind}).r0, fixed ? Byte(field[k], kind) : 1u) << k << " kind " << kind;
+        }
+}
+
+TEST_F(FixedKindsTest, BytesReadWithoutABoundTest) {
+    const fen::Routine* bytes[3] = {&FixedKindByteD_routine, &FixedKindByteE_routine, &FixedKindByteF_routine};
+    for (u32 k = 0; k < 3; k++)
+        for (u32 i : {0u, 1u, 164u, 165u, 255u})
+            EXPECT_EQ(Call(*bytes[k], {i}).r0, Byte(field[3 + k], i)) << k << " " << i;
+}
+
+TEST_F(FixedKindsTest, VeneerJumpsWithEverythingAsItCame) {
+    Plant32(0x02344144, kTarget);
+    u32 seen[4] = {};
+    Ov29Fake(kTarget, [&](u32* r) {
+        for (u32 i = 0; i < 4; i++) seen[i] = r[i];
+        return 0x5150u;
+    });
+    EXPECT_EQ(Call(FixedKindVeneer_routine, {1, 2, 3, 4}).r0, 0x5150u);
+    EXPECT_EQ(std::vector<u32>(seen, seen + 4), (std::vector<u32>{1, 2, 3, 4}));
+    EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn);
+}
+
+TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {
+    const u32 e = PutActor(5);
+    Put16(e + kEntTileX, 20);
+    Put16(e + kEntTileY, 9);
+    SetFlags(20, 8, 0x1000);
+    Call(CheckTileAboveEntity_routine, {e});
+    const auto restores = CallsTo(kRestore);
+    ASSERT_EQ(restores.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({restores[0].r0, restores[0].r1, restores[0].r2, restores[0].r3}),
+              std::vector<u32>({e, Tile(20, 8), kRestoreValue, kRestoreValue + 1}));
+    std::vector<u32> order = CallOrder();
+    std::erase_if(order, [](u32 a) { return a != kRestore && a != kRedraw; });
+    EXPECT_EQ(order, (std::vector<u32>{kRestore, kRedraw}));
+    EXPECT_TRUE(TakeLogged().empty());
+}
+
+TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
+    const u32 e = PutActor(5);
+    shown = {e};
+    Put16(e + kEntTileX, 20);
+    Put16(e + kEntTileY, 9);
+    SetFlags(20, 8, 0x2000);
+    SetFlags(20, 9, 0x1000);
+    Call(CheckTileAboveEntity_routine, {e});
+    EXPECT_TRUE(CallsTo(kRestore).empty());
+    EXPECT_TRUE(CallsTo(kRedraw).empty());
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, kNotSealed)});
+
+    // From row 0 the tile above is a fresh copy of the default tile.
+    Put16(e + kEntTileY, 0);
+    Put16(kDefaultTile + kTrFlags, 0x1000);
+    Put16(kTileScratch + kTrFlags, 0);
+    Call(CheckTileAboveEntity_routine, {e});
+    ASSERT_EQ(CallsTo(kRestore).size(), 1u);
+    EXPECT_EQ(CallsTo(kRestore)[0].r1, kTileScratch);
+}
+
+} // namespace
+} // namespace fixed_kinds_test

@@ -1,0 +1,329 @@
+// The grid's graphics through the real resource routines and transfer queue
+// (the pack's entries doubled: they are ROM data), the two layers' kinds and
+// sub-objects, and the per-frame update: shown or hidden, placed from the
+// offsets before the motion, moved straight or by the real sine and 24.8
+// product, wrapped, ramped and pulsed; and the colour set's entry. The
+// layer object's own routines answer by their contracts.
+#include <cstdlib>
+
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+
+namespace grid_graphics_test {
+namespace {
+using namespace tile_grid_fixture;
+
+constexpr u32 kLayers = 0x021F3000, kSecond = kLayers + 628, kSpeeds = 0x021F3500, kLoadRecord = 0x021F3510,
+              kDescriptors = 0x021F3520, kRenderWord = 0x021F3560, kRender = 0x021F3600, kQueueArray = 0x021F3800,
+              kPackBlocks = 0x021F4000, kKindsA = 0x021F5000, kExtraRecord = 0x021F5100, kKindsB = 0x021F5200,
+              kDescB = 0x021F5300, kDescRecord = 0x021F5400, kSinTable = 0x021F6400, kDrawer = 0x021F7000,
+              kHideTarget = 0x021F7010, kColourTable = 0x021F7100;
+constexpr u32 kInit = ScrollLayerInit_routine.address, kSetMode = ScrollLayerSetMode_routine.address,
+              kIsShown = ScrollLayerIsShown_routine.address, kSetShown = ScrollLayerSetShown_routine.address,
+              kSprite = ScrollLayerSpriteInit_routine.address, kPack = PackLoadEntry_routine.address,
+              kPalettes = GridLayerLoadPalettes_routine.address;
+
+class GridGraphicsTest : public TileGridFixture {
+protected:
+    void SetUp() override {
+        TileGridFixture::SetUp();
+        Fill(kLayers, 2 * 628, 0);
+        // GridGraphicsLoad's words.
+        Plant32(0x02338974, kLoadRecord);
+        Plant32(kLoadRecord, 0xAAAA0000);
+        Plant32(kLoadRecord + 4, 0xBBBB0000);
+        Plant32(0x02338978, kDescriptors);
+        for (u32 i = 0; i < 3; i++) {
+            Put16(kDescriptors + 20 * i, 10 + i);
+            Plant32(kDescriptors + 20 * i + 4, 0x06000000 + 0x1000 * i);
+            Put16(kDescriptors + 20 * i + 8, 0xFFF0 + i);
+        }
+        for (u32 pool : {0x0233897Cu, 0x02338A40u, 0x023389BCu, 0x02338D28u}) Plant32(pool, kLayers);
+        for (u32 pool : {0x02338980u, 0x02338AB8u, 0x023389C0u}) Plant32(pool, kSecond);
+        Plant32(0x02338984, kSpeeds);
+        Plant32(kSpeeds, 0x120);
+        Plant32(kSpeeds + 4, 0xFFFFFF40);
+        // The render block's transfer queue.
+        for (u32 pool : {0x0201E128u, 0x0201E180u}) Plant32(pool, kRenderWord);
+        Plant32(kRenderWord, kRender);
+        Fill(kRender, 0x100, 0);
+        Plant32(kRender + 0xBC, kQueueArray);
+        // PackLoadEntry(pack, entry, FileBuffer, kind): entry e is an opened
+        // container at kPackBlocks + 0x40 e with its content record at +0x20
+        // (image at e << 12, size 0x100 + e, no colours).
+        Fake(kPack, [this](u32* r) {
+            EXPECT_EQ(r[0], 4u) << "pack 4";
+            const u32 block = kPackBlocks + 0x40 * (r[1] & 0xFF);
+            PlantString(block, "SIRO");
+            Plant32(block + 4, block + 0x20);
+            Plant32(block + 0x20 + 4, r[1] << 12);
+            Plant32(block + 0x20 + 8, 0x100 + r[1]);
+            Plant32(block + 0x20 + 24, 0);
+            Plant32(r[2], block);
+            Plant32(r[2] + 4, 0x40);
+        });
+        // The layer object's routines by their contracts.
+        Ov29Double(kInit);
+        Ov29Fake(kSetMode, [this](u32* r) { Put8(r[0] + 576, r[1]); });
+        Ov29Fake(kIsShown, [this](u32* r) { return Peek8(r[0] + 576) != 0 ? Peek8(r[0] + 621) : 0u; });
+        Ov29Fake(kSetShown, [this](u32* r) {
+            if (r[1] != 0 && Peek8(r[0] + 621) == 0) {
+                Put8(r[0] + 622, 1);
+                Plant32(r[0] + 580, 0);
+            }
+            Put8(r[0] + 621, r[1]);
+        });
+        Ov29Double(kSprite);
+        // The per-frame update: the layers' hide test and the drawer.
+        Plant32(0x022E358C, kHideTarget);
+        Ov29Fake(kHideTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            return hidden;
+        });
+        Plant32(0x0201F2A8, kDrawer);
+        Ov29Fake(kDrawer, [this](u32* r) {
+            drawn.push_back({r[0], fen::Sext16(Peek16(r[0])), fen::Sext16(Peek16(r[0] + 2)), Peek8(r[0] + 47)});
+        });
+        Plant32(0x02338D2C, 0xFFF);
+        Plant32(0x02001978, kSinTable);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 i = 0; i < 1024; i++) Put16(kSinTable + 2 * i, i * 4);
+        Ov29Double(kPalettes);
+        ForgetCalls();
+    }
+    struct Request {
+        u32 bytes, source, destination, mode;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> Queue() {
+        std::vector<Request> out;
+        for (u32 i = 0; i < Peek16(kRender + 0xBC + 12); i++) {
+            const u32 e = kQueueArray + 28 * i;
+            out.push_back({Peek32(e + 4), Peek32(e + 8), Peek32(e + 12), Peek32(e + 16)});
+        }
+        return out;
+    }
+    // The game's sine by its quarter-wave table.
+    s32 Sin(u32 angle) {
+        const u32 i = angle & 0x3FF, q = angle & 0xC00;
+        const s32 v = static_cast<s32>(Peek16(kSinTable + 2 * (q == 0x400 || q == 0xC00 ? 0x3FF - i : i)));
+        return q >= 0x800 ? -v : v;
+    }
+    // The 24.8 product rounded half away from zero.
+    static s32 Mul8(s32 a, s32 b) {
+        const long long p = std::llabs(a) * std::llabs(b);
+        const long long m = (p >> 8) + ((p >> 7) & 1);
+        return (a < 0) != (b < 0) ? static_cast<s32>(-m) : static_cast<s32>(m);
+    }
+    void Layer(u32 o, u32 kind, s32 x, s32 y, u32 level, u32 rising, u32 shown, u32 ramp) {
+        Put8(o + 576, kind);
+        Plant32(o + 588, static_cast<u32>(x));
+        Plant32(o + 592, static_cast<u32>(y));
+        Plant32(o + 580, level);
+        Put8(o + 620, rising);
+        Put8(o + 621, shown);
+        Put8(o + 622, ramp);
+    }
+    void Update() { Call(LayerObjectsUpdate_routine, {}); }
+    s32 S32At(u32 a) { return static_cast<s32>(Peek32(a)); }
+
+    struct Drawn {
+        u32 sub;
+        u32 x, y, level;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::vector<Drawn> drawn;
+    u32 hidden = 0;
+};
+
+TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
+    Call(GridGraphicsLoad_routine, {});
+    std::vector<Request> want;
+    for (u32 i = 0; i < 3; i++) {
+        const u32 entry = 10 + i;
+        want.push_back({0x100 + entry, entry << 12, 0x06000000 + 0x1000 * i, 0});
+        want.push_back({0, kPackBlocks + 0x40 * entry, 0, 2});
+    }
+    EXPECT_EQ(Queue(), want) << "each resource's image queued, then its block to be freed";
+    const auto packs = CallsTo(kPack);
+    ASSERT_EQ(packs.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(packs[i].r1, 10 + i);
+        EXPECT_EQ(packs[i].r3, 3u) << "allocation kind 3";
+    }
+    const auto inits = CallsTo(kInit);
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_EQ(std::make_pair(inits[0].r0, inits[0].r1), std::make_pair(kLayers, 0u));
+    EXPECT_EQ(std::make_pair(inits[1].r0, inits[1].r1), std::make_pair(kSecond, 1u));
+    EXPECT_EQ(Peek8(kLayers + 576), 0u);
+    EXPECT_EQ(Peek32(kLayers + 596), 0x120u);
+    EXPECT_EQ(Peek32(kLayers + 600), 0xFFFFFF40u);
+    const auto modes = CallsTo(kSetMode);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(std::make_pair(modes[0].r0, modes[0].r1), std::make_pair(kSecond, 0u));
+}
+
+TEST_F(GridGraphicsTest, LayerKinds) {
+    Plant32(0x02338A3C, kKindsA);
+    Plant32(0x02338A44, kExtraRecord);
+    Plant32(0x02338A48, 0x33);
+    Plant32(kExtraRecord + 8, 0xDDDD0008);
+    Plant32(kExtraRecord + 12, 0xDDDD000C);
+    Put8(kKindsA + 12 * 4, 9);
+    Put8(kKindsA + 12 * 195, 7);
+    Call(LayerObjectASetKind_routine, {4});
+    EXPECT_EQ(Peek8(kLayers + 576), 9u);
+    EXPECT_TRUE(Queue().empty()) << "no extra graphics";
+    Call(LayerObjectASetKind_routine, {195});
+    EXPECT_EQ(Peek8(kLayers + 576), 7u);
+    EXPECT_EQ(Queue(), (std::vector<Request>{{0x133, 0x33 << 12, 0xB000, 0}, {0, kPackBlocks + 0x40 * 0x33, 0, 2}}));
+    EXPECT_EQ(CallsTo(kPack).back().r3, 0u);
+
+    Plant32(0x02338AB4, kKindsB);
+    Plant32(0x02338ABC, kDescB);
+    Plant32(0x02338AC0, kDescRecord);
+    Put8(kKindsB + 8 * 6, 3);
+    Plant32(kDescB + 8 * 6, 0x15);
+    Call(LayerObjectBSetKind_routine, {6});
+    EXPECT_EQ(Peek8(kSecond + 576), 3u);
+    EXPECT_EQ(Peek32(kDescRecord + 1252), 0x15u);
+    const auto sprites = CallsTo(kSprite);
+    ASSERT_EQ(sprites.size(), 9u);
+    for (u32 i = 0; i < 9; i++) {
+        EXPECT_EQ(sprites[i].r0, kSecond + (i / 3) * 192 + (i % 3) * 64) << i;
+        EXPECT_EQ(sprites[i].r1, 0x15u);
+    }
+}
+
+TEST_F(GridGraphicsTest, EitherLayerShown) {
+    struct Case {
+        u32 kindA, shownA, kindB, shownB, answer;
+    } cases[] = {{0, 1, 0, 1, 0}, {1, 1, 0, 0, 1}, {1, 0, 2, 5, 1}, {1, 0, 2, 0, 0}, {0, 1, 2, 1, 1}};
+    for (const Case& c : cases) {
+        Put8(kLayers + 576, c.kindA);
+        Put8(kLayers + 621, c.shownA);
+        Put8(kSecond + 576, c.kindB);
+        Put8(kSecond + 621, c.shownB);
+        EXPECT_EQ(Call(LayerObjectsShown_routine, {}).r0, c.answer) << c.kindA << c.shownA << c.kindB << c.shownB;
+    }
+}
+
+TEST_F(GridGraphicsTest, AnOffLayerIsNotTouched) {
+    Layer(kLayers, 0, -0x100, -0x100, 0x4000, 1, 0, 0);
+    const std::vector<u8> before = Bytes(kLayers, 628);
+    Update();
+    EXPECT_EQ(Bytes(kLayers, 628), before);
+    EXPECT_TRUE(CallsTo(kSetShown).empty());
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(GridGraphicsTest, PlacedFromTheOffsetsBeforeTheMotion) {
+    Layer(kLayers, 3, -0x1234, 100 << 8, 0x5000, 1, 1, 0);
+    Plant32(kLayers + 596, 0x300);
+    Plant32(kLayers + 600, 0);
+    Update();
+    ASSERT_EQ(drawn.size(), 3u) << "the rows from y 192 down keep their places";
+    for (u32 c = 0; c < 3; c++)
+        EXPECT_EQ(drawn[c],
+                  (Drawn{kLayers + c * 64, static_cast<u32>((-0x1234 >> 8) + 128 * static_cast<s32>(c)), 100, 0x50}))
+            << c;
+    EXPECT_EQ(S32At(kLayers + 588), -0x1234 + 0x300);
+    EXPECT_EQ(Peek16(kLayers + 192), 0u) << "row 1 untouched";
+    // Hidden by the mode: the shown byte cleared, nothing drawn or moved.
+    drawn.clear();
+    hidden = 1;
+    Update();
+    EXPECT_EQ(Peek8(kLayers + 621), 0u);
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(S32At(kLayers + 588), -0x1234 + 0x300);
+    // Shown again: the ramp starts from level 0.
+    hidden = 0;
+    Update();
+    EXPECT_EQ(Peek8(kLayers + 621), 1u);
+    EXPECT_EQ(Peek32(kLayers + 580), 0x400u) << "ramped once";
+}
+
+TEST_F(GridGraphicsTest, OffsetsWrapOncePerFrame) {
+    struct Case {
+        s32 before, after;
+    } cases[] = {{1, -0x7FFF}, {0, 0}, {-0x8000, -0x8000}, {-0x8001, -1}, {0x9000, 0x1000}, {-0x20000, -0x18000}};
+    for (const Case& c : cases) {
+        Layer(kLayers, 2, c.before, c.before, 0x4000, 1, 1, 0);
+        Plant32(kLayers + 596, 0);
+        Plant32(kLayers + 600, 0);
+        Update();
+        EXPECT_EQ(S32At(kLayers + 588), c.after) << c.before;
+        EXPECT_EQ(S32At(kLayers + 592), c.after) << c.before;
+    }
+}
+
+TEST_F(GridGraphicsTest, RampAndPulse) {
+    // The ramp lands on 0x4000 after 16 frames.
+    Layer(kLayers, 2, -0x100, -0x100, 0, 0, 1, 1);
+    for (int i = 0; i < 15; i++) Update();
+    EXPECT_EQ(Peek32(kLayers + 580), 0x3C00u);
+    EXPECT_EQ(Peek8(kLayers + 622), 1u);
+    Update();
+    EXPECT_EQ(Peek32(kLayers + 580), 0x4000u);
+    EXPECT_EQ(Peek8(kLayers + 622), 0u);
+    EXPECT_EQ(Peek8(kLayers + 620), 1u);
+    struct Case {
+        u32 level, step, rising, ramp;
+        u32 after, risingAfter;
+    } cases[] = {
+        {0x3E00, 0, 0, 1, 0x4200, 1},                                         // not clamped
+        {0xB800, 0x1000, 1, 0, 0xC000, 0},                                    // clamped at the top, falling
+        {0x8000, 0x1000, 1, 0, 0x9000, 1}, {0x4800, 0x1000, 0, 0, 0x4000, 1}, // clamped at the bottom, rising
+        {0x8000, 0x1000, 0, 0, 0x7000, 0}, {0x4000, 0, 0, 0, 0x4000, 0}};
+    for (const Case& c : cases) {
+        Layer(kLayers, 2, -0x100, -0x100, c.level, c.rising, 1, c.ramp);
+        Plant32(kLayers + 584, c.step);
+        Update();
+        EXPECT_EQ(Peek32(kLayers + 580), c.after) << std::hex << c.level;
+        EXPECT_EQ(Peek8(kLayers + 620), c.risingAfter) << std::hex << c.level;
+    }
+}
+
+TEST_F(GridGraphicsTest, WobbleBySineAndBothLayers) {
+    Layer(kLayers, 9, -0x4000, -0x4000, 0x4000, 1, 1, 0);
+    Plant32(kLayers + 596, 0x30);
+    Plant32(kLayers + 600, static_cast<u32>(-0x50));
+    Plant32(kLayers + 604, 0xFF0);
+    Plant32(kLayers + 608, 0x7F8);
+    Plant32(kLayers + 612, 0x20);
+    Plant32(kLayers + 616, 0x900);
+    Layer(kSecond, 1, -0x200, -0x300, 0x4000, 1, 1, 0);
+    Plant32(kSecond + 596, 0x10);
+    Plant32(kSecond + 600, 0x20);
+    Update();
+    EXPECT_EQ(S32At(kLayers + 588), -0x4000 + Mul8(10 * 0x30, Sin(0xFF0)));
+    EXPECT_EQ(S32At(kLayers + 592), -0x4000 + Mul8(10 * -0x50, Sin(0x7F8)));
+    EXPECT_EQ(Peek32(kLayers + 604), 0x010u) << "masked";
+    EXPECT_EQ(Peek32(kLayers + 608), 0x0F8u);
+    EXPECT_EQ(S32At(kSecond + 588), -0x1F0);
+    EXPECT_EQ(S32At(kSecond + 592), -0x2E0);
+    EXPECT_EQ(drawn.size(), 12u) << "both layers, two rows each below y 192";
+}
+
+TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
+    Plant32(0x023391E8, kColourTable);
+    SetMs16(kMsLayoutId, 0xFFFF);
+    Plant32(kColourTable - 12, 0x11223344);
+    EXPECT_EQ(Call(GridColourSetEntry_routine, {}).r0, 0x11223344u) << "the index is signed";
+    Plant32(0x023391B8, 0x021F7200);
+    Plant32(0x023391BC, 0x021F7300);
+    Fill(0x021F7200, 16, 0);
+    Fill(0x021F7300, 16, 0);
+    Call(GridColourSetApplyIf_routine, {5, 1});
+    EXPECT_TRUE(CallsTo(kPalettes).empty()) << "no glyphs";
+    Plant32(0x021F7200 + 8, 1);
+    Call(GridColourSetApplyIf_routine, {5, 1});
+    EXPECT_TRUE(CallsTo(kPalettes).empty()) << "drawing off";
+    Put8(0x021F7300 + 2, 1);
+    Call(GridColourSetApplyIf_routine, {5, 1});
+    ASSERT_EQ(CallsTo(kPalettes).size(), 1u);
+    EXPECT_EQ(std::make_pair(CallsTo(kPalettes)[0].r0, CallsTo(kPalettes)[0].r1), std::make_pair(5u, 1u));
+    EXPECT_EQ(CallsTo(kPalettes)[0].lr, fen::kFallbackReturn) << "a tail call";
+}
+
+} // namespace
+} // namespace grid_graphics_test

@@ -1,0 +1,221 @@
+// The layout data file's record on the real heap, the kinds of a fixed
+// layout listed through the real kind-entry routines and value tables (the
+// file's load, release and decoder and the id map answer by their
+// contracts), the pending tile, the feature-code pass and the byte +0x77E.
+#include <map>
+
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+
+namespace layout_data_test {
+namespace {
+using namespace tile_grid_fixture;
+
+constexpr u32 kLayoutWord = 0x021F3000, kFixedTable = 0x021F3100, kRecord = 0x021F3400, kCellIds = 0x021F3800,
+              kDescriptors = 0x021F3C00, kValueTable = 0x021F3E00, kList = 0x021F4000;
+constexpr u32 kHalfTables[3] = {0x021F4200, 0x021F4300, 0x021F4400},
+              kHalfTablePools[3] = {0x0204F8A4, 0x0204F8C0, 0x0204F8DC};
+constexpr u32 kPendingEnable = 0x021F4500, kPendingRecord = 0x021F4600;
+constexpr u32 kMask = 0x0FFF, kExcludedA = 77, kExcludedB = 78, kPlainId = 79, kDivisor = 600;
+constexpr u32 kLoad = LoadFixedLayoutFile_routine.address, kRelease = FreeFixedLayoutFile_routine.address,
+              kDecode = DecodeRunLengthGrid_routine.address, kMap = MapSpawnKindId_routine.address,
+              kHidden = ResetHiddenFeature_routine.address, kApply = ApplyTileCode_routine.address;
+
+class LayoutDataTest : public ov29services::WithMainServices<TileGridFixture> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        UseGameHeap();
+        Plant32(0x02344084, kLayoutWord);
+        Plant32(kLayoutWord, 0);
+        Plant32(0x02344038, kMask);
+        Plant32(0x0234403C, kCellIds);
+        Plant32(0x02344040, kExcludedA);
+        Plant32(0x02344044, kExcludedB);
+        Plant32(0x0234404C, kPlainId);
+        Plant32(0x02344050, kValueTable);
+        Plant32(0x0205449C, kDivisor);
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(kHalfTablePools[i], kHalfTables[i]);
+            Put16(kHalfTables[i] + 2, 0x41 + i); // the halfword of group 1
+        }
+        SetMs8(kMsAreaId, 200); // an id past the group tables: group 1
+        Fill(kValueTable, 12 * 8, 0);
+        for (u32 i = 0; i < 8; i++) Put16(kValueTable + 12 * i, 0x30 + i);
+        // LoadFixedLayoutFile: the file opened, its table in the record's +8.
+        Ov29Fake(kLoad, [this](u32*) { Plant32(Peek32(kLayoutWord) + 8, kFixedTable); });
+        // FreeFixedLayoutFile: the file released, +8 cleared.
+        Ov29Fake(kRelease, [this](u32*) { Plant32(Peek32(kLayoutWord) + 8, 0); });
+        // DecodeRunLengthGrid(record): a new heap block of width x height cells.
+        Ov29Fake(kDecode, [this](u32* r) {
+            EXPECT_EQ(r[0], kRecord);
+            const u32 n = Peek16(kRecord) * Peek16(kRecord + 2);
+            const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {n * 2, 0});
+            for (u32 i = 0; i < n; i++) Put16(block + 2 * i, i < cells.size() ? cells[i] : 0);
+            return block;
+        });
+        Ov29Fake(kMap, [this](u32* r) {
+            const auto it = idMap.find(r[0]);
+            return it == idMap.end() ? 0u : it->second;
+        });
+        Ov29Double(kHidden);
+        Ov29Double(kApply);
+        Call(LayoutDataAlloc_routine, {});
+        Plant32(kFixedTable + 4 * 9, kRecord);
+        ForgetCalls();
+    }
+    // Cell value c (16 up) names descriptor d: id, value index, value source.
+    void Descriptor(u32 cell, u32 id, u32 valueIndex, u32 source) {
+        const u32 d = kDescriptors + 4 * (cell - 16);
+        Plant32(kCellIds + 12 * (cell - 16) + 4, d);
+        Put16(d, id);
+        Put8(d + 2, valueIndex);
+        Put8(d + 3, source);
+    }
+    void Layout(u32 width, u32 height, std::vector<u32> values) {
+        Put16(kRecord, width);
+        Put16(kRecord + 2, height);
+        cells = std::move(values);
+    }
+    struct Entry {
+        u32 value, id;
+        bool operator==(const Entry&) const = default;
+    };
+    std::vector<Entry> Listed(u32 n) {
+        std::vector<Entry> out;
+        for (u32 i = 0; i < n; i++) out.push_back({Peek16(kList + 8 * i) >> 9, Peek16(kList + 8 * i + 6)});
+        return out;
+    }
+
+    std::vector<u32> cells;
+    std::map<u32, u32> idMap;
+};
+
+TEST_F(LayoutDataTest, RecordAllocatedEmptyAndFreed) {
+    const u32 block = Peek32(kLayoutWord);
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(Bytes(block, 12), std::vector<u8>(12, 0));
+    ASSERT_EQ(LiveBlocks().size(), 1u);
+    EXPECT_EQ(LiveBlocks()[0].address, block);
+    Call(LayoutDataFree_routine, {});
+    EXPECT_EQ(Peek32(kLayoutWord), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(LayoutDataTest, KindZeroListsNothing) {
+    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, 0, 5}).r0, 0u);
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(LayoutDataTest, KindsOfTheLayoutWithTheirValues) {
+    Descriptor(20, 100, 3, 0);      // value table entry 3
+    Descriptor(21, 101, 0, 0);      // no value index: the default
+    Descriptor(22, kPlainId, 2, 0); // the plain id: the default
+    Descriptor(23, 103, 0, 1);      // value sources 1, 4, 5
+    Descriptor(24, 104, 0, 4);
+    Descriptor(25, 105, 0, 5);
+    Descriptor(26, 0, 1, 0);          // no id
+    Descriptor(27, kExcludedA, 1, 0); // excluded
+    Descriptor(28, kExcludedB, 1, 0);
+    Descriptor(29, 109, 1, 0); // mapped to none
+    Descriptor(0x1FF, 110, 1, 0);
+    idMap = {{100, 200}, {101, 201}, {kPlainId, 202}, {103, 203}, {104, 204}, {105, 205}, {110, 210}};
+    Layout(4, 4, {20, 0xF015, 21, 22, 23, 24, 25, 26, 27, 28, 29, 15, 0x200, 0x1FF, 5, 0});
+    Fill(kList, 8 * 16, 0);
+    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, 9, 0x2A}).r0, 7u);
+    EXPECT_EQ(Listed(8), (std::vector<Entry>{{0x33, 200},
+                                             {0x2A, 201}, // 0xF015 masked is 21; the second 21 adds nothing
+                                             {0x2A, 202},
+                                             {0x41, 203},
+                                             {0x42, 204},
+                                             {0x43, 205},
+                                             {0x31, 210}, // 0x1FF, the last cell value taken; 0x200 is past it
+                                             {0, 0}}));
+    EXPECT_EQ(CallsTo(kLoad).size(), 1u);
+    EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+    EXPECT_EQ(LiveBlocks().size(), 1u) << "the cells freed";
+    EXPECT_EQ(Peek32(Peek32(kLayoutWord) + 8), 0u);
+}
+
+TEST_F(LayoutDataTest, RepeatedKindsAndTheCapacity) {
+    Descriptor(20, 100, 0, 0);
+    Descriptor(21, 101, 0, 0);
+    Descriptor(22, 102, 0, 0);
+    // 700 is listed as 700, whose remainder by 600 is 100: found again never.
+    idMap = {{100, 300}, {101, 700}, {102, 301}};
+    Layout(3, 2, {20, 21, 20, 21, 22, 21});
+    struct Case {
+        u32 capacity, added;
+    } cases[] = {{16, 5}, {3, 3}, {1, 1}, {0, 0}, {~0u, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fill(kList, 8 * 16, 0);
+        EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, c.capacity, 9, 7}).r0, c.added) << c.capacity;
+        const std::vector<Entry> all = {{7, 300}, {7, 700}, {7, 700}, {7, 301}, {7, 700}};
+        EXPECT_EQ(Listed(c.added), std::vector<Entry>(all.begin(), all.begin() + c.added)) << c.capacity;
+        EXPECT_EQ(CallsTo(kLoad).size(), 1u) << "loaded even for no room";
+        EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+        EXPECT_EQ(LiveBlocks().size(), 1u) << c.capacity;
+    }
+}
+
+TEST_F(LayoutDataTest, PendingTileOpened) {
+    Plant32(0x0233AF04, kPendingEnable);
+    Plant32(0x0233AF08, kPendingRecord);
+    struct Case {
+        const char* what;
+        u32 enable, x, y;
+        bool opened, reset;
+    } cases[] = {{"enabled", 1, 12, 7, true, true},
+                 {"x unset", 1, 0xFFFF, 7, false, true},
+                 {"y unset", 1, 12, 0xFFFF, false, true},
+                 {"not enabled", 0, 12, 7, false, false}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        SetFlags(12, 7, 0x0F3E);
+        Put16(Tile(12, 7) + kTrDisplay, 0x00FF);
+        Put8(kPendingEnable, c.enable);
+        Put16(kPendingRecord + 0x1C, c.x);
+        Put16(kPendingRecord + 0x1E, c.y);
+        Call(ApplyPendingTile_routine, {});
+        EXPECT_EQ(Flags(12, 7), c.opened ? 1u : 0x0F3Eu) << c.what;
+        EXPECT_EQ(Peek16(Tile(12, 7) + kTrDisplay), c.opened ? 0u : 0xFFu) << c.what;
+        EXPECT_EQ(CallsTo(kHidden).size(), c.reset ? 1u : 0u) << c.what;
+    }
+}
+
+TEST_F(LayoutDataTest, FeatureCodesFrom16Applied) {
+    Put8(Tile(3, 0) + kTrFeatureCode, 15);
+    Put8(Tile(4, 0) + kTrFeatureCode, 16);
+    Put8(Tile(1, 2) + kTrFeatureCode, 0xC8);
+    Put8(Tile(55, 31) + kTrFeatureCode, 0xFF);
+    Call(FeatureCodeTilePass_routine, {});
+    const auto calls = CallsTo(kApply);
+    ASSERT_EQ(calls.size(), 3u);
+    const u32 want[3][4] = {{Tile(4, 0), 16, 4, 0}, {Tile(1, 2), 0xC8, 1, 2}, {Tile(55, 31), 0xFF, 55, 31}};
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(std::vector<u32>({calls[i].r0, calls[i].r1, calls[i].r2, calls[i].r3}),
+                  std::vector<u32>(want[i], want[i] + 4))
+            << i << ": rows outer, columns inner";
+        EXPECT_EQ(calls[i].stack[0], 0u) << "the set-up's flag";
+    }
+}
+
+TEST_F(LayoutDataTest, ModeByte77EResetAndKind112) {
+    Ov29Through(TurnThirdListEntities_routine.address, &TurnThirdListEntities);
+    for (u32 kind : {111u, 112u}) {
+        ForgetCalls();
+        SetMs8(kMsByte77E, 0x5A);
+        SetMs8(kMsByte77E + 1, 0x5B);
+        SetMs8(kMsGridKind, kind);
+        Call(ResetModeByte77E_routine, {});
+        EXPECT_EQ(Ms8(kMsByte77E), 0u);
+        EXPECT_EQ(Ms8(kMsByte77E + 1), 0x5Bu);
+        const auto turns = CallsTo(TurnThirdListEntities_routine.address);
+        ASSERT_EQ(turns.size(), kind == 112 ? 1u : 0u) << kind;
+        if (!turns.empty()) EXPECT_EQ(turns[0].r0, 0u);
+    }
+}
+
+} // namespace
+} // namespace layout_data_test

@@ -1,0 +1,257 @@
+// The overview map's state routines: the reset of its buffers and queue,
+// the glyph container loaded from the pack (doubled: it reads the ROM's
+// pack) and opened and freed by the real container and heap routines, the
+// switch setters, the arrangement and blanking of the map layers (the layer
+// cell and commit routines answer by their contracts, recording every cell),
+// and the layer switches.
+#include <map>
+#include <tuple>
+
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+
+namespace overview_state_test {
+namespace {
+using namespace tile_grid_fixture;
+
+constexpr u32 kOverview = 0x021F3000, kSwitches = 0x021F3040, kSwitchRecord = 0x021F3080, kFileBuffer = 0x021F30C0,
+              kControl = 0x021F3100, kColourTable = 0x021F3200, kGlyphEntry = 0x1234;
+constexpr u32 kDs = 0x02100000 + kMsGridDrawState; // ModeStateTest::kModeStateBlock
+constexpr u32 kPut = GridLayerPutCell_routine.address, kCommit = GridLayerCommit_routine.address,
+              kClearView = GridLayerClearView_routine.address, kCopyWords = CopyViewWords_routine.address,
+              kPalettes = GridLayerLoadPalettes_routine.address, kPack = PackLoadEntry_routine.address;
+
+class OverviewStateTest : public ov29services::WithMainServices<TileGridFixture> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        UseGameHeap();
+        UseDrawStateAccessors();
+        UseGlobalBytes();
+        for (u32 pool :
+             {0x02338F20u, 0x02338F34u, 0x02338F54u, 0x02338F64u, 0x02339CE4u, 0x02338FC4u, 0x02339000u, 0x02339110u})
+            Plant32(pool, kOverview);
+        for (u32 pool : {0x02338F44u, 0x02339008u, 0x02339114u}) Plant32(pool, kSwitches);
+        for (u32 pool : {0x02339FCCu, 0x0233A158u, 0x0233A1B8u}) Plant32(pool, kSwitchRecord);
+        Plant32(0x02338FBC, kGlyphEntry);
+        Plant32(0x02338FC0, kFileBuffer);
+        Plant32(0x02339004, kFileBuffer);
+        Fill(kOverview, 0x20, 0x33);
+        Fill(kSwitches, 8, 0x33);
+        Fill(kSwitchRecord, 8, 0);
+        Fill(kFileBuffer, 8, 0);
+        Plant32(0x022E8CE4, kControl);
+        Plant32(kControl, 0x021F3140);
+        Put8(0x021F3140, 0x55);
+        Plant32(0x0233918C, kColourTable); // GridColourSetApply's grid-kind table
+        Plant32(kColourTable + 12 * 3, 0xC0105E7);
+        SetMs16(kMsLayoutId, 3);
+        Ov29Fake(kPut, [this](u32* r) { cells[{r[3], r[0], r[1]}] = r[2]; });
+        for (u32 a : {kCommit, kClearView, kCopyWords, kPalettes}) Ov29Double(a);
+        // PackLoadEntry(pack, entry, FileBuffer, kind): a heap block with the
+        // entry, here a container already opened, its content at +4.
+        Fake(kPack, [this](u32* r) {
+            const u32 data = ov29services::GuestCall(MemAlloc_routine.address, {0x40, 0});
+            PlantString(data, "SIRO");
+            Plant32(data + 4, 0x021F3500);
+            Plant32(r[2], data);
+            Plant32(r[2] + 4, 0x40);
+            Plant32(kOverview + 24, data); // the record's word +24 is where the buffer's data lands
+        });
+        ForgetCalls();
+    }
+    struct Cell {
+        u32 layer, column, row;
+        bool operator<(const Cell& o) const {
+            return std::tie(layer, column, row) < std::tie(o.layer, o.column, o.row);
+        }
+    };
+    std::map<Cell, u32> cells;
+};
+
+TEST_F(OverviewStateTest, ResetClearsTheFirstHalfOfEveryBlock) {
+    Fill(Ms(kMsGridDrawState), 0xE450, 0x77);
+    Put16(kOverview + 2, 12);
+    Put16(kOverview + 4, 13);
+    Call(OverviewReset_routine, {1});
+    for (u32 buffer : {0u, 0x7000u})
+        for (u32 block = 0; block < 448; block++) {
+            const u32 b = kDs + buffer + (block / 28) * 0x700 + (block % 28) * 64;
+            ASSERT_EQ(Bytes(b, 32), std::vector<u8>(32, 0)) << block;
+            ASSERT_EQ(Bytes(b + 32, 32), std::vector<u8>(32, 0x77)) << block;
+        }
+    EXPECT_EQ(Bytes(kDs + 0xE000, 448), std::vector<u8>(448, 0));
+    EXPECT_EQ(Peek8(kDs + 0xE000 + 448), 0x77u);
+    EXPECT_EQ(Peek32(kDs + 0xE440), 0u);
+    EXPECT_EQ(Peek8(kDs + 0xE444), 1u);
+    EXPECT_EQ(Peek8(kDs + 0xE445), 0x77u);
+    EXPECT_EQ(Peek8(kDs + 0xE446), 0u);
+    EXPECT_EQ(Peek8(kSwitches + 2), 1u);
+    EXPECT_EQ(Peek8(kSwitches + 3), 1u);
+    EXPECT_EQ(Peek16(kOverview + 2), 12u) << "kept";
+    EXPECT_EQ(Peek8(0x021F3140), 0u) << "the mode's global byte cleared";
+    EXPECT_EQ(CallsTo(kCopyWords).size(), 1u);
+    const auto palettes = CallsTo(kPalettes);
+    ASSERT_EQ(palettes.size(), 2u);
+    EXPECT_EQ(std::make_pair(palettes[0].r0, palettes[0].r1), std::make_pair(0xC0105E7u, 0u));
+    EXPECT_EQ(std::make_pair(palettes[1].r0, palettes[1].r1), std::make_pair(0xC0105E7u, 1u));
+    Call(OverviewReset_routine, {0});
+    EXPECT_EQ(Peek16(kOverview + 2), 100u);
+    EXPECT_EQ(Peek16(kOverview + 4), 100u);
+}
+
+TEST_F(OverviewStateTest, GlyphsLoadedAndFreed) {
+    Put8(kDs + 0xE447, 1);
+    Call(OverviewGlyphsLoad_routine, {});
+    const auto packs = CallsTo(kPack);
+    ASSERT_EQ(packs.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({packs[0].r0, packs[0].r1, packs[0].r2, packs[0].r3}),
+              std::vector<u32>({4, kGlyphEntry, kFileBuffer, 0}));
+    EXPECT_EQ(Peek32(kOverview + 8), 0x021F3500u) << "the opened container's content";
+    EXPECT_EQ(Peek32(kOverview + 12), 0u);
+    EXPECT_EQ(Peek8(kOverview), 0u);
+    EXPECT_EQ(Peek8(kDs + 0xE447), 0u);
+    EXPECT_EQ(LiveBlocks().size(), 1u);
+
+    Put8(kSwitches + 2, 1);
+    Call(OverviewGlyphsFree_routine, {});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kOverview + 8), 0u);
+    EXPECT_EQ(Peek32(kFileBuffer), 0u);
+    EXPECT_EQ(Peek8(kSwitches + 2), 0u);
+    Put8(kSwitches + 2, 1);
+    Call(OverviewGlyphsFree_routine, {});
+    EXPECT_EQ(Peek8(kSwitches + 2), 0u) << "switched off with nothing to free";
+}
+
+TEST_F(OverviewStateTest, SwitchSetters) {
+    Call(OverviewLeaderSet_routine, {0x10007, 0x20009});
+    EXPECT_EQ(Peek16(kOverview + 2), 7u);
+    EXPECT_EQ(Peek16(kOverview + 4), 9u);
+    Call(OverviewLeaderClear_routine, {});
+    EXPECT_EQ(Peek16(kOverview + 2), 100u);
+    EXPECT_EQ(Peek16(kOverview + 4), 9u);
+    Call(OverviewDrawingSet_routine, {0x105});
+    EXPECT_EQ(Peek8(kSwitches + 2), 5u);
+    Call(OverviewByte0Set_routine, {0x1A});
+    EXPECT_EQ(Peek8(kOverview), 0x1Au);
+    Call(OverviewByte1Set_routine, {0x1B});
+    EXPECT_EQ(Peek8(kOverview + 1), 0x1Bu);
+    EXPECT_EQ(Call(OverviewByte1Clear_routine, {0, 0x99}).r1, 0u);
+    EXPECT_EQ(Peek8(kOverview + 1), 0u);
+    const std::vector<u8> before = Bytes(kOverview, 0x20);
+    Call(OverviewNop_routine, {1, 2, 3, 4});
+    EXPECT_EQ(Bytes(kOverview, 0x20), before);
+    Call(OverviewRecordSync_routine, {});
+    EXPECT_EQ(CallsTo(kCopyWords).size(), 1u);
+    EXPECT_EQ(Peek8(0x021F3140), 0u);
+}
+
+TEST_F(OverviewStateTest, ArrangementOfTheBlocks) {
+    struct Case {
+        u32 which, flag, layer, column, rows;
+    } cases[] = {{0, 0, 0, 1, 21}, {0, 1, 0, 1, 16}, {2, 0, 0, 1, 21}, {1, 0, 1, 2, 16}, {1, 1, 1, 2, 16}};
+    for (const Case& c : cases) {
+        cells.clear();
+        ForgetCalls();
+        Call(OverviewArrange_routine, {c.which, c.flag});
+        EXPECT_EQ(cells.size(), 28u * c.rows) << c.which << "/" << c.flag;
+        for (u32 row = 1; row <= c.rows; row++)
+            for (u32 k = 0; k < 28; k++) {
+                const auto it = cells.find({c.layer, k + c.column, row});
+                ASSERT_NE(it, cells.end()) << row << "," << k;
+                EXPECT_EQ(it->second, row <= 16 ? 0x1140 + (row - 1) * 28 + k : 0x1000u) << row << "," << k;
+            }
+        ASSERT_EQ(CallsTo(kCommit).size(), 1u);
+        EXPECT_EQ(CallsTo(kCommit)[0].r0, c.layer);
+    }
+}
+
+TEST_F(OverviewStateTest, LayersByTheirSwitches) {
+    struct Case {
+        u32 byte1, byte2, record;
+        bool a, b;
+    } cases[] = {{0, 0, 0, false, false}, {1, 0, 0, true, false},  {0, 0, 1, true, false},
+                 {0, 3, 0, false, true},  {0, 2, 0, false, false}, {5, 3, 0, true, true}};
+    for (const Case& c : cases) {
+        GlobalByte(1, c.byte1);
+        GlobalByte(2, c.byte2);
+        Put8(kSwitchRecord + 1, c.record);
+        const auto layers = [this](u32 address) {
+            std::vector<u32> out;
+            for (const auto& call : CallsTo(address)) out.push_back(call.r0);
+            return out;
+        };
+        std::vector<u32> want;
+        if (c.a) want.push_back(0);
+        if (c.b) want.push_back(1);
+        ForgetCalls();
+        Call(OverviewArrangeA_routine, {1});
+        Call(OverviewArrangeB_routine, {1});
+        EXPECT_EQ(layers(kCommit), want) << c.byte1 << "/" << c.byte2 << "/" << c.record;
+        ForgetCalls();
+        Call(OverviewArrangeBoth_routine, {1});
+        EXPECT_EQ(layers(kCommit), want);
+
+        // Blanking: layer 1 first.
+        std::vector<std::pair<u32, u32>> wantBlank;
+        if (c.b) wantBlank.push_back({7, 1});
+        if (c.a) wantBlank.push_back({7, 0});
+        const auto blanks = [this]() {
+            std::vector<std::pair<u32, u32>> out;
+            for (const auto& call : CallsTo(kClearView)) out.push_back({call.r0, call.r1});
+            return out;
+        };
+        ForgetCalls();
+        Call(OverviewBlankBoth_routine, {7});
+        EXPECT_EQ(blanks(), wantBlank);
+        ForgetCalls();
+        Call(GridDrawModeSelect_routine, {7, 1});
+        Call(GridDrawModeSelect_routine, {7, 0});
+        Call(GridDrawModeSelect_routine, {7, 2});
+        Call(GridDrawModeSelect_routine, {7, 0xFFFFFFFF});
+        EXPECT_EQ(blanks(), wantBlank) << "modes 1 and 0; the others nothing";
+    }
+}
+
+TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
+    Call(OverviewBlankLayer_routine, {1});
+    EXPECT_EQ(cells.size(), 32u * 28u);
+    EXPECT_EQ(cells.count({1, 27, 31}), 1u);
+    EXPECT_EQ(cells.count({1, 28, 0}), 0u);
+    for (const auto& [cell, value] : cells) EXPECT_EQ(value, 0x1000u);
+    ASSERT_EQ(CallsTo(kCommit).size(), 1u);
+    EXPECT_EQ(CallsTo(kCommit)[0].r0, 1u);
+
+    Call(OverviewLayerASwitch_routine, {0x101});
+    Call(OverviewLayerBSwitch_routine, {0x102});
+    EXPECT_EQ(Peek8(kDs + 0xE447), 1u);
+    EXPECT_EQ(Peek8(kDs + 0xE448), 2u);
+    GlobalByte(1, 1);
+    struct Case {
+        u32 v, a, b;
+    } cases[] = {{2, 1, 2}, {1, 1, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Call(GridDrawFlagsSet_routine, {c.v});
+        EXPECT_EQ(Peek8(kDs + 0xE447), c.a) << c.v;
+        EXPECT_EQ(Peek8(kDs + 0xE448), c.b) << c.v;
+        const auto blanks = CallsTo(kClearView);
+        ASSERT_EQ(blanks.size(), c.v == 0 ? 1u : c.v == 1 ? 0u : 0u) << c.v << ": mode v on layer 0";
+        if (!blanks.empty()) EXPECT_EQ(std::make_pair(blanks[0].r0, blanks[0].r1), std::make_pair(0u, 0u));
+    }
+}
+
+TEST_F(OverviewStateTest, QueuedFlagsClearedAfterAWholeUpload) {
+    Fill(kDs + 0xE000, 449, 1);
+    Call(OverviewFlagsClear_routine, {});
+    EXPECT_EQ(Peek8(kDs + 0xE000), 1u) << "no request";
+    Put8(kDs + 0xE446, 1);
+    Call(OverviewFlagsClear_routine, {});
+    EXPECT_EQ(Bytes(kDs + 0xE000, 448), std::vector<u8>(448, 0));
+    EXPECT_EQ(Peek8(kDs + 0xE000 + 448), 1u);
+    EXPECT_EQ(Peek8(kDs + 0xE446), 0u);
+}
+
+} // namespace
+} // namespace overview_state_test
