@@ -26,35 +26,36 @@ using namespace entity_fixture;
 template <class Base>
 class WithSpawnPath : public Base {
 protected:
-    // The callees of entity creation (the fixture's grid behind the tile
-    // lookups): the tile move over the grid,
-    // the kind fold over its pool words (kind 380 folds to 151, its other
-    // rows name no kind of these tests) and the facing choice run for real;
-    // those without a translation answer by their contracts: the old tile's
-    // occupant cleared when it is the entity, the redraws and the overview's
-    // leader mark recorded, the grid kind's remap byte 0, the action-tile
-    // code 2, the ITCM move decision recorded, the status icon's creation and
-    // the member bonus recorded, no condition behind the condition veneer,
-    // the held-record flag test by its contract; the caps of the points
+    // The callees of entity creation (the real tile lookups over the
+    // fixture's grid: UseRealTileLookups): the tile move over the grid with
+    // the old tile's occupant cleared, the overview's leader mark in its
+    // record, the grid kind's remap byte from a zeroed kind table, the
+    // action-tile index (the mode's byte, 2), the held-record flag test, the
+    // kind fold over its pool words (kind 380 folds to 151, its other rows
+    // name no kind of these tests) and the facing choice run for real; those
+    // without a translation answer by their contracts: the ITCM move decision,
+    // the status icon's creation and the member bonus recorded, no condition
+    // behind the condition veneer; the overview's tile drawing is recorded
+    // (its graphics state accessor is not translated); the caps of the points
     // maximum are 999.
     void UseCreationCallees() {
         this->Plant32(0x02054244, kFoldsTo151Result);
         this->Plant32(0x02054248, 2000);
         this->Plant32(0x0205424C, 3000);
-        const u32 tiles = this->Ms(kMsTiles);
-        this->Ov29Fake(ClearTileOccupantIf_routine.address, [tiles](u32* r) {
-            const s32 x = static_cast<s32>(r[1]), y = static_cast<s32>(r[2]);
-            if (x < 0 || y < 0 || x >= static_cast<s32>(kGridColumns) || y >= static_cast<s32>(kGridRows)) return;
-            const u32 tile = tiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
-            if (RecompRead32(tile + kTrOccupant) == r[0]) RecompWrite32(tile + kTrOccupant, 0);
-        });
-        for (u32 a :
-             {DrawGridTiles_routine.address, OverviewLeaderSet_routine.address, EntityDecideMove_routine.address,
-              IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
+        for (u32 a : {ClearTileOccupantIf_routine.address, AmbientIndexFor_routine.address,
+                      EntityFlags62_routine.address, GridKindTableByte_routine.address})
+            this->RemoveRow(a);
+        for (u32 a : {DrawGridTiles_routine.address, EntityDecideMove_routine.address,
+                      IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
             this->Ov29Double(a);
-        this->Ov29Returns(GridKindTableByte_routine.address, 0);
+        this->Plant32(0x02338F34, kOverviewRecord);
+        this->Fill(kOverviewRecord, 0x40, 0);
+        this->MarkPassThrough(OverviewLeaderSet_routine.address);
+        this->Ov29Double(OverviewLeaderSet_routine.address, [](u32*) { OverviewLeaderSet(); });
+        this->Plant32(0x02337EBC, kGridKindTable);
+        this->Fill(kGridKindTable, 12 * 4, 0);
+        this->Put8(this->Ms(kMsEventByteCD38), 2); // the action-tile index
         this->Plant32(0x022F87BC, kViewRecord);
-        this->Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 2u; });
         // The facing choice: DirectionBetween's table by the signs of the
         // offset, the step table of a pending direction.
         this->Plant32(0x022E9088, kDirectionTable);
@@ -73,11 +74,6 @@ protected:
         ov29conditions::conditionsOf = nullptr;
         this->Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
         this->Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
-        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
-        this->Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
         this->Plant32(0x022FB838, 999);
         this->Plant32(0x022FB91C, 999);
         this->Plant32(0x022FDF9C, kAmbientTable);
@@ -142,6 +138,8 @@ protected:
     // The kind that KindFoldA folds to 151 through its pool words.
     static constexpr u32 kFoldsTo151 = 380, kFoldsTo151Result = 151;
     static constexpr u32 kViewRecord = 0x0224FA20, kDirectionTable = 0x0224FA40, kStepTable = 0x0224FA80;
+    // The overview record the leader mark goes to, the grid kinds' table.
+    static constexpr u32 kOverviewRecord = 0x0224FB40, kGridKindTable = 0x0224FB80;
     static constexpr u32 kAmbientTable = 0x0224FC00;
 };
 
@@ -199,6 +197,7 @@ protected:
     // The creation's callees over this grid (UseGrid first).
     void UseCreationCallees() {
         UseGrid();
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0xF0, kDefaultTile + 0x100);
         WithSpawnPath::UseCreationCallees();
     }
     static constexpr u32 kDefaultTile = 0x0224FA00;

@@ -54,6 +54,7 @@ protected:
         // id rows; the listed kind's points are 30.
         RealConditionB(conditions);
         UseStatusServices();
+        UseRealLookups();
         UseCreationCallees();
         UseRealCreation(0x300);
         UseIdRows();
