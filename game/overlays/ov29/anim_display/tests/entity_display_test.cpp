@@ -38,6 +38,8 @@ protected:
         Put8(d + kDataForcedAnim, 99);
         Put16(e + kEntGfxResource, 0x0123);
         Steady();
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     // Requested and running agree, nothing pending, the object running
     // (and paused, so that its sub-step does nothing): no re-pick and no

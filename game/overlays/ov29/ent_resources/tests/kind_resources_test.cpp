@@ -74,6 +74,8 @@ protected:
         Spy(kRelease);
         // The area test for real (recorded): the form flag off.
         Ov29Through(kAreaFlag, &ModeByte748CheckIfFlag);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
     void SetEntry(u32 kind, u32 v) { Put16(Ms(kMsHalves19914) + 2 * kind, v); }

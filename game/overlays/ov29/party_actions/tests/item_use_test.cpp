@@ -100,6 +100,8 @@ protected:
         });
         Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
         for (u32 a : {kShowArg, kPairOp, kRedraw, kShowArgB, kDecrement, kRemoveMatch}) Ov29Double(a);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     struct Item {
         u32 flags, holder, amount;

@@ -97,6 +97,8 @@ protected:
         Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [this](u32* r) {
             ov29conditions::SetConditionBit(r[0], r[1], r[0] == leader && r[1] == kCond65 && leaderHas65);
         });
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     void Remove() {
         ForgetCalls();

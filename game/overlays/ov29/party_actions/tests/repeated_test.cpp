@@ -98,6 +98,8 @@ protected:
             if (uses == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, 1);
         });
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     struct Instance {
         u32 byte0, count, cleared, special;

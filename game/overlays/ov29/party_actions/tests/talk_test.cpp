@@ -117,6 +117,10 @@ protected:
             talks.push_back({r[0], Peek16(r[1]), Peek8(r[1] + 2), String(r[2]), r[3]});
         });
         for (u32 a : {kOwn, kClient, kEscort}) Ov29Double(a);
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(ModeByte12AFC_routine.address);
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        RemoveRow(EntityFlags62_routine.address);
     }
     void Talk(s32 facing = -1) { Call(TalkToEntity_routine, {actor, target, static_cast<u32>(facing)}); }
     struct Said {

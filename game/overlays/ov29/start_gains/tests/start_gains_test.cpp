@@ -77,6 +77,8 @@ protected:
             for (u32 i = 0; i < 4; i++) SetAction(Data(e), i, 0, 0, 0);
         }
         shown = {a, b};
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(EntityFlags62_routine.address);
     }
     void Bit(u32 e, u32 n) {
         Put8(Data(e) + kDataStatsBits + n / 8, Peek8(Data(e) + kDataStatsBits + n / 8) | 1u << (n % 8));
