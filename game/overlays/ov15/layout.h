@@ -24,19 +24,19 @@ constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;
 constexpr u32 kClosingMark = 0x80, kWindowIdBits = 0x1F;
 
 // Ov15State: 0xEC bytes.
-constexpr u32 kStStep = 0x00;           // u32: process step of the update routine
-constexpr u32 kStMenuState = 0x04;      // u32: menu state 0..13
-constexpr u32 kStFollowOn = 0x08;       // u32: entered once the text box is idle
-constexpr u32 kStAmount = 0x0C;         // s32: the last accepted transfer
-constexpr u32 kStCleared = 0x10;        // u32: cleared at creation
-constexpr u32 kStEntry = 0x54;          // NumEntry of the amount entry
-constexpr u32 kStTextBox = 0x80;        // s8
-constexpr u32 kStPictureWindow = 0x81;  // s8: kind G
-constexpr u32 kStAmountsWindow = 0x82;  // s8: kind H
-constexpr u32 kStMenu = 0x83;           // s8: kind B
-constexpr u32 kStParams = 0x88;         // TextParamBlock of every print
-constexpr u32 kStDirection = 0xD8;      // u8: 1 towards the stored word, 0 towards the slot word
-constexpr u32 kStDescriptor = 0xDC;     // 16 bytes shown by the kind-G window
+constexpr u32 kStStep = 0x00;          // u32: process step of the update routine
+constexpr u32 kStMenuState = 0x04;     // u32: menu state 0..13
+constexpr u32 kStFollowOn = 0x08;      // u32: entered once the text box is idle
+constexpr u32 kStAmount = 0x0C;        // s32: the last accepted transfer
+constexpr u32 kStCleared = 0x10;       // u32: cleared at creation
+constexpr u32 kStEntry = 0x54;         // NumEntry of the amount entry
+constexpr u32 kStTextBox = 0x80;       // s8
+constexpr u32 kStPictureWindow = 0x81; // s8: kind G
+constexpr u32 kStAmountsWindow = 0x82; // s8: kind H
+constexpr u32 kStMenu = 0x83;          // s8: kind B
+constexpr u32 kStParams = 0x88;        // TextParamBlock of every print
+constexpr u32 kStDirection = 0xD8;     // u8: 1 towards the stored word, 0 towards the slot word
+constexpr u32 kStDescriptor = 0xDC;    // 16 bytes shown by the kind-G window
 constexpr u32 kStateBytes = 0xEC;
 constexpr u32 kStateHeapKind = 8;
 

@@ -32,18 +32,17 @@ constexpr u32 kBkLines = 0x858;     // char[64] per text line; line 0 is the tit
 constexpr u32 kLineWindowSlots = 20, kLineBytes = 64;
 
 // Ov28Scroller (1052 bytes).
-constexpr u32 kScState = 0;     // u32: 0..4
-constexpr u32 kScPosition = 4;  // s32: 16.16 fixed point; the scroll row is its integer part
-constexpr u32 kScLastRow = 8;   // s32: the row at which the scroller last drew or cleared a band
-constexpr u32 kScScreen = 12;   // u32: 0 or 1
-constexpr u32 kScTitle = 16;    // u32: title sub-state of the update machine
+constexpr u32 kScState = 0;      // u32: 0..4
+constexpr u32 kScPosition = 4;   // s32: 16.16 fixed point; the scroll row is its integer part
+constexpr u32 kScLastRow = 8;    // s32: the row at which the scroller last drew or cleared a band
+constexpr u32 kScScreen = 12;    // u32: 0 or 1
+constexpr u32 kScTitle = 16;     // u32: title sub-state of the update machine
 constexpr u32 kScBlankRows = 20; // u32: bands cleared after the last line
-constexpr u32 kScTextId = 24;   // u16: the next line's text id
-constexpr u32 kScText = 26;     // char[]: the line being written
+constexpr u32 kScTextId = 24;    // u16: the next line's text id
+constexpr u32 kScText = 26;      // char[]: the line being written
 
 // Scroller states.
-constexpr u32 kScrollWriteLine = 0, kScrollToNextBand = 1, kScrollClearBand = 2, kScrollTail = 3,
-              kScrollFinished = 4;
+constexpr u32 kScrollWriteLine = 0, kScrollToNextBand = 1, kScrollClearBand = 2, kScrollTail = 3, kScrollFinished = 4;
 
 // Update states.
 constexpr u32 kUpTitle = 0, kUpPass = 1, kUpScrolling = 2, kUpWaitTaken = 3, kUpReportTitle = 4, kUpStart = 5,

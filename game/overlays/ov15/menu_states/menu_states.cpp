@@ -13,8 +13,8 @@ constexpr u32 kStatePointerPool = 0x0238A4DC, kTransferSoundPool = 0x0238A4E0, k
 // What a state's step does, by menu state; states above 12 wait for the box.
 enum class MenuStep : u8 { WaitForBox, Choose, Finished, EntryTowardsStored, EntryTowardsSlot };
 constexpr MenuStep kMenuSteps[] = {
-    MenuStep::WaitForBox, MenuStep::WaitForBox, MenuStep::Choose,     MenuStep::WaitForBox,
-    MenuStep::WaitForBox, MenuStep::WaitForBox, MenuStep::Finished,   MenuStep::WaitForBox,
+    MenuStep::WaitForBox,         MenuStep::WaitForBox, MenuStep::Choose,     MenuStep::WaitForBox,
+    MenuStep::WaitForBox,         MenuStep::WaitForBox, MenuStep::Finished,   MenuStep::WaitForBox,
     MenuStep::EntryTowardsStored, MenuStep::WaitForBox, MenuStep::WaitForBox, MenuStep::EntryTowardsSlot,
     MenuStep::WaitForBox,
 };
@@ -24,8 +24,7 @@ constexpr u32 kMenuStepCount = sizeof(kMenuSteps) / sizeof(kMenuSteps[0]);
 struct Choice {
     u32 item, state;
 };
-constexpr Choice kChoices[] = {
-    {1, kMenuLeave}, {2, kMenuToStoredAsk}, {3, kMenuToSlotAsk}, {4, kMenuBack}};
+constexpr Choice kChoices[] = {{1, kMenuLeave}, {2, kMenuToStoredAsk}, {3, kMenuToSlotAsk}, {4, kMenuBack}};
 
 // The two entries: the direction flag, the state after an accepted amount,
 // and whether leaving the entry writes a diagnostic first.
@@ -139,21 +138,13 @@ FEN_FUNC(Ov15MenuUpdate) {
     fen::Push(r, kR4 | kLr);
     r[0] = fen::Ld32(r, State(r) + kStMenuState);
     switch (r[0] < kMenuStepCount ? kMenuSteps[r[0]] : MenuStep::WaitForBox) {
-    case MenuStep::WaitForBox:
-        WaitThenEnter(f, r);
-        return;
-    case MenuStep::Choose:
-        Choose(f, r);
-        return;
+    case MenuStep::WaitForBox: WaitThenEnter(f, r); return;
+    case MenuStep::Choose: Choose(f, r); return;
     case MenuStep::Finished:
         FEN_CYCLES(1);
         r[0] = kMenuUpdateDone;
         FEN_POP_RETURN(kR4);
-    case MenuStep::EntryTowardsStored:
-        EntryStep(f, r, kTowardsStored);
-        return;
-    case MenuStep::EntryTowardsSlot:
-        EntryStep(f, r, kTowardsSlot);
-        return;
+    case MenuStep::EntryTowardsStored: EntryStep(f, r, kTowardsStored); return;
+    case MenuStep::EntryTowardsSlot: EntryStep(f, r, kTowardsSlot); return;
     }
 }

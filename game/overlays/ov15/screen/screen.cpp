@@ -139,10 +139,8 @@ FEN_FUNC(Ov15ProcUpdate) {
             FEN_CYCLES(1);
             r[0] = kProcEnd;
             FEN_POP_RETURN(kR4);
-        case kStepEnded:
-            break;
-        default:
-            FEN_BAD_JUMP(r[0]);
+        case kStepEnded: break;
+        default: FEN_BAD_JUMP(r[0]);
         }
     }
     FEN_CYCLES(1);

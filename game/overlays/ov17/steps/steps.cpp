@@ -31,31 +31,31 @@ constexpr ItemStep kEntrySteps[] = {{1, 12}, {2, 36}, {7, 38}};
 } // namespace
 
 // Ends the current step: sub-state 3 with r0 as the next step.
-#define OV17_FINISH(next)          \
-    do {                           \
-        r[0] = (next);             \
-        FEN_CALL(Ov17StepFinish);  \
-        FEN_POP_RETURN(kR3);       \
+#define OV17_FINISH(next)         \
+    do {                          \
+        r[0] = (next);            \
+        FEN_CALL(Ov17StepFinish); \
+        FEN_POP_RETURN(kR3);      \
     } while (0)
 // Chooses the next step without finishing the current one.
-#define OV17_THEN(next)                                    \
-    do {                                                   \
-        FEN_CYCLES(3);                                     \
-        fen::St32(r, State(r) + kStNextStep, (next));      \
-        FEN_POP_RETURN(kR3);                               \
+#define OV17_THEN(next)                               \
+    do {                                              \
+        FEN_CYCLES(3);                                \
+        fen::St32(r, State(r) + kStNextStep, (next)); \
+        FEN_POP_RETURN(kR3);                          \
     } while (0)
 // Returns at once while the kind-B menu of `slot` is open; else r0 = the
 // value of the item chosen in it.
-#define OV17_CHOSEN_ITEM(slot)                      \
-    do {                                            \
-        FEN_CYCLES(3);                              \
-        r[0] = fen::LdS8(r, State(r) + (slot));     \
-        FEN_CALL(MenuBIsOpen);                      \
-        FEN_CYCLES(2);                              \
-        if (r[0] != 0) FEN_POP_RETURN(kR3);         \
-        r[0] = fen::LdS8(r, State(r) + (slot));     \
-        FEN_CALL(MenuBSelectedItem);                \
-        FEN_CYCLES(2);                              \
+#define OV17_CHOSEN_ITEM(slot)                  \
+    do {                                        \
+        FEN_CYCLES(3);                          \
+        r[0] = fen::LdS8(r, State(r) + (slot)); \
+        FEN_CALL(MenuBIsOpen);                  \
+        FEN_CYCLES(2);                          \
+        if (r[0] != 0) FEN_POP_RETURN(kR3);     \
+        r[0] = fen::LdS8(r, State(r) + (slot)); \
+        FEN_CALL(MenuBSelectedItem);            \
+        FEN_CYCLES(2);                          \
     } while (0)
 // Returns at once while sound `id` plays.
 #define OV17_WAIT_FOR_SOUND(id)             \

@@ -306,9 +306,7 @@ FEN_FUNC(Ov28Update) {
             FEN_CYCLES(2);
             fen::St32(r, r[4] + kBkState, kUpScrolling);
             break;
-        case kUpScrolling:
-            Scrolling(f, r);
-            return;
+        case kUpScrolling: Scrolling(f, r); return;
         case kUpEnd:
             FEN_CYCLES(2);
             r[0] = 0;
@@ -328,8 +326,7 @@ FEN_FUNC(Ov28Update) {
             r[0] = kProcEnd;
             r[fen::SP] += kUpdateFrame;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-        default:
-            FEN_BAD_JUMP(r[0]);
+        default: FEN_BAD_JUMP(r[0]);
         }
     }
     FEN_CYCLES(1);

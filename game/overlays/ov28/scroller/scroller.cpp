@@ -18,7 +18,9 @@ constexpr u32 kTailBands = 12;        // one screen height of bands after the la
 constexpr u32 kSpace = ' ';
 
 inline u32 Mode(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-inline u32 ModeWord(u32* r, u32 tablePool, u32 stride, u32 mode) { return fen::Ld32(r, fen::Ld32(r, tablePool) + stride * mode); }
+inline u32 ModeWord(u32* r, u32 tablePool, u32 stride, u32 mode) {
+    return fen::Ld32(r, fen::Ld32(r, tablePool) + stride * mode);
+}
 
 // The map row, in pixels, of the band that comes into view at scroll row y.
 inline u32 EntryBand(u32 y) { return RemPow2(RemPow2(y, 8) + kEntryBandOffset, 8); }
@@ -166,8 +168,8 @@ FEN_FUNC(Ov28ScrollerStep) {
         FEN_CYCLES(5);
         r[1] = fen::Ld32(r, r[4] + kScBlankRows) + 1;
         fen::St32(r, r[4] + kScBlankRows, r[1]);
-        fen::St32(r, r[4] + kScState, static_cast<s32>(r[1]) >= static_cast<s32>(kTailBands) ? kScrollFinished
-                                                                                                : kScrollClearBand);
+        fen::St32(r, r[4] + kScState,
+                  static_cast<s32>(r[1]) >= static_cast<s32>(kTailBands) ? kScrollFinished : kScrollClearBand);
     }
     FEN_CYCLES(1);
     r[0] = 1;

@@ -47,7 +47,8 @@ protected:
         PlantOverlaySignature(11);
         PlantOverlaySignature(28);
         RecompForgetLoadedOverlays();
-        for (u32 pool : {0x0238A57Cu, 0x0238A5C8u, 0x0238A458u, 0x0238AB50u, 0x0238ACF8u}) Plant32(pool, kWorkPointer);
+        for (u32 pool : {0x0238A57Cu, 0x0238A5C8u, 0x0238A458u, 0x0238AB50u, 0x0238ACF8u})
+            Plant32(pool, kWorkPointer);
         for (u32 pool : {0x0238A17Cu, 0x0238A454u, 0x0238A580u, 0x0238AB54u}) Plant32(pool, kModeWord);
         for (u32 pool : {0x0238A180u, 0x0238A45Cu, 0x0238A584u}) Plant32(pool, kRanges);
         for (u32 pool : {0x0238A464u, 0x0238A588u}) Plant32(pool, kRanges + 4);
@@ -76,8 +77,9 @@ protected:
         Fake(WindowLayerClearRect_routine.address, [this](u32* r) {
             rects.push_back({r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4), r[2], r[3]});
         });
-        Fake(WindowLayerSetScroll_routine.address,
-             [this](u32* r) { scrolls.push_back({r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4)}); });
+        Fake(WindowLayerSetScroll_routine.address, [this](u32* r) {
+            scrolls.push_back({r[0], RecompRead32(r[1]), RecompRead32(r[1] + 4)});
+        });
         Fake(WindowSlotSetup_routine.address, [this](u32* r) {
             EXPECT_EQ(r[1], 3u) << "the slot mode";
             EXPECT_EQ(RecompRead32(r[0]), 0u);

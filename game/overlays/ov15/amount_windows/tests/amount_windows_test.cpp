@@ -60,8 +60,8 @@ TEST_F(AmountWindowsTest, AmountsWindowShowsBothWordsOnOneRow) {
     Call(Ov15AmountsDraw_routine, {kAmountsId});
 
     EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowClearContent_routine.address, TextFormatById_routine.address,
-                                            TextDrawString_routine.address, TextFormatById_routine.address,
-                                            TextDrawString_routine.address, WindowRewind_routine.address}));
+                                             TextDrawString_routine.address, TextFormatById_routine.address,
+                                             TextDrawString_routine.address, WindowRewind_routine.address}));
     EXPECT_EQ(CallsTo(WindowClearContent_routine.address).at(0).r0, kAmountsId);
     EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, kAmountsId);
     EXPECT_EQ(numbers, (std::vector<u32>{0xFFFFFFFF, 12345})) << "the slot word, then the stored word";

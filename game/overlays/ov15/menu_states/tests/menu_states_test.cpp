@@ -53,9 +53,9 @@ TEST_F(AmountMenuTest, MenuChoiceIsTakenOnlyWhileTheBoxIsIdle) {
         bool busy;
         u32 followOn; // kFollowOn: unchanged, nothing entered
     } cases[] = {
-        {1, false, kMenuLeave},     {2, false, kMenuToStoredAsk}, {3, false, kMenuToSlotAsk},
-        {4, false, kMenuBack},      {2, true, kFollowOn},         {0, false, kFollowOn},
-        {5, false, kFollowOn},      {0xFFFFFFFF, false, kFollowOn},
+        {1, false, kMenuLeave}, {2, false, kMenuToStoredAsk},   {3, false, kMenuToSlotAsk},
+        {4, false, kMenuBack},  {2, true, kFollowOn},           {0, false, kFollowOn},
+        {5, false, kFollowOn},  {0xFFFFFFFF, false, kFollowOn},
     };
     Put8(kState + kStMenu, 0xF6); // ids are signed bytes
     for (const Case& c : cases) {
@@ -84,11 +84,38 @@ TEST_F(AmountMenuTest, EntriesMoveTheAcceptedAmountRedrawOnAChangeAndLeaveToStat
         u32 direction; // 0xEE: untouched
         bool redraw, leaves, diagnostic;
     } cases[] = {
-        {"to stored, accepted", kMenuToStoredEntry, kEntryAccepted, 750, 650, {kMenuToStoredDone}, 0xEE, false, false, false},
-        {"to slot, accepted", kMenuToSlotEntry, kEntryAccepted, 1250, 150, {kMenuToSlotDone}, 0xEE, false, false, false},
+        {"to stored, accepted",
+         kMenuToStoredEntry,
+         kEntryAccepted,
+         750,
+         650,
+         {kMenuToStoredDone},
+         0xEE,
+         false,
+         false,
+         false},
+        {"to slot, accepted",
+         kMenuToSlotEntry,
+         kEntryAccepted,
+         1250,
+         150,
+         {kMenuToSlotDone},
+         0xEE,
+         false,
+         false,
+         false},
         {"to stored, changed", kMenuToStoredEntry, kEntryChanged, 1000, 400, {}, 1, true, false, false},
         {"to slot, changed", kMenuToSlotEntry, kEntryChanged, 1000, 400, {}, 0, true, false, false},
-        {"to stored, left", kMenuToStoredEntry, kEntryLeft, 1000, 400, {kMenuEntryCancelled}, 0xEE, false, true, false},
+        {"to stored, left",
+         kMenuToStoredEntry,
+         kEntryLeft,
+         1000,
+         400,
+         {kMenuEntryCancelled},
+         0xEE,
+         false,
+         true,
+         false},
         {"to slot, left", kMenuToSlotEntry, kEntryLeft, 1000, 400, {kMenuEntryCancelled}, 0xEE, false, true, true},
         {"to stored, running", kMenuToStoredEntry, 0, 1000, 400, {}, 0xEE, false, false, false},
         {"to slot, other answer", kMenuToSlotEntry, 4, 1000, 400, {}, 0xEE, false, false, false},

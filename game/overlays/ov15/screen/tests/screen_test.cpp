@@ -22,7 +22,7 @@ protected:
         Plant32(0x0238A22C, kConstantA);
         Plant32(0x0238A230, kConstantB);
         Plant32(0x0204D844, kPlaceTable);
-        Put16(kPlaceTable, 0xFFF0);    // row 0: x -16
+        Put16(kPlaceTable, 0xFFF0);     // row 0: x -16
         Put16(kPlaceTable + 2, 0x0030); // y 48
         Put8(kPlaceTable + 4, 1);       // mirrored
         Plant32(0x022E6E60, kMailbox);

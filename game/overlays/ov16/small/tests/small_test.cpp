@@ -34,7 +34,7 @@ TEST_F(KindChangeSmallTest, MenuCloseActsOnlyOnAnOpenMenu) {
             continue;
         }
         EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, MemFree_routine.address,
-                                                MemFree_routine.address, WindowClose_routine.address}));
+                                                 MemFree_routine.address, WindowClose_routine.address}));
         EXPECT_EQ(CallsTo(WindowEraseCells_routine.address).at(0).r0, c.id);
         EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, 0x02151000u) << "MenuBClose on the menu's own object";
         EXPECT_EQ(CallsTo(MemFree_routine.address).at(1).r0, 0x02150000u);

@@ -232,8 +232,8 @@ TEST_F(RosterStepsTest, EntryMenuReloadsTheRecordOnAnyResultAndFinishesOnOneTwoA
         u32 result;
         bool reloads;
         Outcome outcome;
-    } cases[] = {{0, false, Stay()},     {1, true, Finish(12)}, {2, true, Finish(36)},
-                 {7, true, Finish(38)}, {3, true, Stay()},      {0xFFFFFFFF, true, Stay()}};
+    } cases[] = {{0, false, Stay()},    {1, true, Finish(12)}, {2, true, Finish(36)},
+                 {7, true, Finish(38)}, {3, true, Stay()},     {0xFFFFFFFF, true, Stay()}};
     Spy(Rec68SlotsLoad_routine.address);
     for (const Case& c : cases) {
         Reset();

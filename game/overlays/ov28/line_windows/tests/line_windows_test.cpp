@@ -23,10 +23,10 @@ TEST_F(LineWindowsTest, TheWindowRunsFromThePositionToTheRightEdge) {
     } cases[] = {
         {0, 16, 96, 2, 12, 27, 2, 0, 0},
         {1, 16, 100, 2, 12, 27, 3, 0, 4},
-        {1, 16, 0xFFFFFFC0, 2, 0xF8, 27, 2, 0, 0},              // y -64: tile row -8
-        {0, 0xFFFFFFFD, 5, 0, 0, 29, 3, 0xFFFFFFFD, 5},         // x -3: tile 0, text at -3
-        {1, 21, 0xFFFFFFF3, 2, 0xFF, 27, 3, 5, 0xFFFFFFFB},     // y -13: tile -1, text at -5
-        {0, 0x7FFFFFFF, 8, 0xFF, 1, 30, 2, 7, 0},               // tile x 0x0FFFFFFF, width 29 - it as a byte
+        {1, 16, 0xFFFFFFC0, 2, 0xF8, 27, 2, 0, 0},          // y -64: tile row -8
+        {0, 0xFFFFFFFD, 5, 0, 0, 29, 3, 0xFFFFFFFD, 5},     // x -3: tile 0, text at -3
+        {1, 21, 0xFFFFFFF3, 2, 0xFF, 27, 3, 5, 0xFFFFFFFB}, // y -13: tile -1, text at -5
+        {0, 0x7FFFFFFF, 8, 0xFF, 1, 30, 2, 7, 0},           // tile x 0x0FFFFFFF, width 29 - it as a byte
     };
     PlantString(kText, "a line");
     for (const Case& c : cases) {

@@ -134,7 +134,8 @@ TEST_F(ScrollProcessTest, ExitPutsTheMapsAndFilesBackAndFreesTheBlock) {
 TEST_F(ScrollProcessTest, UpdateWaitsForTheScriptBetweenItsResultsAndShowsTheTitleByMode) {
     struct Case {
         u32 mode, file, titleScreen, titleTileY;
-    } cases[] = {{0, 0, 1, 13}, {3, 3, 0, 12}, {5, 5, 0, 12}, {6, 0xFFFFFFFF, 0, 12}, {0xFFFFFFFF, 0xFFFFFFFF, 0, 12}};
+    } cases[] = {
+        {0, 0, 1, 13}, {3, 3, 0, 12}, {5, 5, 0, 12}, {6, 0xFFFFFFFF, 0, 12}, {0xFFFFFFFF, 0xFFFFFFFF, 0, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ForgetCalls();
@@ -152,8 +153,8 @@ TEST_F(ScrollProcessTest, UpdateWaitsForTheScriptBetweenItsResultsAndShowsTheTit
             std::vector<u32> taken;
             size_t windows;
         } frames[] = {
-            {false, kUpTitle, {}, 0},       {true, kUpReportTitle, {0}, 1}, {false, kUpWaitTaken, {0}, 1},
-            {false, kUpWaitTaken, {0}, 1},  {true, kUpPass, {0, 1}, 1},     {true, kUpScrolling, {0, 1}, 1},
+            {false, kUpTitle, {}, 0},      {true, kUpReportTitle, {0}, 1}, {false, kUpWaitTaken, {0}, 1},
+            {false, kUpWaitTaken, {0}, 1}, {true, kUpPass, {0, 1}, 1},     {true, kUpScrolling, {0, 1}, 1},
         };
         EXPECT_EQ(State(), kUpTitle);
         for (const Frame& fr : frames) {
