@@ -22,14 +22,14 @@ template <class Base>
 class WithEntityDisplay : public Base {
 protected:
     static constexpr u32 kIdle = 0x02242000, kFrameWord = 0x02242100, kHandleCell = 0x02242200, kHandles = 0x02242300,
-                  kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
-                  kIcons = 0x02242700, kOffsets = 0x02243000;
+                         kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
+                         kIcons = 0x02242700, kOffsets = 0x02243000;
     static constexpr u32 kShownTest = 0x022F0000, kQueryTest = 0x022F0100;
     static constexpr u32 kSeqIndex = 9, kFixedSeq = 0x1F3, kModeSeq = 0x2A0, kParamBase = 0x0100, kBias = 0xFFFF - 99;
     static constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kTick = ObjRecTick_routine.address,
-                  kSub = ObjRecSubUpdate_routine.address, kLayer = LayerObjectsShown_routine.address,
-                  kStatus250 = EntityHasStatus250_routine.address, kMarker = QueueTableSprite_routine.address,
-                  kFollow = TrackedEffectsFollowEntity_routine.address;
+                         kSub = ObjRecSubUpdate_routine.address, kLayer = LayerObjectsShown_routine.address,
+                         kStatus250 = EntityHasStatus250_routine.address, kMarker = QueueTableSprite_routine.address,
+                         kFollow = TrackedEffectsFollowEntity_routine.address;
     static constexpr u32 kSprites = 0x02262000, kSpritePanelVar = 0x02262100, kSpritePanel = 0x02262200;
     static constexpr u32 kDisplayKey = 0x5005;
 
