@@ -161,14 +161,19 @@ inline void FixedReturn(fen::Frame& f, u32* r, u32 result) { Leave(f, r, kFixedF
 // flag byte, r7 user, r6 target, r5 entry, r4 the pass-through value.
 constexpr u32 kOwnAmountSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
 
-// The frame with the flag cleared; no cycles of its own (the entry block
-// goes on in the handler).
-inline void OwnAmountEnter(u32* r) {
+// The frame and the user, target and entry moved into r7, r6, r5; no cycles
+// of its own (the entry block goes on in the handler).
+inline void OwnAmountFrame(u32* r) {
     fen::Push(r, kOwnAmountSaved | kLr);
     r[fen::SP] -= kFixedFrame;
     r[7] = r[0];
     r[6] = r[1];
     r[5] = r[2];
+}
+// The frame as most of these handlers open it: r4 the pass-through value and
+// the flag cleared.
+inline void OwnAmountEnter(u32* r) {
+    OwnAmountFrame(r);
     r[4] = r[3];
     fen::St8(r, r[fen::SP] + kFixedFlag, 0);
 }

@@ -34,7 +34,8 @@ FEN_FUNC(EffectHandler20) {
 // none is, or when a negative threshold ends the table first).
 FEN_FUNC(EffectHandler48) {
     FEN_CYCLES(12);
-    OwnAmountEnter(r); // the flag byte the outcome writes in any case
+    OwnAmountFrame(r); // leaves the flag byte to the outcome
+    r[4] = r[3];
     r[10] = 1;
     r[1] = fen::Ld32(r, 0x02326C98);
     r[2] = fen::Ld32(r, 0x02326C9C);
@@ -56,7 +57,8 @@ FEN_FUNC(EffectHandler48) {
 // id of the pool word.
 FEN_FUNC(EffectHandler357) {
     FEN_CYCLES(12);
-    OwnAmountEnter(r);
+    OwnAmountFrame(r);
+    fen::St8(r, r[fen::SP] + kFixedFlag, 0);
     r[10] = fen::Lsl(fen::Ld32(r, fen::Ld32(r, r[7] + kEntData) + kDataCounterB8), 1);
     r[0] = fen::Ld32(r, 0x0232702C);
     fen::Subs(r, r[0], r[10]);
