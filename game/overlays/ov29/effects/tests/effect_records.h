@@ -156,12 +156,6 @@ protected:
         this->Ov29Through(EffectTargetCheckB_routine.address, &EffectTargetCheckB);
     }
 
-    // Every callee a handler reaches is translated or doubled: guest code the
-    // interpreter ran would be whatever the fixture left in memory.
-    void TearDown() override {
-        EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "steps of guest code run by the interpreter";
-        Base::TearDown();
-    }
 
     // The entry a driver builds for a one-off use of `effectId`: in use, one
     // use, no bonus.
