@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "game/overlays/ov29/layout.h"
 #include "game/tests/fixture/game_test.h"
@@ -93,6 +94,53 @@ protected:
         Plant32(kLeaderCachePool, kLeaderCell);
         Plant32(kLeaderCell, leader);
     }
+
+    // The grid kind's routine that CallWithGridKindTable jumps to through its
+    // word, a ROM routine without a translation: at a test address, answering
+    // `answer()` for the grid-kind table index, which it checks.
+    static constexpr u32 kGridKindTableWord = 0x02336220, kGridKindTableTarget = 0x0239BE00;
+    void UseGridKindTableTarget(std::function<u32()> answer) {
+        Plant32(kGridKindTableWord, kGridKindTableTarget);
+        Fake(kGridKindTableTarget, [this, answer = std::move(answer)](u32* r) {
+            EXPECT_EQ(r[0], static_cast<u32>(static_cast<s16>(Ms16(kMsLayoutId)))) << "the grid-kind table index";
+            return answer();
+        });
+    }
+    void UseGridKindTableTarget(u32 answer) {
+        UseGridKindTableTarget([answer] { return answer; });
+    }
+    // The grid-kind table GridKindTableByte reads through its word: 16
+    // entries of 12 bytes, each with `byte` first.
+    static constexpr u32 kGridKindTableByteWord = 0x02337EBC, kGridKindEntries = 0x0239BD00;
+    void UseGridKindTable(u32 byte) {
+        Plant32(kGridKindTableByteWord, kGridKindEntries);
+        Fill(kGridKindEntries, 16 * 12, 0);
+        for (u32 i = 0; i < 16; i++) Put8(kGridKindEntries + 12 * i, byte);
+    }
+
+    // The overview map behind the words of its painting and state routines,
+    // with no glyph container loaded and drawing off: DrawGridTiles and
+    // RedrawGridArea paint nothing (RedrawGridArea still asks for the whole
+    // upload), the leader's position and the switch bytes land in the record.
+    // The main program's grid-mode bytes behind their accessors are all 0.
+    static constexpr u32 kOverviewRecord = 0x0239BC00, kOverviewSwitches = 0x0239BC40,
+                         kOverviewGlyphDefaults = 0x0239BC60, kGridModeBytes = 0x0239BC80;
+    void UseOverviewWithoutGlyphs() {
+        Fill(kOverviewRecord, 0x20, 0);
+        Fill(kOverviewSwitches, 8, 0);
+        Fill(kOverviewGlyphDefaults, 4, 0);
+        Fill(kGridModeBytes, 16, 0);
+        for (u32 pool : {0x02338F20u, 0x02338F34u, 0x02338F54u, 0x02338F64u, 0x02339CE4u, 0x023398CCu, 0x02339D78u,
+                         0x02339FCCu, 0x0233A158u, 0x0233A1B8u})
+            Plant32(pool, kOverviewRecord);
+        for (u32 pool : {0x02338F44u, 0x023398D0u}) Plant32(pool, kOverviewSwitches);
+        Plant32(0x023398C4, kOverviewGlyphDefaults);
+        Plant32(0x023398C8, kModeStatePointerWord);
+        for (u32 pool : {0x0204AEACu, 0x0204AEBCu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u})
+            Plant32(pool, kGridModeBytes);
+    }
+    // The leader's position the overview record holds (s16 x, s16 y).
+    std::pair<u32, u32> OverviewLeader() { return {Peek16(kOverviewRecord + 2), Peek16(kOverviewRecord + 4)}; }
 
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }

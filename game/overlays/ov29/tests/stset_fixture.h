@@ -109,22 +109,10 @@ protected:
         Plant32(0x02301FB8, kGlobalRecord);
         Fill(kGlobalRecord, 0x20, 0);
 
-        // The contracts of the callees without a translation.
-        Ov29Fake(kFlags62, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData);
-            const u32 flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && fen::Sext16(RecompRead16(d + kDataHeldId)) == r[1] ? 1u
-                                                                                                              : 0u;
-        });
-        // The guard gates run for real; no target stands on an action tile
-        // (AmbientIndexFor(entity) gives its tile's class, 0 for none), and
-        // class 0 has no shield bit.
+        // The guard gates run for real; the mode's action-tile code is 0
+        // (the real AmbientIndexFor), and class 0 has no shield bit.
         Ov29Through(kD5Gate, &TargetBlockCheckD5);
         Plant32(0x02301990, 0x1990);
-        Ov29Fake(kTileClass, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "AmbientIndexFor takes an entity";
-            return 0u;
-        });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
         UseClass15();

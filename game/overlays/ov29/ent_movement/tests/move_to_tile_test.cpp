@@ -225,6 +225,7 @@ protected:
 };
 
 TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
+    Ov29Through(kLookup, &GetTilePtr);
     // The step test toward the front (right, direction 2) over the entity's
     // own tile's exits.
     Ov29Through(kTestB, &NeighbourTileTestB);

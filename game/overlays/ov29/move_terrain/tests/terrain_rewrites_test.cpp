@@ -248,7 +248,7 @@ TEST_F(TerrainRewritesTest, ConvertRefusals) {
         Forget();
         SetMs8(kMsByte78F, 0);
         kindAllows = allows;
-        gridKindTableByte = table;
+        GridKindByte(table);
         Call(ConvertTerrain2Tiles_routine, {causer});
         EXPECT_EQ(Logged(), (std::vector<u32>{text}));
         EXPECT_EQ(Flags(3, 4), 2u);

@@ -63,6 +63,7 @@ protected:
 };
 
 TEST_F(TriggerTest, NothingHappensWithoutATileObject) {
+    Ov29Through(kCellLookup, &GridCellLookup);
     Trigger(1, 1);
     EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup});
     const u32 item = Kind3(0);
