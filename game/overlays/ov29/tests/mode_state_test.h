@@ -118,6 +118,28 @@ protected:
         for (u32 i = 0; i < 16; i++) Put8(kGridKindEntries + 12 * i, byte);
     }
 
+    // EffectTargetCheck's list of the +0xD2 states that make an effect target
+    // (ended by 0) behind its word.
+    static constexpr u32 kEffectTargetStatesWord = 0x02324694, kEffectTargetStates = 0x0239BDC0;
+    void UseEffectTargetStates(std::initializer_list<u32> states) {
+        Plant32(kEffectTargetStatesWord, kEffectTargetStates);
+        u32 at = kEffectTargetStates;
+        for (u32 s : states) Put8(at++, s);
+        Put8(at, 0);
+    }
+
+    // The fixed-kind table (12 bytes a grid kind, 256 kinds) behind the words
+    // of FixedKindFlagA to C and FixedKindByteD to F, which read bytes 0 to 5
+    // of an entry in that order; every byte `fill`.
+    static constexpr u32 kFixedKindTable = 0x0239E000;
+    enum FixedKindField : u32 { kFixedFlagA, kFixedFlagB, kFixedFlagC, kFixedByteD, kFixedByteE, kFixedByteF };
+    void UseFixedKindTable(u32 fill) {
+        const u32 pools[6] = {0x023440D8, 0x02344108, 0x02344138, 0x0234415C, 0x02344174, 0x0234418C};
+        for (u32 k = 0; k < 6; k++) Plant32(pools[k], kFixedKindTable + k);
+        Fill(kFixedKindTable, 12 * 256, static_cast<u8>(fill));
+    }
+    void FixedKind(u32 kind, FixedKindField field, u32 value) { Put8(kFixedKindTable + 12 * kind + field, value); }
+
     // The overview map behind the words of its painting and state routines,
     // with no glyph container loaded and drawing off: DrawGridTiles and
     // RedrawGridArea paint nothing (RedrawGridArea still asks for the whole
