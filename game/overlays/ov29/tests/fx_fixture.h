@@ -109,8 +109,8 @@ protected:
         UsePartyPanels();
         UseEffectWait();
         // OverviewFlagsClear (): the overview's queued flags, which a redrawn
-        // frame frees; no translation serves it.
-        Ov29Double(OverviewFlagsClear_routine.address);
+        // frame frees; recorded.
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Put8(PlantPool(0x022E3A3C, 4), 0);
         Plant32(0x022F0530, kMarkerRelease);
         Fake(kMarkerRelease, [](u32*) {});

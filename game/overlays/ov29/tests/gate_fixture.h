@@ -116,14 +116,14 @@ protected:
     bool Named(u32 slot = 0) { return String(Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot)) == "someone"; }
     // The frame waits and steps run for real over a frame-flag record with
     // the redraw step off; the co-task yield (the mode's task switch) takes
-    // every row the log has kept, the overview flags' clear is recorded.
+    // every row the log has kept, the overview flags' clear runs recorded.
     void UseRealFrameSteps() {
         Fill(kFrameRecord, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
             Plant32(pool, kFrameRecord);
         Ov29Fake(CoTaskYield_routine.address,
                  [](u32*) { RecompWrite16(kLogSecond + ov29::kSsRead, RecompRead16(kLogSecond + ov29::kSsWrite)); });
-        Ov29Double(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
     }

@@ -1,6 +1,6 @@
 // The fixture of the tile-object routines: the entity fixture with a grid of
 // tile records in guest memory behind the grid's two real lookups, the
-// grid redraws as recording doubles, the mode's real random stream on a
+// view redraw recorded and the tile repaint run recorded, the mode's real random stream on a
 // planted seed with a host model of it, the message state's SecondState
 // behind its holder, the tile-object kind weights the real kind picker reads,
 // and the main program's heap, texts and formatter (main_services.h), the
@@ -42,8 +42,11 @@ protected:
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);
         PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kDefaultCopy);
+        // The view redraw, a widescreen hook's routine, recorded; the tile's
+        // repaint for real (recorded) on the overview map without its glyphs.
         Ov29Double(kDrawView);
-        Ov29Double(kDrawTiles);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kDrawTiles, &DrawGridTiles);
         // The random stream: main sequence, seed from PlantDraws.
         for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) Plant32(pool, kRandState);
         Plant32(0x022EAA8C, kMultiplier);

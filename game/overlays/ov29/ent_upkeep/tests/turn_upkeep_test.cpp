@@ -46,9 +46,12 @@ protected:
         Plant32(0x022F9E94, kDrain);
         Plant32(0x022F9E98, kFirstWarning);
         Plant32(0x022F9E9C, kSecondWarning);
-        // UpdateViewDisplay (1), RedrawGridArea () and SetStatusBF_B (user,
-        // target, 1, 0; 0) are not translated.
-        for (u32 a : {kView, kRedraw, kSetBF}) Ov29Double(a);
+        // UpdateViewDisplay (1) and SetStatusBF_B (user, target, 1, 0; 0) are
+        // not translated; the grid's repaint runs on the overview map without
+        // its glyphs.
+        for (u32 a : {kView, kSetBF}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kClearBF, &ClearStatusBF);

@@ -49,7 +49,9 @@ protected:
         Spy(kRelease);
         Plant32(0x022EF6F8, kMarkedMessage);
         Plant32(0x022EF6FC, kNothingMessage);
-        for (u32 a : {kRedraw, kDraw}) Ov29Double(a);
+        Ov29Double(kDraw);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kByteF1, &EntityByteF1Is4);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
