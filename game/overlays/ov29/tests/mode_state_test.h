@@ -118,6 +118,20 @@ protected:
         for (u32 i = 0; i < 16; i++) Put8(kGridKindEntries + 12 * i, byte);
     }
 
+    // The ROM's condition test behind EntityHasCondition's word for tests
+    // whose entities hold no condition: (entity, condition below 128) -> 0,
+    // not recorded, so that call orders show the veneer alone.
+    static constexpr u32 kConditionTestWord = 0x02301D80, kNoConditionTest = 0x0239BE10;
+    void UseNoConditions() {
+        Plant32(kConditionTestWord, kNoConditionTest);
+        Double(kNoConditionTest, [] {
+            u32* r = recomp.regs;
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            r[0] = 0;
+            fen::ReturnToLr();
+        });
+    }
+
     // EffectTargetCheck's list of the +0xD2 states that make an effect target
     // (ended by 0) behind its word.
     static constexpr u32 kEffectTargetStatesWord = 0x02324694, kEffectTargetStates = 0x0239BDC0;
