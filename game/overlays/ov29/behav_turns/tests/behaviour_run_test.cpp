@@ -99,7 +99,6 @@ protected:
             EXPECT_EQ(r[1], 0u);
             EXPECT_EQ(r[2], 1u);
         });
-        Ov29Returns(FixedKindFlagB_routine.address, 1);
         Ov29Double(UpdateViewDisplay_routine.address);
         // The player holds both buttons: a wait for a free message box ends at once.
         Put16(PlantPool(0x0234BABC, 4), 3);

@@ -28,8 +28,10 @@ protected:
         Ov29Double(kView);
         UseOverviewWithoutGlyphs();
         Ov29Through(kRedraw, &RedrawGridArea);
-        // MarkLeaderCellShown (flag), not translated yet.
-        Ov29Fake(kCell, [](u32* r) { EXPECT_EQ(r[0], 0u) << "MarkLeaderCellShown's flag"; });
+        // ShowKeyPos2Object (announce) for real, recorded: no KeyPos2 here.
+        SetMs16(kMsKeyPos2, 0xFFFF);
+        SetMs16(kMsKeyPos2 + 2, 0xFFFF);
+        Ov29Through(kCell, &ShowKeyPos2Object, [](u32* r) { EXPECT_EQ(r[0], 0u) << "without an announcement"; });
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(kClearD8, &ClearStatusD8);
         user = Healthy(1);
