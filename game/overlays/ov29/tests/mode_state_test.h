@@ -157,21 +157,23 @@ protected:
     // The overview map behind the words of its painting and state routines,
     // with no glyph container loaded and drawing off: DrawGridTiles and
     // RedrawGridArea paint nothing (RedrawGridArea still asks for the whole
-    // upload), the leader's position and the switch bytes land in the record.
-    // The main program's grid-mode bytes behind their accessors are all 0.
+    // upload), the leader's position and the switch bytes land in the record,
+    // the palette rows are not loaded. The main program's grid-mode bytes
+    // behind their accessors are all 0, unless the test keeps its own.
     static constexpr u32 kOverviewRecord = 0x0239BC00, kOverviewSwitches = 0x0239BC40,
                          kOverviewGlyphDefaults = 0x0239BC60, kGridModeBytes = 0x0239BC80;
-    void UseOverviewWithoutGlyphs() {
+    void UseOverviewWithoutGlyphs(bool gridModeBytes = true) {
         Fill(kOverviewRecord, 0x20, 0);
         Fill(kOverviewSwitches, 8, 0);
         Fill(kOverviewGlyphDefaults, 4, 0);
         Fill(kGridModeBytes, 16, 0);
         for (u32 pool : {0x02338F20u, 0x02338F34u, 0x02338F54u, 0x02338F64u, 0x02339CE4u, 0x023398CCu, 0x02339D78u,
-                         0x02339FCCu, 0x0233A158u, 0x0233A1B8u})
+                         0x02339FCCu, 0x0233A158u, 0x0233A1B8u, 0x023391B8u})
             Plant32(pool, kOverviewRecord);
-        for (u32 pool : {0x02338F44u, 0x023398D0u}) Plant32(pool, kOverviewSwitches);
+        for (u32 pool : {0x02338F44u, 0x023398D0u, 0x023391BCu}) Plant32(pool, kOverviewSwitches);
         Plant32(0x023398C4, kOverviewGlyphDefaults);
         Plant32(0x023398C8, kModeStatePointerWord);
+        if (!gridModeBytes) return;
         for (u32 pool : {0x0204AEACu, 0x0204AEBCu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u})
             Plant32(pool, kGridModeBytes);
     }

@@ -83,7 +83,8 @@ protected:
         Plant32(0x02300278, kNameText);
         ov29services::texts[kNameText] = "shadow";
         Ov29Through(kName, &FormatEntityName);
-        Ov29Fake(kShow, [](u32* r) {
+        UseTextEntries();
+        Ov29Through(kShow, &ShowMessageArg, [](u32* r) {
             EXPECT_EQ(RecompRead32(r[1]), 0x00030001u) << "the filled record";
             EXPECT_EQ(RecompRead16(r[1] + 4), 453u);
         });

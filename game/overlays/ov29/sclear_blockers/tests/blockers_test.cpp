@@ -35,7 +35,9 @@ protected:
         Ov29Through(kClass, &AmbientIndexFor, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kCheck5E, &StatusCheck5E);
-        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg,
+                    [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
         user = Healthy(1);
         target = Healthy(8);
         t = Data(target);

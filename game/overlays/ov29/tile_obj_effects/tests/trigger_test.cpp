@@ -110,7 +110,9 @@ TEST_F(TriggerTest, AnUnseenPartyActorDrawsTheViewToItself) {
     Put8(kGlobalBytes + 5, 1);
     hidden = {stepper};
     SetMs16(kMsFloorStart01C, 60);
-    for (u32 a : {kView, kRedrawArea, kReveal}) Ov29Double(a);
+    Ov29Double(kView);
+    Ov29Through(kRedrawArea, &RedrawGridArea);
+    Ov29Through(kReveal, &RevealAreaAt);
     UsePanelRefresh();
     Arm(8, 1);
     Trigger(0, 1);
