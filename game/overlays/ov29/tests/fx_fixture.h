@@ -75,14 +75,14 @@ protected:
 
     // What an entity's change between the two ids of the pair 300/301 reaches,
     // run for real: the look table, the game's 16-bit generator, the tile
-    // class and kind bytes (the tile open and of no class, no action tile),
-    // the frame waits, the memory sync under one running thread, the party
-    // panels filled from the party slots (party_panels.h), the effect wait
-    // and the marker. Doubled, by their contracts: the kind's sprite
-    // resources reloaded from the game's pack files, the object engine's
-    // start over them, overlay 10's effect tests, the routines behind the
-    // shown-panels and marker-release words, the untranslated tile and
-    // class lookups.
+    // class and kind bytes over the real tile lookup and grid-kind table (the
+    // tile open and of no class, no action tile), the frame waits, the memory
+    // sync under one running thread, the party panels filled from the party
+    // slots (party_panels.h), the effect wait, the overview flags' clear and
+    // the marker. Doubled, by their contracts: the kind's sprite resources
+    // reloaded from the game's pack files, the object engine's start over
+    // them, overlay 10's effect tests and the routines behind the
+    // shown-panels and marker-release words.
     static constexpr u32 kPairFirst = 300, kPairSecond = 301;
     static constexpr u32 kIdServices = 0x023D6000, kLookCell = kIdServices, kLooks = kIdServices + 0x10,
                          kRandCell = kIdServices + 0x400, kOpenTile = kIdServices + 0x410,
