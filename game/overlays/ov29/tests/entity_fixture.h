@@ -82,7 +82,8 @@ protected:
     void PlantTileLookups(u32 tiles, u32 defaultTile, u32 defaultWord, u32 scratch) {
         for (u32 y = 0; y < kGridRows; y++)
             for (u32 x = 0; x < kGridColumns; x++)
-                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x, tiles + y * kTileRowBytes + x * kTileBytes);
+                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x,
+                        tiles + y * kTileRowBytes + x * kTileBytes);
         for (u32 pool : {kTilePtrDefaultPool, kCellLookupDefaultPool}) Plant32(pool, defaultWord);
         Plant32(kCellLookupScratchPool, scratch);
         Plant32(defaultWord, defaultTile);

@@ -180,8 +180,8 @@ protected:
     // behind its three words, and the blocks behind the words of the record
     // arguments (ShowMessageArg, ShowMessageArgB, SetMessageArgRecord), all
     // cleared.
-    static constexpr u32 kTextEntryHalves = 0x023D0200, kTextEntryFlags = 0x023D0340,
-                         kTextEntryWords = 0x023D0480, kTextEntrySlots = 16, kRecordArgBlocks = 0x023D05C0;
+    static constexpr u32 kTextEntryHalves = 0x023D0200, kTextEntryFlags = 0x023D0340, kTextEntryWords = 0x023D0480,
+                         kTextEntrySlots = 16, kRecordArgBlocks = 0x023D05C0;
     void UseTextEntries() {
         const u32 arrays[][2] = {
             {0x02025070, kTextEntryHalves}, {0x02025074, kTextEntryFlags}, {0x02025078, kTextEntryWords}};

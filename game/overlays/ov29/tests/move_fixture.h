@@ -30,10 +30,10 @@ inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 class MoveFixture : public ov29generator::WithGenerator<ov29conditions::WithConditions<StatusClearFixture>> {
 protected:
     static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040,
-                         kSteps = 0x02241100, kSightTest = 0x02241200,
-                         kViewRecord = 0x02241300, kRemapTables = 0x02241400, kDefDesc = 0x02241600,
-                         kDefRecs = 0x02244000, kSoundRequest = 0x02241700, kRelations = 0x02241800,
-                         kSine = 0x02248000, kDirections = 0x02241900, kTargetStates = 0x02241080;
+                         kSteps = 0x02241100, kSightTest = 0x02241200, kViewRecord = 0x02241300,
+                         kRemapTables = 0x02241400, kDefDesc = 0x02241600, kDefRecs = 0x02244000,
+                         kSoundRequest = 0x02241700, kRelations = 0x02241800, kSine = 0x02248000,
+                         kDirections = 0x02241900, kTargetStates = 0x02241080;
     static constexpr u32 kDirectionBySigns[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
     static constexpr u32 kDamage = ApplyAmountOutcome_routine.address;
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;

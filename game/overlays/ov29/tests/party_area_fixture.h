@@ -2,10 +2,9 @@
 // (entity tables, game records, bump heap) with the party leader behind the
 // leader cache that the real GetPartyLeader reads, and the real GetTilePtr
 // over the ModeState tile grid (the record of (x, y) in 0..55 x 0..31, else
-// the default tile); CallWithEntityXY's lookup on it; DirectionBetween's table; the message state's holder with a SecondState
-// block for the real argument setters, where the real message log
-// (log_services.h) keeps them when a test asks for it; the id records that
-// the real class test of item ids reads.
+// the default tile); CallWithEntityXY's lookup on it; DirectionBetween's table; the message state's holder with a
+// SecondState block for the real argument setters, where the real message log (log_services.h) keeps them when a test
+// asks for it; the id records that the real class test of item ids reads.
 #pragma once
 
 #include <cstdint>

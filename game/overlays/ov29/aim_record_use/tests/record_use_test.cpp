@@ -32,10 +32,10 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kKindFlag = FixedKindFlagA_routine.address, kKindByte = FixedKindByteE_routine.address,
               kVeneer = CallLiteralEntity1_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kSlotUse = ResolveSlotEffect_routine.address, kHelper = EffectHandlerHelperA_routine.address,
-              kConsume = ConsumeItemByRef_routine.address,
-              kRelease = ReleaseItemByRef_routine.address, kPending = ApplyPendingPoints_routine.address,
-              kCond42 = ApplyCondition42Status_routine.address, kChain = SlotChainMessage_routine.address,
-              kTileEvent = ApplyTileEvent_routine.address, kRoll = RollPreActionEffect_routine.address;
+              kConsume = ConsumeItemByRef_routine.address, kRelease = ReleaseItemByRef_routine.address,
+              kPending = ApplyPendingPoints_routine.address, kCond42 = ApplyCondition42Status_routine.address,
+              kChain = SlotChainMessage_routine.address, kTileEvent = ApplyTileEvent_routine.address,
+              kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class AimRecordUseTest : public AimMessageFixture {
@@ -118,7 +118,7 @@ protected:
             EXPECT_EQ(r[2], 0u);
         });
         Ov29Through(kVeneer, &CallLiteralEntity1);
-        Ov29Double(kRedraw); // ()
+        Ov29Double(kRedraw);                // ()
         Ov29Fake(kSlotUse, [this](u32* r) { // (entity, slot, 1, 0, stacked 0)
             EXPECT_EQ(r[2], 1u);
             EXPECT_EQ(r[3], 0u);

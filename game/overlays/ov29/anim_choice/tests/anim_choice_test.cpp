@@ -13,8 +13,7 @@ using namespace anim_fixture;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
               kTarget = 0x02310000, kConditionTest = 0x023D5000;
-constexpr u32 kTargetCheck = ModeTargetCheckForData_routine.address,
-              kGate = EntityStatusGate_routine.address;
+constexpr u32 kTargetCheck = ModeTargetCheckForData_routine.address, kGate = EntityStatusGate_routine.address;
 
 class AnimChoiceTest : public AnimFixture {
 protected:

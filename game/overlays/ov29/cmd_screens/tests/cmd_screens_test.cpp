@@ -42,7 +42,7 @@ constexpr u32 kHolder = 0x02247100, kSecond = 0x02247200, kThreads = 0x02248000,
 // The sound request routines behind the two sound entries' target words.
 constexpr u32 kVolumeRequest = 0x02247800, kIdRequest = 0x02247900;
 constexpr u32 kColourSets = 0x02248700; // the colour-set table behind GridColourSetEntry's word
-constexpr u32 kEntryFrames = 8; // the overview's two waits of four frames before its loop
+constexpr u32 kEntryFrames = 8;         // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
 class CmdScreensTest : public ov29services::WithMainServices<LeaderCommandFixture> {

@@ -122,8 +122,9 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     // of its class.
     Fill(kTile, 20, 0);
     PlantTileLookups(Ms(kMsTiles), kTile, kTile + 0x14, kTile + 0x18);
-    Put16(Ms(kMsTiles) + Peek16(target + kEntTileY) * kTileRowBytes + Peek16(target + kEntTileX) * kTileBytes + kTrFlags,
-          kTerrainOpen);
+    const u32 under =
+        Ms(kMsTiles) + Peek16(target + kEntTileY) * kTileRowBytes + Peek16(target + kEntTileX) * kTileBytes;
+    Put16(under + kTrFlags, kTerrainOpen);
     Plant32(0x022E163C, GetTilePtr_routine.address);
     UseGridKindTable(0);
     Put8(kKinds + 68 * 41 + 46, 5); // kind 41's class byte

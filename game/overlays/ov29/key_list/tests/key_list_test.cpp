@@ -53,7 +53,8 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     Fill(kDefaultTile, 20, 0);
     PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
     for (u32 y = 0; y < kGridRows; y++)
-        for (u32 x = 0; x < kGridColumns; x++) Put8(Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes + kTrRoom, 0xFF);
+        for (u32 x = 0; x < kGridColumns; x++)
+            Put8(Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes + kTrRoom, 0xFF);
     SetMs8(kMsDisplay1A23D, 5);
     Plant32(0x02301D80, kConditionTest);
     Ov29Returns(kConditionTest, 0);

@@ -90,8 +90,9 @@ protected:
             return kindAllows;
         });
         Ov29Through(kKindTest, &FixedKindVeneer);
-        Ov29Through(kShape, &UpdateTileShape,
-                    [this](u32* r) { shaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        Ov29Through(kShape, &UpdateTileShape, [this](u32* r) {
+            shaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+        });
         Ov29Through(kThirdClass, &RefreshThirdListTileClass);
         Ov29Through(kTrigger, &CheckTriggerTile);
         leader = Stand(0, 40, 20);
@@ -214,10 +215,10 @@ TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
     Terrain(20, 15, 0); // opened by the first pass, then unreached
     Terrain(30, 15, 0); // opened, reached
     Enclose(25, 20);
-    Terrain(25, 20, kTerrainOpen);                    // unreached but not opened
-    Terrain(0, 3, kTerrainOpen | kOpened);            // border, opened before, unreached
-    Terrain(0, 4, kTerrainOpen | kOpened | kKeep);    // kept
-    Terrain(0, 6, kOpened);                           // a wall: never unreached
+    Terrain(25, 20, kTerrainOpen);                 // unreached but not opened
+    Terrain(0, 3, kTerrainOpen | kOpened);         // border, opened before, unreached
+    Terrain(0, 4, kTerrainOpen | kOpened | kKeep); // kept
+    Terrain(0, 6, kOpened);                        // a wall: never unreached
     Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
     EXPECT_EQ(Flags(30, 15), kTerrainOpen | kOpened);

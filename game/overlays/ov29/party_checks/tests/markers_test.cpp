@@ -203,8 +203,9 @@ TEST_F(EntityMarkersTest, AreaAtTheGridEdgeReachesTheDefaultTile) {
     const u32 rect = Ms(0xEEE8) + 28;
     Put16(rect + 2, 0), Put16(rect + 4, 0), Put16(rect + 6, 55), Put16(rect + 8, 31);
     std::set<std::pair<s32, s32>> asked;
-    Ov29Through(GetTilePtr_routine.address, &GetTilePtr,
-                [&asked](u32* r) { asked.insert({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr, [&asked](u32* r) {
+        asked.insert({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+    });
     // A kind-2 object reachable only through the default tile is never there.
     const u32 corner = Object(0, 55, 31);
     Call(MarkKind2AroundEntity_routine, {e});

@@ -18,22 +18,21 @@ namespace party_setup_test {
 namespace {
 using namespace party_area_fixture;
 
-constexpr u32 kMove = MoveEntityToTile_routine.address,
-              kStep77E = ResetModeByte77E_routine.address, kCollect = CollectPartyFlags62_routine.address,
-              kAddPoints = AddToValue0E_routine.address, kBoxWait = WaitMessageBoxFree_routine.address,
-              kSetDir = SetEntityDirection_routine.address, kTurnTest = CallWithEntityByteBC_routine.address,
-              kFront = ComputeFrontTile_routine.address, kAnnounce = AnnounceEffect_routine.address,
-              kEffectsDone = WaitEffectsDone_routine.address, kDispatch = DispatchEffectById_routine.address,
-              kPanels = PartyPanelsRefresh_routine.address, kRows = ResetMessageRows_routine.address,
-              kFocus = FocusViewOnEntity_routine.address, kReset10 = ModeResetViaOv10_routine.address;
+constexpr u32 kMove = MoveEntityToTile_routine.address, kStep77E = ResetModeByte77E_routine.address,
+              kCollect = CollectPartyFlags62_routine.address, kAddPoints = AddToValue0E_routine.address,
+              kBoxWait = WaitMessageBoxFree_routine.address, kSetDir = SetEntityDirection_routine.address,
+              kTurnTest = CallWithEntityByteBC_routine.address, kFront = ComputeFrontTile_routine.address,
+              kAnnounce = AnnounceEffect_routine.address, kEffectsDone = WaitEffectsDone_routine.address,
+              kDispatch = DispatchEffectById_routine.address, kPanels = PartyPanelsRefresh_routine.address,
+              kRows = ResetMessageRows_routine.address, kFocus = FocusViewOnEntity_routine.address,
+              kReset10 = ModeResetViaOv10_routine.address;
 constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234, kGlobalBytes = 0x02232000,
               kKindsPtr = 0x02232100, kKinds = 0x02233000, kKeys = 0x02232200, kByteTarget = 0x02232300,
               kDataBlockTarget = 0x02232340, kSteps = 0x02232380;
 constexpr u32 kWait = ModeWaitFrame_routine.address, kChanged = 0xA1D4;
 
-class PartySetupTest
-    : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
-          ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>>> {
+class PartySetupTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
+                           ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>>> {
 protected:
     void SetUp() override {
         WithPartyPanels::SetUp();

@@ -36,8 +36,9 @@ protected:
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kCheck5E, &StatusCheck5E);
         UseTextEntries();
-        Ov29Through(kShowArg, &ShowMessageArg,
-                    [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
+        Ov29Through(kShowArg, &ShowMessageArg, [this](u32* r) {
+            shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)};
+        });
         user = Healthy(1);
         target = Healthy(8);
         t = Data(target);

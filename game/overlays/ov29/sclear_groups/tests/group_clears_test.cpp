@@ -421,12 +421,12 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
         u32 be;
         bool released;
     } cases[] = {
-        {1, 1, 0, 0, 127, true},                                  // one diagonal step
-        {-1, 0, 0, 0, 127, true},       {2, 0, 0, 0, 127, false}, // two columns away
-        {0, 2, 0, 0, 127, false},       {1, 1, 31, 0, 127, false},
+        {1, 1, 0, 0, 127, true},                             // one diagonal step
+        {-1, 0, 0, 0, 127, true},  {2, 0, 0, 0, 127, false}, // two columns away
+        {0, 2, 0, 0, 127, false},  {1, 1, 31, 0, 127, false},
         {9, 9, 36, 3, 127, true}, // the same area while holding record 36
-        {9, 9, 36, 4, 127, false},      {9, 9, 0, 3, 127, false},
-        {9, 9, 31, 3, 127, false},      {0, 1, 0, 0, 126, false}, // not the special status
+        {9, 9, 36, 4, 127, false}, {9, 9, 0, 3, 127, false},
+        {9, 9, 31, 3, 127, false}, {0, 1, 0, 0, 126, false}, // not the special status
     };
     for (const auto& c : cases) {
         Put16(member + kEntTileX, static_cast<u32>(20 + c.dx));
