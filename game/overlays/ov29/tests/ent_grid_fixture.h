@@ -45,6 +45,8 @@ protected:
         Fill(kKindTable, kKindEntry * 1200, 0);
     }
     static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
+    // The real tile lookups over this grid, the default tile outside.
+    void UseRealLookups() { UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60); }
     // The step table behind a routine's two pool words.
     void PlantSteps(u32 xPool, u32 yPool) {
         Plant32(xPool, kStepTable);

@@ -52,6 +52,23 @@ protected:
     }
 
     static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    // The real tile lookups over the bound ModeState's tiles, in place of a
+    // fixture's doubles of them: the pointer table as InitTileTable builds
+    // it, the word naming `defaultTile` behind both lookups' default words
+    // and GridCellLookup's scratch record, which takes a copy of the default
+    // tile for a position outside the grid.
+    void UseRealTileLookups(u32 defaultTile, u32 defaultTileWord, u32 scratch) {
+        RemoveRow(GetTilePtr_routine.address);
+        RemoveRow(GridCellLookup_routine.address);
+        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, defaultTileWord);
+        Plant32(0x023361CC, scratch);
+        Plant32(defaultTileWord, defaultTile);
+        Fill(scratch, kTileBytes, 0);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x,
+                        Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes);
+    }
     // Record of EntityPtrTable slot 0-19 (party 0-3, second list 4-19).
     static constexpr u32 Actor(u32 slot) {
         return slot < kPartySlots ? Ms(kMsPartyEntities) + slot * kGridEntityBytes
