@@ -60,14 +60,7 @@ protected:
     void UseRealTileLookups(u32 defaultTile, u32 defaultTileWord, u32 scratch) {
         RemoveRow(GetTilePtr_routine.address);
         RemoveRow(GridCellLookup_routine.address);
-        for (u32 pool : {0x0233615Cu, 0x023361C8u}) Plant32(pool, defaultTileWord);
-        Plant32(0x023361CC, scratch);
-        Plant32(defaultTileWord, defaultTile);
-        Fill(scratch, kTileBytes, 0);
-        for (u32 y = 0; y < kGridRows; y++)
-            for (u32 x = 0; x < kGridColumns; x++)
-                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x,
-                        Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes);
+        PlantTileLookups(Ms(kMsTiles), defaultTile, defaultTileWord, scratch);
     }
     // Record of EntityPtrTable slot 0-19 (party 0-3, second list 4-19).
     static constexpr u32 Actor(u32 slot) {

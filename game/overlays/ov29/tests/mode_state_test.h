@@ -145,7 +145,7 @@ protected:
     // The fixed-kind table (12 bytes a grid kind, 256 kinds) behind the words
     // of FixedKindFlagA to C and FixedKindByteD to F, which read bytes 0 to 5
     // of an entry in that order; every byte `fill`.
-    static constexpr u32 kFixedKindTable = 0x0239E000;
+    static constexpr u32 kFixedKindTable = 0x023D2000;
     enum FixedKindField : u32 { kFixedFlagA, kFixedFlagB, kFixedFlagC, kFixedByteD, kFixedByteE, kFixedByteF };
     void UseFixedKindTable(u32 fill) {
         const u32 pools[6] = {0x023440D8, 0x02344108, 0x02344138, 0x0234415C, 0x02344174, 0x0234418C};
