@@ -176,6 +176,31 @@ protected:
         });
     }
 
+    // The text parameter entries TextSlotEntrySet fills, three parallel
+    // arrays of 20-byte steps (three halfwords, a flag byte, three words)
+    // behind its three words, and the blocks behind the words of the record
+    // arguments (ShowMessageArg, ShowMessageArgB, SetMessageArgRecord), all
+    // cleared.
+    static constexpr u32 kTextEntryHalves = 0x023D0200, kTextEntryFlags = 0x023D0340, kTextEntryWords = 0x023D0480,
+                         kTextEntrySlots = 16, kRecordArgBlocks = 0x023D05C0;
+    void UseTextEntries() {
+        const u32 arrays[][2] = {
+            {0x02025070, kTextEntryHalves}, {0x02025074, kTextEntryFlags}, {0x02025078, kTextEntryWords}};
+        for (const auto& [pool, array] : arrays) {
+            this->Plant32(pool, array);
+            this->Fill(array, 20 * kTextEntrySlots, 0);
+        }
+        const u32 pools[] = {0x02344B6C, 0x02344B98, 0x02344BCC};
+        for (u32 i = 0; i < 3; i++) this->Plant32(pools[i], kRecordArgBlocks + 16 * i);
+        this->Fill(kRecordArgBlocks, 48, 0);
+    }
+    // Text parameter entry `slot`'s three halfwords.
+    std::vector<u32> TextEntryHalves(u32 slot) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 3; i++) out.push_back(this->Peek16(kTextEntryHalves + 20 * slot + 2 * i));
+        return out;
+    }
+
     // The window slot table with every slot free and no depth list.
     void UseWindowSlots() {
         using namespace windows;
