@@ -148,7 +148,7 @@ protected:
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
         Ov29Through(ModeRedrawFlagGet_routine.address, &ModeRedrawFlagGet);
         Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
-        Spy(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Spy(SetScreenMode_routine.address);
         Plant32(0x022F3088, kHeldButtons);
         Put16(kHeldButtons, 0);
