@@ -58,11 +58,16 @@ protected:
             redrawMark.push_back(Ms8(kMsTurnsOver));
         };
         for (u32 address : {kFadeSet, kFadeWait, kPalette}) Ov29Double(address, seen);
-        const std::pair<u32, void (*)()> real[] = {
-            {kWaitFrames, &ModeWaitFrames},          {kViewByte, &SetViewByte30},       {kRows, &ResetMessageRows},
-            {kControlByte, &ModeControlByte1Set},    {kRedrawFlag, &ModeRedrawFlagSet}, {kCells, &DisplayCellsInit},
-            {kControlReset, &ModeControlForceReset}, {kEffects, &WaitEffectsDone},      {kDrawFlags, &GridDrawFlagsSet},
-            {kLayerSwitch, &OverviewLayerASwitch}};
+        const std::pair<u32, void (*)()> real[] = {{kWaitFrames, &ModeWaitFrames},
+                                                   {kViewByte, &SetViewByte30},
+                                                   {kRows, &ResetMessageRows},
+                                                   {kControlByte, &ModeControlByte1Set},
+                                                   {kRedrawFlag, &ModeRedrawFlagSet},
+                                                   {kCells, &DisplayCellsInit},
+                                                   {kControlReset, &ModeControlForceReset},
+                                                   {kEffects, &WaitEffectsDone},
+                                                   {kDrawFlags, &GridDrawFlagsSet},
+                                                   {kLayerSwitch, &OverviewLayerASwitch}};
         for (auto [address, routine] : real) Ov29Through(address, routine, seen);
         // The control block with its panels, the frame flags (the grid on
         // screen: redraw steps), the message rows, each marked.
