@@ -9,9 +9,10 @@
 // (over the slot table and its layers) and the window rewind. Doubled by
 // their contracts: overlay 10's panel routine and parameter fill (not
 // translated), the team panel's routines and the card graphics' load, which
-// build the panel from the game's card graphics; the grid display routines
-// and the log's window kind I (not translated); the string drawing, which
-// needs a font.
+// build the panel from the game's card graphics; the log's window kind I and
+// the view's word copy (not translated); the string drawing, which needs a
+// font. The overview map's display steps run for real over the grid layers'
+// set, with the overview not loaded (its tile repaints draw nothing).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -20,17 +21,17 @@
 #include "game/main/prompts/layout.h"
 #include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/sub_screen/sub_screen.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace panels_windows_test {
 namespace {
-using namespace entity_fixture;
+using namespace tile_grid_fixture;
 using namespace ov29sub;
 
 constexpr u32 kPanelVar = 0x02250000, kPanels = 0x02250100, kSet = 0x02250400, kModeRecord = 0x02250500,
               kFarTargets = 0x02250600, kWindowVar = 0x02250700, kWindow = 0x02250800, kPanelPointer = 0x02250A00,
-              kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50;
+              kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50, kOverviewRecord = 0x02250A80;
 constexpr u32 kPanelFill = 0x022C1DE0, kParamsFill = 0x022C22A0;
 // The roster's member 0 and the routine behind ForwardKindA's word, which
 // gives the kind class of the member's kind id.
@@ -54,7 +55,7 @@ struct Panel {
     bool operator==(const Panel&) const = default;
 };
 
-class PanelsWindowsTest : public ov29services::WithMainServices<EntityFixture> {
+class PanelsWindowsTest : public ov29services::WithMainServices<TileGridFixture> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -170,11 +171,22 @@ class PanelStatesTest : public PanelsWindowsTest {
 protected:
     void SetUp() override {
         PanelsWindowsTest::SetUp();
-        for (u32 a :
-             {OverviewRecordSync_routine.address, OverviewArrange_routine.address, RedrawGridArea_routine.address,
-              OverviewLayerASwitch_routine.address, OverviewLayerBSwitch_routine.address,
-              OverviewBlankLayer_routine.address, GridDrawModeSelect_routine.address})
-            Ov29Double(a);
+        Ov29Through(OverviewRecordSync_routine.address, &OverviewRecordSync);
+        Ov29Through(OverviewArrange_routine.address, &OverviewArrange);
+        Ov29Through(RedrawGridArea_routine.address, &RedrawGridArea);
+        Ov29Through(OverviewLayerASwitch_routine.address, &OverviewLayerASwitch);
+        Ov29Through(OverviewLayerBSwitch_routine.address, &OverviewLayerBSwitch);
+        Ov29Through(OverviewBlankLayer_routine.address, &OverviewBlankLayer);
+        Ov29Through(GridDrawModeSelect_routine.address, &GridDrawModeSelect);
+        Ov29Double(CopyViewWords_routine.address);
+        UseGridLayerSet();
+        // The overview record not loaded (no glyphs, drawing off, layer A's
+        // switch off) behind the paint and switch routines' words.
+        for (u32 pool : {0x023398C4u, 0x023398CCu, 0x02339D78u, 0x02339FCCu, 0x0233A158u})
+            Plant32(pool, kOverviewRecord);
+        Plant32(0x023398D0, kOverviewRecord + 0x20);
+        Fill(kOverviewRecord, 0x40, 0);
+        Fill(Ms(kMsGridDrawState) + 0xE440, 0x10, 0);
         // The team panel call series for real; overlay 10's team panel
         // routines under it build and take down the panel from the game's
         // card graphics (create and destroy are not translated).
@@ -195,8 +207,9 @@ protected:
         });
         for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
         Member(1, 7);
-        Plant32(0x0204AEAC, kModeRecord);
-        Fill(kModeRecord, 4, 0);
+        // The grid mode's global bytes (+2 the mode, +1 layer A in use).
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kModeRecord);
+        Fill(kModeRecord, 16, 0);
         Fill(kSet, 20, 0);
     }
     // The calls made to the display and panel routines, with their first two
@@ -206,7 +219,7 @@ protected:
         for (const fentest::Call& c : fentest::callLog.calls)
             if (c.address != kFarTargets && c.address != kPick && c.address != kEntryFill &&
                 c.address != kPanelFill && c.address != kKindClass && c.address != kNameMemberCopy &&
-                !Ov10Panel(c.address))
+                c.address != CopyViewWords_routine.address && c.address != kGlCommit && !Ov10Panel(c.address))
                 out.push_back({c.address, c.r0, c.r1});
         return out;
     }
@@ -256,6 +269,13 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
         EXPECT_EQ(calls[1], (std::vector<u32>{OverviewArrange_routine.address, 1, 1}));
         EXPECT_EQ(calls[3][1], 0u);
         EXPECT_EQ(calls[4][1], 1u);
+        // Layer B's blocks numbered from column 2, the whole upload asked for,
+        // layer A's switch off and B's on.
+        EXPECT_EQ(GridLayerCell(1, 2, 1), 0x1140u);
+        EXPECT_EQ(GridLayerCell(1, 29, 16), 0x1140u + 16 * 28 - 1);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE445), 1u);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE447), 0u);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE448), 1u);
         EXPECT_EQ(calls.back(),
                   (std::vector<u32>{Ov10WindowSequenceB_routine.address, kPanels + 0xB8, k == 2 ? 1u : 0u}));
         // The series: the layers prepared on the stack, the panel created
