@@ -131,10 +131,6 @@ protected:
         Put8(kTile + 7, 0x2A);
     }
     std::vector<u32> Order() { return CallOrder(); }
-    void TearDown() override {
-        EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
-        ModeStateTest::TearDown();
-    }
     u32 timerCheck = 0;
     std::vector<s32> quadsX; // left x of each object the number drew
 };

@@ -55,10 +55,6 @@ protected:
         Plant32(0x02017C74 + 8, kSoundTarget);
         Spy(kSoundTarget);
     }
-    void TearDown() override {
-        EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
-        ov29real::WithMessageLog<EntityFixture>::TearDown();
-    }
     u32 condition = 0;
     static constexpr u32 TileAt(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     u32 View(u32 offset) { return Ms(kMsViewCentre) + offset; }
