@@ -37,6 +37,7 @@ protected:
 };
 
 TEST_F(LoadAreaTest, TheLoadedOverlaysRoutineAnswersAtTheSharedAddress) {
+    FEN_REQUIRE_INTERPRETER();
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round);
         Load(28);
