@@ -13,7 +13,8 @@
 // Doubles stand for what draws or opens windows: the window creators (they
 // make hidden windows with the kind's object, which the real getters, setters
 // and closers then use), the choice and text prompts, the string drawing and
-// the rule, the heading redraw; for the routines without translation (the
+// the rule, the heading redraw (and, where a test says so, the text
+// formatter: a model that shows the parameters it was given); for the routines without translation (the
 // id-list release, overlay 11's return record); and for the game-state
 // routines behind game variables, and for the heap lock's kernel mutex. Each checks its arguments against the
 // callee's contract.
@@ -142,6 +143,16 @@ protected:
         Plant32(0x02011DB4, 0x55);
         Plant32(0x0238CA38, kForwardTarget);
         Fake(kForwardTarget, [](u32* r) { return r[0]; });
+        // The kind-H windows' template and draw-routine words: the info panel's and the pick list's.
+        const u32 panelWords[][3] = {{0x0238B7E8, 0x02208200, Ov20InfoDrawReqs_routine.address},
+                                     {0x0238B7F0, 0x02208210, Ov20InfoDrawTitle_routine.address},
+                                     {0x0238B7F8, 0x02208220, Ov20InfoDrawFixed_routine.address},
+                                     {0x0238C9E4, 0x02208230, Ov20PickCountDraw_routine.address},
+                                     {0x0238C9EC, 0x02208240, Ov20PickHintDraw_routine.address}};
+        for (const auto& w : panelWords) {
+            Plant32(w[0], w[1]);
+            Plant32(w[0] + 4, w[2]);
+        }
         UseWindowDoubles();
         UsePromptDoubles();
         // The runtime's division hook, as the test program does not link the hooks.
@@ -231,6 +242,21 @@ protected:
         Spy(MenuListDrawFurniture_routine.address);
     }
     std::vector<std::string> drawn;
+    // TextFormatById(destination, size, text id, flags; stack: parameter
+    // block) as a model: "F<id>:<number 0>/<value 1>/<value 2>", the words
+    // +16, +40 and +44 of the block that the panels' texts format.
+    void UseFormatModel() {
+        Fake(TextFormatById_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], kTextBufferBytes);
+            EXPECT_EQ(r[3], kFormatFlags);
+            const u32 p = fen::StackArg(0);
+            const std::string text = "F" + std::to_string(r[2]) + ":" + std::to_string(RecompRead32(p + kParamA0)) + "/" +
+                                     std::to_string(RecompRead32(p + kParamB1)) + "/" +
+                                     std::to_string(RecompRead32(p + kParamB2));
+            fentest::PutGuestString(r[0], text);
+            return 0u;
+        });
+    }
 
     // A kind-B menu answered with the value of its entry `index` (or cancelled).
     void AnswerMenuB(u32 id, u32 index, bool cancelled = false) {
