@@ -108,7 +108,7 @@ protected:
         // The GameState: no picked record (0xFFFF), the gate 3 / 77.
         Fill(kGameState, gamestate::kGameStateBytes, 0);
         Plant32(kGameStateCell, kGameState);
-        for (u32 pool : {gamestate::kGameStatePool, gamestate::kStorePool, 0x02011F10u, 0x02011F2Cu, 0x02011F44u,
+        for (u32 pool : {gamestate::kGameStatePool, gamestate::kStorePool, 0x0201005Cu, 0x0200FA64u, 0x02011F10u, 0x02011F2Cu, 0x02011F44u,
                          0x02011F5Cu, 0x02012290u})
             Plant32(pool, kGameStateCell);
         Plant32(kGameState + gamestate::kCurrentArray, kGameState + gamestate::kArrays);
