@@ -69,7 +69,6 @@ protected:
         for (u32 pool : {0x02027B18u}) Plant32(pool, ov29services::kWindowSlots);
         Plant32(0x02027B50, ov29services::kWindowSlots + windows::kSlotContent);
         Plant32(0x02027B54, ov29services::kWindowSlots + windows::kSlotContentSize);
-        nextWindow = 2;
         // The screen's pointer words.
         Fill(kStatics, 16, 0);
         for (u32 pool : {kWorkPoolRelease, kWorkPoolUpdate, kWorkPoolOpen, kWorkPoolShowText, kWorkPoolOpenChoice})
@@ -177,10 +176,15 @@ protected:
     static constexpr u32 kMdItemRoutine = 408, kMdButtonRoutine = 412, kMdCancelRoutine = 416, kMdPageRoutine = 420,
                          kMdState = 428, kMdFinished = 432, kMdCancelled = 433, kMdStopAtEmpty = 456;
     static constexpr u32 kKeState = 5220, kKeClosed = 8;
-    u32 nextWindow = 2;
     // A hidden window with its kind's object, cleared as the creators leave the fields they set.
     u32 NewWindow(u32 bytes) {
-        const u32 id = nextWindow++;
+        // The first free slot, as the window manager takes it.
+        u32 id = 1;
+        while (id < windows::kSlotCount &&
+               Peek8(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotState) !=
+                   windows::kSlotStateFree)
+            id++;
+        EXPECT_LT(id, windows::kSlotCount) << "no free window slot";
         const u32 object = HiddenWindow(id, bytes, true);
         for (u32 i = 0; i < bytes; i++) RecompWrite8(object + i, 0);
         return id;
