@@ -96,24 +96,23 @@ constexpr u32 kWindowPicture = 0x188;
 constexpr u32 kListPoolOpen = 0x0238BD80, kListPoolStep = 0x0238C1D0, kListPoolResult = 0x0238C200,
               kListPoolEntryCopy = 0x0238C22C, kListPoolClose = 0x0238C284;
 constexpr u32 kListBytes = 832;
-constexpr u32 kLbState = 0;        // u32: 0..11
-constexpr u32 kLbMenu = 4;         // s8: the list menu (kind B)
-constexpr u32 kLbAction = 5;       // s8: the action menu (kind B)
-constexpr u32 kLbDesc = 6;         // s8: the description window (kind E)
-constexpr u32 kLbIndex = 8;        // s32: entry under the cursor or chosen
-constexpr u32 kLbShown = 12;       // s32: entry last handed to the info panel
-constexpr u32 kLbUnread16 = 16;    // s32
-constexpr u32 kLbUnread20 = 20;    // s32
-constexpr u32 kLbMenuOpen = 24;    // u8
-constexpr u32 kLbParams = 28;      // 152-byte menu parameter record
-constexpr u32 kLbCursor = 180;     // the menu cursor record
-constexpr u32 kLbResult = 816;     // s32: outcome
-constexpr u32 kLbList = 820;       // RecList
-constexpr u32 kLbEntry = 824;      // current RecListEntry
-constexpr u32 kLbItems = 828;      // menu items, 260 bytes each
+constexpr u32 kLbState = 0;     // u32: 0..11
+constexpr u32 kLbMenu = 4;      // s8: the list menu (kind B)
+constexpr u32 kLbAction = 5;    // s8: the action menu (kind B)
+constexpr u32 kLbDesc = 6;      // s8: the description window (kind E)
+constexpr u32 kLbIndex = 8;     // s32: entry under the cursor or chosen
+constexpr u32 kLbShown = 12;    // s32: entry last handed to the info panel
+constexpr u32 kLbUnread16 = 16; // s32
+constexpr u32 kLbUnread20 = 20; // s32
+constexpr u32 kLbMenuOpen = 24; // u8
+constexpr u32 kLbParams = 28;   // 152-byte menu parameter record
+constexpr u32 kLbCursor = 180;  // the menu cursor record
+constexpr u32 kLbResult = 816;  // s32: outcome
+constexpr u32 kLbList = 820;    // RecList
+constexpr u32 kLbEntry = 824;   // current RecListEntry
+constexpr u32 kLbItems = 828;   // menu items, 260 bytes each
 // Offsets inside a menu parameter record and a menu cursor record.
-constexpr u32 kMpInitial = 0, kMpRowHeight = 4, kMpTitle = 8, kMpTitleHeight = 12, kMpAttributes = 96,
-              kMpLast = 116;
+constexpr u32 kMpInitial = 0, kMpRowHeight = 4, kMpTitle = 8, kMpTitleHeight = 12, kMpAttributes = 96, kMpLast = 116;
 constexpr u32 kMcCursor = 188, kMcRowsOnPage = 192, kMcRowsPerPage = 196, kMcPage = 200, kMcCount = 208;
 constexpr u32 kMenuRowHeight = 13, kMenuTitleHeight = 16, kMenuRowsPerPage = 10;
 

@@ -201,7 +201,7 @@ FEN_FUNC(Ov20InfoDrawReqs) {
     r[fen::SP] -= kDrawFrame;
     r[4] = r[0];
     r[5] = BlockVia(r, kInfoPoolDrawReqs) + kIbEntry; // the entry
-    r[6] = fen::Ld32(r, r[5] + kEntryReq);          // its ReqRecord
+    r[6] = fen::Ld32(r, r[5] + kEntryReq);            // its ReqRecord
     FEN_CALL(WindowClearContent);
     if (!InitParams(f, r)) return;
     r[0] = fen::Ld32(r, kReqsHeadingPool);
@@ -219,8 +219,8 @@ FEN_FUNC(Ov20InfoDrawReqs) {
         FEN_CYCLES(16);
         r[10] = fen::LdS16(r, r[6] + kReqPairs + kReqPairBytes * r[9]);                  // pair id
         r[11] = fen::LdS16(r, r[6] + kReqPairs + kReqPairBytes * r[9] + kReqPairAmount); // needed
-        const u32 held = fen::LdS16(r, r[5] + kEntryHeldRecs + 2 * r[9]) +
-                         fen::LdS16(r, r[5] + kEntryHeldStore + 2 * r[9]);
+        const u32 held =
+            fen::LdS16(r, r[5] + kEntryHeldRecs + 2 * r[9]) + fen::LdS16(r, r[5] + kEntryHeldStore + 2 * r[9]);
         fen::St32(r, r[fen::SP] + kDrawParams + kParamB1, r[11]);
         fen::St32(r, r[fen::SP] + kDrawParams + kParamB2, held);
         const bool covered = static_cast<s32>(r[11]) <= static_cast<s32>(held);

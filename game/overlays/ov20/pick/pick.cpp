@@ -30,7 +30,17 @@ constexpr u32 kStateCount = 13;
 constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBytes;
 
 enum class Act : u8 {
-    Create, Browse, Nothing, Confirm, ActionMenu, ActionAnswer, Describe, AwaitDescription, Leave, Exit, Finished
+    Create,
+    Browse,
+    Nothing,
+    Confirm,
+    ActionMenu,
+    ActionAnswer,
+    Describe,
+    AwaitDescription,
+    Leave,
+    Exit,
+    Finished
 };
 struct StateRow {
     Act act;
@@ -377,7 +387,8 @@ FEN_FUNC(Ov20PickClose) {
     s32 i = 0;
     for (; i < count && i < length; i++) {
         FEN_CYCLES(5);
-        fen::St8(r, marks + static_cast<u32>(i), fen::Ld8(r, entries + kIdEntryBytes * static_cast<u32>(i) + kIdMark));
+        fen::St8(r, marks + static_cast<u32>(i),
+                 fen::Ld8(r, entries + kIdEntryBytes * static_cast<u32>(i) + kIdMark));
     }
     for (; i < length; i++) {
         FEN_CYCLES(3);

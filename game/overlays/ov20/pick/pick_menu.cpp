@@ -135,7 +135,8 @@ FEN_FUNC(Ov20PickButtons) {
                 r[0] = BlockVia(r, kPickPoolButtons);
                 FEN_CALL_NTH(Ov20PickCountMarks, 1);
                 FEN_CYCLES(2);
-                allowed = static_cast<s32>(r[0]) < static_cast<s32>(fen::Ld32(r, BlockVia(r, kPickPoolButtons) + kPbNeeded));
+                allowed = static_cast<s32>(r[0]) <
+                          static_cast<s32>(fen::Ld32(r, BlockVia(r, kPickPoolButtons) + kPbNeeded));
             }
             if (allowed) {
                 FEN_CYCLES(4);
@@ -174,8 +175,7 @@ FEN_FUNC(Ov20PickPageDrawn) {
     r[12] = Entries(r, kPickPoolPageDrawn) + kIdEntryBytes * r[2];
     const u32 pool = fen::Ld32(r, r[12] + kIdKind) == kIdKindRec ? kHeadingRecsPool : kHeadingStorePool;
     fen::St16(r, r[1] + kHeadingText, fen::Ld32(r, pool));
-    if (static_cast<s32>(r[3]) > 0 &&
-        static_cast<s32>(fen::Ld32(r, r[1] + kMcCursor)) >= static_cast<s32>(r[3]))
+    if (static_cast<s32>(r[3]) > 0 && static_cast<s32>(fen::Ld32(r, r[1] + kMcCursor)) >= static_cast<s32>(r[3]))
         fen::St32(r, r[1] + kMcCursor, r[3] - 1);
     r[12] = r[0];
     r[0] = r[1];

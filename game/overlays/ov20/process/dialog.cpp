@@ -31,29 +31,29 @@ constexpr u32 kPhTaskArg = 0, kPhTaskArgWait = 1, kPhListOpen = 10, kPhListRun =
 
 enum class Op : u8 {
     Nothing,
-    KindMenu,     // steps 0 and 1
-    KindAnswer,   // step 2
-    Show,         // a text, then the wait of `next`
-    Wait,         // text read: `next`
-    WaitPicked,   // text read: `next` with an id list, else `alt`
-    WaitStored,   // text read: the record added to the store (buffer at `buffer`), then the pause
-    WaitChoice,   // text read: the prompt of `text`, `next` at once
-    Choice,       // a yes/no prompt, then its answer at `next`
-    Answer,       // yes: `next` (see `yes`); no: `alt`
-    ListPrepare,  // step 9
-    ListPhases,   // step 10
-    CloseText,    // steps 21 and 22: the text use ended with `buffer` as the pick flag
-    PickPhases,   // step 23
-    Apply,        // step 31
-    ByRecsFull,   // `next` when the held records are full, else `alt`
-    Stash,        // step 35: the record taken as held
-    TimedText,    // after the pause: the text with the sound
-    SoundWait,    // the sound over: `next`
-    SoundPause,   // the sound over: `next`, and a pause
-    Pause,        // the pause over: `next`
-    Random,       // step 54
-    Leave,        // step 62
-    Back,         // step 63
+    KindMenu,    // steps 0 and 1
+    KindAnswer,  // step 2
+    Show,        // a text, then the wait of `next`
+    Wait,        // text read: `next`
+    WaitPicked,  // text read: `next` with an id list, else `alt`
+    WaitStored,  // text read: the record added to the store (buffer at `buffer`), then the pause
+    WaitChoice,  // text read: the prompt of `text`, `next` at once
+    Choice,      // a yes/no prompt, then its answer at `next`
+    Answer,      // yes: `next` (see `yes`); no: `alt`
+    ListPrepare, // step 9
+    ListPhases,  // step 10
+    CloseText,   // steps 21 and 22: the text use ended with `buffer` as the pick flag
+    PickPhases,  // step 23
+    Apply,       // step 31
+    ByRecsFull,  // `next` when the held records are full, else `alt`
+    Stash,       // step 35: the record taken as held
+    TimedText,   // after the pause: the text with the sound
+    SoundWait,   // the sound over: `next`
+    SoundPause,  // the sound over: `next`, and a pause
+    Pause,       // the pause over: `next`
+    Random,      // step 54
+    Leave,       // step 62
+    Back,        // step 63
 };
 enum class Then : u8 { Normal, AtOnce, EndsFrame };
 enum class Prep : u8 { None, RecordId, RecordIdAndSum, ResultId };
@@ -65,15 +65,18 @@ struct Step {
     Then then; // of the move to `next`
     Prep prep;
     Yes yes;
-    u8 buffer;   // frame offset of a stack record, or a flag
-    u32 pool;    // pool word of an item table
-    u16 fixed;   // a text id given outright, 0 = relative
+    u8 buffer; // frame offset of a stack record, or a flag
+    u32 pool;  // pool word of an item table
+    u16 fixed; // a text id given outright, 0 = relative
 };
 constexpr Step Plain(Op op, u8 next = 0, u8 alt = 0, Then then = Then::Normal) {
     return {op, 0, next, alt, then, Prep::None, Yes::Go, 0, 0, 0};
 }
 constexpr Step Show(s16 text, u8 next, Prep prep = Prep::None) {
     return {Op::Show, text, next, 0, Then::Normal, prep, Yes::Go, 0, 0, 0};
+}
+constexpr Step ShowFixed(u16 text, u8 next, Prep prep) {
+    return {Op::Show, 0, next, 0, Then::Normal, prep, Yes::Go, 0, 0, text};
 }
 constexpr Step Wait(u8 next, Then then = Then::Normal) { return Plain(Op::Wait, next, 0, then); }
 constexpr Step Choice(s16 text, u8 next, u32 pool, Prep prep = Prep::None) {
@@ -82,75 +85,78 @@ constexpr Step Choice(s16 text, u8 next, u32 pool, Prep prep = Prep::None) {
 constexpr Step Answer(u8 yes, u8 no, Yes act = Yes::Go, Then then = Then::Normal) {
     return {Op::Answer, 0, yes, no, then, Prep::None, act, 0, 0, 0};
 }
+constexpr Step WaitChoice(s16 text, u8 next, u32 pool) {
+    return {Op::WaitChoice, text, next, 0, Then::AtOnce, Prep::None, Yes::Go, 0, pool, 0};
+}
 constexpr Step WithBuffer(Op op, u8 next, u8 buffer, s16 text = 0) {
     return {op, text, next, 0, Then::Normal, Prep::None, Yes::Go, buffer, 0, 0};
 }
 
 constexpr Step kSteps[kStepCount] = {
-    Plain(Op::KindMenu, 2),                                     // 0: first entry
-    Plain(Op::KindMenu, 2),                                     // 1: a later return
-    Plain(Op::KindAnswer),                                      // 2
-    Show(7, 4),                                                 // 3: no record picked for kind 2
-    Wait(kStepBack),                                            // 4
-    Show(8, 6),                                                 // 5
-    Wait(7),                                                    // 6
-    Show(9, 8),                                                 // 7
-    Wait(9),                                                    // 8
-    Plain(Op::ListPrepare, 10),                                 // 9
-    Plain(Op::ListPhases),                                      // 10
-    Choice(10, 12, kYesNoItemsPool, Prep::RecordId),            // 11: take this record?
-    Answer(19, 13, Yes::PickOrApply),                           // 12
-    Show(11, 14),                                               // 13
-    Wait(9, Then::EndsFrame),                                   // 14
-    {Op::Show, 0, 16, 0, Then::Normal, Prep::RecordId, Yes::Go, 0, 0, kNotCoveredText}, // 15
-    Wait(9),                                                    // 16
-    Show(14, 18),                                               // 17: the pick list left
-    Wait(1),                                                    // 18
-    Show(13, 20),                                               // 19: entries to pick
-    Wait(21),                                                   // 20
-    WithBuffer(Op::CloseText, 23, 0),                           // 21
-    WithBuffer(Op::CloseText, 23, 1),                           // 22
-    Plain(Op::PickPhases),                                      // 23
-    Plain(Op::Nothing),                                         // 24
-    Plain(Op::Nothing),                                         // 25
-    Plain(Op::Nothing),                                         // 26
-    Choice(15, 28, kYesNoItemsPool, Prep::RecordIdAndSum),      // 27: take these entries?
-    Answer(31, 29, Yes::Go, Then::AtOnce),                      // 28
-    Show(16, 30),                                               // 29
-    Plain(Op::WaitPicked, 22, 9),                               // 30
-    Plain(Op::Apply, 47, 32, Then::AtOnce),                     // 31
-    Plain(Op::ByRecsFull, 39, 33),                              // 32
-    Show(25, 34),                                               // 33
-    Wait(35, Then::AtOnce),                                     // 34
-    WithBuffer(Op::Stash, 36, kUpStashRec),                     // 35
-    WithBuffer(Op::TimedText, 37, 0, 26),                       // 36
-    Wait(38),                                                   // 37
-    Plain(Op::SoundWait, 54),                                   // 38
-    Show(22, 40),                                               // 39
-    WithBuffer(Op::WaitStored, 43, kUpStoreRecA),               // 40
-    Show(23, 42),                                               // 41
-    WithBuffer(Op::WaitStored, 43, kUpStoreRecB),               // 42
-    WithBuffer(Op::TimedText, 44, 0, 24),                       // 43
-    Wait(45),                                                   // 44
-    Plain(Op::SoundPause, 46),                                  // 45
-    Plain(Op::Pause, 54),                                       // 46
-    Show(17, 48, Prep::RecordId),                               // 47: a record that leaves
-    Wait(49),                                                   // 48
-    Choice(18, 50, kLeaveItemsPool),                            // 49
-    Answer(kStepLeave, 51, Yes::TakeResult),                    // 50
-    Show(21, 52),                                               // 51
-    Wait(53, Then::AtOnce),                                     // 52
-    Plain(Op::ByRecsFull, 41, 35),                              // 53
-    Plain(Op::Random, 55, 1, Then::AtOnce),                     // 54
-    Show(27, 56, Prep::ResultId),                               // 55: the drawn record
-    {Op::WaitChoice, 28, 57, 0, Then::AtOnce, Prep::None, Yes::Go, 0, kLeaveItemsPool, 0}, // 56
-    Answer(kStepLeave, 58),                                     // 57
-    Choice(29, 59, kLeaveItemsPool),                            // 58
-    Answer(kStepLeave, 60),                                     // 59
-    Show(30, 61),                                               // 60
-    Wait(1, Then::AtOnce),                                      // 61
-    Plain(Op::Leave),                                           // 62
-    Plain(Op::Back),                                            // 63
+    Plain(Op::KindMenu, 2),                                // 0: first entry
+    Plain(Op::KindMenu, 2),                                // 1: a later return
+    Plain(Op::KindAnswer),                                 // 2
+    Show(7, 4),                                            // 3: no record picked for kind 2
+    Wait(kStepBack),                                       // 4
+    Show(8, 6),                                            // 5
+    Wait(7),                                               // 6
+    Show(9, 8),                                            // 7
+    Wait(9),                                               // 8
+    Plain(Op::ListPrepare, 10),                            // 9
+    Plain(Op::ListPhases),                                 // 10
+    Choice(10, 12, kYesNoItemsPool, Prep::RecordId),       // 11: take this record?
+    Answer(19, 13, Yes::PickOrApply),                      // 12
+    Show(11, 14),                                          // 13
+    Wait(9, Then::EndsFrame),                              // 14
+    ShowFixed(kNotCoveredText, 16, Prep::RecordId),        // 15
+    Wait(9),                                               // 16
+    Show(14, 18),                                          // 17: the pick list left
+    Wait(1),                                               // 18
+    Show(13, 20),                                          // 19: entries to pick
+    Wait(21),                                              // 20
+    WithBuffer(Op::CloseText, 23, 0),                      // 21
+    WithBuffer(Op::CloseText, 23, 1),                      // 22
+    Plain(Op::PickPhases),                                 // 23
+    Plain(Op::Nothing),                                    // 24
+    Plain(Op::Nothing),                                    // 25
+    Plain(Op::Nothing),                                    // 26
+    Choice(15, 28, kYesNoItemsPool, Prep::RecordIdAndSum), // 27: take these entries?
+    Answer(31, 29, Yes::Go, Then::AtOnce),                 // 28
+    Show(16, 30),                                          // 29
+    Plain(Op::WaitPicked, 22, 9),                          // 30
+    Plain(Op::Apply, 47, 32, Then::AtOnce),                // 31
+    Plain(Op::ByRecsFull, 39, 33),                         // 32
+    Show(25, 34),                                          // 33
+    Wait(35, Then::AtOnce),                                // 34
+    WithBuffer(Op::Stash, 36, kUpStashRec),                // 35
+    WithBuffer(Op::TimedText, 37, 0, 26),                  // 36
+    Wait(38),                                              // 37
+    Plain(Op::SoundWait, 54),                              // 38
+    Show(22, 40),                                          // 39
+    WithBuffer(Op::WaitStored, 43, kUpStoreRecA),          // 40
+    Show(23, 42),                                          // 41
+    WithBuffer(Op::WaitStored, 43, kUpStoreRecB),          // 42
+    WithBuffer(Op::TimedText, 44, 0, 24),                  // 43
+    Wait(45),                                              // 44
+    Plain(Op::SoundPause, 46),                             // 45
+    Plain(Op::Pause, 54),                                  // 46
+    Show(17, 48, Prep::RecordId),                          // 47: a record that leaves
+    Wait(49),                                              // 48
+    Choice(18, 50, kLeaveItemsPool),                       // 49
+    Answer(kStepLeave, 51, Yes::TakeResult),               // 50
+    Show(21, 52),                                          // 51
+    Wait(53, Then::AtOnce),                                // 52
+    Plain(Op::ByRecsFull, 41, 35),                         // 53
+    Plain(Op::Random, 55, 1, Then::AtOnce),                // 54
+    Show(27, 56, Prep::ResultId),                          // 55: the drawn record
+    WaitChoice(28, 57, kLeaveItemsPool),                   // 56
+    Answer(kStepLeave, 58),                                // 57
+    Choice(29, 59, kLeaveItemsPool),                       // 58
+    Answer(kStepLeave, 60),                                // 59
+    Show(30, 61),                                          // 60
+    Wait(1, Then::AtOnce),                                 // 61
+    Plain(Op::Leave),                                      // 62
+    Plain(Op::Back),                                       // 63
 };
 
 u32 Work(u32* r) { return fen::Ld32(r, r[10]); }

@@ -48,16 +48,16 @@ struct SubRow {
     u32 textPool;
 };
 constexpr SubRow kSubstates[kSubstateCount] = {
-    {Sub::StartTask, 1, 0},                                 // 0
-    {Sub::AwaitTask, 3, 0},                                 // 1
-    {Sub::Go, 3, 0},                                        // 2
-    {Sub::TopMenu, 0, kTopTextFirstPool},                   // 3
-    {Sub::TopMenu, 0, kTopTextReturnPool},                  // 4
-    {Sub::Dialog, 0, 0},                                    // 5
-    {Sub::Leave, 0, 0},                                     // 6: leave with result id 0
+    {Sub::StartTask, 1, 0},                                    // 0
+    {Sub::AwaitTask, 3, 0},                                    // 1
+    {Sub::Go, 3, 0},                                           // 2
+    {Sub::TopMenu, 0, kTopTextFirstPool},                      // 3
+    {Sub::TopMenu, 0, kTopTextReturnPool},                     // 4
+    {Sub::Dialog, 0, 0},                                       // 5
+    {Sub::Leave, 0, 0},                                        // 6: leave with result id 0
     {Sub::Message, kSubstateTopMenuReturn, kFirstMessagePool}, // 7
-    {Sub::ClosingMessage, 9, kClosingMessagePool},          // 8
-    {Sub::AwaitTaskEnd, 0, 0},                              // 9
+    {Sub::ClosingMessage, 9, kClosingMessagePool},             // 8
+    {Sub::AwaitTaskEnd, 0, 0},                                 // 9
 };
 // Top-menu answers: the dialog, leave, the first message; any other the closing message.
 constexpr u32 kTopDialog = 0, kTopLeave = 1, kTopMessage = 2;

@@ -25,7 +25,17 @@ constexpr u32 kOpenRecord = 0, kOpenFrame = 8;
 constexpr u32 kStepParams = 12, kStepFrame = kStepParams + kParamBytes;
 
 // The step's states.
-enum class Act : u8 { CreateMenu, Browse, Nothing, ActionMenu, ActionAnswer, Describe, AwaitDescription, Finish, Done };
+enum class Act : u8 {
+    CreateMenu,
+    Browse,
+    Nothing,
+    ActionMenu,
+    ActionAnswer,
+    Describe,
+    AwaitDescription,
+    Finish,
+    Done
+};
 struct StateRow {
     Act act;
     u8 next;
@@ -91,7 +101,8 @@ FEN_FUNC(Ov20ListOpen) {
         FEN_CYCLES(10);
         r[10] = r[7] + kItemBytes * r[9];
         r[0] = r[fen::SP] + kOpenRecord;
-        r[1] = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, r[8] + kListEntries) + kEntryBytes * r[9] + kEntryReq) + kReqId);
+        r[1] =
+            fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, r[8] + kListEntries) + kEntryBytes * r[9] + kEntryReq) + kReqId);
         r[2] = 0;
         FEN_CALL(GameStateVeneerB);
         r[0] = r[10];

@@ -107,8 +107,8 @@ protected:
         // The GameState: no picked record (0xFFFF), the gate 3 / 77.
         Fill(kGameState, gamestate::kGameStateBytes, 0);
         Plant32(kGameStateCell, kGameState);
-        for (u32 pool : {gamestate::kGameStatePool, gamestate::kStorePool, 0x0201005Cu, 0x0200FA64u, 0x02011F10u, 0x02011F2Cu, 0x02011F44u,
-                         0x02011F5Cu, 0x02012290u})
+        for (u32 pool : {gamestate::kGameStatePool, gamestate::kStorePool, 0x0201005Cu, 0x0200FA64u, 0x02011F10u,
+                         0x02011F2Cu, 0x02011F44u, 0x02011F5Cu, 0x02012290u})
             Plant32(pool, kGameStateCell);
         Plant32(kGameState + gamestate::kCurrentArray, kGameState + gamestate::kArrays);
         Put16(kGameState + gamestate::kReqPicked, 0xFFFF);
@@ -180,16 +180,17 @@ protected:
     u32 NewWindow(u32 bytes) {
         // The first free slot, as the window manager takes it.
         u32 id = 1;
-        while (id < windows::kSlotCount &&
-               Peek8(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotState) !=
-                   windows::kSlotStateFree)
+        while (id < windows::kSlotCount && Peek8(ov29services::kWindowSlots + windows::kSlotSize * id +
+                                                 windows::kSlotState) != windows::kSlotStateFree)
             id++;
         EXPECT_LT(id, windows::kSlotCount) << "no free window slot";
         const u32 object = HiddenWindow(id, bytes, true);
         for (u32 i = 0; i < bytes; i++) RecompWrite8(object + i, 0);
         return id;
     }
-    u32 ObjectOf(u32 id) { return Peek32(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
+    u32 ObjectOf(u32 id) {
+        return Peek32(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotObject);
+    }
     u32 List(u32 id) { return ObjectOf(id) + windows::kObjList; }
     // A menu's entries: one 260-byte entry per value, then the terminator's.
     static u32 MenuEntries(const std::vector<u32>& values) {
@@ -225,7 +226,8 @@ protected:
         Fake(MenuBCreate_routine.address, [this](u32* r) {
             std::vector<u32> values;
             u32 item = r[3];
-            for (; RecompRead16(item) != 0 && values.size() < 200; item += 8) values.push_back(RecompRead32(item + 4));
+            for (; RecompRead16(item) != 0 && values.size() < 200; item += 8)
+                values.push_back(RecompRead32(item + 4));
             values.push_back(RecompRead32(item + 4));
             const u32 id = NewWindow(kMenuBObject);
             RecompWrite32(ObjectOf(id) + kMbEntries, MenuEntries(values));
@@ -254,8 +256,8 @@ protected:
             EXPECT_EQ(r[1], kTextBufferBytes);
             EXPECT_EQ(r[3], kFormatFlags);
             const u32 p = fen::StackArg(0);
-            const std::string text = "F" + std::to_string(r[2]) + ":" + std::to_string(RecompRead32(p + kParamA0)) + "/" +
-                                     std::to_string(RecompRead32(p + kParamB1)) + "/" +
+            const std::string text = "F" + std::to_string(r[2]) + ":" + std::to_string(RecompRead32(p + kParamA0)) +
+                                     "/" + std::to_string(RecompRead32(p + kParamB1)) + "/" +
                                      std::to_string(RecompRead32(p + kParamB2));
             fentest::PutGuestString(r[0], text);
             return 0u;

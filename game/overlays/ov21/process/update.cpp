@@ -21,9 +21,9 @@ constexpr u32 kFramePairA = 2, kFramePairB = 4, kFrameKeys = 8, kFrameBytes = 12
 
 // The phases of the update.
 enum class Phase : u8 { Signal, States, CloseWindows, End, AwaitScript, Idle, Request };
-constexpr Phase kPhases[kPhaseCount] = {Phase::Signal,      Phase::States, Phase::CloseWindows,
-                                        Phase::End,         Phase::AwaitScript, Phase::Idle,
-                                        Phase::Request,     Phase::Request, Phase::Request};
+constexpr Phase kPhases[kPhaseCount] = {Phase::Signal,  Phase::States,      Phase::CloseWindows,
+                                        Phase::End,     Phase::AwaitScript, Phase::Idle,
+                                        Phase::Request, Phase::Request,     Phase::Request};
 
 // The states' per-frame handlers.
 enum class H : u8 {
@@ -63,16 +63,74 @@ constexpr HRow Dl(u8 action) { return {H::Delay, action, 0, 0, 0}; }
 constexpr HRow Hr(H h, u8 a = 0, u8 b = 0, u8 c = 0, u8 d = 0) { return {h, a, b, c, d}; }
 constexpr u32 kHandlerStates = 68; // the table covers 0..67; 68 and above wait for the text
 constexpr HRow kHandlers[kHandlerStates] = {
-    Hr(H::FirstText), Hr(H::FirstText), MW, MW, Hr(H::End), MW, MW, MW, MW, MW, MW, // 0..10
-    Hr(H::TaskToList), Hr(H::List, 0), Hr(H::List, 0), Hr(H::Choice, 13, 67, 15, 1), Hr(H::InfoWait, 13), // 11..15
-    Hr(H::Price), MW, Hr(H::Resume), Hr(H::Resume), Hr(H::Resume), MW, MW, MW, MW, MW,               // 16..25
-    Hr(H::TextToIdle), Hr(H::MainMenu), MW, MW, Hr(H::Price), Hr(H::ListEnd), MW, Hr(H::SubMenu),     // 26..33
-    MW, MW, MW, Hr(H::MemberList), Hr(H::MemberMenu), Dl(kDlyIdList), Hr(H::Summary),                 // 34..40
-    Dl(kDlySummary), Hr(H::Slots), Dl(kDlySlots), Hr(H::ListWindow), Dl(kDlyListWindow), Hr(H::Codes), // 41..46
-    Dl(kDlyCodes), MW, Hr(H::List, 2), Dl(kDlyMenuClose), Hr(H::Choice, 49, 50, 52, 0),               // 47..51
-    Hr(H::InfoWait, 49), MW, MW, Hr(H::Menu55), MW, MW, Hr(H::List, 3), Hr(H::List, 3),               // 52..59
-    Dl(kDlyMenuClose), Dl(kDlyMenuHide), Hr(H::Choice, 58, 61, 63, 0), Hr(H::InfoWait, 59), MW,        // 60..64
-    Hr(H::Start), Hr(H::AwaitTask), Dl(kDlyMenuHide),                                                  // 65..67
+    Hr(H::FirstText),             // 0
+    Hr(H::FirstText),             // 1
+    MW,                           // 2
+    MW,                           // 3
+    Hr(H::End),                   // 4
+    MW,                           // 5
+    MW,                           // 6
+    MW,                           // 7
+    MW,                           // 8
+    MW,                           // 9
+    MW,                           // 10
+    Hr(H::TaskToList),            // 11
+    Hr(H::List, 0),               // 12
+    Hr(H::List, 0),               // 13
+    Hr(H::Choice, 13, 67, 15, 1), // 14
+    Hr(H::InfoWait, 13),          // 15
+    Hr(H::Price),                 // 16
+    MW,                           // 17
+    Hr(H::Resume),                // 18
+    Hr(H::Resume),                // 19
+    Hr(H::Resume),                // 20
+    MW,                           // 21
+    MW,                           // 22
+    MW,                           // 23
+    MW,                           // 24
+    MW,                           // 25
+    Hr(H::TextToIdle),            // 26
+    Hr(H::MainMenu),              // 27
+    MW,                           // 28
+    MW,                           // 29
+    Hr(H::Price),                 // 30
+    Hr(H::ListEnd),               // 31
+    MW,                           // 32
+    Hr(H::SubMenu),               // 33
+    MW,                           // 34
+    MW,                           // 35
+    MW,                           // 36
+    Hr(H::MemberList),            // 37
+    Hr(H::MemberMenu),            // 38
+    Dl(kDlyIdList),               // 39
+    Hr(H::Summary),               // 40
+    Dl(kDlySummary),              // 41
+    Hr(H::Slots),                 // 42
+    Dl(kDlySlots),                // 43
+    Hr(H::ListWindow),            // 44
+    Dl(kDlyListWindow),           // 45
+    Hr(H::Codes),                 // 46
+    Dl(kDlyCodes),                // 47
+    MW,                           // 48
+    Hr(H::List, 2),               // 49
+    Dl(kDlyMenuClose),            // 50
+    Hr(H::Choice, 49, 50, 52, 0), // 51
+    Hr(H::InfoWait, 49),          // 52
+    MW,                           // 53
+    MW,                           // 54
+    Hr(H::Menu55),                // 55
+    MW,                           // 56
+    MW,                           // 57
+    Hr(H::List, 3),               // 58
+    Hr(H::List, 3),               // 59
+    Dl(kDlyMenuClose),            // 60
+    Dl(kDlyMenuHide),             // 61
+    Hr(H::Choice, 58, 61, 63, 0), // 62
+    Hr(H::InfoWait, 59),          // 63
+    MW,                           // 64
+    Hr(H::Start),                 // 65
+    Hr(H::AwaitTask),             // 66
+    Dl(kDlyMenuHide),             // 67
 };
 
 // Where each list mode goes: left (state, next), chosen, the key's (state, next), the pair it takes.
@@ -204,8 +262,8 @@ bool PriceTest(fen::Frame& f, u32* r) {
     OV21_CALL_OVERLAY(PanelTaskPair);
     OV21_CALL_OVERLAY_NTH(CatalogCursorTableValue, 1);
     FEN_CYCLES(4);
-    const s32 held =
-        static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairA)) + static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairB));
+    const s32 held = static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairA)) +
+                     static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairB));
     if (held < static_cast<s32>(r[0])) {
         Go(r, 31, 5);
         return true;

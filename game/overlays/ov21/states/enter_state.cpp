@@ -95,8 +95,9 @@ constexpr Row kEntries[kEntryActions] = {
     /* 18 */ {Tr(0x0238B150), W(kWkPhase, 6), N(21), Op0(Op::StepA), Op0(Op::PortraitOff), E},
     /* 19 */ {Tr(0x0238B154), W(kWkPhase, 7), N(22), Op0(Op::StepA), Op0(Op::PortraitOff), E},
     /* 20 */ {Tr(0x0238B158), W(kWkPhase, 8), N(23), Op0(Op::StepA), Op0(Op::PortraitOff), E},
-    /* 21 */ {Tr(0x0238B164), N(19), W(kWkParamWord0, 495), W(kWkParamB0, Lit(0x0238B168)), M(8, 959),
-              Op0(Op::PortraitOff), E},
+    /* 21 */
+    {Tr(0x0238B164), N(19), W(kWkParamWord0, 495), W(kWkParamB0, Lit(0x0238B168)), M(8, 959), Op0(Op::PortraitOff),
+     E},
     /* 22 */ {N(20), M(kF2, Lit(0x0238B160)), P0, E},
     /* 23 */ {N(24), Op0(Op::ClassMessage, 960, Lit(0x0238B104)), P0, E},
     /* 24 */ {Op0(Op::RaiseMessage), Op0(Op::PortraitOff), Op0(Op::NextByAdded), E},
@@ -105,8 +106,8 @@ constexpr Row kEntries[kEntryActions] = {
     /* 27 */ {Tr(0x0238B0A0), Op0(Op::PanelH), Mn(kMainMenuTemplate, kMenuFlags, kMainItems, 4), E},
     /* 28 */ {E},
     /* 29 */ {E},
-    /* 30 */ {Tr(0x0238B148), W(kWkParamB0, kPaidPrice), Op0(Op::PanelH), Mn(kYesNoTemplate, kMenuFlags, kPriceItems, 2),
-              E},
+    /* 30 */
+    {Tr(0x0238B148), W(kWkParamB0, kPaidPrice), Op0(Op::PanelH), Mn(kYesNoTemplate, kMenuFlags, kPriceItems, 2), E},
     /* 31 */ {E},
     /* 32 */ {Tr(0x0238B0C8), N(2), M(kF2, 966), E},
     /* 33 */ {Mn(kYesNoTemplate, kMenuFlags, Lit(0x0238B0C4), 3), E},
@@ -440,7 +441,9 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         }
         fen::St32(r, Work(r) + kWkParamB1, kRaiseValueThree);
         return Message(f, r, kRaiseFlags, kRaiseTextThree);
-    case Op::NextByAdded: fen::St32(r, Work(r) + kWkNext, fen::Ld8(r, Work(r) + kWkAddedTo) != 0 ? 25 : 1); return true;
+    case Op::NextByAdded:
+        fen::St32(r, Work(r) + kWkNext, fen::Ld8(r, Work(r) + kWkAddedTo) != 0 ? 25 : 1);
+        return true;
     }
     return true;
 }

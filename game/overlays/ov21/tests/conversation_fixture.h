@@ -70,8 +70,8 @@ protected:
         // Every literal word of the overlay's pools, then the ones with a meaning of their own.
         for (u32 pool = 0x0238B08C; pool < 0x0238B170; pool += 4) Plant32(pool, LiteralValue(pool));
         for (u32 pool = 0x0238B7C0; pool < 0x0238B7E0; pool += 4) Plant32(pool, LiteralValue(pool));
-        for (u32 pool : {0x0238C8D4u, 0x0238C8D8u, 0x0238C8DCu, 0x0238C8E0u, 0x0238C8E4u, 0x0238CA1Cu, 0x0238CA20u,
-                         0x0238CA24u})
+        for (u32 pool :
+             {0x0238C8D4u, 0x0238C8D8u, 0x0238C8DCu, 0x0238C8E0u, 0x0238C8E4u, 0x0238CA1Cu, 0x0238CA20u, 0x0238CA24u})
             Plant32(pool, LiteralValue(pool));
         Plant32(0x0238B834, 447); // the id ranges of Ov21IdTextBase and their bases
         Plant32(0x0238B838, 600);
@@ -110,7 +110,8 @@ protected:
         Fill(kPlaces, 24, 0);
         // Veneer targets.
         Plant32(0x0200ED80, kBalanceTarget);
-        Fake(kBalanceTarget, [](u32* r) { RecompWrite32(kGameState + gamestate::kSlotWords, r[0]); }); // the new balance
+        Fake(kBalanceTarget,
+             [](u32* r) { RecompWrite32(kGameState + gamestate::kSlotWords, r[0]); }); // the new balance
         Plant32(0x0200F38C, kPackTarget);
         Spy(kPackTarget);
         Plant32(0x0230D938, kTaskTarget); // SceneTaskStart1's words
@@ -137,16 +138,17 @@ protected:
     u32 NewWindow(u32 bytes) {
         // The first free slot, as the window manager takes it.
         u32 id = 1;
-        while (id < windows::kSlotCount &&
-               Peek8(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotState) !=
-                   windows::kSlotStateFree)
+        while (id < windows::kSlotCount && Peek8(ov29services::kWindowSlots + windows::kSlotSize * id +
+                                                 windows::kSlotState) != windows::kSlotStateFree)
             id++;
         EXPECT_LT(id, windows::kSlotCount) << "no free window slot";
         const u32 object = HiddenWindow(id, bytes, true);
         for (u32 i = 0; i < bytes; i++) RecompWrite8(object + i, 0);
         return id;
     }
-    u32 ObjectOf(u32 id) { return Peek32(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
+    u32 ObjectOf(u32 id) {
+        return Peek32(ov29services::kWindowSlots + windows::kSlotSize * id + windows::kSlotObject);
+    }
     // A kind-B menu answered with its entry `index`'s value, or not yet.
     void AnswerMenuB(u32 id, u32 index) {
         const u32 o = ObjectOf(id);
@@ -190,7 +192,8 @@ protected:
             for (; RecompRead16(item) != 0 && values.size() < 50; item += 8) values.push_back(RecompRead32(item + 4));
             values.push_back(RecompRead32(item + 4));
             const u32 id = NewWindow(kMbState + 12);
-            const u32 entries = ov29services::GuestCall(MemAlloc_routine.address, {kItemBytes * static_cast<u32>(values.size()), 8});
+            const u32 entries =
+                ov29services::GuestCall(MemAlloc_routine.address, {kItemBytes * static_cast<u32>(values.size()), 8});
             for (u32 i = 0; i < values.size(); i++) RecompWrite32(entries + kItemBytes * i + kItemValue, values[i]);
             RecompWrite32(ObjectOf(id) + kMbEntries, entries);
             return id;
@@ -207,18 +210,19 @@ protected:
             return 0u;
         });
         // The member sub-screen's dialogs, menu C and list window.
-        for (u32 a : {RosterMemberSummary_routine.address, DlgB252Close_routine.address, Rec68SlotsStore_routine.address,
-                      Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address, DlgD840Open_routine.address,
-                      DlgD840Close_routine.address, ForwardWorkPtr_routine.address, ForwardTeamIndex_routine.address,
-                      IdListMenuClose_routine.address, IdListMenuFinish_routine.address,
-                      IdListMenuResumeIfOpen_routine.address})
+        for (u32 a : {RosterMemberSummary_routine.address, DlgB252Close_routine.address,
+                      Rec68SlotsStore_routine.address, Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address,
+                      DlgD840Open_routine.address, DlgD840Close_routine.address, ForwardWorkPtr_routine.address,
+                      ForwardTeamIndex_routine.address, IdListMenuClose_routine.address,
+                      IdListMenuFinish_routine.address, IdListMenuResumeIfOpen_routine.address})
             Spy(a);
         Fake(DlgB252Open_routine.address, [this](u32*) { return NewWindow(windows::kLwObjectSize); });
         Fake(Rec68ListBuild_routine.address, [this](u32*) { return NewWindow(kKindEObject); });
-        for (u32 a : {DlgB252Update_routine.address, MenuC3F8Update_routine.address, Rec68ListDone_routine.address,
-                      DlgD840Update_routine.address, IdListMenuSaveIds_routine.address, IdListMenuCursor_routine.address,
-                      IdListMenuIsInteractive_routine.address, IdListMenuSelectedId_routine.address,
-                      Rec68CountGet_routine.address, Rec68TableAddr_routine.address})
+        for (u32 a :
+             {DlgB252Update_routine.address, MenuC3F8Update_routine.address, Rec68ListDone_routine.address,
+              DlgD840Update_routine.address, IdListMenuSaveIds_routine.address, IdListMenuCursor_routine.address,
+              IdListMenuIsInteractive_routine.address, IdListMenuSelectedId_routine.address,
+              Rec68CountGet_routine.address, Rec68TableAddr_routine.address})
             Returns(a, 0);
         // Game-state routines behind game variables and name tags.
         Returns(GameRecsFull_routine.address, 0);
@@ -231,10 +235,10 @@ protected:
                       Ov11RecMenuMarkedLists_routine.address, Ov11TaskFn10c2c_routine.address,
                       Ov11WorkFlagSet_routine.address, SubjectRefSet_routine.address, PanelTaskPair_routine.address})
             Ov11Returns(a, 0);
-        for (u32 a : {Ov11RecMenuPoll_routine.address, Ov11RecMenuIdle_routine.address,
-                      Ov11RecMenuAnyEntry_routine.address, CatalogMarkedCount_routine.address,
-                      CatalogCursorKind_routine.address, CatalogCursorTableValue_routine.address,
-                      CatalogIdClass_routine.address})
+        for (u32 a :
+             {Ov11RecMenuPoll_routine.address, Ov11RecMenuIdle_routine.address, Ov11RecMenuAnyEntry_routine.address,
+              CatalogMarkedCount_routine.address, CatalogCursorKind_routine.address,
+              CatalogCursorTableValue_routine.address, CatalogIdClass_routine.address})
             Ov11Returns(a, 0);
     }
 

@@ -73,9 +73,13 @@ TEST_F(Ov20InfoPanelTest, StepMovesThroughItsStates) {
         u32 state, request;
         u32 result, stateAfter, requestAfter;
     } cases[] = {
-        {0, 0, 1, 1, 0},   {5, 0, 1, 1, 0},   {1, 0, 1, 1, 0},   {1, 4, 1, 1, 4},  {1, 8, 1, 1, 8},
-        {1, 5, 1, 2, 5},   {1, 7, 1, 2, 7},   {2, 0, 1, 3, 0},   {3, 0, 1, 4, 0},  {4, 5, 4, 4, 5},
-        {6, 0, 1, 5, 0},   {7, 0, 1, 5, 0},   {8, 0, 1, 8, 0},   {0x80000000, 1, 1, 0x80000000, 1},
+        {0, 0, 1, 1, 0}, {5, 0, 1, 1, 0},
+        {1, 0, 1, 1, 0}, {1, 4, 1, 1, 4},
+        {1, 8, 1, 1, 8}, {1, 5, 1, 2, 5},
+        {1, 7, 1, 2, 7}, {2, 0, 1, 3, 0},
+        {3, 0, 1, 4, 0}, {4, 5, 4, 4, 5},
+        {6, 0, 1, 5, 0}, {7, 0, 1, 5, 0},
+        {8, 0, 1, 8, 0}, {0x80000000, 1, 1, 0x80000000, 1},
     };
     const u32 b = Open();
     for (const Case& c : cases) {
@@ -177,7 +181,10 @@ TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
          {{0, 1}, {3, 0}, {0, 1}},
          {"F" + std::to_string(T - 2) + ":7/1/1", "F" + std::to_string(T + 1) + ":7/4/3",
           "F" + std::to_string(T) + ":7/1/1"}},
-        {"special first: number 0", {{static_cast<s32>(kSpecial), 9}}, {{-1, 0}}, {"F" + std::to_string(T + 1) + ":0/9/4294967295"}},
+        {"special first: number 0",
+         {{static_cast<s32>(kSpecial), 9}},
+         {{-1, 0}},
+         {"F" + std::to_string(T + 1) + ":0/9/4294967295"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

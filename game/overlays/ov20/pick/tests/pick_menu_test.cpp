@@ -127,7 +127,8 @@ TEST_F(Ov20PickMenuTest, ButtonsToggleMarksWithinTheNeededCount) {
         SCOPED_TRACE(c.name);
         ForgetCalls();
         std::vector<Id> ids;
-        for (u32 i = 0; i < c.marks.size(); i++) ids.push_back({1, static_cast<s32>(i), c.marks[i], i == 3 ? 1u : 0u});
+        for (u32 i = 0; i < c.marks.size(); i++)
+            ids.push_back({1, static_cast<s32>(i), c.marks[i], i == 3 ? 1u : 0u});
         const u32 b = MakePick(ids, c.needed);
         Put8(b + kPbDescRequest, 1);
         Plant32(ObjectOf(Peek8(b + kPbMenu)) + windows::kObjFlags, c.confirmOn ? kConfirmOff : 0);
@@ -168,7 +169,7 @@ TEST_F(Ov20PickMenuTest, PageDrawnSetsTheHeadingAndKeepsTheCursorOnADrawnLine) {
         u32 cursor;
         u32 heading, cursorAfter;
     } cases[] = {{0, 3, 1, kHeadingStore, 1}, {1, 2, 5, kHeadingStore, 1}, {2, 1, 0, kHeadingRecs, 0},
-                 {2, 1, 1, kHeadingRecs, 0},   {0, 0, 4, kHeadingStore, 4}, {0, -1, 4, kHeadingStore, 4}};
+                 {2, 1, 1, kHeadingRecs, 0},  {0, 0, 4, kHeadingStore, 4}, {0, -1, 4, kHeadingStore, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.lines << " " << c.cursor);
         ForgetCalls();

@@ -381,8 +381,8 @@ TEST_F(Ov20PickTest, TheEndRunsTheExitHookAndFinishes) {
     struct Case {
         u32 state;
         u32 result, stateAfter, resultWord;
-    } cases[] = {{3, 0, 10, 0}, {9, 0, 11, 0xFFFFFFFF}, {10, 0, 11, 0xFFFFFFFF}, {11, 1, 11, 0xFFFFFFFF},
-                 {12, 1, 12, 0xFFFFFFFF}, {2, 0, 2, 0xFFFFFFFF}, {8, 0, 8, 0xFFFFFFFF}, {13, 0, 13, 0xFFFFFFFF}};
+    } cases[] = {{3, 0, 10, 0},           {9, 0, 11, 0xFFFFFFFF}, {10, 0, 11, 0xFFFFFFFF}, {11, 1, 11, 0xFFFFFFFF},
+                 {12, 1, 12, 0xFFFFFFFF}, {2, 0, 2, 0xFFFFFFFF},  {8, 0, 8, 0xFFFFFFFF},   {13, 0, 13, 0xFFFFFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         ForgetCalls();

@@ -155,12 +155,12 @@ TEST_F(Ov20DialogTest, TheKindMenuSetsTheKindAndItsItemTables) {
         u32 kindAfter, stepAfter;
         std::optional<u32> items;
     } cases[] = {
-        {0, 0, false, false, 0, 0, 8, {}},             // straight to the list of kind 0
-        {0, 0, false, true, 0, 0x77, 2, kKindItemsA},  // the menu without the picked kind
-        {1, 0, true, false, 0, 0x77, 2, kKindItemsB},  // with it
-        {2, 4, true, false, 1, 2, 7, {}},              // kind 2: a countdown running
-        {2, 4, true, false, 0, 2, 5, {}},              // kind 2: the countdown over
-        {2, 4, false, false, 0, 2, 3, {}},             // kind 2 without a record
+        {0, 0, false, false, 0, 0, 8, {}},            // straight to the list of kind 0
+        {0, 0, false, true, 0, 0x77, 2, kKindItemsA}, // the menu without the picked kind
+        {1, 0, true, false, 0, 0x77, 2, kKindItemsB}, // with it
+        {2, 4, true, false, 1, 2, 7, {}},             // kind 2: a countdown running
+        {2, 4, true, false, 0, 2, 5, {}},             // kind 2: the countdown over
+        {2, 4, false, false, 0, 2, 3, {}},            // kind 2 without a record
         {2, 5, false, false, 0, 1, 7, {}},
         {2, 6, true, false, 0, 0, 7, {}},
         {2, 7, true, false, 0, 0x77, 63, {}},

@@ -65,8 +65,26 @@ TEST_F(Ov21ProcessTest, IdTextBaseByRangeAndArithmetic) {
         const fen::s64 x = static_cast<s32>(static_cast<u32>(id) + 2);
         return static_cast<u32>(506 + 4 * (x / 4));
     };
-    for (s32 id : {444, 447, 448, 451, 452, 455, 456, 443, 0, 1, 2, -3, -1, -2, -6, -7, 100, 0x7FFFFFFD,
-                   static_cast<s32>(0x80000000), -0x7FFFFFFF}) {
+    for (s32 id : {444,
+                   447,
+                   448,
+                   451,
+                   452,
+                   455,
+                   456,
+                   443,
+                   0,
+                   1,
+                   2,
+                   -3,
+                   -1,
+                   -2,
+                   -6,
+                   -7,
+                   100,
+                   0x7FFFFFFD,
+                   static_cast<s32>(0x80000000),
+                   -0x7FFFFFFF}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Call(Ov21IdTextBase_routine, {static_cast<u32>(id)}).r0, model(id));
     }

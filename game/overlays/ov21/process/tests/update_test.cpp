@@ -49,9 +49,17 @@ TEST_F(Ov21UpdateTest, PhasesHandRequestsToTheScriptAndEndTheScreen) {
         u32 phaseAfter, result;
         std::optional<u32> post;
     } cases[] = {
-        {0, false, 4, 1, 0},        {4, true, 4, 1, {}},        {4, false, 1, 1, {}},       {5, false, 5, 1, {}},
-        {6, false, 4, 1, 1},        {7, false, 4, 1, 2},        {8, false, 4, 1, 3},        {8, true, 8, 1, {}},
-        {3, false, 3, 4, 0xFFFFFFFF}, {9, false, 9, 1, {}},     {0x80000000, false, 0x80000000, 1, {}},
+        {0, false, 4, 1, 0},
+        {4, true, 4, 1, {}},
+        {4, false, 1, 1, {}},
+        {5, false, 5, 1, {}},
+        {6, false, 4, 1, 1},
+        {7, false, 4, 1, 2},
+        {8, false, 4, 1, 3},
+        {8, true, 8, 1, {}},
+        {3, false, 3, 4, 0xFFFFFFFF},
+        {9, false, 9, 1, {}},
+        {0x80000000, false, 0x80000000, 1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
@@ -85,7 +93,8 @@ TEST_F(Ov21UpdateTest, State4EndsThePhaseOfTheStates) {
 }
 
 TEST_F(Ov21UpdateTest, TextWaitsGoOnOnceTheTextBoxIsFree) {
-    for (u32 state : {2u, 3u, 5u, 10u, 17u, 21u, 25u, 28u, 29u, 32u, 34u, 36u, 48u, 53u, 54u, 56u, 57u, 64u, 68u, 200u}) {
+    for (u32 state :
+         {2u, 3u, 5u, 10u, 17u, 21u, 25u, 28u, 29u, 32u, 34u, 36u, 48u, 53u, 54u, 56u, 57u, 64u, 68u, 200u}) {
         SCOPED_TRACE(state);
         ForgetCalls();
         TextBusy(true);
@@ -204,9 +213,8 @@ TEST_F(Ov21UpdateTest, ThePriceTestWeighsTheBalanceAndTheEntriesNeeded) {
         u32 kind, value, heldA, heldB;
         u32 nextAfter, required;
     } cases[] = {
-        {0, 1, 0, 0, 0, 6, 0x77},    {149, 1, 0, 0, 0, 7, 0x77}, {-5, 1, 0, 0, 0, 7, 0x77},
-        {150, 0, 0, 0, 0, 16, 0},    {150, 2, 3, 1, 1, 5, 0x77}, {150, 2, 3, 2, 1, 57, 3},
-        {9999, 2, 0, 0, 0, 57, 0},
+        {0, 1, 0, 0, 0, 6, 0x77},   {149, 1, 0, 0, 0, 7, 0x77}, {-5, 1, 0, 0, 0, 7, 0x77}, {150, 0, 0, 0, 0, 16, 0},
+        {150, 2, 3, 1, 1, 5, 0x77}, {150, 2, 3, 2, 1, 57, 3},   {9999, 2, 0, 0, 0, 57, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.balance << " " << c.kind << " " << c.heldA << "+" << c.heldB);
@@ -274,9 +282,9 @@ TEST_F(Ov21UpdateTest, MainMenuSubMenuAndLastMenuFollowTheAnswer) {
         u32 anyEntry;
         u32 stateAfter;
     } cases[] = {
-        {27, 1, 0, 3},  {27, 6, 0, 2},  {27, 7, 0, 56}, {27, 7, 1, 26}, {27, 8, 0, 36}, {27, 0, 0, 27},
-        {27, 5, 0, 27}, {33, 12, 0, 34}, {33, 13, 0, 35}, {33, 1, 0, 1}, {33, 5, 0, 1}, {33, 2, 0, 33},
-        {55, 1, 0, 1},  {55, 5, 0, 1},  {55, 4, 0, 36}, {55, 3, 0, 55},
+        {27, 1, 0, 3},  {27, 6, 0, 2},   {27, 7, 0, 56},  {27, 7, 1, 26}, {27, 8, 0, 36}, {27, 0, 0, 27},
+        {27, 5, 0, 27}, {33, 12, 0, 34}, {33, 13, 0, 35}, {33, 1, 0, 1},  {33, 5, 0, 1},  {33, 2, 0, 33},
+        {55, 1, 0, 1},  {55, 5, 0, 1},   {55, 4, 0, 36},  {55, 3, 0, 55},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.answer);
@@ -302,9 +310,9 @@ TEST_F(Ov21UpdateTest, DelaysActOnTheirFirstFrameAndGoOnOnTheThird) {
     struct Case {
         u32 state;
         u32 action; // the call of the first frame
-    } cases[] = {{39, IdListMenuClose_routine.address}, {41, DlgB252Close_routine.address},
-                 {43, Rec68SlotsLoad_routine.address},  {45, ForwardWorkPtr_routine.address},
-                 {47, DlgD840Close_routine.address},    {50, Ov11RecMenuClose_routine.address},
+    } cases[] = {{39, IdListMenuClose_routine.address},  {41, DlgB252Close_routine.address},
+                 {43, Rec68SlotsLoad_routine.address},   {45, ForwardWorkPtr_routine.address},
+                 {47, DlgD840Close_routine.address},     {50, Ov11RecMenuClose_routine.address},
                  {60, Ov11RecMenuClose_routine.address}, {61, Ov11RecMenuHide_routine.address},
                  {67, Ov11RecMenuHide_routine.address}};
     for (const Case& c : cases) {
@@ -403,11 +411,11 @@ TEST_F(Ov21UpdateTest, TheMemberSubScreensDialogsHandBackToTheList) {
         u32 state, routine, result;
         u32 stateAfter, nextAfter;
     } cases[] = {
-        {40, DlgB252Update_routine.address, 0, 40, kNoAction}, {40, DlgB252Update_routine.address, 1, 41, 37},
+        {40, DlgB252Update_routine.address, 0, 40, kNoAction},  {40, DlgB252Update_routine.address, 1, 41, 37},
         {42, MenuC3F8Update_routine.address, 3, 42, kNoAction}, {42, MenuC3F8Update_routine.address, 1, 43, 37},
-        {42, MenuC3F8Update_routine.address, 2, 43, 44},       {42, MenuC3F8Update_routine.address, 7, 43, 44},
-        {44, Rec68ListDone_routine.address, 0, 44, kNoAction}, {44, Rec68ListDone_routine.address, 1, 45, 42},
-        {46, DlgD840Update_routine.address, 2, 46, kNoAction}, {46, DlgD840Update_routine.address, 1, 47, 37},
+        {42, MenuC3F8Update_routine.address, 2, 43, 44},        {42, MenuC3F8Update_routine.address, 7, 43, 44},
+        {44, Rec68ListDone_routine.address, 0, 44, kNoAction},  {44, Rec68ListDone_routine.address, 1, 45, 42},
+        {46, DlgD840Update_routine.address, 2, 46, kNoAction},  {46, DlgD840Update_routine.address, 1, 47, 37},
     };
     constexpr u32 kTable = 0x02208000;
     for (u32 i = 0; i < 32; i++) Put8(kTable + i, 0x40 + i);

@@ -361,7 +361,8 @@ TEST_F(Ov21EnterStateTest, HandOversAndTheirMessages) {
         EXPECT_EQ(Peek32(w + kWkPhase), s - 12);
         EXPECT_EQ(Next(), s + 3);
         EXPECT_EQ(Count(TextBoxStepA_routine.address), 1u);
-        EXPECT_EQ(Peek8(PortraitObject() + windows::kPicCloseRequest), 0u) << "a hidden picture only loses its request";
+        EXPECT_EQ(Peek8(PortraitObject() + windows::kPicCloseRequest), 0u)
+            << "a hidden picture only loses its request";
         EXPECT_EQ(Count(TextBoxPrintId_routine.address), 0u);
     }
     // State 21.
@@ -422,8 +423,9 @@ TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
         {44, {Rec68ListBuild_routine.address}},
         {46, {DlgD840Open_routine.address}},
         {49, {TextBoxStepC_routine.address, TextBoxStepA_routine.address, CatalogOpen_routine.address}},
-        {58, {TextBoxStepC_routine.address, TextBoxStepA_routine.address, Ov11RecMenuReset_routine.address,
-              CatalogOpen_routine.address}},
+        {58,
+         {TextBoxStepC_routine.address, TextBoxStepA_routine.address, Ov11RecMenuReset_routine.address,
+          CatalogOpen_routine.address}},
         {59, {Ov11RecMenuShow_routine.address}},
     };
     for (const Case& c : cases) {
@@ -499,7 +501,8 @@ TEST_F(Ov21EnterStateTest, ListAndMemberStatesUseOverlay11AndTheDialogs) {
 }
 
 TEST_F(Ov21EnterStateTest, StatesWithoutAnActionOnlyStoreTheState) {
-    for (u32 s : {26u, 28u, 29u, 31u, 39u, 41u, 43u, 45u, 47u, 50u, 60u, 61u, 65u, 66u, 67u, 68u, 200u, 0xFFFFFFFFu}) {
+    for (u32 s :
+         {26u, 28u, 29u, 31u, 39u, 41u, 43u, 45u, 47u, 50u, 60u, 61u, 65u, 66u, 67u, 68u, 200u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(s);
         ForgetCalls();
         Plant32(w + kWkNext, 0x99);
