@@ -14,10 +14,11 @@
 // make hidden windows with the kind's object, which the real getters, setters
 // and closers then use), the choice and text prompts, the string drawing and
 // the rule, the heading redraw (and, where a test says so, the text
-// formatter: a model that shows the parameters it was given); for the routines without translation (the
-// id-list release, overlay 11's return record); and for the game-state
-// routines behind game variables, and for the heap lock's kernel mutex. Each checks its arguments against the
-// callee's contract.
+// formatter: a model that shows the parameters it was given); for overlay
+// 11's return record (without translation) and its picture task; for the
+// game-state routines behind game variables; and for the heap lock's kernel
+// mutex. The id-list release runs for real behind a recording row. Each
+// checks its arguments against the callee's contract.
 #pragma once
 
 #include <deque>
@@ -158,15 +159,9 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         // The heap's lock, taken and left at once (its kernel mutex is not laid out here).
         Spy(PrioMutexSync_routine.address);
-        // Without translation: the id-list release (list-record word), overlay 11's return record.
-        Fake(ListBlockFreeB_routine.address, [](u32* r) {
-            const u32 list = RecompRead32(r[0]);
-            if (list != 0) {
-                ov29services::GuestCall(MemFree_routine.address, {RecompRead32(list + kListEntries)});
-                ov29services::GuestCall(MemFree_routine.address, {list});
-            }
-            RecompWrite32(r[0], 0);
-        });
+        // The id-list release (ListBlockFreeA's body at ListBlockFreeB's address), recorded as it runs.
+        MarkPassThrough(ListBlockFreeB_routine.address);
+        Spy(ListBlockFreeB_routine.address, [](u32*) { ListBlockFreeA(); });
     }
 
     // ---- Windows -------------------------------------------------------------
