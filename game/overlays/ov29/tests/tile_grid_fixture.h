@@ -1,9 +1,8 @@
 // The tile grid behind the real lookups: the entity fixture's ModeState with
 // its pointer table planted as InitTileTable builds it, the default tile and
 // the scratch record behind the lookups' pool words, helpers that plant
-// terrain on the tiles, the three view routines run at their addresses as
-// the widescreen hooks run them (without the shift), and the overview map's
-// two untranslated accessors answering by their contracts.
+// terrain on the tiles, and the three view routines run at their addresses
+// as the widescreen hooks run them (without the shift).
 #pragma once
 
 #include <string>
@@ -29,6 +28,7 @@ protected:
         Fill(kTileScratch, kTileBytes, 0);
         BuildTileTable();
     }
+
 
     // The pointer table as InitTileTable sets it up.
     void BuildTileTable() {
@@ -78,22 +78,6 @@ protected:
         ViewThrough(DrawGridViewRow_routine.address, &DrawGridViewRow);
     }
 
-    // GridGfxStatePtr: ModeState + 0x1A264, or 0 without a ModeState.
-    // TileBlendMasked: word i of the 64-byte block = (word i AND mask i) OR
-    // bits i of the 16 pairs at r1.
-    void UseDrawStateAccessors() {
-        Ov29Fake(GridGfxStatePtr_routine.address, [this](u32*) {
-            const u32 ms = Peek32(kModeStatePointerWord);
-            return ms == 0 ? 0u : ms + kMsGridDrawState;
-        });
-        Ov29Fake(TileBlendMasked_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < 16; i++) {
-                const u32 word = r[0] + 4 * i, pair = r[1] + 8 * i;
-                Plant32(word, (Peek32(word) & Peek32(pair)) | Peek32(pair + 4));
-            }
-        });
-    }
-
     // The view's map layers as DisplayLayerPutCell and DisplayLayerMarkDirty
     // reach them (entry column 0 the highlight, 1 the view; 64 x 32 maps),
     // the two cell tables (cell c: tile c / 3, sub-position c mod 3, from
@@ -132,6 +116,60 @@ protected:
         }
         Plant32(0x02337818, kModeStatePointerWord);
     }
+    // The grid layers' set behind its pool words (GridLayerPutCell's,
+    // GridLayerCommit's, the palette loader's): two layers, each a 32 x 32
+    // tile map over its buffer and a palette buffer; the commit routine of
+    // its word and the palette-entry store behind the palette veneer's word
+    // (game data, recorded: the commit noting the map it got, the store its
+    // slot and source); the shared colour set and the per-set colours.
+    static constexpr u32 kGlSetWord = 0x021FA000, kGlSet = 0x021FA100, kGlMaps = 0x021FA200, kGlPalettes = 0x021FA300,
+                         kGlCommit = 0x021FA400, kGlEntryStore = 0x021FA410, kGlSharedRecord = 0x021FA500,
+                         kGlSharedInner = 0x021FA520, kGlSharedColours = 0x021FA540, kGlSetColours = 0x021FA600,
+                         kGlMapBuffers = 0x021FB000;
+    static constexpr u32 kGlMapBytes = 0x800;
+    struct PaletteStore {
+        u32 buffer, slot, source;
+        bool operator==(const PaletteStore&) const = default;
+    };
+    std::vector<u32> committedMaps;
+    std::vector<PaletteStore> paletteStores;
+    void UseGridLayerSet() {
+        Plant32(kGlSetWord, kGlSet);
+        for (u32 pool : {0x02339F60u, 0x02339F80u, 0x0233A620u}) Plant32(pool, kGlSetWord);
+        Fill(kGlSet, 0x40, 0);
+        for (u32 l = 0; l < 2; l++) {
+            const u32 map = kGlMaps + 0x20 * l, palette = kGlPalettes + 0x20 * l;
+            Fill(map, 0x20, 0);
+            Plant32(map + 24, kGlMapBuffers + kGlMapBytes * l); // size kind 0: 32 x 32
+            Fill(kGlMapBuffers + kGlMapBytes * l, kGlMapBytes, 0);
+            Fill(palette, 0x20, 0);
+            Plant32(kGlSet + 0x24 + 12 * l, map);
+            Plant32(kGlSet + 0x28 + 12 * l, palette);
+        }
+        Plant32(0x02339F84, kGlCommit);
+        Fake(kGlCommit, [this](u32* r) { committedMaps.push_back(r[0]); });
+        Plant32(0x0200C01C, kGlEntryStore);
+        Fake(kGlEntryStore, [this](u32* r) {
+            EXPECT_LE(r[1], 0xFFFFu) << "the slot is a halfword";
+            paletteStores.push_back({r[0], r[1], r[2]});
+        });
+        Plant32(0x0233A5E4, kGlSharedRecord);
+        Plant32(kGlSharedRecord + 8, kGlSharedInner);
+        Plant32(kGlSharedInner + 4, kGlSharedColours);
+        Plant32(0x0233A5E0, kGlSetColours);
+        committedMaps.clear();
+        paletteStores.clear();
+    }
+    // Cell (x, y) of grid layer l's map.
+    u32 GridLayerCell(u32 l, u32 x, u32 y) { return Peek16(kGlMapBuffers + kGlMapBytes * l + y * 64 + x * 2); }
+    // The palette slots stored into layer l's buffer, in order.
+    std::vector<u32> PaletteSlots(u32 l) {
+        std::vector<u32> out;
+        for (const PaletteStore& s : paletteStores)
+            if (s.buffer == kGlPalettes + 0x20 * l) out.push_back(s.slot);
+        return out;
+    }
+
     // The main program's record of grid-mode bytes behind GlobalByte1Get,
     // GlobalByte2Get, GlobalByte3Get and GlobalBytes12Test, all 0.
     static constexpr u32 kGlobalBytes = 0x021F6300;

@@ -3,9 +3,8 @@
 // choice of the index with its floors, ties and override, the forced first
 // update, the counters and their messages; the colour fade toward the
 // index's record, the form rules of the third list, the colours applied at
-// once, with the real grid state test. The second background layer's kind
-// setter (a repaint of the scrolling layer over its descriptors and mode)
-// and the grid kind 113 test (not translated) answer by their contracts.
+// once, with the real grid state test, and the second background layer's
+// kind set for real over its tables.
 #include <array>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
@@ -20,6 +19,12 @@ constexpr u32 kFade = AmbientColourFade_routine.address, kLayerKind = LayerObjec
               kFrame = ModeWaitFrame_routine.address, kFlag80 = ModeFlag80Set_routine.address,
               kCue = EntityEffect65F4_routine.address, kStart = StartEntityAnimation_routine.address;
 constexpr u32 kFadeHeld = 0x0229B000, kFormRows = 0x0229B100;
+// The second scrolling layer and its tables: kinds (mode byte), descriptors
+// (sprite kind), the descriptor record, the modes' velocities, the sprite
+// kinds and the character record.
+constexpr u32 kLayerB = 0x022A7000, kKindsB = 0x022A7300, kDescB = 0x022A7380, kDescRecord = 0x022A7400,
+              kVelocities = 0x022A7900, kSpriteKinds = 0x022A7980, kCharacterWord = 0x022A7C00,
+              kCharacterRecord = 0x022A7C10;
 
 class AmbientTest : public EffectDriversFixture {
 protected:
@@ -29,9 +34,27 @@ protected:
         PlantTexts({0x02335668, 0x0233566C, 0x023354BC, 0x023354C0});
         Plant32(0x0233503C, kFadeHeld);
         Put8(kFadeHeld, 7);
-        // GridKindIs113 (): 1 on grid kind 113.
-        Ov29Fake(GridKindIs113_routine.address, [this](u32*) { return Ms8(kMsGridKind) == 113 ? 1u : 0u; });
-        Ov29Fake(kLayerKind, [this](u32* r) { EXPECT_LT(r[0], 256u) << "a kind index"; });
+        Fill(kLayerB, 628, 0);
+        Plant32(0x02338AB8, kLayerB);
+        Plant32(0x02338AB4, kKindsB);
+        Plant32(0x02338ABC, kDescB);
+        Plant32(0x02338AC0, kDescRecord);
+        for (u32 k = 0; k < 16; k++) {
+            Put8(kKindsB + 8 * k, 0x10 + k);
+            Plant32(kDescB + 8 * k, (k + 1) % 4);
+        }
+        Plant32(0x02338D54, kVelocities);
+        for (u32 m = 0; m < 0x20; m++) {
+            Plant32(kVelocities + 8 * m, m);
+            Plant32(kVelocities + 8 * m + 4, 2 * m);
+        }
+        Plant32(0x02338F08, kSpriteKinds);
+        Fill(kSpriteKinds, 20 * 4, 0);
+        for (u32 k = 0; k < 4; k++) Plant32(kSpriteKinds + 20 * k + 4, 0x02330000 + (k << 12));
+        Plant32(0x02338F0C, kCharacterWord);
+        Plant32(kCharacterWord, kCharacterRecord);
+        Plant32(kCharacterRecord + 224, 0x06410000);
+        Ov29Through(kLayerKind, &LayerObjectBSetKind);
         Ov29Through(kFade, &AmbientColourFade, [this](u32*) { EXPECT_EQ(Peek8(kFadeHeld), 7u); });
         Ov29Through(kFrame, &ModeWaitFrame, [this](u32* r) {
             if (r[0] == 37) heldDuringFade.push_back(Peek8(kFadeHeld));
@@ -138,6 +161,8 @@ TEST_F(AmbientTest, TheFadeRunsOnAChangeOrWhenForced) {
     EXPECT_EQ(CallsTo(kFade)[0].r0, 1u) << "the announce flag passed on";
     ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
     EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 4u);
+    EXPECT_EQ(Peek8(kLayerB + 576), 0x14u) << "the layer's mode of kind 4";
+    EXPECT_EQ(Peek32(kDescRecord + 1252), 1u) << "its descriptor";
     EXPECT_EQ(LoggedIds(), std::vector<u32>{2629 + 4}) << "the index announced near the leader";
 }
 
@@ -216,6 +241,8 @@ TEST_F(AmbientTest, TheFadeMovesEachChannel10APassAndSnapsWithin9) {
     EXPECT_EQ(Peek8(kFadeHeld), 7u) << "restored";
     ASSERT_EQ(CallsTo(kLayerKind).size(), 1u);
     EXPECT_EQ(CallsTo(kLayerKind)[0].r0, 1u);
+    EXPECT_EQ(Peek8(kLayerB + 576), 0x11u);
+    EXPECT_EQ(Peek32(kLayerB + 32), 0x02332000u) << "its descriptor's sprite kind 2";
 }
 
 TEST_F(AmbientTest, AFullSwingEndsWithinItsPassesAndAnEqualTableTakesOne) {

@@ -3,9 +3,10 @@
 // the target-side answers by the target's fields, the two entities' fields
 // and the target's slot table. The routines that decide a few cases run for
 // real (ambient index, the +0xD5 tests, the points quarter, the status test,
-// kind types, the +0xBD test, the tile's terrain check and the once flag);
-// the sight test between entities is doubled by its contract (its room and
-// view rules are tested with its module).
+// kind types, the +0xBD test, the tile's terrain check, the once flag and
+// the sight test between entities, by distance from a tile in no room).
+#include <algorithm>
+
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace applicability_test {
@@ -28,14 +29,26 @@ protected:
         Plant32(0x022E089C, kGridKind);
         Fake(kGridKind, [this](u32*) { return gridKind; });
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's lookup
-        Ov29Fake(kSight, [this](u32* r) { return sees.count(r[1]) ? 1u : 0u; });
+        // The real sight: the user's tile in no room, so that it sees what
+        // stands within its sight radius of 2 tiles.
+        Ov29Through(kSight, &EntityCanSeeEntity);
+        SetMs8(kMsDisplay1A23D, 2);
         user = Healthy(1);
         target = Healthy(6);
         e = Data(user);
         t = Data(target);
         Put16(user + kEntTileX, 5);
         Put16(user + kEntTileY, 5);
+        Put8(Tile(5, 5) + kTrRoom, kTrNoRoom);
         Forget();
+    }
+    // Each of `entities` standing within the user's sight or far from it.
+    void Sees(std::initializer_list<u32> entities, std::initializer_list<u32> seen) {
+        for (u32 e : entities) {
+            const bool near = std::find(seen.begin(), seen.end(), e) != seen.end();
+            Put16(e + kEntTileX, near ? 6 : 30);
+            Put16(e + kEntTileY, near ? 7 : 20);
+        }
     }
     u32 User(u32 id) {
         PutInst(kRecords, id);
@@ -46,7 +59,6 @@ protected:
         return Call(EffectApplicableToTarget_routine, {user, target, kRecords}).r0;
     }
     u32 user = 0, target = 0, e = 0, t = 0, gridKind = 0;
-    std::set<u32> sees;
 };
 
 TEST_F(ApplicabilityTest, AStatusTheUserAlreadyHasAnswersZero) {
@@ -185,18 +197,18 @@ TEST_F(ApplicabilityTest, TheListScansFindAMemberTheUserSees) {
     const u32 mate = Healthy(2), stranger = Healthy(7);
     for (u32 m : {mate, stranger}) Put16(Data(m) + 0x24, 20), Put16(Data(m) + 0x26, 20);
     Put16(Data(mate) + 0x28, 20), Put16(Data(mate) + 0x2A, 20);
-    sees = {mate, stranger};
+    Sees({mate, stranger}, {mate, stranger});
     EXPECT_EQ(User(185), 0u) << "the party's member at its tops";
     Put16(Data(mate) + 0x26, 5);
     EXPECT_EQ(User(185), 0u) << "185 needs both below";
     Put16(Data(mate) + 0x24, 5);
     EXPECT_EQ(User(185), 1u);
-    sees = {stranger};
+    Sees({mate, stranger}, {stranger});
     EXPECT_EQ(User(185), 0u) << "not seen";
     Put16(Data(stranger) + 0x24, 5);
     Put16(Data(stranger) + 0x26, 5);
     EXPECT_EQ(User(185), 0u) << "a side-0 user never looks at the second list";
-    sees = {mate};
+    Sees({mate, stranger}, {mate});
     Put8(Data(mate) + kDataStatusD5, 17);
     EXPECT_EQ(User(447), 0u);
     EXPECT_EQ(User(492), 1u);

@@ -80,7 +80,11 @@ protected:
         Fake(kRosterRelease, [](u32* r) { EXPECT_EQ(r[1], 1u); });
         Plant32(0x0200F38C, kHandedOn);
         Fake(kHandedOn, [](u32* r) { EXPECT_EQ(r[1], 50u) << "the array's length"; });
+        // MemberBonusRefresh (entity), which has no translation: the member's
+        // derived stats and bonuses, nothing these tests read.
+        Ov29Fake(MemberBonusRefresh_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
     }
+
 
     // The game state's record routines behind their words (ROM targets):
     // the record init (record, id, value) in use with no holder, and the

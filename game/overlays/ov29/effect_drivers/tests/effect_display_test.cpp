@@ -3,10 +3,10 @@
 // the animations) or not (the user only turns); the display effect sent
 // toward a tile with its record; the thrown object's measuring pass, flight,
 // hit and landing; the object thrown back. Overlay 10's object routines
-// that run interpreted (placing an object, starting the display effect, a
+// without a translation (placing an object, starting the display effect, a
 // kind's animation point, the animation flag and the effect word) and the
-// effect dispatcher's (animation ids and plays, the landing, the dispatch)
-// answer by their contracts.
+// effect dispatcher's (the animation plays, the landing, the dispatch)
+// answer by their contracts; the animation ids are the real ones.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_display_test {
@@ -45,10 +45,7 @@ protected:
         Plant32(kFxCell, kFxBlock);
         Fill(kFxBlock, 32 * 316, 0);
         OverlayThrough(10, kRelease, &Ov10FxRelease);
-        Ov29Fake(kAnimId, [](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            return (r[0] + 3 * r[1]) & 0x3F; // a record of overlay 10's table
-        });
+        Ov29Through(kAnimId, &EffectAnimId);
         OverlayDouble(10, kPoint, fentest::ResultOf([this](u32*) { return point; }));
         OverlayDouble(10, kStart, fentest::ResultOf([this](u32* r) {
                           started.push_back({Bytes(r[0], 20), Peek16(r[1]), Peek16(r[1] + 2), r[2], r[3]});
@@ -172,6 +169,15 @@ TEST_F(EffectDisplayTest, TheDisplayEffectAimsAtTheTilesCentreWithItsRecord) {
     EXPECT_EQ(started[0].r2, 0u);
     EXPECT_EQ(CallsTo(kFrame).size(), 1u);
     EXPECT_EQ(CallsTo(kFrame)[0].r0, 94u);
+    for (const auto& c : CallsTo(kAnimId)) EXPECT_EQ(std::vector<u32>({c.r0, c.r2}), std::vector<u32>({30, 1}));
+    // Effect 8 takes the animation of its word.
+    Plant32(0x02325C54, 0x2B);
+    PutInst(D, 8);
+    started.clear();
+    EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, kHandleA);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].record[0] | started[0].record[1] << 8, 0x2B);
+    PutInst(D, 30);
     // The refusals.
     Put16(kRec24 + 24 * 30 + 6, 0);
     EXPECT_EQ(Call(EffectTowardTile_routine, {user, pos, D, 1}).r0, 0xFFFFFFFFu) << "an empty record";

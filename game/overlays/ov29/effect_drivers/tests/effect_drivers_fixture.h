@@ -35,6 +35,7 @@ protected:
     static constexpr u32 kCueSounds = 0x0228C400, kCueTable = 0x0228C500;
     static constexpr u32 kSine = 0x0228D000, kRelationTable = 0x0228C800, kDirectionSigns = 0x0228C900;
     static constexpr u32 kRecords = 0x0229A000; // the tests' instances and records
+    static constexpr u32 kStatusVeneerTarget = 0x0229B900, kBlockClassTable = 0x0229B920;
     // The definition records (26 bytes per id) behind their descriptor, the
     // text buffers and the line style of the instance names.
     static constexpr u32 kDefDesc = 0x022A0000, kDefRecords = 0x022A0100, kDefIds = 600;
@@ -43,6 +44,7 @@ protected:
     void SetUp() override {
         WithGenerator::SetUp();
         UseGenerator();
+        RemoveRow(EntityFlags62_routine.address); // the real carried-record test
         Fill(kTiles, kGridColumns * kGridRows * kTileBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         for (u32 d = 0; d < 8; d++) {
@@ -121,8 +123,25 @@ protected:
         // The log's two text veneers continue at the real line append.
         Plant32(0x0234B34C, LogAppend_routine.address);
         Plant32(0x0234B4C8, LogAppend_routine.address);
+        // Overlay 10's effect tests, which have no translation: no effect of
+        // a group (0 or 1) and kind (0 or 1) runs; the settle step is safe at
+        // any time.
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, [](u32* r) {
+            EXPECT_LE(r[0], 1u) << "an effect group";
+            EXPECT_LE(r[1], 1u) << "a kind";
+            r[0] = 0;
+        });
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        // The routines behind the status veneers' words (ROM): one recorded
+        // test routine of (entity, argument); the tile class table of the
+        // setters' blocking tests shields nothing.
+        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusVeneerTarget);
+        Spy(kStatusVeneerTarget);
+        Plant32(0x02301B24, kBlockClassTable);
+        Fill(kBlockClassTable, 16, 0);
         Forget();
     }
+
 
     static constexpr u32 Tile(s32 x, s32 y) {
         return kTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
@@ -177,20 +196,20 @@ protected:
 
     // The effect dispatcher's routines as these tests need them: the
     // dispatch itself (every effect handler behind it) records its list and
-    // runs `onDispatch`; the effect animations (overlay 10's sequences, run
-    // interpreted) play and overlay 10's animation flag answers 0. The
-    // usability tests, the list reordering, the grid's once-flag and its
-    // index row, the id classes and the tile's kind-1 occupant run for real:
-    // no entry has the fixed ids of the usability tests, row n of the index
-    // table gives n, and the forwarding routine's target records its call.
+    // runs `onDispatch`; the effect animations (overlay 10's sequences) play
+    // and overlay 10's animation flag answers 0. The usability tests, the
+    // list reordering, the grid's once-flag and its index row, the id classes
+    // and the tile's kind-1 occupant run for real over their words
+    // (`UseDispatchWords`): no entry has the fixed ids of the usability
+    // tests, row n of the index table gives n, and the forwarding routine's
+    // target records its call.
     static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00, kGridKindRows = 0x0228F000,
                          kGridKindClasses = 0x0228FA00;
     struct Dispatch {
         u32 id, msgValue, countUse;
         std::vector<u32> list;
     };
-    void UseDispatcherContracts(u32 user) {
-        (void)user;
+    void UseDispatchWords() {
         for (u32 pool : {0x02324BE4u, 0x02324C98u}) Plant32(pool, 0xFFFFFFFF);
         Plant32(0x02328108, kModeStatePointerWord);
         Plant32(0x0232810C, kPickRowsTable);
@@ -198,6 +217,10 @@ protected:
         Plant32(0x023383B4, kForwardTarget);
         Plant32(0x023383B8, 0x4D);
         Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
+    }
+    void UseDispatcherContracts(u32 user) {
+        (void)user;
+        UseDispatchWords();
         Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
             std::vector<u32> list;
             for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));

@@ -2,10 +2,10 @@
 // list, conditions, names, log and frame waits: the failed and the blocked
 // use, the number of passes, the stop flags, the repeat under condition 44,
 // the random substitution and the take-over by a listening neighbour, the
-// follow-ups, with the real usability tests, list reordering, grid index row,
-// once-flag and kind-1 occupant. The dispatch (every effect handler behind
-// it) and overlay 10's animations, effect word and animation flag (run
-// interpreted) answer by their contracts.
+// follow-ups (the real status clears and setter), with the real usability
+// tests, list reordering, grid index row, once-flag and kind-1 occupant. The
+// dispatch (every effect handler behind it), the effect animations and
+// overlay 10's animation flag answer by their contracts.
 #include <algorithm>
 
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
@@ -57,9 +57,11 @@ protected:
         Ov29Through(kAnnounce, &AnnounceEffect);
         Ov29Through(kMark, &MarkActionRecord);
         Ov29Through(kClearD2, &ClearStatusD2);
-        // The follow-ups' status routines: only their order and arguments
-        // are this routine's; they are tested with their module.
-        for (u32 a : {kClearC4, kD0, kE0}) Ov29Double(a);
+        // The follow-ups' status routines for real, recorded: their order
+        // and arguments are this routine's.
+        Ov29Through(kClearC4, &ClearStatusC4);
+        Ov29Through(kD0, &SetStatusD0_D);
+        Ov29Through(kE0, &ClearStatusE0);
         Forget();
     }
     u32 Run(u32 markUsed, u32 msgValue, u32 relaxed, u32 countUse, u32 inst) {
@@ -159,6 +161,7 @@ TEST_F(ResolveEffectMidTest, AHandlerStopsTheNextPassAndAsksForTheD0FollowUp) {
     ASSERT_EQ(CallsTo(kD0).size(), 1u);
     EXPECT_EQ(CallsTo(kD0)[0].r0, user);
     EXPECT_EQ(Peek8(u + 0x108), 1u);
+    EXPECT_EQ(Peek8(u + kDataStatusD0), 2u) << "the user lowered to +0xD0 value 2";
 }
 
 TEST_F(ResolveEffectMidTest, Condition44RepeatsAPassThatCameToSomething) {

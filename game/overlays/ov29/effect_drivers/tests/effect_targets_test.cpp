@@ -29,7 +29,7 @@ protected:
         // The relation table: foes (1) across sides, allies (0) within one.
         Plant32(0x023018A8, kRelations);
         for (u32 i = 0; i < 64; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
-        UseDispatcherContracts(0);
+        UseDispatchWords();
         StepTestByContract();
         OpenGrid();
         user = Stand(1, 10, 10, 0); // party side, facing down

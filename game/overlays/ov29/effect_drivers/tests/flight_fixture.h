@@ -2,10 +2,11 @@
 // with the real frame waits (each co-task yield one frame), the real sprite
 // queue of the tile objects behind its words with every sprite of a frame
 // collected, Sin4096's quarter wave, and the tile objects' class and held
-// bytes. The grid's redraw routines (not translated yet) answer by their
-// contracts; the message box (a whole box run with its waits) is doubled by
-// its contract; the two veneer targets (the lost-record effect, the placed
-// sound) are recorded.
+// bytes. The overview map's tile repaint runs for real (the map not loaded,
+// so that it paints nothing), its tiles recorded; the display of the objects
+// at a position (which redraws the whole view) and the message box (a whole
+// box run with its waits) are doubled by their contracts; the two veneer
+// targets (the lost-record effect, the placed sound) are recorded.
 #pragma once
 
 #include <cmath>
@@ -39,7 +40,7 @@ protected:
                          kQueue = 0x022B2100, kHeads = 0x022B2200, kEntries = 0x022B2600;
     static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
     static constexpr u32 kSpriteMask = 0xFFFF000F;
-    static constexpr u32 kPixelEffect = 0x022B3200, kPlacedSound = 0x022B3210;
+    static constexpr u32 kPixelEffect = 0x022B3200, kPlacedSound = 0x022B3210, kOverviewRecord = 0x022B3300;
     static constexpr u32 kGridTiles = DrawGridTiles_routine.address, kShowObjects = ShowObjectsAtPos_routine.address,
                          kBox = OpenMessageBoxA_routine.address;
 
@@ -69,9 +70,16 @@ protected:
                                static_cast<s32>(Peek32(r[0] + kEntPixelY)) >> 8,
                                static_cast<s32>(Peek32(r[0] + kEntWord1C)), r[1], r[2], r[3], fen::StackArg(0)});
         });
-        // DrawGridTiles (x, y) repaints a tile; ShowObjectsAtPos (position)
-        // shows a kind-2 object there.
-        Ov29Fake(kGridTiles, [this](u32* r) { redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        // DrawGridTiles (x, y) repaints a tile of the overview map, which is
+        // not loaded: no glyphs, drawing off.
+        Plant32(0x023398C4, kOverviewRecord);
+        Plant32(0x023398CC, kOverviewRecord);
+        Plant32(0x023398D0, kOverviewRecord + 0x20);
+        Fill(kOverviewRecord, 0x40, 0);
+        Ov29Through(kGridTiles, &DrawGridTiles, [this](u32* r) {
+            redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+        });
+        // ShowObjectsAtPos (position) shows a kind-2 object there.
         Ov29Fake(kShowObjects, [this](u32* r) {
             shownAt.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2))});
         });

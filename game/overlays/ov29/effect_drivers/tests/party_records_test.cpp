@@ -6,8 +6,8 @@
 // and value index; the usability tests of the selected record. The routines
 // behind the game state's words (its record init, update and store, the
 // class of an id, the slot word's store, the progress note) are the ROM's
-// and answer as planted; the record capacity (game variables) and the kind
-// lists' id test (kind texts) are doubled by their contracts.
+// and answer as planted; the record capacity (game variables) is doubled by
+// its contract; the kind lists' id test runs over a planted kind table.
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
 
 namespace party_records_test {
@@ -17,14 +17,26 @@ using namespace drivers_fixture;
 constexpr u32 kCapacity = GameRecCapacity_routine.address, kKindLists = KindListsHaveId_routine.address;
 constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
               kValues = 0x022B8600, kThresholds = 0x022B8800, kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10,
-              kClassValues = 0x022B8A20;
+              kClassValues = 0x022B8A20, kKindEntriesWord = 0x022B8B00, kKindListEmpty = 0x022B8B10,
+              kKindList7 = 0x022B8B20, kKindEntries = 0x022BA000;
 
 class PartyRecordsTest : public DriversFixture {
 protected:
     void SetUp() override {
         DriversFixture::SetUp();
-        Ov29Fake(kCapacity, [this](u32*) { return capacity; });
-        Fake(kKindLists, [](u32* r) { return r[0] == 7 ? 1u : 0u; });
+        Fake(kCapacity, [this](u32*) { return capacity; });
+        // The kinds' entry table behind its words: every valid kind's lists
+        // (word +0, 7-bit numbers ended by 0) hold the number 7 alone.
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C8, kKindEntriesWord);
+        Plant32(kKindEntriesWord, kKindEntries);
+        Plant32(0x020138C4, kKindListEmpty);
+        Put8(kKindListEmpty, 0);
+        Put8(kKindList7, 7);
+        Put8(kKindList7 + 1, 0);
+        for (u32 k = 0; k < 600; k++) Plant32(kKindEntries + 12 * k, kKindList7);
+        Plant32(0x02053DCC, 599); // the kind that takes no list
+        MainThrough(kKindLists, &KindListsHaveId);
         Plant32(0x0200CF68, kUpdate);
         Fake(kUpdate, [](u32* r) {
             EXPECT_EQ(r[1], 85u);
@@ -58,6 +70,7 @@ protected:
     }
     u32 Party(u32 slot) {
         const u32 e = PutActor(slot);
+        Put16(ActorData(slot) + kDataId, 25);
         return e;
     }
     u32 Carried(u32 slot) { return ActorData(slot) + kDataHeldItem; }

@@ -61,7 +61,7 @@ protected:
             return goalCheck;
         });
         Ov29Fake(kNoticeRoutine, [this](u32* r) { notices.push_back(static_cast<s16>(r[0])); });
-        Ov29Fake(kCapacity, [this](u32*) { return capacity; });
+        Fake(kCapacity, [this](u32*) { return capacity; });
         leader = Named(0, 5);
         Stand(0, 10, 10);
         CacheLeader(leader);

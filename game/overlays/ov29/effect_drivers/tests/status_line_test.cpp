@@ -4,7 +4,9 @@
 // (the ROM's) recording each record drawn: the digit count, the numbers
 // right-aligned and centred with their sign glyph, the labels and numbers of
 // the line, its colours and screen flags, the three gauge parts and the
-// line held back; the two veneers and the resource loads.
+// line held back; the two veneers; and the two resource loads through the
+// real container, reference and transfer-queue routines and the real heap
+// (the pack's entries doubled: they are ROM data).
 #include <vector>
 
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
@@ -309,6 +311,108 @@ TEST_F(StatusLineTest, TheVeneersSetTheirArgumentsAndJump) {
     EXPECT_EQ(Peek8(kFlagRecord + 0x12), 0xF5u);
     EXPECT_EQ(got, 0x1F5u);
     Call(EmptyRoutine29_routine, {});
+}
+
+// The resource loads of the grid's set-up: pack 4's entries through the real
+// loaders, each entry e a relocated container whose content record has the
+// image e << 12 of 0x100 + e bytes, the halfword 0x7700 + e at +0xC, four
+// halfwords 0x1110 + 0x100 k + e at +0x10 and no colours; the headered
+// content word +0xC of the block is 0x30.
+class ResourceLoadTest : public DriversFixture {
+protected:
+    static constexpr u32 kPackBlocks = 0x022C8000, kRenderWord = 0x022C9000, kRender = 0x022C9100,
+                         kQueueArray = 0x022C9300, kIndexRecord = 0x022C9800, kTableA = 0x022C9810,
+                         kTableB = 0x022C9830, kKept = 0x022C9850, kFixedRequest = 0x022C9860,
+                         kFixedWords = 0x022C9880, kFixedRecord = 0x022C98A0, kTextRecord = 0x022C98C0;
+    void SetUp() override {
+        DriversFixture::SetUp();
+        UseGameHeap();
+        for (u32 pool : {0x0201E0ACu, 0x0201E128u}) Plant32(pool, kRenderWord);
+        Plant32(kRenderWord, kRender);
+        Fill(kRender, 0x100, 0);
+        Plant32(kRender + 0xBC, kQueueArray);
+        // PackLoadEntry(pack, entry, FileBuffer, kind).
+        Fake(PackLoadEntry_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 4u) << "pack 4";
+            const u32 e = r[1] & 0xFF, block = kPackBlocks + 0x40 * e;
+            Fill(block, 0x40, 0);
+            PlantString(block, "SIRO");
+            Plant32(block + 4, block + 0x20);
+            Plant32(block + 0xC, 0x30);
+            Plant32(block + 0x20 + 4, e << 12);
+            Plant32(block + 0x20 + 8, 0x100 + e);
+            Put16(block + 0x20 + 0xC, 0x7700 + e);
+            for (u32 k = 0; k < 4; k++) Put16(block + 0x20 + 0x10 + 2 * k, 0x1110 + 0x100 * k + e);
+            Plant32(r[2], block);
+            Plant32(r[2] + 4, 0x40);
+            kinds.push_back(r[3]);
+        });
+        kinds.clear();
+    }
+    static constexpr u32 Block(u32 e) { return kPackBlocks + 0x40 * e; }
+    struct Request {
+        u32 bytes, source, destination, mode;
+        bool operator==(const Request&) const = default;
+    };
+    std::vector<Request> Queue() {
+        std::vector<Request> out;
+        for (u32 i = 0; i < Peek16(kRender + 0xBC + 12); i++) {
+            const u32 e = kQueueArray + 28 * i;
+            out.push_back({Peek32(e + 4), Peek32(e + 8), Peek32(e + 12), Peek32(e + 16)});
+        }
+        return out;
+    }
+    std::vector<u32> kinds;
+};
+
+TEST_F(ResourceLoadTest, TheIndexedLoadOpensOneEntryAndKeepsAHandleToTheOther) {
+    // The text module's index 2 picks entry 2 of both halfword tables.
+    Plant32(0x020205BC, kTextRecord);
+    Put8(kTextRecord, 2);
+    Plant32(0x02335750, kIndexRecord);
+    Plant32(kIndexRecord, 0xDDDD0000);
+    Plant32(kIndexRecord + 4, 0xDDDD0004);
+    Plant32(0x02335754, kTableA);
+    Plant32(0x02335758, kTableB);
+    for (u32 i = 0; i < 4; i++) {
+        Put16(kTableA + 2 * i, 0x30 + i);
+        Put16(kTableB + 2 * i, 0x40 + i);
+    }
+    Plant32(0x0233575C, kKept);
+    Fill(kKept, 8, 0xEE);
+    Call(LoadIndexedResources_routine, {});
+    EXPECT_EQ(kinds, (std::vector<u32>{0x300, 0})) << "entry 0x32 for the transfer, then 0x42 on the game heap";
+    // Entry 0x32's image queued to 0x1000, then its block freed later.
+    EXPECT_EQ(Queue(), (std::vector<Request>{{0x132, 0x32 << 12, 0x1000, 0}, {0, Block(0x32), 0, 2}}));
+    // Entry 0x42 kept behind a new handle: its block and headered content.
+    const u32 handle = Peek32(kKept + 4);
+    const auto live = LiveBlocks();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].address, handle);
+    EXPECT_EQ(live[0].size, 8u);
+    EXPECT_EQ(Peek32(handle + 0), Block(0x42));
+    EXPECT_EQ(Peek32(handle + 4), Block(0x42) + 0x30);
+    EXPECT_EQ(Peek16(kKept + 0), 0x7732u) << "the halfword +0xC of entry 0x32's content";
+    EXPECT_EQ(Peek32(kIndexRecord), 0xDDDD0000u) << "the request is a copy";
+}
+
+TEST_F(ResourceLoadTest, TheFixedLoadKeepsFourHalfwordsAndOneMore) {
+    Plant32(0x023357F4, kFixedRequest);
+    Fill(kFixedRequest, 0x10, 0xAB);
+    Plant32(0x023357F8, 0x57);
+    Plant32(0x023357FC, kFixedWords);
+    Fill(kFixedWords, 8, 0xEE);
+    Plant32(0x02335800, kFixedRecord);
+    Fill(kFixedRecord, 0x10, 0xEE);
+    Call(LoadFixedResource_routine, {});
+    EXPECT_EQ(kinds, std::vector<u32>{0x300});
+    EXPECT_EQ(Queue(), (std::vector<Request>{{0x157, 0x57 << 12, 0, 0}, {0, Block(0x57), 0, 2}}));
+    for (u32 k = 0; k < 4; k++) EXPECT_EQ(Peek16(kFixedWords + 2 * k), 0x1110 + 0x100 * k + 0x57) << k;
+    EXPECT_EQ(Peek16(kFixedRecord + 8), 0x7757u);
+    EXPECT_EQ(Peek16(kFixedRecord + 6), 0xEEEEu) << "only +8 written";
+    EXPECT_EQ(Peek16(kFixedRecord + 10), 0xEEEEu);
+    EXPECT_EQ(Peek8(kFixedRequest), 0xABu) << "the request is a copy";
+    EXPECT_TRUE(LiveBlocks().empty());
 }
 
 } // namespace

@@ -17,7 +17,6 @@ protected:
     void SetUp() override {
         TileGridFixture::SetUp();
         Plant32(0x02337A34, kSentinel);
-        UseDrawStateAccessors();
         Plant32(0x023398CC, 0x021F5200); // the overview record: no glyphs loaded
         Fill(0x021F5200, 0x20, 0);
         Ov29Through(kDrawTiles, &DrawGridTiles);

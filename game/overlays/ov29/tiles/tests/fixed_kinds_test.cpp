@@ -1,6 +1,7 @@
 // The fixed-kind table's six accessors over a planted table, the veneer,
-// and the tile above an entity: the sealed area opened with the grid
-// redrawn, or the entity told through the real log.
+// and the tile above an entity: the sealed area opened (the real opening,
+// on a floor whose room is open already, so that it only says so) with the
+// grid redrawn, or the entity told through the real log.
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
@@ -25,9 +26,8 @@ protected:
         for (u32 k = 0; k < 6; k++) Plant32(pools[k], kTable + field[k]);
         Plant32(0x02343D28, kNotSealed);
         Plant32(0x02343D2C, kRestoreValue);
-        Ov29Double(kRestore);
+        Ov29Through(kRestore, &OpenSealedRoom);
         // The overview map not loaded: RedrawGridArea repaints nothing.
-        UseDrawStateAccessors();
         Plant32(0x023398CC, 0x021F5200);
         Fill(0x021F5200, 0x20, 0);
         Plant32(0x02339D78, 0x021F5300);
@@ -73,7 +73,9 @@ TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {
     const u32 e = PutActor(5);
     Put16(e + kEntTileX, 20);
     Put16(e + kEntTileY, 9);
+    shown = {e};
     SetFlags(20, 8, 0x1000);
+    SetMs8(kMsByte40C5, 1); // the floor's sealed room opened before
     Call(CheckTileAboveEntity_routine, {e});
     const auto restores = CallsTo(kRestore);
     ASSERT_EQ(restores.size(), 1u);
@@ -82,7 +84,7 @@ TEST_F(FixedKindsTest, TileAboveOpensTheSealedArea) {
     std::vector<u32> order = CallOrder();
     std::erase_if(order, [](u32 a) { return a != kRestore && a != kRedraw; });
     EXPECT_EQ(order, (std::vector<u32>{kRestore, kRedraw}));
-    EXPECT_TRUE(TakeLogged().empty());
+    EXPECT_EQ(TakeLogged(), std::vector{Line(e, kRestoreValue + 1)}) << "the opening's second text";
 }
 
 TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
@@ -101,6 +103,7 @@ TEST_F(FixedKindsTest, TileAboveWithoutTheFlagTellsTheEntity) {
     Put16(e + kEntTileY, 0);
     Put16(kDefaultTile + kTrFlags, 0x1000);
     Put16(kTileScratch + kTrFlags, 0);
+    SetMs8(kMsByte40C5, 1);
     Call(CheckTileAboveEntity_routine, {e});
     ASSERT_EQ(CallsTo(kRestore).size(), 1u);
     EXPECT_EQ(CallsTo(kRestore)[0].r1, kTileScratch);

@@ -3,9 +3,11 @@
 // sub-objects, and the per-frame update: shown or hidden, placed from the
 // offsets before the motion, moved straight or by the real sine and 24.8
 // product, wrapped, ramped and pulsed; and the colour set's entry. The
-// layer object's own routines answer by their contracts.
+// layer object's own routines run for real (with the mode's real stream and
+// the sprite-kind table behind its words), their calls recorded.
 #include <cstdlib>
 
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace grid_graphics_test {
@@ -16,16 +18,19 @@ constexpr u32 kLayers = 0x021F3000, kSecond = kLayers + 628, kSpeeds = 0x021F350
               kDescriptors = 0x021F3520, kRenderWord = 0x021F3560, kRender = 0x021F3600, kQueueArray = 0x021F3800,
               kPackBlocks = 0x021F4000, kKindsA = 0x021F5000, kExtraRecord = 0x021F5100, kKindsB = 0x021F5200,
               kDescB = 0x021F5300, kDescRecord = 0x021F5400, kSinTable = 0x021F6400, kDrawer = 0x021F7000,
-              kHideTarget = 0x021F7010, kColourTable = 0x021F7100;
+              kHideTarget = 0x021F7010, kColourTable = 0x021F7100, kModeVelocities = 0x021F8000,
+              kSpriteKinds = 0x021F8100, kCharacterWord = 0x021F8400, kCharacterRecord = 0x021F8500;
 constexpr u32 kInit = ScrollLayerInit_routine.address, kSetMode = ScrollLayerSetMode_routine.address,
               kIsShown = ScrollLayerIsShown_routine.address, kSetShown = ScrollLayerSetShown_routine.address,
               kSprite = ScrollLayerSpriteInit_routine.address, kPack = PackLoadEntry_routine.address,
               kPalettes = GridLayerLoadPalettes_routine.address;
 
-class GridGraphicsTest : public TileGridFixture {
+class GridGraphicsTest : public ov29generator::WithGenerator<TileGridFixture> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
+        UseGenerator();
+        UseGridLayerSet();
         Fill(kLayers, 2 * 628, 0);
         // GridGraphicsLoad's words.
         Plant32(0x02338974, kLoadRecord);
@@ -61,18 +66,25 @@ protected:
             Plant32(r[2], block);
             Plant32(r[2] + 4, 0x40);
         });
-        // The layer object's routines by their contracts.
-        Ov29Double(kInit);
-        Ov29Fake(kSetMode, [this](u32* r) { Put8(r[0] + 576, r[1]); });
-        Ov29Fake(kIsShown, [this](u32* r) { return Peek8(r[0] + 576) != 0 ? Peek8(r[0] + 621) : 0u; });
-        Ov29Fake(kSetShown, [this](u32* r) {
-            if (r[1] != 0 && Peek8(r[0] + 621) == 0) {
-                Put8(r[0] + 622, 1);
-                Plant32(r[0] + 580, 0);
-            }
-            Put8(r[0] + 621, r[1]);
-        });
-        Ov29Double(kSprite);
+        // The layer object's routines for real: the velocities of the motion
+        // modes, the sprite kinds (kind k's graphics at 0x02330000 + k << 12)
+        // and the character record.
+        for (u32 m = 0; m < 16; m++) {
+            Plant32(kModeVelocities + 8 * m, 0x10 * m);
+            Plant32(kModeVelocities + 8 * m + 4, 0x20 * m);
+        }
+        Plant32(0x02338D54, kModeVelocities);
+        Fill(kSpriteKinds, 20 * 32, 0);
+        for (u32 k = 0; k < 32; k++) Plant32(kSpriteKinds + 20 * k + 4, 0x02330000 + (k << 12));
+        Plant32(0x02338F08, kSpriteKinds);
+        Plant32(0x02338F0C, kCharacterWord);
+        Plant32(kCharacterWord, kCharacterRecord);
+        Plant32(kCharacterRecord + 224, 0x06410000);
+        Ov29Through(kInit, &ScrollLayerInit);
+        Ov29Through(kSetMode, &ScrollLayerSetMode);
+        Ov29Through(kIsShown, &ScrollLayerIsShown);
+        Ov29Through(kSetShown, &ScrollLayerSetShown);
+        Ov29Through(kSprite, &ScrollLayerSpriteInit);
         // The per-frame update: the layers' hide test and the drawer.
         Plant32(0x022E358C, kHideTarget);
         Ov29Fake(kHideTarget, [this](u32* r) {
@@ -87,7 +99,7 @@ protected:
         Plant32(0x02001978, kSinTable);
         Plant32(0x0200197C, 0x3FF);
         for (u32 i = 0; i < 1024; i++) Put16(kSinTable + 2 * i, i * 4);
-        Ov29Double(kPalettes);
+        Ov29Through(kPalettes, &GridLayerLoadPalettes);
         ForgetCalls();
     }
     struct Request {
@@ -154,6 +166,8 @@ TEST_F(GridGraphicsTest, GraphicsLoadedAndTheLayersSetUp) {
     ASSERT_EQ(inits.size(), 2u);
     EXPECT_EQ(std::make_pair(inits[0].r0, inits[0].r1), std::make_pair(kLayers, 0u));
     EXPECT_EQ(std::make_pair(inits[1].r0, inits[1].r1), std::make_pair(kSecond, 1u));
+    EXPECT_EQ(Peek32(kSecond + 32), 0x02331000u) << "the second layer's sprites of kind 1";
+    EXPECT_EQ(DrawsTaken(), 4u) << "two wobble phases a layer";
     EXPECT_EQ(Peek8(kLayers + 576), 0u);
     EXPECT_EQ(Peek32(kLayers + 596), 0x120u);
     EXPECT_EQ(Peek32(kLayers + 600), 0xFFFFFF40u);
@@ -191,6 +205,7 @@ TEST_F(GridGraphicsTest, LayerKinds) {
     for (u32 i = 0; i < 9; i++) {
         EXPECT_EQ(sprites[i].r0, kSecond + (i / 3) * 192 + (i % 3) * 64) << i;
         EXPECT_EQ(sprites[i].r1, 0x15u);
+        EXPECT_EQ(Peek32(sprites[i].r0 + 32), 0x02345000u) << "kind 0x15's graphics";
     }
 }
 
@@ -323,6 +338,7 @@ TEST_F(GridGraphicsTest, ColourSetEntryAndTheConditionalLoad) {
     ASSERT_EQ(CallsTo(kPalettes).size(), 1u);
     EXPECT_EQ(std::make_pair(CallsTo(kPalettes)[0].r0, CallsTo(kPalettes)[0].r1), std::make_pair(5u, 1u));
     EXPECT_EQ(CallsTo(kPalettes)[0].lr, fen::kFallbackReturn) << "a tail call";
+    EXPECT_EQ(PaletteSlots(1).size(), 16u) << "colour set 5 loaded into layer 1";
 }
 
 } // namespace

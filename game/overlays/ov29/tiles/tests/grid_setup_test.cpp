@@ -3,10 +3,13 @@
 // cue record and layer table walk, the order table by index and class byte,
 // the two overlay-10 calls, the style word, the grid-kind override by the
 // real floor goal test, the party flags by the real stat-bit test, the
-// pending scatter, the counter with its recorded high, and the once-per-grid
-// action with its messages through the real log.
+// pending scatter (the real scatter over a grid without a free tile, on the
+// mode's real stream and the real heap), the counter with its recorded high,
+// and the once-per-grid action with its messages through the real log.
 #include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace grid_setup_test {
@@ -24,11 +27,14 @@ constexpr u32 kOnceRefused = 0x0411, kOnceTaken = 0x0412;
 
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class GridSetupTest : public ov29real::WithMessageLog<TileGridFixture> {
+class GridSetupTest
+    : public ov29generator::WithGenerator<ov29services::WithMainServices<ov29real::WithMessageLog<TileGridFixture>>> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
         UseMessageLog();
+        UseGenerator();
+        UseGameHeap();
         for (u32 a :
              {Ov10PackRes4Open_routine.address, Ov10PackRes3Load_routine.address, Ov10PackRes2Load_routine.address,
               Ov10PackRes1Load_routine.address, Ov10PackRes0Open_routine.address, Ov10SetupCallA_routine.address,
@@ -85,7 +91,7 @@ protected:
         Plant32(0x023385C0, kCountPair);
         Put16(kCountPair, 3);
         Put16(kCountPair + 2, 0xFFF7);
-        Ov29Fake(ScatterFixedIdObjects_routine.address, [this](u32* r) {
+        Ov29Through(ScatterFixedIdObjects_routine.address, &ScatterFixedIdObjects, [this](u32* r) {
             bounds.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
         });
         // The once-per-grid action's messages, the existence test's copy and the third list's walk.
@@ -224,6 +230,7 @@ TEST_F(GridSetupTest, PendingScatterConsumed) {
         const std::vector<std::pair<u32, u32>> want =
             c.scattered ? std::vector<std::pair<u32, u32>>{{3, 0xFFF7}} : std::vector<std::pair<u32, u32>>{};
         EXPECT_EQ(bounds, want) << c.pending << " kind " << c.kind;
+        EXPECT_TRUE(LiveBlocks().empty()) << "the scatter's tile list freed";
     }
 }
 

@@ -23,7 +23,6 @@ protected:
         UseMessageLog();
         UseViewRoutines();
         UseViewLayers();
-        UseDrawStateAccessors();
         Plant32(0x0233884C, kShownMessage);
         // The overview map not loaded: DrawGridTiles paints nothing.
         Plant32(0x023398CC, 0x021F5200);
@@ -39,17 +38,8 @@ protected:
         shown = {leader};
         // PlayEffectAtPos: (point, effect, wait); the point as it came.
         Ov29Fake(kEffectAt, [this](u32* r) { points.push_back({Peek32(r[0]), Peek32(r[0] + 4)}); });
-        // PlaceKind5EntityOnTile(position): the mode's kind-5 record made on
-        // that tile, hidden, and linked as its object.
-        Ov29Fake(kPlace, [this](u32* r) {
-            const u32 x = Peek16(r[0]), y = Peek16(r[0] + 2), e = Special();
-            Plant32(e + kEntKind, kKindSpecial);
-            Put16(e + kEntTileX, x);
-            Put16(e + kEntTileY, y);
-            Put8(e + kEntActive, 0);
-            Plant32(Tile(x, y) + kTrObject, e);
-            return 0u;
-        });
+        // The secondary feature's entity placed for real, its calls recorded.
+        Ov29Through(kPlace, &PlaceKind5EntityOnTile);
         KeyPos(kMsKeyPos2, 7, 9);
         ForgetCalls();
     }

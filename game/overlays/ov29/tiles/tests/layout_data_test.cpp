@@ -1,9 +1,12 @@
 // The layout data file's record on the real heap, the kinds of a fixed
-// layout listed through the real kind-entry routines and value tables (the
-// file's load, release and decoder and the id map answer by their
-// contracts), the pending tile, the feature-code pass and the byte +0x77E.
+// layout listed through the real file load and release, kind-entry routines,
+// id map and value tables (the file layer's read of the ROM file and the
+// cell decoder, not translated, answer by their contracts), the pending tile
+// with the real reset of the hidden feature, the feature-code pass through
+// the real tile codes, and the byte +0x77E.
 #include <map>
 
+#include "game/main/objects/tests/objects_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
@@ -11,15 +14,17 @@ namespace layout_data_test {
 namespace {
 using namespace tile_grid_fixture;
 
-constexpr u32 kLayoutWord = 0x021F3000, kFixedTable = 0x021F3100, kRecord = 0x021F3400, kCellIds = 0x021F3800,
-              kDescriptors = 0x021F3C00, kValueTable = 0x021F3E00, kList = 0x021F4000;
+constexpr u32 kLayoutWord = 0x021F3000, kCellIds = 0x021F3800, kDescriptors = 0x021F3C00, kValueTable = 0x021F3E00,
+              kList = 0x021F4000;
 constexpr u32 kHalfTables[3] = {0x021F4200, 0x021F4300, 0x021F4400},
               kHalfTablePools[3] = {0x0204F8A4, 0x0204F8C0, 0x0204F8DC};
-constexpr u32 kPendingEnable = 0x021F4500, kPendingRecord = 0x021F4600;
+constexpr u32 kPendingEnable = 0x021F4500, kPendingRecord = 0x021F4600, kHiddenFlag = 0x021F4700, kPath = 0x021F4710;
 constexpr u32 kMask = 0x0FFF, kExcludedA = 77, kExcludedB = 78, kPlainId = 79, kDivisor = 600;
+// MapSpawnKindId's special id (the other ids map to themselves): it maps to none.
+constexpr u32 kSpawnQ = 0x1F0, kLayoutKind = 9;
 constexpr u32 kLoad = LoadFixedLayoutFile_routine.address, kRelease = FreeFixedLayoutFile_routine.address,
-              kDecode = DecodeRunLengthGrid_routine.address, kMap = MapSpawnKindId_routine.address,
-              kHidden = ResetHiddenFeature_routine.address, kApply = ApplyTileCode_routine.address;
+              kDecode = DecodeRunLengthGrid_routine.address, kHidden = ResetHiddenFeature_routine.address,
+              kApply = ApplyTileCode_routine.address;
 
 class LayoutDataTest : public ov29services::WithMainServices<TileGridFixture> {
 protected:
@@ -42,26 +47,43 @@ protected:
         SetMs8(kMsAreaId, 200); // an id past the group tables: group 1
         Fill(kValueTable, 12 * 8, 0);
         for (u32 i = 0; i < 8; i++) Put16(kValueTable + 12 * i, 0x30 + i);
-        // LoadFixedLayoutFile: the file opened, its table in the record's +8.
-        Ov29Fake(kLoad, [this](u32*) { Plant32(Peek32(kLayoutWord) + 8, kFixedTable); });
-        // FreeFixedLayoutFile: the file released, +8 cleared.
-        Ov29Fake(kRelease, [this](u32*) { Plant32(Peek32(kLayoutWord) + 8, 0); });
+        // The LayoutDataFile word as the file's load, release and table read
+        // reach it; the file's path.
+        for (u32 pool : {0x02343DBCu, 0x02343E1Cu, 0x02343DD4u}) Plant32(pool, kLayoutWord);
+        Plant32(0x02343DC0, kPath);
+        PlantString(kPath, "LAYOUTS.BIN");
+        // FileLoadToBuffer(buffer, path, kind): the whole file in a new block.
+        Fake(FileLoadToBuffer_routine.address, [this](u32* r) {
+            EXPECT_EQ(String(r[1]), "LAYOUTS.BIN");
+            EXPECT_EQ(r[2], 0u);
+            const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {static_cast<u32>(file.size()), 0});
+            PlantBytes(block, file);
+            Plant32(r[0] + 0, block);
+            Plant32(r[0] + 4, static_cast<u32>(file.size()));
+        });
+        Ov29Through(kLoad, &LoadFixedLayoutFile);
+        Ov29Through(kRelease, &FreeFixedLayoutFile);
         // DecodeRunLengthGrid(record): a new heap block of width x height cells.
         Ov29Fake(kDecode, [this](u32* r) {
-            EXPECT_EQ(r[0], kRecord);
-            const u32 n = Peek16(kRecord) * Peek16(kRecord + 2);
+            const u32 table = Peek32(Peek32(kLayoutWord) + 8);
+            EXPECT_EQ(r[0], Peek32(table + 4 * kLayoutKind)) << "the kind's record";
+            const u32 n = Peek16(r[0]) * Peek16(r[0] + 2);
             const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {n * 2, 0});
             for (u32 i = 0; i < n; i++) Put16(block + 2 * i, i < cells.size() ? cells[i] : 0);
             return block;
         });
-        Ov29Fake(kMap, [this](u32* r) {
-            const auto it = idMap.find(r[0]);
-            return it == idMap.end() ? 0u : it->second;
-        });
-        Ov29Double(kHidden);
-        Ov29Double(kApply);
+        Plant32(0x023442A4, kSpawnQ);
+        // The pending tile's record is the generator's state (its hidden
+        // feature at +0x1C); the hidden flag.
+        Plant32(0x0233AE6C, kPendingRecord);
+        Plant32(0x02342F2C, kHiddenFlag);
+        Ov29Through(kHidden, &ResetHiddenFeature);
+        // The tile codes: codes from 16 up past the highest object code make
+        // plain floor.
+        Plant32(0x02343928, 0x0FFF);
+        Plant32(0x02343934, 15);
+        Ov29Through(kApply, &ApplyTileCode);
         Call(LayoutDataAlloc_routine, {});
-        Plant32(kFixedTable + 4 * 9, kRecord);
         ForgetCalls();
     }
     // Cell value c (16 up) names descriptor d: id, value index, value source.
@@ -72,11 +94,19 @@ protected:
         Put8(d + 2, valueIndex);
         Put8(d + 3, source);
     }
+    // The data file: a container whose table has kind 9's record (width,
+    // height); the cells its decoder gives.
     void Layout(u32 width, u32 height, std::vector<u32> values) {
-        Put16(kRecord, width);
-        Put16(kRecord + 2, height);
+        objtest::ContainerBuilder b;
+        const u32 record = b.Here();
+        b.U16(width), b.U16(height), b.U16(0);
+        b.Align();
+        const u32 table = b.Here();
+        for (u32 k = 0; k <= kLayoutKind; k++) k == kLayoutKind ? b.Ptr(record) : b.U32(0);
+        file = b.Build(table);
         cells = std::move(values);
     }
+    std::vector<u8> file;
     struct Entry {
         u32 value, id;
         bool operator==(const Entry&) const = default;
@@ -88,7 +118,6 @@ protected:
     }
 
     std::vector<u32> cells;
-    std::map<u32, u32> idMap;
 };
 
 TEST_F(LayoutDataTest, RecordAllocatedEmptyAndFreed) {
@@ -117,32 +146,31 @@ TEST_F(LayoutDataTest, KindsOfTheLayoutWithTheirValues) {
     Descriptor(26, 0, 1, 0);          // no id
     Descriptor(27, kExcludedA, 1, 0); // excluded
     Descriptor(28, kExcludedB, 1, 0);
-    Descriptor(29, 109, 1, 0); // mapped to none
+    Descriptor(29, kSpawnQ, 1, 0); // mapped to none
     Descriptor(0x1FF, 110, 1, 0);
-    idMap = {{100, 200}, {101, 201}, {kPlainId, 202}, {103, 203}, {104, 204}, {105, 205}, {110, 210}};
     Layout(4, 4, {20, 0xF015, 21, 22, 23, 24, 25, 26, 27, 28, 29, 15, 0x200, 0x1FF, 5, 0});
     Fill(kList, 8 * 16, 0);
-    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, 9, 0x2A}).r0, 7u);
-    EXPECT_EQ(Listed(8), (std::vector<Entry>{{0x33, 200},
-                                             {0x2A, 201}, // 0xF015 masked is 21; the second 21 adds nothing
-                                             {0x2A, 202},
-                                             {0x41, 203},
-                                             {0x42, 204},
-                                             {0x43, 205},
-                                             {0x31, 210}, // 0x1FF, the last cell value taken; 0x200 is past it
+    EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, 16, kLayoutKind, 0x2A}).r0, 7u);
+    EXPECT_EQ(Listed(8), (std::vector<Entry>{{0x33, 100},
+                                             {0x2A, 101}, // 0xF015 masked is 21; the second 21 adds nothing
+                                             {0x2A, kPlainId},
+                                             {0x41, 103},
+                                             {0x42, 104},
+                                             {0x43, 105},
+                                             {0x31, 110}, // 0x1FF, the last cell value taken; 0x200 is past it
                                              {0, 0}}));
     EXPECT_EQ(CallsTo(kLoad).size(), 1u);
     EXPECT_EQ(CallsTo(kRelease).size(), 1u);
-    EXPECT_EQ(LiveBlocks().size(), 1u) << "the cells freed";
+    EXPECT_EQ(LiveBlocks().size(), 1u) << "the file and the cells freed";
+    EXPECT_EQ(Peek32(Peek32(kLayoutWord) + 0), 0u);
     EXPECT_EQ(Peek32(Peek32(kLayoutWord) + 8), 0u);
 }
 
 TEST_F(LayoutDataTest, RepeatedKindsAndTheCapacity) {
-    Descriptor(20, 100, 0, 0);
-    Descriptor(21, 101, 0, 0);
-    Descriptor(22, 102, 0, 0);
+    Descriptor(20, 300, 0, 0);
+    Descriptor(21, 700, 0, 0);
+    Descriptor(22, 301, 0, 0);
     // 700 is listed as 700, whose remainder by 600 is 100: found again never.
-    idMap = {{100, 300}, {101, 700}, {102, 301}};
     Layout(3, 2, {20, 21, 20, 21, 22, 21});
     struct Case {
         u32 capacity, added;
@@ -150,7 +178,7 @@ TEST_F(LayoutDataTest, RepeatedKindsAndTheCapacity) {
     for (const Case& c : cases) {
         ForgetCalls();
         Fill(kList, 8 * 16, 0);
-        EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, c.capacity, 9, 7}).r0, c.added) << c.capacity;
+        EXPECT_EQ(Call(ListFixedLayoutKinds_routine, {kList, c.capacity, kLayoutKind, 7}).r0, c.added) << c.capacity;
         const std::vector<Entry> all = {{7, 300}, {7, 700}, {7, 700}, {7, 301}, {7, 700}};
         EXPECT_EQ(Listed(c.added), std::vector<Entry>(all.begin(), all.begin() + c.added)) << c.capacity;
         EXPECT_EQ(CallsTo(kLoad).size(), 1u) << "loaded even for no room";
@@ -177,10 +205,14 @@ TEST_F(LayoutDataTest, PendingTileOpened) {
         Put8(kPendingEnable, c.enable);
         Put16(kPendingRecord + 0x1C, c.x);
         Put16(kPendingRecord + 0x1E, c.y);
+        Put8(kHiddenFlag, 1);
         Call(ApplyPendingTile_routine, {});
         EXPECT_EQ(Flags(12, 7), c.opened ? 1u : 0x0F3Eu) << c.what;
         EXPECT_EQ(Peek16(Tile(12, 7) + kTrDisplay), c.opened ? 0u : 0xFFu) << c.what;
         EXPECT_EQ(CallsTo(kHidden).size(), c.reset ? 1u : 0u) << c.what;
+        EXPECT_EQ(Peek16(kPendingRecord + 0x1C), c.reset ? 0xFFFFu : c.x) << c.what;
+        EXPECT_EQ(Peek16(kPendingRecord + 0x1E), c.reset ? 0xFFFFu : c.y) << c.what;
+        EXPECT_EQ(Peek8(kHiddenFlag), c.reset ? 0u : 1u) << c.what;
     }
 }
 
@@ -199,6 +231,9 @@ TEST_F(LayoutDataTest, FeatureCodesFrom16Applied) {
             << i << ": rows outer, columns inner";
         EXPECT_EQ(calls[i].stack[0], 0u) << "the set-up's flag";
     }
+    EXPECT_EQ(Flags(4, 0) & 3, 1u) << "each made floor";
+    EXPECT_EQ(Flags(55, 31) & 3, 1u);
+    EXPECT_EQ(Flags(3, 0) & 3, 0u) << "code 15 is left";
 }
 
 TEST_F(LayoutDataTest, ModeByte77EResetAndKind112) {

@@ -83,6 +83,29 @@ protected:
     u32 roll = 0;
     std::vector<u32> rollBounds;
 
+    // The generator's top level over the same state: its own pool words (the
+    // ModeState pointer word, FloorParams' offset, the kind-byte table, the
+    // halfword it clears), the connectivity check's, the marker value's two
+    // ids, and the target of the veneer it starts with (a word of the game
+    // image; nothing the generator reads comes from it), recorded.
+    static constexpr u32 kKindBytes = 0x02251000, kPassBlock = 0x02251100, kVeneerTarget = 0x02251200,
+                         kClearedHalf = 0x19930;
+    static constexpr u32 kEvenId = 0x0123, kOddId = 0x0456;
+    void UseGeneratorTop() {
+        Plant32(0x0233AE64, kModeStatePointerWord);
+        Plant32(0x0233AE68, kFloorParams);
+        Plant32(0x0233AE70, kKindBytes);
+        Plant32(0x0233AE74, kClearedHalf);
+        Fill(kKindBytes, 0x40, 0);
+        Plant32(0x02342174, kModeStatePointerWord);
+        Plant32(0x02342178, kPassBlock);
+        Fill(kPassBlock, 0x30, 0);
+        Plant32(0x022F7404, kEvenId);
+        Plant32(0x022F7408, kOddId);
+        Plant32(0x0233A62C, kVeneerTarget);
+        Ov29Double(kVeneerTarget);
+    }
+
     // Every tile reset as the grid reset leaves it, without the border ring.
     void Walls() {
         Fill(Tile(0, 0), kGridRows * kTileRowBytes, 0);

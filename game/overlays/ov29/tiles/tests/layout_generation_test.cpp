@@ -1,25 +1,20 @@
-// The layout generator's top level on the real grid and the mode's real
-// random stream: the set-up fields, the cell counts against a host model of
-// the stream, the variant of each selector, the candidate test by open tiles
-// and areas, retries and both fallbacks, the fixed-layout kinds, the
-// acceptance by key positions, the grid mode check and the real connectivity
-// check, and the closing passes. The generator's steps, which the next stage
-// of the work translates, answer by their contracts: the variants lay out
-// the rooms a test asks for, the key-position step marks the first and last
-// open tiles.
+// The layout generator's top level over its real steps and the mode's real
+// random stream: the set-up fields as the first variant finds them, the steps
+// in order, the cell counts against a host model of the stream, the variant
+// of each selector, the candidate test by open tiles and areas, retries and
+// both fallbacks, the fixed-layout kinds, the acceptance by key positions,
+// the grid mode check and the connectivity check, and the closing passes.
+// Every step runs for real, recorded on its way; only the fixed layout of a
+// grid kind (not translated) answers by its contract, laying out the rooms a
+// test asks for.
 #include <functional>
 
-#include "game/overlays/ov29/tests/generator.h"
-#include "game/overlays/ov29/tests/tile_grid_fixture.h"
+#include "game/overlays/ov29/tiles/tests/layout_fixture.h"
 
 namespace layout_generation_test {
 namespace {
-using namespace tile_grid_fixture;
+using namespace layout_fixture;
 using ov29generator::kMultiplier;
-
-constexpr u32 kGenState = 0x021F3000, kKindBytes = 0x021F3100, kFixedTable = 0x021F3200, kPassBlock = 0x021F3300;
-constexpr u32 kParamsOffset = 0x2A000, kClearedHalf = 0x19930;
-constexpr u32 kEvenId = 0x0123, kOddId = 0x0456;
 
 // The generator's steps by address.
 constexpr u32 kVeneerA = LayerRoutineVeneer_routine.address, kTable = GetFixedLayoutTable_routine.address,
@@ -36,111 +31,107 @@ constexpr u32 kVeneerA = LayerRoutineVeneer_routine.address, kTable = GetFixedLa
               kExits = MarkRoomExits_routine.address, kSecondaryTerrain = AddSecondaryTerrain_routine.address,
               kRoll = RollPercent_routine.address, kMarks = PlaceFeaturesAndObjectMarks_routine.address,
               kOccupants = PlaceOccupantMarks_routine.address, kSanitize = SanitizeTileMarks_routine.address,
+              kModeCheck = ModeGridModeCheck_routine.address, kConnected = CheckGridConnected_routine.address,
               kShrink = ShrinkSpecialArea_routine.address, kBranches = MarkCorridorBranches_routine.address,
               kClass2 = ConvertSecondaryTerrain_routine.address, kClass0 = ConvertWallTerrain_routine.address,
-              kRelease = ReleaseFixedLayoutData_routine.address, kSpawnPoint = SetSpawnPoint_routine.address;
-const std::vector<u32> kVariants = {kStandard, kHall, kV3, kV4, kV5, kV6, kV7, kV9, kV10, kFixed};
+              kRelease = ReleaseFixedLayoutData_routine.address;
+const std::vector<u32> kVariants = {kStandard, kHall, kV3, kV4, kV5, kV6, kV7, kV9, kV10};
+constexpr u32 kScanCalls = kGridColumns * kGridRows;
+constexpr u32 kFixedTable = 0x02255000;
+constexpr u32 kGenRejected = 0x05; // LayoutGenState: the attempt is rejected
 
-class LayoutGenerationTest : public ov29generator::WithGenerator<TileGridFixture> {
+class LayoutGenerationTest : public LayoutFixture {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
-        UseGenerator();
+        LayoutFixture::SetUp();
+        UseGeneratorTop();
         PlantSeed(0x13579BDF);
-        Plant32(0x0233AE64, kModeStatePointerWord);
-        Plant32(0x0233AE68, kParamsOffset);
-        Plant32(0x0233AE6C, kGenState);
-        Plant32(0x0233AE70, kKindBytes);
-        Plant32(0x0233AE74, kClearedHalf);
+        Plant32(kFileRecord + 8, kFixedTable); // the loaded file's table, no buffer to free
         Fill(kGenState, 0x40, 0xCC);
-        Fill(kKindBytes, 0x40, 0);
-        Fill(Ms(kParamsOffset), 0x20, 0);
-        Plant32(0x02342174, kModeStatePointerWord); // the connectivity check's
-        Plant32(0x02342178, kPassBlock);
-        Plant32(0x022E0430, kModeStatePointerWord); // ModeGridModeCheck's
-        Plant32(0x022F7404, kEvenId);
-        Plant32(0x022F7408, kOddId);
-        Fill(Ms(kMsFloorTask), kFloorTaskBytes, 0);
         for (u32 field : {kMsWord12AA4, kMsWord40CC}) SetMs32(field, 0xDDDDDDDD);
         for (u32 field : {kMsHalf3FC2, kClearedHalf, kMsHalf786}) SetMs16(field, 0xDDDD);
         for (u32 field : {kMsByte40C5, kMsByte40C6, kMsByte40C4}) SetMs8(field, 0xDD);
+        roll = 50;
+        // An ordinary floor: six rooms and 16 link steps.
+        Put8(Params(kFpRoomCount), 6);
+        Put8(Params(kFpLinkSteps), 16);
 
-        for (u32 a : {kVeneerA, kHidden, kMargins, kBorder, kExits, kSecondaryTerrain, kOccupants, kSanitize, kShrink,
-                      kBranches, kClass2, kClass0})
-            Ov29Double(a);
-        Ov29Returns(kTable, kFixedTable);
-        Ov29Returns(kSecondary, 3);
-        Ov29Fake(kScale, [](u32* r) { return r[0] + 100; });
-        Ov29Fake(kPlain, [this](u32*) { return plain; });
-        Ov29Fake(kRelease, [this](u32*) { SetMs32(kMsWord12AA4, 0); });
-        Ov29Fake(kRoll, [this](u32*) { return roll; });
-        Ov29Fake(kTerrain, [this](u32* r) { return Peek16(r[0]) & 3; });
-        Ov29Fake(kFixedRoom, [](u32* r) { return r[0] > 0 && r[0] < 165 ? 0u : 1u; });
-        // ResetLayoutGrid: every tile reset (area 255), the outer ring
-        // flagged, the primary feature position unset.
-        Ov29Fake(kReset, [this](u32*) {
-            AllTiles(0);
-            for (u32 y = 0; y < 32; y++)
-                for (u32 x = 0; x < 56; x++) {
-                    Put8(Tile(x, y) + kTrArea, 0xFF);
-                    if (x == 0 || y == 0 || x == 55 || y == 31) SetFlags(x, y, 0x10);
-                }
-            SetMs16(kMsKeyPos1, 0xFFFF);
-            SetMs16(kMsKeyPos1 + 2, 0xFFFF);
+        // Every step for real, each call recorded on its way; a variant's
+        // entry also notes what the generator handed it.
+        const std::pair<u32, void (*)()> steps[] = {
+            {kVeneerA, &LayerRoutineVeneer},
+            {kTable, &GetFixedLayoutTable},
+            {kHidden, &ResetHiddenFeature},
+            {kSecondary, &ChooseSecondaryFeature},
+            {kScale, &ScaleFloorParamOnce},
+            {kReset, &ResetLayoutGrid},
+            {kPlain, &IsPlainGeneratedFloor},
+            {kPositions, &ResetFeaturePositions},
+            {kFixedRoom, &IsFixedRoomGridKind},
+            {kMargins, &ResetMarginRows},
+            {kBorder, &ClearBorderTerrain},
+            {kTerrain, &TileTerrainKind},
+            {kExits, &MarkRoomExits},
+            {kSecondaryTerrain, &AddSecondaryTerrain},
+            {kRoll, &RollPercent},
+            {kMarks, &PlaceFeaturesAndObjectMarks},
+            {kOccupants, &PlaceOccupantMarks},
+            {kSanitize, &SanitizeTileMarks},
+            {kModeCheck, &ModeGridModeCheck},
+            {kConnected, &CheckGridConnected},
+            {kShrink, &ShrinkSpecialArea},
+            {kBranches, &MarkCorridorBranches},
+            {kClass2, &ConvertSecondaryTerrain},
+            {kClass0, &ConvertWallTerrain},
+            {kRelease, &ReleaseFixedLayoutData},
+        };
+        for (const auto& [address, native] : steps) Ov29Through(address, native);
+        const std::pair<u32, void (*)()> variants[] = {
+            {kStandard, &GenerateStandardLayout},
+            {kHall, &BuildSingleHallLayout},
+            {kV3, &BuildJunctionFrameLayout},
+            {kV4, &BuildRoomFrameLayout},
+            {kV5, &BuildTwoRoomLayout},
+            {kV6, &BuildRowOfFiveLayout},
+            {kV7, &BuildCrossLayout},
+            {kV9, &BuildCentralHallLayout},
+            {kV10, &BuildRingLayout},
+        };
+        for (const auto& [address, native] : variants)
+            Ov29Through(address, native, [this, address](u32* r) { Enter(address, r); });
+        // BuildFixedLayout (grid kind, FloorParams): r0 1 after a whole-floor
+        // layout of a kind 1..164, else 0; it lays out what `layout` asks for
+        // over the grid the generator has reset.
+        Ov29Fake(kFixed, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
+            EXPECT_EQ(r[1], Params(0)) << "FloorParams";
+            Enter(kFixed, r);
+            const u32 built = layout();
+            EXPECT_TRUE(built == 0 || (r[0] >= 1 && r[0] <= 164)) << "only a whole-floor kind is built";
+            return built;
         });
-        Ov29Fake(kPositions, [this](u32* r) {
-            EXPECT_EQ(r[0], Ms(kMsByte40C4));
-            for (u32 i = 0; i < 6; i++) Put16(r[0] + 0x8C1C + 2 * i, 0xFFFF);
-        });
-        // ResetMarginRows: rows 1 and 30 reset, their ends flagged; then
-        // ClearBorderTerrain: flagged tiles closed.
-        Ov29Fake(kMargins, [this](u32*) {
-            for (u32 x = 0; x < 56; x++)
-                for (u32 y : {1u, 30u}) {
-                    Fill(Tile(x, y), 20, 0);
-                    Put8(Tile(x, y) + kTrArea, 0xFF);
-                    if (x == 0 || x == 55) SetFlags(x, y, 0x10);
-                }
-        });
-        Ov29Fake(kBorder, [this](u32*) {
-            for (u32 y = 0; y < 32; y++)
-                for (u32 x = 0; x < 56; x++)
-                    if (Flags(x, y) & 0x10) SetFlags(x, y, Flags(x, y) & ~3u);
-        });
-        // The variants lay out what `layout` asks for.
-        for (u32 a : kVariants)
-            Ov29Fake(a, [this, a](u32* r) {
-                variantCalls.push_back({a, r[0], r[1], r[2], Peek32(kGenState + 0x18), Ms16(kMsLayoutAttempt)});
-                return layout(a);
-            });
-        // PlaceFeaturesAndObjectMarks: KeyPos0 on the first open tile, KeyPos1
-        // on the last, in scan order (x outer), when the test lets it.
-        Ov29Fake(kMarks, [this](u32*) {
-            if (!placeKeys) return;
-            bool first = true;
-            for (u32 x = 0; x < 56; x++)
-                for (u32 y = 0; y < 32; y++) {
-                    if ((Flags(x, y) & 3) != 1) continue;
-                    if (first) {
-                        SetMs16(kMsKeyPos0, x);
-                        SetMs16(kMsKeyPos0 + 2, y);
-                        first = false;
-                    }
-                    SetMs16(kMsKeyPos1, x);
-                    SetMs16(kMsKeyPos1 + 2, y);
-                }
-        });
-        layout = [this](u32) {
-            Room(5, 5, 15, 12, 0);
-            Room(20, 5, 30, 12, 1);
-            Corridor(15, 8, 20);
+        layout = [this] {
+            Connected();
             return 0u;
         };
         ForgetCalls();
     }
 
-    u32 Params(u32 field) { return Ms(kParamsOffset) + field; }
-    u32 Gen8(u32 field) { return Peek8(kGenState + field); }
+    // What the generator had set when a variant or the fixed layout began.
+    struct Entry {
+        u32 address, r0, r1, r2, attempt, draws;
+        std::vector<u8> gen;
+        u32 table, half3FC2, clearedHalf, half786, word40CC, byte40C5, byte40C6, byte40C4, areaIndex;
+    };
+    void Enter(u32 address, const u32* r) {
+        entries.push_back({address, r[0], r[1], r[2], Ms16(kMsLayoutAttempt), DrawsTaken(), Bytes(kGenState, 0x40),
+                           Ms32(kMsWord12AA4), Ms16(kMsHalf3FC2), Ms16(kClearedHalf), Ms16(kMsHalf786),
+                           Ms32(kMsWord40CC), Ms8(kMsByte40C5), Ms8(kMsByte40C6), Ms8(kMsByte40C4),
+                           Ms8(kMsAreaIndex)});
+    }
+    std::vector<Entry> entries;
+    std::function<u32()> layout;
+
     // Open tiles x0..x1-1, y0..y1-1 of an area.
     void Room(u32 x0, u32 y0, u32 x1, u32 y1, u32 area) {
         for (u32 y = y0; y < y1; y++)
@@ -152,7 +143,49 @@ protected:
     void Corridor(u32 x0, u32 y, u32 x1) {
         for (u32 x = x0; x < x1; x++) SetFlags(x, y, (Flags(x, y) & ~3u) | 1);
     }
-    void Generate() { CallLong(GenerateGridLayout_routine, {}); }
+    // Two rooms of 70 tiles, joined by a corridor or not.
+    void TwoRooms() {
+        Room(5, 5, 15, 12, 0);
+        Room(20, 5, 30, 12, 1);
+    }
+    void Connected() {
+        TwoRooms();
+        Corridor(15, 8, 20);
+    }
+    // A grid kind of the fixed-room family: the generator hands each attempt
+    // to the fixed layout, which builds no whole floor.
+    static constexpr u32 kFixedRoomKind = 170;
+
+    void Generate() {
+        entries.clear();
+        Run(GenerateGridLayout_routine, {});
+    }
+    // The calls the generator itself made (at its own frame's SP; the steps'
+    // calls of their own lie deeper).
+    std::vector<fentest::Call> Top() {
+        std::vector<fentest::Call> out;
+        const auto first = CallsTo(kVeneerA);
+        if (first.empty()) return out;
+        for (const fentest::Call& c : fentest::callLog.calls)
+            if (c.sp == first[0].sp) out.push_back(c);
+        return out;
+    }
+    // The generator's own steps in order, without the scans' class queries
+    // and the veneers' targets.
+    std::vector<u32> TopOrder() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : Top())
+            if (c.address != kTerrain && c.address != kVeneerTarget && c.address != kRollTarget)
+                out.push_back(c.address);
+        return out;
+    }
+    std::vector<fentest::Call> TopCallsTo(u32 address) {
+        std::vector<fentest::Call> out;
+        for (const fentest::Call& c : Top())
+            if (c.address == address) out.push_back(c);
+        return out;
+    }
+    u32 TopCount(u32 address) { return static_cast<u32>(TopCallsTo(address).size()); }
     u32 Count(u32 address) { return fentest::callLog.Count(address); }
 
     // The host model of the main sequence from the planted seed.
@@ -173,79 +206,93 @@ protected:
         }
         return {4, 4};
     }
-
-    struct VariantCall {
-        u32 address, r0, r1, r2, featuresLeft, attempt;
-    };
-    std::vector<VariantCall> variantCalls;
-    std::function<u32(u32)> layout;
-    u32 plain = 1, roll = 50;
-    bool placeKeys = true;
+    void Seed(u32 seed) {
+        PlantSeed(seed);
+        hostSeed = seed;
+        hostDraws = 0;
+    }
 };
 
 TEST_F(LayoutGenerationTest, SetUpAndOneAcceptedStandardLayout) {
     Put8(Params(0x06), 200); // occupants: kept unsigned
-    Put8(Params(0x07), 9);
+    Put8(Params(0x07), 10);
     Put8(Params(0x08), 40);
     Put8(Params(0x0C), 3);
     Put8(Params(0x19), 60);
     SetMs16(kMsLayoutId, 7);
     Put8(kKindBytes + 7, 2); // class 2 turns into class 3 at the end
+    SetMs8(kMsByte12B24, 1); // the scale factor of request A applies once
+    Plant32(kFactorA, 0x180);
     Generate();
 
-    EXPECT_EQ(Gen8(0x00), 1u);
-    EXPECT_EQ(Gen8(0x01), 0u);
-    EXPECT_EQ(Gen8(0x02), 0xFFu);
-    EXPECT_EQ(Gen8(0x03), 0u);
-    EXPECT_EQ(Gen8(0x04), 1u);
-    EXPECT_EQ(Gen8(0x05), 0u);
-    EXPECT_EQ(Gen8(0x06), 0u);
-    EXPECT_EQ(Gen8(0x07), 0u);
-    EXPECT_EQ(Gen8(0x08), 0u) << "no floor goal 10/7";
-    EXPECT_EQ(Peek16(kGenState + 0x0C), 109u) << "the scaled +7";
-    EXPECT_EQ(Peek16(kGenState + 0x10), 40u);
-    EXPECT_EQ(Peek32(kGenState + 0x18), 3u);
-    EXPECT_EQ(Peek16(kGenState + 0x20), 0xFFFFu);
-    EXPECT_EQ(Peek16(kGenState + 0x22), 0xFFFFu);
-    EXPECT_EQ(Peek32(kGenState + 0x28), 0u) << "the selector byte";
-    EXPECT_EQ(Peek32(kGenState + 0x2C), 3u);
-    for (u32 field : {0x30u, 0x34u, 0x38u, 0x3Cu}) EXPECT_EQ(Peek32(kGenState + field), ~0u) << field;
-    EXPECT_EQ(Ms32(kMsWord12AA4), 0u) << "released at the end";
-    EXPECT_EQ(Ms16(kMsHalf3FC2), 0u);
-    EXPECT_EQ(Ms16(kClearedHalf), 0u);
-    EXPECT_EQ(Ms16(kMsHalf786), 200u);
-    EXPECT_EQ(Ms32(kMsWord40CC), 0u);
-    EXPECT_EQ(Ms8(kMsByte40C5), 0u);
-    EXPECT_EQ(Ms8(kMsByte40C6), 0u);
-    EXPECT_EQ(Ms8(kMsByte40C4), 0u);
-    EXPECT_EQ(Ms16(kMsLayoutAttempt), 0u);
-    EXPECT_EQ(Ms8(kMsAreaIndex), 0xFFu);
+    ASSERT_FALSE(entries.empty());
+    const Entry& e = entries[0];
+    EXPECT_EQ(e.address, kStandard);
+    EXPECT_EQ(e.gen[0x00], 1u);
+    EXPECT_EQ(e.gen[0x01], 0u);
+    EXPECT_EQ(e.gen[0x02], 0xFFu);
+    EXPECT_EQ(e.gen[0x03], 0u);
+    EXPECT_EQ(e.gen[0x04], 1u);
+    EXPECT_EQ(e.gen[0x05], 0u);
+    EXPECT_EQ(e.gen[0x06], 0u);
+    EXPECT_EQ(e.gen[0x07], 0u);
+    EXPECT_EQ(e.gen[0x08], 0u) << "no floor goal 10/7";
+    EXPECT_EQ(e.gen[0x0C] | e.gen[0x0D] << 8, 15u) << "10 scaled by 1.5, once";
+    EXPECT_EQ(Ms8(kMsByte12B24), 0u);
+    EXPECT_EQ(e.gen[0x10] | e.gen[0x11] << 8, 40u);
+    EXPECT_EQ(e.gen[0x18], 3u);
+    EXPECT_EQ(e.gen[0x20] & e.gen[0x21] & e.gen[0x22] & e.gen[0x23], 0xFFu) << "no marker yet";
+    EXPECT_EQ(e.gen[0x28], 0u) << "the selector byte";
+    for (u32 field : {0x30u, 0x34u, 0x38u, 0x3Cu})
+        EXPECT_EQ(e.gen[field] & e.gen[field + 1] & e.gen[field + 2] & e.gen[field + 3], 0xFFu) << field;
+    EXPECT_EQ(e.table, kFixedTable);
+    EXPECT_EQ(e.half3FC2, 0u);
+    EXPECT_EQ(e.clearedHalf, 0u);
+    EXPECT_EQ(e.half786, 200u) << "an ordinary generated floor";
+    EXPECT_EQ(e.word40CC, 0u);
+    EXPECT_EQ(e.byte40C5, 0u);
+    EXPECT_EQ(e.byte40C6, 0u);
+    EXPECT_EQ(e.byte40C4, 0u);
+    EXPECT_EQ(e.areaIndex, 0xFFu);
+    EXPECT_EQ(e.attempt, 0u);
+    const auto [cols, rows] = ModelCounts(0);
+    EXPECT_EQ(e.r0, cols);
+    EXPECT_EQ(e.r1, rows);
+    EXPECT_EQ(e.r2, Params(0));
+    EXPECT_EQ(e.draws, hostDraws) << "only the cell counts draw before the variant";
 
-    // One attempt: the steps in order.
+    // The set-up and the first attempt's steps in order, and the floor that
+    // was accepted closed by its passes.
     const std::vector<u32> want = {kVeneerA, kTable,     kHidden, kSecondary, kScale,   kReset,
                                    kPlain,   kPositions, kReset,  kStandard,  kMargins, kBorder};
-    std::vector<u32> order = CallOrder();
-    order.erase(std::remove(order.begin(), order.end(), kTerrain), order.end());
+    std::vector<u32> order = TopOrder();
     ASSERT_GE(order.size(), want.size());
     EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + want.size()), want);
-    EXPECT_EQ(std::vector<u32>(order.begin() + want.size(), order.end()),
-              (std::vector<u32>{kExits, kSecondaryTerrain, kRoll, kMarks, kOccupants, kSanitize, kBranches, kClass2,
-                                kRelease}));
-    EXPECT_EQ(Count(kTerrain), 56u * 32u) << "every tile's class asked";
-    EXPECT_EQ(CallsTo(kMarks)[0].r0, Ms(kParamsOffset));
-    EXPECT_EQ(CallsTo(kMarks)[0].r1, 1u) << "the roll 50 below +0x19 = 60";
-    EXPECT_EQ(CallsTo(kOccupants)[0].r1, 1u);
-    EXPECT_EQ(CallsTo(kSecondaryTerrain)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kSecondaryTerrain)[0].r1, Ms(kParamsOffset));
-    EXPECT_EQ(CallsTo(kBranches)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kBranches)[0].r2, 56u);
-    EXPECT_EQ(CallsTo(kBranches)[0].r3, 32u);
-    ASSERT_EQ(variantCalls.size(), 1u);
-    const auto [cols, rows] = ModelCounts(0);
-    EXPECT_EQ(variantCalls[0].r0, cols);
-    EXPECT_EQ(variantCalls[0].r1, rows);
-    EXPECT_EQ(variantCalls[0].r2, Ms(kParamsOffset));
-    EXPECT_EQ(DrawsTaken(), hostDraws) << "only the cell counts draw";
+    const auto lastBorder = std::find(order.rbegin(), order.rend(), kBorder).base();
+    EXPECT_EQ(std::vector<u32>(lastBorder, order.end()),
+              (std::vector<u32>{kExits, kSecondaryTerrain, kRoll, kMarks, kOccupants, kSanitize, kModeCheck,
+                                kConnected, kBranches, kClass2, kRelease}));
+    EXPECT_EQ(TopCount(kTerrain) % kScanCalls, 0u) << "every tile's class asked in a scan";
+    EXPECT_GE(TopCount(kTerrain), kScanCalls);
+    const auto marks = TopCallsTo(kMarks);
+    EXPECT_EQ(marks.back().r0, Params(0));
+    EXPECT_EQ(marks.back().r1, 1u) << "the roll 50 below +0x19 = 60";
+    EXPECT_EQ(TopCallsTo(kOccupants).back().r1, 1u);
+    EXPECT_EQ(TopCallsTo(kSecondaryTerrain).back().r0, 1u);
+    EXPECT_EQ(TopCallsTo(kSecondaryTerrain).back().r1, Params(0));
+    const auto connected = TopCallsTo(kConnected).back();
+    EXPECT_EQ(connected.r0, Ms16(kMsKeyPos1));
+    EXPECT_EQ(connected.r1, Ms16(kMsKeyPos1 + 2));
+    EXPECT_EQ(connected.r2, 0u);
+    const auto branches = TopCallsTo(kBranches);
+    ASSERT_EQ(branches.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({branches[0].r0, branches[0].r1, branches[0].r2, branches[0].r3}),
+              std::vector<u32>({0, 0, 56, 32}));
+    EXPECT_EQ(rollBounds.back(), 100u) << "the percent roll";
+    EXPECT_EQ(Ms32(kMsWord12AA4), 0u) << "released at the end";
+    EXPECT_EQ(Ms16(kMsLayoutAttempt), entries.back().attempt);
+    EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos0)), -1);
+    EXPECT_NE(static_cast<s16>(Ms16(kMsKeyPos1)), -1);
 }
 
 TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
@@ -254,15 +301,14 @@ TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
     } cases[] = {{0x00, 0x13579BDF}, {0x00, 0x2468ACE1}, {0x08, 0x11111111}, {0x08, 0x7A7A7A7B},
                  {0x18, 0x13579BDF}, {0x18, 0x0BADF00D}, {0x0C, 0x55555555}, {0x0A, 0x31415927}};
     for (const Case& c : cases) {
-        variantCalls.clear();
         Put8(Params(0x00), c.selector);
-        PlantSeed(c.seed);
-        hostSeed = c.seed;
+        Seed(c.seed);
         Generate();
-        ASSERT_FALSE(variantCalls.empty()) << c.selector;
+        ASSERT_FALSE(entries.empty()) << c.selector;
         const auto [cols, rows] = ModelCounts(c.selector);
-        EXPECT_EQ(variantCalls[0].r0, cols) << std::hex << c.selector << " " << c.seed;
-        EXPECT_EQ(variantCalls[0].r1, rows) << std::hex << c.selector << " " << c.seed;
+        EXPECT_EQ(entries[0].r0, cols) << std::hex << c.selector << " " << c.seed;
+        EXPECT_EQ(entries[0].r1, rows) << std::hex << c.selector << " " << c.seed;
+        EXPECT_EQ(entries[0].draws, hostDraws) << std::hex << c.selector << " " << c.seed;
         EXPECT_LE(cols, 6u);
         EXPECT_LE(rows, 4u);
         if (c.selector == 8) EXPECT_LE(rows, 3u) << "rows from 2-3";
@@ -271,23 +317,15 @@ TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
 
 TEST_F(LayoutGenerationTest, SameSeedSameLayout) {
     Put8(Params(0x00), 0x18);
-    layout = [this](u32) {
-        // Rooms placed by the stream's state as the variant finds it.
-        const u32 seed = Peek32(ov29generator::kState + ov29generator::kMainSeed);
-        for (u32 area = 0; area < 3; area++) {
-            const u32 x = 2 + (seed >> (4 + 8 * area)) % 38, y = 2 + (seed >> (8 * area)) % 20;
-            Room(x, y, x + 8, y + 6, area);
-        }
-        return 0u;
-    };
-    placeKeys = false; // every floor attempt rejected: the whole run of draws
     PlantSeed(0x0F0F0F0F);
     Generate();
     const std::vector<u8> first = Bytes(Tile(0, 0), 32 * 1120);
+    const std::vector<u8> state = Bytes(kGenState, 0x40);
     const u32 draws = DrawsTaken();
     PlantSeed(0x0F0F0F0F);
     Generate();
     EXPECT_EQ(Bytes(Tile(0, 0), 32 * 1120), first);
+    EXPECT_EQ(Bytes(kGenState, 0x40), state);
     EXPECT_EQ(DrawsTaken(), draws);
     PlantSeed(0x0F0F0F11);
     Generate();
@@ -305,32 +343,33 @@ TEST_F(LayoutGenerationTest, VariantOfEachSelector) {
                  {9, kV9, false, false, 0},       {10, kV10, true, false, 0},      {11, kStandard, true, false, 2},
                  {12, kStandard, true, false, 0}, {15, kStandard, true, false, 0}, {0x47, kV7, false, false, 0}};
     for (const Case& c : cases) {
-        variantCalls.clear();
         ForgetCalls();
         Put8(Params(0x00), c.selector);
-        PlantSeed(0x2468ACE1);
-        hostSeed = 0x2468ACE1;
+        Seed(0x2468ACE1);
         Generate();
-        ASSERT_EQ(variantCalls.size(), 1u) << c.selector;
-        const VariantCall& v = variantCalls[0];
+        ASSERT_FALSE(entries.empty()) << c.selector;
+        const Entry& v = entries[0];
         EXPECT_EQ(v.address, c.variant) << c.selector;
         const auto [cols, rows] = ModelCounts(c.selector);
         if (c.variant == kStandard && c.excluded == 0) {
-            EXPECT_EQ(std::vector<u32>({v.r0, v.r1, v.r2}), std::vector<u32>({cols, rows, Ms(kParamsOffset)}))
-                << c.selector;
+            EXPECT_EQ(std::vector<u32>({v.r0, v.r1, v.r2}), std::vector<u32>({cols, rows, Params(0)})) << c.selector;
         } else if (c.variant == kStandard) {
             EXPECT_EQ(v.r0, 4u);
             EXPECT_EQ(v.r1, 2 + ((Next16() * 2) >> 16)) << "2 + a draw below 2 after the counts";
-            EXPECT_EQ(v.r2, Ms(kParamsOffset));
+            EXPECT_EQ(v.r2, Params(0));
         } else if (c.variant == kV10) {
-            EXPECT_EQ(std::vector<u32>({v.r0, v.r1, v.r2}), std::vector<u32>({cols, rows, Ms(kParamsOffset)}));
+            EXPECT_EQ(std::vector<u32>({v.r0, v.r1, v.r2}), std::vector<u32>({cols, rows, Params(0)}));
         } else if (c.variant != kHall && c.variant != kV5) {
-            EXPECT_EQ(v.r0, Ms(kParamsOffset)) << c.selector;
+            EXPECT_EQ(v.r0, Params(0)) << c.selector;
         }
-        EXPECT_EQ(Gen8(0x06), c.excluded) << c.selector;
-        EXPECT_EQ(Peek32(kGenState + 0x28), c.selector);
-        EXPECT_EQ(Count(kSecondaryTerrain), c.cellBased ? 1u : 0u) << c.selector;
-        EXPECT_EQ(Ms8(kMsByte40C4), c.singleArea ? 1u : 0u) << c.selector;
+        EXPECT_EQ(v.draws, hostDraws) << c.selector;
+        EXPECT_EQ(v.gen[0x06], c.excluded) << c.selector;
+        EXPECT_EQ(v.gen[0x28], c.selector);
+        EXPECT_EQ(Count(kSecondaryTerrain) != 0, c.cellBased) << c.selector;
+        // The single-area flag: the variant's, or a fallback's.
+        const bool fallback = TopCount(kHall) > (c.variant == kHall ? TopCount(kPositions) : 0);
+        EXPECT_EQ(Ms8(kMsByte40C4), c.singleArea || fallback ? 1u : 0u) << c.selector;
+        for (const Entry& later : entries) EXPECT_TRUE(later.address == c.variant || later.address == kHall);
     }
 }
 
@@ -346,10 +385,10 @@ TEST_F(LayoutGenerationTest, CandidatesNeedThirtyOpenTilesInTwoAreas) {
                  {"one of them 64", {{28, 64}, {1, 0}, {1, 64}}, false},
                  {"areas past 240 count for nothing", {{20, 241}, {5, 0}, {5, 1}}, false},
                  {"area 240 counts", {{20, 240}, {5, 0}, {5, 1}}, true}};
+    SetMs8(kMsGridKind, kFixedRoomKind);
     for (const Case& c : cases) {
-        variantCalls.clear();
         ForgetCalls();
-        layout = [this, &c](u32) {
+        layout = [this, &c] {
             u32 x = 3, y = 3;
             for (const auto& [tiles, area] : c.rooms)
                 for (u32 i = 0; i < tiles; i++) {
@@ -359,8 +398,9 @@ TEST_F(LayoutGenerationTest, CandidatesNeedThirtyOpenTilesInTwoAreas) {
             return 0u;
         };
         Generate();
-        EXPECT_EQ(Count(kStandard), c.fits ? 1u : 10u) << c.what;
-        EXPECT_EQ(Count(kHall), c.fits ? 0u : 1u) << c.what << ": the single-area layout after ten attempts";
+        EXPECT_EQ(Count(kFixed), c.fits ? 1u : 10u) << c.what;
+        EXPECT_EQ(TopCount(kTerrain), (c.fits ? 1u : 10u) * kScanCalls) << c.what;
+        EXPECT_EQ(TopCount(kHall), c.fits ? 0u : 1u) << c.what << ": the single-area layout after ten attempts";
         EXPECT_EQ(Ms8(kMsByte40C4), c.fits ? 0u : 1u) << c.what;
         EXPECT_EQ(Count(kPositions), 1u) << c.what << ": one floor attempt either way";
     }
@@ -368,71 +408,86 @@ TEST_F(LayoutGenerationTest, CandidatesNeedThirtyOpenTilesInTwoAreas) {
 
 TEST_F(LayoutGenerationTest, RejectedAttemptsAreRetried) {
     Put8(Params(0x0C), 4);
+    SetMs8(kMsGridKind, kFixedRoomKind);
     u32 n = 0;
-    layout = [this, &n](u32) {
-        Room(5, 5, 15, 12, 0);
-        Room(20, 5, 30, 12, 1);
-        Corridor(15, 8, 20);
-        if (n++ < 2) Put8(kGenState + 0x05, 1);
+    layout = [this, &n] {
+        Connected();
+        if (n++ < 2) Put8(kGenState + kGenRejected, 1);
         return 0u;
     };
     Generate();
-    ASSERT_EQ(variantCalls.size(), 3u);
+    ASSERT_EQ(entries.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(variantCalls[i].attempt, i);
-        EXPECT_EQ(variantCalls[i].featuresLeft, i == 0 ? 4u : 0u) << "features only on the first attempt";
+        EXPECT_EQ(entries[i].attempt, i);
+        EXPECT_EQ(Peek32(kGenState + kLgsFeaturesLeft), 0u);
+        EXPECT_EQ(entries[i].gen[kLgsFeaturesLeft], i == 0 ? 4u : 0u) << "features only on the first attempt";
+        EXPECT_EQ(entries[i].gen[kGenRejected], 0u) << "cleared before each attempt";
     }
-    EXPECT_EQ(Count(kTerrain), 56u * 32u) << "rejected attempts are not scanned";
-    EXPECT_EQ(Count(kReset), 4u);
+    EXPECT_EQ(TopCount(kTerrain), kScanCalls) << "rejected attempts are not scanned";
+    EXPECT_EQ(TopCount(kReset), 4u);
+    EXPECT_EQ(TopCount(kFixedRoom), 2u) << "a failed fixed-room attempt may go on";
     EXPECT_EQ(Count(kHall), 0u);
 }
 
 TEST_F(LayoutGenerationTest, FloorAttemptsJudgedByKeyPositionsAndConnectivity) {
-    // Two rooms without a corridor: KeyPos1 in the second room cannot reach the first.
+    // Two rooms without a corridor: the stairs in one cannot reach the other.
+    SetMs8(kMsGridKind, kFixedRoomKind);
     u32 floor = 0;
-    layout = [this, &floor](u32) {
-        Room(5, 5, 15, 12, 0);
-        Room(20, 5, 30, 12, 1);
+    layout = [this, &floor] {
+        TwoRooms();
         if (floor >= 3) Corridor(15, 8, 20);
         return 0u;
     };
-    Ov29Fake(kExits, [&floor](u32*) { floor++; });
+    Ov29Through(kExits, &MarkRoomExits, [&floor](u32*) { floor++; });
     Generate();
     EXPECT_EQ(floor, 4u) << "the fourth floor attempt is connected";
     EXPECT_EQ(Count(kPositions), 4u);
+    EXPECT_EQ(TopCount(kConnected), 4u);
+    EXPECT_EQ(TopCount(kModeCheck), 4u);
     EXPECT_EQ(Count(kRelease), 1u);
+    for (const auto& c : TopCallsTo(kModeCheck)) EXPECT_EQ(c.r1, ~0u);
 
     // A grid kind the mode check accepts (1..109) needs no connectivity.
     floor = 0;
     ForgetCalls();
-    SetMs8(kMsGridKind, 0);
-    layout = [this](u32) {
-        Room(5, 5, 15, 12, 0);
-        Room(20, 5, 30, 12, 1);
-        SetMs8(kMsGridKind, 50);
+    SetMs8(kMsGridKind, 50);
+    layout = [this] {
+        TwoRooms();
         return 0u;
     };
     Generate();
     EXPECT_EQ(floor, 1u);
+    EXPECT_EQ(TopCount(kConnected), 0u);
+    const auto check = TopCallsTo(kModeCheck);
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0].r0, Ms16(kMsKeyPos0 + 2)) << "KeyPos0's y";
+    EXPECT_EQ(check[0].r2, Ms16(kMsKeyPos0)) << "and x";
 }
 
 TEST_F(LayoutGenerationTest, TenRejectedFloorsEndInTheUncheckedSingleArea) {
-    placeKeys = false;
+    SetMs8(kMsGridKind, kFixedRoomKind);
+    layout = [this] {
+        TwoRooms();
+        return 0u;
+    };
     Generate();
     EXPECT_EQ(Count(kPositions), 10u);
-    EXPECT_EQ(Count(kExits), 11u);
+    EXPECT_EQ(TopCount(kExits), 11u);
     EXPECT_EQ(Count(kRoll), 10u) << "not on the last fallback";
-    EXPECT_EQ(Count(kSecondaryTerrain), 10u);
-    EXPECT_EQ(Count(kHall), 1u);
+    EXPECT_EQ(TopCount(kConnected), 10u);
+    EXPECT_EQ(Count(kSecondaryTerrain), 0u) << "no cell-based variant ran";
+    EXPECT_EQ(TopCount(kHall), 1u);
     EXPECT_EQ(Ms8(kMsByte40C4), 1u);
-    const auto marks = CallsTo(kMarks);
+    const auto marks = TopCallsTo(kMarks);
     ASSERT_EQ(marks.size(), 11u);
     EXPECT_EQ(marks.back().r1, 0u);
-    std::vector<u32> order = CallOrder();
-    order.erase(std::remove(order.begin(), order.end(), kTerrain), order.end());
     const std::vector<u32> tail = {kReset, kHall, kExits, kMarks, kOccupants, kSanitize, kBranches, kRelease};
+    const std::vector<u32> order = TopOrder();
     ASSERT_GE(order.size(), tail.size());
     EXPECT_EQ(std::vector<u32>(order.end() - tail.size(), order.end()), tail);
+    // The hall is the floor: one room over the inner grid.
+    EXPECT_EQ(Kind(10, 8), 1u);
+    EXPECT_EQ(Kind(17, 8), 1u) << "where the two rooms had a wall between them";
 }
 
 TEST_F(LayoutGenerationTest, FixedLayoutKinds) {
@@ -446,56 +501,56 @@ TEST_F(LayoutGenerationTest, FixedLayoutKinds) {
         {"not built but fit: the check passes", 5, 0, true, 1, 2, 1, 0},
         {"not built, empty: the next attempt ends the floor attempt", 5, 0, false, 10, 12, 10, 1},
         {"kind 164 likewise", 164, 0, false, 10, 12, 10, 1},
-        {"past the fixed kinds: built", 170, 1, true, 1, 2, 0, 0},
-        {"past the fixed kinds: every attempt tries again", 170, 0, false, 100, 102, 100, 11},
+        {"past the fixed kinds but fit", kFixedRoomKind, 0, true, 1, 2, 1, 0},
+        {"past the fixed kinds: every attempt tries again", kFixedRoomKind, 0, false, 10, 11, 10, 1},
     };
     for (const Case& c : cases) {
         ForgetCalls();
-        variantCalls.clear();
         SetMs8(kMsGridKind, c.kind);
-        layout = [this, &c](u32) {
-            if (c.rooms) {
-                Room(5, 5, 15, 12, 0);
-                Room(20, 5, 30, 12, 1);
-                Corridor(15, 8, 20);
-            }
+        layout = [this, &c] {
+            if (c.rooms) Connected();
             return c.built;
         };
         Generate();
-        ASSERT_FALSE(variantCalls.empty()) << c.what;
-        EXPECT_EQ(variantCalls[0].address, kFixed) << c.what;
-        EXPECT_EQ(variantCalls[0].r0, c.kind);
-        EXPECT_EQ(variantCalls[0].r1, Ms(kParamsOffset));
+        ASSERT_FALSE(entries.empty()) << c.what;
+        EXPECT_EQ(entries[0].address, kFixed) << c.what;
         EXPECT_EQ(Count(kFixed), c.fixedCalls) << c.what;
-        EXPECT_EQ(Count(kReset), c.resets) << c.what;
-        EXPECT_EQ(Count(kTerrain), 56u * 32u * c.scans) << c.what;
-        EXPECT_EQ(Count(kHall), c.halls) << c.what;
+        EXPECT_EQ(TopCount(kReset), c.resets) << c.what;
+        EXPECT_EQ(TopCount(kTerrain), kScanCalls * c.scans) << c.what;
+        EXPECT_EQ(TopCount(kHall), c.halls) << c.what;
         EXPECT_EQ(Count(kSecondaryTerrain), 0u) << c.what << ": no cell-based variant ran";
+        for (u32 v : kVariants)
+            if (v != kHall) EXPECT_EQ(Count(v), 0u) << c.what << ": no generated variant for a grid kind";
     }
 }
 
 TEST_F(LayoutGenerationTest, ClosingSteps) {
     struct Case {
         u32 index, kindByte;
-        s32 markerX, markerY, special;
-        bool spawn, shrink, class2, class0;
-    } cases[] = {{4, 0, -1, -1, -1, false, false, false, false},
-                 {4, 2, 10, 7, 0, true, true, true, false},
-                 {26, 0, 0, -1, -1, false, false, false, true},
-                 {27, 1, 0, 0, 5, true, true, false, true},
-                 {28, 0, -1, 3, -2, false, false, false, false}};
+        s32 markerX, markerY;
+        bool special, spawn, class2, class0;
+    } cases[] = {{4, 0, -1, -1, false, false, false, false},
+                 {4, 2, 10, 7, true, true, true, false},
+                 {26, 0, 0, -1, false, false, false, true},
+                 {27, 1, 0, 0, true, true, false, true},
+                 {28, 0, -1, 3, false, false, false, false}};
+    SetMs8(kMsGridKind, kFixedRoomKind);
     for (const Case& c : cases) {
         ForgetCalls();
         SetMs16(kMsLayoutId, c.index);
         Put8(kKindBytes + c.index, c.kindByte);
         SetMs32(kMsWord610, 0);
-        layout = [this, &c](u32) {
-            Room(5, 5, 15, 12, 0);
-            Room(20, 5, 30, 12, 1);
-            Corridor(15, 8, 20);
-            Put16(kGenState + 0x20, static_cast<u32>(c.markerX));
-            Put16(kGenState + 0x22, static_cast<u32>(c.markerY));
-            Plant32(kGenState + 0x30, static_cast<u32>(c.special));
+        layout = [this, &c] {
+            Connected();
+            SetFlags(22, 6, (Flags(22, 6) & ~3u) | 2); // a tile of secondary terrain in the second room
+            Put16(kGenState + kLgsSpecialCentreX, static_cast<u32>(c.markerX));
+            Put16(kGenState + kLgsSpecialCentreY, static_cast<u32>(c.markerY));
+            if (c.special) {
+                // The first room as the special area.
+                for (u32 x = 5; x < 15; x++)
+                    for (u32 y = 5; y < 12; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
+                Bounds(kGenState + kLgsSpecialX1, {5, 5, 15, 12});
+            }
             return 0u;
         };
         Generate();
@@ -505,11 +560,27 @@ TEST_F(LayoutGenerationTest, ClosingSteps) {
             EXPECT_EQ(Ms8(0x5E0 + 5), static_cast<u32>(c.markerY));
             EXPECT_EQ(Ms16(0x5E0), kEvenId);
         }
-        EXPECT_EQ(Count(kShrink), c.shrink ? 1u : 0u) << c.index;
-        EXPECT_EQ(Ms8(kMsByte40C6), c.shrink ? 1u : 0u) << c.index;
-        EXPECT_EQ(Count(kClass2), c.class2 ? 1u : 0u) << c.index;
-        EXPECT_EQ(Count(kClass0), c.class0 ? 1u : 0u) << c.index;
-        EXPECT_EQ(Count(kRelease), 1u);
+        EXPECT_EQ(TopCount(kShrink), c.special ? 1u : 0u) << c.index;
+        EXPECT_EQ(Ms8(kMsByte40C6), c.special ? 1u : 0u) << c.index;
+        if (c.special) {
+            // Trimmed to the random target inside the room, the special-area
+            // bit gone from the rows and columns trimmed away.
+            const s32 x1 = Gen32(kLgsSpecialX1), y1 = Gen32(kLgsSpecialY1), x2 = Gen32(kLgsSpecialX2),
+                      y2 = Gen32(kLgsSpecialY2);
+            EXPECT_TRUE(x1 >= 5 && x2 <= 15 && x1 < x2 && y1 >= 5 && y2 <= 12 && y1 < y2) << c.index;
+            for (u32 x = 5; x < 15; x++)
+                for (u32 y = 5; y < 12; y++) {
+                    const bool inside = static_cast<s32>(x) >= x1 && static_cast<s32>(x) < x2 &&
+                                        static_cast<s32>(y) >= y1 && static_cast<s32>(y) < y2;
+                    if (!inside) EXPECT_EQ(Flags(x, y) & kTfSpecialArea, 0u) << x << "," << y;
+                }
+        }
+        EXPECT_EQ(TopCount(kClass2), c.class2 ? 1u : 0u) << c.index;
+        EXPECT_EQ(Kind(22, 6), c.class2 ? 3u : 2u) << c.index << ": class 2 turned into class 3";
+        EXPECT_EQ(TopCount(kClass0), c.class0 ? 1u : 0u) << c.index;
+        EXPECT_EQ(Kind(40, 20), c.class0 ? 3u : 0u) << c.index << ": a wall turned into class 3";
+        EXPECT_EQ(TopCount(kRelease), 1u);
+        EXPECT_EQ(Ms32(kMsWord12AA4), 0u);
     }
 }
 

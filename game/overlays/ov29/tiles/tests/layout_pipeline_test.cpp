@@ -16,8 +16,6 @@ namespace layout_pipeline_test {
 namespace {
 using namespace layout_fixture;
 
-constexpr u32 kKindBytes = 0x02251000, kPassBlock = 0x02251100, kVeneerTarget = 0x02251200, kClearedHalf = 0x19930;
-constexpr u32 kEvenId = 0x0123, kOddId = 0x0456;
 constexpr u32 kGridBytes = kGridRows * kTileRowBytes;
 
 struct FloorSetting {
@@ -30,21 +28,8 @@ class LayoutPipelineTest : public LayoutFixture {
 protected:
     void SetUp() override {
         LayoutFixture::SetUp();
-        Plant32(0x0233AE64, kModeStatePointerWord);
-        Plant32(0x0233AE68, kFloorParams);
-        Plant32(0x0233AE70, kKindBytes);
-        Plant32(0x0233AE74, kClearedHalf);
-        Fill(kKindBytes, 0x40, 0);
-        Plant32(0x02342174, kModeStatePointerWord);
-        Plant32(0x02342178, kPassBlock);
-        Fill(kPassBlock, 0x30, 0);
-        Plant32(0x022F7404, kEvenId);
-        Plant32(0x022F7408, kOddId);
+        UseGeneratorTop();
         for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 2 * i, 40 + 5 * i);
-        // The target of the veneer the generator starts with, a word of the
-        // game image: nothing the generator reads comes from it.
-        Plant32(0x0233A62C, kVeneerTarget);
-        Ov29Double(kVeneerTarget);
         // The connectivity check for real, the tiles passable by their ring
         // mark noted as it runs.
         Ov29Through(CheckGridConnected_routine.address, &CheckGridConnected, [this](u32*) {

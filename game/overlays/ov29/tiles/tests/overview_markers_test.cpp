@@ -17,7 +17,6 @@ class OverviewMarkersTest : public TileGridFixture {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
-        UseDrawStateAccessors();
         UseGlobalBytes();
         Plant32(0x02339CB8, kModeStatePointerWord);
         Plant32(0x02339CBC, kOverview);

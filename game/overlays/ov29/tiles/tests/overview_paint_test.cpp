@@ -4,8 +4,8 @@
 // marked tiles by the real grid mode check, the upload queue and its
 // overflow, and the repaint of the whole grid. Every glyph pair replaces the
 // block word by (glyph << 16 | quadrant << 8 | word), so the glyph merged
-// into a block shows in it; the merge and the draw state's accessor answer
-// by their contracts.
+// into a block shows in it; the merge and the draw state's accessor run for
+// real, the merges recorded.
 #include <tuple>
 
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
@@ -24,7 +24,6 @@ class OverviewPaintTest : public TileGridFixture {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
-        UseDrawStateAccessors();
         UseGlobalBytes();
         Plant32(0x023398C4, kDefaults);
         Put16(kDefaults, kDefaultA);
@@ -55,6 +54,7 @@ protected:
         Plant32(0x022E0430, kModeStatePointerWord); // ModeGridModeCheck's
         Fill(Ms(kMsGridDrawState), 0xE450, 0);
         AllTiles(0);
+        Ov29Through(kBlend, &TileBlendMasked);
         ForgetCalls();
     }
     void Paint(u32 x, u32 y) { Call(DrawGridTiles_routine, {x, y}); }
@@ -307,7 +307,7 @@ TEST_F(OverviewPaintTest, UploadQueue) {
 }
 
 TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
-    Call(RedrawGridArea_routine, {});
+    CallLong(RedrawGridArea_routine, {});
     EXPECT_EQ(CallsTo(kBlend).size(), 2u * 56 * 30) << "rows 2 to 31, both layers";
     EXPECT_EQ(Queued(), 0u);
     EXPECT_EQ(Peek8(kDs + 0xE445), 1u);
@@ -321,13 +321,13 @@ TEST_F(OverviewPaintTest, RedrawOfTheWholeGrid) {
         GlobalByte(1, c.byte1);
         GlobalByte(2, 3);
         Put8(kRedrawRecord + 1, c.record);
-        Call(RedrawGridArea_routine, {});
+        CallLong(RedrawGridArea_routine, {});
         EXPECT_EQ(Peek8(kDs + 0xE447), c.layerA) << c.byte1 << "/" << c.record;
     }
     // No ModeState: nothing.
     Plant32(kModeStatePointerWord, 0);
     ForgetCalls();
-    Call(RedrawGridArea_routine, {});
+    CallLong(RedrawGridArea_routine, {});
     EXPECT_TRUE(CallsTo(kBlend).empty());
 }
 

@@ -1,9 +1,10 @@
 // The overview map's state routines: the reset of its buffers and queue,
 // the glyph container loaded from the pack (doubled: it reads the ROM's
 // pack) and opened and freed by the real container and heap routines, the
-// switch setters, the arrangement and blanking of the map layers (the layer
-// cell and commit routines answer by their contracts, recording every cell),
-// and the layer switches.
+// switch setters, the arrangement and blanking of the map layers (the real
+// layer routines over the grid layers' set, every cell recorded on its way),
+// and the layer switches. The view's word copy (not translated) answers by
+// its contract.
 #include <map>
 #include <tuple>
 
@@ -15,7 +16,7 @@ namespace {
 using namespace tile_grid_fixture;
 
 constexpr u32 kOverview = 0x021F3000, kSwitches = 0x021F3040, kSwitchRecord = 0x021F3080, kFileBuffer = 0x021F30C0,
-              kControl = 0x021F3100, kColourTable = 0x021F3200, kGlyphEntry = 0x1234;
+              kControl = 0x021F3100, kColourTable = 0x021F3200, kGlyphEntry = 0x1234, kColourSet = 11;
 constexpr u32 kDs = 0x02100000 + kMsGridDrawState; // ModeStateTest::kModeStateBlock
 constexpr u32 kPut = GridLayerPutCell_routine.address, kCommit = GridLayerCommit_routine.address,
               kClearView = GridLayerClearView_routine.address, kCopyWords = CopyViewWords_routine.address,
@@ -26,7 +27,6 @@ protected:
     void SetUp() override {
         WithMainServices::SetUp();
         UseGameHeap();
-        UseDrawStateAccessors();
         UseGlobalBytes();
         for (u32 pool :
              {0x02338F20u, 0x02338F34u, 0x02338F54u, 0x02338F64u, 0x02339CE4u, 0x02338FC4u, 0x02339000u, 0x02339110u})
@@ -44,10 +44,14 @@ protected:
         Plant32(kControl, 0x021F3140);
         Put8(0x021F3140, 0x55);
         Plant32(0x0233918C, kColourTable); // GridColourSetApply's grid-kind table
-        Plant32(kColourTable + 12 * 3, 0xC0105E7);
+        Plant32(kColourTable + 12 * 3, kColourSet);
         SetMs16(kMsLayoutId, 3);
-        Ov29Fake(kPut, [this](u32* r) { cells[{r[3], r[0], r[1]}] = r[2]; });
-        for (u32 a : {kCommit, kClearView, kCopyWords, kPalettes}) Ov29Double(a);
+        UseGridLayerSet();
+        Ov29Through(kPut, &GridLayerPutCell, [this](u32* r) { cells[{r[3], r[0], r[1]}] = r[2]; });
+        Ov29Through(kCommit, &GridLayerCommit);
+        Ov29Through(kClearView, &GridLayerClearView);
+        Ov29Through(kPalettes, &GridLayerLoadPalettes);
+        Ov29Double(kCopyWords);
         // PackLoadEntry(pack, entry, FileBuffer, kind): a heap block with the
         // entry, here a container already opened, its content at +4.
         Fake(kPack, [this](u32* r) {
@@ -93,8 +97,10 @@ TEST_F(OverviewStateTest, ResetClearsTheFirstHalfOfEveryBlock) {
     EXPECT_EQ(CallsTo(kCopyWords).size(), 1u);
     const auto palettes = CallsTo(kPalettes);
     ASSERT_EQ(palettes.size(), 2u);
-    EXPECT_EQ(std::make_pair(palettes[0].r0, palettes[0].r1), std::make_pair(0xC0105E7u, 0u));
-    EXPECT_EQ(std::make_pair(palettes[1].r0, palettes[1].r1), std::make_pair(0xC0105E7u, 1u));
+    EXPECT_EQ(std::make_pair(palettes[0].r0, palettes[0].r1), std::make_pair(kColourSet, 0u));
+    EXPECT_EQ(std::make_pair(palettes[1].r0, palettes[1].r1), std::make_pair(kColourSet, 1u));
+    EXPECT_EQ(PaletteSlots(0).size(), 16u);
+    EXPECT_EQ(PaletteSlots(1).size(), 16u);
     Call(OverviewReset_routine, {0});
     EXPECT_EQ(Peek16(kOverview + 2), 100u);
     EXPECT_EQ(Peek16(kOverview + 4), 100u);
@@ -161,9 +167,11 @@ TEST_F(OverviewStateTest, ArrangementOfTheBlocks) {
                 const auto it = cells.find({c.layer, k + c.column, row});
                 ASSERT_NE(it, cells.end()) << row << "," << k;
                 EXPECT_EQ(it->second, row <= 16 ? 0x1140 + (row - 1) * 28 + k : 0x1000u) << row << "," << k;
+                EXPECT_EQ(GridLayerCell(c.layer, k + c.column, row), it->second) << "in the layer's map";
             }
         ASSERT_EQ(CallsTo(kCommit).size(), 1u);
         EXPECT_EQ(CallsTo(kCommit)[0].r0, c.layer);
+        EXPECT_EQ(committedMaps.back(), kGlMaps + 0x20 * c.layer);
     }
 }
 

@@ -3,11 +3,11 @@
 // codes' three stages through the real object placement, id picks, floor
 // goal, grid kind, game variable, definition record, roster and kind-list
 // routines, the real kind-2 entity creation and the mode's real stream. The
-// routines that are not translated answer by their contracts (the object
-// entity's creation and the default instance veneer), as do the game data
-// behind words (the category routine and the instance initialiser); the
-// occupant's spawn and its set-up from the level table, chains of the whole
-// entity machinery, record what they are given.
+// object's placement on its tile (a chain into the party's refresh) answers
+// by its contract, as do the game data behind words (the category routine,
+// the instance initialiser and the default instance behind the real veneer);
+// the occupant's spawn and its set-up from the level table, chains of the
+// whole entity machinery, record what they are given.
 #include <functional>
 #include <map>
 
@@ -29,7 +29,7 @@ constexpr u32 kCode7Byte = 0x021E2000, kStyleWord = 0x021E2004, kSpecialList = 0
 constexpr u32 kP = 300, kPairObject = 555, kK60 = 400, kQ = 900, kR1 = 901, kR2 = 902, kR3 = 903, kK = 1200;
 constexpr u32 kRangeOffset = 0xFFFFFF00, kMsExtraOffset = 0x7B0; // -256
 // Game data behind words: the category routine and the instance initialiser.
-constexpr u32 kCategory = 0x021E3000, kInstanceInit = 0x021E3010;
+constexpr u32 kCategory = 0x021E3000, kInstanceInit = 0x021E3010, kDefaultTarget = 0x021E3020;
 // The main program's records: game state and bag, definitions, roster, kinds, variables.
 constexpr u32 kGsCell = 0x021E4000, kGsState = 0x021E4010, kBag = 0x021E4800;
 constexpr u32 kDefBlock = 0x021E5000, kDefTable = 0x021E5100, kDefCount = 0x200;
@@ -136,12 +136,17 @@ protected:
             Put16(r[0] + 4, r[1]);
             Put16(r[0] + 6, 0);
         });
-        // CallLiteralWith0And2(DefInst, id): the id's default instance.
-        Ov29Fake(kDefault, [this](u32* r) {
+        // The real CallLiteralWith0And2 (DefInst, id) continues at the routine
+        // of its word with (DefInst, id, 0, 2): the id's default instance.
+        Plant32(0x02344BF4, kDefaultTarget);
+        Fake(kDefaultTarget, [this](u32* r) {
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(r[3], 2u);
             Put8(r[0], 0x20);
             Put16(r[0] + 2, 0x0D0D);
             Put16(r[0] + 4, r[1]);
         });
+        Ov29Through(kDefault, &CallLiteralWith0And2);
         // TileEntityPairOpB(position, DefInst, 1): the object made on the tile.
         Ov29Fake(kPairOp, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);

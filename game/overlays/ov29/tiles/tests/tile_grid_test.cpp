@@ -96,8 +96,6 @@ TEST_F(TileGridTest, InitTileTableBuildsTheTableAndClearsTheGridFields) {
 }
 
 TEST_F(TileGridTest, GridKindTests) {
-    // GridKindIs113: 1 when the grid kind byte is 113, by its contract.
-    Ov29Fake(GridKindIs113_routine.address, [this](u32*) { return Ms8(kMsGridKind) == 113 ? 1u : 0u; });
     struct Case {
         u32 kind, special, is112, state;
     } cases[] = {{0, 0, 0, 0},   {1, 1, 0, 0},   {111, 1, 0, 0}, {112, 1, 1, 1},

@@ -20,7 +20,6 @@ protected:
         TileGridFixture::SetUp();
         UseViewRoutines();
         UseViewLayers();
-        UseDrawStateAccessors();
         Plant32(0x023398CC, 0x021F5200); // the overview not loaded: nothing painted
         Fill(0x021F5200, 0x20, 0);
         Ov29Through(kShape, &UpdateTileShape);

@@ -29,7 +29,7 @@ protected:
         UseGlobalBytes();
         PlantString(kDiagText, "tile");
         Plant32(0x02336F48, kDiagText);
-        Ov29Through(kDebug, &DebugFormat256);
+        MainThrough(kDebug, &DebugFormat256);
         // Shape blocks: shape s shows 0x8000 | s << 4 | cell; the other blocks
         // their own marks.
         for (u32 s = 0; s < 400; s++)
@@ -189,16 +189,20 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
 }
 
 TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
-    // NeighbourTileTestA and EntityCanSeeTile answer by the test's map: the
-    // leader may not step onto column 20 and does not see row 12.
+    // NeighbourTileTestA (the kinds' terrain rules) answers by the test's
+    // map: the leader may not step onto column 20. EntityCanSeeTile is the
+    // real one: from (21, 9), a tile in no room, the leader sees 3 tiles
+    // each way.
     Ov29Fake(kStepTest, [this](u32* r) {
         EXPECT_EQ(r[0], leader);
         return Peek16(r[1]) == 20 ? 1u : 0u;
     });
-    Ov29Fake(kSight, [this](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        return Peek16(r[1] + 2) == 12 ? 0u : 1u;
-    });
+    Put16(leader + kEntTileX, 21);
+    Put16(leader + kEntTileY, 9);
+    Put8(Tile(21, 9) + kTrRoom, kTrNoRoom);
+    SetMs8(kMsDisplay1A23D, 3);
+    Ov29Through(kSight, &EntityCanSeeTile);
+    const auto seen = [](s32 tx, s32 ty) { return tx >= 18 && tx <= 24 && ty >= 6 && ty <= 12; };
     View(3 * 24 * 5, 3 * 24 * 2); // tiles (15, 6) at the top left, cell (45, 18)
     Put16(kOrigin, 18);
     Put16(kOrigin + 2, 8);
@@ -217,7 +221,7 @@ TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
                 u32 block;
                 if (c.originOnly)
                     block = tx == 18 && ty == 8 ? 0x0B00 : 0x0A00;
-                else if (tx == 20 || ty == 12)
+                else if (tx == 20 || !seen(tx, ty))
                     block = 0x0A00;
                 else if (ty == 8 && tx >= 18 && tx <= 23)
                     block = 0x0B00;

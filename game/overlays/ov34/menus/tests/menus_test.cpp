@@ -1,17 +1,21 @@
 // The result word and the two menu processes' request, start and exit: the
 // first result wins, a request the real process sequencer refuses keeps the
 // chosen action, each start builds its menu with its own flags, list and
-// message, and each exit closes what its start opened.
+// message, and each exit closes what its start opened. The work blocks come
+// from the main program's real heap; the menu and the text box are made by
+// the window system (with its templates, fonts and text printer, which these
+// tests do not plant) as hidden windows the real close routines take down.
+#include <algorithm>
 #include <vector>
 
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov34/tests/small_mode_fixture.h"
 
 namespace menus_test {
 namespace {
 using namespace ov34test;
 
-constexpr u32 kWorkBlock = 0x02102000;
-constexpr u32 kMenuId = 0xFFFFFFF5, kTextBoxId = 0x0C;
+constexpr u32 kMenuSlot = 5, kTextBoxSlot = 6, kTextBoxObjectBytes = 0x40;
 
 struct Menu {
     const char* name;
@@ -26,28 +30,34 @@ const Menu kMenus[] = {
      0x70000, 0x5678, 0x11, false},
 };
 
-class SmallModeMenusTest : public SmallModeTest {
+class SmallModeMenusTest : public ov29services::WithMainServices<SmallModeTest> {
 protected:
     void SetUp() override {
-        SmallModeTest::SetUp();
+        WithMainServices::SetUp();
         Plant32(0x022DCC88, kMenus[0].itemList), Plant32(0x022DCC8C, kMenus[0].messageFlags);
         Plant32(0x022DCC90, kMenus[0].messageText);
         Plant32(0x022DCE80, kMenus[1].itemList), Plant32(0x022DCE84, kMenus[1].messageFlags);
         Plant32(0x022DCE88, kMenus[1].messageText);
-        // The heap's block for the work record, and the window routines.
-        Fake(MemAlloc_routine.address, [this](u32* r) {
-            Fill(kWorkBlock, r[0], 0xEE);
-            return kWorkBlock;
-        });
-        Spy(MemFree_routine.address);
+        UseGameHeap();
+        UseWindowSlots();
+        // The menu and the text box as hidden windows with their objects (the
+        // menu's entries block too), as their makers would leave them.
         Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
             initialItem = Peek32(r[2]);
-            return kMenuId;
+            const u32 object = HiddenWindow(kMenuSlot, 436, true);
+            RecompWrite32(object + 408, ov29services::GuestCall(MemAlloc_routine.address, {0x104, 0}));
+            return kMenuSlot;
         });
-        Returns(TextBoxCreate_routine.address, kTextBoxId);
+        Fake(TextBoxCreate_routine.address, [this](u32*) {
+            HiddenWindow(kTextBoxSlot, kTextBoxObjectBytes, true);
+            return kTextBoxSlot;
+        });
         Spy(TextBoxPrintId_routine.address);
-        Spy(MenuAClose_routine.address);
-        Spy(TextBoxClose_routine.address);
+    }
+    // A recording double that runs the real routine: the call shows in call orders.
+    void Through(u32 address, void (*real)()) {
+        MarkPassThrough(address);
+        Spy(address, [real](u32*) { real(); });
     }
     u32 initialItem = 0;
 };
@@ -82,17 +92,18 @@ TEST_F(SmallModeMenusTest, StartBuildsTheMenuAndTheMessageBox) {
     for (const Menu& m : kMenus) {
         SCOPED_TRACE(m.name);
         ForgetCalls();
+        UseWindowSlots();
         Plant32(m.slot + kSlotWork, 0);
         Plant32(m.slot + kSlotAction, 9);
         initialItem = 0xDEAD;
         // The parameter area lies below the start's four saved registers.
         Plant32(kStackTop - 16 - kMenuParamAreaBytes, 0xBEEF);
+        const auto before = LiveBlocks();
         EXPECT_EQ(Call(m.start, {}).r0, 1u);
-        const auto alloc = CallsTo(MemAlloc_routine.address);
-        ASSERT_EQ(alloc.size(), 1u);
-        EXPECT_EQ(alloc[0].r0, 8u);
-        EXPECT_EQ(alloc[0].r1, 8u);
-        EXPECT_EQ(Peek32(m.slot + kSlotWork), kWorkBlock);
+        const u32 work = Peek32(m.slot + kSlotWork);
+        const auto blocks = LiveBlocks();
+        EXPECT_NE(std::find(blocks.begin(), blocks.end(), ov29services::Block{work, 8, 8}), blocks.end())
+            << "an 8-byte block of kind 8";
         EXPECT_EQ(Peek32(m.slot + kSlotAction), 0u);
         const auto menu = CallsTo(MenuAOpenTextIds_routine.address);
         ASSERT_EQ(menu.size(), 1u);
@@ -103,33 +114,47 @@ TEST_F(SmallModeMenusTest, StartBuildsTheMenuAndTheMessageBox) {
         EXPECT_EQ(CallsTo(TextBoxCreate_routine.address).at(0).r0, 0u);
         const auto print = CallsTo(TextBoxPrintId_routine.address);
         ASSERT_EQ(print.size(), 1u);
-        EXPECT_EQ(print[0].r0, kTextBoxId);
+        EXPECT_EQ(print[0].r0, kTextBoxSlot);
         EXPECT_EQ(print[0].r1, m.messageFlags);
         EXPECT_EQ(print[0].r2, m.messageText);
         EXPECT_EQ(print[0].r3, 0u);
-        EXPECT_EQ(Peek8(kWorkBlock + kWorkMenu), kMenuId & 0xFF);
-        EXPECT_EQ(Peek8(kWorkBlock + kWorkTextBox), kTextBoxId);
-        EXPECT_EQ(Peek32(kWorkBlock + kWorkStep), 0u);
+        EXPECT_EQ(Peek8(work + kWorkMenu), kMenuSlot);
+        EXPECT_EQ(Peek8(work + kWorkTextBox), kTextBoxSlot);
+        EXPECT_EQ(Peek32(work + kWorkStep), 0u);
+        // What the start took goes with the exit.
+        Call(m.exit, {});
+        EXPECT_EQ(LiveBlocks(), before);
     }
 }
 
 TEST_F(SmallModeMenusTest, ExitClosesWhatTheStartOpenedOrNothing) {
+    Through(MenuAClose_routine.address, &MenuAClose);
+    Through(TextBoxClose_routine.address, &TextBoxClose);
     for (const Menu& m : kMenus) {
         SCOPED_TRACE(m.name);
         ForgetCalls();
+        UseWindowSlots();
         Plant32(m.slot + kSlotWork, 0);
         Call(m.exit, {});
         EXPECT_TRUE(CallOrder().empty()) << "no work block";
-        Plant32(m.slot + kSlotWork, kWorkBlock);
-        Put8(kWorkBlock + kWorkMenu, 0xF5);
-        Put8(kWorkBlock + kWorkTextBox, 0xFE);
+        const u32 work = Call(MemAlloc_routine, {8, 8}).r0;
+        Plant32(m.slot + kSlotWork, work);
+        const u32 object = HiddenWindow(kMenuSlot, 436);
+        Plant32(object + 408, Call(MemAlloc_routine, {0x104, 0}).r0);
+        HiddenWindow(kTextBoxSlot, kTextBoxObjectBytes);
+        Put8(work + kWorkMenu, kMenuSlot);
+        Put8(work + kWorkTextBox, kTextBoxSlot);
         Call(m.exit, {});
-        const std::vector<u32> order = CallOrder();
-        EXPECT_EQ(order, (std::vector<u32>{MenuAClose_routine.address, TextBoxClose_routine.address,
-                                           MemFree_routine.address}));
-        EXPECT_EQ(CallsTo(MenuAClose_routine.address).at(0).r0, 0xFFFFFFF5u) << "ids are signed bytes";
-        EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, 0xFFFFFFFEu);
-        EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, kWorkBlock);
+        std::vector<u32> closes;
+        for (u32 a : CallOrder())
+            if (a == MenuAClose_routine.address || a == TextBoxClose_routine.address) closes.push_back(a);
+        EXPECT_EQ(closes, (std::vector<u32>{MenuAClose_routine.address, TextBoxClose_routine.address}));
+        EXPECT_EQ(CallsTo(MenuAClose_routine.address).at(0).r0, kMenuSlot);
+        EXPECT_EQ(CallsTo(TextBoxClose_routine.address).at(0).r0, kTextBoxSlot);
+        EXPECT_TRUE(WindowClosed(kMenuSlot));
+        EXPECT_TRUE(WindowClosed(kTextBoxSlot));
+        EXPECT_TRUE(LiveBlocks().empty()) << "the menu's entries and object, the box's object, the work block";
+        EXPECT_TRUE(ov29services::strayFrees.empty());
         EXPECT_EQ(Peek32(m.slot + kSlotWork), 0u);
     }
 }

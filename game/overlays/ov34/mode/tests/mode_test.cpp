@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov34/layout.h"
 #include "runtime/registry.h"
 
@@ -37,12 +38,16 @@ constexpr u32 kSequencerCell = 0x02104380, kSequencer = 0x02104400, kMenuADescri
               kMenuBDescriptor = 0x02104510;
 constexpr u32 kInputOwnerFlags = 0x02104700, kInputOwner = 0x02104720;
 constexpr u32 kFade1SetATarget = 0x02104600, kFade1SetB2Target = 0x02104610, kFade1BusyTarget = 0x02104620;
+constexpr u32 kWindowGlobals = 0x02104800, kWindowRedraw = 0x02104880, kWindowPanels = 0x021048C0,
+              kWindowSlots = 0x02104900, kFadeBoxCell = 0x02104A00, kFadeBoxTable = 0x02105000;
 
 #define R(name) &name##_routine
 // The display, window, object and sound steps the mode and its frame routine
-// call, all recorded.
-const fen::Routine* const kSteps[] = {R(WindowPanelsReset),
-                                      R(CountdownPairReset),
+// call, all recorded. The window module's panel reset and draw and its
+// handler run are the real ones (below) over an empty window system; its
+// per-frame update and display upload need the window maps, palettes, VRAM and
+// the display lock, which these tests do not lay out.
+const fen::Routine* const kSteps[] = {R(CountdownPairReset),
                                       R(SndVeneer17b70),
                                       R(DisplaySetCreate),
                                       R(ObjRecGroupCreate),
@@ -50,12 +55,10 @@ const fen::Routine* const kSteps[] = {R(WindowPanelsReset),
                                       R(ProcParamSetDefault),
                                       R(DisplayLayerLoadImage),
                                       R(ProcMgrRun),
-                                      R(WindowRunHandler),
                                       R(ObjRecGroupFree),
                                       R(DisplaySetDestroy),
                                       R(ProcMgrReset),
                                       R(GfxPanelsClearAll),
-                                      R(WindowPanelsDraw),
                                       R(ObjRecGroupTick),
                                       R(Pool68Fn1f464),
                                       R(ResFn1ddfc),
@@ -108,11 +111,12 @@ protected:
         });
         PlantSmallMode();
         for (const fen::Routine* step : kSteps) Fake(step->address, [](u32*) {});
-        // The last call of every pass of the mode loop.
-        Fake(WindowRunHandler_routine.address, [this](u32*) {
+        // The process sequencer's run: once in every pass of the mode loop.
+        Fake(ProcMgrRun_routine.address, [this](u32*) {
             passes++;
             if (passes == resultAtPass) Nested([&] { return Call(Ov34ResultSet_routine.address, {resultValue}); });
         });
+        UseEmptyWindowSystem();
         Fake(DisplayLayerLoadImage_routine.address,
              [this](u32*) { flagAtPictures.push_back(nds->ARM9Read8(kStartFlag)); });
         UseFadeModel();
@@ -157,6 +161,26 @@ protected:
         Wr(0x022DCBEC, kMenuADescriptor), Wr(0x022DCDEC, kMenuBDescriptor);
         Wr(0x022DCBF0, kState + 0x40), Wr(0x022DCDF0, kState + 0x48);
         for (u32 i = 0; i < 16; i += 4) Wr(kMenuADescriptor + i, 0xA0 + i), Wr(kMenuBDescriptor + i, 0xB0 + i);
+    }
+
+    // The window module's globals with no window open, no panel and no fading
+    // box: the real panel reset, panel draw and handler run, recorded.
+    void UseEmptyWindowSystem() {
+        for (u32 i = 0; i < 96; i += 4) Wr(kWindowGlobals + i, 0);
+        nds->ARM9Write8(kWindowGlobals + windows::kGlobDepthHead, static_cast<u8>(windows::kNoSlot));
+        for (u32 i = 0; i < 16; i += 4) Wr(kWindowRedraw + i, 0);
+        Wr(kFadeBoxCell, kFadeBoxTable);
+        for (u32 i = 0; i < 1160; i += 4) Wr(kFadeBoxTable + i, 0);
+        for (u32 pool : {0x02028E3Cu, 0x02028E84u, 0x020288D0u}) Wr(pool, kWindowGlobals);
+        Wr(0x02028E80, kWindowPanels), Wr(0x020288D4, kWindowSlots), Wr(0x020288D8, kWindowRedraw);
+        Wr(0x0202A3E0, kFadeBoxCell);
+        const std::pair<u32, void (*)()> real[] = {{A(WindowPanelsReset), &WindowPanelsReset},
+                                                   {A(WindowPanelsDraw), &WindowPanelsDraw},
+                                                   {A(WindowRunHandler), &WindowRunHandler}};
+        for (auto [address, native] : real) {
+            MarkPassThrough(address);
+            Fake(address, [native](u32*) { native(); });
+        }
     }
 
     // Both channels as frames left to run, counted down by the frame

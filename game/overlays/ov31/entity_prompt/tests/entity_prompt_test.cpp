@@ -1,0 +1,304 @@
+// The entity prompt: its kind from overlay 29's real mode check and target
+// tile, the update's states (build, the three kinds of choice, the delayed
+// second window and the rebuilt menu), the windows' close and release, the
+// two draw routines, and the whole prompt run frame by frame under a stand-in
+// for the process sequencer, ending in the screen mode its outcome picks.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/tests/menus_fixture.h"
+
+namespace entity_prompt_test {
+namespace {
+using namespace ov31test;
+
+constexpr u32 kPromptGlobals = 0x02264000, kDescriptor = 0x02264040;
+constexpr u32 kItemTables = 0x02264100;                                          // 32 bytes a kind
+constexpr u32 kTextIds = 0x02264200, kTextsA = 0x02264220, kTextsB = 0x02264240; // 4 bytes a kind
+constexpr u32 kMenuTemplate = 0x02264300, kMenuFlags = 0x4400, kTextTemplate = 0x02264310, kTextFlags = 0x4401,
+              kTextDraw = 0x02382F68, kSecondTemplate = 0x02264320, kSecondFlags = 0x4402, kSecondDraw = 0x02383248;
+constexpr u32 kEntityAction = 0x77;
+constexpr u32 kTouchState = 0x02264400;
+constexpr u32 kPools[] = {0x02382ED0, 0x02382F64, 0x02382FB4, 0x02383218, 0x02383284, 0x023832EC, 0x02383324};
+
+class EntityPromptTest : public Ov31Test {
+protected:
+    void SetUp() override {
+        Ov31Test::SetUp();
+        for (u32 pool : kPools) Plant32(pool, kPromptGlobals);
+        Fill(kPromptGlobals, 8, 0);
+        Descriptor(0x02382F60, kDescriptor, 0x0C000000);
+        Plant32(0x0238321C, kItemTables), Plant32(0x02383220, kMenuTemplate), Plant32(0x02383224, kMenuFlags);
+        Plant32(0x02383228, kTextIds), Plant32(0x0238322C, kTextTemplate), Plant32(0x02383230, kTextFlags);
+        Plant32(0x02383234, kTextDraw);
+        Plant32(0x02383238, 0x02264500), Put16(0x02264500, kEntityAction); // the action id it names
+        Plant32(0x0238323C, kSecondTemplate), Plant32(0x02383240, kSecondFlags), Plant32(0x02383244, kSecondDraw);
+        Plant32(0x02382FB8, kTextsA), Plant32(0x02383288, kTextsB);
+        for (u32 k = 0; k < 4; k++) {
+            // Kind k: choices {k + 1}, 5 and -1.
+            const u32 t = kItemTables + 32 * k;
+            Plant32(t, 0x500 + k), Plant32(t + 4, k + 1);
+            Plant32(t + 8, 0x510), Plant32(t + 12, 5);
+            Plant32(t + 16, 0x520), Plant32(t + 20, 0xFFFFFFFF);
+            Plant32(t + 24, 0);
+            Plant32(kTextIds + 4 * k, 0xAAAA0600 + k);
+            Plant32(kTextsA + 4 * k, 0xAAAA0700 + k);
+            Plant32(kTextsB + 4 * k, 0xAAAA0800 + k);
+        }
+        // ModeGridModeCheck's ModeState word; ModeFlag2CSet's record.
+        Plant32(0x022E0430, kModeStatePointerWord);
+        Plant32(0x022E0C60, kTouchState);
+        Fill(kTouchState, 64, 0);
+        SetMs16(0xCCE8, 0xFFFF), SetMs16(0xCCEA, 0xFFFF);
+        leader = Member(0, true);
+        entity = Member(1);
+    }
+    u32 State() { return Peek32(kPromptGlobals + kEpgState); }
+    u32 Field(u32 at) { return Peek32(State() + at); }
+    u32 Update() { return CallAt(EntityPromptUpdate_routine.address, {}).r0; }
+    // A prompt state of kind `kind` in state `state`, as StartEntityPrompt leaves it.
+    u32 Prompt(u32 kind, u32 state = 0) {
+        const u32 p = Call(MemAlloc_routine, {kEpBytes, 8}).r0;
+        Fill(p, kEpBytes, 0xEE);
+        Plant32(kPromptGlobals + kEpgState, p);
+        Plant32(p + kEpAction, 0), Plant32(p + kEpEntity, entity), Plant32(p + kEpState, state);
+        Plant32(p + kEpCountdown, 0), Plant32(p + kEpKind, kind);
+        return p;
+    }
+    u32 leader = 0, entity = 0;
+};
+
+TEST_F(EntityPromptTest, StartTakesTheStateWithTheKindTheGridGives) {
+    struct Case {
+        const char* name;
+        u32 runKind, floorCompare, gridKind;
+        bool onTarget;
+        u32 kind;
+    } cases[] = {
+        {"special floor state", 2, 7, 0, true, 2},
+        {"ordinary fixed grid", 0, 0, 5, true, 1},
+        {"on the target tile", 0, 0, 0, true, 3},
+        {"plain", 0, 0, 0, false, 0},
+        {"special state on another floor", 2, 6, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(kSequencer, 220, 0);
+        Plant32(kPromptGlobals + kEpgState, 0);
+        SetMs8(0x798, c.runKind), SetMs8(0x751, c.floorCompare), SetMs8(kMsFloor, 7), SetMs8(0x40DA, c.gridKind);
+        SetMs16(0xCCE8, c.onTarget ? 11 : 30), SetMs16(0xCCEA, 21);
+        Call(StartEntityPrompt_routine, {entity});
+        EXPECT_TRUE(Pending(kDescriptor));
+        ASSERT_NE(State(), 0u);
+        EXPECT_EQ(Field(kEpAction), 0u);
+        EXPECT_EQ(Field(kEpEntity), entity);
+        EXPECT_EQ(Field(kEpState), 0u);
+        EXPECT_EQ(Field(kEpCountdown), 0u);
+        EXPECT_EQ(Field(kEpKind), c.kind);
+        Call(MemFree_routine, {State()});
+    }
+    // Refused: the pointer stays 0 and nothing is taken.
+    Plant32(kPromptGlobals + kEpgState, 0);
+    Call(StartEntityPrompt_routine, {entity});
+    EXPECT_EQ(State(), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(EntityPromptTest, BuildOpensTheKindsMenuAndTextWindow) {
+    const u32 p = Prompt(2);
+    EXPECT_EQ(Update(), kProcRunning);
+    EXPECT_EQ(Peek32(p + kEpState), 1u);
+    ASSERT_EQ(made.size(), 2u);
+    const Window& menu = Made(0);
+    EXPECT_EQ(menu.creator, MenuAOpenTextIds_routine.address);
+    EXPECT_EQ(menu.r0, kMenuTemplate);
+    EXPECT_EQ(menu.r1, kMenuFlags);
+    EXPECT_EQ(menu.r2, 0u) << "no parameter block";
+    EXPECT_EQ(menu.r3, kItemTables + 64);
+    EXPECT_EQ(Peek8(p + kEpMenu), menu.id);
+    const Window& text = Made(1);
+    EXPECT_EQ(text.creator, WinKindIFn305b4_routine.address);
+    EXPECT_EQ(text.r0, kTextTemplate);
+    EXPECT_EQ(text.r1, kTextFlags);
+    EXPECT_EQ(text.r3, kTextDraw);
+    const auto open = CallsTo(WinKindIFn305b4_routine.address).at(0);
+    EXPECT_EQ(Peek16(open.r2 + 8), 0x0602u) << "kind 2's text id";
+    EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
+    EXPECT_EQ(open.stack[0], 0u);
+    EXPECT_EQ(open.stack[1], 0u);
+    EXPECT_EQ(Peek8(p + kEpTextWindow), text.id);
+    const auto set = CallsTo(WinKindISet452_routine.address);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].r0, text.id);
+    EXPECT_EQ(set[0].r1, 0u);
+}
+
+TEST_F(EntityPromptTest, ChoicesEndThePromptOrWait) {
+    struct Case {
+        const char* name;
+        s32 item; // of kind 1's items {2, 5, -1}; -1: closed with nothing confirmed
+        u32 result, state;
+        bool actions;
+    } cases[] = {
+        {"the fixed action", 0, kProcDone, 1, true},
+        {"cancel", 2, kProcDone, 1, false},
+        {"nothing confirmed", -1, kProcRunning, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear(), windows.clear(), ForgetCalls();
+        const u32 d = Data(entity), l = Data(leader);
+        Fill(d + kDataAction, 16, 0xCC);
+        Fill(l + kDataAction, 16, 0xCC);
+        const u32 p = Prompt(1);
+        menuPlans = {{1, c.item, 0, 0}};
+        Update();
+        EXPECT_EQ(Update(), kProcRunning) << "the menu still open";
+        EXPECT_EQ(Update(), c.result);
+        EXPECT_EQ(Peek32(p + kEpState), c.state);
+        EXPECT_EQ(Peek32(p + kEpAction), c.item == 0 ? 2u : c.item == 2 ? 0xFFFFFFFFu : 0u);
+        EXPECT_TRUE(Made(0).closed && Made(1).closed) << "both windows closed";
+        EXPECT_EQ(Peek8(p + kEpMenu), kNoneByte);
+        EXPECT_EQ(Peek8(p + kEpTextWindow), kNoneByte);
+        if (c.actions) {
+            EXPECT_EQ(Peek16(d + kDataAction), kEntityAction);
+            EXPECT_EQ(Bytes(d + kDataAction + 4, 12), (std::vector<u8>{0, 0xCC, 0, 0, 0, 0, 0, 0xCC, 0, 0, 0, 0}))
+                << "+0x4E, +0x50, +0x52, +0x54, +0x56 and +0x58 cleared";
+            EXPECT_EQ(Peek16(l + kDataAction), 38u) << "the leader's action";
+            EXPECT_EQ(Peek8(l + kDataAction + 4), 0u);
+            EXPECT_EQ(Peek8(l + kDataAction + 10), 0u);
+        } else {
+            EXPECT_EQ(Bytes(d + kDataAction, 16), std::vector<u8>(16, 0xCC));
+            EXPECT_EQ(Bytes(l + kDataAction, 16), std::vector<u8>(16, 0xCC));
+        }
+        Call(MemFree_routine, {p});
+    }
+}
+
+TEST_F(EntityPromptTest, ChoiceFiveShowsTheSecondWindowThreeUpdatesLaterThenBuildsAgain) {
+    const u32 p = Prompt(3);
+    menuPlans = {{0, 1, 0, 0}};
+    Update();                          // build
+    EXPECT_EQ(Update(), kProcRunning); // choice 5
+    EXPECT_EQ(Peek32(p + kEpState), 3u);
+    EXPECT_EQ(Peek32(p + kEpCountdown), 2u);
+    EXPECT_EQ(CallsTo(MenuAClose_routine.address).size(), 1u) << "closed once though asked twice";
+    EXPECT_EQ(CallsTo(WinKindIClose_routine.address).size(), 1u);
+    Update(), Update();
+    EXPECT_EQ(made.size(), 2u) << "not yet";
+    EXPECT_EQ(Update(), kProcRunning);
+    ASSERT_EQ(made.size(), 3u);
+    const Window& second = Made(2);
+    EXPECT_EQ(second.r0, kSecondTemplate);
+    EXPECT_EQ(second.r1, kSecondFlags);
+    EXPECT_EQ(second.r3, kSecondDraw);
+    const auto open = CallsTo(WinKindIFn305b4_routine.address).at(1);
+    EXPECT_EQ(Peek16(open.r2 + 8), 0x0603u);
+    EXPECT_EQ(Peek32(open.r2 + 12), 0x10u);
+    EXPECT_EQ(open.stack[0], 1u);
+    EXPECT_EQ(open.stack[1], 1u);
+    EXPECT_EQ(Peek8(p + kEpSecondWindow), second.id);
+    EXPECT_EQ(Peek32(p + kEpState), 4u);
+    windows.at(second.id).pollsKindI = 1;
+    EXPECT_EQ(Update(), kProcRunning);
+    EXPECT_FALSE(windows.at(second.id).closed) << "still open";
+    EXPECT_EQ(Update(), kProcRunning);
+    EXPECT_TRUE(windows.at(second.id).closed);
+    EXPECT_EQ(Peek32(p + kEpState), 0u);
+    EXPECT_EQ(Update(), kProcRunning);
+    EXPECT_EQ(made.size(), 5u) << "the menu and its text window again";
+    EXPECT_EQ(Peek32(p + kEpState), 1u);
+}
+
+TEST_F(EntityPromptTest, StatesOutsideTheTableAndTheUnusedOnesChangeNothing) {
+    for (u32 state : {2u, 5u, 6u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        const u32 p = Prompt(0, state);
+        ForgetCalls();
+        EXPECT_EQ(Update(), kProcRunning);
+        EXPECT_EQ(Peek32(p + kEpState), state);
+        EXPECT_TRUE(CallOrder().empty());
+        Call(MemFree_routine, {p});
+    }
+}
+
+TEST_F(EntityPromptTest, ReleaseClosesTheWindowsAndFreesTheState) {
+    Call(EntityPromptRelease_routine, {});
+    EXPECT_TRUE(CallOrder().empty()) << "no prompt";
+    const u32 p = Prompt(0, 1);
+    Put8(p + kEpTextWindow, 0x09), Put8(p + kEpMenu, 0xFE);
+    Call(EntityPromptRelease_routine, {});
+    EXPECT_EQ(IdsTo(WinKindIClose_routine.address), std::vector<u32>{9});
+    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(State(), 0u);
+}
+
+TEST_F(EntityPromptTest, DrawRoutinesPrintTheKindsTexts) {
+    Prompt(2);
+    Call(DrawPromptKindTextA_routine, {0x0A});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], (Drawn{0x0A, 16, 18, "T1794"})); // 0x0702
+    EXPECT_EQ(String(Peek32(kPromptGlobals + kEpgLastText)), "T1794") << "the text remembered";
+    EXPECT_EQ(IdsTo(WindowRewind_routine.address), std::vector<u32>{0x0A});
+    ForgetCalls();
+    Call(DrawPromptKindTextB_routine, {0x0C});
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1], (Drawn{0x0C, 4, 20, "T2050"})); // 0x0802
+    EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
+}
+
+TEST_F(EntityPromptTest, RunWaitsForTheProcessAndPicksTheScreenMode) {
+    struct Case {
+        const char* name;
+        s32 item; // of kind 0's items {1, 5, -1}
+        u32 flag, leaderAction, mode;
+    } cases[] = {
+        {"cancel, flag 0, no leader action", 2, 0, 0, 0},
+        {"cancel, flag 1", 2, 1, 0, 11},
+        {"cancel with a leader action", 2, 0, 9, 11},
+        {"the fixed action", 0, 0, 0, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(kSequencer, 220, 0);
+        ForgetCalls(), made.clear(), windows.clear();
+        Put16(Data(leader) + kDataAction, c.leaderAction);
+        Put8(kTouchState + 44, 0);
+        menuPlans = {{2, c.item, 0, 0}};
+        // The sequencer's part: the update once a frame while the prompt runs,
+        // the release when it ends.
+        int updates = 0;
+        onFrame = [&](int) {
+            if (RecompRead32(kPromptGlobals + kEpgState) == 0) return;
+            updates++;
+            if (ov29services::GuestCall(EntityPromptUpdate_routine.address, {}) == kProcDone)
+                ov29services::GuestCall(EntityPromptRelease_routine.address, {});
+        };
+        Call(RunEntityPrompt_routine, {entity, c.flag});
+        EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, c.mode}));
+        EXPECT_EQ(updates, 4) << "build, two open frames, the choice";
+        const std::vector<u32> tags = FrameTags();
+        EXPECT_EQ(tags.size(), 7u) << "two, one per update, one after";
+        for (u32 tag : tags) EXPECT_EQ(tag, 98u);
+        EXPECT_EQ(State(), 0u);
+        EXPECT_TRUE(LiveBlocks().empty());
+        EXPECT_EQ(Peek8(kTouchState + 44), 1u) << "ModeFlag2CSet(1)";
+    }
+}
+
+TEST_F(EntityPromptTest, RunWithTheRequestRefusedGoesStraightToItsEnd) {
+    Call(StartEntityPrompt_routine, {entity});
+    ASSERT_NE(State(), 0u);
+    const u32 taken = State();
+    Plant32(kPromptGlobals + kEpgState, 0); // the sequencer still has the descriptor pending
+    ForgetCalls();
+    Call(RunEntityPrompt_routine, {entity, 0});
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{6, 0}));
+    Call(MemFree_routine, {taken});
+}
+
+} // namespace
+} // namespace entity_prompt_test

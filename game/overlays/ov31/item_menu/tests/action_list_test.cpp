@@ -1,0 +1,248 @@
+// The actions the item menu offers for the chosen item: a table of items by
+// where the reference finds them (a bag record, the tile, the entity's own
+// held item, a party member's), their category and flags, the option byte
+// and the tests of overlay 29 and the state module, with the actions listed
+// and those still active, worked out from the action rules by hand.
+#include <functional>
+#include <vector>
+
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
+
+namespace action_list_test {
+namespace {
+using namespace item_menu_fixture;
+
+constexpr u32 kItemId = 0x60, kTileItem = 0x02269000;
+
+class ActionListTest : public ItemMenuTest {
+protected:
+    // The referenced item's record for the code.
+    u32 ItemFor(u32 code) {
+        if (code >= 1 && code <= 0x32) return BagRecord(code - 1);
+        if (code == kRefTile) return kUnderfootItem;
+        if (code == kRefSelf) return Data(leader) + kDataHeldItem;
+        return Data(Actor(code - kRefPartyFirst)) + kDataHeldItem;
+    }
+};
+
+struct Case {
+    const char* name;
+    u32 code, category, flags, option;
+    std::function<void()> setup;
+    std::vector<u32> ids, active;
+};
+
+TEST_F(ActionListTest, ActionsByItem) {
+    const Case cases[] = {
+        {"bag item of category 0",
+         1,
+         0,
+         0,
+         0,
+         nullptr,
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}},
+        {"marked bag item beside a record with bits 3 and 4",
+         1,
+         1,
+         kIrMarked,
+         0,
+         [this] { this->PutItem(this->BagRecord(1), kIrInUse | kIrFixed | kIrMarked, 0, 0x61); },
+         {0x3D, 0x36, 0x08, 0x41, 0x0C},
+         {0x36, 0x08, 0x41, 0x0C}},
+        {"bag item over a special item object",
+         1,
+         2,
+         0,
+         0,
+         [this] {
+             this->Underfoot(kIrInUse, 0x62);
+             this->tileObjectItem[kUnderfootObject] = kTileItem;
+             this->bit7Special.insert(kTileItem);
+         },
+         {0x36, 0x3A, 0x0B, 0x0C},
+         {0x36, 0x0B, 0x0C}},
+        {"bag item the location keeps",
+         1,
+         2,
+         0,
+         0,
+         [this] { this->locationVar = 2, this->locationResult = 1, this->selIndex = 1; },
+         {0x36, 0x08, 0x0B, 0x0C},
+         {0x08, 0x0B, 0x0C}},
+        {"bag item, location rule with a later selection",
+         1,
+         2,
+         0,
+         0,
+         [this] { this->locationVar = 2, this->locationResult = 1, this->selIndex = 2; },
+         {0x36, 0x08, 0x0B, 0x0C},
+         {0x36, 0x08, 0x0B, 0x0C}},
+        {"special bag item",
+         1,
+         0,
+         0,
+         0,
+         [this] { this->bit7Special.insert(this->BagRecord(0)); },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x3C, 0x36, 0x08, 0x0C}},
+        {"locked bag item",
+         1,
+         2,
+         0,
+         0,
+         [this] {
+             this->Primary(2, 0x51);
+             this->locked.insert(this->BagRecord(0));
+         },
+         {0x51, 0x36, 0x08, 0x0B, 0x0C},
+         {0x36, 0x08, 0x0C}},
+        {"bag item, the entity's +0xD8 is 6",
+         1,
+         0,
+         0,
+         0,
+         [this] { this->byteD8Is6.insert(this->leader); },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x3C, 0x36, 0x08, 0x0C}},
+        {"bag item, the entity's kind test fails",
+         1,
+         0,
+         0,
+         0,
+         [this] { this->idFails.insert(this->Data(this->leader)); },
+         {0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C},
+         {0x50, 0x3C, 0x36, 0x08, 0x0C}},
+        {"bag item nobody may receive",
+         1,
+         2,
+         0,
+         0,
+         [this] {
+             this->cannotReceive = {this->leader, this->member1, this->member2};
+         },
+         {0x36, 0x08, 0x0B, 0x0C},
+         {0x08, 0x0B, 0x0C}},
+        {"item on the tile, the option byte set, the selected record used",
+         kRefTile,
+         2,
+         0,
+         1,
+         [this] { this->selectedUsed = 1; },
+         {0x09, 0x0A, 0x0B, 0x0C},
+         {0x0A, 0x0B, 0x0C}},
+        {"item on the tile, the entity holds an item",
+         kRefTile,
+         2,
+         0,
+         0,
+         [this] { this->PutItem(this->Data(this->leader) + kDataHeldItem, kIrInUse, 0, 0x63); },
+         {0x09, 0x0B, 0x0C},
+         {0x0B, 0x0C}},
+        {"item of category 6 on the tile, the entity holds an item",
+         kRefTile,
+         6,
+         0,
+         0,
+         [this] { this->PutItem(this->Data(this->leader) + kDataHeldItem, kIrInUse, 0, 0x63); },
+         {0x09, 0x0B, 0x0C},
+         {0x09, 0x0B, 0x0C}},
+        {"own held item, the option byte set, the entity cannot act",
+         kRefSelf,
+         2,
+         0,
+         1,
+         [this] {
+             this->otherMatch.insert(this->Data(this->leader) + kDataHeldItem);
+             this->cannotAct.insert(this->leader);
+         },
+         {0x37, 0x3E, 0x0B, 0x0C},
+         {0x0B, 0x0C}},
+        {"own held item without the option byte", kRefSelf, 1, 0, 0, nullptr, {0x41, 0x0C}, {0x41, 0x0C}},
+        {"item held by the leader",
+         kRefPartyFirst,
+         1,
+         0,
+         1,
+         [this] { this->Primary(1, 0x52); },
+         {0x37, 0x52, 0x41, 0x0C},
+         {0x37, 0x52, 0x41, 0x0C}},
+        {"item held by another member",
+         kRefPartyFirst + 1,
+         2,
+         0,
+         1,
+         [this] {
+             this->otherMatch.insert(this->Data(this->member1) + kDataHeldItem);
+             this->cannotAct.insert(this->member1);
+         },
+         {0x37, 0x3E, 0x38, 0x0C},
+         {0x38, 0x0C}},
+        {"item of category 5 held by another member", kRefPartyFirst + 1, 5, 0, 0, nullptr, {0x38, 0x0C}, {0x0C}},
+        {"item held by a member who is gone", kRefPartyFirst + 3, 2, 0, 1, nullptr, {0x0C}, {0x0C}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls(), made.clear(), windows.clear(), menuPlans.clear();
+        Fill(kGameState, 300, 0);
+        for (u32 m : {leader, member1, member2}) Fill(Data(m) + kDataHeldItem, 6, 0);
+        Tile(10, 20);
+        Fill(kActionList, 84, 0);
+        cannotAct.clear(), cannotReceive.clear(), byteD8Is6.clear(), idFails.clear();
+        bit7Special.clear(), locked.clear(), otherMatch.clear(), unusable.clear(), tileObjectItem.clear();
+        locationVar = 0, locationResult = 0, selIndex = 5, selectedUsed = 0;
+        for (u32 k = 0; k < 16; k++) Primary(k, 0);
+        Primary(0, 0x50);
+        Bag({{kIrInUse, 0, kItemId}});
+        if (c.code == kRefTile) Underfoot(kIrInUse, kItemId);
+        if (c.code != kRefTile) PutItem(ItemFor(c.code), kIrInUse | c.flags, 0, kItemId);
+        category.clear();
+        category[kItemId] = c.category;
+        SetMs8(kMsRunParam09, c.option);
+        if (c.setup) c.setup();
+        refCode = c.code == 1 ? 0 : c.code;
+        script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
+        pass = -1;
+        menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
+        EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+        EXPECT_EQ(ActionIds(), c.ids);
+        EXPECT_EQ(ActionIds(true), c.active);
+        for (const Action& a : Actions()) {
+            if (c.code != kRefPartyFirst + 3) EXPECT_EQ(a.value, kItemId) << "the item's id";
+            EXPECT_EQ(a.text, a.id + 0x987);
+        }
+        EXPECT_EQ(CallsTo(ActionListReset_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(ActionListFinish_routine.address).size(), 1u);
+    }
+}
+
+TEST_F(ActionListTest, GiveMarksTheMembersWhoMayReceive) {
+    Bag({{kIrInUse, 0, kItemId}});
+    cannotReceive = {member1};
+    for (u32 m : {leader, member1, member2}) Put8(Data(m) + kDataChoiceFlag, 7);
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
+    menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
+    Run(leader, Options(0, 1, 0));
+    EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
+    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
+    EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
+    for (const auto& c : CallsTo(EntityStatusBlockTestB_routine.address)) EXPECT_EQ(c.r1, 0u);
+}
+
+TEST_F(ActionListTest, FillingTheMenuItems) {
+    // Three actions, the middle one inactive.
+    for (u32 id : {0x20u, 0x21u, 0x22u}) Call(ActiveIdListAdd_routine, {id, 0});
+    Call(ActiveIdListClear_routine, {0x21});
+    Fill(kRecords, 0x48, 0xEE);
+    for (u32 i = 0; i < 6; i++) Plant32(kRecords + 8 * i + 4, 0x1000 + i);
+    Call(ActionMenuItemsFill_routine, {kRecords, kRecords + 0x40, 9});
+    for (const auto& c : CallsTo(ActionEntryTextId_routine.address)) EXPECT_EQ(c.r1, 9u) << "the text argument";
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek16(kRecords + 8 * i), 0x20 + i + 0x987u) << i;
+    EXPECT_EQ(Peek16(kRecords + 24), kFillClosingText);
+    EXPECT_EQ(Peek16(kRecords + 32), 0u) << "the end";
+    EXPECT_EQ(Bytes(kRecords + 0x40, 5), (std::vector<u8>{0, 3, 0, 0, 0xEE}));
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kRecords + 8 * i + 4), 0x1000 + i) << "values untouched";
+}
+
+} // namespace
+} // namespace action_list_test

@@ -1,0 +1,458 @@
+// The item menu: its small routines, and runs of the whole menu over the
+// list model: the empty bag, the item underfoot as the only row, backing
+// out, START, pick mode, the action menu with the chosen action written into
+// the record, an inactive action, backing out of the action menu, settling
+// the bag (with its sound, and emptying it), the description that follows
+// the cursor, and the cursor marks.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
+
+namespace item_menu_test {
+namespace {
+using namespace item_menu_fixture;
+
+constexpr u32 kListSlotWord = 0x02267000;
+
+class ItemMenuRoutinesTest : public ItemMenuTest {};
+
+TEST_F(ItemMenuRoutinesTest, PresenceTest) {
+    Plant32(kListSlotWord, 0);
+    Plant32(kListSlotWord + 4, 3);
+    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {kListSlotWord}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsPresent_at_02383658_routine, {kListSlotWord + 4}).r0, 1u);
+}
+
+TEST_F(ItemMenuRoutinesTest, OrdinalMapCountsThePresentMembers) {
+    Free(Actor(1));
+    Member(3);
+    Fill(kRecords, 8, 0xEE);
+    Call(PartyOrdinalMapInit_routine, {kRecords});
+    EXPECT_EQ(Bytes(kRecords, 6), (std::vector<u8>{0, 1, 0, 2, 3, 0xEE}));
+}
+
+TEST_F(ItemMenuRoutinesTest, UnderfootItemNeedsTheOptionAndAnItemObject) {
+    const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
+    Plant32(kItemMenuWord, state);
+    struct Case {
+        const char* name;
+        u32 allowed, objectKind;
+        u32 result;
+    } cases[] = {{"allowed, an item", 1, kKindObject3, 1},
+                 {"not allowed", 0, kKindObject3, 0},
+                 {"an object of kind 2", 1, kKindObject2, 0},
+                 {"no object", 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(state + kImUnderfootAllowed, c.allowed);
+        Object(kUnderfootObject, c.objectKind, kUnderfootItem);
+        Tile(10, 20, c.objectKind ? kUnderfootObject : 0);
+        EXPECT_EQ(Call(ItemUnderfootAvailable_routine, {leader}).r0, c.result);
+    }
+}
+
+TEST_F(ItemMenuRoutinesTest, ListWindowReleaseWaitsForTheClosing) {
+    Put8(kRecords, 0xFE);
+    Call(ListWindowRelease_routine, {kRecords});
+    EXPECT_TRUE(listEvents.empty()) << "no list";
+
+    // Still closing: frames until the slot word says -5 or -4.
+    Put8(kRecords, 0x09);
+    std::vector<u32> words = {0, 7, 0xFFFFFFFC};
+    size_t next = 0;
+    Spy(Ov10ListSuspend_routine.address, [](u32* r) { r[0] = 1; });
+    Spy(WindowSlotWordGet_routine.address, [&](u32* r) { r[0] = words.at(std::min(next++, words.size() - 1)); });
+    Call(ListWindowRelease_routine, {kRecords});
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98}));
+    EXPECT_EQ(IdsTo(WindowSlotWordGet_routine.address), (std::vector<u32>{9, 9, 9}));
+    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address), std::vector<u32>{9});
+    EXPECT_EQ(Peek8(kRecords), kNoneByte);
+}
+
+TEST_F(ItemMenuRoutinesTest, TeardownClosesEveryWindowAndFreesTheState) {
+    const u32 state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
+    Plant32(kItemMenuWord, state);
+    Put8(state + kImActionMenu, 0x05), Put8(state + kImList, 0x06);
+    Put8(state + kImHeaderWindow, 0xFE), Put8(state + kImDescWindow, 0x07);
+    for (u32 id : {5u, 6u, 7u}) windows[id] = Window{id};
+    Call(ItemMenuTeardown_routine, {});
+    EXPECT_EQ(IdsTo(MenuCloseById_routine.address), std::vector<u32>{state + kImActionMenu});
+    EXPECT_TRUE(windows.at(5).closed);
+    EXPECT_EQ(IdsTo(WinKindHCloseRedraw_routine.address), std::vector<u32>{7}) << "only the open one";
+    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address), std::vector<u32>{6});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kItemMenuWord), 0u);
+}
+
+class ItemMenuRunTest : public ItemMenuTest {
+protected:
+    // The action menu's plan: confirm item `item` of the list (or cancel).
+    void ActionMenu(s32 item) { menuPlans.push_back({0, item, 0xFFFFFFFF, 0}); }
+    u32 ActionId() { return Peek16(Data(leader) + kDataAction); }
+    const Window* ActionMenuWindow() {
+        for (u32 id : made)
+            if (windows.at(id).creator == MenuAOpenTextIds_routine.address) return &windows.at(id);
+        return nullptr;
+    }
+};
+
+TEST_F(ItemMenuRunTest, EmptyBagAndNothingUnderfootShowTheMessage) {
+    SetMs8(kMsItemMenuFlag, 0xEE);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(IdsTo(ItemMenuPrepare_routine.address), std::vector<u32>{leader});
+    const auto box = CallsTo(OpenMessageBoxB_routine.address);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].r0, 0u);
+    EXPECT_EQ(box[0].r1, kEmptyText);
+    EXPECT_EQ(box[0].r2, 1u);
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kItemMenuWord), 0u);
+    EXPECT_EQ(Ms8(kMsItemMenuFlag), 0xEEu) << "the exit steps are not taken";
+    EXPECT_TRUE(CallsTo(ClearHighlightLayer_routine.address).empty());
+}
+
+TEST_F(ItemMenuRunTest, EmptyBagFallsBackToTheItemUnderfoot) {
+    Underfoot(kIrInUse, 0x44);
+    ActionMenu(-1);
+    SetMs8(kMsItemMenuFlag, 0xEE);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u) << "backing out of the action menu ends an underfoot-only menu";
+    const auto open = CallsTo(Ov10WindowOpen_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r0, kSingleTemplate);
+    EXPECT_EQ(open[0].r1, kSingleFlags);
+    EXPECT_EQ(Peek16(open[0].r2 + 8), kSingleTitle);
+    EXPECT_EQ(Peek32(open[0].r2 + 12), 16u);
+    EXPECT_EQ(open[0].r3, FormatItemRow_routine.address);
+    EXPECT_EQ(open[0].stack[1], 1u);
+    EXPECT_EQ(open[0].stack[2], 1u);
+    EXPECT_TRUE(CallsTo(Ov10WindowOpenParams_routine.address).empty());
+    EXPECT_EQ(listEvents.front(), Ov10ListLeave_routine.address) << "the list ended at once";
+    const auto ref = CallsTo(ItemRefSet_routine.address);
+    ASSERT_EQ(ref.size(), 1u);
+    EXPECT_EQ(ref[0].r0, 0u);
+    EXPECT_EQ(ref[0].r1, leader + kEntTileX);
+    EXPECT_EQ(ref[0].r2, 0u);
+    EXPECT_EQ(ref[0].r3, 1u);
+    EXPECT_EQ(ref[0].stack[0], 1u) << "underfoot only";
+    EXPECT_EQ(Peek32(kOptions + 4), kUnderfootItem);
+    // The item on the tile: take it (0x09) and its category's action (0x0B).
+    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x09, 0x0B, 0x0C}));
+    const Window* menu = ActionMenuWindow();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->r0, kUnderfootTemplate);
+    EXPECT_EQ(menu->r1, kActionFlags);
+    ASSERT_EQ(menu->items.size(), 4u);
+    EXPECT_EQ(menu->items[0].text, 0x09u + 0x987);
+    EXPECT_EQ(menu->items[2].value, 3u);
+    EXPECT_EQ(menu->items[3].text, kFillClosingText);
+    EXPECT_EQ(menu->items[3].value, 0xFFFFFFFFu);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_EQ(Ms8(kMsItemMenuFlag), 0u);
+    EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(ItemMenuRunTest, BackingOutOfTheList) {
+    Bag({{kIrInUse, 0, 0x10}});
+    Put8(kWindowGlobalBytes + 3, 4);
+    script = {{0, false, 0, true, -1}};
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    const auto open = CallsTo(Ov10WindowOpenParams_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r0, 1u) << "one used record";
+    EXPECT_EQ(open[0].r1, 0u) << "not pick mode";
+    EXPECT_EQ(open[0].r2, 4u) << "the remembered cursor";
+    EXPECT_EQ(open[0].stack[0], FormatItemRow_routine.address);
+    EXPECT_EQ(open[0].stack[2], 0u) << "nothing underfoot";
+    const auto desc = MadeBy(WinKindHOpen_routine.address);
+    ASSERT_EQ(desc.size(), 1u);
+    EXPECT_EQ(windows.at(desc[0]).r0, kDescTemplate);
+    EXPECT_EQ(windows.at(desc[0]).r1, 0u);
+    EXPECT_TRUE(CallsTo(ItemRefSet_routine.address).empty());
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_TRUE(windows.at(desc[0]).closed);
+}
+
+TEST_F(ItemMenuRunTest, StartTakesTheRowWithItsDefaultAction) {
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
+    script = {{1}};
+    keysAfter[1] = kKeyStart;
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(IdsTo(SndVeneer17c80_routine.address), std::vector<u32>{kQuickSound});
+    const auto ref = CallsTo(ItemRefSet_routine.address);
+    ASSERT_EQ(ref.size(), 1u);
+    EXPECT_EQ(ref[0].r0, 1u);
+    EXPECT_EQ(ref[0].r3, 0u);
+    EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
+    EXPECT_EQ(IdsTo(ActionRecordDefault_routine.address), std::vector<u32>{Data(leader) + kDataAction});
+    EXPECT_EQ(Peek8(kWindowGlobalBytes + 3), 1u);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_EQ(ActionMenuWindow(), nullptr);
+}
+
+TEST_F(ItemMenuRunTest, PickModePicksWithoutActionsOrSettling) {
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 0, 0x11}});
+    Underfoot(kIrInUse, 0x44);
+    script = {{1, false, 0, false}, {1, false, 0, true, 1}};
+    keysAfter[1] = kKeySelect;
+    EXPECT_EQ(Run(leader, Options(1, 1, 0, BagRecord(0))), 0u);
+    const auto open = CallsTo(Ov10WindowOpenParams_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r1, 1u);
+    EXPECT_EQ(open[0].stack[2], 0u) << "no underfoot row in pick mode";
+    const auto header = MadeBy(WinKindHOpen_routine.address);
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_EQ(windows.at(header[0]).r0, kHeaderTemplate);
+    EXPECT_EQ(windows.at(header[0]).r1, kHeaderDraw);
+    EXPECT_TRUE(CallsTo(GameRecsSettle_routine.address).empty());
+    EXPECT_EQ(IdsTo(ActionRecordPicked_routine.address), std::vector<u32>{Data(leader) + kDataAction + kArMoveSlot});
+    EXPECT_EQ(Peek32(kOptions + 4), BagRecord(1));
+    EXPECT_EQ(ActionMenuWindow(), nullptr);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+TEST_F(ItemMenuRunTest, ChoosingARowOffersTheItemsActions) {
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    Primary(0, 0x50);
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(4);
+    Put16(Data(leader) + kDataAction, 0);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    const auto ref = CallsTo(ItemRefSet_routine.address);
+    ASSERT_EQ(ref.size(), 1u);
+    EXPECT_EQ(ref[0].r0, 0u);
+    EXPECT_EQ(ref[0].r2, 0u) << "the record's holder";
+    EXPECT_EQ(Peek32(kOptions + 4), BagRecord(0));
+    // The primary action, mark, give, put down, and the category's action.
+    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x50, 0x3C, 0x36, 0x08, 0x27, 0x0C}));
+    EXPECT_EQ(ActionIds(true), ActionIds());
+    for (u32 m : {leader, member1, member2}) EXPECT_EQ(Peek8(Data(m) + kDataChoiceFlag), 1u) << "may receive";
+    const Window* menu = ActionMenuWindow();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->r0, kActionTemplate);
+    ASSERT_EQ(menu->items.size(), 7u);
+    for (u32 i = 0; i < 6; i++) {
+        EXPECT_EQ(menu->items[i].value, i + 1);
+        EXPECT_EQ(menu->items[i].flag, 0u);
+    }
+    EXPECT_EQ(ActionId(), 0x27u);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_EQ(FrameTags(), (std::vector<u32>{20, 20, 20}));
+}
+
+TEST_F(ItemMenuRunTest, AnInactiveActionIsGreyedAndWritesNothing) {
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    cannotReceive = {leader, member1, member2};
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(1); // give: nobody may receive it
+    Put16(Data(leader) + kDataAction, 0x77);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x3C, 0x36, 0x08, 0x27, 0x0C}));
+    EXPECT_EQ(ActionIds(true), (std::vector<u32>{0x3C, 0x08, 0x27, 0x0C}));
+    const Window* menu = ActionMenuWindow();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->items[1].flag, kItemGreyed);
+    EXPECT_TRUE(CallsTo(ActionRecordSetId_routine.address).empty());
+    EXPECT_EQ(ActionId(), 0x77u) << "the id the record held";
+}
+
+TEST_F(ItemMenuRunTest, BackingOutOfTheActionMenuShowsTheListAgain) {
+    Bag({{kIrInUse, 0, 0x20}});
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
+    ActionMenu(-1);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 1u) << "the list kept";
+    EXPECT_EQ(CallsTo(Ov10ListReactivate_routine.address).size(), 1u) << "and taken up again";
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+TEST_F(ItemMenuRunTest, ActionsOnAMembersHeldItemNameTheMember) {
+    Bag({{kIrInUse, 2, 0x20}}); // held by the member in party slot 1
+    PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0x20);
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(0); // 0x38
+    Put8(Data(leader) + kDataAction + kArTargetSlot, 9);
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(CallsTo(ItemRefSet_routine.address).at(0).r2, 2u) << "the record's holder byte";
+    EXPECT_EQ(ActionIds(), (std::vector<u32>{0x38, 0x0C}));
+    EXPECT_EQ(ActionId(), 0x38u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArTargetSlot), 1u) << "the code's party slot";
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+// Actions that need a member: the real member chooser picks one.
+TEST_F(ItemMenuRunTest, GiveChoosesTheReceivingMember) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    Primary(0, 0x50);
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(2);                     // 0x36
+    menuPlans.push_back({0, 1, 0, 1}); // the chooser: the second row
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(ActionId(), 0x36u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 1u) << "the chosen party slot";
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0})) << "the chooser's, then the grid's";
+    const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
+    EXPECT_TRUE(windows.at(desc).closed) << "the description closed before the chooser";
+    EXPECT_EQ(IdsTo(Ov10ReleaseEntry_routine.address).size(), 1u);
+    const std::vector<u32> tags = FrameTags();
+    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+    ASSERT_NE(chooser, tags.end());
+    EXPECT_EQ(*(chooser - 1), 98u) << "one wait before the chooser";
+    EXPECT_NE(*(chooser - 2), 98u);
+    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 0u);
+}
+
+TEST_F(ItemMenuRunTest, TargetedActionChoosesWithTheTargetTest) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    Primary(0, 0x12);
+    byteD8Is6 = {member1};
+    script = {{0, false, 0, true, 0}};
+    ActionMenu(0);                     // 0x12
+    menuPlans.push_back({0, 2, 0, 2}); // the chooser's third row
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 0u);
+    EXPECT_EQ(ActionId(), 0x12u);
+    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u) << "marked by the target test";
+    EXPECT_EQ(Peek8(Data(leader) + kDataAction + kArMoveSlot), 2u);
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address).back(), member2) << "the chosen member shown";
+    EXPECT_EQ(Peek8(Data(leader) + kDataItemActionMark), 1u);
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 0}));
+    const std::vector<u32> tags = FrameTags();
+    const auto chooser = std::find(tags.begin(), tags.end(), 27u);
+    ASSERT_NE(chooser, tags.end());
+    EXPECT_EQ(*(chooser - 1), 98u);
+    EXPECT_EQ(*(chooser - 2), 98u) << "two waits before the chooser";
+    EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u) << "mode 3 keeps the marks; the exit clears";
+}
+
+TEST_F(ItemMenuRunTest, BackingOutOfTheChooserClearsTheActionAndShowsTheList) {
+    UseChooser();
+    Bag({{kIrInUse, 0, 0x20}});
+    category[0x20] = 0;
+    script = {{0, false, 0, true, 0}, {0, false, 0, true, -1}};
+    ActionMenu(1);                               // 0x36
+    menuPlans.push_back({0, -1, 0xFFFFFFFF, 0}); // the chooser cancelled
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_EQ(ActionId(), 0u) << "ClearEntityActionRecord(1)";
+    EXPECT_EQ(Peek16(Data(leader) + kDataAction + 0x10), 0xFFFFu);
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).size(), 2u) << "the list opened again";
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11, 11}));
+}
+
+TEST_F(ItemMenuRunTest, SettlingTheBag) {
+    struct Case {
+        const char* name;
+        u32 keys, taken;
+        bool sound;
+    } cases[] = {{"SELECT", kKeySelect, 0, true}, {"Y", kKeyY, 0, true}, {"the list's flag", 0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls(), made.clear(), windows.clear(), keysAfter.clear();
+        frames = 0;
+        Fill(kGameState, 300, 0);
+        Bag({{kIrInUse, 0, 0x30}, {0, 0, 0}, {kIrInUse, 0, 0xB7}, {kIrInUse | kRecCursorMark, 0, 0x31}});
+        PutItem(Data(member1) + kDataHeldItem, kIrInUse, 0, 0xB7);
+        PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x32);
+        script = {{0, false, c.taken}, {0, false, 0, true, -1}};
+        pass = -1;
+        keysAfter[1] = c.keys;
+        EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+        EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), c.sound ? std::vector<u32>{5} : std::vector<u32>{});
+        EXPECT_EQ(Peek16(BagRecord(0) + kIrId), 0x30u);
+        EXPECT_EQ(Peek16(BagRecord(1) + kIrId), 0x31u) << "packed";
+        EXPECT_EQ(Peek8(BagRecord(1)) & kRecCursorMark, 0u) << "the marks cleared first";
+        EXPECT_EQ(Peek8(Data(member1) + kDataHeldItem), 0u) << "the held 0xB7 cleared";
+        EXPECT_EQ(Peek16(Data(member1) + kDataHeldItem + kIrId), 0u);
+        EXPECT_EQ(Peek16(Data(member2) + kDataHeldItem + kIrId), 0x32u);
+        const auto refill = CallsTo(Ov10ListRefill_routine.address);
+        ASSERT_EQ(refill.size(), 1u);
+        EXPECT_EQ(refill[0].r1, 2u);
+        EXPECT_EQ(CallsTo(ListWindowResume_routine.address).size(), 1u);
+        EXPECT_TRUE(CallsTo(OpenMessageBoxB_routine.address).empty());
+    }
+}
+
+TEST_F(ItemMenuRunTest, SettlingIsRefusedOnTheUnderfootRow) {
+    Bag({{kIrInUse, 0, 0x30}});
+    Underfoot(kIrInUse, 0x44);
+    script = {{0, true, 1}, {0, false, 0, true, -1}};
+    keysAfter[1] = kKeySelect;
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    EXPECT_TRUE(CallsTo(GameRecsSettle_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SndPlayFromIdTable_routine.address).empty());
+}
+
+TEST_F(ItemMenuRunTest, SettlingThatEmptiesTheBagEndsWithTheMessage) {
+    Bag({{kIrInUse, 0, 0xB7}});
+    script = {{0}};
+    keysAfter[1] = kKeyY;
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    const auto order = CallOrder();
+    const auto teardownRelease = std::find(order.begin(), order.end(), Ov10ReleaseEntry_routine.address);
+    const auto box = std::find(order.begin(), order.end(), OpenMessageBoxB_routine.address);
+    ASSERT_NE(box, order.end());
+    EXPECT_LT(teardownRelease, box) << "after the teardown";
+    EXPECT_EQ(CallsTo(OpenMessageBoxB_routine.address).at(0).r1, kEmptyText);
+    EXPECT_TRUE(CallsTo(Ov10ListRefill_routine.address).empty());
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+}
+
+TEST_F(ItemMenuRunTest, DescriptionFollowsTheRowUnderTheCursor) {
+    Bag({{kIrInUse, 0, 0x40}, {kIrInUse, 2, 0x41}, {0, 0, 0}});
+    Underfoot(kIrInUse, 0x42);
+    ov29services::texts[kHeldText] = "held by {s0}";
+    script = {{0}, {0}, {1}, {2}, {0, true}, {0, true}, {0, true, 0, true, -1}};
+    EXPECT_EQ(Run(leader, Options(0, 1, 0)), 1u);
+    const u32 desc = MadeBy(WinKindHOpen_routine.address).at(0);
+    std::vector<std::string> texts;
+    for (const Drawn& d : drawn) {
+        EXPECT_EQ(d.window, desc);
+        EXPECT_EQ(d.x, 2u);
+        EXPECT_EQ(d.y, 2u);
+        texts.push_back(d.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"T" + std::to_string(0x40 + kItemNameBase), "held by N1", "nothing",
+                                               "T" + std::to_string(0x42 + kItemNameBase)}))
+        << "the same row twice is drawn once; the underfoot row once";
+    const auto held = CallsTo(TextFormatById_routine.address);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].r1, 1024u);
+    EXPECT_EQ(held[0].r2, kHeldText);
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{leader, member1, leader, leader}))
+        << "the holder for a held record";
+    for (const auto& c : CallsTo(FocusViewOnEntity_routine.address)) EXPECT_EQ(c.r1 * 2 + c.r2, 1u);
+    const auto marks = CallsTo(DrawLineHighlight_routine.address);
+    ASSERT_EQ(marks.size(), 4u);
+    EXPECT_EQ(marks[1].r0, member1 + kEntTileX);
+    EXPECT_EQ(marks[1].r1 * 100 + marks[1].r2 * 10 + marks[1].r3, 11u) << "(0, 1, 1)";
+    EXPECT_EQ(CallsTo(WindowClearContent_routine.address).size(), 4u);
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).size(), 4u);
+}
+
+TEST_F(ItemMenuRunTest, MarkedRecordsMoveTheRememberedCursorAndLoseTheMark) {
+    Bag({{kIrInUse, 0, 0x10},
+         {kIrInUse | kRecCursorMark, 0, 0x11},
+         {kIrInUse, 0, 0x12},
+         {kIrInUse | kRecCursorMark, 0, 0x13},
+         {kRecCursorMark, 0, 0}});
+    PutItem(Data(member2) + kDataHeldItem, kIrInUse | kRecCursorMark, 0, 0x14);
+    script = {{0, false, 0, true, -1}};
+    Run(leader, Options(0, 1, 0));
+    EXPECT_EQ(CallsTo(Ov10WindowOpenParams_routine.address).at(0).r2, 3u) << "the last marked record";
+    for (u32 i : {1u, 3u}) EXPECT_EQ(Peek8(BagRecord(i)), kIrInUse) << i;
+    EXPECT_EQ(Peek8(BagRecord(4)), kRecCursorMark) << "an unused record keeps it";
+    EXPECT_EQ(Peek8(Data(member2) + kDataHeldItem), kIrInUse);
+}
+
+} // namespace
+} // namespace item_menu_test

@@ -1,0 +1,109 @@
+// The item list's row routine: bag rows through overlay 10's row text with
+// their greyed flag (pick mode greys the excluded record and every held one),
+// a record held by a member who has left goes back to the bag, and the
+// underfoot row from the item on the entity's tile or the no-item text.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
+
+namespace item_row_test {
+namespace {
+using namespace item_menu_fixture;
+
+constexpr u32 kBuffer = 0x02268000;
+
+class ItemRowTest : public ItemMenuTest {
+protected:
+    void SetUp() override {
+        ItemMenuTest::SetUp();
+        state = Call(MemAlloc_routine, {kImBytes, 8}).r0;
+        Plant32(kItemMenuWord, state);
+        Fill(state + kImRowFlags, 128, 0xEE);
+        Put8(state + kImUnderfootOnly, 0);
+        Plant32(state + kImGreyRecord, 0);
+        Plant32(state + kImEntity, leader);
+    }
+    std::string Row(s32 i) {
+        ForgetCalls();
+        EXPECT_EQ(Call(FormatItemRow_routine, {kBuffer, static_cast<u32>(i), kRowArgument}).r0, kBuffer);
+        return String(kBuffer);
+    }
+    u32 Flag(u32 i) { return Peek8(state + kImRowFlags + i); }
+    u32 state = 0;
+};
+
+TEST_F(ItemRowTest, BagRowsAndTheirGreyedFlag) {
+    Bag({{kIrInUse, 0, 0x10}, {kIrInUse, 1, 0x11}, {kIrInUse, 0, 0x12}});
+    struct Case {
+        const char* name;
+        u32 grey;
+        std::string rows[3];
+        u32 flags[3];
+    } cases[] = {
+        {"no excluded record", 0, {"row 0", "row 1", "row 2"}, {0, 0, 0}},
+        {"pick mode", BagRecord(0), {"row 0-", "row 1-", "row 2"}, {3, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant32(state + kImGreyRecord, c.grey);
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(Row(static_cast<s32>(i)), c.rows[i]) << i;
+            EXPECT_EQ(Flag(i), c.flags[i]) << i;
+            const auto text = CallsTo(Ov10ListEntryHook_routine.address);
+            ASSERT_EQ(text.size(), 1u);
+            EXPECT_EQ(text[0].r3, kRowArgument) << "the party ordinal map";
+        }
+    }
+}
+
+TEST_F(ItemRowTest, ARecordHeldByAMemberWhoLeftGoesBackToTheBag) {
+    Free(Actor(1));
+    Bag({{kIrInUse | kIrFixed | kIrMarked, 2, 0x10}, {kIrInUse | kIrFixed, 1, 0x11}});
+    EXPECT_EQ(Row(0), "row 0");
+    EXPECT_EQ(Peek8(BagRecord(0) + kIrHolder), 0u);
+    EXPECT_EQ(Peek8(BagRecord(0)), kIrInUse) << "bits 3 and 4 cleared";
+    EXPECT_EQ(Row(1), "row 1");
+    EXPECT_EQ(Peek8(BagRecord(1) + kIrHolder), 1u) << "the leader is still there";
+    EXPECT_EQ(Peek8(BagRecord(1)), kIrInUse | kIrFixed);
+}
+
+TEST_F(ItemRowTest, UnderfootRow) {
+    struct Case {
+        const char* name;
+        s32 row;
+        u32 only;
+        bool item;
+        std::string text;
+        u32 flag;
+    } cases[] = {
+        {"an item", -1, 0, true, "I85", 0},
+        {"no item", -1, 0, false, "(none)", 3},
+        {"underfoot-only mode", 0, 1, true, "I85", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(state + kImUnderfootOnly, c.only);
+        Put8(state + kImRowFlags + kUnderfootRow, 0xEE);
+        Put8(state + kImRowFlags, 0xEE);
+        if (c.item)
+            Underfoot(kIrInUse, 0x55);
+        else
+            Tile(10, 20, 0);
+        EXPECT_EQ(Row(c.row), c.text);
+        EXPECT_EQ(Flag(kUnderfootRow), c.flag);
+        EXPECT_EQ(Flag(0), c.row >= 0 ? 0u : 0xEEu) << "a bag row's own flag";
+        EXPECT_TRUE(CallsTo(Ov10ListEntryHook_routine.address).empty());
+        const auto name = CallsTo(GameRecFormatName_routine.address);
+        ASSERT_EQ(name.size(), c.item ? 1u : 0u);
+        if (c.item) {
+            EXPECT_EQ(name[0].r1, kUnderfootItem);
+            EXPECT_EQ(name[0].r2, kNameFormat);
+            EXPECT_EQ(name[0].r3, 1u);
+            EXPECT_EQ(name[0].stack[0], 1u);
+        }
+    }
+}
+
+} // namespace
+} // namespace item_row_test

@@ -1,0 +1,217 @@
+// The party member chooser: its rows (present members, greyed unless marked,
+// by overlay 29's real target test when the chooser marks them itself), the
+// points colour by quarter of the capped maximum from either colour set, the
+// menu's cursor memory and header, the status panel and the detail window or
+// the member summary screen following the highlighted member, and the
+// outcome: the chosen member, a greyed row or backing out, with the tile
+// marks kept only after a choice in mode 3.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/tests/item_menu_fixture.h"
+
+namespace chooser_test {
+namespace {
+using namespace item_menu_fixture;
+
+class ChooserTest : public ItemMenuTest {
+protected:
+    void SetUp() override {
+        ItemMenuTest::SetUp();
+        UseChooser();
+    }
+    // The chooser with a plan for its menu; r0.
+    u32 Choose(u32 mode, u32 marking, u32 turn, MenuPlan plan, u32 slotWord = kSlotWord) {
+        menuPlans = {plan};
+        Plant32(kSlotWord, 0x5555);
+        return Call(ChoosePartyMember_routine, {slotWord, mode, marking, turn}).r0;
+    }
+    const Window& Menu() { return windows.at(MadeBy(MenuAOpenStrings_routine.address).at(0)); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> out;
+        for (const Item& i : Menu().items) out.push_back(i.string);
+        return out;
+    }
+    // Member record `id` of the roster with the kind the colour test reads.
+    void Kind(u32 member, u32 id, u32 kind) {
+        Put16(Data(member) + kDataMember, id);
+        Put16(kMemberRecords + 104 * id + 8, kind);
+    }
+};
+
+TEST_F(ChooserTest, PointsColourByQuarterOfTheCappedMaximum) {
+    struct Case {
+        s32 points, base, bonus;
+        u32 kind;
+        std::string colour;
+    } cases[] = {
+        {5, 20, 0, 0, "A0"},    {6, 20, 0, 0, "A1"},  {10, 15, 5, 0, "A1"},   {11, 20, 0, 0, "A2"},
+        {15, 20, 0, 0, "A2"},   {16, 20, 0, 0, "A3"}, {25, 150, 50, 0, "A0"}, // capped to 100
+        {26, 150, 50, 0, "A1"}, {0, 3, 0, 0, "A0"},   {1, 3, 0, 0, "A3"},     // a quarter of 3 is 0
+        {-4, 20, 0, 0, "A0"},   {16, 20, 0, 9, "B3"}, {5, 20, 0, 9, "B0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.points) + " of " + std::to_string(c.base) + "+" + std::to_string(c.bonus));
+        made.clear(), windows.clear(), formatted.clear();
+        Free(Actor(1)), Free(Actor(2));
+        Member(0, true, c.points, c.base, c.bonus);
+        Put8(Data(leader) + kDataChoiceFlag, 1);
+        Kind(leader, 2, c.kind);
+        Choose(2, 0, 0, {0, -1, 0xFFFFFFFF});
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|" + c.colour}));
+        ASSERT_EQ(formatted.size(), 1u);
+        EXPECT_EQ(formatted[0].size, 256u);
+        EXPECT_EQ(formatted[0].source, "{s0}|{s1}");
+        EXPECT_EQ(formatted[0].flags, 0u);
+    }
+}
+
+TEST_F(ChooserTest, RowsMenuAndItsWindows) {
+    Free(Actor(1));
+    Member(3);
+    Put8(Data(member2) + kDataChoiceFlag, 0); // not to be chosen
+    Put8(Data(Actor(3)) + kDataChoiceFlag, 1);
+    Put8(kWindowGlobalBytes + 11, 2);
+    SetMs8(kMsRunParam09, 1);
+    Choose(2, 0, 0, {0, -1, 0xFFFFFFFF});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|A1", "WN2|A1", "DN3|A1"}));
+    const Window& menu = Menu();
+    EXPECT_EQ(menu.r0, kMenuTemplate);
+    EXPECT_EQ(menu.r1, 0x833u) << "the header's flag with 0x33";
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(menu.items[i].value, i + 1);
+        EXPECT_EQ(menu.items[i].flag, i == 1 ? kItemGreyed : 0u);
+    }
+    EXPECT_EQ(Peek32(menu.r3 + 3 * 8), 0u);
+    EXPECT_EQ(Peek32(menu.r3 + 3 * 8 + 4), 0xFFFFFFFFu) << "the end item";
+    const auto build = CallsTo(MenuAOpenStrings_routine.address).at(0);
+    EXPECT_EQ(Peek32(build.r2 + kParInitial), 3u) << "window byte 11 plus one";
+    EXPECT_EQ(Peek16(build.r2 + kParTitleId), kHeaderText);
+    EXPECT_EQ(Peek32(build.r2 + kParTitleHeight), 16u);
+    const auto h = MadeBy(WinKindHOpen_routine.address);
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(windows.at(h[0]).r0, kHTemplate);
+    EXPECT_EQ(windows.at(h[0]).r1, kHDraw);
+    const auto detail = CallsTo(WinKindIFn305b4_routine.address);
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(detail[0].r0, kDetailTemplate);
+    EXPECT_EQ(detail[0].r1, 0x800u);
+    EXPECT_EQ(detail[0].r3, kDetailDraw);
+    EXPECT_EQ(Peek16(detail[0].r2 + kParTitleId), kDetailTitle);
+    EXPECT_EQ(Peek32(detail[0].r2 + kParTitleHeight), 16u);
+    EXPECT_EQ(detail[0].stack[0], 0u);
+    EXPECT_EQ(detail[0].stack[1], 0u);
+    EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    EXPECT_TRUE(LiveBlocks().empty()) << "the state block released";
+    EXPECT_EQ(Peek32(kChooserWord), 0u);
+}
+
+TEST_F(ChooserTest, MarkingUsesTheTargetTest) {
+    // The item reference names the leader's held item: code 0x90 makes every
+    // member a target; a bag item of an action is refused where +0xD8 is 6.
+    PutItem(BagRecord(0), kIrInUse, 0, 0x30);
+    Put8(kItemRef + kRefCode, 1);
+    category[0x30] = 0;
+    Primary(0, 0x50);
+    byteD8Is6 = {member1};
+    Choose(2, 1, 0, {0, -1, 0xFFFFFFFF});
+    EXPECT_EQ(Peek8(Data(leader) + kDataChoiceFlag), 1u);
+    EXPECT_EQ(Peek8(Data(member1) + kDataChoiceFlag), 0u);
+    EXPECT_EQ(Peek8(Data(member2) + kDataChoiceFlag), 1u);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"DN0|A1", "WN1|A1", "DN2|A1"}));
+}
+
+TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
+    Put8(Data(member1) + kDataChoiceFlag, 0);
+    struct Case {
+        const char* name;
+        u32 mode, turn;
+        s32 item; // -1: cancelled
+        u32 result, slot;
+        bool marksCleared, turned;
+    } cases[] = {
+        {"mode 2, the third row", 2, 1, 2, 0, 2, true, true},
+        {"mode 2, a greyed row", 2, 0, 1, 0, 0xFFFFFFFF, true, false},
+        {"mode 2, cancelled", 2, 1, -1, 0, 0xFFFFFFFF, true, true},
+        {"mode 3, chosen", 3, 1, 0, 0, 0, false, false},
+        {"mode 3, cancelled", 3, 1, -1, 0, 0xFFFFFFFF, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        made.clear(), windows.clear(), ForgetCalls();
+        const u32 result = Choose(c.mode, 0, c.turn, {1, c.item, 0xFFFFFFFF, 0});
+        const u32 entity = c.slot == 0xFFFFFFFF ? 0 : Actor(c.slot);
+        EXPECT_EQ(result, entity);
+        EXPECT_EQ(Peek32(kSlotWord), c.slot);
+        EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), c.marksCleared ? 1u : 0u);
+        const auto panel = IdsTo(FocusViewOnEntity_routine.address);
+        ASSERT_EQ(panel.size(), c.turned ? 3u : 2u) << "the row's member each frame, then the leader";
+        if (c.turned) EXPECT_EQ(panel.back(), leader);
+        EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+        const auto waits = CallsTo(ModeWaitFrames_routine.address);
+        ASSERT_EQ(waits.size(), 1u);
+        EXPECT_EQ(waits[0].r0, 4u);
+        EXPECT_EQ(waits[0].r1, 0x3Eu);
+        EXPECT_TRUE(LiveBlocks().empty());
+    }
+    // No slot word: nothing stored.
+    Choose(2, 0, 0, {0, 2, 0}, 0);
+    EXPECT_EQ(Peek32(kSlotWord), 0x5555u);
+}
+
+TEST_F(ChooserTest, DetailWindowFollowsTheHighlightedMember) {
+    Put8(Data(member1) + 0xBC, 7);                             // a blocking state
+    PutItem(Data(member2) + kDataHeldItem, kIrInUse, 0, 0x33); // a held item
+    ov29services::texts[kBlockedText] = "blocked";
+    ov29services::texts[0xA37] = "no item";
+    // The cursor: row 0 for two frames, then 1, 2, and 0 again.
+    const s32 cursors[] = {0, 0, 1, 2, 0};
+    onFrame = [&](int frame) {
+        Window& m = windows.at(MadeBy(MenuAOpenStrings_routine.address).at(0));
+        m.plan.cursor = cursors[std::min(frame, 4)];
+    };
+    std::vector<std::string> details;
+    Spy(WinKindISet450_routine.address, [&](u32*) {
+        const u32 state = RecompRead32(kChooserWord);
+        details.push_back(fentest::GuestString(state + 0x592) + ":" + fentest::GuestString(state + 0x612));
+    });
+    Choose(2, 0, 0, {5, 0, 0xFFFFFFFF, 0});
+    EXPECT_EQ(details, (std::vector<std::string>{"N0:no item", "N1:blocked", "N2:I51", "N0:no item"}));
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address),
+              (std::vector<u32>{leader, leader, member1, member2, leader, leader}))
+        << "every frame, and the leader's row at the choice";
+    const auto names = CallsTo(FormatNameByKind_routine.address);
+    EXPECT_EQ(names.size(), 4u) << "only when the member changes";
+    for (u32 id : IdsTo(WinKindISet450_routine.address)) EXPECT_EQ(id, MadeBy(WinKindIFn305b4_routine.address).at(0));
+    const auto items = CallsTo(GameRecFormatName_routine.address);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].r1, Data(member2) + kDataHeldItem);
+    EXPECT_EQ(items[0].r2, kItemNameFormat);
+    EXPECT_EQ(items[0].r3, 1u);
+    EXPECT_EQ(items[0].stack[0], 1u);
+    EXPECT_EQ(CallsTo(EntitySlotsStore_routine.address).size(), 0u) << "no summary screen in mode 2";
+}
+
+TEST_F(ChooserTest, ModeOneShowsTheMemberSummaryScreen) {
+    const s32 cursors[] = {0, 1, 1};
+    onFrame = [&](int frame) {
+        windows.at(MadeBy(MenuAOpenStrings_routine.address).at(0)).plan.cursor = cursors[std::min(frame, 2)];
+    };
+    Choose(1, 0, 0, {3, 1, 0, 0});
+    EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{leader, member1}));
+    const auto open = CallsTo(kSummaryOpen);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r0, 7u);
+    EXPECT_EQ(open[0].r1, 0u);
+    EXPECT_EQ(open[0].r2, 0u);
+    EXPECT_EQ(open[0].r3, 0u);
+    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u) << "a redraw for the second member";
+    EXPECT_EQ(CallsTo(MenuC3F8Update_routine.address).size(), 2u);
+    EXPECT_TRUE(CallsTo(WinKindIFn305b4_routine.address).empty()) << "no detail window";
+    EXPECT_EQ(IdsTo(WinKindIClose_routine.address), std::vector<u32>{kSummaryWindow});
+    EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
+}
+
+} // namespace
+} // namespace chooser_test

@@ -1,0 +1,175 @@
+// The move-slot actions on a member's slots, with the main program's real
+// slot normalisation: show a move in the list dialog (the fifth slot as a
+// list of one), the exclusive mark with its message, the switch, joining the
+// next chain start, splitting a chain; the chain test; and the setter of the
+// chosen list action.
+#include <vector>
+
+#include "game/overlays/ov31/member_moves/tests/moves_fixture.h"
+
+namespace move_slots_test {
+namespace {
+using namespace moves_fixture;
+
+constexpr u32 kMarkedText = 0x0226E000, kUnmarkedText = 0x0226E002, kSplitText = 0x0226E004,
+              kNotSplitText = 0x0226E006;
+
+class MoveSlotsTest : public MovesTest {
+protected:
+    void SetUp() override {
+        MovesTest::SetUp();
+        Plant32(0x02386194, kMarkedText), Put16(kMarkedText, 0x901);
+        Plant32(0x02386198, kUnmarkedText), Put16(kUnmarkedText, 0x902);
+        Plant32(0x023863F0, kSplitText), Put16(kSplitText, 0x903);
+        Plant32(0x023863F4, kNotSplitText), Put16(kNotSplitText, 0x904);
+        Spy(DefInstNameToSlot_routine.address);
+        Spy(DefInstNameFormat_routine.address);
+    }
+    u32 Touched(u32 m, u32 i) { return Peek16(MoveSlotAt(m, i) + kSlotState) & kSlotTouched; }
+    std::vector<u32> Messages() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(LogMessageIfSeen_routine.address)) out.push_back(c.r1);
+        return out;
+    }
+};
+
+constexpr u32 P = kSlotPresent, J = kSlotJoined, M = kSlotMark, W = kSlotSwitch;
+
+TEST_F(MoveSlotsTest, ChainTest) {
+    Slots(member1, {{P, 1}, {P | J, 2}, {P, 3}, {P | J, 4}});
+    const u32 d = Data(member1);
+    const u32 expected[] = {1, 0, 1, 0, 0}; // slot 3 has no next slot
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Call(MoveSlotJoinedToNext_routine, {d, i}).r0, expected[i]) << i;
+}
+
+TEST_F(MoveSlotsTest, SetActionFromListNamesTheSelectedSlot) {
+    Call(ActiveIdListAdd_routine, {0x1E, 0});
+    Call(ActiveIdListAdd_routine, {0x1D, 0});
+    Plant32(kMovesGlobals, 0x102); // the selected slot: its low byte
+    const u32 ar = Record(0, 0);
+    Fill(ar, 16, 0xCC);
+    Call(SetActionFromList_routine, {ar, 1, 3});
+    EXPECT_EQ(Peek16(ar), 0x1Du);
+    EXPECT_EQ(Peek8(ar + kArTargetSlot), 3u);
+    EXPECT_EQ(Peek8(ar + kArMoveSlot), 2u);
+}
+
+TEST_F(MoveSlotsTest, ShowMoveOpensTheListDialogUntilItCloses) {
+    struct Case {
+        u32 slot, table, index, count;
+    } cases[] = {{1, kMoveSlots, 1, 4}, {4, kFifthSlot, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        ForgetCalls();
+        Slots(member1, {{P, 1}, {P, 2}, {P, 3}, {P, 4}, {P, 5}});
+        dialogPolls = 2;
+        Call(ShowMoveInList_routine, {Record(1, c.slot)});
+        EXPECT_NE(Touched(member1, c.slot), 0u);
+        const auto build = CallsTo(Rec68ListBuild_routine.address);
+        ASSERT_EQ(build.size(), 1u);
+        EXPECT_EQ(build[0].r0, Data(member1) + c.table);
+        EXPECT_EQ(build[0].r1, c.count);
+        EXPECT_EQ(build[0].r2, c.index);
+        EXPECT_EQ(build[0].r3, 0u);
+        EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 98, 98})) << "two while open, one after";
+        EXPECT_EQ(CallsTo(ForwardWorkPtr_routine.address).size(), 1u);
+        EXPECT_EQ(IdsTo(WinKindEClose_routine.address), std::vector<u32>{kDialogId});
+    }
+}
+
+TEST_F(MoveSlotsTest, TheExclusiveMarkMovesAndLeaves) {
+    struct Case {
+        const char* name;
+        std::vector<u32> before;
+        u32 slot, message;
+        std::vector<u32> after;
+        u32 text;
+    } cases[] = {
+        {"to slot 2", {P | M, P, P, P}, 2, 1, {P, P, P | M, P}, 0x901},
+        {"slot 2 again", {P, P, P | M, P}, 2, 1, {P, P, P, P}, 0x902},
+        {"no message", {P, P | M, P, 0}, 0, 0, {P | M, P, P, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
+        Call(ToggleMoveMark_routine, {Record(1, c.slot), c.message});
+        EXPECT_EQ(SlotFlagsOf(member1), c.after);
+        EXPECT_EQ(Peek32(kMessageBlock + 0x10), 10 + c.slot) << "message argument 0: the slot's move";
+        EXPECT_NE(Touched(member1, c.slot), 0u);
+        EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
+        if (c.text) {
+            EXPECT_EQ(CallsTo(LogMessageIfSeen_routine.address).at(0).r0, member1);
+            EXPECT_EQ(FrameTags(), std::vector<u32>(120, 31));
+        }
+    }
+}
+
+TEST_F(MoveSlotsTest, TheSwitchFlips) {
+    Slots(member1, {{P, 10}, {P | W, 11}});
+    Call(ToggleMoveSwitch_routine, {Record(1, 1)});
+    Call(ToggleMoveSwitch_routine, {Record(1, 0)});
+    EXPECT_EQ(SlotFlagsOf(member1), (std::vector<u32>{P | W, P, 0, 0}));
+    const auto arg = CallsTo(DefInstNameToSlot_routine.address);
+    ASSERT_EQ(arg.size(), 2u);
+    EXPECT_EQ(arg[0].r0, kMessageBlock);
+    EXPECT_EQ(arg[0].r1, 0u);
+    EXPECT_EQ(arg[0].r2, MoveSlotAt(member1, 1));
+    EXPECT_EQ(arg[0].r3, 0u);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
+    struct Case {
+        const char* name;
+        std::vector<u32> before;
+        u32 slot;
+        std::vector<u32> after;
+        bool second;
+    } cases[] = {
+        {"from slot 0 past its chain", {P, P | J, P | J, P | W}, 0, {P, P | J, P | J, P | J}, true},
+        {"from slot 1", {P, P, P | W, P}, 1, {P, P, P | J, P}, true},
+        {"from slot 3", {P, P, P, P}, 3, {P, P, P, P}, false},
+        {"the next slot absent", {P, P, 0, 0}, 1, {P, P, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        Slots(member1, {{c.before[0], 10}, {c.before[1], 11}, {c.before[2], 12}, {c.before[3], 13}});
+        Call(JoinNextMoveSlot_routine, {Record(1, c.slot)});
+        EXPECT_EQ(SlotFlagsOf(member1), c.after);
+        EXPECT_NE(Touched(member1, c.slot), 0u);
+        const auto named = CallsTo(DefInstNameFormat_routine.address);
+        ASSERT_EQ(named.size(), c.second ? 2u : 1u);
+        EXPECT_EQ(named[0].r1, MoveSlotAt(member1, c.slot));
+        EXPECT_EQ(named[0].r2, 0u);
+        if (c.second) EXPECT_EQ(named[1].r0, named[0].r0 + 80) << "the second 80-byte buffer";
+    }
+}
+
+TEST_F(MoveSlotsTest, SplittingAChain) {
+    struct Case {
+        const char* name;
+        std::vector<u32> before;
+        u32 slot, message;
+        std::vector<u32> after;
+        u32 text;
+    } cases[] = {
+        {"at slot 1 of a four-slot chain", {P, P | J, P | J, P | J}, 1, 1, {P, P | J, P, P}, 0x903},
+        {"nothing joined after", {P, P, P | J, P}, 0, 1, {P, P, P | J, P}, 0x904},
+        {"no message", {P, P | J, 0, 0}, 0, 0, {P, P, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        Slots(member1, {{c.before[0], 20}, {c.before[1], 21}, {c.before[2], 22}, {c.before[3], 23}});
+        Call(SplitMoveChain_routine, {Record(1, c.slot), c.message});
+        EXPECT_EQ(SlotFlagsOf(member1), c.after);
+        EXPECT_EQ(Peek32(kMessageBlock + 0x10), 20 + c.slot);
+        EXPECT_NE(Touched(member1, c.slot), 0u);
+        EXPECT_EQ(Messages(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
+    }
+}
+
+} // namespace
+} // namespace move_slots_test

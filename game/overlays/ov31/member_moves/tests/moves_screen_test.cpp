@@ -1,0 +1,411 @@
+// The member moves screen and its loop: the set-up and exit around the
+// summary screen, each of its result codes (leave, a move's use, the
+// member's own action, join or split, switching members), the action list by
+// member and slot, the action menu with move up and move down put in before
+// the last action (greyed where the slot cannot move), its X shortcut, its
+// sounds and a cancel; and the loop that carries out move-slot actions and
+// opens the screen again until another action or leaving ends it.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/member_moves/tests/moves_fixture.h"
+
+namespace moves_screen_test {
+namespace {
+using namespace moves_fixture;
+
+constexpr u32 kNamed = 0x0226F000; // the ids the pool words name, two bytes apart
+constexpr u32 kBoxTemplateA = 0x0226F100, kBoxTemplateB = 0x0226F110, kBoxTextA = 0x701, kBoxTextB = 0x702,
+              kBoxPrint = 0x88, kMenuTemplate = 0x0226F120, kMenuFlags = 0x6600;
+constexpr u32 kClosingText = 0x703, kXText = 0x1E + 0x987, kRangeTop = 0x16 + 0x987, kOtherText = 0x709,
+              kSound = 0x3300;
+constexpr u32 P = kSlotPresent, J = kSlotJoined, M = kSlotMark;
+
+class MovesScreenTest : public MovesTest {
+protected:
+    void SetUp() override {
+        MovesTest::SetUp();
+        Plant32(0x02385F74, kBoxTemplateB), Plant32(0x02385F78, kBoxTextB), Plant32(0x02385F7C, kBoxPrint);
+        Plant32(0x02385F80, kBoxTemplateA), Plant32(0x02385F84, kBoxTextA);
+        Plant32(0x02385F90, kMenuTemplate), Plant32(0x02385F94, kMenuFlags);
+        const std::pair<u32, u32> named[] = {{0x02385F8C, kClosingText},
+                                             {0x02385F98, kXText},
+                                             {0x02385F9C, kRangeTop},
+                                             {0x02385FA0, kOtherText},
+                                             {0x02385FA4, kSound}};
+        u32 at = kNamed;
+        for (auto [pool, value] : named) Plant32(pool, at), Put16(at, value), at += 2;
+        Spy(DefIdOutsideSetA_routine.address, [this](u32* r) { r[0] = unlinkable.count(r[0]) ? 0 : 1; });
+        Spy(EntrySlotUsable_routine.address, [this](u32* r) { r[0] = unusable.count(r[1]) ? 0 : 1; });
+        Spy(SlotChainMoveUp_routine.address, [](u32* r) { r[0] -= 1; });
+        Spy(SlotChainMoveDown_routine.address, [](u32* r) { r[0] += 1; });
+        for (u32 quiet :
+             {Rec68SelectedSet_routine.address, SndPlayFromIdTable_routine.address, SndVeneer17c74_routine.address})
+            Spy(quiet);
+        Slots(leader, {{P, 10}, {P, 11}, {P, 12}, {P, 13}});
+        Slots(member1, {{P, 20}, {P, 21}, {P | J, 22}, {P, 23}});
+        Plant32(kEntityWord, member1);
+    }
+    // The screen for the entity word, as RunMemberMovesLoop and overlay 29 call it.
+    u32 Screen(u32 link, u32 use, u32 mode = 0) {
+        return Call(RunMemberMovesScreen_routine, {kEntityWord, link, use, 0xAA}, {0xBB, mode}).r0;
+    }
+    u32 Ar() { return Data(leader) + kDataAction; }
+    const Window* ActionMenu() {
+        const auto menus = MadeBy(MenuAOpenTextIds_routine.address);
+        return menus.empty() ? nullptr : &windows.at(menus.back());
+    }
+    std::vector<u32> Texts(const Window& w) {
+        std::vector<u32> out;
+        for (const Item& i : w.items) out.push_back(i.text);
+        return out;
+    }
+    static constexpr u32 kEntityWord = 0x0226F200;
+    std::set<u32> unlinkable, unusable;
+};
+
+TEST_F(MovesScreenTest, LeavingFromTheSummary) {
+    struct Case {
+        u32 mode, boxTemplate, boxText;
+    } cases[] = {{0, kBoxTemplateA, kBoxTextA}, {1, kBoxTemplateB, kBoxTextB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ForgetCalls(), made.clear(), windows.clear();
+        codes = {0, 0, 1};
+        summaryCursor = 2;
+        EXPECT_EQ(Screen(0, 1, c.mode), 1u);
+        const u32 box = MadeBy(TextBoxCreate_routine.address).at(0);
+        EXPECT_EQ(windows.at(box).r0, c.boxTemplate);
+        const auto log = CallsTo(TextBoxSetLogFlag_routine.address);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].r0, box);
+        EXPECT_EQ(log[0].r1, 0u);
+        const auto print = CallsTo(TextBoxPrintString_routine.address);
+        ASSERT_EQ(print.size(), 1u);
+        EXPECT_EQ(print[0].r1, kBoxPrint);
+        EXPECT_EQ(String(print[0].r2), "T" + std::to_string(c.boxText));
+        EXPECT_EQ(print[0].r3, 0u);
+        EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), std::vector<u32>{member1});
+        const auto open = CallsTo(kSummaryOpen);
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_EQ(open[0].r0, c.mode);
+        EXPECT_EQ(open[0].r1, 2u) << "two members can act";
+        EXPECT_EQ(open[0].r2, 1u) << "the member's place";
+        EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 1u);
+        EXPECT_EQ(FrameTags(), (std::vector<u32>{98, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 27}))
+            << "the set-up's two, one a summary frame, the exit's eight and one";
+        EXPECT_EQ(IdsTo(WinKindIFinishClose_routine.address), std::vector<u32>{kSummaryWindow});
+        EXPECT_EQ(IdsTo(TextBoxStepB_routine.address), std::vector<u32>{box});
+        EXPECT_TRUE(windows.at(box).closed);
+        EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(MenuC3F8Close_routine.address).size(), 1u);
+        EXPECT_TRUE(LiveBlocks().empty()) << "the work block freed";
+        EXPECT_EQ(Peek32(kMovesGlobals + kMvWork), 0u);
+        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 1u) << "the member shown last";
+    }
+}
+
+TEST_F(MovesScreenTest, AMovesUse) {
+    codes = {7};
+    Plant32(kMovesGlobals, 0);
+    summaryCursor = 0xFFFE; // the s16 -2
+    EXPECT_EQ(Screen(0, 1), 0u);
+    const auto set = CallsTo(ActionRecordSetMove_routine.address);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].r0, Ar());
+    EXPECT_EQ(set[0].r1, 1u) << "the member's list slot";
+    EXPECT_EQ(set[0].r2, 0xFFFFFFFEu) << "the selected slot as s16";
+    EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
+    const auto waits = CallsTo(ModeWaitFrames_routine.address);
+    ASSERT_GE(waits.size(), 1u);
+    EXPECT_EQ(waits[0].r0, 8u);
+    EXPECT_EQ(waits[0].r1, 27u);
+}
+
+TEST_F(MovesScreenTest, TheMembersOwnAction) {
+    struct Case {
+        const char* name;
+        bool leaderShown;
+        u32 flags, action;
+    } cases[] = {{"a member: switch", false, P, 0x1F},
+                 {"the leader: mark", true, P, 0x1E},
+                 {"the leader on a marked slot", true, P | M, 0x33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 e = c.leaderShown ? leader : member1;
+        Plant32(kEntityWord, e);
+        Slots(e, {{P, 30}, {c.flags, 31}});
+        Put16(Ar(), 0);
+        codes = {6};
+        summaryCursor = 1; // the screen's cursor: the selected slot
+        Screen(0, 1);
+        EXPECT_EQ(Peek16(Ar()), c.action);
+        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), c.leaderShown ? 0u : 1u);
+        EXPECT_EQ(Peek8(Ar() + kArMoveSlot), 1u) << "the selected slot";
+    }
+}
+
+TEST_F(MovesScreenTest, JoinOrSplitByCode8) {
+    struct Case {
+        const char* name;
+        std::vector<u32> flags;
+        std::vector<u32> ids;
+        u32 selected, action;
+    } cases[] = {
+        {"join", {P, P, P | J, P}, {1, 2, 3, 4}, 0, 0x20},
+        {"a move twice after the join: split", {P, P | J, P, P}, {1, 2, 1, 4}, 0, 0x21},
+        {"neither", {P, P, P, P}, {1, 1, 3, 4}, 0, 0},
+        {"slot 3 never joins", {P, P, P, P}, {1, 2, 3, 4}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Slots(member1,
+              {{c.flags[0], c.ids[0]}, {c.flags[1], c.ids[1]}, {c.flags[2], c.ids[2]}, {c.flags[3], c.ids[3]}});
+        Put16(Ar(), 0);
+        codes = {8};
+        summaryCursor = c.selected;
+        Screen(1, 1);
+        EXPECT_EQ(Peek16(Ar()), c.action);
+    }
+}
+
+TEST_F(MovesScreenTest, ActionListByMemberAndSlot) {
+    struct Case {
+        const char* name;
+        bool leaderShown;
+        u32 link, use, selected;
+        std::vector<std::pair<u32, u32>> slots;
+        std::set<u32> unlinkable, unusable;
+        std::vector<u32> ids, active;
+    } cases[] = {
+        {"a member", false, 0, 1, 0, {{P, 1}, {P, 2}}, {}, {}, {0x1F, 0x1D}, {0x1F, 0x1D}},
+        {"a member, link",
+         false,
+         1,
+         1,
+         0,
+         {{P, 1}, {P | J, 2}, {P, 3}},
+         {},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
+         {0x1F, 0x20, 0x21, 0x1D}},
+        {"the leader", true, 0, 1, 1, {{P, 1}, {P, 2}}, {}, {}, {0x14, 0x1E, 0x1D}, {0x14, 0x1E, 0x1D}},
+        {"the leader, not usable", true, 0, 1, 1, {{P, 1}, {P, 2}}, {}, {1}, {0x14, 0x1E, 0x1D}, {0x1E, 0x1D}},
+        {"the leader on an absent slot, no use", true, 0, 0, 2, {{P, 1}, {P, 2}}, {}, {}, {0x1D}, {0x1D}},
+        {"the leader, slot 4", true, 0, 1, 4, {{P, 1}}, {}, {}, {0x14, 0x1D}, {0x1D}},
+        {"link, the next move unlinkable",
+         false,
+         1,
+         0,
+         0,
+         {{P, 1}, {P, 2}},
+         {2},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
+         {0x1F, 0x1D}},
+        {"link, the last slot",
+         false,
+         1,
+         0,
+         3,
+         {{P, 1}, {P, 2}, {P, 3}, {P, 4}},
+         {},
+         {},
+         {0x1F, 0x20, 0x21, 0x1D},
+         {0x1F, 0x1D}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 e = c.leaderShown ? leader : member1;
+        Plant32(kEntityWord, e);
+        Fill(Data(e) + kMoveSlots, 40, 0);
+        u32 i = 0;
+        for (auto [flags, id] : c.slots) {
+            Put8(MoveSlotAt(e, i) + kSlotFlags, flags);
+            Put16(MoveSlotAt(e, i) + kSlotMoveId, id);
+            i++;
+        }
+        unlinkable = c.unlinkable, unusable = c.unusable;
+        codes = {2, 1};
+        summaryCursor = c.selected;
+        menuPlans = {{0, -1, 0xFFFFFFFF, 0}}; // cancelled: the summary again, then leaving
+        ForgetCalls();
+        EXPECT_EQ(Screen(c.link, c.use), 1u);
+        EXPECT_EQ(ActionIds(), c.ids);
+        EXPECT_EQ(ActionIds(true), c.active);
+        for (const auto& call : CallsTo(EntrySlotUsable_routine.address)) {
+            EXPECT_EQ(call.r0, e);
+            EXPECT_EQ(call.r2, 1u);
+        }
+    }
+}
+
+TEST_F(MovesScreenTest, TheActionMenuPutsMoveUpAndDownBeforeTheLastAction) {
+    struct Case {
+        const char* name;
+        u32 selected;
+        std::vector<u32> slotFlags;
+        u32 up, down;
+    } cases[] = {
+        {"slot 0", 0, {P, P, P, P}, 3, 0},
+        {"a middle slot", 1, {P, P, P, 0}, 0, 0},
+        {"no later chain start", 1, {P, P, P | J, 0}, 0, 3},
+        {"an absent slot skipped", 1, {P, P, 0, P}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls(), made.clear(), windows.clear();
+        Plant32(kEntityWord, leader);
+        Slots(leader, {{c.slotFlags[0], 10}, {c.slotFlags[1], 11}, {c.slotFlags[2], 12}, {c.slotFlags[3], 13}});
+        codes = {2, 1};
+        summaryCursor = c.selected;
+        menuPlans = {{0, -1, 0xFFFFFFFF, 0}};
+        Screen(0, 1);
+        const Window* menu = ActionMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->r0, kMenuTemplate);
+        EXPECT_EQ(menu->r1, kMenuFlags);
+        // The leader's list 0x14, 0x1E, 0x1D: its last item after the two.
+        EXPECT_EQ(Texts(*menu),
+                  (std::vector<u32>{0x14 + 0x987, 0x1E + 0x987, 0xA3F, 0xA40, 0x1D + 0x987, kClosingText}));
+        std::vector<u32> values, flags;
+        for (const Item& i : menu->items) values.push_back(i.value), flags.push_back(i.flag);
+        EXPECT_EQ(values, (std::vector<u32>{0, 1, 20, 21, 2, 0xFFFFFFFF}));
+        EXPECT_EQ(flags, (std::vector<u32>{0, 0, c.up, c.down, 0, 0}));
+        EXPECT_EQ(Peek32(menu->r3 + 6 * 8 + 4), 0xFFFFFFFEu) << "the end item's value -2";
+        EXPECT_EQ(IdsTo(WinKindISet444_routine.address), std::vector<u32>{kSummaryWindow}) << "after the cancel";
+    }
+}
+
+TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
+    struct Case {
+        const char* name;
+        s32 item;
+        bool byX;
+        u32 action, bigSound, tableSound;
+    } cases[] = {
+        {"the first action", 0, false, 0x14, 1, 0}, // 0x14's text lies in the range below T
+        {"the last action", 4, false, 0x1D, 0, 1},  // its item sits past move up and down
+        {"X takes the item with the X text", 1, true, 0x1E, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls(), made.clear(), windows.clear(), keysAfter.clear();
+        frames = 0;
+        Plant32(kEntityWord, leader);
+        Slots(leader, {{P, 10}, {P, 11}});
+        Put16(Ar(), 0);
+        codes = {2};
+        summaryCursor = 1;
+        if (c.byX) {
+            menuPlans = {{100, -1, 0, 0}};
+            keysAfter[6] = kKeyX; // the first frame the menu polls the keys
+        } else {
+            menuPlans = {{0, c.item, 0, 0}};
+        }
+        EXPECT_EQ(Screen(0, 1), 0u);
+        EXPECT_EQ(Peek16(Ar()), c.action);
+        EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 0u) << "PartySlotOf the member";
+        EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).size(), c.bigSound);
+        if (c.bigSound) EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).at(0).r0, kSound);
+        EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address).size(), c.tableSound);
+        EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
+    }
+}
+
+TEST_F(MovesScreenTest, MoveUpAndMoveDown) {
+    for (u32 down : {0u, 1u}) {
+        SCOPED_TRACE(down ? "down" : "up");
+        ForgetCalls(), made.clear(), windows.clear();
+        Plant32(kEntityWord, leader);
+        Slots(leader, {{P, 10}, {P, 11}, {P, 12}});
+        codes = {2, 1};
+        summaryCursor = 1;
+        menuPlans = {{0, down ? 3 : 2, 0, 0}};
+        EXPECT_EQ(Screen(0, 1), 1u) << "the summary again, then leaving";
+        const auto move = CallsTo(down ? SlotChainMoveDown_routine.address : SlotChainMoveUp_routine.address);
+        ASSERT_EQ(move.size(), 1u);
+        EXPECT_EQ(move[0].r0, 1u);
+        const auto cursor = CallsTo(Rec68SelectedSet_routine.address);
+        ASSERT_EQ(cursor.size(), 1u);
+        EXPECT_EQ(cursor[0].r0, down ? 2u : 0u);
+        EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address).size(), 2u) << "at the set-up and before the move";
+        EXPECT_EQ(IdsTo(WinKindISet444_routine.address), std::vector<u32>{kSummaryWindow});
+    }
+}
+
+TEST_F(MovesScreenTest, CancellingOnTheCancelItemSounds) {
+    Plant32(kEntityWord, leader);
+    codes = {2, 1};
+    summaryCursor = 1;
+    menuPlans = {{0, -1, 0xFFFFFFFF, 5}}; // the cursor on the -1 item
+    EXPECT_EQ(Screen(0, 1), 1u);
+    EXPECT_EQ(IdsTo(SndPlayFromIdTable_routine.address), std::vector<u32>{0});
+    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 1u);
+}
+
+TEST_F(MovesScreenTest, SwitchingMembersRewritesTheEntityWord) {
+    Member(3);
+    codes = {5, 1};
+    page = 2; // the third of the members who can act: slot 3
+    summaryCursor = 0;
+    EXPECT_EQ(Screen(0, 1), 1u);
+    EXPECT_EQ(Peek32(kEntityWord), Actor(3));
+    EXPECT_EQ(IdsTo(WinKindIPageFirstIndex_routine.address), std::vector<u32>{kSummaryWindow});
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{Actor(3)});
+    EXPECT_EQ(IdsTo(DrawLineHighlight_routine.address), std::vector<u32>{Actor(3) + kEntTileX});
+    EXPECT_EQ(IdsTo(EntitySlotsStore_routine.address), (std::vector<u32>{member1, Actor(3), Actor(3)}));
+    EXPECT_EQ(CallsTo(Rec68ModuleFlagSet_routine.address).size(), 2u);
+    EXPECT_EQ(Peek32(kMovesGlobals), 0u) << "the selection back to slot 0";
+    EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 3u);
+    EXPECT_EQ(CallsTo(ChooserRowPrepare_routine.address).size(), 2u) << "the summary loop began again";
+}
+
+TEST_F(MovesScreenTest, EntriesAPassTheFirstStackWordAndTheirMode) {
+    for (u32 b : {0u, 1u}) {
+        SCOPED_TRACE(b);
+        ForgetCalls(), made.clear(), windows.clear();
+        codes = {1};
+        EXPECT_EQ(
+            Call(b ? RunMemberMovesScreenB_routine : RunMemberMovesScreenA_routine, {kEntityWord, 0, 1, 0}, {0}).r0,
+            1u);
+        EXPECT_EQ(CallsTo(kSummaryOpen).at(0).r0, b);
+        EXPECT_EQ(windows.at(MadeBy(TextBoxCreate_routine.address).at(0)).r0, b ? kBoxTemplateB : kBoxTemplateA);
+    }
+}
+
+class MovesLoopTest : public MovesScreenTest {};
+
+TEST_F(MovesLoopTest, SlotActionsAreCarriedOutUntilAnotherActionEndsTheLoop) {
+    // Pass 1: the member's own action, the switch, which the loop carries
+    // out; pass 2: a move's use, whose action the loop leaves to overlay 29.
+    Slots(member1, {{P, 20}, {P, 21}});
+    codes = {6, 7};
+    summaryCursor = 1;
+    const u32 ar = Record(1, 0);
+    Put16(ar, 0x19);
+    Spy(DefInstNameToSlot_routine.address);
+    Spy(ActionRecordSetMove_routine.address, [](u32* r) { RecompWrite16(r[0], 0x22); });
+    Call(RunMemberMovesLoop_routine, {ar});
+    EXPECT_EQ(Peek8(MoveSlotAt(member1, 1) + kSlotFlags), P | kSlotSwitch) << "switched by the loop";
+    EXPECT_EQ(Peek16(ar), 0x22u) << "the use stays in the record";
+    EXPECT_EQ(ScreenModes(), (std::vector<u32>{11, 11})) << "before the switch, and the use's";
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), (std::vector<u32>{member1, member1, member1}))
+        << "before each screen, and the first member at the end";
+    EXPECT_EQ(CallsTo(kSummaryOpen).size(), 2u);
+}
+
+TEST_F(MovesLoopTest, LeavingTheScreenReturnsItsOne) {
+    codes = {1};
+    const u32 ar = Record(1, 0);
+    EXPECT_EQ(Call(RunMemberMovesLoop_routine, {ar}).r0, 1u);
+    EXPECT_EQ(IdsTo(FocusViewOnEntity_routine.address), std::vector<u32>{member1}) << "no return to the first member";
+    const auto screen = CallsTo(kSummaryOpen);
+    ASSERT_EQ(screen.size(), 1u);
+    EXPECT_EQ(screen[0].r1, 2u);
+    EXPECT_EQ(screen[0].r2, 1u);
+    EXPECT_EQ(Peek16(ar), 0u) << "the record cleared before the screen";
+}
+
+} // namespace
+} // namespace moves_screen_test

@@ -1,0 +1,137 @@
+// The side windows' draw routines: the party status panel's four value lines
+// (the leader's packed numbers rounded up, the slot word, the tile check's
+// value, the veneer's value with its own flags) and its member lines packed
+// from the top with the capped maximum; the centred title with a negative
+// offset halved toward zero; the fixed text.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov31/tests/menus_fixture.h"
+
+namespace side_windows_test {
+namespace {
+using namespace ov31test;
+
+constexpr u32 kWindow = 0x0B;
+constexpr u32 kLineIds[4] = {0x101, 0x102, 0x103, 0x104};
+constexpr u32 kMemberLine = 0x105, kCap = 30, kLine4Flags = 0x7000;
+constexpr u32 kVeneerTarget = 0x02263000, kVeneerArgument = 0x5A5A;
+
+class SideWindowsTest : public Ov31Test {
+protected:
+    void SetUp() override {
+        Ov31Test::SetUp();
+        for (u32 i = 0; i < 4; i++) Plant32(0x02382AA0 + 4 * i, kLineIds[i]);
+        Plant32(0x02382AB0, 0x02263200), Plant32(0x02263200, kLine4Flags); // the flags word it names
+        Plant32(0x02382AB4, kCap), Plant32(0x02382ABC, kMemberLine);
+        ov29services::texts[kLineIds[0]] = "L1 {n0} {n1}";
+        ov29services::texts[kLineIds[1]] = "L2 {n0}";
+        ov29services::texts[kLineIds[2]] = "L3 {w0}";
+        ov29services::texts[kLineIds[3]] = "L4 {n0}";
+        ov29services::texts[kMemberLine] = "{s0} {n0}/{n1}";
+        // Veneer4f9e0's routine and argument, through its pool words.
+        Plant32(0x0204F9EC, kVeneerTarget), Plant32(0x0204F9F0, kVeneerArgument);
+        Spy(kVeneerTarget, [](u32* r) { r[0] = r[0] == kVeneerArgument ? 99 : 0; });
+        Plant32(kGameState + gamestate::kSlotWords, 42);
+        SetMs8(0xCD38, 3); // the tile check's value
+    }
+    std::vector<Drawn> Panel() {
+        drawn.clear(), formatted.clear(), ForgetCalls();
+        Call(DrawPartyStatusPanel_routine, {kWindow});
+        return drawn;
+    }
+};
+
+TEST_F(SideWindowsTest, StatusPanelValueLines) {
+    const u32 leader = Member(0, true, 10, 20, 5);
+    const u32 d = Data(leader);
+    Put16(d + 0x146, 5), Put16(d + 0x148, 1); // 5 and a part: 6
+    Put16(d + 0x14A, 7), Put16(d + 0x14C, 0); // 7
+    const auto lines = Panel();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<Drawn>(lines.begin(), lines.begin() + 4),
+              (std::vector<Drawn>{{kWindow, 115, 0, "L1 6 7"},
+                                  {kWindow, 115, 12, "L2 42"},
+                                  {kWindow, 115, 24, "L3 3"},
+                                  {kWindow, 115, 36, "L4 99"}}));
+    ASSERT_GE(formatted.size(), 4u);
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(formatted[i].size, 256u);
+        EXPECT_EQ(formatted[i].flags, i == 3 ? kLine4Flags : 0u) << "line " << i + 1;
+    }
+    EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
+    EXPECT_EQ(CallsTo(WindowRewind_routine.address).at(0).r0, kWindow);
+}
+
+TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
+    struct Party {
+        bool present;
+        s32 points, base, bonus;
+    };
+    struct Case {
+        const char* name;
+        Party members[4];
+        std::vector<std::string> lines; // at y = 0, 12, 24, 36
+    } cases[] = {
+        {"every slot, one over the cap and one at it",
+         {{true, 10, 20, 5}, {true, 31, 25, 10}, {true, 30, 30, 0}, {true, -1, 0, 0}},
+         {"N0 10/25", "N1 31/30", "N2 30/30", "N3 -1/0"}},
+        {"slots 0 and 2 empty", {{false}, {true, 4, 8, 0}, {false}, {true, 2, 40, -15}}, {"N1 4/8", "N3 2/25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool leaderMade = false;
+        for (u32 s = 0; s < 4; s++) {
+            const auto& m = c.members[s];
+            if (!m.present) {
+                Free(Actor(s));
+                continue;
+            }
+            Member(s, !leaderMade, m.points, m.base, m.bonus);
+            leaderMade = true;
+        }
+        CacheLeader(0);
+        const auto lines = Panel();
+        ASSERT_EQ(lines.size(), 4 + c.lines.size());
+        for (size_t i = 0; i < c.lines.size(); i++)
+            EXPECT_EQ(lines[4 + i], (Drawn{kWindow, 4, static_cast<u32>(12 * i), c.lines[i]}));
+    }
+}
+
+TEST_F(SideWindowsTest, CentredTitle) {
+    Plant32(0x02382B50, 0x02263100);
+    SetMs8(kMsAreaId, 0x12), SetMs8(kMsFloor, 5);
+    struct Case {
+        u32 tiles;
+        const char *format, *text;
+        s32 x;
+    } cases[] = {
+        {10, "{i0}:{n0}", "262162:5", 28}, // the floor key: (80 - 24) / 2
+        {1, "{i0}:{n0}", "262162:5", -8},  // (8 - 24) / 2
+        {1, "abcde", "abcde", -3},         // (8 - 15) / 2, toward zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PlantString(0x02263100, c.format);
+        SlotWidth(kWindow, c.tiles);
+        drawn.clear(), formatted.clear(), ForgetCalls();
+        Call(DrawCentredTitle_routine, {kWindow});
+        ASSERT_EQ(formatted.size(), 1u);
+        EXPECT_EQ(formatted[0].size, 1024u);
+        EXPECT_EQ(formatted[0].flags, 0u);
+        EXPECT_GE(formatted[0].dst, ov29services::kTextScratch) << "the next scratch buffer";
+        EXPECT_LT(formatted[0].dst, ov29services::kTextScratch + 8 * 1024);
+        EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, static_cast<u32>(c.x), 2, c.text}}));
+        EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
+    }
+}
+
+TEST_F(SideWindowsTest, FixedTitleText) {
+    Plant32(0x0238387C, 0x321);
+    Call(DrawFixedTitleText_routine, {kWindow});
+    EXPECT_EQ(drawn, (std::vector<Drawn>{{kWindow, 2, 2, "T801"}}));
+    EXPECT_TRUE(CallsTo(WindowRewind_routine.address).empty());
+}
+
+} // namespace
+} // namespace side_windows_test

@@ -1,0 +1,180 @@
+// The sub-screen menu: its entry under the real process sequencer, the
+// update behind the runtime's menu hook from the build to the published
+// result (the X shortcut and the leader's tile condition through overlay 29's
+// real test), and the release, which leaves the result word.
+#include <vector>
+
+#include "game/overlays/ov31/tests/menus_fixture.h"
+
+namespace sub_menu_test {
+namespace {
+using namespace ov31test;
+
+constexpr u32 kDescriptor = 0x02262000;
+constexpr u32 kTemplate = 0x02262100, kFlags = 0x1234, kTable = 0x02389DD4;
+constexpr u32 kFirstTemplate = 0x02262200, kFirstDraw = 0x02262300, kSecondTemplate = 0x02262400,
+              kSecondDraw = 0x02262500;
+constexpr u32 kResult = kMenuGlobals + kMgResult;
+// The menu's items: the values overlay 29 acts on.
+constexpr u32 kItems[][2] = {{0x901, 2}, {0x902, 5}, {0x903, 7}, {0x904, 3}, {0x905, 0xFFFFFFFF}};
+
+class SubMenuTest : public Ov31Test {
+protected:
+    void SetUp() override {
+        Ov31Test::SetUp();
+        Descriptor(0x0238285C, kDescriptor, 0x0B000000);
+        Plant32(kMenuGlobals, 0);
+        Plant32(kResult, 0);
+        Plant32(0x02382D90, kTemplate), Plant32(0x02382D94, kFlags), Plant32(0x02382D98, kTable);
+        Plant32(0x02382D9C, kFirstDraw), Plant32(0x02382DA0, kFirstTemplate);
+        Plant32(0x02382DA4, kSecondDraw), Plant32(0x02382DA8, kSecondTemplate);
+        for (u32 i = 0; i < 5; i++) Plant32(kTable + 8 * i, kItems[i][0]), Plant32(kTable + 8 * i + 4, kItems[i][1]);
+        Plant32(kTable + 40, 0);
+        leader = Member(0, true);
+        // The runtime's hook stands at the update's address in the program;
+        // these tests run without the hooks, so the routine answers there.
+        AddRows({RegistryEntry{Ov31MenuUpdate_routine.address, 0, 31, 0, 0, &Ov31MenuUpdate}});
+    }
+    // One call of the process's update, as the sequencer makes it.
+    u32 Update() { return CallAt(Ov31MenuUpdate_routine.address, {}).r0; }
+    u32 Block() { return Peek32(kMenuGlobals); }
+    u32 State() { return Peek32(Block() + kSmState); }
+    // The leader's tile condition as overlay 29's real test reads it.
+    void TileCondition(bool on) {
+        Put8(Data(leader) + 0x104, on ? 1 : 0);
+        Put8(Data(leader) + 0x105, on ? 1 : 0);
+    }
+    u32 leader = 0;
+};
+
+TEST_F(SubMenuTest, HeadTakesAStateBlockOnlyWhenTheSequencerTakesTheRequest) {
+    EXPECT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
+    EXPECT_TRUE(Pending(kDescriptor));
+    const auto blocks = LiveBlocks();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size, kSmBytes);
+    EXPECT_EQ(Block(), blocks[0].address);
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Peek32(kResult), kMenuRunning);
+
+    // The same descriptor pending: refused, nothing taken or changed.
+    Plant32(kResult, 0x55);
+    EXPECT_EQ(Call(Ov31Head_routine, {}).r0, 0u);
+    EXPECT_EQ(LiveBlocks().size(), 1u);
+    EXPECT_EQ(Block(), blocks[0].address);
+    EXPECT_EQ(Peek32(kResult), 0x55u);
+}
+
+TEST_F(SubMenuTest, UpdateBuildsTheMenuAndPublishesTheConfirmedAction) {
+    struct Case {
+        const char* name;
+        MenuPlan plan;
+        u32 result;
+    } cases[] = {
+        {"item 1", {2, 1, 0, 1}, 5},
+        {"the item whose action is -1", {0, 4, 0, 4}, 0xFFFFFFFF},
+        {"closed with no item confirmed", {1, -1, 0, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(kSequencer, 220, 0);
+        Plant32(kMenuGlobals, 0);
+        windows.clear(), made.clear(), ForgetCalls();
+        Put8(kWindowGlobalBytes + 5, 3); // the cursor the menu had last time
+        menuPlans = {c.plan};
+        ASSERT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
+        for (u32 i = 0; i < 7; i++) Put8(Block() + kSmFlags + i, 0xEE);
+
+        EXPECT_EQ(Update(), kProcRunning);
+        EXPECT_EQ(State(), 1u);
+        EXPECT_TRUE(made.empty());
+        EXPECT_EQ(Update(), kProcRunning);
+        EXPECT_EQ(State(), 2u);
+        ASSERT_EQ(made.size(), 3u);
+        const Window& menu = Made(0);
+        EXPECT_EQ(menu.creator, MenuAOpenTextIds_routine.address);
+        EXPECT_EQ(menu.r0, kTemplate);
+        EXPECT_EQ(menu.r1, kFlags);
+        EXPECT_EQ(menu.r3, kTable);
+        ASSERT_EQ(menu.items.size(), 5u);
+        for (const Item& item : menu.items) EXPECT_EQ(item.flag, 0u) << "no item greyed";
+        EXPECT_EQ(Bytes(Block() + kSmFlags, 7), std::vector<u8>(7, 0));
+        const auto build = CallsTo(MenuAOpenTextIds_routine.address);
+        EXPECT_EQ(Peek32(build.at(0).r2 + kParInitial), 3u) << "the cursor of window slot 5";
+        EXPECT_EQ(Peek32(build.at(0).r2 + kParAttributes), Block() + kSmFlags);
+        EXPECT_EQ(Peek8(Block() + kSmMenu), menu.id);
+        EXPECT_EQ(Made(1).r0, kFirstTemplate);
+        EXPECT_EQ(Made(1).r1, kFirstDraw);
+        EXPECT_EQ(Peek8(Block() + kSmFirstWindow), Made(1).id);
+        EXPECT_EQ(Made(2).r0, kSecondTemplate);
+        EXPECT_EQ(Made(2).r1, kSecondDraw);
+        EXPECT_EQ(Peek8(Block() + kSmSecondWindow), Made(2).id);
+
+        u32 calls = 0;
+        while (State() == 2 && calls++ < 10) EXPECT_EQ(Update(), kProcRunning);
+        EXPECT_EQ(State(), 3u);
+        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address), (std::vector<u32>{Made(2).id, Made(1).id}))
+            << "the second side window, then the first";
+        EXPECT_EQ(Peek8(kWindowGlobalBytes + 5), c.plan.polls > 0 ? static_cast<u32>(c.plan.cursor) : 3u)
+            << "the cursor kept for next time while the menu runs";
+        EXPECT_EQ(Peek32(kResult), kMenuRunning);
+        EXPECT_EQ(Update(), kProcDone);
+        EXPECT_EQ(State(), 4u);
+        EXPECT_EQ(Peek32(kResult), c.result);
+        EXPECT_EQ(Update(), kProcRunning) << "state 4 is past the table";
+        EXPECT_EQ(State(), 4u);
+    }
+}
+
+TEST_F(SubMenuTest, XTakesItemZeroUnlessTheLeadersTileConditionHolds) {
+    for (bool condition : {false, true}) {
+        SCOPED_TRACE(condition ? "condition" : "no condition");
+        Fill(kSequencer, 220, 0);
+        Plant32(kMenuGlobals, 0);
+        windows.clear(), made.clear(), ForgetCalls();
+        TileCondition(condition);
+        menuPlans = {{100, -1, 0, 2}}; // stays open
+        ASSERT_EQ(Call(Ov31Head_routine, {}).r0, kMenuRunning);
+        Update(), Update();
+        const std::vector<u8> greyed = condition ? std::vector<u8>{3, 3, 3, 0, 3, 0, 0} : std::vector<u8>(7, 0);
+        EXPECT_EQ(Bytes(Block() + kSmFlags, 7), greyed);
+        for (u32 i = 0; i < 5; i++) EXPECT_EQ(Made(0).items[i].flag, greyed[i]) << i;
+
+        Keys(kKeyX);
+        EXPECT_EQ(Update(), kProcRunning);
+        if (condition) {
+            EXPECT_EQ(State(), 2u) << "X ignored";
+            EXPECT_TRUE(CallsTo(MenuBChooseCurrent_routine.address).empty());
+            continue;
+        }
+        EXPECT_EQ(State(), 3u);
+        const auto index = CallsTo(MenuASetIndex_routine.address);
+        ASSERT_EQ(index.size(), 1u);
+        EXPECT_EQ(index[0].r0, Sx(Made(0).id));
+        EXPECT_EQ(index[0].r1, 0u);
+        EXPECT_EQ(IdsTo(MenuBChooseCurrent_routine.address), std::vector<u32>{Sx(Made(0).id)});
+        EXPECT_EQ(IdsTo(WinKindHSetA_routine.address).size(), 2u);
+        EXPECT_EQ(Update(), kProcDone);
+        EXPECT_EQ(Peek32(kResult), kItems[0][1]) << "as choosing item 0 would";
+    }
+}
+
+TEST_F(SubMenuTest, ReleaseClosesWhatTheMenuOpenedAndKeepsTheResult) {
+    Call(Ov31MenuRelease_routine, {});
+    EXPECT_TRUE(CallOrder().empty()) << "no block";
+
+    const u32 block = Call(MemAlloc_routine, {kSmBytes, 8}).r0;
+    Plant32(kMenuGlobals, block);
+    Put8(block + kSmMenu, 0xF5), Put8(block + kSmSecondWindow, 0x07), Put8(block + kSmFirstWindow, 0xFE);
+    Plant32(kResult, 5);
+    ForgetCalls();
+    Call(Ov31MenuRelease_routine, {});
+    EXPECT_EQ(IdsTo(WinKindHClose_routine.address), (std::vector<u32>{7, 0xFFFFFFFE}));
+    EXPECT_EQ(IdsTo(MenuAClose_routine.address), std::vector<u32>{0xFFFFFFF5});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kMenuGlobals), 0u);
+    EXPECT_EQ(Peek32(kResult), 5u);
+}
+
+} // namespace
+} // namespace sub_menu_test
