@@ -51,8 +51,10 @@ constexpr u32 kSoundIds = 0x02209200, kSoundTarget = 0x02209300, kSound74Target 
               kSound80Target = 0x02209320;
 constexpr u32 kBuilderTarget = 0x02209330, kMemberTestTarget = 0x02209340, kForwardATarget = 0x02209350,
               kForwardBTarget = 0x02209360;
-constexpr u32 kIdValue = 0x73;      // the screen's id value of mode 0
-constexpr u32 kBalanceMax = 999999; // GameSlotWordSet's bound
+constexpr u32 kRecListKeyHandler = 0x020424A0; // the record list's key handler word
+constexpr u32 kPlaceTable = 0x02209400;        // the picture places of Rec16SetEntry
+constexpr u32 kIdValue = 0x73;                 // the screen's id value of mode 0
+constexpr u32 kBalanceMax = 999999;            // GameSlotWordSet's bound
 constexpr u32 kBalanceLimit = 50000;
 constexpr u32 kDetailSound = 0x11, kTradeSound = 0x12;
 constexpr u32 kCapacity = 50;
@@ -288,6 +290,7 @@ protected:
         Fill(kRecListGlobals, 16, 0);
         Plant32(0x020423B4, kRecListGlobals);
         Plant32(0x02042740, kRecListGlobals);
+        Plant32(0x020423B8, kRecListKeyHandler);
         Plant32(0x0204275C, kForwardATarget);
         Spy(kForwardATarget);
         Plant32(0x02042AF4, kForwardBTarget);
@@ -300,6 +303,12 @@ protected:
         for (u32 pool : {0x02044468u, 0x020444ACu, 0x020444ECu}) Plant32(pool, kValueGlobal);
         for (u32 pool : {0x020445BCu, 0x02044600u}) Plant32(pool, kExtraGlobal);
         Fill(kValueGlobal, 12, 0);
+        // Place 0 of the pictures.
+        Plant32(0x0204D844, kPlaceTable);
+        Fill(kPlaceTable, 6 * 4, 0);
+        Put16(kPlaceTable, 10);
+        Put16(kPlaceTable + 2, 20);
+        Put8(kPlaceTable + 4, 1);
         // Input channel 0: nothing pressed.
         Fill(kInputChannels, 68, 0);
         Plant32(0x020062C0, kInputChannels);
@@ -321,6 +330,21 @@ protected:
 
     // ---- The screen -----------------------------------------------------------
     u32 Work() { return Peek32(kWorkWord); }
+    // The record list and the three panels closed where they are open.
+    void CloseLists() {
+        if (Peek32(kRecListGlobals + prompts::kRecListObject) != 0) Call(G01RecListDestroy_routine, {});
+        for (auto [global, close] : {std::pair{kValueGlobal, G01PanelValueClose_routine.address},
+                                     {kInfoGlobal, G01PanelInfoClose_routine.address},
+                                     {kExtraGlobal, G01PanelExtraClose_routine.address}})
+            if (Peek32(global) != 0) CallAt(close, {});
+    }
+    // A screen as the start routine leaves it in `mode`, the call log cleared.
+    u32 MakeScreen(u32 mode) {
+        Plant32(kModeWord, mode);
+        Call(Ov22Start_routine, {});
+        ForgetCalls();
+        return Work();
+    }
     u32 Anchor(bool a) { return a ? kAnchorA : kAnchorB; }
     u32 PickBlock(bool a) { return Peek32(Anchor(a) + kAnBlock); }
     s32 PeekS32(u32 a) { return static_cast<s32>(Peek32(a)); }
