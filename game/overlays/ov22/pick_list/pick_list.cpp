@@ -366,11 +366,11 @@ void Button(fen::Frame& f, u32* r) {
             r[4] = r[0]; // limit
             PICK_CALL_NTH(Ov22PickCountMarkedA, Ov22PickCountMarkedB, 1);
             FEN_CYCLES(2);
-            r[3] = r[0]; // marked
+            r[6] = r[0]; // marked
             FEN_CALL(GameRecCountUsed);
-            FEN_CYCLES(4);
-            if (S(r[3] + r[0]) < S(r[4]) || r[3] == 0) {
-                fen::St8(r, r[6] + C.marks + r[7], 1);
+            FEN_CYCLES(6);
+            if (S(r[6] + r[0]) < S(r[4]) || r[6] == 0) {
+                fen::St8(r, Block<C>(r, kButtonAnchorPool) + C.marks + r[7], 1);
                 r[0] = kSoundToggle;
                 FEN_CALL_NTH(SndPlayFromIdTable, 3);
                 r[5] = 1;

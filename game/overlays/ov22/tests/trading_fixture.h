@@ -321,6 +321,11 @@ protected:
         Plant32(0x022DC530, kOv11WorkCell);
         Plant32(kOv11WorkCell, 0);
     }
+    // The trace lines run for real behind a recording row that keeps their arguments.
+    void WatchTraces() {
+        MarkPassThrough(DebugFormat256_routine.address);
+        Spy(DebugFormat256_routine.address, [](u32*) { DebugFormat256(); });
+    }
     // Buttons newly pressed on channel 0 at the next sample.
     void Press(u32 mask) {
         Put8(kInputChannels + 16, 1);

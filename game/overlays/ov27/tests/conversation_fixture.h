@@ -12,8 +12,9 @@
 // Recorded doubles stand for: the window manager (the model), the name and
 // tag formatters (as in the trading screen's fixture), the storage list's
 // creation (it builds a 6336-byte list object over the window system), the
-// stored list's capacity (game variables) and the debug trace formatter,
-// whose lines the tests read from its arguments.
+// stored list's capacity (game variables) and the id marks of a new record
+// (the progress block). The trace lines are formatted by the real routine
+// behind a recording row that keeps their arguments.
 #pragma once
 
 #include <algorithm>
@@ -44,10 +45,10 @@ constexpr u32 kStorageWindow = 0x33; // what the storage list's creation answers
 // The block-holder words of the five routines.
 constexpr u32 kBlockPools[] = {0x0238A924, 0x0238A95C, 0x0238A994, 0x0238B920, 0x0238C944};
 // The state routine's literal words other than the block holder; each holds
-// a value of its own: 0x7000 + its offset in the pool (text ids, flags,
-// templates, item lists, texts), the base word kBase.
-constexpr u32 kPoolFirst = 0x0238B924, kPoolLast = 0x0238BA28;
-constexpr u32 WordOf(u32 pool) { return 0x7000 + (pool - kPoolFirst); }
+// a value of its own, the address of a zero word at its offset from kWords
+// (so that a trace line formats an empty text), the base word kBase.
+constexpr u32 kPoolFirst = 0x0238B924, kPoolLast = 0x0238BA28, kWords = 0x0220B000;
+constexpr u32 WordOf(u32 pool) { return kWords + (pool - kPoolFirst); }
 
 class ConversationTest : public screenwindows::WithWindowModel<ov29services::WithMainServices<fentest::GameTest>> {
 protected:
@@ -62,6 +63,7 @@ protected:
         Plant32(kHolder, kBlock);
         FreshBlock();
         for (u32 pool = kPoolFirst; pool <= kPoolLast; pool += 4) Plant32(pool, WordOf(pool));
+        Fill(kWords, kPoolLast + 4 - kPoolFirst, 0);
         Plant32(0x0238B940, kBase);
         Plant32(0x0238B920, kHolder);
         UseGameState();
@@ -119,7 +121,9 @@ protected:
             const u32 n = std::min<u32>(static_cast<u32>(source.size()), r[1] - 1);
             fentest::PutGuestString(r[0], source.substr(0, n));
         });
-        Spy(DebugFormat256_routine.address);
+        // The trace lines run for real behind a recording row.
+        MarkPassThrough(DebugFormat256_routine.address);
+        Spy(DebugFormat256_routine.address, [](u32*) { DebugFormat256(); });
         Fake(GameVarArrCapacity_routine.address, [this](u32*) { return storeCapacity; });
         // G01WorkCreate(mode, unused, lines).
         Fake(G01WorkCreate_routine.address, [](u32*) { return kStorageWindow; });

@@ -291,10 +291,10 @@ TEST_F(Ov22SetUpTest, MenusAreMadeFromTheirWords) {
         {41, 0, kYesNoTemplate, kMenuFlags, kYesNoItems, 2, true},
         {44, 0, kMainTemplate, kMenuFlags, kMainItems, 5, false},
     };
+    WatchTraces();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
         const u32 w = Screen(c.mode);
-        Spy(DebugFormat256_routine.address);
         Enter(c.n);
         const auto menus = MadeBy(MenuBCreate_routine.address);
         ASSERT_EQ(menus.size(), 2u);
@@ -307,7 +307,6 @@ TEST_F(Ov22SetUpTest, MenusAreMadeFromTheirWords) {
         const auto trace = Calls(DebugFormat256_routine.address);
         EXPECT_EQ(trace.size(), c.traced ? 1u : 0u);
         if (c.traced) EXPECT_EQ(trace[0].r0, kTraceText);
-        RemoveRow(DebugFormat256_routine.address);
         Call(Ov22Exit_routine, {});
     }
 }

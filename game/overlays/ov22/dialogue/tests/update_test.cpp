@@ -608,7 +608,7 @@ TEST_F(Ov22UpdateTest, SubState48ClosesTheListsThenEntersTheFollowUpOnTheThirdFr
     const u32 menu = PickShown(0);
     Call(Ov22SubStateEnter_routine, {48});
     Plant32(w + kWkNext, 12);
-    Spy(DebugFormat256_routine.address);
+    WatchTraces();
     Frame();
     EXPECT_FALSE(Live(menu));
     EXPECT_EQ(Peek8(w + kWkPickMenu), kNoWindow);
